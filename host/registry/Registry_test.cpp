@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -731,6 +732,19 @@ TEST_F(RegistryTest, KilledWriterLosesNoCommittedValue) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
   host::CloseRegistryHive();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(m_strHive.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  std::string integrity;
+  sqlite3_exec(
+      db, "PRAGMA integrity_check",
+      [](void* out, int, char** values, char**) {
+        *static_cast<std::string*>(out) += values[0] ? values[0] : "";
+        return 0;
+      },
+      &integrity, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(integrity, "ok");
+
   HKEY key = Open("Software\\Stream", KEY_READ);
   for (uint32_t i : reported) ASSERT_EQ(Query(key, ("v" + std::to_string(i)).c_str()), StreamValue(i)) << i;
   DWORD values = 0, subKeys = 0;
