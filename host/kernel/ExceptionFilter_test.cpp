@@ -33,12 +33,15 @@ LONG DescribeToStderr(EXCEPTION_POINTERS* pointers, void* context) {
 
 volatile int* g_nowhere = nullptr;
 
-DWORD ReadNowhere(LPVOID) {
+// The faults below are made on purpose; the undefined-behaviour checker must let them happen.
+#define REAL_FAULT __attribute__((no_sanitize("undefined")))
+
+REAL_FAULT DWORD ReadNowhere(LPVOID) {
   host::CExceptionGuard guard(DescribeToStderr, const_cast<char*>("Worker"));
   return static_cast<DWORD>(*g_nowhere);
 }
 
-DWORD WriteNowhere(LPVOID) {
+REAL_FAULT DWORD WriteNowhere(LPVOID) {
   host::CExceptionGuard guard(DescribeToStderr, const_cast<char*>("Writer"));
   *g_nowhere = 1;
   return 0;
@@ -46,7 +49,7 @@ DWORD WriteNowhere(LPVOID) {
 
 volatile int g_zero = 0;
 
-DWORD DivideByZero(LPVOID) {
+REAL_FAULT DWORD DivideByZero(LPVOID) {
   host::CExceptionGuard guard(DescribeToStderr, const_cast<char*>("Divider"));
   // Stored while the guard stands: otherwise the compiler may divide after the guard is gone.
   volatile int quotient = 10 / g_zero;
