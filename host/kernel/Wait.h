@@ -11,3 +11,8 @@
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds);
 void Sleep(DWORD dwMilliseconds);
+
+namespace host {
+// The wait itself, over objects already looked up (for callers that hold objects, not handles).
+DWORD WaitOnObjects(const std::shared_ptr<CKernelObject>* objects, DWORD count, bool waitAll, DWORD ms);
+}  // namespace host
