@@ -211,8 +211,9 @@ bool CopyHostFile(const std::string& source, const std::string& target, bool rep
   struct stat st;
   if (fstat(in, &st) != 0) return Fail(ErrorFromErrno(errno));
   if (!S_ISREG(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
-  // The copy reads the source as an open for reading that lets others read would.
-  if (!CheckShareAccess(st.st_dev, st.st_ino, GENERIC_READ, FILE_SHARE_READ)) return false;
+  // The copy only reads the source: it fails only where an open handle denies reading.
+  if (!CheckShareAccess(st.st_dev, st.st_ino, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
+    return false;
   struct stat ts;
   if (stat(target.c_str(), &ts) == 0) {
     if (ts.st_dev == st.st_dev && ts.st_ino == st.st_ino) return Fail(ERROR_SHARING_VIOLATION);

@@ -101,17 +101,17 @@ bool MatchWildcard(const std::string& pattern, const std::string& name) {
 
 HANDLE FindFirstFile(LPCSTR lpFileName, LPWIN32_FIND_DATA lpFindFileData) {
   if (!lpFileName || !lpFindFileData) return host::FailSearch(ERROR_INVALID_PARAMETER);
-  const std::string spec = lpFileName;
+  const std::string searchPath = lpFileName;
   std::string folder, pattern;
-  const size_t cut = spec.find_last_of("\\/");
+  const size_t cut = searchPath.find_last_of("\\/");
   if (cut != std::string::npos) {
-    folder = spec.substr(0, cut + 1);
-    pattern = spec.substr(cut + 1);
-  } else if (spec.size() >= 2 && spec[1] == ':') {
-    folder = spec.substr(0, 2) + "\\";
-    pattern = spec.substr(2);
+    folder = searchPath.substr(0, cut + 1);
+    pattern = searchPath.substr(cut + 1);
+  } else if (searchPath.size() >= 2 && searchPath[1] == ':') {
+    folder = searchPath.substr(0, 2) + "\\";
+    pattern = searchPath.substr(2);
   } else {
-    pattern = spec;
+    pattern = searchPath;
   }
   if (pattern.empty()) return host::FailSearch(ERROR_FILE_NOT_FOUND);
   const std::string hostFolder = folder.empty() ? std::string(".") : host::MapPath(folder);
