@@ -21,12 +21,6 @@
 #include "host/win/WinError.h"
 #include "host/win/WinTypes.h"
 
-// Codes the file calls report that WinError.h does not hold yet.
-constexpr LONG ERROR_NOT_SAME_DEVICE = 17;
-constexpr LONG ERROR_NEGATIVE_SEEK = 131;
-
-constexpr DWORD MAX_PATH = 260;
-
 constexpr DWORD GENERIC_READ = 0x80000000u;
 constexpr DWORD GENERIC_WRITE = 0x40000000u;
 constexpr DWORD GENERIC_EXECUTE = 0x20000000u;
