@@ -218,6 +218,11 @@ class CSerialPort final : public CIoObject {
   BOOL GetMask(DWORD* mask);
   BOOL WaitEvent(DWORD* events);
   BOOL TransmitChar(char c);
+  void InjectErrors(DWORD errors) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_pendingErrors |= errors;
+    m_injectedErrors |= errors;
+  }
 
  private:
   enum class EWait { Ready, TimedOut, Aborted, Failed };
@@ -246,7 +251,8 @@ class CSerialPort final : public CIoObject {
   DCB m_dcb;
   COMMTIMEOUTS m_timeouts{};
   DWORD m_eventMask = 0;
-  DWORD m_pendingErrors = 0;  // sampled by WaitCommEvent, not yet returned by ClearCommError
+  DWORD m_pendingErrors = 0;   // sampled by WaitCommEvent, not yet returned by ClearCommError
+  DWORD m_injectedErrors = 0;  // injected, not yet reported as an event
   bool m_bHaveCounts = false;
   serial_icounter_struct m_counts{};
   std::shared_ptr<CAbortSignal> m_readAbort = std::make_shared<CAbortSignal>();
@@ -633,7 +639,9 @@ BOOL CSerialPort::WaitEvent(DWORD* events) {
     if (mask & (EV_ERR | EV_BREAK)) {
       std::lock_guard<std::mutex> guard(m_lock);
       bool breaks;
-      DWORD errors = SampleLineErrors(&breaks);
+      DWORD errors = SampleLineErrors(&breaks) | m_injectedErrors;
+      breaks = breaks || (m_injectedErrors & CE_BREAK);
+      m_injectedErrors = 0;
       m_pendingErrors |= errors;
       if ((mask & EV_ERR) && (errors & (CE_FRAME | CE_OVERRUN | CE_RXPARITY))) found |= EV_ERR;
       if ((mask & EV_BREAK) && breaks) found |= EV_BREAK;
@@ -685,6 +693,13 @@ void SetSerialPortDevice(int portNumber, const std::string& devicePath) {
     table.paths.erase(portNumber);
   else
     table.paths[portNumber] = devicePath;
+}
+
+bool InjectSerialLineErrors(HANDLE port, DWORD errors) {
+  auto serial = LookupHandleAs<CSerialPort>(port);
+  if (!serial) return false;
+  serial->InjectErrors(errors);
+  return true;
 }
 
 HANDLE CreateSerialPortHandle(int portNumber, DWORD desiredAccess) {

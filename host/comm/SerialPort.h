@@ -209,4 +209,8 @@ void SetSerialPortDevice(int portNumber, const std::string& devicePath);
 // The device COM<portNumber> opens now (environment, mapping or default); empty below 1.
 std::string GetSerialPortDevice(int portNumber);
 
+// For tests on pseudo-terminals, which count no line errors: makes the port report the CE_
+// flags as if the driver had seen them (ClearCommError returns them, EV_ERR and EV_BREAK fire).
+bool InjectSerialLineErrors(HANDLE port, DWORD errors);
+
 }  // namespace host

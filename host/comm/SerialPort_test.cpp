@@ -320,6 +320,12 @@ TEST_F(SerialPortTest, TimeoutsQueuePurgeAndLineCalls) {
   EXPECT_FALSE(PurgeComm(m_port, 0x10));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 
+  ASSERT_TRUE(host::InjectSerialLineErrors(m_port, CE_FRAME | CE_OVERRUN));
+  ASSERT_TRUE(ClearCommError(m_port, &errors, nullptr));
+  EXPECT_EQ(errors, CE_FRAME | CE_OVERRUN);
+  ASSERT_TRUE(ClearCommError(m_port, &errors, nullptr));
+  EXPECT_EQ(errors, 0u) << "reading the errors clears them";
+
   EXPECT_TRUE(EscapeCommFunction(m_port, SETBREAK));
   EXPECT_TRUE(EscapeCommFunction(m_port, CLRBREAK));
   EXPECT_FALSE(EscapeCommFunction(m_port, 42));
@@ -345,6 +351,10 @@ TEST_F(SerialPortTest, WaitCommEventReportsDataAndIsReleasedByMaskChangeAndClose
   EXPECT_EQ(events, EV_RXCHAR);
   device.join();
   PurgeComm(m_port, PURGE_RXCLEAR);
+
+  host::InjectSerialLineErrors(m_port, CE_RXPARITY);
+  EXPECT_TRUE(WaitCommEvent(m_port, &events, nullptr));
+  EXPECT_EQ(events, EV_ERR);
 
   std::thread masker([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
