@@ -28,8 +28,8 @@ using std::chrono::milliseconds;
 constexpr DWORD kGenericRead = 0x80000000u;
 constexpr DWORD kGenericWrite = 0x40000000u;
 
-// A blocked call re-checks at least this often whether its handle was closed: CloseHandle does
-// not tell the object, so the object looks itself up in the handle table.
+// A blocked call wakes at least this often to re-check its state; closing the last handle and
+// the purge calls wake it at once through its abort signal.
 constexpr int kCloseCheckMs = 50;
 // How often WaitCommEvent samples modem lines, line-error counters and the output queue.
 constexpr int kEventSampleMs = 10;
@@ -190,7 +190,6 @@ class CSerialPort final : public CIoObject {
     close(m_fd);
   }
 
-  void SetHandle(HANDLE handle) { m_handle = handle; }
 
   BOOL Read(void* buffer, DWORD toRead, DWORD* read) override;
   BOOL Write(const void* buffer, DWORD toWrite, DWORD* written) override;
@@ -231,8 +230,8 @@ class CSerialPort final : public CIoObject {
   // raised or the handle is closed. With the deadline already past it still reports readiness.
   EWait WaitFd(short events, const std::optional<Clock::time_point>& deadline, const CAbortSignal& abort,
                int maxSliceMs = kCloseCheckMs);
-  bool CheckClosed();
-  void OnHandleClosed();
+  bool CheckClosed() const { return m_bClosed; }
+  void OnLastHandleClosed() override;
   // Reads what is there without waiting: the count read, 0 for nothing, -1 on failure.
   int ReadAvailable(BYTE* buffer, DWORD toRead, DWORD* read);
   BOOL WriteBytes(const BYTE* buffer, DWORD toWrite, DWORD* written, const std::optional<Clock::time_point>& deadline,
@@ -243,7 +242,6 @@ class CSerialPort final : public CIoObject {
   const int m_fd;
   const dev_t m_device;
   const DWORD m_access;
-  HANDLE m_handle = nullptr;
   std::atomic<bool> m_bClosed{false};
   std::atomic<bool> m_bTxPending{false};  // bytes written since EV_TXEMPTY was last reported
 
@@ -260,21 +258,12 @@ class CSerialPort final : public CIoObject {
   std::shared_ptr<CAbortSignal> m_eventAbort = std::make_shared<CAbortSignal>();
 };
 
-void CSerialPort::OnHandleClosed() {
+void CSerialPort::OnLastHandleClosed() {
   if (m_bClosed.exchange(true)) return;
   std::lock_guard<std::mutex> guard(m_lock);
   m_readAbort->Raise();
   m_writeAbort->Raise();
   m_eventAbort->Raise();
-}
-
-bool CSerialPort::CheckClosed() {
-  if (m_bClosed) return true;
-  DWORD savedError = GetLastError();
-  bool closed = LookupHandle(m_handle).get() != this;
-  SetLastError(savedError);
-  if (closed) OnHandleClosed();
-  return closed;
 }
 
 CSerialPort::EWait CSerialPort::WaitFd(short events, const std::optional<Clock::time_point>& deadline,
@@ -763,7 +752,6 @@ HANDLE CreateSerialPortHandle(int portNumber, DWORD desiredAccess) {
   auto port = std::make_shared<CSerialPort>(fd, st.st_rdev, desiredAccess, tio);
   HANDLE handle = RegisterHandle(port);
   if (!handle) return INVALID_HANDLE_VALUE;  // the port closes the descriptor and frees the device
-  port->SetHandle(handle);
   return handle;
 }
 
