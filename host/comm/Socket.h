@@ -46,10 +46,6 @@ using IN_ADDR = in_addr;
 using HOSTENT = hostent;
 using LPHOSTENT = hostent*;
 
-#ifndef MAKEWORD
-#define MAKEWORD(low, high) (static_cast<WORD>((static_cast<BYTE>(low)) | (static_cast<WORD>(static_cast<BYTE>(high)) << 8)))
-#endif
-
 constexpr int SD_RECEIVE = 0;
 constexpr int SD_SEND = 1;
 constexpr int SD_BOTH = 2;

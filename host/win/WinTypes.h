@@ -36,6 +36,16 @@ using LPBYTE = BYTE*;
 #define FALSE 0
 #endif
 
+// Word and byte packing, as the Windows macros do it.
+#ifndef MAKEWORD
+#define MAKEWORD(low, high) (static_cast<WORD>(static_cast<BYTE>(low) | (static_cast<WORD>(static_cast<BYTE>(high)) << 8)))
+#define MAKELONG(low, high) (static_cast<LONG>(static_cast<WORD>(low) | (static_cast<DWORD>(static_cast<WORD>(high)) << 16)))
+#define LOWORD(value) (static_cast<WORD>(static_cast<DWORD_PTR>(value) & 0xFFFF))
+#define HIWORD(value) (static_cast<WORD>((static_cast<DWORD_PTR>(value) >> 16) & 0xFFFF))
+#define LOBYTE(value) (static_cast<BYTE>(static_cast<DWORD_PTR>(value) & 0xFF))
+#define HIBYTE(value) (static_cast<BYTE>((static_cast<DWORD_PTR>(value) >> 8) & 0xFF))
+#endif
+
 // A kernel handle: an opaque value from the process-wide handle table (index and generation),
 // never a pointer, so that a stale or made-up handle is refused instead of followed.
 using HANDLE = void*;
