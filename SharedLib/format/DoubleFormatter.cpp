@@ -60,7 +60,8 @@ std::string CQM_DoubleFormatter::FormatRatioPart(double value) const {
   if (value == 0) return "0";
   if (value == 1) return "1";
   if (value == -1) return "-1";
-  return Format(value);
+  // The plain number text, also when a derived formatter has its own Format.
+  return CQM_DoubleFormatter::Format(value);
 }
 
 std::string CQM_DoubleFormatter::Format(double value, int32_t* decimalPoint) const {
