@@ -9,6 +9,7 @@ namespace {
 
 // The starting room of a format and its growth: 15, 214, 513, 961, 1633, ...
 constexpr size_t kFirstRoom = 15;
+constexpr size_t kStackRoom = 1024;
 size_t GrowRoom(size_t room) { return (3 * room + 384) / 2; }
 
 // The length modifier a conversion ends up with in the C library's format.
@@ -126,18 +127,19 @@ int32_t FormatInto(std::string* text, size_t position, const char* format, va_li
   std::string translated;
   int count = -1;
   if (format && TranslateFormat(format, &translated)) {
-    char first[kFirstRoom + 1];
+    // Most texts fit the buffer on the stack and are formatted once.
+    char first[kStackRoom];
     va_list copy;
     va_copy(copy, args);
     count = vsnprintf(first, sizeof first, translated.c_str(), copy);
     va_end(copy);
-    if (count >= 0 && static_cast<size_t>(count) <= kFirstRoom) {
+    if (count >= 0 && static_cast<size_t>(count) < sizeof first) {
       text->insert(position, first, static_cast<size_t>(count));
       return count;
     }
     if (count >= 0) {
-      // The room grows by its sequence until the text fits; the C library reports the length
-      // it needs, so the text is formatted only once more.
+      // A longer text: the room grows by its sequence until the text fits, and the C library,
+      // which reports the length it needs, formats it once more.
       size_t room = kFirstRoom;
       while (room < static_cast<size_t>(count)) room = GrowRoom(room);
       if (room > text->max_size() - text->size()) {
