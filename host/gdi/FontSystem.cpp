@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -266,23 +267,33 @@ void RenderTextLine(cairo_t* cr, CFontObject& font, int x, int y, const char* te
   pango_layout_context_changed(layout);
   pango_layout_set_font_description(layout, font.m_pDescription);
   pango_layout_set_text(layout, text, length);
-  PangoAttrList* attributes = pango_attr_list_new();
-  if (font.m_logFont.lfUnderline) pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-  if (font.m_logFont.lfStrikeOut) pango_attr_list_insert(attributes, pango_attr_strikethrough_new(TRUE));
-  if (underlineAt >= 0 && underlineAt < length) {
-    PangoAttribute* u = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-    u->start_index = static_cast<guint>(underlineAt);
-    const char* next = g_utf8_next_char(text + underlineAt);
-    u->end_index = static_cast<guint>(next - text);
-    pango_attr_list_insert(attributes, u);
-  }
-  pango_layout_set_attributes(layout, attributes);
-  pango_attr_list_unref(attributes);
+  pango_layout_set_attributes(layout, nullptr);
   int baseline = pango_layout_get_baseline(layout) / PANGO_SCALE;
   cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
   cairo_move_to(cr, 0, -baseline);
   pango_cairo_show_layout(cr, layout);
-  pango_layout_set_attributes(layout, nullptr);
+  // Underlines and strike-outs are whole-pixel bars drawn here: Pango's are thinner than a pixel
+  // at small sizes and vanish without antialiasing.
+  const CFontMetrics& m = font.GetMetrics();
+  int thickness = std::max(1, m.m_nEm / 14);
+  auto bar = [&](int from, int to, int y) {
+    PangoRectangle a, b;
+    pango_layout_index_to_pos(layout, from, &a);
+    pango_layout_index_to_pos(layout, to, &b);
+    int x1 = PANGO_PIXELS(std::min(a.x, a.x + a.width));
+    int x2 = PANGO_PIXELS(b.x);
+    if (to >= length) {
+      PangoRectangle logical;
+      pango_layout_get_pixel_extents(layout, nullptr, &logical);
+      x2 = logical.x + logical.width;
+    }
+    cairo_rectangle(cr, x1, y, x2 - x1, thickness);
+    cairo_fill(cr);
+  };
+  if (font.m_logFont.lfUnderline) bar(0, length, 1);
+  if (font.m_logFont.lfStrikeOut) bar(0, length, -(m.m_nAscent / 3));
+  if (underlineAt >= 0 && underlineAt < length)
+    bar(underlineAt, static_cast<int>(g_utf8_next_char(text + underlineAt) - text), 1);
   cairo_restore(cr);
 }
 
