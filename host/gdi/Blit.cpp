@@ -1,6 +1,7 @@
 // Block transfers: BitBlt, StretchBlt, PatBlt and TransparentBlt with ternary raster operations.
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "host/gdi/DcObject.h"
@@ -46,6 +47,7 @@ struct CSourceCopy {
   int m_nHeight = 0;
   std::vector<uint32_t> m_pixels;
   std::vector<uint8_t> m_valid;  // 0 where the source rectangle left its surface
+  bool m_bAllValid = false;
 };
 
 // Copies the source rectangle (surface coordinates) out of its surface, so that a blit within
@@ -58,6 +60,7 @@ void CopySource(CDrawScope& src, const RECT& r, CSourceCopy* out) {
   RECT inside{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0), std::min<LONG>(r.right, src.Width()),
               std::min<LONG>(r.bottom, src.Height())};
   if (IsRectEmpty(&inside)) return;
+  out->m_bAllValid = EqualRect(&inside, &r);
   src.Read(inside);
   src.BeginPixels();
   for (int y = inside.top; y < inside.bottom; ++y) {
@@ -138,9 +141,19 @@ BOOL Transfer(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, i
   dest.BeginPixels();
   int n = 0;
   const pixman_box32_t* boxes = dest.ClipBoxes(&n);
+  // A plain copy at the same size: whole rows at a time.
+  bool plainCopy = needSource && code == 0xCC && key < 0 && !flipX && !flipY && ws == wd && hs == hd &&
+                   source.m_bAllValid && srcMono == destMono;
   for (int b = 0; b < n; ++b) {
     int x1 = std::max<int>(boxes[b].x1, touched.left), x2 = std::min<int>(boxes[b].x2, touched.right);
     int y1 = std::max<int>(boxes[b].y1, touched.top), y2 = std::min<int>(boxes[b].y2, touched.bottom);
+    if (plainCopy) {
+      for (int y = y1; y < y2; ++y)
+        std::memcpy(dest.Row(y) + x1,
+                    &source.m_pixels[static_cast<size_t>(y - dr.top) * source.m_nWidth + static_cast<size_t>(x1 - dr.left)],
+                    static_cast<size_t>(x2 - x1) * 4);
+      continue;
+    }
     for (int y = y1; y < y2; ++y) {
       uint32_t* row = dest.Row(y);
       int dy = y - dr.top;
