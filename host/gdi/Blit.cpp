@@ -147,6 +147,7 @@ BOOL Transfer(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, i
   for (int b = 0; b < n; ++b) {
     int x1 = std::max<int>(boxes[b].x1, touched.left), x2 = std::min<int>(boxes[b].x2, touched.right);
     int y1 = std::max<int>(boxes[b].y1, touched.top), y2 = std::min<int>(boxes[b].y2, touched.bottom);
+    if (x1 >= x2 || y1 >= y2) continue;  // a clip box beside the rectangle
     if (plainCopy) {
       for (int y = y1; y < y2; ++y)
         std::memcpy(dest.Row(y) + x1,

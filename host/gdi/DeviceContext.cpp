@@ -272,6 +272,7 @@ void FillRectWithBrush(CDrawScope& scope, const RECT& rect, const CBrushObject& 
   for (int i = 0; i < n; ++i) {
     int x1 = std::max<int>(boxes[i].x1, r.left), x2 = std::min<int>(boxes[i].x2, r.right);
     int y1 = std::max<int>(boxes[i].y1, r.top), y2 = std::min<int>(boxes[i].y2, r.bottom);
+    if (x1 >= x2 || y1 >= y2) continue;  // a clip box beside the rectangle
     for (int y = y1; y < y2; ++y) {
       uint32_t* row = scope.Row(y);
       if (solid && rop2 == R2_COPYPEN) {

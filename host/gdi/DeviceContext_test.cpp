@@ -148,6 +148,29 @@ TEST(DeviceContext, RectanglesExcludeRightAndBottom) {
   DeleteObject(red);
 }
 
+TEST(DeviceContext, ComplexClipRegionsWithBoxesBesideTheDrawing) {
+  CMemoryDc m(10, 10);
+  HRGN clip = CreateRectRgn(0, 0, 3, 10);
+  HRGN corner = CreateRectRgn(7, 0, 10, 3);
+  CombineRgn(clip, clip, corner, RGN_OR);
+  EXPECT_EQ(SelectClipRgn(m.m_dc, clip), COMPLEXREGION);
+  DeleteObject(clip);
+  DeleteObject(corner);
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  RECT beside{4, 5, 10, 10};  // touches no clip box
+  FillRect(m.m_dc, &beside, black);
+  EXPECT_EQ(m.Count(kBlack), 0);
+  RECT across{2, 0, 8, 2};  // x 2 in the left box, x 7 in the corner
+  FillRect(m.m_dc, &across, black);
+  EXPECT_EQ(m.Count(kBlack), 4);
+  CMemoryDc src(10, 10);
+  PatBlt(src.m_dc, 0, 0, 10, 10, BLACKNESS);
+  BitBlt(m.m_dc, 4, 5, 6, 5, src.m_dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(m.Count(kBlack), 4);
+  BitBlt(m.m_dc, 0, 0, 10, 10, src.m_dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(m.Count(kBlack), 3 * 10 + 3 * 3);
+}
+
 TEST(DeviceContext, PolygonFillModes) {
   // A five-pointed star: the centre is outside with ALTERNATE, inside with WINDING.
   CMemoryDc m(40, 40);
@@ -364,6 +387,9 @@ TEST(DeviceContext, SaveAndRestore) {
 }
 
 TEST(DeviceContext, BadHandlesGiveWindowsResults) {
+  // Stock objects are made on first use and then count as live: make them before counting.
+  DeleteDC(CreateCompatibleDC(nullptr));
+  GetSysColorBrush(COLOR_WINDOW);
   size_t dcsBefore = host::CountDCs();
   size_t objectsBefore = host::CountGdiObjects();
   HDC stale = CreateCompatibleDC(nullptr);
