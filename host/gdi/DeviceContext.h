@@ -283,6 +283,6 @@ constexpr int RASTERCAPS = 38;
 constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
 constexpr int SIZEPALETTE = 104;
-// Screen DCs and memory DCs report the screen size, 16 bits per pixel (the control boxes'
-// display depth) and 96 pixels per inch; a memory DC reports its bitmap's depth for BITSPIXEL.
+// Every DC reports the screen size, 16 bits per pixel (the control boxes' display depth) and 96
+// pixels per inch.
 int GetDeviceCaps(HDC hdc, int index);

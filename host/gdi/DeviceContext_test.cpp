@@ -326,6 +326,47 @@ TEST(DeviceContext, DibSectionsKeepTheCallersLayout) {
   }
 }
 
+TEST(DeviceContext, ScreenCaptureIntoAPalettisedSection) {
+  // The snapshot path: the screen into a 24-bit top-down section, then into an 8-bit one whose
+  // palette holds the screen's colours; every pixel maps to its nearest entry.
+  host::CScreen& screen = host::GetScreen();
+  ASSERT_TRUE(screen.Resize(16, 8));
+  HDC window = host::CreateScreenDC(POINT{0, 0}, nullptr);
+  RECT left{0, 0, 8, 8}, right{8, 0, 16, 8};
+  FillRect(window, &left, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HBRUSH nearlyRed = CreateSolidBrush(RGB(250, 4, 0));
+  FillRect(window, &right, nearlyRed);
+  DeleteObject(nearlyRed);
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+  } info{};
+  info.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 16, 8, 1, 8, BI_RGB, 0, 0, 0, 256, 0};
+  info.colours[0] = RGBQUAD{255, 255, 255, 0};
+  info.colours[1] = RGBQUAD{0, 0, 255, 0};
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(window, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(dib);
+  HDC memory = CreateCompatibleDC(window);
+  HGDIOBJ old = SelectObject(memory, dib);
+  ASSERT_TRUE(BitBlt(memory, 0, 0, 16, 8, window, 0, 0, SRCCOPY));
+  const auto* pixels = static_cast<const uint8_t*>(bits);
+  EXPECT_EQ(pixels[0], 0);   // white
+  EXPECT_EQ(pixels[15], 1);  // nearest to the red entry
+  // GetDIBits reads the same into the caller's own 8-bit buffer and table.
+  std::vector<uint8_t> copy(16 * 8, 0xEE);
+  EXPECT_EQ(GetDIBits(memory, dib, 0, 8, copy.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS), 8);
+  EXPECT_EQ(copy[0], 0);
+  EXPECT_EQ(copy[15], 1);
+  RGBQUAD table[2];
+  EXPECT_EQ(GetDIBColorTable(memory, 0, 2, table), 2u);
+  EXPECT_EQ(table[1].rgbRed, 255);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(dib);
+  host::DeleteScreenDC(window);
+}
+
 TEST(DeviceContext, ScreenDcDrawsAtItsOriginInsideItsRegionAndAddsDamage) {
   host::CScreen& screen = host::GetScreen();
   ASSERT_TRUE(screen.Resize(100, 80));

@@ -38,7 +38,8 @@ constexpr int DC_BRUSH = 18;
 constexpr int DC_PEN = 19;
 
 HGDIOBJ GetStockObject(int i);
-// Stock objects and objects selected into a DC are not deleted (FALSE), as on Windows.
+// Deleting a stock object succeeds and does nothing; an object selected into a DC (or held by a
+// SaveDC state) is not deleted (FALSE), as on Windows.
 BOOL DeleteObject(HGDIOBJ ho);
 DWORD GetObjectType(HGDIOBJ h);
 // Fills LOGPEN, LOGBRUSH, LOGFONT, BITMAP or DIBSECTION (by cbBuffer) and returns the bytes
