@@ -51,7 +51,7 @@ struct Caret {
 };
 Caret g_caret;
 
-void (*g_beepHook)(UINT) = nullptr;
+std::atomic<void (*)(UINT)> g_beepHook{nullptr};
 
 struct KeyInfo {
   BYTE scan;
@@ -489,8 +489,8 @@ void InjectMouse(int x, int y, DWORD buttons) {
     if (is) {
       // Two presses close together in time and place make a double click for classes that ask.
       bool dbl = (w->cls->style & CS_DBLCLKS) && g_lastClick.hwnd == w->hwnd && g_lastClick.button == k.down &&
-                 now - g_lastClick.time <= 500 && std::abs(g_lastClick.pt.x - x) <= 2 &&
-                 std::abs(g_lastClick.pt.y - y) <= 2;
+                 now - g_lastClick.time <= kDoubleClickTime && std::abs(g_lastClick.pt.x - x) <= kDoubleClickSize / 2 &&
+                 std::abs(g_lastClick.pt.y - y) <= kDoubleClickSize / 2;
       g_lastClick = dbl ? LastClick{} : LastClick{w->hwnd, k.down, now, pt};
       post(dbl ? k.dbl : k.down, k.down == WM_LBUTTONDOWN ? WM_NCLBUTTONDOWN : k.down == WM_RBUTTONDOWN ? WM_NCRBUTTONDOWN : 0);
     } else {
@@ -519,7 +519,7 @@ bool GetCaretState(HWND* hwnd, RECT* rect, bool* visible) {
   return true;
 }
 
-void SetMessageBeepHook(void (*hook)(UINT type)) { g_beepHook = hook; }
+void SetMessageBeepHook(void (*hook)(UINT type)) { g_beepHook.store(hook); }
 
 }  // namespace host
 
@@ -765,6 +765,8 @@ UINT GetCaretBlinkTime() { return INFINITE; }
 BOOL SetCaretBlinkTime(UINT) { return TRUE; }
 
 BOOL MessageBeep(UINT uType) {
-  if (auto hook = g_beepHook) hook(uType);
+  if (auto hook = g_beepHook.load()) hook(uType);
   return TRUE;
 }
+
+UINT GetDoubleClickTime() { return kDoubleClickTime; }

@@ -192,6 +192,15 @@ TEST_F(InputTest, KeysGoToTheWindowThatHasTheFocusWhenTheyAreRead) {
 
 TEST_F(InputTest, ActivationMovesBetweenTopLevelWindows) {
   EXPECT_EQ(GetActiveWindow(), m_frame);
+  // A message window shown without activation leaves the focus where it is.
+  HWND message = CreateTestWindow(WS_POPUP, RECT{0, 0, 50, 20}, m_frame);
+  SetFocus(m_edit);
+  ShowWindow(message, SW_SHOWNA);
+  EXPECT_TRUE(IsWindowVisible(message));
+  EXPECT_EQ(GetActiveWindow(), m_frame);
+  EXPECT_EQ(GetFocus(), m_edit);
+  DestroyWindow(message);
+  EXPECT_EQ(GetFocus(), m_edit);
   HWND dialog = CreateTestWindow(WS_POPUP | WS_VISIBLE, RECT{20, 20, 120, 80}, m_frame);
   EXPECT_EQ(GetActiveWindow(), dialog);
   EXPECT_EQ(GetFocus(), dialog);

@@ -155,6 +155,9 @@ constexpr int kDialogFrameWidth = 3;
 constexpr int kFrameWidth = 4;
 constexpr int kEdgeWidth = 2;
 constexpr int kScrollBarWidth = 16;
+constexpr int kMenuHeight = 19;
+constexpr UINT kDoubleClickTime = 500;  // ms
+constexpr int kDoubleClickSize = 4;     // pixels, the box the second click must fall in
 
 // Flags SetWindowPos adds for WM_WINDOWPOSCHANGED when the client area kept its size or place,
 // so that no WM_SIZE or WM_MOVE follows.

@@ -1353,6 +1353,37 @@ BOOL AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL, DWORD dwExStyle) {
   return TRUE;
 }
 
+int GetSystemMetrics(int nIndex) {
+  RECT screen;
+  {
+    CTreeGuard guard(TreeLock());
+    screen = DesktopLocked()->rcWindow;
+  }
+  switch (nIndex) {
+    case SM_CXSCREEN: return screen.right - screen.left;
+    case SM_CYSCREEN: return screen.bottom - screen.top;
+    case SM_CXFULLSCREEN: return screen.right - screen.left;
+    case SM_CYFULLSCREEN: return screen.bottom - screen.top - kCaptionHeight;
+    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return kScrollBarWidth;
+    case SM_CYVTHUMB: case SM_CXHTHUMB: return kScrollBarWidth;
+    case SM_CYCAPTION: return kCaptionHeight;
+    case SM_CYSMCAPTION: return kSmallCaptionHeight;
+    case SM_CXBORDER: case SM_CYBORDER: return kBorderWidth;
+    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return kDialogFrameWidth;
+    case SM_CXFRAME: case SM_CYFRAME: return kFrameWidth;
+    case SM_CXEDGE: case SM_CYEDGE: return kEdgeWidth;
+    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
+    case SM_CXSMICON: case SM_CYSMICON: return 16;
+    case SM_CYMENU: return kMenuHeight;
+    case SM_CXMIN: return 112;
+    case SM_CYMIN: return 27;
+    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return kDoubleClickSize;
+    case SM_MOUSEPRESENT: return 1;
+    case SM_CMOUSEBUTTONS: return 3;
+    default: return 0;
+  }
+}
+
 BOOL AdjustWindowRect(LPRECT lpRect, DWORD dwStyle, BOOL bMenu) { return AdjustWindowRectEx(lpRect, dwStyle, bMenu, 0); }
 
 BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint) {

@@ -247,6 +247,10 @@ TEST(WindowGeometry, FramesClientAreasAndCoordinates) {
   EXPECT_EQ(origin.x, -want.left);
   EXPECT_EQ(origin.y, -want.top);
 
+  // The metrics callers read describe the same frame.
+  EXPECT_EQ(want.right - want.left, 480 + 2 * GetSystemMetrics(SM_CXDLGFRAME));
+  EXPECT_EQ(want.bottom - want.top, 234 + 2 * GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION));
+
   HWND child = CreateTestWindow(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{30, 40, 130, 90}, frame, 1);
   RECT rc;
   GetWindowRect(child, &rc);
