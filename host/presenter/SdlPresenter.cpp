@@ -1,0 +1,241 @@
+#include "host/presenter/SdlPresenter.h"
+
+#include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "host/gdi/Screen.h"
+#include "host/kernel/HostLog.h"
+#include "host/user/UserHost.h"
+
+namespace host {
+namespace {
+
+std::thread g_thread;
+std::atomic<bool> g_stop{false};
+std::atomic<Uint32> g_wakeEvent{static_cast<Uint32>(-1)};
+
+// The keys of the control box keypad and what a desktop keyboard offers for them. 0: ignored.
+BYTE VirtualKeyOf(SDL_Keycode key) {
+  if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<BYTE>(VK_F1 + (key - SDLK_F1));
+  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<BYTE>('0' + (key - SDLK_0));
+  if (key >= SDLK_a && key <= SDLK_z) return static_cast<BYTE>('A' + (key - SDLK_a));
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return static_cast<BYTE>(VK_NUMPAD1 + (key - SDLK_KP_1));
+  switch (key) {
+    case SDLK_KP_0: return VK_NUMPAD0;
+    case SDLK_UP: return VK_UP;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_END: return VK_END;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_LALT: return VK_LMENU;
+    case SDLK_RALT: return VK_RMENU;
+    case SDLK_LSHIFT: return VK_LSHIFT;
+    case SDLK_RSHIFT: return VK_RSHIFT;
+    case SDLK_LCTRL: return VK_LCONTROL;
+    case SDLK_RCTRL: return VK_RCONTROL;
+    case SDLK_MINUS: return VK_OEM_MINUS;
+    case SDLK_EQUALS: case SDLK_PLUS: return VK_OEM_PLUS;
+    case SDLK_PERIOD: return VK_OEM_PERIOD;
+    case SDLK_COMMA: return VK_OEM_COMMA;
+    case SDLK_KP_PLUS: return VK_ADD;
+    case SDLK_KP_MINUS: return VK_SUBTRACT;
+    case SDLK_KP_PERIOD: return VK_DECIMAL;
+    default: return 0;
+  }
+}
+
+DWORD ButtonsOf(Uint32 state) {
+  DWORD buttons = 0;
+  if (state & SDL_BUTTON_LMASK) buttons |= MK_LBUTTON;
+  if (state & SDL_BUTTON_RMASK) buttons |= MK_RBUTTON;
+  if (state & SDL_BUTTON_MMASK) buttons |= MK_MBUTTON;
+  return buttons;
+}
+
+class CSdlWindow {
+ public:
+  ~CSdlWindow() {
+    if (m_pTexture) SDL_DestroyTexture(m_pTexture);
+    if (m_pRenderer) SDL_DestroyRenderer(m_pRenderer);
+    if (m_pWindow) SDL_DestroyWindow(m_pWindow);
+  }
+
+  bool Open() {
+    CScreen& screen = GetScreen();
+    m_nGeneration = screen.GetGeneration();
+    const int w = screen.GetWidth(), h = screen.GetHeight();
+    m_pWindow = SDL_CreateWindow("Quenrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE);
+    if (!m_pWindow) return false;
+    m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
+    if (!m_pRenderer) return false;
+    return MakeTexture(w, h);
+  }
+
+  // Copies what changed on the screen image to the window.
+  void Present(bool everything) {
+    CScreen& screen = GetScreen();
+    if (screen.GetGeneration() != m_nGeneration) {
+      m_nGeneration = screen.GetGeneration();
+      SDL_SetWindowSize(m_pWindow, screen.GetWidth(), screen.GetHeight());
+      if (!MakeTexture(screen.GetWidth(), screen.GetHeight())) return;
+      everything = true;
+    }
+    std::vector<RECT> damage = screen.TakeDamage();
+    if (everything) damage.assign(1, screen.GetRect());
+    if (damage.empty()) return;
+    {
+      std::lock_guard<std::recursive_mutex> guard(screen.GetLock());
+      cairo_surface_t* surface = screen.GetSurface();
+      cairo_surface_flush(surface);
+      const unsigned char* data = cairo_image_surface_get_data(surface);
+      const int stride = cairo_image_surface_get_stride(surface);
+      const int width = cairo_image_surface_get_width(surface);
+      const int height = cairo_image_surface_get_height(surface);
+      for (RECT r : damage) {
+        r.left = std::max(0, static_cast<int>(r.left));
+        r.top = std::max(0, static_cast<int>(r.top));
+        r.right = std::min(width, static_cast<int>(r.right));
+        r.bottom = std::min(height, static_cast<int>(r.bottom));
+        if (r.right <= r.left || r.bottom <= r.top) continue;
+        SDL_Rect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+        SDL_UpdateTexture(m_pTexture, &rect, data + r.top * stride + r.left * 4, stride);
+      }
+    }
+    SDL_RenderClear(m_pRenderer);
+    SDL_RenderCopy(m_pRenderer, m_pTexture, nullptr, nullptr);
+    SDL_RenderPresent(m_pRenderer);
+  }
+
+ private:
+  bool MakeTexture(int w, int h) {
+    if (m_pTexture) SDL_DestroyTexture(m_pTexture);
+    // The screen image is 0x00RRGGBB in native order, which is SDL's RGB888.
+    m_pTexture = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    // Scales the picture (and the pointer's coordinates) when the window is resized.
+    SDL_RenderSetLogicalSize(m_pRenderer, w, h);
+    return m_pTexture != nullptr;
+  }
+
+  SDL_Window* m_pWindow = nullptr;
+  SDL_Renderer* m_pRenderer = nullptr;
+  SDL_Texture* m_pTexture = nullptr;
+  unsigned m_nGeneration = 0;
+};
+
+void HandleEvent(const SDL_Event& e, bool* redraw) {
+  switch (e.type) {
+    case SDL_QUIT:
+      // Closing the window is the operator asking the program to stop: the orderly shutdown.
+      Log(ELogLevel::Info, "Presenter: window closed, asking the program to stop");
+      kill(getpid(), SIGTERM);
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) *redraw = true;
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (BYTE vk = VirtualKeyOf(e.key.keysym.sym)) InjectKey(vk, e.type == SDL_KEYDOWN);
+      break;
+    case SDL_MOUSEMOTION: InjectMouse(e.motion.x, e.motion.y, ButtonsOf(e.motion.state)); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      int x = 0, y = 0;
+      Uint32 state = SDL_GetMouseState(&x, &y);
+      InjectMouse(e.button.x, e.button.y, ButtonsOf(state));
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      // The wheel steps like the keypad's F7 (up) and F8 (down).
+      int steps = e.wheel.y;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+      BYTE vk = steps > 0 ? VK_F7 : VK_F8;
+      for (int i = 0; i < std::abs(steps); ++i) {
+        InjectKey(vk, true);
+        InjectKey(vk, false);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void Run(std::shared_ptr<std::promise<bool>> opened) {
+  pthread_setname_np(pthread_self(), "Presenter");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    Log(ELogLevel::Warning, "Presenter: SDL cannot start (%s); running headless", SDL_GetError());
+    opened->set_value(false);
+    return;
+  }
+  {
+    CSdlWindow window;
+    if (!window.Open()) {
+      Log(ELogLevel::Warning, "Presenter: cannot open the SDL window (%s); running headless", SDL_GetError());
+      opened->set_value(false);
+    } else {
+      const Uint32 wake = SDL_RegisterEvents(1);
+      g_wakeEvent.store(wake);
+      GetScreen().SetDamageListener([wake] {
+        SDL_Event e{};
+        e.type = wake;
+        SDL_PushEvent(&e);
+      });
+      opened->set_value(true);
+      bool redraw = true;
+      Uint32 lastFrame = 0;
+      while (!g_stop.load()) {
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, 16)) {
+          do HandleEvent(e, &redraw);
+          while (SDL_PollEvent(&e));
+        }
+        // At most 60 frames a second; damage waits in the screen meanwhile.
+        const Uint32 now = SDL_GetTicks();
+        if (now - lastFrame < 16) continue;
+        lastFrame = now;
+        window.Present(redraw);
+        redraw = false;
+      }
+      GetScreen().SetDamageListener(nullptr);
+    }
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
+
+bool StartSdlPresenter() {
+  g_stop.store(false);
+  auto opened = std::make_shared<std::promise<bool>>();
+  std::future<bool> result = opened->get_future();
+  g_thread = std::thread(Run, opened);
+  if (result.get()) return true;
+  g_thread.join();
+  return false;
+}
+
+void StopSdlPresenter() {
+  if (!g_thread.joinable()) return;
+  g_stop.store(true);
+  SDL_Event e{};
+  e.type = g_wakeEvent.load();
+  SDL_PushEvent(&e);
+  g_thread.join();
+}
+
+}  // namespace host

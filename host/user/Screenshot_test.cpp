@@ -1,0 +1,102 @@
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "host/gdi/Gdi.h"
+#include "host/user/UserHost.h"
+
+namespace {
+
+// A child that paints a line of text on white.
+LRESULT LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    HFONT font = reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0));
+    HGDIOBJ old = SelectObject(hdc, font);
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, RGB(0, 0, 128));
+    char text[64];
+    GetWindowText(hwnd, text, sizeof text);
+    DrawText(hdc, text, -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(hdc, old);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Compares the screen with a reference image pixel for pixel. QUENRIX_UPDATE_REFERENCES=1 writes
+// the reference instead; a mismatch leaves the image as drawn in a temporary folder.
+void ExpectScreenMatches(const std::string& name) {
+  const std::string reference = std::string(QUENRIX_TESTDATA_DIR) + "/user/" + name;
+  host::CScreen& screen = host::GetScreen();
+  if (getenv("QUENRIX_UPDATE_REFERENCES")) {
+    ASSERT_TRUE(screen.SaveAsPng(reference.c_str()));
+    return;
+  }
+  cairo_surface_t* expected = cairo_image_surface_create_from_png(reference.c_str());
+  ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << "cannot read " << reference;
+  const int width = cairo_image_surface_get_width(expected);
+  const int height = cairo_image_surface_get_height(expected);
+  ASSERT_EQ(width, screen.GetWidth());
+  ASSERT_EQ(height, screen.GetHeight());
+  cairo_surface_flush(expected);
+  const unsigned char* data = cairo_image_surface_get_data(expected);
+  const int stride = cairo_image_surface_get_stride(expected);
+  int differing = 0, firstX = -1, firstY = -1;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint32_t argb = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+      COLORREF want = RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+      if (screen.GetPixelColour(x, y) != want) {
+        if (differing++ == 0) {
+          firstX = x;
+          firstY = y;
+        }
+      }
+    }
+  }
+  cairo_surface_destroy(expected);
+  if (differing) {
+    char folder[] = "/tmp/user-screenshot-XXXXXX";
+    std::string actual = mkdtemp(folder) ? std::string(folder) + "/" + name : name;
+    screen.SaveAsPng(actual.c_str());
+    ADD_FAILURE() << differing << " pixels differ from " << reference << ", first at (" << firstX << ", " << firstY
+                  << "); drawn: " << actual;
+  }
+}
+
+TEST(Screenshot, ASimpleWindowLooksAsItsReference) {
+  host::GetScreen().Resize(160, 100);
+  WNDCLASS frameClass{};
+  frameClass.lpfnWndProc = DefWindowProc;
+  frameClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);
+  frameClass.lpszClassName = "ShotFrame";
+  ASSERT_TRUE(RegisterClass(&frameClass));
+  WNDCLASS labelClass{};
+  labelClass.lpfnWndProc = LabelProc;
+  labelClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  labelClass.lpszClassName = "ShotLabel";
+  ASSERT_TRUE(RegisterClass(&labelClass));
+
+  HWND frame = CreateWindowEx(0, "ShotFrame", "Settings", WS_POPUP | WS_CAPTION | WS_VISIBLE | WS_CLIPCHILDREN, 8, 6,
+                              144, 88, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  HWND label = CreateWindowEx(WS_EX_CLIENTEDGE, "ShotLabel", "Grade 1.25%", WS_CHILD | WS_VISIBLE, 10, 12, 118,
+                              30, frame, reinterpret_cast<HMENU>(101), nullptr, nullptr);
+  ASSERT_NE(label, nullptr);
+  HFONT font = CreateFont(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, "Tahoma");
+  SendMessage(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  host::PumpMessages();
+
+  ExpectScreenMatches("simple_window.png");
+  DestroyWindow(frame);
+  DeleteObject(font);
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+#include "tools/rc/Compiler.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/gdi/DeviceContext.h"
+#include "host/gdi/GdiObject.h"
+#include "host/kernel/HostLog.h"
+#include "host/resources/ResourceModule.h"
+#include "host/win/WinError.h"
+
+namespace {
+
+const std::string kBuiltIn = std::string(QUENRIX_TESTDATA_DIR) + "/rc/builtin";
+
+std::vector<uint8_t> CompileBuiltIn() {
+  rc::CCompiler compiler;
+  EXPECT_TRUE(compiler.ParseFolder(kBuiltIn));
+  EXPECT_TRUE(compiler.GetErrors().empty()) << compiler.GetErrors().front();
+  return compiler.WriteBundle();
+}
+
+TEST(Compiler, BundleRoundTripsThroughTheResourceModule) {
+  std::vector<uint8_t> bytes = CompileBuiltIn();
+  std::string error;
+  auto module = host::CResourceModule::FromBundle(bytes.data(), bytes.size(), &error);
+  ASSERT_TRUE(module) << error;
+
+  ASSERT_TRUE(module->FindString(2));
+  EXPECT_EQ(*module->FindString(2), "Grüße, \"quoted\"\nsecond line");
+  EXPECT_EQ(*module->FindString(20108), "Tahoma:11:0:0:0");
+  EXPECT_EQ(module->FindString(3), nullptr);
+
+  const host::CDialogTemplate* d = module->FindDialog(1043);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->m_strCaption, "Method");
+  EXPECT_EQ(d->m_strFontName, "Tahoma");
+  EXPECT_EQ(d->m_nPointSize, 8);
+  EXPECT_EQ(d->m_dwStyle, 0x80C00080u | 0x40u);  // WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT
+  EXPECT_EQ((std::vector<int>{d->m_x, d->m_y, d->m_cx, d->m_cy}), (std::vector<int>{10, 20, 160, 90}));
+  ASSERT_EQ(d->m_controls.size(), 4u);
+  const host::CDialogControl& list = d->m_controls[1];
+  EXPECT_EQ(list.m_strClass, "listbox");
+  EXPECT_EQ(list.m_nId, 1001);
+  EXPECT_EQ(list.m_dwStyle, 0x40000000u | 0x10000000u | 0x00010000u | 0x00200000u | 0x0001u);
+  EXPECT_EQ(list.m_dwExStyle, 0x00000200u);
+  EXPECT_EQ(d->m_controls[0].m_nId, -1);
+  EXPECT_EQ(d->m_controls[0].m_strText, "&Choose a method:");
+  EXPECT_EQ(d->m_controls[3].m_dwStyle, 0x40000000u);  // ~WS_VISIBLE removed the default bit
+
+  const host::CBitmapResource* b = module->FindBitmap(394);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->m_nWidth, 4);
+  EXPECT_EQ(b->m_nHeight, 2);
+  EXPECT_EQ(b->m_pixels, (std::vector<uint32_t>{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x808080,
+                                                0xFF00FF, 0xFFFF00}));
+}
+
+TEST(Compiler, DamagedBundlesAreRefusedWithTheReason) {
+  std::vector<uint8_t> good = CompileBuiltIn();
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  };
+  std::vector<Case> cases;
+  auto flipped = good;
+  flipped[good.size() / 2] ^= 0x40;
+  cases.push_back({"flipped byte", flipped, "checksum"});
+  cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.end() - 5), "truncated"});
+  auto magic = good;
+  magic[0] = 'X';
+  cases.push_back({"bad magic", magic, "not a resource bundle"});
+  auto version = good;
+  version[4] = 9;
+  cases.push_back({"future version", version, "version 9"});
+  cases.push_back({"empty", {}, "no bundle"});
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(host::CResourceModule::FromBundle(c.bytes.data(), c.bytes.size(), &error), nullptr) << c.name;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+  }
+}
+
+TEST(Compiler, ReportsErrorsWithFileAndLine) {
+  struct Case {
+    const char* source;
+    const char* message;  // the expected error line
+  };
+  const Case cases[] = {
+      {"string 5 \"a\"\nstring 5 \"b\"\n", "a.qrc:2: error: duplicate string id 5 (first defined at a.qrc:1)"},
+      {"dialog 7 0 0 10 10\n  control combobox 3 0 0 5 5 \"\"\nend\n", "a.qrc:2: error: unknown control class \"combobox\""},
+      {"string 1 \"unterminated\n", "a.qrc:1: error: unterminated string"},
+      {"\n\nstring x \"a\"\n", "a.qrc:3: error: expected: string <id 0..65535> \"<text>\""},
+      {"menu 1\n", "a.qrc:1: error: unknown line \"menu 1\" (expected string, bitmap or dialog)"},
+      {"dialog 8 0 0 10 10\n  style WS_POPUP | WS_BOGUS\nend\n", "a.qrc:2: error: unknown style \"WS_BOGUS\""},
+      {"dialog 9 0 0 10 10\n  caption \"x\"\n", "a.qrc:1: error: dialog 9 has no end"},
+      {"dialog 10 0 0 10 10\n  control button 4 0 0 5 5 \"a\"\n  control edit 4 0 0 5 5 \"\"\nend\n",
+       "a.qrc:3: error: duplicate control id 4 in dialog 10"},
+      {"bitmap 3 missing.png\n", "a.qrc:1: error: cannot read bitmap file \"missing.png\""},
+      {"bitmap 3 strings.qrc\n", "a.qrc:1: error: \"strings.qrc\" is not a PNG file"},
+      {"bitmap 3 ../rc/builtin/strip.png\n", "a.qrc:1: error: bitmap file must lie inside the resource folder"},
+  };
+  for (const Case& c : cases) {
+    rc::CCompiler compiler;
+    compiler.ParseText(c.source, "a.qrc", kBuiltIn);
+    ASSERT_FALSE(compiler.GetErrors().empty()) << c.source;
+    EXPECT_EQ(compiler.GetErrors().front(), c.message) << c.source;
+  }
+}
+
+TEST(Compiler, DuplicatesAcrossFilesNameBothPlaces) {
+  rc::CCompiler compiler;
+  compiler.ParseText("dialog 100 0 0 10 10\nend\n", "one.qrc", kBuiltIn);
+  compiler.ParseText("\ndialog 100 0 0 10 10\nend\n", "two.qrc", kBuiltIn);
+  ASSERT_EQ(compiler.GetErrors().size(), 1u);
+  EXPECT_EQ(compiler.GetErrors()[0], "two.qrc:3: error: duplicate dialog id 100 (first defined at one.qrc:2)");
+}
+
+TEST(Compiler, EmbeddedBundleIsTheBuiltInModule) {
+  // quenrix_resources() compiled testdata/rc/builtin into this test program.
+  auto builtIn = host::GetBuiltInResources();
+  ASSERT_TRUE(builtIn->FindString(1));
+  EXPECT_EQ(*builtIn->FindString(1), "Hello");
+}
+
+// ---- Run-time lookups and language packages
+
+class ResourceLookup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::SetCurrentResourceModule(nullptr);
+    char pattern[] = "/tmp/quenrix-rc-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    m_dir = pattern;
+    host::SetLogSink(&ResourceLookup::Capture, this);
+  }
+  void TearDown() override {
+    host::SetLogSink(nullptr, nullptr);
+    host::SetCurrentResourceModule(nullptr);
+    std::filesystem::remove_all(m_dir);
+  }
+  static void Capture(void* context, host::ELogLevel, const char* text) {
+    auto* self = static_cast<ResourceLookup*>(context);
+    std::lock_guard<std::mutex> guard(self->m_logLock);
+    self->m_log.push_back(text);
+  }
+  std::string LastLog() {
+    std::lock_guard<std::mutex> guard(m_logLock);
+    return m_log.empty() ? std::string() : m_log.back();
+  }
+
+  // A zip with the given entries.
+  std::string MakeZip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string path = m_dir + "/" + name;
+    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+    EXPECT_TRUE(zip);
+    for (const auto& [entry, data] : entries) {
+      zip_fileinfo info{};
+      EXPECT_EQ(zipOpenNewFileInZip(zip, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                    Z_DEFAULT_COMPRESSION),
+                ZIP_OK);
+      zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size()));
+      zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    return path;
+  }
+
+  std::string GermanBundle() {
+    rc::CCompiler compiler;
+    compiler.ParseText("string 1 \"Hallo\"\n", "de.qrc", m_dir);
+    std::vector<uint8_t> bytes = compiler.WriteBundle();
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  std::string m_dir;
+  std::mutex m_logLock;
+  std::vector<std::string> m_log;
+};
+
+const char kManifest[] = R"(<languagePackage name="Deutsch" code="de" bundle="de.qrb" version="1"/>)";
+
+TEST_F(ResourceLookup, LoadStringCopiesOrReportsAMissingId) {
+  char buffer[8] = "junk";
+  EXPECT_EQ(LoadString(nullptr, 1, buffer, sizeof(buffer)), 5);
+  EXPECT_STREQ(buffer, "Hello");
+  // Truncated to the buffer, never inside a UTF-8 sequence ("Grüße": ü is two bytes).
+  char small[4];
+  EXPECT_EQ(LoadString(nullptr, 2, small, sizeof(small)), 2);
+  EXPECT_STREQ(small, "Gr");
+  std::strcpy(buffer, "junk");
+  SetLastError(0);
+  EXPECT_EQ(LoadString(nullptr, 4242, buffer, sizeof(buffer)), 0);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+  const char* pointer = nullptr;
+  EXPECT_EQ(LoadString(nullptr, 1, reinterpret_cast<char*>(&pointer), 0), 5);
+  EXPECT_STREQ(pointer, "Hello");
+}
+
+TEST_F(ResourceLookup, LoadBitmapAndLoadImage) {
+  HBITMAP bitmap = LoadBitmap(host::GetResourceHandle(), MAKEINTRESOURCE(394));
+  ASSERT_TRUE(bitmap);
+  BITMAP info{};
+  EXPECT_EQ(GetObject(bitmap, sizeof(info), &info), static_cast<int>(sizeof(BITMAP)));
+  EXPECT_EQ(info.bmWidth, 4);
+  EXPECT_EQ(info.bmHeight, 2);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  EXPECT_EQ(GetPixel(dc, 2, 1), RGB(255, 0, 255));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+
+  SetLastError(0);
+  EXPECT_EQ(LoadBitmap(nullptr, MAKEINTRESOURCE(395)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+  SetLastError(0);
+  EXPECT_EQ(LoadImage(nullptr, MAKEINTRESOURCE(395), IMAGE_BITMAP, 0, 0, 0), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+  HANDLE stretched = LoadImage(nullptr, MAKEINTRESOURCE(394), IMAGE_BITMAP, 8, 4, 0);
+  ASSERT_TRUE(stretched);
+  SIZE size;
+  EXPECT_TRUE(host::GetBitmapSize(static_cast<HBITMAP>(stretched), &size));
+  EXPECT_EQ(size.cx, 8);
+  DeleteObject(stretched);
+}
+
+TEST_F(ResourceLookup, LanguagePackageBecomesCurrentWithoutFallback) {
+  std::string path = MakeZip("de.zip", {{"manifest.xml", kManifest}, {"de.qrb", GermanBundle()}});
+  ASSERT_TRUE(host::SelectLanguagePackage(path.c_str()));
+  EXPECT_EQ(host::GetCurrentResourceModule()->GetLanguageCode(), "de");
+  char buffer[16];
+  EXPECT_EQ(LoadString(nullptr, 1, buffer, sizeof(buffer)), 5);
+  EXPECT_STREQ(buffer, "Hallo");
+  // Not in the package: no fallback to the built-in text.
+  EXPECT_EQ(LoadString(nullptr, 20108, buffer, sizeof(buffer)), 0);
+  EXPECT_EQ(LoadBitmap(nullptr, MAKEINTRESOURCE(394)), nullptr);
+  // The built-in module is still reachable through its own handle.
+  EXPECT_EQ(LoadString(host::GetBuiltInResources()->GetHandle(), 1, buffer, sizeof(buffer)), 5);
+}
+
+TEST_F(ResourceLookup, MalformedPackagesAreRefusedAndBuiltInStaysCurrent) {
+  std::string bundle = GermanBundle();
+  std::string damaged = bundle;
+  damaged[damaged.size() - 2] ^= 0x01;
+  std::string notZip = m_dir + "/plain.zip";
+  std::ofstream(notZip) << "this is not a zip";
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {notZip, "it is not a readable zip file"},
+      {m_dir + "/absent.zip", "it is not a readable zip file"},
+      {MakeZip("nomanifest.zip", {{"de.qrb", bundle}}), "it has no manifest.xml"},
+      {MakeZip("badxml.zip", {{"manifest.xml", "<languagePackage"}, {"de.qrb", bundle}}), "not well-formed XML"},
+      {MakeZip("fields.zip", {{"manifest.xml", "<languagePackage name=\"x\"/>"}}), "lacks languagePackage"},
+      {MakeZip("nobundle.zip", {{"manifest.xml", kManifest}}), "it has no de.qrb"},
+      {MakeZip("checksum.zip", {{"manifest.xml", kManifest}, {"de.qrb", damaged}}), "checksum does not match"},
+      {MakeZip("garbage.zip", {{"manifest.xml", kManifest}, {"de.qrb", "QRB1garbage"}}), "not a resource bundle"},
+      {MakeZip("path.zip",
+               {{"manifest.xml", R"(<languagePackage name="x" code="x" bundle="../de.qrb" version="1"/>)"}}),
+       "not a plain file name"},
+  };
+  auto builtIn = host::GetBuiltInResources();
+  for (const Case& c : cases) {
+    EXPECT_FALSE(host::SelectLanguagePackage(c.path.c_str())) << c.path;
+    std::string line = LastLog();
+    EXPECT_NE(line.find("Language package \"" + c.path + "\" refused"), std::string::npos) << line;
+    EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+    EXPECT_EQ(host::GetCurrentResourceModule(), builtIn);
+  }
+  char buffer[16];
+  EXPECT_EQ(LoadString(nullptr, 1, buffer, sizeof(buffer)), 5);
+  EXPECT_STREQ(buffer, "Hello");
+}
+
+TEST_F(ResourceLookup, StaleModuleHandleIsRefused) {
+  HINSTANCE stale;
+  {
+    std::vector<uint8_t> bytes = CompileBuiltIn();
+    auto module = host::CResourceModule::FromBundle(bytes.data(), bytes.size(), nullptr);
+    stale = module->GetHandle();
+    EXPECT_TRUE(host::LookupResourceModule(stale));
+  }
+  EXPECT_EQ(host::LookupResourceModule(stale), nullptr);
+  EXPECT_FALSE(host::SetResourceHandle(stale));
+  char buffer[8] = "x";
+  EXPECT_EQ(LoadString(stale, 1, buffer, sizeof(buffer)), 0);
+  EXPECT_STREQ(buffer, "");
+}
+
+}  // namespace
