@@ -17,10 +17,6 @@
 #define MAKEINTRESOURCEW MAKEINTRESOURCE
 #endif
 
-constexpr LONG ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
-constexpr LONG ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
-constexpr LONG ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
-
 namespace host {
 
 // One control of a dialog template. Position and size are in dialog units.

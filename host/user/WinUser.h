@@ -65,22 +65,6 @@ using HOOKPROC = LRESULT (*)(int code, WPARAM wParam, LPARAM lParam);
 #define HWND_MESSAGE (reinterpret_cast<HWND>(static_cast<intptr_t>(-3)))
 #define HWND_BROADCAST (reinterpret_cast<HWND>(static_cast<intptr_t>(0xffff)))
 
-// Window-manager error codes (the system's own values).
-constexpr LONG ERROR_INVALID_WINDOW_HANDLE = 1400;
-constexpr LONG ERROR_INVALID_HOOK_HANDLE = 1404;
-constexpr LONG ERROR_TLW_WITH_WSCHILD = 1406;
-constexpr LONG ERROR_CANNOT_FIND_WND_CLASS = 1407;
-constexpr LONG ERROR_WINDOW_OF_OTHER_THREAD = 1408;
-constexpr LONG ERROR_CLASS_ALREADY_EXISTS = 1410;
-constexpr LONG ERROR_CLASS_DOES_NOT_EXIST = 1411;
-constexpr LONG ERROR_CLASS_HAS_WINDOWS = 1412;
-constexpr LONG ERROR_INVALID_INDEX = 1413;
-constexpr LONG ERROR_NO_TIMER_RESOURCES = 1420;
-constexpr LONG ERROR_INVALID_HOOK_FILTER = 1426;
-constexpr LONG ERROR_INVALID_FILTER_PROC = 1427;
-constexpr LONG ERROR_INVALID_THREAD_ID = 1444;
-constexpr LONG ERROR_NOT_ENOUGH_QUOTA = 1816;
-
 // ---------------------------------------------------------------------------------------------
 // Records
 
