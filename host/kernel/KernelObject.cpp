@@ -64,6 +64,7 @@ HANDLE RegisterHandle(std::shared_ptr<CKernelObject> object) {
     table.slots.emplace_back();
   }
   Slot& slot = table.slots[index];
+  ++object->m_handleCount;
   slot.object = std::move(object);
   slot.generation = (slot.generation + 1) & 0xFFFFFFFFu;
   if (slot.generation == 0) slot.generation = 1;
@@ -85,6 +86,8 @@ std::shared_ptr<CKernelObject> LookupHandle(HANDLE handle) {
   SetLastError(ERROR_INVALID_HANDLE);
   return nullptr;
 }
+
+bool ReleaseHandleReference(const std::shared_ptr<CKernelObject>& object) { return --object->m_handleCount == 0; }
 
 size_t CountOpenHandles() {
   HandleTable& table = Table();
@@ -114,7 +117,9 @@ BOOL CloseHandle(HANDLE hObject) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  // The object itself goes when the last handle and the last call in flight let go of it.
+  // Duplicated handles share the object: only the last close tells it. The object itself goes
+  // when the last handle and the last call in flight let go of it.
+  if (host::ReleaseHandleReference(object)) object->OnLastHandleClosed();
   return TRUE;
 }
 

@@ -8,6 +8,7 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <memory>
 
 #include "host/win/WinError.h"
@@ -35,6 +36,15 @@ class CKernelObject : public std::enable_shared_from_this<CKernelObject> {
   virtual void Unacquire() {}
 
   virtual const char* GetKindName() const = 0;
+
+  // Called when the last handle to the object is closed, so blocked calls on it can give up at
+  // once. Calls still in flight keep the object alive until they return.
+  virtual void OnLastHandleClosed() {}
+
+ private:
+  friend HANDLE RegisterHandle(std::shared_ptr<CKernelObject> object);
+  friend bool ReleaseHandleReference(const std::shared_ptr<CKernelObject>& object);
+  std::atomic<int> m_handleCount{0};  // handles in the table that name this object
 };
 
 // An object that ReadFile, WriteFile and FlushFileBuffers act on.
@@ -59,6 +69,9 @@ std::shared_ptr<T> LookupHandleAs(HANDLE handle) {
   if (!object) SetLastError(ERROR_INVALID_HANDLE);
   return object;
 }
+
+// Counts one handle less for the object; true when it was the last one.
+bool ReleaseHandleReference(const std::shared_ptr<CKernelObject>& object);
 
 // Number of live handles, for tests that check nothing leaks.
 size_t CountOpenHandles();

@@ -36,6 +36,16 @@ using LPBYTE = BYTE*;
 #define FALSE 0
 #endif
 
+// Word and byte packing, as the Windows macros do it.
+#ifndef MAKEWORD
+#define MAKEWORD(low, high) (static_cast<WORD>(static_cast<BYTE>(low) | (static_cast<WORD>(static_cast<BYTE>(high)) << 8)))
+#define MAKELONG(low, high) (static_cast<LONG>(static_cast<WORD>(low) | (static_cast<DWORD>(static_cast<WORD>(high)) << 16)))
+#define LOWORD(value) (static_cast<WORD>(static_cast<DWORD_PTR>(value) & 0xFFFF))
+#define HIWORD(value) (static_cast<WORD>((static_cast<DWORD_PTR>(value) >> 16) & 0xFFFF))
+#define LOBYTE(value) (static_cast<BYTE>(static_cast<DWORD_PTR>(value) & 0xFF))
+#define HIBYTE(value) (static_cast<BYTE>((static_cast<DWORD_PTR>(value) >> 8) & 0xFF))
+#endif
+
 // A kernel handle: an opaque value from the process-wide handle table (index and generation),
 // never a pointer, so that a stale or made-up handle is refused instead of followed.
 using HANDLE = void*;
@@ -47,6 +57,7 @@ using HINSTANCE = void*;
 constexpr DWORD INFINITE = 0xFFFFFFFFu;
 constexpr DWORD MAXDWORD = 0xFFFFFFFFu;
 constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
+constexpr DWORD MAX_PATH = 260;
 
 constexpr DWORD WAIT_OBJECT_0 = 0x00000000u;
 constexpr DWORD WAIT_ABANDONED_0 = 0x00000080u;

@@ -1,0 +1,75 @@
+#pragma once
+// Name-based file calls (delete, move, copy, folders, attributes, free space) with Windows
+// names, constants and error codes, and safe whole-file writes. Names are UTF-8 Windows paths
+// mapped onto the system root (Path.h).
+
+#include <string>
+
+#include "host/file/File.h"
+
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
+constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
+
+struct WIN32_FILE_ATTRIBUTE_DATA {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+};
+
+enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard, GetFileExMaxInfoLevel };
+
+// A folder gives ERROR_ACCESS_DENIED, a read-only file ERROR_ACCESS_DENIED, a file open without
+// FILE_SHARE_DELETE ERROR_SHARING_VIOLATION.
+BOOL DeleteFile(LPCSTR lpFileName);
+
+// Refuses an existing target with ERROR_ALREADY_EXISTS, atomically: no other writer can slip a
+// file in between the check and the move. A target that names the source in another case
+// renames it to that case.
+BOOL MoveFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName);
+// MOVEFILE_REPLACE_EXISTING replaces a target file (not a folder) in one step;
+// MOVEFILE_COPY_ALLOWED copies a file to another disk and deletes the source;
+// MOVEFILE_WRITE_THROUGH returns once the move is on the disk.
+BOOL MoveFileEx(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
+
+// Copies contents, read-only attribute and last-write time. The target appears whole or not at
+// all (written to a temporary first); with bFailIfExists an existing target gives
+// ERROR_FILE_EXISTS.
+BOOL CopyFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
+
+// ERROR_ALREADY_EXISTS when the name exists, ERROR_PATH_NOT_FOUND when its parent does not.
+BOOL CreateDirectory(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+// ERROR_DIR_NOT_EMPTY for a folder with entries, ERROR_DIRECTORY for a file.
+BOOL RemoveDirectory(LPCSTR lpPathName);
+
+// Folders are FILE_ATTRIBUTE_DIRECTORY, files FILE_ATTRIBUTE_ARCHIVE; a file without write
+// permission adds FILE_ATTRIBUTE_READONLY and a name beginning with a dot FILE_ATTRIBUTE_HIDDEN.
+// INVALID_FILE_ATTRIBUTES when the name does not exist.
+DWORD GetFileAttributes(LPCSTR lpFileName);
+// Only FILE_ATTRIBUTE_READONLY has an effect: set, it removes every write permission of a file;
+// cleared, it gives the owner write permission back. Folders keep their permissions.
+BOOL SetFileAttributes(LPCSTR lpFileName, DWORD dwFileAttributes);
+BOOL GetFileAttributesEx(LPCSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation);
+
+// The ULARGE_INTEGER values as ULONGLONG. A null folder means the current directory.
+BOOL GetDiskFreeSpaceEx(LPCSTR lpDirectoryName, ULONGLONG* lpFreeBytesAvailableToCaller,
+                        ULONGLONG* lpTotalNumberOfBytes, ULONGLONG* lpTotalNumberOfFreeBytes);
+
+namespace host {
+
+// Replaces the file with `size` bytes of `data` so that a crash or power loss at any point
+// leaves either the old file or the new one, never a mix: the data go to a temporary file in the
+// same folder, which is synced, renamed over the target, and the folder is synced. On failure
+// (false, last error set) the target is unchanged and the temporary is gone. An existing target
+// keeps its permissions; a read-only one is refused with ERROR_ACCESS_DENIED.
+bool WriteFileSafely(const std::string& windowsPath, const void* data, size_t size);
+bool WriteHostFileSafely(const std::string& hostPath, const void* data, size_t size);
+
+// For tests: true makes temporaries always named files in the target's folder, as on disks that
+// cannot make unnamed ones (the default uses an unnamed file where the disk allows).
+void ForceNamedTemporaryFiles(bool force);
+
+}  // namespace host

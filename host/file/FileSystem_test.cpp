@@ -1,0 +1,310 @@
+#include "host/file/FileSystem.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/file/FindFile.h"
+#include "host/file/testing/TempRoot.h"
+
+namespace {
+
+using FileSystemTest = host::testing::CTempRootTest;
+
+std::vector<std::string> Entries(const std::string& hostFolder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(hostFolder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+DWORD Error() { return GetLastError(); }
+
+TEST_F(FileSystemTest, MoveRefusesAnExistingTarget) {
+  WriteHost("D/a.txt", "a");
+  WriteHost("D/b.txt", "b");
+  EXPECT_FALSE(MoveFile(R"(\D\a.txt)", R"(\D\b.txt)"));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_FALSE(MoveFile(R"(\D\a.txt)", R"(\d\B.TXT)"));  // the same target in another spelling
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(ReadHost("D/a.txt"), "a");
+  EXPECT_EQ(ReadHost("D/b.txt"), "b");
+
+  EXPECT_TRUE(MoveFile(R"(\D\a.txt)", R"(\D\c.txt)"));
+  EXPECT_FALSE(Exists("D/a.txt"));
+  EXPECT_EQ(ReadHost("D/c.txt"), "a");
+
+  EXPECT_FALSE(MoveFile(R"(\D\a.txt)", R"(\D\x.txt)"));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(MoveFile(R"(\D\c.txt)", R"(\Nowhere\x.txt)"));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(ReadHost("D/c.txt"), "a");
+
+  // Folders move too.
+  EXPECT_TRUE(MoveFile(R"(\D)", R"(\E)"));
+  EXPECT_EQ(ReadHost("E/b.txt"), "b");
+}
+
+TEST_F(FileSystemTest, MoveExReplaces) {
+  WriteHost("a.txt", "new");
+  WriteHost("b.txt", "old");
+  EXPECT_TRUE(MoveFileEx(R"(\a.txt)", R"(\B.TXT)", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_FALSE(Exists("a.txt"));
+  EXPECT_EQ(ReadHost("b.txt"), "new");
+  EXPECT_EQ(Entries(m_root), std::vector<std::string>{"b.txt"});
+
+  MakeFolder("Dir");
+  EXPECT_FALSE(MoveFileEx(R"(\b.txt)", R"(\Dir)", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  WriteHost("ro.txt", "keep");
+  ASSERT_TRUE(SetFileAttributes(R"(\ro.txt)", FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(MoveFileEx(R"(\b.txt)", R"(\ro.txt)", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(ReadHost("ro.txt"), "keep");
+  EXPECT_FALSE(MoveFileEx(R"(\b.txt)", R"(\c.txt)", 4));  // delay until reboot: not here
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(FileSystemTest, MoveChangesOnlyTheCase) {
+  WriteHost("Log/Log_5234SM_1.txt", "log");
+  EXPECT_TRUE(MoveFile(R"(\Log\Log_5234SM_1.txt)", R"(\LOG\LOG_5234SM_1.txt)"));
+  EXPECT_EQ(Entries(Host("Log")), std::vector<std::string>{"LOG_5234SM_1.txt"});
+  EXPECT_TRUE(MoveFile(R"(\Log\LOG_5234SM_1.txt)", R"(\Log\LOG_5234SM_1.txt)"));
+  EXPECT_EQ(ReadHost("Log/LOG_5234SM_1.txt"), "log");
+}
+
+TEST_F(FileSystemTest, CopyFile) {
+  WriteHost("src.txt", "source");
+  struct timespec times[2] = {{1000000000, 0}, {1268641800, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, Host("src.txt").c_str(), times, 0), 0);
+  EXPECT_TRUE(CopyFile(R"(\SRC.txt)", R"(\copy.txt)", TRUE));
+  EXPECT_EQ(ReadHost("copy.txt"), "source");
+  struct stat st;
+  ASSERT_EQ(stat(Host("copy.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1268641800);
+
+  WriteHost("other.txt", "other");
+  EXPECT_FALSE(CopyFile(R"(\src.txt)", R"(\other.txt)", TRUE));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  EXPECT_EQ(ReadHost("other.txt"), "other");
+  EXPECT_TRUE(CopyFile(R"(\src.txt)", R"(\other.txt)", FALSE));
+  EXPECT_EQ(ReadHost("other.txt"), "source");
+
+  EXPECT_FALSE(CopyFile(R"(\src.txt)", R"(\SRC.TXT)", FALSE));
+  EXPECT_EQ(ReadHost("src.txt"), "source");
+  EXPECT_FALSE(CopyFile(R"(\missing.txt)", R"(\x.txt)", FALSE));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(CopyFile(R"(\src.txt)", R"(\Nowhere\x.txt)", FALSE));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+
+  // The read-only attribute goes with the copy.
+  ASSERT_TRUE(SetFileAttributes(R"(\src.txt)", FILE_ATTRIBUTE_READONLY));
+  EXPECT_TRUE(CopyFile(R"(\src.txt)", R"(\ro.txt)", TRUE));
+  EXPECT_EQ(GetFileAttributes(R"(\ro.txt)"), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
+  EXPECT_FALSE(CopyFile(R"(\other.txt)", R"(\ro.txt)", FALSE));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ((Entries(m_root)), (std::vector<std::string>{"copy.txt", "other.txt", "ro.txt", "src.txt"}));
+}
+
+TEST_F(FileSystemTest, DeleteFile) {
+  WriteHost("a.txt");
+  MakeFolder("Dir");
+  EXPECT_FALSE(DeleteFile(R"(\missing.txt)"));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(DeleteFile(R"(\Missing\a.txt)"));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(DeleteFile(R"(\Dir)"));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  ASSERT_TRUE(SetFileAttributes(R"(\a.txt)", FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(DeleteFile(R"(\A.TXT)"));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  ASSERT_TRUE(SetFileAttributes(R"(\a.txt)", FILE_ATTRIBUTE_NORMAL));
+  EXPECT_TRUE(DeleteFile(R"(\A.TXT)"));
+  EXPECT_FALSE(Exists("a.txt"));
+}
+
+TEST_F(FileSystemTest, Folders) {
+  EXPECT_TRUE(CreateDirectory(R"(\JXData)", nullptr));
+  EXPECT_FALSE(CreateDirectory(R"(\jxdata)", nullptr));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_FALSE(CreateDirectory(R"(\Missing\Sub)", nullptr));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_TRUE(CreateDirectory(R"(\jxdata\Designs)", nullptr));
+  EXPECT_TRUE(std::filesystem::is_directory(Host("JXData/Designs")));
+  WriteHost("JXData/Designs/a.dxf");
+
+  EXPECT_FALSE(RemoveDirectory(R"(\JXData)"));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
+  EXPECT_FALSE(RemoveDirectory(R"(\JXData\Designs\a.dxf)"));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_DIRECTORY));
+  EXPECT_FALSE(RemoveDirectory(R"(\Other)"));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  ASSERT_TRUE(DeleteFile(R"(\JXData\Designs\a.dxf)"));
+  EXPECT_TRUE(RemoveDirectory(R"(\JXDATA\DESIGNS)"));
+  EXPECT_TRUE(RemoveDirectory(R"(\JXDATA)"));
+  EXPECT_TRUE(Entries(m_root).empty());
+}
+
+TEST_F(FileSystemTest, Attributes) {
+  WriteHost("Dir/file.txt", "12345");
+  WriteHost("Dir/.hidden");
+  struct Case {
+    const char* name;
+    DWORD attributes;
+    DWORD error;
+  } cases[] = {
+      {R"(\)", FILE_ATTRIBUTE_DIRECTORY, ERROR_SUCCESS},
+      {R"(\dir)", FILE_ATTRIBUTE_DIRECTORY, ERROR_SUCCESS},
+      {R"(\Dir\FILE.TXT)", FILE_ATTRIBUTE_ARCHIVE, ERROR_SUCCESS},
+      {R"(\Dir\.hidden)", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN, ERROR_SUCCESS},
+      {R"(\Dir\none.txt)", INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND},
+      {R"(\None\none.txt)", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(GetFileAttributes(c.name), c.attributes) << c.name;
+    EXPECT_EQ(Error(), c.error) << c.name;
+  }
+
+  EXPECT_TRUE(SetFileAttributes(R"(\Dir\file.txt)", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_EQ(GetFileAttributes(R"(\Dir\file.txt)"), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
+  struct stat st;
+  ASSERT_EQ(stat(Host("Dir/file.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+  EXPECT_TRUE(SetFileAttributes(R"(\Dir\file.txt)", FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(GetFileAttributes(R"(\Dir\file.txt)"), FILE_ATTRIBUTE_ARCHIVE);
+  // A folder keeps its permissions.
+  EXPECT_TRUE(SetFileAttributes(R"(\Dir)", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(GetFileAttributes(R"(\Dir)"), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_FALSE(SetFileAttributes(R"(\Dir\none)", FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  ASSERT_TRUE(GetFileAttributesEx(R"(\Dir\file.txt)", GetFileExInfoStandard, &data));
+  EXPECT_EQ(data.nFileSizeLow, 5u);
+  EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_FALSE(GetFileAttributesEx(R"(\Dir\none)", GetFileExInfoStandard, &data));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(FileSystemTest, DiskFreeSpace) {
+  ULONGLONG available = 0, total = 0, free = 0;
+  ASSERT_TRUE(GetDiskFreeSpaceEx(R"(\)", &available, &total, &free));
+  EXPECT_GT(total, 0u);
+  EXPECT_LE(available, free);
+  EXPECT_LE(free, total);
+  EXPECT_TRUE(GetDiskFreeSpaceEx(R"(\)", nullptr, &total, nullptr));
+  EXPECT_FALSE(GetDiskFreeSpaceEx(R"(\Missing)", &available, &total, &free));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+class SafeWriteTest : public host::testing::CTempRootTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    CTempRootTest::SetUp();
+    host::ForceNamedTemporaryFiles(GetParam());
+  }
+  void TearDown() override {
+    host::ForceNamedTemporaryFiles(false);
+    CTempRootTest::TearDown();
+  }
+};
+
+TEST_P(SafeWriteTest, ReplacesAndKeepsPermissions) {
+  MakeFolder("Persist");
+  const std::string text = "<Settings/>";
+  ASSERT_TRUE(host::WriteFileSafely(R"(\persist\Settings.xml)", text.data(), text.size()));
+  EXPECT_EQ(ReadHost("Persist/Settings.xml"), text);
+  ASSERT_EQ(chmod(Host("Persist/Settings.xml").c_str(), 0640), 0);
+  ASSERT_TRUE(host::WriteFileSafely(R"(\Persist\SETTINGS.XML)", "x", 1));
+  EXPECT_EQ(ReadHost("Persist/Settings.xml"), "x");
+  struct stat st;
+  ASSERT_EQ(stat(Host("Persist/Settings.xml").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_TRUE(host::WriteFileSafely(R"(\Persist\empty)", nullptr, 0));
+  EXPECT_EQ(ReadHost("Persist/empty"), "");
+  EXPECT_EQ(Entries(Host("Persist")), (std::vector<std::string>{"Settings.xml", "empty"}));
+}
+
+TEST_P(SafeWriteTest, FailuresLeaveTheTargetAndNoTemporary) {
+  MakeFolder("Persist/Folder");
+  WriteHost("Persist/Folder/inside", "keep");
+  WriteHost("Persist/ro.xml", "old");
+  ASSERT_TRUE(SetFileAttributes(R"(\Persist\ro.xml)", FILE_ATTRIBUTE_READONLY));
+  // A folder in the way makes the final rename fail, after the data were written.
+  EXPECT_FALSE(host::WriteFileSafely(R"(\Persist\Folder)", "new", 3));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(host::WriteFileSafely(R"(\Persist\ro.xml)", "new", 3));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(ReadHost("Persist/ro.xml"), "old");
+  EXPECT_FALSE(host::WriteFileSafely(R"(\Missing\a.xml)", "new", 3));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(Entries(Host("Persist")), (std::vector<std::string>{"Folder", "ro.xml"}));
+  EXPECT_EQ(Entries(m_root), (std::vector<std::string>{"Persist"}));
+
+  // A write that fails midway (the file size limit of a child process) changes nothing.
+  WriteHost("Persist/big.bin", "old");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string data(100000, 'n');
+    bool ok = host::WriteFileSafely(R"(\Persist\big.bin)", data.data(), data.size());
+    _exit(ok ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the oversized write must fail";
+  EXPECT_EQ(ReadHost("Persist/big.bin"), "old");
+  EXPECT_EQ(Entries(Host("Persist")), (std::vector<std::string>{"Folder", "big.bin", "ro.xml"}));
+}
+
+TEST_P(SafeWriteTest, KilledWriterLeavesOldOrNewNeverTorn) {
+  MakeFolder("Persist");
+  // Two contents of different sizes and bytes: a torn file shows a wrong size or mixed bytes.
+  const std::string first(3 << 20, 'A');
+  const std::string second(5 << 20, 'B');
+  ASSERT_TRUE(host::WriteFileSafely(R"(\Persist\state.bin)", first.data(), first.size()));
+  std::mt19937 random(12345);
+  int sawFirst = 0, sawSecond = 0;
+  for (int round = 0; round < 8; ++round) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = round;; ++i) {
+        const std::string& data = (i % 2) ? first : second;
+        host::WriteFileSafely(R"(\Persist\state.bin)", data.data(), data.size());
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(1, 80)(random)));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string content = ReadHost("Persist/state.bin");
+    const bool isFirst = content == first, isSecond = content == second;
+    ASSERT_TRUE(isFirst || isSecond) << "round " << round << ": torn file of " << content.size() << " bytes";
+    sawFirst += isFirst;
+    sawSecond += isSecond;
+  }
+  // Whatever a kill left behind, the next write still succeeds.
+  ASSERT_TRUE(host::WriteFileSafely(R"(\Persist\state.bin)", "done", 4));
+  EXPECT_EQ(ReadHost("Persist/state.bin"), "done");
+  RecordProperty("rounds_old", sawFirst);
+  RecordProperty("rounds_new", sawSecond);
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, SafeWriteTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Named" : "Unnamed"; });
+
+}  // namespace

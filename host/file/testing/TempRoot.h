@@ -1,0 +1,60 @@
+#pragma once
+// A test fixture that points the system root at a fresh temporary folder for each test and
+// puts the old root back afterwards, with small helpers to make and read host files below it.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "host/file/SystemRoot.h"
+
+namespace host::testing {
+
+class CTempRootTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quenrix-files-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    m_root = pattern;
+    m_savedRoot = GetSystemRoot();
+    SetSystemRoot(m_root);
+  }
+
+  void TearDown() override {
+    SetSystemRoot(m_savedRoot);
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
+  }
+
+  // The host path of a path given relative to the root with slashes.
+  std::string Host(const std::string& relative) const { return m_root + "/" + relative; }
+
+  void MakeFolder(const std::string& relative) const { std::filesystem::create_directories(Host(relative)); }
+
+  void WriteHost(const std::string& relative, const std::string& content = std::string()) const {
+    std::filesystem::create_directories(std::filesystem::path(Host(relative)).parent_path());
+    std::ofstream(Host(relative), std::ios::binary) << content;
+  }
+
+  std::string ReadHost(const std::string& relative) const {
+    std::ifstream in(Host(relative), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  bool Exists(const std::string& relative) const {
+    struct stat st;
+    return lstat(Host(relative).c_str(), &st) == 0;
+  }
+
+  std::string m_root;
+
+ private:
+  std::string m_savedRoot;
+};
+
+}  // namespace host::testing
