@@ -49,7 +49,12 @@ class CMessage : public CMessageBase {
     GetSubscriberList<T>()->DeliverToAll(*owned);
   }
 
-  void DeliverTo(CMessageInterface& handler) const override { handler.ProcessMessage(m_pPayload); }
+  // Calls exactly the handler slot of T: the slot is picked by its type, so no payload that
+  // converts to another catalogue type can end up in that type's handler.
+  void DeliverTo(CMessageInterface& handler) const override {
+    using Slot = void (CMessageInterface::*)(std::shared_ptr<const T>);
+    (handler.*static_cast<Slot>(&CMessageInterface::ProcessMessage))(m_pPayload);
+  }
 
   // Re-entrant on one thread: a handler may publish or subscribe T on the publishing thread.
   static CCriticalSection& GetTypeLock() {
@@ -76,7 +81,9 @@ class CMessage : public CMessageBase {
 
  private:
   std::shared_ptr<const CMessageBase> Own() {
-    return std::shared_ptr<const CMessageBase>(this, std::default_delete<const CMessageBase>(),
+    // Made from the base pointer: the shared pointer then looks nothing up about T.
+    const CMessageBase* self = this;
+    return std::shared_ptr<const CMessageBase>(self, std::default_delete<const CMessageBase>(),
                                                CPoolAllocator<const CMessageBase>());
   }
 

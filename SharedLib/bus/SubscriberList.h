@@ -47,26 +47,29 @@ class CSubscriberList : public CSubscriberListBase {
  public:
   // The list of T, created on first use. The first test is made without a lock.
   static CSubscriberList* Get() {
-    CSubscriberList* list = s_pList.load(std::memory_order_acquire);
-    if (list) return list;
-    LockStaticCreation();
-    list = s_pList.load(std::memory_order_relaxed);
+    CSubscriberListBase* list = s_pList.load(std::memory_order_acquire);
     if (!list) {
-      std::atexit(&DestroyAtExit);
-      list = new CSubscriberList;
-      s_pList.store(list, std::memory_order_release);
+      LockStaticCreation();
+      list = s_pList.load(std::memory_order_relaxed);
+      if (!list) {
+        std::atexit(&DestroyAtExit);
+        list = new CSubscriberList;
+        s_pList.store(list, std::memory_order_release);
+      }
+      UnlockStaticCreation();
     }
-    UnlockStaticCreation();
-    return list;
+    return static_cast<CSubscriberList*>(list);
   }
 
   // True once the list has been made (and not yet destroyed at exit).
   static bool Exists() { return s_pList.load(std::memory_order_acquire) != nullptr; }
 
  private:
-  static void DestroyAtExit() { delete s_pList.exchange(nullptr); }
+  static void DestroyAtExit() { delete static_cast<CSubscriberList*>(s_pList.exchange(nullptr)); }
 
-  static inline std::atomic<CSubscriberList*> s_pList{nullptr};
+  // Of the base type: an atomic of a pointer to a class made from T would look into T, which
+  // need not be complete.
+  static inline std::atomic<CSubscriberListBase*> s_pList{nullptr};
 };
 
 template <class T>

@@ -1,0 +1,50 @@
+#include "SharedLib/bus/FixedBlockPool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+TEST(FixedBlockPool, ReusesFreedBlocksLastInFirstOutAndNeverShrinks) {
+  CFixedBlockPool pool(40);
+  void* a = AllocatePoolBlock(&pool);
+  void* b = AllocatePoolBlock(&pool);
+  void* c = AllocatePoolBlock(&pool);
+  EXPECT_EQ(pool.GetInUseCount(), 3);
+  EXPECT_EQ(pool.GetFreeCount(), 0);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 16, 0u);
+
+  FreePoolBlock(a);
+  FreePoolBlock(c);
+  EXPECT_EQ(pool.GetFreeCount(), 2);
+  EXPECT_EQ(pool.GetInUseCount(), 1);
+  EXPECT_EQ(AllocatePoolBlock(&pool), c);  // the last one freed comes back first
+  EXPECT_EQ(AllocatePoolBlock(&pool), a);
+  EXPECT_EQ(pool.GetFreeCount() + pool.GetInUseCount(), 3);  // every block ever made
+
+  for (void* block : {a, b, c}) FreePoolBlock(block);
+  EXPECT_EQ(pool.GetFreeCount(), 3);
+  EXPECT_EQ(pool.GetInUseCount(), 0);
+  EXPECT_EQ(CFixedBlockPool::OwnerOf(b), &pool);
+}
+
+TEST(FixedBlockPool, OnePoolPerSizeInThePoolList) {
+  CFixedBlockPool* pool = GetPoolForSize(100);
+  EXPECT_EQ(GetPoolForSize(100), pool);
+  EXPECT_EQ(GetPoolForSize(97), pool);  // sizes share a pool within one step of 8
+  EXPECT_NE(GetPoolForSize(200), pool);
+  EXPECT_GE(pool->GetBlockSize(), 100u);
+  const auto& pools = GetPoolList();
+  EXPECT_NE(std::find(pools.begin(), pools.end(), pool), pools.end());
+}
+
+TEST(FixedBlockPool, ReportHasOneLinePerPool) {
+  CFixedBlockPool* pool = GetPoolForSize(1800);
+  void* block = AllocatePoolBlock(pool);
+  const std::string report = FormatPoolReport();
+  FreePoolBlock(block);
+  EXPECT_NE(report.find("(size 1800 : items 0 : 0 bytes total : 1 in use)\r\n"), std::string::npos) << report;
+  const std::regex line(R"(\(size \d+ : items \d+ : \d+ bytes total : \d+ in use\)\r\n)");
+  EXPECT_EQ(std::distance(std::sregex_iterator(report.begin(), report.end(), line), std::sregex_iterator()),
+            static_cast<long>(GetPoolList().size()));
+}
