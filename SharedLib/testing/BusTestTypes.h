@@ -42,8 +42,14 @@ struct HandledMessage {
 template <class Base>
 class CRecordingHandler : public Base {
  public:
+  using Base::Base;
   using Base::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CDoubleMessage> payload) override { Record('D', payload->m_Param); }
+  void ProcessMessage(std::shared_ptr<const CDoubleMessage> payload) override {
+    OnDouble(payload->m_Param);
+    Record('D', payload->m_Param);
+  }
+  // Runs before a CDoubleMessage is recorded, on the handling thread.
+  virtual void OnDouble(unsigned int) {}
   void ProcessMessage(std::shared_ptr<const CConfigurationChange> payload) override { Record('C', payload->m_Param); }
   void ProcessMessage(std::shared_ptr<const CUIEventMessage> payload) override { Record('U', payload->m_Param); }
 

@@ -64,6 +64,7 @@ class CThreadedModule : public CQueuedMessageHandler, public CWorkerThread {
   // At most 64 objects, the stop and queue events included. Module thread only.
   void AddWaitObject(CEventObject* object);
   void RemoveWaitObject(CEventObject* object);
+  size_t GetWaitObjectCount() const { return m_vecWaitObjects.size(); }
   // Makes the current WaitAndProcessMessages call return after its current dispatch.
   void RequestEndWait() { m_bEndWaitRequested = true; }
 
