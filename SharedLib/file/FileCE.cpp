@@ -7,7 +7,7 @@ CFileCE::CFileCE(UINT bufferSize) : m_uBufferSize(bufferSize) {}
 CFileCE::~CFileCE() { Close(); }
 
 bool CFileCE::OpenFile(const char* fileName, UINT openFlags) {
-  Close();
+  CFileCE::Close();  // this file's handle only: a derived Close may do more than close
   if (!fileName) return false;
   const UINT access = openFlags & 0x3;
   DWORD desired = GENERIC_READ;
