@@ -18,6 +18,8 @@ class CFixedBlockPool {
  public:
   // Enters the pool in the process-wide pool list. Pools are never destroyed.
   explicit CFixedBlockPool(DWORD blockSize);
+  // Made with new and kept: the pool list and every block refer to it for the whole run.
+  ~CFixedBlockPool() = delete;
   CFixedBlockPool(const CFixedBlockPool&) = delete;
   CFixedBlockPool& operator=(const CFixedBlockPool&) = delete;
 

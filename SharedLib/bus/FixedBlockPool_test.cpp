@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 TEST(FixedBlockPool, ReusesFreedBlocksLastInFirstOutAndNeverShrinks) {
-  CFixedBlockPool pool(40);
+  CFixedBlockPool& pool = *new CFixedBlockPool(40);
   void* a = AllocatePoolBlock(&pool);
   void* b = AllocatePoolBlock(&pool);
   void* c = AllocatePoolBlock(&pool);
@@ -44,7 +43,10 @@ TEST(FixedBlockPool, ReportHasOneLinePerPool) {
   const std::string report = FormatPoolReport();
   FreePoolBlock(block);
   EXPECT_NE(report.find("(size 1800 : items 0 : 0 bytes total : 1 in use)\r\n"), std::string::npos) << report;
-  const std::regex line(R"(\(size \d+ : items \d+ : \d+ bytes total : \d+ in use\)\r\n)");
-  EXPECT_EQ(std::distance(std::sregex_iterator(report.begin(), report.end(), line), std::sregex_iterator()),
-            static_cast<long>(GetPoolList().size()));
+  size_t lines = 0;
+  for (size_t at = 0; at < report.size(); ++lines) {
+    EXPECT_EQ(report.compare(at, 6, "(size "), 0) << report.substr(at);
+    at = report.find(" in use)\r\n", at) + 10;
+  }
+  EXPECT_EQ(lines, GetPoolList().size());
 }

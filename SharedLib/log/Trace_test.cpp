@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "SharedLib/log/PrintfFormat.h"
@@ -14,15 +14,26 @@
 
 namespace {
 
-const char* const kMonths = "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)";
-
-std::string Header(const std::string& levelWord, const std::string& category) {
-  std::string header = std::string("\\d\\d") + kMonths + " \\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d " + levelWord + " ";
-  if (!category.empty()) header += "<" + category + "> ";
-  return header;
+// The length of a valid time stamp at the start of the line ("05Mar 08:30:00.250 "), 0 when
+// there is none.
+size_t StampLength(const std::string& line) {
+  static const std::string kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  static const char kShape[] = "99Mmm 99:99:99.999 ";
+  if (line.size() < sizeof kShape - 1) return 0;
+  for (size_t i = 0; i < sizeof kShape - 1; ++i) {
+    const char c = line[i];
+    const char shape = kShape[i];
+    if (shape == '9' ? !isdigit(static_cast<unsigned char>(c)) : (shape != 'M' && shape != 'm' && c != shape)) return 0;
+  }
+  const size_t month = kMonths.find(line.substr(2, 3));
+  return month != std::string::npos && month % 3 == 0 ? sizeof kShape - 1 : 0;
 }
 
-std::string Escape(const std::string& text) { return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\-])"), R"(\$&)"); }
+// The line after its time stamp, or a note that the stamp is wrong.
+std::string AfterStamp(const std::string& line) {
+  const size_t length = StampLength(line);
+  return length ? line.substr(length) : "<bad time stamp> " + line;
+}
 
 // The first line written by `write`.
 template <class F>
@@ -43,11 +54,11 @@ TEST(Trace, LinesHaveTheHeaderTheLevelWordAndTheCategory) {
   } kLevels[] = {{eTraceDebug, "D"}, {eTraceInfo, "-"}, {eTraceWarning, "WARNING -"}, {eTraceError, "ERROR -"}, {eTraceFatal, "FATAL -"}};
   for (const auto& level : kLevels) {
     const std::string line = LineOf([&] { WriteTrace(TraceHandle{hal, level.level}, "value %d", 42); });
-    EXPECT_TRUE(std::regex_match(line, std::regex(Header(Escape(level.word), "HAL") + "value 42\r\n"))) << line;
+    EXPECT_EQ(AfterStamp(line), std::string(level.word) + " <HAL> value 42\r\n");
   }
   // The default category's lines have no category name.
   const std::string line = LineOf([] { WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "plain"); });
-  EXPECT_TRUE(std::regex_match(line, std::regex(Header("-", "") + "plain\r\n"))) << line;
+  EXPECT_EQ(AfterStamp(line), "- plain\r\n");
 }
 
 TEST(Trace, TheHeaderCarriesTheUtcDateAndTime) {
@@ -185,9 +196,8 @@ TEST(TraceText, ContinuationLinesAreIndentedUnderTheText) {
   FlushTraceText(text);
   ASSERT_EQ(capture.Lines().size(), 1u);
   const std::string line = capture.Lines()[0];
-  EXPECT_TRUE(std::regex_match(line, std::regex(Header("ERROR -", "") +
-                                                "The following 2 threads\r\n {21}First\r\n {21}Second\r\n")))
-      << line;
+  const std::string indent(21, ' ');
+  EXPECT_EQ(AfterStamp(line), "ERROR - The following 2 threads\r\n" + indent + "First\r\n" + indent + "Second\r\n");
   EXPECT_TRUE(text.m_buffer.m_text.empty());
 
   TraceText muted(RegisterTraceCategory("MutedText", 5), eTraceError);
