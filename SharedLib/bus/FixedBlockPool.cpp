@@ -30,7 +30,7 @@ CFixedBlockPool::CFixedBlockPool(DWORD blockSize) : m_dwBlockSize(blockSize) {
 }
 
 void* CFixedBlockPool::Allocate() {
-  std::lock_guard<CCriticalSection> guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   if (!m_pFreeHead) {
     auto* block = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + m_dwBlockSize));
     if (!block) return nullptr;
@@ -48,7 +48,7 @@ void* CFixedBlockPool::Allocate() {
 
 void CFixedBlockPool::Free(void* memory) {
   BlockHeader* block = static_cast<BlockHeader*>(memory) - 1;
-  std::lock_guard<CCriticalSection> guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   block->pNext = m_pFreeHead;
   m_pFreeHead = block;
   ++m_lFreeCount;
@@ -56,12 +56,12 @@ void CFixedBlockPool::Free(void* memory) {
 }
 
 LONG CFixedBlockPool::GetFreeCount() const {
-  std::lock_guard<CCriticalSection> guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   return m_lFreeCount;
 }
 
 LONG CFixedBlockPool::GetInUseCount() const {
-  std::lock_guard<CCriticalSection> guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   return m_lInUseCount;
 }
 

@@ -8,10 +8,10 @@
 // and its memory use is the high-water mark of its in-use count.
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "host/kernel/Sync.h"
 #include "host/win/WinTypes.h"
 
 class CFixedBlockPool {
@@ -44,7 +44,8 @@ class CFixedBlockPool {
   static_assert(sizeof(BlockHeader) == 16, "the header keeps the caller's memory 16-byte aligned");
 
   BlockHeader* m_pFreeHead = nullptr;
-  mutable CCriticalSection m_lock;  // guards every other field
+  // Guards every other field. A leaf lock, never taken twice on one thread, so a plain mutex.
+  mutable std::mutex m_lock;
   const DWORD m_dwBlockSize;
   LONG m_lFreeCount = 0;
   LONG m_lInUseCount = 0;
