@@ -88,6 +88,24 @@ CFixedBlockPool* GetPoolForSize(size_t size) {
   return pool;
 }
 
+namespace {
+constexpr size_t kLargestPooledIndex = 64;  // pointers
+}  // namespace
+
+void* AllocateSizedPoolBlock(size_t pointers) {
+  const size_t bytes = pointers * sizeof(void*);
+  return pointers <= kLargestPooledIndex ? AllocatePoolBlock(GetPoolForSize(bytes)) : std::malloc(bytes);
+}
+
+void FreeSizedPoolBlock(void* block, size_t pointers) {
+  if (!block) return;
+  if (pointers <= kLargestPooledIndex) {
+    FreePoolBlock(block);
+  } else {
+    std::free(block);
+  }
+}
+
 std::string FormatPoolReport() {
   std::vector<CFixedBlockPool*> pools;
   LockStaticCreation();

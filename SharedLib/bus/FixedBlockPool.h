@@ -65,5 +65,10 @@ constexpr size_t kLargestPooledBlock = 2048;
 // are rounded up to a multiple of 8, so objects of nearly the same size share a pool.
 CFixedBlockPool* GetPoolForSize(size_t size);
 
+// Index blocks of containers (arrays of pointers): up to 64 pointers from the pool of their size,
+// larger ones from the heap. The length given back must be the length asked for.
+void* AllocateSizedPoolBlock(size_t pointers);
+void FreeSizedPoolBlock(void* block, size_t pointers);
+
 // One line per pool in list order: "(size %d : items %d : %d bytes total : %d in use)\r\n".
 std::string FormatPoolReport();

@@ -50,3 +50,16 @@ TEST(FixedBlockPool, ReportHasOneLinePerPool) {
   }
   EXPECT_EQ(lines, GetPoolList().size());
 }
+
+TEST(FixedBlockPool, IndexBlocksUpTo64PointersComeFromThePools) {
+  CFixedBlockPool* pool = GetPoolForSize(64 * sizeof(void*));
+  const LONG inUse = pool->GetInUseCount();
+  void* small = AllocateSizedPoolBlock(64);
+  EXPECT_EQ(CFixedBlockPool::OwnerOf(small), pool);
+  EXPECT_EQ(pool->GetInUseCount(), inUse + 1);
+  void* large = AllocateSizedPoolBlock(65);
+  EXPECT_EQ(pool->GetInUseCount(), inUse + 1);
+  FreeSizedPoolBlock(large, 65);
+  FreeSizedPoolBlock(small, 64);
+  EXPECT_EQ(pool->GetInUseCount(), inUse);
+}

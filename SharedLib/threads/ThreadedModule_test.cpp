@@ -184,6 +184,18 @@ TEST_F(ThreadedModuleTest, AddedWaitObjectsRunTheirCallbacksOnTheModuleThread) {
   EXPECT_EQ(counts[2], 2u);
 }
 
+TEST_F(ThreadedModuleTest, AModuleAskedToSuspendOnExitParksOnceItsBodyHasEnded) {
+  auto module = std::make_shared<CTestModule>(m_lists.GetStartEvent(), "Parked");
+  StartAll({module});
+  module->RequestSuspendOnExit();
+  ASSERT_TRUE(IsSignalled(module->GetFinishedEvent(), 10000));
+  EXPECT_TRUE(m_trace.WaitFor("D <Threading> Parked Suspended\r\n"));
+  EXPECT_FALSE(module->Die(50));  // parked for good, not ended
+  m_lists.DeleteModules(CModuleLists::kNormalModules);
+  module.reset();
+  EXPECT_EQ(GetSubscriberList<CTrackedNotificationMessageData>()->GetSubscriberCount(), 0);
+}
+
 TEST_F(ThreadedModuleTest, ListsAreStoppedModuleByModuleThenDeleted) {
   m_lists.DeleteModules(CModuleLists::kNormalModules);  // an empty list logs nothing
   EXPECT_TRUE(m_trace.Matching("Die()").empty());
