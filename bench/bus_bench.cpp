@@ -23,7 +23,8 @@ using CStamp = CSimpleMessage<double, unsigned int>;  // the publication time in
 
 double NowNs() {
   return static_cast<double>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
 }
 
 void Publish(double stamp, unsigned int sequence) {

@@ -138,9 +138,9 @@ const char* const kHandlerOrder[] = {
 // Overrides every handler slot and records the catalogue position of each delivery.
 class CSlotRecorder : public CNullMessageInterface {
  public:
-#define QM_RECORD_SLOT(row)                                                                     \
-  void ProcessMessage(std::shared_ptr<const QM_CATALOGUE_TYPE(row)>) override {               \
-    m_vecSlots.push_back(kCatalogueIndex<QM_CATALOGUE_TYPE(row)>);                              \
+#define QM_RECORD_SLOT(row)                                                     \
+  void ProcessMessage(std::shared_ptr<const QM_CATALOGUE_TYPE(row)>) override { \
+    m_vecSlots.push_back(kCatalogueIndex<QM_CATALOGUE_TYPE(row)>);              \
   }
   QM_MESSAGE_CATALOGUE(QM_RECORD_SLOT)
 #undef QM_RECORD_SLOT

@@ -49,6 +49,6 @@ class CQueuedMessageHandler : public CMessageInterface {
   Queue m_queue;
   HANDLE m_hQueueEvent;
   std::shared_ptr<host::CEvent> m_pQueueEvent;  // the object behind the handle, held for speed
-  bool m_bEventSignalled = false;                // the event's state, changed only under m_lock
-  mutable CCriticalSection m_lock;               // guards the queue and the event's state changes
+  bool m_bEventSignalled = false;               // the event's state, changed only under m_lock
+  mutable CCriticalSection m_lock;              // guards the queue and the event's state changes
 };

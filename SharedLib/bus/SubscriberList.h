@@ -38,7 +38,7 @@ class CSubscriberListBase {
 
  private:
   std::vector<CMessageInterface*> m_vecSubscribers;
-  std::atomic<LONG> m_lCount{0};  // mirrors the vector's length for readers without the lock
+  std::atomic<LONG> m_lCount{0};          // mirrors the vector's length for readers without the lock
   std::atomic<LONG> m_lBaselineCount{0};  // standing subscribers that do not count as consumers
 };
 

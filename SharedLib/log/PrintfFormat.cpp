@@ -49,8 +49,7 @@ bool TranslatePrintfFormat(const char* format, std::string* translated) {
     } else if (std::strncmp(p, "hh", 2) == 0 || std::strncmp(p, "ll", 2) == 0) {
       length.assign(p, 2);
       p += 2;
-    } else if (*p == 'h' || *p == 'l' || *p == 'L' || *p == 'I' || *p == 'z' || *p == 'j' || *p == 't' ||
-               *p == 'w') {
+    } else if (*p == 'h' || *p == 'l' || *p == 'L' || *p == 'I' || *p == 'z' || *p == 'j' || *p == 't' || *p == 'w') {
       length.assign(p, 1);
       p += 1;
     }

@@ -29,9 +29,7 @@ void DebuggerTraceSink(const TraceHandle&, TraceLineBuffer& line) {
   std::fwrite(line.m_text.data(), 1, line.m_text.size(), stderr);
 }
 
-const char* GetTraceLevelWord(LONG level) {
-  return level >= 0 && level < kTraceLevelCount ? kLevelWords[level] : "";
-}
+const char* GetTraceLevelWord(LONG level) { return level >= 0 && level < kTraceLevelCount ? kLevelWords[level] : ""; }
 
 void BeginTraceLine(TraceLineBuffer& buffer, const TraceHandle& handle) {
   SYSTEMTIME now;

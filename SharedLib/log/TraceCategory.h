@@ -24,7 +24,7 @@ constexpr int kTraceCategoryTableSize = 128;
 
 struct TraceCategory {
   std::atomic<BYTE> m_abMuted[kTraceLevelCount];  // non-zero: that level is muted
-  std::atomic<const char*> m_pszName;            // null while the entry is being filled
+  std::atomic<const char*> m_pszName;             // null while the entry is being filled
 
   bool IsEnabled(LONG level) const {
     return level >= 0 && level < kTraceLevelCount && m_abMuted[level].load(std::memory_order_relaxed) == 0;

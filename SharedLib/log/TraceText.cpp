@@ -40,6 +40,7 @@ void WriteTraceText(TraceText& text) {
 void ReleaseTraceText(TraceText& text) { text.m_buffer.m_text = std::string(); }
 
 void FlushTraceText(TraceText& text) {
-  if (text.GetHandle().IsEnabled() && !text.m_buffer.m_text.empty()) TerminateTraceLine(text.m_buffer, text.GetHandle());
+  if (text.GetHandle().IsEnabled() && !text.m_buffer.m_text.empty())
+    TerminateTraceLine(text.m_buffer, text.GetHandle());
   ReleaseTraceText(text);
 }

@@ -51,7 +51,11 @@ TEST(Trace, LinesHaveTheHeaderTheLevelWordAndTheCategory) {
   const struct {
     ETraceLevel level;
     const char* word;
-  } kLevels[] = {{eTraceDebug, "D"}, {eTraceInfo, "-"}, {eTraceWarning, "WARNING -"}, {eTraceError, "ERROR -"}, {eTraceFatal, "FATAL -"}};
+  } kLevels[] = {{eTraceDebug, "D"},
+                 {eTraceInfo, "-"},
+                 {eTraceWarning, "WARNING -"},
+                 {eTraceError, "ERROR -"},
+                 {eTraceFatal, "FATAL -"}};
   for (const auto& level : kLevels) {
     const std::string line = LineOf([&] { WriteTrace(TraceHandle{hal, level.level}, "value %d", 42); });
     EXPECT_EQ(AfterStamp(line), std::string(level.word) + " <HAL> value 42\r\n");
@@ -66,7 +70,8 @@ TEST(Trace, TheHeaderCarriesTheUtcDateAndTime) {
   GetSystemTime(&before);
   const std::string line = LineOf([] { WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "now"); });
   GetSystemTime(&after);
-  static const char* const kNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  static const char* const kNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char prefix[32];
   snprintf(prefix, sizeof prefix, "%02d%s %02d:", before.wDay, kNames[before.wMonth - 1], before.wHour);
   if (before.wHour == after.wHour) {
@@ -211,8 +216,7 @@ TEST(TraceFormatting, HexDumpAndByteString) {
   bytes[1] = 0x01;
   const std::string dump = FormatHexDump(bytes, sizeof bytes);
   ASSERT_EQ(dump.size(), 2u * 76);
-  EXPECT_EQ(dump.substr(0, 76),
-            "\r\n        0x0000    4101 4344 4546 4748 494A 4B4C 4D4E 4F50 A.CDEFGHIJKLMNOP");
+  EXPECT_EQ(dump.substr(0, 76), "\r\n        0x0000    4101 4344 4546 4748 494A 4B4C 4D4E 4F50 A.CDEFGHIJKLMNOP");
   EXPECT_EQ(dump.substr(76), "\r\n        0x0010    51                                      Q               ");
   EXPECT_EQ(FormatHexDump(bytes, 0), "");
 

@@ -14,8 +14,8 @@ void CFileCreateJob::Run() const {
   CSafeFile file(kSafeFileBufferSize);
   file.OpenSafely(m_strFileName.c_str(), CFileCE::modeCreate | CFileCE::modeWrite);
   DWORD written = 0;
-  bool ok = file.IsOpen() && WriteFile(file.GetHandle(), m_pData.get(), m_dwSize, &written, nullptr) &&
-            written == m_dwSize;
+  bool ok =
+      file.IsOpen() && WriteFile(file.GetHandle(), m_pData.get(), m_dwSize, &written, nullptr) && written == m_dwSize;
   // Reported after the close: the close is what puts the new content under the file's name, so
   // a write whose file never got there has failed.
   if (!file.Close()) ok = false;

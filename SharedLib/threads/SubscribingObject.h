@@ -4,7 +4,8 @@
 // destroyed:
 //
 //   class CPlaybackThread
-//       : public CSubscribingObject<MaxRate<CSimpleMessage<EConfigurationChange, unsigned int>>, CThreadedModule> {...};
+//       : public CSubscribingObject<MaxRate<CSimpleMessage<EConfigurationChange, unsigned int>>, CThreadedModule>
+//       {...};
 //
 // MaxRate<T, Next> links the list (ending in TL::TypelistEnd); it does no rate limiting.
 

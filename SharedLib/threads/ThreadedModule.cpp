@@ -105,8 +105,7 @@ DWORD CThreadedModule::ThreadFunction() {
 }
 
 void CThreadedModule::OnFatalException() {
-  WriteTraceIfEnabled(ThreadingTrace(eTraceWarning), "Fatal exception in %s...shutting down",
-                      GetThreadName().c_str());
+  WriteTraceIfEnabled(ThreadingTrace(eTraceWarning), "Fatal exception in %s...shutting down", GetThreadName().c_str());
   if (CThreadCallbacks* callbacks = GetThreadCallbacks()) {
     callbacks->NotifyFatalException();
     callbacks->RequestShutdown(false);

@@ -89,8 +89,7 @@ TEST(ThreadedWorker, RunsJobsInOrderOnItsThreadAndDrainsTheQueueWhenStopped) {
 TEST(ThreadedWorker, AFastExitRunsThePendingJobsOnTheCallingThread) {
   CThreadedWorker worker(nullptr);  // its thread never runs
   JobLog log;
-  for (int i = 0; i < 3; ++i)
-    worker.QueueMessage(std::make_shared<CMessage<CThreadedJob>>(new COrderJob(&log, i)));
+  for (int i = 0; i < 3; ++i) worker.QueueMessage(std::make_shared<CMessage<CThreadedJob>>(new COrderJob(&log, i)));
   worker.OnFastSystemShutdown(GetCurrentTickCount());
   EXPECT_EQ(log.order, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(log.threads[0], GetCurrentThreadId());
@@ -110,9 +109,9 @@ TEST_F(WriteJobTest, HandleWriteJobsWriteAtTheirOffsetFromTheStartOrTheEnd) {
     const char* content;
   } kCases[] = {
       {2, 1, "ab", "01ab456789"},
-      {0, 0, "XY", "01ab456789XY"},   // offset 0 from the end appends
+      {0, 0, "XY", "01ab456789XY"},  // offset 0 from the end appends
       {-3, 0, "z", "01ab45678zXY"},
-      {0, 1, "", "01ab45678zXY"},     // nothing to write still succeeds
+      {0, 1, "", "01ab45678zXY"},  // nothing to write still succeeds
   };
   for (const auto& c : kCases) {
     CStatus status;
@@ -156,8 +155,8 @@ TEST_F(WriteJobTest, FileCreateJobsReplaceTheWholeFileOrReportFailure) {
 // content and the job must say that the write failed.
 TEST_F(WriteJobTest, AFileCreateJobWhoseReplacementFailsReportsFailure) {
   WriteHost("held.txt", "old");
-  HANDLE reader = CreateFile("\\held.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                             nullptr);
+  HANDLE reader =
+      CreateFile("\\held.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   CStatus status;
   CFileCreateJob("\\held.txt", Bytes("new"), 3, &status, CWriteJob::kAdoptBuffer).Run();

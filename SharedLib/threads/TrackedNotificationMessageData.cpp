@@ -9,7 +9,8 @@
 #include "SharedLib/threads/TrackedNotificationWatcher.h"
 #include "host/kernel/Event.h"
 
-std::shared_ptr<const CTrackedNotificationReplyMessage> CTrackedNotificationMessageData::CreateReply(LONG status) const {
+std::shared_ptr<const CTrackedNotificationReplyMessage> CTrackedNotificationMessageData::CreateReply(
+    LONG status) const {
   return MakePooled<CTrackedNotificationReplyMessage>(m_lKind, m_lValue, status);
 }
 

@@ -13,8 +13,8 @@
 
 void CTrackedNotificationWatcher::Start(const std::shared_ptr<const CTrackedNotificationMessageData>& notification,
                                         DWORD timeout) {
-  auto* watcher = new CTrackedNotificationWatcher{timeout, GetCurrentTickCount(), CreateEvent(nullptr, FALSE, FALSE, nullptr),
-                                                  notification.get(), notification};
+  auto* watcher = new CTrackedNotificationWatcher{
+      timeout, GetCurrentTickCount(), CreateEvent(nullptr, FALSE, FALSE, nullptr), notification.get(), notification};
   notification->m_pWatcher = watcher;
   HANDLE thread = CreateThread(nullptr, 0, &CTrackedNotificationWatcher::ThreadProc, watcher, 0, nullptr);
   if (thread) {

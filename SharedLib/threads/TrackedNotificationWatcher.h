@@ -10,8 +10,8 @@
 class CTrackedNotificationMessageData;
 
 struct CTrackedNotificationWatcher {
-  DWORD m_dwTimeout;      // ms
-  DWORD m_dwStartTick;    // program tick at publication: the time-out counts from here
+  DWORD m_dwTimeout;          // ms
+  DWORD m_dwStartTick;        // program tick at publication: the time-out counts from here
   HANDLE m_hCompletionEvent;  // auto-reset; set by the last reply
   const CTrackedNotificationMessageData* m_pNotification;
   std::shared_ptr<const CTrackedNotificationMessageData> m_pReference;  // keeps the payload alive

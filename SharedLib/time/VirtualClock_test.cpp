@@ -59,7 +59,8 @@ TEST(DrivenTickClock, WaitsOnTheProgramTickTimeOutWhenTheClockIsAdvanced) {
   EXPECT_EQ(GetCurrentTickCount(), 4000000000u);
   Event never;
   const DWORD start = GetCurrentTickCount();
-  auto wait = std::async(std::launch::async, [&] { return WaitForObjectsOnProgramTickSince(1, &never.handle, start, 250); });
+  auto wait =
+      std::async(std::launch::async, [&] { return WaitForObjectsOnProgramTickSince(1, &never.handle, start, 250); });
   clock.Advance(100);
   EXPECT_EQ(wait.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);  // only 100 ms passed
   clock.Advance(149);

@@ -26,8 +26,7 @@ std::vector<HANDLE>& Waiters() {
 }  // namespace
 
 DWORD GetCurrentTickCount() {
-  return g_bRunning.load(std::memory_order_acquire) ? g_dwVirtualTick.load(std::memory_order_acquire)
-                                                    : GetTickCount();
+  return g_bRunning.load(std::memory_order_acquire) ? g_dwVirtualTick.load(std::memory_order_acquire) : GetTickCount();
 }
 
 namespace virtual_tick {

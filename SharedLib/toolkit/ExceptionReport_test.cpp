@@ -28,9 +28,10 @@ TEST(ExceptionReport, DescribesTheExceptionAndLetsItGoOn) {
                 .find("ERROR - Exception 0xc0000094 at program address 0x12345678 in Worker\r\n"),
             std::string::npos);
   EXPECT_EQ(address, 0x12345678u);
-  EXPECT_NE(Report(EXCEPTION_ACCESS_VIOLATION, {1, 0})
-                .find("Exception 0xc0000005 at program address 0x12345678 in Worker. Address 0x00000000 cannot be written"),
-            std::string::npos);
+  EXPECT_NE(
+      Report(EXCEPTION_ACCESS_VIOLATION, {1, 0})
+          .find("Exception 0xc0000005 at program address 0x12345678 in Worker. Address 0x00000000 cannot be written"),
+      std::string::npos);
   EXPECT_NE(Report(EXCEPTION_ACCESS_VIOLATION, {0, 0x40}).find("Address 0x00000040 cannot be read"), std::string::npos);
   EXPECT_NE(Report(EXCEPTION_ACCESS_VIOLATION, {1}).find("0x12345678 in Worker\r\n"), std::string::npos);
   EXPECT_NE(Report(EXCEPTION_STACK_OVERFLOW, {})
