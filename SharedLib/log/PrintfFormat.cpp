@@ -23,20 +23,20 @@ bool TranslatePrintfFormat(const char* format, std::string* translated) {
       p += 2;
       continue;
     }
-    std::string spec = "%";
+    std::string piece = "%";
     ++p;
-    while (IsFlag(*p)) spec.push_back(*p++);
+    while (IsFlag(*p)) piece.push_back(*p++);
     if (*p == '*') {
-      spec.push_back(*p++);
+      piece.push_back(*p++);
     } else {
-      while (IsDigit(*p)) spec.push_back(*p++);
+      while (IsDigit(*p)) piece.push_back(*p++);
     }
     if (*p == '.') {
-      spec.push_back(*p++);
+      piece.push_back(*p++);
       if (*p == '*') {
-        spec.push_back(*p++);
+        piece.push_back(*p++);
       } else {
-        while (IsDigit(*p)) spec.push_back(*p++);
+        while (IsDigit(*p)) piece.push_back(*p++);
       }
     }
     std::string length;
@@ -97,9 +97,9 @@ bool TranslatePrintfFormat(const char* format, std::string* translated) {
       default:
         return false;
     }
-    spec += length;
-    spec.push_back(conversion == 'C' ? 'c' : conversion == 'S' ? 's' : conversion);
-    *translated += spec;
+    piece += length;
+    piece.push_back(conversion == 'C' ? 'c' : conversion == 'S' ? 's' : conversion);
+    *translated += piece;
   }
   return true;
 }
