@@ -1,0 +1,119 @@
+#include "SharedLib/numeric/CircleFit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kSingularDeterminant = 5e-43;
+
+C3DCoord NormaliseIfPossible(const C3DCoord& v) {
+  double length = Length(v);
+  return length < kSmallValue ? v : v * (1.0 / length);
+}
+
+}  // namespace
+
+bool InvertMatrix3(const double m[9], double out[9]) {
+  double c00 = m[4] * m[8] - m[5] * m[7];
+  double c01 = m[5] * m[6] - m[3] * m[8];
+  double c02 = m[3] * m[7] - m[4] * m[6];
+  double determinant = m[0] * c00 + m[1] * c01 + m[2] * c02;
+  // Written so that a NaN determinant also fails.
+  if (!(std::fabs(determinant) >= kSingularDeterminant)) return false;
+  double inverse = 1.0 / determinant;
+  out[0] = c00 * inverse;
+  out[1] = (m[2] * m[7] - m[1] * m[8]) * inverse;
+  out[2] = (m[1] * m[5] - m[2] * m[4]) * inverse;
+  out[3] = c01 * inverse;
+  out[4] = (m[0] * m[8] - m[2] * m[6]) * inverse;
+  out[5] = (m[2] * m[3] - m[0] * m[5]) * inverse;
+  out[6] = c02 * inverse;
+  out[7] = (m[1] * m[6] - m[0] * m[7]) * inverse;
+  out[8] = (m[0] * m[4] - m[1] * m[3]) * inverse;
+  return true;
+}
+
+FittedCircle FitCircleToPoints(const std::vector<Point2D>& points) {
+  FittedCircle circle;
+  if (points.size() < 3) return circle;
+  double sxx = 0, sxy = 0, syy = 0, sx = 0, sy = 0, szx = 0, szy = 0, sz = 0;
+  for (const Point2D& p : points) {
+    double z = p.x * p.x + p.y * p.y;
+    sxx += p.x * p.x;
+    sxy += p.x * p.y;
+    syy += p.y * p.y;
+    sx += p.x;
+    sy += p.y;
+    szx += z * p.x;
+    szy += z * p.y;
+    sz += z;
+  }
+  double n = static_cast<double>(points.size());
+  const double m[9] = {sxx, sxy, sx, sxy, syy, sy, sx, sy, n};
+  double inverse[9];
+  if (!InvertMatrix3(m, inverse)) return circle;
+  double d = -(inverse[0] * szx + inverse[1] * szy + inverse[2] * sz);
+  double e = -(inverse[3] * szx + inverse[4] * szy + inverse[5] * sz);
+  double f = -(inverse[6] * szx + inverse[7] * szy + inverse[8] * sz);
+  double cx = -d / 2.0, cy = -e / 2.0;
+  double squaredRadius = cx * cx + cy * cy - f;
+  // The squared radius is the mean squared distance from the centre and cannot be negative
+  // unless the system was near singular; such a fit is no circle.
+  if (!(squaredRadius >= 0) || !std::isfinite(squaredRadius) || !std::isfinite(cx) || !std::isfinite(cy))
+    return circle;
+  circle.m_dRadius = std::sqrt(squaredRadius);
+  circle.m_dCentreX = cx;
+  circle.m_dCentreY = cy;
+  return circle;
+}
+
+double CircleResidual(const std::vector<Point2D>& points, double centreX, double centreY, double radius) {
+  if (points.size() < 3 || centreX == kNoValue || centreY == kNoValue || radius == kNoValue) return kNoValue;
+  double sum = 0;
+  for (const Point2D& p : points) {
+    double dx = p.x - centreX, dy = p.y - centreY;
+    double error = dx * dx + dy * dy - radius * radius;
+    sum += error * error;
+  }
+  return std::sqrt(sum / static_cast<double>(points.size()));
+}
+
+double AngularCoverage(const std::vector<Point2D>& points, double centreX, double centreY) {
+  if (points.size() < 2 || centreX == kNoValue || centreY == kNoValue) return kNoValue;
+  struct Direction {
+    double m_dPseudoAngle;
+    double m_dX;
+    double m_dY;
+  };
+  std::vector<Direction> directions;
+  directions.reserve(points.size());
+  for (const Point2D& p : points) {
+    double dx = p.x - centreX, dy = p.y - centreY;
+    directions.push_back({ComputePseudoAngle(dx, dy), dx, dy});
+  }
+  std::sort(directions.begin(), directions.end(),
+            [](const Direction& a, const Direction& b) { return a.m_dPseudoAngle < b.m_dPseudoAngle; });
+  // The gap across 8 to 0 runs from the last direction to the first.
+  size_t gapEnd = 0;
+  double largestGap = directions.front().m_dPseudoAngle + 8.0 - directions.back().m_dPseudoAngle;
+  for (size_t i = 1; i < directions.size(); ++i) {
+    double gap = directions[i].m_dPseudoAngle - directions[i - 1].m_dPseudoAngle;
+    if (gap > largestGap) {
+      largestGap = gap;
+      gapEnd = i;
+    }
+  }
+  const Direction& a = directions[gapEnd == 0 ? directions.size() - 1 : gapEnd - 1];
+  const Direction& b = directions[gapEnd];
+  double angle = std::atan2(std::fabs(a.m_dX * b.m_dY - a.m_dY * b.m_dX), a.m_dX * b.m_dX + a.m_dY * b.m_dY);
+  return largestGap > 4.0 ? angle : kTwoPi - angle;
+}
+
+C3DCoord GetPlaneFirstAxis(double a, double /*b*/, double c) { return NormaliseIfPossible({1, 0, a + c}); }
+
+C3DCoord GetPlaneSecondAxis(double a, double b, double c) {
+  C3DCoord u = GetPlaneFirstAxis(a, b, c);
+  C3DCoord w{0, 1, b + c};
+  return NormaliseIfPossible(Cross(Cross(u, w), u));
+}

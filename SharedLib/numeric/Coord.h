@@ -1,0 +1,31 @@
+#pragma once
+// The system's 3D coordinate (metres) and the vector arithmetic the geometry code builds on.
+// The invalid coordinate has all three components 1e308.
+
+#include <cmath>
+
+#include "SharedLib/numeric/Numeric.h"
+
+struct C3DCoord {
+  double x = 0;
+  double y = 0;
+  double z = 0;
+
+  C3DCoord operator+(const C3DCoord& other) const { return {x + other.x, y + other.y, z + other.z}; }
+  C3DCoord operator-(const C3DCoord& other) const { return {x - other.x, y - other.y, z - other.z}; }
+  C3DCoord operator*(double factor) const { return {x * factor, y * factor, z * factor}; }
+  bool operator==(const C3DCoord&) const = default;
+};
+
+const C3DCoord& GetZeroCoord();
+const C3DCoord& GetInvalidCoord();
+void InvalidateCoord(C3DCoord* coord);
+// True when any component holds the no-value marker.
+bool IsCoordInvalid(const C3DCoord& coord);
+
+inline double Dot(const C3DCoord& a, const C3DCoord& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline C3DCoord Cross(const C3DCoord& a, const C3DCoord& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double Length(const C3DCoord& a) { return std::sqrt(Dot(a, a)); }
+inline double Distance(const C3DCoord& a, const C3DCoord& b) { return Length(a - b); }
