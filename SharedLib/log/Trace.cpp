@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "SharedLib/log/PrintfFormat.h"
+#include "SharedLib/text/StringFormat.h"
 #include "host/kernel/Tick.h"
 
 namespace {
@@ -49,28 +49,11 @@ void BeginTraceLine(TraceLineBuffer& buffer, const TraceHandle& handle) {
 }
 
 void FormatTraceText(TraceLineBuffer& buffer, const char* format, va_list args) {
-  std::string translated;
-  if (!TranslatePrintfFormat(format, &translated)) {
-    AppendFormatError(buffer, format);
-    return;
-  }
-  va_list measure;
-  va_copy(measure, args);
-  char small[256];
-  const int needed = vsnprintf(small, sizeof small, translated.c_str(), measure);
-  va_end(measure);
-  if (needed < 0) {
-    AppendFormatError(buffer, format);
-    return;
-  }
-  if (static_cast<size_t>(needed) < sizeof small) {
-    buffer.m_text.append(small, static_cast<size_t>(needed));
-    return;
-  }
   const size_t start = buffer.m_text.size();
-  buffer.m_text.resize(start + static_cast<size_t>(needed) + 1);
-  vsnprintf(&buffer.m_text[start], static_cast<size_t>(needed) + 1, translated.c_str(), args);
-  buffer.m_text.resize(start + static_cast<size_t>(needed));
+  if (FormatIntoString(&buffer.m_text, start, format, args) < 0) {
+    buffer.m_text.resize(start);
+    AppendFormatError(buffer, format);
+  }
 }
 
 void TerminateTraceLine(TraceLineBuffer& buffer, const TraceHandle& handle) {

@@ -2,7 +2,7 @@
 // Trace lines: one line per event, "%02d%s %02d:%02d:%02d.%03d %s <%s> " (UTC day, month, time
 // with milliseconds, level word, category) followed by the printf-formatted text and exactly one
 // carriage return and line feed. Lines of the default category carry no category name. Formats
-// are those of the original platform (PrintfFormat.h).
+// are those of the original platform (text/StringFormat.h).
 //
 // A finished line goes to the process-wide trace sink: DebuggerTraceSink until the program log
 // writer installs its own.

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "SharedLib/log/PrintfFormat.h"
 #include "SharedLib/log/TraceFormatting.h"
 #include "SharedLib/log/TraceText.h"
 #include "SharedLib/testing/TraceCapture.h"
@@ -98,26 +97,7 @@ TEST(Trace, AnInvalidFormatIsWrittenAsAFormatError) {
   EXPECT_NE(LineOf([&] { WriteTrace(handle, "%s!", long_text.c_str()); }).find(long_text + "!\r\n"), std::string::npos);
 }
 
-TEST(Trace, FormatsOfTheOriginalPlatformAreTranslated) {
-  const struct {
-    const char* format;
-    const char* translated;
-  } kCases[] = {
-      {"%lu %ld %lx %08lX", "%u %d %x %08X"},  // long was 32 bits
-      {"%I64d %I64u %I64X", "%lld %llu %llX"},
-      {"%I32d %Iu", "%d %zu"},
-      {"%S %ls %ws %hs %C %lc", "%s %s %s %s %c %c"},  // texts are UTF-8
-      {"%Lf %lf %.3g %-*.*e %%", "%f %f %.3g %-*.*e %%"},
-      {"%p %lld %hhu %zu", "%p %lld %hhu %zu"},
-  };
-  for (const auto& c : kCases) {
-    std::string translated;
-    ASSERT_TRUE(TranslatePrintfFormat(c.format, &translated)) << c.format;
-    EXPECT_EQ(translated, c.translated);
-  }
-  std::string ignored;
-  EXPECT_FALSE(TranslatePrintfFormat("%n", &ignored));
-  EXPECT_FALSE(TranslatePrintfFormat("%k", &ignored));
+TEST(Trace, FormatsOfTheOriginalPlatformAreUnderstood) {
   const std::string line = LineOf([] {
     WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceError}, "%lu %I64d %S", static_cast<DWORD>(4000000000u),
                static_cast<LONGLONG>(-5), "name");

@@ -2,7 +2,7 @@
 // An extent of integer bounds (avoidance zones, the entity store's grid) and its conversion into
 // the double extent of the geometric code.
 
-#include "SharedLib/geometry/Extent2D.h"
+#include "SharedLib/numeric/Extent.h"
 #include "host/win/WinTypes.h"
 
 struct IntExtent {

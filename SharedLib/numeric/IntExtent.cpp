@@ -1,4 +1,4 @@
-#include "SharedLib/geometry/IntExtent.h"
+#include "SharedLib/numeric/IntExtent.h"
 
 Extent2D ToDoubleExtent(const IntExtent& extent) {
   if (extent.m_bEmpty) return Extent2D{};

@@ -1,8 +1,7 @@
-#include "SharedLib/geometry/IntExtent.h"
+#include "SharedLib/numeric/IntExtent.h"
 
 #include <gtest/gtest.h>
 
-#include "SharedLib/app/RegistryAccessor.h"
 
 TEST(IntExtent, ConvertsBoundsInOrderAndEmptyExtentsToTheEmptyExtent) {
   const Extent2D extent = ToDoubleExtent(IntExtent{-5, 0, 10, 20, false});
@@ -15,12 +14,4 @@ TEST(IntExtent, ConvertsBoundsInOrderAndEmptyExtentsToTheEmptyExtent) {
   const Extent2D empty = ToDoubleExtent(IntExtent{1, 2, 3, 4, true});
   EXPECT_TRUE(empty.m_bEmpty);
   for (double bound : {empty.m_dMinX, empty.m_dMinY, empty.m_dMaxX, empty.m_dMaxY}) EXPECT_EQ(bound, 1e308);
-}
-
-TEST(RegistryAccessor, ReturnsWhatTheApplicationRegistered) {
-  EXPECT_EQ(GetRegistry(), nullptr);
-  auto* registry = reinterpret_cast<CRegistry*>(0x1000);
-  SetApplicationRegistry(registry);
-  EXPECT_EQ(GetRegistry(), registry);
-  SetApplicationRegistry(nullptr);
 }
