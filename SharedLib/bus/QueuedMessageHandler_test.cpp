@@ -1,0 +1,133 @@
+#include "SharedLib/bus/QueuedMessageHandler.h"
+
+#include <gtest/gtest.h>
+
+#include "SharedLib/bus/WindowedMessageHandler.h"
+#include "SharedLib/testing/BusTestTypes.h"
+#include "SharedLib/testing/FakeWindowPoster.h"
+#include "host/kernel/Wait.h"
+
+namespace {
+
+using CQueued = CRecordingHandler<CQueuedMessageHandler>;
+
+bool IsSignalled(HANDLE event) { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+
+template <class T>
+std::shared_ptr<const CMessageBase> MessageOf(unsigned int param) {
+  return std::make_shared<CMessage<T>>(MakeSimple<T>(param));
+}
+
+class CWindowed : public CRecordingHandler<CWindowedMessageHandler> {
+ public:
+  WindowHandle GetWindowHandle() const override { return m_window; }
+  WindowHandle m_window = nullptr;
+};
+
+}  // namespace
+
+TEST(QueuedMessageHandler, QueueEventFollowsTheQueueAndMessagesComeOldestFirst) {
+  CQueued handler;
+  EXPECT_FALSE(IsSignalled(handler.GetQueueEvent()));
+  EXPECT_FALSE(handler.ProcessNextMessage());
+  EXPECT_FALSE(IsSignalled(handler.GetQueueEvent()));
+
+  for (unsigned int i = 1; i <= 3; ++i) handler.QueueMessage(MessageOf<CDoubleMessage>(i));
+  EXPECT_TRUE(IsSignalled(handler.GetQueueEvent()));
+  EXPECT_TRUE(handler.ProcessNextMessage());
+  EXPECT_TRUE(handler.ProcessNextMessage());
+  EXPECT_TRUE(IsSignalled(handler.GetQueueEvent()));  // one more waits
+  EXPECT_TRUE(handler.ProcessNextMessage());
+  EXPECT_FALSE(IsSignalled(handler.GetQueueEvent()));
+  EXPECT_FALSE(handler.ProcessNextMessage());
+  EXPECT_EQ(handler.Handled(), (std::vector<HandledMessage>{{'D', 1, {}}, {'D', 2, {}}, {'D', 3, {}}}));
+}
+
+TEST(QueuedMessageHandler, PurgeRemovesOneTypeAndResetsTheEventOnlyWhenEmpty) {
+  CQueued handler;
+  handler.QueueMessage(MessageOf<CDoubleMessage>(1));
+  handler.QueueMessage(MessageOf<CUIEventMessage>(2));
+  handler.QueueMessage(MessageOf<CDoubleMessage>(3));
+  handler.QueueMessage(MessageOf<CUIEventMessage>(4));
+
+  CMessageDeleter<CDoubleMessage> doubles;
+  handler.PurgeQueue(doubles);
+  EXPECT_EQ(handler.GetQueueLength(), 2u);
+  EXPECT_TRUE(IsSignalled(handler.GetQueueEvent()));
+
+  CMessageDeleter<CUIEventMessage> events;
+  CQueued copy;
+  copy.QueueMessage(MessageOf<CUIEventMessage>(5));
+  copy.PurgeQueue(events);
+  EXPECT_FALSE(IsSignalled(copy.GetQueueEvent()));
+
+  while (handler.ProcessNextMessage()) {
+  }
+  EXPECT_EQ(handler.Handled(), (std::vector<HandledMessage>{{'U', 2, {}}, {'U', 4, {}}}));
+}
+
+TEST(QueuedMessageHandler, DestroyingAHandlerFreesWhatOnlyItHeld) {
+  PublishAsync(MakeSimple<CDoubleMessage>(0));
+  const LONG inUse = TotalPoolBlocksInUse();
+  {
+    CQueued handler;
+    SubscribeToMessage<CDoubleMessage>(&handler);
+    for (unsigned int i = 0; i < 100; ++i) PublishAsync(MakeSimple<CDoubleMessage>(i));
+    UnsubscribeFromMessage<CDoubleMessage>(&handler);
+    handler.QueueMessage(MessageOf<CUIEventMessage>(1));
+    EXPECT_GT(TotalPoolBlocksInUse(), inUse);
+  }
+  EXPECT_EQ(TotalPoolBlocksInUse(), inUse);
+}
+
+class WindowedMessageHandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SubscribeToMessage<CDoubleMessage>(&m_handler); }
+  void TearDown() override { UnsubscribeFromMessage<CDoubleMessage>(&m_handler); }
+
+  CFakeWindowPoster m_poster;
+  CWindowed m_handler;
+};
+
+TEST_F(WindowedMessageHandlerTest, WithoutAWindowNothingIsQueuedOrPosted) {
+  PublishAsync(MakeSimple<CDoubleMessage>(1));
+  WindowHandle window = m_poster.CreateWindowFor(&m_handler);
+  m_handler.m_window = window;
+  m_poster.DestroyWindow(window);  // the handle remains, the window does not
+  PublishAsync(MakeSimple<CDoubleMessage>(2));
+  EXPECT_EQ(m_handler.GetQueueLength(), 0u);
+  EXPECT_EQ(m_poster.CountPosts(), 0u);
+}
+
+TEST_F(WindowedMessageHandlerTest, EachPostProcessesOneMessageAndSurplusPostsAfterAPurgeDoNothing) {
+  m_handler.m_window = m_poster.CreateWindowFor(&m_handler);
+  for (unsigned int i = 1; i <= 4; ++i) PublishAsync(MakeSimple<CDoubleMessage>(i));
+  ASSERT_EQ(m_poster.CountPosts(), 4u);
+
+  // Two are purged while their posts wait: the four posts deliver the other two once each.
+  m_handler.QueueMessage(MessageOf<CUIEventMessage>(9));  // queued without a post of its own
+  UnsubscribeFromMessage<CDoubleMessage>(&m_handler);
+  SubscribeToMessage<CDoubleMessage>(&m_handler);
+  PublishAsync(MakeSimple<CDoubleMessage>(5));
+  m_poster.RunUIThread();
+  ASSERT_TRUE(m_poster.WaitUntilDelivered());
+  EXPECT_EQ(m_handler.Handled(), (std::vector<HandledMessage>{{'U', 9, {}}, {'D', 5, {}}}));
+  for (const HandledMessage& handled : m_handler.Handled()) EXPECT_EQ(handled.thread, m_poster.GetUIThreadId());
+}
+
+TEST_F(WindowedMessageHandlerTest, AFailedPostLeavesTheWindowOneMessageBehind) {
+  m_handler.m_window = m_poster.CreateWindowFor(&m_handler);
+  m_poster.RunUIThread();
+  m_poster.SetPostsFail(true);
+  PublishAsync(MakeSimple<CDoubleMessage>(1));
+  EXPECT_EQ(m_handler.GetQueueLength(), 1u);  // queued all the same
+  m_poster.SetPostsFail(false);
+
+  PublishAsync(MakeSimple<CDoubleMessage>(2));
+  ASSERT_TRUE(m_poster.WaitUntilDelivered());
+  EXPECT_EQ(m_handler.Handled(), (std::vector<HandledMessage>{{'D', 1, {}}}));
+  PublishAsync(MakeSimple<CDoubleMessage>(3));
+  ASSERT_TRUE(m_poster.WaitUntilDelivered());
+  EXPECT_EQ(m_handler.Handled(), (std::vector<HandledMessage>{{'D', 1, {}}, {'D', 2, {}}}));
+  EXPECT_EQ(m_handler.GetQueueLength(), 1u);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The window calls that the windowed message handler needs, behind an interface of their own
+// until the window system binds them: whether a window still exists, and posting a window
+// message to it. The window system installs its poster at start-up; its window procedure for
+// kQueuedBusMessage calls CWindowedMessageHandler::OnQueuedBusMessage of the window's handler on
+// the UI thread.
+
+#include "host/win/WinTypes.h"
+
+// The window system's window handle (HWND), carried as the opaque value it is.
+using WindowHandle = void*;
+
+// Posted once for every bus message queued to a windowed handler; wParam is the message's
+// address (informational only), lParam is 0.
+constexpr UINT kQueuedBusMessage = 0x9000;
+
+class CWindowPoster {
+ public:
+  virtual bool IsWindow(WindowHandle window) const = 0;
+  // False when the message could not be posted (the window is gone or its queue is full).
+  virtual bool PostMessage(WindowHandle window, UINT message, UINT_PTR wParam, LONG_PTR lParam) = 0;
+
+ protected:
+  ~CWindowPoster() = default;
+};
+
+// Installs the process's poster (null: no window exists, windowed handlers drop what they get).
+void SetWindowPoster(CWindowPoster* poster);
+CWindowPoster* GetWindowPoster();

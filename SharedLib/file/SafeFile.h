@@ -1,0 +1,26 @@
+#pragma once
+// A file whose write opens go through a CFileLock: everything written lands in the working file
+// and reaches the target name only when the file is closed, so a file under its own name is
+// always complete.
+
+#include <memory>
+
+#include "SharedLib/file/FileCE.h"
+#include "SharedLib/file/FileLock.h"
+
+class CSafeFile : public CFileCE {
+ public:
+  explicit CSafeFile(UINT bufferSize) : CFileCE(bufferSize) {}
+  ~CSafeFile() override;
+
+  // Read-write is refused. With create or write, the working file is opened in place of the
+  // target; for reading, the target itself.
+  virtual bool OpenSafely(const char* fileName, UINT openFlags, unsigned lockFlags = 0);
+
+  // Closes the file and completes the replacement of the target; false when the data could not
+  // be made durable or the working file could not take the target's name.
+  bool Close() override;
+
+ private:
+  std::unique_ptr<CFileLock> m_pLock;
+};

@@ -1,0 +1,217 @@
+#include "SharedLib/threads/ThreadedModule.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/threads/ThreadCallbacks.h"
+#include "SharedLib/threads/ThreadingTrace.h"
+#include "SharedLib/threads/TrackedNotificationMessageData.h"
+#include "SharedLib/time/ProgramTickWait.h"
+#include "SharedLib/time/VirtualTick.h"
+#include "host/kernel/Event.h"
+#include "host/kernel/Thread.h"
+#include "host/kernel/Wait.h"
+
+namespace {
+
+CCriticalSection& ModuleSetLock() {
+  static CCriticalSection* lock = new CCriticalSection;
+  return *lock;
+}
+std::set<CThreadedModule*>* g_pModuleSet = nullptr;
+
+std::atomic<bool> g_bThreadTimesFailureReported{false};
+
+constexpr DWORD kErrorCallNotImplemented = 120;
+// A wait that keeps failing would spin: each failure pauses the module this long.
+constexpr DWORD kFailedWaitPauseMs = 10;
+
+}  // namespace
+
+CThreadedModule::CThreadedModule(HANDLE startProcessingEvent)
+    : CWorkerThread(startProcessingEvent),
+      m_stopCallback(GetStopEvent(), [this](CCallbackEvent&) { m_bEndWaitRequested = true; }),
+      m_queueCallback(GetQueueEvent(), [this](CCallbackEvent&) { m_bDispatchResult = ProcessNextMessage(); }),
+      m_hFinishedEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)),
+      m_hWaitingEvent(CreateEvent(nullptr, FALSE, FALSE, nullptr)) {
+  {
+    std::lock_guard<CCriticalSection> guard(ModuleSetLock());
+    if (!g_pModuleSet) g_pModuleSet = new std::set<CThreadedModule*>;
+    g_pModuleSet->insert(this);
+  }
+  AddWaitObject(&m_stopCallback);
+  AddWaitObject(&m_queueCallback);
+}
+
+CThreadedModule::~CThreadedModule() {
+  // Before anything of the module goes: its thread may still be in ThreadBody.
+  EndThreadBeforeDestruction();
+  if (m_hFinishedEvent) CloseHandle(m_hFinishedEvent);
+  if (m_hWaitingEvent) CloseHandle(m_hWaitingEvent);
+  {
+    std::lock_guard<CCriticalSection> guard(ModuleSetLock());
+    if (g_pModuleSet) {
+      g_pModuleSet->erase(this);
+      if (g_pModuleSet->empty()) {
+        delete g_pModuleSet;
+        g_pModuleSet = nullptr;
+      }
+    }
+  }
+  m_vecWaitObjects.clear();
+  m_vecWaitHandles.clear();
+  if (m_pTrackedNotificationSubscription) {
+    UnsubscribeFromMessage<CTrackedNotificationMessageData>(m_pTrackedNotificationSubscription);
+    m_pTrackedNotificationSubscription = nullptr;
+  }
+}
+
+void CThreadedModule::ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> payload) {
+  if (payload) payload->Reply(this);
+}
+
+std::string CThreadedModule::GetName() const { return GetThreadName(); }
+
+void CThreadedModule::OnFastSystemShutdown(DWORD) {}
+
+void CThreadedModule::OnSubscribe() {}
+
+void CThreadedModule::OnUnsubscribe() {}
+
+void CThreadedModule::OnThreadStart() {
+  OnSubscribe();
+  if (m_pTrackedNotificationSubscription != this) {
+    if (m_pTrackedNotificationSubscription)
+      UnsubscribeFromMessage<CTrackedNotificationMessageData>(m_pTrackedNotificationSubscription);
+    SubscribeToMessage<CTrackedNotificationMessageData>(this);
+    m_pTrackedNotificationSubscription = this;
+  }
+}
+
+DWORD CThreadedModule::ThreadFunction() {
+  ThreadBody();
+  OnUnsubscribe();
+  SetEvent(m_hFinishedEvent);
+  if (m_bSuspendOnExit.load()) {
+    WriteTraceIfEnabled(ThreadingTrace(eTraceDebug), "%s Suspended\n", GetThreadName().c_str());
+    SuspendThread(GetCurrentThread());  // never resumed: the process ends around it
+  }
+  if (m_pTrackedNotificationSubscription) {
+    UnsubscribeFromMessage<CTrackedNotificationMessageData>(m_pTrackedNotificationSubscription);
+    m_pTrackedNotificationSubscription = nullptr;
+  }
+  return 0;
+}
+
+void CThreadedModule::OnFatalException() {
+  WriteTraceIfEnabled(ThreadingTrace(eTraceWarning), "Fatal exception in %s...shutting down", GetThreadName().c_str());
+  if (CThreadCallbacks* callbacks = GetThreadCallbacks()) {
+    callbacks->NotifyFatalException();
+    callbacks->RequestShutdown(false);
+  }
+}
+
+void CThreadedModule::AddWaitObject(CEventObject* object) {
+  auto it = std::find(m_vecWaitObjects.begin(), m_vecWaitObjects.end(), object);
+  if (it != m_vecWaitObjects.end()) m_vecWaitObjects.erase(it);
+  if (object && object->GetHandle()) m_vecWaitObjects.push_back(object);
+  RebuildWaitHandles();
+}
+
+void CThreadedModule::RemoveWaitObject(CEventObject* object) {
+  auto it = std::find(m_vecWaitObjects.begin(), m_vecWaitObjects.end(), object);
+  if (it != m_vecWaitObjects.end()) m_vecWaitObjects.erase(it);
+  RebuildWaitHandles();
+}
+
+void CThreadedModule::RebuildWaitHandles() {
+  m_vecWaitHandles.clear();
+  for (CEventObject* object : m_vecWaitObjects) m_vecWaitHandles.push_back(object->GetHandle());
+}
+
+bool CThreadedModule::WaitAndProcessMessages(DWORD timeout, DWORD mode) {
+  const DWORD start = GetCurrentTickCount();
+  if (IsStopRequested()) return false;
+  SetEvent(m_hWaitingEvent);
+  m_bDispatchResult = false;
+  DWORD remaining = timeout;
+  for (;;) {
+    const DWORD count = static_cast<DWORD>(m_vecWaitHandles.size());
+    const DWORD result = WaitForObjectsOnProgramTick(count, m_vecWaitHandles.data(), remaining);
+    if (result < WAIT_OBJECT_0 + count) {
+      CEventObject* object = m_vecWaitObjects[result - WAIT_OBJECT_0];
+      if (mode == kWaitReturnOnMessage && object == &m_queueCallback) return true;
+      object->OnSignalled();  // may change the wait set
+    } else if (result == WAIT_FAILED) {
+      if (!m_bFailedWaitReported) {
+        m_bFailedWaitReported = true;
+        WriteTraceIfEnabled(ThreadingTrace(eTraceError), "%s: WaitAndProcessMessages() wait failed, Error = %d",
+                            GetThreadName().c_str(), static_cast<int>(GetLastError()));
+      }
+      Sleep(kFailedWaitPauseMs);
+    }
+    if (IsStopRequested() || result == WAIT_TIMEOUT) return m_bDispatchResult;
+    if (m_bEndWaitRequested) {
+      m_bEndWaitRequested = false;
+      return m_bDispatchResult;
+    }
+    if (timeout == INFINITE) continue;
+    const DWORD elapsed = GetCurrentTickCount() - start;
+    if (elapsed > timeout) return m_bDispatchResult;
+    remaining = timeout - elapsed;
+  }
+}
+
+void CThreadedModule::EndThread() {
+  if (!EndThreadBeforeDestruction()) return;
+  if (WaitForSingleObject(m_hFinishedEvent, 0) != WAIT_OBJECT_0) OnUnsubscribe();
+  if (m_pTrackedNotificationSubscription) {
+    UnsubscribeFromMessage<CTrackedNotificationMessageData>(m_pTrackedNotificationSubscription);
+    m_pTrackedNotificationSubscription = nullptr;
+  }
+}
+
+void CThreadedModule::RequestSuspendOnExit() {
+  m_bSuspendOnExit.store(true);
+  Die(0);
+}
+
+bool CThreadedModule::GetThreadUsage(DWORD* userTotal, DWORD* userDelta, DWORD* kernelTotal, DWORD* kernelDelta) {
+  FILETIME creation, exit, kernel, user;
+  if (!GetThreadTimes(GetThreadHandle(), &creation, &exit, &kernel, &user)) {
+    const DWORD error = GetLastError();
+    if (!g_bThreadTimesFailureReported.exchange(true) && error != static_cast<DWORD>(ERROR_INVALID_HANDLE)) {
+      if (error == kErrorCallNotImplemented) {
+        WriteTraceIfEnabled(ThreadingTrace(eTraceWarning),
+                            "GetThreadTimes() not supported - thread times will not be logged");
+      } else {
+        WriteTraceIfEnabled(ThreadingTrace(eTraceFatal), "%s: GetThreadTimes() returned %lu", GetThreadName().c_str(),
+                            error);
+      }
+    }
+    return false;
+  }
+  const ULONGLONG userTime = FileTimeToUInt64(user);
+  const ULONGLONG kernelTime = FileTimeToUInt64(kernel);
+  constexpr ULONGLONG kUnitsPerMs = 10000;
+  if (userTotal) *userTotal = static_cast<DWORD>(userTime / kUnitsPerMs);
+  if (userDelta) *userDelta = static_cast<DWORD>((userTime - m_ullLastUserTime) / kUnitsPerMs);
+  if (kernelTotal) *kernelTotal = static_cast<DWORD>(kernelTime / kUnitsPerMs);
+  if (kernelDelta) *kernelDelta = static_cast<DWORD>((kernelTime - m_ullLastKernelTime) / kUnitsPerMs);
+  m_ullLastUserTime = userTime;
+  m_ullLastKernelTime = kernelTime;
+  return true;
+}
+
+void CThreadedModule::LockModuleSet() { ModuleSetLock().Lock(); }
+
+void CThreadedModule::UnlockModuleSet() { ModuleSetLock().Unlock(); }
+
+const std::set<CThreadedModule*>* CThreadedModule::GetModuleSet() { return g_pModuleSet; }
+
+void CThreadedModule::PurgeAllModuleQueues(CMessageVisitor& visitor) {
+  std::lock_guard<CCriticalSection> guard(ModuleSetLock());
+  if (!g_pModuleSet) return;
+  for (CThreadedModule* module : *g_pModuleSet) module->PurgeQueue(visitor);
+}

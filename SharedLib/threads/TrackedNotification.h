@@ -1,0 +1,21 @@
+#pragma once
+// Publishing tracked notifications and their replies.
+
+#include <memory>
+
+#include "SharedLib/threads/TrackedNotificationMessageData.h"
+#include "SharedLib/threads/TrackedNotificationReplyMessage.h"
+
+class CThreadedModule;
+
+// Publishes a notification of that kind and value that every subscriber must answer within
+// `timeout` ms of the program tick (initiators give 5000 ms, the paging manager 10000 ms).
+void PublishTrackedNotification(LONG kind, LONG value, DWORD timeout);
+// The same for a payload of a subclass with a reply of its own.
+void PublishTrackedNotification(std::shared_ptr<CTrackedNotificationMessageData> payload, DWORD timeout);
+
+void PublishTrackedNotificationReply(std::shared_ptr<const CTrackedNotificationReplyMessage> reply);
+
+// For a module that will not service its queue for long stretches: answers, on its behalf, every
+// tracked notification waiting in its queue and unsubscribes it from them.
+void WithdrawFromTrackedNotifications(CThreadedModule* module);

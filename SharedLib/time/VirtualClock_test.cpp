@@ -1,0 +1,100 @@
+#include "SharedLib/time/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "SharedLib/time/ProgramTickWait.h"
+#include "SharedLib/toolkit/WaitForAllHandles.h"
+#include "host/kernel/Event.h"
+#include "host/kernel/Tick.h"
+#include "host/kernel/Wait.h"
+
+namespace {
+
+struct Event {
+  HANDLE handle = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  ~Event() { CloseHandle(handle); }
+};
+
+bool Near(DWORD a, DWORD b, DWORD margin) { return a - b <= margin || b - a <= margin; }
+
+}  // namespace
+
+TEST(VirtualClock, RunsFromOneMillionAndHandsBackToTheSystemTickWhenStopped) {
+  EXPECT_TRUE(Near(GetCurrentTickCount(), GetTickCount(), 1000));
+  CVirtualClock clock;
+  clock.Start();
+  const DWORD tick = GetCurrentTickCount();
+  EXPECT_GE(tick, kInitialVirtualTick);
+  EXPECT_LT(tick - kInitialVirtualTick, 60000u);
+  clock.Stop();
+  EXPECT_TRUE(Near(GetCurrentTickCount(), GetTickCount(), 1000));
+}
+
+TEST(VirtualClock, AJumpOfTheSystemTickIsLeftOutAndLogged) {
+  CTraceCapture capture;
+  CVirtualClock clock;
+  clock.Start();
+  const DWORD before = GetCurrentTickCount();
+  // The clock thread has taken its first reading of the system tick once the tick moves.
+  for (int i = 0; i < 10000 && GetCurrentTickCount() == before; ++i) Sleep(1);
+  host::SetTickCountOffset(5000);  // as if the process had stood still for 5 s
+  const bool logged = capture.WaitFor("------> DEBUG BREAK (duration: ");
+  const DWORD after = GetCurrentTickCount();
+  clock.Stop();
+  host::SetTickCountOffset(0);
+  ASSERT_TRUE(logged);
+  const std::string line = capture.Matching("DEBUG BREAK")[0];
+  const int duration = std::stoi(line.substr(line.find("duration: ") + 10));
+  EXPECT_GE(duration, 5000);
+  EXPECT_LT(duration, 6000);
+  EXPECT_LT(after - before, 5000u);
+}
+
+TEST(DrivenTickClock, WaitsOnTheProgramTickTimeOutWhenTheClockIsAdvanced) {
+  CDrivenTickClock clock(4000000000u);
+  EXPECT_EQ(GetCurrentTickCount(), 4000000000u);
+  Event never;
+  const DWORD start = GetCurrentTickCount();
+  auto wait =
+      std::async(std::launch::async, [&] { return WaitForObjectsOnProgramTickSince(1, &never.handle, start, 250); });
+  clock.Advance(100);
+  EXPECT_EQ(wait.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);  // only 100 ms passed
+  clock.Advance(149);
+  clock.Advance(1);
+  EXPECT_EQ(wait.get(), WAIT_TIMEOUT);
+
+  // A signalled handle wins; a deadline already passed polls once.
+  Event set;
+  SetEvent(set.handle);
+  HANDLE both[] = {never.handle, set.handle};
+  EXPECT_EQ(WaitForObjectsOnProgramTick(2, both, 1000), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(WaitForObjectsOnProgramTickSince(1, &never.handle, GetCurrentTickCount() - 500, 400), WAIT_TIMEOUT);
+
+  // Across the wrap of the 32-bit tick.
+  const DWORD beforeWrap = GetCurrentTickCount();
+  auto wrapped = std::async(std::launch::async,
+                            [&] { return WaitForObjectsOnProgramTickSince(1, &never.handle, beforeWrap, 400000000); });
+  clock.Advance(400000000);
+  EXPECT_EQ(wrapped.get(), WAIT_TIMEOUT);
+  EXPECT_LT(GetCurrentTickCount(), 400000000u);
+}
+
+TEST(WaitForAllHandles, WaitsForEveryHandleOrTheTimeOutOnTheProgramTick) {
+  CDrivenTickClock clock;
+  Event a, b;
+  HANDLE handles[] = {a.handle, b.handle};
+  SetEvent(a.handle);
+  auto wait = std::async(std::launch::async, [&] { return WaitForAllObjects(2, handles, TRUE, INFINITE); });
+  SetEvent(b.handle);
+  EXPECT_EQ(wait.get(), 0u);
+
+  ResetEvent(b.handle);
+  auto timed = std::async(std::launch::async, [&] { return WaitForAllHandles(2, handles, 1000); });
+  // The wait reads its start on its own thread: advance until it has seen more than 1000 ms.
+  while (timed.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) clock.Advance(600);
+  EXPECT_EQ(timed.get(), WAIT_TIMEOUT);
+}

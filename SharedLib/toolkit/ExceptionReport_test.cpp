@@ -1,0 +1,49 @@
+#include "SharedLib/toolkit/ExceptionReport.h"
+
+#include <gtest/gtest.h>
+
+#include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/toolkit/ThreadStack.h"
+#include "host/kernel/Thread.h"
+
+namespace {
+
+std::string Report(DWORD code, std::initializer_list<ULONG_PTR> parameters, ULONG_PTR* address = nullptr) {
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = code;
+  record.ExceptionAddress = reinterpret_cast<void*>(0x12345678);
+  for (ULONG_PTR parameter : parameters) record.ExceptionInformation[record.NumberParameters++] = parameter;
+  CONTEXT context{0x12345678, 0x00ABCDEF};
+  EXCEPTION_POINTERS pointers{&record, &context};
+  CTraceCapture capture;
+  EXPECT_EQ(ReportException(&pointers, "Worker", address), EXCEPTION_CONTINUE_SEARCH);
+  return capture.Lines().empty() ? std::string() : capture.Lines()[0];
+}
+
+}  // namespace
+
+TEST(ExceptionReport, DescribesTheExceptionAndLetsItGoOn) {
+  ULONG_PTR address = 0;
+  EXPECT_NE(Report(EXCEPTION_INT_DIVIDE_BY_ZERO, {}, &address)
+                .find("ERROR - Exception 0xc0000094 at program address 0x12345678 in Worker\r\n"),
+            std::string::npos);
+  EXPECT_EQ(address, 0x12345678u);
+  EXPECT_NE(
+      Report(EXCEPTION_ACCESS_VIOLATION, {1, 0})
+          .find("Exception 0xc0000005 at program address 0x12345678 in Worker. Address 0x00000000 cannot be written"),
+      std::string::npos);
+  EXPECT_NE(Report(EXCEPTION_ACCESS_VIOLATION, {0, 0x40}).find("Address 0x00000040 cannot be read"), std::string::npos);
+  EXPECT_NE(Report(EXCEPTION_ACCESS_VIOLATION, {1}).find("0x12345678 in Worker\r\n"), std::string::npos);
+  EXPECT_NE(Report(EXCEPTION_STACK_OVERFLOW, {})
+                .find("Exception 0xC00000FD at program address 0x12345678 in Worker.  Stack Ptr. = 0x00ABCDEF"),
+            std::string::npos);
+}
+
+TEST(ThreadStack, FindsTheCallingThreadsStack) {
+  int local = 0;
+  const ULONG_PTR base = GetStackBaseAddr(GetCurrentThread());
+  const SIZE_T size = GetStackSize(GetCurrentThread());
+  ASSERT_NE(base, 0u);
+  EXPECT_GT(reinterpret_cast<ULONG_PTR>(&local), base - size);
+  EXPECT_LT(reinterpret_cast<ULONG_PTR>(&local), base);
+}
