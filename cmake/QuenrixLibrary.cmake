@@ -23,6 +23,10 @@ function(quenrix_library name)
   endif()
 
   if(tests)
+    # Every test program carries the leak-check suppressions of the host's process-long caches.
+    if(NOT name STREQUAL "host")
+      list(APPEND tests ${PROJECT_SOURCE_DIR}/host/testing/LeakSuppressions.cpp)
+    endif()
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${Q_TEST_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60

@@ -1,9 +1,8 @@
 #pragma once
-// The window calls that the windowed message handler needs, behind an interface of their own
-// until the window system binds them: whether a window still exists, and posting a window
-// message to it. The window system installs its poster at start-up; its window procedure for
-// kQueuedBusMessage calls CWindowedMessageHandler::OnQueuedBusMessage of the window's handler on
-// the UI thread.
+// The window calls that the windowed message handler needs: whether a window still exists, and
+// posting a window message to it. By default they go to the host window system; tests may
+// install a poster of their own. The window procedure for kQueuedBusMessage calls
+// CWindowedMessageHandler::OnQueuedBusMessage of the window's handler on the UI thread.
 
 #include "host/win/WinTypes.h"
 
@@ -24,6 +23,6 @@ class CWindowPoster {
   ~CWindowPoster() = default;
 };
 
-// Installs the process's poster (null: no window exists, windowed handlers drop what they get).
+// Installs the process's poster (null: back to the host window system).
 void SetWindowPoster(CWindowPoster* poster);
 CWindowPoster* GetWindowPoster();

@@ -3,12 +3,25 @@
 #include <atomic>
 
 #include "SharedLib/bus/MessageBase.h"
+#include "host/user/WinUser.h"
 
 namespace {
-std::atomic<CWindowPoster*> g_pWindowPoster{nullptr};
+
+// The host window system: the poster in use unless another is installed.
+class CHostWindowPoster final : public CWindowPoster {
+ public:
+  bool IsWindow(WindowHandle window) const override { return ::IsWindow(static_cast<HWND>(window)) != FALSE; }
+  bool PostMessage(WindowHandle window, UINT message, UINT_PTR wParam, LONG_PTR lParam) override {
+    return ::PostMessage(static_cast<HWND>(window), message, wParam, lParam) != FALSE;
+  }
+};
+
+CHostWindowPoster g_hostWindowPoster;
+std::atomic<CWindowPoster*> g_pWindowPoster{&g_hostWindowPoster};
+
 }  // namespace
 
-void SetWindowPoster(CWindowPoster* poster) { g_pWindowPoster.store(poster); }
+void SetWindowPoster(CWindowPoster* poster) { g_pWindowPoster.store(poster ? poster : &g_hostWindowPoster); }
 CWindowPoster* GetWindowPoster() { return g_pWindowPoster.load(); }
 
 void CWindowedMessageHandler::QueueMessage(std::shared_ptr<const CMessageBase> message) {

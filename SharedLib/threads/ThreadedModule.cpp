@@ -23,7 +23,6 @@ std::set<CThreadedModule*>* g_pModuleSet = nullptr;
 
 std::atomic<bool> g_bThreadTimesFailureReported{false};
 
-constexpr DWORD kErrorCallNotImplemented = 120;
 // A wait that keeps failing would spin: each failure pauses the module this long.
 constexpr DWORD kFailedWaitPauseMs = 10;
 
@@ -182,7 +181,7 @@ bool CThreadedModule::GetThreadUsage(DWORD* userTotal, DWORD* userDelta, DWORD* 
   if (!GetThreadTimes(GetThreadHandle(), &creation, &exit, &kernel, &user)) {
     const DWORD error = GetLastError();
     if (!g_bThreadTimesFailureReported.exchange(true) && error != static_cast<DWORD>(ERROR_INVALID_HANDLE)) {
-      if (error == kErrorCallNotImplemented) {
+      if (error == static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED)) {
         WriteTraceIfEnabled(ThreadingTrace(eTraceWarning),
                             "GetThreadTimes() not supported - thread times will not be logged");
       } else {
