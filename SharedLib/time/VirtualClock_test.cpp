@@ -110,6 +110,7 @@ DWORD InjectedHostTick() { return g_injectedHostTick.load(); }
 
 TEST(VirtualClock, StepsFollowTheInjectedHostTickAndLeaveOutBreaksOfAHundredMillisecondsOrMore) {
   CTraceCapture capture;
+  const DWORD saved = virtual_tick::Get();
   CVirtualClock clock(&InjectedHostTick);
   g_injectedHostTick = 0xFFFFFFF0u;  // the host tick wraps during the table
   clock.ResetReference();
@@ -129,17 +130,18 @@ TEST(VirtualClock, StepsFollowTheInjectedHostTickAndLeaveOutBreaksOfAHundredMill
   ASSERT_EQ(breaks.size(), 2u);
   EXPECT_NE(breaks[0].find("------> DEBUG BREAK (duration: 100ms) <------"), std::string::npos);
   EXPECT_NE(breaks[1].find("------> DEBUG BREAK (duration: 5000ms) <------"), std::string::npos);
+  virtual_tick::Set(saved);
 }
 
 TEST(VirtualClock, TheProgramTickIsTheVirtualTickOnlyWhileTheThreadRuns) {
   g_injectedHostTick = 777;
-  virtual_tick::Set(kInitialVirtualTick);
+  const DWORD saved = virtual_tick::Get();
   CVirtualClock clock(&InjectedHostTick);
   EXPECT_FALSE(virtual_tick::IsRunning());
   ASSERT_TRUE(clock.Start());
   EXPECT_TRUE(virtual_tick::IsRunning());
   // The injected host tick stands still, so the virtual tick does too.
-  EXPECT_EQ(GetCurrentTickCount(), kInitialVirtualTick);
+  EXPECT_EQ(GetCurrentTickCount(), saved);
   clock.Stop();
   EXPECT_FALSE(virtual_tick::IsRunning());
   EXPECT_TRUE(Near(GetCurrentTickCount(), GetTickCount(), 1000));
