@@ -1,0 +1,128 @@
+#include "SharedLib/file/FindAndAppendFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "SharedLib/testing/TraceCapture.h"
+#include "host/file/testing/TempRoot.h"
+
+class FileUtilitiesTest : public host::testing::CTempRootTest {};
+
+namespace {
+
+class CRecorder : public CQM_FindAndAppendFiles {
+ public:
+  DWORD OnFileFound(const std::string& name, DWORD size) override {
+    m_files.push_back(name + ":" + std::to_string(size));
+    return name == m_stopAt ? 7 : 0;
+  }
+  DWORD OnFolderFound(const std::string& name) override {
+    m_folders.push_back(name);
+    return 0;
+  }
+  std::vector<std::string> m_files, m_folders;
+  std::string m_stopAt;
+};
+
+}  // namespace
+
+TEST_F(FileUtilitiesTest, FindFilesReportsFilesAndFoldersAndFiltersByAPlainExtension) {
+  WriteHost("d/a.txt", "12");
+  WriteHost("d/b.txt1", "1");
+  WriteHost("d/c.TXT", "");
+  WriteHost("d/sub/inner.txt", "x");
+  CRecorder all;
+  EXPECT_EQ(all.FindFiles("\\d", "*.*", false), 0u);
+  EXPECT_EQ(all.m_files, (std::vector<std::string>{"a.txt:2", "b.txt1:1", "c.TXT:0"}));
+  EXPECT_EQ(all.m_folders, (std::vector<std::string>{"sub"}));
+
+  CRecorder txt;
+  txt.FindFiles("\\d\\", "*.txt", true);
+  EXPECT_EQ(txt.m_files, (std::vector<std::string>{"\\d\\a.txt:2", "\\d\\c.TXT:0"}));
+
+  CRecorder stopping;
+  stopping.m_stopAt = "b.txt1";
+  EXPECT_EQ(stopping.FindFiles("\\d", "*.*", false), 7u);
+  EXPECT_EQ(stopping.m_files.size(), 2u);
+
+  CRecorder missing;
+  EXPECT_EQ(missing.FindFiles("\\nowhere", "*.*", true), 0u);
+
+  CQM_CountFilesAndTotalSize counter;
+  counter.FindFiles("\\d", "*.*", true);
+  EXPECT_EQ(counter.m_dwFileCount, 4u);
+  EXPECT_EQ(counter.m_dwTotalSize, 4u);
+  EXPECT_EQ(GetFileSizeByName("\\d\\a.*"), 2u);
+  EXPECT_EQ(GetFileSizeByName("\\d\\none.*"), 0u);
+
+  EXPECT_TRUE(DeleteMatchingFiles("\\d", "*.txt"));
+  EXPECT_FALSE(Exists("d/a.txt"));
+  EXPECT_TRUE(Exists("d/b.txt1"));
+  EXPECT_TRUE(Exists("d/sub/inner.txt"));
+}
+
+TEST_F(FileUtilitiesTest, NumberedFileNamesCountOnFromTheHighestAndNeverReuseOne) {
+  MakeFolder("snaps");
+  EXPECT_EQ(MakeNumberedFileName("\\snaps\\shot.bmp", "Q_", false), "\\snaps\\Q_shot.bmp");
+  EXPECT_EQ(MakeNumberedFileName("\\snaps\\shot.bmp", "", true), "\\snaps\\shot 000.bmp");
+  WriteHost("snaps/shot 004.bmp");
+  WriteHost("snaps/shot 010.bmp");
+  WriteHost("snaps/shot 099.txt");
+  WriteHost("snaps/shot abc.bmp");
+  EXPECT_EQ(MakeNumberedFileName("\\snaps\\shot.bmp", "", true), "\\snaps\\shot 011.bmp");
+  WriteHost("snaps/shot 999.bmp");
+  EXPECT_EQ(MakeNumberedFileName("\\snaps\\shot.bmp", "", true), "\\snaps\\shot 1000.bmp");
+  WriteHost("snaps/shot 1000.bmp");
+  EXPECT_EQ(MakeNumberedFileName("\\snaps\\shot.bmp", "", true), "\\snaps\\shot 1001.bmp");
+}
+
+TEST_F(FileUtilitiesTest, NamesTimesAndFolderPaths) {
+  EXPECT_EQ(ReplaceInvalidFileNameChars("a:b*c?d<e>f\"g/h\\i|j.k", '_'), "a_b_c_d_e_f_g_h_i_j.k");
+  EXPECT_EQ(ReplaceInvalidFileNameChars("plain name.txt", '_'), "plain name.txt");
+
+  CTraceCapture trace;
+  constexpr ULONGLONG kEpoch = 116444736000000000ull;  // 1970-01-01 in 100-ns ticks since 1601
+  struct Case {
+    ULONGLONG ticks;
+    bool ok;
+    DWORD seconds;
+  } cases[] = {{kEpoch, true, 0},
+               {kEpoch - 10000000ull, false, 0},
+               {kEpoch + 10000000ull * 86400, true, 86400},
+               {kEpoch + 10000000ull * 0xFFFFFFFFull, true, 0xFFFFFFFFu},
+               {kEpoch + 10000000ull * 0x100000000ull, false, 0}};
+  for (const Case& c : cases) {
+    const FILETIME time{static_cast<DWORD>(c.ticks), static_cast<DWORD>(c.ticks >> 32)};
+    DWORD seconds = 12345;
+    EXPECT_EQ(FileTimeToUnixTime(time, &seconds), c.ok) << c.ticks;
+    EXPECT_EQ(seconds, c.seconds) << c.ticks;
+  }
+  EXPECT_EQ(trace.Matching("FileTimeToUnixTime overflow!").size(), 2u);
+  SYSTEMTIME st{};
+  st.wYear = 1970;
+  st.wMonth = 1;
+  st.wDay = 2;
+  DWORD seconds = 0;
+  EXPECT_TRUE(SystemTimeToUnixTime(st, &seconds));
+  EXPECT_EQ(seconds, 86400u);
+
+  EXPECT_TRUE(CreateFolderPath("\\one\\two\\three"));
+  EXPECT_TRUE(std::filesystem::is_directory(Host("one/two/three")));
+  EXPECT_TRUE(CreateFolderPath("\\one\\two\\three"));
+  WriteHost("file");
+  EXPECT_FALSE(CreateFolderPath("\\file\\below"));
+}
+
+TEST_F(FileUtilitiesTest, FileAppendNeedsBothFilesAndCopiesEveryBlock) {
+  const std::string big(1024 * 3, 'b');  // whole blocks only: the last read returns nothing
+  WriteHost("dest", "head");
+  WriteHost("src", big);
+  EXPECT_TRUE(FileAppend("\\src", "\\dest"));
+  EXPECT_EQ(ReadHost("dest"), "head" + big);
+  EXPECT_EQ(ReadHost("src"), big);
+  CTraceCapture trace;
+  EXPECT_FALSE(FileAppend("\\missing", "\\dest"));
+  EXPECT_FALSE(FileAppend("\\src", "\\missing"));
+  EXPECT_TRUE(trace.Matching("FileAppend").empty());
+}
