@@ -241,8 +241,10 @@ bool ReadWholeFile(const std::string& path, size_t offset, size_t capacity, std:
   return ok;
 }
 
-bool WriteWholeFile(const std::string& path, const std::vector<BYTE>& head, const std::vector<BYTE>& body) {
+bool WriteWholeFile(const std::string& path, const std::vector<BYTE>& head, const std::vector<BYTE>& body,
+                    bool* opened = nullptr) {
   HANDLE file = CreateFile(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened) *opened = file != INVALID_HANDLE_VALUE;
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   bool ok = true;
@@ -304,9 +306,10 @@ bool BackupRegistry(const std::string& folder, const std::vector<std::string>& k
   long highest = 0;
   for (const Backup& backup : ListBackups(folder)) highest = std::max(highest, backup.number);
   const std::string fresh = Join(folder, "reg.backup.new");
-  if (!WriteWholeFile(fresh, {}, image)) {
+  bool opened = false;
+  if (!WriteWholeFile(fresh, {}, image, &opened)) {
     const DWORD error = GetLastError();
-    if (GetFileAttributes(fresh.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (!opened) {
       WriteTraceIfEnabled(kError, "Failed to open file \"%s\" for registry backup (err = %d)", fresh.c_str(),
                           static_cast<int>(error));
     } else {
