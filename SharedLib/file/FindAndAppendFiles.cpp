@@ -86,8 +86,15 @@ DWORD CQM_CountFilesAndTotalSize::OnFolderFound(const std::string& name) {
 }
 
 void FindAndAppendFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& names) {
-  CQM_FindAndAppendFiles_t finder(names);
+  CQM_FindAndAppendFiles_t<std::vector<std::string>> finder(names);
   finder.FindFiles(folder, pattern, false);
+}
+
+void FindAndAppendFiles(const std::string& folder, std::vector<std::string>& names, const std::string& pattern,
+                        std::vector<DWORD>* sizes, bool fullPaths) {
+  names.clear();
+  CQM_FindAndAppendFiles_t<std::vector<std::string>> finder(names, sizes);
+  finder.FindFiles(folder, pattern, fullPaths);
 }
 
 bool FileAppend(const std::string& source, const std::string& destination) {

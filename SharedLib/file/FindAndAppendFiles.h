@@ -23,18 +23,22 @@ class CQM_FindAndAppendFiles {
   DWORD FindFiles(const std::string& folder, const std::string& pattern, bool fullPaths);
 };
 
-// Collects the names of the matching files.
+// Collects the names of the matching files (and, when given a size list, their sizes).
+template <class Container>
 class CQM_FindAndAppendFiles_t : public CQM_FindAndAppendFiles {
  public:
-  explicit CQM_FindAndAppendFiles_t(std::vector<std::string>& names) : m_names(names) {}
-  DWORD OnFileFound(const std::string& name, DWORD) override {
+  explicit CQM_FindAndAppendFiles_t(Container& names, std::vector<DWORD>* sizes = nullptr)
+      : m_names(names), m_pSizes(sizes) {}
+  DWORD OnFileFound(const std::string& name, DWORD size) override {
     m_names.push_back(name);
+    if (m_pSizes) m_pSizes->push_back(size);
     return 0;
   }
   DWORD OnFolderFound(const std::string&) override { return 0; }
 
  private:
-  std::vector<std::string>& m_names;
+  Container& m_names;
+  std::vector<DWORD>* m_pSizes;
 };
 
 // Counts the files and their bytes in a whole folder tree (sizes summed by their low 32 bits).
@@ -49,6 +53,10 @@ class CQM_CountFilesAndTotalSize : public CQM_FindAndAppendFiles {
 
 // The matching file names of a folder (bare names), in the listing's order.
 void FindAndAppendFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& names);
+// The same with the names' sizes appended to `sizes` (which is not emptied first) and, with
+// fullPaths, folder + "\" + name; `names` is emptied first.
+void FindAndAppendFiles(const std::string& folder, std::vector<std::string>& names, const std::string& pattern,
+                        std::vector<DWORD>* sizes, bool fullPaths);
 
 // Appends the source file to the destination; both must exist as files. The destination's new
 // content is on the disk when this returns true. Failures are logged with the system error.

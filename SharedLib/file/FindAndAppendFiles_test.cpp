@@ -56,6 +56,14 @@ TEST_F(FileUtilitiesTest, FindFilesReportsFilesAndFoldersAndFiltersByAPlainExten
   EXPECT_EQ(GetFileSizeByName("\\d\\a.*"), 2u);
   EXPECT_EQ(GetFileSizeByName("\\d\\none.*"), 0u);
 
+  std::vector<std::string> names = {"stale"};
+  std::vector<DWORD> sizes = {99};
+  FindAndAppendFiles("\\d", names, "*.txt", &sizes, true);
+  EXPECT_EQ(names, (std::vector<std::string>{"\\d\\a.txt", "\\d\\c.TXT"}));
+  EXPECT_EQ(sizes, (std::vector<DWORD>{99, 2, 0}));
+  FindAndAppendFiles("\\nowhere", names, "*.*", nullptr, false);
+  EXPECT_TRUE(names.empty());
+
   EXPECT_TRUE(DeleteMatchingFiles("\\d", "*.txt"));
   EXPECT_FALSE(Exists("d/a.txt"));
   EXPECT_TRUE(Exists("d/b.txt1"));
