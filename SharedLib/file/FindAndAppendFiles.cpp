@@ -3,8 +3,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 
+#include "SharedLib/file/FileCE.h"
 #include "SharedLib/log/Trace.h"
+#include "SharedLib/text/Utf8Conversion.h"
 #include "host/file/File.h"
 #include "host/file/FileSystem.h"
 #include "host/file/FindFile.h"
@@ -232,4 +235,102 @@ std::string MakeNumberedFileName(const std::string& path, const std::string& pre
   char number[32];
   std::snprintf(number, sizeof number, " %03lu", static_cast<unsigned long>(highest + 1));
   return folder + title + number + "." + extension;
+}
+
+namespace {
+
+constexpr size_t kMaxListPathChars = 512;
+
+// The low byte of each UTF-16 unit of the path, as the list file's readers expect.
+std::string ListPath(const std::string& utf8) {
+  std::u16string wide;
+  InsertUtf8AsWide(&wide, 0, utf8.data(), utf8.size());
+  std::string narrow;
+  for (char16_t unit : wide) {
+    if (narrow.size() == kMaxListPathChars) break;
+    narrow += static_cast<char>(unit & 0xFF);
+  }
+  return narrow;
+}
+
+long long UnixTimeOrZero(const FILETIME& time) {
+  DWORD seconds = 0;
+  return FileTimeToUnixTime(time, &seconds) ? static_cast<long long>(seconds) : 0;
+}
+
+// The list file is left out of its own listing, under its working name and its target name
+// (a safe write keeps the old list under the target name until it is closed).
+bool IsListFile(const std::string& listPath, const std::string& entryPath) {
+  static const std::string kPart = "._part_";
+  if (EndsWithIgnoringCase(listPath, entryPath)) return true;
+  return EndsWithIgnoringCase(listPath, kPart) &&
+         EndsWithIgnoringCase(listPath.substr(0, listPath.size() - kPart.size()), entryPath);
+}
+
+bool WriteLine(CFileCE& file, const std::string& line) {
+  if (file.Write(line.data(), static_cast<UINT>(line.size()))) return true;
+  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceFatal},
+                      "Exception writing to file list file, cause = %d", static_cast<int>(GetLastError()));
+  return false;
+}
+
+}  // namespace
+
+bool WriteFileListEntries(const std::string& folder, CFileCE& listFile) {
+  const std::string prefix = (!folder.empty() && folder.back() == '\\') ? folder : folder + "\\";
+  WIN32_FIND_DATA data;
+  HANDLE find = FindFirstFile((prefix + "*.*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return true;
+  bool ok = true;
+  do {
+    const std::string name = data.cFileName;
+    const std::string path = prefix + name;
+    const long long time = UnixTimeOrZero(data.ftLastWriteTime);
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      if (name == "." || name == ".." || name.find_first_of("\\/:*?\"<>|") != std::string::npos ||
+          IsListFile(listFile.GetFileName(), path))
+        continue;
+      ok = WriteLine(listFile, ListPath(path) + "|" + std::to_string(time) + "||" + std::to_string(data.nFileSizeLow) + "\r\n");
+    } else if (name[0] == '.' && name.size() > 1 && name[1] != '.') {
+      CQM_CountFilesAndTotalSize counter;
+      counter.FindFiles(path, "*.*", true);
+      char text[32];
+      std::snprintf(text, sizeof text, "%d%c%d", static_cast<int>(counter.m_dwFileCount), '|',
+                    static_cast<int>(counter.m_dwTotalSize));
+      ok = WriteLine(listFile, ListPath(path) + "|" + std::to_string(time) + "|<DIR>|" + text + "\r\n");
+    } else if (name[0] == '.') {
+      continue;
+    } else {
+      ok = WriteLine(listFile, ListPath(path) + "|" + std::to_string(time) + "|<DIR>|\r\n") &&
+           WriteFileListEntries(path, listFile);
+    }
+  } while (ok && FindNextFile(find, &data));
+  FindClose(find);
+  return ok;
+}
+
+void ListSubfolders(const std::string& folder, std::vector<std::string>& names, int* newestIndex) {
+  names.clear();
+  if (newestIndex) *newestIndex = -1;
+  WIN32_FIND_DATA data;
+  HANDLE find = FindFirstFile(JoinPath(folder, "*.*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    ULONGLONG newest = 0;
+    do {
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || data.cFileName[0] == '.') continue;
+      const ULONGLONG created =
+          (static_cast<ULONGLONG>(data.ftCreationTime.dwHighDateTime) << 32) | data.ftCreationTime.dwLowDateTime;
+      if (newestIndex && (*newestIndex < 0 || created > newest)) {
+        newest = created;
+        *newestIndex = static_cast<int>(names.size());
+      }
+      names.push_back(data.cFileName);
+    } while (FindNextFile(find, &data));
+    FindClose(find);
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    });
+  });
 }

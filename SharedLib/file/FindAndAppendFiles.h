@@ -82,3 +82,16 @@ bool DeleteMatchingFiles(const std::string& folder, const std::string& pattern);
 // than the highest number already in the folder (000 when none). Past 999 the number grows to
 // four or more digits rather than reusing a name that holds a file.
 std::string MakeNumberedFileName(const std::string& path, const std::string& prefix, bool numbered);
+
+class CFileCE;
+
+// Writes one line per entry of the folder tree to the open list file: files as
+// "path|time||size", folders as "path|time|<DIR>|text" (time in seconds since 1970, size the low
+// 32 bits, lines ended by CR LF, paths in 8-bit characters). A folder named "." + more is
+// written with "count|bytes" of its whole tree and not entered. The list file itself and names
+// with characters that names may not hold are left out. False when a write failed.
+bool WriteFileListEntries(const std::string& folder, CFileCE& listFile);
+
+// The names of the subfolders not starting with ".", sorted ignoring case; *newestIndex (when
+// given) is the listing position of the one created last (the first of equal ones), -1 for none.
+void ListSubfolders(const std::string& folder, std::vector<std::string>& names, int* newestIndex);

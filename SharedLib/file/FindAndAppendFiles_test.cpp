@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "SharedLib/file/SafeFile.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "host/file/testing/TempRoot.h"
 
@@ -133,4 +134,54 @@ TEST_F(FileUtilitiesTest, FileAppendNeedsBothFilesAndCopiesEveryBlock) {
   EXPECT_FALSE(FileAppend("\\missing", "\\dest"));
   EXPECT_FALSE(FileAppend("\\src", "\\missing"));
   EXPECT_TRUE(trace.Matching("FileAppend").empty());
+}
+
+TEST_F(FileUtilitiesTest, FileListsDescribeTheTreeAndSummariseDotFolders) {
+  WriteHost("office/a.txt", "12345");
+  WriteHost("office/sub/b.bin", "xy");
+  WriteHost("office/.cache/1", "0123456789");
+  WriteHost("office/.cache/2", "0123456789");
+  WriteHost("office/.cache/deep/3", "0123456789");
+  MakeFolder("office/..odd");
+  WriteHost("office/list.txt", "the previous list");
+  {
+    CSafeFile list(4096);
+    ASSERT_TRUE(list.OpenSafely("\\office\\list.txt", CFileCE::modeCreate | CFileCE::modeWrite));
+    ASSERT_TRUE(WriteFileListEntries("\\office", list));
+    ASSERT_TRUE(list.Close());
+  }
+  const std::string text = ReadHost("office/list.txt");
+  std::vector<std::string> lines;
+  for (size_t at = 0, next; (next = text.find("\r\n", at)) != std::string::npos; at = next + 2)
+    lines.push_back(text.substr(at, next - at));
+  ASSERT_EQ(lines.size(), 4u) << text;
+  auto fields = [](const std::string& line) {
+    std::vector<std::string> parts;
+    size_t at = 0;
+    for (size_t bar; (bar = line.find('|', at)) != std::string::npos; at = bar + 1) parts.push_back(line.substr(at, bar - at));
+    parts.push_back(line.substr(at));
+    return parts;
+  };
+  const auto dot = fields(lines[0]);
+  EXPECT_EQ(dot[0], "\\office\\.cache");
+  EXPECT_EQ(dot[2], "<DIR>");
+  EXPECT_EQ(dot[3] + "|" + dot[4], "3|30");
+  const auto file = fields(lines[1]);
+  EXPECT_EQ(file[0], "\\office\\a.txt");
+  EXPECT_GT(std::stoll(file[1]), 1600000000);
+  EXPECT_EQ(file[2], "");
+  EXPECT_EQ(file[3], "5");
+  EXPECT_EQ(fields(lines[2])[0], "\\office\\sub");
+  EXPECT_EQ(fields(lines[2])[3], "");
+  EXPECT_EQ(fields(lines[3])[0], "\\office\\sub\\b.bin");
+
+  std::vector<std::string> names;
+  int newest = 7;
+  MakeFolder("office/Alpha");
+  ListSubfolders("\\office", names, &newest);
+  EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "sub"}));
+  EXPECT_GE(newest, 0);
+  ListSubfolders("\\nowhere", names, &newest);
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(newest, -1);
 }
