@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <type_traits>
 
 #include "SharedLib/numeric/Numeric.h"
 #include "host/kernel/Tick.h"
@@ -219,6 +220,62 @@ std::u16string UnescapeDescription(const std::u16string& text) {
 }
 
 std::string IntToString(int value) { return std::to_string(value); }
+
+namespace {
+
+std::string ReplacePlaceholders(const std::string& text, const std::string* arguments, int count) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size()) {
+      const char next = text[i + 1];
+      if (next >= '1' && next < '1' + count) {
+        out += arguments[next - '1'];
+        ++i;
+        continue;
+      }
+      if (next == '%') {
+        out += '%';
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+template <class From, class To>
+size_t CopyBuffer(const From* text, To* buffer, size_t size, bool terminate) {
+  if (!text || !buffer) return 0;
+  const size_t limit = size == 0 ? static_cast<size_t>(-1) : (terminate ? size - 1 : size);
+  size_t n = 0;
+  for (; text[n] && n < limit; ++n) buffer[n] = static_cast<To>(static_cast<std::make_unsigned_t<From>>(text[n]) & 0xFF);
+  if (terminate && (size == 0 || n < size)) buffer[n] = 0;
+  return n;
+}
+
+}  // namespace
+
+std::string FormatString1(const std::string& text, const std::string& a1) { return ReplacePlaceholders(text, &a1, 1); }
+
+std::string FormatString2(const std::string& text, const std::string& a1, const std::string& a2) {
+  const std::string arguments[] = {a1, a2};
+  return ReplacePlaceholders(text, arguments, 2);
+}
+
+std::string FormatString3(const std::string& text, const std::string& a1, const std::string& a2,
+                          const std::string& a3) {
+  const std::string arguments[] = {a1, a2, a3};
+  return ReplacePlaceholders(text, arguments, 3);
+}
+
+size_t CopyNarrowToWideBuffer(const char* text, char16_t* buffer, size_t size, bool terminate) {
+  return CopyBuffer(text, buffer, size, terminate);
+}
+
+size_t CopyWideToNarrowBuffer(const char16_t* text, char* buffer, size_t size, bool terminate) {
+  return CopyBuffer(text, buffer, size, terminate);
+}
 
 std::string FormatHexBytes(const BYTE* data, size_t length) {
   if (!data) return "N/A";

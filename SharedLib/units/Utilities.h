@@ -41,6 +41,16 @@ std::string KeepLettersAndDigits(const std::string& text);
 std::u16string EscapeForDescription(const std::u16string& text);
 std::u16string UnescapeDescription(const std::u16string& text);
 std::string IntToString(int value);
+// The text with its placeholders %1, %2 and %3 replaced by the arguments ("%%" stays "%").
+std::string FormatString1(const std::string& text, const std::string& a1);
+std::string FormatString2(const std::string& text, const std::string& a1, const std::string& a2);
+std::string FormatString3(const std::string& text, const std::string& a1, const std::string& a2,
+                          const std::string& a3);
+// Copy until the end of the text or `size` characters (size - 1 with terminate, which then
+// writes a terminating zero); size 0 means no limit. A 16-bit character becomes its low byte.
+// Returns the characters copied.
+size_t CopyNarrowToWideBuffer(const char* text, char16_t* buffer, size_t size, bool terminate);
+size_t CopyWideToNarrowBuffer(const char16_t* text, char* buffer, size_t size, bool terminate);
 
 // ---- Byte buffers -------------------------------------------------------------------------------
 

@@ -51,6 +51,17 @@ TEST(Utilities, TextsAndByteDumps) {
   EXPECT_EQ(SplitString("a,,b,", ',', &parts, true), 4u);
   EXPECT_EQ(parts, (std::vector<std::string>{"a", "", "b", ""}));
   EXPECT_EQ(KeepLettersAndDigits("Ab-9 Z!"), "A9Z");
+  EXPECT_EQ(FormatString2("%2 of %1 (100%%)", "ten", "one"), "one of ten (100%)");
+  EXPECT_EQ(FormatString1("%1%2", "x"), "x%2");
+
+  char16_t wide[4] = {9, 9, 9, 9};
+  EXPECT_EQ(CopyNarrowToWideBuffer("\xE9" "bcd", wide, 4, true), 3u);
+  EXPECT_EQ(wide[0], 0xE9);
+  EXPECT_EQ(wide[3], 0);
+  char narrow[8] = {};
+  EXPECT_EQ(CopyWideToNarrowBuffer(u"\u0141z", narrow, 0, true), 2u);
+  EXPECT_EQ(narrow[0], 0x41);
+  EXPECT_EQ(narrow[2], 0);
 
   const BYTE bytes[] = {1, 255, 'A'};
   EXPECT_EQ(FormatHexBytes(bytes, 2), "[01 ff]");
