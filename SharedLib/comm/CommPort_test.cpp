@@ -180,3 +180,27 @@ TEST(Lightbar, TheExternalInterfaceOpensSwitchesOffAndSendsItsFramesOnThePort) {
   EXPECT_TRUE(builtIn.Open());
   EXPECT_TRUE(builtIn.SetLeds(0x21, 1, 1));
 }
+
+TEST(Lightbar, TheStartUpSweepRunsEachUnitFromItsOwnEnd) {
+  struct CRecordingLightbar : CQM_BuiltInLightbarInterface {
+    void AllOff(BYTE address, BYTE) override { calls.push_back("off " + std::to_string(address)); }
+    bool SetLeds(BYTE address, BYTE value, DWORD mask) override {
+      char text[48];
+      std::snprintf(text, sizeof text, "%d %d %06X", address, value, static_cast<unsigned>(mask));
+      calls.push_back(text);
+      return true;
+    }
+    std::vector<std::string> calls;
+  } bar;
+  const CLightbarSweepUnit units[] = {{0x21, 10, false}, {0x22, 12, true}};
+  RunLightbarSweepStep(bar, 0, false, units, 2);
+  RunLightbarSweepStep(bar, 3, false, units, 2);
+  RunLightbarSweepStep(bar, 6, true, units, 2);
+  RunLightbarSweepStep(bar, 7, true, units, 2);
+  RunLightbarSweepStep(bar, 10, true, units, 2);
+  RunLightbarSweepStep(bar, 11, true, units, 2);
+  EXPECT_EQ(bar.calls, (std::vector<std::string>{"off 254", "33 10 000007", "34 12 E00000",  //
+                                                 "off 254", "33 10 007E00", "34 12 007E00",  //
+                                                 "off 254", "33 10 000007", "34 12 E00000",  //
+                                                 "254 15 FFFFFF", "off 254"}));
+}

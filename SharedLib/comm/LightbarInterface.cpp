@@ -123,3 +123,20 @@ bool CQM_ExternalLightbarInterface::SetLeds(BYTE address, BYTE value, DWORD mask
 bool CQM_ExternalLightbarInterface::SendUnitAddress(BYTE unitAddress) {
   return Send(lightbar::kAllUnits, lightbar::kCommandUnitAddress, {unitAddress});
 }
+
+void RunLightbarSweepStep(CQM_LightbarInterface& lightbar, int step, bool direction, const CLightbarSweepUnit* units,
+                          size_t unitCount) {
+  static constexpr DWORD kSegments[] = {lightbar::kSegment1, lightbar::kSegment2, lightbar::kSegment3, lightbar::kCentre,
+                                        lightbar::kSegment5, lightbar::kSegment6, lightbar::kSegment7};
+  if (step >= 0 && step <= 6) {
+    lightbar.AllOff(lightbar::kAllUnits);
+    for (size_t i = 0; units && i < unitCount; ++i) {
+      const int segment = units[i].m_bInverted == direction ? step : 6 - step;
+      lightbar.SetLeds(units[i].m_byAddress, units[i].m_byValue, kSegments[segment]);
+    }
+  } else if (step == 7 || step == 9) {
+    lightbar.SetLeds(lightbar::kAllUnits, 15, lightbar::kAllLeds);
+  } else if (step == 8 || step == 10) {
+    lightbar.AllOff(lightbar::kAllUnits);
+  }
+}

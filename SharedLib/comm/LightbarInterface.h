@@ -83,3 +83,18 @@ class CQM_BuiltInLightbarInterface : public CQM_LightbarInterface {
   bool SetLeds(BYTE, BYTE, DWORD) override { return true; }
   bool SendUnitAddress(BYTE) override { return true; }
 };
+
+// One unit of the start-up sweep: its address, the value it lights with and whether it is
+// mounted the other way round.
+struct CLightbarSweepUnit {
+  BYTE m_byAddress;
+  BYTE m_byValue;
+  bool m_bInverted;
+};
+
+// One step (0 to 10) of the lightbar's start-up sweep. Steps 0 to 6 switch every unit off and
+// light one segment on each unit, running from segment 1 to segment 7 on a unit whose inverted
+// flag equals `direction` and the other way on the rest; steps 7 and 9 light all LEDs of every
+// unit with value 15, steps 8 and 10 switch every unit off. Other steps do nothing.
+void RunLightbarSweepStep(CQM_LightbarInterface& lightbar, int step, bool direction, const CLightbarSweepUnit* units,
+                          size_t unitCount);
