@@ -26,8 +26,8 @@ class CMemoryCanNetwork {
   // One I/O epoch on every node: heartbeat, then port status.
   void Epoch();
 
+  CMemoryCanBus m_bus;  // outlives the ports that detach from it
   std::vector<std::unique_ptr<Node>> m_nodes;
-  CMemoryCanBus m_bus;
 };
 
 }  // namespace testing_can
