@@ -311,6 +311,7 @@ void CVirtualCanNode::PushLocked(ECanEntryKind kind, const VirtualCanFrame* fram
   entry.state = StateLocked();
   entry.txErrors = static_cast<uint16_t>(m_txErrors);
   entry.rxErrors = static_cast<uint16_t>(m_rxErrors);
+  entry.overruns = m_overruns;
   if (frame)
     entry.frame = *frame;
   else

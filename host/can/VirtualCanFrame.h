@@ -44,6 +44,8 @@ struct VirtualCanEntry {
   uint8_t reserved = 0;
   uint16_t txErrors = 0;  // the node's counters when the entry was queued
   uint16_t rxErrors = 0;
+  uint32_t overruns = 0;  // the node's overrun count when the entry was queued: an entry whose
+                          // count differs from the one before it follows a loss
   VirtualCanFrame frame;  // for error and status entries only its time is set
 };
 

@@ -141,9 +141,8 @@ bool NextEvent(Port& port, Vcand32Event* event) {
     if (entry.frame.remote) msg.flags |= VCAND32_MSG_REMOTE;
     if (entry.echo) msg.flags |= VCAND32_MSG_TX_CONFIRM;
   }
-  VirtualCanNodeStatus status;
-  if (port.node.GetStatus(&status) && status.overruns != port.overrunsSeen) {
-    port.overrunsSeen = status.overruns;
+  if (entry.overruns != port.overrunsSeen) {
+    port.overrunsSeen = entry.overruns;
     msg.flags |= VCAND32_MSG_OVERRUN;
   }
   return true;
