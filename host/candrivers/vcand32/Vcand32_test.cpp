@@ -214,15 +214,16 @@ TEST_F(Vcand32Test, DriverConfigNamesTheChannels) {
   std::vector<uint8_t> buffer(static_cast<size_t>(count) * 52 + 91);
   auto* config = reinterpret_cast<Vcand32DriverConfig*>(buffer.data());
   ASSERT_EQ(m_driver->getDriverConfig(&count, config), 0);
-  EXPECT_EQ(config->channelCount, 3u);
+  // The records are packed: fields are read by value, never bound to references.
+  EXPECT_EQ(uint32_t{config->channelCount}, 3u);
   EXPECT_STREQ(config->driverName, "vcand32 over the virtual CAN bus");
   EXPECT_EQ(config->version >> 8, 1);
-  EXPECT_EQ(config->channel[0].hwType, VCAND32_HWTYPE_ADAPTER);
-  EXPECT_EQ(config->channel[0].channelMask, 1u);
+  EXPECT_EQ(int{config->channel[0].hwType}, VCAND32_HWTYPE_ADAPTER);
+  EXPECT_EQ(uint32_t{config->channel[0].channelMask}, 1u);
   EXPECT_EQ(std::string(config->channel[0].name).rfind("Adapter channel 0 (", 0), 0u);
-  EXPECT_EQ(config->channel[2].hwType, VCAND32_HWTYPE_VIRTUAL);
-  EXPECT_EQ(config->channel[2].hwChannel, 1);
-  EXPECT_EQ(config->channel[2].channelMask, 4u);
+  EXPECT_EQ(int{config->channel[2].hwType}, VCAND32_HWTYPE_VIRTUAL);
+  EXPECT_EQ(int{config->channel[2].hwChannel}, 1);
+  EXPECT_EQ(uint32_t{config->channel[2].channelMask}, 4u);
 }
 
 TEST_F(Vcand32Test, FramesBothWaysThroughAPort) {
