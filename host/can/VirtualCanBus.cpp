@@ -109,9 +109,10 @@ bool CVirtualCanBus::IsBusOff() const {
   return m_bBusOff;
 }
 
-void CVirtualCanBus::InjectErrorFrame() {
+void CVirtualCanBus::InjectErrorFrame(const CVirtualCanNode* except) {
   std::lock_guard<std::mutex> guard(m_lock);
   for (CVirtualCanNode* node : m_nodes) {
+    if (node == except) continue;
     std::lock_guard<std::mutex> nodeGuard(node->m_lock);
     if (!node->m_bActive || node->IsBusOffLocked()) continue;
     node->m_rxErrors = std::min(node->m_rxErrors + 1, kMaxRxErrors);

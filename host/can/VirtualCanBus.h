@@ -65,8 +65,9 @@ class CVirtualCanBus : public std::enable_shared_from_this<CVirtualCanBus> {
   void SetBusOff(bool busOff);
   bool IsBusOff() const;
 
-  // Every active node that is not bus-off sees one error frame.
-  void InjectErrorFrame();
+  // Every active node that is not bus-off sees one error frame (except `except`, the node that
+  // reported it, when given).
+  void InjectErrorFrame(const CVirtualCanNode* except = nullptr);
 
   explicit CVirtualCanBus(std::string name) : m_name(std::move(name)) {}
 
