@@ -107,6 +107,38 @@ TEST(VirtualCanBus, FramesReachEveryOtherNodeInOneOrder) {
   EXPECT_FALSE(b->Receive(&entry));
 }
 
+TEST(VirtualCanBus, SendersOnManyThreadsReachEveryListenerInTheSameOrder) {
+  auto bus = TestBus();
+  host::VirtualCanNodeOptions large;
+  large.capacity = 4096;
+  auto first = bus->Attach("first", large);
+  auto second = bus->Attach("second", large);
+  constexpr int kThreads = 4, kFrames = 500;
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kThreads; ++t) {
+    senders.emplace_back([&, t] {
+      auto node = bus->Attach("sender" + std::to_string(t));
+      for (int n = 0; n < kFrames; ++n)
+        node->Send(Frame(0x100 + t, false,
+                         {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)}));  // sequence, little-endian
+    });
+  }
+  for (auto& sender : senders) sender.join();
+  VirtualCanEntry a, b;
+  int count = 0;
+  int next[kThreads] = {};
+  while (first->Receive(&a)) {
+    ASSERT_TRUE(second->Receive(&b));
+    ASSERT_EQ(a.frame.id, b.frame.id);
+    ASSERT_EQ(a.frame.data[0], b.frame.data[0]);
+    int t = static_cast<int>(a.frame.id - 0x100);
+    EXPECT_EQ(a.frame.data[0] | (a.frame.data[1] << 8), next[t]++) << "each sender's frames stay in order";
+    ++count;
+  }
+  EXPECT_FALSE(second->Receive(&b));
+  EXPECT_EQ(count, kThreads * kFrames);
+}
+
 TEST(VirtualCanBus, RemoteFramesCarryNoDataAndEchoConfirmsOwnFrames) {
   auto bus = TestBus();
   host::VirtualCanNodeOptions echoing;
@@ -175,7 +207,12 @@ TEST(VirtualCanBus, FullQueueKeepsTheOldestAndCountsWhatItDrops) {
   for (uint8_t n = 0; n < 3; ++n) {
     ASSERT_TRUE(listener->Receive(&entry));
     EXPECT_EQ(entry.frame.data[0], n);
+    EXPECT_EQ(entry.overruns, 0u);
   }
+  // The first entry after the loss carries the new count, so a reader can tell where it was.
+  sender->Send(Frame(0x200, false, {5}));
+  ASSERT_TRUE(listener->Receive(&entry));
+  EXPECT_EQ(entry.overruns, 2u);
 
   // Shrinking keeps the oldest too.
   listener->SetCapacity(10);

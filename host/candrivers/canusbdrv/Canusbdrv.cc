@@ -97,7 +97,11 @@ CanusbdrvHandle canusb_Open(const char* adapterName, const char* bitRate, uint32
   if (!BusApi()) return CANUSBDRV_ERROR_NO_ADAPTER;
   std::string bus;
   int number = PickAdapter(adapterName, &bus);
-  if (number < 0) return CANUSBDRV_ERROR_NO_ADAPTER;
+  if (number < 0) {
+    LogLine(0, "canusbdrv: no adapter %s is wired (QUENRIX_CAN_BUS_canusbdrv_<n>)",
+            adapterName && *adapterName ? adapterName : "at all");
+    return CANUSBDRV_ERROR_NO_ADAPTER;
+  }
   if (IsOpen(number)) return CANUSBDRV_ERROR_IN_USE;
   auto adapter = std::make_shared<Adapter>();
   adapter->number = number;

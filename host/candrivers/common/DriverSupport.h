@@ -4,7 +4,7 @@
 //
 // Settings: adapter channel <n> of library <lib> is wired to the virtual bus named by the
 // environment variable QUENRIX_CAN_BUS_<lib>_<n> (for example QUENRIX_CAN_BUS_vcinpl_0=can1),
-// read when the channel is looked up. Unset, channel 0 is wired to "can0" and every other
+// read when the library looks the channel up (vcand32: when the driver opens). Unset, channel 0 is wired to "can0" and every other
 // channel is absent; an empty value or "none" makes the channel absent. An absent channel is
 // answered as the library answers for a channel that has no hardware behind it.
 
@@ -38,7 +38,8 @@ std::string ChannelBus(const char* library, int channel);
 // time quanta. 0x01/0x1C is 250 kbit/s, 0x00/0x1C 500 kbit/s.
 uint32_t BitRateFromTimingRegisters(uint8_t btr0, uint8_t btr1);
 
-// A line for the host log; lost when the process has no bus interface.
+// A line for the host log (level as host::ELogLevel: 0 debug); lost when the process has no
+// bus interface.
 void LogLine(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Copies a text into a fixed buffer, always terminated, cut when too long.

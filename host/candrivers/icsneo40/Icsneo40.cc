@@ -164,6 +164,8 @@ int icsneoFindNeoDevices(uint32_t deviceTypeMask, Icsneo40Device* devices, int* 
   if (room > 0 && (deviceTypeMask & ICSNEO40_DEVICE_TYPE_DUAL_CAN) && AnyNetworkWired()) {
     devices[0] = Icsneo40Device{ICSNEO40_DEVICE_TYPE_DUAL_CAN, kDeviceNumber, 30001, 0};
     *count = 1;
+  } else if (BusApi()) {
+    LogLine(0, "icsneo40: no network is wired (QUENRIX_CAN_BUS_icsneo40_0, QUENRIX_CAN_BUS_icsneo40_1)");
   }
   return 1;
 }

@@ -60,6 +60,10 @@ void ReadWiring() {
     if (!bus.empty()) g_channels.push_back({VCAND32_HWTYPE_VIRTUAL, n, bus, std::string(kLibrary) + ":" + name});
   }
   g_initHolder.assign(g_channels.size(), 0);
+  for (size_t i = 0; i < g_channels.size(); ++i)
+    LogLine(0, "vcand32: channel index %zu is %s channel %d on bus %s", i,
+            g_channels[i].hwType == VCAND32_HWTYPE_VIRTUAL ? "virtual" : "adapter", g_channels[i].hwChannel,
+            g_channels[i].bus.c_str());
 }
 
 int FindChannel(int hwType, int hwIndex, int hwChannel) {

@@ -312,7 +312,10 @@ VcinplResult canChannelOpen(HANDLE device, uint32_t busNumber, BOOL exclusive, H
   if (!Find<Device>(device)) return VCINPL_E_INVALID_HANDLE;
   if (busNumber >= static_cast<uint32_t>(kMaxChannels)) return VCINPL_E_NO_DEVICE;
   std::string bus = ChannelBus(kLibrary, static_cast<int>(busNumber));
-  if (bus.empty()) return VCINPL_E_NO_DEVICE;
+  if (bus.empty()) {
+    LogLine(0, "vcinpl: bus number %u is not wired (QUENRIX_CAN_BUS_vcinpl_%u)", busNumber, busNumber);
+    return VCINPL_E_NO_DEVICE;
+  }
   Line& line = g_lines[busNumber];
   if (line.exclusiveOpen || (exclusive && line.openChannels > 0)) return VCINPL_E_ACCESS_DENIED;
 
