@@ -332,7 +332,6 @@ bool CJ1939_RemoteDeviceHandlerStack::SendRequestToSend(const CJ1939Message& mes
   m_tx.message = message;
   m_tx.pgn = message.GetPGN();
   m_tx.packetCount = packets;
-  m_tx.step = eAwaitCts;
   m_tx.timer = Timer{GetCurrentTickCount(), J1939::kTimeoutT3};
   return true;
 }
@@ -347,16 +346,17 @@ void CJ1939_RemoteDeviceHandlerStack::HandleClearToSend(const CCANFrame& frame) 
   const uint32_t count = frame.data[1];
   const uint32_t first = frame.data[2];
   const uint32_t pgn = J1939::ReadPgn(frame.data + 5);
+  // A clear to send of 0 packets is a hold, whatever its next-packet byte says (often 0xFF).
+  const bool hold = count == 0;
   // A clear to send that asks for packets beyond the message is refused with an abort.
-  if (pgn != m_tx.pgn || first == 0 || first > m_tx.packetCount || first + count - 1 > m_tx.packetCount) {
+  if (pgn != m_tx.pgn || (!hold && (first == 0 || first + count - 1 > m_tx.packetCount))) {
     SendTransmitAbort(J1939::kAbortUnspecified);
     EndTransmit("CTS packet error");
     return;
   }
   if (!CanSend()) return;
-  if (count == 0) {
-    // Hold: the receiver will send another clear to send.
-    m_tx.step = eHeld;
+  if (hold) {
+    // The receiver will send another clear to send.
     m_tx.timer = Timer{GetCurrentTickCount(), J1939::kTimeoutT4};
     return;
   }
@@ -368,7 +368,6 @@ void CJ1939_RemoteDeviceHandlerStack::HandleClearToSend(const CCANFrame& frame) 
       return;
     }
   }
-  m_tx.step = eAwaitEom;
   m_tx.timer = Timer{GetCurrentTickCount(), J1939::kTimeoutT3};
 }
 
@@ -423,7 +422,12 @@ void CJ1939_RemoteDeviceHandlerStack::CheckTimeouts(uint32_t now) {
   if (m_rxConnection.active && m_rxConnection.timer.Expired(now)) {
     const uint32_t timeout = m_rxConnection.timer.timeout;
     // Missing packets are asked for again a few times before the transfer is given up.
-    if (m_rxConnection.retries >= kMaxCtsRetries || (++m_rxConnection.retries, !SendClearToSend())) {
+    bool retried = false;
+    if (m_rxConnection.retries < kMaxCtsRetries) {
+      ++m_rxConnection.retries;
+      retried = SendClearToSend();
+    }
+    if (!retried) {
       SendReceiveAbort(J1939::kAbortTimeout);
       m_rxConnection = ReceiveTransfer{};
       WriteTraceIfEnabled(kInfo, "J1939_RDHStack/%s: Aborted peer connection (Rx). Timeout=%d", m_strName.c_str(), timeout);

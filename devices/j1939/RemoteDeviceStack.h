@@ -93,13 +93,11 @@ class CJ1939_RemoteDeviceHandlerStack : public CJ1939_Stack {
     uint8_t maxPerCts = 255;  // the originator's limit of packets per clear to send
     uint32_t size = 0;
   };
-  enum ETransmitStep { eAwaitCts, eHeld, eAwaitEom };
   struct TransmitTransfer {
     bool active = false;
     CJ1939Message message;
     uint32_t pgn = 0;
     uint32_t packetCount = 0;
-    ETransmitStep step = eAwaitCts;
     Timer timer;
   };
 

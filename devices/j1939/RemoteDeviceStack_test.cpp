@@ -232,10 +232,10 @@ TEST_F(RemoteDeviceTest, RespectsTheSendersPacketLimitPerClearToSend) {
   FindPeer();
   bench.Receive(0x18ECF680, {0x10, 0x14, 0x00, 0x03, 0x02, 0x00, 0xEF, 0x00});  // RTS, 20 bytes, 3 packets, 2 per CTS
   EXPECT_EQ(Bytes(bench.TakeSent()[0]), (std::vector<uint8_t>{17, 2, 1, 0xFF, 0xFF, 0x00, 0xEF, 0x00}));
-  bench.Receive(0x18EBF680, {1, 0, 1, 2, 3, 4, 5, 6});
-  bench.Receive(0x18EBF680, {2, 7, 8, 9, 10, 11, 12, 13});
+  bench.Receive(0x18EBF680, {1, 0, 1, 2, 3, 4, 5, 6});  // TP.DT from 0x80: sequence 1, bytes 0..6
+  bench.Receive(0x18EBF680, {2, 7, 8, 9, 10, 11, 12, 13});  // sequence 2, bytes 7..13
   EXPECT_EQ(Bytes(bench.TakeSent().at(0)), (std::vector<uint8_t>{17, 1, 3, 0xFF, 0xFF, 0x00, 0xEF, 0x00}));
-  bench.Receive(0x18EBF680, {3, 14, 15, 16, 17, 18, 19, 0xFF});
+  bench.Receive(0x18EBF680, {3, 14, 15, 16, 17, 18, 19, 0xFF});  // sequence 3, bytes 14..19, padding
   EXPECT_EQ(owner.messages.size(), 1u);
 }
 
@@ -314,9 +314,12 @@ struct TransmitFailureCase {
 };
 
 TEST_F(RemoteDeviceTest, TransmitTransferAbortsWithItsReason) {
+  // Answers are TP.CM frames: control (0x11 CTS, 0x13 EOM ACK), count or size, next packet or size
+  // high byte, then the packet count or reserved, reserved, and the PGN in three bytes.
   const TransmitFailureCase cases[] = {
       {"no CTS", {}, 1260, "Aborted peer connection (Tx). Timeout=1250", 3},
       {"hold never released", {0x11, 0, 1, 0xFF, 0xFF, 0x00, 0xEF, 0x00}, 1060, "Aborted peer connection (Tx). Timeout=1050", 3},
+      {"hold without a next packet", {0x11, 0, 0xFF, 0xFF, 0xFF, 0x00, 0xEF, 0x00}, 1060, "Aborted peer connection (Tx). Timeout=1050", 3},
       {"CTS beyond the message", {0x11, 5, 2, 0xFF, 0xFF, 0x00, 0xEF, 0x00}, 0, "Aborted peer connection (Tx). CTS packet error", 255},
       {"CTS for another PGN", {0x11, 1, 1, 0xFF, 0xFF, 0x00, 0xEE, 0x00}, 0, "Aborted peer connection (Tx). CTS packet error", 255},
       {"EOM with a wrong size", {0x13, 29, 0, 5, 0xFF, 0x00, 0xEF, 0x00}, 0, "Aborted peer connection (Tx). EOM packet error", 255},
@@ -366,7 +369,7 @@ TEST_F(RemoteDeviceTest, UnhandledRequestFromThePeerGetsANack) {
   bench.Receive(0x18EAFF80, {0xF0, 0xFE, 0x00});  // the same to everyone: no answer
   EXPECT_TRUE(bench.TakeSent().empty());
   owner.handledPgn = 0xFEF0;
-  bench.Receive(0x18EAF680, {0xF0, 0xFE, 0x00});
+  bench.Receive(0x18EAF680, {0xF0, 0xFE, 0x00});  // request from 0x80 to 0xF6: PGN 0xFEF0, now handled by the owner
   EXPECT_TRUE(bench.TakeSent().empty());
   ASSERT_FALSE(owner.messages.empty());
   EXPECT_EQ(owner.messages.back().GetPGN(), J1939::kPgnRequest);
@@ -377,7 +380,7 @@ TEST_F(RemoteDeviceTest, FrameMonitorSeesEveryFrame) {
   stack.SetFrameMonitor([&](const CCANFrame& frame) { seen.push_back(frame.id); });
   bench.Receive(0x18FEF133, {0});  // from a node the stack does not follow
   auto previous = stack.SetFrameMonitor({});
-  bench.Receive(0x18FEF134, {0});
+  bench.Receive(0x18FEF134, {0});  // from another node, after the monitor was removed
   EXPECT_EQ(seen, std::vector<uint32_t>{0x18FEF133});
   EXPECT_TRUE(owner.messages.empty());
   EXPECT_TRUE(static_cast<bool>(previous));
