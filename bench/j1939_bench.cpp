@@ -96,9 +96,9 @@ void BM_ReceivedFramesThroughPortRouterAndDecode(benchmark::State& state) {
   CDrivenTickClock clock;
   auto port = std::make_shared<CBenchPort>();
   auto buffer = std::make_shared<CCANFrameBuffer>(10000);
-  CCANFrameRouter router(port, buffer);
-  CJ1939_ControlBoxHandlerStack controlBox(std::shared_ptr<CCANFrameRouter>(&router, [](CCANFrameRouter*) {}), kDisplayName, 0xF6,
-                                           "SW", {});
+  auto routerHandle = std::make_shared<CCANFrameRouter>(port, buffer);
+  CCANFrameRouter& router = *routerHandle;
+  CJ1939_ControlBoxHandlerStack controlBox(routerHandle, kDisplayName, 0xF6, "SW", {});
   std::vector<std::unique_ptr<Owner>> owners;
   std::vector<std::unique_ptr<CJ1939_RemoteDeviceHandlerStack>> stacks;
   for (unsigned i = 0; i < 4; ++i) {

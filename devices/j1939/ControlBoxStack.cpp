@@ -1,11 +1,9 @@
 #include "devices/j1939/ControlBoxStack.h"
 
-#include <cctype>
-#include <cstring>
+#include <cstdio>
 #include <random>
 
 #include "SharedLib/log/Trace.h"
-#include "SharedLib/text/StringFormat.h"
 #include "SharedLib/time/VirtualTick.h"
 
 namespace {
