@@ -39,6 +39,15 @@ CCANFrame ClaimFrame(uint8_t source, J1939_NAME name) {
 
 std::vector<uint8_t> Bytes(const CCANFrame& frame) { return std::vector<uint8_t>(frame.data, frame.data + frame.length); }
 
+CJ1939Message MessageTo(uint8_t destination, uint32_t length) {
+  CJ1939Message message;
+  message.SetHeader(6, 0xEF00, destination, 0xF6);
+  std::vector<uint8_t> bytes(length);
+  for (uint32_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(i);
+  message.Append(bytes.data(), length);
+  return message;
+}
+
 class RemoteDeviceTest : public ::testing::Test {
  protected:
   static constexpr uint32_t kLiveness = 2000;
@@ -138,6 +147,40 @@ TEST_F(RemoteDeviceTest, TrafficFromThePeerKeepsItAlive) {
   EXPECT_TRUE(SentWithPgn(J1939::kPgnRequest).empty());
   EXPECT_EQ(owner.messages.size(), 5u);
   EXPECT_EQ(owner.messages[0].GetPGN(), 0xFEF1u);
+}
+
+TEST_F(RemoteDeviceTest, CannotClaimAndAnotherNameAreReportedToTheOwner) {
+  struct AnyOwner : Owner {
+    bool IsOwnDevice(const J1939_NAME&) override { return true; }  // accepts any device of its kind
+  } any;
+  CJ1939_RemoteDeviceHandlerStack family(controlBox, any, "Any", kLiveness, false);
+  bench.Receive(ClaimFrame(0x80, kPeerName));
+  bench.Run(260);
+  ASSERT_EQ(family.GetPeerAddress(), 0x80);
+  bench.Receive(ClaimFrame(0x81, kOtherName));  // a second device of the kind
+  bench.Run(260);
+  EXPECT_EQ(any.mismatches, 1);
+  EXPECT_TRUE(family.HasNameMismatch());
+  EXPECT_EQ(family.GetPeerAddress(), 0x80);
+
+  bench.Receive(ClaimFrame(0xFE, kPeerName));  // the device cannot claim an address
+  EXPECT_EQ(stack.GetPeerAddress(), J1939::kNullAddress);
+  EXPECT_EQ(owner.changes, (std::vector<bool>{true, false}));
+}
+
+TEST_F(RemoteDeviceTest, ShutdownAbortsOpenTransfers) {
+  FindPeer();
+  bench.Receive(0x18ECF680, {0x10, 0x14, 0x00, 0x03, 0xFF, 0x00, 0xEF, 0x00});  // RTS from 0x80: 20 bytes, 3 packets, PGN 0xEF00
+  ASSERT_TRUE(stack.SendMessage(MessageTo(0x80, 30)));
+  bench.TakeSent();
+  stack.Shutdown();
+  auto sent = SentWithPgn(J1939::kPgnTransportConnection);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].data[0], 0xFF);  // receive abort
+  EXPECT_EQ(sent[1].data[0], 0xFF);  // transmit abort
+  EXPECT_FALSE(stack.IsReceiveActive());
+  EXPECT_FALSE(stack.IsTransmitActive());
+  EXPECT_FALSE(stack.HasRequester());
 }
 
 TEST_F(RemoteDeviceTest, DeviceNotRequiredNeverHoldsARequester) {
@@ -265,14 +308,6 @@ TEST_F(RemoteDeviceTest, ReceivesABroadcastAndRestartsOnANewAnnounce) {
   EXPECT_TRUE(trace.Contains("J1939_RDHStack/GX: Aborted peer broadcast (Rx). Timeout=750"));
 }
 
-CJ1939Message MessageTo(uint8_t destination, uint32_t length) {
-  CJ1939Message message;
-  message.SetHeader(6, 0xEF00, destination, 0xF6);
-  std::vector<uint8_t> bytes(length);
-  for (uint32_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(i);
-  message.Append(bytes.data(), length);
-  return message;
-}
 
 TEST_F(RemoteDeviceTest, SendsAConnectionTransferWithHold) {
   FindPeer();
