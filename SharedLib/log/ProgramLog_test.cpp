@@ -6,8 +6,8 @@
 #include <csignal>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
-#include <regex>
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/log/ProgramLogFiles.h"
@@ -60,11 +60,22 @@ class ProgramLogTest : public host::testing::CTempRootTest {
     std::sort(names.begin(), names.end());
     return names;
   }
-  std::vector<std::string> FilesMatching(const std::string& pattern) const {
+  // Names made of the text, 14 digits and ".txt".
+  std::vector<std::string> StampedLogs(const std::string& start) const {
     std::vector<std::string> found;
-    const std::regex re(pattern);
+    for (const std::string& name : Files()) {
+      if (name.size() != start.size() + 18 || name.compare(0, start.size(), start) != 0) continue;
+      if (name.compare(start.size() + 14, 4, ".txt") != 0) continue;
+      bool digits = true;
+      for (size_t i = start.size(); i < start.size() + 14; ++i) digits = digits && std::isdigit(static_cast<unsigned char>(name[i]));
+      if (digits) found.push_back(name);
+    }
+    return found;
+  }
+  std::vector<std::string> FilesStartingWith(const std::string& start) const {
+    std::vector<std::string> found;
     for (const std::string& name : Files())
-      if (std::regex_match(name, re)) found.push_back(name);
+      if (name.compare(0, start.size(), start) == 0) found.push_back(name);
     return found;
   }
   std::string Log(const std::string& name) const { return ReadHost("Logs/" + name); }
@@ -80,7 +91,7 @@ TEST_F(ProgramLogTest, ARunCreatesTheLogWithItsHeaderAndTheNextRunContinuesIt) {
   host::Log(host::ELogLevel::Warning, "a host line");
   StopProgramLog();
 
-  const auto logs = FilesMatching("LOG_NoSerial_[0-9]{14}\\.txt");
+  const auto logs = StampedLogs("LOG_NoSerial_");
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_EQ(Files().size(), 1u);
   const std::string first = Log(logs[0]);
@@ -135,7 +146,7 @@ TEST_F(ProgramLogTest, AFileOverTheSizeLimitRollsToOldAndTheNextStartsWithHeader
   const std::string archive = Log("LOG_NoSerial_20200101000000.old");
   EXPECT_EQ(archive.rfind(std::string(100, 'x') + kHeader, 0), 0u);
   EXPECT_NE(archive.find("still the first file"), std::string::npos);
-  const auto logs = FilesMatching("LOG_NoSerial_[0-9]{14}\\.txt");
+  const auto logs = StampedLogs("LOG_NoSerial_");
   ASSERT_EQ(logs.size(), 1u);
   const std::string fresh = Log(logs[0]);
   const std::string note = "File size limit (150) reached, renamed \"\\Logs\\LOG_NoSerial_20200101000000.txt\" to "
@@ -161,7 +172,7 @@ TEST_F(ProgramLogTest, AFloodDropsOnlyInfoAndWarningLinesAndReportsTheCount) {
   ApplySettings(serial);
   StopProgramLog();
 
-  const auto logs = FilesMatching("LOG_5234SM_[0-9]{14}\\.txt");
+  const auto logs = StampedLogs("LOG_5234SM_");
   ASSERT_EQ(logs.size(), 1u);
   const std::string text = Log(logs[0]);
   EXPECT_EQ(CountOf(text, "ERROR - <LogTest> kept"), 5u);
@@ -239,8 +250,8 @@ TEST_F(ProgramLogTest, ASerialNumberChangeMovesTheLogToTheNewName) {
   ApplySettings(serial);
   Trace(eTraceInfo, "after");
   StopProgramLog();
-  EXPECT_TRUE(FilesMatching("LOG_1111AA_.*").empty());
-  const auto logs = FilesMatching("LOG_2222BB_[0-9]{14}\\.txt");
+  EXPECT_TRUE(FilesStartingWith("LOG_1111AA_").empty());
+  const auto logs = StampedLogs("LOG_2222BB_");
   ASSERT_EQ(logs.size(), 1u);
   const std::string text = Log(logs[0]);
   EXPECT_LT(text.find("before"), text.find("after"));
@@ -308,7 +319,7 @@ TEST_F(ProgramLogTest, TheFastExitSuspendsTheModulesWritesTheLogAndRestartsWithN
   EXPECT_EQ(recorded.m_strCommandLine, std::string(GetCommandLine()) + " /nosplash");
   EXPECT_FALSE(recorded.m_strProgram.empty());
 
-  const auto logs = FilesMatching("LOG_NoSerial_[0-9]{14}\\.txt");
+  const auto logs = StampedLogs("LOG_NoSerial_");
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_NE(Log(logs[0]).find("- <HAL> ***** Program fast-exited ("), std::string::npos);
 
@@ -343,6 +354,24 @@ TEST(ProgramLogNames, FileNamesTakeThePrefixInCapitalsAndLoseForbiddenCharacters
   utc.wMinute = 30;
   EXPECT_EQ(BuildLogFileName("Log", "5234SM", utc), "LOG_5234SM_20100315083000.txt");
   EXPECT_EQ(BuildLogFileName("Log", "a<b>:\"/\\|*?c", utc), "LOG_abc_20100315083000.txt");
+}
+
+}  // namespace
+
+#include "SharedLib/numeric/NumericTrace.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/text/TextTrace.h"
+
+namespace {
+
+TEST(ProgramLogSources, TextAndNumberWarningsAreTraceLinesOfTheDefaultCategory) {
+  CTraceCapture capture;
+  text_trace::Warning("table %d has no default", 7);
+  numeric_trace::Warning("filter refused");
+  const auto lines = capture.Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(" WARNING - table 7 has no default\r\n"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find(" WARNING - filter refused\r\n"), std::string::npos) << lines[1];
 }
 
 }  // namespace
