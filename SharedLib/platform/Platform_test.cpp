@@ -323,3 +323,56 @@ TEST_F(KeyboardSwitchTest, APollReportsAChangeOnce) {
 }
 
 }  // namespace
+
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/QueuedMessageHandler.h"
+#include "SharedLib/platform/Beeper.h"
+
+namespace {
+
+class CBeepRecorder : public CQueuedMessageHandler {
+ public:
+  CBeepRecorder() { SubscribeToMessage<CBeeperMessage>(this); }
+  ~CBeepRecorder() override { UnsubscribeFromMessage<CBeeperMessage>(this); }
+  using CQueuedMessageHandler::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CBeeperMessage> beep) override { m_beeps.push_back(*beep); }
+  std::vector<CBeeperMessage> Drain() {
+    while (ProcessNextMessage()) {
+    }
+    return m_beeps;
+  }
+  std::vector<CBeeperMessage> m_beeps;
+};
+
+TEST(Platform, KeyPressesRetrievedOnTheHookedThreadClick) {
+  CBeepRecorder recorder;
+  EnableKeyClick(true);
+  EnableKeyClick(true);  // still one hook: one click per key
+  PostThreadMessage(GetCurrentThreadId(), WM_KEYDOWN, 0x41, 0);
+  PostThreadMessage(GetCurrentThreadId(), WM_KEYUP, 0x41, 0);
+  MSG message;
+  while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  EnableKeyClick(false);
+  PostThreadMessage(GetCurrentThreadId(), WM_KEYDOWN, 0x42, 0);
+  while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  const BYTE pattern[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  PublishBeep(pattern, 5, 9);
+  PublishBeepStop();
+
+  const auto beeps = recorder.Drain();
+  ASSERT_EQ(beeps.size(), 3u);
+  EXPECT_EQ(beeps[0].m_bCommand, 2);
+  EXPECT_EQ(beeps[0].m_abPattern[0], 255);
+  EXPECT_EQ(beeps[0].m_abPattern[1], 0);
+  EXPECT_EQ(beeps[1].m_bCommand, 5);
+  EXPECT_EQ(beeps[1].m_abPattern[7], 8);
+  EXPECT_EQ(beeps[1].m_bValue, 9);
+  EXPECT_EQ(beeps[1].m_bFlag, 0);
+  EXPECT_EQ(beeps[2].m_bCommand, 0);
+  EXPECT_EQ(beeps[2].m_bFlag, 1);
+  EXPECT_EQ(GetBeeperVolumeSteps(), 3);
+}
+
+}  // namespace
