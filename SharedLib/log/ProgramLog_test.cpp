@@ -327,6 +327,34 @@ TEST_F(ProgramLogTest, TheFastExitSuspendsTheModulesWritesTheLogAndRestartsWithN
   lists.DeleteModules(CModuleLists::kNormalModules);
 }
 
+TEST_F(ProgramLogTest, AModuleThatDoesNotStopInTimeIsSuspendedAndNamedInTheLog) {
+  CModuleLists lists;
+  std::atomic<bool> release{false};
+  auto stubborn = std::make_shared<CTestModule>(lists.GetStartEvent(), "Stubborn", [&release](CTestModule&) {
+    while (!release.load()) Sleep(5);  // ignores its stop request
+  });
+  ASSERT_TRUE(lists.AddModule(stubborn, CModuleLists::kNormalModules));
+  lists.StartAllThreads();
+  ASSERT_TRUE(stubborn->m_bodyStarted.Wait());
+  ASSERT_TRUE(StartProgramLog("\\Logs"));
+
+  int exits = 0;
+  RunFastSystemShutdown(false, FastExitActions{[](const std::string&, const std::string&, void*) -> BOOL { return FALSE; },
+                                               [](UINT, void* context) { ++*static_cast<int*>(context); }, &exits});
+  CThreadedModule::UnlockModuleSet();
+  EXPECT_EQ(exits, 1);
+  const auto logs = StampedLogs("LOG_NoSerial_");
+  ASSERT_EQ(logs.size(), 1u);
+  const std::string text = Log(logs[0]);
+  EXPECT_NE(text.find("ERROR - <HAL> Stubborn failed to suspend in time. Suspending anyway.\r\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("***** Program fast-exited"), std::string::npos);
+
+  StopProgramLog();
+  release.store(true);
+  lists.DeleteModules(CModuleLists::kNormalModules);
+}
+
 TEST(ProgramLogNames, RestartCommandLineGetsNoSplashOnce) {
   EXPECT_EQ(BuildRestartCommandLine("kelvor.exe"), "kelvor.exe /nosplash");
   EXPECT_EQ(BuildRestartCommandLine("kelvor.exe /nosplash"), "kelvor.exe /nosplash");
