@@ -277,8 +277,7 @@ bool CProgramLogWriter::WriteToLog(const std::string& bytes) {
   LONGLONG start = 0;
   const bool placed = SetFilePointerEx(m_hFile, 0, &start, FILE_CURRENT);
   DWORD written = 0;
-  if (WriteFile(m_hFile, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-      written == bytes.size())
+  if (WriteFile(m_hFile, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size())
     return true;
   // The line is written again whole later; a fragment of it would stay in the file.
   if (placed && written > 0 && SetFilePointerEx(m_hFile, start, nullptr, FILE_BEGIN)) SetEndOfFile(m_hFile);
@@ -526,8 +525,7 @@ void RunFastSystemShutdown(bool restart, const FastExitActions& actions) {
       ++failures;
     }
   }
-  WriteCategoryTrace(HalTrace(), eTraceDebug, "Suspended in %d ms, %d failed\n", static_cast<int>(Since(t0)),
-                     failures);
+  WriteCategoryTrace(HalTrace(), eTraceDebug, "Suspended in %d ms, %d failed\n", static_cast<int>(Since(t0)), failures);
   if (const std::set<CThreadedModule*>* modules = CThreadedModule::GetModuleSet()) {
     for (CThreadedModule* module : *modules)
       if (module != writer) module->OnFastSystemShutdown(t0);

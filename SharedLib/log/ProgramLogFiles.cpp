@@ -43,8 +43,8 @@ std::string BuildLogFileName(const std::string& prefix, const std::string& seria
 }
 
 bool AppendFileSafely(const std::string& source, const std::string& destination) {
-  HANDLE in = CreateFile(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+  HANDLE in =
+      CreateFile(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (in == INVALID_HANDLE_VALUE) {
     WriteCategoryTrace(GetDefaultTraceCategory(), eTraceError, "FileAppend(): Couldn't open file %s. Error: %d",
                        source.c_str(), static_cast<int>(GetLastError()));

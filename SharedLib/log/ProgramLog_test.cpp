@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <csignal>
-
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 
 #include "SharedLib/bus/MessageBus.h"
@@ -67,7 +66,8 @@ class ProgramLogTest : public host::testing::CTempRootTest {
       if (name.size() != start.size() + 18 || name.compare(0, start.size(), start) != 0) continue;
       if (name.compare(start.size() + 14, 4, ".txt") != 0) continue;
       bool digits = true;
-      for (size_t i = start.size(); i < start.size() + 14; ++i) digits = digits && std::isdigit(static_cast<unsigned char>(name[i]));
+      for (size_t i = start.size(); i < start.size() + 14; ++i)
+        digits = digits && std::isdigit(static_cast<unsigned char>(name[i]));
       if (digits) found.push_back(name);
     }
     return found;
@@ -149,8 +149,9 @@ TEST_F(ProgramLogTest, AFileOverTheSizeLimitRollsToOldAndTheNextStartsWithHeader
   const auto logs = StampedLogs("LOG_NoSerial_");
   ASSERT_EQ(logs.size(), 1u);
   const std::string fresh = Log(logs[0]);
-  const std::string note = "File size limit (150) reached, renamed \"\\Logs\\LOG_NoSerial_20200101000000.txt\" to "
-                           "\"\\Logs\\LOG_NoSerial_20200101000000.old\"\r\n";
+  const std::string note =
+      "File size limit (150) reached, renamed \"\\Logs\\LOG_NoSerial_20200101000000.txt\" to "
+      "\"\\Logs\\LOG_NoSerial_20200101000000.old\"\r\n";
   EXPECT_EQ(fresh.rfind(kHeader + note, 0), 0u) << fresh;
   EXPECT_NE(fresh.find("in the new file"), std::string::npos);
   EXPECT_EQ(fresh.find("still the first file"), std::string::npos);
@@ -193,8 +194,7 @@ TEST_F(ProgramLogTest, LinesWaitForAMissingCardAndAreWrittenOnceItIsBack) {
   ASSERT_TRUE(Eventually([&] {
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(Host("Card/Logs"), ignored))
-      if (ReadHost("Card/Logs/" + entry.path().filename().string()).find("card back") != std::string::npos)
-        return true;
+      if (ReadHost("Card/Logs/" + entry.path().filename().string()).find("card back") != std::string::npos) return true;
     return false;
   }));
   StopProgramLog();
@@ -339,8 +339,9 @@ TEST_F(ProgramLogTest, AModuleThatDoesNotStopInTimeIsSuspendedAndNamedInTheLog) 
   ASSERT_TRUE(StartProgramLog("\\Logs"));
 
   int exits = 0;
-  RunFastSystemShutdown(false, FastExitActions{[](const std::string&, const std::string&, void*) -> BOOL { return FALSE; },
-                                               [](UINT, void* context) { ++*static_cast<int*>(context); }, &exits});
+  RunFastSystemShutdown(false,
+                        FastExitActions{[](const std::string&, const std::string&, void*) -> BOOL { return FALSE; },
+                                        [](UINT, void* context) { ++*static_cast<int*>(context); }, &exits});
   CThreadedModule::UnlockModuleSet();
   EXPECT_EQ(exits, 1);
   const auto logs = StampedLogs("LOG_NoSerial_");
@@ -367,8 +368,8 @@ TEST(ProgramLogNames, SerialNumbersDecode) {
     DWORD number;
   } cases[] = {
       {"5234SM", 14523},  // the SM series below 6 counts ten more
-      {"5236SM", 6523},   {"5239JX", 9523}, {"5238JX", 18523}, {"5238SW", 18523},
-      {"1234", 4123},     {"123", 0},       {"NoSerial", 0},
+      {"5236SM", 6523},  {"5239JX", 9523}, {"5238JX", 18523}, {"5238SW", 18523},
+      {"1234", 4123},    {"123", 0},       {"NoSerial", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeSerialNumber(c.serial), c.number) << c.serial;
 }

@@ -33,10 +33,14 @@ bool IsControlBox1() { return Type() == 1; }
 
 std::string GetControlBoxModelName(LONG modelFlag) {
   switch (Type()) {
-    case 1: return modelFlag == 1 ? "PX765" : "PY455";
-    case 2: return "PX795";
-    case 3: return "PX715";
-    default: return "Unspecified";
+    case 1:
+      return modelFlag == 1 ? "PX765" : "PY455";
+    case 2:
+      return "PX795";
+    case 3:
+      return "PX715";
+    default:
+      return "Unspecified";
   }
 }
 
@@ -44,9 +48,12 @@ std::string GetControlBoxTypeText(LONG modelFlag) { return "Control Box Type = "
 
 LONG GetControlBoxDeviceCode() {
   switch (Type()) {
-    case 2: return 81;
-    case 3: return 82;
-    default: return 14;
+    case 2:
+      return 81;
+    case 3:
+      return 82;
+    default:
+      return 14;
   }
 }
 

@@ -89,10 +89,17 @@ void BuildFontTable(std::vector<std::pair<UINT, int>>* table) {
   if (!table) return;
   const UINT* fonts = nullptr;
   switch (GetControlBoxType()) {
-    case 1: fonts = kType1Fonts; break;
-    case 2: fonts = kType2Fonts; break;
-    case 3: fonts = kType3Fonts; break;
-    default: break;
+    case 1:
+      fonts = kType1Fonts;
+      break;
+    case 2:
+      fonts = kType2Fonts;
+      break;
+    case 3:
+      fonts = kType3Fonts;
+      break;
+    default:
+      break;
   }
   if (fonts)
     for (int i = 0; i < 40; ++i) table->emplace_back(fonts[i], i);

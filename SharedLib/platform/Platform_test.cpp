@@ -124,9 +124,18 @@ TEST(ControlBox, LightbarScaleBitmapsByTypeKindAndFlag) {
 TEST(ControlBox, FontTablesListFortyFontsThenTheLastOne) {
   std::vector<std::pair<UINT, int>> type1, type2, type3, other;
   BuildFontTable(&type1);
-  { CControlBoxType type(2); BuildFontTable(&type2); }
-  { CControlBoxType type(3); BuildFontTable(&type3); }
-  { CControlBoxType type(9); BuildFontTable(&other); }
+  {
+    CControlBoxType type(2);
+    BuildFontTable(&type2);
+  }
+  {
+    CControlBoxType type(3);
+    BuildFontTable(&type3);
+  }
+  {
+    CControlBoxType type(9);
+    BuildFontTable(&other);
+  }
   ASSERT_EQ(type1.size(), 41u);
   for (int i = 0; i <= 40; ++i) EXPECT_EQ(type1[i].second, i);
   EXPECT_EQ(type1[0].first, 20107u);

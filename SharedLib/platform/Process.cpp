@@ -23,8 +23,8 @@ bool LaunchProcess(const std::string& applicationPath, const std::string& comman
   STARTUPINFO startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcess(applicationPath.empty() ? nullptr : applicationPath.c_str(), commandLine.c_str(), nullptr,
-                     nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+  if (!CreateProcess(applicationPath.empty() ? nullptr : applicationPath.c_str(), commandLine.c_str(), nullptr, nullptr,
+                     FALSE, 0, nullptr, nullptr, &startup, &info))
     return false;
   if (info.hThread) CloseHandle(info.hThread);
   if (info.hProcess) CloseHandle(info.hProcess);
