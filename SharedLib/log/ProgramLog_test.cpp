@@ -1,7 +1,10 @@
 #include "SharedLib/log/ProgramLog.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +17,7 @@
 #include "SharedLib/platform/UIThreadInterface.h"
 #include "SharedLib/testing/TestModule.h"
 #include "SharedLib/threads/ModuleLists.h"
+#include "host/comm/SerialPort.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/kernel/HostLog.h"
 #include "host/kernel/Process.h"
@@ -255,6 +259,42 @@ TEST_F(ProgramLogTest, ASerialNumberChangeMovesTheLogToTheNewName) {
   ASSERT_EQ(logs.size(), 1u);
   const std::string text = Log(logs[0]);
   EXPECT_LT(text.find("before"), text.find("after"));
+}
+
+TEST_F(ProgramLogTest, LinesReachTheSerialOutputAtOnceAndAPortThatWillNotOpenIsLogged) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  host::SetSerialPortDevice(57, ptsname(master));
+  host::SetSerialPortDevice(58, Host("no-such-device"));
+  ASSERT_TRUE(StartProgramLogWriter(new CProgramLogWriter("\\Logs", "Log", "5234SM")));
+  auto* port = new CProgramLogSettingsMessage;
+  port->m_lSerialOutputPort = 57;
+  port->m_bChangeSerialOutput = true;
+  ApplySettings(port);
+  Trace(eTraceError, "to the port");
+  std::string received;
+  EXPECT_TRUE(Eventually([&] {
+    pollfd ready{master, POLLIN, 0};
+    char buffer[256];
+    if (poll(&ready, 1, 10) > 0) {
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) received.append(buffer, static_cast<size_t>(n));
+    }
+    return received.find("ERROR - <LogTest> to the port") != std::string::npos;
+  }));
+  auto* missing = new CProgramLogSettingsMessage;
+  missing->m_lSerialOutputPort = 58;
+  missing->m_bChangeSerialOutput = true;
+  ApplySettings(missing);
+  StopProgramLog();
+  host::SetSerialPortDevice(57, "");
+  host::SetSerialPortDevice(58, "");
+  close(master);
+  const auto logs = StampedLogs("LOG_5234SM_");
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_NE(Log(logs[0]).find("ERROR - <HAL> Failed to open serial output on COM58:\r\n"), std::string::npos);
 }
 
 // A writer whose thread ends before it reports ready.
