@@ -24,6 +24,9 @@
 
 namespace {
 
+// The unit's serial number as the log names files with it: the computer name, or NoSerial.
+std::string Serial() { return GetControlBoxSerial().m_strSerial; }
+
 TraceCategory* TestTrace() {
   static TraceCategory* category = RegisterTraceCategory("LogTest", 0);
   return category;
@@ -95,7 +98,7 @@ TEST_F(ProgramLogTest, ARunCreatesTheLogWithItsHeaderAndTheNextRunContinuesIt) {
   host::Log(host::ELogLevel::Warning, "a host line");
   StopProgramLog();
 
-  const auto logs = StampedLogs("LOG_NoSerial_");
+  const auto logs = StampedLogs((std::string("LOG_") + Serial() + "_"));
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_EQ(Files().size(), 1u);
   const std::string first = Log(logs[0]);
@@ -116,24 +119,24 @@ TEST_F(ProgramLogTest, ARunCreatesTheLogWithItsHeaderAndTheNextRunContinuesIt) {
 }
 
 TEST_F(ProgramLogTest, OnlyTheFileBeingWrittenHasItsPrefixInCapitals) {
-  WriteHost("Logs/Log_NoSerial_20200101000000.txt", "newest\r\n");
-  WriteHost("Logs/LOG_NoSerial_20100101000000.txt", "older\r\n");
+  WriteHost((std::string("Logs/Log_") + Serial() + "_20200101000000.txt"), "newest\r\n");
+  WriteHost((std::string("Logs/LOG_") + Serial() + "_20100101000000.txt"), "older\r\n");
   WriteHost("Logs/LOG_5678JX_20190101000000.txt", "other unit\r\n");
   ASSERT_TRUE(StartProgramLog("\\Logs"));
   Trace(eTraceInfo, "continued");
   StopProgramLog();
-  EXPECT_EQ(Files(), (std::vector<std::string>{"LOG_NoSerial_20200101000000.txt", "Log_5678JX_20190101000000.txt",
-                                               "Log_NoSerial_20100101000000.txt"}));
-  const std::string text = Log("LOG_NoSerial_20200101000000.txt");
+  EXPECT_EQ(Files(), (std::vector<std::string>{(std::string("LOG_") + Serial() + "_20200101000000.txt"), "Log_5678JX_20190101000000.txt",
+                                               (std::string("Log_") + Serial() + "_20100101000000.txt")}));
+  const std::string text = Log((std::string("LOG_") + Serial() + "_20200101000000.txt"));
   EXPECT_EQ(text.rfind("newest\r\n" + kHeader, 0), 0u) << text;
   EXPECT_NE(text.find("continued"), std::string::npos);
-  EXPECT_EQ(Log("Log_NoSerial_20100101000000.txt"), "older\r\n");
+  EXPECT_EQ(Log((std::string("Log_") + Serial() + "_20100101000000.txt")), "older\r\n");
 }
 
 TEST_F(ProgramLogTest, AFileOverTheSizeLimitRollsToOldAndTheNextStartsWithHeaderAndNote) {
-  WriteHost("Logs/Log_NoSerial_20000101000000.old", "earlier archive");
+  WriteHost((std::string("Logs/Log_") + Serial() + "_20000101000000.old"), "earlier archive");
   WriteHost("Logs/Log_5678JX_20000101000000.old", "another unit's archive");
-  WriteHost("Logs/LOG_NoSerial_20200101000000.txt", std::string(100, 'x'));
+  WriteHost((std::string("Logs/LOG_") + Serial() + "_20200101000000.txt"), std::string(100, 'x'));
   ASSERT_TRUE(StartProgramLog("\\Logs"));
   auto* exactly = new CProgramLogSettingsMessage;
   exactly->m_lSizeLimit = 100 + static_cast<LONG>(kHeader.size()) + 1000;  // not above: stays
@@ -145,17 +148,17 @@ TEST_F(ProgramLogTest, AFileOverTheSizeLimitRollsToOldAndTheNextStartsWithHeader
   Trace(eTraceInfo, "in the new file");
   StopProgramLog();
 
-  EXPECT_FALSE(Exists("Logs/Log_NoSerial_20000101000000.old"));
+  EXPECT_FALSE(Exists((std::string("Logs/Log_") + Serial() + "_20000101000000.old")));
   EXPECT_TRUE(Exists("Logs/Log_5678JX_20000101000000.old"));
-  const std::string archive = Log("LOG_NoSerial_20200101000000.old");
+  const std::string archive = Log((std::string("LOG_") + Serial() + "_20200101000000.old"));
   EXPECT_EQ(archive.rfind(std::string(100, 'x') + kHeader, 0), 0u);
   EXPECT_NE(archive.find("still the first file"), std::string::npos);
-  const auto logs = StampedLogs("LOG_NoSerial_");
+  const auto logs = StampedLogs((std::string("LOG_") + Serial() + "_"));
   ASSERT_EQ(logs.size(), 1u);
   const std::string fresh = Log(logs[0]);
   const std::string note =
-      "File size limit (150) reached, renamed \"\\Logs\\LOG_NoSerial_20200101000000.txt\" to "
-      "\"\\Logs\\LOG_NoSerial_20200101000000.old\"\r\n";
+      "File size limit (150) reached, renamed \"\\Logs\\LOG_" + Serial() + "_20200101000000.txt\" to "
+      "\"\\Logs\\LOG_" + Serial() + "_20200101000000.old\"\r\n";
   EXPECT_EQ(fresh.rfind(kHeader + note, 0), 0u) << fresh;
   EXPECT_NE(fresh.find("in the new file"), std::string::npos);
   EXPECT_EQ(fresh.find("still the first file"), std::string::npos);
@@ -359,7 +362,7 @@ TEST_F(ProgramLogTest, TheFastExitSuspendsTheModulesWritesTheLogAndRestartsWithN
   EXPECT_EQ(recorded.m_strCommandLine, std::string(GetCommandLine()) + " /nosplash");
   EXPECT_FALSE(recorded.m_strProgram.empty());
 
-  const auto logs = StampedLogs("LOG_NoSerial_");
+  const auto logs = StampedLogs((std::string("LOG_") + Serial() + "_"));
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_NE(Log(logs[0]).find("- <HAL> ***** Program fast-exited ("), std::string::npos);
 
@@ -384,7 +387,7 @@ TEST_F(ProgramLogTest, AModuleThatDoesNotStopInTimeIsSuspendedAndNamedInTheLog) 
                                         [](UINT, void* context) { ++*static_cast<int*>(context); }, &exits});
   CThreadedModule::UnlockModuleSet();
   EXPECT_EQ(exits, 1);
-  const auto logs = StampedLogs("LOG_NoSerial_");
+  const auto logs = StampedLogs((std::string("LOG_") + Serial() + "_"));
   ASSERT_EQ(logs.size(), 1u);
   const std::string text = Log(logs[0]);
   EXPECT_NE(text.find("ERROR - <HAL> Stubborn failed to suspend in time. Suspending anyway.\r\n"), std::string::npos)

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "SharedLib/platform/ResourceString.h"
+#include "host/kernel/Process.h"
 
 namespace {
 
@@ -62,8 +63,10 @@ std::string GetOSName() { return "Desktop Windows"; }
 std::string GetHardwareRevision() { return LoadResourceString(20005); }
 
 std::string GetSerialNumber() {
-  // The host layer has no computer-name call yet, so the unit answers as one without a name.
-  return "NoSerial";
+  char name[12];  // the unit's serial number is its computer name, asked with 12 characters
+  DWORD size = sizeof name;
+  if (!GetComputerName(name, &size)) return "NoSerial";
+  return std::string(name, size);
 }
 
 std::string GetLauncherPath() { return std::string(); }

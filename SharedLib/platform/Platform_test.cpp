@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "host/kernel/Process.h"
+
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/KeyboardSwitches.h"
@@ -86,7 +88,10 @@ TEST(ControlBox, ModelsCodesAndOptionsFollowTheType) {
     EXPECT_EQ(IsControlBoxType1(), r.type == 1);
   }
   EXPECT_EQ(GetOSVersionText(), "OS Version = Desktop Windows");
-  EXPECT_EQ(GetSerialNumber(), "NoSerial");
+  // The computer name when it fits 11 characters, else "NoSerial".
+  char name[12];
+  DWORD size = sizeof name;
+  EXPECT_EQ(GetSerialNumber(), GetComputerName(name, &size) ? std::string(name, size) : std::string("NoSerial"));
 }
 
 TEST(ControlBox, LightbarMasksCoverTheTwentyFourLedsOnce) {
