@@ -6,6 +6,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "settings/RegistryValueTypes.h"
+
 // How one value type is stored, compared, ranged and shown.
 template <class T>
 struct CRegTraits;
@@ -161,6 +163,80 @@ struct CRegTraits<CRegistryTimestampedBlob> {
   static CRegistryTimestampedBlob Empty() { return {}; }
   // "year/month/day hh:mm" in local time; empty when the blob has no bytes.
   static std::string Format(const CRegistryTimestampedBlob& v);
+};
+
+template <>
+struct CRegTraits<CYawExtent> {
+  static constexpr DWORD kCode = 9;
+  static constexpr const char* kName = "Yaw Extent";
+  static constexpr DWORD kSize = 72;
+  static constexpr bool kRanged = false;
+  static std::vector<BYTE> Encode(const CYawExtent& v) { return v.ToBytes(); }
+  static bool Decode(const std::vector<BYTE>& bytes, CYawExtent* v) {
+    *v = CYawExtent::FromBytes(bytes);
+    return true;
+  }
+  static bool Equal(const CYawExtent& a, const CYawExtent& b) { return a == b; }
+  static CYawExtent Empty() { return {}; }
+  static std::string Format(const CYawExtent&) { return std::string(); }
+};
+template <>
+struct CRegTraits<std::vector<CReceiverConfigurationRecord>> {
+  using T = std::vector<CReceiverConfigurationRecord>;
+  static constexpr DWORD kCode = 13;
+  static constexpr const char* kName = "Receiver Configuration Records";
+  static constexpr DWORD kSize = 0;
+  static constexpr bool kRanged = false;
+  static std::vector<BYTE> Encode(const T& v) {
+    std::vector<BYTE> bytes;
+    for (const auto& record : v) {
+      bytes.insert(bytes.end(), record.m_block.begin(), record.m_block.end());
+      bytes.push_back(record.m_bExtra);
+    }
+    return bytes;
+  }
+  static bool Decode(const std::vector<BYTE>& bytes, T* v) {
+    v->clear();
+    for (size_t at = 0; at + 257 <= bytes.size(); at += 257) {
+      CReceiverConfigurationRecord record;
+      std::memcpy(record.m_block.data(), bytes.data() + at, 256);
+      record.m_bExtra = bytes[at + 256];
+      v->push_back(record);
+    }
+    return true;
+  }
+  static bool Equal(const T& a, const T& b) { return a == b; }
+  static T Empty() { return {}; }
+  static std::string Format(const T&) { return std::string(); }
+};
+template <>
+struct CRegTraits<CKV655CalibrationObservations> {
+  using T = CKV655CalibrationObservations;
+  static constexpr DWORD kCode = 14;
+  static constexpr const char* kName = "KV655 Calibration";
+  static constexpr DWORD kSize = 0;
+  static constexpr bool kRanged = false;
+  static std::vector<BYTE> Encode(const T& v) {
+    std::vector<BYTE> bytes(v.m_observations.size() * 16);
+    for (size_t i = 0; i < v.m_observations.size(); ++i) {
+      std::memcpy(bytes.data() + 16 * i, &v.m_observations[i].m_dFirst, 8);
+      std::memcpy(bytes.data() + 16 * i + 8, &v.m_observations[i].m_dSecond, 8);
+    }
+    return bytes;
+  }
+  static bool Decode(const std::vector<BYTE>& bytes, T* v) {
+    v->m_observations.clear();
+    for (size_t at = 0; at + 16 <= bytes.size(); at += 16) {
+      CKV655Observation observation;
+      std::memcpy(&observation.m_dFirst, bytes.data() + at, 8);
+      std::memcpy(&observation.m_dSecond, bytes.data() + at + 8, 8);
+      v->m_observations.push_back(observation);
+    }
+    return true;
+  }
+  static bool Equal(const T& a, const T& b) { return a == b; }
+  static T Empty() { return {}; }
+  static std::string Format(const T&) { return std::string(); }
 };
 
 // The registry side of an entry, shared by every type.

@@ -289,6 +289,25 @@ CRegEntryBase* CKelvorRegKey::GetEntry(const CRegEntryID& id) const {
 }
 
 double CKelvorRegKey::GetDouble(const CRegEntryID& id) const { return GetValueOf<double>(id); }
+CYawExtent CKelvorRegKey::GetYawExtent(const CRegEntryID& id) const { return GetValueOf<CYawExtent>(id); }
+std::vector<CReceiverConfigurationRecord> CKelvorRegKey::GetReceiverConfigurationRecords(const CRegEntryID& id) const {
+  return GetValueOf<std::vector<CReceiverConfigurationRecord>>(id);
+}
+CKV655CalibrationObservations CKelvorRegKey::GetKV655CalibrationObservations(const CRegEntryID& id) const {
+  return GetValueOf<CKV655CalibrationObservations>(id);
+}
+void CKelvorRegKey::SetYawExtent(const CRegEntryID& id, const CYawExtent& v, int mode) const {
+  SetValueOf(id, v, mode);
+}
+void CKelvorRegKey::SetReceiverConfigurationRecords(const CRegEntryID& id,
+                                                    const std::vector<CReceiverConfigurationRecord>& v,
+                                                    int mode) const {
+  SetValueOf(id, v, mode);
+}
+void CKelvorRegKey::SetKV655CalibrationObservations(const CRegEntryID& id, const CKV655CalibrationObservations& v,
+                                                    int mode) const {
+  SetValueOf(id, v, mode);
+}
 
 void CKelvorRegKey::AppendEntries(std::vector<CRegEntryBase*>* list) const {
   list->insert(list->end(), m_entries.begin(), m_entries.end());

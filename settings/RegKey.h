@@ -16,6 +16,7 @@
 #include "SharedLib/numeric/Coord.h"
 #include "host/registry/Registry.h"
 #include "settings/RegistryBlob.h"
+#include "settings/RegistryValueTypes.h"
 
 struct TraceText;
 
@@ -126,6 +127,9 @@ class CKelvorRegKey {
   std::deque<C3DCoord> GetCoordDeque(const CRegEntryID& id) const { return GetValueOf<std::deque<C3DCoord>>(id); }
   ULONGLONG GetUInt64(const CRegEntryID& id) const { return GetValueOf<ULONGLONG>(id); }
   CRegistryBlob GetBlob(const CRegEntryID& id) const { return GetValueOf<CRegistryBlob>(id); }
+  CYawExtent GetYawExtent(const CRegEntryID& id) const;
+  std::vector<CReceiverConfigurationRecord> GetReceiverConfigurationRecords(const CRegEntryID& id) const;
+  CKV655CalibrationObservations GetKV655CalibrationObservations(const CRegEntryID& id) const;
   CRegistryTimestampedBlob GetTimestampedBlob(const CRegEntryID& id) const {
     return GetValueOf<CRegistryTimestampedBlob>(id);
   }
@@ -143,6 +147,10 @@ class CKelvorRegKey {
   }
   void SetUInt64(const CRegEntryID& id, ULONGLONG v, int mode) const { SetValueOf(id, v, mode); }
   void SetBlob(const CRegEntryID& id, const CRegistryBlob& v, int mode) const { SetValueOf(id, v, mode); }
+  void SetYawExtent(const CRegEntryID& id, const CYawExtent& v, int mode) const;
+  void SetReceiverConfigurationRecords(const CRegEntryID& id, const std::vector<CReceiverConfigurationRecord>& v,
+                                       int mode) const;
+  void SetKV655CalibrationObservations(const CRegEntryID& id, const CKV655CalibrationObservations& v, int mode) const;
   void SetTimestampedBlob(const CRegEntryID& id, const CRegistryTimestampedBlob& v, int mode) const {
     SetValueOf(id, v, mode);
   }

@@ -361,3 +361,37 @@ TEST_F(RegistryTree, AFailedWriteIsReportedAndRetried) {
   m_pCommon->SetLong(m_long, 4, eLogNever);
   EXPECT_EQ(GetRaw(kCommon, "Long"), (std::vector<BYTE>{4, 0, 0, 0}));
 }
+
+TEST_F(RegistryTree, CompositeStoredForms) {
+  CRegEntryID extentId("Extent"), recordsId("Records"), kvId("KV655");
+  m_pCommon->AddEntry<CYawExtent>(extentId, CYawExtent{});
+  m_pCommon->AddEntry<std::vector<CReceiverConfigurationRecord>>(recordsId, {});
+  m_pCommon->AddEntry<CKV655CalibrationObservations>(kvId, CKV655CalibrationObservations{});
+  m_root.CreateAndValidate(false);
+
+  const std::vector<BYTE> extent = GetRaw(kCommon, "Extent");
+  ASSERT_EQ(extent.size(), 72u);
+  EXPECT_EQ(extent[40], 1);
+  double scale = 0;
+  std::memcpy(&scale, extent.data() + 48, 8);
+  EXPECT_EQ(scale, 1.0);
+  EXPECT_EQ(extent[56], 1);
+
+  CReceiverConfigurationRecord record;
+  record.m_block[0] = 5;
+  record.m_block[1] = 2;
+  record.m_block[2] = 0xAA;
+  record.m_block[3] = 0xBB;
+  m_pCommon->SetReceiverConfigurationRecords(recordsId, {record, record}, eLogNever);
+  EXPECT_EQ(GetRaw(kCommon, "Records").size(), 514u);
+
+  // Fewer than 16 bytes hold no observation; the remainder of a longer value is ignored.
+  SetRaw(kCommon, "KV655", std::vector<BYTE>(40, 0));
+  CKelvorRegKey root("Kelvor", nullptr);
+  CKelvorRegKey* common = root.CreateSubKey("Common");
+  CRegEntryID kv("KV655"), records("Records");
+  common->AddEntry<CKV655CalibrationObservations>(kv, CKV655CalibrationObservations{});
+  common->AddEntry<std::vector<CReceiverConfigurationRecord>>(records, {});
+  EXPECT_EQ(common->GetKV655CalibrationObservations(kv).m_observations.size(), 2u);
+  EXPECT_EQ(common->GetReceiverConfigurationRecords(records), (std::vector<CReceiverConfigurationRecord>{record, record}));
+}
