@@ -306,21 +306,19 @@ class CRegEntry : public CRegEntryBase {
   void SetValue(const T& value, int logMode) {
     const T& v = IsInRange(value) ? value : m_default;
     bool changed;
-    bool write;
     {
+      // The registry write happens under the key's lock too, so that two threads setting one
+      // entry leave the registry holding the value the cache holds.
       std::lock_guard<std::recursive_mutex> lock(m_pKey->Lock());
       changed = !m_bHoldsValue || !Traits::Equal(m_value, v);
-      write = changed || m_bWritePending;
+      const bool write = changed || m_bWritePending;
       m_value = v;
       m_bHoldsValue = true;
-      if (write) m_bWritePending = true;
-    }
-    if (write) {
-      const bool written = WriteStored(v);
-      std::lock_guard<std::recursive_mutex> lock(m_pKey->Lock());
-      // A failed write is reported and kept pending, so the next set writes again.
-      m_bWritePending = !written;
-      if (!written) LogEntryWriteFailure(m_pKey, m_pszName);
+      if (write) {
+        // A failed write is reported and kept pending, so the next set writes again.
+        m_bWritePending = !WriteStored(v);
+        if (m_bWritePending) LogEntryWriteFailure(m_pKey, m_pszName);
+      }
     }
     if (logMode == eLogNever || (logMode == eLogIfChanged && !changed)) return;
     LogEntrySet(m_pKey, m_pszName, FormatValue(v));

@@ -228,6 +228,11 @@ void CKelvorRegKey::Close() {
   CloseHandleAndUnlock();
 }
 
+CKelvorRegKey& GetKelvorRootKey() {
+  static CKelvorRegKey s_root("Kelvor", nullptr);
+  return s_root;
+}
+
 void CloseAllRegistryKeys(CKelvorRegKey* root) {
   g_bKeepOpen = false;
   if (!root) return;

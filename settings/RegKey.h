@@ -98,6 +98,12 @@ class CKelvorRegKey {
     return dynamic_cast<CRegEntry<T>*>(GetEntry(id));
   }
 
+  CRegEntry<bool>* GetBoolEntry(const CRegEntryID& id) const { return GetTypedEntry<bool>(id); }
+  CRegEntry<BYTE>* GetByteEntry(const CRegEntryID& id) const { return GetTypedEntry<BYTE>(id); }
+  CRegEntry<WORD>* GetUShortEntry(const CRegEntryID& id) const { return GetTypedEntry<WORD>(id); }
+  CRegEntry<double>* GetDoubleEntry(const CRegEntryID& id) const { return GetTypedEntry<double>(id); }
+  CRegEntry<std::string>* GetStringEntry(const CRegEntryID& id) const { return GetTypedEntry<std::string>(id); }
+
   // Declaring entries: short form (default) and long form (default, warning low and high,
   // minimum, maximum).
   template <class T>
@@ -204,6 +210,10 @@ class CAnonymousRegKey : public CKelvorRegKey {
  private:
   std::mutex m_instanceLock;
 };
+
+// The program's root key, named after the program ("Kelvor"; SetName renames it for the
+// command line's "regkey=").
+CKelvorRegKey& GetKelvorRootKey();
 
 // Clears the keep-open flag and closes every open key of the tree.
 void CloseAllRegistryKeys(CKelvorRegKey* root);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "SharedLib/log/TraceText.h"
 #include "settings/ArbitraryEntriesRegKey.h"
@@ -394,4 +396,26 @@ TEST_F(RegistryTree, CompositeStoredForms) {
   common->AddEntry<std::vector<CReceiverConfigurationRecord>>(records, {});
   EXPECT_EQ(common->GetKV655CalibrationObservations(kv).m_observations.size(), 2u);
   EXPECT_EQ(common->GetReceiverConfigurationRecords(records), (std::vector<CReceiverConfigurationRecord>{record, record}));
+}
+
+TEST_F(RegistryTree, EntriesAreSharedBetweenThreads) {
+  m_root.CreateAndValidate(false);
+  std::vector<std::thread> threads;
+  std::atomic<bool> bad{false};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        m_pCommon->SetLong(m_long, (t * 3 + i) % 20, eLogNever);
+        const LONG read = m_pCommon->GetLong(m_long);
+        if (read < -20 || read > 20) bad = true;
+        m_pCommon->GetString(m_text);
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_FALSE(bad);
+  EXPECT_FALSE(m_pCommon->IsOpen());
+  // The registry holds what the cache holds.
+  LONG stored = 0;
+  ASSERT_TRUE(ReadRegistryBinary4(kCommon, "Long", &stored));
+  EXPECT_EQ(stored, m_pCommon->GetLong(m_long));
 }
