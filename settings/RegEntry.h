@@ -239,6 +239,44 @@ struct CRegTraits<CKV655CalibrationObservations> {
   static std::string Format(const T&) { return std::string(); }
 };
 
+template <>
+struct CRegTraits<CDeviceSet> {
+  static constexpr DWORD kCode = 18;
+  static constexpr const char* kName = "Device Set";
+  static constexpr DWORD kSize = 0;
+  static constexpr bool kRanged = false;
+  static constexpr DWORD kRecordSize = 40;
+  // The record size as a 32-bit word, then the records in the set's order.
+  static std::vector<BYTE> Encode(const CDeviceSet& v) {
+    std::vector<BYTE> bytes(4 + v.size() * kRecordSize);
+    const DWORD size = kRecordSize;
+    std::memcpy(bytes.data(), &size, 4);
+    size_t at = 4;
+    for (const CDeviceRecord& record : v) {
+      std::memcpy(bytes.data() + at, record.m_bytes.data(), kRecordSize);
+      at += kRecordSize;
+    }
+    return bytes;
+  }
+  // Only a value that starts with the record size 40 holds a set.
+  static bool Decode(const std::vector<BYTE>& bytes, CDeviceSet* v) {
+    v->clear();
+    DWORD size = 0;
+    if (bytes.size() < 4) return false;
+    std::memcpy(&size, bytes.data(), 4);
+    if (size != kRecordSize) return false;
+    for (size_t at = 4; at + kRecordSize <= bytes.size(); at += kRecordSize) {
+      CDeviceRecord record;
+      std::memcpy(record.m_bytes.data(), bytes.data() + at, kRecordSize);
+      v->insert(record);
+    }
+    return true;
+  }
+  static bool Equal(const CDeviceSet& a, const CDeviceSet& b) { return a == b; }
+  static CDeviceSet Empty() { return {}; }
+  static std::string Format(const CDeviceSet&) { return std::string(); }
+};
+
 // The registry side of an entry, shared by every type.
 bool ReadEntryBytes(CKelvorRegKey* key, const char* name, DWORD fixedSize, std::vector<BYTE>* bytes);
 bool ReadEntryText(CKelvorRegKey* key, const char* name, std::string* text);

@@ -136,6 +136,7 @@ class CKelvorRegKey {
   CYawExtent GetYawExtent(const CRegEntryID& id) const;
   std::vector<CReceiverConfigurationRecord> GetReceiverConfigurationRecords(const CRegEntryID& id) const;
   CKV655CalibrationObservations GetKV655CalibrationObservations(const CRegEntryID& id) const;
+  CDeviceSet GetDeviceSet(const CRegEntryID& id) const { return GetValueOf<CDeviceSet>(id); }
   CRegistryTimestampedBlob GetTimestampedBlob(const CRegEntryID& id) const {
     return GetValueOf<CRegistryTimestampedBlob>(id);
   }
@@ -157,6 +158,7 @@ class CKelvorRegKey {
   void SetReceiverConfigurationRecords(const CRegEntryID& id, const std::vector<CReceiverConfigurationRecord>& v,
                                        int mode) const;
   void SetKV655CalibrationObservations(const CRegEntryID& id, const CKV655CalibrationObservations& v, int mode) const;
+  void SetDeviceSet(const CRegEntryID& id, const CDeviceSet& v, int mode) const { SetValueOf(id, v, mode); }
   void SetTimestampedBlob(const CRegEntryID& id, const CRegistryTimestampedBlob& v, int mode) const {
     SetValueOf(id, v, mode);
   }

@@ -419,3 +419,22 @@ TEST_F(RegistryTree, EntriesAreSharedBetweenThreads) {
   ASSERT_TRUE(ReadRegistryBinary4(kCommon, "Long", &stored));
   EXPECT_EQ(stored, m_pCommon->GetLong(m_long));
 }
+
+TEST_F(RegistryTree, DeviceSetsNeedTheirRecordSize) {
+  CRegEntryID devicesId("Devices");
+  m_pCommon->AddEntry<CDeviceSet>(devicesId, CDeviceSet{});
+  m_root.CreateAndValidate(false);
+  EXPECT_EQ(GetRaw(kCommon, "Devices"), (std::vector<BYTE>{40, 0, 0, 0}));
+  CDeviceRecord a, b;
+  a.m_bytes[0] = 1;
+  b.m_bytes[0] = 2;
+  m_pCommon->SetDeviceSet(devicesId, {a, b}, eLogNever);
+  EXPECT_EQ(GetRaw(kCommon, "Devices").size(), 84u);
+
+  SetRaw(kCommon, "Devices", {41, 0, 0, 0});
+  CKelvorRegKey root("Kelvor", nullptr);
+  CRegEntryID devices("Devices");
+  root.CreateSubKey("Common")->AddEntry<CDeviceSet>(devices, CDeviceSet{});
+  EXPECT_EQ(root.CreateAndValidate(false), 1);
+  EXPECT_EQ(GetRaw(kCommon, "Devices"), (std::vector<BYTE>{40, 0, 0, 0}));
+}

@@ -1,10 +1,12 @@
 #pragma once
 // Composite values that registry entries store as fixed byte images. The owners of these
-// values (the plan views' stored extent, the GNSS receiver set-up and the KV655 calibration)
+// values (the plan views' stored extent, the GNSS receiver set-up, the KV655 calibration and
+// the machine configuration's device set)
 // have no types of their own in the code base yet; these stand in for them with exactly the
 // stored layout, so the entries and the stored forms are right when the owners arrive.
 
 #include <array>
+#include <set>
 #include <cstring>
 #include <vector>
 
@@ -47,3 +49,16 @@ struct CKV655CalibrationObservations {
   std::vector<CKV655Observation> m_observations;
   bool operator==(const CKV655CalibrationObservations&) const = default;
 };
+
+// One device record of the machine configuration's device set: 40 bytes kept as they are.
+struct CDeviceRecord {
+  std::array<BYTE, 40> m_bytes{};
+  // Records are ordered, and count as equal, by their first four 32-bit words.
+  bool operator<(const CDeviceRecord& other) const { return std::memcmp(m_bytes.data(), other.m_bytes.data(), 16) < 0; }
+  bool operator==(const CDeviceRecord& other) const {
+    return std::memcmp(m_bytes.data(), other.m_bytes.data(), 16) == 0;
+  }
+};
+
+// One record per key of the ordering.
+using CDeviceSet = std::set<CDeviceRecord>;
