@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "SharedLib/testing/TraceCapture.h"
@@ -145,6 +147,45 @@ TEST(Packetizer, ReportsBytesLostWhenNotKeptUp) {
   EXPECT_EQ(trace.Count("Packetizer not keeping up: 953 bytes overwritten"), 1u);
   packetizer.AddBytes(noise.data(), 1);
   EXPECT_EQ(trace.Count("Packetizer not keeping up"), 1u);
+}
+
+TEST(Packetizer, ReceiveAndHandlingThreadsShareIt) {
+  // The receive thread adds frames in chunks of every size; the handling thread takes them out.
+  // Frames may be lost when it falls behind, but every frame found is whole and in order.
+  CPacketizer packetizer;
+  std::atomic<bool> done{false};
+  std::thread receiver([&] {
+    Bytes stream;
+    for (int n = 0; n < 2000; ++n) {
+      Bytes data(static_cast<size_t>(n % 50));
+      for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<BYTE>(n + i);
+      const Bytes frame = Frame(MakePacket(static_cast<BYTE>(n), static_cast<BYTE>(n >> 8), data));
+      stream.insert(stream.end(), frame.begin(), frame.end());
+      stream.push_back(0x99);  // noise between frames
+    }
+    for (size_t at = 0, chunk = 1; at < stream.size(); at += chunk, chunk = chunk % 37 + 1) {
+      packetizer.AddBytes(stream.data() + at, std::min(chunk, stream.size() - at));
+      if (at % 512 < 37) std::this_thread::yield();
+    }
+    done = true;
+  });
+  int last = -1, found = 0;
+  CDataCollectorPacket packet;
+  for (;;) {
+    const bool finished = done;  // read before looking, so the last bytes are searched too
+    if (!packetizer.FindValidPacket(&packet)) {
+      if (finished) break;
+      continue;
+    }
+    const int n = packet.m_bType | (packet.m_bStatus << 8);
+    ASSERT_GT(n, last);
+    ASSERT_EQ(packet.m_bLength, n % 50);
+    for (int i = 0; i < packet.m_bLength; ++i) ASSERT_EQ(packet.m_abData[i], static_cast<BYTE>(n + i));
+    last = n;
+    ++found;
+  }
+  receiver.join();
+  EXPECT_GT(found, 0);
 }
 
 }  // namespace

@@ -277,7 +277,12 @@ int CompressFolderToFile(const char* folderPath, const char* archivePath) {
       const std::string folder = folderPath;
       WIN32_FIND_DATA found;
       HANDLE search = FindFirstFile((folder + "\\*.*").c_str(), &found);
-      if (search != INVALID_HANDLE_VALUE) {
+      if (search == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) {
+        // A folder that is missing or cannot be listed is not an empty archive.
+        WriteTraceIfEnabled(DefaultTrace(eTraceError), "FAILED to open \"%s\". error = %d", folderPath,
+                            static_cast<int>(GetLastError()));
+        result = kCompressInputError;
+      } else if (search != INVALID_HANDLE_VALUE) {
         do {
           if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;  // subfolders are not packed
           result = ArchiveFile(*stream, folder, found.cFileName);

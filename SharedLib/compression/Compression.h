@@ -58,6 +58,6 @@ class CCompressDataStream {
 };
 
 // Packs the folder's own files into the archive. Returns 0 on success; otherwise
-// kCompressInputError (a file could not be read), kCompressOutputError (the archive could not
+// kCompressInputError (the folder or a file could not be read), kCompressOutputError (the archive could not
 // be created or written) or the zlib error. A failed archive is left behind truncated.
 int CompressFolderToFile(const char* folderPath, const char* archivePath);

@@ -206,6 +206,9 @@ TEST_F(Compression, AFileGrowingWhileArchivedDoesNotShiftLaterRecords) {
 TEST_F(Compression, FolderArchiveFailuresAreReported) {
   MakeFolder("empty");
   EXPECT_EQ(CompressFolderToFile("\\empty", "\\no\\such\\folder\\x.z"), kCompressOutputError);
+  CTraceCapture trace;
+  EXPECT_EQ(CompressFolderToFile("\\missing", "\\missing.z"), kCompressInputError);
+  EXPECT_TRUE(trace.Contains("FAILED to open \"\\missing\". error = 3"));
   ASSERT_EQ(CompressFolderToFile("\\empty", "\\empty.z"), 0);
   EXPECT_EQ(Inflate(ReadHost("empty.z"), 0), "");
 }
