@@ -31,7 +31,14 @@ bool CDibSection::Initialise(HDC hdc) {
   m_nBitsPerPixel = GetDeviceCaps(hdc, BITSPIXEL);
   if (m_nBitsPerPixel <= 0) return false;
   if (m_nBitsPerPixel > 16) m_nBitsPerPixel = 16;
-  m_pixels.m_nStride = ((m_nWidth * m_nBitsPerPixel + 31) / 32) * 4;
+  const int64_t stride = ((static_cast<int64_t>(m_nWidth) * m_nBitsPerPixel + 31) / 32) * 4;
+  if (stride * m_nHeight > 0x7FFFFFFF) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    WriteTraceIfEnabled(DefaultTrace(eTraceError), "CDibSection: Failed to create DIB section. (%d x %d x %d) ErrorCode = %d",
+                        m_nWidth, m_nHeight, m_nBitsPerPixel, static_cast<int>(GetLastError()));
+    return false;
+  }
+  m_pixels.m_nStride = static_cast<int>(stride);
   BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER),
                           m_nWidth,
                           m_nHeight,

@@ -69,7 +69,8 @@ TEST_F(Bitmaps, DibSectionCreationFailuresAreTraced) {
   EXPECT_EQ(CDibSection::Create(m_screen, 0, 10), nullptr);
   EXPECT_EQ(CDibSection::Create(m_screen, 100000, 100000), nullptr);
   EXPECT_TRUE(trace.Contains("CDibSection: Failed to create DIB section. (100000 x 100000 x 16) ErrorCode = "));
-  EXPECT_EQ(trace.Count("CDibSection::Create() Failed"), 2u);
+  EXPECT_EQ(CDibSection::Create(m_screen, 0x7FFFFFFF, 0x7FFFFFFF), nullptr);  // the size cannot even be computed
+  EXPECT_EQ(trace.Count("CDibSection::Create() Failed"), 3u);
 }
 
 TEST_F(Bitmaps, MemoryBitmapStartsAndClearsWhite) {
