@@ -22,6 +22,30 @@ constexpr int kShift[64] = {
 
 inline DWORD RotateLeft(DWORD x, int n) { return (x << n) | (x >> (32 - n)); }
 
+// One step: a = b + ((a + f(b, c, d) + x[k] + t) <<< s). The four rounds are unrolled so the
+// compiler keeps the state in registers.
+template <typename F>
+inline void Step(F f, DWORD& a, DWORD b, DWORD c, DWORD d, DWORD x, DWORD t, int s) {
+  a = b + RotateLeft(a + f(b, c, d) + x + t, s);
+}
+
+inline DWORD RoundF(DWORD b, DWORD c, DWORD d) { return d ^ (b & (c ^ d)); }
+inline DWORD RoundG(DWORD b, DWORD c, DWORD d) { return c ^ (d & (b ^ c)); }
+inline DWORD RoundH(DWORD b, DWORD c, DWORD d) { return b ^ c ^ d; }
+inline DWORD RoundI(DWORD b, DWORD c, DWORD d) { return c ^ (b | ~d); }
+
+template <typename F>
+inline void Round(F f, DWORD& a, DWORD& b, DWORD& c, DWORD& d, const DWORD x[16], int first, int step, int index) {
+  // index: the message word of the round's first step; step: how it moves from one step to the next.
+  for (int i = 0; i < 16; i += 4) {
+    const int n = index + i;
+    Step(f, a, b, c, d, x[(first + step * i) & 15], kSine[n], kShift[n]);
+    Step(f, d, a, b, c, x[(first + step * (i + 1)) & 15], kSine[n + 1], kShift[n + 1]);
+    Step(f, c, d, a, b, x[(first + step * (i + 2)) & 15], kSine[n + 2], kShift[n + 2]);
+    Step(f, b, c, d, a, x[(first + step * (i + 3)) & 15], kSine[n + 3], kShift[n + 3]);
+  }
+}
+
 void Transform(DWORD state[4], const BYTE block[64]) {
   DWORD x[16];
   for (int i = 0; i < 16; ++i) {
@@ -29,21 +53,10 @@ void Transform(DWORD state[4], const BYTE block[64]) {
            (static_cast<DWORD>(block[4 * i + 2]) << 16) | (static_cast<DWORD>(block[4 * i + 3]) << 24);
   }
   DWORD a = state[0], b = state[1], c = state[2], d = state[3];
-  for (int i = 0; i < 64; ++i) {
-    DWORD f;
-    int g;
-    switch (i >> 4) {
-      case 0: f = (b & c) | (~b & d); g = i; break;
-      case 1: f = (b & d) | (c & ~d); g = (5 * i + 1) & 15; break;
-      case 2: f = b ^ c ^ d; g = (3 * i + 5) & 15; break;
-      default: f = c ^ (b | ~d); g = (7 * i) & 15; break;
-    }
-    const DWORD next = b + RotateLeft(a + f + kSine[i] + x[g], kShift[i]);
-    a = d;
-    d = c;
-    c = b;
-    b = next;
-  }
+  Round(RoundF, a, b, c, d, x, 0, 1, 0);
+  Round(RoundG, a, b, c, d, x, 1, 5, 16);
+  Round(RoundH, a, b, c, d, x, 5, 3, 32);
+  Round(RoundI, a, b, c, d, x, 0, 7, 48);
   state[0] += a;
   state[1] += b;
   state[2] += c;
