@@ -37,9 +37,10 @@ struct Corpus {
     while (data.size() < kFileSize) {
       seed = seed * 1103515245u + 12345u;
       if ((seed >> 28) < 12) {
-        const int n = std::snprintf(line, sizeof line, "18Dec 21:%02u:%02u.%03u - Navigation: position %u.%03u %u.%03u\r\n",
-                                    (seed >> 8) % 60, (seed >> 14) % 60, seed % 1000, seed % 900000, (seed >> 3) % 1000,
-                                    (seed >> 5) % 700000, (seed >> 9) % 1000);
+        const int n =
+            std::snprintf(line, sizeof line, "18Dec 21:%02u:%02u.%03u - Navigation: position %u.%03u %u.%03u\r\n",
+                          (seed >> 8) % 60, (seed >> 14) % 60, seed % 1000, seed % 900000, (seed >> 3) % 1000,
+                          (seed >> 5) % 700000, (seed >> 9) % 1000);
         data.append(line, static_cast<size_t>(n));
       } else {
         for (int i = 0; i < 64; ++i) {

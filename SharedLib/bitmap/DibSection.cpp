@@ -34,8 +34,9 @@ bool CDibSection::Initialise(HDC hdc) {
   const int64_t stride = ((static_cast<int64_t>(m_nWidth) * m_nBitsPerPixel + 31) / 32) * 4;
   if (stride * m_nHeight > 0x7FFFFFFF) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    WriteTraceIfEnabled(DefaultTrace(eTraceError), "CDibSection: Failed to create DIB section. (%d x %d x %d) ErrorCode = %d",
-                        m_nWidth, m_nHeight, m_nBitsPerPixel, static_cast<int>(GetLastError()));
+    WriteTraceIfEnabled(DefaultTrace(eTraceError),
+                        "CDibSection: Failed to create DIB section. (%d x %d x %d) ErrorCode = %d", m_nWidth, m_nHeight,
+                        m_nBitsPerPixel, static_cast<int>(GetLastError()));
     return false;
   }
   m_pixels.m_nStride = static_cast<int>(stride);
@@ -53,8 +54,9 @@ bool CDibSection::Initialise(HDC hdc) {
   void* bits = nullptr;
   m_hBitmap = CreateDIBSection(hdc, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!m_hBitmap) {
-    WriteTraceIfEnabled(DefaultTrace(eTraceError), "CDibSection: Failed to create DIB section. (%d x %d x %d) ErrorCode = %d",
-                        m_nWidth, m_nHeight, m_nBitsPerPixel, static_cast<int>(GetLastError()));
+    WriteTraceIfEnabled(DefaultTrace(eTraceError),
+                        "CDibSection: Failed to create DIB section. (%d x %d x %d) ErrorCode = %d", m_nWidth, m_nHeight,
+                        m_nBitsPerPixel, static_cast<int>(GetLastError()));
     return false;
   }
   m_pixels.m_pBits = static_cast<BYTE*>(bits);

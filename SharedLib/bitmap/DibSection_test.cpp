@@ -33,7 +33,7 @@ TEST_F(Bitmaps, DibSectionFillsSolidAndCheckerboardRectanglesInsideItsBounds) {
   std::unique_ptr<CDibSection> dib(CDibSection::Create(m_screen, 7, 5));
   ASSERT_TRUE(dib);
   EXPECT_EQ(dib->GetBitsPerPixel(), 16);
-  EXPECT_EQ(dib->GetPixels().m_nStride, 16);  // 14 bytes padded to 4
+  EXPECT_EQ(dib->GetPixels().m_nStride, 16);                    // 14 bytes padded to 4
   EXPECT_EQ(CDibSection::ToPixel(RGB(255, 255, 255)), 0x7FFF);  // the unused top bit clear
   EXPECT_EQ(CDibSection::ToPixel(RGB(0x80, 0x40, 0x0F)), (0x10 << 10) | (0x08 << 5) | 0x01);
 
@@ -99,7 +99,8 @@ class FakeLookup : public CResourceLookupBase {
 TEST_F(Bitmaps, FontsAreCreatedFromTheirSpecificationsAndBadOnesSkipped) {
   CTraceCapture trace;
   FakeLookup lookup;
-  lookup.m_texts = {{20107, "Arial:11:0:0:0"}, {20129, "Arial:12:1:0:0"}, {20999, "no font here"}, {20108, "Tahoma:11:0:0:0"}};
+  lookup.m_texts = {
+      {20107, "Arial:11:0:0:0"}, {20129, "Arial:12:1:0:0"}, {20999, "no font here"}, {20108, "Tahoma:11:0:0:0"}};
   lookup.CreateFonts({{20107, 0}, {20129, 1}, {20999, 2}, {20108, 40}});
   EXPECT_TRUE(GetFontSlot(0));
   EXPECT_TRUE(GetFontSlot(1));

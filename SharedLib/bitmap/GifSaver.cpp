@@ -206,8 +206,8 @@ bool CQM_GifSaver::WriteGif(const char* path) const {
   HANDLE file = CreateFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  const bool complete = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                        written == bytes.size();
+  const bool complete =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
   CloseHandle(file);
   WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "...Completed (filename \"%s\")", path);
   return complete;
@@ -225,8 +225,8 @@ bool CQM_GifSaver::CaptureScreen(const std::string& comment) {
   // First the screen's colours, from a 32-bit copy.
   BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), width, height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* bits32 = nullptr;
-  HBITMAP true32 = CreateDIBSection(screenDc, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits32,
-                                    nullptr, 0);
+  HBITMAP true32 =
+      CreateDIBSection(screenDc, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits32, nullptr, 0);
   HDC memory = CreateCompatibleDC(screenDc);
   bool ok = true32 && memory;
   std::vector<DWORD> palette;
@@ -259,7 +259,7 @@ bool CQM_GifSaver::CaptureScreen(const std::string& comment) {
   HBITMAP indexed = nullptr;
   void* bits8 = nullptr;
   if (ok) {
-    info.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, height, 1, 8, BI_RGB, 0, 0, 0,
+    info.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER),           width, height, 1, 8, BI_RGB, 0, 0, 0,
                                    static_cast<DWORD>(palette.size()), 0};
     for (size_t i = 0; i < palette.size(); ++i) {
       info.colours[i] = RGBQUAD{static_cast<BYTE>(palette[i]), static_cast<BYTE>(palette[i] >> 8),

@@ -37,7 +37,8 @@ TEST(ByteRingBuffer, KeepsTheNewest2048BytesAndSumsAcrossTheWrap) {
   EXPECT_EQ(first, static_cast<BYTE>(3000 - 2048));
   // The read index now sits at 953: offsets 1094 .. 1096 are stored at 2047, 0 and 1.
   const int wrapOffset = 2047 - 953;
-  const BYTE expected = static_cast<BYTE>(ring.Peek(wrapOffset) + ring.Peek(wrapOffset + 1) + ring.Peek(wrapOffset + 2));
+  const BYTE expected =
+      static_cast<BYTE>(ring.Peek(wrapOffset) + ring.Peek(wrapOffset + 1) + ring.Peek(wrapOffset + 2));
   EXPECT_EQ(ring.SumBytes(wrapOffset, wrapOffset + 2), expected);
   EXPECT_EQ(ring.SumBytes(5, 4), 0);
   EXPECT_EQ(ring.Skip(5000), 2047);
@@ -113,9 +114,9 @@ TEST(Packetizer, MultiPagePacketsSurviveTheStream) {
   CPacketizer packetizer;
   for (int page = 0; page < pages; ++page) {
     const size_t at = static_cast<size_t>(page) * CMultiPageDataCollectorPacket::kMaxPagePayload;
-    CMultiPageDataCollectorPacket packet(static_cast<BYTE>(page), pages - 1, payload.data() + at,
-                                         std::min<size_t>(CMultiPageDataCollectorPacket::kMaxPagePayload,
-                                                          payload.size() - at));
+    CMultiPageDataCollectorPacket packet(
+        static_cast<BYTE>(page), pages - 1, payload.data() + at,
+        std::min<size_t>(CMultiPageDataCollectorPacket::kMaxPagePayload, payload.size() - at));
     const Bytes frame = Frame(packet);
     packetizer.AddBytes(frame.data(), frame.size());
   }
@@ -141,7 +142,7 @@ TEST(Packetizer, ReportsBytesLostWhenNotKeptUp) {
   const Bytes noise(3000, 0x41);
   packetizer.AddBytes(noise.data(), noise.size());
   EXPECT_EQ(trace.Count("Packetizer not keeping up: 952 bytes overwritten"), 0u);  // not above 1024 yet
-  packetizer.AddBytes(noise.data(), 1);  // overwrites one more
+  packetizer.AddBytes(noise.data(), 1);                                            // overwrites one more
   packetizer.Reset();
   packetizer.AddBytes(noise.data(), 1);  // overwrites nothing: the 953 are reported
   EXPECT_EQ(trace.Count("Packetizer not keeping up: 953 bytes overwritten"), 1u);

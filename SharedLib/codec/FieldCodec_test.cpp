@@ -30,7 +30,7 @@ TEST(FieldCodec, AbsentFieldsAreCountedButTakeNoSpace) {
     DWORD pattern, mask;
     bool transferred;
   } cases[] = {
-      {0x04, 0x06, true}, {0x04, 0x02, false}, {0x00, 0x00, true}, {0x104, 0x04, true},  // low 8 bits only
+      {0x04, 0x06, true},  {0x04, 0x02, false}, {0x00, 0x00, true}, {0x104, 0x04, true},  // low 8 bits only
       {0x06, 0x04, false},
   };
   LONG count = 0;

@@ -67,14 +67,13 @@ int RunStream(z_stream& stream, HANDLE input, HANDLE output, bool compressing, S
 bool OpenFilePair(const char* outputPath, const char* inputPath, const char* openFailure, HANDLE* output,
                   HANDLE* input) {
   // The input is opened first, so a missing input does not truncate an existing output file.
-  *input = CreateFile(inputPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                      nullptr);
+  *input = CreateFile(inputPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (*input == INVALID_HANDLE_VALUE) {
     WriteTraceIfEnabled(DefaultTrace(eTraceWarning), "Cannot open input file %s", inputPath);
     return false;
   }
-  *output = CreateFile(outputPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+  *output =
+      CreateFile(outputPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (*output == INVALID_HANDLE_VALUE) {
     WriteTraceIfEnabled(DefaultTrace(eTraceWarning), openFailure, outputPath, static_cast<int>(GetLastError()));
     CloseHandle(*input);
@@ -124,8 +123,8 @@ bool CompressFile(const char* compressedPath, const char* inputPath) {
 
 bool DecompressFile(const char* decompressedPath, const char* inputPath) {
   HANDLE output, input;
-  if (!OpenFilePair(decompressedPath, inputPath, "Cannot open decompressed file %s - GetLastError returned %d",
-                    &output, &input)) {
+  if (!OpenFilePair(decompressedPath, inputPath, "Cannot open decompressed file %s - GetLastError returned %d", &output,
+                    &input)) {
     return false;
   }
   const int result = DecompressStream(input, output);
@@ -291,7 +290,7 @@ int CompressFolderToFile(const char* folderPath, const char* archivePath) {
       }
       if (result == 0 && !stream->Finish()) {
         result = stream->GetLastResult() != Z_OK && stream->GetLastResult() != Z_STREAM_END ? stream->GetLastResult()
-                                                                                              : kCompressOutputError;
+                                                                                            : kCompressOutputError;
       }
     }
   }

@@ -46,7 +46,8 @@ bool ParseArchive(const std::string& content, std::vector<Record>* records) {
     Record record;
     for (;;) {
       if (at + 2 > content.size()) return false;
-      const char16_t c = static_cast<char16_t>(static_cast<uint8_t>(content[at]) | (static_cast<uint8_t>(content[at + 1]) << 8));
+      const char16_t c =
+          static_cast<char16_t>(static_cast<uint8_t>(content[at]) | (static_cast<uint8_t>(content[at + 1]) << 8));
       at += 2;
       if (c == 0) break;
       record.name += c;
@@ -157,8 +158,10 @@ TEST_F(Compression, FolderArchiveHoldsOneRecordPerFile) {
 TEST_F(Compression, FolderArchiveRoundTripsByteForByteAndSkipsLockedFiles) {
   CTraceCapture trace;
   const std::vector<std::pair<std::string, std::string>> files = {
-      {"big.dat", Pseudorandom(150000, 3, false)}, {"Log_001.txt", Pseudorandom(9000, 4, true)},
-      {"locked.txt", "held"},                      {"z\xc3\xa9.txt", "unicode name"},
+      {"big.dat", Pseudorandom(150000, 3, false)},
+      {"Log_001.txt", Pseudorandom(9000, 4, true)},
+      {"locked.txt", "held"},
+      {"z\xc3\xa9.txt", "unicode name"},
   };
   for (const auto& [name, content] : files) WriteHost("snap/" + name, content);
   HANDLE lock = CreateFile("\\snap\\locked.txt", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
