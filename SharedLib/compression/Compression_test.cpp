@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -204,6 +206,21 @@ TEST_F(Compression, AFileGrowingWhileArchivedDoesNotShiftLaterRecords) {
   EXPECT_EQ(records[0].data, ReadHost("snap/a_live.log").substr(0, records[0].data.size()));
   EXPECT_EQ(records[1].name, u"b_after.txt");
   EXPECT_EQ(records[1].data, "after");
+}
+
+TEST_F(Compression, AFileThatCannotBeReadFailsTheArchive) {
+  // A sysfs attribute that lists as a 4096-byte file but whose reads fail with EIO.
+  const char* failing = "/sys/devices/system/cpu/power/autosuspend_delay_ms";
+  {
+    std::ifstream probe(failing, std::ios::binary);
+    char byte;
+    if (!probe || probe.read(&byte, 1)) GTEST_SKIP() << "no file here whose reads fail";
+  }
+  CTraceCapture trace;
+  WriteHost("snap/a.txt", "abc");
+  ASSERT_EQ(symlink(failing, Host("snap/b_failing").c_str()), 0);
+  EXPECT_EQ(CompressFolderToFile("\\snap", "\\snap.z"), kCompressInputError);
+  EXPECT_TRUE(trace.Contains("FAILED to read from \"\\snap\\b_failing\". error = "));
 }
 
 TEST_F(Compression, FolderArchiveFailuresAreReported) {
