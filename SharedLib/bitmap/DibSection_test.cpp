@@ -120,6 +120,24 @@ TEST_F(Bitmaps, FontsAreCreatedFromTheirSpecificationsAndBadOnesSkipped) {
   EXPECT_FALSE(GetFontSlot(0));
 }
 
+class AnyFontLookup : public CResourceLookupBase {
+ public:
+  std::vector<UINT> m_ids;
+  std::string LookupString(UINT id) override {
+    m_ids.push_back(id);
+    return "Tahoma:11:0:0:0";
+  }
+};
+
+TEST_F(Bitmaps, TheFittedTypesFontTableEndsWithTheDefaultFontInSlot40) {
+  AnyFontLookup lookup;
+  lookup.CreateFonts();
+  ASSERT_FALSE(lookup.m_ids.empty());
+  EXPECT_EQ(lookup.m_ids.back(), 20108u);
+  EXPECT_TRUE(GetFontSlot(40));
+  DeleteFontSlots();
+}
+
 TEST(PeriodicTrigger, RunsOutAfterItsPeriodOnTheProgramTick) {
   CDrivenTickClock clock;
   CQM_PeriodicTrigger trigger(500);

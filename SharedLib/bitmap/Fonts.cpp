@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "SharedLib/log/Trace.h"
+#include "SharedLib/platform/Layout.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "host/file/File.h"
 #include "host/file/FileSystem.h"
@@ -68,6 +69,12 @@ void CResourceLookupBase::CreateFonts(const FontTable& table) {
     WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceDebug}, "Creating font %s", spec.c_str());
     CreateFontFromSpec(slot, spec.c_str());
   }
+}
+
+void CResourceLookupBase::CreateFonts() {
+  FontTable table;
+  BuildFontTable(&table);
+  CreateFonts(table);
 }
 
 CQM_PeriodicTrigger::CQM_PeriodicTrigger(LONG periodMs) : m_lPeriod(periodMs) { Restart(); }

@@ -33,6 +33,8 @@ class CResourceLookupBase {
   virtual std::string LookupString(UINT id);
   // Creates every font of the table; a text that cannot be used is traced and the next font made.
   void CreateFonts(const FontTable& table);
+  // The same over the fitted display type's font table.
+  void CreateFonts();
 };
 
 // A period measured on the program tick; the owner asks whether it has run out and restarts it.
