@@ -168,6 +168,15 @@ bool FileTimeToUnixTime(const FILETIME& fileTime, DWORD* seconds) {
   return true;
 }
 
+std::string FormatLocalFileTime(const FILETIME& fileTime) {
+  FILETIME local;
+  SYSTEMTIME t;
+  if (!FileTimeToLocalFileTime(&fileTime, &local) || !FileTimeToSystemTime(&local, &t)) return std::string();
+  char text[32];
+  snprintf(text, sizeof text, "%04d%02d%02d_%02d%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute);
+  return text;
+}
+
 bool SystemTimeToUnixTime(const SYSTEMTIME& systemTime, DWORD* seconds) {
   FILETIME fileTime;
   if (!SystemTimeToFileTime(&systemTime, &fileTime)) return false;

@@ -69,6 +69,10 @@ DWORD GetFileSizeByName(const std::string& pathOrPattern);
 bool FileTimeToUnixTime(const FILETIME& fileTime, DWORD* seconds);
 bool SystemTimeToUnixTime(const SYSTEMTIME& systemTime, DWORD* seconds);
 
+// The file time in local time as "%04d%02d%02d_%02d%02d" (year, month, day, hour, minute); an
+// empty text when it cannot be converted.
+std::string FormatLocalFileTime(const FILETIME& fileTime);
+
 // Replaces each of < > : " / \ | * ? by the replacement.
 std::string ReplaceInvalidFileNameChars(const std::string& name, char replacement);
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 
 #include "SharedLib/file/SafeFile.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "host/file/testing/TempRoot.h"
+#include "host/kernel/Tick.h"
 
 class FileUtilitiesTest : public host::testing::CTempRootTest {};
 
@@ -184,4 +187,24 @@ TEST_F(FileUtilitiesTest, FileListsDescribeTheTreeAndSummariseDotFolders) {
   ListSubfolders("\\nowhere", names, &newest);
   EXPECT_TRUE(names.empty());
   EXPECT_EQ(newest, -1);
+}
+
+TEST(FileTimes, LocalFileTimeTextFollowsTheTimeZone) {
+  const char* saved = getenv("TZ");
+  std::string savedZone = saved ? saved : "";
+  SYSTEMTIME utc{2026, 12, 0, 31, 23, 30, 0, 0};
+  FILETIME fileTime;
+  ASSERT_TRUE(SystemTimeToFileTime(&utc, &fileTime));
+  struct Case {
+    const char* zone;
+    const char* text;
+  } cases[] = {{"UTC0", "20261231_2330"}, {"CET-1", "20270101_0030"}, {"EST5", "20261231_1830"}};
+  for (const Case& c : cases) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    EXPECT_EQ(FormatLocalFileTime(fileTime), c.text) << c.zone;
+  }
+  if (saved) setenv("TZ", savedZone.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }

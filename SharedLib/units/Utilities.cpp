@@ -9,6 +9,8 @@
 #include <type_traits>
 
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/platform/ResourceString.h"
+#include "host/kernel/Memory.h"
 #include "host/kernel/Tick.h"
 
 namespace {
@@ -267,6 +269,55 @@ std::string FormatString3(const std::string& text, const std::string& a1, const 
                           const std::string& a3) {
   const std::string arguments[] = {a1, a2, a3};
   return ReplacePlaceholders(text, arguments, 3);
+}
+
+std::string FormatMessageFromResource(UINT id, const std::vector<std::string>& arguments) {
+  return FormatSystemMessage(LoadResourceString(id), arguments);
+}
+
+std::string FormatSystemMessage(const std::string& text, const std::vector<std::string>& arguments) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%' || i + 1 >= text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char next = text[i + 1];
+    if (next >= '1' && next <= '9') {
+      size_t end = i + 2;
+      size_t number = static_cast<size_t>(next - '0');
+      if (end < text.size() && text[end] >= '0' && text[end] <= '9') number = number * 10 + (text[end++] - '0');
+      if (end < text.size() && text[end] == '!') {
+        size_t close = text.find('!', end + 1);
+        if (close != std::string::npos) end = close + 1;
+      }
+      if (number <= arguments.size()) {
+        out += arguments[number - 1];
+      } else {
+        out.append(text, i, end - i);
+      }
+      i = end - 1;
+      continue;
+    }
+    ++i;
+    switch (next) {
+      case '0': return out;
+      case 'n': out += "\r\n"; break;
+      case '%':
+      case '!':
+      case '.': out += next; break;
+      default:
+        out += '%';
+        out += next;
+    }
+  }
+  return out;
+}
+
+ULONGLONG GetAvailableVirtualMemory() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  return GlobalMemoryStatusEx(&status) ? status.ullAvailVirtual : 0;
 }
 
 size_t CopyNarrowToWideBuffer(const char* text, char16_t* buffer, size_t size, bool terminate) {

@@ -46,6 +46,15 @@ std::string FormatString1(const std::string& text, const std::string& a1);
 std::string FormatString2(const std::string& text, const std::string& a1, const std::string& a2);
 std::string FormatString3(const std::string& text, const std::string& a1, const std::string& a2,
                           const std::string& a3);
+// A text with the system's message placeholders filled: %1 to %99 take the arguments in order
+// (a "!format!" after the number is accepted and ignored: the arguments are texts already), %n is
+// a line break, %0 ends the message, %%, %! and %. stand for their character. A placeholder
+// without an argument stays as it is.
+std::string FormatSystemMessage(const std::string& text, const std::vector<std::string>& arguments);
+// The same for the string resource `id`.
+std::string FormatMessageFromResource(UINT id, const std::vector<std::string>& arguments);
+// Bytes of the process's address space not yet mapped.
+ULONGLONG GetAvailableVirtualMemory();
 // Copy until the end of the text or `size` characters (size - 1 with terminate, which then
 // writes a terminating zero); size 0 means no limit. A 16-bit character becomes its low byte.
 // Returns the characters copied.

@@ -122,3 +122,23 @@ TEST(Utilities, TimesUnitsAnglesAndCrc) {
   const BYTE check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
   EXPECT_EQ(Crc32(check, sizeof check), 0xCBF43926u);
 }
+
+TEST(Utilities, SystemMessagePlaceholders) {
+  const std::vector<std::string> arguments = {"one", "two", "three", "4", "5", "6", "7", "8", "9", "ten"};
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"%1 and %2", "one and two"},
+      {"%2 before %1", "two before one"},
+      {"%1!s! typed", "one typed"},
+      {"%10 is two digits", "ten is two digits"},
+      {"100%% sure%! %.", "100% sure! ."},
+      {"line%nnext", "line\r\nnext"},
+      {"cut%0 here", "cut"},
+      {"%11 has no argument", "%11 has no argument"},
+      {"trailing %", "trailing %"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatSystemMessage(c.text, arguments), c.expected) << c.text;
+  EXPECT_GT(GetAvailableVirtualMemory(), 0u);
+}
