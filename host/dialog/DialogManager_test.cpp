@@ -282,8 +282,8 @@ TEST_F(ModelessTest, TheListBoxSelectsWithArrowsAndKeepsItemData) {
 }
 
 TEST_F(DialogTest, AMultipleSelectionListBoxTogglesItems) {
-  HWND parent = CreateWindowEx(0, "static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
   RegisterStandardControls();
+  HWND parent = CreateWindowEx(0, "static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
   HWND list = CreateWindowEx(0, "listbox", "", WS_CHILD | WS_VISIBLE | LBS_MULTIPLESEL, 0, 0, 100, 100, parent, nullptr,
                              nullptr, nullptr);
   ASSERT_NE(list, nullptr);
