@@ -61,17 +61,29 @@ void RegisterDialogClass() {
 
 bool IsControlOf(HWND hDlg, HWND hwnd) { return hwnd && hwnd != hDlg && IsChild(hDlg, hwnd); }
 
-// Tab stops and groups run over the dialog's direct children in child order.
+// Tab stops and groups run over the dialog's controls in child order; the controls of a child
+// window with WS_EX_CONTROLPARENT (a page: a DS_CONTROL dialog) take its place in the order.
+void AddControls(HWND parent, std::vector<HWND>& out) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if ((GetWindowLong(c, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && IsWindowVisible(c))
+      AddControls(c, out);
+    else
+      out.push_back(c);
+  }
+}
+
 std::vector<HWND> Children(HWND hDlg) {
   std::vector<HWND> out;
-  for (HWND c = GetWindow(hDlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
+  AddControls(hDlg, out);
   return out;
 }
 
-// The direct child of the dialog that holds hwnd.
+// The entry of the dialog's control list that holds hwnd.
 HWND DirectChild(HWND hDlg, HWND hwnd) {
-  while (hwnd && GetParent(hwnd) != hDlg) hwnd = GetParent(hwnd);
-  return hwnd;
+  const std::vector<HWND> list = Children(hDlg);
+  for (; hwnd && hwnd != hDlg; hwnd = GetParent(hwnd))
+    if (std::find(list.begin(), list.end(), hwnd) != list.end()) return hwnd;
+  return nullptr;
 }
 
 bool CanTakeFocus(HWND hwnd) { return IsWindowVisible(hwnd) && IsWindowEnabled(hwnd); }
@@ -245,7 +257,9 @@ HWND CreateDialogIndirectParam(HINSTANCE hInstance, const CDialogTemplate* t, HW
   const HFONT dialogFont = font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 
   t_pendingProc = lpDialogFunc;
-  HWND hDlg = CreateWindowEx(t->m_dwExStyle, WC_DIALOG, t->m_strCaption.c_str(), style & ~WS_VISIBLE, x, y, width,
+  // A dialog inside a dialog (a page) lends its controls to the outer dialog's navigation.
+  const DWORD exStyle = t->m_dwExStyle | ((style & DS_CONTROL) ? WS_EX_CONTROLPARENT : 0);
+  HWND hDlg = CreateWindowEx(exStyle, WC_DIALOG, t->m_strCaption.c_str(), style & ~WS_VISIBLE, x, y, width,
                              height, hWndParent, nullptr, hInstance, nullptr);
   t_pendingProc = nullptr;
   if (!hDlg) {

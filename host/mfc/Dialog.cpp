@@ -73,7 +73,11 @@ void CDialog::EndDialog(int nResult) {
 }
 
 BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
-  return m_hWnd && ::IsDialogMessage(m_hWnd, pMsg);
+  if (!m_hWnd) return FALSE;
+  // A page inside another dialog leaves the keys to the outer dialog, whose navigation covers
+  // the page's controls.
+  if ((GetStyle() & WS_CHILD) && (GetExStyle() & WS_EX_CONTROLPARENT)) return FALSE;
+  return ::IsDialogMessage(m_hWnd, pMsg);
 }
 
 BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -48,7 +48,12 @@ LRESULT CScript::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       const size_t step = self->m_next++;
       self->m_steps[step]();
     }
-    if (self && self->Finished()) KillTimer(hwnd, 1);
+    // A loop that should have ended by now would hang the test: end it with a failure.
+    if (self && self->Finished() && ++self->m_idleTicks > 3000) {
+      ADD_FAILURE() << "the script has finished but a modal loop still runs";
+      KillTimer(hwnd, 1);
+      if (HWND active = GetActiveWindow()) EndDialog(active, -2);
+    }
     return 0;
   }
   return DefWindowProc(hwnd, message, wParam, lParam);

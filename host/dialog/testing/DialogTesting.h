@@ -27,6 +27,7 @@ class CScript {
   static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   std::vector<std::function<void()>> m_steps;
   size_t m_next = 0;
+  int m_idleTicks = 0;
   HWND m_hwnd = nullptr;
 };
 
