@@ -50,8 +50,14 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ h) {
   if (!h) return nullptr;
   auto& slot = t_gdi.objects[h];
   if (!slot) {
-    // One wrapper type serves every kind: the kinds add no data.
-    slot = std::make_unique<CGdiObject>();
+    // The wrapper has the object's kind, so that the caller may cast it to that class.
+    switch (::GetObjectType(h)) {
+      case OBJ_FONT: slot = std::make_unique<CFont>(); break;
+      case OBJ_BITMAP: slot = std::make_unique<CBitmap>(); break;
+      case OBJ_PEN: slot = std::make_unique<CPen>(); break;
+      case OBJ_BRUSH: slot = std::make_unique<CBrush>(); break;
+      default: slot = std::make_unique<CGdiObject>(); break;
+    }
     slot->m_hObject = h;
   }
   return slot.get();
