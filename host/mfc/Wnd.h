@@ -104,6 +104,7 @@ class CWnd : public CCmdTarget {
   virtual void OnRButtonDown(UINT nFlags, CPoint point);
   virtual void OnRButtonUp(UINT nFlags, CPoint point);
   virtual void OnMouseMove(UINT nFlags, CPoint point);
+  virtual BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
   virtual HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   virtual void OnShowWindow(BOOL bShow, UINT nStatus);
   virtual void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);

@@ -370,4 +370,43 @@ TEST_F(MfcTest, TreeSliderAndProgressControlsKeepTheirState) {
   dialog.DestroyWindow();
 }
 
+// An edit that takes digits only: its handler passes the others' messages on by not calling
+// Default.
+class CDigitEdit : public CEdit {
+ public:
+  void OnChar(UINT ch, UINT repeat, UINT flags) override {
+    if (ch >= '0' && ch <= '9')
+      CEdit::OnChar(ch, repeat, flags);
+    else
+      ++m_nRefused;
+  }
+  UINT OnGetDlgCode() override { return CEdit::OnGetDlgCode() | DLGC_WANTTAB; }
+  int m_nRefused = 0;
+};
+
+TEST_F(MfcTest, AControlMadeByCreateIsBoundAndItsHandlersFilterInput) {
+  CFrameWnd* frame = new CFrameWnd();
+  ASSERT_TRUE(frame->Create(nullptr, "Keypad", WS_POPUP | WS_VISIBLE, CRect(0, 0, 120, 60)));
+  CDigitEdit edit;
+  ASSERT_TRUE(edit.Create(WS_VISIBLE | WS_BORDER, CRect(5, 5, 100, 25), frame, 70));
+  EXPECT_EQ(CWnd::FromHandlePermanent(edit.m_hWnd), &edit);
+  EXPECT_EQ(frame->GetDlgItem(70), &edit);
+  edit.SetFocus();
+  for (char ch : std::string("1a2b3")) host::InjectChar(static_cast<unsigned char>(ch));
+  host::PumpMessages();
+  CString text;
+  edit.GetWindowText(text);
+  EXPECT_EQ(text, "123");
+  EXPECT_EQ(edit.m_nRefused, 2);
+  EXPECT_TRUE(edit.SendMessage(WM_GETDLGCODE) & DLGC_WANTTAB);
+  EXPECT_TRUE(edit.SendMessage(WM_GETDLGCODE) & DLGC_HASSETSEL);
+  edit.SetSel(0, -1);
+  int from = -1, to = -1;
+  edit.GetSel(from, to);
+  EXPECT_EQ(from, 0);
+  EXPECT_EQ(to, 3);
+  frame->DestroyWindow();
+  EXPECT_EQ(edit.m_hWnd, nullptr);
+}
+
 }  // namespace
