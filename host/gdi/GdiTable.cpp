@@ -1,8 +1,8 @@
 #include "host/gdi/GdiTable.h"
 
-#include <mutex>
-#include <vector>
+#include <atomic>
 
+#include "host/win/SlotTable.h"
 #include "host/win/WinError.h"
 
 namespace host {
@@ -15,22 +15,13 @@ constexpr uintptr_t kIndexMask = (uintptr_t{1} << kIndexBits) - 1;
 constexpr uintptr_t kMarker = uintptr_t{1} << 60;
 constexpr size_t kMaxObjects = kIndexMask - 1;
 
-struct Slot {
-  std::shared_ptr<CGdiObject> object;
-  uint32_t generation = 0;
-};
-
-struct Table {
-  std::mutex lock;
-  std::vector<Slot> slots;
-  std::vector<uint32_t> freeList;
-  size_t live[8] = {};
-};
-
-Table& GetTable() {
-  static Table* table = new Table;  // never destroyed: late threads may still delete objects
+CSlotTable<CGdiObject>& GetTable() {
+  // Never destroyed: late threads may still delete objects.
+  static auto* table = new CSlotTable<CGdiObject>(kMaxObjects);
   return *table;
 }
+
+std::atomic<size_t> g_live[8];  // live objects by kind
 
 bool Decode(HGDIOBJ handle, size_t* index, uint32_t* generation, EGdiKind* kind) {
   auto value = reinterpret_cast<uintptr_t>(handle);
@@ -47,27 +38,14 @@ bool Decode(HGDIOBJ handle, size_t* index, uint32_t* generation, EGdiKind* kind)
 
 HGDIOBJ RegisterGdiObject(std::shared_ptr<CGdiObject> object) {
   if (!object) return nullptr;
-  Table& table = GetTable();
-  std::lock_guard<std::mutex> guard(table.lock);
-  size_t index;
-  if (!table.freeList.empty()) {
-    index = table.freeList.back();
-    table.freeList.pop_back();
-  } else {
-    if (table.slots.size() >= kMaxObjects) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    }
-    index = table.slots.size();
-    table.slots.emplace_back();
-  }
-  Slot& slot = table.slots[index];
   auto kind = static_cast<uintptr_t>(object->GetKind());
-  ++table.live[kind & 7];
-  slot.object = std::move(object);
-  slot.generation = slot.generation + 1;
-  if (slot.generation == 0) slot.generation = 1;
-  uintptr_t value = kMarker | (kind << 56) | (static_cast<uintptr_t>(slot.generation) << kIndexBits) | (index + 1);
+  CSlotTable<CGdiObject>::Key key;
+  if (!GetTable().Insert(std::move(object), &key)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  ++g_live[kind & 7];
+  uintptr_t value = kMarker | (kind << 56) | (static_cast<uintptr_t>(key.generation) << kIndexBits) | (key.index + 1);
   return reinterpret_cast<HGDIOBJ>(value);
 }
 
@@ -76,11 +54,8 @@ std::shared_ptr<CGdiObject> LookupGdiObject(HGDIOBJ handle) {
   uint32_t generation;
   EGdiKind kind;
   if (Decode(handle, &index, &generation, &kind)) {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> guard(table.lock);
-    if (index < table.slots.size() && table.slots[index].generation == generation && table.slots[index].object &&
-        table.slots[index].object->GetKind() == kind)
-      return table.slots[index].object;
+    auto object = GetTable().Find({index, generation});
+    if (object && object->GetKind() == kind) return object;
   }
   SetLastError(ERROR_INVALID_HANDLE);
   return nullptr;
@@ -98,27 +73,16 @@ bool UnregisterGdiObject(HGDIOBJ handle) {
   size_t index;
   uint32_t generation;
   EGdiKind kind;
-  std::shared_ptr<CGdiObject> object;
-  if (Decode(handle, &index, &generation, &kind)) {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> guard(table.lock);
-    if (index < table.slots.size() && table.slots[index].generation == generation && table.slots[index].object) {
-      object = std::move(table.slots[index].object);
-      table.freeList.push_back(static_cast<uint32_t>(index));
-      --table.live[static_cast<int>(kind) & 7];
-    }
-  }
-  if (!object) {
+  // The kind bits must match too: a forged kind would otherwise miscount the live objects.
+  auto object = Decode(handle, &index, &generation, &kind) ? GetTable().Find({index, generation}) : nullptr;
+  if (!object || object->GetKind() != kind || !GetTable().Remove({index, generation})) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
+  --g_live[static_cast<int>(kind) & 7];
   return true;
 }
 
-size_t CountGdiHandles(EGdiKind kind) {
-  Table& table = GetTable();
-  std::lock_guard<std::mutex> guard(table.lock);
-  return table.live[static_cast<int>(kind) & 7];
-}
+size_t CountGdiHandles(EGdiKind kind) { return g_live[static_cast<int>(kind) & 7]; }
 
 }  // namespace host

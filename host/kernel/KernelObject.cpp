@@ -1,9 +1,7 @@
 #include "host/kernel/KernelObject.h"
 
-#include <mutex>
-#include <vector>
-
 #include "host/kernel/Thread.h"
+#include "host/win/SlotTable.h"
 
 namespace host {
 namespace {
@@ -14,31 +12,22 @@ constexpr uintptr_t kIndexBits = 24;
 constexpr uintptr_t kIndexMask = (uintptr_t{1} << kIndexBits) - 1;
 constexpr size_t kMaxHandles = kIndexMask - 1;
 
-struct Slot {
-  std::shared_ptr<CKernelObject> object;
-  uint32_t generation = 0;
-};
-
-struct HandleTable {
-  std::mutex lock;
-  std::vector<Slot> slots;
-  std::vector<uint32_t> freeList;
-  size_t live = 0;
-};
-
-HandleTable& Table() {
+CSlotTable<CKernelObject>& Table() {
   // Never destroyed: threads that outlive main's return may still close handles.
-  static HandleTable* table = new HandleTable;
+  static auto* table = new CSlotTable<CKernelObject>(kMaxHandles);
   return *table;
 }
 
-bool Decode(HANDLE handle, size_t* index, uint32_t* generation) {
+HANDLE Encode(CSlotTable<CKernelObject>::Key key) {
+  return reinterpret_cast<HANDLE>((static_cast<uintptr_t>(key.generation) << kIndexBits) | (key.index + 1));
+}
+
+bool Decode(HANDLE handle, CSlotTable<CKernelObject>::Key* key) {
   auto value = reinterpret_cast<uintptr_t>(handle);
   if (value == 0 || (value >> 56) != 0) return false;
   uintptr_t slot = value & kIndexMask;
   if (slot == 0) return false;
-  *index = slot - 1;
-  *generation = static_cast<uint32_t>(value >> kIndexBits);
+  *key = {slot - 1, static_cast<uint32_t>(value >> kIndexBits)};
   return true;
 }
 
@@ -49,51 +38,29 @@ HANDLE RegisterHandle(std::shared_ptr<CKernelObject> object) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  HandleTable& table = Table();
-  std::lock_guard<std::mutex> guard(table.lock);
-  size_t index;
-  if (!table.freeList.empty()) {
-    index = table.freeList.back();
-    table.freeList.pop_back();
-  } else {
-    if (table.slots.size() >= kMaxHandles) {
-      SetLastError(ERROR_TOO_MANY_OPEN_FILES);
-      return nullptr;
-    }
-    index = table.slots.size();
-    table.slots.emplace_back();
+  CKernelObject* raw = object.get();
+  ++raw->m_handleCount;
+  CSlotTable<CKernelObject>::Key key;
+  if (!Table().Insert(std::move(object), &key)) {
+    --raw->m_handleCount;
+    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+    return nullptr;
   }
-  Slot& slot = table.slots[index];
-  ++object->m_handleCount;
-  slot.object = std::move(object);
-  slot.generation = (slot.generation + 1) & 0xFFFFFFFFu;
-  if (slot.generation == 0) slot.generation = 1;
-  ++table.live;
-  uintptr_t value = (static_cast<uintptr_t>(slot.generation) << kIndexBits) | (index + 1);
-  return reinterpret_cast<HANDLE>(value);
+  return Encode(key);
 }
 
 std::shared_ptr<CKernelObject> LookupHandle(HANDLE handle) {
   if (handle == GetCurrentThread()) return CurrentThreadObject();
-  size_t index;
-  uint32_t generation;
-  if (Decode(handle, &index, &generation)) {
-    HandleTable& table = Table();
-    std::lock_guard<std::mutex> guard(table.lock);
-    if (index < table.slots.size() && table.slots[index].generation == generation && table.slots[index].object)
-      return table.slots[index].object;
-  }
+  CSlotTable<CKernelObject>::Key key;
+  if (Decode(handle, &key))
+    if (auto object = Table().Find(key)) return object;
   SetLastError(ERROR_INVALID_HANDLE);
   return nullptr;
 }
 
 bool ReleaseHandleReference(const std::shared_ptr<CKernelObject>& object) { return --object->m_handleCount == 0; }
 
-size_t CountOpenHandles() {
-  HandleTable& table = Table();
-  std::lock_guard<std::mutex> guard(table.lock);
-  return table.live;
-}
+size_t CountOpenHandles() { return Table().CountLive(); }
 
 }  // namespace host
 
@@ -101,18 +68,9 @@ using host::CIoObject;
 using host::CKernelObject;
 
 BOOL CloseHandle(HANDLE hObject) {
-  size_t index;
-  uint32_t generation;
+  host::CSlotTable<CKernelObject>::Key key;
   std::shared_ptr<CKernelObject> object;
-  if (host::Decode(hObject, &index, &generation)) {
-    host::HandleTable& table = host::Table();
-    std::lock_guard<std::mutex> guard(table.lock);
-    if (index < table.slots.size() && table.slots[index].generation == generation && table.slots[index].object) {
-      object = std::move(table.slots[index].object);
-      table.freeList.push_back(static_cast<uint32_t>(index));
-      --table.live;
-    }
-  }
+  if (host::Decode(hObject, &key)) object = host::Table().Remove(key);
   if (!object) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

@@ -1,0 +1,69 @@
+#include "devices/j1939/J1939Message.h"
+
+#include <algorithm>
+
+namespace J1939 {
+
+uint32_t MakeIdentifier(uint8_t priority, uint32_t pgn, uint8_t destination, uint8_t source) {
+  const uint32_t pf = (pgn >> 8) & 0xFF;
+  const uint32_t ps = pf >= 240 ? (pgn & 0xFF) : destination;
+  return (static_cast<uint32_t>(priority & 7) << 26) | ((pgn & 0x30000) << 8) | pf << 16 | ps << 8 | source;
+}
+
+J1939_NAME ReadName(const uint8_t* bytes) {
+  J1939_NAME name = 0;
+  for (int i = 7; i >= 0; --i) name = name << 8 | bytes[i];
+  return name;
+}
+
+void WriteName(uint8_t* bytes, J1939_NAME name) {
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(name >> (8 * i));
+}
+
+J1939_NAME MakeName(const NameFields& f) {
+  return static_cast<J1939_NAME>(f.identityNumber & 0x1FFFFF) | static_cast<J1939_NAME>(f.manufacturerCode & 0x7FF) << 21 |
+         static_cast<J1939_NAME>(f.ecuInstance & 7) << 32 | static_cast<J1939_NAME>(f.functionInstance & 0x1F) << 35 |
+         static_cast<J1939_NAME>(f.function) << 40 | static_cast<J1939_NAME>(f.vehicleSystem & 0x7F) << 49 |
+         static_cast<J1939_NAME>(f.vehicleSystemInstance & 0xF) << 56 | static_cast<J1939_NAME>(f.industryGroup & 7) << 60 |
+         static_cast<J1939_NAME>(f.arbitraryAddressCapable ? 1 : 0) << 63;
+}
+
+NameFields SplitName(J1939_NAME name) {
+  NameFields f;
+  f.identityNumber = static_cast<uint32_t>(name & 0x1FFFFF);
+  f.manufacturerCode = static_cast<uint32_t>((name >> 21) & 0x7FF);
+  f.ecuInstance = static_cast<uint8_t>((name >> 32) & 7);
+  f.functionInstance = static_cast<uint8_t>((name >> 35) & 0x1F);
+  f.function = static_cast<uint8_t>(name >> 40);
+  f.vehicleSystem = static_cast<uint8_t>((name >> 49) & 0x7F);
+  f.vehicleSystemInstance = static_cast<uint8_t>((name >> 56) & 0xF);
+  f.industryGroup = static_cast<uint8_t>((name >> 60) & 7);
+  f.arbitraryAddressCapable = (name >> 63) != 0;
+  return f;
+}
+
+}  // namespace J1939
+
+CJ1939Message CJ1939Message::FromFrame(const CCANFrame& frame) {
+  CJ1939Message message;
+  message.SetIdentifier(frame.id);
+  message.m_dwTime = frame.time;
+  message.Append(frame.data, std::min<uint32_t>(frame.length, 8));
+  return message;
+}
+
+uint32_t CJ1939Message::GetIdentifier() const {
+  return (m_header[0] | m_header[1] << 8 | m_header[2] << 16 | static_cast<uint32_t>(m_header[3]) << 24) & 0x1FFFFFFF;
+}
+
+void CJ1939Message::SetIdentifier(uint32_t id) {
+  for (int i = 0; i < 4; ++i) m_header[i] = static_cast<uint8_t>(id >> (8 * i));
+  m_header[3] &= 0x1F;
+}
+
+uint32_t CJ1939Message::Append(const uint8_t* bytes, uint32_t count) {
+  const uint32_t room = J1939::kMaxMessageLength - GetLength();
+  const uint32_t taken = std::min(room, count);
+  m_data.insert(m_data.end(), bytes, bytes + taken);
+  return taken;
+}

@@ -1,0 +1,81 @@
+#include "devices/testing/VirtualCanPort.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "SharedLib/time/VirtualTick.h"
+#include "host/kernel/KernelObject.h"
+
+namespace testing_can {
+
+CVirtualCanPort::CVirtualCanPort(std::string busName, std::string nodeName, int portNumber)
+    : CCAN_PortBase(portNumber), m_strBus(std::move(busName)), m_strNode(std::move(nodeName)) {}
+
+CVirtualCanPort::~CVirtualCanPort() { Close(); }
+
+bool CVirtualCanPort::Open() {
+  if (m_hNode) return false;
+  m_hNode = host::OpenVirtualCanNode(m_strBus, m_strNode);
+  if (!m_hNode) return false;
+  m_pNode = host::LookupHandleAs<host::CVirtualCanNode>(m_hNode);
+  return m_pNode != nullptr;
+}
+
+bool CVirtualCanPort::Close() {
+  if (!m_hNode) return false;
+  m_pNode.reset();
+  CloseHandle(m_hNode);
+  m_hNode = nullptr;
+  return true;
+}
+
+bool CVirtualCanPort::Receive(CCANFrame* frames, unsigned maxCount, unsigned* count) {
+  *count = 0;
+  if (!m_pNode) return false;
+  host::VirtualCanEntry entry;
+  while (*count < maxCount && m_pNode->Receive(&entry)) {
+    if (entry.kind != host::ECanEntryKind::Frame || entry.echo) continue;
+    CCANFrame& frame = frames[(*count)++];
+    frame = CCANFrame{};
+    frame.id = entry.frame.id;
+    frame.time = GetCurrentTickCount();
+    frame.length = std::min<uint8_t>(entry.frame.length, 8);
+    frame.extended = entry.frame.extended;
+    std::memcpy(frame.data, entry.frame.data, frame.length);
+  }
+  return true;
+}
+
+bool CVirtualCanPort::Transmit(const CCANFrame* frames, unsigned count, unsigned* sent) {
+  *sent = 0;
+  if (!m_pNode) return false;
+  for (unsigned i = 0; i < count; ++i) {
+    if (frames[i].length > 8) return false;
+    host::VirtualCanFrame frame;
+    frame.id = frames[i].id;
+    frame.length = frames[i].length;
+    frame.extended = frames[i].extended;
+    std::memcpy(frame.data, frames[i].data, frame.length);
+    if (m_pNode->Send(frame) != host::ECanSendResult::Sent) return false;
+    ++*sent;
+  }
+  return true;
+}
+
+bool CVirtualCanPort::GetStatus(CCANPortStatus& status) {
+  if (!m_pNode) return false;
+  const host::VirtualCanNodeStatus node = m_pNode->GetStatus();
+  status = CCANPortStatus{};
+  status.rxFrames = static_cast<uint8_t>(node.queued);
+  status.txErrors = static_cast<uint8_t>(std::min<uint32_t>(node.txErrors, 255));
+  status.rxErrors = static_cast<uint8_t>(std::min<uint32_t>(node.rxErrors, 255));
+  status.busOff = node.state == host::ECanErrorState::BusOff ? 1 : 0;
+  status.rxLost = node.overruns;
+  return true;
+}
+
+void CVirtualCanPort::FlushReceiveQueue() {
+  if (m_pNode) m_pNode->Flush();
+}
+
+}  // namespace testing_can

@@ -1,0 +1,342 @@
+#include "host/can/VirtualCanBus.h"
+
+#include <algorithm>
+#include <map>
+
+#include "host/kernel/Tick.h"
+
+namespace host {
+namespace {
+
+constexpr uint32_t kBusOffTxErrors = 256;  // the transmit counter at which a node is bus-off
+constexpr uint32_t kMaxRxErrors = 255;
+
+struct BusRegistry {
+  std::mutex lock;
+  std::map<std::string, std::shared_ptr<CVirtualCanBus>> buses;
+};
+
+BusRegistry& Registry() {
+  // Never destroyed: driver libraries may still close nodes while the process exits.
+  static BusRegistry* registry = new BusRegistry;
+  return *registry;
+}
+
+bool IsValidFrame(const VirtualCanFrame& frame) {
+  if (frame.length > 8) return false;
+  return frame.id <= (frame.extended ? kCanMaxExtendedId : kCanMaxStandardId);
+}
+
+}  // namespace
+
+template <class F>
+void CVirtualCanNode::ChangeLocked(F change) {
+  bool wasBusOff = IsBusOffLocked();
+  change();
+  if (IsBusOffLocked() != wasBusOff && m_bActive) PushLocked(ECanEntryKind::Status, nullptr, false);
+}
+
+// ---- Bus ----------------------------------------------------------------------------------------
+
+std::shared_ptr<CVirtualCanBus> CVirtualCanBus::Get(const std::string& name) {
+  if (name.empty()) return nullptr;
+  BusRegistry& registry = Registry();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  auto& bus = registry.buses[name];
+  if (!bus) bus = std::make_shared<CVirtualCanBus>(name);
+  return bus;
+}
+
+std::shared_ptr<CVirtualCanNode> CVirtualCanBus::Attach(const std::string& nodeName,
+                                                        const VirtualCanNodeOptions& options) {
+  auto node = std::make_shared<CVirtualCanNode>(shared_from_this(), nodeName, options);
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_nodes.push_back(node.get());
+  return node;
+}
+
+std::shared_ptr<CVirtualCanNode> CVirtualCanBus::FindNode(const std::string& nodeName) const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  for (CVirtualCanNode* node : m_nodes) {
+    if (node->m_name != nodeName) continue;
+    // A node whose last reference is going away is still listed until its destructor unlinks it.
+    auto shared = std::dynamic_pointer_cast<CVirtualCanNode>(node->weak_from_this().lock());
+    if (shared) return shared;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> CVirtualCanBus::GetNodeNames() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  std::vector<std::string> names;
+  for (CVirtualCanNode* node : m_nodes) names.push_back(node->m_name);
+  return names;
+}
+
+void CVirtualCanBus::SetBitRate(uint32_t bitsPerSecond) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_bitRate = bitsPerSecond;
+}
+
+uint32_t CVirtualCanBus::GetBitRate() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_bitRate;
+}
+
+void CVirtualCanBus::SetBusOff(bool busOff) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  SetBusOffLocked(busOff);
+}
+
+void CVirtualCanBus::SetBusOffLocked(bool busOff) {
+  if (m_bBusOff == busOff) return;
+  std::vector<bool> wasBusOff;
+  for (CVirtualCanNode* node : m_nodes) {
+    std::lock_guard<std::mutex> nodeGuard(node->m_lock);
+    wasBusOff.push_back(node->IsBusOffLocked());
+  }
+  m_bBusOff = busOff;
+  for (size_t i = 0; i < m_nodes.size(); ++i) {
+    CVirtualCanNode* node = m_nodes[i];
+    std::lock_guard<std::mutex> nodeGuard(node->m_lock);
+    if (node->IsBusOffLocked() != wasBusOff[i] && node->m_bActive)
+      node->PushLocked(ECanEntryKind::Status, nullptr, false);
+  }
+}
+
+bool CVirtualCanBus::IsBusOff() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_bBusOff;
+}
+
+void CVirtualCanBus::InjectErrorFrame(const CVirtualCanNode* except) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  for (CVirtualCanNode* node : m_nodes) {
+    if (node == except) continue;
+    std::lock_guard<std::mutex> nodeGuard(node->m_lock);
+    if (!node->m_bActive || node->IsBusOffLocked()) continue;
+    node->m_rxErrors = std::min(node->m_rxErrors + 1, kMaxRxErrors);
+    node->PushLocked(ECanEntryKind::ErrorFrame, nullptr, false);
+  }
+}
+
+ECanSendResult CVirtualCanBus::Transmit(CVirtualCanNode* sender, VirtualCanFrame frame) {
+  if (!IsValidFrame(frame)) return ECanSendResult::Invalid;
+  if (frame.remote) std::fill(std::begin(frame.data), std::end(frame.data), 0);
+  std::fill(frame.data + frame.length, std::end(frame.data), 0);
+  frame.extended = frame.extended ? 1 : 0;
+  frame.remote = frame.remote ? 1 : 0;
+  frame.reserved = 0;
+
+  std::lock_guard<std::mutex> guard(m_lock);
+  bool senderMatches;
+  {
+    std::lock_guard<std::mutex> senderGuard(sender->m_lock);
+    if (!sender->m_bAttached) return ECanSendResult::Closed;
+    if (!sender->m_bActive) return ECanSendResult::Offline;
+    if (sender->m_refusals > 0) {
+      --sender->m_refusals;
+      return ECanSendResult::Refused;
+    }
+    if (sender->IsBusOffLocked()) return ECanSendResult::BusOff;
+    senderMatches = sender->MatchesBusRateLocked();
+    if (!senderMatches) sender->ChangeLocked([&] { sender->m_txErrors = std::min(sender->m_txErrors + 8, kBusOffTxErrors); });
+  }
+
+  frame.time = GetTickCount();
+  for (CVirtualCanNode* node : m_nodes) {
+    if (node == sender) continue;
+    std::lock_guard<std::mutex> nodeGuard(node->m_lock);
+    if (!node->m_bActive || node->IsBusOffLocked()) continue;
+    if (senderMatches && node->MatchesBusRateLocked()) {
+      if (node->m_rxErrors > 0) --node->m_rxErrors;
+      node->PushLocked(ECanEntryKind::Frame, &frame, false);
+    } else {
+      node->m_rxErrors = std::min(node->m_rxErrors + 1, kMaxRxErrors);
+      node->PushLocked(ECanEntryKind::ErrorFrame, nullptr, false);
+    }
+  }
+  if (!senderMatches) return ECanSendResult::BitRateError;
+
+  std::lock_guard<std::mutex> senderGuard(sender->m_lock);
+  if (sender->m_txErrors > 0) --sender->m_txErrors;
+  if (sender->m_bEcho) sender->PushLocked(ECanEntryKind::Frame, &frame, true);
+  return ECanSendResult::Sent;
+}
+
+// ---- Node ---------------------------------------------------------------------------------------
+
+CVirtualCanNode::CVirtualCanNode(std::shared_ptr<CVirtualCanBus> bus, std::string name,
+                                 const VirtualCanNodeOptions& options)
+    : m_bus(std::move(bus)),
+      m_name(std::move(name)),
+      m_capacity(std::max<uint32_t>(options.capacity, 1)),
+      m_bitRate(options.bitRate),
+      m_bEcho(options.echo),
+      m_bActive(options.active) {}
+
+CVirtualCanNode::~CVirtualCanNode() { Detach(); }
+
+ECanSendResult CVirtualCanNode::Send(const VirtualCanFrame& frame) { return m_bus->Transmit(this, frame); }
+
+bool CVirtualCanNode::Receive(VirtualCanEntry* entry) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_queue.empty()) return false;
+  if (entry) *entry = m_queue.front();
+  m_queue.pop_front();
+  UpdateSignalLocked();
+  return true;
+}
+
+void CVirtualCanNode::Flush() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_queue.clear();
+  UpdateSignalLocked();
+}
+
+VirtualCanNodeStatus CVirtualCanNode::GetStatus() const {
+  std::lock_guard<std::mutex> busGuard(m_bus->m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
+  VirtualCanNodeStatus status;
+  status.queued = static_cast<uint32_t>(m_queue.size());
+  status.capacity = m_capacity;
+  status.overruns = m_overruns;
+  status.txErrors = m_txErrors;
+  status.rxErrors = m_rxErrors;
+  status.bitRate = m_bitRate ? m_bitRate : m_bus->m_bitRate;
+  status.busBitRate = m_bus->m_bitRate;
+  status.state = StateLocked();
+  status.active = m_bActive ? 1 : 0;
+  status.echo = m_bEcho ? 1 : 0;
+  return status;
+}
+
+void CVirtualCanNode::SetEcho(bool echo) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_bEcho = echo;
+}
+
+void CVirtualCanNode::SetActive(bool active) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_bActive = active;
+}
+
+void CVirtualCanNode::SetBitRate(uint32_t bitsPerSecond) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_bitRate = bitsPerSecond;
+}
+
+void CVirtualCanNode::SetCapacity(uint32_t capacity) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_capacity = std::max<uint32_t>(capacity, 1);
+  while (m_queue.size() > m_capacity) {
+    m_queue.pop_back();
+    ++m_overruns;
+  }
+  UpdateSignalLocked();
+}
+
+void CVirtualCanNode::SetSignalLevel(uint32_t level) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_signalLevel = std::max<uint32_t>(level, 1);
+  UpdateSignalLocked();
+}
+
+void CVirtualCanNode::SetNotification(std::shared_ptr<CEvent> event, uint32_t level) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_notify = std::move(event);
+  m_notifyLevel = std::max<uint32_t>(level, 1);
+  if (m_notify && m_queue.size() >= m_notifyLevel) m_notify->Set();
+}
+
+void CVirtualCanNode::PostStatus() {
+  std::lock_guard<std::mutex> busGuard(m_bus->m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
+  PushLocked(ECanEntryKind::Status, nullptr, false);
+}
+
+void CVirtualCanNode::Detach() {
+  std::lock_guard<std::mutex> busGuard(m_bus->m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (!m_bAttached) return;
+  m_bAttached = false;
+  auto& nodes = m_bus->m_nodes;
+  nodes.erase(std::remove(nodes.begin(), nodes.end(), this), nodes.end());
+}
+
+bool CVirtualCanNode::IsAttached() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_bAttached;
+}
+
+void CVirtualCanNode::SetBusOff(bool busOff) {
+  std::lock_guard<std::mutex> busGuard(m_bus->m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
+  ChangeLocked([&] {
+    m_bBusOff = busOff;
+    if (!busOff) m_txErrors = m_rxErrors = 0;
+  });
+}
+
+void CVirtualCanNode::SetErrorCounters(uint32_t txErrors, uint32_t rxErrors) {
+  std::lock_guard<std::mutex> busGuard(m_bus->m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
+  ChangeLocked([&] {
+    m_txErrors = std::min(txErrors, kBusOffTxErrors);
+    m_rxErrors = std::min(rxErrors, kMaxRxErrors);
+  });
+}
+
+void CVirtualCanNode::RefuseSends(uint32_t count) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_refusals = count;
+}
+
+ECanErrorState CVirtualCanNode::StateLocked() const {
+  if (m_bBusOff || m_bus->m_bBusOff || m_txErrors >= kBusOffTxErrors) return ECanErrorState::BusOff;
+  if (m_txErrors >= 128 || m_rxErrors >= 128) return ECanErrorState::Passive;
+  if (m_txErrors >= 96 || m_rxErrors >= 96) return ECanErrorState::Warning;
+  return ECanErrorState::Active;
+}
+
+bool CVirtualCanNode::MatchesBusRateLocked() const { return m_bitRate == 0 || m_bitRate == m_bus->m_bitRate; }
+
+void CVirtualCanNode::PushLocked(ECanEntryKind kind, const VirtualCanFrame* frame, bool echo) {
+  if (m_queue.size() >= m_capacity) {
+    ++m_overruns;
+    return;
+  }
+  VirtualCanEntry entry;
+  entry.kind = kind;
+  entry.echo = echo ? 1 : 0;
+  entry.state = StateLocked();
+  entry.txErrors = static_cast<uint16_t>(m_txErrors);
+  entry.rxErrors = static_cast<uint16_t>(m_rxErrors);
+  entry.overruns = m_overruns;
+  if (frame)
+    entry.frame = *frame;
+  else
+    entry.frame.time = GetTickCount();
+  m_queue.push_back(entry);
+  UpdateSignalLocked();
+  if (m_notify && m_queue.size() >= m_notifyLevel) m_notify->Set();
+}
+
+void CVirtualCanNode::UpdateSignalLocked() {
+  if (m_queue.size() >= m_signalLevel)
+    m_signal.Set();
+  else
+    m_signal.Reset();
+}
+
+HANDLE OpenVirtualCanNode(const std::string& busName, const std::string& nodeName,
+                          const VirtualCanNodeOptions& options) {
+  auto bus = CVirtualCanBus::Get(busName);
+  if (!bus) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return RegisterHandle(bus->Attach(nodeName, options));
+}
+
+}  // namespace host
