@@ -370,6 +370,77 @@ TEST_F(MfcTest, TreeSliderAndProgressControlsKeepTheirState) {
   dialog.DestroyWindow();
 }
 
+// A window that records the scroll notifications of its controls.
+class CScrollParent : public CFrameWnd {
+ public:
+  void OnVScroll(UINT code, UINT, CScrollBar* bar) override {
+    m_codes.push_back(static_cast<int>(code));
+    m_bar = bar;
+  }
+  void OnHScroll(UINT code, UINT, CScrollBar*) override { m_codes.push_back(100 + static_cast<int>(code)); }
+  std::vector<int> m_codes;
+  CScrollBar* m_bar = nullptr;
+};
+
+TEST_F(MfcTest, ScrollBarsAndTrackbarsNotifyTheirParent) {
+  CScrollParent parent;
+  parent.m_bAutoDelete = false;
+  ASSERT_TRUE(parent.Create(nullptr, "Scroll", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 120)));
+  CScrollBar bar;
+  ASSERT_TRUE(bar.Create(WS_VISIBLE | SBS_VERT, CRect(180, 0, 196, 100), &parent, 80));
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 95, 0};
+  bar.SetScrollInfo(&si);
+  EXPECT_EQ(bar.GetScrollPos(), 90);  // the last position shows the last page
+  bar.SetScrollPos(-5);
+  EXPECT_EQ(bar.GetScrollPos(), 0);
+  // A click on the lower arrow and one on the track below the thumb.
+  bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 95));
+  bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 60));
+  EXPECT_EQ(parent.m_codes, (std::vector<int>{SB_LINEDOWN, SB_ENDSCROLL, SB_PAGEDOWN, SB_ENDSCROLL}));
+  EXPECT_EQ(parent.m_bar, &bar);
+
+  parent.m_codes.clear();
+  CSliderCtrl slider;
+  ASSERT_TRUE(slider.Create(WS_VISIBLE | WS_TABSTOP, CRect(0, 0, 150, 20), &parent, 81));
+  slider.SetRange(0, 50);
+  slider.SetFocus();
+  Tap(VK_RIGHT);
+  Tap(VK_NEXT);
+  host::PumpMessages();
+  EXPECT_EQ(slider.GetPos(), 11);  // a line of 1 and a page of a fifth of the range
+  EXPECT_EQ(parent.m_codes, (std::vector<int>{100 + TB_LINEDOWN, 100 + TB_ENDTRACK, 100 + TB_PAGEDOWN, 100 + TB_ENDTRACK}));
+  parent.DestroyWindow();
+}
+
+TEST_F(MfcTest, AnImageListCutsABitmapIntoImages) {
+  CFrameWnd* frame = new CFrameWnd();
+  ASSERT_TRUE(frame->Create(nullptr, "Images", WS_POPUP | WS_VISIBLE, CRect(0, 0, 60, 40)));
+  CClientDC dc(frame);
+  CBitmap strip;
+  ASSERT_TRUE(strip.CreateCompatibleBitmap(&dc, 48, 16));
+  {
+    CDC memory;
+    memory.CreateCompatibleDC(&dc);
+    CBitmap* old = memory.SelectObject(&strip);
+    memory.FillSolidRect(0, 0, 48, 16, RGB(255, 0, 255));  // the mask colour
+    memory.FillSolidRect(20, 4, 8, 8, RGB(0, 0, 200));     // image 1: a blue square
+    memory.SelectObject(old);
+  }
+  CImageList images;
+  ASSERT_TRUE(images.Create(16, 16, ILC_COLOR24 | ILC_MASK, 3, 0));
+  EXPECT_EQ(images.Add(&strip, RGB(255, 0, 255)), 0);
+  EXPECT_EQ(images.GetImageCount(), 3);
+  dc.FillSolidRect(0, 0, 40, 20, RGB(255, 255, 255));
+  EXPECT_TRUE(images.Draw(&dc, 1, CPoint(0, 0), ILD_TRANSPARENT));
+  EXPECT_FALSE(images.Draw(&dc, 3, CPoint(0, 0), ILD_TRANSPARENT));
+  POINT inside{8, 8}, outside{1, 1};
+  ::ClientToScreen(frame->m_hWnd, &inside);
+  ::ClientToScreen(frame->m_hWnd, &outside);
+  EXPECT_EQ(host::GetScreen().GetPixelColour(inside.x, inside.y), RGB(0, 0, 200));
+  EXPECT_EQ(host::GetScreen().GetPixelColour(outside.x, outside.y), RGB(255, 255, 255));
+  frame->DestroyWindow();
+}
+
 // An edit that takes digits only: its handler passes the others' messages on by not calling
 // Default.
 class CDigitEdit : public CEdit {
