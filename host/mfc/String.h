@@ -92,7 +92,7 @@ class CString {
   friend bool operator<=(const CString& a, const CString& b) { return a.m_s <= b.m_s; }
   friend bool operator>=(const CString& a, const CString& b) { return a.m_s >= b.m_s; }
 
-  // Counts are clamped to the string, as MFC does.
+  // Counts are clamped to the string.
   CString Left(int count) const;
   CString Right(int count) const;
   CString Mid(int first) const;
