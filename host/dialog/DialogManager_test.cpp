@@ -335,6 +335,38 @@ TEST_F(DialogTest, TheChildWalkSeesTheStandardClassesInTemplateOrder) {
   DestroyWindow(dlg);
 }
 
+TEST_F(DialogTest, TabRunsThroughTheControlsOfAPageInsideTheDialog) {
+  host::CDialogTemplate outer = FormTemplate();
+  outer.m_controls = {Control("button", IDOK, 5, 60, 50, 14, "OK", WS_TABSTOP | BS_DEFPUSHBUTTON)};
+  HWND dlg = CreateDialogIndirectParam(nullptr, &outer, nullptr, FormProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  host::CDialogTemplate page;
+  page.m_dwStyle = WS_CHILD | WS_VISIBLE | DS_CONTROL;
+  page.m_cx = 100;
+  page.m_cy = 50;
+  page.m_controls = {Control("edit", 31, 5, 5, 60, 12, "", WS_TABSTOP | WS_BORDER),
+                     Control("edit", 32, 5, 20, 60, 12, "", WS_TABSTOP | WS_BORDER)};
+  HWND child = CreateDialogIndirectParam(nullptr, &page, dlg, nullptr, 0);
+  ASSERT_NE(child, nullptr);
+  EXPECT_TRUE(GetWindowLong(child, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+  SetFocus(GetDlgItem(dlg, IDOK));
+  std::vector<int> order;
+  for (int i = 0; i < 3; ++i) {
+    MSG msg{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    EXPECT_TRUE(IsDialogMessage(dlg, &msg));
+    order.push_back(FocusId());
+  }
+  EXPECT_EQ(order, (std::vector<int>{31, 32, IDOK}));
+  // Esc in the page's edit is the outer dialog's Cancel.
+  SetFocus(GetDlgItem(child, 32));
+  MSG esc{GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+  EXPECT_TRUE(IsDialogMessage(dlg, &esc));
+  INT_PTR result = 0;
+  EXPECT_TRUE(host::IsDialogEnded(dlg, &result));
+  EXPECT_EQ(result, IDCANCEL);
+  DestroyWindow(dlg);
+}
+
 TEST_F(DialogTest, BadTemplatesFailWithAnError) {
   host::CDialogTemplate t = FormTemplate();
   t.m_controls.push_back(Control("customlist", 5, 0, 0, 10, 10, "", 0));
