@@ -4,6 +4,7 @@
 
 #include "SharedLib/platform/ControlBox.h"
 #include "host/gdi/SysColor.h"
+#include "host/mfc/GdiObject.h"
 #include "host/user/WinUser.h"
 
 namespace {
@@ -104,4 +105,10 @@ void BuildFontTable(std::vector<std::pair<UINT, int>>* table) {
   if (fonts)
     for (int i = 0; i < 40; ++i) table->emplace_back(fonts[i], i);
   table->emplace_back(kFinalFont, 40);
+}
+
+bool LoadImageList(CImageList* imageList, UINT bitmapId, int imageWidth, int grow, COLORREF mask, UINT) {
+  if (!imageList) return false;
+  imageList->DeleteImageList();
+  return imageList->Create(bitmapId, imageWidth, grow, mask) != FALSE;
 }

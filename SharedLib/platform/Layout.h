@@ -7,6 +7,8 @@
 
 #include "host/gdi/GdiTypes.h"
 
+class CImageList;
+
 // One row of metrics per control box type.
 struct ControlBoxLayout {
   LONG m_lType;  // 0: any other type
@@ -64,3 +66,9 @@ void FitDialogRect(RECT* rect);
 
 // Appends the fitted type's 40 fonts (string resource id, index 0 to 39), then (20108, 40).
 void BuildFontTable(std::vector<std::pair<UINT, int>>* table);
+
+// Loads bitmap resource `bitmapId` of the current resource module as images `imageWidth` wide,
+// the mask colour transparent, and attaches them to the image list (whatever it held before is
+// released). `flags` are the loader's flags and change nothing here. False, with the image list
+// left empty, when the bitmap is missing.
+bool LoadImageList(CImageList* imageList, UINT bitmapId, int imageWidth, int grow, COLORREF mask, UINT flags);

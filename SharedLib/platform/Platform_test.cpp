@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/kernel/Process.h"
+#include "host/mfc/GdiObject.h"
 
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
@@ -390,3 +391,11 @@ TEST(Platform, KeyPressesRetrievedOnTheHookedThreadClick) {
 }
 
 }  // namespace
+
+TEST(Layout, LoadImageListOfAMissingBitmapLeavesTheListEmpty) {
+  CImageList list;
+  ASSERT_TRUE(list.Create(16, 16, ILC_COLOR24, 1, 1));
+  EXPECT_FALSE(LoadImageList(&list, 987654, 16, 4, RGB(255, 0, 255), 0));
+  EXPECT_EQ(list.GetSafeHandle(), nullptr) << "the earlier list was released";
+  EXPECT_FALSE(LoadImageList(nullptr, 987654, 16, 4, RGB(255, 0, 255), 0));
+}

@@ -12,7 +12,6 @@
 #include "host/user/WinUser.h"
 
 // Pointer-sized signed integer (WinTypes.h has the unsigned one and LONG_PTR).
-using INT_PTR = LONG_PTR;
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
 constexpr DWORD DS_ABSALIGN = 0x0001;
