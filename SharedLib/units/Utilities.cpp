@@ -8,9 +8,12 @@
 #include <numbers>
 #include <type_traits>
 
+#include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/platform/ResourceString.h"
+#include "host/dialog/DialogManager.h"
 #include "host/kernel/Memory.h"
+#include "host/kernel/Thread.h"
 #include "host/kernel/Tick.h"
 
 namespace {
@@ -312,6 +315,39 @@ std::string FormatSystemMessage(const std::string& text, const std::vector<std::
     }
   }
   return out;
+}
+
+namespace {
+
+thread_local HHOOK t_hMessageBoxFontHook = nullptr;
+
+LRESULT MessageBoxFontHook(int code, WPARAM wParam, LPARAM lParam) {
+  HHOOK hook = t_hMessageBoxFontHook;
+  if (code != HCBT_ACTIVATE || !hook) return CallNextHookEx(hook, code, wParam, lParam);
+  HWND box = reinterpret_cast<HWND>(wParam);
+  if (HFONT font = GetFontSlot(40)) {
+    SendMessage(box, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      SendMessage(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+  if (HWND yes = GetDlgItem(box, IDYES)) SetWindowText(yes, LoadResourceString(20082).c_str());
+  if (HWND no = GetDlgItem(box, IDNO)) SetWindowText(no, LoadResourceString(20083).c_str());
+  t_hMessageBoxFontHook = nullptr;
+  LRESULT result = CallNextHookEx(hook, code, wParam, lParam);
+  UnhookWindowsHookEx(hook);
+  return result;
+}
+
+}  // namespace
+
+int MessageBoxWithFont(HWND owner, const char* text, const char* caption, UINT style) {
+  t_hMessageBoxFontHook = SetWindowsHookEx(WH_CBT, MessageBoxFontHook, nullptr, GetCurrentThreadId());
+  const int pressed = MessageBox(owner, text, caption, style);
+  if (HHOOK hook = t_hMessageBoxFontHook) {  // the box never activated
+    t_hMessageBoxFontHook = nullptr;
+    UnhookWindowsHookEx(hook);
+  }
+  return pressed;
 }
 
 ULONGLONG GetAvailableVirtualMemory() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/win/WinTypes.h"
+#include "host/user/WinUser.h"
 
 // ---- Numbers from text -------------------------------------------------------------------------
 
@@ -53,6 +54,11 @@ std::string FormatString3(const std::string& text, const std::string& a1, const 
 std::string FormatSystemMessage(const std::string& text, const std::vector<std::string>& arguments);
 // The same for the string resource `id`.
 std::string FormatMessageFromResource(UINT id, const std::vector<std::string>& arguments);
+// The system message box with the program's fonts and texts: for the one box, a hook on the
+// calling thread gives the box and each of its child windows font slot 40 and the Yes and No
+// buttons the texts of string resources 20082 and 20083, then removes itself. The button
+// pressed, as MessageBox returns it.
+int MessageBoxWithFont(HWND owner, const char* text, const char* caption, UINT style);
 // Bytes of the process's address space not yet mapped.
 ULONGLONG GetAvailableVirtualMemory();
 // Copy until the end of the text or `size` characters (size - 1 with terminate, which then

@@ -1,6 +1,10 @@
 #include "SharedLib/units/Utilities.h"
 
 #include <gtest/gtest.h>
+#include "host/dialog/DialogManager.h"
+#include "host/kernel/Thread.h"
+#include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/bitmap/Fonts.h"
 
 #include <cmath>
 #include <numbers>
@@ -141,4 +145,34 @@ TEST(Utilities, SystemMessagePlaceholders) {
   };
   for (const Case& c : cases) EXPECT_EQ(FormatSystemMessage(c.text, arguments), c.expected) << c.text;
   EXPECT_GT(GetAvailableVirtualMemory(), 0u);
+}
+
+// A second CBT hook, called after the toolkit's, sees the box as the toolkit left it and ends it.
+HHOOK g_observer = nullptr;
+HFONT g_seenFont = nullptr;
+std::string g_seenYes, g_seenNo;
+
+LRESULT ObserveMessageBox(int code, WPARAM wParam, LPARAM lParam) {
+  HWND box = reinterpret_cast<HWND>(wParam);
+  if (code == HCBT_ACTIVATE && box) {  // not the activation of nothing as the box goes
+    char text[128] = {};
+    GetWindowText(GetDlgItem(box, IDYES), text, sizeof text);
+    g_seenYes = text;
+    GetWindowText(GetDlgItem(box, IDNO), text, sizeof text);
+    g_seenNo = text;
+    g_seenFont = reinterpret_cast<HFONT>(SendMessage(GetDlgItem(box, IDNO), WM_GETFONT, 0, 0));
+    PostMessage(box, WM_COMMAND, IDNO, 0);
+  }
+  return CallNextHookEx(g_observer, code, wParam, lParam);
+}
+
+TEST(Utilities, MessageBoxWithFontGivesTheBoxTheProgramsFontAndButtonTexts) {
+  ASSERT_TRUE(CreateFontFromSpec(40, "Tahoma:11:0:0:0"));
+  g_observer = SetWindowsHookEx(WH_CBT, ObserveMessageBox, nullptr, GetCurrentThreadId());
+  EXPECT_EQ(MessageBoxWithFont(nullptr, "Delete the design?", "Designs", MB_YESNO), IDNO);
+  UnhookWindowsHookEx(g_observer);
+  EXPECT_EQ(g_seenFont, GetFontSlot(40));
+  EXPECT_EQ(g_seenYes, LoadResourceString(20082));
+  EXPECT_EQ(g_seenNo, LoadResourceString(20083));
+  DeleteFontSlots();
 }
