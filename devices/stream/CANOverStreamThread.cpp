@@ -104,6 +104,11 @@ void CCANOverStreamThread::SendPass() {
       m_txQueue.pop_front();
     }
     ResetEvent(m_hTransmitEvent);
+  } else {
+    // Reset before the step drains the queue, so a frame queued meanwhile is still taken and a
+    // step that sends nothing (link down) does not leave the event set to spin on.
+    std::lock_guard<CCriticalSection> guard(m_txLock);
+    ResetEvent(m_hTransmitEvent);
   }
   TransmitStep();
 }
