@@ -9,8 +9,7 @@
 
 namespace testing_can {
 
-namespace {
-std::string DriverFolder() {
+std::string CCanAdapterTest::DriverFolder() {
 #ifdef QUENRIX_CAN_DRIVER_DIR
   return QUENRIX_CAN_DRIVER_DIR;
 #else
@@ -20,7 +19,6 @@ std::string DriverFolder() {
   return (exe.parent_path().parent_path() / "lib").string();
 #endif
 }
-}  // namespace
 
 void CCanAdapterTest::SetUp() {
   const std::string folder = DriverFolder();

@@ -16,6 +16,10 @@
 namespace testing_can {
 
 class CCanAdapterTest : public ::testing::Test {
+ public:
+  // Where the driver libraries are built.
+  static std::string DriverFolder();
+
  protected:
   void SetUp() override;
   void TearDown() override;
