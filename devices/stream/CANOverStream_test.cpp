@@ -311,14 +311,15 @@ TEST_F(StreamPortTest, TcpWithoutGatewayOrFromAnUnlistedPeerStaysBusOffAndRefuse
   EXPECT_FALSE(m_trace.Contains("CANoverIP: Connected to server"));
 }
 
-TEST_F(StreamPortTest, TcpGatewayWithAnotherScrambleTableDeliversNothingWrong) {
+TEST_F(StreamPortTest, TcpByHostNameWithAScrambleTableFromTheSettings) {
   HW::CScrambleTable other;
   ASSERT_TRUE(other.FromText(std::string(896, 'F')));
   auto gateway = testing_can::CCanStreamGateway::ListenTcp(m_strBus, other);
-  CStreamPortConfig config = CStreamPortConfig::Tcp("127.0.0.1", gateway->GetTcpPort());
+  CStreamPortConfig config = CStreamPortConfig::Tcp("localhost", gateway->GetTcpPort());
   config.scrambleTable = other;
   CCANOverStreamPort port(0, config);
   port.Open();
+  EXPECT_TRUE(m_trace.Contains("CANoverIP: Server is 127.0.0.1:" + std::to_string(gateway->GetTcpPort())));
   ASSERT_TRUE(WaitUntil([&] { return !IsBusOff(port); }));
   ExpectBusToPort(port, MakeFrame(0x18FEF100, true, {1, 2, 3, 4}));
   ExpectPortToBus(port, MakeFrame(0x123, false, {5}));
