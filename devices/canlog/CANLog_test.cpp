@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devices/can/CANFrameBuffer.h"
@@ -213,6 +215,24 @@ TEST_F(CANLogTest, AFailedWriteKeepsTheFramesForAnotherTry) {
   CCANLogReader reader;
   ASSERT_TRUE(reader.Open(Path("Log.can")));
   EXPECT_EQ(ReadAll(reader).size(), 2u);
+}
+
+TEST_F(CANLogTest, WritingWhileTheRouterResizesTheRingReadsAWholeLog) {
+  CCANFrameBuffer buffer(256);
+  std::atomic<bool> stop{false};
+  std::thread resizer([&] {
+    for (size_t round = 0; !stop; ++round) buffer.SetCapacity(round % 2 ? 256 : 16);
+  });
+  for (int write = 0; write < 50; ++write) {
+    for (uint8_t i = 0; i < 64; ++i) buffer.Record(0, Frame(0x0CFF0028, {i}), false);
+    if (!buffer.WriteLog(Path("Log.can"))) continue;  // the ring may have just been emptied
+    CCANLogReader reader;
+    ASSERT_TRUE(reader.Open(Path("Log.can")));
+    ReadAll(reader);
+    EXPECT_EQ(reader.GetError(), "");
+  }
+  stop = true;
+  resizer.join();
 }
 
 TEST_F(CANLogTest, ReaderTakesHeaderlessLayoutsAndRefusesTruncatedOrMalformedFiles) {

@@ -351,3 +351,30 @@ TEST_F(StreamPortTest, SerialPortNumberMinusOneNeverOpens) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StreamPortTest, ReceiveQueueIsBoundedWhenNobodyReads) {
+  auto gateway = testing_can::CCanStreamGateway::ListenTcp(m_strBus);
+  CCANOverStreamPort port(0, CStreamPortConfig::Tcp("127.0.0.1", gateway->GetTcpPort()));
+  port.Open();
+  ASSERT_TRUE(WaitUntil([&] { return !IsBusOff(port) && gateway->IsConnected(); }));
+  const size_t sent = HW::CCANOverStreamThread::kQueueCapacity + 100;
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < sent; ++i) {
+    const std::vector<uint8_t> record = Encode(MakeFrame(static_cast<uint32_t>(0x18FF0000 + i), true, {1}));
+    bytes.insert(bytes.end(), record.begin(), record.end());
+  }
+  gateway->Inject(bytes);
+  CCANPortStatus status;
+  ASSERT_TRUE(WaitUntil([&] { return port.GetStatus(status) && status.rxLost == 100; })) << status.rxLost;
+  EXPECT_EQ(port.GetThread()->GetReceiveCount(), HW::CCANOverStreamThread::kQueueCapacity);
+  EXPECT_TRUE(m_trace.Contains("CAN over stream: receive queue full, frames dropped"));
+  // The oldest frames are the ones kept.
+  CCANFrame first;
+  unsigned count = 0;
+  ASSERT_TRUE(port.Receive(&first, 1, &count));
+  EXPECT_EQ(first.id, 0x18FF0000u);
+}
+
+}  // namespace
