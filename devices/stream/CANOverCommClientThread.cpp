@@ -35,10 +35,17 @@ void CCommReaderThread::ThreadBody() {
       uint8_t buffer[kStreamRecordSize];
       DWORD read = 0;
       // The port's time-outs end this read after about 22 ms.
-      if (!ReadFile(m_hPort, buffer, sizeof buffer, &read, nullptr) || read == 0) {
-        WaitForSingleObject(GetStopEvent(), 20);  // a port in error fails at once: do not spin
-        continue;
+      if (!ReadFile(m_hPort, buffer, sizeof buffer, &read, nullptr)) {
+        // The device went away: tell the stream thread, which reopens the link.
+        {
+          std::lock_guard<CCriticalSection> guard(m_lock);
+          m_bFailed = true;
+        }
+        SetEvent(m_hDataReady);
+        WaitForSingleObject(GetStopEvent(), INFINITE);
+        break;
       }
+      if (read == 0) continue;
       std::lock_guard<CCriticalSection> guard(m_lock);
       std::memcpy(m_abBuffer, buffer, read);
       m_nPending = read;
@@ -49,14 +56,16 @@ void CCommReaderThread::ThreadBody() {
   }
 }
 
-size_t CCommReaderThread::TakePending(uint8_t* buffer, size_t space) {
+int CCommReaderThread::TakePending(uint8_t* buffer, size_t space) {
   std::lock_guard<CCriticalSection> guard(m_lock);
+  if (m_bFailed) return 0;
   const size_t count = m_nPending;
+  if (count == 0) return -1;
   if (space < count) return 0;
   std::memcpy(buffer, m_abBuffer, count);
   m_nPending = 0;
   SetEvent(m_hConsumed);
-  return count;
+  return static_cast<int>(count);
 }
 
 CCANOverComm_ClientThread::CCANOverComm_ClientThread(int comPort, DWORD baudRate, const CScrambleTable& table)
@@ -136,8 +145,7 @@ bool CCANOverComm_ClientThread::CloseTransport() {
 
 int CCANOverComm_ClientThread::ReadTransport(uint8_t* buffer, size_t space) {
   if (!m_pReader) return 0;
-  const size_t taken = m_pReader->TakePending(buffer, space);
-  return taken == 0 ? -1 : static_cast<int>(taken);
+  return m_pReader->TakePending(buffer, space);
 }
 
 size_t CCANOverComm_ClientThread::WriteTransport(const uint8_t* bytes, size_t count) {

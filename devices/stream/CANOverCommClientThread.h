@@ -18,8 +18,9 @@ class CCommReaderThread : public CThreadedModule {
   DWORD GetThreadNumber() const override { return 27; }
   void ThreadBody() override;
 
-  // Moves the pending bytes out; 0 when `space` cannot take them all (then nothing is moved).
-  size_t TakePending(uint8_t* buffer, size_t space);
+  // Moves the pending bytes out and returns their number; -1 when nothing is pending; 0 when the
+  // port failed (a device that went away) or `space` cannot take them all.
+  int TakePending(uint8_t* buffer, size_t space);
 
  private:
   HANDLE m_hPort;
@@ -28,6 +29,7 @@ class CCommReaderThread : public CThreadedModule {
   CCriticalSection m_lock;
   uint8_t m_abBuffer[kStreamRecordSize] = {};
   size_t m_nPending = 0;
+  bool m_bFailed = false;  // a read failed outright (not a time-out): the link is gone
 };
 
 class CCANOverComm_ClientThread : public CCANOverStreamThread {

@@ -325,7 +325,7 @@ TEST_F(StreamPortTest, TcpByHostNameWithAScrambleTableFromTheSettings) {
   ExpectPortToBus(port, MakeFrame(0x123, false, {5}));
 }
 
-TEST_F(StreamPortTest, SerialLineCarriesBothWaysAndResyncs) {
+TEST_F(StreamPortTest, SerialLineCarriesBothWaysResyncsAndReopensAfterTheDeviceGoes) {
   constexpr int kCom = 41;
   auto gateway = testing_can::CCanStreamGateway::OpenPty(m_strBus, kCom);
   ASSERT_TRUE(gateway);
@@ -340,6 +340,13 @@ TEST_F(StreamPortTest, SerialLineCarriesBothWaysAndResyncs) {
   ExpectPortToBus(port, MakeFrame(0x20, false, {}));
   gateway->Inject(std::vector<uint8_t>(25, 0x01));
   ExpectBusToPort(port, MakeFrame(0x18EEFF28, true, {1, 2, 3, 4, 5, 6, 7, 8}));
+
+  // The device goes away and another takes its place: the port notices and reopens the line.
+  gateway->DropConnection();
+  ASSERT_TRUE(WaitUntil([&] { return m_trace.Contains("CANoverIP: Transport failed"); }));
+  ASSERT_TRUE(WaitUntil([&] { return m_trace.Count("CAN over Comm opened on port COM41") == 2 && !IsBusOff(port); }));
+  ExpectBusToPort(port, MakeFrame(0x18FF0128, true, {7}));
+  ExpectPortToBus(port, MakeFrame(0x18FF0228, true, {8}));
   EXPECT_TRUE(port.Close());
 }
 

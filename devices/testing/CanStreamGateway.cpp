@@ -141,6 +141,14 @@ void CCanStreamGateway::Pump() {
       }
     }
   }
+  if (drop && m_nMaster >= 0) {
+    close(m_nMaster);
+    m_nMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_nMaster >= 0 && grantpt(m_nMaster) == 0 && unlockpt(m_nMaster) == 0)
+      host::SetSerialPortDevice(m_nComPort, ptsname(m_nMaster));
+    m_decoder.Reset();
+    ++m_nConnections;
+  }
   if (!inject.empty()) WritePeer(inject.data(), inject.size());
 
   // Stream to bus.

@@ -33,7 +33,8 @@ class CCanStreamGateway {
   bool IsConnected() const { return m_bConnected.load(); }
   // Bytes written to the stream peer as they are, before anything else still to come.
   void Inject(const std::vector<uint8_t>& bytes);
-  // Closes the current TCP connection; the listener keeps accepting.
+  // Closes the current TCP connection (the listener keeps accepting), or the pseudo-terminal (a
+  // serial device unplugged; a new one is mapped to the same COM port at once).
   void DropConnection();
   // Frames the gateway decoded from the stream (and put on the bus).
   int GetFramesFromStream() const { return m_nFromStream.load(); }
