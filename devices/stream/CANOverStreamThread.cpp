@@ -152,6 +152,7 @@ void CCANOverStreamThread::Reconnect() {
     m_rxQueue.clear();
     m_txQueue.clear();
     m_decoder.Reset();
+    ResetEvent(m_hReceiveEvent);  // nothing waits any more: the reader must not keep waking
   }
   if (!OpenTransport()) return;
   m_bDisconnected.store(false);
