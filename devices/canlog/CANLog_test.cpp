@@ -370,7 +370,9 @@ TEST_F(CANLogTest, TextLogWeWriteReadsBackHereAndInAnIndependentAscReader) {
     EXPECT_EQ(back[i].length, records[i].length);
   }
 
-  if (std::system("python3 -c 'import can' >/dev/null 2>&1") != 0)
+  // Debian's interpreter, where python3-can installs, even when another python3 comes first on PATH.
+  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  if (std::system((python + " -c 'import can' >/dev/null 2>&1").c_str()) != 0)
     GTEST_SKIP() << "python3 with the can package is not installed: the independent ASC reader check is skipped";
   const std::string script = HostPath("read.py"), out = HostPath("read.txt");
   std::ofstream(script) << "import sys, can\n"
@@ -378,7 +380,7 @@ TEST_F(CANLogTest, TextLogWeWriteReadsBackHereAndInAnIndependentAscReader) {
                            "    for m in can.ASCReader(sys.argv[1]):\n"
                            "        out.write('%d %X %d %s %s\\n' % (round(m.timestamp * 1000), m.arbitration_id, m.dlc,\n"
                            "                  'Rx' if m.is_rx else 'Tx', bytes(m.data).hex()))\n";
-  ASSERT_EQ(std::system(("python3 '" + script + "' '" + HostPath("log.asc") + "' '" + out + "'").c_str()), 0);
+  ASSERT_EQ(std::system((python + " '" + script + "' '" + HostPath("log.asc") + "' '" + out + "'").c_str()), 0);
   std::ifstream in(out);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
