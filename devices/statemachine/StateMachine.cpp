@@ -71,7 +71,7 @@ void ST_Source::Subscribe(int kind, ST_Subscription* node) {
   if (m_pUpstream) m_pUpstream->Subscribe(kind, node);
 }
 
-int ST_Source::Control(const ST_Record& record) { return m_pUpstream ? m_pUpstream->Control(record) : -1; }
+int ST_Source::Control(ST_Record& record) { return m_pUpstream ? m_pUpstream->Control(record) : -1; }
 
 unsigned ST_State::Start(int64_t, ST_State* parent, ST_Source* source) {
   Store(parent, source);

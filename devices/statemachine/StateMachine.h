@@ -172,7 +172,7 @@ class ST_Source {
   virtual ~ST_Source() = default;
   virtual void Subscribe(int kind, ST_Subscription* node);
   // 0 done, negative failed.
-  virtual int Control(const ST_Record& record);
+  virtual int Control(ST_Record& record);
   void SetUpstream(ST_Source* upstream) { m_pUpstream = upstream; }
   ST_Source* GetUpstream() const { return m_pUpstream; }
 

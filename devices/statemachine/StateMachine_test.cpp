@@ -23,7 +23,7 @@ class TestSource : public ST_Source {
     else if (kind == kListCanFrames) frames.Subscribe(kind, node);
     else ST_Source::Subscribe(kind, node);
   }
-  int Control(const ST_Record& record) override {
+  int Control(ST_Record& record) override {
     requests.push_back(record.kind);
     return ST_Source::Control(record);
   }
@@ -178,7 +178,7 @@ class PolledState : public ST_State2<ST_TickSub, BB_GlobalRef<kControlJ1939Versi
 TEST(StateMachineSource, GlobalReferenceTakenAtStartReleasedAtStop) {
   struct RefSource : ST_Source {
     std::vector<int> flags;
-    int Control(const ST_Record& r) override {
+    int Control(ST_Record& r) override {
       if (r.kind == kControlJ1939VersionPoll) flags.push_back(static_cast<const BB_GlobalRefRecord&>(r).acquire);
       return 0;
     }
