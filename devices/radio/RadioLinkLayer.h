@@ -27,6 +27,19 @@ struct BB_QYXMessage : ST_Record {
   uint32_t dataLength = 0;
 };
 
+struct BB_QYXMessageHandler {
+  virtual unsigned HandleQYXMessage(const BB_QYXMessage& message) = 0;
+
+ protected:
+  ~BB_QYXMessageHandler() = default;
+};
+class BB_QYXMessageSub : public ST_StateSub<BB_QYXMessageHandler, kListSiteMessages> {
+ public:
+  unsigned Handle(int64_t, const ST_Record* r) override {
+    return r ? m_pHandler->HandleQYXMessage(*static_cast<const BB_QYXMessage*>(r)) : 0;
+  }
+};
+
 // Header (5 bytes), options, data. Options go out with bit 0 set on all but the last.
 std::vector<uint8_t> EncodeQYXMessage(const BB_QYXMessage& message);
 // False when the bytes are shorter than the header or than its length field says.
