@@ -1,6 +1,7 @@
 #include "devices/radio/CirronetConfiguration.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "SharedLib/log/Trace.h"
@@ -333,4 +334,57 @@ void BB_DirectCirronetConfiguringState::SetRate(int rate) {
   m_find.SetTarget(rate);
   m_boxRate.SetRate(rate);
   m_sd.Set(Command("sd", ModuleRateCode(rate)), Hex(ModuleRateCode(rate)));
+}
+
+unsigned BB_WaitForChannelControl::Start(int64_t now, ST_State* parent, ST_Source* source) {
+  ST_State::Start(now, parent, source);
+  m_iPolls = 0;
+  m_iZeros = 0;
+  m_query.Start(now, this, source);
+  return 0;
+}
+
+void BB_WaitForChannelControl::Stop(int64_t now) {
+  if (m_query.IsActive()) m_query.Stop(now);
+  if (m_sleep.IsActive()) m_sleep.Stop(now);
+  if (m_iPolls > 14) m_onLong(false);
+  ST_State::Stop(now);
+}
+
+void BB_WaitForChannelControl::OnEvent(int64_t now, ST_State* from, unsigned event) {
+  if (from) from->Stop(now);
+  if (event != kEventDone) {
+    Finish(now, event);
+    return;
+  }
+  if (from == &m_sleep) {
+    m_query.Start(now, this, GetSource());
+    return;
+  }
+  if (++m_iPolls == 15) m_onLong(true);
+  // The reading follows the four-character echo; a buffer holding no more counts as non-zero.
+  const std::string& buffer = m_query.Operation().GetBuffer();
+  const unsigned long value = buffer.size() <= 4 ? 1 : std::strtoul(buffer.c_str() + 4, nullptr, 16);
+  if (value == 0) {
+    if (++m_iZeros >= 10) {
+      Finish(now, kEventDone);
+      return;
+    }
+  } else {
+    m_iZeros = 0;
+  }
+  m_sleep.Start(now, this, GetSource());
+}
+
+BB_DirectCirronetSetNetworkState::BB_DirectCirronetSetNetworkState() {
+  for (ST_State* s : std::initializer_list<ST_State*>{&m_getInto, &m_wb, &m_wn, &m_wl}) Append(s);
+}
+
+void BB_DirectCirronetSetNetworkState::SetNetwork(int network, int second) {
+  m_wn.Operation().Set(Command("wn", network), Hex(network));
+  m_wl.Operation().Set(Command("wl", second), Hex(second));
+}
+
+BB_DirectCirronetWaitForChannelControl::BB_DirectCirronetWaitForChannelControl() {
+  for (ST_State* s : std::initializer_list<ST_State*>{&m_wait, &m_wb, &m_configLow}) Append(s);
 }

@@ -138,6 +138,36 @@ class BB_CirronetSetParameterWithRetries : public BB_CirronetRetry {
   BB_CirronetSetParameter m_set;
 };
 
+class BB_CirronetGetParameterWithRetries : public BB_CirronetRetry {
+ public:
+  explicit BB_CirronetGetParameterWithRetries(std::string command)
+      : BB_CirronetRetry(m_get), m_get(std::move(command)) {}
+  BB_CirronetGetParameter& Operation() { return m_get; }
+
+ private:
+  BB_CirronetGetParameter m_get;
+};
+
+// Polls the channel-control query every 100 ms until ten readings in a row are zero. The
+// delegate hears true once polling has gone on for 15 polls, and false at Stop after that.
+class BB_WaitForChannelControl : public ST_State {
+ public:
+  using Long = ST_Delegate<void(bool)>;
+  explicit BB_WaitForChannelControl(Long onLong = {}) : m_onLong(onLong) {}
+  void SetDelegate(Long onLong) { m_onLong = onLong; }
+  unsigned Start(int64_t now, ST_State* parent, ST_Source* source) override;
+  void Stop(int64_t now) override;
+  void OnEvent(int64_t now, ST_State* from, unsigned event) override;
+  int GetPolls() const { return m_iPolls; }
+
+ private:
+  Long m_onLong;
+  BB_CirronetGetParameterWithRetries m_query{"wr?\r"};
+  ST_SleepState m_sleep{100000};
+  int m_iPolls = 0;
+  int m_iZeros = 0;
+};
+
 // Finds the module's serial rate: the target first, then a fixed chain of rates.
 class BB_DirectCirronetFindCirronetBaudRate : public ST_State {
  public:
@@ -177,4 +207,29 @@ class BB_DirectCirronetConfiguringState : public ST_SequentialStateList {
   BB_CirronetSetParameterWithRetries m_wb{"wb00\r", "00"};
   BB_CirronetSetParameterWithRetries m_wn{"wn1F\r", "1F"};
   BB_CirronetSetParameterWithRetries m_wl{"wl01\r", "01"};
+};
+
+// Rewrites the network settings.
+class BB_DirectCirronetSetNetworkState : public ST_SequentialStateList {
+ public:
+  BB_DirectCirronetSetNetworkState();
+  void SetNetwork(int network, int second);
+
+ private:
+  BB_CirronetGetIntoConfig m_getInto;
+  BB_CirronetSetParameterWithRetries m_wb{"wb00\r", "00"};
+  BB_CirronetSetParameterWithRetries m_wn{"wn1F\r", "1F"};
+  BB_CirronetSetParameterWithRetries m_wl{"wl01\r", "01"};
+};
+
+// Before the radio is used: wait for channel control, then leave configuration.
+class BB_DirectCirronetWaitForChannelControl : public ST_SequentialStateList {
+ public:
+  BB_DirectCirronetWaitForChannelControl();
+  BB_WaitForChannelControl& Wait() { return m_wait; }
+
+ private:
+  BB_WaitForChannelControl m_wait;
+  BB_CirronetSetParameterWithRetries m_wb{"wb01\r", "01"};
+  BB_DirectCirronetSetControlLines m_configLow{-1, 0, 0};
 };

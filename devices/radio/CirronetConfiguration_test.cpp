@@ -19,6 +19,7 @@ class ScriptedModule {
   std::vector<int> boxRates;  // every rate the box was set to
   std::vector<std::string> commands;
   std::string wrongAnswerFor;  // this command gets a wrong answer
+  std::vector<std::string> channelReadings;  // answers to the channel-control query, in turn
   int m_iBoxRate = 0;
 
   void Serve(int64_t now) {
@@ -40,6 +41,9 @@ class ScriptedModule {
         if (text.compare(0, 2, "sd") == 0) m_iModuleRate = RateOfModuleCode(std::stoi(text.substr(2, 2), nullptr, 16));
         std::string answer = text.substr(2, 2);
         if (text == wrongAnswerFor) answer = "EE";
+        if (text == "wr?\r") {
+          answer = m_uReading < channelReadings.size() ? channelReadings[m_uReading++] : "0";
+        }
         Text(now, text + answer + "\r> ");
       }
     }
@@ -58,6 +62,7 @@ class ScriptedModule {
   CRecordingSource& m_box;
   int m_iModuleRate;
   size_t m_carried = 0;
+  size_t m_uReading = 0;
 };
 
 class Parent : public ST_State {
@@ -165,6 +170,26 @@ TEST(CirronetDialogue, FullConfigurationMovesTheModuleToTheTargetRate) {
   const std::vector<std::string> tail(module.commands.end() - 4, module.commands.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"sp02\r", "wb00\r", "wn2A\r", "wl03\r"}));
   EXPECT_NE(std::find(module.commands.begin(), module.commands.end(), "sd03\r"), module.commands.end());
+}
+
+TEST(CirronetDialogue, ChannelControlNeedsTenZeroReadingsInARow) {
+  CTraceLines lines;
+  CRecordingSource box;
+  ScriptedModule module(box, 57600);
+  module.m_iBoxRate = BoxRateCode(57600);
+  module.channelReadings = {"01", "00", "00", "00", "00", "00", "3A", "00", "00", "00", "00",
+                            "00", "00", "00", "00", "00", "00"};  // a non-zero reading restarts the count
+  std::vector<bool> calls;
+  struct Sink {
+    std::vector<bool>* calls;
+    void Call(bool b) { calls->push_back(b); }
+  } sink{&calls};
+  BB_DirectCirronetWaitForChannelControl wait;
+  wait.Wait().SetDelegate(BB_WaitForChannelControl::Long::Bind<Sink, &Sink::Call>(&sink));
+  EXPECT_EQ(RunState(wait, box, module, 20000), unsigned{kEventDone});
+  EXPECT_EQ(wait.Wait().GetPolls(), 17);
+  EXPECT_EQ(calls, (std::vector<bool>{true, false}));  // long wait reported, then its end at Stop
+  EXPECT_EQ(module.commands.back(), "wb01\r");
 }
 
 }  // namespace
