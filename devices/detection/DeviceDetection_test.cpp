@@ -209,6 +209,45 @@ TEST_F(DetectionTest, TracerConfiguredOnItsFramesAndIdleAfterSilence) {
   EXPECT_EQ(tracer.GetHandlerState(), kHandlerConfiguring);  // the version query starts again
 }
 
+TEST_F(DetectionTest, RunningTracerIsReaddressedAndReturnsToIdle) {
+  // What the tracers' side of the bus hears from detection.
+  struct Ear : CCANPortRxClient {
+    std::vector<CCANFrame> heard;
+    void OnFrameReceived(const CCANFrame& f) override { heard.push_back(f); }
+    void OnPortStatus(const CCANPortStatus&) override {}
+  } ear;
+  m_sensors->router->AddClient(&ear);
+  auto frame = [&](std::initializer_list<uint8_t> bytes, uint32_t id = 0x18FFD5FC) {
+    const CCANFrame f = testing_can::MakeFrame(id, bytes);
+    unsigned sent = 0;
+    m_sensors->router->Send(&f, 1, &sent);
+    Run(10);
+  };
+  auto lastCommand = [&]() { return std::vector<uint8_t>(ear.heard.back().data, ear.heard.back().data + ear.heard.back().length); };
+  DH_ZB655Listener& tracer = m_box.Tracer(0);  // instance 1
+  frame({0x01, 0x10, 0x00});  // instance 1, a measurement
+  frame({0x01, 0x03, 0x02, 0x07});  // software-version reply
+  ASSERT_EQ(tracer.GetHandlerState(), kHandlerRunning);
+
+  m_box.Readdress(Now(), 0);
+  EXPECT_EQ(tracer.GetHandlerState(), kHandlerConfiguring);
+  Run(10);
+  EXPECT_EQ(ear.heard.back().id, kZB655CommandId);
+  EXPECT_EQ(lastCommand(), (std::vector<uint8_t>{0x00, 0x04}));  // serial number query
+  frame({0x01, 0x04, 0x34, 0x12});  // instance 1, serial 0x1234
+  EXPECT_EQ(lastCommand(), (std::vector<uint8_t>{0x00, 0x83, 0x34, 0x12, 0x00}));  // member address 0
+  frame({0x01, 0x83});  // acknowledged
+  const uint32_t id8 = 0x1555555Cu * 8;
+  EXPECT_EQ(lastCommand(), (std::vector<uint8_t>{0x00, 0x99, uint8_t(id8), uint8_t(id8 >> 8), uint8_t(id8 >> 16),
+                                                 uint8_t(id8 >> 24)}));  // new message identifier
+  frame({0x00, 0x99}, 0x1555555C);  // acknowledged on the new identifier
+  EXPECT_EQ(tracer.GetHandlerState(), kHandlerIdle);
+  // The tracer now sends as instance 0: that listener picks it up.
+  frame({0x00, 0x10, 0x00}, 0x1555555C);
+  EXPECT_EQ(m_box.Tracer(2).GetHandlerState(), kHandlerConfiguring);
+  m_sensors->router->RemoveClient(&ear);
+}
+
 TEST_F(DetectionTest, LocalNodeRules) {
   // Frames from an address that has not won are dropped except claims and claim requests; the
   // same claim again does not restart settling; nothing is sent without an own address.
