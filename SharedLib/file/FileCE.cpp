@@ -19,6 +19,7 @@ bool CFileCE::OpenFile(const char* fileName, UINT openFlags) {
   HANDLE file = CreateFile(fileName, desired, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   m_hFile = file;
+  m_bWriteFailed = false;
   m_uOpenFlags = openFlags;
   m_strFileName = fileName;
   return true;
@@ -32,5 +33,14 @@ bool CFileCE::Close() {
   if (m_uOpenFlags & (modeWrite | modeReadWrite)) ok = FlushFileBuffers(m_hFile) != FALSE;
   if (!CloseHandle(m_hFile)) ok = false;
   m_hFile = nullptr;
-  return ok;
+  return ok && !m_bWriteFailed;
+}
+
+bool CFileCE::Write(const void* data, UINT size) {
+  DWORD written = 0;
+  if (!m_hFile || !WriteFile(m_hFile, data, size, &written, nullptr) || written != size) {
+    m_bWriteFailed = true;
+    return false;
+  }
+  return true;
 }

@@ -21,9 +21,15 @@ class CFileCE {
   CFileCE& operator=(const CFileCE&) = delete;
 
   virtual bool OpenFile(const char* fileName, UINT openFlags);
-  // Closes the file; false when what was written could not be made to reach the disk. Closing a
-  // file that is not open succeeds.
+  // Closes the file; false when a write failed or what was written could not be made to reach
+  // the disk. Closing a file that is not open succeeds.
   virtual bool Close();
+
+  // Writes all of the data; false (and the file marked failed) when not all of it was written.
+  bool Write(const void* data, UINT size);
+  // For a caller that writes through GetHandle() and saw a write fail.
+  void MarkWriteFailed() { m_bWriteFailed = true; }
+  bool HasWriteFailed() const { return m_bWriteFailed; }
 
   bool IsOpen() const { return m_hFile != nullptr; }
   // The open file's handle, for direct writes that bypass the buffer; null while closed.
@@ -37,5 +43,6 @@ class CFileCE {
  private:
   HANDLE m_hFile = nullptr;
   UINT m_uOpenFlags = 0;
+  bool m_bWriteFailed = false;
   std::string m_strFileName;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // A file whose write opens go through a CFileLock: everything written lands in the working file
 // and reaches the target name only when the file is closed, so a file under its own name is
-// always complete.
+// always complete. A write that failed, or a file that could not be made durable, is never
+// committed: the target keeps its old content.
 
 #include <memory>
 
@@ -14,11 +15,11 @@ class CSafeFile : public CFileCE {
   ~CSafeFile() override;
 
   // Read-write is refused. With create or write, the working file is opened in place of the
-  // target; for reading, the target itself.
+  // target (lock flags as for CFileLock); for reading, the target itself.
   virtual bool OpenSafely(const char* fileName, UINT openFlags, unsigned lockFlags = 0);
 
-  // Closes the file and completes the replacement of the target; false when the data could not
-  // be made durable or the working file could not take the target's name.
+  // Closes the file and puts the new content under the target's name; false, with the target
+  // left as it was, when the open or a write failed or the data could not be made durable.
   bool Close() override;
 
  private:

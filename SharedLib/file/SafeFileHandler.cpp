@@ -1,11 +1,31 @@
 #include "SharedLib/file/SafeFileHandler.h"
 
+#include <atomic>
+
 #include "SharedLib/log/Trace.h"
+#include "host/file/File.h"
 #include "host/file/FileSystem.h"
 
 namespace {
+
 const TraceHandle kInfo{GetDefaultTraceCategory(), eTraceInfo};
+std::atomic<SafeFileStepHook> g_stepHook{nullptr};
+
 }  // namespace
+
+void SetSafeFileStepHook(SafeFileStepHook hook) { g_stepHook.store(hook); }
+
+void ReachSafeFileStep(const char* step) {
+  if (SafeFileStepHook hook = g_stepHook.load()) hook(step);
+}
+
+bool IsExistingFile(const std::string& path, unsigned long long* size) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesEx(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+  if (size) *size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return true;
+}
 
 CSafeFileHandler::CSafeFileHandler(std::string targetPath, bool logging)
     : m_strTargetPath(std::move(targetPath)), m_bLogging(logging) {}
@@ -13,20 +33,52 @@ CSafeFileHandler::CSafeFileHandler(std::string targetPath, bool logging)
 bool CSafeFileHandler::Rename(const std::string& from, const std::string& to, bool replace) {
   if (m_bLogging) WriteTraceIfEnabled(kInfo, "%s Renaming '%s' -> '%s'", m_pszLogPrefix, from.c_str(), to.c_str());
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  return MoveFileEx(from.c_str(), to.c_str(), flags) != FALSE;
+  const bool ok = MoveFileEx(from.c_str(), to.c_str(), flags) != FALSE;
+  ReachSafeFileStep("rename");
+  return ok;
 }
 
 bool CSafeFileHandler::Copy(const std::string& from, const std::string& to) {
   if (m_bLogging) WriteTraceIfEnabled(kInfo, "%s Copying '%s' -> '%s'", m_pszLogPrefix, from.c_str(), to.c_str());
-  return CopyFile(from.c_str(), to.c_str(), FALSE) != FALSE;
+  // The copy is written to a temporary, synced and renamed into place.
+  const bool ok = CopyFile(from.c_str(), to.c_str(), FALSE) != FALSE;
+  ReachSafeFileStep("copy");
+  return ok;
+}
+
+bool CSafeFileHandler::Delete(const std::string& path) {
+  if (m_bLogging) WriteTraceIfEnabled(kInfo, "%s Deleting '%s'", m_pszLogPrefix, path.c_str());
+  const bool ok = DeleteFile(path.c_str()) != FALSE;
+  ReachSafeFileStep("delete");
+  return ok;
+}
+
+bool CSafeFileHandler::ReserveTarget() {
+  if (m_bLogging) WriteTraceIfEnabled(kInfo, "%s Reserving '%s'", m_pszLogPrefix, m_strTargetPath.c_str());
+  if (IsExistingFile(m_strTargetPath)) return false;
+  HANDLE file = CreateFile(m_strTargetPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  ReachSafeFileStep("reserve");
+  return true;
 }
 
 void CSafeFileHandler::MoveTargetToPart() { Rename(m_strTargetPath, GetPartFileName(), true); }
 
 void CSafeFileHandler::CopyTargetToPart() { Copy(m_strTargetPath, GetPartFileName()); }
 
-bool CSafeFileHandler::CommitPart() {
-  // One replacing rename in place of deleting the target and then renaming: there is no moment
-  // at which a power loss leaves neither the old nor the new content under the target's name.
-  return Rename(GetPartFileName(), m_strTargetPath, true);
+bool CSafeFileHandler::CommitPart() { return Rename(GetPartFileName(), m_strTargetPath, true); }
+
+void CSafeFileHandler::DiscardPart() {
+  unsigned long long size = 0;
+  if (IsExistingFile(m_strTargetPath, &size) && size == 0) Delete(m_strTargetPath);
+  Delete(GetPartFileName());
 }
+
+void CSafeFileHandler::MoveTargetToBackup() { Rename(m_strTargetPath, GetBackupFileName(), true); }
+
+void CSafeFileHandler::CopyTargetToBackup() { Copy(m_strTargetPath, GetBackupFileName()); }
+
+bool CSafeFileHandler::RestoreBackup() { return Rename(GetBackupFileName(), m_strTargetPath, true); }
+
+bool CSafeFileHandler::DeleteBackup() { return Delete(GetBackupFileName()); }

@@ -1,32 +1,54 @@
 #include "SharedLib/file/SafeFile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "SharedLib/file/FileSystemTidier.h"
+#include "SharedLib/file/SafeAppendFile.h"
 #include "host/file/File.h"
 #include "host/file/testing/TempRoot.h"
 
-class SafeFileTest : public host::testing::CTempRootTest {};
-
-TEST_F(SafeFileTest, AWriteReachesTheTargetNameOnlyWhenClosed) {
-  WriteHost("settings.xml", "old");
-  {
+class SafeFileTest : public host::testing::CTempRootTest {
+ protected:
+  static bool WriteThrough(const char* path, const std::string& content, unsigned lockFlags = 0) {
     CSafeFile file(4096);
-    ASSERT_TRUE(file.OpenSafely("\\settings.xml", CFileCE::modeCreate | CFileCE::modeWrite));
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(file.GetHandle(), "new content", 11, &written, nullptr));
-    EXPECT_FALSE(Exists("settings.xml"));  // out of service while the write runs
-    EXPECT_EQ(ReadHost("settings.xml._part_"), "new content");
-  }  // closed by the destructor
-  EXPECT_EQ(ReadHost("settings.xml"), "new content");
-  EXPECT_FALSE(Exists("settings.xml._part_"));
+    if (!file.OpenSafely(path, CFileCE::modeCreate | CFileCE::modeWrite, lockFlags)) return false;
+    // In two halves, so that a crash can fall between them.
+    const UINT half = static_cast<UINT>(content.size() / 2);
+    file.Write(content.data(), half);
+    ReachSafeFileStep("write");
+    file.Write(content.data() + half, static_cast<UINT>(content.size() - half));
+    ReachSafeFileStep("write");
+    return file.Close();
+  }
+};
 
-  CSafeFile copied(4096);
-  ASSERT_TRUE(copied.OpenSafely("\\settings.xml", CFileCE::modeCreate | CFileCE::modeWrite, CFileLock::kCopyTarget));
-  EXPECT_EQ(ReadHost("settings.xml"), "new content");  // the old content stays until the commit
-  EXPECT_TRUE(copied.Close());
+TEST_F(SafeFileTest, AWriteReachesTheTargetNameOnlyWhenClosedAndTheOldContentStaysUntilThen) {
+  WriteHost("settings.xml", "old");
+  for (unsigned flags : {0u, CFileLock::kCopyTarget, CFileLock::kReserveTarget}) {
+    CSafeFile file(4096);
+    ASSERT_TRUE(file.OpenSafely("\\settings.xml", CFileCE::modeCreate | CFileCE::modeWrite, flags));
+    ASSERT_TRUE(file.Write("new content", 11));
+    EXPECT_EQ(ReadHost("settings.xml"), "old") << flags;
+    EXPECT_EQ(ReadHost("settings.xml._part_"), "new content");
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(ReadHost("settings.xml"), "new content");
+    EXPECT_FALSE(Exists("settings.xml._part_"));
+    WriteHost("settings.xml", "old");
+  }
+  // Reserving a free name holds it with an empty placeholder while the write runs.
+  CSafeFile fresh(4096);
+  ASSERT_TRUE(fresh.OpenSafely("\\fresh.txt", CFileCE::modeCreate | CFileCE::modeWrite, CFileLock::kReserveTarget));
+  EXPECT_TRUE(Exists("fresh.txt"));
+  EXPECT_EQ(ReadHost("fresh.txt"), "");
+  fresh.Write("x", 1);
+  EXPECT_TRUE(fresh.Close());
+  EXPECT_EQ(ReadHost("fresh.txt"), "x");
 }
 
-TEST_F(SafeFileTest, ReadingOpensTheTargetAndReadWriteIsRefused) {
+TEST_F(SafeFileTest, ReadingOpensTheTargetAndFailedOpensOrWritesLeaveTheTargetAsItWas) {
   WriteHost("design.dxf", "data");
   CSafeFile reader(4096);
   ASSERT_TRUE(reader.OpenSafely("\\design.dxf", CFileCE::modeRead));
@@ -36,10 +58,119 @@ TEST_F(SafeFileTest, ReadingOpensTheTargetAndReadWriteIsRefused) {
   EXPECT_FALSE(both.OpenSafely("\\design.dxf", CFileCE::modeReadWrite));
   EXPECT_EQ(ReadHost("design.dxf"), "data");
 
-  // An open that fails after the target was moved aside puts the target back on close.
   MakeFolder("design.dxf._part_");
   CSafeFile blocked(4096);
   EXPECT_FALSE(blocked.OpenSafely("\\design.dxf", CFileCE::modeCreate | CFileCE::modeWrite));
   blocked.Close();
   EXPECT_EQ(ReadHost("design.dxf"), "data");
+  std::filesystem::remove(Host("design.dxf._part_"));
+
+  // A write that failed is not committed.
+  CSafeFile failing(4096);
+  ASSERT_TRUE(failing.OpenSafely("\\design.dxf", CFileCE::modeCreate | CFileCE::modeWrite));
+  failing.Write("partial", 7);
+  failing.MarkWriteFailed();
+  EXPECT_FALSE(failing.Close());
+  EXPECT_EQ(ReadHost("design.dxf"), "data");
+  EXPECT_FALSE(Exists("design.dxf._part_"));
+}
+
+TEST_F(SafeFileTest, TheTidierDiscardsWorkingFilesAndRestoresBackupsThroughTheTree) {
+  WriteHost("_Disk/a.txt._part_", "partial");
+  WriteHost("_Disk/a.txt", "");  // a placeholder
+  WriteHost("_Disk/b.txt._part_", "partial");
+  WriteHost("_Disk/b.txt", "kept");
+  WriteHost("_Disk/c.log._backup_", "before");
+  WriteHost("_Disk/c.log", "before+half");
+  WriteHost("_Disk/x/y/z/d.bin._part_", "deep");
+  WriteHost("_Disk/x/e.log._backup_", "restored");
+  WriteHost("_Disk/f.txt._PART_", "left");
+  CQM_FileSystemTidier tidier("\\_Disk");
+  EXPECT_FALSE(Exists("_Disk/a.txt"));
+  EXPECT_FALSE(Exists("_Disk/a.txt._part_"));
+  EXPECT_EQ(ReadHost("_Disk/b.txt"), "kept");
+  EXPECT_FALSE(Exists("_Disk/b.txt._part_"));
+  EXPECT_EQ(ReadHost("_Disk/c.log"), "before");
+  EXPECT_FALSE(Exists("_Disk/c.log._backup_"));
+  EXPECT_FALSE(Exists("_Disk/x/y/z/d.bin._part_"));
+  EXPECT_EQ(ReadHost("_Disk/x/e.log"), "restored");
+  EXPECT_TRUE(Exists("_Disk/f.txt._PART_"));  // the suffix test keeps the case
+}
+
+TEST_F(SafeFileTest, SafeAppendJoinsTheFilesAndAMissingSourceChangesNothing) {
+  WriteHost("log/main.log", "one\n");
+  WriteHost("log/new.log", "two\n");
+  EXPECT_TRUE(SafeAppendFile("\\log\\new.log", "\\log\\main.log"));
+  EXPECT_EQ(ReadHost("log/main.log"), "one\ntwo\n");
+  EXPECT_FALSE(Exists("log/new.log"));
+  EXPECT_FALSE(Exists("log/main.log._backup_"));
+  EXPECT_FALSE(SafeAppendFile("\\log\\new.log", "\\log\\main.log"));
+  EXPECT_EQ(ReadHost("log/main.log"), "one\ntwo\n");
+  EXPECT_FALSE(Exists("log/main.log._backup_"));
+  EXPECT_FALSE(Exists("log/new.log"));
+}
+
+namespace {
+
+int g_killAtStep = -1;
+int g_stepsSeen = 0;
+void KillAtStep(const char*) {
+  if (g_stepsSeen++ == g_killAtStep) raise(SIGKILL);
+}
+
+// Runs `work` in a child process that is killed at its n-th step; true when it was killed
+// (false once the work ran through before reaching that step).
+template <class Work>
+bool KilledAt(int step, Work work) {
+  const pid_t child = fork();
+  if (child == 0) {
+    g_killAtStep = step;
+    g_stepsSeen = 0;
+    SetSafeFileStepHook(&KillAtStep);
+    work();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+}  // namespace
+
+TEST_F(SafeFileTest, AKillAtAnyStepOfASafeWriteLeavesTheOldOrTheNewContentAfterTheTidier) {
+  const std::string fresh(5000, 'n');
+  for (unsigned flags : {0u, CFileLock::kCopyTarget, CFileLock::kReserveTarget}) {
+    int step = 0;
+    for (;; ++step) {
+      WriteHost("_Disk/data.bin", "old content");
+      const bool killed = KilledAt(step, [&] { WriteThrough("\\_Disk\\data.bin", fresh, flags); });
+      CQM_FileSystemTidier tidier("\\_Disk");
+      const std::string now = ReadHost("_Disk/data.bin");
+      EXPECT_TRUE(now == "old content" || now == fresh) << "flags " << flags << " step " << step << ": " << now;
+      EXPECT_FALSE(Exists("_Disk/data.bin._part_"));
+      if (!killed) break;
+    }
+    EXPECT_GE(step, 4) << flags;
+  }
+}
+
+TEST_F(SafeFileTest, AKillAtAnyStepOfASafeAppendLosesNoData) {
+  int step = 0;
+  for (;; ++step) {
+    WriteHost("_Disk/main.log", "first\n");
+    WriteHost("_Disk/part.log", "second\n");
+    const bool killed = KilledAt(step, [] { SafeAppendFile("\\_Disk\\part.log", "\\_Disk\\main.log"); });
+    CQM_FileSystemTidier tidier("\\_Disk");
+    const std::string main = ReadHost("_Disk/main.log");
+    const bool sourceLeft = Exists("_Disk/part.log");
+    if (sourceLeft) {
+      EXPECT_EQ(ReadHost("_Disk/part.log"), "second\n") << step;
+      EXPECT_TRUE(main == "first\n" || main == "first\nsecond\n") << step << ": " << main;
+    } else {
+      EXPECT_EQ(main, "first\nsecond\n") << step;
+    }
+    EXPECT_FALSE(Exists("_Disk/main.log._backup_"));
+    if (!killed) break;
+  }
+  EXPECT_GE(step, 4);
 }

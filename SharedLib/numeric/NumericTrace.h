@@ -1,7 +1,6 @@
 #pragma once
 // Where the numeric code reports a line that its callers cannot see in a result (a filter design
-// refused). It goes to the host log for now; once the program's trace categories exist, this is
-// the one place to route it into the default trace category at the warning level.
+// refused). It goes to the default trace category at the warning level.
 
 namespace numeric_trace {
 

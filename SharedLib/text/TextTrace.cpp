@@ -1,19 +1,18 @@
 #include "SharedLib/text/TextTrace.h"
 
 #include <cstdarg>
-#include <cstdio>
 
-#include "host/kernel/HostLog.h"
+#include "SharedLib/log/Trace.h"
 
 namespace text_trace {
 
 void Warning(const char* format, ...) {
-  char line[512];
+  const TraceHandle handle{GetDefaultTraceCategory(), eTraceWarning};
+  if (!handle.IsEnabled()) return;
   va_list args;
   va_start(args, format);
-  vsnprintf(line, sizeof line, format, args);
+  WriteTraceV(handle, format, args);
   va_end(args);
-  host::Log(host::ELogLevel::Warning, "%s", line);
 }
 
 }  // namespace text_trace

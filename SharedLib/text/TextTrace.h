@@ -1,8 +1,6 @@
 #pragma once
 // Where the text utilities report a line that their callers cannot see in a result (a table
-// built without its default). It goes to the host log for now; once the program's trace
-// categories exist, this is the one place to route it into the default trace category at the
-// warning level.
+// built without its default). It goes to the default trace category at the warning level.
 
 namespace text_trace {
 

@@ -1,7 +1,6 @@
 #include "SharedLib/threads/FileCreateJob.h"
 
 #include "SharedLib/file/SafeFile.h"
-#include "host/kernel/KernelObject.h"
 
 namespace {
 constexpr UINT kSafeFileBufferSize = 4096;
@@ -13,9 +12,8 @@ CFileCreateJob::CFileCreateJob(std::string fileName, BYTE* data, DWORD size, CNo
 void CFileCreateJob::Run() const {
   CSafeFile file(kSafeFileBufferSize);
   file.OpenSafely(m_strFileName.c_str(), CFileCE::modeCreate | CFileCE::modeWrite);
-  DWORD written = 0;
-  bool ok =
-      file.IsOpen() && WriteFile(file.GetHandle(), m_pData.get(), m_dwSize, &written, nullptr) && written == m_dwSize;
+  // Through the file, so a failed write marks it failed and the close does not commit it.
+  bool ok = file.IsOpen() && file.Write(m_pData.get(), m_dwSize);
   // Reported after the close: the close is what puts the new content under the file's name, so
   // a write whose file never got there has failed.
   if (!file.Close()) ok = false;

@@ -1,6 +1,8 @@
 #include "SharedLib/threads/ThreadedWorker.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstring>
 
@@ -164,4 +166,24 @@ TEST_F(WriteJobTest, AFileCreateJobWhoseReplacementFailsReportsFailure) {
   EXPECT_EQ(status.m_status, eWriteFailed);
   EXPECT_EQ(status.m_calls, 1);
   EXPECT_EQ(ReadHost("held.txt"), "old");
+}
+
+// A write cut short (here by a file-size limit standing in for a full card) must not be
+// committed: the target keeps its old content and the job reports failure.
+TEST_F(WriteJobTest, AFileCreateJobWhoseWriteFailsLeavesTheTarget) {
+  WriteHost("full.txt", "old");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit full = saved;
+  full.rlim_cur = 10;
+  std::string data(100, 'n');
+  CStatus status;
+  CFileCreateJob job("\\full.txt", reinterpret_cast<BYTE*>(data.data()), static_cast<DWORD>(data.size()), &status,
+                     CWriteJob::kCopyBuffer);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+  job.Run();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(status.m_status, eWriteFailed);
+  EXPECT_EQ(ReadHost("full.txt"), "old");
 }

@@ -11,24 +11,39 @@ namespace {
 
 constexpr DWORD kStepMs = 10;
 constexpr DWORD kBreakMs = 100;
+constexpr DWORD kStopWaitMs = 1000;
+
+DWORD SystemTick() { return GetTickCount(); }
 
 }  // namespace
 
+CVirtualClock::CVirtualClock(HostTick hostTick) : m_pfnHostTick(hostTick ? hostTick : &SystemTick) {}
+
 CVirtualClock::~CVirtualClock() { Stop(); }
 
-void CVirtualClock::Start() {
-  if (m_hThread) return;
+bool CVirtualClock::Start() {
+  if (m_hThread) return true;
   m_bStop = false;
-  virtual_tick::SetRunning(true, false);
   m_hStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-  m_hThread = CreateThread(nullptr, 0, &CVirtualClock::ThreadProc, this, 0, &m_dwThreadId);
+  m_hRunningEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  if (m_hStopEvent && m_hRunningEvent)
+    m_hThread = CreateThread(nullptr, 0, &CVirtualClock::ThreadProc, this, 0, &m_dwThreadId);
+  if (!m_hThread) {
+    if (m_hStopEvent) CloseHandle(m_hStopEvent);
+    if (m_hRunningEvent) CloseHandle(m_hRunningEvent);
+    m_hStopEvent = m_hRunningEvent = nullptr;
+    return false;
+  }
+  // Callers read the virtual tick right after Start: it must already be in use.
+  WaitForSingleObject(m_hRunningEvent, INFINITE);
+  return true;
 }
 
 void CVirtualClock::Stop() {
   if (!m_hThread) return;
   m_bStop = true;
   SetEvent(m_hStopEvent);
-  if (WaitForSingleObject(m_hThread, 1000) != WAIT_OBJECT_0) {
+  if (WaitForSingleObject(m_hThread, kStopWaitMs) != WAIT_OBJECT_0) {
     TerminateThread(m_hThread, 1);
     // The thread only parks at its next wait; it reads this object until then.
     WaitForSingleObject(m_hThread, INFINITE);
@@ -37,7 +52,24 @@ void CVirtualClock::Stop() {
   m_hThread = nullptr;
   CloseHandle(m_hStopEvent);
   m_hStopEvent = nullptr;
+  CloseHandle(m_hRunningEvent);
+  m_hRunningEvent = nullptr;
   virtual_tick::SetRunning(false, false);
+}
+
+void CVirtualClock::ResetReference() { m_dwLast = m_pfnHostTick(); }
+
+DWORD CVirtualClock::Step() {
+  const DWORD now = m_pfnHostTick();
+  const DWORD step = now - m_dwLast;
+  m_dwLast = now;
+  if (step < kBreakMs) {
+    virtual_tick::Add(step);
+    return step;
+  }
+  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
+                      "------> DEBUG BREAK (duration: %dms) <------", static_cast<int>(step));
+  return 0;
 }
 
 DWORD CVirtualClock::ThreadProc(LPVOID self) {
@@ -50,17 +82,11 @@ void CVirtualClock::Run() {
   // Two steps above normal on the 248..255 scale (251 - 249); refused without privilege, which
   // leaves the thread as it was.
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
-  DWORD last = GetTickCount();
+  ResetReference();
+  virtual_tick::SetRunning(true, false);
+  SetEvent(m_hRunningEvent);
   while (!m_bStop) {
     WaitForSingleObject(m_hStopEvent, kStepMs);
-    const DWORD now = GetTickCount();
-    const DWORD step = now - last;
-    if (step < kBreakMs) {
-      virtual_tick::Add(step);
-    } else {
-      WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
-                          "------> DEBUG BREAK (duration: %dms) <------", static_cast<int>(step));
-    }
-    last = now;
+    Step();
   }
 }

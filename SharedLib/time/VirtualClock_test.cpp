@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/time/ProgramTickWait.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/toolkit/WaitForAllHandles.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Tick.h"
@@ -97,4 +99,50 @@ TEST(WaitForAllHandles, WaitsForEveryHandleOrTheTimeOutOnTheProgramTick) {
   // The wait reads its start on its own thread: advance until it has seen more than 1000 ms.
   while (timed.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) clock.Advance(600);
   EXPECT_EQ(timed.get(), WAIT_TIMEOUT);
+}
+
+namespace {
+
+std::atomic<DWORD> g_injectedHostTick{0};
+DWORD InjectedHostTick() { return g_injectedHostTick.load(); }
+
+}  // namespace
+
+TEST(VirtualClock, StepsFollowTheInjectedHostTickAndLeaveOutBreaksOfAHundredMillisecondsOrMore) {
+  CTraceCapture capture;
+  const DWORD saved = virtual_tick::Get();
+  CVirtualClock clock(&InjectedHostTick);
+  g_injectedHostTick = 0xFFFFFFF0u;  // the host tick wraps during the table
+  clock.ResetReference();
+  virtual_tick::Set(kInitialVirtualTick);
+  struct Case {
+    DWORD hostStep;
+    DWORD added;
+  } cases[] = {{10, 10}, {0, 0}, {99, 99}, {100, 0}, {5000, 0}, {1, 1}, {10, 10}};
+  DWORD expected = kInitialVirtualTick;
+  for (const Case& c : cases) {
+    g_injectedHostTick += c.hostStep;
+    EXPECT_EQ(clock.Step(), c.added) << c.hostStep;
+    expected += c.added;
+    EXPECT_EQ(virtual_tick::Get(), expected) << c.hostStep;
+  }
+  const auto breaks = capture.Matching("DEBUG BREAK");
+  ASSERT_EQ(breaks.size(), 2u);
+  EXPECT_NE(breaks[0].find("------> DEBUG BREAK (duration: 100ms) <------"), std::string::npos);
+  EXPECT_NE(breaks[1].find("------> DEBUG BREAK (duration: 5000ms) <------"), std::string::npos);
+  virtual_tick::Set(saved);
+}
+
+TEST(VirtualClock, TheProgramTickIsTheVirtualTickOnlyWhileTheThreadRuns) {
+  g_injectedHostTick = 777;
+  const DWORD saved = virtual_tick::Get();
+  CVirtualClock clock(&InjectedHostTick);
+  EXPECT_FALSE(virtual_tick::IsRunning());
+  ASSERT_TRUE(clock.Start());
+  EXPECT_TRUE(virtual_tick::IsRunning());
+  // The injected host tick stands still, so the virtual tick does too.
+  EXPECT_EQ(GetCurrentTickCount(), saved);
+  clock.Stop();
+  EXPECT_FALSE(virtual_tick::IsRunning());
+  EXPECT_TRUE(Near(GetCurrentTickCount(), GetTickCount(), 1000));
 }

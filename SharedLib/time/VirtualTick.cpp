@@ -39,6 +39,8 @@ void SetRunning(bool running, bool driven) {
 bool IsRunning() { return g_bRunning.load(std::memory_order_acquire); }
 bool IsDriven() { return g_bDriven.load(std::memory_order_acquire); }
 
+DWORD Get() { return g_dwVirtualTick.load(std::memory_order_acquire); }
+
 void Set(DWORD tick) { g_dwVirtualTick.store(tick, std::memory_order_release); }
 
 void Add(DWORD milliseconds) {

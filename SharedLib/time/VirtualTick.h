@@ -21,6 +21,8 @@ void SetRunning(bool running, bool driven);
 bool IsRunning();
 bool IsDriven();
 void Set(DWORD tick);
+// The virtual tick itself, whether or not the program reads it.
+DWORD Get();
 void Add(DWORD milliseconds);
 
 // Driven mode: waiters register an event that Add sets, so that they re-read the tick.

@@ -4,7 +4,9 @@
 
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/toolkit/ThreadStack.h"
+#include "host/kernel/Event.h"
 #include "host/kernel/Thread.h"
+#include "host/kernel/Wait.h"
 
 namespace {
 
@@ -46,4 +48,25 @@ TEST(ThreadStack, FindsTheCallingThreadsStack) {
   ASSERT_NE(base, 0u);
   EXPECT_GT(reinterpret_cast<ULONG_PTR>(&local), base - size);
   EXPECT_LT(reinterpret_cast<ULONG_PTR>(&local), base);
+}
+
+TEST(ThreadStackAddress, CallerAndAnotherThreadAnswerInsideTheirStacks) {
+  int local = 0;
+  const ULONG_PTR own = GetThreadStackAddress(nullptr);
+  EXPECT_LT(own, GetStackBaseAddr(GetCurrentThread()));
+  EXPECT_GT(own + 4096 * 16, reinterpret_cast<ULONG_PTR>(&local));
+
+  HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE thread = CreateThread(
+      nullptr, 0, [](LPVOID event) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(event), INFINITE); },
+      release, 0, nullptr);
+  Sleep(20);
+  const ULONG_PTR other = GetThreadStackAddress(thread);
+  EXPECT_LT(other, GetStackBaseAddr(thread));
+  EXPECT_GT(other, GetStackBaseAddr(thread) - GetStackSize(thread));
+  SetEvent(release);
+  WaitForSingleObject(thread, 10000);
+  EXPECT_EQ(GetThreadStackAddress(thread), 0u) << "an ended thread";
+  CloseHandle(thread);
+  CloseHandle(release);
 }

@@ -3,6 +3,10 @@
 
 #include "host/win/WinTypes.h"
 
+// An address in the thread's stack where it is now: for no thread or the calling thread's pseudo
+// handle, one inside the caller's frame; for another thread, its stack pointer. 0 after logging
+// the thread handle and the system error when that cannot be read.
+ULONG_PTR GetThreadStackAddress(HANDLE thread);
 // The top (highest address, exclusive) of the thread's stack; 0 after logging
 // "GetStackBaseAddr() VirtualQuery() call failed, Error: %d" at error level.
 ULONG_PTR GetStackBaseAddr(HANDLE thread);

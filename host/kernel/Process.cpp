@@ -312,3 +312,22 @@ DWORD GetModuleFileName(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
   SetLastError(ERROR_SUCCESS);
   return static_cast<DWORD>(length);
 }
+
+BOOL GetComputerName(LPSTR lpBuffer, LPDWORD nSize) {
+  if (!nSize) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return host::FailFromErrno();
+  size_t length = strnlen(name, MAX_COMPUTERNAME_LENGTH);
+  if (!lpBuffer || *nSize < length + 1) {
+    *nSize = static_cast<DWORD>(length + 1);
+    SetLastError(ERROR_BUFFER_OVERFLOW);
+    return FALSE;
+  }
+  memcpy(lpBuffer, name, length);
+  lpBuffer[length] = 0;
+  *nSize = static_cast<DWORD>(length);
+  return TRUE;
+}

@@ -41,6 +41,13 @@ DWORD GetCurrentProcessId();
 LPCSTR GetCommandLine();
 DWORD GetModuleFileName(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
 
+constexpr DWORD MAX_COMPUTERNAME_LENGTH = 15;
+
+// The machine's name (the host name, cut to MAX_COMPUTERNAME_LENGTH characters). *nSize: the
+// buffer's size in chars on input, the name's length without the terminator on output; a buffer
+// too small gives ERROR_BUFFER_OVERFLOW with the size needed (terminator included) in *nSize.
+BOOL GetComputerName(LPSTR lpBuffer, LPDWORD nSize);
+
 namespace host {
 
 // The Windows rules for splitting a command line: blanks separate arguments, double quotes group,

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstring>
+
 #include "host/kernel/Wait.h"
 
 namespace {
@@ -86,6 +88,19 @@ TEST(Process, TerminateGivesTheExitCodeAndMissingProgramsFail) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_FALSE(GetExitCodeProcess(reinterpret_cast<HANDLE>(0x4242), &code));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST(Process, ComputerNameAndItsBufferRules) {
+  char name[MAX_COMPUTERNAME_LENGTH + 1];
+  DWORD size = sizeof name;
+  ASSERT_TRUE(GetComputerName(name, &size));
+  EXPECT_EQ(size, strlen(name));
+  EXPECT_GT(size, 0u);
+  char tiny[1];
+  DWORD tinySize = sizeof tiny;
+  EXPECT_FALSE(GetComputerName(tiny, &tinySize));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BUFFER_OVERFLOW));
+  EXPECT_EQ(tinySize, size + 1);
 }
 
 TEST(Process, TerminationSignalSetsTheTerminationEvent) {

@@ -1,9 +1,11 @@
 #include "host/kernel/Thread.h"
 
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -274,6 +276,69 @@ void CThreadObject::SetName(const std::string& name) {
 std::string CThreadObject::GetName() const {
   std::lock_guard<std::mutex> guard(m_nameLock);
   return m_name;
+}
+
+namespace {
+
+// One request at a time: the signal handler answers into these.
+std::mutex g_stackPointerLock;
+std::atomic<ULONG_PTR> g_answeredStackPointer{0};
+std::atomic<bool> g_stackPointerAnswered{false};
+
+int StackPointerSignal() { return SIGRTMIN + 4; }
+
+void OnStackPointerSignal(int, siginfo_t*, void* context) {
+  const auto* uc = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+  g_answeredStackPointer.store(static_cast<ULONG_PTR>(uc->uc_mcontext.gregs[REG_RSP]));
+#elif defined(__aarch64__)
+  g_answeredStackPointer.store(static_cast<ULONG_PTR>(uc->uc_mcontext.sp));
+#else
+  (void)uc;
+  g_answeredStackPointer.store(reinterpret_cast<ULONG_PTR>(&context));
+#endif
+  g_stackPointerAnswered.store(true);
+}
+
+}  // namespace
+
+bool GetThreadStackPointer(HANDLE hThread, ULONG_PTR* stackPointer) {
+  if (!stackPointer) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  auto thread = LookupHandleAs<CThreadObject>(hThread);
+  if (!thread) return false;
+  if (thread.get() == CurrentThread()) {
+    volatile int here = 0;
+    *stackPointer = reinterpret_cast<ULONG_PTR>(&here);
+    return true;
+  }
+  if (thread->HasEnded()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    struct sigaction action {};
+    action.sa_sigaction = OnStackPointerSignal;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(StackPointerSignal(), &action, nullptr);
+  });
+  std::lock_guard<std::mutex> guard(g_stackPointerLock);
+  g_stackPointerAnswered.store(false);
+  if (syscall(SYS_tgkill, getpid(), thread->m_tid.load(), StackPointerSignal()) != 0) return FailFromErrno();
+  for (int waited = 0; !g_stackPointerAnswered.load(); ++waited) {
+    if (waited >= 1000) {
+      SetLastError(ERROR_TIMEOUT);
+      return false;
+    }
+    timespec pause{0, 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+  *stackPointer = g_answeredStackPointer.load();
+  return true;
 }
 
 bool GetThreadStack(HANDLE hThread, ThreadStack* stack) {

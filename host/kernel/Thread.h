@@ -60,6 +60,12 @@ struct ThreadStack {
 // The stack of a thread made by CreateThread (or of the calling thread).
 bool GetThreadStack(HANDLE hThread, ThreadStack* stack);
 
+// The current stack pointer of a live thread: the calling thread's own (an address in its
+// current frame), or another thread's, read by having it answer a signal with its context — the
+// safe stand-in for suspending it and reading its registers. False (with the last error) when the
+// thread has ended or does not answer within a second.
+bool GetThreadStackPointer(HANDLE hThread, ULONG_PTR* stackPointer);
+
 // Parks the calling thread while a suspend or terminate request stands for it. The waits call it;
 // a long computation that never waits may call it too.
 void ParkIfRequested();

@@ -212,6 +212,22 @@ TEST(Thread, TimesAndStackAreReported) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+TEST(Thread, AnotherThreadsStackPointerLiesInItsStack) {
+  Worker worker;
+  HANDLE thread = CreateThread(nullptr, 0, TickUntilReleased, &worker, 0, nullptr);
+  while (worker.ticks < 2) Sleep(1);
+  host::ThreadStack stack{};
+  ASSERT_TRUE(host::GetThreadStack(thread, &stack));
+  ULONG_PTR sp = 0;
+  ASSERT_TRUE(host::GetThreadStackPointer(thread, &sp));
+  EXPECT_LT(sp, stack.base);
+  EXPECT_GT(sp, stack.base - stack.size);
+  SetEvent(worker.release);
+  WaitForSingleObject(thread, 10000);
+  EXPECT_FALSE(host::GetThreadStackPointer(thread, &sp)) << "an ended thread has no stack pointer";
+  CloseHandle(thread);
+}
+
 TEST(Thread, CurrentThreadPseudoHandleNamesTheCaller) {
   host::ThreadStack stack{};
   EXPECT_TRUE(host::GetThreadStack(GetCurrentThread(), &stack));
@@ -219,6 +235,10 @@ TEST(Thread, CurrentThreadPseudoHandleNamesTheCaller) {
   auto address = reinterpret_cast<uintptr_t>(&local);
   EXPECT_LT(address, stack.base);
   EXPECT_GT(address, stack.base - stack.size);
+  ULONG_PTR sp = 0;
+  ASSERT_TRUE(host::GetThreadStackPointer(GetCurrentThread(), &sp));
+  EXPECT_LT(sp, stack.base);
+  EXPECT_GT(sp, stack.base - stack.size);
   EXPECT_EQ(GetThreadId(GetCurrentThread()), GetCurrentThreadId());
 }
 

@@ -138,3 +138,25 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, FILETIME* lpFileTime) 
   *lpFileTime = UInt64ToFileTime(units);
   return TRUE;
 }
+
+BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, FILETIME* lpLocalFileTime) {
+  if (!lpFileTime || !lpLocalFileTime) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  ULONGLONG units = FileTimeToUInt64(*lpFileTime);
+  time_t seconds = static_cast<time_t>(static_cast<LONGLONG>(units / host::kUnitsPerSecond) -
+                                       static_cast<LONGLONG>(host::kUnixEpoch / host::kUnitsPerSecond));
+  tm local{};
+  if (!localtime_r(&seconds, &local)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  LONGLONG shifted = static_cast<LONGLONG>(units) + static_cast<LONGLONG>(local.tm_gmtoff) * 10000000LL;
+  if (shifted < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *lpLocalFileTime = UInt64ToFileTime(static_cast<ULONGLONG>(shifted));
+  return TRUE;
+}

@@ -13,6 +13,8 @@ void GetLocalTime(SYSTEMTIME* lpSystemTime);
 void GetSystemTimeAsFileTime(FILETIME* lpSystemTimeAsFileTime);
 BOOL FileTimeToSystemTime(const FILETIME* lpFileTime, SYSTEMTIME* lpSystemTime);
 BOOL SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, FILETIME* lpFileTime);
+// UTC to the local time zone, with the offset in force at that time.
+BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, FILETIME* lpLocalFileTime);
 
 namespace host {
 

@@ -175,6 +175,21 @@ LONG SplitKeyPath(LPCSTR path, std::vector<std::string_view>* parts) {
 
 std::string_view ValueName(LPCSTR name) { return std::string_view(name ? name : ""); }
 
+// Runs step until it stops answering SQLITE_BUSY, for at most the busy time-out. SQLite's own
+// busy handler already waits for a lock held by another connection; this covers the cases it
+// leaves to the caller, such as a WAL index that a killed writer left for recovery.
+template <class F>
+int RetryWhileBusy(F&& step) {
+  constexpr int kBusyTimeoutMs = 10000;
+  int rc = step();
+  for (int waited = 0; (rc & 0xFF) == SQLITE_BUSY && waited < kBusyTimeoutMs; waited += 2) {
+    timespec pause{0, 2 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+    rc = step();
+  }
+  return rc;
+}
+
 // One use of a prepared statement: bindings are cleared and the statement reset when it ends,
 // which also ends any read it holds open.
 class CStatementUse {
@@ -296,7 +311,7 @@ class CHive {
   // never deadlock upgrading a read.
   template <class F>
   LONG Write(F&& body) {
-    int rc = Use(kBegin).Step();
+    int rc = RetryWhileBusy([this] { return Use(kBegin).Step(); });
     if (rc != SQLITE_DONE) return Fail(rc, "begin");
     LONG result = body();
     if (result == ERROR_SUCCESS) {
@@ -476,7 +491,7 @@ class CHive {
     rc = sqlite3_exec(m_pDb, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return Fail(rc, "settings");
 
-    rc = sqlite3_exec(m_pDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    rc = RetryWhileBusy([this] { return sqlite3_exec(m_pDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); });
     if (rc != SQLITE_OK) return Fail(rc, "begin");
     LONG result = CreateSchema();
     if (result == ERROR_SUCCESS) {

@@ -1,0 +1,17 @@
+#pragma once
+// Resolves, at start-up, what interrupted safe writes and appends left in a folder tree: each
+// working file ("._part_") is deleted together with an empty placeholder under its target's
+// name; each backup file ("._backup_") replaces its target. The suffixes are compared with case.
+// All the work happens in the constructor, depth-first over the tree.
+
+#include <string>
+
+#include "SharedLib/file/FindAndAppendFiles.h"
+
+class CQM_FileSystemTidier : public CQM_FindAndAppendFiles {
+ public:
+  explicit CQM_FileSystemTidier(const std::string& folder);
+
+  DWORD OnFileFound(const std::string& name, DWORD size) override;
+  DWORD OnFolderFound(const std::string& name) override;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// The program's folders: the root (the data folder, set once at start-up), the internal disk and
+// the removable storage card below it. Windows paths, mapped onto the host disk by the file calls.
+
+#include <string>
+
+#include "host/win/WinTypes.h"
+
+void SetRootFolder(const std::string& folder);
+std::string GetRootFolder();
+// Root + "\_Disk".
+std::string GetDiskFolder();
+std::string GetInternalDiskFolder();  // the same
+// Root + "\_Storage Card".
+std::string GetStorageCardFolder();
+std::string GetRemovableCardFolder();  // the same
+
+// Space figures are not known on the desktop: each given figure becomes all ones; true.
+bool GetStorageSpace(ULONGLONG* available, ULONGLONG* total);
+// False for the "unknown" figure (all ones).
+bool IsStorageSpaceAvailable(ULONGLONG value);

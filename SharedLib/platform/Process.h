@@ -1,0 +1,24 @@
+#pragma once
+// Process-level services of the platform layer: the UI thread's fast-exit interface, starting
+// another program, ending this one and thread priority levels.
+
+#include <string>
+
+#include "host/win/WinTypes.h"
+
+class CShutdownManagerUIThread;
+
+// Stores the UI thread's interface for the fast exit; true.
+bool RegisterUIThreadInterface(CShutdownManagerUIThread* ui);
+CShutdownManagerUIThread* GetUIThreadInterface();
+
+// Ends the process through the normal exit with code 0.
+[[noreturn]] void ExitProgram();
+
+// Starts the program with the command line (default start-up, no inherited handles). False, with
+// the system's error, when the start failed.
+bool LaunchProcess(const std::string& applicationPath, const std::string& commandLine);
+
+// Windows priority 251 - level, levels below 248 counting as 248; returns what the system returns.
+BOOL SetThreadPriorityLevel(HANDLE thread, LONG level);
+LONG GetTimeCriticalThreadPriority();

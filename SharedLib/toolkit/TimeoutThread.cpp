@@ -1,0 +1,58 @@
+#include "SharedLib/toolkit/TimeoutThread.h"
+
+#include "SharedLib/time/VirtualTick.h"
+
+CQM_TimeoutThread::CQM_TimeoutThread() : CSubscribingObject(nullptr) {}
+
+CQM_TimeoutThread::~CQM_TimeoutThread() {
+  EndThreadBeforeDestruction();
+  m_mapSchedule.clear();
+}
+
+DWORD CQM_TimeoutThread::GetTime() const { return GetCurrentTickCount(); }
+
+ULONGLONG CQM_TimeoutThread::Now() {
+  const DWORD tick = GetTime();
+  if (m_bTickRead && tick < m_dwLastTick) m_ullWraps += 1ull << 32;
+  m_bTickRead = true;
+  m_dwLastTick = tick;
+  return m_ullWraps + tick;
+}
+
+void CQM_TimeoutThread::ProcessMessage(std::shared_ptr<const CRegisterTimeoutMessage> payload) {
+  Register(std::move(payload));
+  // The new entry may be due before the one the thread is waiting for.
+  RequestEndWait();
+}
+
+void CQM_TimeoutThread::Register(std::shared_ptr<const CRegisterTimeoutMessage> registration) {
+  if (!registration) return;
+  ULONGLONG due = Now() + registration->GetInterval();
+  while (!m_mapSchedule.emplace(due, registration).second) ++due;
+  m_nPending.store(m_mapSchedule.size(), std::memory_order_release);
+}
+
+void CQM_TimeoutThread::ThreadBody() {
+  m_dwFired.store(0, std::memory_order_release);
+  while (!IsStopRequested()) {
+    if (m_mapSchedule.empty()) {
+      WaitAndProcessMessages(INFINITE);
+      continue;
+    }
+    auto earliest = m_mapSchedule.begin();
+    const ULONGLONG now = Now();
+    if (earliest->first >= now) {
+      // Until the tick has moved past the due tick: an entry fires only once it is overdue.
+      const ULONGLONG wait = earliest->first - now + 1;
+      WaitAndProcessMessages(wait >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(wait));
+      continue;
+    }
+    std::shared_ptr<const CRegisterTimeoutMessage> registration = std::move(earliest->second);
+    m_mapSchedule.erase(earliest);
+    m_dwFired.fetch_add(1, std::memory_order_acq_rel);
+    const bool cancelled = registration->IsCancelled();
+    if (!cancelled) registration->OnTimeout();
+    if (!cancelled && !registration->IsOneShot()) Register(std::move(registration));
+    m_nPending.store(m_mapSchedule.size(), std::memory_order_release);
+  }
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The timeout thread: receives every published CRegisterTimeoutMessage, keeps the registrations
+// ordered by due time on the program tick and calls each one when its due tick has passed;
+// periodic ones are registered again from the time they fired, so they never catch up on missed
+// periods. Two registrations due on the same millisecond fire 1 ms apart in the order they came.
+//
+// Due times are kept on a 64-bit extension of the 32-bit program tick, so registrations on both
+// sides of the tick's wrap (49.7 days) stay in due order. The schedule is touched only on the
+// module's own thread. Registrations still pending when the thread stops are dropped unfired.
+
+#include <map>
+#include <memory>
+
+#include "SharedLib/threads/SubscribingObject.h"
+#include "SharedLib/threads/ThreadedModule.h"
+#include "SharedLib/toolkit/RegisterTimeoutMessage.h"
+
+class CQM_TimeoutThreadBase {
+ public:
+  virtual ~CQM_TimeoutThreadBase() = default;
+};
+
+class CQM_TimeoutThread : public CQM_TimeoutThreadBase,
+                          public CSubscribingObject<MaxRate<CRegisterTimeoutMessage>, CThreadedModule> {
+ public:
+  static constexpr DWORD kThreadNumber = 31;
+
+  // Runs from the moment it is started: it waits for no start-processing event.
+  CQM_TimeoutThread();
+  ~CQM_TimeoutThread() override;
+
+  std::string GetThreadName() const override { return "TimeoutThread"; }
+  DWORD GetThreadNumber() const override { return kThreadNumber; }
+
+  using CThreadedModule::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CRegisterTimeoutMessage> payload) override;
+  void ThreadBody() override;
+
+  // Timeouts fired (cancelled ones included) since the thread body started. Any thread.
+  DWORD GetFiredCount() const { return m_dwFired.load(std::memory_order_acquire); }
+  // Registrations in the schedule. Any thread.
+  size_t GetPendingCount() const { return m_nPending.load(std::memory_order_acquire); }
+
+ protected:
+  // The time source: the program tick.
+  virtual DWORD GetTime() const;
+
+ private:
+  void Register(std::shared_ptr<const CRegisterTimeoutMessage> registration);
+  // The program tick now, widened to 64 bits across its wraps (module thread only).
+  ULONGLONG Now();
+
+  std::map<ULONGLONG, std::shared_ptr<const CRegisterTimeoutMessage>> m_mapSchedule;
+  DWORD m_dwLastTick = 0;
+  ULONGLONG m_ullWraps = 0;
+  bool m_bTickRead = false;
+  std::atomic<DWORD> m_dwFired{0};
+  std::atomic<size_t> m_nPending{0};
+};

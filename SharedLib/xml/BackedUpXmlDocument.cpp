@@ -1,0 +1,75 @@
+#include "SharedLib/xml/BackedUpXmlDocument.h"
+
+#include "host/file/File.h"
+#include "host/file/FileSystem.h"
+
+namespace {
+
+constexpr DWORD kMaxXmlFileBytes = 64u << 20;
+
+bool ReadAll(const std::string& path, std::string* text) {
+  HANDLE file = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const DWORD size = GetFileSize(file, nullptr);
+  bool ok = size != INVALID_FILE_SIZE && size <= kMaxXmlFileBytes;
+  if (ok) {
+    text->assign(size, '\0');
+    DWORD read = 0;
+    ok = size == 0 || (ReadFile(file, text->data(), size, &read, nullptr) && read == size);
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+}  // namespace
+
+CBackedUpXmlDocument::CBackedUpXmlDocument(std::string path) : m_strPath(std::move(path)) {}
+
+tinyxml2::XMLElement* CBackedUpXmlDocument::CreateRoot(const char* name) {
+  Clear();
+  InsertEndChild(NewDeclaration("xml version=\"1.0\""));
+  return InsertEndChild(NewElement(name))->ToElement();
+}
+
+bool CBackedUpXmlDocument::LoadFrom(const std::string& path) {
+  std::string text;
+  Clear();
+  return ReadAll(path, &text) && Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS;
+}
+
+tinyxml2::XMLElement* CBackedUpXmlDocument::LoadWithBackup() {
+  if (LoadFrom(m_strPath) && RootElement()) return RootElement();
+  if (!LoadFrom(m_strPath + ".old")) {
+    Clear();
+    return nullptr;
+  }
+  m_bLoadedFromBackup = true;
+  return RootElement();
+}
+
+bool CBackedUpXmlDocument::SaveWithBackup() {
+  tinyxml2::XMLPrinter printer;
+  Print(&printer);
+  const std::string temporary = m_strPath + ".tmp";
+  const std::string old = m_strPath + ".old";
+  HANDLE file = CreateFile(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const DWORD size = static_cast<DWORD>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0);
+  DWORD written = 0;
+  bool ok = WriteFile(file, printer.CStr(), size, &written, nullptr) && written == size;
+  // On the disk before any rename builds on it.
+  ok = FlushFileBuffers(file) && ok;
+  CloseHandle(file);
+  if (!ok) {
+    DeleteFile(temporary.c_str());
+    return false;
+  }
+  if (m_bLoadedFromBackup) {
+    DeleteFile(m_strPath.c_str());
+  } else if (GetFileAttributes(m_strPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    // One replacing rename: ".old" is never missing while the main file holds the only copy.
+    MoveFileEx(m_strPath.c_str(), old.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  }
+  return MoveFileEx(temporary.c_str(), m_strPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}

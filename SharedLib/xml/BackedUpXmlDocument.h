@@ -1,0 +1,31 @@
+#pragma once
+// An XML document bound to one file that is saved so that a readable copy always remains: the
+// new content goes to path + ".tmp" (synced), the previous file becomes path + ".old", and the
+// temporary then takes the path. Loading falls back to ".old" when the main file is missing or
+// not XML; the next save then drops the damaged main file and keeps ".old" as the good copy.
+
+#include <tinyxml2.h>
+
+#include <string>
+
+class CBackedUpXmlDocument : public tinyxml2::XMLDocument {
+ public:
+  explicit CBackedUpXmlDocument(std::string path);
+
+  // Clears the document, adds the declaration <?xml version="1.0"?> and a root element.
+  tinyxml2::XMLElement* CreateRoot(const char* name);
+  // The root element of the main file, else of ".old" (then IsLoadedFromBackup), else null.
+  tinyxml2::XMLElement* LoadWithBackup();
+  // False when the new content could not be written whole (nothing else is touched then) or
+  // the temporary could not take the path.
+  bool SaveWithBackup();
+
+  bool IsLoadedFromBackup() const { return m_bLoadedFromBackup; }
+  const std::string& GetPath() const { return m_strPath; }
+
+ private:
+  bool LoadFrom(const std::string& path);
+
+  bool m_bLoadedFromBackup = false;
+  std::string m_strPath;
+};

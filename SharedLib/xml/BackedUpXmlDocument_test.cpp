@@ -1,0 +1,59 @@
+#include "SharedLib/xml/BackedUpXmlDocument.h"
+
+#include <gtest/gtest.h>
+
+#include "host/file/testing/TempRoot.h"
+
+class BackedUpXmlDocumentTest : public host::testing::CTempRootTest {
+ protected:
+  void Save(const char* value) {
+    CBackedUpXmlDocument doc("\\sync.xml");
+    doc.CreateRoot("Sync")->SetAttribute("v", value);
+    ASSERT_TRUE(doc.SaveWithBackup());
+  }
+  static std::string Load(CBackedUpXmlDocument& doc) {
+    tinyxml2::XMLElement* root = doc.LoadWithBackup();
+    return root && root->Attribute("v") ? root->Attribute("v") : "<none>";
+  }
+};
+
+TEST_F(BackedUpXmlDocumentTest, SavesRotateThroughTmpAndOld) {
+  CBackedUpXmlDocument empty("\\sync.xml");
+  EXPECT_EQ(empty.LoadWithBackup(), nullptr);
+  Save("1");
+  EXPECT_FALSE(Exists("sync.xml.old"));
+  EXPECT_EQ(ReadHost("sync.xml").rfind("<?xml version=\"1.0\"?>", 0), 0u);
+  Save("2");
+  EXPECT_FALSE(Exists("sync.xml.tmp"));
+  CBackedUpXmlDocument doc("\\sync.xml");
+  EXPECT_EQ(Load(doc), "2");
+  EXPECT_FALSE(doc.IsLoadedFromBackup());
+  EXPECT_NE(ReadHost("sync.xml.old").find("v=\"1\""), std::string::npos);
+}
+
+TEST_F(BackedUpXmlDocumentTest, ADamagedOrMissingMainFileFallsBackToOld) {
+  Save("1");
+  Save("2");
+  WriteHost("sync.xml", "<Sync v=\"3\"");  // cut short
+  WriteHost("sync.xml.tmp", "<Sync v=\"stale\"/>");
+  CBackedUpXmlDocument doc("\\sync.xml");
+  EXPECT_EQ(Load(doc), "1");
+  EXPECT_TRUE(doc.IsLoadedFromBackup());
+  doc.RootElement()->SetAttribute("v", "4");
+  ASSERT_TRUE(doc.SaveWithBackup());
+  EXPECT_NE(ReadHost("sync.xml").find("v=\"4\""), std::string::npos);
+  EXPECT_NE(ReadHost("sync.xml.old").find("v=\"1\""), std::string::npos);  // the good copy stays
+
+  // An interruption after the rotation, before the final rename: only ".old" is there.
+  std::filesystem::remove(Host("sync.xml"));
+  CBackedUpXmlDocument again("\\sync.xml");
+  EXPECT_EQ(Load(again), "1");
+
+  // A save whose temporary cannot be written touches nothing else.
+  std::filesystem::remove(Host("sync.xml.tmp"));
+  MakeFolder("sync.xml.tmp");
+  CBackedUpXmlDocument blocked("\\sync.xml");
+  blocked.CreateRoot("Sync");
+  EXPECT_FALSE(blocked.SaveWithBackup());
+  EXPECT_NE(ReadHost("sync.xml.old").find("v=\"1\""), std::string::npos);
+}

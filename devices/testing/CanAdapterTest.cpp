@@ -1,0 +1,63 @@
+#include "devices/testing/CanAdapterTest.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "host/kernel/Library.h"
+
+namespace testing_can {
+
+std::string CCanAdapterTest::DriverFolder() {
+#ifdef QUENRIX_CAN_DRIVER_DIR
+  return QUENRIX_CAN_DRIVER_DIR;
+#else
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  return (exe.parent_path().parent_path() / "lib").string();
+#endif
+}
+
+void CCanAdapterTest::SetUp() {
+  const std::string folder = DriverFolder();
+  if (!folder.empty()) host::AddLibrarySearchFolder(folder);
+}
+
+void CCanAdapterTest::TearDown() {
+  for (const std::string& name : m_variables) unsetenv(name.c_str());
+}
+
+bool CCanAdapterTest::HaveLibrary(const std::string& library) {
+  const std::filesystem::path file = std::filesystem::path(DriverFolder()) / ("lib" + library + ".so");
+  return std::filesystem::exists(file);
+}
+
+std::shared_ptr<host::CVirtualCanBus> CCanAdapterTest::Wire(const std::string& library, const std::string& channel) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string bus = std::string(info->test_suite_name()) + "." + info->name() + "." + library + "." + channel;
+  const std::string name = "QUENRIX_CAN_BUS_" + library + "_" + channel;
+  setenv(name.c_str(), bus.c_str(), 1);
+  m_variables.push_back(name);
+  auto result = host::CVirtualCanBus::Get(bus);
+  result->SetBitRate(250000);
+  return result;
+}
+
+void CCanAdapterTest::Unwire(const std::string& library, const std::string& channel) {
+  const std::string name = "QUENRIX_CAN_BUS_" + library + "_" + channel;
+  setenv(name.c_str(), "", 1);
+  m_variables.push_back(name);
+}
+
+void SendFromNode(host::CVirtualCanNode& node, uint32_t id, bool extended, std::vector<uint8_t> data) {
+  host::VirtualCanFrame frame;
+  frame.id = id;
+  frame.extended = extended ? 1 : 0;
+  frame.length = static_cast<uint8_t>(data.size());
+  std::memcpy(frame.data, data.data(), data.size());
+  EXPECT_EQ(node.Send(frame), host::ECanSendResult::Sent) << std::hex << id;
+}
+
+}  // namespace testing_can

@@ -1,0 +1,535 @@
+// The tree view (items with an image pair, expansion, one selected item) and the image lists it
+// draws from.
+
+#include <strings.h>
+
+#include <algorithm>
+#include <mutex>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/controls/Controls.h"
+#include "host/gdi/Gdi.h"
+
+struct _IMAGELIST {
+  int cx = 0;
+  int cy = 0;
+  bool masked = false;
+  struct CStrip {
+    HBITMAP bitmap;  // a copy, owned
+    int count;
+    COLORREF mask;
+    bool masked;
+  };
+  std::vector<CStrip> strips;
+};
+
+struct _TREEITEM {
+  std::string text;
+  int image = 0;
+  int selectedImage = 0;
+  UINT state = 0;
+  LPARAM lParam = 0;
+  int children = 0;  // I_CHILDRENCALLBACK is not supported: the count given, or the real children
+  _TREEITEM* parent = nullptr;
+  std::vector<_TREEITEM*> kids;
+};
+
+namespace {
+std::mutex g_imageListLock;
+std::set<HIMAGELIST>& ImageLists() {
+  static std::set<HIMAGELIST> lists;
+  return lists;
+}
+bool IsImageList(HIMAGELIST h) {
+  std::lock_guard<std::mutex> guard(g_imageListLock);
+  return h && ImageLists().count(h);
+}
+}  // namespace
+
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int, int) {
+  if (cx <= 0 || cy <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto* list = new _IMAGELIST();
+  list->cx = cx;
+  list->cy = cy;
+  list->masked = flags & ILC_MASK;
+  std::lock_guard<std::mutex> guard(g_imageListLock);
+  ImageLists().insert(list);
+  return list;
+}
+
+BOOL ImageList_Destroy(HIMAGELIST himl) {
+  {
+    std::lock_guard<std::mutex> guard(g_imageListLock);
+    if (!himl || !ImageLists().erase(himl)) return FALSE;
+  }
+  for (auto& strip : himl->strips) DeleteObject(strip.bitmap);
+  delete himl;
+  return TRUE;
+}
+
+namespace {
+int AddStrip(HIMAGELIST himl, HBITMAP image, COLORREF mask, bool masked) {
+  if (!IsImageList(himl)) return -1;
+  BITMAP bm{};
+  if (!image || !GetObject(image, sizeof bm, &bm) || bm.bmWidth < himl->cx) return -1;
+  const int count = bm.bmWidth / himl->cx;
+  HDC screen = GetDC(nullptr);
+  HBITMAP copy = CreateCompatibleBitmap(screen, count * himl->cx, himl->cy);
+  HDC from = CreateCompatibleDC(screen), to = CreateCompatibleDC(screen);
+  HGDIOBJ oldFrom = SelectObject(from, image), oldTo = SelectObject(to, copy);
+  BitBlt(to, 0, 0, count * himl->cx, himl->cy, from, 0, 0, SRCCOPY);
+  SelectObject(from, oldFrom);
+  SelectObject(to, oldTo);
+  DeleteDC(from);
+  DeleteDC(to);
+  ReleaseDC(nullptr, screen);
+  int first = 0;
+  for (auto& strip : himl->strips) first += strip.count;
+  himl->strips.push_back({copy, count, mask, masked});
+  return first;
+}
+}  // namespace
+
+int ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask) {
+  return AddStrip(himl, hbmImage, crMask, true);
+}
+
+int ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP) { return AddStrip(himl, hbmImage, 0, false); }
+
+int ImageList_GetImageCount(HIMAGELIST himl) {
+  if (!IsImageList(himl)) return 0;
+  int n = 0;
+  for (auto& strip : himl->strips) n += strip.count;
+  return n;
+}
+
+BOOL ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy) {
+  if (!IsImageList(himl) || !cx || !cy) return FALSE;
+  *cx = himl->cx;
+  *cy = himl->cy;
+  return TRUE;
+}
+
+BOOL ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT) {
+  if (!IsImageList(himl) || i < 0) return FALSE;
+  for (auto& strip : himl->strips) {
+    if (i >= strip.count) {
+      i -= strip.count;
+      continue;
+    }
+    HDC mem = CreateCompatibleDC(hdcDst);
+    HGDIOBJ old = SelectObject(mem, strip.bitmap);
+    BOOL ok = strip.masked ? TransparentBlt(hdcDst, x, y, himl->cx, himl->cy, mem, i * himl->cx, 0, himl->cx,
+                                            himl->cy, strip.mask)
+                           : BitBlt(hdcDst, x, y, himl->cx, himl->cy, mem, i * himl->cx, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    return ok;
+  }
+  return FALSE;
+}
+
+namespace host {
+namespace {
+
+struct CTreeState {
+  std::vector<HTREEITEM> roots;
+  std::set<HTREEITEM> live;
+  HTREEITEM selected = nullptr;
+  HTREEITEM top = nullptr;  // first row shown
+  HIMAGELIST images = nullptr;
+  bool focused = false;
+
+  ~CTreeState() {
+    for (HTREEITEM item : live) delete item;
+  }
+  bool Has(HTREEITEM item) const { return item && live.count(item); }
+  std::vector<HTREEITEM>& SiblingsOf(HTREEITEM item) { return item->parent ? item->parent->kids : roots; }
+};
+
+constexpr int kIndent = 19;
+
+DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
+
+HFONT FontOf(HWND hwnd) {
+  HFONT f = reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0));
+  return f ? f : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+int RowHeight(HWND hwnd, CTreeState* s) {
+  HDC hdc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(hdc, FontOf(hwnd));
+  TEXTMETRIC tm{};
+  GetTextMetrics(hdc, &tm);
+  SelectObject(hdc, old);
+  ReleaseDC(hwnd, hdc);
+  int h = tm.tmHeight + 2;
+  int cx, cy;
+  if (s->images && ImageList_GetIconSize(s->images, &cx, &cy)) h = std::max(h, cy + 1);
+  return h;
+}
+
+// The items shown (expanded ancestors), in display order, with their depth.
+void VisibleItems(const std::vector<HTREEITEM>& level, int depth, std::vector<std::pair<HTREEITEM, int>>& out) {
+  for (HTREEITEM item : level) {
+    out.push_back({item, depth});
+    if (item->state & TVIS_EXPANDED) VisibleItems(item->kids, depth + 1, out);
+  }
+}
+
+std::vector<std::pair<HTREEITEM, int>> Visible(CTreeState* s) {
+  std::vector<std::pair<HTREEITEM, int>> out;
+  VisibleItems(s->roots, 0, out);
+  return out;
+}
+
+void Notify(HWND hwnd, UINT code, HTREEITEM oldItem, HTREEITEM newItem, UINT action) {
+  NMTREEVIEW nm{};
+  nm.hdr.hwndFrom = hwnd;
+  nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
+  nm.hdr.code = code;
+  nm.action = action;
+  nm.itemOld.hItem = oldItem;
+  nm.itemOld.mask = TVIF_HANDLE | TVIF_PARAM;
+  nm.itemOld.lParam = oldItem ? oldItem->lParam : 0;
+  nm.itemNew.hItem = newItem;
+  nm.itemNew.mask = TVIF_HANDLE | TVIF_PARAM | TVIF_STATE;
+  nm.itemNew.lParam = newItem ? newItem->lParam : 0;
+  nm.itemNew.state = newItem ? newItem->state : 0;
+  SendMessage(GetParent(hwnd), WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+}
+
+void EnsureVisible(HWND hwnd, CTreeState* s, HTREEITEM item) {
+  for (HTREEITEM p = item ? item->parent : nullptr; p; p = p->parent) p->state |= TVIS_EXPANDED;
+  auto rows = Visible(s);
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  const int shown = std::max(1, static_cast<int>((rc.bottom - rc.top) / RowHeight(hwnd, s)));
+  int topIndex = 0, at = -1;
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    if (rows[i].first == s->top) topIndex = i;
+    if (rows[i].first == item) at = i;
+  }
+  if (at < 0) return;
+  if (at < topIndex) topIndex = at;
+  if (at >= topIndex + shown) topIndex = at - shown + 1;
+  s->top = rows[topIndex].first;
+}
+
+void Select(HWND hwnd, CTreeState* s, HTREEITEM item, UINT action) {
+  if (item == s->selected) return;
+  HTREEITEM old = s->selected;
+  if (old) old->state &= ~TVIS_SELECTED;
+  s->selected = item;
+  if (item) {
+    item->state |= TVIS_SELECTED;
+    EnsureVisible(hwnd, s, item);
+  }
+  InvalidateRect(hwnd, nullptr, FALSE);
+  Notify(hwnd, TVN_SELCHANGED, old, item, action);
+}
+
+void Delete(CTreeState* s, HTREEITEM item) {
+  for (HTREEITEM kid : std::vector<HTREEITEM>(item->kids)) Delete(s, kid);
+  std::erase(s->SiblingsOf(item), item);
+  if (s->selected == item) s->selected = nullptr;
+  if (s->top == item) s->top = nullptr;
+  s->live.erase(item);
+  delete item;
+}
+
+void Paint(HWND hwnd, HDC hdc) {
+  auto* s = ControlState<CTreeState>(hwnd);
+  if (!s) return;
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  FillRect(hdc, &rc, ControlColour(hwnd, hdc, WM_CTLCOLOREDIT));
+  HGDIOBJ old = SelectObject(hdc, FontOf(hwnd));
+  const int h = RowHeight(hwnd, s);
+  auto rows = Visible(s);
+  size_t first = 0;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].first == s->top) first = i;
+  const bool atRoot = StyleOf(hwnd) & TVS_LINESATROOT;
+  int cx = 0, cy = 0;
+  const bool images = s->images && ImageList_GetIconSize(s->images, &cx, &cy);
+  SetBkMode(hdc, TRANSPARENT);
+  const COLORREF normal = GetTextColor(hdc);
+  int y = rc.top;
+  for (size_t i = first; i < rows.size() && y < rc.bottom; ++i, y += h) {
+    HTREEITEM item = rows[i].first;
+    int x = rc.left + 2 + (rows[i].second + (atRoot ? 1 : 0)) * kIndent;
+    if ((StyleOf(hwnd) & TVS_HASBUTTONS) && (!item->kids.empty() || item->children > 0) &&
+        (atRoot || rows[i].second > 0)) {
+      RECT box{x - kIndent + 5, y + h / 2 - 4, x - kIndent + 14, y + h / 2 + 5};
+      FrameRect(hdc, &box, GetSysColorBrush(COLOR_3DSHADOW));
+      HGDIOBJ pen = SelectObject(hdc, GetStockObject(BLACK_PEN));
+      MoveToEx(hdc, box.left + 2, y + h / 2, nullptr);
+      LineTo(hdc, box.right - 2, y + h / 2);
+      if (!(item->state & TVIS_EXPANDED)) {
+        MoveToEx(hdc, (box.left + box.right) / 2, box.top + 2, nullptr);
+        LineTo(hdc, (box.left + box.right) / 2, box.bottom - 2);
+      }
+      SelectObject(hdc, pen);
+    }
+    if (images) {
+      ImageList_Draw(s->images, item == s->selected ? item->selectedImage : item->image, hdc, x, y + (h - cy) / 2,
+                     ILD_TRANSPARENT);
+      x += cx + 3;
+    }
+    SIZE size{};
+    GetTextExtentPoint32(hdc, item->text.c_str(), static_cast<int>(item->text.size()), &size);
+    RECT label{x, y, x + size.cx + 4, y + h};
+    const bool showSel = item == s->selected && (s->focused || (StyleOf(hwnd) & TVS_SHOWSELALWAYS));
+    if (showSel) {
+      FillRect(hdc, &label, GetSysColorBrush(s->focused ? COLOR_HIGHLIGHT : COLOR_3DFACE));
+      SetTextColor(hdc, s->focused ? GetSysColor(COLOR_HIGHLIGHTTEXT) : normal);
+    } else {
+      SetTextColor(hdc, normal);
+    }
+    RECT text = label;
+    text.left += 2;
+    DrawText(hdc, item->text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    if (item == s->selected && s->focused) DrawFocusRect(hdc, &label);
+  }
+  SelectObject(hdc, old);
+}
+
+void Expand(HWND hwnd, CTreeState* s, HTREEITEM item, UINT how) {
+  const UINT before = item->state;
+  if ((how & TVE_TOGGLE) == TVE_TOGGLE)
+    item->state ^= TVIS_EXPANDED;
+  else if (how & TVE_EXPAND)
+    item->state |= TVIS_EXPANDED;
+  else if (how & TVE_COLLAPSE)
+    item->state &= ~TVIS_EXPANDED;
+  if (before == item->state) return;
+  // A collapsed item's selected descendant gives the selection to it.
+  if (!(item->state & TVIS_EXPANDED)) {
+    for (HTREEITEM p = s->selected ? s->selected->parent : nullptr; p; p = p->parent)
+      if (p == item) {
+        Select(hwnd, s, item, TVC_UNKNOWN);
+        break;
+      }
+    for (HTREEITEM p = s->top ? s->top->parent : nullptr; p; p = p->parent)
+      if (p == item) s->top = item;
+  }
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+}  // namespace
+
+LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* s = ControlState<CTreeState>(hwnd);
+  switch (message) {
+    case WM_NCCREATE: SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(new CTreeState())); break;
+    case WM_NCDESTROY:
+      delete s;
+      SetWindowLongPtr(hwnd, 0, 0);
+      break;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC hdc = BeginPaint(hwnd, &ps);
+      if (hdc) Paint(hwnd, hdc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      if (s) s->focused = message == WM_SETFOCUS;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    case WM_KEYDOWN: {
+      if (!s) return 0;
+      auto rows = Visible(s);
+      if (rows.empty()) return 0;
+      int at = 0;
+      for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+        if (rows[i].first == s->selected) at = i;
+      HTREEITEM item = s->selected;
+      switch (wParam) {
+        case VK_UP: at = std::max(0, at - 1); break;
+        case VK_DOWN: at = item ? std::min(static_cast<int>(rows.size()) - 1, at + 1) : 0; break;
+        case VK_HOME: at = 0; break;
+        case VK_END: at = static_cast<int>(rows.size()) - 1; break;
+        case VK_RIGHT:
+          if (item && !item->kids.empty()) {
+            if (!(item->state & TVIS_EXPANDED))
+              Expand(hwnd, s, item, TVE_EXPAND);
+            else
+              Select(hwnd, s, item->kids.front(), TVC_BYKEYBOARD);
+          }
+          return 0;
+        case VK_LEFT:
+          if (item && (item->state & TVIS_EXPANDED) && !item->kids.empty())
+            Expand(hwnd, s, item, TVE_COLLAPSE);
+          else if (item && item->parent)
+            Select(hwnd, s, item->parent, TVC_BYKEYBOARD);
+          return 0;
+        default: return 0;
+      }
+      Select(hwnd, s, rows[at].first, TVC_BYKEYBOARD);
+      return 0;
+    }
+    case WM_LBUTTONDOWN: {
+      if (!s) return 0;
+      SetFocus(hwnd);
+      auto rows = Visible(s);
+      size_t first = 0;
+      for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].first == s->top) first = i;
+      const size_t i = first + static_cast<size_t>(std::max(0, GET_Y_LPARAM(lParam)) / RowHeight(hwnd, s));
+      if (i < rows.size()) Select(hwnd, s, rows[i].first, TVC_BYMOUSE);
+      return 0;
+    }
+    case TVM_INSERTITEM: {
+      auto* is = reinterpret_cast<const TVINSERTSTRUCT*>(lParam);
+      if (!s || !is) return 0;
+      HTREEITEM parent = is->hParent == TVI_ROOT || !is->hParent ? nullptr : is->hParent;
+      if (parent && !s->Has(parent)) return 0;
+      auto* item = new _TREEITEM();
+      const TVITEM& tv = is->item;
+      if ((tv.mask & TVIF_TEXT) && tv.pszText) item->text = tv.pszText;
+      if (tv.mask & TVIF_IMAGE) item->image = tv.iImage;
+      if (tv.mask & TVIF_SELECTEDIMAGE) item->selectedImage = tv.iSelectedImage;
+      if (tv.mask & TVIF_PARAM) item->lParam = tv.lParam;
+      if (tv.mask & TVIF_STATE) item->state = (tv.state & tv.stateMask) & ~TVIS_SELECTED;
+      if (tv.mask & TVIF_CHILDREN) item->children = tv.cChildren;
+      item->parent = parent;
+      auto& list = parent ? parent->kids : s->roots;
+      auto pos = list.end();
+      if (is->hInsertAfter == TVI_FIRST) {
+        pos = list.begin();
+      } else if (is->hInsertAfter == TVI_SORT) {
+        pos = std::find_if(list.begin(), list.end(),
+                           [&](HTREEITEM o) { return strcasecmp(o->text.c_str(), item->text.c_str()) > 0; });
+      } else if (is->hInsertAfter != TVI_LAST) {
+        auto it = std::find(list.begin(), list.end(), is->hInsertAfter);
+        if (it != list.end()) pos = it + 1;
+      }
+      list.insert(pos, item);
+      s->live.insert(item);
+      if (!s->top) s->top = s->roots.front();
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return reinterpret_cast<LRESULT>(item);
+    }
+    case TVM_DELETEITEM: {
+      auto item = reinterpret_cast<HTREEITEM>(lParam);
+      if (!s) return FALSE;
+      if (item == TVI_ROOT || !item) {
+        for (HTREEITEM root : std::vector<HTREEITEM>(s->roots)) Delete(s, root);
+      } else {
+        if (!s->Has(item)) return FALSE;
+        Delete(s, item);
+      }
+      if (!s->top && !s->roots.empty()) s->top = s->roots.front();
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return TRUE;
+    }
+    case TVM_EXPAND: {
+      auto item = reinterpret_cast<HTREEITEM>(lParam);
+      if (!s || !s->Has(item)) return FALSE;
+      Expand(hwnd, s, item, static_cast<UINT>(wParam));
+      return TRUE;
+    }
+    case TVM_GETCOUNT: return s ? static_cast<LRESULT>(s->live.size()) : 0;
+    case TVM_SETIMAGELIST: {
+      if (!s) return 0;
+      HIMAGELIST old = s->images;
+      s->images = reinterpret_cast<HIMAGELIST>(lParam);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case TVM_GETNEXTITEM: {
+      if (!s) return 0;
+      auto item = reinterpret_cast<HTREEITEM>(lParam);
+      const UINT code = static_cast<UINT>(wParam);
+      if (code == TVGN_ROOT) return reinterpret_cast<LRESULT>(s->roots.empty() ? nullptr : s->roots.front());
+      if (code == TVGN_CARET) return reinterpret_cast<LRESULT>(s->selected);
+      if (code == TVGN_CHILD && (!item || item == TVI_ROOT))
+        return reinterpret_cast<LRESULT>(s->roots.empty() ? nullptr : s->roots.front());
+      if (!s->Has(item)) return 0;
+      switch (code) {
+        case TVGN_NEXT:
+        case TVGN_PREVIOUS: {
+          auto& list = s->SiblingsOf(item);
+          auto it = std::find(list.begin(), list.end(), item);
+          if (code == TVGN_NEXT) return reinterpret_cast<LRESULT>(it + 1 == list.end() ? nullptr : *(it + 1));
+          return reinterpret_cast<LRESULT>(it == list.begin() ? nullptr : *(it - 1));
+        }
+        case TVGN_PARENT: return reinterpret_cast<LRESULT>(item->parent);
+        case TVGN_CHILD: return reinterpret_cast<LRESULT>(item->kids.empty() ? nullptr : item->kids.front());
+        case TVGN_NEXTVISIBLE:
+        case TVGN_PREVIOUSVISIBLE: {
+          auto rows = Visible(s);
+          for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].first == item) {
+              if (code == TVGN_NEXTVISIBLE) return reinterpret_cast<LRESULT>(i + 1 < rows.size() ? rows[i + 1].first : nullptr);
+              return reinterpret_cast<LRESULT>(i > 0 ? rows[i - 1].first : nullptr);
+            }
+          return 0;
+        }
+        default: return 0;
+      }
+    }
+    case TVM_SELECTITEM: {
+      auto item = reinterpret_cast<HTREEITEM>(lParam);
+      if (!s || (wParam != TVGN_CARET) || (item && !s->Has(item))) return FALSE;
+      Select(hwnd, s, item, TVC_UNKNOWN);
+      return TRUE;
+    }
+    case TVM_ENSUREVISIBLE: {
+      auto item = reinterpret_cast<HTREEITEM>(lParam);
+      if (!s || !s->Has(item)) return FALSE;
+      EnsureVisible(hwnd, s, item);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return TRUE;
+    }
+    case TVM_GETITEM: {
+      auto* tv = reinterpret_cast<TVITEM*>(lParam);
+      if (!s || !tv || !s->Has(tv->hItem)) return FALSE;
+      HTREEITEM item = tv->hItem;
+      if ((tv->mask & TVIF_TEXT) && tv->pszText && tv->cchTextMax > 0) {
+        size_t n = std::min(item->text.size(), static_cast<size_t>(tv->cchTextMax - 1));
+        while (n > 0 && n < item->text.size() && (static_cast<unsigned char>(item->text[n]) & 0xC0) == 0x80) --n;
+        memcpy(tv->pszText, item->text.data(), n);
+        tv->pszText[n] = '\0';
+      }
+      if (tv->mask & TVIF_IMAGE) tv->iImage = item->image;
+      if (tv->mask & TVIF_SELECTEDIMAGE) tv->iSelectedImage = item->selectedImage;
+      if (tv->mask & TVIF_PARAM) tv->lParam = item->lParam;
+      if (tv->mask & TVIF_STATE) tv->state = item->state & (tv->stateMask ? tv->stateMask : ~0u);
+      if (tv->mask & TVIF_CHILDREN) tv->cChildren = item->kids.empty() ? item->children : 1;
+      return TRUE;
+    }
+    case TVM_SETITEM: {
+      auto* tv = reinterpret_cast<const TVITEM*>(lParam);
+      if (!s || !tv || !s->Has(tv->hItem)) return FALSE;
+      HTREEITEM item = tv->hItem;
+      if ((tv->mask & TVIF_TEXT) && tv->pszText) item->text = tv->pszText;
+      if (tv->mask & TVIF_IMAGE) item->image = tv->iImage;
+      if (tv->mask & TVIF_SELECTEDIMAGE) item->selectedImage = tv->iSelectedImage;
+      if (tv->mask & TVIF_PARAM) item->lParam = tv->lParam;
+      if (tv->mask & TVIF_CHILDREN) item->children = tv->cChildren;
+      if (tv->mask & TVIF_STATE) {
+        const UINT mask = tv->stateMask & ~TVIS_SELECTED;
+        item->state = (item->state & ~mask) | (tv->state & mask);
+      }
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return TRUE;
+    }
+    default: break;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace host

@@ -1,0 +1,61 @@
+#pragma once
+// The settings version: "Version" below "Common" (REG_BINARY, 4 bytes, little-endian). At
+// start-up and when a configuration file is restored the stored version is checked against this
+// release's; an older tree is upgraded group by group, oldest first, and stamped once at the end.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/win/WinTypes.h"
+
+constexpr DWORD CurrentRegistryVersion = 25210;
+constexpr int kRegistryVersionCount = 11;
+
+// Fills the table of versions, indices 1 to 11 (20000 ... 25210).
+void InitialiseRegistryVersions();
+DWORD GetRegistryVersion(int index);
+
+// The product and manufacturer names written to "Product" and "Manufacturer" below "Common".
+void SetRegistryProductIdentity(const std::string& product, const std::string& manufacturer);
+
+enum EUpgradeScope {
+  eUpgradeMachine = 0,  // below "Machine" and "Operation"
+  eUpgradeCommon = 1,   // below "Common"
+  eUpgradeAll = 2,
+};
+
+// Results of CheckRegistryVersion.
+enum ERegistryVersionCheck : DWORD {
+  eRegistryCurrent = 0,
+  eRegistryUpgraded = 1,
+  eRegistryNewer = 2,     // also: a "Version" value that exists but cannot be read
+  eRegistryNoVersion = 4,
+};
+
+class CRegistryUpgrader {
+ public:
+  // One step of a group; false when it could not do its work.
+  struct CStep {
+    const char* name;
+    std::function<bool(EUpgradeScope)> run;
+  };
+  // The steps of each group, by table index 1 to 11 (entry 0 unused). The steps themselves
+  // belong to the upgrade of each release; until they are added every group is empty.
+  using StepTable = std::vector<std::vector<CStep>>;
+
+  CRegistryUpgrader();
+  explicit CRegistryUpgrader(StepTable steps);
+
+  DWORD CheckRegistryVersion(DWORD maximumVersion, EUpgradeScope scope);
+  // Runs every group newer than fromVersion and stamps the tree; the version is written only
+  // when every step succeeded, so a failed upgrade is repeated at the next start. False when a
+  // step failed.
+  bool UpgradeRegistry(DWORD fromVersion, EUpgradeScope scope);
+  bool CheckProductAndManufacturer();
+  bool UpgradeFromEarlyVersion(DWORD fromVersion, EUpgradeScope scope);
+
+ private:
+  void WriteProductTexts();
+  StepTable m_steps;
+};
