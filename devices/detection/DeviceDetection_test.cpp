@@ -117,6 +117,17 @@ TEST_F(DetectionTest, MakersSensorIsDetectedConfiguredAndRunning) {
   EXPECT_EQ(sensor->versionReplies, replies);  // no version state holds the poll any more
 }
 
+TEST_F(DetectionTest, StoppingTheJ1939ViewReleasesBoundListeners) {
+  auto sensor = Sensor(0x80, Maker(136, 2, 7));
+  Run(500);
+  DH_CrelvaneListener& listener = m_box.ClassA(2);
+  ASSERT_EQ(listener.Devices().size(), 1u);
+  m_box.J1939().Stop(Now());
+  EXPECT_TRUE(listener.Devices().empty());
+  EXPECT_EQ(listener.GetHandlerState(), kHandlerIdle);
+  m_box.J1939().Start(Now(), nullptr, nullptr);
+}
+
 TEST_F(DetectionTest, OutOfRangeInstanceIsDroppedAndNotAttached) {
   auto sensor = Sensor(0x81, Maker(136, 4, 1));
   Run(500);

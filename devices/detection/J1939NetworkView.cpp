@@ -244,6 +244,8 @@ unsigned DH_J1939ControlBox::Start(int64_t now, ST_State* parent, ST_Source* sou
 }
 
 void DH_J1939ControlBox::Stop(int64_t now) {
+  // Handlers still bound let go of their devices before the remotes go.
+  for (auto& r : m_remotes) RemoteLost(now, r.get());
   for (auto& r : m_remotes) r->Stop(now);
   m_remotes.clear();
   std::fill(std::begin(m_apByAddress), std::end(m_apByAddress), nullptr);
