@@ -1,0 +1,297 @@
+#include "devices/detection/DeviceDetection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "SharedLib/time/DrivenTickClock.h"
+#include "devices/testing/MemoryCanNetwork.h"
+#include "devices/testing/SimulatedJ1939Sensor.h"
+#include "devices/testing/TraceLines.h"
+
+namespace {
+
+using testing_can::CSimulatedJ1939Sensor;
+using testing_can::MakeJ1939Name;
+
+constexpr int kOwnAddress = 0x28;
+
+// Detection on one node of a memory bus, scripted sensors on another; time moves by the driven
+// program tick in 10 ms steps, each step delivering frames and then a tick.
+class DetectionTest : public ::testing::Test, public CCANPortRxClient {
+ protected:
+  void SetUp() override {
+    m_detection = &m_net.AddNode();
+    m_sensors = &m_net.AddNode();
+    m_detection->router->AddClient(this);
+    m_box.SetRouter(m_detection->router.get());
+    m_box.SetOwnAddress(DH_J1939ControlBox::OwnAddress(this, [](void*) { return kOwnAddress; }));
+    m_box.SetNotification(DH_NotifyDelegate::Bind<DetectionTest, &DetectionTest::Record>(this));
+    m_box.Start(Now(), nullptr, nullptr);
+  }
+  void TearDown() override {
+    m_box.Stop(Now());
+    m_detection->router->RemoveClient(this);
+  }
+  void OnFrameReceived(const CCANFrame& frame) override { m_box.Frame(frame); }
+  void OnPortStatus(const CCANPortStatus&) override {}
+  void Record(const DH_StateNotification& n) { m_notes.push_back(n); }
+
+  int64_t Now() const { return static_cast<int64_t>(m_clock.Now()) * 1000; }
+  void Run(int ms) {
+    for (int t = 0; t < ms; t += 10) {
+      m_clock.Advance(10);
+      m_net.Pump();
+      m_box.Tick(m_clock.Now());
+      m_net.Pump();
+    }
+  }
+  std::unique_ptr<CSimulatedJ1939Sensor> Sensor(uint8_t address, uint64_t name) {
+    auto s = std::make_unique<CSimulatedJ1939Sensor>(*m_sensors->router, address, name);
+    s->Claim();
+    return s;
+  }
+  int NotesFor(const DH_DeviceHandler* h, int state) const {
+    int n = 0;
+    for (const auto& note : m_notes) n += note.handler == h && note.state == state;
+    return n;
+  }
+  // Manufacturer 139, industry group 3, vehicle system 0 and instance 0: the maker's sensors.
+  static uint64_t Maker(int function, int functionInstance, uint32_t identity, int manufacturer = 139) {
+    return MakeJ1939Name(manufacturer, 3, 0, 0, function, functionInstance, 0, identity);
+  }
+
+  CDrivenTickClock m_clock;
+  testing_can::CMemoryCanNetwork m_net;
+  testing_can::CMemoryCanNetwork::Node* m_detection = nullptr;
+  testing_can::CMemoryCanNetwork::Node* m_sensors = nullptr;
+  DH_ControlBox m_box;
+  std::vector<DH_StateNotification> m_notes;
+};
+
+TEST(DeviceClassTable, NameFieldsAndClasses) {
+  struct Case {
+    uint64_t name;
+    int cls;
+  } cases[] = {
+      {MakeJ1939Name(139, 3, 0, 0, 136, 1, 0, 5), 2},
+      {MakeJ1939Name(139, 3, 0, 0, 160, 0, 0, 5), 3},
+      {MakeJ1939Name(69, 3, 0, 0, 129, 0, 0, 5), 5},
+      {MakeJ1939Name(69, 3, 0, 0, 143, 0, 0, 5), 6},
+      {MakeJ1939Name(139, 3, 0, 0, 142, 0, 0, 5), 8},
+      {MakeJ1939Name(69, 0, 0, 0, 56, 0, 0, 5), 10},
+      {MakeJ1939Name(139, 3, 1, 0, 136, 0, 0, 5), 11},  // another vehicle system: generic
+      {MakeJ1939Name(8, 2, 1, 0, 129, 0, 0, 5), 11},    // a known manufacturer-8 device
+      {MakeJ1939Name(8, 3, 0, 0, 3, 0, 0, 5), 11},      // the other known one
+      {MakeJ1939Name(8, 3, 0, 0, 4, 0, 0, 5), 0},       // unknown
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClassifyDevice(c.name, -1, nullptr), c.cls) << std::hex << c.name;
+  const DH_NameFields f = DecodeName(MakeJ1939Name(139, 3, 5, 2, 136, 9, 4, 1));
+  EXPECT_EQ(f.manufacturer, 139);
+  EXPECT_EQ(f.industryGroup, 3);
+  EXPECT_EQ(f.vehicleSystem, 5);
+  EXPECT_EQ(f.vehicleSystemInstance, 2);
+  EXPECT_EQ(f.function, 136);
+  EXPECT_EQ(f.functionInstance, 9);
+  EXPECT_EQ(f.ecuInstance, 4);
+}
+
+TEST_F(DetectionTest, MakersSensorIsDetectedConfiguredAndRunning) {
+  auto sensor = Sensor(0x80, Maker(136, 1, 77));
+  Run(250);
+  EXPECT_TRUE(m_notes.empty());  // settled at 250 ms, offered 105 ms later
+  Run(200);
+  DH_CrelvaneListener& listener = m_box.ClassA(1);
+  ASSERT_EQ(listener.GetDevice(), m_box.J1939().GetByAddress(0x80));
+  EXPECT_EQ(NotesFor(&listener, kHandlerConfiguring), 1);
+  Run(1100);  // the shared 1 s version poll is answered
+  EXPECT_EQ(listener.GetHandlerState(), kHandlerRunning);
+  EXPECT_EQ(NotesFor(&listener, kHandlerRunning), 1);
+  EXPECT_EQ(listener.GetKind(), 2);
+  EXPECT_EQ(listener.GetIdentity(), ((1 * 256) | 139) * 256 | 136);  // ECU 0, function instance 1
+  EXPECT_EQ(listener.GetEcuNumber(), 1);
+  EXPECT_EQ(listener.GetDeviceAddress(), 0x80);
+  const int replies = sensor->versionReplies;
+  Run(3000);
+  EXPECT_EQ(sensor->versionReplies, replies);  // no version state holds the poll any more
+}
+
+TEST_F(DetectionTest, StoppingTheJ1939ViewReleasesBoundListeners) {
+  auto sensor = Sensor(0x80, Maker(136, 2, 7));
+  Run(500);
+  DH_CrelvaneListener& listener = m_box.ClassA(2);
+  ASSERT_EQ(listener.Devices().size(), 1u);
+  m_box.J1939().Stop(Now());
+  EXPECT_TRUE(listener.Devices().empty());
+  EXPECT_EQ(listener.GetHandlerState(), kHandlerIdle);
+  m_box.J1939().Start(Now(), nullptr, nullptr);
+}
+
+TEST_F(DetectionTest, OutOfRangeInstanceIsDroppedAndNotAttached) {
+  auto sensor = Sensor(0x81, Maker(136, 4, 1));
+  Run(500);
+  EXPECT_EQ(m_box.J1939().GetByAddress(0x81), nullptr);
+  EXPECT_TRUE(m_notes.empty());
+}
+
+TEST_F(DetectionTest, PairOfClassFiveThirdDeviceConflictsUntilItGoesSilent) {
+  auto first = Sensor(0x90, Maker(129, 0, 1));
+  auto second = Sensor(0x91, Maker(129, 3, 2));
+  Run(1500);
+  EXPECT_EQ(m_box.Pair(5, 0).GetHandlerState(), kHandlerRunning);
+  EXPECT_EQ(m_box.Pair(5, 1).GetHandlerState(), kHandlerRunning);
+  EXPECT_EQ(m_box.Pair(5, 1).GetDeviceAddress(), 0x91);
+
+  auto third = Sensor(0x92, Maker(129, 7, 3, 69));
+  Run(400);
+  DH_CrelvaneListener& shared = m_box.Pair(5, 1);
+  EXPECT_EQ(shared.GetHandlerState(), kHandlerConflict);
+  EXPECT_EQ(NotesFor(&shared, kHandlerConflict), 1);
+  EXPECT_EQ(shared.Devices().size(), 2u);
+
+  // The third stops answering: dropped after 10 s and three unanswered requests 1 s apart;
+  // the remaining device is configured again.
+  third->silent = true;
+  Run(14000);
+  EXPECT_EQ(m_box.J1939().GetByAddress(0x92), nullptr);
+  EXPECT_EQ(shared.Devices().size(), 1u);
+  EXPECT_EQ(shared.GetHandlerState(), kHandlerRunning);
+  EXPECT_EQ(NotesFor(&shared, kHandlerRunning), 2);
+  EXPECT_EQ(NotesFor(&shared, kHandlerConflict), 1);
+  EXPECT_NE(m_box.J1939().GetByAddress(0x90), nullptr);  // the others kept answering
+}
+
+TEST_F(DetectionTest, GenericDeviceReachesRunningDespiteIgnoredQueriesAndKeepsItsListener) {
+  const uint64_t name = MakeJ1939Name(200, 1, 2, 0, 20, 0, 0, 9);
+  auto device = Sensor(0xA0, name);
+  device->answersVersion = false;  // ignores both queries: both time-outs count as done
+  Run(400);
+  DH_GenericListener* generic = m_box.Generic(name);
+  ASSERT_NE(generic, nullptr);
+  EXPECT_EQ(generic->GetHandlerState(), kHandlerConfiguring);
+  Run(4000);
+  EXPECT_EQ(generic->GetHandlerState(), kHandlerRunning);
+  EXPECT_EQ(generic->GetKind(), 11);
+
+  // The device moves to another address with the same NAME: the old remote is removed, the new
+  // one is attached to the same listener.
+  device->MoveTo(0xA1);
+  device->Claim();
+  Run(400);
+  EXPECT_EQ(m_box.J1939().GetByAddress(0xA0), nullptr);
+  EXPECT_EQ(m_box.GenericCount(), 1u);
+  EXPECT_EQ(m_box.Generic(name), generic);
+  EXPECT_EQ(generic->GetDeviceAddress(), 0xA1);
+}
+
+TEST_F(DetectionTest, ManufacturerEightDevices) {
+  CTraceLines lines;
+  auto known = Sensor(0xB0, MakeJ1939Name(8, 3, 0, 0, 3, 0, 0, 1));
+  auto unknown = Sensor(0xB1, MakeJ1939Name(8, 3, 0, 0, 4, 0, 0, 2));
+  Run(500);
+  EXPECT_NE(m_box.Generic(MakeJ1939Name(8, 3, 0, 0, 3, 0, 0, 1)), nullptr);
+  EXPECT_EQ(m_box.J1939().GetByAddress(0xB1), nullptr);
+  EXPECT_EQ(lines.Count("Found unknown device: [MC=0x8, IG=0x3, VS=0x0, F=0x4, FI=0x0]"), 1u);
+}
+
+TEST_F(DetectionTest, TracerConfiguredOnItsFramesAndIdleAfterSilence) {
+  CTraceLines lines;
+  DH_ZB655Listener& tracer = m_box.Tracer(0);  // instance 1
+  m_box.Readdress(Now(), 0);  // no tracer running: nothing happens
+  auto frame = [&](std::initializer_list<uint8_t> bytes) {
+    const CCANFrame f = testing_can::MakeFrame(0x18FFD5FC, bytes);
+    unsigned sent = 0;
+    m_sensors->router->Send(&f, 1, &sent);
+  };
+  frame({0x01, 0x10, 0x00});  // instance 1, a measurement
+  Run(10);
+  EXPECT_EQ(tracer.GetHandlerState(), kHandlerConfiguring);
+  frame({0x01,        // instance 1
+         0x03,        // software-version reply
+         0x02, 0x07});  // version 0x0207
+  Run(10);
+  EXPECT_EQ(tracer.GetHandlerState(), kHandlerRunning);
+  EXPECT_EQ(NotesFor(&tracer, kHandlerRunning), 1);
+  Run(500);
+  EXPECT_EQ(tracer.GetHandlerState(), kHandlerIdle);
+  frame({0x01, 0x10, 0x00});
+  Run(10);
+  EXPECT_EQ(tracer.GetHandlerState(), kHandlerConfiguring);  // the version query starts again
+}
+
+TEST_F(DetectionTest, RunningTracerIsReaddressedAndReturnsToIdle) {
+  // What the tracers' side of the bus hears from detection.
+  struct Ear : CCANPortRxClient {
+    std::vector<CCANFrame> heard;
+    void OnFrameReceived(const CCANFrame& f) override { heard.push_back(f); }
+    void OnPortStatus(const CCANPortStatus&) override {}
+  } ear;
+  m_sensors->router->AddClient(&ear);
+  auto frame = [&](std::initializer_list<uint8_t> bytes, uint32_t id = 0x18FFD5FC) {
+    const CCANFrame f = testing_can::MakeFrame(id, bytes);
+    unsigned sent = 0;
+    m_sensors->router->Send(&f, 1, &sent);
+    Run(10);
+  };
+  auto lastCommand = [&]() { return std::vector<uint8_t>(ear.heard.back().data, ear.heard.back().data + ear.heard.back().length); };
+  DH_ZB655Listener& tracer = m_box.Tracer(0);  // instance 1
+  frame({0x01, 0x10, 0x00});  // instance 1, a measurement
+  frame({0x01, 0x03, 0x02, 0x07});  // software-version reply
+  ASSERT_EQ(tracer.GetHandlerState(), kHandlerRunning);
+
+  m_box.Readdress(Now(), 0);
+  EXPECT_EQ(tracer.GetHandlerState(), kHandlerConfiguring);
+  Run(10);
+  EXPECT_EQ(ear.heard.back().id, kZB655CommandId);
+  EXPECT_EQ(lastCommand(), (std::vector<uint8_t>{0x00, 0x04}));  // serial number query
+  frame({0x01, 0x04, 0x34, 0x12});  // instance 1, serial 0x1234
+  EXPECT_EQ(lastCommand(), (std::vector<uint8_t>{0x00, 0x83, 0x34, 0x12, 0x00}));  // member address 0
+  frame({0x01, 0x83});  // acknowledged
+  const uint32_t id8 = 0x1555555Cu * 8;
+  EXPECT_EQ(lastCommand(), (std::vector<uint8_t>{0x00, 0x99, uint8_t(id8), uint8_t(id8 >> 8), uint8_t(id8 >> 16),
+                                                 uint8_t(id8 >> 24)}));  // new message identifier
+  frame({0x00, 0x99}, 0x1555555C);  // acknowledged on the new identifier
+  EXPECT_EQ(tracer.GetHandlerState(), kHandlerIdle);
+  // The tracer now sends as instance 0: that listener picks it up.
+  frame({0x00, 0x10, 0x00}, 0x1555555C);
+  EXPECT_EQ(m_box.Tracer(2).GetHandlerState(), kHandlerConfiguring);
+  m_sensors->router->RemoveClient(&ear);
+}
+
+TEST_F(DetectionTest, LocalNodeRules) {
+  // Frames from an address that has not won are dropped except claims and claim requests; the
+  // same claim again does not restart settling; nothing is sent without an own address.
+  auto sensor = Sensor(0x70, Maker(144, 0, 5));
+  Run(200);
+  sensor->Claim();  // identical claim at 200 ms
+  Run(60);          // settled at 250 ms all the same
+  EXPECT_TRUE(m_box.J1939().GetByAddress(0x70)->HasWon());
+
+  // A 9-byte broadcast: announcement of two packets, then packets 1 and 2.
+  const uint8_t data[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  m_sensors->port->ClearSent();
+  ASSERT_EQ(SendJ1939(&m_box.J1939(), Now(), 6, 0xFF10, 255, data, 9), 0);
+  testing_can::CMemoryCanPort& port = *m_detection->port;
+  const auto& out = port.Sent();
+  ASSERT_GE(out.size(), 3u);
+  const CCANFrame& cm = out[out.size() - 3];
+  EXPECT_EQ(cm.id, 0x18ECFF00u | kOwnAddress);
+  const uint8_t announce[8] = {32,          // broadcast announce
+                               9, 0,        // total length
+                               2,           // packets
+                               255,         // reserved
+                               0x10, 0xFF, 0x00};  // PGN 0xFF10, least significant first
+  EXPECT_EQ(0, memcmp(cm.data, announce, 8));
+  const uint8_t second[8] = {2,  // sequence number
+                             8, 9, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(out.back().id, 0x18EBFF00u | kOwnAddress);
+  EXPECT_EQ(0, memcmp(out.back().data, second, 8));
+
+  // To an unknown address or through the local node with more than 8 bytes: refused.
+  EXPECT_EQ(SendJ1939(&m_box.J1939(), Now(), 6, 0xEF00, 0x33, data, 2), -1);
+  m_box.SetOwnAddress({});
+  EXPECT_EQ(SendJ1939(&m_box.J1939(), Now(), 6, 0xFF10, 255, data, 2), -1);
+}
+
+}  // namespace
