@@ -61,6 +61,11 @@ void CJ1939Message::SetIdentifier(uint32_t id) {
   m_header[3] &= 0x1F;
 }
 
+void CJ1939Message::AppendFill(uint8_t value, uint32_t count) {
+  if (count > J1939::kMaxMessageLength - GetLength()) return;
+  m_data.insert(m_data.end(), count, value);
+}
+
 uint32_t CJ1939Message::Append(const uint8_t* bytes, uint32_t count) {
   const uint32_t room = J1939::kMaxMessageLength - GetLength();
   const uint32_t taken = std::min(room, count);

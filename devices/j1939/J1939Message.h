@@ -93,6 +93,10 @@ class CJ1939Message {
 
   // Appends stop at 1785 bytes; the result is how many were taken.
   uint32_t Append(const uint8_t* bytes, uint32_t count);
+  // One byte; ignored once the message is full.
+  void AppendByte(uint8_t value) { Append(&value, 1); }
+  // `count` copies of `value`, or nothing when they would not all fit.
+  void AppendFill(uint8_t value, uint32_t count);
   void Clear() { m_data.clear(); }
   const uint8_t* GetData() const { return m_data.data(); }
   uint32_t GetLength() const { return static_cast<uint32_t>(m_data.size()); }

@@ -57,6 +57,21 @@ TEST(J1939Message, AppendsStopAtTheTransportLimit) {
   EXPECT_EQ(message.GetLength(), 1785u);
 }
 
+TEST(J1939Message, ByteAndFillAppendsKeepTheLimit) {
+  CJ1939Message message;
+  message.AppendByte(0x11);
+  message.AppendFill(0xFF, 3);
+  ASSERT_EQ(message.GetLength(), 4u);
+  EXPECT_EQ(message.GetData()[0], 0x11);
+  EXPECT_EQ(message.GetData()[3], 0xFF);
+  message.AppendFill(0x00, 1782);  // would pass 1785 by one: nothing taken
+  EXPECT_EQ(message.GetLength(), 4u);
+  message.AppendFill(0x00, 1781);
+  EXPECT_EQ(message.GetLength(), 1785u);
+  message.AppendByte(0x22);  // full: ignored
+  EXPECT_EQ(message.GetLength(), 1785u);
+}
+
 TEST(J1939Name, SameDeviceIgnoresOnlyTheArbitraryAddressBit) {
   const J1939_NAME name = 0x0082000311600123ULL;
   EXPECT_TRUE(J1939::SameDevice(name, name | 1ULL << 63));

@@ -56,6 +56,8 @@ class CJ1939_RemoteDeviceHandlerStack : public CJ1939_Stack {
   void Shutdown() override;
 
   FrameMonitor SetFrameMonitor(FrameMonitor monitor);
+  // The name the device handlers use: every received frame goes to the observer first.
+  FrameMonitor SetRawFrameObserver(FrameMonitor observer) { return SetFrameMonitor(std::move(observer)); }
   void RestartAddressClaim();
   void SetRequired(bool required);
   void DeviceLost();
