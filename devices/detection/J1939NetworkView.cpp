@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "SharedLib/log/Trace.h"
+#include "SharedLib/log/TraceFormatting.h"
 
 namespace {
 
@@ -12,14 +13,8 @@ TraceCategory* Category() {
   return category;
 }
 
-// Hex text of up to 8 data bytes for the trace lines.
-struct HexText {
-  char text[8 * 3 + 1] = {};
-  HexText(const uint8_t* data, uint32_t length) {
-    char* p = text;
-    for (uint32_t i = 0; i < length && i < 8; ++i) p += std::snprintf(p, 4, i ? " %02X" : "%02X", data[i]);
-  }
-};
+// Hex text of all the data bytes for the trace lines (messages may be longer than one frame).
+std::string HexText(const uint8_t* data, uint32_t length) { return FormatHexByteString(length, data); }
 
 int DestinationFor(int32_t pgn, int destination) {
   if (destination == -1 && ((pgn >> 8) & 0xFF) >= 240) return 255;
@@ -61,7 +56,7 @@ unsigned BB_J1939Local_Inner::HandleCanFrame(const BB_CanFrameRecord& frame) {
   }
   if (m.source != own && (m.destination == own || m.destination == 255)) {
     WriteCategoryTrace(Category(), eTraceDebug, "Rx: Pri %d, Source 0x%02X, Dest 0x%02X, PGN 0x%06X, Data %s",
-                       m.priority, m.source, m.destination, m.pgn, HexText(m.data, m.length).text);
+                       m.priority, m.source, m.destination, m.pgn, HexText(m.data, m.length).c_str());
     if (remote && remote->HasWon()) remote->Deliver(m);
     else if (claim || claimRequest) DispatchLocal(m);
   }
@@ -95,7 +90,7 @@ int BB_J1939Local_Inner::SendSingle(BB_J1939MessageRecord& r) {
   uint32_t id = static_cast<uint32_t>(r.priority & 7) << 26 | pgn << 8 | static_cast<uint32_t>(own & 0xFF);
   if (((pgn >> 8) & 0xFF) < 240) id = (id & ~0xFF00u) | static_cast<uint32_t>(r.destination & 0xFF) << 8;
   WriteCategoryTrace(Category(), eTraceDebug, "Tx: Pri %d, Dest 0x%02X, PGN 0x%06X, Data %s", r.priority,
-                     r.destination, r.pgn, HexText(r.data, r.length).text);
+                     r.destination, r.pgn, HexText(r.data, r.length).c_str());
   BB_CanFrameRecord f{};
   f.kind = kControlSendCanFrame, f.time = r.time, f.extended = 1, f.id = id, f.data = r.data, f.length = r.length;
   return GetSource() ? GetSource()->Control(f) : -1;
@@ -204,7 +199,7 @@ unsigned DH_J1939Remote::HandleTick(int64_t now) {
 void DH_J1939Remote::SettleCheck(int64_t now) {
   if (!m_settle.CheckOnce(now)) return;
   if (m_bWon && m_ullWonName == m_ullName) return;
-  WriteCategoryTrace(Category(), eTraceDebug, "Remote address won: Address 0x%02X, Name 0x%016llX", m_iAddress,
+  WriteCategoryTrace(Category(), eTraceDebug, "Remote address won: Address 0x%02X, Name 0x%016I64X", m_iAddress,
                      static_cast<unsigned long long>(m_ullName));
   if (m_bWon) {
     m_box.RemoteLost(now, this);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SharedLib/log/Trace.h"
+#include "SharedLib/log/TraceFormatting.h"
 
 namespace {
 
@@ -88,8 +89,14 @@ void BB_CirronetBoxState::SendText(int64_t now, const std::string& text) {
   if (GetSource()) GetSource()->Control(r);
 }
 
-bool BB_CirronetBoxState::TakeText(const BB_J1939MessageRecord& m) {
+bool BB_CirronetBoxState::TakeText(const BB_J1939MessageRecord& m, bool logHex) {
   if (m.pgn != kPgnBox || m.length < 8 || m.data[0] != 0xE4 || m.data[1] != 0x01) return false;
+  if (logHex)
+    WriteCategoryTrace(Category(), eTraceDebug, "Received cfg response data: %s",
+                       FormatHexByteString(m.length - 8, m.data + 8).c_str());
+  else
+    WriteCategoryTrace(Category(), eTraceDebug, "Received cfg response data: '%.*s'", static_cast<int>(m.length - 8),
+                       reinterpret_cast<const char*>(m.data + 8));
   m_buffer.append(reinterpret_cast<const char*>(m.data + 8), m.length - 8);
   return true;
 }
@@ -163,7 +170,7 @@ unsigned BB_CirronetSetParameter::Start(int64_t now, ST_State* parent, ST_Source
 }
 
 unsigned BB_CirronetSetParameter::HandleJ1939Message(const BB_J1939MessageRecord& m) {
-  if (!m_bWait || !TakeText(m)) return kEventNone;
+  if (!m_bWait || !TakeText(m, true)) return kEventNone;
   std::string answer;
   const int r = ParseModuleAnswer(m_buffer, m_command, &answer);
   if (r == 0) return kEventNone;

@@ -22,8 +22,9 @@ class BB_CirronetBoxState : public ST_State2<ST_TickSub, BB_J1939MessageSub> {
   virtual void TimedOut() {}
   void SendText(int64_t now, const std::string& text);
   void SendBox(int64_t now, const uint8_t* data, uint32_t length);
-  // Appends the text of a module message to the buffer; false for anything else.
-  bool TakeText(const BB_J1939MessageRecord& m);
+  // Appends the text of a module message to the buffer (logged as hex pairs when asked, else as
+  // text); false for anything else.
+  bool TakeText(const BB_J1939MessageRecord& m, bool logHex = false);
   ST_Timer m_timeout;
   std::string m_buffer;
 };

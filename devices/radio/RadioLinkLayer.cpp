@@ -1,6 +1,7 @@
 #include "devices/radio/RadioLinkLayer.h"
 
 #include "SharedLib/log/Trace.h"
+#include "SharedLib/log/TraceFormatting.h"
 
 namespace {
 
@@ -9,6 +10,8 @@ int g_nextLinkNumber = 0;  // program-wide: every link created takes the next nu
 constexpr uint8_t kFlag = 0x7E;
 constexpr uint8_t kFooter = 0x81;
 constexpr uint32_t kChunkData = 30;
+
+std::string Hex(const uint8_t* data, size_t length) { return FormatHexByteString(length, data); }
 
 }  // namespace
 
@@ -89,21 +92,25 @@ void BB_QYXCirronetLL::Disconnect(int64_t now) {
 }
 
 void BB_QYXCirronetLL::Send(int64_t now, const BB_QYXMessage& message) {
-  WriteCategoryTrace(m_pCategory, eTraceDebug, "%sSending qyx: Pri %d, Internal %d, Ack %d, Source 0x%02X, Dest 0x%02X",
+  WriteCategoryTrace(m_pCategory, eTraceDebug,
+                     "%sSending qyx: Pri %d, Internal %d, Ack %d, Source 0x%02X, Dest 0x%02X, Options %s, Data %s",
                      m_prefix.c_str(), message.priority, message.internal, message.acknowledge, message.source,
-                     message.destination);
+                     message.destination, Hex(message.options, message.optionsLength).c_str(),
+                     Hex(message.data, message.dataLength).c_str());
   std::vector<uint8_t> payload = EncodeQYXMessage(message);
+  const size_t split = payload.size() - message.dataLength;
   const int sequence = static_cast<int>(m_uFrameCounter++ & 0xFF);
   const int type = message.acknowledge ? kDataAcked : kData;
   if (message.acknowledge || m_bAwaiting) {
     WriteCategoryTrace(m_pCategory, eTraceDebug, "%sAdding message to buffer", m_prefix.c_str());
-    m_buffer.push_back({type, sequence, payload});
+    m_buffer.push_back({type, sequence, payload, split});
     if (m_bAwaiting) return;
   }
-  Transmit(now, type, sequence, payload);
+  Transmit(now, type, sequence, payload, split);
 }
 
-void BB_QYXCirronetLL::Transmit(int64_t now, int type, int sequence, const std::vector<uint8_t>& payload) {
+void BB_QYXCirronetLL::Transmit(int64_t now, int type, int sequence, const std::vector<uint8_t>& payload,
+                                size_t split) {
   m_bAwaiting = false;
   m_ack.Disarm();
   if (type == kDataAcked) {
@@ -114,8 +121,10 @@ void BB_QYXCirronetLL::Transmit(int64_t now, int type, int sequence, const std::
     if (m_iRetries == 0) m_iRetries = 3;
   }
   const uint32_t size = static_cast<uint32_t>(payload.size());
-  WriteCategoryTrace(m_pCategory, eTraceDebug, "%sSending radio ll: Type %d, Seqnum %d, Size %lu", m_prefix.c_str(),
-                     type, sequence, static_cast<unsigned long>(size));
+  if (split > size) split = size;
+  WriteCategoryTrace(m_pCategory, eTraceDebug, "%sSending radio ll: Type %d, Seqnum %d, Size %lu, Data %s %s",
+                     m_prefix.c_str(), type, sequence, size,  // %lu takes 32 bits here
+                     Hex(payload.data(), split).c_str(), Hex(payload.data() + split, size - split).c_str());
   uint8_t header[6] = {kFlag, static_cast<uint8_t>(type & 7), static_cast<uint8_t>(sequence),
                        static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size), 0};
   header[5] = header[0] ^ header[1] ^ header[2] ^ header[3] ^ header[4];
@@ -133,8 +142,8 @@ void BB_QYXCirronetLL::Transmit(int64_t now, int type, int sequence, const std::
     chunk[0] = static_cast<uint8_t>((at + n < total ? 0x80 : 0) | (at == 0 ? 0x40 : 0) | (seq >> 8));
     chunk[1] = static_cast<uint8_t>(seq);
     for (uint32_t i = 0; i < n; ++i) chunk[2 + i] = byteAt(at + i);
-    WriteCategoryTrace(m_pCategory, eTraceDebug, "%sSending cirronet: Seqnum %u, First %d, Last %d", m_prefix.c_str(),
-                       seq, at == 0, at + n >= total);
+    WriteCategoryTrace(m_pCategory, eTraceDebug, "%sSending cirronet: Seqnum %u, First %d, Last %d, Data %s",
+                       m_prefix.c_str(), seq, at == 0, at + n >= total, Hex(chunk + 2, n).c_str());
     m_physical.SendChunk(now, m_iPeer, chunk, n + 2);
   }
 }
@@ -143,7 +152,7 @@ void BB_QYXCirronetLL::SendBuffer(int64_t now) {
   while (!m_buffer.empty() && !m_bAwaiting) {
     WriteCategoryTrace(m_pCategory, eTraceDebug, "%sSending buffered radio ll", m_prefix.c_str());
     const Entry& e = m_buffer.front();
-    Transmit(now, e.type, e.sequence, e.payload);
+    Transmit(now, e.type, e.sequence, e.payload, e.split);
     if (e.type == kDataAcked) return;
     WriteCategoryTrace(m_pCategory, eTraceDebug, "%sRemoving message from buffer", m_prefix.c_str());
     m_buffer.pop_front();
@@ -185,8 +194,8 @@ int BB_QYXCirronetLL::ReceiveChunk(int64_t now, const uint8_t* chunk, uint32_t l
   const bool first = (chunk[0] & 0x40) != 0;
   const bool more = (chunk[0] & 0x80) != 0;
   const uint32_t seq = (chunk[0] & 0x3F) << 8 | chunk[1];
-  WriteCategoryTrace(m_pCategory, eTraceDebug, "%sReceived cirronet: Seqnum %u, First %d, Last %d", m_prefix.c_str(),
-                     seq, first, !more);
+  WriteCategoryTrace(m_pCategory, eTraceDebug, "%sReceived cirronet: Seqnum %u, First %d, Last %d, Data %s",
+                     m_prefix.c_str(), seq, first, !more, Hex(chunk + 2, length - 2).c_str());
   if (!first && seq != m_uExpectedChunk) return Drop("Received invalid cirronet - resetting");
   m_uExpectedChunk = (seq + 1) & 0x3FFF;
   if (first) {
@@ -209,7 +218,11 @@ int BB_QYXCirronetLL::ReceiveChunk(int64_t now, const uint8_t* chunk, uint32_t l
   if (m_header[0] != kFlag || (m_header[0] ^ m_header[1] ^ m_header[2] ^ m_header[3] ^ m_header[4]) != m_header[5])
     return Drop("Received invalid radio ll header - dropping");
   const int type = m_header[1] & 7;
-  if (type > kAck) return Drop("Received unknown type - dropping");
+  if (type > kAck) {
+    WriteCategoryTrace(m_pCategory, eTraceDebug, "%sReceived unknown type %d - dropping", m_prefix.c_str(), type);
+    ResetReassembly();
+    return -1;
+  }
   const int sequence = m_header[2];
   m_uSize = static_cast<uint32_t>(m_header[3]) << 8 | m_header[4];
   const bool duplicate = type == kDataAcked && sequence == m_iLastReceived;
@@ -240,7 +253,7 @@ int BB_QYXCirronetLL::ReceiveChunk(int64_t now, const uint8_t* chunk, uint32_t l
   }
   if (type != kAck) m_iLastReceived = sequence;
   WriteCategoryTrace(m_pCategory, eTraceDebug, "%sReceived radio ll: Seqnum %u, Type %d, Size %lu", m_prefix.c_str(),
-                     static_cast<unsigned>(sequence), type, static_cast<unsigned long>(m_uSize));
+                     static_cast<unsigned>(sequence), type, m_uSize);
   Process(now);
   return 0;
 }
@@ -248,8 +261,8 @@ int BB_QYXCirronetLL::ReceiveChunk(int64_t now, const uint8_t* chunk, uint32_t l
 void BB_QYXCirronetLL::SendAcknowledgement(int64_t now, int sequence) {
   const int own = static_cast<int>(m_uFrameCounter++ & 0xFF);
   std::vector<uint8_t> payload{static_cast<uint8_t>(sequence)};
-  if (m_bAwaiting) m_buffer.push_back({kAck, own, std::move(payload)});
-  else Transmit(now, kAck, own, payload);
+  if (m_bAwaiting) m_buffer.push_back({kAck, own, std::move(payload), 1});
+  else Transmit(now, kAck, own, payload, 1);
 }
 
 void BB_QYXCirronetLL::Process(int64_t now) {
@@ -273,12 +286,16 @@ void BB_QYXCirronetLL::Process(int64_t now) {
                        m_prefix.c_str());
     SendAcknowledgement(now, sequence);
   }
+  WriteCategoryTrace(m_pCategory, eTraceDebug, "%sReceived data radio ll %s", m_prefix.c_str(),
+                     Hex(m_payload.data(), m_payload.size()).c_str());
   BB_QYXMessage m{};
   if (!DecodeQYXMessage(m_payload.data(), static_cast<uint32_t>(m_payload.size()), m)) return;
   m.time = now;
   m.firstChunkTime = m_llFirstChunk;
   m.link = m_iLinkNumber;
-  WriteCategoryTrace(m_pCategory, eTraceDebug, "%sReceived qyx message: Pri %d, Internal %d, Ack %d, Source 0x%02X, Dest 0x%02X",
-                     m_prefix.c_str(), m.priority, m.internal, m.acknowledge, m.source, m.destination);
+  WriteCategoryTrace(m_pCategory, eTraceDebug,
+                     "%sReceived qyx message: Pri %d, Internal %d, Ack %d, Source 0x%02X, Dest 0x%02X, Options %s, Data %s",
+                     m_prefix.c_str(), m.priority, m.internal, m.acknowledge, m.source, m.destination,
+                     Hex(m.options, m.optionsLength).c_str(), Hex(m.data, m.dataLength).c_str());
   m_receive(m);
 }

@@ -82,8 +82,9 @@ class BB_QYXCirronetLL : public ST_State1<ST_TickSub> {
     int type;
     int sequence;
     std::vector<uint8_t> payload;
+    size_t split;  // length of the first piece (network header and options); the rest is the data
   };
-  void Transmit(int64_t now, int type, int sequence, const std::vector<uint8_t>& payload);
+  void Transmit(int64_t now, int type, int sequence, const std::vector<uint8_t>& payload, size_t split);
   void SendBuffer(int64_t now);
   void SendAcknowledgement(int64_t now, int sequence);
   void ResetReassembly() { m_bAssembling = false, m_bRefusing = false; }

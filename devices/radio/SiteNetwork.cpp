@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "SharedLib/log/Trace.h"
+#include "SharedLib/log/TraceFormatting.h"
 
 namespace {
 
@@ -93,6 +94,8 @@ int BB_QYXDirectCirronetPL::SendChunk(int64_t now, int station, const uint8_t* c
   std::vector<uint8_t> out = {0xE3, 0x00, static_cast<uint8_t>(box), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xE9,
                               static_cast<uint8_t>(station & 0x3F), static_cast<uint8_t>(length)};
   out.insert(out.end(), chunk, chunk + length);
+  WriteCategoryTrace(m_pCategory, eTraceDebug, "Sending data to cirronet %s",
+                     FormatHexByteString(out.size(), out.data()).c_str());
   if (!GetSource()) return -1;
   BB_J1939MessageRecord r{};
   r.kind = kControlSendJ1939, r.time = now, r.priority = 6, r.pgn = kPgnBox, r.source = -1, r.destination = 255;
