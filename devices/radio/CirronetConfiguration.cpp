@@ -176,7 +176,7 @@ unsigned BB_CirronetSetParameter::HandleJ1939Message(const BB_J1939MessageRecord
   if (r == 0) return kEventNone;
   if (r < 0 || answer != m_expected) {
     WriteCategoryTrace(Category(), eTraceError, "Received wrong response from cirronet: Command '%s', Expected '%s', Got '%s'",
-                       m_command.c_str(), m_expected.c_str(), m_buffer.c_str());
+                       m_command.c_str(), m_expected.c_str(), r < 0 ? m_buffer.c_str() : answer.c_str());
     return kEventFailed;
   }
   WriteCategoryTrace(Category(), eTraceDebug, "Received expected response from cirronet: Command '%s', Expected '%s', Got '%s'",

@@ -3,14 +3,47 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "SharedLib/log/Trace.h"
 #include "SharedLib/log/TraceCategory.h"
 #include "devices/testing/RecordingSource.h"
 
 namespace {
 
 constexpr int64_t kMs = 1000;
+
+// Every trace line written while it exists, with its category and level.
+class CRecordedTrace {
+ public:
+  struct Line {
+    std::string category;
+    LONG level;
+    std::string text;
+  };
+  CRecordedTrace() { s_pThis = this, m_previous = SetTraceSink(&Sink); }
+  ~CRecordedTrace() { SetTraceSink(m_previous), s_pThis = nullptr; }
+  // The line that ends with exactly this text (line breaks aside), or null.
+  const Line* Find(const std::string& text) const {
+    for (const Line& line : m_lines) {
+      std::string t = line.text;
+      while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+      if (t.size() >= text.size() && t.compare(t.size() - text.size(), text.size(), text) == 0) return &line;
+    }
+    return nullptr;
+  }
+  std::vector<Line> m_lines;
+
+ private:
+  static void Sink(const TraceHandle& handle, TraceLineBuffer& line) {
+    if (s_pThis)
+      s_pThis->m_lines.push_back({handle.m_pCategory ? handle.m_pCategory->GetName() : "", handle.m_lLevel,
+                                  line.m_text});
+  }
+  static inline CRecordedTrace* s_pThis = nullptr;
+  TraceSink m_previous;
+};
 
 // Two links joined through an in-memory radio: what one sends the other receives, unless the
 // test drops it on the way.
@@ -167,6 +200,40 @@ TEST_F(RadioLinkTest, StrayAcknowledgementAndDamagedChunks) {
   EXPECT_EQ(m_a.ReceiveChunk(10 * kMs, bad, sizeof bad), -1);
   const uint8_t orphan[] = {0x00, 0x05, 0x01};  // not first, unexpected sequence
   EXPECT_EQ(m_a.ReceiveChunk(10 * kMs, orphan, sizeof orphan), -1);
+}
+
+TEST_F(RadioLinkTest, TraceLinesCarryThePrefixAndTheirHexData) {
+  SetTraceThreshold(m_category, 0);
+  CRecordedTrace trace;
+  const uint8_t options[2] = {0x10, 0x20};
+  const uint8_t data[2] = {0x40, 0x41};
+  BB_QYXMessage m{};
+  m.kind = kControlSendSiteMessage, m.priority = 2, m.destination = 5, m.source = 0;
+  m.options = options, m.optionsLength = 2, m.data = data, m.dataLength = 2;
+  m_a.Send(0, m);
+  // A chunk of an unknown frame type (3) reaching B.
+  const uint8_t unknown[] = {0x40, 0x01, 0x7E, 0x03, 0x00, 0x00, 0x01, 0x7E ^ 0x03 ^ 0x01, 0x00, 0x81};
+  m_b.ReceiveChunk(0, unknown, sizeof unknown);
+
+  // Frame: flag, type 0, sequence 0, size 9, check 0x77; payload (header and options, then the
+  // data); footer.
+  const char* const expected[] = {
+      "Remote 0x05 Sending qyx: Pri 2, Internal 0, Ack 0, Source 0x00, Dest 0x05, Options 10 20, Data 40 41",
+      "Remote 0x05 Sending radio ll: Type 0, Seqnum 0, Size 9, Data 06 09 00 05 00 11 20 40 41",
+      "Remote 0x05 Sending cirronet: Seqnum 0, First 1, Last 1, Data 7E 00 00 00 09 77 06 09 00 05 00 11 20 40 41 81",
+      "Remote 0x01 Received cirronet: Seqnum 0, First 1, Last 1, Data 7E 00 00 00 09 77 06 09 00 05 00 11 20 40 41 81",
+      "Remote 0x01 Received radio ll: Seqnum 0, Type 0, Size 9",
+      "Remote 0x01 Received data radio ll 06 09 00 05 00 11 20 40 41",
+      "Remote 0x01 Received qyx message: Pri 2, Internal 0, Ack 0, Source 0x00, Dest 0x05, Options 11, Data 20 40 41",
+      "Remote 0x01 Received unknown type 3 - dropping",
+  };
+  for (const char* text : expected) {
+    const CRecordedTrace::Line* line = trace.Find(text);
+    ASSERT_NE(line, nullptr) << text;
+    EXPECT_EQ(line->category, "QYX.Test") << text;
+    EXPECT_EQ(line->level, eTraceDebug) << text;
+  }
+  SetTraceThreshold(m_category, 1);
 }
 
 TEST_F(RadioLinkTest, DisconnectTimesOutUnlessReconnected) {
