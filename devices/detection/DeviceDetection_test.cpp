@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/testing/MemoryCanNetwork.h"
@@ -292,6 +294,41 @@ TEST_F(DetectionTest, LocalNodeRules) {
   EXPECT_EQ(SendJ1939(&m_box.J1939(), Now(), 6, 0xEF00, 0x33, data, 2), -1);
   m_box.SetOwnAddress({});
   EXPECT_EQ(SendJ1939(&m_box.J1939(), Now(), 6, 0xFF10, 255, data, 2), -1);
+}
+
+TEST_F(DetectionTest, J1939ViewTraceLines) {
+  TraceCategory* category = RegisterTraceCategory("DH.J1939", 1);
+  SetTraceThreshold(category, 0);
+  CTraceLines lines;
+  const uint64_t name = Maker(144, 0, 5);
+  auto sensor = Sensor(0x70, name);
+  Run(300);
+  const uint8_t data[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  auto frame = [&](uint32_t id, uint8_t length) {
+    const CCANFrame f = testing_can::MakeFrame(id, {data[0], data[1], data[2], data[3], data[4], data[5], data[6],
+                                                    data[7]});
+    CCANFrame g = f;
+    g.length = length;
+    unsigned sent = 0;
+    m_sensors->router->Send(&g, 1, &sent);
+    Run(10);
+  };
+  frame(0x18FF1070, 8);
+  ASSERT_EQ(SendJ1939(&m_box.J1939(), Now(), 6, 0xFF10, 255, data, 2), 0);
+  m_box.SetOwnAddress({});
+  frame(0x18FF1170, 3);  // nobody to receive it while detection has no address
+
+  char won[80];
+  std::snprintf(won, sizeof won, "Remote address won: Address 0x70, Name 0x%016llX",
+                static_cast<unsigned long long>(name));
+  const std::string expected[] = {
+      won,
+      "Rx: Pri 6, Source 0x70, Dest 0xFF, PGN 0x00FF10, Data 01 02 03 04 05 06 07 08",
+      "Tx: Pri 6, Dest 0xFF, PGN 0x00FF10, Data 01 02",
+      "Dropping 0x00FF11",
+  };
+  for (const std::string& text : expected) EXPECT_EQ(lines.Count(" D <DH.J1939> " + text + "\r\n"), 1u) << text;
+  SetTraceThreshold(category, 1);
 }
 
 }  // namespace

@@ -6,44 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/log/TraceCategory.h"
 #include "devices/testing/RecordingSource.h"
+#include "devices/testing/TraceLines.h"
 
 namespace {
 
 constexpr int64_t kMs = 1000;
-
-// Every trace line written while it exists, with its category and level.
-class CRecordedTrace {
- public:
-  struct Line {
-    std::string category;
-    LONG level;
-    std::string text;
-  };
-  CRecordedTrace() { s_pThis = this, m_previous = SetTraceSink(&Sink); }
-  ~CRecordedTrace() { SetTraceSink(m_previous), s_pThis = nullptr; }
-  // The line that ends with exactly this text (line breaks aside), or null.
-  const Line* Find(const std::string& text) const {
-    for (const Line& line : m_lines) {
-      std::string t = line.text;
-      while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
-      if (t.size() >= text.size() && t.compare(t.size() - text.size(), text.size(), text) == 0) return &line;
-    }
-    return nullptr;
-  }
-  std::vector<Line> m_lines;
-
- private:
-  static void Sink(const TraceHandle& handle, TraceLineBuffer& line) {
-    if (s_pThis)
-      s_pThis->m_lines.push_back({handle.m_pCategory ? handle.m_pCategory->GetName() : "", handle.m_lLevel,
-                                  line.m_text});
-  }
-  static inline CRecordedTrace* s_pThis = nullptr;
-  TraceSink m_previous;
-};
 
 // Two links joined through an in-memory radio: what one sends the other receives, unless the
 // test drops it on the way.
@@ -204,7 +173,7 @@ TEST_F(RadioLinkTest, StrayAcknowledgementAndDamagedChunks) {
 
 TEST_F(RadioLinkTest, TraceLinesCarryThePrefixAndTheirHexData) {
   SetTraceThreshold(m_category, 0);
-  CRecordedTrace trace;
+  CTraceLines lines;
   const uint8_t options[2] = {0x10, 0x20};
   const uint8_t data[2] = {0x40, 0x41};
   BB_QYXMessage m{};
@@ -227,12 +196,9 @@ TEST_F(RadioLinkTest, TraceLinesCarryThePrefixAndTheirHexData) {
       "Remote 0x01 Received qyx message: Pri 2, Internal 0, Ack 0, Source 0x00, Dest 0x05, Options 11, Data 20 40 41",
       "Remote 0x01 Received unknown type 3 - dropping",
   };
-  for (const char* text : expected) {
-    const CRecordedTrace::Line* line = trace.Find(text);
-    ASSERT_NE(line, nullptr) << text;
-    EXPECT_EQ(line->category, "QYX.Test") << text;
-    EXPECT_EQ(line->level, eTraceDebug) << text;
-  }
+  // Each whole line, with its level word and category, exactly once.
+  for (const char* text : expected)
+    EXPECT_EQ(lines.Count(std::string(" D <QYX.Test> ") + text + "\r\n"), 1u) << text;
   SetTraceThreshold(m_category, 1);
 }
 
