@@ -130,6 +130,39 @@ TEST_F(DetectionTest, StoppingTheJ1939ViewReleasesBoundListeners) {
   m_box.J1939().Start(Now(), nullptr, nullptr);
 }
 
+TEST_F(DetectionTest, StoppingDetectionReturnsRunningHandlersToIdleAndEndsTheirTraffic) {
+  auto sensor = Sensor(0x80, Maker(136, 1, 77));
+  Run(1600);
+  DH_CrelvaneListener& listener = m_box.ClassA(1);
+  ASSERT_EQ(listener.GetHandlerState(), kHandlerRunning);
+  DH_ZB655Listener& tracer = m_box.Tracer(0);
+  const CCANFrame f = testing_can::MakeFrame(0x18FFD5FC, {0x01, 0x10, 0x00});  // tracer instance 1
+  unsigned sent = 0;
+  m_sensors->router->Send(&f, 1, &sent);
+  Run(10);
+  ASSERT_EQ(tracer.GetHandlerState(), kHandlerConfiguring);
+
+  m_notes.clear();
+  m_box.Stop(Now());
+  EXPECT_EQ(listener.GetHandlerState(), kHandlerIdle);
+  EXPECT_TRUE(listener.Devices().empty());
+  EXPECT_FALSE(listener.IsActive());
+  EXPECT_EQ(NotesFor(&listener, kHandlerIdle), 1);
+  EXPECT_EQ(tracer.GetHandlerState(), kHandlerIdle);
+  EXPECT_FALSE(tracer.IsActive());
+  EXPECT_EQ(NotesFor(&tracer, kHandlerIdle), 1);
+
+  // Nothing polls or answers any more while stopped.
+  m_notes.clear();
+  const int replies = sensor->versionReplies;
+  m_detection->port->ClearSent();
+  Run(3000);
+  EXPECT_EQ(sensor->versionReplies, replies);
+  EXPECT_TRUE(m_detection->port->Sent().empty());
+  EXPECT_TRUE(m_notes.empty());
+  m_box.Start(Now(), nullptr, nullptr);
+}
+
 TEST_F(DetectionTest, OutOfRangeInstanceIsDroppedAndNotAttached) {
   auto sensor = Sensor(0x81, Maker(136, 4, 1));
   Run(500);
