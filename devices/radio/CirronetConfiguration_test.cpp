@@ -134,6 +134,34 @@ TEST(CirronetDialogue, SetParameterComparesTheAnswer) {
   EXPECT_EQ(tries, 3);
 }
 
+TEST(CirronetDialogue, TraceLinesOfTheDialogue) {
+  TraceCategory* category = RegisterTraceCategory("DH.DirectCirronet", 1);
+  SetTraceThreshold(category, 0);
+  CTraceLines lines;
+  CRecordingSource box;
+  ScriptedModule module(box, 9600);
+  module.m_iBoxRate = BoxRateCode(9600);
+  module.wrongAnswerFor = "wl01\r";
+  BB_CirronetSetParameter ok("wn1F\r", "1F");
+  RunState(ok, box, module, 2000);
+  BB_CirronetSetParameter wrong("wl01\r", "01");
+  RunState(wrong, box, module, 2000);
+  BB_CirronetGetParameter get("sd17\r");
+  RunState(get, box, module, 2000);
+  const std::string expected[] = {
+      "D <DH.DirectCirronet> Setting cirronet cfg: Command 'wn1F\r', Expected response '1F'",
+      // "wn1F\r" echoed, the answer "1F", the prompt.
+      "D <DH.DirectCirronet> Received cfg response data: 77 6E 31 46 0D 31 46 0D 3E 20",
+      "D <DH.DirectCirronet> Received expected response from cirronet: Command 'wn1F\r', Expected '1F', Got '1F'",
+      "ERROR - <DH.DirectCirronet> Received wrong response from cirronet: Command 'wl01\r', Expected '01', Got 'EE'",
+      "D <DH.DirectCirronet> Getting cirronet cfg: Command 'sd17\r'",
+      "D <DH.DirectCirronet> Received cfg response data: 'sd17\r17\r> '",
+      "D <DH.DirectCirronet> Received valid response from cirronet: Command 'sd17\r', Response '17'",
+  };
+  for (const std::string& text : expected) EXPECT_EQ(lines.Count(" " + text + "\r\n"), 1u) << text;
+  SetTraceThreshold(category, 1);
+}
+
 TEST(CirronetDialogue, BaudSearchOrderAndEndForEveryTarget) {
   CTraceLines lines;  // keeps the expected error lines out of the test output
   struct Case {
