@@ -196,7 +196,7 @@ void BB_QYXSlave::Receive(const BB_QYXMessage& m) {
 BB_QYXSlaveRegistration* BB_QYXSlave::Register(int64_t now, int number, uint32_t serial, const std::string& name) {
   const std::string cut = name.substr(0, 50);
   WriteCategoryTrace(m_pCategory, eTraceDebug, "Register: QXJ %d, Serial 0x%08X, Name '%s'", number, serial,
-                     cut.c_str());
+                     name.c_str());
   auto& slot = m_registrations[number];
   slot = std::make_unique<BB_QYXSlaveRegistration>(this, number, serial);
   std::vector<uint8_t> reg = {1, static_cast<uint8_t>(number)};

@@ -4,9 +4,11 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "SharedLib/log/TraceCategory.h"
 #include "devices/testing/RecordingSource.h"
+#include "devices/testing/TraceLines.h"
 
 namespace {
 
@@ -162,6 +164,34 @@ TEST_F(SiteNetworkTest, RegistrationCutsTheNameAndUnknownUnregisterIsRefused) {
   Pump();
   ASSERT_EQ(station.received.size(), 1u);
   EXPECT_EQ(station.received[0], (std::vector<uint8_t>{3, 4, 0x0D, 0x0C, 0x0B, 0x0A}));
+}
+
+TEST_F(SiteNetworkTest, TraceLinesNameTheStationAndCarryTheBoxMessage) {
+  SetTraceThreshold(m_category, 0);
+  CTraceLines lines;
+  AddStation(5);
+  Connected(5);
+  BB_QYXSlave* slave = m_manager.Slave(m_pl.Link(5)->GetLinkNumber());
+  slave->Register(0, 4, 0x0A0B0C0D, "mast");
+  slave->Unregister(0, 9);
+  m_box.Message(0, 0xEF00, {0xE4, 0x01, 0, 0, 0, 0, 0, 0, 0xE9, 0xC5, 0});  // station 5 gone
+  const std::string link = std::to_string(m_pl.Link(5)->GetLinkNumber());
+  const std::string expected[] = {
+      "Remote connected: 0x5",
+      "Remote 0x05 Connect",
+      "Link layer connected: Link " + link,
+      "Sending network query",
+      "Sending enumerate QXJ",
+      "Register: QXJ 4, Serial 0x0A0B0C0D, Name 'mast'",
+      "Unregister: QXJ 9",
+      "Remote disconnected: 0x5",
+      "Remote 0x05 Disconnect",
+  };
+  for (const std::string& text : expected) EXPECT_EQ(lines.Count(" D <QYX.Net> " + text + "\r\n"), 1u) << text;
+  // Box message: send to station, box address, five reserved bytes, station data, station 5,
+  // then the chunk of the network query.
+  EXPECT_GE(lines.Count(" D <QYX.Net> Sending data to cirronet E3 00 30 FF FF FF FF FF E9 05 "), 1u);
+  SetTraceThreshold(m_category, 1);
 }
 
 TEST_F(SiteNetworkTest, AvailabilityFollowsTheNumberOfStationLinks) {
