@@ -185,7 +185,8 @@ TEST_F(RadioLinkTest, TraceLinesCarryThePrefixAndTheirHexData) {
   m_b.ReceiveChunk(0, unknown, sizeof unknown);
 
   // Frame: flag, type 0, sequence 0, size 9, check 0x77; payload (header and options, then the
-  // data); footer.
+  // data); footer. The receiver takes only the leading bytes with bit 0 set as options, so the
+  // last option sent arrives as the first data byte.
   const char* const expected[] = {
       "Remote 0x05 Sending qyx: Pri 2, Internal 0, Ack 0, Source 0x00, Dest 0x05, Options 10 20, Data 40 41",
       "Remote 0x05 Sending radio ll: Type 0, Seqnum 0, Size 9, Data 06 09 00 05 00 11 20 40 41",
