@@ -14,9 +14,9 @@ namespace {
 std::mutex g_fontLock;
 HFONT g_fonts[kFontSlotCount] = {};
 
-void TraceSpecFailure(const char* spec) {
+void TraceFontTextFailure(const char* fontText) {
   WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceError},
-                      "Fontspec \"%s\" not understood, or font creation failed", spec ? spec : "");
+                      "Fontspec \"%s\" not understood, or font creation failed", fontText ? fontText : "");
 }
 
 }  // namespace
@@ -27,14 +27,14 @@ HFONT GetFontSlot(int slot) {
   return g_fonts[slot];
 }
 
-bool CreateFontFromSpec(int slot, const char* spec) {
+bool CreateFontFromSpec(int slot, const char* fontText) {
   if (slot < 0 || slot >= kFontSlotCount) {
-    TraceSpecFailure(spec);
+    TraceFontTextFailure(fontText);
     return false;
   }
   HFONT font = nullptr;
   LOGFONT logFont;
-  if (host::ParseFontSpec(spec, &logFont)) {
+  if (host::ParseFontSpec(fontText, &logFont)) {
     // The third field is a bold flag; larger values are taken as a weight.
     if (logFont.lfWeight == 0) logFont.lfWeight = FW_NORMAL;
     if (logFont.lfWeight == 1) logFont.lfWeight = FW_BOLD;
@@ -45,7 +45,7 @@ bool CreateFontFromSpec(int slot, const char* spec) {
     if (g_fonts[slot]) DeleteObject(g_fonts[slot]);
     g_fonts[slot] = font;
   }
-  if (!font) TraceSpecFailure(spec);
+  if (!font) TraceFontTextFailure(fontText);
   return font != nullptr;
 }
 
@@ -65,9 +65,9 @@ std::string CResourceLookupBase::LookupString(UINT id) {
 
 void CResourceLookupBase::CreateFonts(const FontTable& table) {
   for (const auto& [id, slot] : table) {
-    const std::string spec = LookupString(id);
-    WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceDebug}, "Creating font %s", spec.c_str());
-    CreateFontFromSpec(slot, spec.c_str());
+    const std::string fontText = LookupString(id);
+    WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceDebug}, "Creating font %s", fontText.c_str());
+    CreateFontFromSpec(slot, fontText.c_str());
   }
 }
 

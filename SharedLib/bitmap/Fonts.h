@@ -19,7 +19,7 @@ HFONT GetFontSlot(int slot);
 // Deletes the font in the slot and creates the new one. False, with the error trace
 // "Fontspec "<spec>" not understood, or font creation failed", when the text cannot be used (the
 // slot is then empty) or the slot number is outside the table.
-bool CreateFontFromSpec(int slot, const char* spec);
+bool CreateFontFromSpec(int slot, const char* fontText);
 // Deletes every slot's font.
 void DeleteFontSlots();
 

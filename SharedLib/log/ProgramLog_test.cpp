@@ -430,20 +430,26 @@ TEST(ProgramLogNames, FileNamesTakeThePrefixInCapitalsAndLoseForbiddenCharacters
 
 }  // namespace
 
-#include "SharedLib/numeric/NumericTrace.h"
+#include "SharedLib/numeric/LowPassFilter.h"
 #include "SharedLib/testing/TraceCapture.h"
-#include "SharedLib/text/TextTrace.h"
+#include "SharedLib/text/MappedIdTable.h"
 
 namespace {
 
 TEST(ProgramLogSources, TextAndNumberWarningsAreTraceLinesOfTheDefaultCategory) {
   CTraceCapture capture;
-  text_trace::Warning("table %d has no default", 7);
-  numeric_trace::Warning("filter refused");
+  CMappedIdTable table;
+  EXPECT_EQ(ResolveMappedId(table, 7), 7u);
+  LowPassFilter filter{};
+  InitialiseLowPassFilter(&filter, 60.0, 100.0);
   const auto lines = capture.Lines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[0].find(" WARNING - table 7 has no default\r\n"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[1].find(" WARNING - filter refused\r\n"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[0].find(" WARNING - Mapped id table without a default function asked for id 7\r\n"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[1].find(" WARNING - Low-pass filter cutoff 60 Hz is not below half the rate 100 Hz"),
+            std::string::npos)
+      << lines[1];
 }
 
 }  // namespace

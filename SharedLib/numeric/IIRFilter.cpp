@@ -7,8 +7,8 @@
 #include <mutex>
 #include <tuple>
 
+#include "SharedLib/log/Trace.h"
 #include "SharedLib/numeric/Numeric.h"
-#include "SharedLib/numeric/NumericTrace.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ CIIRFilter::CIIRFilter(int32_t responseType, int32_t bandType, int32_t order, do
       if (!DesignIIRFilter(spec, &designed)) designed = {{1.0}, {1.0}, 0};
       found = cache.m_designs.emplace(spec, std::move(designed)).first;
       if (found->second.m_nOrder == 0 && order != 0)
-        numeric_trace::Warning("IIR filter design refused (type %d, band %d, order %d, %g Hz, %g Hz, sampling %g Hz): "
+        WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceWarning}, "IIR filter design refused (type %d, band %d, order %d, %g Hz, %g Hz, sampling %g Hz): "
                                "the filter passes its input through",
                                responseType, bandType, order, firstFrequency, secondFrequency, samplingFrequency);
     }

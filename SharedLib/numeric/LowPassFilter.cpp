@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "SharedLib/numeric/Numeric.h"
-#include "SharedLib/numeric/NumericTrace.h"
+#include "SharedLib/log/Trace.h"
 
 void InitialiseLowPassFilter(LowPassFilter* filter, double cutoff, double rate) {
   *filter = LowPassFilter{};
@@ -27,7 +27,7 @@ void ConfigureLowPassFilter(LowPassFilter* filter, double cutoff, double rate) {
       filter->m_dPreviousInput = 0;
       return;
     }
-    numeric_trace::Warning("Low-pass filter cutoff %g Hz is not below half the rate %g Hz: the filter passes its input "
+    WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceWarning}, "Low-pass filter cutoff %g Hz is not below half the rate %g Hz: the filter passes its input "
                            "through",
                            cutoff, rate);
   }

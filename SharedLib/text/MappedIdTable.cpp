@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "SharedLib/text/TextTrace.h"
+#include "SharedLib/log/Trace.h"
 
 void SortMappedIds(CMappedIdTable* table) {
   std::stable_sort(table->m_entries.begin(), table->m_entries.end(),
@@ -14,7 +14,7 @@ namespace {
 
 uint32_t CallDefault(const CMappedIdTable& table, uint32_t id) {
   if (table.m_defaultFunction) return table.m_defaultFunction(id);
-  text_trace::Warning("Mapped id table without a default function asked for id %u", id);
+  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceWarning}, "Mapped id table without a default function asked for id %u", id);
   return id;
 }
 
@@ -29,7 +29,7 @@ uint32_t ResolveMappedId(const CMappedIdTable& table, uint32_t id) {
     const CMappedIdTable::Entry& entry = entries[middle];
     if (entry.m_nId == id) {
       if (entry.m_function) return entry.m_function();
-      text_trace::Warning("Mapped id table entry %u has no function", id);
+      WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceWarning}, "Mapped id table entry %u has no function", id);
       return id;
     }
     if (entry.m_nId > id)
