@@ -1,0 +1,102 @@
+#pragma once
+// The grade program's command line: switches choosing the display hardware, test and simulation
+// modes, the CAN adapter, folders, the registry key, a design to open and display-unit overrides.
+// Filled once early in start-up (the command line, then any argument files in the order met) and
+// read-only afterwards.
+//
+// Switch names are matched whatever their letter case; values keep the case they were typed in,
+// since paths, host names and key names are case-sensitive on this host.
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+// The remote keypad tool's link for one thread of the tool (given in hexadecimal on the command
+// line). The tool itself belongs to the remote access subsystem.
+class CGlindorInterface {
+ public:
+  explicit CGlindorInterface(unsigned int threadId) : m_threadId(threadId) {}
+  unsigned int GetThreadId() const { return m_threadId; }
+
+ private:
+  unsigned int m_threadId;
+};
+
+class CKelvorCommandLineInfo {
+ public:
+  CKelvorCommandLineInfo();
+  virtual ~CKelvorCommandLineInfo();
+  CKelvorCommandLineInfo(const CKelvorCommandLineInfo&) = delete;
+  CKelvorCommandLineInfo& operator=(const CKelvorCommandLineInfo&) = delete;
+
+  // One argument: flag is true when it began with "-" or "/" (text is then the rest); unflagged
+  // arguments are ignored.
+  virtual void ParseParam(const char* text, bool flag, bool last);
+  // Splits argv (skipping argv[0]) into ParseParam calls.
+  void ParseCommandLine(int argc, const char* const* argv);
+  // Reads switches from a text file, one per line; false when it cannot be opened or when it is
+  // already being read (a file that includes itself, directly or through others).
+  bool ReadArgumentFile(const std::string& path);
+  void LogCommandLine() const;
+  void SetJxoMode();
+
+  bool m_bDirect = false;
+  bool m_bNoSplash = false;
+  bool m_bManager = false;
+  bool m_bNormal = false;
+  bool m_bMemTest = false;
+  bool m_bRegFile = false;
+  bool m_bSetup = false;
+  bool m_bDistanceUnits = false;
+  bool m_bSpeedUnits = false;
+  bool m_bGradeUnits = false;
+  bool m_bCrossfallUnits = false;
+  bool m_bStationUnits = false;
+  bool m_bTemperatureUnits = false;
+  bool m_bOnTop = false;
+  int m_nCANAdapter = 0;  // 0 Vector, 3 CANUSB (lawicel), 4 IXXAT, 5 ValueCAN3
+  bool m_bAllowPopups = true;
+  bool m_bAllowLateGPSRight = false;
+  bool m_bJxoMode = false;
+  std::vector<std::string> m_regFiles;
+  std::string m_strMemTest;
+  std::string m_strDesign;
+  std::string m_strServer;
+  std::string m_strDataDir;
+  std::string m_strSurface;
+  std::string m_strRegKey;
+  std::string m_strResources;
+  std::string m_strArgFile;
+  bool m_bSurround = false;
+  std::string m_strSurround;
+  int m_nSimMachine = 0;  // 1 simdozer ... 6 simjqucompactor
+  int m_nDistanceUnits = 1;
+  int m_nSpeedUnits = 1;
+  int m_nGradeUnits = 0;
+  int m_nCrossfallUnits = 0;
+  int m_nStationUnits = 0;
+  int m_nTemperatureUnits = 0;
+  unsigned short m_nServerPort = 2000;
+  bool m_bVirtualCAN = false;
+  int m_nDisplayWidth;
+  int m_nDisplayHeight;
+  std::unique_ptr<CGlindorInterface> m_pGlindor;
+
+ private:
+  void SetTargetPlatform(long type);
+  // Files being read now, by their resolved path: an argument file met again is refused.
+  std::set<std::string> m_argFilesOpen;
+};
+
+// The keypad surround's bitmap base name, set by "surround=" for the whole run.
+void SetKeypadSurroundName(const std::string& name);
+std::string GetKeypadSurroundName();
+
+// The words of the unit codes, as logged and as the unit switches accept them.
+const char* GetDistanceUnitsWord(int code);
+const char* GetSpeedUnitsWord(int code);
+const char* GetGradeUnitsWord(int code);
+const char* GetCrossfallUnitsWord(int code);
+const char* GetStationUnitsWord(int code);
+const char* GetTemperatureUnitsWord(int code);

@@ -1,0 +1,161 @@
+#include "Kelvor/app/CommandLineInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "SharedLib/log/Trace.h"
+#include "SharedLib/platform/ControlBox.h"
+#include "settings/RegKey.h"
+#include "settings/schema/ProgramFacts.h"
+
+namespace {
+
+std::vector<std::string>* g_lines = nullptr;
+
+void CaptureSink(const TraceHandle&, TraceLineBuffer& line) {
+  if (g_lines) g_lines->push_back(line.m_text);
+}
+
+// Keeps the program-wide state the command line sets (control box type, jxo flag, root key
+// name, trace sink) as it was before each test.
+class CommandLine : public ::testing::Test {
+ protected:
+  CommandLine() : m_previousSink(SetTraceSink(CaptureSink)) { g_lines = &m_lines; }
+  ~CommandLine() override {
+    g_lines = nullptr;
+    SetTraceSink(m_previousSink);
+    SetControlBoxType(1);
+    SetSystemTypeFlag(false);
+    GetKelvorRootKey().SetName("Kelvor");
+    std::filesystem::remove_all(m_folder);
+  }
+  void Parse(std::initializer_list<const char*> args) {
+    std::vector<const char*> argv{"Kelvor"};
+    argv.insert(argv.end(), args);
+    m_info.ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  }
+  std::string WriteFile(const std::string& name, const std::string& text) {
+    std::filesystem::create_directories(m_folder);
+    const std::string path = m_folder + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+  bool Logged(const std::string& text) const {
+    for (const std::string& line : m_lines)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  TraceSink m_previousSink;
+  std::vector<std::string> m_lines;
+  std::string m_folder = ::testing::TempDir() + "cmdline-" + std::to_string(getpid());
+  CKelvorCommandLineInfo m_info;
+};
+
+TEST_F(CommandLine, SwitchesSetTheirMembersAndValuesKeepTheirCase) {
+  Parse({"-NoSplash", "/manager", "direct", "-design=\"Road A\"", "-datadir=\"/Data/Site\\\"",
+         "-surface=Cut", "-regkey=Test Key", "-simexcavator", "-ixxat", "-politeui", "-jxo"});
+  EXPECT_TRUE(m_info.m_bNoSplash);
+  EXPECT_TRUE(m_info.m_bManager);
+  EXPECT_FALSE(m_info.m_bDirect) << "an argument without a flag character is ignored";
+  EXPECT_EQ(m_info.m_strDesign, "Road A");
+  EXPECT_EQ(m_info.m_strDataDir, "/Data/Site") << "quotes and one trailing backslash go";
+  EXPECT_EQ(m_info.m_strSurface, "Cut");
+  EXPECT_EQ(m_info.m_strRegKey, "Test Key");
+  EXPECT_STREQ(GetKelvorRootKey().GetName(), "Test Key");
+  EXPECT_EQ(m_info.m_nSimMachine, 5);
+  EXPECT_EQ(m_info.m_nCANAdapter, 4);
+  EXPECT_FALSE(m_info.m_bAllowPopups);
+  EXPECT_TRUE(m_info.m_bJxoMode);
+  EXPECT_TRUE(GetSystemTypeFlag());
+}
+
+TEST_F(CommandLine, TargetPlatformsSetTheControlBoxAndTheDisplaySize) {
+  Parse({"-bevlo"});
+  EXPECT_EQ(GetControlBoxType(), 2);
+  EXPECT_EQ(m_info.m_nDisplayWidth, 480);
+  EXPECT_EQ(m_info.m_nDisplayHeight, 272);
+  Parse({"-wempa"});
+  EXPECT_EQ(m_info.m_nDisplayWidth, 800);
+  EXPECT_EQ(m_info.m_nDisplayHeight, 480);
+  Parse({"-PX765"});
+  EXPECT_EQ(GetControlBoxType(), 1);
+  EXPECT_EQ(m_info.m_nDisplayWidth, 480);
+  EXPECT_EQ(m_info.m_nDisplayHeight, 234);
+}
+
+TEST_F(CommandLine, UnitSwitches) {
+  Parse({"-vunits=FT/min", "-tunits=f", "-gunits=%", "-sunits=1+000.00", "-xunits=rise:run"});
+  EXPECT_TRUE(m_info.m_bSpeedUnits);
+  EXPECT_EQ(m_info.m_nSpeedUnits, 3) << "the first word equal ignoring case";
+  EXPECT_EQ(m_info.m_nTemperatureUnits, 1);
+  EXPECT_EQ(m_info.m_nGradeUnits, 1);
+  EXPECT_EQ(m_info.m_nStationUnits, 2);
+  EXPECT_TRUE(m_info.m_bCrossfallUnits);
+  EXPECT_EQ(m_info.m_nCrossfallUnits, 0);
+
+  Parse({"-dunits=ft", "-dunits=yards"});
+  EXPECT_FALSE(m_info.m_bDistanceUnits) << "an unknown word withdraws the override";
+  EXPECT_EQ(m_info.m_nDistanceUnits, 2) << "while the code keeps the earlier value";
+}
+
+TEST_F(CommandLine, ServerHostAndPort) {
+  struct Case {
+    const char* arg;
+    const char* host;
+    unsigned short port;
+  } cases[] = {
+      {"-server=office", "office", 2000},   {"-server=office:80", "office", 2000},
+      {"-server=office:65535", "office", 2000}, {"-server=office:", "office", 2000},
+      {"-server=office:x12", "office", 2000},   {"-server=office:1024", "office", 1024},
+      {"-server=:5000", "", 5000},
+  };
+  for (const Case& c : cases) {
+    CKelvorCommandLineInfo info;
+    info.ParseParam(c.arg + 1, true, true);
+    EXPECT_EQ(info.m_strServer, c.host) << c.arg;
+    EXPECT_EQ(info.m_nServerPort, c.port) << c.arg;
+  }
+}
+
+TEST_F(CommandLine, MemtestRegfilesAndGlindor) {
+  Parse({"-memtest", "-regfile=a.reg", "-regfile=\"B.reg\"", "-glindor=1a2b", "-glindor=FF"});
+  EXPECT_FALSE(m_info.m_bMemTest) << "memtest needs its equals sign";
+  Parse({"-memtest="});
+  EXPECT_TRUE(m_info.m_bMemTest);
+  EXPECT_TRUE(m_info.m_strMemTest.empty());
+  EXPECT_TRUE(GetSystemTypeFlag());
+  EXPECT_EQ(m_info.m_regFiles, (std::vector<std::string>{"a.reg", "B.reg"}));
+  ASSERT_TRUE(m_info.m_pGlindor);
+  EXPECT_EQ(m_info.m_pGlindor->GetThreadId(), 0xFFu);
+}
+
+TEST_F(CommandLine, ArgumentFiles) {
+  const std::string inner = WriteFile("inner.txt", "-ontop\n");
+  WriteFile("self.txt", "-setup\n-argfile=" + m_folder + "/self.txt\n-normal\n");
+  const std::string outer =
+      WriteFile("outer.txt", "-nosplash\r\nmanager\n/argfile=" + inner + "\n-argfile=" + m_folder + "/self.txt\n");
+  EXPECT_TRUE(m_info.ReadArgumentFile(outer));
+  EXPECT_TRUE(m_info.m_bNoSplash);
+  EXPECT_FALSE(m_info.m_bManager) << "a line without a flag character is ignored";
+  EXPECT_TRUE(m_info.m_bOnTop);
+  EXPECT_TRUE(m_info.m_bSetup);
+  EXPECT_TRUE(m_info.m_bNormal) << "reading goes on after the refused self-inclusion";
+  EXPECT_TRUE(Logged("includes itself"));
+  EXPECT_FALSE(m_info.ReadArgumentFile(m_folder + "/missing.txt"));
+}
+
+TEST_F(CommandLine, LogLinesOfTheSetSwitches) {
+  Parse({"-bevlo", "-setup", "-dunits=usft", "-server=base:3000", "-design=Pad", "-simgrader"});
+  m_lines.clear();
+  m_info.LogCommandLine();
+  for (const char* text : {"Command line info as follows:", "Target platform: PX795", "setup", "dunits usft",
+                           "server=base:3000", "design=Pad", "simgrader", "Display width: 480, height: 272"})
+    EXPECT_TRUE(Logged(text)) << text;
+  EXPECT_FALSE(Logged("nosplash"));
+}
+
+}  // namespace
