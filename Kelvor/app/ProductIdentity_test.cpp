@@ -1,0 +1,86 @@
+#include "Kelvor/app/ProductIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include "Kelvor/app/ReportTemplate.h"
+#include "SharedLib/platform/Folders.h"
+#include "host/file/testing/TempRoot.h"
+#include "settings/testing/SettingsTestSupport.h"
+
+namespace {
+
+TEST(ProductIdentity, TextsByBrandAndControlBoxType) {
+  struct Case {
+    int brand;
+    LONG box;
+    const char* manufacturer;
+    const char* product;
+    const char* version;
+    const char* boxName;
+    bool splash;
+  } cases[] = {
+      {1, 1, "Quenrix Systems", "Stelko", "11.30-44572", "Control Box Type = PX765", true},
+      {2, 1, "Brackentide", "Velmantic", "11.30-44572", "Control Box Type = PY455", true},
+      {1, 2, "Quenrix Systems", "Stelko", "12.00-44572", "Control Box Type = PX795", true},
+      {3, 3, "Unknown", "Unknown", "12.00-44572", "Control Box Type = PX715", true},
+      {7, 4, "Unknown", "Unknown", "11.30-44572", "Control Box Type = Unspecified", false},
+  };
+  for (const Case& c : cases) {
+    CProductIdentity identity(c.brand, c.box, 480, 272);
+    EXPECT_EQ(identity.GetManufacturer(), c.manufacturer);
+    EXPECT_EQ(identity.GetProduct(), c.product);
+    EXPECT_EQ(identity.GetSoftwareVersion(), c.version);
+    const std::string block = identity.FormatVersionBlock();
+    EXPECT_EQ(block.substr(block.rfind("\r\n") + 2), c.boxName);
+    EXPECT_EQ(identity.GetSplashBitmapPath().empty(), !c.splash);
+  }
+  const CProductIdentity known(2, 2, 480, 272);
+  EXPECT_EQ(known.GetProductText(), "Product Manufacturer = Brackentide\r\nProduct = Velmantic");
+  EXPECT_EQ(known.GetSplashBitmapPath(), GetInternalDiskFolder() + "\\Splashscreens\\Splash_Velmantic_480x272.bmp");
+  const std::string block = known.FormatVersionBlock();
+  EXPECT_EQ(block.rfind("Kernel Version = N/A\r\nSoftware Version = 12.00-44572\r\nSoftware Date = ", 0), 0u);
+  EXPECT_NE(block.find("\r\nOS Version = Desktop Windows\r\nSVN Build Info = Branches/Stelko%202010%20C2 44572\r\n"),
+            std::string::npos);
+  EXPECT_EQ(CProductIdentity::GetManagerModeText(true), "Manager Mode = Enabled");
+}
+
+TEST(ProductIdentity, LanguageChoice) {
+  CTemporaryHive hive;
+  EXPECT_EQ(GetLanguageName("\\_Disk\\Languages\\French_Language.dll"), "french");
+  EXPECT_EQ(GetLanguageName("German.zip"), "");
+  EXPECT_EQ(GetLanguageResourcePath("", "Kelvor"), "");
+  ASSERT_TRUE(SetSelectedLanguage("Kelvor", "\\_Disk\\Dutch_Language.dll"));
+  EXPECT_EQ(GetLanguageResourcePath("", "Kelvor"), "\\_Disk\\Dutch_Language.dll");
+  EXPECT_EQ(GetLanguageResourcePath("\\Res\\Spanish_Language.dll", "Kelvor"), "\\Res\\Spanish_Language.dll");
+}
+
+class ReportTemplates : public host::testing::CTempRootTest {
+ protected:
+  void SetUp() override {
+    CTempRootTest::SetUp();
+    m_savedRoot = GetRootFolder();
+    SetRootFolder("\\JXData");
+  }
+  void TearDown() override {
+    SetRootFolder(m_savedRoot);
+    CTempRootTest::TearDown();
+  }
+  std::string m_savedRoot;
+};
+
+TEST_F(ReportTemplates, SearchOrderLanguageFirstAndTextForm) {
+  WriteHost("JXData/Designs/Pad/Compactor.french.rpt", "\xEF\xBB\xBF" "french\r\nline\r\n");
+  WriteHost("JXData/Designs/Pad/Compactor.rpt", "generic");
+  WriteHost("JXData/_Storage Card/Compactor.rpt", "card");
+  WriteHost("JXData/_Disk/Templates/Summary.rpt", "disk");
+  MakeFolder("JXData/_Storage Card/Summary.rpt");
+  const std::string design = "\\JXData\\Designs\\Pad\\pad.dxf";
+
+  EXPECT_EQ(FindReportTemplate("Compactor", "french", design), "french\nline\n");
+  EXPECT_EQ(FindReportTemplate("Compactor", "english", design), "generic");
+  EXPECT_EQ(FindReportTemplate("Compactor", "", ""), "card") << "no design: the card comes first";
+  EXPECT_EQ(FindReportTemplate("Summary", "", design), "disk") << "a folder named like the file is skipped";
+  EXPECT_EQ(FindReportTemplate("Missing", "french", design), "");
+}
+
+}  // namespace
