@@ -1,0 +1,31 @@
+#include "settings/SettingsExport.h"
+
+#include "SharedLib/platform/Folders.h"
+#include "host/file/File.h"
+#include "settings/AppSettings.h"
+#include "settings/KeyText.h"
+
+std::string GetPersistFolder() { return GetDiskFolder() + "\\Persist"; }
+
+bool ExportSettingsXml(store::CAppSettings& store, const std::string& path) {
+  std::string text = "<ZVKR.Settings>\n    <KelvorData>\n";
+  for (const char* pattern : {"Machine.*", "Display.*", "Operation.*"}) {
+    std::vector<store::CKeyIDBase> keys = store.FindKeys(pattern);
+    text += store::FormatKeysAsXml(store::LATEST_REVISION, &keys, 3);
+  }
+  text += "    </KelvorData>\n</ZVKR.Settings>\n";
+
+  // The file is a text file of the original platform: every line ends in CR LF.
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  HANDLE file = CreateFile(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(file, out.data(), static_cast<DWORD>(out.size()), &written, nullptr) &&
+                  written == out.size();
+  return CloseHandle(file) && ok;
+}
