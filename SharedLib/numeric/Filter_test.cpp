@@ -12,11 +12,7 @@
 
 namespace {
 
-// testdata/ beside the source tree this file is in.
-std::string TestDataPath(const std::string& name) {
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind("/SharedLib/")) + "/testdata/" + name;
-}
+std::string TestDataPath(const std::string& name) { return std::string(QUENRIX_TESTDATA_DIR) + "/" + name; }
 
 struct ReferenceDesign {
   IIRFilterSpec m_spec;
