@@ -329,6 +329,11 @@ class CRegEntry : public CRegEntryBase {
   virtual std::string FormatValue(const T& v) const { return Traits::Format(v); }
 
   const T& GetDefault() const { return m_default; }
+  // The limits of the long form; an entry declared without them has T{} here (HasLimits false).
+  const T& GetWarnLow() const { return m_warnLow; }
+  const T& GetWarnHigh() const { return m_warnHigh; }
+  const T& GetMin() const { return m_min; }
+  const T& GetMax() const { return m_max; }
 
   T GetValue() {
     std::lock_guard<std::recursive_mutex> lock(m_pKey->Lock());

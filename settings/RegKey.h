@@ -44,6 +44,8 @@ class CRegEntryBase {
   virtual const char* GetTypeName() const = 0;
   virtual std::string GetValueText() = 0;
   const char* GetName() const { return m_pszName; }
+  // Declared with warning and valid ranges.
+  bool HasLimits() const { return m_bHasLimits; }
   virtual void ResetToDefault() = 0;
   // 0 the stored value is good, 1 it was missing (or unreadable) and the default was written,
   // 2 it was out of range and the default was written.

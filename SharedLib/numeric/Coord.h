@@ -15,6 +15,12 @@ struct C3DCoord {
   C3DCoord operator-(const C3DCoord& other) const { return {x - other.x, y - other.y, z - other.z}; }
   C3DCoord operator*(double factor) const { return {x * factor, y * factor, z * factor}; }
   bool operator==(const C3DCoord&) const = default;
+
+  // The angle between two vectors in radians, in [0, pi]; pi/2 when either has zero length.
+  static double AngleBetween(const C3DCoord& a, const C3DCoord& b);
+  // The angle of the vector above (positive) or below (negative) the x-y plane, in radians;
+  // +-pi/2 for a vertical vector, pi/2 for the zero vector.
+  static double ElevationAngle(const C3DCoord& v);
 };
 
 const C3DCoord& GetZeroCoord();
