@@ -5,6 +5,7 @@
 
 #include "SharedLib/numeric/Transform.h"
 #include "settings/KeyID.h"
+#include "settings/schema/DimensionsSection.h"
 
 namespace regid::Dimensions {
 CRegEntryID LeftMeasureupDefault("LeftMeasureupDefault");
@@ -47,7 +48,7 @@ CRegEntryID QYJMachineMeasurementSingleRotationBufferToUseRotation(
 CRegEntryID QYJMachineMeasurementSingleRotationRequiredSwings("QYJMachineMeasurementSingleRotationRequiredSwings");
 CRegEntryID EStickExtendedLength_BG("EStickExtendedLength_BG");
 CRegEntryID EStickExtensionRange("EStickExtensionRange");
-CRegEntryID BladeHeight("BladeHeight");
+// BladeHeight is defined with the other machine types' dimensions (DimensionsSection.cpp).
 CRegEntryID LinkPivotAccelerationLimit_05Nov2007("LinkPivotAccelerationLimit_05Nov2007");
 CRegEntryID ArmSensorType("ArmSensorType");
 CRegEntryID Y_Series("Y-Series");

@@ -42,9 +42,7 @@ extern CRegEntryID QYJMachineMeasurementSingleRotationBufferToUseRotation;
 extern CRegEntryID QYJMachineMeasurementSingleRotationRequiredSwings;
 extern CRegEntryID EStickExtendedLength_BG;
 extern CRegEntryID EStickExtensionRange;
-// One value of Machine\Dimensions that the other machine types declare too (with their own
-// defaults and ranges): every declaration of the section uses this one identifier.
-extern CRegEntryID BladeHeight;
+// BladeHeight, one value that the other machine types declare too, is in DimensionsSection.h.
 extern CRegEntryID LinkPivotAccelerationLimit_05Nov2007;
 extern CRegEntryID ArmSensorType;
 extern CRegEntryID Y_Series;  // "Y-Series"

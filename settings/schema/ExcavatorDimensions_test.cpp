@@ -1,4 +1,5 @@
 #include "settings/schema/ExcavatorDimensions.h"
+#include "settings/schema/DimensionsSection.h"
 
 #include <gtest/gtest.h>
 
