@@ -1,5 +1,6 @@
 #include "settings/RegKey.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <ctime>
@@ -280,6 +281,8 @@ CRegEntry<double>* CKelvorRegKey::AddNullableDouble(CRegEntryID& id, double defa
 }
 
 CRegEntryBase* CKelvorRegKey::FindEntry(const CRegEntryID& id) const {
+  // Under the lock: a rebuild may be clearing or refilling the list on another thread.
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
   if (id.m_wIndex >= m_entries.size()) return nullptr;
   CRegEntryBase* entry = m_entries[id.m_wIndex];
   return entry->GetName() == id.m_pszName ? entry : nullptr;
@@ -382,6 +385,92 @@ void CKelvorRegKey::DeleteTree() {
     m_children.pop_back();
     delete child;
   }
+}
+
+void CKelvorRegKey::CloseKeyHandle() {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  CloseHandleAndUnlock();
+}
+
+CArbitraryEntriesRegKey* CKelvorRegKey::AddArbitraryEntriesSubKey(const char* name) {
+  auto* child = new CArbitraryEntriesRegKey(name, this);
+  m_children.push_back(child);
+  return child;
+}
+
+void CKelvorRegKey::ClearEntries(CRetiredRegObjects* retired) {
+  if (!retired) {
+    DeleteEntries();
+    return;
+  }
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  for (CRegEntryBase* entry : m_entries) retired->Retire(entry);
+  m_entries.clear();
+}
+
+void CKelvorRegKey::ClearKey(CRetiredRegObjects* retired) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  ClearEntries(retired);
+  while (!m_children.empty()) {
+    CKelvorRegKey* child = m_children.back();
+    m_children.pop_back();
+    if (retired) {
+      child->RetireTree(retired);
+    } else {
+      child->DeleteTree();
+      delete child;
+    }
+  }
+}
+
+bool CKelvorRegKey::RemoveSubKey(CKelvorRegKey* child, CRetiredRegObjects* retired) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  auto it = std::find(m_children.begin(), m_children.end(), child);
+  if (it == m_children.end()) return false;
+  m_children.erase(it);
+  if (retired) {
+    child->RetireTree(retired);
+  } else {
+    child->DeleteTree();
+    delete child;
+  }
+  return true;
+}
+
+// A retired key keeps its own entries and children, so a thread that still holds it reads and
+// writes as before; the retired list owns all of them from now on.
+void CKelvorRegKey::RetireTree(CRetiredRegObjects* retired) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  CloseHandleAndUnlock();
+  for (CRegEntryBase* entry : m_entries) retired->Retire(entry);
+  for (CKelvorRegKey* child : m_children) child->RetireTree(retired);
+  retired->Retire(this);
+}
+
+CRetiredRegObjects::~CRetiredRegObjects() {
+  for (CRegEntryBase* entry : m_entries) delete entry;
+  // Only a key without parent deletes its tree; retired keys always have one.
+  for (CKelvorRegKey* key : m_keys) delete key;
+}
+
+void CRetiredRegObjects::Retire(CRegEntryBase* entry) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_entries.push_back(entry);
+}
+
+void CRetiredRegObjects::Retire(CKelvorRegKey* key) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_keys.push_back(key);
+}
+
+size_t CRetiredRegObjects::GetEntryCount() const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_entries.size();
+}
+
+size_t CRetiredRegObjects::GetKeyCount() const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_keys.size();
 }
 
 void CKelvorRegKey::MarkEntriesNotLoaded() {
