@@ -139,7 +139,15 @@ void CRegistry::BuildSections(BYTE machineType, bool rebuildValveCalibration) {
     CSectionBuildContext context(MakeRunFacts(nullptr, nullptr), nullptr);
     DeclareMachineTypeEntry(m_pMachine, context);
   }
-  if (machineType != kNoMachineTypeGiven) m_pMachine->SetByte(regid::Machine::MachineType, machineType, eLogNever);
+  if (machineType != kNoMachineTypeGiven) {
+    // The key may not exist yet (a fresh registry): the given type must be stored all the same,
+    // since the declarations below read it back.
+    HKEY created = nullptr;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, m_pMachine->GetRegistryPath().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                       KEY_WRITE, nullptr, &created, nullptr) == ERROR_SUCCESS)
+      RegCloseKey(created);
+    m_pMachine->SetByte(regid::Machine::MachineType, machineType, eLogNever);
+  }
 
   // 4. The sections below Machine, in their fixed order, then Operation\AppSettings.
   m_pMachineApplication = m_pMachine->AddSubKey("Application");

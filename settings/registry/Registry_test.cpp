@@ -189,6 +189,17 @@ TEST(RegistryMachineType, FreshRegistryTakesTheControlBoxDefaultAndAGivenTypeIsS
     EXPECT_EQ(registry.GetMachineRegKey()->GetByte(regid::Machine::MachineType), 24);
   }
   SetControlBoxType(1);
+
+  // A type given to a fresh registry is stored as well.
+  CTemporaryHive hive;
+  CSettingsTraceCapture trace;
+  CKelvorRegKey root("Kelvor", nullptr);
+  CRegistry registry(&root);
+  registry.BuildSections(31, false);
+  BYTE stored = 0;
+  ASSERT_TRUE(ReadRegistryBinary1(kMachine, "MachineType", &stored));
+  EXPECT_EQ(stored, 31);
+  EXPECT_FALSE(trace.Contains("Failed to write"));
 }
 
 // ---- Validation ----
@@ -361,8 +372,9 @@ TEST_F(RegistryTest, TransientAndLastDesignResetsReachTheirGroupsOnly) {
   m_registry.ValidateEntries(false);
 
   std::vector<std::string> calls;
-  SetVerticalGuidanceResetHooks([&](bool partial) { calls.push_back(partial ? "transient partial" : "transient full"); },
-                                [&] { calls.push_back("design"); });
+  SetVerticalGuidanceResetHooks(
+      [&](bool partial) { calls.push_back(partial ? "transient partial" : "transient full"); },
+      [&] { calls.push_back("design"); });
   auto change = [&] {
     a->SetValue(10, eLogNever);
     b->SetValue(20, eLogNever);
@@ -407,6 +419,45 @@ TEST(RegistryHooks, NeighboursAnswerSafelyUntilTheyRegister) {
   EXPECT_TRUE(IsDeveloperMenuEnabled());
   SetDeveloperMenuEnabledHook(nullptr);
   EXPECT_FALSE(IsDeveloperMenuEnabled());
+}
+
+TEST_F(RegistryTest, DefaultMachineFactsComeFromTheSettings) {
+  m_registry.BuildSections(23, false);
+  CKelvorRegKey* app = m_registry.GetMachineApplicationRegKey();
+  CKelvorRegKey* dims = m_registry.GetDimensionsRegKey();
+  Ensure<BYTE>(app, regid::MachineApplication::MastSensorType, 1, 0, 5);
+  Ensure<BYTE>(app, regid::MachineApplication::Lightbar, 1, 0, 2);
+  Ensure<BYTE>(dims, regid::Dimensions::CurrentLeftMastType, 2, 0, 4);
+  Ensure<BYTE>(dims, regid::Dimensions::CurrentRightMastType, 2, 0, 4);
+  Ensure<BYTE>(dims, regid::Dimensions::MastMountingLocation, 1, 0, 7);
+  m_registry.ValidateEntries(false);
+  const CRegistryMachineFacts& facts = GetRegistryMachineFacts();
+  struct {
+    BYTE sensor, left, right, lightbar, location;
+    bool electric, leftFitted, rightFitted, hasLightbar, singleAt4;
+    int side;
+  } const cases[] = {
+      {1, 2, 2, 1, 1, false, false, false, true, false, 1},
+      {4, 2, 0, 0, 4, true, true, false, false, true, 1},
+      {4, 0, 3, 2, 1, true, false, true, true, false, 2},
+      {5, 0, 0, 1, 1, true, true, true, true, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.sensor));
+    app->SetByte(regid::MachineApplication::MastSensorType, c.sensor, eLogNever);
+    app->SetByte(regid::MachineApplication::Lightbar, c.lightbar, eLogNever);
+    dims->SetByte(regid::Dimensions::CurrentLeftMastType, c.left, eLogNever);
+    dims->SetByte(regid::Dimensions::CurrentRightMastType, c.right, eLogNever);
+    dims->SetByte(regid::Dimensions::MastMountingLocation, c.location, eLogNever);
+    EXPECT_EQ(facts.HasElectricMasts(m_registry), c.electric);
+    EXPECT_EQ(facts.IsLeftMastFitted(m_registry), c.leftFitted);
+    EXPECT_EQ(facts.IsRightMastFitted(m_registry), c.rightFitted);
+    EXPECT_EQ(facts.HasLightbar(m_registry), c.hasLightbar);
+    EXPECT_EQ(facts.HasSingleMastAtLocation4(m_registry), c.singleAt4);
+    EXPECT_EQ(facts.GetMastSideCode(m_registry), c.side);
+    EXPECT_FALSE(facts.HasLiftAndTiltValves(m_registry));
+    EXPECT_FALSE(facts.HasTwoLiftValves(m_registry));
+  }
 }
 
 // ---- Clean-up ----

@@ -20,7 +20,9 @@ CRegEntryID ControlBoxAutostart("ControlBoxAutostart");
 
 namespace {
 
-SchemaNumber MachineTypeDefault(CSectionBuildContext& context) { return GetDefaultMachineType(context.ControlBoxType()); }
+SchemaNumber MachineTypeDefault(CSectionBuildContext& context) {
+  return GetDefaultMachineType(context.ControlBoxType());
+}
 
 const SchemaRow kMachineRows[] = {
     {&regid::Machine::MachineType, ERegType::Byte, Rule(MachineTypeDefault), Limits(23, 39, 23, 39)},
