@@ -261,8 +261,10 @@ CKelvorRegKey* CKelvorRegKey::CreateArbitraryEntriesSubKey(const char* name) {
 
 void CKelvorRegKey::AttachEntry(CRegEntryBase* entry, CRegEntryID& id) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  id.m_wIndex = static_cast<WORD>(m_entries.size());
-  id.m_wBound = 1;
+  // The identifier is shared by every key object that ever declared it: a thread looking up
+  // through a key that a rebuild retired reads it while the new key binds it.
+  std::atomic_ref<WORD>(id.m_wIndex).store(static_cast<WORD>(m_entries.size()), std::memory_order_relaxed);
+  std::atomic_ref<WORD>(id.m_wBound).store(1, std::memory_order_relaxed);
   m_entries.push_back(entry);
 }
 
@@ -283,8 +285,9 @@ CRegEntry<double>* CKelvorRegKey::AddNullableDouble(CRegEntryID& id, double defa
 CRegEntryBase* CKelvorRegKey::FindEntry(const CRegEntryID& id) const {
   // Under the lock: a rebuild may be clearing or refilling the list on another thread.
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (id.m_wIndex >= m_entries.size()) return nullptr;
-  CRegEntryBase* entry = m_entries[id.m_wIndex];
+  const WORD index = std::atomic_ref<WORD>(const_cast<WORD&>(id.m_wIndex)).load(std::memory_order_relaxed);
+  if (index >= m_entries.size()) return nullptr;
+  CRegEntryBase* entry = m_entries[index];
   return entry->GetName() == id.m_pszName ? entry : nullptr;
 }
 

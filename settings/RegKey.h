@@ -8,6 +8,7 @@
 // it, and each entry takes it around its cache check and registry access. In keep-open mode
 // (start-up, while no other thread uses the settings) handles stay open and Open takes no lock.
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -21,12 +22,15 @@
 struct TraceText;
 
 // The static identifier of one entry: its value name and its position in its key's entries.
+// Key objects read and write the index and bound flag atomically: a rebuild binds them again
+// while other threads look entries up.
 struct CRegEntryID {
   const char* m_pszName;
   WORD m_wIndex = 0xFFFF;
   WORD m_wBound = 0;
   explicit CRegEntryID(const char* name) : m_pszName(name) {}
 };
+static_assert(alignof(WORD) >= std::atomic_ref<WORD>::required_alignment);
 
 enum ERegLogMode { eLogAlways = 0, eLogNever = 1, eLogIfChanged = 2 };
 
