@@ -1,5 +1,6 @@
 #include "settings/RegKey.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <ctime>
@@ -260,8 +261,10 @@ CKelvorRegKey* CKelvorRegKey::CreateArbitraryEntriesSubKey(const char* name) {
 
 void CKelvorRegKey::AttachEntry(CRegEntryBase* entry, CRegEntryID& id) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  id.m_wIndex = static_cast<WORD>(m_entries.size());
-  id.m_wBound = 1;
+  // The identifier is shared by every key object that ever declared it: a thread looking up
+  // through a key that a rebuild retired reads it while the new key binds it.
+  std::atomic_ref<WORD>(id.m_wIndex).store(static_cast<WORD>(m_entries.size()), std::memory_order_relaxed);
+  std::atomic_ref<WORD>(id.m_wBound).store(1, std::memory_order_relaxed);
   m_entries.push_back(entry);
 }
 
@@ -280,8 +283,11 @@ CRegEntry<double>* CKelvorRegKey::AddNullableDouble(CRegEntryID& id, double defa
 }
 
 CRegEntryBase* CKelvorRegKey::FindEntry(const CRegEntryID& id) const {
-  if (id.m_wIndex >= m_entries.size()) return nullptr;
-  CRegEntryBase* entry = m_entries[id.m_wIndex];
+  // Under the lock: a rebuild may be clearing or refilling the list on another thread.
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  const WORD index = std::atomic_ref<WORD>(const_cast<WORD&>(id.m_wIndex)).load(std::memory_order_relaxed);
+  if (index >= m_entries.size()) return nullptr;
+  CRegEntryBase* entry = m_entries[index];
   return entry->GetName() == id.m_pszName ? entry : nullptr;
 }
 
@@ -382,6 +388,92 @@ void CKelvorRegKey::DeleteTree() {
     m_children.pop_back();
     delete child;
   }
+}
+
+void CKelvorRegKey::CloseKeyHandle() {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  CloseHandleAndUnlock();
+}
+
+CArbitraryEntriesRegKey* CKelvorRegKey::AddArbitraryEntriesSubKey(const char* name) {
+  auto* child = new CArbitraryEntriesRegKey(name, this);
+  m_children.push_back(child);
+  return child;
+}
+
+void CKelvorRegKey::ClearEntries(CRetiredRegObjects* retired) {
+  if (!retired) {
+    DeleteEntries();
+    return;
+  }
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  for (CRegEntryBase* entry : m_entries) retired->Retire(entry);
+  m_entries.clear();
+}
+
+void CKelvorRegKey::ClearKey(CRetiredRegObjects* retired) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  ClearEntries(retired);
+  while (!m_children.empty()) {
+    CKelvorRegKey* child = m_children.back();
+    m_children.pop_back();
+    if (retired) {
+      child->RetireTree(retired);
+    } else {
+      child->DeleteTree();
+      delete child;
+    }
+  }
+}
+
+bool CKelvorRegKey::RemoveSubKey(CKelvorRegKey* child, CRetiredRegObjects* retired) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  auto it = std::find(m_children.begin(), m_children.end(), child);
+  if (it == m_children.end()) return false;
+  m_children.erase(it);
+  if (retired) {
+    child->RetireTree(retired);
+  } else {
+    child->DeleteTree();
+    delete child;
+  }
+  return true;
+}
+
+// A retired key keeps its own entries and children, so a thread that still holds it reads and
+// writes as before; the retired list owns all of them from now on.
+void CKelvorRegKey::RetireTree(CRetiredRegObjects* retired) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  CloseHandleAndUnlock();
+  for (CRegEntryBase* entry : m_entries) retired->Retire(entry);
+  for (CKelvorRegKey* child : m_children) child->RetireTree(retired);
+  retired->Retire(this);
+}
+
+CRetiredRegObjects::~CRetiredRegObjects() {
+  for (CRegEntryBase* entry : m_entries) delete entry;
+  // Only a key without parent deletes its tree; retired keys always have one.
+  for (CKelvorRegKey* key : m_keys) delete key;
+}
+
+void CRetiredRegObjects::Retire(CRegEntryBase* entry) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_entries.push_back(entry);
+}
+
+void CRetiredRegObjects::Retire(CKelvorRegKey* key) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_keys.push_back(key);
+}
+
+size_t CRetiredRegObjects::GetEntryCount() const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_entries.size();
+}
+
+size_t CRetiredRegObjects::GetKeyCount() const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_keys.size();
 }
 
 void CKelvorRegKey::MarkEntriesNotLoaded() {

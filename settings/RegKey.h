@@ -8,6 +8,7 @@
 // it, and each entry takes it around its cache check and registry access. In keep-open mode
 // (start-up, while no other thread uses the settings) handles stay open and Open takes no lock.
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -21,12 +22,15 @@
 struct TraceText;
 
 // The static identifier of one entry: its value name and its position in its key's entries.
+// Key objects read and write the index and bound flag atomically: a rebuild binds them again
+// while other threads look entries up.
 struct CRegEntryID {
   const char* m_pszName;
   WORD m_wIndex = 0xFFFF;
   WORD m_wBound = 0;
   explicit CRegEntryID(const char* name) : m_pszName(name) {}
 };
+static_assert(alignof(WORD) >= std::atomic_ref<WORD>::required_alignment);
 
 enum ERegLogMode { eLogAlways = 0, eLogNever = 1, eLogIfChanged = 2 };
 
@@ -68,6 +72,28 @@ bool AreRegistryKeysKeptOpen();
 
 template <class T>
 class CRegEntry;
+class CArbitraryEntriesRegKey;
+
+// Entry and key objects taken out of a tree by ClearKey, ClearEntries or RemoveSubKey. Other
+// threads may still hold pointers to them (a key object fetched before a rebuild, an entry a
+// dialog edits), so they are kept alive, closed but usable, until this list is destroyed.
+class CRetiredRegObjects {
+ public:
+  CRetiredRegObjects() = default;
+  ~CRetiredRegObjects();
+  CRetiredRegObjects(const CRetiredRegObjects&) = delete;
+  CRetiredRegObjects& operator=(const CRetiredRegObjects&) = delete;
+
+  void Retire(CRegEntryBase* entry);
+  void Retire(CKelvorRegKey* key);
+  size_t GetEntryCount() const;
+  size_t GetKeyCount() const;
+
+ private:
+  mutable std::mutex m_lock;
+  std::vector<CRegEntryBase*> m_entries;
+  std::vector<CKelvorRegKey*> m_keys;
+};
 
 class CKelvorRegKey {
  public:
@@ -79,9 +105,17 @@ class CKelvorRegKey {
 
   virtual bool Open(bool forReading);
   void Close();
+  bool OpenKey(bool forReading) { return Open(forReading); }
+  void ReleaseKey() { Close(); }
+  // Closes an open handle even in keep-open mode (before the registry key itself is deleted,
+  // which would leave the handle naming a deleted key).
+  void CloseKeyHandle();
   virtual CKelvorRegKey* CreateSubKey(const char* name);
   virtual CKelvorRegKey* CreateAnonymousSubKey();
   CKelvorRegKey* CreateArbitraryEntriesSubKey(const char* name);
+  CKelvorRegKey* AddSubKey(const char* name) { return CreateSubKey(name); }
+  CKelvorRegKey* AddAnonymousChild() { return CreateAnonymousSubKey(); }
+  CArbitraryEntriesRegKey* AddArbitraryEntriesSubKey(const char* name);
   virtual CRegEntryBase* FindEntry(const CRegEntryID& id) const;
   virtual void AppendEntries(std::vector<CRegEntryBase*>* list) const;
   // Deletes the registry sub-keys and values that no key object or entry claims.
@@ -180,6 +214,15 @@ class CKelvorRegKey {
   void ResetEntryToDefault(const std::string& path, const std::string& fullEntryName);
   void DeleteEntries();
   void DeleteTree();
+  // Under the key's lock: takes every entry object and, each cleared first, every child key
+  // object out of this key. They go to retired when given (kept alive for other threads),
+  // otherwise they are deleted at once.
+  void ClearKey(CRetiredRegObjects* retired = nullptr);
+  // The same for the entry objects alone; child key objects stay.
+  void ClearEntries(CRetiredRegObjects* retired = nullptr);
+  // Takes one child key object (and its sub-tree) out of this key, as ClearKey does; false when
+  // it is not a child of this key.
+  bool RemoveSubKey(CKelvorRegKey* child, CRetiredRegObjects* retired = nullptr);
 
   // For the entries.
   HKEY GetHandle() const { return m_hKey; }
@@ -191,8 +234,10 @@ class CKelvorRegKey {
   void CloseHandleAndUnlock();
   void MarkEntriesNotLoaded();
 
+  void RetireTree(CRetiredRegObjects* retired);
+
   HKEY m_hKey = nullptr;
-  std::recursive_mutex m_lock;
+  mutable std::recursive_mutex m_lock;
   bool m_bOpenedForReading = false;
   bool m_bLockHeld = false;  // Open took the lock outside keep-open mode
   const char* m_pszName;
@@ -210,6 +255,10 @@ class CAnonymousRegKey : public CKelvorRegKey {
   bool IsAnonymous() const override { return true; }
   void SetName(const char* name) override;
   void Release() override;
+  // Binds the key object to one sub-key of its parent (taking the binding lock, marking its
+  // entries as not loaded) and unbinds it again (closing its handle, releasing the lock).
+  void Bind(const char* name) { SetName(name); }
+  void Unbind() { Release(); }
 
  private:
   std::mutex m_instanceLock;

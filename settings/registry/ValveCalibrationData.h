@@ -1,0 +1,55 @@
+#pragma once
+// The calibration table of one blade valve: for each direction up to 32 entries of valve command
+// against blade speed, slowest first, and the largest speed of each direction. The record is
+// stored byte for byte (268 bytes, little-endian) as a timestamped registry blob per valve.
+//
+// Byte layout: 0 entry count (both directions), 1 reserved, 2 + 4i raise entry i (speed u16,
+// command u8, reserved u8), 130 + 4i lower entry i, 258 reserved u16, 260 largest raise speed
+// (float), 264 largest lower speed (float). The cleared record is all zero bytes. Records of
+// earlier releases are the first 258 bytes of this layout, without the two largest speeds.
+
+#include <bit>
+#include <cstddef>
+
+#include "host/win/WinTypes.h"
+#include "settings/RegistryBlob.h"
+
+struct CValveCalibrationEntry {
+  WORD m_wSpeed;  // mm/s at the valve's lever length, or 10000 x rad/s for an angular valve
+  BYTE m_bCommand;
+  BYTE m_bReserved;
+};
+
+struct CValveCalibrationData {
+  static constexpr int kMaxEntries = 32;
+  static constexpr size_t kSize = 268;
+  static constexpr size_t kOlderSize = 258;  // the layout without the two largest speeds
+
+  BYTE m_bCount;
+  BYTE m_bReserved;
+  CValveCalibrationEntry m_raise[kMaxEntries];
+  CValveCalibrationEntry m_lower[kMaxEntries];
+  WORD m_wReserved;
+  float m_fMaxRaiseSpeed;
+  float m_fMaxLowerSpeed;
+
+  void Clear();
+  // The largest speed of each direction over entries 0 .. count-1 (0 when there are none).
+  void UpdateMaxima();
+};
+
+static_assert(std::endian::native == std::endian::little, "the record is stored as it lies in memory");
+static_assert(sizeof(CValveCalibrationData) == CValveCalibrationData::kSize);
+static_assert(offsetof(CValveCalibrationData, m_raise) == 2);
+static_assert(offsetof(CValveCalibrationData, m_lower) == 130);
+static_assert(offsetof(CValveCalibrationData, m_wReserved) == 258);
+static_assert(offsetof(CValveCalibrationData, m_fMaxRaiseSpeed) == 260);
+static_assert(offsetof(CValveCalibrationData, m_fMaxLowerSpeed) == 264);
+
+// The record from stored blob bytes: 268 bytes are taken as they are, 258 bytes (the older
+// layout) are copied and gain their largest speeds; any other size gives the cleared record and
+// false. The time stamp is passed through.
+bool ConvertValveCalibrationBlob(const BYTE* bytes, size_t size, LONG timestamp, CValveCalibrationData* record,
+                                 LONG* timestampOut);
+// The 268 record bytes with the time stamp.
+CRegistryTimestampedBlob MakeValveCalibrationBlob(const CValveCalibrationData& record, LONG timestamp);
