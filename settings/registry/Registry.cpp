@@ -239,7 +239,7 @@ void CRegistry::BuildSections(BYTE machineType, bool rebuildValveCalibration) {
 
   // 6. The units reaction to commits; the key store keeps one registration per tag.
   SetUnitsNavigationKey(m_pNavigation);
-  RegisterUnitsCommittedCallback();
+  RegisterUnitsCommitCallback();
 }
 
 int CRegistry::ValidateEntries(bool log) {

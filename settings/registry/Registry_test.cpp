@@ -515,9 +515,19 @@ const CBoltHoleCase kBoltHoleCases[] = {
     {"hole 0", false, false, false, false, 1, 2, 2, 0, true, 7, 7, false},
 };
 
+void SetStoredMastType(CKelvorRegKey* dims, const CRegEntryID& id, BYTE type) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, dims->GetRegistryPath().c_str(), 0, KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
+  RegSetValueEx(key, id.m_pszName, 0, REG_BINARY, &type, 1);
+  RegCloseKey(key);
+  dims->FindEntry(id)->MarkNotLoaded();
+}
+
 TEST_F(RegistryTest, BoltHoleDefinedByMastArrangement) {
   UseFacts();
-  m_registry.BuildSections(23, false);
+  // A grader: its dimensions hold every bolt-hole position.
+  m_registry.BuildSections(24, false);
   CKelvorRegKey* dims = m_registry.GetDimensionsRegKey();
   namespace d = regid::Dimensions;
   CRegEntryID* const left[] = {d::LeftMastTopHeightAboveBolts_n, d::LeftAntennaBackFromCuttingEdgeBolts_n,
@@ -542,8 +552,10 @@ TEST_F(RegistryTest, BoltHoleDefinedByMastArrangement) {
     m_facts.m_bLeftFitted = c.m_bLeftFitted;
     m_facts.m_bRightFitted = c.m_bRightFitted;
     m_facts.m_iSide = c.m_iSide;
-    dims->SetByte(d::LeftMastType, c.m_bLeftType, eLogNever);
-    dims->SetByte(d::RightMastType, c.m_bRightType, eLogNever);
+    // Mast types above 4 are outside the entries' valid range, so a setter would store the
+    // default: write the stored bytes directly, as an older release may have left them.
+    SetStoredMastType(dims, d::LeftMastType, c.m_bLeftType);
+    SetStoredMastType(dims, d::RightMastType, c.m_bRightType);
     for (int h = 0; h < 7; ++h) {
       const bool thisHole = h == c.m_iHole - 1;
       dims->SetBool(d::BoltHoleDefined_n[h], thisHole && c.m_bDefinedFlag, eLogNever);
