@@ -13,7 +13,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
 #include "SharedLib/units/Utilities.h"
-#include "host/resources/BundleFormat.h"
+#include "SharedLib/ui/testing/StringResources.h"
 #include "host/resources/ResourceModule.h"
 #include "settings/KeyID.h"
 #include "settings/testing/SettingsTestSupport.h"
@@ -30,23 +30,8 @@ using CConfigurationChangeMessage = CSimpleMessage<EConfigurationChange, unsigne
 
 // Makes the language resources hold exactly these strings.
 void SetLanguageStrings(const std::map<UINT, std::string>& strings) {
-  host::bundle::CWriter payload;
-  payload.U32(static_cast<uint32_t>(strings.size()));
-  for (const auto& [id, text] : strings) {
-    payload.U32(id);
-    payload.Text(text);
-  }
-  payload.U32(0);  // dialogs
-  payload.U32(0);  // bitmaps
-  host::bundle::CWriter bundle;
-  bundle.Bytes(host::bundle::kMagic, sizeof host::bundle::kMagic);
-  bundle.U32(host::bundle::kVersion);
-  bundle.U32(static_cast<uint32_t>(payload.Get().size()));
-  bundle.U32(Crc32(payload.Get().data(), payload.Get().size()));
-  bundle.Bytes(payload.Get().data(), payload.Get().size());
-  std::string error;
-  auto module = host::CResourceModule::FromBundle(bundle.Get().data(), bundle.Get().size(), &error);
-  ASSERT_TRUE(module) << error;
+  auto module = ui::testing::MakeStringModule(strings);
+  ASSERT_TRUE(module);
   host::SetCurrentResourceModule(module);
 }
 
