@@ -8,7 +8,10 @@
 //
 // A missing or unreadable entry changes nothing. A key the store already holds keeps its
 // attributes; a missing key is created with open limits and the placeholder default of its
-// function. The old entry is never touched, so running a migration again gives the same store.
+// function, unless the value migrated equals that placeholder: the key then gets no default
+// (and is nullable), so that the schema's default cannot later replace the value as one that was
+// "never changed". The old entry is never touched, so running a migration again gives the same
+// store.
 //
 // Section paths start with a backslash ("\Machine\Controls"). The key store is the program's
 // unless another is given.
