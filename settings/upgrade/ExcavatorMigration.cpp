@@ -11,101 +11,18 @@
 #include "settings/KeyID.h"
 #include "settings/RegKey.h"
 #include "settings/RegistryHelpers.h"
+#include "settings/upgrade/StoreKeyMigration.h"
 
 namespace {
 
-// ---- Store-key migration of single registry entries ----
-//
-// Each function reads one old entry (section below the settings root, entry name) in its stored
-// form; when the read fails nothing happens. Otherwise the store key of that name and type is
-// created when the store has none (open limits, the attributes listed per function; an existing
-// key keeps its own), set to the value as its own revision and written to its AppSettings key.
+// The migration functions themselves (StoreKeyMigration.h) read one old entry each and carry it
+// into its store key; this step reads the calibration tables and buckets itself.
 
 constexpr const char* kDimensions = "\\Machine\\Dimensions";
-
-store::CAppSettings& Store() { return store::GetAppSettings(); }
 
 std::string SectionPath(const std::string& section) {
   // Sections are written from the root ("\Machine\Dimensions"); the root path ends with "\".
   return GetProgramRootKeyPath() + (section.starts_with('\\') ? section.substr(1) : section);
-}
-
-std::string GetAppSettingsKeyPath(const std::string& keyName) {
-  static const struct {
-    const char* prefix;
-    const char* key;
-  } kAppSettingsKeys[] = {
-      {"Machine.", "Machine\\AppSettings"},
-      {"Display.", "Common\\AppSettings"},
-      {"Operation.", "Operation\\AppSettings"},
-  };
-  for (const auto& row : kAppSettingsKeys)
-    if (keyName.starts_with(row.prefix)) return GetProgramRootKeyPath() + row.key;
-  return std::string();
-}
-
-void WriteStoreKeyToAppSettings(const store::CKeyIDBase& key) {
-  const std::string path = GetAppSettingsKeyPath(key.GetName());
-  if (path.empty()) return;
-  HKEY handle = nullptr;
-  if (RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                     &handle, nullptr) != ERROR_SUCCESS)
-    return;
-  // The AppSettings writer splits long texts into continuation values exactly as the store's own
-  // sync does; it needs no key tree of its own.
-  CArbitraryEntriesRegKey writer(nullptr, nullptr);
-  writer.WriteStoreKeyValue(handle, key, key.GetStore()->GetRevision());
-  RegCloseKey(handle);
-}
-
-store::CKeyAttributes OpenLimits(double defaultValue, bool nullable) {
-  store::CKeyAttributes attributes = store::MakeKeyAttributes(defaultValue, kNoValue, kNoValue, kNoValue, kNoValue);
-  attributes.nullable = nullable;
-  return attributes;
-}
-
-template <class T>
-void SetAndPersist(const std::string& keyName, const store::CKeyAttributes& attributesIfNew, const T& value) {
-  store::CKeyID<T> key;
-  if (!key.Find(Store(), keyName)) key.Initialise(Store(), keyName, attributesIfNew);
-  if (!key.IsBound()) return;  // the store is full (logged by the store)
-  key.SetValue(value, nullptr);
-  WriteStoreKeyToAppSettings(key);
-}
-
-void MigrateDoubleEntry(const std::string& section, const std::string& entry, const std::string& keyName) {
-  double value = 0;
-  if (!ReadRegistryBinary8(SectionPath(section), entry, &value)) return;
-  SetAndPersist(keyName, OpenLimits(0, value == kNoValue), value);
-}
-
-void MigrateByteEntry(const std::string& section, const std::string& entry, const std::string& keyName,
-                      int defaultValue) {
-  BYTE value = 0;
-  if (!ReadRegistryBinary1(SectionPath(section), entry, &value)) return;
-  SetAndPersist(keyName, OpenLimits(defaultValue, false), static_cast<int>(value));
-}
-
-void MigrateFlagEntry(const std::string& section, const std::string& entry, const std::string& keyName,
-                      int defaultValue) {
-  MigrateByteEntry(section, entry, keyName, defaultValue);
-}
-
-void MigrateDwordEntry(const std::string& section, const std::string& entry, const std::string& keyName,
-                       int32_t defaultValue) {
-  int32_t value = 0;
-  if (!ReadRegistryBinary4(SectionPath(section), entry, &value)) return;
-  SetAndPersist(keyName, OpenLimits(defaultValue, false), static_cast<int>(value));
-}
-
-void MigrateStringEntry(const std::string& section, const std::string& entry, const std::string& keyName) {
-  std::string value;  // UTF-8, as the registry layer reads REG_SZ data
-  if (!ReadRegistryString(SectionPath(section), entry, &value)) return;
-  SetAndPersist(keyName, store::MakeTextKeyAttributes(std::string()), value);
-}
-
-void SetNullableDoubleKey(double value, const std::string& keyName) {
-  SetAndPersist(keyName, OpenLimits(kNoValue, true), value);
 }
 
 // ---- Tables ----
