@@ -201,6 +201,10 @@ TEST(KeyHandles, InitialiseTwiceAndChangedDefaults) {
   untouched.Initialise(store, "Machine.Other", IntRange(6, 0, 10));
   EXPECT_EQ(untouched.GetValue(), 7);
   EXPECT_EQ(untouched.GetDefault(), 6);
+  // A kept value that the new limits refuse falls back to the default at once.
+  untouched.Initialise(store, "Machine.Other", IntRange(4, 0, 5));
+  EXPECT_EQ(untouched.GetValue(), 4);
+  EXPECT_TRUE(capture.Contains("AppSettings - Setting to default value for key Machine.Other"));
 
   CKeyID<double> wrongType;
   EXPECT_FALSE(wrongType.Find(store, "Machine.Gain"));

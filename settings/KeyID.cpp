@@ -195,6 +195,11 @@ void CKeyID<T>::Initialise(CAppSettings& store, const std::string& name, const C
       if (ApplyDefaultIfOutOfRange(&check))
         WriteTraceIfEnabled(DefaultTrace(eTraceFatal), "AppSettings - Default value is out of range for key %s",
                             name.c_str());
+      // A value the new limits refuse (one carried over from an older release, say) falls back
+      // to the default now, not only when the settings are next loaded: readers of this run
+      // must never see a value outside the key's range.
+      const T current = GetValue(LATEST_REVISION);
+      if (!IsValueInRange(current)) SetValue(current, nullptr);
     }
     return;
   }
