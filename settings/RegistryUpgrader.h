@@ -40,12 +40,21 @@ class CRegistryUpgrader {
     const char* name;
     std::function<bool(EUpgradeScope)> run;
   };
-  // The steps of each group, by table index 1 to 11 (entry 0 unused). The steps themselves
-  // belong to the upgrade of each release; until they are added every group is empty.
+  // The steps of each group, by table index 1 to 11 (entry 0 unused).
   using StepTable = std::vector<std::vector<CStep>>;
+  // One step of the chain of the oldest version numbers (1 to 20): it runs for every stored
+  // version up to lastEntryVersion, when the scope covers the settings it touches.
+  struct CEarlyStep {
+    enum ESettings { eMachine, eCommon };
+    DWORD lastEntryVersion;
+    ESettings settings;
+    CStep step;
+  };
+  using EarlyStepTable = std::vector<CEarlyStep>;
 
+  // The steps of this release.
   CRegistryUpgrader();
-  explicit CRegistryUpgrader(StepTable steps);
+  explicit CRegistryUpgrader(StepTable steps, EarlyStepTable early = {});
 
   DWORD CheckRegistryVersion(DWORD maximumVersion, EUpgradeScope scope);
   // Runs every group newer than fromVersion and stamps the tree; the version is written only
@@ -57,5 +66,7 @@ class CRegistryUpgrader {
 
  private:
   void WriteProductTexts();
+  void WriteVersion(DWORD version);
   StepTable m_steps;
+  EarlyStepTable m_early;
 };
