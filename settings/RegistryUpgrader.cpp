@@ -72,7 +72,9 @@ DWORD CRegistryUpgrader::CheckRegistryVersion(DWORD maximumVersion, EUpgradeScop
   if (stored == 0) {
     // A "Version" that is there but cannot be read says nothing about the tree's age; treating
     // it as missing would have the caller wipe the settings, so the operator is asked instead.
-    if (RegistryValueExists(CommonPath(), "Version")) {
+    // One that reads as 0 is no usable version, as a missing one.
+    BYTE bytes[4] = {};
+    if (RegistryValueExists(CommonPath(), "Version") && !ReadRegistryBinary4(CommonPath(), "Version", bytes)) {
       WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceError},
                           "Registry version cannot be read: %s\\Version", CommonPath().c_str());
       return eRegistryNewer;
