@@ -58,10 +58,12 @@ class CRegistryUpgrader {
 
   DWORD CheckRegistryVersion(DWORD maximumVersion, EUpgradeScope scope);
   // Runs every group newer than fromVersion and stamps the tree; the version is written only
-  // when every step succeeded, so a failed upgrade is repeated at the next start. False when a
-  // step failed.
+  // when every step succeeded, so a failed upgrade is repeated at the next start. A tree of the
+  // oldest numbering (20 or less) is stamped 24 as soon as its old-version steps are done, so
+  // that a repeat runs only the groups. False when a step failed.
   bool UpgradeRegistry(DWORD fromVersion, EUpgradeScope scope);
   bool CheckProductAndManufacturer();
+  // The old-version steps for a stored version of 1 to 20 (nothing for any other); no stamp.
   bool UpgradeFromEarlyVersion(DWORD fromVersion, EUpgradeScope scope);
 
  private:
