@@ -101,12 +101,13 @@ std::string GetFileNameFromPath(const std::string& text) {
 namespace {
 
 // A number at the start of text, cut to a whole number; false when there is none or it is
-// negative.
-bool ReadWholeNumber(const char* text, double* value) {
-  char* end = nullptr;
-  const double read = std::strtod(text, &end);
-  if (end == text || !std::isfinite(read) || read < 0) return false;
+// negative. *end is set after the number.
+bool ReadWholeNumber(const char* text, double* value, const char** end) {
+  char* after = nullptr;
+  const double read = std::strtod(text, &after);
+  if (after == text || !std::isfinite(read) || read < 0) return false;
   *value = std::trunc(read);
+  *end = after;
   return true;
 }
 
@@ -116,15 +117,9 @@ bool ParseDayMonthYear(const std::string& text, LONG* time) {
   double parts[3] = {};
   const char* at = text.c_str();
   for (int i = 0; i < 3; ++i) {
-    if (i > 0) {
-      at = std::strchr(at, ' ');
-      if (!at) {
-        *time = 0;
-        return true;
-      }
-      ++at;
-    }
-    if (!ReadWholeNumber(at, &parts[i])) {
+    // Each later number follows the first space after the one before.
+    if (i > 0) at = std::strchr(at, ' ');
+    if (!at || !ReadWholeNumber(i > 0 ? at + 1 : at, &parts[i], &at)) {
       *time = 0;
       return true;
     }

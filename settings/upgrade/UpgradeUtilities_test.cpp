@@ -37,6 +37,7 @@ TEST(UpgradeUtilityTexts, DatesOfDayMonthYear) {
   } kCases[] = {
       {"15 3 2007", true, LocalMidnight(15, 3, 2007)},
       {"15.9 3.2 2007.7", true, LocalMidnight(15, 3, 2007)},  // each cut to a whole number
+      {"15  3 2007", true, LocalMidnight(15, 3, 2007)},
       {"1 1 1970", true, LocalMidnight(1, 1, 1970)},
       {"", true, 0},          // no number: no date
       {"15 3", true, 0},      // a missing year
