@@ -124,7 +124,7 @@ bool CRegistryUpgrader::UpgradeRegistry(DWORD fromVersion, EUpgradeScope scope) 
   if (version <= 23) {
     if (!UpgradeFromEarlyVersion(version, scope)) {
       succeeded = false;
-    } else if (version <= 20) {
+    } else if (version >= 1 && version <= 20) {
       // The old-version conversions are not all safe to repeat: once they are complete the tree
       // is stamped past them, so that a later group that fails or a start cut short repeats only
       // the versioned groups.
