@@ -4,6 +4,7 @@
 
 #include "SharedLib/log/Trace.h"
 #include "settings/RegistryHelpers.h"
+#include "settings/upgrade/UpgradeTable.h"
 
 namespace {
 
@@ -35,10 +36,17 @@ void SetRegistryProductIdentity(const std::string& product, const std::string& m
   g_manufacturer = manufacturer;
 }
 
-CRegistryUpgrader::CRegistryUpgrader() : m_steps(kRegistryVersionCount + 1) {}
+CRegistryUpgrader::CRegistryUpgrader() : CRegistryUpgrader(MakeRegistryUpgradeSteps(), MakeEarlyUpgradeSteps()) {}
 
-CRegistryUpgrader::CRegistryUpgrader(StepTable steps) : m_steps(std::move(steps)) {
+CRegistryUpgrader::CRegistryUpgrader(StepTable steps, EarlyStepTable early)
+    : m_steps(std::move(steps)), m_early(std::move(early)) {
   m_steps.resize(kRegistryVersionCount + 1);
+}
+
+void CRegistryUpgrader::WriteVersion(DWORD version) {
+  const BYTE stamp[4] = {static_cast<BYTE>(version), static_cast<BYTE>(version >> 8),
+                         static_cast<BYTE>(version >> 16), static_cast<BYTE>(version >> 24)};
+  WriteRegistryBinary4(CommonPath(), "Version", stamp);
 }
 
 void CRegistryUpgrader::WriteProductTexts() {
@@ -64,7 +72,9 @@ DWORD CRegistryUpgrader::CheckRegistryVersion(DWORD maximumVersion, EUpgradeScop
   if (stored == 0) {
     // A "Version" that is there but cannot be read says nothing about the tree's age; treating
     // it as missing would have the caller wipe the settings, so the operator is asked instead.
-    if (RegistryValueExists(CommonPath(), "Version")) {
+    // One that reads as 0 is no usable version, as a missing one.
+    BYTE bytes[4] = {};
+    if (RegistryValueExists(CommonPath(), "Version") && !ReadRegistryBinary4(CommonPath(), "Version", bytes)) {
       WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceError},
                           "Registry version cannot be read: %s\\Version", CommonPath().c_str());
       return eRegistryNewer;
@@ -91,10 +101,20 @@ DWORD CRegistryUpgrader::CheckRegistryVersion(DWORD maximumVersion, EUpgradeScop
 }
 
 bool CRegistryUpgrader::UpgradeFromEarlyVersion(DWORD fromVersion, EUpgradeScope scope) {
-  // The conversions of the oldest numbering are steps of their own release; none exist yet.
-  (void)fromVersion;
-  (void)scope;
-  return true;
+  if (fromVersion < 1 || fromVersion > 20) return true;
+  const bool machine = scope == eUpgradeMachine || scope == eUpgradeAll;
+  const bool common = scope == eUpgradeCommon || scope == eUpgradeAll;
+  bool succeeded = true;
+  for (const CEarlyStep& early : m_early) {
+    if (fromVersion > early.lastEntryVersion) continue;
+    if (!(early.settings == CEarlyStep::eMachine ? machine : common)) continue;
+    if (!early.step.run(scope)) {
+      WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceError}, "Registry upgrade step %s failed",
+                          early.step.name);
+      succeeded = false;
+    }
+  }
+  return succeeded;
 }
 
 bool CRegistryUpgrader::UpgradeRegistry(DWORD fromVersion, EUpgradeScope scope) {
@@ -102,7 +122,15 @@ bool CRegistryUpgrader::UpgradeRegistry(DWORD fromVersion, EUpgradeScope scope) 
   DWORD version = fromVersion;
   bool succeeded = true;
   if (version <= 23) {
-    if (!UpgradeFromEarlyVersion(version, scope)) succeeded = false;
+    if (!UpgradeFromEarlyVersion(version, scope)) {
+      succeeded = false;
+    } else if (version >= 1 && version <= 20) {
+      // The old-version conversions are not all safe to repeat: once they are complete the tree
+      // is stamped past them, so that a later group that fails or a start cut short repeats only
+      // the versioned groups.
+      WriteVersion(24);
+      FinishEarlyUpgrade();
+    }
     version = 24;
   }
   int first = 1;
@@ -125,9 +153,7 @@ bool CRegistryUpgrader::UpgradeRegistry(DWORD fromVersion, EUpgradeScope scope) 
   }
   WriteTraceIfEnabled(Info(), "Registry upgrade complete, (%d -> %d)", static_cast<int>(fromVersion),
                       static_cast<int>(version));
-  const BYTE stamp[4] = {static_cast<BYTE>(version), static_cast<BYTE>(version >> 8),
-                         static_cast<BYTE>(version >> 16), static_cast<BYTE>(version >> 24)};
-  WriteRegistryBinary4(CommonPath(), "Version", stamp);
+  WriteVersion(version);
   WriteProductTexts();
   return true;
 }

@@ -40,22 +40,35 @@ class CRegistryUpgrader {
     const char* name;
     std::function<bool(EUpgradeScope)> run;
   };
-  // The steps of each group, by table index 1 to 11 (entry 0 unused). The steps themselves
-  // belong to the upgrade of each release; until they are added every group is empty.
+  // The steps of each group, by table index 1 to 11 (entry 0 unused).
   using StepTable = std::vector<std::vector<CStep>>;
+  // One step of the chain of the oldest version numbers (1 to 20): it runs for every stored
+  // version up to lastEntryVersion, when the scope covers the settings it touches.
+  struct CEarlyStep {
+    enum ESettings { eMachine, eCommon };
+    DWORD lastEntryVersion;
+    ESettings settings;
+    CStep step;
+  };
+  using EarlyStepTable = std::vector<CEarlyStep>;
 
+  // The steps of this release.
   CRegistryUpgrader();
-  explicit CRegistryUpgrader(StepTable steps);
+  explicit CRegistryUpgrader(StepTable steps, EarlyStepTable early = {});
 
   DWORD CheckRegistryVersion(DWORD maximumVersion, EUpgradeScope scope);
   // Runs every group newer than fromVersion and stamps the tree; the version is written only
-  // when every step succeeded, so a failed upgrade is repeated at the next start. False when a
-  // step failed.
+  // when every step succeeded, so a failed upgrade is repeated at the next start. A tree of the
+  // oldest numbering (20 or less) is stamped 24 as soon as its old-version steps are done, so
+  // that a repeat runs only the groups. False when a step failed.
   bool UpgradeRegistry(DWORD fromVersion, EUpgradeScope scope);
   bool CheckProductAndManufacturer();
+  // The old-version steps for a stored version of 1 to 20 (nothing for any other); no stamp.
   bool UpgradeFromEarlyVersion(DWORD fromVersion, EUpgradeScope scope);
 
  private:
   void WriteProductTexts();
+  void WriteVersion(DWORD version);
   StepTable m_steps;
+  EarlyStepTable m_early;
 };
