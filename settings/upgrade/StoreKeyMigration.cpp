@@ -6,41 +6,11 @@
 #include "settings/ArbitraryEntriesRegKey.h"
 #include "settings/KeyID.h"
 #include "settings/RegistryHelpers.h"
+#include "settings/upgrade/UpgradeUtilities.h"
 
 namespace {
 
-// ---- Persisting a key ----
-
-std::string GetAppSettingsKeyPath(const std::string& keyName) {
-  const struct {
-    const char* prefix;
-    const char* key;
-  } kFamilies[] = {
-      {"Machine.", "Machine\\AppSettings"},
-      {"Display.", "Common\\AppSettings"},
-      {"Operation.", "Operation\\AppSettings"},
-  };
-  for (const auto& family : kFamilies)
-    if (keyName.compare(0, std::strlen(family.prefix), family.prefix) == 0)
-      return GetProgramRootKeyPath() + family.key;
-  return std::string();
-}
-
-// Writes the key's text as of the store's current revision into its AppSettings key, in the form
-// (and, for long texts, the continuation values) that loading the AppSettings keys reads back.
-// Nothing is written when the registry key cannot be created.
-void WriteStoreKeyToAppSettings(const store::CKeyIDBase& key) {
-  if (!key.IsBound()) return;
-  const std::string path = GetAppSettingsKeyPath(key.GetName());
-  if (path.empty()) return;
-  HKEY handle = nullptr;
-  if (RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                     &handle, nullptr) != ERROR_SUCCESS)
-    return;
-  CArbitraryEntriesRegKey writer(nullptr, nullptr);
-  writer.WriteStoreKeyValue(handle, key, store::LATEST_REVISION);
-  RegCloseKey(handle);
-}
+// Keys are persisted with WriteStoreKeyToAppSettings (UpgradeUtilities.h).
 
 // ---- Creating and setting a key ----
 

@@ -93,11 +93,6 @@ bool CopyRegistryValueWithLog(const std::string& section, const std::string& old
   return false;
 }
 
-std::string GetFileNameFromPath(const std::string& text) {
-  const size_t slash = text.rfind('\\');
-  return slash == std::string::npos ? text : text.substr(slash + 1);
-}
-
 namespace {
 
 // A number at the start of text, cut to a whole number; false when there is none or it is

@@ -7,6 +7,7 @@
 #include "SharedLib/numeric/Coord.h"
 #include "host/win/WinTypes.h"
 #include "settings/KeyID.h"
+#include "settings/dialog/ValueHelpers.h"
 
 // The full path below HKEY_CURRENT_USER of a section path.
 std::string GetSettingsKeyPath(const std::string& section);
@@ -33,8 +34,7 @@ bool IsInvalidCoord(const C3DCoord& value);
 // failed copy (no key, no old value) logs "Failed to rename registry setting %s to %s".
 bool CopyRegistryValueWithLog(const std::string& section, const std::string& oldName, const std::string& newName);
 
-// The text after the last backslash; the whole text when it holds none.
-std::string GetFileNameFromPath(const std::string& text);
+// GetFileNameFromPath (the text after the last backslash) is the dialogs' own.
 
 // "day month year", numbers separated by single spaces, to the local time of midnight at the
 // start of that day (seconds since 1970). A missing, non-numeric or negative number gives 0.
