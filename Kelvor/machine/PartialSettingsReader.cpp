@@ -183,7 +183,7 @@ bool CPartialSettingsReader::Load(const std::string& secondaryFolder, const std:
   const std::string pattern = "*." + extension;
   std::vector<std::string> primary, secondary;
   if (!primaryFolder.empty()) FindAndAppendFiles(primaryFolder, pattern, primary);
-  FindAndAppendFiles(secondaryFolder, pattern, secondary);
+  if (!secondaryFolder.empty()) FindAndAppendFiles(secondaryFolder, pattern, secondary);
   for (const std::string& name : primary) m_files.push_back(primaryFolder + "\\" + name);
   for (const std::string& name : secondary) {
     if (std::find(primary.begin(), primary.end(), name) != primary.end()) {
