@@ -73,9 +73,10 @@ CMachine::CMachine() {
   g_gnssRecords[0] = g_gnssRecords[1] = CDeviceHandlerConnectionInfo();
 }
 
-CMachine::~CMachine() {
-  // First of all, so that no handler runs into a half-destroyed object: each unsubscription
-  // waits for a delivery of its type in progress.
+CMachine::~CMachine() { Unsubscribe(); }
+
+void CMachine::Unsubscribe() {
+  // Each unsubscription waits for a delivery of its type in progress.
   UnsubscribeFromMessage<ConfigurationChange>(this);
   UnsubscribeFromMessage<CDeviceHandlerConnectionInfo>(this);
   UnsubscribeFromMessage<RASEvent>(this);
@@ -230,11 +231,14 @@ std::shared_ptr<const CMachine> GetMachine() { return g_machine.load(std::memory
 void RecreateMachine() {
   // The new object is complete before it is published; the old one lives on in its readers
   // and unsubscribes when the last of them lets go.
-  auto machine = std::make_shared<CMachine>();
-  g_machine.store(std::move(machine), std::memory_order_release);
+  std::shared_ptr<CMachine> old = g_machine.exchange(std::make_shared<CMachine>(), std::memory_order_acq_rel);
+  if (old) old->Unsubscribe();
 }
 
-void DeleteMachine() { g_machine.store(nullptr, std::memory_order_release); }
+void DeleteMachine() {
+  std::shared_ptr<CMachine> old = g_machine.exchange(nullptr, std::memory_order_acq_rel);
+  if (old) old->Unsubscribe();
+}
 
 void ReadBladeSensorFlags(bool* pitch, bool* onGround) {
   if (auto machine = GetMachine()) {

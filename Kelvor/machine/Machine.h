@@ -5,7 +5,7 @@
 //
 // The object is published as a shared immutable value: RecreateMachine builds a new object and
 // swaps it in atomically; a reader that holds the previous one (GetMachine) keeps it, whole and
-// consistent, until it lets go. Only the three locked answers that configuration change 33
+// consistent, until it lets go. The replaced object stops handling messages at the swap. Only the three locked answers that configuration change 33
 // refreshes change after construction, each under its own lock.
 //
 // Beside the object the module keeps process-wide state that outlives it (GNSS connection
@@ -54,6 +54,8 @@ class CMachine : public CMessageTrigger {
   void ProcessMessage(std::shared_ptr<const CKWOBLFeatureStatus> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
   std::string GetName() const override { return "CMachine"; }
+  // Stops the message handlers; the object is being replaced or dropped.
+  void Unsubscribe();
 
   // Cached codes.
   int m_nMachineType = 0;

@@ -168,6 +168,13 @@ TEST(MachineObject, ChangeThirtyThreeRefreshesTheBladeAnswersOnly) {
   EXPECT_TRUE(machine->m_bladeAngleVariable.Get());
   EXPECT_TRUE(machine->m_bBladeRotationKnown);  // flags stay as built
   EXPECT_FALSE(IsBladeRotationKnown());          // the query reads the settings now
+
+  // A replaced object no longer follows change 33; its successor does.
+  RecreateMachine();
+  registry.Set(ESection::eDimensions, Dimensions::VariableBladeAngle, false);
+  Publish(ConfigurationChange{static_cast<EConfigurationChange>(33), 0});
+  EXPECT_TRUE(machine->m_bladeAngleVariable.Get());
+  EXPECT_FALSE(GetMachine()->m_bladeAngleVariable.Get());
 }
 
 TEST(MachineObject, ReadersKeepTheObjectTheyHoldAcrossARebuild) {
