@@ -97,13 +97,21 @@ int RegistryValueTypeFromWord(const std::string& word) {
 
 bool CPartialSettingsReader::ParseDocument(const std::string& text) {
   tinyxml2::XMLDocument document;
-  if (document.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS) return false;
+  if (document.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS) {
+    m_strRefusal = std::string("not well-formed XML: ") + (document.ErrorStr() ? document.ErrorStr() : "");
+    return false;
+  }
   const tinyxml2::XMLElement* root = document.RootElement();
-  if (!root || std::strcmp(root->Name(), "partialsettings") != 0) return false;
+  if (!root || std::strcmp(root->Name(), "partialsettings") != 0) {
+    m_strRefusal = "no partialsettings root element";
+    return false;
+  }
   const tinyxml2::XMLElement* category = root->FirstChildElement("category");
-  if (!category) return false;
-  const std::string type = Attribute(category, "type");
-  if (!EqualsNoCase(type, "ZAZ Model") && !EqualsNoCase(type, "ZAZ Options")) return false;
+  const std::string type = category ? Attribute(category, "type") : std::string();
+  if (!EqualsNoCase(type, "ZAZ Model") && !EqualsNoCase(type, "ZAZ Options")) {
+    m_strRefusal = "no category of an accepted type";
+    return false;
+  }
   for (const tinyxml2::XMLElement* element = category->FirstChildElement("machine"); element;
        element = element->NextSiblingElement("machine")) {
     auto machine = std::make_shared<CPartialSettingsMachine>();
@@ -156,6 +164,7 @@ bool CPartialSettingsReader::ReadFile(const std::string& path) {
     CloseHandle(file);
   }
   bool parsed = false;
+  m_strRefusal = "the file could not be read";
   if (read) {
     const bool plain = IsPlainText(bytes);
     kind = plain ? "Plain Text" : "Encrypted";
@@ -165,7 +174,7 @@ bool CPartialSettingsReader::ReadFile(const std::string& path) {
   }
   if (!parsed) {
     m_strMessageText += "XML bad Filename:" + path + ", " + kind + "\r\n";
-    WriteTraceIfEnabled(Warning(), "PSF file %s refused (%s): not a readable preset document", path.c_str(), kind);
+    WriteTraceIfEnabled(Warning(), "PSF file %s refused (%s): %s", path.c_str(), kind, m_strRefusal.c_str());
   }
   return parsed;
 }

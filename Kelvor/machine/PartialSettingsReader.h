@@ -62,6 +62,8 @@ class CPartialSettingsReader {
  private:
   bool ReadFile(const std::string& path);
 
+  std::string m_strRefusal;  // why the last document was not accepted
+
   std::string m_strMessageText;
   std::string m_strPrimaryFolder;
   std::string m_strSecondaryFolder;

@@ -82,7 +82,8 @@ TEST_F(PresetFiles, MalformedOrTruncatedFilesAreRefusedAndTheOthersLoad) {
   EXPECT_EQ(m_reader.GetMachines().size(), 2u);
   EXPECT_NE(m_reader.GetMessageText().find("XML bad Filename:\\Primary\\cut.psf, Encrypted"), std::string::npos);
   EXPECT_NE(m_reader.GetMessageText().find("XML bad Filename:\\Primary\\other.psf, Encrypted"), std::string::npos);
-  EXPECT_TRUE(m_log.Contains("PSF file \\Primary\\cut.psf refused (Encrypted)"));
+  EXPECT_TRUE(m_log.Contains("PSF file \\Primary\\cut.psf refused (Encrypted): not well-formed XML"));
+  EXPECT_TRUE(m_log.Contains("PSF file \\Primary\\other.psf refused (Encrypted): no category of an accepted type"));
 }
 
 TEST_F(PresetFiles, TheKeyIsASetting) {
