@@ -101,7 +101,7 @@ void CMachine::ComputeFlags() {
   const bool compactor = IsCompactorFamilyType(mach);
   const bool dozerFamily = IsDozerFamilyType(mach);
   const bool controlsAllowed = QueryControlsState(0) != 0;
-  const int valveModule = ReadByte(ESection::eControls, Controls::ValveModule);
+  const int valveModule = excavator ? 0 : ReadByte(ESection::eControls, Controls::ValveModule);
   const bool rotationByValve = !excavator && controlsAllowed && valveModule == 8;
   const bool bodySensorRoll = excavator && In(GetExcavatorBodySensor(), {0, 2, 3});
   const bool mainFallSensing = excavator || AppBool(MachineApplication::HasMainFallSensor);

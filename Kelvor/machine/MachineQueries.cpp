@@ -496,9 +496,8 @@ std::vector<std::pair<int, bool>> BuildValveChannelList(unsigned int mask, unsig
 
 CValveCommand MakeValveCommand(int valveNumber, int direction, BYTE value) {
   BYTE code = direction == 1 ? 1 : 2;
-  const WORD stored = ReadUShort(ESection::eControls, Controls::ValvesToInvert);
   const bool inverted = valveNumber >= 1 && valveNumber <= 16 && IsTindrellEnabled() &&
-                        ((stored >> (valveNumber - 1)) & 1) != 0;
+                        ((ReadUShort(ESection::eControls, Controls::ValvesToInvert) >> (valveNumber - 1)) & 1) != 0;
   if (inverted) code = code == 1 ? 2 : 1;
   return CValveCommand{static_cast<BYTE>(valveNumber), code, value};
 }

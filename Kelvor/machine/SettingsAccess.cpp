@@ -3,6 +3,7 @@
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
 #include "settings/RegistryHelpers.h"
+#include "SharedLib/log/Trace.h"
 
 CKelvorRegKey* GetSectionKey(ESection section) {
   CRegistry* registry = GetRegistry();
@@ -30,14 +31,29 @@ CKelvorRegKey* GetSectionKey(ESection section) {
 }
 
 namespace {
+// The typed entry, or null when the section does not declare it for this machine type (the
+// callers read such entries only where they may exist). An entry of another type is a fault of
+// the caller and is logged.
+template <class T>
+CRegEntry<T>* TypedEntry(ESection section, const CRegEntryID& id) {
+  CKelvorRegKey* key = GetSectionKey(section);
+  CRegEntryBase* entry = key ? key->FindEntry(id) : nullptr;
+  if (!entry) return nullptr;
+  auto* typed = dynamic_cast<CRegEntry<T>*>(entry);
+  if (!typed)
+    WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceError},
+                        "Registry Error: entry \"%s\" used as %s but is %s", id.m_pszName ? id.m_pszName : "",
+                        CRegTraits<T>::kName, entry->GetTypeName());
+  return typed;
+}
 template <class T>
 T Read(ESection section, const CRegEntryID& id) {
-  CKelvorRegKey* key = GetSectionKey(section);
-  return key ? key->GetValueOf<T>(id) : CRegTraits<T>::Empty();
+  CRegEntry<T>* entry = TypedEntry<T>(section, id);
+  return entry ? entry->GetValue() : CRegTraits<T>::Empty();
 }
 template <class T>
 void Write(ESection section, const CRegEntryID& id, const T& value, int logMode) {
-  if (CKelvorRegKey* key = GetSectionKey(section)) key->SetValueOf<T>(id, value, logMode);
+  if (CRegEntry<T>* entry = TypedEntry<T>(section, id)) entry->SetValue(value, logMode);
 }
 }  // namespace
 
@@ -85,6 +101,16 @@ void WriteStoreDouble(const std::string& name, double value) {
   if (!key.Find(store::GetAppSettings(), name))
     key.Initialise(store::GetAppSettings(), name, store::MakeKeyAttributes(0, kNoValue, kNoValue, kNoValue, kNoValue));
   key.SetValue(value, nullptr);
+}
+
+void MarkSettingsEntriesNotLoaded(ESection section, std::initializer_list<const char*> names) {
+  CKelvorRegKey* key = GetSectionKey(section);
+  if (!key) return;
+  std::vector<CRegEntryBase*> entries;
+  key->AppendEntries(&entries);
+  for (CRegEntryBase* entry : entries)
+    for (const char* name : names)
+      if (std::string(entry->GetName()) == name) entry->MarkNotLoaded();
 }
 
 std::string GetProgramRegistryPath() {

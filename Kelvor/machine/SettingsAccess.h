@@ -1,8 +1,9 @@
 #pragma once
 // How the machine configuration code reaches the settings: the registry object's section keys,
 // the entry ids of the schema, and typed reads and writes that answer the type's empty value
-// (and ignore writes) while a section is not built. Store values are read and written by name.
+// (and ignore writes) while a section, or the entry for this machine type, is not built. Store values are read and written by name.
 
+#include <initializer_list>
 #include <string>
 
 #include "Kelvor/machine/PendingStubs.h"
@@ -59,6 +60,10 @@ std::string ReadStoreText(const std::string& name);
 // schema has not declared it), each committed at once.
 void WriteStoreInt(const std::string& name, int value);
 void WriteStoreDouble(const std::string& name, double value);
+
+// After the named values were deleted from the registry behind the key objects, the entries read
+// them afresh (so none keeps serving its old cached value).
+void MarkSettingsEntriesNotLoaded(ESection section, std::initializer_list<const char*> names);
 
 // The registry path of the program's key below the current user, without a trailing backslash.
 std::string GetProgramRegistryPath();

@@ -341,6 +341,10 @@ void ApplySystemType(int machineType, int systemType, const CDeviceSet& present,
       DeleteRegistryValue(gps, "LowAccPositionIndex");
     }
     DeleteRegistryValue(gps, "PitchBuffer");
+    // The heading and pitch history of the old sensors must not come back from the entries'
+    // cached copies.
+    MarkSettingsEntriesNotLoaded(ESection::eGPS,
+                                 {"OrientationBuffer", "DirectionIsForwards", "LowAccPositionIndex", "PitchBuffer"});
   }
 
   bool allowsAutos = true;

@@ -204,6 +204,22 @@ TEST_F(SetSystemTypeTest, BladeFocusFollowsTheSensedSide) {
   EXPECT_FALSE(AdjustBladeFocus(&focus, 1, 1));
 }
 
+TEST_F(SetSystemTypeTest, ANewSystemTypeForgetsTheHeadingHistory) {
+  CKelvorRegKey* gps = m_registry.Registry().GetGPSRegKey();
+  gps->SetCoordDeque(GPS::OrientationBuffer, {C3DCoord{1, 2, 3}}, eLogNever);
+  gps->SetCoordDeque(GPS::PitchBuffer, {C3DCoord{4, 5, 6}}, eLogNever);
+  gps->SetBool(GPS::DirectionIsForwards, true, eLogNever);
+  ApplySystemType(24, 11, Present({32, 34}), CDeviceSet{});
+  EXPECT_TRUE(gps->GetCoordDeque(GPS::OrientationBuffer).empty());
+  EXPECT_TRUE(gps->GetCoordDeque(GPS::PitchBuffer).empty());
+  EXPECT_FALSE(gps->GetBool(GPS::DirectionIsForwards));
+
+  // The same system type again keeps them.
+  gps->SetCoordDeque(GPS::OrientationBuffer, {C3DCoord{1, 2, 3}}, eLogNever);
+  ApplySystemType(24, 11, Present({32, 34}), CDeviceSet{});
+  EXPECT_EQ(gps->GetCoordDeque(GPS::OrientationBuffer).size(), 1u);
+}
+
 TEST_F(SetSystemTypeTest, ApplyingA3DTypeWithoutCrossSlopeRefusesAutomatics) {
   ApplySystemType(24, 1, Present({16}), CDeviceSet{CDeviceEntry(45, 47, 3, 95)});
   EXPECT_EQ(GetMastSensorType(), 2);
