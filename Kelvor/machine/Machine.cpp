@@ -14,7 +14,16 @@
 namespace {
 using namespace regid;
 
-std::atomic<std::shared_ptr<CMachine>> g_machine;
+// The published object. A reader copies the pointer under the lock and then reads without it;
+// the lock is held only for the copy or the swap.
+std::mutex g_machineLock;
+std::shared_ptr<CMachine> g_machine;
+
+std::shared_ptr<CMachine> Swap(std::shared_ptr<CMachine> machine) {
+  std::lock_guard<std::mutex> lock(g_machineLock);
+  g_machine.swap(machine);
+  return machine;
+}
 
 // Module-wide state. The records and offsets are small values written by one producer; a lock
 // keeps each copy whole.
@@ -226,17 +235,20 @@ void CMachine::ProcessMessage(std::shared_ptr<const ConfigurationChange> payload
   if (static_cast<int>(payload->m_Event) == 33) RecomputeOnChange33();
 }
 
-std::shared_ptr<const CMachine> GetMachine() { return g_machine.load(std::memory_order_acquire); }
+std::shared_ptr<const CMachine> GetMachine() {
+  std::lock_guard<std::mutex> lock(g_machineLock);
+  return g_machine;
+}
 
 void RecreateMachine() {
   // The new object is complete before it is published; the old one lives on in its readers
   // and unsubscribes when the last of them lets go.
-  std::shared_ptr<CMachine> old = g_machine.exchange(std::make_shared<CMachine>(), std::memory_order_acq_rel);
+  std::shared_ptr<CMachine> old = Swap(std::make_shared<CMachine>());
   if (old) old->Unsubscribe();
 }
 
 void DeleteMachine() {
-  std::shared_ptr<CMachine> old = g_machine.exchange(nullptr, std::memory_order_acq_rel);
+  std::shared_ptr<CMachine> old = Swap(nullptr);
   if (old) old->Unsubscribe();
 }
 
