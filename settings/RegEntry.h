@@ -252,8 +252,8 @@ struct CRegTraits<CDeviceSet> {
     const DWORD size = kRecordSize;
     std::memcpy(bytes.data(), &size, 4);
     size_t at = 4;
-    for (const CDeviceRecord& record : v) {
-      std::memcpy(bytes.data() + at, record.m_bytes.data(), kRecordSize);
+    for (const CDeviceEntry& record : v) {
+      std::memcpy(bytes.data() + at, &record, kRecordSize);
       at += kRecordSize;
     }
     return bytes;
@@ -266,8 +266,8 @@ struct CRegTraits<CDeviceSet> {
     std::memcpy(&size, bytes.data(), 4);
     if (size != kRecordSize) return false;
     for (size_t at = 4; at + kRecordSize <= bytes.size(); at += kRecordSize) {
-      CDeviceRecord record;
-      std::memcpy(record.m_bytes.data(), bytes.data() + at, kRecordSize);
+      CDeviceEntry record;
+      std::memcpy(&record, bytes.data() + at, kRecordSize);
       v->insert(record);
     }
     return true;

@@ -425,9 +425,9 @@ TEST_F(RegistryTree, DeviceSetsNeedTheirRecordSize) {
   m_pCommon->AddEntry<CDeviceSet>(devicesId, CDeviceSet{});
   m_root.CreateAndValidate(false);
   EXPECT_EQ(GetRaw(kCommon, "Devices"), (std::vector<BYTE>{40, 0, 0, 0}));
-  CDeviceRecord a, b;
-  a.m_bytes[0] = 1;
-  b.m_bytes[0] = 2;
+  CDeviceEntry a, b;
+  a.m_nDeviceCode = 1;
+  b.m_nDeviceCode = 2;
   m_pCommon->SetDeviceSet(devicesId, {a, b}, eLogNever);
   EXPECT_EQ(GetRaw(kCommon, "Devices").size(), 84u);
 

@@ -1,7 +1,6 @@
 #pragma once
 // Composite values that registry entries store as fixed byte images. The owners of these
-// values (the plan views' stored extent, the GNSS receiver set-up, the KV655 calibration and
-// the machine configuration's device set)
+// values (the plan views' stored extent, the GNSS receiver set-up, the KV655 calibration)
 // have no types of their own in the code base yet; these stand in for them with exactly the
 // stored layout, so the entries and the stored forms are right when the owners arrive.
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "host/win/WinTypes.h"
+#include "settings/DeviceSet.h"
 
 // The stored world extent of a view: 72 bytes.
 struct CYawExtent {
@@ -50,15 +50,4 @@ struct CKV655CalibrationObservations {
   bool operator==(const CKV655CalibrationObservations&) const = default;
 };
 
-// One device record of the machine configuration's device set: 40 bytes kept as they are.
-struct CDeviceRecord {
-  std::array<BYTE, 40> m_bytes{};
-  // Records are ordered, and count as equal, by their first four 32-bit words.
-  bool operator<(const CDeviceRecord& other) const { return std::memcmp(m_bytes.data(), other.m_bytes.data(), 16) < 0; }
-  bool operator==(const CDeviceRecord& other) const {
-    return std::memcmp(m_bytes.data(), other.m_bytes.data(), 16) == 0;
-  }
-};
-
-// One record per key of the ordering.
-using CDeviceSet = std::set<CDeviceRecord>;
+// The machine configuration's device set: settings/DeviceSet.h.

@@ -1,0 +1,132 @@
+#include "Kelvor/machine/MachineCodes.h"
+
+namespace {
+struct CCodeName {
+  int m_nCode;
+  const char* m_pszName;
+};
+
+const char* NameOf(const CCodeName* table, size_t count, int code, const char* other) {
+  for (size_t i = 0; i < count; ++i)
+    if (table[i].m_nCode == code) return table[i].m_pszName;
+  return other;
+}
+
+const CCodeName kMachineTypeNames[] = {
+    {23, "Dozer"},
+    {24, "Grader"},
+    {25, "Excavator"},
+    {26, "Scraper"},
+    {27, "TowedScraper"},
+    {28, "CarryAllScraper"},
+    {29, "RubberTyreDozer"},
+    {30, "WheelLoader"},
+    {31, "WheelTractor"},
+    {32, "SoilCompactor"},
+    {33, "ForemansTruck"},
+    {34, "Generic"},
+    {36, "MillerPlaner"},
+    {37, "BackhoeLoader"},
+    {38, "KWOBL TTT"},
+    {39, "AsphaltCompactor"},
+};
+
+const CCodeName kSystemTypeNames[] = {
+    {0, "3D Dual GPS"},
+    {1, "3D Single GPS Left"},
+    {2, "3D Single GPS Right"},
+    {3, "3D Single GPS Center"},
+    {4, "3D Single GPS Cab"},
+    {5, "3D ZWJ Left"},
+    {6, "3D ZWJ Right"},
+    {7, "3D ZWJ Center"},
+    {8, "3D QYJ Left"},
+    {9, "3D QYJ Right"},
+    {10, "3D QYJ Center"},
+    {27, "3D Dual GPS - Left Laser Augmented"},
+    {28, "3D Dual GPS - Right Laser Augmented"},
+    {29, "3D Single GPS - Left Laser Augmented"},
+    {30, "3D Single GPS - Right Laser Augmented"},
+    {31, "3D Single GPS - Center Laser Augmented"},
+};
+
+const CCodeName kMastTypeNames[] = {
+    {0, "No mast"},
+    {1, "UW755"},
+    {2, "Fixed mast"},
+    {3, "QJ655"},
+    {4, "Manual mast"},
+};
+
+const CCodeName kMastTypeRecordNames[] = {
+    {0, "MT_NotFitted"},
+    {1, "MT_UW755"},
+    {2, "MT_FixedMast"},
+    {3, "MT_QJ655"},
+    {4, "MT_ManualMast"},
+};
+
+const CCodeName kMountingLocationNames[] = {
+    {0, "MM_None"},
+    {1, "MM_SingleLeft"},
+    {2, "MM_SingleRight"},
+    {3, "MM_SingleCentre"},
+    {4, "MM_SingleCab"},
+    {5, "MM_DualLeftRight"},
+    {6, "MM_DualLeftCentre"},
+    {7, "MM_DualCentreRight"},
+};
+
+const CCodeName kValveTypeNames[] = {
+    {0, "Not fitted"},
+    {4, "Vickers"},
+    {5, "Danfoss"},
+    {6, "Rexroth"},
+    {10, "Bosch"},
+    {11, "Pilot Series II"},
+    {100, "Custom PT"},
+};
+
+const CCodeName kValveInterfaceNames[] = {
+    {0, "Case"},
+    {1, "John Deere"},
+    {2, "John Deere With Auto Lower"},
+    {3, "Generic Tractor"},
+    {4, "Wand Emulation"},
+    {5, "Not fitted"},
+};
+
+template <size_t N>
+const char* Lookup(const CCodeName (&table)[N], int code, const char* other) {
+  return NameOf(table, N, code, other);
+}
+}  // namespace
+
+const char* GetMachineTypeName(int machineType) {
+  return Lookup(kMachineTypeNames, machineType, "Unknown machine sub class");
+}
+
+bool IsDozerFamilyType(int t) { return t == 23 || t == 29 || t == 38; }
+bool IsGraderFamilyType(int t) { return t == 24 || t == 36; }
+bool IsExcavatorFamilyType(int t) { return t == 25 || t == 37; }
+bool IsScraperFamilyType(int t) { return t == 26 || t == 27 || t == 28; }
+bool IsCompactorFamilyType(int t) { return t == 32 || t == 39; }
+bool IsBladeControlMachineType(int t) { return t == 23 || t == 24 || t == 27 || t == 29 || t == 36 || t == 38; }
+
+bool Is3DSystemType(int s) { return (s >= 0 && s <= 10) || (s >= 27 && s <= 31); }
+bool Is2DSystemType(int s) { return (s >= 11 && s <= 17) || (s >= 22 && s <= 25) || (s >= 32 && s <= 44); }
+bool IsRightSingleGNSSType(int s) { return s == 2 || s == 30; }
+bool IsLaserAugmentedSystemType(int s) { return s >= 27 && s <= 31; }
+
+const char* GetSystemTypeName(int systemType) {
+  if (Is2DSystemType(systemType)) return "2D";
+  return Lookup(kSystemTypeNames, systemType, "Mode Unknown");
+}
+
+const char* GetMastTypeDisplayName(int mastType) { return Lookup(kMastTypeNames, mastType, "Unknown mast type"); }
+const char* GetMastTypeName(int mastType) { return Lookup(kMastTypeRecordNames, mastType, "MT_NotFitted"); }
+const char* GetMountingLocationText(int location) { return Lookup(kMountingLocationNames, location, "MM_None"); }
+const char* GetValveTypeName(int valveType) { return Lookup(kValveTypeNames, valveType, "Unknown"); }
+const char* GetValveInterfaceName(int valveInterface) {
+  return Lookup(kValveInterfaceNames, valveInterface, "Unknown");
+}

@@ -1,0 +1,17 @@
+#include "Kelvor/machine/MachineMessages.h"
+
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/PoolAllocator.h"
+
+namespace {
+template <class E>
+void PublishSimple(int event, unsigned int parameter) {
+  using Payload = CSimpleMessage<E, unsigned int>;
+  (new CMessage<Payload>(std::shared_ptr<const Payload>(MakePooled<Payload>(Payload{static_cast<E>(event), parameter}))))
+      ->Publish();
+}
+}  // namespace
+
+void PublishConfigurationChange(int change, unsigned int parameter) { PublishSimple<EConfigurationChange>(change, parameter); }
+void PublishSimpleUIEvent(int event, unsigned int parameter) { PublishSimple<ESimpleUIEvent>(event, parameter); }
+void PublishRASManagerEvent(int event, unsigned int parameter) { PublishSimple<ERASManagerEvent>(event, parameter); }
