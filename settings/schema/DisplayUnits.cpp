@@ -184,9 +184,13 @@ void DeclareUnitsStoreKeys(CAppSettings& store) {
 
 void SetUnitsNavigationKey(CKelvorRegKey* navigation) { g_navigationKey.store(navigation); }
 
-void OnUnitsCommitted(LONG revision) {
+namespace {
+
+// The units keys belong to the store they were last declared on; a commit of any other store
+// leaves them alone (and never reads keys of a store that may be gone).
+void OnUnitsCommittedIn(const CAppSettings& committed, LONG revision) {
   const std::shared_ptr<const UnitsKeys> keys = g_unitsKeys.load();
-  if (!keys) return;
+  if (!keys || keys->m_distance.GetStore() != &committed) return;
   CKelvorRegKey* navigation = g_navigationKey.load();
 
   const bool distanceChanged = keys->m_distance.ChangedInRevision(revision);
@@ -210,6 +214,12 @@ void OnUnitsCommitted(LONG revision) {
       ->Publish();
 }
 
+}  // namespace
+
+void OnUnitsCommitted(LONG revision) { OnUnitsCommittedIn(GetAppSettings(), revision); }
+
 void RegisterUnitsCommitCallback(CAppSettings& store) {
-  store.AddPostCommitCallback(&OnUnitsCommitted, kRegistryCallbackTag);
+  CAppSettings* committed = &store;
+  store.AddPostCommitCallback([committed](LONG revision) { OnUnitsCommittedIn(*committed, revision); },
+                              kRegistryCallbackTag);
 }

@@ -27,7 +27,7 @@ void WriteByte(const std::string& section, const std::string& name, BYTE value) 
 
 void WriteDoubles(const std::string& name, const std::vector<double>& values, size_t extraBytes) {
   std::vector<BYTE> bytes(values.size() * sizeof(double) + extraBytes, 0xAB);
-  std::memcpy(bytes.data(), values.data(), values.size() * sizeof(double));
+  if (!values.empty()) std::memcpy(bytes.data(), values.data(), values.size() * sizeof(double));
   CRegistryBlob blob;
   blob.SetData(static_cast<LONG>(bytes.size()), bytes.data());
   ASSERT_TRUE(WriteRegistryBlob(Path("Machine\\Dimensions"), name, blob));
@@ -45,7 +45,9 @@ bool Exists(const std::string& key) { return store::GetAppSettings().FindEntry(k
 
 // What the AppSettings keys hold, read back as the program reads them at start-up.
 void LoadPersisted(store::CAppSettings* keyStore) {
-  CKelvorRegKey root(GetProgramRegistryKeyName().c_str(), nullptr);
+  // Key objects keep their name by pointer: the text must outlive the tree.
+  const std::string rootName = GetProgramRegistryKeyName();
+  CKelvorRegKey root(rootName.c_str(), nullptr);
   store::CChangeSet changeSet;
   for (const char* section : {"Machine", "Common"})
     static_cast<CArbitraryEntriesRegKey*>(root.CreateSubKey(section)->CreateArbitraryEntriesSubKey("AppSettings"))
