@@ -8,6 +8,8 @@
 #include "SharedLib/platform/Beeper.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "host/sound/Buzzer.h"
+#include "host/kernel/Thread.h"
+#include "host/user/WinUser.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/RootSections.h"
@@ -167,6 +169,32 @@ TEST_F(KelvorBeeperTest, GradeEventsSoundOnlyOnceTheirPatternIsSwitchedOn) {
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_TRUE(commands[0].m_bStop);
   EXPECT_EQ(beeper.GetCurrentPattern(), CBeeper::eNoBeep);
+}
+
+// Clicks heard for one key press retrieved on this thread.
+size_t ClicksForAKeyPress() {
+  host::TakeBuzzerCommands();
+  PostThreadMessage(GetCurrentThreadId(), WM_KEYDOWN, 0x41, 0);
+  MSG message;
+  while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  size_t clicks = 0;
+  for (const host::BuzzerCommand& command : host::TakeBuzzerCommands()) {
+    clicks += command.m_pattern == std::vector<BYTE>{0xFF, 0x00};
+  }
+  return clicks;
+}
+
+TEST_F(KelvorBeeperTest, TheKeyClickFollowsItsPatternsFlag) {
+  CKelvorBeeper beeper;
+  beeper.Load();  // a first start: no blob yet, the key click is on
+  EXPECT_EQ(ClicksForAKeyPress(), 1u);
+  StoreBlob({23, 0, 0, 0, 0xF8, 0xFB, 0x7F});  // pattern 10 off
+  beeper.Reload();
+  EXPECT_EQ(ClicksForAKeyPress(), 0u);
+  StoreBlob(kNewBeeperBlob);
+  beeper.Reload();
+  EXPECT_EQ(ClicksForAKeyPress(), 1u);
 }
 
 TEST_F(KelvorBeeperTest, StartUpTakesTheInternalLightbarFromTheControlBox) {

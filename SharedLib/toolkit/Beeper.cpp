@@ -173,6 +173,9 @@ void CBeeper::CheckOneShotFinished() {
 
 void CBeeper::SetGradeState(int state) {
   if (state < 0 || state > kGradeStateNone) return;
+  // The settings reset the state on another thread; the lock is recursive, so holding it across
+  // the stop and the play costs nothing.
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
   const TraceHandle debug{BeeperCategory(), eTraceDebug};
   const int previous = m_nGradeState;
   if (state != previous && previous >= 0 && previous < kGradeStateNone) {
