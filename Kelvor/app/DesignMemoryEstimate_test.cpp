@@ -141,13 +141,15 @@ TEST_F(DesignMemoryEstimateTest, AMissingFileAnswersMinusOneOnly) {
   EXPECT_EQ(m_readers.m_nCalls, 0);
 }
 
-TEST_F(DesignMemoryEstimateTest, TheAnswerGoesToStandardOutputThroughTheRegisteredReaders) {
+TEST_F(DesignMemoryEstimateTest, ADesignFolderIsAnsweredOnStandardOutputThroughTheRegisteredReaders) {
   SetDesignMemoryReaders(&m_readers);
   ::testing::internal::CaptureStdout();
-  EstimateDesignMemory("\\JXData\\Designs\\Site\\Road.pro", 1);
+  EstimateDesignMemory("\\jxdata\\designs\\site", 1);
   const std::string printed = ::testing::internal::GetCapturedStdout();
   SetDesignMemoryReaders(nullptr);
   EXPECT_EQ(printed, Answer(m_readers.m_lBytes + static_cast<long>(sizeof(CHeldBlock))));
+  // The folder's own name, as the disk spells it, goes to the design-kind resolver.
+  EXPECT_EQ(m_readers.KindCall(), "\\jxdata\\designs|Site");
 }
 
 }  // namespace
