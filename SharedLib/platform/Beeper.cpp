@@ -5,6 +5,7 @@
 
 #include "SharedLib/bus/MessageBus.h"
 #include "host/kernel/Thread.h"
+#include "host/sound/Buzzer.h"
 #include "host/user/WinUser.h"
 
 namespace {
@@ -13,8 +14,15 @@ constexpr BYTE kKeyClickCommand = 2;
 
 std::atomic<HHOOK> g_hKeyClickHook{nullptr};
 
+// The command is the pattern's byte count, the value its repeat flag and the flag the stop flag.
+// The message goes to the control box's link; the desktop's own buzzer gets the same command.
 void Publish(BYTE command, const BYTE (&pattern)[8], BYTE value, BYTE flag) {
   (new CMessage<CBeeperMessage>(new CBeeperMessage(command, pattern, value, flag)))->Publish();
+  if (flag) {
+    host::StopBuzzer();
+  } else {
+    host::SoundBuzzer(pattern, command, value != 0);
+  }
 }
 
 LRESULT KeyClickHook(int code, WPARAM wParam, LPARAM lParam) {

@@ -1,6 +1,8 @@
 #pragma once
 // Front ends of the beeper: the key click (a message hook on the UI thread that beeps on every
-// key press it retrieves) and beep requests. The beeper itself receives CBeeperMessage.
+// key press it retrieves) and beep requests. The beeper itself receives CBeeperMessage: the
+// command is the number of pattern bytes in use (0 to 8), the value the repeat flag and the flag
+// the stop flag. Every request also goes to the desktop's buzzer record (host/sound/Buzzer.h).
 
 #include "host/win/WinTypes.h"
 
