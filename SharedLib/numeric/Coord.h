@@ -15,6 +15,16 @@ struct C3DCoord {
   C3DCoord operator-(const C3DCoord& other) const { return {x - other.x, y - other.y, z - other.z}; }
   C3DCoord operator*(double factor) const { return {x * factor, y * factor, z * factor}; }
   bool operator==(const C3DCoord&) const = default;
+
+  // Scales the vector to unit length; false, and no change, when it is shorter than 1e-9.
+  bool Normalise() {
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (length < 1e-9) return false;
+    x /= length;
+    y /= length;
+    z /= length;
+    return true;
+  }
 };
 
 const C3DCoord& GetZeroCoord();
