@@ -11,11 +11,6 @@ struct C3DCoord {
   double y = 0;
   double z = 0;
 
-  C3DCoord operator+(const C3DCoord& other) const { return {x + other.x, y + other.y, z + other.z}; }
-  C3DCoord operator-(const C3DCoord& other) const { return {x - other.x, y - other.y, z - other.z}; }
-  C3DCoord operator*(double factor) const { return {x * factor, y * factor, z * factor}; }
-  bool operator==(const C3DCoord&) const = default;
-
   // Scales the vector to unit length; false, and no change, when it is shorter than 1e-9.
   bool Normalise() {
     const double length = std::sqrt(x * x + y * y + z * z);
@@ -25,6 +20,11 @@ struct C3DCoord {
     z /= length;
     return true;
   }
+
+  C3DCoord operator+(const C3DCoord& other) const { return {x + other.x, y + other.y, z + other.z}; }
+  C3DCoord operator-(const C3DCoord& other) const { return {x - other.x, y - other.y, z - other.z}; }
+  C3DCoord operator*(double factor) const { return {x * factor, y * factor, z * factor}; }
+  bool operator==(const C3DCoord&) const = default;
 };
 
 const C3DCoord& GetZeroCoord();
