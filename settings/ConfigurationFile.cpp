@@ -350,7 +350,7 @@ bool RestoreConfiguration(const std::string& path, bool useCurrentName, int kind
     if (MergeWithRegistryBackup(kind))
       DeleteJournalBackups(journal);
     else
-      Log(eTraceInfo, "RestoreConfiguration: backup keys of %s kept", Short(path).c_str());
+      Log(eTraceInfo, "RestoreConfiguration: valve calibrations not merged, backup keys kept (%s)", Short(path).c_str());
     MarkUnitSettingsUnread();
     unitSettings.Restore();
   } else {
