@@ -262,6 +262,25 @@ TEST_F(ConfigurationFiles, RefusedFilesLeaveTheSettingsAsTheyWere) {
   EXPECT_TRUE(RestoreConfiguration("\\Truck.DSP", false, eConfigurationOperator));
 }
 
+// The command line's import checks the file against the current machine's name, not its own.
+TEST_F(ConfigurationFiles, ImportUsesTheCurrentMachinesName) {
+  MakeLiveMachine(kKelvor, 7);
+  const std::vector<CTreeFileKey> machineTrees = {{kKelvor + "Machine", "Kelvor\\Machine"},
+                                                  {kKelvor + "Operation", "Kelvor\\Operation"}};
+  WriteConfiguration("Truck.MCH", "Quenrix Systems,Stelko,12.00-44572,ForemansTruckSingleGPS,Version:25210",
+                     machineTrees);
+  int result = -1;
+  EXPECT_TRUE(RestoreConfiguration("\\Truck.MCH", true, eConfigurationMachine, &result));
+  EXPECT_EQ(result, eRestoreSucceeded);
+
+  WriteConfiguration("Grader.MCH", "Quenrix Systems,Stelko,12.00-44572,Grader,Version:25210", machineTrees);
+  SetConfigurationFileHooks({[] { return std::string("ForemansTruckSingleGPS"); }, nullptr, nullptr});
+  EXPECT_FALSE(RestoreConfiguration("\\Grader.MCH", true, eConfigurationMachine, &result));
+  EXPECT_EQ(result, eRestoreMachineNotSupported);
+  EXPECT_EQ(m_messages, std::vector<UINT>{2979});
+  EXPECT_TRUE(NoBackupKeys());
+}
+
 TEST_F(ConfigurationFiles, UnsupportedReceiverRollsBackAndAnEarlierFailureKeepsItsMessage) {
   CSettingsTraceCapture trace;
   MakeLiveMachine(kKelvor, 7);
