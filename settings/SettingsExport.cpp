@@ -4,6 +4,7 @@
 #include "host/file/File.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyText.h"
+#include "settings/SettingsNeighbours.h"
 
 std::string GetPersistFolder() { return GetDiskFolder() + "\\Persist"; }
 
@@ -28,4 +29,9 @@ bool ExportSettingsXml(store::CAppSettings& store, const std::string& path) {
   const bool ok = WriteFile(file, out.data(), static_cast<DWORD>(out.size()), &written, nullptr) &&
                   written == out.size();
   return CloseHandle(file) && ok;
+}
+
+void BackupKelvorRegistry() {
+  if (CRegistry* registry = GetRegistry()) registry->CopyAppSettingsToRegistry();
+  ExportSettingsXml(store::GetAppSettings(), GetPersistFolder() + "\\Settings.xml");
 }

@@ -44,4 +44,13 @@ TEST_F(SettingsExport, GroupsInOrderNestedAndWellFormed) {
   EXPECT_FALSE(ExportSettingsXml(store, "\\NoSuchFolder\\Settings.xml"));
 }
 
+TEST_F(SettingsExport, BackupWritesThePersistentFolderFile) {
+  store::CKeyID<int> key;
+  key.Initialise(store::GetAppSettings(), "Machine.BackupTest.Value", store::MakeIntegerKeyAttributes(4, 0, 9));
+  MakeFolder("_Disk/Persist");
+  BackupKelvorRegistry();
+  EXPECT_NE(ReadHost("_Disk/Persist/Settings.xml").find("<Value  min='0' max='9' defaultnum='4' type='int' value='4'/>"),
+            std::string::npos);
+}
+
 }  // namespace

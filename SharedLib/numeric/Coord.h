@@ -11,6 +11,16 @@ struct C3DCoord {
   double y = 0;
   double z = 0;
 
+  // Scales the vector to unit length; false, and no change, when it is shorter than 1e-9.
+  bool Normalise() {
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (length < 1e-9) return false;
+    x /= length;
+    y /= length;
+    z /= length;
+    return true;
+  }
+
   C3DCoord operator+(const C3DCoord& other) const { return {x + other.x, y + other.y, z + other.z}; }
   C3DCoord operator-(const C3DCoord& other) const { return {x - other.x, y - other.y, z - other.z}; }
   C3DCoord operator*(double factor) const { return {x * factor, y * factor, z * factor}; }
