@@ -20,6 +20,7 @@
 #include "SharedLib/threads/ThreadingTrace.h"
 #include "SharedLib/time/VirtualClock.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/toolkit/ExceptionReport.h"
 #include "SharedLib/toolkit/ThreadStack.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
 #include "SharedLib/ui/MessageBox.h"
@@ -27,6 +28,7 @@
 #include "host/file/FileSystem.h"
 #include "host/file/SystemRoot.h"
 #include "host/kernel/Event.h"
+#include "host/kernel/ExceptionFilter.h"
 #include "host/kernel/Process.h"
 #include "host/resources/ResourceModule.h"
 #include "settings/RegKey.h"
@@ -123,8 +125,16 @@ CKelvorApp::~CKelvorApp() {
 
 void CKelvorApp::SetArguments(std::vector<std::string> arguments) { m_arguments = std::move(arguments); }
 
+namespace {
+// Logs a fault that escapes start-up and lets it go on to end the process.
+LONG StartupExceptionFilter(EXCEPTION_POINTERS* exceptionInfo, void*) {
+  return ReportException(exceptionInfo, "UI thread - CKelvorApp::DoInitInstance()", nullptr);
+}
+}  // namespace
+
 BOOL CKelvorApp::InitInstance() {
-  // Signals in start-up are reported by the thread-boundary filter installed by the host.
+  host::PrepareThreadForExceptions();
+  host::CExceptionGuard guard(&StartupExceptionFilter, nullptr);
   return DoInitInstance();
 }
 

@@ -14,6 +14,7 @@
 #include "host/file/testing/TempRoot.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
+#include "host/resources/ResourceModule.h"
 #include "host/user/WinUser.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/RegistryUpgrader.h"
@@ -197,6 +198,27 @@ TEST_F(KelvorAppTest, PoliteUIShowsNeitherTheBranchWarningNorTheSettingsReport) 
   m_app->m_branch = "Branches/trunk";
   EXPECT_TRUE(Start({"-nosplash", "-politeui"}));
   EXPECT_EQ(m_app->m_boxTexts, std::vector<std::string>{"The machine name has not been set."});
+}
+
+TEST_F(KelvorAppTest, MemoryEstimateRunEndsStartUpBeforeTheSettings) {
+  EXPECT_FALSE(Start({"-nosplash", "-jxo", "-memtest=\\Card\\site.dxf"}));
+  EXPECT_EQ(m_app->m_steps.back(), "MemoryEstimate");
+  EXPECT_TRUE(m_app->m_exits.empty());
+  EXPECT_EQ(m_app->GetRegistryObject(), nullptr);
+  EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
+}
+
+// A language package is resource data; anything else named as one is refused, and the program
+// goes on with its built-in resources and records that none is in use.
+TEST_F(KelvorAppTest, LanguageResourceThatIsNoPackageIsRefused) {
+  MakeFolder("Kelvor");
+  WriteHost("Kelvor/French_Language.dll", "\x7f" "ELF not a language package");
+  EXPECT_TRUE(Start({"-nosplash", "-resources=\\Kelvor\\French_Language.dll"}));
+  EXPECT_TRUE(m_app->m_exits.empty());
+  EXPECT_EQ(m_app->GetRegistryObject()->GetCommonApplicationRegKey()->GetString(
+                regid::CommonApplication::LanguageResource),
+            "");
+  EXPECT_EQ(host::GetCurrentResourceModule(), host::GetBuiltInResources());
 }
 
 // Each failing step logs its operation with its exit code and ends start-up there.

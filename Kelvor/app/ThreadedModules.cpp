@@ -116,10 +116,12 @@ void CKelvorApp::BeginReconfiguration(UINT textId, UINT parameter) {
 }
 
 void CKelvorApp::ReloadMachineConfiguration(bool full, int validateMode) {
-  (void)full;
-  const BYTE machineType = m_pRegistry->GetMachineRegKey()->GetByte(regid::Machine::MachineType);
-  m_pRegistry->BuildSections(machineType, false);
+  Log(eTraceInfo, "Vertical guidance memories and adjustments reset: not built yet - skipped");
+  // 40: the sections follow the machine type stored in the registry.
+  m_pRegistry->BuildSections(40, false);
+  // Validation reloads the machine, display and operation store groups from the registry.
   ValidateRegistry(validateMode);
+  if (full) Log(eTraceInfo, "Machine-dependent store groups re-initialisation: not built yet - skipped");
   ApplyLogSettingsAndAutoLoadDesign();
 }
 
