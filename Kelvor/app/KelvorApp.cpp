@@ -1,12 +1,12 @@
 #include "Kelvor/app/KelvorApp.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "Kelvor/app/AppDependencies.h"
+#include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/BuildStamp.h"
 #include "Kelvor/app/ProductIdentity.h"
 #include "SharedLib/bus/Message.h"
@@ -41,17 +41,8 @@ namespace {
 
 const char* const kSourceFile = "KelvorApp.cpp";
 
-void Log(LONG level, const char* format, ...) {
-  TraceHandle handle{GetDefaultTraceCategory(), level};
-  if (!handle.IsEnabled()) return;
-  va_list args;
-  va_start(args, format);
-  WriteTraceV(handle, format, args);
-  va_end(args);
-}
-
 // A step whose subsystem is not in this build yet keeps its place in the order as a log line.
-void LogNotBuilt(const char* what) { Log(eTraceInfo, "%s: not built yet - skipped", what); }
+void LogNotBuilt(const char* what) { AppLog(eTraceInfo, "%s: not built yet - skipped", what); }
 
 const char* WinsockErrorName(int code) {
   switch (code) {
@@ -94,7 +85,7 @@ void LogKeyValues(CKelvorRegKey* key) {
   key->AppendEntries(&entries);
   const std::string path = key->GetFullName(false);
   for (CRegEntryBase* entry : entries)
-    Log(eTraceInfo, "Registry: %s\\%s = %s", path.c_str(), entry->GetName(), entry->GetValueText().substr(0, 200).c_str());
+    AppLog(eTraceInfo, "Registry: %s\\%s = %s", path.c_str(), entry->GetName(), entry->GetValueText().substr(0, 200).c_str());
   for (CKelvorRegKey* child : key->GetChildren())
     if (child->IsNamed()) LogKeyValues(child);
 }
@@ -157,7 +148,7 @@ bool CKelvorApp::IsUntestedBuild(const std::string& buildBranch) {
 }
 
 void CKelvorApp::FailStep(const char* operation, UINT exitCode, int line) {
-  Log(eTraceError, "%s failed - ExitProcess(%d) %s:line %d", operation, exitCode, kSourceFile, line);
+  AppLog(eTraceError, "%s failed - ExitProcess(%d) %s:line %d", operation, exitCode, kSourceFile, line);
   EndProcess(exitCode);
 }
 
@@ -219,7 +210,7 @@ BOOL CKelvorApp::DoInitInstance() {
     WSADATA data{};
     const int result = WSAStartup(MAKEWORD(2, 0), &data);
     if (result != 0)
-      Log(eTraceError, "WSAStartup() failed - return code %s", WinsockErrorName(result));
+      AppLog(eTraceError, "WSAStartup() failed - return code %s", WinsockErrorName(result));
     else
       m_bSocketsStarted = true;
   }
@@ -228,13 +219,13 @@ BOOL CKelvorApp::DoInitInstance() {
   {
     const SFirmwareCheck box = CheckControlBoxFirmware();
     if (!box.m_bCompatible) {
-      Log(eTraceError, "Control Box %s firmware out of date! Present: %s, Required: %s", box.m_strName.c_str(),
+      AppLog(eTraceError, "Control Box %s firmware out of date! Present: %s, Required: %s", box.m_strName.c_str(),
           box.m_strPresent.c_str(), box.m_strRequired.c_str());
       char text[512];
       snprintf(text, sizeof(text), "Control Box %s firmware out of date! Please update!\n\nPresent: %s\nRequires: %s",
                box.m_strName.c_str(), box.m_strPresent.c_str(), box.m_strRequired.c_str());
       ShowMessageBox("Firmware Warning", text, "Press OK to shut down");
-      Log(eTraceError, "Shutting down as Control Box firmware incompatible.");
+      AppLog(eTraceError, "Shutting down as Control Box firmware incompatible.");
       EndProcess(eExitFirmware);
       return FALSE;
     }
@@ -244,11 +235,11 @@ BOOL CKelvorApp::DoInitInstance() {
   {
     const SFirmwareCheck display = CheckDisplayFirmware();
     if (!display.m_bCompatible) {
-      Log(eTraceWarning, "%s", display.m_strPresent.c_str());
+      AppLog(eTraceWarning, "%s", display.m_strPresent.c_str());
       char text[256];
       snprintf(text, sizeof(text), "Display firmware (%s) not a Release Build.", display.m_strPresent.c_str());
       if (ShowMessageBox("Firmware Warning", text, "Press OK to shut down, ESC to continue") != IDCANCEL) {
-        Log(eTraceError, "Shutting down as Control Box firmware not Release Build.");
+        AppLog(eTraceError, "Shutting down as Control Box firmware not Release Build.");
         EndProcess(eExitFirmware);
         return FALSE;
       }
@@ -263,9 +254,9 @@ BOOL CKelvorApp::DoInitInstance() {
   CreateFolder(GetPersistFolder());
 
   OnStartupStep("FileSystemTidier");
-  Log(eTraceInfo, "FS Tidier: Starting scan");
+  AppLog(eTraceInfo, "FS Tidier: Starting scan");
   { CQM_FileSystemTidier tidier(GetDiskFolder()); }
-  Log(eTraceInfo, "FS Tidier: Scan complete");
+  AppLog(eTraceInfo, "FS Tidier: Scan complete");
 
   OnStartupStep("InitialiseRegistryVersions");
   InitialiseRegistryVersions();
@@ -318,8 +309,8 @@ BOOL CKelvorApp::DoInitInstance() {
 
   OnStartupStep("CheckShutdownRequested");
   if (m_bShutdownRequested) {
-    Log(eTraceInfo, "Shutdown requested %d.", __LINE__);
-    Log(eTraceError, "m_bShutdownRequested - ExitProcess(%d) %s:line %d", eExitShutdownRequested, kSourceFile,
+    AppLog(eTraceInfo, "Shutdown requested %d.", __LINE__);
+    AppLog(eTraceError, "m_bShutdownRequested - ExitProcess(%d) %s:line %d", eExitShutdownRequested, kSourceFile,
         __LINE__);
     EndProcess(eExitShutdownRequested);
     return FALSE;
@@ -336,7 +327,7 @@ BOOL CKelvorApp::DoInitInstance() {
   }
 
   OnStartupStep("LogMachineName");
-  Log(eTraceInfo, "Machine Name = %s", GetMachineName().c_str());
+  AppLog(eTraceInfo, "Machine Name = %s", GetMachineName().c_str());
 
   OnStartupStep("DisplayBrightness");
   {
@@ -353,9 +344,9 @@ BOOL CKelvorApp::DoInitInstance() {
   LogNotBuilt("Beeper");
 
   OnStartupStep("LogRegistryValues");
-  Log(eTraceInfo, "Registry: *** All registry values follow ***");
+  AppLog(eTraceInfo, "Registry: *** All registry values follow ***");
   LogKeyValues(m_pRegistry->GetRootRegKey());
-  Log(eTraceInfo, "Registry: ***   End of registry values   ***");
+  AppLog(eTraceInfo, "Registry: ***   End of registry values   ***");
 
   OnStartupStep("DemonstrationMode");
   m_bDemonstrationMode = m_pRegistry->GetCommonApplicationRegKey()->GetBool(regid::CommonApplication::DemonstrationModeOn) ? 1 : 0;
@@ -419,7 +410,7 @@ BOOL CKelvorApp::DoInitInstance() {
 
   OnStartupStep("ShutdownIfAsked");
   if (commandLine.m_bSetup || m_bShutdownRequested) {
-    Log(eTraceWarning, "Shutting down, m_bEditConfigMode %d, m_bShutdownRequested %d.", commandLine.m_bSetup ? 1 : 0,
+    AppLog(eTraceWarning, "Shutting down, m_bEditConfigMode %d, m_bShutdownRequested %d.", commandLine.m_bSetup ? 1 : 0,
         m_bShutdownRequested ? 1 : 0);
     StartShutdown(false);
   }
@@ -430,7 +421,7 @@ BOOL CKelvorApp::DoInitInstance() {
 }
 
 void CKelvorApp::CreateMainWindow() {
-  Log(eTraceDebug, "CKelvorApp::CreateMainWindow w:%d h:%d", m_pCommandLine->m_nDisplayWidth,
+  AppLog(eTraceDebug, "CKelvorApp::CreateMainWindow w:%d h:%d", m_pCommandLine->m_nDisplayWidth,
       m_pCommandLine->m_nDisplayHeight);
   LogNotBuilt("Main window");
 }
@@ -481,7 +472,7 @@ void CKelvorApp::ApplyLogSettingsAndAutoLoadDesign() {
 
   if (!m_pCommandLine->m_strDesign.empty()) {
     const std::string folder = GetStorageCardFolder() + "\\" + m_pCommandLine->m_strDesign;
-    Log(eTraceInfo, "Design file search: not built yet - /design %s ignored", folder.c_str());
+    AppLog(eTraceInfo, "Design file search: not built yet - /design %s ignored", folder.c_str());
   }
 }
 

@@ -8,6 +8,7 @@
 // Steps, exits, message boxes and module construction go through virtual hooks so that the
 // sequence can be run inside a test process.
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -124,8 +125,9 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   virtual void PublishDeviceConfigurationChange(int change, unsigned int parameter);
   virtual std::string GetBuildBranch() const;
 
-  bool m_bShutdownRequested = false;
-  bool m_bExitAfterShutdown = false;
+  // Set by StartShutdown, which any thread may call.
+  std::atomic<bool> m_bShutdownRequested{false};
+  std::atomic<bool> m_bExitAfterShutdown{false};
 
  private:
   bool CreateModulesOfList(const SThreadedModuleRow* rows, size_t count, int kind);

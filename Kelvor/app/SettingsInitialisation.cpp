@@ -5,10 +5,10 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstring>
 
 #include "Kelvor/app/AppDependencies.h"
+#include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "SharedLib/log/Trace.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -20,15 +20,6 @@
 #include "settings/schema/ProgramFacts.h"
 
 namespace {
-
-void Log(LONG level, const char* format, ...) {
-  TraceHandle handle{GetDefaultTraceCategory(), level};
-  if (!handle.IsEnabled()) return;
-  va_list args;
-  va_start(args, format);
-  WriteTraceV(handle, format, args);
-  va_end(args);
-}
 
 constexpr BYTE kNoStoredMachineType = 40;
 constexpr int kConfigurationMachine = 0;
@@ -234,7 +225,7 @@ bool CKelvorApp::ShowNewerSettingsBox() {
 
 void CKelvorApp::WipeSettings() {
   m_settingsState = eSettingsAllReverted;
-  Log(eTraceInfo, "Registry re-created");
+  AppLog(eTraceInfo, "Registry re-created");
   const std::string root = GetProgramRootKeyPath();
   DeleteAllSubkeys(root.substr(0, root.size() - 1), "Persistent");
 }
@@ -275,11 +266,11 @@ bool CKelvorApp::InitialiseRegistry() {
 
   m_pRegistry = std::make_unique<CRegistry>();
   SetApplicationRegistry(m_pRegistry.get());
-  Log(eTraceInfo, "Vertical guidance memories and adjustments reset: not built yet - skipped");
+  AppLog(eTraceInfo, "Vertical guidance memories and adjustments reset: not built yet - skipped");
   m_pRegistry->SetProductTexts(static_cast<DWORD>(GetBrandCode()), m_strProduct, m_strManufacturer);
   m_pRegistry->BuildSections(kNoStoredMachineType, true);
   ValidateRegistry(1);
-  if (recreated) Log(eTraceInfo, "Machine-dependent store groups re-initialisation: not built yet - skipped");
+  if (recreated) AppLog(eTraceInfo, "Machine-dependent store groups re-initialisation: not built yet - skipped");
   ApplySimulationMachine();
   RecreateMachine();
 
@@ -317,7 +308,7 @@ bool CKelvorApp::ImportRegistryFile(const std::string& path) {
     if (strcasecmp(extension.c_str(), ".DSP") == 0) kind = kConfigurationOperator;
   }
   if (kind < 0 || !RestoreConfiguration(path, true, kind)) {
-    Log(eTraceInfo, "Failed to restore registry settings from \"%s\"", path.substr(0, 200).c_str());
+    AppLog(eTraceInfo, "Failed to restore registry settings from \"%s\"", path.substr(0, 200).c_str());
     return false;
   }
   return true;
@@ -325,18 +316,18 @@ bool CKelvorApp::ImportRegistryFile(const std::string& path) {
 
 void CKelvorApp::ValidateRegistry(int mode) {
   const int result = m_pRegistry->ValidateEntries(true);
-  if (result == 1) Log(eTraceInfo, "Registry - validate added new values");
-  if (result == 2) Log(eTraceWarning, "Some registry values are invalid for this version - these will be set to default values");
+  if (result == 1) AppLog(eTraceInfo, "Registry - validate added new values");
+  if (result == 2) AppLog(eTraceWarning, "Some registry values are invalid for this version - these will be set to default values");
   // Settings just reverted to their defaults are reported as such, not as partly reset.
   if ((result == 1 || result == 2) && m_settingsState != eSettingsAllReverted) m_settingsState = eSettingsSomeReset;
 
-  Log(eTraceInfo, "Operator options list: not built yet - skipped");
+  AppLog(eTraceInfo, "Operator options list: not built yet - skipped");
   for (CKelvorRegKey* key : {m_pRegistry->GetMachineAppSettingsRegKey(), m_pRegistry->GetCommonAppSettingsRegKey(),
                              m_pRegistry->GetOperationAppSettingsRegKey()})
     if (auto* group = dynamic_cast<CArbitraryEntriesRegKey*>(key)) group->Load(store::GetAppSettings(), nullptr);
   MakeMachineConfigurationConsistent(mode);
   RecreateMachine();
-  Log(eTraceInfo, "Vertical guidance method check: not built yet - skipped");
+  AppLog(eTraceInfo, "Vertical guidance method check: not built yet - skipped");
 }
 
 void CKelvorApp::MakeMachineConfigurationConsistent(int mode) {
@@ -347,7 +338,7 @@ void CKelvorApp::MakeMachineConfigurationConsistent(int mode) {
   const BYTE type = m_pRegistry->GetMachineRegKey()->GetByte(regid::Machine::MachineType);
   const BYTE mastSensorType = machine->GetByte(MA::MastSensorType);
 
-  Log(eTraceInfo, "Machine Type: %s", MachineTypeName(type));
+  AppLog(eTraceInfo, "Machine Type: %s", MachineTypeName(type));
 
   if (dimensions->GetByte(D::MastMountingLocation) == 4) {
     if (type != 38) navigation->SetByte(regid::Navigation::BladeFocus, 2, eLogIfChanged);
@@ -367,7 +358,7 @@ void CKelvorApp::MakeMachineConfigurationConsistent(int mode) {
     if (dimensions->GetByte(D::RightMastType) != 0) dimensions->SetByte(D::RightMastType, 2, eLogIfChanged);
   }
 
-  Log(eTraceInfo, "Used and fixed device sets: not built yet - skipped");
+  AppLog(eTraceInfo, "Used and fixed device sets: not built yet - skipped");
 
   const BYTE currentLocation = dimensions->GetByte(D::CurrentMastMountingLocation);
   const bool threeD = mastSensorType >= 1 && mastSensorType <= 3;

@@ -1,9 +1,9 @@
 // Creation of the threaded modules, and the re-creation of the normal ones after a configuration
 // change.
 
-#include <cstdarg>
 
 #include "Kelvor/app/AppDependencies.h"
+#include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
@@ -12,15 +12,6 @@
 #include "SharedLib/threads/ThreadedWorker.h"
 
 namespace {
-
-void Log(LONG level, const char* format, ...) {
-  TraceHandle handle{GetDefaultTraceCategory(), level};
-  if (!handle.IsEnabled()) return;
-  va_list args;
-  va_start(args, format);
-  WriteTraceV(handle, format, args);
-  va_end(args);
-}
 
 constexpr int kRecreateModulesChange = 47;
 constexpr int kDeviceConfigurationChange = 1;
@@ -77,7 +68,7 @@ bool CKelvorApp::CreateModulesOfList(const SThreadedModuleRow* rows, size_t coun
     if (!wanted) continue;
     std::optional<std::shared_ptr<CThreadedModule>> module = CreateModule(row, arguments);
     if (!module) {
-      Log(eTraceInfo, "%s threaded module %s: not built yet - not created",
+      AppLog(eTraceInfo, "%s threaded module %s: not built yet - not created",
           kind == CModuleLists::kPersistentModules ? "Persistent" : "Normal", row.m_pszClass);
       continue;
     }
@@ -92,11 +83,11 @@ bool CKelvorApp::CreatePersistentThreadedModules() {
 }
 
 bool CKelvorApp::CreateThreadedModules() {
-  Log(eTraceDebug, "Creating Threaded Modules\n");
+  AppLog(eTraceDebug, "Creating Threaded Modules\n");
   ResetEvent(m_threadedModules.GetStartEvent());
   if (!CreateModulesOfList(kNormalModuleRows, std::size(kNormalModuleRows), CModuleLists::kNormalModules))
     return false;
-  Log(eTraceDebug, "Threaded modules created successfully");
+  AppLog(eTraceDebug, "Threaded modules created successfully");
   return true;
 }
 
@@ -108,7 +99,7 @@ void CKelvorApp::PublishConfigurationChange(int change, unsigned int parameter) 
 
 void CKelvorApp::BeginReconfiguration(UINT textId, UINT parameter) {
   m_bReconfiguring = true;
-  if (textId != 0) Log(eTraceInfo, "Reconfiguration status message %u (%u): not built yet - not shown", textId, parameter);
+  if (textId != 0) AppLog(eTraceInfo, "Reconfiguration status message %u (%u): not built yet - not shown", textId, parameter);
   m_pRegistry->CopyAppSettingsToRegistry();
   m_threadedModules.DeleteModules(CModuleLists::kNormalModules);
   // The main window's module references, the I/O manager's current work, the information windows
@@ -116,17 +107,17 @@ void CKelvorApp::BeginReconfiguration(UINT textId, UINT parameter) {
 }
 
 void CKelvorApp::ReloadMachineConfiguration(bool full, int validateMode) {
-  Log(eTraceInfo, "Vertical guidance memories and adjustments reset: not built yet - skipped");
+  AppLog(eTraceInfo, "Vertical guidance memories and adjustments reset: not built yet - skipped");
   // 40: the sections follow the machine type stored in the registry.
   m_pRegistry->BuildSections(40, false);
   // Validation reloads the machine, display and operation store groups from the registry.
   ValidateRegistry(validateMode);
-  if (full) Log(eTraceInfo, "Machine-dependent store groups re-initialisation: not built yet - skipped");
+  if (full) AppLog(eTraceInfo, "Machine-dependent store groups re-initialisation: not built yet - skipped");
   ApplyLogSettingsAndAutoLoadDesign();
 }
 
 void CKelvorApp::RecreateThreadedModules() {
-  if (!CreateThreadedModules()) Log(eTraceError, "Failed to create threaded modules");
+  if (!CreateThreadedModules()) AppLog(eTraceError, "Failed to create threaded modules");
   CreateInformationWindows();
   m_threadedModules.StartThreads();
   PublishDeviceConfigurationChange(
@@ -155,11 +146,11 @@ void CKelvorApp::SetDialogBusy(bool busy) {
 
 void CKelvorApp::OnRecreateModulesRequest() {
   if (m_bReconfiguring || m_bDialogBusy) {
-    Log(eTraceInfo, "Defering recreating threaded modules");
+    AppLog(eTraceInfo, "Defering recreating threaded modules");
     m_bReconfigurationPending = true;
     return;
   }
-  Log(eTraceInfo, "Running defered recreation of threaded modules");
+  AppLog(eTraceInfo, "Running defered recreation of threaded modules");
   std::string loadedFile;
   const BYTE systemType = m_pRegistry->GetMachineApplicationRegKey()->GetByte(regid::MachineApplication::SystemType);
   if (IsThreeDSystemType(systemType))
