@@ -39,7 +39,8 @@
 
 namespace {
 
-const char* const kSourceFile = "KelvorApp.cpp";
+// The source position that follows each exit line: the application module and the line.
+const char* const kModuleName = "Kelvor";
 
 // A step whose subsystem is not in this build yet keeps its place in the order as a log line.
 void LogNotBuilt(const char* what) { AppLog(eTraceInfo, "%s: not built yet - skipped", what); }
@@ -148,7 +149,7 @@ bool CKelvorApp::IsUntestedBuild(const std::string& buildBranch) {
 }
 
 void CKelvorApp::FailStep(const char* operation, UINT exitCode, int line) {
-  AppLog(eTraceError, "%s failed - ExitProcess(%d) %s:line %d", operation, exitCode, kSourceFile, line);
+  AppLog(eTraceError, "%s failed - ExitProcess(%d) %s:line%d", operation, exitCode, kModuleName, line);
   EndProcess(exitCode);
 }
 
@@ -310,8 +311,8 @@ BOOL CKelvorApp::DoInitInstance() {
   OnStartupStep("CheckShutdownRequested");
   if (m_bShutdownRequested) {
     AppLog(eTraceInfo, "Shutdown requested %d.", __LINE__);
-    AppLog(eTraceError, "m_bShutdownRequested - ExitProcess(%d) %s:line %d", eExitShutdownRequested, kSourceFile,
-        __LINE__);
+    AppLog(eTraceError, "m_bShutdownRequested - ExitProcess(%d) %s:line%d", eExitShutdownRequested, kModuleName,
+           __LINE__);
     EndProcess(eExitShutdownRequested);
     return FALSE;
   }

@@ -259,7 +259,7 @@ TEST_F(KelvorAppTest, FailedStepsEndWithTheirExitCodeAndLogLine) {
     EXPECT_FALSE(Start(c.arguments));
     EXPECT_EQ(m_app->m_exits, std::vector<UINT>{c.code});
     EXPECT_TRUE(HasLine(*m_trace, c.line));
-    EXPECT_TRUE(HasLine(*m_trace, "KelvorApp.cpp:line "));
+    EXPECT_TRUE(HasLine(*m_trace, ") Kelvor:line"));
     EXPECT_EQ(m_app->m_steps.back(), c.lastStep);
   }
 }
