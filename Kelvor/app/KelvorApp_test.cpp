@@ -351,6 +351,21 @@ TEST_F(KelvorAppTest, RecreationIsDeferredWhileADialogIsBusyAndThenReplacesTheNo
   EXPECT_EQ(WaitForSingleObject(m_app->GetModuleLists().GetStartEvent(), 0), WAIT_OBJECT_0);
 }
 
+TEST_F(KelvorAppTest, RecreationKeepsTheDesignInUseOnA3DSystem) {
+  MakeFolder("Card");
+  WriteHost("Card/site.dxf", "0\nSECTION\n");
+  ASSERT_TRUE(Start());
+  CRegistry& registry = *m_app->GetRegistryObject();
+  registry.GetMachineApplicationRegKey()->SetByte(regid::MachineApplication::SystemType, 0, eLogNever);
+  registry.GetNavigationRegKey()->SetString(regid::Navigation::LoadedFile, "\\Card\\site.dxf", eLogNever);
+  registry.GetLastDesignRegKey()->SetString(regid::LastDesign::File, "", eLogNever);
+
+  m_app->OnRecreateModulesRequest();
+  CKelvorRegKey* lastDesign = m_app->GetRegistryObject()->GetLastDesignRegKey();
+  EXPECT_EQ(lastDesign->GetString(regid::LastDesign::File), "\\Card\\site.dxf");
+  EXPECT_FALSE(lastDesign->GetString(regid::LastDesign::FilesDateSize).empty());
+}
+
 TEST_F(KelvorAppTest, ChangesArrivingDuringAReconfigurationRunOnceAfterIt) {
   ASSERT_TRUE(Start());
   m_app->BeginReconfiguration(0, 0);

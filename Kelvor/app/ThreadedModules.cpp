@@ -151,12 +151,19 @@ void CKelvorApp::OnRecreateModulesRequest() {
     return;
   }
   AppLog(eTraceInfo, "Running defered recreation of threaded modules");
+  // The design in use survives the re-creation: its name and its folder's listing are recorded
+  // before the sections are rebuilt.
   std::string loadedFile;
+  std::string dateAndSize;
   const BYTE systemType = m_pRegistry->GetMachineApplicationRegKey()->GetByte(regid::MachineApplication::SystemType);
-  if (IsThreeDSystemType(systemType))
+  if (IsThreeDSystemType(systemType)) {
     loadedFile = m_pRegistry->GetNavigationRegKey()->GetString(regid::Navigation::LoadedFile);
+    if (!ListDesignFolderFiles(loadedFile, &dateAndSize)) dateAndSize.clear();
+  }
   BeginReconfiguration(kUpdatingTextId, 0);
   ReloadMachineConfiguration(true, 1);
-  if (!loadedFile.empty()) m_pRegistry->GetLastDesignRegKey()->SetString(regid::LastDesign::File, loadedFile, eLogIfChanged);
+  CKelvorRegKey* lastDesign = m_pRegistry->GetLastDesignRegKey();
+  if (!loadedFile.empty()) lastDesign->SetString(regid::LastDesign::File, loadedFile, eLogIfChanged);
+  if (!dateAndSize.empty()) lastDesign->SetString(regid::LastDesign::FilesDateSize, dateAndSize, eLogIfChanged);
   RecreateThreadedModules();
 }
