@@ -1,0 +1,173 @@
+#pragma once
+// The grade program's application object: the one CWinApp of the process, on the UI thread from
+// start to end. DoInitInstance runs the whole start-up in a fixed order (clock and timeout thread,
+// command line, data folder and program log, folders, language, identity, settings, modules) and
+// ends the process with the step's own exit code when a step fails. It also creates the threaded
+// modules and replaces the normal ones after a configuration change.
+//
+// Steps, exits, message boxes and module construction go through virtual hooks so that the
+// sequence can be run inside a test process.
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Kelvor/app/CommandLineInfo.h"
+#include "Kelvor/app/ThreadedModuleTable.h"
+#include "SharedLib/platform/UIThreadInterface.h"
+#include "SharedLib/threads/ModuleLists.h"
+#include "host/mfc/WinApp.h"
+
+class CRegistry;
+class CVirtualClock;
+class CQM_TimeoutThread;
+
+// Exit codes of a failed start-up.
+enum EKelvorExitCode : UINT {
+  eExitFirmware = 1,
+  eExitShutdownRequested = 4,
+  eExitSettings = 5,
+  eExitPersistentModules = 8,
+  eExitNormalModules = 9,
+};
+
+// What the settings initialisation did, for the operator.
+enum ESettingsState : int {
+  eSettingsNothingToReport = 0,
+  eSettingsUpdated = 1,
+  eSettingsSomeReset = 2,
+  eSettingsAllReverted = 3,
+};
+
+class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
+ public:
+  CKelvorApp();
+  ~CKelvorApp() override;
+  CKelvorApp(const CKelvorApp&) = delete;
+  CKelvorApp& operator=(const CKelvorApp&) = delete;
+
+  // The program's arguments (without the program name), parsed by start-up.
+  void SetArguments(std::vector<std::string> arguments);
+
+  BOOL InitInstance() override;
+  // Stops what start-up started, in reverse order; safe after a start-up that ended part way.
+  int ExitInstance() override;
+  // The start-up sequence: TRUE to enter the message loop.
+  virtual BOOL DoInitInstance();
+
+  // Start-up steps.
+  void StartProgramLog();
+  void CreateMainWindow();
+  bool CreatePersistentThreadedModules();
+  bool CreateThreadedModules();
+  void CreateInformationWindows();
+  void ShowStartScreen();
+  void ReportSettingsState();
+  void CheckMachineName();
+  // Machine\Application\MachineName; empty before the settings are initialised.
+  std::string GetMachineName() const;
+  // Program log settings and the design named on the command line.
+  void ApplyLogSettingsAndAutoLoadDesign();
+
+  // Settings initialisation (SettingsInitialisation.cpp).
+  bool InitialiseRegistry();
+  void ValidateRegistry(int mode);
+  void MakeMachineConfigurationConsistent(int mode);
+  void PrepareSimulatedMachine(BYTE machineType);
+  void ApplySimulationMachine();
+  bool ImportRegistryFile(const std::string& path);
+
+  // Re-creation of the normal modules after a configuration change.
+  void BeginReconfiguration(UINT textId, UINT parameter);
+  void ReloadMachineConfiguration(bool full, int validateMode);
+  void RecreateThreadedModules();
+  void SetDialogBusy(bool busy);
+  // The application's handling of configuration change 47: the whole re-creation, or deferred
+  // while a reconfiguration runs or a dialog is busy.
+  void OnRecreateModulesRequest();
+
+  // Asks the program to shut down; before the main window exists only the request is recorded.
+  void StartShutdown(bool exitAfterShutdown);
+
+  // CShutdownManagerUIThread
+  DWORD GetUIThreadId() const override { return m_dwUIThreadId; }
+  void RequestSuspend() override;
+  HANDLE GetSuspendedEvent() const override { return m_hUISuspendedEvent; }
+  void FinalFastExitStep() override {}
+
+  CKelvorCommandLineInfo& GetCommandLineInfo() { return *m_pCommandLine; }
+  CModuleLists& GetModuleLists() { return m_threadedModules; }
+  CRegistry* GetRegistryObject() const { return m_pRegistry.get(); }
+  int GetSettingsState() const { return m_settingsState; }
+  bool IsReconfiguring() const { return m_bReconfiguring; }
+  bool IsReconfigurationPending() const { return m_bReconfigurationPending; }
+  bool IsShutdownRequested() const { return m_bShutdownRequested; }
+  const std::string& GetRegistryKeyName() const { return m_strRegistryKey; }
+
+  // The build's branch stamp; the untested-build warning is shown when it names another branch.
+  static bool IsUntestedBuild(const std::string& buildBranch);
+
+ protected:
+  // Called as each start-up step begins, with the step's name.
+  virtual void OnStartupStep(const char* step);
+  // Ends the process (ExitProcess). When it returns (in tests), start-up returns FALSE.
+  virtual void EndProcess(UINT exitCode);
+  // Shows a message box on the UI thread; 1 OK, 2 Esc.
+  virtual int ShowMessageBox(const std::string& title, const std::string& text, const std::string& whatToDo);
+  // Constructs the module of a row: nullopt when its subsystem is not in this build yet (the
+  // row is logged and skipped), a null pointer when construction failed.
+  virtual std::optional<std::shared_ptr<CThreadedModule>> CreateModule(const SThreadedModuleRow& row,
+                                                                       const SModuleArguments& arguments);
+  // Publishes a configuration change to every subscriber.
+  virtual void PublishConfigurationChange(int change, unsigned int parameter);
+  virtual void PublishDeviceConfigurationChange(int change, unsigned int parameter);
+  virtual std::string GetBuildBranch() const;
+
+  // Set by StartShutdown, which any thread may call.
+  std::atomic<bool> m_bShutdownRequested{false};
+  std::atomic<bool> m_bExitAfterShutdown{false};
+
+ private:
+  bool CreateModulesOfList(const SThreadedModuleRow* rows, size_t count, int kind);
+  SModuleArguments GatherModuleArguments() const;
+  // Logs the step's failure with its exit code and ends the process.
+  void FailStep(const char* operation, UINT exitCode, int line);
+  // Asks what to do with settings of a newer release: true when the operator chose to reset them
+  // (Esc), false to shut down (OK).
+  bool ShowNewerSettingsBox();
+  void WipeSettings();
+
+  HANDLE m_hUISuspendedEvent = nullptr;
+  HANDLE m_hPlaybackEvent = nullptr;
+  std::vector<std::string> m_arguments;
+  std::unique_ptr<CKelvorCommandLineInfo> m_pCommandLine;
+  std::unique_ptr<CRegistry> m_pRegistry;
+  std::unique_ptr<CVirtualClock> m_pVirtualClock;
+  std::shared_ptr<CQM_TimeoutThread> m_pTimeoutThread;
+  CModuleLists m_threadedModules;
+  DWORD m_dwUIThreadId = 0;
+  bool m_bManagerMode = false;
+  bool m_bMemTestRun = false;
+  bool m_bProgramLogStarted = false;
+  bool m_bSocketsStarted = false;
+  std::string m_strSoftwareVersion;
+  std::string m_strManufacturer;
+  std::string m_strProduct;
+  std::string m_strLegalNotice;
+  std::string m_strRegistryKey;
+  std::string m_strFormatVersion;
+  std::string m_strLanguageResource;  // the package in use; empty for the built-in resources
+  int m_bDemonstrationMode = 0;
+  int m_settingsState = eSettingsNothingToReport;
+  bool m_bReconfiguring = false;
+  bool m_bReconfigurationPending = false;
+  bool m_bDialogBusy = false;
+};
+
+CKelvorApp* GetKelvorApp();
+
+// The keypad surround's drawing style for the whole run: 0 none, else 1 to 3 by control box type.
+void SetKeypadSurroundStyle(int style);
+int GetKeypadSurroundStyle();

@@ -1,0 +1,544 @@
+#include "Kelvor/app/KelvorApp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "Kelvor/app/AppDependencies.h"
+#include "Kelvor/app/ProductIdentity.h"
+#include "SharedLib/platform/ControlBox.h"
+#include "host/file/FileSystem.h"
+#include "host/file/testing/TempRoot.h"
+#include "host/kernel/Event.h"
+#include "host/kernel/Wait.h"
+#include "host/resources/ResourceModule.h"
+#include "host/user/WinUser.h"
+#include "settings/RegistryHelpers.h"
+#include "settings/RegistryUpgrader.h"
+#include "settings/schema/ProgramFacts.h"
+#include "settings/testing/SettingsTestSupport.h"
+
+namespace {
+
+// A module that does nothing but wait to be told to stop; named after the row it stands for.
+class CStandInModule : public CThreadedModule {
+ public:
+  CStandInModule(HANDLE startEvent, std::string name) : CThreadedModule(startEvent), m_strName(std::move(name)) {}
+  ~CStandInModule() override { EndThreadBeforeDestruction(); }
+  std::string GetThreadName() const override { return m_strName; }
+  DWORD GetThreadNumber() const override { return 99; }
+  void ThreadBody() override {
+    while (!IsStopRequested()) WaitAndProcessMessages(20);
+  }
+
+ private:
+  std::string m_strName;
+};
+
+// The application with its process exit, message boxes, module construction and configuration
+// changes recorded instead of carried out.
+class CTestApp : public CKelvorApp {
+ public:
+  using Factory = std::function<std::optional<std::shared_ptr<CThreadedModule>>(const SThreadedModuleRow&)>;
+
+  std::vector<std::string> m_steps;
+  std::vector<UINT> m_exits;
+  std::vector<std::string> m_boxTexts;
+  std::deque<int> m_answers;  // OK unless told otherwise
+  std::vector<int> m_published;
+  std::string m_branch = kReleaseBranch;
+  Factory m_factory;  // null: every row gets a stand-in module
+  bool m_bRealModules = false;
+
+ protected:
+  void OnStartupStep(const char* step) override { m_steps.push_back(step); }
+  void EndProcess(UINT exitCode) override { m_exits.push_back(exitCode); }
+  int ShowMessageBox(const std::string&, const std::string& text, const std::string&) override {
+    m_boxTexts.push_back(text);
+    if (m_answers.empty()) return IDOK;
+    const int answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
+  }
+  std::optional<std::shared_ptr<CThreadedModule>> CreateModule(const SThreadedModuleRow& row,
+                                                               const SModuleArguments& arguments) override {
+    if (m_bRealModules) return CKelvorApp::CreateModule(row, arguments);
+    if (m_factory) return m_factory(row);
+    return std::make_shared<CStandInModule>(GetModuleLists().GetStartEvent(), row.m_pszClass);
+  }
+  void PublishConfigurationChange(int change, unsigned int) override { m_published.push_back(change); }
+  void PublishDeviceConfigurationChange(int, unsigned int) override {}
+  std::string GetBuildBranch() const override { return m_branch; }
+};
+
+std::vector<std::string> ModuleNames(CKelvorApp& app, int kind) {
+  std::vector<std::string> names;
+  for (const auto& module : app.GetModuleLists().GetModules(kind)) names.push_back(module->GetThreadName());
+  return names;
+}
+
+std::vector<std::string> RowNames(const SThreadedModuleRow* rows, size_t count,
+                                  const std::function<bool(EModuleGate)>& wanted) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < count; ++i)
+    if (wanted(rows[i].m_gate)) names.push_back(rows[i].m_pszClass);
+  return names;
+}
+
+bool HasLine(const CSettingsTraceCapture& trace, const std::string& text) { return trace.Contains(text); }
+
+class KelvorAppTest : public host::testing::CTempRootTest {
+ protected:
+  void SetUp() override {
+    CTempRootTest::SetUp();
+    m_hive.emplace();
+    m_trace.emplace();
+    SetControlBoxType(1);
+    SetSystemTypeFlag(false);
+    SetProgramRegistryKeyName("Kelvor");
+    GetKelvorRootKey().SetName("Kelvor");
+    InitialiseRegistryVersions();
+    m_app = std::make_unique<CTestApp>();
+  }
+
+  void TearDown() override {
+    m_app->ExitInstance();
+    m_app.reset();
+    // Shutdown requests post WM_QUIT to this thread; none may reach a later test.
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    m_trace.reset();
+    m_hive.reset();
+    CTempRootTest::TearDown();
+  }
+
+
+ public:
+  // Settings as the first start of this release leaves them: every value at its default and the
+  // current settings version stamped.
+  void PrepareCurrentSettings(const std::function<void(CRegistry&)>& change = {}) {
+    {
+      CTestApp first;
+      ASSERT_TRUE(first.InitialiseRegistry());
+      if (change) change(*first.GetRegistryObject());
+      first.ExitInstance();
+    }
+    SetStoredVersion(CurrentRegistryVersion);
+  }
+
+  static void SetStoredVersion(DWORD version) {
+    ASSERT_TRUE(WriteRegistryBinary4(GetProgramRootKeyPath() + "Common", "Version", &version));
+  }
+
+  BOOL Start(std::vector<std::string> arguments = {"-nosplash"}) {
+    m_app->SetArguments(std::move(arguments));
+    return m_app->DoInitInstance();
+  }
+
+  std::optional<CTemporaryHive> m_hive;
+  std::optional<CSettingsTraceCapture> m_trace;
+  std::unique_ptr<CTestApp> m_app;
+};
+
+// ---- Start-up sequence -----------------------------------------------------------------------
+
+TEST_F(KelvorAppTest, StartUpRunsEveryStepInOrderUpToTheMessageLoop) {
+  EXPECT_TRUE(Start());
+
+  const std::vector<std::string> expected = {
+      "CreateLatestMessageStore", "Subscribe", "StartVirtualClock", "StartTimeoutThread", "ParseCommandLine",
+      "BuildSoftwareVersion", "ChooseDataFolder", "StartProgramLog", "LogUIThread", "WSAStartup",
+      "CheckControlBoxFirmware", "CheckDisplayFirmware", "RegisterShutdownManager", "CreateFolders",
+      "FileSystemTidier", "InitialiseRegistryVersions", "ChooseRegistryKey", "LoadLanguageResources",
+      "SetManagerMode", "PublishLogHeaders", "PublishBrand", "ShowSplash", "KeypadSurround", "MemoryEstimate",
+      "CheckShutdownRequested", "KeepRegistryKeysOpen", "InitialiseRegistry", "LogMachineName",
+      "DisplayBrightness", "DebugLogging", "InitialiseBeeper", "LogRegistryValues", "DemonstrationMode",
+      "LogSettingsAndDesign", "CloseAllRegistryKeys", "ElapsedTime", "WriteLanguageResource",
+      "ResourceSubstitutions", "CreateMainWindow", "CreatePersistentThreadedModules", "CreateThreadedModules",
+      "CreateInformationWindows", "ShowStartScreen", "BuildBranchWarning", "ReportSettingsState",
+      "StartAllThreads", "CheckMachineName", "FinishMainWindow", "ShutdownIfAsked", "ExitAfterShutdown"};
+  EXPECT_EQ(m_app->m_steps, expected);
+  EXPECT_TRUE(m_app->m_exits.empty());
+  EXPECT_TRUE(HasLine(*m_trace, "***** Program started "));
+  EXPECT_TRUE(HasLine(*m_trace, "Registry: *** All registry values follow ***"));
+  EXPECT_TRUE(HasLine(*m_trace, "Registry: ***   End of registry values   ***"));
+  // A release build on an empty store: the settings report, then the unnamed machine, and no
+  // untested-build warning.
+  EXPECT_EQ(m_app->m_boxTexts,
+            (std::vector<std::string>{"Reverting to factory default settings.", "The machine name has not been set."}));
+  // The data folder and the internal disk's folders exist below the default "\Kelvor".
+  EXPECT_EQ(GetFileAttributes("\\Kelvor\\_Disk\\Persist") & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST_F(KelvorAppTest, MissingDataFolderIsCreatedWithItsParentsBeforeTheLogStarts) {
+  EXPECT_TRUE(Start({"-nosplash", "-datadir=\\Trial\\Site A"}));
+  EXPECT_EQ(GetFileAttributes("\\Trial\\Site A\\_Disk") & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST_F(KelvorAppTest, UntestedBuildWarningOnlyForBuildsOfAnotherBranch) {
+  EXPECT_FALSE(CKelvorApp::IsUntestedBuild(kReleaseBranch));
+  EXPECT_FALSE(CKelvorApp::IsUntestedBuild(""));
+  EXPECT_TRUE(CKelvorApp::IsUntestedBuild("Unknown"));
+  EXPECT_TRUE(CKelvorApp::IsUntestedBuild("Branches/trunk"));
+
+  PrepareCurrentSettings([](CRegistry& registry) {
+    registry.GetMachineApplicationRegKey()->SetString(regid::MachineApplication::MachineName, "D61", eLogNever);
+  });
+  m_app->m_branch = "Branches/trunk";
+  EXPECT_TRUE(Start());
+  ASSERT_EQ(m_app->m_boxTexts.size(), 1u);
+  EXPECT_NE(m_app->m_boxTexts[0].find("WARNING: Untested daily build."), std::string::npos);
+}
+
+TEST_F(KelvorAppTest, PoliteUIShowsNeitherTheBranchWarningNorTheSettingsReport) {
+  m_app->m_branch = "Branches/trunk";
+  EXPECT_TRUE(Start({"-nosplash", "-politeui"}));
+  EXPECT_EQ(m_app->m_boxTexts, std::vector<std::string>{"The machine name has not been set."});
+}
+
+TEST_F(KelvorAppTest, MemoryEstimateRunEndsStartUpBeforeTheSettings) {
+  EXPECT_FALSE(Start({"-nosplash", "-jxo", "-memtest=\\Card\\site.dxf"}));
+  EXPECT_EQ(m_app->m_steps.back(), "MemoryEstimate");
+  EXPECT_TRUE(m_app->m_exits.empty());
+  EXPECT_EQ(m_app->GetRegistryObject(), nullptr);
+  EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
+}
+
+// A language package is resource data; anything else named as one is refused, and the program
+// goes on with its built-in resources and records that none is in use.
+TEST_F(KelvorAppTest, LanguageResourceThatIsNoPackageIsRefused) {
+  MakeFolder("Kelvor");
+  WriteHost("Kelvor/French_Language.dll", "\x7f" "ELF not a language package");
+  EXPECT_TRUE(Start({"-nosplash", "-resources=\\Kelvor\\French_Language.dll"}));
+  EXPECT_TRUE(m_app->m_exits.empty());
+  EXPECT_EQ(m_app->GetRegistryObject()->GetCommonApplicationRegKey()->GetString(
+                regid::CommonApplication::LanguageResource),
+            "");
+  EXPECT_EQ(host::GetCurrentResourceModule(), host::GetBuiltInResources());
+}
+
+// Each failing step logs its operation with its exit code and ends start-up there.
+TEST_F(KelvorAppTest, FailedStepsEndWithTheirExitCodeAndLogLine) {
+  struct Case {
+    const char* name;
+    UINT code;
+    const char* line;
+    const char* lastStep;
+    std::function<void(KelvorAppTest&, CTestApp&)> arrange;
+    std::vector<std::string> arguments;
+  };
+  const auto failRow = [](const char* failing) {
+    return [failing](const SThreadedModuleRow& row) -> std::optional<std::shared_ptr<CThreadedModule>> {
+      if (std::string(row.m_pszClass) == failing) return std::shared_ptr<CThreadedModule>();
+      return std::nullopt;
+    };
+  };
+  const std::vector<Case> cases = {
+      {"shutdown requested during start-up", 4, "m_bShutdownRequested - ExitProcess(4) ", "CheckShutdownRequested",
+       [](KelvorAppTest&, CTestApp& app) { app.StartShutdown(false); }, {"-nosplash"}},
+      {"settings of a newer release, operator answers OK", 5, "InitialiseRegistry() failed - ExitProcess(5) ",
+       "InitialiseRegistry", [](KelvorAppTest&, CTestApp&) { SetStoredVersion(CurrentRegistryVersion + 1); },
+       {"-nosplash"}},
+      {"registry file that cannot be imported", 5, "Failed to restore registry settings from \"\\Card\\x.txt\"",
+       "InitialiseRegistry", [](KelvorAppTest&, CTestApp&) {}, {"-nosplash", "-regfile=\\Card\\x.txt"}},
+      {"persistent module fails", 8, "CreatePersistentThreadedModules() failed - ExitProcess(8) ",
+       "CreatePersistentThreadedModules",
+       [&](KelvorAppTest&, CTestApp& app) { app.m_factory = failRow("CIOManager"); }, {"-nosplash"}},
+      {"normal module fails", 9, "CreateThreadedModules() failed - ExitProcess(9) ", "CreateThreadedModules",
+       [&](KelvorAppTest&, CTestApp& app) { app.m_factory = failRow("CThreadedWorker"); }, {"-nosplash"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.arrange(*this, *m_app);
+    EXPECT_FALSE(Start(c.arguments));
+    EXPECT_EQ(m_app->m_exits, std::vector<UINT>{c.code});
+    EXPECT_TRUE(HasLine(*m_trace, c.line));
+    EXPECT_TRUE(HasLine(*m_trace, ") Kelvor:line"));
+    EXPECT_EQ(m_app->m_steps.back(), c.lastStep);
+  }
+}
+
+TEST_F(KelvorAppTest, ShutdownRequestedAfterTheSettingsStepCompletesStartUpAndThenShutsDown) {
+  EXPECT_TRUE(Start({"-nosplash", "-setup"}));
+  EXPECT_TRUE(m_app->m_exits.empty());
+  EXPECT_TRUE(HasLine(*m_trace, "Shutting down, m_bEditConfigMode 1, m_bShutdownRequested 0."));
+  EXPECT_TRUE(m_app->IsShutdownRequested());
+}
+
+// ---- Threaded modules ------------------------------------------------------------------------
+
+TEST_F(KelvorAppTest, ModulesAreCreatedInTheFixedOrderWithTheirSettingsAndReleasedTogether) {
+  struct Case {
+    const char* name;
+    bool on;  // every gating setting on, or every one off
+  };
+  for (const Case& c : {Case{"gates off", false}, Case{"gates on", true}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const bool on = c.on;
+    PrepareCurrentSettings([on](CRegistry& registry) {
+      CKelvorRegKey* machine = registry.GetMachineApplicationRegKey();
+      machine->SetBool(regid::MachineApplication::ZOLKThreadsEnabled, on, eLogNever);
+      machine->SetByte(regid::MachineApplication::MastSensorType, on ? 2 : 0, eLogNever);
+      machine->SetByte(regid::MachineApplication::Lightbar, on ? 1 : 0, eLogNever);
+      registry.GetNMEAInterfaceRegKey()->SetBool(regid::NMEAInterface::InterfaceStatus, on, eLogNever);
+      registry.GetCommonApplicationRegKey()->SetBool(regid::CommonApplication::DemonstrationModeOn, on, eLogNever);
+    });
+    ASSERT_TRUE(Start());
+
+    // Control box type 1 throughout: the USB data sync needs type 2 or 3.
+    const auto wanted = [on](EModuleGate gate) {
+      return gate == EModuleGate::eAlways || (on && gate != EModuleGate::eControlBox2Or3);
+    };
+    EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kPersistentModules),
+              RowNames(kPersistentModuleRows, std::size(kPersistentModuleRows), wanted));
+    EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
+              RowNames(kNormalModuleRows, std::size(kNormalModuleRows), wanted));
+    EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules).front() == "CPlaybackThread", on);
+    EXPECT_EQ(WaitForSingleObject(m_app->GetModuleLists().GetStartEvent(), 0), WAIT_OBJECT_0);
+  }
+}
+
+TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
+  m_app->m_bRealModules = true;
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules), std::vector<std::string>{"ThreadedWorker"});
+  EXPECT_TRUE(HasLine(*m_trace, "Persistent threaded module CIOManager: not built yet - not created"));
+  EXPECT_TRUE(HasLine(*m_trace, "Normal threaded module CKelvorSystemMonitorModule: not built yet - not created"));
+  EXPECT_FALSE(HasLine(*m_trace, "CPlaybackThread"));
+}
+
+TEST_F(KelvorAppTest, ProductionReportMaskFollowsTheCompactionVariant) {
+  struct Case {
+    BYTE type, setting;
+    DWORD mask;
+  };
+  for (const Case& c : {Case{32, 1, 0x67F}, Case{39, 2, 0xE7F}, Case{32, 0, 3}, Case{23, 1, 3}})
+    EXPECT_EQ(GetProductionReportMask(c.type, c.setting), c.mask) << int(c.type) << "/" << int(c.setting);
+}
+
+TEST_F(KelvorAppTest, RecreationIsDeferredWhileADialogIsBusyAndThenReplacesTheNormalModules) {
+  ASSERT_TRUE(Start());
+  const auto persistent = m_app->GetModuleLists().GetModules(CModuleLists::kPersistentModules);
+  std::vector<std::weak_ptr<CThreadedModule>> oldModules;
+  for (const auto& module : m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules)) oldModules.push_back(module);
+  const auto names = ModuleNames(*m_app, CModuleLists::kNormalModules);
+
+  m_app->SetDialogBusy(true);
+  m_app->OnRecreateModulesRequest();
+  EXPECT_TRUE(HasLine(*m_trace, "Defering recreating threaded modules"));
+  EXPECT_TRUE(m_app->IsReconfigurationPending());
+  EXPECT_TRUE(m_app->m_published.empty());
+  EXPECT_FALSE(oldModules.front().expired());
+
+  m_app->SetDialogBusy(false);
+  EXPECT_EQ(m_app->m_published, std::vector<int>{47});
+  EXPECT_FALSE(m_app->IsReconfigurationPending());
+
+  m_app->OnRecreateModulesRequest();  // the change 47 just published arrives
+  EXPECT_TRUE(HasLine(*m_trace, "Running defered recreation of threaded modules"));
+  EXPECT_FALSE(m_app->IsReconfiguring());
+  for (const auto& module : oldModules) EXPECT_TRUE(module.expired());
+  EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules), names);
+  EXPECT_EQ(m_app->GetModuleLists().GetModules(CModuleLists::kPersistentModules), persistent);
+  EXPECT_EQ(WaitForSingleObject(m_app->GetModuleLists().GetStartEvent(), 0), WAIT_OBJECT_0);
+}
+
+TEST_F(KelvorAppTest, RecreationKeepsTheDesignInUseOnA3DSystem) {
+  MakeFolder("Card");
+  WriteHost("Card/site.dxf", "0\nSECTION\n");
+  ASSERT_TRUE(Start());
+  CRegistry& registry = *m_app->GetRegistryObject();
+  registry.GetMachineApplicationRegKey()->SetByte(regid::MachineApplication::SystemType, 0, eLogNever);
+  registry.GetNavigationRegKey()->SetString(regid::Navigation::LoadedFile, "\\Card\\site.dxf", eLogNever);
+  registry.GetLastDesignRegKey()->SetString(regid::LastDesign::File, "", eLogNever);
+
+  m_app->OnRecreateModulesRequest();
+  CKelvorRegKey* lastDesign = m_app->GetRegistryObject()->GetLastDesignRegKey();
+  EXPECT_EQ(lastDesign->GetString(regid::LastDesign::File), "\\Card\\site.dxf");
+  EXPECT_FALSE(lastDesign->GetString(regid::LastDesign::FilesDateSize).empty());
+}
+
+TEST_F(KelvorAppTest, ChangesArrivingDuringAReconfigurationRunOnceAfterIt) {
+  ASSERT_TRUE(Start());
+  m_app->BeginReconfiguration(0, 0);
+  EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
+  m_app->OnRecreateModulesRequest();
+  m_app->OnRecreateModulesRequest();
+  m_app->ReloadMachineConfiguration(true, 1);
+  m_app->RecreateThreadedModules();
+  EXPECT_EQ(m_app->m_published, std::vector<int>{47});
+  EXPECT_FALSE(m_app->IsReconfiguring());
+  EXPECT_FALSE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
+}
+
+// ---- Settings initialisation -----------------------------------------------------------------
+
+TEST_F(KelvorAppTest, SettingsStateReportsWhatInitialisationDid) {
+  struct Case {
+    const char* name;
+    std::function<void(KelvorAppTest&)> arrange;
+    int answer;
+    int state;
+  };
+  const std::vector<Case> cases = {
+      {"empty store", [](KelvorAppTest&) {}, IDOK, eSettingsAllReverted},
+      {"current store", [](KelvorAppTest& t) { t.PrepareCurrentSettings(); }, IDOK, eSettingsNothingToReport},
+      {"older store",
+       [](KelvorAppTest& t) {
+         t.PrepareCurrentSettings();
+         SetStoredVersion(GetRegistryVersion(1));
+       },
+       IDOK, eSettingsUpdated},
+      {"one invalid value",
+       [](KelvorAppTest& t) {
+         t.PrepareCurrentSettings();
+         const BYTE invalid = 250;  // Machine\Dimensions\LeftMastType is 0 to 4
+         WriteRegistryBinary1(GetProgramRootKeyPath() + "Machine\\Dimensions", "LeftMastType", invalid);
+       },
+       IDOK, eSettingsSomeReset},
+      {"newer store, operator resets", [](KelvorAppTest&) { SetStoredVersion(CurrentRegistryVersion + 7); }, IDCANCEL,
+       eSettingsAllReverted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.arrange(*this);
+    m_app->m_answers = {c.answer};
+    ASSERT_TRUE(m_app->InitialiseRegistry());
+    EXPECT_EQ(m_app->GetSettingsState(), c.state);
+    EXPECT_EQ(GetRegistry(), m_app->GetRegistryObject());
+  }
+}
+
+TEST_F(KelvorAppTest, WipingNewerSettingsKeepsOnlyThePersistentKey) {
+  const std::string root = GetProgramRootKeyPath();
+  ASSERT_TRUE(WriteRegistryString(root + "Persistent", "Kept", "yes"));
+  ASSERT_TRUE(WriteRegistryString(root + "Operation\\Old", "Gone", "yes"));
+  SetStoredVersion(CurrentRegistryVersion + 1);
+  m_app->m_answers = {IDCANCEL};
+  ASSERT_TRUE(m_app->InitialiseRegistry());
+  EXPECT_EQ(m_app->m_boxTexts, std::vector<std::string>{"The settings file is for a more recent version of the software."});
+  std::string text;
+  EXPECT_TRUE(ReadRegistryString(root + "Persistent", "Kept", &text));
+  EXPECT_FALSE(RegistryKeyExists(root + "Operation\\Old"));
+  EXPECT_TRUE(HasLine(*m_trace, "Registry re-created"));
+}
+
+TEST_F(KelvorAppTest, RegistryFilesWithoutAKnownExtensionAreRefused) {
+  for (const char* path : {"\\Card\\settings.txt", "\\Card\\settings", "\\Card.REG\\settings"}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(m_app->ImportRegistryFile(path));
+    EXPECT_TRUE(HasLine(*m_trace, std::string("Failed to restore registry settings from \"") + path + "\""));
+  }
+}
+
+TEST_F(KelvorAppTest, SimulationMachinesWriteTheirMachine) {
+  namespace MA = regid::MachineApplication;
+  namespace D = regid::Dimensions;
+  struct Case {
+    const char* sw;
+    BYTE type;
+    std::function<void(CRegistry&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"-simdozer", 23,
+       [](CRegistry& r) {
+         EXPECT_DOUBLE_EQ(r.GetDimensionsRegKey()->GetDouble(D::LeftMastTopHeightAboveBolts_n[0]), 3.423352);
+         EXPECT_DOUBLE_EQ(r.GetDimensionsRegKey()->GetDouble(D::BladeWidth), 3.49);
+         EXPECT_EQ(r.GetDimensionsRegKey()->GetByte(D::MastMountingLocation), 5);
+       }},
+      {"-simgrader", 24,
+       [](CRegistry& r) {
+         EXPECT_EQ(r.GetDimensionsRegKey()->GetByte(D::CurrentBoltHole), 7);
+         EXPECT_TRUE(r.GetDimensionsRegKey()->GetBool(D::BoltHoleDefined_n[6]));
+         EXPECT_DOUBLE_EQ(r.GetDimensionsRegKey()->GetDouble(D::RightAntennaInFromBladeTip_n[6]), -0.264981);
+         EXPECT_DOUBLE_EQ(r.GetControlsRegKey()->GetDouble(regid::Controls::AFrameDistance), 2.5);
+       }},
+      {"-simqyjgrader", 24,
+       [](CRegistry& r) {
+         EXPECT_EQ(r.GetDimensionsRegKey()->GetByte(D::LeftMastType), 0);
+         EXPECT_EQ(r.GetDimensionsRegKey()->GetByte(D::MastMountingLocation), 2);
+         EXPECT_EQ(r.GetRadioRegKey()->GetByte(regid::Radio::MachineRadioType), 2);
+         EXPECT_TRUE(r.GetMachineApplicationRegKey()->GetBool(MA::HasBladeRotationSensor));
+       }},
+      {"-simdozersingle", 23,
+       [](CRegistry& r) {
+         EXPECT_EQ(r.GetDimensionsRegKey()->GetByte(D::MastMountingLocation), 4);
+         EXPECT_DOUBLE_EQ(r.GetDimensionsRegKey()->GetDouble(D::BladeWidth), 3.657627);
+       }},
+      {"-simexcavator", 25,
+       [](CRegistry& r) {
+         EXPECT_EQ(r.GetDimensionsRegKey()->GetByte(D::ArmSensorType), 1);
+         EXPECT_FALSE(r.GetDimensionsRegKey()->GetBool(D::LeftMeasureupDefault));
+         EXPECT_DOUBLE_EQ(r.GetDimensionsRegKey()->GetCoord(D::RightMeasureupMast).x, -1.5494);
+         EXPECT_DOUBLE_EQ(r.GetDimensionsRegKey()->GetDouble(D::BladeHeight), 0.5);
+       }},
+      {"-simjqucompactor", 32,
+       [](CRegistry& r) {
+         EXPECT_EQ(r.GetCoverageRegKey()->GetByte(regid::Coverage::TerrainRecordingMode), 6);
+         EXPECT_EQ(r.GetMachineApplicationRegKey()->GetByte(MA::IntelligentCompactionSetting), 1);
+         EXPECT_DOUBLE_EQ(r.GetDimensionsRegKey()->GetDouble(D::CentreMastTopHeightAboveBolts_1), 3.6);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sw);
+    TearDown();
+    SetUp();
+    PrepareCurrentSettings([](CRegistry& registry) {
+      registry.GetRadioRegKey()->SetByte(regid::Radio::Radio, 3, eLogNever);
+      registry.GetMachineApplicationRegKey()->SetBool(MA::WirelessCommsEnabled, true, eLogNever);
+    });
+    const char* argv[] = {"Kelvor", c.sw};
+    m_app->GetCommandLineInfo().ParseCommandLine(2, argv);
+    ASSERT_TRUE(m_app->InitialiseRegistry());
+    CRegistry& registry = *m_app->GetRegistryObject();
+    EXPECT_EQ(registry.GetMachineRegKey()->GetByte(regid::Machine::MachineType), c.type);
+    EXPECT_EQ(registry.GetMachineApplicationRegKey()->GetString(MA::MachineName), "SIMULATOR");
+    EXPECT_EQ(registry.GetRadioRegKey()->GetByte(regid::Radio::Radio), 0);
+    EXPECT_FALSE(registry.GetMachineApplicationRegKey()->GetBool(MA::WirelessCommsEnabled));
+    c.check(registry);
+  }
+}
+
+TEST_F(KelvorAppTest, MachineConfigurationIsMadeConsistent) {
+  namespace D = regid::Dimensions;
+  struct Case {
+    const char* name;
+    BYTE type;
+    BYTE leftMast, location, lightbar;
+    BYTE expectLeftMast, expectLocation, expectLightbar;
+  };
+  const std::vector<Case> cases = {
+      {"grader keeps a fitted mast of type 1", 24, 1, 5, 0, 1, 5, 0},
+      {"wheel loader's mast of type 1 becomes 2", 30, 1, 5, 0, 2, 5, 0},
+      {"excavator always has both masts of type 2 at location 5", 25, 0, 1, 0, 2, 5, 0},
+      {"internal lightbar on control box type 1 becomes external", 23, 2, 5, 2, 2, 5, 1},
+  };
+  ASSERT_TRUE(m_app->InitialiseRegistry());
+  CRegistry& registry = *m_app->GetRegistryObject();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    registry.GetMachineRegKey()->SetByte(regid::Machine::MachineType, c.type, eLogNever);
+    registry.BuildSections(c.type, false);
+    registry.ValidateEntries(false);
+    CKelvorRegKey* dimensions = registry.GetDimensionsRegKey();
+    dimensions->SetByte(D::LeftMastType, c.leftMast, eLogNever);
+    dimensions->SetByte(D::MastMountingLocation, c.location, eLogNever);
+    registry.GetMachineApplicationRegKey()->SetByte(regid::MachineApplication::Lightbar, c.lightbar, eLogNever);
+    m_app->MakeMachineConfigurationConsistent(1);
+    EXPECT_EQ(dimensions->GetByte(D::LeftMastType), c.expectLeftMast);
+    EXPECT_EQ(dimensions->GetByte(D::MastMountingLocation), c.expectLocation);
+    EXPECT_EQ(registry.GetMachineApplicationRegKey()->GetByte(regid::MachineApplication::Lightbar), c.expectLightbar);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// Creation of the threaded modules, and the re-creation of the normal ones after a configuration
+// change.
+
+
+#include "Kelvor/app/AppDependencies.h"
+#include "Kelvor/app/AppLog.h"
+#include "Kelvor/app/KelvorApp.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/log/Trace.h"
+#include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/threads/ThreadedWorker.h"
+
+namespace {
+
+constexpr int kRecreateModulesChange = 47;
+constexpr int kDeviceConfigurationChange = 1;
+constexpr UINT kUpdatingTextId = 2355;
+
+bool IsThreeDSystemType(BYTE systemType) { return systemType <= 10 || (systemType >= 27 && systemType <= 31); }
+
+}  // namespace
+
+SModuleArguments CKelvorApp::GatherModuleArguments() const {
+  SModuleArguments arguments;
+  CKelvorRegKey* machine = m_pRegistry->GetMachineApplicationRegKey();
+  const BYTE mastSensorType = machine->GetByte(regid::MachineApplication::MastSensorType);
+  arguments.m_bThreeDPosition = mastSensorType >= 1 && mastSensorType <= 3;
+  arguments.m_bLAGuidance = m_pRegistry->GetNavigationRegKey()->GetBool(regid::Navigation::LAGuidance);
+  arguments.m_bVerbosePagingLogging =
+      m_pRegistry->GetCommonApplicationRegKey()->GetBool(regid::CommonApplication::VerbosePagingLogging);
+  arguments.m_dwReportMask =
+      GetProductionReportMask(m_pRegistry->GetMachineRegKey()->GetByte(regid::Machine::MachineType),
+                              machine->GetByte(regid::MachineApplication::IntelligentCompactionSetting));
+  return arguments;
+}
+
+std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const SThreadedModuleRow& row,
+                                                                         const SModuleArguments&) {
+  if (row.m_module == EModule::eThreadedWorker)
+    return std::make_shared<CThreadedWorker>(m_threadedModules.GetStartEvent());
+  return std::nullopt;
+}
+
+bool CKelvorApp::CreateModulesOfList(const SThreadedModuleRow* rows, size_t count, int kind) {
+  const SModuleArguments arguments = GatherModuleArguments();
+  CKelvorRegKey* machine = m_pRegistry->GetMachineApplicationRegKey();
+  for (size_t i = 0; i < count; ++i) {
+    const SThreadedModuleRow& row = rows[i];
+    bool wanted = true;
+    switch (row.m_gate) {
+      case EModuleGate::eAlways: break;
+      case EModuleGate::eDemonstrationMode: wanted = m_bDemonstrationMode == 1; break;
+      case EModuleGate::eThreeDPosition: wanted = arguments.m_bThreeDPosition; break;
+      case EModuleGate::eNMEAInterface:
+        wanted = m_pRegistry->GetNMEAInterfaceRegKey()->GetBool(regid::NMEAInterface::InterfaceStatus);
+        break;
+      case EModuleGate::eOfficeLinkThreads:
+        wanted = machine->GetBool(regid::MachineApplication::ZOLKThreadsEnabled);
+        break;
+      case EModuleGate::eLightbarFitted: wanted = machine->GetByte(regid::MachineApplication::Lightbar) != 0; break;
+      case EModuleGate::eControlBox2Or3: {
+        const LONG type = GetControlBoxType();
+        wanted = type == 2 || type == 3;
+        break;
+      }
+    }
+    if (!wanted) continue;
+    std::optional<std::shared_ptr<CThreadedModule>> module = CreateModule(row, arguments);
+    if (!module) {
+      AppLog(eTraceInfo, "%s threaded module %s: not built yet - not created",
+          kind == CModuleLists::kPersistentModules ? "Persistent" : "Normal", row.m_pszClass);
+      continue;
+    }
+    // A constructor that yielded nothing fails like a thread that could not be started.
+    if (!*module || !m_threadedModules.AddModule(*module, kind)) return false;
+  }
+  return true;
+}
+
+bool CKelvorApp::CreatePersistentThreadedModules() {
+  return CreateModulesOfList(kPersistentModuleRows, std::size(kPersistentModuleRows), CModuleLists::kPersistentModules);
+}
+
+bool CKelvorApp::CreateThreadedModules() {
+  AppLog(eTraceDebug, "Creating Threaded Modules\n");
+  ResetEvent(m_threadedModules.GetStartEvent());
+  if (!CreateModulesOfList(kNormalModuleRows, std::size(kNormalModuleRows), CModuleLists::kNormalModules))
+    return false;
+  AppLog(eTraceDebug, "Threaded modules created successfully");
+  return true;
+}
+
+void CKelvorApp::PublishConfigurationChange(int change, unsigned int parameter) {
+  using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+  (new CMessage<CChange>(MakePooled<CChange>(CChange{static_cast<EConfigurationChange>(change), parameter})))
+      ->Publish();
+}
+
+void CKelvorApp::BeginReconfiguration(UINT textId, UINT parameter) {
+  m_bReconfiguring = true;
+  if (textId != 0) AppLog(eTraceInfo, "Reconfiguration status message %u (%u): not built yet - not shown", textId, parameter);
+  m_pRegistry->CopyAppSettingsToRegistry();
+  m_threadedModules.DeleteModules(CModuleLists::kNormalModules);
+  // The main window's module references, the I/O manager's current work, the information windows
+  // and the beeper pattern belong to subsystems that are not built yet.
+}
+
+void CKelvorApp::ReloadMachineConfiguration(bool full, int validateMode) {
+  AppLog(eTraceInfo, "Vertical guidance memories and adjustments reset: not built yet - skipped");
+  // 40: the sections follow the machine type stored in the registry.
+  m_pRegistry->BuildSections(40, false);
+  // Validation reloads the machine, display and operation store groups from the registry.
+  ValidateRegistry(validateMode);
+  if (full) AppLog(eTraceInfo, "Machine-dependent store groups re-initialisation: not built yet - skipped");
+  ApplyLogSettingsAndAutoLoadDesign();
+}
+
+void CKelvorApp::RecreateThreadedModules() {
+  if (!CreateThreadedModules()) AppLog(eTraceError, "Failed to create threaded modules");
+  CreateInformationWindows();
+  m_threadedModules.StartThreads();
+  PublishDeviceConfigurationChange(
+      kDeviceConfigurationChange,
+      static_cast<WORD>(m_pRegistry->GetCoverageRegKey()->GetULong(regid::Coverage::CoverageTargetKZQ)));
+  m_bReconfiguring = false;
+  if (m_bReconfigurationPending) {
+    m_bReconfigurationPending = false;
+    PublishConfigurationChange(kRecreateModulesChange, 0);
+  }
+}
+
+void CKelvorApp::PublishDeviceConfigurationChange(int change, unsigned int parameter) {
+  using CChange = CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>;
+  (new CMessage<CChange>(MakePooled<CChange>(CChange{static_cast<EDeviceConfigurationChangeEvent>(change), parameter})))
+      ->Publish();
+}
+
+void CKelvorApp::SetDialogBusy(bool busy) {
+  m_bDialogBusy = busy;
+  if (!busy && m_bReconfigurationPending) {
+    m_bReconfigurationPending = false;
+    PublishConfigurationChange(kRecreateModulesChange, 0);
+  }
+}
+
+void CKelvorApp::OnRecreateModulesRequest() {
+  if (m_bReconfiguring || m_bDialogBusy) {
+    AppLog(eTraceInfo, "Defering recreating threaded modules");
+    m_bReconfigurationPending = true;
+    return;
+  }
+  AppLog(eTraceInfo, "Running defered recreation of threaded modules");
+  // The design in use survives the re-creation: its name and its folder's listing are recorded
+  // before the sections are rebuilt.
+  std::string loadedFile;
+  std::string dateAndSize;
+  const BYTE systemType = m_pRegistry->GetMachineApplicationRegKey()->GetByte(regid::MachineApplication::SystemType);
+  if (IsThreeDSystemType(systemType)) {
+    loadedFile = m_pRegistry->GetNavigationRegKey()->GetString(regid::Navigation::LoadedFile);
+    if (!ListDesignFolderFiles(loadedFile, &dateAndSize)) dateAndSize.clear();
+  }
+  BeginReconfiguration(kUpdatingTextId, 0);
+  ReloadMachineConfiguration(true, 1);
+  CKelvorRegKey* lastDesign = m_pRegistry->GetLastDesignRegKey();
+  if (!loadedFile.empty()) lastDesign->SetString(regid::LastDesign::File, loadedFile, eLogIfChanged);
+  if (!dateAndSize.empty()) lastDesign->SetString(regid::LastDesign::FilesDateSize, dateAndSize, eLogIfChanged);
+  RecreateThreadedModules();
+}
