@@ -131,19 +131,30 @@ bool ReadEntryText(CKelvorRegKey* key, const char* name, std::string* text) {
   return ok;
 }
 
-bool WriteEntryBytes(CKelvorRegKey* key, const char* name, const std::vector<BYTE>& bytes) {
+namespace {
+
+// One write through the key's handle; in keep-open mode a failed write is tried once more on a
+// fresh handle, since the kept handle may belong to a key deleted and created again since.
+template <class Write>
+bool WriteThroughKey(CKelvorRegKey* key, Write write) {
   if (!key->Open(false)) return false;
-  const bool ok = RegSetValueEx(key->GetHandle(), name, 0, REG_BINARY, bytes.data(),
-                                static_cast<DWORD>(bytes.size())) == ERROR_SUCCESS;
+  bool ok = write(key->GetHandle());
+  if (!ok && AreRegistryKeysKeptOpen() && key->Reopen(false)) ok = write(key->GetHandle());
   key->Close();
   return ok;
 }
 
+}  // namespace
+
+bool WriteEntryBytes(CKelvorRegKey* key, const char* name, const std::vector<BYTE>& bytes) {
+  return WriteThroughKey(key, [&](HKEY handle) {
+    return RegSetValueEx(handle, name, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size())) ==
+           ERROR_SUCCESS;
+  });
+}
+
 bool WriteEntryText(CKelvorRegKey* key, const char* name, const std::string& text) {
-  if (!key->Open(false)) return false;
-  const bool ok = host::RegSetStringValue(key->GetHandle(), name, text) == ERROR_SUCCESS;
-  key->Close();
-  return ok;
+  return WriteThroughKey(key, [&](HKEY handle) { return host::RegSetStringValue(handle, name, text) == ERROR_SUCCESS; });
 }
 
 void LogEntryWriteFailure(CKelvorRegKey* key, const char* name) {
@@ -222,6 +233,12 @@ bool CKelvorRegKey::Open(bool forReading) {
   }
   m_bLockHeld = true;
   return true;
+}
+
+bool CKelvorRegKey::Reopen(bool forReading) {
+  if (!g_bKeepOpen) return false;
+  CloseHandleAndUnlock();
+  return Open(forReading);
 }
 
 void CKelvorRegKey::Close() {

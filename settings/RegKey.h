@@ -105,6 +105,9 @@ class CKelvorRegKey {
 
   virtual bool Open(bool forReading);
   void Close();
+  // Keep-open mode: a handle kept open across a deletion of its key (a settings wipe, say) no
+  // longer reaches the key; this closes it and opens the key again.
+  bool Reopen(bool forReading);
   bool OpenKey(bool forReading) { return Open(forReading); }
   void ReleaseKey() { Close(); }
   // Closes an open handle even in keep-open mode (before the registry key itself is deleted,

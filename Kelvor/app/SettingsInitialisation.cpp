@@ -40,11 +40,8 @@ bool IsOneOf(BYTE value, std::initializer_list<BYTE> values) {
 }
 
 bool HasDevice(const CDeviceSet& devices, int32_t deviceCode) {
-  for (const CDeviceRecord& record : devices) {
-    int32_t code;
-    std::memcpy(&code, record.m_bytes.data(), sizeof(code));
-    if (code == deviceCode) return true;
-  }
+  for (const CDeviceEntry& entry : devices)
+    if (entry.m_nDeviceCode == deviceCode) return true;
   return false;
 }
 
@@ -227,7 +224,9 @@ void CKelvorApp::WipeSettings() {
   m_settingsState = eSettingsAllReverted;
   AppLog(eTraceInfo, "Registry re-created");
   const std::string root = GetProgramRootKeyPath();
-  DeleteAllSubkeys(root.substr(0, root.size() - 1), "Persistent");
+  // A first start has no settings to delete.
+  const std::string key = root.substr(0, root.size() - 1);
+  if (RegistryKeyExists(key)) DeleteAllSubkeys(key, "Persistent");
 }
 
 bool CKelvorApp::InitialiseRegistry() {

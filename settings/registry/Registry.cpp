@@ -246,8 +246,15 @@ int CRegistry::ValidateEntries(bool log) {
   // The machine type first, so that every later machine-type query sees a valid value. Its
   // result counts too: a repaired machine type is a repair like any other.
   int result = 0;
-  if (CRegEntry<BYTE>* machineType = FindTyped<BYTE>(m_pMachine, regid::Machine::MachineType))
+  if (CRegEntry<BYTE>* machineType = FindTyped<BYTE>(m_pMachine, regid::Machine::MachineType)) {
+    // On a fresh registry the Machine key is made here, ahead of the tree, so that the default
+    // can be written.
+    HKEY created = nullptr;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, m_pMachine->GetRegistryPath().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                       KEY_WRITE, nullptr, &created, nullptr) == ERROR_SUCCESS)
+      RegCloseKey(created);
     result = machineType->Validate(false);
+  }
 
   result = std::max(result, m_pRoot->CreateAndValidate(log));
 
