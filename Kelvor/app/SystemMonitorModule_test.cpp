@@ -10,10 +10,12 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
+#include "SharedLib/threads/ModuleLists.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/can/DebugCANFrame.h"
 #include "host/file/testing/TempRoot.h"
+#include "host/kernel/Wait.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 namespace {
@@ -265,6 +267,30 @@ TEST_F(SystemMonitor, OperatingHoursAreFedEveryTurnAndSavedAtTheEnd) {
   }
   EXPECT_EQ(modes, (std::vector<int>{2, 2, 2}));  // the shared monitor alone reports manual
   EXPECT_EQ(saves, 2);
+}
+
+TEST_F(SystemMonitor, ThreadTurnsEvery500msAndKeepsThePublishedLogLines) {
+  CModuleLists lists;
+  auto* monitor = new CTestMonitor();  // the lists own it
+  monitor->SetPeriods(10, 0, 0);
+  ASSERT_TRUE(lists.AddModule(monitor, CModuleLists::kNormalModules));
+  lists.StartThreads();
+  (new CMessage<CProgramLogEntry>(new CProgramLogEntry("published\r\n", true)))->Publish();
+
+  // Half a second at a time until the thread has started its wait after turn 10. A step that
+  // comes before the thread has read the tick for its wait is not counted by that wait, so the
+  // clock moves on until the thread is seen waiting again.
+  ASSERT_EQ(WaitForSingleObject(monitor->GetWaitingEvent(), 10000), WAIT_OBJECT_0);
+  for (int waits = 0, steps = 0; waits < 11; ++steps) {
+    ASSERT_LT(steps, 10000);
+    m_clock.Advance(CSystemMonitorModule::kTurnMs);
+    if (WaitForSingleObject(monitor->GetWaitingEvent(), 20) == WAIT_OBJECT_0) ++waits;
+  }
+  ASSERT_TRUE(monitor->Die(1000));
+  m_listener.Drain();
+  EXPECT_EQ(m_listener.m_loads.size(), 1u);
+  ASSERT_EQ(monitor->GetProgramLogRing().GetCount(), 1u);
+  EXPECT_EQ(monitor->GetProgramLogRing().At(0)->GetText(), "published\r\n");
 }
 
 class SystemMonitorLog : public host::testing::CTempRootTest {};
