@@ -193,16 +193,23 @@ TEST_F(SystemMonitor, ReportingPublishesTheTotalLoadEveryTenTurns) {
   EXPECT_DOUBLE_EQ(m_listener.m_loads[1], 0.0);
 }
 
-TEST_F(SystemMonitor, FrameSetCarriesEveryThreadTheUIAndTheTotal) {
+TEST_F(SystemMonitor, FrameSetAndLogLineCarryEveryThreadTheUIAndTheTotal) {
   CTestMonitor monitor;
   std::vector<std::unique_ptr<CListedModule>> modules;
   for (DWORD i = 0; i < 13; ++i) {
-    modules.push_back(std::make_unique<CListedModule>("M" + std::to_string(i), 100 + i));
+    modules.push_back(std::make_unique<CListedModule>("BackgroundAlignmentSearch" + std::to_string(i), 100 + i));
     monitor.m_times[modules.back().get()] = {5, 5};  // 10 ms a turn: 2 %
   }
   monitor.m_dwUIKernel = 20;  // 4 %
-  monitor.SetPeriods(0, 0, 2);
+  monitor.SetPeriods(0, 2, 2);
   RunTurns(monitor, 0, 2);
+
+  // The log line has no length limit.
+  ASSERT_EQ(m_trace.Count("Thread (Kernel) usage at 1000 ms : "), 1u);
+  const std::string line = m_trace.Lines().back();
+  EXPECT_GT(line.size(), 400u);
+  EXPECT_NE(line.find("BackgroundAlignmentSearch12 2%, "), std::string::npos);
+  EXPECT_NE(line.find("UI 4%, Other -1%, TOTAL 30%"), std::string::npos) << line;
 
   ASSERT_EQ(m_listener.m_frames.size(), 4u);
   const uint8_t lengths[] = {8, 8, 8, 6};
