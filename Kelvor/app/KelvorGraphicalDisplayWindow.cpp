@@ -52,8 +52,7 @@ bool SaveSectionViewWorld(const CSectionViewVariant& variant, const CKelvorRegKe
 
 bool RestoreSectionViewWorld(const CSectionViewVariant& variant, const CKelvorRegKey& lastDesign, int change,
                              unsigned int parameter, CYawExtent* world) {
-  const bool restore =
-      (change == kDesignLoadedChange && parameter == kDesignLoadedParameter) || change == kWorldChange;
+  const bool restore = (change == kDesignLoadedChange && parameter == kDesignLoadedParameter) || change == kWorldChange;
   if (!restore) return false;
   *world = lastDesign.GetYawExtent(*variant.m_pWorldValue);
   return true;

@@ -57,8 +57,8 @@ enum ESectionViewVariant {
 struct CSectionViewVariant {
   const char* m_pszClassName;
   const char* m_pszThreadName;
-  DWORD m_dwCpuUsageNumber;  // the thread's number in the system monitor's reports
-  int m_nDisplayKind;        // 4 profile views, 5 cross-section views
+  DWORD m_dwCpuUsageNumber;    // the thread's number in the system monitor's reports
+  int m_nDisplayKind;          // 4 profile views, 5 cross-section views
   CRegEntryID* m_pWorldValue;  // in Common\LastDesign
 };
 

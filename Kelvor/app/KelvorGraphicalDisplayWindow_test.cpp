@@ -45,11 +45,8 @@ TEST(ViewPanState, PositionsBelowTheNeededAccuracyNeverEndAPan) {
     bool lowOrBetter;
     bool ends;
   } cases[] = {
-      {false, false, true, false},
-      {false, false, false, false},
-      {true, false, true, true},
-      {true, false, false, false},
-      {false, true, true, true},
+      {false, false, true, false}, {false, false, false, false}, {true, false, true, true},
+      {true, false, false, false}, {false, true, true, true},
   };
   for (const Case& c : cases) {
     CKelvorViewPanState view(true, c.lowAccuracyCounts);

@@ -131,8 +131,8 @@ void DescribeListBox(HWND control, int id, const std::string& reportedClass, con
     for (int column = 0;; ++column) {
       const size_t tab = item.find('\t', start);
       const std::string cell = item.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
-      AddLine(text, Format("IDC%d:%s=%d,%d,%s%s", id, tag.c_str(), i, column, QuoteDescriptionText(cell).c_str(),
-                           suffix));
+      AddLine(text,
+              Format("IDC%d:%s=%d,%d,%s%s", id, tag.c_str(), i, column, QuoteDescriptionText(cell).c_str(), suffix));
       if (tab == std::string::npos) break;
       start = tab + 1;
     }
@@ -152,8 +152,8 @@ void DescribeTreeItems(HWND control, int id, HTREEITEM item, int depth, std::str
     SendMessage(control, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&tv));
     AddLine(text, Format("IDC%d:TC=%s%d,%d,%d,%s%s", id, "", depth, (tv.state & TVIS_EXPANDED) ? 1 : 0, tv.iImage,
                          QuoteDescriptionText(buffer).c_str(), (tv.state & TVIS_SELECTED) ? ",*" : ""));
-    const auto child = reinterpret_cast<HTREEITEM>(
-        SendMessage(control, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+    const auto child =
+        reinterpret_cast<HTREEITEM>(SendMessage(control, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
     DescribeTreeItems(control, id, child, depth + 1, text);
   }
 }
@@ -286,14 +286,13 @@ std::string CScreenSnapSaver::BuildScreenDescription(CScreenDescriptionOwner& ow
   std::string primary;
   std::string secondary;
   if (owner.GetNewestTransientMessage(&primary, &secondary)) {
-    AddLine(&text,
-            Format("AM=%s,%s", QuoteDescriptionText(primary).c_str(), QuoteDescriptionText(secondary).c_str()));
+    AddLine(&text, Format("AM=%s,%s", QuoteDescriptionText(primary).c_str(), QuoteDescriptionText(secondary).c_str()));
   }
 
   HWND page = nullptr;
   const CSoftkeySetDescription* softkeys = nullptr;
-  if (top && !SendMessage(top, WM_DESCRIBE_SCREEN, reinterpret_cast<WPARAM>(&page),
-                          reinterpret_cast<LPARAM>(&softkeys))) {
+  if (top &&
+      !SendMessage(top, WM_DESCRIBE_SCREEN, reinterpret_cast<WPARAM>(&page), reinterpret_cast<LPARAM>(&softkeys))) {
     page = nullptr;
     softkeys = nullptr;
   }

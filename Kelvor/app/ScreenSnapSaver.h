@@ -75,7 +75,7 @@ class CScreenSnapSaver {
   static constexpr int kNotEnoughSpace = 2;
   static constexpr int kWriteFailed = 3;
   // Modes of Save.
-  static constexpr int kAutomaticSnap = 1;   // into "\AUTO-SNAPS" below the base folder
+  static constexpr int kAutomaticSnap = 1;    // into "\AUTO-SNAPS" below the base folder
   static constexpr int kKeepDescription = 2;  // the image with the previous description
   static constexpr int kImageOnly = 4;        // into the given folder under the given name
 

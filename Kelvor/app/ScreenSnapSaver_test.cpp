@@ -143,7 +143,7 @@ TEST(ScreenDescriptionText, QuotesEscapesAndWideCharacters) {
       {"Plain", "\"Plain\""},
       {"Say \"hi\"\n", "\"Say \\\"hi\\\"\\n\""},
       {"a\tb", "\"a\\tb\""},
-      {"caf\xC3\xA9", "\"caf\xC3\xA9\""},     // below 256: kept
+      {"caf\xC3\xA9", "\"caf\xC3\xA9\""},    // below 256: kept
       {"5 \xE2\x82\xAC", "\"5 \\x8364#\""},  // the euro sign is 8364
       {"", "\"\""},
   };
@@ -179,8 +179,8 @@ TEST_F(ScreenDescription, DialogPageDescribesEachControlInChildOrder) {
   SendMessage(progress, PBM_SETPOS, 20, 0);
   Child(m_page, "edit", "hidden text", 0, 103);
   HWND list = Child(m_page, "listbox", "", WS_VISIBLE, 102);
-  g_listBoxProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtr(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TwoColumnProc)));
+  g_listBoxProc =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtr(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TwoColumnProc)));
   for (const char* item : {"Slope\t2.0%", "Cut\t0.10", "Fill\t0.20"})
     SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
   SendMessage(list, LB_SETCURSEL, 1, 0);

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr LONG kSystemSnapNotification = 4;
-constexpr int kLowMemoryEvent = 117;  // eLowMemory
+constexpr int kLowMemoryEvent = 117;               // eLowMemory
 constexpr uint32_t kCpuUsageFrameId = 0x18FFFF16;  // priority 6, PGN 65535, source address 0x16
 constexpr size_t kPairsPerFrame = 4;
 
@@ -142,8 +142,9 @@ void CSystemMonitorModule::CheckMemory() {
   if (available < kLowMemoryBytes) {
     if (m_bLowMemory) return;
     m_bLowMemory = true;
-    (new CMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(MakePooled<CSimpleMessage<ESimpleUIEvent, unsigned int>>(
-         CSimpleMessage<ESimpleUIEvent, unsigned int>{static_cast<ESimpleUIEvent>(kLowMemoryEvent), 0u})))
+    (new CMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(
+         MakePooled<CSimpleMessage<ESimpleUIEvent, unsigned int>>(
+             CSimpleMessage<ESimpleUIEvent, unsigned int>{static_cast<ESimpleUIEvent>(kLowMemoryEvent), 0u})))
         ->Publish();
   } else {
     m_bLowMemory = false;
@@ -298,7 +299,8 @@ bool CSystemMonitorModule::WriteProgramLog(const std::string& path) const {
     const std::shared_ptr<const CProgramLogEntry> entry = m_programLog.At(i);
     if (!entry) continue;
     DWORD written = 0;
-    ok = WriteFile(file, entry->GetText().data(), entry->GetLength(), &written, nullptr) && written == entry->GetLength();
+    ok = WriteFile(file, entry->GetText().data(), entry->GetLength(), &written, nullptr) &&
+         written == entry->GetLength();
   }
   CloseHandle(file);
   return ok;

@@ -25,7 +25,8 @@ using CUIEventMessage = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 // A module that is only listed: its thread never runs.
 class CListedModule : public CThreadedModule {
  public:
-  CListedModule(std::string name, DWORD number) : CThreadedModule(nullptr), m_strName(std::move(name)), m_dwNumber(number) {}
+  CListedModule(std::string name, DWORD number)
+      : CThreadedModule(nullptr), m_strName(std::move(name)), m_dwNumber(number) {}
   ~CListedModule() override { EndThreadBeforeDestruction(); }
   std::string GetThreadName() const override { return m_strName; }
   DWORD GetThreadNumber() const override { return m_dwNumber; }
@@ -176,7 +177,7 @@ TEST_F(SystemMonitor, ReportingPublishesTheTotalLoadEveryTenTurns) {
   CTestMonitor monitor;
   CListedModule navigation("KelvorNavigationProcessor", 16);
   monitor.m_times[&navigation] = {100, 50};  // 30 %
-  monitor.m_dwUIUser = 50;                    // 10 %
+  monitor.m_dwUIUser = 50;                   // 10 %
   monitor.SetPeriods(10, 0, 0);
   RunTurns(monitor, 0, 9);
   EXPECT_TRUE(m_listener.m_loads.empty());
@@ -244,7 +245,7 @@ TEST(CpuUsageFrames, PacksFourPairsAFrameModulo256) {
 }
 
 TEST(CpuUsagePercent, RoundsHalfUpAndSurvivesNoElapsedTime) {
-  EXPECT_EQ(CpuPercent(25, 1000), 3);   // 2.5 rounds up
+  EXPECT_EQ(CpuPercent(25, 1000), 3);  // 2.5 rounds up
   EXPECT_EQ(CpuPercent(24, 1000), 2);
   EXPECT_EQ(CpuPercent(1000, 1000), 100);
   EXPECT_EQ(CpuPercent(10, 0), 0);

@@ -219,8 +219,8 @@ TEST_F(SystemSnapshot, WaitsForTheReceiversUntilTheyAnswerOrTimeOut) {
   m_clock.Advance(1);
   monitor.OnPeriodicCheck();
   EXPECT_FALSE(monitor.IsGpsRequestPending());
-  EXPECT_TRUE(m_trace.Contains(
-      "ERROR - SystemMonitorModule Didn't get all the expected replies to the GPS error log request"));
+  EXPECT_TRUE(
+      m_trace.Contains("ERROR - SystemMonitorModule Didn't get all the expected replies to the GPS error log request"));
   EXPECT_TRUE(Exists("SystemSnap/ProgramLog.txt"));
   EXPECT_TRUE(Exists("SystemSnap/Diagnostics.txt"));
 
@@ -246,8 +246,8 @@ TEST_F(SystemSnapshot, CompressionFailuresAreLoggedAndStillRemoveTheStagingFolde
   for (const Case& c : cases) {
     WriteHost("SystemSnap/Diagnostics.txt", "x");
     m_trace.Clear();
-    SystemSnap::CCompressSystemSnap job(c.name, "\\Card",
-                                        [&](const std::string&, ULONGLONG bytes) { return c.room && bytes == 0x80000; });
+    SystemSnap::CCompressSystemSnap job(
+        c.name, "\\Card", [&](const std::string&, ULONGLONG bytes) { return c.room && bytes == 0x80000; });
     EXPECT_FALSE(job.Compress()) << c.line;
     EXPECT_TRUE(m_trace.Contains(c.line)) << c.line;
     EXPECT_FALSE(Exists("SystemSnap")) << c.line;
@@ -259,7 +259,8 @@ TEST_F(SystemSnapshot, CompressionFailuresAreLoggedAndStillRemoveTheStagingFolde
 
 TEST_F(SystemSnapshot, FailedArchiveIsNotLeftUnderTheSnapshotName) {
   WriteHost("SystemSnap/Diagnostics.txt", "x");
-  SystemSnap::CCompressSystemSnap job("snap.zsnap", "\\NoSuchFolder", [](const std::string&, ULONGLONG) { return true; });
+  SystemSnap::CCompressSystemSnap job("snap.zsnap", "\\NoSuchFolder",
+                                      [](const std::string&, ULONGLONG) { return true; });
   EXPECT_FALSE(job.Compress());
   EXPECT_TRUE(m_trace.Contains("ERROR - *FAILED* to compress \\SystemSnap to snap.zsnap"));
   EXPECT_FALSE(m_trace.Contains("Compressed \\SystemSnap"));
