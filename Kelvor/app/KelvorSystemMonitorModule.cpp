@@ -1,0 +1,140 @@
+#include "Kelvor/app/KelvorSystemMonitorModule.h"
+
+#include "Kelvor/app/SystemSnap.h"
+#include "SharedLib/app/RegistryAccessor.h"
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/log/Trace.h"
+#include "SharedLib/time/VirtualTick.h"
+#include "host/file/File.h"
+#include "settings/RegKey.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/CommonSections.h"
+
+namespace {
+
+using CConfigurationChangeMessage = CSimpleMessage<EConfigurationChange, unsigned int>;
+
+TraceHandle Line(LONG level) { return TraceHandle{GetDefaultTraceCategory(), level}; }
+
+std::string StagedPath(const char* name) { return std::string(SystemSnap::kSystemSnapFolder) + name; }
+
+// Writes the text through a 4096-byte buffer; nothing when the file cannot be created.
+void WriteTextFile(const std::string& path, const std::string& text) {
+  HANDLE file = CreateFile(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  constexpr size_t kBufferBytes = 4096;
+  for (size_t offset = 0; offset < text.size(); offset += kBufferBytes) {
+    const DWORD count = static_cast<DWORD>(std::min(kBufferBytes, text.size() - offset));
+    DWORD written = 0;
+    if (!WriteFile(file, text.data() + offset, count, &written, nullptr) || written != count) break;
+  }
+  CloseHandle(file);
+}
+
+}  // namespace
+
+CKelvorSystemMonitorModule::CKelvorSystemMonitorModule(HANDLE startProcessingEvent, std::string rootFolder,
+                                                       std::unique_ptr<COperatingHoursCounterInterface> operatingHours,
+                                                       CKelvorSystemMonitorHooks hooks)
+    : CSystemMonitorModule(startProcessingEvent, std::move(rootFolder), std::move(operatingHours)),
+      m_hooks(std::move(hooks)) {
+  ReadCpuUsageSettings();
+}
+
+CKelvorSystemMonitorModule::~CKelvorSystemMonitorModule() { EndThreadBeforeDestruction(); }
+
+void CKelvorSystemMonitorModule::OnSubscribe() {
+  CSystemMonitorModule::OnSubscribe();
+  SubscribeToMessage<CConfigurationChangeMessage>(this);
+}
+
+void CKelvorSystemMonitorModule::OnUnsubscribe() {
+  UnsubscribeFromMessage<CConfigurationChangeMessage>(this);
+  CSystemMonitorModule::OnUnsubscribe();
+}
+
+bool CKelvorSystemMonitorModule::GetUIThreadTimes(DWORD* kernelTotal, DWORD* kernelDelta, DWORD* userTotal,
+                                                  DWORD* userDelta) {
+  return m_hooks.m_uiThreadTimes && m_hooks.m_uiThreadTimes(kernelTotal, kernelDelta, userTotal, userDelta);
+}
+
+int CKelvorSystemMonitorModule::GetOperatingMode() {
+  return m_hooks.m_operatingMode ? m_hooks.m_operatingMode() : CSystemMonitorModule::GetOperatingMode();
+}
+
+void CKelvorSystemMonitorModule::ReadCpuUsageSettings() {
+  CRegistry* registry = GetRegistry();
+  CKelvorRegKey* key = registry ? registry->GetCommonApplicationRegKey() : nullptr;
+  if (!key) return;
+  ApplyCpuUsageSettings(key->GetBool(regid::CommonApplication::CPUUsageReporting),
+                        key->GetULong(regid::CommonApplication::CPUUsageLogPeriod),
+                        key->GetULong(regid::CommonApplication::CPUUsageFramePeriod));
+}
+
+void CKelvorSystemMonitorModule::ApplyCpuUsageSettings(bool reporting, DWORD logPeriodSeconds,
+                                                       DWORD framePeriodSeconds) {
+  // Two turns a second.
+  SetPeriods(reporting ? 10 : 0, 2 * logPeriodSeconds, 2 * framePeriodSeconds);
+}
+
+void CKelvorSystemMonitorModule::ProcessMessage(std::shared_ptr<const CConfigurationChangeMessage> payload) {
+  if (payload && static_cast<int>(payload->GetEvent()) == kCpuUsageSettingsChanged) ReadCpuUsageSettings();
+}
+
+void CKelvorSystemMonitorModule::ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> payload) {
+  if (!payload) return;
+  if (payload->GetKind() != SystemSnap::kSystemSnapNotificationKind) {
+    CSystemMonitorModule::ProcessMessage(payload);
+    return;
+  }
+  const int receivers = m_hooks.m_gnssReceiverCount ? m_hooks.m_gnssReceiverCount() : 0;
+  const bool askReceivers = receivers > 0 && m_hooks.m_sendGpsErrorLogRequest;
+  if (askReceivers) {
+    m_nExpectedReplies = receivers >= 2 ? 2 : 1;
+    m_dwGpsRequestId = m_hooks.m_sendGpsErrorLogRequest();
+    m_bGpsRequestPending = true;
+  }
+  if (m_hooks.m_backupSettings) m_hooks.m_backupSettings();
+  // A newer snapshot replaces one still pending; that one is no longer answered here.
+  SetPendingSnapshot(payload);
+  WriteSnapshotFiles();
+  if (askReceivers) {
+    m_dwGpsRequestTick = GetCurrentTickCount();
+  } else {
+    FinishSystemSnap();
+  }
+}
+
+void CKelvorSystemMonitorModule::WriteSnapshotFiles() {
+  if (m_hooks.m_saveConfigurationFile) {
+    m_hooks.m_saveConfigurationFile(StagedPath("\\Operator.dsp"), true);
+    m_hooks.m_saveConfigurationFile(StagedPath("\\Machine.mch"), false);
+  }
+  if (m_hooks.m_exportSettingsXml) m_hooks.m_exportSettingsXml(StagedPath("\\Settings.xml"));
+  WriteTextFile(StagedPath("\\Diagnostics.txt"), m_hooks.m_diagnosticsText ? m_hooks.m_diagnosticsText() : "");
+}
+
+void CKelvorSystemMonitorModule::OnGpsErrorLogResponse(DWORD requestId, int result) {
+  if (!m_bGpsRequestPending || requestId != m_dwGpsRequestId) return;
+  if (result == kRequestNotHandled) {
+    WriteTraceIfEnabled(Line(1), "%s: GPS error log request was not handled", GetThreadName().c_str());
+    m_nExpectedReplies = 0;
+  } else {
+    --m_nExpectedReplies;
+    WriteTraceIfEnabled(Line(1), "%s: Got a GPS error log response: %d", GetThreadName().c_str(), result);
+  }
+  if (m_nExpectedReplies <= 0) FinishSystemSnap();
+}
+
+void CKelvorSystemMonitorModule::OnPeriodicCheck() {
+  if (!m_bGpsRequestPending || GetCurrentTickCount() - m_dwGpsRequestTick < kGpsReplyTimeoutMs) return;
+  WriteTraceIfEnabled(Line(3), "%s Didn't get all the expected replies to the GPS error log request",
+                      GetThreadName().c_str());
+  FinishSystemSnap();
+}
+
+void CKelvorSystemMonitorModule::FinishSystemSnap() {
+  m_bGpsRequestPending = false;
+  m_nExpectedReplies = 0;
+  CSystemMonitorModule::FinishSystemSnap();
+}

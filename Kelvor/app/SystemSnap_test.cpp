@@ -1,0 +1,314 @@
+#include "Kelvor/app/SystemSnap.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "Kelvor/app/KelvorSystemMonitorModule.h"
+#include "Kelvor/app/ScreenSnapSaver.h"
+#include "SharedLib/app/RegistryAccessor.h"
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/QueuedMessageHandler.h"
+#include "SharedLib/threads/ModuleLists.h"
+#include "SharedLib/threads/ThreadedWorker.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "host/file/File.h"
+#include "host/file/testing/TempRoot.h"
+#include "settings/RegKey.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/CommonSections.h"
+#include "settings/testing/SettingsTestSupport.h"
+
+namespace {
+
+using CConfigurationChangeMessage = CSimpleMessage<EConfigurationChange, unsigned int>;
+
+bool Eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  HANDLE file = CreateFile(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(file);
+  return true;
+}
+
+// The archive's files by name, read back with zlib's own inflate.
+std::map<std::string, std::string> ReadArchive(const std::string& compressed) {
+  std::string plain;
+  z_stream stream{};
+  EXPECT_EQ(inflateInit(&stream), Z_OK);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  int result = Z_OK;
+  while (result == Z_OK) {
+    char buffer[4096];
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    result = inflate(&stream, Z_NO_FLUSH);
+    plain.append(buffer, sizeof buffer - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  EXPECT_EQ(result, Z_STREAM_END);
+
+  std::map<std::string, std::string> files;
+  size_t at = 0;
+  while (at + 2 <= plain.size()) {
+    std::string name;
+    for (; at + 1 < plain.size() && (plain[at] || plain[at + 1]); at += 2) name.push_back(plain[at]);  // ASCII names
+    at += 2;
+    if (at + 4 > plain.size()) break;
+    const auto byte = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(plain[at + k])); };
+    const uint32_t size = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    at += 4;
+    files[name] = plain.substr(at, size);
+    at += size;
+  }
+  return files;
+}
+
+class CCompletionListener : public CQueuedMessageHandler {
+ public:
+  CCompletionListener() { SubscribeToMessage<CSystemSnapCompressionCompleteMessage>(this); }
+  ~CCompletionListener() override { UnsubscribeFromMessage<CSystemSnapCompressionCompleteMessage>(this); }
+  using CQueuedMessageHandler::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CSystemSnapCompressionCompleteMessage>) override { ++m_count; }
+  std::atomic<int> m_count{0};
+};
+
+class CFixedSaver : public CScreenSnapSaver {
+ public:
+  CFixedSaver() : CScreenSnapSaver(nullptr, "", "", "Quenrix") {}
+
+ protected:
+  bool HasFreeSpace(const std::string&, ULONGLONG) override { return true; }
+  SYSTEMTIME GetUtcTime() override { return SYSTEMTIME{2026, 12, 6, 19, 5, 4, 3, 0}; }
+  bool CaptureScreen() override {
+    m_gif.m_nWidth = 4;
+    m_gif.m_nHeight = 1;
+    m_gif.m_abPixels.assign(4, 0);
+    m_gif.m_adwPalette = {0x000000, 0xFFFFFF};
+    m_gif.m_bHasImage = true;
+    return true;
+  }
+};
+
+class CNoScreen : public CScreenDescriptionOwner {
+ public:
+  HWND GetTopManagedWindow(int* kind) override {
+    *kind = kNoWindow;
+    return nullptr;
+  }
+  bool GetFlashingMessage(CFlashingMessageDescription*) override { return false; }
+  bool GetNewestTransientMessage(std::string*, std::string*) override { return false; }
+  void AppendScreenDescription(std::string*, bool) override {}
+};
+
+// Hooks that write small stand-ins of the settings files.
+CKelvorSystemMonitorHooks FileHooks(int receivers, std::vector<std::string>* calls) {
+  CKelvorSystemMonitorHooks hooks;
+  hooks.m_gnssReceiverCount = [receivers] { return receivers; };
+  hooks.m_sendGpsErrorLogRequest = [calls] {
+    calls->push_back("request");
+    return DWORD{77};
+  };
+  hooks.m_backupSettings = [calls] { calls->push_back("backup"); };
+  hooks.m_saveConfigurationFile = [calls](const std::string& path, bool operatorSettings) {
+    calls->push_back(operatorSettings ? "operator" : "machine");
+    return WriteText(path, operatorSettings ? "operator settings" : "machine settings");
+  };
+  hooks.m_exportSettingsXml = [calls](const std::string& path) {
+    calls->push_back("xml");
+    return WriteText(path, "<Settings/>");
+  };
+  hooks.m_diagnosticsText = [] { return std::string("diagnostics"); };
+  return hooks;
+}
+
+class CTestKelvorMonitor : public CKelvorSystemMonitorModule {
+ public:
+  CTestKelvorMonitor(int receivers, std::vector<std::string>* calls)
+      : CKelvorSystemMonitorModule(nullptr, "\\", nullptr, FileHooks(receivers, calls)) {}
+  ~CTestKelvorMonitor() override { EndThreadBeforeDestruction(); }
+};
+
+class SystemSnapshot : public host::testing::CTempRootTest {
+ protected:
+  void SetUp() override {
+    CTempRootTest::SetUp();
+    MakeFolder("Card");
+  }
+  std::shared_ptr<const SystemSnap::CSystemSnapTrackedNotification> Notification() {
+    return std::make_shared<const SystemSnap::CSystemSnapTrackedNotification>("snap.zsnap", "\\Card");
+  }
+
+  CDrivenTickClock m_clock;
+  CSettingsTraceCapture m_trace;
+  std::vector<std::string> m_calls;
+};
+
+TEST_F(SystemSnapshot, GathersTheDiagnosticsFilesAndCompressesThemIntoAnArchiveZlibReads) {
+  CModuleLists lists;
+  auto worker = std::make_shared<CThreadedWorker>(lists.GetStartEvent());
+  ASSERT_TRUE(lists.AddModule(worker, CModuleLists::kNormalModules));
+  lists.StartThreads();
+  CCompletionListener completion;
+
+  CTestKelvorMonitor monitor(0, &m_calls);
+  SubscribeToMessage<CTrackedNotificationMessageData>(&monitor);
+  for (const char* line : {"first line\r\n", "second line\r\n"})
+    monitor.ProcessMessage(std::make_shared<const CProgramLogEntry>(line, true));
+
+  CFixedSaver saver;
+  CNoScreen screen;
+  ASSERT_EQ(saver.Save(screen, "", "", "Dozer", "\\Card", true, 0), CScreenSnapSaver::kSaved);
+  ASSERT_TRUE(monitor.ProcessNextMessage());  // the snapshot notification: answered in this one call
+  EXPECT_FALSE(monitor.IsGpsRequestPending());
+
+  ASSERT_TRUE(Eventually([&] { return completion.GetQueueLength() > 0; }));
+  EXPECT_FALSE(Exists("SystemSnap"));
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"backup", "operator", "machine", "xml"}));
+  EXPECT_TRUE(m_trace.Contains("- Compressed \\SystemSnap to 20261219_050403.zsnap, took "));
+
+  const std::map<std::string, std::string> files = ReadArchive(ReadHost("Card/20261219_050403.zsnap"));
+  std::vector<std::string> names;
+  for (const auto& [name, content] : files) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"20261219_050403.gif", "Diagnostics.txt", "Machine.mch", "Operator.dsp",
+                                             "ProgramLog.txt", "Settings.xml"}));
+  EXPECT_EQ(files.at("20261219_050403.gif"), ReadHost("Card/20261219_050403.gif"));
+  EXPECT_EQ(files.at("Operator.dsp"), "operator settings");
+  EXPECT_EQ(files.at("Settings.xml"), "<Settings/>");
+  EXPECT_EQ(files.at("Diagnostics.txt"), "diagnostics");
+  EXPECT_EQ(files.at("ProgramLog.txt"), "first line\r\nsecond line\r\n");
+
+  UnsubscribeFromMessage<CTrackedNotificationMessageData>(&monitor);
+  EXPECT_TRUE(worker->Die(1000));
+}
+
+TEST_F(SystemSnapshot, WaitsForTheReceiversUntilTheyAnswerOrTimeOut) {
+  CTestKelvorMonitor monitor(2, &m_calls);
+  MakeFolder("SystemSnap");
+
+  monitor.ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData>(Notification()));
+  EXPECT_EQ(m_calls.front(), "request");
+  EXPECT_TRUE(monitor.IsGpsRequestPending());
+  EXPECT_EQ(monitor.GetExpectedGpsReplies(), 2);
+  EXPECT_FALSE(Exists("SystemSnap/ProgramLog.txt"));
+
+  monitor.OnGpsErrorLogResponse(12, 0);  // another request's answer
+  monitor.OnGpsErrorLogResponse(77, 0);
+  EXPECT_TRUE(m_trace.Contains("- SystemMonitorModule: Got a GPS error log response: 0"));
+  EXPECT_EQ(monitor.GetExpectedGpsReplies(), 1);
+
+  m_clock.Advance(3000);
+  monitor.OnPeriodicCheck();
+  EXPECT_TRUE(monitor.IsGpsRequestPending());
+  m_clock.Advance(1);
+  monitor.OnPeriodicCheck();
+  EXPECT_FALSE(monitor.IsGpsRequestPending());
+  EXPECT_TRUE(
+      m_trace.Contains("ERROR - SystemMonitorModule Didn't get all the expected replies to the GPS error log request"));
+  EXPECT_TRUE(Exists("SystemSnap/ProgramLog.txt"));
+  EXPECT_TRUE(Exists("SystemSnap/Diagnostics.txt"));
+
+  // An unhandled request ends the wait at once, though two answers were expected.
+  monitor.ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData>(Notification()));
+  monitor.OnGpsErrorLogResponse(77, CKelvorSystemMonitorModule::kRequestNotHandled);
+  EXPECT_TRUE(m_trace.Contains("- SystemMonitorModule: GPS error log request was not handled"));
+  EXPECT_FALSE(monitor.IsGpsRequestPending());
+}
+
+TEST_F(SystemSnapshot, CompressionFailuresAreLoggedAndStillRemoveTheStagingFolder) {
+  CCompletionListener completion;
+  WriteHost("Card/taken.zsnap", "earlier snapshot");
+  struct Case {
+    const char* name;
+    bool room;
+    const char* line;
+  } cases[] = {
+      {"snap.zsnap", false, "ERROR - *FAILED* Not enough data card space to save system snap."},
+      {"", true, "ERROR - *FAILED* Empty system snap filename."},
+      {"taken.zsnap", true, "ERROR - *FAILED* System snap taken.zsnap already exists."},
+  };
+  for (const Case& c : cases) {
+    WriteHost("SystemSnap/Diagnostics.txt", "x");
+    m_trace.Clear();
+    SystemSnap::CCompressSystemSnap job(
+        c.name, "\\Card", [&](const std::string&, ULONGLONG bytes) { return c.room && bytes == 0x80000; });
+    EXPECT_FALSE(job.Compress()) << c.line;
+    EXPECT_TRUE(m_trace.Contains(c.line)) << c.line;
+    EXPECT_FALSE(Exists("SystemSnap")) << c.line;
+  }
+  EXPECT_EQ(ReadHost("Card/taken.zsnap"), "earlier snapshot");
+  EXPECT_FALSE(Exists("Card/snap.zsnap"));
+  EXPECT_EQ(completion.GetQueueLength(), 3u);
+}
+
+TEST_F(SystemSnapshot, FailedArchiveIsNotLeftUnderTheSnapshotName) {
+  WriteHost("SystemSnap/Diagnostics.txt", "x");
+  SystemSnap::CCompressSystemSnap job("snap.zsnap", "\\NoSuchFolder",
+                                      [](const std::string&, ULONGLONG) { return true; });
+  EXPECT_FALSE(job.Compress());
+  EXPECT_TRUE(m_trace.Contains("ERROR - *FAILED* to compress \\SystemSnap to snap.zsnap"));
+  EXPECT_FALSE(m_trace.Contains("Compressed \\SystemSnap"));
+  EXPECT_FALSE(Exists("SystemSnap"));
+}
+
+TEST_F(SystemSnapshot, OtherNotificationsAreAnsweredAtOnce) {
+  CTestKelvorMonitor monitor(2, &m_calls);
+  monitor.ProcessMessage(std::make_shared<const CTrackedNotificationMessageData>(2, 0));
+  EXPECT_TRUE(m_calls.empty());
+  EXPECT_FALSE(monitor.IsGpsRequestPending());
+}
+
+TEST(KelvorSystemMonitor, CpuUsageSettingsApplyAtCreationAndOnChange76Only) {
+  CTemporaryHive hive;
+  CDrivenTickClock clock;
+  CRegistry registry;
+  registry.BuildSections(40, false);
+  registry.ValidateEntries(false);
+  SetApplicationRegistry(&registry);
+  CKelvorRegKey* key = registry.GetCommonApplicationRegKey();
+  ASSERT_NE(key, nullptr);
+
+  {
+    std::vector<std::string> calls;
+    CTestKelvorMonitor defaults(0, &calls);
+    EXPECT_EQ(defaults.GetReportPeriod(), 0u);
+    EXPECT_EQ(defaults.GetLogPeriod(), 600u);
+    EXPECT_EQ(defaults.GetFramePeriod(), 0u);
+  }
+
+  key->SetBool(regid::CommonApplication::CPUUsageReporting, true, 0);
+  key->SetULong(regid::CommonApplication::CPUUsageFramePeriod, 5, 0);
+  std::vector<std::string> calls;
+  CTestKelvorMonitor monitor(0, &calls);
+  EXPECT_EQ(monitor.GetReportPeriod(), 10u);
+  EXPECT_EQ(monitor.GetFramePeriod(), 10u);
+
+  key->SetULong(regid::CommonApplication::CPUUsageLogPeriod, 10, 0);
+  auto change = [](int code) {
+    return MakePooled<const CConfigurationChangeMessage>(
+        CConfigurationChangeMessage{static_cast<EConfigurationChange>(code), 0u});
+  };
+  monitor.ProcessMessage(change(75));
+  EXPECT_EQ(monitor.GetLogPeriod(), 600u);
+  monitor.ProcessMessage(change(CKelvorSystemMonitorModule::kCpuUsageSettingsChanged));
+  EXPECT_EQ(monitor.GetLogPeriod(), 20u);
+  SetApplicationRegistry(nullptr);
+}
+
+}  // namespace
