@@ -10,6 +10,8 @@
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/machine/DeviceRules.h"
+#include "Kelvor/machine/MachineDeviceList.h"
 #include "SharedLib/log/Trace.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "settings/AppSettings.h"
@@ -357,7 +359,28 @@ void CKelvorApp::MakeMachineConfigurationConsistent(int mode) {
     if (dimensions->GetByte(D::RightMastType) != 0) dimensions->SetByte(D::RightMastType, 2, eLogIfChanged);
   }
 
-  AppLog(eTraceInfo, "Used and fixed device sets: not built yet - skipped");
+  {
+    // The used devices must satisfy what the machine type and system type require.
+    const int systemType = machine->GetByte(MA::SystemType);
+    CDeviceSet fixed;
+    BuildSystemTypeDevices(fixed, type, systemType);
+    CDeviceSet used = machine->GetDeviceSet(MA::UsedDevices);
+    AppLog(eTraceInfo, "UsedDevices: %s", used.ToText().c_str());
+    AppLog(eTraceInfo, "FixedDevices: %s", fixed.ToText().c_str());
+    CDeviceSet machineSet;
+    BuildMachineDeviceList(machineSet);
+    const CDeviceSet required =
+        BuildUsedDevices(type, systemType, machine->GetDeviceSet(MA::PresentDevices), machineSet);
+    bool satisfied = !used.empty();
+    for (const CDeviceEntry& entry : required) satisfied = satisfied && used.Contains(entry.m_nDeviceCode);
+    if (!satisfied) {
+      machine->SetDeviceSet(MA::UsedDevices, required, eLogIfChanged);
+      used = machine->GetDeviceSet(MA::UsedDevices);
+      BuildSystemTypeDevices(fixed, type, systemType);
+      AppLog(eTraceInfo, "Updated UsedDevices: %s", used.ToText().c_str());
+      AppLog(eTraceInfo, "Updated FixedDevices: %s", fixed.ToText().c_str());
+    }
+  }
 
   const BYTE currentLocation = dimensions->GetByte(D::CurrentMastMountingLocation);
   const bool threeD = mastSensorType >= 1 && mastSensorType <= 3;
