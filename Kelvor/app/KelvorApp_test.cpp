@@ -539,6 +539,16 @@ TEST_F(KelvorAppTest, MachineConfigurationIsMadeConsistent) {
     EXPECT_EQ(dimensions->GetByte(D::MastMountingLocation), c.expectLocation);
     EXPECT_EQ(registry.GetMachineApplicationRegKey()->GetByte(regid::MachineApplication::Lightbar), c.expectLightbar);
   }
+
+  // An empty used-device set is replaced by what the machine and system type require, and the
+  // repaired set is kept.
+  CKelvorRegKey* application = registry.GetMachineApplicationRegKey();
+  application->SetDeviceSet(regid::MachineApplication::UsedDevices, CDeviceSet(), eLogNever);
+  m_app->MakeMachineConfigurationConsistent(1);
+  const CDeviceSet repaired = application->GetDeviceSet(regid::MachineApplication::UsedDevices);
+  EXPECT_FALSE(repaired.empty());
+  m_app->MakeMachineConfigurationConsistent(1);
+  EXPECT_TRUE(application->GetDeviceSet(regid::MachineApplication::UsedDevices) == repaired);
 }
 
 }  // namespace
