@@ -40,10 +40,8 @@ constexpr char kPressOk[] = "Press OK to continue.";
 constexpr char kDiagnosticsWhatToDo[] =
     "Press OK to check the details in the 'Diagnostics' item of the Setup Menu, or press Esc to continue.";
 
-TraceCategory* MonitorCategory() {
-  static TraceCategory* category = RegisterTraceCategory("Device Status Monitor", eTraceInfo);
-  return category;
-}
+// Registered at program start, so that log level settings applied at start-up find it.
+TraceCategory* const g_pMonitorCategory = RegisterTraceCategory("Device Status Monitor", eTraceInfo);
 
 bool IsFailureState(LONG state) {
   return state == kNotResponding || state == kConfigurationFailed || state == kIncompatibleFirmware;
@@ -167,7 +165,7 @@ void CDeviceResponseMonitor::Report(const CDeviceConnectionRecord& info) {
   if (state == kNotResponding) {
     const bool responded = info.m_lKind == 0;
     const char* word = responded ? "Has Responded" : "Has Not Responded";
-    const TraceHandle handle{MonitorCategory(), eTraceInfo};
+    const TraceHandle handle{g_pMonitorCategory, eTraceInfo};
     WriteTraceIfEnabled(handle, "Some of the required system devices are not responding. %s %s",
                         info.m_strName.c_str(), word);
     if (!responded && popups) answer = ShowNotRespondingBox();
