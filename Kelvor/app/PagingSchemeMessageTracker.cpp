@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
-#include "Kelvor/app/LatestDependencies.h"
+#include "Kelvor/app/NeighbourServices.h"
 #include "SharedLib/bus/MessageBus.h"
 
 namespace {
@@ -37,7 +38,8 @@ CPagingSchemeMessageTracker* CPagingSchemeMessageTracker::GetInstance() {
 
 void CPagingSchemeMessageTracker::ProcessMessage(std::shared_ptr<const CPagingSchemeMessage> payload) {
   if (!payload) return;
-  RecordScheme(GetPagingSchemeSlot(*payload), GetPagingSchemeIdentifier(*payload));
+  if (const std::optional<SPagingSchemeFields> fields = ReadPagingSchemeFields(*payload))
+    RecordScheme(fields->m_dwSlot, fields->m_dwSchemeId);
 }
 
 void CPagingSchemeMessageTracker::RecordScheme(DWORD slot, DWORD schemeIdentifier) {

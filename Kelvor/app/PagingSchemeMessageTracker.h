@@ -12,16 +12,12 @@
 #include "SharedLib/bus/MessageTrigger.h"
 #include "host/win/WinTypes.h"
 
-// What the tracker reads of a paging-scheme message (the class belongs to the navigation
-// subsystem): its slot index and its scheme's identifier, 0 when it carries no scheme.
-DWORD GetPagingSchemeSlot(const CPagingSchemeMessage& message);
-DWORD GetPagingSchemeIdentifier(const CPagingSchemeMessage& message);
-
 class CPagingSchemeMessageTracker : public CMessageTrigger {
  public:
   static constexpr DWORD kSlotCount = 3;
 
-  // Subscribes to CPagingSchemeMessage.
+  // Subscribes to CPagingSchemeMessage. The message's slot and scheme are read through the
+  // navigation subsystem's reader (ReadPagingSchemeFields); a message it cannot read is ignored.
   CPagingSchemeMessageTracker();
   ~CPagingSchemeMessageTracker() override;
   CPagingSchemeMessageTracker(const CPagingSchemeMessageTracker&) = delete;

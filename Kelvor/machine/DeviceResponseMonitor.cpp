@@ -76,11 +76,13 @@ void CDeviceResponseMonitor::Rebuild() {
 
 void CDeviceResponseMonitor::OnConfigurationChange(unsigned int change, unsigned int parameter) {
   if (change == kConfigurationChangeGuidance && parameter != 1) {
-    // Sonic tracers count only on a side that guides by sonic tracer.
+    // Sonic tracers count only on a side that guides by sonic tracer. A side whose method is not
+    // known keeps them: a missing tracer must not unblock automatic control on a guess.
+    const auto guidesOtherwise = [](int method) { return method >= 0 && method != kSonicGuidanceMethod; };
     size_t removed = 0;
-    if (m_services.GetLeftVerticalGuidanceMethod() != kSonicGuidanceMethod)
+    if (guidesOtherwise(m_services.GetLeftVerticalGuidanceMethod()))
       removed += m_notResponding.erase(kLeftZB655) + m_notResponding.erase(kLeftZB755);
-    if (m_services.GetRightVerticalGuidanceMethod() != kSonicGuidanceMethod)
+    if (guidesOtherwise(m_services.GetRightVerticalGuidanceMethod()))
       removed += m_notResponding.erase(kRightZB655) + m_notResponding.erase(kRightZB755);
     if (removed) PublishSet();
   } else if (change == kConfigurationChangeRebuild) {

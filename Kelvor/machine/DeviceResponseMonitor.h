@@ -52,6 +52,8 @@ class CDeviceResponseMonitorServices {
 
   virtual bool IsUsingBladePitchSensor() = 0;
   virtual bool IsUsingBladeCrossSlopeSensor() = 0;
+  // 0 to 15; negative while the guidance settings are not known, which keeps a side's sonic
+  // tracers in the set.
   virtual int GetLeftVerticalGuidanceMethod() = 0;
   virtual int GetRightVerticalGuidanceMethod() = 0;
   // The current excavator bucket is a tilt bucket (its tilt value is 0 or 1).
@@ -101,6 +103,9 @@ class CDeviceResponseMonitor {
   LONG m_lControlMode = 0;
   DWORD m_dwArmedTick = 0;  // 0 = not armed
 };
+
+// The monitor's view of a device handler's connection info.
+CDeviceConnectionRecord MakeDeviceConnectionRecord(const CDeviceHandlerConnectionInfo& info);
 
 // The lowest GNSS receiver firmware that both receivers must run: 3.90 for receiver models 49,
 // 50 and 52, 1.50 for the others, as a version word (major in bits 16 to 23, minor in 24 to 31).

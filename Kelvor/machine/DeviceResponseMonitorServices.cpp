@@ -19,23 +19,23 @@ class CProgramServices final : public CDeviceResponseMonitorServices {
     return records;
   }
   void ReportDeviceStatusToControls(const std::set<LONG>& notResponding) override {
-    ::ReportDeviceStatusToControls(notResponding);
+    RelayDeviceStatusToControls(notResponding);
   }
   void SelectControlMode(LONG mode, LONG parameter, const std::set<LONG>& notResponding) override {
-    ::SelectControlMode(mode, parameter, notResponding);
+    RelaySelectControlMode(mode, parameter, notResponding);
   }
-  void ResumeNormalControl() override { ::ResumeNormalControl(); }
+  void ResumeNormalControl() override { RelayResumeNormalControl(); }
   int ShowMessageBox(const std::string& title, const std::string& text, const std::string& whatToDo) override {
     return ShowMessageBoxStrings(title, text, whatToDo);
   }
-  void PlayBeep(int pattern, int flag) override { ::PlayBeep(pattern, flag); }
+  void PlayBeep(int pattern, int flag) override { PlayProgramBeep(pattern, flag != 0); }
   bool IsOperatorOptionEnabled(int option) override { return ::IsOperatorOptionEnabled(option); }
   bool AllowsPopupMessages() override { return ::AllowsPopupMessages(); }
   bool IsJxoMode() override { return GetSystemTypeFlag(); }
   bool IsUsingBladePitchSensor() override { return ::IsUsingBladePitchSensor(); }
   bool IsUsingBladeCrossSlopeSensor() override { return ::IsUsingBladeCrossSlopeSensor(); }
-  int GetLeftVerticalGuidanceMethod() override { return ::GetLeftVerticalGuidanceMethod(); }
-  int GetRightVerticalGuidanceMethod() override { return ::GetRightVerticalGuidanceMethod(); }
+  int GetLeftVerticalGuidanceMethod() override { return GetVerticalGuidanceMethod(eGuidanceLeft); }
+  int GetRightVerticalGuidanceMethod() override { return GetVerticalGuidanceMethod(eGuidanceRight); }
   bool IsCurrentBucketTiltBucket() override { return IsCurrentExcavatorBucketTiltBucket(); }
 };
 
@@ -44,6 +44,18 @@ class CProgramServices final : public CDeviceResponseMonitorServices {
 CDeviceResponseMonitorServices& GetDeviceResponseMonitorServices() {
   static CProgramServices* services = new CProgramServices;
   return *services;
+}
+
+CDeviceConnectionRecord MakeDeviceConnectionRecord(const CDeviceHandlerConnectionInfo& info) {
+  CDeviceConnectionRecord record;
+  record.m_lKind = info.m_nUniqueIdKind;
+  record.m_lState = info.m_nConnectionState;
+  record.m_lRequirement = info.m_nRequirement;
+  record.m_lReceiverModel = info.m_nDeviceTypeCode;
+  record.m_bConflict = info.m_bConflict;
+  record.m_bFirmwareMismatch = info.m_bFirmwareMismatch;
+  record.m_strName = info.m_strDeviceName;
+  return record;
 }
 
 void CDeviceResponseMonitor::OnConnectionInfo(const CDeviceHandlerConnectionInfo& info) {
