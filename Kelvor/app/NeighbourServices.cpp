@@ -13,6 +13,7 @@ namespace {
 struct SHooks {
   std::shared_ptr<CControlsRelay> m_pControls;
   std::function<int(EGuidanceSide)> m_guidanceMethod;
+  std::function<bool(EGuidanceSide)> m_guidanceSensor;
   std::function<bool(int)> m_operatorOptions;
   std::function<std::optional<SPagingSchemeFields>(const CPagingSchemeMessage&)> m_pagingSchemeReader;
   std::function<void(const std::string&, const std::string&, bool)> m_snapResultPublisher;
@@ -72,6 +73,16 @@ void SetVerticalGuidanceMethodSource(std::function<int(EGuidanceSide side)> sour
 int GetVerticalGuidanceMethod(EGuidanceSide side) {
   const auto source = Copy(&SHooks::m_guidanceMethod);
   return source ? source(side) : kGuidanceMethodUnknown;
+}
+
+void SetVerticalGuidanceSensorSource(std::function<bool(EGuidanceSide side)> source) {
+  std::lock_guard<std::mutex> guard(HookLock());
+  Hooks().m_guidanceSensor = std::move(source);
+}
+
+bool HasVerticalGuidanceSensor(EGuidanceSide side) {
+  const auto source = Copy(&SHooks::m_guidanceSensor);
+  return source && source(side);
 }
 
 void SetOperatorOptionsQuery(std::function<bool(int option)> query) {

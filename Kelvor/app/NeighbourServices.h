@@ -6,7 +6,7 @@
 // then a default answers that changes nothing:
 //   - controls: no device status is handed on, no control mode is selected, nothing is resumed,
 //     so no valve can move because of a default;
-//   - guidance method: not known (kGuidanceMethodUnknown);
+//   - guidance method: not known (kGuidanceMethodUnknown); guidance sensors: none;
 //   - operator options: every option off;
 //   - paging-scheme messages: not readable, so they are ignored;
 //   - screen-snap results: logged and dropped.
@@ -49,6 +49,10 @@ constexpr int kGuidanceMethodUnknown = -1;
 // The vertical guidance method (0 to 15) of a side, or of the current guidance settings.
 void SetVerticalGuidanceMethodSource(std::function<int(EGuidanceSide side)> source);
 int GetVerticalGuidanceMethod(EGuidanceSide side);
+// Whether the vertical guidance settings have a sensor on the left (right) side; false while no
+// source is registered.
+void SetVerticalGuidanceSensorSource(std::function<bool(EGuidanceSide side)> source);
+bool HasVerticalGuidanceSensor(EGuidanceSide side);
 
 // ---- Operator options ----
 // The operator options list's enabled test of an option id.
