@@ -276,6 +276,13 @@ TEST_F(DeviceResponseMonitor, GuidanceChangeDropsSonicTracersOfSidesThatDoNotUse
   EXPECT_TRUE(m_services.m_reports.empty()) << "parameter 1 is ignored";
   m_monitor.OnConfigurationChange(18, 0);
   EXPECT_EQ(m_services.m_reports, std::vector<Set>{(Set{77, 79})}) << "published once";
+
+  // Guidance settings that are not known keep the tracers blocking automatic control.
+  m_services.m_reports.clear();
+  m_services.m_nRightMethod = -1;
+  m_monitor.OnConfigurationChange(18, 0);
+  EXPECT_TRUE(m_services.m_reports.empty());
+  EXPECT_EQ(m_monitor.GetNotRespondingSet(), (Set{77, 79}));
 }
 
 TEST_F(DeviceResponseMonitor, ControlModeRelay) {
