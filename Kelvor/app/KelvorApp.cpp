@@ -179,7 +179,7 @@ BOOL CKelvorApp::DoInitInstance() {
   CreateMessageHandlers();
 
   OnStartupStep("Subscribe");
-  LogNotBuilt("Shutdown and language change subscriptions");
+  LogNotBuilt("Shutdown subscription");  // the language change is subscribed with the handlers above
 
   OnStartupStep("StartVirtualClock");
   m_pVirtualClock = std::make_unique<CVirtualClock>();
