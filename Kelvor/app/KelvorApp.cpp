@@ -6,9 +6,14 @@
 #include <vector>
 
 #include "Kelvor/app/AppDependencies.h"
+#include "Kelvor/app/AppMessageHandlers.h"
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/BuildStamp.h"
+#include "Kelvor/app/LatestMessageStore.h"
+#include "Kelvor/app/PagingSchemeMessageTracker.h"
+#include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/app/ProductIdentity.h"
+#include "Kelvor/app/RunScreenComposition.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/file/FileSystemTidier.h"
@@ -35,6 +40,7 @@
 #include "settings/RegistryHelpers.h"
 #include "settings/RegistryUpgrader.h"
 #include "settings/SettingsExport.h"
+#include "settings/registry/RegistryHooks.h"
 #include "settings/schema/ProgramFacts.h"
 
 namespace {
@@ -166,9 +172,14 @@ BOOL CKelvorApp::DoInitInstance() {
   CKelvorCommandLineInfo& commandLine = *m_pCommandLine;
 
   OnStartupStep("CreateLatestMessageStore");
-  LogNotBuilt("Latest-message store and paging-scheme tracker");
+  // Before any module exists, so that neither misses a message published later.
+  GetLatestMessageStore();
+  GetPagingSchemeMessageTracker();
+  SetDeveloperMenuEnabledHook(&ReadDeveloperMenuEnabled);
+  CreateMessageHandlers();
+
   OnStartupStep("Subscribe");
-  LogNotBuilt("Shutdown and language change subscriptions");
+  LogNotBuilt("Shutdown subscription");  // the language change is subscribed with the handlers above
 
   OnStartupStep("StartVirtualClock");
   m_pVirtualClock = std::make_unique<CVirtualClock>();
@@ -187,6 +198,7 @@ BOOL CKelvorApp::DoInitInstance() {
 
   OnStartupStep("BuildSoftwareVersion");
   m_strSoftwareVersion = CProductIdentity::FormatSoftwareVersion(GetControlBoxType());
+  m_strSoftwareVersionShown = m_strSoftwareVersion;
 
   OnStartupStep("ChooseDataFolder");
   if (!commandLine.m_strDataDir.empty())
@@ -427,8 +439,6 @@ void CKelvorApp::CreateMainWindow() {
   LogNotBuilt("Main window");
 }
 
-void CKelvorApp::CreateInformationWindows() { LogNotBuilt("Information windows and run-screen composition"); }
-
 void CKelvorApp::ShowStartScreen() {
   if (m_pCommandLine->m_bSetup) {
     m_threadedModules.StartThreads();
@@ -492,6 +502,10 @@ void CKelvorApp::RequestSuspend() {
 int CKelvorApp::ExitInstance() {
   m_threadedModules.DeleteModules(CModuleLists::kNormalModules);
   m_threadedModules.DeleteModules(CModuleLists::kPersistentModules);
+
+  DeleteMessageHandlers();
+  DeleteLatestMessageStore();
+
   if (m_pTimeoutThread) {
     m_pTimeoutThread->Die(1000);
     m_pTimeoutThread->EndThread();

@@ -16,6 +16,8 @@
 
 #include "Kelvor/app/CommandLineInfo.h"
 #include "Kelvor/app/ThreadedModuleTable.h"
+#include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/platform/UIThreadInterface.h"
 #include "SharedLib/threads/ModuleLists.h"
 #include "host/mfc/WinApp.h"
@@ -23,6 +25,11 @@
 class CRegistry;
 class CVirtualClock;
 class CQM_TimeoutThread;
+class CAppMessageHandlers;
+class CAppMessageHandlerHost;
+class CMessageTrigger;
+class CRunScreenComposition;
+class CRunScreenDisplay;
 
 // Exit codes of a failed start-up.
 enum EKelvorExitCode : UINT {
@@ -109,6 +116,26 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   // The build's branch stamp; the untested-build warning is shown when it names another branch.
   static bool IsUntestedBuild(const std::string& buildBranch);
 
+  // ---- Bus messages, run-screen composition and small queries (KelvorAppMessages.cpp) ----
+  // The application's handlers of the messages the main window passes on (UI thread).
+  void OnConfigurationChange(const std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>>& message);
+  void OnSimpleUIEvent(unsigned int event, unsigned int parameter);
+  void OnOptionsChange(unsigned int change);
+  // Stores the selected language and reloads the language resources; false when not stored.
+  bool OnLanguageChange(const std::string& language);
+  void ReloadLanguageResources();
+  // The information windows and the run screen's seven screens.
+  void UpdateInformationWindows();
+  CRunScreenComposition& GetRunScreen();
+  // The main window's display manager, or null while there is no main window; the main window
+  // registers it when it has made it and null when it deletes it.
+  CRunScreenDisplay* GetDisplayManager() const { return m_pDisplayManager; }
+  void SetDisplayManager(CRunScreenDisplay* display) { m_pDisplayManager = display; }
+  void EnableManagerMode();
+  bool IsManagerMode() const { return m_bManagerMode; }
+  std::string GetSoftwareVersion() const { return m_strSoftwareVersion; }
+  std::string GetSoftwareVersionShown() const { return m_strSoftwareVersionShown; }
+
  protected:
   // Called as each start-up step begins, with the step's name.
   virtual void OnStartupStep(const char* step);
@@ -164,6 +191,16 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   bool m_bReconfiguring = false;
   bool m_bReconfigurationPending = false;
   bool m_bDialogBusy = false;
+
+  // Bus messages and run-screen composition (KelvorAppMessages.cpp).
+  void CreateMessageHandlers();
+  void DeleteMessageHandlers();
+  std::unique_ptr<CAppMessageHandlerHost> m_pHandlerHost;
+  std::unique_ptr<CAppMessageHandlers> m_pHandlers;
+  std::shared_ptr<CMessageTrigger> m_pLanguageSubscriber;
+  std::unique_ptr<CRunScreenComposition> m_pRunScreen;
+  CRunScreenDisplay* m_pDisplayManager = nullptr;
+  std::string m_strSoftwareVersionShown;
 };
 
 CKelvorApp* GetKelvorApp();

@@ -8,6 +8,11 @@
 #include <optional>
 
 #include "Kelvor/app/AppDependencies.h"
+#include "Kelvor/app/LatestMessageStore.h"
+#include "Kelvor/app/SharedQueries.h"
+#include "SharedLib/bus/PoolAllocator.h"
+#include "host/mfc/String.h"
+#include "settings/registry/RegistryHooks.h"
 #include "Kelvor/app/ProductIdentity.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "host/file/FileSystem.h"
@@ -549,6 +554,45 @@ TEST_F(KelvorAppTest, MachineConfigurationIsMadeConsistent) {
   EXPECT_FALSE(repaired.empty());
   m_app->MakeMachineConfigurationConsistent(1);
   EXPECT_TRUE(application->GetDeviceSet(regid::MachineApplication::UsedDevices) == repaired);
+}
+
+// ---- Bus handlers, kept messages and small queries -----------------------------------------
+
+TEST_F(KelvorAppTest, KeptMessagesHandlersAndQueriesAreInPlaceFromTheFirstStep) {
+  using CLiftStyle = CSimpleMessage<ELiftStyleFromRoad, unsigned int>;
+  using CLanguageChange = CTypeTaggedMessage<CLanguageChangeTagClass, CString>;
+  using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(m_app->GetDisplayManager(), nullptr) << "no main window";
+  EXPECT_FALSE(m_app->GetSoftwareVersion().empty());
+  EXPECT_EQ(m_app->GetSoftwareVersionShown(), m_app->GetSoftwareVersion());
+  EXPECT_FALSE(m_app->IsManagerMode());
+  m_app->EnableManagerMode();
+  EXPECT_TRUE(m_app->IsManagerMode());
+
+  (new CMessage<CLiftStyle>(MakePooled<CLiftStyle>(CLiftStyle{static_cast<ELiftStyleFromRoad>(0), 3})))->Publish();
+  ASSERT_NE(KeepLatestMessage::GetLatest<CLiftStyle>(0).Get(), nullptr) << "the store exists before any module";
+
+  // Configuration change 47 re-creates the normal modules, and nothing of the old configuration
+  // stays kept.
+  m_app->OnConfigurationChange(MakePooled<CChange>(CChange{static_cast<EConfigurationChange>(47), 0}));
+  EXPECT_TRUE(HasLine(*m_trace, "Running defered recreation of threaded modules"));
+  EXPECT_EQ(KeepLatestMessage::GetLatest<CLiftStyle>(0).Get(), nullptr);
+
+  // The language change is taken on the publishing thread.
+  (new CMessage<CLanguageChange>(std::make_shared<CLanguageChange>(CLanguageChange{CString("\\Kelvor\\French.zip")})))
+      ->Publish();
+  EXPECT_EQ(GetSelectedLanguage("Kelvor"), "\\Kelvor\\French.zip");
+
+  // The settings' developer-menu test answers with the access code.
+  EXPECT_FALSE(IsDeveloperMenuEnabled());
+  m_app->GetRegistryObject()->GetCommonApplicationRegKey()->SetULong(regid::CommonApplication::EnableDeveloperMenu,
+                                                                      kDefaultDeveloperAccessCode, eLogNever);
+  EXPECT_TRUE(IsDeveloperMenuEnabled());
+
+  m_app->ExitInstance();
+  (new CMessage<CLanguageChange>(std::make_shared<CLanguageChange>(CLanguageChange{CString("Other")})))->Publish();
+  EXPECT_EQ(GetSelectedLanguage("Kelvor"), "\\Kelvor\\French.zip") << "unsubscribed at exit";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/LatestMessageStore.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/log/Trace.h"
@@ -117,6 +118,8 @@ void CKelvorApp::ReloadMachineConfiguration(bool full, int validateMode) {
 }
 
 void CKelvorApp::RecreateThreadedModules() {
+  // No screen may show a value of the old configuration.
+  ClearLatestMessages();
   if (!CreateThreadedModules()) AppLog(eTraceError, "Failed to create threaded modules");
   CreateInformationWindows();
   m_threadedModules.StartThreads();

@@ -36,6 +36,12 @@ void IncrementSubscriberBaseline() {
   GetSubscriberList<T>()->IncrementBaseline();
 }
 
+// Undoes IncrementSubscriberBaseline when the standing subscriber unsubscribes for good.
+template <class T>
+void DecrementSubscriberBaseline() {
+  GetSubscriberList<T>()->DecrementBaseline();
+}
+
 // True when T has more subscribers than its baseline count; producers ask before building a
 // message. Read without the type's lock, so the answer may be stale by the time it is used.
 template <class T>

@@ -32,6 +32,7 @@ class CSubscriberListBase {
   LONG GetSubscriberCount() const { return m_lCount.load(std::memory_order_acquire); }
   LONG GetBaselineCount() const { return m_lBaselineCount.load(std::memory_order_acquire); }
   void IncrementBaseline() { m_lBaselineCount.fetch_add(1); }
+  void DecrementBaseline() { m_lBaselineCount.fetch_sub(1); }
   bool Contains(const CMessageInterface* handler) const;
   // The handlers in subscription order; read with the type's lock held.
   const std::vector<CMessageInterface*>& GetSubscribers() const { return m_vecSubscribers; }

@@ -1,0 +1,144 @@
+#include "Kelvor/app/NeighbourServices.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "Kelvor/app/AppLog.h"
+#include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/machine/MachineQueries.h"
+#include "SharedLib/toolkit/Beeper.h"
+
+namespace {
+
+struct SHooks {
+  std::shared_ptr<CControlsRelay> m_pControls;
+  std::function<int(EGuidanceSide)> m_guidanceMethod;
+  std::function<bool(EGuidanceSide)> m_guidanceSensor;
+  std::function<bool(int)> m_operatorOptions;
+  std::function<std::optional<SPagingSchemeFields>(const CPagingSchemeMessage&)> m_pagingSchemeReader;
+  std::function<void(const std::string&, const std::string&, bool)> m_snapResultPublisher;
+  CBeeper* m_pBeeper = nullptr;
+};
+
+// Never destroyed: device and bus threads may still ask while the process exits.
+std::mutex& HookLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+SHooks& Hooks() {
+  static SHooks* hooks = new SHooks;
+  return *hooks;
+}
+
+// A copy of one hook, taken under the lock and called outside it.
+template <class T>
+T Copy(T SHooks::*member) {
+  std::lock_guard<std::mutex> guard(HookLock());
+  return Hooks().*member;
+}
+
+std::atomic<bool> g_bControlsMissingLogged{false};
+
+std::shared_ptr<CControlsRelay> Controls() {
+  std::shared_ptr<CControlsRelay> relay = Copy(&SHooks::m_pControls);
+  if (!relay && !g_bControlsMissingLogged.exchange(true))
+    AppLog(eTraceInfo, "Controls state manager: not built yet - device status and control modes not passed on");
+  return relay;
+}
+
+}  // namespace
+
+void SetControlsRelay(std::shared_ptr<CControlsRelay> relay) {
+  std::lock_guard<std::mutex> guard(HookLock());
+  Hooks().m_pControls = std::move(relay);
+}
+
+void RelayDeviceStatusToControls(const std::set<LONG>& notResponding) {
+  if (auto relay = Controls()) relay->ReportDeviceStatus(notResponding);
+}
+
+void RelaySelectControlMode(LONG mode, LONG parameter, const std::set<LONG>& notResponding) {
+  if (auto relay = Controls()) relay->SelectControlMode(mode, parameter, notResponding);
+}
+
+void RelayResumeNormalControl() {
+  if (auto relay = Controls()) relay->ResumeNormalControl();
+}
+
+void SetVerticalGuidanceMethodSource(std::function<int(EGuidanceSide side)> source) {
+  std::lock_guard<std::mutex> guard(HookLock());
+  Hooks().m_guidanceMethod = std::move(source);
+}
+
+int GetVerticalGuidanceMethod(EGuidanceSide side) {
+  const auto source = Copy(&SHooks::m_guidanceMethod);
+  return source ? source(side) : kGuidanceMethodUnknown;
+}
+
+void SetVerticalGuidanceSensorSource(std::function<bool(EGuidanceSide side)> source) {
+  std::lock_guard<std::mutex> guard(HookLock());
+  Hooks().m_guidanceSensor = std::move(source);
+}
+
+bool HasVerticalGuidanceSensor(EGuidanceSide side) {
+  const auto source = Copy(&SHooks::m_guidanceSensor);
+  return source && source(side);
+}
+
+void SetOperatorOptionsQuery(std::function<bool(int option)> query) {
+  std::lock_guard<std::mutex> guard(HookLock());
+  Hooks().m_operatorOptions = std::move(query);
+}
+
+bool IsOperatorOptionEnabled(int option) {
+  const auto query = Copy(&SHooks::m_operatorOptions);
+  return query && query(option);
+}
+
+bool AllowsPopupMessages() {
+  CKelvorApp* app = GetKelvorApp();
+  return !app || app->GetCommandLineInfo().m_bAllowPopups;
+}
+
+void SetProgramBeeper(CBeeper* beeper) {
+  std::lock_guard<std::mutex> guard(HookLock());
+  Hooks().m_pBeeper = beeper;
+}
+
+void PlayProgramBeep(int pattern, bool once) {
+  // Held across the call, so that the beeper cannot be unregistered and deleted meanwhile; the
+  // beeper takes only its own lock.
+  std::lock_guard<std::mutex> guard(HookLock());
+  if (Hooks().m_pBeeper) Hooks().m_pBeeper->PlayBeep(pattern, once);
+}
+
+void SetPagingSchemeReader(std::function<std::optional<SPagingSchemeFields>(const CPagingSchemeMessage&)> reader) {
+  std::lock_guard<std::mutex> guard(HookLock());
+  Hooks().m_pagingSchemeReader = std::move(reader);
+}
+
+std::optional<SPagingSchemeFields> ReadPagingSchemeFields(const CPagingSchemeMessage& message) {
+  const auto reader = Copy(&SHooks::m_pagingSchemeReader);
+  if (!reader) return std::nullopt;
+  return reader(message);
+}
+
+void SetScreenSnapResultPublisher(
+    std::function<void(const std::string& pictureFile, const std::string& description, bool success)> publisher) {
+  std::lock_guard<std::mutex> guard(HookLock());
+  Hooks().m_snapResultPublisher = std::move(publisher);
+}
+
+void PublishScreenSnapResult(const std::string& pictureFile, const std::string& description, bool success) {
+  const auto publisher = Copy(&SHooks::m_snapResultPublisher);
+  if (publisher) {
+    publisher(pictureFile, description, success);
+    return;
+  }
+  AppLog(eTraceInfo, "Screen snap result (%s): not built yet - not published", success ? "taken" : "failed");
+}
+
+bool IsCurrentExcavatorBucketTiltBucket() {
+  const int type = GetCurrentExcavatorBucket().m_nType;
+  return type == 0 || type == 1;
+}

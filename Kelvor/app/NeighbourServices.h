@@ -1,0 +1,91 @@
+#pragma once
+// What the application layer asks of subsystems that are not in this build yet: the controls
+// state manager (reached through the I/O manager), the vertical guidance settings, the operator
+// options list, the paging-scheme message of the navigation subsystem and the screen-snap result
+// of the system snapshot. Each is a process-wide hook that its owner registers at start-up; until
+// then a default answers that changes nothing:
+//   - controls: no device status is handed on, no control mode is selected, nothing is resumed,
+//     so no valve can move because of a default;
+//   - guidance method: not known (kGuidanceMethodUnknown); guidance sensors: none;
+//   - operator options: every option off;
+//   - paging-scheme messages: not readable, so they are ignored;
+//   - screen-snap results: logged and dropped.
+// The beeper and the pop-up switch are the program's own: the beeper the application registers
+// (none: silent), the pop-ups from the command line's politeui switch.
+//
+// Registering null restores the default. Hooks are read under one lock, so an owner may register
+// while other threads ask; a registered hook must not register hooks itself.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "host/win/WinTypes.h"
+
+class CBeeper;
+class CPagingSchemeMessage;
+
+// ---- Controls state manager ----
+class CControlsRelay {
+ public:
+  virtual ~CControlsRelay() = default;
+  // The unique-id kinds of the required devices that are not responding; automatic control is
+  // blocked while the set is not empty.
+  virtual void ReportDeviceStatus(const std::set<LONG>& notResponding) = 0;
+  virtual void SelectControlMode(LONG mode, LONG parameter, const std::set<LONG>& notResponding) = 0;
+  virtual void ResumeNormalControl() = 0;
+};
+void SetControlsRelay(std::shared_ptr<CControlsRelay> relay);
+// Each reports, on the first call without a relay, that the controls are not there.
+void RelayDeviceStatusToControls(const std::set<LONG>& notResponding);
+void RelaySelectControlMode(LONG mode, LONG parameter, const std::set<LONG>& notResponding);
+void RelayResumeNormalControl();
+
+// ---- Vertical guidance settings ----
+enum EGuidanceSide : int { eGuidanceLeft = 0, eGuidanceRight = 1, eGuidanceCurrent = 2 };
+constexpr int kGuidanceMethodUnknown = -1;
+// The vertical guidance method (0 to 15) of a side, or of the current guidance settings.
+void SetVerticalGuidanceMethodSource(std::function<int(EGuidanceSide side)> source);
+int GetVerticalGuidanceMethod(EGuidanceSide side);
+// Whether the vertical guidance settings have a sensor on the left (right) side; false while no
+// source is registered.
+void SetVerticalGuidanceSensorSource(std::function<bool(EGuidanceSide side)> source);
+bool HasVerticalGuidanceSensor(EGuidanceSide side);
+
+// ---- Operator options ----
+// The operator options list's enabled test of an option id.
+void SetOperatorOptionsQuery(std::function<bool(int option)> query);
+bool IsOperatorOptionEnabled(int option);
+
+// ---- Pop-ups ----
+// False when the command line's politeui switch forbids pop-up messages; true without an
+// application object.
+bool AllowsPopupMessages();
+
+// ---- Beeper ----
+// The program's beeper (not owned; must outlive its registration). Without one nothing sounds.
+void SetProgramBeeper(CBeeper* beeper);
+// `once` plays the pattern a single time whatever its settings.
+void PlayProgramBeep(int pattern, bool once = false);
+
+// ---- Paging-scheme message ----
+struct SPagingSchemeFields {
+  DWORD m_dwSlot = 0;      // paging slot 0 to 2
+  DWORD m_dwSchemeId = 0;  // 0 when the message carries no scheme
+};
+void SetPagingSchemeReader(std::function<std::optional<SPagingSchemeFields>(const CPagingSchemeMessage&)> reader);
+// Nothing while no reader is registered.
+std::optional<SPagingSchemeFields> ReadPagingSchemeFields(const CPagingSchemeMessage& message);
+
+// ---- Screen-snap result ----
+// Publishes the result of a system screen snap: the picture file, its description and whether
+// the snap succeeded.
+void SetScreenSnapResultPublisher(
+    std::function<void(const std::string& pictureFile, const std::string& description, bool success)> publisher);
+void PublishScreenSnapResult(const std::string& pictureFile, const std::string& description, bool success);
+
+// ---- Excavator bucket ----
+// The current excavator bucket tilts (its type value is 0 or 1).
+bool IsCurrentExcavatorBucketTiltBucket();

@@ -1,0 +1,55 @@
+#include "Kelvor/app/PagingSchemeMessageTracker.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+#include "Kelvor/app/NeighbourServices.h"
+#include "SharedLib/bus/MessageBus.h"
+
+namespace {
+
+std::mutex g_instanceLock;
+CPagingSchemeMessageTracker* g_pInstance = nullptr;
+
+void DeleteTrackerAtExit() {
+  std::lock_guard<std::mutex> guard(g_instanceLock);
+  delete g_pInstance;
+  g_pInstance = nullptr;
+}
+
+CCriticalSection& SchemeLock() { return CMessage<CPagingSchemeMessage>::GetTypeLock(); }
+
+}  // namespace
+
+CPagingSchemeMessageTracker::CPagingSchemeMessageTracker() { SubscribeToMessage<CPagingSchemeMessage>(this); }
+
+CPagingSchemeMessageTracker::~CPagingSchemeMessageTracker() { UnsubscribeFromMessage<CPagingSchemeMessage>(this); }
+
+CPagingSchemeMessageTracker* CPagingSchemeMessageTracker::GetInstance() {
+  std::lock_guard<std::mutex> guard(g_instanceLock);
+  if (!g_pInstance) {
+    g_pInstance = new CPagingSchemeMessageTracker;
+    // After the subscription, so that it runs before the subscriber list's own exit hook.
+    std::atexit(&DeleteTrackerAtExit);
+  }
+  return g_pInstance;
+}
+
+void CPagingSchemeMessageTracker::ProcessMessage(std::shared_ptr<const CPagingSchemeMessage> payload) {
+  if (!payload) return;
+  if (const std::optional<SPagingSchemeFields> fields = ReadPagingSchemeFields(*payload))
+    RecordScheme(fields->m_dwSlot, fields->m_dwSchemeId);
+}
+
+void CPagingSchemeMessageTracker::RecordScheme(DWORD slot, DWORD schemeIdentifier) {
+  if (slot >= kSlotCount) return;
+  std::lock_guard<CCriticalSection> guard(SchemeLock());
+  m_adwSchemeIds[slot] = schemeIdentifier;
+}
+
+bool CPagingSchemeMessageTracker::IsCurrentPagingScheme(DWORD slot, DWORD schemeIdentifier) const {
+  if (slot >= kSlotCount) return false;
+  std::lock_guard<CCriticalSection> guard(SchemeLock());
+  return m_adwSchemeIds[slot] == schemeIdentifier;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The paging-scheme tracker: the identifier of the current paging scheme of each of the three
+// paging slots (0 while a slot has none), as the newest CPagingSchemeMessage of that slot says.
+// Readers (the linework reader, the named-alignment collection) ask whether a result they built
+// still belongs to the scheme that is current, and drop it otherwise.
+//
+// The tracker is a message trigger: a scheme message is recorded on the publishing thread under
+// the message type's bus lock, and IsCurrentPagingScheme reads under the same lock.
+
+#include <memory>
+
+#include "SharedLib/bus/MessageTrigger.h"
+#include "host/win/WinTypes.h"
+
+class CPagingSchemeMessageTracker : public CMessageTrigger {
+ public:
+  static constexpr DWORD kSlotCount = 3;
+
+  // Subscribes to CPagingSchemeMessage. The message's slot and scheme are read through the
+  // navigation subsystem's reader (ReadPagingSchemeFields); a message it cannot read is ignored.
+  CPagingSchemeMessageTracker();
+  ~CPagingSchemeMessageTracker() override;
+  CPagingSchemeMessageTracker(const CPagingSchemeMessageTracker&) = delete;
+  CPagingSchemeMessageTracker& operator=(const CPagingSchemeMessageTracker&) = delete;
+
+  // The process-wide tracker, made on the first call (start-up calls it before any module
+  // exists) and deleted at exit.
+  static CPagingSchemeMessageTracker* GetInstance();
+
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CPagingSchemeMessage> payload) override;
+
+  // Records the scheme of a slot; slots of 3 and above are ignored.
+  void RecordScheme(DWORD slot, DWORD schemeIdentifier);
+  // False for slots of 3 and above; otherwise whether the slot's scheme has that identifier.
+  bool IsCurrentPagingScheme(DWORD slot, DWORD schemeIdentifier) const;
+
+ private:
+  DWORD m_adwSchemeIds[kSlotCount] = {0, 0, 0};
+};
+
+inline CPagingSchemeMessageTracker* GetPagingSchemeMessageTracker() {
+  return CPagingSchemeMessageTracker::GetInstance();
+}
