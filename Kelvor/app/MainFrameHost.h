@@ -1,0 +1,172 @@
+#pragma once
+// What the main window asks of the application object (and, through it, of the machine object,
+// the settings and the dialogs of other subsystems). The application object implements it and
+// hands itself to the main window's constructor; every call comes on the UI thread.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Kelvor/app/MainFrameParts.h"
+#include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "host/win/WinTypes.h"
+
+class CMainFrame;
+class CWnd;
+class CWindowTimerService;
+
+namespace USBDataSync {
+class CUSBMessage;
+}
+
+// The machine facts the main window decides by (a copy of the machine object's flags).
+struct CMainFrameMachineFacts {
+  bool m_bIsSingleGNSS = false;
+  bool m_bIsTotalStationSystem = false;
+  bool m_bIsDozerOrGrader = false;
+  bool m_bIsExcavatorFamily2 = false;
+  bool m_bIsDualGNSS = false;
+  bool m_bIsGraderWithMasts = false;
+};
+
+// One antenna or mast top: across from the left blade tip, back from the cutting-edge bolts and
+// up from them, in metres.
+struct CAntennaPoint {
+  double m_dAcross = 0;
+  double m_dBack = 0;
+  double m_dUp = 0;
+};
+
+// The configured blade and antenna geometry for the blade/antenna check, read from the settings.
+struct CBladeAntennaSettings {
+  double m_dBladeWidth = 0;           // BladeWidth
+  double m_dBladeWidthTolerance = 0;  // BladeWidthTolerance
+  int m_nBoltHole = 1;                // 1, or CurrentBoltHole for a grader with masts
+  int m_nMastMountingLocation = 0;    // MastMountingLocation
+  // The three antennas' settings of the bolt hole (the centre one always of bolt hole 1); the
+  // right and centre "in from blade tip" values are as stored (measured from the right tip).
+  double m_dLeftIn = 0, m_dLeftBack = 0, m_dLeftUp = 0;
+  double m_dRightIn = 0, m_dRightBack = 0, m_dRightUp = 0;
+  double m_dCentreIn = 0, m_dCentreBack = 0, m_dCentreUp = 0;
+};
+
+// A receiver configuration record: a type byte and 256 bytes of content.
+using CReceiverConfigRecord = std::array<BYTE, 257>;
+
+class CMainFrameHost {
+ public:
+  using CConfigurationChangeMessage = CSimpleMessage<EConfigurationChange, unsigned int>;
+
+  virtual ~CMainFrameHost() = default;
+
+  // --- the pieces the main window owns ---
+  virtual std::unique_ptr<CMainFrameDisplay> CreateDisplayManager(CMainFrame* frame, int flag) = 0;
+  virtual std::unique_ptr<CMainFrameFlashingWindow> CreateFlashingWindow(CWnd* parent, const RECT& rect,
+                                                                         int style) = 0;
+  // Only in keypad-surround mode (the `surround=` switch); null otherwise.
+  virtual std::shared_ptr<CMainFrameSurround> CreateKeypadSurround(bool onTop, const std::string& productName) = 0;
+  virtual std::unique_ptr<CMainFrameDeviceMonitor> CreateDeviceResponseMonitor() = 0;
+  // The window timers (33054 messages); the program's default is GetProgramWindowTimers().
+  virtual CWindowTimerService& GetWindowTimers() = 0;
+
+  // --- identity, mode and options ---
+  virtual std::string GetProductName() = 0;
+  virtual std::string GetManufacturer() = 0;
+  virtual bool IsJxoMode() = 0;
+  virtual bool IsDemonstrationMode() = 0;
+  virtual bool IsOperatorOptionEnabled(int option) = 0;
+  virtual CMainFrameMachineFacts GetMachineFacts() = 0;
+  virtual bool IsBenchingAvailable() = 0;
+  virtual int GetVerticalGuidanceMethod() = 0;
+
+  // --- shutdown, fatal errors, teardown ---
+  virtual bool IsShutdownInProgress() = 0;
+  virtual void StartShutdown(bool exitAfterShutdown) = 0;
+  virtual void MarkFatalError() = 0;
+  // Deletes the modules and the information windows (the main window's close).
+  virtual void OnMainWindowClose() = 0;
+  virtual void DeleteSplashScreenWhenFinished() = 0;
+
+  // --- the application's own handlers of the messages the main window passes on ---
+  virtual void OnConfigurationChange(const std::shared_ptr<const CConfigurationChangeMessage>& message) = 0;
+  virtual void OnSimpleUIEvent(unsigned int event, unsigned int parameter) = 0;
+  virtual void OnOptionsChange(unsigned int change) = 0;
+
+  // --- sound ---
+  virtual void PlayBeep(int pattern) = 0;
+  // The beeper's periodic step (every 500 ms).
+  virtual void BeeperTick() = 0;
+
+  // --- windows and dialogs of other subsystems ---
+  // The application window is the top entry of the window stack.
+  virtual bool IsApplicationWindowOnTop() = 0;
+  virtual bool ConfigMenuExists() = 0;
+  virtual bool IsConfigMenuTopWindow() = 0;
+  virtual bool IsConfigMenuBusy() = 0;
+  virtual void CancelConfigMenu() = 0;
+  virtual void FocusConfigMenu() = 0;
+  virtual void RefreshConfigMenu() = 0;
+  // Opens the configuration menu modally.
+  virtual void RunConfigMenu() = 0;
+  virtual void RunSettingsEditor() = 0;
+  virtual void RunDirectionSelectionDialog() = 0;
+  virtual void RunSonicTracerConnectionsDialog() = 0;
+  // The storage-card message box; the button pressed.
+  virtual int ShowStorageCardMessageBox(const std::string& title, const std::string& text,
+                                        const std::string& whatToDo) = 0;
+  // The storage-card-door box (modal until CloseCardDoorBox).
+  virtual void RunCardDoorBox() = 0;
+  virtual void CloseCardDoorBox() = 0;
+  // The buzzer or options configuration dialog, when it is the active part of the top window.
+  virtual void UpdateDialogsAfterSnapCompression() = 0;
+  // The remote keypad tool, when one is connected.
+  virtual bool HasRemoteKeypadTool() = 0;
+  virtual void SendToRemoteKeypadTool(const std::string& text) = 0;
+  // Alt is opening the configuration menu.
+  virtual void TellRemoteKeypadConfigMenuOpening() = 0;
+  virtual void OnStorageCardInserted() = 0;
+
+  // A string resource after the brand's text substitution.
+  virtual std::string LoadBrandedString(UINT id) = 0;
+
+  // --- settings and design ---
+  virtual void RebuildRegistrySections() = 0;
+  virtual void NotifySettingsChanged(int reason) = 0;
+  virtual void DeselectDesign(int reason) = 0;
+  // The setting `Model` of the navigation settings.
+  virtual int GetNavigationModel() = 0;
+  virtual void StoreDisplayIntensity(BYTE level) = 0;
+  virtual std::string GetDesignFolderName() = 0;
+  // Reads a receiver application file into its records; false when it cannot be read.
+  virtual bool ReadReceiverConfigFile(const std::string& path, std::vector<CReceiverConfigRecord>* records) = 0;
+  virtual std::vector<CReceiverConfigRecord> GetStoredCoordinateSystemRecords() = 0;
+  virtual void StoreCoordinateSystemRecords(const std::vector<CReceiverConfigRecord>& records) = 0;
+  virtual void PublishReceiverSettingsChanged() = 0;
+  // False when the bolt hole is not valid for the machine.
+  virtual bool GetBladeAntennaSettings(bool graderWithMasts, CBladeAntennaSettings* settings) = 0;
+  // The newest machine position kept for the user interface when it is no older than maxAgeMs and
+  // of high accuracy: its measured antenna separation and that separation's deviation (1e308:
+  // no value). False otherwise.
+  virtual bool GetRecentHighAccuracySeparation(DWORD maxAgeMs, double* measured, double* deviation) = 0;
+  virtual bool IsLatestPositionStatusHighAccuracy() = 0;
+
+  // --- what the main window reads of payloads whose classes belong to other subsystems ---
+  virtual bool IsHighAccuracy(const CMachinePositionStatus& status) = 0;
+  virtual LONG GetStorageEventCode(const CRemovableStorageDeviceEvent& event) = 0;
+  // The USB transfer message is about the current transfer and says the drive was removed early.
+  virtual bool IsUsbDriveRemovedDuringTransfer(const USBDataSync::CUSBMessage& message) = 0;
+  virtual UINT GetFlashingMessageId(const CQM_FlashingMessageData& data) = 0;
+  virtual std::string GetFlashingMessageText(const CQM_FlashingMessageData& data) = 0;
+  virtual void ChangeSystemType(const std::shared_ptr<const CSetSystemType>& message) = 0;
+
+  // --- message publish counters and the screen description ---
+  virtual void EnsureMessageCounters() = 0;
+  virtual void DeleteMessageCounters() = 0;
+  virtual void ResizeMessageCounterRings(size_t entries) = 0;
+  // The concatenated report of every message publish counter.
+  virtual std::string GetMessageCounterReport() = 0;
+  // The snapshot saver's description of the run screen (display manager and machine sub class).
+  virtual std::string DescribeRunScreen() = 0;
+};
