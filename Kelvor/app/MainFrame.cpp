@@ -283,7 +283,9 @@ void CMainFrame::OnClose() {
   UnsubscribeAll();
   m_pApp->OnMainWindowClose();
   m_pDisplayManager.reset();
-  CFrameWnd::OnClose();  // destroys the window, and with it this object
+  // Also reached by the shutdown's own message, so the window is destroyed here rather than by
+  // the default handling of WM_CLOSE; with it goes this object.
+  DestroyWindow();
 }
 
 void CMainFrame::OnMove(int x, int y) {
