@@ -135,17 +135,21 @@ class CMainFrameHost {
   virtual void RebuildRegistrySections() = 0;
   virtual void NotifySettingsChanged(int reason) = 0;
   virtual void DeselectDesign(int reason) = 0;
+  // The settings below have default implementations over the program's registry object
+  // (GetRegistry()); without one they read as nothing and store nothing.
   // The setting `Model` of the navigation settings.
-  virtual int GetNavigationModel() = 0;
-  virtual void StoreDisplayIntensity(BYTE level) = 0;
+  virtual int GetNavigationModel();
+  virtual void StoreDisplayIntensity(BYTE level);
   virtual std::string GetDesignFolderName() = 0;
   // Reads a receiver application file into its records; false when it cannot be read.
   virtual bool ReadReceiverConfigFile(const std::string& path, std::vector<CReceiverConfigRecord>* records) = 0;
-  virtual std::vector<CReceiverConfigRecord> GetStoredCoordinateSystemRecords() = 0;
-  virtual void StoreCoordinateSystemRecords(const std::vector<CReceiverConfigRecord>& records) = 0;
+  // The stored `CSIBConfigurationRecords`.
+  virtual std::vector<CReceiverConfigRecord> GetStoredCoordinateSystemRecords();
+  virtual void StoreCoordinateSystemRecords(const std::vector<CReceiverConfigRecord>& records);
   virtual void PublishReceiverSettingsChanged() = 0;
-  // False when the bolt hole is not valid for the machine.
-  virtual bool GetBladeAntennaSettings(bool graderWithMasts, CBladeAntennaSettings* settings) = 0;
+  // The blade and antenna settings of the machine's bolt hole (1, or `CurrentBoltHole` for a
+  // grader with masts); false when that bolt hole is not one of 1 to 7.
+  virtual bool GetBladeAntennaSettings(bool graderWithMasts, CBladeAntennaSettings* settings);
   // The newest machine position kept for the user interface when it is no older than maxAgeMs and
   // of high accuracy: its measured antenna separation and that separation's deviation (1e308:
   // no value). False otherwise.
