@@ -117,6 +117,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   const int cy = m_nHeight + (window.bottom - window.top) - (client.bottom - client.top);
   ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, cx, cy, 0);
 
+  m_pSnapSaver = m_pApp->CreateScreenSnapshotSaver(this, "Branches/Stelko%202010%20C2", "44572",
+                                                   m_pApp->GetManufacturer());
   CreateDisplayManager(1);
   SubscribeAll();
   m_pApp->EnsureMessageCounters();
@@ -138,7 +140,7 @@ void CMainFrame::CreateDisplayManager(int flag) {
     Log(eTraceFatal, "CreateDisplayManager: Display manager already existed!");
     return;
   }
-  m_pDisplayManager = m_pApp->CreateDisplayManager(this, flag);
+  m_pDisplayManager = m_pApp->CreateDisplayManager(this, m_pSnapSaver.get(), flag);
 }
 
 void CMainFrame::DeleteDisplayManager() { m_pDisplayManager.reset(); }
@@ -504,5 +506,5 @@ std::string CMainFrame::GetTextAnswer() {
     std::snprintf(text, sizeof text, "ASSERT %s:%d", file ? file : "", static_cast<int>(line));
     return text;
   }
-  return m_pApp->DescribeRunScreen();
+  return m_pSnapSaver ? m_pSnapSaver->DescribeRunScreen() : std::string();
 }

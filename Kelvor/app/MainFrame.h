@@ -174,6 +174,7 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
   const bool m_bSetupMode;
   const bool m_bOnTop;
 
+  std::unique_ptr<CMainFrameSnapshotSaver> m_pSnapSaver;
   std::unique_ptr<CMainFrameDisplay> m_pDisplayManager;
   std::unique_ptr<CMainFrameFlashingWindow> m_pMessageWindow;
   std::unique_ptr<CMainFrameFlashingWindow> m_pProgressWindow;

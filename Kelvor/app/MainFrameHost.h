@@ -62,7 +62,13 @@ class CMainFrameHost {
   virtual ~CMainFrameHost() = default;
 
   // --- the pieces the main window owns ---
-  virtual std::unique_ptr<CMainFrameDisplay> CreateDisplayManager(CMainFrame* frame, int flag) = 0;
+  virtual std::unique_ptr<CMainFrameDisplay> CreateDisplayManager(CMainFrame* frame, CMainFrameSnapshotSaver* saver,
+                                                                  int flag) = 0;
+  // Made once, when the window is created, with the branch, revision and manufacturer texts that
+  // snapshots carry.
+  virtual std::unique_ptr<CMainFrameSnapshotSaver> CreateScreenSnapshotSaver(CWnd* frame, const std::string& branch,
+                                                                             const std::string& revision,
+                                                                             const std::string& manufacturer) = 0;
   virtual std::unique_ptr<CMainFrameFlashingWindow> CreateFlashingWindow(CWnd* parent, const RECT& rect,
                                                                          int style) = 0;
   // Only in keypad-surround mode (the `surround=` switch); null otherwise.
@@ -165,12 +171,10 @@ class CMainFrameHost {
   virtual std::string GetFlashingMessageText(const CQM_FlashingMessageData& data) = 0;
   virtual void ChangeSystemType(const std::shared_ptr<const CSetSystemType>& message) = 0;
 
-  // --- message publish counters and the screen description ---
+  // --- message publish counters ---
   virtual void EnsureMessageCounters() = 0;
   virtual void DeleteMessageCounters() = 0;
   virtual void ResizeMessageCounterRings(size_t entries) = 0;
   // The concatenated report of every message publish counter.
   virtual std::string GetMessageCounterReport() = 0;
-  // The snapshot saver's description of the run screen (display manager and machine sub class).
-  virtual std::string DescribeRunScreen() = 0;
 };

@@ -107,6 +107,7 @@ class MainFrameMessagesTest : public ::testing::Test {
     m_frame->ShowMainWindow(true);
     ::SetFocus(m_hWnd);
     PumpUI();
+    m_creationCalls = m_host.m_calls;
     m_host.m_calls.clear();
     m_host.m_display.clear();
     return frame;
@@ -120,6 +121,7 @@ class MainFrameMessagesTest : public ::testing::Test {
 
   CFakeMainFrameHost m_host;
   CBusRecorder m_recorder;
+  CCalls m_creationCalls;
   CMainFrame* m_frame = nullptr;
   HWND m_hWnd = nullptr;
 };
@@ -542,6 +544,8 @@ TEST_F(MainFrameMessagesTest, TimerTicks) {
 
 TEST_F(MainFrameMessagesTest, TheClientAreaIsTheScreenSize) {
   Open();
+  EXPECT_EQ(m_creationCalls, (CCalls{"CreateScreenSnapshotSaver Branches/Stelko%202010%20C2 44572 Maker",
+                                     "CreateDisplayManager 1", "EnsureMessageCounters"}));
   RECT client{};
   ::GetClientRect(m_hWnd, &client);
   EXPECT_EQ(client.right - client.left, 480);

@@ -73,6 +73,14 @@ class CMainFrameSurround {
   virtual void Show(bool show) = 0;
 };
 
+// The screen-snapshot saver: writes snapshots and describes the run screen in text.
+class CMainFrameSnapshotSaver {
+ public:
+  virtual ~CMainFrameSnapshotSaver() = default;
+  // The description of the run screen (the display manager's lines and the machine sub class).
+  virtual std::string DescribeRunScreen() = 0;
+};
+
 class CDeviceHandlerConnectionInfo;
 
 // The device response monitor's operations that the main window calls.

@@ -171,7 +171,21 @@ class CManualWindowTimers : public CWindowTimerService {
 class CFakeMainFrameHost : public CMainFrameHost {
  public:
   // --- the pieces ---
-  std::unique_ptr<CMainFrameDisplay> CreateDisplayManager(CMainFrame*, int flag) override {
+  class CFakeSaver : public CMainFrameSnapshotSaver {
+   public:
+    explicit CFakeSaver(CFakeMainFrameHost* host) : m_pHost(host) {}
+    std::string DescribeRunScreen() override { return m_pHost->m_strDescription; }
+    CFakeMainFrameHost* m_pHost;
+  };
+  std::unique_ptr<CMainFrameSnapshotSaver> CreateScreenSnapshotSaver(CWnd*, const std::string& branch,
+                                                                     const std::string& revision,
+                                                                     const std::string& manufacturer) override {
+    m_calls.push_back("CreateScreenSnapshotSaver " + branch + " " + revision + " " + manufacturer);
+    return std::make_unique<CFakeSaver>(this);
+  }
+  std::unique_ptr<CMainFrameDisplay> CreateDisplayManager(CMainFrame*, CMainFrameSnapshotSaver* saver,
+                                                          int flag) override {
+    if (!saver) m_calls.push_back("CreateDisplayManager without a saver");
     m_calls.push_back("CreateDisplayManager " + std::to_string(flag));
     auto display = std::make_unique<CFakeDisplay>(&m_display);
     display->m_bArrowMode = m_bArrowMode;
@@ -280,7 +294,6 @@ class CFakeMainFrameHost : public CMainFrameHost {
     m_calls.push_back("ResizeMessageCounterRings " + std::to_string(entries));
   }
   std::string GetMessageCounterReport() override { return "counters"; }
-  std::string DescribeRunScreen() override { return m_strDescription; }
 
   CCalls m_calls;    // the application's calls
   CCalls m_display;  // the run screen's calls
