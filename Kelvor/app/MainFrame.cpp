@@ -155,10 +155,13 @@ void CMainFrame::ShowMainWindow(bool show) {
 int CMainFrame::GetSoftkeyPanelWidth() const { return GetSoftkeyWidth(); }
 
 RECT CMainFrame::MessageWindowRect() const {
-  RECT client{0, 0, m_nWidth, m_nHeight};
-  if (m_hWnd) GetClientRect(&client);
-  client.right = std::max(client.left, client.right - GetSoftkeyPanelWidth());
-  return client;
+  RECT rect{0, 0, m_nWidth, m_nHeight};
+  if (m_hWnd) {
+    GetClientRect(&rect);
+    ClientToScreen(&rect);
+  }
+  rect.right = std::max(rect.left, rect.right - GetSoftkeyPanelWidth());
+  return rect;
 }
 
 void CMainFrame::PlaceMessageWindow(bool onTop) {

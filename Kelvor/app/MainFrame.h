@@ -152,6 +152,7 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
   void PublishUIEvent(unsigned int event, unsigned int parameter = 0);
   void SubscribeAll();
   void UnsubscribeAll();
+  // The client area left of the soft-key panel, in screen coordinates.
   RECT MessageWindowRect() const;
   int GetSoftkeyPanelWidth() const;
   // Shows the run-screen message window unless the delay runs, the zone message shows or

@@ -37,12 +37,13 @@ class CScriptedFrame : public CMainFrame {
   using CMainFrame::CMainFrame;
   int ShowRelayedBox(const CMessageBoxDetails& details) override {
     m_shown.push_back(details);
+    const int answer = m_nAnswer;  // the step may close the window, and with it this object
     if (m_whileOpen) {
       auto step = std::move(m_whileOpen);
       m_whileOpen = nullptr;
       step();
     }
-    return m_nAnswer;
+    return answer;
   }
   std::vector<CMessageBoxDetails> m_shown;
   std::function<void()> m_whileOpen;
@@ -558,6 +559,65 @@ TEST_F(MainFrameMessagesTest, TheClientAreaIsTheScreenSize) {
   EXPECT_STREQ(title, "Kelvor");
   EXPECT_FALSE(::GetWindowLong(m_hWnd, GWL_STYLE) & WS_THICKFRAME);
   EXPECT_FALSE(::GetWindowLong(m_hWnd, GWL_STYLE) & WS_MAXIMIZEBOX);
+}
+
+TEST_F(MainFrameMessagesTest, ReCreationAfterAConfigurationChange) {
+  CSettingsTraceCapture trace;
+  Open();
+  m_frame->CreateDisplayManager(1);
+  EXPECT_EQ(trace.Count("CreateDisplayManager: Display manager already existed!"), 1u);
+  EXPECT_FALSE(Has(m_host.m_calls, "CreateDisplayManager 1"));
+
+  for (bool singleGnss : {false, true}) {
+    SCOPED_TRACE(singleGnss);
+    m_host.m_facts.m_bIsSingleGNSS = singleGnss;
+    m_host.m_bAppOnTop = false;  // so that the request waits
+    PublishSimple<CUIEvent>(19, 0);
+    PublishSimple<CUIEvent>(63, 0);
+    PumpUI();
+    ASSERT_TRUE(m_frame->IsDirectionDialogPending());
+    m_host.m_calls.clear();
+    m_frame->DeleteDisplayManager();
+    m_frame->OnConfigurationRecreated();
+    EXPECT_EQ(m_host.m_calls, (CCalls{"CreateDisplayManager 1"}));
+    EXPECT_FALSE(m_frame->IsZoneMessageShowing());
+    EXPECT_FALSE(m_host.m_windows[2]->m_bShown);
+    EXPECT_EQ(m_host.m_timers.Find(m_frame->GetMessageDelayTimer().GetId())->m_dwInterval, 5000u);
+    // A request only the single-GNSS and total-station machines keep.
+    EXPECT_EQ(m_frame->IsDirectionDialogPending(), singleGnss);
+    PublishSimple<CUIEvent>(17, 0);
+    PumpUI();
+  }
+}
+
+TEST_F(MainFrameMessagesTest, TheMessageWindowOverTheApplicationFollowsTheFrame) {
+  Open();
+  CFakeFlashingWindow* message = m_host.m_windows[0];
+  EXPECT_FALSE(m_frame->IsMessageWindowOnTop());
+  m_frame->PlaceMessageWindow(true);
+  EXPECT_TRUE(m_frame->IsMessageWindowOnTop());
+  ::SetWindowPos(m_hWnd, nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  PumpUI();
+  POINT origin{0, 0};
+  ::ClientToScreen(m_hWnd, &origin);
+  EXPECT_EQ(message->m_rect.left, origin.x);
+  EXPECT_EQ(message->m_rect.top, origin.y);
+  EXPECT_EQ(m_host.m_windows[2]->m_rect.left, origin.x);
+  EXPECT_TRUE(Has(m_host.m_display, "OnFrameMoved"));
+  m_frame->PlaceMessageWindow(false);
+  EXPECT_FALSE(m_frame->IsMessageWindowOnTop());
+}
+
+TEST_F(MainFrameMessagesTest, AFatalExceptionStartsTheShutdownOrEndsTheLoopOfOneUnderWay) {
+  Open();
+  m_frame->OnFatalException();
+  EXPECT_EQ(m_host.m_calls, (CCalls{"MarkFatalError", "StartShutdown 0"}));
+  m_host.m_calls.clear();
+  m_host.m_bShutdown = true;
+  m_frame->OnFatalException();
+  EXPECT_EQ(m_host.m_calls, (CCalls{"MarkFatalError"}));
+  MSG msg;
+  EXPECT_TRUE(::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 // --- the blade/antenna check ---------------------------------------------------------------------

@@ -46,6 +46,7 @@ class CMainFrameDisplay : public CNullMessageInterface {
 };
 
 // A flashing-message window: style 0 (inside the run screen) or 2 (over the application window).
+// Its rectangles are in screen coordinates: the main window's client area left of the soft keys.
 class CMainFrameFlashingWindow {
  public:
   virtual ~CMainFrameFlashingWindow() = default;
