@@ -9,6 +9,7 @@
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Layout.h"
 #include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/toolkit/ExceptionReport.h"
 #include "SharedLib/units/Utilities.h"
 #include "host/gdi/Gdi.h"
 
@@ -34,6 +35,11 @@ constexpr int kOptionConfigMenuAlt = 67;
 constexpr LPARAM kKeyUpData = static_cast<LPARAM>(0xC0000001u);
 
 bool IsSoftKey(UINT key) { return key >= VK_F1 && key <= VK_F6; }
+
+// A fault in a window message is logged as the UI thread's and then goes on to end the process.
+LONG UIThreadExceptionFilter(EXCEPTION_POINTERS* exceptionInfo, void*) {
+  return LogThreadException(exceptionInfo, "UI thread", nullptr);
+}
 
 void Log(LONG level, const char* format, const char* text = nullptr) {
   if (text)
@@ -221,6 +227,7 @@ void CMainFrame::PublishUIEvent(unsigned int event, unsigned int parameter) {
 // --- window messages ---------------------------------------------------------------------------
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  host::CExceptionGuard guard(&UIThreadExceptionFilter, nullptr);
   switch (message) {
     case WM_CLOSE_FOR_SHUTDOWN:
       OnClose();

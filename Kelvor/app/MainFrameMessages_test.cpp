@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "host/gdi/Gdi.h"
+#include "host/kernel/ExceptionFilter.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 using namespace mainframe_testing;
@@ -618,6 +620,20 @@ TEST_F(MainFrameMessagesTest, AFatalExceptionStartsTheShutdownOrEndsTheLoopOfOne
   EXPECT_EQ(m_host.m_calls, (CCalls{"MarkFatalError"}));
   MSG msg;
   EXPECT_TRUE(::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_F(MainFrameMessagesTest, AFaultInAWindowMessageIsLoggedAsTheUIThreadsAndEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        host::PrepareThreadForExceptions();
+        CFakeMainFrameHost host;
+        auto* frame = new CMainFrame(&host, 480, 234, false, false, false);
+        // The run screen faults while it saves an image.
+        host.m_pDisplay->m_pfnOnSave = [] { std::raise(SIGSEGV); };
+        ::SendMessage(frame->m_hWnd, WM_SAVE_SCREEN_IMAGE, reinterpret_cast<WPARAM>("a"), reinterpret_cast<LPARAM>("b"));
+      },
+      "in UI thread");
 }
 
 // --- the blade/antenna check ---------------------------------------------------------------------

@@ -52,6 +52,7 @@ class CFakeDisplay : public CMainFrameDisplay {
   void SoftKeyPressedByPointer(UINT key) override { m_log->push_back("PointerDown " + std::to_string(key)); }
   void SoftKeyReleasedByPointer(UINT key) override { m_log->push_back("PointerUp " + std::to_string(key)); }
   bool SaveScreenImage(const std::string& folder, const std::string& name) override {
+    if (m_pfnOnSave) m_pfnOnSave();
     m_log->push_back("SaveScreenImage " + folder + " " + name);
     return true;
   }
@@ -75,6 +76,7 @@ class CFakeDisplay : public CMainFrameDisplay {
   }
 
   bool m_bArrowMode = false;
+  void (*m_pfnOnSave)() = nullptr;
 
  private:
   CCalls* m_log;
