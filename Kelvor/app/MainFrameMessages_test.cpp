@@ -636,6 +636,34 @@ TEST_F(MainFrameMessagesTest, AFaultInAWindowMessageIsLoggedAsTheUIThreadsAndEnd
       "in UI thread");
 }
 
+TEST_F(MainFrameMessagesTest, InSurroundModeTheFrameSitsInTheSurroundAndShowsOnlyItsClientArea) {
+  auto* frame = new CMainFrame(&m_host, 480, 234, false, false, true, true);
+  m_hWnd = frame->m_hWnd;
+  ASSERT_NE(m_hWnd, nullptr);
+  ASSERT_NE(m_host.m_pSurround, nullptr);
+  EXPECT_TRUE(Has(m_host.m_calls, "CreateKeypadSurround 1 Product"));
+  EXPECT_EQ(::GetParent(m_hWnd), m_host.m_pSurround->m_hWnd);
+  EXPECT_EQ(m_host.m_pSurround->m_hFrame, m_hWnd);
+  frame->ShowMainWindow(true);
+  EXPECT_TRUE(m_host.m_pSurround->m_bShown);
+
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(::GetWindowRgn(m_hWnd, region), ERROR);
+  RECT box{};
+  GetRgnBox(region, &box);
+  DeleteObject(region);
+  POINT origin{0, 0};
+  ::ClientToScreen(m_hWnd, &origin);
+  RECT window{};
+  ::GetWindowRect(m_hWnd, &window);
+  EXPECT_EQ(box.left, origin.x - window.left);
+  EXPECT_EQ(box.top, origin.y - window.top);
+  EXPECT_EQ(box.right - box.left, 480);
+  EXPECT_EQ(box.bottom - box.top, 234);
+  ::DestroyWindow(m_hWnd);
+  PumpUI();
+}
+
 // --- the blade/antenna check ---------------------------------------------------------------------
 
 TEST(BladeAntennaCheck, Decisions) {

@@ -199,7 +199,26 @@ class CFakeMainFrameHost : public CMainFrameHost {
     m_windows.push_back(window.get());
     return window;
   }
-  std::shared_ptr<CMainFrameSurround> CreateKeypadSurround(bool, const std::string&) override { return nullptr; }
+  class CFakeSurround : public CMainFrameSurround {
+   public:
+    CFakeSurround() {
+      m_hWnd = ::CreateWindowEx(0, "static", "surround", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
+    }
+    ~CFakeSurround() override {
+      if (::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
+    }
+    HWND GetHwnd() const override { return m_hWnd; }
+    void SetFrameWindow(HWND frame) override { m_hFrame = frame; }
+    void Show(bool show) override { m_bShown = show; }
+    HWND m_hWnd = nullptr;
+    HWND m_hFrame = nullptr;
+    bool m_bShown = false;
+  };
+  std::shared_ptr<CMainFrameSurround> CreateKeypadSurround(bool onTop, const std::string& product) override {
+    m_calls.push_back(std::string("CreateKeypadSurround ") + (onTop ? "1 " : "0 ") + product);
+    m_pSurround = std::make_shared<CFakeSurround>();
+    return m_pSurround;
+  }
   std::unique_ptr<CMainFrameDeviceMonitor> CreateDeviceResponseMonitor() override {
     return std::make_unique<CFakeMonitor>(&m_calls);
   }
@@ -302,6 +321,7 @@ class CFakeMainFrameHost : public CMainFrameHost {
   CFakeDisplay* m_pDisplay = nullptr;
   std::vector<CFakeFlashingWindow*> m_windows;  // message, progress, zone
   CManualWindowTimers m_timers;
+  std::shared_ptr<CFakeSurround> m_pSurround;
 
   bool m_bArrowMode = false;
   bool m_bDemonstration = false;
