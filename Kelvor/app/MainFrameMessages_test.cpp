@@ -642,7 +642,7 @@ TEST_F(MainFrameMessagesTest, InSurroundModeTheFrameSitsInTheSurroundAndShowsOnl
   ASSERT_NE(m_hWnd, nullptr);
   ASSERT_NE(m_host.m_pSurround, nullptr);
   EXPECT_TRUE(Has(m_host.m_calls, "CreateKeypadSurround 1 Product"));
-  EXPECT_EQ(::GetParent(m_hWnd), m_host.m_pSurround->m_hWnd);
+  EXPECT_EQ(::GetWindow(m_hWnd, GW_OWNER), m_host.m_pSurround->m_hWnd);
   EXPECT_EQ(m_host.m_pSurround->m_hFrame, m_hWnd);
   frame->ShowMainWindow(true);
   EXPECT_TRUE(m_host.m_pSurround->m_bShown);
