@@ -55,6 +55,9 @@ struct CBladeAntennaSettings {
 // A receiver configuration record: a type byte and 256 bytes of content.
 using CReceiverConfigRecord = std::array<BYTE, 257>;
 
+// The pure operations are the application's own. Those with a default stand for subsystems that
+// are not in this build yet: the defaults answer "none" or "no" (a display manager, window, dialog
+// or reading that does not exist) and log a line where an operator's action is lost.
 class CMainFrameHost {
  public:
   using CConfigurationChangeMessage = CSimpleMessage<EConfigurationChange, unsigned int>;
@@ -63,19 +66,19 @@ class CMainFrameHost {
 
   // --- the pieces the main window owns ---
   virtual std::unique_ptr<CMainFrameDisplay> CreateDisplayManager(CMainFrame* frame, CMainFrameSnapshotSaver* saver,
-                                                                  int flag) = 0;
+                                                                  int flag);
   // Made once, when the window is created, with the branch, revision and manufacturer texts that
   // snapshots carry.
   virtual std::unique_ptr<CMainFrameSnapshotSaver> CreateScreenSnapshotSaver(CWnd* frame, const std::string& branch,
                                                                              const std::string& revision,
-                                                                             const std::string& manufacturer) = 0;
+                                                                             const std::string& manufacturer);
   virtual std::unique_ptr<CMainFrameFlashingWindow> CreateFlashingWindow(CWnd* parent, const RECT& rect,
-                                                                         int style) = 0;
+                                                                         int style);
   // Only in keypad-surround mode (the `surround=` switch); null otherwise.
-  virtual std::shared_ptr<CMainFrameSurround> CreateKeypadSurround(bool onTop, const std::string& productName) = 0;
-  virtual std::unique_ptr<CMainFrameDeviceMonitor> CreateDeviceResponseMonitor() = 0;
+  virtual std::shared_ptr<CMainFrameSurround> CreateKeypadSurround(bool onTop, const std::string& productName);
+  virtual std::unique_ptr<CMainFrameDeviceMonitor> CreateDeviceResponseMonitor();
   // The window timers (33054 messages); the program's default is GetProgramWindowTimers().
-  virtual CWindowTimerService& GetWindowTimers() = 0;
+  virtual CWindowTimerService& GetWindowTimers();
 
   // --- identity, mode and options ---
   virtual std::string GetProductName() = 0;
@@ -83,9 +86,9 @@ class CMainFrameHost {
   virtual bool IsJxoMode() = 0;
   virtual bool IsDemonstrationMode() = 0;
   virtual bool IsOperatorOptionEnabled(int option) = 0;
-  virtual CMainFrameMachineFacts GetMachineFacts() = 0;
-  virtual bool IsBenchingAvailable() = 0;
-  virtual int GetVerticalGuidanceMethod() = 0;
+  virtual CMainFrameMachineFacts GetMachineFacts();
+  virtual bool IsBenchingAvailable();
+  virtual int GetVerticalGuidanceMethod();
 
   // --- shutdown, fatal errors, teardown ---
   virtual bool IsShutdownInProgress() = 0;
@@ -93,7 +96,7 @@ class CMainFrameHost {
   virtual void MarkFatalError() = 0;
   // Deletes the modules and the information windows (the main window's close).
   virtual void OnMainWindowClose() = 0;
-  virtual void DeleteSplashScreenWhenFinished() = 0;
+  virtual void DeleteSplashScreenWhenFinished();
 
   // --- the application's own handlers of the messages the main window passes on ---
   virtual void OnConfigurationChange(const std::shared_ptr<const CConfigurationChangeMessage>& message) = 0;
@@ -107,74 +110,74 @@ class CMainFrameHost {
 
   // --- windows and dialogs of other subsystems ---
   // The application window is the top entry of the window stack.
-  virtual bool IsApplicationWindowOnTop() = 0;
-  virtual bool ConfigMenuExists() = 0;
-  virtual bool IsConfigMenuTopWindow() = 0;
-  virtual bool IsConfigMenuBusy() = 0;
-  virtual void CancelConfigMenu() = 0;
-  virtual void FocusConfigMenu() = 0;
-  virtual void RefreshConfigMenu() = 0;
+  virtual bool IsApplicationWindowOnTop();
+  virtual bool ConfigMenuExists();
+  virtual bool IsConfigMenuTopWindow();
+  virtual bool IsConfigMenuBusy();
+  virtual void CancelConfigMenu();
+  virtual void FocusConfigMenu();
+  virtual void RefreshConfigMenu();
   // Opens the configuration menu modally.
-  virtual void RunConfigMenu() = 0;
-  virtual void RunSettingsEditor() = 0;
-  virtual void RunDirectionSelectionDialog() = 0;
-  virtual void RunSonicTracerConnectionsDialog() = 0;
+  virtual void RunConfigMenu();
+  virtual void RunSettingsEditor();
+  virtual void RunDirectionSelectionDialog();
+  virtual void RunSonicTracerConnectionsDialog();
   // The storage-card message box; the button pressed.
   virtual int ShowStorageCardMessageBox(const std::string& title, const std::string& text,
-                                        const std::string& whatToDo) = 0;
+                                        const std::string& whatToDo);
   // The storage-card-door box (modal until CloseCardDoorBox).
-  virtual void RunCardDoorBox() = 0;
-  virtual void CloseCardDoorBox() = 0;
+  virtual void RunCardDoorBox();
+  virtual void CloseCardDoorBox();
   // The buzzer or options configuration dialog, when it is the active part of the top window.
-  virtual void UpdateDialogsAfterSnapCompression() = 0;
+  virtual void UpdateDialogsAfterSnapCompression();
   // The remote keypad tool, when one is connected.
-  virtual bool HasRemoteKeypadTool() = 0;
-  virtual void SendToRemoteKeypadTool(const std::string& text) = 0;
+  virtual bool HasRemoteKeypadTool();
+  virtual void SendToRemoteKeypadTool(const std::string& text);
   // Alt is opening the configuration menu.
-  virtual void TellRemoteKeypadConfigMenuOpening() = 0;
-  virtual void OnStorageCardInserted() = 0;
+  virtual void TellRemoteKeypadConfigMenuOpening();
+  virtual void OnStorageCardInserted();
 
   // A string resource after the brand's text substitution.
-  virtual std::string LoadBrandedString(UINT id) = 0;
+  virtual std::string LoadBrandedString(UINT id);
 
   // --- settings and design ---
   virtual void RebuildRegistrySections() = 0;
   virtual void NotifySettingsChanged(int reason) = 0;
-  virtual void DeselectDesign(int reason) = 0;
+  virtual void DeselectDesign(int reason);
   // The settings below have default implementations over the program's registry object
   // (GetRegistry()); without one they read as nothing and store nothing.
   // The setting `Model` of the navigation settings.
   virtual int GetNavigationModel();
   virtual void StoreDisplayIntensity(BYTE level);
-  virtual std::string GetDesignFolderName() = 0;
+  virtual std::string GetDesignFolderName();
   // Reads a receiver application file into its records; false when it cannot be read.
-  virtual bool ReadReceiverConfigFile(const std::string& path, std::vector<CReceiverConfigRecord>* records) = 0;
+  virtual bool ReadReceiverConfigFile(const std::string& path, std::vector<CReceiverConfigRecord>* records);
   // The stored `CSIBConfigurationRecords`.
   virtual std::vector<CReceiverConfigRecord> GetStoredCoordinateSystemRecords();
   virtual void StoreCoordinateSystemRecords(const std::vector<CReceiverConfigRecord>& records);
-  virtual void PublishReceiverSettingsChanged() = 0;
+  virtual void PublishReceiverSettingsChanged();
   // The blade and antenna settings of the machine's bolt hole (1, or `CurrentBoltHole` for a
   // grader with masts); false when that bolt hole is not one of 1 to 7.
   virtual bool GetBladeAntennaSettings(bool graderWithMasts, CBladeAntennaSettings* settings);
   // The newest machine position kept for the user interface when it is no older than maxAgeMs and
   // of high accuracy: its measured antenna separation and that separation's deviation (1e308:
   // no value). False otherwise.
-  virtual bool GetRecentHighAccuracySeparation(DWORD maxAgeMs, double* measured, double* deviation) = 0;
-  virtual bool IsLatestPositionStatusHighAccuracy() = 0;
+  virtual bool GetRecentHighAccuracySeparation(DWORD maxAgeMs, double* measured, double* deviation);
+  virtual bool IsLatestPositionStatusHighAccuracy();
 
   // --- what the main window reads of payloads whose classes belong to other subsystems ---
-  virtual bool IsHighAccuracy(const CMachinePositionStatus& status) = 0;
-  virtual LONG GetStorageEventCode(const CRemovableStorageDeviceEvent& event) = 0;
+  virtual bool IsHighAccuracy(const CMachinePositionStatus& status);
+  virtual LONG GetStorageEventCode(const CRemovableStorageDeviceEvent& event);
   // The USB transfer message is about the current transfer and says the drive was removed early.
-  virtual bool IsUsbDriveRemovedDuringTransfer(const USBDataSync::CUSBMessage& message) = 0;
-  virtual UINT GetFlashingMessageId(const CQM_FlashingMessageData& data) = 0;
-  virtual std::string GetFlashingMessageText(const CQM_FlashingMessageData& data) = 0;
+  virtual bool IsUsbDriveRemovedDuringTransfer(const USBDataSync::CUSBMessage& message);
+  virtual UINT GetFlashingMessageId(const CQM_FlashingMessageData& data);
+  virtual std::string GetFlashingMessageText(const CQM_FlashingMessageData& data);
   virtual void ChangeSystemType(const std::shared_ptr<const CSetSystemType>& message) = 0;
 
   // --- message publish counters ---
-  virtual void EnsureMessageCounters() = 0;
-  virtual void DeleteMessageCounters() = 0;
-  virtual void ResizeMessageCounterRings(size_t entries) = 0;
+  virtual void EnsureMessageCounters();
+  virtual void DeleteMessageCounters();
+  virtual void ResizeMessageCounterRings(size_t entries);
   // The concatenated report of every message publish counter.
-  virtual std::string GetMessageCounterReport() = 0;
+  virtual std::string GetMessageCounterReport();
 };
