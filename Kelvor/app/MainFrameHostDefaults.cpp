@@ -1,0 +1,84 @@
+// The main window's view of subsystems that are not in this build yet: each answers "none" or
+// "no", and an operator's action that goes nowhere is logged.
+
+#include "Kelvor/app/MainFrameHost.h"
+#include "Kelvor/app/WindowTimer.h"
+#include "SharedLib/log/Trace.h"
+#include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/ui/MessageBox.h"
+
+namespace {
+
+void LogNotBuilt(const char* what) {
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning, "%s is not in this build yet", what);
+}
+
+}  // namespace
+
+std::unique_ptr<CMainFrameDisplay> CMainFrameHost::CreateDisplayManager(CMainFrame*, CMainFrameSnapshotSaver*, int) {
+  LogNotBuilt("The display manager");
+  return nullptr;
+}
+std::unique_ptr<CMainFrameSnapshotSaver> CMainFrameHost::CreateScreenSnapshotSaver(CWnd*, const std::string&,
+                                                                                   const std::string&,
+                                                                                   const std::string&) {
+  return nullptr;
+}
+std::unique_ptr<CMainFrameFlashingWindow> CMainFrameHost::CreateFlashingWindow(CWnd*, const RECT&, int) {
+  return nullptr;
+}
+std::shared_ptr<CMainFrameSurround> CMainFrameHost::CreateKeypadSurround(bool, const std::string&) {
+  LogNotBuilt("The keypad surround");
+  return nullptr;
+}
+std::unique_ptr<CMainFrameDeviceMonitor> CMainFrameHost::CreateDeviceResponseMonitor() { return nullptr; }
+CWindowTimerService& CMainFrameHost::GetWindowTimers() { return GetProgramWindowTimers(); }
+
+CMainFrameMachineFacts CMainFrameHost::GetMachineFacts() { return {}; }
+bool CMainFrameHost::IsBenchingAvailable() { return false; }
+int CMainFrameHost::GetVerticalGuidanceMethod() { return 0; }
+void CMainFrameHost::DeleteSplashScreenWhenFinished() {}
+
+// Without a window stack the run screen is all there is.
+bool CMainFrameHost::IsApplicationWindowOnTop() { return true; }
+bool CMainFrameHost::ConfigMenuExists() { return false; }
+bool CMainFrameHost::IsConfigMenuTopWindow() { return false; }
+bool CMainFrameHost::IsConfigMenuBusy() { return false; }
+void CMainFrameHost::CancelConfigMenu() {}
+void CMainFrameHost::FocusConfigMenu() {}
+void CMainFrameHost::RefreshConfigMenu() {}
+void CMainFrameHost::RunConfigMenu() { LogNotBuilt("The configuration menu"); }
+void CMainFrameHost::RunSettingsEditor() { LogNotBuilt("The settings editor"); }
+void CMainFrameHost::RunDirectionSelectionDialog() { LogNotBuilt("The direction selection dialog"); }
+void CMainFrameHost::RunSonicTracerConnectionsDialog() { LogNotBuilt("The sonic tracer connections dialog"); }
+// The standard box stands in for the storage-card variant, so the operator still sees the text.
+int CMainFrameHost::ShowStorageCardMessageBox(const std::string& title, const std::string& text,
+                                              const std::string& whatToDo) {
+  return ShowMessageBoxStrings(title, text, whatToDo);
+}
+void CMainFrameHost::RunCardDoorBox() { LogNotBuilt("The storage-card-door box"); }
+void CMainFrameHost::CloseCardDoorBox() {}
+void CMainFrameHost::UpdateDialogsAfterSnapCompression() {}
+bool CMainFrameHost::HasRemoteKeypadTool() { return false; }
+void CMainFrameHost::SendToRemoteKeypadTool(const std::string&) {}
+void CMainFrameHost::TellRemoteKeypadConfigMenuOpening() {}
+void CMainFrameHost::OnStorageCardInserted() {}
+
+std::string CMainFrameHost::LoadBrandedString(UINT id) { return LoadResourceString(id); }
+void CMainFrameHost::DeselectDesign(int) {}
+std::string CMainFrameHost::GetDesignFolderName() { return std::string(); }
+bool CMainFrameHost::ReadReceiverConfigFile(const std::string&, std::vector<CReceiverConfigRecord>*) { return false; }
+void CMainFrameHost::PublishReceiverSettingsChanged() {}
+bool CMainFrameHost::GetRecentHighAccuracySeparation(DWORD, double*, double*) { return false; }
+bool CMainFrameHost::IsLatestPositionStatusHighAccuracy() { return false; }
+
+bool CMainFrameHost::IsHighAccuracy(const CMachinePositionStatus&) { return false; }
+LONG CMainFrameHost::GetStorageEventCode(const CRemovableStorageDeviceEvent&) { return -1; }
+bool CMainFrameHost::IsUsbDriveRemovedDuringTransfer(const USBDataSync::CUSBMessage&) { return false; }
+UINT CMainFrameHost::GetFlashingMessageId(const CQM_FlashingMessageData&) { return 0; }
+std::string CMainFrameHost::GetFlashingMessageText(const CQM_FlashingMessageData&) { return std::string(); }
+
+void CMainFrameHost::EnsureMessageCounters() {}
+void CMainFrameHost::DeleteMessageCounters() {}
+void CMainFrameHost::ResizeMessageCounterRings(size_t) {}
+std::string CMainFrameHost::GetMessageCounterReport() { return std::string(); }

@@ -1,0 +1,96 @@
+#pragma once
+// The run-screen pieces the main window owns but does not draw itself: the display manager (the
+// run screen in the window's client area), the flashing-message windows, the keypad surround and
+// the device response monitor. The main window reaches each through the small interface below and
+// gets it from its host (CMainFrameHost::Create...), so that the subsystems that build them can
+// plug them in and tests can watch what the window asks of them.
+
+#include <memory>
+#include <string>
+
+#include "SharedLib/bus/MessageInterface.h"
+#include "host/user/WinUser.h"
+
+// The run screen. The main window hands it every bus message of the types it passes on by calling
+// the ProcessMessage overload of the message's type (the defaults drop the message).
+class CMainFrameDisplay : public CNullMessageInterface {
+ public:
+  using CMessageInterface::ProcessMessage;
+
+  // A key going down or up: true when the run screen took it (the soft keys F1 to F6 are always
+  // taken; a key whose button is disabled is swallowed).
+  virtual bool TakeKeyDown(UINT key) = 0;
+  virtual bool TakeKeyUp(UINT key) = 0;
+  // Arrow mode: the arrow keys move the run screen's cursor (compactors).
+  virtual bool IsArrowMode() const = 0;
+  // Tab: the next window of the run screen.
+  virtual void NextWindow() = 0;
+  // Escape: closes the open pop-up when there is one that can be closed.
+  virtual void CloseOpenPopup() = 0;
+  // A soft-key button pressed or released with the pointer (the key code of the button).
+  virtual void SoftKeyPressedByPointer(UINT key) = 0;
+  virtual void SoftKeyReleasedByPointer(UINT key) = 0;
+  // Saves a screen image only into the folder under the base name; true on success.
+  virtual bool SaveScreenImage(const std::string& folder, const std::string& baseName) = 0;
+  virtual void PeriodicUpdate(DWORD elapsedMs) = 0;
+  virtual void Refresh() = 0;
+  virtual void Show(bool show) = 0;
+  virtual void ApplyVerticalGuidanceMethod15() = 0;
+  virtual void OnFrameMoved() = 0;
+  // The run screen's rectangle in the main window's client coordinates.
+  virtual RECT GetRect() const = 0;
+  // The soft-key panel, for the screen describer (opaque to the main window).
+  virtual void* GetSoftkeyPanel() const = 0;
+  // The run screen's own lines of the screen description.
+  virtual std::string DescribeScreen() const = 0;
+};
+
+// A flashing-message window: style 0 (inside the run screen) or 2 (over the application window).
+// Its rectangles are in screen coordinates: the main window's client area left of the soft keys.
+class CMainFrameFlashingWindow {
+ public:
+  virtual ~CMainFrameFlashingWindow() = default;
+  virtual void Show(bool show) = 0;
+  virtual bool IsShown() const = 0;
+  virtual void SetStyle(int style) = 0;
+  virtual int GetStyle() const = 0;
+  virtual void Move(const RECT& rect) = 0;
+  virtual void Tick(DWORD elapsedMs) = 0;
+  // The flashing-message table's entry for the identifier (with the message's text for the
+  // identifiers that carry one); false when the window did not take it.
+  virtual bool SetMessageFromId(UINT id, const std::string& text) = 0;
+  virtual void ClearMessage() = 0;
+  virtual void SetText(const std::string& text) = 0;
+  // The window has a message to flash.
+  virtual bool IsSwitchedOn() const = 0;
+};
+
+// The picture of the keypad around the screen (a pop-up window holding the main window).
+class CMainFrameSurround {
+ public:
+  virtual ~CMainFrameSurround() = default;
+  virtual HWND GetHwnd() const = 0;
+  virtual void SetFrameWindow(HWND frame) = 0;
+  virtual void Show(bool show) = 0;
+};
+
+// The screen-snapshot saver: writes snapshots and describes the run screen in text.
+class CMainFrameSnapshotSaver {
+ public:
+  virtual ~CMainFrameSnapshotSaver() = default;
+  // The description of the run screen (the display manager's lines and the machine sub class).
+  virtual std::string DescribeRunScreen() = 0;
+};
+
+class CDeviceHandlerConnectionInfo;
+
+// The device response monitor's operations that the main window calls.
+class CMainFrameDeviceMonitor {
+ public:
+  virtual ~CMainFrameDeviceMonitor() = default;
+  virtual void OnConnectionInfo(const std::shared_ptr<const CDeviceHandlerConnectionInfo>& info) = 0;
+  virtual void OnConfigurationChange(unsigned int change, unsigned int parameter) = 0;
+  virtual void OnSimpleUIEvent(unsigned int event, unsigned int parameter) = 0;
+  virtual void CheckPending() = 0;
+  virtual void ChangeSuppression(bool on) = 0;
+};

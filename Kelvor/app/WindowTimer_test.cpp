@@ -1,0 +1,98 @@
+#include "Kelvor/app/WindowTimer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "SharedLib/time/DrivenTickClock.h"
+#include "host/kernel/Wait.h"
+#include "SharedLib/toolkit/TimeoutThread.h"
+
+namespace {
+
+class WindowTimerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_thread.Start());
+    ASSERT_EQ(::WaitForSingleObject(m_thread.GetReadyEvent(), 10000), WAIT_OBJECT_0);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ::DefWindowProc;
+    wc.lpszClassName = "WindowTimerTest";
+    ::RegisterClass(&wc);
+    m_hWnd = ::CreateWindowEx(0, "WindowTimerTest", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  }
+  void TearDown() override {
+    if (::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
+    EXPECT_TRUE(m_thread.Die(1000));
+  }
+
+  // Waits (real time, bounded) until the timeout thread has handled `count` due registrations.
+  bool WaitForFired(DWORD count) {
+    for (int i = 0; i < 10000 && m_thread.GetFiredCount() < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return m_thread.GetFiredCount() >= count;
+  }
+  bool WaitForPending(size_t count) {
+    for (int i = 0; i < 10000 && m_thread.GetPendingCount() != count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return m_thread.GetPendingCount() == count;
+  }
+  // The identifiers of the timer messages waiting for this thread.
+  std::vector<WPARAM> TakeTimerMessages() {
+    std::vector<WPARAM> ids;
+    MSG msg;
+    while (::PeekMessage(&msg, m_hWnd, kWindowTimerMessage, kWindowTimerMessage, PM_REMOVE)) ids.push_back(msg.wParam);
+    return ids;
+  }
+
+  CDrivenTickClock m_clock;
+  CQM_TimeoutThread m_thread;
+  CTimeoutWindowTimers m_timers;
+  HWND m_hWnd = nullptr;
+};
+
+TEST_F(WindowTimerTest, ARepeatingTimerPostsItsIdentifierEveryIntervalUntilStopped) {
+  const UINT_PTR id = m_timers.StartWindowTimer(m_hWnd, 500, true);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(WaitForPending(1));
+  // A timeout runs once its due tick has passed.
+  m_clock.Advance(500);
+  m_clock.Advance(1);
+  ASSERT_TRUE(WaitForFired(1));
+  ASSERT_TRUE(WaitForPending(1));
+  m_clock.Advance(501);
+  ASSERT_TRUE(WaitForFired(2));
+  EXPECT_EQ(TakeTimerMessages(), (std::vector<WPARAM>{id, id}));
+
+  ASSERT_TRUE(WaitForPending(1));
+  m_timers.StopWindowTimer(id);
+  m_clock.Advance(501);
+  ASSERT_TRUE(WaitForFired(3));  // dropped unfired at its due time
+  EXPECT_TRUE(TakeTimerMessages().empty());
+}
+
+TEST_F(WindowTimerTest, AOneShotTimerPostsOnceAndATimerWhoseWindowIsGoneStops) {
+  const UINT_PTR once = m_timers.StartWindowTimer(m_hWnd, 100, false);
+  ASSERT_TRUE(WaitForPending(1));
+  m_clock.Advance(101);
+  ASSERT_TRUE(WaitForFired(1));
+  ASSERT_TRUE(WaitForPending(0));
+  EXPECT_EQ(TakeTimerMessages(), (std::vector<WPARAM>{once}));
+
+  m_timers.StartWindowTimer(m_hWnd, 100, true);
+  ASSERT_TRUE(WaitForPending(1));
+  ::DestroyWindow(m_hWnd);
+  m_clock.Advance(101);
+  ASSERT_TRUE(WaitForFired(2));
+  // The failed post withdrew the registration: dropped at its next due time, and then gone.
+  ASSERT_TRUE(WaitForPending(1));
+  m_clock.Advance(101);
+  ASSERT_TRUE(WaitForFired(3));
+  EXPECT_TRUE(WaitForPending(0));
+  m_clock.Advance(101);
+  EXPECT_TRUE(WaitForPending(0));
+  EXPECT_EQ(m_thread.GetFiredCount(), 3u);
+}
+
+}  // namespace
