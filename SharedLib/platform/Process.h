@@ -12,6 +12,11 @@ class CShutdownManagerUIThread;
 bool RegisterUIThreadInterface(CShutdownManagerUIThread* ui);
 CShutdownManagerUIThread* GetUIThreadInterface();
 
+// The process-wide shutdown-started flag: set by the application's first shutdown request and
+// never cleared by the program (tests clear it). Message boxes and dialogs read it.
+bool IsShutdownStarted();
+void SetShutdownStarted(bool started);
+
 // Ends the process through the normal exit with code 0.
 [[noreturn]] void ExitProgram();
 

@@ -2,6 +2,7 @@
 
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/log/Trace.h"
+#include "SharedLib/platform/Process.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/units/Utilities.h"
 #include "host/gdi/Gdi.h"
@@ -115,11 +116,13 @@ void CQM_MessageBox::OnCancel() { EndDialog(IDCANCEL); }
 
 int ShowMessageBox(UINT titleId, UINT textId, UINT whatToDoId, const char* first, const char* second,
                    const char* third) {
+  if (IsShutdownStarted()) return kNoAnswer;
   CQM_MessageBox box(titleId, textId, whatToDoId, first, second, third);
   return static_cast<int>(box.DoModal());
 }
 
 int ShowMessageBoxStrings(const std::string& title, const std::string& text, const std::string& whatToDo) {
+  if (IsShutdownStarted()) return kNoAnswer;
   CQM_MessageBox box(title, text, whatToDo);
   return static_cast<int>(box.DoModal());
 }
