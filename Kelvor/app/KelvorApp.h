@@ -95,7 +95,7 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   // exists only the request is recorded, for start-up to honour. exitAfterShutdown: the process
   // ends with exit(0) at the end of ExitInstance.
   void StartShutdown(bool exitAfterShutdown);
-  bool IsShutdownInProgress() const { return IsShutdownStarted(); }
+  bool IsShutdownInProgress() { return IsShutdownStarted(); }
   // A fatal exception on the UI thread: ExitInstance skips the design bookkeeping and tells the
   // operator.
   void MarkFatalError() { m_bFatalError = true; }
@@ -129,9 +129,10 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   // Stops and deletes the normal modules, then the persistent ones.
   void DeleteModules();
   void DeleteInformationWindows();
-  const std::string& GetProductName() const { return m_strProduct; }
-  const std::string& GetManufacturer() const { return m_strManufacturer; }
-  const std::string& GetLegalNotice() const { return m_strLegalNotice; }
+  // Fixed at start-up, so any thread may read them.
+  std::string GetProductName() { return m_strProduct; }
+  std::string GetManufacturer() { return m_strManufacturer; }
+  std::string GetLegalNotice() { return m_strLegalNotice; }
   bool AllowsPopupMessages() const { return m_pCommandLine->m_bAllowPopups; }
   // The control box type is not 1 and the system type is a 2D one.
   bool Is2DSystemOnLargeDisplay() const;

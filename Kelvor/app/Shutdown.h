@@ -18,8 +18,8 @@
 
 class CKelvorApp;
 
-// Posted to the top window to close it for the shutdown (no parameters).
-constexpr UINT kCloseForShutdownMessage = 33041;
+// kCloseForShutdownMessage (33041, SharedLib/platform/Process.h) closes the top window for the
+// shutdown.
 // Posted to the UI thread by the fast exit: the thread signals its suspended event and parks.
 constexpr UINT kSuspendUIThreadMessage = 33048;
 

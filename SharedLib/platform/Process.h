@@ -17,6 +17,10 @@ CShutdownManagerUIThread* GetUIThreadInterface();
 bool IsShutdownStarted();
 void SetShutdownStarted(bool started);
 
+// Posted to the top window of the window stack to close it for the shutdown (no parameters); a
+// dialog closes and passes it on to the window below it.
+constexpr UINT kCloseForShutdownMessage = 33041;
+
 // Ends the process through the normal exit with code 0.
 [[noreturn]] void ExitProgram();
 

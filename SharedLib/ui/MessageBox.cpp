@@ -103,6 +103,13 @@ void CQM_MessageBox::OnPaint() {
 }
 
 BOOL CQM_MessageBox::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg->message == kCloseForShutdownMessage && pMsg->hwnd == m_hWnd) {
+    // Closed for the shutdown without an answer; the request goes on down the window stack.
+    HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+    EndDialog(kNoAnswer);
+    if (owner) ::PostMessage(owner, kCloseForShutdownMessage, 0, 0);
+    return TRUE;
+  }
   // Bit 30 of the key data is set for an auto-repeat of a key that was already down.
   if (pMsg->message == WM_KEYDOWN && !(pMsg->lParam & (1 << 30))) m_bKeyDownSeen = true;
   return CDialog::PreTranslateMessage(pMsg);
