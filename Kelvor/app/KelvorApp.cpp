@@ -179,7 +179,8 @@ BOOL CKelvorApp::DoInitInstance() {
   CreateMessageHandlers();
 
   OnStartupStep("Subscribe");
-  LogNotBuilt("Shutdown subscription");  // the language change is subscribed with the handlers above
+  m_shutdownTrigger.Subscribe();
+  SetThreadCallbacks(&m_threadCallbacks);
 
   OnStartupStep("StartVirtualClock");
   m_pVirtualClock = std::make_unique<CVirtualClock>();
@@ -429,7 +430,7 @@ BOOL CKelvorApp::DoInitInstance() {
   }
 
   OnStartupStep("ExitAfterShutdown");
-  if (m_bExitAfterShutdown) exit(0);
+  if (m_bExitAfterShutdown) ExitAfterShutdown();
   return TRUE;
 }
 
@@ -485,49 +486,4 @@ void CKelvorApp::ApplyLogSettingsAndAutoLoadDesign() {
     const std::string folder = GetStorageCardFolder() + "\\" + m_pCommandLine->m_strDesign;
     AppLog(eTraceInfo, "Design file search: not built yet - /design %s ignored", folder.c_str());
   }
-}
-
-void CKelvorApp::StartShutdown(bool exitAfterShutdown) {
-  // The orderly shutdown itself comes with the main window; until then the request is recorded
-  // and, once the message loop runs, ends it.
-  m_bShutdownRequested = true;
-  m_bExitAfterShutdown = exitAfterShutdown;
-  PostThreadMessage(WM_QUIT, 0, 0);
-}
-
-void CKelvorApp::RequestSuspend() {
-  // The UI thread parks itself with the shutdown procedure; it has nothing to hold here.
-}
-
-int CKelvorApp::ExitInstance() {
-  m_threadedModules.DeleteModules(CModuleLists::kNormalModules);
-  m_threadedModules.DeleteModules(CModuleLists::kPersistentModules);
-
-  DeleteMessageHandlers();
-  DeleteLatestMessageStore();
-
-  if (m_pTimeoutThread) {
-    m_pTimeoutThread->Die(1000);
-    m_pTimeoutThread->EndThread();
-    m_pTimeoutThread.reset();
-  }
-  if (m_pVirtualClock) {
-    m_pVirtualClock->Stop();
-    m_pVirtualClock.reset();
-  }
-  if (m_pRegistry) {
-    CloseAllRegistryKeys(m_pRegistry->GetRootRegKey());
-    if (GetRegistry() == m_pRegistry.get()) SetApplicationRegistry(nullptr);
-    m_pRegistry.reset();
-  }
-  if (m_bSocketsStarted) {
-    WSACleanup();
-    m_bSocketsStarted = false;
-  }
-  if (GetUIThreadInterface() == this) RegisterUIThreadInterface(nullptr);
-  if (m_bProgramLogStarted) {
-    ::StopProgramLog();
-    m_bProgramLogStarted = false;
-  }
-  return m_bMemTestRun ? 0 : CWinApp::ExitInstance();
 }

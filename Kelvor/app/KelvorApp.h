@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Kelvor/app/CommandLineInfo.h"
+#include "Kelvor/app/Shutdown.h"
 #include "Kelvor/app/ThreadedModuleTable.h"
 #include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
@@ -95,14 +96,54 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   // while a reconfiguration runs or a dialog is busy.
   void OnRecreateModulesRequest();
 
-  // Asks the program to shut down; before the main window exists only the request is recorded.
+  // ---- Shutdown and exit (Shutdown.cpp) ----
+  // Asks the program to shut down, from any thread: posts the close-for-shutdown message to the
+  // top window (WM_CLOSE to the main window when the stack is empty). Before the main window
+  // exists only the request is recorded, for start-up to honour. exitAfterShutdown: the process
+  // ends with exit(0) at the end of ExitInstance.
   void StartShutdown(bool exitAfterShutdown);
+  bool IsShutdownInProgress() { return IsShutdownStarted(); }
+  // A fatal exception on the UI thread: ExitInstance skips the design bookkeeping and tells the
+  // operator.
+  void MarkFatalError() { m_bFatalError = true; }
+  bool HasFatalError() const { return m_bFatalError; }
+  // The main window, once it exists (null when it is gone); see CShutdownMainWindow.
+  void SetMainWindow(CShutdownMainWindow* window) { m_pMainWindow = window; }
+  CShutdownMainWindow* GetShutdownMainWindow() const { return m_pMainWindow; }
+  // Called by the main window as it is destroyed: the message loop ends.
+  void OnMainWindowDestroyed();
+  // The last step of the fast exit, on the exiting thread: remembers the loaded design and backs
+  // up the settings.
+  void OnFastExit();
 
   // CShutdownManagerUIThread
   DWORD GetUIThreadId() const override { return m_dwUIThreadId; }
   void RequestSuspend() override;
   HANDLE GetSuspendedEvent() const override { return m_hUISuspendedEvent; }
-  void FinalFastExitStep() override {}
+  void FinalFastExitStep() override { OnFastExit(); }
+
+  // ---- The UI thread's message filter (UIThreadMessageFilter.cpp) ----
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  // The operator's hardware shutdown request (Alt+F11).
+  void OnGPIOShutdownRequest();
+
+  // ---- UI-thread services (UIThreadServices.cpp) ----
+  int Run() override;
+  // Timer messages never start idle processing.
+  BOOL IsIdleMessage(MSG* pMsg) override;
+  // The teardown the main window's close asks for: modules, information windows, filter cache.
+  void OnMainWindowClose();
+  // Stops and deletes the normal modules, then the persistent ones.
+  void DeleteModules();
+  void DeleteInformationWindows();
+  // Fixed at start-up, so any thread may read them.
+  std::string GetProductName() { return m_strProduct; }
+  std::string GetManufacturer() { return m_strManufacturer; }
+  std::string GetLegalNotice() { return m_strLegalNotice; }
+  bool AllowsPopupMessages() const { return m_pCommandLine->m_bAllowPopups; }
+  // The control box type is not 1 and the system type is a 2D one.
+  bool Is2DSystemOnLargeDisplay() const;
+  HANDLE GetPlaybackEvent() const { return m_hPlaybackEvent; }
 
   CKelvorCommandLineInfo& GetCommandLineInfo() { return *m_pCommandLine; }
   CModuleLists& GetModuleLists() { return m_threadedModules; }
@@ -151,6 +192,22 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   virtual void PublishConfigurationChange(int change, unsigned int parameter);
   virtual void PublishDeviceConfigurationChange(int change, unsigned int parameter);
   virtual std::string GetBuildBranch() const;
+  // Shutdown seams: each step of the orderly shutdown and of ExitInstance is announced by name.
+  virtual void OnShutdownStep(const char* step);
+  // The top window of the window stack; null when the stack is empty.
+  virtual HWND GetTopManagedWindow();
+  // The fast exit's request reached the UI thread: signal the suspended event and stay parked
+  // until the process ends.
+  virtual void ParkUIThread();
+  // Ends the process after ExitInstance when the shutdown asked for it.
+  virtual void ExitAfterShutdown();
+  // The internal-error box shown by ExitInstance after a fatal exception.
+  virtual void ShowInternalErrorBox();
+  // Hot-key actions whose windows and payloads belong to other subsystems.
+  virtual void OpenCANTrafficViewer();
+  virtual void PublishRemovableStorageEvent(LONG code);
+  // Cancels the configuration menu when it is open and the top window; true when it did.
+  virtual bool CancelConfigMenuIfOnTop();
 
   // Set by StartShutdown, which any thread may call.
   std::atomic<bool> m_bShutdownRequested{false};
@@ -165,6 +222,10 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   // (Esc), false to shut down (OK).
   bool ShowNewerSettingsBox();
   void WipeSettings();
+  // Takes a screen snap of the kind through the main window; tells the operator when it failed.
+  void TakeScreenSnap(int kind);
+  // The Alt hot keys; TRUE when the key is consumed.
+  bool OnAltHotKey(UINT key);
 
   HANDLE m_hUISuspendedEvent = nullptr;
   HANDLE m_hPlaybackEvent = nullptr;
@@ -201,6 +262,15 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   std::unique_ptr<CRunScreenComposition> m_pRunScreen;
   CRunScreenDisplay* m_pDisplayManager = nullptr;
   std::string m_strSoftwareVersionShown;
+
+  // Shutdown and exit.
+  std::atomic<bool> m_bFatalError{false};
+  std::atomic<bool> m_bMessageLoopRunning{false};
+  CShutdownMainWindow* m_pMainWindow = nullptr;
+  CShutdownMessageTrigger m_shutdownTrigger{*this};
+  CKelvorThreadCallbacks m_threadCallbacks{*this};
+  UINT m_nShutdownEmulatorMessage = 0;
+  UINT m_nApplicationManagerShutdownMessage = 0;
 };
 
 CKelvorApp* GetKelvorApp();

@@ -8,6 +8,7 @@
 
 namespace {
 std::atomic<CShutdownManagerUIThread*> g_pUIThread{nullptr};
+std::atomic<bool> g_bShutdownStarted{false};
 }  // namespace
 
 bool RegisterUIThreadInterface(CShutdownManagerUIThread* ui) {
@@ -16,6 +17,9 @@ bool RegisterUIThreadInterface(CShutdownManagerUIThread* ui) {
 }
 
 CShutdownManagerUIThread* GetUIThreadInterface() { return g_pUIThread.load(); }
+
+bool IsShutdownStarted() { return g_bShutdownStarted.load(); }
+void SetShutdownStarted(bool started) { g_bShutdownStarted.store(started); }
 
 void ExitProgram() { std::exit(0); }
 

@@ -12,6 +12,15 @@ class CShutdownManagerUIThread;
 bool RegisterUIThreadInterface(CShutdownManagerUIThread* ui);
 CShutdownManagerUIThread* GetUIThreadInterface();
 
+// The process-wide shutdown-started flag: set by the application's first shutdown request and
+// never cleared by the program (tests clear it). Message boxes and dialogs read it.
+bool IsShutdownStarted();
+void SetShutdownStarted(bool started);
+
+// Posted to the top window of the window stack to close it for the shutdown (no parameters); a
+// dialog closes and passes it on to the window below it.
+constexpr UINT kCloseForShutdownMessage = 33041;
+
 // Ends the process through the normal exit with code 0.
 [[noreturn]] void ExitProgram();
 

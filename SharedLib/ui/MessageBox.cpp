@@ -2,6 +2,7 @@
 
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/log/Trace.h"
+#include "SharedLib/platform/Process.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/units/Utilities.h"
 #include "host/gdi/Gdi.h"
@@ -102,6 +103,13 @@ void CQM_MessageBox::OnPaint() {
 }
 
 BOOL CQM_MessageBox::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg->message == kCloseForShutdownMessage && pMsg->hwnd == m_hWnd) {
+    // Closed for the shutdown without an answer; the request goes on down the window stack.
+    HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+    EndDialog(kNoAnswer);
+    if (owner) ::PostMessage(owner, kCloseForShutdownMessage, 0, 0);
+    return TRUE;
+  }
   // Bit 30 of the key data is set for an auto-repeat of a key that was already down.
   if (pMsg->message == WM_KEYDOWN && !(pMsg->lParam & (1 << 30))) m_bKeyDownSeen = true;
   return CDialog::PreTranslateMessage(pMsg);
@@ -115,11 +123,13 @@ void CQM_MessageBox::OnCancel() { EndDialog(IDCANCEL); }
 
 int ShowMessageBox(UINT titleId, UINT textId, UINT whatToDoId, const char* first, const char* second,
                    const char* third) {
+  if (IsShutdownStarted()) return kNoAnswer;
   CQM_MessageBox box(titleId, textId, whatToDoId, first, second, third);
   return static_cast<int>(box.DoModal());
 }
 
 int ShowMessageBoxStrings(const std::string& title, const std::string& text, const std::string& whatToDo) {
+  if (IsShutdownStarted()) return kNoAnswer;
   CQM_MessageBox box(title, text, whatToDo);
   return static_cast<int>(box.DoModal());
 }

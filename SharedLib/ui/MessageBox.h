@@ -47,7 +47,11 @@ class CQM_MessageBox : public CDialog {
   bool m_bKeyDownSeen = false;
 };
 
-// Each builds a box, runs it and returns its answer (1 OK, 2 Esc).
+// What the box functions return when no box was shown: the operator gave no answer.
+constexpr int kNoAnswer = 0;
+
+// Each builds a box, runs it and returns its answer (1 OK, 2 Esc). While the shutdown is in
+// progress no box is shown: they return kNoAnswer at once, which no caller may take for a button.
 int ShowMessageBox(UINT titleId, UINT textId, UINT whatToDoId, const char* first = nullptr,
                    const char* second = nullptr, const char* third = nullptr);
 int ShowMessageBoxStrings(const std::string& title, const std::string& text, const std::string& whatToDo);

@@ -4,6 +4,7 @@
 
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
 #include "SharedLib/ui/testing/StringResources.h"
+#include "SharedLib/platform/Process.h"
 #include "host/gdi/Gdi.h"
 
 using ui::testing::CMessageBoxAnswer;
@@ -75,6 +76,31 @@ TEST_F(MessageBoxTest, AnEnterHeldFromBeforeTheBoxDoesNotAnswerIt) {
   EXPECT_EQ(ShowMessageBoxStrings("Title", "Text", ""), IDCANCEL);
   EXPECT_TRUE(repeat.WasShown());
   EXPECT_TRUE(next.WasShown());
+}
+
+// Once the box is up (the box's loop dispatches the posted WM_APP), asks the top window, the box,
+// to close for the shutdown.
+LRESULT CloseTopForShutdown(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_APP) {
+    PostMessage(GetActiveWindow(), kCloseForShutdownMessage, 0, 0);
+    return 0;
+  }
+  return DefWindowProc(hWnd, message, wParam, lParam);
+}
+
+TEST_F(MessageBoxTest, ABoxClosedForTheShutdownGivesNoAnswerAndPassesTheRequestDown) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = CloseTopForShutdown;
+  wc.lpszClassName = "CloseTopForShutdown";
+  RegisterClass(&wc);
+  HWND owner = CreateWindowEx(0, "CloseTopForShutdown", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr);
+  SetActiveWindow(owner);
+  PostMessage(owner, WM_APP, 0, 0);
+  EXPECT_EQ(ShowMessageBoxStrings("Title", "The message", "What to do"), kNoAnswer);
+  MSG msg;
+  EXPECT_TRUE(PeekMessage(&msg, owner, kCloseForShutdownMessage, kCloseForShutdownMessage, PM_REMOVE));
+  DestroyWindow(owner);
 }
 
 }  // namespace

@@ -1,0 +1,187 @@
+// The orderly shutdown, ExitInstance and the fast exit's UI-thread side of the application object.
+
+#include <cstdlib>
+
+#include "Kelvor/app/AppLog.h"
+#include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/LatestMessageStore.h"
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/time/VirtualClock.h"
+#include "SharedLib/toolkit/TimeoutThread.h"
+#include "host/kernel/Event.h"
+#include "host/kernel/Process.h"
+#include "host/kernel/Wait.h"
+#include "host/user/WinUser.h"
+#include "Kelvor/app/AppDependencies.h"
+#include "SharedLib/log/ProgramLog.h"
+#include "host/comm/Socket.h"
+#include "settings/RegistryHelpers.h"
+#include "settings/SettingsExport.h"
+
+void CShutdownMessageTrigger::ProcessMessage(std::shared_ptr<const CShutdown>) {
+  AppLog(eTraceInfo, "CShutdown received()... Starting shutdown procedure");
+  m_app.StartShutdown(false);
+}
+
+void CShutdownMessageTrigger::Subscribe() {
+  if (m_bSubscribed) return;
+  SubscribeToMessage<CShutdown>(this);
+  m_bSubscribed = true;
+}
+
+void CShutdownMessageTrigger::Unsubscribe() {
+  if (!m_bSubscribed) return;
+  UnsubscribeFromMessage<CShutdown>(this);
+  m_bSubscribed = false;
+}
+
+void CKelvorThreadCallbacks::RequestShutdown(bool exitAfterShutdown) { m_app.StartShutdown(exitAfterShutdown); }
+
+CTerminationWatcher::CTerminationWatcher(CKelvorApp& app) : m_hStop(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {
+  const HANDLE request = host::GetTerminationRequestEvent();
+  m_thread = std::thread([&app, stop = m_hStop, request] {
+    const HANDLE handles[2] = {stop, request};
+    if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+      AppLog(eTraceInfo, "Termination request received()... Starting shutdown procedure");
+      app.StartShutdown(false);
+    }
+  });
+}
+
+CTerminationWatcher::~CTerminationWatcher() {
+  SetEvent(m_hStop);
+  m_thread.join();
+  CloseHandle(m_hStop);
+}
+
+void CKelvorApp::StartShutdown(bool exitAfterShutdown) {
+  m_bExitAfterShutdown = exitAfterShutdown;
+  AppLog(eTraceInfo, "Starting shutdown procedure");
+  SetShutdownStarted(true);
+
+  HWND top = GetTopManagedWindow();
+  if (CShutdownMainWindow* window = m_pMainWindow) {
+    if (!top) {
+      AppLog(eTraceInfo, "Kelvor has no foreground window! Shutting down via old method");
+      PostMessage(window->GetShutdownWindowHandle(), WM_CLOSE, 0, 0);
+      return;
+    }
+  } else {
+    AppLog(eTraceWarning, "Cannot shutdown immediately - will wait until main window is created.");
+    m_bShutdownRequested = true;
+    if (!top) {
+      // Start-up checks the request while it runs. Once the message loop runs without a main
+      // window nothing would check it again, so the loop is ended here and ExitInstance stops
+      // what start-up started.
+      if (m_bMessageLoopRunning) PostThreadMessage(WM_QUIT, 0, 0);
+      return;
+    }
+  }
+  PostMessage(top, kCloseForShutdownMessage, 0, 0);
+}
+
+HWND CKelvorApp::GetTopManagedWindow() {
+  // The window stack's top is the UI thread's frontmost top-level window that takes input: a
+  // modal dialog disables the windows below it.
+  for (HWND window = ::GetTopWindow(nullptr); window; window = ::GetWindow(window, GW_HWNDNEXT)) {
+    if (GetWindowThreadProcessId(window, nullptr) != m_dwUIThreadId) continue;
+    if (IsWindowVisible(window) && IsWindowEnabled(window)) return window;
+  }
+  return nullptr;
+}
+
+void CKelvorApp::OnMainWindowDestroyed() {
+  OnShutdownStep("MainWindowDestroyed");
+  m_pMainWindow = nullptr;
+  ::PostQuitMessage(0);
+}
+
+void CKelvorApp::RequestSuspend() { PostThreadMessage(kSuspendUIThreadMessage, 0, 0); }
+
+void CKelvorApp::ParkUIThread() {
+  SetEvent(m_hUISuspendedEvent);
+  // The fast exit ends the process from another thread; until then this thread does nothing.
+  HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  WaitForSingleObject(never, INFINITE);
+}
+
+void CKelvorApp::OnFastExit() {
+  OnShutdownStep("RecordLastDesign");
+  if (m_pRegistry) RecordLastDesign();
+  OnShutdownStep("BackupSettings");
+  BackupKelvorRegistry();
+}
+
+void CKelvorApp::OnShutdownStep(const char*) {}
+
+void CKelvorApp::ExitAfterShutdown() { std::exit(0); }
+
+void CKelvorApp::ShowInternalErrorBox() {
+  ::MessageBox(nullptr, LoadResourceString(20001).c_str(), LoadResourceString(20000).c_str(),
+               MB_OK | MB_ICONWARNING);
+}
+
+int CKelvorApp::ExitInstance() {
+  m_bMessageLoopRunning = false;
+  // A start-up that ended part way, or a loop ended without the main window's close, leaves
+  // modules running; they stop here before anything they use goes.
+  if (!m_threadedModules.GetModules(CModuleLists::kNormalModules).empty() ||
+      !m_threadedModules.GetModules(CModuleLists::kPersistentModules).empty())
+    DeleteModules();
+
+  OnShutdownStep("CancelSubscriptions");
+  m_shutdownTrigger.Unsubscribe();
+  if (GetThreadCallbacks() == &m_threadCallbacks) SetThreadCallbacks(nullptr);
+  DeleteMessageHandlers();
+  DeleteLatestMessageStore();
+
+  if (m_pRegistry && !m_bMemTestRun) {
+    if (!m_bFatalError) {
+      OnShutdownStep("RecordLastDesign");
+      RecordLastDesign();
+    }
+    OnShutdownStep("BackupSettings");
+    BackupKelvorRegistry();
+  }
+  if (m_bFatalError) {
+    OnShutdownStep("InternalErrorBox");
+    ShowInternalErrorBox();
+  }
+
+  OnShutdownStep("ReleaseResources");
+  if (m_pRegistry) {
+    CloseAllRegistryKeys(m_pRegistry->GetRootRegKey());
+    if (GetRegistry() == m_pRegistry.get()) SetApplicationRegistry(nullptr);
+    m_pRegistry.reset();
+  }
+  if (m_bSocketsStarted) {
+    WSACleanup();
+    m_bSocketsStarted = false;
+  }
+  if (GetUIThreadInterface() == this) RegisterUIThreadInterface(nullptr);
+  if (m_bProgramLogStarted) {
+    OnShutdownStep("StopProgramLog");
+    ::StopProgramLog();
+    m_bProgramLogStarted = false;
+  }
+
+  if (m_pVirtualClock) {
+    OnShutdownStep("StopVirtualClock");
+    m_pVirtualClock->Stop();
+    m_pVirtualClock.reset();
+  }
+  if (m_pTimeoutThread) {
+    OnShutdownStep("StopTimeoutThread");
+    m_pTimeoutThread->Die(1000);
+    m_pTimeoutThread->EndThread();
+    m_pTimeoutThread.reset();
+  }
+
+  const int result = m_bMemTestRun ? 0 : CWinApp::ExitInstance();
+  if (m_bExitAfterShutdown) {
+    m_bExitAfterShutdown = false;
+    ExitAfterShutdown();
+  }
+  return result;
+}

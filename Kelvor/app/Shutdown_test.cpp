@@ -1,0 +1,529 @@
+#include "Kelvor/app/Shutdown.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+#include "Kelvor/app/AppDependencies.h"
+#include "Kelvor/app/ProductIdentity.h"
+#include "Kelvor/app/KelvorApp.h"
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/log/ProgramLog.h"
+#include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "SharedLib/ui/MessageBox.h"
+#include "host/file/FileSystem.h"
+#include "host/file/testing/TempRoot.h"
+#include "host/kernel/Event.h"
+#include "host/kernel/Wait.h"
+#include "host/mfc/Wnd.h"
+#include "host/user/WinUser.h"
+#include "settings/RegistryHelpers.h"
+#include "settings/RegistryUpgrader.h"
+#include "settings/SettingsExport.h"
+#include "settings/schema/ProgramFacts.h"
+#include "settings/testing/SettingsTestSupport.h"
+
+namespace {
+
+// Everything the shutdown does, in the order it happened, from every thread.
+class CShutdownRecord {
+ public:
+  void Add(const std::string& step) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_steps.push_back(step);
+  }
+  std::vector<std::string> Steps() const {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_steps;
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::vector<std::string> m_steps;
+};
+
+// A module that records when its thread ends.
+class CRecordingModule : public CThreadedModule {
+ public:
+  CRecordingModule(HANDLE startEvent, std::string name, CShutdownRecord& record)
+      : CThreadedModule(startEvent), m_strName(std::move(name)), m_record(record) {}
+  ~CRecordingModule() override { EndThreadBeforeDestruction(); }
+  std::string GetThreadName() const override { return m_strName; }
+  DWORD GetThreadNumber() const override { return 99; }
+  void ThreadBody() override {
+    while (!IsStopRequested()) WaitAndProcessMessages(20);
+    m_record.Add("ended " + m_strName);
+  }
+
+ private:
+  std::string m_strName;
+  CShutdownRecord& m_record;
+};
+
+class CShutdownTestApp : public CKelvorApp {
+ public:
+  CShutdownRecord m_record;
+  std::vector<std::string> m_boxTitles;
+  int m_exitsAfterShutdown = 0;
+  std::atomic<DWORD> m_dwLastStepTick{0};  // the tick as the fast exit's final step began
+  int m_internalErrorBoxes = 0;
+  std::vector<LONG> m_storageEvents;
+  HANDLE m_hReleasePark = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  ~CShutdownTestApp() override { CloseHandle(m_hReleasePark); }
+
+ protected:
+  void OnShutdownStep(const char* step) override {
+    if (m_record.Steps().empty() || std::string(step) == "RecordLastDesign") m_dwLastStepTick = GetCurrentTickCount();
+    m_record.Add(step);
+  }
+  void EndProcess(UINT) override {}
+  int ShowMessageBox(const std::string& title, const std::string&, const std::string&) override {
+    m_boxTitles.push_back(title);
+    return IDOK;
+  }
+  std::optional<std::shared_ptr<CThreadedModule>> CreateModule(const SThreadedModuleRow& row,
+                                                               const SModuleArguments&) override {
+    return std::make_shared<CRecordingModule>(GetModuleLists().GetStartEvent(), row.m_pszClass, m_record);
+  }
+  void PublishConfigurationChange(int, unsigned int) override {}
+  void PublishDeviceConfigurationChange(int, unsigned int) override {}
+  std::string GetBuildBranch() const override { return kReleaseBranch; }
+  void ParkUIThread() override {
+    m_record.Add("UIThreadParked");
+    SetEvent(GetSuspendedEvent());
+    WaitForSingleObject(m_hReleasePark, 5000);
+  }
+  void ExitAfterShutdown() override { ++m_exitsAfterShutdown; }
+  void ShowInternalErrorBox() override { ++m_internalErrorBoxes; }
+  void PublishRemovableStorageEvent(LONG code) override { m_storageEvents.push_back(code); }
+};
+
+// A window of the UI thread standing in for the main window: it closes for the shutdown as the
+// main window does (the application's teardown, then its own destruction).
+class CFakeMainWindow : public CShutdownMainWindow {
+ public:
+  explicit CFakeMainWindow(CKelvorApp& app) : m_app(app) {
+    WNDCLASS windowClass{};
+    windowClass.lpfnWndProc = &CFakeMainWindow::WindowProc;
+    windowClass.lpszClassName = "ShutdownTestMainWindow";
+    RegisterClass(&windowClass);
+    m_hWnd = CreateWindowEx(0, "ShutdownTestMainWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                            nullptr, nullptr, nullptr);
+    SetWindowLongPtr(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    app.SetMainWindow(this);
+  }
+  ~CFakeMainWindow() override {
+    if (IsWindow(m_hWnd)) DestroyWindow(m_hWnd);
+  }
+
+  HWND GetShutdownWindowHandle() const override { return m_hWnd; }
+  bool IsAltCombination() const override { return m_bAltCombination; }
+  void SetAltCombination(bool combination) override { m_bAltCombination = combination; }
+  bool HasDisplayManager() const override { return true; }
+  bool TakeScreenSnap(int kind) override {
+    m_snaps.push_back(kind);
+    return m_bSnapSucceeds;
+  }
+
+  HWND m_hWnd = nullptr;
+  bool m_bAltCombination = false;
+  bool m_bSnapSucceeds = true;
+  std::vector<int> m_snaps;
+  std::vector<UINT> m_closes;  // close requests that reached the window
+
+ private:
+  static LRESULT WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<CFakeMainWindow*>(GetWindowLongPtr(hWnd, GWLP_USERDATA));
+    if (self && (message == kCloseForShutdownMessage || message == WM_CLOSE)) {
+      self->m_closes.push_back(message);
+      self->m_app.OnMainWindowClose();
+      DestroyWindow(hWnd);
+      return 0;
+    }
+    if (self && message == WM_DESTROY) self->m_app.OnMainWindowDestroyed();
+    return DefWindowProc(hWnd, message, wParam, lParam);
+  }
+
+  CKelvorApp& m_app;
+};
+
+bool Contains(const std::vector<std::string>& steps, const std::string& step) {
+  return std::find(steps.begin(), steps.end(), step) != steps.end();
+}
+
+// Dispatches what is queued for this thread now, through the application's filter.
+void PumpQueued() {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) break;
+    if (!host::PreTranslateChain(&msg)) DispatchMessage(&msg);
+  }
+}
+
+// Waits (real time, generously) until a message for this thread is queued.
+bool WaitForQueuedMessage() { return MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_ALLINPUT) == WAIT_OBJECT_0; }
+
+class ShutdownTest : public host::testing::CTempRootTest {
+ protected:
+  void SetUp() override {
+    CTempRootTest::SetUp();
+    m_hive.emplace();
+    m_trace.emplace();
+    SetControlBoxType(1);
+    SetSystemTypeFlag(false);
+    SetProgramRegistryKeyName("Kelvor");
+    GetKelvorRootKey().SetName("Kelvor");
+    InitialiseRegistryVersions();
+    SetShutdownStarted(false);
+    m_app = std::make_unique<CShutdownTestApp>();
+  }
+
+  void TearDown() override {
+    m_window.reset();
+    m_app->ExitInstance();
+    m_app.reset();
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    SetShutdownStarted(false);
+    m_trace.reset();
+    m_hive.reset();
+    CTempRootTest::TearDown();
+  }
+
+  void StartUp() {
+    m_app->SetArguments({"-nosplash", "-politeui"});
+    ASSERT_TRUE(m_app->DoInitInstance());
+    m_window = std::make_unique<CFakeMainWindow>(*m_app);
+  }
+
+  std::vector<std::string> ModuleNamesOf(int kind) const {
+    std::vector<std::string> names;
+    for (const auto& module : m_app->GetModuleLists().GetModules(kind)) names.push_back(module->GetThreadName());
+    return names;
+  }
+
+  std::optional<CTemporaryHive> m_hive;
+  std::optional<CSettingsTraceCapture> m_trace;
+  std::unique_ptr<CShutdownTestApp> m_app;
+  std::unique_ptr<CFakeMainWindow> m_window;
+};
+
+// ---- The orderly shutdown ------------------------------------------------------------------------
+
+TEST_F(ShutdownTest, ACShutdownFromAWorkerThreadShutsDownInOrder) {
+  StartUp();
+  const std::vector<std::string> normal = ModuleNamesOf(CModuleLists::kNormalModules);
+  const std::vector<std::string> persistent = ModuleNamesOf(CModuleLists::kPersistentModules);
+  ASSERT_FALSE(normal.empty());
+  ASSERT_FALSE(persistent.empty());
+
+  std::thread worker([] { (new CMessage<CShutdown>(nullptr))->Publish(); });
+  worker.join();
+  EXPECT_TRUE(m_trace->Contains("CShutdown received()... Starting shutdown procedure"));
+  EXPECT_TRUE(m_app->IsShutdownInProgress());
+
+  // The message loop takes the close request, the window closes, the loop ends in ExitInstance.
+  EXPECT_EQ(m_app->Run(), 0);
+  EXPECT_EQ(m_window->m_closes, std::vector<UINT>{kCloseForShutdownMessage});
+
+  const std::vector<std::string> steps = m_app->m_record.Steps();
+  std::vector<std::string> expected = {"MainWindowClose", "StopNormalModules"};
+  for (const std::string& name : normal) expected.push_back("ended " + name);
+  expected.push_back("StopPersistentModules");
+  for (const std::string& name : persistent) expected.push_back("ended " + name);
+  for (const char* step : {"DeleteInformationWindows", "MainWindowDestroyed", "CancelSubscriptions",
+                           "RecordLastDesign", "BackupSettings", "ReleaseResources", "StopProgramLog",
+                           "StopVirtualClock", "StopTimeoutThread"})
+    expected.push_back(step);
+  EXPECT_EQ(steps, expected);
+  EXPECT_EQ(m_app->m_exitsAfterShutdown, 0);
+  EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
+  EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kPersistentModules).empty());
+  // The settings backup was written on the way out.
+  EXPECT_NE(GetFileAttributes((GetPersistFolder() + "\\Settings.xml").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(ShutdownTest, TheCloseRequestGoesToTheTopWindowAndOnlyThenToTheMainWindow) {
+  StartUp();
+  // A modal dialog over the main window: the main window is disabled below it.
+  HWND dialog = CreateWindowEx(0, "ShutdownTestMainWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                               nullptr, nullptr);
+  EnableWindow(m_window->m_hWnd, FALSE);
+  std::thread([this] { m_app->StartShutdown(false); }).join();
+  MSG msg;
+  EXPECT_TRUE(PeekMessage(&msg, dialog, kCloseForShutdownMessage, kCloseForShutdownMessage, PM_REMOVE));
+  EXPECT_FALSE(PeekMessage(&msg, m_window->m_hWnd, kCloseForShutdownMessage, kCloseForShutdownMessage, PM_REMOVE));
+  EXPECT_FALSE(PeekMessage(&msg, m_window->m_hWnd, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+  DestroyWindow(dialog);
+
+  // No window that takes input: the main window is sent the plain close.
+  ShowWindow(m_window->m_hWnd, SW_HIDE);
+  m_app->StartShutdown(false);
+  EXPECT_TRUE(m_trace->Contains("Kelvor has no foreground window! Shutting down via old method"));
+  EXPECT_TRUE(PeekMessage(&msg, m_window->m_hWnd, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+}
+
+TEST_F(ShutdownTest, ARequestBeforeTheMainWindowIsRecordedAndHonouredWhenTheLoopRuns) {
+  m_app->StartShutdown(false);
+  EXPECT_TRUE(m_trace->Contains("Cannot shutdown immediately - will wait until main window is created."));
+  EXPECT_TRUE(m_app->IsShutdownRequested());
+  MSG msg;
+  EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));  // nothing posted during start-up
+  // Without a main window the message loop ends at once and ExitInstance runs.
+  EXPECT_EQ(m_app->Run(), 0);
+  EXPECT_TRUE(Contains(m_app->m_record.Steps(), "CancelSubscriptions"));
+}
+
+TEST_F(ShutdownTest, ExitInstanceAfterAFatalErrorOrAnExitRequest) {
+  struct SCase {
+    bool m_bFatal;
+    bool m_bExit;
+  };
+  for (const SCase c : {SCase{false, true}, SCase{true, false}}) {
+    SCOPED_TRACE(c.m_bFatal ? "fatal error" : "exit after shutdown");
+    SetShutdownStarted(false);
+    m_app.reset();
+    m_app = std::make_unique<CShutdownTestApp>();
+    StartUp();
+    if (c.m_bFatal) m_app->MarkFatalError();
+    m_app->StartShutdown(c.m_bExit);
+    EXPECT_EQ(m_app->Run(), 0);
+    const std::vector<std::string> steps = m_app->m_record.Steps();
+    // A fatal error leaves the design bookkeeping alone and tells the operator.
+    EXPECT_EQ(Contains(steps, "RecordLastDesign"), !c.m_bFatal);
+    EXPECT_TRUE(Contains(steps, "BackupSettings"));
+    EXPECT_EQ(m_app->m_internalErrorBoxes, c.m_bFatal ? 1 : 0);
+    EXPECT_EQ(m_app->m_exitsAfterShutdown, c.m_bExit ? 1 : 0);
+    m_window.reset();
+  }
+}
+
+TEST_F(ShutdownTest, AFailingModuleThreadStartsTheShutdown) {
+  StartUp();
+  CThreadCallbacks* callbacks = GetThreadCallbacks();
+  ASSERT_NE(callbacks, nullptr);
+  std::thread([callbacks] {
+    callbacks->NotifyFatalException();
+    callbacks->RequestShutdown(false);
+  }).join();
+  EXPECT_TRUE(CThreadCallbacks::HasFatalExceptionOccurred());
+  MSG msg;
+  EXPECT_TRUE(PeekMessage(&msg, m_window->m_hWnd, kCloseForShutdownMessage, kCloseForShutdownMessage, PM_NOREMOVE));
+  m_app->ExitInstance();
+  EXPECT_EQ(GetThreadCallbacks(), nullptr);
+}
+
+TEST_F(ShutdownTest, TheTerminationSignalStartsTheOrderlyShutdown) {
+  StartUp();
+  {
+    CTerminationWatcher watcher(*m_app);
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    // The watcher's thread takes the request (real time, generously).
+    for (int i = 0; i < 5000 && !m_app->IsShutdownInProgress(); ++i) Sleep(1);
+  }
+  EXPECT_TRUE(m_trace->Contains("Termination request received()... Starting shutdown procedure"));
+  EXPECT_EQ(m_app->Run(), 0);
+  EXPECT_EQ(m_window->m_closes, std::vector<UINT>{kCloseForShutdownMessage});
+  EXPECT_TRUE(Contains(m_app->m_record.Steps(), "StopTimeoutThread"));
+}
+
+TEST_F(ShutdownTest, ABoxAskedForDuringTheShutdownGivesNoAnswer) {
+  EXPECT_EQ(kNoAnswer, 0);
+  m_app->StartShutdown(false);
+  // No box is made, and the result is no button the operator could have pressed.
+  EXPECT_EQ(ShowMessageBoxStrings("Title", "Text", "Press OK to continue."), kNoAnswer);
+  EXPECT_EQ(ShowMessageBox(20191, 20190, 20509), kNoAnswer);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+}
+
+// ---- The fast exit ---------------------------------------------------------------------------------
+
+struct SFastExitOutcome {
+  int m_nExits = 0;
+  DWORD m_dwExitTick = 0;
+};
+
+FastExitActions RecordingActions(SFastExitOutcome* outcome) {
+  return FastExitActions{[](const std::string&, const std::string&, void*) -> BOOL { return FALSE; },
+                         [](UINT, void* context) {
+                           auto* record = static_cast<SFastExitOutcome*>(context);
+                           record->m_dwExitTick = GetCurrentTickCount();
+                           ++record->m_nExits;
+                         },
+                         outcome};
+}
+
+TEST_F(ShutdownTest, TheFastExitParksTheUIThreadAndSavesTheSettingsAtOnce) {
+  CDrivenTickClock clock;
+  RegisterUIThreadInterface(m_app.get());
+  const DWORD start = clock.Now();
+  SFastExitOutcome outcome;
+  std::thread exiting([&outcome, this] {
+    RunFastSystemShutdown(false, RecordingActions(&outcome));
+    CThreadedModule::UnlockModuleSet();
+    SetEvent(m_app->m_hReleasePark);
+  });
+  // The UI thread gets the suspend request through its filter and parks.
+  ASSERT_TRUE(WaitForQueuedMessage());
+  PumpQueued();
+  exiting.join();
+  RegisterUIThreadInterface(nullptr);
+
+  EXPECT_EQ(outcome.m_nExits, 1);
+  EXPECT_EQ(outcome.m_dwExitTick - start, 0u);  // no time limit had to run out
+  const std::vector<std::string> steps = m_app->m_record.Steps();
+  EXPECT_EQ(steps, (std::vector<std::string>{"UIThreadParked", "RecordLastDesign", "BackupSettings"}));
+}
+
+TEST_F(ShutdownTest, TheFastExitGivesAnUnansweringUIThreadItsLimitAndNoMore) {
+  CDrivenTickClock clock;
+  RegisterUIThreadInterface(m_app.get());
+  const DWORD start = clock.Now();
+  SFastExitOutcome outcome;
+  HANDLE done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  std::thread exiting([&outcome, done] {
+    RunFastSystemShutdown(false, RecordingActions(&outcome));
+    CThreadedModule::UnlockModuleSet();
+    SetEvent(done);
+  });
+  // The suspend request is here (posted as the wait begins), but this thread never takes it; the
+  // program tick moves on in 50 ms steps, each given real time for the exit to go on.
+  ASSERT_TRUE(WaitForQueuedMessage());
+  while (WaitForSingleObject(done, 20) == WAIT_TIMEOUT) clock.Advance(50);
+  exiting.join();
+  CloseHandle(done);
+  RegisterUIThreadInterface(nullptr);
+
+  EXPECT_EQ(outcome.m_nExits, 1);
+  // It gave up on the UI thread after its suspend limit (400 ms), not before and not much later.
+  const DWORD waited = m_app->m_dwLastStepTick - start;
+  EXPECT_GE(waited, 400u);
+  EXPECT_LT(waited, 1000u);
+  EXPECT_TRUE(m_trace->Contains("UI Thread failed to suspend in time."));
+  // The settings are saved all the same.
+  EXPECT_TRUE(Contains(m_app->m_record.Steps(), "BackupSettings"));
+  EXPECT_FALSE(Contains(m_app->m_record.Steps(), "UIThreadParked"));
+}
+
+// ---- The UI thread's message filter ----------------------------------------------------------------
+
+MSG KeyMessage(UINT message, WPARAM key, bool repeat = false) {
+  MSG msg{};
+  msg.message = message;
+  msg.wParam = key;
+  msg.lParam = 1 | (repeat ? (1 << 30) : 0);
+  return msg;
+}
+
+void HoldAlt(bool held) {
+  BYTE state[256] = {};
+  GetKeyboardState(state);
+  state[VK_MENU] = held ? 0x80 : 0;
+  SetKeyboardState(state);
+}
+
+// Counts the operator-activity messages.
+class CActivityCounter : public CMessageTrigger {
+ public:
+  using CActivity = CTypeTaggedMessage<CTimeOfOperatorActivityTagClass, DWORD>;
+  using CMessageInterface::ProcessMessage;
+  CActivityCounter() { SubscribeToMessage<CActivity>(this); }
+  ~CActivityCounter() override { UnsubscribeFromMessage<CActivity>(this); }
+  void ProcessMessage(std::shared_ptr<const CActivity>) override { ++m_nCount; }
+  int m_nCount = 0;
+};
+
+TEST_F(ShutdownTest, KeyRepeatsAreSwallowedExceptForTheArrowsAndEveryKeyCountsAsActivity) {
+  CActivityCounter activity;
+  struct SCase {
+    UINT m_nMessage;
+    WPARAM m_nKey;
+    bool m_bRepeat;
+    BOOL m_bConsumed;
+  };
+  const SCase cases[] = {
+      {WM_KEYDOWN, VK_F3, false, FALSE}, {WM_KEYDOWN, VK_F3, true, TRUE},    {WM_SYSKEYDOWN, VK_F3, true, TRUE},
+      {WM_KEYDOWN, VK_UP, true, FALSE},  {WM_KEYDOWN, VK_RIGHT, true, FALSE}, {WM_KEYUP, VK_F3, false, FALSE},
+  };
+  for (const SCase& c : cases) {
+    MSG msg = KeyMessage(c.m_nMessage, c.m_nKey, c.m_bRepeat);
+    EXPECT_EQ(m_app->PreTranslateMessage(&msg), c.m_bConsumed) << c.m_nKey << " repeat " << c.m_bRepeat;
+  }
+  EXPECT_EQ(activity.m_nCount, static_cast<int>(std::size(cases)));
+  MSG mouse{};
+  mouse.message = WM_MOUSEMOVE;
+  m_app->PreTranslateMessage(&mouse);
+  EXPECT_EQ(activity.m_nCount, static_cast<int>(std::size(cases)));
+}
+
+TEST_F(ShutdownTest, AltHotKeysSnapTheScreenAndStartTheShutdown) {
+  CFakeMainWindow window(*m_app);
+  HoldAlt(true);
+  MSG s = KeyMessage(WM_SYSKEYDOWN, 'S');
+  EXPECT_FALSE(m_app->PreTranslateMessage(&s));  // goes on to the main window
+  EXPECT_TRUE(window.m_bAltCombination);
+  MSG g = KeyMessage(WM_SYSKEYDOWN, 'G');
+  EXPECT_TRUE(m_app->PreTranslateMessage(&g));
+  EXPECT_EQ(window.m_snaps, (std::vector<int>{1, 0}));
+  EXPECT_TRUE(m_app->m_boxTitles.empty());
+
+  window.m_bSnapSucceeds = false;
+  MSG b = KeyMessage(WM_SYSKEYDOWN, 'B');
+  EXPECT_TRUE(m_app->PreTranslateMessage(&b));
+  EXPECT_EQ(window.m_snaps.back(), 3);
+  EXPECT_EQ(m_app->m_boxTitles, std::vector<std::string>{LoadResourceString(20191)});
+
+  // The storage events of control box type 1.
+  MSG x = KeyMessage(WM_SYSKEYDOWN, 'X');
+  MSG v = KeyMessage(WM_SYSKEYDOWN, 'V');
+  EXPECT_TRUE(m_app->PreTranslateMessage(&x));
+  EXPECT_TRUE(m_app->PreTranslateMessage(&v));
+  EXPECT_EQ(m_app->m_storageEvents, (std::vector<LONG>{3, 2}));
+
+  // Without Alt held the letters are plain keys.
+  HoldAlt(false);
+  MSG plain = KeyMessage(WM_SYSKEYDOWN, 'G');
+  EXPECT_FALSE(m_app->PreTranslateMessage(&plain));
+  EXPECT_EQ(window.m_snaps.size(), 3u);
+
+  HoldAlt(true);
+  MSG f11 = KeyMessage(WM_SYSKEYDOWN, VK_F11);
+  EXPECT_TRUE(m_app->PreTranslateMessage(&f11));
+  HoldAlt(false);
+  EXPECT_TRUE(m_trace->Contains("GPIO Shutdown Request received."));
+  EXPECT_TRUE(m_app->IsShutdownInProgress());
+  MSG msg;
+  EXPECT_TRUE(PeekMessage(&msg, window.m_hWnd, kCloseForShutdownMessage, kCloseForShutdownMessage, PM_REMOVE));
+}
+
+TEST_F(ShutdownTest, TheRegisteredShutdownMessagesStartTheShutdown) {
+  CFakeMainWindow window(*m_app);
+  for (const char* name : {kShutdownEmulatorMessageName, kApplicationManagerShutdownMessageName}) {
+    SetShutdownStarted(false);
+    MSG request{};
+    request.message = RegisterWindowMessage(name);
+    EXPECT_TRUE(m_app->PreTranslateMessage(&request));
+    EXPECT_TRUE(m_app->IsShutdownInProgress());
+    MSG msg;
+    EXPECT_TRUE(PeekMessage(&msg, window.m_hWnd, kCloseForShutdownMessage, kCloseForShutdownMessage, PM_REMOVE));
+  }
+  EXPECT_TRUE(m_trace->Contains("Shutdowm emulator message received()... Starting shutdown procedure"));
+  EXPECT_TRUE(m_trace->Contains(
+      "Shutdowm message received from Bevlo Application Manager()... Starting shutdown procedure"));
+}
+
+TEST_F(ShutdownTest, TimerMessagesNeverStartIdleProcessing) {
+  MSG timer{};
+  timer.message = WM_TIMER;
+  EXPECT_FALSE(m_app->IsIdleMessage(&timer));
+  MSG key = KeyMessage(WM_KEYDOWN, VK_F1);
+  EXPECT_TRUE(m_app->IsIdleMessage(&key));
+}
+
+}  // namespace
