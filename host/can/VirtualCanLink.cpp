@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/comm/OwnerOnlySocket.h"
 #include "host/kernel/HostLog.h"
 
 namespace host {
@@ -66,13 +67,6 @@ bool PeerUser(int fd, uid_t* uid, pid_t* pid) {
   return true;
 }
 
-bool FillAddress(const std::string& path, sockaddr_un* address) {
-  memset(address, 0, sizeof *address);
-  address->sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof address->sun_path) return false;
-  memcpy(address->sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
 
 void Wake(int fd) {
   uint64_t one = 1;
@@ -183,31 +177,12 @@ class CCanLinkPeer {
 
 std::unique_ptr<CVirtualCanLinkServer> CVirtualCanLinkServer::Listen(std::shared_ptr<CVirtualCanBus> bus,
                                                                      const std::string& path) {
-  sockaddr_un address;
-  if (!bus || !FillAddress(path, &address)) {
+  if (!bus) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) {
-    FailFromErrno();
-    return nullptr;
-  }
-  // The file takes the umask's permissions at bind; it is narrowed to the owner at once, and
-  // every peer is checked by its credentials anyway.
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    FailFromErrno();
-    close(fd);
-    return nullptr;
-  }
-  int wake = -1;
-  if (chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0 || listen(fd, 8) != 0 ||
-      (wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) < 0) {
-    FailFromErrno();
-    close(fd);
-    unlink(path.c_str());
-    return nullptr;
-  }
+  int fd = -1, wake = -1;
+  if (!ListenOnOwnerOnlySocket(path, false, &fd, &wake)) return nullptr;
   return std::make_unique<CVirtualCanLinkServer>(std::move(bus), path, fd, wake);
 }
 
@@ -270,7 +245,7 @@ void CVirtualCanLinkServer::Accept() {
 std::unique_ptr<CVirtualCanLinkClient> CVirtualCanLinkClient::Connect(std::shared_ptr<CVirtualCanBus> bus,
                                                                       const std::string& path) {
   sockaddr_un address;
-  if (!bus || !FillAddress(path, &address)) {
+  if (!bus || !FillLocalSocketAddress(path, &address)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }

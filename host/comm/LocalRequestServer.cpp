@@ -11,20 +11,13 @@
 #include <cstring>
 #include <vector>
 
+#include "host/comm/OwnerOnlySocket.h"
 #include "host/kernel/HostLog.h"
 #include "host/win/WinError.h"
 
 namespace host {
 
 namespace {
-
-bool FillAddress(const std::string& path, sockaddr_un* address) {
-  std::memset(address, 0, sizeof *address);
-  address->sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof address->sun_path) return false;
-  std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
 
 bool PeerUser(int fd, uid_t* uid, pid_t* pid) {
   ucred credentials{};
@@ -70,45 +63,12 @@ std::unique_ptr<CLocalRequestServer> CLocalRequestServer::Listen(const std::stri
 
 std::unique_ptr<CLocalRequestServer> CLocalRequestServer::Listen(const std::string& path, Handler handler,
                                                                  uid_t allowedUser) {
-  sockaddr_un address;
-  if (!handler || !FillAddress(path, &address)) {
+  if (!handler) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) {
-    FailFromErrno();
-    return nullptr;
-  }
-  // A socket file left by an earlier run that ended without tidying up is replaced; one that a
-  // running server still answers on is not.
-  struct stat existing {};
-  if (lstat(path.c_str(), &existing) == 0 && S_ISSOCK(existing.st_mode)) {
-    int probe = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    const bool live = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (probe >= 0) close(probe);
-    if (live) {
-      close(fd);
-      SetLastError(ERROR_ALREADY_EXISTS);
-      return nullptr;
-    }
-    unlink(path.c_str());
-  }
-  // The file takes the umask's permissions at bind; it is narrowed to the owner at once, and
-  // every peer is checked by its credentials anyway.
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    FailFromErrno();
-    close(fd);
-    return nullptr;
-  }
-  int wake = -1;
-  if (chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0 || listen(fd, 8) != 0 ||
-      (wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) < 0) {
-    FailFromErrno();
-    close(fd);
-    unlink(path.c_str());
-    return nullptr;
-  }
+  int fd = -1, wake = -1;
+  if (!ListenOnOwnerOnlySocket(path, true, &fd, &wake)) return nullptr;
   return std::make_unique<CLocalRequestServer>(path, std::move(handler), allowedUser, fd, wake);
 }
 
@@ -174,7 +134,7 @@ void CLocalRequestServer::Run() {
 
 bool SendLocalRequest(const std::string& path, const std::string& request, std::string* reply, DWORD timeoutMs) {
   sockaddr_un address;
-  if (!FillAddress(path, &address)) {
+  if (!FillLocalSocketAddress(path, &address)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
