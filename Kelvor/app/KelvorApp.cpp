@@ -8,6 +8,7 @@
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/AppMessageHandlers.h"
 #include "Kelvor/app/AppLog.h"
+#include "Kelvor/app/DesignMemoryEstimate.h"
 #include "Kelvor/app/BuildStamp.h"
 #include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/app/PagingSchemeMessageTracker.h"
@@ -317,7 +318,8 @@ BOOL CKelvorApp::DoInitInstance() {
   OnStartupStep("MemoryEstimate");
   if (commandLine.m_bJxoMode && commandLine.m_bMemTest) {
     m_bMemTestRun = true;
-    if (!commandLine.m_strMemTest.empty()) LogNotBuilt("Design memory estimate");
+    if (!commandLine.m_strMemTest.empty())
+      EstimateDesignMemory(commandLine.m_strMemTest, commandLine.m_nDistanceUnits);
     return FALSE;
   }
 
