@@ -12,6 +12,7 @@
 #include "settings/RegKey.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/upgrade/StoreKeyMigration.h"
+#include "settings/upgrade/UpgradeUtilities.h"
 
 namespace {
 
@@ -19,11 +20,6 @@ namespace {
 // into its store key; this step reads the calibration tables and buckets itself.
 
 constexpr const char* kDimensions = "\\Machine\\Dimensions";
-
-std::string SectionPath(const std::string& section) {
-  // Sections are written from the root ("\Machine\Dimensions"); the root path ends with "\".
-  return GetProgramRootKeyPath() + (section.starts_with('\\') ? section.substr(1) : section);
-}
 
 // ---- Tables ----
 
@@ -139,7 +135,7 @@ std::string KeyName(const char* format, ...) {
 std::vector<std::vector<double>> ReadCalibrationRecords(const std::string& name, size_t doublesPerRecord) {
   std::vector<std::vector<double>> records;
   CRegistryBlob blob;
-  if (!ReadRegistryBlob(SectionPath(kDimensions), name, &blob)) return records;
+  if (!ReadRegistryBlob(GetSettingsKeyPath(kDimensions), name, &blob)) return records;
   const size_t recordSize = doublesPerRecord * sizeof(double);
   const size_t count = static_cast<size_t>(blob.GetSize()) / recordSize;
   for (size_t n = 0; n < count; ++n) {
@@ -225,7 +221,7 @@ void MigrateBuckets() {
   for (const std::string& bucket : buckets) {
     const std::string section = "\\Machine\\Buckets\\" + bucket;
     BYTE marked = 0;
-    ReadRegistryBinary1(SectionPath(section), "KeyMarkedForDeletion", &marked);
+    ReadRegistryBinary1(GetSettingsKeyPath(section), "KeyMarkedForDeletion", &marked);
     if (marked != 0) continue;
     const std::string prefix = "Machine.Dimensions.Hex.Buckets." + BucketNameToKeyComponent(bucket) + ".";
     for (const auto& row : kBucketEntries) MigrateEntry(row.form, section, row.entry, prefix + row.suffix, row.defaultValue);

@@ -55,26 +55,22 @@ void SetIntKey(store::CAppSettings& keyStore, const std::string& keyName, int va
 
 // ---- Reading old entries ----
 
-// The settings root followed by the section path (which starts with a backslash).
-std::string EntryPath(const std::string& section) {
-  return GetProgramRootKeyPath() + (section.empty() || section[0] != '\\' ? section : section.substr(1));
-}
 
 bool ReadByte(const std::string& section, const std::string& entry, BYTE* value) {
   *value = 0;
-  return ReadRegistryBinary1(EntryPath(section), entry, value);
+  return ReadRegistryBinary1(GetSettingsKeyPath(section), entry, value);
 }
 
 bool ReadWord(const std::string& section, const std::string& entry, WORD* value) {
   BYTE bytes[2] = {};
-  if (!ReadRegistryBinary2(EntryPath(section), entry, bytes)) return false;
+  if (!ReadRegistryBinary2(GetSettingsKeyPath(section), entry, bytes)) return false;
   *value = static_cast<WORD>(bytes[0] | bytes[1] << 8);
   return true;
 }
 
 bool ReadDword(const std::string& section, const std::string& entry, DWORD* value) {
   BYTE bytes[4] = {};
-  if (!ReadRegistryBinary4(EntryPath(section), entry, bytes)) return false;
+  if (!ReadRegistryBinary4(GetSettingsKeyPath(section), entry, bytes)) return false;
   *value = static_cast<DWORD>(bytes[0]) | static_cast<DWORD>(bytes[1]) << 8 | static_cast<DWORD>(bytes[2]) << 16 |
            static_cast<DWORD>(bytes[3]) << 24;
   return true;
@@ -82,14 +78,14 @@ bool ReadDword(const std::string& section, const std::string& entry, DWORD* valu
 
 bool ReadDouble(const std::string& section, const std::string& entry, double* value) {
   BYTE bytes[8] = {};
-  if (!ReadRegistryBinary8(EntryPath(section), entry, bytes)) return false;
+  if (!ReadRegistryBinary8(GetSettingsKeyPath(section), entry, bytes)) return false;
   std::memcpy(value, bytes, sizeof bytes);
   return true;
 }
 
 // A value of no bytes is an empty blob, not a missing one.
 bool ReadBlob(const std::string& section, const std::string& entry, CRegistryBlob* blob) {
-  const std::string path = EntryPath(section);
+  const std::string path = GetSettingsKeyPath(section);
   if (ReadRegistryBlob(path, entry, blob)) return true;
   if (!RegistryValueExists(path, entry)) return false;
   blob->Clear();
@@ -153,7 +149,7 @@ void MigrateDoubleEntry(const std::string& section, const std::string& entry, co
 void MigrateCoordEntry(const std::string& section, const std::string& entry, const std::string& keyName,
                        store::CAppSettings& keyStore) {
   BYTE bytes[24] = {};
-  if (!ReadRegistryBinary24(EntryPath(section), entry, bytes)) return;
+  if (!ReadRegistryBinary24(GetSettingsKeyPath(section), entry, bytes)) return;
   C3DCoord value;
   std::memcpy(&value.x, bytes, 8);
   std::memcpy(&value.y, bytes + 8, 8);
@@ -206,7 +202,7 @@ void MigrateUnsignedEntry(const std::string& section, const std::string& entry, 
 void MigrateStringEntry(const std::string& section, const std::string& entry, const std::string& keyName,
                         store::CAppSettings& keyStore) {
   std::string value;
-  if (ReadRegistryString(EntryPath(section), entry, &value))
+  if (ReadRegistryString(GetSettingsKeyPath(section), entry, &value))
     SetAndPersist(keyStore, keyName, value, store::MakeTextKeyAttributes(std::string()));
 }
 
