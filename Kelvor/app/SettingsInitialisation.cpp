@@ -41,12 +41,6 @@ bool IsOneOf(BYTE value, std::initializer_list<BYTE> values) {
   return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-bool HasDevice(const CDeviceSet& devices, int32_t deviceCode) {
-  for (const CDeviceEntry& entry : devices)
-    if (entry.m_nDeviceCode == deviceCode) return true;
-  return false;
-}
-
 // The settings of the simulation machines, one row a value, grouped by machine.
 enum class ESection { eMachineApplication, eDimensions, eControls, eRadio, eCoverage, eKV83, eKV655 };
 enum class EKind { eBool, eByte, eDouble };
@@ -385,7 +379,7 @@ void CKelvorApp::MakeMachineConfigurationConsistent(int mode) {
   const BYTE currentLocation = dimensions->GetByte(D::CurrentMastMountingLocation);
   const bool threeD = mastSensorType >= 1 && mastSensorType <= 3;
   const bool autosBlocked = IsOneOf(type, {23, 29, 24, 27, 36, 38}) && currentLocation >= 1 && currentLocation <= 3 &&
-                            threeD && !HasDevice(machine->GetDeviceSet(MA::UsedDevices), 12) &&
+                            threeD && !machine->GetDeviceSet(MA::UsedDevices).Contains(12) &&
                             !(mastSensorType == 2 && type == 27);
   machine->SetBool(MA::ConfigAllowsAutos, !autosBlocked, eLogIfChanged);
 
