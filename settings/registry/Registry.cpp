@@ -18,6 +18,15 @@
 
 namespace {
 
+// Makes the registry key of a key object when it is missing (a fresh registry), so that a value
+// can be written into it ahead of the tree's own creation.
+void CreateRegistryKeyOf(const CKelvorRegKey* key) {
+  HKEY created = nullptr;
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, key->GetRegistryPath().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                     nullptr, &created, nullptr) == ERROR_SUCCESS)
+    RegCloseKey(created);
+}
+
 TraceHandle InfoTrace() { return TraceHandle{GetDefaultTraceCategory(), eTraceInfo}; }
 
 // Module type texts by Machine\Controls\ValveModule; 0 and values above 9 are "Unknown".
@@ -142,10 +151,7 @@ void CRegistry::BuildSections(BYTE machineType, bool rebuildValveCalibration) {
   if (machineType != kNoMachineTypeGiven) {
     // The key may not exist yet (a fresh registry): the given type must be stored all the same,
     // since the declarations below read it back.
-    HKEY created = nullptr;
-    if (RegCreateKeyEx(HKEY_CURRENT_USER, m_pMachine->GetRegistryPath().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                       KEY_WRITE, nullptr, &created, nullptr) == ERROR_SUCCESS)
-      RegCloseKey(created);
+    CreateRegistryKeyOf(m_pMachine);
     m_pMachine->SetByte(regid::Machine::MachineType, machineType, eLogNever);
   }
 
@@ -249,10 +255,7 @@ int CRegistry::ValidateEntries(bool log) {
   if (CRegEntry<BYTE>* machineType = FindTyped<BYTE>(m_pMachine, regid::Machine::MachineType)) {
     // On a fresh registry the Machine key is made here, ahead of the tree, so that the default
     // can be written.
-    HKEY created = nullptr;
-    if (RegCreateKeyEx(HKEY_CURRENT_USER, m_pMachine->GetRegistryPath().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                       KEY_WRITE, nullptr, &created, nullptr) == ERROR_SUCCESS)
-      RegCloseKey(created);
+    CreateRegistryKeyOf(m_pMachine);
     result = machineType->Validate(false);
   }
 
