@@ -19,6 +19,7 @@
 #include "host/kernel/Tick.h"
 #include "host/text/Utf.h"
 #include "settings/SettingsNeighbours.h"
+#include "settings/schema/DisplayUnits.h"
 #include "settings/schema/SchemaRow.h"
 
 namespace {
@@ -429,8 +430,7 @@ std::string GetDesignFolderName(bool useLastDesignFile) {
 }
 
 std::string FormatDistanceText(double value, bool withUnit) {
-  store::CKeyID<int> units;
-  const int kind = units.Find(store::GetAppSettings(), "Display.Units.Distance") ? units.GetValue() : eMetres;
+  const int kind = GetDistanceUnits();
   CDistanceUnitsDescriptor descriptor;
   descriptor.m_nDecimals = 3;
   MakeDistanceUnitsDescriptor(kind, false, &descriptor);

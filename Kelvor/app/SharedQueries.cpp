@@ -13,6 +13,7 @@
 #include "settings/KeyID.h"
 #include "settings/RegKey.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/DisplayUnits.h"
 #include "settings/schema/SensorSections.h"
 
 namespace {
@@ -31,8 +32,6 @@ int ReadUnitsKey(const char* name, int fallback) {
   if (!key.Find(store::GetAppSettings(), name)) return fallback;
   return key.GetValue();
 }
-
-constexpr int kMetres = 1;
 
 template <class Event>
 void Publish(Event event, unsigned int parameter) {
@@ -94,7 +93,7 @@ double RoundToDisplayPrecision(double metres, int distanceUnits) {
 }
 
 double RoundToDisplayPrecision(double metres) {
-  return RoundToDisplayPrecision(metres, ReadUnitsKey("Display.Units.Distance", kMetres));
+  return RoundToDisplayPrecision(metres, GetDistanceUnits());
 }
 
 UINT GetSlopeUnitSymbolId(int slopeUnits) {

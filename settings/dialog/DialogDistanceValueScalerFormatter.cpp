@@ -2,17 +2,7 @@
 
 #include "SharedLib/units/Utilities.h"
 #include "settings/KeyID.h"
-
-namespace {
-
-// The display distance units of the key store; metres while the key is not declared.
-int ReadDisplayDistanceUnits() {
-  store::CKeyID<int> key;
-  if (!key.Find(store::GetAppSettings(), "Display.Units.Distance")) return eMetres;
-  return key.GetValue(store::LATEST_REVISION);
-}
-
-}  // namespace
+#include "settings/schema/DisplayUnits.h"
 
 // No decimal limit, no minimum decimals, one integer digit, no plus sign, rounding on, plain
 // notation, rounding step 1; the units then set the decimals.
@@ -28,7 +18,7 @@ CDialogDistanceValueScalerFormatter::CDialogDistanceValueScalerFormatter(bool fi
 
 void CDialogDistanceValueScalerFormatter::UpdateFromDistanceUnits() {
   CDistanceUnitsDescriptor units;
-  MakeDistanceUnitsDescriptor(ReadDisplayDistanceUnits(), m_bFine, &units);
+  MakeDistanceUnitsDescriptor(GetDistanceUnits(), m_bFine, &units);
   m_dScale = units.m_dFactor;
   m_nMaxDecimals = units.m_nDecimals < -1 ? -1 : units.m_nDecimals;
   UpdateRoundingOffset();

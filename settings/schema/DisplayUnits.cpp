@@ -115,6 +115,12 @@ void MoveCrossSlopeAdjustments(CAppSettings& store, int oldUnits, int newUnits) 
 
 }  // namespace
 
+int GetDistanceUnits() {
+  CKeyID<int> key;
+  if (!key.Find(GetAppSettings(), kDistanceKey)) return 1;
+  return key.GetValue(LATEST_REVISION);
+}
+
 double GetDistanceResolution(int distanceUnits) {
   switch (distanceUnits) {
     case eUsSurveyFeet:

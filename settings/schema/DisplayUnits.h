@@ -10,6 +10,10 @@
 #include "settings/AppSettings.h"
 #include "settings/RegKey.h"
 
+// The display distance units: "Display.Units.Distance" as of the latest revision; metres (1)
+// while the key is not declared.
+int GetDistanceUnits();
+
 // The smallest displayed distance step of a unit in metres: 0.05 US survey feet for 0, 0.01 for
 // 1, 0.01524 (0.05 international feet) for 2, 1e308 for any other code.
 double GetDistanceResolution(int distanceUnits);
