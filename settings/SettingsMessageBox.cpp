@@ -1,10 +1,8 @@
 #include "settings/SettingsMessageBox.h"
 
 #include <mutex>
-#include <string>
 
-#include "SharedLib/platform/ResourceString.h"
-#include "host/dialog/DialogManager.h"
+#include "SharedLib/ui/MessageBox.h"
 
 namespace {
 std::mutex g_hookLock;
@@ -18,8 +16,7 @@ int ShowSettingsMessageBox(UINT captionId, UINT textId, UINT promptId) {
     hook = g_hook;
   }
   if (hook) return hook(captionId, textId, promptId);
-  const std::string text = LoadResourceString(textId) + "\n\n" + LoadResourceString(promptId);
-  return MessageBox(nullptr, text.c_str(), LoadResourceString(captionId).c_str(), MB_OK);
+  return ShowMessageBox(captionId, textId, promptId);
 }
 
 void SetSettingsMessageBoxHook(SettingsMessageBoxHook hook) {

@@ -1,6 +1,6 @@
 #pragma once
 // The message box the settings code ends a failed operation with: a caption, a message and a
-// what-to-do line, each a string resource, shown modally through the window system.
+// what-to-do line, each a string resource, shown by the toolkit's modal message box.
 
 #include <functional>
 
