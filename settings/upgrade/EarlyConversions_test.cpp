@@ -13,12 +13,6 @@ using namespace upgradetest;
 
 namespace {
 
-const char kMachine[] = "Machine";
-const char kDimensions[] = "Machine\\Dimensions";
-const char kApplication[] = "Machine\\Application";
-const char kControls[] = "Machine\\Controls";
-const char kGPS[] = "Machine\\GPS";
-
 class EarlyConversions : public ::testing::Test {
  protected:
   CTemporaryHive m_hive;

@@ -13,7 +13,6 @@ using namespace upgradetest;
 namespace {
 
 const char kRadio[] = "Machine\\Radio";
-const char kControls[] = "Machine\\Controls";
 
 class EntryConversions : public ::testing::Test {
  protected:

@@ -17,21 +17,6 @@ using namespace upgradetest;
 
 namespace {
 
-const char kMachine[] = "Machine";
-const char kDimensions[] = "Machine\\Dimensions";
-const char kApplication[] = "Machine\\Application";
-const char kControls[] = "Machine\\Controls";
-const char kGPS[] = "Machine\\GPS";
-
-LONG LocalMidnight(int day, int month, int year) {
-  std::tm date{};
-  date.tm_mday = day;
-  date.tm_mon = month - 1;
-  date.tm_year = year - 1900;
-  date.tm_isdst = -1;
-  return static_cast<LONG>(std::mktime(&date));
-}
-
 std::vector<BYTE> Stamped(LONG stamp, const std::vector<BYTE>& data) {
   std::vector<BYTE> bytes;
   for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<BYTE>(static_cast<DWORD>(stamp) >> shift));

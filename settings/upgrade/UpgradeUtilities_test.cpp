@@ -12,15 +12,6 @@ using namespace upgradetest;
 
 namespace {
 
-LONG LocalMidnight(int day, int month, int year) {
-  std::tm date{};
-  date.tm_mday = day;
-  date.tm_mon = month - 1;
-  date.tm_year = year - 1900;
-  date.tm_isdst = -1;
-  return static_cast<LONG>(std::mktime(&date));
-}
-
 class UpgradeUtilities : public ::testing::Test {
  protected:
   CTemporaryHive m_hive;

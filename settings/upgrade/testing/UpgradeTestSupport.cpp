@@ -1,5 +1,7 @@
 #include "settings/upgrade/testing/UpgradeTestSupport.h"
 
+#include <ctime>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +12,15 @@
 #include "settings/upgrade/UpgradeUtilities.h"
 
 namespace upgradetest {
+
+LONG LocalMidnight(int day, int month, int year) {
+  std::tm date{};
+  date.tm_mday = day;
+  date.tm_mon = month - 1;
+  date.tm_year = year - 1900;
+  date.tm_isdst = -1;
+  return static_cast<LONG>(std::mktime(&date));
+}
 
 void PutRaw(const std::string& section, const std::string& name, DWORD type, const std::vector<BYTE>& data) {
   HKEY key = nullptr;

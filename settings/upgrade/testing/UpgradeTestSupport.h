@@ -12,6 +12,16 @@
 
 namespace upgradetest {
 
+// The sections the upgrade tests build old trees in.
+inline constexpr char kMachine[] = "Machine";
+inline constexpr char kDimensions[] = "Machine\\Dimensions";
+inline constexpr char kApplication[] = "Machine\\Application";
+inline constexpr char kControls[] = "Machine\\Controls";
+inline constexpr char kGPS[] = "Machine\\GPS";
+
+// The local time of midnight at the start of that day, as a 32-bit time stamp.
+LONG LocalMidnight(int day, int month, int year);
+
 void PutRaw(const std::string& section, const std::string& name, DWORD type, const std::vector<BYTE>& data);
 void PutByte(const std::string& section, const std::string& name, BYTE value);
 void PutDouble(const std::string& section, const std::string& name, double value);
