@@ -10,6 +10,7 @@
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/app/SharedQueries.h"
+#include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "host/mfc/String.h"
 #include "settings/registry/RegistryHooks.h"
@@ -95,33 +96,7 @@ std::vector<std::string> RowNames(const SThreadedModuleRow* rows, size_t count,
 
 bool HasLine(const CSettingsTraceCapture& trace, const std::string& text) { return trace.Contains(text); }
 
-class KelvorAppTest : public host::testing::CTempRootTest {
- protected:
-  void SetUp() override {
-    CTempRootTest::SetUp();
-    m_hive.emplace();
-    m_trace.emplace();
-    SetControlBoxType(1);
-    SetSystemTypeFlag(false);
-    SetProgramRegistryKeyName("Kelvor");
-    GetKelvorRootKey().SetName("Kelvor");
-    InitialiseRegistryVersions();
-    m_app = std::make_unique<CTestApp>();
-  }
-
-  void TearDown() override {
-    m_app->ExitInstance();
-    m_app.reset();
-    // Shutdown requests post WM_QUIT to this thread; none may reach a later test.
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
-    m_trace.reset();
-    m_hive.reset();
-    CTempRootTest::TearDown();
-  }
-
-
+class KelvorAppTest : public CAppTestEnvironment<CTestApp> {
  public:
   // Settings as the first start of this release leaves them: every value at its default and the
   // current settings version stamped.
@@ -144,9 +119,6 @@ class KelvorAppTest : public host::testing::CTempRootTest {
     return m_app->DoInitInstance();
   }
 
-  std::optional<CTemporaryHive> m_hive;
-  std::optional<CSettingsTraceCapture> m_trace;
-  std::unique_ptr<CTestApp> m_app;
 };
 
 // ---- Start-up sequence -----------------------------------------------------------------------

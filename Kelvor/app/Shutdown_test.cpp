@@ -10,6 +10,7 @@
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -168,33 +169,9 @@ void PumpQueued() {
 // Waits (real time, generously) until a message for this thread is queued.
 bool WaitForQueuedMessage() { return MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_ALLINPUT) == WAIT_OBJECT_0; }
 
-class ShutdownTest : public host::testing::CTempRootTest {
+class ShutdownTest : public CAppTestEnvironment<CShutdownTestApp> {
  protected:
-  void SetUp() override {
-    CTempRootTest::SetUp();
-    m_hive.emplace();
-    m_trace.emplace();
-    SetControlBoxType(1);
-    SetSystemTypeFlag(false);
-    SetProgramRegistryKeyName("Kelvor");
-    GetKelvorRootKey().SetName("Kelvor");
-    InitialiseRegistryVersions();
-    SetShutdownStarted(false);
-    m_app = std::make_unique<CShutdownTestApp>();
-  }
-
-  void TearDown() override {
-    m_window.reset();
-    m_app->ExitInstance();
-    m_app.reset();
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
-    SetShutdownStarted(false);
-    m_trace.reset();
-    m_hive.reset();
-    CTempRootTest::TearDown();
-  }
+  void BeforeExit() override { m_window.reset(); }
 
   void StartUp() {
     m_app->SetArguments({"-nosplash", "-politeui"});
@@ -208,9 +185,6 @@ class ShutdownTest : public host::testing::CTempRootTest {
     return names;
   }
 
-  std::optional<CTemporaryHive> m_hive;
-  std::optional<CSettingsTraceCapture> m_trace;
-  std::unique_ptr<CShutdownTestApp> m_app;
   std::unique_ptr<CFakeMainWindow> m_window;
 };
 

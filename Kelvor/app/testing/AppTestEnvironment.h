@@ -1,0 +1,55 @@
+#pragma once
+// The program-wide state a test of the application object starts from and leaves behind: a
+// temporary system root and registry hive, a trace capture, control box type 1, no jxo mode, the
+// program key "Kelvor", the settings version table, no shutdown started; and at the end an empty
+// message queue on this thread (shutdown requests post WM_QUIT, which must reach no later test).
+
+#include <memory>
+#include <optional>
+
+#include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/platform/Process.h"
+#include "host/file/testing/TempRoot.h"
+#include "host/user/WinUser.h"
+#include "settings/RegKey.h"
+#include "settings/RegistryHelpers.h"
+#include "settings/RegistryUpgrader.h"
+#include "settings/schema/ProgramFacts.h"
+#include "settings/testing/SettingsTestSupport.h"
+
+template <class App>
+class CAppTestEnvironment : public host::testing::CTempRootTest {
+ protected:
+  void SetUp() override {
+    CTempRootTest::SetUp();
+    m_hive.emplace();
+    m_trace.emplace();
+    SetControlBoxType(1);
+    SetSystemTypeFlag(false);
+    SetProgramRegistryKeyName("Kelvor");
+    GetKelvorRootKey().SetName("Kelvor");
+    InitialiseRegistryVersions();
+    SetShutdownStarted(false);
+    m_app = std::make_unique<App>();
+  }
+
+  void TearDown() override {
+    BeforeExit();
+    m_app->ExitInstance();
+    m_app.reset();
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    SetShutdownStarted(false);
+    m_trace.reset();
+    m_hive.reset();
+    CTempRootTest::TearDown();
+  }
+
+  // What a test releases before the application exits (windows it made, say).
+  virtual void BeforeExit() {}
+
+  std::optional<CTemporaryHive> m_hive;
+  std::optional<CSettingsTraceCapture> m_trace;
+  std::unique_ptr<App> m_app;
+};
