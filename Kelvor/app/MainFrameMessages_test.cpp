@@ -52,17 +52,6 @@ class CScriptedFrame : public CMainFrame {
   int m_nAnswer = IDOK;
 };
 
-class CRasRecorder : public CQueuedMessageHandler {
- public:
-  using CQueuedMessageHandler::ProcessMessage;
-  CRasRecorder() { SubscribeToMessage<CRasEvent>(this); }
-  ~CRasRecorder() override { UnsubscribeFromMessage<CRasEvent>(this); }
-  void ProcessMessage(std::shared_ptr<const CRasEvent> payload) override {
-    m_events.push_back(static_cast<int>(payload->m_Event));
-  }
-  std::vector<int> m_events;
-};
-
 class MainFrameMessagesTest : public ::testing::Test {
  protected:
   void SetUp() override {

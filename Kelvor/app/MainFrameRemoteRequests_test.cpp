@@ -17,18 +17,6 @@ using namespace mainframe_testing;
 
 namespace {
 
-class CRasRecorder : public CQueuedMessageHandler {
- public:
-  using CRasEvent = CSimpleMessage<ERASManagerEvent, unsigned int>;
-  using CQueuedMessageHandler::ProcessMessage;
-  CRasRecorder() { SubscribeToMessage<CRasEvent>(this); }
-  ~CRasRecorder() override { UnsubscribeFromMessage<CRasEvent>(this); }
-  void ProcessMessage(std::shared_ptr<const CRasEvent> payload) override {
-    m_events.push_back(static_cast<int>(payload->m_Event));
-  }
-  std::vector<int> m_events;
-};
-
 class MainFrameRemoteRequestsTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -389,4 +389,17 @@ inline void PumpUI() {
   }
 }
 
+// Records the dial-up manager events published while it lives, when its queue is processed.
+class CRasRecorder : public CQueuedMessageHandler {
+ public:
+  using CRasEvent = CSimpleMessage<ERASManagerEvent, unsigned int>;
+  using CQueuedMessageHandler::ProcessMessage;
+  CRasRecorder() { SubscribeToMessage<CRasEvent>(this); }
+  ~CRasRecorder() override { UnsubscribeFromMessage<CRasEvent>(this); }
+  void ProcessMessage(std::shared_ptr<const CRasEvent> payload) override {
+    m_events.push_back(static_cast<int>(payload->m_Event));
+  }
+  std::vector<int> m_events;
+};
+
 }  // namespace mainframe_testing
