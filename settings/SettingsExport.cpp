@@ -1,7 +1,7 @@
 #include "settings/SettingsExport.h"
 
 #include "SharedLib/platform/Folders.h"
-#include "host/file/File.h"
+#include "host/file/FileSystem.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyText.h"
 #include "settings/SettingsNeighbours.h"
@@ -23,12 +23,8 @@ bool ExportSettingsXml(store::CAppSettings& store, const std::string& path) {
     if (c == '\n') out += '\r';
     out += c;
   }
-  HANDLE file = CreateFile(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = WriteFile(file, out.data(), static_cast<DWORD>(out.size()), &written, nullptr) &&
-                  written == out.size();
-  return CloseHandle(file) && ok;
+  // The old export stays whole until the new one is on the disk.
+  return host::WriteFileSafely(path, out.data(), out.size());
 }
 
 void BackupKelvorRegistry() {

@@ -5,7 +5,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/log/Trace.h"
 #include "SharedLib/time/VirtualTick.h"
-#include "host/file/File.h"
+#include "host/file/FileSystem.h"
 #include "settings/RegKey.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
@@ -18,17 +18,9 @@ TraceHandle Line(LONG level) { return TraceHandle{GetDefaultTraceCategory(), lev
 
 std::string StagedPath(const char* name) { return std::string(SystemSnap::kSystemSnapFolder) + name; }
 
-// Writes the text through a 4096-byte buffer; nothing when the file cannot be created.
+// Replaces the file with the text; nothing when it cannot be written.
 void WriteTextFile(const std::string& path, const std::string& text) {
-  HANDLE file = CreateFile(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  constexpr size_t kBufferBytes = 4096;
-  for (size_t offset = 0; offset < text.size(); offset += kBufferBytes) {
-    const DWORD count = static_cast<DWORD>(std::min(kBufferBytes, text.size() - offset));
-    DWORD written = 0;
-    if (!WriteFile(file, text.data() + offset, count, &written, nullptr) || written != count) break;
-  }
-  CloseHandle(file);
+  host::WriteFileSafely(path, text.data(), text.size());
 }
 
 }  // namespace
