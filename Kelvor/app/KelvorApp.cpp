@@ -9,6 +9,11 @@
 #include "Kelvor/app/AppMessageHandlers.h"
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/DesignMemoryEstimate.h"
+#include "Kelvor/app/KelvorBeeper.h"
+#include "Kelvor/app/KelvorMainFrameHost.h"
+#include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/MainFrameRemoteRequests.h"
+#include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/BuildStamp.h"
 #include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/app/PagingSchemeMessageTracker.h"
@@ -33,8 +38,11 @@
 #include "host/comm/Socket.h"
 #include "host/file/FileSystem.h"
 #include "host/file/SystemRoot.h"
+#include "host/gdi/Screen.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/ExceptionFilter.h"
+#include "host/kernel/KernelObject.h"
+#include "host/kernel/Thread.h"
 #include "host/kernel/Process.h"
 #include "host/resources/ResourceModule.h"
 #include "settings/RegKey.h"
@@ -109,16 +117,21 @@ CKelvorApp* GetKelvorApp() { return g_pKelvorApp; }
 
 CKelvorApp::CKelvorApp() : CWinApp("Kelvor") {
   m_hUISuspendedEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  m_pBeeper = std::make_unique<CKelvorBeeper>();
   m_pCommandLine = std::make_unique<CKelvorCommandLineInfo>();
   m_dwUIThreadId = GetCurrentThreadId();
+  // The thread's pseudo-handle names whichever thread uses it: the system monitor needs a real one.
+  DuplicateHandle(nullptr, GetCurrentThread(), nullptr, &m_hUIThread, 0, FALSE, 0);
   m_hPlaybackEvent = CreateEvent(nullptr, TRUE, FALSE, "Playback Event");
   if (!g_pKelvorApp) g_pKelvorApp = this;
 }
 
 CKelvorApp::~CKelvorApp() {
   if (g_pKelvorApp == this) g_pKelvorApp = nullptr;
+  SetProgramBeeper(nullptr);
   if (GetUIThreadInterface() == this) RegisterUIThreadInterface(nullptr);
   if (m_hPlaybackEvent) CloseHandle(m_hPlaybackEvent);
+  if (m_hUIThread) CloseHandle(m_hUIThread);
   if (m_hUISuspendedEvent) CloseHandle(m_hUISuspendedEvent);
 }
 
@@ -357,7 +370,8 @@ BOOL CKelvorApp::DoInitInstance() {
   OnStartupStep("DebugLogging");
   LogNotBuilt("Debug logging settings");
   OnStartupStep("InitialiseBeeper");
-  LogNotBuilt("Beeper");
+  m_pBeeper->Initialise();
+  SetProgramBeeper(m_pBeeper.get());
 
   OnStartupStep("LogRegistryValues");
   AppLog(eTraceInfo, "Registry: *** All registry values follow ***");
@@ -422,7 +436,7 @@ BOOL CKelvorApp::DoInitInstance() {
   CheckMachineName();
 
   OnStartupStep("FinishMainWindow");
-  LogNotBuilt("Main window start");
+  FinishMainWindow();
 
   OnStartupStep("ShutdownIfAsked");
   if (commandLine.m_bSetup || m_bShutdownRequested) {
@@ -437,9 +451,31 @@ BOOL CKelvorApp::DoInitInstance() {
 }
 
 void CKelvorApp::CreateMainWindow() {
-  AppLog(eTraceDebug, "CKelvorApp::CreateMainWindow w:%d h:%d", m_pCommandLine->m_nDisplayWidth,
-      m_pCommandLine->m_nDisplayHeight);
-  LogNotBuilt("Main window");
+  const CKelvorCommandLineInfo& commandLine = *m_pCommandLine;
+  AppLog(eTraceDebug, "CKelvorApp::CreateMainWindow w:%d h:%d", commandLine.m_nDisplayWidth,
+      commandLine.m_nDisplayHeight);
+  // The screen is the control box's display (a keypad surround draws around it on a larger one).
+  if (GetKeypadSurroundStyle() == 0) host::GetScreen().Resize(commandLine.m_nDisplayWidth, commandLine.m_nDisplayHeight);
+  if (!m_pMainFrameHost) m_pMainFrameHost = std::make_unique<CKelvorMainFrameHost>(*this);
+  auto* frame = new CMainFrame(m_pMainFrameHost.get(), commandLine.m_nDisplayWidth, commandLine.m_nDisplayHeight,
+                               m_bManagerMode, commandLine.m_bSetup, commandLine.m_bOnTop,
+                               GetKeypadSurroundStyle() != 0);
+  if (!frame->m_hWnd) {
+    AppLog(eTraceError, "CKelvorApp::CreateMainWindow: the main window could not be created");
+    delete frame;
+    return;
+  }
+  m_pMainFrame = frame;
+  m_pMainWnd = frame;
+}
+
+void CKelvorApp::FinishMainWindow() {
+  if (!m_pMainFrame) return;
+  m_pMainFrame->StartBlinkTimer();
+  m_pMainFrame->RefreshRunScreen();
+  // Other processes of the operator's user reach the window through its local socket only.
+  if (!m_pRemoteRequests)
+    m_pRemoteRequests = CMainFrameRemoteRequests::Start(m_pMainFrame->m_hWnd, [this] { StartShutdown(false); });
 }
 
 void CKelvorApp::ShowStartScreen() {
@@ -448,7 +484,10 @@ void CKelvorApp::ShowStartScreen() {
     LogNotBuilt("Configuration menu");
     return;
   }
-  // The run screen is the main window's; without it there is nothing to show.
+  if (m_bShutdownRequested || IsShutdownStarted() || !m_pMainFrame) return;
+  m_pMainFrame->ShowMainWindow(true);
+  m_pMainFrame->UpdateWindow();
+  ::SetForegroundWindow(m_pMainFrame->m_hWnd);
 }
 
 void CKelvorApp::ReportSettingsState() {
@@ -476,7 +515,8 @@ void CKelvorApp::CheckMachineName() {
 }
 
 void CKelvorApp::ApplyLogSettingsAndAutoLoadDesign() {
-  LogNotBuilt("Beeper settings and operator options reload");
+  m_pBeeper->Reload();
+  LogNotBuilt("Operator options reload");
 
   auto* settings = new CProgramLogSettingsMessage();
   const std::string machineName = GetMachineName();

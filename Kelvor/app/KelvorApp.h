@@ -31,6 +31,10 @@ class CAppMessageHandlerHost;
 class CMessageTrigger;
 class CRunScreenComposition;
 class CRunScreenDisplay;
+class CMainFrame;
+class CKelvorMainFrameHost;
+class CMainFrameRemoteRequests;
+class CKelvorBeeper;
 
 // Exit codes of a failed start-up.
 enum EKelvorExitCode : UINT {
@@ -67,7 +71,11 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
 
   // Start-up steps.
   void StartProgramLog();
-  void CreateMainWindow();
+  // Virtual so that a test can put a window of its own in the main window's place.
+  virtual void CreateMainWindow();
+  // Starts the main window's blink timer, refreshes the run screen and opens the window's local
+  // request socket.
+  void FinishMainWindow();
   bool CreatePersistentThreadedModules();
   bool CreateThreadedModules();
   void CreateInformationWindows();
@@ -112,6 +120,11 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   CShutdownMainWindow* GetShutdownMainWindow() const { return m_pMainWindow; }
   // Called by the main window as it is destroyed: the message loop ends.
   void OnMainWindowDestroyed();
+  // The main window from CreateMainWindow until it is destroyed; null otherwise.
+  CMainFrame* GetMainFrame() const { return m_pMainFrame; }
+  // The window on top of the window stack: the UI thread's frontmost top-level window that takes
+  // input (a modal box or dialog disables the windows below it); null when there is none.
+  virtual HWND GetTopManagedWindow();
   // The last step of the fast exit, on the exiting thread: remembers the loaded design and backs
   // up the settings.
   void OnFastExit();
@@ -144,6 +157,9 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   // The control box type is not 1 and the system type is a 2D one.
   bool Is2DSystemOnLargeDisplay() const;
   HANDLE GetPlaybackEvent() const { return m_hPlaybackEvent; }
+  // The UI thread's kernel and user times and their changes since the last call, in ms; false
+  // (nothing changed) when the times cannot be read. Only the system monitor calls it.
+  bool GetThreadTimes(DWORD* kernelTotal, DWORD* kernelDelta, DWORD* userTotal, DWORD* userDelta);
 
   CKelvorCommandLineInfo& GetCommandLineInfo() { return *m_pCommandLine; }
   CModuleLists& GetModuleLists() { return m_threadedModules; }
@@ -174,6 +190,9 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   void SetDisplayManager(CRunScreenDisplay* display) { m_pDisplayManager = display; }
   void EnableManagerMode();
   bool IsManagerMode() const { return m_bManagerMode; }
+  bool IsDemonstrationMode() const { return m_bDemonstrationMode != 0; }
+  // The program's beeper, for the whole life of the application object.
+  CKelvorBeeper* GetBeeper() const { return m_pBeeper.get(); }
   std::string GetSoftwareVersion() const { return m_strSoftwareVersion; }
   std::string GetSoftwareVersionShown() const { return m_strSoftwareVersionShown; }
 
@@ -194,8 +213,6 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   virtual std::string GetBuildBranch() const;
   // Shutdown seams: each step of the orderly shutdown and of ExitInstance is announced by name.
   virtual void OnShutdownStep(const char* step);
-  // The top window of the window stack; null when the stack is empty.
-  virtual HWND GetTopManagedWindow();
   // The fast exit's request reached the UI thread: signal the suspended event and stay parked
   // until the process ends.
   virtual void ParkUIThread();
@@ -214,6 +231,7 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   std::atomic<bool> m_bExitAfterShutdown{false};
 
  private:
+  std::shared_ptr<CThreadedModule> CreateSystemMonitorModule();
   bool CreateModulesOfList(const SThreadedModuleRow* rows, size_t count, int kind);
   SModuleArguments GatherModuleArguments() const;
   // Logs the step's failure with its exit code and ends the process.
@@ -229,6 +247,9 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
 
   HANDLE m_hUISuspendedEvent = nullptr;
   HANDLE m_hPlaybackEvent = nullptr;
+  HANDLE m_hUIThread = nullptr;  // a real handle of the UI thread, for its times
+  ULONGLONG m_ullLastKernelTime = 0;  // 100 ns units
+  ULONGLONG m_ullLastUserTime = 0;
   std::vector<std::string> m_arguments;
   std::unique_ptr<CKelvorCommandLineInfo> m_pCommandLine;
   std::unique_ptr<CRegistry> m_pRegistry;
@@ -267,6 +288,11 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   std::atomic<bool> m_bFatalError{false};
   std::atomic<bool> m_bMessageLoopRunning{false};
   CShutdownMainWindow* m_pMainWindow = nullptr;
+  // The main window deletes itself when it is destroyed.
+  CMainFrame* m_pMainFrame = nullptr;
+  std::unique_ptr<CKelvorMainFrameHost> m_pMainFrameHost;
+  std::unique_ptr<CMainFrameRemoteRequests> m_pRemoteRequests;
+  std::unique_ptr<CKelvorBeeper> m_pBeeper;
   CShutdownMessageTrigger m_shutdownTrigger{*this};
   CKelvorThreadCallbacks m_threadCallbacks{*this};
   UINT m_nShutdownEmulatorMessage = 0;

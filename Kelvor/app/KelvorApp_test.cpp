@@ -4,11 +4,19 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/LatestMessageStore.h"
+#include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/MainFrameRemoteRequests.h"
+#include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/MachineCodes.h"
+#include "host/gdi/Screen.h"
+#include "host/testing/ScreenReference.h"
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "SharedLib/bus/PoolAllocator.h"
@@ -245,7 +253,13 @@ TEST_F(KelvorAppTest, ShutdownRequestedAfterTheSettingsStepCompletesStartUpAndTh
   EXPECT_TRUE(Start({"-nosplash", "-setup"}));
   EXPECT_TRUE(m_app->m_exits.empty());
   EXPECT_TRUE(HasLine(*m_trace, "Shutting down, m_bEditConfigMode 1, m_bShutdownRequested 0."));
-  EXPECT_TRUE(m_app->IsShutdownRequested());
+  EXPECT_TRUE(IsShutdownStarted());
+  // Set-up mode never shows the main window, so the close goes straight to it; the message loop
+  // then carries out the orderly shutdown.
+  EXPECT_TRUE(HasLine(*m_trace, "Kelvor has no foreground window! Shutting down via old method"));
+  m_app->Run();
+  EXPECT_EQ(m_app->GetMainFrame(), nullptr);
+  EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
 }
 
 // ---- Threaded modules ------------------------------------------------------------------------
@@ -286,9 +300,10 @@ TEST_F(KelvorAppTest, ModulesAreCreatedInTheFixedOrderWithTheirSettingsAndReleas
 TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   m_app->m_bRealModules = true;
   ASSERT_TRUE(Start());
-  EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules), std::vector<std::string>{"ThreadedWorker"});
+  EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
+            (std::vector<std::string>{"ThreadedWorker", "SystemMonitorModule"}));
   EXPECT_TRUE(HasLine(*m_trace, "Persistent threaded module CIOManager: not built yet - not created"));
-  EXPECT_TRUE(HasLine(*m_trace, "Normal threaded module CKelvorSystemMonitorModule: not built yet - not created"));
+  EXPECT_TRUE(HasLine(*m_trace, "Normal threaded module CKelvorwwwThread: not built yet - not created"));
   EXPECT_FALSE(HasLine(*m_trace, "CPlaybackThread"));
 }
 
@@ -565,6 +580,126 @@ TEST_F(KelvorAppTest, KeptMessagesHandlersAndQueriesAreInPlaceFromTheFirstStep) 
   m_app->ExitInstance();
   (new CMessage<CLanguageChange>(std::make_shared<CLanguageChange>(CLanguageChange{CString("Other")})))->Publish();
   EXPECT_EQ(GetSelectedLanguage("Kelvor"), "\\Kelvor\\French.zip") << "unsubscribed at exit";
+}
+
+// ---- Main window ----------------------------------------------------------------------------
+
+// Runs the UI thread's waiting messages, paints included, until none is left.
+void PumpUIThread() {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+}
+
+TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) {
+  struct Case {
+    LONG type;
+    int width, height;
+    const char* reference;
+  };
+  for (const Case& c : {Case{1, 480, 234, "main_window_box1.png"}, Case{3, 800, 480, "main_window_box3.png"}}) {
+    SCOPED_TRACE(c.type);
+    TearDown();
+    SetUp();
+    SetControlBoxType(c.type);
+    m_app = std::make_unique<CTestApp>();  // the command line takes the display size as it is made
+    ASSERT_TRUE(Start());
+    CMainFrame* frame = m_app->GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(m_app->m_pMainWnd, frame);
+    EXPECT_EQ(m_app->GetShutdownMainWindow(), frame);
+
+    char text[64] = {};
+    GetClassName(frame->m_hWnd, text, sizeof text);
+    EXPECT_STREQ(text, "QuenrixStelko");
+    GetWindowText(frame->m_hWnd, text, sizeof text);
+    EXPECT_STREQ(text, "Kelvor");
+    EXPECT_FALSE(GetWindowLong(frame->m_hWnd, GWL_STYLE) & (WS_THICKFRAME | WS_MAXIMIZEBOX));
+    RECT window{}, client{};
+    GetWindowRect(frame->m_hWnd, &window);
+    GetClientRect(frame->m_hWnd, &client);
+    EXPECT_EQ(window.left, 0);
+    EXPECT_EQ(window.top, 0);
+    EXPECT_EQ(client.right, c.width);
+    EXPECT_EQ(client.bottom, c.height);
+    EXPECT_TRUE(IsWindowVisible(frame->m_hWnd));
+    EXPECT_EQ(m_app->GetTopManagedWindow(), frame->m_hWnd);
+    EXPECT_TRUE(frame->IsBlinkEnabled());
+    EXPECT_TRUE(frame->GetBlinkTimer().IsRunning());
+    EXPECT_TRUE(frame->IsMessageDelayRunning());
+    // Other processes of this user reach it through its socket.
+    EXPECT_TRUE(std::filesystem::exists(CMainFrameRemoteRequests::GetDefaultPath()));
+
+    PumpUIThread();
+    EXPECT_EQ(host::GetScreen().GetWidth(), c.width);
+    EXPECT_EQ(host::GetScreen().GetHeight(), c.height);
+    host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/" + c.reference);
+  }
+}
+
+TEST_F(KelvorAppTest, TheRunningMainWindowDescribesWhatIsOnTheScreen) {
+  ASSERT_TRUE(Start());
+  CMainFrame* frame = m_app->GetMainFrame();
+  ASSERT_NE(frame, nullptr);
+  PumpUIThread();
+
+  char answer[1024] = {};
+  SendMessage(frame->m_hWnd, WM_GET_TEXT_ANSWER, sizeof answer, reinterpret_cast<LPARAM>(answer));
+  std::vector<std::string> lines;
+  std::string line;
+  for (const char* p = answer; *p; ++p) {
+    if (*p == '\r') continue;
+    if (*p == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += *p;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  // The main window is on top and shows neither a box nor soft keys: the build, the maker, the
+  // layout and the machine.
+  const std::string machineType = GetMachineTypeName(GetMachine()->m_nMachineType);
+  EXPECT_EQ(lines, (std::vector<std::string>{"SVN_REV=\"Branches/Stelko%202010%20C2\",44572",
+                                             "MANUFACTURER=" + m_app->GetManufacturer(), "LAYOUT=PX765",
+                                             "MACHINE_TYPE=" + machineType}));
+  EXPECT_FALSE(machineType.empty());
+}
+
+TEST_F(KelvorAppTest, ACShutdownFromAWorkerThreadClosesTheMainWindowAndEndsTheLoop) {
+  ASSERT_TRUE(Start());
+  CMainFrame* frame = m_app->GetMainFrame();
+  ASSERT_NE(frame, nullptr);
+  const HWND window = frame->m_hWnd;
+  ASSERT_FALSE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
+
+  std::thread([] { (new CMessage<CShutdown>(nullptr))->Publish(); }).join();
+  EXPECT_EQ(m_app->Run(), 0);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(m_app->GetMainFrame(), nullptr);
+  EXPECT_EQ(m_app->GetShutdownMainWindow(), nullptr);
+  EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
+  EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kPersistentModules).empty());
+  EXPECT_TRUE(m_trace->Contains("CShutdown received()... Starting shutdown procedure"));
+}
+
+TEST_F(KelvorAppTest, TheUIThreadsTimesGrowAndTheirChangesAddUp) {
+  DWORD kernel1 = 0, kernelDelta1 = 0, user1 = 0, userDelta1 = 0;
+  ASSERT_TRUE(m_app->GetThreadTimes(&kernel1, &kernelDelta1, &user1, &userDelta1));
+  EXPECT_EQ(kernelDelta1, kernel1);
+  EXPECT_EQ(userDelta1, user1);
+  // Some work on this (the UI) thread, read from another thread as the system monitor does.
+  volatile double sink = 0;
+  for (int i = 0; i < 20000000; ++i) sink = sink + i * 0.5;
+  DWORD kernel2 = 0, kernelDelta2 = 0, user2 = 0, userDelta2 = 0;
+  bool read = false;
+  std::thread([&] { read = m_app->GetThreadTimes(&kernel2, &kernelDelta2, &user2, &userDelta2); }).join();
+  ASSERT_TRUE(read);
+  EXPECT_GT(user2 + kernel2, user1 + kernel1);
+  EXPECT_LE(user2 - user1, userDelta2 + 1);  // each figure is rounded down on its own
+  EXPECT_GE(user2 - user1 + 1, userDelta2);
 }
 
 }  // namespace

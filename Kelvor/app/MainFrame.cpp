@@ -75,6 +75,7 @@ CMainFrame::CMainFrame(CMainFrameHost* app, int width, int height, bool managerM
   if (m_pProgressWindow) m_pProgressWindow->Show(false);
   if (m_pZoneWindow) m_pZoneWindow->Show(false);
   StartMessageDelay(kStartMessageDelayMs);
+  m_pApp->OnMainWindowCreated(this);
 }
 
 CMainFrame::~CMainFrame() {
@@ -278,6 +279,7 @@ void CMainFrame::OnDestroy() {
   UnsubscribeAll();
   m_pApp->DeleteMessageCounters();
   CFrameWnd::OnDestroy();
+  m_pApp->OnMainWindowDestroyed();
 }
 
 void CMainFrame::OnPaint() {

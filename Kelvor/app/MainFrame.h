@@ -20,13 +20,15 @@
 
 #include "Kelvor/app/MainFrameHost.h"
 #include "Kelvor/app/MessageBoxDetails.h"
+#include "Kelvor/app/ScreenSnapSaver.h"
+#include "Kelvor/app/Shutdown.h"
 #include "Kelvor/app/WindowTimer.h"
 #include "Kelvor/app/WindowsMessageHandlerAdapter.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "host/mfc/FrameWnd.h"
 
 constexpr UINT WM_CLOSE_FOR_SHUTDOWN = 33041;
-constexpr UINT WM_DESCRIBE_SCREEN = 33046;
+// WM_DESCRIBE_SCREEN (33046) comes with the screen describer (ScreenSnapSaver.h).
 constexpr UINT WM_GET_TEXT_ANSWER = 33049;
 constexpr UINT WM_SOFTKEY_POINTER_DOWN = 33050;
 constexpr UINT WM_SOFTKEY_POINTER_UP = 33051;
@@ -43,7 +45,7 @@ constexpr LONG kCardMissingBoxId = 20;
 constexpr LONG kCardNearlyFullBoxId = 23;
 constexpr LONG kCardFullBoxId = 22;
 
-class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
+class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd>, public CShutdownMainWindow {
  public:
   using CUIEventMessage = CSimpleMessage<ESimpleUIEvent, unsigned int>;
   using CConfigurationChangeMessage = CSimpleMessage<EConfigurationChange, unsigned int>;
@@ -78,6 +80,13 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
   // The main window is the active window, or there is none.
   bool IsActiveWindow() const;
   void OnConfigurationRecreated();
+
+  // CShutdownMainWindow
+  HWND GetShutdownWindowHandle() const override { return m_hWnd; }
+  bool IsAltCombination() const override { return m_bAltCombination; }
+  void SetAltCombination(bool combination) override { m_bAltCombination = combination; }
+  bool HasDisplayManager() const override { return m_pDisplayManager != nullptr; }
+  bool TakeScreenSnap(int kind) override { return m_pDisplayManager && m_pDisplayManager->TakeScreenSnap(kind); }
 
   // The window stack changed (kinds 1, 3 and 6 of the window manager's notice).
   void OnWindowStackChanged(int kind);

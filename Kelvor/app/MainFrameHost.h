@@ -14,6 +14,7 @@
 #include "host/win/WinTypes.h"
 
 class CMainFrame;
+class CShutdownMainWindow;
 class CWnd;
 class CWindowTimerService;
 
@@ -96,6 +97,9 @@ class CMainFrameHost {
   virtual void MarkFatalError() = 0;
   // Deletes the modules and the information windows (the main window's close).
   virtual void OnMainWindowClose() = 0;
+  // The window exists (end of its construction) and is being destroyed (its WM_DESTROY).
+  virtual void OnMainWindowCreated(CShutdownMainWindow* window);
+  virtual void OnMainWindowDestroyed();
   virtual void DeleteSplashScreenWhenFinished();
 
   // --- the application's own handlers of the messages the main window passes on ---

@@ -38,6 +38,8 @@ CMainFrameMachineFacts CMainFrameHost::GetMachineFacts() { return {}; }
 bool CMainFrameHost::IsBenchingAvailable() { return false; }
 int CMainFrameHost::GetVerticalGuidanceMethod() { return 0; }
 void CMainFrameHost::DeleteSplashScreenWhenFinished() {}
+void CMainFrameHost::OnMainWindowCreated(CShutdownMainWindow*) {}
+void CMainFrameHost::OnMainWindowDestroyed() {}
 
 // Without a window stack the run screen is all there is.
 bool CMainFrameHost::IsApplicationWindowOnTop() { return true; }

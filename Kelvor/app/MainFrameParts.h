@@ -30,6 +30,8 @@ class CMainFrameDisplay : public CNullMessageInterface {
   // A soft-key button pressed or released with the pointer (the key code of the button).
   virtual void SoftKeyPressedByPointer(UINT key) = 0;
   virtual void SoftKeyReleasedByPointer(UINT key) = 0;
+  // A screen snap of the kind (0 manual, 1 automatic, 3 screen only); false when it failed.
+  virtual bool TakeScreenSnap(int kind) = 0;
   // Saves a screen image only into the folder under the base name; true on success.
   virtual bool SaveScreenImage(const std::string& folder, const std::string& baseName) = 0;
   virtual void PeriodicUpdate(DWORD elapsedMs) = 0;

@@ -5,6 +5,9 @@
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/LatestMessageStore.h"
+#include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/MainFrameRemoteRequests.h"
+#include "Kelvor/app/NeighbourServices.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/time/VirtualClock.h"
@@ -94,6 +97,7 @@ HWND CKelvorApp::GetTopManagedWindow() {
 void CKelvorApp::OnMainWindowDestroyed() {
   OnShutdownStep("MainWindowDestroyed");
   m_pMainWindow = nullptr;
+  m_pMainFrame = nullptr;
   ::PostQuitMessage(0);
 }
 
@@ -129,6 +133,13 @@ int CKelvorApp::ExitInstance() {
   if (!m_threadedModules.GetModules(CModuleLists::kNormalModules).empty() ||
       !m_threadedModules.GetModules(CModuleLists::kPersistentModules).empty())
     DeleteModules();
+  // The same for a main window that is still there: it goes before what it uses.
+  if (m_pMainFrame) {
+    DeleteInformationWindows();
+    m_pMainFrame->DestroyWindow();
+  }
+  m_pRemoteRequests.reset();
+  SetProgramBeeper(nullptr);
 
   OnShutdownStep("CancelSubscriptions");
   m_shutdownTrigger.Unsubscribe();

@@ -82,6 +82,8 @@ class CShutdownTestApp : public CKelvorApp {
     if (m_record.Steps().empty() || std::string(step) == "RecordLastDesign") m_dwLastStepTick = GetCurrentTickCount();
     m_record.Add(step);
   }
+  // The stand-in window below takes the main window's place.
+  void CreateMainWindow() override {}
   void EndProcess(UINT) override {}
   int ShowMessageBox(const std::string& title, const std::string&, const std::string&) override {
     m_boxTitles.push_back(title);

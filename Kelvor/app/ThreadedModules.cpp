@@ -5,7 +5,14 @@
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/KelvorSystemMonitorModule.h"
 #include "Kelvor/app/LatestMessageStore.h"
+#include "Kelvor/app/OperatingHoursMonitor.h"
+#include "Kelvor/machine/Machine.h"
+#include "SharedLib/platform/Folders.h"
+#include "settings/ConfigurationFile.h"
+#include "settings/SettingsExport.h"
+#include "settings/AppSettings.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/log/Trace.h"
@@ -20,7 +27,38 @@ constexpr UINT kUpdatingTextId = 2355;
 
 bool IsThreeDSystemType(BYTE systemType) { return systemType <= 10 || (systemType >= 27 && systemType <= 31); }
 
+// The operating-hours counter the system monitor drives, kept in the settings backup folder.
+class COperatingHoursCounter final : public COperatingHoursCounterInterface {
+ public:
+  explicit COperatingHoursCounter(const std::string& folder) : m_monitor(folder) {}
+  void Update(int mode) override { m_monitor.Update(mode); }
+  void Save() override { m_monitor.Save(); }
+
+ private:
+  COperatingHoursMonitor m_monitor;
+};
+
 }  // namespace
+
+std::shared_ptr<CThreadedModule> CKelvorApp::CreateSystemMonitorModule() {
+  CKelvorSystemMonitorHooks hooks;
+  hooks.m_uiThreadTimes = [this](DWORD* kernelTotal, DWORD* kernelDelta, DWORD* userTotal, DWORD* userDelta) {
+    return GetThreadTimes(kernelTotal, kernelDelta, userTotal, userDelta);
+  };
+  hooks.m_gnssReceiverCount = [] {
+    const std::shared_ptr<const CMachine> machine = GetMachine();
+    if (!machine || !machine->m_bIsGNSSSystem) return 0;
+    return machine->m_bIsDualGNSS ? 2 : 1;
+  };
+  hooks.m_backupSettings = [] { BackupKelvorRegistry(); };
+  hooks.m_saveConfigurationFile = [](const std::string& path, bool operatorSettings) {
+    return SaveConfigurationFile(path, operatorSettings);
+  };
+  hooks.m_exportSettingsXml = [](const std::string& path) { return ExportSettingsXml(store::GetAppSettings(), path); };
+  return std::make_shared<CKelvorSystemMonitorModule>(m_threadedModules.GetStartEvent(), GetRootFolder(),
+                                                      std::make_unique<COperatingHoursCounter>(GetPersistFolder()),
+                                                      std::move(hooks));
+}
 
 SModuleArguments CKelvorApp::GatherModuleArguments() const {
   SModuleArguments arguments;
@@ -38,9 +76,11 @@ SModuleArguments CKelvorApp::GatherModuleArguments() const {
 
 std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const SThreadedModuleRow& row,
                                                                          const SModuleArguments&) {
-  if (row.m_module == EModule::eThreadedWorker)
-    return std::make_shared<CThreadedWorker>(m_threadedModules.GetStartEvent());
-  return std::nullopt;
+  switch (row.m_module) {
+    case EModule::eThreadedWorker: return std::make_shared<CThreadedWorker>(m_threadedModules.GetStartEvent());
+    case EModule::eSystemMonitor: return CreateSystemMonitorModule();
+    default: return std::nullopt;
+  }
 }
 
 bool CKelvorApp::CreateModulesOfList(const SThreadedModuleRow* rows, size_t count, int kind) {

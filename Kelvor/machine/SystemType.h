@@ -9,6 +9,16 @@
 
 #include "settings/DeviceSet.h"
 
+// The bus message asking for another system type: the operator chose a vertical guidance method
+// and the sensor types of the left and right side (the run screen's sensor soft keys, the
+// guidance set-up). The main window hands its values to SetSystemType.
+class CSetSystemType {
+ public:
+  int m_nMethod = 0;
+  int m_nLeft = 0;
+  int m_nRight = 0;
+};
+
 // Vertical-guidance sensor types: 0 none, 1 cross slope, 2 3D, 3 laser, 4 sonic.
 // Vertical-guidance methods of the 2D combinations: 7 to 11.
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/gdi/Gdi.h"
+#include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
 
 namespace {
@@ -30,45 +31,8 @@ LRESULT LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-// Compares the screen with a reference image pixel for pixel. QUENRIX_UPDATE_REFERENCES=1 writes
-// the reference instead; a mismatch leaves the image as drawn in a temporary folder.
 void ExpectScreenMatches(const std::string& name) {
-  const std::string reference = std::string(QUENRIX_TESTDATA_DIR) + "/user/" + name;
-  host::CScreen& screen = host::GetScreen();
-  if (getenv("QUENRIX_UPDATE_REFERENCES")) {
-    ASSERT_TRUE(screen.SaveAsPng(reference.c_str()));
-    return;
-  }
-  cairo_surface_t* expected = cairo_image_surface_create_from_png(reference.c_str());
-  ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << "cannot read " << reference;
-  const int width = cairo_image_surface_get_width(expected);
-  const int height = cairo_image_surface_get_height(expected);
-  ASSERT_EQ(width, screen.GetWidth());
-  ASSERT_EQ(height, screen.GetHeight());
-  cairo_surface_flush(expected);
-  const unsigned char* data = cairo_image_surface_get_data(expected);
-  const int stride = cairo_image_surface_get_stride(expected);
-  int differing = 0, firstX = -1, firstY = -1;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      uint32_t argb = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
-      COLORREF want = RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
-      if (screen.GetPixelColour(x, y) != want) {
-        if (differing++ == 0) {
-          firstX = x;
-          firstY = y;
-        }
-      }
-    }
-  }
-  cairo_surface_destroy(expected);
-  if (differing) {
-    char folder[] = "/tmp/user-screenshot-XXXXXX";
-    std::string actual = mkdtemp(folder) ? std::string(folder) + "/" + name : name;
-    screen.SaveAsPng(actual.c_str());
-    ADD_FAILURE() << differing << " pixels differ from " << reference << ", first at (" << firstX << ", " << firstY
-                  << "); drawn: " << actual;
-  }
+  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/user/" + name);
 }
 
 TEST(Screenshot, ASimpleWindowLooksAsItsReference) {

@@ -51,6 +51,10 @@ class CFakeDisplay : public CMainFrameDisplay {
   void CloseOpenPopup() override { m_log->push_back("CloseOpenPopup"); }
   void SoftKeyPressedByPointer(UINT key) override { m_log->push_back("PointerDown " + std::to_string(key)); }
   void SoftKeyReleasedByPointer(UINT key) override { m_log->push_back("PointerUp " + std::to_string(key)); }
+  bool TakeScreenSnap(int kind) override {
+    m_log->push_back("TakeScreenSnap " + std::to_string(kind));
+    return true;
+  }
   bool SaveScreenImage(const std::string& folder, const std::string& name) override {
     if (m_pfnOnSave) m_pfnOnSave();
     m_log->push_back("SaveScreenImage " + folder + " " + name);

@@ -1,0 +1,142 @@
+#include "Kelvor/app/KelvorMainFrameHost.h"
+
+#include "Kelvor/app/AppLog.h"
+#include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/KelvorBeeper.h"
+#include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/NeighbourServices.h"
+#include "Kelvor/app/ScreenSnapSaver.h"
+#include "Kelvor/machine/DeviceResponseMonitor.h"
+#include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/MachineCodes.h"
+#include "Kelvor/machine/SystemType.h"
+#include "devices/handlers/DeviceHandlerConnectionInfo.h"
+#include "settings/registry/Registry.h"
+
+namespace {
+
+// The main window's device response monitor: the machine's monitor over the program's services.
+class CResponseMonitor final : public CMainFrameDeviceMonitor {
+ public:
+  void OnConnectionInfo(const std::shared_ptr<const CDeviceHandlerConnectionInfo>& info) override {
+    if (info) m_monitor.OnConnectionInfo(*info);
+  }
+  void OnConfigurationChange(unsigned int change, unsigned int parameter) override {
+    m_monitor.OnConfigurationChange(change, parameter);
+  }
+  void OnSimpleUIEvent(unsigned int event, unsigned int parameter) override {
+    m_monitor.OnSimpleUIEvent(event, parameter);
+  }
+  void CheckPending() override { m_monitor.CheckPending(); }
+  void ChangeSuppression(bool on) override { m_monitor.ChangeSuppression(on); }
+
+ private:
+  CDeviceResponseMonitor m_monitor;
+};
+
+// Describes the screen as the main window shows it: the window on top of the stack (the main
+// window itself, or a box or dialog over it), the run screen's own lines and the machine type.
+class CScreenDescriber final : public CMainFrameSnapshotSaver, private CScreenDescriptionOwner {
+ public:
+  CScreenDescriber(CKelvorApp& app, CMainFrame* frame, const std::string& branch, const std::string& revision,
+                   const std::string& manufacturer)
+      : m_app(app), m_pFrame(frame), m_saver(frame ? frame->m_hWnd : nullptr, branch, revision, manufacturer) {}
+
+  std::string DescribeRunScreen() override {
+    const std::shared_ptr<const CMachine> machine = GetMachine();
+    const char* typeName = machine ? GetMachineTypeName(machine->m_nMachineType) : nullptr;
+    return m_saver.BuildScreenDescription(*this, typeName ? typeName : "");
+  }
+
+ private:
+  HWND GetTopManagedWindow(int* kind) override {
+    HWND top = m_app.GetTopManagedWindow();
+    if (!top) {
+      *kind = kNoWindow;
+    } else if (m_pFrame && top == m_pFrame->m_hWnd) {
+      *kind = kApplicationWindow;
+    } else {
+      *kind = 0;
+    }
+    return top;
+  }
+  // The flashing-message windows do not report their texts yet.
+  bool GetFlashingMessage(CFlashingMessageDescription*) override { return false; }
+  bool GetNewestTransientMessage(std::string*, std::string*) override { return false; }
+  void AppendScreenDescription(std::string* text, bool mainWindowOnTop) override {
+    CMainFrameDisplay* display = m_pFrame ? m_pFrame->GetDisplayManager() : nullptr;
+    if (display && mainWindowOnTop) *text += display->DescribeScreen();
+  }
+
+  CKelvorApp& m_app;
+  CMainFrame* const m_pFrame;
+  CScreenSnapSaver m_saver;
+};
+
+}  // namespace
+
+std::unique_ptr<CMainFrameSnapshotSaver> CKelvorMainFrameHost::CreateScreenSnapshotSaver(
+    CWnd* frame, const std::string& branch, const std::string& revision, const std::string& manufacturer) {
+  return std::make_unique<CScreenDescriber>(m_app, dynamic_cast<CMainFrame*>(frame), branch, revision, manufacturer);
+}
+
+std::unique_ptr<CMainFrameDeviceMonitor> CKelvorMainFrameHost::CreateDeviceResponseMonitor() {
+  return std::make_unique<CResponseMonitor>();
+}
+
+std::string CKelvorMainFrameHost::GetProductName() { return m_app.GetProductName(); }
+std::string CKelvorMainFrameHost::GetManufacturer() { return m_app.GetManufacturer(); }
+bool CKelvorMainFrameHost::IsJxoMode() { return m_app.GetCommandLineInfo().m_bJxoMode; }
+bool CKelvorMainFrameHost::IsDemonstrationMode() { return m_app.IsDemonstrationMode(); }
+bool CKelvorMainFrameHost::IsOperatorOptionEnabled(int option) { return ::IsOperatorOptionEnabled(option); }
+
+CMainFrameMachineFacts CKelvorMainFrameHost::GetMachineFacts() {
+  CMainFrameMachineFacts facts;
+  if (const std::shared_ptr<const CMachine> machine = GetMachine()) {
+    facts.m_bIsSingleGNSS = machine->m_bIsSingleGNSS;
+    facts.m_bIsTotalStationSystem = machine->m_bIsTotalStationSystem;
+    facts.m_bIsDozerOrGrader = machine->m_bIsDozerOrGrader;
+    facts.m_bIsExcavatorFamily2 = machine->m_bIsExcavatorFamily2;
+    facts.m_bIsDualGNSS = machine->m_bIsDualGNSS;
+    facts.m_bIsGraderWithMasts = machine->m_bIsGraderWithMasts;
+  }
+  return facts;
+}
+
+int CKelvorMainFrameHost::GetVerticalGuidanceMethod() { return ::GetVerticalGuidanceMethod(eGuidanceCurrent); }
+
+bool CKelvorMainFrameHost::IsShutdownInProgress() { return m_app.IsShutdownInProgress(); }
+void CKelvorMainFrameHost::StartShutdown(bool exitAfterShutdown) { m_app.StartShutdown(exitAfterShutdown); }
+void CKelvorMainFrameHost::MarkFatalError() { m_app.MarkFatalError(); }
+void CKelvorMainFrameHost::OnMainWindowClose() { m_app.OnMainWindowClose(); }
+void CKelvorMainFrameHost::OnMainWindowCreated(CShutdownMainWindow* window) { m_app.SetMainWindow(window); }
+void CKelvorMainFrameHost::OnMainWindowDestroyed() { m_app.OnMainWindowDestroyed(); }
+
+void CKelvorMainFrameHost::OnConfigurationChange(const std::shared_ptr<const CConfigurationChangeMessage>& message) {
+  m_app.OnConfigurationChange(message);
+}
+void CKelvorMainFrameHost::OnSimpleUIEvent(unsigned int event, unsigned int parameter) {
+  m_app.OnSimpleUIEvent(event, parameter);
+}
+void CKelvorMainFrameHost::OnOptionsChange(unsigned int change) { m_app.OnOptionsChange(change); }
+
+void CKelvorMainFrameHost::PlayBeep(int pattern) { PlayProgramBeep(pattern); }
+void CKelvorMainFrameHost::BeeperTick() {
+  if (CKelvorBeeper* beeper = m_app.GetBeeper()) beeper->CheckOneShotFinished();
+}
+
+void CKelvorMainFrameHost::RebuildRegistrySections() {
+  if (CRegistry* registry = m_app.GetRegistryObject()) {
+    registry->BuildSections(40, false);
+    registry->ValidateEntries(false);
+  }
+}
+
+void CKelvorMainFrameHost::NotifySettingsChanged(int reason) {
+  // The settings listeners are the design and guidance subsystems'; none registers yet.
+  AppLog(eTraceDebug, "Settings changed (reason %d)", reason);
+}
+
+void CKelvorMainFrameHost::ChangeSystemType(const std::shared_ptr<const CSetSystemType>& message) {
+  if (message) SetSystemType(message->m_nMethod, message->m_nLeft, message->m_nRight);
+}

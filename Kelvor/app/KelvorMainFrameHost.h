@@ -1,0 +1,52 @@
+#pragma once
+// The application object as the main window's host: what the main window asks goes to the
+// application object, the machine object, the registry object and the program-wide services.
+// The device response monitor and the screen describer the window owns are made here; the run
+// screen (display manager), the flashing-message windows and the keypad surround come from the
+// subsystems that draw them and stay absent until those are in the build.
+
+#include <memory>
+#include <string>
+
+#include "Kelvor/app/MainFrameHost.h"
+
+class CKelvorApp;
+
+class CKelvorMainFrameHost final : public CMainFrameHost {
+ public:
+  explicit CKelvorMainFrameHost(CKelvorApp& app) : m_app(app) {}
+
+  std::unique_ptr<CMainFrameSnapshotSaver> CreateScreenSnapshotSaver(CWnd* frame, const std::string& branch,
+                                                                     const std::string& revision,
+                                                                     const std::string& manufacturer) override;
+  std::unique_ptr<CMainFrameDeviceMonitor> CreateDeviceResponseMonitor() override;
+
+  std::string GetProductName() override;
+  std::string GetManufacturer() override;
+  bool IsJxoMode() override;
+  bool IsDemonstrationMode() override;
+  bool IsOperatorOptionEnabled(int option) override;
+  CMainFrameMachineFacts GetMachineFacts() override;
+  int GetVerticalGuidanceMethod() override;
+
+  bool IsShutdownInProgress() override;
+  void StartShutdown(bool exitAfterShutdown) override;
+  void MarkFatalError() override;
+  void OnMainWindowClose() override;
+  void OnMainWindowCreated(CShutdownMainWindow* window) override;
+  void OnMainWindowDestroyed() override;
+
+  void OnConfigurationChange(const std::shared_ptr<const CConfigurationChangeMessage>& message) override;
+  void OnSimpleUIEvent(unsigned int event, unsigned int parameter) override;
+  void OnOptionsChange(unsigned int change) override;
+
+  void PlayBeep(int pattern) override;
+  void BeeperTick() override;
+
+  void RebuildRegistrySections() override;
+  void NotifySettingsChanged(int reason) override;
+  void ChangeSystemType(const std::shared_ptr<const CSetSystemType>& message) override;
+
+ private:
+  CKelvorApp& m_app;
+};
