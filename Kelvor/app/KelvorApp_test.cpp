@@ -19,6 +19,8 @@
 #include "host/testing/ScreenReference.h"
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
+#include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "host/user/UserHost.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "host/mfc/String.h"
 #include "settings/registry/RegistryHooks.h"
@@ -584,14 +586,6 @@ TEST_F(KelvorAppTest, KeptMessagesHandlersAndQueriesAreInPlaceFromTheFirstStep) 
 
 // ---- Main window ----------------------------------------------------------------------------
 
-// Runs the UI thread's waiting messages, paints included, until none is left.
-void PumpUIThread() {
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
-}
 
 TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) {
   struct Case {
@@ -632,7 +626,7 @@ TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) 
     // Other processes of this user reach it through its socket.
     EXPECT_TRUE(std::filesystem::exists(CMainFrameRemoteRequests::GetDefaultPath()));
 
-    PumpUIThread();
+    mainframe_testing::PumpUI();
     EXPECT_EQ(host::GetScreen().GetWidth(), c.width);
     EXPECT_EQ(host::GetScreen().GetHeight(), c.height);
     host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/" + c.reference);
@@ -643,7 +637,7 @@ TEST_F(KelvorAppTest, TheRunningMainWindowDescribesWhatIsOnTheScreen) {
   ASSERT_TRUE(Start());
   CMainFrame* frame = m_app->GetMainFrame();
   ASSERT_NE(frame, nullptr);
-  PumpUIThread();
+  mainframe_testing::PumpUI();
 
   char answer[1024] = {};
   SendMessage(frame->m_hWnd, WM_GET_TEXT_ANSWER, sizeof answer, reinterpret_cast<LPARAM>(answer));
@@ -700,6 +694,41 @@ TEST_F(KelvorAppTest, TheUIThreadsTimesGrowAndTheirChangesAddUp) {
   EXPECT_GT(user2 + kernel2, user1 + kernel1);
   EXPECT_LE(user2 - user1, userDelta2 + 1);  // each figure is rounded down on its own
   EXPECT_GE(user2 - user1 + 1, userDelta2);
+}
+
+TEST_F(KelvorAppTest, TheKeypadReachesTheHotKeysOfTheRunningProgram) {
+  ASSERT_TRUE(Start());
+  CMainFrame* frame = m_app->GetMainFrame();
+  ASSERT_NE(frame, nullptr);
+  host::ResetInputState();
+  SetFocus(frame->m_hWnd);
+  mainframe_testing::PumpUI();
+  mainframe_testing::CBusRecorder recorder;
+
+  const auto key = [](BYTE vk, bool down, bool alt = false) {
+    host::InjectKey(vk, down, alt);
+    mainframe_testing::PumpUI();
+  };
+  const auto altKey = [&key](BYTE vk) {
+    key(VK_MENU, true);
+    key(vk, true, true);
+    key(vk, false, true);
+    key(VK_MENU, false);
+  };
+  // The run-screen keys go to the run screen, which this build does not have: nothing happens.
+  for (BYTE vk : {BYTE{VK_F7}, BYTE{VK_ESCAPE}, BYTE{VK_UP}}) {
+    key(vk, true);
+    key(vk, false);
+  }
+  // The UI thread's hot keys work: Alt+I raises its run-screen event, Alt+F11 shuts down.
+  altKey('I');
+  recorder.Drain();
+  EXPECT_EQ(recorder.m_events, (mainframe_testing::CCalls{"148 p5"}));
+  EXPECT_FALSE(IsShutdownStarted());
+  altKey(VK_F11);
+  EXPECT_TRUE(IsShutdownStarted());
+  EXPECT_EQ(m_app->GetMainFrame(), nullptr) << "the close request was taken by the loop";
+  host::ResetInputState();
 }
 
 }  // namespace
