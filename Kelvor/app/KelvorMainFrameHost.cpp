@@ -9,6 +9,7 @@
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineCodes.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SystemType.h"
 #include "devices/handlers/DeviceHandlerConnectionInfo.h"
 #include "settings/registry/Registry.h"
@@ -42,11 +43,7 @@ class CScreenDescriber final : public CMainFrameSnapshotSaver, private CScreenDe
                    const std::string& manufacturer)
       : m_app(app), m_pFrame(frame), m_saver(frame ? frame->m_hWnd : nullptr, branch, revision, manufacturer) {}
 
-  std::string DescribeRunScreen() override {
-    const std::shared_ptr<const CMachine> machine = GetMachine();
-    const char* typeName = machine ? GetMachineTypeName(machine->m_nMachineType) : nullptr;
-    return m_saver.BuildScreenDescription(*this, typeName ? typeName : "");
-  }
+  std::string DescribeRunScreen() override { return m_saver.BuildScreenDescription(*this, GetMachineSubClassName()); }
 
  private:
   HWND GetTopManagedWindow(int* kind) override {

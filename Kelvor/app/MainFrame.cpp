@@ -377,25 +377,25 @@ void CMainFrame::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 }
 
 void CMainFrame::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (m_pDisplayManager) {
-    const bool arrowMode = m_pDisplayManager->IsArrowMode();
-    if (nChar == m_nKeyDown || arrowMode) {
-      m_nKeyDown = 0;
-      if (!m_pDisplayManager->TakeKeyUp(nChar)) {
-        if (nChar == VK_RETURN || nChar == VK_F7 || nChar == VK_F8) {
-          // Released before the hold time: the short press of F7 and F8.
-          if (m_keyHoldTimer.IsRunning()) {
-            if (nChar == VK_F7) PublishUIEvent(kEventF7Short);
-            if (nChar == VK_F8) PublishUIEvent(kEventF8Short);
-          }
-          m_keyHoldTimer.Stop(m_pApp->GetWindowTimers());
+  // The key seen going down is forgotten even while the run screen is away (being re-created):
+  // a key left remembered would shut out every other key until it went down and up again.
+  const bool arrowMode = m_pDisplayManager && m_pDisplayManager->IsArrowMode();
+  if (nChar == m_nKeyDown || arrowMode) {
+    m_nKeyDown = 0;
+    if (!m_pDisplayManager || !m_pDisplayManager->TakeKeyUp(nChar)) {
+      if (nChar == VK_RETURN || nChar == VK_F7 || nChar == VK_F8) {
+        // Released before the hold time: the short press of F7 and F8.
+        if (m_keyHoldTimer.IsRunning()) {
+          if (nChar == VK_F7) PublishUIEvent(kEventF7Short);
+          if (nChar == VK_F8) PublishUIEvent(kEventF8Short);
         }
-        if (arrowMode) {
-          if (nChar == VK_LEFT) PublishUIEvent(kEventArrowReleased, 1);
-          if (nChar == VK_UP) PublishUIEvent(kEventArrowReleased, 2);
-          if (nChar == VK_RIGHT) PublishUIEvent(kEventArrowReleased, 3);
-          if (nChar == VK_DOWN) PublishUIEvent(kEventArrowReleased, 4);
-        }
+        m_keyHoldTimer.Stop(m_pApp->GetWindowTimers());
+      }
+      if (arrowMode) {
+        if (nChar == VK_LEFT) PublishUIEvent(kEventArrowReleased, 1);
+        if (nChar == VK_UP) PublishUIEvent(kEventArrowReleased, 2);
+        if (nChar == VK_RIGHT) PublishUIEvent(kEventArrowReleased, 3);
+        if (nChar == VK_DOWN) PublishUIEvent(kEventArrowReleased, 4);
       }
     }
   }

@@ -8,6 +8,7 @@
 
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "SharedLib/platform/Folders.h"
 #include "SharedLib/threads/TrackedNotification.h"
 #include "host/file/SystemRoot.h"
 #include "host/gdi/Gdi.h"
@@ -113,6 +114,9 @@ TEST_F(MainFrameFilesTest, MoreThanOneReceiverFileUnloadsTheDesignAndNavigationM
 }
 
 TEST_F(MainFrameFilesTest, TheSystemSnapshotNotificationWritesTheMessageStatisticsAndIsAnswered) {
+  // The statistics go into the snapshot's staging folder whatever the data folder is.
+  const std::string savedRootFolder = GetRootFolder();
+  SetRootFolder("\\Kelvor");
   std::filesystem::create_directories(std::filesystem::path(m_hive.Folder()) / "SystemSnap");
   auto snapshot = std::make_shared<CTrackedNotificationMessageData>(4, 0);
   auto other = std::make_shared<CTrackedNotificationMessageData>(9, 0);
@@ -124,6 +128,7 @@ TEST_F(MainFrameFilesTest, TheSystemSnapshotNotificationWritesTheMessageStatisti
   EXPECT_EQ(text, "counters");
   EXPECT_EQ(snapshot->GetPendingCount(), 0u);
   EXPECT_EQ(other->GetPendingCount(), 0u);
+  SetRootFolder(savedRootFolder);
 }
 
 }  // namespace

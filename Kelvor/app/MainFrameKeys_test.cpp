@@ -220,4 +220,14 @@ TEST_F(MainFrameKeysTest, NoDisplayManagerNoKeys) {
   EXPECT_TRUE(Events().empty());
 }
 
+TEST_F(MainFrameKeysTest, AKeyReleasedWhileTheRunScreenIsReCreatedDoesNotBlockTheNextKeys) {
+  Open();
+  Key(VK_UP, true);
+  m_frame->DeleteDisplayManager();
+  Key(VK_UP, false);
+  m_frame->CreateDisplayManager(1);
+  Tap(VK_DOWN);
+  EXPECT_EQ(Events(), (CCalls{"1", "2"}));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/SystemSnap.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/file/FileCE.h"
 #include "SharedLib/log/Trace.h"
@@ -205,7 +206,8 @@ void CMainFrame::ProcessMessage(std::shared_ptr<const CTrackedNotificationMessag
   if (!payload) return;
   if (payload->GetKind() == kNotificationSystemSnap) {
     CFileCE file(4096);
-    const std::string path = GetRootFolder() + "\\SystemSnap\\Messages.txt";
+    // The snapshot's staging folder, which is compressed once every module has replied.
+    const std::string path = std::string(SystemSnap::kSystemSnapFolder) + "\\Messages.txt";
     if (file.OpenFile(path.c_str(), CFileCE::modeCreate | CFileCE::modeWrite)) {
       const std::string report = m_pApp->GetMessageCounterReport();
       file.Write(report.data(), static_cast<UINT>(report.size()));
