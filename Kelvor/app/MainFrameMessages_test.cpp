@@ -419,6 +419,19 @@ TEST_F(MainFrameMessagesTest, TheSonicTracerDialogOnlyOnControlBoxOneForDozersAn
   PumpUI();
   EXPECT_EQ(Has(m_host.m_calls, "RunSonicTracerConnectionsDialog"), IsControlBoxType1());
   EXPECT_FALSE(m_frame->IsSonicTracerDialogPending());
+
+  // A request waiting for the run screen is dropped by the event on the other control boxes.
+  const LONG savedType = GetControlBoxType();
+  m_host.m_bAppOnTop = false;
+  SetControlBoxType(1);
+  PublishSimple<CUIEvent>(142, 0);
+  PumpUI();
+  EXPECT_TRUE(m_frame->IsSonicTracerDialogPending());
+  SetControlBoxType(2);
+  PublishSimple<CUIEvent>(142, 0);
+  PumpUI();
+  EXPECT_FALSE(m_frame->IsSonicTracerDialogPending());
+  SetControlBoxType(savedType);
 }
 
 // --- configuration and options changes ---------------------------------------------------------
