@@ -1,6 +1,8 @@
 #include "Kelvor/app/KelvorSystemMonitorModule.h"
 
+#include "Kelvor/app/OperatingHoursMonitor.h"
 #include "Kelvor/app/SystemSnap.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/log/Trace.h"
@@ -24,6 +26,11 @@ void WriteTextFile(const std::string& path, const std::string& text) {
 }
 
 }  // namespace
+
+int QueryOperatingMode() {
+  // Controls state kinds: 0 allowed, 3 engaged, 4 selected.
+  return GetOperatingModeFromControlsState(QueryControlsState(0), QueryControlsState(3), QueryControlsState(4));
+}
 
 CKelvorSystemMonitorModule::CKelvorSystemMonitorModule(HANDLE startProcessingEvent, std::string rootFolder,
                                                        std::unique_ptr<COperatingHoursCounterInterface> operatingHours,

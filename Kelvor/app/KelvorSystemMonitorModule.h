@@ -31,6 +31,10 @@ struct CKelvorSystemMonitorHooks {
   std::function<std::string()> m_diagnosticsText;
 };
 
+// The grade program's operating mode from the controls state: 3 when the configuration allows no
+// automatic control, 0 when it is engaged, 1 when it is selected but inactive, else 2.
+int QueryOperatingMode();
+
 class CKelvorSystemMonitorModule : public CSystemMonitorModule {
  public:
   static constexpr int kCpuUsageSettingsChanged = 76;  // configuration change code

@@ -11,6 +11,8 @@
 
 #include "Kelvor/app/KelvorSystemMonitorModule.h"
 #include "Kelvor/app/ScreenSnapSaver.h"
+#include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
@@ -309,6 +311,40 @@ TEST(KelvorSystemMonitor, CpuUsageSettingsApplyAtCreationAndOnChange76Only) {
   monitor.ProcessMessage(change(CKelvorSystemMonitorModule::kCpuUsageSettingsChanged));
   EXPECT_EQ(monitor.GetLogPeriod(), 20u);
   SetApplicationRegistry(nullptr);
+}
+
+// Controls state answers by kind, as the controls state manager gives them.
+class CControlsStateServices : public CMachineDeviceServices {
+ public:
+  std::shared_ptr<const CDeviceHandlerConnectionInfo> FindConnectionRecord(int) override { return nullptr; }
+  void CollectConnectionRecords(std::vector<CDeviceHandlerConnectionInfo>*) override {}
+  unsigned int GetControlsState(int kind) override { return m_states[kind]; }
+  bool IsControlsEngaged() override { return false; }
+  void SetControlsInhibitFlags(unsigned int, bool, int) override {}
+  void ReportDeviceStatusToControls(int) override {}
+  void SelectControlMode(int, unsigned int, const std::vector<BYTE>&) override {}
+  void ResumeNormalControl() override {}
+
+  std::map<int, unsigned int> m_states;
+};
+
+TEST(KelvorSystemMonitor, OperatingModeFollowsTheControlsState) {
+  CMachineTestRegistry registry(23);
+  // The configuration allows no automatic control: indicate only, whatever the controls say.
+  auto services = std::make_shared<CControlsStateServices>();
+  services->m_states = {{0, 5}, {3, 1}, {4, 1}};
+  SetMachineDeviceServices(services);
+  EXPECT_EQ(QueryOperatingMode(), 3);
+
+  registry.Set(ESection::eMachineApplication, regid::MachineApplication::ConfigAllowsAutos, true);
+  EXPECT_EQ(QueryOperatingMode(), 0);
+  services->m_states[3] = 2;
+  EXPECT_EQ(QueryOperatingMode(), 1);
+  services->m_states[4] = 0;
+  EXPECT_EQ(QueryOperatingMode(), 2);
+  services->m_states[0] = 0;
+  EXPECT_EQ(QueryOperatingMode(), 3);
+  SetMachineDeviceServices(nullptr);
 }
 
 }  // namespace

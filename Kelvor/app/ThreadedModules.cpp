@@ -45,9 +45,10 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateSystemMonitorModule() {
   hooks.m_uiThreadTimes = [this](DWORD* kernelTotal, DWORD* kernelDelta, DWORD* userTotal, DWORD* userDelta) {
     return GetThreadTimes(kernelTotal, kernelDelta, userTotal, userDelta);
   };
+  hooks.m_operatingMode = QueryOperatingMode;
   hooks.m_gnssReceiverCount = [] {
     const std::shared_ptr<const CMachine> machine = GetMachine();
-    if (!machine || !machine->m_bIsGNSSSystem) return 0;
+    if (!machine || !machine->m_bIsGNSSSystem2) return 0;
     return machine->m_bIsDualGNSS ? 2 : 1;
   };
   hooks.m_backupSettings = [] { BackupKelvorRegistry(); };
