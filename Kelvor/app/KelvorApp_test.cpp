@@ -15,6 +15,7 @@
 #include "Kelvor/app/MainFrameRemoteRequests.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineCodes.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "host/gdi/Screen.h"
 #include "host/testing/ScreenReference.h"
 #include "Kelvor/app/SharedQueries.h"
@@ -655,7 +656,7 @@ TEST_F(KelvorAppTest, TheRunningMainWindowDescribesWhatIsOnTheScreen) {
   if (!line.empty()) lines.push_back(line);
   // The main window is on top and shows neither a box nor soft keys: the build, the maker, the
   // layout and the machine.
-  const std::string machineType = GetMachineTypeName(GetMachine()->m_nMachineType);
+  const std::string machineType = GetMachineSubClassName();
   EXPECT_EQ(lines, (std::vector<std::string>{"SVN_REV=\"Branches/Stelko%202010%20C2\",44572",
                                              "MANUFACTURER=" + m_app->GetManufacturer(), "LAYOUT=PX765",
                                              "MACHINE_TYPE=" + machineType}));
