@@ -1,4 +1,5 @@
 #include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/KelvorBeeper.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,7 @@ class CTestApp : public CKelvorApp {
   std::vector<std::string> m_steps;
   std::vector<UINT> m_exits;
   std::vector<std::string> m_boxTexts;
+  std::vector<int> m_boxPatterns;  // the pattern sounding as each box appeared
   std::deque<int> m_answers;  // OK unless told otherwise
   std::vector<int> m_published;
   std::string m_branch = kReleaseBranch;
@@ -74,6 +76,7 @@ class CTestApp : public CKelvorApp {
   void EndProcess(UINT exitCode) override { m_exits.push_back(exitCode); }
   int ShowMessageBox(const std::string&, const std::string& text, const std::string&) override {
     m_boxTexts.push_back(text);
+    m_boxPatterns.push_back(GetBeeper()->GetCurrentPattern());
     if (m_answers.empty()) return IDOK;
     const int answer = m_answers.front();
     m_answers.pop_front();
@@ -410,6 +413,16 @@ TEST_F(KelvorAppTest, SettingsStateReportsWhatInitialisationDid) {
     ASSERT_TRUE(m_app->InitialiseRegistry());
     EXPECT_EQ(m_app->GetSettingsState(), c.state);
     EXPECT_EQ(GetRegistry(), m_app->GetRegistryObject());
+    // The report sounds the message pattern as its box appears; nothing to report shows nothing.
+    m_app->m_boxTexts.clear();
+    m_app->m_boxPatterns.clear();
+    m_app->GetBeeper()->Reset();
+    m_app->ReportSettingsState();
+    const bool reported = c.state != eSettingsNothingToReport;
+    EXPECT_EQ(m_app->m_boxTexts.size(), reported ? 1u : 0u);
+    if (reported && !m_app->m_boxPatterns.empty()) {
+      EXPECT_EQ(m_app->m_boxPatterns[0], CBeeper::eMessageAppears);
+    }
   }
 }
 

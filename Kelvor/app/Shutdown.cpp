@@ -8,6 +8,9 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/MainFrameRemoteRequests.h"
 #include "Kelvor/app/NeighbourServices.h"
+#include "Kelvor/app/PagingSchemeMessageTracker.h"
+#include "Kelvor/machine/Machine.h"
+#include "SharedLib/bus/FixedBlockPool.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/time/VirtualClock.h"
@@ -58,7 +61,7 @@ CTerminationWatcher::~CTerminationWatcher() {
   CloseHandle(m_hStop);
 }
 
-void CKelvorApp::StartShutdown(bool exitAfterShutdown) {
+BOOL CKelvorApp::StartShutdown(bool exitAfterShutdown) {
   m_bExitAfterShutdown = exitAfterShutdown;
   AppLog(eTraceInfo, "Starting shutdown procedure");
   SetShutdownStarted(true);
@@ -67,8 +70,7 @@ void CKelvorApp::StartShutdown(bool exitAfterShutdown) {
   if (CShutdownMainWindow* window = m_pMainWindow) {
     if (!top) {
       AppLog(eTraceInfo, "Kelvor has no foreground window! Shutting down via old method");
-      PostMessage(window->GetShutdownWindowHandle(), WM_CLOSE, 0, 0);
-      return;
+      return PostMessage(window->GetShutdownWindowHandle(), WM_CLOSE, 0, 0);
     }
   } else {
     AppLog(eTraceWarning, "Cannot shutdown immediately - will wait until main window is created.");
@@ -78,10 +80,10 @@ void CKelvorApp::StartShutdown(bool exitAfterShutdown) {
       // window nothing would check it again, so the loop is ended here and ExitInstance stops
       // what start-up started.
       if (m_bMessageLoopRunning) PostThreadMessage(WM_QUIT, 0, 0);
-      return;
+      return FALSE;
     }
   }
-  PostMessage(top, kCloseForShutdownMessage, 0, 0);
+  return PostMessage(top, kCloseForShutdownMessage, 0, 0);
 }
 
 HWND CKelvorApp::GetTopManagedWindow() {
@@ -145,7 +147,6 @@ int CKelvorApp::ExitInstance() {
   m_shutdownTrigger.Unsubscribe();
   if (GetThreadCallbacks() == &m_threadCallbacks) SetThreadCallbacks(nullptr);
   DeleteMessageHandlers();
-  DeleteLatestMessageStore();
 
   if (m_pRegistry && !m_bMemTestRun) {
     if (!m_bFatalError) {
@@ -160,17 +161,23 @@ int CKelvorApp::ExitInstance() {
     ShowInternalErrorBox();
   }
 
+  OnShutdownStep("DeleteMessageStores");
+  DeleteLatestMessageStore();
+  DeletePagingSchemeMessageTracker();
+
   OnShutdownStep("ReleaseResources");
   if (m_pRegistry) {
     CloseAllRegistryKeys(m_pRegistry->GetRootRegKey());
     if (GetRegistry() == m_pRegistry.get()) SetApplicationRegistry(nullptr);
     m_pRegistry.reset();
   }
+  DeleteMachine();
   if (m_bSocketsStarted) {
     WSACleanup();
     m_bSocketsStarted = false;
   }
   if (GetUIThreadInterface() == this) RegisterUIThreadInterface(nullptr);
+  AppLog(eTraceInfo, "Allocator info:\r\n%s", FormatPoolReport().c_str());
   if (m_bProgramLogStarted) {
     OnShutdownStep("StopProgramLog");
     ::StopProgramLog();

@@ -10,7 +10,9 @@
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
+#include "Kelvor/machine/Machine.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -155,6 +157,25 @@ class CFakeMainWindow : public CShutdownMainWindow {
   CKelvorApp& m_app;
 };
 
+// Information windows that record their deletion.
+class CRecordingWindows : public CInformationWindowSet {
+ public:
+  explicit CRecordingWindows(CShutdownRecord& record) : m_record(record) {}
+  void CreateDisplayLineSet() override {}
+  void CreateInformationWindow(int) override {}
+  void DeleteInformationWindow(int window) override { m_record.Add("delete window " + std::to_string(window)); }
+  void DeleteDisplayLineSet() override { m_record.Add("delete line set"); }
+  void ReloadLines(int) override {}
+  int GetLineCount(int) const override { return 0; }
+  bool HasView(ERunScreenView) const override { return false; }
+  void RefreshDisplayLines() override {}
+  void PassConfigurationChangeToDisplayLines(const std::shared_ptr<const CConfigurationChangeMessage>&) override {}
+  void PassConfigurationChange(int, unsigned int) override {}
+
+ private:
+  CShutdownRecord& m_record;
+};
+
 bool Contains(const std::vector<std::string>& steps, const std::string& step) {
   return std::find(steps.begin(), steps.end(), step) != steps.end();
 }
@@ -193,7 +214,10 @@ class ShutdownTest : public CAppTestEnvironment<CShutdownTestApp> {
 // ---- The orderly shutdown ------------------------------------------------------------------------
 
 TEST_F(ShutdownTest, ACShutdownFromAWorkerThreadShutsDownInOrder) {
+  SetInformationWindowFactory([this] { return std::make_unique<CRecordingWindows>(m_app->m_record); });
   StartUp();
+  SetInformationWindowFactory(nullptr);
+  ASSERT_NE(GetMachine(), nullptr);
   const std::vector<std::string> normal = ModuleNamesOf(CModuleLists::kNormalModules);
   const std::vector<std::string> persistent = ModuleNamesOf(CModuleLists::kPersistentModules);
   ASSERT_FALSE(normal.empty());
@@ -213,11 +237,15 @@ TEST_F(ShutdownTest, ACShutdownFromAWorkerThreadShutsDownInOrder) {
   for (const std::string& name : normal) expected.push_back("ended " + name);
   expected.push_back("StopPersistentModules");
   for (const std::string& name : persistent) expected.push_back("ended " + name);
-  for (const char* step : {"DeleteInformationWindows", "MainWindowDestroyed", "CancelSubscriptions",
-                           "RecordLastDesign", "BackupSettings", "ReleaseResources", "StopProgramLog",
+  for (const char* step : {"DeleteInformationWindows", "delete window 5", "delete window 6", "delete window 0",
+                           "delete window 1", "delete window 2", "delete window 4", "delete line set",
+                           "delete window 3", "MainWindowDestroyed", "CancelSubscriptions", "RecordLastDesign",
+                           "BackupSettings", "DeleteMessageStores", "ReleaseResources", "StopProgramLog",
                            "StopVirtualClock", "StopTimeoutThread"})
     expected.push_back(step);
   EXPECT_EQ(steps, expected);
+  EXPECT_TRUE(m_trace->Contains("Allocator info:\r\n"));
+  EXPECT_EQ(GetMachine(), nullptr);
   EXPECT_EQ(m_app->m_exitsAfterShutdown, 0);
   EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
   EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kPersistentModules).empty());
@@ -240,13 +268,13 @@ TEST_F(ShutdownTest, TheCloseRequestGoesToTheTopWindowAndOnlyThenToTheMainWindow
 
   // No window that takes input: the main window is sent the plain close.
   ShowWindow(m_window->m_hWnd, SW_HIDE);
-  m_app->StartShutdown(false);
+  EXPECT_TRUE(m_app->StartShutdown(false));
   EXPECT_TRUE(m_trace->Contains("Kelvor has no foreground window! Shutting down via old method"));
   EXPECT_TRUE(PeekMessage(&msg, m_window->m_hWnd, WM_CLOSE, WM_CLOSE, PM_REMOVE));
 }
 
 TEST_F(ShutdownTest, ARequestBeforeTheMainWindowIsRecordedAndHonouredWhenTheLoopRuns) {
-  m_app->StartShutdown(false);
+  EXPECT_FALSE(m_app->StartShutdown(false)) << "nothing to post to";
   EXPECT_TRUE(m_trace->Contains("Cannot shutdown immediately - will wait until main window is created."));
   EXPECT_TRUE(m_app->IsShutdownRequested());
   MSG msg;
