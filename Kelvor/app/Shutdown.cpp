@@ -14,8 +14,10 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/time/VirtualClock.h"
+#include "SharedLib/toolkit/ExceptionReport.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
 #include "host/kernel/Event.h"
+#include "host/kernel/ExceptionFilter.h"
 #include "host/kernel/Process.h"
 #include "host/kernel/Wait.h"
 #include "host/user/WinUser.h"
@@ -24,6 +26,15 @@
 #include "host/comm/Socket.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/SettingsExport.h"
+
+namespace {
+
+// Logs a fault in the settings backup and lets it go on.
+LONG BackupExceptionFilter(EXCEPTION_POINTERS* exceptionInfo, void*) {
+  return ReportException(exceptionInfo, "UI thread (BackupKelvorRegistry())", nullptr);
+}
+
+}  // namespace
 
 void CShutdownMessageTrigger::ProcessMessage(std::shared_ptr<const CShutdown>) {
   AppLog(eTraceInfo, "CShutdown received()... Starting shutdown procedure");
@@ -154,6 +165,7 @@ int CKelvorApp::ExitInstance() {
       RecordLastDesign();
     }
     OnShutdownStep("BackupSettings");
+    host::CExceptionGuard guard(&BackupExceptionFilter, nullptr);
     BackupKelvorRegistry();
   }
   if (m_bFatalError) {
@@ -195,6 +207,7 @@ int CKelvorApp::ExitInstance() {
     m_pTimeoutThread->EndThread();
     m_pTimeoutThread.reset();
   }
+  m_pCommandLine->m_pGlindor.reset();
 
   const int result = m_bMemTestRun ? 0 : CWinApp::ExitInstance();
   if (m_bExitAfterShutdown) {

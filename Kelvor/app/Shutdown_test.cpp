@@ -196,8 +196,8 @@ class ShutdownTest : public CAppTestEnvironment<CShutdownTestApp> {
  protected:
   void BeforeExit() override { m_window.reset(); }
 
-  void StartUp() {
-    m_app->SetArguments({"-nosplash", "-politeui"});
+  void StartUp(std::vector<std::string> arguments = {"-nosplash", "-politeui"}) {
+    m_app->SetArguments(std::move(arguments));
     ASSERT_TRUE(m_app->DoInitInstance());
     m_window = std::make_unique<CFakeMainWindow>(*m_app);
   }
@@ -215,9 +215,10 @@ class ShutdownTest : public CAppTestEnvironment<CShutdownTestApp> {
 
 TEST_F(ShutdownTest, ACShutdownFromAWorkerThreadShutsDownInOrder) {
   SetInformationWindowFactory([this] { return std::make_unique<CRecordingWindows>(m_app->m_record); });
-  StartUp();
+  StartUp({"-nosplash", "-politeui", "-glindor=1f"});
   SetInformationWindowFactory(nullptr);
   ASSERT_NE(GetMachine(), nullptr);
+  ASSERT_NE(m_app->GetCommandLineInfo().m_pGlindor, nullptr);
   const std::vector<std::string> normal = ModuleNamesOf(CModuleLists::kNormalModules);
   const std::vector<std::string> persistent = ModuleNamesOf(CModuleLists::kPersistentModules);
   ASSERT_FALSE(normal.empty());
@@ -246,6 +247,7 @@ TEST_F(ShutdownTest, ACShutdownFromAWorkerThreadShutsDownInOrder) {
   EXPECT_EQ(steps, expected);
   EXPECT_TRUE(m_trace->Contains("Allocator info:\r\n"));
   EXPECT_EQ(GetMachine(), nullptr);
+  EXPECT_EQ(m_app->GetCommandLineInfo().m_pGlindor, nullptr) << "the remote keypad link is released";
   EXPECT_EQ(m_app->m_exitsAfterShutdown, 0);
   EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
   EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kPersistentModules).empty());
