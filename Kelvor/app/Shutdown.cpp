@@ -53,6 +53,10 @@ void CShutdownMessageTrigger::Unsubscribe() {
   m_bSubscribed = false;
 }
 
+CKelvorThreadCallbacks::~CKelvorThreadCallbacks() {
+  if (GetThreadCallbacks() == this) SetThreadCallbacks(nullptr);
+}
+
 void CKelvorThreadCallbacks::RequestShutdown(bool exitAfterShutdown) { m_app.StartShutdown(exitAfterShutdown); }
 
 CTerminationWatcher::CTerminationWatcher(CKelvorApp& app) : m_hStop(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {

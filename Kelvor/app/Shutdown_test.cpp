@@ -310,6 +310,24 @@ TEST_F(ShutdownTest, ExitInstanceAfterAFatalErrorOrAnExitRequest) {
   }
 }
 
+TEST(ShutdownReceivers, AnApplicationGoneWithoutItsExitLeavesNoReceiverBehind) {
+  {
+    CKelvorApp app;
+    CShutdownMessageTrigger trigger(app);
+    trigger.Subscribe();
+    CKelvorThreadCallbacks callbacks(app);
+    SetThreadCallbacks(&callbacks);
+    {
+      std::lock_guard<CCriticalSection> guard(CMessage<CShutdown>::GetTypeLock());
+      ASSERT_TRUE(GetSubscriberList<CShutdown>()->Contains(&trigger));
+    }
+  }
+  EXPECT_EQ(GetThreadCallbacks(), nullptr);
+  // A shutdown published now reaches nobody that is gone.
+  std::lock_guard<CCriticalSection> guard(CMessage<CShutdown>::GetTypeLock());
+  EXPECT_EQ(GetSubscriberList<CShutdown>()->GetSubscriberCount(), 0);
+}
+
 TEST_F(ShutdownTest, AFailingModuleThreadStartsTheShutdown) {
   StartUp();
   CThreadCallbacks* callbacks = GetThreadCallbacks();
