@@ -13,6 +13,8 @@
 #include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/MachineQueries.h"
+#include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -524,6 +526,62 @@ TEST_F(ShutdownTest, AltHotKeysSnapTheScreenAndStartTheShutdown) {
   EXPECT_TRUE(m_app->IsShutdownInProgress());
   MSG msg;
   EXPECT_TRUE(PeekMessage(&msg, window.m_hWnd, kCloseForShutdownMessage, kCloseForShutdownMessage, PM_REMOVE));
+}
+
+// Records the controls-inhibit requests; answers nothing else.
+class CInhibitRecorder : public CMachineDeviceServices {
+ public:
+  std::shared_ptr<const CDeviceHandlerConnectionInfo> FindConnectionRecord(int) override { return nullptr; }
+  void CollectConnectionRecords(std::vector<CDeviceHandlerConnectionInfo>*) override {}
+  unsigned int GetControlsState(int) override { return 0; }
+  bool IsControlsEngaged() override { return false; }
+  void SetControlsInhibitFlags(unsigned int mask, bool set, int) override { m_requests.emplace_back(mask, set); }
+  void ReportDeviceStatusToControls(int) override {}
+  void SelectControlMode(int, unsigned int, const std::vector<BYTE>&) override {}
+  void ResumeNormalControl() override {}
+  std::vector<std::pair<unsigned int, bool>> m_requests;
+};
+
+// Records the run-screen events published on this thread.
+class CUIEventRecorder : public CMessageTrigger {
+ public:
+  using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+  using CMessageInterface::ProcessMessage;
+  CUIEventRecorder() { SubscribeToMessage<CUIEvent>(this); }
+  ~CUIEventRecorder() override { UnsubscribeFromMessage<CUIEvent>(this); }
+  void ProcessMessage(std::shared_ptr<const CUIEvent> payload) override {
+    m_events.emplace_back(static_cast<unsigned int>(payload->GetEvent()), payload->GetParam());
+  }
+  std::vector<std::pair<unsigned int, unsigned int>> m_events;
+};
+
+TEST_F(ShutdownTest, AltHotKeysSetAndClearTheControlsInhibitMasksAndPublishTheirEvents) {
+  auto inhibit = std::make_shared<CInhibitRecorder>();
+  SetMachineDeviceServices(inhibit);
+  CUIEventRecorder events;
+  struct SCase {
+    char m_key;
+    unsigned int m_nMask;
+    bool m_bSet;
+  };
+  const SCase cases[] = {{'A', 5, true}, {'M', 5, false}, {'Q', 4, true}, {'J', 4, false},
+                         {'W', 1, true}, {'K', 1, false}, {'L', 2, true}, {'P', 2, false}};
+  HoldAlt(true);
+  for (const SCase& c : cases) {
+    MSG key = KeyMessage(WM_SYSKEYDOWN, static_cast<WPARAM>(c.m_key));
+    EXPECT_TRUE(m_app->PreTranslateMessage(&key)) << c.m_key;
+  }
+  MSG i = KeyMessage(WM_SYSKEYDOWN, 'I');
+  MSG d = KeyMessage(WM_SYSKEYDOWN, 'D');
+  EXPECT_TRUE(m_app->PreTranslateMessage(&i));
+  EXPECT_TRUE(m_app->PreTranslateMessage(&d));
+  HoldAlt(false);
+  SetMachineDeviceServices(nullptr);
+
+  std::vector<std::pair<unsigned int, bool>> expected;
+  for (const SCase& c : cases) expected.emplace_back(c.m_nMask, c.m_bSet);
+  EXPECT_EQ(inhibit->m_requests, expected);
+  EXPECT_EQ(events.m_events, (std::vector<std::pair<unsigned int, unsigned int>>{{148, 5}, {149, 5}}));
 }
 
 TEST_F(ShutdownTest, TheRegisteredShutdownMessagesStartTheShutdown) {
