@@ -69,10 +69,14 @@ class CTestApp : public CKelvorApp {
   std::vector<int> m_published;
   std::string m_branch = kReleaseBranch;
   Factory m_factory;  // null: every row gets a stand-in module
+  std::function<void(const std::string& step)> m_stepAction;  // run as each step begins
   bool m_bRealModules = false;
 
  protected:
-  void OnStartupStep(const char* step) override { m_steps.push_back(step); }
+  void OnStartupStep(const char* step) override {
+    m_steps.push_back(step);
+    if (m_stepAction) m_stepAction(step);
+  }
   void EndProcess(UINT exitCode) override { m_exits.push_back(exitCode); }
   int ShowMessageBox(const std::string&, const std::string& text, const std::string&) override {
     m_boxTexts.push_back(text);
@@ -265,6 +269,23 @@ TEST_F(KelvorAppTest, ShutdownRequestedAfterTheSettingsStepCompletesStartUpAndTh
   m_app->Run();
   EXPECT_EQ(m_app->GetMainFrame(), nullptr);
   EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
+}
+
+TEST_F(KelvorAppTest, AShutdownAskedForAfterTheSettingsStepLetsStartUpCompleteAndThenShutsDown) {
+  // Another thread asks after the settings step and before the main window exists.
+  m_app->m_stepAction = [this](const std::string& step) {
+    if (step == "CreateMainWindow") std::thread([this] { m_app->StartShutdown(false); }).join();
+  };
+  EXPECT_TRUE(Start());
+  EXPECT_TRUE(m_app->m_exits.empty());
+  EXPECT_EQ(m_app->m_steps.back(), "ExitAfterShutdown");
+  EXPECT_TRUE(m_app->IsShutdownRequested());
+  ASSERT_NE(m_app->GetMainFrame(), nullptr);
+  EXPECT_FALSE(IsWindowVisible(m_app->GetMainFrame()->m_hWnd)) << "the run screen is never shown";
+  EXPECT_TRUE(HasLine(*m_trace, "Shutting down, m_bEditConfigMode 0, m_bShutdownRequested 1."));
+  m_app->Run();
+  EXPECT_EQ(m_app->GetMainFrame(), nullptr);
+  EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kPersistentModules).empty());
 }
 
 // ---- Threaded modules ------------------------------------------------------------------------
