@@ -500,6 +500,7 @@ void CKelvorApp::ReportSettingsState() {
     case eSettingsAllReverted: text = "Reverting to factory default settings."; break;
     default: return;
   }
+  m_pBeeper->PlayBeep(CBeeper::eMessageAppears);
   ShowMessageBox("Updating Settings", text, "Press OK to continue.");
 }
 

@@ -108,8 +108,9 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   // Asks the program to shut down, from any thread: posts the close-for-shutdown message to the
   // top window (WM_CLOSE to the main window when the stack is empty). Before the main window
   // exists only the request is recorded, for start-up to honour. exitAfterShutdown: the process
-  // ends with exit(0) at the end of ExitInstance.
-  void StartShutdown(bool exitAfterShutdown);
+  // ends with exit(0) at the end of ExitInstance. The result of the post; 0 when nothing was
+  // posted.
+  BOOL StartShutdown(bool exitAfterShutdown);
   bool IsShutdownInProgress() { return IsShutdownStarted(); }
   // A fatal exception on the UI thread: ExitInstance skips the design bookkeeping and tells the
   // operator.

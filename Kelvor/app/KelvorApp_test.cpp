@@ -1,4 +1,5 @@
 #include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/KelvorBeeper.h"
 
 #include <gtest/gtest.h>
 
@@ -64,17 +65,23 @@ class CTestApp : public CKelvorApp {
   std::vector<std::string> m_steps;
   std::vector<UINT> m_exits;
   std::vector<std::string> m_boxTexts;
+  std::vector<int> m_boxPatterns;  // the pattern sounding as each box appeared
   std::deque<int> m_answers;  // OK unless told otherwise
   std::vector<int> m_published;
   std::string m_branch = kReleaseBranch;
   Factory m_factory;  // null: every row gets a stand-in module
+  std::function<void(const std::string& step)> m_stepAction;  // run as each step begins
   bool m_bRealModules = false;
 
  protected:
-  void OnStartupStep(const char* step) override { m_steps.push_back(step); }
+  void OnStartupStep(const char* step) override {
+    m_steps.push_back(step);
+    if (m_stepAction) m_stepAction(step);
+  }
   void EndProcess(UINT exitCode) override { m_exits.push_back(exitCode); }
   int ShowMessageBox(const std::string&, const std::string& text, const std::string&) override {
     m_boxTexts.push_back(text);
+    m_boxPatterns.push_back(GetBeeper()->GetCurrentPattern());
     if (m_answers.empty()) return IDOK;
     const int answer = m_answers.front();
     m_answers.pop_front();
@@ -265,6 +272,23 @@ TEST_F(KelvorAppTest, ShutdownRequestedAfterTheSettingsStepCompletesStartUpAndTh
   EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
 }
 
+TEST_F(KelvorAppTest, AShutdownAskedForAfterTheSettingsStepLetsStartUpCompleteAndThenShutsDown) {
+  // Another thread asks after the settings step and before the main window exists.
+  m_app->m_stepAction = [this](const std::string& step) {
+    if (step == "CreateMainWindow") std::thread([this] { m_app->StartShutdown(false); }).join();
+  };
+  EXPECT_TRUE(Start());
+  EXPECT_TRUE(m_app->m_exits.empty());
+  EXPECT_EQ(m_app->m_steps.back(), "ExitAfterShutdown");
+  EXPECT_TRUE(m_app->IsShutdownRequested());
+  ASSERT_NE(m_app->GetMainFrame(), nullptr);
+  EXPECT_FALSE(IsWindowVisible(m_app->GetMainFrame()->m_hWnd)) << "the run screen is never shown";
+  EXPECT_TRUE(HasLine(*m_trace, "Shutting down, m_bEditConfigMode 0, m_bShutdownRequested 1."));
+  m_app->Run();
+  EXPECT_EQ(m_app->GetMainFrame(), nullptr);
+  EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kPersistentModules).empty());
+}
+
 // ---- Threaded modules ------------------------------------------------------------------------
 
 TEST_F(KelvorAppTest, ModulesAreCreatedInTheFixedOrderWithTheirSettingsAndReleasedTogether) {
@@ -411,6 +435,16 @@ TEST_F(KelvorAppTest, SettingsStateReportsWhatInitialisationDid) {
     ASSERT_TRUE(m_app->InitialiseRegistry());
     EXPECT_EQ(m_app->GetSettingsState(), c.state);
     EXPECT_EQ(GetRegistry(), m_app->GetRegistryObject());
+    // The report sounds the message pattern as its box appears; nothing to report shows nothing.
+    m_app->m_boxTexts.clear();
+    m_app->m_boxPatterns.clear();
+    m_app->GetBeeper()->Reset();
+    m_app->ReportSettingsState();
+    const bool reported = c.state != eSettingsNothingToReport;
+    EXPECT_EQ(m_app->m_boxTexts.size(), reported ? 1u : 0u);
+    if (reported && !m_app->m_boxPatterns.empty()) {
+      EXPECT_EQ(m_app->m_boxPatterns[0], CBeeper::eMessageAppears);
+    }
   }
 }
 

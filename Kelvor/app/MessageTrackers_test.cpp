@@ -33,6 +33,18 @@ TEST(PagingSchemeMessageTracker, TheProcessTrackerReceivesEveryPagingSchemeMessa
   EXPECT_TRUE(GetSubscriberList<CPagingSchemeMessage>()->Contains(tracker));
 }
 
+TEST(PagingSchemeMessageTracker, TheExitDeletesTheProcessTrackerAndItsSubscription) {
+  CPagingSchemeMessageTracker* tracker = GetPagingSchemeMessageTracker();
+  tracker->RecordScheme(1, 5);
+  DeletePagingSchemeMessageTracker();
+  {
+    std::lock_guard<CCriticalSection> guard(CMessage<CPagingSchemeMessage>::GetTypeLock());
+    EXPECT_FALSE(GetSubscriberList<CPagingSchemeMessage>()->Contains(tracker));
+  }
+  DeletePagingSchemeMessageTracker();  // a second deletion is harmless
+  EXPECT_TRUE(GetPagingSchemeMessageTracker()->IsCurrentPagingScheme(1, 0)) << "a new tracker starts empty";
+}
+
 template <class T>
 std::shared_ptr<const CMessageBase> QueuedMessage() {
   return std::shared_ptr<const CMessageBase>(new CMessage<T>(nullptr));

@@ -11,12 +11,9 @@ namespace {
 
 std::mutex g_instanceLock;
 CPagingSchemeMessageTracker* g_pInstance = nullptr;
+bool g_bExitHookRegistered = false;
 
-void DeleteTrackerAtExit() {
-  std::lock_guard<std::mutex> guard(g_instanceLock);
-  delete g_pInstance;
-  g_pInstance = nullptr;
-}
+void DeleteTrackerAtExit() { DeletePagingSchemeMessageTracker(); }
 
 CCriticalSection& SchemeLock() { return CMessage<CPagingSchemeMessage>::GetTypeLock(); }
 
@@ -31,9 +28,18 @@ CPagingSchemeMessageTracker* CPagingSchemeMessageTracker::GetInstance() {
   if (!g_pInstance) {
     g_pInstance = new CPagingSchemeMessageTracker;
     // After the subscription, so that it runs before the subscriber list's own exit hook.
-    std::atexit(&DeleteTrackerAtExit);
+    if (!g_bExitHookRegistered) {
+      std::atexit(&DeleteTrackerAtExit);
+      g_bExitHookRegistered = true;
+    }
   }
   return g_pInstance;
+}
+
+void DeletePagingSchemeMessageTracker() {
+  std::lock_guard<std::mutex> guard(g_instanceLock);
+  delete g_pInstance;
+  g_pInstance = nullptr;
 }
 
 void CPagingSchemeMessageTracker::ProcessMessage(std::shared_ptr<const CPagingSchemeMessage> payload) {

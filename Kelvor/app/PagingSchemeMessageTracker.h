@@ -42,3 +42,6 @@ class CPagingSchemeMessageTracker : public CMessageTrigger {
 inline CPagingSchemeMessageTracker* GetPagingSchemeMessageTracker() {
   return CPagingSchemeMessageTracker::GetInstance();
 }
+// Deletes the tracker (the application's exit processing; an exit hook does it otherwise). A
+// later GetInstance makes a new one.
+void DeletePagingSchemeMessageTracker();

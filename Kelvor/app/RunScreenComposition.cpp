@@ -37,6 +37,8 @@ const SScreenRow kScreenRows[] = {
 
 constexpr int kWindowCreationOrder[] = {0, 1, 2, 4, 5, 6, 3};
 constexpr int kScreenFillOrder[] = {0, 3, 1, 2, 4, 5, 6};
+// Window 3 goes after the display line set.
+constexpr int kWindowDeletionOrder[] = {5, 6, 0, 1, 2, 4};
 // The order the enabled flags reach the display manager: screen 3 last, so that the split screen
 // is settled after the stand-alone screens it replaces.
 constexpr int kScreenEnableOrder[] = {0, 1, 2, 4, 5, 6, 3};
@@ -259,7 +261,13 @@ CRunScreenComposition::CRunScreenComposition(CScreenFactsSource facts) : m_facts
 
 CRunScreenComposition::~CRunScreenComposition() = default;
 
-void CRunScreenComposition::DeleteWindows() { m_pWindows.reset(); }
+void CRunScreenComposition::DeleteWindows() {
+  if (!m_pWindows) return;
+  for (int window : kWindowDeletionOrder) m_pWindows->DeleteInformationWindow(window);
+  m_pWindows->DeleteDisplayLineSet();
+  m_pWindows->DeleteInformationWindow(3);
+  m_pWindows.reset();
+}
 
 bool CRunScreenComposition::Create(CRunScreenDisplay* display) {
   DeleteWindows();

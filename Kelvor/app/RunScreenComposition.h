@@ -50,6 +50,8 @@ class CInformationWindowSet {
   virtual ~CInformationWindowSet() = default;
   virtual void CreateDisplayLineSet() = 0;
   virtual void CreateInformationWindow(int window) = 0;
+  virtual void DeleteInformationWindow(int window) = 0;
+  virtual void DeleteDisplayLineSet() = 0;
   // The window reloads its stored lines, leaving out the items that are not available.
   virtual void ReloadLines(int window) = 0;
   virtual int GetLineCount(int window) const = 0;
@@ -151,6 +153,8 @@ class CRunScreenComposition {
   bool Create(CRunScreenDisplay* display);
   // Re-decides which screens are enabled; nothing happens without a display manager.
   void Update(CRunScreenDisplay* display);
+  // Deletes the information windows (5, 6, 0, 1, 2, 4), the display line set and window 3, in
+  // that order, and then the set that held them.
   void DeleteWindows();
 
   bool HasWindows() const { return m_pWindows != nullptr; }

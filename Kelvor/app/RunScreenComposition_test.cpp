@@ -198,6 +198,8 @@ class CFakeWindows : public CInformationWindowSet {
   explicit CFakeWindows(CRecord& record) : m_record(record) {}
   void CreateDisplayLineSet() override { m_record.m_calls.push_back("line set"); }
   void CreateInformationWindow(int window) override { m_record.m_calls.push_back("create " + std::to_string(window)); }
+  void DeleteInformationWindow(int window) override { m_record.m_calls.push_back("delete " + std::to_string(window)); }
+  void DeleteDisplayLineSet() override { m_record.m_calls.push_back("delete line set"); }
   void ReloadLines(int window) override { m_record.m_calls.push_back("reload " + std::to_string(window)); }
   int GetLineCount(int window) const override { return window == 5 ? m_record.m_nLeftLines : 0; }
   bool HasView(ERunScreenView view) const override { return m_record.m_views.count(view) != 0; }
@@ -242,6 +244,12 @@ TEST_F(RunScreenBuild, BuildsWindowsAndScreensInOrderAndSelectsScreenZero) {
       "enable 0 on", "enable 1 off", "enable 2 off", "enable 4 off", "enable 5 off", "enable 6 off", "enable 3 on",
       "lay out", "reselect", "select 0"};
   EXPECT_EQ(m_record.m_calls, expected);
+
+  m_record.m_calls.clear();
+  m_composition.DeleteWindows();
+  EXPECT_EQ(m_record.m_calls, (std::vector<std::string>{"delete 5", "delete 6", "delete 0", "delete 1", "delete 2",
+                                                        "delete 4", "delete line set", "delete 3"}));
+  EXPECT_FALSE(m_composition.HasWindows());
 }
 
 TEST_F(RunScreenBuild, UpdateFollowsTheFactsAndNeedsADisplayManager) {

@@ -8,11 +8,16 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/MainFrameRemoteRequests.h"
 #include "Kelvor/app/NeighbourServices.h"
+#include "Kelvor/app/PagingSchemeMessageTracker.h"
+#include "Kelvor/machine/Machine.h"
+#include "SharedLib/bus/FixedBlockPool.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/time/VirtualClock.h"
+#include "SharedLib/toolkit/ExceptionReport.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
 #include "host/kernel/Event.h"
+#include "host/kernel/ExceptionFilter.h"
 #include "host/kernel/Process.h"
 #include "host/kernel/Wait.h"
 #include "host/user/WinUser.h"
@@ -21,6 +26,15 @@
 #include "host/comm/Socket.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/SettingsExport.h"
+
+namespace {
+
+// Logs a fault in the settings backup and lets it go on.
+LONG BackupExceptionFilter(EXCEPTION_POINTERS* exceptionInfo, void*) {
+  return ReportException(exceptionInfo, "UI thread (BackupKelvorRegistry())", nullptr);
+}
+
+}  // namespace
 
 void CShutdownMessageTrigger::ProcessMessage(std::shared_ptr<const CShutdown>) {
   AppLog(eTraceInfo, "CShutdown received()... Starting shutdown procedure");
@@ -37,6 +51,10 @@ void CShutdownMessageTrigger::Unsubscribe() {
   if (!m_bSubscribed) return;
   UnsubscribeFromMessage<CShutdown>(this);
   m_bSubscribed = false;
+}
+
+CKelvorThreadCallbacks::~CKelvorThreadCallbacks() {
+  if (GetThreadCallbacks() == this) SetThreadCallbacks(nullptr);
 }
 
 void CKelvorThreadCallbacks::RequestShutdown(bool exitAfterShutdown) { m_app.StartShutdown(exitAfterShutdown); }
@@ -58,7 +76,7 @@ CTerminationWatcher::~CTerminationWatcher() {
   CloseHandle(m_hStop);
 }
 
-void CKelvorApp::StartShutdown(bool exitAfterShutdown) {
+BOOL CKelvorApp::StartShutdown(bool exitAfterShutdown) {
   m_bExitAfterShutdown = exitAfterShutdown;
   AppLog(eTraceInfo, "Starting shutdown procedure");
   SetShutdownStarted(true);
@@ -67,8 +85,7 @@ void CKelvorApp::StartShutdown(bool exitAfterShutdown) {
   if (CShutdownMainWindow* window = m_pMainWindow) {
     if (!top) {
       AppLog(eTraceInfo, "Kelvor has no foreground window! Shutting down via old method");
-      PostMessage(window->GetShutdownWindowHandle(), WM_CLOSE, 0, 0);
-      return;
+      return PostMessage(window->GetShutdownWindowHandle(), WM_CLOSE, 0, 0);
     }
   } else {
     AppLog(eTraceWarning, "Cannot shutdown immediately - will wait until main window is created.");
@@ -78,10 +95,10 @@ void CKelvorApp::StartShutdown(bool exitAfterShutdown) {
       // window nothing would check it again, so the loop is ended here and ExitInstance stops
       // what start-up started.
       if (m_bMessageLoopRunning) PostThreadMessage(WM_QUIT, 0, 0);
-      return;
+      return FALSE;
     }
   }
-  PostMessage(top, kCloseForShutdownMessage, 0, 0);
+  return PostMessage(top, kCloseForShutdownMessage, 0, 0);
 }
 
 HWND CKelvorApp::GetTopManagedWindow() {
@@ -145,7 +162,6 @@ int CKelvorApp::ExitInstance() {
   m_shutdownTrigger.Unsubscribe();
   if (GetThreadCallbacks() == &m_threadCallbacks) SetThreadCallbacks(nullptr);
   DeleteMessageHandlers();
-  DeleteLatestMessageStore();
 
   if (m_pRegistry && !m_bMemTestRun) {
     if (!m_bFatalError) {
@@ -153,6 +169,7 @@ int CKelvorApp::ExitInstance() {
       RecordLastDesign();
     }
     OnShutdownStep("BackupSettings");
+    host::CExceptionGuard guard(&BackupExceptionFilter, nullptr);
     BackupKelvorRegistry();
   }
   if (m_bFatalError) {
@@ -160,17 +177,23 @@ int CKelvorApp::ExitInstance() {
     ShowInternalErrorBox();
   }
 
+  OnShutdownStep("DeleteMessageStores");
+  DeleteLatestMessageStore();
+  DeletePagingSchemeMessageTracker();
+
   OnShutdownStep("ReleaseResources");
   if (m_pRegistry) {
     CloseAllRegistryKeys(m_pRegistry->GetRootRegKey());
     if (GetRegistry() == m_pRegistry.get()) SetApplicationRegistry(nullptr);
     m_pRegistry.reset();
   }
+  DeleteMachine();
   if (m_bSocketsStarted) {
     WSACleanup();
     m_bSocketsStarted = false;
   }
   if (GetUIThreadInterface() == this) RegisterUIThreadInterface(nullptr);
+  AppLog(eTraceInfo, "Allocator info:\r\n%s", FormatPoolReport().c_str());
   if (m_bProgramLogStarted) {
     OnShutdownStep("StopProgramLog");
     ::StopProgramLog();
@@ -188,6 +211,7 @@ int CKelvorApp::ExitInstance() {
     m_pTimeoutThread->EndThread();
     m_pTimeoutThread.reset();
   }
+  m_pCommandLine->m_pGlindor.reset();
 
   const int result = m_bMemTestRun ? 0 : CWinApp::ExitInstance();
   if (m_bExitAfterShutdown) {

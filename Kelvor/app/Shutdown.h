@@ -50,6 +50,10 @@ class CShutdownMainWindow {
 class CShutdownMessageTrigger : public CMessageTrigger {
  public:
   explicit CShutdownMessageTrigger(CKelvorApp& app) : m_app(app) {}
+  // A subscription must not outlive its receiver (an application that never reached its exit).
+  ~CShutdownMessageTrigger() override { Unsubscribe(); }
+  CShutdownMessageTrigger(const CShutdownMessageTrigger&) = delete;
+  CShutdownMessageTrigger& operator=(const CShutdownMessageTrigger&) = delete;
   using CMessageInterface::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CShutdown> payload) override;
   void Subscribe();
@@ -65,6 +69,10 @@ class CShutdownMessageTrigger : public CMessageTrigger {
 class CKelvorThreadCallbacks : public CThreadCallbacks {
  public:
   explicit CKelvorThreadCallbacks(CKelvorApp& app) : m_app(app) {}
+  // Withdraws itself when it is still the installed callbacks object.
+  ~CKelvorThreadCallbacks() override;
+  CKelvorThreadCallbacks(const CKelvorThreadCallbacks&) = delete;
+  CKelvorThreadCallbacks& operator=(const CKelvorThreadCallbacks&) = delete;
   void RequestShutdown(bool exitAfterShutdown) override;
 
  private:

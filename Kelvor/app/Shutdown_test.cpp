@@ -10,7 +10,11 @@
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
+#include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/MachineQueries.h"
+#include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -155,6 +159,25 @@ class CFakeMainWindow : public CShutdownMainWindow {
   CKelvorApp& m_app;
 };
 
+// Information windows that record their deletion.
+class CRecordingWindows : public CInformationWindowSet {
+ public:
+  explicit CRecordingWindows(CShutdownRecord& record) : m_record(record) {}
+  void CreateDisplayLineSet() override {}
+  void CreateInformationWindow(int) override {}
+  void DeleteInformationWindow(int window) override { m_record.Add("delete window " + std::to_string(window)); }
+  void DeleteDisplayLineSet() override { m_record.Add("delete line set"); }
+  void ReloadLines(int) override {}
+  int GetLineCount(int) const override { return 0; }
+  bool HasView(ERunScreenView) const override { return false; }
+  void RefreshDisplayLines() override {}
+  void PassConfigurationChangeToDisplayLines(const std::shared_ptr<const CConfigurationChangeMessage>&) override {}
+  void PassConfigurationChange(int, unsigned int) override {}
+
+ private:
+  CShutdownRecord& m_record;
+};
+
 bool Contains(const std::vector<std::string>& steps, const std::string& step) {
   return std::find(steps.begin(), steps.end(), step) != steps.end();
 }
@@ -175,8 +198,8 @@ class ShutdownTest : public CAppTestEnvironment<CShutdownTestApp> {
  protected:
   void BeforeExit() override { m_window.reset(); }
 
-  void StartUp() {
-    m_app->SetArguments({"-nosplash", "-politeui"});
+  void StartUp(std::vector<std::string> arguments = {"-nosplash", "-politeui"}) {
+    m_app->SetArguments(std::move(arguments));
     ASSERT_TRUE(m_app->DoInitInstance());
     m_window = std::make_unique<CFakeMainWindow>(*m_app);
   }
@@ -193,7 +216,11 @@ class ShutdownTest : public CAppTestEnvironment<CShutdownTestApp> {
 // ---- The orderly shutdown ------------------------------------------------------------------------
 
 TEST_F(ShutdownTest, ACShutdownFromAWorkerThreadShutsDownInOrder) {
-  StartUp();
+  SetInformationWindowFactory([this] { return std::make_unique<CRecordingWindows>(m_app->m_record); });
+  StartUp({"-nosplash", "-politeui", "-glindor=1f"});
+  SetInformationWindowFactory(nullptr);
+  ASSERT_NE(GetMachine(), nullptr);
+  ASSERT_NE(m_app->GetCommandLineInfo().m_pGlindor, nullptr);
   const std::vector<std::string> normal = ModuleNamesOf(CModuleLists::kNormalModules);
   const std::vector<std::string> persistent = ModuleNamesOf(CModuleLists::kPersistentModules);
   ASSERT_FALSE(normal.empty());
@@ -213,11 +240,16 @@ TEST_F(ShutdownTest, ACShutdownFromAWorkerThreadShutsDownInOrder) {
   for (const std::string& name : normal) expected.push_back("ended " + name);
   expected.push_back("StopPersistentModules");
   for (const std::string& name : persistent) expected.push_back("ended " + name);
-  for (const char* step : {"DeleteInformationWindows", "MainWindowDestroyed", "CancelSubscriptions",
-                           "RecordLastDesign", "BackupSettings", "ReleaseResources", "StopProgramLog",
+  for (const char* step : {"DeleteInformationWindows", "delete window 5", "delete window 6", "delete window 0",
+                           "delete window 1", "delete window 2", "delete window 4", "delete line set",
+                           "delete window 3", "MainWindowDestroyed", "CancelSubscriptions", "RecordLastDesign",
+                           "BackupSettings", "DeleteMessageStores", "ReleaseResources", "StopProgramLog",
                            "StopVirtualClock", "StopTimeoutThread"})
     expected.push_back(step);
   EXPECT_EQ(steps, expected);
+  EXPECT_TRUE(m_trace->Contains("Allocator info:\r\n"));
+  EXPECT_EQ(GetMachine(), nullptr);
+  EXPECT_EQ(m_app->GetCommandLineInfo().m_pGlindor, nullptr) << "the remote keypad link is released";
   EXPECT_EQ(m_app->m_exitsAfterShutdown, 0);
   EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
   EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kPersistentModules).empty());
@@ -240,13 +272,13 @@ TEST_F(ShutdownTest, TheCloseRequestGoesToTheTopWindowAndOnlyThenToTheMainWindow
 
   // No window that takes input: the main window is sent the plain close.
   ShowWindow(m_window->m_hWnd, SW_HIDE);
-  m_app->StartShutdown(false);
+  EXPECT_TRUE(m_app->StartShutdown(false));
   EXPECT_TRUE(m_trace->Contains("Kelvor has no foreground window! Shutting down via old method"));
   EXPECT_TRUE(PeekMessage(&msg, m_window->m_hWnd, WM_CLOSE, WM_CLOSE, PM_REMOVE));
 }
 
 TEST_F(ShutdownTest, ARequestBeforeTheMainWindowIsRecordedAndHonouredWhenTheLoopRuns) {
-  m_app->StartShutdown(false);
+  EXPECT_FALSE(m_app->StartShutdown(false)) << "nothing to post to";
   EXPECT_TRUE(m_trace->Contains("Cannot shutdown immediately - will wait until main window is created."));
   EXPECT_TRUE(m_app->IsShutdownRequested());
   MSG msg;
@@ -278,6 +310,24 @@ TEST_F(ShutdownTest, ExitInstanceAfterAFatalErrorOrAnExitRequest) {
     EXPECT_EQ(m_app->m_exitsAfterShutdown, c.m_bExit ? 1 : 0);
     m_window.reset();
   }
+}
+
+TEST(ShutdownReceivers, AnApplicationGoneWithoutItsExitLeavesNoReceiverBehind) {
+  {
+    CKelvorApp app;
+    CShutdownMessageTrigger trigger(app);
+    trigger.Subscribe();
+    CKelvorThreadCallbacks callbacks(app);
+    SetThreadCallbacks(&callbacks);
+    {
+      std::lock_guard<CCriticalSection> guard(CMessage<CShutdown>::GetTypeLock());
+      ASSERT_TRUE(GetSubscriberList<CShutdown>()->Contains(&trigger));
+    }
+  }
+  EXPECT_EQ(GetThreadCallbacks(), nullptr);
+  // A shutdown published now reaches nobody that is gone.
+  std::lock_guard<CCriticalSection> guard(CMessage<CShutdown>::GetTypeLock());
+  EXPECT_EQ(GetSubscriberList<CShutdown>()->GetSubscriberCount(), 0);
 }
 
 TEST_F(ShutdownTest, AFailingModuleThreadStartsTheShutdown) {
@@ -476,6 +526,62 @@ TEST_F(ShutdownTest, AltHotKeysSnapTheScreenAndStartTheShutdown) {
   EXPECT_TRUE(m_app->IsShutdownInProgress());
   MSG msg;
   EXPECT_TRUE(PeekMessage(&msg, window.m_hWnd, kCloseForShutdownMessage, kCloseForShutdownMessage, PM_REMOVE));
+}
+
+// Records the controls-inhibit requests; answers nothing else.
+class CInhibitRecorder : public CMachineDeviceServices {
+ public:
+  std::shared_ptr<const CDeviceHandlerConnectionInfo> FindConnectionRecord(int) override { return nullptr; }
+  void CollectConnectionRecords(std::vector<CDeviceHandlerConnectionInfo>*) override {}
+  unsigned int GetControlsState(int) override { return 0; }
+  bool IsControlsEngaged() override { return false; }
+  void SetControlsInhibitFlags(unsigned int mask, bool set, int) override { m_requests.emplace_back(mask, set); }
+  void ReportDeviceStatusToControls(int) override {}
+  void SelectControlMode(int, unsigned int, const std::vector<BYTE>&) override {}
+  void ResumeNormalControl() override {}
+  std::vector<std::pair<unsigned int, bool>> m_requests;
+};
+
+// Records the run-screen events published on this thread.
+class CUIEventRecorder : public CMessageTrigger {
+ public:
+  using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+  using CMessageInterface::ProcessMessage;
+  CUIEventRecorder() { SubscribeToMessage<CUIEvent>(this); }
+  ~CUIEventRecorder() override { UnsubscribeFromMessage<CUIEvent>(this); }
+  void ProcessMessage(std::shared_ptr<const CUIEvent> payload) override {
+    m_events.emplace_back(static_cast<unsigned int>(payload->GetEvent()), payload->GetParam());
+  }
+  std::vector<std::pair<unsigned int, unsigned int>> m_events;
+};
+
+TEST_F(ShutdownTest, AltHotKeysSetAndClearTheControlsInhibitMasksAndPublishTheirEvents) {
+  auto inhibit = std::make_shared<CInhibitRecorder>();
+  SetMachineDeviceServices(inhibit);
+  CUIEventRecorder events;
+  struct SCase {
+    char m_key;
+    unsigned int m_nMask;
+    bool m_bSet;
+  };
+  const SCase cases[] = {{'A', 5, true}, {'M', 5, false}, {'Q', 4, true}, {'J', 4, false},
+                         {'W', 1, true}, {'K', 1, false}, {'L', 2, true}, {'P', 2, false}};
+  HoldAlt(true);
+  for (const SCase& c : cases) {
+    MSG key = KeyMessage(WM_SYSKEYDOWN, static_cast<WPARAM>(c.m_key));
+    EXPECT_TRUE(m_app->PreTranslateMessage(&key)) << c.m_key;
+  }
+  MSG i = KeyMessage(WM_SYSKEYDOWN, 'I');
+  MSG d = KeyMessage(WM_SYSKEYDOWN, 'D');
+  EXPECT_TRUE(m_app->PreTranslateMessage(&i));
+  EXPECT_TRUE(m_app->PreTranslateMessage(&d));
+  HoldAlt(false);
+  SetMachineDeviceServices(nullptr);
+
+  std::vector<std::pair<unsigned int, bool>> expected;
+  for (const SCase& c : cases) expected.emplace_back(c.m_nMask, c.m_bSet);
+  EXPECT_EQ(inhibit->m_requests, expected);
+  EXPECT_EQ(events.m_events, (std::vector<std::pair<unsigned int, unsigned int>>{{148, 5}, {149, 5}}));
 }
 
 TEST_F(ShutdownTest, TheRegisteredShutdownMessagesStartTheShutdown) {

@@ -2,6 +2,7 @@
 
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -46,7 +47,10 @@ void CKelvorApp::DeleteModules() {
   m_threadedModules.DeleteModules(CModuleLists::kPersistentModules);
 }
 
-void CKelvorApp::DeleteInformationWindows() { OnShutdownStep("DeleteInformationWindows"); }
+void CKelvorApp::DeleteInformationWindows() {
+  OnShutdownStep("DeleteInformationWindows");
+  if (m_pRunScreen) m_pRunScreen->DeleteWindows();
+}
 
 bool CKelvorApp::Is2DSystemOnLargeDisplay() const {
   return GetControlBoxType() != 1 && Is2DSystemType(GetSystemType());
