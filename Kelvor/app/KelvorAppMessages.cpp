@@ -5,6 +5,7 @@
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/AppMessageHandlers.h"
 #include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/RunScreenComposition.h"
@@ -119,5 +120,5 @@ void CKelvorApp::UpdateInformationWindows() { GetRunScreen().Update(m_pDisplayMa
 
 void CKelvorApp::EnableManagerMode() {
   m_bManagerMode = true;
-  AppLog(eTraceInfo, "Main window manager mode: not built yet - only the application's is set");
+  if (m_pMainFrame) m_pMainFrame->EnableManagerMode();
 }

@@ -370,6 +370,21 @@ TEST_F(KelvorAppTest, RecreationIsDeferredWhileADialogIsBusyAndThenReplacesTheNo
   EXPECT_EQ(WaitForSingleObject(m_app->GetModuleLists().GetStartEvent(), 0), WAIT_OBJECT_0);
 }
 
+TEST_F(KelvorAppTest, TheMainWindowStopsBlinkingWhileTheModulesAreReplaced) {
+  ASSERT_TRUE(Start());
+  CMainFrame* frame = m_app->GetMainFrame();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(frame->IsBlinkEnabled());
+  m_app->BeginReconfiguration(0, 0);
+  EXPECT_FALSE(frame->IsBlinkEnabled());
+  EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
+  m_app->RecreateThreadedModules();
+  EXPECT_TRUE(frame->IsBlinkEnabled());
+  EXPECT_TRUE(frame->GetBlinkTimer().IsRunning());
+  EXPECT_TRUE(frame->IsMessageDelayRunning()) << "messages wait again after the re-creation";
+  EXPECT_FALSE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
+}
+
 TEST_F(KelvorAppTest, RecreationKeepsTheDesignInUseOnA3DSystem) {
   MakeFolder("Card");
   WriteHost("Card/site.dxf", "0\nSECTION\n");
@@ -587,12 +602,15 @@ TEST_F(KelvorAppTest, KeptMessagesHandlersAndQueriesAreInPlaceFromTheFirstStep) 
   using CLanguageChange = CTypeTaggedMessage<CLanguageChangeTagClass, CString>;
   using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
   ASSERT_TRUE(Start());
-  EXPECT_EQ(m_app->GetDisplayManager(), nullptr) << "no main window";
+  EXPECT_EQ(m_app->GetDisplayManager(), nullptr) << "no run screen in this build";
   EXPECT_FALSE(m_app->GetSoftwareVersion().empty());
   EXPECT_EQ(m_app->GetSoftwareVersionShown(), m_app->GetSoftwareVersion());
   EXPECT_FALSE(m_app->IsManagerMode());
+  ASSERT_NE(m_app->GetMainFrame(), nullptr);
+  EXPECT_FALSE(m_app->GetMainFrame()->IsManagerMode());
   m_app->EnableManagerMode();
   EXPECT_TRUE(m_app->IsManagerMode());
+  EXPECT_TRUE(m_app->GetMainFrame()->IsManagerMode());
 
   (new CMessage<CLiftStyle>(MakePooled<CLiftStyle>(CLiftStyle{static_cast<ELiftStyleFromRoad>(0), 3})))->Publish();
   ASSERT_NE(KeepLatestMessage::GetLatest<CLiftStyle>(0).Get(), nullptr) << "the store exists before any module";

@@ -76,6 +76,9 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd>, public CShut
   void StartMessageDelay(DWORD milliseconds);
   void StartBlinkTimer();
   void EnableBlink(bool enable) { m_bBlinkEnabled = enable; }
+  // The configuration menu's manager-mode command (Alt+F6 opens the settings editor).
+  void EnableManagerMode() { m_bManagerMode = true; }
+  bool IsManagerMode() const { return m_bManagerMode; }
   void RefreshRunScreen();
   // The main window is the active window, or there is none.
   bool IsActiveWindow() const;
@@ -180,7 +183,7 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd>, public CShut
   const std::shared_ptr<bool> m_pAlive;
   const int m_nWidth;
   const int m_nHeight;
-  const bool m_bManagerMode;
+  bool m_bManagerMode;
   const bool m_bSetupMode;
   const bool m_bOnTop;
 

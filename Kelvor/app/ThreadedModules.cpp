@@ -5,7 +5,9 @@
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/KelvorBeeper.h"
 #include "Kelvor/app/KelvorSystemMonitorModule.h"
+#include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/app/OperatingHoursMonitor.h"
 #include "Kelvor/machine/Machine.h"
@@ -143,9 +145,13 @@ void CKelvorApp::BeginReconfiguration(UINT textId, UINT parameter) {
   m_bReconfiguring = true;
   if (textId != 0) AppLog(eTraceInfo, "Reconfiguration status message %u (%u): not built yet - not shown", textId, parameter);
   m_pRegistry->CopyAppSettingsToRegistry();
+  // The run screen holds the views, which are normal modules.
+  if (m_pMainFrame) m_pMainFrame->DeleteDisplayManager();
+  // The I/O manager's current work is waited for once there is an I/O manager.
   m_threadedModules.DeleteModules(CModuleLists::kNormalModules);
-  // The main window's module references, the I/O manager's current work, the information windows
-  // and the beeper pattern belong to subsystems that are not built yet.
+  DeleteInformationWindows();
+  if (m_pMainFrame) m_pMainFrame->EnableBlink(false);
+  if (const int pattern = m_pBeeper->GetCurrentPattern(); pattern != CBeeper::eNoBeep) m_pBeeper->StopRepeating(pattern);
 }
 
 void CKelvorApp::ReloadMachineConfiguration(bool full, int validateMode) {
@@ -164,6 +170,11 @@ void CKelvorApp::RecreateThreadedModules() {
   if (!CreateThreadedModules()) AppLog(eTraceError, "Failed to create threaded modules");
   CreateInformationWindows();
   m_threadedModules.StartThreads();
+  if (m_pMainFrame) {
+    m_pMainFrame->OnConfigurationRecreated();
+    m_pMainFrame->RefreshRunScreen();
+    m_pMainFrame->EnableBlink(true);
+  }
   PublishDeviceConfigurationChange(
       kDeviceConfigurationChange,
       static_cast<WORD>(m_pRegistry->GetCoverageRegKey()->GetULong(regid::Coverage::CoverageTargetKZQ)));
