@@ -21,6 +21,7 @@
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/platform/UIThreadInterface.h"
 #include "SharedLib/threads/ModuleLists.h"
+#include "SharedLib/threads/ThreadTimes.h"
 #include "host/mfc/WinApp.h"
 
 class CRegistry;
@@ -249,8 +250,7 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   HANDLE m_hUISuspendedEvent = nullptr;
   HANDLE m_hPlaybackEvent = nullptr;
   HANDLE m_hUIThread = nullptr;  // a real handle of the UI thread, for its times
-  ULONGLONG m_ullLastKernelTime = 0;  // 100 ns units
-  ULONGLONG m_ullLastUserTime = 0;
+  CThreadTimesReader m_uiThreadTimes;
   std::vector<std::string> m_arguments;
   std::unique_ptr<CKelvorCommandLineInfo> m_pCommandLine;
   std::unique_ptr<CRegistry> m_pRegistry;

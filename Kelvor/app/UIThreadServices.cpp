@@ -8,7 +8,6 @@
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/toolkit/ExceptionReport.h"
 #include "host/kernel/ExceptionFilter.h"
-#include "host/kernel/Thread.h"
 #include "host/user/WinUser.h"
 
 namespace {
@@ -57,18 +56,5 @@ bool CKelvorApp::Is2DSystemOnLargeDisplay() const {
 }
 
 bool CKelvorApp::GetThreadTimes(DWORD* kernelTotal, DWORD* kernelDelta, DWORD* userTotal, DWORD* userDelta) {
-  FILETIME creation{}, exit{}, kernel{}, user{};
-  if (!m_hUIThread || !::GetThreadTimes(m_hUIThread, &creation, &exit, &kernel, &user)) return false;
-  const auto value = [](const FILETIME& time) {
-    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-  };
-  const ULONGLONG kernelTime = value(kernel);
-  const ULONGLONG userTime = value(user);
-  *kernelTotal = static_cast<DWORD>(kernelTime / 10000);
-  *kernelDelta = static_cast<DWORD>((kernelTime - m_ullLastKernelTime) / 10000);
-  *userTotal = static_cast<DWORD>(userTime / 10000);
-  *userDelta = static_cast<DWORD>((userTime - m_ullLastUserTime) / 10000);
-  m_ullLastKernelTime = kernelTime;
-  m_ullLastUserTime = userTime;
-  return true;
+  return m_hUIThread && m_uiThreadTimes.Read(m_hUIThread, kernelTotal, kernelDelta, userTotal, userDelta);
 }

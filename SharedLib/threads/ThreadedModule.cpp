@@ -177,30 +177,18 @@ void CThreadedModule::RequestSuspendOnExit() {
 }
 
 bool CThreadedModule::GetThreadUsage(DWORD* userTotal, DWORD* userDelta, DWORD* kernelTotal, DWORD* kernelDelta) {
-  FILETIME creation, exit, kernel, user;
-  if (!GetThreadTimes(GetThreadHandle(), &creation, &exit, &kernel, &user)) {
-    const DWORD error = GetLastError();
-    if (!g_bThreadTimesFailureReported.exchange(true) && error != static_cast<DWORD>(ERROR_INVALID_HANDLE)) {
-      if (error == static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED)) {
-        WriteTraceIfEnabled(ThreadingTrace(eTraceWarning),
-                            "GetThreadTimes() not supported - thread times will not be logged");
-      } else {
-        WriteTraceIfEnabled(ThreadingTrace(eTraceFatal), "%s: GetThreadTimes() returned %lu", GetThreadName().c_str(),
-                            error);
-      }
+  if (m_threadTimes.Read(GetThreadHandle(), kernelTotal, kernelDelta, userTotal, userDelta)) return true;
+  const DWORD error = GetLastError();
+  if (!g_bThreadTimesFailureReported.exchange(true) && error != static_cast<DWORD>(ERROR_INVALID_HANDLE)) {
+    if (error == static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED)) {
+      WriteTraceIfEnabled(ThreadingTrace(eTraceWarning),
+                          "GetThreadTimes() not supported - thread times will not be logged");
+    } else {
+      WriteTraceIfEnabled(ThreadingTrace(eTraceFatal), "%s: GetThreadTimes() returned %lu", GetThreadName().c_str(),
+                          error);
     }
-    return false;
   }
-  const ULONGLONG userTime = FileTimeToUInt64(user);
-  const ULONGLONG kernelTime = FileTimeToUInt64(kernel);
-  constexpr ULONGLONG kUnitsPerMs = 10000;
-  if (userTotal) *userTotal = static_cast<DWORD>(userTime / kUnitsPerMs);
-  if (userDelta) *userDelta = static_cast<DWORD>((userTime - m_ullLastUserTime) / kUnitsPerMs);
-  if (kernelTotal) *kernelTotal = static_cast<DWORD>(kernelTime / kUnitsPerMs);
-  if (kernelDelta) *kernelDelta = static_cast<DWORD>((kernelTime - m_ullLastKernelTime) / kUnitsPerMs);
-  m_ullLastUserTime = userTime;
-  m_ullLastKernelTime = kernelTime;
-  return true;
+  return false;
 }
 
 void CThreadedModule::LockModuleSet() { ModuleSetLock().Lock(); }

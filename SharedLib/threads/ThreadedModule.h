@@ -28,6 +28,7 @@
 
 #include "SharedLib/bus/QueuedMessageHandler.h"
 #include "SharedLib/threads/CallbackEvent.h"
+#include "SharedLib/threads/ThreadTimes.h"
 #include "SharedLib/threads/WorkerThread.h"
 
 class CThreadedModule : public CQueuedMessageHandler, public CWorkerThread {
@@ -102,8 +103,7 @@ class CThreadedModule : public CQueuedMessageHandler, public CWorkerThread {
   CCallbackEvent m_queueCallback;
   std::vector<CEventObject*> m_vecWaitObjects;
   std::vector<HANDLE> m_vecWaitHandles;
-  ULONGLONG m_ullLastUserTime = 0;    // 100-ns units
-  ULONGLONG m_ullLastKernelTime = 0;  // 100-ns units
+  CThreadTimesReader m_threadTimes;
   std::atomic<bool> m_bSuspendOnExit{false};
   HANDLE m_hFinishedEvent;
   bool m_bEndWaitRequested = false;
