@@ -465,17 +465,21 @@ void CKelvorApp::CreateMainWindow() {
     delete frame;
     return;
   }
-  m_pMainFrame = frame;
+  // The window registered itself as the main window as it was made, and deletes itself when it is
+  // destroyed.
   m_pMainWnd = frame;
 }
 
+CMainFrame* CKelvorApp::GetMainFrame() const { return dynamic_cast<CMainFrame*>(m_pMainWindow); }
+
 void CKelvorApp::FinishMainWindow() {
-  if (!m_pMainFrame) return;
-  m_pMainFrame->StartBlinkTimer();
-  m_pMainFrame->RefreshRunScreen();
+  CMainFrame* frame = GetMainFrame();
+  if (!frame) return;
+  frame->StartBlinkTimer();
+  frame->RefreshRunScreen();
   // Other processes of the operator's user reach the window through its local socket only.
   if (!m_pRemoteRequests)
-    m_pRemoteRequests = CMainFrameRemoteRequests::Start(m_pMainFrame->m_hWnd, [this] { StartShutdown(false); });
+    m_pRemoteRequests = CMainFrameRemoteRequests::Start(frame->m_hWnd, [this] { StartShutdown(false); });
 }
 
 void CKelvorApp::ShowStartScreen() {
@@ -484,10 +488,11 @@ void CKelvorApp::ShowStartScreen() {
     LogNotBuilt("Configuration menu");
     return;
   }
-  if (m_bShutdownRequested || IsShutdownStarted() || !m_pMainFrame) return;
-  m_pMainFrame->ShowMainWindow(true);
-  m_pMainFrame->UpdateWindow();
-  ::SetForegroundWindow(m_pMainFrame->m_hWnd);
+  CMainFrame* frame = GetMainFrame();
+  if (m_bShutdownRequested || IsShutdownStarted() || !frame) return;
+  frame->ShowMainWindow(true);
+  frame->UpdateWindow();
+  ::SetForegroundWindow(frame->m_hWnd);
 }
 
 void CKelvorApp::ReportSettingsState() {

@@ -122,8 +122,9 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   CShutdownMainWindow* GetShutdownMainWindow() const { return m_pMainWindow; }
   // Called by the main window as it is destroyed: the message loop ends.
   void OnMainWindowDestroyed();
-  // The main window from CreateMainWindow until it is destroyed; null otherwise.
-  CMainFrame* GetMainFrame() const { return m_pMainFrame; }
+  // The main window as the program window it is, from CreateMainWindow until it is destroyed;
+  // null otherwise (and while a stand-in window takes its place).
+  CMainFrame* GetMainFrame() const;
   // The window on top of the window stack: the UI thread's frontmost top-level window that takes
   // input (a modal box or dialog disables the windows below it); null when there is none.
   virtual HWND GetTopManagedWindow();
@@ -289,8 +290,6 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   std::atomic<bool> m_bFatalError{false};
   std::atomic<bool> m_bMessageLoopRunning{false};
   CShutdownMainWindow* m_pMainWindow = nullptr;
-  // The main window deletes itself when it is destroyed.
-  CMainFrame* m_pMainFrame = nullptr;
   std::unique_ptr<CKelvorMainFrameHost> m_pMainFrameHost;
   std::unique_ptr<CMainFrameRemoteRequests> m_pRemoteRequests;
   std::unique_ptr<CKelvorBeeper> m_pBeeper;

@@ -120,5 +120,5 @@ void CKelvorApp::UpdateInformationWindows() { GetRunScreen().Update(m_pDisplayMa
 
 void CKelvorApp::EnableManagerMode() {
   m_bManagerMode = true;
-  if (m_pMainFrame) m_pMainFrame->EnableManagerMode();
+  if (CMainFrame* frame = GetMainFrame()) frame->EnableManagerMode();
 }

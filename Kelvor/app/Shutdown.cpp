@@ -114,7 +114,6 @@ HWND CKelvorApp::GetTopManagedWindow() {
 void CKelvorApp::OnMainWindowDestroyed() {
   OnShutdownStep("MainWindowDestroyed");
   m_pMainWindow = nullptr;
-  m_pMainFrame = nullptr;
   ::PostQuitMessage(0);
 }
 
@@ -151,9 +150,9 @@ int CKelvorApp::ExitInstance() {
       !m_threadedModules.GetModules(CModuleLists::kPersistentModules).empty())
     DeleteModules();
   // The same for a main window that is still there: it goes before what it uses.
-  if (m_pMainFrame) {
+  if (CMainFrame* frame = GetMainFrame()) {
     DeleteInformationWindows();
-    m_pMainFrame->DestroyWindow();
+    frame->DestroyWindow();
   }
   m_pRemoteRequests.reset();
   SetProgramBeeper(nullptr);

@@ -145,12 +145,13 @@ void CKelvorApp::BeginReconfiguration(UINT textId, UINT parameter) {
   m_bReconfiguring = true;
   if (textId != 0) AppLog(eTraceInfo, "Reconfiguration status message %u (%u): not built yet - not shown", textId, parameter);
   m_pRegistry->CopyAppSettingsToRegistry();
+  CMainFrame* frame = GetMainFrame();
   // The run screen holds the views, which are normal modules.
-  if (m_pMainFrame) m_pMainFrame->DeleteDisplayManager();
+  if (frame) frame->DeleteDisplayManager();
   // The I/O manager's current work is waited for once there is an I/O manager.
   m_threadedModules.DeleteModules(CModuleLists::kNormalModules);
   DeleteInformationWindows();
-  if (m_pMainFrame) m_pMainFrame->EnableBlink(false);
+  if (frame) frame->EnableBlink(false);
   if (const int pattern = m_pBeeper->GetCurrentPattern(); pattern != CBeeper::eNoBeep) m_pBeeper->StopRepeating(pattern);
 }
 
@@ -170,10 +171,10 @@ void CKelvorApp::RecreateThreadedModules() {
   if (!CreateThreadedModules()) AppLog(eTraceError, "Failed to create threaded modules");
   CreateInformationWindows();
   m_threadedModules.StartThreads();
-  if (m_pMainFrame) {
-    m_pMainFrame->OnConfigurationRecreated();
-    m_pMainFrame->RefreshRunScreen();
-    m_pMainFrame->EnableBlink(true);
+  if (CMainFrame* frame = GetMainFrame()) {
+    frame->OnConfigurationRecreated();
+    frame->RefreshRunScreen();
+    frame->EnableBlink(true);
   }
   PublishDeviceConfigurationChange(
       kDeviceConfigurationChange,
