@@ -694,24 +694,11 @@ TEST_F(KelvorAppTest, TheRunningMainWindowDescribesWhatIsOnTheScreen) {
 
   char answer[1024] = {};
   SendMessage(frame->m_hWnd, WM_GET_TEXT_ANSWER, sizeof answer, reinterpret_cast<LPARAM>(answer));
-  std::vector<std::string> lines;
-  std::string line;
-  for (const char* p = answer; *p; ++p) {
-    if (*p == '\r') continue;
-    if (*p == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += *p;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
   // The main window is on top and shows neither a box nor soft keys: the build, the maker, the
   // layout and the machine.
   const std::string machineType = GetMachineSubClassName();
-  EXPECT_EQ(lines, (std::vector<std::string>{"SVN_REV=\"Branches/Stelko%202010%20C2\",44572",
-                                             "MANUFACTURER=" + m_app->GetManufacturer(), "LAYOUT=PX765",
-                                             "MACHINE_TYPE=" + machineType}));
+  EXPECT_EQ(std::string(answer), "SVN_REV=\"Branches/Stelko%202010%20C2\",44572\nMANUFACTURER=" +
+                                     m_app->GetManufacturer() + "\nLAYOUT=PX765\nMACHINE_TYPE=" + machineType + "\n");
   EXPECT_FALSE(machineType.empty());
 }
 
