@@ -1,14 +1,12 @@
 // A test scene drawn with most of the drawing calls, compared pixel for pixel with a checked-in
-// reference image. On a mismatch the drawn image is written next to the test binary.
+// reference image. On a mismatch the drawn image is written to a temporary folder named in the failure.
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "host/gdi/Gdi.h"
+#include "host/testing/ScreenReference.h"
 
 namespace {
 
@@ -141,28 +139,7 @@ TEST(Scene, MatchesTheReferenceImage) {
   DeleteDC(memory);
   host::DeleteScreenDC(window);
 
-  if (std::getenv("QUENRIX_WRITE_REFERENCE")) {
-    ASSERT_TRUE(screen.SaveAsPng(kReference.c_str()));
-  }
-  cairo_surface_t* reference = cairo_image_surface_create_from_png(kReference.c_str());
-  ASSERT_EQ(cairo_surface_status(reference), CAIRO_STATUS_SUCCESS) << kReference;
-  ASSERT_EQ(cairo_image_surface_get_width(reference), kWidth);
-  ASSERT_EQ(cairo_image_surface_get_height(reference), kHeight);
-  cairo_surface_flush(reference);
-  const unsigned char* data = cairo_image_surface_get_data(reference);
-  int stride = cairo_image_surface_get_stride(reference);
-  int differing = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      uint32_t p = reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
-      COLORREF expected = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-      if (screen.GetPixelColour(x, y) != expected) ++differing;
-    }
-  cairo_surface_destroy(reference);
-  if (differing) {
-    screen.SaveAsPng("scene-actual.png");
-    ADD_FAILURE() << differing << " pixels differ from " << kReference << "; the drawing is in scene-actual.png";
-  }
+  host::testing::ExpectScreenMatchesFile(kReference);
 }
 
 }  // namespace
