@@ -419,19 +419,14 @@ void CJ1939_RemoteDeviceHandlerStack::SendReceiveAbort(uint8_t reason) {
 }
 
 void CJ1939_RemoteDeviceHandlerStack::CheckTimeouts(uint32_t now) {
+  // T1 (between packets of a window) or T2 (after a clear to send) ran out: the sender has gone
+  // silent and the connection is closed. A clear to send here could land inside a window the
+  // sender still holds open, so none is sent.
   if (m_rxConnection.active && m_rxConnection.timer.Expired(now)) {
     const uint32_t timeout = m_rxConnection.timer.timeout;
-    // Missing packets are asked for again a few times before the transfer is given up.
-    bool retried = false;
-    if (m_rxConnection.retries < kMaxCtsRetries) {
-      ++m_rxConnection.retries;
-      retried = SendClearToSend();
-    }
-    if (!retried) {
-      SendReceiveAbort(J1939::kAbortTimeout);
-      m_rxConnection = ReceiveTransfer{};
-      WriteTraceIfEnabled(kInfo, "J1939_RDHStack/%s: Aborted peer connection (Rx). Timeout=%d", m_strName.c_str(), timeout);
-    }
+    SendReceiveAbort(J1939::kAbortTimeout);
+    m_rxConnection = ReceiveTransfer{};
+    WriteTraceIfEnabled(kInfo, "J1939_RDHStack/%s: Aborted peer connection (Rx). Timeout=%d", m_strName.c_str(), timeout);
   }
   if (m_rxBroadcast.active && m_rxBroadcast.timer.Expired(now)) {
     const uint32_t timeout = m_rxBroadcast.timer.timeout;

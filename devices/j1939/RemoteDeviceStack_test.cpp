@@ -248,27 +248,75 @@ TEST_F(RemoteDeviceTest, RequestToSendWithAWrongPacketCountIsIgnored) {
   EXPECT_FALSE(stack.IsReceiveActive());
 }
 
-TEST_F(RemoteDeviceTest, MissingPacketIsAskedForAgainThreeTimesThenAborted) {
+struct ReceiveTimeoutCase {
+  const char* what;
+  uint8_t perCts;                             // RTS byte 4: packets per clear to send, 0xFF no limit
+  std::vector<std::vector<uint8_t>> packets;  // TP.DT frames from the peer after the first CTS
+  DWORD timeout;                              // ms the stack waits after the last frame
+};
+
+TEST_F(RemoteDeviceTest, SilentSenderIsAbortedWhenItsTimerRunsOut) {
+  // Within a window the sender has T1 (750 ms) between packets; after a clear to send it has T2
+  // (1250 ms) for the first packet. Either way the receiver closes the connection with abort
+  // reason 3 and never sends a clear to send into a window that is still open.
+  const ReceiveTimeoutCase cases[] = {
+      {"silent inside the window", 0xFF, {{1, 0, 1, 2, 3, 4, 5, 6}}, 750},
+      {"a packet out of order, then silence",
+       0xFF,
+       {
+           {1, 0, 1, 2, 3, 4, 5, 6},         // sequence 1
+           {3, 14, 15, 16, 17, 18, 19, 0xFF},  // sequence 3 when 2 is expected: ignored
+       },
+       750},
+      {"no data after the clear to send", 0xFF, {}, 1250},
+      {"no data after the second window's clear to send",
+       2,
+       {
+           {1, 0, 1, 2, 3, 4, 5, 6},      // sequence 1
+           {2, 7, 8, 9, 10, 11, 12, 13},  // sequence 2 ends the window: CTS 1 from 3 goes out
+       },
+       1250},
+  };
   FindPeer();
-  bench.Receive(0x18ECF680, {0x10, 0x14, 0x00, 0x03, 0xFF, 0x00, 0xEF, 0x00});  // RTS, 20 bytes in 3 packets
-  bench.Receive(0x18EBF680, {1, 0, 1, 2, 3, 4, 5, 6});                          // sequence 1
-  bench.Receive(0x18EBF680, {3, 14, 15, 16, 17, 18, 19, 0xFF});                 // sequence 3: out of order, ignored
-  bench.TakeSent();
-  bench.Run(740);
-  EXPECT_TRUE(SentWithPgn(J1939::kPgnTransportConnection).empty());
-  bench.Run(20);  // T1 (750 ms) since packet 1
-  auto cts = SentWithPgn(J1939::kPgnTransportConnection);
-  ASSERT_EQ(cts.size(), 1u);
-  EXPECT_EQ(Bytes(cts[0]), (std::vector<uint8_t>{17, 2, 2, 0xFF, 0xFF, 0x00, 0xEF, 0x00}));  // CTS 2 from 2
-  bench.Run(1260);
-  bench.Run(1260);  // T2 (1250 ms) after each CTS
-  EXPECT_EQ(SentWithPgn(J1939::kPgnTransportConnection).size(), 2u);
-  bench.Run(1260);
-  auto abort = SentWithPgn(J1939::kPgnTransportConnection);
-  ASSERT_EQ(abort.size(), 1u);
-  EXPECT_EQ(Bytes(abort[0]), (std::vector<uint8_t>{0xFF, 3, 0xFF, 0xFF, 0xFF, 0x00, 0xEF, 0x00}));  // abort: time-out
-  EXPECT_FALSE(stack.IsReceiveActive());
-  EXPECT_TRUE(trace.Contains("J1939_RDHStack/GX: Aborted peer connection (Rx). Timeout=1250"));
+  for (const ReceiveTimeoutCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    trace.Clear();
+    CCANFrame rts = MakeFrame(0x18ECF680, {
+                                              0x10,              // TP.CM from 0x80 to 0xF6: request to send
+                                              0x14, 0x00,        // 20 bytes
+                                              0x03,              // 3 packets
+                                              c.perCts,          // packets per clear to send
+                                              0x00, 0xEF, 0x00,  // PGN 0xEF00
+                                          });
+    bench.Receive(rts);
+    for (const std::vector<uint8_t>& bytes : c.packets) {
+      CCANFrame packet = MakeFrame(0x18EBF680, {});  // TP.DT from 0x80 to 0xF6
+      packet.length = 8;
+      std::copy(bytes.begin(), bytes.end(), packet.data);
+      bench.Receive(packet);
+    }
+    bench.TakeSent();
+    bench.Run(c.timeout - 10);
+    EXPECT_TRUE(SentWithPgn(J1939::kPgnTransportConnection).empty());  // no clear to send while waiting
+    EXPECT_TRUE(stack.IsReceiveActive());
+    bench.Run(20);
+    auto sent = SentWithPgn(J1939::kPgnTransportConnection);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, 0x18EC80F6u);  // TP.CM to 0x80
+    EXPECT_EQ(Bytes(sent[0]), (std::vector<uint8_t>{
+                                  0xFF,              // connection abort
+                                  3,                 // reason: time-out
+                                  0xFF, 0xFF, 0xFF,  // reserved
+                                  0x00, 0xEF, 0x00,  // PGN 0xEF00
+                              }));
+    EXPECT_FALSE(stack.IsReceiveActive());
+    EXPECT_TRUE(trace.Contains("J1939_RDHStack/GX: Aborted peer connection (Rx). Timeout=" + std::to_string(c.timeout)));
+    bench.Receive(0x18FEF180, {0});  // keep the device alive
+    bench.Run(1500);
+    EXPECT_TRUE(SentWithPgn(J1939::kPgnTransportConnection).empty());  // nothing follows the abort
+    ASSERT_EQ(owner.messages.size(), 1u);  // only the keep-alive frame: no transfer was completed
+    owner.messages.clear();
+  }
 }
 
 TEST_F(RemoteDeviceTest, RespectsTheSendersPacketLimitPerClearToSend) {
