@@ -10,6 +10,14 @@ namespace {
 const TraceHandle kDebug{GetDefaultTraceCategory(), eTraceDebug};
 const TraceHandle kInfo{GetDefaultTraceCategory(), eTraceInfo};
 const TraceHandle kWarning{GetDefaultTraceCategory(), eTraceWarning};
+
+// An acknowledgement is an answer to us when it is sent to us, or sent to everyone with our address
+// in its address byte (data byte 4), or 0xFF there from a peer of an edition without that byte.
+// A global one naming another node answers that node, not us.
+bool IsAcknowledgementForUs(const CCANFrame& frame, uint8_t own) {
+  if (!J1939::IsGlobal(frame.id)) return J1939::DestinationOf(frame.id) == own;
+  return frame.length >= 5 && (frame.data[4] == own || frame.data[4] == J1939::kGlobalAddress);
+}
 }  // namespace
 
 CJ1939_RemoteDeviceHandlerStack::CJ1939_RemoteDeviceHandlerStack(CJ1939_ControlBoxHandlerStack& controlBox,
@@ -204,6 +212,8 @@ void CJ1939_RemoteDeviceHandlerStack::OnFrameReceived(const CCANFrame& frame) {
     HandleConnectionManagement(frame);
   } else if (pgn == J1939::kPgnTransportData || (m_rxBroadcast.active && pgn == m_rxBroadcast.pgn)) {
     HandleDataPacket(frame);
+  } else if (pgn == J1939::kPgnAcknowledgement && !IsAcknowledgementForUs(frame, own)) {
+    return;
   } else {
     m_callbacks.OnMessageReceived(CJ1939Message::FromFrame(frame));
   }

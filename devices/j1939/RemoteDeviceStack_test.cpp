@@ -458,6 +458,41 @@ TEST_F(RemoteDeviceTest, UnhandledRequestFromThePeerGetsANack) {
   EXPECT_EQ(owner.messages.back().GetPGN(), J1939::kPgnRequest);
 }
 
+struct AcknowledgementCase {
+  const char* what;
+  uint32_t id;
+  std::vector<uint8_t> data;
+  bool taken;  // handed to the owner as the peer's answer
+};
+
+TEST_F(RemoteDeviceTest, AcknowledgementIsTakenOnlyWhenItIsForUs) {
+  // Acknowledgement data: control (1 NACK), group function, two reserved bytes, the address
+  // acknowledged (0xFF from an older edition), then the PGN in three bytes.
+  const AcknowledgementCase cases[] = {
+      {"NACK sent to us", 0x18E8F680, {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0, 0xFE, 0x00}, true},
+      {"NACK sent to us whatever its address byte", 0x18E8F680, {0x01, 0xFF, 0xFF, 0xFF, 0x33, 0xF0, 0xFE, 0x00}, true},
+      {"global NACK naming us", 0x18E8FF80, {0x01, 0xFF, 0xFF, 0xFF, 0xF6, 0xF0, 0xFE, 0x00}, true},
+      {"global ACK of an older edition", 0x18E8FF80, {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0, 0xFE, 0x00}, true},
+      {"global NACK naming another node", 0x18E8FF80, {0x01, 0xFF, 0xFF, 0xFF, 0x33, 0xF0, 0xFE, 0x00}, false},
+      {"global NACK too short to name anyone", 0x18E8FF80, {0x01, 0xFF, 0xFF, 0xFF}, false},
+      {"NACK sent to another node", 0x18E83380, {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0, 0xFE, 0x00}, false},
+  };
+  FindPeer();
+  for (const AcknowledgementCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    owner.messages.clear();
+    CCANFrame frame = MakeFrame(c.id, {});  // PGN 0xE800 from 0x80
+    frame.length = static_cast<uint8_t>(c.data.size());
+    std::copy(c.data.begin(), c.data.end(), frame.data);
+    bench.Receive(frame);
+    ASSERT_EQ(owner.messages.size(), c.taken ? 1u : 0u);
+    if (c.taken) {
+      EXPECT_EQ(owner.messages[0].GetPGN(), J1939::kPgnAcknowledgement);
+    }
+  }
+  EXPECT_TRUE(bench.TakeSent().empty());  // an acknowledgement is never answered
+}
+
 TEST_F(RemoteDeviceTest, FrameMonitorSeesEveryFrame) {
   std::vector<uint32_t> seen;
   stack.SetFrameMonitor([&](const CCANFrame& frame) { seen.push_back(frame.id); });
