@@ -59,7 +59,8 @@ std::string FormatMessageFromResource(UINT id, const std::vector<std::string>& a
 // buttons the texts of string resources 20082 and 20083, then removes itself. The button
 // pressed, as MessageBox returns it.
 int MessageBoxWithFont(HWND owner, const char* text, const char* caption, UINT style);
-// Bytes of the process's address space not yet mapped.
+// Bytes of memory the process can still get: the available physical memory, bounded by the
+// memory limits of its cgroups and by its address-space limit (GlobalMemoryStatusEx).
 ULONGLONG GetAvailableVirtualMemory();
 // Copy until the end of the text or `size` characters (size - 1 with terminate, which then
 // writes a terminating zero); size 0 means no limit. A 16-bit character becomes its low byte.

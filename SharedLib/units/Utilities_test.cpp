@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include "host/dialog/DialogManager.h"
+#include "host/kernel/Memory.h"
 #include "host/kernel/Thread.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/bitmap/Fonts.h"
@@ -144,7 +145,15 @@ TEST(Utilities, SystemMessagePlaceholders) {
       {"trailing %", "trailing %"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatSystemMessage(c.text, arguments), c.expected) << c.text;
-  EXPECT_GT(GetAvailableVirtualMemory(), 0u);
+}
+
+TEST(Utilities, AvailableMemoryIsWhatTheMachineCanGiveNotTheAddressSpace) {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+  const ULONGLONG available = GetAvailableVirtualMemory();
+  EXPECT_GT(available, 0u);
+  EXPECT_LE(available, status.ullTotalPhys);  // the free address space of a 64-bit process is terabytes
 }
 
 // A second CBT hook, called after the toolkit's, sees the box as the toolkit left it and ends it.

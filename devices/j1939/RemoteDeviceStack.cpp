@@ -10,6 +10,14 @@ namespace {
 const TraceHandle kDebug{GetDefaultTraceCategory(), eTraceDebug};
 const TraceHandle kInfo{GetDefaultTraceCategory(), eTraceInfo};
 const TraceHandle kWarning{GetDefaultTraceCategory(), eTraceWarning};
+
+// An acknowledgement is an answer to us when it is sent to us, or sent to everyone with our address
+// in its address byte (data byte 4), or 0xFF there from a peer of an edition without that byte.
+// A global one naming another node answers that node, not us.
+bool IsAcknowledgementForUs(const CCANFrame& frame, uint8_t own) {
+  if (!J1939::IsGlobal(frame.id)) return J1939::DestinationOf(frame.id) == own;
+  return frame.length >= 5 && (frame.data[4] == own || frame.data[4] == J1939::kGlobalAddress);
+}
 }  // namespace
 
 CJ1939_RemoteDeviceHandlerStack::CJ1939_RemoteDeviceHandlerStack(CJ1939_ControlBoxHandlerStack& controlBox,
@@ -204,6 +212,8 @@ void CJ1939_RemoteDeviceHandlerStack::OnFrameReceived(const CCANFrame& frame) {
     HandleConnectionManagement(frame);
   } else if (pgn == J1939::kPgnTransportData || (m_rxBroadcast.active && pgn == m_rxBroadcast.pgn)) {
     HandleDataPacket(frame);
+  } else if (pgn == J1939::kPgnAcknowledgement && !IsAcknowledgementForUs(frame, own)) {
+    return;
   } else {
     m_callbacks.OnMessageReceived(CJ1939Message::FromFrame(frame));
   }
@@ -419,19 +429,14 @@ void CJ1939_RemoteDeviceHandlerStack::SendReceiveAbort(uint8_t reason) {
 }
 
 void CJ1939_RemoteDeviceHandlerStack::CheckTimeouts(uint32_t now) {
+  // T1 (between packets of a window) or T2 (after a clear to send) ran out: the sender has gone
+  // silent and the connection is closed. A clear to send here could land inside a window the
+  // sender still holds open, so none is sent.
   if (m_rxConnection.active && m_rxConnection.timer.Expired(now)) {
     const uint32_t timeout = m_rxConnection.timer.timeout;
-    // Missing packets are asked for again a few times before the transfer is given up.
-    bool retried = false;
-    if (m_rxConnection.retries < kMaxCtsRetries) {
-      ++m_rxConnection.retries;
-      retried = SendClearToSend();
-    }
-    if (!retried) {
-      SendReceiveAbort(J1939::kAbortTimeout);
-      m_rxConnection = ReceiveTransfer{};
-      WriteTraceIfEnabled(kInfo, "J1939_RDHStack/%s: Aborted peer connection (Rx). Timeout=%d", m_strName.c_str(), timeout);
-    }
+    SendReceiveAbort(J1939::kAbortTimeout);
+    m_rxConnection = ReceiveTransfer{};
+    WriteTraceIfEnabled(kInfo, "J1939_RDHStack/%s: Aborted peer connection (Rx). Timeout=%d", m_strName.c_str(), timeout);
   }
   if (m_rxBroadcast.active && m_rxBroadcast.timer.Expired(now)) {
     const uint32_t timeout = m_rxBroadcast.timer.timeout;

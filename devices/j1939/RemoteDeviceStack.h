@@ -39,7 +39,6 @@ class CJ1939_RemoteDeviceHandlerStack : public CJ1939_Stack {
   static constexpr uint32_t kClaimSettleTime = 250;         // ms a claim must stand unchallenged
   static constexpr uint32_t kAddressRequestTimeout = 1300;  // ms to answer a request for its address
   static constexpr uint32_t kMaxAddressRequests = 3;
-  static constexpr uint32_t kMaxCtsRetries = 3;
 
   CJ1939_RemoteDeviceHandlerStack(CJ1939_ControlBoxHandlerStack& controlBox, CJ1939CallbackImplementorBase& callbacks,
                                   const std::string& name, uint32_t livenessTimeout, bool required);
@@ -91,7 +90,6 @@ class CJ1939_RemoteDeviceHandlerStack : public CJ1939_Stack {
     uint32_t pgn = 0;
     uint8_t totalPackets = 0;
     uint8_t nextSequence = 1;
-    uint8_t retries = 0;
     uint8_t maxPerCts = 255;  // the originator's limit of packets per clear to send
     uint32_t size = 0;
   };

@@ -248,27 +248,75 @@ TEST_F(RemoteDeviceTest, RequestToSendWithAWrongPacketCountIsIgnored) {
   EXPECT_FALSE(stack.IsReceiveActive());
 }
 
-TEST_F(RemoteDeviceTest, MissingPacketIsAskedForAgainThreeTimesThenAborted) {
+struct ReceiveTimeoutCase {
+  const char* what;
+  uint8_t perCts;                             // RTS byte 4: packets per clear to send, 0xFF no limit
+  std::vector<std::vector<uint8_t>> packets;  // TP.DT frames from the peer after the first CTS
+  DWORD timeout;                              // ms the stack waits after the last frame
+};
+
+TEST_F(RemoteDeviceTest, SilentSenderIsAbortedWhenItsTimerRunsOut) {
+  // Within a window the sender has T1 (750 ms) between packets; after a clear to send it has T2
+  // (1250 ms) for the first packet. Either way the receiver closes the connection with abort
+  // reason 3 and never sends a clear to send into a window that is still open.
+  const ReceiveTimeoutCase cases[] = {
+      {"silent inside the window", 0xFF, {{1, 0, 1, 2, 3, 4, 5, 6}}, 750},
+      {"a packet out of order, then silence",
+       0xFF,
+       {
+           {1, 0, 1, 2, 3, 4, 5, 6},         // sequence 1
+           {3, 14, 15, 16, 17, 18, 19, 0xFF},  // sequence 3 when 2 is expected: ignored
+       },
+       750},
+      {"no data after the clear to send", 0xFF, {}, 1250},
+      {"no data after the second window's clear to send",
+       2,
+       {
+           {1, 0, 1, 2, 3, 4, 5, 6},      // sequence 1
+           {2, 7, 8, 9, 10, 11, 12, 13},  // sequence 2 ends the window: CTS 1 from 3 goes out
+       },
+       1250},
+  };
   FindPeer();
-  bench.Receive(0x18ECF680, {0x10, 0x14, 0x00, 0x03, 0xFF, 0x00, 0xEF, 0x00});  // RTS, 20 bytes in 3 packets
-  bench.Receive(0x18EBF680, {1, 0, 1, 2, 3, 4, 5, 6});                          // sequence 1
-  bench.Receive(0x18EBF680, {3, 14, 15, 16, 17, 18, 19, 0xFF});                 // sequence 3: out of order, ignored
-  bench.TakeSent();
-  bench.Run(740);
-  EXPECT_TRUE(SentWithPgn(J1939::kPgnTransportConnection).empty());
-  bench.Run(20);  // T1 (750 ms) since packet 1
-  auto cts = SentWithPgn(J1939::kPgnTransportConnection);
-  ASSERT_EQ(cts.size(), 1u);
-  EXPECT_EQ(Bytes(cts[0]), (std::vector<uint8_t>{17, 2, 2, 0xFF, 0xFF, 0x00, 0xEF, 0x00}));  // CTS 2 from 2
-  bench.Run(1260);
-  bench.Run(1260);  // T2 (1250 ms) after each CTS
-  EXPECT_EQ(SentWithPgn(J1939::kPgnTransportConnection).size(), 2u);
-  bench.Run(1260);
-  auto abort = SentWithPgn(J1939::kPgnTransportConnection);
-  ASSERT_EQ(abort.size(), 1u);
-  EXPECT_EQ(Bytes(abort[0]), (std::vector<uint8_t>{0xFF, 3, 0xFF, 0xFF, 0xFF, 0x00, 0xEF, 0x00}));  // abort: time-out
-  EXPECT_FALSE(stack.IsReceiveActive());
-  EXPECT_TRUE(trace.Contains("J1939_RDHStack/GX: Aborted peer connection (Rx). Timeout=1250"));
+  for (const ReceiveTimeoutCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    trace.Clear();
+    CCANFrame rts = MakeFrame(0x18ECF680, {
+                                              0x10,              // TP.CM from 0x80 to 0xF6: request to send
+                                              0x14, 0x00,        // 20 bytes
+                                              0x03,              // 3 packets
+                                              c.perCts,          // packets per clear to send
+                                              0x00, 0xEF, 0x00,  // PGN 0xEF00
+                                          });
+    bench.Receive(rts);
+    for (const std::vector<uint8_t>& bytes : c.packets) {
+      CCANFrame packet = MakeFrame(0x18EBF680, {});  // TP.DT from 0x80 to 0xF6
+      packet.length = 8;
+      std::copy(bytes.begin(), bytes.end(), packet.data);
+      bench.Receive(packet);
+    }
+    bench.TakeSent();
+    bench.Run(c.timeout - 10);
+    EXPECT_TRUE(SentWithPgn(J1939::kPgnTransportConnection).empty());  // no clear to send while waiting
+    EXPECT_TRUE(stack.IsReceiveActive());
+    bench.Run(20);
+    auto sent = SentWithPgn(J1939::kPgnTransportConnection);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, 0x18EC80F6u);  // TP.CM to 0x80
+    EXPECT_EQ(Bytes(sent[0]), (std::vector<uint8_t>{
+                                  0xFF,              // connection abort
+                                  3,                 // reason: time-out
+                                  0xFF, 0xFF, 0xFF,  // reserved
+                                  0x00, 0xEF, 0x00,  // PGN 0xEF00
+                              }));
+    EXPECT_FALSE(stack.IsReceiveActive());
+    EXPECT_TRUE(trace.Contains("J1939_RDHStack/GX: Aborted peer connection (Rx). Timeout=" + std::to_string(c.timeout)));
+    bench.Receive(0x18FEF180, {0});  // keep the device alive
+    bench.Run(1500);
+    EXPECT_TRUE(SentWithPgn(J1939::kPgnTransportConnection).empty());  // nothing follows the abort
+    ASSERT_EQ(owner.messages.size(), 1u);  // only the keep-alive frame: no transfer was completed
+    owner.messages.clear();
+  }
 }
 
 TEST_F(RemoteDeviceTest, RespectsTheSendersPacketLimitPerClearToSend) {
@@ -408,6 +456,41 @@ TEST_F(RemoteDeviceTest, UnhandledRequestFromThePeerGetsANack) {
   EXPECT_TRUE(bench.TakeSent().empty());
   ASSERT_FALSE(owner.messages.empty());
   EXPECT_EQ(owner.messages.back().GetPGN(), J1939::kPgnRequest);
+}
+
+struct AcknowledgementCase {
+  const char* what;
+  uint32_t id;
+  std::vector<uint8_t> data;
+  bool taken;  // handed to the owner as the peer's answer
+};
+
+TEST_F(RemoteDeviceTest, AcknowledgementIsTakenOnlyWhenItIsForUs) {
+  // Acknowledgement data: control (1 NACK), group function, two reserved bytes, the address
+  // acknowledged (0xFF from an older edition), then the PGN in three bytes.
+  const AcknowledgementCase cases[] = {
+      {"NACK sent to us", 0x18E8F680, {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0, 0xFE, 0x00}, true},
+      {"NACK sent to us whatever its address byte", 0x18E8F680, {0x01, 0xFF, 0xFF, 0xFF, 0x33, 0xF0, 0xFE, 0x00}, true},
+      {"global NACK naming us", 0x18E8FF80, {0x01, 0xFF, 0xFF, 0xFF, 0xF6, 0xF0, 0xFE, 0x00}, true},
+      {"global ACK of an older edition", 0x18E8FF80, {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0, 0xFE, 0x00}, true},
+      {"global NACK naming another node", 0x18E8FF80, {0x01, 0xFF, 0xFF, 0xFF, 0x33, 0xF0, 0xFE, 0x00}, false},
+      {"global NACK too short to name anyone", 0x18E8FF80, {0x01, 0xFF, 0xFF, 0xFF}, false},
+      {"NACK sent to another node", 0x18E83380, {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0, 0xFE, 0x00}, false},
+  };
+  FindPeer();
+  for (const AcknowledgementCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    owner.messages.clear();
+    CCANFrame frame = MakeFrame(c.id, {});  // PGN 0xE800 from 0x80
+    frame.length = static_cast<uint8_t>(c.data.size());
+    std::copy(c.data.begin(), c.data.end(), frame.data);
+    bench.Receive(frame);
+    ASSERT_EQ(owner.messages.size(), c.taken ? 1u : 0u);
+    if (c.taken) {
+      EXPECT_EQ(owner.messages[0].GetPGN(), J1939::kPgnAcknowledgement);
+    }
+  }
+  EXPECT_TRUE(bench.TakeSent().empty());  // an acknowledgement is never answered
 }
 
 TEST_F(RemoteDeviceTest, FrameMonitorSeesEveryFrame) {

@@ -1,5 +1,7 @@
 #pragma once
-// Memory figures of the machine and of the process's address space.
+// Memory figures of the machine and of what the process can still get.
+
+#include <string>
 
 #include "host/win/WinTypes.h"
 
@@ -7,15 +9,36 @@ struct MEMORYSTATUSEX {
   DWORD dwLength;
   DWORD dwMemoryLoad;  // percent of physical memory in use
   ULONGLONG ullTotalPhys;
-  ULONGLONG ullAvailPhys;
+  ULONGLONG ullAvailPhys;      // MemAvailable: free memory plus what the kernel can reclaim
   ULONGLONG ullTotalPageFile;  // physical memory plus swap
   ULONGLONG ullAvailPageFile;
   ULONGLONG ullTotalVirtual;  // the process's usable address space
-  ULONGLONG ullAvailVirtual;  // what of it is not mapped yet
+  ULONGLONG ullAvailVirtual;  // what the process can still get (below)
   ULONGLONG ullAvailExtendedVirtual;
 };
 
 // dwLength must be sizeof(MEMORYSTATUSEX). The address space is the RLIMIT_AS limit when one is
-// set, else the 47-bit user space of x86-64 and AArch64 Linux; what is mapped comes from
-// /proc/self/status.
+// set, else the 47-bit user space of x86-64 and AArch64 Linux. The available virtual memory is the
+// least of: the available physical memory, the room left under the memory limit of the process's
+// cgroup and of each cgroup above it, and the address space not yet mapped (VmSize). On a 64-bit
+// process the free address space alone is terabytes and would never run short.
 BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* lpBuffer);
+
+namespace host {
+
+// Where the memory figures are read: the proc folder (meminfo, self/status, self/cgroup), the
+// folder the cgroup hierarchies are mounted under (v2 at its top or in unified/, v1 in memory/),
+// and the RLIMIT_AS soft limit. Tests point them at prepared files.
+struct MemorySources {
+  static constexpr ULONGLONG kNoLimit = ~ULONGLONG{0};
+  std::string procFolder = "/proc";
+  std::string cgroupFolder = "/sys/fs/cgroup";
+  ULONGLONG addressSpaceLimit = kNoLimit;
+};
+
+// The running system's folders and the process's own RLIMIT_AS.
+MemorySources SystemMemorySources();
+// GlobalMemoryStatusEx from the given sources; fails when meminfo cannot be read.
+BOOL ReadMemoryStatus(const MemorySources& sources, MEMORYSTATUSEX* lpBuffer);
+
+}  // namespace host
