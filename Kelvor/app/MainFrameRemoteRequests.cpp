@@ -1,11 +1,13 @@
 #include "Kelvor/app/MainFrameRemoteRequests.h"
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "Kelvor/app/MainFrame.h"
 #include "SharedLib/log/Trace.h"
 #include "host/file/SystemRoot.h"
+#include "host/user/UserHost.h"
 
 namespace {
 
@@ -18,15 +20,17 @@ bool ParseNumber(const std::string& text, unsigned long max, unsigned long* valu
 
 }  // namespace
 
-CMainFrameRemoteRequests::CMainFrameRemoteRequests(HWND frame, std::function<void()> requestShutdown)
-    : m_hFrame(frame), m_requestShutdown(std::move(requestShutdown)) {}
+CMainFrameRemoteRequests::CMainFrameRemoteRequests(HWND frame, std::function<void()> requestShutdown,
+                                                   UINT textAnswerTimeoutMs)
+    : m_hFrame(frame), m_uTextAnswerTimeoutMs(textAnswerTimeoutMs), m_requestShutdown(std::move(requestShutdown)) {}
 
 std::string CMainFrameRemoteRequests::GetDefaultPath() { return host::GetSystemRoot() + "/QuenrixStelko.socket"; }
 
 std::unique_ptr<CMainFrameRemoteRequests> CMainFrameRemoteRequests::Start(HWND frame,
                                                                           std::function<void()> requestShutdown,
-                                                                          const std::string& path) {
-  auto requests = std::make_unique<CMainFrameRemoteRequests>(frame, std::move(requestShutdown));
+                                                                          const std::string& path,
+                                                                          UINT textAnswerTimeoutMs) {
+  auto requests = std::make_unique<CMainFrameRemoteRequests>(frame, std::move(requestShutdown), textAnswerTimeoutMs);
   const CMainFrameRemoteRequests* self = requests.get();
   requests->m_pServer =
       host::CLocalRequestServer::Listen(path, [self](const std::string& request) { return self->Handle(request); });
@@ -56,13 +60,16 @@ std::string CMainFrameRemoteRequests::Handle(const std::string& request) const {
     // The reply holds "OK " and the text within the datagram limit.
     if (!ParseNumber(argument, host::kLocalRequestMaxBytes - 3, &value) || value == 0)
       return "ERROR text takes a size from 1 to " + std::to_string(host::kLocalRequestMaxBytes - 3);
-    std::vector<char> buffer(value, '\0');
+    // The message in flight shares the buffer: if the UI thread is still answering when the wait
+    // ends, its late answer goes into memory that is still owned, and is then thrown away.
+    auto buffer = std::make_shared<std::vector<char>>(value, '\0');
     DWORD_PTR result = 0;
-    if (!::SendMessageTimeout(m_hFrame, WM_GET_TEXT_ANSWER, value, reinterpret_cast<LPARAM>(buffer.data()),
-                              SMTO_ABORTIFHUNG, kTextAnswerTimeoutMs, &result))
+    if (!host::SendMessageTimeoutWithOwner(m_hFrame, WM_GET_TEXT_ANSWER, value,
+                                           reinterpret_cast<LPARAM>(buffer->data()), SMTO_ABORTIFHUNG,
+                                           m_uTextAnswerTimeoutMs, &result, buffer))
       return "ERROR the main window did not answer";
-    buffer.back() = '\0';
-    return std::string("OK ") + buffer.data();
+    buffer->back() = '\0';
+    return std::string("OK ") + buffer->data();
   }
   return "ERROR unknown request";
 }

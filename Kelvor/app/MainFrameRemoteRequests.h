@@ -23,10 +23,11 @@ class CMainFrameRemoteRequests {
   static constexpr UINT kTextAnswerTimeoutMs = 5000;
 
   // Serves the requests for the main window at `path`; `requestShutdown` starts the orderly
-  // shutdown (the application's StartShutdown with false). Null when the socket cannot be made
-  // (logged).
+  // shutdown (the application's StartShutdown with false). The text answer is waited for up to
+  // textAnswerTimeoutMs. Null when the socket cannot be made (logged).
   static std::unique_ptr<CMainFrameRemoteRequests> Start(HWND frame, std::function<void()> requestShutdown,
-                                                         const std::string& path = GetDefaultPath());
+                                                         const std::string& path = GetDefaultPath(),
+                                                         UINT textAnswerTimeoutMs = kTextAnswerTimeoutMs);
   // "QuenrixStelko.socket" in the system root.
   static std::string GetDefaultPath();
 
@@ -35,10 +36,12 @@ class CMainFrameRemoteRequests {
 
   const std::string& GetPath() const { return m_pServer->GetPath(); }
 
-  CMainFrameRemoteRequests(HWND frame, std::function<void()> requestShutdown);
+  CMainFrameRemoteRequests(HWND frame, std::function<void()> requestShutdown,
+                           UINT textAnswerTimeoutMs = kTextAnswerTimeoutMs);
 
  private:
   const HWND m_hFrame;
+  const UINT m_uTextAnswerTimeoutMs;
   const std::function<void()> m_requestShutdown;
   std::unique_ptr<host::CLocalRequestServer> m_pServer;
 };

@@ -1,6 +1,7 @@
 // Posting, sending and reading messages; hooks; timers; waits that include the message queue.
 
 #include <algorithm>
+#include <atomic>
 
 #include "host/kernel/Tick.h"
 #include "host/kernel/Thread.h"
@@ -11,6 +12,15 @@
 namespace host {
 
 DWORD TimerNow() { return GetTickCount(); }
+
+namespace {
+
+std::atomic<DWORD> g_hungAppTimeoutMs{kDefaultHungAppTimeoutMs};
+
+}  // namespace
+
+void SetHungAppTimeout(DWORD ms) { g_hungAppTimeoutMs.store(ms); }
+DWORD GetHungAppTimeout() { return g_hungAppTimeoutMs.load(); }
 
 namespace {
 
@@ -88,13 +98,25 @@ void Reply(const std::shared_ptr<CSentMessage>& sent, LRESULT result) {
   if (sent->done.load()) return;
   sent->result = result;
   sent->done.store(true);
-  if (sent->sender) sent->sender->Wake(kQueueReplyBit);
+  if (sent->sender && !sent->abandoned.load()) sent->sender->Wake(kQueueReplyBit);
 }
 
-// Handles every message other threads have sent to this one. Returns how many.
+// The sender gives up on a message: one the receiver has not started is dropped unrun and leaves
+// the receiver's queue at once (with what it holds); one the receiver is running runs on, and its
+// answer goes nowhere.
+void GiveUp(CMessageQueue* target, const std::shared_ptr<CSentMessage>& sent) {
+  sent->abandoned.store(true);
+  auto waiting = CSentMessage::EState::Waiting;
+  if (sent->state.compare_exchange_strong(waiting, CSentMessage::EState::Dropped)) target->WithdrawSent(sent);
+}
+
+// Handles every message other threads have sent to this one, except those whose senders gave up
+// before they were started. Returns how many.
 int ProcessSentMessages(CMessageQueue* queue) {
   int count = 0;
   while (auto sent = queue->TakeSent()) {
+    auto waiting = CSentMessage::EState::Waiting;
+    if (!sent->state.compare_exchange_strong(waiting, CSentMessage::EState::Running)) continue;
     bool ours;
     {
       CTreeGuard guard(TreeLock());
@@ -110,16 +132,22 @@ int ProcessSentMessages(CMessageQueue* queue) {
   return count;
 }
 
-bool WaitOnQueue(const std::shared_ptr<CMessageQueue>& queue, DWORD mask, DWORD ms) {
+// A wait for messages (forMessages) keeps the thread from counting as hung however long it lasts;
+// a sender's wait for its answer does not.
+bool WaitOnQueue(const std::shared_ptr<CMessageQueue>& queue, DWORD mask, DWORD ms, bool forMessages) {
   queue->SetWaitMask(mask, false);
   std::shared_ptr<CKernelObject> object = queue;
-  return WaitOnObjects(&object, 1, false, ms) == WAIT_OBJECT_0;
+  if (forMessages) queue->NoteWaiting(true);
+  const bool woken = WaitOnObjects(&object, 1, false, ms) == WAIT_OBJECT_0;
+  if (forMessages) queue->NoteWaiting(false);
+  return woken;
 }
 
 // Sends and waits for the answer, handling messages sent to this thread meanwhile (unless
-// SMTO_BLOCK), so two threads sending to each other do not dead-lock.
+// SMTO_BLOCK), so two threads sending to each other do not dead-lock. With SMTO_ABORTIFHUNG, a
+// receiving thread that is hung fails the send at once.
 bool SendInternal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWORD timeout,
-                  LRESULT* result) {
+                  LRESULT* result, std::shared_ptr<void> owner) {
   *result = 0;
   std::shared_ptr<CMessageQueue> target;
   {
@@ -134,12 +162,17 @@ bool SendInternal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT fl
     *result = CallWindowProcedure(hwnd, message, wParam, lParam);
     return true;
   }
+  if ((flags & SMTO_ABORTIFHUNG) && target->IsHung(GetHungAppTimeout())) {
+    SetLastError(ERROR_TIMEOUT);
+    return false;
+  }
   auto sent = std::make_shared<CSentMessage>();
   sent->hwnd = hwnd;
   sent->message = message;
   sent->wParam = wParam;
   sent->lParam = lParam;
   sent->sender = self;
+  sent->owner = std::move(owner);
   if (!target->PostSent(sent)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return false;
@@ -155,13 +188,13 @@ bool SendInternal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT fl
     if (!forever) {
       DWORD elapsed = GetTickCount() - start;
       if (elapsed >= timeout) {
-        sent->abandoned.store(true);
+        GiveUp(target.get(), sent);
         SetLastError(ERROR_TIMEOUT);
         return false;
       }
       wait = timeout - elapsed;
     }
-    WaitOnQueue(self, mask, wait);
+    WaitOnQueue(self, mask, wait, false);
   }
   self->ClearChanged(kQueueReplyBit);
   *result = sent->result;
@@ -219,6 +252,7 @@ bool Retrieve(MSG* out, HWND hwnd, UINT first, UINT last, UINT flags, bool wait)
   const CMessageQueue::Filter filter{hwnd, first, last};
   const bool remove = (flags & PM_REMOVE) != 0;
   for (;;) {
+    queue->NoteLook();
     queue->ClearChanged(QS_ALLINPUT | QS_ALLPOSTMESSAGE);
     ProcessSentMessages(queue.get());
     MSG msg{};
@@ -242,7 +276,7 @@ bool Retrieve(MSG* out, HWND hwnd, UINT first, UINT last, UINT flags, bool wait)
     if (!wait) return false;
     DWORD ms = filter.Accepts(WM_TIMER) ? queue->TimeToNextTimer(TimerNow()) : INFINITE;
     if (ms == 0) ms = 1;  // a timer of another window is due: look again shortly
-    WaitOnQueue(queue, QS_ALLINPUT, ms);
+    WaitOnQueue(queue, QS_ALLINPUT, ms, true);
   }
 }
 
@@ -319,20 +353,25 @@ LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       for (CWindow* c : DesktopLocked()->children) all.push_back(c->hwnd);
     }
     LRESULT ignored;
-    for (HWND h : all) SendInternal(h, Msg, wParam, lParam, 0, INFINITE, &ignored);
+    for (HWND h : all) SendInternal(h, Msg, wParam, lParam, 0, INFINITE, &ignored, nullptr);
     return 0;
   }
   LRESULT result;
-  SendInternal(hWnd, Msg, wParam, lParam, 0, INFINITE, &result);
+  SendInternal(hWnd, Msg, wParam, lParam, 0, INFINITE, &result, nullptr);
   return result;
+}
+
+BOOL host::SendMessageTimeoutWithOwner(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags,
+                                       UINT uTimeout, PDWORD_PTR lpdwResult, std::shared_ptr<void> owner) {
+  LRESULT result;
+  bool ok = SendInternal(hWnd, Msg, wParam, lParam, fuFlags, uTimeout, &result, std::move(owner));
+  if (lpdwResult) *lpdwResult = static_cast<DWORD_PTR>(result);
+  return ok ? TRUE : FALSE;
 }
 
 LRESULT SendMessageTimeout(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
                            PDWORD_PTR lpdwResult) {
-  LRESULT result;
-  bool ok = SendInternal(hWnd, Msg, wParam, lParam, fuFlags, uTimeout, &result);
-  if (lpdwResult) *lpdwResult = static_cast<DWORD_PTR>(result);
-  return ok ? TRUE : FALSE;
+  return host::SendMessageTimeoutWithOwner(hWnd, Msg, wParam, lParam, fuFlags, uTimeout, lpdwResult, nullptr);
 }
 
 BOOL SendNotifyMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
@@ -402,11 +441,12 @@ BOOL WaitMessage() {
   auto queue = CurrentQueue();
   const DWORD wanted = QS_ALLINPUT & ~QS_SENDMESSAGE;
   for (;;) {
+    queue->NoteLook();
     if (ProcessSentMessages(queue.get()) > 0) queue->ClearChanged(QS_SENDMESSAGE);
     if (queue->ChangedBits() & wanted) return TRUE;
     DWORD ms = queue->TimeToNextTimer(TimerNow());
     if (ms == 0) return TRUE;
-    WaitOnQueue(queue, QS_ALLINPUT, ms);
+    WaitOnQueue(queue, QS_ALLINPUT, ms, true);
   }
 }
 
@@ -455,7 +495,9 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHandles, DWORD dw
       }
     }
     queue->SetWaitMask(dwWakeMask, (dwFlags & MWMO_INPUTAVAILABLE) != 0);
+    queue->NoteWaiting(true);
     DWORD result = WaitOnObjects(objects, nCount + 1, (dwFlags & MWMO_WAITALL) != 0, ms);
+    queue->NoteWaiting(false);
     if (result != WAIT_TIMEOUT || !timerLimited) return result;
   }
 }

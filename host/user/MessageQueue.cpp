@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "host/kernel/Thread.h"
+#include "host/kernel/Tick.h"
 #include "host/user/Window.h"
 
 namespace host {
@@ -29,7 +30,7 @@ bool CMessageQueue::Filter::Accepts(UINT message) const {
 }
 
 CMessageQueue::CMessageQueue(DWORD threadId)
-    : m_threadId(threadId), m_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    : m_threadId(threadId), m_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), m_lastLook(GetTickCount64()) {}
 
 CMessageQueue::~CMessageQueue() {
   if (m_fd >= 0) close(m_fd);
@@ -110,6 +111,29 @@ bool CMessageQueue::PostSent(const std::shared_ptr<CSentMessage>& sent) {
   m_sent.push_back(sent);
   SignalLocked(QS_SENDMESSAGE);
   return true;
+}
+
+void CMessageQueue::WithdrawSent(const std::shared_ptr<CSentMessage>& sent) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  std::erase(m_sent, sent);
+}
+
+void CMessageQueue::NoteLook() { m_lastLook.store(GetTickCount64()); }
+
+void CMessageQueue::NoteWaiting(bool waiting) {
+  if (waiting) {
+    m_nWaits.fetch_add(1);
+  } else {
+    // The look comes first, so the thread never seems hung as it wakes.
+    NoteLook();
+    m_nWaits.fetch_sub(1);
+  }
+}
+
+bool CMessageQueue::IsHung(DWORD thresholdMs) const {
+  if (m_nWaits.load() > 0) return false;
+  const ULONGLONG last = m_lastLook.load();  // before the clock, so that it is never the later
+  return static_cast<int64_t>(GetTickCount64() - last) > static_cast<int64_t>(thresholdMs);
 }
 
 void CMessageQueue::PostQuit(int exitCode) {

@@ -27,13 +27,20 @@ constexpr size_t kPostedMessageLimit = 10000;
 // An internal queue bit: the answer to a message this thread sent has arrived.
 constexpr DWORD kQueueReplyBit = 0x40000000;
 
-// A message sent to a window of another thread.
+// A message sent to a window of another thread. The sender and the receiving queue share it; the
+// receiver holds it until the window procedure has returned.
 struct CSentMessage {
+  // Waiting -> Running when the receiver starts it, Waiting -> Dropped when the sender gives up
+  // first; whoever moves it out of Waiting decides, so a dropped message never runs.
+  enum class EState { Waiting, Running, Dropped };
+
   HWND hwnd;
   UINT message;
   WPARAM wParam;
   LPARAM lParam;
   std::shared_ptr<CMessageQueue> sender;  // null for SendNotifyMessage: nobody waits
+  std::shared_ptr<void> owner;            // what lParam points into, if the sender handed it over
+  std::atomic<EState> state{EState::Waiting};
   std::atomic<bool> done{false};
   std::atomic<bool> abandoned{false};  // the sender gave up (time-out); the answer goes nowhere
   LRESULT result = 0;
@@ -64,6 +71,11 @@ class CMessageQueue : public CKernelObject {
   bool Post(const MSG& msg);
   bool PostInput(const MSG& msg);
   bool PostSent(const std::shared_ptr<CSentMessage>& sent);
+  // Takes back a sent message not yet taken by the queue's thread (its sender gave up).
+  void WithdrawSent(const std::shared_ptr<CSentMessage>& sent);
+  // Whether the thread counts as hung: it has not looked at its queue for longer than
+  // thresholdMs and is not waiting for messages now.
+  bool IsHung(DWORD thresholdMs) const;
   void PostQuit(int exitCode);
   // Tells the thread that a window of it needs painting (or a timer changed).
   void Wake(DWORD bits);
@@ -122,6 +134,11 @@ class CMessageQueue : public CKernelObject {
   // Sent messages being handled on this thread now, innermost last (InSendMessage, ReplyMessage).
   std::vector<std::shared_ptr<CSentMessage>> m_handling;
 
+  // The thread looks at its queue (GetMessage, PeekMessage, a wait for messages); while
+  // `waiting`, it is blocked in a wait for messages. For the hung test.
+  void NoteLook();
+  void NoteWaiting(bool waiting);
+
  private:
   // Holds the queue lock; if bits were signalled meanwhile, writes the descriptor after
   // unlocking, so a woken waiter does not run into the lock still held.
@@ -153,6 +170,8 @@ class CMessageQueue : public CKernelObject {
   bool m_bKick = false;
   DWORD m_waitMask = 0;
   bool m_bWaitInputAvailable = false;
+  std::atomic<ULONGLONG> m_lastLook;  // GetTickCount64 of the last look at the queue
+  std::atomic<int> m_nWaits{0};       // waits for messages the thread is in (nested: a hook may wait)
 };
 
 // The calling thread's queue, made on first use.

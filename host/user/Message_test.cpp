@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <cstring>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "host/kernel/Event.h"
 #include "host/kernel/Thread.h"
@@ -170,6 +173,126 @@ TEST(SendMessage, TimesOutOnABusyThreadAndFailsOnceTheThreadHasEnded) {
   EXPECT_EQ(SendMessage(orphan, WM_USER, 0, 0), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
   EXPECT_FALSE(PostMessage(orphan, WM_USER, 0, 0));
+}
+
+// A window thread whose handler of WM_USER (posted) keeps it busy, not looking at its queue,
+// until released; WM_USER + 1 counts its runs and answers 7, WM_USER + 2 answers 9.
+class CBusyWindowThread {
+ public:
+  CBusyWindowThread()
+      : m_thread([this](HWND h) {
+          SetHandler(h, [this](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (m == WM_USER) {
+              m_busySince = GetTickCount();
+              m_busy = true;
+              while (!m_release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              m_busy = false;
+              return 0;
+            }
+            if (m == WM_USER + 1) {
+              ++m_runs;
+              return 7;
+            }
+            if (m == WM_USER + 2) return 9;
+            return std::nullopt;
+          });
+        }) {}
+  ~CBusyWindowThread() { Release(); }
+  void Hold() {
+    m_release = false;
+    PostMessage(Window(), WM_USER, 0, 0);
+    while (!m_busy.load()) std::this_thread::yield();
+  }
+  void Release() { m_release = true; }
+  // Milliseconds the thread has been busy.
+  DWORD BusyFor() const { return GetTickCount() - m_busySince.load(); }
+  HWND Window() const { return m_thread.Window(); }
+  // How often WM_USER + 1 ran, once every message sent before now has been handled.
+  int Runs() {
+    EXPECT_EQ(SendMessage(Window(), WM_USER + 2, 0, 0), 9);
+    return m_runs.load();
+  }
+
+ private:
+  std::atomic<bool> m_busy{false}, m_release{false};
+  std::atomic<DWORD> m_busySince{0};
+  std::atomic<int> m_runs{0};
+  CWindowThread m_thread;
+};
+
+TEST(SendMessageTimeout, AMessageTheReceiverHadNotStartedWhenTheSenderGaveUpIsDroppedUnrun) {
+  CBusyWindowThread busy;
+  busy.Hold();
+  DWORD_PTR result = 99;
+  EXPECT_FALSE(SendMessageTimeout(busy.Window(), WM_USER + 1, 0, 0, SMTO_NORMAL, 50, &result));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  EXPECT_EQ(result, 0u);
+  // Its slot is released at once, while the receiver is still busy: nothing holds its owner.
+  auto owner = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = owner;
+  EXPECT_FALSE(host::SendMessageTimeoutWithOwner(busy.Window(), WM_USER + 1, 0, 0, SMTO_BLOCK, 50, &result,
+                                                 std::move(owner)));
+  EXPECT_TRUE(watch.expired());
+  busy.Release();
+  EXPECT_EQ(busy.Runs(), 0);
+}
+
+TEST(SendMessageTimeout, AMessageTheReceiverIsRunningWhenTheSenderGivesUpWritesIntoMemoryStillOwned) {
+  std::atomic<bool> running{false}, release{false};
+  CWindowThread receiver([&](HWND h) {
+    SetHandler(h, [&](HWND, UINT m, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
+      if (m == WM_USER + 2) return 9;
+      if (m != WM_USER) return std::nullopt;
+      running = true;
+      while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::memset(reinterpret_cast<char*>(l), 'x', w);  // the late answer
+      return 5;
+    });
+  });
+  auto buffer = std::make_shared<std::vector<char>>(64, '\0');
+  std::weak_ptr<std::vector<char>> watch = buffer;
+  const LPARAM lParam = reinterpret_cast<LPARAM>(buffer->data());
+  DWORD_PTR result = 99;
+  // The idle receiver takes the message at once and is still in it when the sender gives up.
+  EXPECT_FALSE(host::SendMessageTimeoutWithOwner(receiver.Window(), WM_USER, buffer->size(), lParam, SMTO_NORMAL,
+                                                 300, &result, buffer));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  EXPECT_EQ(result, 0u);
+  ASSERT_TRUE(running.load());
+  buffer.reset();  // the sender lets go of its share
+  EXPECT_FALSE(watch.expired());
+  release = true;
+  // The answer, once written, goes nowhere, and the message lets go of the buffer.
+  EXPECT_EQ(SendMessage(receiver.Window(), WM_USER + 2, 0, 0), 9);
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST(SendMessageTimeout, AbortIfHungFailsAtOnceOnlyForAThreadThatHasNotLookedAtItsQueueForTheHungTimeOut) {
+  CBusyWindowThread busy;
+  busy.Hold();
+  DWORD_PTR result = 99;
+  // Busy, but for less than the hung time-out: the send waits for its time-out.
+  DWORD start = GetTickCount();
+  EXPECT_FALSE(SendMessageTimeout(busy.Window(), WM_USER + 1, 0, 0, SMTO_ABORTIFHUNG, 100, &result));
+  EXPECT_GE(GetTickCount() - start, 100u);
+  // Busy for longer than the hung time-out: it fails at once and the message is never queued.
+  host::SetHungAppTimeout(200);
+  while (busy.BusyFor() <= 400) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  start = GetTickCount();
+  EXPECT_FALSE(SendMessageTimeout(busy.Window(), WM_USER + 1, 0, 0, SMTO_ABORTIFHUNG, 4000, &result));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  EXPECT_LT(GetTickCount() - start, 2000u);
+  // Without the flag the same thread is waited for.
+  start = GetTickCount();
+  EXPECT_FALSE(SendMessageTimeout(busy.Window(), WM_USER + 1, 0, 0, SMTO_NORMAL, 100, &result));
+  EXPECT_GE(GetTickCount() - start, 100u);
+  busy.Release();
+  EXPECT_EQ(busy.Runs(), 0);
+  // A thread waiting for messages is not hung, however long it has waited.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_TRUE(SendMessageTimeout(busy.Window(), WM_USER + 1, 0, 0, SMTO_ABORTIFHUNG, 4000, &result));
+  EXPECT_EQ(result, 7u);
+  host::SetHungAppTimeout(host::kDefaultHungAppTimeoutMs);
 }
 
 TEST(GetMessage, WorkerPostsArriveInOrderWhileTheUiThreadSitsInANestedLoop) {

@@ -3,6 +3,7 @@
 // tests), the tree lock and visible regions (threads that draw windows themselves), and a pump
 // for tests.
 
+#include <memory>
 #include <mutex>
 
 #include "host/user/WinUser.h"
@@ -25,6 +26,21 @@ void InjectMouse(int x, int y, DWORD buttons);
 
 // MessageBeep calls this (nothing by default), so the program can route beeps to its beeper.
 void SetMessageBeepHook(void (*hook)(UINT type));
+
+// --- Sending ----------------------------------------------------------------------------------
+// SendMessageTimeout for a message whose lParam points into memory of the sender's: `owner`, which
+// holds that memory, is held by the message in flight until the receiving window procedure has
+// returned (or the message is dropped unrun), so a sender that gave up may let go of its share and
+// a late answer still writes into memory that is owned.
+BOOL SendMessageTimeoutWithOwner(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
+                                 PDWORD_PTR lpdwResult, std::shared_ptr<void> owner);
+
+// How long a thread may go without looking at its message queue, while it is not waiting for
+// messages, before it counts as hung (SMTO_ABORTIFHUNG): milliseconds, 5000 by default as on
+// Windows.
+constexpr DWORD kDefaultHungAppTimeoutMs = 5000;
+void SetHungAppTimeout(DWORD ms);
+DWORD GetHungAppTimeout();
 
 // --- Drawing from other threads ----------------------------------------------------------------
 // The lock that guards the window tree. A thread that draws a window itself may hold it across
