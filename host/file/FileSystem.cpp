@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <random>
 
+#include "host/file/FileChangeObserver.h"
 #include "host/file/Path.h"
 #include "host/kernel/HostLog.h"
 
@@ -36,11 +37,25 @@ void SplitHostPath(const std::string& path, std::string* folder, std::string* na
 
 bool IsReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
 
+int UnlinkName(const std::string& path) {
+  const int rc = unlink(path.c_str());
+  if (rc == 0) ReportFileChange([&](IFileChangeObserver& o) { o.OnUnlinked(path); });
+  return rc;
+}
+
+int RenameName(const std::string& from, const std::string& to) {
+  const int rc = rename(from.c_str(), to.c_str());
+  if (rc == 0) ReportFileChange([&](IFileChangeObserver& o) { o.OnRenamed(from, to); });
+  return rc;
+}
+
 // Syncs a folder so that a rename or create in it survives power loss.
 void SyncFolder(const std::string& folder) {
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  if (fsync(fd) != 0 && errno != EINVAL)
+  if (fsync(fd) == 0)
+    ReportFileChange([&](IFileChangeObserver& o) { o.OnFolderSynced(folder); });
+  else if (errno != EINVAL)
     Log(ELogLevel::Warning, "cannot sync folder %s (errno %d)", folder.c_str(), errno);
   close(fd);
 }
@@ -49,12 +64,16 @@ void SyncFolder(const std::string& folder) {
 // RENAME_NOREPLACE or hard links; on one that knows neither (FAT) the check and the rename are
 // two steps.
 int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    ReportFileChange([&](IFileChangeObserver& o) { o.OnRenamed(from, to); });
+    return 0;
+  }
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
   if (link(from.c_str(), to.c_str()) == 0) {
-    if (unlink(from.c_str()) == 0) return 0;
+    ReportFileChange([&](IFileChangeObserver& o) { o.OnLinked(to); });
+    if (UnlinkName(from) == 0) return 0;
     const int err = errno;
-    unlink(to.c_str());
+    UnlinkName(to);
     errno = err;
     return -1;
   }
@@ -64,7 +83,7 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
     errno = EEXIST;
     return -1;
   }
-  return rename(from.c_str(), to.c_str());
+  return RenameName(from, to);
 }
 
 std::string RandomSuffix() {
@@ -81,7 +100,7 @@ class CTemporaryFile {
  public:
   ~CTemporaryFile() {
     if (m_fd >= 0) close(m_fd);
-    if (!m_name.empty()) unlink(m_name.c_str());
+    if (!m_name.empty()) UnlinkName(m_name);
   }
 
   bool Create(const std::string& folder, const std::string& targetName, mode_t mode) {
@@ -89,7 +108,10 @@ class CTemporaryFile {
     m_targetName = targetName.substr(0, 200);
     if (!g_forceNamedTemporaries.load() && ProcFdUsable()) {
       m_fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-      if (m_fd >= 0) return true;
+      if (m_fd >= 0) {
+        ReportFileChange([&](IFileChangeObserver& o) { o.OnUnnamedFileCreated(m_fd); });
+        return true;
+      }
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
     }
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -97,6 +119,7 @@ class CTemporaryFile {
       m_fd = open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
       if (m_fd >= 0) {
         m_name = std::move(name);
+        ReportFileChange([&](IFileChangeObserver& o) { o.OnFileCreated(m_name); });
         return true;
       }
       if (errno != EEXIST) return false;
@@ -110,10 +133,12 @@ class CTemporaryFile {
   // with EEXIST. Then syncs the folder.
   bool Commit(const std::string& target, bool replace) {
     if (fsync(m_fd) != 0) return false;
+    ReportFileChange([&](IFileChangeObserver& o) { o.OnFileSynced(m_fd); });
     if (m_name.empty()) {
       const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
       if (!replace) {
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+        ReportFileChange([&](IFileChangeObserver& o) { o.OnLinked(target); });
         SyncFolder(m_folder);
         return true;
       }
@@ -122,12 +147,13 @@ class CTemporaryFile {
         std::string name = NewName();
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
           m_name = std::move(name);
+          ReportFileChange([&](IFileChangeObserver& o) { o.OnLinked(m_name); });
           break;
         }
         if (errno != EEXIST || attempt >= 16) return false;
       }
     }
-    const int rc = replace ? rename(m_name.c_str(), target.c_str()) : RenameNoReplace(m_name, target);
+    const int rc = replace ? RenameName(m_name, target) : RenameNoReplace(m_name, target);
     if (rc != 0) return false;
     m_name.clear();
     SyncFolder(m_folder);
@@ -258,7 +284,7 @@ BOOL DeleteFile(LPCSTR lpFileName) {
   if (lstat(path.c_str(), &st) != 0) return host::Fail(host::ErrorForPath(errno, path));
   if (S_ISDIR(st.st_mode) || host::IsReadOnly(st)) return host::Fail(ERROR_ACCESS_DENIED);
   if (!host::CheckDeleteAccess(st.st_dev, st.st_ino)) return FALSE;
-  if (unlink(path.c_str()) != 0) return host::Fail(host::ErrorForPath(errno, path));
+  if (host::UnlinkName(path) != 0) return host::Fail(host::ErrorForPath(errno, path));
   return TRUE;
 }
 
@@ -297,7 +323,7 @@ BOOL MoveFileEx(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) 
     }
   }
 
-  int rc = noReplace ? host::RenameNoReplace(source, target) : rename(source.c_str(), target.c_str());
+  int rc = noReplace ? host::RenameNoReplace(source, target) : host::RenameName(source, target);
   if (rc != 0 && errno == EXDEV) {
     if (!(dwFlags & MOVEFILE_COPY_ALLOWED)) return host::Fail(ERROR_NOT_SAME_DEVICE);
     if (!S_ISREG(ss.st_mode)) return host::Fail(ERROR_ACCESS_DENIED);
@@ -306,7 +332,7 @@ BOOL MoveFileEx(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) 
     const bool copied = host::CopyToTarget(in, ss, target, !noReplace, ERROR_ALREADY_EXISTS);
     close(in);
     if (!copied) return FALSE;
-    if (unlink(source.c_str()) != 0) return host::Fail(host::ErrorForPath(errno, source));
+    if (host::UnlinkName(source) != 0) return host::Fail(host::ErrorForPath(errno, source));
     rc = 0;
   }
   if (rc != 0) return host::Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : host::ErrorForPath(errno, target));
@@ -335,6 +361,7 @@ BOOL CreateDirectory(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
     if (errno == EEXIST) return host::Fail(ERROR_ALREADY_EXISTS);
     return host::Fail(errno == ENOENT ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND) : host::ErrorForPath(errno, path));
   }
+  host::ReportFileChange([&](host::IFileChangeObserver& o) { o.OnFolderCreated(path); });
   return TRUE;
 }
 
@@ -348,6 +375,7 @@ BOOL RemoveDirectory(LPCSTR lpPathName) {
     if (errno == ENOTEMPTY || errno == EEXIST) return host::Fail(ERROR_DIR_NOT_EMPTY);
     return host::Fail(host::ErrorForPath(errno, path));
   }
+  host::ReportFileChange([&](host::IFileChangeObserver& o) { o.OnFolderRemoved(path); });
   return TRUE;
 }
 

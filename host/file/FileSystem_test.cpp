@@ -9,11 +9,13 @@
 
 #include <chrono>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/file/FindFile.h"
+#include "host/file/testing/PowerCut.h"
 #include "host/file/testing/TempRoot.h"
 
 namespace {
@@ -302,6 +304,63 @@ TEST_P(SafeWriteTest, KilledWriterLeavesOldOrNewNeverTorn) {
   EXPECT_EQ(ReadHost("Persist/state.bin"), "done");
   RecordProperty("rounds_old", sawFirst);
   RecordProperty("rounds_new", sawSecond);
+}
+
+TEST_P(SafeWriteTest, APowerCutLeavesTheOldOrTheNewContentAndTheNewOnceWritten) {
+  MakeFolder("Persist");
+  WriteHost("Persist/state.xml", "old");
+  host::testing::CPowerCutRecorder recorder(m_root);
+  ASSERT_TRUE(host::WriteFileSafely(R"(\Persist\state.xml)", "new", 3));
+  recorder.Mark();
+  recorder.ForEachImage(Host("image"), [&](int marks) {
+    std::ifstream in(Host("image/Persist/state.xml"), std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (marks) {
+      EXPECT_EQ(content, "new");
+    } else {
+      EXPECT_TRUE(content == "old" || content == "new") << content;
+    }
+  });
+  EXPECT_GE(recorder.ImageCount(), 2u);
+}
+
+TEST_F(FileSystemTest, APowerCutKeepsOnlyWhatWasSynced) {
+  MakeFolder("Persist");
+  WriteHost("Persist/moved", "m");
+  host::testing::CPowerCutRecorder recorder(m_root);
+  HANDLE file = CreateFile(R"(\Persist\made)", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file, "data", 4, &written, nullptr));
+  recorder.Mark();  // 1: written, not synced
+  ASSERT_TRUE(FlushFileBuffers(file));
+  CloseHandle(file);
+  recorder.Mark();  // 2: synced, its name not
+  ASSERT_TRUE(MoveFileEx(R"(\Persist\moved)", R"(\Persist\renamed)", 0));
+  recorder.Mark();  // 3: renamed, the folder not synced
+  ASSERT_TRUE(host::WriteFileSafely(R"(\Persist\other)", "o", 1));
+  recorder.Mark();  // 4: the safe write syncs the folder
+  std::set<std::string> seen;
+  recorder.ForEachImage(Host("image"), [&](int marks) {
+    std::string image = std::to_string(marks) + ":";
+    for (const std::string& name : Entries(Host("image/Persist"))) image += " " + name;
+    if (Exists("image/Persist/made")) image += " made=" + ReadHost("image/Persist/made");
+    seen.insert(image);
+  });
+  const std::string all = ::testing::PrintToString(seen);
+  // Data not synced is not kept, data synced is.
+  EXPECT_TRUE(seen.count("1: made moved made=")) << all;
+  for (const std::string& image : seen) {
+    if (image[0] >= '2' && image.find("made=") != std::string::npos) {
+      EXPECT_NE(image.find("made=data"), std::string::npos) << image;
+    }
+  }
+  // Name changes whose folder was not synced may be lost, and may land in any order.
+  EXPECT_TRUE(seen.count("3: moved")) << all;
+  EXPECT_TRUE(seen.count("3: renamed")) << all;
+  EXPECT_TRUE(seen.count("3: made renamed made=data")) << all;
+  EXPECT_TRUE(seen.count("4: made other renamed made=data")) << all;
+  EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& image) { return image[0] == '4'; }), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, SafeWriteTest, ::testing::Values(false, true),
