@@ -60,6 +60,17 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
+// Makes one folder and syncs its entry into its parent: without that, a power cut may take the
+// folder, and everything later written into it, off the disk.
+int MakeFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) != 0) return -1;
+  ReportFileChange([&](IFileChangeObserver& o) { o.OnFolderCreated(path); });
+  std::string parent, name;
+  SplitHostPath(path, &parent, &name);
+  SyncFolder(parent);
+  return 0;
+}
+
 // Moves `from` to `to` unless `to` exists (EEXIST). Atomic where the file system knows
 // RENAME_NOREPLACE or hard links; on one that knows neither (FAT) the check and the rename are
 // two steps.
@@ -254,6 +265,28 @@ bool CopyHostFile(const std::string& source, const std::string& target, bool rep
 
 void ForceNamedTemporaryFiles(bool force) { g_forceNamedTemporaries = force; }
 
+bool CreateHostFolderPath(const std::string& hostPath) {
+  std::string path = hostPath;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    errno = ENOTDIR;
+    return false;
+  }
+  if (errno != ENOENT) return false;
+  std::string parent, name;
+  SplitHostPath(path, &parent, &name);
+  if (parent != path && !CreateHostFolderPath(parent)) return false;
+  if (MakeFolder(path) == 0) return true;
+  // Made by another writer meanwhile.
+  return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool WriteHostFileSafely(const std::string& hostPath, const void* data, size_t size) {
   if ((!data && size) || hostPath.empty()) return Fail(ERROR_INVALID_PARAMETER);
   std::string folder, name;
@@ -357,11 +390,10 @@ BOOL CreateDirectory(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
   if (!lpPathName) return host::Fail(ERROR_INVALID_PARAMETER);
   const std::string path = host::MapPath(lpPathName);
   if (path.empty()) return host::Fail(ERROR_PATH_NOT_FOUND);
-  if (mkdir(path.c_str(), 0777) != 0) {
+  if (host::MakeFolder(path) != 0) {
     if (errno == EEXIST) return host::Fail(ERROR_ALREADY_EXISTS);
     return host::Fail(errno == ENOENT ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND) : host::ErrorForPath(errno, path));
   }
-  host::ReportFileChange([&](host::IFileChangeObserver& o) { o.OnFolderCreated(path); });
   return TRUE;
 }
 

@@ -40,7 +40,8 @@ BOOL MoveFileEx(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 // ERROR_FILE_EXISTS.
 BOOL CopyFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
 
-// ERROR_ALREADY_EXISTS when the name exists, ERROR_PATH_NOT_FOUND when its parent does not.
+// ERROR_ALREADY_EXISTS when the name exists, ERROR_PATH_NOT_FOUND when its parent does not. The
+// new folder is synced into its parent before the call returns.
 BOOL CreateDirectory(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 // ERROR_DIR_NOT_EMPTY for a folder with entries, ERROR_DIRECTORY for a file.
 BOOL RemoveDirectory(LPCSTR lpPathName);
@@ -67,6 +68,11 @@ namespace host {
 // keeps its permissions; a read-only one is refused with ERROR_ACCESS_DENIED.
 bool WriteFileSafely(const std::string& windowsPath, const void* data, size_t size);
 bool WriteHostFileSafely(const std::string& hostPath, const void* data, size_t size);
+
+// Makes the host folder `hostPath` and every missing folder above it, each synced into its
+// parent so that a power cut cannot lose it after the call returned. True when the folder exists
+// at the end; false with errno set otherwise.
+bool CreateHostFolderPath(const std::string& hostPath);
 
 // For tests: true makes temporaries always named files in the target's folder, as on disks that
 // cannot make unnamed ones (the default uses an unnamed file where the disk allows).

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -361,6 +362,27 @@ TEST_F(FileSystemTest, APowerCutKeepsOnlyWhatWasSynced) {
   EXPECT_TRUE(seen.count("3: made renamed made=data")) << all;
   EXPECT_TRUE(seen.count("4: made other renamed made=data")) << all;
   EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& image) { return image[0] == '4'; }), 1);
+}
+
+TEST_F(FileSystemTest, AFolderMadeIsOnTheDiskOnceTheCallReturns) {
+  const std::function<bool()> makers[] = {
+      [] { return CreateDirectory(R"(\Made)", nullptr) && CreateDirectory(R"(\Made\Below)", nullptr); },
+      [this] { return host::CreateHostFolderPath(Host("Made/Below/")); },
+  };
+  for (const auto& make : makers) {
+    std::filesystem::remove_all(Host("Made"));
+    host::testing::CPowerCutRecorder recorder(m_root);
+    ASSERT_TRUE(make());
+    ASSERT_TRUE(host::WriteFileSafely(R"(\Made\Below\file)", "x", 1));
+    recorder.Mark();
+    recorder.ForEachImage(Host("image"), [&](int marks) {
+      EXPECT_TRUE(!marks || ReadHost("image/Made/Below/file") == "x");
+    });
+  }
+  EXPECT_TRUE(host::CreateHostFolderPath(Host("Made")));
+  WriteHost("file");
+  EXPECT_FALSE(host::CreateHostFolderPath(Host("file/below")));
+  EXPECT_EQ(errno, ENOTDIR);
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, SafeWriteTest, ::testing::Values(false, true),

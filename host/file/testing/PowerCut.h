@@ -6,7 +6,8 @@
 // - a folder holds the entries it had at its last sync, plus any subset of the name changes made
 //   in it since, applied in the order they were made (a disk such as FAT may write unsynced
 //   name changes out of order, and a name change reaches the disk only with its folder's sync);
-// - a folder whose own entry did not reach its parent is gone with everything below it.
+// - a folder whose own entry did not reach its parent is gone with everything below it (a folder
+//   made without a report counts as made when first seen).
 // Files keep no times or permissions. The test notes with Mark() each time a call has reported
 // something as committed; each image comes with the number of marks made before the latest
 // moment it could come from, and the test's recovery must find all of those.
@@ -238,13 +239,18 @@ class CPowerCutRecorder final : public IFileChangeObserver {
     }
   }
 
-  int ParentNode(const std::string& path) const {
+  // The node of the folder that holds `path`. A folder below the root that was made without a
+  // report counts as made now, its entry not yet synced into its parent.
+  int ParentNode(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return -1;
+    const std::string folder = path.substr(0, slash == 0 ? 1 : slash);
     struct stat st;
-    if (lstat(path.substr(0, slash == 0 ? 1 : slash).c_str(), &st) != 0) return -1;
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
     const auto id = m_ids.find(Key(st));
-    return id == m_ids.end() ? -1 : id->second;
+    if (id != m_ids.end()) return id->second;
+    if (folder.compare(0, m_strRoot.size() + 1, m_strRoot + "/") != 0) return -1;
+    return AddNamed(folder, true);
   }
 
   CFolder* ParentOf(const std::string& path) {
@@ -253,13 +259,14 @@ class CPowerCutRecorder final : public IFileChangeObserver {
   }
 
   // A new file or folder under `path` (its inode may be one that a deleted file had).
-  void AddNamed(const std::string& path, bool folder) {
+  int AddNamed(const std::string& path, bool folder) {
     struct stat st;
     CFolder* parent = ParentOf(path);
-    if (!parent || lstat(path.c_str(), &st) != 0) return;
+    if (!parent || lstat(path.c_str(), &st) != 0) return -1;
     const int node = AddNode(folder);
     m_ids[Key(st)] = node;
     Set(*parent, NameOf(path), node);
+    return node;
   }
 
   void Set(CFolder& folder, const std::string& name, int node) {
