@@ -81,4 +81,10 @@ void CSafeFileHandler::CopyTargetToBackup() { Copy(m_strTargetPath, GetBackupFil
 
 bool CSafeFileHandler::RestoreBackup() { return Rename(GetBackupFileName(), m_strTargetPath, true); }
 
-bool CSafeFileHandler::DeleteBackup() { return Delete(GetBackupFileName()); }
+bool CSafeFileHandler::DeleteBackup() {
+  const bool deleted = Delete(GetBackupFileName());
+  // Without its backup the target stays as it is at the next start, so what the caller does next
+  // (an append removes its source) must not reach the disk before the deletion does.
+  host::SyncFolderOf(GetBackupFileName());
+  return deleted;
+}

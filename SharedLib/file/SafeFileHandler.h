@@ -32,6 +32,7 @@ class CSafeFileHandler {
   virtual void CopyTargetToBackup();
   // Puts the backup's content under the target's name.
   virtual bool RestoreBackup();
+  // Returns once the deletion is on the disk.
   virtual bool DeleteBackup();
   virtual std::string GetTargetFileName() const { return m_strTargetPath; }
 

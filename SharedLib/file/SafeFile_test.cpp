@@ -8,6 +8,8 @@
 #include "SharedLib/file/FileSystemTidier.h"
 #include "SharedLib/file/SafeAppendFile.h"
 #include "host/file/File.h"
+#include "host/file/FileSystem.h"
+#include "host/file/testing/PowerCut.h"
 #include "host/file/testing/TempRoot.h"
 
 class SafeFileTest : public host::testing::CTempRootTest {
@@ -173,4 +175,32 @@ TEST_F(SafeFileTest, AKillAtAnyStepOfASafeAppendLosesNoData) {
     if (!killed) break;
   }
   EXPECT_GE(step, 4);
+}
+
+TEST_F(SafeFileTest, APowerCutAtAnyMomentOfASafeAppendLosesNoData) {
+  for (bool named : {false, true}) {
+    host::ForceNamedTemporaryFiles(named);
+    std::filesystem::remove_all(Host("_Disk"));
+    WriteHost("_Disk/main.log", "first\n");
+    WriteHost("_Disk/part.log", "second\n");
+    host::testing::CPowerCutRecorder recorder(m_root);
+    ASSERT_TRUE(SafeAppendFile("\\_Disk\\part.log", "\\_Disk\\main.log"));
+    recorder.Mark();
+    recorder.ForEachImage(Host("image"), [&](int marks) {
+      host::SetSystemRoot(Host("image"));
+      CQM_FileSystemTidier tidier("\\_Disk");
+      host::SetSystemRoot(m_root);
+      const std::string main = ReadHost("image/_Disk/main.log");
+      if (Exists("image/_Disk/part.log")) {
+        EXPECT_EQ(ReadHost("image/_Disk/part.log"), "second\n");
+        EXPECT_TRUE(main == "first\n" || main == "first\nsecond\n") << main;
+      } else {
+        EXPECT_EQ(main, "first\nsecond\n") << "the source's data is lost";
+      }
+      EXPECT_TRUE(!marks || main == "first\nsecond\n") << "the append was reported done: " << main;
+      EXPECT_FALSE(Exists("image/_Disk/main.log._backup_"));
+    });
+    EXPECT_GE(recorder.ImageCount(), 4u);
+  }
+  host::ForceNamedTemporaryFiles(false);
 }

@@ -49,15 +49,20 @@ int RenameName(const std::string& from, const std::string& to) {
   return rc;
 }
 
-// Syncs a folder so that a rename or create in it survives power loss.
-void SyncFolder(const std::string& folder) {
+// Syncs a folder so that a rename or create in it survives power loss. A disk that cannot sync
+// folders (EINVAL) counts as synced.
+bool SyncFolder(const std::string& folder) {
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  if (fsync(fd) == 0)
+  if (fd < 0) return false;
+  bool synced = true;
+  if (fsync(fd) == 0) {
     ReportFileChange([&](IFileChangeObserver& o) { o.OnFolderSynced(folder); });
-  else if (errno != EINVAL)
+  } else if (errno != EINVAL) {
     Log(ELogLevel::Warning, "cannot sync folder %s (errno %d)", folder.c_str(), errno);
+    synced = false;
+  }
   close(fd);
+  return synced;
 }
 
 // Makes one folder and syncs its entry into its parent: without that, a power cut may take the
@@ -285,6 +290,12 @@ bool CreateHostFolderPath(const std::string& hostPath) {
   if (MakeFolder(path) == 0) return true;
   // Made by another writer meanwhile.
   return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool SyncFolderOf(const std::string& windowsPath) {
+  std::string folder, name;
+  SplitHostPath(MapPath(windowsPath), &folder, &name);
+  return SyncFolder(folder);
 }
 
 bool WriteHostFileSafely(const std::string& hostPath, const void* data, size_t size) {

@@ -74,6 +74,10 @@ bool WriteHostFileSafely(const std::string& hostPath, const void* data, size_t s
 // at the end; false with errno set otherwise.
 bool CreateHostFolderPath(const std::string& hostPath);
 
+// Puts every name change made so far in the folder that holds `windowsPath` on the disk, so that
+// no later change can reach the disk before them. False when the folder could not be synced.
+bool SyncFolderOf(const std::string& windowsPath);
+
 // For tests: true makes temporaries always named files in the target's folder, as on disks that
 // cannot make unnamed ones (the default uses an unnamed file where the disk allows).
 void ForceNamedTemporaryFiles(bool force);
