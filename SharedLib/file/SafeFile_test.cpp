@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "SharedLib/file/FileSystemTidier.h"
 #include "SharedLib/file/SafeAppendFile.h"
 #include "host/file/File.h"
@@ -79,7 +81,9 @@ TEST_F(SafeFileTest, ReadingOpensTheTargetAndFailedOpensOrWritesLeaveTheTargetAs
 
 TEST_F(SafeFileTest, TheTidierDiscardsWorkingFilesAndRestoresBackupsThroughTheTree) {
   WriteHost("_Disk/a.txt._part_", "partial");
-  WriteHost("_Disk/a.txt", "");  // a placeholder
+  ASSERT_TRUE(CSafeFileHandler("\\_Disk\\a.txt", false).ReserveTarget());
+  WriteHost("_Disk/g.txt._part_", "partial");
+  WriteHost("_Disk/g.txt", "");  // written empty and committed, not a placeholder
   WriteHost("_Disk/b.txt._part_", "partial");
   WriteHost("_Disk/b.txt", "kept");
   WriteHost("_Disk/c.log._backup_", "before");
@@ -90,6 +94,8 @@ TEST_F(SafeFileTest, TheTidierDiscardsWorkingFilesAndRestoresBackupsThroughTheTr
   CQM_FileSystemTidier tidier("\\_Disk");
   EXPECT_FALSE(Exists("_Disk/a.txt"));
   EXPECT_FALSE(Exists("_Disk/a.txt._part_"));
+  EXPECT_TRUE(Exists("_Disk/g.txt"));
+  EXPECT_FALSE(Exists("_Disk/g.txt._part_"));
   EXPECT_EQ(ReadHost("_Disk/b.txt"), "kept");
   EXPECT_FALSE(Exists("_Disk/b.txt._part_"));
   EXPECT_EQ(ReadHost("_Disk/c.log"), "before");
@@ -141,18 +147,32 @@ bool KilledAt(int step, Work work) {
 
 TEST_F(SafeFileTest, AKillAtAnyStepOfASafeWriteLeavesTheOldOrTheNewContentAfterTheTidier) {
   const std::string fresh(5000, 'n');
+  // The old content: a file, a file written empty, none.
+  const std::optional<std::string> olds[] = {std::string("old content"), std::string(), std::nullopt};
   for (unsigned flags : {0u, CFileLock::kCopyTarget, CFileLock::kReserveTarget}) {
-    int step = 0;
-    for (;; ++step) {
-      WriteHost("_Disk/data.bin", "old content");
-      const bool killed = KilledAt(step, [&] { WriteThrough("\\_Disk\\data.bin", fresh, flags); });
-      CQM_FileSystemTidier tidier("\\_Disk");
-      const std::string now = ReadHost("_Disk/data.bin");
-      EXPECT_TRUE(now == "old content" || now == fresh) << "flags " << flags << " step " << step << ": " << now;
-      EXPECT_FALSE(Exists("_Disk/data.bin._part_"));
-      if (!killed) break;
+    for (const std::optional<std::string>& old : olds) {
+      int step = 0;
+      for (;; ++step) {
+        std::filesystem::remove(Host("_Disk/data.bin"));
+        if (old) WriteHost("_Disk/data.bin", *old);
+        const bool killed = KilledAt(step, [&] { WriteThrough("\\_Disk\\data.bin", fresh, flags); });
+        // A kill between the reserve and the working file's making leaves only the placeholder,
+        // which the tidier does not look for.
+        const bool placeholderAlone = !Exists("_Disk/data.bin._part_") && IsPlaceholder("\\_Disk\\data.bin");
+        CQM_FileSystemTidier tidier("\\_Disk");
+        const std::string where = "flags " + std::to_string(flags) + " old '" + old.value_or("(none)") + "' step " +
+                                  std::to_string(step);
+        if (Exists("_Disk/data.bin")) {
+          const std::string now = ReadHost("_Disk/data.bin");
+          EXPECT_TRUE(now == old || now == fresh || placeholderAlone) << where << ": " << now;
+        } else {
+          EXPECT_FALSE(old) << where << ": the committed file is gone";
+        }
+        EXPECT_FALSE(Exists("_Disk/data.bin._part_")) << where;
+        if (!killed) break;
+      }
+      EXPECT_GE(step, 4) << flags;
     }
-    EXPECT_GE(step, 4) << flags;
   }
 }
 
