@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "SharedLib/file/FileSystemTidier.h"
 #include "SharedLib/file/SafeAppendFile.h"
@@ -14,8 +16,40 @@
 #include "host/file/testing/PowerCut.h"
 #include "host/file/testing/TempRoot.h"
 
+namespace {
+
+// Logs of some size, so that a stranded copy shows.
+const std::string kFirstLog = std::string(200000, 'f') + "\n";
+const std::string kSecondLog = "second\n";
+
+std::vector<std::string> Entries(const std::string& hostFolder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(hostFolder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
 class SafeFileTest : public host::testing::CTempRootTest {
  protected:
+  // After the tidier: no data of the source lost, the append done once reported, and nothing left
+  // but the two logs.
+  void ExpectAppendResolved(const std::string& folder, bool reported, const std::string& where) const {
+    const std::string main = ReadHost(folder + "/main.log");
+    const std::string joined = kFirstLog + kSecondLog;
+    if (Exists(folder + "/part.log")) {
+      EXPECT_EQ(ReadHost(folder + "/part.log"), kSecondLog) << where;
+      EXPECT_TRUE(main == kFirstLog || main == joined) << where << ": " << main.size() << " bytes";
+    } else {
+      EXPECT_EQ(main.size(), joined.size()) << where << ": the source's data is lost";
+      EXPECT_TRUE(main == joined) << where;
+    }
+    EXPECT_TRUE(!reported || main == joined) << where << ": the append was reported done";
+    for (const std::string& name : Entries(Host(folder)))
+      EXPECT_TRUE(name == "main.log" || name == "part.log") << where << ": " << name << " left";
+  }
+
   static bool WriteThrough(const char* path, const std::string& content, unsigned lockFlags = 0) {
     CSafeFile file(4096);
     if (!file.OpenSafely(path, CFileCE::modeCreate | CFileCE::modeWrite, lockFlags)) return false;
@@ -126,15 +160,35 @@ void KillAtStep(const char*) {
   if (g_stepsSeen++ == g_killAtStep) raise(SIGKILL);
 }
 
-// Runs `work` in a child process that is killed at its n-th step; true when it was killed
-// (false once the work ran through before reaching that step).
-template <class Work>
-bool KilledAt(int step, Work work) {
+// Kills the process at its n-th change to the disk, as the host's file calls report them.
+class CKillAtChange final : public host::IFileChangeObserver {
+ public:
+  explicit CKillAtChange(int change) : m_nChange(change) {}
+  void OnFileCreated(const std::string&) override { Count(); }
+  void OnUnnamedFileCreated(int) override { Count(); }
+  void OnFileSynced(int) override { Count(); }
+  void OnLinked(const std::string&) override { Count(); }
+  void OnRenamed(const std::string&, const std::string&) override { Count(); }
+  void OnUnlinked(const std::string&) override { Count(); }
+  void OnFolderCreated(const std::string&) override { Count(); }
+  void OnFolderRemoved(const std::string&) override { Count(); }
+  void OnFolderSynced(const std::string&) override { Count(); }
+
+ private:
+  void Count() {
+    if (m_nSeen++ == m_nChange) raise(SIGKILL);
+  }
+  const int m_nChange;
+  int m_nSeen = 0;
+};
+
+// Runs `work` in a child process after `arm` has set up its killing; true when it was killed
+// (false once the work ran through before reaching the point it was to be killed at).
+template <class Arm, class Work>
+bool KilledInChild(Arm arm, Work work) {
   const pid_t child = fork();
   if (child == 0) {
-    g_killAtStep = step;
-    g_stepsSeen = 0;
-    SetSafeFileStepHook(&KillAtStep);
+    arm();
     work();
     _exit(0);
   }
@@ -142,6 +196,30 @@ bool KilledAt(int step, Work work) {
   waitpid(child, &status, 0);
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
+
+// Killed at the n-th step of a safe write or append.
+template <class Work>
+bool KilledAt(int step, Work work) {
+  return KilledInChild(
+      [step] {
+        g_killAtStep = step;
+        g_stepsSeen = 0;
+        SetSafeFileStepHook(&KillAtStep);
+      },
+      work);
+}
+
+// Killed at the n-th change to the disk.
+template <class Work>
+bool KilledAtChange(int change, Work work) {
+  return KilledInChild(
+      [change] {
+        static CKillAtChange killer(change);
+        host::SetFileChangeObserver(&killer);
+      },
+      work);
+}
+
 
 }  // namespace
 
@@ -197,12 +275,31 @@ TEST_F(SafeFileTest, AKillAtAnyStepOfASafeAppendLosesNoData) {
   EXPECT_GE(step, 4);
 }
 
+TEST_F(SafeFileTest, AKillAtAnyChangeToTheDiskDuringASafeAppendLeavesNothingTheTidierDoesNotResolve) {
+  for (bool named : {false, true}) {
+    host::ForceNamedTemporaryFiles(named);
+    int change = 0;
+    for (;; ++change) {
+      std::filesystem::remove_all(Host("_Disk"));
+      WriteHost("_Disk/main.log", kFirstLog);
+      WriteHost("_Disk/part.log", kSecondLog);
+      const bool killed = KilledAtChange(change, [] { SafeAppendFile("\\_Disk\\part.log", "\\_Disk\\main.log"); });
+      CQM_FileSystemTidier tidier("\\_Disk");
+      ExpectAppendResolved("_Disk", !killed,
+                           std::string(named ? "named" : "unnamed") + " change " + std::to_string(change));
+      if (!killed) break;
+    }
+    EXPECT_GE(change, 6);
+  }
+  host::ForceNamedTemporaryFiles(false);
+}
+
 TEST_F(SafeFileTest, APowerCutAtAnyMomentOfASafeAppendLosesNoData) {
   for (bool named : {false, true}) {
     host::ForceNamedTemporaryFiles(named);
     std::filesystem::remove_all(Host("_Disk"));
-    WriteHost("_Disk/main.log", "first\n");
-    WriteHost("_Disk/part.log", "second\n");
+    WriteHost("_Disk/main.log", kFirstLog);
+    WriteHost("_Disk/part.log", kSecondLog);
     host::testing::CPowerCutRecorder recorder(m_root);
     ASSERT_TRUE(SafeAppendFile("\\_Disk\\part.log", "\\_Disk\\main.log"));
     recorder.Mark();
@@ -210,15 +307,7 @@ TEST_F(SafeFileTest, APowerCutAtAnyMomentOfASafeAppendLosesNoData) {
       host::SetSystemRoot(Host("image"));
       CQM_FileSystemTidier tidier("\\_Disk");
       host::SetSystemRoot(m_root);
-      const std::string main = ReadHost("image/_Disk/main.log");
-      if (Exists("image/_Disk/part.log")) {
-        EXPECT_EQ(ReadHost("image/_Disk/part.log"), "second\n");
-        EXPECT_TRUE(main == "first\n" || main == "first\nsecond\n") << main;
-      } else {
-        EXPECT_EQ(main, "first\nsecond\n") << "the source's data is lost";
-      }
-      EXPECT_TRUE(!marks || main == "first\nsecond\n") << "the append was reported done: " << main;
-      EXPECT_FALSE(Exists("image/_Disk/main.log._backup_"));
+      ExpectAppendResolved("image/_Disk", marks > 0, named ? "named" : "unnamed");
     });
     EXPECT_GE(recorder.ImageCount(), 4u);
   }

@@ -1,11 +1,13 @@
 #include "host/file/FileSystem.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -102,6 +104,9 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return RenameName(from, to);
 }
 
+constexpr char kTemporaryEnd[] = "._tmp_";
+constexpr size_t kTemporaryDigits = 16;
+
 std::string RandomSuffix() {
   thread_local std::mt19937_64 generator{std::random_device{}() ^ (static_cast<uint64_t>(getpid()) << 32)};
   char text[17];
@@ -111,7 +116,9 @@ std::string RandomSuffix() {
 
 // A temporary file in the target's folder that becomes the target in one rename. Unnamed
 // (O_TMPFILE) where the disk allows, so a crash while writing leaves nothing behind; else a
-// hidden name beside the target. Whatever is not committed is removed.
+// hidden name beside the target (IsTemporaryFileName). Whatever is not committed is removed; what
+// a kill or power cut strands under a name, the start-up tidier removes: the writer holds a lock
+// on the file for as long as it lives, which tells a live temporary from a stranded one.
 class CTemporaryFile {
  public:
   ~CTemporaryFile() {
@@ -125,6 +132,7 @@ class CTemporaryFile {
     if (!g_forceNamedTemporaries.load() && ProcFdUsable()) {
       m_fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
       if (m_fd >= 0) {
+        flock(m_fd, LOCK_EX);
         ReportFileChange([&](IFileChangeObserver& o) { o.OnUnnamedFileCreated(m_fd); });
         return true;
       }
@@ -134,6 +142,9 @@ class CTemporaryFile {
       std::string name = NewName();
       m_fd = open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
       if (m_fd >= 0) {
+        // A tidier that removes this name before the lock is taken makes the commit fail: the
+        // write is then reported failed and the target keeps its content.
+        flock(m_fd, LOCK_EX);
         m_name = std::move(name);
         ReportFileChange([&](IFileChangeObserver& o) { o.OnFileCreated(m_name); });
         return true;
@@ -182,7 +193,9 @@ class CTemporaryFile {
     return usable;
   }
 
-  std::string NewName() const { return JoinHostPath(m_folder, "." + m_targetName + ".tmp" + RandomSuffix()); }
+  std::string NewName() const {
+    return JoinHostPath(m_folder, "." + m_targetName + "." + RandomSuffix() + kTemporaryEnd);
+  }
 
   int m_fd = -1;
   std::string m_folder;
@@ -290,6 +303,35 @@ bool CreateHostFolderPath(const std::string& hostPath) {
   if (MakeFolder(path) == 0) return true;
   // Made by another writer meanwhile.
   return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsTemporaryFileName(const std::string& name) {
+  const size_t end = sizeof kTemporaryEnd - 1;
+  // "." + at least one character of the target's name + "." + digits + end
+  if (name.size() < 3 + kTemporaryDigits + end || name[0] != '.') return false;
+  if (name.compare(name.size() - end, end, kTemporaryEnd) != 0) return false;
+  const size_t digits = name.size() - end - kTemporaryDigits;
+  if (name[digits - 1] != '.') return false;
+  for (size_t i = digits; i < digits + kTemporaryDigits; ++i)
+    if (!isdigit(static_cast<unsigned char>(name[i])) && (name[i] < 'a' || name[i] > 'f')) return false;
+  return true;
+}
+
+bool DeleteStrandedTemporaryFile(const std::string& windowsPath) {
+  const std::string path = MapPath(windowsPath);
+  std::string folder, name;
+  SplitHostPath(path, &folder, &name);
+  if (!IsTemporaryFileName(name)) return Fail(ERROR_INVALID_NAME);
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Fail(ErrorForPath(errno, path));
+  struct stat st;
+  bool stranded = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // A disk without locks has no live writer to tell apart: the tidier runs before writers start.
+  if (stranded && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) stranded = false;
+  close(fd);
+  if (!stranded) return Fail(ERROR_SHARING_VIOLATION);
+  if (UnlinkName(path) != 0) return Fail(ErrorForPath(errno, path));
+  return true;
 }
 
 bool SyncFolderOf(const std::string& windowsPath) {

@@ -307,6 +307,80 @@ TEST_P(SafeWriteTest, KilledWriterLeavesOldOrNewNeverTorn) {
   RecordProperty("rounds_new", sawSecond);
 }
 
+// Calls `onNamed` when a safe write's temporary has a name and all its data: when it is linked
+// (unnamed temporaries) or synced (named ones).
+class CTemporaryWatch final : public host::IFileChangeObserver {
+ public:
+  explicit CTemporaryWatch(std::function<void(const std::string& path)> onNamed) : m_onNamed(std::move(onNamed)) {}
+  void OnFileCreated(const std::string& path) override {
+    if (IsTemporary(path)) m_strNamed = path;
+  }
+  void OnUnnamedFileCreated(int) override {}
+  void OnFileSynced(int) override {
+    if (!m_strNamed.empty()) m_onNamed(m_strNamed);
+  }
+  void OnLinked(const std::string& path) override {
+    if (IsTemporary(path)) m_onNamed(path);
+  }
+  void OnRenamed(const std::string&, const std::string&) override {}
+  void OnUnlinked(const std::string&) override {}
+  void OnFolderCreated(const std::string&) override {}
+  void OnFolderRemoved(const std::string&) override {}
+  void OnFolderSynced(const std::string&) override {}
+
+ private:
+  static bool IsTemporary(const std::string& path) {
+    return host::IsTemporaryFileName(path.substr(path.find_last_of('/') + 1));
+  }
+  std::function<void(const std::string&)> m_onNamed;
+  std::string m_strNamed;
+};
+
+TEST_P(SafeWriteTest, ATemporaryIsDeletedOnlyOnceItsWriterIsGone) {
+  MakeFolder("Persist");
+  WriteHost("Persist/state.xml", "old");
+  int refused = 0;
+  CTemporaryWatch live([&](const std::string& path) {
+    EXPECT_FALSE(host::DeleteStrandedTemporaryFile(R"(\Persist\)" + path.substr(path.find_last_of('/') + 1)));
+    EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    ++refused;
+  });
+  host::SetFileChangeObserver(&live);
+  EXPECT_TRUE(host::WriteFileSafely(R"(\Persist\state.xml)", "new", 3));
+  host::SetFileChangeObserver(nullptr);
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(Entries(Host("Persist")), std::vector<std::string>{"state.xml"});
+
+  // A writer killed then strands a hidden copy as large as the file it was writing.
+  const std::string big(1 << 20, 'b');
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CTemporaryWatch killer([](const std::string&) { raise(SIGKILL); });
+    host::SetFileChangeObserver(&killer);
+    host::WriteFileSafely(R"(\Persist\state.xml)", big.data(), big.size());
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  std::vector<std::string> entries = Entries(Host("Persist"));
+  ASSERT_EQ(entries.size(), 2u);
+  const std::string stranded = entries[0];
+  EXPECT_TRUE(host::IsTemporaryFileName(stranded)) << stranded;
+  EXPECT_EQ(std::filesystem::file_size(Host("Persist/" + stranded)), big.size());
+  EXPECT_FALSE(host::DeleteStrandedTemporaryFile(R"(\Persist\state.xml)"));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_INVALID_NAME));
+  EXPECT_TRUE(host::DeleteStrandedTemporaryFile(R"(\Persist\)" + stranded));
+  EXPECT_EQ(Entries(Host("Persist")), std::vector<std::string>{"state.xml"});
+  EXPECT_EQ(ReadHost("Persist/state.xml"), "new");
+  // The names of other files are not a temporary's.
+  for (const char* name : {"state.xml", ".state.xml.tmp", ".state.xml.0123456789abcdef.tmp", "..0123456789abcdef._tmp_",
+                           ".a.0123456789ABCDEF._tmp_", "a.0123456789abcdef._tmp_"})
+    EXPECT_FALSE(host::IsTemporaryFileName(name)) << name;
+  EXPECT_TRUE(host::IsTemporaryFileName(".a.0123456789abcdef._tmp_"));
+}
+
 TEST_P(SafeWriteTest, APowerCutLeavesTheOldOrTheNewContentAndTheNewOnceWritten) {
   MakeFolder("Persist");
   WriteHost("Persist/state.xml", "old");
