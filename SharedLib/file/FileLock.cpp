@@ -16,7 +16,6 @@ bool CFileLock::Commit() {
 
 void CFileLock::Abandon() {
   m_bDone = true;
-  unsigned long long size = 0;
-  if (m_bReserved && IsExistingFile(m_strTargetPath, &size) && size == 0) Delete(m_strTargetPath);
+  if (m_bReserved && IsPlaceholder(m_strTargetPath)) Delete(m_strTargetPath);
   Delete(GetPartFileName());
 }

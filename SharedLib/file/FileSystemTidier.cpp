@@ -1,11 +1,14 @@
 #include "SharedLib/file/FileSystemTidier.h"
 
 #include "SharedLib/file/SafeFileHandler.h"
+#include "SharedLib/log/Trace.h"
+#include "host/file/FileSystem.h"
 
 namespace {
 
 constexpr char kPart[] = "_part_";
 constexpr char kBackup[] = "_backup_";
+const TraceHandle kInfo{GetDefaultTraceCategory(), eTraceInfo};
 
 // The extension of the last path component, or empty.
 std::string Extension(const std::string& path) {
@@ -25,6 +28,11 @@ DWORD CQM_FileSystemTidier::OnFolderFound(const std::string& name) {
 }
 
 DWORD CQM_FileSystemTidier::OnFileFound(const std::string& name, DWORD) {
+  if (host::IsTemporaryFileName(name.substr(name.find_last_of("\\/") + 1))) {
+    if (host::DeleteStrandedTemporaryFile(name))
+      WriteTraceIfEnabled(kInfo, "FS Tidier: Deleted the stranded temporary '%s'", name.c_str());
+    return 0;
+  }
   const std::string extension = Extension(name);
   const bool part = extension == kPart;
   if (!part && extension != kBackup) return 0;

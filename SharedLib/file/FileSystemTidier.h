@@ -1,7 +1,9 @@
 #pragma once
 // Resolves, at start-up, what interrupted safe writes and appends left in a folder tree: each
-// working file ("._part_") is deleted together with an empty placeholder under its target's
-// name; each backup file ("._backup_") replaces its target. The suffixes are compared with case.
+// working file ("._part_") is deleted together with a placeholder that a reserving write left
+// under its target's name (a file written empty and committed stays); each backup file
+// ("._backup_") replaces its target. The suffixes are compared with case. A temporary that a safe
+// write or copy left when it was killed (host::IsTemporaryFileName) is deleted.
 // All the work happens in the constructor, depth-first over the tree.
 
 #include <string>

@@ -11,12 +11,27 @@ namespace {
 const TraceHandle kInfo{GetDefaultTraceCategory(), eTraceInfo};
 std::atomic<SafeFileStepHook> g_stepHook{nullptr};
 
+// The last-write time of a placeholder, which tells it from a file written empty and committed:
+// 1985-06-15 12:00:00 UTC (FILETIME units), a time no machine's clock shows, unlike the zero
+// times a clock without its battery starts from or the earliest time a FAT disk can hold. FAT
+// keeps local time, so a placeholder read back under another time zone is up to a day off.
+constexpr ULONGLONG kPlaceholderTime = 121321584000000000ULL;
+constexpr ULONGLONG kPlaceholderSlack = 24ULL * 3600 * 10000000;
+
 }  // namespace
 
 void SetSafeFileStepHook(SafeFileStepHook hook) { g_stepHook.store(hook); }
 
 void ReachSafeFileStep(const char* step) {
   if (SafeFileStepHook hook = g_stepHook.load()) hook(step);
+}
+
+bool IsPlaceholder(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesEx(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || data.nFileSizeHigh || data.nFileSizeLow) return false;
+  const ULONGLONG written = FileTimeToUInt64(data.ftLastWriteTime);
+  return written + kPlaceholderSlack >= kPlaceholderTime && written <= kPlaceholderTime + kPlaceholderSlack;
 }
 
 bool IsExistingFile(const std::string& path, unsigned long long* size) {
@@ -58,7 +73,11 @@ bool CSafeFileHandler::ReserveTarget() {
   if (IsExistingFile(m_strTargetPath)) return false;
   HANDLE file = CreateFile(m_strTargetPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (file != INVALID_HANDLE_VALUE) {
+    const FILETIME mark = UInt64ToFileTime(kPlaceholderTime);
+    SetFileTime(file, nullptr, nullptr, &mark);
+    CloseHandle(file);
+  }
   ReachSafeFileStep("reserve");
   return true;
 }
@@ -70,8 +89,7 @@ void CSafeFileHandler::CopyTargetToPart() { Copy(m_strTargetPath, GetPartFileNam
 bool CSafeFileHandler::CommitPart() { return Rename(GetPartFileName(), m_strTargetPath, true); }
 
 void CSafeFileHandler::DiscardPart() {
-  unsigned long long size = 0;
-  if (IsExistingFile(m_strTargetPath, &size) && size == 0) Delete(m_strTargetPath);
+  if (IsPlaceholder(m_strTargetPath)) Delete(m_strTargetPath);
   Delete(GetPartFileName());
 }
 
@@ -81,4 +99,10 @@ void CSafeFileHandler::CopyTargetToBackup() { Copy(m_strTargetPath, GetBackupFil
 
 bool CSafeFileHandler::RestoreBackup() { return Rename(GetBackupFileName(), m_strTargetPath, true); }
 
-bool CSafeFileHandler::DeleteBackup() { return Delete(GetBackupFileName()); }
+bool CSafeFileHandler::DeleteBackup() {
+  const bool deleted = Delete(GetBackupFileName());
+  // Without its backup the target stays as it is at the next start, so what the caller does next
+  // (an append removes its source) must not reach the disk before the deletion does.
+  host::SyncFolderOf(GetBackupFileName());
+  return deleted;
+}

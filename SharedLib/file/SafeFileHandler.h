@@ -18,20 +18,23 @@ class CSafeFileHandler {
   virtual std::string GetWorkingFileName() const { return GetPartFileName(); }
   virtual std::string GetPartFileName() const { return m_strTargetPath + "." + "_part_"; }
   virtual std::string GetBackupFileName() const { return m_strTargetPath + "." + "_backup_"; }
-  // Creates an empty placeholder under the target's name when nothing is there: true when the
-  // name was free (whether or not the placeholder could be made), false when a file holds it.
+  // Creates an empty placeholder under the target's name when nothing is there, marked as one by
+  // its last-write time (IsPlaceholder): true when the name was free (whether or not the
+  // placeholder could be made), false when a file holds it.
   virtual bool ReserveTarget();
   virtual void MoveTargetToPart();
   virtual void CopyTargetToPart();
   // Makes the working file the target; false when the working file could not take the target's
   // name (the target then holds what it held before).
   virtual bool CommitPart();
-  // Deletes an empty target (a placeholder left by ReserveTarget), then the working file.
+  // Deletes the target when it is a placeholder left by ReserveTarget (a file written empty and
+  // committed stays), then the working file.
   virtual void DiscardPart();
   virtual void MoveTargetToBackup();
   virtual void CopyTargetToBackup();
   // Puts the backup's content under the target's name.
   virtual bool RestoreBackup();
+  // Returns once the deletion is on the disk.
   virtual bool DeleteBackup();
   virtual std::string GetTargetFileName() const { return m_strTargetPath; }
 
@@ -44,6 +47,9 @@ class CSafeFileHandler {
   const std::string m_strTargetPath;
   const bool m_bLogging;
 };
+
+// True when the name holds an empty placeholder made by ReserveTarget.
+bool IsPlaceholder(const std::string& path);
 
 // True when the name exists and is a file (a folder counts as absent); size in bytes.
 bool IsExistingFile(const std::string& path, unsigned long long* size = nullptr);

@@ -5,13 +5,51 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "SharedLib/file/FileSystemTidier.h"
 #include "SharedLib/file/SafeAppendFile.h"
 #include "host/file/File.h"
+#include "host/file/FileSystem.h"
+#include "host/file/testing/PowerCut.h"
 #include "host/file/testing/TempRoot.h"
+
+namespace {
+
+// Logs of some size, so that a stranded copy shows.
+const std::string kFirstLog = std::string(200000, 'f') + "\n";
+const std::string kSecondLog = "second\n";
+
+std::vector<std::string> Entries(const std::string& hostFolder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(hostFolder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
 
 class SafeFileTest : public host::testing::CTempRootTest {
  protected:
+  // After the tidier: no data of the source lost, the append done once reported, and nothing left
+  // but the two logs.
+  void ExpectAppendResolved(const std::string& folder, bool reported, const std::string& where) const {
+    const std::string main = ReadHost(folder + "/main.log");
+    const std::string joined = kFirstLog + kSecondLog;
+    if (Exists(folder + "/part.log")) {
+      EXPECT_EQ(ReadHost(folder + "/part.log"), kSecondLog) << where;
+      EXPECT_TRUE(main == kFirstLog || main == joined) << where << ": " << main.size() << " bytes";
+    } else {
+      EXPECT_EQ(main.size(), joined.size()) << where << ": the source's data is lost";
+      EXPECT_TRUE(main == joined) << where;
+    }
+    EXPECT_TRUE(!reported || main == joined) << where << ": the append was reported done";
+    for (const std::string& name : Entries(Host(folder)))
+      EXPECT_TRUE(name == "main.log" || name == "part.log") << where << ": " << name << " left";
+  }
+
   static bool WriteThrough(const char* path, const std::string& content, unsigned lockFlags = 0) {
     CSafeFile file(4096);
     if (!file.OpenSafely(path, CFileCE::modeCreate | CFileCE::modeWrite, lockFlags)) return false;
@@ -77,7 +115,9 @@ TEST_F(SafeFileTest, ReadingOpensTheTargetAndFailedOpensOrWritesLeaveTheTargetAs
 
 TEST_F(SafeFileTest, TheTidierDiscardsWorkingFilesAndRestoresBackupsThroughTheTree) {
   WriteHost("_Disk/a.txt._part_", "partial");
-  WriteHost("_Disk/a.txt", "");  // a placeholder
+  ASSERT_TRUE(CSafeFileHandler("\\_Disk\\a.txt", false).ReserveTarget());
+  WriteHost("_Disk/g.txt._part_", "partial");
+  WriteHost("_Disk/g.txt", "");  // written empty and committed, not a placeholder
   WriteHost("_Disk/b.txt._part_", "partial");
   WriteHost("_Disk/b.txt", "kept");
   WriteHost("_Disk/c.log._backup_", "before");
@@ -88,6 +128,8 @@ TEST_F(SafeFileTest, TheTidierDiscardsWorkingFilesAndRestoresBackupsThroughTheTr
   CQM_FileSystemTidier tidier("\\_Disk");
   EXPECT_FALSE(Exists("_Disk/a.txt"));
   EXPECT_FALSE(Exists("_Disk/a.txt._part_"));
+  EXPECT_TRUE(Exists("_Disk/g.txt"));
+  EXPECT_FALSE(Exists("_Disk/g.txt._part_"));
   EXPECT_EQ(ReadHost("_Disk/b.txt"), "kept");
   EXPECT_FALSE(Exists("_Disk/b.txt._part_"));
   EXPECT_EQ(ReadHost("_Disk/c.log"), "before");
@@ -118,15 +160,35 @@ void KillAtStep(const char*) {
   if (g_stepsSeen++ == g_killAtStep) raise(SIGKILL);
 }
 
-// Runs `work` in a child process that is killed at its n-th step; true when it was killed
-// (false once the work ran through before reaching that step).
-template <class Work>
-bool KilledAt(int step, Work work) {
+// Kills the process at its n-th change to the disk, as the host's file calls report them.
+class CKillAtChange final : public host::IFileChangeObserver {
+ public:
+  explicit CKillAtChange(int change) : m_nChange(change) {}
+  void OnFileCreated(const std::string&) override { Count(); }
+  void OnUnnamedFileCreated(int) override { Count(); }
+  void OnFileSynced(int) override { Count(); }
+  void OnLinked(const std::string&) override { Count(); }
+  void OnRenamed(const std::string&, const std::string&) override { Count(); }
+  void OnUnlinked(const std::string&) override { Count(); }
+  void OnFolderCreated(const std::string&) override { Count(); }
+  void OnFolderRemoved(const std::string&) override { Count(); }
+  void OnFolderSynced(const std::string&) override { Count(); }
+
+ private:
+  void Count() {
+    if (m_nSeen++ == m_nChange) raise(SIGKILL);
+  }
+  const int m_nChange;
+  int m_nSeen = 0;
+};
+
+// Runs `work` in a child process after `arm` has set up its killing; true when it was killed
+// (false once the work ran through before reaching the point it was to be killed at).
+template <class Arm, class Work>
+bool KilledInChild(Arm arm, Work work) {
   const pid_t child = fork();
   if (child == 0) {
-    g_killAtStep = step;
-    g_stepsSeen = 0;
-    SetSafeFileStepHook(&KillAtStep);
+    arm();
     work();
     _exit(0);
   }
@@ -135,22 +197,60 @@ bool KilledAt(int step, Work work) {
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// Killed at the n-th step of a safe write or append.
+template <class Work>
+bool KilledAt(int step, Work work) {
+  return KilledInChild(
+      [step] {
+        g_killAtStep = step;
+        g_stepsSeen = 0;
+        SetSafeFileStepHook(&KillAtStep);
+      },
+      work);
+}
+
+// Killed at the n-th change to the disk.
+template <class Work>
+bool KilledAtChange(int change, Work work) {
+  return KilledInChild(
+      [change] {
+        static CKillAtChange killer(change);
+        host::SetFileChangeObserver(&killer);
+      },
+      work);
+}
+
+
 }  // namespace
 
 TEST_F(SafeFileTest, AKillAtAnyStepOfASafeWriteLeavesTheOldOrTheNewContentAfterTheTidier) {
   const std::string fresh(5000, 'n');
+  // The old content: a file, a file written empty, none.
+  const std::optional<std::string> olds[] = {std::string("old content"), std::string(), std::nullopt};
   for (unsigned flags : {0u, CFileLock::kCopyTarget, CFileLock::kReserveTarget}) {
-    int step = 0;
-    for (;; ++step) {
-      WriteHost("_Disk/data.bin", "old content");
-      const bool killed = KilledAt(step, [&] { WriteThrough("\\_Disk\\data.bin", fresh, flags); });
-      CQM_FileSystemTidier tidier("\\_Disk");
-      const std::string now = ReadHost("_Disk/data.bin");
-      EXPECT_TRUE(now == "old content" || now == fresh) << "flags " << flags << " step " << step << ": " << now;
-      EXPECT_FALSE(Exists("_Disk/data.bin._part_"));
-      if (!killed) break;
+    for (const std::optional<std::string>& old : olds) {
+      int step = 0;
+      for (;; ++step) {
+        std::filesystem::remove(Host("_Disk/data.bin"));
+        if (old) WriteHost("_Disk/data.bin", *old);
+        const bool killed = KilledAt(step, [&] { WriteThrough("\\_Disk\\data.bin", fresh, flags); });
+        // A kill between the reserve and the working file's making leaves only the placeholder,
+        // which the tidier does not look for.
+        const bool placeholderAlone = !Exists("_Disk/data.bin._part_") && IsPlaceholder("\\_Disk\\data.bin");
+        CQM_FileSystemTidier tidier("\\_Disk");
+        const std::string where = "flags " + std::to_string(flags) + " old '" + old.value_or("(none)") + "' step " +
+                                  std::to_string(step);
+        if (Exists("_Disk/data.bin")) {
+          const std::string now = ReadHost("_Disk/data.bin");
+          EXPECT_TRUE(now == old || now == fresh || placeholderAlone) << where << ": " << now;
+        } else {
+          EXPECT_FALSE(old) << where << ": the committed file is gone";
+        }
+        EXPECT_FALSE(Exists("_Disk/data.bin._part_")) << where;
+        if (!killed) break;
+      }
+      EXPECT_GE(step, 4) << flags;
     }
-    EXPECT_GE(step, 4) << flags;
   }
 }
 
@@ -173,4 +273,43 @@ TEST_F(SafeFileTest, AKillAtAnyStepOfASafeAppendLosesNoData) {
     if (!killed) break;
   }
   EXPECT_GE(step, 4);
+}
+
+TEST_F(SafeFileTest, AKillAtAnyChangeToTheDiskDuringASafeAppendLeavesNothingTheTidierDoesNotResolve) {
+  for (bool named : {false, true}) {
+    host::ForceNamedTemporaryFiles(named);
+    int change = 0;
+    for (;; ++change) {
+      std::filesystem::remove_all(Host("_Disk"));
+      WriteHost("_Disk/main.log", kFirstLog);
+      WriteHost("_Disk/part.log", kSecondLog);
+      const bool killed = KilledAtChange(change, [] { SafeAppendFile("\\_Disk\\part.log", "\\_Disk\\main.log"); });
+      CQM_FileSystemTidier tidier("\\_Disk");
+      ExpectAppendResolved("_Disk", !killed,
+                           std::string(named ? "named" : "unnamed") + " change " + std::to_string(change));
+      if (!killed) break;
+    }
+    EXPECT_GE(change, 6);
+  }
+  host::ForceNamedTemporaryFiles(false);
+}
+
+TEST_F(SafeFileTest, APowerCutAtAnyMomentOfASafeAppendLosesNoData) {
+  for (bool named : {false, true}) {
+    host::ForceNamedTemporaryFiles(named);
+    std::filesystem::remove_all(Host("_Disk"));
+    WriteHost("_Disk/main.log", kFirstLog);
+    WriteHost("_Disk/part.log", kSecondLog);
+    host::testing::CPowerCutRecorder recorder(m_root);
+    ASSERT_TRUE(SafeAppendFile("\\_Disk\\part.log", "\\_Disk\\main.log"));
+    recorder.Mark();
+    recorder.ForEachImage(Host("image"), [&](int marks) {
+      host::SetSystemRoot(Host("image"));
+      CQM_FileSystemTidier tidier("\\_Disk");
+      host::SetSystemRoot(m_root);
+      ExpectAppendResolved("image/_Disk", marks > 0, named ? "named" : "unnamed");
+    });
+    EXPECT_GE(recorder.ImageCount(), 4u);
+  }
+  host::ForceNamedTemporaryFiles(false);
 }

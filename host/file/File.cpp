@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "host/comm/SerialPort.h"
+#include "host/file/FileChangeObserver.h"
 #include "host/file/Path.h"
 
 namespace host {
@@ -64,8 +65,8 @@ bool ConflictsLocked(ShareTable& table, const ShareKey& key, DWORD access, DWORD
 
 class CDiskFile final : public CIoObject {
  public:
-  CDiskFile(int fd, DWORD access, ShareMap::iterator claim, bool hasClaim)
-      : m_fd(fd), m_dwAccess(access), m_claim(claim), m_bHasClaim(hasClaim) {}
+  CDiskFile(int fd, DWORD access, bool writeThrough, ShareMap::iterator claim, bool hasClaim)
+      : m_fd(fd), m_dwAccess(access), m_bWriteThrough(writeThrough), m_claim(claim), m_bHasClaim(hasClaim) {}
 
   ~CDiskFile() override {
     close(m_fd);
@@ -119,6 +120,7 @@ class CDiskFile final : public CIoObject {
       }
       *written += static_cast<DWORD>(n);
     }
+    if (m_bWriteThrough) ReportFileChange([&](IFileChangeObserver& o) { o.OnFileSynced(m_fd); });
     return TRUE;
   }
 
@@ -127,7 +129,9 @@ class CDiskFile final : public CIoObject {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
-    return fsync(m_fd) == 0 ? TRUE : FailFromErrno();
+    if (fsync(m_fd) != 0) return FailFromErrno();
+    ReportFileChange([&](IFileChangeObserver& o) { o.OnFileSynced(m_fd); });
+    return TRUE;
   }
 
   int GetFd() const { return m_fd; }
@@ -136,6 +140,7 @@ class CDiskFile final : public CIoObject {
  private:
   const int m_fd;
   const DWORD m_dwAccess;
+  const bool m_bWriteThrough;  // opened with O_DSYNC: every write is on the disk when it returns
   const ShareMap::iterator m_claim;
   const bool m_bHasClaim;
 };
@@ -176,6 +181,7 @@ int OpenForDisposition(const std::string& path, int flags, mode_t mode, DWORD di
     case CREATE_NEW:
       fd = open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
       if (fd < 0) *error = errno == EEXIST ? static_cast<DWORD>(ERROR_FILE_EXISTS) : ErrorForPath(errno, path);
+      if (fd >= 0) ReportFileChange([&](IFileChangeObserver& o) { o.OnFileCreated(path); });
       return fd;
     case OPEN_EXISTING:
     case TRUNCATE_EXISTING:
@@ -188,7 +194,10 @@ int OpenForDisposition(const std::string& path, int flags, mode_t mode, DWORD di
       // between the two opens.
       for (int attempt = 0; attempt < 4; ++attempt) {
         fd = open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
-        if (fd >= 0) return fd;
+        if (fd >= 0) {
+          ReportFileChange([&](IFileChangeObserver& o) { o.OnFileCreated(path); });
+          return fd;
+        }
         if (errno != EEXIST) break;
         fd = open(path.c_str(), flags);
         if (fd >= 0) {
@@ -407,7 +416,7 @@ HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, L
       claim = table.claims.emplace(key, host::ShareClaim{access, dwShareMode});
     }
   }
-  auto file = std::make_shared<CDiskFile>(fd, access, claim, takesPart);
+  auto file = std::make_shared<CDiskFile>(fd, access, (flags & O_DSYNC) != 0, claim, takesPart);
 
   if (truncate) {
     int rc = wantWrite ? ftruncate(fd, 0) : ::truncate(path.c_str(), 0);

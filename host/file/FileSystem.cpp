@@ -1,15 +1,18 @@
 #include "host/file/FileSystem.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <random>
 
+#include "host/file/FileChangeObserver.h"
 #include "host/file/Path.h"
 #include "host/kernel/HostLog.h"
 
@@ -36,25 +39,59 @@ void SplitHostPath(const std::string& path, std::string* folder, std::string* na
 
 bool IsReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
 
-// Syncs a folder so that a rename or create in it survives power loss.
-void SyncFolder(const std::string& folder) {
+int UnlinkName(const std::string& path) {
+  const int rc = unlink(path.c_str());
+  if (rc == 0) ReportFileChange([&](IFileChangeObserver& o) { o.OnUnlinked(path); });
+  return rc;
+}
+
+int RenameName(const std::string& from, const std::string& to) {
+  const int rc = rename(from.c_str(), to.c_str());
+  if (rc == 0) ReportFileChange([&](IFileChangeObserver& o) { o.OnRenamed(from, to); });
+  return rc;
+}
+
+// Syncs a folder so that a rename or create in it survives power loss. A disk that cannot sync
+// folders (EINVAL) counts as synced.
+bool SyncFolder(const std::string& folder) {
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  if (fsync(fd) != 0 && errno != EINVAL)
+  if (fd < 0) return false;
+  bool synced = true;
+  if (fsync(fd) == 0) {
+    ReportFileChange([&](IFileChangeObserver& o) { o.OnFolderSynced(folder); });
+  } else if (errno != EINVAL) {
     Log(ELogLevel::Warning, "cannot sync folder %s (errno %d)", folder.c_str(), errno);
+    synced = false;
+  }
   close(fd);
+  return synced;
+}
+
+// Makes one folder and syncs its entry into its parent: without that, a power cut may take the
+// folder, and everything later written into it, off the disk.
+int MakeFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) != 0) return -1;
+  ReportFileChange([&](IFileChangeObserver& o) { o.OnFolderCreated(path); });
+  std::string parent, name;
+  SplitHostPath(path, &parent, &name);
+  SyncFolder(parent);
+  return 0;
 }
 
 // Moves `from` to `to` unless `to` exists (EEXIST). Atomic where the file system knows
 // RENAME_NOREPLACE or hard links; on one that knows neither (FAT) the check and the rename are
 // two steps.
 int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    ReportFileChange([&](IFileChangeObserver& o) { o.OnRenamed(from, to); });
+    return 0;
+  }
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
   if (link(from.c_str(), to.c_str()) == 0) {
-    if (unlink(from.c_str()) == 0) return 0;
+    ReportFileChange([&](IFileChangeObserver& o) { o.OnLinked(to); });
+    if (UnlinkName(from) == 0) return 0;
     const int err = errno;
-    unlink(to.c_str());
+    UnlinkName(to);
     errno = err;
     return -1;
   }
@@ -64,8 +101,11 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
     errno = EEXIST;
     return -1;
   }
-  return rename(from.c_str(), to.c_str());
+  return RenameName(from, to);
 }
+
+constexpr char kTemporaryEnd[] = "._tmp_";
+constexpr size_t kTemporaryDigits = 16;
 
 std::string RandomSuffix() {
   thread_local std::mt19937_64 generator{std::random_device{}() ^ (static_cast<uint64_t>(getpid()) << 32)};
@@ -76,12 +116,14 @@ std::string RandomSuffix() {
 
 // A temporary file in the target's folder that becomes the target in one rename. Unnamed
 // (O_TMPFILE) where the disk allows, so a crash while writing leaves nothing behind; else a
-// hidden name beside the target. Whatever is not committed is removed.
+// hidden name beside the target (IsTemporaryFileName). Whatever is not committed is removed; what
+// a kill or power cut strands under a name, the start-up tidier removes: the writer holds a lock
+// on the file for as long as it lives, which tells a live temporary from a stranded one.
 class CTemporaryFile {
  public:
   ~CTemporaryFile() {
     if (m_fd >= 0) close(m_fd);
-    if (!m_name.empty()) unlink(m_name.c_str());
+    if (!m_name.empty()) UnlinkName(m_name);
   }
 
   bool Create(const std::string& folder, const std::string& targetName, mode_t mode) {
@@ -89,14 +131,22 @@ class CTemporaryFile {
     m_targetName = targetName.substr(0, 200);
     if (!g_forceNamedTemporaries.load() && ProcFdUsable()) {
       m_fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-      if (m_fd >= 0) return true;
+      if (m_fd >= 0) {
+        flock(m_fd, LOCK_EX);
+        ReportFileChange([&](IFileChangeObserver& o) { o.OnUnnamedFileCreated(m_fd); });
+        return true;
+      }
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
     }
     for (int attempt = 0; attempt < 16; ++attempt) {
       std::string name = NewName();
       m_fd = open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
       if (m_fd >= 0) {
+        // A tidier that removes this name before the lock is taken makes the commit fail: the
+        // write is then reported failed and the target keeps its content.
+        flock(m_fd, LOCK_EX);
         m_name = std::move(name);
+        ReportFileChange([&](IFileChangeObserver& o) { o.OnFileCreated(m_name); });
         return true;
       }
       if (errno != EEXIST) return false;
@@ -110,10 +160,12 @@ class CTemporaryFile {
   // with EEXIST. Then syncs the folder.
   bool Commit(const std::string& target, bool replace) {
     if (fsync(m_fd) != 0) return false;
+    ReportFileChange([&](IFileChangeObserver& o) { o.OnFileSynced(m_fd); });
     if (m_name.empty()) {
       const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
       if (!replace) {
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+        ReportFileChange([&](IFileChangeObserver& o) { o.OnLinked(target); });
         SyncFolder(m_folder);
         return true;
       }
@@ -122,12 +174,13 @@ class CTemporaryFile {
         std::string name = NewName();
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
           m_name = std::move(name);
+          ReportFileChange([&](IFileChangeObserver& o) { o.OnLinked(m_name); });
           break;
         }
         if (errno != EEXIST || attempt >= 16) return false;
       }
     }
-    const int rc = replace ? rename(m_name.c_str(), target.c_str()) : RenameNoReplace(m_name, target);
+    const int rc = replace ? RenameName(m_name, target) : RenameNoReplace(m_name, target);
     if (rc != 0) return false;
     m_name.clear();
     SyncFolder(m_folder);
@@ -140,7 +193,9 @@ class CTemporaryFile {
     return usable;
   }
 
-  std::string NewName() const { return JoinHostPath(m_folder, "." + m_targetName + ".tmp" + RandomSuffix()); }
+  std::string NewName() const {
+    return JoinHostPath(m_folder, "." + m_targetName + "." + RandomSuffix() + kTemporaryEnd);
+  }
 
   int m_fd = -1;
   std::string m_folder;
@@ -228,6 +283,63 @@ bool CopyHostFile(const std::string& source, const std::string& target, bool rep
 
 void ForceNamedTemporaryFiles(bool force) { g_forceNamedTemporaries = force; }
 
+bool CreateHostFolderPath(const std::string& hostPath) {
+  std::string path = hostPath;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    errno = ENOTDIR;
+    return false;
+  }
+  if (errno != ENOENT) return false;
+  std::string parent, name;
+  SplitHostPath(path, &parent, &name);
+  if (parent != path && !CreateHostFolderPath(parent)) return false;
+  if (MakeFolder(path) == 0) return true;
+  // Made by another writer meanwhile.
+  return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsTemporaryFileName(const std::string& name) {
+  const size_t end = sizeof kTemporaryEnd - 1;
+  // "." + at least one character of the target's name + "." + digits + end
+  if (name.size() < 3 + kTemporaryDigits + end || name[0] != '.') return false;
+  if (name.compare(name.size() - end, end, kTemporaryEnd) != 0) return false;
+  const size_t digits = name.size() - end - kTemporaryDigits;
+  if (name[digits - 1] != '.') return false;
+  for (size_t i = digits; i < digits + kTemporaryDigits; ++i)
+    if (!isdigit(static_cast<unsigned char>(name[i])) && (name[i] < 'a' || name[i] > 'f')) return false;
+  return true;
+}
+
+bool DeleteStrandedTemporaryFile(const std::string& windowsPath) {
+  const std::string path = MapPath(windowsPath);
+  std::string folder, name;
+  SplitHostPath(path, &folder, &name);
+  if (!IsTemporaryFileName(name)) return Fail(ERROR_INVALID_NAME);
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Fail(ErrorForPath(errno, path));
+  struct stat st;
+  bool stranded = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // A disk without locks has no live writer to tell apart: the tidier runs before writers start.
+  if (stranded && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) stranded = false;
+  close(fd);
+  if (!stranded) return Fail(ERROR_SHARING_VIOLATION);
+  if (UnlinkName(path) != 0) return Fail(ErrorForPath(errno, path));
+  return true;
+}
+
+bool SyncFolderOf(const std::string& windowsPath) {
+  std::string folder, name;
+  SplitHostPath(MapPath(windowsPath), &folder, &name);
+  return SyncFolder(folder);
+}
+
 bool WriteHostFileSafely(const std::string& hostPath, const void* data, size_t size) {
   if ((!data && size) || hostPath.empty()) return Fail(ERROR_INVALID_PARAMETER);
   std::string folder, name;
@@ -258,7 +370,7 @@ BOOL DeleteFile(LPCSTR lpFileName) {
   if (lstat(path.c_str(), &st) != 0) return host::Fail(host::ErrorForPath(errno, path));
   if (S_ISDIR(st.st_mode) || host::IsReadOnly(st)) return host::Fail(ERROR_ACCESS_DENIED);
   if (!host::CheckDeleteAccess(st.st_dev, st.st_ino)) return FALSE;
-  if (unlink(path.c_str()) != 0) return host::Fail(host::ErrorForPath(errno, path));
+  if (host::UnlinkName(path) != 0) return host::Fail(host::ErrorForPath(errno, path));
   return TRUE;
 }
 
@@ -297,7 +409,7 @@ BOOL MoveFileEx(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) 
     }
   }
 
-  int rc = noReplace ? host::RenameNoReplace(source, target) : rename(source.c_str(), target.c_str());
+  int rc = noReplace ? host::RenameNoReplace(source, target) : host::RenameName(source, target);
   if (rc != 0 && errno == EXDEV) {
     if (!(dwFlags & MOVEFILE_COPY_ALLOWED)) return host::Fail(ERROR_NOT_SAME_DEVICE);
     if (!S_ISREG(ss.st_mode)) return host::Fail(ERROR_ACCESS_DENIED);
@@ -306,7 +418,7 @@ BOOL MoveFileEx(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) 
     const bool copied = host::CopyToTarget(in, ss, target, !noReplace, ERROR_ALREADY_EXISTS);
     close(in);
     if (!copied) return FALSE;
-    if (unlink(source.c_str()) != 0) return host::Fail(host::ErrorForPath(errno, source));
+    if (host::UnlinkName(source) != 0) return host::Fail(host::ErrorForPath(errno, source));
     rc = 0;
   }
   if (rc != 0) return host::Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : host::ErrorForPath(errno, target));
@@ -331,7 +443,7 @@ BOOL CreateDirectory(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
   if (!lpPathName) return host::Fail(ERROR_INVALID_PARAMETER);
   const std::string path = host::MapPath(lpPathName);
   if (path.empty()) return host::Fail(ERROR_PATH_NOT_FOUND);
-  if (mkdir(path.c_str(), 0777) != 0) {
+  if (host::MakeFolder(path) != 0) {
     if (errno == EEXIST) return host::Fail(ERROR_ALREADY_EXISTS);
     return host::Fail(errno == ENOENT ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND) : host::ErrorForPath(errno, path));
   }
@@ -348,6 +460,7 @@ BOOL RemoveDirectory(LPCSTR lpPathName) {
     if (errno == ENOTEMPTY || errno == EEXIST) return host::Fail(ERROR_DIR_NOT_EMPTY);
     return host::Fail(host::ErrorForPath(errno, path));
   }
+  host::ReportFileChange([&](host::IFileChangeObserver& o) { o.OnFolderRemoved(path); });
   return TRUE;
 }
 

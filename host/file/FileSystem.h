@@ -40,7 +40,8 @@ BOOL MoveFileEx(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 // ERROR_FILE_EXISTS.
 BOOL CopyFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
 
-// ERROR_ALREADY_EXISTS when the name exists, ERROR_PATH_NOT_FOUND when its parent does not.
+// ERROR_ALREADY_EXISTS when the name exists, ERROR_PATH_NOT_FOUND when its parent does not. The
+// new folder is synced into its parent before the call returns.
 BOOL CreateDirectory(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 // ERROR_DIR_NOT_EMPTY for a folder with entries, ERROR_DIRECTORY for a file.
 BOOL RemoveDirectory(LPCSTR lpPathName);
@@ -62,11 +63,31 @@ namespace host {
 
 // Replaces the file with `size` bytes of `data` so that a crash or power loss at any point
 // leaves either the old file or the new one, never a mix: the data go to a temporary file in the
-// same folder, which is synced, renamed over the target, and the folder is synced. On failure
+// same folder (IsTemporaryFileName), which is synced, renamed over the target, and the folder is
+// synced. On failure
 // (false, last error set) the target is unchanged and the temporary is gone. An existing target
 // keeps its permissions; a read-only one is refused with ERROR_ACCESS_DENIED.
 bool WriteFileSafely(const std::string& windowsPath, const void* data, size_t size);
 bool WriteHostFileSafely(const std::string& hostPath, const void* data, size_t size);
+
+// Makes the host folder `hostPath` and every missing folder above it, each synced into its
+// parent so that a power cut cannot lose it after the call returned. True when the folder exists
+// at the end; false with errno set otherwise.
+bool CreateHostFolderPath(const std::string& hostPath);
+
+// True when the file name (without its folder) has the form the safe writes and copies here give
+// a temporary that is still being written: "." + the target's name + "." + 16 hex digits +
+// "._tmp_". A kill or power cut can strand one, as large as the file it was to become.
+bool IsTemporaryFileName(const std::string& name);
+
+// Deletes the file when it has a temporary's name and no writer holds it any more: true when it
+// was deleted. A temporary still being written gives ERROR_SHARING_VIOLATION, a file with another
+// name ERROR_INVALID_NAME.
+bool DeleteStrandedTemporaryFile(const std::string& windowsPath);
+
+// Puts every name change made so far in the folder that holds `windowsPath` on the disk, so that
+// no later change can reach the disk before them. False when the folder could not be synced.
+bool SyncFolderOf(const std::string& windowsPath);
 
 // For tests: true makes temporaries always named files in the target's folder, as on disks that
 // cannot make unnamed ones (the default uses an unnamed file where the disk allows).

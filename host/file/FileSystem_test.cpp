@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/file/FindFile.h"
+#include "host/file/testing/PowerCut.h"
 #include "host/file/testing/TempRoot.h"
 
 namespace {
@@ -302,6 +305,158 @@ TEST_P(SafeWriteTest, KilledWriterLeavesOldOrNewNeverTorn) {
   EXPECT_EQ(ReadHost("Persist/state.bin"), "done");
   RecordProperty("rounds_old", sawFirst);
   RecordProperty("rounds_new", sawSecond);
+}
+
+// Calls `onNamed` when a safe write's temporary has a name and all its data: when it is linked
+// (unnamed temporaries) or synced (named ones).
+class CTemporaryWatch final : public host::IFileChangeObserver {
+ public:
+  explicit CTemporaryWatch(std::function<void(const std::string& path)> onNamed) : m_onNamed(std::move(onNamed)) {}
+  void OnFileCreated(const std::string& path) override {
+    if (IsTemporary(path)) m_strNamed = path;
+  }
+  void OnUnnamedFileCreated(int) override {}
+  void OnFileSynced(int) override {
+    if (!m_strNamed.empty()) m_onNamed(m_strNamed);
+  }
+  void OnLinked(const std::string& path) override {
+    if (IsTemporary(path)) m_onNamed(path);
+  }
+  void OnRenamed(const std::string&, const std::string&) override {}
+  void OnUnlinked(const std::string&) override {}
+  void OnFolderCreated(const std::string&) override {}
+  void OnFolderRemoved(const std::string&) override {}
+  void OnFolderSynced(const std::string&) override {}
+
+ private:
+  static bool IsTemporary(const std::string& path) {
+    return host::IsTemporaryFileName(path.substr(path.find_last_of('/') + 1));
+  }
+  std::function<void(const std::string&)> m_onNamed;
+  std::string m_strNamed;
+};
+
+TEST_P(SafeWriteTest, ATemporaryIsDeletedOnlyOnceItsWriterIsGone) {
+  MakeFolder("Persist");
+  WriteHost("Persist/state.xml", "old");
+  int refused = 0;
+  CTemporaryWatch live([&](const std::string& path) {
+    EXPECT_FALSE(host::DeleteStrandedTemporaryFile(R"(\Persist\)" + path.substr(path.find_last_of('/') + 1)));
+    EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    ++refused;
+  });
+  host::SetFileChangeObserver(&live);
+  EXPECT_TRUE(host::WriteFileSafely(R"(\Persist\state.xml)", "new", 3));
+  host::SetFileChangeObserver(nullptr);
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(Entries(Host("Persist")), std::vector<std::string>{"state.xml"});
+
+  // A writer killed then strands a hidden copy as large as the file it was writing.
+  const std::string big(1 << 20, 'b');
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CTemporaryWatch killer([](const std::string&) { raise(SIGKILL); });
+    host::SetFileChangeObserver(&killer);
+    host::WriteFileSafely(R"(\Persist\state.xml)", big.data(), big.size());
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  std::vector<std::string> entries = Entries(Host("Persist"));
+  ASSERT_EQ(entries.size(), 2u);
+  const std::string stranded = entries[0];
+  EXPECT_TRUE(host::IsTemporaryFileName(stranded)) << stranded;
+  EXPECT_EQ(std::filesystem::file_size(Host("Persist/" + stranded)), big.size());
+  EXPECT_FALSE(host::DeleteStrandedTemporaryFile(R"(\Persist\state.xml)"));
+  EXPECT_EQ(Error(), static_cast<DWORD>(ERROR_INVALID_NAME));
+  EXPECT_TRUE(host::DeleteStrandedTemporaryFile(R"(\Persist\)" + stranded));
+  EXPECT_EQ(Entries(Host("Persist")), std::vector<std::string>{"state.xml"});
+  EXPECT_EQ(ReadHost("Persist/state.xml"), "new");
+  // The names of other files are not a temporary's.
+  for (const char* name : {"state.xml", ".state.xml.tmp", ".state.xml.0123456789abcdef.tmp", "..0123456789abcdef._tmp_",
+                           ".a.0123456789ABCDEF._tmp_", "a.0123456789abcdef._tmp_"})
+    EXPECT_FALSE(host::IsTemporaryFileName(name)) << name;
+  EXPECT_TRUE(host::IsTemporaryFileName(".a.0123456789abcdef._tmp_"));
+}
+
+TEST_P(SafeWriteTest, APowerCutLeavesTheOldOrTheNewContentAndTheNewOnceWritten) {
+  MakeFolder("Persist");
+  WriteHost("Persist/state.xml", "old");
+  host::testing::CPowerCutRecorder recorder(m_root);
+  ASSERT_TRUE(host::WriteFileSafely(R"(\Persist\state.xml)", "new", 3));
+  recorder.Mark();
+  recorder.ForEachImage(Host("image"), [&](int marks) {
+    std::ifstream in(Host("image/Persist/state.xml"), std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (marks) {
+      EXPECT_EQ(content, "new");
+    } else {
+      EXPECT_TRUE(content == "old" || content == "new") << content;
+    }
+  });
+  EXPECT_GE(recorder.ImageCount(), 2u);
+}
+
+TEST_F(FileSystemTest, APowerCutKeepsOnlyWhatWasSynced) {
+  MakeFolder("Persist");
+  WriteHost("Persist/moved", "m");
+  host::testing::CPowerCutRecorder recorder(m_root);
+  HANDLE file = CreateFile(R"(\Persist\made)", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file, "data", 4, &written, nullptr));
+  recorder.Mark();  // 1: written, not synced
+  ASSERT_TRUE(FlushFileBuffers(file));
+  CloseHandle(file);
+  recorder.Mark();  // 2: synced, its name not
+  ASSERT_TRUE(MoveFileEx(R"(\Persist\moved)", R"(\Persist\renamed)", 0));
+  recorder.Mark();  // 3: renamed, the folder not synced
+  ASSERT_TRUE(host::WriteFileSafely(R"(\Persist\other)", "o", 1));
+  recorder.Mark();  // 4: the safe write syncs the folder
+  std::set<std::string> seen;
+  recorder.ForEachImage(Host("image"), [&](int marks) {
+    std::string image = std::to_string(marks) + ":";
+    for (const std::string& name : Entries(Host("image/Persist"))) image += " " + name;
+    if (Exists("image/Persist/made")) image += " made=" + ReadHost("image/Persist/made");
+    seen.insert(image);
+  });
+  const std::string all = ::testing::PrintToString(seen);
+  // Data not synced is not kept, data synced is.
+  EXPECT_TRUE(seen.count("1: made moved made=")) << all;
+  for (const std::string& image : seen) {
+    if (image[0] >= '2' && image.find("made=") != std::string::npos) {
+      EXPECT_NE(image.find("made=data"), std::string::npos) << image;
+    }
+  }
+  // Name changes whose folder was not synced may be lost, and may land in any order.
+  EXPECT_TRUE(seen.count("3: moved")) << all;
+  EXPECT_TRUE(seen.count("3: renamed")) << all;
+  EXPECT_TRUE(seen.count("3: made renamed made=data")) << all;
+  EXPECT_TRUE(seen.count("4: made other renamed made=data")) << all;
+  EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& image) { return image[0] == '4'; }), 1);
+}
+
+TEST_F(FileSystemTest, AFolderMadeIsOnTheDiskOnceTheCallReturns) {
+  const std::function<bool()> makers[] = {
+      [] { return CreateDirectory(R"(\Made)", nullptr) && CreateDirectory(R"(\Made\Below)", nullptr); },
+      [this] { return host::CreateHostFolderPath(Host("Made/Below/")); },
+  };
+  for (const auto& make : makers) {
+    std::filesystem::remove_all(Host("Made"));
+    host::testing::CPowerCutRecorder recorder(m_root);
+    ASSERT_TRUE(make());
+    ASSERT_TRUE(host::WriteFileSafely(R"(\Made\Below\file)", "x", 1));
+    recorder.Mark();
+    recorder.ForEachImage(Host("image"), [&](int marks) {
+      EXPECT_TRUE(!marks || ReadHost("image/Made/Below/file") == "x");
+    });
+  }
+  EXPECT_TRUE(host::CreateHostFolderPath(Host("Made")));
+  WriteHost("file");
+  EXPECT_FALSE(host::CreateHostFolderPath(Host("file/below")));
+  EXPECT_EQ(errno, ENOTDIR);
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, SafeWriteTest, ::testing::Values(false, true),

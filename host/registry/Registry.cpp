@@ -4,11 +4,11 @@
 #include <time.h>
 
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <string_view>
 #include <vector>
 
+#include "host/file/FileSystem.h"
 #include "host/file/SystemRoot.h"
 #include "host/kernel/HostLog.h"
 #include "host/text/Utf.h"
@@ -462,13 +462,13 @@ class CHive {
   LONG EnsureOpen() {
     if (m_pDb) return ERROR_SUCCESS;
     m_strOpenPath = m_bPathSet ? m_strPath : GetSystemRoot() + "/Registry/hive.db";
-    std::error_code error;
-    std::filesystem::path folder = std::filesystem::path(m_strOpenPath).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, error);
-    if (error) {
-      Log(ELogLevel::Error, "registry: cannot create the folder of %s: %s", m_strOpenPath.c_str(),
-          error.message().c_str());
-      return static_cast<LONG>(ErrorFromErrno(error.value()));
+    // A first start makes the hive's folder; it must be on the disk before any value in it is
+    // reported committed.
+    const size_t slash = m_strOpenPath.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !CreateHostFolderPath(m_strOpenPath.substr(0, slash))) {
+      const int err = errno;
+      Log(ELogLevel::Error, "registry: cannot create the folder of %s: %s", m_strOpenPath.c_str(), strerror(err));
+      return static_cast<LONG>(ErrorFromErrno(err));
     }
     int rc = sqlite3_open_v2(m_strOpenPath.c_str(), &m_pDb,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

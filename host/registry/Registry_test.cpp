@@ -17,6 +17,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "host/file/testing/PowerCut.h"
 #include "host/text/Utf.h"
 
 extern char** environ;
@@ -758,6 +759,165 @@ TEST_F(RegistryTest, KilledWriterLosesNoCommittedValue) {
   HKEY after = Create("Software\\Stream");
   EXPECT_EQ(SetBinary(after, "after", {1}), ERROR_SUCCESS);
   RegCloseKey(after);
+}
+
+// Passes SQLite's file calls on to the default VFS and tells the power-cut recorder what they do
+// to the disk: files made, synced and deleted, and folders synced. The default VFS syncs a folder
+// through the descriptor its "openDirectory" system call gives, so that call is hooked to learn
+// which folder; the sync itself is done when the VFS call that made it returns.
+class CRecordingVfs {
+ public:
+  explicit CRecordingVfs(host::testing::CPowerCutRecorder* recorder) {
+    s_recorder = recorder;
+    s_real = sqlite3_vfs_find(nullptr);
+    s_openDirectory = reinterpret_cast<OpenDirectory>(s_real->xGetSystemCall(s_real, "openDirectory"));
+    EXPECT_NE(s_openDirectory, nullptr);
+    s_real->xSetSystemCall(s_real, "openDirectory", reinterpret_cast<sqlite3_syscall_ptr>(&OpenDirectoryHook));
+    m_vfs = *s_real;
+    m_vfs.zName = "recording";
+    m_vfs.szOsFile = static_cast<int>(sizeof(SFile)) + s_real->szOsFile;
+    m_vfs.xOpen = &Open;
+    m_vfs.xDelete = &Delete;
+    sqlite3_vfs_register(&m_vfs, 1);
+  }
+  ~CRecordingVfs() {
+    sqlite3_vfs_unregister(&m_vfs);
+    s_real->xSetSystemCall(s_real, "openDirectory", nullptr);
+    s_recorder = nullptr;
+  }
+
+ private:
+  using OpenDirectory = int (*)(const char*, int*);
+
+  // SQLite's file: ours, then the default VFS's right behind it.
+  struct SFile {
+    sqlite3_file base;
+    const char* path;
+    sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+  };
+  static sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<SFile*>(file)->Real(); }
+
+  static int OpenDirectoryHook(const char* file, int* fd) {
+    const int rc = s_openDirectory(file, fd);
+    if (rc == SQLITE_OK) {
+      const std::string path = file;
+      const size_t slash = path.find_last_of('/');
+      s_syncedFolders.push_back(slash == 0 ? std::string("/") : path.substr(0, slash));
+    }
+    return rc;
+  }
+
+  static void ReportFolderSyncs() {
+    for (const std::string& folder : s_syncedFolders) s_recorder->OnFolderSynced(folder);
+    s_syncedFolders.clear();
+  }
+
+  static int Open(sqlite3_vfs*, const char* path, sqlite3_file* file, int flags, int* outFlags) {
+    SFile* ours = reinterpret_cast<SFile*>(file);
+    const bool existed = path && access(path, F_OK) == 0;
+    const int rc = s_real->xOpen(s_real, path, ours->Real(), flags, outFlags);
+    ours->path = path;
+    ours->base.pMethods = nullptr;
+    if (const sqlite3_io_methods* real = ours->Real()->pMethods) {
+      Methods().iVersion = real->iVersion;
+      ours->base.pMethods = &Methods();
+    }
+    if (rc == SQLITE_OK && path && !existed) s_recorder->OnFileCreated(path);
+    ReportFolderSyncs();
+    return rc;
+  }
+
+  static int Delete(sqlite3_vfs*, const char* path, int syncFolder) {
+    const int rc = s_real->xDelete(s_real, path, syncFolder);
+    if (rc == SQLITE_OK) s_recorder->OnUnlinked(path);
+    ReportFolderSyncs();
+    return rc;
+  }
+
+  static sqlite3_io_methods& Methods() {
+    static sqlite3_io_methods methods = [] {
+      sqlite3_io_methods m{};
+      m.xClose = [](sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); };
+      m.xRead = [](sqlite3_file* f, void* data, int size, sqlite3_int64 offset) {
+        return Real(f)->pMethods->xRead(Real(f), data, size, offset);
+      };
+      m.xWrite = [](sqlite3_file* f, const void* data, int size, sqlite3_int64 offset) {
+        return Real(f)->pMethods->xWrite(Real(f), data, size, offset);
+      };
+      m.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); };
+      m.xSync = [](sqlite3_file* f, int flags) {
+        const int rc = Real(f)->pMethods->xSync(Real(f), flags);
+        if (rc == SQLITE_OK) s_recorder->OnFileSyncedAt(reinterpret_cast<SFile*>(f)->path);
+        ReportFolderSyncs();
+        return rc;
+      };
+      m.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); };
+      m.xLock = [](sqlite3_file* f, int lock) { return Real(f)->pMethods->xLock(Real(f), lock); };
+      m.xUnlock = [](sqlite3_file* f, int lock) { return Real(f)->pMethods->xUnlock(Real(f), lock); };
+      m.xCheckReservedLock = [](sqlite3_file* f, int* out) {
+        return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
+      };
+      m.xFileControl = [](sqlite3_file* f, int op, void* arg) {
+        return Real(f)->pMethods->xFileControl(Real(f), op, arg);
+      };
+      m.xSectorSize = [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); };
+      m.xDeviceCharacteristics = [](sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); };
+      m.xShmMap = [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+        return Real(f)->pMethods->xShmMap(Real(f), page, size, extend, out);
+      };
+      m.xShmLock = [](sqlite3_file* f, int offset, int n, int flags) {
+        return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
+      };
+      m.xShmBarrier = [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); };
+      m.xShmUnmap = [](sqlite3_file* f, int deleteFlag) { return Real(f)->pMethods->xShmUnmap(Real(f), deleteFlag); };
+      m.xFetch = [](sqlite3_file* f, sqlite3_int64 offset, int size, void** out) {
+        return Real(f)->pMethods->xFetch(Real(f), offset, size, out);
+      };
+      m.xUnfetch = [](sqlite3_file* f, sqlite3_int64 offset, void* page) {
+        return Real(f)->pMethods->xUnfetch(Real(f), offset, page);
+      };
+      return m;
+    }();
+    return methods;
+  }
+
+  static inline host::testing::CPowerCutRecorder* s_recorder = nullptr;
+  static inline sqlite3_vfs* s_real = nullptr;
+  static inline OpenDirectory s_openDirectory = nullptr;
+  static inline thread_local std::vector<std::string> s_syncedFolders;
+  sqlite3_vfs m_vfs{};
+};
+
+TEST_F(RegistryTest, APowerCutOnAFirstStartLosesNoCommittedValue) {
+  constexpr int kValues = 3;
+  {
+    host::testing::CPowerCutRecorder recorder(m_strFolder);
+    {
+      CRecordingVfs vfs(&recorder);
+      HKEY key = Create("Software\\Cut");
+      for (int i = 0; i < kValues; ++i) {
+        ASSERT_EQ(SetBinary(key, ("v" + std::to_string(i)).c_str(), {static_cast<BYTE>(i)}), ERROR_SUCCESS);
+        recorder.Mark();
+      }
+      RegCloseKey(key);
+      host::CloseRegistryHive();
+    }
+    const std::string image = m_strFolder + "/image";
+    recorder.ForEachImage(image, [&](int marks) {
+      host::SetRegistryHivePath(image + "/Registry/hive.db");
+      HKEY key = nullptr;
+      const LONG rc = RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Cut", 0, KEY_READ, &key);
+      if (marks > 0) {
+        EXPECT_EQ(rc, ERROR_SUCCESS) << "after " << marks << " values";
+        for (int i = 0; rc == ERROR_SUCCESS && i < marks; ++i)
+          EXPECT_EQ(Query(key, ("v" + std::to_string(i)).c_str()), Bytes{static_cast<BYTE>(i)}) << marks;
+      }
+      if (rc == ERROR_SUCCESS) RegCloseKey(key);
+      host::CloseRegistryHive();
+    });
+    EXPECT_GT(recorder.ImageCount(), static_cast<size_t>(kValues));
+  }
+  host::SetRegistryHivePath(m_strHive);
 }
 
 }  // namespace
