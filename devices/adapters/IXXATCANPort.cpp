@@ -5,7 +5,7 @@
 #include "SharedLib/log/Trace.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "host/kernel/Event.h"
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/Handle.h"
 #include "host/kernel/Library.h"
 #include "host/kernel/Wait.h"
 

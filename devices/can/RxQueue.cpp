@@ -4,7 +4,7 @@
 
 #include "SharedLib/log/Trace.h"
 #include "host/kernel/Event.h"
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/Handle.h"
 
 namespace HW {
 

@@ -12,6 +12,7 @@
 
 #include "host/comm/SerialPort.h"
 #include "host/file/Path.h"
+#include "host/kernel/detail/KernelObject.h"
 
 namespace host {
 namespace {
