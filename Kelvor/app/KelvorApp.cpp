@@ -41,7 +41,7 @@
 #include "host/gdi/Screen.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/ExceptionFilter.h"
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/Handle.h"
 #include "host/kernel/Thread.h"
 #include "host/kernel/Process.h"
 #include "host/resources/ResourceModule.h"

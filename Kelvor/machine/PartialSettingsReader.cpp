@@ -9,7 +9,7 @@
 #include "SharedLib/file/FindAndAppendFiles.h"
 #include "SharedLib/log/Trace.h"
 #include "host/file/File.h"
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/Handle.h"
 #include "host/win/WinError.h"
 
 const char* const kDefaultPresetFileKey = "PsfKey-91";

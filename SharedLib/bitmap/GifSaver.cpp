@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "SharedLib/log/Trace.h"
 #include "host/file/File.h"

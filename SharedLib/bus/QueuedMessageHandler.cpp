@@ -6,8 +6,7 @@
 #include "SharedLib/bus/MessageVisitor.h"
 
 CQueuedMessageHandler::CQueuedMessageHandler()
-    : m_hQueueEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)),
-      m_pQueueEvent(host::LookupHandleAs<host::CEvent>(m_hQueueEvent)) {}
+    : m_hQueueEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)), m_pQueueEvent(host::LookupEvent(m_hQueueEvent)) {}
 
 CQueuedMessageHandler::~CQueuedMessageHandler() {
   if (m_hQueueEvent) CloseHandle(m_hQueueEvent);
@@ -17,9 +16,9 @@ void CQueuedMessageHandler::SetEventLocked(bool signalled) {
   if (signalled == m_bEventSignalled || !m_pQueueEvent) return;
   m_bEventSignalled = signalled;
   if (signalled) {
-    m_pQueueEvent->Set();
+    host::SetEventObject(*m_pQueueEvent);
   } else {
-    m_pQueueEvent->Reset();
+    host::ResetEventObject(*m_pQueueEvent);
   }
 }
 

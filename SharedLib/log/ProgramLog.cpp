@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/log/HalTrace.h"
 #include "SharedLib/log/ProgramLogFiles.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Process.h"
@@ -40,11 +41,6 @@ std::atomic<LONG> g_lDropped{0};
 std::atomic<HANDLE> g_hSerialOutput{INVALID_HANDLE_VALUE};
 std::atomic<LONG> g_lDebuggerMirror{0};
 std::atomic<CProgramLogWriter*> g_pWriter{nullptr};
-
-TraceCategory* HalTrace() {
-  static TraceCategory* category = RegisterTraceCategory("HAL", 1);
-  return category;
-}
 
 TraceCategory* HostTrace() {
   static TraceCategory* category = RegisterTraceCategory("Host", 1);
@@ -118,7 +114,7 @@ CProgramLogWriter::~CProgramLogWriter() {
     // Every line reached the debugger output already; the file is missing them, and says nothing.
     const size_t unwritten = m_heldLines.size() + GetQueueLength();
     if (unwritten > 0) {
-      WriteCategoryTrace(HalTrace(), eTraceError, "%u log lines could not be written to \"%s\"",
+      WriteCategoryTrace(GetHalTraceCategory(), eTraceError, "%u log lines could not be written to \"%s\"",
                          static_cast<unsigned>(unwritten), m_strCurrentFile.c_str());
     }
   }
@@ -195,7 +191,7 @@ void CProgramLogWriter::ThreadBody() {
 }
 
 void CProgramLogWriter::OnFastSystemShutdown(DWORD) {
-  WriteCategoryTrace(HalTrace(), eTraceDebug, "FastSystemShutdown, %d messages to write",
+  WriteCategoryTrace(GetHalTraceCategory(), eTraceDebug, "FastSystemShutdown, %d messages to write",
                      static_cast<int>(GetQueueLength()));
   FlushQueuedLogEntries();
 }
@@ -293,7 +289,8 @@ bool CProgramLogWriter::WriteHeldLines() {
     m_heldLines.pop_front();
     if (entry->IsDroppable() && --g_lPendingDroppable < kReportBelow) {
       const LONG dropped = g_lDropped.exchange(0);
-      if (dropped != 0) WriteCategoryTrace(HalTrace(), eTraceWarning, "%d messages were not logged", dropped);
+      if (dropped != 0)
+        WriteCategoryTrace(GetHalTraceCategory(), eTraceWarning, "%d messages were not logged", dropped);
     }
   }
   return true;
@@ -356,7 +353,7 @@ void CProgramLogWriter::ApplySerialOutput(LONG port) {
   snprintf(name, sizeof name, "COM%d:", static_cast<int>(port));
   HANDLE handle = CreateFile(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    WriteCategoryTrace(HalTrace(), eTraceError, "Failed to open serial output on %s", name);
+    WriteCategoryTrace(GetHalTraceCategory(), eTraceError, "Failed to open serial output on %s", name);
     return;
   }
   DCB dcb{};
@@ -414,13 +411,13 @@ bool StartProgramLogWriter(CProgramLogWriter* writer) {
   if (!started) {
     g_pWriter.store(nullptr);
     delete writer;
-    WriteCategoryTrace(HalTrace(), eTraceError, "Program log writer thread did not start");
+    WriteCategoryTrace(GetHalTraceCategory(), eTraceError, "Program log writer thread did not start");
     return false;
   }
   PublishProgramLogHeader(std::string(80, '*'));
   SYSTEMTIME now;
   GetSystemTime(&now);
-  WriteCategoryTrace(HalTrace(), eTraceInfo, "***** Program started %4d *****", now.wYear);
+  WriteCategoryTrace(GetHalTraceCategory(), eTraceInfo, "***** Program started %4d *****", now.wYear);
   return true;
 }
 
@@ -508,24 +505,25 @@ void RunFastSystemShutdown(bool restart, const FastExitActions& actions) {
     ui->RequestSuspend();
     events.push_back(ui->GetSuspendedEvent());
   }
-  WriteCategoryTrace(HalTrace(), eTraceDebug, "Waiting for %d threads to suspend after %d ms\n",
+  WriteCategoryTrace(GetHalTraceCategory(), eTraceDebug, "Waiting for %d threads to suspend after %d ms\n",
                      static_cast<int>(events.size()), static_cast<int>(Since(t0)));
   int failures = 0;
   if (!events.empty() && WaitForAllHandles(static_cast<DWORD>(events.size()), events.data(), 400) != 0) {
-    WriteCategoryTrace(HalTrace(), eTraceDebug, "Waited for %d ms\n", static_cast<int>(Since(t0)));
+    WriteCategoryTrace(GetHalTraceCategory(), eTraceDebug, "Waited for %d ms\n", static_cast<int>(Since(t0)));
     for (CThreadedModule* module : stopping) {
       if (WaitForSingleObject(module->GetFinishedEvent(), 0) == WAIT_OBJECT_0) continue;
-      WriteCategoryTrace(HalTrace(), eTraceError, "%s failed to suspend in time. Suspending anyway.",
+      WriteCategoryTrace(GetHalTraceCategory(), eTraceError, "%s failed to suspend in time. Suspending anyway.",
                          module->GetThreadName().substr(0, 255).c_str());
       SuspendThread(module->GetThreadHandle());
       ++failures;
     }
     if (uiTakesPart && WaitForSingleObject(ui->GetSuspendedEvent(), 0) != WAIT_OBJECT_0) {
-      WriteCategoryTrace(HalTrace(), eTraceError, "UI Thread failed to suspend in time.");
+      WriteCategoryTrace(GetHalTraceCategory(), eTraceError, "UI Thread failed to suspend in time.");
       ++failures;
     }
   }
-  WriteCategoryTrace(HalTrace(), eTraceDebug, "Suspended in %d ms, %d failed\n", static_cast<int>(Since(t0)), failures);
+  WriteCategoryTrace(GetHalTraceCategory(), eTraceDebug, "Suspended in %d ms, %d failed\n", static_cast<int>(Since(t0)),
+                     failures);
   if (const std::set<CThreadedModule*>* modules = CThreadedModule::GetModuleSet()) {
     for (CThreadedModule* module : *modules)
       if (module != writer) module->OnFastSystemShutdown(t0);
@@ -540,13 +538,15 @@ void RunFastSystemShutdown(bool restart, const FastExitActions& actions) {
     writerStopped = WaitForAllHandles(1, &finished, 1000) == 0;
   }
   const DWORD d = Since(t0);
-  WriteCategoryTrace(HalTrace(), eTraceInfo, "***** Program fast-exited (%dms) *****\r\n\r\n", static_cast<int>(d));
+  WriteCategoryTrace(GetHalTraceCategory(), eTraceInfo, "***** Program fast-exited (%dms) *****\r\n\r\n",
+                     static_cast<int>(d));
   if (writer) writer->OnFastSystemShutdown(t0);
   if (!writerStopped) {
-    WriteCategoryTrace(HalTrace(), eTraceDebug, "Exit (Program Log didn't Die() in time!!!! (took %dms) ):%dms\n",
+    WriteCategoryTrace(GetHalTraceCategory(), eTraceDebug,
+                       "Exit (Program Log didn't Die() in time!!!! (took %dms) ):%dms\n",
                        static_cast<int>(Since(writerStop)), static_cast<int>(d));
   } else {
-    WriteCategoryTrace(HalTrace(), eTraceDebug, "Exit + Program Log Finalise:%dms\n",
+    WriteCategoryTrace(GetHalTraceCategory(), eTraceDebug, "Exit + Program Log Finalise:%dms\n",
                        static_cast<int>(Since(writerStop) + d));
   }
   if (restart) {

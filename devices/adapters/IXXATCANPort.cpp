@@ -2,10 +2,11 @@
 
 #include <cstring>
 
+#include "SharedLib/log/HalTrace.h"
 #include "SharedLib/log/Trace.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "host/kernel/Event.h"
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/Handle.h"
 #include "host/kernel/Library.h"
 #include "host/kernel/Wait.h"
 
@@ -23,13 +24,6 @@ struct CVcinplEntryPoints {
   IXXAT_ENTRY_POINTS(IXXAT_MEMBER)
 #undef IXXAT_MEMBER
 };
-
-namespace {
-TraceCategory* HalCategory() {
-  static TraceCategory* category = RegisterTraceCategory("HAL", 1);
-  return category;
-}
-}  // namespace
 
 CIXXATRxThread::CIXXATRxThread(PFN_canChannelWaitRxEvent wait, HANDLE channel, HANDLE receiveEvent,
                                HANDLE consumedEvent)
@@ -168,7 +162,7 @@ bool CIXXATCANPort::Transmit(const CCANFrame* frames, unsigned count, unsigned* 
     if (result != VCINPL_OK) {
       char text[256] = {};
       m_pEntries->vciFormatError(result, text, sizeof text);
-      WriteCategoryTrace(HalCategory(), 0, "CAN port: send refused: %s", text);
+      WriteCategoryTrace(GetHalTraceCategory(), 0, "CAN port: send refused: %s", text);
       return false;
     }
     ++*sent;

@@ -4,20 +4,16 @@
 #include <mutex>
 #include <vector>
 
+#include "SharedLib/log/HalTrace.h"
 #include "SharedLib/log/Trace.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "host/kernel/Event.h"
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/Handle.h"
 #include "host/kernel/Library.h"
 
 namespace HW {
 
 namespace {
-
-TraceCategory* HalCategory() {
-  static TraceCategory* category = RegisterTraceCategory("HAL", 1);
-  return category;
-}
 
 #define VECTOR_ENTRY_POINTS(X)                                                                                     \
   X(ncdOpenDriver) X(ncdCloseDriver) X(ncdOpenPort) X(ncdActivateChannel) X(ncdSetNotification) X(ncdGetErrorString) \
@@ -60,7 +56,7 @@ void LoadDriver() {
   VECTOR_ENTRY_POINTS(VECTOR_RESOLVE)
 #undef VECTOR_RESOLVE
   if (!complete) {
-    WriteCategoryTrace(HalCategory(), 3, "CAN port: the vcand32 library lacks driver entry points");
+    WriteCategoryTrace(GetHalTraceCategory(), 3, "CAN port: the vcand32 library lacks driver entry points");
     ForgetDriver();
     return;
   }
@@ -146,8 +142,9 @@ bool CVectorCANPort::Open() {
       char channelName[sizeof channel.name + 1] = {};
       std::memcpy(channelName, channel.name, sizeof channel.name);
       const uint16_t version = config->version;
-      WriteCategoryTrace(HalCategory(), 1, "CONNECTED TO CAN PORT: Driver Config, hwtype:%s name:%s  version:%d.%d",
-                         channelName, driverName, version >> 8, version & 0xFF);
+      WriteCategoryTrace(GetHalTraceCategory(), 1,
+                         "CONNECTED TO CAN PORT: Driver Config, hwtype:%s name:%s  version:%d.%d", channelName,
+                         driverName, version >> 8, version & 0xFF);
     }
   }
   return true;
@@ -206,10 +203,11 @@ bool CVectorCANPort::Transmit(const CCANFrame* frames, unsigned count, unsigned*
     const CCANFrame& frame = frames[i];
     if (frame.length > 8) return false;
     if (!frame.extended && frame.id > 0x7FF)
-      WriteCategoryTrace(HalCategory(), 3, "CAN port: Standard CAN ArbID Specified but Extended CAN ArbID (of %x) given!",
-                         frame.id);
+      WriteCategoryTrace(GetHalTraceCategory(), 3,
+                         "CAN port: Standard CAN ArbID Specified but Extended CAN ArbID (of %x) given!", frame.id);
     if (frame.extended && frame.id > 0x1FFFFFFF)
-      WriteCategoryTrace(HalCategory(), 3, "CAN port: Extended CAN ArbId of %x greater than 29 bits!", frame.id);
+      WriteCategoryTrace(GetHalTraceCategory(), 3, "CAN port: Extended CAN ArbId of %x greater than 29 bits!",
+                         frame.id);
     Vcand32Event event{};
     event.tag = VCAND32_EVENT_TRANSMIT_MSG;
     event.tagData.msg.id = frame.extended ? (frame.id | VCAND32_EXT_ID) : frame.id;

@@ -2,18 +2,12 @@
 
 #include <mutex>
 
+#include "SharedLib/log/HalTrace.h"
 #include "SharedLib/log/Trace.h"
 #include "host/kernel/Event.h"
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/Handle.h"
 
 namespace HW {
-
-namespace {
-TraceCategory* HalCategory() {
-  static TraceCategory* category = RegisterTraceCategory("HAL", 1);
-  return category;
-}
-}  // namespace
 
 CRxQueue::CRxQueue(size_t capacity)
     : m_capacity(capacity == 0 ? 1 : capacity), m_hEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {}
@@ -40,7 +34,7 @@ bool CRxQueue::Push(const CCANFrame& frame) {
     }
   }
   if (logOverflow) {
-    WriteTraceIfEnabled(TraceHandle{HalCategory(), eTraceWarning},
+    WriteTraceIfEnabled(TraceHandle{GetHalTraceCategory(), eTraceWarning},
                         "CRxQueue: receive queue full (%u frames), dropping received frames (lost so far: %u)",
                         static_cast<unsigned>(m_capacity), overflows);
   }

@@ -7,7 +7,7 @@
 
 #include "SharedLib/log/Trace.h"
 #include "host/file/File.h"
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/Handle.h"
 
 namespace {
 constexpr size_t kProbeBytes = 100;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "SharedLib/log/HalTrace.h"
 #include "SharedLib/log/Trace.h"
 #include "host/comm/SerialPort.h"
 #include "host/file/File.h"
@@ -11,13 +12,6 @@
 #include "host/kernel/Wait.h"
 
 namespace HW {
-
-namespace {
-TraceCategory* HalCategory() {
-  static TraceCategory* category = RegisterTraceCategory("HAL", 1);
-  return category;
-}
-}  // namespace
 
 CCommReaderThread::CCommReaderThread(HANDLE port, HANDLE dataReady, HANDLE consumed)
     : CThreadedModule(nullptr), m_hPort(port), m_hDataReady(dataReady), m_hConsumed(consumed) {}
@@ -95,7 +89,7 @@ bool CCANOverComm_ClientThread::OpenTransport() {
   std::snprintf(name, sizeof name, "COM%d", m_nComPort);
   m_hPort = CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (m_hPort == INVALID_HANDLE_VALUE) return false;
-  WriteCategoryTrace(HalCategory(), 1, "CAN over Comm opened on port COM%d", m_nComPort);
+  WriteCategoryTrace(GetHalTraceCategory(), 1, "CAN over Comm opened on port COM%d", m_nComPort);
 
   COMMTIMEOUTS timeouts{};
   timeouts.ReadIntervalTimeout = 0;

@@ -2,14 +2,11 @@
 
 #include <cstring>
 
+#include "SharedLib/log/HalTrace.h"
 #include "SharedLib/log/Trace.h"
 #include "host/kernel/Event.h"
 
 namespace {
-TraceCategory* HalCategory() {
-  static TraceCategory* category = RegisterTraceCategory("HAL", 1);
-  return category;
-}
 constexpr DWORD kSendWaitMs = 1000;  // a send that finds the socket full waits this long for room
 }  // namespace
 
@@ -24,11 +21,11 @@ CCANOverIP_ClientThread::CCANOverIP_ClientThread(int tcpPort, const std::string&
     if (entry && entry->h_addr_list && entry->h_addr_list[0] && entry->h_length == 4)
       std::memcpy(&m_serverAddress, entry->h_addr_list[0], 4);
     else
-      WriteCategoryTrace(HalCategory(), 3, "Failed to get Server %s address", text.c_str());
+      WriteCategoryTrace(GetHalTraceCategory(), 3, "Failed to get Server %s address", text.c_str());
   }
   const auto* bytes = reinterpret_cast<const uint8_t*>(&m_serverAddress);
-  WriteCategoryTrace(HalCategory(), 1, "CANoverIP: Server is %d.%d.%d.%d:%d", bytes[0], bytes[1], bytes[2], bytes[3],
-                     m_nPort);
+  WriteCategoryTrace(GetHalTraceCategory(), 1, "CANoverIP: Server is %d.%d.%d.%d:%d", bytes[0], bytes[1], bytes[2],
+                     bytes[3], m_nPort);
   for (const std::string& peer : allowedPeers) {
     const in_addr_t address = ws::inet_addr(peer.c_str());
     if (address != INADDR_NONE) m_allowedPeers.push_back(address);
@@ -56,7 +53,7 @@ bool CCANOverIP_ClientThread::OpenTransport() {
   address.sin_addr.s_addr = m_serverAddress;
   if (m_socket == INVALID_SOCKET || m_serverAddress == INADDR_NONE ||
       ws::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    WriteCategoryTrace(HalCategory(), 1, "CANoverIP: Failed to connect to server, connection refused");
+    WriteCategoryTrace(GetHalTraceCategory(), 1, "CANoverIP: Failed to connect to server, connection refused");
     if (m_socket != INVALID_SOCKET) closesocket(m_socket);
     m_socket = INVALID_SOCKET;
     return false;
@@ -65,12 +62,13 @@ bool CCANOverIP_ClientThread::OpenTransport() {
   int length = sizeof peer;
   if (ws::getpeername(m_socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
       !IsAllowedPeer(peer.sin_addr.s_addr)) {
-    WriteCategoryTrace(HalCategory(), 3, "CANoverIP: Peer %s is not an allowed gateway", ws::inet_ntoa(peer.sin_addr));
+    WriteCategoryTrace(GetHalTraceCategory(), 3, "CANoverIP: Peer %s is not an allowed gateway",
+                       ws::inet_ntoa(peer.sin_addr));
     closesocket(m_socket);
     m_socket = INVALID_SOCKET;
     return false;
   }
-  WriteCategoryTrace(HalCategory(), 1, "CANoverIP: Connected to server");
+  WriteCategoryTrace(GetHalTraceCategory(), 1, "CANoverIP: Connected to server");
   WSAEventSelect(m_socket, m_hSocketEvent, FD_READ | FD_CLOSE);
   return true;
 }

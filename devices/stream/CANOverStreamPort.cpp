@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "SharedLib/log/HalTrace.h"
 #include "SharedLib/log/Trace.h"
 #include "devices/stream/CANOverCommClientThread.h"
 #include "devices/stream/CANOverIPClientThread.h"
@@ -10,13 +11,6 @@
 #include "host/kernel/Wait.h"
 
 namespace HW {
-
-namespace {
-TraceCategory* HalCategory() {
-  static TraceCategory* category = RegisterTraceCategory("HAL", 1);
-  return category;
-}
-}  // namespace
 
 CCANOverStreamPort::CCANOverStreamPort(int portNumber, CStreamPortConfig config)
     : CCAN_PortBase(portNumber), m_config(std::move(config)) {
@@ -52,7 +46,8 @@ bool CCANOverStreamPort::Open() {
                                                             m_config.scrambleTable);
       break;
   }
-  WriteCategoryTrace(HalCategory(), 1, "CANOverStreamThread thread ID: 0x%04x", m_pThread->GetThreadIdentifier());
+  WriteCategoryTrace(GetHalTraceCategory(), 1, "CANOverStreamThread thread ID: 0x%04x",
+                     m_pThread->GetThreadIdentifier());
   m_pThread->Start();
   WaitForSingleObject(m_pThread->GetConnectedEvent(), 1000);
   return true;

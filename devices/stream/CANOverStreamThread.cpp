@@ -3,19 +3,13 @@
 #include <memory>
 #include <mutex>
 
+#include "SharedLib/log/HalTrace.h"
 #include "SharedLib/log/Trace.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "host/kernel/Event.h"
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/Handle.h"
 
 namespace HW {
-
-namespace {
-TraceCategory* HalCategory() {
-  static TraceCategory* category = RegisterTraceCategory("HAL", 1);
-  return category;
-}
-}  // namespace
 
 CCANOverStreamThread::CCANOverStreamThread(const CScrambleTable& table)
     : CThreadedModule(nullptr),
@@ -83,7 +77,7 @@ void CCANOverStreamThread::PushReceived(const CCANFrame& frame) {
     std::lock_guard<CCriticalSection> guard(m_rxLock);
     if (m_rxQueue.size() >= kQueueCapacity) {
       if (m_dwRxOverflows.fetch_add(1) == 0)
-        WriteCategoryTrace(HalCategory(), 2, "CAN over stream: receive queue full, frames dropped");
+        WriteCategoryTrace(GetHalTraceCategory(), 2, "CAN over stream: receive queue full, frames dropped");
       return;
     }
     m_rxQueue.push_back(frame);
@@ -117,7 +111,7 @@ void CCANOverStreamThread::ReadPass() {
   const int read = ReadTransport(m_decoder.FreeSpace(), m_decoder.FreeSize());
   if (read < 0) return;
   if (read == 0) {
-    WriteCategoryTrace(HalCategory(), 1, "CANoverIP: Transport failed");
+    WriteCategoryTrace(GetHalTraceCategory(), 1, "CANoverIP: Transport failed");
     SetDisconnected();
     return;
   }
@@ -127,7 +121,7 @@ void CCANOverStreamThread::ReadPass() {
     m_decoder.Commit(static_cast<size_t>(read), [&](const CCANFrame& decoded) {
       if (m_rxQueue.size() >= kQueueCapacity) {
         if (m_dwRxOverflows.fetch_add(1) == 0)
-          WriteCategoryTrace(HalCategory(), 2, "CAN over stream: receive queue full, frames dropped");
+          WriteCategoryTrace(GetHalTraceCategory(), 2, "CAN over stream: receive queue full, frames dropped");
         return;
       }
       CCANFrame frame = decoded;

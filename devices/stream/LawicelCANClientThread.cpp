@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "SharedLib/log/HalTrace.h"
 #include "SharedLib/log/Trace.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "host/kernel/Library.h"
@@ -13,10 +14,6 @@
 namespace HW {
 
 namespace {
-TraceCategory* HalCategory() {
-  static TraceCategory* category = RegisterTraceCategory("HAL", 1);
-  return category;
-}
 std::atomic<bool> g_bMissingLibraryLogged{false};
 constexpr DWORD kStatusPeriodMs = 10000;
 }  // namespace
@@ -61,9 +58,9 @@ CLawicelCAN_ClientThread::CLawicelCAN_ClientThread() {
     }
   }
   if (m_hLibrary) {
-    WriteCategoryTrace(HalCategory(), 1, "Found canusb dll");
+    WriteCategoryTrace(GetHalTraceCategory(), 1, "Found canusb dll");
   } else if (!g_bMissingLibraryLogged.exchange(true)) {
-    WriteCategoryTrace(HalCategory(), 1, "Did not find canusb dll (this message will only be shown once)");
+    WriteCategoryTrace(GetHalTraceCategory(), 1, "Did not find canusb dll (this message will only be shown once)");
   }
 }
 
@@ -78,13 +75,14 @@ bool CLawicelCAN_ClientThread::OpenTransport() {
   CloseTransport();
   const CanusbdrvHandle handle = m_entries.Open(nullptr, "250", 0, 0xFFFFFFFFu, CANUSBDRV_FLAG_TIMESTAMP);
   if (handle <= 0) {
-    WriteCategoryTrace(HalCategory(), 3, "Failed opening canusb device");
+    WriteCategoryTrace(GetHalTraceCategory(), 3, "Failed opening canusb device");
     return false;
   }
   m_handle = handle;
   char version[512] = {};
   m_entries.VersionInfo(m_handle, version);
-  WriteCategoryTrace(HalCategory(), 1, "Opened canusb device, handle = 0x%x, versioninfo = %s", m_handle, version);
+  WriteCategoryTrace(GetHalTraceCategory(), 1, "Opened canusb device, handle = 0x%x, versioninfo = %s", m_handle,
+                     version);
   m_bStatusChecked = false;
   m_pReader = std::make_unique<CUSBReaderThread>(m_entries, m_handle, [this](const CCANFrame& frame) { PushReceived(frame); });
   m_pReader->Start();
@@ -100,7 +98,7 @@ bool CLawicelCAN_ClientThread::CloseTransport() {
   }
   m_entries.Close(m_handle);
   m_handle = 0;
-  WriteCategoryTrace(HalCategory(), 1, "Closed canusb device");
+  WriteCategoryTrace(GetHalTraceCategory(), 1, "Closed canusb device");
   return true;
 }
 
@@ -112,11 +110,11 @@ void CLawicelCAN_ClientThread::TransmitStep() {
     m_dwLastStatusTick = now;
     const CanusbdrvResult status = m_entries.Status(m_handle);
     if (status == CANUSBDRV_ERROR_TIMEOUT || (status > 0 && (status & CANUSBDRV_STATUS_BUS_ERROR))) {
-      WriteCategoryTrace(HalCategory(), 3, "canusb device timed out");
+      WriteCategoryTrace(GetHalTraceCategory(), 3, "canusb device timed out");
       SetDisconnected();
       return;
     }
-    if (status != 0) WriteCategoryTrace(HalCategory(), 1, "canusb status is non-zero: 0x%x", status);
+    if (status != 0) WriteCategoryTrace(GetHalTraceCategory(), 1, "canusb status is non-zero: 0x%x", status);
   }
   // A frame leaves the queue only once the driver took it; a refused frame waits for the next
   // step (the queue is bounded, so a stuck adapter makes Transmit refuse rather than grow it).

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "SharedLib/time/VirtualTick.h"
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/Handle.h"
 
 namespace testing_can {
 
@@ -17,7 +17,7 @@ bool CVirtualCanPort::Open() {
   if (m_hNode) return false;
   m_hNode = host::OpenVirtualCanNode(m_strBus, m_strNode);
   if (!m_hNode) return false;
-  m_pNode = host::LookupHandleAs<host::CVirtualCanNode>(m_hNode);
+  m_pNode = host::LookupVirtualCanNode(m_hNode);
   return m_pNode != nullptr;
 }
 

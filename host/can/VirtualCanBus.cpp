@@ -4,6 +4,7 @@
 #include <map>
 
 #include "host/kernel/Tick.h"
+#include "host/kernel/detail/EventObject.h"
 
 namespace host {
 namespace {
@@ -60,7 +61,7 @@ std::shared_ptr<CVirtualCanNode> CVirtualCanBus::FindNode(const std::string& nod
   for (CVirtualCanNode* node : m_nodes) {
     if (node->m_name != nodeName) continue;
     // A node whose last reference is going away is still listed until its destructor unlinks it.
-    auto shared = std::dynamic_pointer_cast<CVirtualCanNode>(node->weak_from_this().lock());
+    auto shared = node->weak_from_this().lock();
     if (shared) return shared;
   }
   return nullptr;
@@ -170,6 +171,7 @@ CVirtualCanNode::CVirtualCanNode(std::shared_ptr<CVirtualCanBus> bus, std::strin
                                  const VirtualCanNodeOptions& options)
     : m_bus(std::move(bus)),
       m_name(std::move(name)),
+      m_pSignal(std::make_unique<CEvent>(true, false)),
       m_capacity(std::max<uint32_t>(options.capacity, 1)),
       m_bitRate(options.bitRate),
       m_bEcho(options.echo),
@@ -324,10 +326,28 @@ void CVirtualCanNode::PushLocked(ECanEntryKind kind, const VirtualCanFrame* fram
 
 void CVirtualCanNode::UpdateSignalLocked() {
   if (m_queue.size() >= m_signalLevel)
-    m_signal.Set();
+    m_pSignal->Set();
   else
-    m_signal.Reset();
+    m_pSignal->Reset();
 }
+
+namespace {
+
+// A node's entry in the handle table: signalled while the node's signal is set; closing the
+// last handle detaches the node.
+class CVirtualCanNodeObject final : public CKernelObject {
+ public:
+  explicit CVirtualCanNodeObject(std::shared_ptr<CVirtualCanNode> node) : m_node(std::move(node)) {}
+
+  int GetWaitFds(pollfd* fds) const override { return m_node->GetSignal().GetWaitFds(fds); }
+  bool TryAcquire() override { return m_node->GetSignal().IsSet(); }
+  const char* GetKindName() const override { return "CAN node"; }
+  void OnLastHandleClosed() override { m_node->Detach(); }
+
+  const std::shared_ptr<CVirtualCanNode> m_node;
+};
+
+}  // namespace
 
 HANDLE OpenVirtualCanNode(const std::string& busName, const std::string& nodeName,
                           const VirtualCanNodeOptions& options) {
@@ -336,7 +356,17 @@ HANDLE OpenVirtualCanNode(const std::string& busName, const std::string& nodeNam
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  return RegisterHandle(bus->Attach(nodeName, options));
+  auto node = bus->Attach(nodeName, options);
+  if (!node) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return RegisterHandle(std::make_shared<CVirtualCanNodeObject>(std::move(node)));
+}
+
+std::shared_ptr<CVirtualCanNode> LookupVirtualCanNode(HANDLE hNode) {
+  auto object = LookupHandleAs<CVirtualCanNodeObject>(hNode);
+  return object ? object->m_node : nullptr;
 }
 
 }  // namespace host

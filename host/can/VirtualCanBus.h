@@ -8,9 +8,10 @@
 //
 // Each node has a bounded receive queue. When it is full the newest entry is dropped and the
 // node's overrun count goes up: what is queued stays in order and nothing in it is overwritten,
-// as a controller's receive FIFO behaves. A node is a kernel object: it is signalled while at
-// least its signal level of entries (1 unless set) wait, so its handle can sit in
-// WaitForMultipleObjects beside every other handle. Waiting consumes nothing.
+// as a controller's receive FIFO behaves. A node can be held as a kernel handle
+// (OpenVirtualCanNode): the handle is signalled while at least the node's signal level of entries
+// (1 unless set) wait, so it can sit in WaitForMultipleObjects beside every other handle. Waiting
+// consumes nothing.
 //
 // Faults for tests and simulations:
 // - bus-off of one node or of the whole bus: sends fail with ECanSendResult::BusOff, the node
@@ -84,10 +85,12 @@ class CVirtualCanBus : public std::enable_shared_from_this<CVirtualCanBus> {
   bool m_bBusOff = false;
 };
 
-class CVirtualCanNode final : public CKernelObject {
+class CVirtualCanNode final : public std::enable_shared_from_this<CVirtualCanNode> {
  public:
   CVirtualCanNode(std::shared_ptr<CVirtualCanBus> bus, std::string name, const VirtualCanNodeOptions& options);
-  ~CVirtualCanNode() override;
+  ~CVirtualCanNode();
+  CVirtualCanNode(const CVirtualCanNode&) = delete;
+  CVirtualCanNode& operator=(const CVirtualCanNode&) = delete;
 
   const std::string& GetName() const { return m_name; }
   const std::shared_ptr<CVirtualCanBus>& GetBus() const { return m_bus; }
@@ -124,10 +127,9 @@ class CVirtualCanNode final : public CKernelObject {
   void SetErrorCounters(uint32_t txErrors, uint32_t rxErrors);
   void RefuseSends(uint32_t count);
 
-  int GetWaitFds(pollfd* fds) const override { return m_signal.GetWaitFds(fds); }
-  bool TryAcquire() override { return m_signal.IsSet(); }
-  const char* GetKindName() const override { return "CAN node"; }
-  void OnLastHandleClosed() override { Detach(); }
+  // The manual-reset event that is set exactly while the signal level of entries wait: what a
+  // wait on the node's handle looks at.
+  CEvent& GetSignal() const { return *m_pSignal; }
 
  private:
   friend class CVirtualCanBus;
@@ -146,7 +148,7 @@ class CVirtualCanNode final : public CKernelObject {
   const std::string m_name;
   mutable std::mutex m_lock;
   std::deque<VirtualCanEntry> m_queue;
-  CEvent m_signal{true, false};  // set exactly while m_queue holds m_signalLevel entries or more
+  const std::unique_ptr<CEvent> m_pSignal;  // set exactly while m_queue holds m_signalLevel entries or more
   uint32_t m_capacity;
   uint32_t m_signalLevel = 1;
   std::shared_ptr<CEvent> m_notify;
@@ -166,5 +168,7 @@ class CVirtualCanNode final : public CKernelObject {
 // empty bus name.
 HANDLE OpenVirtualCanNode(const std::string& busName, const std::string& nodeName,
                           const VirtualCanNodeOptions& options = {});
+// The node behind such a handle; null (last error ERROR_INVALID_HANDLE) for any other handle.
+std::shared_ptr<CVirtualCanNode> LookupVirtualCanNode(HANDLE hNode);
 
 }  // namespace host

@@ -8,7 +8,7 @@
 namespace host {
 namespace {
 
-std::shared_ptr<CVirtualCanNode> Node(HANDLE handle) { return LookupHandleAs<CVirtualCanNode>(handle); }
+std::shared_ptr<CVirtualCanNode> Node(HANDLE handle) { return LookupVirtualCanNode(handle); }
 
 // Runs `action` on the node behind the handle; FALSE for a handle that is not a node.
 template <class F>
@@ -71,7 +71,7 @@ BOOL ApiSetSignalLevel(HANDLE handle, uint32_t level) {
 BOOL ApiSetNotification(HANDLE handle, HANDLE eventHandle, uint32_t level) {
   std::shared_ptr<CEvent> event;
   if (eventHandle) {
-    event = LookupHandleAs<CEvent>(eventHandle);
+    event = LookupEvent(eventHandle);
     if (!event) return FALSE;
   }
   return WithNode(handle, [&](CVirtualCanNode& node) { node.SetNotification(event, level); });

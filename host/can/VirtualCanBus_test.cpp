@@ -376,7 +376,7 @@ TEST(VirtualCanBus, NodeHandleIsSignalledWhileEntriesWait) {
   auto bus = TestBus();
   HANDLE handle = host::OpenVirtualCanNode(bus->GetName(), "waiter");
   ASSERT_NE(handle, nullptr);
-  auto node = host::LookupHandleAs<CVirtualCanNode>(handle);
+  auto node = host::LookupVirtualCanNode(handle);
   ASSERT_NE(node, nullptr);
   auto sender = bus->Attach("sender");
   HANDLE other = CreateEvent(nullptr, TRUE, FALSE, nullptr);
@@ -408,7 +408,7 @@ TEST(VirtualCanBus, NodeHandleIsSignalledWhileEntriesWait) {
   node->Flush();
 
   // A notification event is set on arrival and left set for its owner to reset.
-  auto notify = host::LookupHandleAs<host::CEvent>(other);
+  auto notify = host::LookupEvent(other);
   node->SetNotification(notify, 1);
   EXPECT_EQ(WaitForSingleObject(other, 0), WAIT_TIMEOUT);
   sender->Send(EngineSpeed());

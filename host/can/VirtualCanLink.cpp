@@ -12,6 +12,7 @@
 
 #include "host/comm/OwnerOnlySocket.h"
 #include "host/kernel/HostLog.h"
+#include "host/kernel/detail/EventObject.h"
 
 namespace host {
 
@@ -98,7 +99,7 @@ class CCanLinkPeer {
   int FillPoll(pollfd* fds) const {
     fds[0] = pollfd{m_fd, static_cast<short>(POLLIN | (m_bPending ? POLLOUT : 0)), 0};
     if (m_bPending) return 1;
-    return 1 + m_node->GetWaitFds(fds + 1);
+    return 1 + m_node->GetSignal().GetWaitFds(fds + 1);
   }
 
   // Moves what can be moved; false when the peer is gone or broke the protocol.

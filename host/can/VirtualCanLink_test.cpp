@@ -41,7 +41,7 @@ class VirtualCanLinkTest : public ::testing::Test {
   std::shared_ptr<CVirtualCanNode> Node(const std::shared_ptr<CVirtualCanBus>& bus, const char* name, HANDLE* handle) {
     *handle = host::OpenVirtualCanNode(bus->GetName(), name);
     m_handles.push_back(*handle);
-    return host::LookupHandleAs<CVirtualCanNode>(*handle);
+    return host::LookupVirtualCanNode(*handle);
   }
 
   std::string m_folder, m_path, m_name;

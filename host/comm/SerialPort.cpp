@@ -19,6 +19,8 @@
 #include <optional>
 #include <set>
 
+#include "host/kernel/detail/KernelObject.h"
+
 namespace host {
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/Handle.h"
 
 // ---- Port settings ------------------------------------------------------------------------------
 

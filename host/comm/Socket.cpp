@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/kernel/Event.h"
+#include "host/kernel/detail/EventObject.h"
 
 namespace host {
 

@@ -30,7 +30,7 @@
 #include <sys/time.h>
 #include <sys/types.h>
 
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/Handle.h"
 
 using SOCKET = uintptr_t;
 constexpr SOCKET INVALID_SOCKET = ~SOCKET{0};

@@ -13,6 +13,7 @@
 #include "host/comm/SerialPort.h"
 #include "host/file/FileChangeObserver.h"
 #include "host/file/Path.h"
+#include "host/kernel/detail/KernelObject.h"
 
 namespace host {
 namespace {

@@ -17,7 +17,7 @@
 #include <ctime>
 #include <string>
 
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/Handle.h"
 #include "host/win/WinError.h"
 #include "host/win/WinTypes.h"
 

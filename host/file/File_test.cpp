@@ -8,6 +8,7 @@
 #include "host/file/FileSystem.h"
 #include "host/file/FindFile.h"
 #include "host/file/testing/TempRoot.h"
+#include "host/kernel/detail/KernelObject.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/file/Path.h"
+#include "host/kernel/detail/KernelObject.h"
 
 namespace host {
 namespace {

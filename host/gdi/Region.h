@@ -1,11 +1,12 @@
 #pragma once
 // Regions (HRGN) over pixman, usable from any thread: each call locks the region it touches.
 
-#include <pixman.h>
-
 #include <vector>
 
 #include "host/gdi/GdiTypes.h"
+
+// pixman's region type, declared as pixman.h does, so that users of regions need not see pixman.
+typedef struct pixman_region32 pixman_region32_t;
 
 // Region complexity, the result of most region calls.
 constexpr int ERROR = 0;

@@ -1,5 +1,7 @@
 #include "host/gdi/Screen.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 
 #include "host/kernel/HostLog.h"
@@ -155,6 +157,28 @@ COLORREF CScreen::GetPixelColour(int x, int y) const {
 CScreen& GetScreen() {
   static CScreen* screen = new CScreen;  // never destroyed: presenter and view threads may outlive main
   return *screen;
+}
+
+bool ReadPngColours(const char* path, int* width, int* height, std::vector<COLORREF>* colours) {
+  cairo_surface_t* image = cairo_image_surface_create_from_png(path);
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    return false;
+  }
+  cairo_surface_flush(image);
+  *width = cairo_image_surface_get_width(image);
+  *height = cairo_image_surface_get_height(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  colours->clear();
+  colours->reserve(static_cast<size_t>(*width) * static_cast<size_t>(*height));
+  for (int y = 0; y < *height; ++y)
+    for (int x = 0; x < *width; ++x) {
+      const uint32_t argb = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+      colours->push_back(RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF));
+    }
+  cairo_surface_destroy(image);
+  return true;
 }
 
 }  // namespace host

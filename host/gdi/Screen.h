@@ -6,13 +6,14 @@
 // across several drawing calls, each of which takes it again. What writers change is recorded
 // as damage, which the presenter takes and uploads.
 
-#include <cairo.h>
-
 #include <functional>
 #include <mutex>
 #include <vector>
 
 #include "host/gdi/GdiTypes.h"
+
+// Cairo's surface type, declared as cairo.h does, so that users of the screen need not see Cairo.
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace host {
 
@@ -75,5 +76,9 @@ class CScreen {
 };
 
 CScreen& GetScreen();
+
+// Reads a PNG file's colours row by row (alpha ignored), for comparing the screen with an image
+// saved by SaveAsPng; false when the file cannot be read as PNG.
+bool ReadPngColours(const char* path, int* width, int* height, std::vector<COLORREF>* colours);
 
 }  // namespace host

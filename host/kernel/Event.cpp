@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "host/kernel/detail/EventObject.h"
+
 namespace host {
 
 CEvent::CEvent(bool manualReset, bool initialState)
@@ -93,6 +95,10 @@ bool CEvent::TryAcquire() {
 void CEvent::Unacquire() {
   if (!m_bManualReset) Set();
 }
+
+std::shared_ptr<CEvent> LookupEvent(HANDLE hEvent) { return LookupHandleAs<CEvent>(hEvent); }
+void SetEventObject(CEvent& event) { event.Set(); }
+void ResetEventObject(CEvent& event) { event.Reset(); }
 
 }  // namespace host
 

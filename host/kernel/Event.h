@@ -1,52 +1,26 @@
 #pragma once
 // Manual- and auto-reset events on eventfd, waitable together with every other kernel object.
 
-#include <mutex>
+#include <memory>
 
-#include "host/kernel/KernelObject.h"
-
-namespace host {
-
-class CEvent : public CKernelObject {
- public:
-  CEvent(bool manualReset, bool initialState);
-  ~CEvent() override;
-
-  bool IsValid() const { return m_fd >= 0; }
-  void Set();
-  void Reset();
-  // Wakes what waits now and leaves the event reset (all waiters for a manual-reset event, at
-  // most one for an auto-reset event).
-  void Pulse();
-  // True when set, without consuming the signal.
-  bool IsSet() const;
-
-  // Binds a descriptor to the event: the event also counts as signalled while the descriptor
-  // shows any of the given poll events (the socket-event association). -1 unbinds.
-  void LinkDescriptor(int fd, short events);
-
-  int GetWaitFds(pollfd* fds) const override;
-  bool TryAcquire() override;
-  void Unacquire() override;
-  const char* GetKindName() const override { return "event"; }
-
- private:
-  void SetLocked();
-  void ResetLocked();
-  bool LinkedReady() const;
-
-  const bool m_bManualReset;
-  int m_fd;  // readable while the event is set
-  mutable std::mutex m_lock;
-  bool m_bSet = false;
-  int m_linkedFd = -1;
-  short m_linkedEvents = 0;
-};
-
-}  // namespace host
+#include "host/kernel/Handle.h"
 
 // lpName is accepted for the callers' sake; events are never shared between processes.
 HANDLE CreateEvent(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState, LPCSTR lpName);
 BOOL SetEvent(HANDLE hEvent);
 BOOL ResetEvent(HANDLE hEvent);
 BOOL PulseEvent(HANDLE hEvent);
+
+namespace host {
+
+// The object behind an event handle (host/kernel/detail/EventObject.h).
+class CEvent;
+
+// For an owner that sets and resets one event often: it holds the event's object, which skips
+// the handle-table lookup of SetEvent and ResetEvent and stays valid after the handle is closed.
+// Null (last error ERROR_INVALID_HANDLE) for a handle that is not an event.
+std::shared_ptr<CEvent> LookupEvent(HANDLE hEvent);
+void SetEventObject(CEvent& event);
+void ResetEventObject(CEvent& event);
+
+}  // namespace host

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "host/kernel/ThreadObject.h"
+#include "host/kernel/detail/ThreadObject.h"
 
 namespace host {
 namespace {

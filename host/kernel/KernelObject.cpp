@@ -1,4 +1,4 @@
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/detail/KernelObject.h"
 
 #include "host/kernel/Thread.h"
 #include "host/win/SlotTable.h"

@@ -9,6 +9,7 @@
 
 #include "host/kernel/HostLog.h"
 #include "host/kernel/Process.h"
+#include "host/kernel/detail/KernelObject.h"
 
 namespace host {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/Handle.h"
 
 using FARPROC = void (*)();
 

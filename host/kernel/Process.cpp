@@ -13,6 +13,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "host/kernel/detail/KernelObject.h"
+
 extern char** environ;
 
 namespace host {

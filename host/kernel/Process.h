@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/Handle.h"
 
 struct STARTUPINFO {
   DWORD cb;

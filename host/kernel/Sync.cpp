@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "host/kernel/Thread.h"
+#include "host/kernel/detail/MutexObject.h"
 
 namespace host {
 

@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/Handle.h"
 
 // A recursive lock owned by the caller, as on Windows. Initialize and Delete are kept for the
 // callers' sake; the lock needs neither.
@@ -65,35 +65,6 @@ T* InterlockedCompareExchangePointer(T* volatile* p, T* exchange, T* comparand) 
   __atomic_compare_exchange_n(p, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
   return comparand;
 }
-
-namespace host {
-
-// A waitable mutex: owned by one thread at a time, recursively; signalled while unowned.
-class CMutex : public CKernelObject {
- public:
-  explicit CMutex(bool initiallyOwned);
-  ~CMutex() override;
-  bool IsValid() const { return m_fd >= 0; }
-
-  int GetWaitFds(pollfd* fds) const override;
-  bool TryAcquire() override;
-  void Unacquire() override { Release(); }
-  const char* GetKindName() const override { return "mutex"; }
-
-  // False when the calling thread does not own the mutex.
-  bool Release();
-
- private:
-  void SignalLocked(bool signalled);
-
-  int m_fd;  // readable while unowned
-  std::mutex m_lock;
-  DWORD m_owner = 0;  // thread id; 0 = unowned
-  DWORD m_count = 0;
-  bool m_bSignalled = false;
-};
-
-}  // namespace host
 
 HANDLE CreateMutex(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName);
 BOOL ReleaseMutex(HANDLE hMutex);

@@ -17,7 +17,7 @@
 #include "host/kernel/ExceptionFilter.h"
 #include "host/kernel/HostLog.h"
 #include "host/kernel/Tick.h"
-#include "host/kernel/ThreadObject.h"
+#include "host/kernel/detail/ThreadObject.h"
 
 namespace host {
 namespace {

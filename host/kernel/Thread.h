@@ -15,7 +15,7 @@
 
 #include <cstddef>
 
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/Handle.h"
 
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID lpThreadParameter);
 

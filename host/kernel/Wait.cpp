@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "host/kernel/ThreadObject.h"
+#include "host/kernel/detail/ThreadObject.h"
 
 namespace host {
 namespace {

@@ -6,13 +6,8 @@
 // that object is acquired: an auto-reset event further up the array stays set. Every wait and
 // sleep is also a point where a suspended or terminated thread parks (see Thread.h).
 
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/Handle.h"
 
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds);
 void Sleep(DWORD dwMilliseconds);
-
-namespace host {
-// The wait itself, over objects already looked up (for callers that hold objects, not handles).
-DWORD WaitOnObjects(const std::shared_ptr<CKernelObject>* objects, DWORD count, bool waitAll, DWORD ms);
-}  // namespace host

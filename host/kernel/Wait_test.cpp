@@ -13,6 +13,7 @@
 #include "host/kernel/Sync.h"
 #include "host/kernel/Thread.h"
 #include "host/kernel/Tick.h"
+#include "host/kernel/detail/EventObject.h"
 
 namespace {
 

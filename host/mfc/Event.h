@@ -3,7 +3,6 @@
 // the one in host/kernel/Sync.h.
 
 #include "host/kernel/Event.h"
-#include "host/kernel/KernelObject.h"
 #include "host/kernel/Sync.h"
 #include "host/kernel/Wait.h"
 

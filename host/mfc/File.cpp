@@ -1,6 +1,6 @@
 #include "host/mfc/File.h"
 
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/Handle.h"
 
 const HANDLE CFile::hFileNull = INVALID_HANDLE_VALUE;
 

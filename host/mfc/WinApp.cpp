@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/Handle.h"
 #include "host/resources/ResourceModule.h"
 
 namespace {

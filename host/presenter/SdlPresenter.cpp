@@ -1,6 +1,7 @@
 #include "host/presenter/SdlPresenter.h"
 
 #include <SDL.h>
+#include <cairo.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <vector>
 
-#include "host/kernel/KernelObject.h"
+#include "host/kernel/detail/KernelObject.h"
 #include "host/user/WinUser.h"
 
 namespace host {

@@ -6,6 +6,7 @@
 #include "host/gdi/Gdi.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
+#include "host/kernel/detail/EventObject.h"
 #include "host/user/UserHost.h"
 #include "host/user/testing/UserTesting.h"
 

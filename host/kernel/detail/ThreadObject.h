@@ -1,5 +1,5 @@
 #pragma once
-// The kernel object behind a thread handle. Internal to the kernel layer.
+// The kernel object behind a thread handle. Internal to the host layer.
 
 #include <pthread.h>
 #include <sys/types.h>
@@ -9,8 +9,8 @@
 #include <mutex>
 #include <string>
 
-#include "host/kernel/KernelObject.h"
 #include "host/kernel/Thread.h"
+#include "host/kernel/detail/KernelObject.h"
 
 namespace host {
 

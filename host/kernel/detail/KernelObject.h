@@ -1,5 +1,6 @@
 #pragma once
-// Kernel objects and the process-wide handle table.
+// Kernel objects and the process-wide handle table. Internal to the host layer: callers outside
+// it hold handles and use the calls in the public headers (Handle.h, Event.h, Wait.h ...).
 //
 // Every object that a caller may hold a HANDLE to (events, mutexes, threads, processes, files,
 // serial ports, sockets) derives from CKernelObject. A handle is an index into the table plus a
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <memory>
 
+#include "host/kernel/Handle.h"
 #include "host/win/WinError.h"
 #include "host/win/WinTypes.h"
 
@@ -87,14 +89,8 @@ inline int SingleWaitFd(pollfd* fds, int fd, short events = POLLIN) {
   return fd >= 0 ? 1 : 0;
 }
 
+// The wait itself (Wait.h), over objects already looked up (for callers that hold objects, not
+// handles).
+DWORD WaitOnObjects(const std::shared_ptr<CKernelObject>* objects, DWORD count, bool waitAll, DWORD ms);
+
 }  // namespace host
-
-BOOL CloseHandle(HANDLE hObject);
-BOOL DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle, HANDLE hTargetProcessHandle,
-                     HANDLE* lpTargetHandle, DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwOptions);
-
-BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
-              void* lpOverlapped);
-BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
-               void* lpOverlapped);
-BOOL FlushFileBuffers(HANDLE hFile);
