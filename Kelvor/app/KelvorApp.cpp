@@ -9,6 +9,7 @@
 #include "Kelvor/app/AppMessageHandlers.h"
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/DesignMemoryEstimate.h"
+#include "Kelvor/app/DeviceResponseMonitorServices.h"
 #include "Kelvor/app/KelvorBeeper.h"
 #include "Kelvor/app/KelvorMainFrameHost.h"
 #include "Kelvor/app/MainFrame.h"
@@ -129,6 +130,7 @@ CKelvorApp::CKelvorApp() : CWinApp("Kelvor") {
 CKelvorApp::~CKelvorApp() {
   if (g_pKelvorApp == this) g_pKelvorApp = nullptr;
   SetProgramBeeper(nullptr);
+  SetDeviceResponseMonitorServices(nullptr);
   if (GetUIThreadInterface() == this) RegisterUIThreadInterface(nullptr);
   if (m_hPlaybackEvent) CloseHandle(m_hPlaybackEvent);
   if (m_hUIThread) CloseHandle(m_hUIThread);
@@ -190,6 +192,7 @@ BOOL CKelvorApp::DoInitInstance() {
   GetLatestMessageStore();
   GetPagingSchemeMessageTracker();
   SetDeveloperMenuEnabledHook(&ReadDeveloperMenuEnabled);
+  SetDeviceResponseMonitorServices(MakeProgramDeviceResponseMonitorServices());
   CreateMessageHandlers();
 
   OnStartupStep("Subscribe");
