@@ -4,8 +4,10 @@
 # no CMake edit) and, when the folder holds tests (Name_test.cpp, plus helpers under testing/),
 # one GoogleTest binary <name>_tests whose tests ctest knows as "<name>.Suite.Case".
 #
-# A sub-folder with a CMakeLists.txt of its own is another library (Kelvor/app, Kelvor/machine …):
-# its files belong to it, not to this one.
+# A sub-folder whose own CMakeLists.txt makes a library with quenrix_library is another library
+# (Kelvor/app, Kelvor/machine …): its files belong to it, not to this one. A sub-folder whose
+# CMakeLists.txt builds something else (host/candrivers builds the driver libraries) keeps its
+# .cpp files, and its tests, in this library.
 #
 # The .cpp files directly in the folder's testing/ are its test support. TEST_SUPPORT names other
 # libraries whose test support this library's tests use; their files are built into the test
@@ -16,6 +18,11 @@ function(quenrix_library name)
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB_RECURSE nested_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   foreach(nested ${nested_lists})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${nested})
+    file(STRINGS ${nested} makes_library REGEX "^[ \t]*quenrix_library\\(")
+    if(NOT makes_library)
+      continue()
+    endif()
     get_filename_component(nested_folder ${nested} DIRECTORY)
     string(LENGTH "${nested_folder}/" prefix_length)
     foreach(source ${all_sources})
