@@ -1,12 +1,38 @@
-# quenrix_library(<name> [LINKS <targets...>] [TEST_LINKS <targets...>])
+# quenrix_library(<name> [LINKS <targets...>] [TEST_LINKS <targets...>] [TEST_SUPPORT <libraries...>])
 #
 # Makes the library of the current folder from every .cpp below it (globbed, so a new file needs
 # no CMake edit) and, when the folder holds tests (Name_test.cpp, plus helpers under testing/),
 # one GoogleTest binary <name>_tests whose tests ctest knows as "<name>.Suite.Case".
+#
+# A sub-folder whose own CMakeLists.txt makes a library with quenrix_library is another library
+# (Kelvor/app, Kelvor/machine …): its files belong to it, not to this one. A sub-folder whose
+# CMakeLists.txt builds something else (host/candrivers builds the driver libraries) keeps its
+# .cpp files, and its tests, in this library.
+#
+# The .cpp files directly in the folder's testing/ are its test support. TEST_SUPPORT names other
+# libraries whose test support this library's tests use; their files are built into the test
+# program too (each test program builds them itself, so its own definitions apply to them).
 function(quenrix_library name)
-  cmake_parse_arguments(Q "" "" "LINKS;TEST_LINKS" ${ARGN})
+  cmake_parse_arguments(Q "" "" "LINKS;TEST_LINKS;TEST_SUPPORT" ${ARGN})
 
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE nested_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(nested ${nested_lists})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${nested})
+    file(STRINGS ${nested} makes_library REGEX "^[ \t]*quenrix_library\\(")
+    if(NOT makes_library)
+      continue()
+    endif()
+    get_filename_component(nested_folder ${nested} DIRECTORY)
+    string(LENGTH "${nested_folder}/" prefix_length)
+    foreach(source ${all_sources})
+      string(SUBSTRING "${source}" 0 ${prefix_length} source_prefix)
+      if(source_prefix STREQUAL "${nested_folder}/")
+        list(REMOVE_ITEM all_sources ${source})
+      endif()
+    endforeach()
+  endforeach()
+
   set(sources ${all_sources})
   list(FILTER sources EXCLUDE REGEX "(_test\\.cpp$)|(/testing/)")
   set(tests ${all_sources})
@@ -22,13 +48,22 @@ function(quenrix_library name)
     target_link_libraries(${name} INTERFACE ${Q_LINKS})
   endif()
 
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/testing/*.cpp)
+  list(FILTER support EXCLUDE REGEX "_test\\.cpp$")
+  set_property(TARGET ${name} PROPERTY QUENRIX_TEST_SUPPORT "${support}")
+
   if(tests)
     # Every test program carries the leak-check suppressions of the host's process-long caches.
     if(NOT name STREQUAL "host")
       list(APPEND tests ${PROJECT_SOURCE_DIR}/host/testing/LeakSuppressions.cpp)
     endif()
+    foreach(library ${Q_TEST_SUPPORT})
+      get_target_property(library_support ${library} QUENRIX_TEST_SUPPORT)
+      list(APPEND tests ${library_support})
+    endforeach()
     add_executable(${name}_tests ${tests})
-    target_link_libraries(${name}_tests PRIVATE ${name} ${Q_TEST_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name}_tests PRIVATE ${name} ${Q_TEST_SUPPORT} ${Q_TEST_LINKS} GTest::gtest GTest::gmock
+                          GTest::gtest_main)
     gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300)
   endif()

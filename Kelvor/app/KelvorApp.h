@@ -1,9 +1,10 @@
 #pragma once
 // The grade program's application object: the one CWinApp of the process, on the UI thread from
-// start to end. DoInitInstance runs the whole start-up in a fixed order (clock and timeout thread,
-// command line, data folder and program log, folders, language, identity, settings, modules) and
-// ends the process with the step's own exit code when a step fails. It also creates the threaded
-// modules and replaces the normal ones after a configuration change.
+// start to end. DoInitInstance runs the start-up table (KelvorStartup.cpp), one named step a row
+// in a fixed order (clock and timeout thread, command line, data folder and program log, folders,
+// language, identity, settings, modules), and ends the process with the step's own exit code when
+// a step fails. It also creates the threaded modules and replaces the normal ones after a
+// configuration change.
 //
 // Steps, exits, message boxes and module construction go through virtual hooks so that the
 // sequence can be run inside a test process.
@@ -55,6 +56,9 @@ enum ESettingsState : int {
 };
 
 class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
+  // The start-up steps set the members that the start-up owns.
+  friend class CKelvorStartup;
+
  public:
   CKelvorApp();
   ~CKelvorApp() override;
@@ -70,13 +74,10 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   // The start-up sequence: TRUE to enter the message loop.
   virtual BOOL DoInitInstance();
 
-  // Start-up steps.
+  // Start-up operations (KelvorStartup.cpp; the modules in ThreadedModules.cpp).
   void StartProgramLog();
   // Virtual so that a test can put a window of its own in the main window's place.
   virtual void CreateMainWindow();
-  // Starts the main window's blink timer, refreshes the run screen and opens the window's local
-  // request socket.
-  void FinishMainWindow();
   bool CreatePersistentThreadedModules();
   bool CreateThreadedModules();
   void CreateInformationWindows();
@@ -237,8 +238,6 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   std::shared_ptr<CThreadedModule> CreateSystemMonitorModule();
   bool CreateModulesOfList(const SThreadedModuleRow* rows, size_t count, int kind);
   SModuleArguments GatherModuleArguments() const;
-  // Logs the step's failure with its exit code and ends the process.
-  void FailStep(const char* operation, UINT exitCode, int line);
   // Asks what to do with settings of a newer release: true when the operator chose to reset them
   // (Esc), false to shut down (OK).
   bool ShowNewerSettingsBox();

@@ -1,7 +1,7 @@
 #include "Kelvor/app/KelvorSystemMonitorModule.h"
 
 #include "Kelvor/app/OperatingHoursMonitor.h"
-#include "Kelvor/app/SystemSnap.h"
+#include "ShellLib/SystemSnap.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/MessageBus.h"

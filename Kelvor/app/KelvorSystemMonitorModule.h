@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "Kelvor/app/SystemMonitorModule.h"
+#include "ShellLib/SystemMonitorModule.h"
 
 // What the monitor needs of the application, the machine and the settings files; each may be
 // left empty, which leaves that piece out.

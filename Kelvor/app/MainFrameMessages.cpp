@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "Kelvor/app/MainFrame.h"
-#include "Kelvor/app/SystemSnap.h"
+#include "ShellLib/SystemSnap.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/file/FileCE.h"
 #include "SharedLib/log/Trace.h"

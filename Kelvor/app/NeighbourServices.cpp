@@ -5,7 +5,6 @@
 
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/KelvorApp.h"
-#include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/toolkit/Beeper.h"
 
 namespace {
@@ -136,9 +135,4 @@ void PublishScreenSnapResult(const std::string& pictureFile, const std::string& 
     return;
   }
   AppLog(eTraceInfo, "Screen snap result (%s): not built yet - not published", success ? "taken" : "failed");
-}
-
-bool IsCurrentExcavatorBucketTiltBucket() {
-  const int type = GetCurrentExcavatorBucket().m_nType;
-  return type == 0 || type == 1;
 }

@@ -85,7 +85,3 @@ std::optional<SPagingSchemeFields> ReadPagingSchemeFields(const CPagingSchemeMes
 void SetScreenSnapResultPublisher(
     std::function<void(const std::string& pictureFile, const std::string& description, bool success)> publisher);
 void PublishScreenSnapResult(const std::string& pictureFile, const std::string& description, bool success);
-
-// ---- Excavator bucket ----
-// The current excavator bucket tilts (its type value is 0 or 1).
-bool IsCurrentExcavatorBucketTiltBucket();

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "Kelvor/app/SystemSnap.h"
+#include "ShellLib/SystemSnap.h"
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/file/SafeFileHandler.h"
 #include "SharedLib/log/Trace.h"

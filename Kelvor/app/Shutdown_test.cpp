@@ -194,6 +194,13 @@ void PumpQueued() {
 // Waits (real time, generously) until a message for this thread is queued.
 bool WaitForQueuedMessage() { return MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_ALLINPUT) == WAIT_OBJECT_0; }
 
+// A post to a thread that has no message queue yet is refused, as on Windows: a test whose thread
+// waits for a message posted by another thread makes its queue first.
+void MakeMessageQueue() {
+  MSG msg;
+  PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+}
+
 class ShutdownTest : public CAppTestEnvironment<CShutdownTestApp> {
  protected:
   void BeforeExit() override { m_window.reset(); }
@@ -390,6 +397,7 @@ TEST_F(ShutdownTest, TheFastExitParksTheUIThreadAndSavesTheSettingsAtOnce) {
   RegisterUIThreadInterface(m_app.get());
   const DWORD start = clock.Now();
   SFastExitOutcome outcome;
+  MakeMessageQueue();
   std::thread exiting([&outcome, this] {
     RunFastSystemShutdown(false, RecordingActions(&outcome));
     CThreadedModule::UnlockModuleSet();
@@ -412,6 +420,7 @@ TEST_F(ShutdownTest, TheFastExitGivesAnUnansweringUIThreadItsLimitAndNoMore) {
   RegisterUIThreadInterface(m_app.get());
   const DWORD start = clock.Now();
   SFastExitOutcome outcome;
+  MakeMessageQueue();
   HANDLE done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   std::thread exiting([&outcome, done] {
     RunFastSystemShutdown(false, RecordingActions(&outcome));

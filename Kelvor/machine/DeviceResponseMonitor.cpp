@@ -1,10 +1,16 @@
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 
+#include <atomic>
+#include <mutex>
+
+#include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/log/Trace.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/units/Utilities.h"
+#include "devices/handlers/DeviceHandlerConnectionInfo.h"
+#include "settings/schema/ProgramFacts.h"
 
 namespace {
 
@@ -54,7 +60,118 @@ void PublishUIEvent(unsigned int event, unsigned int parameter) {
       ->Publish();
 }
 
+// The registered services. Never destroyed: a monitor may still ask while the process exits.
+std::mutex& ServicesLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+std::shared_ptr<CDeviceResponseMonitorServices>& RegisteredServices() {
+  static auto* services = new std::shared_ptr<CDeviceResponseMonitorServices>;
+  return *services;
+}
+
+CDeviceResponseMonitorServices& DefaultServices() {
+  static CDeviceResponseMonitorDefaults* defaults = new CDeviceResponseMonitorDefaults;
+  return *defaults;
+}
+
+// Passes each call to the services registered at that moment (a copy, so that a registration
+// meanwhile cannot delete them under the call), else to the defaults.
+class CRegisteredServices final : public CDeviceResponseMonitorServices {
+ public:
+  std::vector<CDeviceConnectionRecord> CollectConnectionRecords() override {
+    return Services()->CollectConnectionRecords();
+  }
+  void ReportDeviceStatusToControls(const std::set<LONG>& notResponding) override {
+    Services()->ReportDeviceStatusToControls(notResponding);
+  }
+  void SelectControlMode(LONG mode, LONG parameter, const std::set<LONG>& notResponding) override {
+    Services()->SelectControlMode(mode, parameter, notResponding);
+  }
+  void ResumeNormalControl() override { Services()->ResumeNormalControl(); }
+  int ShowMessageBox(const std::string& title, const std::string& text, const std::string& whatToDo) override {
+    return Services()->ShowMessageBox(title, text, whatToDo);
+  }
+  void PlayBeep(int pattern, int flag) override { Services()->PlayBeep(pattern, flag); }
+  bool IsOperatorOptionEnabled(int option) override { return Services()->IsOperatorOptionEnabled(option); }
+  bool AllowsPopupMessages() override { return Services()->AllowsPopupMessages(); }
+  bool IsJxoMode() override { return Services()->IsJxoMode(); }
+  bool IsUsingBladePitchSensor() override { return Services()->IsUsingBladePitchSensor(); }
+  bool IsUsingBladeCrossSlopeSensor() override { return Services()->IsUsingBladeCrossSlopeSensor(); }
+  int GetLeftVerticalGuidanceMethod() override { return Services()->GetLeftVerticalGuidanceMethod(); }
+  int GetRightVerticalGuidanceMethod() override { return Services()->GetRightVerticalGuidanceMethod(); }
+  bool IsCurrentBucketTiltBucket() override { return Services()->IsCurrentBucketTiltBucket(); }
+
+ private:
+  // Keeps the registered services alive for the call; the defaults live for the whole process.
+  struct SCall {
+    std::shared_ptr<CDeviceResponseMonitorServices> m_pHeld;
+    CDeviceResponseMonitorServices* operator->() const { return m_pHeld ? m_pHeld.get() : &DefaultServices(); }
+  };
+  static SCall Services() {
+    std::lock_guard<std::mutex> guard(ServicesLock());
+    return SCall{RegisteredServices()};
+  }
+};
+
+std::atomic<bool> g_bNoControlsLogged{false};
+
+void LogControlsMissing() {
+  if (!g_bNoControlsLogged.exchange(true))
+    WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
+                        "Device response monitor: no program services - device status and control modes not "
+                        "passed on");
+}
+
 }  // namespace
+
+void SetDeviceResponseMonitorServices(std::shared_ptr<CDeviceResponseMonitorServices> services) {
+  std::lock_guard<std::mutex> guard(ServicesLock());
+  RegisteredServices() = std::move(services);
+}
+
+CDeviceResponseMonitorServices& GetDeviceResponseMonitorServices() {
+  static CRegisteredServices* services = new CRegisteredServices;
+  return *services;
+}
+
+std::vector<CDeviceConnectionRecord> CDeviceResponseMonitorDefaults::CollectConnectionRecords() {
+  std::vector<CDeviceHandlerConnectionInfo> infos;
+  ::CollectConnectionRecords(&infos);
+  std::vector<CDeviceConnectionRecord> records;
+  records.reserve(infos.size());
+  for (const CDeviceHandlerConnectionInfo& info : infos) records.push_back(MakeDeviceConnectionRecord(info));
+  return records;
+}
+
+void CDeviceResponseMonitorDefaults::ReportDeviceStatusToControls(const std::set<LONG>&) { LogControlsMissing(); }
+void CDeviceResponseMonitorDefaults::SelectControlMode(LONG, LONG, const std::set<LONG>&) { LogControlsMissing(); }
+void CDeviceResponseMonitorDefaults::ResumeNormalControl() { LogControlsMissing(); }
+
+int CDeviceResponseMonitorDefaults::ShowMessageBox(const std::string& title, const std::string& text,
+                                                   const std::string&) {
+  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
+                      "Device response monitor: no program services - box not shown: %s: %s", title.c_str(),
+                      text.c_str());
+  return 0;
+}
+
+bool CDeviceResponseMonitorDefaults::IsJxoMode() { return GetSystemTypeFlag(); }
+bool CDeviceResponseMonitorDefaults::IsUsingBladePitchSensor() { return ::IsUsingBladePitchSensor(); }
+bool CDeviceResponseMonitorDefaults::IsUsingBladeCrossSlopeSensor() { return ::IsUsingBladeCrossSlopeSensor(); }
+bool CDeviceResponseMonitorDefaults::IsCurrentBucketTiltBucket() { return IsCurrentExcavatorBucketTiltBucket(); }
+
+CDeviceConnectionRecord MakeDeviceConnectionRecord(const CDeviceHandlerConnectionInfo& info) {
+  CDeviceConnectionRecord record;
+  record.m_lKind = info.m_nUniqueIdKind;
+  record.m_lState = info.m_nConnectionState;
+  record.m_lRequirement = info.m_nRequirement;
+  record.m_lReceiverModel = info.m_nDeviceTypeCode;
+  record.m_bConflict = info.m_bConflict;
+  record.m_bFirmwareMismatch = info.m_bFirmwareMismatch;
+  record.m_strName = info.m_strDeviceName;
+  return record;
+}
 
 DWORD GetMinimumReceiverFirmwareVersion(LONG receiverModel) {
   const bool newerModel = receiverModel == 49 || receiverModel == 50 || receiverModel == 52;
@@ -88,6 +205,10 @@ void CDeviceResponseMonitor::OnConfigurationChange(unsigned int change, unsigned
   } else if (change == kConfigurationChangeRebuild) {
     Rebuild();
   }
+}
+
+void CDeviceResponseMonitor::OnConnectionInfo(const CDeviceHandlerConnectionInfo& info) {
+  OnConnectionInfo(MakeDeviceConnectionRecord(info));
 }
 
 void CDeviceResponseMonitor::OnConnectionInfo(const CDeviceConnectionRecord& info) {

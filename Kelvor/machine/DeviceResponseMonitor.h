@@ -11,6 +11,7 @@
 // run-screen events to it (none in demonstration mode) and calls CheckPending on each tick of its
 // timer. Program time is the program tick.
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,8 +61,37 @@ class CDeviceResponseMonitorServices {
   virtual bool IsCurrentBucketTiltBucket() = 0;
 };
 
-// The program's services: the I/O manager, the controls, the beeper, the command line and the
-// settings.
+// What the monitor gets while the program has registered no services: the machine's own answers
+// where the machine knows them (the device handlers' connection records, jxo mode, the blade
+// sensors, the bucket), and elsewhere answers that change nothing: no device status reaches the
+// controls and no control mode is selected or resumed (so no valve can move because of a
+// default), no beep, every operator option off, pop-ups allowed but each box written to the log
+// instead of shown (answer 0, no button), and the guidance methods not known (which keeps the
+// sonic tracers in the set). The program's services derive from it.
+class CDeviceResponseMonitorDefaults : public CDeviceResponseMonitorServices {
+ public:
+  std::vector<CDeviceConnectionRecord> CollectConnectionRecords() override;
+  void ReportDeviceStatusToControls(const std::set<LONG>& notResponding) override;
+  void SelectControlMode(LONG mode, LONG parameter, const std::set<LONG>& notResponding) override;
+  void ResumeNormalControl() override;
+  int ShowMessageBox(const std::string& title, const std::string& text, const std::string& whatToDo) override;
+  void PlayBeep(int, int) override {}
+  bool IsOperatorOptionEnabled(int) override { return false; }
+  bool AllowsPopupMessages() override { return true; }
+  bool IsJxoMode() override;
+  bool IsUsingBladePitchSensor() override;
+  bool IsUsingBladeCrossSlopeSensor() override;
+  int GetLeftVerticalGuidanceMethod() override { return -1; }
+  int GetRightVerticalGuidanceMethod() override { return -1; }
+  bool IsCurrentBucketTiltBucket() override;
+};
+
+// The application registers the program's services (the I/O manager, the controls, the beeper,
+// the command line and the settings) at start-up; null restores the defaults. Any thread may
+// register while monitors ask.
+void SetDeviceResponseMonitorServices(std::shared_ptr<CDeviceResponseMonitorServices> services);
+// Services that pass each call to whatever is registered at the moment of the call, so that a
+// monitor may be made before the program registers its services or outlive their registration.
 CDeviceResponseMonitorServices& GetDeviceResponseMonitorServices();
 
 class CDeviceResponseMonitor {

@@ -245,10 +245,7 @@ bool BothSidesSensed() { return LeftSideSensed() && RightSideSensed(); }
 bool IsBladeAngleVariable() {
   const int type = ReadMachineType();
   if (type == 24 || type == 36) return true;
-  if (IsExcavatorFamilyType(type)) {
-    const int bucketType = GetCurrentExcavatorBucket().m_nType;
-    return bucketType == 0 || bucketType == 1;
-  }
+  if (IsExcavatorFamilyType(type)) return IsCurrentExcavatorBucketTiltBucket();
   return IsDozerFamilyType(type) && ReadBool(ESection::eDimensions, Dimensions::VariableBladeAngle);
 }
 bool IsBladeRotationKnown() { return IsUsingBladeRotationSensor() || MastSens() == 1 || !IsBladeAngleVariable(); }
@@ -578,4 +575,9 @@ CExcavatorBucket GetCurrentExcavatorBucket() {
     load("Temp.Hex.Buckets", "DefaultBucket");
   }
   return g_cachedBucket;
+}
+
+bool IsCurrentExcavatorBucketTiltBucket() {
+  const int type = GetCurrentExcavatorBucket().m_nType;
+  return type == 0 || type == 1;
 }

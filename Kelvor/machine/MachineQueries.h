@@ -208,3 +208,5 @@ struct CExcavatorBucket {
 using CExcavatorBucketLoader = std::function<bool(const std::string& prefix, const std::string& name, CExcavatorBucket*)>;
 void SetExcavatorBucketLoader(CExcavatorBucketLoader loader);
 CExcavatorBucket GetCurrentExcavatorBucket();
+// The current excavator bucket tilts (its type value is 0 or 1).
+bool IsCurrentExcavatorBucketTiltBucket();

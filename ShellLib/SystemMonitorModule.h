@@ -6,8 +6,9 @@
 // reports as a thread-usage log line, as CPU-usage CAN frames for an outside diagnostic tool and
 // as a CCpuLoad message. It also keeps the most recent program-log lines for system snapshots.
 //
-// This class knows nothing of the grade program; CKelvorSystemMonitorModule supplies the UI
-// thread's times, the operating mode, the settings and the snapshot contribution.
+// This class knows nothing of either program; each program's subclass (the grade program's
+// CKelvorSystemMonitorModule) supplies the UI thread's times, the operating mode, the settings
+// and the snapshot contribution.
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Kelvor/app/SystemMonitorModule.h"
+#include "ShellLib/SystemMonitorModule.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "Kelvor/app/CpuLoad.h"
+#include "ShellLib/CpuLoad.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"

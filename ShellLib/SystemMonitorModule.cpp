@@ -1,9 +1,9 @@
-#include "Kelvor/app/SystemMonitorModule.h"
+#include "ShellLib/SystemMonitorModule.h"
 
 #include <cinttypes>
 
-#include "Kelvor/app/CpuLoad.h"
-#include "Kelvor/app/SystemSnap.h"
+#include "ShellLib/CpuLoad.h"
+#include "ShellLib/SystemSnap.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/log/Trace.h"

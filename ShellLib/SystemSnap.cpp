@@ -1,4 +1,4 @@
-#include "Kelvor/app/SystemSnap.h"
+#include "ShellLib/SystemSnap.h"
 
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/PoolAllocator.h"

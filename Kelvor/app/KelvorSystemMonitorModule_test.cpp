@@ -1,4 +1,4 @@
-#include "Kelvor/app/SystemSnap.h"
+#include "Kelvor/app/KelvorSystemMonitorModule.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -9,7 +9,6 @@
 #include <map>
 #include <thread>
 
-#include "Kelvor/app/KelvorSystemMonitorModule.h"
 #include "Kelvor/app/ScreenSnapSaver.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
@@ -19,8 +18,9 @@
 #include "SharedLib/threads/ModuleLists.h"
 #include "SharedLib/threads/ThreadedWorker.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "ShellLib/SystemSnap.h"
+#include "ShellLib/testing/SystemSnapTest.h"
 #include "host/file/File.h"
-#include "host/file/testing/TempRoot.h"
 #include "settings/RegKey.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
@@ -82,15 +82,6 @@ std::map<std::string, std::string> ReadArchive(const std::string& compressed) {
   return files;
 }
 
-class CCompletionListener : public CQueuedMessageHandler {
- public:
-  CCompletionListener() { SubscribeToMessage<CSystemSnapCompressionCompleteMessage>(this); }
-  ~CCompletionListener() override { UnsubscribeFromMessage<CSystemSnapCompressionCompleteMessage>(this); }
-  using CQueuedMessageHandler::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CSystemSnapCompressionCompleteMessage>) override { ++m_count; }
-  std::atomic<int> m_count{0};
-};
-
 class CFixedSaver : public CScreenSnapSaver {
  public:
   CFixedSaver() : CScreenSnapSaver(nullptr, "", "", "Quenrix") {}
@@ -147,18 +138,12 @@ class CTestKelvorMonitor : public CKelvorSystemMonitorModule {
   ~CTestKelvorMonitor() override { EndThreadBeforeDestruction(); }
 };
 
-class SystemSnapshot : public host::testing::CTempRootTest {
+class SystemSnapshot : public CSystemSnapTest {
  protected:
-  void SetUp() override {
-    CTempRootTest::SetUp();
-    MakeFolder("Card");
-  }
   std::shared_ptr<const SystemSnap::CSystemSnapTrackedNotification> Notification() {
     return std::make_shared<const SystemSnap::CSystemSnapTrackedNotification>("snap.zsnap", "\\Card");
   }
 
-  CDrivenTickClock m_clock;
-  CSettingsTraceCapture m_trace;
   std::vector<std::string> m_calls;
 };
 
@@ -167,7 +152,7 @@ TEST_F(SystemSnapshot, GathersTheDiagnosticsFilesAndCompressesThemIntoAnArchiveZ
   auto worker = std::make_shared<CThreadedWorker>(lists.GetStartEvent());
   ASSERT_TRUE(lists.AddModule(worker, CModuleLists::kNormalModules));
   lists.StartThreads();
-  CCompletionListener completion;
+  CSystemSnapCompletionListener completion;
 
   CTestKelvorMonitor monitor(0, &m_calls);
   SubscribeToMessage<CTrackedNotificationMessageData>(&monitor);
@@ -231,42 +216,6 @@ TEST_F(SystemSnapshot, WaitsForTheReceiversUntilTheyAnswerOrTimeOut) {
   monitor.OnGpsErrorLogResponse(77, CKelvorSystemMonitorModule::kRequestNotHandled);
   EXPECT_TRUE(m_trace.Contains("- SystemMonitorModule: GPS error log request was not handled"));
   EXPECT_FALSE(monitor.IsGpsRequestPending());
-}
-
-TEST_F(SystemSnapshot, CompressionFailuresAreLoggedAndStillRemoveTheStagingFolder) {
-  CCompletionListener completion;
-  WriteHost("Card/taken.zsnap", "earlier snapshot");
-  struct Case {
-    const char* name;
-    bool room;
-    const char* line;
-  } cases[] = {
-      {"snap.zsnap", false, "ERROR - *FAILED* Not enough data card space to save system snap."},
-      {"", true, "ERROR - *FAILED* Empty system snap filename."},
-      {"taken.zsnap", true, "ERROR - *FAILED* System snap taken.zsnap already exists."},
-  };
-  for (const Case& c : cases) {
-    WriteHost("SystemSnap/Diagnostics.txt", "x");
-    m_trace.Clear();
-    SystemSnap::CCompressSystemSnap job(
-        c.name, "\\Card", [&](const std::string&, ULONGLONG bytes) { return c.room && bytes == 0x80000; });
-    EXPECT_FALSE(job.Compress()) << c.line;
-    EXPECT_TRUE(m_trace.Contains(c.line)) << c.line;
-    EXPECT_FALSE(Exists("SystemSnap")) << c.line;
-  }
-  EXPECT_EQ(ReadHost("Card/taken.zsnap"), "earlier snapshot");
-  EXPECT_FALSE(Exists("Card/snap.zsnap"));
-  EXPECT_EQ(completion.GetQueueLength(), 3u);
-}
-
-TEST_F(SystemSnapshot, FailedArchiveIsNotLeftUnderTheSnapshotName) {
-  WriteHost("SystemSnap/Diagnostics.txt", "x");
-  SystemSnap::CCompressSystemSnap job("snap.zsnap", "\\NoSuchFolder",
-                                      [](const std::string&, ULONGLONG) { return true; });
-  EXPECT_FALSE(job.Compress());
-  EXPECT_TRUE(m_trace.Contains("ERROR - *FAILED* to compress \\SystemSnap to snap.zsnap"));
-  EXPECT_FALSE(m_trace.Contains("Compressed \\SystemSnap"));
-  EXPECT_FALSE(Exists("SystemSnap"));
 }
 
 TEST_F(SystemSnapshot, OtherNotificationsAreAnsweredAtOnce) {

@@ -1,0 +1,679 @@
+// The grade program's start-up: one table of named steps in their fixed order, each step a
+// function of one start-up run, and the application object's start-up operations.
+//
+// A step answers false when start-up ends with it: it ended the process (with its own exit code,
+// after a log line that names it) or the design memory estimate ran in place of a start. Each
+// step is announced by name (CKelvorApp::OnStartupStep) before it runs.
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "Kelvor/app/AppDependencies.h"
+#include "Kelvor/app/AppLog.h"
+#include "Kelvor/app/DesignMemoryEstimate.h"
+#include "Kelvor/app/DeviceResponseMonitorServices.h"
+#include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/KelvorBeeper.h"
+#include "Kelvor/app/KelvorMainFrameHost.h"
+#include "Kelvor/app/LatestMessageStore.h"
+#include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/MainFrameRemoteRequests.h"
+#include "Kelvor/app/NeighbourServices.h"
+#include "Kelvor/app/PagingSchemeMessageTracker.h"
+#include "Kelvor/app/ProductIdentity.h"
+#include "Kelvor/app/SharedQueries.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/file/FileSystemTidier.h"
+#include "SharedLib/log/ProgramLog.h"
+#include "SharedLib/log/Trace.h"
+#include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/platform/Folders.h"
+#include "SharedLib/platform/Process.h"
+#include "SharedLib/threads/ThreadingTrace.h"
+#include "SharedLib/time/VirtualClock.h"
+#include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/toolkit/ThreadStack.h"
+#include "SharedLib/toolkit/TimeoutThread.h"
+#include "host/comm/Socket.h"
+#include "host/file/FileSystem.h"
+#include "host/file/SystemRoot.h"
+#include "host/gdi/Screen.h"
+#include "host/resources/ResourceModule.h"
+#include "settings/RegKey.h"
+#include "settings/RegistryHelpers.h"
+#include "settings/RegistryUpgrader.h"
+#include "settings/SettingsExport.h"
+#include "settings/registry/RegistryHooks.h"
+#include "settings/schema/ProgramFacts.h"
+
+namespace {
+
+// The source position that follows each exit line: the application module and the line.
+const char* const kModuleName = "Kelvor";
+
+// A step whose subsystem is not in this build yet keeps its place in the order as a log line.
+void LogNotBuilt(const char* what) { AppLog(eTraceInfo, "%s: not built yet - skipped", what); }
+
+const char* WinsockErrorName(int code) {
+  switch (code) {
+    case WSASYSNOTREADY: return "WSASYSNOTREADY";
+    case WSAVERNOTSUPPORTED: return "WSAVERNOTSUPPORTED";
+    case WSAEINPROGRESS: return "WSAEINPROGRESS";
+    case WSAEPROCLIM: return "WSAEPROCLIM";
+    case WSAEFAULT: return "WSAEFAULT";
+    default: return "unknown";
+  }
+}
+
+// The firmware checks have no hardware to ask on this platform: both report compatible.
+struct SFirmwareCheck {
+  bool m_bCompatible = true;
+  std::string m_strName, m_strPresent, m_strRequired;
+};
+SFirmwareCheck CheckControlBoxFirmware() { return {}; }
+SFirmwareCheck CheckDisplayFirmware() { return {}; }
+
+bool IsFolder(const std::string& folder) {
+  const DWORD attributes = GetFileAttributes(folder.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Creates the folder and any of its parents that are missing (an existing folder is no error).
+void CreateFolder(const std::string& folder) {
+  if (IsFolder(folder)) return;
+  for (size_t at = folder.find_first_of("\\/", 1); at != std::string::npos; at = folder.find_first_of("\\/", at + 1)) {
+    const std::string parent = folder.substr(0, at);
+    if (!IsFolder(parent)) CreateDirectory(parent.c_str(), nullptr);
+  }
+  CreateDirectory(folder.c_str(), nullptr);
+}
+
+void LogKeyValues(CKelvorRegKey* key) {
+  std::vector<CRegEntryBase*> entries;
+  key->AppendEntries(&entries);
+  const std::string path = key->GetFullName(false);
+  for (CRegEntryBase* entry : entries)
+    AppLog(eTraceInfo, "Registry: %s\\%s = %s", path.c_str(), entry->GetName(), entry->GetValueText().substr(0, 200).c_str());
+  for (CKelvorRegKey* child : key->GetChildren())
+    if (child->IsNamed()) LogKeyValues(child);
+}
+
+}  // namespace
+
+// One run of the start-up over the application object. What a step hands to a later one (the
+// identity texts, the tick at which the registry keys were kept open) lives here, not in the
+// application object.
+class CKelvorStartup {
+ public:
+  explicit CKelvorStartup(CKelvorApp& app) : m_app(app), m_commandLine(*app.m_pCommandLine) {}
+
+  // Every step in order until one ends start-up: TRUE to enter the message loop.
+  BOOL Run();
+
+  bool CreateLatestMessageStore();
+  bool Subscribe();
+  bool StartVirtualClock();
+  bool StartTimeoutThread();
+  bool ParseCommandLine();
+  bool BuildSoftwareVersion();
+  bool ChooseDataFolder();
+  bool StartProgramLog();
+  bool LogUIThread();
+  bool WSAStartup();
+  bool CheckControlBoxFirmware();
+  bool CheckDisplayFirmware();
+  bool RegisterShutdownManager();
+  bool CreateFolders();
+  bool FileSystemTidier();
+  bool InitialiseRegistryVersions();
+  bool ChooseRegistryKey();
+  bool LoadLanguageResources();
+  bool SetManagerMode();
+  bool PublishLogHeaders();
+  bool PublishBrand();
+  bool ShowSplash();
+  bool KeypadSurround();
+  bool MemoryEstimate();
+  bool CheckShutdownRequested();
+  bool KeepRegistryKeysOpen();
+  bool InitialiseRegistry();
+  bool LogMachineName();
+  bool DisplayBrightness();
+  bool DebugLogging();
+  bool InitialiseBeeper();
+  bool LogRegistryValues();
+  bool DemonstrationMode();
+  bool LogSettingsAndDesign();
+  bool CloseAllRegistryKeys();
+  bool ElapsedTime();
+  bool WriteLanguageResource();
+  bool ResourceSubstitutions();
+  bool CreateMainWindow();
+  bool CreatePersistentThreadedModules();
+  bool CreateThreadedModules();
+  bool CreateInformationWindows();
+  bool ShowStartScreen();
+  bool BuildBranchWarning();
+  bool ReportSettingsState();
+  bool StartAllThreads();
+  bool CheckMachineName();
+  bool FinishMainWindow();
+  bool ShutdownIfAsked();
+  bool ExitAfterShutdown();
+
+ private:
+  // Logs the step's failure with its exit code and ends the process; start-up ends here.
+  bool FailStep(const char* operation, UINT exitCode, int line);
+
+  CKelvorApp& m_app;
+  CKelvorCommandLineInfo& m_commandLine;
+  std::optional<CProductIdentity> m_identity;
+  DWORD m_dwStartTick = 0;
+};
+
+namespace {
+
+struct SStartupStep {
+  const char* m_pszName;
+  bool (CKelvorStartup::*m_pRun)();
+};
+
+// The start-up, one row a step, in its fixed order.
+constexpr SStartupStep kStartupSteps[] = {
+    {"CreateLatestMessageStore", &CKelvorStartup::CreateLatestMessageStore},
+    {"Subscribe", &CKelvorStartup::Subscribe},
+    {"StartVirtualClock", &CKelvorStartup::StartVirtualClock},
+    {"StartTimeoutThread", &CKelvorStartup::StartTimeoutThread},
+    {"ParseCommandLine", &CKelvorStartup::ParseCommandLine},
+    {"BuildSoftwareVersion", &CKelvorStartup::BuildSoftwareVersion},
+    {"ChooseDataFolder", &CKelvorStartup::ChooseDataFolder},
+    {"StartProgramLog", &CKelvorStartup::StartProgramLog},
+    {"LogUIThread", &CKelvorStartup::LogUIThread},
+    {"WSAStartup", &CKelvorStartup::WSAStartup},
+    {"CheckControlBoxFirmware", &CKelvorStartup::CheckControlBoxFirmware},
+    {"CheckDisplayFirmware", &CKelvorStartup::CheckDisplayFirmware},
+    {"RegisterShutdownManager", &CKelvorStartup::RegisterShutdownManager},
+    {"CreateFolders", &CKelvorStartup::CreateFolders},
+    {"FileSystemTidier", &CKelvorStartup::FileSystemTidier},
+    {"InitialiseRegistryVersions", &CKelvorStartup::InitialiseRegistryVersions},
+    {"ChooseRegistryKey", &CKelvorStartup::ChooseRegistryKey},
+    {"LoadLanguageResources", &CKelvorStartup::LoadLanguageResources},
+    {"SetManagerMode", &CKelvorStartup::SetManagerMode},
+    {"PublishLogHeaders", &CKelvorStartup::PublishLogHeaders},
+    {"PublishBrand", &CKelvorStartup::PublishBrand},
+    {"ShowSplash", &CKelvorStartup::ShowSplash},
+    {"KeypadSurround", &CKelvorStartup::KeypadSurround},
+    {"MemoryEstimate", &CKelvorStartup::MemoryEstimate},
+    {"CheckShutdownRequested", &CKelvorStartup::CheckShutdownRequested},
+    {"KeepRegistryKeysOpen", &CKelvorStartup::KeepRegistryKeysOpen},
+    {"InitialiseRegistry", &CKelvorStartup::InitialiseRegistry},
+    {"LogMachineName", &CKelvorStartup::LogMachineName},
+    {"DisplayBrightness", &CKelvorStartup::DisplayBrightness},
+    {"DebugLogging", &CKelvorStartup::DebugLogging},
+    {"InitialiseBeeper", &CKelvorStartup::InitialiseBeeper},
+    {"LogRegistryValues", &CKelvorStartup::LogRegistryValues},
+    {"DemonstrationMode", &CKelvorStartup::DemonstrationMode},
+    {"LogSettingsAndDesign", &CKelvorStartup::LogSettingsAndDesign},
+    {"CloseAllRegistryKeys", &CKelvorStartup::CloseAllRegistryKeys},
+    {"ElapsedTime", &CKelvorStartup::ElapsedTime},
+    {"WriteLanguageResource", &CKelvorStartup::WriteLanguageResource},
+    {"ResourceSubstitutions", &CKelvorStartup::ResourceSubstitutions},
+    {"CreateMainWindow", &CKelvorStartup::CreateMainWindow},
+    {"CreatePersistentThreadedModules", &CKelvorStartup::CreatePersistentThreadedModules},
+    {"CreateThreadedModules", &CKelvorStartup::CreateThreadedModules},
+    {"CreateInformationWindows", &CKelvorStartup::CreateInformationWindows},
+    {"ShowStartScreen", &CKelvorStartup::ShowStartScreen},
+    {"BuildBranchWarning", &CKelvorStartup::BuildBranchWarning},
+    {"ReportSettingsState", &CKelvorStartup::ReportSettingsState},
+    {"StartAllThreads", &CKelvorStartup::StartAllThreads},
+    {"CheckMachineName", &CKelvorStartup::CheckMachineName},
+    {"FinishMainWindow", &CKelvorStartup::FinishMainWindow},
+    {"ShutdownIfAsked", &CKelvorStartup::ShutdownIfAsked},
+    {"ExitAfterShutdown", &CKelvorStartup::ExitAfterShutdown},
+};
+
+}  // namespace
+
+BOOL CKelvorStartup::Run() {
+  for (const SStartupStep& step : kStartupSteps) {
+    m_app.OnStartupStep(step.m_pszName);
+    if (!(this->*step.m_pRun)()) return FALSE;
+  }
+  return TRUE;
+}
+
+bool CKelvorStartup::FailStep(const char* operation, UINT exitCode, int line) {
+  AppLog(eTraceError, "%s failed - ExitProcess(%d) %s:line%d", operation, exitCode, kModuleName, line);
+  m_app.EndProcess(exitCode);
+  return false;
+}
+
+bool CKelvorStartup::CreateLatestMessageStore() {
+  // Before any module exists, so that neither misses a message published later.
+  GetLatestMessageStore();
+  GetPagingSchemeMessageTracker();
+  SetDeveloperMenuEnabledHook(&ReadDeveloperMenuEnabled);
+  SetDeviceResponseMonitorServices(MakeProgramDeviceResponseMonitorServices());
+  m_app.CreateMessageHandlers();
+  return true;
+}
+
+bool CKelvorStartup::Subscribe() {
+  m_app.m_shutdownTrigger.Subscribe();
+  SetThreadCallbacks(&m_app.m_threadCallbacks);
+  return true;
+}
+
+bool CKelvorStartup::StartVirtualClock() {
+  m_app.m_pVirtualClock = std::make_unique<CVirtualClock>();
+  m_app.m_pVirtualClock->Start();
+  return true;
+}
+
+bool CKelvorStartup::StartTimeoutThread() {
+  m_app.m_pTimeoutThread = std::make_shared<CQM_TimeoutThread>();
+  m_app.m_pTimeoutThread->Start();
+  return true;
+}
+
+bool CKelvorStartup::ParseCommandLine() {
+  std::vector<const char*> argv{"Kelvor"};
+  for (const std::string& argument : m_app.m_arguments) argv.push_back(argument.c_str());
+  m_commandLine.ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  return true;
+}
+
+bool CKelvorStartup::BuildSoftwareVersion() {
+  m_app.m_strSoftwareVersion = CProductIdentity::FormatSoftwareVersion(GetControlBoxType());
+  m_app.m_strSoftwareVersionShown = m_app.m_strSoftwareVersion;
+  return true;
+}
+
+bool CKelvorStartup::ChooseDataFolder() {
+  if (!m_commandLine.m_strDataDir.empty())
+    SetRootFolder(m_commandLine.m_strDataDir);
+  else
+    SetRootFolder(m_commandLine.m_bJxoMode ? "\\JXData" : "\\Kelvor");
+  return true;
+}
+
+bool CKelvorStartup::StartProgramLog() {
+  m_app.StartProgramLog();
+  return true;
+}
+
+bool CKelvorStartup::LogUIThread() {
+  TraceHandle threading = ThreadingTrace(eTraceInfo);
+  if (threading.IsEnabled())
+    WriteTrace(threading, "Main UI Thread id = 0x%08X (Stack base address: 0x%08X, Stack size: 0x%08X)\n",
+               m_app.m_dwUIThreadId, static_cast<DWORD>(GetStackBaseAddr(GetCurrentThread())),
+               static_cast<DWORD>(GetStackSize(GetCurrentThread())));
+  return true;
+}
+
+bool CKelvorStartup::WSAStartup() {
+  WSADATA data{};
+  const int result = ::WSAStartup(MAKEWORD(2, 0), &data);
+  if (result != 0)
+    AppLog(eTraceError, "WSAStartup() failed - return code %s", WinsockErrorName(result));
+  else
+    m_app.m_bSocketsStarted = true;
+  return true;
+}
+
+bool CKelvorStartup::CheckControlBoxFirmware() {
+  const SFirmwareCheck box = ::CheckControlBoxFirmware();
+  if (box.m_bCompatible) return true;
+  AppLog(eTraceError, "Control Box %s firmware out of date! Present: %s, Required: %s", box.m_strName.c_str(),
+         box.m_strPresent.c_str(), box.m_strRequired.c_str());
+  char text[512];
+  snprintf(text, sizeof(text), "Control Box %s firmware out of date! Please update!\n\nPresent: %s\nRequires: %s",
+           box.m_strName.c_str(), box.m_strPresent.c_str(), box.m_strRequired.c_str());
+  m_app.ShowMessageBox("Firmware Warning", text, "Press OK to shut down");
+  AppLog(eTraceError, "Shutting down as Control Box firmware incompatible.");
+  m_app.EndProcess(eExitFirmware);
+  return false;
+}
+
+bool CKelvorStartup::CheckDisplayFirmware() {
+  const SFirmwareCheck display = ::CheckDisplayFirmware();
+  if (display.m_bCompatible) return true;
+  AppLog(eTraceWarning, "%s", display.m_strPresent.c_str());
+  char text[256];
+  snprintf(text, sizeof(text), "Display firmware (%s) not a Release Build.", display.m_strPresent.c_str());
+  if (m_app.ShowMessageBox("Firmware Warning", text, "Press OK to shut down, ESC to continue") == IDCANCEL)
+    return true;
+  AppLog(eTraceError, "Shutting down as Control Box firmware not Release Build.");
+  m_app.EndProcess(eExitFirmware);
+  return false;
+}
+
+bool CKelvorStartup::RegisterShutdownManager() {
+  RegisterUIThreadInterface(&m_app);
+  return true;
+}
+
+bool CKelvorStartup::CreateFolders() {
+  CreateFolder(GetDiskFolder());
+  CreateFolder(GetPersistFolder());
+  return true;
+}
+
+bool CKelvorStartup::FileSystemTidier() {
+  AppLog(eTraceInfo, "FS Tidier: Starting scan");
+  { CQM_FileSystemTidier tidier(GetDiskFolder()); }
+  AppLog(eTraceInfo, "FS Tidier: Scan complete");
+  return true;
+}
+
+bool CKelvorStartup::InitialiseRegistryVersions() {
+  ::InitialiseRegistryVersions();
+  return true;
+}
+
+bool CKelvorStartup::ChooseRegistryKey() {
+  m_app.m_strRegistryKey = m_commandLine.m_strRegKey.empty() ? "Kelvor" : m_commandLine.m_strRegKey;
+  SetProgramRegistryKeyName(m_app.m_strRegistryKey);
+  GetKelvorRootKey().SetName(m_app.m_strRegistryKey.c_str());
+  return true;
+}
+
+bool CKelvorStartup::LoadLanguageResources() {
+  std::string& resource = m_app.m_strLanguageResource;
+  resource = GetLanguageResourcePath(m_commandLine.m_strResources, m_app.m_strRegistryKey);
+  // A language package is a zip of resource data: it is read, checked and made current, and a
+  // package that fails its checks leaves the built-in resources in use.
+  if (!resource.empty() && !host::SelectLanguagePackage(resource.c_str())) resource.clear();
+  return true;
+}
+
+bool CKelvorStartup::SetManagerMode() {
+  m_app.m_bManagerMode = m_commandLine.m_bManager;
+  return true;
+}
+
+bool CKelvorStartup::PublishLogHeaders() {
+  m_identity.emplace(GetBrandCode(), GetControlBoxType(), m_commandLine.m_nDisplayWidth,
+                     m_commandLine.m_nDisplayHeight);
+  m_identity->PublishLogHeaders(m_app.m_bManagerMode);
+  m_app.m_strFormatVersion = "1.0";
+  m_commandLine.LogCommandLine();
+  return true;
+}
+
+bool CKelvorStartup::PublishBrand() {
+  m_app.m_strManufacturer = m_identity->GetManufacturer();
+  m_app.m_strProduct = m_identity->GetProduct();
+  m_app.m_strLegalNotice = m_identity->GetLegalNotice();
+  SetRegistryProductIdentity(m_app.m_strProduct, m_app.m_strManufacturer);
+  return true;
+}
+
+bool CKelvorStartup::ShowSplash() {
+  if (!m_commandLine.m_bNoSplash) LogNotBuilt("Splash screen");
+  return true;
+}
+
+bool CKelvorStartup::KeypadSurround() {
+  if (m_commandLine.m_bSurround) {
+    const LONG type = GetControlBoxType();
+    SetKeypadSurroundStyle(type == 2 || type == 3 ? type : 1);
+  } else {
+    SetKeypadSurroundStyle(0);
+  }
+  return true;
+}
+
+bool CKelvorStartup::MemoryEstimate() {
+  if (!m_commandLine.m_bJxoMode || !m_commandLine.m_bMemTest) return true;
+  m_app.m_bMemTestRun = true;
+  if (!m_commandLine.m_strMemTest.empty())
+    EstimateDesignMemory(m_commandLine.m_strMemTest, m_commandLine.m_nDistanceUnits);
+  return false;
+}
+
+bool CKelvorStartup::CheckShutdownRequested() {
+  if (!m_app.m_bShutdownRequested) return true;
+  AppLog(eTraceInfo, "Shutdown requested %d.", __LINE__);
+  AppLog(eTraceError, "m_bShutdownRequested - ExitProcess(%d) %s:line%d", eExitShutdownRequested, kModuleName,
+         __LINE__);
+  m_app.EndProcess(eExitShutdownRequested);
+  return false;
+}
+
+bool CKelvorStartup::KeepRegistryKeysOpen() {
+  m_dwStartTick = GetCurrentTickCount();
+  ::KeepRegistryKeysOpen();
+  return true;
+}
+
+bool CKelvorStartup::InitialiseRegistry() {
+  if (!m_app.InitialiseRegistry()) return FailStep("InitialiseRegistry()", eExitSettings, __LINE__);
+  return true;
+}
+
+bool CKelvorStartup::LogMachineName() {
+  AppLog(eTraceInfo, "Machine Name = %s", m_app.GetMachineName().c_str());
+  return true;
+}
+
+bool CKelvorStartup::DisplayBrightness() {
+  CKelvorRegKey* application = m_app.m_pRegistry->GetCommonApplicationRegKey();
+  SetBacklightLevel(application->GetByte(regid::CommonApplication::DisplayIntensity));
+  const LONG type = GetControlBoxType();
+  if (type == 2 || type == 3)
+    SetKeypadBacklightLevel(application->GetByte(regid::CommonApplication::KeypadBacklightIntensity));
+  return true;
+}
+
+bool CKelvorStartup::DebugLogging() {
+  LogNotBuilt("Debug logging settings");
+  return true;
+}
+
+bool CKelvorStartup::InitialiseBeeper() {
+  m_app.m_pBeeper->Initialise();
+  SetProgramBeeper(m_app.m_pBeeper.get());
+  return true;
+}
+
+bool CKelvorStartup::LogRegistryValues() {
+  AppLog(eTraceInfo, "Registry: *** All registry values follow ***");
+  LogKeyValues(m_app.m_pRegistry->GetRootRegKey());
+  AppLog(eTraceInfo, "Registry: ***   End of registry values   ***");
+  return true;
+}
+
+bool CKelvorStartup::DemonstrationMode() {
+  m_app.m_bDemonstrationMode =
+      m_app.m_pRegistry->GetCommonApplicationRegKey()->GetBool(regid::CommonApplication::DemonstrationModeOn) ? 1 : 0;
+  return true;
+}
+
+bool CKelvorStartup::LogSettingsAndDesign() {
+  m_app.ApplyLogSettingsAndAutoLoadDesign();
+  return true;
+}
+
+bool CKelvorStartup::CloseAllRegistryKeys() {
+  ::CloseAllRegistryKeys(m_app.m_pRegistry->GetRootRegKey());
+  return true;
+}
+
+bool CKelvorStartup::ElapsedTime() {
+  fprintf(stderr, "%dms\n", static_cast<int>(GetCurrentTickCount() - m_dwStartTick));
+  return true;
+}
+
+bool CKelvorStartup::WriteLanguageResource() {
+  m_app.m_pRegistry->GetCommonApplicationRegKey()->SetString(regid::CommonApplication::LanguageResource,
+                                                            m_app.m_strLanguageResource, eLogIfChanged);
+  return true;
+}
+
+bool CKelvorStartup::ResourceSubstitutions() {
+  LogNotBuilt("Resource-identifier substitutions");
+  return true;
+}
+
+bool CKelvorStartup::CreateMainWindow() {
+  m_app.CreateMainWindow();
+  return true;
+}
+
+bool CKelvorStartup::CreatePersistentThreadedModules() {
+  if (!m_app.CreatePersistentThreadedModules())
+    return FailStep("CreatePersistentThreadedModules()", eExitPersistentModules, __LINE__);
+  return true;
+}
+
+bool CKelvorStartup::CreateThreadedModules() {
+  if (!m_app.CreateThreadedModules()) return FailStep("CreateThreadedModules()", eExitNormalModules, __LINE__);
+  return true;
+}
+
+bool CKelvorStartup::CreateInformationWindows() {
+  m_app.CreateInformationWindows();
+  return true;
+}
+
+bool CKelvorStartup::ShowStartScreen() {
+  m_app.ShowStartScreen();
+  return true;
+}
+
+bool CKelvorStartup::BuildBranchWarning() {
+  if (CKelvorApp::IsUntestedBuild(m_app.GetBuildBranch()) && m_commandLine.m_bAllowPopups)
+    m_app.ShowMessageBox(" ",
+                         "WARNING: Untested daily build.\n\nNot for distribution outside of ZVKR staff.\nNot suitable "
+                         "for customer demonstration.",
+                         "Due to the nature of a daily build it is extremely unwise to use this build in anything but "
+                         "a ZVKR test environment.\nPress OK to continue");
+  return true;
+}
+
+bool CKelvorStartup::ReportSettingsState() {
+  m_app.ReportSettingsState();
+  return true;
+}
+
+bool CKelvorStartup::StartAllThreads() {
+  m_app.m_threadedModules.StartAllThreads();
+  return true;
+}
+
+bool CKelvorStartup::CheckMachineName() {
+  m_app.CheckMachineName();
+  return true;
+}
+
+// Starts the main window's blink timer, refreshes the run screen and opens the window's local
+// request socket.
+bool CKelvorStartup::FinishMainWindow() {
+  CMainFrame* frame = m_app.GetMainFrame();
+  if (!frame) return true;
+  frame->StartBlinkTimer();
+  frame->RefreshRunScreen();
+  // Other processes of the operator's user reach the window through its local socket only.
+  if (!m_app.m_pRemoteRequests)
+    m_app.m_pRemoteRequests = CMainFrameRemoteRequests::Start(frame->m_hWnd, [this] { m_app.StartShutdown(false); });
+  return true;
+}
+
+bool CKelvorStartup::ShutdownIfAsked() {
+  if (m_commandLine.m_bSetup || m_app.m_bShutdownRequested) {
+    AppLog(eTraceWarning, "Shutting down, m_bEditConfigMode %d, m_bShutdownRequested %d.",
+           m_commandLine.m_bSetup ? 1 : 0, m_app.m_bShutdownRequested ? 1 : 0);
+    m_app.StartShutdown(false);
+  }
+  return true;
+}
+
+bool CKelvorStartup::ExitAfterShutdown() {
+  if (m_app.m_bExitAfterShutdown) m_app.ExitAfterShutdown();
+  return true;
+}
+
+// ---- The application object's start-up operations ----
+
+BOOL CKelvorApp::DoInitInstance() { return CKelvorStartup(*this).Run(); }
+
+void CKelvorApp::StartProgramLog() {
+  const std::string folder = GetRootFolder();
+  // On a fresh installation even the system root the program's paths live on may be missing.
+  std::error_code ignored;
+  std::filesystem::create_directories(host::GetSystemRoot(), ignored);
+  CreateFolder(folder);
+  m_bProgramLogStarted = ::StartProgramLog(folder);
+}
+
+void CKelvorApp::CreateMainWindow() {
+  const CKelvorCommandLineInfo& commandLine = *m_pCommandLine;
+  AppLog(eTraceDebug, "CKelvorApp::CreateMainWindow w:%d h:%d", commandLine.m_nDisplayWidth,
+      commandLine.m_nDisplayHeight);
+  // The screen is the control box's display (a keypad surround draws around it on a larger one).
+  if (GetKeypadSurroundStyle() == 0) host::GetScreen().Resize(commandLine.m_nDisplayWidth, commandLine.m_nDisplayHeight);
+  if (!m_pMainFrameHost) m_pMainFrameHost = std::make_unique<CKelvorMainFrameHost>(*this);
+  auto* frame = new CMainFrame(m_pMainFrameHost.get(), commandLine.m_nDisplayWidth, commandLine.m_nDisplayHeight,
+                               m_bManagerMode, commandLine.m_bSetup, commandLine.m_bOnTop,
+                               GetKeypadSurroundStyle() != 0);
+  if (!frame->m_hWnd) {
+    AppLog(eTraceError, "CKelvorApp::CreateMainWindow: the main window could not be created");
+    delete frame;
+    return;
+  }
+  // The window registered itself as the main window as it was made, and deletes itself when it is
+  // destroyed.
+  m_pMainWnd = frame;
+}
+
+void CKelvorApp::ShowStartScreen() {
+  if (m_pCommandLine->m_bSetup) {
+    m_threadedModules.StartThreads();
+    LogNotBuilt("Configuration menu");
+    return;
+  }
+  CMainFrame* frame = GetMainFrame();
+  if (m_bShutdownRequested || IsShutdownStarted() || !frame) return;
+  frame->ShowMainWindow(true);
+  frame->UpdateWindow();
+  ::SetForegroundWindow(frame->m_hWnd);
+}
+
+void CKelvorApp::ReportSettingsState() {
+  const CKelvorCommandLineInfo& commandLine = *m_pCommandLine;
+  if (!commandLine.m_bAllowPopups || commandLine.m_bSetup || commandLine.m_nSimMachine != 0) return;
+  const char* text = nullptr;
+  switch (m_settingsState) {
+    case eSettingsUpdated: text = "Your settings have been updated."; break;
+    case eSettingsSomeReset: text = "Some settings are missing or invalid, and will be reset to factory defaults."; break;
+    case eSettingsAllReverted: text = "Reverting to factory default settings."; break;
+    default: return;
+  }
+  m_pBeeper->PlayBeep(CBeeper::eMessageAppears);
+  ShowMessageBox("Updating Settings", text, "Press OK to continue.");
+}
+
+void CKelvorApp::CheckMachineName() {
+  if (GetMachineName().empty())
+    ShowMessageBox("Machine Name Error", "The machine name has not been set.",
+                   "Please contact your site manager and press OK to continue.");
+}
+
+void CKelvorApp::ApplyLogSettingsAndAutoLoadDesign() {
+  m_pBeeper->Reload();
+  LogNotBuilt("Operator options reload");
+
+  auto* settings = new CProgramLogSettingsMessage();
+  const std::string machineName = GetMachineName();
+  settings->m_strSerialNumber = machineName.empty() ? GetControlBoxSerial().m_strSerial : machineName;
+  settings->m_lSizeLimit = m_pRegistry->GetCommonApplicationRegKey()->GetLong(regid::CommonApplication::LogFileSize);
+  (new CMessage<CProgramLogSettingsMessage>(settings))->Publish();
+
+  if (!m_pCommandLine->m_strDesign.empty()) {
+    const std::string folder = GetStorageCardFolder() + "\\" + m_pCommandLine->m_strDesign;
+    AppLog(eTraceInfo, "Design file search: not built yet - /design %s ignored", folder.c_str());
+  }
+}
