@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -29,6 +30,7 @@
 #include "Kelvor/app/ProductIdentity.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "host/file/FileSystem.h"
+#include "host/file/Path.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
@@ -172,6 +174,20 @@ TEST_F(KelvorAppTest, StartUpRunsEveryStepInOrderUpToTheMessageLoop) {
 TEST_F(KelvorAppTest, MissingDataFolderIsCreatedWithItsParentsBeforeTheLogStarts) {
   EXPECT_TRUE(Start({"-nosplash", "-datadir=\\Trial\\Site A"}));
   EXPECT_EQ(GetFileAttributes("\\Trial\\Site A\\_Disk") & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST_F(KelvorAppTest, StartUpDeletesTheTemporariesThatKilledSafeWritesStrandedInTheDataFolder) {
+  // As a kill between the write of a temporary and its rename leaves them: full size, hidden.
+  const std::string stranded = ".status.txt.0123456789abcdef._tmp_";
+  for (const std::string folder : {"\\Kelvor\\", "\\Kelvor\\_Disk\\"}) {
+    std::filesystem::create_directories(host::MapPath(folder));
+    std::ofstream(host::MapPath(folder + stranded)) << std::string(100000, 's');
+  }
+  std::ofstream(host::MapPath("\\Kelvor\\status.txt")) << "kept";
+  EXPECT_TRUE(Start());
+  EXPECT_EQ(GetFileAttributes(("\\Kelvor\\" + stranded).c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributes(("\\Kelvor\\_Disk\\" + stranded).c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributes("\\Kelvor\\status.txt"), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(KelvorAppTest, UntestedBuildWarningOnlyForBuildsOfAnotherBranch) {

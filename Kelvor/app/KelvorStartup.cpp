@@ -6,7 +6,6 @@
 // step is announced by name (CKelvorApp::OnStartupStep) before it runs.
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -364,6 +363,9 @@ bool CKelvorStartup::CreateFolders() {
 bool CKelvorStartup::FileSystemTidier() {
   AppLog(eTraceInfo, "FS Tidier: Starting scan");
   { CQM_FileSystemTidier tidier(GetDiskFolder()); }
+  // Safe writes outside the internal disk (the log folder, the monitor's files) can strand their
+  // temporaries too; a panel PC whose power is cut daily would otherwise fill its card with them.
+  { CQM_StrandedTemporarySweep sweep(GetRootFolder()); }
   AppLog(eTraceInfo, "FS Tidier: Scan complete");
   return true;
 }
@@ -603,8 +605,7 @@ BOOL CKelvorApp::DoInitInstance() { return CKelvorStartup(*this).Run(); }
 void CKelvorApp::StartProgramLog() {
   const std::string folder = GetRootFolder();
   // On a fresh installation even the system root the program's paths live on may be missing.
-  std::error_code ignored;
-  std::filesystem::create_directories(host::GetSystemRoot(), ignored);
+  host::CreateHostFolderPath(host::GetSystemRoot());
   CreateFolder(folder);
   m_bProgramLogStarted = ::StartProgramLog(folder);
 }

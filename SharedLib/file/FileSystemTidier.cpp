@@ -18,6 +18,14 @@ std::string Extension(const std::string& path) {
   return path.substr(dot + 1);
 }
 
+// Deletes the file when it is a stranded temporary: true when the name is a temporary's.
+bool DeleteIfStrandedTemporary(const std::string& name) {
+  if (!host::IsTemporaryFileName(name.substr(name.find_last_of("\\/") + 1))) return false;
+  if (host::DeleteStrandedTemporaryFile(name))
+    WriteTraceIfEnabled(kInfo, "FS Tidier: Deleted the stranded temporary '%s'", name.c_str());
+  return true;
+}
+
 }  // namespace
 
 CQM_FileSystemTidier::CQM_FileSystemTidier(const std::string& folder) { FindFiles(folder, "*.*", true); }
@@ -28,11 +36,7 @@ DWORD CQM_FileSystemTidier::OnFolderFound(const std::string& name) {
 }
 
 DWORD CQM_FileSystemTidier::OnFileFound(const std::string& name, DWORD) {
-  if (host::IsTemporaryFileName(name.substr(name.find_last_of("\\/") + 1))) {
-    if (host::DeleteStrandedTemporaryFile(name))
-      WriteTraceIfEnabled(kInfo, "FS Tidier: Deleted the stranded temporary '%s'", name.c_str());
-    return 0;
-  }
+  if (DeleteIfStrandedTemporary(name)) return 0;
   const std::string extension = Extension(name);
   const bool part = extension == kPart;
   if (!part && extension != kBackup) return 0;
@@ -43,5 +47,17 @@ DWORD CQM_FileSystemTidier::OnFileFound(const std::string& name, DWORD) {
   } else {
     handler.RestoreBackup();
   }
+  return 0;
+}
+
+CQM_StrandedTemporarySweep::CQM_StrandedTemporarySweep(const std::string& folder) { FindFiles(folder, "*.*", true); }
+
+DWORD CQM_StrandedTemporarySweep::OnFolderFound(const std::string& name) {
+  CQM_StrandedTemporarySweep below(name);
+  return 0;
+}
+
+DWORD CQM_StrandedTemporarySweep::OnFileFound(const std::string& name, DWORD) {
+  DeleteIfStrandedTemporary(name);
   return 0;
 }

@@ -17,3 +17,14 @@ class CQM_FileSystemTidier : public CQM_FindAndAppendFiles {
   DWORD OnFileFound(const std::string& name, DWORD size) override;
   DWORD OnFolderFound(const std::string& name) override;
 };
+
+// Deletes, depth-first over a folder tree, only the temporaries that killed safe writes and
+// copies left (host::IsTemporaryFileName); a temporary whose writer still lives stays. For the
+// program's folders outside the tidied tree, which safe writes use too.
+class CQM_StrandedTemporarySweep : public CQM_FindAndAppendFiles {
+ public:
+  explicit CQM_StrandedTemporarySweep(const std::string& folder);
+
+  DWORD OnFileFound(const std::string& name, DWORD size) override;
+  DWORD OnFolderFound(const std::string& name) override;
+};

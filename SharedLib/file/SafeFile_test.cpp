@@ -1,7 +1,9 @@
 #include "SharedLib/file/SafeFile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -312,4 +314,26 @@ TEST_F(SafeFileTest, APowerCutAtAnyMomentOfASafeAppendLosesNoData) {
     EXPECT_GE(recorder.ImageCount(), 4u);
   }
   host::ForceNamedTemporaryFiles(false);
+}
+
+TEST_F(SafeFileTest, TheSweepDeletesOnlyStrandedTemporariesThroughTheTree) {
+  const std::string stranded = ".status.txt.0123456789abcdef._tmp_";
+  WriteHost("Kelvor/" + stranded, std::string(100000, 's'));
+  WriteHost("Kelvor/Logs/deep/" + stranded, "deep");
+  WriteHost("Kelvor/.live.txt.fedcba9876543210._tmp_", "being written");
+  WriteHost("Kelvor/.status.txt.0123._tmp_", "too few digits: not ours");
+  WriteHost("Kelvor/a.txt._part_", "the tidier's, not the sweep's");
+  WriteHost("Kelvor/status.txt", "kept");
+  // A writer that still lives holds its temporary locked.
+  const int live = open(Host("Kelvor/.live.txt.fedcba9876543210._tmp_").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(flock(live, LOCK_EX), 0);
+
+  CQM_StrandedTemporarySweep sweep("\\Kelvor");
+  close(live);
+
+  EXPECT_EQ(Entries(Host("Kelvor")),
+            (std::vector<std::string>{".live.txt.fedcba9876543210._tmp_", ".status.txt.0123._tmp_", "Logs", "a.txt._part_",
+                                      "status.txt"}));
+  EXPECT_TRUE(Entries(Host("Kelvor/Logs/deep")).empty());
 }
