@@ -150,13 +150,17 @@ bool CCANLogReader::ParseTextLine(const char* line, CCANLogRecord& record) {
                                  &data[6], &data[7]);
   if (fields < 5 || length < 0 || length > 8 || fields != length + 5) return false;
   // Every field stays within what the record holds.
-  if (!std::isfinite(seconds) || seconds < 0 || seconds * 1000.0 > 4294967295.0 || identifier > 0xFFFFFFFFul) return false;
+  if (!std::isfinite(seconds) || seconds < 0 || seconds * 1000.0 > 4294967296.0 || identifier > 0xFFFFFFFFul) return false;
+  // The seconds are decimal and most decimal milliseconds have no exact double ("1.001" reads as
+  // 1.000999...): rounded to the microsecond first, they truncate to the millisecond written.
+  const uint64_t milliseconds = static_cast<uint64_t>(std::llround(seconds * 1e6)) / 1000;
+  if (milliseconds > 0xFFFFFFFFu) return false;
   for (int i = 0; i < length; ++i)
     if (data[i] > 0xFF) return false;
   record = CCANLogRecord{};
   record.transmitted = std::strncmp(direction, "Tx", 2) == 0;
   record.identified = true;
-  record.time = static_cast<uint32_t>(seconds * 1000.0);
+  record.time = static_cast<uint32_t>(milliseconds);
   record.identifier = static_cast<uint32_t>(identifier);
   record.length = static_cast<uint8_t>(length);
   for (int i = 0; i < length; ++i) record.data[i] = static_cast<uint8_t>(data[i]);
