@@ -42,7 +42,10 @@ struct Owner : fuzz::CJ1939DeviceOwner {
 void NoteAnnounce(const CCANFrame& frame, Owner& owner) {
   if (!frame.extended || frame.length != 8 || J1939::PgnOf(frame.id) != J1939::kPgnTransportConnection) return;
   if (frame.data[0] != J1939::kTpRequestToSend && frame.data[0] != J1939::kTpBroadcastAnnounce) return;
-  owner.announces.push_back({J1939::ReadPgn(frame.data + 5), uint32_t(frame.data[1] | frame.data[2] << 8)});
+  // A PGN below PF 240 has no PDU-specific byte (the message's destination is there): the
+  // message carries the announced PGN without it.
+  const uint32_t pgn = J1939::PgnOf(J1939::MakeIdentifier(0, J1939::ReadPgn(frame.data + 5), 0, 0));
+  owner.announces.push_back({pgn, uint32_t(frame.data[1] | frame.data[2] << 8)});
 }
 
 }  // namespace
