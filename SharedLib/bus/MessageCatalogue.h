@@ -134,14 +134,9 @@
   X((CTrackedNotificationReplyMessage))                                                  \
   X((CTrackedNotificationMessageData))
 
-// The type of a row: QM_CATALOGUE_TYPE((A<B, C>)) is A<B, C>.
-template <class F>
-struct CatalogueRowType;
-template <class T>
-struct CatalogueRowType<void(T)> {
-  using type = T;
-};
-#define QM_CATALOGUE_TYPE(row) typename CatalogueRowType<void row>::type
+// The type of a row: QM_CATALOGUE_TYPE((A<B, C>)) is A<B, C> (the parentheses are dropped).
+#define QM_CATALOGUE_STRIP(...) __VA_ARGS__
+#define QM_CATALOGUE_TYPE(row) QM_CATALOGUE_STRIP row
 
 template <class... T>
 struct CatalogueTypeList {};

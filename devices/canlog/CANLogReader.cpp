@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "SharedLib/log/Trace.h"
@@ -15,6 +16,17 @@ constexpr size_t kMaxLine = 1023;
 constexpr size_t kRecordHead = 10;  // flags, time, identifier, length
 
 uint32_t GetU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// An extended identifier as the text layout writes it: hexadecimal digits closed by "x" ("0x" is
+// identifier 0, where a scanf conversion would take "0x" as a prefix and fail). A leading "0x"
+// before further digits is taken as a prefix, as it always was.
+bool ParseExtendedIdentifier(const char* text, uint64_t* identifier) {
+  if ((text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) && std::isxdigit(static_cast<unsigned char>(text[2]))) text += 2;
+  const size_t digits = std::strspn(text, "0123456789abcdefABCDEF");
+  if (digits == 0 || digits > 16 || std::strcmp(text + digits, "x") != 0) return false;
+  *identifier = std::strtoull(text, nullptr, 16);
+  return true;
+}
 
 bool StartsWith(const std::vector<uint8_t>& bytes, const char* prefix, size_t* after) {
   const size_t length = std::strlen(prefix);
@@ -142,21 +154,27 @@ bool CCANLogReader::ReadBinary(CCANLogRecord& record) {
 bool CCANLogReader::ParseTextLine(const char* line, CCANLogRecord& record) {
   double seconds = 0;
   int unused = 0, length = -1;
-  unsigned long identifier = 0;
-  char direction[16] = {};
+  uint64_t identifier = 0;
+  char identifierText[16] = {}, direction[16] = {};
   unsigned data[8] = {};
-  const int fields = std::sscanf(line, "%lf %d %lxx %15s d %d %x %x %x %x %x %x %x %x", &seconds, &unused, &identifier,
+  const int fields = std::sscanf(line, "%lf %d %15s %15s d %d %x %x %x %x %x %x %x %x", &seconds, &unused, identifierText,
                                  direction, &length, &data[0], &data[1], &data[2], &data[3], &data[4], &data[5],
                                  &data[6], &data[7]);
-  if (fields < 5 || length < 0 || length > 8 || fields != length + 5) return false;
+  if (fields < 5 || length < 0 || length > 8 || fields != length + 5 ||
+      !ParseExtendedIdentifier(identifierText, &identifier))
+    return false;
   // Every field stays within what the record holds.
-  if (!std::isfinite(seconds) || seconds < 0 || seconds * 1000.0 > 4294967295.0 || identifier > 0xFFFFFFFFul) return false;
+  if (!std::isfinite(seconds) || seconds < 0 || seconds * 1000.0 > 4294967296.0 || identifier > 0xFFFFFFFFu) return false;
+  // The seconds are decimal and most decimal milliseconds have no exact double ("1.001" reads as
+  // 1.000999...): rounded to the microsecond first, they truncate to the millisecond written.
+  const uint64_t milliseconds = static_cast<uint64_t>(std::llround(seconds * 1e6)) / 1000;
+  if (milliseconds > 0xFFFFFFFFu) return false;
   for (int i = 0; i < length; ++i)
     if (data[i] > 0xFF) return false;
   record = CCANLogRecord{};
   record.transmitted = std::strncmp(direction, "Tx", 2) == 0;
   record.identified = true;
-  record.time = static_cast<uint32_t>(seconds * 1000.0);
+  record.time = static_cast<uint32_t>(milliseconds);
   record.identifier = static_cast<uint32_t>(identifier);
   record.length = static_cast<uint8_t>(length);
   for (int i = 0; i < length; ++i) record.data[i] = static_cast<uint8_t>(data[i]);

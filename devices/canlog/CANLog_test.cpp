@@ -309,6 +309,16 @@ TEST_F(CANLogTest, TextLinesAreBoundedAndOnlyWholeRecordsCount) {
   const Case cases[] = {
       {"0.1234 1 18EEFF28x Rx d 8 01 02 03 04 05 06 07 08", true, 123, 8},
       {"12.5 1 123x Tx d 0", true, 12500, 0},
+      // Decimal milliseconds that have no exact binary double read as written, up to the last
+      // millisecond a record holds.
+      {"1.001 1 123x Rx d 0", true, 1001, 0},
+      {"1063872.032 1 123x Rx d 0", true, 1063872032, 0},
+      {"4294967.295 1 123x Rx d 0", true, 4294967295u, 0},
+      {"4294967.296 1 123x Rx d 0", false, 0, 0},
+      // Identifier 0 as the writer writes it: "0x" is not a hexadecimal prefix here.
+      {"0.1 1 0x Rx d 1 01", true, 100, 1},
+      {"0.1 1 x Rx d 1 01", false, 0, 0},
+      {"0.1 1 1FFFFFFFFx Rx d 1 01", false, 0, 0},
       {"0.1 1 123x Rx d 9 01 02 03 04 05 06 07 08 09", false, 0, 0},
       {"0.1 1 123x Rx d 3 01 02", false, 0, 0},
       {"0.1 1 123 Rx d 1 01", false, 0, 0},

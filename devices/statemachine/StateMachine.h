@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 constexpr int64_t kNever = 0x7FFFFFFFFFFFFFFF;
@@ -95,7 +96,13 @@ class ST_Delegate<R(A...)> {
   }
   bool IsBound() const { return m_pfn != nullptr; }
   R operator()(A... a) const {
-    if (!m_pfn) return R{};
+    if (!m_pfn) {
+      if constexpr (std::is_void_v<R>) {
+        return;
+      } else {
+        return R{};
+      }
+    }
     return m_pfn(m_pObject, a...);
   }
 

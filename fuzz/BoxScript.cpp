@@ -1,0 +1,40 @@
+#include "fuzz/BoxScript.h"
+
+#include <algorithm>
+
+namespace fuzz {
+
+bool RunBoxStep(const uint8_t*& data, size_t& size, CRecordingSource& box, int64_t& now) {
+  if (size < 2 || size < 2u + data[1]) return false;
+  const uint8_t time = data[0], length = data[1];
+  if (time > 0) {
+    now += time * kBoxStepUnit;
+    box.ticks.Dispatch(now);
+  }
+  box.Message(now, 0xEF00, std::vector<uint8_t>(data + 2, data + 2 + length));
+  data += 2 + length;
+  size -= 2 + length;
+  return true;
+}
+
+void CBoxScriptWriter::Add(int64_t now, const std::vector<uint8_t>& message) {
+  // A far side may answer with the time of the request it answers: that is no time at all.
+  int64_t counts = now > m_llLast ? (now - m_llLast) / kBoxStepUnit : 0;
+  m_llLast += counts * kBoxStepUnit;
+  // Long waits go in empty messages, which the box never sends and every state ignores.
+  for (; counts > 255; counts -= 255) m_script.insert(m_script.end(), {255, 0});
+  m_script.push_back(static_cast<uint8_t>(counts));
+  const size_t length = std::min<size_t>(message.size(), 255);
+  m_script.push_back(static_cast<uint8_t>(length));
+  m_script.insert(m_script.end(), message.begin(), message.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+std::vector<uint8_t> BoxStationMessage(uint8_t c, const uint8_t* chunk, uint32_t length) {
+  std::vector<uint8_t> message = {0xE4, 0x01,        // from the box: radio data
+                                  0, 0, 0, 0, 0, 0,  // further header bytes
+                                  0xE9, c, static_cast<uint8_t>(length)};
+  message.insert(message.end(), chunk, chunk + length);
+  return message;
+}
+
+}  // namespace fuzz

@@ -1,0 +1,124 @@
+// The set-up every fuzz target shares: a temporary system root, seed writing and the self-test.
+
+#include "fuzz/FuzzSupport.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "SharedLib/log/Trace.h"
+#include "host/file/SystemRoot.h"
+
+namespace fuzz {
+namespace {
+
+std::string g_root;  // the temporary system root, removed at exit
+
+void RemoveRoot() {
+  std::error_code ignored;
+  if (!g_root.empty()) std::filesystem::remove_all(g_root, ignored);
+}
+
+std::string MakeTemporaryFolder(const char* stem) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) {
+    std::perror("fuzz: cannot make a temporary folder");
+    std::exit(2);
+  }
+  return pattern;
+}
+
+// Readers trace what they skip; at millions of inputs a second that is noise, so the lines are
+// dropped unless QUENRIX_FUZZ_TRACE=1 asks for them.
+void DropTraceLine(const TraceHandle&, TraceLineBuffer&) {}
+
+void SetUpRoot() {
+  g_root = MakeTemporaryFolder("quenrix-fuzz");
+  host::SetSystemRoot(g_root);
+  std::atexit(RemoveRoot);
+}
+
+}  // namespace
+
+void CSeedWriter::Add(std::string_view name, const void* data, size_t size) {
+  const std::string path = m_folder + "/" + std::string(name);
+  for (const std::string& existing : m_paths) {
+    if (existing == path) {
+      std::fprintf(stderr, "fuzz: seed %.*s given twice\n", static_cast<int>(name.size()), name.data());
+      std::exit(2);
+    }
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (!out) {
+    std::fprintf(stderr, "fuzz: cannot write seed %s\n", path.c_str());
+    std::exit(2);
+  }
+  m_paths.push_back(path);
+}
+
+void CSeedWriter::AddFile(std::string_view name, const std::string& hostPath) {
+  const std::vector<uint8_t> bytes = ReadWholeFile(hostPath);
+  Add(name, bytes);
+}
+
+std::string ScratchFolder(std::string_view name) {
+  const std::filesystem::path folder = std::filesystem::path(g_root) / "scratch" / std::string(name);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  std::filesystem::create_directories(folder);
+  return folder.string();
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "fuzz: cannot read %s\n", hostPath.c_str());
+    std::exit(2);
+  }
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace fuzz
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  fuzz::SetUpRoot();
+  if (const char* trace = std::getenv("QUENRIX_FUZZ_TRACE"); !trace || *trace != '1') SetTraceSink(fuzz::DropTraceLine);
+
+  if (const char* folder = std::getenv("QUENRIX_FUZZ_SEEDS"); folder && *folder) {
+    std::filesystem::create_directories(folder);
+    fuzz::CSeedWriter seeds(folder);
+    QuenrixFuzzSeeds(seeds);
+    std::printf("fuzz: %zu seeds written to %s\n", seeds.Paths().size(), folder);
+    std::exit(0);
+  }
+
+  if (const char* selfTest = std::getenv("QUENRIX_FUZZ_SELF_TEST"); selfTest && *selfTest == '1') {
+    const std::string folder = fuzz::MakeTemporaryFolder("quenrix-fuzz-seeds");
+    size_t count = 0;
+    {
+      fuzz::CSeedWriter seeds(folder);
+      QuenrixFuzzSeeds(seeds);
+      for (const std::string& path : seeds.Paths()) {
+        const std::vector<uint8_t> bytes = fuzz::ReadWholeFile(path);
+        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        ++count;
+      }
+    }
+    // The empty input too: every reader meets it.
+    LLVMFuzzerTestOneInput(nullptr, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    if (count == 0) {
+      std::fprintf(stderr, "fuzz: the target makes no seeds\n");
+      std::exit(1);
+    }
+    std::printf("fuzz: %zu seeds and the empty input ran through the target\n", count);
+    std::exit(0);
+  }
+  return 0;
+}
