@@ -3,6 +3,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "SharedLib/log/Trace.h"
 #include "host/file/SystemRoot.h"
+#include "host/kernel/HostLog.h"
 
 namespace fuzz {
 namespace {
@@ -23,8 +25,17 @@ void RemoveRoot() {
   if (!g_root.empty()) std::filesystem::remove_all(g_root, ignored);
 }
 
+// Inputs write files and registry values at thousands a second: in memory (/dev/shm) they cost
+// no disk writes and no waits for the disk. $TMPDIR, when set, is used as it says.
+std::filesystem::path TemporaryBase() {
+  std::error_code error;
+  if (!std::getenv("TMPDIR") && std::filesystem::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0)
+    return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
 std::string MakeTemporaryFolder(const char* stem) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+  std::string pattern = (TemporaryBase() / (std::string(stem) + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) {
     std::perror("fuzz: cannot make a temporary folder");
     std::exit(2);
@@ -32,9 +43,10 @@ std::string MakeTemporaryFolder(const char* stem) {
   return pattern;
 }
 
-// Readers trace what they skip; at millions of inputs a second that is noise, so the lines are
-// dropped unless QUENRIX_FUZZ_TRACE=1 asks for them.
+// Readers trace (and the host layer logs) what they skip; at millions of inputs a second that is
+// noise, so the lines are dropped unless QUENRIX_FUZZ_TRACE=1 asks for them.
 void DropTraceLine(const TraceHandle&, TraceLineBuffer&) {}
+void DropHostLine(void*, host::ELogLevel, const char*) {}
 
 void SetUpRoot() {
   g_root = MakeTemporaryFolder("quenrix-fuzz");
@@ -87,7 +99,10 @@ std::vector<uint8_t> ReadWholeFile(const std::string& hostPath) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   fuzz::SetUpRoot();
-  if (const char* trace = std::getenv("QUENRIX_FUZZ_TRACE"); !trace || *trace != '1') SetTraceSink(fuzz::DropTraceLine);
+  if (const char* trace = std::getenv("QUENRIX_FUZZ_TRACE"); !trace || *trace != '1') {
+    SetTraceSink(fuzz::DropTraceLine);
+    host::SetLogSink(fuzz::DropHostLine, nullptr);
+  }
 
   if (const char* folder = std::getenv("QUENRIX_FUZZ_SEEDS"); folder && *folder) {
     std::filesystem::create_directories(folder);

@@ -13,7 +13,8 @@
 //   QUENRIX_FUZZ_SEEDS=<folder>  writes the seeds into <folder> and exits;
 //   QUENRIX_FUZZ_SELF_TEST=1     writes the seeds into a temporary folder, runs every one through
 //                                the target once and exits (what ctest runs as fuzz.<name>);
-//   QUENRIX_FUZZ_TRACE=1         keeps the trace lines, which are otherwise dropped.
+//   QUENRIX_FUZZ_TRACE=1         keeps the trace lines and host log lines, which are otherwise
+//                                dropped.
 
 #include <cstddef>
 #include <cstdint>

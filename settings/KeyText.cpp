@@ -148,6 +148,14 @@ bool ReadKeyAttributes(const std::string& text, CKeyAttributes* a) {
 
 namespace {
 
+DWORD TypeCodeOfWord(const std::string& type) {
+  if (type == "int") return kTypeInt;
+  if (type == "double") return kTypeDouble;
+  if (type == "string") return kTypeString;
+  if (type == "coord") return kTypeCoord;
+  return 0;
+}
+
 void ApplyKeyText(CAppSettings& store, const std::string& name, const std::string& type, const std::string& value,
                   const CKeyAttributes& a, CChangeSet* changeSet) {
   if (type == "double") {
@@ -198,6 +206,11 @@ bool SetKeyFromText(CAppSettings& store, const std::string& name, const std::str
     if (!FindAttribute(text, "__type__", &type) || !FindAttribute(text, "__value__", &value)) return false;
   }
   if (type.empty()) return false;
+  // A key keeps the type it has: a handle of the text's type would store a value of the wrong
+  // type in it.
+  const DWORD code = TypeCodeOfWord(type);
+  const LONG existing = store.FindEntry(name.c_str(), 0);
+  if (code != 0 && existing >= 0 && store.Entry(existing)->type != code) return false;
   CKeyAttributes attributes;
   if (!ReadKeyAttributes(text, &attributes)) return false;
   ApplyKeyText(store, name, type, value, attributes, changeSet);

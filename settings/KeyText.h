@@ -29,7 +29,8 @@ bool FindAttribute(const std::string& text, const std::string& name, std::string
 // nullable is true for any value but an empty one or "false".
 bool ReadKeyAttributes(const std::string& text, CKeyAttributes* attributes);
 // Sets (or creates) the key from its text inside the change set. A stored value equal to the
-// stored default becomes the key's current default. False when the text is malformed.
+// stored default becomes the key's current default. False when the text is malformed or the key
+// of that name has another type (it is left as it was).
 bool SetKeyFromText(CAppSettings& store, const std::string& name, const std::string& text, CChangeSet* changeSet);
 
 // The keys as nested elements, one per dotted component; sorts the list by name.

@@ -90,6 +90,44 @@ TEST(KeyText, StoredDefaultsFollowTheCurrentDefault) {
   EXPECT_EQ(store.GetRevision(), r);
 }
 
+TEST(KeyText, ATextOfAnotherTypeLeavesTheKeyAsItWas) {
+  // A stored text whose type is not the type of the key of that name (a value written by a
+  // release where the key had another type, or a damaged one) is refused: the key keeps its
+  // type and value, and the commit that follows reads it as its own type.
+  struct Case {
+    const char* name;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Machine.I", " type='coord' value='1,2,3'"},
+      {"Machine.I", " type='double' value='2.5'"},
+      {"Machine.D", " type='string' value='x'"},
+      {"Machine.S", " type='int' value='1'"},
+      {"Machine.C", " type='double' value='1'"},
+  };
+  for (bool inChangeSet : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + c.text);
+      CAppSettings store;
+      CKeyID<int> i;
+      i.Initialise(store, "Machine.I", MakeIntegerKeyAttributes(5, 0, 10));
+      i.SetValue(7, nullptr);
+      CKeyID<double> d;
+      d.Initialise(store, "Machine.D", MakeKeyAttributes(1.5, -2, 2, -1, 1));
+      CKeyID<std::string> s;
+      s.Initialise(store, "Machine.S", MakeTextKeyAttributes("plain"));
+      CKeyID<C3DCoord> coord;
+      coord.Initialise(store, "Machine.C", MakeTextKeyAttributes("1,2,3"));
+      const std::string before = FormatKeyText(CKeyIDBase(store.FindEntry(c.name, 0), &store), LATEST_REVISION);
+      CChangeSet changes;
+      EXPECT_FALSE(SetKeyFromText(store, c.name, c.text, inChangeSet ? &changes : nullptr));
+      changes.Commit();
+      EXPECT_EQ(store.GetEntryCount(), 4);
+      EXPECT_EQ(FormatKeyText(CKeyIDBase(store.FindEntry(c.name, 0), &store), LATEST_REVISION), before);
+    }
+  }
+}
+
 TEST(KeyText, NestedXmlElements) {
   CAppSettings store;
   CKeyID<int> k;

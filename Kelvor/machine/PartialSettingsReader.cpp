@@ -112,13 +112,14 @@ bool CPartialSettingsReader::ParseDocument(const std::string& text) {
     m_strRefusal = "no category of an accepted type";
     return false;
   }
+  const auto source = std::make_shared<const std::string>(text);
   for (const tinyxml2::XMLElement* element = category->FirstChildElement("machine"); element;
        element = element->NextSiblingElement("machine")) {
     auto machine = std::make_shared<CPartialSettingsMachine>();
     machine->m_strCategory = type;
     machine->m_strMachineType = Attribute(element, "type");
     machine->m_strReference = Attribute(element, "reference");
-    machine->m_strSourceDocument = text;
+    machine->m_pSourceDocument = source;
     for (const tinyxml2::XMLElement* name = element->FirstChildElement("displayname"); name;
          name = name->NextSiblingElement("displayname"))
       machine->m_displayNames.emplace_back(name->GetText() ? name->GetText() : "", Attribute(name, "language"));

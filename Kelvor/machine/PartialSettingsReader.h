@@ -18,7 +18,8 @@ struct CPartialSettingsMachine {
   };
   std::string m_strCategory;     // "ZAZ Model" or "ZAZ Options", as the file spells it
   std::string m_strMachineType;  // the machine type word
-  std::string m_strSourceDocument;
+  // The document the machine was read from, one copy shared by all the machines it holds.
+  std::shared_ptr<const std::string> m_pSourceDocument;
   std::string m_strReference;
   std::vector<std::pair<std::string, std::string>> m_displayNames;  // (text, language)
   std::vector<CRegistryValue> m_registryValues;

@@ -125,6 +125,20 @@ TEST(PresetLists, DisplayNamesByLanguageOneEntryPerName) {
   EXPECT_EQ(options[1].m_strDisplayName, "Beta");
 }
 
+TEST(PresetLists, TheMachinesOfADocumentShareOneCopyOfIt) {
+  // A copy for each machine made a preset file of 200 KB with 20000 machines take 4 GB.
+  std::string text = "<partialsettings><category type=\"ZAZ Model\">";
+  for (int i = 0; i < 1000; ++i) text += "<machine/>";
+  text += "</category></partialsettings>";
+  CPartialSettingsReader reader;
+  ASSERT_TRUE(reader.ParseStoredDocument(text));
+  ASSERT_EQ(reader.GetMachines().size(), 1000u);
+  const auto& first = reader.GetMachines().front()->m_pSourceDocument;
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, text);
+  for (const auto& machine : reader.GetMachines()) EXPECT_EQ(machine->m_pSourceDocument, first);
+}
+
 TEST(PresetLists, Words) {
   EXPECT_EQ(MachineTypeFromWord("MILLER PLANER"), 36);
   EXPECT_EQ(MachineTypeFromWord("ashphalt-compactor"), 39);

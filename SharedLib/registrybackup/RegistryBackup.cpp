@@ -27,6 +27,11 @@ constexpr WORD kEndMarker = 0xFFFF;
 constexpr BYTE kPad = 0xFE;
 constexpr size_t kMaxVersionChars = 1024;
 constexpr size_t kMaxKeyNameChars = 128;
+// The longest value name the writer lists (its name buffer holds 255 bytes and the zero).
+constexpr size_t kMaxValueNameBytes = 255;
+// Key records nest at most as deep as keys do in a Windows registry: a deeper image is not one
+// of a registry tree, and reading it would run the reader's recursion out of stack.
+constexpr int kMaxKeyDepth = 512;
 
 // ---- Writing --------------------------------------------------------------------------------
 
@@ -184,10 +189,12 @@ bool IsAcceptableTopLevelPath(const std::string& path, const char* allowedRoot) 
   }
 }
 
-// Reads the items of one key; `key` null reads without writing. Ends after the key's 0xFFFF.
-bool ReadItems(CImageReader& in, HKEY key);
+// Reads the items of one key, the key record `depth` deep (a top-level key is 1); `key` null
+// reads without writing. Ends after the key's 0xFFFF.
+bool ReadItems(CImageReader& in, HKEY key, int depth);
 
-bool ReadKey(CImageReader& in, HKEY parent, const std::string& createName) {
+bool ReadKey(CImageReader& in, HKEY parent, const std::string& createName, int depth) {
+  if (depth > kMaxKeyDepth) return false;
   HKEY key = nullptr;
   if (parent && !createName.empty()) {
     DWORD disposition = 0;
@@ -195,12 +202,12 @@ bool ReadKey(CImageReader& in, HKEY parent, const std::string& createName) {
                        &disposition) != ERROR_SUCCESS)
       return false;
   }
-  const bool ok = ReadItems(in, key);
+  const bool ok = ReadItems(in, key, depth);
   if (key && !ok) RegCloseKey(key);
   return ok;
 }
 
-bool ReadItems(CImageReader& in, HKEY key) {
+bool ReadItems(CImageReader& in, HKEY key, int depth) {
   while (in.Remaining() >= 2) {
     in.SkipPad();
     WORD marker;
@@ -209,12 +216,14 @@ bool ReadItems(CImageReader& in, HKEY key) {
       std::string name;
       if (!in.Name(&name)) return false;
       if (key && !IsAcceptableKeyName(name)) return false;
-      if (!ReadKey(in, key, key ? name : std::string())) return false;
+      if (!ReadKey(in, key, key ? name : std::string(), depth + 1)) return false;
     } else if (marker == kValueMarker) {
       std::string name;
       DWORD type, size;
       const BYTE* data;
       if (!in.Name(&name) || !in.Dword(&type) || !in.Dword(&size) || !in.Data(size, &data)) return false;
+      // A longer name would be restored into a tree that no backup could then hold.
+      if (key && name.size() > kMaxValueNameBytes) return false;
       if (key) RegSetValueEx(key, name.c_str(), 0, type, data, size);
       in.SkipPad();
     } else if (marker == kEndMarker) {
@@ -383,7 +392,7 @@ bool RestoreKeys(HKEY parent, const BYTE* image, size_t length, size_t* position
                           target.c_str());
       write = false;
     }
-    if (!ReadKey(in, write ? parent : nullptr, write ? target : std::string())) return false;
+    if (!ReadKey(in, write ? parent : nullptr, write ? target : std::string(), 1)) return false;
     in.SkipPad();
   }
   return pos == length;

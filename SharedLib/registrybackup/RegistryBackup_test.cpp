@@ -189,3 +189,64 @@ TEST_F(RegistryBackupTest, VersionedFilesLoadOneStoredTreeUnderANewName) {
   EXPECT_TRUE(trace.Contains("Registry version string too long. Failed to backup."));
   EXPECT_FALSE(Exists("long.cfg"));
 }
+
+namespace {
+
+// An image of one top-level key with the given items inside it.
+std::vector<BYTE> TopLevelKey(const std::string& name, const std::vector<BYTE>& items) {
+  std::vector<BYTE> image = Bytes({0x01, 0x01});
+  for (char c : name) image.insert(image.end(), {static_cast<BYTE>(c), 0});
+  image.insert(image.end(), {0, 0});
+  image.insert(image.end(), items.begin(), items.end());
+  image.insert(image.end(), {0xFF, 0xFF});
+  return image;
+}
+
+// Sub-keys named "n" nested `depth` deep, the innermost holding one value.
+std::vector<BYTE> NestedKeys(size_t depth) {
+  std::vector<BYTE> items;
+  for (size_t i = 0; i < depth; ++i) items.insert(items.end(), {0x01, 0x01, 'n', 0, 0, 0});
+  items.insert(items.end(), {0x02, 0x02, 'v', 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 'x', 0xFE});
+  for (size_t i = 0; i < depth; ++i) items.insert(items.end(), {0xFF, 0xFF});
+  return items;
+}
+
+}  // namespace
+
+TEST_F(RegistryBackupTest, ImagesTheWriterCouldNotHaveWrittenAreRefused) {
+  struct Case {
+    const char* what;
+    std::string topLevel;
+    std::vector<BYTE> items;
+    bool restores;
+  };
+  std::vector<BYTE> longName = Bytes({0x02, 0x02});
+  for (int i = 0; i < 256; ++i) longName.insert(longName.end(), {'v', 0});
+  longName.insert(longName.end(), {0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 'x', 0xFE});
+  std::vector<BYTE> longestName = Bytes({0x02, 0x02});
+  for (int i = 0; i < 255; ++i) longestName.insert(longestName.end(), {'v', 0});
+  longestName.insert(longestName.end(), {0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 'x', 0xFE});
+  const Case cases[] = {
+      // Value names as long as the writer's 255 bytes, not longer: a restored longer one made
+      // every later backup of the tree fail.
+      {"longest value name", "Software\\Quenrix\\Long", longestName, true},
+      {"too long a value name", "Software\\Quenrix\\Long", longName, false},
+      // Key records nest at most 512 deep, as keys do in a Windows registry; much deeper ran the
+      // reader out of stack. (A tree outside the settings root is read over, not written: the
+      // bound is the same, and no key has to be made to show it.)
+      {"as deep as a registry nests", "Software\\Other", NestedKeys(511), true},
+      {"deeper than a registry nests", "Software\\Other", NestedKeys(512), false},
+      {"far too deep", "Software\\Other", NestedKeys(100000), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<BYTE> image = TopLevelKey(c.topLevel, c.items);
+    size_t position = 0;
+    EXPECT_EQ(RestoreKeys(HKEY_CURRENT_USER, image.data(), image.size(), &position, "", ""), c.restores);
+    // What was written backs up into the same image.
+    if (c.restores && c.topLevel.rfind("Software\\Quenrix\\", 0) == 0) {
+      EXPECT_EQ(Image({c.topLevel}), image);
+    }
+    DeleteTree("Software\\Quenrix");
+  }
+}

@@ -35,7 +35,12 @@ tinyxml2::XMLElement* CBackedUpXmlDocument::CreateRoot(const char* name) {
 bool CBackedUpXmlDocument::LoadFrom(const std::string& path) {
   std::string text;
   Clear();
-  return ReadAll(path, &text) && Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS;
+  if (!ReadAll(path, &text) || Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) return false;
+  // The parser lets text outside the root element through (with stray end tags after it), and
+  // prints it back so that it no longer parses: such a file is not XML.
+  for (const tinyxml2::XMLNode* node = FirstChild(); node; node = node->NextSibling())
+    if (node->ToText()) return false;
+  return true;
 }
 
 tinyxml2::XMLElement* CBackedUpXmlDocument::LoadWithBackup() {

@@ -32,17 +32,30 @@ TEST_F(BackedUpXmlDocumentTest, SavesRotateThroughTmpAndOld) {
 }
 
 TEST_F(BackedUpXmlDocumentTest, ADamagedOrMissingMainFileFallsBackToOld) {
-  Save("1");
-  Save("2");
-  WriteHost("sync.xml", "<Sync v=\"3\"");  // cut short
-  WriteHost("sync.xml.tmp", "<Sync v=\"stale\"/>");
-  CBackedUpXmlDocument doc("\\sync.xml");
-  EXPECT_EQ(Load(doc), "1");
-  EXPECT_TRUE(doc.IsLoadedFromBackup());
-  doc.RootElement()->SetAttribute("v", "4");
-  ASSERT_TRUE(doc.SaveWithBackup());
-  EXPECT_NE(ReadHost("sync.xml").find("v=\"4\""), std::string::npos);
-  EXPECT_NE(ReadHost("sync.xml.old").find("v=\"1\""), std::string::npos);  // the good copy stays
+  const char* const damaged[] = {
+      "<Sync v=\"3\"",  // cut short
+      // Text after the root element and a stray end tag: not XML, though the parser lets it
+      // through. Taken as the document, it saved as a file that no longer parsed, and every later
+      // load went back to ".old" and lost what was saved since.
+      "<Sync v=\"3\"/>\nx</Sync>\n",
+  };
+  for (const char* content : damaged) {
+    SCOPED_TRACE(content);
+    Save("1");
+    Save("2");
+    WriteHost("sync.xml", content);
+    WriteHost("sync.xml.tmp", "<Sync v=\"stale\"/>");
+    CBackedUpXmlDocument doc("\\sync.xml");
+    EXPECT_EQ(Load(doc), "1");
+    EXPECT_TRUE(doc.IsLoadedFromBackup());
+    doc.RootElement()->SetAttribute("v", "4");
+    ASSERT_TRUE(doc.SaveWithBackup());
+    EXPECT_NE(ReadHost("sync.xml").find("v=\"4\""), std::string::npos);
+    EXPECT_NE(ReadHost("sync.xml.old").find("v=\"1\""), std::string::npos);  // the good copy stays
+    CBackedUpXmlDocument saved("\\sync.xml");
+    EXPECT_EQ(Load(saved), "4");
+    EXPECT_FALSE(saved.IsLoadedFromBackup());
+  }
 
   // An interruption after the rotation, before the final rename: only ".old" is there.
   std::filesystem::remove(Host("sync.xml"));

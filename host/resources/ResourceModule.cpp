@@ -47,6 +47,25 @@ cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length) 
   return CAIRO_STATUS_SUCCESS;
 }
 
+// Bitmaps are drawn on the screen, which is at most 8192 pixels wide and high (CScreen::Resize).
+// A larger bitmap, or bitmaps that together hold more pixels than that screen, are refused
+// before anything is decoded: a few kilobytes of compressed PNG could otherwise claim gigabytes.
+constexpr uint32_t kMaxBitmapSide = 8192;
+constexpr uint64_t kMaxBitmapPixels = static_cast<uint64_t>(kMaxBitmapSide) * kMaxBitmapSide;
+
+// The size a PNG's header (its first chunk, IHDR) gives; false when it has none.
+bool PngSize(const uint8_t* data, size_t size, uint32_t* width, uint32_t* height) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size < 24 || std::memcmp(data, kSignature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+  auto bigEndian = [&](size_t at) {
+    return static_cast<uint32_t>(data[at]) << 24 | static_cast<uint32_t>(data[at + 1]) << 16 |
+           static_cast<uint32_t>(data[at + 2]) << 8 | data[at + 3];
+  };
+  *width = bigEndian(16);
+  *height = bigEndian(20);
+  return true;
+}
+
 // Decodes a PNG into 0x00RRGGBB pixels. Transparent pixels (which bitmaps cannot hold) are laid
 // over white, unpremultiplied.
 bool DecodePng(const uint8_t* data, size_t size, CBitmapResource* out) {
@@ -150,15 +169,34 @@ class CBundleReader {
       if (!module.m_dialogs.emplace(id, std::move(d)).second) return fail("duplicate dialog " + std::to_string(id));
     }
     if (!r.U32(&count) || count > bundle::kMaxItems) return fail("bad bitmap table");
+    struct CStoredBitmap {
+      uint32_t m_nId;
+      const uint8_t* m_pPng;
+      uint32_t m_nSize;
+    };
+    std::vector<CStoredBitmap> stored;
+    uint64_t pixels = 0;
     for (uint32_t i = 0; i < count; ++i) {
-      uint32_t id, n;
-      const uint8_t* png;
-      if (!r.U32(&id) || !r.Blob(&png, &n)) return fail("bad bitmap table");
-      CBitmapResource bitmap;
-      if (!DecodePng(png, n, &bitmap)) return fail("bitmap " + std::to_string(id) + " is not a readable PNG");
-      if (!module.m_bitmaps.emplace(id, std::move(bitmap)).second) return fail("duplicate bitmap " + std::to_string(id));
+      CStoredBitmap b;
+      uint32_t width, height;
+      if (!r.U32(&b.m_nId) || !r.Blob(&b.m_pPng, &b.m_nSize)) return fail("bad bitmap table");
+      const std::string name = "bitmap " + std::to_string(b.m_nId);
+      if (!PngSize(b.m_pPng, b.m_nSize, &width, &height)) return fail(name + " is not a readable PNG");
+      if (width > kMaxBitmapSide || height > kMaxBitmapSide)
+        return fail(name + " is larger than a screen (" + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels)");
+      pixels += static_cast<uint64_t>(width) * height;
+      if (pixels > kMaxBitmapPixels) return fail("the bitmaps hold more pixels than a screen (from " + name + " on)");
+      stored.push_back(b);
     }
     if (!r.AtEnd()) return fail("unexpected data after the bitmap table");
+    for (const CStoredBitmap& b : stored) {
+      CBitmapResource bitmap;
+      if (!DecodePng(b.m_pPng, b.m_nSize, &bitmap))
+        return fail("bitmap " + std::to_string(b.m_nId) + " is not a readable PNG");
+      if (!module.m_bitmaps.emplace(b.m_nId, std::move(bitmap)).second)
+        return fail("duplicate bitmap " + std::to_string(b.m_nId));
+    }
     return true;
   }
 };

@@ -1,7 +1,9 @@
 #include "tools/rc/Compiler.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -283,6 +285,63 @@ TEST_F(ResourceLookup, MalformedPackagesAreRefusedAndBuiltInStaysCurrent) {
   char buffer[16];
   EXPECT_EQ(LoadString(nullptr, 1, buffer, sizeof(buffer)), 5);
   EXPECT_STREQ(buffer, "Hello");
+}
+
+// A PNG file of a plain image, written by cairo.
+void WritePng(const std::string& path, int width, int height) {
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  ASSERT_EQ(cairo_surface_write_to_png(image, path.c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(image);
+}
+
+// A PNG file of just a header that claims the size (what is refused is never decoded).
+void WritePngHeader(const std::string& path, uint32_t width, uint32_t height) {
+  std::string ihdr = "IHDR";
+  for (uint32_t v : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) ihdr += static_cast<char>(v >> shift);
+  ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(ihdr.data()), static_cast<uInt>(ihdr.size()));
+  std::string png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0d", 12);
+  png += ihdr;
+  for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>(crc >> shift);
+  std::ofstream(path, std::ios::binary) << png;
+}
+
+TEST_F(ResourceLookup, BitmapsLargerThanTheLargestScreenAreRefusedBeforeTheyAreDecoded) {
+  // Bitmaps are drawn on a screen of at most 8192 by 8192 pixels. A larger one, or bitmaps that
+  // together hold more pixels than that screen, would let a bundle of a few kilobytes of
+  // compressed PNG claim gigabytes when it is read.
+  WritePng(m_dir + "/widest.png", 8192, 1);
+  WritePng(m_dir + "/wider.png", 8193, 1);
+  WritePngHeader(m_dir + "/half.png", 8192, 4096);
+  WritePngHeader(m_dir + "/huge.png", 30000, 30000);
+  struct Case {
+    const char* source;
+    const char* error;  // null: the bundle is taken
+  };
+  const Case cases[] = {
+      {"bitmap 1 widest.png\n", nullptr},
+      {"bitmap 1 wider.png\n", "bitmap 1 is larger than a screen (8193 x 1 pixels)"},
+      {"bitmap 1 huge.png\n", "bitmap 1 is larger than a screen (30000 x 30000 pixels)"},
+      {"bitmap 1 half.png\nbitmap 2 half.png\nbitmap 3 widest.png\n",
+       "the bitmaps hold more pixels than a screen (from bitmap 3 on)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    rc::CCompiler compiler;
+    compiler.ParseText(c.source, "big.qrc", m_dir);
+    ASSERT_TRUE(compiler.GetErrors().empty()) << compiler.GetErrors().front();
+    const std::vector<uint8_t> bytes = compiler.WriteBundle();
+    std::string error;
+    auto module = host::CResourceModule::FromBundle(bytes.data(), bytes.size(), &error);
+    if (!c.error) {
+      ASSERT_TRUE(module) << error;
+      EXPECT_EQ(module->FindBitmap(1)->m_nWidth, 8192);
+    } else {
+      EXPECT_EQ(module, nullptr);
+      EXPECT_EQ(error, c.error);
+    }
+  }
 }
 
 TEST_F(ResourceLookup, StaleModuleHandleIsRefused) {
