@@ -1,4 +1,4 @@
-#include "SharedLib/threads/StaticCreationLock.h"
+#include "SharedLib/sync/StaticCreationLock.h"
 
 #include "host/kernel/Sync.h"
 

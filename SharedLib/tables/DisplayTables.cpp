@@ -1,4 +1,4 @@
-#include "SharedLib/text/DisplayTables.h"
+#include "SharedLib/tables/DisplayTables.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
-#include "SharedLib/text/MappedIdTable.h"
+#include "SharedLib/tables/MappedIdTable.h"
 
 #include <algorithm>
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 
 void SortMappedIds(CMappedIdTable* table) {
   std::stable_sort(table->m_entries.begin(), table->m_entries.end(),

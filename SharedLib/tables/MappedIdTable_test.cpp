@@ -1,8 +1,8 @@
-#include "SharedLib/text/MappedIdTable.h"
+#include "SharedLib/tables/MappedIdTable.h"
 
 #include <gtest/gtest.h>
 
-#include "SharedLib/text/DisplayTables.h"
+#include "SharedLib/tables/DisplayTables.h"
 
 namespace {
 

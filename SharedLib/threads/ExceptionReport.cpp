@@ -1,7 +1,7 @@
-#include "SharedLib/toolkit/ExceptionReport.h"
+#include "SharedLib/threads/ExceptionReport.h"
 
-#include "SharedLib/log/Trace.h"
-#include "SharedLib/log/TraceFormatting.h"
+#include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceFormatting.h"
 
 LONG ReportException(const EXCEPTION_POINTERS* exceptionInfo, const char* contextName, ULONG_PTR* address) {
   if (!exceptionInfo || !exceptionInfo->ExceptionRecord) return EXCEPTION_CONTINUE_SEARCH;

@@ -1,9 +1,9 @@
-#include "SharedLib/toolkit/ExceptionReport.h"
+#include "SharedLib/threads/ExceptionReport.h"
 
 #include <gtest/gtest.h>
 
 #include "SharedLib/testing/TraceCapture.h"
-#include "SharedLib/toolkit/ThreadStack.h"
+#include "SharedLib/threads/ThreadStack.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Thread.h"
 #include "host/kernel/Wait.h"

@@ -1,6 +1,6 @@
-#include "SharedLib/toolkit/ThreadStack.h"
+#include "SharedLib/threads/ThreadStack.h"
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/kernel/Thread.h"
 
 namespace {

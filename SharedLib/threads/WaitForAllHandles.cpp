@@ -1,4 +1,4 @@
-#include "SharedLib/toolkit/WaitForAllHandles.h"
+#include "SharedLib/threads/WaitForAllHandles.h"
 
 #include "SharedLib/time/VirtualTick.h"
 #include "host/kernel/Wait.h"

@@ -1,4 +1,4 @@
-#include "SharedLib/log/HalTrace.h"
+#include "SharedLib/trace/HalTrace.h"
 
 TraceCategory* GetHalTraceCategory() {
   static TraceCategory* category = RegisterTraceCategory("HAL", 1);

@@ -1,4 +1,4 @@
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 
 #include <atomic>
 #include <cstdio>

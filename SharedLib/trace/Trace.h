@@ -10,7 +10,7 @@
 #include <cstdarg>
 #include <string>
 
-#include "SharedLib/log/TraceCategory.h"
+#include "SharedLib/trace/TraceCategory.h"
 
 struct TraceLineBuffer {
   std::string m_text;

@@ -1,4 +1,4 @@
-#include "SharedLib/log/TraceCategory.h"
+#include "SharedLib/trace/TraceCategory.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "SharedLib/log/TraceFormatting.h"
+#include "SharedLib/trace/TraceFormatting.h"
 
 #include <cstdio>
 #include <cstring>

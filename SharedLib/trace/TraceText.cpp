@@ -1,4 +1,4 @@
-#include "SharedLib/log/TraceText.h"
+#include "SharedLib/trace/TraceText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "SharedLib/log/TraceFormatting.h"
-#include "SharedLib/log/TraceText.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/trace/TraceFormatting.h"
+#include "SharedLib/trace/TraceText.h"
 #include "host/kernel/Tick.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "devices/can/CreateCANPort.h"
+#include "devices/ports/CreateCANPort.h"
 
 #include "devices/adapters/IXXATCANPort.h"
 #include "devices/adapters/ValueCAN3Port.h"

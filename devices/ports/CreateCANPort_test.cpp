@@ -1,4 +1,4 @@
-#include "devices/can/CreateCANPort.h"
+#include "devices/ports/CreateCANPort.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "settings/ConfigurationFile.h"
+#include "settings/access/ConfigurationFile.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -6,12 +6,12 @@
 
 #include "SharedLib/file/SafeFile.h"
 #include "SharedLib/file/TreeFile.h"
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/file/File.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/SettingsMessageBox.h"
-#include "settings/SettingsNeighbours.h"
+#include "settings/access/SettingsNeighbours.h"
 
 namespace {
 

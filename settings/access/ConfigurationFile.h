@@ -17,7 +17,7 @@
 #include <string>
 
 #include "host/win/WinTypes.h"
-#include "settings/RegistryUpgrader.h"
+#include "settings/upgrade/RegistryUpgrader.h"
 
 enum EConfigurationKind : int {
   eConfigurationMachine = 0,

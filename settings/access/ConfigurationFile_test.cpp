@@ -1,4 +1,4 @@
-#include "settings/ConfigurationFile.h"
+#include "settings/access/ConfigurationFile.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "host/registry/Registry.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/SettingsMessageBox.h"
-#include "settings/SettingsNeighbours.h"
+#include "settings/access/SettingsNeighbours.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "settings/SettingsAccessors.h"
+#include "settings/access/SettingsAccessors.h"
 
 #include <strings.h>
 
@@ -11,14 +11,14 @@
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/format/DoubleFormatter.h"
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/trace/Trace.h"
 #include "SharedLib/units/Utilities.h"
 #include "host/file/FindFile.h"
 #include "host/kernel/Tick.h"
 #include "host/text/Utf.h"
-#include "settings/SettingsNeighbours.h"
+#include "settings/access/SettingsNeighbours.h"
 #include "settings/schema/DisplayUnits.h"
 #include "settings/schema/SchemaRow.h"
 

@@ -1,4 +1,4 @@
-#include "settings/SettingsAccessors.h"
+#include "settings/access/SettingsAccessors.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "host/file/testing/TempRoot.h"
 #include "host/registry/Registry.h"
 #include "settings/RegistryHelpers.h"
-#include "settings/SettingsNeighbours.h"
+#include "settings/access/SettingsNeighbours.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "settings/SettingsExport.h"
+#include "settings/access/SettingsExport.h"
 
 #include "SharedLib/platform/Folders.h"
 #include "host/file/FileSystem.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyText.h"
-#include "settings/SettingsNeighbours.h"
+#include "settings/access/SettingsNeighbours.h"
 
 std::string GetPersistFolder() { return GetDiskFolder() + "\\Persist"; }
 

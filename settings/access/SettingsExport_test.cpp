@@ -1,4 +1,4 @@
-#include "settings/SettingsExport.h"
+#include "settings/access/SettingsExport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "settings/RegistryUpgrader.h"
+#include "settings/upgrade/RegistryUpgrader.h"
 
 #include <mutex>
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/upgrade/UpgradeTable.h"
 
