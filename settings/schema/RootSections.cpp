@@ -2,7 +2,7 @@
 
 #include "SharedLib/numeric/Numeric.h"
 #include "settings/KeyID.h"
-#include "settings/upgrade/RegistryUpgrader.h"
+#include "settings/RegistryVersion.h"
 
 namespace regid {
 namespace Machine {

@@ -1,6 +1,6 @@
 #pragma once
-// The settings version: "Version" below "Common" (REG_BINARY, 4 bytes, little-endian). At
-// start-up and when a configuration file is restored the stored version is checked against this
+// The settings version upgrade. At start-up and when a configuration file is restored the stored
+// version ("Version" below "Common", settings/RegistryVersion.h) is checked against this
 // release's; an older tree is upgraded group by group, oldest first, and stamped once at the end.
 
 #include <functional>
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "host/win/WinTypes.h"
+#include "settings/RegistryVersion.h"
 
-constexpr DWORD CurrentRegistryVersion = 25210;
 constexpr int kRegistryVersionCount = 11;
 
 // Fills the table of versions, indices 1 to 11 (20000 ... 25210).
