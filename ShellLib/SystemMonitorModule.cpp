@@ -2,16 +2,16 @@
 
 #include <cinttypes>
 
-#include "ShellLib/CpuLoad.h"
-#include "ShellLib/SystemSnap.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
-#include "SharedLib/log/Trace.h"
-#include "SharedLib/log/TraceText.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/text/StringFormat.h"
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceText.h"
+#include "ShellLib/CpuLoad.h"
+#include "ShellLib/SystemSnap.h"
 #include "devices/can/DebugCANFrame.h"
 #include "host/file/File.h"
 #include "host/kernel/Memory.h"

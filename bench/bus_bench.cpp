@@ -14,8 +14,8 @@
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
-#include "SharedLib/log/TraceCategory.h"
 #include "SharedLib/threads/ModuleLists.h"
+#include "SharedLib/trace/TraceCategory.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "SharedLib/log/ProgramLog.h"
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/file/SystemRoot.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <set>
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/file/SystemRoot.h"
 #include "host/kernel/HostLog.h"
 

@@ -15,10 +15,10 @@
 #include "SharedLib/file/TreeFile.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/RegistryTree.h"
-#include "settings/ConfigurationFile.h"
 #include "settings/RegistryBlob.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/SettingsMessageBox.h"
+#include "settings/access/ConfigurationFile.h"
 
 namespace {
 

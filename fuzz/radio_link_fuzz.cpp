@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "SharedLib/log/TraceCategory.h"
+#include "SharedLib/trace/TraceCategory.h"
 #include "devices/radio/SiteNetwork.h"
 #include "fuzz/BoxScript.h"
 #include "fuzz/FuzzSupport.h"

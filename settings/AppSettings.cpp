@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "SharedLib/log/TraceText.h"
+#include "SharedLib/trace/TraceText.h"
 #include "settings/KeyID.h"
 
 namespace store {

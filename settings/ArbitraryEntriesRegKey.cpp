@@ -1,6 +1,6 @@
 #include "settings/ArbitraryEntriesRegKey.h"
 
-#include "SharedLib/log/TraceText.h"
+#include "SharedLib/trace/TraceText.h"
 #include "settings/KeyText.h"
 #include "settings/RegistryHelpers.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 
 namespace store {
 

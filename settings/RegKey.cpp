@@ -6,7 +6,7 @@
 #include <ctime>
 #include <strings.h>
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 #include "settings/ArbitraryEntriesRegKey.h"
 #include "settings/RegistryHelpers.h"
 

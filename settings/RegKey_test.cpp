@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "SharedLib/log/TraceText.h"
+#include "SharedLib/trace/TraceText.h"
 #include "settings/ArbitraryEntriesRegKey.h"
 #include "settings/KeyID.h"
 #include "settings/KeyText.h"

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <strings.h>
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 
 namespace {
 

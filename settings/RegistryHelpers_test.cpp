@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "settings/RegistryUpgrader.h"
 #include "settings/testing/SettingsTestSupport.h"
+#include "settings/upgrade/RegistryUpgrader.h"
 
 namespace {
 

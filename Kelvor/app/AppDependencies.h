@@ -4,8 +4,8 @@
 
 #include "Kelvor/machine/Machine.h"
 #include "SharedLib/app/RegistryAccessor.h"
-#include "settings/ConfigurationFile.h"
-#include "settings/SettingsAccessors.h"
+#include "settings/access/ConfigurationFile.h"
+#include "settings/access/SettingsAccessors.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/ControlsSection.h"

@@ -4,7 +4,7 @@
 
 #include <cstdarg>
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 
 inline void AppLog(LONG level, const char* format, ...) {
   TraceHandle handle{GetDefaultTraceCategory(), level};

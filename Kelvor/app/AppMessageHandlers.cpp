@@ -4,7 +4,7 @@
 #include "Kelvor/app/ProductIdentity.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/PoolAllocator.h"
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
 
 namespace {

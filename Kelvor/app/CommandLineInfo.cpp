@@ -8,9 +8,9 @@
 #include <fstream>
 #include <mutex>
 
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Layout.h"
+#include "SharedLib/trace/Trace.h"
 #include "settings/RegKey.h"
 #include "settings/schema/ProgramFacts.h"
 

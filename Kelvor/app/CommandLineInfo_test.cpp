@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/trace/Trace.h"
 #include "settings/RegKey.h"
 #include "settings/schema/ProgramFacts.h"
 

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "SharedLib/bus/MessageBus.h"
-#include "SharedLib/log/Trace.h"
-#include "SharedLib/log/TraceFormatting.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Layout.h"
 #include "SharedLib/platform/ResourceString.h"
-#include "SharedLib/toolkit/ExceptionReport.h"
+#include "SharedLib/threads/ExceptionReport.h"
+#include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceFormatting.h"
 #include "SharedLib/units/Utilities.h"
 #include "host/gdi/Gdi.h"
 

@@ -3,8 +3,8 @@
 
 #include "Kelvor/app/MainFrameHost.h"
 #include "Kelvor/app/WindowTimer.h"
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
 
 namespace {

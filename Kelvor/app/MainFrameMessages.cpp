@@ -6,17 +6,17 @@
 #include <cmath>
 
 #include "Kelvor/app/MainFrame.h"
-#include "ShellLib/SystemSnap.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/file/FileCE.h"
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/threads/TrackedNotification.h"
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
+#include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
+#include "ShellLib/SystemSnap.h"
 #include "host/file/FindFile.h"
 
 namespace {

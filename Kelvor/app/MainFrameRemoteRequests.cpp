@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Kelvor/app/MainFrame.h"
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/file/SystemRoot.h"
 #include "host/user/UserHost.h"
 

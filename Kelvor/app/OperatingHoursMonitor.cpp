@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "SharedLib/file/SafeFile.h"
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/file/File.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/platform/Folders.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/file/File.h"
 #include "host/file/FileSystem.h"
 

@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "ShellLib/SystemSnap.h"
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/file/SafeFileHandler.h"
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/text/StringFormat.h"
+#include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
+#include "ShellLib/SystemSnap.h"
 #include "host/controls/Controls.h"
 #include "host/file/FileSystem.h"
 #include "host/file/Path.h"

@@ -12,14 +12,14 @@
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/machine/DeviceRules.h"
 #include "Kelvor/machine/MachineDeviceList.h"
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/trace/Trace.h"
 #include "settings/AppSettings.h"
 #include "settings/ArbitraryEntriesRegKey.h"
 #include "settings/KeyID.h"
 #include "settings/RegistryHelpers.h"
-#include "settings/RegistryUpgrader.h"
 #include "settings/schema/ProgramFacts.h"
+#include "settings/upgrade/RegistryUpgrader.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/LatestMessageStore.h"
@@ -12,20 +13,19 @@
 #include "Kelvor/machine/Machine.h"
 #include "SharedLib/bus/FixedBlockPool.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/threads/ExceptionReport.h"
 #include "SharedLib/time/VirtualClock.h"
-#include "SharedLib/toolkit/ExceptionReport.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
+#include "host/comm/Socket.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/ExceptionFilter.h"
 #include "host/kernel/Process.h"
 #include "host/kernel/Wait.h"
 #include "host/user/WinUser.h"
-#include "Kelvor/app/AppDependencies.h"
-#include "SharedLib/log/ProgramLog.h"
-#include "host/comm/Socket.h"
 #include "settings/RegistryHelpers.h"
-#include "settings/SettingsExport.h"
+#include "settings/access/SettingsExport.h"
 
 namespace {
 

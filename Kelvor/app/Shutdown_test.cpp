@@ -8,14 +8,14 @@
 #include <thread>
 
 #include "Kelvor/app/AppDependencies.h"
-#include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
-#include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/ResourceString.h"
@@ -28,10 +28,10 @@
 #include "host/mfc/Wnd.h"
 #include "host/user/WinUser.h"
 #include "settings/RegistryHelpers.h"
-#include "settings/RegistryUpgrader.h"
-#include "settings/SettingsExport.h"
+#include "settings/access/SettingsExport.h"
 #include "settings/schema/ProgramFacts.h"
 #include "settings/testing/SettingsTestSupport.h"
+#include "settings/upgrade/RegistryUpgrader.h"
 
 namespace {
 

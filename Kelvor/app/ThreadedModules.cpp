@@ -1,25 +1,24 @@
 // Creation of the threaded modules, and the re-creation of the normal ones after a configuration
 // change.
 
-
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/KelvorBeeper.h"
 #include "Kelvor/app/KelvorSystemMonitorModule.h"
-#include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/LatestMessageStore.h"
+#include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/OperatingHoursMonitor.h"
 #include "Kelvor/machine/Machine.h"
-#include "SharedLib/platform/Folders.h"
-#include "settings/ConfigurationFile.h"
-#include "settings/SettingsExport.h"
-#include "settings/AppSettings.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/platform/Folders.h"
 #include "SharedLib/threads/ThreadedWorker.h"
+#include "SharedLib/trace/Trace.h"
+#include "settings/AppSettings.h"
+#include "settings/access/ConfigurationFile.h"
+#include "settings/access/SettingsExport.h"
 
 namespace {
 

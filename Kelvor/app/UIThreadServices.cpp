@@ -6,7 +6,7 @@
 #include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/platform/ControlBox.h"
-#include "SharedLib/toolkit/ExceptionReport.h"
+#include "SharedLib/threads/ExceptionReport.h"
 #include "host/kernel/ExceptionFilter.h"
 #include "host/user/WinUser.h"
 

@@ -8,8 +8,8 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "SharedLib/bus/MessageBus.h"
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/trace/Trace.h"
 
 namespace {
 using namespace regid;

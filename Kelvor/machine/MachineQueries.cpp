@@ -6,7 +6,7 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/SettingsAccess.h"
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 #include "settings/KeySet.h"
 #include "settings/schema/ProgramFacts.h"
 

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "SharedLib/file/FindAndAppendFiles.h"
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/file/File.h"
 #include "host/kernel/Handle.h"
 #include "host/win/WinError.h"

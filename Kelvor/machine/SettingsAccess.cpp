@@ -1,9 +1,9 @@
 #include "Kelvor/machine/SettingsAccess.h"
 
+#include "SharedLib/trace/Trace.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
 #include "settings/RegistryHelpers.h"
-#include "SharedLib/log/Trace.h"
 
 CKelvorRegKey* GetSectionKey(ESection section) {
   CRegistry* registry = GetRegistry();

@@ -9,8 +9,8 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/trace/Trace.h"
 #include "settings/RegistryHelpers.h"
 
 namespace {

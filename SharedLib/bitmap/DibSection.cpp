@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/win/WinError.h"
 
 namespace {

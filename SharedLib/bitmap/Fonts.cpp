@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/platform/Layout.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/file/File.h"
 #include "host/file/FileSystem.h"
 #include "host/resources/ResourceModule.h"

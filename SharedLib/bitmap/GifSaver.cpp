@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/file/File.h"
 #include "host/gdi/Gdi.h"
 

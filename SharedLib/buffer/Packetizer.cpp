@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 
 namespace {
 

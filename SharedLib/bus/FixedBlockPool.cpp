@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "SharedLib/threads/StaticCreationLock.h"
+#include "SharedLib/sync/StaticCreationLock.h"
 
 namespace {
 

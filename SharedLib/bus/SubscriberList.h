@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "SharedLib/threads/StaticCreationLock.h"
+#include "SharedLib/sync/StaticCreationLock.h"
 #include "host/win/WinTypes.h"
 
 class CMessageBase;

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/file/File.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 
 namespace lightbar {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/file/File.h"
 #include "host/file/FindFile.h"
 #include "host/text/Utf.h"

@@ -1,7 +1,7 @@
 #include "SharedLib/file/FileSystemTidier.h"
 
 #include "SharedLib/file/SafeFileHandler.h"
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/file/FileSystem.h"
 
 namespace {

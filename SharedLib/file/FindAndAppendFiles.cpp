@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "SharedLib/file/FileCE.h"
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/text/Utf8Conversion.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/file/File.h"
 #include "host/file/FileSystem.h"
 #include "host/file/FindFile.h"

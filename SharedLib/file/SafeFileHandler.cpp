@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/file/File.h"
 #include "host/file/FileSystem.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "SharedLib/file/FileCE.h"
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/file/File.h"
 #include "host/registry/Registry.h"
 #include "host/text/Utf.h"

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "SharedLib/bus/MessageBus.h"
-#include "SharedLib/log/HalTrace.h"
 #include "SharedLib/log/ProgramLogFiles.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Process.h"
 #include "SharedLib/platform/UIThreadInterface.h"
 #include "SharedLib/threads/TrackedNotification.h"
+#include "SharedLib/threads/WaitForAllHandles.h"
 #include "SharedLib/time/VirtualTick.h"
-#include "SharedLib/toolkit/WaitForAllHandles.h"
+#include "SharedLib/trace/HalTrace.h"
 #include "host/comm/SerialPort.h"
 #include "host/file/File.h"
 #include "host/file/FileSystem.h"

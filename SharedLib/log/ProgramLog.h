@@ -21,8 +21,8 @@
 #include <memory>
 #include <string>
 
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/threads/ThreadedModule.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/win/WinTypes.h"
 
 // One finished trace line.

@@ -431,8 +431,8 @@ TEST(ProgramLogNames, FileNamesTakeThePrefixInCapitalsAndLoseForbiddenCharacters
 }  // namespace
 
 #include "SharedLib/numeric/LowPassFilter.h"
+#include "SharedLib/tables/MappedIdTable.h"
 #include "SharedLib/testing/TraceCapture.h"
-#include "SharedLib/text/MappedIdTable.h"
 
 namespace {
 

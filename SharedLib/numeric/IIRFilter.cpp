@@ -7,8 +7,8 @@
 #include <mutex>
 #include <tuple>
 
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/trace/Trace.h"
 
 namespace {
 

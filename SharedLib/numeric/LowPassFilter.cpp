@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "SharedLib/numeric/Numeric.h"
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 
 void InitialiseLowPassFilter(LowPassFilter* filter, double cutoff, double rate) {
   *filter = LowPassFilter{};

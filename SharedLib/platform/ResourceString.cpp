@@ -1,6 +1,6 @@
 #include "SharedLib/platform/ResourceString.h"
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/resources/ResourceModule.h"
 
 std::string LoadResourceString(UINT id) {

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "SharedLib/file/FindAndAppendFiles.h"
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/text/Utf8Conversion.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/file/File.h"
 #include "host/file/FileSystem.h"
 #include "host/kernel/Tick.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/trace/Trace.h"
 
 namespace {
 

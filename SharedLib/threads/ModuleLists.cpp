@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "SharedLib/threads/ThreadingTrace.h"
-#include "SharedLib/toolkit/WaitForAllHandles.h"
+#include "SharedLib/threads/WaitForAllHandles.h"
 #include "host/kernel/Event.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The trace category of the threading code: "Threading", debug muted by default.
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 
 TraceCategory* GetThreadingTraceCategory();
 

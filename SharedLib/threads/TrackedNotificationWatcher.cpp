@@ -2,11 +2,11 @@
 
 #include <mutex>
 
-#include "SharedLib/log/TraceText.h"
 #include "SharedLib/threads/ThreadingTrace.h"
 #include "SharedLib/threads/TrackedNotification.h"
 #include "SharedLib/time/ProgramTickWait.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/TraceText.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Thread.h"
 #include "host/kernel/Wait.h"

@@ -1,8 +1,8 @@
 #include "SharedLib/threads/WorkerThread.h"
 
+#include "SharedLib/threads/ExceptionReport.h"
+#include "SharedLib/threads/ThreadStack.h"
 #include "SharedLib/threads/ThreadingTrace.h"
-#include "SharedLib/toolkit/ExceptionReport.h"
-#include "SharedLib/toolkit/ThreadStack.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Thread.h"
 #include "host/kernel/Wait.h"

@@ -1,7 +1,7 @@
 #include "SharedLib/time/VirtualClock.h"
 
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Thread.h"
 #include "host/kernel/Tick.h"

@@ -6,10 +6,10 @@
 #include <future>
 
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/threads/WaitForAllHandles.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/time/ProgramTickWait.h"
 #include "SharedLib/time/VirtualTick.h"
-#include "SharedLib/toolkit/WaitForAllHandles.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Tick.h"
 #include "host/kernel/Wait.h"

@@ -1,9 +1,9 @@
 #include "SharedLib/toolkit/Beeper.h"
 
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/platform/Beeper.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
 
 namespace {
 

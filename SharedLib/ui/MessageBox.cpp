@@ -1,9 +1,9 @@
 #include "SharedLib/ui/MessageBox.h"
 
 #include "SharedLib/bitmap/Fonts.h"
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/platform/Process.h"
 #include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/trace/Trace.h"
 #include "SharedLib/units/Utilities.h"
 #include "host/gdi/Gdi.h"
 #include "host/resources/ResourceModule.h"

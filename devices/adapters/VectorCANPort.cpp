@@ -4,9 +4,9 @@
 #include <mutex>
 #include <vector>
 
-#include "SharedLib/log/HalTrace.h"
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/HalTrace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Handle.h"
 #include "host/kernel/Library.h"

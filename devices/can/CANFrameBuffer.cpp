@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/file/File.h"
 #include "host/kernel/Handle.h"
 

@@ -1,7 +1,7 @@
 #include "devices/can/CANStack.h"
 
-#include "SharedLib/log/Trace.h"
-#include "SharedLib/log/TraceFormatting.h"
+#include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceFormatting.h"
 
 CCAN_Stack::CCAN_Stack(std::shared_ptr<CCANFrameRouter> router, RxCallback callback)
     : m_pRouter(std::move(router)), m_callback(std::move(callback)) {

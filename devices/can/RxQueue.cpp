@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "SharedLib/log/HalTrace.h"
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/HalTrace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Handle.h"
 

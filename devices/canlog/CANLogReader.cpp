@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/file/File.h"
 #include "host/kernel/Handle.h"
 

@@ -1,6 +1,6 @@
 #include "devices/detection/DeviceDetection.h"
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 #include "devices/can/CANFrameRouter.h"
 
 namespace {

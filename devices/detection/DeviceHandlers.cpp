@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 
 // ---- common state switch ----
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "SharedLib/log/Trace.h"
-#include "SharedLib/log/TraceFormatting.h"
+#include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceFormatting.h"
 
 namespace {
 

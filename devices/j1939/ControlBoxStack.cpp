@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <random>
 
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "devices/j1939/GlobalAddressRequester.h"
 
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
 #include "devices/j1939/ControlBoxStack.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "SharedLib/log/Trace.h"
-#include "SharedLib/log/TraceFormatting.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceFormatting.h"
 
 namespace {
 const TraceHandle& DebugTrace() {

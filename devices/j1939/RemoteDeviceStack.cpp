@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
 
 namespace {
 const TraceHandle kDebug{GetDefaultTraceCategory(), eTraceDebug};

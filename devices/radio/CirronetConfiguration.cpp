@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "SharedLib/log/Trace.h"
-#include "SharedLib/log/TraceFormatting.h"
+#include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceFormatting.h"
 
 namespace {
 

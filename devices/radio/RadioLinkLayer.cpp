@@ -1,7 +1,7 @@
 #include "devices/radio/RadioLinkLayer.h"
 
-#include "SharedLib/log/Trace.h"
-#include "SharedLib/log/TraceFormatting.h"
+#include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceFormatting.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "SharedLib/log/TraceCategory.h"
+#include "SharedLib/trace/TraceCategory.h"
 #include "devices/testing/RecordingSource.h"
 #include "devices/testing/TraceLines.h"
 

@@ -1,6 +1,6 @@
 #include "devices/requests/Requests.h"
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "devices/statemachine/StateMachine.h"
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 
 TraceCategory* StateMachineTraceCategory() {
   static TraceCategory* category = RegisterTraceCategory("ST.Messages", 1);

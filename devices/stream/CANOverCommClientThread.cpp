@@ -4,8 +4,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "SharedLib/log/HalTrace.h"
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/HalTrace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/comm/SerialPort.h"
 #include "host/file/File.h"
 #include "host/kernel/Event.h"

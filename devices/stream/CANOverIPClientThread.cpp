@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "SharedLib/log/HalTrace.h"
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/HalTrace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/kernel/Event.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "SharedLib/log/HalTrace.h"
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/HalTrace.h"
+#include "SharedLib/trace/Trace.h"
 #include "devices/stream/CANOverCommClientThread.h"
 #include "devices/stream/CANOverIPClientThread.h"
 #include "devices/stream/LawicelCANClientThread.h"

@@ -3,9 +3,9 @@
 #include <memory>
 #include <mutex>
 
-#include "SharedLib/log/HalTrace.h"
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/HalTrace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Handle.h"
 

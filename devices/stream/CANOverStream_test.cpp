@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 #include "devices/stream/CANOverStreamPort.h"
 #include "devices/stream/CANStreamCodec.h"
 #include "devices/testing/CanStreamGateway.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 
 namespace HW {
 

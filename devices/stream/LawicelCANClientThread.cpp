@@ -4,9 +4,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "SharedLib/log/HalTrace.h"
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/HalTrace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/kernel/Library.h"
 #include "host/kernel/Tick.h"
 #include "host/kernel/Wait.h"

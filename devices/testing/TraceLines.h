@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "SharedLib/log/Trace.h"
+#include "SharedLib/trace/Trace.h"
 
 class CTraceLines {
  public:

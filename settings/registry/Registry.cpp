@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "SharedLib/app/RegistryAccessor.h"
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
 #include "settings/AppSettings.h"
 #include "settings/ArbitraryEntriesRegKey.h"
 #include "settings/KeyID.h"

@@ -1,8 +1,8 @@
 #include "settings/schema/RootSections.h"
 
-#include "settings/KeyID.h"
 #include "SharedLib/numeric/Numeric.h"
-#include "settings/RegistryUpgrader.h"
+#include "settings/KeyID.h"
+#include "settings/RegistryVersion.h"
 
 namespace regid {
 namespace Machine {

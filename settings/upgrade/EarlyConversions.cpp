@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/trace/Trace.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/upgrade/UpgradeUtilities.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "settings/RegistryUpgrader.h"
+#include "settings/upgrade/RegistryUpgrader.h"
 
 // The whole step: the single entries, the three calibration tables, the buckets and the name of
 // the bucket in use. Always true: missing entries are skipped one by one.

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/RegistryHelpers.h"
-#include "settings/RegistryUpgrader.h"
+#include "settings/upgrade/RegistryUpgrader.h"
 #include "settings/upgrade/testing/UpgradeTestSupport.h"
 
 using namespace upgradetest;

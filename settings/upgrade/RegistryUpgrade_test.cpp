@@ -8,7 +8,7 @@
 
 #include "SharedLib/numeric/Numeric.h"
 #include "settings/RegistryHelpers.h"
-#include "settings/RegistryUpgrader.h"
+#include "settings/upgrade/RegistryUpgrader.h"
 #include "settings/upgrade/UpgradeTable.h"
 #include "settings/upgrade/UpgradeUtilities.h"
 #include "settings/upgrade/testing/UpgradeTestSupport.h"

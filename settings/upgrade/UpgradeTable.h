@@ -2,7 +2,7 @@
 // The upgrade steps of this release in the order they run: the groups by version and the
 // fall-through chain of the oldest version numbers.
 
-#include "settings/RegistryUpgrader.h"
+#include "settings/upgrade/RegistryUpgrader.h"
 
 CRegistryUpgrader::StepTable MakeRegistryUpgradeSteps();
 CRegistryUpgrader::EarlyStepTable MakeEarlyUpgradeSteps();

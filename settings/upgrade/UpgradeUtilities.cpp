@@ -9,8 +9,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "SharedLib/log/Trace.h"
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/trace/Trace.h"
 #include "settings/ArbitraryEntriesRegKey.h"
 #include "settings/RegistryHelpers.h"
 

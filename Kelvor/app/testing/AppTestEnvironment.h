@@ -13,9 +13,9 @@
 #include "host/user/WinUser.h"
 #include "settings/RegKey.h"
 #include "settings/RegistryHelpers.h"
-#include "settings/RegistryUpgrader.h"
 #include "settings/schema/ProgramFacts.h"
 #include "settings/testing/SettingsTestSupport.h"
+#include "settings/upgrade/RegistryUpgrader.h"
 
 template <class App>
 class CAppTestEnvironment : public host::testing::CTempRootTest {
