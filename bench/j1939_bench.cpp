@@ -55,7 +55,7 @@ class CBenchPort : public HW::CCAN_PortBase {
   CBenchPort* m_pPeer = nullptr;
 };
 
-struct Owner : CJ1939CallbackImplementorBase {
+struct Owner final : CJ1939CallbackImplementorBase {
   explicit Owner(J1939_NAME name) : name(name) {}
   bool IsOwnDevice(const J1939_NAME& claim) override { return J1939::SameDevice(claim, name); }
   void OnMessageReceived(const CJ1939Message& message) override {

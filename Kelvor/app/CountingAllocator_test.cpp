@@ -6,6 +6,15 @@
 #include <limits>
 #include <new>
 
+// GCC tells of AddressSanitizer with __SANITIZE_ADDRESS__, Clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUENRIX_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUENRIX_TEST_ASAN 1
+#endif
+#endif
+
 namespace {
 
 // Keeps the compiler from dropping an allocation whose result is never used.
@@ -84,7 +93,7 @@ TEST(CountingAllocatorTest, AFailedAllocationThrowsOrAnswersNullAndCountsNothing
   EXPECT_THROW(Keep(::operator new[](impossible, std::align_val_t{64})), std::bad_alloc);
   EXPECT_EQ(::operator new(impossible, std::nothrow), nullptr);
   EXPECT_EQ(::operator new[](impossible, std::align_val_t{64}, std::nothrow), nullptr);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(QUENRIX_TEST_ASAN)
   // A size the heap refuses (the sanitizer's heap would stop the program instead).
   volatile std::size_t huge = std::size_t{1} << 62;
   EXPECT_EQ(::operator new(huge, std::nothrow), nullptr);

@@ -8,7 +8,7 @@
 #include "host/win/WinTypes.h"
 
 class CKelvorRegKey;
-class CRegEntryID;
+struct CRegEntryID;
 struct CYawExtent;
 
 // The newest machine position kept for the user interface, as the pan check reads it.

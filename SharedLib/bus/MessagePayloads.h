@@ -62,7 +62,7 @@ enum EDeviceCommandEvent : int;
 enum EDeviceConfigurationChangeEvent : int;
 class CParamEditQueryRequest;
 class CParamEditQueryResponse;
-class CCANFrame;
+struct CCANFrame;
 class CDebugCANFrame_Internal;
 class CJ1939DiagnosticMessage;
 class CCANSensorDiagnostics;

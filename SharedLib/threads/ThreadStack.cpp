@@ -16,8 +16,8 @@ bool FindStack(HANDLE thread, host::ThreadStack* stack) {
 
 ULONG_PTR GetThreadStackAddress(HANDLE thread) {
   if (!thread || thread == GetCurrentThread()) {
-    volatile int here = 0;
-    return reinterpret_cast<ULONG_PTR>(&here);
+    // This function's own frame: an address on the calling thread's stack.
+    return reinterpret_cast<ULONG_PTR>(__builtin_frame_address(0));
   }
   ULONG_PTR stackPointer = 0;
   if (host::GetThreadStackPointer(thread, &stackPointer)) return stackPointer;

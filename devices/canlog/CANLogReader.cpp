@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "SharedLib/trace/Trace.h"
 #include "host/file/File.h"
@@ -177,7 +178,9 @@ bool CCANLogReader::ParseTextLine(const char* line, CCANLogRecord& record) {
   record.time = static_cast<uint32_t>(milliseconds);
   record.identifier = static_cast<uint32_t>(identifier);
   record.length = static_cast<uint8_t>(length);
-  for (int i = 0; i < length; ++i) record.data[i] = static_cast<uint8_t>(data[i]);
+  // All eight: those past `length` are still the zeros sscanf left alone. (Copying `length` of
+  // them makes GCC 12 at -O3 warn of a write past the end, for a length it has not bounded.)
+  for (size_t i = 0; i < std::size(record.data); ++i) record.data[i] = static_cast<uint8_t>(data[i]);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +37,7 @@ CCANFrame Frame(uint32_t id, std::vector<uint8_t> data = {}) {
   CCANFrame frame;
   frame.id = id;
   frame.length = static_cast<uint8_t>(data.size());
-  for (size_t i = 0; i < data.size(); ++i) frame.data[i] = data[i];
+  for (size_t i = 0; i < data.size() && i < std::size(frame.data); ++i) frame.data[i] = data[i];
   return frame;
 }
 

@@ -10,7 +10,7 @@
 
 class CJ1939_ControlBoxHandlerStack;
 
-class CGlobalAddressRequester : public CJ1939HeartbeatClient {
+class CGlobalAddressRequester final : public CJ1939HeartbeatClient {
  public:
   static constexpr uint32_t kInterval = 10000;  // ms
 

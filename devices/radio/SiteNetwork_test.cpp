@@ -17,7 +17,7 @@ constexpr int kBoxAddress = 0x30;
 
 // A scripted radio station of ours: a link on the far side of the radio box. What it sends comes
 // back to the program as the box's data messages from that station.
-class Station : public BB_QYXCirronetPLBase {
+class Station final : public BB_QYXCirronetPLBase {
  public:
   Station(CRecordingSource& box, TraceCategory* category, int address)
       : m_box(box), m_address(address), link(category, "Station ", *this, 1) {

@@ -14,7 +14,7 @@ namespace testing_can {
 uint64_t MakeJ1939Name(int manufacturer, int industryGroup, int vehicleSystem, int vehicleSystemInstance, int function,
                        int functionInstance, int ecuInstance, uint32_t identity);
 
-class CSimulatedJ1939Sensor : public CCANPortRxClient {
+class CSimulatedJ1939Sensor final : public CCANPortRxClient {
  public:
   CSimulatedJ1939Sensor(CCANFrameRouter& router, uint8_t address, uint64_t name);
   ~CSimulatedJ1939Sensor();

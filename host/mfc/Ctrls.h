@@ -2,10 +2,15 @@
 // The control classes over the standard controls: CStatic, CButton, CBitmapButton, CEdit,
 // CListBox, CTreeCtrl, CSliderCtrl, CProgressCtrl and CScrollBar. Each wraps its control's
 // messages; a dialog's template control becomes one with SubclassDlgItem or DDX_Control.
+//
+// Each control's own Create replaces the window form, which stays private to it (CWnd::Create
+// still reaches it), so that a control is never made through the wrong overload.
 
 #include "host/mfc/Wnd.h"
 
 class CStatic : public CWnd {
+  using CWnd::Create;
+
  public:
   BOOL Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF) {
     return CWnd::Create(WC_STATIC, text, style, rect, parent, id);
@@ -17,6 +22,8 @@ class CStatic : public CWnd {
 };
 
 class CButton : public CWnd {
+  using CWnd::Create;
+
  public:
   BOOL Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(WC_BUTTON, text, style, rect, parent, id);
@@ -49,6 +56,8 @@ class CBitmapButton : public CButton {
 };
 
 class CEdit : public CWnd {
+  using CWnd::Create;
+
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(WC_EDIT, "", style, rect, parent, id);
@@ -68,6 +77,8 @@ class CEdit : public CWnd {
 };
 
 class CListBox : public CWnd {
+  using CWnd::Create;
+
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(WC_LISTBOX, "", style, rect, parent, id);
@@ -131,6 +142,8 @@ class CListBox : public CWnd {
 };
 
 class CTreeCtrl : public CWnd {
+  using CWnd::Create;
+
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(WC_TREEVIEW, "", style, rect, parent, id);
@@ -181,6 +194,8 @@ class CTreeCtrl : public CWnd {
 };
 
 class CSliderCtrl : public CWnd {
+  using CWnd::Create;
+
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(TRACKBAR_CLASS, "", style, rect, parent, id);
@@ -207,6 +222,8 @@ class CSliderCtrl : public CWnd {
 };
 
 class CProgressCtrl : public CWnd {
+  using CWnd::Create;
+
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(PROGRESS_CLASS, "", style, rect, parent, id);
@@ -228,6 +245,8 @@ class CProgressCtrl : public CWnd {
 };
 
 class CScrollBar : public CWnd {
+  using CWnd::Create;
+
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(WC_SCROLLBAR, "", style, rect, parent, id);

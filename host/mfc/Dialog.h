@@ -5,6 +5,9 @@
 #include "host/mfc/Wnd.h"
 
 class CDialog : public CWnd {
+  // The window form stays CWnd::Create; a dialog is made from its template.
+  using CWnd::Create;
+
  public:
   CDialog() = default;
   explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr) : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}

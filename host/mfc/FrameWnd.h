@@ -4,6 +4,9 @@
 #include "host/mfc/Wnd.h"
 
 class CFrameWnd : public CWnd {
+  // The window form stays CWnd::Create; a frame is made with its own Create below.
+  using CWnd::Create;
+
  public:
   static const RECT rectDefault;
   // lpszClassName null: a class with the dialog face colour as its background.

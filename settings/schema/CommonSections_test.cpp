@@ -249,7 +249,8 @@ class EveryContext : public CommonSections, public ::testing::WithParamInterface
 // warning range would make the dialogs warn about an untouched setting.
 TEST_P(EveryContext, DefaultsAreValidStoreAndReadBackUnrepaired) {
   DeclareAll(GetParam());
-  for (const auto& [path, key] : m_keys) {
+  for (const auto& [keyPath, key] : m_keys) {
+    const std::string& path = keyPath;  // Clang before 16 cannot capture a structured binding
     std::vector<CRegEntryBase*> entries;
     key->AppendEntries(&entries);
     for (CRegEntryBase* entry : entries)
