@@ -30,9 +30,10 @@ void CBoxScriptWriter::Add(int64_t now, const std::vector<uint8_t>& message) {
 }
 
 std::vector<uint8_t> BoxStationMessage(uint8_t c, const uint8_t* chunk, uint32_t length) {
-  const uint8_t header[] = {0xE4, 0x01,        // from the box: radio data
-                            0, 0, 0, 0, 0, 0,  // further header bytes
-                            0xE9, c, static_cast<uint8_t>(length)};
+  const uint8_t header[] = {0xE4, 0x01,  // from the box: radio data
+                            0,    0,    0,
+                            0,    0,    0,  // further header bytes
+                            0xE9, c,    static_cast<uint8_t>(length)};
   // Made at its full size: an insert behind the header makes GCC 12 at -O3 warn of a copy past
   // the header's end that cannot happen.
   std::vector<uint8_t> message(sizeof header + length);
