@@ -95,7 +95,8 @@ unsigned long TextSize(std::string_view request) {
 }
 
 void Check(const std::string& request, const std::string& reply, unsigned shutdownsBefore) {
-  const bool shutdown = request == "shutdown";
+  // The command and its argument part at the first space: "shutdown " is the plain shutdown too.
+  const bool shutdown = request == "shutdown" || request == "shutdown ";
   if (shutdown != (g_shutdowns.load() == shutdownsBefore + 1) || g_shutdowns.load() > shutdownsBefore + 1) std::abort();
   if (shutdown || request == "remote-access 0" || request == "remote-access 1") {
     if (reply != "OK") std::abort();
