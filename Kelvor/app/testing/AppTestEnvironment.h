@@ -3,7 +3,8 @@
 // temporary system root and registry hive, a trace capture, control box type 1, no jxo mode, the
 // program key "Kelvor", the settings version table, no shutdown started; and at the end an empty
 // message queue on this thread (shutdown requests post WM_QUIT, which must reach no later test),
-// the key click off and the program's root folder as it was (start-up sets both).
+// the key click off and the program's root folder as it was (start-up sets both), and the control
+// box type as it was.
 
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@ class CAppTestEnvironment : public host::testing::CTempRootTest {
   void SetUp() override {
     CTempRootTest::SetUp();
     m_savedRootFolder = GetRootFolder();
+    m_lSavedControlBoxType = GetControlBoxType();
     m_hive.emplace();
     m_trace.emplace();
     SetControlBoxType(1);
@@ -50,6 +52,7 @@ class CAppTestEnvironment : public host::testing::CTempRootTest {
     m_trace.reset();
     m_hive.reset();
     SetRootFolder(m_savedRootFolder);
+    SetControlBoxType(m_lSavedControlBoxType);
     CTempRootTest::TearDown();
   }
 
@@ -62,4 +65,5 @@ class CAppTestEnvironment : public host::testing::CTempRootTest {
 
  private:
   std::string m_savedRootFolder;
+  LONG m_lSavedControlBoxType = 1;
 };
