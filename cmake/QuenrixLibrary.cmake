@@ -53,14 +53,20 @@ function(quenrix_library name)
   set_property(TARGET ${name} PROPERTY QUENRIX_TEST_SUPPORT "${support}")
 
   if(tests)
-    # Every test program carries the leak-check suppressions of the host's process-long caches.
-    if(NOT name STREQUAL "host")
-      list(APPEND tests ${PROJECT_SOURCE_DIR}/host/testing/LeakSuppressions.cpp)
+    # Every test program carries the leak-check suppressions of the host's process-long caches
+    # and the check that fails a test which leaves process-wide state behind; the programs of
+    # SharedLib and the libraries above it (each made after it, and linking it) also check the
+    # state that SharedLib owns.
+    list(APPEND tests ${PROJECT_SOURCE_DIR}/host/testing/LeakSuppressions.cpp
+                      ${PROJECT_SOURCE_DIR}/host/testing/ProcessStateCheck.cpp)
+    if(TARGET SharedLib)
+      list(APPEND tests ${PROJECT_SOURCE_DIR}/SharedLib/testing/ProcessStateProbes.cpp)
     endif()
     foreach(library ${Q_TEST_SUPPORT})
       get_target_property(library_support ${library} QUENRIX_TEST_SUPPORT)
       list(APPEND tests ${library_support})
     endforeach()
+    list(REMOVE_DUPLICATES tests)  # a library's own testing/ files are in its tests already
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${Q_TEST_SUPPORT} ${Q_TEST_LINKS} GTest::gtest GTest::gmock
                           GTest::gtest_main)

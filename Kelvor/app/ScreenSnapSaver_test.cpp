@@ -5,9 +5,12 @@
 #include <filesystem>
 
 #include "SharedLib/bitmap/Fonts.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "ShellLib/SystemSnap.h"
 #include "host/controls/Controls.h"
 #include "host/file/FileSystem.h"
 #include "host/file/testing/TempRoot.h"
+#include "host/kernel/Wait.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 namespace {
@@ -296,11 +299,16 @@ TEST_F(ScreenSnapSave, SnapshotsInOneSecondGetNumberedNamesAndCarryTheDescriptio
 }
 
 TEST_F(ScreenSnapSave, SystemSnapshotNameAvoidsAnExistingArchive) {
+  CDrivenTickClock clock;
   WriteHost("Card/20261219_050403.zsnap", "old");
   ASSERT_EQ(m_saver.Save(m_owner, "", "", "Dozer", "\\Card", true, 0), CScreenSnapSaver::kSaved);
   EXPECT_EQ(m_saver.GetLastName(), "20261219_050403-001");
   EXPECT_TRUE(Exists("SystemSnap/20261219_050403-001.gif"));
   EXPECT_EQ(ReadHost("Card/20261219_050403.zsnap"), "old");
+  // No module answers the snapshot's tracked notification here: its watcher times out now, not
+  // in the middle of a later test (real time, generously, for the watcher's thread).
+  clock.Advance(SystemSnap::kSystemSnapTimeLimitMs);
+  for (int i = 0; i < 10000 && !m_trace.Contains("failed to reply to a tracked notification"); ++i) Sleep(1);
 }
 
 TEST_F(ScreenSnapSave, AutomaticSnapshotGoesIntoItsOwnFolder) {

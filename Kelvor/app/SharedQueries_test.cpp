@@ -147,11 +147,11 @@ TEST(SharedQueriesUnits, DistancesRoundToTheDisplayedDecimals) {
   for (int units = 0; units <= 5; ++units) EXPECT_EQ(RoundToDisplayPrecision(kNoValue, units), kNoValue) << units;
 }
 
-// The display-units store keys, declared on the program's store when no other test did.
+// A display-units store key of the program's store at this value, declared (again) with a range
+// that holds it: another test may have declared the key with the program's narrower range.
 void SetUnitsKey(const char* name, int value) {
   store::CKeyID<int> key;
-  if (!key.Find(store::GetAppSettings(), name))
-    key.Initialise(store::GetAppSettings(), name, store::MakeIntegerKeyAttributes(value, 0, 6));
+  key.Initialise(store::GetAppSettings(), name, store::MakeIntegerKeyAttributes(value, 0, 6));
   key.SetValue(value, nullptr);
 }
 
@@ -173,6 +173,8 @@ TEST(SharedQueriesUnits, UnitSymbolsAndTheCurrentUnits) {
   EXPECT_EQ(crossfall, 7);
   EXPECT_EQ(GetGradeUnitSymbol(), "") << "the code is optional";
   SetUnitsKey("Display.Units.Distance", 1);
+  SetUnitsKey("Display.Units.Grade", 0);
+  SetUnitsKey("Display.Units.Crossfall", 1);
 }
 
 TEST(SharedQueriesMasts, AMastInModeFourNeverCounts) {

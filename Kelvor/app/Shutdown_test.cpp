@@ -26,6 +26,7 @@
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
 #include "host/mfc/Wnd.h"
+#include "host/testing/InChildProcess.h"
 #include "host/user/WinUser.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/access/SettingsExport.h"
@@ -353,17 +354,20 @@ TEST_F(ShutdownTest, AFailingModuleThreadStartsTheShutdown) {
 }
 
 TEST_F(ShutdownTest, TheTerminationSignalStartsTheOrderlyShutdown) {
-  StartUp();
-  {
-    CTerminationWatcher watcher(*m_app);
-    ASSERT_EQ(std::raise(SIGTERM), 0);
-    // The watcher's thread takes the request (real time, generously).
-    for (int i = 0; i < 5000 && !m_app->IsShutdownInProgress(); ++i) Sleep(1);
-  }
-  EXPECT_TRUE(m_trace->Contains("Termination request received()... Starting shutdown procedure"));
-  EXPECT_EQ(m_app->Run(), 0);
-  EXPECT_EQ(m_window->m_closes, std::vector<UINT>{kCloseForShutdownMessage});
-  EXPECT_TRUE(Contains(m_app->m_record.Steps(), "StopTimeoutThread"));
+  // The termination request stays set for the life of the process.
+  host::testing::ExpectPassesInChildProcess([this] {
+    StartUp();
+    {
+      CTerminationWatcher watcher(*m_app);
+      ASSERT_EQ(std::raise(SIGTERM), 0);
+      // The watcher's thread takes the request (real time, generously).
+      for (int i = 0; i < 5000 && !m_app->IsShutdownInProgress(); ++i) Sleep(1);
+    }
+    EXPECT_TRUE(m_trace->Contains("Termination request received()... Starting shutdown procedure"));
+    EXPECT_EQ(m_app->Run(), 0);
+    EXPECT_EQ(m_window->m_closes, std::vector<UINT>{kCloseForShutdownMessage});
+    EXPECT_TRUE(Contains(m_app->m_record.Steps(), "StopTimeoutThread"));
+  });
 }
 
 TEST_F(ShutdownTest, ABoxAskedForDuringTheShutdownGivesNoAnswer) {

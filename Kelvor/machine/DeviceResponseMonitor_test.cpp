@@ -8,6 +8,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "host/testing/InChildProcess.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 namespace {
@@ -334,27 +335,32 @@ TEST_F(DeviceResponseMonitor, ModeChangesDropBladeSensorsTheMachineDoesNotUse) {
 // are registered the same monitor reaches them at its next call, and none after they are
 // withdrawn.
 TEST_F(DeviceResponseMonitor, ProgramServicesRegisteredAfterTheMonitorIsMadeAreReachedFromTheNextCall) {
-  CDeviceResponseMonitor monitor;
-  m_clock.Advance(2000);
-  monitor.OnConnectionInfo(Info(30, 0, 2, "Blade Slope"));
-  EXPECT_EQ(monitor.GetNotRespondingSet(), Set{30});
-  EXPECT_TRUE(m_trace.Contains("Device response monitor: no program services - device status and control modes not "
-                               "passed on"));
-  EXPECT_TRUE(m_trace.Contains(std::string("Device response monitor: no program services - box not shown: "
-                                           "Configuration Error: ") + kNotRespondingText));
+  // The note that no services are there is written once per process.
+  host::testing::ExpectPassesInChildProcess([this] {
+    CDeviceResponseMonitor monitor;
+    m_clock.Advance(2000);
+    monitor.OnConnectionInfo(Info(30, 0, 2, "Blade Slope"));
+    EXPECT_EQ(monitor.GetNotRespondingSet(), Set{30});
+    EXPECT_TRUE(
+        m_trace.Contains("Device response monitor: no program services - device status and control modes not "
+                         "passed on"));
+    EXPECT_TRUE(m_trace.Contains(std::string("Device response monitor: no program services - box not shown: "
+                                             "Configuration Error: ") +
+                                 kNotRespondingText));
 
-  auto services = std::make_shared<CFakeServices>();
-  SetDeviceResponseMonitorServices(services);
-  monitor.OnConnectionInfo(Info(31, 0, 2, "Blade Pitch"));
-  EXPECT_EQ(services->m_reports, std::vector<Set>{(Set{30, 31})});
-  EXPECT_EQ(services->m_beeps, std::vector<int>{40});
-  ASSERT_EQ(services->m_boxes.size(), 1u);
-  EXPECT_EQ(services->m_boxes[0].text, kNotRespondingText);
+    auto services = std::make_shared<CFakeServices>();
+    SetDeviceResponseMonitorServices(services);
+    monitor.OnConnectionInfo(Info(31, 0, 2, "Blade Pitch"));
+    EXPECT_EQ(services->m_reports, std::vector<Set>{(Set{30, 31})});
+    EXPECT_EQ(services->m_beeps, std::vector<int>{40});
+    ASSERT_EQ(services->m_boxes.size(), 1u);
+    EXPECT_EQ(services->m_boxes[0].text, kNotRespondingText);
 
-  SetDeviceResponseMonitorServices(nullptr);
-  monitor.OnConnectionInfo(Info(31, 3, 2, "Blade Pitch"));
-  EXPECT_EQ(monitor.GetNotRespondingSet(), Set{30});
-  EXPECT_EQ(services->m_reports.size(), 1u) << "withdrawn services are not called";
+    SetDeviceResponseMonitorServices(nullptr);
+    monitor.OnConnectionInfo(Info(31, 3, 2, "Blade Pitch"));
+    EXPECT_EQ(monitor.GetNotRespondingSet(), Set{30});
+    EXPECT_EQ(services->m_reports.size(), 1u) << "withdrawn services are not called";
+  });
 }
 
 }  // namespace

@@ -219,6 +219,7 @@ TEST(MessageBus, HasSubscribersDiscountsTheBaseline) {
   UnsubscribeFromMessage<CTagged>(&consumer);
   EXPECT_FALSE(HasSubscribers<CTagged>());
   UnsubscribeFromMessage<CTagged>(&cache);
+  DecrementSubscriberBaseline<CTagged>();
 }
 
 TEST(MessageBus, SuspendedMachinePositionsAreFreedUndeliveredAndNotDeliveredLate) {

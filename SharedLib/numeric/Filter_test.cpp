@@ -9,6 +9,7 @@
 #include "SharedLib/numeric/IIRFilter.h"
 #include "SharedLib/numeric/LowPassFilter.h"
 #include "SharedLib/numeric/Numeric.h"
+#include "host/testing/InChildProcess.h"
 
 namespace {
 
@@ -102,19 +103,22 @@ TEST(IIRFilterTest, StepResponseSettlesAtUnitGain) {
 }
 
 TEST(IIRFilterTest, SameSpecificationSharesOneDesign) {
-  // Frequencies no other test uses, so that the first construction designs.
-  size_t before = GetIIRDesignCount();
-  CIIRFilter first(eIIRButterworth, eIIRLowPass, 2, 0, 1.2345, 10);
-  EXPECT_EQ(GetIIRDesignCount(), before + 1);
-  CIIRFilter second(eIIRButterworth, eIIRLowPass, 2, 0, 1.2345, 10);
-  EXPECT_EQ(GetIIRDesignCount(), before + 1);
-  CIIRFilter other(eIIRButterworth, eIIRLowPass, 2, 0, 1.2346, 10);
-  EXPECT_EQ(GetIIRDesignCount(), before + 2);
-  // Shared coefficients, separate states.
-  first.Filter(10);
-  first.Filter(10);
-  EXPECT_EQ(second.GetOutput(), 0);
-  EXPECT_EQ(second.Filter(10), first.GetCoefficients().m_adB[0] * 10);
+  // Frequencies no other test uses, so that the first construction designs; the designs are kept
+  // for the life of the process, so a run of its own starts without them.
+  host::testing::ExpectPassesInChildProcess([] {
+    size_t before = GetIIRDesignCount();
+    CIIRFilter first(eIIRButterworth, eIIRLowPass, 2, 0, 1.2345, 10);
+    EXPECT_EQ(GetIIRDesignCount(), before + 1);
+    CIIRFilter second(eIIRButterworth, eIIRLowPass, 2, 0, 1.2345, 10);
+    EXPECT_EQ(GetIIRDesignCount(), before + 1);
+    CIIRFilter other(eIIRButterworth, eIIRLowPass, 2, 0, 1.2346, 10);
+    EXPECT_EQ(GetIIRDesignCount(), before + 2);
+    // Shared coefficients, separate states.
+    first.Filter(10);
+    first.Filter(10);
+    EXPECT_EQ(second.GetOutput(), 0);
+    EXPECT_EQ(second.Filter(10), first.GetCoefficients().m_adB[0] * 10);
+  });
 }
 
 TEST(IIRFilterTest, SpecificationWithoutDesignPassesThrough) {

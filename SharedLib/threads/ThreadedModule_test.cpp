@@ -17,7 +17,13 @@ namespace {
 class ThreadedModuleTest : public ::testing::Test {
  protected:
   void SetUp() override { SetTraceThreshold(GetThreadingTraceCategory(), 0); }
-  void TearDown() override { SetTraceThreshold(GetThreadingTraceCategory(), 1); }
+  void TearDown() override {
+    // Stopped, not ended where they stand: an ended module thread stays parked for the rest of
+    // the process with whatever its wait held.
+    m_lists.DeleteModules(CModuleLists::kNormalModules);
+    m_lists.DeleteModules(CModuleLists::kPersistentModules);
+    SetTraceThreshold(GetThreadingTraceCategory(), 1);
+  }
 
   // Starts the modules as the application does and releases them together.
   void StartAll(std::initializer_list<std::shared_ptr<CThreadedModule>> modules) {
@@ -239,8 +245,10 @@ TEST_F(ThreadedModuleTest, AThreadThatWasNeverStartedIsEndedWhenItsObjectGoes) {
 // the list deletes it: the deletion waits until the thread has parked, so the thread never runs
 // on freed memory (the sanitizer build would see it).
 TEST_F(ThreadedModuleTest, AModuleThatIgnoresTheStopIsNotFreedUnderItsRunningThread) {
-  static std::atomic<bool> release{false};
-  static std::atomic<int> touchedAfterRelease{0};
+  static std::atomic<bool> release;
+  static std::atomic<int> touchedAfterRelease;
+  release = false;
+  touchedAfterRelease = 0;
   struct CStubborn : public CTestModule {
     CStubborn(HANDLE start)
         : CTestModule(start, "Stubborn", [this](CTestModule&) {

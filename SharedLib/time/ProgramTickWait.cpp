@@ -7,14 +7,17 @@
 
 namespace {
 
-// One auto-reset event per thread that the driven clock sets when it advances.
-struct ThreadWakeEvent {
+// The event that the driven clock sets when it advances, one for each driven wait. It lives only
+// as long as the wait, so no thread keeps a handle of the clock's after its waits are over.
+struct CWakeEvent {
   HANDLE handle = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-  ~ThreadWakeEvent() {
+  CWakeEvent() = default;
+  CWakeEvent(const CWakeEvent&) = delete;
+  CWakeEvent& operator=(const CWakeEvent&) = delete;
+  ~CWakeEvent() {
     if (handle) CloseHandle(handle);
   }
 };
-thread_local ThreadWakeEvent t_wake;
 
 // Real-time slices for a wait that has no room for the wake event in its handle array.
 constexpr DWORD kPollSliceMs = 5;
@@ -22,13 +25,14 @@ constexpr DWORD kPollSliceMs = 5;
 DWORD ElapsedSince(DWORD startTick) { return GetCurrentTickCount() - startTick; }
 
 DWORD DrivenWait(DWORD count, const HANDLE* handles, DWORD startTick, DWORD timeout) {
-  const bool roomForWake = count < MAXIMUM_WAIT_OBJECTS && t_wake.handle;
+  CWakeEvent wake;
+  const bool roomForWake = count < MAXIMUM_WAIT_OBJECTS && wake.handle;
   HANDLE all[MAXIMUM_WAIT_OBJECTS];
   for (DWORD i = 0; i < count; ++i) all[i] = handles[i];
   if (roomForWake) {
-    all[count] = t_wake.handle;
+    all[count] = wake.handle;
     // Registered before the tick is read, so that no advance between the two is missed.
-    virtual_tick::RegisterWaiter(t_wake.handle);
+    virtual_tick::RegisterWaiter(wake.handle);
   }
   DWORD result;
   for (;;) {
@@ -40,7 +44,7 @@ DWORD DrivenWait(DWORD count, const HANDLE* handles, DWORD startTick, DWORD time
                          : WaitForMultipleObjects(count, handles, FALSE, kPollSliceMs);
     if (roomForWake ? result != WAIT_OBJECT_0 + count : result != WAIT_TIMEOUT) break;
   }
-  if (roomForWake) virtual_tick::UnregisterWaiter(t_wake.handle);
+  if (roomForWake) virtual_tick::UnregisterWaiter(wake.handle);
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include "SharedLib/trace/TraceFormatting.h"
 #include "SharedLib/trace/TraceText.h"
 #include "host/kernel/Tick.h"
+#include "host/testing/InChildProcess.h"
 
 namespace {
 
@@ -46,22 +47,25 @@ std::string LineOf(F write) {
 }  // namespace
 
 TEST(Trace, LinesHaveTheHeaderTheLevelWordAndTheCategory) {
-  TraceCategory* hal = RegisterTraceCategory("HAL", 0);
-  const struct {
-    ETraceLevel level;
-    const char* word;
-  } kLevels[] = {{eTraceDebug, "D"},
-                 {eTraceInfo, "-"},
-                 {eTraceWarning, "WARNING -"},
-                 {eTraceError, "ERROR -"},
-                 {eTraceFatal, "FATAL -"}};
-  for (const auto& level : kLevels) {
-    const std::string line = LineOf([&] { WriteTrace(TraceHandle{hal, level.level}, "value %d", 42); });
-    EXPECT_EQ(AfterStamp(line), std::string(level.word) + " <HAL> value 42\r\n");
-  }
-  // The default category's lines have no category name.
-  const std::string line = LineOf([] { WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "plain"); });
-  EXPECT_EQ(AfterStamp(line), "- plain\r\n");
+  // Registering a category, or enabling more of its levels, lasts as long as the process.
+  host::testing::ExpectPassesInChildProcess([] {
+    TraceCategory* hal = RegisterTraceCategory("HAL", 0);
+    const struct {
+      ETraceLevel level;
+      const char* word;
+    } kLevels[] = {{eTraceDebug, "D"},
+                   {eTraceInfo, "-"},
+                   {eTraceWarning, "WARNING -"},
+                   {eTraceError, "ERROR -"},
+                   {eTraceFatal, "FATAL -"}};
+    for (const auto& level : kLevels) {
+      const std::string line = LineOf([&] { WriteTrace(TraceHandle{hal, level.level}, "value %d", 42); });
+      EXPECT_EQ(AfterStamp(line), std::string(level.word) + " <HAL> value 42\r\n");
+    }
+    // The default category's lines have no category name.
+    const std::string line = LineOf([] { WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "plain"); });
+    EXPECT_EQ(AfterStamp(line), "- plain\r\n");
+  });
 }
 
 TEST(Trace, TheHeaderCarriesTheUtcDateAndTime) {
@@ -106,70 +110,79 @@ TEST(Trace, FormatsOfTheOriginalPlatformAreUnderstood) {
 }
 
 TEST(TraceCategory, RegistrationCanOnlyEnableMoreLevels) {
-  TraceCategory* first = RegisterTraceCategory("Registration", 1);
-  EXPECT_FALSE(first->IsEnabled(eTraceDebug));
-  EXPECT_TRUE(first->IsEnabled(eTraceInfo));
-  EXPECT_EQ(RegisterTraceCategory("Registration", 3), first);
-  EXPECT_TRUE(first->IsEnabled(eTraceInfo));  // not muted by the second registration
-  RegisterTraceCategory("Registration", 0);
-  EXPECT_TRUE(first->IsEnabled(eTraceDebug));
-  EXPECT_EQ(RegisterTraceCategory("", 3), GetDefaultTraceCategory());
-  EXPECT_EQ(RegisterTraceCategory(nullptr, 3), GetDefaultTraceCategory());
+  // Categories and their levels last as long as the process: the test needs fresh ones.
+  host::testing::ExpectPassesInChildProcess([] {
+    TraceCategory* first = RegisterTraceCategory("Registration", 1);
+    EXPECT_FALSE(first->IsEnabled(eTraceDebug));
+    EXPECT_TRUE(first->IsEnabled(eTraceInfo));
+    EXPECT_EQ(RegisterTraceCategory("Registration", 3), first);
+    EXPECT_TRUE(first->IsEnabled(eTraceInfo));  // not muted by the second registration
+    RegisterTraceCategory("Registration", 0);
+    EXPECT_TRUE(first->IsEnabled(eTraceDebug));
+    EXPECT_EQ(RegisterTraceCategory("", 3), GetDefaultTraceCategory());
+    EXPECT_EQ(RegisterTraceCategory(nullptr, 3), GetDefaultTraceCategory());
 
-  // Nothing is written or formatted for a muted level.
-  CTraceCapture capture;
-  WriteTraceIfEnabled(TraceHandle{RegisterTraceCategory("Muted", 5), eTraceFatal}, "%s", "never");
-  WriteCategoryTrace(RegisterTraceCategory("Quiet", 2), eTraceInfo, "never");
-  EXPECT_TRUE(capture.Lines().empty());
+    // Nothing is written or formatted for a muted level.
+    CTraceCapture capture;
+    WriteTraceIfEnabled(TraceHandle{RegisterTraceCategory("Muted", 5), eTraceFatal}, "%s", "never");
+    WriteCategoryTrace(RegisterTraceCategory("Quiet", 2), eTraceInfo, "never");
+    EXPECT_TRUE(capture.Lines().empty());
+  });
 }
 
 TEST(TraceCategory, PatternsMatchByExactNameLeadingOrTrailingAsterisk) {
-  TraceCategory* dhGps = RegisterTraceCategory("DH.GPS", 1);
-  TraceCategory* dhLaser = RegisterTraceCategory("DH.Laser", 1);
-  TraceCategory* dhx = RegisterTraceCategory("DHX", 1);
-  TraceCategory* gps = RegisterTraceCategory("GPS", 1);
+  // The patterns change the levels of every category of the process.
+  host::testing::ExpectPassesInChildProcess([] {
+    TraceCategory* dhGps = RegisterTraceCategory("DH.GPS", 1);
+    TraceCategory* dhLaser = RegisterTraceCategory("DH.Laser", 1);
+    TraceCategory* dhx = RegisterTraceCategory("DHX", 1);
+    TraceCategory* gps = RegisterTraceCategory("GPS", 1);
 
-  SetTraceCategoryLevels("DH.*", 0);
-  EXPECT_TRUE(dhGps->IsEnabled(eTraceDebug));
-  EXPECT_TRUE(dhLaser->IsEnabled(eTraceDebug));
-  EXPECT_FALSE(dhx->IsEnabled(eTraceDebug));
+    SetTraceCategoryLevels("DH.*", 0);
+    EXPECT_TRUE(dhGps->IsEnabled(eTraceDebug));
+    EXPECT_TRUE(dhLaser->IsEnabled(eTraceDebug));
+    EXPECT_FALSE(dhx->IsEnabled(eTraceDebug));
 
-  SetTraceCategoryLevels("*GPS", 3);  // names ending in GPS, applied exactly: mutes too
-  EXPECT_FALSE(dhGps->IsEnabled(eTraceWarning));
-  EXPECT_FALSE(gps->IsEnabled(eTraceWarning));
-  EXPECT_TRUE(gps->IsEnabled(eTraceError));
-  EXPECT_TRUE(dhLaser->IsEnabled(eTraceWarning));
+    SetTraceCategoryLevels("*GPS", 3);  // names ending in GPS, applied exactly: mutes too
+    EXPECT_FALSE(dhGps->IsEnabled(eTraceWarning));
+    EXPECT_FALSE(gps->IsEnabled(eTraceWarning));
+    EXPECT_TRUE(gps->IsEnabled(eTraceError));
+    EXPECT_TRUE(dhLaser->IsEnabled(eTraceWarning));
 
-  SetTraceCategoryLevels("DH.Laser", 4);
-  EXPECT_FALSE(dhLaser->IsEnabled(eTraceError));
-  SetTraceCategoryLevels("dh.laser", 0);  // case-sensitive
-  EXPECT_FALSE(dhLaser->IsEnabled(eTraceError));
+    SetTraceCategoryLevels("DH.Laser", 4);
+    EXPECT_FALSE(dhLaser->IsEnabled(eTraceError));
+    SetTraceCategoryLevels("dh.laser", 0);  // case-sensitive
+    EXPECT_FALSE(dhLaser->IsEnabled(eTraceError));
 
-  SetTraceCategoryLevels("*", 5);  // every category, the default one included
-  for (TraceCategory* category : {dhGps, dhLaser, dhx, gps, GetDefaultTraceCategory()})
-    EXPECT_FALSE(category->IsEnabled(eTraceFatal));
-  SetTraceCategoryLevels("*", 0);
-  EXPECT_TRUE(GetDefaultTraceCategory()->IsEnabled(eTraceDebug));
+    SetTraceCategoryLevels("*", 5);  // every category, the default one included
+    for (TraceCategory* category : {dhGps, dhLaser, dhx, gps, GetDefaultTraceCategory()})
+      EXPECT_FALSE(category->IsEnabled(eTraceFatal));
+    SetTraceCategoryLevels("*", 0);
+    EXPECT_TRUE(GetDefaultTraceCategory()->IsEnabled(eTraceDebug));
+  });
 }
 
 TEST(TraceCategory, TheTableHoldsAtMost127CategoriesAndFurtherNamesShareTheDefault) {
-  LONG count = 0;
-  TraceCategory* table = GetTraceCategoryTable(&count);
-  EXPECT_STREQ(table[0].GetName(), "");
-  EXPECT_STREQ(table[1].GetName(), "PROFILE");
-  for (int i = count; i < 127; ++i) {
-    const std::string name = "Category" + std::to_string(i);
-    EXPECT_NE(RegisterTraceCategory(name.c_str(), 1), GetDefaultTraceCategory()) << name;
-  }
-  GetTraceCategoryTable(&count);
-  EXPECT_EQ(count, 127);
-  for (int i = 0; i < 5; ++i) {
-    const std::string name = "Overflow" + std::to_string(i);
-    EXPECT_EQ(RegisterTraceCategory(name.c_str(), 1), GetDefaultTraceCategory());
-  }
-  GetTraceCategoryTable(&count);
-  EXPECT_EQ(count, 127);
-  EXPECT_NE(RegisterTraceCategory("Category126", 1), GetDefaultTraceCategory());  // still found
+  // A full table stays full for the life of the process (entries are never removed).
+  host::testing::ExpectPassesInChildProcess([] {
+    LONG count = 0;
+    TraceCategory* table = GetTraceCategoryTable(&count);
+    EXPECT_STREQ(table[0].GetName(), "");
+    EXPECT_STREQ(table[1].GetName(), "PROFILE");
+    for (int i = count; i < 127; ++i) {
+      const std::string name = "Category" + std::to_string(i);
+      EXPECT_NE(RegisterTraceCategory(name.c_str(), 1), GetDefaultTraceCategory()) << name;
+    }
+    GetTraceCategoryTable(&count);
+    EXPECT_EQ(count, 127);
+    for (int i = 0; i < 5; ++i) {
+      const std::string name = "Overflow" + std::to_string(i);
+      EXPECT_EQ(RegisterTraceCategory(name.c_str(), 1), GetDefaultTraceCategory());
+    }
+    GetTraceCategoryTable(&count);
+    EXPECT_EQ(count, 127);
+    EXPECT_NE(RegisterTraceCategory("Category126", 1), GetDefaultTraceCategory());  // still found
+  });
 }
 
 TEST(TraceText, ContinuationLinesAreIndentedUnderTheText) {

@@ -314,7 +314,7 @@ TEST_F(SocketTest, ReceiveTimeoutAndNonBlockingModes) {
   len = sizeof error;
   ASSERT_EQ(ws::getsockopt(pending, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &len), 0);
   EXPECT_EQ(error, 0);
-  EXPECT_NE(ws::accept(listener, nullptr, nullptr), INVALID_SOCKET);
+  Track(ws::accept(listener, nullptr, nullptr));
 }
 
 TEST_F(SocketTest, SelectReportsOnlyReadySocketsAndTimesOut) {

@@ -26,6 +26,11 @@ void SetLogSink(LogSink sink, void* context) {
   g_sink = Sink{sink, context};
 }
 
+LogSink GetLogSink() {
+  std::lock_guard<std::mutex> guard(SinkLock());
+  return g_sink.function;
+}
+
 void Log(ELogLevel level, const char* format, ...) {
   char text[1024];
   va_list args;

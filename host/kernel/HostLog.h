@@ -11,6 +11,8 @@ using LogSink = void (*)(void* context, ELogLevel level, const char* text);
 
 // Installs the sink (null restores the default). The sink may be called from any thread.
 void SetLogSink(LogSink sink, void* context);
+// The sink in force (null for the default), for the tests' check that a test leaves none behind.
+LogSink GetLogSink();
 
 void Log(ELogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

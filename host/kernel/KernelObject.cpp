@@ -62,6 +62,12 @@ bool ReleaseHandleReference(const std::shared_ptr<CKernelObject>& object) { retu
 
 size_t CountOpenHandles() { return Table().CountLive(); }
 
+std::map<std::string, size_t> CountOpenHandlesByKind() {
+  std::map<std::string, size_t> kinds;
+  Table().ForEachLive([&kinds](const CKernelObject& object) { ++kinds[object.GetKindName()]; });
+  return kinds;
+}
+
 }  // namespace host
 
 using host::CIoObject;

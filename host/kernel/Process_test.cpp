@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/kernel/Wait.h"
+#include "host/testing/InChildProcess.h"
 
 namespace {
 
@@ -104,11 +105,14 @@ TEST(Process, ComputerNameAndItsBufferRules) {
 }
 
 TEST(Process, TerminationSignalSetsTheTerminationEvent) {
-  HANDLE event = host::GetTerminationRequestEvent();
-  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
-  raise(SIGTERM);
-  EXPECT_EQ(WaitForSingleObject(event, 10000), WAIT_OBJECT_0);
-  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0) << "it stays set";
+  // The event and the signal handlers it installs last as long as the process.
+  host::testing::ExpectPassesInChildProcess([] {
+    HANDLE event = host::GetTerminationRequestEvent();
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+    raise(SIGTERM);
+    EXPECT_EQ(WaitForSingleObject(event, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0) << "it stays set";
+  });
 }
 
 }  // namespace

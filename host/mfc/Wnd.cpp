@@ -68,6 +68,8 @@ void BindNextWindow(CWnd* wnd) {
   t_pWndInit = wnd;
 }
 
+bool HasWindowCreationHook() { return t_hook != nullptr; }
+
 bool PreTranslateChain(MSG* msg) {
   for (HWND h = msg->hwnd; h && IsWindow(h); h = GetAncestor(h, GA_PARENT)) {
     if (CWnd* w = CWnd::FromHandlePermanent(h))

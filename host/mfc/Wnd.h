@@ -247,6 +247,9 @@ void DDX_Text(CDataExchange* pDX, int nIDC, int& value);
 namespace host {
 // Makes the next window this thread creates bound to the object from its first message.
 void BindNextWindow(CWnd* wnd);
+// True when this thread has the window creation hook that binds the objects; a thread installs
+// it with its first bound window and keeps it from then on.
+bool HasWindowCreationHook();
 // The pre-translation chain of a message: the bound objects of its window and of each ancestor
 // up to its top-level window (a page, then its sheet…), then the current thread object's
 // PreTranslateMessage (the application). True when one of them took the message.

@@ -251,6 +251,7 @@ class CHive {
     m_strPath = path;
     m_bPathSet = !path.empty();
   }
+  std::string GetPath() const { return m_bPathSet ? m_strPath : std::string(); }
 
   void Close() {
     for (sqlite3_stmt*& statement : m_statements) {
@@ -841,6 +842,12 @@ void SetRegistryHivePath(const std::string& path) {
   CHive& hive = Hive();
   std::lock_guard<std::mutex> guard(hive.m_lock);
   hive.SetPath(path);
+}
+
+std::string GetRegistryHivePath() {
+  CHive& hive = Hive();
+  std::lock_guard<std::mutex> guard(hive.m_lock);
+  return hive.GetPath();
 }
 
 void CloseRegistryHive() {

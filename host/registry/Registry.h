@@ -119,6 +119,9 @@ void SetRegistryHivePath(const std::string& path);
 // Closes the hive (invalidating every open HKEY); the next registry call opens it again.
 void CloseRegistryHive();
 
+// The path last given to SetRegistryHivePath; empty while the default is in force.
+std::string GetRegistryHivePath();
+
 // A REG_SZ value from UTF-8 text: stored as UTF-16LE with its terminating zero, so an empty text
 // takes 2 bytes. Needs KEY_SET_VALUE.
 LONG RegSetStringValue(HKEY hKey, const char* name, const std::string& utf8);

@@ -80,10 +80,11 @@ class RegistryTest : public ::testing::Test {
     ASSERT_FALSE(m_strFolder.empty());
     // A folder that does not exist yet: opening the hive creates it.
     m_strHive = m_strFolder + "/Registry/hive.db";
+    m_strPreviousHive = host::GetRegistryHivePath();
     host::SetRegistryHivePath(m_strHive);
   }
   void TearDown() override {
-    host::CloseRegistryHive();
+    host::SetRegistryHivePath(m_strPreviousHive);  // closes this test's hive
     std::error_code ignored;
     std::filesystem::remove_all(m_strFolder, ignored);
   }
@@ -105,6 +106,7 @@ class RegistryTest : public ::testing::Test {
 
   std::string m_strFolder;
   std::string m_strHive;
+  std::string m_strPreviousHive;
 };
 
 TEST_F(RegistryTest, QueryValueHonoursTheCallersBufferSize) {

@@ -305,6 +305,11 @@ int PumpMessages(bool* quit) {
   return count;
 }
 
+size_t CountInstalledHooks() {
+  std::lock_guard<std::mutex> guard(g_hooksLock);
+  return Hooks().size();
+}
+
 }  // namespace host
 
 using namespace host;

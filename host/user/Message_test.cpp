@@ -463,7 +463,8 @@ TEST(Timers, OneMessagePerDueTimerUntilKilled) {
   EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
 
   // A thread timer calls its procedure when dispatched.
-  static int calls = 0;
+  static int calls;
+  calls = 0;
   UINT_PTR id = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) { ++calls; });
   ASSERT_NE(id, 0u);
   host::SetTickCountOffset(30000);
@@ -541,7 +542,9 @@ TEST(Hooks, GetMessageAndKeyboardHooksSeeWhatIsRead) {
 
 TEST(Hooks, ATrainingHookSeesCreationAndActivationAndMayRefuseThem) {
   static std::vector<int> codes;
-  static bool refuse = false;
+  static bool refuse;
+  codes.clear();
+  refuse = false;
   HHOOK hook = SetWindowsHookEx(
       WH_CBT,
       [](int code, WPARAM, LPARAM) -> LRESULT {
@@ -562,12 +565,15 @@ TEST(Hooks, ATrainingHookSeesCreationAndActivationAndMayRefuseThem) {
   EXPECT_EQ(CreateTestWindow(WS_POPUP, RECT{0, 0, 10, 10}), nullptr);
   UnhookWindowsHookEx(hook);
   // Another thread's hooks do not run here.
-  std::thread([] {
-    SetWindowsHookEx(WH_CBT, [](int, WPARAM, LPARAM) -> LRESULT { return 1; }, nullptr, GetCurrentThreadId());
+  HHOOK other = nullptr;
+  std::thread([&other] {
+    other = SetWindowsHookEx(
+        WH_CBT, [](int, WPARAM, LPARAM) -> LRESULT { return 1; }, nullptr, GetCurrentThreadId());
   }).join();
   HWND fine = CreateTestWindow(WS_POPUP, RECT{0, 0, 10, 10});
   EXPECT_NE(fine, nullptr);
   DestroyWindow(fine);
+  UnhookWindowsHookEx(other);
 }
 
 }  // namespace

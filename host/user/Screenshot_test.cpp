@@ -61,6 +61,8 @@ TEST(Screenshot, ASimpleWindowLooksAsItsReference) {
   ExpectScreenMatches("simple_window.png");
   DestroyWindow(frame);
   DeleteObject(font);
+  UnregisterClass("ShotLabel", nullptr);
+  UnregisterClass("ShotFrame", nullptr);
 }
 
 }  // namespace

@@ -64,4 +64,9 @@ bool GetCaretState(HWND* hwnd, RECT* rect, bool* visible);
 // Clears the key state tables (down and toggle bits of every key) and the pointer buttons.
 void ResetInputState();
 
+// The number of live windows (the desktop not counted) and of installed hooks, for the tests'
+// check that a test leaves none behind.
+size_t CountLiveWindows();
+size_t CountInstalledHooks();
+
 }  // namespace host

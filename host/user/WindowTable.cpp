@@ -465,6 +465,15 @@ LRESULT CallWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 std::recursive_mutex& GetWindowTreeLock() { return TreeLock(); }
 
+size_t CountLiveWindows() {
+  CTreeGuard guard(TreeLock());
+  const Table& t = T();
+  size_t live = 0;
+  for (const Slot& slot : t.slots)
+    if (slot.window && slot.window.get() != t.desktop) ++live;
+  return live;
+}
+
 HRGN CreateVisibleRegion(HWND hwnd, bool wholeWindow) {
   CTreeGuard guard(TreeLock());
   CWindow* w = FindWindowLocked(hwnd);

@@ -198,7 +198,8 @@ TEST(WindowTree, ChildOrderRelationsAndLookups) {
 }
 
 TEST(WindowData, LongsUserDataExtraBytesAndSubclassing) {
-  HWND hwnd = CreateTestWindow(WS_CHILD, RECT{0, 0, 10, 10}, CreateTestWindow(WS_POPUP, RECT{0, 0, 50, 50}), 42);
+  HWND parent = CreateTestWindow(WS_POPUP, RECT{0, 0, 50, 50});
+  HWND hwnd = CreateTestWindow(WS_CHILD, RECT{0, 0, 10, 10}, parent, 42);
   EXPECT_EQ(GetWindowLong(hwnd, GWL_ID), 42);
   EXPECT_TRUE(GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD);
   EXPECT_EQ(SetWindowLongPtr(hwnd, GWLP_USERDATA, 1234), 0);
@@ -213,8 +214,9 @@ TEST(WindowData, LongsUserDataExtraBytesAndSubclassing) {
   EXPECT_EQ(Log().Messages(hwnd, {WM_STYLECHANGING, WM_STYLECHANGED}),
             (std::vector<UINT>{WM_STYLECHANGING, WM_STYLECHANGED}));
 
-  static WNDPROC previous = nullptr;
-  static int seen = 0;
+  static WNDPROC previous;
+  static int seen;
+  seen = 0;
   WNDPROC sub = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     if (m == WM_USER + 5) {
       ++seen;
@@ -229,6 +231,7 @@ TEST(WindowData, LongsUserDataExtraBytesAndSubclassing) {
   Log().Clear();
   SendMessage(hwnd, WM_USER + 6, 0, 0);  // passed on to the class procedure
   EXPECT_EQ(Log().Messages(hwnd, {WM_USER + 6}).size(), 1u);
+  DestroyWindow(parent);
 }
 
 TEST(WindowGeometry, FramesClientAreasAndCoordinates) {

@@ -63,6 +63,14 @@ class CSlotTable {
     return m_live;
   }
 
+  // Calls f(const T&) for every live object, under the table's lock: f must not use the table.
+  template <class F>
+  void ForEachLive(F&& f) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (const Slot& slot : m_slots)
+      if (slot.object) f(*slot.object);
+  }
+
  private:
   struct Slot {
     std::shared_ptr<T> object;

@@ -9,6 +9,7 @@
 #include "host/gdi/Gdi.h"
 #include "host/user/UserHost.h"
 #include "settings/dialog/RegEntryTree.h"
+#include "settings/schema/DisplayUnits.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 using ui::testing::CMessageBoxAnswer;
@@ -59,6 +60,7 @@ class ValueEditTest : public ::testing::Test {
     host::GetScreen().Resize(320, 240);
     host::ResetInputState();
     host::SetCurrentResourceModule(MakeStringModule({{kRangeText, "Must be between %1 and %2."}}));
+    m_savedDistanceUnits = GetDistanceUnits();  // the units are the program store's
     SetDistanceUnits(1);
     ASSERT_TRUE(m_frame.CreateEx(0, nullptr, "Frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
     ASSERT_TRUE(m_edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, CRect(10, 10, 110, 30), &m_frame, 100));
@@ -72,6 +74,7 @@ class ValueEditTest : public ::testing::Test {
     host::SetCurrentResourceModule(nullptr);
     host::DeleteTempMaps();
     host::ResetInputState();
+    SetDistanceUnits(m_savedDistanceUnits);
   }
 
   // Replaces the edit's text the way the operator does: erase, then type.
@@ -93,6 +96,7 @@ class ValueEditTest : public ::testing::Test {
   }
   bool EditHasFocus() const { return ::GetFocus() == m_edit.m_hWnd; }
 
+  int m_savedDistanceUnits = 1;
   CTemporaryHive m_hive;
   CSettingsTraceCapture m_trace;
   CWnd m_frame;

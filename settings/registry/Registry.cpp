@@ -97,6 +97,7 @@ CRegistry::CRegistry(CKelvorRegKey* root) : m_pRoot(root) {
 }
 
 CRegistry::~CRegistry() {
+  ForgetUnitsNavigationKey(m_pNavigation);  // a later commit of units must not reach the deleted key
   for (CKelvorRegKey* key : {m_pCommon, m_pMachine, m_pOperation, m_pPersistent}) m_pRoot->RemoveSubKey(key);
 }
 

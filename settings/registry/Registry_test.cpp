@@ -9,6 +9,7 @@
 
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "host/testing/InChildProcess.h"
 #include "settings/ArbitraryEntriesRegKey.h"
 #include "settings/KeyID.h"
 #include "settings/RegistryHelpers.h"
@@ -763,31 +764,34 @@ TEST_F(ValveStoreTest, AnyModuleSerialFallsBackOnlyToTheOneSubKeyOfTheSameType) 
 // ---- Store keys ----
 
 TEST_F(RegistryTest, AppSettingsAreCopiedIntoTheirKeysAndMachineKeysRetire) {
-  store::CAppSettings& store = store::GetAppSettings();
-  store::CKeyID<int> machineKey;
-  machineKey.Initialise(store, "Machine.RegistryTest.Count", store::MakeIntegerKeyAttributes(3, 0, 10));
-  store::CKeyID<int> displayKey;
-  displayKey.Initialise(store, "Display.RegistryTest.Count", store::MakeIntegerKeyAttributes(4, 0, 10));
-  {
-    store::CChangeSet changes;
-    machineKey.SetValue(6, &changes);
-  }
-  m_registry.BuildSections(kNoMachineTypeGiven, false);
-  m_registry.ValidateEntries(false);
+  // Retired keys stay in the program's store for the life of the process under their new names.
+  host::testing::ExpectPassesInChildProcess([this] {
+    store::CAppSettings& store = store::GetAppSettings();
+    store::CKeyID<int> machineKey;
+    machineKey.Initialise(store, "Machine.RegistryTest.Count", store::MakeIntegerKeyAttributes(3, 0, 10));
+    store::CKeyID<int> displayKey;
+    displayKey.Initialise(store, "Display.RegistryTest.Count", store::MakeIntegerKeyAttributes(4, 0, 10));
+    {
+      store::CChangeSet changes;
+      machineKey.SetValue(6, &changes);
+    }
+    m_registry.BuildSections(kNoMachineTypeGiven, false);
+    m_registry.ValidateEntries(false);
 
-  m_registry.CopyAppSettingsToRegistry();
-  std::string text;
-  EXPECT_TRUE(ReadRegistryString(kMachine + "\\AppSettings", "Machine.RegistryTest.Count", &text));
-  EXPECT_NE(text.find('6'), std::string::npos) << text;
-  EXPECT_TRUE(RegistryValueExists(kRoot + "\\Common\\AppSettings", "Display.RegistryTest.Count"));
-  EXPECT_FALSE(RegistryValueExists(kRoot + "\\Common\\AppSettings", "Machine.RegistryTest.Count"));
-  EXPECT_TRUE(m_trace.Contains("Copying the App Settings to the Registry took: "));
+    m_registry.CopyAppSettingsToRegistry();
+    std::string text;
+    EXPECT_TRUE(ReadRegistryString(kMachine + "\\AppSettings", "Machine.RegistryTest.Count", &text));
+    EXPECT_NE(text.find('6'), std::string::npos) << text;
+    EXPECT_TRUE(RegistryValueExists(kRoot + "\\Common\\AppSettings", "Display.RegistryTest.Count"));
+    EXPECT_FALSE(RegistryValueExists(kRoot + "\\Common\\AppSettings", "Machine.RegistryTest.Count"));
+    EXPECT_TRUE(m_trace.Contains("Copying the App Settings to the Registry took: "));
 
-  m_registry.RetireMachineAndDisplayStoreKeys();
-  EXPECT_TRUE(store.FindKeys("Machine.RegistryTest.*").empty());
-  EXPECT_TRUE(store.FindKeys("Display.RegistryTest.*").empty());
-  ASSERT_EQ(store.FindKeys("Deleted.Machine.RegistryTest.Count").size(), 1u);
-  EXPECT_EQ(machineKey.GetValue(), 6);  // renamed, not reset
+    m_registry.RetireMachineAndDisplayStoreKeys();
+    EXPECT_TRUE(store.FindKeys("Machine.RegistryTest.*").empty());
+    EXPECT_TRUE(store.FindKeys("Display.RegistryTest.*").empty());
+    ASSERT_EQ(store.FindKeys("Deleted.Machine.RegistryTest.Count").size(), 1u);
+    EXPECT_EQ(machineKey.GetValue(), 6);  // renamed, not reset
+  });
 }
 
 TEST_F(RegistryTest, BuildDeclaresTheGradeControlMethodStoreKey) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "SharedLib/bus/Message.h"
@@ -72,7 +73,12 @@ struct UnitsKeys {
 };
 
 std::atomic<std::shared_ptr<const UnitsKeys>> g_unitsKeys;
-std::atomic<CKelvorRegKey*> g_navigationKey{nullptr};
+
+// The Common\Navigation key. A commit (on any thread) holds the lock shared while it converts
+// the increments; replacing or forgetting the key takes it exclusively, so the key's owner may
+// delete it as soon as ForgetUnitsNavigationKey returns.
+std::shared_mutex g_navigationLock;
+CKelvorRegKey* g_pNavigationKey = nullptr;
 
 // The double entry of that value name among the key's own entries; the caller holds its lock.
 CRegEntry<double>* FindDoubleEntry(CKelvorRegKey* key, const char* name) {
@@ -188,7 +194,15 @@ void DeclareUnitsStoreKeys(CAppSettings& store) {
   g_unitsKeys.store(std::move(keys));
 }
 
-void SetUnitsNavigationKey(CKelvorRegKey* navigation) { g_navigationKey.store(navigation); }
+void SetUnitsNavigationKey(CKelvorRegKey* navigation) {
+  std::unique_lock<std::shared_mutex> guard(g_navigationLock);
+  g_pNavigationKey = navigation;
+}
+
+void ForgetUnitsNavigationKey(CKelvorRegKey* navigation) {
+  std::unique_lock<std::shared_mutex> guard(g_navigationLock);
+  if (g_pNavigationKey == navigation) g_pNavigationKey = nullptr;
+}
 
 namespace {
 
@@ -197,13 +211,14 @@ namespace {
 void OnUnitsCommittedIn(const CAppSettings& committed, LONG revision) {
   const std::shared_ptr<const UnitsKeys> keys = g_unitsKeys.load();
   if (!keys || keys->m_distance.GetStore() != &committed) return;
-  CKelvorRegKey* navigation = g_navigationKey.load();
-
   const bool distanceChanged = keys->m_distance.ChangedInRevision(revision);
-  if (distanceChanged && navigation) ConvertDepthIncrement(navigation, keys->m_distance.GetValue(revision));
-
-  if (navigation && keys->m_grade.ChangedInRevision(revision))
-    ResetSlopeIncrement(navigation, keys->m_grade.GetValue(revision));
+  {
+    std::shared_lock<std::shared_mutex> guard(g_navigationLock);
+    if (CKelvorRegKey* navigation = g_pNavigationKey) {
+      if (distanceChanged) ConvertDepthIncrement(navigation, keys->m_distance.GetValue(revision));
+      if (keys->m_grade.ChangedInRevision(revision)) ResetSlopeIncrement(navigation, keys->m_grade.GetValue(revision));
+    }
+  }
 
   // Compared with the revision before this one: the current revision may already be this one
   // (or a later one), which would make the old and new unit look the same.

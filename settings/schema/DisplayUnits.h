@@ -35,7 +35,11 @@ void DeclareUnitsStoreKeys(store::CAppSettings& store = store::GetAppSettings())
 
 // The Common\Navigation key object whose increments follow the display units; null (the
 // default) leaves the increments alone. Set by the registry object when it creates the section.
+// Returns once no commit is using the key it replaces.
 void SetUnitsNavigationKey(CKelvorRegKey* navigation);
+// Its owner calls this before the key goes: when it is the key in use, the increments are left
+// alone from then on. Returns once no commit is using it.
+void ForgetUnitsNavigationKey(CKelvorRegKey* navigation);
 
 // The store's post-commit reaction to revision r: converts the depth memory increment when the
 // distance unit changed, resets the slope memory increment when the grade unit changed, moves

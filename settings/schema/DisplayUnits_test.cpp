@@ -12,10 +12,11 @@
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
-#include "SharedLib/units/Utilities.h"
 #include "SharedLib/ui/testing/StringResources.h"
+#include "SharedLib/units/Utilities.h"
 #include "host/resources/ResourceModule.h"
 #include "settings/KeyID.h"
+#include "settings/registry/Registry.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 using namespace store;
@@ -284,6 +285,35 @@ TEST_F(UnitsCommitted, CommitsOnOtherThreadsSurviveARedeclarationOfTheUnits) {
   while (commits.load() < kCommits) DeclareUnitsStoreKeys(m_store);
   committer.join();
   EXPECT_EQ(m_receiver.Take().size(), size_t{kCommits});
+}
+
+// The registry object points the units reaction at its Navigation section. Once the registry is
+// gone, a change of units must leave that section alone (its key went with the registry) and
+// still tell the modules.
+TEST(UnitsCommittedAfterTheRegistry, AChangeOfUnitsLeavesTheGoneNavigationSectionAlone) {
+  CTemporaryHive hive;
+  CSettingsTraceCapture trace;
+  CConfigurationChangeReceiver receiver;
+  SubscribeToMessage<CConfigurationChangeMessage>(&receiver);
+  {
+    CRegistry registry;
+    registry.BuildSections(24, false);
+    registry.ValidateEntries(false);
+  }
+  CKeyID<int> distance;
+  ASSERT_TRUE(distance.Find(GetAppSettings(), "Display.Units.Distance"));
+  const int before = distance.GetValue();
+  receiver.Take();
+  trace.Clear();
+
+  CChangeSet changes;
+  distance.SetValue(before == 0 ? 2 : 0, &changes);
+  changes.Commit();
+  EXPECT_FALSE(trace.Contains("DepthMemoryAdjustmentIncrement"));
+  EXPECT_EQ(receiver.Take(), (std::vector<std::pair<int, unsigned int>>{{15, 1}}));
+
+  distance.SetValue(before, nullptr);  // the store is the process's
+  UnsubscribeFromMessage<CConfigurationChangeMessage>(&receiver);
 }
 
 }  // namespace

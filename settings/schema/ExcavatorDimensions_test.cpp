@@ -7,6 +7,7 @@
 
 #include "SharedLib/numeric/Transform.h"
 #include "settings/KeyID.h"
+#include "settings/KeySet.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 namespace {
@@ -148,6 +149,9 @@ TEST_F(ExcavatorDimensions, BodySensorDefaultFollowsTheControlBox) {
 }
 
 TEST_F(ExcavatorDimensions, StoreKeysInOrderWithTheirAttributes) {
+  // The program's store keeps the order in which keys were first made: keys that another test
+  // made are retired first, so that this declaration makes them all.
+  store::DeleteKeys(store::GetAppSettings(), "Machine.Dimensions.Hex", nullptr);
   Declare(1, "First");
   Declare(1, "Second");  // a rebuild declares the same keys again
   const auto keys = store::GetAppSettings().FindKeys("Machine.Dimensions.Hex.*");

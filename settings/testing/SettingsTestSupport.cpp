@@ -39,7 +39,7 @@ void CSettingsTraceCapture::Clear() {
   g_lines.clear();
 }
 
-CTemporaryHive::CTemporaryHive() {
+CTemporaryHive::CTemporaryHive() : m_previousHive(host::GetRegistryHivePath()) {
   std::string pattern = (std::filesystem::temp_directory_path() / "settings_test_XXXXXX").string();
   char* made = mkdtemp(pattern.data());
   m_folder = made ? made : pattern;
@@ -47,7 +47,7 @@ CTemporaryHive::CTemporaryHive() {
 }
 
 CTemporaryHive::~CTemporaryHive() {
-  host::CloseRegistryHive();
+  host::SetRegistryHivePath(m_previousHive);  // closes this hive
   std::error_code error;
   std::filesystem::remove_all(m_folder, error);
 }

@@ -25,7 +25,8 @@ class CSettingsTraceCapture {
   TraceSink m_previous;
 };
 
-// Points the registry at a hive in a new temporary folder; closes and removes it at the end.
+// Points the registry at a hive in a new temporary folder; at the end closes and removes it and
+// puts back the hive path in force before.
 class CTemporaryHive {
  public:
   CTemporaryHive();
@@ -36,4 +37,5 @@ class CTemporaryHive {
 
  private:
   std::string m_folder;
+  std::string m_previousHive;
 };

@@ -56,10 +56,12 @@ void LoadPersisted(store::CAppSettings* keyStore) {
 }
 
 // The step works on the program's one store, which lives as long as the test program: each test
-// starts with the keys of earlier tests retired.
+// starts with the keys of earlier tests retired, and retires the keys it made when it ends.
 class ExcavatorMigration : public ::testing::Test {
  protected:
-  ExcavatorMigration() {
+  ExcavatorMigration() { RetireKeys(); }
+  ~ExcavatorMigration() override { RetireKeys(); }
+  static void RetireKeys() {
     for (const char* prefix : {"Machine.Dimensions.Hex", "Machine.Application.Hex", "Display.VGSettings.Hex",
                                "Machine.KV635"})
       store::DeleteKeys(store::GetAppSettings(), prefix, nullptr);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/KeySet.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/upgrade/RegistryUpgrader.h"
 #include "settings/upgrade/testing/UpgradeTestSupport.h"
@@ -14,6 +15,12 @@ namespace {
 class MigrationsEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override { SetRegistryProductIdentity("Product", "Maker"); }
+  // The upgrade fills keys of the program's one store, which lives as long as the test program:
+  // they are retired, so that no later test reads the units or speeds of these old trees.
+  void TearDown() override {
+    for (const char* prefix : {"Machine.ZWJ", "Machine.Controls", "Display.Units", "Display.VGSettings.Hex"})
+      store::DeleteKeys(store::GetAppSettings(), prefix, nullptr);
+  }
   CTemporaryHive m_hive;
   CSettingsTraceCapture m_trace;
 };

@@ -2,12 +2,17 @@
 // The program-wide state a test of the application object starts from and leaves behind: a
 // temporary system root and registry hive, a trace capture, control box type 1, no jxo mode, the
 // program key "Kelvor", the settings version table, no shutdown started; and at the end an empty
-// message queue on this thread (shutdown requests post WM_QUIT, which must reach no later test).
+// message queue on this thread (shutdown requests post WM_QUIT, which must reach no later test),
+// the key click off and the program's root folder as it was (start-up sets both), and the control
+// box type as it was.
 
 #include <memory>
 #include <optional>
+#include <string>
 
+#include "SharedLib/platform/Beeper.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Process.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/user/WinUser.h"
@@ -22,6 +27,8 @@ class CAppTestEnvironment : public host::testing::CTempRootTest {
  protected:
   void SetUp() override {
     CTempRootTest::SetUp();
+    m_savedRootFolder = GetRootFolder();
+    m_lSavedControlBoxType = GetControlBoxType();
     m_hive.emplace();
     m_trace.emplace();
     SetControlBoxType(1);
@@ -37,12 +44,15 @@ class CAppTestEnvironment : public host::testing::CTempRootTest {
     BeforeExit();
     m_app->ExitInstance();
     m_app.reset();
+    EnableKeyClick(false);  // start-up switches the key click on; the program keeps it to its end
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
     SetShutdownStarted(false);
     m_trace.reset();
     m_hive.reset();
+    SetRootFolder(m_savedRootFolder);
+    SetControlBoxType(m_lSavedControlBoxType);
     CTempRootTest::TearDown();
   }
 
@@ -52,4 +62,8 @@ class CAppTestEnvironment : public host::testing::CTempRootTest {
   std::optional<CTemporaryHive> m_hive;
   std::optional<CSettingsTraceCapture> m_trace;
   std::unique_ptr<App> m_app;
+
+ private:
+  std::string m_savedRootFolder;
+  LONG m_lSavedControlBoxType = 1;
 };

@@ -1,6 +1,9 @@
 #pragma once
 // A test fixture that points the system root at a fresh temporary folder for each test and
 // puts the old root back afterwards, with small helpers to make and read host files below it.
+// The registry hive is closed at both ends, so that the default hive follows the root, and the
+// hive path in force before the test comes back with the root (a test may point the hive into
+// its folder).
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "host/file/SystemRoot.h"
+#include "host/registry/Registry.h"
 
 namespace host::testing {
 
@@ -22,11 +26,14 @@ class CTempRootTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     m_root = pattern;
     m_savedRoot = GetSystemRoot();
+    m_savedHive = GetRegistryHivePath();
     SetSystemRoot(m_root);
+    CloseRegistryHive();
   }
 
   void TearDown() override {
     SetSystemRoot(m_savedRoot);
+    SetRegistryHivePath(m_savedHive);
     std::error_code ignored;
     std::filesystem::remove_all(m_root, ignored);
   }
@@ -55,6 +62,7 @@ class CTempRootTest : public ::testing::Test {
 
  private:
   std::string m_savedRoot;
+  std::string m_savedHive;
 };
 
 }  // namespace host::testing

@@ -10,7 +10,9 @@
 #include <poll.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "host/kernel/Handle.h"
 #include "host/win/WinError.h"
@@ -77,6 +79,9 @@ bool ReleaseHandleReference(const std::shared_ptr<CKernelObject>& object);
 
 // Number of live handles, for tests that check nothing leaks.
 size_t CountOpenHandles();
+// The same by the kind of object behind each handle (GetKindName), for the tests' check that a
+// test leaves no handle behind.
+std::map<std::string, size_t> CountOpenHandlesByKind();
 
 // Pseudo-handle resolution for the current thread is provided by the thread module.
 std::shared_ptr<CKernelObject> CurrentThreadObject();

@@ -1,0 +1,106 @@
+#include "host/testing/ProcessStateCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "host/file/SystemRoot.h"
+#include "host/kernel/HostLog.h"
+#include "host/kernel/detail/KernelObject.h"
+#include "host/mfc/Wnd.h"
+#include "host/registry/Registry.h"
+#include "host/user/UserHost.h"
+
+namespace host::testing {
+namespace {
+
+std::vector<ProcessStateProbe>& Probes() {
+  static std::vector<ProcessStateProbe> probes;
+  return probes;
+}
+
+void ReadHostState(ProcessState* state) {
+  std::ostringstream handles;
+  size_t total = 0;
+  for (const auto& [kind, count] : CountOpenHandlesByKind()) {
+    handles << (total ? ", " : " (") << count << " " << kind;
+    total += count;
+  }
+  (*state)["open host handles"] = std::to_string(total) + handles.str() + (total ? ")" : "");
+  (*state)["live windows"] = std::to_string(CountLiveWindows());
+  // The main thread's window creation hook lasts as long as the thread, like the hook of any
+  // thread that made a bound window: it is no test's to remove.
+  (*state)["installed hooks"] = std::to_string(CountInstalledHooks() - (HasWindowCreationHook() ? 1 : 0));
+  const LogSink sink = GetLogSink();
+  (*state)["the host log sink"] = sink ? std::to_string(reinterpret_cast<uintptr_t>(sink)) : "the default";
+  (*state)["the system root"] = GetSystemRoot();
+  const std::string hive = GetRegistryHivePath();
+  (*state)["the registry hive"] = hive.empty() ? "the default" : hive;
+}
+
+ProcessState ReadState() {
+  ProcessState state;
+  for (ProcessStateProbe probe : Probes()) probe(&state);
+  return state;
+}
+
+// What `after` changed or lost of `before`, one line per piece.
+std::vector<std::string> Differences(const ProcessState& before, const ProcessState& after) {
+  std::vector<std::string> found;
+  for (const auto& [name, was] : before) {
+    auto now = after.find(name);
+    if (now == after.end()) {
+      found.push_back(name + ": gone (was " + was + ")");
+    } else if (now->second != was) {
+      found.push_back(name + ": " + now->second + " (was " + was + ")");
+    }
+  }
+  return found;
+}
+
+constexpr int kSettleReads = 200;  // of 10 ms each
+
+class CProcessStateCheck : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override { m_before = ReadState(); }
+
+  // Runs before the result printer's OnTestEnd (test-end events go to the listeners in reverse
+  // order), so a failure added here belongs to the test and shows in its result.
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    std::vector<std::string> left = Differences(m_before, ReadState());
+    // A thread that the test ended may still be on its way out (its handle is signalled before
+    // its thread-local objects go; a watcher closes its event after its last line), so a
+    // difference is read again for a while (real time) before it counts.
+    for (int i = 0; !left.empty() && i < kSettleReads; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      left = Differences(m_before, ReadState());
+    }
+    if (left.empty()) return;
+    std::ostringstream message;
+    message << "The test left process-wide state behind:";
+    for (const std::string& item : left) message << "\n  " << item;
+    ADD_FAILURE() << message.str();
+  }
+
+ private:
+  ProcessState m_before;
+};
+
+[[maybe_unused]] const bool g_installed = [] {
+  AddProcessStateProbe(&ReadHostState);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new CProcessStateCheck);
+  return true;
+}();
+
+}  // namespace
+
+bool AddProcessStateProbe(ProcessStateProbe probe) {
+  Probes().push_back(probe);
+  return true;
+}
+
+}  // namespace host::testing

@@ -1,0 +1,23 @@
+#pragma once
+// The check that every test program carries (ProcessStateCheck.cpp): after each test it compares
+// the process-wide state that a test can leave behind with what it was when the test started, and
+// fails the test that changed it, naming what was left. A test program runs all its tests in one
+// process, so whatever one test leaves changes what the next one sees. The host's own state is
+// read by the check itself; a library above the host adds the state it owns from its test support.
+
+#include <map>
+#include <string>
+
+namespace host::testing {
+
+// A description of each piece of state, by its name. A piece whose description changed, or that
+// is gone, after a test counts as left behind; a piece that appears does not (state that only
+// grows describes itself in one piece).
+using ProcessState = std::map<std::string, std::string>;
+using ProcessStateProbe = void (*)(ProcessState* state);
+
+// Adds a probe that the check runs before and after every test; for static initialisers of test
+// support. All a probe reads should be cheap.
+bool AddProcessStateProbe(ProcessStateProbe probe);
+
+}  // namespace host::testing
