@@ -72,5 +72,43 @@ function(quenrix_library name)
                           GTest::gtest_main)
     gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300)
+    quenrix_precompile_test_headers(${name}_tests)
+  endif()
+endfunction()
+
+# GoogleTest's header costs every test file more to parse than most of the test itself: each test
+# program compiles it once, as a precompiled header that all its files take in first. (Each
+# program has its own, since the flags of the test programs differ and a precompiled header must
+# be used with the flags it was made with.) The test files still include it themselves, so they
+# build as they are where precompiled headers are turned off (CMAKE_DISABLE_PRECOMPILE_HEADERS).
+#
+# ccache caches these compilations only with the sloppiness its manual asks for precompiled
+# headers, and with Clang only when the header carries no time stamp. The sloppiness is set for
+# the test programs alone: the grade program's libraries print __DATE__ and __TIME__.
+function(quenrix_precompile_test_headers target)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
+  # GCC 12 keeps no #pragma GCC diagnostic of a header in its precompiled form. The standard
+  # library turns three warnings off around its character copies that way, since they report
+  # copies in std::string that cannot overrun; with the pragmas lost they are turned off here.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
+  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    if(NOT DEFINED CACHE{QUENRIX_TEST_CCACHE_SLOPPINESS})
+      # Keeps what the user's ccache configuration already allows.
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} --get-config sloppiness
+                      OUTPUT_VARIABLE configured OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+      string(REPLACE " " "" configured "${configured}")
+      string(REPLACE "," ";" configured "${configured}")
+      set(sloppiness ${configured} pch_defines time_macros)
+      list(REMOVE_ITEM sloppiness "")
+      list(REMOVE_DUPLICATES sloppiness)
+      list(JOIN sloppiness "," sloppiness)
+      set(QUENRIX_TEST_CCACHE_SLOPPINESS ${sloppiness} CACHE INTERNAL "ccache sloppiness of the test programs")
+    endif()
+    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+                 ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=${QUENRIX_TEST_CCACHE_SLOPPINESS}
+                 ${CMAKE_CXX_COMPILER_LAUNCHER})
   endif()
 endfunction()

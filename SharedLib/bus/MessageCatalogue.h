@@ -152,16 +152,21 @@ using MessageCatalogue = typename catalogue_detail::DropFirst<void QM_MESSAGE_CA
 #undef QM_CATALOGUE_LIST_ENTRY
 
 namespace catalogue_detail {
+// One pass over the list in a constant expression: a recursion over the list's tail would make
+// a class for every tail, about n^2 / 2 classes of up to n arguments for the n types that a
+// translation unit sends, which took seconds and hundreds of megabytes to compile.
 template <class T, class List>
 struct IndexOf;
-template <class T>
-struct IndexOf<T, CatalogueTypeList<>> {
-  static constexpr int value = -1;
-};
-template <class T, class First, class... Rest>
-struct IndexOf<T, CatalogueTypeList<First, Rest...>> {
-  static constexpr int rest = IndexOf<T, CatalogueTypeList<Rest...>>::value;
-  static constexpr int value = std::is_same_v<T, First> ? 0 : (rest < 0 ? -1 : rest + 1);
+template <class T, class... Listed>
+struct IndexOf<T, CatalogueTypeList<Listed...>> {
+  static constexpr int Find() {
+    constexpr bool kMatches[] = {std::is_same_v<T, Listed>..., false};  // one past the end: never empty
+    for (size_t i = 0; i < sizeof...(Listed); ++i) {
+      if (kMatches[i]) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  static constexpr int value = Find();
 };
 template <class List>
 struct Count;

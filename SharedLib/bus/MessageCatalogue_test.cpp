@@ -147,6 +147,14 @@ class CSlotRecorder : public CNullMessageInterface {
   std::vector<int> m_vecSlots;
 };
 
+// Delivers one message of every catalogue type to the receiver, in catalogue order. The one
+// expansion of the catalogue that makes a CMessage<T> of every type: both tests below share it.
+void DeliverOneOfEveryType(CMessageInterface& receiver) {
+#define QM_DELIVER(row) CMessage<QM_CATALOGUE_TYPE(row)>(nullptr).DeliverTo(receiver);
+  QM_MESSAGE_CATALOGUE(QM_DELIVER)
+#undef QM_DELIVER
+}
+
 }  // namespace
 
 TEST(MessageCatalogue, HoldsEveryTypeInHandlerOrder) {
@@ -160,9 +168,7 @@ TEST(MessageCatalogue, HoldsEveryTypeInHandlerOrder) {
 
 TEST(MessageCatalogue, EveryTypeReachesItsOwnHandlerSlot) {
   CSlotRecorder recorder;
-#define QM_DELIVER(row) CMessage<QM_CATALOGUE_TYPE(row)>(nullptr).DeliverTo(recorder);
-  QM_MESSAGE_CATALOGUE(QM_DELIVER)
-#undef QM_DELIVER
+  DeliverOneOfEveryType(recorder);
   ASSERT_EQ(recorder.m_vecSlots.size(), kCatalogueSize);
   for (size_t i = 0; i < kCatalogueSize; ++i) EXPECT_EQ(recorder.m_vecSlots[i], static_cast<int>(i));
 }
@@ -175,9 +181,7 @@ TEST(MessageCatalogue, AReceiverIgnoresEveryTypeItDoesNotHandle) {
     int m_count = 0;
   };
   CPositionsOnly receiver;
-#define QM_DELIVER(row) CMessage<QM_CATALOGUE_TYPE(row)>(nullptr).DeliverTo(receiver);
-  QM_MESSAGE_CATALOGUE(QM_DELIVER)
-#undef QM_DELIVER
+  DeliverOneOfEveryType(receiver);
   EXPECT_EQ(receiver.m_count, 1);
 }
 
