@@ -206,8 +206,8 @@ TEST(WaitForResponse, WaitersComeAndGoWhileAnotherThreadPublishesResponses) {
 TEST(Request, YF735CalibrationErrorsMapToStatuses) {
   CTraceLines trace;
   const std::pair<LONG, LONG> cases[] = {
-      {1, 1},   {16, 1},  {0, 1},   {-3, 1},  {2, 49},  {3, 49},  {4, 49},  {5, 49},  {7, 49},
-      {9, 49},  {6, 51},  {8, 53},  {10, 54}, {11, 57}, {12, 57}, {13, 50}, {14, 56}, {15, 58},
+      {1, 1},  {16, 1}, {0, 1},  {-3, 1},  {2, 49},  {3, 49},  {4, 49},  {5, 49},  {7, 49},
+      {9, 49}, {6, 51}, {8, 53}, {10, 54}, {11, 57}, {12, 57}, {13, 50}, {14, 56}, {15, 58},
   };
   for (const auto& [code, status] : cases) EXPECT_EQ(MapYF735CalibrationError(code), status) << code;
   EXPECT_TRUE(trace.Contains("YF735 Calibration Error code: 11, Response Status = 57"));
