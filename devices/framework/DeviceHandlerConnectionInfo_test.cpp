@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SharedLib/bus/MessageBus.h"
-#include "SharedLib/bus/MessageTrigger.h"
+#include "devices/testing/DeviceHandlerTestBench.h"
 #include "devices/testing/DeviceTexts.h"
 
 namespace {
@@ -13,18 +12,6 @@ using Pair = CSoftwareVersionPair;
 
 constexpr V TwoPart(BYTE major, BYTE minor) { return V(V::kNoBuild, major, minor); }
 constexpr V kUnknown = V::UnknownTwoPart();
-
-// Every published connection record, as its subscribers see it.
-class CRecordSink : public CMessageTrigger {
- public:
-  CRecordSink() { SubscribeToMessage<CDeviceHandlerConnectionInfo>(this); }
-  ~CRecordSink() override { UnsubscribeFromMessage<CDeviceHandlerConnectionInfo>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> payload) override {
-    m_records.push_back(*payload);
-  }
-  std::vector<CDeviceHandlerConnectionInfo> m_records;
-};
 
 class ConnectionInfoTest : public ::testing::Test {
   CDeviceTexts m_texts;
@@ -267,7 +254,7 @@ TEST_F(ConnectionInfoTest, DiagnosticsRowsByDeviceAndState) {
 }
 
 TEST_F(ConnectionInfoTest, DataValidPublishesOnlyAChangeWhenAsked) {
-  CRecordSink sink;
+  CConnectionInfoLog sink;
   CDeviceHandlerConnectionInfo info = MakeInfo(49, Pair::UnknownTwoPart());
   EXPECT_FALSE(info.SetDataValid(false, true));
   EXPECT_TRUE(info.SetDataValid(true, false));

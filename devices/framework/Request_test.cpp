@@ -13,29 +13,10 @@
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
 #include "devices/framework/WaitForResponse.h"
+#include "devices/testing/ResponseLog.h"
 #include "devices/testing/TraceLines.h"
 
 namespace {
-
-// Every response published, from whichever thread.
-class CResponseLog : public CMessageTrigger {
- public:
-  CResponseLog() { SubscribeToMessage<CResponse>(this); }
-  ~CResponseLog() override { UnsubscribeFromMessage<CResponse>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CResponse> response) override {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_responses.emplace_back(response->m_dwRequestId, response->m_lStatus);
-  }
-  std::vector<std::pair<DWORD, LONG>> Get() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_responses;
-  }
-
- private:
-  mutable std::mutex m_lock;
-  std::vector<std::pair<DWORD, LONG>> m_responses;
-};
 
 // A handler of one request kind on the publishing thread: it takes each request of its kind
 // (cancelling the request's time-out) and answers with `answer`, or keeps it unanswered when
@@ -127,10 +108,10 @@ TEST_F(RequestTimeoutTest, ARequestNobodyTakesIsAnsweredOnceWithStatus4AfterItsD
   AdvanceUntilFired(200, 0);
   EXPECT_TRUE(m_log.Get().empty()) << "not before the duration has passed";
   AdvanceUntilFired(1, 1);
-  EXPECT_EQ(m_log.Get(), (std::vector<std::pair<DWORD, LONG>>{{untaken->GetId(), 4}}));
+  EXPECT_EQ(m_log.Get(), (std::vector<CResponseLog::Entry>{{untaken->GetId(), 4}}));
   AdvanceUntilFired(1, 2);  // the taken one's, due on the same millisecond, comes 1 ms later: cancelled
   AdvanceUntilFired(10000, 2);
-  EXPECT_EQ(m_log.Get(), (std::vector<std::pair<DWORD, LONG>>{{untaken->GetId(), 4}}));
+  EXPECT_EQ(m_log.Get(), (std::vector<CResponseLog::Entry>{{untaken->GetId(), 4}}));
 }
 
 TEST(WaitForResponse, AnsweredRequestReturnsItsResponse) {
