@@ -106,9 +106,10 @@ void CDeviceHandlerDEPRECATED::OnSoftwareVersionsReceived(const CSoftwareVersion
                              " loader=" + stored.m_loader.Format(CSoftwareVersion::eWithPrefix);
     WriteTraceIfEnabled(Info(), "Received s/w versions response from: %s %s", GetName().c_str(), text.c_str());
     const int32_t state = m_connectionInfo.m_nConnectionState;
-    SetState(state == CDeviceHandlerConnectionInfo::eConfigurationFailed ? CDeviceHandlerConnectionInfo::eConfigurationFailed
-             : acceptable                                                 ? CDeviceHandlerConnectionInfo::eConfiguring
-                                                                          : CDeviceHandlerConnectionInfo::eVersionNotAcceptable);
+    SetState(state == CDeviceHandlerConnectionInfo::eConfigurationFailed
+                 ? CDeviceHandlerConnectionInfo::eConfigurationFailed
+             : acceptable ? CDeviceHandlerConnectionInfo::eConfiguring
+                          : CDeviceHandlerConnectionInfo::eVersionNotAcceptable);
   }
   if (acceptable) BeginConfiguration(tick, false);
 }

@@ -70,8 +70,8 @@ class CDeviceHandlerDEPRECATED : public CDeviceHandlerBase {
   std::shared_ptr<const CRequest> m_pCurrentRequest;
   DWORD m_dwRequestTimeoutMs = kDefaultRequestTimeoutMs;  // a subclass may change it as it takes a request
   DWORD m_dwRequestStart = 0;                             // the creation tick of the current request
-  bool m_bIdentified = false;  // the versions came since the last restart or loss
-  bool m_bStarting = true;     // from construction or a manual restart until identified or lost
+  bool m_bIdentified = false;                             // the versions came since the last restart or loss
+  bool m_bStarting = true;  // from construction or a manual restart until identified or lost
   bool m_bConfigured = false;
   bool m_bConfigurationPending = false;
   DWORD m_dwLastDataTick;

@@ -123,7 +123,8 @@ TEST_F(RequestPollHandlerTest, VersionReportsWalkTheDeviceToItsState) {
 TEST_F(RequestPollHandlerTest, RestartCounterReadsOneAfterALossThenTwo) {
   const auto counters = [this] {
     std::vector<std::pair<int32_t, int32_t>> seen;  // (state, restart counter)
-    for (const auto& record : m_bench.m_infos.m_records) seen.emplace_back(record.m_nConnectionState, record.m_nRestartCounter);
+    for (const auto& record : m_bench.m_infos.m_records)
+      seen.emplace_back(record.m_nConnectionState, record.m_nRestartCounter);
     m_bench.m_infos.m_records.clear();
     return seen;
   };
