@@ -8,6 +8,7 @@
 
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/trace/Trace.h"
+#include "host/testing/TemporaryFolder.h"
 #include "settings/RegKey.h"
 #include "settings/schema/ProgramFacts.h"
 
@@ -30,7 +31,6 @@ class CommandLine : public ::testing::Test {
     SetControlBoxType(1);
     SetSystemTypeFlag(false);
     GetKelvorRootKey().SetName("Kelvor");
-    std::filesystem::remove_all(m_folder);
   }
   void Parse(std::initializer_list<const char*> args) {
     std::vector<const char*> argv{"Kelvor"};
@@ -38,8 +38,7 @@ class CommandLine : public ::testing::Test {
     m_info.ParseCommandLine(static_cast<int>(argv.size()), argv.data());
   }
   std::string WriteFile(const std::string& name, const std::string& text) {
-    std::filesystem::create_directories(m_folder);
-    const std::string path = m_folder + "/" + name;
+    const std::string path = m_folder.File(name);
     std::ofstream(path) << text;
     return path;
   }
@@ -51,7 +50,7 @@ class CommandLine : public ::testing::Test {
 
   TraceSink m_previousSink;
   std::vector<std::string> m_lines;
-  std::string m_folder = ::testing::TempDir() + "cmdline-" + std::to_string(getpid());
+  host::testing::CTemporaryFolder m_folder{"cmdline"};
   CKelvorCommandLineInfo m_info;
 };
 
@@ -135,9 +134,9 @@ TEST_F(CommandLine, MemtestRegfilesAndGlindor) {
 
 TEST_F(CommandLine, ArgumentFiles) {
   const std::string inner = WriteFile("inner.txt", "-ontop\n");
-  WriteFile("self.txt", "-setup\n-argfile=" + m_folder + "/self.txt\n-normal\n");
-  const std::string outer =
-      WriteFile("outer.txt", "-nosplash\r\nmanager\n/argfile=" + inner + "\n-argfile=" + m_folder + "/self.txt\n");
+  WriteFile("self.txt", "-setup\n-argfile=" + m_folder.File("self.txt") + "\n-normal\n");
+  const std::string outer = WriteFile(
+      "outer.txt", "-nosplash\r\nmanager\n/argfile=" + inner + "\n-argfile=" + m_folder.File("self.txt") + "\n");
   EXPECT_TRUE(m_info.ReadArgumentFile(outer));
   EXPECT_TRUE(m_info.m_bNoSplash);
   EXPECT_FALSE(m_info.m_bManager) << "a line without a flag character is ignored";
@@ -145,7 +144,7 @@ TEST_F(CommandLine, ArgumentFiles) {
   EXPECT_TRUE(m_info.m_bSetup);
   EXPECT_TRUE(m_info.m_bNormal) << "reading goes on after the refused self-inclusion";
   EXPECT_TRUE(Logged("includes itself"));
-  EXPECT_FALSE(m_info.ReadArgumentFile(m_folder + "/missing.txt"));
+  EXPECT_FALSE(m_info.ReadArgumentFile(m_folder.File("missing.txt")));
 }
 
 TEST_F(CommandLine, LogLinesOfTheSetSwitches) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "SharedLib/bitmap/Fonts.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "ShellLib/SystemSnap.h"
 #include "host/controls/Controls.h"
@@ -283,7 +284,7 @@ class ScreenSnapSave : public host::testing::CTempRootTest {
   }
   CFakeOwner m_owner;
   CTestSaver m_saver;
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
 };
 
 TEST_F(ScreenSnapSave, SnapshotsInOneSecondGetNumberedNamesAndCarryTheDescription) {

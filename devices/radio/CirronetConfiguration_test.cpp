@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "devices/testing/RecordingSource.h"
-#include "devices/testing/TraceLines.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ TEST(CirronetDialogue, AnswerRule) {
 }
 
 TEST(CirronetDialogue, SetParameterComparesTheAnswer) {
-  CTraceLines lines;  // keeps the expected error lines out of the test output
+  CTraceCapture lines{ETraceCaptureDebug::DebugLinesOn};  // keeps the expected error lines out of the test output
   CRecordingSource box;
   ScriptedModule module(box, 9600);
   module.m_iBoxRate = BoxRateCode(9600);
@@ -137,7 +137,7 @@ TEST(CirronetDialogue, SetParameterComparesTheAnswer) {
 TEST(CirronetDialogue, TraceLinesOfTheDialogue) {
   TraceCategory* category = RegisterTraceCategory("DH.DirectCirronet", 1);
   SetTraceThreshold(category, 0);
-  CTraceLines lines;
+  CTraceCapture lines{ETraceCaptureDebug::DebugLinesOn};
   CRecordingSource box;
   ScriptedModule module(box, 9600);
   module.m_iBoxRate = BoxRateCode(9600);
@@ -163,7 +163,7 @@ TEST(CirronetDialogue, TraceLinesOfTheDialogue) {
 }
 
 TEST(CirronetDialogue, BaudSearchOrderAndEndForEveryTarget) {
-  CTraceLines lines;  // keeps the expected error lines out of the test output
+  CTraceCapture lines{ETraceCaptureDebug::DebugLinesOn};  // keeps the expected error lines out of the test output
   struct Case {
     int target;
     std::vector<int> rates;  // box codes tried with a module that never answers
@@ -188,7 +188,7 @@ TEST(CirronetDialogue, BaudSearchOrderAndEndForEveryTarget) {
 }
 
 TEST(CirronetDialogue, FullConfigurationMovesTheModuleToTheTargetRate) {
-  CTraceLines lines;  // keeps the expected error lines out of the test output
+  CTraceCapture lines{ETraceCaptureDebug::DebugLinesOn};  // keeps the expected error lines out of the test output
   CRecordingSource box;
   ScriptedModule module(box, 9600);
   BB_DirectCirronetConfiguringState configure;
@@ -201,7 +201,7 @@ TEST(CirronetDialogue, FullConfigurationMovesTheModuleToTheTargetRate) {
 }
 
 TEST(CirronetDialogue, ChannelControlNeedsTenZeroReadingsInARow) {
-  CTraceLines lines;
+  CTraceCapture lines{ETraceCaptureDebug::DebugLinesOn};
   CRecordingSource box;
   ScriptedModule module(box, 57600);
   module.m_iBoxRate = BoxRateCode(57600);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/upgrade/UpgradeUtilities.h"
 #include "settings/upgrade/testing/UpgradeTestSupport.h"
@@ -16,7 +17,7 @@ namespace {
 class EarlyConversions : public ::testing::Test {
  protected:
   CTemporaryHive m_hive;
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
 };
 
 void ExpectCoord(const std::string& section, const std::string& name, const C3DCoord& expected) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/upgrade/RegistryUpgrader.h"
 #include "settings/upgrade/UpgradeTable.h"
@@ -246,7 +247,7 @@ const COldTree kOldTrees[] = {
 class RegistryUpgrade : public ::testing::Test {
  protected:
   void SetUp() override { SetRegistryProductIdentity("Product", "Maker"); }
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
 };
 
 }  // namespace

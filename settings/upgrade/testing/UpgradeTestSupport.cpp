@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/registry/Registry.h"
+#include "host/registry/testing/RawValue.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/upgrade/UpgradeUtilities.h"
 
@@ -59,19 +60,9 @@ void PutVersion(DWORD version) {
 }
 
 std::vector<BYTE> GetRaw(const std::string& section, const std::string& name, DWORD* type) {
-  if (type) *type = 0;
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, GetSettingsKeyPath(section).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return {};
-  DWORD size = 0, found = 0;
-  std::vector<BYTE> data;
-  if (RegQueryValueEx(key, name.c_str(), nullptr, &found, nullptr, &size) == ERROR_SUCCESS) {
-    data.resize(size);
-    RegQueryValueEx(key, name.c_str(), nullptr, &found, data.data(), &size);
-    if (type) *type = found;
-  }
-  RegCloseKey(key);
-  return data;
+  host::testing::CRawValue value = host::testing::ReadRawValue(GetSettingsKeyPath(section), name);
+  if (type) *type = value.m_dwType;
+  return std::move(value.m_data);
 }
 
 bool Has(const std::string& section, const std::string& name) {
