@@ -65,18 +65,9 @@ class ScriptedModule {
   size_t m_uReading = 0;
 };
 
-class Parent : public ST_State {
- public:
-  std::vector<unsigned> events;
-  void OnEvent(int64_t now, ST_State* from, unsigned event) override {
-    events.push_back(event);
-    from->Stop(now);
-  }
-};
-
 // Runs `state` against the module in 10 ms steps until it finishes or `limitMs` pass.
 unsigned RunState(ST_State& state, CRecordingSource& box, ScriptedModule& module, int limitMs) {
-  Parent parent;
+  CRecordingParent parent;
   box.deviceAddress = 0x31;
   int64_t now = 0;
   state.Start(now, &parent, &box);

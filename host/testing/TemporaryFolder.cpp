@@ -9,7 +9,8 @@ namespace host::testing {
 
 std::string MakeTemporaryFolder(const std::string& stem, const std::string& base) {
   std::error_code error;
-  const std::filesystem::path folder = base.empty() ? std::filesystem::temp_directory_path(error) : std::filesystem::path(base);
+  const std::filesystem::path folder =
+      base.empty() ? std::filesystem::temp_directory_path(error) : std::filesystem::path(base);
   if (error) return std::string();
   std::string pattern = (folder / (stem + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) return std::string();

@@ -20,14 +20,6 @@ class EarlyConversions : public ::testing::Test {
   CTraceCapture m_trace;
 };
 
-void ExpectCoord(const std::string& section, const std::string& name, const C3DCoord& expected) {
-  C3DCoord value;
-  ASSERT_TRUE(GetCoord(section, name, &value)) << name;
-  EXPECT_DOUBLE_EQ(value.x, expected.x) << name;
-  EXPECT_DOUBLE_EQ(value.y, expected.y) << name;
-  EXPECT_DOUBLE_EQ(value.z, expected.z) << name;
-}
-
 }  // namespace
 
 TEST_F(EarlyConversions, OldMachineTypesTakeTheirPerTypeSettingsAndMastLayout) {

@@ -25,14 +25,6 @@ std::vector<BYTE> Stamped(LONG stamp, const std::vector<BYTE>& data) {
   return bytes;
 }
 
-void ExpectCoord(const std::string& section, const std::string& name, const C3DCoord& expected) {
-  C3DCoord value;
-  ASSERT_TRUE(GetCoord(section, name, &value)) << name;
-  EXPECT_DOUBLE_EQ(value.x, expected.x) << name;
-  EXPECT_DOUBLE_EQ(value.y, expected.y) << name;
-  EXPECT_DOUBLE_EQ(value.z, expected.z) << name;
-}
-
 void PutIdentity(DWORD version) {
   PutVersion(version);
   PutText("Common", "Product", "Product");

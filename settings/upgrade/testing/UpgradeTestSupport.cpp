@@ -93,6 +93,14 @@ bool GetCoord(const std::string& section, const std::string& name, C3DCoord* val
   return true;
 }
 
+void ExpectCoord(const std::string& section, const std::string& name, const C3DCoord& expected) {
+  C3DCoord value;
+  ASSERT_TRUE(GetCoord(section, name, &value)) << name;
+  EXPECT_DOUBLE_EQ(value.x, expected.x) << name;
+  EXPECT_DOUBLE_EQ(value.y, expected.y) << name;
+  EXPECT_DOUBLE_EQ(value.z, expected.z) << name;
+}
+
 std::string GetText(const std::string& section, const std::string& name) {
   std::string text;
   ReadRegistryString(GetSettingsKeyPath(section), name, &text);
