@@ -3,31 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 
 #include "SharedLib/platform/ControlBox.h"
-#include "SharedLib/trace/Trace.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "host/testing/TemporaryFolder.h"
 #include "settings/RegKey.h"
 #include "settings/schema/ProgramFacts.h"
 
 namespace {
 
-std::vector<std::string>* g_lines = nullptr;
-
-void CaptureSink(const TraceHandle&, TraceLineBuffer& line) {
-  if (g_lines) g_lines->push_back(line.m_text);
-}
-
 // Keeps the program-wide state the command line sets (control box type, jxo flag, root key
 // name, trace sink) as it was before each test.
 class CommandLine : public ::testing::Test {
  protected:
-  CommandLine() : m_previousSink(SetTraceSink(CaptureSink)) { g_lines = &m_lines; }
   ~CommandLine() override {
-    g_lines = nullptr;
-    SetTraceSink(m_previousSink);
     SetControlBoxType(1);
     SetSystemTypeFlag(false);
     GetKelvorRootKey().SetName("Kelvor");
@@ -42,14 +32,9 @@ class CommandLine : public ::testing::Test {
     std::ofstream(path) << text;
     return path;
   }
-  bool Logged(const std::string& text) const {
-    for (const std::string& line : m_lines)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
+  bool Logged(const std::string& text) const { return m_trace.Contains(text); }
 
-  TraceSink m_previousSink;
-  std::vector<std::string> m_lines;
+  CTraceCapture m_trace;
   host::testing::CTemporaryFolder m_folder{"cmdline"};
   CKelvorCommandLineInfo m_info;
 };
@@ -149,7 +134,7 @@ TEST_F(CommandLine, ArgumentFiles) {
 
 TEST_F(CommandLine, LogLinesOfTheSetSwitches) {
   Parse({"-bevlo", "-setup", "-dunits=usft", "-server=base:3000", "-design=Pad", "-simgrader"});
-  m_lines.clear();
+  m_trace.Clear();
   m_info.LogCommandLine();
   for (const char* text : {"Command line info as follows:", "Target platform: PX795", "setup", "dunits usft",
                            "server=base:3000", "design=Pad", "simgrader", "Display width: 480, height: 272"})
