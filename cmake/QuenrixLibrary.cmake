@@ -133,10 +133,11 @@ function(quenrix_library name)
 endfunction()
 
 # The folders test support finds its files in: the shared fixtures, and the CAN driver libraries
-# that the adapter tests load by name (known once host/candrivers is configured).
+# that the adapter tests load by name (for the libraries made after host/candrivers, which builds
+# them; the folder is cached, so it is asked for by the targets, the same in every configure).
 function(quenrix_test_support_definitions target)
   target_compile_definitions(${target} PRIVATE QUENRIX_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata")
-  if(DEFINED QUENRIX_CAN_DRIVER_DIR)
+  if(TARGET vcand32 AND DEFINED QUENRIX_CAN_DRIVER_DIR)
     target_compile_definitions(${target} PRIVATE QUENRIX_CAN_DRIVER_DIR="${QUENRIX_CAN_DRIVER_DIR}")
   endif()
 endfunction()
