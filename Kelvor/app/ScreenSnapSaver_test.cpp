@@ -12,6 +12,7 @@
 #include "host/file/FileSystem.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/kernel/Wait.h"
+#include "host/testing/Eventually.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 namespace {
@@ -309,7 +310,7 @@ TEST_F(ScreenSnapSave, SystemSnapshotNameAvoidsAnExistingArchive) {
   // No module answers the snapshot's tracked notification here: its watcher times out now, not
   // in the middle of a later test (real time, generously, for the watcher's thread).
   clock.Advance(SystemSnap::kSystemSnapTimeLimitMs);
-  for (int i = 0; i < 10000 && !m_trace.Contains("failed to reply to a tracked notification"); ++i) Sleep(1);
+  host::testing::Eventually([&] { return m_trace.Contains("failed to reply to a tracked notification"); });
 }
 
 TEST_F(ScreenSnapSave, AutomaticSnapshotGoesIntoItsOwnFolder) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "host/kernel/Wait.h"
+#include "host/testing/Eventually.h"
 #include "host/testing/TemporaryFolder.h"
 
 namespace {
@@ -207,7 +208,7 @@ TEST_F(VirtualCanLinkTest, AClientJoinsTwoBusesBothWays) {
 
   // The client notices the server going.
   server.reset();
-  for (int n = 0; n < 1000 && client->IsConnected(); ++n) Sleep(10);
+  host::testing::Eventually([&] { return !client->IsConnected(); });
   EXPECT_FALSE(client->IsConnected());
   EXPECT_EQ(host::CVirtualCanLinkClient::Connect(clientBus, m_path), nullptr);
 }
