@@ -17,9 +17,11 @@
 # program links it, as does every test program above; TEST_SUPPORT names further libraries whose
 # test support the tests use (their <library>_testing).
 #
-# A few test support files register themselves from static initialisers and must be linked into
-# every test program whole (QUENRIX_WHOLE_TEST_SUPPORT below); they are built once as the object
-# library <name>_testing_whole, which every test program of this library and the ones above links.
+# A few test support files register themselves from static initialisers (or define what the
+# sanitizer runtime looks up) and must be linked into every test program whole
+# (QUENRIX_WHOLE_TEST_SUPPORT below); each is built once as the object library
+# <name>_testing_<file name> (host_testing_LeakSuppressions …), which every test program of this
+# library and the ones above links, and which a program outside the libraries may link alone.
 set(QUENRIX_WHOLE_TEST_SUPPORT
     ${PROJECT_SOURCE_DIR}/host/testing/LeakSuppressions.cpp    # the leak checker's suppressions
     ${PROJECT_SOURCE_DIR}/host/testing/ProcessStateCheck.cpp   # fails a test that leaves state behind
@@ -98,14 +100,13 @@ function(quenrix_library name)
     add_library(${name}_testing INTERFACE)
     target_link_libraries(${name}_testing INTERFACE ${name} ${lower_support} GTest::gtest GTest::gmock)
   endif()
-  if(whole_support)
-    add_library(${name}_testing_whole OBJECT ${whole_support})
-    target_link_libraries(${name}_testing_whole PUBLIC ${name} GTest::gtest)
-    if(TARGET host_testing_whole AND NOT name STREQUAL "host")
-      target_link_libraries(${name}_testing_whole PUBLIC host_testing_whole)
-    endif()
-    quenrix_precompile_test_headers(${name}_testing_whole)
-  endif()
+  foreach(file ${whole_support})
+    get_filename_component(stem ${file} NAME_WE)
+    add_library(${name}_testing_${stem} OBJECT ${file})
+    target_link_libraries(${name}_testing_${stem} PUBLIC ${name} GTest::gtest)
+    quenrix_precompile_test_headers(${name}_testing_${stem})
+    set_property(GLOBAL APPEND PROPERTY QUENRIX_WHOLE_TEST_TARGETS ${name}_testing_${stem})
+  endforeach()
 
   if(tests)
     # Every test program carries the leak-check suppressions of the host's process-long caches
@@ -113,12 +114,7 @@ function(quenrix_library name)
     # SharedLib and the libraries above it (each made after it, and linking it) also check the
     # state that SharedLib owns. Object libraries reach only the programs that link them
     # directly, so each program names them.
-    set(whole)
-    foreach(library host SharedLib)
-      if(TARGET ${library}_testing_whole)
-        list(APPEND whole ${library}_testing_whole)
-      endif()
-    endforeach()
+    get_property(whole GLOBAL PROPERTY QUENRIX_WHOLE_TEST_TARGETS)
     set(own_support)
     if(TARGET ${name}_testing)
       set(own_support ${name}_testing)
