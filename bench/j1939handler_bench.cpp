@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "devices/framework/J1939DeviceHandler.h"
-#include "devices/framework/J1939DeviceStates.h"
+#include "devices/j1939handler/J1939DeviceHandler.h"
+#include "devices/j1939handler/J1939DeviceStates.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "devices/framework/ParameterEditingHandler.h"
+#include "devices/j1939handler/ParameterEditingHandler.h"
 #include "devices/testing/DeviceHandlerTestBench.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/J1939Script.h"

@@ -1,4 +1,4 @@
-#include "devices/framework/J1939DeviceHandler.h"
+#include "devices/j1939handler/J1939DeviceHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/framework/FirmwareUpgradeRequest.h"
-#include "devices/framework/J1939DeviceStates.h"
+#include "devices/j1939handler/J1939DeviceStates.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 
 namespace {

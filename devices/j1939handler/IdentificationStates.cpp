@@ -1,10 +1,10 @@
-#include "devices/j1939states/IdentificationStates.h"
+#include "devices/j1939handler/IdentificationStates.h"
 
 #include <algorithm>
 
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
-#include "devices/framework/J1939DeviceHandler.h"
+#include "devices/j1939handler/J1939DeviceHandler.h"
 #include "devices/requests/Requests.h"
 
 namespace {

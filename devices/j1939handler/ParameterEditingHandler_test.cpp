@@ -1,4 +1,4 @@
-#include "devices/framework/ParameterEditingHandler.h"
+#include "devices/j1939handler/ParameterEditingHandler.h"
 
 #include <gtest/gtest.h>
 

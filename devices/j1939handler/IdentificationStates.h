@@ -17,8 +17,8 @@
 
 #include "devices/firmware/CrelvaneSWVersionRequester.h"
 #include "devices/firmware/RefCountedSingleton.h"
-#include "devices/framework/J1939DeviceStates.h"
 #include "devices/framework/PolledTimer.h"
+#include "devices/j1939handler/J1939DeviceStates.h"
 
 class CGetPCFriendState : public CConfiguringState {
  public:

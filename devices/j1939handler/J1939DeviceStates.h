@@ -16,8 +16,8 @@
 //                    until one passes without a further conflict, then 3 (claimed) or 4
 //   training mode    "Connected", published, without any traffic
 
-#include "devices/framework/J1939StateBase.h"
 #include "devices/framework/PolledTimer.h"
+#include "devices/j1939handler/J1939StateBase.h"
 
 class CInitialState : public CJ1939StateBase {
  public:

@@ -31,9 +31,9 @@
 #include "devices/framework/DeviceHandlerBase.h"
 #include "devices/framework/J1939CallbackImplementor.h"
 #include "devices/framework/J1939ErrorHandler.h"
-#include "devices/framework/J1939StateBase.h"
 #include "devices/framework/Request.h"
 #include "devices/j1939/RemoteDeviceStack.h"
+#include "devices/j1939handler/J1939StateBase.h"
 
 enum EJ1939DeviceEvent : int {
   eNoDeviceEvent = 0,

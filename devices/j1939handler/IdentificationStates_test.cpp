@@ -1,11 +1,11 @@
-#include "devices/j1939states/IdentificationStates.h"
+#include "devices/j1939handler/IdentificationStates.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "SharedLib/testing/TraceCapture.h"
-#include "devices/framework/J1939DeviceHandler.h"
+#include "devices/j1939handler/J1939DeviceHandler.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 
 namespace {

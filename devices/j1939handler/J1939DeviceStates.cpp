@@ -1,8 +1,8 @@
-#include "devices/framework/J1939DeviceStates.h"
+#include "devices/j1939handler/J1939DeviceStates.h"
 
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
-#include "devices/framework/J1939DeviceHandler.h"
+#include "devices/j1939handler/J1939DeviceHandler.h"
 
 namespace {
 

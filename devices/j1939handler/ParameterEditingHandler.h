@@ -25,9 +25,9 @@
 #include <memory>
 
 #include "devices/can/CANStack.h"
-#include "devices/framework/J1939DeviceHandler.h"
 #include "devices/framework/ParameterValue.h"
 #include "devices/framework/PolledTimer.h"
+#include "devices/j1939handler/J1939DeviceHandler.h"
 #include "devices/proxy/IOManagerProxy.h"
 #include "devices/proxy/ProxyThreadedSubscriber.h"
 

@@ -1,9 +1,9 @@
-#include "devices/framework/BabbleStateWrapper.h"
+#include "devices/j1939handler/BabbleStateWrapper.h"
 
 #include <algorithm>
 
 #include "SharedLib/time/VirtualTick.h"
-#include "devices/framework/J1939DeviceHandler.h"
+#include "devices/j1939handler/J1939DeviceHandler.h"
 
 namespace {
 
