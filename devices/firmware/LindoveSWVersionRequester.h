@@ -13,7 +13,7 @@
 class CJ1939_Stack;
 
 namespace Lindove {
-constexpr uint32_t kVersionsId = 0x1555555B;   // request (0x22) and answer (0x21) share it
+constexpr uint32_t kVersionsId = 0x1555555B;  // request (0x22) and answer (0x21) share it
 constexpr uint8_t kVersionsRequest = 0x22;
 constexpr uint8_t kVersionsAnswer = 0x21;
 }  // namespace Lindove
