@@ -16,6 +16,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/can/CANStack.h"
 #include "devices/firmware/LindoveFirmwareUpgradeRequestHandler.h"
+#include "devices/testing/DeviceTexts.h"
 #include "devices/testing/EmulatedBootMonitor.h"
 #include "devices/testing/J1939TestBench.h"
 #include "host/file/testing/TempRoot.h"
@@ -78,6 +79,7 @@ class CFirmwareUpgradeBench : public host::testing::CTempRootTest {
   size_t SentCount(uint32_t id) const;
 
   CTraceCapture m_trace{ETraceCaptureDebug::DebugLinesOn};
+  CDeviceTexts m_texts;
   testing_can::CJ1939TestBench m_bus;
   CEmulatedBootMonitor m_monitor{40};
   CProgressLog m_progress;

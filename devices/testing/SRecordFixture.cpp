@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -40,8 +42,14 @@ bool RunSrecCat(const std::vector<std::string>& arguments) {
 }
 
 bool HaveSrecCat() {
-  static const bool have = RunSrecCat({"-VERSion"});
-  return have;
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path ? path : "");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    std::error_code error;
+    if (!folder.empty() && std::filesystem::exists(std::filesystem::path(folder) / "srec_cat", error)) return true;
+  }
+  return false;
 }
 
 std::vector<uint8_t> MakeImage(size_t size, uint32_t seed) {
