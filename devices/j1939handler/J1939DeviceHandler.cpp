@@ -3,6 +3,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "devices/framework/FirmwareUpgradeRequest.h"
 #include "devices/j1939handler/J1939DeviceStates.h"
+#include "devices/j1939handler/J1939FirmwareUpgradeState.h"
 
 namespace {
 
@@ -64,9 +65,9 @@ void CJ1939DeviceHandler::ProcessMessage(std::shared_ptr<const CRequest> request
 }
 
 void CJ1939DeviceHandler::StartFirmwareUpgrade(const std::shared_ptr<const CRequest>& request) {
-  // The upgrade engine is not built yet: the request is left to its own time-out.
-  WriteTraceIfEnabled(kError, "%s: firmware upgrade of J1939 devices is not built", GetName().c_str());
-  (void)request;
+  m_pCurrentRequest = request;
+  if (auto timeout = request->GetTimeoutMessage()) timeout->Cancel();  // taken: the handler answers it
+  TransitionTo<CJ1939FirmwareUpgradeState>(request);
 }
 
 void CJ1939DeviceHandler::ProcessMessage(std::shared_ptr<const CDeviceCommandMessage> command) {
