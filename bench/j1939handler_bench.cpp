@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/LoadedBusTraffic.h"
 #include "devices/j1939handler/J1939DeviceHandler.h"
 #include "devices/j1939handler/J1939DeviceStates.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
@@ -59,19 +60,7 @@ void BM_DeviceMessageThroughThirtyHandlers(benchmark::State& state) {
     handler->TransitionTo<CCountingState>();
   }
 
-  std::vector<CCANFrame> traffic;
-  for (unsigned i = 0; i < 255; ++i) {
-    CCANFrame frame;
-    const uint8_t source = static_cast<uint8_t>(0x80 + i % (kHandlers + 5));  // the last 5 are not followed
-    switch (i % 3) {
-      case 0: frame.id = 0x0CFEF100u | source; break;   // PDU2 broadcast
-      case 1: frame.id = 0x18EFF600u | source; break;   // proprietary A to the display
-      default: frame.id = 0x18EF2000u | source; break;  // proprietary A to another node
-    }
-    frame.length = 8;
-    for (int b = 0; b < 8; ++b) frame.data[b] = static_cast<uint8_t>(i + b);
-    traffic.push_back(frame);
-  }
+  const std::vector<CCANFrame> traffic = LoadedBusTraffic(kHandlers + 5);  // the last 5 are not followed
 
   CCANFrameRouter& router = *bench.m_bus.m_pRouter;
   const uint64_t before = CCountingState::s_messages;

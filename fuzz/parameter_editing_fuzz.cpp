@@ -99,14 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   editing.AddParameter(new CParameterValue(5, 0x0011));
   editing.AddParameter(new CParameterValue(7, 0x0020));
   host.m_pEditing = &editing;
-  bench.Epoch();
-  fuzz::JumpJ1939(bench, 260);
-  CCANFrame claim;
-  claim.id = 0x18EEFF00u | kDeviceAddress;
-  claim.length = 8;
-  J1939::WriteName(claim.data, kDeviceName);
-  bench.Receive(claim);
-  fuzz::JumpJ1939(bench, 260);
+  fuzz::ClaimDisplayAndDevice(bench);
   host.DoPeriodicProcessing(GetCurrentTickCount());
   bench.TakeSent();
 

@@ -21,6 +21,14 @@ void PutWord(std::vector<uint8_t>& bytes, uint16_t value) {
   bytes.push_back(static_cast<uint8_t>(value >> 8));
 }
 
+SFailureNotice RangeFailure(uint16_t firstId, uint16_t lastId) {
+  SFailureNotice notice;
+  notice.m_bCode = eInfoRangeRequest;
+  notice.m_wFirstId = firstId;
+  notice.m_wLastId = lastId;
+  return notice;
+}
+
 }  // namespace
 
 CHandler::CHandler(CJ1939_Stack& stack, CJ1939DeviceHandler* host, EditReplyCallback editReply,
@@ -275,10 +283,7 @@ void CHandler::DoPeriodicProcessing(DWORD tick) {
       continue;
     }
     if (it->m_bSendCount >= kResends) {
-      SFailureNotice notice;
-      notice.m_bCode = eInfoRangeRequest;
-      notice.m_wFirstId = it->m_wFirstId;
-      notice.m_wLastId = it->m_wLastId;
+      const SFailureNotice notice = RangeFailure(it->m_wFirstId, it->m_wLastId);
       it = m_lstRanges.erase(it);
       if (m_failure) m_failure(notice);
       WriteTraceIfEnabled(kError, "%s - Info range request is timed-out for the range 0x%x - 0x%x", HostName().c_str(),
@@ -295,10 +300,7 @@ void CHandler::DoPeriodicProcessing(DWORD tick) {
       ++it;
       continue;
     }
-    SFailureNotice notice;
-    notice.m_bCode = eInfoRangeRequest;
-    notice.m_wFirstId = it->m_wFirstId;
-    notice.m_wLastId = it->m_wLastId;
+    const SFailureNotice notice = RangeFailure(it->m_wFirstId, it->m_wLastId);
     it = m_lstExpected.erase(it);
     if (m_failure) m_failure(notice);
     WriteTraceIfEnabled(kError, "%s - Info reply timed-out for the parameter in the range 0x%x - 0x%x",
