@@ -23,6 +23,8 @@ class CBabbleStateWrapper : public ST_State, public ST_Source {
   // Stops the machine and the wrapper when active, and empties the lists.
   ~CBabbleStateWrapper() override;
 
+  using ST_State::Start;
+  // Starts the wrapper and then the machine, with the wrapper as its parent and source.
   void Start();
   int32_t FeedMessage(const CJ1939Message& message);
   int32_t FeedTime(DWORD tick);

@@ -111,7 +111,9 @@ void CJ1939DeviceHandler::SetFunctionInstance(const unsigned& mask) {
 }
 
 std::string CJ1939DeviceHandler::GetCurrentStateName() const {
-  return m_pCurrentState ? GetClassNameOfType(typeid(*m_pCurrentState)) : std::string("none");
+  if (!m_pCurrentState) return "none";
+  const CJ1939StateBase& state = *m_pCurrentState;
+  return GetClassNameOfType(typeid(state));
 }
 
 void CJ1939DeviceHandler::OnDeviceEvent(int event) {
