@@ -18,7 +18,7 @@ class CFakeServices : public CMachineDeviceServices {
     auto it = m_connected.find(kind);
     if (it == m_connected.end()) return nullptr;
     auto record = std::make_shared<CDeviceHandlerConnectionInfo>();
-    record->m_nUniqueIdKind = kind;
+    record->m_nSystemDevice = kind;
     record->m_nConnectionState = it->second ? 3 : 0;
     return record;
   }
