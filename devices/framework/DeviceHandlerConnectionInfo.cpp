@@ -5,9 +5,9 @@
 
 namespace {
 
-constexpr UINT kRequiredText = 20010;          // "required"
-constexpr UINT kApplicationText = 20011;       // "App."
-constexpr UINT kLoaderText = 20012;            // "Loader"
+constexpr UINT kRequiredText = 20010;     // "required"
+constexpr UINT kApplicationText = 20011;  // "App."
+constexpr UINT kLoaderText = 20012;       // "Loader"
 constexpr UINT kFirmwareNotMatchedText = 20016;
 constexpr UINT kConflictingText = 20017;
 
@@ -29,8 +29,8 @@ bool IsNotOlder(const CSoftwareVersion& reported, const CSoftwareVersion& requir
 
 CDeviceHandlerConnectionInfo::CDeviceHandlerConnectionInfo(int32_t systemDevice,
                                                            const CSoftwareVersionPair& requiredVersions,
-                                                           BYTE preferredAddress, std::string name,
-                                                           int32_t expectation, bool assumedPresent, BYTE optionFlag)
+                                                           BYTE preferredAddress, std::string name, int32_t expectation,
+                                                           bool assumedPresent, BYTE optionFlag)
     : m_requiredVersions(requiredVersions),
       m_nSystemDevice(systemDevice),
       m_nExpectation(expectation),
@@ -66,8 +66,7 @@ bool CDeviceHandlerConnectionInfo::IsSoftwareVersionAcceptable() const {
   const CSoftwareVersion& requiredLoader = m_requiredVersions.m_loader;
   const CSoftwareVersion& app = m_softwareVersions.m_application;
   const CSoftwareVersion& loader = m_softwareVersions.m_loader;
-  const bool referenceMeetsApp =
-      m_bReferencePresent && m_referenceVersions.m_application.IsGreaterThan(requiredApp);
+  const bool referenceMeetsApp = m_bReferencePresent && m_referenceVersions.m_application.IsGreaterThan(requiredApp);
 
   if (!requiredApp.IsKnown() && !requiredLoader.IsKnown()) return true;
   if (!requiredApp.IsKnown()) return loader.IsKnown() && IsNotOlder(loader, requiredLoader);

@@ -53,8 +53,9 @@ class CDeviceHandlerConnectionInfo {
   CDeviceHandlerConnectionInfo() = default;
   // A handler's record. A handler for system device 0 serves no device and is connected from the
   // start, its software versions equal to the required ones; any other starts "Not Found".
-  CDeviceHandlerConnectionInfo(int32_t systemDevice, const CSoftwareVersionPair& requiredVersions, BYTE preferredAddress,
-                               std::string name, int32_t expectation, bool assumedPresent, BYTE optionFlag);
+  CDeviceHandlerConnectionInfo(int32_t systemDevice, const CSoftwareVersionPair& requiredVersions,
+                               BYTE preferredAddress, std::string name, int32_t expectation, bool assumedPresent,
+                               BYTE optionFlag);
 
   bool IsStateSet() const { return m_nSystemDevice == kNoDevice || m_nConnectionState != eNotFound; }
 
@@ -88,31 +89,31 @@ class CDeviceHandlerConnectionInfo {
   // One row of the diagnostics screen's device table: name, status and version columns.
   void AppendDiagnosticsRow(std::vector<std::vector<std::string>>* table) const;
 
-  DWORD m_dwOpaqueValue = 0;                      // copied with the record, read by no one here
-  std::shared_ptr<const void> m_pOpaqueObject;    // the same
+  DWORD m_dwOpaqueValue = 0;                    // copied with the record, read by no one here
+  std::shared_ptr<const void> m_pOpaqueObject;  // the same
   CSoftwareVersionPair m_requiredVersions;
   CSoftwareVersionPair m_softwareVersions;
-  CSoftwareVersionPair m_referenceVersions;       // only the application half is used
+  CSoftwareVersionPair m_referenceVersions;  // only the application half is used
   int32_t m_nSystemDevice = kDefaultSystemDevice;
   int32_t m_nConnectionState = eNotFound;
   std::string m_strStatusText;
-  int32_t m_nExpectation = 0;                     // the machine's feature state for the device
-  BYTE m_bPreferredAddress = kNoPreferredAddress; // the expected bus address or instance
-  bool m_bConflicting = false;                    // another device answers for the same identity
+  int32_t m_nExpectation = 0;                      // the machine's feature state for the device
+  BYTE m_bPreferredAddress = kNoPreferredAddress;  // the expected bus address or instance
+  bool m_bConflicting = false;                     // another device answers for the same identity
   bool m_bFirmwareNotMatched = false;
-  BYTE m_bCurrentAddress = 0;                     // 254 = none
-  DWORD m_dwNAMELow = 0xFFFFFFFF;                 // the device's J1939 NAME; both -1 = none
+  BYTE m_bCurrentAddress = 0;      // 254 = none
+  DWORD m_dwNAMELow = 0xFFFFFFFF;  // the device's J1939 NAME; both -1 = none
   DWORD m_dwNAMEHigh = 0xFFFFFFFF;
   BYTE m_bOptionFlag = 0;
-  int32_t m_nRestartCounter = 0;                  // 0 after a loss, raised by configuration results up to 2
-  std::string m_strSystemDeviceName;              // the handler's name, the prefix of its log lines
+  int32_t m_nRestartCounter = 0;      // 0 after a loss, raised by configuration results up to 2
+  std::string m_strSystemDeviceName;  // the handler's name, the prefix of its log lines
   std::string m_strSoftwareIdentification;
   std::string m_strDetailText;
   bool m_bDataValid = false;
-  bool m_bAssumedPresent = false;                 // needs no identification, counts as present
+  bool m_bAssumedPresent = false;  // needs no identification, counts as present
   bool m_bReferencePresent = false;
   bool m_bSoftwareVersionLocked = false;
-  WORD m_awFurtherValues[3] = {0, 0, 0};          // copied with the record
+  WORD m_awFurtherValues[3] = {0, 0, 0};  // copied with the record
 };
 
 // Publishes a copy of the record asynchronously to every subscriber.

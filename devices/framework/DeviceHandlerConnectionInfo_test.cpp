@@ -220,7 +220,7 @@ TEST_F(ConnectionInfoTest, ApplicationVersionStyleByDevice) {
     const char* text;
   };
   const Case cases[] = {
-      {8, TwoPart(2, 5), "65534.2.5"}, {24, V(1, 2, 5), "1.2.5"}, {24, TwoPart(2, 5), "2.05"},
+      {8, TwoPart(2, 5), "65534.2.5"}, {24, V(1, 2, 5), "1.2.5"},   {24, TwoPart(2, 5), "2.05"},
       {25, V(1, 2, 5), "1.2.5"},       {49, V(1, 2, 5), "1-02.05"},
   };
   for (const Case& c : cases) {

@@ -7,7 +7,6 @@ namespace {
 
 constexpr UINT kVersionPrefixText = 20007;  // "V"
 
-
 }  // namespace
 
 std::string CSoftwareVersion::Format(int style) const {

@@ -96,7 +96,9 @@ CIOManager::~CIOManager() {
   CloseHandle(m_hLeftIdle);
 }
 
-CIOManager* CIOManager::GetInstance() { return dynamic_cast<CIOManager*>(CProxyThread<CIOManagerProxy>::GetInstance()); }
+CIOManager* CIOManager::GetInstance() {
+  return dynamic_cast<CIOManager*>(CProxyThread<CIOManagerProxy>::GetInstance());
+}
 
 HW::CCANPortDescription CIOManager::BuildPortDescription(const CIOManagerCommandLine& commandLine, bool simulation,
                                                          bool simulatorInput, int gpsCommPort) {
@@ -118,9 +120,8 @@ HW::CCANPortDescription CIOManager::BuildPortDescription(const CIOManagerCommand
 
 bool CIOManager::Initialise(const CIOManagerCommandLine& commandLine) {
   m_commandLine = commandLine;
-  const HW::CCANPortDescription description =
-      BuildPortDescription(commandLine, m_pServices->IsSimulation(), m_pServices->IsSimulatorInput(),
-                           m_pServices->GetGPSCommPort());
+  const HW::CCANPortDescription description = BuildPortDescription(
+      commandLine, m_pServices->IsSimulation(), m_pServices->IsSimulatorInput(), m_pServices->GetGPSCommPort());
   std::shared_ptr<HW::CCAN_PortBase> port = m_portFactory(description);
   {
     std::lock_guard<CCriticalSection> guard(m_portLock);

@@ -37,9 +37,9 @@
 
 // The fields of the shell's command-line record that the I/O manager reads.
 struct CIOManagerCommandLine {
-  int m_nCANAdapter = 0;        // 0 Vector, 3 lawicel, 4 ixxat, 5 valuecan3
-  bool m_bVirtualCAN = false;   // "virtual": the Vector driver's virtual channel
-  std::string m_strServer;      // "server=": host of CAN over a network connection, empty when none
+  int m_nCANAdapter = 0;       // 0 Vector, 3 lawicel, 4 ixxat, 5 valuecan3
+  bool m_bVirtualCAN = false;  // "virtual": the Vector driver's virtual channel
+  std::string m_strServer;     // "server=": host of CAN over a network connection, empty when none
   unsigned short m_nServerPort = 2000;
   bool m_bAllowLateGPSRight = false;  // "allow_late_gps_right"
 };
@@ -70,10 +70,9 @@ class CIOManagerServices {
   virtual int GetGPSCommPort();
 };
 
-class CIOManager final
-    : public CSubscribingObject<MaxRate<CSimpleMessage<EConfigurationChange, unsigned int>>,
-                                CProxyThread<CIOManagerProxy>>,
-      public CIOManagerModuleInterface {
+class CIOManager final : public CSubscribingObject<MaxRate<CSimpleMessage<EConfigurationChange, unsigned int>>,
+                                                   CProxyThread<CIOManagerProxy>>,
+                         public CIOManagerModuleInterface {
  public:
   using CPortFactory = std::function<std::shared_ptr<HW::CCAN_PortBase>(const HW::CCANPortDescription&)>;
 

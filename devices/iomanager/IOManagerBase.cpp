@@ -100,8 +100,7 @@ void CIOManagerBase::ProcessConfigurationChange(int change) {
   CControlsStateInterface* controls = GetControlsStateManager();
   switch (change) {
     case 6: {
-      CRegistry* registry = GetRegistry();
-      m_bDesignModel = registry ? registry->GetNavigationRegKey()->GetByte(regid::Navigation::Model) : 0;
+      m_bDesignModel = ReadDesignModel();
       WriteTraceIfEnabled(InfoTrace(), "IOManager: Restarting machine positions");
       m_nDesignState = m_bDesignModel != 0 ? kDesignOff : kDesignNone;
       if (controls) {
@@ -118,6 +117,11 @@ void CIOManagerBase::ProcessConfigurationChange(int change) {
       break;
     default: break;
   }
+}
+
+BYTE CIOManagerBase::ReadDesignModel() const {
+  CRegistry* registry = GetRegistry();
+  return registry ? registry->GetNavigationRegKey()->GetByte(regid::Navigation::Model) : 0;
 }
 
 void CIOManagerBase::OnDesignPlaneState(int planeState, DWORD tick) {
@@ -142,6 +146,24 @@ void CIOManagerBase::SetDesignState(int state, DWORD tick) {
   }
   m_nDesignState = state;
   if (controls) controls->SetDesignState(state, tick);
+}
+
+const CDeviceHandlerConnectionInfo* CIOManagerBase::GetDeviceInfo(int32_t systemDevice) const {
+  const CDeviceHandlerConnectionInfo* found = nullptr;
+  for (size_t i = 0; i < GetDeviceHandlerCount(); ++i) {
+    const CDeviceHandlerConnectionInfo* info = GetDeviceHandlerInfo(i);
+    if (info && info->m_nSystemDevice == systemDevice) found = info;
+  }
+  return found;
+}
+
+size_t CIOManagerBase::GetAllDeviceInfo(std::vector<CDeviceHandlerConnectionInfo>* records) const {
+  records->clear();
+  if (const CDeviceHandlerConnectionInfo* controlBox = GetControlBoxInfo()) records->push_back(*controlBox);
+  const size_t count = GetDeviceHandlerCount();
+  for (size_t i = 0; i < count; ++i)
+    if (const CDeviceHandlerConnectionInfo* info = GetDeviceHandlerInfo(i)) records->push_back(*info);
+  return count;
 }
 
 void CIOManagerBase::OnFrameReceived(const CCANFrame& frame) {

@@ -8,10 +8,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "devices/can/CANFrameBuffer.h"
 #include "devices/can/CANFrameRouter.h"
 #include "devices/can/CANPortBase.h"
+#include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "devices/iomanager/ControlsStateInterface.h"
 #include "devices/iomanager/IOManagerModuleInterface.h"
 #include "devices/proxy/IOManagerProxy.h"
@@ -47,6 +49,19 @@ class CIOManagerBase : public CProxyThreadedSubscriber<CIOManagerProxy> {
   virtual void Stop() = 0;
   // The J1939 stack of the control-box device handler, for the CAN bus listener.
   virtual std::shared_ptr<CJ1939_ControlBoxHandlerStack> GetControlBoxStack() { return nullptr; }
+  // The connection record of the last device handler that serves the system device, or null.
+  const CDeviceHandlerConnectionInfo* GetDeviceInfo(int32_t systemDevice) const;
+  // Replaces the list with the control-box handler's record and then every device handler's, in
+  // list order; the number of device handlers.
+  size_t GetAllDeviceInfo(std::vector<CDeviceHandlerConnectionInfo>* records) const;
+  // The control-box handler's record (null while there is none) and the records of the device
+  // handlers in the order of the manager's device-handler list.
+  virtual const CDeviceHandlerConnectionInfo* GetControlBoxInfo() const { return nullptr; }
+  virtual size_t GetDeviceHandlerCount() const { return 0; }
+  virtual const CDeviceHandlerConnectionInfo* GetDeviceHandlerInfo(size_t index) const {
+    static_cast<void>(index);
+    return nullptr;
+  }
   // The controls state manager of the derived manager; null when it has none.
   virtual CControlsStateInterface* GetControlsStateManager() { return nullptr; }
   // The system snapshot's notification; the replier answers it.
@@ -70,6 +85,10 @@ class CIOManagerBase : public CProxyThreadedSubscriber<CIOManagerProxy> {
   const std::shared_ptr<CCANFrameRouter>& GetRouter() const { return m_pRouter; }
   const std::shared_ptr<CCANFrameBuffer>& GetFrameBuffer() const { return m_pFrameBuffer; }
   const std::shared_ptr<HW::CCAN_PortBase>& GetPort() const { return m_pPort; }
+
+ protected:
+  // The setting Model (0 when there are no settings).
+  virtual BYTE ReadDesignModel() const;
 
  private:
   void SetDesignState(int state, DWORD tick);

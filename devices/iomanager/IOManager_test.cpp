@@ -280,8 +280,8 @@ TEST_F(IOManagerTest, TheMachineTypeChangedFlagAndTheKindOfInnerManagerFollowThe
     bool changed, machineControl;
   };
   // 23 is the type of the first activation's previous one; the flag starts set all the same.
-  for (const Step& step : {Step{23, true, false}, Step{23, false, false}, Step{24, true, false},
-                           Step{38, true, true}, Step{38, false, true}}) {
+  for (const Step& step : {Step{23, true, false}, Step{23, false, false}, Step{24, true, false}, Step{38, true, true},
+                           Step{38, false, true}}) {
     m_pServices->m_nMachineType = step.machineType;
     ASSERT_TRUE(m_pManager->Activate(m_start.m_handle));
     ASSERT_TRUE(m_pManager->Deactivate());
