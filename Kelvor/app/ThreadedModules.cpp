@@ -9,6 +9,7 @@
 #include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/OperatingHoursMonitor.h"
+#include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
@@ -62,6 +63,20 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateSystemMonitorModule() {
                                                       std::move(hooks));
 }
 
+std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
+  m_pIOManager = std::make_shared<CIOManager>(std::make_shared<CMachineIOManagerServices>());
+  SetMachineDeviceServices(std::make_shared<CIOManagerDeviceServices>());
+  CIOManagerCommandLine commandLine;
+  commandLine.m_nCANAdapter = m_pCommandLine->m_nCANAdapter;
+  commandLine.m_bVirtualCAN = m_pCommandLine->m_bVirtualCAN;
+  commandLine.m_strServer = m_pCommandLine->m_strServer;
+  commandLine.m_nServerPort = m_pCommandLine->m_nServerPort;
+  commandLine.m_bAllowLateGPSRight = m_pCommandLine->m_bAllowLateGPSRight;
+  // Before its thread starts: the port's receive event is in the wait set from the first wait.
+  m_pIOManager->Initialise(commandLine);
+  return m_pIOManager;
+}
+
 SModuleArguments CKelvorApp::GatherModuleArguments() const {
   SModuleArguments arguments;
   CKelvorRegKey* machine = m_pRegistry->GetMachineApplicationRegKey();
@@ -81,6 +96,7 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
   switch (row.m_module) {
     case EModule::eThreadedWorker: return std::make_shared<CThreadedWorker>(m_threadedModules.GetStartEvent());
     case EModule::eSystemMonitor: return CreateSystemMonitorModule();
+    case EModule::eIOManager: return CreateIOManager();
     default: return std::nullopt;
   }
 }
@@ -128,6 +144,9 @@ bool CKelvorApp::CreatePersistentThreadedModules() {
 bool CKelvorApp::CreateThreadedModules() {
   AppLog(eTraceDebug, "Creating Threaded Modules\n");
   ResetEvent(m_threadedModules.GetStartEvent());
+  // The I/O manager builds its inner manager while the normal modules are made; it starts its
+  // epochs with them.
+  if (m_pIOManager) m_pIOManager->Activate(m_threadedModules.GetStartEvent());
   if (!CreateModulesOfList(kNormalModuleRows, std::size(kNormalModuleRows), CModuleLists::kNormalModules))
     return false;
   AppLog(eTraceDebug, "Threaded modules created successfully");
@@ -147,7 +166,8 @@ void CKelvorApp::BeginReconfiguration(UINT textId, UINT parameter) {
   CMainFrame* frame = GetMainFrame();
   // The run screen holds the views, which are normal modules.
   if (frame) frame->DeleteDisplayManager();
-  // The I/O manager's current work is waited for once there is an I/O manager.
+  // The inner manager and its devices go before the modules they talk to.
+  if (m_pIOManager) m_pIOManager->Deactivate();
   m_threadedModules.DeleteModules(CModuleLists::kNormalModules);
   DeleteInformationWindows();
   if (frame) frame->EnableBlink(false);

@@ -90,9 +90,11 @@ TEST_F(IOManagerBaseTest, TheDesignPlaneStateBecomesTheControlsDesignState) {
     std::vector<Step> steps;
   };
   const Case cases[] = {
-      {"no design model: only a fudged design counts", 0,
+      {"no design model: only a fudged design counts",
+       0,
        {{0, {}}, {1, {}}, {2, {"state 2 at 7"}}, {3, {"state 0 at 7"}}}},
-      {"design model", 1,
+      {"design model",
+       1,
        {{0, {}},  // 1, as configuration change 6 left it
         {1, {"state 2 at 7"}},
         {1, {}},  // a repeat
