@@ -8,9 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -113,7 +113,8 @@ void BM_FrameToHandlerOnTheIOManagerThread(benchmark::State& state) {
   for (auto _ : state) {
     CTimings timings;
     auto port = std::make_shared<CBenchPort>();
-    CIOManager manager(std::make_shared<CBenchServices>(timings), [port](const HW::CCANPortDescription&) { return port; });
+    CIOManager manager(std::make_shared<CBenchServices>(timings),
+                       [port](const HW::CCANPortDescription&) { return port; });
     manager.Initialise(CIOManagerCommandLine{});
     manager.Start();
     WaitForSingleObject(manager.GetReadyEvent(), INFINITE);
