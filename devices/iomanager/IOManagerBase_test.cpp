@@ -14,6 +14,7 @@
 #include "devices/can/DebugCANFrame.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/testing/MemoryCanPort.h"
+#include "devices/testing/PublishedMessages.h"
 
 namespace {
 
@@ -55,17 +56,6 @@ class CTestManager : public CIOManagerBase {
   CDeviceHandlerConnectionInfo m_controlBox = Record(0, "ControlBox");
   std::vector<CDeviceHandlerConnectionInfo> m_handlers;
   BYTE m_bModel = 0;
-};
-
-// Keeps the buffering messages published while it exists.
-class CBufferingRecorder : public CQueuedMessageHandler {
- public:
-  CBufferingRecorder() { SubscribeToMessage<CBufferingMessage>(this); }
-  ~CBufferingRecorder() override { UnsubscribeFromMessage<CBufferingMessage>(this); }
-  void QueueMessage(std::shared_ptr<const CMessageBase> message) override { message->DeliverTo(*this); }
-  using CQueuedMessageHandler::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CBufferingMessage> payload) override { m_messages.push_back(*payload); }
-  std::vector<CBufferingMessage> m_messages;
 };
 
 class IOManagerBaseTest : public ::testing::Test {
@@ -147,7 +137,7 @@ TEST_F(IOManagerBaseTest, DeviceRecordsComeFromTheControlBoxAndTheHandlersInList
 }
 
 TEST_F(IOManagerBaseTest, SystemMessagesActOnTheRouterAndTheRecording) {
-  CBufferingRecorder answers;
+  CPublishedMessages<CBufferingMessage> answers;
   // Played back: handed to the router as received, and recorded.
   PublishAsync(MakePooled<CCANFrame>(testing_can::MakeFrame(0x18FF0001, {1, 2})));
   // Diagnostic traffic: sent on the port, and recorded as transmitted.
@@ -162,11 +152,11 @@ TEST_F(IOManagerBaseTest, SystemMessagesActOnTheRouterAndTheRecording) {
   // A request for the recording is answered with event 0; the answer itself is not answered.
   PublishAsync(MakePooled<CBufferingMessage>(CBufferingMessage{nullptr, static_cast<ECANBufferingEvent>(1)}));
   Serve();
-  ASSERT_EQ(answers.m_messages.size(), 2u);
-  EXPECT_EQ(answers.m_messages[1].m_Event, m_pManager->GetFrameBuffer());
-  EXPECT_EQ(static_cast<int>(answers.m_messages[1].m_Param), 0);
+  ASSERT_EQ(answers.Messages().size(), 2u);
+  EXPECT_EQ(answers.Messages()[1].m_Event, m_pManager->GetFrameBuffer());
+  EXPECT_EQ(static_cast<int>(answers.Messages()[1].m_Param), 0);
   Serve();
-  EXPECT_EQ(answers.m_messages.size(), 2u);
+  EXPECT_EQ(answers.Messages().size(), 2u);
 
   // The end of a system snapshot empties the recording; that of another notification does not.
   PublishAsync(MakePooled<CTrackedNotificationReplyMessage>(CTrackedNotificationReplyMessage{3, 0, 0}));
@@ -178,12 +168,12 @@ TEST_F(IOManagerBaseTest, SystemMessagesActOnTheRouterAndTheRecording) {
 }
 
 TEST_F(IOManagerBaseTest, WithoutAPortTheBufferEventsAreIgnored) {
-  CBufferingRecorder answers;
+  CPublishedMessages<CBufferingMessage> answers;
   m_pManager = std::make_unique<CTestManager>(nullptr);
   PublishAsync(MakePooled<CBufferingMessage>(CBufferingMessage{nullptr, static_cast<ECANBufferingEvent>(1)}));
   PublishAsync(MakePooled<CUIEventMessage>(CUIEventMessage{static_cast<ESimpleUIEvent>(106), 1}));
   Serve();
-  EXPECT_EQ(answers.m_messages.size(), 1u) << "only the request itself";
+  EXPECT_EQ(answers.Messages().size(), 1u) << "only the request itself";
   EXPECT_EQ(m_pManager->GetFrameBuffer()->GetCapacity(), 16u);
 }
 

@@ -16,6 +16,7 @@
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/testing/MemoryCanPort.h"
+#include "devices/testing/PublishedMessages.h"
 #include "devices/testing/TraceLines.h"
 #include "devices/testing/VirtualCanPort.h"
 #include "host/testing/InChildProcess.h"
@@ -97,25 +98,17 @@ class CTestServices : public CIOManagerServices {
   CInnerRecord& m_record;
 };
 
-// Records the UI events published while it exists.
-class CUIEventRecorder : public CQueuedMessageHandler {
+// The UI events published while it exists, by number.
+class CUIEventRecorder {
  public:
-  CUIEventRecorder() { SubscribeToMessage<CUIEventMessage>(this); }
-  ~CUIEventRecorder() override { UnsubscribeFromMessage<CUIEventMessage>(this); }
-  void QueueMessage(std::shared_ptr<const CMessageBase> message) override { message->DeliverTo(*this); }
-  using CQueuedMessageHandler::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CUIEventMessage> payload) override {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_events.push_back(static_cast<int>(payload->m_Event));
-  }
   std::vector<int> Events() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_events;
+    std::vector<int> events;
+    for (const CUIEventMessage& message : m_messages.Messages()) events.push_back(static_cast<int>(message.m_Event));
+    return events;
   }
 
  private:
-  mutable std::mutex m_lock;
-  std::vector<int> m_events;
+  CPublishedMessages<CUIEventMessage> m_messages;
 };
 
 // A port whose adapter cannot be reached.
