@@ -59,7 +59,8 @@ CIOManager::CIOManager(std::shared_ptr<CIOManagerServices> services, CPortFactor
       m_portFactory(factory ? std::move(factory) : CPortFactory(&HW::CreateCANPort)),
       m_hIdle(CreateEvent(nullptr, TRUE, TRUE, nullptr)),
       m_hActive(CreateEvent(nullptr, TRUE, FALSE, nullptr)),
-      m_hLeftIdle(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {}
+      m_hLeftIdle(CreateEvent(nullptr, TRUE, FALSE, nullptr)),
+      m_hDeactivation(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {}
 
 CIOManager::~CIOManager() {
   const bool started = WaitForSingleObject(GetReadyEvent(), 0) == WAIT_OBJECT_0;
@@ -94,6 +95,7 @@ CIOManager::~CIOManager() {
   CloseHandle(m_hIdle);
   CloseHandle(m_hActive);
   CloseHandle(m_hLeftIdle);
+  CloseHandle(m_hDeactivation);
 }
 
 CIOManager* CIOManager::GetInstance() {
@@ -215,6 +217,7 @@ bool CIOManager::Activate(HANDLE startEvent) {
   m_hStartEvent.store(startEvent);
   OpenCANPort();
   m_bDeactivationRequested.store(false);
+  ResetEvent(m_hDeactivation);
   ResetEvent(m_hLeftIdle);
   m_bActivationPending.store(true);
   Interrupt();
@@ -224,6 +227,7 @@ bool CIOManager::Activate(HANDLE startEvent) {
 
 bool CIOManager::Deactivate() {
   m_bDeactivationRequested.store(true);
+  SetEvent(m_hDeactivation);
   // A running epoch's wait returns at once instead of waiting out its period.
   Interrupt();
   return WaitForThread(m_hIdle, "Deactivate");
@@ -286,9 +290,11 @@ void CIOManager::RunActivation() {
     m_bMachineTypeChanged = false;
   }
 
+  // A deactivation ends the wait too: the shell's deactivation never hangs on a start event that
+  // is not coming (the manager is then started and torn down without an epoch).
   if (HANDLE start = m_hStartEvent.load()) {
-    const HANDLE handles[2] = {start, GetStopEvent()};
-    WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+    const HANDLE handles[3] = {start, GetStopEvent(), m_hDeactivation};
+    WaitForMultipleObjects(3, handles, FALSE, INFINITE);
   }
   if (!(IsStopRequested() && GetPort())) {
     if (m_pInner) {

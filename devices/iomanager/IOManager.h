@@ -156,7 +156,8 @@ class CIOManager final : public CSubscribingObject<MaxRate<CSimpleMessage<EConfi
   std::atomic<HANDLE> m_hStartEvent{nullptr};
   HANDLE m_hIdle;
   HANDLE m_hActive;
-  HANDLE m_hLeftIdle;  // set by the thread as it takes an activation
+  HANDLE m_hLeftIdle;      // set by the thread as it takes an activation
+  HANDLE m_hDeactivation;  // set by Deactivate, reset by Activate
   std::atomic<bool> m_bDeactivationRequested{false};
   std::atomic<bool> m_bActivationPending{false};
   int m_nLastMachineType = 23;

@@ -29,6 +29,7 @@ struct CInnerRecord {
   std::atomic<int> m_nStarted{0};
   std::atomic<int> m_nStopped{0};
   std::atomic<int> m_nEpochs{0};
+  std::atomic<int> m_nChanges{0};
   std::mutex m_lock;
   std::vector<uint32_t> m_vecFrameIds;  // frames the router handed to the test's CAN client
   std::vector<CInnerManagerArguments> m_vecArguments;
@@ -70,6 +71,10 @@ class CTestInnerManager : public CIOManagerBase, public CCANPortRxClient {
     m_record.m_frameThread = std::this_thread::get_id();
   }
   void OnPortStatus(const CCANPortStatus&) override {}
+  void ProcessConfigurationChange(int change) override {
+    CIOManagerBase::ProcessConfigurationChange(change);
+    ++m_record.m_nChanges;
+  }
   std::atomic<bool> m_bReady{false};
 
  private:
@@ -290,6 +295,34 @@ TEST_F(IOManagerTest, TheMachineTypeChangedFlagAndTheKindOfInnerManagerFollowThe
   }
   EXPECT_EQ(m_record.m_nStarted, 5);
   EXPECT_EQ(m_record.m_nStopped, 5);
+}
+
+TEST_F(IOManagerTest, ADeactivationBeforeTheStartEventStartsAndTearsDownWithoutAnEpoch) {
+  Make();
+  ASSERT_TRUE(m_pManager->Activate(m_start.m_handle));  // the start event never comes
+  ASSERT_TRUE(Eventually([&] { return m_record.m_nBuilt == 1; }));
+  ASSERT_TRUE(m_pManager->Deactivate());
+  EXPECT_EQ(m_record.m_nStarted, 1);
+  EXPECT_EQ(m_record.m_nEpochs, 0);
+  EXPECT_EQ(m_record.m_nStopped, 1);
+}
+
+TEST_F(IOManagerTest, ConfigurationChangesReachTheInnerManagerWhileOneRuns) {
+  Make();
+  PublishAsync(MakeSimple<CConfigurationChange>(0));  // idle: nobody to hand it to
+  ASSERT_TRUE(Eventually([&] { return m_pManager->GetQueueLength() == 0; }));
+  m_start.Set();
+  ASSERT_TRUE(m_pManager->Activate(m_start.m_handle));
+  ASSERT_TRUE(Eventually([&] { return m_record.m_nEpochs >= 1; }));
+  PublishAsync(MakePooled<CConfigurationChange>(CConfigurationChange{static_cast<EConfigurationChange>(6), 0}));
+  ASSERT_TRUE(Eventually([&] { return m_record.m_nChanges == 1; }));
+  EXPECT_EQ(m_pManager->GetPriorityLevel(), CIOManager::kRunningPriority);
+  ASSERT_TRUE(m_pManager->Deactivate());
+  PublishAsync(MakeSimple<CConfigurationChange>(0));
+  ASSERT_TRUE(Eventually([&] { return m_pManager->GetQueueLength() == 0; }));
+  ASSERT_TRUE(m_pManager->Activate(m_start.m_handle));
+  ASSERT_TRUE(m_pManager->Deactivate());
+  EXPECT_EQ(m_record.m_nChanges, 1);
 }
 
 TEST_F(IOManagerTest, AnActivationWithoutAPortRunsNoEpochAndTheThreadLivesOn) {
