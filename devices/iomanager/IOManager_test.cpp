@@ -225,6 +225,7 @@ TEST_F(IOManagerTest, AnActivationBuildsStartsAndRunsTheInnerManagerAndADeactiva
   Make();
   ASSERT_TRUE(m_bInitialised);
   EXPECT_EQ(CIOManager::GetInstance(), m_pManager.get());
+  EXPECT_EQ(m_pManager->GetProxyWaitSet().GetCount(), 3u);
 
   // Idle: frames are read from the port and dropped.
   Send(0x100);
@@ -255,6 +256,8 @@ TEST_F(IOManagerTest, AnActivationBuildsStartsAndRunsTheInnerManagerAndADeactiva
   CIOManagerBase* inner = m_pManager->GetIOManagerBase();
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(inner->GetName(), "TestIOManager");
+  // The wait set: stop, the I/O manager's queue, the CAN receive event, then the subscribers.
+  EXPECT_EQ(m_pManager->GetProxyWaitSet().IndexOf(inner), 3);
   EXPECT_EQ(inner->GetFrameBuffer()->GetCount(), 2u);
   m_pManager->ReleaseIOManagerBase();
 
