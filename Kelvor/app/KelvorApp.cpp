@@ -19,6 +19,7 @@
 #include "SharedLib/time/VirtualClock.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
 #include "SharedLib/ui/MessageBox.h"
+#include "devices/iomanager/IOManager.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/ExceptionFilter.h"
 #include "host/kernel/Handle.h"
@@ -55,7 +56,11 @@ CKelvorApp::~CKelvorApp() {
   if (g_pKelvorApp == this) g_pKelvorApp = nullptr;
   SetProgramBeeper(nullptr);
   SetDeviceResponseMonitorServices(nullptr);
-  if (m_pIOManager) SetMachineDeviceServices(nullptr);
+  if (m_pIOManager) {
+    SetMachineDeviceServices(nullptr);
+    // Its thread ends before the beeper and the registry it may use go (a no-op after shutdown).
+    m_pIOManager->Stop();
+  }
   if (GetUIThreadInterface() == this) RegisterUIThreadInterface(nullptr);
   if (m_hPlaybackEvent) CloseHandle(m_hPlaybackEvent);
   if (m_hUIThread) CloseHandle(m_hUIThread);

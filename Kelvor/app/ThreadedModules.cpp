@@ -40,6 +40,22 @@ class COperatingHoursCounter final : public COperatingHoursCounterInterface {
   COperatingHoursMonitor m_monitor;
 };
 
+// The machine's answers to the I/O manager, and the program's beeper for the grade and
+// laser-catcher events its inner managers receive.
+class CKelvorIOManagerServices final : public CMachineIOManagerServices {
+ public:
+  explicit CKelvorIOManagerServices(CKelvorBeeper* beeper) : m_pBeeper(beeper) {}
+  void OnBeeperGradeEvent(const CSimpleMessage<EBeeperGradeEvent, unsigned int>& event) override {
+    if (m_pBeeper) m_pBeeper->OnGradeEvent(event);
+  }
+  void OnBeeperLaserCatcherEvent(const CSimpleMessage<EBeeperLaserCatcherEvent, unsigned int>& event) override {
+    if (m_pBeeper) m_pBeeper->OnLaserCatcherEvent(event);
+  }
+
+ private:
+  CKelvorBeeper* m_pBeeper;
+};
+
 }  // namespace
 
 std::shared_ptr<CThreadedModule> CKelvorApp::CreateSystemMonitorModule() {
@@ -64,7 +80,7 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateSystemMonitorModule() {
 }
 
 std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
-  m_pIOManager = std::make_shared<CIOManager>(std::make_shared<CMachineIOManagerServices>());
+  m_pIOManager = std::make_shared<CIOManager>(std::make_shared<CKelvorIOManagerServices>(m_pBeeper.get()));
   SetMachineDeviceServices(std::make_shared<CIOManagerDeviceServices>());
   CIOManagerCommandLine commandLine;
   commandLine.m_nCANAdapter = m_pCommandLine->m_nCANAdapter;

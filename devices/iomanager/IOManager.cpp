@@ -41,6 +41,10 @@ std::unique_ptr<CIOManagerBase> CIOManagerServices::CreateInnerManager(const CIn
   return nullptr;
 }
 
+void CIOManagerServices::OnBeeperGradeEvent(const CSimpleMessage<EBeeperGradeEvent, unsigned int>&) {}
+
+void CIOManagerServices::OnBeeperLaserCatcherEvent(const CSimpleMessage<EBeeperLaserCatcherEvent, unsigned int>&) {}
+
 bool CIOManagerServices::IsSimulation() { return GetSystemTypeFlag(); }
 
 bool CIOManagerServices::IsSimulatorInput() {

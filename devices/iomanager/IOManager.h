@@ -64,6 +64,10 @@ class CIOManagerServices {
   virtual bool IsTindrellEnabled() { return false; }
   // Runs on the I/O manager thread under the inner-manager lock; null when none can be built.
   virtual std::unique_ptr<CIOManagerBase> CreateInnerManager(const CInnerManagerArguments& arguments);
+  // The application's beeper takes the grade and laser-catcher events the inner manager receives
+  // (on the I/O manager thread); without one they are dropped.
+  virtual void OnBeeperGradeEvent(const CSimpleMessage<EBeeperGradeEvent, unsigned int>& event);
+  virtual void OnBeeperLaserCatcherEvent(const CSimpleMessage<EBeeperLaserCatcherEvent, unsigned int>& event);
   // The simulation flag and the settings that choose CAN over a serial port.
   virtual bool IsSimulation();
   virtual bool IsSimulatorInput();
@@ -114,6 +118,7 @@ class CIOManager final : public CSubscribingObject<MaxRate<CSimpleMessage<EConfi
   CIOManagerBase* GetIOManagerBase();
   void ReleaseIOManagerBase();
 
+  CIOManagerServices& GetServices() const { return *m_pServices; }
   bool IsPortOpen() const { return m_bPortOpen.load(); }
   std::shared_ptr<HW::CCAN_PortBase> GetPort() const;
   HANDLE GetIdleEvent() const { return m_hIdle; }

@@ -7,6 +7,7 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/can/DebugCANFrame.h"
+#include "devices/iomanager/IOManager.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 using CBufferingMessage = CSimpleMessage<std::shared_ptr<CCANFrameBuffer>, ECANBufferingEvent>;
+using CGradeEvent = CSimpleMessage<EBeeperGradeEvent, unsigned int>;
+using CLaserCatcherEvent = CSimpleMessage<EBeeperLaserCatcherEvent, unsigned int>;
 
 constexpr int kRecordingBufferSizeEvent = 106;
 constexpr int kBufferRequest = 1;
@@ -50,9 +53,13 @@ CIOManagerBase::CIOManagerBase(std::shared_ptr<HW::CCAN_PortBase> port, size_t r
   SubscribeToMessage<CDebugCANFrame_Internal>(this);
   SubscribeToMessage<CTrackedNotificationReplyMessage>(this);
   SubscribeToMessage<CBufferingMessage>(this);
+  SubscribeToMessage<CGradeEvent>(this);
+  SubscribeToMessage<CLaserCatcherEvent>(this);
 }
 
 CIOManagerBase::~CIOManagerBase() {
+  UnsubscribeFromMessage<CLaserCatcherEvent>(this);
+  UnsubscribeFromMessage<CGradeEvent>(this);
   UnsubscribeFromMessage<CBufferingMessage>(this);
   UnsubscribeFromMessage<CTrackedNotificationReplyMessage>(this);
   UnsubscribeFromMessage<CDebugCANFrame_Internal>(this);
@@ -89,6 +96,14 @@ void CIOManagerBase::ProcessMessage(std::shared_ptr<const CBufferingMessage> pay
   (new CMessage<CBufferingMessage>(MakePooled<CBufferingMessage>(
        CBufferingMessage{m_pFrameBuffer, static_cast<ECANBufferingEvent>(kBufferAnswer)})))
       ->Publish();
+}
+
+void CIOManagerBase::ProcessMessage(std::shared_ptr<const CGradeEvent> payload) {
+  if (CIOManager* manager = CIOManager::GetInstance()) manager->GetServices().OnBeeperGradeEvent(*payload);
+}
+
+void CIOManagerBase::ProcessMessage(std::shared_ptr<const CLaserCatcherEvent> payload) {
+  if (CIOManager* manager = CIOManager::GetInstance()) manager->GetServices().OnBeeperLaserCatcherEvent(*payload);
 }
 
 void CIOManagerBase::ProcessTrackedNotification(std::shared_ptr<const CTrackedNotificationMessageData> notification,

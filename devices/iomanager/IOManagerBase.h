@@ -39,6 +39,9 @@ class CIOManagerBase : public CProxyThreadedSubscriber<CIOManagerProxy> {
   void ProcessMessage(std::shared_ptr<const CTrackedNotificationReplyMessage> payload) override;
   void ProcessMessage(
       std::shared_ptr<const CSimpleMessage<std::shared_ptr<CCANFrameBuffer>, ECANBufferingEvent>> payload) override;
+  // To the application's beeper, through the I/O manager's services.
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<EBeeperGradeEvent, unsigned int>> payload) override;
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<EBeeperLaserCatcherEvent, unsigned int>> payload) override;
 
   // The thread's name while this manager runs.
   virtual std::string GetName() const override = 0;

@@ -58,13 +58,26 @@ class CTestManager : public CIOManagerBase {
   BYTE m_bModel = 0;
 };
 
+// Keeps the beeper events the base passes on.
+class CBeeperServices : public CIOManagerServices {
+ public:
+  void OnBeeperGradeEvent(const CSimpleMessage<EBeeperGradeEvent, unsigned int>& event) override {
+    m_events.push_back("grade " + std::to_string(static_cast<int>(event.m_Event)));
+  }
+  void OnBeeperLaserCatcherEvent(const CSimpleMessage<EBeeperLaserCatcherEvent, unsigned int>& event) override {
+    m_events.push_back("laser catcher " + std::to_string(static_cast<int>(event.m_Event)));
+  }
+  std::vector<std::string> m_events;
+};
+
 class IOManagerBaseTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(m_pPort->Open()); }
   // Serves everything queued to the manager, as the I/O manager thread would.
   void Serve() { m_ioManager.WaitAndProcessMessages(0); }
 
-  CIOManager m_ioManager;
+  std::shared_ptr<CBeeperServices> m_pServices = std::make_shared<CBeeperServices>();
+  CIOManager m_ioManager{m_pServices};
   std::shared_ptr<testing_can::CMemoryCanPort> m_pPort = std::make_shared<testing_can::CMemoryCanPort>();
   std::unique_ptr<CTestManager> m_pManager = std::make_unique<CTestManager>(m_pPort);
 };
@@ -165,6 +178,15 @@ TEST_F(IOManagerBaseTest, SystemMessagesActOnTheRouterAndTheRecording) {
   PublishAsync(MakePooled<CTrackedNotificationReplyMessage>(CTrackedNotificationReplyMessage{4, 0, 0}));
   Serve();
   EXPECT_EQ(m_pManager->GetFrameBuffer()->GetCount(), 0u);
+}
+
+TEST_F(IOManagerBaseTest, BeeperEventsGoToTheApplicationsBeeper) {
+  using CGradeEvent = CSimpleMessage<EBeeperGradeEvent, unsigned int>;
+  using CLaserCatcherEvent = CSimpleMessage<EBeeperLaserCatcherEvent, unsigned int>;
+  PublishAsync(MakePooled<CGradeEvent>(CGradeEvent{static_cast<EBeeperGradeEvent>(1), 0}));
+  PublishAsync(MakePooled<CLaserCatcherEvent>(CLaserCatcherEvent{static_cast<EBeeperLaserCatcherEvent>(2), 0}));
+  Serve();
+  EXPECT_EQ(m_pServices->m_events, (std::vector<std::string>{"grade 1", "laser catcher 2"}));
 }
 
 TEST_F(IOManagerBaseTest, WithoutAPortTheBufferEventsAreIgnored) {
