@@ -15,6 +15,7 @@
 #include "devices/iomanager/IOManager.h"
 #include "devices/testing/MemoryCanPort.h"
 #include "devices/testing/PublishedMessages.h"
+#include "devices/testing/TestFrames.h"
 
 namespace {
 

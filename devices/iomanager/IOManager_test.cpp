@@ -13,11 +13,11 @@
 
 #include "SharedLib/testing/BusTestTypes.h"
 #include "SharedLib/testing/TestModule.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/testing/MemoryCanPort.h"
 #include "devices/testing/PublishedMessages.h"
-#include "devices/testing/TraceLines.h"
 #include "devices/testing/VirtualCanPort.h"
 #include "host/testing/InChildProcess.h"
 
@@ -337,7 +337,7 @@ TEST_F(IOManagerTest, AnActivationWithoutAPortRunsNoEpochAndTheThreadLivesOn) {
     SCOPED_TRACE(c.name);
     TearDown();
     m_record.m_nBuilt = m_record.m_nStarted = m_record.m_nStopped = m_record.m_nEpochs = 0;
-    CTraceLines trace;
+    CTraceCapture trace(ETraceCaptureDebug::DebugLinesOn);
     CUIEventRecorder events;
     const bool made = c.made;
     Make([made](const HW::CCANPortDescription&) -> std::shared_ptr<HW::CCAN_PortBase> {
@@ -365,7 +365,7 @@ TEST_F(IOManagerTest, AnActivationWithoutAPortRunsNoEpochAndTheThreadLivesOn) {
 }
 
 TEST_F(IOManagerTest, ReleasingThePortBetweenActivationsClosesItAndTheNextActivationReopensIt) {
-  CTraceLines trace;
+  CTraceCapture trace(ETraceCaptureDebug::DebugLinesOn);
   Make();
   m_start.Set();
   ASSERT_TRUE(m_pManager->Activate(m_start.m_handle));
@@ -428,7 +428,7 @@ TEST_F(IOManagerTest, ADeactivationThatTheThreadDoesNotAnswerEndsAfterTenSeconds
   // In a child process: the parked thread keeps what it holds (the inner manager and its lock)
   // for as long as the process lives.
   host::testing::ExpectPassesInChildProcess([&] {
-    CTraceLines trace;
+    CTraceCapture trace(ETraceCaptureDebug::DebugLinesOn);
     CUIEventRecorder events;
     Make();
     CTestEvent stopGate;  // never set: the inner manager's Stop hangs
