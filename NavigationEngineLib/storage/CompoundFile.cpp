@@ -39,10 +39,14 @@ std::shared_ptr<COleCompoundFile> COleCompoundFile::Open(const std::string& path
   file->m_strPath = path;
   if (!file->m_file.OpenFile(path.c_str(), CFileCE::modeRead | CFileCE::shareDenyWrite)) {
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) *hr = STG_E_FILENOTFOUND;
-    else if (error == ERROR_SHARING_VIOLATION) *hr = STG_E_SHAREVIOLATION;
-    else if (error == ERROR_ACCESS_DENIED) *hr = STG_E_ACCESSDENIED;
-    else *hr = STG_E_READFAULT;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+      *hr = STG_E_FILENOTFOUND;
+    else if (error == ERROR_SHARING_VIOLATION)
+      *hr = STG_E_SHAREVIOLATION;
+    else if (error == ERROR_ACCESS_DENIED)
+      *hr = STG_E_ACCESSDENIED;
+    else
+      *hr = STG_E_READFAULT;
     return nullptr;
   }
   *hr = file->Load();
@@ -62,8 +66,8 @@ bool COleCompoundFile::ReadAt(uint64_t offset, void* buffer, uint32_t size) {
          m_file.Read(buffer, size) == size;
 }
 
-bool COleCompoundFile::FollowChain(const std::vector<uint32_t>& table, uint32_t start, uint32_t limit,
-                                   uint64_t needed, std::vector<uint32_t>* chain, CDesignMemoryCharge* charge,
+bool COleCompoundFile::FollowChain(const std::vector<uint32_t>& table, uint32_t start, uint32_t limit, uint64_t needed,
+                                   std::vector<uint32_t>* chain, CDesignMemoryCharge* charge,
                                    const char** reason) const {
   chain->clear();
   // A chain can hold each sector once: one longer than that loops.
@@ -136,7 +140,8 @@ HRESULT COleCompoundFile::Load() {
   std::vector<BYTE> sector(m_nSectorSize);
   std::vector<bool> seenDifat(m_nFileSectors, false);
   for (uint32_t n = 0; n < difatSectors && fatList.size() < fatSectors; ++n) {
-    if (difatSector >= m_nFileSectors || seenDifat[difatSector]) return Refuse("an allocation-table chain that loops or leaves the file");
+    if (difatSector >= m_nFileSectors || seenDifat[difatSector])
+      return Refuse("an allocation-table chain that loops or leaves the file");
     seenDifat[difatSector] = true;
     if (!ReadSector(difatSector, sector.data())) return Refuse("a sector that cannot be read");
     for (uint32_t i = 0; i + 1 < perSector && fatList.size() < fatSectors; ++i)
@@ -183,18 +188,20 @@ HRESULT COleCompoundFile::Load() {
   if (m_vecEntries[kRoot].m_nType != eEntryRoot) return Refuse("no root entry");
   std::vector<bool> seen(m_vecEntries.size(), false);
   seen[kRoot] = true;
-  if (!CheckTree(m_vecEntries[kRoot].m_nChild, &seen, 0)) return Refuse("a directory tree that loops or leaves the directory");
+  if (!CheckTree(m_vecEntries[kRoot].m_nChild, &seen, 0))
+    return Refuse("a directory tree that loops or leaves the directory");
 
   // The mini stream and its allocation table.
   m_nMiniStreamSize = m_vecEntries[kRoot].m_nSize;
   if (m_nMiniStreamSize > 0) {
-    if (!FollowChain(m_vecFat, m_vecEntries[kRoot].m_nStart, m_nFileSectors, SectorsFor(m_nMiniStreamSize, m_nSectorSize),
-                     &m_vecMiniStreamChain, &m_charge, &reason))
+    if (!FollowChain(m_vecFat, m_vecEntries[kRoot].m_nStart, m_nFileSectors,
+                     SectorsFor(m_nMiniStreamSize, m_nSectorSize), &m_vecMiniStreamChain, &m_charge, &reason))
       return Refuse(reason);
     if (!FollowChain(m_vecFat, firstMiniFat, m_nFileSectors, 0, &chain, &chainCharge, &reason)) return Refuse(reason);
     if (!m_charge.Add(uint64_t{chain.size()} * m_nSectorSize)) return STG_E_INSUFFICIENTMEMORY;
     for (uint32_t miniFatSector : chain) {
-      if (!ReadSector(miniFatSector, sector.data())) return Refuse("a mini allocation-table sector that cannot be read");
+      if (!ReadSector(miniFatSector, sector.data()))
+        return Refuse("a mini allocation-table sector that cannot be read");
       for (uint32_t i = 0; i < perSector; ++i) m_vecMiniFat.push_back(Little32(&sector[4 * i]));
     }
   }
@@ -267,7 +274,8 @@ std::unique_ptr<COleStreamReader> COleCompoundFile::OpenStream(uint32_t id, HRES
   bool ok;
   if (reader->m_bMini) {
     const uint64_t miniSectors = m_nMiniStreamSize / kMiniSectorSize;
-    ok = FollowChain(m_vecMiniFat, entry.m_nStart, static_cast<uint32_t>(std::min<uint64_t>(miniSectors, kMaxRegularSector)),
+    ok = FollowChain(m_vecMiniFat, entry.m_nStart,
+                     static_cast<uint32_t>(std::min<uint64_t>(miniSectors, kMaxRegularSector)),
                      SectorsFor(entry.m_nSize, kMiniSectorSize), &reader->m_vecChain, &reader->m_charge, &reason);
   } else {
     ok = FollowChain(m_vecFat, entry.m_nStart, m_nFileSectors, SectorsFor(entry.m_nSize, m_nSectorSize),
@@ -288,7 +296,8 @@ uint32_t COleStreamReader::Read(void* buffer, uint32_t size) {
   while (delivered < size && m_nPosition < m_nSize) {
     const uint32_t unit = m_bMini ? kMiniSectorSize : file.m_nSectorSize;
     const uint32_t within = static_cast<uint32_t>(m_nPosition % unit);
-    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>({size - delivered, unit - within, m_nSize - m_nPosition}));
+    const uint32_t n =
+        static_cast<uint32_t>(std::min<uint64_t>({size - delivered, unit - within, m_nSize - m_nPosition}));
     const uint32_t sector = m_vecChain[static_cast<size_t>(m_nPosition / unit)];
     uint64_t offset;
     if (m_bMini) {
@@ -296,7 +305,7 @@ uint32_t COleStreamReader::Read(void* buffer, uint32_t size) {
       const uint64_t inMini = uint64_t{sector} * kMiniSectorSize + within;
       if (inMini + n > file.m_nMiniStreamSize) return delivered;
       offset = (uint64_t{file.m_vecMiniStreamChain[static_cast<size_t>(inMini / file.m_nSectorSize)]} + 1)
-                   << file.m_nSectorShift;
+               << file.m_nSectorShift;
       offset += inMini % file.m_nSectorSize;
     } else {
       offset = ((uint64_t{sector} + 1) << file.m_nSectorShift) + within;

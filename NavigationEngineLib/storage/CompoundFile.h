@@ -60,7 +60,9 @@ class COleCompoundFile : public std::enable_shared_from_this<COleCompoundFile> {
   HRESULT Load();
   HRESULT Refuse(const char* reason) const;
   bool ReadAt(uint64_t offset, void* buffer, uint32_t size);
-  bool ReadSector(uint32_t sector, void* buffer) { return ReadAt(uint64_t{sector + 1} << m_nSectorShift, buffer, m_nSectorSize); }
+  bool ReadSector(uint32_t sector, void* buffer) {
+    return ReadAt(uint64_t{sector + 1} << m_nSectorShift, buffer, m_nSectorSize);
+  }
   // The first `needed` sectors of a chain (all of it when needed is 0), each below `limit` and
   // none twice; false for a chain that loops, leaves the table or ends early.
   bool FollowChain(const std::vector<uint32_t>& table, uint32_t start, uint32_t limit, uint64_t needed,

@@ -161,7 +161,8 @@ bool CCompoundStorage::LoadIndex() {
     if (!ParsePageKeyName(name, &entry.m_key)) continue;
     if (!InFile(layout, offset, length)) {
       WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceWarning},
-                 "Flat container \"%s\": stream %s lies outside the file and is skipped", m_strPath.c_str(), name.c_str());
+                 "Flat container \"%s\": stream %s lies outside the file and is skipped", m_strPath.c_str(),
+                 name.c_str());
       continue;
     }
     if (!m_vecIndex.empty() && entry.m_key < m_vecIndex.back().m_key) sorted = false;

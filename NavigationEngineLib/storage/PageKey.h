@@ -28,7 +28,9 @@ struct CPageKey {
   bool operator<(const CPageKey& other) const {
     return HighWord() != other.HighWord() ? HighWord() < other.HighWord() : LowWord() < other.LowWord();
   }
-  bool operator==(const CPageKey& other) const { return HighWord() == other.HighWord() && LowWord() == other.LowWord(); }
+  bool operator==(const CPageKey& other) const {
+    return HighWord() == other.HighWord() && LowWord() == other.LowWord();
+  }
 };
 
 // The stream name of a key (UTF-8; the containers hold it as UTF-16).

@@ -46,8 +46,8 @@ struct CFixturePage {
   size_t size;
 };
 const CFixturePage kFixturePages[] = {
-    {"1X2.LWK", Key(ePageLineworkTile, 1, 2, 0), 100},       {"BOUNDARY-7.LWK", Key(ePageBoundary, 0, 0, 7), 4095},
-    {"-1X4.LWK", Key(ePageLineworkTile, -1, 4, 0), 4096},    {"3D-ALL.LWK", Key(ePage3DLinework, 0, 0, 0), 5000},
+    {"1X2.LWK", Key(ePageLineworkTile, 1, 2, 0), 100},    {"BOUNDARY-7.LWK", Key(ePageBoundary, 0, 0, 7), 4095},
+    {"-1X4.LWK", Key(ePageLineworkTile, -1, 4, 0), 4096}, {"3D-ALL.LWK", Key(ePage3DLinework, 0, 0, 0), 5000},
     {"1X2X3.ZRV", Key(ePageSurfaceTile, 1, 2, 3), 1},
 };
 
@@ -64,10 +64,10 @@ TEST(PageKeyTest, NamesAndNearMisses) {
       {"ALIGNMENT-2.LWK", true, Key(ePageAlignment, 0, 0, 2)},
       {"3d-all.lwk", true, Key(ePage3DLinework, 0, 0, 0)},
       {"AVOIDANCE.LWK", true, Key(ePageAvoidance, 0, 0, 0)},
-      {"1X2.LWKX", false, {}},         // a suffix after the form
-      {"70000X1.LWK", false, {}},      // beyond 16 bits
-      {"32768X0.LWK", false, {}},      // one beyond the signed range
-      {"1X2X-3.ZRV", false, {}},       // the surface number is unsigned
+      {"1X2.LWKX", false, {}},     // a suffix after the form
+      {"70000X1.LWK", false, {}},  // beyond 16 bits
+      {"32768X0.LWK", false, {}},  // one beyond the signed range
+      {"1X2X-3.ZRV", false, {}},   // the surface number is unsigned
       {"BOUNDARY--1.LWK", false, {}},
       {"BOUNDARY-70000.LWK", false, {}},
       {"1X2X3.ZRV ", false, {}},
@@ -119,8 +119,8 @@ class StructuredStorageTest : public host::testing::CTempRootTest {
       file.Bytes(page.second);  // the page's stream
     }
     file.PatchU32(0, static_cast<uint32_t>(file.Size()));
-    file.Text("VKQINDEX");  // index tag
-    file.U32(count);        // entry count (a hint)
+    file.Text("VKQINDEX");                          // index tag
+    file.U32(count);                                // entry count (a hint)
     file.Name("header").U32(headerOffset).U32(12);  // first entry: the header stream
     for (size_t i = 0; i < pages.size(); ++i)
       file.Name(pages[i].first).U32(offsets[i]).U32(static_cast<uint32_t>(pages[i].second.size()));  // a page
@@ -264,10 +264,10 @@ TEST_F(StructuredStorageTest, HostileIndexCountsAndOutlyingEntries) {
 
 TEST_F(StructuredStorageTest, FilesThatAreNoFlatContainerAreOpenedAsOleAndFailThere) {
   CContainerBytes noHeader;
-  noHeader.U32(8);             // index offset
-  noHeader.Text("abcd");       // a stream
-  noHeader.Text("VKQINDEX");   // index tag
-  noHeader.U32(1);             // entry count
+  noHeader.U32(8);                         // index offset
+  noHeader.Text("abcd");                   // a stream
+  noHeader.Text("VKQINDEX");               // index tag
+  noHeader.U32(1);                         // entry count
   noHeader.Name("1X1.LWK").U32(4).U32(4);  // first entry: not the header
   CContainerBytes badTag = FlatContainer({}, 1);
   const size_t indexOffset = badTag.Get()[0] | badTag.Get()[1] << 8;  // (a small file: two bytes hold it)
@@ -288,7 +288,8 @@ TEST_F(StructuredStorageTest, FilesThatAreNoFlatContainerAreOpenedAsOleAndFailTh
     int code = -1;
     EXPECT_FALSE(Open(c.name, &code)) << c.name;
     EXPECT_EQ(code, eStorageFailed) << c.name;
-    EXPECT_TRUE(trace.Contains("IStorage: Attempt to open \"\\" + std::string(c.name) + "\" failed with error code 0x800300FB"))
+    EXPECT_TRUE(
+        trace.Contains("IStorage: Attempt to open \"\\" + std::string(c.name) + "\" failed with error code 0x800300FB"))
         << c.name;
   }
   CTraceCapture trace;
@@ -419,7 +420,7 @@ TEST_F(StructuredStorageTest, DamagedOleFilesAreRefusedWithALogLine) {
   std::string outlyingChain = good;
   put(&outlyingChain, fat + 4 * firstDirectory, 0x00FFFFFF);  // ... at a sector far beyond the file
   std::string loopingTree = good;
-  const uint32_t child = u32(good, directory + 0x4C);  // the root's child
+  const uint32_t child = u32(good, directory + 0x4C);        // the root's child
   put(&loopingTree, directory + 128 * child + 0x44, child);  // its left sibling is itself
   std::string manyFatSectors = good;
   put(&manyFatSectors, 0x2C, 0x7FFFFFFF);  // a table count the file cannot hold
