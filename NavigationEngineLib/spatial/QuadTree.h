@@ -1,11 +1,16 @@
 #pragma once
-// The linear Z-order quad tree over a fixed extent: an ordered multimap from a cell key
+// The linear Z-order quad tree over a fixed extent: ordered multimaps from a cell key
 // (QuadTreeKey.h) to an item pointer, and no node boxes. An item is filed under the cell of its
 // minimum corner at the finest level at which its extents span no more than two cells in each
 // axis, so it lies within that cell's 2 x 2 block (the cell and its neighbours in +x, +y and
 // diagonally). Equal keys keep their insertion order.
+//
+// The entries of each level are kept in a map of their own (the invalid key has one too): all
+// of them together are the tree's one ordered map, since a key carries its level, and walks
+// merge them back into that order.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <map>
@@ -18,6 +23,8 @@ template <typename T>
 class tQuadTree {
  public:
   using tMap = std::multimap<uint64_t, T*>;
+  // Levels 0 .. 29, then the invalid key.
+  static constexpr int kMaps = kLeafLevel + 2;
 
   explicit tQuadTree(const CWorldRect& extents) {
     m_frame.SetExtents(extents);
@@ -32,118 +39,163 @@ class tQuadTree {
       m_frame.m_dCentreY = extents.GetCentreY();
       m_bInitialised = true;
     }
-    m_map.emplace(m_frame.CellKeyOf(extents), item);  // after the entries of an equal key
+    const uint64_t key = m_frame.CellKeyOf(extents);
+    MapOf(key).emplace(key, item);  // after the entries of an equal key
+    ++m_nCount;
+  }
+  // Removes every entry holding the item; how many there were.
+  size_t RemoveItem(const T* item) {
+    size_t removed = 0;
+    for (tMap& map : m_aMaps) {
+      for (auto it = map.begin(); it != map.end();) {
+        if (it->second == item) {
+          it = map.erase(it);
+          ++removed;
+        } else {
+          ++it;
+        }
+      }
+    }
+    m_nCount -= removed;
+    return removed;
+  }
+  // Removes the first entry holding the item under the key of the extents.
+  bool RemoveFirst(const CWorldRect& extents, const T* item) {
+    const uint64_t key = m_frame.CellKeyOf(extents);
+    tMap& map = MapOf(key);
+    auto [first, last] = map.equal_range(key);
+    for (auto it = first; it != last; ++it) {
+      if (it->second == item) {
+        map.erase(it);
+        --m_nCount;
+        return true;
+      }
+    }
+    return false;
   }
   void Clear() {
-    m_map.clear();
+    for (tMap& map : m_aMaps) map.clear();
+    m_nCount = 0;
     m_bInitialised = false;
   }
 
   const tQuadTreeFrame& GetFrame() const { return m_frame; }
   bool IsInitialised() const { return m_bInitialised; }
-  tMap& GetMap() { return m_map; }
-  const tMap& GetMap() const { return m_map; }
+  size_t GetCount() const { return m_nCount; }
+  // The entries of one level (kMaps - 1: of the invalid key).
+  const tMap& GetLevelMap(int index) const { return m_aMaps[index]; }
 
  private:
+  tMap& MapOf(uint64_t key) { return m_aMaps[key == kInvalidCellKey ? kMaps - 1 : LevelOfKey(key)]; }
+
   bool m_bInitialised = false;
   tQuadTreeFrame m_frame;
-  tMap m_map;
+  std::array<tMap, kMaps> m_aMaps;
+  size_t m_nCount = 0;
 };
 
-// A window query: walks the map in key order and delivers every entry whose 2 x 2 block meets
-// the window's leaf cells, and every entry of the invalid key (all of them when a corner of the
-// window is outside the tree). A key whose block lies wholly inside the window lets the walk
-// deliver, untested, the rest of the largest enclosing cell inside the window; one whose block
-// lies wholly outside lets it skip the largest enclosing cell whose block lies outside.
+// A walk in key order (equal keys in insertion order) over every entry whose 2 x 2 block meets
+// a window's leaf cells, and every entry of the invalid key; over every entry when the window
+// has a corner outside the tree (or when there is no window: the enumeration).
+//
+// At each level the entries whose blocks can meet the window are those whose cells lie in one
+// rectangle of that level's cells: the window's cells and one more on the low side in x and in
+// y, whose blocks reach into it. Each level's map is walked in Z-order, and an entry outside the
+// rectangle makes the walk jump to the smallest key above it inside the rectangle (a bit walk of
+// the Z-order), skipping every cell of that level that cannot meet the window. The walks of the
+// levels are merged by key.
 template <typename T>
 class tQuadTreeIterator {
  public:
   using tMap = typename tQuadTree<T>::tMap;
   using tIterator = typename tMap::const_iterator;
 
-  tQuadTreeIterator(const tQuadTree<T>& tree, const CWorldRect& window) : m_map(tree.GetMap()), m_cursor(m_map.begin()) {
+  // Every entry.
+  explicit tQuadTreeIterator(const tQuadTree<T>& tree) : m_bEverything(true) { Start(tree); }
+
+  tQuadTreeIterator(const tQuadTree<T>& tree, const CWorldRect& window) {
     const uint64_t low = tree.GetFrame().LeafKeyOf(window.m_dMinX, window.m_dMinY);
     const uint64_t high = tree.GetFrame().LeafKeyOf(window.m_dMaxX, window.m_dMaxY);
     m_bEverything = window.m_bEmpty || low == kInvalidCellKey || high == kInvalidCellKey;
     if (!m_bEverything) {
-      SplitCellBits(low, &m_nX1, &m_nY1);
-      SplitCellBits(high, &m_nX2, &m_nY2);
+      uint32_t x1, y1, x2, y2;
+      SplitCellBits(low, &x1, &y1);
+      SplitCellBits(high, &x2, &y2);
+      for (int level = 0; level <= kLeafLevel; ++level) {
+        const int shift = kLeafLevel - level;
+        CCells& cells = m_aCells[level];
+        cells.m_nX0 = (x1 >> shift) > 0 ? (x1 >> shift) - 1 : 0;
+        cells.m_nY0 = (y1 >> shift) > 0 ? (y1 >> shift) - 1 : 0;
+        cells.m_nX1 = x2 >> shift;
+        cells.m_nY1 = y2 >> shift;
+        cells.m_nLow = MortonOfCell(cells.m_nX0, cells.m_nY0);
+        cells.m_nHigh = MortonOfCell(cells.m_nX1, cells.m_nY1);
+      }
     }
-    Settle();
+    Start(tree);
   }
 
-  // The entry under the cursor (null at the end), then the cursor moves on.
+  // The next entry's item, or null at the end.
   T* Next() {
-    if (m_cursor == m_map.end()) return nullptr;
-    T* item = m_cursor->second;
-    ++m_cursor;
-    Settle();
+    int best = -1;
+    for (int i = 0; i < m_nWalks; ++i) {
+      const CWalk& walk = m_aWalks[i];
+      if (walk.m_cursor != walk.m_end && (best < 0 || walk.m_cursor->first < m_aWalks[best].m_cursor->first)) best = i;
+    }
+    if (best < 0) return nullptr;
+    CWalk& walk = m_aWalks[best];
+    T* item = walk.m_cursor->second;
+    ++walk.m_cursor;
+    Settle(walk);
     return item;
   }
 
  private:
-  enum class EPlace { eOverlaps, eInside, eOutside };
+  struct CCells {
+    uint32_t m_nX0 = 0, m_nY0 = 0, m_nX1 = 0, m_nY1 = 0;
+    uint64_t m_nLow = 0, m_nHigh = 0;  // Morton codes of the corners
+  };
+  struct CWalk {
+    const tMap* m_pMap = nullptr;
+    int m_nLevel = 0;  // kLeafLevel + 1 for the invalid key
+    tIterator m_cursor;
+    tIterator m_end;
+  };
 
-  static uint32_t CellStart(uint32_t leaf, int level) { return leaf >> (kLeafLevel - level) << (kLeafLevel - level); }
-  static uint32_t BlockEnd(uint32_t start, int level) {
-    const uint64_t end = uint64_t{start} + (uint64_t{2} << (kLeafLevel - level)) - 1;
-    return static_cast<uint32_t>(std::min<uint64_t>(end, kLeafCells - 1));
-  }
-  static uint32_t CellEnd(uint32_t start, int level) { return start + ((uint32_t{1} << (kLeafLevel - level)) - 1); }
-
-  EPlace Compare(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) const {
-    if (x1 < m_nX1 || x0 > m_nX2 || y1 < m_nY1 || y0 > m_nY2) return EPlace::eOutside;
-    if (x0 >= m_nX1 && x1 <= m_nX2 && y0 >= m_nY1 && y1 <= m_nY2) return EPlace::eInside;
-    return EPlace::eOverlaps;
-  }
-
-  // The first key past the cell of `key` at `level` (its key range ends with the level's last
-  // sub-cell); the invalid key when that passes the end, so that its entries are still seen.
-  static uint64_t EndOfCell(uint64_t key, int level) {
-    const int shift = 6 + 2 * (kLeafLevel - level);
-    if (shift >= 64) return kInvalidCellKey;
-    const uint64_t base = key >> shift << shift;
-    const uint64_t end = base + (uint64_t{1} << shift);
-    return end == 0 ? kInvalidCellKey : std::min(end, kInvalidCellKey);
-  }
-
-  // Moves the cursor onto the next entry to deliver.
-  void Settle() {
-    while (m_cursor != m_map.end()) {
-      const uint64_t key = m_cursor->first;
-      if (m_bEverything || key == kInvalidCellKey || key < m_nInsideEnd) return;
-      const int level = LevelOfKey(key);
-      uint32_t x, y;
-      SplitCellBits(key, &x, &y);
-      switch (Compare(x, BlockEnd(x, level), y, BlockEnd(y, level))) {
-        case EPlace::eOverlaps: return;
-        case EPlace::eInside:
-          for (int l = 0; l <= level; ++l) {
-            const uint32_t cx = CellStart(x, l), cy = CellStart(y, l);
-            if (Compare(cx, CellEnd(cx, l), cy, CellEnd(cy, l)) == EPlace::eInside) {
-              m_nInsideEnd = EndOfCell(key, l);
-              break;
-            }
-          }
-          return;
-        case EPlace::eOutside:
-          for (int l = 0; l <= level; ++l) {
-            const uint32_t cx = CellStart(x, l), cy = CellStart(y, l);
-            if (Compare(cx, BlockEnd(cx, l), cy, BlockEnd(cy, l)) == EPlace::eOutside) {
-              m_cursor = m_map.lower_bound(EndOfCell(key, l));
-              break;
-            }
-          }
-          break;
-      }
+  void Start(const tQuadTree<T>& tree) {
+    for (int index = 0; index < tQuadTree<T>::kMaps; ++index) {
+      const tMap& map = tree.GetLevelMap(index);
+      if (map.empty()) continue;
+      CWalk& walk = m_aWalks[m_nWalks++];
+      walk.m_pMap = &map;
+      walk.m_nLevel = index;
+      walk.m_cursor = map.begin();
+      walk.m_end = map.end();
+      Settle(walk);
     }
   }
 
-  const tMap& m_map;
-  tIterator m_cursor;
+  // Moves a level's cursor onto its next entry to deliver.
+  void Settle(CWalk& walk) const {
+    if (m_bEverything || walk.m_nLevel > kLeafLevel) return;
+    const CCells& cells = m_aCells[walk.m_nLevel];
+    while (walk.m_cursor != walk.m_end) {
+      const uint64_t key = walk.m_cursor->first;
+      uint32_t x, y;
+      SplitCellBits(key, &x, &y);
+      const int shift = kLeafLevel - walk.m_nLevel;
+      x >>= shift;
+      y >>= shift;
+      if (x >= cells.m_nX0 && x <= cells.m_nX1 && y >= cells.m_nY0 && y <= cells.m_nY1) return;
+      const uint64_t next = NextKeyInCells(key, walk.m_nLevel, cells.m_nLow, cells.m_nHigh);
+      walk.m_cursor = next == kInvalidCellKey ? walk.m_end : walk.m_pMap->lower_bound(std::max(next, key + 1));
+    }
+  }
+
   bool m_bEverything = false;
-  uint32_t m_nX1 = 0, m_nY1 = 0, m_nX2 = 0, m_nY2 = 0;  // the window's leaf cells
-  uint64_t m_nInsideEnd = 0;  // keys below this lie in a cell wholly inside the window
+  std::array<CCells, kLeafLevel + 1> m_aCells{};
+  std::array<CWalk, tQuadTree<T>::kMaps> m_aWalks{};
+  int m_nWalks = 0;
 };
 
 }  // namespace Plimvar

@@ -27,18 +27,14 @@ template <typename T>
 class CQTreeEnumerator : public CSpatialIterator<T> {
  public:
   using tItem = std::remove_const_t<T>;
-  explicit CQTreeEnumerator(const typename Plimvar::tQuadTree<tItem>::tMap& map) : m_cursor(map.begin()), m_end(map.end()) {}
+  explicit CQTreeEnumerator(const Plimvar::tQuadTree<tItem>& tree) : m_iterator(tree) {}
   bool Next(T*& item) override {
-    item = nullptr;
-    if (m_cursor == m_end) return false;
-    item = m_cursor->second;
-    ++m_cursor;
-    return true;
+    item = m_iterator.Next();
+    return item != nullptr;
   }
 
  private:
-  typename Plimvar::tQuadTree<tItem>::tMap::const_iterator m_cursor;
-  typename Plimvar::tQuadTree<tItem>::tMap::const_iterator m_end;
+  Plimvar::tQuadTreeIterator<tItem> m_iterator;
 };
 
 template <typename T>
@@ -48,29 +44,18 @@ class CQuadTreeContainer : public CSpatialContainer<T> {
   explicit CQuadTreeContainer(const CWorldRect& extents) : m_tree(extents) {}
 
   void Insert(const CWorldRect& extents, T* item) override { m_tree.Insert(extents, item); }
-  bool Remove(const T* item) override {
-    auto& map = m_tree.GetMap();
-    const size_t before = map.size();
-    for (auto it = map.begin(); it != map.end();) it = it->second == item ? map.erase(it) : std::next(it);
-    return map.size() != before;
-  }
+  bool Remove(const T* item) override { return m_tree.RemoveItem(item) > 0; }
   bool RemoveWithExtents(const CWorldRect& extents, const T* item) override {
-    auto& map = m_tree.GetMap();
-    auto [first, last] = map.equal_range(m_tree.GetFrame().CellKeyOf(extents));
-    for (auto it = first; it != last; ++it) {
-      if (it->second == item) {
-        map.erase(it);
-        return true;
-      }
-    }
-    return false;
+    return m_tree.RemoveFirst(extents, item);
   }
   void Clear() override { m_tree.Clear(); }
-  size_t GetCount() const override { return m_tree.GetMap().size(); }
+  size_t GetCount() const override { return m_tree.GetCount(); }
   CSpatialIterator<T>* Query(const CWorldRect& extents) override { return new CQTreeIterator<T>(m_tree, extents); }
-  CSpatialIterator<T>* Enumerate() override { return new CQTreeEnumerator<T>(m_tree.GetMap()); }
-  CQTreeIterator<const T>* QueryConst(const CWorldRect& extents) const { return new CQTreeIterator<const T>(m_tree, extents); }
-  CQTreeEnumerator<const T>* EnumerateConst() const { return new CQTreeEnumerator<const T>(m_tree.GetMap()); }
+  CSpatialIterator<T>* Enumerate() override { return new CQTreeEnumerator<T>(m_tree); }
+  CQTreeIterator<const T>* QueryConst(const CWorldRect& extents) const {
+    return new CQTreeIterator<const T>(m_tree, extents);
+  }
+  CQTreeEnumerator<const T>* EnumerateConst() const { return new CQTreeEnumerator<const T>(m_tree); }
 
   const Plimvar::tQuadTree<T>& GetTree() const { return m_tree; }
 

@@ -24,19 +24,94 @@ bool tQuadTreeFrame::LeafCellOf(double x, double y, uint32_t* cellX, uint32_t* c
   return true;
 }
 
+namespace {
+
+// Spreads the low 32 bits of v apart, bit i to bit 2i.
+uint64_t Spread(uint64_t v) {
+  v &= 0xFFFFFFFFull;
+  v = (v | v << 16) & 0x0000FFFF0000FFFFull;
+  v = (v | v << 8) & 0x00FF00FF00FF00FFull;
+  v = (v | v << 4) & 0x0F0F0F0F0F0F0F0Full;
+  v = (v | v << 2) & 0x3333333333333333ull;
+  v = (v | v << 1) & 0x5555555555555555ull;
+  return v;
+}
+
+// The reverse: bit 2i to bit i.
+uint32_t Gather(uint64_t v) {
+  v &= 0x5555555555555555ull;
+  v = (v | v >> 1) & 0x3333333333333333ull;
+  v = (v | v >> 2) & 0x0F0F0F0F0F0F0F0Full;
+  v = (v | v >> 4) & 0x00FF00FF00FF00FFull;
+  v = (v | v >> 8) & 0x0000FFFF0000FFFFull;
+  v = (v | v >> 16) & 0x00000000FFFFFFFFull;
+  return static_cast<uint32_t>(v);
+}
+
+constexpr uint32_t kCellMask = kLeafCells - 1;
+
+}  // namespace
+
 uint64_t InterleaveCellBits(uint32_t x, uint32_t y) {
-  uint64_t key = 0;
-  for (int i = 0; i < kLeafLevel; ++i)
-    key |= uint64_t{(x >> i) & 1} << (6 + 2 * i) | uint64_t{(y >> i) & 1} << (7 + 2 * i);
-  return key;
+  return (Spread(x & kCellMask) | Spread(y & kCellMask) << 1) << 6;
 }
 
 void SplitCellBits(uint64_t key, uint32_t* x, uint32_t* y) {
-  *x = *y = 0;
-  for (int i = 0; i < kLeafLevel; ++i) {
-    *x |= static_cast<uint32_t>((key >> (6 + 2 * i)) & 1) << i;
-    *y |= static_cast<uint32_t>((key >> (7 + 2 * i)) & 1) << i;
+  *x = Gather(key >> 6) & kCellMask;
+  *y = Gather(key >> 7) & kCellMask;
+}
+
+namespace {
+
+// Morton codes of a level's cell indices: x bit i at bit 2i, y bit i at bit 2i + 1.
+uint64_t Morton(uint32_t x, uint32_t y) { return InterleaveCellBits(x, y) >> 6; }
+
+// Of the dimension of bit `bit` (0 for x, 1 for y): sets that bit and clears the lower bits of
+// the dimension (`set` false), or clears it and sets them (`set` true).
+uint64_t Load(uint64_t code, int bit, bool set) {
+  const uint64_t dimension = (bit & 1) ? 0xAAAAAAAAAAAAAAAAull : 0x5555555555555555ull;
+  const uint64_t below = ((uint64_t{1} << bit) - 1) & dimension;
+  return set ? (code & ~(uint64_t{1} << bit)) | below : (code | (uint64_t{1} << bit)) & ~below;
+}
+
+// The smallest Morton code not below z inside the rectangle of codes low .. high (the corners),
+// by the bit walk of the Z-order range search; false when there is none.
+bool NextMortonInRange(uint64_t z, uint64_t low, uint64_t high, int bits, uint64_t* next) {
+  bool found = false;
+  uint64_t best = 0;
+  for (int bit = 2 * bits - 1; bit >= 0; --bit) {
+    const int zb = (z >> bit) & 1, lb = (low >> bit) & 1, hb = (high >> bit) & 1;
+    if (zb == 0 && lb == 0 && hb == 1) {
+      best = Load(low, bit, false);
+      found = true;
+      high = Load(high, bit, true);
+    } else if (zb == 0 && lb == 1 && hb == 1) {
+      *next = low;
+      return true;
+    } else if (zb == 1 && lb == 0 && hb == 0) {
+      *next = best;
+      return found;
+    } else if (zb == 1 && lb == 0 && hb == 1) {
+      low = Load(low, bit, false);
+    }
   }
+  *next = z;  // z lies in the range itself
+  return true;
+}
+
+}  // namespace
+
+uint64_t MortonOfCell(uint32_t x, uint32_t y) { return Morton(x, y); }
+
+uint64_t NextKeyInCells(uint64_t from, int level, uint64_t low, uint64_t high) {
+  const int shift = 6 + 2 * (kLeafLevel - level);
+  if (shift >= 64) return from == 0 ? 0 : kInvalidCellKey;  // level 0 has the one key 0
+  uint64_t z = from >> shift;
+  if ((z << shift | static_cast<uint64_t>(level)) < from) ++z;
+  if (level < 32 && z >= (uint64_t{1} << (2 * level))) return kInvalidCellKey;
+  uint64_t next;
+  if (!NextMortonInRange(z, low, high, level, &next)) return kInvalidCellKey;
+  return next << shift | static_cast<uint64_t>(level);
 }
 
 uint64_t tQuadTreeFrame::CellKeyOf(const CWorldRect& extents) const {

@@ -36,6 +36,11 @@ struct tQuadTreeFrame {
 };
 
 uint64_t InterleaveCellBits(uint32_t x, uint32_t y);
+// The Morton code of a level's cell (x bit i at bit 2i, y bit i at bit 2i + 1).
+uint64_t MortonOfCell(uint32_t x, uint32_t y);
+// The smallest key of `level` not below `from` whose cell lies in the rectangle of that level's
+// cells between the Morton codes `low` and `high` of its corners; the invalid key when none does.
+uint64_t NextKeyInCells(uint64_t from, int level, uint64_t low, uint64_t high);
 void SplitCellBits(uint64_t key, uint32_t* x, uint32_t* y);
 inline int LevelOfKey(uint64_t key) { return static_cast<int>(key & 63); }
 

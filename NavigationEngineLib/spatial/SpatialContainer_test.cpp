@@ -70,8 +70,8 @@ TEST(QuadTreeKeyTest, LevelsFollowTheSpanOfTheLeafCells) {
 std::vector<const CItem*> Oracle(const CQuadTreeContainer<CItem>& tree, const CWorldRect& window) {
   const Plimvar::tQuadTreeFrame& frame = tree.GetTree().GetFrame();
   uint32_t wx1, wy1, wx2, wy2;
-  const bool everything =
-      !frame.LeafCellOf(window.m_dMinX, window.m_dMinY, &wx1, &wy1) || !frame.LeafCellOf(window.m_dMaxX, window.m_dMaxY, &wx2, &wy2);
+  const bool everything = !frame.LeafCellOf(window.m_dMinX, window.m_dMinY, &wx1, &wy1) ||
+                          !frame.LeafCellOf(window.m_dMaxX, window.m_dMaxY, &wx2, &wy2);
   std::vector<const CItem*> expected;
   for (const CItem* item : Drain(tree.EnumerateConst())) {
     const uint64_t key = frame.CellKeyOf(item->m_extents);
@@ -105,7 +105,8 @@ TEST(QuadTreeContainerTest, WindowQueriesMatchABruteForceOracle) {
   }
   EXPECT_EQ(tree.GetCount(), items.size());
   size_t invalid = 0;
-  for (const CItem& item : items) invalid += tree.GetTree().GetFrame().CellKeyOf(item.m_extents) == Plimvar::kInvalidCellKey;
+  for (const CItem& item : items)
+    invalid += tree.GetTree().GetFrame().CellKeyOf(item.m_extents) == Plimvar::kInvalidCellKey;
   ASSERT_GT(invalid, 10u);
 
   for (int q = 0; q < 300; ++q) {
@@ -169,7 +170,8 @@ TEST(VectorContainerTest, InsertionOrderNoRemovalAndIterationAround) {
   EXPECT_FALSE(vector.Remove(&items[1]));
   EXPECT_FALSE(vector.RemoveWithExtents(CWorldRect(), &items[1]));
   EXPECT_EQ(vector.GetCount(), 3u);
-  EXPECT_EQ(Drain(vector.Query(CWorldRect(1e6, 1e6, 1e6, 1e6))), (std::vector<CItem*>{&items[0], &items[1], &items[2]}));
+  EXPECT_EQ(Drain(vector.Query(CWorldRect(1e6, 1e6, 1e6, 1e6))),
+            (std::vector<CItem*>{&items[0], &items[1], &items[2]}));
 
   struct Case {
     int stopAt;

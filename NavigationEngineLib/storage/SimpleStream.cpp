@@ -21,6 +21,7 @@ CBufferedStream::CBufferedStream(UINT bufferSize) {
 
 bool CBufferedStream::Read(void* buffer, UINT length) {
   BYTE* out = static_cast<BYTE*>(buffer);
+  if (length == 0) return true;
   if (m_uSize == 0) {
     const UINT n = m_bSourceEnded ? 0 : ReadRaw(out, length);
     m_nDelivered += n;
@@ -50,7 +51,7 @@ bool CBufferedStream::Read(void* buffer, UINT length) {
 
 bool ReadWideChars(CSimpleStream& stream, std::string* text, UINT count) {
   std::vector<BYTE> bytes(size_t{count} * 2);
-  if (!stream.Read(bytes.data(), count * 2)) return false;
+  if (count > 0 && !stream.Read(bytes.data(), count * 2)) return false;
   *text = host::Utf16LeBytesToUtf8(bytes.data(), bytes.size());
   return true;
 }
