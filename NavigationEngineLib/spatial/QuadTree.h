@@ -138,9 +138,13 @@ class tQuadTreeIterator {
   // The next entry's item, or null at the end.
   T* Next() {
     int best = -1;
+    uint64_t bestKey = 0;
     for (int i = 0; i < m_nWalks; ++i) {
       const CWalk& walk = m_aWalks[i];
-      if (walk.m_cursor != walk.m_end && (best < 0 || walk.m_cursor->first < m_aWalks[best].m_cursor->first)) best = i;
+      if (!walk.m_bDone && (best < 0 || walk.m_nKey < bestKey)) {
+        best = i;
+        bestKey = walk.m_nKey;
+      }
     }
     if (best < 0) return nullptr;
     CWalk& walk = m_aWalks[best];
@@ -160,6 +164,8 @@ class tQuadTreeIterator {
     int m_nLevel = 0;  // kLeafLevel + 1 for the invalid key
     tIterator m_cursor;
     tIterator m_end;
+    uint64_t m_nKey = 0;  // the key under the cursor, kept so that the merge reads no node
+    bool m_bDone = false;
   };
 
   void Start(const tQuadTree<T>& tree) {
@@ -177,6 +183,12 @@ class tQuadTreeIterator {
 
   // Moves a level's cursor onto its next entry to deliver.
   void Settle(CWalk& walk) const {
+    FindNext(walk);
+    walk.m_bDone = walk.m_cursor == walk.m_end;
+    if (!walk.m_bDone) walk.m_nKey = walk.m_cursor->first;
+  }
+
+  void FindNext(CWalk& walk) const {
     if (m_bEverything || walk.m_nLevel > kLeafLevel) return;
     const CCells& cells = m_aCells[walk.m_nLevel];
     while (walk.m_cursor != walk.m_end) {
