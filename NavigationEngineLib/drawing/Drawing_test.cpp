@@ -14,7 +14,8 @@ TEST(PaletteTest, IndexedColoursAndTheirColorRef) {
   struct Case {
     int index;
     BYTE r, g, b;
-  } cases[] = {{0, 0, 0, 0}, {1, 255, 255, 255}, {4, 144, 144, 144}, {5, 0, 0, 255}, {9, 255, 0, 0}, {17, 150, 16, 239}};
+  } cases[] = {{0, 0, 0, 0},   {1, 255, 255, 255}, {4, 144, 144, 144},
+               {5, 0, 0, 255}, {9, 255, 0, 0},     {17, 150, 16, 239}};
   for (const Case& c : cases) {
     const CPaletteColour colour = CPaletteColour::FromPaletteIndex(c.index);
     EXPECT_EQ(colour.GetRed(), c.r) << c.index;

@@ -25,7 +25,7 @@ class CIntegerAxisMapper {
   int m_nShift = 0;
   int m_nSecondShift = 0;
   int32_t m_nMultiplier = 0;
-  bool m_bExact = false;   // the scale is a power of two
+  bool m_bExact = false;  // the scale is a power of two
   bool m_bNegative = false;
   bool m_bUseFloat = true;
 };

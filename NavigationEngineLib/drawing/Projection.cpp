@@ -96,7 +96,8 @@ struct tBoundedProjection::CState {
 };
 
 tBoundedProjection::CState tBoundedProjection::Save() const {
-  return {m_model, m_view, m_device, m_modelView, m_full, m_viewDevice, m_integerSpace, m_integerToDevice, m_xMapper, m_yMapper};
+  return {m_model,      m_view,         m_device,          m_modelView, m_full,
+          m_viewDevice, m_integerSpace, m_integerToDevice, m_xMapper,   m_yMapper};
 }
 
 void tBoundedProjection::Restore(const CState& s) {
