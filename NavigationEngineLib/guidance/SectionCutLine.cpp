@@ -20,7 +20,8 @@ CSectionCutLine::CSectionCutLine(int32_t centreX, int32_t centreY, double bearin
   bearing = WrapAngle(bearing, -kPi);
   const double h = halfLength / CIntegerSpace::kUnit;
   const CIntegerPoint centre(centreX, centreY);
-  const CIntegerPoint reach(CIntegerPoint::Truncate(h * std::sin(bearing)), CIntegerPoint::Truncate(h * std::cos(bearing)));
+  const CIntegerPoint reach(CIntegerPoint::Truncate(h * std::sin(bearing)),
+                            CIntegerPoint::Truncate(h * std::cos(bearing)));
   m_end2 = centre + reach;
   m_end1 = centre - reach;
   m_extents.IncludePoint(m_end1);

@@ -31,7 +31,7 @@ TEST(SectionCutLineTest, EndsFollowTheBearingClockwiseFromNorth) {
 
 TEST(SectionCutLineTest, SegmentCrossingsByHand) {
   CSectionCutLine line = North();
-  line.IntersectSegment(1, {-5000, 20000}, {5000, 20000});  // crosses y = 20000: t = 120000 / 200000
+  line.IntersectSegment(1, {-5000, 20000}, {5000, 20000});    // crosses y = 20000: t = 120000 / 200000
   line.IntersectSegment(2, {-5000, -90000}, {5000, -70000});  // crosses at (0, -80000): t = 0.1
   line.IntersectSegment(3, {1000, 0}, {5000, 0});             // stops short of the line
   line.IntersectSegment(4, {-5000, 200000}, {5000, 200000});  // beyond end 2
@@ -50,10 +50,10 @@ TEST(SectionCutLineTest, BelowIdentifier65000OnlyTheCrossingNearestTheCentreStay
     int keepAll;
     std::vector<double> expected;
   } cases[] = {
-      {7, 0, {0.45}},                // the crossing at 0.45 replaces the one at 0.8
+      {7, 0, {0.45}},  // the crossing at 0.45 replaces the one at 0.8
       {64999, 0, {0.45}},
-      {65000, 0, {0.8, 0.45, 0.05}}, // identifiers from 65000 keep every crossing
-      {7, 1, {0.8, 0.45, 0.05}},     // and so does a line that keeps all
+      {65000, 0, {0.8, 0.45, 0.05}},  // identifiers from 65000 keep every crossing
+      {7, 1, {0.8, 0.45, 0.05}},      // and so does a line that keeps all
   };
   for (const Case& c : cases) {
     CSectionCutLine line = North(c.keepAll);
@@ -89,14 +89,12 @@ TEST(SectionCutLineTest, CirclesAndArcs) {
     int mathematical;
     std::vector<double> expected;
   } cases[] = {
-      {5, 7, 0, {0.55}},            // around -y
-      {1, 3, 0, {0.75}},            // around +y
-      {7, 1, 0, {}},                // through zero, around +x: neither
-      {5, 3, 0, {0.55, 0.75}},      // through zero the long way: both
-      {1, 7, 0, {0.55, 0.75}},
-      {2, 3, 0, {}},                // the upper crossing on the start: not strictly inside
-      {-kPi, 0, 1, {0.55}},
-      {0, kPi, 1, {0.75}},
+      {5, 7, 0, {0.55}},                       // around -y
+      {1, 3, 0, {0.75}},                       // around +y
+      {7, 1, 0, {}},                           // through zero, around +x: neither
+      {5, 3, 0, {0.55, 0.75}},                 // through zero the long way: both
+      {1, 7, 0, {0.55, 0.75}}, {2, 3, 0, {}},  // the upper crossing on the start: not strictly inside
+      {-kPi, 0, 1, {0.55}},    {0, kPi, 1, {0.75}},
   };
   for (const Case& c : cases) {
     CSectionCutLine arc = North(1);
