@@ -7,34 +7,37 @@
 #include "NavigationEngineLib/spatial/QuadTree.h"
 #include "NavigationEngineLib/spatial/SpatialContainer.h"
 
-// Iterates a window query (T may be const).
+// A walk of the tree (T may be const): a window query or the enumeration.
 template <typename T>
-class CQTreeIterator : public CSpatialIterator<T> {
+class CQTreeWalk : public CSpatialIterator<T> {
  public:
   using tItem = std::remove_const_t<T>;
-  CQTreeIterator(const Plimvar::tQuadTree<tItem>& tree, const CWorldRect& window) : m_iterator(tree, window) {}
   bool Next(T*& item) override {
     item = m_iterator.Next();
     return item != nullptr;
   }
+
+ protected:
+  template <typename... TArguments>
+  explicit CQTreeWalk(const TArguments&... arguments) : m_iterator(arguments...) {}
 
  private:
   Plimvar::tQuadTreeIterator<tItem> m_iterator;
 };
 
-// Every entry in key order, equal keys in insertion order (T may be const).
+// The items whose cells may meet a window, in key order.
 template <typename T>
-class CQTreeEnumerator : public CSpatialIterator<T> {
+class CQTreeIterator : public CQTreeWalk<T> {
  public:
-  using tItem = std::remove_const_t<T>;
-  explicit CQTreeEnumerator(const Plimvar::tQuadTree<tItem>& tree) : m_iterator(tree) {}
-  bool Next(T*& item) override {
-    item = m_iterator.Next();
-    return item != nullptr;
-  }
+  CQTreeIterator(const Plimvar::tQuadTree<std::remove_const_t<T>>& tree, const CWorldRect& window)
+      : CQTreeWalk<T>(tree, window) {}
+};
 
- private:
-  Plimvar::tQuadTreeIterator<tItem> m_iterator;
+// Every entry in key order, equal keys in insertion order.
+template <typename T>
+class CQTreeEnumerator : public CQTreeWalk<T> {
+ public:
+  explicit CQTreeEnumerator(const Plimvar::tQuadTree<std::remove_const_t<T>>& tree) : CQTreeWalk<T>(tree) {}
 };
 
 template <typename T>

@@ -129,6 +129,16 @@ class StructuredStorageTest : public host::testing::CTempRootTest {
 
   CStoragePtr Open(const std::string& name, int* code) { return CStoragePtr(OpenStorageFile("\\" + name, code, true)); }
 
+  // The file fails to open (code 3) with log lines holding each text.
+  void ExpectRefused(const std::string& name, const std::string& bytes, const std::vector<std::string>& lines) {
+    WriteHost(name, bytes);
+    CTraceCapture trace;
+    int code = -1;
+    EXPECT_FALSE(Open(name, &code)) << name;
+    EXPECT_EQ(code, eStorageFailed) << name;
+    for (const std::string& line : lines) EXPECT_TRUE(trace.Contains(line)) << name << ": " << line;
+  }
+
   std::vector<CPageKey> Enumerate(CSimpleStorage& storage) {
     std::vector<CPageKey> keys;
     EXPECT_TRUE(storage.BeginIndex());
@@ -282,16 +292,9 @@ TEST_F(StructuredStorageTest, FilesThatAreNoFlatContainerAreOpenedAsOleAndFailTh
                {"farindex.lwk", farIndex.AsString()},
                {"empty.lwk", ""},
                {"short.lwk", "ab"}};
-  for (const Case& c : cases) {
-    WriteHost(c.name, c.bytes);
-    CTraceCapture trace;
-    int code = -1;
-    EXPECT_FALSE(Open(c.name, &code)) << c.name;
-    EXPECT_EQ(code, eStorageFailed) << c.name;
-    EXPECT_TRUE(
-        trace.Contains("IStorage: Attempt to open \"\\" + std::string(c.name) + "\" failed with error code 0x800300FB"))
-        << c.name;
-  }
+  for (const Case& c : cases)
+    ExpectRefused(c.name, c.bytes,
+                  {"IStorage: Attempt to open \"\\" + std::string(c.name) + "\" failed with error code 0x800300FB"});
   CTraceCapture trace;
   int code = -1;
   EXPECT_FALSE(Open("missing.lwk", &code));
@@ -436,15 +439,7 @@ TEST_F(StructuredStorageTest, DamagedOleFilesAreRefusedWithALogLine) {
       {"manyfat.ole", manyFatSectors, "table sizes beyond the file"},
       {"truncated.ole", truncated, "refused"},
   };
-  for (const Case& c : cases) {
-    WriteHost(c.name, c.bytes);
-    CTraceCapture trace;
-    int code = -1;
-    EXPECT_FALSE(Open(c.name, &code)) << c.name;
-    EXPECT_EQ(code, eStorageFailed) << c.name;
-    EXPECT_TRUE(trace.Contains(c.line)) << c.name;
-    EXPECT_TRUE(trace.Contains("failed with error code 0x80030109")) << c.name;
-  }
+  for (const Case& c : cases) ExpectRefused(c.name, c.bytes, {c.line, "failed with error code 0x80030109"});
 
   // A budget too small for the tables: out of memory, and nothing kept charged.
   WriteHost("pages.ole", good);
