@@ -55,7 +55,8 @@ TEST_F(FileCETest, LineEndsWithAndWithoutDetectionAtEveryBufferSize) {
     }
   }
   // The "\r\n" of "abc\r\ndef" lies across the buffer's edge at sizes 4 (after "abc\r") and 5.
-  for (UINT size = 1; size <= 8; ++size) EXPECT_EQ(Lines("abc\r\ndef\r\n", size, false), (LineList{"abc", "def"})) << size;
+  for (UINT size = 1; size <= 8; ++size)
+    EXPECT_EQ(Lines("abc\r\ndef\r\n", size, false), (LineList{"abc", "def"})) << size;
 }
 
 TEST_F(FileCETest, DetectLineEndAdoptsTheFirstEndAndRewinds) {
@@ -63,7 +64,10 @@ TEST_F(FileCETest, DetectLineEndAdoptsTheFirstEndAndRewinds) {
     std::string content;
     std::string lineEnd;
   } cases[] = {
-      {"a\r\nb", "\r\n"}, {"a\nb\r\n", "\n"}, {"a\rb\n", "\r"}, {"abc", ""},
+      {"a\r\nb", "\r\n"},
+      {"a\nb\r\n", "\n"},
+      {"a\rb\n", "\r"},
+      {"abc", ""},
       // A carriage return as the 256th byte still sees the line feed behind it.
       {std::string(255, 'x') + "\r\n", "\r\n"},
       // An end beyond the first 256 bytes is not looked at.
@@ -124,11 +128,14 @@ TEST_F(FileCETest, WriteLineWritesEveryByteOfTheConvertedText) {
   ASSERT_TRUE(file.OpenFile("\\out.txt", CFileCE::modeCreate | CFileCE::modeWrite));
   // Four characters, five UTF-8 bytes, four code-page bytes.
   EXPECT_TRUE(file.WriteLine("caf\xC3\xA9"));
-  EXPECT_TRUE(file.WriteLine("\xE2\x82\xAC" "5"));
+  EXPECT_TRUE(
+      file.WriteLine("\xE2\x82\xAC"
+                     "5"));
   // A character beyond the basic plane: two UTF-16 units, one '?' in the code page.
   EXPECT_TRUE(file.WriteLine("x\xF0\x9F\x98\x80y"));
   EXPECT_TRUE(file.Close());
-  EXPECT_EQ(ReadHost("out.txt"), std::string("caf\xE9\r\n\x80" "5\r\nx?y\r\n"));
+  EXPECT_EQ(ReadHost("out.txt"), std::string("caf\xE9\r\n\x80"
+                                             "5\r\nx?y\r\n"));
 }
 
 TEST_F(FileCETest, BufferedWriterCountsPendingBytesAndReportsARefusedWrite) {

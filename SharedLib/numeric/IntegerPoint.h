@@ -15,8 +15,12 @@ struct CIntegerPoint {
   constexpr CIntegerPoint() = default;
   constexpr CIntegerPoint(int32_t px, int32_t py) : x(px), y(py) {}
 
-  CIntegerPoint operator+(const CIntegerPoint& other) const { return {Wrap(int64_t{x} + other.x), Wrap(int64_t{y} + other.y)}; }
-  CIntegerPoint operator-(const CIntegerPoint& other) const { return {Wrap(int64_t{x} - other.x), Wrap(int64_t{y} - other.y)}; }
+  CIntegerPoint operator+(const CIntegerPoint& other) const {
+    return {Wrap(int64_t{x} + other.x), Wrap(int64_t{y} + other.y)};
+  }
+  CIntegerPoint operator-(const CIntegerPoint& other) const {
+    return {Wrap(int64_t{x} - other.x), Wrap(int64_t{y} - other.y)};
+  }
   CIntegerPoint operator+=(const CIntegerPoint& other) { return *this = *this + other; }
   CIntegerPoint operator-=(const CIntegerPoint& other) { return *this = *this - other; }
   // Each coordinate multiplied and truncated toward zero.
@@ -37,7 +41,9 @@ struct CIntegerPoint {
     return std::hypot(static_cast<double>(int64_t{x} - other.x), static_cast<double>(int64_t{y} - other.y));
   }
   double Length() const { return std::hypot(static_cast<double>(x), static_cast<double>(y)); }
-  double Dot(const CIntegerPoint& other) const { return static_cast<double>(int64_t{x} * other.x + int64_t{y} * other.y); }
+  double Dot(const CIntegerPoint& other) const {
+    return static_cast<double>(int64_t{x} * other.x + int64_t{y} * other.y);
+  }
   // Moves by `length` integer units along the angle (radians, counter-clockwise from +x).
   void MovePolar(double angle, double length) {
     x = Wrap(int64_t{x} + Truncate(std::cos(angle) * length));

@@ -45,7 +45,9 @@ struct CIntegerRect {
   }
   // 0..8: column + 3 * row, the column 0 on or left of the left edge, 1 inside, 2 beyond the
   // right edge, the row likewise with top and bottom.
-  int RegionOf(const CIntegerPoint& p) const { return (p.x > left) + (p.x > right) + 3 * ((p.y > top) + (p.y > bottom)); }
+  int RegionOf(const CIntegerPoint& p) const {
+    return (p.x > left) + (p.x > right) + 3 * ((p.y > top) + (p.y > bottom));
+  }
   // False when either is empty; otherwise through the table of the zones of r's two corners.
   bool Overlaps(const CIntegerRect& r) const;
 };

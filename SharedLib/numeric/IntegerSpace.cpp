@@ -11,7 +11,8 @@ void CIntegerSpace::ShiftOrigin(const CIntegerPoint& offset) {
 }
 
 void CIntegerSpace::UpdateWorldRect() {
-  m_worldRect = CWorldRect(m_nOriginX - kHalfSize, m_nOriginY - kHalfSize, m_nOriginX + kHalfSize, m_nOriginY + kHalfSize);
+  m_worldRect =
+      CWorldRect(m_nOriginX - kHalfSize, m_nOriginY - kHalfSize, m_nOriginX + kHalfSize, m_nOriginY + kHalfSize);
 }
 
 CIntegerPoint CIntegerSpace::WorldToInteger(double x, double y) const {
@@ -37,11 +38,13 @@ CWorldRect CIntegerSpace::IntegerRectToWorld(const CIntegerRect& rect) const {
 
 CIntegerRect CIntegerSpace::WorldRectToInteger(const CWorldRect& rect) const {
   if (rect.m_bEmpty) return CIntegerRect();
-  return CIntegerRect::FromCorners(WorldToInteger(rect.m_dMinX, rect.m_dMinY), WorldToInteger(rect.m_dMaxX, rect.m_dMaxY));
+  return CIntegerRect::FromCorners(WorldToInteger(rect.m_dMinX, rect.m_dMinY),
+                                   WorldToInteger(rect.m_dMaxX, rect.m_dMaxY));
 }
 
 bool CIntegerSpace::ContainsWorldRect(const CWorldRect& rect) const {
-  return !rect.m_bEmpty && ContainsWorldPoint(rect.m_dMinX, rect.m_dMaxY) && ContainsWorldPoint(rect.m_dMaxX, rect.m_dMinY);
+  return !rect.m_bEmpty && ContainsWorldPoint(rect.m_dMinX, rect.m_dMaxY) &&
+         ContainsWorldPoint(rect.m_dMaxX, rect.m_dMinY);
 }
 
 bool CIntegerSpace::ContainsIntegerRect(const CIntegerRect& rect, const CIntegerSpace& other) const {

@@ -12,7 +12,7 @@
 
 class CIntegerSpace {
  public:
-  static constexpr double kUnit = 0.0001;     // world units per integer unit
+  static constexpr double kUnit = 0.0001;      // world units per integer unit
   static constexpr double kHalfSize = 200000;  // world units either side of the origin
 
   CIntegerSpace() : CIntegerSpace(0, 0) {}

@@ -54,13 +54,13 @@ TEST(IntegerRectTest, OverlapFollowsTheEdgeRule) {
     int32_t l, t, r, b;
     bool overlaps;
   } cases[] = {
-      {-5, 2, 0, 8, false},   // touches the left edge: r.right == left
-      {10, 2, 15, 8, true},   // touches the right edge: r.left == right
-      {2, -5, 8, 0, false},   // touches the top edge: r.bottom == top
-      {2, 10, 8, 15, true},   // touches the bottom edge: r.top == bottom
-      {2, 2, 8, 8, true},     // inside
-      {-5, -5, 15, 15, true}, // around
-      {11, 2, 15, 8, false},  // beyond the right edge
+      {-5, 2, 0, 8, false},    // touches the left edge: r.right == left
+      {10, 2, 15, 8, true},    // touches the right edge: r.left == right
+      {2, -5, 8, 0, false},    // touches the top edge: r.bottom == top
+      {2, 10, 8, 15, true},    // touches the bottom edge: r.top == bottom
+      {2, 2, 8, 8, true},      // inside
+      {-5, -5, 15, 15, true},  // around
+      {11, 2, 15, 8, false},   // beyond the right edge
       {-5, 11, 15, 15, false},
   };
   for (const Case& c : cases) {
@@ -78,7 +78,8 @@ TEST(IntegerRectTest, OverlapFollowsTheEdgeRule) {
         for (int b = t; b <= 12; b += 4) {
           CIntegerRect other;
           other.Set(l, t, r, b);
-          EXPECT_EQ(receiver.Overlaps(other), l <= 10 && r > 0 && t <= 10 && b > 0) << l << "," << t << "," << r << "," << b;
+          EXPECT_EQ(receiver.Overlaps(other), l <= 10 && r > 0 && t <= 10 && b > 0)
+              << l << "," << t << "," << r << "," << b;
         }
 }
 

@@ -15,7 +15,11 @@ TEST(AnsiCodePageTest, ConvertsTheWholeCodePageBothWays) {
 
 TEST(AnsiCodePageTest, CharactersTheCodePageLacksBecomeQuestionMarks) {
   // A Greek letter, a CJK character and a character beyond the basic plane: one '?' each.
-  EXPECT_EQ(Utf8ToAnsi("a\xCE\xA9" "b\xE4\xB8\xAD" "c\xF0\x9F\x98\x80" "d"), "a?b?c?d");
+  EXPECT_EQ(Utf8ToAnsi("a\xCE\xA9"
+                       "b\xE4\xB8\xAD"
+                       "c\xF0\x9F\x98\x80"
+                       "d"),
+            "a?b?c?d");
 }
 
 }  // namespace
