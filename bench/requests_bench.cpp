@@ -34,8 +34,8 @@ class CIOManagerThread : public CProxyThread<CIOManagerProxy> {
 class CAnsweringHandler : public CDeviceHandlerDEPRECATED {
  public:
   CAnsweringHandler()
-      : CDeviceHandlerDEPRECATED(0, CDeviceHandlerConnectionInfo(0, CSoftwareVersionPair::UnknownTwoPart(), 255,
-                                                                 "Bench", 2, false, 0)) {}
+      : CDeviceHandlerDEPRECATED(
+            0, CDeviceHandlerConnectionInfo(0, CSoftwareVersionPair::UnknownTwoPart(), 255, "Bench", 2, false, 0)) {}
   int OnHandleRequest(const std::shared_ptr<const CRequest>& request) override {
     if (request->GetType() != kRequestType) return 0;
     RespondToRequest(request, eResponseDone);
@@ -60,6 +60,10 @@ void BM_RequestToResponse(benchmark::State& state) {
   state.counters["unanswered"] = static_cast<double>(unanswered);
   timeouts.Die(1000);
 }
-BENCHMARK(BM_RequestToResponse)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RequestToResponse)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

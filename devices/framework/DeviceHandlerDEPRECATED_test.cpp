@@ -5,8 +5,8 @@
 #include <map>
 #include <optional>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "devices/testing/DeviceHandlerTestBench.h"
-#include "devices/testing/TraceLines.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ class RequestPollHandlerTest : public ::testing::Test {
   }
 
   CDeviceHandlerTestBench m_bench;
-  CTraceLines m_trace;
+  CTraceCapture m_trace{ETraceCaptureDebug::DebugLinesOn};
   CTestHandler m_handler{0, MakeInfo()};
 };
 

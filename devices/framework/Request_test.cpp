@@ -10,11 +10,11 @@
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/testing/TestModule.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
 #include "devices/framework/WaitForResponse.h"
 #include "devices/testing/ResponseLog.h"
-#include "devices/testing/TraceLines.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ TEST(WaitForResponse, WaitersComeAndGoWhileAnotherThreadPublishesResponses) {
 }
 
 TEST(Request, YF735CalibrationErrorsMapToStatuses) {
-  CTraceLines trace;
+  CTraceCapture trace(ETraceCaptureDebug::DebugLinesOn);
   const std::pair<LONG, LONG> cases[] = {
       {1, 1},  {16, 1}, {0, 1},  {-3, 1},  {2, 49},  {3, 49},  {4, 49},  {5, 49},  {7, 49},
       {9, 49}, {6, 51}, {8, 53}, {10, 54}, {11, 57}, {12, 57}, {13, 50}, {14, 56}, {15, 58},

@@ -11,10 +11,10 @@
 
 #include "SharedLib/testing/BusTestTypes.h"
 #include "SharedLib/testing/TestModule.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/CallbackEvent.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/proxy/ProxyThreadedSubscriber.h"
-#include "devices/testing/TraceLines.h"
 
 namespace {
 
@@ -169,7 +169,7 @@ TEST(ProxyThread, HundredSubscribersMadeAndDestroyedOnOtherThreadsAreAllServedOn
 }
 
 TEST(ProxyThread, ASubscriberMadeWithoutItsThreadSaysSo) {
-  CTraceLines trace;
+  CTraceCapture trace(ETraceCaptureDebug::DebugLinesOn);
   CTestSubscriber orphan;
   EXPECT_TRUE(trace.Contains("Proxied subscriber made without its thread"));
 }
