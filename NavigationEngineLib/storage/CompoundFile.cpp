@@ -271,8 +271,10 @@ std::unique_ptr<COleStreamReader> COleCompoundFile::OpenStream(uint32_t id, HRES
   reader->m_nSize = entry.m_nSize;
   reader->m_bMini = entry.m_nSize < kMiniStreamCutoff;
   const char* reason = "";
-  bool ok;
-  if (reader->m_bMini) {
+  bool ok = true;
+  if (entry.m_nSize == 0) {
+    // An empty stream has no sectors, whatever its start says.
+  } else if (reader->m_bMini) {
     const uint64_t miniSectors = m_nMiniStreamSize / kMiniSectorSize;
     ok = FollowChain(m_vecMiniFat, entry.m_nStart,
                      static_cast<uint32_t>(std::min<uint64_t>(miniSectors, kMaxRegularSector)),
