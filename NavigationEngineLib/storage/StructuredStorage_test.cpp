@@ -48,7 +48,7 @@ struct CFixturePage {
 const CFixturePage kFixturePages[] = {
     {"1X2.LWK", Key(ePageLineworkTile, 1, 2, 0), 100},    {"BOUNDARY-7.LWK", Key(ePageBoundary, 0, 0, 7), 4095},
     {"-1X4.LWK", Key(ePageLineworkTile, -1, 4, 0), 4096}, {"3D-ALL.LWK", Key(ePage3DLinework, 0, 0, 0), 5000},
-    {"1X2X3.ZRV", Key(ePageSurfaceTile, 1, 2, 3), 1},
+    {"1X2X3.ZRV", Key(ePageSurfaceTile, 1, 2, 3), 1},     {"2X2.LWK", Key(ePageLineworkTile, 2, 2, 0), 0},
 };
 
 TEST(PageKeyTest, NamesAndNearMisses) {
@@ -159,7 +159,7 @@ class StructuredStorageTest : public host::testing::CTempRootTest {
   static CContainerBytes FlatFixture() {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> pages;
     for (const CFixturePage& page : kFixturePages) pages.emplace_back(page.name, FixtureContent(page.name, page.size));
-    return FlatContainer(pages, 6);
+    return FlatContainer(pages, 7);
   }
 };
 
@@ -401,7 +401,7 @@ TEST_F(StructuredStorageTest, OleFixturesMatchAnIndependentReader) {
       EXPECT_FALSE(stream->Read(&more, 1)) << fixture << " " << path;
       ++streams;
     }
-    EXPECT_EQ(streams, 8u) << fixture;
+    EXPECT_EQ(streams, 9u) << fixture;
   }
 }
 

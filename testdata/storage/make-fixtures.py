@@ -12,6 +12,7 @@
 #   -1X4.LWK          4096 bytes       (the first size in regular sectors)
 #   3D-ALL.LWK        5000 bytes
 #   1X2X3.ZRV         1 byte
+#   2X2.LWK           0 bytes          (an empty stream)
 #   sub/AVOIDANCE.LWK 300 bytes        (a sub-storage)
 #
 # Stream bytes are Content(name, size) below, which the tests compute too.
@@ -21,9 +22,9 @@ import struct
 import subprocess
 import tempfile
 
-PAGES = [("1X2.LWK", 100), ("BOUNDARY-7.LWK", 4095), ("-1X4.LWK", 4096), ("3D-ALL.LWK", 5000), ("1X2X3.ZRV", 1)]
+PAGES = [("1X2.LWK", 100), ("BOUNDARY-7.LWK", 4095), ("-1X4.LWK", 4096), ("3D-ALL.LWK", 5000), ("1X2X3.ZRV", 1), ("2X2.LWK", 0)]
 SUB = [("AVOIDANCE.LWK", 300)]
-INDEX_NAMES = ["HEADER", "1X2.LWK", "version", "BOUNDARY-7.LWK", "notes.txt", "-1X4.LWK", "3D-ALL.LWK", "1X2X3.ZRV"]
+INDEX_NAMES = ["HEADER", "1X2.LWK", "version", "BOUNDARY-7.LWK", "notes.txt", "-1X4.LWK", "3D-ALL.LWK", "1X2X3.ZRV", "2X2.LWK"]
 
 
 def content(name, size):
