@@ -13,6 +13,7 @@
 #include "NavigationEngineLib/testing/ContainerBytes.h"
 #include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/time/DrivenTickClock.h"
 #include "host/file/testing/TempRoot.h"
 
 namespace {
@@ -200,6 +201,7 @@ TEST_F(StructuredStorageTest, FlatContainerOutOfOrderVersionAndNearMissesReadAsI
 TEST_F(StructuredStorageTest, FlatStreamsEndAtTheirEntryAndLookupsIgnoreThePriority) {
   WriteHost("pages.lwk", FlatFixture().AsString());
   CTraceCapture trace;
+  CDrivenTickClock clock;  // the open's time is measured on the program tick, which stands still
   int code = -1;
   CStoragePtr storage = Open("pages.lwk", &code);
   ASSERT_TRUE(storage);
