@@ -1,5 +1,6 @@
 // The quad-tree container against Boost.Geometry's R-tree (quadratic split, 16 entries a node)
-// over the same random extents: inserting them all, and window queries of three sizes. The
+// over the same random extents: inserting them all (for the quad tree, with the sort its first
+// read makes), and window queries of three sizes. The
 // quad tree's goal is queries within twice the R-tree's time. Sizes: 65,536 and 1,048,576
 // extents in a 10 km square, each from 1 cm to 50 m a side.
 
@@ -64,7 +65,8 @@ void QuadTreeInsert(benchmark::State& state) {
     CQuadTreeContainer<int> tree(kSite);
     for (size_t i = 0; i < data.m_vecExtents.size(); ++i)
       tree.Insert(data.m_vecExtents[i], const_cast<int*>(&data.m_vecItems[i]));
-    benchmark::DoNotOptimize(tree.GetCount());
+    // The tree puts its entries in order on the first read: part of the cost of filling it.
+    benchmark::DoNotOptimize(tree.GetTree().GetLevelEntries(0).size());
   }
 }
 

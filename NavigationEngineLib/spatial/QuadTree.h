@@ -1,19 +1,22 @@
 #pragma once
-// The linear Z-order quad tree over a fixed extent: ordered multimaps from a cell key
+// The linear Z-order quad tree over a fixed extent: an ordered multimap from a cell key
 // (QuadTreeKey.h) to an item pointer, and no node boxes. An item is filed under the cell of its
 // minimum corner at the finest level at which its extents span no more than two cells in each
 // axis, so it lies within that cell's 2 x 2 block (the cell and its neighbours in +x, +y and
 // diagonally). Equal keys keep their insertion order.
 //
-// The entries of each level are kept in a map of their own (the invalid key has one too): all
-// of them together are the tree's one ordered map, since a key carries its level, and walks
-// merge them back into that order.
+// The entries of each level are kept in an array of their own (the invalid key has one too),
+// sorted by key on the first read after insertions: all of them together are the tree's one
+// ordered multimap, since a key carries its level, and walks merge them back into that order.
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "NavigationEngineLib/spatial/QuadTreeKey.h"
 
@@ -22,7 +25,8 @@ namespace Plimvar {
 template <typename T>
 class tQuadTree {
  public:
-  using tMap = std::multimap<uint64_t, T*>;
+  // One level's entries: (key, item) ordered by key, equal keys in insertion order.
+  using tEntries = std::vector<std::pair<uint64_t, T*>>;
   // Levels 0 .. 29, then the invalid key.
   static constexpr int kMaps = kLeafLevel + 2;
 
@@ -30,6 +34,8 @@ class tQuadTree {
     m_frame.SetExtents(extents);
     m_bInitialised = true;
   }
+  tQuadTree(const tQuadTree&) = delete;
+  tQuadTree& operator=(const tQuadTree&) = delete;
 
   void Insert(const CWorldRect& extents, T* item) {
     // After Clear the tree is centred on the first extents inserted; the cell size stays.
@@ -40,33 +46,32 @@ class tQuadTree {
       m_bInitialised = true;
     }
     const uint64_t key = m_frame.CellKeyOf(extents);
-    MapOf(key).emplace(key, item);  // after the entries of an equal key
+    const int index = IndexOf(key);
+    tEntries& entries = m_aEntries[index];
+    // Appended, after every entry of an equal key; put in order when the tree is next read.
+    if (!entries.empty() && key < entries.back().first) m_aSorted[index].store(false, std::memory_order_relaxed);
+    entries.emplace_back(key, item);
+    m_bAllSorted.store(false, std::memory_order_release);
     ++m_nCount;
   }
   // Removes every entry holding the item; how many there were.
   size_t RemoveItem(const T* item) {
     size_t removed = 0;
-    for (tMap& map : m_aMaps) {
-      for (auto it = map.begin(); it != map.end();) {
-        if (it->second == item) {
-          it = map.erase(it);
-          ++removed;
-        } else {
-          ++it;
-        }
-      }
-    }
+    for (tEntries& entries : m_aEntries)
+      removed += std::erase_if(entries, [item](const auto& entry) { return entry.second == item; });
     m_nCount -= removed;
     return removed;
   }
   // Removes the first entry holding the item under the key of the extents.
   bool RemoveFirst(const CWorldRect& extents, const T* item) {
     const uint64_t key = m_frame.CellKeyOf(extents);
-    tMap& map = MapOf(key);
-    auto [first, last] = map.equal_range(key);
+    const tEntries& sorted = GetLevelEntries(IndexOf(key));
+    tEntries& entries = m_aEntries[IndexOf(key)];
+    auto [first, last] = std::equal_range(sorted.begin(), sorted.end(), std::pair<uint64_t, T*>(key, nullptr),
+                                          [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto it = first; it != last; ++it) {
       if (it->second == item) {
-        map.erase(it);
+        entries.erase(entries.begin() + (it - sorted.begin()));
         --m_nCount;
         return true;
       }
@@ -74,7 +79,11 @@ class tQuadTree {
     return false;
   }
   void Clear() {
-    for (tMap& map : m_aMaps) map.clear();
+    for (int i = 0; i < kMaps; ++i) {
+      m_aEntries[i].clear();
+      m_aSorted[i].store(true);
+    }
+    m_bAllSorted.store(true);
     m_nCount = 0;
     m_bInitialised = false;
   }
@@ -82,15 +91,32 @@ class tQuadTree {
   const tQuadTreeFrame& GetFrame() const { return m_frame; }
   bool IsInitialised() const { return m_bInitialised; }
   size_t GetCount() const { return m_nCount; }
-  // The entries of one level (kMaps - 1: of the invalid key).
-  const tMap& GetLevelMap(int index) const { return m_aMaps[index]; }
+  // The entries of one level (kMaps - 1: of the invalid key), in order. The first read after
+  // insertions out of order sorts them, under a lock, so that readers on several threads may
+  // share a tree that no one changes any more.
+  const tEntries& GetLevelEntries(int index) const {
+    if (!m_bAllSorted.load(std::memory_order_acquire)) {
+      std::lock_guard<std::mutex> hold(m_sortLock);
+      for (int i = 0; i < kMaps; ++i) {
+        if (m_aSorted[i].load(std::memory_order_relaxed)) continue;
+        std::stable_sort(m_aEntries[i].begin(), m_aEntries[i].end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        m_aSorted[i].store(true, std::memory_order_relaxed);
+      }
+      m_bAllSorted.store(true, std::memory_order_release);
+    }
+    return m_aEntries[index];
+  }
 
  private:
-  tMap& MapOf(uint64_t key) { return m_aMaps[key == kInvalidCellKey ? kMaps - 1 : LevelOfKey(key)]; }
+  static int IndexOf(uint64_t key) { return key == kInvalidCellKey ? kMaps - 1 : LevelOfKey(key); }
 
   bool m_bInitialised = false;
   tQuadTreeFrame m_frame;
-  std::array<tMap, kMaps> m_aMaps;
+  mutable std::array<tEntries, kMaps> m_aEntries;
+  mutable std::array<std::atomic<bool>, kMaps> m_aSorted{};
+  mutable std::atomic<bool> m_bAllSorted{true};
+  mutable std::mutex m_sortLock;
   size_t m_nCount = 0;
 };
 
@@ -107,8 +133,8 @@ class tQuadTree {
 template <typename T>
 class tQuadTreeIterator {
  public:
-  using tMap = typename tQuadTree<T>::tMap;
-  using tIterator = typename tMap::const_iterator;
+  using tEntries = typename tQuadTree<T>::tEntries;
+  using tIterator = typename tEntries::const_iterator;
 
   // Every entry.
   explicit tQuadTreeIterator(const tQuadTree<T>& tree) : m_bEverything(true) { Start(tree); }
@@ -122,6 +148,7 @@ class tQuadTreeIterator {
       SplitCellBits(low, &x1, &y1);
       SplitCellBits(high, &x2, &y2);
       for (int level = 0; level <= kLeafLevel; ++level) {
+        if (tree.GetLevelEntries(level).empty()) continue;  // levels in use only
         const int shift = kLeafLevel - level;
         CCells& cells = m_aCells[level];
         cells.m_nX0 = (x1 >> shift) > 0 ? (x1 >> shift) - 1 : 0;
@@ -160,7 +187,7 @@ class tQuadTreeIterator {
     uint64_t m_nLow = 0, m_nHigh = 0;  // Morton codes of the corners
   };
   struct CWalk {
-    const tMap* m_pMap = nullptr;
+    const tEntries* m_pEntries = nullptr;
     int m_nLevel = 0;  // kLeafLevel + 1 for the invalid key
     tIterator m_cursor;
     tIterator m_end;
@@ -170,13 +197,13 @@ class tQuadTreeIterator {
 
   void Start(const tQuadTree<T>& tree) {
     for (int index = 0; index < tQuadTree<T>::kMaps; ++index) {
-      const tMap& map = tree.GetLevelMap(index);
-      if (map.empty()) continue;
+      const tEntries& entries = tree.GetLevelEntries(index);
+      if (entries.empty()) continue;
       CWalk& walk = m_aWalks[m_nWalks++];
-      walk.m_pMap = &map;
+      walk.m_pEntries = &entries;
       walk.m_nLevel = index;
-      walk.m_cursor = map.begin();
-      walk.m_end = map.end();
+      walk.m_cursor = entries.begin();
+      walk.m_end = entries.end();
       Settle(walk);
     }
   }
@@ -200,7 +227,11 @@ class tQuadTreeIterator {
       y >>= shift;
       if (x >= cells.m_nX0 && x <= cells.m_nX1 && y >= cells.m_nY0 && y <= cells.m_nY1) return;
       const uint64_t next = NextKeyInCells(key, walk.m_nLevel, cells.m_nLow, cells.m_nHigh);
-      walk.m_cursor = next == kInvalidCellKey ? walk.m_end : walk.m_pMap->lower_bound(std::max(next, key + 1));
+      const uint64_t target = std::max(next, key + 1);
+      walk.m_cursor = next == kInvalidCellKey
+                          ? walk.m_end
+                          : std::lower_bound(walk.m_cursor, walk.m_end, target,
+                                             [](const auto& entry, uint64_t k) { return entry.first < k; });
     }
   }
 

@@ -79,7 +79,13 @@ uint64_t Load(uint64_t code, int bit, bool set) {
 bool NextMortonInRange(uint64_t z, uint64_t low, uint64_t high, int bits, uint64_t* next) {
   bool found = false;
   uint64_t best = 0;
-  for (int bit = 2 * bits - 1; bit >= 0; --bit) {
+  // Above the highest bit where the three differ every step would go on unchanged.
+  const uint64_t differ = (z ^ low) | (low ^ high);
+  if (differ == 0) {
+    *next = z;
+    return true;
+  }
+  for (int bit = std::min(2 * bits - 1, 63 - __builtin_clzll(differ)); bit >= 0; --bit) {
     const int zb = (z >> bit) & 1, lb = (low >> bit) & 1, hb = (high >> bit) & 1;
     if (zb == 0 && lb == 0 && hb == 1) {
       best = Load(low, bit, false);
