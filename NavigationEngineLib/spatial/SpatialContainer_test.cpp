@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "NavigationEngineLib/spatial/QuadTreeContainer.h"
@@ -122,6 +123,27 @@ TEST(QuadTreeContainerTest, WindowQueriesMatchABruteForceOracle) {
   }
   // An out-of-range window returns everything.
   EXPECT_EQ(Drain(tree.Query(CWorldRect(-1e9, -1e9, 1e9, 1e9))).size(), items.size());
+}
+
+// A tree filled out of order and then read by several threads at once: the first reads put it
+// in order once, and every reader sees the same answer.
+TEST(QuadTreeContainerTest, ThreadsSharingAFreshTreeReadTheSame) {
+  std::mt19937 random(7);
+  std::vector<CItem> items(2000);
+  CQuadTreeContainer<CItem> reference(kTreeExtents), shared(kTreeExtents);
+  for (CItem& item : items) {
+    item.m_extents = RandomExtents(random, 0, 990);
+    reference.Insert(item.m_extents, &item);
+    shared.Insert(item.m_extents, &item);
+  }
+  const CWorldRect window(100, 100, 400, 300);
+  const std::vector<const CItem*> expected = Drain(reference.QueryConst(window));
+  std::vector<std::vector<const CItem*>> found(4);
+  std::vector<std::thread> readers;
+  for (auto& result : found)
+    readers.emplace_back([&shared, &window, &result] { result = Drain(shared.QueryConst(window)); });
+  for (std::thread& reader : readers) reader.join();
+  for (const auto& result : found) EXPECT_EQ(result, expected);
 }
 
 TEST(QuadTreeContainerTest, RemovalsEnumerationAndReCentringAfterClear) {
