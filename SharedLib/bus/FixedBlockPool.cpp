@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 
 #include "SharedLib/sync/StaticCreationLock.h"
 
@@ -15,7 +16,111 @@ std::vector<CFixedBlockPool*>* g_pPoolList = nullptr;
 constexpr size_t kPoolSizeStep = 8;
 std::atomic<CFixedBlockPool*> g_poolsBySize[kLargestPooledBlock / kPoolSizeStep + 1];
 
+// The first pools made (the program's own sizes) have a slot in every thread's cache; any made
+// after them work through their shared list alone.
+constexpr size_t kCacheSlots = 128;
+constexpr size_t kNoCacheSlot = kCacheSlots;
+// A thread keeps at most kCacheLimit free blocks of one pool and then gives all but
+// kCacheLimit - kCacheBatch back; an empty cache takes up to kCacheBatch at once.
+constexpr LONG kCacheLimit = 64;
+constexpr LONG kCacheBatch = 32;
+
 }  // namespace
+
+struct CFixedBlockPool::CThreadCache {
+  struct CSlot {
+    BlockHeader* pHead = nullptr;  // the block freed last
+    BlockHeader* pTail = nullptr;
+    std::atomic<LONG> lCount{0};  // changed by the owning thread alone; read by the pool counts
+
+    LONG Count() const { return lCount.load(std::memory_order_relaxed); }
+    void SetCount(LONG count) { lCount.store(count, std::memory_order_relaxed); }
+  };
+
+  // The calling thread's cache slot of one pool; null for a pool without a slot, and once the
+  // thread's cache has gone back at thread end.
+  static CSlot* SlotOf(size_t slot);
+  static CThreadCache* Make();
+  // Every cached block back to its pool's shared list.
+  void GiveAllBack();
+
+  CSlot slots[kCacheSlots];
+};
+
+namespace {
+
+std::mutex& CacheListLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+// Every thread's cache, for the counts; guarded by CacheListLock.
+std::vector<CFixedBlockPool::CThreadCache*>& CacheList() {
+  static auto* caches = new std::vector<CFixedBlockPool::CThreadCache*>;
+  return *caches;
+}
+
+thread_local CFixedBlockPool::CThreadCache* t_pCache = nullptr;
+thread_local bool t_bCacheGone = false;  // blocks freed after that go straight to the shared lists
+
+// Gives the thread's cache back as the thread ends. Armed when the cache is made, so threads that
+// never touch a pool pay nothing.
+struct CCacheRelease {
+  bool bArmed = false;
+  ~CCacheRelease() {
+    CFixedBlockPool::CThreadCache* cache = t_pCache;
+    t_bCacheGone = true;
+    t_pCache = nullptr;
+    if (!cache) return;
+    cache->GiveAllBack();
+    {
+      std::lock_guard<std::mutex> guard(CacheListLock());
+      auto& caches = CacheList();
+      for (size_t i = 0; i < caches.size(); ++i) {
+        if (caches[i] == cache) {
+          caches[i] = caches.back();
+          caches.pop_back();
+          break;
+        }
+      }
+    }
+    delete cache;
+  }
+};
+thread_local CCacheRelease t_cacheRelease;
+
+}  // namespace
+
+CFixedBlockPool::CThreadCache::CSlot* CFixedBlockPool::CThreadCache::SlotOf(size_t slot) {
+  if (slot == kNoCacheSlot) return nullptr;
+  CThreadCache* cache = t_pCache;
+  if (!cache && !(cache = Make())) return nullptr;
+  return &cache->slots[slot];
+}
+
+CFixedBlockPool::CThreadCache* CFixedBlockPool::CThreadCache::Make() {
+  if (t_bCacheGone) return nullptr;
+  auto* cache = new (std::nothrow) CThreadCache;
+  if (!cache) return nullptr;
+  {
+    std::lock_guard<std::mutex> guard(CacheListLock());
+    CacheList().push_back(cache);
+  }
+  t_cacheRelease.bArmed = true;
+  t_pCache = cache;
+  return cache;
+}
+
+void CFixedBlockPool::CThreadCache::GiveAllBack() {
+  for (CSlot& slot : slots) {
+    if (!slot.pHead) continue;
+    const CChain chain{slot.pHead, slot.pTail, slot.Count()};
+    slot.pHead = slot.pTail = nullptr;
+    slot.SetCount(0);
+    CFixedBlockPool* pool = chain.pFirst->pPool;
+    std::lock_guard<std::mutex> guard(pool->m_lock);
+    pool->GiveToList(chain);
+  }
+}
 
 std::vector<CFixedBlockPool*>& GetPoolList() {
   static std::once_flag once;
@@ -25,44 +130,122 @@ std::vector<CFixedBlockPool*>& GetPoolList() {
 
 CFixedBlockPool::CFixedBlockPool(DWORD blockSize) : m_dwBlockSize(blockSize) {
   LockStaticCreation();
-  GetPoolList().push_back(this);
+  std::vector<CFixedBlockPool*>& pools = GetPoolList();
+  m_nCacheSlot = pools.size() < kCacheSlots ? pools.size() : kNoCacheSlot;
+  pools.push_back(this);
   UnlockStaticCreation();
 }
 
-void* CFixedBlockPool::Allocate() {
-  std::lock_guard<std::mutex> guard(m_lock);
-  if (!m_pFreeHead) {
-    auto* block = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + m_dwBlockSize));
-    if (!block) return nullptr;
-    block->pNext = nullptr;
-    block->pPool = this;
-    m_pFreeHead = block;
-    m_lFreeCount = 1;
+CFixedBlockPool::BlockHeader* CFixedBlockPool::MakeBlock() {
+  auto* block = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + m_dwBlockSize));
+  if (!block) return nullptr;
+  block->pNext = nullptr;
+  block->pPool = this;
+  ++m_lMadeCount;
+  return block;
+}
+
+CFixedBlockPool::CChain CFixedBlockPool::TakeFromList(LONG count) {
+  CChain chain;
+  if (!m_pFreeHead) return chain;
+  chain.pFirst = chain.pLast = m_pFreeHead;
+  chain.lCount = 1;
+  while (chain.lCount < count && chain.pLast->pNext) {
+    chain.pLast = chain.pLast->pNext;
+    ++chain.lCount;
   }
-  ++m_lInUseCount;
-  BlockHeader* block = m_pFreeHead;
-  m_pFreeHead = block->pNext;
-  --m_lFreeCount;
-  return block + 1;
+  m_pFreeHead = chain.pLast->pNext;
+  chain.pLast->pNext = nullptr;
+  m_lFreeCount -= chain.lCount;
+  return chain;
+}
+
+void CFixedBlockPool::GiveToList(const CChain& chain) {
+  chain.pLast->pNext = m_pFreeHead;
+  m_pFreeHead = chain.pFirst;
+  m_lFreeCount += chain.lCount;
+}
+
+void* CFixedBlockPool::Allocate() {
+  CThreadCache::CSlot* slot = CThreadCache::SlotOf(m_nCacheSlot);
+  if (slot && !slot->pHead) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const CChain chain = TakeFromList(kCacheBatch);
+    if (chain.lCount == 0) {
+      BlockHeader* block = MakeBlock();
+      return block ? block + 1 : nullptr;
+    }
+    slot->pHead = chain.pFirst;
+    slot->pTail = chain.pLast;
+    slot->SetCount(chain.lCount);
+  }
+  if (slot) {
+    BlockHeader* block = slot->pHead;
+    slot->pHead = block->pNext;
+    if (!slot->pHead) slot->pTail = nullptr;
+    slot->SetCount(slot->Count() - 1);
+    return block + 1;
+  }
+  std::lock_guard<std::mutex> guard(m_lock);
+  const CChain chain = TakeFromList(1);
+  if (chain.lCount) return chain.pFirst + 1;
+  BlockHeader* block = MakeBlock();
+  return block ? block + 1 : nullptr;
 }
 
 void CFixedBlockPool::Free(void* memory) {
   BlockHeader* block = static_cast<BlockHeader*>(memory) - 1;
+  CThreadCache::CSlot* slot = CThreadCache::SlotOf(m_nCacheSlot);
+  if (!slot) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    GiveToList(CChain{block, block, 1});
+    return;
+  }
+  block->pNext = slot->pHead;
+  if (!slot->pHead) slot->pTail = block;
+  slot->pHead = block;
+  const LONG count = slot->Count() + 1;
+  if (count <= kCacheLimit) {
+    slot->SetCount(count);
+    return;
+  }
+  // Keeps the blocks freed last, which are the likeliest to be in the processor's cache.
+  constexpr LONG keep = kCacheLimit - kCacheBatch;
+  BlockHeader* lastKept = slot->pHead;
+  for (LONG i = 1; i < keep; ++i) lastKept = lastKept->pNext;
+  const CChain spill{lastKept->pNext, slot->pTail, count - keep};
+  lastKept->pNext = nullptr;
+  slot->pTail = lastKept;
+  slot->SetCount(keep);
   std::lock_guard<std::mutex> guard(m_lock);
-  block->pNext = m_pFreeHead;
-  m_pFreeHead = block;
-  ++m_lFreeCount;
-  --m_lInUseCount;
+  GiveToList(spill);
+}
+
+LONG CFixedBlockPool::CountCached() const {
+  if (m_nCacheSlot == kNoCacheSlot) return 0;
+  std::lock_guard<std::mutex> guard(CacheListLock());
+  LONG cached = 0;
+  for (const CThreadCache* cache : CacheList()) cached += cache->slots[m_nCacheSlot].Count();
+  return cached;
 }
 
 LONG CFixedBlockPool::GetFreeCount() const {
-  std::lock_guard<std::mutex> guard(m_lock);
-  return m_lFreeCount;
+  LONG shared;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    shared = m_lFreeCount;
+  }
+  return shared + CountCached();
 }
 
 LONG CFixedBlockPool::GetInUseCount() const {
-  std::lock_guard<std::mutex> guard(m_lock);
-  return m_lInUseCount;
+  LONG made, shared;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    made = m_lMadeCount;
+    shared = m_lFreeCount;
+  }
+  return made - shared - CountCached();
 }
 
 CFixedBlockPool* CFixedBlockPool::OwnerOf(void* memory) { return (static_cast<BlockHeader*>(memory) - 1)->pPool; }
