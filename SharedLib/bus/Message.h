@@ -80,13 +80,6 @@ class CMessage : public CMessageBase {
   }
 
  private:
-  std::shared_ptr<const CMessageBase> Own() {
-    // Made from the base pointer: the shared pointer then looks nothing up about T.
-    const CMessageBase* self = this;
-    return std::shared_ptr<const CMessageBase>(self, std::default_delete<const CMessageBase>(),
-                                               CPoolAllocator<const CMessageBase>());
-  }
-
   const std::shared_ptr<const T> m_pPayload;
   static inline std::atomic<bool> s_bPublishingSuspended{false};
 };
