@@ -21,8 +21,8 @@ CEvent::~CEvent() {
 // The descriptor's counter and m_bSet change together under m_lock, so the descriptor is
 // readable exactly while the event is set.
 void CEvent::SetLocked() {
-  if (m_bSet) return;
-  m_bSet = true;
+  if (m_bSet.load(std::memory_order_relaxed)) return;
+  m_bSet.store(true, std::memory_order_release);
   uint64_t one = 1;
   ssize_t n;
   do n = write(m_fd, &one, sizeof one);
@@ -30,8 +30,8 @@ void CEvent::SetLocked() {
 }
 
 void CEvent::ResetLocked() {
-  if (!m_bSet) return;
-  m_bSet = false;
+  if (!m_bSet.load(std::memory_order_relaxed)) return;
+  m_bSet.store(false, std::memory_order_release);
   uint64_t value;
   ssize_t n;
   do n = read(m_fd, &value, sizeof value);
@@ -44,6 +44,8 @@ void CEvent::Set() {
 }
 
 void CEvent::Reset() {
+  // An event found unset needs nothing: a Set racing with this one counts as coming after it.
+  if (!m_bSet.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> guard(m_lock);
   ResetLocked();
 }
@@ -57,35 +59,43 @@ void CEvent::Pulse() {
 }
 
 bool CEvent::IsSet() const {
+  if (m_bSet.load(std::memory_order_acquire)) return true;
+  if (m_linkedFd.load(std::memory_order_acquire) < 0) return false;
   std::lock_guard<std::mutex> guard(m_lock);
-  return m_bSet || LinkedReady();
+  return m_bSet.load(std::memory_order_relaxed) || LinkedReady();
 }
 
 void CEvent::LinkDescriptor(int fd, short events) {
   std::lock_guard<std::mutex> guard(m_lock);
-  m_linkedFd = fd;
   m_linkedEvents = fd >= 0 ? events : 0;
+  m_linkedFd.store(fd, std::memory_order_release);
 }
 
 bool CEvent::LinkedReady() const {
-  if (m_linkedFd < 0) return false;
-  pollfd p{m_linkedFd, m_linkedEvents, 0};
+  const int linkedFd = m_linkedFd.load(std::memory_order_relaxed);
+  if (linkedFd < 0) return false;
+  pollfd p{linkedFd, m_linkedEvents, 0};
   return poll(&p, 1, 0) > 0 && (p.revents & (m_linkedEvents | POLLHUP | POLLERR)) != 0;
 }
 
 int CEvent::GetWaitFds(pollfd* fds) const {
   std::lock_guard<std::mutex> guard(m_lock);
   int n = SingleWaitFd(fds, m_fd);
-  if (m_linkedFd >= 0) {
-    fds[n] = pollfd{m_linkedFd, m_linkedEvents, 0};
+  const int linkedFd = m_linkedFd.load(std::memory_order_relaxed);
+  if (linkedFd >= 0) {
+    fds[n] = pollfd{linkedFd, m_linkedEvents, 0};
     ++n;
   }
   return n;
 }
 
 bool CEvent::TryAcquire() {
+  // The common answers without the lock: a manual-reset event that is set (nothing to consume),
+  // and an event that is not set and has no descriptor linked.
+  const bool set = m_bSet.load(std::memory_order_acquire);
+  if (set ? m_bManualReset : m_linkedFd.load(std::memory_order_acquire) < 0) return set;
   std::lock_guard<std::mutex> guard(m_lock);
-  if (m_bSet) {
+  if (m_bSet.load(std::memory_order_relaxed)) {
     if (!m_bManualReset) ResetLocked();
     return true;
   }

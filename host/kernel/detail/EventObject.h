@@ -1,6 +1,7 @@
 #pragma once
 // The kernel object behind an event handle. Internal to the host layer.
 
+#include <atomic>
 #include <mutex>
 
 #include "host/kernel/Event.h"
@@ -39,8 +40,10 @@ class CEvent : public CKernelObject {
   const bool m_bManualReset;
   int m_fd;  // readable while the event is set
   mutable std::mutex m_lock;
-  bool m_bSet = false;
-  int m_linkedFd = -1;
+  // Both change under m_lock and are also read without it, so that a wait that finds the event
+  // set, or unset with no linked descriptor, takes no lock.
+  std::atomic<bool> m_bSet{false};
+  std::atomic<int> m_linkedFd{-1};
   short m_linkedEvents = 0;
 };
 
