@@ -78,9 +78,12 @@ DWORD WaitOnObjects(const std::shared_ptr<CKernelObject>* objects, DWORD count, 
 
     int n = 0;
     fds[n++] = pollfd{self->ControlFd(), POLLIN, 0};
-    for (DWORD i = first; i < last; ++i) n += objects[i]->GetWaitFds(fds + n);
-    if (!PollUntil(fds, n, forever, deadline)) {
-      SetLastError(ErrorFromErrno(errno));
+    for (DWORD i = first; i < last; ++i) n += objects[i]->BeginWait(fds + n);
+    const bool polled = PollUntil(fds, n, forever, deadline);
+    const int error = errno;
+    for (DWORD i = first; i < last; ++i) objects[i]->EndWait();
+    if (!polled) {
+      SetLastError(ErrorFromErrno(error));
       return WAIT_FAILED;
     }
   }
