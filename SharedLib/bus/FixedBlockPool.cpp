@@ -39,8 +39,8 @@ struct CFixedBlockPool::CThreadCache {
 
   // The calling thread's cache slot of one pool; null for a pool without a slot, and once the
   // thread's cache has gone back at thread end.
-  static CSlot* SlotOf(size_t slot);
-  static CThreadCache* Make();
+  static inline CSlot* SlotOf(size_t slot);
+  [[gnu::noinline, gnu::cold]] static CThreadCache* Make();
   // Every cached block back to its pool's shared list.
   void GiveAllBack();
 
@@ -90,7 +90,7 @@ thread_local CCacheRelease t_cacheRelease;
 
 }  // namespace
 
-CFixedBlockPool::CThreadCache::CSlot* CFixedBlockPool::CThreadCache::SlotOf(size_t slot) {
+inline CFixedBlockPool::CThreadCache::CSlot* CFixedBlockPool::CThreadCache::SlotOf(size_t slot) {
   if (slot == kNoCacheSlot) return nullptr;
   CThreadCache* cache = t_pCache;
   if (!cache && !(cache = Make())) return nullptr;
