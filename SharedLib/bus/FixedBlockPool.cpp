@@ -20,21 +20,22 @@ std::atomic<CFixedBlockPool*> g_poolsBySize[kLargestPooledBlock / kPoolSizeStep 
 // after them work through their shared list alone.
 constexpr size_t kCacheSlots = 128;
 constexpr size_t kNoCacheSlot = kCacheSlots;
-// A thread keeps at most kCacheLimit free blocks of one pool and then gives all but
-// kCacheLimit - kCacheBatch back; an empty cache takes up to kCacheBatch at once.
-constexpr LONG kCacheLimit = 64;
+// A thread keeps up to two chains of kCacheBatch free blocks per pool: the one it takes from and
+// gives to, and a full one in reserve. When both are full the reserve goes to the shared list;
+// when both are empty it takes a chain from there.
 constexpr LONG kCacheBatch = 32;
 
 }  // namespace
 
 struct CFixedBlockPool::CThreadCache {
   struct CSlot {
-    BlockHeader* pHead = nullptr;  // the block freed last
-    BlockHeader* pTail = nullptr;
-    std::atomic<LONG> lCount{0};  // changed by the owning thread alone; read by the pool counts
+    CChain current;               // pFirst is the block freed last
+    CChain reserve;               // empty or full
+    std::atomic<LONG> lCount{0};  // of both; changed by the owning thread alone, read by the counts
 
-    LONG Count() const { return lCount.load(std::memory_order_relaxed); }
-    void SetCount(LONG count) { lCount.store(count, std::memory_order_relaxed); }
+    void AddCount(LONG delta) {
+      lCount.store(lCount.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+    }
   };
 
   // The calling thread's cache slot of one pool; null for a pool without a slot, and once the
@@ -112,13 +113,15 @@ CFixedBlockPool::CThreadCache* CFixedBlockPool::CThreadCache::Make() {
 
 void CFixedBlockPool::CThreadCache::GiveAllBack() {
   for (CSlot& slot : slots) {
-    if (!slot.pHead) continue;
-    const CChain chain{slot.pHead, slot.pTail, slot.Count()};
-    slot.pHead = slot.pTail = nullptr;
-    slot.SetCount(0);
-    CFixedBlockPool* pool = chain.pFirst->pPool;
-    std::lock_guard<std::mutex> guard(pool->m_lock);
-    pool->GiveToList(chain);
+    for (CChain* chain : {&slot.current, &slot.reserve}) {
+      if (!chain->pFirst) continue;
+      const CChain given = *chain;
+      *chain = CChain();
+      slot.AddCount(-given.lCount);
+      CFixedBlockPool* pool = given.pFirst->pPool;
+      std::lock_guard<std::mutex> guard(pool->m_lock);
+      pool->GiveChain(given);
+    }
   }
 }
 
@@ -145,52 +148,75 @@ CFixedBlockPool::BlockHeader* CFixedBlockPool::MakeBlock() {
   return block;
 }
 
-CFixedBlockPool::CChain CFixedBlockPool::TakeFromList(LONG count) {
-  CChain chain;
-  if (!m_pFreeHead) return chain;
-  chain.pFirst = chain.pLast = m_pFreeHead;
-  chain.lCount = 1;
-  while (chain.lCount < count && chain.pLast->pNext) {
-    chain.pLast = chain.pLast->pNext;
-    ++chain.lCount;
+CFixedBlockPool::BlockHeader* CFixedBlockPool::TakeOne() {
+  if (!m_pFreeHead && m_nChains > 0) {
+    const CChain chain = m_aChains[--m_nChains];
+    chain.pLast->pNext = nullptr;
+    m_pFreeHead = chain.pFirst;
   }
-  m_pFreeHead = chain.pLast->pNext;
-  chain.pLast->pNext = nullptr;
+  BlockHeader* block = m_pFreeHead;
+  if (!block) return MakeBlock();
+  m_pFreeHead = block->pNext;
+  --m_lFreeCount;
+  return block;
+}
+
+CFixedBlockPool::CChain CFixedBlockPool::TakeBatch() {
+  CChain chain;
+  if (m_nChains > 0) {
+    chain = m_aChains[--m_nChains];
+  } else if (m_pFreeHead) {
+    chain.pFirst = chain.pLast = m_pFreeHead;
+    chain.lCount = 1;
+    while (chain.lCount < kCacheBatch && chain.pLast->pNext) {
+      chain.pLast = chain.pLast->pNext;
+      ++chain.lCount;
+    }
+    m_pFreeHead = chain.pLast->pNext;
+  }
+  if (chain.pLast) chain.pLast->pNext = nullptr;
   m_lFreeCount -= chain.lCount;
   return chain;
 }
 
-void CFixedBlockPool::GiveToList(const CChain& chain) {
-  chain.pLast->pNext = m_pFreeHead;
-  m_pFreeHead = chain.pFirst;
+void CFixedBlockPool::GiveChain(const CChain& chain) {
+  if (m_nChains < kChainSlots) {
+    m_aChains[m_nChains++] = chain;
+  } else {
+    chain.pLast->pNext = m_pFreeHead;
+    m_pFreeHead = chain.pFirst;
+  }
   m_lFreeCount += chain.lCount;
 }
 
 void* CFixedBlockPool::Allocate() {
   CThreadCache::CSlot* slot = CThreadCache::SlotOf(m_nCacheSlot);
-  if (slot && !slot->pHead) {
+  if (!slot) {
     std::lock_guard<std::mutex> guard(m_lock);
-    const CChain chain = TakeFromList(kCacheBatch);
-    if (chain.lCount == 0) {
-      BlockHeader* block = MakeBlock();
-      return block ? block + 1 : nullptr;
+    BlockHeader* block = TakeOne();
+    return block ? block + 1 : nullptr;
+  }
+  CChain& current = slot->current;
+  if (!current.pFirst) {
+    if (slot->reserve.pFirst) {
+      current = slot->reserve;
+      slot->reserve = CChain();
+    } else {
+      std::lock_guard<std::mutex> guard(m_lock);
+      current = TakeBatch();
+      if (!current.pFirst) {
+        BlockHeader* block = MakeBlock();
+        return block ? block + 1 : nullptr;
+      }
+      slot->AddCount(current.lCount);
     }
-    slot->pHead = chain.pFirst;
-    slot->pTail = chain.pLast;
-    slot->SetCount(chain.lCount);
   }
-  if (slot) {
-    BlockHeader* block = slot->pHead;
-    slot->pHead = block->pNext;
-    if (!slot->pHead) slot->pTail = nullptr;
-    slot->SetCount(slot->Count() - 1);
-    return block + 1;
-  }
-  std::lock_guard<std::mutex> guard(m_lock);
-  const CChain chain = TakeFromList(1);
-  if (chain.lCount) return chain.pFirst + 1;
-  BlockHeader* block = MakeBlock();
-  return block ? block + 1 : nullptr;
+  BlockHeader* block = current.pFirst;
+  current.pFirst = block->pNext;
+  if (!current.pFirst) current.pLast = nullptr;
+  --current.lCount;
+  slot->AddCount(-1);
+  return block + 1;
 }
 
 void CFixedBlockPool::Free(void* memory) {
@@ -198,34 +224,35 @@ void CFixedBlockPool::Free(void* memory) {
   CThreadCache::CSlot* slot = CThreadCache::SlotOf(m_nCacheSlot);
   if (!slot) {
     std::lock_guard<std::mutex> guard(m_lock);
-    GiveToList(CChain{block, block, 1});
+    block->pNext = m_pFreeHead;
+    m_pFreeHead = block;
+    ++m_lFreeCount;
     return;
   }
-  block->pNext = slot->pHead;
-  if (!slot->pHead) slot->pTail = block;
-  slot->pHead = block;
-  const LONG count = slot->Count() + 1;
-  if (count <= kCacheLimit) {
-    slot->SetCount(count);
-    return;
+  CChain& current = slot->current;
+  if (current.lCount == kCacheBatch) {
+    if (slot->reserve.pFirst) {
+      const CChain given = slot->reserve;
+      slot->AddCount(-given.lCount);
+      std::lock_guard<std::mutex> guard(m_lock);
+      GiveChain(given);
+    }
+    slot->reserve = current;
+    current = CChain();
   }
-  // Keeps the blocks freed last, which are the likeliest to be in the processor's cache.
-  constexpr LONG keep = kCacheLimit - kCacheBatch;
-  BlockHeader* lastKept = slot->pHead;
-  for (LONG i = 1; i < keep; ++i) lastKept = lastKept->pNext;
-  const CChain spill{lastKept->pNext, slot->pTail, count - keep};
-  lastKept->pNext = nullptr;
-  slot->pTail = lastKept;
-  slot->SetCount(keep);
-  std::lock_guard<std::mutex> guard(m_lock);
-  GiveToList(spill);
+  block->pNext = current.pFirst;
+  if (!current.pFirst) current.pLast = block;
+  current.pFirst = block;
+  ++current.lCount;
+  slot->AddCount(1);
 }
 
 LONG CFixedBlockPool::CountCached() const {
   if (m_nCacheSlot == kNoCacheSlot) return 0;
   std::lock_guard<std::mutex> guard(CacheListLock());
   LONG cached = 0;
-  for (const CThreadCache* cache : CacheList()) cached += cache->slots[m_nCacheSlot].Count();
+  for (const CThreadCache* cache : CacheList())
+    cached += cache->slots[m_nCacheSlot].lCount.load(std::memory_order_relaxed);
   return cached;
 }
 

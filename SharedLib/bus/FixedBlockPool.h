@@ -63,15 +63,21 @@ class CFixedBlockPool {
     LONG lCount = 0;
   };
 
+  // All under the lock. Blocks move between the caches and the shared list a chain at a time, and
+  // the shared list keeps such chains whole while it has room for them, so that a thread takes
+  // a batch without walking blocks that another processor last touched.
   BlockHeader* MakeBlock();
-  // Under the lock: up to `count` blocks off the front of the shared list.
-  CChain TakeFromList(LONG count);
-  // Under the lock: a chain onto the front of the shared list.
-  void GiveToList(const CChain& chain);
+  BlockHeader* TakeOne();
+  CChain TakeBatch();
+  void GiveChain(const CChain& chain);
   // Free blocks in every thread's cache.
   LONG CountCached() const;
 
-  BlockHeader* m_pFreeHead = nullptr;
+  static constexpr int kChainSlots = 32;
+
+  BlockHeader* m_pFreeHead = nullptr;  // single blocks, and chains that found no slot
+  CChain m_aChains[kChainSlots];
+  int m_nChains = 0;
   // Guards the shared list and the counts. A leaf lock, never taken twice on one thread.
   mutable std::mutex m_lock;
   const DWORD m_dwBlockSize;
