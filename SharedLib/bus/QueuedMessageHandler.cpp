@@ -57,9 +57,9 @@ void CQueuedMessageHandler::Enqueue(std::shared_ptr<const CMessageBase> message)
     }
     tail->entries[index] = std::move(message);
     tail->uWritten.store(index + 1, std::memory_order_release);
+    // Only the message that finds the queue empty signals: the event stays set while more wait.
+    if (m_lLength.fetch_add(1) == 0 && m_pQueueEvent) host::SetEventObject(*m_pQueueEvent);
   }
-  // Only the message that finds the queue empty signals: the event stays set while more wait.
-  if (m_lLength.fetch_add(1) == 0 && m_pQueueEvent) host::SetEventObject(*m_pQueueEvent);
 }
 
 void CQueuedMessageHandler::QueueMessage(std::shared_ptr<const CMessageBase> message) { Enqueue(std::move(message)); }
@@ -82,10 +82,13 @@ std::shared_ptr<const CMessageBase> CQueuedMessageHandler::TakeOldest() {
 }
 
 void CQueuedMessageHandler::ResetEventIfEmpty() {
+  // Above zero the count is never more than the messages there are. Otherwise it is exact once no
+  // publisher is between appending and counting, that is under their lock, under which they also
+  // set the event: so the event is reset exactly when the queue is empty, never after a set that
+  // a message still waits for.
   if (m_lLength.load() > 0 || !m_pQueueEvent) return;
-  host::ResetEventObject(*m_pQueueEvent);
-  // A publisher that found the queue empty just now may have set the event before this reset.
-  if (m_lLength.load() > 0) host::SetEventObject(*m_pQueueEvent);
+  std::lock_guard<std::mutex> guard(m_appendLock);
+  if (m_lLength.load() == 0) host::ResetEventObject(*m_pQueueEvent);
 }
 
 bool CQueuedMessageHandler::ProcessNextMessage() {

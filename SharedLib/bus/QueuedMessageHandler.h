@@ -12,8 +12,10 @@
 //
 // Publishers and the owning thread do not share a lock: publishers append under a lock of their
 // own (publishers of one type are already one at a time under the type's lock), the owner takes
-// messages under another, which a purge also takes. A purge empties the entries it removes
-// where they stand; the owner steps over them.
+// messages under another, which a purge also takes. The owner takes the publishers' lock only
+// when it has emptied the queue, to reset the event. A purge empties the entries it removes
+// where they stand; the owner steps over them. Lock order: the taking lock, then the appending
+// lock.
 
 #include <atomic>
 #include <cstdint>
@@ -63,7 +65,8 @@ class CQueuedMessageHandler : public CMessageInterface {
   CChunk* m_pHead;
   uint32_t m_uHeadIndex = 0;
   // Messages queued and not yet taken or purged. A publisher counts its message just after
-  // appending it, so the owner may take it first and see the count below zero for a moment.
+  // appending it, so the owner may take it first and see the count below zero for a moment;
+  // under m_appendLock it is exact.
   std::atomic<LONG> m_lLength{0};
   HANDLE m_hQueueEvent;
   std::shared_ptr<host::CEvent> m_pQueueEvent;  // the object behind the handle, held for speed

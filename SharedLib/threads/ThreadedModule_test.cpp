@@ -145,7 +145,7 @@ TEST_F(ThreadedModuleTest, AFloodFromFourThreadsReachesFourModulesInOrderAndEver
     }
   };
   constexpr unsigned int kPerPublisher = 10000;
-  constexpr char kTypeOf[] = "DDCU";  // by publisher
+  static constexpr char kTypeOf[] = "DDCU";  // by publisher
   const LONG inUse = TotalPoolBlocksInUse();
   std::vector<std::shared_ptr<CFloodModule>> modules;
   for (int i = 0; i < 4; ++i) {
@@ -156,7 +156,7 @@ TEST_F(ThreadedModuleTest, AFloodFromFourThreadsReachesFourModulesInOrderAndEver
 
   std::vector<std::thread> publishers;
   for (unsigned int publisher = 0; publisher < 4; ++publisher) {
-    publishers.emplace_back([publisher, &kTypeOf] {
+    publishers.emplace_back([publisher] {
       for (unsigned int i = 0; i < kPerPublisher; ++i) {
         const unsigned int param = publisher << 24 | i;
         switch (kTypeOf[publisher]) {
