@@ -8,7 +8,7 @@ namespace {
 
 // Room in front of every message object for the control block of its shared pointer; a multiple
 // of 16, so the object keeps the block's alignment.
-constexpr size_t kOwnershipRoom = 48;
+constexpr size_t kOwnershipRoom = 32;
 
 // Ends the message's life without freeing its memory: the control block still lives in the same
 // block and gives the block back when it goes (CInBlockAllocator::deallocate).
