@@ -223,18 +223,21 @@ void Flood(benchmark::State& state, Consumer& consumer, CLatencyRecord& record, 
   record.Report(state, published);
 }
 
+// How each consumer is sent one message: published on the bus, or pushed onto the baseline's deque.
+void SendToModule(Module&, double stamp, unsigned int sequence) { Publish(stamp, sequence); }
+void SendToBaseline(CDequeBaseline& baseline, double stamp, unsigned int sequence) {
+  baseline.Push(std::make_shared<const CStamp>(CStamp{stamp, sequence}));
+}
+
 void BM_FloodToAQueuedModule(benchmark::State& state) {
   Module bench;
-  Flood(state, bench, bench.module->m_record,
-        [](Module&, double stamp, unsigned int sequence) { Publish(stamp, sequence); });
+  Flood(state, bench, bench.module->m_record, SendToModule);
 }
 BENCHMARK(BM_FloodToAQueuedModule)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_FloodBaselineMutexDeque(benchmark::State& state) {
   CDequeBaseline baseline;
-  Flood(state, baseline, baseline.m_record, [](CDequeBaseline& queue, double stamp, unsigned int sequence) {
-    queue.Push(std::make_shared<const CStamp>(CStamp{stamp, sequence}));
-  });
+  Flood(state, baseline, baseline.m_record, SendToBaseline);
 }
 BENCHMARK(BM_FloodBaselineMutexDeque)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -254,16 +257,13 @@ void SingleMessages(benchmark::State& state, Consumer& consumer, CLatencyRecord&
 
 void BM_SingleMessageLatencyToAQueuedModule(benchmark::State& state) {
   Module bench;
-  SingleMessages(state, bench, bench.module->m_record,
-                 [](Module&, double stamp, unsigned int sequence) { Publish(stamp, sequence); });
+  SingleMessages(state, bench, bench.module->m_record, SendToModule);
 }
 BENCHMARK(BM_SingleMessageLatencyToAQueuedModule)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_SingleMessageLatencyBaselineMutexDeque(benchmark::State& state) {
   CDequeBaseline baseline;
-  SingleMessages(state, baseline, baseline.m_record, [](CDequeBaseline& queue, double stamp, unsigned int sequence) {
-    queue.Push(std::make_shared<const CStamp>(CStamp{stamp, sequence}));
-  });
+  SingleMessages(state, baseline, baseline.m_record, SendToBaseline);
 }
 BENCHMARK(BM_SingleMessageLatencyBaselineMutexDeque)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
