@@ -9,7 +9,7 @@
 //
 // Each T has its own lock, which is held for the whole of a publication, subscription or
 // unsubscription of T, and a publishing-suspended flag. Lock order: a type's lock, then a
-// handler's queue lock, then pool locks.
+// handler's queue locks (its taking lock before its appending lock), then pool locks.
 
 #include <atomic>
 #include <memory>

@@ -23,6 +23,7 @@
 #include <mutex>
 
 #include "SharedLib/bus/MessageInterface.h"
+#include "SharedLib/bus/PoolAllocator.h"  // kept for the handlers that make pooled payloads through it
 #include "host/kernel/Event.h"
 #include "host/kernel/Sync.h"
 
