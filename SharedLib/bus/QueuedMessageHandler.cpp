@@ -30,10 +30,10 @@ struct CQueuedMessageHandler::CChunk {
 };
 
 CQueuedMessageHandler::CQueuedMessageHandler()
-    : m_pTail(CChunk::Make()),
-      m_pHead(m_pTail),
-      m_hQueueEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)),
-      m_pQueueEvent(host::LookupEvent(m_hQueueEvent)) {}
+    : m_hQueueEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)),
+      m_pQueueEvent(host::LookupEvent(m_hQueueEvent)),
+      m_pTail(CChunk::Make()),
+      m_pHead(m_pTail) {}
 
 CQueuedMessageHandler::~CQueuedMessageHandler() {
   if (m_hQueueEvent) CloseHandle(m_hQueueEvent);

@@ -57,18 +57,25 @@ class CQueuedMessageHandler : public CMessageInterface {
   std::shared_ptr<const CMessageBase> TakeOldest();
   void ResetEventIfEmpty();
 
+  // Read by both sides, written once.
+  HANDLE m_hQueueEvent;
+  std::shared_ptr<host::CEvent> m_pQueueEvent;  // the object behind the handle, held for speed
+  // Each side's fields lie on cache lines of their own, so that the publishers' writes do not
+  // evict the owner's lock and the owner's writes do not evict theirs.
+  static constexpr size_t kCacheLine = 64;
+  char m_acPublishersApart[kCacheLine];
   // The publishers' side: the newest chunk, appended to under m_appendLock.
   std::mutex m_appendLock;
   CChunk* m_pTail;
+  char m_acOwnerApart[kCacheLine];
   // The owner's side: the oldest chunk and the next entry to take, under m_takeLock, which
   // purges take too. Re-entrant, as a visitor may look at this queue again.
   CCriticalSection m_takeLock;
   CChunk* m_pHead;
   uint32_t m_uHeadIndex = 0;
+  char m_acCountApart[kCacheLine];
   // Messages queued and not yet taken or purged. A publisher counts its message just after
   // appending it, so the owner may take it first and see the count below zero for a moment;
   // under m_appendLock it is exact.
   std::atomic<LONG> m_lLength{0};
-  HANDLE m_hQueueEvent;
-  std::shared_ptr<host::CEvent> m_pQueueEvent;  // the object behind the handle, held for speed
 };
