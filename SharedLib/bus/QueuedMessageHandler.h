@@ -61,7 +61,8 @@ class CQueuedMessageHandler : public CMessageInterface {
   HANDLE m_hQueueEvent;
   std::shared_ptr<host::CEvent> m_pQueueEvent;  // the object behind the handle, held for speed
   // Each side's fields lie on cache lines of their own, so that the publishers' writes do not
-  // evict the owner's lock and the owner's writes do not evict theirs.
+  // evict the owner's lock and the owner's writes do not evict theirs, nor the fields of a
+  // derived class that its owner reads for every message.
   static constexpr size_t kCacheLine = 64;
   char m_acPublishersApart[kCacheLine];
   // The publishers' side: the newest chunk, appended to under m_appendLock.
@@ -78,4 +79,5 @@ class CQueuedMessageHandler : public CMessageInterface {
   // appending it, so the owner may take it first and see the count below zero for a moment;
   // under m_appendLock it is exact.
   std::atomic<LONG> m_lLength{0};
+  char m_acDerivedApart[kCacheLine];  // from what a derived class keeps after it
 };
