@@ -64,20 +64,20 @@ class CQueuedMessageHandler : public CMessageInterface {
   // evict the owner's lock and the owner's writes do not evict theirs, nor the fields of a
   // derived class that its owner reads for every message.
   static constexpr size_t kCacheLine = 64;
-  char m_acPublishersApart[kCacheLine];
+  [[maybe_unused]] char m_acPublishersApart[kCacheLine];
   // The publishers' side: the newest chunk, appended to under m_appendLock.
   std::mutex m_appendLock;
   CChunk* m_pTail;
-  char m_acOwnerApart[kCacheLine];
+  [[maybe_unused]] char m_acOwnerApart[kCacheLine];
   // The owner's side: the oldest chunk and the next entry to take, under m_takeLock, which
   // purges take too. Re-entrant, as a visitor may look at this queue again.
   CCriticalSection m_takeLock;
   CChunk* m_pHead;
   uint32_t m_uHeadIndex = 0;
-  char m_acCountApart[kCacheLine];
+  [[maybe_unused]] char m_acCountApart[kCacheLine];
   // Messages queued and not yet taken or purged. A publisher counts its message just after
   // appending it, so the owner may take it first and see the count below zero for a moment;
   // under m_appendLock it is exact.
   std::atomic<LONG> m_lLength{0};
-  char m_acDerivedApart[kCacheLine];  // from what a derived class keeps after it
+  [[maybe_unused]] char m_acDerivedApart[kCacheLine];  // from what a derived class keeps after it
 };
