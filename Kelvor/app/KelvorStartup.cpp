@@ -574,6 +574,9 @@ bool CKelvorStartup::CheckMachineName() {
 // Starts the main window's blink timer, refreshes the run screen and opens the window's local
 // request socket.
 bool CKelvorStartup::FinishMainWindow() {
+  // The application is the bottom entry of the window stack from here on.
+  if (!m_app.IsOnStack())
+    CQM_WindowManager::AppendWindow(&m_app.GetStackEntry(), m_app.GetIdentity().m_pManager, eWindowKindApplication);
   CMainFrame* frame = m_app.GetMainFrame();
   if (!frame) return true;
   frame->StartBlinkTimer();

@@ -17,21 +17,24 @@ namespace {
 
 // What the test windows answer.
 HWND g_page = nullptr;
-const CSoftkeySetDescription* g_softkeys = nullptr;
+CSoftkeyButtonArray* g_softkeys = nullptr;
 int g_dialogId = 0;
 WNDPROC g_listBoxProc = nullptr;
 
 LRESULT TopProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_DESCRIBE_SCREEN) {
-    *reinterpret_cast<HWND*>(wParam) = g_page;
-    *reinterpret_cast<const CSoftkeySetDescription**>(lParam) = g_softkeys;
+  if (message == UWM_QUERY_PAGE) {
+    *reinterpret_cast<CWnd**>(wParam) = CWnd::FromHandle(g_page);
+    *reinterpret_cast<CSoftkeyButtonArray**>(lParam) = g_softkeys;
     return 1;
   }
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
 LRESULT PageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_GET_DIALOG_ID) return g_dialogId;
+  if (message == UWM_QUERY_DIALOG_ID) {
+    *reinterpret_cast<int*>(wParam) = g_dialogId;
+    return 1;
+  }
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -188,13 +191,14 @@ TEST_F(ScreenDescription, DialogPageDescribesEachControlInChildOrder) {
     SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
   SendMessage(list, LB_SETCURSEL, 1, 0);
   HWND button = Child(m_page, "button", "OK", WS_VISIBLE, 101);
-  ASSERT_TRUE(CreateFontFromSpec(3, "Tahoma:11:1:0:0"));
+  ASSERT_TRUE(SetFontFromSpec(3, "Tahoma:11:1:0:0"));
   SendMessage(button, WM_SETFONT, reinterpret_cast<WPARAM>(GetFontSlot(3)), 0);
   Child(m_page, "static", "Say \"hi\"\n", WS_VISIBLE, 100);
 
-  CSoftkeySetDescription keys;
-  keys.m_keys[0] = {301, "Back"};
-  keys.m_keys[5] = {0, "OK"};
+  CSoftkeyButtonArray keys;
+  keys.GetButton(0)->SetCaption("Back", 0);
+  keys.GetButton(0)->SetBitmapId(301);
+  keys.GetButton(5)->SetCaption("OK", 0);
   g_softkeys = &keys;
   m_owner.m_nKind = 5;
   m_owner.m_bFlashing = true;
