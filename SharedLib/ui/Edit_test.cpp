@@ -110,6 +110,14 @@ TEST_F(EditTest, TheSignRulesOfANumericField) {
   }
   EXPECT_EQ(m_edit.GetCurrentClasses(), 0u);
   EXPECT_EQ(m_edit.StepCharacter('5', 1), 0);
+  // A character before the caret is not deleted for want of one to step to.
+  Start(kSignedInteger, "3-12");
+  Key(VK_HOME);
+  m_edit.DefWindowProc(WM_KEYDOWN, VK_RIGHT, 0);  // the control's own caret move: after the "3"
+  for (BYTE key : {VK_UP, VK_DOWN}) {
+    Key(key);
+    EXPECT_EQ(Text(), "3-12");
+  }
 }
 
 TEST_F(EditTest, FocusPutsTheCaretAtTheEndWhateverIsSelected) {

@@ -166,8 +166,7 @@ LRESULT CSoftkeyButtonArray::PanelProc(HWND hWnd, UINT message, WPARAM wParam, L
       EndPaint(hWnd, &ps);
       return 0;
     }
-    case WM_MOUSEACTIVATE:
-      return MA_NOACTIVATE;
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     case WM_DRAWITEM: {
       if (!::IsWindowVisible(hWnd)) return 1;
       auto* item = reinterpret_cast<LPDRAWITEMSTRUCT>(lParam);
@@ -179,9 +178,9 @@ LRESULT CSoftkeyButtonArray::PanelProc(HWND hWnd, UINT message, WPARAM wParam, L
     case WM_KEYUP:
     case UWM_SOFTKEY_TOUCH_DOWN:
     case UWM_SOFTKEY_TOUCH_UP:
-      if (self->m_pOwner && self->m_pOwner->m_hWnd) return ::SendMessage(self->m_pOwner->m_hWnd, message, wParam, lParam);
+      if (self->m_pOwner && self->m_pOwner->m_hWnd)
+        return ::SendMessage(self->m_pOwner->m_hWnd, message, wParam, lParam);
       return 0;
-    default:
-      return DefWindowProc(hWnd, message, wParam, lParam);
+    default: return DefWindowProc(hWnd, message, wParam, lParam);
   }
 }

@@ -86,6 +86,11 @@ TEST_F(SoftkeyButtonTest, CaptionsAreCutAtWholeCharactersAndFittedOncePerChange)
     } while (start != std::string::npos);
     EXPECT_LT(fitted.size(), std::string(caption).size());
   }
+  // A width that ends inside a character's bytes keeps the whole characters before it.
+  SIZE ab{};
+  GetTextExtentPoint32(hdc, "ab", 2, &ab);
+  for (const char* text : {"ab\xE2\x82\xAC", "ab\xC3\x9C", "ab\xF0\x9F\x9A\x9C"})
+    EXPECT_EQ(CutToWidth(hdc, text, ab.cx), "ab") << text;
   ::ReleaseDC(button->m_hWnd, hdc);
 
   const int fits = button->GetFitCount();

@@ -1,7 +1,7 @@
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
 
-#include <algorithm>
 #include <strings.h>
+#include <algorithm>
 
 #include <cstring>
 
@@ -326,9 +326,7 @@ void CQM_SoftkeyPropertySheet::OnShutdownMessage() {
 
 LRESULT CQM_SoftkeyPropertySheet::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case UWM_SHUTDOWN:
-      OnShutdownMessage();
-      return 0;
+    case UWM_SHUTDOWN: OnShutdownMessage(); return 0;
     case UWM_QUERY_PAGE:
       if (wParam) *reinterpret_cast<CWnd**>(wParam) = GetActivePage();
       if (lParam) *reinterpret_cast<CSoftkeyButtonArray**>(lParam) = &m_softkeys;
@@ -350,8 +348,7 @@ LRESULT CQM_SoftkeyPropertySheet::HandleMessage(UINT message, WPARAM wParam, LPA
       ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
       return result;
     }
-    default:
-      return CDialog::WindowProc(message, wParam, lParam);
+    default: return CDialog::WindowProc(message, wParam, lParam);
   }
 }
 
@@ -418,10 +415,10 @@ BOOL CQM_PropertyPage::InitialisePage() {
   GetWindowRect(&window);
   const int frameX = GetSystemMetrics(SM_CXDLGFRAME);
   const int frameY = GetSystemMetrics(SM_CYDLGFRAME);
-  ::SetWindowRgn(m_hWnd,
-                 CreateRectRgn(frameX, frameY, (window.right - window.left) - frameX,
-                               (window.bottom - window.top) - frameY),
-                 FALSE);
+  ::SetWindowRgn(
+      m_hWnd,
+      CreateRectRgn(frameX, frameY, (window.right - window.left) - frameX, (window.bottom - window.top) - frameY),
+      FALSE);
   ApplyDialogFont(this);
   CentreChildControls(this, 0);
   OnAfterInit();
@@ -474,8 +471,7 @@ LRESULT CQM_PropertyPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return reinterpret_cast<LRESULT>(s_brush);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return CDialog::WindowProc(message, wParam, lParam);
 }

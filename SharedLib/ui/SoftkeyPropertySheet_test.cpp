@@ -46,17 +46,19 @@ std::shared_ptr<host::CResourceModule> MakeDialogResources() {
   page.m_cy = 100;
   page.m_strCaption = "Blade Settings";
   page.m_controls = {
-      Control("static", "Cut depth:", -1, 0, 10, 10, 60, 10),    Control("edit", "0.125", 11, WS_TABSTOP, 80, 8, 60, 12),
-      Control("static", "Offset:", -1, 0, 10, 30, 60, 10),       Control("edit", "-1.50", 12, WS_TABSTOP, 80, 28, 60, 12),
-      Control("static", "Target grade:", -1, 0, 10, 50, 60, 10), Control("edit", "2.0%", 13, WS_TABSTOP, 80, 48, 60, 12),
+      Control("static", "Cut depth:", -1, 0, 10, 10, 60, 10),
+      Control("edit", "0.125", 11, WS_TABSTOP, 80, 8, 60, 12),
+      Control("static", "Offset:", -1, 0, 10, 30, 60, 10),
+      Control("edit", "-1.50", 12, WS_TABSTOP, 80, 28, 60, 12),
+      Control("static", "Target grade:", -1, 0, 10, 50, 60, 10),
+      Control("edit", "2.0%", 13, WS_TABSTOP, 80, 48, 60, 12),
   };
   host::CDialogTemplate disabledFirst = page;
   disabledFirst.m_nId = kDisabledFirstDialogId;
   disabledFirst.m_controls = {Control("edit", "off", 21, WS_TABSTOP | WS_DISABLED, 10, 10, 60, 12),
                               Control("edit", "on", 22, WS_TABSTOP, 10, 30, 60, 12)};
-  return ui::testing::MakeResourceModule(
-      {{1, "Settings"}}, {page, disabledFirst},
-      {{kUpPicture, std::string(QUENRIX_TESTDATA_DIR) + "/ui/softkey_up.png"}});
+  return ui::testing::MakeResourceModule({{1, "Settings"}}, {page, disabledFirst},
+                                         {{kUpPicture, std::string(QUENRIX_TESTDATA_DIR) + "/ui/softkey_up.png"}});
 }
 
 // A soft-key dialog that records what its soft keys do and runs a step inside its modal loop.
@@ -119,15 +121,24 @@ TEST_F(SoftkeySheetTest, KeyModel) {
   };
   const Case cases[] = {
       {"a held F3 blocks F5 until its key-up",
-       {{VK_F3, true, false}, {VK_F5, true, false}, {VK_F5, false, false}, {VK_F3, false, false},
-        {VK_F5, true, false}, {VK_F5, false, false}},
+       {{VK_F3, true, false},
+        {VK_F5, true, false},
+        {VK_F5, false, false},
+        {VK_F3, false, false},
+        {VK_F5, true, false},
+        {VK_F5, false, false}},
        "P2 R2 P4 R4 "},
-      {"repeats press once", {{VK_F3, true, false}, {VK_F3, true, false}, {VK_F3, true, false}, {VK_F3, false, false}},
+      {"repeats press once",
+       {{VK_F3, true, false}, {VK_F3, true, false}, {VK_F3, true, false}, {VK_F3, false, false}},
        "P2 R2 "},
       {"a disabled button gives nothing", {{VK_F4, true, false}, {VK_F4, false, false}}, ""},
       {"Alt held blocks the soft keys",
-       {{VK_MENU, true, false}, {VK_F2, true, true}, {VK_F2, false, true}, {VK_MENU, false, false},
-        {VK_F2, true, false}, {VK_F2, false, false}},
+       {{VK_MENU, true, false},
+        {VK_F2, true, true},
+        {VK_F2, false, true},
+        {VK_MENU, false, false},
+        {VK_F2, true, false},
+        {VK_F2, false, false}},
        "P1 R1 "},
   };
   for (const Case& c : cases) {
@@ -188,9 +199,9 @@ TEST_F(SoftkeySheetTest, ShowsTheQueriesAnswersAndTheStackWhileOpen) {
     EXPECT_EQ(CQM_WindowManager::GetTopManagedActiveWindow(), &dialog);
     CWnd* page = nullptr;
     CSoftkeyButtonArray* panel = nullptr;
-    EXPECT_EQ(::SendMessage(sheet.m_hWnd, UWM_QUERY_PAGE, reinterpret_cast<WPARAM>(&page),
-                            reinterpret_cast<LPARAM>(&panel)),
-              1);
+    EXPECT_EQ(
+        ::SendMessage(sheet.m_hWnd, UWM_QUERY_PAGE, reinterpret_cast<WPARAM>(&page), reinterpret_cast<LPARAM>(&panel)),
+        1);
     EXPECT_EQ(page, &dialog);
     EXPECT_EQ(panel, dialog.GetSoftkeyButtons());
     int id = 0;
@@ -307,8 +318,8 @@ TEST_P(SoftkeyScreenTest, ASoftkeyDialogWithItsTitleBarAndPanel) {
   Run(dialog, [&] {
     PressKey(VK_F3, true);  // shown pressed
     PumpThroughChain();
-    host::testing::ExpectScreenMatchesFile(Reference(GetParam() == 3 ? "softkey_dialog_800x480.png"
-                                                                     : "softkey_dialog_480x272.png"));
+    host::testing::ExpectScreenMatchesFile(
+        Reference(GetParam() == 3 ? "softkey_dialog_800x480.png" : "softkey_dialog_480x272.png"));
     PressKey(VK_F3, false);
   });
 }
@@ -319,8 +330,8 @@ TEST_P(SoftkeyScreenTest, AMessageBoxWithALongWhatToDoLineOverASheet) {
   Run(dialog, [&] {
     CInsideModalLoop inBox([&] {
       PumpThroughChain();
-      host::testing::ExpectScreenMatchesFile(Reference(GetParam() == 3 ? "message_box_800x480.png"
-                                                                       : "message_box_480x272.png"));
+      host::testing::ExpectScreenMatchesFile(
+          Reference(GetParam() == 3 ? "message_box_800x480.png" : "message_box_480x272.png"));
       host::InjectKey(VK_ESCAPE, true);
       host::InjectKey(VK_ESCAPE, false);
     });

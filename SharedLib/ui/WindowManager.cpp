@@ -59,16 +59,11 @@ HWND HandleOf(CQM_WindowManager* manager) {
 
 const char* GetWindowKindName(int kind) {
   switch (kind) {
-    case eWindowKindSoftkeyDialog:
-      return "Softkey dialog";
-    case eWindowKindPropertySheet:
-      return "Property sheet";
-    case eWindowKindMessageBox:
-      return "Message box";
-    case eWindowKindApplication:
-      return "Application";
-    default:
-      return "Unknown";
+    case eWindowKindSoftkeyDialog: return "Softkey dialog";
+    case eWindowKindPropertySheet: return "Property sheet";
+    case eWindowKindMessageBox: return "Message box";
+    case eWindowKindApplication: return "Application";
+    default: return "Unknown";
   }
 }
 

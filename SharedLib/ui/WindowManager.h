@@ -61,8 +61,8 @@ struct WindowManagerEvent {
 
 // The toolkit's window messages.
 constexpr UINT UWM_SHUTDOWN = kCloseForShutdownMessage;  // 0x8111: end with 3, pass it down the stack
-constexpr UINT UWM_QUERY_DIALOG_ID = 0x8115;  // wParam: int* for the dialog id (a box -1); returns 1
-constexpr UINT UWM_QUERY_PAGE = 0x8116;       // wParam: CWnd** for the page, lParam: the panel's pointer; returns 1
+constexpr UINT UWM_QUERY_DIALOG_ID = 0x8115;             // wParam: int* for the dialog id (a box -1); returns 1
+constexpr UINT UWM_QUERY_PAGE = 0x8116;          // wParam: CWnd** for the page, lParam: the panel's pointer; returns 1
 constexpr UINT UWM_SOFTKEY_TOUCH_DOWN = 0x811A;  // wParam: the key's virtual key (F1..F6)
 constexpr UINT UWM_SOFTKEY_TOUCH_UP = 0x811B;
 static_assert(UWM_SHUTDOWN == 0x8111);

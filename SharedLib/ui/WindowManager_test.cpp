@@ -120,8 +120,8 @@ TEST_F(WindowManagerTest, AModalRunReportsPushFirstActivationLaterActivationsAnd
     sheet.OnWindowActivated();
     sheet.EndModal();
     // A new BeginModal starts the first-activation report again.
-    EXPECT_EQ(handler.m_vecEvents, (std::vector<int>{eWindowPushed, eWindowFirstActivated, eWindowActivatedAgain,
-                                                     eWindowPopped}));
+    EXPECT_EQ(handler.m_vecEvents,
+              (std::vector<int>{eWindowPushed, eWindowFirstActivated, eWindowActivatedAgain, eWindowPopped}));
   }
   EXPECT_EQ(handler.m_vecKinds.front(), eWindowKindPropertySheet);
   // The covered window is told both ways.
