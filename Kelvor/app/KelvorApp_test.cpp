@@ -690,6 +690,9 @@ TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) 
     EXPECT_EQ(client.bottom, c.height);
     EXPECT_TRUE(IsWindowVisible(frame->m_hWnd));
     EXPECT_EQ(m_app->GetTopManagedWindow(), frame->m_hWnd);
+    // The application is the window stack's bottom entry, and nothing covers it.
+    EXPECT_EQ(CQM_WindowManager::GetBottomManagedWindow().m_pManager, static_cast<CQM_WindowManager*>(m_app.get()));
+    EXPECT_EQ(CQM_WindowManager::GetTopManagedWindow().m_eKind, eWindowKindApplication);
     EXPECT_TRUE(frame->IsBlinkEnabled());
     EXPECT_TRUE(frame->GetBlinkTimer().IsRunning());
     EXPECT_TRUE(frame->IsMessageDelayRunning());

@@ -6,6 +6,9 @@
 
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "ShellLib/SystemSnap.h"
 #include "host/controls/Controls.h"
 #include "host/file/FileSystem.h"
@@ -242,6 +245,21 @@ TEST_F(ScreenDescription, PlainListBoxAndEditUseTheirOwnTags) {
   SendMessage(list, LB_SETCURSEL, 0, 0);
   const std::string text = m_saver.BuildScreenDescription(m_owner, "Grader");
   EXPECT_NE(text.find("IDC7:LB=0,\"one\",*\nIDC7:LB=1,\"two\"\nIDC8:E=\"12.5\"\n"), std::string::npos) << text;
+}
+
+TEST_F(ScreenDescription, AToolkitMessageBoxOnTheStackDescribesItselfWithItsTexts) {
+  ui::testing::CToolkitScreen screen;
+  std::string text;
+  ui::testing::CInsideModalLoop inside([&] {
+    m_owner.m_hTop = CQM_WindowManager::GetTopManagedCWnd()->m_hWnd;
+    m_owner.m_nKind = CQM_WindowManager::GetTopManagedWindow().m_eKind;
+    text = m_saver.BuildScreenDescription(m_owner, "Dozer");
+    host::InjectKey(VK_ESCAPE, true);
+    host::InjectKey(VK_ESCAPE, false);
+  });
+  EXPECT_EQ(ShowMessageBoxStrings("Design", "No design loaded.", "Load a design."), IDCANCEL);
+  EXPECT_NE(text.find("MB=\"Design\",\"No design loaded.\",\"Load a design.\"\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("SK0"), std::string::npos) << "a box shows no soft keys";
 }
 
 TEST_F(ScreenDescription, MessageBoxOnTopGivesItsLineAndNoControls) {
