@@ -16,19 +16,6 @@ namespace {
 
 constexpr UINT kDialogId = 100;
 
-host::CDialogControl Make(const char* cls, int id, int x, int y, int cx, int cy, const char* text, DWORD style) {
-  host::CDialogControl c;
-  c.m_strClass = cls;
-  c.m_nId = id;
-  c.m_x = x;
-  c.m_y = y;
-  c.m_cx = cx;
-  c.m_cy = cy;
-  c.m_strText = text;
-  c.m_dwStyle = WS_CHILD | WS_VISIBLE | style;
-  return c;
-}
-
 // Eight labelled edit rows, a list, a group with two check boxes: 20 controls.
 std::shared_ptr<host::CResourceModule> TwentyControls() {
   host::CDialogTemplate t;
@@ -38,13 +25,16 @@ std::shared_ptr<host::CResourceModule> TwentyControls() {
   t.m_cy = 160;
   t.m_strCaption = "Machine Dimensions";
   for (int row = 0; row < 8; ++row) {
-    t.m_controls.push_back(Make("static", -1, 4, 4 + row * 18, 70, 10, "Blade width:", SS_LEFT));
-    t.m_controls.push_back(Make("edit", 100 + row, 78, 2 + row * 18, 50, 13, "3.250", WS_BORDER | WS_TABSTOP));
+    t.m_controls.push_back(ui::testing::MakeControl("static", -1, 4, 4 + row * 18, 70, 10, "Blade width:", SS_LEFT));
+    t.m_controls.push_back(
+        ui::testing::MakeControl("edit", 100 + row, 78, 2 + row * 18, 50, 13, "3.250", WS_BORDER | WS_TABSTOP));
   }
-  t.m_controls.push_back(Make("listbox", 200, 140, 2, 90, 80, "", WS_BORDER | WS_TABSTOP));
-  t.m_controls.push_back(Make("button", 201, 140, 90, 90, 50, "Options", BS_GROUPBOX));
-  t.m_controls.push_back(Make("button", 202, 146, 104, 80, 12, "Auto tune", BS_AUTOCHECKBOX | WS_TABSTOP));
-  t.m_controls.push_back(Make("button", 203, 146, 122, 80, 12, "Manual", BS_AUTOCHECKBOX | WS_TABSTOP));
+  t.m_controls.push_back(ui::testing::MakeControl("listbox", 200, 140, 2, 90, 80, "", WS_BORDER | WS_TABSTOP));
+  t.m_controls.push_back(ui::testing::MakeControl("button", 201, 140, 90, 90, 50, "Options", BS_GROUPBOX));
+  t.m_controls.push_back(
+      ui::testing::MakeControl("button", 202, 146, 104, 80, 12, "Auto tune", BS_AUTOCHECKBOX | WS_TABSTOP));
+  t.m_controls.push_back(
+      ui::testing::MakeControl("button", 203, 146, 122, 80, 12, "Manual", BS_AUTOCHECKBOX | WS_TABSTOP));
   return ui::testing::MakeResourceModule({}, {t});
 }
 

@@ -15,6 +15,7 @@
 #include "host/testing/ScreenReference.h"
 
 using ui::testing::CInsideModalLoop;
+using ui::testing::MakeControl;
 using ui::testing::PressKey;
 using ui::testing::PumpThroughChain;
 
@@ -24,20 +25,6 @@ constexpr UINT kDialogId = 100;
 constexpr UINT kDisabledFirstDialogId = 101;
 constexpr UINT kUpPicture = 500;
 
-host::CDialogControl Control(const char* className, const char* text, int id, DWORD style, int x, int y, int cx,
-                             int cy) {
-  host::CDialogControl c;
-  c.m_strClass = className;
-  c.m_strText = text;
-  c.m_nId = id;
-  c.m_dwStyle = WS_CHILD | WS_VISIBLE | style;
-  c.m_x = x;
-  c.m_y = y;
-  c.m_cx = cx;
-  c.m_cy = cy;
-  return c;
-}
-
 std::shared_ptr<host::CResourceModule> MakeDialogResources() {
   host::CDialogTemplate page;
   page.m_nId = kDialogId;
@@ -46,17 +33,17 @@ std::shared_ptr<host::CResourceModule> MakeDialogResources() {
   page.m_cy = 100;
   page.m_strCaption = "Blade Settings";
   page.m_controls = {
-      Control("static", "Cut depth:", -1, 0, 10, 10, 60, 10),
-      Control("edit", "0.125", 11, WS_TABSTOP, 80, 8, 60, 12),
-      Control("static", "Offset:", -1, 0, 10, 30, 60, 10),
-      Control("edit", "-1.50", 12, WS_TABSTOP, 80, 28, 60, 12),
-      Control("static", "Target grade:", -1, 0, 10, 50, 60, 10),
-      Control("edit", "2.0%", 13, WS_TABSTOP, 80, 48, 60, 12),
+      MakeControl("static", -1, 10, 10, 60, 10, "Cut depth:", 0),
+      MakeControl("edit", 11, 80, 8, 60, 12, "0.125", WS_TABSTOP),
+      MakeControl("static", -1, 10, 30, 60, 10, "Offset:", 0),
+      MakeControl("edit", 12, 80, 28, 60, 12, "-1.50", WS_TABSTOP),
+      MakeControl("static", -1, 10, 50, 60, 10, "Target grade:", 0),
+      MakeControl("edit", 13, 80, 48, 60, 12, "2.0%", WS_TABSTOP),
   };
   host::CDialogTemplate disabledFirst = page;
   disabledFirst.m_nId = kDisabledFirstDialogId;
-  disabledFirst.m_controls = {Control("edit", "off", 21, WS_TABSTOP | WS_DISABLED, 10, 10, 60, 12),
-                              Control("edit", "on", 22, WS_TABSTOP, 10, 30, 60, 12)};
+  disabledFirst.m_controls = {MakeControl("edit", 21, 10, 10, 60, 12, "off", WS_TABSTOP | WS_DISABLED),
+                              MakeControl("edit", 22, 10, 30, 60, 12, "on", WS_TABSTOP)};
   return ui::testing::MakeResourceModule({{1, "Settings"}}, {page, disabledFirst},
                                          {{kUpPicture, std::string(QUENRIX_TESTDATA_DIR) + "/ui/softkey_up.png"}});
 }

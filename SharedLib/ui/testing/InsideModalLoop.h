@@ -34,7 +34,11 @@ inline void PressKey(BYTE key, bool down, bool alt = false) {
 
 class CInsideModalLoop {
  public:
-  explicit CInsideModalLoop(std::function<void()> step) : m_step(std::move(step)) {
+  // ready: the step runs once it answers true (looked at up to ten times, each time the loop
+  // dispatches the helper's message); none: at the first look. settle: the waiting messages are
+  // dispatched first, so that the window is fully up (painted, its panel shown).
+  explicit CInsideModalLoop(std::function<void()> step, std::function<bool()> ready = nullptr, bool settle = true)
+      : m_step(std::move(step)), m_ready(std::move(ready)), m_bSettle(settle) {
     WNDCLASS wc{};
     wc.lpfnWndProc = Proc;
     wc.lpszClassName = "InsideModalLoop";
@@ -58,15 +62,22 @@ class CInsideModalLoop {
   static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_APP) return DefWindowProc(hwnd, message, wParam, lParam);
     auto* self = reinterpret_cast<CInsideModalLoop*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
-    if (self && !self->m_bRun) {
-      self->m_bRun = true;
-      PumpThroughChain();  // let the dialog come up fully (paint, delayed panel show)
-      self->m_step();
+    if (!self || self->m_bRun) return 0;
+    if (self->m_ready && !self->m_ready()) {
+      // Not inside the loop it waits for yet: look again a few times, then give up.
+      if (++self->m_nLooks < 10) PostMessage(hwnd, WM_APP, 0, 0);
+      return 0;
     }
+    self->m_bRun = true;
+    if (self->m_bSettle) PumpThroughChain();
+    self->m_step();
     return 0;
   }
 
   std::function<void()> m_step;
+  std::function<bool()> m_ready;
+  bool m_bSettle;
+  int m_nLooks = 0;
   HWND m_hwnd = nullptr;
   bool m_bRun = false;
 };

@@ -63,6 +63,21 @@ inline std::shared_ptr<host::CResourceModule> MakeResourceModule(const std::map<
   return host::CResourceModule::FromBundle(bundle.Get().data(), bundle.Get().size(), &error);
 }
 
+// A control of a dialog template, visible, in dialog units.
+inline host::CDialogControl MakeControl(const char* className, int id, int x, int y, int cx, int cy, const char* text,
+                                        DWORD style) {
+  host::CDialogControl c;
+  c.m_strClass = className;
+  c.m_strText = text;
+  c.m_nId = id;
+  c.m_dwStyle = WS_CHILD | WS_VISIBLE | style;
+  c.m_x = x;
+  c.m_y = y;
+  c.m_cx = cx;
+  c.m_cy = cy;
+  return c;
+}
+
 inline std::shared_ptr<host::CResourceModule> MakeStringModule(const std::map<UINT, std::string>& strings) {
   return MakeResourceModule(strings);
 }
