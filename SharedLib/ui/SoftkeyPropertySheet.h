@@ -194,6 +194,7 @@ class CQM_SoftkeyDialog : public CQM_PropertyPage {
 
   CQM_SoftkeyDialogSheet& GetDialogSheet() { return *m_pDialogSheet; }
   CSoftkeyButtonArray* GetSoftkeyButtons() { return m_pSoftkeys; }
+  CWnd* GetParentWindow() const { return m_pParent; }
 
   BOOL OnInitDialog() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -1,6 +1,7 @@
 #include "SharedLib/ui/WindowManager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "SharedLib/bitmap/Fonts.h"
@@ -261,11 +262,15 @@ std::string CQM_WindowManager::DescribeManagedWindow(const ManagedWindow& window
 }
 
 int CQM_WindowManager::GetTitleBarHeight() {
-  // Measured once per title font: a language change makes a new font.
+  // Measured once per title font: a language change makes a new font (whose handle may be the
+  // old one's again, so the record is compared too).
   static HFONT s_measuredFont = nullptr;
+  static LOGFONT s_measuredRecord{};
   static int s_height = 0;
   HFONT font = GetFontSlot(kTitleFontSlot);
-  if (font && font == s_measuredFont) return s_height;
+  LOGFONT record{};
+  if (font) GetObject(font, sizeof record, &record);
+  if (font && font == s_measuredFont && std::memcmp(&record, &s_measuredRecord, sizeof record) == 0) return s_height;
   HDC hdc = ::GetDC(nullptr);
   HGDIOBJ old = SelectObject(hdc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
   TEXTMETRIC metrics{};
@@ -275,6 +280,7 @@ int CQM_WindowManager::GetTitleBarHeight() {
   const int height = static_cast<int>(metrics.tmHeight) + 5;
   if (font) {
     s_measuredFont = font;
+    s_measuredRecord = record;
     s_height = height;
   }
   return height;
