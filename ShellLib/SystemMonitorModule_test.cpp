@@ -6,13 +6,14 @@
 #include <map>
 #include <set>
 
-#include "ShellLib/CpuLoad.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/ModuleLists.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "ShellLib/CpuLoad.h"
 #include "devices/can/DebugCANFrame.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/kernel/Wait.h"
@@ -143,7 +144,7 @@ class SystemMonitor : public ::testing::Test {
   }
 
   CDrivenTickClock m_clock;
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
   CListener m_listener;
 };
 

@@ -1,21 +1,36 @@
 # quenrix_library(<name> [LINKS <targets...>] [TEST_LINKS <targets...>] [TEST_SUPPORT <libraries...>])
 #
 # Makes the library of the current folder from every .cpp below it (globbed, so a new file needs
-# no CMake edit) and, when the folder holds tests (Name_test.cpp, plus helpers under testing/),
-# one GoogleTest binary <name>_tests whose tests ctest knows as "<name>.Suite.Case".
+# no CMake edit) and, when the folder holds tests (Name_test.cpp), one GoogleTest binary
+# <name>_tests whose tests ctest knows as "<name>.Suite.Case".
 #
 # A sub-folder whose own CMakeLists.txt makes a library with quenrix_library is another library
 # (Kelvor/app, Kelvor/machine …): its files belong to it, not to this one. A sub-folder whose
 # CMakeLists.txt builds something else (host/candrivers builds the driver libraries) keeps its
 # .cpp files, and its tests, in this library.
 #
-# The .cpp files directly in the folder's testing/ are its test support. TEST_SUPPORT names other
-# libraries whose test support this library's tests use; their files are built into the test
-# program too (each test program builds them itself, so its own definitions apply to them).
+# The files in the library's testing/ folders (host/testing, host/file/testing …) are its test
+# support, built once into the library <name>_testing: a static library where they hold .cpp
+# files, an interface library where they are headers only. It links the library, GoogleTest and
+# the test support of every library that <name> links, so a test program that links one test
+# support library gets the test support of the layers below with it. The library's own test
+# program links it, as does every test program above; TEST_SUPPORT names further libraries whose
+# test support the tests use (their <library>_testing).
+#
+# A few test support files register themselves from static initialisers (or define what the
+# sanitizer runtime looks up) and must be linked into every test program whole
+# (QUENRIX_WHOLE_TEST_SUPPORT below); each is built once as the object library
+# <name>_testing_<file name> (host_testing_LeakSuppressions …), which every test program of this
+# library and the ones above links, and which a program outside the libraries may link alone.
+set(QUENRIX_WHOLE_TEST_SUPPORT
+    ${PROJECT_SOURCE_DIR}/host/testing/LeakSuppressions.cpp    # the leak checker's suppressions
+    ${PROJECT_SOURCE_DIR}/host/testing/ProcessStateCheck.cpp   # fails a test that leaves state behind
+    ${PROJECT_SOURCE_DIR}/SharedLib/testing/ProcessStateProbes.cpp)  # the state SharedLib owns
+
 function(quenrix_library name)
   cmake_parse_arguments(Q "" "" "LINKS;TEST_LINKS;TEST_SUPPORT" ${ARGN})
 
-  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE all_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   file(GLOB_RECURSE nested_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   foreach(nested ${nested_lists})
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${nested})
@@ -25,18 +40,34 @@ function(quenrix_library name)
     endif()
     get_filename_component(nested_folder ${nested} DIRECTORY)
     string(LENGTH "${nested_folder}/" prefix_length)
-    foreach(source ${all_sources})
-      string(SUBSTRING "${source}" 0 ${prefix_length} source_prefix)
-      if(source_prefix STREQUAL "${nested_folder}/")
-        list(REMOVE_ITEM all_sources ${source})
+    foreach(file ${all_files})
+      string(SUBSTRING "${file}" 0 ${prefix_length} file_prefix)
+      if(file_prefix STREQUAL "${nested_folder}/")
+        list(REMOVE_ITEM all_files ${file})
       endif()
     endforeach()
   endforeach()
 
+  set(all_sources ${all_files})
+  list(FILTER all_sources INCLUDE REGEX "\\.cpp$")
   set(sources ${all_sources})
   list(FILTER sources EXCLUDE REGEX "(_test\\.cpp$)|(/testing/)")
   set(tests ${all_sources})
-  list(FILTER tests INCLUDE REGEX "(_test\\.cpp$)|(/testing/)")
+  list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
+  set(support_files ${all_files})
+  list(FILTER support_files INCLUDE REGEX "/testing/")
+  list(FILTER support_files EXCLUDE REGEX "_test\\.cpp$")
+  set(support ${support_files})
+  list(FILTER support INCLUDE REGEX "\\.cpp$")
+  set(whole_support)
+  foreach(file ${support})
+    if(file IN_LIST QUENRIX_WHOLE_TEST_SUPPORT)
+      list(APPEND whole_support ${file})
+    endif()
+  endforeach()
+  if(whole_support)
+    list(REMOVE_ITEM support ${whole_support})
+  endif()
 
   if(sources)
     add_library(${name} STATIC ${sources})
@@ -48,31 +79,62 @@ function(quenrix_library name)
     target_link_libraries(${name} INTERFACE ${Q_LINKS})
   endif()
 
-  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/testing/*.cpp)
-  list(FILTER support EXCLUDE REGEX "_test\\.cpp$")
-  set_property(TARGET ${name} PROPERTY QUENRIX_TEST_SUPPORT "${support}")
+  # The test support of the libraries below that this library's tests may use.
+  set(lower_support)
+  foreach(library ${Q_LINKS} ${Q_TEST_SUPPORT})
+    if(TARGET ${library}_testing)
+      list(APPEND lower_support ${library}_testing)
+    elseif(library IN_LIST Q_TEST_SUPPORT)
+      message(FATAL_ERROR "quenrix_library(${name}): TEST_SUPPORT ${library} has no test support library")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES lower_support)
+
+  if(support)
+    add_library(${name}_testing STATIC ${support})
+    target_link_libraries(${name}_testing PUBLIC ${name} ${lower_support} GTest::gtest GTest::gmock
+                          PRIVATE ${Q_TEST_LINKS})
+    quenrix_test_support_definitions(${name}_testing)
+    quenrix_precompile_test_headers(${name}_testing)
+  elseif(support_files)
+    add_library(${name}_testing INTERFACE)
+    target_link_libraries(${name}_testing INTERFACE ${name} ${lower_support} GTest::gtest GTest::gmock)
+  endif()
+  foreach(file ${whole_support})
+    get_filename_component(stem ${file} NAME_WE)
+    add_library(${name}_testing_${stem} OBJECT ${file})
+    target_link_libraries(${name}_testing_${stem} PUBLIC ${name} GTest::gtest)
+    quenrix_precompile_test_headers(${name}_testing_${stem})
+    set_property(GLOBAL APPEND PROPERTY QUENRIX_WHOLE_TEST_TARGETS ${name}_testing_${stem})
+  endforeach()
 
   if(tests)
     # Every test program carries the leak-check suppressions of the host's process-long caches
     # and the check that fails a test which leaves process-wide state behind; the programs of
     # SharedLib and the libraries above it (each made after it, and linking it) also check the
-    # state that SharedLib owns.
-    list(APPEND tests ${PROJECT_SOURCE_DIR}/host/testing/LeakSuppressions.cpp
-                      ${PROJECT_SOURCE_DIR}/host/testing/ProcessStateCheck.cpp)
-    if(TARGET SharedLib)
-      list(APPEND tests ${PROJECT_SOURCE_DIR}/SharedLib/testing/ProcessStateProbes.cpp)
+    # state that SharedLib owns. Object libraries reach only the programs that link them
+    # directly, so each program names them.
+    get_property(whole GLOBAL PROPERTY QUENRIX_WHOLE_TEST_TARGETS)
+    set(own_support)
+    if(TARGET ${name}_testing)
+      set(own_support ${name}_testing)
     endif()
-    foreach(library ${Q_TEST_SUPPORT})
-      get_target_property(library_support ${library} QUENRIX_TEST_SUPPORT)
-      list(APPEND tests ${library_support})
-    endforeach()
-    list(REMOVE_DUPLICATES tests)  # a library's own testing/ files are in its tests already
     add_executable(${name}_tests ${tests})
-    target_link_libraries(${name}_tests PRIVATE ${name} ${Q_TEST_SUPPORT} ${Q_TEST_LINKS} GTest::gtest GTest::gmock
-                          GTest::gtest_main)
+    target_link_libraries(${name}_tests PRIVATE ${name} ${own_support} ${lower_support} ${whole} ${Q_TEST_LINKS}
+                          GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300)
     quenrix_precompile_test_headers(${name}_tests)
+  endif()
+endfunction()
+
+# The folders test support finds its files in: the shared fixtures, and the CAN driver libraries
+# that the adapter tests load by name (for the libraries made after host/candrivers, which builds
+# them; the folder is cached, so it is asked for by the targets, the same in every configure).
+function(quenrix_test_support_definitions target)
+  target_compile_definitions(${target} PRIVATE QUENRIX_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata")
+  if(TARGET vcand32 AND DEFINED QUENRIX_CAN_DRIVER_DIR)
+    target_compile_definitions(${target} PRIVATE QUENRIX_CAN_DRIVER_DIR="${QUENRIX_CAN_DRIVER_DIR}")
   endif()
 endfunction()
 

@@ -4,16 +4,17 @@
 
 namespace fuzz {
 
-bool RunBoxStep(const uint8_t*& data, size_t& size, CRecordingSource& box, int64_t& now) {
-  if (size < 2 || size < 2u + data[1]) return false;
-  const uint8_t time = data[0], length = data[1];
+bool RunBoxStep(CByteCursor& input, CRecordingSource& box, int64_t& now) {
+  const uint8_t* head = input.Peek(2);
+  if (!head) return false;
+  const uint8_t time = head[0], length = head[1];
+  const uint8_t* step = input.Take(2 + length);
+  if (!step) return false;
   if (time > 0) {
     now += time * kBoxStepUnit;
     box.ticks.Dispatch(now);
   }
-  box.Message(now, 0xEF00, std::vector<uint8_t>(data + 2, data + 2 + length));
-  data += 2 + length;
-  size -= 2 + length;
+  box.Message(now, 0xEF00, std::vector<uint8_t>(step + 2, step + 2 + length));
   return true;
 }
 

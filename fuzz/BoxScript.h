@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "devices/testing/RecordingSource.h"
+#include "fuzz/ByteCursor.h"
 
 namespace fuzz {
 
 constexpr int64_t kBoxStepUnit = 10000;  // µs of one time count
 
 // Runs the next step of the script against `box`; false at its end.
-bool RunBoxStep(const uint8_t*& data, size_t& size, CRecordingSource& box, int64_t& now);
+bool RunBoxStep(CByteCursor& input, CRecordingSource& box, int64_t& now);
 
 // Records the steps of a seed: each message with the time since the one before.
 class CBoxScriptWriter {

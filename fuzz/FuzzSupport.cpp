@@ -2,7 +2,6 @@
 
 #include "fuzz/FuzzSupport.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "host/file/SystemRoot.h"
 #include "host/kernel/HostLog.h"
+#include "host/testing/TemporaryFolder.h"
 
 namespace fuzz {
 namespace {
@@ -35,12 +35,12 @@ std::filesystem::path TemporaryBase() {
 }
 
 std::string MakeTemporaryFolder(const char* stem) {
-  std::string pattern = (TemporaryBase() / (std::string(stem) + "-XXXXXX")).string();
-  if (!mkdtemp(pattern.data())) {
+  std::string folder = host::testing::MakeTemporaryFolder(stem, TemporaryBase().string());
+  if (folder.empty()) {
     std::perror("fuzz: cannot make a temporary folder");
     std::exit(2);
   }
-  return pattern;
+  return folder;
 }
 
 // Readers trace (and the host layer logs) what they skip; at millions of inputs a second that is

@@ -19,9 +19,10 @@ constexpr uint8_t kNoFrame = 0x40;
 constexpr uint8_t kStandard = 0x80;
 }  // namespace
 
-bool ReadJ1939Step(const uint8_t*& data, size_t& size, CJ1939Step& step) {
-  if (size < 2) return false;
-  const uint8_t time = data[0], flags = data[1];
+bool ReadJ1939Step(CByteCursor& input, CJ1939Step& step) {
+  const uint8_t* head = input.Peek(2);
+  if (!head) return false;
+  const uint8_t time = head[0], flags = head[1];
   step = CJ1939Step{};
   step.count = time & kCount;
   step.jump = (time & kJump) != 0;
@@ -29,19 +30,15 @@ bool ReadJ1939Step(const uint8_t*& data, size_t& size, CJ1939Step& step) {
   step.actionA = (flags & kActionA) != 0;
   step.actionB = (flags & kActionB) != 0;
   step.hasFrame = (flags & kNoFrame) == 0;
-  size_t used = 2;
-  if (step.hasFrame) {
-    const uint8_t length = std::min<uint8_t>(flags & kLength, 8);
-    if (size < used + 4 + length) return false;
-    const uint32_t id = uint32_t(data[2]) | uint32_t(data[3]) << 8 | uint32_t(data[4]) << 16 | uint32_t(data[5]) << 24;
-    step.frame.extended = (flags & kStandard) ? 0 : 1;
-    step.frame.id = step.frame.extended ? id & 0x1FFFFFFF : id & 0x7FF;
-    step.frame.length = length;
-    std::memcpy(step.frame.data, data + 6, length);
-    used += 4 + length;
-  }
-  data += used;
-  size -= used;
+  if (!step.hasFrame) return input.Take(2) != nullptr;
+  const uint8_t length = std::min<uint8_t>(flags & kLength, 8);
+  const uint8_t* bytes = input.Take(2 + 4 + length);
+  if (!bytes) return false;
+  const uint32_t id = LittleEndian32(bytes + 2);
+  step.frame.extended = (flags & kStandard) ? 0 : 1;
+  step.frame.id = step.frame.extended ? id & 0x1FFFFFFF : id & 0x7FF;
+  step.frame.length = length;
+  std::memcpy(step.frame.data, bytes + 6, length);
   return true;
 }
 

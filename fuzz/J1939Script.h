@@ -23,6 +23,7 @@
 #include "devices/j1939/RemoteDeviceStack.h"
 #include "devices/testing/J1939TestBench.h"
 #include "devices/testing/MemoryCanNetwork.h"
+#include "fuzz/ByteCursor.h"
 
 namespace fuzz {
 
@@ -44,7 +45,7 @@ struct CJ1939Step {
 };
 
 // The next step of the script; false at its end.
-bool ReadJ1939Step(const uint8_t*& data, size_t& size, CJ1939Step& step);
+bool ReadJ1939Step(CByteCursor& input, CJ1939Step& step);
 void WriteJ1939Step(std::vector<uint8_t>& out, const CJ1939Step& step);
 
 // The bench every input runs on. Building one (its frame buffer with the name table) costs more

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devices/stream/CANStreamCodec.h"
+#include "devices/testing/TestFrames.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -50,14 +51,7 @@ std::vector<uint8_t> Encoded(const std::vector<CCANFrame>& frames, uint32_t seed
   return stream;
 }
 
-CCANFrame Frame(uint32_t id, bool extended, std::vector<uint8_t> data) {
-  CCANFrame frame;
-  frame.id = id;
-  frame.extended = extended ? 1 : 0;
-  frame.length = static_cast<uint8_t>(data.size());
-  std::copy(data.begin(), data.end(), frame.data);
-  return frame;
-}
+using testing_can::MakeFrame;
 
 // A seed is the piece size byte followed by the stream.
 std::vector<uint8_t> Seed(uint8_t piece, std::initializer_list<std::vector<uint8_t>> parts) {
@@ -69,8 +63,8 @@ std::vector<uint8_t> Seed(uint8_t piece, std::initializer_list<std::vector<uint8
 }  // namespace
 
 void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
-  const std::vector<CCANFrame> frames = {Frame(0x18FEF180, true, {1, 2, 3, 4, 5, 6, 7, 8}), Frame(0x7E8, false, {0x02}),
-                                         Frame(0x0CEF80F6, true, {})};
+  const std::vector<CCANFrame> frames = {MakeFrame(0x18FEF180, true, {1, 2, 3, 4, 5, 6, 7, 8}),
+                                         MakeFrame(0x7E8, false, {0x02}), MakeFrame(0x0CEF80F6, true, {})};
   const std::vector<uint8_t> stream = Encoded(frames, 7);
   seeds.Add("frames-in-pieces", Seed(5, {stream}));
   // A record cut short, garbage and a stray terminator: the decoder resynchronises.

@@ -12,6 +12,7 @@
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/can/CANFrameBuffer.h"
 #include "devices/canlog/CANLogReader.h"
+#include "devices/testing/TestFrames.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -47,23 +48,17 @@ void CheckTextRoundTrip(const std::vector<CCANLogRecord>& records) {
     if (!SameRecord(records[i], back[i])) std::abort();
 }
 
-CCANFrame Frame(uint32_t id, std::vector<uint8_t> data) {
-  CCANFrame frame;
-  frame.id = id;
-  frame.length = static_cast<uint8_t>(data.size());
-  std::copy(data.begin(), data.end(), frame.data);
-  return frame;
-}
+using testing_can::MakeFrame;
 
 // A binary log as the frame buffer writes it: a claim that left the ring (so it opens the log
 // from the claim snapshot), then traffic on two channels, one frame sent by the display.
 std::vector<uint8_t> BinaryLog() {
   CDrivenTickClock clock(123456);
   CCANFrameBuffer buffer(4);
-  CCANFrame claim = Frame(0x18EEFF28, {0x05, 0x00, 0x60, 0x11, 0x00, 0x8F, 0x00, 0x30});
+  CCANFrame claim = MakeFrame(0x18EEFF28, {0x05, 0x00, 0x60, 0x11, 0x00, 0x8F, 0x00, 0x30});
   buffer.Record(2, claim, false);
-  const std::vector<CCANFrame> traffic = {Frame(0x0CFF0028, {1, 2}), Frame(0x18FEF1FE, {}),
-                                          Frame(0x0CFF0055, {1, 2, 3, 4, 5, 6, 7, 8}), Frame(0x7E8, {0x10})};
+  const std::vector<CCANFrame> traffic = {MakeFrame(0x0CFF0028, {1, 2}), MakeFrame(0x18FEF1FE, {}),
+                                          MakeFrame(0x0CFF0055, {1, 2, 3, 4, 5, 6, 7, 8}), MakeFrame(0x7E8, {0x10})};
   for (size_t i = 0; i < traffic.size(); ++i) {
     clock.Advance(1001);
     buffer.Record(i == 1 ? 0 : 2, traffic[i], i == 2);

@@ -91,8 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckSent(bench);
 
   bool busOff = false, muted = false;
+  fuzz::CByteCursor input(data, size);
   fuzz::CJ1939Step step;
-  while (fuzz::ReadJ1939Step(data, size, step)) {
+  while (fuzz::ReadJ1939Step(input, step)) {
     fuzz::AdvanceJ1939Step(bench, step, busOff);
     if (step.actionA) box.DoManualRestart();
     if (step.actionB) {

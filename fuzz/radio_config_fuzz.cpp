@@ -118,16 +118,16 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
+  fuzz::CByteCursor input(data, size);
+  const uint8_t* choice = input.Take(1);
+  if (!choice) return 0;
   CRecordingSource box;
   box.deviceAddress = kBoxAddress;
   Parent parent;
-  std::unique_ptr<ST_State> dialogue = Dialogue(data[0] % kDialogues);
-  ++data;
-  --size;
+  std::unique_ptr<ST_State> dialogue = Dialogue(*choice % kDialogues);
   int64_t now = 0;
   if (dialogue->Start(now, &parent, &box) != 0) return 0;
-  while (!parent.finished && fuzz::RunBoxStep(data, size, box, now)) {
+  while (!parent.finished && fuzz::RunBoxStep(input, box, now)) {
   }
   if (dialogue->IsActive()) dialogue->Stop(now);
   return 0;

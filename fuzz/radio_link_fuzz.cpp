@@ -126,9 +126,10 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::CByteCursor input(data, size);
   Program program;
   int64_t now = 0;
-  while (fuzz::RunBoxStep(data, size, program.box, now)) {
+  while (fuzz::RunBoxStep(input, program.box, now)) {
   }
   return 0;
 }

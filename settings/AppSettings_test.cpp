@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "settings/KeyID.h"
 #include "settings/KeySet.h"
 #include "settings/testing/SettingsTestSupport.h"
@@ -87,7 +88,7 @@ TEST(KeyStore, CallbacksLoggingAndTheirFlags) {
     calls.push_back("post " + std::to_string(revision));
   }, ".\\Two");
 
-  CSettingsTraceCapture capture;
+  CTraceCapture capture;
   {
     CChangeSet changes;
     c.SetValue(C3DCoord{1.5, kNoValue, 3}, &changes);
@@ -192,7 +193,7 @@ TEST(KeyHandles, InitialiseTwiceAndChangedDefaults) {
   // A key at its old default follows a new schema default; a changed one keeps its value.
   untouched.Initialise(store, "Machine.Other", IntRange(5, 0, 10));
   untouched.SetValue(7, nullptr);
-  CSettingsTraceCapture capture;
+  CTraceCapture capture;
   second.Initialise(store, "Machine.Gain", IntRange(6, 0, 10));
   EXPECT_EQ(store.GetRevision(), r + 3);
   EXPECT_EQ(first.GetValue(), 6);
@@ -215,7 +216,7 @@ TEST(KeyHandles, InitialiseTwiceAndChangedDefaults) {
 
 TEST(KeyHandles, RangesAndNullValues) {
   CAppSettings store;
-  CSettingsTraceCapture capture;
+  CTraceCapture capture;
   CKeyID<int> gain;
   gain.Initialise(store, "Machine.Gain", IntRange(5, 0, 10));
   gain.SetValue(11, nullptr);

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <thread>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/trace/TraceText.h"
+#include "host/registry/testing/RawValue.h"
 #include "settings/ArbitraryEntriesRegKey.h"
 #include "settings/KeyID.h"
 #include "settings/KeyText.h"
@@ -17,20 +19,14 @@ namespace {
 
 const std::string kCommon = "Software\\Quenrix\\Kelvor\\Common";
 
+// The stored bytes: none when the key is missing (the type then left alone), 0xEE alone when the
+// value is missing.
 std::vector<BYTE> GetRaw(const std::string& path, const std::string& name, DWORD* type = nullptr) {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
-  DWORD size = 0, t = 0;
-  std::vector<BYTE> data;
-  if (RegQueryValueEx(key, name.c_str(), nullptr, &t, nullptr, &size) == ERROR_SUCCESS) {
-    data.resize(size);
-    RegQueryValueEx(key, name.c_str(), nullptr, &t, data.data(), &size);
-  } else {
-    data.push_back(0xEE);  // marks "no such value"
-  }
-  if (type) *type = t;
-  RegCloseKey(key);
-  return data;
+  host::testing::CRawValue value = host::testing::ReadRawValue(path, name);
+  if (!value.m_bKeyFound) return {};
+  if (type) *type = value.m_dwType;
+  if (!value.m_bValueFound) return {0xEE};  // marks "no such value"
+  return std::move(value.m_data);
 }
 
 void SetRaw(const std::string& path, const std::string& name, std::vector<BYTE> data, DWORD type = REG_BINARY) {
@@ -74,7 +70,7 @@ class RegistryTree : public ::testing::Test {
   }
 
   CTemporaryHive m_hive;
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
   CKelvorRegKey m_root{"Kelvor", nullptr};
   CKelvorRegKey* m_pCommon;
   CKelvorRegKey* m_pOperation;

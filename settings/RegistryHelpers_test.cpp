@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "SharedLib/testing/TraceCapture.h"
+#include "host/registry/testing/RawValue.h"
 #include "settings/testing/SettingsTestSupport.h"
 #include "settings/upgrade/RegistryUpgrader.h"
 
@@ -19,18 +21,11 @@ void SetRaw(const std::string& path, const std::string& name, DWORD type, std::v
   RegCloseKey(key);
 }
 
+// The stored bytes (none when missing); the type is left alone when the key is missing.
 std::vector<BYTE> GetRaw(const std::string& path, const std::string& name, DWORD* type = nullptr) {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
-  DWORD size = 0, t = 0;
-  std::vector<BYTE> data;
-  if (RegQueryValueEx(key, name.c_str(), nullptr, &t, nullptr, &size) == ERROR_SUCCESS) {
-    data.resize(size);
-    RegQueryValueEx(key, name.c_str(), nullptr, &t, data.data(), &size);
-  }
-  if (type) *type = t;
-  RegCloseKey(key);
-  return data;
+  host::testing::CRawValue value = host::testing::ReadRawValue(path, name);
+  if (type && value.m_bKeyFound) *type = value.m_dwType;
+  return std::move(value.m_data);
 }
 
 std::vector<std::string> SubKeys(const std::string& path) {
@@ -45,7 +40,7 @@ std::vector<std::string> SubKeys(const std::string& path) {
 class RegistryHelpers : public ::testing::Test {
  protected:
   CTemporaryHive m_hive;
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/bus/PoolAllocator.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 namespace {
@@ -119,7 +120,7 @@ TEST_F(AppMessageHandlers, FatalEventsLogWarnTheScreensShowTheirBoxAndShutDown) 
        {"ui event 78 1", "beep 4", "box 4202 1611 1612", "shutdown and exit"}},
   };
   for (const Case& c : cases) {
-    CSettingsTraceCapture trace;
+    CTraceCapture trace;
     m_host.m_calls.clear();
     {
       CUIEventRecorder recorder(&m_host.m_calls);

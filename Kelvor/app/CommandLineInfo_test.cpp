@@ -3,34 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 
 #include "SharedLib/platform/ControlBox.h"
-#include "SharedLib/trace/Trace.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "host/testing/TemporaryFolder.h"
 #include "settings/RegKey.h"
 #include "settings/schema/ProgramFacts.h"
 
 namespace {
 
-std::vector<std::string>* g_lines = nullptr;
-
-void CaptureSink(const TraceHandle&, TraceLineBuffer& line) {
-  if (g_lines) g_lines->push_back(line.m_text);
-}
-
 // Keeps the program-wide state the command line sets (control box type, jxo flag, root key
 // name, trace sink) as it was before each test.
 class CommandLine : public ::testing::Test {
  protected:
-  CommandLine() : m_previousSink(SetTraceSink(CaptureSink)) { g_lines = &m_lines; }
   ~CommandLine() override {
-    g_lines = nullptr;
-    SetTraceSink(m_previousSink);
     SetControlBoxType(1);
     SetSystemTypeFlag(false);
     GetKelvorRootKey().SetName("Kelvor");
-    std::filesystem::remove_all(m_folder);
   }
   void Parse(std::initializer_list<const char*> args) {
     std::vector<const char*> argv{"Kelvor"};
@@ -38,20 +28,14 @@ class CommandLine : public ::testing::Test {
     m_info.ParseCommandLine(static_cast<int>(argv.size()), argv.data());
   }
   std::string WriteFile(const std::string& name, const std::string& text) {
-    std::filesystem::create_directories(m_folder);
-    const std::string path = m_folder + "/" + name;
+    const std::string path = m_folder.File(name);
     std::ofstream(path) << text;
     return path;
   }
-  bool Logged(const std::string& text) const {
-    for (const std::string& line : m_lines)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
+  bool Logged(const std::string& text) const { return m_trace.Contains(text); }
 
-  TraceSink m_previousSink;
-  std::vector<std::string> m_lines;
-  std::string m_folder = ::testing::TempDir() + "cmdline-" + std::to_string(getpid());
+  CTraceCapture m_trace;
+  host::testing::CTemporaryFolder m_folder{"cmdline"};
   CKelvorCommandLineInfo m_info;
 };
 
@@ -135,9 +119,9 @@ TEST_F(CommandLine, MemtestRegfilesAndGlindor) {
 
 TEST_F(CommandLine, ArgumentFiles) {
   const std::string inner = WriteFile("inner.txt", "-ontop\n");
-  WriteFile("self.txt", "-setup\n-argfile=" + m_folder + "/self.txt\n-normal\n");
-  const std::string outer =
-      WriteFile("outer.txt", "-nosplash\r\nmanager\n/argfile=" + inner + "\n-argfile=" + m_folder + "/self.txt\n");
+  WriteFile("self.txt", "-setup\n-argfile=" + m_folder.File("self.txt") + "\n-normal\n");
+  const std::string outer = WriteFile(
+      "outer.txt", "-nosplash\r\nmanager\n/argfile=" + inner + "\n-argfile=" + m_folder.File("self.txt") + "\n");
   EXPECT_TRUE(m_info.ReadArgumentFile(outer));
   EXPECT_TRUE(m_info.m_bNoSplash);
   EXPECT_FALSE(m_info.m_bManager) << "a line without a flag character is ignored";
@@ -145,12 +129,12 @@ TEST_F(CommandLine, ArgumentFiles) {
   EXPECT_TRUE(m_info.m_bSetup);
   EXPECT_TRUE(m_info.m_bNormal) << "reading goes on after the refused self-inclusion";
   EXPECT_TRUE(Logged("includes itself"));
-  EXPECT_FALSE(m_info.ReadArgumentFile(m_folder + "/missing.txt"));
+  EXPECT_FALSE(m_info.ReadArgumentFile(m_folder.File("missing.txt")));
 }
 
 TEST_F(CommandLine, LogLinesOfTheSetSwitches) {
   Parse({"-bevlo", "-setup", "-dunits=usft", "-server=base:3000", "-design=Pad", "-simgrader"});
-  m_lines.clear();
+  m_trace.Clear();
   m_info.LogCommandLine();
   for (const char* text : {"Command line info as follows:", "Target platform: PX795", "setup", "dunits usft",
                            "server=base:3000", "design=Pad", "simgrader", "Display width: 480, height: 272"})

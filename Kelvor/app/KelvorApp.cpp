@@ -13,6 +13,7 @@
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
+#include "Kelvor/machine/MachineHandlerServices.h"
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/threads/ExceptionReport.h"
 #include "SharedLib/time/VirtualClock.h"
@@ -58,6 +59,7 @@ CKelvorApp::~CKelvorApp() {
   if (IsOnStack()) RemoveWindow(&GetStackEntry());
   SetProgramBeeper(nullptr);
   SetDeviceResponseMonitorServices(nullptr);
+  UnregisterMachineHandlerServices();
   if (GetUIThreadInterface() == this) RegisterUIThreadInterface(nullptr);
   if (m_hPlaybackEvent) CloseHandle(m_hPlaybackEvent);
   if (m_hUIThread) CloseHandle(m_hUIThread);

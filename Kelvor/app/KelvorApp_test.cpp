@@ -24,6 +24,7 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "host/file/FileSystem.h"
 #include "host/file/Path.h"
 #include "host/file/testing/TempRoot.h"
@@ -114,7 +115,7 @@ std::vector<std::string> RowNames(const SThreadedModuleRow* rows, size_t count,
   return names;
 }
 
-bool HasLine(const CSettingsTraceCapture& trace, const std::string& text) { return trace.Contains(text); }
+bool HasLine(const CTraceCapture& trace, const std::string& text) { return trace.Contains(text); }
 
 class KelvorAppTest : public CAppTestEnvironment<CTestApp> {
  public:

@@ -7,8 +7,9 @@
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/platform/Beeper.h"
 #include "SharedLib/platform/ControlBox.h"
-#include "host/sound/Buzzer.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "host/kernel/Thread.h"
+#include "host/sound/Buzzer.h"
 #include "host/user/WinUser.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
@@ -46,7 +47,7 @@ class KelvorBeeperTest : public ::testing::Test {
   }
 
   CTemporaryHive m_hive;
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
   CKelvorRegKey m_root{"Kelvor", nullptr};
   CRegistry m_registry{&m_root};
 };

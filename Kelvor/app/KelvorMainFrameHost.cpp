@@ -11,7 +11,7 @@
 #include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SystemType.h"
-#include "devices/handlers/DeviceHandlerConnectionInfo.h"
+#include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "settings/registry/Registry.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include "Kelvor/app/PagingSchemeMessageTracker.h"
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/SharedQueries.h"
+#include "Kelvor/machine/MachineHandlerServices.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/file/FileSystemTidier.h"
 #include "SharedLib/log/ProgramLog.h"
@@ -492,6 +493,8 @@ bool CKelvorStartup::LogRegistryValues() {
 bool CKelvorStartup::DemonstrationMode() {
   m_app.m_bDemonstrationMode =
       m_app.m_pRegistry->GetCommonApplicationRegKey()->GetBool(regid::CommonApplication::DemonstrationModeOn) ? 1 : 0;
+  // The device handlers read the run mode from here on, with the machine's answers.
+  RegisterMachineHandlerServices(m_app.m_bDemonstrationMode);
   return true;
 }
 

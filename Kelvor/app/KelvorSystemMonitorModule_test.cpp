@@ -4,10 +4,8 @@
 #include <zlib.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <map>
-#include <thread>
 
 #include "Kelvor/app/ScreenSnapSaver.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -21,6 +19,7 @@
 #include "ShellLib/SystemSnap.h"
 #include "ShellLib/testing/SystemSnapTest.h"
 #include "host/file/File.h"
+#include "host/testing/Eventually.h"
 #include "settings/RegKey.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
@@ -30,14 +29,7 @@ namespace {
 
 using CConfigurationChangeMessage = CSimpleMessage<EConfigurationChange, unsigned int>;
 
-bool Eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using host::testing::Eventually;
 
 bool WriteText(const std::string& path, const std::string& text) {
   HANDLE file = CreateFile(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

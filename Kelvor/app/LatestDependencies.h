@@ -8,5 +8,5 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/app/RegistryAccessor.h"
-#include "devices/handlers/DeviceHandlerConnectionInfo.h"
+#include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "settings/registry/Registry.h"

@@ -9,6 +9,7 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "SharedLib/platform/Folders.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/TrackedNotification.h"
 #include "host/file/SystemRoot.h"
 #include "host/gdi/Gdi.h"
@@ -74,7 +75,7 @@ class MainFrameFilesTest : public ::testing::Test {
 };
 
 TEST_F(MainFrameFilesTest, TheCoordinateSystemRecordsOfTheDesignsReceiverFileAreStoredWhenTheyDiffer) {
-  CSettingsTraceCapture trace;
+  CTraceCapture trace;
   Touch("receiver.cfg");
   m_host.m_fileRecords = {Record(3, 1), Record(15, 7), Record(15, 8)};
   DesignLoaded();

@@ -5,6 +5,7 @@
 
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
 #include "host/gdi/Gdi.h"
 #include "settings/testing/SettingsTestSupport.h"
@@ -38,7 +39,7 @@ class CApplicationOnly : public CMainFrameHost {
 TEST(MainFrameHostDefaults, TheWindowRunsWithoutThePiecesOfOtherSubsystems) {
   host::GetScreen().Resize(480, 234);
   host::ResetInputState();
-  CSettingsTraceCapture trace;
+  CTraceCapture trace;
   CApplicationOnly app;
   auto* frame = new CMainFrame(&app, 480, 234, true, false, false);
   HWND hwnd = frame->m_hWnd;

@@ -6,8 +6,9 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "SharedLib/platform/ControlBox.h"
-#include "settings/testing/SettingsTestSupport.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "host/gdi/Gdi.h"
+#include "settings/testing/SettingsTestSupport.h"
 
 using namespace mainframe_testing;
 
@@ -189,7 +190,7 @@ TEST_F(MainFrameKeysTest, AltF6OpensTheSettingsEditorOnlyInManagerModeAndSwallow
 }
 
 TEST_F(MainFrameKeysTest, AltF4AsksForTheShutdownAndAltF7StoresTheBacklight) {
-  CSettingsTraceCapture trace;
+  CTraceCapture trace;
   Open();
   Key(VK_MENU, true);
   Tap(VK_F4);

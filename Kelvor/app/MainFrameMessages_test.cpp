@@ -10,6 +10,7 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "host/gdi/Gdi.h"
@@ -566,7 +567,7 @@ TEST_F(MainFrameMessagesTest, TheClientAreaIsTheScreenSize) {
 }
 
 TEST_F(MainFrameMessagesTest, ReCreationAfterAConfigurationChange) {
-  CSettingsTraceCapture trace;
+  CTraceCapture trace;
   Open();
   m_frame->CreateDisplayManager(1);
   EXPECT_EQ(trace.Count("CreateDisplayManager: Display manager already existed!"), 1u);
@@ -713,7 +714,7 @@ TEST_F(MainFrameMessagesTest, AnInvalidBladeIsReportedOnceAndAnUndecidedCheckSta
   m_host.m_bPosition = true;
   m_host.m_dMeasured = 3.0;
   m_host.m_dDeviation = 1e308;
-  CSettingsTraceCapture trace;
+  CTraceCapture trace;
   CScriptedFrame* frame = Open();
   m_frame->StartBlinkTimer();
   const UINT_PTR blink = m_frame->GetBlinkTimer().GetId();

@@ -12,6 +12,7 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "host/gdi/Gdi.h"
+#include "host/testing/TemporaryFolder.h"
 
 using namespace mainframe_testing;
 
@@ -39,9 +40,8 @@ class MainFrameRemoteRequestsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host::GetScreen().Resize(480, 234);
-    char folder[] = "/tmp/mainframerequestsXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    m_folder = folder;
+    m_folder = host::testing::MakeTemporaryFolder("mainframerequests");
+    ASSERT_FALSE(m_folder.empty());
     m_frame = new CMainFrame(&m_host, 480, 234, false, false, false);
     m_hWnd = m_frame->m_hWnd;
     m_requests = CMainFrameRemoteRequests::Start(m_hWnd, [this] { ++m_nShutdowns; }, m_folder + "/main.socket");

@@ -5,6 +5,7 @@
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/DimensionsSection.h"
@@ -25,7 +26,7 @@ class MainFrameSettingsTest : public ::testing::Test {
 
   static constexpr BYTE kGraderType = 36;
   CTemporaryHive m_hive;
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
   CKelvorRegKey m_root{"Kelvor", nullptr};
   CRegistry m_registry{&m_root};
   CFakeMainFrameHost m_host;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/file/testing/TempRoot.h"
 #include "settings/testing/SettingsTestSupport.h"
@@ -121,7 +122,7 @@ TEST_F(OperatingHoursTest, ReadingAnswersZerosForEveryFileThatIsNotValid) {
       {nullptr, true, {0, 0, 0, 0, 0}},
   };
   COperatingHoursMonitor monitor(kFolder);
-  CSettingsTraceCapture trace;
+  CTraceCapture trace;
   for (const Case& c : cases) {
     std::filesystem::remove(Host(kFile));
     if (c.content) WriteHost(kFile, c.content);
@@ -140,7 +141,7 @@ TEST_F(OperatingHoursTest, ReadingAnswersZerosForEveryFileThatIsNotValid) {
 
 TEST(OperatingHoursNoFolderTest, WithoutAFolderReadingSaysThereIsNoFile) {
   COperatingHoursMonitor monitor("");
-  CSettingsTraceCapture trace;
+  CTraceCapture trace;
   LONG m[4] = {9, 9, 9, 9};
   LONG total = 9;
   EXPECT_TRUE(ReadOperatingHours(&m[0], &m[1], &m[2], &m[3], &total));

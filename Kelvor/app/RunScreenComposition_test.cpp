@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Kelvor/app/NeighbourServices.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 namespace {
@@ -222,7 +223,7 @@ class RunScreenBuild : public ::testing::Test {
 };
 
 TEST_F(RunScreenBuild, WithoutTheRunScreenSubsystemNothingIsBuilt) {
-  CSettingsTraceCapture trace;
+  CTraceCapture trace;
   EXPECT_FALSE(m_composition.Create(&m_display));
   EXPECT_TRUE(m_record.m_calls.empty());
   EXPECT_FALSE(m_composition.HasWindows());

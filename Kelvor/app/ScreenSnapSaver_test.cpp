@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "SharedLib/bitmap/Fonts.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
@@ -14,6 +15,7 @@
 #include "host/file/FileSystem.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/kernel/Wait.h"
+#include "host/testing/Eventually.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 namespace {
@@ -305,7 +307,7 @@ class ScreenSnapSave : public host::testing::CTempRootTest {
   }
   CFakeOwner m_owner;
   CTestSaver m_saver;
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
 };
 
 TEST_F(ScreenSnapSave, SnapshotsInOneSecondGetNumberedNamesAndCarryTheDescription) {
@@ -330,7 +332,7 @@ TEST_F(ScreenSnapSave, SystemSnapshotNameAvoidsAnExistingArchive) {
   // No module answers the snapshot's tracked notification here: its watcher times out now, not
   // in the middle of a later test (real time, generously, for the watcher's thread).
   clock.Advance(SystemSnap::kSystemSnapTimeLimitMs);
-  for (int i = 0; i < 10000 && !m_trace.Contains("failed to reply to a tracked notification"); ++i) Sleep(1);
+  host::testing::Eventually([&] { return m_trace.Contains("failed to reply to a tracked notification"); });
 }
 
 TEST_F(ScreenSnapSave, AutomaticSnapshotGoesIntoItsOwnFolder) {

@@ -7,6 +7,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
 #include "settings/RegKey.h"
@@ -39,7 +40,7 @@ class SharedQueries : public ::testing::Test {
   }
 
   CTemporaryHive m_hive;
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
   CResetGroups m_groups;
   CKelvorRegKey m_root{"KelvorQueriesTest", nullptr};
   CKelvorRegKey* m_pCommon = nullptr;

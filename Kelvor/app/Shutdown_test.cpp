@@ -26,6 +26,7 @@
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
 #include "host/mfc/Wnd.h"
+#include "host/testing/Eventually.h"
 #include "host/testing/InChildProcess.h"
 #include "host/user/WinUser.h"
 #include "settings/RegistryHelpers.h"
@@ -386,7 +387,7 @@ TEST_F(ShutdownTest, TheTerminationSignalStartsTheOrderlyShutdown) {
       CTerminationWatcher watcher(*m_app);
       ASSERT_EQ(std::raise(SIGTERM), 0);
       // The watcher's thread takes the request (real time, generously).
-      for (int i = 0; i < 5000 && !m_app->IsShutdownInProgress(); ++i) Sleep(1);
+      host::testing::Eventually([&] { return m_app->IsShutdownInProgress(); }, 5000);
     }
     EXPECT_TRUE(m_trace->Contains("Termination request received()... Starting shutdown procedure"));
     EXPECT_EQ(m_app->Run(), 0);

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "SharedLib/time/DrivenTickClock.h"
-#include "host/kernel/Wait.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
+#include "host/kernel/Wait.h"
+#include "host/testing/Eventually.h"
 
 namespace {
 
@@ -29,14 +27,10 @@ class WindowTimerTest : public ::testing::Test {
 
   // Waits (real time, bounded) until the timeout thread has handled `count` due registrations.
   bool WaitForFired(DWORD count) {
-    for (int i = 0; i < 10000 && m_thread.GetFiredCount() < count; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return m_thread.GetFiredCount() >= count;
+    return host::testing::Eventually([&] { return m_thread.GetFiredCount() >= count; });
   }
   bool WaitForPending(size_t count) {
-    for (int i = 0; i < 10000 && m_thread.GetPendingCount() != count; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return m_thread.GetPendingCount() == count;
+    return host::testing::Eventually([&] { return m_thread.GetPendingCount() == count; });
   }
   // The identifiers of the timer messages waiting for this thread.
   std::vector<WPARAM> TakeTimerMessages() {

@@ -9,7 +9,7 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/units/Utilities.h"
-#include "devices/handlers/DeviceHandlerConnectionInfo.h"
+#include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "settings/schema/ProgramFacts.h"
 
 namespace {
@@ -163,13 +163,13 @@ bool CDeviceResponseMonitorDefaults::IsCurrentBucketTiltBucket() { return IsCurr
 
 CDeviceConnectionRecord MakeDeviceConnectionRecord(const CDeviceHandlerConnectionInfo& info) {
   CDeviceConnectionRecord record;
-  record.m_lKind = info.m_nUniqueIdKind;
+  record.m_lKind = info.m_nSystemDevice;
   record.m_lState = info.m_nConnectionState;
-  record.m_lRequirement = info.m_nRequirement;
-  record.m_lReceiverModel = info.m_nDeviceTypeCode;
-  record.m_bConflict = info.m_bConflict;
-  record.m_bFirmwareMismatch = info.m_bFirmwareMismatch;
-  record.m_strName = info.m_strDeviceName;
+  record.m_lRequirement = info.m_nExpectation;
+  record.m_lReceiverModel = info.m_bPreferredAddress;
+  record.m_bConflict = info.m_bConflicting;
+  record.m_bFirmwareMismatch = info.m_bFirmwareNotMatched;
+  record.m_strName = info.m_strSystemDeviceName;
   return record;
 }
 

@@ -7,6 +7,7 @@
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/testing/InChildProcess.h"
 #include "settings/testing/SettingsTestSupport.h"
@@ -95,7 +96,7 @@ class DeviceResponseMonitor : public ::testing::Test {
   CDrivenTickClock m_clock;
   CFakeServices m_services;
   CDeviceResponseMonitor m_monitor{m_services};
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
   CUIEventRecorder m_uiEvents;
 };
 

@@ -220,7 +220,7 @@ void CMachine::ProcessMessage(std::shared_ptr<const RASEvent> payload) {
 }
 
 void CMachine::ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> payload) {
-  const int kind = payload->m_nUniqueIdKind;
+  const int kind = payload->m_nSystemDevice;
   if (kind != 1 && kind != 2) return;
   std::lock_guard<std::mutex> lock(g_stateLock);
   g_gnssRecords[kind - 1] = *payload;

@@ -17,7 +17,7 @@
 
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/numeric/Coord.h"
-#include "devices/handlers/DeviceHandlerConnectionInfo.h"
+#include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "devices/handlers/KWOBLFeatureStatus.h"
 #include "settings/DeviceSet.h"
 

@@ -285,17 +285,18 @@ int GetGNSSReceiverKind(int code) {
   return 0;
 }
 namespace {
-int MasterKind() { return GetGNSSReceiverKind(GetGNSSConnectionRecord(1).m_nDeviceTypeCode); }
-int SlaveKind() { return GetGNSSReceiverKind(GetGNSSConnectionRecord(2).m_nDeviceTypeCode); }
+int MasterKind() { return GetGNSSReceiverKind(GetGNSSConnectionRecord(1).m_bPreferredAddress); }
+int SlaveKind() { return GetGNSSReceiverKind(GetGNSSConnectionRecord(2).m_bPreferredAddress); }
 }  // namespace
 bool IsGNSSMasterKind2() { return MasterKind() == 2; }
 bool IsGNSSSlaveNotKind3() { return SlaveKind() != 3; }
 bool IsGNSSMasterKind1Or2() { return MasterKind() == 1 || MasterKind() == 2; }
 bool HasGNSSFeatureBits() {
-  return ((GetGNSSConnectionRecord(1).m_dwFlagWord | GetGNSSConnectionRecord(2).m_dwFlagWord) & 0x30) != 0;
+  const WORD bits = GetGNSSConnectionRecord(1).m_awFurtherValues[2] | GetGNSSConnectionRecord(2).m_awFurtherValues[2];
+  return (bits & 0x30) != 0;
 }
-bool IsGNSSMasterFlag2() { return (GetGNSSConnectionRecord(1).m_bFlagByte & 4) != 0; }
-bool IsGNSSSlaveFlag2() { return (GetGNSSConnectionRecord(2).m_bFlagByte & 4) != 0; }
+bool IsGNSSMasterFlag2() { return (GetGNSSConnectionRecord(1).m_awFurtherValues[1] & 4) != 0; }
+bool IsGNSSSlaveFlag2() { return (GetGNSSConnectionRecord(2).m_awFurtherValues[1] & 4) != 0; }
 double GetMastTopToQYJOffset() { return ReadDouble(ESection::eGPS, GPS::MastTopToQYJOffset); }
 double GetMastTopToLurdoOffset() { return ReadDouble(ESection::eGPS, GPS::MastTopToLurdoOffset); }
 double GetMastTopToTargetOffset() {
@@ -395,7 +396,7 @@ bool IsDeviceOk(int kind) {
 }
 bool IsDeviceConnected(int kind) {
   auto record = FindDeviceHandlerInfo(kind);
-  return record && record->m_nConnectionState == 3;
+  return record && record->m_nConnectionState == CDeviceHandlerConnectionInfo::eConnected;
 }
 int GetDeviceConnectionState(int kind) {
   auto record = FindDeviceHandlerInfo(kind);

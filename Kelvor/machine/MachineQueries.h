@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "SharedLib/numeric/Coord.h"
-#include "devices/handlers/DeviceHandlerConnectionInfo.h"
+#include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "settings/DeviceSet.h"
 
 // What the I/O manager offers the machine queries. Each call runs under the I/O manager's lock

@@ -5,7 +5,9 @@
 #include <map>
 
 #include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "devices/framework/DeviceHandlerServices.h"
 #include "settings/schema/ProgramFacts.h"
 
 namespace {
@@ -18,7 +20,7 @@ class CFakeServices : public CMachineDeviceServices {
     auto it = m_connected.find(kind);
     if (it == m_connected.end()) return nullptr;
     auto record = std::make_shared<CDeviceHandlerConnectionInfo>();
-    record->m_nUniqueIdKind = kind;
+    record->m_nSystemDevice = kind;
     record->m_nConnectionState = it->second ? 3 : 0;
     return record;
   }
@@ -151,4 +153,41 @@ TEST(MachineQueries, FeatureStates) {
   EXPECT_EQ(GetMachineFeatureState(81), 1);
   EXPECT_EQ(GetMachineFeatureState(100), 2);
 }
+}  // namespace
+
+namespace {
+
+TEST(MachineQueries, DeviceHandlersAskTheMachineOnceItsServicesAreRegistered) {
+  CMachineTestRegistry registry(24);
+  auto services = std::make_shared<CFakeServices>();
+  services->m_connected = {{49, true}, {50, false}};
+  SetMachineDeviceServices(services);
+
+  // Unregistered: unavailable, normal run mode, no simulation, no handler for any device.
+  EXPECT_EQ(devices::GetFeatureState(31), 0);
+  EXPECT_EQ(devices::GetMachineType(), 0);
+  EXPECT_EQ(devices::GetRunMode(), 0);
+  EXPECT_EQ(devices::GetSystemTypeFlag(), 0);
+  EXPECT_EQ(devices::FindDeviceHandlerInfo(49), nullptr);
+  EXPECT_FALSE(devices::IsDeviceOk(49));
+
+  RegisterMachineHandlerServices(1);
+  EXPECT_EQ(devices::GetFeatureState(31), GetMachineFeatureState(31));
+  EXPECT_NE(devices::GetFeatureState(31), 0);
+  EXPECT_EQ(devices::GetMachineType(), 24);
+  EXPECT_EQ(devices::GetRunMode(), 1);
+  ASSERT_NE(devices::FindDeviceHandlerInfo(49), nullptr);
+  EXPECT_EQ(devices::FindDeviceHandlerInfo(49)->m_nSystemDevice, 49);
+  EXPECT_TRUE(devices::IsDeviceOk(49));
+  EXPECT_FALSE(devices::IsDeviceOk(50)) << "a record in state 0 reports no state";
+  EXPECT_FALSE(devices::IsDeviceOk(51));
+  SetSystemTypeFlag(true);
+  EXPECT_EQ(devices::GetSystemTypeFlag(), 1);
+  SetSystemTypeFlag(false);
+
+  UnregisterMachineHandlerServices();
+  EXPECT_EQ(devices::GetRunMode(), 0);
+  EXPECT_EQ(devices::FindDeviceHandlerInfo(49), nullptr);
+}
+
 }  // namespace

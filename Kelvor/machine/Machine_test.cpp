@@ -123,16 +123,16 @@ TEST(MachineObject, RemoteAccessAndConnectionRecords) {
   EXPECT_FALSE(IsRemoteAccessConnected());
 
   CDeviceHandlerConnectionInfo record;
-  record.m_nUniqueIdKind = 4;
-  record.m_nDeviceTypeCode = 50;
+  record.m_nSystemDevice = 4;
+  record.m_bPreferredAddress = 50;
   Publish(record);
-  EXPECT_EQ(GetGNSSConnectionRecord(1).m_nUniqueIdKind, 95);
-  EXPECT_EQ(GetGNSSConnectionRecord(2).m_nUniqueIdKind, 95);
-  record.m_nUniqueIdKind = 1;
+  EXPECT_EQ(GetGNSSConnectionRecord(1).m_nSystemDevice, 95);
+  EXPECT_EQ(GetGNSSConnectionRecord(2).m_nSystemDevice, 95);
+  record.m_nSystemDevice = 1;
   Publish(record);
-  EXPECT_EQ(GetGNSSConnectionRecord(1).m_nDeviceTypeCode, 50);
+  EXPECT_EQ(GetGNSSConnectionRecord(1).m_bPreferredAddress, 50);
   EXPECT_TRUE(IsGNSSMasterKind2());
-  EXPECT_EQ(GetGNSSConnectionRecord(2).m_nUniqueIdKind, 95);
+  EXPECT_EQ(GetGNSSConnectionRecord(2).m_nSystemDevice, 95);
 }
 
 TEST(MachineObject, AntennaPhaseCentreReportsPublishOnlyChanges) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "host/file/SystemRoot.h"
 #include "settings/testing/SettingsTestSupport.h"
 
@@ -36,7 +37,7 @@ class PresetFiles : public ::testing::Test {
     std::ofstream(m_hive.Folder() + "/" + relative, std::ios::binary).write(data.data(), data.size());
   }
 
-  CSettingsTraceCapture m_log;
+  CTraceCapture m_log;
   CTemporaryHive m_hive;
   std::string m_previousRoot;
   CPartialSettingsReader m_reader;

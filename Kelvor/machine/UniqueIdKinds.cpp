@@ -226,18 +226,17 @@ int RecognizeUniqueIdKind(uint64_t name, int address) {
 
 CDeviceHandlerConnectionInfo MakeConnectionRecordForEntry(const CDeviceEntry& entry, bool notConnected) {
   CDeviceHandlerConnectionInfo record;
-  record.m_bVersionLock = false;
   record.m_nExpectation = 1;
-  record.SetConnectionState(notConnected ? 0 : 3);
-  record.m_bStatusFlag1 = 0;
-  record.m_bStatusFlag2 = 0;
-  record.m_nUniqueIdKind = entry.m_nUniqueIdKind;
+  record.m_nSystemDevice = entry.m_nUniqueIdKind;
+  record.SetConnectionState(notConnected ? CDeviceHandlerConnectionInfo::eNotFound
+                                         : CDeviceHandlerConnectionInfo::eConnected);
   record.m_strStatusText = GetDeviceEntryName(entry);
   if (entry.m_nFifthWord >= 0) {
-    CSoftwareVersion version;
-    version.m_nMajor = entry.m_nFifthWord & 0xFF;
-    version.m_nMinor = (entry.m_nFifthWord >> 8) & 0xFF;
-    record.SetSoftwareVersion(version);
+    // The entry's word holds a two-part application version, major in the low byte.
+    CSoftwareVersionPair versions = CSoftwareVersionPair::UnknownTwoPart();
+    versions.m_application = CSoftwareVersion(CSoftwareVersion::kNoBuild, static_cast<BYTE>(entry.m_nFifthWord & 0xFF),
+                                              static_cast<BYTE>((entry.m_nFifthWord >> 8) & 0xFF));
+    record.SetSoftwareVersion(versions);
   }
   return record;
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "devices/handlers/DeviceHandlerConnectionInfo.h"
+#include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "settings/DeviceSet.h"
 
 constexpr int kUnknownUniqueIdKind = 95;

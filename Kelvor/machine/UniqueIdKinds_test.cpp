@@ -86,13 +86,12 @@ TEST(UniqueIdKinds, ConnectionRecordForAConfiguredDevice) {
   CDeviceEntry entry(12, 15, 1, 30);
   entry.m_nFifthWord = 0x0203;
   const CDeviceHandlerConnectionInfo record = MakeConnectionRecordForEntry(entry, true);
-  EXPECT_EQ(record.m_nUniqueIdKind, 30);
+  EXPECT_EQ(record.m_nSystemDevice, 30);
   EXPECT_EQ(record.m_nConnectionState, 0);
   EXPECT_NE(record.m_nExpectation, 0);
   EXPECT_EQ(record.m_strStatusText, "KV755 - Blade Slope");
-  EXPECT_EQ(record.m_softwareVersion.m_nMajor, 3);
-  EXPECT_EQ(record.m_softwareVersion.m_nMinor, 2);
-  EXPECT_EQ(record.m_softwareVersion.m_nBuild, -1);
+  EXPECT_EQ(record.m_softwareVersions.m_application, CSoftwareVersion(CSoftwareVersion::kNoBuild, 3, 2));
+  EXPECT_FALSE(record.m_softwareVersions.m_loader.IsKnown());
   EXPECT_EQ(MakeConnectionRecordForEntry(CDeviceEntry(12, 15, 1, 30), false).m_nConnectionState, 3);
 }
 }  // namespace

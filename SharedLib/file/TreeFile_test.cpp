@@ -6,6 +6,7 @@
 #include "host/file/File.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/registry/Registry.h"
+#include "host/registry/testing/RawValue.h"
 
 namespace {
 
@@ -26,15 +27,11 @@ class TreeFiles : public host::testing::CTempRootTest {
     RegSetValueEx(key, name, 0, type, data.data(), static_cast<DWORD>(data.size()));
     RegCloseKey(key);
   }
+  // The stored bytes: 0xEE alone when the key is missing, none when the value is.
   static std::vector<BYTE> GetValue(const std::string& path, const char* name) {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {0xEE};
-    std::vector<BYTE> data(1024);
-    DWORD size = static_cast<DWORD>(data.size()), type = 0;
-    if (RegQueryValueEx(key, name, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) size = 0;
-    RegCloseKey(key);
-    data.resize(size);
-    return data;
+    host::testing::CRawValue value = host::testing::ReadRawValue(path, name);
+    if (!value.m_bKeyFound) return {0xEE};
+    return std::move(value.m_data);
   }
   bool Write(const std::string& header, const std::vector<CTreeFileKey>& keys) {
     CFileCE file(4096);

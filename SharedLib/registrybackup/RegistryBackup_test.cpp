@@ -4,6 +4,7 @@
 
 #include "SharedLib/testing/TraceCapture.h"
 #include "host/file/testing/TempRoot.h"
+#include "host/registry/testing/RawValue.h"
 
 namespace {
 
@@ -28,13 +29,10 @@ class RegistryBackupTest : public host::testing::CTempRootTest {
     RegCloseKey(key);
   }
   static std::string GetValue(const char* path, const char* name) {
-    HKEY key;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
-    BYTE data[256];
-    DWORD size = sizeof data, type = 0;
-    const LONG result = RegQueryValueEx(key, name, nullptr, &type, data, &size);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS ? std::string(reinterpret_cast<char*>(data), size) : "<no value>";
+    const host::testing::CRawValue value = host::testing::ReadRawValue(path, name);
+    if (!value.m_bKeyFound) return "<no key>";
+    if (!value.m_bValueFound) return "<no value>";
+    return std::string(value.m_data.begin(), value.m_data.end());
   }
   static bool KeyExists(const char* path) {
     HKEY key;

@@ -1,29 +1,20 @@
 #pragma once
 // A threaded module for tests: subscribes to the test message types, records what it handles,
 // and runs either a body the test gives or the usual loop (WaitAndProcessMessages with its
-// period, then one round of periodic work). Also a helper that polls a condition.
+// period, then one round of periodic work). Brings the polling wait its tests use.
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "SharedLib/testing/BusTestTypes.h"
 #include "SharedLib/threads/ThreadedModule.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Thread.h"
 #include "host/kernel/Wait.h"
+#include "host/testing/Eventually.h"
 
-// Polls the condition every millisecond (real time) until it holds or the time is up.
-inline bool Eventually(const std::function<bool()>& condition, int timeoutMs = 10000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using host::testing::Eventually;
 
 inline bool IsSignalled(HANDLE handle, DWORD ms = 0) { return WaitForSingleObject(handle, ms) == WAIT_OBJECT_0; }
 

@@ -8,16 +8,18 @@ std::atomic<CTraceCapture*> g_pCapture{nullptr};
 std::mutex g_captureSwitch;  // held while a line is handed to the capture or the capture changes
 }  // namespace
 
-CTraceCapture::CTraceCapture() {
+CTraceCapture::CTraceCapture(ETraceCaptureDebug debug) : m_bDebugLines(debug == ETraceCaptureDebug::DebugLinesOn) {
   std::lock_guard<std::mutex> guard(g_captureSwitch);
-  g_pCapture.store(this);
-  m_previous = SetTraceSink(&CTraceCapture::Sink);
+  m_pPrevious = g_pCapture.exchange(this);
+  m_previousSink = SetTraceSink(&CTraceCapture::Sink);
+  if (m_bDebugLines) SetTraceThreshold(GetDefaultTraceCategory(), 0);
 }
 
 CTraceCapture::~CTraceCapture() {
   std::lock_guard<std::mutex> guard(g_captureSwitch);
-  SetTraceSink(m_previous);
-  g_pCapture.store(nullptr);
+  if (m_bDebugLines) SetTraceThreshold(GetDefaultTraceCategory(), 1);
+  SetTraceSink(m_previousSink);
+  g_pCapture.store(m_pPrevious);
 }
 
 void CTraceCapture::Sink(const TraceHandle&, TraceLineBuffer& line) {

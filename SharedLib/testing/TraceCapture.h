@@ -1,6 +1,7 @@
 #pragma once
-// Captures the trace lines written while it exists (it installs itself as the trace sink), so
-// tests can look for the system's log lines. One capture at a time.
+// Captures the trace lines written while it exists, from every thread (it installs itself as the
+// trace sink), so tests can look for the system's log lines. A capture made while another exists
+// takes the lines until it ends; the earlier one then takes them again.
 
 #include <condition_variable>
 #include <mutex>
@@ -9,9 +10,12 @@
 
 #include "SharedLib/trace/Trace.h"
 
+// Whether a capture also switches the default category's debug lines on for its life.
+enum class ETraceCaptureDebug { AsSet, DebugLinesOn };
+
 class CTraceCapture {
  public:
-  CTraceCapture();
+  explicit CTraceCapture(ETraceCaptureDebug debug = ETraceCaptureDebug::AsSet);
   ~CTraceCapture();
   CTraceCapture(const CTraceCapture&) = delete;
   CTraceCapture& operator=(const CTraceCapture&) = delete;
@@ -28,7 +32,9 @@ class CTraceCapture {
  private:
   static void Sink(const TraceHandle& handle, TraceLineBuffer& line);
 
-  TraceSink m_previous;
+  const bool m_bDebugLines;
+  TraceSink m_previousSink;
+  CTraceCapture* m_pPrevious = nullptr;  // the capture that takes the lines again after this one
   mutable std::mutex m_lock;
   mutable std::condition_variable m_added;
   std::vector<std::string> m_lines;

@@ -13,6 +13,7 @@
 #include "host/kernel/Event.h"
 #include "host/kernel/Tick.h"
 #include "host/kernel/Wait.h"
+#include "host/testing/Eventually.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(VirtualClock, AJumpOfTheSystemTickIsLeftOutAndLogged) {
   clock.Start();
   const DWORD before = GetCurrentTickCount();
   // The clock thread has taken its first reading of the system tick once the tick moves.
-  for (int i = 0; i < 10000 && GetCurrentTickCount() == before; ++i) Sleep(1);
+  host::testing::Eventually([&] { return GetCurrentTickCount() != before; });
   host::SetTickCountOffset(5000);  // as if the process had stood still for 5 s
   const bool logged = capture.WaitFor("------> DEBUG BREAK (duration: ");
   const DWORD after = GetCurrentTickCount();

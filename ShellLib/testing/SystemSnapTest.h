@@ -8,6 +8,7 @@
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "ShellLib/SystemSnap.h"
 #include "host/file/testing/TempRoot.h"
@@ -30,5 +31,5 @@ class CSystemSnapTest : public host::testing::CTempRootTest {
   }
 
   CDrivenTickClock m_clock;
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
 };

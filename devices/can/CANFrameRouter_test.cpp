@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "devices/can/CANFrameRouter.h"
 #include "devices/can/CANStack.h"
 #include "devices/testing/MemoryCanPort.h"
-#include "devices/testing/TraceLines.h"
+#include "devices/testing/TestFrames.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST(RingBuffer, FullRingEvictsTheOldest) {
 }
 
 TEST_F(RouterTest, RawStackSendsUntilBusOffAndPassesFramesToItsOwner) {
-  CTraceLines trace;
+  CTraceCapture trace{ETraceCaptureDebug::DebugLinesOn};
   std::vector<uint32_t> received;
   CCAN_Stack stack(router, [&](const CCANFrame& frame) { received.push_back(frame.id); });
   router->DeliverReceivedFrame(MakeFrame(0x123, {}));

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "devices/can/RxQueue.h"
 #include "devices/testing/MemoryCanPort.h"
-#include "devices/testing/TraceLines.h"
+#include "devices/testing/TestFrames.h"
 #include "host/kernel/Wait.h"
 
 namespace {
@@ -38,7 +39,7 @@ TEST(RxQueue, EventFollowsWhetherFramesWait) {
 }
 
 TEST(RxQueue, FullQueueDropsCountsAndLogsOncePerOverflow) {
-  CTraceLines trace;
+  CTraceCapture trace{ETraceCaptureDebug::DebugLinesOn};
   HW::CRxQueue queue(2);
   EXPECT_TRUE(queue.Push(MakeFrame(1, {})));
   EXPECT_TRUE(queue.Push(MakeFrame(2, {})));

@@ -15,7 +15,9 @@
 #include "devices/can/CANFrameBuffer.h"
 #include "devices/canlog/CANLogReader.h"
 #include "devices/canlog/CANNameTable.h"
+#include "devices/testing/TestFrames.h"
 #include "host/file/SystemRoot.h"
+#include "host/testing/TemporaryFolder.h"
 
 namespace {
 
@@ -33,23 +35,16 @@ CCANFrame Claim(uint8_t source, uint64_t name) {
   return frame;
 }
 
-CCANFrame Frame(uint32_t id, std::vector<uint8_t> data = {}) {
-  CCANFrame frame;
-  frame.id = id;
-  frame.length = static_cast<uint8_t>(data.size());
-  for (size_t i = 0; i < data.size() && i < std::size(frame.data); ++i) frame.data[i] = data[i];
-  return frame;
-}
+using testing_can::MakeFrame;
 
 std::string NameOf(const CBufferedCANFrame& frame) { return frame.name ? frame.name->name : "<none>"; }
 
 class CANLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_dir = std::filesystem::temp_directory_path() / ("canlog-" + std::to_string(getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(m_dir);
     m_previousRoot = host::GetSystemRoot();
+    m_dir = host::testing::MakeTemporaryFolder("canlog");
+    ASSERT_FALSE(m_dir.empty());
     host::SetSystemRoot(m_dir.string());
   }
   void TearDown() override {
@@ -94,11 +89,11 @@ TEST_F(CANLogTest, ClaimsNameLaterFramesAndRepeatsWithTheTopBitChangedAreNotStor
   CCANFrameBuffer buffer(64);
   const uint64_t name = MakeName(3, 139, 136, 2, 77);
   buffer.Record(1, Claim(0x28, name), false);
-  buffer.Record(1, Frame(0x0CFF0028, {1}), false);
-  buffer.Record(0, Frame(0x0CFF0028, {2}), false);  // another channel: no claim there
-  buffer.Record(1, Frame(0x18FEF1FE, {3}), false);   // source 254: by message only
-  buffer.Record(1, Frame(0x15555554, {4}), false);   // unclaimed source 0x54: message name
-  buffer.Record(1, Frame(0x0CFF0055, {5}), true);    // sent by the display
+  buffer.Record(1, MakeFrame(0x0CFF0028, {1}), false);
+  buffer.Record(0, MakeFrame(0x0CFF0028, {2}), false);  // another channel: no claim there
+  buffer.Record(1, MakeFrame(0x18FEF1FE, {3}), false);  // source 254: by message only
+  buffer.Record(1, MakeFrame(0x15555554, {4}), false);  // unclaimed source 0x54: message name
+  buffer.Record(1, MakeFrame(0x0CFF0055, {5}), true);   // sent by the display
   ASSERT_EQ(buffer.GetCount(), 6u);
   EXPECT_EQ(NameOf(buffer.At(0)), "KV755-2");
   EXPECT_TRUE(buffer.At(0).identified);
@@ -132,7 +127,7 @@ TEST_F(CANLogTest, FiltersAndExclusionsDecideWhatIsKept) {
     buffer.Record(0, frame, transmitted);
     return buffer.GetTotal() > before;
   };
-  const CCANFrame unknown = Frame(0x0CFF0040), fault = Frame(0x15555554), fromClaimed = Frame(0x0CFF0030);
+  const CCANFrame unknown = MakeFrame(0x0CFF0040), fault = MakeFrame(0x15555554), fromClaimed = MakeFrame(0x0CFF0030);
   buffer.SetSentFilter(true);
   EXPECT_FALSE(keeps(fromClaimed, true));
   EXPECT_TRUE(keeps(fromClaimed, false));
@@ -160,7 +155,7 @@ TEST_F(CANLogTest, LogStartsWithTheClaimsValidAtTheOldestFrameAndReadsBack) {
   CCANFrameBuffer buffer(kCapacity);
   const uint64_t name = MakeName(3, 139, 143, 0, 5);
   buffer.Record(2, Claim(0x28, name), false);
-  for (uint8_t i = 0; i < kCapacity; ++i) buffer.Record(2, Frame(0x0CFF0028, {i, 0xAA}), i == 3);
+  for (uint8_t i = 0; i < kCapacity; ++i) buffer.Record(2, MakeFrame(0x0CFF0028, {i, 0xAA}), i == 3);
   ASSERT_EQ(buffer.GetCount(), kCapacity);  // the claim left the ring into the snapshot
   const uint32_t oldestTime = buffer.At(0).bufferTime;
 
@@ -197,7 +192,7 @@ TEST_F(CANLogTest, LogStartsWithTheClaimsValidAtTheOldestFrameAndReadsBack) {
   EXPECT_FALSE(buffer.WriteLog(empty));
   EXPECT_FALSE(std::filesystem::exists(HostPath("Empty.can")));
   // The next period starts with the live claims.
-  buffer.Record(2, Frame(0x0CFF0028, {9}), false);
+  buffer.Record(2, MakeFrame(0x0CFF0028, {9}), false);
   ASSERT_TRUE(buffer.WriteLog(path));
   ASSERT_TRUE(reader.Open(path));
   const std::vector<CCANLogRecord> second = ReadAll(reader);
@@ -207,8 +202,8 @@ TEST_F(CANLogTest, LogStartsWithTheClaimsValidAtTheOldestFrameAndReadsBack) {
 
 TEST_F(CANLogTest, AFailedWriteKeepsTheFramesForAnotherTry) {
   CCANFrameBuffer buffer(8);
-  buffer.Record(0, Frame(0x0CFF0028, {1}), false);
-  buffer.Record(0, Frame(0x0CFF0028, {2}), false);
+  buffer.Record(0, MakeFrame(0x0CFF0028, {1}), false);
+  buffer.Record(0, MakeFrame(0x0CFF0028, {2}), false);
   EXPECT_FALSE(buffer.WriteLog(Path("no-such-folder/Log.can")));
   EXPECT_EQ(buffer.GetCount(), 2u);
   EXPECT_TRUE(buffer.IsBufferingEnabled());
@@ -225,7 +220,7 @@ TEST_F(CANLogTest, WritingWhileTheRouterResizesTheRingReadsAWholeLog) {
     for (size_t round = 0; !stop; ++round) buffer.SetCapacity(round % 2 ? 256 : 16);
   });
   for (int write = 0; write < 50; ++write) {
-    for (uint8_t i = 0; i < 64; ++i) buffer.Record(0, Frame(0x0CFF0028, {i}), false);
+    for (uint8_t i = 0; i < 64; ++i) buffer.Record(0, MakeFrame(0x0CFF0028, {i}), false);
     if (!buffer.WriteLog(Path("Log.can"))) continue;  // the ring may have just been emptied
     CCANLogReader reader;
     ASSERT_TRUE(reader.Open(Path("Log.can")));

@@ -7,10 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/testing/MemoryCanNetwork.h"
 #include "devices/testing/SimulatedJ1939Sensor.h"
-#include "devices/testing/TraceLines.h"
+#include "devices/testing/TestFrames.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ TEST_F(DetectionTest, GenericDeviceReachesRunningDespiteIgnoredQueriesAndKeepsIt
 }
 
 TEST_F(DetectionTest, ManufacturerEightDevices) {
-  CTraceLines lines;
+  CTraceCapture lines{ETraceCaptureDebug::DebugLinesOn};
   auto known = Sensor(0xB0, MakeJ1939Name(8, 3, 0, 0, 3, 0, 0, 1));
   auto unknown = Sensor(0xB1, MakeJ1939Name(8, 3, 0, 0, 4, 0, 0, 2));
   Run(500);
@@ -231,7 +232,7 @@ TEST_F(DetectionTest, ManufacturerEightDevices) {
 }
 
 TEST_F(DetectionTest, TracerConfiguredOnItsFramesAndIdleAfterSilence) {
-  CTraceLines lines;
+  CTraceCapture lines{ETraceCaptureDebug::DebugLinesOn};
   DH_ZB655Listener& tracer = m_box.Tracer(0);  // instance 1
   m_box.Readdress(Now(), 0);  // no tracer running: nothing happens
   auto frame = [&](std::initializer_list<uint8_t> bytes) {
@@ -332,7 +333,7 @@ TEST_F(DetectionTest, LocalNodeRules) {
 TEST_F(DetectionTest, J1939ViewTraceLines) {
   TraceCategory* category = RegisterTraceCategory("DH.J1939", 1);
   SetTraceThreshold(category, 0);
-  CTraceLines lines;
+  CTraceCapture lines{ETraceCaptureDebug::DebugLinesOn};
   const uint64_t name = Maker(144, 0, 5);
   auto sensor = Sensor(0x70, name);
   Run(300);

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "devices/controlbox/ControlBoxDeviceHandler.h"
 #include "devices/testing/J1939TestBench.h"
-#include "devices/testing/TraceLines.h"
+#include "devices/testing/TestFrames.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class ControlBoxTest : public ::testing::Test {
     bench.Receive(frame);
   }
 
-  CTraceLines trace;
+  CTraceCapture trace{ETraceCaptureDebug::DebugLinesOn};
   CJ1939TestBench bench;
   CKelvorControlBoxDeviceHandler handler;
 };

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "devices/j1939/J1939Stack.h"
 #include "devices/testing/J1939TestBench.h"
-#include "devices/testing/TraceLines.h"
+#include "devices/testing/TestFrames.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST_F(StackTest, BroadcastAnnouncesThenPacesPackets) {
 }
 
 TEST_F(StackTest, SuppressedTransmitRefusesBroadcastsAndLogsRefusedFrames) {
-  CTraceLines trace;
+  CTraceCapture trace{ETraceCaptureDebug::DebugLinesOn};
   bench.m_pPort->SetBusOff(true);
   bench.m_pRouter->PollPortStatus();
   CJ1939Message message;
@@ -173,7 +174,7 @@ TEST_F(StackTest, SuppressedTransmitRefusesBroadcastsAndLogsRefusedFrames) {
 }
 
 TEST_F(StackTest, DeviceCommandMutesAndUnmutes) {
-  CTraceLines trace;
+  CTraceCapture trace{ETraceCaptureDebug::DebugLinesOn};
   stack.ProcessDeviceCommand(0);
   EXPECT_TRUE(stack.IsMuted());
   stack.ProcessDeviceCommand(2);
@@ -185,7 +186,7 @@ TEST_F(StackTest, DeviceCommandMutesAndUnmutes) {
 }
 
 TEST_F(StackTest, NoAddressMeansNothingIsSent) {
-  CTraceLines trace;
+  CTraceCapture trace{ETraceCaptureDebug::DebugLinesOn};
   stack.m_address = J1939::kNullAddress;
   CJ1939Message message;
   message.SetHeader(6, 0xFEF1, 0xFF, 0xFE);

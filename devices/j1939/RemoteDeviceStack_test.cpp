@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "devices/j1939/RemoteDeviceStack.h"
 #include "devices/testing/J1939TestBench.h"
 #include "devices/testing/MemoryCanNetwork.h"
-#include "devices/testing/TraceLines.h"
+#include "devices/testing/TestFrames.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ class RemoteDeviceTest : public ::testing::Test {
     return result;
   }
 
-  CTraceLines trace;
+  CTraceCapture trace{ETraceCaptureDebug::DebugLinesOn};
   CJ1939TestBench bench;
   CJ1939_ControlBoxHandlerStack controlBox;
   Owner owner;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "devices/testing/RecordingSource.h"
-#include "devices/testing/TraceLines.h"
 
 namespace {
 
@@ -65,18 +65,9 @@ class ScriptedModule {
   size_t m_uReading = 0;
 };
 
-class Parent : public ST_State {
- public:
-  std::vector<unsigned> events;
-  void OnEvent(int64_t now, ST_State* from, unsigned event) override {
-    events.push_back(event);
-    from->Stop(now);
-  }
-};
-
 // Runs `state` against the module in 10 ms steps until it finishes or `limitMs` pass.
 unsigned RunState(ST_State& state, CRecordingSource& box, ScriptedModule& module, int limitMs) {
-  Parent parent;
+  CRecordingParent parent;
   box.deviceAddress = 0x31;
   int64_t now = 0;
   state.Start(now, &parent, &box);
@@ -116,7 +107,7 @@ TEST(CirronetDialogue, AnswerRule) {
 }
 
 TEST(CirronetDialogue, SetParameterComparesTheAnswer) {
-  CTraceLines lines;  // keeps the expected error lines out of the test output
+  CTraceCapture lines{ETraceCaptureDebug::DebugLinesOn};  // keeps the expected error lines out of the test output
   CRecordingSource box;
   ScriptedModule module(box, 9600);
   module.m_iBoxRate = BoxRateCode(9600);
@@ -137,7 +128,7 @@ TEST(CirronetDialogue, SetParameterComparesTheAnswer) {
 TEST(CirronetDialogue, TraceLinesOfTheDialogue) {
   TraceCategory* category = RegisterTraceCategory("DH.DirectCirronet", 1);
   SetTraceThreshold(category, 0);
-  CTraceLines lines;
+  CTraceCapture lines{ETraceCaptureDebug::DebugLinesOn};
   CRecordingSource box;
   ScriptedModule module(box, 9600);
   module.m_iBoxRate = BoxRateCode(9600);
@@ -163,7 +154,7 @@ TEST(CirronetDialogue, TraceLinesOfTheDialogue) {
 }
 
 TEST(CirronetDialogue, BaudSearchOrderAndEndForEveryTarget) {
-  CTraceLines lines;  // keeps the expected error lines out of the test output
+  CTraceCapture lines{ETraceCaptureDebug::DebugLinesOn};  // keeps the expected error lines out of the test output
   struct Case {
     int target;
     std::vector<int> rates;  // box codes tried with a module that never answers
@@ -188,7 +179,7 @@ TEST(CirronetDialogue, BaudSearchOrderAndEndForEveryTarget) {
 }
 
 TEST(CirronetDialogue, FullConfigurationMovesTheModuleToTheTargetRate) {
-  CTraceLines lines;  // keeps the expected error lines out of the test output
+  CTraceCapture lines{ETraceCaptureDebug::DebugLinesOn};  // keeps the expected error lines out of the test output
   CRecordingSource box;
   ScriptedModule module(box, 9600);
   BB_DirectCirronetConfiguringState configure;
@@ -201,7 +192,7 @@ TEST(CirronetDialogue, FullConfigurationMovesTheModuleToTheTargetRate) {
 }
 
 TEST(CirronetDialogue, ChannelControlNeedsTenZeroReadingsInARow) {
-  CTraceLines lines;
+  CTraceCapture lines{ETraceCaptureDebug::DebugLinesOn};
   CRecordingSource box;
   ScriptedModule module(box, 57600);
   module.m_iBoxRate = BoxRateCode(57600);

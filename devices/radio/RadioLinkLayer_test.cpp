@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/trace/TraceCategory.h"
 #include "devices/testing/RecordingSource.h"
-#include "devices/testing/TraceLines.h"
 
 namespace {
 
@@ -173,7 +173,7 @@ TEST_F(RadioLinkTest, StrayAcknowledgementAndDamagedChunks) {
 
 TEST_F(RadioLinkTest, TraceLinesCarryThePrefixAndTheirHexData) {
   SetTraceThreshold(m_category, 0);
-  CTraceLines lines;
+  CTraceCapture lines{ETraceCaptureDebug::DebugLinesOn};
   const uint8_t options[2] = {0x10, 0x20};
   const uint8_t data[2] = {0x40, 0x41};
   BB_QYXMessage m{};

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/trace/TraceCategory.h"
 #include "devices/testing/RecordingSource.h"
-#include "devices/testing/TraceLines.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ TEST_F(SiteNetworkTest, RegistrationCutsTheNameAndUnknownUnregisterIsRefused) {
 
 TEST_F(SiteNetworkTest, TraceLinesNameTheStationAndCarryTheBoxMessage) {
   SetTraceThreshold(m_category, 0);
-  CTraceLines lines;
+  CTraceCapture lines{ETraceCaptureDebug::DebugLinesOn};
   AddStation(5);
   Connected(5);
   BB_QYXSlave* slave = m_manager.Slave(m_pl.Link(5)->GetLinkNumber());

@@ -8,18 +8,9 @@ namespace {
 
 constexpr int64_t kMs = 1000;
 
-class Parent : public ST_State {
- public:
-  std::vector<unsigned> events;
-  void OnEvent(int64_t now, ST_State* from, unsigned event) override {
-    events.push_back(event);
-    from->Stop(now);
-  }
-};
-
 TEST(Requests, SoftwareVersionWaitsForTheSharedPollAndDecodesTheReply) {
   CRecordingSource source;
-  Parent parent;
+  CRecordingParent parent;
   BB_GetSoftwareVersion version;
   version.Start(0, &parent, &source);
   ASSERT_EQ(source.Count(kControlJ1939VersionPoll), 1);
@@ -53,7 +44,7 @@ TEST(Requests, SoftwareVersionWaitsForTheSharedPollAndDecodesTheReply) {
 
 TEST(Requests, SoftwareIdRequestAndText) {
   CRecordingSource source;
-  Parent parent;
+  CRecordingParent parent;
   BB_GetSoftwareId id;
   id.Start(0, &parent, &source);
   ASSERT_EQ(source.requests.size(), 1u);
@@ -69,7 +60,7 @@ TEST(Requests, SoftwareIdRequestAndText) {
 TEST(Requests, PCFriendChecksAddressAndChecksum) {
   CRecordingSource source;
   source.deviceAddress = 0x23;
-  Parent parent;
+  CRecordingParent parent;
   BB_GetPCFriend pf;
   pf.Start(0, &parent, &source);
   EXPECT_EQ(source.requests[0].pgn, kPgnProprietaryA);
@@ -104,7 +95,7 @@ TEST(Requests, ParameterValueWidthsAndErrorNibble) {
   };
   for (const auto& c : cases) {
     CRecordingSource source;
-    Parent parent;
+    CRecordingParent parent;
     BB_GetParameter p(0x1234);
     p.Start(0, &parent, &source);
     EXPECT_EQ(source.requests[0].data, (std::vector<uint8_t>{0xC2, 0x34, 0x12, 1}));
@@ -149,7 +140,7 @@ TEST(Requests, SharedPollRunsWhileAnyVersionStateHoldsIt) {
 
 TEST(Requests, LindoveVersionMatchesItsEcu) {
   CRecordingSource source;
-  Parent parent;
+  CRecordingParent parent;
   BB_GetLindoveSoftwareVersion v(5);
   v.Start(0, &parent, &source);
   EXPECT_EQ(source.requests[0].kind, kControlLindoveVersionPoll);
@@ -163,7 +154,7 @@ TEST(Requests, LindoveVersionMatchesItsEcu) {
 
 TEST(Requests, ZB655CommandsAndReplies) {
   CRecordingSource source;
-  Parent parent;
+  CRecordingParent parent;
   DH_ZB655GetSoftwareVersion version(1);
   version.Start(0, &parent, &source);
   EXPECT_EQ(source.requests[0].id, kZB655CommandId);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/testing/TraceLines.h"
+#include "SharedLib/testing/TraceCapture.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ TEST(StateMachineDispatch, StateDestroyedWhileSubscribedLeavesTheListSound) {
 }
 
 TEST(StateMachineDispatch, ListLinesGoToTheEngineCategory) {
-  CTraceLines lines;
+  CTraceCapture lines{ETraceCaptureDebug::DebugLinesOn};
   SetTraceThreshold(StateMachineTraceCategory(), 0);
   TestSource source;
   FrameWaiter w(1);

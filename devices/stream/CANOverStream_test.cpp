@@ -1,74 +1,26 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "SharedLib/trace/Trace.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "devices/stream/CANOverStreamPort.h"
 #include "devices/stream/CANStreamCodec.h"
 #include "devices/testing/CanStreamGateway.h"
+#include "devices/testing/TestFrames.h"
 #include "host/can/VirtualCanBus.h"
 #include "host/kernel/Library.h"
+#include "host/testing/Eventually.h"
 
 namespace {
 
 using HW::CCANOverStreamPort;
 using HW::CStreamPortConfig;
 
-// Trace lines from every thread (the stream threads write theirs).
-class CThreadTraceLines {
- public:
-  CThreadTraceLines() {
-    s_pInstance = this;
-    m_previous = SetTraceSink(&Sink);
-  }
-  ~CThreadTraceLines() {
-    SetTraceSink(m_previous);
-    s_pInstance = nullptr;
-  }
-  size_t Count(const std::string& text) const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    size_t count = 0;
-    for (const std::string& line : m_lines) count += line.find(text) != std::string::npos;
-    return count;
-  }
-  bool Contains(const std::string& text) const { return Count(text) > 0; }
+using host::testing::Eventually;
 
- private:
-  static void Sink(const TraceHandle&, TraceLineBuffer& line) {
-    if (!s_pInstance) return;
-    std::lock_guard<std::mutex> guard(s_pInstance->m_lock);
-    s_pInstance->m_lines.push_back(line.m_text);
-  }
-  static inline CThreadTraceLines* s_pInstance = nullptr;
-  TraceSink m_previous;
-  mutable std::mutex m_lock;
-  std::vector<std::string> m_lines;
-};
-
-// Threads and sockets need real time to move; the limit only bounds a failing test.
-bool WaitUntil(const std::function<bool()>& condition, int limitMs = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-CCANFrame MakeFrame(uint32_t id, bool extended, std::vector<uint8_t> data) {
-  CCANFrame frame;
-  frame.id = id;
-  frame.extended = extended ? 1 : 0;
-  frame.length = static_cast<uint8_t>(data.size());
-  for (size_t i = 0; i < data.size() && i < 8; ++i) frame.data[i] = data[i];
-  return frame;
-}
+using testing_can::MakeFrame;
 
 std::vector<uint8_t> Encode(const CCANFrame& frame, const HW::CScrambleTable& table = HW::CScrambleTable::BuiltIn()) {
   unsigned seed = 7;
@@ -149,7 +101,7 @@ TEST(CANStreamCodec, ScrambleTableSettingTextRoundTripsAndBadTextLeavesTheTable)
 }
 
 TEST(CANStreamCodec, DecoderResynchronisesAfterGarbageAndSplitReads) {
-  CThreadTraceLines trace;
+  CTraceCapture trace;
   SetTraceThreshold(GetDefaultTraceCategory(), 0);
   HW::CStreamFrameDecoder decoder(HW::CScrambleTable::BuiltIn());
   std::vector<CCANFrame> frames;
@@ -222,7 +174,7 @@ class StreamPortTest : public ::testing::Test {
     ASSERT_EQ(m_pPeer->Send(out), host::ECanSendResult::Sent);
     CCANFrame got;
     unsigned count = 0;
-    ASSERT_TRUE(WaitUntil([&] { return port.Receive(&got, 1, &count) && count == 1; })) << std::hex << frame.id;
+    ASSERT_TRUE(Eventually([&] { return port.Receive(&got, 1, &count) && count == 1; })) << std::hex << frame.id;
     ExpectSameFrame(got, frame);
   }
   void ExpectPortToBus(CCANOverStreamPort& port, const CCANFrame& frame) {
@@ -230,7 +182,7 @@ class StreamPortTest : public ::testing::Test {
     ASSERT_TRUE(port.Transmit(&frame, 1, &sent));
     EXPECT_EQ(sent, 1u);
     host::VirtualCanEntry entry;
-    ASSERT_TRUE(WaitUntil([&] { return m_pPeer->Receive(&entry) && entry.kind == host::ECanEntryKind::Frame; }));
+    ASSERT_TRUE(Eventually([&] { return m_pPeer->Receive(&entry) && entry.kind == host::ECanEntryKind::Frame; }));
     EXPECT_EQ(entry.frame.id, frame.id);
     EXPECT_EQ(entry.frame.extended, frame.extended);
     EXPECT_EQ(entry.frame.length, frame.length);
@@ -243,7 +195,7 @@ class StreamPortTest : public ::testing::Test {
 
   std::string m_strBus;
   std::shared_ptr<host::CVirtualCanNode> m_pPeer;
-  CThreadTraceLines m_trace;
+  CTraceCapture m_trace;
 };
 
 TEST_F(StreamPortTest, TcpCarriesBothWaysResyncsAndReconnectsAfterTheGatewayCloses) {
@@ -253,7 +205,7 @@ TEST_F(StreamPortTest, TcpCarriesBothWaysResyncsAndReconnectsAfterTheGatewayClos
   ASSERT_TRUE(port.Open());
   EXPECT_TRUE(m_trace.Contains("CANoverIP: Server is 127.0.0.1:" + std::to_string(gateway->GetTcpPort())));
   EXPECT_FALSE(port.Open());
-  ASSERT_TRUE(WaitUntil([&] { return !IsBusOff(port); }));
+  ASSERT_TRUE(Eventually([&] { return !IsBusOff(port); }));
   EXPECT_TRUE(m_trace.Contains("CANoverIP: Connected to server"));
   ASSERT_NE(port.GetReceiveEvent(), nullptr);
 
@@ -268,8 +220,8 @@ TEST_F(StreamPortTest, TcpCarriesBothWaysResyncsAndReconnectsAfterTheGatewayClos
 
   // The gateway closes: the port reports bus-off, refuses frames, then comes back by itself.
   gateway->DropConnection();
-  ASSERT_TRUE(WaitUntil([&] { return m_trace.Contains("CANoverIP: Transport failed"); }));
-  ASSERT_TRUE(WaitUntil([&] { return gateway->GetConnections() == 2 && !IsBusOff(port); }));
+  ASSERT_TRUE(Eventually([&] { return m_trace.Contains("CANoverIP: Transport failed"); }));
+  ASSERT_TRUE(Eventually([&] { return gateway->GetConnections() == 2 && !IsBusOff(port); }));
   ExpectBusToPort(port, MakeFrame(0x18FF0028, true, {0x28}));
   ExpectPortToBus(port, MakeFrame(0x18FF0128, true, {0x01}));
 
@@ -298,7 +250,8 @@ TEST_F(StreamPortTest, TcpWithoutGatewayOrFromAnUnlistedPeerStaysBusOffAndRefuse
   unsigned count = 9;
   EXPECT_FALSE(refused.Receive(&got, 1, &count));
   EXPECT_EQ(count, 0u);
-  ASSERT_TRUE(WaitUntil([&] { return m_trace.Count("CANoverIP: Failed to connect to server, connection refused") >= 2; }));
+  ASSERT_TRUE(
+      Eventually([&] { return m_trace.Count("CANoverIP: Failed to connect to server, connection refused") >= 2; }));
   refused.Close();
 
   auto gateway = testing_can::CCanStreamGateway::ListenTcp(m_strBus);
@@ -306,7 +259,7 @@ TEST_F(StreamPortTest, TcpWithoutGatewayOrFromAnUnlistedPeerStaysBusOffAndRefuse
   config.allowedPeers = {"10.20.30.40"};
   CCANOverStreamPort unlisted(0, config);
   unlisted.Open();
-  ASSERT_TRUE(WaitUntil([&] { return m_trace.Contains("CANoverIP: Peer 127.0.0.1 is not an allowed gateway"); }));
+  ASSERT_TRUE(Eventually([&] { return m_trace.Contains("CANoverIP: Peer 127.0.0.1 is not an allowed gateway"); }));
   EXPECT_TRUE(IsBusOff(unlisted));
   EXPECT_FALSE(m_trace.Contains("CANoverIP: Connected to server"));
 }
@@ -320,7 +273,7 @@ TEST_F(StreamPortTest, TcpByHostNameWithAScrambleTableFromTheSettings) {
   CCANOverStreamPort port(0, config);
   port.Open();
   EXPECT_TRUE(m_trace.Contains("CANoverIP: Server is 127.0.0.1:" + std::to_string(gateway->GetTcpPort())));
-  ASSERT_TRUE(WaitUntil([&] { return !IsBusOff(port); }));
+  ASSERT_TRUE(Eventually([&] { return !IsBusOff(port); }));
   ExpectBusToPort(port, MakeFrame(0x18FEF100, true, {1, 2, 3, 4}));
   ExpectPortToBus(port, MakeFrame(0x123, false, {5}));
 }
@@ -331,7 +284,7 @@ TEST_F(StreamPortTest, SerialLineCarriesBothWaysResyncsAndReopensAfterTheDeviceG
   ASSERT_TRUE(gateway);
   CCANOverStreamPort port(kCom, CStreamPortConfig::Serial(kCom, 115200));
   ASSERT_TRUE(port.Open());
-  ASSERT_TRUE(WaitUntil([&] { return !IsBusOff(port); }));
+  ASSERT_TRUE(Eventually([&] { return !IsBusOff(port); }));
   EXPECT_TRUE(m_trace.Contains("CAN over Comm opened on port COM41"));
 
   ExpectBusToPort(port, MakeFrame(0x123, false, {1, 2, 3}));
@@ -343,8 +296,8 @@ TEST_F(StreamPortTest, SerialLineCarriesBothWaysResyncsAndReopensAfterTheDeviceG
 
   // The device goes away and another takes its place: the port notices and reopens the line.
   gateway->DropConnection();
-  ASSERT_TRUE(WaitUntil([&] { return m_trace.Contains("CANoverIP: Transport failed"); }));
-  ASSERT_TRUE(WaitUntil([&] { return m_trace.Count("CAN over Comm opened on port COM41") == 2 && !IsBusOff(port); }));
+  ASSERT_TRUE(Eventually([&] { return m_trace.Contains("CANoverIP: Transport failed"); }));
+  ASSERT_TRUE(Eventually([&] { return m_trace.Count("CAN over Comm opened on port COM41") == 2 && !IsBusOff(port); }));
   ExpectBusToPort(port, MakeFrame(0x18FF0128, true, {7}));
   ExpectPortToBus(port, MakeFrame(0x18FF0228, true, {8}));
   EXPECT_TRUE(port.Close());
@@ -365,7 +318,7 @@ TEST_F(StreamPortTest, ReceiveQueueIsBoundedWhenNobodyReads) {
   auto gateway = testing_can::CCanStreamGateway::ListenTcp(m_strBus);
   CCANOverStreamPort port(0, CStreamPortConfig::Tcp("127.0.0.1", gateway->GetTcpPort()));
   port.Open();
-  ASSERT_TRUE(WaitUntil([&] { return !IsBusOff(port) && gateway->IsConnected(); }));
+  ASSERT_TRUE(Eventually([&] { return !IsBusOff(port) && gateway->IsConnected(); }));
   const size_t sent = HW::CCANOverStreamThread::kQueueCapacity + 100;
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i < sent; ++i) {
@@ -374,7 +327,7 @@ TEST_F(StreamPortTest, ReceiveQueueIsBoundedWhenNobodyReads) {
   }
   gateway->Inject(bytes);
   CCANPortStatus status;
-  ASSERT_TRUE(WaitUntil([&] { return port.GetStatus(status) && status.rxLost == 100; })) << status.rxLost;
+  ASSERT_TRUE(Eventually([&] { return port.GetStatus(status) && status.rxLost == 100; })) << status.rxLost;
   EXPECT_EQ(port.GetThread()->GetReceiveCount(), HW::CCANOverStreamThread::kQueueCapacity);
   EXPECT_TRUE(m_trace.Contains("CAN over stream: receive queue full, frames dropped"));
   // The oldest frames are the ones kept.

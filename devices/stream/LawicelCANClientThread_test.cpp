@@ -2,25 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "devices/stream/CANOverStreamPort.h"
 #include "devices/testing/CanAdapterTest.h"
+#include "host/testing/Eventually.h"
 
 namespace {
 
 using HW::CCANOverStreamPort;
 using HW::CStreamPortConfig;
 
-bool WaitUntil(const std::function<bool()>& condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using host::testing::Eventually;
 
 class LawicelTest : public testing_can::CCanAdapterTest {
  protected:
@@ -45,7 +36,7 @@ class LawicelTest : public testing_can::CCanAdapterTest {
 TEST_F(LawicelTest, FramesReallyLeaveThroughTheDriverAndArriveFromIt) {
   CCANOverStreamPort port(0, CStreamPortConfig::Canusb());
   ASSERT_TRUE(port.Open());
-  ASSERT_TRUE(WaitUntil([&] { return !IsBusOff(port); }));
+  ASSERT_TRUE(Eventually([&] { return !IsBusOff(port); }));
 
   CCANFrame out[2] = {};
   out[0].id = 0x18EAFF28;
@@ -58,7 +49,7 @@ TEST_F(LawicelTest, FramesReallyLeaveThroughTheDriverAndArriveFromIt) {
   ASSERT_TRUE(port.Transmit(out, 2, &sent));
   EXPECT_EQ(sent, 2u);
   std::vector<host::VirtualCanFrame> onBus;
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(Eventually([&] {
     host::VirtualCanEntry entry;
     while (m_peer->Receive(&entry))
       if (entry.kind == host::ECanEntryKind::Frame) onBus.push_back(entry.frame);
@@ -76,7 +67,7 @@ TEST_F(LawicelTest, FramesReallyLeaveThroughTheDriverAndArriveFromIt) {
   testing_can::SendFromNode(*m_peer, 0x18FEF100, true, {1, 2, 3});
   CCANFrame got;
   unsigned count = 0;
-  ASSERT_TRUE(WaitUntil([&] { return port.Receive(&got, 1, &count) && count == 1; }));
+  ASSERT_TRUE(Eventually([&] { return port.Receive(&got, 1, &count) && count == 1; }));
   EXPECT_EQ(got.id, 0x18FEF100u);
   EXPECT_EQ(got.length, 3);
   EXPECT_EQ(got.data[2], 3);

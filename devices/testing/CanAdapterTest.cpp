@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 
+#include "host/can/testing/TestFrames.h"
 #include "host/kernel/Library.h"
 
 namespace testing_can {
@@ -51,13 +51,8 @@ void CCanAdapterTest::Unwire(const std::string& library, const std::string& chan
   m_variables.push_back(name);
 }
 
-void SendFromNode(host::CVirtualCanNode& node, uint32_t id, bool extended, std::vector<uint8_t> data) {
-  host::VirtualCanFrame frame;
-  frame.id = id;
-  frame.extended = extended ? 1 : 0;
-  frame.length = static_cast<uint8_t>(data.size());
-  std::memcpy(frame.data, data.data(), data.size());
-  EXPECT_EQ(node.Send(frame), host::ECanSendResult::Sent) << std::hex << id;
+void SendFromNode(host::CVirtualCanNode& node, uint32_t id, bool extended, std::initializer_list<uint8_t> data) {
+  EXPECT_EQ(node.Send(host::testing::MakeFrame(id, extended, data)), host::ECanSendResult::Sent) << std::hex << id;
 }
 
 }  // namespace testing_can

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,6 @@ class CCanAdapterTest : public ::testing::Test {
 };
 
 // Sends a frame from a node and fails the test when the bus refuses it.
-void SendFromNode(host::CVirtualCanNode& node, uint32_t id, bool extended, std::vector<uint8_t> data);
+void SendFromNode(host::CVirtualCanNode& node, uint32_t id, bool extended, std::initializer_list<uint8_t> data);
 
 }  // namespace testing_can

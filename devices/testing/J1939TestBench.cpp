@@ -6,14 +6,6 @@
 
 namespace testing_can {
 
-CCANFrame MakeFrame(uint32_t id, std::initializer_list<uint8_t> bytes) {
-  CCANFrame frame;
-  frame.id = id;
-  frame.length = static_cast<uint8_t>(std::min<size_t>(bytes.size(), 8));
-  std::copy_n(bytes.begin(), frame.length, frame.data);
-  return frame;
-}
-
 CJ1939TestBench::CJ1939TestBench()
     : m_pPort(std::make_shared<CMemoryCanPort>()),
       m_pBuffer(std::make_shared<CCANFrameBuffer>(1000)),

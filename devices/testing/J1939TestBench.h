@@ -10,6 +10,7 @@
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/can/CANFrameRouter.h"
 #include "devices/testing/MemoryCanPort.h"
+#include "devices/testing/TestFrames.h"
 
 namespace testing_can {
 

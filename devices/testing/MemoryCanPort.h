@@ -14,9 +14,6 @@ namespace testing_can {
 
 class CMemoryCanBus;
 
-// A frame from its identifier and data bytes (length = number of bytes).
-CCANFrame MakeFrame(uint32_t id, std::initializer_list<uint8_t> bytes);
-
 class CMemoryCanPort : public HW::CCAN_PortBase {
  public:
   explicit CMemoryCanPort(int portNumber = 0, CMemoryCanBus* bus = nullptr);

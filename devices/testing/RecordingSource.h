@@ -16,6 +16,16 @@ struct RecordedRequest {
   std::vector<uint8_t> data;
 };
 
+// The parent of a state under test: records the events its child reports and stops the child.
+class CRecordingParent : public ST_State {
+ public:
+  std::vector<unsigned> events;
+  void OnEvent(int64_t now, ST_State* from, unsigned event) override {
+    events.push_back(event);
+    from->Stop(now);
+  }
+};
+
 class CRecordingSource : public ST_Source {
  public:
   CRecordingSource() = default;

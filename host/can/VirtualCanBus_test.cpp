@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "host/can/testing/TestFrames.h"
 #include "host/kernel/Tick.h"
 #include "host/kernel/Wait.h"
 
@@ -24,33 +25,25 @@ std::shared_ptr<CVirtualCanBus> TestBus() {
   return CVirtualCanBus::Get(std::string(info->test_suite_name()) + "." + info->name());
 }
 
-VirtualCanFrame Frame(uint32_t id, bool extended, std::initializer_list<uint8_t> data) {
-  VirtualCanFrame frame;
-  frame.id = id;
-  frame.extended = extended ? 1 : 0;
-  frame.length = static_cast<uint8_t>(data.size());
-  size_t i = 0;
-  for (uint8_t byte : data) frame.data[i++] = byte;
-  return frame;
-}
+using host::testing::MakeFrame;
 
 // A J1939 engine-speed broadcast (PGN 0xF004 from source 0x00, priority 3).
 VirtualCanFrame EngineSpeed() {
-  return Frame(0x0CF00400, true,
-               {0xF0,         // engine torque mode (not available)
-                0x7D,         // driver's demand torque: 0 %
-                0x7D,         // actual engine torque: 0 %
-                0x40, 0x1F,   // engine speed 0x1F40 × 0.125 = 1000 rpm, little-endian
-                0xFF,         // source address of the controlling device: not available
-                0xFF,         // engine starter mode: not available
-                0x7D});       // engine demand torque: 0 %
+  return MakeFrame(0x0CF00400, true,
+                   {0xF0,        // engine torque mode (not available)
+                    0x7D,        // driver's demand torque: 0 %
+                    0x7D,        // actual engine torque: 0 %
+                    0x40, 0x1F,  // engine speed 0x1F40 × 0.125 = 1000 rpm, little-endian
+                    0xFF,        // source address of the controlling device: not available
+                    0xFF,        // engine starter mode: not available
+                    0x7D});      // engine demand torque: 0 %
 }
 
 // A standard-format frame of two bytes.
 VirtualCanFrame StandardStatus() {
-  return Frame(0x123, false,
-               {0x01,    // status byte: running
-                0x2A});  // sequence counter 42
+  return MakeFrame(0x123, false,
+                   {0x01,    // status byte: running
+                    0x2A});  // sequence counter 42
 }
 
 ECanEntryKind NextKind(CVirtualCanNode& node) {
@@ -119,8 +112,8 @@ TEST(VirtualCanBus, SendersOnManyThreadsReachEveryListenerInTheSameOrder) {
     senders.emplace_back([&, t] {
       auto node = bus->Attach("sender" + std::to_string(t));
       for (int n = 0; n < kFrames; ++n)
-        node->Send(Frame(0x100 + t, false,
-                         {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)}));  // sequence, little-endian
+        node->Send(MakeFrame(0x100 + t, false,
+                             {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)}));  // sequence, little-endian
     });
   }
   for (auto& sender : senders) sender.join();
@@ -146,8 +139,7 @@ TEST(VirtualCanBus, RemoteFramesCarryNoDataAndEchoConfirmsOwnFrames) {
   auto sender = bus->Attach("sender", echoing);
   auto listener = bus->Attach("listener");
 
-  VirtualCanFrame request = Frame(0x18EA00FE, true,
-                                  {0xEE, 0xFE, 0x00});  // requested PGN 0x00FEEE, little-endian
+  VirtualCanFrame request = MakeFrame(0x18EA00FE, true, {0xEE, 0xFE, 0x00});  // requested PGN 0x00FEEE, little-endian
   request.remote = 1;
   EXPECT_EQ(sender->Send(request), ECanSendResult::Sent);
 
@@ -186,8 +178,8 @@ TEST(VirtualCanBus, MalformedFramesAreRefused) {
   }
   EXPECT_FALSE(listener->Receive(nullptr));
   // The widest identifiers are fine.
-  EXPECT_EQ(sender->Send(Frame(0x7FF, false, {})), ECanSendResult::Sent);
-  EXPECT_EQ(sender->Send(Frame(0x1FFFFFFF, true, {})), ECanSendResult::Sent);
+  EXPECT_EQ(sender->Send(MakeFrame(0x7FF, false, {})), ECanSendResult::Sent);
+  EXPECT_EQ(sender->Send(MakeFrame(0x1FFFFFFF, true, {})), ECanSendResult::Sent);
 }
 
 TEST(VirtualCanBus, FullQueueKeepsTheOldestAndCountsWhatItDrops) {
@@ -197,7 +189,7 @@ TEST(VirtualCanBus, FullQueueKeepsTheOldestAndCountsWhatItDrops) {
   small.capacity = 3;
   auto listener = bus->Attach("listener", small);
   for (uint8_t n = 0; n < 5; ++n)
-    EXPECT_EQ(sender->Send(Frame(0x200, false, {n})), ECanSendResult::Sent);  // byte 0: sequence number
+    EXPECT_EQ(sender->Send(MakeFrame(0x200, false, {n})), ECanSendResult::Sent);  // byte 0: sequence number
 
   auto status = listener->GetStatus();
   EXPECT_EQ(status.queued, 3u);
@@ -210,13 +202,13 @@ TEST(VirtualCanBus, FullQueueKeepsTheOldestAndCountsWhatItDrops) {
     EXPECT_EQ(entry.overruns, 0u);
   }
   // The first entry after the loss carries the new count, so a reader can tell where it was.
-  sender->Send(Frame(0x200, false, {5}));
+  sender->Send(MakeFrame(0x200, false, {5}));
   ASSERT_TRUE(listener->Receive(&entry));
   EXPECT_EQ(entry.overruns, 2u);
 
   // Shrinking keeps the oldest too.
   listener->SetCapacity(10);
-  for (uint8_t n = 0; n < 4; ++n) sender->Send(Frame(0x200, false, {n}));
+  for (uint8_t n = 0; n < 4; ++n) sender->Send(MakeFrame(0x200, false, {n}));
   listener->SetCapacity(1);
   EXPECT_EQ(listener->GetStatus().overruns, 5u);
   ASSERT_TRUE(listener->Receive(&entry));

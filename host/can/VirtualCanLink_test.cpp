@@ -11,6 +11,8 @@
 #include <filesystem>
 
 #include "host/kernel/Wait.h"
+#include "host/testing/Eventually.h"
+#include "host/testing/TemporaryFolder.h"
 
 namespace {
 
@@ -23,9 +25,8 @@ using host::VirtualCanFrame;
 class VirtualCanLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quenrix-can-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_folder = pattern;
+    m_folder = host::testing::MakeTemporaryFolder("quenrix-can");
+    ASSERT_FALSE(m_folder.empty());
     m_path = m_folder + "/bus.sock";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     m_name = std::string(info->test_suite_name()) + "." + info->name();
@@ -207,7 +208,7 @@ TEST_F(VirtualCanLinkTest, AClientJoinsTwoBusesBothWays) {
 
   // The client notices the server going.
   server.reset();
-  for (int n = 0; n < 1000 && client->IsConnected(); ++n) Sleep(10);
+  host::testing::Eventually([&] { return !client->IsConnected(); });
   EXPECT_FALSE(client->IsConnected());
   EXPECT_EQ(host::CVirtualCanLinkClient::Connect(clientBus, m_path), nullptr);
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/testing/TemporaryFolder.h"
 #include "host/win/WinError.h"
 
 namespace {
@@ -17,9 +18,8 @@ namespace {
 class LocalRequestServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/localrequestXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    m_folder = folder;
+    m_folder = host::testing::MakeTemporaryFolder("localrequest");
+    ASSERT_FALSE(m_folder.empty());
     m_path = m_folder + "/requests.socket";
   }
   void TearDown() override {

@@ -14,6 +14,7 @@
 
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
+#include "host/testing/TemporaryFolder.h"
 
 namespace {
 
@@ -391,9 +392,9 @@ TEST_F(SerialPortTest, OpeningFailsAsOnWindows) {
   EXPECT_EQ(host::CreateSerialPortHandle(0, kReadWrite), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
 
-  char folder[] = "/tmp/serialXXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  std::string missing = std::string(folder) + "/missing", plain = std::string(folder) + "/plain";
+  const host::testing::CTemporaryFolder folder("serial");
+  ASSERT_FALSE(folder.Path().empty());
+  std::string missing = folder.File("missing"), plain = folder.File("plain");
   host::SetSerialPortDevice(8, missing);
   EXPECT_EQ(host::CreateSerialPortHandle(8, kReadWrite), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
@@ -402,7 +403,6 @@ TEST_F(SerialPortTest, OpeningFailsAsOnWindows) {
   EXPECT_EQ(host::CreateSerialPortHandle(8, kReadWrite), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND)) << "a file that is not a terminal is no port";
   host::SetSerialPortDevice(8, "");
-  std::filesystem::remove_all(folder);
 
   EXPECT_EQ(host::GetSerialPortDevice(3), "/dev/ttyS2");
   setenv("QUENRIX_COM3", m_slavePath.c_str(), 1);

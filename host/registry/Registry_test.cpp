@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "host/file/testing/PowerCut.h"
+#include "host/testing/TemporaryFolder.h"
 #include "host/text/Utf.h"
 
 extern char** environ;
@@ -26,14 +27,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using Bytes = std::vector<BYTE>;
-
-std::string MakeTempFolder() {
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/registry_test.XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
-}
 
 LONG SetBinary(HKEY key, const char* name, const Bytes& data) {
   return RegSetValueEx(key, name, 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size()));
@@ -76,7 +69,7 @@ std::vector<std::string> ValueNames(HKEY key) {
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_strFolder = MakeTempFolder();
+    m_strFolder = host::testing::MakeTemporaryFolder("registry_test");
     ASSERT_FALSE(m_strFolder.empty());
     // A folder that does not exist yet: opening the hive creates it.
     m_strHive = m_strFolder + "/Registry/hive.db";

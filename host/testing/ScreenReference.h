@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/gdi/Screen.h"
+#include "host/testing/TemporaryFolder.h"
 
 namespace host::testing {
 
@@ -35,9 +36,10 @@ inline void ExpectScreenMatchesFile(const std::string& reference) {
         }
   }
   if (differing || !sameSize) {
-    char folder[] = "/tmp/screenshot-XXXXXX";
+    // The drawn screen stays for the developer to look at.
+    const std::string folder = MakeTemporaryFolder("screenshot");
     const std::string name = reference.substr(reference.find_last_of('/') + 1);
-    const std::string actual = mkdtemp(folder) ? std::string(folder) + "/" + name : name;
+    const std::string actual = folder.empty() ? name : folder + "/" + name;
     screen.SaveAsPng(actual.c_str());
     ADD_FAILURE() << differing << " pixels differ from " << reference << ", first at (" << firstX << ", " << firstY
                   << "); drawn: " << actual;

@@ -6,6 +6,7 @@
 
 #include "SharedLib/file/FileCE.h"
 #include "SharedLib/file/TreeFile.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "host/file/File.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/registry/Registry.h"
@@ -207,7 +208,7 @@ TEST_F(ConfigurationFiles, HeaderVersions) {
 // Every refusal and failure ends with its result, its message and its log line, and leaves the
 // live settings exactly as they were.
 TEST_F(ConfigurationFiles, RefusedFilesLeaveTheSettingsAsTheyWere) {
-  CSettingsTraceCapture trace;
+  CTraceCapture trace;
   MakeLiveMachine(kKelvor, 7);
   const TreeDump before = Dump("Software\\Quenrix\\Kelvor");
   const std::vector<CTreeFileKey> machineTrees = {{kKelvor + "Machine", "Kelvor\\Machine"},
@@ -282,7 +283,7 @@ TEST_F(ConfigurationFiles, ImportUsesTheCurrentMachinesName) {
 }
 
 TEST_F(ConfigurationFiles, UnsupportedReceiverRollsBackAndAnEarlierFailureKeepsItsMessage) {
-  CSettingsTraceCapture trace;
+  CTraceCapture trace;
   MakeLiveMachine(kKelvor, 7);
   const TreeDump before = Dump("Software\\Quenrix\\Kelvor");
   // The file's machine: mast sensor type 2 with receiver 1.
@@ -318,7 +319,7 @@ TEST_F(ConfigurationFiles, UnsupportedReceiverRollsBackAndAnEarlierFailureKeepsI
 // A restore that fails after the first tree was replaced puts back exactly what there was,
 // including a tree that did not exist before (the file's copy goes again).
 TEST_F(ConfigurationFiles, RestoreFailingPartWayRestoresThePreviousSettingsExactly) {
-  CSettingsTraceCapture trace;
+  CTraceCapture trace;
   SetProgramRegistryKeyName("Source");
   MakeLiveMachine(kQuenrix + "Source\\", 5);
   WriteConfiguration("Grader.MCH", "Quenrix Systems,Stelko,12.00-44572,Grader,Version:25210",
@@ -398,7 +399,7 @@ TEST_F(ConfigurationFiles, UnitSettingsSurviveARestore) {
 }
 
 TEST_F(ConfigurationFiles, FailedSaveKeepsTheOldFile) {
-  CSettingsTraceCapture trace;
+  CTraceCapture trace;
   MakeLiveMachine(kKelvor, 7);
   ASSERT_TRUE(SaveConfigurationFile("\\Grader.MCH", false));
   const std::string saved = ReadHost("Grader.MCH");

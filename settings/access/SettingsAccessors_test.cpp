@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/registry/Registry.h"
 #include "settings/RegistryHelpers.h"
@@ -189,7 +190,7 @@ TEST_F(SettingsAccessors, BladeFocusCycles) {
 }
 
 TEST_F(SettingsAccessors, InfoScreenLinesOutsideTheScreenAreRefused) {
-  CSettingsTraceCapture trace;
+  CTraceCapture trace;
   SetInfoScreenItem(6, 9, 12);
   EXPECT_EQ(GetInfoScreenItem(6, 9), 12);
   SetInfoScreenItem(0, 5, 12);

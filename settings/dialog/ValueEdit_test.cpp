@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "host/gdi/Gdi.h"
@@ -98,7 +99,7 @@ class ValueEditTest : public ::testing::Test {
 
   int m_savedDistanceUnits = 1;
   CTemporaryHive m_hive;
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
   CWnd m_frame;
   CQM_Edit m_edit;
   CEdit m_other;

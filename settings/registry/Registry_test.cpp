@@ -9,6 +9,7 @@
 
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "host/testing/InChildProcess.h"
 #include "settings/ArbitraryEntriesRegKey.h"
 #include "settings/KeyID.h"
@@ -95,7 +96,7 @@ class RegistryTest : public ::testing::Test {
   void UseFacts() { SetRegistryMachineFacts(&m_facts); }
 
   CTemporaryHive m_hive;
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
   CTestMachineFacts m_facts;
   CKelvorRegKey m_root{"Kelvor", nullptr};
   CRegistry m_registry{&m_root};
@@ -171,7 +172,7 @@ TEST(RegistryMachineType, FreshRegistryTakesTheControlBoxDefaultAndAGivenTypeIsS
   for (LONG box : {1, 2}) {
     SCOPED_TRACE(box);
     CTemporaryHive hive;
-    CSettingsTraceCapture trace;
+    CTraceCapture trace;
     SetControlBoxType(box);
     CKelvorRegKey root("Kelvor", nullptr);
     CRegistry registry(&root);
@@ -193,7 +194,7 @@ TEST(RegistryMachineType, FreshRegistryTakesTheControlBoxDefaultAndAGivenTypeIsS
 
   // A type given to a fresh registry is stored as well.
   CTemporaryHive hive;
-  CSettingsTraceCapture trace;
+  CTraceCapture trace;
   CKelvorRegKey root("Kelvor", nullptr);
   CRegistry registry(&root);
   registry.BuildSections(31, false);
@@ -931,7 +932,7 @@ TEST(RegistryFullTree, FreshRegistryDeclaresTheSectionsOfTheDefaultMachineType) 
 
 TEST(RegistryFullTree, InvalidStoredValueIsRepairedAndControlsResetKeepsTheValveConfiguration) {
   CTemporaryHive hive;
-  CSettingsTraceCapture trace;
+  CTraceCapture trace;
   SetBrandCode(1);
   CKelvorRegKey root("Kelvor", nullptr);
   CRegistry registry(&root);

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "settings/schema/SchemaRow.h"
 #include "settings/testing/SettingsTestSupport.h"
 
@@ -299,7 +300,7 @@ TEST_F(CommonSections, LightbarPortRangeNarrowsInJxoMode) {
   EXPECT_TRUE(entry->IsInRange(3));
   EXPECT_FALSE(entry->IsInRange(4));
   EXPECT_FALSE(entry->IsOutsideWarningRange(3));
-  CSettingsTraceCapture trace;
+  CTraceCapture trace;
   EXPECT_EQ(entry->Validate(true), 2);
   EXPECT_EQ(lightbars->GetByte(port), 2);
   EXPECT_TRUE(trace.Contains("Writing default value to registry entry 'LightbarCommPort' of key 'Lightbars'"));

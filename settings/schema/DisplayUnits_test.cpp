@@ -12,6 +12,7 @@
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "SharedLib/units/Utilities.h"
 #include "host/resources/ResourceModule.h"
@@ -84,7 +85,7 @@ TEST(DisplayUnits, UnitsKeysFollowTheLanguage) {
       {{{1654, "Foot"}}, 1, 0, 2, 1, 0},
       {{}, 1, 0, 2, 1, 0},
   };
-  CSettingsTraceCapture quiet;  // missing strings are logged
+  CTraceCapture quiet;  // missing strings are logged
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "distance " << c.distance << " speed " << c.speed);
     SetLanguageStrings(c.strings);
@@ -178,7 +179,7 @@ class UnitsCommitted : public ::testing::Test {
   double Slope() const { return m_navigation->GetDouble(m_slopeID); }
 
   CTemporaryHive m_hive;
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
   CKelvorRegKey m_root{"Kelvor", nullptr};
   CKelvorRegKey* m_navigation = nullptr;
   // The two Common\Navigation entries, by their stored names.
@@ -292,7 +293,7 @@ TEST_F(UnitsCommitted, CommitsOnOtherThreadsSurviveARedeclarationOfTheUnits) {
 // still tell the modules.
 TEST(UnitsCommittedAfterTheRegistry, AChangeOfUnitsLeavesTheGoneNavigationSectionAlone) {
   CTemporaryHive hive;
-  CSettingsTraceCapture trace;
+  CTraceCapture trace;
   CConfigurationChangeReceiver receiver;
   SubscribeToMessage<CConfigurationChangeMessage>(&receiver);
   {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "settings/KeyID.h"
 #include "settings/schema/ProgramFacts.h"
 #include "settings/testing/SettingsTestSupport.h"
@@ -127,7 +128,7 @@ TEST_F(MachineSections, VABoomStoreKeyIsDeclaredOnceUnbounded) {
 TEST_F(MachineSections, PasswordsAreNeverWrittenToTheLog) {
   CKelvorRegKey* key = Declare(DeclareMachineApplicationSection, {});
   key->CreateAndValidate(false);
-  CSettingsTraceCapture trace;
+  CTraceCapture trace;
   CRegistryBlob secret;
   const BYTE bytes[] = {'h', 'u', 'n', 't', 'e', 'r', '2'};
   secret.SetData(sizeof bytes, bytes);

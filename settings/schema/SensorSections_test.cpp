@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "settings/KeyID.h"
 #include "settings/testing/SettingsTestSupport.h"
 
@@ -70,7 +71,7 @@ class SensorSections : public ::testing::Test {
   }
 
   CTemporaryHive m_hive;
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
   CKelvorRegKey m_root{"Kelvor", nullptr};
   CResetGroups m_groups;
   CKelvorRegKey* m_pMachine = nullptr;

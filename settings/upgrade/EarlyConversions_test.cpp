@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/upgrade/UpgradeUtilities.h"
 #include "settings/upgrade/testing/UpgradeTestSupport.h"
@@ -16,16 +17,8 @@ namespace {
 class EarlyConversions : public ::testing::Test {
  protected:
   CTemporaryHive m_hive;
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
 };
-
-void ExpectCoord(const std::string& section, const std::string& name, const C3DCoord& expected) {
-  C3DCoord value;
-  ASSERT_TRUE(GetCoord(section, name, &value)) << name;
-  EXPECT_DOUBLE_EQ(value.x, expected.x) << name;
-  EXPECT_DOUBLE_EQ(value.y, expected.y) << name;
-  EXPECT_DOUBLE_EQ(value.z, expected.z) << name;
-}
 
 }  // namespace
 

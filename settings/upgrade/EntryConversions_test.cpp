@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/upgrade/UpgradeUtilities.h"
 #include "settings/upgrade/testing/UpgradeTestSupport.h"
@@ -17,7 +18,7 @@ const char kRadio[] = "Machine\\Radio";
 class EntryConversions : public ::testing::Test {
  protected:
   CTemporaryHive m_hive;
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
 };
 
 std::vector<BYTE> Stamped(LONG stamp, std::vector<BYTE> data) {
@@ -48,7 +49,7 @@ TEST_F(EntryConversions, RadioNetworkNumbersSplitOnceAndRenamesRepeat) {
   } kCases[] = {{0, 1}, {7, 7}, {-1, -1}};
   for (const auto& c : kCases) {
     CTemporaryHive hive;
-    CSettingsTraceCapture trace;
+    CTraceCapture trace;
     PutByte(kRadio, "QYJGanmereNetworkNumber", 12);
     if (c.silvatt >= 0) PutByte(kRadio, "QYJSilvattNetworkNumber", static_cast<BYTE>(c.silvatt));
     PutByte(kRadio, "TamsoRadioChannel", 3);
@@ -70,7 +71,7 @@ TEST_F(EntryConversions, RadioNetworkNumbersSplitOnceAndRenamesRepeat) {
     EXPECT_EQ(GetByte(kRadio, "2400MHzQWKRadioChannel"), 4);
   }
   CTemporaryHive empty;
-  CSettingsTraceCapture trace;
+  CTraceCapture trace;
   UpgradeRadioNetworkSettings(eUpgradeAll);  // no radio key: nothing, not even warnings
   EXPECT_FALSE(UpgradeKeyExists(kRadio));
   EXPECT_EQ(trace.Count("Failed to rename"), 0u);

@@ -12,25 +12,17 @@
 #include "settings/KeyText.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/testing/SettingsTestSupport.h"
+#include "settings/upgrade/testing/MigrationTestSupport.h"
 
 namespace {
 
-std::string Path(const std::string& section) { return GetProgramRootKeyPath() + section; }
+using migrationtest::SectionPath;
+using migrationtest::WriteByte;
+using migrationtest::WriteDouble;
 
-void WriteDouble(const std::string& section, const std::string& name, double value) {
-  ASSERT_TRUE(WriteRegistryBinary8(Path(section), name, &value));
-}
-
-void WriteByte(const std::string& section, const std::string& name, BYTE value) {
-  ASSERT_TRUE(WriteRegistryBinary1(Path(section), name, value));
-}
-
-void WriteDoubles(const std::string& name, const std::vector<double>& values, size_t extraBytes) {
-  std::vector<BYTE> bytes(values.size() * sizeof(double) + extraBytes, 0xAB);
-  if (!values.empty()) std::memcpy(bytes.data(), values.data(), values.size() * sizeof(double));
-  CRegistryBlob blob;
-  blob.SetData(static_cast<LONG>(bytes.size()), bytes.data());
-  ASSERT_TRUE(WriteRegistryBlob(Path("Machine\\Dimensions"), name, blob));
+// The excavator's calibration lists all live in the dimensions section.
+void WriteDoubles(const std::string& name, const std::vector<double>& values, size_t fillerBytes) {
+  migrationtest::WriteDoubles("Machine\\Dimensions", name, values, fillerBytes);
 }
 
 template <class T>
@@ -75,7 +67,8 @@ TEST_F(ExcavatorMigration, SingleEntriesLandInTheirKeysAndArePersisted) {
   WriteByte("Common\\Navigation", "LaserCatcherEnabled", 1);
   WriteByte("Machine\\Application", "VABoomType", 3);
   const int32_t averageTime = 1500;
-  ASSERT_TRUE(WriteRegistryBinary4(Path("Machine\\Dimensions"), "ArmPositionsRequiredAverageTime", &averageTime));
+  ASSERT_TRUE(
+      WriteRegistryBinary4(SectionPath("Machine\\Dimensions"), "ArmPositionsRequiredAverageTime", &averageTime));
   // Renamed labels, and the laser-catcher length of the double-underscore entry only.
   WriteDouble("Machine\\Dimensions", "ControlLength1_DE", 0.75);
   WriteDouble("Machine\\Dimensions", "JE_Extension_ForCalibrationBucket", 0.125);
@@ -85,7 +78,7 @@ TEST_F(ExcavatorMigration, SingleEntriesLandInTheirKeysAndArePersisted) {
   WriteDouble("Machine\\Dimensions", "MachineWidth", kNoValue);
   WriteDouble("Machine\\KV635", "KV635RollCalibrationAngle", -0.5);
   // A 2-byte value where a byte is expected does not read.
-  ASSERT_TRUE(WriteRegistryBinary2(Path("Machine\\Dimensions"), "ExcavatorCabRotationEnabled", "\x01\x01"));
+  ASSERT_TRUE(WriteRegistryBinary2(SectionPath("Machine\\Dimensions"), "ExcavatorCabRotationEnabled", "\x01\x01"));
 
   EXPECT_TRUE(MigrateHexDimensionSettings(eUpgradeAll));
 
@@ -179,7 +172,7 @@ TEST_F(ExcavatorMigration, BucketsMarkedForDeletionAreSkippedUntilTheMarkGoes) {
   MigrateBuckets();
   EXPECT_TRUE(store::GetAppSettings().FindKeys("Machine.Dimensions.Hex.Buckets.Ditch 1.*").empty());
 
-  ASSERT_TRUE(DeleteRegistryValue(Path(ditch), "KeyMarkedForDeletion"));
+  ASSERT_TRUE(DeleteRegistryValue(SectionPath(ditch), "KeyMarkedForDeletion"));
   MigrateBuckets();
   double length = 0, width = 0;
   int style = -1;
@@ -199,7 +192,7 @@ TEST_F(ExcavatorMigration, BucketNamesStayOneKeyLevelAndReadBackWhole) {
   WriteDouble("Machine\\Buckets\\" + dotted, "LengthB", 0.5);
   WriteByte("Machine\\Buckets\\" + dotted, "NegateRollSensorReadings", 1);
   WriteDouble("Machine\\Buckets\\" + accented, "TiltCalibration", 3.5);
-  ASSERT_TRUE(WriteRegistryString(Path("Machine\\Dimensions"), "CurrentBucketName", dotted));
+  ASSERT_TRUE(WriteRegistryString(SectionPath("Machine\\Dimensions"), "CurrentBucketName", dotted));
 
   MigrateBuckets();
 
@@ -233,7 +226,7 @@ TEST_F(ExcavatorMigration, BucketNamesStayOneKeyLevelAndReadBackWhole) {
 }
 
 TEST_F(ExcavatorMigration, WithoutABucketLibraryTheSelectedNameStillMoves) {
-  ASSERT_TRUE(WriteRegistryString(Path("Machine\\Dimensions"), "CurrentBucketName", "Trench"));
+  ASSERT_TRUE(WriteRegistryString(SectionPath("Machine\\Dimensions"), "CurrentBucketName", "Trench"));
   MigrateBuckets();
   std::string selected;
   EXPECT_TRUE(Read("Machine.Dimensions.Hex.ExcavatorBucketName", &selected));
@@ -244,7 +237,7 @@ TEST_F(ExcavatorMigration, RunningAgainChangesNothing) {
   WriteDouble("Machine\\Dimensions", "StickLength_BG", 2.75);
   WriteDoubles("N7W3StickCalibration", {7.1, 8.1}, 0);
   WriteDouble("Machine\\Buckets\\Again", "LengthC", 0.4);
-  ASSERT_TRUE(WriteRegistryString(Path("Machine\\Dimensions"), "CurrentBucketName", "Again"));
+  ASSERT_TRUE(WriteRegistryString(SectionPath("Machine\\Dimensions"), "CurrentBucketName", "Again"));
 
   MigrateHexDimensionSettings(eUpgradeAll);
   const LONG entries = store::GetAppSettings().GetEntryCount();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "settings/KeySet.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/upgrade/RegistryUpgrader.h"
@@ -22,7 +23,7 @@ class MigrationsEndToEnd : public ::testing::Test {
       store::DeleteKeys(store::GetAppSettings(), prefix, nullptr);
   }
   CTemporaryHive m_hive;
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
 };
 
 bool Holds(const std::string& section, const std::string& key, const std::string& text) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/upgrade/RegistryUpgrader.h"
 #include "settings/upgrade/UpgradeTable.h"
@@ -22,14 +23,6 @@ std::vector<BYTE> Stamped(LONG stamp, const std::vector<BYTE>& data) {
   for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<BYTE>(static_cast<DWORD>(stamp) >> shift));
   for (BYTE b : data) bytes.push_back(b);
   return bytes;
-}
-
-void ExpectCoord(const std::string& section, const std::string& name, const C3DCoord& expected) {
-  C3DCoord value;
-  ASSERT_TRUE(GetCoord(section, name, &value)) << name;
-  EXPECT_DOUBLE_EQ(value.x, expected.x) << name;
-  EXPECT_DOUBLE_EQ(value.y, expected.y) << name;
-  EXPECT_DOUBLE_EQ(value.z, expected.z) << name;
 }
 
 void PutIdentity(DWORD version) {
@@ -246,7 +239,7 @@ const COldTree kOldTrees[] = {
 class RegistryUpgrade : public ::testing::Test {
  protected:
   void SetUp() override { SetRegistryProductIdentity("Product", "Maker"); }
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "settings/ArbitraryEntriesRegKey.h"
 #include "settings/KeyID.h"
 #include "settings/KeyText.h"
@@ -175,7 +176,7 @@ TEST_F(StoreKeyMigrationTest, AMigratedValueEqualToThePlaceholderDefaultSurvives
       {"double 2.5 (control)", EMigration::eDouble, DoubleBytes({2.5}), 0},
       {"byte 3 (control)", EMigration::eByte, {3}, 0},
   };
-  CSettingsTraceCapture trace;
+  CTraceCapture trace;
   int n = 0;
   for (const PlaceholderCase& c : cases) {
     SCOPED_TRACE(c.label);

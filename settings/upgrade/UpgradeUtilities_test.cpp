@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "settings/KeyText.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/upgrade/testing/UpgradeTestSupport.h"
@@ -15,7 +16,7 @@ namespace {
 class UpgradeUtilities : public ::testing::Test {
  protected:
   CTemporaryHive m_hive;
-  CSettingsTraceCapture m_trace;
+  CTraceCapture m_trace;
 };
 
 }  // namespace

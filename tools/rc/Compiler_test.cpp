@@ -17,6 +17,7 @@
 #include "host/gdi/GdiObject.h"
 #include "host/kernel/HostLog.h"
 #include "host/resources/ResourceModule.h"
+#include "host/testing/TemporaryFolder.h"
 #include "host/win/WinError.h"
 
 namespace {
@@ -140,9 +141,8 @@ class ResourceLookup : public ::testing::Test {
  protected:
   void SetUp() override {
     host::SetCurrentResourceModule(nullptr);
-    char pattern[] = "/tmp/quenrix-rc-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    m_dir = pattern;
+    m_dir = host::testing::MakeTemporaryFolder("quenrix-rc");
+    ASSERT_FALSE(m_dir.empty());
     host::SetLogSink(&ResourceLookup::Capture, this);
   }
   void TearDown() override {

@@ -14,6 +14,7 @@
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Process.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/user/WinUser.h"
 #include "settings/RegKey.h"
@@ -60,7 +61,7 @@ class CAppTestEnvironment : public host::testing::CTempRootTest {
   virtual void BeforeExit() {}
 
   std::optional<CTemporaryHive> m_hive;
-  std::optional<CSettingsTraceCapture> m_trace;
+  std::optional<CTraceCapture> m_trace;
   std::unique_ptr<App> m_app;
 
  private:

@@ -4,6 +4,7 @@
 // at the end.
 
 #include "Kelvor/machine/SettingsAccess.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 class CMachineTestRegistry {
@@ -21,11 +22,11 @@ class CMachineTestRegistry {
     WriteByte(section, id, static_cast<BYTE>(value), eLogNever);
   }
   CRegistry& Registry() { return m_registry; }
-  CSettingsTraceCapture& Log() { return m_log; }
+  CTraceCapture& Log() { return m_log; }
   const std::string& Folder() const { return m_hive.Folder(); }
 
  private:
-  CSettingsTraceCapture m_log;
+  CTraceCapture m_log;
   CTemporaryHive m_hive;
   CRegistry m_registry;
 };

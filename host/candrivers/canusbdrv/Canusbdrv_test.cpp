@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/can/testing/TestFrames.h"
 #include "host/candrivers/testing/CanDriverTest.h"
 #include "host/kernel/Tick.h"
 
@@ -33,15 +34,7 @@ struct Driver {
   PFN_canusb_Flush flush;
 };
 
-VirtualCanFrame Frame(uint32_t id, bool extended, std::initializer_list<uint8_t> data) {
-  VirtualCanFrame frame;
-  frame.id = id;
-  frame.extended = extended ? 1 : 0;
-  frame.length = static_cast<uint8_t>(data.size());
-  size_t i = 0;
-  for (uint8_t byte : data) frame.data[i++] = byte;
-  return frame;
-}
+using host::testing::MakeFrame;
 
 // The record the program writes: identifier, time 0, flags 0x80, length, 8 data bytes.
 CanusbdrvMessage Outgoing(uint32_t id, std::initializer_list<uint8_t> data) {
@@ -99,11 +92,11 @@ TEST_F(CanusbdrvTest, FramesBothWays) {
   CanusbdrvMessage message;
   EXPECT_EQ(m_driver->read(m_handle, &message), CANUSBDRV_ERROR_NO_MESSAGE);
   DWORD before = GetTickCount();
-  m_peer->Send(Frame(0x18FECA00, true,
-                     {0x00, 0xFF,                 // lamp status, flash status
-                      0x64, 0x00, 0x00, 0x00,     // SPN 100, FMI 0, occurrence count 0
-                      0xFF, 0xFF}));              // padding
-  m_peer->Send(Frame(0x301, false, {0x5A}));     // byte 0: a test value
+  m_peer->Send(MakeFrame(0x18FECA00, true,
+                         {0x00, 0xFF,              // lamp status, flash status
+                          0x64, 0x00, 0x00, 0x00,  // SPN 100, FMI 0, occurrence count 0
+                          0xFF, 0xFF}));           // padding
+  m_peer->Send(MakeFrame(0x301, false, {0x5A}));   // byte 0: a test value
   ASSERT_GT(m_driver->read(m_handle, &message), 0);
   EXPECT_EQ(message.id, 0x18FECA00u);
   EXPECT_EQ(message.flags, CANUSBDRV_MSG_EXTENDED);
@@ -172,7 +165,7 @@ TEST_F(CanusbdrvTest, RefusalsBitRateAndOverrunsAsTheCallsReportThem) {
   VirtualCanEntry entry;
   ASSERT_TRUE(m_peer->Receive(&entry));
   EXPECT_EQ(entry.kind, ECanEntryKind::ErrorFrame);
-  m_peer->Send(Frame(0x301, false, {0x5A}));  // byte 0: a test value
+  m_peer->Send(MakeFrame(0x301, false, {0x5A}));  // byte 0: a test value
   CanusbdrvMessage message;
   EXPECT_EQ(m_driver->read(m_handle, &message), CANUSBDRV_ERROR_NO_MESSAGE) << "error frames are not frames";
   m_driver->close(m_handle);
@@ -184,7 +177,7 @@ TEST_F(CanusbdrvTest, RefusalsBitRateAndOverrunsAsTheCallsReportThem) {
   EXPECT_EQ(m_driver->write(m_handle, &out), CANUSBDRV_OK);
 
   for (uint32_t n = 0; n < CANUSBDRV_RX_QUEUE + 3; ++n)
-    m_peer->Send(Frame(0x302, false, {static_cast<uint8_t>(n)}));  // byte 0: sequence number
+    m_peer->Send(MakeFrame(0x302, false, {static_cast<uint8_t>(n)}));  // byte 0: sequence number
   EXPECT_EQ(m_driver->status(m_handle), CANUSBDRV_STATUS_DATA_OVERRUN);
   EXPECT_EQ(m_driver->status(m_handle), 0) << "reported once";
   ASSERT_GT(m_driver->read(m_handle, &message), 0);

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/can/testing/TestFrames.h"
 #include "host/candrivers/testing/CanDriverTest.h"
 #include "host/kernel/Wait.h"
 
@@ -81,15 +82,7 @@ Icsneo40Message TxMessage(uint32_t id, bool extended, std::initializer_list<uint
   return message;
 }
 
-VirtualCanFrame Frame(uint32_t id, bool extended, std::initializer_list<uint8_t> data) {
-  VirtualCanFrame frame;
-  frame.id = id;
-  frame.extended = extended ? 1 : 0;
-  frame.length = static_cast<uint8_t>(data.size());
-  size_t i = 0;
-  for (uint8_t byte : data) frame.data[i++] = byte;
-  return frame;
-}
+using host::testing::MakeFrame;
 
 std::vector<int> TakeErrors(const Driver& d, Icsneo40Handle handle) {
   std::vector<int> errors(ICSNEO40_MAX_ERRORS);
@@ -154,13 +147,13 @@ TEST_F(Icsneo40Test, FramesBothWaysOnTwoNetworks) {
   // A frame on network 2 reaches only channel 1; the wait wakes from another thread.
   std::thread later([&] {
     Sleep(50);
-    m_peer2->Send(Frame(0x18FF0042, true,
-                        {0x01,      // proprietary B: message counter
-                         0xC8}));   // a set point of 200
+    m_peer2->Send(MakeFrame(0x18FF0042, true,
+                            {0x01,     // proprietary B: message counter
+                             0xC8}));  // a set point of 200
   });
   EXPECT_EQ(m_driver->waitForRx(m_handle, 10000), 1);
   later.join();
-  m_peer1->Send(Frame(0x2A0, false, {0x10, 0x20, 0x30}));  // three pattern bytes
+  m_peer1->Send(MakeFrame(0x2A0, false, {0x10, 0x20, 0x30}));  // three pattern bytes
   Sorted sorted = ReadAll(*m_driver, m_handle);
   ASSERT_EQ(sorted.channel[1].size(), 1u);
   EXPECT_EQ(sorted.channel[1][0].arbId, 0x18FF0042u);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/can/testing/TestFrames.h"
 #include "host/candrivers/testing/CanDriverTest.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
@@ -149,21 +150,13 @@ Vcand32Event TransmitEvent(uint32_t id, std::initializer_list<uint8_t> data) {
   return event;
 }
 
-VirtualCanFrame Frame(uint32_t id, bool extended, std::initializer_list<uint8_t> data) {
-  VirtualCanFrame frame;
-  frame.id = id;
-  frame.extended = extended ? 1 : 0;
-  frame.length = static_cast<uint8_t>(data.size());
-  size_t i = 0;
-  for (uint8_t byte : data) frame.data[i++] = byte;
-  return frame;
-}
+using host::testing::MakeFrame;
 
 // A J1939 vehicle-position frame (PGN 0xFEF3 from source 0x1C, priority 6).
 VirtualCanFrame VehiclePosition() {
-  return Frame(0x18FEF31C, true,
-               {0x10, 0x32, 0x54, 0x76,   // latitude, little-endian raw value
-                0x98, 0xBA, 0xDC, 0x7E}); // longitude, little-endian raw value
+  return MakeFrame(0x18FEF31C, true,
+                   {0x10, 0x32, 0x54, 0x76,    // latitude, little-endian raw value
+                    0x98, 0xBA, 0xDC, 0x7E});  // longitude, little-endian raw value
 }
 
 class Vcand32Test : public host::testing::CCanDriverTest {
@@ -236,7 +229,7 @@ TEST_F(Vcand32Test, FramesBothWaysThroughAPort) {
 
   // In: an extended and a standard frame from the peer set the notification event.
   ASSERT_EQ(m_peer->Send(VehiclePosition()), ECanSendResult::Sent);
-  ASSERT_EQ(m_peer->Send(Frame(0x321, false, {0xAB})), ECanSendResult::Sent);  // byte 0: a test value
+  ASSERT_EQ(m_peer->Send(MakeFrame(0x321, false, {0xAB})), ECanSendResult::Sent);  // byte 0: a test value
   EXPECT_EQ(WaitForSingleObject(port.event, 0), WAIT_OBJECT_0);
   int level = 0;
   EXPECT_EQ(m_driver->getReceiveQueueLevel(port.handle, &level), 0);
@@ -282,7 +275,7 @@ TEST_F(Vcand32Test, FramesBothWaysThroughAPort) {
 TEST_F(Vcand32Test, AChipStateEventEndsTheBatchAfterTheFramesBeforeIt) {
   Port port;
   ASSERT_TRUE(OpenPort(*m_driver, 0, false, 250000, &port));
-  for (uint8_t n = 0; n < 3; ++n) m_peer->Send(Frame(0x400, false, {n}));  // byte 0: sequence number
+  for (uint8_t n = 0; n < 3; ++n) m_peer->Send(MakeFrame(0x400, false, {n}));  // byte 0: sequence number
   EXPECT_EQ(m_driver->requestChipState(port.handle, port.mask), 0);
   Batch batch = ReadBatch(*m_driver, port);
   EXPECT_FALSE(batch.ok);
@@ -295,7 +288,7 @@ TEST_F(Vcand32Test, AChipStateEventEndsTheBatchAfterTheFramesBeforeIt) {
   batch = ReadBatch(*m_driver, port);
   EXPECT_FALSE(batch.ok);
   EXPECT_EQ(batch.last.tagData.msg.flags, VCAND32_MSG_ERROR_FRAME);
-  VirtualCanFrame remote = Frame(0x18EA1C00, true, {});
+  VirtualCanFrame remote = MakeFrame(0x18EA1C00, true, {});
   remote.remote = 1;
   m_peer->Send(remote);
   batch = ReadBatch(*m_driver, port);
@@ -306,12 +299,12 @@ TEST_F(Vcand32Test, AChipStateEventEndsTheBatchAfterTheFramesBeforeIt) {
 TEST_F(Vcand32Test, AFullQueueFlagsTheNextMessageAsOverrun) {
   Port port;
   ASSERT_TRUE(OpenPort(*m_driver, 0, false, 250000, &port, 4));
-  for (uint8_t n = 0; n < 6; ++n) m_peer->Send(Frame(0x400, false, {n}));  // byte 0: sequence number
+  for (uint8_t n = 0; n < 6; ++n) m_peer->Send(MakeFrame(0x400, false, {n}));  // byte 0: sequence number
   Batch batch = ReadBatch(*m_driver, port);
   EXPECT_TRUE(batch.ok);
   ASSERT_EQ(batch.frames.size(), 4u);
   EXPECT_EQ(batch.frames[3].data[0], 3);
-  m_peer->Send(Frame(0x400, false, {6}));
+  m_peer->Send(MakeFrame(0x400, false, {6}));
   batch = ReadBatch(*m_driver, port);
   EXPECT_FALSE(batch.ok);
   EXPECT_EQ(batch.last.tagData.msg.flags, VCAND32_MSG_OVERRUN);
@@ -386,10 +379,10 @@ TEST_F(Vcand32Test, AcceptanceFiltersAndRanges) {
   Vcand32Acceptance extendedPgn{0x80000000u | 0x00FEF300u, 0x00FFFF00u};  // PGN 0xFEF3 from anyone
   ASSERT_EQ(m_driver->setChannelAcceptance(port.handle, port.mask, &extendedPgn), 0);
 
-  m_peer->Send(Frame(0x105, false, {}));
-  m_peer->Send(Frame(0x200, false, {}));
+  m_peer->Send(MakeFrame(0x105, false, {}));
+  m_peer->Send(MakeFrame(0x200, false, {}));
   m_peer->Send(VehiclePosition());
-  m_peer->Send(Frame(0x18FEF41C, true, {}));
+  m_peer->Send(MakeFrame(0x18FEF41C, true, {}));
   Batch batch = ReadBatch(*m_driver, port);
   ASSERT_EQ(batch.frames.size(), 2u);
   EXPECT_EQ(batch.frames[0].id, 0x105u);

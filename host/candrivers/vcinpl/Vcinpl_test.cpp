@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/can/testing/TestFrames.h"
 #include "host/candrivers/testing/CanDriverTest.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Thread.h"
@@ -181,15 +182,7 @@ class Port {
   std::atomic<bool> m_stop{false};
 };
 
-VirtualCanFrame Frame(uint32_t id, bool extended, std::initializer_list<uint8_t> data) {
-  VirtualCanFrame frame;
-  frame.id = id;
-  frame.extended = extended ? 1 : 0;
-  frame.length = static_cast<uint8_t>(data.size());
-  size_t i = 0;
-  for (uint8_t byte : data) frame.data[i++] = byte;
-  return frame;
-}
+using host::testing::MakeFrame;
 
 class VcinplTest : public host::testing::CCanDriverTest {
  protected:
@@ -229,12 +222,12 @@ TEST_F(VcinplTest, FramesBothWaysAndTheReceiveThreadEndsOnClose) {
   Port port(*m_driver, 0);
   ASSERT_TRUE(port.Open());
 
-  ASSERT_EQ(m_peer->Send(Frame(0x18FEF100, true,
-                               {0xFF,          // two-speed axle switch etc.: not available
-                                0x00, 0x19,    // wheel-based vehicle speed 0x1900 / 256 = 25 km/h
-                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF})),  // remaining signals: not available
+  ASSERT_EQ(m_peer->Send(MakeFrame(0x18FEF100, true,
+                                   {0xFF,        // two-speed axle switch etc.: not available
+                                    0x00, 0x19,  // wheel-based vehicle speed 0x1900 / 256 = 25 km/h
+                                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF})),  // remaining signals: not available
             ECanSendResult::Sent);
-  ASSERT_EQ(m_peer->Send(Frame(0x080, false, {})), ECanSendResult::Sent);  // a sync-style frame, no data
+  ASSERT_EQ(m_peer->Send(MakeFrame(0x080, false, {})), ECanSendResult::Sent);  // a sync-style frame, no data
   ASSERT_TRUE(port.WaitReceived());
   auto frames = port.Receive();
   ASSERT_EQ(frames.size(), 2u);
@@ -247,7 +240,7 @@ TEST_F(VcinplTest, FramesBothWaysAndTheReceiveThreadEndsOnClose) {
   EXPECT_EQ(VcinplInfoLength(frames[1].info), 0u);
 
   // The next batch is handed on as well: the thread waits on the driver again after Receive.
-  m_peer->Send(Frame(0x081, false, {0x07}));  // byte 0: a test value
+  m_peer->Send(MakeFrame(0x081, false, {0x07}));  // byte 0: a test value
   ASSERT_TRUE(port.WaitReceived());
   EXPECT_EQ(port.Receive().size(), 1u);
 
@@ -276,11 +269,11 @@ TEST_F(VcinplTest, FramesBothWaysAndTheReceiveThreadEndsOnClose) {
 TEST_F(VcinplTest, ARemoteRequestEndsTheBatchAndIsConsumed) {
   Port port(*m_driver, 0);
   ASSERT_TRUE(port.Open());
-  m_peer->Send(Frame(0x100, false, {0x01}));  // byte 0: sequence number
-  VirtualCanFrame remote = Frame(0x18EA00FE, true, {});
+  m_peer->Send(MakeFrame(0x100, false, {0x01}));  // byte 0: sequence number
+  VirtualCanFrame remote = MakeFrame(0x18EA00FE, true, {});
   remote.remote = 1;
   m_peer->Send(remote);
-  m_peer->Send(Frame(0x100, false, {0x02}));  // byte 0: sequence number
+  m_peer->Send(MakeFrame(0x100, false, {0x02}));  // byte 0: sequence number
   ASSERT_TRUE(port.WaitReceived());
   VcinplMessage ending{};
   auto frames = port.Receive(16, &ending);
@@ -340,7 +333,7 @@ TEST_F(VcinplTest, AControllerAtAnotherBitRateSendsNothingAndHearsErrors) {
   VirtualCanEntry entry;
   ASSERT_TRUE(m_peer->Receive(&entry));
   EXPECT_EQ(entry.kind, ECanEntryKind::ErrorFrame);
-  m_peer->Send(Frame(0x100, false, {0x01}));
+  m_peer->Send(MakeFrame(0x100, false, {0x01}));
   ASSERT_TRUE(port.WaitReceived());
   VcinplMessage ending{};
   EXPECT_TRUE(port.Receive(16, &ending).empty());
@@ -373,7 +366,7 @@ TEST_F(VcinplTest, ReadsWaitForAMessageOrTheirTimeOut) {
   EXPECT_EQ(m_driver->channelReadMessage(channel, 30, &message), VCINPL_E_TIMEOUT);
   std::thread later([&] {
     Sleep(50);
-    m_peer->Send(Frame(0x123, false, {0x42}));  // byte 0: a test value
+    m_peer->Send(MakeFrame(0x123, false, {0x42}));  // byte 0: a test value
   });
   EXPECT_EQ(m_driver->channelReadMessage(channel, 10000, &message), 0u);
   later.join();

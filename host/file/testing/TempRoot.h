@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,15 +15,15 @@
 
 #include "host/file/SystemRoot.h"
 #include "host/registry/Registry.h"
+#include "host/testing/TemporaryFolder.h"
 
 namespace host::testing {
 
 class CTempRootTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quenrix-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_root = pattern;
+    m_root = MakeTemporaryFolder("quenrix-files");
+    ASSERT_FALSE(m_root.empty());
     m_savedRoot = GetSystemRoot();
     m_savedHive = GetRegistryHivePath();
     SetSystemRoot(m_root);

@@ -1,5 +1,7 @@
 #include "settings/upgrade/testing/MigrationTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "settings/RegistryHelpers.h"
@@ -7,18 +9,20 @@
 namespace migrationtest {
 
 namespace {
-std::string Path(const std::string& section) { return GetProgramRootKeyPath() + section.substr(1); }
-
 std::string AppSettingsPath(const std::string& keyName) {
   const std::string family = keyName.substr(0, keyName.find('.'));
   return GetProgramRootKeyPath() + (family == "Display" ? "Common" : family) + "\\AppSettings";
 }
 }  // namespace
 
+std::string SectionPath(const std::string& section) {
+  return GetProgramRootKeyPath() + section.substr(section.starts_with('\\') ? 1 : 0);
+}
+
 void WriteBytes(const std::string& section, const std::string& entry, const std::vector<BYTE>& bytes) {
   CRegistryBlob blob;
   blob.SetData(static_cast<LONG>(bytes.size()), bytes.data());
-  WriteRegistryBlob(Path(section), entry, blob);
+  EXPECT_TRUE(WriteRegistryBlob(SectionPath(section), entry, blob)) << section << "\\" << entry;
 }
 
 void WriteByte(const std::string& section, const std::string& entry, BYTE value) {
@@ -35,14 +39,19 @@ void WriteDword(const std::string& section, const std::string& entry, DWORD valu
               static_cast<BYTE>(value >> 24)});
 }
 
-void WriteDoubles(const std::string& section, const std::string& entry, const std::vector<double>& values) {
-  std::vector<BYTE> bytes(values.size() * sizeof(double));
-  if (!values.empty()) std::memcpy(bytes.data(), values.data(), bytes.size());
+void WriteDoubles(const std::string& section, const std::string& entry, const std::vector<double>& values,
+                  size_t fillerBytes) {
+  std::vector<BYTE> bytes(values.size() * sizeof(double) + fillerBytes, 0xAB);
+  if (!values.empty()) std::memcpy(bytes.data(), values.data(), values.size() * sizeof(double));
   WriteBytes(section, entry, bytes);
 }
 
+void WriteDouble(const std::string& section, const std::string& entry, double value) {
+  WriteDoubles(section, entry, {value});
+}
+
 void WriteText(const std::string& section, const std::string& entry, const std::string& text) {
-  WriteRegistryString(Path(section), entry, text);
+  EXPECT_TRUE(WriteRegistryString(SectionPath(section), entry, text)) << section << "\\" << entry;
 }
 
 bool ReadPersistedText(const std::string& keyName, std::string* text) {

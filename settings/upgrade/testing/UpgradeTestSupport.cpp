@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/registry/Registry.h"
+#include "host/registry/testing/RawValue.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/upgrade/UpgradeUtilities.h"
 
@@ -59,19 +60,9 @@ void PutVersion(DWORD version) {
 }
 
 std::vector<BYTE> GetRaw(const std::string& section, const std::string& name, DWORD* type) {
-  if (type) *type = 0;
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, GetSettingsKeyPath(section).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return {};
-  DWORD size = 0, found = 0;
-  std::vector<BYTE> data;
-  if (RegQueryValueEx(key, name.c_str(), nullptr, &found, nullptr, &size) == ERROR_SUCCESS) {
-    data.resize(size);
-    RegQueryValueEx(key, name.c_str(), nullptr, &found, data.data(), &size);
-    if (type) *type = found;
-  }
-  RegCloseKey(key);
-  return data;
+  host::testing::CRawValue value = host::testing::ReadRawValue(GetSettingsKeyPath(section), name);
+  if (type) *type = value.m_dwType;
+  return std::move(value.m_data);
 }
 
 bool Has(const std::string& section, const std::string& name) {
@@ -100,6 +91,14 @@ bool GetCoord(const std::string& section, const std::string& name, C3DCoord* val
   std::memcpy(parts, data.data(), 24);
   *value = C3DCoord{parts[0], parts[1], parts[2]};
   return true;
+}
+
+void ExpectCoord(const std::string& section, const std::string& name, const C3DCoord& expected) {
+  C3DCoord value;
+  ASSERT_TRUE(GetCoord(section, name, &value)) << name;
+  EXPECT_DOUBLE_EQ(value.x, expected.x) << name;
+  EXPECT_DOUBLE_EQ(value.y, expected.y) << name;
+  EXPECT_DOUBLE_EQ(value.z, expected.z) << name;
 }
 
 std::string GetText(const std::string& section, const std::string& name) {

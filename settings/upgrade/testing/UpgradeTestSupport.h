@@ -37,6 +37,8 @@ int GetByte(const std::string& section, const std::string& name);
 // NaN when missing or not 8 bytes long.
 double GetDouble(const std::string& section, const std::string& name);
 bool GetCoord(const std::string& section, const std::string& name, C3DCoord* value);
+// Fails the test unless the coordinate is stored and equals `expected`.
+void ExpectCoord(const std::string& section, const std::string& name, const C3DCoord& expected);
 std::string GetText(const std::string& section, const std::string& name);
 
 // Every value below the settings root, "path\name" to type and data, for comparing trees.
