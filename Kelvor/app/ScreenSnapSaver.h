@@ -86,6 +86,8 @@ class CScreenSnapSaver {
   const std::string& GetDescription() const { return m_strDescription; }
   // The file name (no folder, no extension) of the last snapshot that Save named.
   const std::string& GetLastName() const { return m_strLastName; }
+  // The window the snapshots are taken for (the main window).
+  HWND GetParentWindow() const { return m_hParent; }
 
  protected:
   virtual bool HasFreeSpace(const std::string& folder, ULONGLONG bytes);
