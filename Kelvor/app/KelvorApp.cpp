@@ -56,6 +56,8 @@ CKelvorApp::~CKelvorApp() {
     g_pKelvorApp = nullptr;
     SetMainThreadId(0);
   }
+  // The main window (or its stand-in) may be gone already: the entry is unlinked without it.
+  m_pMainWindow = nullptr;
   if (IsOnStack()) RemoveWindow(&GetStackEntry());
   SetProgramBeeper(nullptr);
   SetDeviceResponseMonitorServices(nullptr);
@@ -67,10 +69,10 @@ CKelvorApp::~CKelvorApp() {
 }
 
 CWnd* CKelvorApp::GetWindow() {
-  if (m_pMainWnd) return m_pMainWnd;
-  // A stand-in for the main window (tests of the shutdown) takes its place.
+  // The main window while it lives (m_pMainWnd outlives it when the window deletes itself), or a
+  // stand-in that takes its place.
   HWND window = m_pMainWindow ? m_pMainWindow->GetShutdownWindowHandle() : nullptr;
-  return window ? CWnd::FromHandle(window) : nullptr;
+  return window && ::IsWindow(window) ? CWnd::FromHandle(window) : nullptr;
 }
 
 void CKelvorApp::OnTopOfStackChanged(bool bOnTop) {
