@@ -38,6 +38,7 @@ class CMainFrame;
 class CKelvorMainFrameHost;
 class CMainFrameRemoteRequests;
 class CKelvorBeeper;
+class CIOManager;
 
 // Exit codes of a failed start-up.
 enum EKelvorExitCode : UINT {
@@ -174,6 +175,8 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
 
   CKelvorCommandLineInfo& GetCommandLineInfo() { return *m_pCommandLine; }
   CModuleLists& GetModuleLists() { return m_threadedModules; }
+  // Null until the persistent modules are made.
+  CIOManager* GetIOManager() const { return m_pIOManager.get(); }
   CRegistry* GetRegistryObject() const { return m_pRegistry.get(); }
   int GetSettingsState() const { return m_settingsState; }
   bool IsReconfiguring() const { return m_bReconfiguring; }
@@ -218,6 +221,9 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   // row is logged and skipped), a null pointer when construction failed.
   virtual std::optional<std::shared_ptr<CThreadedModule>> CreateModule(const SThreadedModuleRow& row,
                                                                        const SModuleArguments& arguments);
+  // The I/O manager over the CAN port of the command line, initialised; the machine queries ask
+  // it from then on.
+  std::shared_ptr<CThreadedModule> CreateIOManager();
   // Publishes a configuration change to every subscriber.
   virtual void PublishConfigurationChange(int change, unsigned int parameter);
   virtual void PublishDeviceConfigurationChange(int change, unsigned int parameter);
@@ -264,6 +270,7 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   std::unique_ptr<CVirtualClock> m_pVirtualClock;
   std::shared_ptr<CQM_TimeoutThread> m_pTimeoutThread;
   CModuleLists m_threadedModules;
+  std::shared_ptr<CIOManager> m_pIOManager;  // also in the persistent modules while they run
   DWORD m_dwUIThreadId = 0;
   bool m_bManagerMode = false;
   bool m_bMemTestRun = false;
