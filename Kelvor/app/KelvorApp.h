@@ -23,6 +23,7 @@
 #include "SharedLib/platform/UIThreadInterface.h"
 #include "SharedLib/threads/ModuleLists.h"
 #include "SharedLib/threads/ThreadTimes.h"
+#include "SharedLib/ui/WindowManager.h"
 #include "host/mfc/WinApp.h"
 
 class CRegistry;
@@ -56,7 +57,7 @@ enum ESettingsState : int {
   eSettingsAllReverted = 3,
 };
 
-class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
+class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_WindowManager {
   // The start-up steps set the members that the start-up owns.
   friend class CKelvorStartup;
 
@@ -114,6 +115,8 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   // ends with exit(0) at the end of ExitInstance. The result of the post; 0 when nothing was
   // posted.
   BOOL StartShutdown(bool exitAfterShutdown);
+  // The second half of StartShutdown, on the UI thread: the close request to the top window.
+  BOOL PostShutdownToTopWindow();
   bool IsShutdownInProgress() { return IsShutdownStarted(); }
   // A fatal exception on the UI thread: ExitInstance skips the design bookkeeping and tells the
   // operator.
@@ -127,9 +130,13 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   // The main window as the program window it is, from CreateMainWindow until it is destroyed;
   // null otherwise (and while a stand-in window takes its place).
   CMainFrame* GetMainFrame() const;
-  // The window on top of the window stack: the UI thread's frontmost top-level window that takes
-  // input (a modal box or dialog disables the windows below it); null when there is none.
+  // The window of the window stack's top entry; null when the stack is empty or the top has no
+  // window. UI thread only.
   virtual HWND GetTopManagedWindow();
+  // The window stack's bottom entry: the main window; the run screen's soft-key panel shows only
+  // while nothing covers it.
+  CWnd* GetWindow() override;
+  void OnTopOfStackChanged(bool bOnTop) override;
   // The last step of the fast exit, on the exiting thread: remembers the loaded design and backs
   // up the settings.
   void OnFastExit();
@@ -306,7 +313,3 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
 };
 
 CKelvorApp* GetKelvorApp();
-
-// The keypad surround's drawing style for the whole run: 0 none, else 1 to 3 by control box type.
-void SetKeypadSurroundStyle(int style);
-int GetKeypadSurroundStyle();

@@ -282,9 +282,10 @@ TEST_F(KelvorAppTest, ShutdownRequestedAfterTheSettingsStepCompletesStartUpAndTh
   EXPECT_TRUE(m_app->m_exits.empty());
   EXPECT_TRUE(HasLine(*m_trace, "Shutting down, m_bEditConfigMode 1, m_bShutdownRequested 0."));
   EXPECT_TRUE(IsShutdownStarted());
-  // Set-up mode never shows the main window, so the close goes straight to it; the message loop
-  // then carries out the orderly shutdown.
-  EXPECT_TRUE(HasLine(*m_trace, "Kelvor has no foreground window! Shutting down via old method"));
+  // Set-up mode never shows the main window; the application at the bottom of the window stack is
+  // the top, so the close request goes to the main window, and the message loop then carries out
+  // the orderly shutdown.
+  EXPECT_EQ(m_app->GetTopManagedWindow(), m_app->GetMainFrame()->m_hWnd);
   m_app->Run();
   EXPECT_EQ(m_app->GetMainFrame(), nullptr);
   EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
@@ -699,6 +700,9 @@ TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) 
     EXPECT_EQ(client.bottom, c.height);
     EXPECT_TRUE(IsWindowVisible(frame->m_hWnd));
     EXPECT_EQ(m_app->GetTopManagedWindow(), frame->m_hWnd);
+    // The application is the window stack's bottom entry, and nothing covers it.
+    EXPECT_EQ(CQM_WindowManager::GetBottomManagedWindow().m_pManager, static_cast<CQM_WindowManager*>(m_app.get()));
+    EXPECT_EQ(CQM_WindowManager::GetTopManagedWindow().m_eKind, eWindowKindApplication);
     EXPECT_TRUE(frame->IsBlinkEnabled());
     EXPECT_TRUE(frame->GetBlinkTimer().IsRunning());
     EXPECT_TRUE(frame->IsMessageDelayRunning());

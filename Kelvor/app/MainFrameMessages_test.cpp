@@ -481,12 +481,12 @@ TEST_F(MainFrameMessagesTest, CustomWindowMessages) {
   EXPECT_EQ(::SendMessage(m_hWnd, WM_GET_TEXT_ANSWER, sizeof buffer, reinterpret_cast<LPARAM>(buffer)), 0);
   EXPECT_STREQ(buffer, "run scr");
 
-  void* page = &page;
-  void* panel = nullptr;
-  EXPECT_EQ(::SendMessage(m_hWnd, WM_DESCRIBE_SCREEN, reinterpret_cast<WPARAM>(&page), reinterpret_cast<LPARAM>(&panel)),
+  CWnd* page = reinterpret_cast<CWnd*>(&buffer);
+  CSoftkeyButtonArray* panel = nullptr;
+  EXPECT_EQ(::SendMessage(m_hWnd, UWM_QUERY_PAGE, reinterpret_cast<WPARAM>(&page), reinterpret_cast<LPARAM>(&panel)),
             1);
   EXPECT_EQ(page, nullptr);
-  EXPECT_EQ(panel, m_host.m_pDisplay);
+  EXPECT_EQ(panel, &m_host.m_pDisplay->m_softkeys);
 
   ::SendMessage(m_hWnd, WM_SOFTKEY_POINTER_DOWN, VK_F3, 0);
   ::SendMessage(m_hWnd, WM_SOFTKEY_POINTER_UP, VK_F3, 0);

@@ -337,7 +337,7 @@ TEST_F(ValueEditTest, AKeyEntryUsesItsOwnTestsAndAsksOnlyAboutModifiedEdits) {
   };
   // Outside the warning range but not modified: accepted without a question.
   SetDoubleToWindow(&m_edit, 5, metres, &metres.m_dScale, true);
-  m_edit.m_bValueConfirmed = false;
+  m_edit.m_bFresh = false;
   {
     CMessageBoxAnswer answer(VK_ESCAPE);
     EXPECT_TRUE(check(tree.width, false));
