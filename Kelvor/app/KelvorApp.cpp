@@ -14,11 +14,13 @@
 #include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/threads/ExceptionReport.h"
 #include "SharedLib/time/VirtualClock.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
 #include "SharedLib/ui/MessageBox.h"
+#include "devices/iomanager/IOManager.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/ExceptionFilter.h"
 #include "host/kernel/Handle.h"
@@ -55,6 +57,11 @@ CKelvorApp::~CKelvorApp() {
   if (g_pKelvorApp == this) g_pKelvorApp = nullptr;
   SetProgramBeeper(nullptr);
   SetDeviceResponseMonitorServices(nullptr);
+  if (m_pIOManager) {
+    SetMachineDeviceServices(nullptr);
+    // Its thread ends before the beeper and the registry it may use go (a no-op after shutdown).
+    m_pIOManager->Stop();
+  }
   UnregisterMachineHandlerServices();
   if (GetUIThreadInterface() == this) RegisterUIThreadInterface(nullptr);
   if (m_hPlaybackEvent) CloseHandle(m_hPlaybackEvent);

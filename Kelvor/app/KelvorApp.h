@@ -37,6 +37,7 @@ class CMainFrame;
 class CKelvorMainFrameHost;
 class CMainFrameRemoteRequests;
 class CKelvorBeeper;
+class CIOManager;
 
 // Exit codes of a failed start-up.
 enum EKelvorExitCode : UINT {
@@ -167,6 +168,8 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
 
   CKelvorCommandLineInfo& GetCommandLineInfo() { return *m_pCommandLine; }
   CModuleLists& GetModuleLists() { return m_threadedModules; }
+  // Null until the persistent modules are made.
+  CIOManager* GetIOManager() const { return m_pIOManager.get(); }
   CRegistry* GetRegistryObject() const { return m_pRegistry.get(); }
   int GetSettingsState() const { return m_settingsState; }
   bool IsReconfiguring() const { return m_bReconfiguring; }
@@ -211,6 +214,9 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   // row is logged and skipped), a null pointer when construction failed.
   virtual std::optional<std::shared_ptr<CThreadedModule>> CreateModule(const SThreadedModuleRow& row,
                                                                        const SModuleArguments& arguments);
+  // The I/O manager over the CAN port of the command line, initialised; the machine queries ask
+  // it from then on.
+  std::shared_ptr<CThreadedModule> CreateIOManager();
   // Publishes a configuration change to every subscriber.
   virtual void PublishConfigurationChange(int change, unsigned int parameter);
   virtual void PublishDeviceConfigurationChange(int change, unsigned int parameter);
@@ -257,6 +263,7 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   std::unique_ptr<CVirtualClock> m_pVirtualClock;
   std::shared_ptr<CQM_TimeoutThread> m_pTimeoutThread;
   CModuleLists m_threadedModules;
+  std::shared_ptr<CIOManager> m_pIOManager;  // also in the persistent modules while they run
   DWORD m_dwUIThreadId = 0;
   bool m_bManagerMode = false;
   bool m_bMemTestRun = false;

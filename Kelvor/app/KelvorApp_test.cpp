@@ -25,6 +25,7 @@
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "devices/iomanager/IOManager.h"
 #include "host/file/FileSystem.h"
 #include "host/file/Path.h"
 #include "host/file/testing/TempRoot.h"
@@ -346,7 +347,15 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   ASSERT_TRUE(Start());
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
             (std::vector<std::string>{"ThreadedWorker", "SystemMonitorModule"}));
-  EXPECT_TRUE(HasLine(*m_trace, "Persistent threaded module CIOManager: not built yet - not created"));
+  // The I/O manager is made, and activated with the normal modules (its inner managers are not
+  // in this build: it runs without one).
+  EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kPersistentModules), std::vector<std::string>{"IOManager"});
+  ASSERT_NE(m_app->GetIOManager(), nullptr);
+  const auto activated = [this] {
+    return HasLine(*m_trace, "not built yet - the I/O manager runs without an inner manager");
+  };
+  for (int i = 0; i < 10000 && !activated(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(activated());
   EXPECT_TRUE(HasLine(*m_trace, "Normal threaded module CKelvorwwwThread: not built yet - not created"));
   EXPECT_FALSE(HasLine(*m_trace, "CPlaybackThread"));
 }
