@@ -5,6 +5,7 @@
 
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "devices/j1939/J1939StackTable.h"
 
 namespace {
 
@@ -118,10 +119,12 @@ CJ1939_ControlBoxHandlerStack::CJ1939_ControlBoxHandlerStack(std::shared_ptr<CCA
       m_version(version) {
   ClearAddressTable();
   g_pControlBoxStack = this;
+  SetJ1939StackTableEntry(0, this);
 }
 
 CJ1939_ControlBoxHandlerStack::~CJ1939_ControlBoxHandlerStack() {
   if (g_pControlBoxStack == this) g_pControlBoxStack = nullptr;
+  if (*GetJ1939StackTableEntry(0) == this) SetJ1939StackTableEntry(0, nullptr);
 }
 
 uint8_t CJ1939_ControlBoxHandlerStack::GetOwnAddress() const {

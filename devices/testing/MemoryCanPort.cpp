@@ -41,6 +41,10 @@ bool CMemoryCanPort::Transmit(const CCANFrame* frames, unsigned count, unsigned*
   if (!m_bOpen || m_bBusOff) return false;
   for (unsigned i = 0; i < count; ++i) {
     if (static_cast<int>(i) == m_nRefuseAt || frames[i].length > 8) return false;
+    if (m_uRefuseNext > 0) {
+      --m_uRefuseNext;
+      return false;
+    }
     m_sent.push_back(frames[i]);
     if (m_pBus) {
       CCANFrame carried = frames[i];

@@ -34,6 +34,8 @@ class CMemoryCanPort : public HW::CCAN_PortBase {
   void ClearSent() { m_sent.clear(); }
   // The frame at this index of each later batch is refused (-1: none).
   void RefuseAt(int index) { m_nRefuseAt = index; }
+  // The next `count` frames are refused, whichever batches they come in.
+  void RefuseNext(unsigned count) { m_uRefuseNext = count; }
   void SetBusOff(bool busOff) { m_bBusOff = busOff; }
   void SetStatusFails(bool fails) { m_bStatusFails = fails; }
 
@@ -45,6 +47,7 @@ class CMemoryCanPort : public HW::CCAN_PortBase {
   bool m_bBusOff = false;
   bool m_bStatusFails = false;
   int m_nRefuseAt = -1;
+  unsigned m_uRefuseNext = 0;
 };
 
 // Joins ports: what one port transmits, the others receive.
