@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "host/gdi/Gdi.h"
+#include "host/testing/ScreenSize.h"
 #include "host/user/UserHost.h"
 
 namespace {
 
 TEST(QmEdit, EveryTypedCharacterClearsTheValueConfirmedFlag) {
-  host::GetScreen().Resize(320, 240);
+  host::testing::CScreenSizeForTest screenSize(320, 240);
   CWnd frame;
   ASSERT_TRUE(frame.CreateEx(0, nullptr, "Frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
   CQM_Edit edit;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include "SharedLib/platform/Process.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
 #include "SharedLib/ui/testing/StringResources.h"
-#include "SharedLib/platform/Process.h"
 #include "host/gdi/Gdi.h"
+#include "host/testing/ScreenSize.h"
 
 using ui::testing::CMessageBoxAnswer;
 using ui::testing::MakeStringModule;
@@ -14,8 +16,9 @@ namespace {
 
 class MessageBoxTest : public ::testing::Test {
  protected:
+  std::optional<host::testing::CScreenSizeForTest> m_screenSize;
   void SetUp() override {
-    host::GetScreen().Resize(320, 240);
+    m_screenSize.emplace(320, 240);
     host::ResetInputState();
   }
   void TearDown() override {
