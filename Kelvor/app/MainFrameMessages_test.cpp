@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include <optional>
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -15,6 +16,7 @@
 #include "SharedLib/ui/testing/StringResources.h"
 #include "host/gdi/Gdi.h"
 #include "host/kernel/ExceptionFilter.h"
+#include "host/testing/ScreenSize.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 using namespace mainframe_testing;
@@ -55,8 +57,9 @@ class CScriptedFrame : public CMainFrame {
 
 class MainFrameMessagesTest : public ::testing::Test {
  protected:
+  std::optional<host::testing::CScreenSizeForTest> m_screenSize;
   void SetUp() override {
-    host::GetScreen().Resize(480, 234);
+    m_screenSize.emplace(480, 234);
     host::ResetInputState();
     host::SetCurrentResourceModule(ui::testing::MakeStringModule({
         {20329, "Warning"},

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <map>
 
+#include <optional>
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/file/testing/TempRoot.h"
+#include "host/testing/ScreenSize.h"
 
 namespace {
 
@@ -21,8 +23,9 @@ WORD PixelAt(const CDibSection& dib, int x, int y) {
 
 class Bitmaps : public ::testing::Test {
  protected:
+  std::optional<host::testing::CScreenSizeForTest> m_screenSize;
   void SetUp() override {
-    ASSERT_TRUE(host::GetScreen().Resize(64, 48));
+    m_screenSize.emplace(64, 48);
     m_screen = host::CreateScreenDC(POINT{0, 0}, nullptr);
   }
   void TearDown() override { host::DeleteScreenDC(m_screen); }

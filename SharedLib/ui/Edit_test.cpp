@@ -2,18 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "SharedLib/ui/WindowManager.h"
 #include "host/gdi/Gdi.h"
+#include "host/testing/ScreenSize.h"
 #include "host/user/UserHost.h"
 
 namespace {
 
 class EditTest : public ::testing::Test {
  protected:
+  std::optional<host::testing::CScreenSizeForTest> m_screenSize;
   void SetUp() override {
-    host::GetScreen().Resize(320, 240);
+    m_screenSize.emplace(320, 240);
     host::ResetInputState();
     m_frame.CreateEx(0, nullptr, "Frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0);
     m_edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 110, 30), &m_frame, 100);

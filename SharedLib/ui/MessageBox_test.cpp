@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "SharedLib/platform/Process.h"
@@ -12,6 +13,7 @@
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/gdi/Gdi.h"
 #include "host/kernel/Thread.h"
+#include "host/testing/ScreenSize.h"
 
 using ui::testing::CMessageBoxAnswer;
 using ui::testing::MakeStringModule;
@@ -20,8 +22,9 @@ namespace {
 
 class MessageBoxTest : public ::testing::Test {
  protected:
+  std::optional<host::testing::CScreenSizeForTest> m_screenSize;
   void SetUp() override {
-    host::GetScreen().Resize(320, 240);
+    m_screenSize.emplace(320, 240);
     host::ResetInputState();
   }
   void TearDown() override {

@@ -14,6 +14,7 @@
 #include "SharedLib/ui/WindowManager.h"
 #include "host/gdi/Gdi.h"
 #include "host/mfc/WinApp.h"
+#include "host/testing/ScreenSize.h"
 #include "host/user/UserHost.h"
 
 namespace ui::testing {
@@ -55,6 +56,7 @@ class CToolkitScreen : public CQM_WindowManager {
   CWnd* GetWindow() override { return &m_frame; }
   void OnTopOfStackChanged(bool onTop) override { m_vecOnTopChanges.push_back(onTop); }
 
+  host::testing::CScreenSizeForTest m_screenSize;  // put back when the screen goes
   CWinApp m_app;
   CWnd m_frame;
   std::vector<bool> m_vecOnTopChanges;
