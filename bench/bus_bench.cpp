@@ -1,13 +1,24 @@
-// Costs of the message bus: asynchronous publication to a threaded module on another thread
-// (throughput, and the latency from publishing to handling), synchronous publication to four
-// subscribers, and pooled against heap allocation of a message.
+// Costs of the message bus, beside a baseline of the standard library.
+//
+// - The flood: one thread publishes as fast as it can to a threaded module on another thread,
+//   against the same producer and consumer over a mutex-protected deque whose consumer sleeps on
+//   one event, set once per batch (when a push finds the deque empty).
+// - The latency of a single message, from publishing to handling, for both.
+// - Publishing and handling on one thread (a queued handler that the publishing thread empties,
+//   and a trigger handler), synchronous publication to four subscribers, and the whole life of a
+//   message that reaches nobody, pooled and from the heap.
+// Each bus benchmark also counts the heap allocations per message ("allocs_per_msg"), after the
+// pools have grown to the working set.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -16,6 +27,32 @@
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/threads/ModuleLists.h"
 #include "SharedLib/trace/TraceCategory.h"
+#include "host/kernel/Event.h"
+#include "host/kernel/Wait.h"
+
+// Every heap allocation of the process, counted on its way to the C library's allocator.
+namespace {
+std::atomic<unsigned long long> g_ullHeapAllocations{0};
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+
+void* malloc(size_t size) noexcept {
+  g_ullHeapAllocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) noexcept {
+  g_ullHeapAllocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_calloc(count, size);
+}
+void* realloc(void* block, size_t size) noexcept {
+  g_ullHeapAllocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_realloc(block, size);
+}
+}
 
 namespace {
 
@@ -31,8 +68,52 @@ void Publish(double stamp, unsigned int sequence) {
   (new CMessage<CStamp>(MakePooled<CStamp>(CStamp{stamp, sequence})))->Publish();
 }
 
-// Waits for the bus on its own thread and records, per message, how long after its publication
-// it was handled.
+// Heap allocations per message over the timed loop.
+class CAllocationCount {
+ public:
+  CAllocationCount() : m_ullStart(g_ullHeapAllocations.load()) {}
+  void Report(benchmark::State& state, size_t messages) const {
+    const double made = static_cast<double>(g_ullHeapAllocations.load() - m_ullStart);
+    state.counters["allocs_per_msg"] = messages ? made / static_cast<double>(messages) : 0.0;
+  }
+
+ private:
+  unsigned long long m_ullStart;
+};
+
+// What a consumer keeps of each message it handles: how long after its publication it was
+// handled, and how many it has handled.
+class CLatencyRecord {
+ public:
+  void Reset(size_t capacity) {
+    m_latencies.assign(capacity, 0.0);
+    m_handled.store(0);
+  }
+  void Record(const CStamp& stamp) {
+    const double latency = NowNs() - stamp.m_Event;
+    const size_t index = m_handled.load(std::memory_order_relaxed);
+    if (index < m_latencies.size()) m_latencies[index] = latency;
+    m_handled.store(index + 1, std::memory_order_release);
+  }
+  size_t Handled() const { return m_handled.load(std::memory_order_acquire); }
+  void WaitFor(size_t count, bool yield) const {
+    while (Handled() < count)
+      if (yield) std::this_thread::yield();
+  }
+  void Report(benchmark::State& state, size_t published) {
+    m_latencies.resize(std::min(published, m_latencies.size()));
+    if (m_latencies.empty()) return;
+    std::sort(m_latencies.begin(), m_latencies.end());
+    state.counters["median_us"] = m_latencies[m_latencies.size() / 2] / 1000.0;
+    state.counters["p99_us"] = m_latencies[std::min(m_latencies.size() - 1, m_latencies.size() * 99 / 100)] / 1000.0;
+  }
+
+ private:
+  std::vector<double> m_latencies;
+  std::atomic<size_t> m_handled{0};
+};
+
+// Waits for the bus on its own thread and records every message it handles.
 class CLatencyModule : public CThreadedModule {
  public:
   explicit CLatencyModule(HANDLE start) : CThreadedModule(start) {}
@@ -45,27 +126,10 @@ class CLatencyModule : public CThreadedModule {
   }
 
   using CThreadedModule::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CStamp> payload) override {
-    const double latency = NowNs() - payload->m_Event;
-    const size_t index = m_handled.load(std::memory_order_relaxed);
-    if (index < m_latencies.size()) m_latencies[index] = latency;
-    m_handled.store(index + 1, std::memory_order_release);
-  }
+  void ProcessMessage(std::shared_ptr<const CStamp> payload) override { m_record.Record(*payload); }
 
-  void Reset(size_t capacity) {
-    m_latencies.assign(capacity, 0.0);
-    m_handled.store(0);
-  }
-  std::vector<double> m_latencies;
-  std::atomic<size_t> m_handled{0};
+  CLatencyRecord m_record;
 };
-
-void ReportLatencies(benchmark::State& state, std::vector<double> latencies) {
-  if (latencies.empty()) return;
-  std::sort(latencies.begin(), latencies.end());
-  state.counters["median_us"] = latencies[latencies.size() / 2] / 1000.0;
-  state.counters["p99_us"] = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)] / 1000.0;
-}
 
 struct Module {
   Module() {
@@ -80,40 +144,128 @@ struct Module {
   std::shared_ptr<CLatencyModule> module;
 };
 
-// Publishes as fast as it can; the time includes the module catching up at the end. The latency
-// of a message here includes the time it waited behind the ones before it.
-void BM_AsyncPublishToAQueuedModule(benchmark::State& state) {
-  Module bench;
-  const size_t batch = 1000;
-  bench.module->Reset(static_cast<size_t>(state.max_iterations) * batch + batch);
-  size_t published = 0;
-  for (auto _ : state) {
-    for (size_t i = 0; i < batch; ++i) Publish(NowNs(), static_cast<unsigned int>(published++));
-    while (bench.module->m_handled.load(std::memory_order_acquire) < published) std::this_thread::yield();
+// The baseline: a deque under a mutex, and a consumer thread that sleeps on an auto-reset event
+// which a push sets when it finds the deque empty. The consumer takes one message per lock, as a
+// module takes one per wake.
+class CDequeBaseline {
+ public:
+  CDequeBaseline()
+      : m_hWake(CreateEvent(nullptr, FALSE, FALSE, nullptr)),
+        m_pWake(host::LookupEvent(m_hWake)),
+        m_consumer([this] { Consume(); }) {}
+  ~CDequeBaseline() {
+    m_bStop.store(true);
+    host::SetEventObject(*m_pWake);
+    m_consumer.join();
+    CloseHandle(m_hWake);
   }
-  state.SetItemsProcessed(static_cast<int64_t>(published));
-  state.counters["msgs_per_s"] = benchmark::Counter(static_cast<double>(published), benchmark::Counter::kIsRate);
-  bench.module->m_latencies.resize(std::min(published, bench.module->m_latencies.size()));
-  ReportLatencies(state, bench.module->m_latencies);
-}
-BENCHMARK(BM_AsyncPublishToAQueuedModule)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// One message at a time: publish, then wait until the module has handled it. The latency is that
-// of a module woken from its wait.
-void BM_AsyncPublishToHandleLatency(benchmark::State& state) {
-  Module bench;
-  bench.module->Reset(static_cast<size_t>(state.max_iterations) + 1);
-  size_t published = 0;
-  for (auto _ : state) {
-    Publish(NowNs(), static_cast<unsigned int>(published++));
-    while (bench.module->m_handled.load(std::memory_order_acquire) < published) {
+  void Push(std::shared_ptr<const CStamp> payload) {
+    bool wasEmpty;
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      wasEmpty = m_queue.empty();
+      m_queue.push_back(std::move(payload));
+    }
+    if (wasEmpty) host::SetEventObject(*m_pWake);
+  }
+
+  CLatencyRecord m_record;
+
+ private:
+  void Consume() {
+    host::CWaitSet wake;
+    wake.Assign(&m_hWake, 1);
+    while (!m_bStop.load()) {
+      std::shared_ptr<const CStamp> payload;
+      {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_queue.empty()) {
+          payload = std::move(m_queue.front());
+          m_queue.pop_front();
+        }
+      }
+      if (payload) {
+        m_record.Record(*payload);
+      } else {
+        wake.WaitAny(INFINITE);
+      }
     }
   }
+
+  std::mutex m_lock;
+  std::deque<std::shared_ptr<const CStamp>> m_queue;
+  std::atomic<bool> m_bStop{false};
+  HANDLE m_hWake;
+  std::shared_ptr<host::CEvent> m_pWake;
+  std::thread m_consumer;
+};
+
+constexpr size_t kFloodBatch = 1000;
+
+// Publishes as fast as it can; the time includes the consumer catching up at the end of each
+// batch. The latency of a message here includes the time it waited behind the ones before it.
+template <class Consumer, class Send>
+void Flood(benchmark::State& state, Consumer& consumer, CLatencyRecord& record, Send send) {
+  // The pools and queues grow to the working set before the count starts.
+  for (size_t i = 0; i < 4 * kFloodBatch; ++i) send(consumer, NowNs(), static_cast<unsigned int>(i));
+  record.WaitFor(4 * kFloodBatch, true);
+  record.Reset(static_cast<size_t>(state.max_iterations) * kFloodBatch + kFloodBatch);
+  size_t published = 0;
+  CAllocationCount allocations;
+  for (auto _ : state) {
+    for (size_t i = 0; i < kFloodBatch; ++i) send(consumer, NowNs(), static_cast<unsigned int>(published++));
+    record.WaitFor(published, true);
+  }
+  allocations.Report(state, published);
   state.SetItemsProcessed(static_cast<int64_t>(published));
-  bench.module->m_latencies.resize(published);
-  ReportLatencies(state, bench.module->m_latencies);
+  state.counters["msgs_per_s"] = benchmark::Counter(static_cast<double>(published), benchmark::Counter::kIsRate);
+  record.Report(state, published);
 }
-BENCHMARK(BM_AsyncPublishToHandleLatency)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// How each consumer is sent one message: published on the bus, or pushed onto the baseline's deque.
+void SendToModule(Module&, double stamp, unsigned int sequence) { Publish(stamp, sequence); }
+void SendToBaseline(CDequeBaseline& baseline, double stamp, unsigned int sequence) {
+  baseline.Push(std::make_shared<const CStamp>(CStamp{stamp, sequence}));
+}
+
+void BM_FloodToAQueuedModule(benchmark::State& state) {
+  Module bench;
+  Flood(state, bench, bench.module->m_record, SendToModule);
+}
+BENCHMARK(BM_FloodToAQueuedModule)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_FloodBaselineMutexDeque(benchmark::State& state) {
+  CDequeBaseline baseline;
+  Flood(state, baseline, baseline.m_record, SendToBaseline);
+}
+BENCHMARK(BM_FloodBaselineMutexDeque)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// One message at a time: publish, then spin until it has been handled. The latency is that of a
+// consumer woken from its wait.
+template <class Consumer, class Send>
+void SingleMessages(benchmark::State& state, Consumer& consumer, CLatencyRecord& record, Send send) {
+  record.Reset(static_cast<size_t>(state.max_iterations) + 1);
+  size_t published = 0;
+  for (auto _ : state) {
+    send(consumer, NowNs(), static_cast<unsigned int>(published++));
+    record.WaitFor(published, false);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(published));
+  record.Report(state, published);
+}
+
+void BM_SingleMessageLatencyToAQueuedModule(benchmark::State& state) {
+  Module bench;
+  SingleMessages(state, bench, bench.module->m_record, SendToModule);
+}
+BENCHMARK(BM_SingleMessageLatencyToAQueuedModule)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_SingleMessageLatencyBaselineMutexDeque(benchmark::State& state) {
+  CDequeBaseline baseline;
+  SingleMessages(state, baseline, baseline.m_record, SendToBaseline);
+}
+BENCHMARK(BM_SingleMessageLatencyBaselineMutexDeque)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 class CCounter : public CMessageTrigger {
  public:
@@ -122,33 +274,70 @@ class CCounter : public CMessageTrigger {
   unsigned long long m_sum = 0;
 };
 
+class CQueuedCounter : public CQueuedMessageHandler {
+ public:
+  using CQueuedMessageHandler::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CStamp> payload) override { m_sum += payload->m_Param; }
+  unsigned long long m_sum = 0;
+};
+
+// Runs `once` for every iteration after a warm-up that lets the pools grow, and reports the heap
+// allocations per iteration.
+template <class Once>
+void SteadyState(benchmark::State& state, Once once) {
+  for (unsigned int i = 0; i < 1000; ++i) once(i);
+  unsigned int sequence = 0;
+  CAllocationCount allocations;
+  for (auto _ : state) once(sequence++);
+  allocations.Report(state, static_cast<size_t>(state.iterations()));
+  state.SetItemsProcessed(state.iterations());
+}
+
+// Publishing to a queued handler and processing the message on the same thread.
+void BM_PublishAndHandleOnOneThreadQueued(benchmark::State& state) {
+  CQueuedCounter handler;
+  SubscribeToMessage<CStamp>(&handler);
+  SteadyState(state, [&](unsigned int sequence) {
+    Publish(0.0, sequence);
+    handler.ProcessNextMessage();
+  });
+  benchmark::DoNotOptimize(handler.m_sum);
+  UnsubscribeFromMessage<CStamp>(&handler);
+}
+BENCHMARK(BM_PublishAndHandleOnOneThreadQueued);
+
+// Publishing to a trigger handler, which handles the message at once on the publishing thread.
+void BM_PublishAndHandleOnOneThreadTrigger(benchmark::State& state) {
+  CCounter handler;
+  SubscribeToMessage<CStamp>(&handler);
+  SteadyState(state, [](unsigned int sequence) { Publish(0.0, sequence); });
+  benchmark::DoNotOptimize(handler.m_sum);
+  UnsubscribeFromMessage<CStamp>(&handler);
+}
+BENCHMARK(BM_PublishAndHandleOnOneThreadTrigger);
+
 void BM_SyncPublishToFourSubscribers(benchmark::State& state) {
   CCounter counters[4];
   for (CCounter& counter : counters) SubscribeToMessage<CStamp>(&counter);
-  unsigned int sequence = 0;
-  for (auto _ : state) (new CMessage<CStamp>(MakePooled<CStamp>(CStamp{0.0, sequence++})))->PublishSynchronous();
+  SteadyState(state, [](unsigned int sequence) {
+    (new CMessage<CStamp>(MakePooled<CStamp>(CStamp{0.0, sequence})))->PublishSynchronous();
+  });
   for (CCounter& counter : counters) {
     benchmark::DoNotOptimize(counter.m_sum);
     UnsubscribeFromMessage<CStamp>(&counter);
   }
-  state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SyncPublishToFourSubscribers);
 
-// A message as the bus holds it: the payload with its control block, the message object and the
-// bus's own shared reference to it.
-void BM_MessageAllocationPooled(benchmark::State& state) {
-  for (auto _ : state) {
-    auto* message = new CMessage<CStamp>(MakePooled<CStamp>(CStamp{1.0, 2}));
-    const CMessageBase* base = message;
-    std::shared_ptr<const CMessageBase> owned(base, std::default_delete<const CMessageBase>(),
-                                              CPoolAllocator<const CMessageBase>());
-    benchmark::DoNotOptimize(owned);
-  }
+// The whole life of a message that reaches nobody: its payload and message blocks, its
+// publication and freeing.
+void BM_MessageLifePooled(benchmark::State& state) {
+  SteadyState(state, [](unsigned int sequence) { Publish(1.0, sequence); });
 }
-BENCHMARK(BM_MessageAllocationPooled);
+BENCHMARK(BM_MessageLifePooled);
 
-void BM_MessageAllocationHeap(benchmark::State& state) {
+// The same objects from the heap: a payload, a message and a shared pointer to it, made and freed.
+void BM_MessageLifeHeap(benchmark::State& state) {
   for (auto _ : state) {
     void* memory = ::operator new(sizeof(CMessage<CStamp>));
     const CMessageBase* base = ::new (memory) CMessage<CStamp>(std::make_shared<const CStamp>(CStamp{1.0, 2}));
@@ -159,6 +348,6 @@ void BM_MessageAllocationHeap(benchmark::State& state) {
     benchmark::DoNotOptimize(owned);
   }
 }
-BENCHMARK(BM_MessageAllocationHeap);
+BENCHMARK(BM_MessageLifeHeap);
 
 }  // namespace

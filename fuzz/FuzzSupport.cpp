@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 
 #include "SharedLib/trace/Trace.h"
@@ -95,6 +97,46 @@ std::vector<uint8_t> ReadWholeFile(const std::string& hostPath) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+namespace {
+
+// QUENRIX_FUZZ_MUTATIONS=<n> (set by ctest for the targets that ask for it): the self-test also
+// runs n copies of each seed changed at random from a fixed start, so that every run of the test
+// tries the same inputs.
+long SelfTestMutations() {
+  const char* text = std::getenv("QUENRIX_FUZZ_MUTATIONS");
+  return text ? std::strtol(text, nullptr, 10) : 0;
+}
+
+void RunMutations(const std::vector<uint8_t>& seed, long count, size_t seedNumber) {
+  std::mt19937 random(static_cast<std::mt19937::result_type>(seedNumber));
+  for (long i = 0; i < count; ++i) {
+    std::vector<uint8_t> input = seed;
+    const int changes = 1 + static_cast<int>(random() % 8);
+    for (int c = 0; c < changes; ++c) {
+      const size_t at = input.empty() ? 0 : random() % input.size();
+      switch (random() % 5) {
+        case 0:  // a flipped bit
+          if (!input.empty()) input[at] ^= static_cast<uint8_t>(1u << (random() % 8));
+          break;
+        case 1:  // a byte of an edge value
+          if (!input.empty()) input[at] = static_cast<uint8_t>((random() % 2) ? 0xFF : 0x00);
+          break;
+        case 2:  // a 32-bit field of an edge value
+          for (size_t k = 0; k < 4 && at + k < input.size(); ++k) input[at + k] = (random() % 2) ? 0xFF : 0x00;
+          break;
+        case 3:  // cut short
+          input.resize(at);
+          break;
+        default:  // a random byte
+          if (!input.empty()) input[at] = static_cast<uint8_t>(random());
+          break;
+      }
+    }
+    LLVMFuzzerTestOneInput(input.data(), input.size());
+  }
+}
+
+}  // namespace
 }  // namespace fuzz
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
@@ -118,10 +160,12 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     {
       fuzz::CSeedWriter seeds(folder);
       QuenrixFuzzSeeds(seeds);
+      const long mutations = fuzz::SelfTestMutations();
       for (const std::string& path : seeds.Paths()) {
         const std::vector<uint8_t> bytes = fuzz::ReadWholeFile(path);
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
         ++count;
+        fuzz::RunMutations(bytes, mutations, count);
       }
     }
     // The empty input too: every reader meets it.

@@ -14,11 +14,14 @@
 #include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/threads/ExceptionReport.h"
 #include "SharedLib/time/VirtualClock.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
 #include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/SoftkeyButtonArray.h"
+#include "devices/iomanager/IOManager.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/ExceptionFilter.h"
 #include "host/kernel/Handle.h"
@@ -29,18 +32,13 @@
 
 namespace {
 
-std::atomic<int> g_keypadSurroundStyle{0};
-
 CKelvorApp* g_pKelvorApp = nullptr;
 
 }  // namespace
 
-void SetKeypadSurroundStyle(int style) { g_keypadSurroundStyle = style; }
-int GetKeypadSurroundStyle() { return g_keypadSurroundStyle; }
-
 CKelvorApp* GetKelvorApp() { return g_pKelvorApp; }
 
-CKelvorApp::CKelvorApp() : CWinApp("Kelvor") {
+CKelvorApp::CKelvorApp() : CWinApp("Kelvor"), CQM_WindowManager(eWindowKindApplication) {
   m_hUISuspendedEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   m_pBeeper = std::make_unique<CKelvorBeeper>();
   m_pCommandLine = std::make_unique<CKelvorCommandLineInfo>();
@@ -48,18 +46,46 @@ CKelvorApp::CKelvorApp() : CWinApp("Kelvor") {
   // The thread's pseudo-handle names whichever thread uses it: the system monitor needs a real one.
   DuplicateHandle(nullptr, GetCurrentThread(), nullptr, &m_hUIThread, 0, FALSE, 0);
   m_hPlaybackEvent = CreateEvent(nullptr, TRUE, FALSE, "Playback Event");
-  if (!g_pKelvorApp) g_pKelvorApp = this;
+  if (!g_pKelvorApp) {
+    g_pKelvorApp = this;
+    // The toolkit's windows and boxes belong to this thread.
+    SetMainThreadId(m_dwUIThreadId);
+  }
 }
 
 CKelvorApp::~CKelvorApp() {
-  if (g_pKelvorApp == this) g_pKelvorApp = nullptr;
+  if (g_pKelvorApp == this) {
+    g_pKelvorApp = nullptr;
+    SetMainThreadId(0);
+  }
+  // The main window (or its stand-in) may be gone already: the entry is unlinked without it.
+  m_pMainWindow = nullptr;
+  if (IsOnStack()) RemoveWindow(&GetStackEntry());
   SetProgramBeeper(nullptr);
   SetDeviceResponseMonitorServices(nullptr);
+  if (m_pIOManager) {
+    SetMachineDeviceServices(nullptr);
+    // Its thread ends before the beeper and the registry it may use go (a no-op after shutdown).
+    m_pIOManager->Stop();
+  }
   UnregisterMachineHandlerServices();
   if (GetUIThreadInterface() == this) RegisterUIThreadInterface(nullptr);
   if (m_hPlaybackEvent) CloseHandle(m_hPlaybackEvent);
   if (m_hUIThread) CloseHandle(m_hUIThread);
   if (m_hUISuspendedEvent) CloseHandle(m_hUISuspendedEvent);
+}
+
+CWnd* CKelvorApp::GetWindow() {
+  // The main window while it lives (m_pMainWnd outlives it when the window deletes itself), or a
+  // stand-in that takes its place.
+  HWND window = m_pMainWindow ? m_pMainWindow->GetShutdownWindowHandle() : nullptr;
+  return window && ::IsWindow(window) ? CWnd::FromHandle(window) : nullptr;
+}
+
+void CKelvorApp::OnTopOfStackChanged(bool bOnTop) {
+  CMainFrame* frame = GetMainFrame();
+  CMainFrameDisplay* display = frame ? frame->GetDisplayManager() : nullptr;
+  if (CSoftkeyButtonArray* panel = display ? display->GetSoftkeyPanel() : nullptr) panel->SetHidden(!bOnTop);
 }
 
 void CKelvorApp::SetArguments(std::vector<std::string> arguments) { m_arguments = std::move(arguments); }

@@ -23,6 +23,7 @@
 #include "SharedLib/platform/UIThreadInterface.h"
 #include "SharedLib/threads/ModuleLists.h"
 #include "SharedLib/threads/ThreadTimes.h"
+#include "SharedLib/ui/WindowManager.h"
 #include "host/mfc/WinApp.h"
 
 class CRegistry;
@@ -37,6 +38,7 @@ class CMainFrame;
 class CKelvorMainFrameHost;
 class CMainFrameRemoteRequests;
 class CKelvorBeeper;
+class CIOManager;
 
 // Exit codes of a failed start-up.
 enum EKelvorExitCode : UINT {
@@ -55,7 +57,7 @@ enum ESettingsState : int {
   eSettingsAllReverted = 3,
 };
 
-class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
+class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_WindowManager {
   // The start-up steps set the members that the start-up owns.
   friend class CKelvorStartup;
 
@@ -113,6 +115,8 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   // ends with exit(0) at the end of ExitInstance. The result of the post; 0 when nothing was
   // posted.
   BOOL StartShutdown(bool exitAfterShutdown);
+  // The second half of StartShutdown, on the UI thread: the close request to the top window.
+  BOOL PostShutdownToTopWindow();
   bool IsShutdownInProgress() { return IsShutdownStarted(); }
   // A fatal exception on the UI thread: ExitInstance skips the design bookkeeping and tells the
   // operator.
@@ -126,9 +130,13 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   // The main window as the program window it is, from CreateMainWindow until it is destroyed;
   // null otherwise (and while a stand-in window takes its place).
   CMainFrame* GetMainFrame() const;
-  // The window on top of the window stack: the UI thread's frontmost top-level window that takes
-  // input (a modal box or dialog disables the windows below it); null when there is none.
+  // The window of the window stack's top entry; null when the stack is empty or the top has no
+  // window. UI thread only.
   virtual HWND GetTopManagedWindow();
+  // The window stack's bottom entry: the main window; the run screen's soft-key panel shows only
+  // while nothing covers it.
+  CWnd* GetWindow() override;
+  void OnTopOfStackChanged(bool bOnTop) override;
   // The last step of the fast exit, on the exiting thread: remembers the loaded design and backs
   // up the settings.
   void OnFastExit();
@@ -167,6 +175,8 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
 
   CKelvorCommandLineInfo& GetCommandLineInfo() { return *m_pCommandLine; }
   CModuleLists& GetModuleLists() { return m_threadedModules; }
+  // Null until the persistent modules are made.
+  CIOManager* GetIOManager() const { return m_pIOManager.get(); }
   CRegistry* GetRegistryObject() const { return m_pRegistry.get(); }
   int GetSettingsState() const { return m_settingsState; }
   bool IsReconfiguring() const { return m_bReconfiguring; }
@@ -211,6 +221,9 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   // row is logged and skipped), a null pointer when construction failed.
   virtual std::optional<std::shared_ptr<CThreadedModule>> CreateModule(const SThreadedModuleRow& row,
                                                                        const SModuleArguments& arguments);
+  // The I/O manager over the CAN port of the command line, initialised; the machine queries ask
+  // it from then on.
+  std::shared_ptr<CThreadedModule> CreateIOManager();
   // Publishes a configuration change to every subscriber.
   virtual void PublishConfigurationChange(int change, unsigned int parameter);
   virtual void PublishDeviceConfigurationChange(int change, unsigned int parameter);
@@ -257,6 +270,7 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
   std::unique_ptr<CVirtualClock> m_pVirtualClock;
   std::shared_ptr<CQM_TimeoutThread> m_pTimeoutThread;
   CModuleLists m_threadedModules;
+  std::shared_ptr<CIOManager> m_pIOManager;  // also in the persistent modules while they run
   DWORD m_dwUIThreadId = 0;
   bool m_bManagerMode = false;
   bool m_bMemTestRun = false;
@@ -299,7 +313,3 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread {
 };
 
 CKelvorApp* GetKelvorApp();
-
-// The keypad surround's drawing style for the whole run: 0 none, else 1 to 3 by control box type.
-void SetKeypadSurroundStyle(int style);
-int GetKeypadSurroundStyle();

@@ -25,6 +25,7 @@
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "devices/iomanager/IOManager.h"
 #include "host/file/FileSystem.h"
 #include "host/file/Path.h"
 #include "host/file/testing/TempRoot.h"
@@ -281,9 +282,10 @@ TEST_F(KelvorAppTest, ShutdownRequestedAfterTheSettingsStepCompletesStartUpAndTh
   EXPECT_TRUE(m_app->m_exits.empty());
   EXPECT_TRUE(HasLine(*m_trace, "Shutting down, m_bEditConfigMode 1, m_bShutdownRequested 0."));
   EXPECT_TRUE(IsShutdownStarted());
-  // Set-up mode never shows the main window, so the close goes straight to it; the message loop
-  // then carries out the orderly shutdown.
-  EXPECT_TRUE(HasLine(*m_trace, "Kelvor has no foreground window! Shutting down via old method"));
+  // Set-up mode never shows the main window; the application at the bottom of the window stack is
+  // the top, so the close request goes to the main window, and the message loop then carries out
+  // the orderly shutdown.
+  EXPECT_EQ(m_app->GetTopManagedWindow(), m_app->GetMainFrame()->m_hWnd);
   m_app->Run();
   EXPECT_EQ(m_app->GetMainFrame(), nullptr);
   EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
@@ -346,7 +348,15 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   ASSERT_TRUE(Start());
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
             (std::vector<std::string>{"ThreadedWorker", "SystemMonitorModule"}));
-  EXPECT_TRUE(HasLine(*m_trace, "Persistent threaded module CIOManager: not built yet - not created"));
+  // The I/O manager is made, and activated with the normal modules (its inner managers are not
+  // in this build: it runs without one).
+  EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kPersistentModules), std::vector<std::string>{"IOManager"});
+  ASSERT_NE(m_app->GetIOManager(), nullptr);
+  const auto activated = [this] {
+    return HasLine(*m_trace, "not built yet - the I/O manager runs without an inner manager");
+  };
+  for (int i = 0; i < 10000 && !activated(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(activated());
   EXPECT_TRUE(HasLine(*m_trace, "Normal threaded module CKelvorwwwThread: not built yet - not created"));
   EXPECT_FALSE(HasLine(*m_trace, "CPlaybackThread"));
 }
@@ -690,6 +700,9 @@ TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) 
     EXPECT_EQ(client.bottom, c.height);
     EXPECT_TRUE(IsWindowVisible(frame->m_hWnd));
     EXPECT_EQ(m_app->GetTopManagedWindow(), frame->m_hWnd);
+    // The application is the window stack's bottom entry, and nothing covers it.
+    EXPECT_EQ(CQM_WindowManager::GetBottomManagedWindow().m_pManager, static_cast<CQM_WindowManager*>(m_app.get()));
+    EXPECT_EQ(CQM_WindowManager::GetTopManagedWindow().m_eKind, eWindowKindApplication);
     EXPECT_TRUE(frame->IsBlinkEnabled());
     EXPECT_TRUE(frame->GetBlinkTimer().IsRunning());
     EXPECT_TRUE(frame->IsMessageDelayRunning());

@@ -47,15 +47,9 @@ class CScreenDescriber final : public CMainFrameSnapshotSaver, private CScreenDe
 
  private:
   HWND GetTopManagedWindow(int* kind) override {
-    HWND top = m_app.GetTopManagedWindow();
-    if (!top) {
-      *kind = kNoWindow;
-    } else if (m_pFrame && top == m_pFrame->m_hWnd) {
-      *kind = kApplicationWindow;
-    } else {
-      *kind = 0;
-    }
-    return top;
+    const ManagedWindow top = CQM_WindowManager::GetTopManagedWindow();
+    *kind = top.m_eKind;
+    return m_app.GetTopManagedWindow();
   }
   // The flashing-message windows do not report their texts yet.
   bool GetFlashingMessage(CFlashingMessageDescription*) override { return false; }
@@ -103,6 +97,9 @@ CMainFrameMachineFacts CKelvorMainFrameHost::GetMachineFacts() {
 int CKelvorMainFrameHost::GetVerticalGuidanceMethod() { return ::GetVerticalGuidanceMethod(eGuidanceCurrent); }
 
 bool CKelvorMainFrameHost::IsShutdownInProgress() { return m_app.IsShutdownInProgress(); }
+bool CKelvorMainFrameHost::IsApplicationWindowOnTop() {
+  return CQM_WindowManager::GetTopManagedWindow().m_eKind == eWindowKindApplication;
+}
 void CKelvorMainFrameHost::StartShutdown(bool exitAfterShutdown) { m_app.StartShutdown(exitAfterShutdown); }
 void CKelvorMainFrameHost::MarkFatalError() { m_app.MarkFatalError(); }
 void CKelvorMainFrameHost::OnMainWindowClose() { m_app.OnMainWindowClose(); }

@@ -30,6 +30,7 @@ class CKelvorMainFrameHost final : public CMainFrameHost {
   int GetVerticalGuidanceMethod() override;
 
   bool IsShutdownInProgress() override;
+  bool IsApplicationWindowOnTop() override;
   void StartShutdown(bool exitAfterShutdown) override;
   void MarkFatalError() override;
   void OnMainWindowClose() override;

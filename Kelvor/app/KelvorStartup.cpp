@@ -151,6 +151,7 @@ class CKelvorStartup {
   bool WriteLanguageResource();
   bool ResourceSubstitutions();
   bool CreateMainWindow();
+  void AppendApplicationWindow();
   bool CreatePersistentThreadedModules();
   bool CreateThreadedModules();
   bool CreateInformationWindows();
@@ -525,7 +526,15 @@ bool CKelvorStartup::ResourceSubstitutions() {
 
 bool CKelvorStartup::CreateMainWindow() {
   m_app.CreateMainWindow();
+  // The application is the window stack's bottom entry as soon as its window exists, so that the
+  // boxes that the rest of start-up shows stand over it and hand a shutdown down to it.
+  if (m_app.GetMainFrame()) AppendApplicationWindow();
   return true;
+}
+
+void CKelvorStartup::AppendApplicationWindow() {
+  if (!m_app.IsOnStack())
+    CQM_WindowManager::AppendWindow(&m_app.GetStackEntry(), m_app.GetIdentity().m_pManager, eWindowKindApplication);
 }
 
 bool CKelvorStartup::CreatePersistentThreadedModules() {
@@ -577,6 +586,8 @@ bool CKelvorStartup::CheckMachineName() {
 // Starts the main window's blink timer, refreshes the run screen and opens the window's local
 // request socket.
 bool CKelvorStartup::FinishMainWindow() {
+  // At the latest here, at the end of start-up, the application is the bottom of the window stack.
+  AppendApplicationWindow();
   CMainFrame* frame = m_app.GetMainFrame();
   if (!frame) return true;
   frame->StartBlinkTimer();

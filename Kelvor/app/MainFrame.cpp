@@ -10,6 +10,7 @@
 #include "SharedLib/threads/ExceptionReport.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceFormatting.h"
+#include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "SharedLib/units/Utilities.h"
 #include "host/gdi/Gdi.h"
 
@@ -80,6 +81,7 @@ CMainFrame::CMainFrame(CMainFrameHost* app, int width, int height, bool managerM
 
 CMainFrame::~CMainFrame() {
   *m_pAlive = false;
+  SetFatalExceptionHandler(nullptr);
   // The bus holds a raw pointer to this handler: it must be gone from every list first.
   UnsubscribeAll();
   CWindowTimerService& timers = m_pApp->GetWindowTimers();
@@ -113,6 +115,8 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
+  // An exception inside a dialog ends in this window's fatal-exception handling.
+  SetFatalExceptionHandler([this] { OnFatalException(); });
   ModifyStyle(WS_OVERLAPPEDWINDOW, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
   ModifyStyleEx(WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE, 0);
   ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, m_nWidth, m_nHeight, SWP_FRAMECHANGED);
@@ -233,9 +237,12 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE_FOR_SHUTDOWN:
       OnClose();
       return 0;
-    case WM_DESCRIBE_SCREEN:
-      if (wParam) *reinterpret_cast<void**>(wParam) = nullptr;
-      if (lParam) *reinterpret_cast<void**>(lParam) = m_pDisplayManager ? m_pDisplayManager->GetSoftkeyPanel() : nullptr;
+    case UWM_QUERY_PAGE:
+      // The run screen has no page; its soft keys are the display manager's panel.
+      if (wParam) *reinterpret_cast<CWnd**>(wParam) = nullptr;
+      if (lParam)
+        *reinterpret_cast<CSoftkeyButtonArray**>(lParam) =
+            m_pDisplayManager ? m_pDisplayManager->GetSoftkeyPanel() : nullptr;
       return 1;
     case WM_GET_TEXT_ANSWER: {
       // Callers of this process only: other processes ask through CMainFrameRemoteRequests.

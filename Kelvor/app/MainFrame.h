@@ -7,7 +7,7 @@
 //
 // Custom window messages (decimal):
 //   36864 one queued bus message           33041 close for shutdown
-//   33046 soft-key panel for the describer  33049 text answer (last assertion or screen description)
+//   33046 page and soft-key panel (query)  33049 text answer (last assertion or screen description)
 //   33050 / 33051 soft key pressed / released with the pointer
 //   33053 screen image for the web server   33054 window timer expiry (wParam: timer identifier)
 //   33055 remote-access state (wParam: flag)
@@ -28,7 +28,7 @@
 #include "host/mfc/FrameWnd.h"
 
 constexpr UINT WM_CLOSE_FOR_SHUTDOWN = 33041;
-// WM_DESCRIBE_SCREEN (33046) comes with the screen describer (ScreenSnapSaver.h).
+// UWM_QUERY_PAGE (0x8116) comes with the window manager (SharedLib/ui/WindowManager.h).
 constexpr UINT WM_GET_TEXT_ANSWER = 33049;
 constexpr UINT WM_SOFTKEY_POINTER_DOWN = 33050;
 constexpr UINT WM_SOFTKEY_POINTER_UP = 33051;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <optional>
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "SharedLib/platform/Folders.h"
@@ -13,6 +14,7 @@
 #include "SharedLib/threads/TrackedNotification.h"
 #include "host/file/SystemRoot.h"
 #include "host/gdi/Gdi.h"
+#include "host/testing/ScreenSize.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 using namespace mainframe_testing;
@@ -40,8 +42,9 @@ CReceiverConfigRecord Record(BYTE type, BYTE content) {
 
 class MainFrameFilesTest : public ::testing::Test {
  protected:
+  std::optional<host::testing::CScreenSizeForTest> m_screenSize;
   void SetUp() override {
-    host::GetScreen().Resize(480, 234);
+    m_screenSize.emplace(480, 234);
     m_savedRoot = host::GetSystemRoot();
     host::SetSystemRoot(m_hive.Folder());
     m_design = std::filesystem::path(m_hive.Folder()) / "_Storage Card" / "Design";

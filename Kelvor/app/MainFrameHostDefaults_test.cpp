@@ -8,6 +8,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
 #include "host/gdi/Gdi.h"
+#include "host/testing/ScreenSize.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 using namespace mainframe_testing;
@@ -37,7 +38,7 @@ class CApplicationOnly : public CMainFrameHost {
 };
 
 TEST(MainFrameHostDefaults, TheWindowRunsWithoutThePiecesOfOtherSubsystems) {
-  host::GetScreen().Resize(480, 234);
+  host::testing::CScreenSizeForTest screenSize(480, 234);
   host::ResetInputState();
   CTraceCapture trace;
   CApplicationOnly app;

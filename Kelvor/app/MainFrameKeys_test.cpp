@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "host/gdi/Gdi.h"
+#include "host/testing/ScreenSize.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 using namespace mainframe_testing;
@@ -16,8 +18,9 @@ namespace {
 
 class MainFrameKeysTest : public ::testing::Test {
  protected:
+  std::optional<host::testing::CScreenSizeForTest> m_screenSize;
   void SetUp() override {
-    host::GetScreen().Resize(480, 234);
+    m_screenSize.emplace(480, 234);
     host::ResetInputState();
   }
   void TearDown() override {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include <optional>
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -15,6 +16,7 @@
 #include "SharedLib/ui/testing/StringResources.h"
 #include "host/gdi/Gdi.h"
 #include "host/kernel/ExceptionFilter.h"
+#include "host/testing/ScreenSize.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 using namespace mainframe_testing;
@@ -55,8 +57,9 @@ class CScriptedFrame : public CMainFrame {
 
 class MainFrameMessagesTest : public ::testing::Test {
  protected:
+  std::optional<host::testing::CScreenSizeForTest> m_screenSize;
   void SetUp() override {
-    host::GetScreen().Resize(480, 234);
+    m_screenSize.emplace(480, 234);
     host::ResetInputState();
     host::SetCurrentResourceModule(ui::testing::MakeStringModule({
         {20329, "Warning"},
@@ -481,12 +484,12 @@ TEST_F(MainFrameMessagesTest, CustomWindowMessages) {
   EXPECT_EQ(::SendMessage(m_hWnd, WM_GET_TEXT_ANSWER, sizeof buffer, reinterpret_cast<LPARAM>(buffer)), 0);
   EXPECT_STREQ(buffer, "run scr");
 
-  void* page = &page;
-  void* panel = nullptr;
-  EXPECT_EQ(::SendMessage(m_hWnd, WM_DESCRIBE_SCREEN, reinterpret_cast<WPARAM>(&page), reinterpret_cast<LPARAM>(&panel)),
+  CWnd* page = reinterpret_cast<CWnd*>(&buffer);
+  CSoftkeyButtonArray* panel = nullptr;
+  EXPECT_EQ(::SendMessage(m_hWnd, UWM_QUERY_PAGE, reinterpret_cast<WPARAM>(&page), reinterpret_cast<LPARAM>(&panel)),
             1);
   EXPECT_EQ(page, nullptr);
-  EXPECT_EQ(panel, m_host.m_pDisplay);
+  EXPECT_EQ(panel, &m_host.m_pDisplay->m_softkeys);
 
   ::SendMessage(m_hWnd, WM_SOFTKEY_POINTER_DOWN, VK_F3, 0);
   ::SendMessage(m_hWnd, WM_SOFTKEY_POINTER_UP, VK_F3, 0);

@@ -13,6 +13,8 @@
 
 // The run screen. The main window hands it every bus message of the types it passes on by calling
 // the ProcessMessage overload of the message's type (the defaults drop the message).
+class CSoftkeyButtonArray;
+
 class CMainFrameDisplay : public CNullMessageInterface {
  public:
   using CMessageInterface::ProcessMessage;
@@ -42,7 +44,7 @@ class CMainFrameDisplay : public CNullMessageInterface {
   // The run screen's rectangle in the main window's client coordinates.
   virtual RECT GetRect() const = 0;
   // The soft-key panel, for the screen describer (opaque to the main window).
-  virtual void* GetSoftkeyPanel() const = 0;
+  virtual CSoftkeyButtonArray* GetSoftkeyPanel() const = 0;
   // The run screen's own lines of the screen description.
   virtual std::string DescribeScreen() const = 0;
 };

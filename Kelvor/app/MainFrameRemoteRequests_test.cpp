@@ -9,9 +9,11 @@
 #include <atomic>
 #include <thread>
 
+#include <optional>
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "host/gdi/Gdi.h"
+#include "host/testing/ScreenSize.h"
 #include "host/testing/TemporaryFolder.h"
 
 using namespace mainframe_testing;
@@ -38,8 +40,9 @@ LRESULT TextAnswerSpy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 class MainFrameRemoteRequestsTest : public ::testing::Test {
  protected:
+  std::optional<host::testing::CScreenSizeForTest> m_screenSize;
   void SetUp() override {
-    host::GetScreen().Resize(480, 234);
+    m_screenSize.emplace(480, 234);
     m_folder = host::testing::MakeTemporaryFolder("mainframerequests");
     ASSERT_FALSE(m_folder.empty());
     m_frame = new CMainFrame(&m_host, 480, 234, false, false, false);

@@ -289,29 +289,31 @@ std::string CScreenSnapSaver::BuildScreenDescription(CScreenDescriptionOwner& ow
     AddLine(&text, Format("AM=%s,%s", QuoteDescriptionText(primary).c_str(), QuoteDescriptionText(secondary).c_str()));
   }
 
-  HWND page = nullptr;
-  const CSoftkeySetDescription* softkeys = nullptr;
+  CWnd* pageWindow = nullptr;
+  CSoftkeyButtonArray* softkeys = nullptr;
   if (top &&
-      !SendMessage(top, WM_DESCRIBE_SCREEN, reinterpret_cast<WPARAM>(&page), reinterpret_cast<LPARAM>(&softkeys))) {
-    page = nullptr;
+      !SendMessage(top, UWM_QUERY_PAGE, reinterpret_cast<WPARAM>(&pageWindow), reinterpret_cast<LPARAM>(&softkeys))) {
+    pageWindow = nullptr;
     softkeys = nullptr;
   }
+  HWND page = pageWindow ? pageWindow->m_hWnd : nullptr;
   if (softkeys) {
-    for (int i = 0; i < 6; ++i) {
-      const CSoftkeyDescription& key = softkeys->m_keys[i];
-      AddLine(&text, Format("SK%d=%d:%s", i, static_cast<int>(key.m_nBitmapId),
-                            QuoteDescriptionText(key.m_strCaption).c_str()));
+    for (int i = 0; i < CSoftkeyButtonArray::kButtonCount; ++i) {
+      const auto key = softkeys->GetButton(i);
+      AddLine(&text, Format("SK%d=%d:%s", i, key ? static_cast<int>(key->GetBitmapId()) : 0,
+                            QuoteDescriptionText(key ? key->GetCaption() : std::string()).c_str()));
     }
   }
 
   owner.AppendScreenDescription(&text, mainOnTop);
 
   if (page) {
-    const int dialogId = static_cast<int>(SendMessage(page, WM_GET_DIALOG_ID, 0, 0));
+    int dialogId = 0;
+    if (!SendMessage(page, UWM_QUERY_DIALOG_ID, reinterpret_cast<WPARAM>(&dialogId), 0)) dialogId = 0;
     if (dialogId == -1) {
       std::string message;
       std::string whatToDo;
-      if (auto* box = dynamic_cast<CQM_MessageBox*>(CWnd::FromHandlePermanent(page))) {
+      if (auto* box = dynamic_cast<CQM_MessageBox*>(pageWindow)) {
         message = box->GetMessageText();
         whatToDo = box->GetWhatToDoText();
       }

@@ -5,12 +5,12 @@
 // can read the screen without looking at the picture. With the system-snapshot option the same
 // operation starts a system snapshot.
 //
-// The description is gathered with three private window messages:
-//   WM_DESCRIBE_SCREEN, sent to the top window of the window stack: wParam is an HWND* that
-//     receives the page window to describe (null for none), lParam a
-//     const CSoftkeySetDescription** that receives the soft keys it shows (null for none).
-//   WM_GET_DIALOG_ID, sent to that page: its dialog template number, -1 for a message box, 0
-//     for no dialog.
+// The description is gathered with the toolkit's window messages:
+//   UWM_QUERY_PAGE, sent to the top window of the window stack: wParam is a CWnd** that receives
+//     the page to describe (null for none), lParam a CSoftkeyButtonArray** that receives the soft
+//     keys it shows (null for none).
+//   UWM_QUERY_DIALOG_ID, sent to that page: wParam is an int* that receives its dialog template
+//     number, -1 for a message box.
 //   WM_DESCRIBE_CONTROL, sent to each child control: wParam is a std::string* that receives the
 //     control's class name, lParam a std::string* that receives its value text.
 // Each returns non-zero when answered.
@@ -18,20 +18,11 @@
 #include <string>
 
 #include "SharedLib/bitmap/GifSaver.h"
+#include "SharedLib/ui/SoftkeyButtonArray.h"
+#include "SharedLib/ui/WindowManager.h"
 #include "host/user/WinUser.h"
 
 constexpr UINT WM_DESCRIBE_CONTROL = 0x8114;
-constexpr UINT WM_GET_DIALOG_ID = 0x8115;
-constexpr UINT WM_DESCRIBE_SCREEN = 0x8116;
-
-struct CSoftkeyDescription {
-  UINT m_nBitmapId = 0;  // resource number of the key's bitmap, 0 for none
-  std::string m_strCaption;
-};
-
-struct CSoftkeySetDescription {
-  CSoftkeyDescription m_keys[6];
-};
 
 struct CFlashingMessageDescription {
   std::string m_strPrimary;
@@ -95,6 +86,8 @@ class CScreenSnapSaver {
   const std::string& GetDescription() const { return m_strDescription; }
   // The file name (no folder, no extension) of the last snapshot that Save named.
   const std::string& GetLastName() const { return m_strLastName; }
+  // The window the snapshots are taken for (the main window).
+  HWND GetParentWindow() const { return m_hParent; }
 
  protected:
   virtual bool HasFreeSpace(const std::string& folder, ULONGLONG bytes);

@@ -7,6 +7,9 @@
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "ShellLib/SystemSnap.h"
 #include "host/controls/Controls.h"
 #include "host/file/FileSystem.h"
@@ -19,21 +22,24 @@ namespace {
 
 // What the test windows answer.
 HWND g_page = nullptr;
-const CSoftkeySetDescription* g_softkeys = nullptr;
+CSoftkeyButtonArray* g_softkeys = nullptr;
 int g_dialogId = 0;
 WNDPROC g_listBoxProc = nullptr;
 
 LRESULT TopProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_DESCRIBE_SCREEN) {
-    *reinterpret_cast<HWND*>(wParam) = g_page;
-    *reinterpret_cast<const CSoftkeySetDescription**>(lParam) = g_softkeys;
+  if (message == UWM_QUERY_PAGE) {
+    *reinterpret_cast<CWnd**>(wParam) = CWnd::FromHandle(g_page);
+    *reinterpret_cast<CSoftkeyButtonArray**>(lParam) = g_softkeys;
     return 1;
   }
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
 LRESULT PageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_GET_DIALOG_ID) return g_dialogId;
+  if (message == UWM_QUERY_DIALOG_ID) {
+    *reinterpret_cast<int*>(wParam) = g_dialogId;
+    return 1;
+  }
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -190,13 +196,14 @@ TEST_F(ScreenDescription, DialogPageDescribesEachControlInChildOrder) {
     SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
   SendMessage(list, LB_SETCURSEL, 1, 0);
   HWND button = Child(m_page, "button", "OK", WS_VISIBLE, 101);
-  ASSERT_TRUE(CreateFontFromSpec(3, "Tahoma:11:1:0:0"));
+  ASSERT_TRUE(SetFontFromSpec(3, "Tahoma:11:1:0:0"));
   SendMessage(button, WM_SETFONT, reinterpret_cast<WPARAM>(GetFontSlot(3)), 0);
   Child(m_page, "static", "Say \"hi\"\n", WS_VISIBLE, 100);
 
-  CSoftkeySetDescription keys;
-  keys.m_keys[0] = {301, "Back"};
-  keys.m_keys[5] = {0, "OK"};
+  CSoftkeyButtonArray keys;
+  keys.GetButton(0)->SetCaption("Back", 0);
+  keys.GetButton(0)->SetBitmapId(301);
+  keys.GetButton(5)->SetCaption("OK", 0);
   g_softkeys = &keys;
   m_owner.m_nKind = 5;
   m_owner.m_bFlashing = true;
@@ -240,6 +247,21 @@ TEST_F(ScreenDescription, PlainListBoxAndEditUseTheirOwnTags) {
   SendMessage(list, LB_SETCURSEL, 0, 0);
   const std::string text = m_saver.BuildScreenDescription(m_owner, "Grader");
   EXPECT_NE(text.find("IDC7:LB=0,\"one\",*\nIDC7:LB=1,\"two\"\nIDC8:E=\"12.5\"\n"), std::string::npos) << text;
+}
+
+TEST_F(ScreenDescription, AToolkitMessageBoxOnTheStackDescribesItselfWithItsTexts) {
+  ui::testing::CToolkitScreen screen;
+  std::string text;
+  ui::testing::CInsideModalLoop inside([&] {
+    m_owner.m_hTop = CQM_WindowManager::GetTopManagedCWnd()->m_hWnd;
+    m_owner.m_nKind = CQM_WindowManager::GetTopManagedWindow().m_eKind;
+    text = m_saver.BuildScreenDescription(m_owner, "Dozer");
+    host::InjectKey(VK_ESCAPE, true);
+    host::InjectKey(VK_ESCAPE, false);
+  });
+  EXPECT_EQ(ShowMessageBoxStrings("Design", "No design loaded.", "Load a design."), IDCANCEL);
+  EXPECT_NE(text.find("MB=\"Design\",\"No design loaded.\",\"Load a design.\"\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("SK0"), std::string::npos) << "a box shows no soft keys";
 }
 
 TEST_F(ScreenDescription, MessageBoxOnTopGivesItsLineAndNoControls) {

@@ -80,7 +80,19 @@ BOOL CKelvorApp::StartShutdown(bool exitAfterShutdown) {
   m_bExitAfterShutdown = exitAfterShutdown;
   AppLog(eTraceInfo, "Starting shutdown procedure");
   SetShutdownStarted(true);
+  if (GetCurrentThreadId() != m_dwUIThreadId) {
+    // The window stack belongs to the UI thread: it posts the close request to the top window
+    // itself. A request before the main window exists is recorded here for start-up to see.
+    if (!m_pMainWindow) {
+      AppLog(eTraceWarning, "Cannot shutdown immediately - will wait until main window is created.");
+      m_bShutdownRequested = true;
+    }
+    return PostThreadMessage(kPostShutdownMessage, 0, 0);
+  }
+  return PostShutdownToTopWindow();
+}
 
+BOOL CKelvorApp::PostShutdownToTopWindow() {
   HWND top = GetTopManagedWindow();
   if (CShutdownMainWindow* window = m_pMainWindow) {
     if (!top) {
@@ -88,7 +100,8 @@ BOOL CKelvorApp::StartShutdown(bool exitAfterShutdown) {
       return PostMessage(window->GetShutdownWindowHandle(), WM_CLOSE, 0, 0);
     }
   } else {
-    AppLog(eTraceWarning, "Cannot shutdown immediately - will wait until main window is created.");
+    if (!m_bShutdownRequested)
+      AppLog(eTraceWarning, "Cannot shutdown immediately - will wait until main window is created.");
     m_bShutdownRequested = true;
     if (!top) {
       // Start-up checks the request while it runs. Once the message loop runs without a main
@@ -102,13 +115,8 @@ BOOL CKelvorApp::StartShutdown(bool exitAfterShutdown) {
 }
 
 HWND CKelvorApp::GetTopManagedWindow() {
-  // The window stack's top is the UI thread's frontmost top-level window that takes input: a
-  // modal dialog disables the windows below it.
-  for (HWND window = ::GetTopWindow(nullptr); window; window = ::GetWindow(window, GW_HWNDNEXT)) {
-    if (GetWindowThreadProcessId(window, nullptr) != m_dwUIThreadId) continue;
-    if (IsWindowVisible(window) && IsWindowEnabled(window)) return window;
-  }
-  return nullptr;
+  CWnd* top = CQM_WindowManager::GetTopManagedCWnd();
+  return top && top->m_hWnd && ::IsWindow(top->m_hWnd) ? top->m_hWnd : nullptr;
 }
 
 void CKelvorApp::OnMainWindowDestroyed() {

@@ -22,6 +22,9 @@ class CKelvorApp;
 // shutdown.
 // Posted to the UI thread by the fast exit: the thread signals its suspended event and parks.
 constexpr UINT kSuspendUIThreadMessage = 33048;
+// Posted to the UI thread by a shutdown asked for on another thread: the UI thread posts the
+// close request to the top window of the window stack, which only it may read.
+constexpr UINT kPostShutdownMessage = 33056;
 
 // The names of the two registered shutdown messages that the UI thread's filter recognises.
 constexpr const char kShutdownEmulatorMessageName[] = "FernCrest Shutdown Emulator Message";

@@ -125,6 +125,9 @@ class CFakeMainWindow : public CShutdownMainWindow {
                             nullptr, nullptr, nullptr);
     SetWindowLongPtr(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     app.SetMainWindow(this);
+    // As at the end of start-up: the application is the bottom of the window stack.
+    if (!app.IsOnStack())
+      CQM_WindowManager::AppendWindow(&app.GetStackEntry(), app.GetIdentity().m_pManager, eWindowKindApplication);
   }
   ~CFakeMainWindow() override {
     if (IsWindow(m_hWnd)) DestroyWindow(m_hWnd);
@@ -266,21 +269,40 @@ TEST_F(ShutdownTest, ACShutdownFromAWorkerThreadShutsDownInOrder) {
   EXPECT_NE(GetFileAttributes((GetPersistFolder() + "\\Settings.xml").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// A modal window standing on the window stack over the application.
+class CStackedDialog : public CQM_WindowManager {
+ public:
+  CStackedDialog() : CQM_WindowManager(eWindowKindPropertySheet) {
+    m_window.CreateEx(0, nullptr, "Dialog", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0);
+    BeginModal();
+  }
+  ~CStackedDialog() override {
+    EndModal();
+    m_window.DestroyWindow();
+  }
+  CWnd* GetWindow() override { return &m_window; }
+  void OnTopOfStackChanged(bool) override {}
+  CWnd m_window;
+};
+
 TEST_F(ShutdownTest, TheCloseRequestGoesToTheTopWindowAndOnlyThenToTheMainWindow) {
   StartUp();
-  // A modal dialog over the main window: the main window is disabled below it.
-  HWND dialog = CreateWindowEx(0, "ShutdownTestMainWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
-                               nullptr, nullptr);
-  EnableWindow(m_window->m_hWnd, FALSE);
-  std::thread([this] { m_app->StartShutdown(false); }).join();
   MSG msg;
-  EXPECT_TRUE(PeekMessage(&msg, dialog, kCloseForShutdownMessage, kCloseForShutdownMessage, PM_REMOVE));
-  EXPECT_FALSE(PeekMessage(&msg, m_window->m_hWnd, kCloseForShutdownMessage, kCloseForShutdownMessage, PM_REMOVE));
-  EXPECT_FALSE(PeekMessage(&msg, m_window->m_hWnd, WM_CLOSE, WM_CLOSE, PM_REMOVE));
-  DestroyWindow(dialog);
+  {
+    CStackedDialog dialog;
+    // Asked on another thread, the UI thread posts the request itself: it alone reads the stack.
+    std::thread([this] { m_app->StartShutdown(false); }).join();
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, kPostShutdownMessage, kPostShutdownMessage, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, nullptr);
+    EXPECT_TRUE(m_app->PreTranslateMessage(&msg));
+    EXPECT_TRUE(
+        PeekMessage(&msg, dialog.m_window.m_hWnd, kCloseForShutdownMessage, kCloseForShutdownMessage, PM_REMOVE));
+    EXPECT_FALSE(PeekMessage(&msg, m_window->m_hWnd, kCloseForShutdownMessage, kCloseForShutdownMessage, PM_REMOVE));
+    EXPECT_FALSE(PeekMessage(&msg, m_window->m_hWnd, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+  }
 
-  // No window that takes input: the main window is sent the plain close.
-  ShowWindow(m_window->m_hWnd, SW_HIDE);
+  // With nothing on the stack the main window is sent the plain close.
+  CQM_WindowManager::RemoveWindow(&m_app->GetStackEntry());
   EXPECT_TRUE(m_app->StartShutdown(false));
   EXPECT_TRUE(m_trace->Contains("Kelvor has no foreground window! Shutting down via old method"));
   EXPECT_TRUE(PeekMessage(&msg, m_window->m_hWnd, WM_CLOSE, WM_CLOSE, PM_REMOVE));
@@ -349,6 +371,9 @@ TEST_F(ShutdownTest, AFailingModuleThreadStartsTheShutdown) {
   }).join();
   EXPECT_TRUE(CThreadCallbacks::HasFatalExceptionOccurred());
   MSG msg;
+  // The UI thread takes the request and posts the close to the top window.
+  ASSERT_TRUE(PeekMessage(&msg, nullptr, kPostShutdownMessage, kPostShutdownMessage, PM_REMOVE));
+  EXPECT_TRUE(m_app->PreTranslateMessage(&msg));
   EXPECT_TRUE(PeekMessage(&msg, m_window->m_hWnd, kCloseForShutdownMessage, kCloseForShutdownMessage, PM_NOREMOVE));
   m_app->ExitInstance();
   EXPECT_EQ(GetThreadCallbacks(), nullptr);
@@ -372,7 +397,7 @@ TEST_F(ShutdownTest, TheTerminationSignalStartsTheOrderlyShutdown) {
 }
 
 TEST_F(ShutdownTest, ABoxAskedForDuringTheShutdownGivesNoAnswer) {
-  EXPECT_EQ(kNoAnswer, 0);
+  EXPECT_EQ(kNoAnswer, 3);
   m_app->StartShutdown(false);
   // No box is made, and the result is no button the operator could have pressed.
   EXPECT_EQ(ShowMessageBoxStrings("Title", "Text", "Press OK to continue."), kNoAnswer);

@@ -9,6 +9,7 @@
 #include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/OperatingHoursMonitor.h"
+#include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
@@ -39,6 +40,22 @@ class COperatingHoursCounter final : public COperatingHoursCounterInterface {
   COperatingHoursMonitor m_monitor;
 };
 
+// The machine's answers to the I/O manager, and the program's beeper for the grade and
+// laser-catcher events its inner managers receive.
+class CKelvorIOManagerServices final : public CMachineIOManagerServices {
+ public:
+  explicit CKelvorIOManagerServices(CKelvorBeeper* beeper) : m_pBeeper(beeper) {}
+  void OnBeeperGradeEvent(const CSimpleMessage<EBeeperGradeEvent, unsigned int>& event) override {
+    if (m_pBeeper) m_pBeeper->OnGradeEvent(event);
+  }
+  void OnBeeperLaserCatcherEvent(const CSimpleMessage<EBeeperLaserCatcherEvent, unsigned int>& event) override {
+    if (m_pBeeper) m_pBeeper->OnLaserCatcherEvent(event);
+  }
+
+ private:
+  CKelvorBeeper* m_pBeeper;
+};
+
 }  // namespace
 
 std::shared_ptr<CThreadedModule> CKelvorApp::CreateSystemMonitorModule() {
@@ -62,6 +79,20 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateSystemMonitorModule() {
                                                       std::move(hooks));
 }
 
+std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
+  m_pIOManager = std::make_shared<CIOManager>(std::make_shared<CKelvorIOManagerServices>(m_pBeeper.get()));
+  SetMachineDeviceServices(std::make_shared<CIOManagerDeviceServices>());
+  CIOManagerCommandLine commandLine;
+  commandLine.m_nCANAdapter = m_pCommandLine->m_nCANAdapter;
+  commandLine.m_bVirtualCAN = m_pCommandLine->m_bVirtualCAN;
+  commandLine.m_strServer = m_pCommandLine->m_strServer;
+  commandLine.m_nServerPort = m_pCommandLine->m_nServerPort;
+  commandLine.m_bAllowLateGPSRight = m_pCommandLine->m_bAllowLateGPSRight;
+  // Before its thread starts: the port's receive event is in the wait set from the first wait.
+  m_pIOManager->Initialise(commandLine);
+  return m_pIOManager;
+}
+
 SModuleArguments CKelvorApp::GatherModuleArguments() const {
   SModuleArguments arguments;
   CKelvorRegKey* machine = m_pRegistry->GetMachineApplicationRegKey();
@@ -81,6 +112,7 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
   switch (row.m_module) {
     case EModule::eThreadedWorker: return std::make_shared<CThreadedWorker>(m_threadedModules.GetStartEvent());
     case EModule::eSystemMonitor: return CreateSystemMonitorModule();
+    case EModule::eIOManager: return CreateIOManager();
     default: return std::nullopt;
   }
 }
@@ -128,6 +160,9 @@ bool CKelvorApp::CreatePersistentThreadedModules() {
 bool CKelvorApp::CreateThreadedModules() {
   AppLog(eTraceDebug, "Creating Threaded Modules\n");
   ResetEvent(m_threadedModules.GetStartEvent());
+  // The I/O manager builds its inner manager while the normal modules are made; it starts its
+  // epochs with them.
+  if (m_pIOManager) m_pIOManager->Activate(m_threadedModules.GetStartEvent());
   if (!CreateModulesOfList(kNormalModuleRows, std::size(kNormalModuleRows), CModuleLists::kNormalModules))
     return false;
   AppLog(eTraceDebug, "Threaded modules created successfully");
@@ -147,7 +182,8 @@ void CKelvorApp::BeginReconfiguration(UINT textId, UINT parameter) {
   CMainFrame* frame = GetMainFrame();
   // The run screen holds the views, which are normal modules.
   if (frame) frame->DeleteDisplayManager();
-  // The I/O manager's current work is waited for once there is an I/O manager.
+  // The inner manager and its devices go before the modules they talk to.
+  if (m_pIOManager) m_pIOManager->Deactivate();
   m_threadedModules.DeleteModules(CModuleLists::kNormalModules);
   DeleteInformationWindows();
   if (frame) frame->EnableBlink(false);

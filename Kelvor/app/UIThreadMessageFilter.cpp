@@ -165,6 +165,10 @@ BOOL CKelvorApp::PreTranslateMessage(MSG* pMsg) {
     ParkUIThread();
     return TRUE;
   }
+  if (message == kPostShutdownMessage && !pMsg->hwnd) {
+    PostShutdownToTopWindow();
+    return TRUE;
+  }
   if (message == m_nShutdownEmulatorMessage) {
     AppLog(eTraceInfo, "Shutdowm emulator message received()... Starting shutdown procedure");
     StartShutdown(false);

@@ -7,6 +7,7 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/threads/ExceptionReport.h"
+#include "devices/iomanager/IOManager.h"
 #include "host/kernel/ExceptionFilter.h"
 #include "host/user/WinUser.h"
 
@@ -40,10 +41,12 @@ void CKelvorApp::OnMainWindowClose() {
 }
 
 void CKelvorApp::DeleteModules() {
+  if (m_pIOManager) m_pIOManager->Deactivate();
   OnShutdownStep("StopNormalModules");
   m_threadedModules.DeleteModules(CModuleLists::kNormalModules);
   OnShutdownStep("StopPersistentModules");
   m_threadedModules.DeleteModules(CModuleLists::kPersistentModules);
+  if (m_pIOManager) m_pIOManager->FreeCANPort();
 }
 
 void CKelvorApp::DeleteInformationWindows() {

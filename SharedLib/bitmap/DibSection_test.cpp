@@ -5,10 +5,12 @@
 #include <cstring>
 #include <map>
 
+#include <optional>
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/file/testing/TempRoot.h"
+#include "host/testing/ScreenSize.h"
 
 namespace {
 
@@ -21,8 +23,9 @@ WORD PixelAt(const CDibSection& dib, int x, int y) {
 
 class Bitmaps : public ::testing::Test {
  protected:
+  std::optional<host::testing::CScreenSizeForTest> m_screenSize;
   void SetUp() override {
-    ASSERT_TRUE(host::GetScreen().Resize(64, 48));
+    m_screenSize.emplace(64, 48);
     m_screen = host::CreateScreenDC(POINT{0, 0}, nullptr);
   }
   void TearDown() override { host::DeleteScreenDC(m_screen); }
@@ -109,12 +112,12 @@ TEST_F(Bitmaps, FontsAreCreatedFromTheirSpecificationsAndBadOnesSkipped) {
   LOGFONT bold{};
   ASSERT_GT(GetObject(GetFontSlot(1), sizeof bold, &bold), 0);
   EXPECT_EQ(bold.lfWeight, FW_BOLD);
-  EXPECT_EQ(bold.lfHeight, 12);
+  EXPECT_EQ(bold.lfHeight, -12);  // a character height
   EXPECT_EQ(trace.Count("Fontspec \"no font here\" not understood, or font creation failed"), 1u);
-  EXPECT_FALSE(CreateFontFromSpec(kFontSlotCount, "Arial:11:0:0:0"));
+  EXPECT_FALSE(SetFontFromSpec(kFontSlotCount, "Arial:11:0:0:0"));
   // Recreating a slot replaces its font without leaking the old one.
   const size_t objects = host::CountGdiObjects();
-  EXPECT_TRUE(CreateFontFromSpec(0, "Tahoma:14:0:0:0"));
+  EXPECT_TRUE(SetFontFromSpec(0, "Tahoma:14:0:0:0"));
   EXPECT_EQ(host::CountGdiObjects(), objects);
   DeleteFontSlots();
   EXPECT_FALSE(GetFontSlot(0));

@@ -1,5 +1,8 @@
 #include "SharedLib/bitmap/Fonts.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "SharedLib/platform/Layout.h"
@@ -27,19 +30,130 @@ HFONT GetFontSlot(int slot) {
   return g_fonts[slot];
 }
 
-bool CreateFontFromSpec(int slot, const char* fontText) {
+bool ParseFontSpec(const char* spec, LOGFONT* font) {
+  if (!font) return false;
+  *font = LOGFONT{};
+  if (!spec) return false;
+  const char* colon = std::strchr(spec, ':');
+  const size_t faceLength = colon ? static_cast<size_t>(colon - spec) : std::strlen(spec);
+  if (faceLength >= LF_FACESIZE) {
+    WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceWarning},
+                        "Fontspec \"%s\": the face name is longer than %d characters", spec, LF_FACESIZE - 1);
+    return false;
+  }
+  char face[LF_FACESIZE] = {};
+  int height = 0, weight = 0, italic = 0, charset = 0;
+  if (std::sscanf(spec, "%31[^:]:%d:%d:%d:%d", face, &height, &weight, &italic, &charset) != 5) return false;
+  std::memcpy(font->lfFaceName, face, sizeof face);
+  font->lfHeight = height;
+  font->lfWeight = weight;
+  font->lfItalic = static_cast<BYTE>(italic);
+  font->lfCharSet = static_cast<BYTE>(charset);
+  return true;
+}
+
+bool CreateFontFromSpec(const char* spec, CFont* font) {
+  if (!font) return false;
+  font->DeleteObject();
+  LOGFONT logFont;
+  if (!ParseFontSpec(spec, &logFont)) return false;
+  if (logFont.lfWeight != 0) logFont.lfWeight = FW_BOLD;
+  logFont.lfHeight = -logFont.lfHeight;
+  return font->CreateFontIndirect(&logFont) != FALSE;
+}
+
+std::string FormatFontSpec(const LOGFONT& font) {
+  char text[LF_FACESIZE + 64];
+  std::snprintf(text, sizeof text, "%s:%d:%d:%d:%d", font.lfFaceName, static_cast<int>(font.lfHeight),
+                static_cast<int>(font.lfWeight), static_cast<int>(font.lfItalic), static_cast<int>(font.lfCharSet));
+  return text;
+}
+
+int FindFontIndex(HFONT font) {
+  std::lock_guard<std::mutex> hold(g_fontLock);
+  for (int slot = 0; slot < kFontSlotCount; ++slot)
+    if (font && g_fonts[slot] == font) return slot;
+  return kFontSlotCount;
+}
+
+int GetAverageCharWidth(HWND window) {
+  HFONT font = window ? reinterpret_cast<HFONT>(SendMessage(window, WM_GETFONT, 0, 0)) : nullptr;
+  if (!font) return 0;
+  HDC hdc = GetDC(window);
+  if (!hdc) return 0;
+  HGDIOBJ old = SelectObject(hdc, font);
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  SIZE size{0, 0};
+  GetTextExtentPoint32(hdc, kLetters, 52, &size);
+  SelectObject(hdc, old);
+  ReleaseDC(window, hdc);
+  return (static_cast<int>(size.cx) / 26 + 1) / 2;
+}
+
+int PixelsToDialogUnits(int pixels, int averageCharWidth) {
+  return averageCharWidth > 0 ? (4 * pixels - 2) / averageCharWidth : 0;
+}
+
+namespace {
+int ScaleByFactor(int value, double factor) {
+  if (factor == 1.1) return value;
+  return static_cast<int>(std::lround(value * factor / 1.1));
+}
+}  // namespace
+
+int ScaleByHorizontalFactor(int value) { return ScaleByFactor(value, GetFontScale()); }
+int ScaleByVerticalFactor(int value) { return ScaleByFactor(value, GetLargeFontScale()); }
+
+HBITMAP LoadBitmapWithSize(UINT id, int* width, int* height) {
+  HBITMAP bitmap = LoadBitmap(nullptr, MAKEINTRESOURCE(id));
+  BITMAP info{};
+  if (bitmap && GetObject(bitmap, sizeof info, &info)) {
+    if (width) *width = info.bmWidth;
+    if (height) *height = info.bmHeight;
+  }
+  return bitmap;
+}
+
+HBITMAP LoadBitmapResource(UINT id) { return LoadBitmapWithSize(id); }
+
+BOOL CQM_Bitmap::LoadBitmapById(UINT id) {
+  m_nResourceId = id;
+  DeleteObject();
+  HBITMAP bitmap = LoadBitmapResource(id);
+  return bitmap ? Attach(bitmap) : FALSE;
+}
+
+void SetStaticBitmap(CStatic* control, UINT id, CQM_Bitmap* bitmap) {
+  if (!control || !bitmap) return;
+  bitmap->DeleteObject();
+  bitmap->LoadBitmapById(id);
+  HBITMAP previous = control->SetBitmap(static_cast<HBITMAP>(bitmap->m_hObject));
+  if (previous && previous != bitmap->m_hObject) DeleteObject(previous);
+}
+
+BOOL CQM_ImageList::Load(UINT bitmapId, int imageWidth, int growCount, COLORREF mask) {
+  m_nBitmapId = bitmapId;
+  m_nImageWidth = imageWidth;
+  m_nGrowCount = growCount;
+  m_crMask = mask;
+  return Create(bitmapId, imageWidth, growCount, mask);
+}
+
+bool CQM_ImageList::AddBitmap(UINT bitmapId) {
+  CBitmap strip;
+  HBITMAP bitmap = LoadBitmapResource(bitmapId);
+  if (!bitmap) return false;
+  strip.Attach(bitmap);
+  return Add(&strip, m_crMask) >= 0;
+}
+
+bool SetFontFromSpec(int slot, const char* fontText) {
   if (slot < 0 || slot >= kFontSlotCount) {
     TraceFontTextFailure(fontText);
     return false;
   }
-  HFONT font = nullptr;
-  LOGFONT logFont;
-  if (host::ParseFontSpec(fontText, &logFont)) {
-    // The third field is a bold flag; larger values are taken as a weight.
-    if (logFont.lfWeight == 0) logFont.lfWeight = FW_NORMAL;
-    if (logFont.lfWeight == 1) logFont.lfWeight = FW_BOLD;
-    font = CreateFontIndirect(&logFont);
-  }
+  CFont made;
+  HFONT font = CreateFontFromSpec(fontText, &made) ? static_cast<HFONT>(made.Detach()) : nullptr;
   {
     std::lock_guard<std::mutex> hold(g_fontLock);
     if (g_fonts[slot]) DeleteObject(g_fonts[slot]);
@@ -67,7 +181,7 @@ void CResourceLookupBase::CreateFonts(const FontTable& table) {
   for (const auto& [id, slot] : table) {
     const std::string fontText = LookupString(id);
     WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceDebug}, "Creating font %s", fontText.c_str());
-    CreateFontFromSpec(slot, fontText.c_str());
+    SetFontFromSpec(slot, fontText.c_str());
   }
 }
 

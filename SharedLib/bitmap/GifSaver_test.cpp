@@ -8,6 +8,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/gdi/Gdi.h"
+#include "host/testing/ScreenSize.h"
 
 namespace {
 
@@ -170,8 +171,7 @@ TEST_F(GifSaver, RefusesMissingImagesAndUnwritableFiles) {
 }
 
 TEST_F(GifSaver, CapturesTheScreen) {
-  host::CScreen& screen = host::GetScreen();
-  ASSERT_TRUE(screen.Resize(64, 40));
+  host::testing::CScreenSizeForTest screenSize(64, 40);
   HDC window = host::CreateScreenDC(POINT{0, 0}, nullptr);
   RECT all{0, 0, 64, 40}, box{10, 5, 30, 25};
   FillRect(window, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));

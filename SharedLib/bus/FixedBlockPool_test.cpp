@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 TEST(FixedBlockPool, ReusesFreedBlocksLastInFirstOutAndNeverShrinks) {
   CFixedBlockPool& pool = *new CFixedBlockPool(40);
@@ -62,4 +64,22 @@ TEST(FixedBlockPool, IndexBlocksUpTo64PointersComeFromThePools) {
   FreeSizedPoolBlock(large, 65);
   FreeSizedPoolBlock(small, 64);
   EXPECT_EQ(pool->GetInUseCount(), inUse);
+}
+
+TEST(FixedBlockPool, BlocksFreedOnAnotherThreadComeBackWhenItEndsAndThePoolDoesNotGrow) {
+  CFixedBlockPool& pool = *new CFixedBlockPool(56);
+  std::vector<void*> blocks(200);
+  for (void*& block : blocks) block = AllocatePoolBlock(&pool);
+  std::thread([&] {
+    for (void* block : blocks) FreePoolBlock(block);
+    EXPECT_EQ(pool.GetFreeCount(), 200);  // what this thread's cache holds counts as free
+    EXPECT_EQ(pool.GetInUseCount(), 0);
+  }).join();
+
+  // The ended thread's cache went back to the shared list: the blocks serve this thread again.
+  for (void*& block : blocks) block = AllocatePoolBlock(&pool);
+  EXPECT_EQ(pool.GetInUseCount(), 200);
+  EXPECT_EQ(pool.GetFreeCount(), 0);
+  for (void* block : blocks) FreePoolBlock(block);
+  EXPECT_EQ(pool.GetFreeCount(), 200);
 }

@@ -9,7 +9,7 @@
 //
 // Each T has its own lock, which is held for the whole of a publication, subscription or
 // unsubscription of T, and a publishing-suspended flag. Lock order: a type's lock, then a
-// handler's queue lock, then pool locks.
+// handler's queue locks (its taking lock before its appending lock), then pool locks.
 
 #include <atomic>
 #include <memory>
@@ -80,13 +80,6 @@ class CMessage : public CMessageBase {
   }
 
  private:
-  std::shared_ptr<const CMessageBase> Own() {
-    // Made from the base pointer: the shared pointer then looks nothing up about T.
-    const CMessageBase* self = this;
-    return std::shared_ptr<const CMessageBase>(self, std::default_delete<const CMessageBase>(),
-                                               CPoolAllocator<const CMessageBase>());
-  }
-
   const std::shared_ptr<const T> m_pPayload;
   static inline std::atomic<bool> s_bPublishingSuspended{false};
 };

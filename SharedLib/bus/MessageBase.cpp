@@ -4,10 +4,60 @@
 
 #include "SharedLib/bus/FixedBlockPool.h"
 
+namespace {
+
+// Room in front of every message object for the control block of its shared pointer; a multiple
+// of 16, so the object keeps the block's alignment.
+constexpr size_t kOwnershipRoom = 32;
+
+// Ends the message's life without freeing its memory: the control block still lives in the same
+// block and gives the block back when it goes (CInBlockAllocator::deallocate).
+struct CDestroyInBlock {
+  void operator()(const CMessageBase* message) const { message->~CMessageBase(); }
+};
+
+// Places the control block in the room in front of the message and, when the control block goes,
+// frees the whole block.
+template <class T>
+class CInBlockAllocator {
+ public:
+  using value_type = T;
+
+  explicit CInBlockAllocator(void* room) noexcept : m_pRoom(room) {}
+  template <class U>
+  CInBlockAllocator(const CInBlockAllocator<U>& other) noexcept : m_pRoom(other.m_pRoom) {}
+
+  T* allocate(size_t n) {
+    static_assert(sizeof(T) <= kOwnershipRoom && alignof(T) <= 16, "the control block fits in front of the message");
+    if (n != 1) throw std::bad_alloc();
+    return static_cast<T*>(m_pRoom);
+  }
+  void deallocate(T* p, size_t) noexcept { FreePoolBlock(p); }
+
+  template <class U>
+  bool operator==(const CInBlockAllocator<U>& other) const noexcept {
+    return m_pRoom == other.m_pRoom;
+  }
+
+  void* m_pRoom;
+};
+
+}  // namespace
+
 void* CMessageBase::operator new(size_t size) {
-  void* block = size <= kLargestPooledBlock ? AllocatePoolBlock(GetPoolForSize(size)) : nullptr;
+  void* block =
+      size <= kLargestPooledBlock - kOwnershipRoom ? AllocatePoolBlock(GetPoolForSize(size + kOwnershipRoom)) : nullptr;
   if (!block) throw std::bad_alloc();  // the heap is exhausted
-  return block;
+  return static_cast<char*>(block) + kOwnershipRoom;
 }
 
-void CMessageBase::operator delete(void* block) { FreePoolBlock(block); }
+void CMessageBase::operator delete(void* object) {
+  if (object) FreePoolBlock(static_cast<char*>(object) - kOwnershipRoom);
+}
+
+std::shared_ptr<const CMessageBase> CMessageBase::Own() {
+  // The room sits in front of the complete object, which a derived message need not start at.
+  void* room = static_cast<char*>(dynamic_cast<void*>(this)) - kOwnershipRoom;
+  const CMessageBase* self = this;
+  return std::shared_ptr<const CMessageBase>(self, CDestroyInBlock(), CInBlockAllocator<const CMessageBase>(room));
+}

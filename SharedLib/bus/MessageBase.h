@@ -2,6 +2,7 @@
 // The message object of the bus: a shared payload wrapped for publication.
 
 #include <cstddef>
+#include <memory>
 
 class CMessageInterface;
 
@@ -15,7 +16,14 @@ class CMessageBase {
   // Calls the handler's ProcessMessage for this message's type, on the calling thread.
   virtual void DeliverTo(CMessageInterface& handler) const = 0;
 
-  // Every message object comes from the pool of its size (one pool for all CMessage<T>).
+  // Every message object comes from the pool of its size (one pool for all CMessage<T>). The
+  // block also has room, in front of the object, for the shared-ownership count that the bus
+  // gives the message when it publishes it, so a published message costs one block.
   static void* operator new(size_t size);
   static void operator delete(void* block);
+
+ protected:
+  // The bus's shared pointer to this message, its count kept in the message's own block. Only
+  // for a message made with new, once: the pointer then owns the message and frees its block.
+  std::shared_ptr<const CMessageBase> Own();
 };

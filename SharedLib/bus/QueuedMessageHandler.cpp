@@ -1,44 +1,103 @@
 #include "SharedLib/bus/QueuedMessageHandler.h"
 
-#include <mutex>
+#include <new>
 
+#include "SharedLib/bus/FixedBlockPool.h"
 #include "SharedLib/bus/MessageBase.h"
 #include "SharedLib/bus/MessageVisitor.h"
 
+// A block of queue entries. Publishers fill the entries in order and link the next chunk when
+// this one is full; the owner frees a chunk once it has passed all of its entries and the next
+// chunk exists, so no publisher touches a chunk after the owner can free it.
+struct CQueuedMessageHandler::CChunk {
+  static constexpr uint32_t kEntries = 16;
+
+  static CChunk* Make() {
+    void* block = AllocatePoolBlock(GetPoolForSize(sizeof(CChunk)));
+    if (!block) throw std::bad_alloc();  // the heap is exhausted
+    return new (block) CChunk;
+  }
+  static void Free(CChunk* chunk) {
+    chunk->~CChunk();
+    FreePoolBlock(chunk);
+  }
+
+  std::atomic<CChunk*> pNext{nullptr};
+  // Entries filled; an entry is complete before it is counted here.
+  std::atomic<uint32_t> uWritten{0};
+  // Each holds one reference to its message; null once taken or purged.
+  std::shared_ptr<const CMessageBase> entries[kEntries];
+};
+
 CQueuedMessageHandler::CQueuedMessageHandler()
-    : m_hQueueEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)), m_pQueueEvent(host::LookupEvent(m_hQueueEvent)) {}
+    : m_hQueueEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)),
+      m_pQueueEvent(host::LookupEvent(m_hQueueEvent)),
+      m_pTail(CChunk::Make()),
+      m_pHead(m_pTail) {}
 
 CQueuedMessageHandler::~CQueuedMessageHandler() {
   if (m_hQueueEvent) CloseHandle(m_hQueueEvent);
-}
-
-void CQueuedMessageHandler::SetEventLocked(bool signalled) {
-  if (signalled == m_bEventSignalled || !m_pQueueEvent) return;
-  m_bEventSignalled = signalled;
-  if (signalled) {
-    host::SetEventObject(*m_pQueueEvent);
-  } else {
-    host::ResetEventObject(*m_pQueueEvent);
+  for (CChunk* chunk = m_pHead; chunk;) {
+    CChunk* next = chunk->pNext.load(std::memory_order_acquire);
+    CChunk::Free(chunk);
+    chunk = next;
   }
 }
 
 void CQueuedMessageHandler::Enqueue(std::shared_ptr<const CMessageBase> message) {
-  std::lock_guard<CCriticalSection> guard(m_lock);
-  m_queue.push_back(std::move(message));
-  SetEventLocked(true);
+  {
+    std::lock_guard<std::mutex> guard(m_appendLock);
+    CChunk* tail = m_pTail;
+    uint32_t index = tail->uWritten.load(std::memory_order_relaxed);
+    if (index == CChunk::kEntries) {
+      CChunk* next = CChunk::Make();
+      tail->pNext.store(next, std::memory_order_release);
+      m_pTail = tail = next;
+      index = 0;
+    }
+    tail->entries[index] = std::move(message);
+    tail->uWritten.store(index + 1, std::memory_order_release);
+    // Only the message that finds the queue empty signals: the event stays set while more wait.
+    if (m_lLength.fetch_add(1) == 0 && m_pQueueEvent) host::SetEventObject(*m_pQueueEvent);
+  }
 }
 
 void CQueuedMessageHandler::QueueMessage(std::shared_ptr<const CMessageBase> message) { Enqueue(std::move(message)); }
 
+std::shared_ptr<const CMessageBase> CQueuedMessageHandler::TakeOldest() {
+  for (;;) {
+    CChunk* head = m_pHead;
+    if (m_uHeadIndex < head->uWritten.load(std::memory_order_acquire)) {
+      std::shared_ptr<const CMessageBase> message = std::move(head->entries[m_uHeadIndex++]);
+      if (message) return message;
+      continue;  // purged
+    }
+    if (m_uHeadIndex < CChunk::kEntries) return nullptr;
+    CChunk* next = head->pNext.load(std::memory_order_acquire);
+    if (!next) return nullptr;
+    CChunk::Free(head);
+    m_pHead = next;
+    m_uHeadIndex = 0;
+  }
+}
+
+void CQueuedMessageHandler::ResetEventIfEmpty() {
+  // Above zero the count is never more than the messages there are. Otherwise it is exact once no
+  // publisher is between appending and counting, that is under their lock, under which they also
+  // set the event: so the event is reset exactly when the queue is empty, never after a set that
+  // a message still waits for.
+  if (m_lLength.load() > 0 || !m_pQueueEvent) return;
+  std::lock_guard<std::mutex> guard(m_appendLock);
+  if (m_lLength.load() == 0) host::ResetEventObject(*m_pQueueEvent);
+}
+
 bool CQueuedMessageHandler::ProcessNextMessage() {
   std::shared_ptr<const CMessageBase> message;
   {
-    std::lock_guard<CCriticalSection> guard(m_lock);
-    if (!m_queue.empty()) {
-      message = std::move(m_queue.front());
-      m_queue.pop_front();
-    }
-    if (m_queue.empty()) SetEventLocked(false);
+    std::lock_guard<CCriticalSection> guard(m_takeLock);
+    message = TakeOldest();
+    if (message) m_lLength.fetch_sub(1);
+    ResetEventIfEmpty();
   }
   if (!message) return false;
   message->DeliverTo(*this);
@@ -46,18 +105,25 @@ bool CQueuedMessageHandler::ProcessNextMessage() {
 }
 
 void CQueuedMessageHandler::PurgeQueue(CMessageVisitor& visitor) {
-  std::lock_guard<CCriticalSection> guard(m_lock);
-  for (auto it = m_queue.begin(); it != m_queue.end();) {
-    if (visitor.Keep(*it)) {
-      ++it;
-    } else {
-      it = m_queue.erase(it);
+  std::lock_guard<CCriticalSection> guard(m_takeLock);
+  LONG removed = 0;
+  uint32_t index = m_uHeadIndex;
+  for (CChunk* chunk = m_pHead; chunk; chunk = chunk->pNext.load(std::memory_order_acquire), index = 0) {
+    const uint32_t written = chunk->uWritten.load(std::memory_order_acquire);
+    for (; index < written; ++index) {
+      std::shared_ptr<const CMessageBase>& entry = chunk->entries[index];
+      if (entry && !visitor.Keep(entry)) {
+        entry.reset();
+        ++removed;
+      }
     }
+    if (written < CChunk::kEntries) break;
   }
-  if (m_queue.empty()) SetEventLocked(false);
+  if (removed) m_lLength.fetch_sub(removed);
+  ResetEventIfEmpty();
 }
 
 size_t CQueuedMessageHandler::GetQueueLength() const {
-  std::lock_guard<CCriticalSection> guard(m_lock);
-  return m_queue.size();
+  const LONG length = m_lLength.load();
+  return length > 0 ? static_cast<size_t>(length) : 0;
 }

@@ -8,13 +8,22 @@
 //
 // The queue event is signalled from the first message queued into an empty queue until a
 // ProcessNextMessage or PurgeQueue leaves the queue empty; it does not count messages. The queue
-// has no bound; its storage comes from the block pools.
+// has no bound; its storage comes from the block pools, in blocks of 16 entries.
+//
+// Publishers and the owning thread do not share a lock: publishers append under a lock of their
+// own (publishers of one type are already one at a time under the type's lock), the owner takes
+// messages under another, which a purge also takes. The owner takes the publishers' lock only
+// when it has emptied the queue, to reset the event. A purge empties the entries it removes
+// where they stand; the owner steps over them. Lock order: the taking lock, then the appending
+// lock.
 
-#include <deque>
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "SharedLib/bus/MessageInterface.h"
-#include "SharedLib/bus/PoolAllocator.h"
+#include "SharedLib/bus/PoolAllocator.h"  // kept for the handlers that make pooled payloads through it
 #include "host/kernel/Event.h"
 #include "host/kernel/Sync.h"
 
@@ -38,17 +47,37 @@ class CQueuedMessageHandler : public CMessageInterface {
   size_t GetQueueLength() const;
 
  protected:
-  // Appends under the queue lock and sets the event (the windowed form posts after this).
+  // Appends the message and sets the event (the windowed form posts after this).
   void Enqueue(std::shared_ptr<const CMessageBase> message);
 
  private:
-  using Queue = std::deque<std::shared_ptr<const CMessageBase>, CPoolAllocator<std::shared_ptr<const CMessageBase>>>;
+  struct CChunk;
 
-  void SetEventLocked(bool signalled);
+  // Both under m_takeLock.
+  std::shared_ptr<const CMessageBase> TakeOldest();
+  void ResetEventIfEmpty();
 
-  Queue m_queue;
+  // Read by both sides, written once.
   HANDLE m_hQueueEvent;
   std::shared_ptr<host::CEvent> m_pQueueEvent;  // the object behind the handle, held for speed
-  bool m_bEventSignalled = false;               // the event's state, changed only under m_lock
-  mutable CCriticalSection m_lock;              // guards the queue and the event's state changes
+  // Each side's fields lie on cache lines of their own, so that the publishers' writes do not
+  // evict the owner's lock and the owner's writes do not evict theirs, nor the fields of a
+  // derived class that its owner reads for every message.
+  static constexpr size_t kCacheLine = 64;
+  [[maybe_unused]] char m_acPublishersApart[kCacheLine];
+  // The publishers' side: the newest chunk, appended to under m_appendLock.
+  std::mutex m_appendLock;
+  CChunk* m_pTail;
+  [[maybe_unused]] char m_acOwnerApart[kCacheLine];
+  // The owner's side: the oldest chunk and the next entry to take, under m_takeLock, which
+  // purges take too. Re-entrant, as a visitor may look at this queue again.
+  CCriticalSection m_takeLock;
+  CChunk* m_pHead;
+  uint32_t m_uHeadIndex = 0;
+  [[maybe_unused]] char m_acCountApart[kCacheLine];
+  // Messages queued and not yet taken or purged. A publisher counts its message just after
+  // appending it, so the owner may take it first and see the count below zero for a moment;
+  // under m_appendLock it is exact.
+  std::atomic<LONG> m_lLength{0};
+  [[maybe_unused]] char m_acDerivedApart[kCacheLine];  // from what a derived class keeps after it
 };

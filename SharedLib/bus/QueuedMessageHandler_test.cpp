@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "SharedLib/bus/WindowedMessageHandler.h"
 #include "SharedLib/testing/BusTestTypes.h"
 #include "SharedLib/testing/FakeWindowPoster.h"
@@ -78,6 +80,67 @@ TEST(QueuedMessageHandler, DestroyingAHandlerFreesWhatOnlyItHeld) {
     EXPECT_GT(TotalPoolBlocksInUse(), inUse);
   }
   EXPECT_EQ(TotalPoolBlocksInUse(), inUse);
+}
+
+// Two publishers append two types while the owner takes messages on its own thread, woken by the
+// queue event, and a third thread unsubscribes one type, purging it from the queue under way.
+TEST(QueuedMessageHandler, APurgeWhilePublishersAppendAndTheOwnerTakesKeepsTheOtherTypeWholeAndInOrder) {
+  constexpr unsigned int kCount = 20000;
+  class COwned : public CQueued {
+   public:
+    using CQueued::ProcessMessage;
+    void ProcessMessage(std::shared_ptr<const CConfigurationChange> payload) override {
+      CQueued::ProcessMessage(payload);
+      if (payload->m_Param == kCount) m_bEnd = true;
+    }
+    bool m_bEnd = false;  // the owner thread's own
+  };
+  PublishAsync(MakeSimple<CDoubleMessage>(0));
+  const LONG inUse = TotalPoolBlocksInUse();
+  {
+    COwned handler;
+    SubscribeToMessage<CDoubleMessage>(&handler);
+    SubscribeToMessage<CConfigurationChange>(&handler);
+    bool wokenWhenDue = true;
+    std::thread owner([&] {
+      while (!handler.m_bEnd) {
+        if (WaitForSingleObject(handler.GetQueueEvent(), 10000) != WAIT_OBJECT_0) {
+          wokenWhenDue = false;  // a message waits and its event was lost
+          break;
+        }
+        handler.ProcessNextMessage();
+      }
+    });
+    std::thread doubles([] {
+      for (unsigned int i = 0; i < kCount; ++i) PublishAsync(MakeSimple<CDoubleMessage>(i));
+    });
+    std::thread changes([] {
+      for (unsigned int i = 0; i < kCount; ++i) PublishAsync(MakeSimple<CConfigurationChange>(i));
+    });
+    while (handler.Count() < kCount / 4) std::this_thread::yield();
+    UnsubscribeFromMessage<CDoubleMessage>(&handler);
+    doubles.join();
+    changes.join();
+    PublishAsync(MakeSimple<CConfigurationChange>(kCount));  // the last one
+    owner.join();
+    ASSERT_TRUE(wokenWhenDue);
+
+    unsigned int nextChange = 0;
+    long lastDouble = -1;
+    for (const HandledMessage& handled : handler.Handled()) {
+      if (handled.type == 'C') {
+        ASSERT_EQ(handled.param, nextChange++);
+      } else {
+        ASSERT_GT(static_cast<long>(handled.param), lastDouble);  // each at most once, in order
+        lastDouble = handled.param;
+      }
+    }
+    EXPECT_EQ(nextChange, kCount + 1);
+    EXPECT_EQ(handler.GetQueueLength(), 0u);
+    EXPECT_FALSE(IsSignalled(handler.GetQueueEvent()));
+    UnsubscribeFromMessage<CConfigurationChange>(&handler);
+  }
+  EXPECT_EQ(TotalPoolBlocksInUse(), inUse);  // every message taken or purged was freed
 }
 
 class WindowedMessageHandlerTest : public ::testing::Test {

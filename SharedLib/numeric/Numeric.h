@@ -21,6 +21,8 @@ double RoundToDecimalPlaces(double value, double places);
 // Moves the angle by whole turns into [lower, lower + 2 pi); +-1e308 (and anything that is not
 // a finite number) gives 1e308.
 double WrapAngle(double angle, double lower);
+// The angle in [0, 2 pi); 1e308 passes through.
+inline double NormaliseAngle(double angle) { return WrapAngle(angle, 0.0); }
 
 // x^n: repeated multiplication for |n| <= 7, the library power beyond; a negative n inverts,
 // giving 9.999999e300 where the product is 0.

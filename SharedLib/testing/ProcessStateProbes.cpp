@@ -8,6 +8,7 @@
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/WindowManager.h"
 #include "host/testing/ProcessStateCheck.h"
 
 namespace {
@@ -32,6 +33,10 @@ void ReadSharedLibState(host::testing::ProcessState* state) {
 
   (*state)["the program's root folder"] = GetRootFolder();
   (*state)["the control box type"] = std::to_string(GetControlBoxType());
+  (*state)["the window stack"] = std::to_string(CountStackedWindows()) + " entries";
+  (*state)["the window notification handlers"] = std::to_string(CountWindowNotificationHandlers());
+  (*state)["the keypad surround style"] = std::to_string(GetKeypadSurroundStyle());
+  (*state)["the UI thread id"] = std::to_string(GetMainThreadId());
 }
 
 [[maybe_unused]] const bool g_added = host::testing::AddProcessStateProbe(&ReadSharedLibState);

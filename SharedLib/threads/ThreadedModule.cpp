@@ -33,7 +33,8 @@ CThreadedModule::CThreadedModule(HANDLE startProcessingEvent)
       m_stopCallback(GetStopEvent(), [this](CCallbackEvent&) { m_bEndWaitRequested = true; }),
       m_queueCallback(GetQueueEvent(), [this](CCallbackEvent&) { m_bDispatchResult = ProcessNextMessage(); }),
       m_hFinishedEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)),
-      m_hWaitingEvent(CreateEvent(nullptr, FALSE, FALSE, nullptr)) {
+      m_hWaitingEvent(CreateEvent(nullptr, FALSE, FALSE, nullptr)),
+      m_pWaitingEvent(m_hWaitingEvent ? host::LookupEvent(m_hWaitingEvent) : nullptr) {
   {
     std::lock_guard<CCriticalSection> guard(ModuleSetLock());
     if (!g_pModuleSet) g_pModuleSet = new std::set<CThreadedModule*>;
@@ -127,17 +128,31 @@ void CThreadedModule::RemoveWaitObject(CEventObject* object) {
 void CThreadedModule::RebuildWaitHandles() {
   m_vecWaitHandles.clear();
   for (CEventObject* object : m_vecWaitObjects) m_vecWaitHandles.push_back(object->GetHandle());
+  m_waitSet.Assign(m_vecWaitHandles.data(), static_cast<DWORD>(m_vecWaitHandles.size()));
+}
+
+DWORD CThreadedModule::WaitOnWaitSet(DWORD ms) {
+  const DWORD count = static_cast<DWORD>(m_vecWaitHandles.size());
+  // A set with a handle that named no object fails in the wait on the handles.
+  if (m_waitSet.GetCount() != count) return WaitForObjectsOnProgramTick(count, m_vecWaitHandles.data(), ms);
+  if (ms == INFINITE || !virtual_tick::IsDriven()) return m_waitSet.WaitAny(ms);
+  // On a tick driven by hand the time-out follows the driver; what is signalled now answers first.
+  const DWORD now = m_waitSet.WaitAny(0);
+  if (now != WAIT_TIMEOUT || ms == 0) return now;
+  return WaitForObjectsOnProgramTick(count, m_vecWaitHandles.data(), ms);
 }
 
 bool CThreadedModule::WaitAndProcessMessages(DWORD timeout, DWORD mode) {
-  const DWORD start = GetCurrentTickCount();
+  // Only a finite time-out needs the tick.
+  const bool finite = timeout != INFINITE;
+  const DWORD start = finite ? GetCurrentTickCount() : 0;
   if (IsStopRequested()) return false;
-  SetEvent(m_hWaitingEvent);
+  if (m_pWaitingEvent) host::SetEventObject(*m_pWaitingEvent);
   m_bDispatchResult = false;
   DWORD remaining = timeout;
   for (;;) {
     const DWORD count = static_cast<DWORD>(m_vecWaitHandles.size());
-    const DWORD result = WaitForObjectsOnProgramTick(count, m_vecWaitHandles.data(), remaining);
+    const DWORD result = WaitOnWaitSet(remaining);
     if (result < WAIT_OBJECT_0 + count) {
       CEventObject* object = m_vecWaitObjects[result - WAIT_OBJECT_0];
       if (mode == kWaitReturnOnMessage && object == &m_queueCallback) return true;
@@ -155,7 +170,7 @@ bool CThreadedModule::WaitAndProcessMessages(DWORD timeout, DWORD mode) {
       m_bEndWaitRequested = false;
       return m_bDispatchResult;
     }
-    if (timeout == INFINITE) continue;
+    if (!finite) continue;
     const DWORD elapsed = GetCurrentTickCount() - start;
     if (elapsed > timeout) return m_bDispatchResult;
     remaining = timeout - elapsed;

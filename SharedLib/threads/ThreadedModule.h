@@ -16,7 +16,9 @@
 // second, then what the module added; the lowest signalled index wins, so a stop request beats
 // messages and messages beat later-added events), processes one queued message per queue wake
 // and keeps waiting until its time-out has run out on the program tick, so the periodic work runs
-// about once per period however many messages arrive.
+// about once per period however many messages arrive. The kernel objects of the wait set are
+// looked up when the set changes, so a wait that finds something signalled costs a few atomic
+// reads.
 //
 // Every module takes part in tracked notifications (it replies at once unless it overrides that
 // handler) and is listed in the process-wide module set.
@@ -30,6 +32,7 @@
 #include "SharedLib/threads/CallbackEvent.h"
 #include "SharedLib/threads/ThreadTimes.h"
 #include "SharedLib/threads/WorkerThread.h"
+#include "host/kernel/Wait.h"
 
 class CThreadedModule : public CQueuedMessageHandler, public CWorkerThread {
  public:
@@ -97,17 +100,21 @@ class CThreadedModule : public CQueuedMessageHandler, public CWorkerThread {
 
  private:
   void RebuildWaitHandles();
+  // One wait on the wait set for at most `ms` ms of the program tick.
+  DWORD WaitOnWaitSet(DWORD ms);
 
   CMessageInterface* m_pTrackedNotificationSubscription = nullptr;
   CCallbackEvent m_stopCallback;
   CCallbackEvent m_queueCallback;
   std::vector<CEventObject*> m_vecWaitObjects;
   std::vector<HANDLE> m_vecWaitHandles;
+  host::CWaitSet m_waitSet;  // the objects of m_vecWaitHandles; empty when one could not be found
   CThreadTimesReader m_threadTimes;
   std::atomic<bool> m_bSuspendOnExit{false};
   HANDLE m_hFinishedEvent;
   bool m_bEndWaitRequested = false;
   bool m_bDispatchResult = false;
   HANDLE m_hWaitingEvent;
+  std::shared_ptr<host::CEvent> m_pWaitingEvent;  // the object behind the handle, held for speed
   bool m_bFailedWaitReported = false;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
+#include <vector>
 
 #include "SharedLib/testing/TestModule.h"
 #include "SharedLib/testing/TraceCapture.h"
@@ -122,6 +124,77 @@ TEST_F(ThreadedModuleTest, PeriodicWorkRunsOncePerPeriodHoweverManyMessagesArriv
     EXPECT_TRUE(module->m_bLastResult);  // the period's last dispatch processed a message
   }
   EXPECT_TRUE(module->Die(1000));
+}
+
+// Four threads flood four modules: two publish one type, so they take turns under its lock, and
+// the other two a type each, so that publishers append to every queue at once. Two modules wait
+// without a time-out, two with one on the driven tick.
+TEST_F(ThreadedModuleTest, AFloodFromFourThreadsReachesFourModulesInOrderAndEveryMessageIsFreed) {
+  class CFloodModule : public CTestModule {
+   public:
+    using CTestModule::CTestModule;
+    void OnSubscribe() override {
+      SubscribeToMessage<CDoubleMessage>(this);
+      SubscribeToMessage<CConfigurationChange>(this);
+      SubscribeToMessage<CUIEventMessage>(this);
+    }
+    void OnUnsubscribe() override {
+      UnsubscribeFromMessage<CDoubleMessage>(this);
+      UnsubscribeFromMessage<CConfigurationChange>(this);
+      UnsubscribeFromMessage<CUIEventMessage>(this);
+    }
+  };
+  constexpr unsigned int kPerPublisher = 10000;
+  static constexpr char kTypeOf[] = "DDCU";  // by publisher
+  const LONG inUse = TotalPoolBlocksInUse();
+  std::vector<std::shared_ptr<CFloodModule>> modules;
+  for (int i = 0; i < 4; ++i) {
+    modules.push_back(std::make_shared<CFloodModule>(m_lists.GetStartEvent(), "Flood" + std::to_string(i)));
+    modules.back()->m_dwPeriod = i % 2 ? 100 : INFINITE;
+  }
+  StartAll({modules[0], modules[1], modules[2], modules[3]});
+
+  std::vector<std::thread> publishers;
+  for (unsigned int publisher = 0; publisher < 4; ++publisher) {
+    publishers.emplace_back([publisher] {
+      for (unsigned int i = 0; i < kPerPublisher; ++i) {
+        const unsigned int param = publisher << 24 | i;
+        switch (kTypeOf[publisher]) {
+          case 'D': PublishAsync(MakeSimple<CDoubleMessage>(param)); break;
+          case 'C': PublishAsync(MakeSimple<CConfigurationChange>(param)); break;
+          default: PublishAsync(MakeSimple<CUIEventMessage>(param)); break;
+        }
+      }
+    });
+  }
+  for (std::thread& publisher : publishers) publisher.join();
+  for (const auto& module : modules)
+    ASSERT_TRUE(Eventually([&] { return module->Count() == 4 * kPerPublisher; }, 60000)) << module->Count();
+
+  auto doublesOf = [](const std::vector<HandledMessage>& handled) {
+    std::vector<unsigned int> doubles;
+    for (const HandledMessage& message : handled)
+      if (message.type == 'D') doubles.push_back(message.param);
+    return doubles;
+  };
+  const std::vector<unsigned int> firstDoubles = doublesOf(modules[0]->Handled());
+  for (const auto& module : modules) {
+    const std::vector<HandledMessage> handled = module->Handled();
+    unsigned int next[4] = {};
+    for (const HandledMessage& message : handled) {
+      const unsigned int publisher = message.param >> 24;
+      ASSERT_LT(publisher, 4u);
+      ASSERT_EQ(message.type, kTypeOf[publisher]);
+      ASSERT_EQ(message.param & 0xFFFFFF, next[publisher]) << module->GetThreadName() << ", publisher " << publisher;
+      ++next[publisher];
+    }
+    // The publications of one type reach every module in the one order they took its lock in.
+    EXPECT_EQ(doublesOf(handled), firstDoubles) << module->GetThreadName();
+  }
+
+  m_lists.DeleteModules(CModuleLists::kNormalModules);
+  modules.clear();
+  EXPECT_EQ(TotalPoolBlocksInUse(), inUse);
 }
 
 TEST_F(ThreadedModuleTest, ReturnOnMessageModeLeavesTheMessageQueued) {

@@ -1,11 +1,13 @@
 #include "SharedLib/ui/MessageBox.h"
 
 #include "SharedLib/bitmap/Fonts.h"
-#include "SharedLib/platform/Process.h"
+#include "SharedLib/platform/Layout.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/units/Utilities.h"
 #include "host/gdi/Gdi.h"
+#include "host/kernel/Thread.h"
+#include "host/mfc/WinApp.h"
 #include "host/resources/ResourceModule.h"
 
 namespace {
@@ -13,6 +15,8 @@ namespace {
 // The font slots of the message and of the what-to-do line.
 constexpr int kMessageFontSlot = 11;
 constexpr int kWhatToDoFontSlot = 12;
+// Frame styles 1 to 3: the height the non-client area keeps above the client area.
+constexpr int kSurroundTitleHeight = 18;
 
 std::string StringOrEmpty(UINT id) {
   const auto module = host::GetCurrentResourceModule();
@@ -36,49 +40,81 @@ int DrawWrapped(HDC hdc, const std::string& text, HFONT font, const RECT& area) 
   return measured.bottom - measured.top;
 }
 
+std::string FormatMessageText(UINT textId, const char* first, const char* second, const char* third) {
+  const std::string message = StringOrEmpty(textId);
+  if (first && second && third) return FormatString3(message, first, second, third);
+  if (first && second) return FormatString2(message, first, second);
+  if (first) return FormatString1(message, first);
+  return message;
+}
+
 }  // namespace
 
-CQM_MessageBox::CQM_MessageBox() = default;
+CQM_MessageBox::CQM_MessageBox() : CQM_WindowManager(eWindowKindMessageBox) {}
 
 CQM_MessageBox::CQM_MessageBox(UINT titleId, UINT textId, UINT whatToDoId, const char* first, const char* second,
-                               const char* third) {
-  std::string message = StringOrEmpty(textId);
-  if (first && second && third)
-    message = FormatString3(message, first, second, third);
-  else if (first && second)
-    message = FormatString2(message, first, second);
-  else if (first)
-    message = FormatString1(message, first);
-  m_strMessage = message;
-  m_strWhatToDo = StringOrEmpty(whatToDoId);
+                               const char* third)
+    : CQM_WindowManager(eWindowKindMessageBox),
+      m_strMessage(FormatMessageText(textId, first, second, third)),
+      m_strWhatToDo(StringOrEmpty(whatToDoId)) {
   SetTitle(LoadResourceString(titleId));
 }
 
 CQM_MessageBox::CQM_MessageBox(const std::string& title, const std::string& text, const std::string& whatToDo)
-    : m_strMessage(text), m_strWhatToDo(whatToDo) {
+    : CQM_WindowManager(eWindowKindMessageBox), m_strMessage(text), m_strWhatToDo(whatToDo) {
   SetTitle(title);
 }
 
 void CQM_MessageBox::SetTitle(const std::string& title) {
-  m_template = host::CDialogTemplate{};
-  m_template.m_dwStyle = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-  m_template.m_cx = 100;
-  m_template.m_cy = 50;
-  m_template.m_strCaption = title;
+  BuildDialogTemplate(&m_template, title, WS_VISIBLE);
   m_bHasTemplate = true;
-  InitModalIndirect(&m_template, CWnd::FromHandle(::GetActiveWindow()));
+  // Off the UI thread the stack is not ours to read; DoModal refuses such a box anyway.
+  InitModalIndirect(&m_template, IsOnMainThread() ? GetTopManagedCWnd() : nullptr);
 }
 
 INT_PTR CQM_MessageBox::DoModal() {
+  if (!IsOnMainThread()) {
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceFatal, "CQM_MessageBox on thread %d, not main thread %d",
+                       static_cast<int>(GetCurrentThreadId()), static_cast<int>(GetMainThreadId()));
+    // The stack and the windows belong to the UI thread: showing the box here would change them
+    // under it. No answer, as during the shutdown.
+    return kNoAnswer;
+  }
+  if (IsShutdownStarted()) return kNoAnswer;
   if (!m_bHasTemplate) SetTitle(std::string());
   m_bKeyDownSeen = false;
+  CModalRun run(*this);
   return CDialog::DoModal();
 }
 
 BOOL CQM_MessageBox::OnInitDialog() {
   CDialog::OnInitDialog();
-  MoveWindow(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  const int frameX = GetSystemMetrics(SM_CXDLGFRAME);
+  const int frameY = GetSystemMetrics(SM_CYDLGFRAME);
+  const int caption = GetSystemMetrics(SM_CYCAPTION);
+  CWnd* frame = AfxGetMainWnd();
+  CWnd* window = frame && frame->m_hWnd && frame->IsWindowVisible() ? frame : CWnd::GetParent();
+  RECT place;
+  if (window && window->m_hWnd) {
+    window->GetWindowRect(&place);
+    if (window == frame)
+      place.top += caption;
+    else
+      place.right += GetSoftkeyWidth();  // a box over a sheet covers its soft-key panel too
+  } else {
+    place.left = 0;
+    place.top = caption;
+    place.right = GetScreenWidth() + 2 * frameX;
+    place.bottom = place.top + GetScreenHeight() + 2 * frameY;
+  }
+  MoveWindow(&place);
   OnBoxInitialised();
+  RECT client;
+  GetClientRect(&client);
+  ::SetWindowRgn(
+      m_hWnd,
+      CreateRectRgn(client.left + frameX, client.top + frameY, client.right + frameX, client.bottom + frameY + caption),
+      TRUE);
   return TRUE;
 }
 
@@ -86,9 +122,10 @@ void CQM_MessageBox::OnPaint() {
   PAINTSTRUCT ps;
   HDC hdc = ::BeginPaint(m_hWnd, &ps);
   if (!hdc) return;
-  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  RECT area{15, 11, screenWidth - 30, screenHeight - 44};
+  const int screenWidth = GetScreenWidth();
+  const int screenHeight = GetScreenHeight();
+  const int titleHeight = GetTitleBarHeight();
+  RECT area{15, 11 + titleHeight, screenWidth - 30, screenHeight - 44 + titleHeight};
   SetBkMode(hdc, TRANSPARENT);
   if (!m_strMessage.empty()) area.top += DrawWrapped(hdc, m_strMessage, FontOrDefault(kMessageFontSlot), area) + 6;
   if (!m_strWhatToDo.empty()) {
@@ -100,16 +137,10 @@ void CQM_MessageBox::OnPaint() {
     }
   }
   ::EndPaint(m_hWnd, &ps);
+  DrawCustomTitleBar(this);
 }
 
 BOOL CQM_MessageBox::PreTranslateMessage(MSG* pMsg) {
-  if (pMsg->message == kCloseForShutdownMessage && pMsg->hwnd == m_hWnd) {
-    // Closed for the shutdown without an answer; the request goes on down the window stack.
-    HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
-    EndDialog(kNoAnswer);
-    if (owner) ::PostMessage(owner, kCloseForShutdownMessage, 0, 0);
-    return TRUE;
-  }
   // Bit 30 of the key data is set for an auto-repeat of a key that was already down.
   if (pMsg->message == WM_KEYDOWN && !(pMsg->lParam & (1 << 30))) m_bKeyDownSeen = true;
   return CDialog::PreTranslateMessage(pMsg);
@@ -121,6 +152,72 @@ void CQM_MessageBox::OnOK() {
 
 void CQM_MessageBox::OnCancel() { EndDialog(IDCANCEL); }
 
+void CQM_MessageBox::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
+  CDialog::OnActivate(nState, pWndOther, bMinimized);
+  if (nState != WA_INACTIVE) OnWindowActivated();
+}
+
+void CQM_MessageBox::OnDestroy() {
+  OnBoxDestroyed();
+  OnWindowDestroyed();
+  CDialog::OnDestroy();
+}
+
+void CQM_MessageBox::OnShutdownMessage() {
+  EndDialog(kNoAnswer);
+  if (HWND below = GetWindowBelow())
+    ::PostMessage(below, UWM_SHUTDOWN, 0, 0);
+  else
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceFatal,
+                       "CQM_MessageBox has no parent! Shutdown message will be lost");
+}
+
+LRESULT CQM_MessageBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool surround = GetKeypadSurroundStyle() != 0;
+  switch (message) {
+    case UWM_SHUTDOWN: OnShutdownMessage(); return 0;
+    case UWM_QUERY_DIALOG_ID:
+      if (wParam) *reinterpret_cast<int*>(wParam) = -1;
+      return 1;
+    case UWM_QUERY_PAGE:
+      if (wParam) *reinterpret_cast<CWnd**>(wParam) = this;
+      if (lParam) *reinterpret_cast<void**>(lParam) = nullptr;
+      return 1;
+    case WM_SETTEXT: {
+      const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
+      Invalidate(FALSE);
+      if (surround) DrawCustomTitleBar(this);
+      return result;
+    }
+    default: break;
+  }
+  if (surround) {
+    switch (message) {
+      case WM_NCCALCSIZE: {
+        auto* rect = reinterpret_cast<RECT*>(lParam);
+        const int frame = GetSystemMetrics(SM_CXDLGFRAME);
+        rect->left += frame;
+        rect->right -= frame;
+        rect->bottom -= frame;
+        rect->top += kSurroundTitleHeight;
+        return 0;
+      }
+      case WM_NCPAINT: DrawCustomTitleBar(this); return CDialog::WindowProc(message, wParam, lParam);
+      case WM_NCACTIVATE: DrawCustomTitleBar(this); return 1;
+      case WM_NCHITTEST: {
+        RECT window;
+        GetWindowRect(&window);
+        const POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        const bool inside =
+            point.x >= window.left && point.x < window.right && point.y >= window.top && point.y < window.bottom;
+        return inside ? HTCLIENT : HTNOWHERE;
+      }
+      default: break;
+    }
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}
+
 int ShowMessageBox(UINT titleId, UINT textId, UINT whatToDoId, const char* first, const char* second,
                    const char* third) {
   if (IsShutdownStarted()) return kNoAnswer;
@@ -131,5 +228,11 @@ int ShowMessageBox(UINT titleId, UINT textId, UINT whatToDoId, const char* first
 int ShowMessageBoxStrings(const std::string& title, const std::string& text, const std::string& whatToDo) {
   if (IsShutdownStarted()) return kNoAnswer;
   CQM_MessageBox box(title, text, whatToDo);
+  return static_cast<int>(box.DoModal());
+}
+
+int ShowMessageBoxWithWhatToDoText(UINT titleId, UINT textId, const std::string& whatToDo) {
+  if (IsShutdownStarted()) return kNoAnswer;
+  CQM_MessageBox box(LoadResourceString(titleId), StringOrEmpty(textId), whatToDo);
   return static_cast<int>(box.DoModal());
 }

@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+
+#include "SharedLib/platform/Process.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
 #include "SharedLib/ui/testing/StringResources.h"
-#include "SharedLib/platform/Process.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/gdi/Gdi.h"
+#include "host/kernel/Thread.h"
+#include "host/testing/ScreenSize.h"
 
 using ui::testing::CMessageBoxAnswer;
 using ui::testing::MakeStringModule;
@@ -14,8 +22,9 @@ namespace {
 
 class MessageBoxTest : public ::testing::Test {
  protected:
+  std::optional<host::testing::CScreenSizeForTest> m_screenSize;
   void SetUp() override {
-    host::GetScreen().Resize(320, 240);
+    m_screenSize.emplace(320, 240);
     host::ResetInputState();
   }
   void TearDown() override {
@@ -78,29 +87,65 @@ TEST_F(MessageBoxTest, AnEnterHeldFromBeforeTheBoxDoesNotAnswerIt) {
   EXPECT_TRUE(next.WasShown());
 }
 
-// Once the box is up (the box's loop dispatches the posted WM_APP), asks the top window, the box,
-// to close for the shutdown.
-LRESULT CloseTopForShutdown(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_APP) {
-    PostMessage(GetActiveWindow(), kCloseForShutdownMessage, 0, 0);
-    return 0;
+TEST_F(MessageBoxTest, ABoxClosedForTheShutdownAnswersThreeAndPassesItDownTheStack) {
+  ui::testing::CToolkitScreen screen;
+  {
+    ui::testing::CInsideModalLoop inside([] {
+      EXPECT_EQ(CQM_WindowManager::GetTopManagedWindow().m_eKind, eWindowKindMessageBox);
+      ::PostMessage(CQM_WindowManager::GetTopManagedCWnd()->m_hWnd, UWM_SHUTDOWN, 0, 0);
+    });
+    EXPECT_EQ(ShowMessageBoxStrings("Title", "The message", "What to do"), kNoAnswer);
   }
-  return DefWindowProc(hWnd, message, wParam, lParam);
+  EXPECT_EQ(kNoAnswer, 3);
+  MSG msg;
+  EXPECT_TRUE(PeekMessage(&msg, screen.m_frame.m_hWnd, UWM_SHUTDOWN, UWM_SHUTDOWN, PM_REMOVE));
+  EXPECT_EQ(CountStackedWindows(), 1);
+
+  // Once the shutdown has started no box is shown.
+  SetShutdownStarted(true);
+  EXPECT_EQ(ShowMessageBoxStrings("Title", "Text", ""), kNoAnswer);
+  CQM_MessageBox box("Title", "Text", "");
+  EXPECT_EQ(box.DoModal(), kNoAnswer);
+  SetShutdownStarted(false);
 }
 
-TEST_F(MessageBoxTest, ABoxClosedForTheShutdownGivesNoAnswerAndPassesTheRequestDown) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = CloseTopForShutdown;
-  wc.lpszClassName = "CloseTopForShutdown";
-  RegisterClass(&wc);
-  HWND owner = CreateWindowEx(0, "CloseTopForShutdown", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
-                              nullptr, nullptr);
-  SetActiveWindow(owner);
-  PostMessage(owner, WM_APP, 0, 0);
-  EXPECT_EQ(ShowMessageBoxStrings("Title", "The message", "What to do"), kNoAnswer);
-  MSG msg;
-  EXPECT_TRUE(PeekMessage(&msg, owner, kCloseForShutdownMessage, kCloseForShutdownMessage, PM_REMOVE));
-  DestroyWindow(owner);
+TEST_F(MessageBoxTest, ABoxAskedForOffTheUIThreadIsTracedAndAnswersThreeWithoutTouchingTheStack) {
+  ui::testing::CToolkitScreen screen;
+  CTraceCapture trace;
+  SetMainThreadId(GetCurrentThreadId());
+  int answer = 0;
+  std::thread worker([&answer] { answer = ShowMessageBoxStrings("Title", "From a worker", ""); });
+  worker.join();
+  SetMainThreadId(0);
+  EXPECT_EQ(answer, kNoAnswer);
+  EXPECT_EQ(trace.Count("CQM_MessageBox on thread "), 1u);
+  EXPECT_EQ(CountStackedWindows(), 1);
+}
+
+TEST_F(MessageBoxTest, ABoxCoversTheMainWindowBelowItsCaptionAndAnswersTheQueries) {
+  ui::testing::CToolkitScreen screen;
+  ui::testing::CInsideModalLoop inside([&screen] {
+    CWnd* box = CQM_WindowManager::GetTopManagedCWnd();
+    ASSERT_TRUE(box);
+    RECT client;
+    box->GetClientRect(&client);
+    box->ClientToScreen(&client);
+    EXPECT_EQ(client.left, 0);
+    EXPECT_EQ(client.top, 0);
+    EXPECT_EQ(client.right, GetScreenWidth());
+    int id = 0;
+    EXPECT_EQ(box->SendMessage(UWM_QUERY_DIALOG_ID, reinterpret_cast<WPARAM>(&id)), 1);
+    EXPECT_EQ(id, -1);
+    CWnd* page = nullptr;
+    void* panel = &id;
+    box->SendMessage(UWM_QUERY_PAGE, reinterpret_cast<WPARAM>(&page), reinterpret_cast<LPARAM>(&panel));
+    EXPECT_EQ(page, box);
+    EXPECT_EQ(panel, nullptr);
+    EXPECT_EQ(::GetParent(box->m_hWnd), screen.m_frame.m_hWnd);
+    host::InjectKey(VK_ESCAPE, true);
+    host::InjectKey(VK_ESCAPE, false);
+  });
+  EXPECT_EQ(ShowMessageBoxStrings("Title", "Over the main window", ""), IDCANCEL);
 }
 
 }  // namespace

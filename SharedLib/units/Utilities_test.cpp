@@ -176,7 +176,7 @@ LRESULT ObserveMessageBox(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST(Utilities, MessageBoxWithFontGivesTheBoxTheProgramsFontAndButtonTexts) {
-  ASSERT_TRUE(CreateFontFromSpec(40, "Tahoma:11:0:0:0"));
+  ASSERT_TRUE(SetFontFromSpec(40, "Tahoma:11:0:0:0"));
   g_observer = SetWindowsHookEx(WH_CBT, ObserveMessageBox, nullptr, GetCurrentThreadId());
   EXPECT_EQ(MessageBoxWithFont(nullptr, "Delete the design?", "Designs", MB_YESNO), IDNO);
   UnhookWindowsHookEx(g_observer);

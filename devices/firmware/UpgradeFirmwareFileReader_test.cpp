@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/testing/SRecordFixture.h"
 #include "host/file/testing/TempRoot.h"
@@ -12,21 +10,7 @@ namespace {
 
 using namespace testing_firmware;
 
-// An S3 line with a correct count and checksum.
-std::string S3(uint32_t address, const std::vector<uint8_t>& data) {
-  const unsigned count = static_cast<unsigned>(data.size()) + 5;
-  unsigned sum = count + (address >> 24) + (address >> 16 & 0xFF) + (address >> 8 & 0xFF) + (address & 0xFF);
-  char text[16];
-  std::snprintf(text, sizeof text, "S3%02X%08X", count, address);
-  std::string line = text;
-  for (uint8_t byte : data) {
-    std::snprintf(text, sizeof text, "%02X", byte);
-    line += text;
-    sum += byte;
-  }
-  std::snprintf(text, sizeof text, "%02X", ~sum & 0xFF);
-  return line + text;
-}
+std::string S3(uint32_t address, const std::vector<uint8_t>& data) { return MakeS3Line(address, data); }
 
 class SRecordReaderTest : public host::testing::CTempRootTest {
  protected:

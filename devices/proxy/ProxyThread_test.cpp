@@ -143,6 +143,13 @@ TEST(ProxyThread, HundredSubscribersMadeAndDestroyedOnOtherThreadsAreAllServedOn
   // waits, and taken out again while another thread keeps publishing to them.
   CTestProxyThread thread;
   ASSERT_TRUE(thread.StartThread());
+  {
+    // One made while the thread waits on the set without it, and nothing else to wake the thread.
+    ASSERT_TRUE(IsSignalled(thread.GetWaitingEvent(), 10000));
+    CTestSubscriber single;
+    PublishDouble(0);
+    EXPECT_TRUE(Eventually([&] { return single.Count() == 1; }));
+  }
   std::vector<std::unique_ptr<CTestSubscriber>> subscribers;
   for (int i = 0; i < 100; ++i) subscribers.push_back(std::make_unique<CTestSubscriber>());
   EXPECT_EQ(thread.GetProxyWaitSet().GetCount(), 102u);

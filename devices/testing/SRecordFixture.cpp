@@ -52,6 +52,23 @@ bool HaveSrecCat() {
   return false;
 }
 
+std::string MakeS3Line(uint32_t address, const std::vector<uint8_t>& data, bool lowerCase) {
+  const unsigned count = static_cast<unsigned>(data.size()) + 5;
+  unsigned sum = count + (address >> 24) + (address >> 16 & 0xFF) + (address >> 8 & 0xFF) + (address & 0xFF);
+  const char* byteFormat = lowerCase ? "%02x" : "%02X";
+  char text[16];
+  std::snprintf(text, sizeof text, lowerCase ? "S3%02x%08x" : "S3%02X%08X", count, address);
+  std::string line = text;
+  line.reserve(2 * count + 4);
+  for (uint8_t byte : data) {
+    std::snprintf(text, sizeof text, byteFormat, byte);
+    line += text;
+    sum += byte;
+  }
+  std::snprintf(text, sizeof text, byteFormat, ~sum & 0xFF);
+  return line + text;
+}
+
 std::vector<uint8_t> MakeImage(size_t size, uint32_t seed) {
   std::vector<uint8_t> image(size);
   uint32_t state = seed * 2654435761u + 1;

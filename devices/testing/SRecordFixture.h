@@ -26,6 +26,9 @@ bool RunSrecCat(const std::vector<std::string>& arguments);
 bool WriteSRecordFile(const std::string& hostPath, const std::vector<uint8_t>& image, const SRecordOptions& options);
 // srec_cat's binary of the file, starting at `offset`.
 std::vector<uint8_t> SrecCatBinary(const std::string& hostPath, uint32_t offset);
+// One S3 line (no line end) with its count and checksum, the hexadecimal digits in upper or lower
+// case; for hand-made cases and for files too large to make with srec_cat in a benchmark.
+std::string MakeS3Line(uint32_t address, const std::vector<uint8_t>& data, bool lowerCase = false);
 // A deterministic pseudo-random image.
 std::vector<uint8_t> MakeImage(size_t size, uint32_t seed = 1);
 

@@ -258,7 +258,9 @@ HWND CreateDialogIndirectParam(HINSTANCE hInstance, const CDialogTemplate* t, HW
 
   t_pendingProc = lpDialogFunc;
   // A dialog inside a dialog (a page) lends its controls to the outer dialog's navigation.
-  const DWORD exStyle = t->m_dwExStyle | ((style & DS_CONTROL) ? WS_EX_CONTROLPARENT : 0);
+  // A modal frame is the dialog frame, with or without a caption.
+  const DWORD exStyle = t->m_dwExStyle | ((style & DS_CONTROL) ? WS_EX_CONTROLPARENT : 0) |
+                        ((style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
   HWND hDlg = CreateWindowEx(exStyle, WC_DIALOG, t->m_strCaption.c_str(), style & ~WS_VISIBLE, x, y, width,
                              height, hWndParent, nullptr, hInstance, nullptr);
   t_pendingProc = nullptr;

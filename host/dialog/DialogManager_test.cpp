@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <optional>
 #include "host/controls/Controls.h"
 #include "host/dialog/testing/DialogTesting.h"
 #include "host/gdi/Gdi.h"
+#include "host/testing/ScreenSize.h"
 
 using host::testing::Control;
 using host::testing::CScript;
@@ -64,8 +66,9 @@ INT_PTR FormProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
 
 class DialogTest : public ::testing::Test {
  protected:
+  std::optional<host::testing::CScreenSizeForTest> m_screenSize;
   void SetUp() override {
-    host::GetScreen().Resize(320, 240);
+    m_screenSize.emplace(320, 240);
     host::ResetInputState();
   }
   void TearDown() override { host::ResetInputState(); }

@@ -4,6 +4,7 @@
 #include "host/dialog/DialogManager.h"
 #include "host/dialog/testing/DialogTesting.h"
 #include "host/gdi/Gdi.h"
+#include "host/testing/ScreenSize.h"
 
 using host::testing::Control;
 
@@ -11,7 +12,7 @@ namespace {
 
 // A dialog with one of each drawn control, in 8-point Tahoma, as a screen of the program shows.
 TEST(DialogScreen, AReferenceDialogLooksAsItsImage) {
-  host::GetScreen().Resize(320, 240);
+  host::testing::CScreenSizeForTest screenSize(320, 240);
   host::ResetInputState();
   host::CDialogTemplate t;
   t.m_dwStyle = WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_SETFONT | DS_MODALFRAME;

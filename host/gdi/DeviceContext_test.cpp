@@ -11,6 +11,7 @@
 #include "host/gdi/Region.h"
 #include "host/gdi/Screen.h"
 #include "host/gdi/SysColor.h"
+#include "host/testing/ScreenSize.h"
 #include "host/win/WinError.h"
 
 namespace {
@@ -329,8 +330,7 @@ TEST(DeviceContext, DibSectionsKeepTheCallersLayout) {
 TEST(DeviceContext, ScreenCaptureIntoAPalettisedSection) {
   // The snapshot path: the screen into a 24-bit top-down section, then into an 8-bit one whose
   // palette holds the screen's colours; every pixel maps to its nearest entry.
-  host::CScreen& screen = host::GetScreen();
-  ASSERT_TRUE(screen.Resize(16, 8));
+  host::testing::CScreenSizeForTest screenSize(16, 8);
   HDC window = host::CreateScreenDC(POINT{0, 0}, nullptr);
   RECT left{0, 0, 8, 8}, right{8, 0, 16, 8};
   FillRect(window, &left, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -369,7 +369,7 @@ TEST(DeviceContext, ScreenCaptureIntoAPalettisedSection) {
 
 TEST(DeviceContext, ScreenDcDrawsAtItsOriginInsideItsRegionAndAddsDamage) {
   host::CScreen& screen = host::GetScreen();
-  ASSERT_TRUE(screen.Resize(100, 80));
+  host::testing::CScreenSizeForTest screenSize(100, 80);
   screen.TakeDamage();
   // A window at (20, 10) whose right part (x >= 50 on screen) is covered.
   HRGN visible = CreateRectRgn(20, 10, 50, 40);
@@ -488,7 +488,7 @@ TEST(DeviceContext, ViewThreadBlitsAreWholeWhileAnotherThreadDraws) {
   // screen lock; a second thread keeps drawing elsewhere. Each snapshot the presenter takes under
   // the lock shows one whole frame, never two colours.
   host::CScreen& screen = host::GetScreen();
-  ASSERT_TRUE(screen.Resize(200, 100));
+  host::testing::CScreenSizeForTest screenSize(200, 100);
   std::atomic<bool> stop{false};
   std::thread view([&] {
     HDC window = host::CreateScreenDC(POINT{0, 0}, nullptr);

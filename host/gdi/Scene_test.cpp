@@ -7,6 +7,7 @@
 
 #include "host/gdi/Gdi.h"
 #include "host/testing/ScreenReference.h"
+#include "host/testing/ScreenSize.h"
 
 namespace {
 
@@ -125,8 +126,7 @@ void DrawScene(HDC dc) {
 }
 
 TEST(Scene, MatchesTheReferenceImage) {
-  host::CScreen& screen = host::GetScreen();
-  ASSERT_TRUE(screen.Resize(kWidth, kHeight));
+  host::testing::CScreenSizeForTest screenSize(kWidth, kHeight);
   // Drawn into a memory DC and blitted, as views do.
   HDC window = host::CreateScreenDC(POINT{0, 0}, nullptr);
   HDC memory = CreateCompatibleDC(window);

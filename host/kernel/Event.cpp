@@ -11,84 +11,111 @@ namespace host {
 
 CEvent::CEvent(bool manualReset, bool initialState)
     : m_bManualReset(manualReset), m_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-  if (initialState && m_fd >= 0) SetLocked();
+  if (initialState && m_fd >= 0) m_state.store(kSet);
 }
 
 CEvent::~CEvent() {
   if (m_fd >= 0) close(m_fd);
 }
 
-// The descriptor's counter and m_bSet change together under m_lock, so the descriptor is
-// readable exactly while the event is set.
-void CEvent::SetLocked() {
-  if (m_bSet) return;
-  m_bSet = true;
-  uint64_t one = 1;
-  ssize_t n;
-  do n = write(m_fd, &one, sizeof one);
-  while (n < 0 && errno == EINTR);
+void CEvent::MatchFdLocked() const {
+  const unsigned state = m_state.load();
+  if ((state & kSet) && !(state & kFdWritten)) {
+    m_state.fetch_or(kFdWritten);
+    uint64_t one = 1;
+    ssize_t n;
+    do n = write(m_fd, &one, sizeof one);
+    while (n < 0 && errno == EINTR);
+  } else if (!(state & kSet) && (state & kFdWritten)) {
+    m_state.fetch_and(~kFdWritten);
+    uint64_t value;
+    ssize_t n;
+    do n = read(m_fd, &value, sizeof value);
+    while (n < 0 && errno == EINTR);
+  }
 }
 
-void CEvent::ResetLocked() {
-  if (!m_bSet) return;
-  m_bSet = false;
-  uint64_t value;
-  ssize_t n;
-  do n = read(m_fd, &value, sizeof value);
-  while (n < 0 && errno == EINTR);
+void CEvent::MatchFd() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  MatchFdLocked();
 }
 
 void CEvent::Set() {
-  std::lock_guard<std::mutex> guard(m_lock);
-  SetLocked();
+  const unsigned before = m_state.fetch_or(kSet);
+  if (!(before & kSet) && ((before & kFdTaken) || before >= kWaiter)) MatchFd();
 }
 
 void CEvent::Reset() {
-  std::lock_guard<std::mutex> guard(m_lock);
-  ResetLocked();
+  // An event found unset needs nothing: a Set racing with this one counts as coming after it.
+  if (!(m_state.load() & kSet)) return;
+  if (m_state.fetch_and(~kSet) & kFdWritten) MatchFd();
 }
 
 void CEvent::Pulse() {
   // Waiters blocked in poll see the descriptor readable; those that reach TryAcquire before the
   // reset take the signal. This is as unreliable as the call it stands in for, by design.
-  std::lock_guard<std::mutex> guard(m_lock);
-  SetLocked();
-  ResetLocked();
+  Set();
+  Reset();
 }
 
 bool CEvent::IsSet() const {
+  if (m_state.load() & kSet) return true;
+  if (m_linkedFd.load() < 0) return false;
   std::lock_guard<std::mutex> guard(m_lock);
-  return m_bSet || LinkedReady();
+  return LinkedReady();
 }
 
 void CEvent::LinkDescriptor(int fd, short events) {
   std::lock_guard<std::mutex> guard(m_lock);
-  m_linkedFd = fd;
   m_linkedEvents = fd >= 0 ? events : 0;
+  m_linkedFd.store(fd);
 }
 
+// Under m_lock.
 bool CEvent::LinkedReady() const {
-  if (m_linkedFd < 0) return false;
-  pollfd p{m_linkedFd, m_linkedEvents, 0};
+  const int linkedFd = m_linkedFd.load(std::memory_order_relaxed);
+  if (linkedFd < 0) return false;
+  pollfd p{linkedFd, m_linkedEvents, 0};
   return poll(&p, 1, 0) > 0 && (p.revents & (m_linkedEvents | POLLHUP | POLLERR)) != 0;
 }
 
 int CEvent::GetWaitFds(pollfd* fds) const {
   std::lock_guard<std::mutex> guard(m_lock);
+  m_state.fetch_or(kFdTaken);
+  return FillWaitFdsLocked(fds);
+}
+
+int CEvent::BeginWait(pollfd* fds) const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_state.fetch_add(kWaiter);
+  return FillWaitFdsLocked(fds);
+}
+
+void CEvent::EndWait() const { m_state.fetch_sub(kWaiter); }
+
+int CEvent::FillWaitFdsLocked(pollfd* fds) const {
+  MatchFdLocked();
   int n = SingleWaitFd(fds, m_fd);
-  if (m_linkedFd >= 0) {
-    fds[n] = pollfd{m_linkedFd, m_linkedEvents, 0};
+  const int linkedFd = m_linkedFd.load(std::memory_order_relaxed);
+  if (linkedFd >= 0) {
+    fds[n] = pollfd{linkedFd, m_linkedEvents, 0};
     ++n;
   }
   return n;
 }
 
 bool CEvent::TryAcquire() {
-  std::lock_guard<std::mutex> guard(m_lock);
-  if (m_bSet) {
-    if (!m_bManualReset) ResetLocked();
-    return true;
+  if (m_state.load() & kSet) {
+    if (m_bManualReset) return true;
+    // Of several waiters, the one whose change clears the flag takes the signal.
+    const unsigned before = m_state.fetch_and(~kSet);
+    if (before & kSet) {
+      if (before & kFdWritten) MatchFd();
+      return true;
+    }
   }
+  if (m_linkedFd.load() < 0) return false;
+  std::lock_guard<std::mutex> guard(m_lock);
   return LinkedReady();
 }
 

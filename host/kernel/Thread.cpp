@@ -195,8 +195,8 @@ void CThreadObject::MarkEnded(DWORD exitCode) {
 
 void CThreadObject::UpdateControlFdLocked() {
   bool want = m_suspendCount > 0 || m_bTerminate;
-  if (want == m_bControlSignalled) return;
-  m_bControlSignalled = want;
+  if (want == m_bControlSignalled.load(std::memory_order_relaxed)) return;
+  m_bControlSignalled.store(want, std::memory_order_release);
   uint64_t value = 1;
   if (want) {
     while (write(m_controlFd, &value, sizeof value) < 0 && errno == EINTR) {
@@ -234,6 +234,9 @@ void CThreadObject::RequestTerminate(DWORD exitCode) {
 }
 
 void CThreadObject::ParkWhileRequested() {
+  // A request that comes just after this test is seen at once anyway: it makes the control
+  // descriptor, which every wait polls, readable.
+  if (!m_bControlSignalled.load(std::memory_order_acquire)) return;
   std::unique_lock<std::mutex> lock(m_lock);
   while (m_suspendCount > 0 && !m_bTerminate) m_wake.wait(lock);
   if (!m_bTerminate) return;

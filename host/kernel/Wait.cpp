@@ -47,7 +47,9 @@ bool PollUntil(pollfd* fds, int count, bool forever, int64_t deadline) {
 DWORD WaitOnObjects(const std::shared_ptr<CKernelObject>* objects, DWORD count, bool waitAll, DWORD ms) {
   CThreadObject* self = CurrentThread();
   const bool forever = ms == INFINITE;
-  const int64_t deadline = forever ? 0 : MonotonicMs() + ms;
+  // Read only once nothing was signalled at the first look: a wait that is answered at once
+  // reads no clock.
+  int64_t deadline = -1;
   pollfd fds[1 + MAXIMUM_WAIT_OBJECTS * CKernelObject::kMaxWaitFds];
 
   for (;;) {
@@ -65,16 +67,55 @@ DWORD WaitOnObjects(const std::shared_ptr<CKernelObject>* objects, DWORD count, 
       first = static_cast<DWORD>(notReady);
       last = first + 1;
     }
-    if (!forever && MonotonicMs() >= deadline) return WAIT_TIMEOUT;
+    if (!forever) {
+      if (deadline < 0) {
+        deadline = MonotonicMs() + ms;
+        if (ms == 0) return WAIT_TIMEOUT;
+      } else if (MonotonicMs() >= deadline) {
+        return WAIT_TIMEOUT;
+      }
+    }
 
     int n = 0;
     fds[n++] = pollfd{self->ControlFd(), POLLIN, 0};
-    for (DWORD i = first; i < last; ++i) n += objects[i]->GetWaitFds(fds + n);
-    if (!PollUntil(fds, n, forever, deadline)) {
-      SetLastError(ErrorFromErrno(errno));
+    for (DWORD i = first; i < last; ++i) n += objects[i]->BeginWait(fds + n);
+    const bool polled = PollUntil(fds, n, forever, deadline);
+    const int error = errno;
+    for (DWORD i = first; i < last; ++i) objects[i]->EndWait();
+    if (!polled) {
+      SetLastError(ErrorFromErrno(error));
       return WAIT_FAILED;
     }
   }
+}
+
+CWaitSet::CWaitSet() = default;
+CWaitSet::~CWaitSet() = default;
+
+bool CWaitSet::Assign(const HANDLE* handles, DWORD count) {
+  m_vecObjects.clear();
+  if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && !handles)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  m_vecObjects.reserve(count);
+  for (DWORD i = 0; i < count; ++i) {
+    std::shared_ptr<CKernelObject> object = LookupHandle(handles[i]);
+    if (!object) {  // ERROR_INVALID_HANDLE already set
+      m_vecObjects.clear();
+      return false;
+    }
+    m_vecObjects.push_back(std::move(object));
+  }
+  return true;
+}
+
+DWORD CWaitSet::WaitAny(DWORD dwMilliseconds) const {
+  if (m_vecObjects.empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  return WaitOnObjects(m_vecObjects.data(), GetCount(), false, dwMilliseconds);
 }
 
 }  // namespace host

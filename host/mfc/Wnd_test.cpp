@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include <optional>
 #include "host/dialog/testing/DialogTesting.h"
 #include "host/mfc/Ctrls.h"
 #include "host/mfc/Dialog.h"
 #include "host/mfc/FrameWnd.h"
 #include "host/mfc/WinApp.h"
+#include "host/testing/ScreenSize.h"
 
 using host::testing::Control;
 using host::testing::CScript;
@@ -33,8 +35,9 @@ host::CDialogTemplate Template(DWORD style, std::vector<host::CDialogControl> co
 
 class MfcTest : public ::testing::Test {
  protected:
+  std::optional<host::testing::CScreenSizeForTest> m_screenSize;
   void SetUp() override {
-    host::GetScreen().Resize(320, 240);
+    m_screenSize.emplace(320, 240);
     host::ResetInputState();
   }
   void TearDown() override {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/file/SystemRoot.h"
+#include "host/gdi/Screen.h"
 #include "host/kernel/HostLog.h"
 #include "host/kernel/detail/KernelObject.h"
 #include "host/mfc/Wnd.h"
@@ -40,6 +41,8 @@ void ReadHostState(ProcessState* state) {
   (*state)["the system root"] = GetSystemRoot();
   const std::string hive = GetRegistryHivePath();
   (*state)["the registry hive"] = hive.empty() ? "the default" : hive;
+  // Tests that lay windows out on the screen take its size as they find it.
+  (*state)["the screen size"] = std::to_string(GetScreen().GetWidth()) + "x" + std::to_string(GetScreen().GetHeight());
 }
 
 ProcessState ReadState() {

@@ -3,10 +3,12 @@
 #include <atomic>
 #include <thread>
 
+#include <optional>
 #include "host/gdi/Gdi.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
 #include "host/kernel/detail/EventObject.h"
+#include "host/testing/ScreenSize.h"
 #include "host/user/UserHost.h"
 #include "host/user/testing/UserTesting.h"
 
@@ -24,8 +26,9 @@ bool Equal(const RECT& a, const RECT& b) {
 
 class PaintTest : public ::testing::Test {
  protected:
+  std::optional<host::testing::CScreenSizeForTest> m_screenSize;
   void SetUp() override {
-    GetScreen().Resize(320, 200);
+    m_screenSize.emplace(320, 200);
     m_window = CreateTestWindow(WS_POPUP | WS_VISIBLE, RECT{10, 10, 110, 90});
     host::PumpMessages();
     Log().Clear();

@@ -6,6 +6,7 @@
 
 #include "host/gdi/Gdi.h"
 #include "host/testing/ScreenReference.h"
+#include "host/testing/ScreenSize.h"
 #include "host/user/UserHost.h"
 
 namespace {
@@ -36,7 +37,7 @@ void ExpectScreenMatches(const std::string& name) {
 }
 
 TEST(Screenshot, ASimpleWindowLooksAsItsReference) {
-  host::GetScreen().Resize(160, 100);
+  host::testing::CScreenSizeForTest screenSize(160, 100);
   WNDCLASS frameClass{};
   frameClass.lpfnWndProc = DefWindowProc;
   frameClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);

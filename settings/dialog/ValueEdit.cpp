@@ -97,7 +97,7 @@ bool IsAbove(double value, double upper) { return value > upper; }
 // the same value is not questioned again until the operator types.
 bool AskAboutWarning(CQM_Edit* edit, double value, double warnLow, double warnHigh,
                      const CQM_DoubleFormatter& formatter, double scale, double decimals) {
-  edit->m_bValueConfirmed = true;
+  edit->m_bFresh = true;
   const std::string text =
       FormatString3(OwnText(kWarningText), formatter.Format(Scaled(value, scale)),
                     LowLimitText(formatter, warnLow, scale, decimals), HighLimitText(formatter, warnHigh, scale, decimals));
@@ -127,7 +127,7 @@ bool ValidateEditValue(CQM_Edit* edit, UINT errorTextId, double warnLow, double 
   const bool out = IsBelow(value, minimum) || IsAbove(value, maximum);
   if (silent) return !out;
   if (out) return ShowRangeError(edit, errorTextId, minimum, maximum, formatter, scale, decimals);
-  if (edit->m_bValueConfirmed) return true;
+  if (edit->m_bFresh) return true;
   if (!IsBelow(value, warnLow) && !IsAbove(value, warnHigh)) return true;
   return AskAboutWarning(edit, value, warnLow, warnHigh, formatter, scale, decimals);
 }
@@ -225,7 +225,7 @@ bool ValidateEditAgainstRegEntry(CQM_Edit* edit, UINT errorTextId, CKelvorRegKey
   if (silent) return entry->IsInRange(value);
   if (!entry->IsInRange(value))
     return ShowRangeError(edit, errorTextId, entry->GetMin(), entry->GetMax(), formatter, scale, decimals);
-  if (IsModified(edit) && !edit->m_bValueConfirmed && entry->IsOutsideWarningRange(value))
+  if (IsModified(edit) && !edit->m_bFresh && entry->IsOutsideWarningRange(value))
     return AskAboutWarning(edit, value, entry->GetWarnLow(), entry->GetWarnHigh(), formatter, scale, decimals);
   return true;
 }

@@ -4,10 +4,12 @@
 
 #include <cmath>
 
+#include <optional>
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "host/gdi/Gdi.h"
+#include "host/testing/ScreenSize.h"
 #include "host/user/UserHost.h"
 #include "settings/dialog/RegEntryTree.h"
 #include "settings/schema/DisplayUnits.h"
@@ -57,8 +59,9 @@ CTreeEntries& TreeEntries() {
 
 class ValueEditTest : public ::testing::Test {
  protected:
+  std::optional<host::testing::CScreenSizeForTest> m_screenSize;
   void SetUp() override {
-    host::GetScreen().Resize(320, 240);
+    m_screenSize.emplace(320, 240);
     host::ResetInputState();
     host::SetCurrentResourceModule(MakeStringModule({{kRangeText, "Must be between %1 and %2."}}));
     m_savedDistanceUnits = GetDistanceUnits();  // the units are the program store's
@@ -337,7 +340,7 @@ TEST_F(ValueEditTest, AKeyEntryUsesItsOwnTestsAndAsksOnlyAboutModifiedEdits) {
   };
   // Outside the warning range but not modified: accepted without a question.
   SetDoubleToWindow(&m_edit, 5, metres, &metres.m_dScale, true);
-  m_edit.m_bValueConfirmed = false;
+  m_edit.m_bFresh = false;
   {
     CMessageBoxAnswer answer(VK_ESCAPE);
     EXPECT_TRUE(check(tree.width, false));

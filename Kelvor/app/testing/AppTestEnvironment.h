@@ -16,6 +16,7 @@
 #include "SharedLib/platform/Process.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "host/file/testing/TempRoot.h"
+#include "host/testing/ScreenSize.h"
 #include "host/user/WinUser.h"
 #include "settings/RegKey.h"
 #include "settings/RegistryHelpers.h"
@@ -65,6 +66,8 @@ class CAppTestEnvironment : public host::testing::CTempRootTest {
   std::unique_ptr<App> m_app;
 
  private:
+  // The main window sizes the screen to the display; the next test finds it as it was.
+  host::testing::CScreenSizeForTest m_screenSize;
   std::string m_savedRootFolder;
   LONG m_lSavedControlBoxType = 1;
 };

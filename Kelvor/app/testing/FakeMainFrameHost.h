@@ -12,6 +12,7 @@
 #include "Kelvor/app/MainFrame.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
+#include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "host/mfc/Wnd.h"
 #include "host/user/UserHost.h"
 
@@ -66,7 +67,8 @@ class CFakeDisplay : public CMainFrameDisplay {
   void ApplyVerticalGuidanceMethod15() override { m_log->push_back("ApplyVerticalGuidanceMethod15"); }
   void OnFrameMoved() override { m_log->push_back("OnFrameMoved"); }
   RECT GetRect() const override { return RECT{0, 0, 100, 100}; }
-  void* GetSoftkeyPanel() const override { return const_cast<CFakeDisplay*>(this); }
+  CSoftkeyButtonArray* GetSoftkeyPanel() const override { return const_cast<CSoftkeyButtonArray*>(&m_softkeys); }
+  CSoftkeyButtonArray m_softkeys;
   std::string DescribeScreen() const override { return "display"; }
 
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override {

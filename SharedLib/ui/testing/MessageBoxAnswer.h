@@ -6,6 +6,7 @@
 #include <string>
 
 #include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "host/user/UserHost.h"
 
 namespace ui::testing {
@@ -13,24 +14,8 @@ namespace ui::testing {
 class CMessageBoxAnswer {
  public:
   // key: VK_RETURN (OK) or VK_ESCAPE.
-  explicit CMessageBoxAnswer(BYTE key) : m_key(key) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = Proc;
-    wc.lpszClassName = "MessageBoxAnswer";
-    RegisterClass(&wc);
-    m_hwnd = CreateWindowEx(0, "MessageBoxAnswer", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    SetWindowLongPtr(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    // The box's loop dispatches this once the box is up and has the focus.
-    PostMessage(m_hwnd, WM_APP, 0, 0);
-  }
-  ~CMessageBoxAnswer() {
-    MSG msg;
-    while (PeekMessage(&msg, m_hwnd, WM_APP, WM_APP, PM_REMOVE)) {
-    }
-    DestroyWindow(m_hwnd);
-  }
-  CMessageBoxAnswer(const CMessageBoxAnswer&) = delete;
-  CMessageBoxAnswer& operator=(const CMessageBoxAnswer&) = delete;
+  explicit CMessageBoxAnswer(BYTE key)
+      : m_inside([this, key] { Answer(key); }, [] { return ActiveBox() != nullptr; }, false) {}
 
   bool WasShown() const { return m_bShown; }
   const std::string& Title() const { return m_title; }
@@ -38,30 +23,23 @@ class CMessageBoxAnswer {
   const std::string& WhatToDo() const { return m_whatToDo; }
 
  private:
-  static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != WM_APP) return DefWindowProc(hwnd, message, wParam, lParam);
-    auto* self = reinterpret_cast<CMessageBoxAnswer*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
-    auto* box = dynamic_cast<CQM_MessageBox*>(CWnd::FromHandlePermanent(GetActiveWindow()));
-    if (!self) return 0;
-    if (!box) {
-      // Not inside a box yet: look again a few times, then give up (the test sees !WasShown).
-      if (++self->m_nLooks < 10) PostMessage(hwnd, WM_APP, 0, 0);
-      return 0;
-    }
-    self->m_bShown = true;
-    self->m_title = box->GetTitle();
-    self->m_text = box->GetMessageText();
-    self->m_whatToDo = box->GetWhatToDoText();
-    host::InjectKey(self->m_key, true);
-    host::InjectKey(self->m_key, false);
-    return 0;
+  static CQM_MessageBox* ActiveBox() {
+    return dynamic_cast<CQM_MessageBox*>(CWnd::FromHandlePermanent(GetActiveWindow()));
+  }
+  void Answer(BYTE key) {
+    CQM_MessageBox* box = ActiveBox();
+    if (!box) return;
+    m_bShown = true;
+    m_title = box->GetTitle();
+    m_text = box->GetMessageText();
+    m_whatToDo = box->GetWhatToDoText();
+    host::InjectKey(key, true);
+    host::InjectKey(key, false);
   }
 
-  BYTE m_key;
-  HWND m_hwnd = nullptr;
-  int m_nLooks = 0;
   bool m_bShown = false;
   std::string m_title, m_text, m_whatToDo;
+  CInsideModalLoop m_inside;
 };
 
 }  // namespace ui::testing

@@ -1,6 +1,7 @@
 #pragma once
 // The kernel object behind an event handle. Internal to the host layer.
 
+#include <atomic>
 #include <mutex>
 
 #include "host/kernel/Event.h"
@@ -26,21 +27,37 @@ class CEvent : public CKernelObject {
   // shows any of the given poll events (the socket-event association). -1 unbinds.
   void LinkDescriptor(int fd, short events);
 
+  // Whoever asks for the descriptors this way polls it as it likes: from then on every Set
+  // writes the descriptor.
   int GetWaitFds(pollfd* fds) const override;
+  int BeginWait(pollfd* fds) const override;
+  void EndWait() const override;
   bool TryAcquire() override;
   void Unacquire() override;
   const char* GetKindName() const override { return "event"; }
 
  private:
-  void SetLocked();
-  void ResetLocked();
+  // m_state: whether the event is set, whether the descriptor's counter is non-zero, whether a
+  // caller took the descriptor with GetWaitFds, and how many waits poll it now. The descriptor
+  // is made readable only while the event is set and somebody polls it, so that setting and
+  // resetting an event nobody sleeps on costs no system call and no lock: Set and a wait's
+  // BeginWait change the same word, so one of them always sees the other.
+  static constexpr unsigned kSet = 1;
+  static constexpr unsigned kFdWritten = 2;
+  static constexpr unsigned kFdTaken = 4;
+  static constexpr unsigned kWaiter = 8;  // one wait polling the descriptor
+
+  // Under m_lock: the descriptor readable if the event is set, drained if it is not.
+  void MatchFdLocked() const;
+  void MatchFd() const;
+  int FillWaitFdsLocked(pollfd* fds) const;
   bool LinkedReady() const;
 
   const bool m_bManualReset;
-  int m_fd;  // readable while the event is set
-  mutable std::mutex m_lock;
-  bool m_bSet = false;
-  int m_linkedFd = -1;
+  int m_fd;
+  mutable std::mutex m_lock;  // guards the descriptor's counter and the linked descriptor's events
+  mutable std::atomic<unsigned> m_state{0};
+  std::atomic<int> m_linkedFd{-1};
   short m_linkedEvents = 0;
 };
 

@@ -31,6 +31,11 @@ class CKernelObject : public std::enable_shared_from_this<CKernelObject> {
   // many. Readiness is only a hint: the wait then asks TryAcquire.
   virtual int GetWaitFds(pollfd* fds) const = 0;
 
+  // The same for a wait (Wait.h) that polls them once and then calls EndWait, so that an object
+  // may keep its descriptors quiet while nobody waits for it.
+  virtual int BeginWait(pollfd* fds) const { return GetWaitFds(fds); }
+  virtual void EndWait() const {}
+
   // True when the object is signalled. For an auto-reset object this consumes the signal, so of
   // several waiters exactly one gets it. Called without any table lock held.
   virtual bool TryAcquire() = 0;

@@ -73,7 +73,9 @@ class CThreadObject : public CKernelObject {
   DWORD m_suspendCount = 0;
   bool m_bTerminate = false;
   DWORD m_terminateCode = 0;
-  bool m_bControlSignalled = false;
+  // Whether a request stands (the control descriptor is readable); changed under m_lock, read
+  // without it by every wait, which parks only when it is set.
+  std::atomic<bool> m_bControlSignalled{false};
 };
 
 // The calling thread's object (adopting the thread when it was not made by CreateThread).

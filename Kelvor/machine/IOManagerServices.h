@@ -1,0 +1,33 @@
+#pragma once
+// The grade program's answers to the I/O manager and the machine queries' questions to it.
+//
+// CMachineIOManagerServices tells each activation of the I/O manager the machine type and
+// whether the machine-control engine applies. CIOManagerDeviceServices answers the machine
+// queries' device questions from the I/O manager's current inner manager, under its lock
+// (GetIOManagerBase .. ReleaseIOManagerBase); without an I/O manager or an inner manager it
+// answers "no device". The controls state manager is not in this build: its questions get the
+// answers that move nothing.
+
+#include <memory>
+#include <vector>
+
+#include "Kelvor/machine/MachineQueries.h"
+#include "devices/iomanager/IOManager.h"
+
+class CMachineIOManagerServices : public CIOManagerServices {
+ public:
+  int ReadMachineType() override;
+  bool IsTindrellEnabled() override;
+};
+
+class CIOManagerDeviceServices : public CMachineDeviceServices {
+ public:
+  std::shared_ptr<const CDeviceHandlerConnectionInfo> FindConnectionRecord(int systemDevice) override;
+  void CollectConnectionRecords(std::vector<CDeviceHandlerConnectionInfo>* records) override;
+  unsigned int GetControlsState(int kind) override;
+  bool IsControlsEngaged() override;
+  void SetControlsInhibitFlags(unsigned int mask, bool set, int source) override;
+  void ReportDeviceStatusToControls(int status) override;
+  void SelectControlMode(int mode, unsigned int parameter, const std::vector<BYTE>& data) override;
+  void ResumeNormalControl() override;
+};

@@ -1,0 +1,52 @@
+#include "SharedLib/numeric/IntegerSpace.h"
+
+CIntegerSpace::CIntegerSpace(int32_t originX, int32_t originY) : m_nOriginX(originX), m_nOriginY(originY) {
+  UpdateWorldRect();
+}
+
+void CIntegerSpace::ShiftOrigin(const CIntegerPoint& offset) {
+  m_nOriginX = CIntegerPoint::Wrap(int64_t{m_nOriginX} - offset.x);
+  m_nOriginY = CIntegerPoint::Wrap(int64_t{m_nOriginY} - offset.y);
+  UpdateWorldRect();
+}
+
+void CIntegerSpace::UpdateWorldRect() {
+  m_worldRect =
+      CWorldRect(m_nOriginX - kHalfSize, m_nOriginY - kHalfSize, m_nOriginX + kHalfSize, m_nOriginY + kHalfSize);
+}
+
+CIntegerPoint CIntegerSpace::WorldToInteger(double x, double y) const {
+  return {CIntegerPoint::Truncate((x - m_nOriginX) / kUnit), CIntegerPoint::Truncate((y - m_nOriginY) / kUnit)};
+}
+
+void CIntegerSpace::IntegerToWorld(const CIntegerPoint& point, double* x, double* y) const {
+  *x = point.x * kUnit + m_nOriginX;
+  *y = point.y * kUnit + m_nOriginY;
+}
+
+CIntegerPoint CIntegerSpace::WorldVectorToInteger(double dx, double dy) const {
+  return {CIntegerPoint::Truncate(dx / kUnit), CIntegerPoint::Truncate(dy / kUnit)};
+}
+
+CWorldRect CIntegerSpace::IntegerRectToWorld(const CIntegerRect& rect) const {
+  if (rect.empty) return CWorldRect();
+  double x1, y1, x2, y2;
+  IntegerToWorld({rect.left, rect.top}, &x1, &y1);
+  IntegerToWorld({rect.right, rect.bottom}, &x2, &y2);
+  return CWorldRect(x1, y1, x2, y2);
+}
+
+CIntegerRect CIntegerSpace::WorldRectToInteger(const CWorldRect& rect) const {
+  if (rect.m_bEmpty) return CIntegerRect();
+  return CIntegerRect::FromCorners(WorldToInteger(rect.m_dMinX, rect.m_dMinY),
+                                   WorldToInteger(rect.m_dMaxX, rect.m_dMaxY));
+}
+
+bool CIntegerSpace::ContainsWorldRect(const CWorldRect& rect) const {
+  return !rect.m_bEmpty && ContainsWorldPoint(rect.m_dMinX, rect.m_dMaxY) &&
+         ContainsWorldPoint(rect.m_dMaxX, rect.m_dMinY);
+}
+
+bool CIntegerSpace::ContainsIntegerRect(const CIntegerRect& rect, const CIntegerSpace& other) const {
+  return ContainsWorldRect(other.IntegerRectToWorld(rect));
+}

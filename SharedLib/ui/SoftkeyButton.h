@@ -1,0 +1,93 @@
+#pragma once
+// One soft key on the screen: an owner-drawn button with a caption of at most two lines and an
+// optional picture, shown pressed while its key is held. A touch on the button is turned into the
+// same key messages as the physical key, posted to the panel, which hands them to its owner.
+//
+// A button is enabled exactly when it has a caption or a picture; a disabled button never shows
+// pressed.
+
+#include <string>
+
+#include "host/mfc/Ctrls.h"
+
+// Where the picture goes against the caption.
+enum ESoftkeyPicturePlacement {
+  eSoftkeyPictureLeft = 0,     // picture left of the text
+  eSoftkeyTextAbove = 1,       // text above the picture
+  eSoftkeyTextLeft = 2,        // text left of the picture
+  eSoftkeyTextOverPicture = 3  // text over the picture, with an outline
+};
+
+class CQM_SoftkeyButton : public CBitmapButton {
+ public:
+  explicit CQM_SoftkeyButton(const std::string& caption = std::string(), UINT virtualKey = 0);
+  ~CQM_SoftkeyButton() override;
+
+  // The button's window, always owner-drawn; not pressed.
+  virtual BOOL Create(LPCSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  void DrawItem(LPDRAWITEMSTRUCT item) override;
+  // A button without caption and picture is disabled instead; otherwise pressed when it shows
+  // pressing. Repainted in every case.
+  virtual void Press();
+  virtual void Release();
+  virtual void SetPressed(bool pressed);
+  virtual bool IsPressed() const { return m_bPressed; }
+  virtual const std::string& GetCaption() const { return m_strCaption; }
+  // The string resource (empty when missing); colour 0 keeps the default text colour.
+  virtual void SetCaption(UINT stringId, COLORREF textColour);
+  // Nothing happens for the same colour and the same non-empty caption.
+  virtual void SetCaption(const std::string& caption, COLORREF textColour);
+
+  // The bitmap resource of the id (after the display's substitution) as the picture; 0 for none.
+  BOOL SetBitmapId(UINT id);
+  UINT GetBitmapId() const { return m_nBitmapId; }
+  void DeleteBitmaps();
+  // Hands over the picture without deleting it.
+  HBITMAP DetachBitmap();
+  void SetPicturePlacement(int placement) { m_nPicturePlacement = placement; }
+  void UpdateEnabled();
+  void SetVirtualKey(UINT key) { m_nVirtualKey = key; }
+  UINT GetVirtualKey() const { return m_nVirtualKey; }
+  void SetShowPressed(bool show) { m_bShowsPressed = show; }
+  void SetOutlineColour(COLORREF colour) { m_crOutline = colour; }
+  void SetBackgroundColour(COLORREF colour) { m_crBackground = colour; }
+  // How often a caption was measured for fitting (it is fitted once per change).
+  int GetFitCount() const { return m_nFitCount; }
+  const std::string& GetFittedCaption() const { return m_strFitted; }
+
+  void OnLButtonDown(UINT nFlags, CPoint point) override;
+  void OnLButtonDblClk(UINT nFlags, CPoint point) override;
+  void OnMouseMove(UINT nFlags, CPoint point) override;
+  void OnLButtonUp(UINT nFlags, CPoint point) override;
+  void OnSetFocus(CWnd* pOldWnd) override;
+  BOOL OnEraseBkgnd(CDC* pDC) override;
+
+ private:
+  bool IsEnabledByContent() const { return !m_strCaption.empty() || m_bitmap.m_hObject; }
+  void FitCaption(HDC hdc, int width);
+  HBITMAP RecolouredPicture();
+  void DeleteRecolouredPicture();
+  bool ContainsPoint(CPoint point) const;
+
+  UINT m_nBitmapId = 0;
+  COLORREF m_crText = 0;
+  COLORREF m_crOutline = RGB(255, 255, 255);
+  COLORREF m_crBackground;
+  bool m_bPressed = false;
+  bool m_bSingleLine = false;
+  bool m_bFitted = false;
+  UINT m_nVirtualKey;
+  std::string m_strCaption;
+  std::string m_strFitted;
+  bool m_bPressedAtTouch = false;
+  bool m_bShowsPressed = true;
+  int m_nPicturePlacement = eSoftkeyPictureLeft;
+  int m_nFitCount = 0;
+  // The picture with the background grey and black recoloured, for the colours it was made in.
+  HBITMAP m_hRecoloured = nullptr;
+  COLORREF m_crRecolouredText = 0;
+  COLORREF m_crRecolouredBackground = 0;
+};
+
+// The longest start of the text, cut at whole UTF-8 characters, whose width fits.
+std::string CutToWidth(HDC hdc, const std::string& text, int width);

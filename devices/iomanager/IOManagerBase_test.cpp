@@ -1,0 +1,203 @@
+// The inner managers' base: the design state it gives the controls state manager, the device
+// records it collects, and the system messages it turns into actions on the router. The test
+// thread plays the I/O manager thread (the I/O manager's thread is never started).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/testing/BusTestTypes.h"
+#include "SharedLib/threads/TrackedNotificationReplyMessage.h"
+#include "devices/can/DebugCANFrame.h"
+#include "devices/iomanager/IOManager.h"
+#include "devices/testing/MemoryCanPort.h"
+#include "devices/testing/PublishedMessages.h"
+#include "devices/testing/TestFrames.h"
+
+namespace {
+
+using CBufferingMessage = CSimpleMessage<std::shared_ptr<CCANFrameBuffer>, ECANBufferingEvent>;
+
+// Records what the base tells the controls state manager, one text a call.
+class CControlsRecorder : public CControlsStateInterface {
+ public:
+  void SetDesignState(int state, DWORD tick) override {
+    m_calls.push_back("state " + std::to_string(state) + " at " + std::to_string(tick));
+  }
+  void SetDataLoading(bool loading) override { m_calls.push_back(loading ? "loading" : "loaded"); }
+  void OnGuidanceSettingsChanged() override { m_calls.push_back("guidance"); }
+  void Reset() override { m_calls.push_back("reset"); }
+  std::vector<std::string> m_calls;
+};
+
+CDeviceHandlerConnectionInfo Record(int32_t systemDevice, const char* name) {
+  CDeviceHandlerConnectionInfo info;
+  info.m_nSystemDevice = systemDevice;
+  info.m_strSystemDeviceName = name;
+  return info;
+}
+
+class CTestManager : public CIOManagerBase {
+ public:
+  explicit CTestManager(std::shared_ptr<HW::CCAN_PortBase> port) : CIOManagerBase(std::move(port), 16) {}
+  std::string GetName() const override { return "Test"; }
+  void RunEpoch(CIOManagerModuleInterface&) override {}
+  void Start() override {}
+  void Stop() override {}
+  CControlsStateInterface* GetControlsStateManager() override { return &m_controls; }
+  const CDeviceHandlerConnectionInfo* GetControlBoxInfo() const override { return &m_controlBox; }
+  size_t GetDeviceHandlerCount() const override { return m_handlers.size(); }
+  const CDeviceHandlerConnectionInfo* GetDeviceHandlerInfo(size_t index) const override { return &m_handlers[index]; }
+  BYTE ReadDesignModel() const override { return m_bModel; }
+
+  CControlsRecorder m_controls;
+  CDeviceHandlerConnectionInfo m_controlBox = Record(0, "ControlBox");
+  std::vector<CDeviceHandlerConnectionInfo> m_handlers;
+  BYTE m_bModel = 0;
+};
+
+// Keeps the beeper events the base passes on.
+class CBeeperServices : public CIOManagerServices {
+ public:
+  void OnBeeperGradeEvent(const CSimpleMessage<EBeeperGradeEvent, unsigned int>& event) override {
+    m_events.push_back("grade " + std::to_string(static_cast<int>(event.m_Event)));
+  }
+  void OnBeeperLaserCatcherEvent(const CSimpleMessage<EBeeperLaserCatcherEvent, unsigned int>& event) override {
+    m_events.push_back("laser catcher " + std::to_string(static_cast<int>(event.m_Event)));
+  }
+  std::vector<std::string> m_events;
+};
+
+class IOManagerBaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(m_pPort->Open()); }
+  // Serves everything queued to the manager, as the I/O manager thread would.
+  void Serve() { m_ioManager.WaitAndProcessMessages(0); }
+
+  std::shared_ptr<CBeeperServices> m_pServices = std::make_shared<CBeeperServices>();
+  CIOManager m_ioManager{m_pServices};
+  std::shared_ptr<testing_can::CMemoryCanPort> m_pPort = std::make_shared<testing_can::CMemoryCanPort>();
+  std::unique_ptr<CTestManager> m_pManager = std::make_unique<CTestManager>(m_pPort);
+};
+
+TEST_F(IOManagerBaseTest, TheDesignPlaneStateBecomesTheControlsDesignState) {
+  struct Step {
+    int planeState;
+    std::vector<std::string> calls;  // what the controls state manager is told
+  };
+  struct Case {
+    const char* name;
+    BYTE model;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"no design model: only a fudged design counts",
+       0,
+       {{0, {}}, {1, {}}, {2, {"state 2 at 7"}}, {3, {"state 0 at 7"}}}},
+      {"design model",
+       1,
+       {{0, {}},  // 1, as configuration change 6 left it
+        {1, {"state 2 at 7"}},
+        {1, {}},  // a repeat
+        {3, {"loading", "state 3 at 7"}},
+        {3, {}},
+        {2, {"loaded", "state 2 at 7"}},
+        {4, {}},  // outside 0..3
+        {-1, {}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_pManager = std::make_unique<CTestManager>(m_pPort);
+    m_pManager->m_bModel = c.model;
+    m_pManager->ProcessConfigurationChange(6);
+    EXPECT_EQ(m_pManager->GetDesignState(), c.model ? 1 : 0);
+    m_pManager->m_controls.m_calls.clear();
+    for (const Step& step : c.steps) {
+      m_pManager->OnDesignPlaneState(step.planeState, 7);
+      EXPECT_EQ(m_pManager->m_controls.m_calls, step.calls) << "plane state " << step.planeState;
+      m_pManager->m_controls.m_calls.clear();
+    }
+  }
+}
+
+TEST_F(IOManagerBaseTest, ConfigurationChangesReachTheControlsStateManager) {
+  m_pManager->OnDesignPlaneState(2, 5);
+  m_pManager->m_controls.m_calls.clear();
+  m_pManager->ProcessConfigurationChange(18);
+  m_pManager->ProcessConfigurationChange(40);
+  m_pManager->ProcessConfigurationChange(41);
+  EXPECT_EQ(m_pManager->m_controls.m_calls, (std::vector<std::string>{"guidance", "reset"}));
+  m_pManager->ProcessConfigurationChange(6);
+  EXPECT_EQ(m_pManager->GetDesignState(), 0);
+  ASSERT_EQ(m_pManager->m_controls.m_calls.size(), 4u);
+  EXPECT_EQ(m_pManager->m_controls.m_calls[2].rfind("state 0 at ", 0), 0u);
+  EXPECT_EQ(m_pManager->m_controls.m_calls[3], "loaded");
+}
+
+TEST_F(IOManagerBaseTest, DeviceRecordsComeFromTheControlBoxAndTheHandlersInListOrder) {
+  m_pManager->m_handlers = {Record(49, "first mast"), Record(51, "laser"), Record(49, "second mast")};
+  ASSERT_NE(m_pManager->GetDeviceInfo(49), nullptr);
+  EXPECT_EQ(m_pManager->GetDeviceInfo(49)->m_strSystemDeviceName, "second mast") << "the last match wins";
+  EXPECT_EQ(m_pManager->GetDeviceInfo(52), nullptr);
+
+  std::vector<CDeviceHandlerConnectionInfo> records{Record(1, "stale")};
+  EXPECT_EQ(m_pManager->GetAllDeviceInfo(&records), 3u);
+  std::vector<std::string> names;
+  for (const auto& record : records) names.push_back(record.m_strSystemDeviceName);
+  EXPECT_EQ(names, (std::vector<std::string>{"ControlBox", "first mast", "laser", "second mast"}));
+}
+
+TEST_F(IOManagerBaseTest, SystemMessagesActOnTheRouterAndTheRecording) {
+  CPublishedMessages<CBufferingMessage> answers;
+  // Played back: handed to the router as received, and recorded.
+  PublishAsync(MakePooled<CCANFrame>(testing_can::MakeFrame(0x18FF0001, {1, 2})));
+  // Diagnostic traffic: sent on the port, and recorded as transmitted.
+  PublishAsync(MakePooled<CDebugCANFrame_Internal>(testing_can::MakeFrame(0x18FF0002, {3})));
+  Serve();
+  ASSERT_EQ(m_pPort->Sent().size(), 1u);
+  EXPECT_EQ(m_pPort->Sent()[0].id, 0x18FF0002u);
+  ASSERT_EQ(m_pManager->GetFrameBuffer()->GetCount(), 2u);
+  EXPECT_FALSE(m_pManager->GetFrameBuffer()->At(0).transmitted);
+  EXPECT_TRUE(m_pManager->GetFrameBuffer()->At(1).transmitted);
+
+  // A request for the recording is answered with event 0; the answer itself is not answered.
+  PublishAsync(MakePooled<CBufferingMessage>(CBufferingMessage{nullptr, static_cast<ECANBufferingEvent>(1)}));
+  Serve();
+  ASSERT_EQ(answers.Messages().size(), 2u);
+  EXPECT_EQ(answers.Messages()[1].m_Event, m_pManager->GetFrameBuffer());
+  EXPECT_EQ(static_cast<int>(answers.Messages()[1].m_Param), 0);
+  Serve();
+  EXPECT_EQ(answers.Messages().size(), 2u);
+
+  // The end of a system snapshot empties the recording; that of another notification does not.
+  PublishAsync(MakePooled<CTrackedNotificationReplyMessage>(CTrackedNotificationReplyMessage{3, 0, 0}));
+  Serve();
+  EXPECT_EQ(m_pManager->GetFrameBuffer()->GetCount(), 2u);
+  PublishAsync(MakePooled<CTrackedNotificationReplyMessage>(CTrackedNotificationReplyMessage{4, 0, 0}));
+  Serve();
+  EXPECT_EQ(m_pManager->GetFrameBuffer()->GetCount(), 0u);
+}
+
+TEST_F(IOManagerBaseTest, BeeperEventsGoToTheApplicationsBeeper) {
+  using CGradeEvent = CSimpleMessage<EBeeperGradeEvent, unsigned int>;
+  using CLaserCatcherEvent = CSimpleMessage<EBeeperLaserCatcherEvent, unsigned int>;
+  PublishAsync(MakePooled<CGradeEvent>(CGradeEvent{static_cast<EBeeperGradeEvent>(1), 0}));
+  PublishAsync(MakePooled<CLaserCatcherEvent>(CLaserCatcherEvent{static_cast<EBeeperLaserCatcherEvent>(2), 0}));
+  Serve();
+  EXPECT_EQ(m_pServices->m_events, (std::vector<std::string>{"grade 1", "laser catcher 2"}));
+}
+
+TEST_F(IOManagerBaseTest, WithoutAPortTheBufferEventsAreIgnored) {
+  CPublishedMessages<CBufferingMessage> answers;
+  m_pManager = std::make_unique<CTestManager>(nullptr);
+  PublishAsync(MakePooled<CBufferingMessage>(CBufferingMessage{nullptr, static_cast<ECANBufferingEvent>(1)}));
+  PublishAsync(MakePooled<CUIEventMessage>(CUIEventMessage{static_cast<ESimpleUIEvent>(106), 1}));
+  Serve();
+  EXPECT_EQ(answers.Messages().size(), 1u) << "only the request itself";
+  EXPECT_EQ(m_pManager->GetFrameBuffer()->GetCapacity(), 16u);
+}
+
+}  // namespace
