@@ -159,7 +159,7 @@ bool CIOManager::OpenCANPort() {
   // Added outside the port lock: the wait set's lock is taken first on the I/O manager thread.
   m_pReceiveEntry = std::make_unique<CCallbackEvent>(receiveEvent, [this](CCallbackEvent&) { OnCANFramesReceived(); });
   AddProxyWaitObject(m_pReceiveEntry.get());
-  WriteTraceIfEnabled(Trace(eTraceInfo), "CCanBusListener: not built yet - no bus listener on the CAN port");
+  WriteTraceIfEnabled(Trace(eTraceInfo), "CCANBusListener: not built yet - no bus listener on the CAN port");
   return true;
 }
 

@@ -13,7 +13,7 @@
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "devices/can/DebugCANFrame.h"
 #include "devices/iomanager/IOManager.h"
-#include "devices/testing/MemoryCanPort.h"
+#include "devices/testing/MemoryCANPort.h"
 #include "devices/testing/PublishedMessages.h"
 #include "devices/testing/TestFrames.h"
 
@@ -79,7 +79,7 @@ class IOManagerBaseTest : public ::testing::Test {
 
   std::shared_ptr<CBeeperServices> m_pServices = std::make_shared<CBeeperServices>();
   CIOManager m_ioManager{m_pServices};
-  std::shared_ptr<testing_can::CMemoryCanPort> m_pPort = std::make_shared<testing_can::CMemoryCanPort>();
+  std::shared_ptr<testing_can::CMemoryCANPort> m_pPort = std::make_shared<testing_can::CMemoryCANPort>();
   std::unique_ptr<CTestManager> m_pManager = std::make_unique<CTestManager>(m_pPort);
 };
 

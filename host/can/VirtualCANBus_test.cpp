@@ -1,4 +1,4 @@
-#include "host/can/VirtualCanBus.h"
+#include "host/can/VirtualCANBus.h"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +11,24 @@
 
 namespace {
 
-using host::CVirtualCanBus;
-using host::CVirtualCanNode;
-using host::ECanEntryKind;
-using host::ECanErrorState;
-using host::ECanSendResult;
-using host::VirtualCanEntry;
-using host::VirtualCanFrame;
+using host::CVirtualCANBus;
+using host::CVirtualCANNode;
+using host::ECANEntryKind;
+using host::ECANErrorState;
+using host::ECANSendResult;
+using host::VirtualCANEntry;
+using host::VirtualCANFrame;
 
 // Every test uses buses of its own, named after it, so that no state carries over.
-std::shared_ptr<CVirtualCanBus> TestBus() {
+std::shared_ptr<CVirtualCANBus> TestBus() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return CVirtualCanBus::Get(std::string(info->test_suite_name()) + "." + info->name());
+  return CVirtualCANBus::Get(std::string(info->test_suite_name()) + "." + info->name());
 }
 
 using host::testing::MakeFrame;
 
 // A J1939 engine-speed broadcast (PGN 0xF004 from source 0x00, priority 3).
-VirtualCanFrame EngineSpeed() {
+VirtualCANFrame EngineSpeed() {
   return MakeFrame(0x0CF00400, true,
                    {0xF0,        // engine torque mode (not available)
                     0x7D,        // driver's demand torque: 0 %
@@ -40,41 +40,41 @@ VirtualCanFrame EngineSpeed() {
 }
 
 // A standard-format frame of two bytes.
-VirtualCanFrame StandardStatus() {
+VirtualCANFrame StandardStatus() {
   return MakeFrame(0x123, false,
                    {0x01,    // status byte: running
                     0x2A});  // sequence counter 42
 }
 
-ECanEntryKind NextKind(CVirtualCanNode& node) {
-  VirtualCanEntry entry;
+ECANEntryKind NextKind(CVirtualCANNode& node) {
+  VirtualCANEntry entry;
   EXPECT_TRUE(node.Receive(&entry));
   return entry.kind;
 }
 
-TEST(VirtualCanBus, NamedBusesAreSharedAndEmptyNamesRefused) {
+TEST(VirtualCANBus, NamedBusesAreSharedAndEmptyNamesRefused) {
   auto bus = TestBus();
   ASSERT_NE(bus, nullptr);
-  EXPECT_EQ(CVirtualCanBus::Get(bus->GetName()), bus);
-  EXPECT_NE(CVirtualCanBus::Get(bus->GetName() + ".other"), bus);
-  EXPECT_EQ(CVirtualCanBus::Get(""), nullptr);
-  EXPECT_EQ(host::OpenVirtualCanNode("", "node"), nullptr);
+  EXPECT_EQ(CVirtualCANBus::Get(bus->GetName()), bus);
+  EXPECT_NE(CVirtualCANBus::Get(bus->GetName() + ".other"), bus);
+  EXPECT_EQ(CVirtualCANBus::Get(""), nullptr);
+  EXPECT_EQ(host::OpenVirtualCANNode("", "node"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
-TEST(VirtualCanBus, FramesReachEveryOtherNodeInOneOrder) {
+TEST(VirtualCANBus, FramesReachEveryOtherNodeInOneOrder) {
   auto bus = TestBus();
   auto a = bus->Attach("a");
   auto b = bus->Attach("b");
   auto c = bus->Attach("c");
   DWORD before = GetTickCount();
-  EXPECT_EQ(a->Send(EngineSpeed()), ECanSendResult::Sent);
-  EXPECT_EQ(b->Send(StandardStatus()), ECanSendResult::Sent);
+  EXPECT_EQ(a->Send(EngineSpeed()), ECANSendResult::Sent);
+  EXPECT_EQ(b->Send(StandardStatus()), ECANSendResult::Sent);
   DWORD after = GetTickCount();
 
-  VirtualCanEntry entry;
+  VirtualCANEntry entry;
   ASSERT_TRUE(c->Receive(&entry));
-  EXPECT_EQ(entry.kind, ECanEntryKind::Frame);
+  EXPECT_EQ(entry.kind, ECANEntryKind::Frame);
   EXPECT_EQ(entry.echo, 0);
   EXPECT_EQ(entry.frame.id, 0x0CF00400u);
   EXPECT_EQ(entry.frame.extended, 1);
@@ -100,9 +100,9 @@ TEST(VirtualCanBus, FramesReachEveryOtherNodeInOneOrder) {
   EXPECT_FALSE(b->Receive(&entry));
 }
 
-TEST(VirtualCanBus, SendersOnManyThreadsReachEveryListenerInTheSameOrder) {
+TEST(VirtualCANBus, SendersOnManyThreadsReachEveryListenerInTheSameOrder) {
   auto bus = TestBus();
-  host::VirtualCanNodeOptions large;
+  host::VirtualCANNodeOptions large;
   large.capacity = 4096;
   auto first = bus->Attach("first", large);
   auto second = bus->Attach("second", large);
@@ -117,7 +117,7 @@ TEST(VirtualCanBus, SendersOnManyThreadsReachEveryListenerInTheSameOrder) {
     });
   }
   for (auto& sender : senders) sender.join();
-  VirtualCanEntry a, b;
+  VirtualCANEntry a, b;
   int count = 0;
   int next[kThreads] = {};
   while (first->Receive(&a)) {
@@ -132,18 +132,18 @@ TEST(VirtualCanBus, SendersOnManyThreadsReachEveryListenerInTheSameOrder) {
   EXPECT_EQ(count, kThreads * kFrames);
 }
 
-TEST(VirtualCanBus, RemoteFramesCarryNoDataAndEchoConfirmsOwnFrames) {
+TEST(VirtualCANBus, RemoteFramesCarryNoDataAndEchoConfirmsOwnFrames) {
   auto bus = TestBus();
-  host::VirtualCanNodeOptions echoing;
+  host::VirtualCANNodeOptions echoing;
   echoing.echo = true;
   auto sender = bus->Attach("sender", echoing);
   auto listener = bus->Attach("listener");
 
-  VirtualCanFrame request = MakeFrame(0x18EA00FE, true, {0xEE, 0xFE, 0x00});  // requested PGN 0x00FEEE, little-endian
+  VirtualCANFrame request = MakeFrame(0x18EA00FE, true, {0xEE, 0xFE, 0x00});  // requested PGN 0x00FEEE, little-endian
   request.remote = 1;
-  EXPECT_EQ(sender->Send(request), ECanSendResult::Sent);
+  EXPECT_EQ(sender->Send(request), ECANSendResult::Sent);
 
-  VirtualCanEntry entry;
+  VirtualCANEntry entry;
   ASSERT_TRUE(listener->Receive(&entry));
   EXPECT_EQ(entry.frame.remote, 1);
   EXPECT_EQ(entry.frame.length, 3);
@@ -153,11 +153,11 @@ TEST(VirtualCanBus, RemoteFramesCarryNoDataAndEchoConfirmsOwnFrames) {
   EXPECT_EQ(entry.frame.id, 0x18EA00FEu);
 
   sender->SetEcho(false);
-  EXPECT_EQ(sender->Send(StandardStatus()), ECanSendResult::Sent);
+  EXPECT_EQ(sender->Send(StandardStatus()), ECANSendResult::Sent);
   EXPECT_FALSE(sender->Receive(&entry));
 }
 
-TEST(VirtualCanBus, MalformedFramesAreRefused) {
+TEST(VirtualCANBus, MalformedFramesAreRefused) {
   auto bus = TestBus();
   auto sender = bus->Attach("sender");
   auto listener = bus->Attach("listener");
@@ -170,32 +170,32 @@ TEST(VirtualCanBus, MalformedFramesAreRefused) {
                {"standard identifier of 12 bits", 0x800, false, 0},
                {"extended identifier of 30 bits", 0x20000000, true, 0}};
   for (const Case& c : cases) {
-    VirtualCanFrame frame;
+    VirtualCANFrame frame;
     frame.id = c.id;
     frame.extended = c.extended ? 1 : 0;
     frame.length = c.length;
-    EXPECT_EQ(sender->Send(frame), ECanSendResult::Invalid) << c.what;
+    EXPECT_EQ(sender->Send(frame), ECANSendResult::Invalid) << c.what;
   }
   EXPECT_FALSE(listener->Receive(nullptr));
   // The widest identifiers are fine.
-  EXPECT_EQ(sender->Send(MakeFrame(0x7FF, false, {})), ECanSendResult::Sent);
-  EXPECT_EQ(sender->Send(MakeFrame(0x1FFFFFFF, true, {})), ECanSendResult::Sent);
+  EXPECT_EQ(sender->Send(MakeFrame(0x7FF, false, {})), ECANSendResult::Sent);
+  EXPECT_EQ(sender->Send(MakeFrame(0x1FFFFFFF, true, {})), ECANSendResult::Sent);
 }
 
-TEST(VirtualCanBus, FullQueueKeepsTheOldestAndCountsWhatItDrops) {
+TEST(VirtualCANBus, FullQueueKeepsTheOldestAndCountsWhatItDrops) {
   auto bus = TestBus();
   auto sender = bus->Attach("sender");
-  host::VirtualCanNodeOptions small;
+  host::VirtualCANNodeOptions small;
   small.capacity = 3;
   auto listener = bus->Attach("listener", small);
   for (uint8_t n = 0; n < 5; ++n)
-    EXPECT_EQ(sender->Send(MakeFrame(0x200, false, {n})), ECanSendResult::Sent);  // byte 0: sequence number
+    EXPECT_EQ(sender->Send(MakeFrame(0x200, false, {n})), ECANSendResult::Sent);  // byte 0: sequence number
 
   auto status = listener->GetStatus();
   EXPECT_EQ(status.queued, 3u);
   EXPECT_EQ(status.capacity, 3u);
   EXPECT_EQ(status.overruns, 2u);
-  VirtualCanEntry entry;
+  VirtualCANEntry entry;
   for (uint8_t n = 0; n < 3; ++n) {
     ASSERT_TRUE(listener->Receive(&entry));
     EXPECT_EQ(entry.frame.data[0], n);
@@ -220,66 +220,65 @@ TEST(VirtualCanBus, FullQueueKeepsTheOldestAndCountsWhatItDrops) {
   EXPECT_EQ(listener->GetStatus().queued, 0u);
 }
 
-TEST(VirtualCanBus, NodeBusOffStopsItsTrafficUntilRecovery) {
+TEST(VirtualCANBus, NodeBusOffStopsItsTrafficUntilRecovery) {
   auto bus = TestBus();
   auto a = bus->Attach("a");
   auto b = bus->Attach("b");
   a->SetErrorCounters(40, 30);
   a->SetBusOff(true);
 
-  EXPECT_EQ(a->GetStatus().state, ECanErrorState::BusOff);
-  EXPECT_EQ(b->GetStatus().state, ECanErrorState::Active);
-  VirtualCanEntry entry;
+  EXPECT_EQ(a->GetStatus().state, ECANErrorState::BusOff);
+  EXPECT_EQ(b->GetStatus().state, ECANErrorState::Active);
+  VirtualCANEntry entry;
   ASSERT_TRUE(a->Receive(&entry));
-  EXPECT_EQ(entry.kind, ECanEntryKind::Status);
-  EXPECT_EQ(entry.state, ECanErrorState::BusOff);
-  EXPECT_EQ(a->Send(EngineSpeed()), ECanSendResult::BusOff);
+  EXPECT_EQ(entry.kind, ECANEntryKind::Status);
+  EXPECT_EQ(entry.state, ECANErrorState::BusOff);
+  EXPECT_EQ(a->Send(EngineSpeed()), ECANSendResult::BusOff);
   EXPECT_FALSE(b->Receive(&entry));
-  EXPECT_EQ(b->Send(EngineSpeed()), ECanSendResult::Sent);
+  EXPECT_EQ(b->Send(EngineSpeed()), ECANSendResult::Sent);
   EXPECT_FALSE(a->Receive(&entry)) << "a bus-off node hears nothing";
 
   a->SetBusOff(false);
   auto status = a->GetStatus();
-  EXPECT_EQ(status.state, ECanErrorState::Active);
+  EXPECT_EQ(status.state, ECANErrorState::Active);
   EXPECT_EQ(status.txErrors, 0u);
   EXPECT_EQ(status.rxErrors, 0u);
   ASSERT_TRUE(a->Receive(&entry));
-  EXPECT_EQ(entry.kind, ECanEntryKind::Status);
-  EXPECT_EQ(entry.state, ECanErrorState::Active);
-  EXPECT_EQ(a->Send(EngineSpeed()), ECanSendResult::Sent);
+  EXPECT_EQ(entry.kind, ECANEntryKind::Status);
+  EXPECT_EQ(entry.state, ECANErrorState::Active);
+  EXPECT_EQ(a->Send(EngineSpeed()), ECANSendResult::Sent);
   EXPECT_TRUE(b->Receive(&entry));
 }
 
-TEST(VirtualCanBus, BusOffOfTheWholeBusReachesEveryNode) {
+TEST(VirtualCANBus, BusOffOfTheWholeBusReachesEveryNode) {
   auto bus = TestBus();
   auto a = bus->Attach("a");
   auto b = bus->Attach("b");
   bus->SetBusOff(true);
   EXPECT_TRUE(bus->IsBusOff());
   for (auto* node : {a.get(), b.get()}) {
-    EXPECT_EQ(node->Send(StandardStatus()), ECanSendResult::BusOff);
-    EXPECT_EQ(node->GetStatus().state, ECanErrorState::BusOff);
-    EXPECT_EQ(NextKind(*node), ECanEntryKind::Status);
+    EXPECT_EQ(node->Send(StandardStatus()), ECANSendResult::BusOff);
+    EXPECT_EQ(node->GetStatus().state, ECANErrorState::BusOff);
+    EXPECT_EQ(NextKind(*node), ECANEntryKind::Status);
   }
   bus->SetBusOff(false);
-  EXPECT_EQ(a->Send(StandardStatus()), ECanSendResult::Sent);
-  EXPECT_EQ(NextKind(*a), ECanEntryKind::Status);
-  EXPECT_EQ(NextKind(*b), ECanEntryKind::Status);
-  EXPECT_EQ(NextKind(*b), ECanEntryKind::Frame);
+  EXPECT_EQ(a->Send(StandardStatus()), ECANSendResult::Sent);
+  EXPECT_EQ(NextKind(*a), ECANEntryKind::Status);
+  EXPECT_EQ(NextKind(*b), ECANEntryKind::Status);
+  EXPECT_EQ(NextKind(*b), ECANEntryKind::Frame);
 }
 
-TEST(VirtualCanBus, ErrorCountersFollowFaultConfinement) {
+TEST(VirtualCANBus, ErrorCountersFollowFaultConfinement) {
   auto bus = TestBus();
   auto a = bus->Attach("a");
   auto b = bus->Attach("b");
   struct Case {
     uint32_t tx, rx;
-    ECanErrorState state;
-  } cases[] = {{0, 0, ECanErrorState::Active},     {95, 95, ECanErrorState::Active},
-               {96, 0, ECanErrorState::Warning},   {0, 96, ECanErrorState::Warning},
-               {128, 0, ECanErrorState::Passive},  {0, 255, ECanErrorState::Passive},
-               {255, 0, ECanErrorState::Passive},  {256, 0, ECanErrorState::BusOff},
-               {1000, 1000, ECanErrorState::BusOff}};
+    ECANErrorState state;
+  } cases[] = {
+      {0, 0, ECANErrorState::Active},    {95, 95, ECANErrorState::Active},  {96, 0, ECANErrorState::Warning},
+      {0, 96, ECANErrorState::Warning},  {128, 0, ECANErrorState::Passive}, {0, 255, ECANErrorState::Passive},
+      {255, 0, ECANErrorState::Passive}, {256, 0, ECANErrorState::BusOff},  {1000, 1000, ECANErrorState::BusOff}};
   for (const Case& c : cases) {
     a->SetErrorCounters(c.tx, c.rx);
     EXPECT_EQ(a->GetStatus().state, c.state) << c.tx << "/" << c.rx;
@@ -292,63 +291,63 @@ TEST(VirtualCanBus, ErrorCountersFollowFaultConfinement) {
   // An error frame counts once on every node; good traffic counts back down.
   b->SetErrorCounters(10, 0);
   bus->InjectErrorFrame();
-  EXPECT_EQ(NextKind(*a), ECanEntryKind::ErrorFrame);
-  EXPECT_EQ(NextKind(*b), ECanEntryKind::ErrorFrame);
+  EXPECT_EQ(NextKind(*a), ECANEntryKind::ErrorFrame);
+  EXPECT_EQ(NextKind(*b), ECANEntryKind::ErrorFrame);
   EXPECT_EQ(a->GetStatus().rxErrors, 1u);
-  EXPECT_EQ(b->Send(StandardStatus()), ECanSendResult::Sent);
+  EXPECT_EQ(b->Send(StandardStatus()), ECANSendResult::Sent);
   EXPECT_EQ(a->GetStatus().rxErrors, 0u);
   EXPECT_EQ(b->GetStatus().txErrors, 9u);
 }
 
-TEST(VirtualCanBus, RefusedSendsCountDownWithoutTouchingTheBus) {
+TEST(VirtualCANBus, RefusedSendsCountDownWithoutTouchingTheBus) {
   auto bus = TestBus();
   auto a = bus->Attach("a");
   auto b = bus->Attach("b");
   a->RefuseSends(2);
-  EXPECT_EQ(a->Send(StandardStatus()), ECanSendResult::Refused);
-  EXPECT_EQ(a->Send(StandardStatus()), ECanSendResult::Refused);
+  EXPECT_EQ(a->Send(StandardStatus()), ECANSendResult::Refused);
+  EXPECT_EQ(a->Send(StandardStatus()), ECANSendResult::Refused);
   EXPECT_FALSE(b->Receive(nullptr));
   EXPECT_EQ(a->GetStatus().txErrors, 0u);
-  EXPECT_EQ(a->Send(StandardStatus()), ECanSendResult::Sent);
+  EXPECT_EQ(a->Send(StandardStatus()), ECANSendResult::Sent);
   EXPECT_TRUE(b->Receive(nullptr));
 }
 
-TEST(VirtualCanBus, ANodeAtAnotherBitRateSeesErrorsAndGoesBusOff) {
+TEST(VirtualCANBus, ANodeAtAnotherBitRateSeesErrorsAndGoesBusOff) {
   auto bus = TestBus();
   bus->SetBitRate(500000);
   auto good = bus->Attach("good");  // follows the bus
-  host::VirtualCanNodeOptions slow;
+  host::VirtualCANNodeOptions slow;
   slow.bitRate = 250000;
   auto wrong = bus->Attach("wrong", slow);
   EXPECT_EQ(wrong->GetStatus().busBitRate, 500000u);
   EXPECT_EQ(wrong->GetStatus().bitRate, 250000u);
 
-  EXPECT_EQ(good->Send(EngineSpeed()), ECanSendResult::Sent);
-  EXPECT_EQ(NextKind(*wrong), ECanEntryKind::ErrorFrame);
+  EXPECT_EQ(good->Send(EngineSpeed()), ECANSendResult::Sent);
+  EXPECT_EQ(NextKind(*wrong), ECANEntryKind::ErrorFrame);
   EXPECT_EQ(wrong->GetStatus().rxErrors, 1u);
 
-  EXPECT_EQ(wrong->Send(EngineSpeed()), ECanSendResult::BitRateError);
-  EXPECT_EQ(NextKind(*good), ECanEntryKind::ErrorFrame);
+  EXPECT_EQ(wrong->Send(EngineSpeed()), ECANSendResult::BitRateError);
+  EXPECT_EQ(NextKind(*good), ECANEntryKind::ErrorFrame);
   EXPECT_EQ(wrong->GetStatus().txErrors, 8u);
   for (int n = 1; n < 32; ++n) wrong->Send(EngineSpeed());
-  EXPECT_EQ(wrong->GetStatus().state, ECanErrorState::BusOff);
-  EXPECT_EQ(wrong->Send(EngineSpeed()), ECanSendResult::BusOff);
+  EXPECT_EQ(wrong->GetStatus().state, ECANErrorState::BusOff);
+  EXPECT_EQ(wrong->Send(EngineSpeed()), ECANSendResult::BusOff);
 
   // Set to the bus's rate and recovered, it carries frames.
   wrong->SetBitRate(500000);
   wrong->SetBusOff(false);
   good->Flush();
-  EXPECT_EQ(wrong->Send(EngineSpeed()), ECanSendResult::Sent);
-  EXPECT_EQ(NextKind(*good), ECanEntryKind::Frame);
+  EXPECT_EQ(wrong->Send(EngineSpeed()), ECANSendResult::Sent);
+  EXPECT_EQ(NextKind(*good), ECANEntryKind::Frame);
 }
 
-TEST(VirtualCanBus, InactiveAndDetachedNodesTakeNoPart) {
+TEST(VirtualCANBus, InactiveAndDetachedNodesTakeNoPart) {
   auto bus = TestBus();
   auto a = bus->Attach("a");
-  host::VirtualCanNodeOptions off;
+  host::VirtualCANNodeOptions off;
   off.active = false;
   auto b = bus->Attach("b", off);
-  EXPECT_EQ(b->Send(StandardStatus()), ECanSendResult::Offline);
+  EXPECT_EQ(b->Send(StandardStatus()), ECANSendResult::Offline);
   a->Send(StandardStatus());
   EXPECT_FALSE(b->Receive(nullptr));
   b->SetActive(true);
@@ -359,16 +358,16 @@ TEST(VirtualCanBus, InactiveAndDetachedNodesTakeNoPart) {
   b->Detach();
   EXPECT_EQ(bus->FindNode("b"), nullptr);
   EXPECT_EQ(bus->GetNodeNames(), std::vector<std::string>{"a"});
-  EXPECT_EQ(b->Send(StandardStatus()), ECanSendResult::Closed);
+  EXPECT_EQ(b->Send(StandardStatus()), ECANSendResult::Closed);
   a->Send(StandardStatus());
   EXPECT_FALSE(b->Receive(nullptr));
 }
 
-TEST(VirtualCanBus, NodeHandleIsSignalledWhileEntriesWait) {
+TEST(VirtualCANBus, NodeHandleIsSignalledWhileEntriesWait) {
   auto bus = TestBus();
-  HANDLE handle = host::OpenVirtualCanNode(bus->GetName(), "waiter");
+  HANDLE handle = host::OpenVirtualCANNode(bus->GetName(), "waiter");
   ASSERT_NE(handle, nullptr);
-  auto node = host::LookupVirtualCanNode(handle);
+  auto node = host::LookupVirtualCANNode(handle);
   ASSERT_NE(node, nullptr);
   auto sender = bus->Attach("sender");
   HANDLE other = CreateEvent(nullptr, TRUE, FALSE, nullptr);

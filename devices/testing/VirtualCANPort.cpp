@@ -1,4 +1,4 @@
-#include "devices/testing/VirtualCanPort.h"
+#include "devices/testing/VirtualCANPort.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,20 +8,20 @@
 
 namespace testing_can {
 
-CVirtualCanPort::CVirtualCanPort(std::string busName, std::string nodeName, int portNumber)
+CVirtualCANPort::CVirtualCANPort(std::string busName, std::string nodeName, int portNumber)
     : CCAN_PortBase(portNumber), m_strBus(std::move(busName)), m_strNode(std::move(nodeName)) {}
 
-CVirtualCanPort::~CVirtualCanPort() { Close(); }
+CVirtualCANPort::~CVirtualCANPort() { Close(); }
 
-bool CVirtualCanPort::Open() {
+bool CVirtualCANPort::Open() {
   if (m_hNode) return false;
-  m_hNode = host::OpenVirtualCanNode(m_strBus, m_strNode);
+  m_hNode = host::OpenVirtualCANNode(m_strBus, m_strNode);
   if (!m_hNode) return false;
-  m_pNode = host::LookupVirtualCanNode(m_hNode);
+  m_pNode = host::LookupVirtualCANNode(m_hNode);
   return m_pNode != nullptr;
 }
 
-bool CVirtualCanPort::Close() {
+bool CVirtualCANPort::Close() {
   if (!m_hNode) return false;
   m_pNode.reset();
   CloseHandle(m_hNode);
@@ -29,12 +29,12 @@ bool CVirtualCanPort::Close() {
   return true;
 }
 
-bool CVirtualCanPort::Receive(CCANFrame* frames, unsigned maxCount, unsigned* count) {
+bool CVirtualCANPort::Receive(CCANFrame* frames, unsigned maxCount, unsigned* count) {
   *count = 0;
   if (!m_pNode) return false;
-  host::VirtualCanEntry entry;
+  host::VirtualCANEntry entry;
   while (*count < maxCount && m_pNode->Receive(&entry)) {
-    if (entry.kind != host::ECanEntryKind::Frame || entry.echo) continue;
+    if (entry.kind != host::ECANEntryKind::Frame || entry.echo) continue;
     CCANFrame& frame = frames[(*count)++];
     frame = CCANFrame{};
     frame.id = entry.frame.id;
@@ -46,35 +46,35 @@ bool CVirtualCanPort::Receive(CCANFrame* frames, unsigned maxCount, unsigned* co
   return true;
 }
 
-bool CVirtualCanPort::Transmit(const CCANFrame* frames, unsigned count, unsigned* sent) {
+bool CVirtualCANPort::Transmit(const CCANFrame* frames, unsigned count, unsigned* sent) {
   *sent = 0;
   if (!m_pNode) return false;
   for (unsigned i = 0; i < count; ++i) {
     if (frames[i].length > 8) return false;
-    host::VirtualCanFrame frame;
+    host::VirtualCANFrame frame;
     frame.id = frames[i].id;
     frame.length = frames[i].length;
     frame.extended = frames[i].extended;
     std::memcpy(frame.data, frames[i].data, frame.length);
-    if (m_pNode->Send(frame) != host::ECanSendResult::Sent) return false;
+    if (m_pNode->Send(frame) != host::ECANSendResult::Sent) return false;
     ++*sent;
   }
   return true;
 }
 
-bool CVirtualCanPort::GetStatus(CCANPortStatus& status) {
+bool CVirtualCANPort::GetStatus(CCANPortStatus& status) {
   if (!m_pNode) return false;
-  const host::VirtualCanNodeStatus node = m_pNode->GetStatus();
+  const host::VirtualCANNodeStatus node = m_pNode->GetStatus();
   status = CCANPortStatus{};
   status.rxFrames = static_cast<uint8_t>(node.queued);
   status.txErrors = static_cast<uint8_t>(std::min<uint32_t>(node.txErrors, 255));
   status.rxErrors = static_cast<uint8_t>(std::min<uint32_t>(node.rxErrors, 255));
-  status.busOff = node.state == host::ECanErrorState::BusOff ? 1 : 0;
+  status.busOff = node.state == host::ECANErrorState::BusOff ? 1 : 0;
   status.rxLost = node.overruns;
   return true;
 }
 
-void CVirtualCanPort::FlushReceiveQueue() {
+void CVirtualCANPort::FlushReceiveQueue() {
   if (m_pNode) m_pNode->Flush();
 }
 

@@ -9,19 +9,19 @@
 // Each node has a bounded receive queue. When it is full the newest entry is dropped and the
 // node's overrun count goes up: what is queued stays in order and nothing in it is overwritten,
 // as a controller's receive FIFO behaves. A node can be held as a kernel handle
-// (OpenVirtualCanNode): the handle is signalled while at least the node's signal level of entries
+// (OpenVirtualCANNode): the handle is signalled while at least the node's signal level of entries
 // (1 unless set) wait, so it can sit in WaitForMultipleObjects beside every other handle. Waiting
 // consumes nothing.
 //
 // Faults for tests and simulations:
-// - bus-off of one node or of the whole bus: sends fail with ECanSendResult::BusOff, the node
-//   receives nothing and reports ECanErrorState::BusOff until it is recovered (SetBusOff(false),
+// - bus-off of one node or of the whole bus: sends fail with ECANSendResult::BusOff, the node
+//   receives nothing and reports ECANErrorState::BusOff until it is recovered (SetBusOff(false),
 //   which also zeroes its counters) or the bus is. Entering and leaving bus-off queues a status
 //   entry on the node;
 // - error frames (InjectErrorFrame) and error counters set by hand; they follow the usual rules:
 //   +1 on the receive counter per error frame seen, +8 on the transmit counter per failed send,
 //   -1 per frame received or sent, bus-off past 255, error passive from 128, warning from 96;
-// - refusals: a node refuses its next N sends (ECanSendResult::Refused) without using the bus;
+// - refusals: a node refuses its next N sends (ECANSendResult::Refused) without using the bus;
 // - bit rate: a bus runs at one rate (250 kbit/s unless set). A node at another rate sees error
 //   frames instead of frames, and what it sends reaches nobody: its transmit counter climbs,
 //   the others see error frames. A node at rate 0 follows the bus.
@@ -33,30 +33,30 @@
 #include <string>
 #include <vector>
 
-#include "host/can/VirtualCanFrame.h"
+#include "host/can/VirtualCANFrame.h"
 #include "host/kernel/Event.h"
 
 namespace host {
 
-class CVirtualCanNode;
+class CVirtualCANNode;
 
-struct VirtualCanNodeOptions {
+struct VirtualCANNodeOptions {
   uint32_t capacity = 1024;  // receive queue size; 0 counts as 1
   uint32_t bitRate = 0;      // 0: whatever the bus runs at
-  bool echo = false;         // own frames come back (VirtualCanEntry::echo set)
+  bool echo = false;         // own frames come back (VirtualCANEntry::echo set)
   bool active = true;        // takes part in traffic from the start
 };
 
-class CVirtualCanBus : public std::enable_shared_from_this<CVirtualCanBus> {
+class CVirtualCANBus : public std::enable_shared_from_this<CVirtualCANBus> {
  public:
   // The bus of that name, made on first use; null for an empty name.
-  static std::shared_ptr<CVirtualCanBus> Get(const std::string& name);
+  static std::shared_ptr<CVirtualCANBus> Get(const std::string& name);
 
   const std::string& GetName() const { return m_name; }
 
-  std::shared_ptr<CVirtualCanNode> Attach(const std::string& nodeName, const VirtualCanNodeOptions& options = {});
+  std::shared_ptr<CVirtualCANNode> Attach(const std::string& nodeName, const VirtualCANNodeOptions& options = {});
   // The first attached node of that name, or null.
-  std::shared_ptr<CVirtualCanNode> FindNode(const std::string& nodeName) const;
+  std::shared_ptr<CVirtualCANNode> FindNode(const std::string& nodeName) const;
   std::vector<std::string> GetNodeNames() const;
 
   void SetBitRate(uint32_t bitsPerSecond);
@@ -68,43 +68,43 @@ class CVirtualCanBus : public std::enable_shared_from_this<CVirtualCanBus> {
 
   // Every active node that is not bus-off sees one error frame (except `except`, the node that
   // reported it, when given).
-  void InjectErrorFrame(const CVirtualCanNode* except = nullptr);
+  void InjectErrorFrame(const CVirtualCANNode* except = nullptr);
 
-  explicit CVirtualCanBus(std::string name) : m_name(std::move(name)) {}
+  explicit CVirtualCANBus(std::string name) : m_name(std::move(name)) {}
 
  private:
-  friend class CVirtualCanNode;
-  ECanSendResult Transmit(CVirtualCanNode* sender, VirtualCanFrame frame);
+  friend class CVirtualCANNode;
+  ECANSendResult Transmit(CVirtualCANNode* sender, VirtualCANFrame frame);
   void SetBusOffLocked(bool busOff);
 
   const std::string m_name;
   mutable std::mutex m_lock;  // taken before any node's lock
   // Nodes unlink themselves (under m_lock) before they are destroyed, so these stay valid.
-  std::vector<CVirtualCanNode*> m_nodes;
-  uint32_t m_bitRate = kCanDefaultBitRate;
+  std::vector<CVirtualCANNode*> m_nodes;
+  uint32_t m_bitRate = kCANDefaultBitRate;
   bool m_bBusOff = false;
 };
 
-class CVirtualCanNode final : public std::enable_shared_from_this<CVirtualCanNode> {
+class CVirtualCANNode final : public std::enable_shared_from_this<CVirtualCANNode> {
  public:
-  CVirtualCanNode(std::shared_ptr<CVirtualCanBus> bus, std::string name, const VirtualCanNodeOptions& options);
-  ~CVirtualCanNode();
-  CVirtualCanNode(const CVirtualCanNode&) = delete;
-  CVirtualCanNode& operator=(const CVirtualCanNode&) = delete;
+  CVirtualCANNode(std::shared_ptr<CVirtualCANBus> bus, std::string name, const VirtualCANNodeOptions& options);
+  ~CVirtualCANNode();
+  CVirtualCANNode(const CVirtualCANNode&) = delete;
+  CVirtualCANNode& operator=(const CVirtualCANNode&) = delete;
 
   const std::string& GetName() const { return m_name; }
-  const std::shared_ptr<CVirtualCanBus>& GetBus() const { return m_bus; }
+  const std::shared_ptr<CVirtualCANBus>& GetBus() const { return m_bus; }
 
   // Puts a frame on the bus. The frame's time is set by the bus; data beyond the length (all of
   // it for a remote frame) goes out as zeros.
-  ECanSendResult Send(const VirtualCanFrame& frame);
+  ECANSendResult Send(const VirtualCANFrame& frame);
   // Takes the oldest entry; false when none waits.
-  bool Receive(VirtualCanEntry* entry);
+  bool Receive(VirtualCANEntry* entry);
   void Flush();
-  VirtualCanNodeStatus GetStatus() const;
+  VirtualCANNodeStatus GetStatus() const;
 
   void SetEcho(bool echo);
-  // An inactive node neither sends (ECanSendResult::Offline) nor receives.
+  // An inactive node neither sends (ECANSendResult::Offline) nor receives.
   void SetActive(bool active);
   void SetBitRate(uint32_t bitsPerSecond);
   // A smaller queue keeps its oldest entries; what no longer fits counts as overrun.
@@ -117,7 +117,7 @@ class CVirtualCanNode final : public std::enable_shared_from_this<CVirtualCanNod
   // Queues a status entry with the node's present state and counters.
   void PostStatus();
 
-  // Leaves the bus for good: sends answer ECanSendResult::Closed; what is queued can still be
+  // Leaves the bus for good: sends answer ECANSendResult::Closed; what is queued can still be
   // read. Closing the node's last handle does this.
   void Detach();
   bool IsAttached() const;
@@ -132,22 +132,22 @@ class CVirtualCanNode final : public std::enable_shared_from_this<CVirtualCanNod
   CEvent& GetSignal() const { return *m_pSignal; }
 
  private:
-  friend class CVirtualCanBus;
+  friend class CVirtualCANBus;
 
   // All of these want m_lock held (and, where the bus state matters, the bus's lock first).
-  ECanErrorState StateLocked() const;
-  bool IsBusOffLocked() const { return StateLocked() == ECanErrorState::BusOff; }
+  ECANErrorState StateLocked() const;
+  bool IsBusOffLocked() const { return StateLocked() == ECANErrorState::BusOff; }
   bool MatchesBusRateLocked() const;
-  void PushLocked(ECanEntryKind kind, const VirtualCanFrame* frame, bool echo);
+  void PushLocked(ECANEntryKind kind, const VirtualCANFrame* frame, bool echo);
   void UpdateSignalLocked();
   // Runs a change of faults or counters and queues a status entry when bus-off began or ended.
   template <class F>
   void ChangeLocked(F change);
 
-  const std::shared_ptr<CVirtualCanBus> m_bus;
+  const std::shared_ptr<CVirtualCANBus> m_bus;
   const std::string m_name;
   mutable std::mutex m_lock;
-  std::deque<VirtualCanEntry> m_queue;
+  std::deque<VirtualCANEntry> m_queue;
   const std::unique_ptr<CEvent> m_pSignal;  // set exactly while m_queue holds m_signalLevel entries or more
   uint32_t m_capacity;
   uint32_t m_signalLevel = 1;
@@ -166,9 +166,9 @@ class CVirtualCanNode final : public std::enable_shared_from_this<CVirtualCanNod
 
 // A node as a kernel handle (CloseHandle detaches it): null with ERROR_INVALID_PARAMETER for an
 // empty bus name.
-HANDLE OpenVirtualCanNode(const std::string& busName, const std::string& nodeName,
-                          const VirtualCanNodeOptions& options = {});
+HANDLE OpenVirtualCANNode(const std::string& busName, const std::string& nodeName,
+                          const VirtualCANNodeOptions& options = {});
 // The node behind such a handle; null (last error ERROR_INVALID_HANDLE) for any other handle.
-std::shared_ptr<CVirtualCanNode> LookupVirtualCanNode(HANDLE hNode);
+std::shared_ptr<CVirtualCANNode> LookupVirtualCANNode(HANDLE hNode);
 
 }  // namespace host

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "host/can/VirtualCanBus.h"
+#include "host/can/VirtualCANBus.h"
 #include "host/kernel/Library.h"
 
 namespace host::testing {
 
-class CCanDriverTest : public ::testing::Test {
+class CCANDriverTest : public ::testing::Test {
  protected:
   void SetUp() override { AddLibrarySearchFolder(QUENRIX_CAN_DRIVER_DIR); }
 
@@ -23,11 +23,11 @@ class CCanDriverTest : public ::testing::Test {
   }
 
   // Wires a channel of a library to a fresh bus named after the test and the channel.
-  std::shared_ptr<CVirtualCanBus> Wire(const std::string& library, const std::string& channel) {
+  std::shared_ptr<CVirtualCANBus> Wire(const std::string& library, const std::string& channel) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string bus = std::string(info->test_suite_name()) + "." + info->name() + "." + library + "." + channel;
     Set(library, channel, bus);
-    return CVirtualCanBus::Get(bus);
+    return CVirtualCANBus::Get(bus);
   }
 
   // Leaves a channel without a bus (also channel 0, which would default to "can0").

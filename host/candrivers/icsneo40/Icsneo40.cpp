@@ -81,13 +81,13 @@ void CloseDevice(Device& device) {
   g_bDeviceInUse = false;
 }
 
-void ToMessage(Device& device, Network& network, int networkId, const VirtualCanEntry& entry,
+void ToMessage(Device& device, Network& network, int networkId, const VirtualCANEntry& entry,
                Icsneo40Message* message) {
   memset(message, 0, sizeof *message);
   message->timeStamp = entry.frame.time;
   message->networkId = static_cast<uint8_t>(networkId);
   message->protocol = ICSNEO40_PROTOCOL_CAN;
-  if (entry.kind == ECanEntryKind::Frame) {
+  if (entry.kind == ECANEntryKind::Frame) {
     message->arbId = entry.frame.id;
     message->numberBytesData = entry.frame.length;
     memcpy(message->data, entry.frame.data, sizeof message->data);
@@ -100,7 +100,7 @@ void ToMessage(Device& device, Network& network, int networkId, const VirtualCan
     message->data[0] = static_cast<uint8_t>(entry.state);
     message->data[1] = static_cast<uint8_t>(entry.txErrors > 255 ? 255 : entry.txErrors);
     message->data[2] = static_cast<uint8_t>(entry.rxErrors);
-    if (entry.kind == ECanEntryKind::Status && entry.state == ECanErrorState::BusOff)
+    if (entry.kind == ECANEntryKind::Status && entry.state == ECANErrorState::BusOff)
       AddError(device, ICSNEO40_ERROR_BUS_OFF);
   }
   if (entry.overruns != network.overrunsSeen) {
@@ -110,15 +110,15 @@ void ToMessage(Device& device, Network& network, int networkId, const VirtualCan
   }
 }
 
-int ErrorFromSend(ECanSendResult result) {
+int ErrorFromSend(ECANSendResult result) {
   switch (result) {
-    case ECanSendResult::Sent: return ICSNEO40_ERROR_NONE;
-    case ECanSendResult::Refused: return ICSNEO40_ERROR_TX_REFUSED;
-    case ECanSendResult::BusOff: return ICSNEO40_ERROR_BUS_OFF;
-    case ECanSendResult::BitRateError: return ICSNEO40_ERROR_TX_FAILED;
-    case ECanSendResult::Invalid: return ICSNEO40_ERROR_INVALID_PARAMETER;
-    case ECanSendResult::Closed:
-    case ECanSendResult::Offline: return ICSNEO40_ERROR_NO_NETWORK;
+    case ECANSendResult::Sent: return ICSNEO40_ERROR_NONE;
+    case ECANSendResult::Refused: return ICSNEO40_ERROR_TX_REFUSED;
+    case ECANSendResult::BusOff: return ICSNEO40_ERROR_BUS_OFF;
+    case ECANSendResult::BitRateError: return ICSNEO40_ERROR_TX_FAILED;
+    case ECANSendResult::Invalid: return ICSNEO40_ERROR_INVALID_PARAMETER;
+    case ECANSendResult::Closed:
+    case ECANSendResult::Offline: return ICSNEO40_ERROR_NO_NETWORK;
   }
   return ICSNEO40_ERROR_INVALID_PARAMETER;
 }
@@ -153,8 +153,8 @@ void CopyOut(char* target, int* room, const char* text) {
 }  // namespace host::candrivers
 
 using namespace host::candrivers;
-using host::VirtualCanEntry;
-using host::VirtualCanFrame;
+using host::VirtualCANEntry;
+using host::VirtualCANFrame;
 
 int icsneoFindNeoDevices(uint32_t deviceTypeMask, Icsneo40Device* devices, int* count) {
   if (!count || *count < 0 || (*count > 0 && !devices)) return 0;
@@ -217,7 +217,7 @@ int icsneoGetMessages(Icsneo40Handle handle, Icsneo40Message* messages, int* cou
   if (!device) return 0;
   if (!messages || !count) return Fail(*device, ICSNEO40_ERROR_INVALID_PARAMETER);
   int read = 0;
-  VirtualCanEntry entry;
+  VirtualCANEntry entry;
   for (int n = 0; n < 2; ++n) {
     Network& network = device->networks[n];
     while (read < ICSNEO40_MAX_MESSAGES && network.node.Receive(&entry))
@@ -238,7 +238,7 @@ int icsneoTxMessages(Icsneo40Handle handle, const Icsneo40Message* messages, int
   for (int i = 0; i < count; ++i) {
     const Icsneo40Message& message = messages[i];
     if (message.numberBytesData > 8) return Fail(*device, ICSNEO40_ERROR_INVALID_PARAMETER);
-    VirtualCanFrame frame;
+    VirtualCANFrame frame;
     frame.id = message.arbId;
     frame.extended = (message.statusBits & ICSNEO40_STATUS_EXTENDED) ? 1 : 0;
     frame.remote = (message.statusBits & ICSNEO40_STATUS_REMOTE) ? 1 : 0;

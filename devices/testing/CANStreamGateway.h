@@ -12,20 +12,20 @@
 #include <vector>
 
 #include "devices/stream/CANStreamCodec.h"
-#include "host/can/VirtualCanBus.h"
+#include "host/can/VirtualCANBus.h"
 #include "host/comm/Socket.h"
 
 namespace testing_can {
 
-class CCanStreamGateway {
+class CCANStreamGateway {
  public:
   // Listens on 127.0.0.1 at a free port.
-  static std::unique_ptr<CCanStreamGateway> ListenTcp(const std::string& busName,
+  static std::unique_ptr<CCANStreamGateway> ListenTcp(const std::string& busName,
                                                       const HW::CScrambleTable& table = HW::CScrambleTable::BuiltIn());
   // Opens a pseudo-terminal and maps COM<comPort> to its slave side.
-  static std::unique_ptr<CCanStreamGateway> OpenPty(const std::string& busName, int comPort,
+  static std::unique_ptr<CCANStreamGateway> OpenPty(const std::string& busName, int comPort,
                                                     const HW::CScrambleTable& table = HW::CScrambleTable::BuiltIn());
-  ~CCanStreamGateway();
+  ~CCANStreamGateway();
 
   int GetTcpPort() const { return m_nTcpPort; }
   // Connections accepted so far (TCP).
@@ -38,10 +38,10 @@ class CCanStreamGateway {
   void DropConnection();
   // Frames the gateway decoded from the stream (and put on the bus).
   int GetFramesFromStream() const { return m_nFromStream.load(); }
-  std::shared_ptr<host::CVirtualCanNode> GetNode() const { return m_pNode; }
+  std::shared_ptr<host::CVirtualCANNode> GetNode() const { return m_pNode; }
 
  private:
-  CCanStreamGateway(const std::string& busName, const HW::CScrambleTable& table);
+  CCANStreamGateway(const std::string& busName, const HW::CScrambleTable& table);
   void Run();
   void Pump();
   bool WritePeer(const uint8_t* bytes, size_t count);
@@ -49,7 +49,7 @@ class CCanStreamGateway {
 
   HW::CScrambleTable m_table;
   HW::CStreamFrameDecoder m_decoder;
-  std::shared_ptr<host::CVirtualCanNode> m_pNode;
+  std::shared_ptr<host::CVirtualCANNode> m_pNode;
   bool m_bSocketsStarted = false;
   SOCKET m_listener = INVALID_SOCKET;
   SOCKET m_client = INVALID_SOCKET;

@@ -36,7 +36,7 @@ struct Port {
   bool suppressChipStates = false;
   uint32_t clockBase = 0;
   uint32_t overrunsSeen = 0;
-  std::bitset<kCanMaxStandardId + 1> standardAccepted;  // all set: the filter is open
+  std::bitset<kCANMaxStandardId + 1> standardAccepted;  // all set: the filter is open
   uint32_t extendedCode = 0;
   uint32_t extendedMask = 0;
 };
@@ -85,49 +85,49 @@ Vcand32Status Lookup(Vcand32Port handle, Vcand32Access mask, bool needMask, std:
   return VCAND32_SUCCESS;
 }
 
-Vcand32Status StatusFromSend(ECanSendResult result) {
+Vcand32Status StatusFromSend(ECANSendResult result) {
   switch (result) {
-    case ECanSendResult::Sent: return VCAND32_SUCCESS;
-    case ECanSendResult::Refused: return VCAND32_TX_REFUSED;
-    case ECanSendResult::BusOff: return VCAND32_BUS_OFF;
-    case ECanSendResult::BitRateError: return VCAND32_TX_FAILED;
-    case ECanSendResult::Invalid: return VCAND32_WRONG_PARAMETER;
-    case ECanSendResult::Closed: return VCAND32_INVALID_PORT;
-    case ECanSendResult::Offline: return VCAND32_PORT_OFFLINE;
+    case ECANSendResult::Sent: return VCAND32_SUCCESS;
+    case ECANSendResult::Refused: return VCAND32_TX_REFUSED;
+    case ECANSendResult::BusOff: return VCAND32_BUS_OFF;
+    case ECANSendResult::BitRateError: return VCAND32_TX_FAILED;
+    case ECANSendResult::Invalid: return VCAND32_WRONG_PARAMETER;
+    case ECANSendResult::Closed: return VCAND32_INVALID_PORT;
+    case ECANSendResult::Offline: return VCAND32_PORT_OFFLINE;
   }
   return VCAND32_WRONG_PARAMETER;
 }
 
-uint8_t ChipStatus(ECanErrorState state) {
+uint8_t ChipStatus(ECANErrorState state) {
   switch (state) {
-    case ECanErrorState::Active: return VCAND32_CHIP_ERROR_ACTIVE;
-    case ECanErrorState::Warning: return VCAND32_CHIP_WARNING;
-    case ECanErrorState::Passive: return VCAND32_CHIP_ERROR_PASSIVE;
-    case ECanErrorState::BusOff: return VCAND32_CHIP_BUS_OFF;
+    case ECANErrorState::Active: return VCAND32_CHIP_ERROR_ACTIVE;
+    case ECANErrorState::Warning: return VCAND32_CHIP_WARNING;
+    case ECANErrorState::Passive: return VCAND32_CHIP_ERROR_PASSIVE;
+    case ECANErrorState::BusOff: return VCAND32_CHIP_BUS_OFF;
   }
   return VCAND32_CHIP_BUS_OFF;
 }
 
-bool Accepted(const Port& port, const VirtualCanFrame& frame) {
+bool Accepted(const Port& port, const VirtualCANFrame& frame) {
   if (!frame.extended) return port.standardAccepted.test(frame.id);
-  return ((frame.id ^ port.extendedCode) & port.extendedMask & kCanMaxExtendedId) == 0;
+  return ((frame.id ^ port.extendedCode) & port.extendedMask & kCANMaxExtendedId) == 0;
 }
 
 // Takes the next entry the port delivers (skipping what its filters and receive mode drop) and
 // turns it into an event; false when none waits.
 bool NextEvent(Port& port, Vcand32Event* event) {
-  VirtualCanEntry entry;
+  VirtualCANEntry entry;
   for (;;) {
     if (!port.node.Receive(&entry)) return false;
-    if (entry.kind == ECanEntryKind::Frame && !Accepted(port, entry.frame)) continue;
-    if (entry.kind == ECanEntryKind::ErrorFrame && port.suppressErrorFrames) continue;
-    if (entry.kind == ECanEntryKind::Status && port.suppressChipStates) continue;
+    if (entry.kind == ECANEntryKind::Frame && !Accepted(port, entry.frame)) continue;
+    if (entry.kind == ECANEntryKind::ErrorFrame && port.suppressErrorFrames) continue;
+    if (entry.kind == ECANEntryKind::Status && port.suppressChipStates) continue;
     break;
   }
   memset(event, 0, sizeof *event);
   event->channelIndex = static_cast<uint8_t>(port.channelIndex);
   event->timeStamp = entry.frame.time - port.clockBase;
-  if (entry.kind == ECanEntryKind::Status) {
+  if (entry.kind == ECANEntryKind::Status) {
     event->tag = VCAND32_EVENT_CHIP_STATE;
     event->tagData.chipState.busStatus = ChipStatus(entry.state);
     event->tagData.chipState.txErrors = static_cast<uint8_t>(entry.txErrors > 255 ? 255 : entry.txErrors);
@@ -136,7 +136,7 @@ bool NextEvent(Port& port, Vcand32Event* event) {
   }
   event->tag = VCAND32_EVENT_RECEIVE_MSG;
   Vcand32Message& msg = event->tagData.msg;
-  if (entry.kind == ECanEntryKind::ErrorFrame) {
+  if (entry.kind == ECANEntryKind::ErrorFrame) {
     msg.flags = VCAND32_MSG_ERROR_FRAME;
   } else {
     msg.id = entry.frame.id | (entry.frame.extended ? VCAND32_EXT_ID : 0);
@@ -210,7 +210,7 @@ Vcand32Status SetBitRateOf(Port& port, uint32_t bitRate) {
 }
 
 Vcand32Status SetStandardRange(Port& port, uint32_t first, uint32_t last, bool accept) {
-  if (first > last || last > kCanMaxStandardId) return VCAND32_WRONG_PARAMETER;
+  if (first > last || last > kCANMaxStandardId) return VCAND32_WRONG_PARAMETER;
   for (uint32_t id = first; id <= last; ++id) port.standardAccepted.set(id, accept);
   return VCAND32_SUCCESS;
 }
@@ -219,9 +219,9 @@ Vcand32Status SetStandardRange(Port& port, uint32_t first, uint32_t last, bool a
 }  // namespace host::candrivers
 
 using namespace host::candrivers;
-using host::ECanErrorState;
-using host::VirtualCanFrame;
-using host::VirtualCanNodeStatus;
+using host::ECANErrorState;
+using host::VirtualCANFrame;
+using host::VirtualCANNodeStatus;
 
 Vcand32Status ncdOpenDriver() {
   return Locked([] {
@@ -387,12 +387,12 @@ Vcand32Status ncdSetChannelAcceptance(Vcand32Port handle, Vcand32Access mask, co
   return OnPort(handle, mask, [&](Port& port) {
     if (!filter) return VCAND32_WRONG_PARAMETER;
     if (filter->code & VCAND32_EXT_ID) {
-      port.extendedCode = filter->code & host::kCanMaxExtendedId;
-      port.extendedMask = filter->mask & host::kCanMaxExtendedId;
+      port.extendedCode = filter->code & host::kCANMaxExtendedId;
+      port.extendedMask = filter->mask & host::kCANMaxExtendedId;
       return VCAND32_SUCCESS;
     }
-    for (uint32_t id = 0; id <= host::kCanMaxStandardId; ++id)
-      port.standardAccepted.set(id, ((id ^ filter->code) & filter->mask & host::kCanMaxStandardId) == 0);
+    for (uint32_t id = 0; id <= host::kCANMaxStandardId; ++id)
+      port.standardAccepted.set(id, ((id ^ filter->code) & filter->mask & host::kCANMaxStandardId) == 0);
     return VCAND32_SUCCESS;
   });
 }
@@ -477,7 +477,7 @@ Vcand32Status ncdGetReceiveQueueLevel(Vcand32Port handle, int* level) {
   if (level) *level = 0;
   return OnPort(handle, [&](Port& port) {
     if (!level) return VCAND32_WRONG_PARAMETER;
-    VirtualCanNodeStatus status;
+    VirtualCANNodeStatus status;
     if (!port.node.GetStatus(&status)) return VCAND32_INVALID_PORT;
     *level = static_cast<int>(status.queued);
     return VCAND32_SUCCESS;
@@ -490,7 +490,7 @@ Vcand32Status ncdTransmit(Vcand32Port handle, Vcand32Access mask, const Vcand32E
       return VCAND32_WRONG_PARAMETER;
     if (port.silent) return VCAND32_TX_REFUSED;
     const Vcand32Message& msg = event->tagData.msg;
-    VirtualCanFrame frame;
+    VirtualCANFrame frame;
     frame.extended = (msg.id & VCAND32_EXT_ID) ? 1 : 0;
     frame.id = msg.id & ~VCAND32_EXT_ID;
     frame.remote = (msg.flags & VCAND32_MSG_REMOTE) ? 1 : 0;
@@ -526,9 +526,9 @@ Vcand32Status ncdRequestChipState(Vcand32Port handle, Vcand32Access mask) {
 
 Vcand32Status ncdGetState(Vcand32Port handle) {
   return OnPort(handle, [](Port& port) {
-    VirtualCanNodeStatus status;
+    VirtualCANNodeStatus status;
     if (!port.node.GetStatus(&status)) return VCAND32_INVALID_PORT;
-    if (status.state == ECanErrorState::BusOff) return VCAND32_BUS_OFF;
+    if (status.state == ECANErrorState::BusOff) return VCAND32_BUS_OFF;
     if (!status.active) return VCAND32_PORT_OFFLINE;
     return VCAND32_SUCCESS;
   });

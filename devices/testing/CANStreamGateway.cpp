@@ -1,4 +1,4 @@
-#include "devices/testing/CanStreamGateway.h"
+#include "devices/testing/CANStreamGateway.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,14 +11,14 @@
 
 namespace testing_can {
 
-CCanStreamGateway::CCanStreamGateway(const std::string& busName, const HW::CScrambleTable& table)
+CCANStreamGateway::CCANStreamGateway(const std::string& busName, const HW::CScrambleTable& table)
     : m_table(table), m_decoder(table) {
-  m_pNode = host::CVirtualCanBus::Get(busName)->Attach("gateway");
+  m_pNode = host::CVirtualCANBus::Get(busName)->Attach("gateway");
 }
 
-std::unique_ptr<CCanStreamGateway> CCanStreamGateway::ListenTcp(const std::string& busName,
+std::unique_ptr<CCANStreamGateway> CCANStreamGateway::ListenTcp(const std::string& busName,
                                                                 const HW::CScrambleTable& table) {
-  std::unique_ptr<CCanStreamGateway> gateway(new CCanStreamGateway(busName, table));
+  std::unique_ptr<CCANStreamGateway> gateway(new CCANStreamGateway(busName, table));
   WSADATA data;
   gateway->m_bSocketsStarted = WSAStartup(0x0202, &data) == 0;
   gateway->m_listener = ws::socket(AF_INET, SOCK_STREAM, 0);
@@ -38,9 +38,9 @@ std::unique_ptr<CCanStreamGateway> CCanStreamGateway::ListenTcp(const std::strin
   return gateway;
 }
 
-std::unique_ptr<CCanStreamGateway> CCanStreamGateway::OpenPty(const std::string& busName, int comPort,
+std::unique_ptr<CCANStreamGateway> CCANStreamGateway::OpenPty(const std::string& busName, int comPort,
                                                               const HW::CScrambleTable& table) {
-  std::unique_ptr<CCanStreamGateway> gateway(new CCanStreamGateway(busName, table));
+  std::unique_ptr<CCANStreamGateway> gateway(new CCANStreamGateway(busName, table));
   gateway->m_nMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (gateway->m_nMaster < 0 || grantpt(gateway->m_nMaster) != 0 || unlockpt(gateway->m_nMaster) != 0) return nullptr;
   gateway->m_nComPort = comPort;
@@ -50,7 +50,7 @@ std::unique_ptr<CCanStreamGateway> CCanStreamGateway::OpenPty(const std::string&
   return gateway;
 }
 
-CCanStreamGateway::~CCanStreamGateway() {
+CCANStreamGateway::~CCANStreamGateway() {
   m_bStop = true;
   if (m_thread.joinable()) m_thread.join();
   if (m_client != INVALID_SOCKET) closesocket(m_client);
@@ -63,24 +63,24 @@ CCanStreamGateway::~CCanStreamGateway() {
   if (m_pNode) m_pNode->Detach();
 }
 
-void CCanStreamGateway::Inject(const std::vector<uint8_t>& bytes) {
+void CCANStreamGateway::Inject(const std::vector<uint8_t>& bytes) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_vecInject.insert(m_vecInject.end(), bytes.begin(), bytes.end());
 }
 
-void CCanStreamGateway::DropConnection() {
+void CCANStreamGateway::DropConnection() {
   std::lock_guard<std::mutex> guard(m_lock);
   m_bDrop = true;
 }
 
-void CCanStreamGateway::Run() {
+void CCANStreamGateway::Run() {
   while (!m_bStop) {
     Pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
-bool CCanStreamGateway::WritePeer(const uint8_t* bytes, size_t count) {
+bool CCANStreamGateway::WritePeer(const uint8_t* bytes, size_t count) {
   if (m_nMaster >= 0) {
     size_t done = 0;
     for (int tries = 0; done < count && tries < 500; ++tries) {
@@ -106,8 +106,8 @@ bool CCanStreamGateway::WritePeer(const uint8_t* bytes, size_t count) {
   return done == count;
 }
 
-void CCanStreamGateway::OnStreamFrame(const CCANFrame& frame) {
-  host::VirtualCanFrame out;
+void CCANStreamGateway::OnStreamFrame(const CCANFrame& frame) {
+  host::VirtualCANFrame out;
   out.id = frame.id;
   out.extended = frame.extended;
   out.length = frame.length;
@@ -116,7 +116,7 @@ void CCanStreamGateway::OnStreamFrame(const CCANFrame& frame) {
   ++m_nFromStream;
 }
 
-void CCanStreamGateway::Pump() {
+void CCANStreamGateway::Pump() {
   std::vector<uint8_t> inject;
   bool drop = false;
   {
@@ -169,9 +169,9 @@ void CCanStreamGateway::Pump() {
   }
 
   // Bus to stream; frames arriving while no peer is connected are lost, as on a real gateway.
-  host::VirtualCanEntry entry;
+  host::VirtualCANEntry entry;
   while (m_pNode->Receive(&entry)) {
-    if (entry.kind != host::ECanEntryKind::Frame || entry.echo) continue;
+    if (entry.kind != host::ECANEntryKind::Frame || entry.echo) continue;
     CCANFrame frame;
     frame.id = entry.frame.id;
     frame.extended = entry.frame.extended;

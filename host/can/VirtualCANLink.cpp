@@ -1,4 +1,4 @@
-#include "host/can/VirtualCanLink.h"
+#include "host/can/VirtualCANLink.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -23,33 +23,33 @@ constexpr int kGreetingTimeoutMs = 5000;     // how long a client waits for the 
 constexpr uint8_t kFlagExtended = 0x01;
 constexpr uint8_t kFlagRemote = 0x02;
 
-using Record = uint8_t[kCanLinkRecordSize];
+using Record = uint8_t[kCANLinkRecordSize];
 
 void MakeGreeting(Record record) {
-  memset(record, 0, kCanLinkRecordSize);
-  record[0] = kCanLinkGreeting;
+  memset(record, 0, kCANLinkRecordSize);
+  record[0] = kCANLinkGreeting;
   record[1] = 'Q';
   record[2] = 'C';
   record[3] = 'B';
-  record[4] = kCanLinkVersion;
+  record[4] = kCANLinkVersion;
 }
 
 bool IsGreeting(const Record record) {
-  return record[0] == kCanLinkGreeting && record[1] == 'Q' && record[2] == 'C' && record[3] == 'B' &&
-         record[4] == kCanLinkVersion;
+  return record[0] == kCANLinkGreeting && record[1] == 'Q' && record[2] == 'C' && record[3] == 'B' &&
+         record[4] == kCANLinkVersion;
 }
 
-void EncodeFrame(const VirtualCanFrame& frame, Record record) {
-  memset(record, 0, kCanLinkRecordSize);
-  record[0] = kCanLinkFrame;
+void EncodeFrame(const VirtualCANFrame& frame, Record record) {
+  memset(record, 0, kCANLinkRecordSize);
+  record[0] = kCANLinkFrame;
   record[1] = static_cast<uint8_t>((frame.extended ? kFlagExtended : 0) | (frame.remote ? kFlagRemote : 0));
   record[2] = frame.length;
   for (int i = 0; i < 4; ++i) record[4 + i] = static_cast<uint8_t>(frame.id >> (8 * i));
   memcpy(record + 8, frame.data, 8);
 }
 
-VirtualCanFrame DecodeFrame(const Record record) {
-  VirtualCanFrame frame;
+VirtualCANFrame DecodeFrame(const Record record) {
+  VirtualCANFrame frame;
   frame.extended = (record[1] & kFlagExtended) ? 1 : 0;
   frame.remote = (record[1] & kFlagRemote) ? 1 : 0;
   frame.length = record[2];
@@ -78,15 +78,15 @@ void Wake(int fd) {
 }  // namespace
 
 // One connected peer: its socket and its node on the local bus, forwarding both ways.
-class CCanLinkPeer {
+class CCANLinkPeer {
  public:
-  CCanLinkPeer(int fd, std::shared_ptr<CVirtualCanNode> node) : m_fd(fd), m_node(std::move(node)) {
+  CCANLinkPeer(int fd, std::shared_ptr<CVirtualCANNode> node) : m_fd(fd), m_node(std::move(node)) {
     MakeGreeting(m_pending);
     m_bPending = true;
     SendPending();
   }
 
-  ~CCanLinkPeer() {
+  ~CCANLinkPeer() {
     m_node->Detach();
     close(m_fd);
   }
@@ -108,29 +108,29 @@ class CCanLinkPeer {
  private:
   bool ReadRecords() {
     for (;;) {
-      uint8_t buffer[2 * kCanLinkRecordSize];
+      uint8_t buffer[2 * kCANLinkRecordSize];
       ssize_t n = recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
       if (n == 0) return false;
       if (n < 0) {
         if (errno == EINTR) continue;
         return errno == EAGAIN || errno == EWOULDBLOCK;
       }
-      if (static_cast<size_t>(n) != kCanLinkRecordSize) {
+      if (static_cast<size_t>(n) != kCANLinkRecordSize) {
         Log(ELogLevel::Debug, "CAN link: dropped a record of %zd bytes", n);
         continue;
       }
       if (!m_bGreeted) {
         if (!IsGreeting(buffer)) {
-          Log(ELogLevel::Warning, "CAN link: a peer did not greet with protocol version %u", kCanLinkVersion);
+          Log(ELogLevel::Warning, "CAN link: a peer did not greet with protocol version %u", kCANLinkVersion);
           return false;
         }
         m_bGreeted = true;
         continue;
       }
       switch (buffer[0]) {
-        case kCanLinkFrame: m_node->Send(DecodeFrame(buffer)); break;
-        case kCanLinkErrorFrame: m_node->GetBus()->InjectErrorFrame(m_node.get()); break;
-        case kCanLinkGreeting: break;
+        case kCANLinkFrame: m_node->Send(DecodeFrame(buffer)); break;
+        case kCANLinkErrorFrame: m_node->GetBus()->InjectErrorFrame(m_node.get()); break;
+        case kCANLinkGreeting: break;
         default: Log(ELogLevel::Debug, "CAN link: dropped a record of type %u", buffer[0]);
       }
     }
@@ -138,13 +138,13 @@ class CCanLinkPeer {
 
   bool WriteEntries() {
     if (m_bPending && !SendPending()) return false;
-    VirtualCanEntry entry;
+    VirtualCANEntry entry;
     while (!m_bPending && m_node->Receive(&entry)) {
-      if (entry.kind == ECanEntryKind::Frame) {
+      if (entry.kind == ECANEntryKind::Frame) {
         EncodeFrame(entry.frame, m_pending);
-      } else if (entry.kind == ECanEntryKind::ErrorFrame) {
-        memset(m_pending, 0, kCanLinkRecordSize);
-        m_pending[0] = kCanLinkErrorFrame;
+      } else if (entry.kind == ECANEntryKind::ErrorFrame) {
+        memset(m_pending, 0, kCANLinkRecordSize);
+        m_pending[0] = kCANLinkErrorFrame;
       } else {
         continue;  // the link node's own state is nobody else's business
       }
@@ -157,8 +157,8 @@ class CCanLinkPeer {
   // False when the socket failed; a full socket keeps the record for later.
   bool SendPending() {
     for (;;) {
-      ssize_t n = send(m_fd, m_pending, kCanLinkRecordSize, MSG_DONTWAIT | MSG_NOSIGNAL);
-      if (n == static_cast<ssize_t>(kCanLinkRecordSize)) {
+      ssize_t n = send(m_fd, m_pending, kCANLinkRecordSize, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n == static_cast<ssize_t>(kCANLinkRecordSize)) {
         m_bPending = false;
         return true;
       }
@@ -168,7 +168,7 @@ class CCanLinkPeer {
   }
 
   const int m_fd;
-  const std::shared_ptr<CVirtualCanNode> m_node;
+  const std::shared_ptr<CVirtualCANNode> m_node;
   bool m_bGreeted = false;
   Record m_pending;
   bool m_bPending = false;
@@ -176,7 +176,7 @@ class CCanLinkPeer {
 
 // ---- Server -------------------------------------------------------------------------------------
 
-std::unique_ptr<CVirtualCanLinkServer> CVirtualCanLinkServer::Listen(std::shared_ptr<CVirtualCanBus> bus,
+std::unique_ptr<CVirtualCANLinkServer> CVirtualCANLinkServer::Listen(std::shared_ptr<CVirtualCANBus> bus,
                                                                      const std::string& path) {
   if (!bus) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -184,16 +184,16 @@ std::unique_ptr<CVirtualCanLinkServer> CVirtualCanLinkServer::Listen(std::shared
   }
   int fd = -1, wake = -1;
   if (!ListenOnOwnerOnlySocket(path, false, &fd, &wake)) return nullptr;
-  return std::make_unique<CVirtualCanLinkServer>(std::move(bus), path, fd, wake);
+  return std::make_unique<CVirtualCANLinkServer>(std::move(bus), path, fd, wake);
 }
 
-CVirtualCanLinkServer::CVirtualCanLinkServer(std::shared_ptr<CVirtualCanBus> bus, std::string path, int listenFd,
+CVirtualCANLinkServer::CVirtualCANLinkServer(std::shared_ptr<CVirtualCANBus> bus, std::string path, int listenFd,
                                              int wakeFd)
     : m_bus(std::move(bus)), m_path(std::move(path)), m_listenFd(listenFd), m_wakeFd(wakeFd) {
   m_thread = std::thread([this] { Run(); });
 }
 
-CVirtualCanLinkServer::~CVirtualCanLinkServer() {
+CVirtualCANLinkServer::~CVirtualCANLinkServer() {
   Wake(m_wakeFd);
   m_thread.join();
   m_peers.clear();
@@ -202,7 +202,7 @@ CVirtualCanLinkServer::~CVirtualCanLinkServer() {
   close(m_wakeFd);
 }
 
-void CVirtualCanLinkServer::Run() {
+void CVirtualCANLinkServer::Run() {
   std::vector<pollfd> fds;
   for (;;) {
     fds.assign(2, pollfd{});
@@ -226,7 +226,7 @@ void CVirtualCanLinkServer::Run() {
   }
 }
 
-void CVirtualCanLinkServer::Accept() {
+void CVirtualCANLinkServer::Accept() {
   int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd < 0) return;
   uid_t uid = 0;
@@ -237,13 +237,13 @@ void CVirtualCanLinkServer::Accept() {
     close(fd);
     return;
   }
-  m_peers.push_back(std::make_unique<CCanLinkPeer>(fd, m_bus->Attach("link:" + std::to_string(pid),
-                                                                       VirtualCanNodeOptions{kPeerQueue, 0, false, true})));
+  m_peers.push_back(std::make_unique<CCANLinkPeer>(
+      fd, m_bus->Attach("link:" + std::to_string(pid), VirtualCANNodeOptions{kPeerQueue, 0, false, true})));
 }
 
 // ---- Client -------------------------------------------------------------------------------------
 
-std::unique_ptr<CVirtualCanLinkClient> CVirtualCanLinkClient::Connect(std::shared_ptr<CVirtualCanBus> bus,
+std::unique_ptr<CVirtualCANLinkClient> CVirtualCANLinkClient::Connect(std::shared_ptr<CVirtualCANBus> bus,
                                                                       const std::string& path) {
   sockaddr_un address;
   if (!bus || !FillLocalSocketAddress(path, &address)) {
@@ -273,7 +273,8 @@ std::unique_ptr<CVirtualCanLinkClient> CVirtualCanLinkClient::Connect(std::share
     close(fd);
     return nullptr;
   }
-  auto peer = std::make_unique<CCanLinkPeer>(fd, bus->Attach("link:" + path, VirtualCanNodeOptions{kPeerQueue, 0, false, true}));
+  auto peer = std::make_unique<CCANLinkPeer>(
+      fd, bus->Attach("link:" + path, VirtualCANNodeOptions{kPeerQueue, 0, false, true}));
   pollfd readable{fd, POLLIN, 0};
   while (!peer->IsGreeted()) {
     if (poll(&readable, 1, kGreetingTimeoutMs) <= 0 || !peer->Service()) {
@@ -283,22 +284,22 @@ std::unique_ptr<CVirtualCanLinkClient> CVirtualCanLinkClient::Connect(std::share
       return nullptr;
     }
   }
-  return std::make_unique<CVirtualCanLinkClient>(std::move(peer), wake);
+  return std::make_unique<CVirtualCANLinkClient>(std::move(peer), wake);
 }
 
-CVirtualCanLinkClient::CVirtualCanLinkClient(std::unique_ptr<CCanLinkPeer> peer, int wakeFd)
+CVirtualCANLinkClient::CVirtualCANLinkClient(std::unique_ptr<CCANLinkPeer> peer, int wakeFd)
     : m_peer(std::move(peer)), m_wakeFd(wakeFd) {
   m_thread = std::thread([this] { Run(); });
 }
 
-CVirtualCanLinkClient::~CVirtualCanLinkClient() {
+CVirtualCANLinkClient::~CVirtualCANLinkClient() {
   Wake(m_wakeFd);
   m_thread.join();
   m_peer.reset();
   close(m_wakeFd);
 }
 
-void CVirtualCanLinkClient::Run() {
+void CVirtualCANLinkClient::Run() {
   for (;;) {
     pollfd fds[2 + CKernelObject::kMaxWaitFds];
     fds[0] = pollfd{m_wakeFd, POLLIN, 0};

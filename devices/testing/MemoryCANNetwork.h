@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "devices/can/CANFrameRouter.h"
-#include "devices/testing/MemoryCanPort.h"
+#include "devices/testing/MemoryCANPort.h"
 
 namespace testing_can {
 
-class CMemoryCanNetwork {
+class CMemoryCANNetwork {
  public:
   struct Node {
-    std::shared_ptr<CMemoryCanPort> port;
+    std::shared_ptr<CMemoryCANPort> port;
     std::shared_ptr<CCANFrameRouter> router;
   };
 
@@ -26,7 +26,7 @@ class CMemoryCanNetwork {
   // One I/O epoch on every node: heartbeat, then port status.
   void Epoch();
 
-  CMemoryCanBus m_bus;  // outlives the ports that detach from it
+  CMemoryCANBus m_bus;  // outlives the ports that detach from it
   std::vector<std::unique_ptr<Node>> m_nodes;
 };
 

@@ -1,4 +1,4 @@
-#include "host/can/VirtualCanBus.h"
+#include "host/can/VirtualCANBus.h"
 
 #include <algorithm>
 #include <map>
@@ -14,7 +14,7 @@ constexpr uint32_t kMaxRxErrors = 255;
 
 struct BusRegistry {
   std::mutex lock;
-  std::map<std::string, std::shared_ptr<CVirtualCanBus>> buses;
+  std::map<std::string, std::shared_ptr<CVirtualCANBus>> buses;
 };
 
 BusRegistry& Registry() {
@@ -23,42 +23,42 @@ BusRegistry& Registry() {
   return *registry;
 }
 
-bool IsValidFrame(const VirtualCanFrame& frame) {
+bool IsValidFrame(const VirtualCANFrame& frame) {
   if (frame.length > 8) return false;
-  return frame.id <= (frame.extended ? kCanMaxExtendedId : kCanMaxStandardId);
+  return frame.id <= (frame.extended ? kCANMaxExtendedId : kCANMaxStandardId);
 }
 
 }  // namespace
 
 template <class F>
-void CVirtualCanNode::ChangeLocked(F change) {
+void CVirtualCANNode::ChangeLocked(F change) {
   bool wasBusOff = IsBusOffLocked();
   change();
-  if (IsBusOffLocked() != wasBusOff && m_bActive) PushLocked(ECanEntryKind::Status, nullptr, false);
+  if (IsBusOffLocked() != wasBusOff && m_bActive) PushLocked(ECANEntryKind::Status, nullptr, false);
 }
 
 // ---- Bus ----------------------------------------------------------------------------------------
 
-std::shared_ptr<CVirtualCanBus> CVirtualCanBus::Get(const std::string& name) {
+std::shared_ptr<CVirtualCANBus> CVirtualCANBus::Get(const std::string& name) {
   if (name.empty()) return nullptr;
   BusRegistry& registry = Registry();
   std::lock_guard<std::mutex> guard(registry.lock);
   auto& bus = registry.buses[name];
-  if (!bus) bus = std::make_shared<CVirtualCanBus>(name);
+  if (!bus) bus = std::make_shared<CVirtualCANBus>(name);
   return bus;
 }
 
-std::shared_ptr<CVirtualCanNode> CVirtualCanBus::Attach(const std::string& nodeName,
-                                                        const VirtualCanNodeOptions& options) {
-  auto node = std::make_shared<CVirtualCanNode>(shared_from_this(), nodeName, options);
+std::shared_ptr<CVirtualCANNode> CVirtualCANBus::Attach(const std::string& nodeName,
+                                                        const VirtualCANNodeOptions& options) {
+  auto node = std::make_shared<CVirtualCANNode>(shared_from_this(), nodeName, options);
   std::lock_guard<std::mutex> guard(m_lock);
   m_nodes.push_back(node.get());
   return node;
 }
 
-std::shared_ptr<CVirtualCanNode> CVirtualCanBus::FindNode(const std::string& nodeName) const {
+std::shared_ptr<CVirtualCANNode> CVirtualCANBus::FindNode(const std::string& nodeName) const {
   std::lock_guard<std::mutex> guard(m_lock);
-  for (CVirtualCanNode* node : m_nodes) {
+  for (CVirtualCANNode* node : m_nodes) {
     if (node->m_name != nodeName) continue;
     // A node whose last reference is going away is still listed until its destructor unlinks it.
     auto shared = node->weak_from_this().lock();
@@ -67,62 +67,62 @@ std::shared_ptr<CVirtualCanNode> CVirtualCanBus::FindNode(const std::string& nod
   return nullptr;
 }
 
-std::vector<std::string> CVirtualCanBus::GetNodeNames() const {
+std::vector<std::string> CVirtualCANBus::GetNodeNames() const {
   std::lock_guard<std::mutex> guard(m_lock);
   std::vector<std::string> names;
-  for (CVirtualCanNode* node : m_nodes) names.push_back(node->m_name);
+  for (CVirtualCANNode* node : m_nodes) names.push_back(node->m_name);
   return names;
 }
 
-void CVirtualCanBus::SetBitRate(uint32_t bitsPerSecond) {
+void CVirtualCANBus::SetBitRate(uint32_t bitsPerSecond) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_bitRate = bitsPerSecond;
 }
 
-uint32_t CVirtualCanBus::GetBitRate() const {
+uint32_t CVirtualCANBus::GetBitRate() const {
   std::lock_guard<std::mutex> guard(m_lock);
   return m_bitRate;
 }
 
-void CVirtualCanBus::SetBusOff(bool busOff) {
+void CVirtualCANBus::SetBusOff(bool busOff) {
   std::lock_guard<std::mutex> guard(m_lock);
   SetBusOffLocked(busOff);
 }
 
-void CVirtualCanBus::SetBusOffLocked(bool busOff) {
+void CVirtualCANBus::SetBusOffLocked(bool busOff) {
   if (m_bBusOff == busOff) return;
   std::vector<bool> wasBusOff;
-  for (CVirtualCanNode* node : m_nodes) {
+  for (CVirtualCANNode* node : m_nodes) {
     std::lock_guard<std::mutex> nodeGuard(node->m_lock);
     wasBusOff.push_back(node->IsBusOffLocked());
   }
   m_bBusOff = busOff;
   for (size_t i = 0; i < m_nodes.size(); ++i) {
-    CVirtualCanNode* node = m_nodes[i];
+    CVirtualCANNode* node = m_nodes[i];
     std::lock_guard<std::mutex> nodeGuard(node->m_lock);
     if (node->IsBusOffLocked() != wasBusOff[i] && node->m_bActive)
-      node->PushLocked(ECanEntryKind::Status, nullptr, false);
+      node->PushLocked(ECANEntryKind::Status, nullptr, false);
   }
 }
 
-bool CVirtualCanBus::IsBusOff() const {
+bool CVirtualCANBus::IsBusOff() const {
   std::lock_guard<std::mutex> guard(m_lock);
   return m_bBusOff;
 }
 
-void CVirtualCanBus::InjectErrorFrame(const CVirtualCanNode* except) {
+void CVirtualCANBus::InjectErrorFrame(const CVirtualCANNode* except) {
   std::lock_guard<std::mutex> guard(m_lock);
-  for (CVirtualCanNode* node : m_nodes) {
+  for (CVirtualCANNode* node : m_nodes) {
     if (node == except) continue;
     std::lock_guard<std::mutex> nodeGuard(node->m_lock);
     if (!node->m_bActive || node->IsBusOffLocked()) continue;
     node->m_rxErrors = std::min(node->m_rxErrors + 1, kMaxRxErrors);
-    node->PushLocked(ECanEntryKind::ErrorFrame, nullptr, false);
+    node->PushLocked(ECANEntryKind::ErrorFrame, nullptr, false);
   }
 }
 
-ECanSendResult CVirtualCanBus::Transmit(CVirtualCanNode* sender, VirtualCanFrame frame) {
-  if (!IsValidFrame(frame)) return ECanSendResult::Invalid;
+ECANSendResult CVirtualCANBus::Transmit(CVirtualCANNode* sender, VirtualCANFrame frame) {
+  if (!IsValidFrame(frame)) return ECANSendResult::Invalid;
   if (frame.remote) std::fill(std::begin(frame.data), std::end(frame.data), 0);
   std::fill(frame.data + frame.length, std::end(frame.data), 0);
   frame.extended = frame.extended ? 1 : 0;
@@ -133,42 +133,42 @@ ECanSendResult CVirtualCanBus::Transmit(CVirtualCanNode* sender, VirtualCanFrame
   bool senderMatches;
   {
     std::lock_guard<std::mutex> senderGuard(sender->m_lock);
-    if (!sender->m_bAttached) return ECanSendResult::Closed;
-    if (!sender->m_bActive) return ECanSendResult::Offline;
+    if (!sender->m_bAttached) return ECANSendResult::Closed;
+    if (!sender->m_bActive) return ECANSendResult::Offline;
     if (sender->m_refusals > 0) {
       --sender->m_refusals;
-      return ECanSendResult::Refused;
+      return ECANSendResult::Refused;
     }
-    if (sender->IsBusOffLocked()) return ECanSendResult::BusOff;
+    if (sender->IsBusOffLocked()) return ECANSendResult::BusOff;
     senderMatches = sender->MatchesBusRateLocked();
     if (!senderMatches) sender->ChangeLocked([&] { sender->m_txErrors = std::min(sender->m_txErrors + 8, kBusOffTxErrors); });
   }
 
   frame.time = GetTickCount();
-  for (CVirtualCanNode* node : m_nodes) {
+  for (CVirtualCANNode* node : m_nodes) {
     if (node == sender) continue;
     std::lock_guard<std::mutex> nodeGuard(node->m_lock);
     if (!node->m_bActive || node->IsBusOffLocked()) continue;
     if (senderMatches && node->MatchesBusRateLocked()) {
       if (node->m_rxErrors > 0) --node->m_rxErrors;
-      node->PushLocked(ECanEntryKind::Frame, &frame, false);
+      node->PushLocked(ECANEntryKind::Frame, &frame, false);
     } else {
       node->m_rxErrors = std::min(node->m_rxErrors + 1, kMaxRxErrors);
-      node->PushLocked(ECanEntryKind::ErrorFrame, nullptr, false);
+      node->PushLocked(ECANEntryKind::ErrorFrame, nullptr, false);
     }
   }
-  if (!senderMatches) return ECanSendResult::BitRateError;
+  if (!senderMatches) return ECANSendResult::BitRateError;
 
   std::lock_guard<std::mutex> senderGuard(sender->m_lock);
   if (sender->m_txErrors > 0) --sender->m_txErrors;
-  if (sender->m_bEcho) sender->PushLocked(ECanEntryKind::Frame, &frame, true);
-  return ECanSendResult::Sent;
+  if (sender->m_bEcho) sender->PushLocked(ECANEntryKind::Frame, &frame, true);
+  return ECANSendResult::Sent;
 }
 
 // ---- Node ---------------------------------------------------------------------------------------
 
-CVirtualCanNode::CVirtualCanNode(std::shared_ptr<CVirtualCanBus> bus, std::string name,
-                                 const VirtualCanNodeOptions& options)
+CVirtualCANNode::CVirtualCANNode(std::shared_ptr<CVirtualCANBus> bus, std::string name,
+                                 const VirtualCANNodeOptions& options)
     : m_bus(std::move(bus)),
       m_name(std::move(name)),
       m_pSignal(std::make_unique<CEvent>(true, false)),
@@ -177,11 +177,11 @@ CVirtualCanNode::CVirtualCanNode(std::shared_ptr<CVirtualCanBus> bus, std::strin
       m_bEcho(options.echo),
       m_bActive(options.active) {}
 
-CVirtualCanNode::~CVirtualCanNode() { Detach(); }
+CVirtualCANNode::~CVirtualCANNode() { Detach(); }
 
-ECanSendResult CVirtualCanNode::Send(const VirtualCanFrame& frame) { return m_bus->Transmit(this, frame); }
+ECANSendResult CVirtualCANNode::Send(const VirtualCANFrame& frame) { return m_bus->Transmit(this, frame); }
 
-bool CVirtualCanNode::Receive(VirtualCanEntry* entry) {
+bool CVirtualCANNode::Receive(VirtualCANEntry* entry) {
   std::lock_guard<std::mutex> guard(m_lock);
   if (m_queue.empty()) return false;
   if (entry) *entry = m_queue.front();
@@ -190,16 +190,16 @@ bool CVirtualCanNode::Receive(VirtualCanEntry* entry) {
   return true;
 }
 
-void CVirtualCanNode::Flush() {
+void CVirtualCANNode::Flush() {
   std::lock_guard<std::mutex> guard(m_lock);
   m_queue.clear();
   UpdateSignalLocked();
 }
 
-VirtualCanNodeStatus CVirtualCanNode::GetStatus() const {
+VirtualCANNodeStatus CVirtualCANNode::GetStatus() const {
   std::lock_guard<std::mutex> busGuard(m_bus->m_lock);
   std::lock_guard<std::mutex> guard(m_lock);
-  VirtualCanNodeStatus status;
+  VirtualCANNodeStatus status;
   status.queued = static_cast<uint32_t>(m_queue.size());
   status.capacity = m_capacity;
   status.overruns = m_overruns;
@@ -213,22 +213,22 @@ VirtualCanNodeStatus CVirtualCanNode::GetStatus() const {
   return status;
 }
 
-void CVirtualCanNode::SetEcho(bool echo) {
+void CVirtualCANNode::SetEcho(bool echo) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_bEcho = echo;
 }
 
-void CVirtualCanNode::SetActive(bool active) {
+void CVirtualCANNode::SetActive(bool active) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_bActive = active;
 }
 
-void CVirtualCanNode::SetBitRate(uint32_t bitsPerSecond) {
+void CVirtualCANNode::SetBitRate(uint32_t bitsPerSecond) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_bitRate = bitsPerSecond;
 }
 
-void CVirtualCanNode::SetCapacity(uint32_t capacity) {
+void CVirtualCANNode::SetCapacity(uint32_t capacity) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_capacity = std::max<uint32_t>(capacity, 1);
   while (m_queue.size() > m_capacity) {
@@ -238,26 +238,26 @@ void CVirtualCanNode::SetCapacity(uint32_t capacity) {
   UpdateSignalLocked();
 }
 
-void CVirtualCanNode::SetSignalLevel(uint32_t level) {
+void CVirtualCANNode::SetSignalLevel(uint32_t level) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_signalLevel = std::max<uint32_t>(level, 1);
   UpdateSignalLocked();
 }
 
-void CVirtualCanNode::SetNotification(std::shared_ptr<CEvent> event, uint32_t level) {
+void CVirtualCANNode::SetNotification(std::shared_ptr<CEvent> event, uint32_t level) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_notify = std::move(event);
   m_notifyLevel = std::max<uint32_t>(level, 1);
   if (m_notify && m_queue.size() >= m_notifyLevel) m_notify->Set();
 }
 
-void CVirtualCanNode::PostStatus() {
+void CVirtualCANNode::PostStatus() {
   std::lock_guard<std::mutex> busGuard(m_bus->m_lock);
   std::lock_guard<std::mutex> guard(m_lock);
-  PushLocked(ECanEntryKind::Status, nullptr, false);
+  PushLocked(ECANEntryKind::Status, nullptr, false);
 }
 
-void CVirtualCanNode::Detach() {
+void CVirtualCANNode::Detach() {
   std::lock_guard<std::mutex> busGuard(m_bus->m_lock);
   std::lock_guard<std::mutex> guard(m_lock);
   if (!m_bAttached) return;
@@ -266,12 +266,12 @@ void CVirtualCanNode::Detach() {
   nodes.erase(std::remove(nodes.begin(), nodes.end(), this), nodes.end());
 }
 
-bool CVirtualCanNode::IsAttached() const {
+bool CVirtualCANNode::IsAttached() const {
   std::lock_guard<std::mutex> guard(m_lock);
   return m_bAttached;
 }
 
-void CVirtualCanNode::SetBusOff(bool busOff) {
+void CVirtualCANNode::SetBusOff(bool busOff) {
   std::lock_guard<std::mutex> busGuard(m_bus->m_lock);
   std::lock_guard<std::mutex> guard(m_lock);
   ChangeLocked([&] {
@@ -280,7 +280,7 @@ void CVirtualCanNode::SetBusOff(bool busOff) {
   });
 }
 
-void CVirtualCanNode::SetErrorCounters(uint32_t txErrors, uint32_t rxErrors) {
+void CVirtualCANNode::SetErrorCounters(uint32_t txErrors, uint32_t rxErrors) {
   std::lock_guard<std::mutex> busGuard(m_bus->m_lock);
   std::lock_guard<std::mutex> guard(m_lock);
   ChangeLocked([&] {
@@ -289,26 +289,26 @@ void CVirtualCanNode::SetErrorCounters(uint32_t txErrors, uint32_t rxErrors) {
   });
 }
 
-void CVirtualCanNode::RefuseSends(uint32_t count) {
+void CVirtualCANNode::RefuseSends(uint32_t count) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_refusals = count;
 }
 
-ECanErrorState CVirtualCanNode::StateLocked() const {
-  if (m_bBusOff || m_bus->m_bBusOff || m_txErrors >= kBusOffTxErrors) return ECanErrorState::BusOff;
-  if (m_txErrors >= 128 || m_rxErrors >= 128) return ECanErrorState::Passive;
-  if (m_txErrors >= 96 || m_rxErrors >= 96) return ECanErrorState::Warning;
-  return ECanErrorState::Active;
+ECANErrorState CVirtualCANNode::StateLocked() const {
+  if (m_bBusOff || m_bus->m_bBusOff || m_txErrors >= kBusOffTxErrors) return ECANErrorState::BusOff;
+  if (m_txErrors >= 128 || m_rxErrors >= 128) return ECANErrorState::Passive;
+  if (m_txErrors >= 96 || m_rxErrors >= 96) return ECANErrorState::Warning;
+  return ECANErrorState::Active;
 }
 
-bool CVirtualCanNode::MatchesBusRateLocked() const { return m_bitRate == 0 || m_bitRate == m_bus->m_bitRate; }
+bool CVirtualCANNode::MatchesBusRateLocked() const { return m_bitRate == 0 || m_bitRate == m_bus->m_bitRate; }
 
-void CVirtualCanNode::PushLocked(ECanEntryKind kind, const VirtualCanFrame* frame, bool echo) {
+void CVirtualCANNode::PushLocked(ECANEntryKind kind, const VirtualCANFrame* frame, bool echo) {
   if (m_queue.size() >= m_capacity) {
     ++m_overruns;
     return;
   }
-  VirtualCanEntry entry;
+  VirtualCANEntry entry;
   entry.kind = kind;
   entry.echo = echo ? 1 : 0;
   entry.state = StateLocked();
@@ -324,7 +324,7 @@ void CVirtualCanNode::PushLocked(ECanEntryKind kind, const VirtualCanFrame* fram
   if (m_notify && m_queue.size() >= m_notifyLevel) m_notify->Set();
 }
 
-void CVirtualCanNode::UpdateSignalLocked() {
+void CVirtualCANNode::UpdateSignalLocked() {
   if (m_queue.size() >= m_signalLevel)
     m_pSignal->Set();
   else
@@ -335,23 +335,23 @@ namespace {
 
 // A node's entry in the handle table: signalled while the node's signal is set; closing the
 // last handle detaches the node.
-class CVirtualCanNodeObject final : public CKernelObject {
+class CVirtualCANNodeObject final : public CKernelObject {
  public:
-  explicit CVirtualCanNodeObject(std::shared_ptr<CVirtualCanNode> node) : m_node(std::move(node)) {}
+  explicit CVirtualCANNodeObject(std::shared_ptr<CVirtualCANNode> node) : m_node(std::move(node)) {}
 
   int GetWaitFds(pollfd* fds) const override { return m_node->GetSignal().GetWaitFds(fds); }
   bool TryAcquire() override { return m_node->GetSignal().IsSet(); }
   const char* GetKindName() const override { return "CAN node"; }
   void OnLastHandleClosed() override { m_node->Detach(); }
 
-  const std::shared_ptr<CVirtualCanNode> m_node;
+  const std::shared_ptr<CVirtualCANNode> m_node;
 };
 
 }  // namespace
 
-HANDLE OpenVirtualCanNode(const std::string& busName, const std::string& nodeName,
-                          const VirtualCanNodeOptions& options) {
-  auto bus = CVirtualCanBus::Get(busName);
+HANDLE OpenVirtualCANNode(const std::string& busName, const std::string& nodeName,
+                          const VirtualCANNodeOptions& options) {
+  auto bus = CVirtualCANBus::Get(busName);
   if (!bus) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -361,11 +361,11 @@ HANDLE OpenVirtualCanNode(const std::string& busName, const std::string& nodeNam
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  return RegisterHandle(std::make_shared<CVirtualCanNodeObject>(std::move(node)));
+  return RegisterHandle(std::make_shared<CVirtualCANNodeObject>(std::move(node)));
 }
 
-std::shared_ptr<CVirtualCanNode> LookupVirtualCanNode(HANDLE hNode) {
-  auto object = LookupHandleAs<CVirtualCanNodeObject>(hNode);
+std::shared_ptr<CVirtualCANNode> LookupVirtualCANNode(HANDLE hNode) {
+  auto object = LookupHandleAs<CVirtualCANNodeObject>(hNode);
   return object ? object->m_node : nullptr;
 }
 

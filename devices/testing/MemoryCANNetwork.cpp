@@ -1,19 +1,19 @@
-#include "devices/testing/MemoryCanNetwork.h"
+#include "devices/testing/MemoryCANNetwork.h"
 
 #include "devices/j1939/J1939Heartbeat.h"
 
 namespace testing_can {
 
-CMemoryCanNetwork::Node& CMemoryCanNetwork::AddNode() {
+CMemoryCANNetwork::Node& CMemoryCANNetwork::AddNode() {
   auto node = std::make_unique<Node>();
-  node->port = std::make_shared<CMemoryCanPort>(static_cast<int>(m_nodes.size()), &m_bus);
+  node->port = std::make_shared<CMemoryCANPort>(static_cast<int>(m_nodes.size()), &m_bus);
   node->port->Open();
   node->router = std::make_shared<CCANFrameRouter>(node->port, nullptr);
   m_nodes.push_back(std::move(node));
   return *m_nodes.back();
 }
 
-size_t CMemoryCanNetwork::Pump() {
+size_t CMemoryCANNetwork::Pump() {
   size_t delivered = 0;
   CCANFrame frames[255];
   for (bool more = true; more;) {
@@ -30,7 +30,7 @@ size_t CMemoryCanNetwork::Pump() {
   return delivered;
 }
 
-void CMemoryCanNetwork::Epoch() {
+void CMemoryCANNetwork::Epoch() {
   PublishJ1939Heartbeat();
   for (auto& node : m_nodes) node->router->PollPortStatus();
   for (auto& node : m_nodes) node->port->ClearSent();

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "host/can/VirtualCanBus.h"
+#include "host/can/VirtualCANBus.h"
 
 namespace testing_can {
 
-class CCanAdapterTest : public ::testing::Test {
+class CCANAdapterTest : public ::testing::Test {
  public:
   // Where the driver libraries are built.
   static std::string DriverFolder();
@@ -29,7 +29,7 @@ class CCanAdapterTest : public ::testing::Test {
   bool HaveLibrary(const std::string& library);
   // Wires channel `channel` ("0", "virtual1" ...) of `library` to a fresh bus of this test, at
   // 250 kbit/s, and attaches a peer node to it.
-  std::shared_ptr<host::CVirtualCanBus> Wire(const std::string& library, const std::string& channel);
+  std::shared_ptr<host::CVirtualCANBus> Wire(const std::string& library, const std::string& channel);
   void Unwire(const std::string& library, const std::string& channel);
 
  private:
@@ -37,6 +37,6 @@ class CCanAdapterTest : public ::testing::Test {
 };
 
 // Sends a frame from a node and fails the test when the bus refuses it.
-void SendFromNode(host::CVirtualCanNode& node, uint32_t id, bool extended, std::initializer_list<uint8_t> data);
+void SendFromNode(host::CVirtualCANNode& node, uint32_t id, bool extended, std::initializer_list<uint8_t> data);
 
 }  // namespace testing_can

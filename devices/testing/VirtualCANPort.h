@@ -7,14 +7,14 @@
 #include <string>
 
 #include "devices/can/CANPortBase.h"
-#include "host/can/VirtualCanBus.h"
+#include "host/can/VirtualCANBus.h"
 
 namespace testing_can {
 
-class CVirtualCanPort : public HW::CCAN_PortBase {
+class CVirtualCANPort : public HW::CCAN_PortBase {
  public:
-  CVirtualCanPort(std::string busName, std::string nodeName, int portNumber = 0);
-  ~CVirtualCanPort() override;
+  CVirtualCANPort(std::string busName, std::string nodeName, int portNumber = 0);
+  ~CVirtualCANPort() override;
 
   bool Open() override;
   bool Close() override;
@@ -24,13 +24,13 @@ class CVirtualCanPort : public HW::CCAN_PortBase {
   void FlushReceiveQueue() override;
   HANDLE GetReceiveEvent() override { return m_hNode; }
 
-  std::shared_ptr<host::CVirtualCanNode> GetNode() const { return m_pNode; }
+  std::shared_ptr<host::CVirtualCANNode> GetNode() const { return m_pNode; }
 
  private:
   std::string m_strBus;
   std::string m_strNode;
   HANDLE m_hNode = nullptr;
-  std::shared_ptr<host::CVirtualCanNode> m_pNode;
+  std::shared_ptr<host::CVirtualCANNode> m_pNode;
 };
 
 }  // namespace testing_can

@@ -12,12 +12,12 @@
 
 namespace testing_can {
 
-class CMemoryCanBus;
+class CMemoryCANBus;
 
-class CMemoryCanPort : public HW::CCAN_PortBase {
+class CMemoryCANPort : public HW::CCAN_PortBase {
  public:
-  explicit CMemoryCanPort(int portNumber = 0, CMemoryCanBus* bus = nullptr);
-  ~CMemoryCanPort() override;
+  explicit CMemoryCANPort(int portNumber = 0, CMemoryCANBus* bus = nullptr);
+  ~CMemoryCANPort() override;
 
   bool Open() override;
   bool Close() override;
@@ -40,7 +40,7 @@ class CMemoryCanPort : public HW::CCAN_PortBase {
   void SetStatusFails(bool fails) { m_bStatusFails = fails; }
 
  private:
-  CMemoryCanBus* m_pBus;
+  CMemoryCANBus* m_pBus;
   HW::CRxQueue m_rx;
   std::vector<CCANFrame> m_sent;
   bool m_bOpen = false;
@@ -51,14 +51,14 @@ class CMemoryCanPort : public HW::CCAN_PortBase {
 };
 
 // Joins ports: what one port transmits, the others receive.
-class CMemoryCanBus {
+class CMemoryCANBus {
  public:
-  void Attach(CMemoryCanPort* port) { m_ports.push_back(port); }
-  void Detach(CMemoryCanPort* port);
-  void Carry(const CMemoryCanPort* from, const CCANFrame& frame);
+  void Attach(CMemoryCANPort* port) { m_ports.push_back(port); }
+  void Detach(CMemoryCANPort* port);
+  void Carry(const CMemoryCANPort* from, const CCANFrame& frame);
 
  private:
-  std::vector<CMemoryCanPort*> m_ports;
+  std::vector<CMemoryCANPort*> m_ports;
 };
 
 }  // namespace testing_can

@@ -1,4 +1,4 @@
-#include "host/can/VirtualCanLink.h"
+#include "host/can/VirtualCANLink.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -16,13 +16,13 @@
 
 namespace {
 
-using host::CVirtualCanBus;
-using host::CVirtualCanNode;
-using host::ECanEntryKind;
-using host::VirtualCanEntry;
-using host::VirtualCanFrame;
+using host::CVirtualCANBus;
+using host::CVirtualCANNode;
+using host::ECANEntryKind;
+using host::VirtualCANEntry;
+using host::VirtualCANFrame;
 
-class VirtualCanLinkTest : public ::testing::Test {
+class VirtualCANLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_folder = host::testing::MakeTemporaryFolder("quenrix-can");
@@ -39,10 +39,10 @@ class VirtualCanLinkTest : public ::testing::Test {
   }
 
   // A plain node on a bus, as a handle to wait on and the node behind it.
-  std::shared_ptr<CVirtualCanNode> Node(const std::shared_ptr<CVirtualCanBus>& bus, const char* name, HANDLE* handle) {
-    *handle = host::OpenVirtualCanNode(bus->GetName(), name);
+  std::shared_ptr<CVirtualCANNode> Node(const std::shared_ptr<CVirtualCANBus>& bus, const char* name, HANDLE* handle) {
+    *handle = host::OpenVirtualCANNode(bus->GetName(), name);
     m_handles.push_back(*handle);
-    return host::LookupVirtualCanNode(*handle);
+    return host::LookupVirtualCANNode(*handle);
   }
 
   std::string m_folder, m_path, m_name;
@@ -50,8 +50,8 @@ class VirtualCanLinkTest : public ::testing::Test {
 };
 
 // A J1939 request for the address claim (PGN 0xEE00), global, from source 0x80.
-VirtualCanFrame AddressClaimRequest() {
-  VirtualCanFrame frame;
+VirtualCANFrame AddressClaimRequest() {
+  VirtualCANFrame frame;
   frame.id = 0x18EAFF80;
   frame.extended = 1;
   frame.length = 3;
@@ -104,9 +104,9 @@ int WaitChild(pid_t child) {
   return WEXITSTATUS(status);
 }
 
-TEST_F(VirtualCanLinkTest, AnotherProcessJoinsTheBus) {
-  auto bus = CVirtualCanBus::Get(m_name);
-  auto server = host::CVirtualCanLinkServer::Listen(bus, m_path);
+TEST_F(VirtualCANLinkTest, AnotherProcessJoinsTheBus) {
+  auto bus = CVirtualCANBus::Get(m_name);
+  auto server = host::CVirtualCANLinkServer::Listen(bus, m_path);
   ASSERT_NE(server, nullptr);
   struct stat st;
   ASSERT_EQ(stat(m_path.c_str(), &st), 0);
@@ -119,9 +119,9 @@ TEST_F(VirtualCanLinkTest, AnotherProcessJoinsTheBus) {
   if (child == 0) _exit(RunSimulator(m_path));
 
   ASSERT_EQ(WaitForSingleObject(handle, 10000), WAIT_OBJECT_0);
-  VirtualCanEntry entry;
+  VirtualCANEntry entry;
   ASSERT_TRUE(node->Receive(&entry));
-  EXPECT_EQ(entry.kind, ECanEntryKind::Frame);
+  EXPECT_EQ(entry.kind, ECANEntryKind::Frame);
   EXPECT_EQ(entry.frame.id, 0x18FEF11Cu);
   EXPECT_EQ(entry.frame.extended, 1);
   EXPECT_EQ(entry.frame.length, 2);
@@ -134,10 +134,10 @@ TEST_F(VirtualCanLinkTest, AnotherProcessJoinsTheBus) {
   EXPECT_FALSE(std::filesystem::exists(m_path)) << "the socket file goes with the server";
 }
 
-TEST_F(VirtualCanLinkTest, AProcessOfAnotherUserIsTurnedAway) {
+TEST_F(VirtualCANLinkTest, AProcessOfAnotherUserIsTurnedAway) {
   if (geteuid() != 0) GTEST_SKIP() << "needs to start a child as another user";
-  auto bus = CVirtualCanBus::Get(m_name);
-  auto server = host::CVirtualCanLinkServer::Listen(bus, m_path);
+  auto bus = CVirtualCANBus::Get(m_name);
+  auto server = host::CVirtualCANLinkServer::Listen(bus, m_path);
   ASSERT_NE(server, nullptr);
   // Open the way through the file system so that only the credentials check is left.
   chmod(m_folder.c_str(), 0755);
@@ -161,27 +161,27 @@ TEST_F(VirtualCanLinkTest, AProcessOfAnotherUserIsTurnedAway) {
   EXPECT_EQ(server->CountPeers(), 0u);
 }
 
-TEST_F(VirtualCanLinkTest, AClientJoinsTwoBusesBothWays) {
-  auto serverBus = CVirtualCanBus::Get(m_name + ".server");
-  auto clientBus = CVirtualCanBus::Get(m_name + ".client");
-  auto server = host::CVirtualCanLinkServer::Listen(serverBus, m_path);
+TEST_F(VirtualCANLinkTest, AClientJoinsTwoBusesBothWays) {
+  auto serverBus = CVirtualCANBus::Get(m_name + ".server");
+  auto clientBus = CVirtualCANBus::Get(m_name + ".client");
+  auto server = host::CVirtualCANLinkServer::Listen(serverBus, m_path);
   ASSERT_NE(server, nullptr);
-  EXPECT_EQ(host::CVirtualCanLinkServer::Listen(serverBus, m_path), nullptr) << "the path is taken";
+  EXPECT_EQ(host::CVirtualCANLinkServer::Listen(serverBus, m_path), nullptr) << "the path is taken";
   HANDLE serverHandle, clientHandle;
   auto serverNode = Node(serverBus, "near", &serverHandle);
   auto clientNode = Node(clientBus, "far", &clientHandle);
-  auto client = host::CVirtualCanLinkClient::Connect(clientBus, m_path);
+  auto client = host::CVirtualCANLinkClient::Connect(clientBus, m_path);
   ASSERT_NE(client, nullptr);
   EXPECT_TRUE(client->IsConnected());
 
-  VirtualCanEntry entry;
+  VirtualCANEntry entry;
   clientNode->Send(AddressClaimRequest());
   ASSERT_EQ(WaitForSingleObject(serverHandle, 10000), WAIT_OBJECT_0);
   ASSERT_TRUE(serverNode->Receive(&entry));
   EXPECT_EQ(entry.frame.id, 0x18EAFF80u);
   EXPECT_EQ(entry.frame.data[1], 0xEE);
 
-  VirtualCanFrame standard;
+  VirtualCANFrame standard;
   standard.id = 0x7DF;
   standard.length = 2;
   standard.data[0] = 0x01;  // service: current data
@@ -197,20 +197,20 @@ TEST_F(VirtualCanLinkTest, AClientJoinsTwoBusesBothWays) {
   clientBus->InjectErrorFrame();
   ASSERT_EQ(WaitForSingleObject(serverHandle, 10000), WAIT_OBJECT_0);
   ASSERT_TRUE(serverNode->Receive(&entry));
-  EXPECT_EQ(entry.kind, ECanEntryKind::ErrorFrame);
+  EXPECT_EQ(entry.kind, ECANEntryKind::ErrorFrame);
   ASSERT_TRUE(clientNode->Receive(&entry));
-  EXPECT_EQ(entry.kind, ECanEntryKind::ErrorFrame);
+  EXPECT_EQ(entry.kind, ECANEntryKind::ErrorFrame);
   serverNode->Send(standard);  // a marker behind anything that might still come
   ASSERT_EQ(WaitForSingleObject(clientHandle, 10000), WAIT_OBJECT_0);
   ASSERT_TRUE(clientNode->Receive(&entry));
-  EXPECT_EQ(entry.kind, ECanEntryKind::Frame);
+  EXPECT_EQ(entry.kind, ECANEntryKind::Frame);
   EXPECT_FALSE(serverNode->Receive(&entry));
 
   // The client notices the server going.
   server.reset();
   host::testing::Eventually([&] { return !client->IsConnected(); });
   EXPECT_FALSE(client->IsConnected());
-  EXPECT_EQ(host::CVirtualCanLinkClient::Connect(clientBus, m_path), nullptr);
+  EXPECT_EQ(host::CVirtualCANLinkClient::Connect(clientBus, m_path), nullptr);
 }
 
 }  // namespace

@@ -61,20 +61,20 @@ int PickAdapter(const char* name, std::string* bus) {
   return -1;
 }
 
-bool Passes(const Adapter& adapter, const VirtualCanFrame& frame) {
-  uint32_t bits = frame.extended ? kCanMaxExtendedId : kCanMaxStandardId;
+bool Passes(const Adapter& adapter, const VirtualCANFrame& frame) {
+  uint32_t bits = frame.extended ? kCANMaxExtendedId : kCANMaxStandardId;
   return ((frame.id ^ adapter.code) & ~adapter.mask & bits) == 0;
 }
 
-CanusbdrvResult ResultFromSend(ECanSendResult result) {
+CanusbdrvResult ResultFromSend(ECANSendResult result) {
   switch (result) {
-    case ECanSendResult::Sent: return CANUSBDRV_OK;
-    case ECanSendResult::Refused: return CANUSBDRV_ERROR_TX_FULL;
-    case ECanSendResult::BusOff: return CANUSBDRV_ERROR_BUS_OFF;
-    case ECanSendResult::BitRateError: return CANUSBDRV_ERROR_TX_FAILED;
-    case ECanSendResult::Invalid: return CANUSBDRV_ERROR_INVALID_PARAMETER;
-    case ECanSendResult::Closed:
-    case ECanSendResult::Offline: return CANUSBDRV_ERROR_INVALID_HANDLE;
+    case ECANSendResult::Sent: return CANUSBDRV_OK;
+    case ECANSendResult::Refused: return CANUSBDRV_ERROR_TX_FULL;
+    case ECANSendResult::BusOff: return CANUSBDRV_ERROR_BUS_OFF;
+    case ECANSendResult::BitRateError: return CANUSBDRV_ERROR_TX_FAILED;
+    case ECANSendResult::Invalid: return CANUSBDRV_ERROR_INVALID_PARAMETER;
+    case ECANSendResult::Closed:
+    case ECANSendResult::Offline: return CANUSBDRV_ERROR_INVALID_HANDLE;
   }
   return CANUSBDRV_ERROR_GENERAL;
 }
@@ -83,11 +83,11 @@ CanusbdrvResult ResultFromSend(ECanSendResult result) {
 }  // namespace host::candrivers
 
 using namespace host::candrivers;
-using host::ECanEntryKind;
-using host::ECanErrorState;
-using host::VirtualCanEntry;
-using host::VirtualCanFrame;
-using host::VirtualCanNodeStatus;
+using host::ECANEntryKind;
+using host::ECANErrorState;
+using host::VirtualCANEntry;
+using host::VirtualCANFrame;
+using host::VirtualCANNodeStatus;
 
 CanusbdrvHandle canusb_Open(const char* adapterName, const char* bitRate, uint32_t acceptanceCode,
                             uint32_t acceptanceMask, uint32_t flags) {
@@ -128,9 +128,9 @@ CanusbdrvResult canusb_Read(CanusbdrvHandle handle, CanusbdrvMessage* message) {
   auto adapter = g_adapters.Find(handle);
   if (!adapter) return CANUSBDRV_ERROR_INVALID_HANDLE;
   if (!message) return CANUSBDRV_ERROR_INVALID_PARAMETER;
-  VirtualCanEntry entry;
+  VirtualCANEntry entry;
   while (adapter->node.Receive(&entry)) {
-    if (entry.kind != ECanEntryKind::Frame || !Passes(*adapter, entry.frame)) continue;
+    if (entry.kind != ECANEntryKind::Frame || !Passes(*adapter, entry.frame)) continue;
     memset(message, 0, sizeof *message);
     message->id = entry.frame.id;
     message->timestamp = adapter->timestamps ? entry.frame.time : 0;
@@ -148,7 +148,7 @@ CanusbdrvResult canusb_Write(CanusbdrvHandle handle, const CanusbdrvMessage* mes
   auto adapter = g_adapters.Find(handle);
   if (!adapter) return CANUSBDRV_ERROR_INVALID_HANDLE;
   if (!message || message->len > 8) return CANUSBDRV_ERROR_INVALID_PARAMETER;
-  VirtualCanFrame frame;
+  VirtualCANFrame frame;
   frame.id = message->id;
   frame.extended = (message->flags & CANUSBDRV_MSG_EXTENDED) ? 1 : 0;
   frame.remote = (message->flags & CANUSBDRV_MSG_RTR) ? 1 : 0;
@@ -161,14 +161,14 @@ CanusbdrvResult canusb_Status(CanusbdrvHandle handle) {
   std::lock_guard<std::mutex> guard(g_lock);
   auto adapter = g_adapters.Find(handle);
   if (!adapter) return CANUSBDRV_ERROR_INVALID_HANDLE;
-  VirtualCanNodeStatus status;
+  VirtualCANNodeStatus status;
   if (!adapter->node.GetStatus(&status)) return CANUSBDRV_ERROR_INVALID_HANDLE;
   CanusbdrvResult flags = 0;
   switch (status.state) {
-    case ECanErrorState::Active: break;
-    case ECanErrorState::Warning: flags |= CANUSBDRV_STATUS_ERROR_WARNING; break;
-    case ECanErrorState::Passive: flags |= CANUSBDRV_STATUS_ERROR_WARNING | CANUSBDRV_STATUS_ERROR_PASSIVE; break;
-    case ECanErrorState::BusOff: flags |= CANUSBDRV_STATUS_BUS_ERROR; break;
+    case ECANErrorState::Active: break;
+    case ECANErrorState::Warning: flags |= CANUSBDRV_STATUS_ERROR_WARNING; break;
+    case ECANErrorState::Passive: flags |= CANUSBDRV_STATUS_ERROR_WARNING | CANUSBDRV_STATUS_ERROR_PASSIVE; break;
+    case ECANErrorState::BusOff: flags |= CANUSBDRV_STATUS_BUS_ERROR; break;
   }
   if (status.overruns != adapter->overrunsReported) {
     adapter->overrunsReported = status.overruns;

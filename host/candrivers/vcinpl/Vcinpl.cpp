@@ -104,26 +104,26 @@ void ApplyLine(int busNumber) {
   }
 }
 
-uint32_t StatusFlags(ECanErrorState state, bool started) {
+uint32_t StatusFlags(ECANErrorState state, bool started) {
   uint32_t flags = started ? 0 : VCINPL_STATUS_INIT;
   switch (state) {
-    case ECanErrorState::Active: break;
-    case ECanErrorState::Warning: flags |= VCINPL_STATUS_ERROR_WARNING; break;
-    case ECanErrorState::Passive: flags |= VCINPL_STATUS_ERROR_WARNING | VCINPL_STATUS_ERROR_PASSIVE; break;
-    case ECanErrorState::BusOff: flags |= VCINPL_STATUS_BUS_OFF; break;
+    case ECANErrorState::Active: break;
+    case ECANErrorState::Warning: flags |= VCINPL_STATUS_ERROR_WARNING; break;
+    case ECANErrorState::Passive: flags |= VCINPL_STATUS_ERROR_WARNING | VCINPL_STATUS_ERROR_PASSIVE; break;
+    case ECANErrorState::BusOff: flags |= VCINPL_STATUS_BUS_OFF; break;
   }
   return flags;
 }
 
 uint8_t Counter(uint32_t value) { return static_cast<uint8_t>(value > 255 ? 255 : value); }
 
-void FillLineStatus(const Line& line, const VirtualCanNodeStatus* node, VcinplLineStatus* status) {
+void FillLineStatus(const Line& line, const VirtualCANNodeStatus* node, VcinplLineStatus* status) {
   memset(status, 0, sizeof *status);
   status->mode = line.mode;
   status->btr0 = line.btr0;
   status->btr1 = line.btr1;
   status->bitRate = line.initialized ? BitRateFromTimingRegisters(line.btr0, line.btr1) : 0;
-  status->status = StatusFlags(node ? node->state : ECanErrorState::Active, line.started);
+  status->status = StatusFlags(node ? node->state : ECANErrorState::Active, line.started);
   if (node) {
     status->txErrors = Counter(node->txErrors);
     status->rxErrors = Counter(node->rxErrors);
@@ -131,35 +131,35 @@ void FillLineStatus(const Line& line, const VirtualCanNodeStatus* node, VcinplLi
   }
 }
 
-bool Passes(const Line& line, const VirtualCanFrame& frame) {
+bool Passes(const Line& line, const VirtualCANFrame& frame) {
   if (frame.extended) {
     if (!(line.mode & VCINPL_MODE_EXTENDED)) return false;
-    return ((frame.id ^ line.extendedCode) & line.extendedMask & kCanMaxExtendedId) == 0;
+    return ((frame.id ^ line.extendedCode) & line.extendedMask & kCANMaxExtendedId) == 0;
   }
   if (!(line.mode & VCINPL_MODE_STANDARD)) return false;
-  return ((frame.id ^ line.standardCode) & line.standardMask & kCanMaxStandardId) == 0;
+  return ((frame.id ^ line.standardCode) & line.standardMask & kCANMaxStandardId) == 0;
 }
 
 // Takes the next message the channel delivers; false when none waits. Under g_lock.
 bool NextMessage(Channel& channel, VcinplMessage* message) {
   const Line& line = g_lines[channel.busNumber];
-  VirtualCanEntry entry;
+  VirtualCANEntry entry;
   for (;;) {
     if (!channel.node.Receive(&entry)) return false;
-    if (entry.kind == ECanEntryKind::Frame && !Passes(line, entry.frame)) continue;
-    if (entry.kind == ECanEntryKind::ErrorFrame && !(line.mode & VCINPL_MODE_ERRFRAME)) continue;
+    if (entry.kind == ECANEntryKind::Frame && !Passes(line, entry.frame)) continue;
+    if (entry.kind == ECANEntryKind::ErrorFrame && !(line.mode & VCINPL_MODE_ERRFRAME)) continue;
     break;
   }
   memset(message, 0, sizeof *message);
   message->time = entry.frame.time;
-  if (entry.kind == ECanEntryKind::Frame) {
+  if (entry.kind == ECANEntryKind::Frame) {
     message->id = entry.frame.id;
     message->info = VCINPL_MSGTYPE_DATA | (static_cast<uint32_t>(entry.frame.length) << 16);
     if (entry.frame.extended) message->info |= VCINPL_INFO_EXT;
     if (entry.frame.remote) message->info |= VCINPL_INFO_RTR;
     memcpy(message->data, entry.frame.data, sizeof message->data);
   } else {
-    bool error = entry.kind == ECanEntryKind::ErrorFrame;
+    bool error = entry.kind == ECANEntryKind::ErrorFrame;
     uint32_t flags = StatusFlags(entry.state, line.started);
     message->info = (error ? VCINPL_MSGTYPE_ERROR : VCINPL_MSGTYPE_STATUS) | (4u << 16);
     message->data[0] = error ? VCINPL_ERROR_FRAME : static_cast<uint8_t>(flags);
@@ -174,15 +174,15 @@ bool NextMessage(Channel& channel, VcinplMessage* message) {
   return true;
 }
 
-VcinplResult ResultFromSend(ECanSendResult result) {
+VcinplResult ResultFromSend(ECANSendResult result) {
   switch (result) {
-    case ECanSendResult::Sent: return VCINPL_OK;
-    case ECanSendResult::Refused: return VCINPL_E_TX_FULL;
-    case ECanSendResult::BusOff: return VCINPL_E_BUS_OFF;
-    case ECanSendResult::BitRateError: return VCINPL_E_TX_FAILED;
-    case ECanSendResult::Invalid: return VCINPL_E_INVALID_ARG;
-    case ECanSendResult::Closed: return VCINPL_E_INVALID_HANDLE;
-    case ECanSendResult::Offline: return VCINPL_E_NOT_READY;
+    case ECANSendResult::Sent: return VCINPL_OK;
+    case ECANSendResult::Refused: return VCINPL_E_TX_FULL;
+    case ECANSendResult::BusOff: return VCINPL_E_BUS_OFF;
+    case ECANSendResult::BitRateError: return VCINPL_E_TX_FAILED;
+    case ECANSendResult::Invalid: return VCINPL_E_INVALID_ARG;
+    case ECANSendResult::Closed: return VCINPL_E_INVALID_HANDLE;
+    case ECANSendResult::Offline: return VCINPL_E_NOT_READY;
   }
   return VCINPL_E_UNEXPECTED;
 }
@@ -198,7 +198,7 @@ VcinplResult Send(HANDLE handle, const VcinplMessage* message) {
   bool extended = (message->info & VCINPL_INFO_EXT) != 0;
   if (VcinplInfoType(message->info) != VCINPL_MSGTYPE_DATA || length > 8) return VCINPL_E_INVALID_ARG;
   if (!(line.mode & (extended ? VCINPL_MODE_EXTENDED : VCINPL_MODE_STANDARD))) return VCINPL_E_INVALID_ARG;
-  VirtualCanFrame frame;
+  VirtualCANFrame frame;
   frame.id = message->id;
   frame.extended = extended ? 1 : 0;
   frame.remote = (message->info & VCINPL_INFO_RTR) ? 1 : 0;
@@ -248,7 +248,7 @@ const char* ResultText(VcinplResult result) {
 }  // namespace host::candrivers
 
 using namespace host::candrivers;
-using host::VirtualCanNodeStatus;
+using host::VirtualCANNodeStatus;
 
 VcinplResult vciInitialize() { return VCINPL_OK; }
 
@@ -364,7 +364,7 @@ VcinplResult canChannelGetStatus(HANDLE handle, VcinplChannelStatus* status) {
   auto channel = Find<Channel>(handle);
   if (!channel) return VCINPL_E_INVALID_HANDLE;
   if (!status) return VCINPL_E_INVALID_ARG;
-  VirtualCanNodeStatus node;
+  VirtualCANNodeStatus node;
   if (!channel->node.GetStatus(&node)) return VCINPL_E_INVALID_HANDLE;
   memset(status, 0, sizeof *status);
   FillLineStatus(g_lines[channel->busNumber], &node, &status->line);
@@ -484,7 +484,7 @@ VcinplResult canControlGetStatus(HANDLE handle, VcinplLineStatus* status) {
   if (!controller) return VCINPL_E_INVALID_HANDLE;
   if (!status) return VCINPL_E_INVALID_ARG;
   // The controller's counters are those of a channel on its bus number (all see the same bus).
-  VirtualCanNodeStatus node;
+  VirtualCANNodeStatus node;
   bool haveNode = false;
   for (auto& object : g_handles.GetAll()) {
     auto channel = std::dynamic_pointer_cast<Channel>(object);

@@ -8,11 +8,11 @@
 namespace host {
 
 // Largest identifiers of the two frame formats.
-constexpr uint32_t kCanMaxStandardId = 0x7FF;
-constexpr uint32_t kCanMaxExtendedId = 0x1FFFFFFF;
-constexpr uint32_t kCanDefaultBitRate = 250000;
+constexpr uint32_t kCANMaxStandardId = 0x7FF;
+constexpr uint32_t kCANMaxExtendedId = 0x1FFFFFFF;
+constexpr uint32_t kCANDefaultBitRate = 250000;
 
-struct VirtualCanFrame {
+struct VirtualCANFrame {
   uint32_t id = 0;        // the identifier alone: 11 bits (standard) or 29 bits (extended)
   uint32_t time = 0;      // host tick (GetTickCount, ms) when the frame went onto the bus
   uint8_t length = 0;     // data length, 0..8
@@ -23,33 +23,33 @@ struct VirtualCanFrame {
 };
 
 // Fault-confinement state of a node, from its error counters and injected faults.
-enum class ECanErrorState : uint8_t {
+enum class ECANErrorState : uint8_t {
   Active = 0,   // both counters below 96
   Warning = 1,  // a counter at 96 or more
   Passive = 2,  // a counter at 128 or more
   BusOff = 3,   // transmit counter past 255, or bus-off injected on the node or its bus
 };
 
-enum class ECanEntryKind : uint8_t {
+enum class ECANEntryKind : uint8_t {
   Frame = 0,       // a frame from another node, or this node's own frame echoed back
   ErrorFrame = 1,  // the node saw an error frame (or a frame at another bit rate)
   Status = 2,      // the node's state changed (bus-off entered or left) or was asked for
 };
 
 // One entry of a node's receive queue.
-struct VirtualCanEntry {
-  ECanEntryKind kind = ECanEntryKind::Frame;
+struct VirtualCANEntry {
+  ECANEntryKind kind = ECANEntryKind::Frame;
   uint8_t echo = 0;  // 1: the node's own frame, as its transmit confirmation
-  ECanErrorState state = ECanErrorState::Active;  // the node's state when the entry was queued
+  ECANErrorState state = ECANErrorState::Active;  // the node's state when the entry was queued
   uint8_t reserved = 0;
   uint16_t txErrors = 0;  // the node's counters when the entry was queued
   uint16_t rxErrors = 0;
   uint32_t overruns = 0;  // the node's overrun count when the entry was queued: an entry whose
                           // count differs from the one before it follows a loss
-  VirtualCanFrame frame;  // for error and status entries only its time is set
+  VirtualCANFrame frame;  // for error and status entries only its time is set
 };
 
-struct VirtualCanNodeStatus {
+struct VirtualCANNodeStatus {
   uint32_t queued = 0;     // entries waiting in the receive queue
   uint32_t capacity = 0;   // receive queue size
   uint32_t overruns = 0;   // entries dropped because the queue was full, since the node opened
@@ -57,13 +57,13 @@ struct VirtualCanNodeStatus {
   uint32_t rxErrors = 0;   // receive error counter (saturates at 255)
   uint32_t bitRate = 0;    // the node's bit rate in bit/s
   uint32_t busBitRate = 0; // the bus's bit rate; the node sees errors, not frames, unless equal
-  ECanErrorState state = ECanErrorState::Active;
+  ECANErrorState state = ECANErrorState::Active;
   uint8_t active = 0;      // 1 while the node takes part in traffic (receives)
   uint8_t echo = 0;        // 1 while its own frames come back as confirmations
   uint8_t reserved = 0;
 };
 
-enum class ECanSendResult : int32_t {
+enum class ECANSendResult : int32_t {
   Sent = 0,
   Refused = 1,       // refused before reaching the bus (an injected refusal)
   BusOff = 2,        // the node or the bus is bus-off

@@ -1,4 +1,4 @@
-#include "devices/testing/MemoryCanPort.h"
+#include "devices/testing/MemoryCANPort.h"
 
 #include <algorithm>
 
@@ -6,27 +6,27 @@
 
 namespace testing_can {
 
-CMemoryCanPort::CMemoryCanPort(int portNumber, CMemoryCanBus* bus) : CCAN_PortBase(portNumber), m_pBus(bus) {
+CMemoryCANPort::CMemoryCANPort(int portNumber, CMemoryCANBus* bus) : CCAN_PortBase(portNumber), m_pBus(bus) {
   if (m_pBus) m_pBus->Attach(this);
 }
 
-CMemoryCanPort::~CMemoryCanPort() {
+CMemoryCANPort::~CMemoryCANPort() {
   if (m_pBus) m_pBus->Detach(this);
 }
 
-bool CMemoryCanPort::Open() {
+bool CMemoryCANPort::Open() {
   if (m_bOpen) return false;
   m_bOpen = true;
   return true;
 }
 
-bool CMemoryCanPort::Close() {
+bool CMemoryCANPort::Close() {
   if (!m_bOpen) return false;
   m_bOpen = false;
   return true;
 }
 
-bool CMemoryCanPort::Receive(CCANFrame* frames, unsigned maxCount, unsigned* count) {
+bool CMemoryCANPort::Receive(CCANFrame* frames, unsigned maxCount, unsigned* count) {
   *count = 0;
   if (!m_bOpen) return false;
   while (*count < maxCount && m_rx.Pop(frames[*count])) {
@@ -36,7 +36,7 @@ bool CMemoryCanPort::Receive(CCANFrame* frames, unsigned maxCount, unsigned* cou
   return true;
 }
 
-bool CMemoryCanPort::Transmit(const CCANFrame* frames, unsigned count, unsigned* sent) {
+bool CMemoryCANPort::Transmit(const CCANFrame* frames, unsigned count, unsigned* sent) {
   *sent = 0;
   if (!m_bOpen || m_bBusOff) return false;
   for (unsigned i = 0; i < count; ++i) {
@@ -56,7 +56,7 @@ bool CMemoryCanPort::Transmit(const CCANFrame* frames, unsigned count, unsigned*
   return true;
 }
 
-bool CMemoryCanPort::GetStatus(CCANPortStatus& status) {
+bool CMemoryCANPort::GetStatus(CCANPortStatus& status) {
   if (!m_bOpen || m_bStatusFails) return false;
   status = CCANPortStatus{};
   status.rxFrames = static_cast<uint8_t>(m_rx.GetCount());
@@ -65,16 +65,18 @@ bool CMemoryCanPort::GetStatus(CCANPortStatus& status) {
   return true;
 }
 
-std::vector<CCANFrame> CMemoryCanPort::TakeSent() {
+std::vector<CCANFrame> CMemoryCANPort::TakeSent() {
   std::vector<CCANFrame> sent;
   sent.swap(m_sent);
   return sent;
 }
 
-void CMemoryCanBus::Detach(CMemoryCanPort* port) { m_ports.erase(std::remove(m_ports.begin(), m_ports.end(), port), m_ports.end()); }
+void CMemoryCANBus::Detach(CMemoryCANPort* port) {
+  m_ports.erase(std::remove(m_ports.begin(), m_ports.end(), port), m_ports.end());
+}
 
-void CMemoryCanBus::Carry(const CMemoryCanPort* from, const CCANFrame& frame) {
-  for (CMemoryCanPort* port : m_ports) {
+void CMemoryCANBus::Carry(const CMemoryCANPort* from, const CCANFrame& frame) {
+  for (CMemoryCANPort* port : m_ports) {
     if (port != from) port->Inject(frame);
   }
 }

@@ -1,6 +1,6 @@
-#include "host/can/VirtualCanBusApi.h"
+#include "host/can/VirtualCANBusApi.h"
 
-#include "host/can/VirtualCanBus.h"
+#include "host/can/VirtualCANBus.h"
 #include "host/kernel/HostLog.h"
 #include "host/kernel/Tick.h"
 #include "host/kernel/Wait.h"
@@ -8,7 +8,7 @@
 namespace host {
 namespace {
 
-std::shared_ptr<CVirtualCanNode> Node(HANDLE handle) { return LookupVirtualCanNode(handle); }
+std::shared_ptr<CVirtualCANNode> Node(HANDLE handle) { return LookupVirtualCANNode(handle); }
 
 // Runs `action` on the node behind the handle; FALSE for a handle that is not a node.
 template <class F>
@@ -20,52 +20,52 @@ BOOL WithNode(HANDLE handle, F action) {
 }
 
 HANDLE ApiOpenNode(const char* busName, const char* nodeName, uint32_t capacity, BOOL echo, BOOL active) {
-  VirtualCanNodeOptions options;
+  VirtualCANNodeOptions options;
   options.capacity = capacity;
   options.echo = echo != FALSE;
   options.active = active != FALSE;
-  return OpenVirtualCanNode(busName ? busName : "", nodeName ? nodeName : "", options);
+  return OpenVirtualCANNode(busName ? busName : "", nodeName ? nodeName : "", options);
 }
 
-int32_t ApiSend(HANDLE handle, const VirtualCanFrame* frame) {
+int32_t ApiSend(HANDLE handle, const VirtualCANFrame* frame) {
   auto node = Node(handle);
-  if (!node) return static_cast<int32_t>(ECanSendResult::Closed);
-  if (!frame) return static_cast<int32_t>(ECanSendResult::Invalid);
+  if (!node) return static_cast<int32_t>(ECANSendResult::Closed);
+  if (!frame) return static_cast<int32_t>(ECANSendResult::Invalid);
   return static_cast<int32_t>(node->Send(*frame));
 }
 
-BOOL ApiReceive(HANDLE handle, VirtualCanEntry* entry) {
+BOOL ApiReceive(HANDLE handle, VirtualCANEntry* entry) {
   auto node = Node(handle);
   return node && node->Receive(entry) ? TRUE : FALSE;
 }
 
-BOOL ApiGetStatus(HANDLE handle, VirtualCanNodeStatus* status) {
+BOOL ApiGetStatus(HANDLE handle, VirtualCANNodeStatus* status) {
   if (!status) return FALSE;
-  return WithNode(handle, [&](CVirtualCanNode& node) { *status = node.GetStatus(); });
+  return WithNode(handle, [&](CVirtualCANNode& node) { *status = node.GetStatus(); });
 }
 
 BOOL ApiFlush(HANDLE handle) {
-  return WithNode(handle, [](CVirtualCanNode& node) { node.Flush(); });
+  return WithNode(handle, [](CVirtualCANNode& node) { node.Flush(); });
 }
 
 BOOL ApiSetEcho(HANDLE handle, BOOL echo) {
-  return WithNode(handle, [&](CVirtualCanNode& node) { node.SetEcho(echo != FALSE); });
+  return WithNode(handle, [&](CVirtualCANNode& node) { node.SetEcho(echo != FALSE); });
 }
 
 BOOL ApiSetActive(HANDLE handle, BOOL active) {
-  return WithNode(handle, [&](CVirtualCanNode& node) { node.SetActive(active != FALSE); });
+  return WithNode(handle, [&](CVirtualCANNode& node) { node.SetActive(active != FALSE); });
 }
 
 BOOL ApiSetBitRate(HANDLE handle, uint32_t bitsPerSecond) {
-  return WithNode(handle, [&](CVirtualCanNode& node) { node.SetBitRate(bitsPerSecond); });
+  return WithNode(handle, [&](CVirtualCANNode& node) { node.SetBitRate(bitsPerSecond); });
 }
 
 BOOL ApiSetCapacity(HANDLE handle, uint32_t capacity) {
-  return WithNode(handle, [&](CVirtualCanNode& node) { node.SetCapacity(capacity); });
+  return WithNode(handle, [&](CVirtualCANNode& node) { node.SetCapacity(capacity); });
 }
 
 BOOL ApiSetSignalLevel(HANDLE handle, uint32_t level) {
-  return WithNode(handle, [&](CVirtualCanNode& node) { node.SetSignalLevel(level); });
+  return WithNode(handle, [&](CVirtualCANNode& node) { node.SetSignalLevel(level); });
 }
 
 BOOL ApiSetNotification(HANDLE handle, HANDLE eventHandle, uint32_t level) {
@@ -74,11 +74,11 @@ BOOL ApiSetNotification(HANDLE handle, HANDLE eventHandle, uint32_t level) {
     event = LookupEvent(eventHandle);
     if (!event) return FALSE;
   }
-  return WithNode(handle, [&](CVirtualCanNode& node) { node.SetNotification(event, level); });
+  return WithNode(handle, [&](CVirtualCANNode& node) { node.SetNotification(event, level); });
 }
 
 BOOL ApiPostStatus(HANDLE handle) {
-  return WithNode(handle, [](CVirtualCanNode& node) { node.PostStatus(); });
+  return WithNode(handle, [](CVirtualCANNode& node) { node.PostStatus(); });
 }
 
 HANDLE ApiCreateEvent(BOOL manualReset, BOOL initialState) {
@@ -91,9 +91,9 @@ void ApiLog(int level, const char* text) {
   Log(static_cast<ELogLevel>(level), "%s", text ? text : "");
 }
 
-const QuenrixCanBusApi kApi = {
-    kQuenrixCanBusApiVersion,
-    sizeof(QuenrixCanBusApi),
+const QuenrixCANBusApi kApi = {
+    kQuenrixCANBusApiVersion,
+    sizeof(QuenrixCANBusApi),
     ApiOpenNode,
     ApiSend,
     ApiReceive,
@@ -118,7 +118,7 @@ const QuenrixCanBusApi kApi = {
 }  // namespace
 }  // namespace host
 
-extern "C" __attribute__((visibility("default"), used)) const QuenrixCanBusApi* QuenrixVirtualCanBusApi(
+extern "C" __attribute__((visibility("default"), used)) const QuenrixCANBusApi* QuenrixVirtualCANBusApi(
     uint32_t version) {
-  return version == kQuenrixCanBusApiVersion ? &host::kApi : nullptr;
+  return version == kQuenrixCANBusApiVersion ? &host::kApi : nullptr;
 }

@@ -4,7 +4,7 @@
 //
 // The program links the host layer statically, so the buses and the handle table exist once, in
 // the executable. A driver library must not carry copies of them: it links nothing of the host
-// layer and looks up the one exported function QuenrixVirtualCanBusApi in the process
+// layer and looks up the one exported function QuenrixVirtualCANBusApi in the process
 // (dlsym(RTLD_DEFAULT, ...)), which hands it this table of calls into the program. Every program
 // and test that links `host` exports that one symbol (see host/candrivers/CMakeLists.txt); a
 // process without it behaves, towards the drivers' callers, as one with no CAN adapter.
@@ -14,22 +14,22 @@
 
 #include <cstdint>
 
-#include "host/can/VirtualCanFrame.h"
+#include "host/can/VirtualCANFrame.h"
 #include "host/win/WinTypes.h"
 
-constexpr uint32_t kQuenrixCanBusApiVersion = 1;
+constexpr uint32_t kQuenrixCANBusApiVersion = 1;
 
-struct QuenrixCanBusApi {
-  uint32_t version;  // kQuenrixCanBusApiVersion
-  uint32_t size;     // sizeof(QuenrixCanBusApi)
+struct QuenrixCANBusApi {
+  uint32_t version;  // kQuenrixCANBusApiVersion
+  uint32_t size;     // sizeof(QuenrixCANBusApi)
 
   // Null (with the program's last error set) for an empty bus name.
   HANDLE (*OpenNode)(const char* busName, const char* nodeName, uint32_t capacity, BOOL echo, BOOL active);
-  // An ECanSendResult; Closed for a handle that is not a node.
-  int32_t (*Send)(HANDLE node, const host::VirtualCanFrame* frame);
+  // An ECANSendResult; Closed for a handle that is not a node.
+  int32_t (*Send)(HANDLE node, const host::VirtualCANFrame* frame);
   // FALSE when nothing waits or the handle is not a node.
-  BOOL (*Receive)(HANDLE node, host::VirtualCanEntry* entry);
-  BOOL (*GetStatus)(HANDLE node, host::VirtualCanNodeStatus* status);
+  BOOL (*Receive)(HANDLE node, host::VirtualCANEntry* entry);
+  BOOL (*GetStatus)(HANDLE node, host::VirtualCANNodeStatus* status);
   BOOL (*Flush)(HANDLE node);
   BOOL (*SetEcho)(HANDLE node, BOOL echo);
   BOOL (*SetActive)(HANDLE node, BOOL active);
@@ -51,7 +51,7 @@ struct QuenrixCanBusApi {
   void (*Log)(int level, const char* text);
 };
 
-#define QUENRIX_CAN_BUS_API_SYMBOL "QuenrixVirtualCanBusApi"
+#define QUENRIX_CAN_BUS_API_SYMBOL "QuenrixVirtualCANBusApi"
 
 // The table, or null when the caller was built against another version.
-extern "C" const QuenrixCanBusApi* QuenrixVirtualCanBusApi(uint32_t version);
+extern "C" const QuenrixCANBusApi* QuenrixVirtualCANBusApi(uint32_t version);

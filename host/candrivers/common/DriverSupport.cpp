@@ -9,12 +9,12 @@
 
 namespace host::candrivers {
 
-const QuenrixCanBusApi* BusApi() {
-  static const QuenrixCanBusApi* api = [] {
-    using Entry = const QuenrixCanBusApi* (*)(uint32_t);
+const QuenrixCANBusApi* BusApi() {
+  static const QuenrixCANBusApi* api = [] {
+    using Entry = const QuenrixCANBusApi* (*)(uint32_t);
     auto entry = reinterpret_cast<Entry>(dlsym(RTLD_DEFAULT, QUENRIX_CAN_BUS_API_SYMBOL));
-    const QuenrixCanBusApi* table = entry ? entry(kQuenrixCanBusApiVersion) : nullptr;
-    if (table && table->size < sizeof(QuenrixCanBusApi)) table = nullptr;
+    const QuenrixCANBusApi* table = entry ? entry(kQuenrixCANBusApiVersion) : nullptr;
+    if (table && table->size < sizeof(QuenrixCANBusApi)) table = nullptr;
     return table;
   }();
   return api;
@@ -41,7 +41,7 @@ uint32_t BitRateFromTimingRegisters(uint8_t btr0, uint8_t btr1) {
 }
 
 void LogLine(int level, const char* format, ...) {
-  const QuenrixCanBusApi* api = BusApi();
+  const QuenrixCANBusApi* api = BusApi();
   if (!api) return;
   char text[512];
   va_list args;
@@ -60,7 +60,7 @@ void CopyText(char* target, size_t size, const std::string& text) {
 
 bool CBusNode::Open(const std::string& bus, const std::string& nodeName, uint32_t capacity, bool echo, bool active) {
   Close();
-  const QuenrixCanBusApi* api = BusApi();
+  const QuenrixCANBusApi* api = BusApi();
   if (!api || bus.empty()) return false;
   m_node = api->OpenNode(bus.c_str(), nodeName.c_str(), capacity, echo ? TRUE : FALSE, active ? TRUE : FALSE);
   return m_node != nullptr;
@@ -72,15 +72,13 @@ void CBusNode::Close() {
   m_node = nullptr;
 }
 
-ECanSendResult CBusNode::Send(const VirtualCanFrame& frame) const {
-  if (!m_node) return ECanSendResult::Closed;
-  return static_cast<ECanSendResult>(BusApi()->Send(m_node, &frame));
+ECANSendResult CBusNode::Send(const VirtualCANFrame& frame) const {
+  if (!m_node) return ECANSendResult::Closed;
+  return static_cast<ECANSendResult>(BusApi()->Send(m_node, &frame));
 }
 
-bool CBusNode::Receive(VirtualCanEntry* entry) const { return m_node && BusApi()->Receive(m_node, entry); }
+bool CBusNode::Receive(VirtualCANEntry* entry) const { return m_node && BusApi()->Receive(m_node, entry); }
 
-bool CBusNode::GetStatus(VirtualCanNodeStatus* status) const {
-  return m_node && BusApi()->GetStatus(m_node, status);
-}
+bool CBusNode::GetStatus(VirtualCANNodeStatus* status) const { return m_node && BusApi()->GetStatus(m_node, status); }
 
 }  // namespace host::candrivers
