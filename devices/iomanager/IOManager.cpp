@@ -1,5 +1,7 @@
 #include "devices/iomanager/IOManager.h"
 
+#include "devices/iomanager/KelvorIOManager.h"
+
 #include <mutex>
 
 #include "SharedLib/app/RegistryAccessor.h"
@@ -36,9 +38,13 @@ void PublishUIEvent(unsigned event) {
 }  // namespace
 
 std::unique_ptr<CIOManagerBase> CIOManagerServices::CreateInnerManager(const CInnerManagerArguments& arguments) {
-  WriteTraceIfEnabled(Trace(eTraceInfo), "%s: not built yet - the I/O manager runs without an inner manager",
-                      arguments.m_bMachineControl ? "CIOManagerGNC" : "CKelvorIOManager");
-  return nullptr;
+  if (arguments.m_bMachineControl) {
+    WriteTraceIfEnabled(Trace(eTraceInfo),
+                        "CIOManagerGNC: not built yet - the I/O manager runs without an inner manager");
+    return nullptr;
+  }
+  return std::make_unique<CKelvorIOManager>(arguments.m_pPort, arguments.m_bAllowLateGPSRight,
+                                            arguments.m_nRecordingCapacity, ReadMachineType());
 }
 
 void CIOManagerServices::OnBeeperGradeEvent(const CSimpleMessage<EBeeperGradeEvent, unsigned int>&) {}

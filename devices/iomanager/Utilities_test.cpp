@@ -18,7 +18,7 @@ TEST(MovingAverage, RingHoldsOneLessThanItsCapacity) {
   } const cases[] = {
       {4, {1, 2, 3, 4, 5}, 4.0},  // 1 and 2 pushed out: mean of 3, 4, 5
       {4, {1, 2}, 1.5},
-      {2, {7, 9}, 9.0},  // a ring of two keeps only the last value
+      {2, {7, 9}, 9.0},                       // a ring of two keeps only the last value
       {5, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 7.5},  // across the wrap
   };
   for (const Case& c : cases) {

@@ -1,0 +1,252 @@
+#include "devices/iomanager/KelvorIOManager.h"
+
+#include <atomic>
+
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/threads/ThreadedJob.h"
+#include "SharedLib/threads/TrackedNotificationMessageData.h"
+#include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
+#include "devices/controlbox/FerncrestDeviceHandler.h"
+#include "devices/framework/IOManagerHeartbeat.h"
+#include "devices/framework/Request.h"
+#include "devices/j1939/J1939Heartbeat.h"
+#include "settings/AppSettings.h"
+
+namespace {
+
+using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+using CAutoControlsEvent = CSimpleMessage<EAutoControlsEvent, unsigned int>;
+using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+
+constexpr LONG kSystemSnapshotNotification = 4;
+constexpr const char* kSnapshotFolder = "\\SystemSnap";
+constexpr const char* kSnapshotCANLog = "\\SystemSnap\\Log.can";
+constexpr unsigned kFirstDevicesBuiltChange = 85;
+constexpr unsigned kDevicesBuiltChange = 46;
+
+std::atomic<bool> g_bDevicesBuiltOnce{false};
+
+TraceHandle Trace(LONG level) { return TraceHandle{GetDefaultTraceCategory(), level}; }
+
+void PublishConfigurationChange(unsigned change) {
+  (new CMessage<CConfigurationChange>(
+       MakePooled<CConfigurationChange>(CConfigurationChange{static_cast<EConfigurationChange>(change), 0})))
+      ->Publish();
+}
+
+// The position calculator of a machine type. The calculators are not in this build; the manager
+// names the one it would make.
+const char* PositionCalculatorFor(int machineType) {
+  switch (machineType) {
+    case 24:  // Grader
+    case 36:  // MillerPlaner
+      return "CGraderMachinePositionCalculator";
+    case 25:  // Excavator: chosen by the measure-up flag and the excavator set-up flags
+      return "excavator position calculator (C2DHexMachinePositionCalculator and its 3D variants)";
+    case 37:  // BackhoeLoader
+      return "C2DHexMachinePositionCalculator";
+    default: return "CDozerMachinePositionCalculator";
+  }
+}
+
+// Writes the system snapshot's CAN log on the worker thread, so the epochs are not held up by
+// the storage card, and then answers the snapshot's notification.
+class CWriteBuffersOnAnotherThread : public CThreadedJob {
+ public:
+  struct SEntry {
+    std::shared_ptr<CCANFrameBuffer> m_pBuffer;
+    std::string m_strPath;
+  };
+
+  CWriteBuffersOnAnotherThread(std::shared_ptr<const CTrackedNotificationMessageData> notification,
+                               CMessageInterface* replier)
+      : m_pNotification(std::move(notification)), m_pReplier(replier) {}
+
+  void Add(std::shared_ptr<CCANFrameBuffer> buffer, std::string path) {
+    m_vecEntries.push_back(SEntry{std::move(buffer), std::move(path)});
+  }
+
+  void Run() const override {
+    for (const SEntry& entry : m_vecEntries) {
+      // An empty ring writes no file; only a ring with frames that could not be written is a fault.
+      if (!entry.m_pBuffer->WriteLog(entry.m_strPath) && entry.m_pBuffer->GetCount() > 0)
+        WriteTraceIfEnabled(Trace(eTraceWarning), "SystemSnap: Error creating '%s' file.", entry.m_strPath.c_str());
+    }
+    if (m_pNotification) m_pNotification->Reply(m_pReplier);
+  }
+
+ private:
+  std::shared_ptr<const CTrackedNotificationMessageData> m_pNotification;
+  CMessageInterface* m_pReplier;
+  std::vector<SEntry> m_vecEntries;
+};
+
+}  // namespace
+
+void PublishDevicesBuilt() {
+  if (!g_bDevicesBuiltOnce.exchange(true)) PublishConfigurationChange(kFirstDevicesBuiltChange);
+  PublishConfigurationChange(kDevicesBuiltChange);
+}
+
+void CKelvorIOManager::ResetFirstBuildForTesting() { g_bDevicesBuiltOnce = false; }
+
+CKelvorIOManager::CKelvorIOManager(std::shared_ptr<HW::CCAN_PortBase> port, bool allowLateGPSRight,
+                                   size_t recordingCapacity, int machineType)
+    : CIOManagerBase(std::move(port), recordingCapacity),
+      m_nMachineType(machineType),
+      m_bAllowLateGPSRight(allowLateGPSRight) {
+  m_pControlBox =
+      std::make_shared<CKelvorControlBoxDeviceHandler>(GetRouter(), std::string(), "Kelvor", CSoftwareVersionRecord{});
+  WriteTraceIfEnabled(Trace(eTraceInfo), "CNavigationCalculator: not built yet - no navigation calculator");
+  m_pControls = std::make_unique<CControlsStateManager>();
+  SubscribeToMessage<store::CRevision>(this);
+  SubscribeToMessage<CAutoControlsEvent>(this);
+  SubscribeToMessage<CRequest>(this);
+}
+
+CKelvorIOManager::~CKelvorIOManager() {
+  UnsubscribeFromMessage<CRequest>(this);
+  UnsubscribeFromMessage<CAutoControlsEvent>(this);
+  UnsubscribeFromMessage<store::CRevision>(this);
+  // A manager that was never stopped still takes its parts down in order.
+  DeleteDeviceHandlers();
+  m_pControlBox.reset();
+  m_pControls.reset();
+}
+
+void CKelvorIOManager::ProcessMessage(std::shared_ptr<const CUIEvent> payload) {
+  CIOManagerBase::ProcessMessage(payload);
+  if (m_pControls) m_pControls->OnSimpleUIEvent(static_cast<int>(payload->m_Event), payload->m_Param);
+}
+
+void CKelvorIOManager::ProcessMessage(std::shared_ptr<const store::CRevision> payload) {
+  for (const auto& handler : m_vecDeviceHandlers) handler->SetTarget(static_cast<int>(payload->GetRevision()));
+}
+
+void CKelvorIOManager::ProcessMessage(std::shared_ptr<const CAutoControlsEvent> payload) {
+  const int value = static_cast<int>(payload->m_Event);
+  if ((value == 1 || value == 2) && m_pControls) m_pControls->SetControlsMode(value);
+}
+
+void CKelvorIOManager::ProcessMessage(std::shared_ptr<const CRequest> payload) {
+  switch (payload->GetType()) {
+    case kDeviceInformationRequest: {
+      std::vector<CDeviceHandlerConnectionInfo> records;
+      for (const auto& handler : m_vecDeviceHandlers) records.push_back(handler->GetConnectionInfo());
+      payload->GetTimeoutMessage()->Cancel();
+      PublishResponse(new CDeviceInfoResponse(payload->GetId(), eResponseDone, std::move(records)));
+      break;
+    }
+    case kDiagnosticTextRequest:
+      // This manager has no diagnostic text. The answer is final, so the request's own time-out
+      // must not answer it a second time.
+      payload->GetTimeoutMessage()->Cancel();
+      PublishResponse(new CStringDiagnosticResponse(payload->GetId(), kDiagnosticTextNotAvailable, std::string()));
+      break;
+    default: break;
+  }
+}
+
+void CKelvorIOManager::AddDeviceHandler(std::unique_ptr<CDeviceHandlerBase> handler) {
+  if (handler) m_vecDeviceHandlers.push_back(std::move(handler));
+}
+
+void CKelvorIOManager::DeleteDeviceHandlers() {
+  while (!m_vecDeviceHandlers.empty()) m_vecDeviceHandlers.pop_back();
+}
+
+void CKelvorIOManager::Start() {
+  WriteTraceIfEnabled(Trace(eTraceInfo), "Crelvane system - expecting positions on CAN");
+  DeleteDeviceHandlers();
+  m_vecDeviceHandlers.push_back(std::make_unique<CKelvorFerncrestDeviceHandler>(m_pControlBox->GetStack()));
+  PublishDevicesBuilt();
+  m_strPositionCalculator = PositionCalculatorFor(m_nMachineType);
+  WriteTraceIfEnabled(Trace(eTraceInfo), "%s: not built yet - no machine positions (late right GNSS %s)",
+                      m_strPositionCalculator.c_str(), m_bAllowLateGPSRight ? "allowed" : "not allowed");
+  m_dwReportInterval = kMissedEpochReportMs;
+  m_dwEpochStart = GetCurrentTickCount();
+  // The first epoch is due at once: counting from tick 0 would report thousands of missed epochs.
+  m_dwNextEpoch = m_dwEpochStart;
+  WriteTraceIfEnabled(Trace(eTraceInfo), "IOManager: guidance-only epochs every %lu ms",
+                      static_cast<unsigned long>(m_dwEpochPeriod));
+}
+
+void CKelvorIOManager::Stop() {
+  const DWORD now = GetCurrentTickCount();
+  // Nothing may keep driving while the parts go: the controls are inactive before any is deleted.
+  if (m_pControls) m_pControls->RequestDowngradeToInactive(now, "IOManager stopping");
+  for (const auto& handler : m_vecDeviceHandlers) handler->Stop();
+  // Reverse order of construction: the handlers Start made, then the controls state manager.
+  DeleteDeviceHandlers();
+  m_pControls.reset();
+}
+
+void CKelvorIOManager::RunEpoch(CIOManagerModuleInterface& module) {
+  if (!module.IsActive()) return;
+  const DWORD now = GetCurrentTickCount();
+  m_dwEpochStart = now;
+  const int32_t d = static_cast<int32_t>(m_dwNextEpoch - now);
+  DWORD wait = 0;
+  const unsigned frames = TakeReceivedFrameCount();
+  if (d < 0) {
+    const DWORD missed = static_cast<DWORD>(-static_cast<int64_t>(d)) / m_dwEpochPeriod;
+    if (!m_bMissingEpochs) {
+      if (missed > 0) {
+        WriteTraceIfEnabled(Trace(eTraceWarning), "Missed  %lu Scheduled Epochs, CAN Frames: %lu",
+                            static_cast<unsigned long>(missed), static_cast<unsigned long>(frames));
+        m_bMissingEpochs = true;
+        m_dwMissingSince = now;
+        m_dwMissedCount = 0;
+      }
+    } else {
+      m_dwMissedCount += missed;
+      if (now - m_dwMissingSince > m_dwReportInterval) {
+        if (m_dwMissedCount != 0) {
+          WriteTraceIfEnabled(Trace(eTraceWarning), "Another %lu Scheduled Epochs Missed, CAN Frames: %lu",
+                              static_cast<unsigned long>(m_dwMissedCount), static_cast<unsigned long>(frames));
+          m_dwMissedCount = 0;
+          m_dwMissingSince = now;
+        } else {
+          m_bMissingEpochs = false;
+          m_dwMissingSince = 0;
+        }
+      }
+    }
+  } else {
+    wait = static_cast<DWORD>(d);
+  }
+  module.WaitForEvents(wait);
+  if (!module.IsActive()) return;
+  const DWORD tick = GetCurrentTickCount();
+  (new CMessage<CIOManagerHeartbeat>(MakePooled<CIOManagerHeartbeat>(tick)))->PublishSynchronous();
+  m_dwNextEpoch = tick + m_dwEpochPeriod;
+  PublishJ1939Heartbeat();
+  GetRouter()->PollPortStatus();
+}
+
+std::shared_ptr<CJ1939_ControlBoxHandlerStack> CKelvorIOManager::GetControlBoxStack() {
+  return m_pControlBox ? m_pControlBox->GetSharedStack() : nullptr;
+}
+
+const CDeviceHandlerConnectionInfo* CKelvorIOManager::GetControlBoxInfo() const {
+  return m_pControlBox ? &m_pControlBox->GetConnectionInfo() : nullptr;
+}
+
+const CDeviceHandlerConnectionInfo* CKelvorIOManager::GetDeviceHandlerInfo(size_t index) const {
+  return index < m_vecDeviceHandlers.size() ? &m_vecDeviceHandlers[index]->GetConnectionInfo() : nullptr;
+}
+
+void CKelvorIOManager::ProcessTrackedNotification(std::shared_ptr<const CTrackedNotificationMessageData> notification,
+                                                  CMessageInterface* replier) {
+  if (!notification) return;
+  if (notification->GetKind() != kSystemSnapshotNotification) {
+    notification->Reply(replier);
+    return;
+  }
+  if (m_pControls) m_pControls->RequestDowngradeToInactive(GetCurrentTickCount(), "SystemSnap taken");
+  auto* job = new CWriteBuffersOnAnotherThread(notification, replier);
+  job->Add(GetFrameBuffer(), kSnapshotCANLog);
+  for (const auto& handler : m_vecDeviceHandlers) handler->WriteDiagnosticFiles(kSnapshotFolder);
+  PublishThreadedJob(job);
+}

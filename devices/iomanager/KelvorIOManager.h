@@ -1,0 +1,98 @@
+#pragma once
+// CKelvorIOManager: the inner manager of a guidance-only system. It owns the control-box handler,
+// the controls state manager, the link handler and the sensor handlers, and paces the device side
+// with 100 ms epochs: each publishes CIOManagerHeartbeat synchronously (every proxied subscriber
+// does its periodic work inside that call), then beats the J1939 stacks and polls the port status.
+//
+// A late epoch runs at once and is never queued; epochs missed by whole periods are logged, then
+// counted and logged again at most every 10 s while they go on. The first epoch after Start is due
+// at once.
+//
+// Teardown (Stop) downgrades the controls, stops every handler and then deletes what Start and
+// the constructor made in the reverse order of construction, so nothing is deleted while a part
+// made later may still hold it.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devices/controlbox/ControlBoxDeviceHandler.h"
+#include "devices/framework/DeviceHandlerBase.h"
+#include "devices/framework/Request.h"
+#include "devices/iomanager/ControlsStateManager.h"
+#include "devices/iomanager/IOManagerBase.h"
+
+class CDeviceInfoResponse : public CResponse {
+ public:
+  CDeviceInfoResponse(DWORD requestId, LONG status, std::vector<CDeviceHandlerConnectionInfo> records)
+      : CResponse(requestId, status), m_vecRecords(std::move(records)) {}
+  std::vector<CDeviceHandlerConnectionInfo> m_vecRecords;
+};
+
+class CStringDiagnosticResponse : public CResponse {
+ public:
+  CStringDiagnosticResponse(DWORD requestId, LONG status, std::string text)
+      : CResponse(requestId, status), m_strText(std::move(text)) {}
+  std::string m_strText;
+};
+
+class CKelvorIOManager : public CIOManagerBase {
+ public:
+  static constexpr DWORD kEpochPeriodMs = 100;
+  static constexpr DWORD kMissedEpochReportMs = 10000;
+  static constexpr LONG kDeviceInformationRequest = 67;
+  static constexpr LONG kDiagnosticTextRequest = 72;
+  static constexpr LONG kDiagnosticTextNotAvailable = 43;
+
+  CKelvorIOManager(std::shared_ptr<HW::CCAN_PortBase> port, bool allowLateGPSRight, size_t recordingCapacity,
+                   int machineType = 23);
+  ~CKelvorIOManager() override;
+
+  using CIOManagerBase::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override;
+  void ProcessMessage(std::shared_ptr<const store::CRevision> payload) override;
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<EAutoControlsEvent, unsigned int>> payload) override;
+  void ProcessMessage(std::shared_ptr<const CRequest> payload) override;
+
+  std::string GetName() const override { return "IOManager"; }
+  void RunEpoch(CIOManagerModuleInterface& module) override;
+  void Start() override;
+  void Stop() override;
+  std::shared_ptr<CJ1939_ControlBoxHandlerStack> GetControlBoxStack() override;
+  const CDeviceHandlerConnectionInfo* GetControlBoxInfo() const override;
+  size_t GetDeviceHandlerCount() const override { return m_vecDeviceHandlers.size(); }
+  const CDeviceHandlerConnectionInfo* GetDeviceHandlerInfo(size_t index) const override;
+  CControlsStateInterface* GetControlsStateManager() override { return m_pControls.get(); }
+  void ProcessTrackedNotification(std::shared_ptr<const CTrackedNotificationMessageData> notification,
+                                  CMessageInterface* replier) override;
+
+  CControlsStateManager* GetControls() { return m_pControls.get(); }
+  CKelvorControlBoxDeviceHandler* GetControlBoxHandler() { return m_pControlBox.get(); }
+  // Appends a handler that the manager owns from now on (the position calculators' way in).
+  void AddDeviceHandler(std::unique_ptr<CDeviceHandlerBase> handler);
+  // The name of the position calculator that Start chose, empty for none.
+  const std::string& GetPositionCalculatorName() const { return m_strPositionCalculator; }
+  // Forgets that an inner manager built its devices in this process (tests only).
+  static void ResetFirstBuildForTesting();
+
+ private:
+  void DeleteDeviceHandlers();
+
+  std::vector<std::unique_ptr<CDeviceHandlerBase>> m_vecDeviceHandlers;
+  std::unique_ptr<CControlsStateManager> m_pControls;
+  std::shared_ptr<CKelvorControlBoxDeviceHandler> m_pControlBox;
+  std::string m_strPositionCalculator;
+  int m_nMachineType;
+  DWORD m_dwNextEpoch = 0;
+  DWORD m_dwEpochPeriod = kEpochPeriodMs;
+  bool m_bMissingEpochs = false;
+  bool m_bAllowLateGPSRight;
+  DWORD m_dwMissingSince = 0;
+  DWORD m_dwMissedCount = 0;
+  DWORD m_dwReportInterval = 0;
+  DWORD m_dwEpochStart = 0;
+};
+
+// Publishes configuration change 85 the first time any inner manager builds its devices in the
+// process, and 46 after every build.
+void PublishDevicesBuilt();
