@@ -1,39 +1,17 @@
 #include "devices/iomanager/KelvorIOManager.h"
 
-#include <atomic>
-
 #include "SharedLib/bus/MessageBus.h"
-#include "SharedLib/threads/ThreadedJob.h"
-#include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/controlbox/FerncrestDeviceHandler.h"
-#include "devices/framework/IOManagerHeartbeat.h"
-#include "devices/framework/Request.h"
-#include "devices/j1939/J1939Heartbeat.h"
 #include "settings/AppSettings.h"
 
 namespace {
 
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 using CAutoControlsEvent = CSimpleMessage<EAutoControlsEvent, unsigned int>;
-using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
-
-constexpr LONG kSystemSnapshotNotification = 4;
-constexpr const char* kSnapshotFolder = "\\SystemSnap";
-constexpr const char* kSnapshotCANLog = "\\SystemSnap\\Log.can";
-constexpr unsigned kFirstDevicesBuiltChange = 85;
-constexpr unsigned kDevicesBuiltChange = 46;
-
-std::atomic<bool> g_bDevicesBuiltOnce{false};
 
 TraceHandle Trace(LONG level) { return TraceHandle{GetDefaultTraceCategory(), level}; }
-
-void PublishConfigurationChange(unsigned change) {
-  (new CMessage<CConfigurationChange>(
-       MakePooled<CConfigurationChange>(CConfigurationChange{static_cast<EConfigurationChange>(change), 0})))
-      ->Publish();
-}
 
 // The position calculator of a machine type. The calculators are not in this build; the manager
 // names the one it would make.
@@ -50,46 +28,7 @@ const char* PositionCalculatorFor(int machineType) {
   }
 }
 
-// Writes the system snapshot's CAN log on the worker thread, so the epochs are not held up by
-// the storage card, and then answers the snapshot's notification.
-class CWriteBuffersOnAnotherThread : public CThreadedJob {
- public:
-  struct SEntry {
-    std::shared_ptr<CCANFrameBuffer> m_pBuffer;
-    std::string m_strPath;
-  };
-
-  CWriteBuffersOnAnotherThread(std::shared_ptr<const CTrackedNotificationMessageData> notification,
-                               CMessageInterface* replier)
-      : m_pNotification(std::move(notification)), m_pReplier(replier) {}
-
-  void Add(std::shared_ptr<CCANFrameBuffer> buffer, std::string path) {
-    m_vecEntries.push_back(SEntry{std::move(buffer), std::move(path)});
-  }
-
-  void Run() const override {
-    for (const SEntry& entry : m_vecEntries) {
-      // An empty ring writes no file; only a ring with frames that could not be written is a fault.
-      if (!entry.m_pBuffer->WriteLog(entry.m_strPath) && entry.m_pBuffer->GetCount() > 0)
-        WriteTraceIfEnabled(Trace(eTraceWarning), "SystemSnap: Error creating '%s' file.", entry.m_strPath.c_str());
-    }
-    if (m_pNotification) m_pNotification->Reply(m_pReplier);
-  }
-
- private:
-  std::shared_ptr<const CTrackedNotificationMessageData> m_pNotification;
-  CMessageInterface* m_pReplier;
-  std::vector<SEntry> m_vecEntries;
-};
-
 }  // namespace
-
-void PublishDevicesBuilt() {
-  if (!g_bDevicesBuiltOnce.exchange(true)) PublishConfigurationChange(kFirstDevicesBuiltChange);
-  PublishConfigurationChange(kDevicesBuiltChange);
-}
-
-void CKelvorIOManager::ResetFirstBuildForTesting() { g_bDevicesBuiltOnce = false; }
 
 CKelvorIOManager::CKelvorIOManager(std::shared_ptr<HW::CCAN_PortBase> port, bool allowLateGPSRight,
                                    size_t recordingCapacity, int machineType)
@@ -130,22 +69,7 @@ void CKelvorIOManager::ProcessMessage(std::shared_ptr<const CAutoControlsEvent> 
 }
 
 void CKelvorIOManager::ProcessMessage(std::shared_ptr<const CRequest> payload) {
-  switch (payload->GetType()) {
-    case kDeviceInformationRequest: {
-      std::vector<CDeviceHandlerConnectionInfo> records;
-      for (const auto& handler : m_vecDeviceHandlers) records.push_back(handler->GetConnectionInfo());
-      payload->GetTimeoutMessage()->Cancel();
-      PublishResponse(new CDeviceInfoResponse(payload->GetId(), eResponseDone, std::move(records)));
-      break;
-    }
-    case kDiagnosticTextRequest:
-      // This manager has no diagnostic text. The answer is final, so the request's own time-out
-      // must not answer it a second time.
-      payload->GetTimeoutMessage()->Cancel();
-      PublishResponse(new CStringDiagnosticResponse(payload->GetId(), kDiagnosticTextNotAvailable, std::string()));
-      break;
-    default: break;
-  }
+  inner_manager::AnswerRequest(*payload, m_vecDeviceHandlers, std::string());
 }
 
 void CKelvorIOManager::AddDeviceHandler(std::unique_ptr<CDeviceHandlerBase> handler) {
@@ -160,7 +84,7 @@ void CKelvorIOManager::Start() {
   WriteTraceIfEnabled(Trace(eTraceInfo), "Crelvane system - expecting positions on CAN");
   DeleteDeviceHandlers();
   m_vecDeviceHandlers.push_back(std::make_unique<CKelvorFerncrestDeviceHandler>(m_pControlBox->GetStack()));
-  PublishDevicesBuilt();
+  inner_manager::PublishDevicesBuilt();
   m_strPositionCalculator = PositionCalculatorFor(m_nMachineType);
   WriteTraceIfEnabled(Trace(eTraceInfo), "%s: not built yet - no machine positions (late right GNSS %s)",
                       m_strPositionCalculator.c_str(), m_bAllowLateGPSRight ? "allowed" : "not allowed");
@@ -174,6 +98,9 @@ void CKelvorIOManager::Start() {
 
 void CKelvorIOManager::Stop() {
   const DWORD now = GetCurrentTickCount();
+  if (m_pControls)
+    WriteTraceIfEnabled(Trace(eTraceInfo), "IOManager: stopping after %lu epochs",
+                        static_cast<unsigned long>(m_dwEpochs));
   // Nothing may keep driving while the parts go: the controls are inactive before any is deleted.
   if (m_pControls) m_pControls->RequestDowngradeToInactive(now, "IOManager stopping");
   for (const auto& handler : m_vecDeviceHandlers) handler->Stop();
@@ -219,10 +146,9 @@ void CKelvorIOManager::RunEpoch(CIOManagerModuleInterface& module) {
   module.WaitForEvents(wait);
   if (!module.IsActive()) return;
   const DWORD tick = GetCurrentTickCount();
-  (new CMessage<CIOManagerHeartbeat>(MakePooled<CIOManagerHeartbeat>(tick)))->PublishSynchronous();
   m_dwNextEpoch = tick + m_dwEpochPeriod;
-  PublishJ1939Heartbeat();
-  GetRouter()->PollPortStatus();
+  ++m_dwEpochs;
+  inner_manager::Beat(*this, tick);
 }
 
 std::shared_ptr<CJ1939_ControlBoxHandlerStack> CKelvorIOManager::GetControlBoxStack() {
@@ -239,14 +165,6 @@ const CDeviceHandlerConnectionInfo* CKelvorIOManager::GetDeviceHandlerInfo(size_
 
 void CKelvorIOManager::ProcessTrackedNotification(std::shared_ptr<const CTrackedNotificationMessageData> notification,
                                                   CMessageInterface* replier) {
-  if (!notification) return;
-  if (notification->GetKind() != kSystemSnapshotNotification) {
-    notification->Reply(replier);
-    return;
-  }
-  if (m_pControls) m_pControls->RequestDowngradeToInactive(GetCurrentTickCount(), "SystemSnap taken");
-  auto* job = new CWriteBuffersOnAnotherThread(notification, replier);
-  job->Add(GetFrameBuffer(), kSnapshotCANLog);
-  for (const auto& handler : m_vecDeviceHandlers) handler->WriteDiagnosticFiles(kSnapshotFolder);
-  PublishThreadedJob(job);
+  inner_manager::ProcessTrackedNotification(*this, m_pControls.get(), m_vecDeviceHandlers, std::move(notification),
+                                            replier);
 }

@@ -18,31 +18,14 @@
 
 #include "devices/controlbox/ControlBoxDeviceHandler.h"
 #include "devices/framework/DeviceHandlerBase.h"
-#include "devices/framework/Request.h"
 #include "devices/iomanager/ControlsStateManager.h"
 #include "devices/iomanager/IOManagerBase.h"
-
-class CDeviceInfoResponse : public CResponse {
- public:
-  CDeviceInfoResponse(DWORD requestId, LONG status, std::vector<CDeviceHandlerConnectionInfo> records)
-      : CResponse(requestId, status), m_vecRecords(std::move(records)) {}
-  std::vector<CDeviceHandlerConnectionInfo> m_vecRecords;
-};
-
-class CStringDiagnosticResponse : public CResponse {
- public:
-  CStringDiagnosticResponse(DWORD requestId, LONG status, std::string text)
-      : CResponse(requestId, status), m_strText(std::move(text)) {}
-  std::string m_strText;
-};
+#include "devices/iomanager/InnerManagerParts.h"
 
 class CKelvorIOManager : public CIOManagerBase {
  public:
   static constexpr DWORD kEpochPeriodMs = 100;
   static constexpr DWORD kMissedEpochReportMs = 10000;
-  static constexpr LONG kDeviceInformationRequest = 67;
-  static constexpr LONG kDiagnosticTextRequest = 72;
-  static constexpr LONG kDiagnosticTextNotAvailable = 43;
 
   CKelvorIOManager(std::shared_ptr<HW::CCAN_PortBase> port, bool allowLateGPSRight, size_t recordingCapacity,
                    int machineType = 23);
@@ -72,13 +55,11 @@ class CKelvorIOManager : public CIOManagerBase {
   void AddDeviceHandler(std::unique_ptr<CDeviceHandlerBase> handler);
   // The name of the position calculator that Start chose, empty for none.
   const std::string& GetPositionCalculatorName() const { return m_strPositionCalculator; }
-  // Forgets that an inner manager built its devices in this process (tests only).
-  static void ResetFirstBuildForTesting();
 
  private:
   void DeleteDeviceHandlers();
 
-  std::vector<std::unique_ptr<CDeviceHandlerBase>> m_vecDeviceHandlers;
+  CDeviceHandlerList m_vecDeviceHandlers;
   std::unique_ptr<CControlsStateManager> m_pControls;
   std::shared_ptr<CKelvorControlBoxDeviceHandler> m_pControlBox;
   std::string m_strPositionCalculator;
@@ -91,8 +72,5 @@ class CKelvorIOManager : public CIOManagerBase {
   DWORD m_dwMissedCount = 0;
   DWORD m_dwReportInterval = 0;
   DWORD m_dwEpochStart = 0;
+  DWORD m_dwEpochs = 0;  // epochs run, for the log
 };
-
-// Publishes configuration change 85 the first time any inner manager builds its devices in the
-// process, and 46 after every build.
-void PublishDevicesBuilt();

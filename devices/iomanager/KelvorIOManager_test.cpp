@@ -70,9 +70,9 @@ class KelvorIOManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_pPort->Open());
-    CKelvorIOManager::ResetFirstBuildForTesting();
+    inner_manager::ResetFirstBuildForTesting();
   }
-  void TearDown() override { CKelvorIOManager::ResetFirstBuildForTesting(); }
+  void TearDown() override { inner_manager::ResetFirstBuildForTesting(); }
   std::unique_ptr<CKelvorIOManager> Make() { return std::make_unique<CKelvorIOManager>(m_pPort, false, 64); }
 
   CTraceCapture m_trace;
@@ -160,8 +160,8 @@ TEST_F(KelvorIOManagerTest, DeviceRequestsAreAnsweredOnceAndTheirTimeOutsCancell
   auto manager = Make();
   manager->Start();
   CResponseCollector responses;
-  const auto information = std::make_shared<CRequestOfKind>(CKelvorIOManager::kDeviceInformationRequest);
-  const auto text = std::make_shared<CRequestOfKind>(CKelvorIOManager::kDiagnosticTextRequest);
+  const auto information = std::make_shared<CRequestOfKind>(inner_manager::kDeviceInformationRequest);
+  const auto text = std::make_shared<CRequestOfKind>(inner_manager::kDiagnosticTextRequest);
   const auto other = std::make_shared<CRequestOfKind>(66);
   manager->ProcessMessage(std::shared_ptr<const CRequest>(information));
   manager->ProcessMessage(std::shared_ptr<const CRequest>(text));
@@ -176,7 +176,7 @@ TEST_F(KelvorIOManagerTest, DeviceRequestsAreAnsweredOnceAndTheirTimeOutsCancell
   EXPECT_EQ(info->m_vecRecords[0].m_strSystemDeviceName, "Ferncrest");
   const auto* diagnostic = dynamic_cast<const CStringDiagnosticResponse*>(responses.m_vecResponses[1].get());
   ASSERT_NE(diagnostic, nullptr);
-  EXPECT_EQ(diagnostic->m_lStatus, CKelvorIOManager::kDiagnosticTextNotAvailable);
+  EXPECT_EQ(diagnostic->m_lStatus, inner_manager::kDiagnosticTextNotAvailable);
   EXPECT_TRUE(diagnostic->m_strText.empty());
   // Both answers are final: no time-out answer (status 4) may follow either.
   EXPECT_TRUE(information->GetTimeoutMessage()->IsCancelled());
@@ -195,8 +195,8 @@ TEST_F(KelvorIOManagerTest, AutomaticControlsEventsSetTheControlsModeAndNeverAll
   auto manager = Make();
   using CAutoControlsEvent = CSimpleMessage<EAutoControlsEvent, unsigned int>;
   for (int value : {1, 3, 2, 0}) {
-    manager->ProcessMessage(std::make_shared<const CAutoControlsEvent>(
-        CAutoControlsEvent{static_cast<EAutoControlsEvent>(value), 0}));
+    manager->ProcessMessage(
+        std::make_shared<const CAutoControlsEvent>(CAutoControlsEvent{static_cast<EAutoControlsEvent>(value), 0}));
   }
   EXPECT_EQ(manager->GetControls()->GetControlsMode(), 2);
   EXPECT_FALSE(manager->GetControls()->IsAutomaticControlAllowed());
