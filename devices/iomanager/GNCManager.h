@@ -51,8 +51,7 @@ class CManagerFactory {
 class CNoGNCManagerFactory : public CManagerFactory {
  public:
   int GetIdentity() const override { return 0; }
-  std::unique_ptr<CGNCManagerBase> Create(CIOManagerGNC&, CJ1939_ControlBoxHandlerStack&,
-                                          CGNCDeviceManager*) override {
+  std::unique_ptr<CGNCManagerBase> Create(CIOManagerGNC&, CJ1939_ControlBoxHandlerStack&, CGNCDeviceManager*) override {
     return nullptr;
   }
 };

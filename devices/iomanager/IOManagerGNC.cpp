@@ -17,8 +17,8 @@ TraceHandle Trace(LONG level) { return TraceHandle{GetDefaultTraceCategory(), le
 
 }  // namespace
 
-CIOManagerGNC::CIOManagerGNC(std::shared_ptr<HW::CCAN_PortBase> port, bool machineTypeChanged,
-                             size_t recordingCapacity, CFactoryFunction factory)
+CIOManagerGNC::CIOManagerGNC(std::shared_ptr<HW::CCAN_PortBase> port, bool machineTypeChanged, size_t recordingCapacity,
+                             CFactoryFunction factory)
     : CIOManagerBase(std::move(port), recordingCapacity),
       m_factoryFunction(std::move(factory)),
       m_diagnosticsLimiter(kDiagnosticsPeriodMs, kDiagnosticsToleranceMs, GetCurrentTickCount()),

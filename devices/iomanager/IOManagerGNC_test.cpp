@@ -61,8 +61,7 @@ class CTestFactory : public CManagerFactory {
  public:
   CTestFactory(CManagerLog& log, int mode) : m_log(log), m_nIdentity(mode == 2 ? 1 : mode) {}
   int GetIdentity() const override { return m_nIdentity; }
-  std::unique_ptr<CGNCManagerBase> Create(CIOManagerGNC&, CJ1939_ControlBoxHandlerStack&,
-                                          CGNCDeviceManager*) override {
+  std::unique_ptr<CGNCManagerBase> Create(CIOManagerGNC&, CJ1939_ControlBoxHandlerStack&, CGNCDeviceManager*) override {
     if (m_nIdentity == 4) return nullptr;
     return std::make_unique<CTestGNCManager>(m_log, m_nIdentity);
   }
@@ -103,9 +102,7 @@ class CDiagnosticsScreen : public CMessageTrigger {
   CDiagnosticsScreen() { SubscribeToMessage<CCANSensorDiagnostics>(this); }
   ~CDiagnosticsScreen() override { UnsubscribeFromMessage<CCANSensorDiagnostics>(this); }
   using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CCANSensorDiagnostics> record) override {
-    m_vecRecords.push_back(record);
-  }
+  void ProcessMessage(std::shared_ptr<const CCANSensorDiagnostics> record) override { m_vecRecords.push_back(record); }
   std::vector<std::shared_ptr<const CCANSensorDiagnostics>> m_vecRecords;
 };
 
@@ -117,9 +114,8 @@ class IOManagerGNCTest : public ::testing::Test {
   }
   void TearDown() override { inner_manager::ResetFirstBuildForTesting(); }
   std::unique_ptr<CIOManagerGNC> Make(bool machineTypeChanged = false) {
-    auto manager = std::make_unique<CIOManagerGNC>(m_pPort, machineTypeChanged, 64, [this](int mode) {
-      return std::make_unique<CTestFactory>(m_log, mode);
-    });
+    auto manager = std::make_unique<CIOManagerGNC>(
+        m_pPort, machineTypeChanged, 64, [this](int mode) { return std::make_unique<CTestFactory>(m_log, mode); });
     m_log.m_pControls = manager->GetControls();
     return manager;
   }
