@@ -20,8 +20,8 @@ TraceHandle Trace(LONG level) { return TraceHandle{GetDefaultTraceCategory(), le
 bool CCANPlaybackFile::Load(const std::string& path) {
   m_vecRecords.clear();
   m_nPosition = 0;
-  HANDLE file = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+  HANDLE file =
+      CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Finish(path, "file not found");
   LONGLONG size = 0;
   if (!GetFileSizeEx(file, &size) || size < 0 || static_cast<uint64_t>(size) > kMaxFileBytes) {

@@ -35,6 +35,8 @@ class CIOManagerBase : public CProxyThreadedSubscriber<CIOManagerProxy> {
   using CProxyThreadedSubscriber<CIOManagerProxy>::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CCANFrame> payload) override;
+  // Mute (0) and unmute (1) go to every live J1939 stack: the stacks are not bus subscribers.
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<EDeviceCommandEvent, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CDebugCANFrame_Internal> payload) override;
   void ProcessMessage(std::shared_ptr<const CTrackedNotificationReplyMessage> payload) override;
   void ProcessMessage(

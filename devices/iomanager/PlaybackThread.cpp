@@ -33,7 +33,8 @@ CPlaybackThread::~CPlaybackThread() {
   }
 }
 
-void CPlaybackThread::ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) {
+void CPlaybackThread::ProcessMessage(
+    std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) {
   if (static_cast<int>(payload->m_Event) == kRestartMachinePositionsChange) LoadPlaybackFile();
 }
 

@@ -105,12 +105,12 @@ TEST_F(PlaybackTest, ABinaryLogPlaysAtItsTimesInEveryPassAndNeverItsTransmittedF
 
 TEST_F(PlaybackTest, TheDisplaysClaimsAreDroppedAndFunction160IdentitiesCleared) {
   const std::vector<CCANLogRecord> records = {
-      Claim(0, 0x20, 130),                   // the recording display: dropped, 0x20 remembered
-      Data(0, 0x18FEF120u, 0xA1),            // its other frames play
-      Claim(0, 0x20, 33),                    // a later claim from that address: dropped
-      Claim(0, 0x30, 160),                   // identity cleared
-      Claim(0, 0x31, 33),                    // kept as it is
-      Data(0, 0x18FEF131u, 0xA2, true),      // transmitted: kept in the file, never played
+      Claim(0, 0x20, 130),               // the recording display: dropped, 0x20 remembered
+      Data(0, 0x18FEF120u, 0xA1),        // its other frames play
+      Claim(0, 0x20, 33),                // a later claim from that address: dropped
+      Claim(0, 0x30, 160),               // identity cleared
+      Claim(0, 0x31, 33),                // kept as it is
+      Data(0, 0x18FEF131u, 0xA2, true),  // transmitted: kept in the file, never played
   };
   ASSERT_TRUE(WriteCANTextLog("\\Data\\Site\\claims.can", records));
   CCANPlaybackFile file;
