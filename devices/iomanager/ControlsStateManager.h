@@ -8,7 +8,7 @@
 
 #include "devices/iomanager/ControlsStateInterface.h"
 
-class CControlsStateManager : public CControlsStateInterface {
+class CControlsStateManager final : public CControlsStateInterface {
  public:
   CControlsStateManager();
   ~CControlsStateManager();
