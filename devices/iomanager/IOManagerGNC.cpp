@@ -8,7 +8,6 @@
 namespace {
 
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
-using CAutoControlsEvent = CSimpleMessage<EAutoControlsEvent, unsigned int>;
 
 constexpr unsigned kGuidanceSettingsChange = 18;
 constexpr unsigned kReconstructManagerChange = 80;
@@ -19,25 +18,12 @@ TraceHandle Trace(LONG level) { return TraceHandle{GetDefaultTraceCategory(), le
 
 CIOManagerGNC::CIOManagerGNC(std::shared_ptr<HW::CCAN_PortBase> port, bool machineTypeChanged, size_t recordingCapacity,
                              CFactoryFunction factory)
-    : CIOManagerBase(std::move(port), recordingCapacity),
+    : CInnerManager(std::move(port), recordingCapacity, 4),
       m_factoryFunction(std::move(factory)),
       m_diagnosticsLimiter(kDiagnosticsPeriodMs, kDiagnosticsToleranceMs, GetCurrentTickCount()),
-      m_bFirstBuildAfterMachineTypeChange(machineTypeChanged) {
-  m_pControlBox =
-      std::make_shared<CKelvorControlBoxDeviceHandler>(GetRouter(), std::string(), "Kelvor", CSoftwareVersionRecord{});
-  m_pControls = std::make_unique<CControlsStateManager>();
-  SubscribeToMessage<store::CRevision>(this);
-  SubscribeToMessage<CAutoControlsEvent>(this);
-  SubscribeToMessage<CRequest>(this);
-}
+      m_bFirstBuildAfterMachineTypeChange(machineTypeChanged) {}
 
-CIOManagerGNC::~CIOManagerGNC() {
-  UnsubscribeFromMessage<CRequest>(this);
-  UnsubscribeFromMessage<CAutoControlsEvent>(this);
-  UnsubscribeFromMessage<store::CRevision>(this);
-  Stop();
-  m_pControlBox.reset();
-}
+CIOManagerGNC::~CIOManagerGNC() { Stop(); }
 
 void CIOManagerGNC::ProcessMessage(std::shared_ptr<const CUIEvent> payload) {
   CIOManagerBase::ProcessMessage(payload);
@@ -56,20 +42,9 @@ void CIOManagerGNC::ProcessMessage(std::shared_ptr<const CUIEvent> payload) {
   }
 }
 
-void CIOManagerGNC::ProcessMessage(std::shared_ptr<const store::CRevision> payload) {
-  for (const auto& handler : m_vecDeviceHandlers) handler->SetTarget(static_cast<int>(payload->GetRevision()));
-}
-
-void CIOManagerGNC::ProcessMessage(std::shared_ptr<const CAutoControlsEvent> payload) {
-  const int value = static_cast<int>(payload->m_Event);
-  if (value >= 1 && value <= 4 && m_pControls) m_pControls->SetControlsMode(value);
-}
-
-void CIOManagerGNC::ProcessMessage(std::shared_ptr<const CRequest> payload) {
-  std::string text;
-  if (m_pGNCManager)
-    if (CGNCDiagnostics* diagnostics = m_pGNCManager->GetDiagnostics()) text = diagnostics->GetDiagnosticText();
-  inner_manager::AnswerRequest(*payload, m_vecDeviceHandlers, text);
+std::string CIOManagerGNC::GetDiagnosticText() const {
+  CGNCDiagnostics* diagnostics = m_pGNCManager ? m_pGNCManager->GetDiagnostics() : nullptr;
+  return diagnostics ? diagnostics->GetDiagnosticText() : std::string();
 }
 
 void CIOManagerGNC::Start() {
@@ -181,22 +156,4 @@ void CIOManagerGNC::ProcessConfigurationChange(int change, unsigned parameter) {
     if (m_pModule) m_pModule->InterruptWait();
   }
   CIOManagerBase::ProcessConfigurationChange(change);
-}
-
-std::shared_ptr<CJ1939_ControlBoxHandlerStack> CIOManagerGNC::GetControlBoxStack() {
-  return m_pControlBox ? m_pControlBox->GetSharedStack() : nullptr;
-}
-
-const CDeviceHandlerConnectionInfo* CIOManagerGNC::GetControlBoxInfo() const {
-  return m_pControlBox ? &m_pControlBox->GetConnectionInfo() : nullptr;
-}
-
-const CDeviceHandlerConnectionInfo* CIOManagerGNC::GetDeviceHandlerInfo(size_t index) const {
-  return index < m_vecDeviceHandlers.size() ? &m_vecDeviceHandlers[index]->GetConnectionInfo() : nullptr;
-}
-
-void CIOManagerGNC::ProcessTrackedNotification(std::shared_ptr<const CTrackedNotificationMessageData> notification,
-                                               CMessageInterface* replier) {
-  inner_manager::ProcessTrackedNotification(*this, m_pControls.get(), m_vecDeviceHandlers, std::move(notification),
-                                            replier);
 }

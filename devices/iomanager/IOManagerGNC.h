@@ -22,7 +22,7 @@
 
 class CIOManagerServices;
 
-class CIOManagerGNC : public CIOManagerBase {
+class CIOManagerGNC : public CInnerManager {
  public:
   static constexpr DWORD kWakePeriodMs = 100;
   static constexpr DWORD kDiagnosticsPeriodMs = 200;
@@ -35,43 +35,27 @@ class CIOManagerGNC : public CIOManagerBase {
                 CFactoryFunction factory);
   ~CIOManagerGNC() override;
 
-  using CIOManagerBase::ProcessMessage;
+  using CInnerManager::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override;
-  void ProcessMessage(std::shared_ptr<const store::CRevision> payload) override;
-  void ProcessMessage(std::shared_ptr<const CSimpleMessage<EAutoControlsEvent, unsigned int>> payload) override;
-  void ProcessMessage(std::shared_ptr<const CRequest> payload) override;
 
   std::string GetName() const override { return "IOManagerTindrell"; }
   void RunEpoch(CIOManagerModuleInterface& module) override;
   void Start() override;
   void Stop() override;
-  std::shared_ptr<CJ1939_ControlBoxHandlerStack> GetControlBoxStack() override;
-  const CDeviceHandlerConnectionInfo* GetControlBoxInfo() const override;
-  size_t GetDeviceHandlerCount() const override { return m_vecDeviceHandlers.size(); }
-  const CDeviceHandlerConnectionInfo* GetDeviceHandlerInfo(size_t index) const override;
-  CControlsStateInterface* GetControlsStateManager() override { return m_pControls.get(); }
-  void ProcessTrackedNotification(std::shared_ptr<const CTrackedNotificationMessageData> notification,
-                                  CMessageInterface* replier) override;
   using CIOManagerBase::ProcessConfigurationChange;
   void ProcessConfigurationChange(int change, unsigned parameter) override;
 
   // From the blade control managers: a reading for the diagnostics screens.
   void AddCANSensorDiagnosticsSample(const CSensorData& reading);
-  // The device handlers the control system needs (the GNC device manager's way in).
-  CDeviceHandlerList& GetDeviceHandlers() { return m_vecDeviceHandlers; }
-
-  CControlsStateManager* GetControls() { return m_pControls.get(); }
   CGNCManagerBase* GetGNCManager() { return m_pGNCManager.get(); }
   int GetGNCMode() const { return m_nGNCMode; }
   DWORD GetPeriod() const { return m_dwPeriod; }
 
  private:
+  std::string GetDiagnosticText() const override;
   void SelectGNCManager(int mode);
   void RunCycle();
 
-  CDeviceHandlerList m_vecDeviceHandlers;
-  std::unique_ptr<CControlsStateManager> m_pControls;
-  std::shared_ptr<CKelvorControlBoxDeviceHandler> m_pControlBox;
   std::unique_ptr<CManagerFactory> m_pFactory;
   std::unique_ptr<CGNCManagerBase> m_pGNCManager;
   CFactoryFunction m_factoryFunction;

@@ -13,6 +13,8 @@
 #include "devices/iomanager/IOManager.h"
 #include "devices/testing/MemoryCanPort.h"
 #include "devices/testing/PublishedMessages.h"
+#include "devices/testing/SharedMessages.h"
+#include "devices/testing/TestEpochModule.h"
 
 namespace {
 
@@ -71,40 +73,7 @@ class CTestFactory : public CManagerFactory {
   int m_nIdentity;
 };
 
-class CTestModule : public CIOManagerModuleInterface {
- public:
-  explicit CTestModule(CDrivenTickClock& clock) : m_clock(clock) {}
-  void WaitForEvents(DWORD milliseconds) override {
-    if (m_pDuringWait) {
-      auto action = std::move(m_pDuringWait);
-      m_pDuringWait = nullptr;
-      action();
-    }
-    if (m_bInterrupted) {
-      m_bInterrupted = false;
-      m_vecWaits.push_back(0);
-      return;
-    }
-    m_vecWaits.push_back(milliseconds);
-    m_clock.Advance(milliseconds);
-  }
-  bool IsActive() override { return true; }
-  void InterruptWait() override { m_bInterrupted = true; }
-  CDrivenTickClock& m_clock;
-  std::function<void()> m_pDuringWait;
-  bool m_bInterrupted = false;
-  std::vector<DWORD> m_vecWaits;
-};
-
-// Subscribes to the diagnostics record as the screens do.
-class CDiagnosticsScreen : public CMessageTrigger {
- public:
-  CDiagnosticsScreen() { SubscribeToMessage<CCANSensorDiagnostics>(this); }
-  ~CDiagnosticsScreen() override { UnsubscribeFromMessage<CCANSensorDiagnostics>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CCANSensorDiagnostics> record) override { m_vecRecords.push_back(record); }
-  std::vector<std::shared_ptr<const CCANSensorDiagnostics>> m_vecRecords;
-};
+using CDiagnosticsScreen = CSharedMessages<CCANSensorDiagnostics>;  // as the screens subscribe
 
 class IOManagerGNCTest : public ::testing::Test {
  protected:
@@ -128,7 +97,7 @@ class IOManagerGNCTest : public ::testing::Test {
   CDrivenTickClock m_clock{50000};
   CIOManager m_ioManager;
   std::shared_ptr<testing_can::CMemoryCanPort> m_pPort = std::make_shared<testing_can::CMemoryCanPort>();
-  CTestModule m_module{m_clock};
+  CTestEpochModule m_module{m_clock};
   CManagerLog m_log;
 };
 
@@ -199,7 +168,7 @@ TEST_F(IOManagerGNCTest, ConfigurationChangesRebuildTheManager) {
   EXPECT_EQ(manager->GetGNCManager(), first);
 
   // 80 arrives during the wait, cuts it short, and the next step rebuilds even the same factory.
-  m_module.m_pDuringWait = [&] { manager->ProcessConfigurationChange(80, 0); };
+  m_module.m_duringWait = [&] { manager->ProcessConfigurationChange(80, 0); };
   const size_t calls = m_log.m_vecCalls.size();
   manager->RunEpoch(m_module);
   EXPECT_EQ(m_module.m_vecWaits.back(), 0u);
@@ -232,12 +201,12 @@ TEST_F(IOManagerGNCTest, DiagnosticsRecordsOnlyWhileSubscribedAndAtMostEvery190M
   manager->AddCANSensorDiagnosticsSample(CSensorData(49, eSensorDataAveraged, 2));
   manager->AddCANSensorDiagnosticsSample(CSensorData(49, eSensorDataValid, 3));
   for (int i = 0; i < 4; ++i) manager->RunEpoch(m_module);
-  ASSERT_GE(screen.m_vecRecords.size(), 1u);
-  EXPECT_LE(screen.m_vecRecords.size(), 3u);  // 700 ms of cycles: a record every 200 ms at most
-  ASSERT_NE(screen.m_vecRecords[0]->Get(49), nullptr);
-  EXPECT_EQ(screen.m_vecRecords[0]->Get(49)->GetTimeStamp(), 2u);  // the averaged result, shown once
-  if (screen.m_vecRecords.size() > 1) {
-    EXPECT_EQ(screen.m_vecRecords[1]->Get(49), nullptr);
+  ASSERT_GE(screen.m_vecMessages.size(), 1u);
+  EXPECT_LE(screen.m_vecMessages.size(), 3u);  // 700 ms of cycles: a record every 200 ms at most
+  ASSERT_NE(screen.m_vecMessages[0]->Get(49), nullptr);
+  EXPECT_EQ(screen.m_vecMessages[0]->Get(49)->GetTimeStamp(), 2u);  // the averaged result, shown once
+  if (screen.m_vecMessages.size() > 1) {
+    EXPECT_EQ(screen.m_vecMessages[1]->Get(49), nullptr);
   }
   manager->Stop();
 }

@@ -9,7 +9,6 @@
 namespace {
 
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
-using CAutoControlsEvent = CSimpleMessage<EAutoControlsEvent, unsigned int>;
 
 TraceHandle Trace(LONG level) { return TraceHandle{GetDefaultTraceCategory(), level}; }
 
@@ -32,57 +31,26 @@ const char* PositionCalculatorFor(int machineType) {
 
 CKelvorIOManager::CKelvorIOManager(std::shared_ptr<HW::CCAN_PortBase> port, bool allowLateGPSRight,
                                    size_t recordingCapacity, int machineType)
-    : CIOManagerBase(std::move(port), recordingCapacity),
+    : CInnerManager(std::move(port), recordingCapacity, 2),
       m_nMachineType(machineType),
       m_bAllowLateGPSRight(allowLateGPSRight) {
-  m_pControlBox =
-      std::make_shared<CKelvorControlBoxDeviceHandler>(GetRouter(), std::string(), "Kelvor", CSoftwareVersionRecord{});
   WriteTraceIfEnabled(Trace(eTraceInfo), "CNavigationCalculator: not built yet - no navigation calculator");
-  m_pControls = std::make_unique<CControlsStateManager>();
-  SubscribeToMessage<store::CRevision>(this);
-  SubscribeToMessage<CAutoControlsEvent>(this);
-  SubscribeToMessage<CRequest>(this);
 }
 
-CKelvorIOManager::~CKelvorIOManager() {
-  UnsubscribeFromMessage<CRequest>(this);
-  UnsubscribeFromMessage<CAutoControlsEvent>(this);
-  UnsubscribeFromMessage<store::CRevision>(this);
-  // A manager that was never stopped still takes its parts down in order.
-  DeleteDeviceHandlers();
-  m_pControlBox.reset();
-  m_pControls.reset();
-}
+CKelvorIOManager::~CKelvorIOManager() = default;
 
 void CKelvorIOManager::ProcessMessage(std::shared_ptr<const CUIEvent> payload) {
   CIOManagerBase::ProcessMessage(payload);
   if (m_pControls) m_pControls->OnSimpleUIEvent(static_cast<int>(payload->m_Event), payload->m_Param);
 }
 
-void CKelvorIOManager::ProcessMessage(std::shared_ptr<const store::CRevision> payload) {
-  for (const auto& handler : m_vecDeviceHandlers) handler->SetTarget(static_cast<int>(payload->GetRevision()));
-}
-
-void CKelvorIOManager::ProcessMessage(std::shared_ptr<const CAutoControlsEvent> payload) {
-  const int value = static_cast<int>(payload->m_Event);
-  if ((value == 1 || value == 2) && m_pControls) m_pControls->SetControlsMode(value);
-}
-
-void CKelvorIOManager::ProcessMessage(std::shared_ptr<const CRequest> payload) {
-  inner_manager::AnswerRequest(*payload, m_vecDeviceHandlers, std::string());
-}
-
 void CKelvorIOManager::AddDeviceHandler(std::unique_ptr<CDeviceHandlerBase> handler) {
   if (handler) m_vecDeviceHandlers.push_back(std::move(handler));
 }
 
-void CKelvorIOManager::DeleteDeviceHandlers() {
-  while (!m_vecDeviceHandlers.empty()) m_vecDeviceHandlers.pop_back();
-}
-
 void CKelvorIOManager::Start() {
   WriteTraceIfEnabled(Trace(eTraceInfo), "Crelvane system - expecting positions on CAN");
-  DeleteDeviceHandlers();
+  while (!m_vecDeviceHandlers.empty()) m_vecDeviceHandlers.pop_back();
   m_vecDeviceHandlers.push_back(std::make_unique<CKelvorFerncrestDeviceHandler>(m_pControlBox->GetStack()));
   inner_manager::PublishDevicesBuilt();
   m_strPositionCalculator = PositionCalculatorFor(m_nMachineType);
@@ -103,9 +71,8 @@ void CKelvorIOManager::Stop() {
                         static_cast<unsigned long>(m_dwEpochs));
   // Nothing may keep driving while the parts go: the controls are inactive before any is deleted.
   if (m_pControls) m_pControls->RequestDowngradeToInactive(now, "IOManager stopping");
-  for (const auto& handler : m_vecDeviceHandlers) handler->Stop();
   // Reverse order of construction: the handlers Start made, then the controls state manager.
-  DeleteDeviceHandlers();
+  StopAndDeleteDeviceHandlers();
   m_pControls.reset();
 }
 
@@ -149,22 +116,4 @@ void CKelvorIOManager::RunEpoch(CIOManagerModuleInterface& module) {
   m_dwNextEpoch = tick + m_dwEpochPeriod;
   ++m_dwEpochs;
   inner_manager::Beat(*this, tick);
-}
-
-std::shared_ptr<CJ1939_ControlBoxHandlerStack> CKelvorIOManager::GetControlBoxStack() {
-  return m_pControlBox ? m_pControlBox->GetSharedStack() : nullptr;
-}
-
-const CDeviceHandlerConnectionInfo* CKelvorIOManager::GetControlBoxInfo() const {
-  return m_pControlBox ? &m_pControlBox->GetConnectionInfo() : nullptr;
-}
-
-const CDeviceHandlerConnectionInfo* CKelvorIOManager::GetDeviceHandlerInfo(size_t index) const {
-  return index < m_vecDeviceHandlers.size() ? &m_vecDeviceHandlers[index]->GetConnectionInfo() : nullptr;
-}
-
-void CKelvorIOManager::ProcessTrackedNotification(std::shared_ptr<const CTrackedNotificationMessageData> notification,
-                                                  CMessageInterface* replier) {
-  inner_manager::ProcessTrackedNotification(*this, m_pControls.get(), m_vecDeviceHandlers, std::move(notification),
-                                            replier);
 }

@@ -22,7 +22,7 @@
 #include "devices/iomanager/IOManagerBase.h"
 #include "devices/iomanager/InnerManagerParts.h"
 
-class CKelvorIOManager : public CIOManagerBase {
+class CKelvorIOManager : public CInnerManager {
  public:
   static constexpr DWORD kEpochPeriodMs = 100;
   static constexpr DWORD kMissedEpochReportMs = 10000;
@@ -31,37 +31,20 @@ class CKelvorIOManager : public CIOManagerBase {
                    int machineType = 23);
   ~CKelvorIOManager() override;
 
-  using CIOManagerBase::ProcessMessage;
+  using CInnerManager::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override;
-  void ProcessMessage(std::shared_ptr<const store::CRevision> payload) override;
-  void ProcessMessage(std::shared_ptr<const CSimpleMessage<EAutoControlsEvent, unsigned int>> payload) override;
-  void ProcessMessage(std::shared_ptr<const CRequest> payload) override;
 
   std::string GetName() const override { return "IOManager"; }
   void RunEpoch(CIOManagerModuleInterface& module) override;
   void Start() override;
   void Stop() override;
-  std::shared_ptr<CJ1939_ControlBoxHandlerStack> GetControlBoxStack() override;
-  const CDeviceHandlerConnectionInfo* GetControlBoxInfo() const override;
-  size_t GetDeviceHandlerCount() const override { return m_vecDeviceHandlers.size(); }
-  const CDeviceHandlerConnectionInfo* GetDeviceHandlerInfo(size_t index) const override;
-  CControlsStateInterface* GetControlsStateManager() override { return m_pControls.get(); }
-  void ProcessTrackedNotification(std::shared_ptr<const CTrackedNotificationMessageData> notification,
-                                  CMessageInterface* replier) override;
 
-  CControlsStateManager* GetControls() { return m_pControls.get(); }
-  CKelvorControlBoxDeviceHandler* GetControlBoxHandler() { return m_pControlBox.get(); }
   // Appends a handler that the manager owns from now on (the position calculators' way in).
   void AddDeviceHandler(std::unique_ptr<CDeviceHandlerBase> handler);
   // The name of the position calculator that Start chose, empty for none.
   const std::string& GetPositionCalculatorName() const { return m_strPositionCalculator; }
 
  private:
-  void DeleteDeviceHandlers();
-
-  CDeviceHandlerList m_vecDeviceHandlers;
-  std::unique_ptr<CControlsStateManager> m_pControls;
-  std::shared_ptr<CKelvorControlBoxDeviceHandler> m_pControlBox;
   std::string m_strPositionCalculator;
   int m_nMachineType;
   DWORD m_dwNextEpoch = 0;

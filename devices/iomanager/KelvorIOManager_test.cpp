@@ -19,6 +19,8 @@
 #include "devices/iomanager/IOManager.h"
 #include "devices/testing/MemoryCanPort.h"
 #include "devices/testing/PublishedMessages.h"
+#include "devices/testing/SharedMessages.h"
+#include "devices/testing/TestEpochModule.h"
 #include "devices/testing/TestFrames.h"
 #include "host/file/SystemRoot.h"
 #include "host/testing/TemporaryFolder.h"
@@ -27,39 +29,8 @@ namespace {
 
 using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
 
-// The I/O manager thread's side of an epoch: the wait moves the driven tick on by its length.
-class CTestModule : public CIOManagerModuleInterface {
- public:
-  explicit CTestModule(CDrivenTickClock& clock) : m_clock(clock) {}
-  void WaitForEvents(DWORD milliseconds) override {
-    m_vecWaits.push_back(milliseconds);
-    m_clock.Advance(milliseconds);
-  }
-  bool IsActive() override { return m_bActive; }
-  CDrivenTickClock& m_clock;
-  bool m_bActive = true;
-  std::vector<DWORD> m_vecWaits;
-};
-
-// Every response as published, its full type kept.
-class CResponseCollector : public CMessageTrigger {
- public:
-  CResponseCollector() { SubscribeToMessage<CResponse>(this); }
-  ~CResponseCollector() override { UnsubscribeFromMessage<CResponse>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CResponse> response) override { m_vecResponses.push_back(response); }
-  std::vector<std::shared_ptr<const CResponse>> m_vecResponses;
-};
-
-// Keeps the threaded jobs that would go to the worker thread.
-class CJobCollector : public CMessageTrigger {
- public:
-  CJobCollector() { SubscribeToMessage<CThreadedJob>(this); }
-  ~CJobCollector() override { UnsubscribeFromMessage<CThreadedJob>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CThreadedJob> job) override { m_vecJobs.push_back(job); }
-  std::vector<std::shared_ptr<const CThreadedJob>> m_vecJobs;
-};
+using CResponseCollector = CSharedMessages<CResponse>;
+using CJobCollector = CSharedMessages<CThreadedJob>;
 
 class CRequestOfKind : public CRequest {
  public:
@@ -79,7 +50,7 @@ class KelvorIOManagerTest : public ::testing::Test {
   CDrivenTickClock m_clock{50000};
   CIOManager m_ioManager;  // the wait set's thread, never started
   std::shared_ptr<testing_can::CMemoryCanPort> m_pPort = std::make_shared<testing_can::CMemoryCanPort>();
-  CTestModule m_module{m_clock};
+  CTestEpochModule m_module{m_clock};
 };
 
 TEST_F(KelvorIOManagerTest, EpochsAreAPeriodApartAndTheFirstIsDueAtOnce) {
@@ -167,14 +138,14 @@ TEST_F(KelvorIOManagerTest, DeviceRequestsAreAnsweredOnceAndTheirTimeOutsCancell
   manager->ProcessMessage(std::shared_ptr<const CRequest>(text));
   manager->ProcessMessage(std::shared_ptr<const CRequest>(other));
 
-  ASSERT_EQ(responses.m_vecResponses.size(), 2u);
-  const auto* info = dynamic_cast<const CDeviceInfoResponse*>(responses.m_vecResponses[0].get());
+  ASSERT_EQ(responses.m_vecMessages.size(), 2u);
+  const auto* info = dynamic_cast<const CDeviceInfoResponse*>(responses.m_vecMessages[0].get());
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->m_dwRequestId, information->GetId());
   EXPECT_EQ(info->m_lStatus, eResponseDone);
   ASSERT_EQ(info->m_vecRecords.size(), 1u);  // the link handler; the control box is not in the list
   EXPECT_EQ(info->m_vecRecords[0].m_strSystemDeviceName, "Ferncrest");
-  const auto* diagnostic = dynamic_cast<const CStringDiagnosticResponse*>(responses.m_vecResponses[1].get());
+  const auto* diagnostic = dynamic_cast<const CStringDiagnosticResponse*>(responses.m_vecMessages[1].get());
   ASSERT_NE(diagnostic, nullptr);
   EXPECT_EQ(diagnostic->m_lStatus, inner_manager::kDiagnosticTextNotAvailable);
   EXPECT_TRUE(diagnostic->m_strText.empty());
@@ -229,8 +200,8 @@ class KelvorIOManagerSnapshotTest : public KelvorIOManagerTest {
   void TakeSnapshot(CKelvorIOManager& manager) {
     CJobCollector jobs;
     manager.ProcessTrackedNotification(std::make_shared<const CTrackedNotificationMessageData>(4, 0), &m_ioManager);
-    ASSERT_EQ(jobs.m_vecJobs.size(), 1u);
-    std::thread worker([&] { jobs.m_vecJobs[0]->Run(); });
+    ASSERT_EQ(jobs.m_vecMessages.size(), 1u);
+    std::thread worker([&] { jobs.m_vecMessages[0]->Run(); });
     worker.join();
   }
   host::testing::CTemporaryFolder m_folder;
