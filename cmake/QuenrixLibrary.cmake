@@ -6,8 +6,8 @@
 #
 # A sub-folder whose own CMakeLists.txt makes a library with quenrix_library is another library
 # (Kelvor/app, Kelvor/machine …): its files belong to it, not to this one. A sub-folder whose
-# CMakeLists.txt builds something else (host/candrivers builds the driver libraries) keeps its
-# .cpp files, and its tests, in this library.
+# CMakeLists.txt builds something else (host/candrivers builds the driver libraries) builds its
+# own sources; its tests and test support belong to this library.
 #
 # The files in the library's testing/ folders (host/testing, host/file/testing …) are its test
 # support, built once into the library <name>_testing: a static library where they hold .cpp
@@ -35,14 +35,14 @@ function(quenrix_library name)
   foreach(nested ${nested_lists})
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${nested})
     file(STRINGS ${nested} makes_library REGEX "^[ \t]*quenrix_library\\(")
-    if(NOT makes_library)
-      continue()
-    endif()
     get_filename_component(nested_folder ${nested} DIRECTORY)
     string(LENGTH "${nested_folder}/" prefix_length)
     foreach(file ${all_files})
       string(SUBSTRING "${file}" 0 ${prefix_length} file_prefix)
-      if(file_prefix STREQUAL "${nested_folder}/")
+      if(NOT file_prefix STREQUAL "${nested_folder}/")
+        continue()
+      endif()
+      if(makes_library OR (file MATCHES "\\.cpp$" AND NOT file MATCHES "(_test\\.cpp$)|(/testing/)"))
         list(REMOVE_ITEM all_files ${file})
       endif()
     endforeach()

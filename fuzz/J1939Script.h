@@ -22,7 +22,7 @@
 #include "devices/can/CANFrame.h"
 #include "devices/j1939/RemoteDeviceStack.h"
 #include "devices/testing/J1939TestBench.h"
-#include "devices/testing/MemoryCanNetwork.h"
+#include "devices/testing/MemoryCANNetwork.h"
 #include "fuzz/ByteCursor.h"
 
 namespace fuzz {
@@ -85,8 +85,8 @@ class CJ1939SeedBus : public CCANPortRxClient {
   CJ1939SeedBus();
   ~CJ1939SeedBus();
 
-  testing_can::CMemoryCanNetwork::Node& Display() { return *m_network.m_nodes[0]; }
-  testing_can::CMemoryCanNetwork::Node& AddNode() { return m_network.AddNode(); }
+  testing_can::CMemoryCANNetwork::Node& Display() { return *m_network.m_nodes[0]; }
+  testing_can::CMemoryCANNetwork::Node& AddNode() { return m_network.AddNode(); }
   // Runs the bus in 10 ms epochs, each followed by carrying every frame sent.
   void Run(uint32_t milliseconds);
   void Start();
@@ -103,7 +103,7 @@ class CJ1939SeedBus : public CCANPortRxClient {
   void Append(CJ1939Step step);
 
   CDrivenTickClock m_clock;
-  testing_can::CMemoryCanNetwork m_network;
+  testing_can::CMemoryCANNetwork m_network;
   bool m_bRecording = false;
   bool m_bBusOff = false;
   uint32_t m_dwLast = 0;
@@ -114,7 +114,7 @@ class CJ1939SeedBus : public CCANPortRxClient {
 // with `name`, and its remote-device stack follows the device named `follows`.
 struct CJ1939SeedNode {
   CJ1939SeedNode(CJ1939SeedBus& bus, J1939_NAME name, uint8_t address, J1939_NAME follows);
-  testing_can::CMemoryCanNetwork::Node& node;
+  testing_can::CMemoryCANNetwork::Node& node;
   CJ1939_ControlBoxHandlerStack box;
   CJ1939DeviceOwner owner;
   CJ1939_RemoteDeviceHandlerStack stack;

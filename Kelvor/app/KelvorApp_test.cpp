@@ -348,12 +348,12 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   ASSERT_TRUE(Start());
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
             (std::vector<std::string>{"ThreadedWorker", "SystemMonitorModule"}));
-  // The I/O manager is made, and activated with the normal modules (its inner managers are not
-  // in this build: it runs without one).
+  // The I/O manager is made, and activated with the normal modules: its inner manager runs.
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kPersistentModules), std::vector<std::string>{"IOManager"});
   ASSERT_NE(m_app->GetIOManager(), nullptr);
   const auto activated = [this] {
-    return HasLine(*m_trace, "not built yet - the I/O manager runs without an inner manager");
+    return HasLine(*m_trace, "control cycles, waking every 100 ms") ||
+           HasLine(*m_trace, "guidance-only epochs every 100 ms");
   };
   for (int i = 0; i < 10000 && !activated(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(activated());

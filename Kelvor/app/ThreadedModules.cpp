@@ -17,8 +17,10 @@
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/threads/ThreadedWorker.h"
 #include "SharedLib/trace/Trace.h"
+#include "devices/iomanager/PlaybackThread.h"
 #include "settings/AppSettings.h"
 #include "settings/access/ConfigurationFile.h"
+#include "settings/access/SettingsAccessors.h"
 #include "settings/access/SettingsExport.h"
 
 namespace {
@@ -113,6 +115,9 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
     case EModule::eThreadedWorker: return std::make_shared<CThreadedWorker>(m_threadedModules.GetStartEvent());
     case EModule::eSystemMonitor: return CreateSystemMonitorModule();
     case EModule::eIOManager: return CreateIOManager();
+    case EModule::ePlayback:
+      return std::make_shared<CPlaybackThread>(m_threadedModules.GetStartEvent(),
+                                               [] { return GetDesignFolderName(false); });
     default: return std::nullopt;
   }
 }

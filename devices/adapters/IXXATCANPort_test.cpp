@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "devices/testing/CanAdapterTest.h"
+#include "devices/testing/CANAdapterTest.h"
 #include "host/kernel/Wait.h"
 
 namespace {
@@ -10,20 +10,20 @@ namespace {
 using HW::CIXXATCANPort;
 using testing_can::SendFromNode;
 
-class IXXATCANPortTest : public testing_can::CCanAdapterTest {
+class IXXATCANPortTest : public testing_can::CCANAdapterTest {
  protected:
   void SetUp() override {
-    CCanAdapterTest::SetUp();
+    CCANAdapterTest::SetUp();
     if (!HaveLibrary("vcinpl")) GTEST_SKIP() << "libvcinpl.so is not built; build the vcinpl target";
     m_bus = Wire("vcinpl", "0");
     m_peer = m_bus->Attach("peer");
   }
   void TearDown() override {
     if (m_peer) m_peer->Detach();
-    CCanAdapterTest::TearDown();
+    CCANAdapterTest::TearDown();
   }
-  std::shared_ptr<host::CVirtualCanBus> m_bus;
-  std::shared_ptr<host::CVirtualCanNode> m_peer;
+  std::shared_ptr<host::CVirtualCANBus> m_bus;
+  std::shared_ptr<host::CVirtualCANNode> m_peer;
 };
 
 TEST_F(IXXATCANPortTest, CarriesFramesBothWaysThroughTheReceiveThreadAndJoinsItOnClose) {
@@ -66,7 +66,7 @@ TEST_F(IXXATCANPortTest, CarriesFramesBothWaysThroughTheReceiveThreadAndJoinsItO
   unsigned sent = 0;
   EXPECT_FALSE(port.Transmit(out, 2, &sent));
   EXPECT_EQ(sent, 1u);
-  host::VirtualCanEntry entry;
+  host::VirtualCANEntry entry;
   ASSERT_TRUE(m_peer->Receive(&entry));
   EXPECT_EQ(entry.frame.id, 0x7E0u);
   EXPECT_EQ(entry.frame.extended, 0);
@@ -90,10 +90,10 @@ TEST_F(IXXATCANPortTest, RemoteRequestEndsTheBatchAndBusOffShowsInTheStatus) {
   EXPECT_EQ(status.busOff, 0u);
 
   SendFromNode(*m_peer, 0x100, false, {1});
-  host::VirtualCanFrame remote;
+  host::VirtualCANFrame remote;
   remote.id = 0x101;
   remote.remote = 1;
-  ASSERT_EQ(m_peer->Send(remote), host::ECanSendResult::Sent);
+  ASSERT_EQ(m_peer->Send(remote), host::ECANSendResult::Sent);
   SendFromNode(*m_peer, 0x102, false, {2});
   std::vector<uint32_t> ids;
   CCANFrame frames[10];

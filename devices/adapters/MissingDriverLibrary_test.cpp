@@ -9,7 +9,7 @@
 #include "devices/adapters/ValueCAN3Port.h"
 #include "devices/adapters/VectorCANPort.h"
 #include "devices/stream/CANOverStreamPort.h"
-#include "devices/testing/CanAdapterTest.h"
+#include "devices/testing/CANAdapterTest.h"
 #include "host/kernel/Library.h"
 
 namespace {
@@ -20,7 +20,7 @@ bool Reachable(const char* name) {
   return module != nullptr;
 }
 
-void AddDriverFolder() { host::AddLibrarySearchFolder(testing_can::CCanAdapterTest::DriverFolder()); }
+void AddDriverFolder() { host::AddLibrarySearchFolder(testing_can::CCANAdapterTest::DriverFolder()); }
 
 TEST(MissingDriverLibrary, PortsWithoutTheirLibraryNeverOpenAndTheNextPortLoadsItOnceItIsThere) {
   if (Reachable("vcand32") || Reachable("vcinpl") || Reachable("icsneo40") || Reachable("canusbdrv"))

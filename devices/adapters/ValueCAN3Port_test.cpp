@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "devices/testing/CanAdapterTest.h"
+#include "devices/testing/CANAdapterTest.h"
 #include "host/kernel/Wait.h"
 
 namespace {
@@ -13,10 +13,10 @@ namespace {
 using HW::CValueCAN3Port;
 using testing_can::SendFromNode;
 
-class ValueCAN3PortTest : public testing_can::CCanAdapterTest {
+class ValueCAN3PortTest : public testing_can::CCANAdapterTest {
  protected:
   void SetUp() override {
-    CCanAdapterTest::SetUp();
+    CCANAdapterTest::SetUp();
     if (!HaveLibrary("icsneo40")) GTEST_SKIP() << "libicsneo40.so is not built; build the icsneo40 target";
     m_bus1 = Wire("icsneo40", "0");
     m_bus2 = Wire("icsneo40", "1");
@@ -26,7 +26,7 @@ class ValueCAN3PortTest : public testing_can::CCanAdapterTest {
   void TearDown() override {
     if (m_peer1) m_peer1->Detach();
     if (m_peer2) m_peer2->Detach();
-    CCanAdapterTest::TearDown();
+    CCANAdapterTest::TearDown();
   }
 
   static std::vector<CCANFrame> ReceiveSome(CValueCAN3Port& port, size_t want) {
@@ -41,8 +41,8 @@ class ValueCAN3PortTest : public testing_can::CCanAdapterTest {
     return got;
   }
 
-  std::shared_ptr<host::CVirtualCanBus> m_bus1, m_bus2;
-  std::shared_ptr<host::CVirtualCanNode> m_peer1, m_peer2;
+  std::shared_ptr<host::CVirtualCANBus> m_bus1, m_bus2;
+  std::shared_ptr<host::CVirtualCANNode> m_peer1, m_peer2;
 };
 
 TEST_F(ValueCAN3PortTest, TwoChannelsShareOneDeviceAndEachGetsItsOwnNetwork) {
@@ -72,7 +72,7 @@ TEST_F(ValueCAN3PortTest, TwoChannelsShareOneDeviceAndEachGetsItsOwnNetwork) {
   unsigned sent = 0;
   EXPECT_FALSE(second.Transmit(out, 2, &sent));
   EXPECT_EQ(sent, 1u);
-  host::VirtualCanEntry entry;
+  host::VirtualCANEntry entry;
   ASSERT_TRUE(m_peer2->Receive(&entry));
   EXPECT_EQ(entry.frame.id, 0x18EAFF28u);
   EXPECT_EQ(entry.frame.extended, 1);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "devices/testing/CanAdapterTest.h"
+#include "devices/testing/CANAdapterTest.h"
 #include "host/kernel/Wait.h"
 
 namespace {
@@ -10,20 +10,20 @@ namespace {
 using HW::CVectorCANPort;
 using testing_can::SendFromNode;
 
-class VectorCANPortTest : public testing_can::CCanAdapterTest {
+class VectorCANPortTest : public testing_can::CCANAdapterTest {
  protected:
   void SetUp() override {
-    CCanAdapterTest::SetUp();
+    CCANAdapterTest::SetUp();
     if (!HaveLibrary("vcand32")) GTEST_SKIP() << "libvcand32.so is not built; build the vcand32 target";
     m_bus = Wire("vcand32", "0");
     m_peer = m_bus->Attach("peer");
   }
   void TearDown() override {
     if (m_peer) m_peer->Detach();
-    CCanAdapterTest::TearDown();
+    CCANAdapterTest::TearDown();
   }
-  std::shared_ptr<host::CVirtualCanBus> m_bus;
-  std::shared_ptr<host::CVirtualCanNode> m_peer;
+  std::shared_ptr<host::CVirtualCANBus> m_bus;
+  std::shared_ptr<host::CVirtualCANNode> m_peer;
 };
 
 TEST_F(VectorCANPortTest, CarriesFramesBothWaysAndKeepsGoodFramesBeforeAnErrorEvent) {
@@ -75,7 +75,7 @@ TEST_F(VectorCANPortTest, CarriesFramesBothWaysAndKeepsGoodFramesBeforeAnErrorEv
   unsigned sent = 0;
   EXPECT_FALSE(port.Transmit(out, 3, &sent));
   EXPECT_EQ(sent, 1u);
-  host::VirtualCanEntry entry;
+  host::VirtualCANEntry entry;
   ASSERT_TRUE(m_peer->Receive(&entry));
   EXPECT_EQ(entry.frame.id, 0x18FF0028u);
   EXPECT_EQ(entry.frame.extended, 1);

@@ -3,12 +3,12 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/can/CANFrameRouter.h"
 #include "devices/can/CANStack.h"
-#include "devices/testing/MemoryCanPort.h"
+#include "devices/testing/MemoryCANPort.h"
 #include "devices/testing/TestFrames.h"
 
 namespace {
 
-using testing_can::CMemoryCanPort;
+using testing_can::CMemoryCANPort;
 using testing_can::MakeFrame;
 
 struct RecordingClient : CCANPortRxClient {
@@ -22,12 +22,12 @@ struct RecordingClient : CCANPortRxClient {
 class RouterTest : public ::testing::Test {
  protected:
   RouterTest()
-      : port(std::make_shared<CMemoryCanPort>(3)),
+      : port(std::make_shared<CMemoryCANPort>(3)),
         buffer(std::make_shared<CCANFrameBuffer>(16)),
         router(std::make_shared<CCANFrameRouter>(port, buffer)) {
     port->Open();
   }
-  std::shared_ptr<CMemoryCanPort> port;
+  std::shared_ptr<CMemoryCANPort> port;
   std::shared_ptr<CCANFrameBuffer> buffer;
   std::shared_ptr<CCANFrameRouter> router;
 };

@@ -2,13 +2,13 @@
 
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/can/RxQueue.h"
-#include "devices/testing/MemoryCanPort.h"
+#include "devices/testing/MemoryCANPort.h"
 #include "devices/testing/TestFrames.h"
 #include "host/kernel/Wait.h"
 
 namespace {
 
-using testing_can::CMemoryCanPort;
+using testing_can::CMemoryCANPort;
 using testing_can::MakeFrame;
 
 bool IsSignalled(HANDLE event) { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
@@ -58,8 +58,8 @@ TEST(RxQueue, FullQueueDropsCountsAndLogsOncePerOverflow) {
   EXPECT_EQ(queue.GetOverflowCount(), 3u);
 }
 
-TEST(MemoryCanPort, ClosedPortRefusesEverything) {
-  CMemoryCanPort port;
+TEST(MemoryCANPort, ClosedPortRefusesEverything) {
+  CMemoryCANPort port;
   CCANFrame frames[4];
   unsigned count = 7;
   CCANPortStatus status;
@@ -74,8 +74,8 @@ TEST(MemoryCanPort, ClosedPortRefusesEverything) {
   EXPECT_NE(port.GetReceiveEvent(), nullptr);
 }
 
-TEST(MemoryCanPort, OverlongFrameStopsTheBatchAfterTheFramesBeforeIt) {
-  CMemoryCanPort port;
+TEST(MemoryCANPort, OverlongFrameStopsTheBatchAfterTheFramesBeforeIt) {
+  CMemoryCANPort port;
   port.Open();
   CCANFrame frames[3] = {MakeFrame(1, {0}), MakeFrame(2, {0}), MakeFrame(3, {0})};
   frames[1].length = 9;
@@ -86,8 +86,8 @@ TEST(MemoryCanPort, OverlongFrameStopsTheBatchAfterTheFramesBeforeIt) {
   EXPECT_EQ(port.Sent()[0].id, 1u);
 }
 
-TEST(MemoryCanPort, DeliveredFramesAreOnChannelZeroAndReceiveClearsTheEvent) {
-  CMemoryCanPort port;
+TEST(MemoryCANPort, DeliveredFramesAreOnChannelZeroAndReceiveClearsTheEvent) {
+  CMemoryCANPort port;
   port.Open();
   CCANFrame injected = MakeFrame(0x18FEF100, {1, 2, 3});
   injected.channel = 3;

@@ -12,7 +12,17 @@ J1939_NAME CKelvorControlBoxDeviceHandler::BuildDisplayName(const std::string& s
   return name;
 }
 
-CKelvorControlBoxDeviceHandler::CKelvorControlBoxDeviceHandler(std::shared_ptr<CCANFrameRouter> router, const std::string& serial,
+CDeviceHandlerConnectionInfo CKelvorControlBoxDeviceHandler::BuildConnectionInfo() {
+  return CDeviceHandlerConnectionInfo(CDeviceHandlerConnectionInfo::kNoDevice, CSoftwareVersionPair::UnknownTwoPart(),
+                                      kPreferredAddress, "ControlBox", 0, false, 0);
+}
+
+CKelvorControlBoxDeviceHandler::CKelvorControlBoxDeviceHandler(std::shared_ptr<CCANFrameRouter> router,
+                                                               const std::string& serial,
                                                                const std::string& softwareIdentification,
                                                                const CSoftwareVersionRecord& version)
-    : m_stack(std::move(router), BuildDisplayName(serial), kPreferredAddress, softwareIdentification, version) {}
+    : CDeviceHandlerBase(BuildConnectionInfo()),
+      m_pStack(std::make_shared<CJ1939_ControlBoxHandlerStack>(std::move(router), BuildDisplayName(serial),
+                                                               kPreferredAddress, softwareIdentification, version)) {}
+
+CKelvorControlBoxDeviceHandler::~CKelvorControlBoxDeviceHandler() = default;

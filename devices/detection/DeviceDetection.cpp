@@ -66,11 +66,12 @@ int ClassifyDevice(uint64_t name, int ecu, bool* needsEcu) {
 
 void DH_ProxiedCanPort::Subscribe(int kind, ST_Subscription* node) {
   if (kind == kListTicks) m_ticks.Subscribe(kind, node);
-  else if (kind == kListCanFrames) m_frames.Subscribe(kind, node);
+  else if (kind == kListCANFrames)
+    m_frames.Subscribe(kind, node);
 }
 
 int DH_ProxiedCanPort::Control(ST_Record& record) {
-  if (record.kind == kControlSendCanFrame) {
+  if (record.kind == kControlSendCANFrame) {
     const auto& r = static_cast<const BB_CanFrameRecord&>(record);
     if (!m_pRouter || r.length > 8) return -1;
     CCANFrame frame;
@@ -115,7 +116,7 @@ void DH_ControlBox::Tick(uint32_t nowMs) { m_port.m_ticks.Dispatch(static_cast<i
 
 void DH_ControlBox::Frame(const CCANFrame& frame) {
   BB_CanFrameRecord r{};
-  r.kind = kControlSendCanFrame, r.time = static_cast<int64_t>(frame.time) * 1000;
+  r.kind = kControlSendCANFrame, r.time = static_cast<int64_t>(frame.time) * 1000;
   r.extended = frame.extended, r.id = frame.id, r.data = frame.data;
   r.length = frame.length > 8 ? 8 : frame.length;
   m_port.m_frames.Dispatch(r);

@@ -9,7 +9,7 @@
 
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
-#include "devices/testing/MemoryCanNetwork.h"
+#include "devices/testing/MemoryCANNetwork.h"
 #include "devices/testing/SimulatedJ1939Sensor.h"
 #include "devices/testing/TestFrames.h"
 
@@ -66,9 +66,9 @@ class DetectionTest : public ::testing::Test, public CCANPortRxClient {
   }
 
   CDrivenTickClock m_clock;
-  testing_can::CMemoryCanNetwork m_net;
-  testing_can::CMemoryCanNetwork::Node* m_detection = nullptr;
-  testing_can::CMemoryCanNetwork::Node* m_sensors = nullptr;
+  testing_can::CMemoryCANNetwork m_net;
+  testing_can::CMemoryCANNetwork::Node* m_detection = nullptr;
+  testing_can::CMemoryCANNetwork::Node* m_sensors = nullptr;
   DH_ControlBox m_box;
   std::vector<DH_StateNotification> m_notes;
 };
@@ -308,7 +308,7 @@ TEST_F(DetectionTest, LocalNodeRules) {
   const uint8_t data[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   m_sensors->port->ClearSent();
   ASSERT_EQ(SendJ1939(&m_box.J1939(), Now(), 6, 0xFF10, 255, data, 9), 0);
-  testing_can::CMemoryCanPort& port = *m_detection->port;
+  testing_can::CMemoryCANPort& port = *m_detection->port;
   const auto& out = port.Sent();
   ASSERT_GE(out.size(), 3u);
   const CCANFrame& cm = out[out.size() - 3];

@@ -184,7 +184,7 @@ void DH_GenericListener::OnEvent(int64_t now, ST_State* from, unsigned event) {
 
 // ---- plain-CAN handlers ----
 
-unsigned DH_PlainCanHelper::HandleCanFrame(const BB_CanFrameRecord& frame) {
+unsigned DH_PlainCanHelper::HandleCANFrame(const BB_CanFrameRecord& frame) {
   if ((frame.id & m_uMask) != (m_uId & m_uMask)) return kEventNone;
   m_silence.Arm(frame.time);
   if (m_handler.GetHandlerState() == kHandlerIdle) m_handler.SetState(frame.time, kHandlerConfiguring);

@@ -141,7 +141,7 @@ class DH_PlainCanHelper : public ST_State2<ST_TickSub, BB_CanFrameSub> {
     m_silence.SetDuration(500000);
   }
   unsigned HandleTick(int64_t now) override;
-  unsigned HandleCanFrame(const BB_CanFrameRecord& frame) override;
+  unsigned HandleCANFrame(const BB_CanFrameRecord& frame) override;
   void SetIdentifier(uint32_t id) { m_uId = id; }
 
  private:

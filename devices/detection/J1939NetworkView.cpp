@@ -25,7 +25,7 @@ int DestinationFor(int32_t pgn, int destination) {
 
 // ---- local node ----
 
-unsigned BB_J1939Local_Inner::HandleCanFrame(const BB_CanFrameRecord& frame) {
+unsigned BB_J1939Local_Inner::HandleCANFrame(const BB_CanFrameRecord& frame) {
   if (!frame.extended) return kEventNone;
   const uint32_t id = frame.id;
   const int pf = (id >> 16) & 0xFF;
@@ -92,7 +92,7 @@ int BB_J1939Local_Inner::SendSingle(BB_J1939MessageRecord& r) {
   WriteCategoryTrace(Category(), eTraceDebug, "Tx: Pri %d, Dest 0x%02X, PGN 0x%06X, Data %s", r.priority,
                      r.destination, r.pgn, HexText(r.data, r.length).c_str());
   BB_CanFrameRecord f{};
-  f.kind = kControlSendCanFrame, f.time = r.time, f.extended = 1, f.id = id, f.data = r.data, f.length = r.length;
+  f.kind = kControlSendCANFrame, f.time = r.time, f.extended = 1, f.id = id, f.data = r.data, f.length = r.length;
   return GetSource() ? GetSource()->Control(f) : -1;
 }
 

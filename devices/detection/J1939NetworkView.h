@@ -42,7 +42,7 @@ constexpr int32_t kPgnTpData = 0xEB00;
 class BB_J1939Local_Inner : public ST_State1<BB_CanFrameSub>, public ST_Source {
  public:
   explicit BB_J1939Local_Inner(BB_J1939Local_Interface& owner) : m_owner(owner), m_pollRefs(m_poll) {}
-  unsigned HandleCanFrame(const BB_CanFrameRecord& frame) override;
+  unsigned HandleCANFrame(const BB_CanFrameRecord& frame) override;
   void Subscribe(int kind, ST_Subscription* node) override;
   int Control(ST_Record& record) override;
   void Stop(int64_t now) override;

@@ -95,7 +95,7 @@ class CLindoveFirmwareUpgradeProtocol : public CCANRequestHandlerBase {
   ~CLindoveFirmwareUpgradeProtocol() override;
 
   bool ProcessPeriodic(DWORD now) override;
-  bool CanRespond() override { return true; }
+  bool CANRespond() override { return true; }
   bool OnCANFrame(const CCANFrame& frame, DWORD now) override;
   bool OnHandlePCReady(DWORD now) override;
   void OnRequestUpdate(LONG value) override;

@@ -5,7 +5,7 @@
 #include "SharedLib/bus/SimpleMessage.h"
 
 bool CRequestHandler::RespondIfReady(LONG status) {
-  if (!CanRespond()) return false;
+  if (!CANRespond()) return false;
   RespondToRequest(m_pRequest, status);
   return true;
 }

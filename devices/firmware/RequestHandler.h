@@ -22,9 +22,9 @@ class CRequestHandler {
 
   virtual bool ProcessPeriodic(DWORD now) = 0;
   virtual bool IsForRequest(DWORD requestId) const { return m_pRequest && m_pRequest->GetId() == requestId; }
-  virtual bool CanRespond() = 0;
+  virtual bool CANRespond() = 0;
 
-  // Answers the request with that status when CanRespond allows it.
+  // Answers the request with that status when CANRespond allows it.
   bool RespondIfReady(LONG status);
 
   const std::shared_ptr<const CRequest>& GetRequest() const { return m_pRequest; }

@@ -13,10 +13,10 @@ class CTestRequestHandler : public CCANRequestHandler<CCAN_Stack> {
  public:
   using CCANRequestHandler::CCANRequestHandler;
   bool ProcessPeriodic(DWORD) override { return false; }
-  bool CanRespond() override { return m_bCanRespond; }
+  bool CANRespond() override { return m_bCANRespond; }
   bool OnCANFrame(const CCANFrame&, DWORD) override { return false; }
   void OnRequestUpdate(LONG value) override { m_updates.push_back(value); }
-  bool m_bCanRespond = false;
+  bool m_bCANRespond = false;
   std::vector<LONG> m_updates;
 };
 
@@ -31,7 +31,7 @@ TEST(RequestHandlerTest, AnswersOnlyItsOwnRequestAndOnlyWhenReady) {
 
   EXPECT_FALSE(handler.RespondIfReady(0));
   EXPECT_TRUE(responses.Get().empty());
-  handler.m_bCanRespond = true;
+  handler.m_bCANRespond = true;
   EXPECT_TRUE(handler.RespondIfReady(0));
   EXPECT_EQ(responses.Get(), (std::vector<CResponseLog::Entry>{{request->GetId(), 0}}));
 

@@ -1,5 +1,8 @@
 #include "devices/iomanager/IOManager.h"
 
+#include "devices/iomanager/IOManagerGNC.h"
+#include "devices/iomanager/KelvorIOManager.h"
+
 #include <mutex>
 
 #include "SharedLib/app/RegistryAccessor.h"
@@ -36,9 +39,17 @@ void PublishUIEvent(unsigned event) {
 }  // namespace
 
 std::unique_ptr<CIOManagerBase> CIOManagerServices::CreateInnerManager(const CInnerManagerArguments& arguments) {
-  WriteTraceIfEnabled(Trace(eTraceInfo), "%s: not built yet - the I/O manager runs without an inner manager",
-                      arguments.m_bMachineControl ? "CIOManagerGNC" : "CKelvorIOManager");
-  return nullptr;
+  if (arguments.m_bMachineControl) {
+    return std::make_unique<CIOManagerGNC>(arguments.m_pPort, arguments.m_bMachineTypeChanged,
+                                           arguments.m_nRecordingCapacity,
+                                           [this](int mode) { return CreateGNCManagerFactory(mode); });
+  }
+  return std::make_unique<CKelvorIOManager>(arguments.m_pPort, arguments.m_bAllowLateGPSRight,
+                                            arguments.m_nRecordingCapacity, ReadMachineType());
+}
+
+std::unique_ptr<CManagerFactory> CIOManagerServices::CreateGNCManagerFactory(int) {
+  return std::make_unique<CNoGNCManagerFactory>();
 }
 
 void CIOManagerServices::OnBeeperGradeEvent(const CSimpleMessage<EBeeperGradeEvent, unsigned int>&) {}
@@ -159,7 +170,7 @@ bool CIOManager::OpenCANPort() {
   // Added outside the port lock: the wait set's lock is taken first on the I/O manager thread.
   m_pReceiveEntry = std::make_unique<CCallbackEvent>(receiveEvent, [this](CCallbackEvent&) { OnCANFramesReceived(); });
   AddProxyWaitObject(m_pReceiveEntry.get());
-  WriteTraceIfEnabled(Trace(eTraceInfo), "CCanBusListener: not built yet - no bus listener on the CAN port");
+  WriteTraceIfEnabled(Trace(eTraceInfo), "CCANBusListener: not built yet - no bus listener on the CAN port");
   return true;
 }
 
@@ -331,7 +342,7 @@ bool CIOManager::IsActive() {
 void CIOManager::ProcessMessage(std::shared_ptr<const CConfigurationChange> payload) {
   if (!m_pInner) return;
   const int change = static_cast<int>(payload->m_Event);
-  m_pInner->ProcessConfigurationChange(change);
+  m_pInner->ProcessConfigurationChange(change, payload->m_Param);
   if (change == kRestartMachinePositionsChange) SetPriority(kRunningPriority);
 }
 

@@ -28,6 +28,7 @@
 
 #include "SharedLib/threads/CallbackEvent.h"
 #include "SharedLib/threads/SubscribingObject.h"
+#include "devices/iomanager/GNCManager.h"
 #include "devices/iomanager/IOManagerBase.h"
 #include "devices/iomanager/IOManagerModuleInterface.h"
 #include "devices/ports/CreateCANPort.h"
@@ -64,6 +65,9 @@ class CIOManagerServices {
   virtual bool IsTindrellEnabled() { return false; }
   // Runs on the I/O manager thread under the inner-manager lock; null when none can be built.
   virtual std::unique_ptr<CIOManagerBase> CreateInnerManager(const CInnerManagerArguments& arguments);
+  // The blade control manager factory for a control mode (1, 2 or 4) on this machine and sensor
+  // set. The blade control managers are above this library: the default factory makes none.
+  virtual std::unique_ptr<CManagerFactory> CreateGNCManagerFactory(int mode);
   // The application's beeper takes the grade and laser-catcher events the inner manager receives
   // (on the I/O manager thread); without one they are dropped.
   virtual void OnBeeperGradeEvent(const CSimpleMessage<EBeeperGradeEvent, unsigned int>& event);
@@ -139,6 +143,7 @@ class CIOManager final : public CSubscribingObject<MaxRate<CSimpleMessage<EConfi
   // CIOManagerModuleInterface.
   void WaitForEvents(DWORD milliseconds) override;
   bool IsActive() override;
+  void InterruptWait() override { Interrupt(); }
 
  private:
   bool OpenCANPort();

@@ -8,12 +8,14 @@
 #include "SharedLib/trace/Trace.h"
 #include "devices/can/DebugCANFrame.h"
 #include "devices/iomanager/IOManager.h"
+#include "devices/j1939/J1939Stack.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
 
 namespace {
 
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+using CDeviceCommand = CSimpleMessage<EDeviceCommandEvent, unsigned int>;
 using CBufferingMessage = CSimpleMessage<std::shared_ptr<CCANFrameBuffer>, ECANBufferingEvent>;
 using CGradeEvent = CSimpleMessage<EBeeperGradeEvent, unsigned int>;
 using CLaserCatcherEvent = CSimpleMessage<EBeeperLaserCatcherEvent, unsigned int>;
@@ -50,6 +52,7 @@ CIOManagerBase::CIOManagerBase(std::shared_ptr<HW::CCAN_PortBase> port, size_t r
       m_pRouter(std::make_shared<CCANFrameRouter>(m_pPort, m_pFrameBuffer)) {
   SubscribeToMessage<CUIEvent>(this);
   SubscribeToMessage<CCANFrame>(this);
+  SubscribeToMessage<CDeviceCommand>(this);
   SubscribeToMessage<CDebugCANFrame_Internal>(this);
   SubscribeToMessage<CTrackedNotificationReplyMessage>(this);
   SubscribeToMessage<CBufferingMessage>(this);
@@ -63,6 +66,7 @@ CIOManagerBase::~CIOManagerBase() {
   UnsubscribeFromMessage<CBufferingMessage>(this);
   UnsubscribeFromMessage<CTrackedNotificationReplyMessage>(this);
   UnsubscribeFromMessage<CDebugCANFrame_Internal>(this);
+  UnsubscribeFromMessage<CDeviceCommand>(this);
   UnsubscribeFromMessage<CCANFrame>(this);
   UnsubscribeFromMessage<CUIEvent>(this);
 }
@@ -79,6 +83,11 @@ void CIOManagerBase::ProcessMessage(std::shared_ptr<const CUIEvent> payload) {
 
 void CIOManagerBase::ProcessMessage(std::shared_ptr<const CCANFrame> payload) {
   m_pRouter->DeliverReceivedFrame(*payload);
+}
+
+void CIOManagerBase::ProcessMessage(std::shared_ptr<const CDeviceCommand> payload) {
+  const unsigned value = static_cast<unsigned>(payload->m_Event);
+  if (value == eJ1939Mute || value == eJ1939UnMute) CJ1939_Stack::ProcessDeviceCommandForEveryStack(value);
 }
 
 void CIOManagerBase::ProcessMessage(std::shared_ptr<const CDebugCANFrame_Internal> payload) {

@@ -35,6 +35,8 @@ class CIOManagerBase : public CProxyThreadedSubscriber<CIOManagerProxy> {
   using CProxyThreadedSubscriber<CIOManagerProxy>::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CCANFrame> payload) override;
+  // Mute (0) and unmute (1) go to every live J1939 stack: the stacks are not bus subscribers.
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<EDeviceCommandEvent, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CDebugCANFrame_Internal> payload) override;
   void ProcessMessage(std::shared_ptr<const CTrackedNotificationReplyMessage> payload) override;
   void ProcessMessage(
@@ -73,6 +75,11 @@ class CIOManagerBase : public CProxyThreadedSubscriber<CIOManagerProxy> {
   // 6 restarts the machine positions from the design model, 18 tells the controls state manager
   // that the guidance settings changed, 40 resets it; other changes do nothing here.
   virtual void ProcessConfigurationChange(int change);
+  // The change with its parameter; the default ignores the parameter.
+  virtual void ProcessConfigurationChange(int change, unsigned parameter) {
+    static_cast<void>(parameter);
+    ProcessConfigurationChange(change);
+  }
 
   // A design-plane state (0 off design, 1 on a 3D design, 2 on a fudged design, 3 loading)
   // given to the controls state manager; states outside 0..3 are ignored.

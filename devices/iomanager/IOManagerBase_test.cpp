@@ -13,7 +13,8 @@
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "devices/can/DebugCANFrame.h"
 #include "devices/iomanager/IOManager.h"
-#include "devices/testing/MemoryCanPort.h"
+#include "devices/j1939/ControlBoxStack.h"
+#include "devices/testing/MemoryCANPort.h"
 #include "devices/testing/PublishedMessages.h"
 #include "devices/testing/TestFrames.h"
 
@@ -79,7 +80,7 @@ class IOManagerBaseTest : public ::testing::Test {
 
   std::shared_ptr<CBeeperServices> m_pServices = std::make_shared<CBeeperServices>();
   CIOManager m_ioManager{m_pServices};
-  std::shared_ptr<testing_can::CMemoryCanPort> m_pPort = std::make_shared<testing_can::CMemoryCanPort>();
+  std::shared_ptr<testing_can::CMemoryCANPort> m_pPort = std::make_shared<testing_can::CMemoryCANPort>();
   std::unique_ptr<CTestManager> m_pManager = std::make_unique<CTestManager>(m_pPort);
 };
 
@@ -201,3 +202,22 @@ TEST_F(IOManagerBaseTest, WithoutAPortTheBufferEventsAreIgnored) {
 }
 
 }  // namespace
+
+TEST_F(IOManagerBaseTest, MuteAndUnmuteReachEveryLiveJ1939Stack) {
+  using CDeviceCommand = CSimpleMessage<EDeviceCommandEvent, unsigned int>;
+  const auto command = [this](unsigned value) {
+    m_pManager->ProcessMessage(
+        std::make_shared<const CDeviceCommand>(CDeviceCommand{static_cast<EDeviceCommandEvent>(value), 0}));
+  };
+  CJ1939_ControlBoxHandlerStack first(m_pManager->GetRouter(), 1, 0xF6, "", {});
+  auto second =
+      std::make_unique<CJ1939_ControlBoxHandlerStack>(m_pManager->GetRouter(), 2, 0xF7, "", CSoftwareVersionRecord{});
+  command(0);
+  EXPECT_TRUE(first.IsMuted());
+  EXPECT_TRUE(second->IsMuted());
+  second.reset();  // a stack that went is not called
+  command(2);      // not a device command of the stacks
+  EXPECT_TRUE(first.IsMuted());
+  command(1);
+  EXPECT_FALSE(first.IsMuted());
+}

@@ -10,6 +10,8 @@ class CIOManagerModuleInterface {
   virtual void WaitForEvents(DWORD milliseconds) = 0;
   // No stop and no deactivation requested, and a CAN port object exists.
   virtual bool IsActive() = 0;
+  // Makes the current or next WaitForEvents return at once (any event of this thread may ask).
+  virtual void InterruptWait() {}
 
  protected:
   ~CIOManagerModuleInterface() = default;

@@ -16,9 +16,9 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/iomanager/IOManager.h"
-#include "devices/testing/MemoryCanPort.h"
+#include "devices/testing/MemoryCANPort.h"
 #include "devices/testing/PublishedMessages.h"
-#include "devices/testing/VirtualCanPort.h"
+#include "devices/testing/VirtualCANPort.h"
 #include "host/testing/InChildProcess.h"
 
 namespace {
@@ -117,7 +117,7 @@ class CUIEventRecorder {
 };
 
 // A port whose adapter cannot be reached.
-class CUnreachablePort : public testing_can::CMemoryCanPort {
+class CUnreachablePort : public testing_can::CMemoryCANPort {
  public:
   bool Open() override { return false; }
 };
@@ -134,8 +134,8 @@ class IOManagerTest : public ::testing::Test {
   void SetUp() override {
     static std::atomic<int> s_bus{0};
     m_strBus = "iomanager" + std::to_string(++s_bus);
-    m_pPort = std::make_shared<testing_can::CVirtualCanPort>(m_strBus, "display");
-    m_peer = std::make_unique<testing_can::CVirtualCanPort>(m_strBus, "sensor");
+    m_pPort = std::make_shared<testing_can::CVirtualCANPort>(m_strBus, "display");
+    m_peer = std::make_unique<testing_can::CVirtualCANPort>(m_strBus, "sensor");
     ASSERT_TRUE(m_peer->Open());
   }
   void TearDown() override {
@@ -171,8 +171,8 @@ class IOManagerTest : public ::testing::Test {
 
   CDrivenTickClock m_clock;
   std::string m_strBus;
-  std::shared_ptr<testing_can::CVirtualCanPort> m_pPort;
-  std::unique_ptr<testing_can::CVirtualCanPort> m_peer;
+  std::shared_ptr<testing_can::CVirtualCANPort> m_pPort;
+  std::unique_ptr<testing_can::CVirtualCANPort> m_peer;
   CInnerRecord m_record;
   std::shared_ptr<CTestServices> m_pServices;
   std::unique_ptr<CIOManager> m_pManager;

@@ -29,12 +29,29 @@ CCANFrame BuildTransportDataFrame(uint32_t id, const CJ1939Message& message, uin
   return frame;
 }
 
+namespace {
+// Every live stack, in construction order; only the I/O manager thread touches the list.
+std::vector<CJ1939_Stack*>& LiveStacks() {
+  static std::vector<CJ1939_Stack*> stacks;
+  return stacks;
+}
+}  // namespace
+
 CJ1939_Stack::CJ1939_Stack(std::shared_ptr<CCANFrameRouter> router) : m_pRouter(std::move(router)) {
   if (m_pRouter) m_pRouter->AddClient(this);
   AddJ1939HeartbeatClient(this);
+  LiveStacks().push_back(this);
+}
+
+void CJ1939_Stack::ProcessDeviceCommandForEveryStack(unsigned value) {
+  // A copy: a stack may not go while the command runs, but the list is not held across calls.
+  const std::vector<CJ1939_Stack*> stacks = LiveStacks();
+  for (CJ1939_Stack* stack : stacks) stack->ProcessDeviceCommand(value);
 }
 
 CJ1939_Stack::~CJ1939_Stack() {
+  auto& stacks = LiveStacks();
+  stacks.erase(std::remove(stacks.begin(), stacks.end(), this), stacks.end());
   RemoveJ1939HeartbeatClient(this);
   if (m_pRouter) m_pRouter->RemoveClient(this);
 }

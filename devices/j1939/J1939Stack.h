@@ -70,6 +70,8 @@ class CJ1939_Stack : public CCANPortRxClient, public CJ1939HeartbeatClient {
   virtual bool CanSend() const;
 
   void ProcessDeviceCommand(unsigned value);
+  // The command (mute 0, unmute 1) to every stack alive in the process, in construction order.
+  static void ProcessDeviceCommandForEveryStack(unsigned value);
   bool IsMuted() const { return m_bMuted; }
 
   void OnHeartbeat() final;

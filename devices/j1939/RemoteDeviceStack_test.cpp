@@ -3,7 +3,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/j1939/RemoteDeviceStack.h"
 #include "devices/testing/J1939TestBench.h"
-#include "devices/testing/MemoryCanNetwork.h"
+#include "devices/testing/MemoryCANNetwork.h"
 #include "devices/testing/TestFrames.h"
 
 namespace {
@@ -540,7 +540,7 @@ TEST_F(RemoteDeviceTest, TwoSessionsFromDifferentSourcesAtOnce) {
 // A 1785-byte message from the display to a device that runs the same stacks, over a memory bus.
 TEST(RemoteDeviceEndToEnd, LargestMessageCrossesTheBus) {
   CDrivenTickClock clock;
-  testing_can::CMemoryCanNetwork network;
+  testing_can::CMemoryCANNetwork network;
   auto& display = network.AddNode();
   auto& device = network.AddNode();
   CJ1939_ControlBoxHandlerStack displayBox(display.router, kDisplayName, 0xF6, "", {});

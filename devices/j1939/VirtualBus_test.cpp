@@ -3,14 +3,14 @@
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/j1939/ControlBoxStack.h"
 #include "devices/j1939/J1939Heartbeat.h"
-#include "devices/testing/VirtualCanPort.h"
+#include "devices/testing/VirtualCANPort.h"
 #include "host/kernel/Wait.h"
 
 namespace {
 
-using testing_can::CVirtualCanPort;
+using testing_can::CVirtualCANPort;
 
-void ReadAndDeliver(CVirtualCanPort& port, CCANFrameRouter& router) {
+void ReadAndDeliver(CVirtualCANPort& port, CCANFrameRouter& router) {
   CCANFrame frames[255];
   unsigned count = 0;
   while (WaitForSingleObject(port.GetReceiveEvent(), 0) == WAIT_OBJECT_0 && port.Receive(frames, 255, &count) && count > 0) {
@@ -22,8 +22,8 @@ void ReadAndDeliver(CVirtualCanPort& port, CCANFrameRouter& router) {
 // the other moves; a bus-off of the bus sends both back to a new claim.
 TEST(J1939VirtualBus, TwoDisplaysSettleTheirAddressesAndReclaimAfterBusOff) {
   CDrivenTickClock clock;
-  auto portA = std::make_shared<CVirtualCanPort>("j1939-test", "a");
-  auto portB = std::make_shared<CVirtualCanPort>("j1939-test", "b");
+  auto portA = std::make_shared<CVirtualCANPort>("j1939-test", "a");
+  auto portB = std::make_shared<CVirtualCANPort>("j1939-test", "b");
   ASSERT_TRUE(portA->Open());
   ASSERT_TRUE(portB->Open());
   auto routerA = std::make_shared<CCANFrameRouter>(portA, nullptr);

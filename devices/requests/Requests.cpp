@@ -24,10 +24,10 @@ int SendJ1939(ST_Source* source, int64_t now, int priority, int32_t pgn, int des
   return source->Control(r);
 }
 
-int SendCanFrame(ST_Source* source, int64_t now, uint32_t id, const uint8_t* data, uint32_t length) {
+int SendCANFrame(ST_Source* source, int64_t now, uint32_t id, const uint8_t* data, uint32_t length) {
   if (!source) return -1;
   BB_CanFrameRecord r{};
-  r.kind = kControlSendCanFrame, r.time = now, r.extended = 1, r.id = id, r.data = data, r.length = length;
+  r.kind = kControlSendCANFrame, r.time = now, r.extended = 1, r.id = id, r.data = data, r.length = length;
   return source->Control(r);
 }
 
@@ -112,7 +112,7 @@ void BB_GlobalGetSoftwareVersion::Send(int64_t now) {
 
 void BB_GlobalGetLindoveSoftwareVersion::Send(int64_t now) {
   const uint8_t data[1] = {0x22};
-  SendCanFrame(GetSource(), now, kLindoveVersionId, data, 1);
+  SendCANFrame(GetSource(), now, kLindoveVersionId, data, 1);
 }
 
 void BB_PollReference::Update(int64_t now, bool acquire, ST_Source* pollSource) {
@@ -124,7 +124,7 @@ void BB_PollReference::Update(int64_t now, bool acquire, ST_Source* pollSource) 
   }
 }
 
-unsigned BB_GetLindoveSoftwareVersion::HandleCanFrame(const BB_CanFrameRecord& f) {
+unsigned BB_GetLindoveSoftwareVersion::HandleCANFrame(const BB_CanFrameRecord& f) {
   if (f.id != kLindoveVersionId || f.length < 8 || f.data[0] != 0x21 || f.data[1] != m_iWantedEcu) return kEventNone;
   const uint8_t* d = f.data;
   m_iApplication = d[2] * 256 + d[3];
@@ -145,10 +145,10 @@ uint32_t ZB655Identifier(int instance) {
 
 void DH_ZB655GetSoftwareVersion::SendRequest(int64_t now) {
   const uint8_t data[2] = {0x00, 0x03};
-  SendCanFrame(GetSource(), now, kZB655CommandId, data, 2);
+  SendCANFrame(GetSource(), now, kZB655CommandId, data, 2);
 }
 
-unsigned DH_ZB655GetSoftwareVersion::HandleCanFrame(const BB_CanFrameRecord& f) {
+unsigned DH_ZB655GetSoftwareVersion::HandleCANFrame(const BB_CanFrameRecord& f) {
   if (f.id != ZB655Identifier(m_iInstance) || f.length < 4 || f.data[0] != m_iInstance || f.data[1] != 0x03)
     return kEventNone;
   m_iVersion = f.data[2] * 256 + f.data[3];
@@ -157,10 +157,10 @@ unsigned DH_ZB655GetSoftwareVersion::HandleCanFrame(const BB_CanFrameRecord& f) 
 
 void DH_ZB655GetSerialNumber::SendRequest(int64_t now) {
   const uint8_t data[2] = {0x00, 0x04};
-  SendCanFrame(GetSource(), now, kZB655CommandId, data, 2);
+  SendCANFrame(GetSource(), now, kZB655CommandId, data, 2);
 }
 
-unsigned DH_ZB655GetSerialNumber::HandleCanFrame(const BB_CanFrameRecord& f) {
+unsigned DH_ZB655GetSerialNumber::HandleCANFrame(const BB_CanFrameRecord& f) {
   if (f.id != ZB655Identifier(m_iInstance) || f.length < 4 || f.data[0] != m_iInstance || f.data[1] != 0x04)
     return kEventNone;
   m_onSerial(f.data[3] * 256 + f.data[2]);
@@ -171,10 +171,10 @@ void DH_ZB655SetMessageId::SendRequest(int64_t now) {
   const uint32_t id = ZB655Identifier(m_iNewInstance) * 8;
   const uint8_t data[6] = {0x00, 0x99, static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
                            static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 24)};
-  SendCanFrame(GetSource(), now, kZB655CommandId, data, 6);
+  SendCANFrame(GetSource(), now, kZB655CommandId, data, 6);
 }
 
-unsigned DH_ZB655SetMessageId::HandleCanFrame(const BB_CanFrameRecord& f) {
+unsigned DH_ZB655SetMessageId::HandleCANFrame(const BB_CanFrameRecord& f) {
   if (f.id != ZB655Identifier(m_iNewInstance) || f.length < 2 || f.data[0] != m_iNewInstance || f.data[1] != 0x99)
     return kEventNone;
   return kEventDone;
@@ -183,10 +183,10 @@ unsigned DH_ZB655SetMessageId::HandleCanFrame(const BB_CanFrameRecord& f) {
 void DH_ZB655SetMemberAddress::SendRequest(int64_t now) {
   const uint8_t data[5] = {0x00, 0x83, static_cast<uint8_t>(m_iSerial), static_cast<uint8_t>(m_iSerial >> 8),
                            static_cast<uint8_t>(m_iMember)};
-  SendCanFrame(GetSource(), now, kZB655CommandId, data, 5);
+  SendCANFrame(GetSource(), now, kZB655CommandId, data, 5);
 }
 
-unsigned DH_ZB655SetMemberAddress::HandleCanFrame(const BB_CanFrameRecord& f) {
+unsigned DH_ZB655SetMemberAddress::HandleCANFrame(const BB_CanFrameRecord& f) {
   if (f.id != ZB655Identifier(m_iInstance) || f.length != 2 || f.data[1] != 0x83) return kEventNone;
   return kEventDone;
 }

@@ -13,7 +13,7 @@ struct TraceCategory;
 int SendJ1939(ST_Source* source, int64_t now, int priority, int32_t pgn, int destination, const uint8_t* data,
               uint32_t length);
 // Sends one extended-identifier CAN frame through `source` (Control kind 2).
-int SendCanFrame(ST_Source* source, int64_t now, uint32_t id, const uint8_t* data, uint32_t length);
+int SendCANFrame(ST_Source* source, int64_t now, uint32_t id, const uint8_t* data, uint32_t length);
 
 // Tick, reply subscription and optional global reference, with a one-shot time-out.
 template <class... Parts>
@@ -145,7 +145,7 @@ class BB_PollReference {
 class BB_GetLindoveSoftwareVersion : public BB_RequestState<BB_CanFrameSub, BB_GlobalRef<kControlLindoveVersionPoll>> {
  public:
   explicit BB_GetLindoveSoftwareVersion(int ecu) : BB_RequestState(3000000), m_iWantedEcu(ecu) {}
-  unsigned HandleCanFrame(const BB_CanFrameRecord& f) override;
+  unsigned HandleCANFrame(const BB_CanFrameRecord& f) override;
   int GetApplicationVersion() const { return m_iApplication; }
   int GetLoaderVersion() const { return m_iLoader; }
 
@@ -162,7 +162,7 @@ constexpr uint32_t kZB655CommandId = 0x1555555C;
 class DH_ZB655GetSoftwareVersion : public BB_CanRequest {
  public:
   explicit DH_ZB655GetSoftwareVersion(int instance) : BB_RequestState(500000), m_iInstance(instance) {}
-  unsigned HandleCanFrame(const BB_CanFrameRecord& f) override;
+  unsigned HandleCANFrame(const BB_CanFrameRecord& f) override;
   int GetVersion() const { return m_iVersion; }
 
  protected:
@@ -179,7 +179,7 @@ class DH_ZB655GetSerialNumber : public BB_CanRequest {
   explicit DH_ZB655GetSerialNumber(int instance, SerialDelegate onSerial = {})
       : BB_RequestState(500000), m_iInstance(instance), m_onSerial(onSerial) {}
   void SetDelegate(SerialDelegate onSerial) { m_onSerial = onSerial; }
-  unsigned HandleCanFrame(const BB_CanFrameRecord& f) override;
+  unsigned HandleCANFrame(const BB_CanFrameRecord& f) override;
 
  protected:
   void SendRequest(int64_t now) override;
@@ -193,7 +193,7 @@ class DH_ZB655SetMessageId : public BB_CanRequest {
  public:
   explicit DH_ZB655SetMessageId(int newInstance = 0) : BB_RequestState(500000), m_iNewInstance(newInstance) {}
   void SetNewInstance(int instance) { m_iNewInstance = instance; }
-  unsigned HandleCanFrame(const BB_CanFrameRecord& f) override;
+  unsigned HandleCANFrame(const BB_CanFrameRecord& f) override;
 
  protected:
   void SendRequest(int64_t now) override;
@@ -207,7 +207,7 @@ class DH_ZB655SetMemberAddress : public BB_CanRequest {
   explicit DH_ZB655SetMemberAddress(int instance) : BB_RequestState(500000), m_iInstance(instance) {}
   void SetMemberAddress(int member) { m_iMember = member; }
   void SetSerial(int serial) { m_iSerial = serial; }
-  unsigned HandleCanFrame(const BB_CanFrameRecord& f) override;
+  unsigned HandleCANFrame(const BB_CanFrameRecord& f) override;
 
  protected:
   void SendRequest(int64_t now) override;

@@ -133,7 +133,7 @@ TEST(Requests, SharedPollRunsWhileAnyVersionStateHoldsIt) {
 
   BB_GlobalGetLindoveSoftwareVersion lindove;
   lindove.Start(0, nullptr, &bus);
-  EXPECT_EQ(bus.requests.back().kind, kControlSendCanFrame);
+  EXPECT_EQ(bus.requests.back().kind, kControlSendCANFrame);
   EXPECT_EQ(bus.requests.back().id, kLindoveVersionId);
   lindove.Stop(0);
 }

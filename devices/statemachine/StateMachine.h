@@ -17,9 +17,9 @@ constexpr int64_t kNever = 0x7FFFFFFFFFFFFFFF;
 enum : unsigned { kEventNone = 0, kEventDone = 1, kEventFailed = 2, kEventTimedOut = 3 };
 
 // Subscription list kinds, and the kinds of the records passed to ST_Source::Control.
-enum : int { kListTicks = 1, kListCanFrames = 2, kListJ1939Messages = 3, kListSiteMessages = 7 };
+enum : int { kListTicks = 1, kListCANFrames = 2, kListJ1939Messages = 3, kListSiteMessages = 7 };
 enum : int {
-  kControlSendCanFrame = 2,
+  kControlSendCANFrame = 2,
   kControlSendJ1939 = 3,
   kControlJ1939VersionPoll = 5,
   kControlLindoveVersionPoll = 6,
@@ -227,7 +227,8 @@ struct ST_TickHandler {
   ~ST_TickHandler() = default;
 };
 struct BB_CanFrameHandler {
-  virtual unsigned HandleCanFrame(const BB_CanFrameRecord& frame) = 0;
+  virtual unsigned HandleCANFrame(const BB_CanFrameRecord& frame) = 0;
+
  protected:
   ~BB_CanFrameHandler() = default;
 };
@@ -260,10 +261,10 @@ class ST_TickSub : public ST_StateSub<ST_TickHandler, kListTicks> {
  public:
   unsigned Handle(int64_t now, const ST_Record*) override { return m_pHandler->HandleTick(now); }
 };
-class BB_CanFrameSub : public ST_StateSub<BB_CanFrameHandler, kListCanFrames> {
+class BB_CanFrameSub : public ST_StateSub<BB_CanFrameHandler, kListCANFrames> {
  public:
   unsigned Handle(int64_t, const ST_Record* r) override {
-    return r ? m_pHandler->HandleCanFrame(*static_cast<const BB_CanFrameRecord*>(r)) : 0;
+    return r ? m_pHandler->HandleCANFrame(*static_cast<const BB_CanFrameRecord*>(r)) : 0;
   }
 };
 class BB_J1939MessageSub : public ST_StateSub<BB_J1939MessageHandler, kListJ1939Messages> {

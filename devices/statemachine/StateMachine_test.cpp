@@ -20,7 +20,8 @@ class TestSource : public ST_Source {
   std::vector<int> requests;
   void Subscribe(int kind, ST_Subscription* node) override {
     if (kind == kListTicks) ticks.Subscribe(kind, node);
-    else if (kind == kListCanFrames) frames.Subscribe(kind, node);
+    else if (kind == kListCANFrames)
+      frames.Subscribe(kind, node);
     else ST_Source::Subscribe(kind, node);
   }
   int Control(ST_Record& record) override {
@@ -42,7 +43,7 @@ class FrameWaiter : public ST_State1<BB_CanFrameSub> {
   explicit FrameWaiter(uint32_t id) : m_id(id) {}
   int seen = 0;
   std::function<void()> onFrame;
-  unsigned HandleCanFrame(const BB_CanFrameRecord& frame) override {
+  unsigned HandleCANFrame(const BB_CanFrameRecord& frame) override {
     ++seen;
     if (onFrame) onFrame();
     return frame.id == m_id ? kEventDone : kEventNone;
@@ -54,7 +55,7 @@ class FrameWaiter : public ST_State1<BB_CanFrameSub> {
 
 BB_CanFrameRecord Frame(int64_t time, uint32_t id) {
   BB_CanFrameRecord r{};
-  r.kind = kControlSendCanFrame, r.time = time, r.id = id;
+  r.kind = kControlSendCANFrame, r.time = time, r.id = id;
   return r;
 }
 

@@ -7,9 +7,9 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/stream/CANOverStreamPort.h"
 #include "devices/stream/CANStreamCodec.h"
-#include "devices/testing/CanStreamGateway.h"
+#include "devices/testing/CANStreamGateway.h"
 #include "devices/testing/TestFrames.h"
-#include "host/can/VirtualCanBus.h"
+#include "host/can/VirtualCANBus.h"
 #include "host/kernel/Library.h"
 #include "host/testing/Eventually.h"
 
@@ -160,18 +160,18 @@ class StreamPortTest : public ::testing::Test {
   void SetUp() override {
     static int s_bus = 0;
     m_strBus = "stream" + std::to_string(++s_bus);
-    m_pPeer = host::CVirtualCanBus::Get(m_strBus)->Attach("peer");
+    m_pPeer = host::CVirtualCANBus::Get(m_strBus)->Attach("peer");
   }
   void TearDown() override { m_pPeer->Detach(); }
 
   // Sends on the bus and waits until the port delivers it.
   void ExpectBusToPort(CCANOverStreamPort& port, const CCANFrame& frame) {
-    host::VirtualCanFrame out;
+    host::VirtualCANFrame out;
     out.id = frame.id;
     out.extended = frame.extended;
     out.length = frame.length;
     std::memcpy(out.data, frame.data, 8);
-    ASSERT_EQ(m_pPeer->Send(out), host::ECanSendResult::Sent);
+    ASSERT_EQ(m_pPeer->Send(out), host::ECANSendResult::Sent);
     CCANFrame got;
     unsigned count = 0;
     ASSERT_TRUE(Eventually([&] { return port.Receive(&got, 1, &count) && count == 1; })) << std::hex << frame.id;
@@ -181,8 +181,8 @@ class StreamPortTest : public ::testing::Test {
     unsigned sent = 0;
     ASSERT_TRUE(port.Transmit(&frame, 1, &sent));
     EXPECT_EQ(sent, 1u);
-    host::VirtualCanEntry entry;
-    ASSERT_TRUE(Eventually([&] { return m_pPeer->Receive(&entry) && entry.kind == host::ECanEntryKind::Frame; }));
+    host::VirtualCANEntry entry;
+    ASSERT_TRUE(Eventually([&] { return m_pPeer->Receive(&entry) && entry.kind == host::ECANEntryKind::Frame; }));
     EXPECT_EQ(entry.frame.id, frame.id);
     EXPECT_EQ(entry.frame.extended, frame.extended);
     EXPECT_EQ(entry.frame.length, frame.length);
@@ -194,12 +194,12 @@ class StreamPortTest : public ::testing::Test {
   }
 
   std::string m_strBus;
-  std::shared_ptr<host::CVirtualCanNode> m_pPeer;
+  std::shared_ptr<host::CVirtualCANNode> m_pPeer;
   CTraceCapture m_trace;
 };
 
 TEST_F(StreamPortTest, TcpCarriesBothWaysResyncsAndReconnectsAfterTheGatewayCloses) {
-  auto gateway = testing_can::CCanStreamGateway::ListenTcp(m_strBus);
+  auto gateway = testing_can::CCANStreamGateway::ListenTcp(m_strBus);
   ASSERT_TRUE(gateway);
   CCANOverStreamPort port(0, CStreamPortConfig::Tcp("127.0.0.1", gateway->GetTcpPort()));
   ASSERT_TRUE(port.Open());
@@ -236,7 +236,7 @@ TEST_F(StreamPortTest, TcpWithoutGatewayOrFromAnUnlistedPeerStaysBusOffAndRefuse
   // A port nobody listens on: bind a listener to learn a free port, then close it.
   int freePort = 0;
   {
-    auto gateway = testing_can::CCanStreamGateway::ListenTcp(m_strBus);
+    auto gateway = testing_can::CCANStreamGateway::ListenTcp(m_strBus);
     freePort = gateway->GetTcpPort();
   }
   CCANOverStreamPort refused(0, CStreamPortConfig::Tcp("127.0.0.1", freePort));
@@ -254,7 +254,7 @@ TEST_F(StreamPortTest, TcpWithoutGatewayOrFromAnUnlistedPeerStaysBusOffAndRefuse
       Eventually([&] { return m_trace.Count("CANoverIP: Failed to connect to server, connection refused") >= 2; }));
   refused.Close();
 
-  auto gateway = testing_can::CCanStreamGateway::ListenTcp(m_strBus);
+  auto gateway = testing_can::CCANStreamGateway::ListenTcp(m_strBus);
   CStreamPortConfig config = CStreamPortConfig::Tcp("127.0.0.1", gateway->GetTcpPort());
   config.allowedPeers = {"10.20.30.40"};
   CCANOverStreamPort unlisted(0, config);
@@ -267,7 +267,7 @@ TEST_F(StreamPortTest, TcpWithoutGatewayOrFromAnUnlistedPeerStaysBusOffAndRefuse
 TEST_F(StreamPortTest, TcpByHostNameWithAScrambleTableFromTheSettings) {
   HW::CScrambleTable other;
   ASSERT_TRUE(other.FromText(std::string(896, 'F')));
-  auto gateway = testing_can::CCanStreamGateway::ListenTcp(m_strBus, other);
+  auto gateway = testing_can::CCANStreamGateway::ListenTcp(m_strBus, other);
   CStreamPortConfig config = CStreamPortConfig::Tcp("localhost", gateway->GetTcpPort());
   config.scrambleTable = other;
   CCANOverStreamPort port(0, config);
@@ -280,7 +280,7 @@ TEST_F(StreamPortTest, TcpByHostNameWithAScrambleTableFromTheSettings) {
 
 TEST_F(StreamPortTest, SerialLineCarriesBothWaysResyncsAndReopensAfterTheDeviceGoes) {
   constexpr int kCom = 41;
-  auto gateway = testing_can::CCanStreamGateway::OpenPty(m_strBus, kCom);
+  auto gateway = testing_can::CCANStreamGateway::OpenPty(m_strBus, kCom);
   ASSERT_TRUE(gateway);
   CCANOverStreamPort port(kCom, CStreamPortConfig::Serial(kCom, 115200));
   ASSERT_TRUE(port.Open());
@@ -315,7 +315,7 @@ TEST_F(StreamPortTest, SerialPortNumberMinusOneNeverOpens) {
 namespace {
 
 TEST_F(StreamPortTest, ReceiveQueueIsBoundedWhenNobodyReads) {
-  auto gateway = testing_can::CCanStreamGateway::ListenTcp(m_strBus);
+  auto gateway = testing_can::CCANStreamGateway::ListenTcp(m_strBus);
   CCANOverStreamPort port(0, CStreamPortConfig::Tcp("127.0.0.1", gateway->GetTcpPort()));
   port.Open();
   ASSERT_TRUE(Eventually([&] { return !IsBusOff(port) && gateway->IsConnected(); }));

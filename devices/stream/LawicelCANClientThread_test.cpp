@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/stream/CANOverStreamPort.h"
-#include "devices/testing/CanAdapterTest.h"
+#include "devices/testing/CANAdapterTest.h"
 #include "host/testing/Eventually.h"
 
 namespace {
@@ -13,24 +13,24 @@ using HW::CStreamPortConfig;
 
 using host::testing::Eventually;
 
-class LawicelTest : public testing_can::CCanAdapterTest {
+class LawicelTest : public testing_can::CCANAdapterTest {
  protected:
   void SetUp() override {
-    CCanAdapterTest::SetUp();
+    CCANAdapterTest::SetUp();
     if (!HaveLibrary("canusbdrv")) GTEST_SKIP() << "libcanusbdrv.so is not built; build the canusbdrv target";
     m_bus = Wire("canusbdrv", "0");
     m_peer = m_bus->Attach("peer");
   }
   void TearDown() override {
     if (m_peer) m_peer->Detach();
-    CCanAdapterTest::TearDown();
+    CCANAdapterTest::TearDown();
   }
   bool IsBusOff(CCANOverStreamPort& port) {
     CCANPortStatus status;
     return port.GetStatus(status) && status.busOff == 1;
   }
-  std::shared_ptr<host::CVirtualCanBus> m_bus;
-  std::shared_ptr<host::CVirtualCanNode> m_peer;
+  std::shared_ptr<host::CVirtualCANBus> m_bus;
+  std::shared_ptr<host::CVirtualCANNode> m_peer;
 };
 
 TEST_F(LawicelTest, FramesReallyLeaveThroughTheDriverAndArriveFromIt) {
@@ -48,11 +48,11 @@ TEST_F(LawicelTest, FramesReallyLeaveThroughTheDriverAndArriveFromIt) {
   unsigned sent = 0;
   ASSERT_TRUE(port.Transmit(out, 2, &sent));
   EXPECT_EQ(sent, 2u);
-  std::vector<host::VirtualCanFrame> onBus;
+  std::vector<host::VirtualCANFrame> onBus;
   ASSERT_TRUE(Eventually([&] {
-    host::VirtualCanEntry entry;
+    host::VirtualCANEntry entry;
     while (m_peer->Receive(&entry))
-      if (entry.kind == host::ECanEntryKind::Frame) onBus.push_back(entry.frame);
+      if (entry.kind == host::ECANEntryKind::Frame) onBus.push_back(entry.frame);
     return onBus.size() >= 2;
   }));
   EXPECT_EQ(onBus[0].id, 0x18EAFF28u);

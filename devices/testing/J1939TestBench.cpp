@@ -7,7 +7,7 @@
 namespace testing_can {
 
 CJ1939TestBench::CJ1939TestBench()
-    : m_pPort(std::make_shared<CMemoryCanPort>()),
+    : m_pPort(std::make_shared<CMemoryCANPort>()),
       m_pBuffer(std::make_shared<CCANFrameBuffer>(1000)),
       m_pRouter(std::make_shared<CCANFrameRouter>(m_pPort, m_pBuffer)) {
   m_pPort->Open();

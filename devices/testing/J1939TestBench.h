@@ -9,7 +9,7 @@
 
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/can/CANFrameRouter.h"
-#include "devices/testing/MemoryCanPort.h"
+#include "devices/testing/MemoryCANPort.h"
 #include "devices/testing/TestFrames.h"
 
 namespace testing_can {
@@ -30,7 +30,7 @@ class CJ1939TestBench {
   std::vector<CCANFrame> TakeSent() { return m_pPort->TakeSent(); }
 
   CDrivenTickClock m_clock;
-  std::shared_ptr<CMemoryCanPort> m_pPort;
+  std::shared_ptr<CMemoryCANPort> m_pPort;
   std::shared_ptr<CCANFrameBuffer> m_pBuffer;
   std::shared_ptr<CCANFrameRouter> m_pRouter;
 };

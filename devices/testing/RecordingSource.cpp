@@ -2,7 +2,8 @@
 
 void CRecordingSource::Subscribe(int kind, ST_Subscription* node) {
   if (kind == kListTicks) ticks.Subscribe(kind, node);
-  else if (kind == kListCanFrames) frames.Subscribe(kind, node);
+  else if (kind == kListCANFrames)
+    frames.Subscribe(kind, node);
   else if (kind == kListJ1939Messages) messages.Subscribe(kind, node);
 }
 
@@ -11,7 +12,7 @@ int CRecordingSource::Control(ST_Record& record) {
   r.kind = record.kind;
   r.time = record.time;
   switch (record.kind) {
-    case kControlSendCanFrame: {
+    case kControlSendCANFrame: {
       const auto& f = static_cast<const BB_CanFrameRecord&>(record);
       r.id = f.id;
       r.data.assign(f.data, f.data + f.length);
@@ -49,7 +50,7 @@ void CRecordingSource::Message(int64_t now, int32_t pgn, std::vector<uint8_t> da
 
 void CRecordingSource::Frame(int64_t now, uint32_t id, std::vector<uint8_t> data) {
   BB_CanFrameRecord f{};
-  f.kind = kControlSendCanFrame, f.time = now, f.extended = 1, f.id = id;
+  f.kind = kControlSendCANFrame, f.time = now, f.extended = 1, f.id = id;
   f.data = data.data(), f.length = static_cast<uint32_t>(data.size());
   frames.Dispatch(f);
 }

@@ -4,8 +4,8 @@
 
 namespace host::testing {
 
-VirtualCanFrame MakeFrame(uint32_t id, bool extended, std::initializer_list<uint8_t> data) {
-  VirtualCanFrame frame;
+VirtualCANFrame MakeFrame(uint32_t id, bool extended, std::initializer_list<uint8_t> data) {
+  VirtualCANFrame frame;
   frame.id = id;
   frame.extended = extended ? 1 : 0;
   frame.length = static_cast<uint8_t>(data.size());

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "host/can/VirtualCanFrame.h"
+#include "host/can/VirtualCANFrame.h"
 
 namespace host::testing {
 
 // The length is the number of bytes given; at most 8 are kept.
-VirtualCanFrame MakeFrame(uint32_t id, bool extended, std::initializer_list<uint8_t> data);
+VirtualCANFrame MakeFrame(uint32_t id, bool extended, std::initializer_list<uint8_t> data);
 
 }  // namespace host::testing

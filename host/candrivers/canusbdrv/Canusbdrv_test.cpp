@@ -5,15 +5,15 @@
 #include <string>
 
 #include "host/can/testing/TestFrames.h"
-#include "host/candrivers/testing/CanDriverTest.h"
+#include "host/candrivers/testing/CANDriverTest.h"
 #include "host/kernel/Tick.h"
 
 namespace {
 
-using host::ECanEntryKind;
-using host::ECanSendResult;
-using host::VirtualCanEntry;
-using host::VirtualCanFrame;
+using host::ECANEntryKind;
+using host::ECANSendResult;
+using host::VirtualCANEntry;
+using host::VirtualCANFrame;
 
 struct Driver {
   explicit Driver(HMODULE module)
@@ -48,10 +48,10 @@ CanusbdrvMessage Outgoing(uint32_t id, std::initializer_list<uint8_t> data) {
   return message;
 }
 
-class CanusbdrvTest : public host::testing::CCanDriverTest {
+class CanusbdrvTest : public host::testing::CCANDriverTest {
  protected:
   void SetUp() override {
-    CCanDriverTest::SetUp();
+    CCANDriverTest::SetUp();
     m_bus = Wire("canusbdrv", "0");
     m_module = Load("canusbdrv");
     ASSERT_NE(m_module, nullptr);
@@ -63,14 +63,14 @@ class CanusbdrvTest : public host::testing::CCanDriverTest {
     if (m_handle > 0) m_driver->close(m_handle);
     m_driver.reset();
     if (m_module) FreeLibrary(m_module);
-    CCanDriverTest::TearDown();
+    CCANDriverTest::TearDown();
   }
 
   // The program's open: no adapter name, 250 kbit/s, everything accepted, flags 1.
   CanusbdrvHandle OpenAsTheProgram() { return m_driver->open(nullptr, "250", 0, 0xFFFFFFFF, 1); }
 
-  std::shared_ptr<host::CVirtualCanBus> m_bus;
-  std::shared_ptr<host::CVirtualCanNode> m_peer;
+  std::shared_ptr<host::CVirtualCANBus> m_bus;
+  std::shared_ptr<host::CVirtualCANNode> m_peer;
   HMODULE m_module = nullptr;
   std::unique_ptr<Driver> m_driver;
   CanusbdrvHandle m_handle = 0;
@@ -116,7 +116,7 @@ TEST_F(CanusbdrvTest, FramesBothWays) {
                                    0x05, 0x06, 0x07, 0x08});
   EXPECT_EQ(m_driver->write(m_handle, &out), CANUSBDRV_OK);
   EXPECT_EQ(m_driver->flush(m_handle, 0), CANUSBDRV_OK);
-  VirtualCanEntry entry;
+  VirtualCANEntry entry;
   ASSERT_TRUE(m_peer->Receive(&entry));
   EXPECT_EQ(entry.frame.id, 0x18EF2A80u);
   EXPECT_EQ(entry.frame.extended, 1);
@@ -162,9 +162,9 @@ TEST_F(CanusbdrvTest, RefusalsBitRateAndOverrunsAsTheCallsReportThem) {
   ASSERT_GT(m_handle, 0);
   CanusbdrvMessage out = Outgoing(0x100, {0x01});  // byte 0: a test value
   EXPECT_EQ(m_driver->write(m_handle, &out), CANUSBDRV_ERROR_TX_FAILED);
-  VirtualCanEntry entry;
+  VirtualCANEntry entry;
   ASSERT_TRUE(m_peer->Receive(&entry));
-  EXPECT_EQ(entry.kind, ECanEntryKind::ErrorFrame);
+  EXPECT_EQ(entry.kind, ECANEntryKind::ErrorFrame);
   m_peer->Send(MakeFrame(0x301, false, {0x5A}));  // byte 0: a test value
   CanusbdrvMessage message;
   EXPECT_EQ(m_driver->read(m_handle, &message), CANUSBDRV_ERROR_NO_MESSAGE) << "error frames are not frames";

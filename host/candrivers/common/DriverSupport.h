@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "host/can/VirtualCanBusApi.h"
+#include "host/can/VirtualCANBusApi.h"
 
 namespace host::candrivers {
 
 // The program's bus interface, or null when the process exports none (then every library
 // answers as a driver with no adapter attached).
-const QuenrixCanBusApi* BusApi();
+const QuenrixCANBusApi* BusApi();
 
 // Channels 0 to kMaxChannels - 1 can be configured.
 constexpr int kMaxChannels = 16;
@@ -111,9 +111,9 @@ class CBusNode {
   HANDLE Handle() const { return m_node; }
   bool IsOpen() const { return m_node != nullptr; }
 
-  ECanSendResult Send(const VirtualCanFrame& frame) const;
-  bool Receive(VirtualCanEntry* entry) const;
-  bool GetStatus(VirtualCanNodeStatus* status) const;
+  ECANSendResult Send(const VirtualCANFrame& frame) const;
+  bool Receive(VirtualCANEntry* entry) const;
+  bool GetStatus(VirtualCANNodeStatus* status) const;
 
  private:
   HANDLE m_node = nullptr;

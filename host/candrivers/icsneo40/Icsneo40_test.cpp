@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "host/can/testing/TestFrames.h"
-#include "host/candrivers/testing/CanDriverTest.h"
+#include "host/candrivers/testing/CANDriverTest.h"
 #include "host/kernel/Wait.h"
 
 namespace {
 
-using host::ECanEntryKind;
-using host::ECanSendResult;
-using host::VirtualCanEntry;
-using host::VirtualCanFrame;
+using host::ECANEntryKind;
+using host::ECANSendResult;
+using host::VirtualCANEntry;
+using host::VirtualCANFrame;
 
 struct Driver {
   explicit Driver(HMODULE module)
@@ -92,10 +92,10 @@ std::vector<int> TakeErrors(const Driver& d, Icsneo40Handle handle) {
   return errors;
 }
 
-class Icsneo40Test : public host::testing::CCanDriverTest {
+class Icsneo40Test : public host::testing::CCANDriverTest {
  protected:
   void SetUp() override {
-    CCanDriverTest::SetUp();
+    CCANDriverTest::SetUp();
     m_bus1 = Wire("icsneo40", "0");
     m_bus2 = Wire("icsneo40", "1");
     m_module = Load("icsneo40");
@@ -109,7 +109,7 @@ class Icsneo40Test : public host::testing::CCanDriverTest {
     if (m_handle) m_driver->freeObject(m_handle);
     m_driver.reset();
     if (m_module) FreeLibrary(m_module);
-    CCanDriverTest::TearDown();
+    CCANDriverTest::TearDown();
   }
 
   // The program's device opening: find one device of the type, open it, set channel 0's rate.
@@ -125,8 +125,8 @@ class Icsneo40Test : public host::testing::CCanDriverTest {
     return true;
   }
 
-  std::shared_ptr<host::CVirtualCanBus> m_bus1, m_bus2;
-  std::shared_ptr<host::CVirtualCanNode> m_peer1, m_peer2;
+  std::shared_ptr<host::CVirtualCANBus> m_bus1, m_bus2;
+  std::shared_ptr<host::CVirtualCANNode> m_peer1, m_peer2;
   HMODULE m_module = nullptr;
   std::unique_ptr<Driver> m_driver;
   Icsneo40Handle m_handle = 0;
@@ -172,7 +172,7 @@ TEST_F(Icsneo40Test, FramesBothWaysOnTwoNetworks) {
   EXPECT_EQ(m_driver->txMessages(m_handle, &out, ICSNEO40_NETWORK_1, 1), 1);
   Icsneo40Message standard = TxMessage(0x123, false, {0x7F});  // byte 0: a test value
   EXPECT_EQ(m_driver->txMessages(m_handle, &standard, ICSNEO40_NETWORK_2, 1), 1);
-  VirtualCanEntry entry;
+  VirtualCANEntry entry;
   ASSERT_TRUE(m_peer1->Receive(&entry));
   EXPECT_EQ(entry.frame.id, 0x0CFE5A2Cu);
   EXPECT_EQ(entry.frame.extended, 1);
@@ -240,9 +240,9 @@ TEST_F(Icsneo40Test, ANetworkAtAnotherBitRateFailsItsTransmits) {
   uint32_t error = 0;
   m_driver->getLastAPIError(m_handle, &error);
   EXPECT_EQ(error, static_cast<uint32_t>(ICSNEO40_ERROR_TX_FAILED));
-  VirtualCanEntry entry;
+  VirtualCANEntry entry;
   ASSERT_TRUE(m_peer2->Receive(&entry));
-  EXPECT_EQ(entry.kind, ECanEntryKind::ErrorFrame);
+  EXPECT_EQ(entry.kind, ECANEntryKind::ErrorFrame);
   EXPECT_EQ(m_driver->txMessages(m_handle, &out, ICSNEO40_NETWORK_1, 1), 1) << "network 1 is unaffected";
   EXPECT_EQ(m_driver->setBitRate(m_handle, 250000, 3), 0);
   EXPECT_EQ(m_driver->txMessages(m_handle, &out, 3, 1), 0);

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "host/can/testing/TestFrames.h"
-#include "host/candrivers/testing/CanDriverTest.h"
+#include "host/candrivers/testing/CANDriverTest.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
 
 namespace {
 
-using host::ECanEntryKind;
-using host::ECanSendResult;
-using host::VirtualCanEntry;
-using host::VirtualCanFrame;
+using host::ECANEntryKind;
+using host::ECANSendResult;
+using host::VirtualCANEntry;
+using host::VirtualCANFrame;
 
 // The entry points as a caller resolves them.
 struct Driver {
@@ -153,16 +153,16 @@ Vcand32Event TransmitEvent(uint32_t id, std::initializer_list<uint8_t> data) {
 using host::testing::MakeFrame;
 
 // A J1939 vehicle-position frame (PGN 0xFEF3 from source 0x1C, priority 6).
-VirtualCanFrame VehiclePosition() {
+VirtualCANFrame VehiclePosition() {
   return MakeFrame(0x18FEF31C, true,
                    {0x10, 0x32, 0x54, 0x76,    // latitude, little-endian raw value
                     0x98, 0xBA, 0xDC, 0x7E});  // longitude, little-endian raw value
 }
 
-class Vcand32Test : public host::testing::CCanDriverTest {
+class Vcand32Test : public host::testing::CCANDriverTest {
  protected:
   void SetUp() override {
-    CCanDriverTest::SetUp();
+    CCANDriverTest::SetUp();
     m_bus = Wire("vcand32", "0");
     m_module = Load("vcand32");
     ASSERT_NE(m_module, nullptr);
@@ -174,13 +174,13 @@ class Vcand32Test : public host::testing::CCanDriverTest {
   void TearDown() override {
     if (m_driver) m_driver->closeDriver();
     if (m_module) FreeLibrary(m_module);
-    CCanDriverTest::TearDown();
+    CCANDriverTest::TearDown();
   }
 
-  std::shared_ptr<host::CVirtualCanNode> DriverNode() { return m_bus->FindNode("vcand32:0"); }
+  std::shared_ptr<host::CVirtualCANNode> DriverNode() { return m_bus->FindNode("vcand32:0"); }
 
-  std::shared_ptr<host::CVirtualCanBus> m_bus;
-  std::shared_ptr<host::CVirtualCanNode> m_peer;
+  std::shared_ptr<host::CVirtualCANBus> m_bus;
+  std::shared_ptr<host::CVirtualCANNode> m_peer;
   HMODULE m_module = nullptr;
   std::unique_ptr<Driver> m_driver;
 };
@@ -228,8 +228,8 @@ TEST_F(Vcand32Test, FramesBothWaysThroughAPort) {
   EXPECT_EQ(WaitForSingleObject(port.event, 0), WAIT_TIMEOUT);
 
   // In: an extended and a standard frame from the peer set the notification event.
-  ASSERT_EQ(m_peer->Send(VehiclePosition()), ECanSendResult::Sent);
-  ASSERT_EQ(m_peer->Send(MakeFrame(0x321, false, {0xAB})), ECanSendResult::Sent);  // byte 0: a test value
+  ASSERT_EQ(m_peer->Send(VehiclePosition()), ECANSendResult::Sent);
+  ASSERT_EQ(m_peer->Send(MakeFrame(0x321, false, {0xAB})), ECANSendResult::Sent);  // byte 0: a test value
   EXPECT_EQ(WaitForSingleObject(port.event, 0), WAIT_OBJECT_0);
   int level = 0;
   EXPECT_EQ(m_driver->getReceiveQueueLevel(port.handle, &level), 0);
@@ -252,7 +252,7 @@ TEST_F(Vcand32Test, FramesBothWaysThroughAPort) {
   EXPECT_EQ(m_driver->transmit(port.handle, port.mask, &out), 0);
   Vcand32Event standard = TransmitEvent(0x7FF, {0x55, 0xAA});  // two pattern bytes
   EXPECT_EQ(m_driver->transmit(port.handle, port.mask, &standard), 0);
-  VirtualCanEntry entry;
+  VirtualCANEntry entry;
   ASSERT_TRUE(m_peer->Receive(&entry));
   EXPECT_EQ(entry.frame.id, 0x18EEFF80u);
   EXPECT_EQ(entry.frame.extended, 1);
@@ -288,7 +288,7 @@ TEST_F(Vcand32Test, AChipStateEventEndsTheBatchAfterTheFramesBeforeIt) {
   batch = ReadBatch(*m_driver, port);
   EXPECT_FALSE(batch.ok);
   EXPECT_EQ(batch.last.tagData.msg.flags, VCAND32_MSG_ERROR_FRAME);
-  VirtualCanFrame remote = MakeFrame(0x18EA1C00, true, {});
+  VirtualCANFrame remote = MakeFrame(0x18EA1C00, true, {});
   remote.remote = 1;
   m_peer->Send(remote);
   batch = ReadBatch(*m_driver, port);
@@ -353,9 +353,9 @@ TEST_F(Vcand32Test, RefusalsAndAWrongBitRateFailTransmits) {
   // At 500 kbit/s on a 250 kbit/s bus the port sends nothing and hears only errors.
   EXPECT_EQ(m_driver->setChannelBitrate(port.handle, port.permission, 500000), 0);
   EXPECT_EQ(m_driver->transmit(port.handle, port.mask, &out), VCAND32_TX_FAILED);
-  VirtualCanEntry entry;
+  VirtualCANEntry entry;
   ASSERT_TRUE(m_peer->Receive(&entry));
-  EXPECT_EQ(entry.kind, ECanEntryKind::ErrorFrame);
+  EXPECT_EQ(entry.kind, ECANEntryKind::ErrorFrame);
   m_peer->Send(VehiclePosition());
   Batch batch = ReadBatch(*m_driver, port);
   EXPECT_EQ(batch.last.tagData.msg.flags, VCAND32_MSG_ERROR_FRAME);

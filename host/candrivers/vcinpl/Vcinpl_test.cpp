@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "host/can/testing/TestFrames.h"
-#include "host/candrivers/testing/CanDriverTest.h"
+#include "host/candrivers/testing/CANDriverTest.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Thread.h"
 #include "host/kernel/Wait.h"
 
 namespace {
 
-using host::ECanEntryKind;
-using host::ECanSendResult;
-using host::VirtualCanEntry;
-using host::VirtualCanFrame;
+using host::ECANEntryKind;
+using host::ECANSendResult;
+using host::VirtualCANEntry;
+using host::VirtualCANFrame;
 
 struct Driver {
   explicit Driver(HMODULE module)
@@ -184,10 +184,10 @@ class Port {
 
 using host::testing::MakeFrame;
 
-class VcinplTest : public host::testing::CCanDriverTest {
+class VcinplTest : public host::testing::CCANDriverTest {
  protected:
   void SetUp() override {
-    CCanDriverTest::SetUp();
+    CCANDriverTest::SetUp();
     m_bus = Wire("vcinpl", "0");
     m_module = Load("vcinpl");
     ASSERT_NE(m_module, nullptr);
@@ -198,11 +198,11 @@ class VcinplTest : public host::testing::CCanDriverTest {
   void TearDown() override {
     m_driver.reset();
     if (m_module) FreeLibrary(m_module);
-    CCanDriverTest::TearDown();
+    CCANDriverTest::TearDown();
   }
 
-  std::shared_ptr<host::CVirtualCanBus> m_bus;
-  std::shared_ptr<host::CVirtualCanNode> m_peer;
+  std::shared_ptr<host::CVirtualCANBus> m_bus;
+  std::shared_ptr<host::CVirtualCANNode> m_peer;
   HMODULE m_module = nullptr;
   std::unique_ptr<Driver> m_driver;
 };
@@ -226,8 +226,8 @@ TEST_F(VcinplTest, FramesBothWaysAndTheReceiveThreadEndsOnClose) {
                                    {0xFF,        // two-speed axle switch etc.: not available
                                     0x00, 0x19,  // wheel-based vehicle speed 0x1900 / 256 = 25 km/h
                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF})),  // remaining signals: not available
-            ECanSendResult::Sent);
-  ASSERT_EQ(m_peer->Send(MakeFrame(0x080, false, {})), ECanSendResult::Sent);  // a sync-style frame, no data
+            ECANSendResult::Sent);
+  ASSERT_EQ(m_peer->Send(MakeFrame(0x080, false, {})), ECANSendResult::Sent);  // a sync-style frame, no data
   ASSERT_TRUE(port.WaitReceived());
   auto frames = port.Receive();
   ASSERT_EQ(frames.size(), 2u);
@@ -250,7 +250,7 @@ TEST_F(VcinplTest, FramesBothWaysAndTheReceiveThreadEndsOnClose) {
                            0x00, 0x19}),              // tachograph vehicle speed: 25 km/h
             0u);
   EXPECT_EQ(port.Transmit(0x7E5, false, {0x11, 0x22}), 0u);  // two pattern bytes
-  VirtualCanEntry entry;
+  VirtualCANEntry entry;
   ASSERT_TRUE(m_peer->Receive(&entry));
   EXPECT_EQ(entry.frame.id, 0x0CFE6CEEu);
   EXPECT_EQ(entry.frame.extended, 1);
@@ -270,7 +270,7 @@ TEST_F(VcinplTest, ARemoteRequestEndsTheBatchAndIsConsumed) {
   Port port(*m_driver, 0);
   ASSERT_TRUE(port.Open());
   m_peer->Send(MakeFrame(0x100, false, {0x01}));  // byte 0: sequence number
-  VirtualCanFrame remote = MakeFrame(0x18EA00FE, true, {});
+  VirtualCANFrame remote = MakeFrame(0x18EA00FE, true, {});
   remote.remote = 1;
   m_peer->Send(remote);
   m_peer->Send(MakeFrame(0x100, false, {0x02}));  // byte 0: sequence number
@@ -330,9 +330,9 @@ TEST_F(VcinplTest, AControllerAtAnotherBitRateSendsNothingAndHearsErrors) {
   Port port(*m_driver, 0, VCINPL_MODE_STANDARD | VCINPL_MODE_EXTENDED | VCINPL_MODE_ERRFRAME, 0x00, 0x1C);
   ASSERT_TRUE(port.Open());
   EXPECT_EQ(port.Transmit(0x100, false, {0x01}), VCINPL_E_TX_FAILED);  // byte 0: a test value
-  VirtualCanEntry entry;
+  VirtualCANEntry entry;
   ASSERT_TRUE(m_peer->Receive(&entry));
-  EXPECT_EQ(entry.kind, ECanEntryKind::ErrorFrame);
+  EXPECT_EQ(entry.kind, ECANEntryKind::ErrorFrame);
   m_peer->Send(MakeFrame(0x100, false, {0x01}));
   ASSERT_TRUE(port.WaitReceived());
   VcinplMessage ending{};

@@ -1,0 +1,24 @@
+#include "devices/iomanager/ControlsStateManager.h"
+
+#include "SharedLib/trace/Trace.h"
+
+CControlsStateManager::CControlsStateManager() {
+  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
+                      "CControlsStateManager: not built yet - automatic control stays inhibited");
+}
+
+CControlsStateManager::~CControlsStateManager() = default;
+
+void CControlsStateManager::SetDesignState(int state, DWORD) { m_nDesignState = state; }
+
+void CControlsStateManager::RequestDowngradeToInactive(DWORD, const std::string& reason) {
+  ++m_nDowngrades;
+  if (!m_bActive) return;
+  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "Downgrade to inactive requested - %s",
+                      reason.c_str());
+  m_bActive = false;
+}
+
+void CControlsStateManager::SetMachinePositionStatus(unsigned status, DWORD) { m_nMachinePositionStatus = status; }
+
+void CControlsStateManager::OnSimpleUIEvent(int, unsigned) {}

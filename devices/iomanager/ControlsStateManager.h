@@ -1,0 +1,43 @@
+#pragma once
+// CControlsStateManager: the stand-in for the blade control engine's controls state manager,
+// which is not in this build. It takes every operation the inner managers use, keeps what it is
+// told so that the log and the tests can see it, and never allows automatic control: nothing that
+// reaches it can start the hydraulics. The real manager replaces it when the engine lands.
+
+#include <string>
+
+#include "devices/iomanager/ControlsStateInterface.h"
+
+class CControlsStateManager final : public CControlsStateInterface {
+ public:
+  CControlsStateManager();
+  ~CControlsStateManager();
+  CControlsStateManager(const CControlsStateManager&) = delete;
+  CControlsStateManager& operator=(const CControlsStateManager&) = delete;
+
+  void SetControlsMode(int mode) { m_nControlsMode = mode; }
+  void SetDesignState(int state, DWORD tick) override;
+  void SetDataLoading(bool loading) override { m_bDataLoading = loading; }
+  void OnGuidanceSettingsChanged() override {}
+  void Reset() override { m_bActive = false; }
+  // Logs "Downgrade to inactive requested - %s" when active; inactive afterwards.
+  void RequestDowngradeToInactive(DWORD tick, const std::string& reason);
+  void SetMachinePositionStatus(unsigned status, DWORD tick);
+  void OnSimpleUIEvent(int event, unsigned parameter);
+
+  // Automatic control is never allowed by the stand-in.
+  bool IsAutomaticControlAllowed() const { return false; }
+  bool IsActive() const { return m_bActive; }
+  int GetControlsMode() const { return m_nControlsMode; }
+  int GetDesignState() const { return m_nDesignState; }
+  bool IsDataLoading() const { return m_bDataLoading; }
+  unsigned GetDowngradeCount() const { return m_nDowngrades; }
+
+ private:
+  bool m_bActive = false;
+  int m_nControlsMode = 0;
+  int m_nDesignState = 0;
+  bool m_bDataLoading = false;
+  unsigned m_nMachinePositionStatus = 0;
+  unsigned m_nDowngrades = 0;
+};

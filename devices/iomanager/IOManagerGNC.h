@@ -1,0 +1,75 @@
+#pragma once
+// CIOManagerGNC: the inner manager of a machine-control system. Besides the control-box handler
+// and the controls state manager it owns the active blade control manager, made by a factory for
+// the control mode, and runs a control cycle at that manager's period: the control step, the
+// synchronous heartbeat, the J1939 beat, the port-status poll and, at most every 190 ms while the
+// screens subscribe, the CAN sensor diagnostics record.
+//
+// A manager that may be driving valves is never replaced or torn down under active controls: the
+// controls are downgraded to inactive before the old manager goes, and at Stop. Stop stops every
+// handler and then deletes the parts in the reverse order of their construction.
+
+#include <memory>
+#include <string>
+
+#include "devices/controlbox/ControlBoxDeviceHandler.h"
+#include "devices/framework/RateLimiter.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
+#include "devices/iomanager/ControlsStateManager.h"
+#include "devices/iomanager/GNCManager.h"
+#include "devices/iomanager/IOManagerBase.h"
+#include "devices/iomanager/InnerManagerParts.h"
+
+class CIOManagerServices;
+
+class CIOManagerGNC : public CInnerManager {
+ public:
+  static constexpr DWORD kWakePeriodMs = 100;
+  static constexpr DWORD kDiagnosticsPeriodMs = 200;
+  static constexpr DWORD kDiagnosticsToleranceMs = 10;
+
+  using CFactoryFunction = std::function<std::unique_ptr<CManagerFactory>(int mode)>;
+
+  // factory: the factory for a control mode; without one no manager is ever made.
+  CIOManagerGNC(std::shared_ptr<HW::CCAN_PortBase> port, bool machineTypeChanged, size_t recordingCapacity,
+                CFactoryFunction factory);
+  ~CIOManagerGNC() override;
+
+  using CInnerManager::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override;
+
+  std::string GetName() const override { return "IOManagerTindrell"; }
+  void RunEpoch(CIOManagerModuleInterface& module) override;
+  void Start() override;
+  void Stop() override;
+  using CIOManagerBase::ProcessConfigurationChange;
+  void ProcessConfigurationChange(int change, unsigned parameter) override;
+
+  // From the blade control managers: a reading for the diagnostics screens.
+  void AddCANSensorDiagnosticsSample(const CSensorData& reading);
+  CGNCManagerBase* GetGNCManager() { return m_pGNCManager.get(); }
+  int GetGNCMode() const { return m_nGNCMode; }
+  DWORD GetPeriod() const { return m_dwPeriod; }
+
+ private:
+  std::string GetDiagnosticText() const override;
+  void SelectGNCManager(int mode);
+  void RunCycle();
+
+  std::unique_ptr<CManagerFactory> m_pFactory;
+  std::unique_ptr<CGNCManagerBase> m_pGNCManager;
+  CFactoryFunction m_factoryFunction;
+  CRateLimiter m_diagnosticsLimiter;
+  std::shared_ptr<CCANSensorDiagnostics> m_pDiagnostics;
+  bool m_bDiagnosticsEnabled = false;
+  CIOManagerModuleInterface* m_pModule = nullptr;  // while RunEpoch waits, to cut the wait short
+  bool m_bRebuildRequested = false;
+  int m_nGNCMode = 1;
+  bool m_bFirstBuildAfterMachineTypeChange;
+  DWORD m_dwCycleStart = 0;
+  DWORD m_dwWakeCount = 0;
+  DWORD m_dwCycleNumber = 0;
+  DWORD m_dwLastPeriod = 0;
+  DWORD m_dwPeriod = kWakePeriodMs;
+  DWORD m_dwCycles = 0;  // cycles run, for the log
+};

@@ -1,0 +1,227 @@
+// The machine-control inner manager on the test thread, which plays the I/O manager thread: the
+// cycle's due rule, the choice and replacement of the blade control manager, the diagnostics
+// record and the order of teardown.
+
+#include "devices/iomanager/IOManagerGNC.h"
+
+#include <gtest/gtest.h>
+
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "devices/iomanager/IOManager.h"
+#include "devices/testing/MemoryCANPort.h"
+#include "devices/testing/PublishedMessages.h"
+#include "devices/testing/SharedMessages.h"
+#include "devices/testing/TestEpochModule.h"
+
+namespace {
+
+using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+
+// What the blade control managers of a test did, one text a call, shared by every manager.
+struct CManagerLog {
+  std::vector<std::string> m_vecCalls;
+  DWORD m_dwPeriod = 100;
+  int m_nAlive = 0;
+  // When a manager goes, the controls must have been downgraded since the last one went.
+  const CControlsStateManager* m_pControls = nullptr;
+  unsigned m_nDowngradesSeen = 0;
+};
+
+class CTestGNCManager : public CGNCManagerBase {
+ public:
+  CTestGNCManager(CManagerLog& log, int identity) : m_log(log), m_nIdentity(identity) { ++m_log.m_nAlive; }
+  ~CTestGNCManager() override {
+    --m_log.m_nAlive;
+    m_log.m_vecCalls.push_back("deleted " + std::to_string(m_nIdentity) +
+                               (m_log.m_pControls && m_log.m_pControls->GetDowngradeCount() == m_log.m_nDowngradesSeen
+                                    ? " while active"
+                                    : ""));
+    if (m_log.m_pControls) m_log.m_nDowngradesSeen = m_log.m_pControls->GetDowngradeCount();
+  }
+  std::string GetClassName() const override { return "CTestGNCManager" + std::to_string(m_nIdentity); }
+  void Start() override { m_log.m_vecCalls.push_back("start " + std::to_string(m_nIdentity)); }
+  void OnMachineTypeChanged() override { m_log.m_vecCalls.push_back("machine type"); }
+  DWORD GetCyclePeriodMs() const override { return m_log.m_dwPeriod; }
+  void SetModeParameter(unsigned parameter) override {
+    m_log.m_vecCalls.push_back("parameter " + std::to_string(parameter));
+  }
+  void ClearCycleFlag() override {}
+  void DoControlStep(DWORD tick) override { m_vecSteps.push_back(tick); }
+  std::vector<DWORD> m_vecSteps;
+
+ private:
+  CManagerLog& m_log;
+  int m_nIdentity;
+};
+
+// Identity by mode: 1 and 2 share a manager, 4 has none.
+class CTestFactory : public CManagerFactory {
+ public:
+  CTestFactory(CManagerLog& log, int mode) : m_log(log), m_nIdentity(mode == 2 ? 1 : mode) {}
+  int GetIdentity() const override { return m_nIdentity; }
+  std::unique_ptr<CGNCManagerBase> Create(CIOManagerGNC&, CJ1939_ControlBoxHandlerStack&, CGNCDeviceManager*) override {
+    if (m_nIdentity == 4) return nullptr;
+    return std::make_unique<CTestGNCManager>(m_log, m_nIdentity);
+  }
+
+ private:
+  CManagerLog& m_log;
+  int m_nIdentity;
+};
+
+using CDiagnosticsScreen = CSharedMessages<CCANSensorDiagnostics>;  // as the screens subscribe
+
+class IOManagerGNCTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_pPort->Open());
+    inner_manager::ResetFirstBuildForTesting();
+  }
+  void TearDown() override { inner_manager::ResetFirstBuildForTesting(); }
+  std::unique_ptr<CIOManagerGNC> Make(bool machineTypeChanged = false) {
+    auto manager = std::make_unique<CIOManagerGNC>(
+        m_pPort, machineTypeChanged, 64, [this](int mode) { return std::make_unique<CTestFactory>(m_log, mode); });
+    m_log.m_pControls = manager->GetControls();
+    return manager;
+  }
+  CTestGNCManager* Active(CIOManagerGNC& manager) { return dynamic_cast<CTestGNCManager*>(manager.GetGNCManager()); }
+  void UIEvent(CIOManagerGNC& manager, int event, unsigned parameter = 0) {
+    manager.ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(event), parameter}));
+  }
+
+  CTraceCapture m_trace;
+  CDrivenTickClock m_clock{50000};
+  CIOManager m_ioManager;
+  std::shared_ptr<testing_can::CMemoryCANPort> m_pPort = std::make_shared<testing_can::CMemoryCANPort>();
+  CTestEpochModule m_module{m_clock};
+  CManagerLog m_log;
+};
+
+TEST_F(IOManagerGNCTest, OneCycleAWakeAndAPeriodChangeRestartsTheSchedule) {
+  auto manager = Make(true);
+  CPublishedMessages<CIOManagerHeartbeat> heartbeats;
+  manager->Start();
+  EXPECT_EQ(m_log.m_vecCalls, (std::vector<std::string>{"start 1", "machine type"}));
+  for (int i = 0; i < 3; ++i) manager->RunEpoch(m_module);
+  // The first check after Start meets a period change (0 -> 100): the schedule restarts there,
+  // with the next cycle two periods on; then one cycle a wake.
+  EXPECT_EQ(Active(*manager)->m_vecSteps, (std::vector<DWORD>{50100, 50300}));
+
+  m_log.m_dwPeriod = 50;  // twice as fast: still at most one cycle a wake
+  for (int i = 0; i < 4; ++i) manager->RunEpoch(m_module);
+  EXPECT_EQ(Active(*manager)->m_vecSteps.size(), 6u);
+  EXPECT_EQ(heartbeats.Messages().size(), 6u);
+
+  // A wake a few ms early still runs the cycle (the 5% margin); one 10 ms early does not.
+  m_log.m_dwPeriod = 100;
+  manager->RunEpoch(m_module);  // period change: the schedule restarts at 50800
+  const size_t before = Active(*manager)->m_vecSteps.size();
+  m_clock.Advance(196 - 100);  // the next wake comes 4 ms before 2 periods after the restart
+  manager->RunEpoch(m_module);
+  EXPECT_EQ(Active(*manager)->m_vecSteps.size(), before + 1);
+  manager->Stop();
+}
+
+TEST_F(IOManagerGNCTest, ModeEventsSelectTheManagerByFactoryIdentity) {
+  auto manager = Make();
+  CPublishedMessages<CConfigurationChange> changes;
+  manager->Start();
+  CGNCManagerBase* first = manager->GetGNCManager();
+  UIEvent(*manager, 68);  // nothing
+  UIEvent(*manager, 69);  // mode 2: same factory identity, the manager stays
+  EXPECT_EQ(manager->GetGNCManager(), first);
+  EXPECT_EQ(manager->GetGNCMode(), 2);
+  UIEvent(*manager, 70, 7);  // mode 2, then the parameter
+  EXPECT_EQ(manager->GetGNCManager(), first);
+  EXPECT_EQ(m_log.m_vecCalls.back(), "parameter 7");
+  UIEvent(*manager, 67);  // mode 4: a factory that makes none
+  EXPECT_EQ(manager->GetGNCManager(), nullptr);
+  EXPECT_TRUE(m_trace.Contains("No GNC manager!"));
+  EXPECT_EQ(m_log.m_nAlive, 0);
+  UIEvent(*manager, 65);
+  EXPECT_TRUE(m_trace.Contains("New GNC manager 'CTestGNCManager1'"));
+
+  std::vector<int> published;
+  for (const auto& change : changes.Messages()) published.push_back(static_cast<int>(change.m_Event));
+  EXPECT_EQ(published, (std::vector<int>{85, 46, 46, 46}));  // 46 at every rebuild, also to none
+
+  // No cycle runs without a manager's step, but heartbeats go on at 100 ms.
+  UIEvent(*manager, 67);
+  CPublishedMessages<CIOManagerHeartbeat> heartbeats;
+  for (int i = 0; i < 4; ++i) manager->RunEpoch(m_module);
+  EXPECT_EQ(heartbeats.Messages().size(), 3u);  // the second wake follows the schedule restart
+  EXPECT_EQ(manager->GetPeriod(), 100u);
+  manager->Stop();
+}
+
+TEST_F(IOManagerGNCTest, ConfigurationChangesRebuildTheManager) {
+  auto manager = Make();
+  manager->Start();
+  CGNCManagerBase* first = manager->GetGNCManager();
+  manager->ProcessConfigurationChange(18, 1);  // parameter 1: kept
+  EXPECT_EQ(manager->GetGNCManager(), first);
+  manager->ProcessConfigurationChange(18, 0);  // same identity: kept
+  EXPECT_EQ(manager->GetGNCManager(), first);
+
+  // 80 arrives during the wait, cuts it short, and the next step rebuilds even the same factory.
+  m_module.m_duringWait = [&] { manager->ProcessConfigurationChange(80, 0); };
+  const size_t calls = m_log.m_vecCalls.size();
+  manager->RunEpoch(m_module);
+  EXPECT_EQ(m_module.m_vecWaits.back(), 0u);
+  EXPECT_TRUE(m_trace.Contains("GNC IO Manager - ReconstructManager called"));
+  ASSERT_GT(m_log.m_vecCalls.size(), calls);
+  EXPECT_EQ(m_log.m_vecCalls[calls], "deleted 1");
+  EXPECT_EQ(m_log.m_vecCalls[calls + 1], "start 1");
+  manager->Stop();
+}
+
+TEST_F(IOManagerGNCTest, NoManagerGoesWhileTheControlsAreActiveAndStopDeletesItFirst) {
+  auto manager = Make();
+  manager->Start();
+  UIEvent(*manager, 67);
+  UIEvent(*manager, 65);
+  manager->Stop();
+  EXPECT_EQ(m_log.m_nAlive, 0);
+  EXPECT_EQ(manager->GetControlsStateManager(), nullptr);
+  for (const std::string& call : m_log.m_vecCalls) EXPECT_EQ(call.find("while active"), std::string::npos) << call;
+}
+
+TEST_F(IOManagerGNCTest, DiagnosticsRecordsOnlyWhileSubscribedAndAtMostEvery190Ms) {
+  auto manager = Make();
+  manager->Start();
+  for (int i = 0; i < 5; ++i) manager->RunEpoch(m_module);
+  manager->AddCANSensorDiagnosticsSample(CSensorData(49, eSensorDataValid, 1));  // nobody listens: dropped
+
+  CDiagnosticsScreen screen;
+  for (int i = 0; i < 2; ++i) manager->RunEpoch(m_module);  // enables and makes the first record
+  manager->AddCANSensorDiagnosticsSample(CSensorData(49, eSensorDataAveraged, 2));
+  manager->AddCANSensorDiagnosticsSample(CSensorData(49, eSensorDataValid, 3));
+  for (int i = 0; i < 4; ++i) manager->RunEpoch(m_module);
+  ASSERT_GE(screen.m_vecMessages.size(), 1u);
+  EXPECT_LE(screen.m_vecMessages.size(), 3u);  // 700 ms of cycles: a record every 200 ms at most
+  ASSERT_NE(screen.m_vecMessages[0]->Get(49), nullptr);
+  EXPECT_EQ(screen.m_vecMessages[0]->Get(49)->GetTimeStamp(), 2u);  // the averaged result, shown once
+  if (screen.m_vecMessages.size() > 1) {
+    EXPECT_EQ(screen.m_vecMessages[1]->Get(49), nullptr);
+  }
+  manager->Stop();
+}
+
+TEST_F(IOManagerGNCTest, RequestSeventyTwoCarriesTheManagersTextAndCancelsItsTimeOut) {
+  auto manager = Make();
+  manager->Start();
+  class CText : public CRequest {
+   public:
+    CText() : CRequest(inner_manager::kDiagnosticTextRequest, 0, 5000) {}
+  };
+  const auto request = std::make_shared<CText>();
+  manager->ProcessMessage(std::shared_ptr<const CRequest>(request));
+  EXPECT_TRUE(request->GetTimeoutMessage()->IsCancelled());
+  manager->Stop();
+}
+
+}  // namespace

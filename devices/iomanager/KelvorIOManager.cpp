@@ -1,0 +1,119 @@
+#include "devices/iomanager/KelvorIOManager.h"
+
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
+#include "devices/controlbox/FerncrestDeviceHandler.h"
+#include "settings/AppSettings.h"
+
+namespace {
+
+using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+
+TraceHandle Trace(LONG level) { return TraceHandle{GetDefaultTraceCategory(), level}; }
+
+// The position calculator of a machine type. The calculators are not in this build; the manager
+// names the one it would make.
+const char* PositionCalculatorFor(int machineType) {
+  switch (machineType) {
+    case 24:  // Grader
+    case 36:  // MillerPlaner
+      return "CGraderMachinePositionCalculator";
+    case 25:  // Excavator: chosen by the measure-up flag and the excavator set-up flags
+      return "excavator position calculator (C2DHexMachinePositionCalculator and its 3D variants)";
+    case 37:  // BackhoeLoader
+      return "C2DHexMachinePositionCalculator";
+    default: return "CDozerMachinePositionCalculator";
+  }
+}
+
+}  // namespace
+
+CKelvorIOManager::CKelvorIOManager(std::shared_ptr<HW::CCAN_PortBase> port, bool allowLateGPSRight,
+                                   size_t recordingCapacity, int machineType)
+    : CInnerManager(std::move(port), recordingCapacity, 2),
+      m_nMachineType(machineType),
+      m_bAllowLateGPSRight(allowLateGPSRight) {
+  WriteTraceIfEnabled(Trace(eTraceInfo), "CNavigationCalculator: not built yet - no navigation calculator");
+}
+
+CKelvorIOManager::~CKelvorIOManager() = default;
+
+void CKelvorIOManager::ProcessMessage(std::shared_ptr<const CUIEvent> payload) {
+  CIOManagerBase::ProcessMessage(payload);
+  if (m_pControls) m_pControls->OnSimpleUIEvent(static_cast<int>(payload->m_Event), payload->m_Param);
+}
+
+void CKelvorIOManager::AddDeviceHandler(std::unique_ptr<CDeviceHandlerBase> handler) {
+  if (handler) m_vecDeviceHandlers.push_back(std::move(handler));
+}
+
+void CKelvorIOManager::Start() {
+  WriteTraceIfEnabled(Trace(eTraceInfo), "Crelvane system - expecting positions on CAN");
+  while (!m_vecDeviceHandlers.empty()) m_vecDeviceHandlers.pop_back();
+  m_vecDeviceHandlers.push_back(std::make_unique<CKelvorFerncrestDeviceHandler>(m_pControlBox->GetStack()));
+  inner_manager::PublishDevicesBuilt();
+  m_strPositionCalculator = PositionCalculatorFor(m_nMachineType);
+  WriteTraceIfEnabled(Trace(eTraceInfo), "%s: not built yet - no machine positions (late right GNSS %s)",
+                      m_strPositionCalculator.c_str(), m_bAllowLateGPSRight ? "allowed" : "not allowed");
+  m_dwReportInterval = kMissedEpochReportMs;
+  m_dwEpochStart = GetCurrentTickCount();
+  // The first epoch is due at once: counting from tick 0 would report thousands of missed epochs.
+  m_dwNextEpoch = m_dwEpochStart;
+  WriteTraceIfEnabled(Trace(eTraceInfo), "IOManager: guidance-only epochs every %lu ms",
+                      static_cast<unsigned long>(m_dwEpochPeriod));
+}
+
+void CKelvorIOManager::Stop() {
+  const DWORD now = GetCurrentTickCount();
+  if (m_pControls)
+    WriteTraceIfEnabled(Trace(eTraceInfo), "IOManager: stopping after %lu epochs",
+                        static_cast<unsigned long>(m_dwEpochs));
+  // Nothing may keep driving while the parts go: the controls are inactive before any is deleted.
+  if (m_pControls) m_pControls->RequestDowngradeToInactive(now, "IOManager stopping");
+  // Reverse order of construction: the handlers Start made, then the controls state manager.
+  StopAndDeleteDeviceHandlers();
+  m_pControls.reset();
+}
+
+void CKelvorIOManager::RunEpoch(CIOManagerModuleInterface& module) {
+  if (!module.IsActive()) return;
+  const DWORD now = GetCurrentTickCount();
+  m_dwEpochStart = now;
+  const int32_t d = static_cast<int32_t>(m_dwNextEpoch - now);
+  DWORD wait = 0;
+  const unsigned frames = TakeReceivedFrameCount();
+  if (d < 0) {
+    const DWORD missed = static_cast<DWORD>(-static_cast<int64_t>(d)) / m_dwEpochPeriod;
+    if (!m_bMissingEpochs) {
+      if (missed > 0) {
+        WriteTraceIfEnabled(Trace(eTraceWarning), "Missed  %lu Scheduled Epochs, CAN Frames: %lu",
+                            static_cast<unsigned long>(missed), static_cast<unsigned long>(frames));
+        m_bMissingEpochs = true;
+        m_dwMissingSince = now;
+        m_dwMissedCount = 0;
+      }
+    } else {
+      m_dwMissedCount += missed;
+      if (now - m_dwMissingSince > m_dwReportInterval) {
+        if (m_dwMissedCount != 0) {
+          WriteTraceIfEnabled(Trace(eTraceWarning), "Another %lu Scheduled Epochs Missed, CAN Frames: %lu",
+                              static_cast<unsigned long>(m_dwMissedCount), static_cast<unsigned long>(frames));
+          m_dwMissedCount = 0;
+          m_dwMissingSince = now;
+        } else {
+          m_bMissingEpochs = false;
+          m_dwMissingSince = 0;
+        }
+      }
+    }
+  } else {
+    wait = static_cast<DWORD>(d);
+  }
+  module.WaitForEvents(wait);
+  if (!module.IsActive()) return;
+  const DWORD tick = GetCurrentTickCount();
+  m_dwNextEpoch = tick + m_dwEpochPeriod;
+  ++m_dwEpochs;
+  inner_manager::Beat(*this, tick);
+}

@@ -1,0 +1,240 @@
+// The guidance-only inner manager on the test thread, which plays the I/O manager thread: epochs
+// on the driven tick, missed-epoch reports, the device requests, the snapshot's CAN log and the
+// order of teardown.
+
+#include "devices/iomanager/KelvorIOManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/threads/ThreadedJob.h"
+#include "SharedLib/threads/TrackedNotificationMessageData.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "devices/canlog/CANLogReader.h"
+#include "devices/iomanager/IOManager.h"
+#include "devices/testing/MemoryCANPort.h"
+#include "devices/testing/PublishedMessages.h"
+#include "devices/testing/SharedMessages.h"
+#include "devices/testing/TestEpochModule.h"
+#include "devices/testing/TestFrames.h"
+#include "host/file/SystemRoot.h"
+#include "host/testing/TemporaryFolder.h"
+
+namespace {
+
+using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+
+using CResponseCollector = CSharedMessages<CResponse>;
+using CJobCollector = CSharedMessages<CThreadedJob>;
+
+class CRequestOfKind : public CRequest {
+ public:
+  explicit CRequestOfKind(LONG kind) : CRequest(kind, 0, 5000) {}
+};
+
+class KelvorIOManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_pPort->Open());
+    inner_manager::ResetFirstBuildForTesting();
+  }
+  void TearDown() override { inner_manager::ResetFirstBuildForTesting(); }
+  std::unique_ptr<CKelvorIOManager> Make() { return std::make_unique<CKelvorIOManager>(m_pPort, false, 64); }
+
+  CTraceCapture m_trace;
+  CDrivenTickClock m_clock{50000};
+  CIOManager m_ioManager;  // the wait set's thread, never started
+  std::shared_ptr<testing_can::CMemoryCANPort> m_pPort = std::make_shared<testing_can::CMemoryCANPort>();
+  CTestEpochModule m_module{m_clock};
+};
+
+TEST_F(KelvorIOManagerTest, EpochsAreAPeriodApartAndTheFirstIsDueAtOnce) {
+  auto manager = Make();
+  CPublishedMessages<CIOManagerHeartbeat> heartbeats;
+  manager->Start();
+  for (int i = 0; i < 4; ++i) manager->RunEpoch(m_module);
+  EXPECT_EQ(m_module.m_vecWaits, (std::vector<DWORD>{0, 100, 100, 100}));
+  std::vector<DWORD> ticks;
+  for (const auto& beat : heartbeats.Messages()) ticks.push_back(beat.m_dwTick);
+  EXPECT_EQ(ticks, (std::vector<DWORD>{50000, 50100, 50200, 50300}));
+  EXPECT_EQ(m_trace.Count("Missed"), 0u);  // not thousands of epochs "missed" since tick 0
+
+  // Late by less than a period: at once and silently.
+  m_clock.Advance(150);
+  manager->RunEpoch(m_module);
+  EXPECT_EQ(m_module.m_vecWaits.back(), 0u);
+  EXPECT_EQ(m_trace.Count("Missed"), 0u);
+  manager->Stop();
+}
+
+TEST_F(KelvorIOManagerTest, MissedEpochsAreReportedOnceThenCountedForTenSeconds) {
+  auto manager = Make();
+  m_pPort->Inject(testing_can::MakeFrame(0x18FEF100u, {1, 2}));
+  manager->Start();
+  manager->RunEpoch(m_module);
+  manager->OnFrameReceived(testing_can::MakeFrame(0x18FEF100u, {1}));
+  manager->OnFrameReceived(testing_can::MakeFrame(0x18FEF100u, {2}));
+  m_clock.Advance(400);  // due 100 ms after the heartbeat: three whole periods late
+  manager->RunEpoch(m_module);
+  EXPECT_EQ(m_trace.Matching("Missed  3 Scheduled Epochs, CAN Frames: 2").size(), 1u);
+
+  for (int i = 0; i < 5; ++i) {  // two periods late each time, within the 10 s: only counted
+    m_clock.Advance(300);
+    manager->RunEpoch(m_module);
+  }
+  EXPECT_EQ(m_trace.Count("Missed"), 1u);
+  m_clock.Advance(10000);  // now more than 10 s after the first report: 99 more
+  manager->RunEpoch(m_module);
+  EXPECT_EQ(m_trace.Count("Another 109 Scheduled Epochs Missed, CAN Frames: 0"), 1u);
+
+  for (int i = 0; i < 101; ++i) manager->RunEpoch(m_module);  // 10.1 s on time
+  m_clock.Advance(150);  // late by less than a period: nothing counted since the report, the run ends
+  manager->RunEpoch(m_module);
+  EXPECT_EQ(m_trace.Count("Another"), 1u);
+  m_clock.Advance(400);  // a new run is reported afresh
+  manager->RunEpoch(m_module);
+  EXPECT_EQ(m_trace.Count("Missed  3 Scheduled Epochs"), 2u);
+  manager->Stop();
+}
+
+TEST_F(KelvorIOManagerTest, AnInactiveModuleRunsNoEpoch) {
+  auto manager = Make();
+  CPublishedMessages<CIOManagerHeartbeat> heartbeats;
+  manager->Start();
+  m_module.m_bActive = false;
+  manager->RunEpoch(m_module);
+  EXPECT_TRUE(m_module.m_vecWaits.empty());
+  EXPECT_TRUE(heartbeats.Messages().empty());
+  manager->Stop();
+}
+
+TEST_F(KelvorIOManagerTest, FirstBuildOfTheProcessPublishes85AndEveryBuild46) {
+  CPublishedMessages<CConfigurationChange> changes;
+  for (int build = 0; build < 2; ++build) {
+    auto manager = Make();
+    manager->Start();
+    manager->Stop();
+  }
+  std::vector<int> published;
+  for (const auto& change : changes.Messages()) published.push_back(static_cast<int>(change.m_Event));
+  EXPECT_EQ(published, (std::vector<int>{85, 46, 46}));
+  EXPECT_TRUE(m_trace.Contains("Crelvane system - expecting positions on CAN"));
+  EXPECT_TRUE(m_trace.Contains("CDozerMachinePositionCalculator: not built yet"));
+}
+
+TEST_F(KelvorIOManagerTest, DeviceRequestsAreAnsweredOnceAndTheirTimeOutsCancelled) {
+  auto manager = Make();
+  manager->Start();
+  CResponseCollector responses;
+  const auto information = std::make_shared<CRequestOfKind>(inner_manager::kDeviceInformationRequest);
+  const auto text = std::make_shared<CRequestOfKind>(inner_manager::kDiagnosticTextRequest);
+  const auto other = std::make_shared<CRequestOfKind>(66);
+  manager->ProcessMessage(std::shared_ptr<const CRequest>(information));
+  manager->ProcessMessage(std::shared_ptr<const CRequest>(text));
+  manager->ProcessMessage(std::shared_ptr<const CRequest>(other));
+
+  ASSERT_EQ(responses.m_vecMessages.size(), 2u);
+  const auto* info = dynamic_cast<const CDeviceInfoResponse*>(responses.m_vecMessages[0].get());
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->m_dwRequestId, information->GetId());
+  EXPECT_EQ(info->m_lStatus, eResponseDone);
+  ASSERT_EQ(info->m_vecRecords.size(), 1u);  // the link handler; the control box is not in the list
+  EXPECT_EQ(info->m_vecRecords[0].m_strSystemDeviceName, "Ferncrest");
+  const auto* diagnostic = dynamic_cast<const CStringDiagnosticResponse*>(responses.m_vecMessages[1].get());
+  ASSERT_NE(diagnostic, nullptr);
+  EXPECT_EQ(diagnostic->m_lStatus, inner_manager::kDiagnosticTextNotAvailable);
+  EXPECT_TRUE(diagnostic->m_strText.empty());
+  // Both answers are final: no time-out answer (status 4) may follow either.
+  EXPECT_TRUE(information->GetTimeoutMessage()->IsCancelled());
+  EXPECT_TRUE(text->GetTimeoutMessage()->IsCancelled());
+  EXPECT_FALSE(other->GetTimeoutMessage()->IsCancelled());
+
+  std::vector<CDeviceHandlerConnectionInfo> records;
+  EXPECT_EQ(manager->GetAllDeviceInfo(&records), 1u);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].m_strSystemDeviceName, "ControlBox");
+  EXPECT_NE(manager->GetControlBoxStack(), nullptr);
+  manager->Stop();
+}
+
+TEST_F(KelvorIOManagerTest, AutomaticControlsEventsSetTheControlsModeAndNeverAllowAutomaticControl) {
+  auto manager = Make();
+  using CAutoControlsEvent = CSimpleMessage<EAutoControlsEvent, unsigned int>;
+  for (int value : {1, 3, 2, 0}) {
+    manager->ProcessMessage(
+        std::make_shared<const CAutoControlsEvent>(CAutoControlsEvent{static_cast<EAutoControlsEvent>(value), 0}));
+  }
+  EXPECT_EQ(manager->GetControls()->GetControlsMode(), 2);
+  EXPECT_FALSE(manager->GetControls()->IsAutomaticControlAllowed());
+}
+
+TEST_F(KelvorIOManagerTest, StopDowngradesTheControlsAndDeletesEverythingItMade) {
+  auto manager = Make();
+  manager->Start();
+  ASSERT_EQ(manager->GetDeviceHandlerCount(), 1u);
+  CControlsStateManager* controls = manager->GetControls();
+  ASSERT_NE(controls, nullptr);
+  manager->Stop();
+  EXPECT_EQ(manager->GetDeviceHandlerCount(), 0u);
+  EXPECT_EQ(manager->GetControlsStateManager(), nullptr);
+}
+
+class KelvorIOManagerSnapshotTest : public KelvorIOManagerTest {
+ protected:
+  void SetUp() override {
+    KelvorIOManagerTest::SetUp();
+    m_strPreviousRoot = host::GetSystemRoot();
+    ASSERT_FALSE(m_folder.Path().empty());
+    host::SetSystemRoot(m_folder.Path());
+  }
+  void TearDown() override {
+    host::SetSystemRoot(m_strPreviousRoot);
+    KelvorIOManagerTest::TearDown();
+  }
+  // Takes a snapshot and runs its job on a worker thread of the test's.
+  void TakeSnapshot(CKelvorIOManager& manager) {
+    CJobCollector jobs;
+    manager.ProcessTrackedNotification(std::make_shared<const CTrackedNotificationMessageData>(4, 0), &m_ioManager);
+    ASSERT_EQ(jobs.m_vecMessages.size(), 1u);
+    std::thread worker([&] { jobs.m_vecMessages[0]->Run(); });
+    worker.join();
+  }
+  host::testing::CTemporaryFolder m_folder;
+  std::string m_strPreviousRoot;
+};
+
+TEST_F(KelvorIOManagerSnapshotTest, TheSnapshotWritesTheCANLogThatTheReaderReadsBack) {
+  std::filesystem::create_directories(std::filesystem::path(m_folder.Path()) / "SystemSnap");
+  auto manager = Make();
+  manager->Start();
+  manager->OnFrameReceived(testing_can::MakeFrame(0x18FEF1F7u, {0x11, 0x22, 0x33}));
+  TakeSnapshot(*manager);
+  EXPECT_EQ(manager->GetControls()->GetDowngradeCount(), 1u);  // "SystemSnap taken"
+
+  CCANLogReader reader;
+  ASSERT_TRUE(reader.Open("\\SystemSnap\\Log.can"));
+  CCANLogRecord record;
+  bool found = false;
+  while (reader.ReadRecord(record))
+    if (record.identifier == 0x18FEF1F7u && record.length == 3 && record.data[2] == 0x33) found = true;
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(m_trace.Contains("unexpected reply from"));  // the job replied to the notification
+  manager->Stop();
+}
+
+TEST_F(KelvorIOManagerSnapshotTest, AnUnwritableSnapshotFileIsLoggedAndTheReplyStillSent) {
+  auto manager = Make();  // no \SystemSnap folder: the file cannot be made
+  manager->Start();
+  manager->OnFrameReceived(testing_can::MakeFrame(0x18FEF1F7u, {1}));
+  TakeSnapshot(*manager);
+  EXPECT_TRUE(m_trace.Contains("SystemSnap: Error creating '\\SystemSnap\\Log.can' file."));
+  EXPECT_TRUE(m_trace.Contains("unexpected reply from"));
+  manager->Stop();
+}
+
+}  // namespace
