@@ -101,7 +101,7 @@ TEST_F(BabbleStateWrapperTest, FeedsTheMachineInMicrosecondsAndSendsOnlyToTheDev
     EXPECT_EQ(wrapper.Control(addresses), 0);
     EXPECT_EQ(addresses.deviceAddress, 0x80);
     EXPECT_EQ(addresses.ownAddress, 0xF6);
-    ST_Record other{kControlSendCanFrame, 0};
+    ST_Record other{kControlSendCANFrame, 0};
     EXPECT_EQ(wrapper.Control(other), -1);
 
     EXPECT_EQ(wrapper.FeedMessage(Message(0x18FF1280, {0x03})), CBabbleStateWrapper::eFinishedOtherwise);
