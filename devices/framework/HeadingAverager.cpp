@@ -30,16 +30,16 @@ void CHeadingAverager::ProcessHeading(const CJ1939Message& message) {
   if (status == 2) return;
   if (status == 3) {
     CTypicalSensorData reading(m_nKind, CTypicalSensorData::kNoValue, m_nKind, 0);
-    reading.m_dwTimeStamp = message.m_dwTime;
+    reading.SetTimeStamp(message.m_dwTime);
     if (m_sink) m_sink(reading);
     return;
   }
   const double heading = raw / 10000.0;
   CTypicalSensorData reading(m_nKind, heading, m_nKind, 0);
-  reading.m_dwTimeStamp = message.m_dwTime;
+  reading.SetTimeStamp(message.m_dwTime);
   if (invalid) {
     reading.m_bValid = false;
-    reading.m_nStatus = CSensorData::eInvalid;
+    reading.SetStatus(eSensorDataInvalid);
   } else if (IsAveraging()) {
     m_buffer.AddMeasurement(heading);
   }
@@ -55,8 +55,8 @@ bool CHeadingAverager::CheckAveraging(DWORD tick) {
 
 void CHeadingAverager::ReportAverage(DWORD tick) {
   CTypicalSensorData reading(m_nKind, CTypicalSensorData::kNoValue, m_nKind, 0);
-  reading.m_nStatus = CSensorData::eAveraged;
-  reading.m_dwTimeStamp = tick;
+  reading.SetStatus(eSensorDataAveraged);
+  reading.SetTimeStamp(tick);
   reading.m_average = m_buffer;
   m_buffer.Log("NMEA Compass heading average");
   if (m_sink) m_sink(reading);

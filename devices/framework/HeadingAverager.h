@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "SharedLib/stats/AveragingBuffers.h"
-#include "devices/framework/SensorData.h"
 #include "devices/j1939/J1939Message.h"
+#include "devices/sensors/TypicalSensorData.h"
 
 class CHeadingAverager {
  public:

@@ -123,8 +123,8 @@ TEST(HeadingAveragerTest, RawHeadingsAreReportedAndOnlyValidOnesAveraged) {
     averager.ProcessHeading(Message(0x0CFF0080, c.bytes, 100));
     ASSERT_EQ(readings.size(), c.reported ? 1u : 0u);
     if (!c.reported) continue;
-    EXPECT_EQ(readings[0].m_nKind, 60);
-    EXPECT_EQ(readings[0].m_dwTimeStamp, 100u);
+    EXPECT_EQ(readings[0].GetKind(), 60);
+    EXPECT_EQ(readings[0].GetTimeStamp(), 100u);
     EXPECT_DOUBLE_EQ(readings[0].m_dValue, c.value);
     EXPECT_EQ(readings[0].m_bValid, c.valid);
   }
@@ -136,8 +136,8 @@ TEST(HeadingAveragerTest, RawHeadingsAreReportedAndOnlyValidOnesAveraged) {
   EXPECT_TRUE(averager.CheckAveraging(5000));
   EXPECT_FALSE(averager.CheckAveraging(6000));  // stopped
   ASSERT_EQ(readings.size(), 1u);
-  EXPECT_EQ(readings[0].m_nStatus, CSensorData::eAveraged);
-  EXPECT_EQ(readings[0].m_dwTimeStamp, 5000u);
+  EXPECT_EQ(readings[0].GetStatus(), eSensorDataAveraged);
+  EXPECT_EQ(readings[0].GetTimeStamp(), 5000u);
   EXPECT_EQ(readings[0].m_average.m_dwCount, 3u);  // 6.2831, 1.0 and 2.0; the invalid ones are left out
   EXPECT_DOUBLE_EQ(readings[0].m_average.GetMean(), (6.2831 + 1.0 + 2.0) / 3);
   EXPECT_TRUE(trace.Contains("NMEA Compass heading average,3,"));
