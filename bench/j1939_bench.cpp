@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SharedLib/time/DrivenTickClock.h"
+#include "bench/LoadedBusTraffic.h"
 #include "devices/can/CANFrameRouter.h"
 #include "devices/j1939/ControlBoxStack.h"
 #include "devices/j1939/J1939Heartbeat.h"
@@ -111,19 +112,7 @@ void BM_ReceivedFramesThroughPortRouterAndDecode(benchmark::State& state) {
 
   // The traffic of a busy machine bus: each device's broadcasts, traffic to the display, and
   // frames between other nodes that every stack filters out.
-  std::vector<CCANFrame> traffic;
-  for (unsigned i = 0; i < 255; ++i) {
-    CCANFrame frame;
-    const uint8_t source = static_cast<uint8_t>(0x80 + i % 6);  // 0x84 and 0x85 are not followed
-    switch (i % 3) {
-      case 0: frame.id = 0x0CFEF100u | source; break;     // PDU2 broadcast
-      case 1: frame.id = 0x18EFF600u | source; break;     // proprietary A to the display
-      default: frame.id = 0x18EF2000u | source; break;    // proprietary A to another node
-    }
-    frame.length = 8;
-    for (int b = 0; b < 8; ++b) frame.data[b] = static_cast<uint8_t>(i + b);
-    traffic.push_back(frame);
-  }
+  const std::vector<CCANFrame> traffic = LoadedBusTraffic(6);  // 0x84 and 0x85 are not followed
 
   CCANFrame frames[255];
   for (auto _ : state) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "SharedLib/time/VirtualTick.h"
+#include "devices/testing/TestFrames.h"
 
 namespace fuzz {
 
@@ -51,6 +52,13 @@ void WriteJ1939Step(std::vector<uint8_t>& out, const CJ1939Step& step) {
   if (!step.hasFrame) return;
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(step.frame.id >> (8 * i)));
   out.insert(out.end(), step.frame.data, step.frame.data + length);
+}
+
+void ClaimDisplayAndDevice(testing_can::CJ1939TestBench& bench) {
+  bench.Epoch();
+  JumpJ1939(bench, 260);
+  bench.Receive(testing_can::MakeAddressClaimFrame(kDeviceAddress, kDeviceName));
+  JumpJ1939(bench, 260);
 }
 
 testing_can::CJ1939TestBench& FreshJ1939Bench() {

@@ -60,6 +60,9 @@ void AdvanceJ1939Step(testing_can::CJ1939TestBench& bench, const CJ1939Step& ste
 // Moves time on by `milliseconds` at once and runs one epoch: the set-up's quick way to let a claim
 // stand, since the stacks time by the tick and not by counting epochs.
 void JumpJ1939(testing_can::CJ1939TestBench& bench, uint32_t milliseconds);
+// The set-up of the targets that follow the device: an epoch, the display's claim let stand, the
+// device's claim of kDeviceAddress delivered and let stand.
+void ClaimDisplayAndDevice(testing_can::CJ1939TestBench& bench);
 // Delivers the step's frame, if any, through the bench's port.
 void DeliverJ1939Step(testing_can::CJ1939TestBench& bench, const CJ1939Step& step);
 // What the stacks sent since the last call; aborts on anything that is not a J1939 frame (more

@@ -92,14 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CJ1939_ControlBoxHandlerStack box(bench.m_pRouter, kDisplayName, kDisplayAddress, "SW*", {});
   Owner owner(kDeviceName);
   CJ1939_RemoteDeviceHandlerStack stack(box, owner, "Fuzz", kLiveness, true);
-  bench.Epoch();
-  fuzz::JumpJ1939(bench, 260);
-  CCANFrame claim;
-  claim.id = 0x18EEFF00u | kDeviceAddress;
-  claim.length = 8;
-  J1939::WriteName(claim.data, kDeviceName);
-  bench.Receive(claim);
-  fuzz::JumpJ1939(bench, 260);
+  fuzz::ClaimDisplayAndDevice(bench);
   if (stack.GetPeerAddress() != kDeviceAddress) std::abort();
   bench.TakeSent();
 

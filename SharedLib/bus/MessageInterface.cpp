@@ -16,16 +16,20 @@ QM_MESSAGE_CATALOGUE(QM_DEFINE_HANDLER)
 
 void CMessageInterface::PurgeQueue(CMessageVisitor&) {}
 
-std::string CMessageInterface::GetName() const {
-  const char* raw = typeid(*this).name();
+std::string GetClassNameOfType(const std::type_info& type) {
+  const char* raw = type.name();
   int status = 0;
   char* demangled = abi::__cxa_demangle(raw, nullptr, nullptr, &status);
   std::string name = status == 0 && demangled ? demangled : raw;
   std::free(demangled);
-  if (name.size() >= 256) return std::string();
   static const char kClassPrefix[] = "class ";
   if (name.compare(0, sizeof kClassPrefix - 1, kClassPrefix) == 0) name.erase(0, sizeof kClassPrefix - 1);
   return name;
+}
+
+std::string CMessageInterface::GetName() const {
+  std::string name = GetClassNameOfType(typeid(*this));
+  return name.size() >= 256 ? std::string() : name;
 }
 
 void CNullMessageInterface::QueueMessage(std::shared_ptr<const CMessageBase>) {}

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "SharedLib/bus/MessageCatalogue.h"
 
@@ -28,6 +29,9 @@ class CMessageInterface {
   // The receiver's class name, for log lines (empty when it is 256 characters or longer).
   virtual std::string GetName() const;
 };
+
+// The demangled name of a type, without a leading "class ".
+std::string GetClassNameOfType(const std::type_info& type);
 
 // A receiver that drops everything queued to it.
 class CNullMessageInterface : public CMessageInterface {

@@ -31,12 +31,7 @@ struct Owner : CJ1939CallbackImplementorBase {
   uint32_t handledPgn = 0;
 };
 
-CCANFrame ClaimFrame(uint8_t source, J1939_NAME name) {
-  CCANFrame frame = MakeFrame(0x18EEFF00u | source, {});  // address claim from `source`
-  frame.length = 8;
-  J1939::WriteName(frame.data, name);
-  return frame;
-}
+CCANFrame ClaimFrame(uint8_t source, J1939_NAME name) { return testing_can::MakeAddressClaimFrame(source, name); }
 
 std::vector<uint8_t> Bytes(const CCANFrame& frame) { return std::vector<uint8_t>(frame.data, frame.data + frame.length); }
 

@@ -57,7 +57,7 @@ unsigned BB_GetSoftwareId::HandleJ1939Message(const BB_J1939MessageRecord& m) {
 }
 
 void BB_GetPCFriend::SendRequest(int64_t now) {
-  const uint8_t data[8] = {0xDF, 0x50, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const uint8_t data[8] = {kPCFriendRequestCode[0], kPCFriendRequestCode[1], 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   SendJ1939(GetSource(), now, 6, kPgnProprietaryA, -1, data, 8);
   BB_AddressRecord r{};
   r.kind = kControlReadAddresses, r.time = now;
@@ -67,7 +67,7 @@ void BB_GetPCFriend::SendRequest(int64_t now) {
 unsigned BB_GetPCFriend::HandleJ1939Message(const BB_J1939MessageRecord& m) {
   if (m.pgn != kPgnSoftwareVersion || m.length < 8) return kEventNone;
   const uint8_t* d = m.data;
-  if (d[0] != 0x49 || d[1] != m_iDeviceAddress) return kEventNone;
+  if (d[0] != kPCFriendReplyCode || d[1] != m_iDeviceAddress) return kEventNone;
   unsigned sum = 0;
   for (int i = 0; i < 7; ++i) sum += d[i];
   if ((sum & 0xFF) != d[7]) return kEventNone;

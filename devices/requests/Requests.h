@@ -43,6 +43,10 @@ constexpr int32_t kPgnSoftwareId = 0xFEDA;
 constexpr int32_t kPgnRequestPgn = 0xEA00;
 constexpr int32_t kPgnProprietaryA = 0xEF00;
 constexpr uint32_t kLindoveVersionId = 0x1555555B;
+// The PC-friend exchange of the maker's devices: the request (proprietary A to the device) opens
+// with these two bytes, the reply (proprietary B) with this one.
+constexpr uint8_t kPCFriendRequestCode[2] = {0xDF, 0x50};
+constexpr uint8_t kPCFriendReplyCode = 0x49;
 
 // Waits for the device's answer to the shared 1 s software-version broadcast (3 s).
 class BB_GetSoftwareVersion : public BB_RequestState<BB_J1939MessageSub, BB_GlobalRef<kControlJ1939VersionPoll>> {

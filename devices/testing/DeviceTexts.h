@@ -19,6 +19,7 @@ class CDeviceTexts {
         {20015, "Configuring"},
         {20016, "FW Not Matched"},
         {20017, "Conflicting"},
+        {20064, "%1 error detected"},
     }));
   }
   ~CDeviceTexts() { host::SetCurrentResourceModule(nullptr); }

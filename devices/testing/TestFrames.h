@@ -12,5 +12,7 @@ namespace testing_can {
 // `extended` says otherwise.
 CCANFrame MakeFrame(uint32_t id, std::initializer_list<uint8_t> bytes = {});
 CCANFrame MakeFrame(uint32_t id, bool extended, std::initializer_list<uint8_t> bytes);
+// The address claim (PGN 0xEE00 to everyone, priority 6) of the node at `source` with its NAME.
+CCANFrame MakeAddressClaimFrame(uint8_t source, uint64_t name);
 
 }  // namespace testing_can

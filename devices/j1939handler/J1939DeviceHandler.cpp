@@ -1,0 +1,220 @@
+#include "devices/j1939handler/J1939DeviceHandler.h"
+
+#include "SharedLib/bus/MessageBus.h"
+#include "devices/framework/FirmwareUpgradeRequest.h"
+#include "devices/j1939handler/J1939DeviceStates.h"
+#include "devices/j1939handler/J1939FirmwareUpgradeState.h"
+
+namespace {
+
+const TraceHandle kDebug{GetDefaultTraceCategory(), eTraceDebug};
+const TraceHandle kInfo{GetDefaultTraceCategory(), eTraceInfo};
+const TraceHandle kError{GetDefaultTraceCategory(), eTraceError};
+
+using CDeviceCommandMessage = CSimpleMessage<EDeviceCommandEvent, unsigned int>;
+
+}  // namespace
+
+CJ1939DeviceHandler::CJ1939DeviceHandler(const CDeviceHandlerConnectionInfo& info,
+                                         CJ1939_ControlBoxHandlerStack& controlBox, const J1939_NAME& nameTemplate,
+                                         const unsigned& functionInstanceMask, CJ1939ErrorHandler* faultHandler,
+                                         DWORD noDataTimeoutMs)
+    : CDeviceHandlerBase(info),
+      m_callbacks(this),
+      m_nameTemplate(nameTemplate),
+      m_uFunctionInstanceMask(functionInstanceMask),
+      m_pFaultHandler(faultHandler) {
+  SubscribeToMessage<CDeviceCommandMessage>(this);
+  SubscribeToMessage<CRequest>(this);
+  SubscribeToMessage<CRequestUpdate>(this);
+  SubscribeToMessage<CManualRestart>(this);
+  m_pStack = std::make_shared<CJ1939_RemoteDeviceHandlerStack>(controlBox, m_callbacks, GetName(), noDataTimeoutMs,
+                                                               info.m_nExpectation == 2);
+  TransitionTo<CInitialState>();
+}
+
+CJ1939DeviceHandler::~CJ1939DeviceHandler() {
+  UnsubscribeFromMessage<CManualRestart>(this);
+  UnsubscribeFromMessage<CRequestUpdate>(this);
+  UnsubscribeFromMessage<CRequest>(this);
+  UnsubscribeFromMessage<CDeviceCommandMessage>(this);
+  m_pFaultHandler.reset();
+  m_pCurrentRequest.reset();
+  m_pCurrentState.reset();  // without Stop; it may still reach the stack
+  m_pStack.reset();
+}
+
+bool CJ1939DeviceHandler::IsFirmwareUpgradeCurrent() const {
+  return m_pCurrentRequest && m_pCurrentRequest->GetType() == CFirmwareUpgradeRequest::kType;
+}
+
+void CJ1939DeviceHandler::ProcessMessage(std::shared_ptr<const CRequestUpdate> update) {
+  if (!m_pCurrentRequest || !update || !update->m_pRequest) return;
+  if (update->m_pRequest->GetId() != m_pCurrentRequest->GetId()) return;
+  if (update->m_lUpdateKind != 0 && update->m_lUpdateKind != 1) return;
+  if (!IsFirmwareUpgradeCurrent()) return;
+  m_pCurrentRequest.reset();
+  OnDeviceEvent(eDeviceRestartEvent);
+}
+
+void CJ1939DeviceHandler::ProcessMessage(std::shared_ptr<const CRequest> request) {
+  if (m_pCurrentRequest || !request || request->GetType() != CFirmwareUpgradeRequest::kType) return;
+  const auto* upgrade = dynamic_cast<const CFirmwareUpgradeRequest*>(request.get());
+  if (!upgrade || upgrade->m_target.m_nSystemDevice != m_connectionInfo.m_nSystemDevice) return;
+  StartFirmwareUpgrade(request);
+}
+
+void CJ1939DeviceHandler::StartFirmwareUpgrade(const std::shared_ptr<const CRequest>& request) {
+  m_pCurrentRequest = request;
+  if (auto timeout = request->GetTimeoutMessage()) timeout->Cancel();  // taken: the handler answers it
+  TransitionTo<CJ1939FirmwareUpgradeState>(request);
+}
+
+void CJ1939DeviceHandler::ProcessMessage(std::shared_ptr<const CDeviceCommandMessage> command) {
+  if (!command || IsFirmwareUpgradeCurrent()) return;
+  if (command->m_Event == eDeviceCommandMute) {
+    OnDeviceEvent(eDeviceMuteEvent);
+  } else if (command->m_Event == eDeviceCommandUnMute) {
+    OnDeviceEvent(eDeviceRestartEvent);
+  }
+}
+
+void CJ1939DeviceHandler::ProcessMessage(std::shared_ptr<const CManualRestart>) {
+  WriteTraceIfEnabled(kInfo, "%s: CManualRestart ProcessMessage", GetName().c_str());
+  if (m_pCurrentRequest) {
+    RespondToRequest(m_pCurrentRequest, eResponseFailed);
+    m_pCurrentRequest.reset();
+  }
+  OnDeviceEvent(eDeviceRestartEvent);
+}
+
+void CJ1939DeviceHandler::Stop() {
+  if (m_pCurrentState) m_pCurrentState->Stop();
+  m_pStack->Shutdown();
+}
+
+void CJ1939DeviceHandler::SetExpectation(int level) {
+  m_pStack->SetRequired(level == 2);
+  CDeviceHandlerBase::SetExpectation(level);
+}
+
+void CJ1939DeviceHandler::DoPeriodicProcessing(DWORD tick) {
+  const int event = m_pCurrentState->DoPeriodicProcessing(tick);
+  if (event != eNoDeviceEvent) OnDeviceEvent(event);
+}
+
+void CJ1939DeviceHandler::SetFunctionInstance(const unsigned& mask) {
+  WriteTraceIfEnabled(kInfo, "%s: changing function instance from %d to %d", GetName().c_str(), m_uFunctionInstanceMask,
+                      mask);
+  m_uFunctionInstanceMask = mask;
+  OnDeviceEvent(eDeviceRestartEvent);
+}
+
+std::string CJ1939DeviceHandler::GetCurrentStateName() const {
+  if (!m_pCurrentState) return "none";
+  const CJ1939StateBase& state = *m_pCurrentState;
+  return GetClassNameOfType(typeid(state));
+}
+
+void CJ1939DeviceHandler::OnDeviceEvent(int event) {
+  if (m_connectionInfo.m_bAssumedPresent) {
+    if (m_connectionInfo.m_nExpectation != 1 && !GetCurrentStateAs<CTrainingModeState>()) {
+      TransitionTo<CTrainingModeState>();
+    }
+    return;
+  }
+  switch (event) {
+    case eDeviceFailedEvent:
+      if (GetCurrentStateAs<CInitialState>()) {
+        TransitionTo<CDisconnectedState>();
+      } else if (!GetCurrentStateAs<CDisconnectedState>()) {
+        TransitionTo<CConfigFailedState>();
+      } else {
+        break;
+      }
+      return;
+    case eDeviceConfiguringStateEvent:
+      WriteTraceIfEnabled(kInfo, "%s: eDeviceConfiguringStateEvent in state=%s transitioning to CConfiguredState",
+                          GetName().c_str(), GetCurrentStateName().c_str());
+      TransitionTo<CConfiguredState>();
+      return;
+    case eDeviceLostEvent:
+    case eDeviceGoneEvent: TransitionTo<CDisconnectedState>(); return;
+    case eDeviceRestartEvent:
+      m_pStack->RestartAddressClaim();
+      TransitionTo<CInitialState>();
+      return;
+    case eDeviceMuteEvent:
+      if (!GetCurrentStateAs<CSilentState>()) TransitionTo<CSilentState>();
+      return;
+    case eDeviceNAMEConflictEvent:
+      if (!GetCurrentStateAs<CConflictingState>()) TransitionTo<CConflictingState>();
+      return;
+    default: break;
+  }
+  WriteTraceIfEnabled(kError, "%s: Event %d not handled in %s", GetName().c_str(), event,
+                      GetCurrentStateName().c_str());
+}
+
+void CJ1939DeviceHandler::OnDeviceAddressChanged(bool valid) {
+  if (!valid) {
+    OnDeviceLost();
+    return;
+  }
+  if (auto* conflicting = GetCurrentStateAs<CConflictingState>()) {
+    conflicting->SetClaimed();
+    return;
+  }
+  const uint8_t address = m_pStack->GetPeerAddress();
+  const J1939_NAME name = m_pStack->GetPeerName();
+  const J1939::NameFields fields = J1939::SplitName(name);
+  WriteTraceIfEnabled(
+      kInfo,
+      "%s: NAME database update is claimed - addr=0x%x - selfConfig=0x%x - industryGroup=0x%x - "
+      "vehicleSystemInst=0x%x - vehicleSystem=0x%x - function=0x%x - functionInst=0x%x - ecuInst=0x%x - "
+      "manufacturerCode=0x%x - idNum=%d",
+      GetName().c_str(), address, fields.arbitraryAddressCapable ? 1 : 0, fields.industryGroup,
+      fields.vehicleSystemInstance, fields.vehicleSystem, fields.function, fields.functionInstance, fields.ecuInstance,
+      fields.manufacturerCode, static_cast<int>(fields.identityNumber));
+  m_connectionInfo.m_bCurrentAddress = address;
+  m_connectionInfo.m_dwNAMELow = static_cast<DWORD>(name);
+  m_connectionInfo.m_dwNAMEHigh = static_cast<DWORD>(name >> 32);
+  OnDeviceEvent(eDeviceConfiguringStateEvent);
+}
+
+void CJ1939DeviceHandler::OnDeviceLost() {
+  m_connectionInfo.m_bCurrentAddress = CDeviceHandlerConnectionInfo::kNoAddress;
+  m_connectionInfo.m_dwNAMELow = 0xFFFFFFFF;
+  m_connectionInfo.m_dwNAMEHigh = 0xFFFFFFFF;
+  OnDeviceEvent(eDeviceLostEvent);
+}
+
+void CJ1939DeviceHandler::OnJ1939Message(const CJ1939Message& message) {
+  if (m_pFaultHandler && m_pFaultHandler->ProcessMessage(message)) return;
+  const int event = m_pCurrentState->OnMessageReceived(message);
+  if (event != eNoDeviceEvent) OnDeviceEvent(event);
+}
+
+bool CJ1939DeviceHandler::HandlesRequestForPGN(unsigned) { return false; }
+
+bool CJ1939DeviceHandler::IsNAMEAcceptable(const J1939_NAME& name) {
+  const J1939::NameFields claim = J1939::SplitName(name);
+  const J1939::NameFields wanted = J1939::SplitName(m_nameTemplate);
+  return claim.manufacturerCode == wanted.manufacturerCode && claim.industryGroup == wanted.industryGroup &&
+         claim.vehicleSystem == wanted.vehicleSystem && claim.function == wanted.function &&
+         claim.functionInstance < 32 && (m_uFunctionInstanceMask >> claim.functionInstance & 1) != 0;
+}
+
+void CJ1939DeviceHandler::OnNAMEConflict(const J1939_NAME&) {
+  if (auto* conflicting = GetCurrentStateAs<CConflictingState>()) {
+    conflicting->SetConflictSeen();
+    return;
+  }
+  OnDeviceEvent(eDeviceNAMEConflictEvent);
+}
+
+bool CJ1939DeviceHandler::IsSupportedEcu(int) { return true; }
+
+void CJ1939DeviceHandler::SendNullData() {
+  WriteTraceIfEnabled(kDebug, "%s: Implement SendNullData in derived class?", GetName().c_str());
+}

@@ -1,0 +1,28 @@
+#pragma once
+// A reading of one value of a sensor kind; 1e308 is no value. An averaged reading (status 2)
+// carries the statistics it was made from; the others carry an empty buffer.
+
+#include <memory>
+
+#include "SharedLib/stats/AveragingBuffers.h"
+#include "devices/sensors/SensorData.h"
+
+class CTypicalSensorData : public CSensorData {
+ public:
+  static constexpr double kNoValue = 1e308;
+
+  CTypicalSensorData() = default;
+  CTypicalSensorData(int kind, double value, int source, int quality)
+      : CSensorData(kind, value == kNoValue ? eSensorDataNoData : eSensorDataValid, 0),
+        m_dValue(value),
+        m_nSource(source),
+        m_nQuality(quality),
+        m_bValid(value != kNoValue) {}
+  std::shared_ptr<CSensorData> Clone() const override { return std::make_shared<CTypicalSensorData>(*this); }
+
+  double m_dValue = kNoValue;
+  int m_nSource = 0;
+  int m_nQuality = 0;
+  bool m_bValid = false;
+  CAveragingDoubleBuffer m_average;
+};
