@@ -95,6 +95,7 @@ CIOManager::~CIOManager() {
     if (m_pPort) m_pPort->Close();
     m_pPort.reset();
     static_cast<void>(m_pReceiveEntry.release());
+    static_cast<void>(m_pBusListener.release());
     static_cast<void>(m_pInnerLock.release());
     m_pInner = nullptr;
   } else {
@@ -170,7 +171,8 @@ bool CIOManager::OpenCANPort() {
   // Added outside the port lock: the wait set's lock is taken first on the I/O manager thread.
   m_pReceiveEntry = std::make_unique<CCallbackEvent>(receiveEvent, [this](CCallbackEvent&) { OnCANFramesReceived(); });
   AddProxyWaitObject(m_pReceiveEntry.get());
-  WriteTraceIfEnabled(Trace(eTraceInfo), "CCANBusListener: not built yet - no bus listener on the CAN port");
+  m_pBusListener = std::make_unique<CCanBusListener>(
+      [services = m_pServices] { return ReadPresentDeviceFacts(services->ReadMachineType()); });
   return true;
 }
 
@@ -179,6 +181,7 @@ void CIOManager::CloseCANPort() {
   // Out of the wait set first: Remove returns once no receive batch is being handled.
   if (m_pReceiveEntry) RemoveProxyWaitObject(m_pReceiveEntry.get());
   m_pReceiveEntry.reset();
+  m_pBusListener.reset();
   std::lock_guard<CCriticalSection> guard(m_portLock);
   m_bPortOpen.store(false);
   if (m_pPort) m_pPort->Close();
@@ -303,6 +306,7 @@ void CIOManager::RunActivation() {
     delete m_pInner;
     m_pInner = inner.release();
     m_bMachineTypeChanged = false;
+    if (m_pBusListener) m_pBusListener->Connect(m_pInner ? m_pInner->GetControlBoxStack() : nullptr);
   }
 
   // A deactivation ends the wait too: the shell's deactivation never hangs on a start event that
@@ -322,6 +326,8 @@ void CIOManager::RunActivation() {
 
   {
     std::lock_guard<CCriticalSection> guard(*m_pInnerLock);
+    // The listener lets go of the stack before the manager that owns it goes.
+    if (m_pBusListener) m_pBusListener->Connect(nullptr);
     if (m_pInner) {
       m_pInner->Stop();
       delete m_pInner;

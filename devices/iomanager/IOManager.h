@@ -28,6 +28,7 @@
 
 #include "SharedLib/threads/CallbackEvent.h"
 #include "SharedLib/threads/SubscribingObject.h"
+#include "devices/iomanager/CanBusListener.h"
 #include "devices/iomanager/GNCManager.h"
 #include "devices/iomanager/IOManagerBase.h"
 #include "devices/iomanager/IOManagerModuleInterface.h"
@@ -128,6 +129,8 @@ class CIOManager final : public CSubscribingObject<MaxRate<CSimpleMessage<EConfi
   HANDLE GetIdleEvent() const { return m_hIdle; }
   HANDLE GetActiveEvent() const { return m_hActive; }
   bool IsMachineTypeChanged() const { return m_bMachineTypeChanged; }
+  // The bus listener while the port is open, else null.
+  CCanBusListener* GetBusListener() const { return m_pBusListener.get(); }
   // The priority level last asked for (101 running, 250 idle), 0 before the first.
   LONG GetPriorityLevel() const { return m_lPriorityLevel.load(); }
 
@@ -161,6 +164,8 @@ class CIOManager final : public CSubscribingObject<MaxRate<CSimpleMessage<EConfi
   std::atomic<bool> m_bPortOpen{false};
   std::shared_ptr<HW::CCAN_PortBase> m_pPort;
   std::unique_ptr<CCallbackEvent> m_pReceiveEntry;
+  // Made with the open port, deleted as it closes; connected to each inner manager's control-box stack.
+  std::unique_ptr<CCanBusListener> m_pBusListener;
   std::unique_ptr<CCriticalSection> m_pInnerLock = std::make_unique<CCriticalSection>();
   CIOManagerBase* m_pInner = nullptr;  // owned; changed on the thread under the inner-manager lock
   std::atomic<HANDLE> m_hStartEvent{nullptr};

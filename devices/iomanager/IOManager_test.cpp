@@ -16,6 +16,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/iomanager/IOManager.h"
+#include "devices/j1939/ControlBoxStack.h"
 #include "devices/testing/MemoryCANPort.h"
 #include "devices/testing/PublishedMessages.h"
 #include "devices/testing/VirtualCANPort.h"
@@ -36,6 +37,7 @@ struct CInnerRecord {
   std::thread::id m_frameThread;
   CTestEvent* m_pConstructGate = nullptr;  // the constructor waits for it when set
   CTestEvent* m_pStopGate = nullptr;       // Stop waits for it when set
+  bool m_bWithControlBoxStack = false;     // the inner managers have a control-box stack
   CTestEvent m_constructing;
   CTestEvent m_stopping;
 };
@@ -46,9 +48,12 @@ class CTestInnerManager : public CIOManagerBase, public CCANPortRxClient {
       : CIOManagerBase(arguments.m_pPort, arguments.m_nRecordingCapacity), m_record(record) {
     m_record.m_constructing.Set();
     if (m_record.m_pConstructGate) m_record.m_pConstructGate->Wait(INFINITE);
+    if (m_record.m_bWithControlBoxStack)
+      m_pStack = std::make_shared<CJ1939_ControlBoxHandlerStack>(GetRouter(), 2, 0xF7, "", CSoftwareVersionRecord{});
     m_bReady = true;
   }
   ~CTestInnerManager() override { m_bReady = false; }
+  std::shared_ptr<CJ1939_ControlBoxHandlerStack> GetControlBoxStack() override { return m_pStack; }
   std::string GetName() const override { return "TestIOManager"; }
   void RunEpoch(CIOManagerModuleInterface& module) override {
     ++m_record.m_nEpochs;
@@ -79,6 +84,7 @@ class CTestInnerManager : public CIOManagerBase, public CCANPortRxClient {
 
  private:
   CInnerRecord& m_record;
+  std::shared_ptr<CJ1939_ControlBoxHandlerStack> m_pStack;
 };
 
 class CTestServices : public CIOManagerServices {
@@ -225,7 +231,9 @@ TEST_F(IOManagerTest, AnActivationBuildsStartsAndRunsTheInnerManagerAndADeactiva
   Make();
   ASSERT_TRUE(m_bInitialised);
   EXPECT_EQ(CIOManager::GetInstance(), m_pManager.get());
-  EXPECT_EQ(m_pManager->GetProxyWaitSet().GetCount(), 3u);
+  // Stop, the I/O manager's queue, the CAN receive event and the bus listener made with the port.
+  EXPECT_EQ(m_pManager->GetProxyWaitSet().GetCount(), 4u);
+  ASSERT_NE(m_pManager->GetBusListener(), nullptr);
 
   // Idle: frames are read from the port and dropped.
   Send(0x100);
@@ -244,8 +252,12 @@ TEST_F(IOManagerTest, AnActivationBuildsStartsAndRunsTheInnerManagerAndADeactiva
   ASSERT_TRUE(Eventually([&] { return m_record.m_nEpochs >= 1; }));
   EXPECT_EQ(m_record.m_nStarted, 1);
   const int epochs = m_record.m_nEpochs;
-  m_clock.Advance(100);
-  ASSERT_TRUE(Eventually([&] { return m_record.m_nEpochs > epochs; }));
+  // The thread may take the time for its next wait after the clock moved, so time keeps passing
+  // until the next epoch runs.
+  ASSERT_TRUE(Eventually([&] {
+    m_clock.Advance(10);
+    return m_record.m_nEpochs > epochs;
+  }));
 
   // Frames reach the inner manager's router on the I/O manager thread.
   Send(0x200);
@@ -257,7 +269,7 @@ TEST_F(IOManagerTest, AnActivationBuildsStartsAndRunsTheInnerManagerAndADeactiva
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(inner->GetName(), "TestIOManager");
   // The wait set: stop, the I/O manager's queue, the CAN receive event, then the subscribers.
-  EXPECT_EQ(m_pManager->GetProxyWaitSet().IndexOf(inner), 3);
+  EXPECT_EQ(m_pManager->GetProxyWaitSet().IndexOf(inner), 4);
   EXPECT_EQ(inner->GetFrameBuffer()->GetCount(), 2u);
   m_pManager->ReleaseIOManagerBase();
 
@@ -362,6 +374,26 @@ TEST_F(IOManagerTest, AnActivationWithoutAPortRunsNoEpochAndTheThreadLivesOn) {
     ASSERT_TRUE(m_pManager->Deactivate());
     EXPECT_EQ(m_record.m_nStopped, 2);
   }
+}
+
+TEST_F(IOManagerTest, TheBusListenerLivesWithThePortAndListensOnEachInnerManagersControlBoxStack) {
+  m_record.m_bWithControlBoxStack = true;
+  Make();
+  CCanBusListener* listener = m_pManager->GetBusListener();
+  ASSERT_NE(listener, nullptr);
+  EXPECT_FALSE(listener->IsStartupPeriodRunning());
+  ASSERT_TRUE(m_pManager->Activate(m_start.m_handle));
+  ASSERT_TRUE(Eventually([&] { return m_record.m_nBuilt == 1; }));
+  m_pManager->GetIOManagerBase();  // connected under the inner-manager lock as the manager is built
+  EXPECT_TRUE(listener->IsStartupPeriodRunning());
+  m_pManager->ReleaseIOManagerBase();
+  ASSERT_TRUE(m_pManager->Deactivate());
+  EXPECT_FALSE(listener->IsStartupPeriodRunning());  // let go of the stack before its manager went
+  m_pManager->ReleaseCANPort();
+  EXPECT_EQ(m_pManager->GetBusListener(), nullptr);
+  ASSERT_TRUE(m_pManager->Activate(m_start.m_handle));
+  EXPECT_NE(m_pManager->GetBusListener(), nullptr);  // made again with the reopened port
+  ASSERT_TRUE(m_pManager->Deactivate());
 }
 
 TEST_F(IOManagerTest, ReleasingThePortBetweenActivationsClosesItAndTheNextActivationReopensIt) {
