@@ -33,6 +33,9 @@ class CGNCManagerBase {
   virtual void SetModeParameter(unsigned parameter) = 0;
   virtual void ClearCycleFlag() = 0;
   virtual void DoControlStep(DWORD tick) = 0;
+  // The blade control engine's per-epoch timing check, right after the control step; false when
+  // the manager has no initialised engine.
+  virtual bool CheckCycleTiming() { return false; }
   // Null when the manager keeps no diagnostics.
   virtual CGNCDiagnostics* GetDiagnostics() { return nullptr; }
 };

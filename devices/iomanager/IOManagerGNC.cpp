@@ -130,6 +130,7 @@ void CIOManagerGNC::RunCycle() {
   if (m_pGNCManager) {
     m_pGNCManager->ClearCycleFlag();
     m_pGNCManager->DoControlStep(tick);
+    m_pGNCManager->CheckCycleTiming();
     if (CGNCDiagnostics* diagnostics = m_pGNCManager->GetDiagnostics()) diagnostics->TakeCycleSample();
   }
   inner_manager::Beat(*this, tick);

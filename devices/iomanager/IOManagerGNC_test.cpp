@@ -51,7 +51,13 @@ class CTestGNCManager : public CGNCManagerBase {
   }
   void ClearCycleFlag() override {}
   void DoControlStep(DWORD tick) override { m_vecSteps.push_back(tick); }
+  // Records how many control steps came before each timing check.
+  bool CheckCycleTiming() override {
+    m_vecTimingChecks.push_back(m_vecSteps.size());
+    return true;
+  }
   std::vector<DWORD> m_vecSteps;
+  std::vector<size_t> m_vecTimingChecks;
 
  private:
   CManagerLog& m_log;
@@ -110,6 +116,7 @@ TEST_F(IOManagerGNCTest, OneCycleAWakeAndAPeriodChangeRestartsTheSchedule) {
   // The first check after Start meets a period change (0 -> 100): the schedule restarts there,
   // with the next cycle two periods on; then one cycle a wake.
   EXPECT_EQ(Active(*manager)->m_vecSteps, (std::vector<DWORD>{50100, 50300}));
+  EXPECT_EQ(Active(*manager)->m_vecTimingChecks, (std::vector<size_t>{1, 2}));  // right after each step
 
   m_log.m_dwPeriod = 50;  // twice as fast: still at most one cycle a wake
   for (int i = 0; i < 4; ++i) manager->RunEpoch(m_module);

@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <utility>
 
 #include "host/win/WinTypes.h"
 #include "settings/RegistryBlob.h"
@@ -33,7 +34,27 @@ struct CValveCalibrationData {
   float m_fMaxRaiseSpeed;
   float m_fMaxLowerSpeed;
 
+  static constexpr int kRaise = 1;  // direction numbers of the accessors
+  static constexpr int kLower = 2;
+  static constexpr int kDriveRaise = 2;  // drive direction codes of CommandForDemand
+  static constexpr int kDriveLower = 1;
+
   void Clear();
+  // The count is held to kMaxEntries, so no accessor reads past the tables.
+  void SetCount(int count);
+  int GetCount() const { return m_bCount < kMaxEntries ? m_bCount : kMaxEntries; }
+  // Writes nothing for another direction number or an index outside the tables.
+  void SetCommand(int i, int direction, BYTE command);
+  void SetSpeed(int i, int direction, WORD speed);
+  // 0 for an index at or beyond the count, or another direction number.
+  BYTE GetCommand(int i, int direction) const;
+  WORD GetSpeed(int i, int direction) const;
+  // A signed speed demand held between the direction's slowest and largest speed; 0 stays 0, and
+  // a demand that is not finite gives 0.
+  float ClampDemand(float demand) const;
+  // (drive direction code, valve command) for a signed speed demand, interpolated between entries;
+  // (kDriveLower, 0) for 0, an empty table or a demand that is not finite.
+  std::pair<int, int> CommandForDemand(float demand) const;
   // The largest speed of each direction over entries 0 .. count-1 (0 when there are none).
   void UpdateMaxima();
 };

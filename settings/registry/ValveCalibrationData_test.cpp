@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -75,6 +76,58 @@ TEST(ValveCalibrationData, MaximaOfAnEmptyTableAreZero) {
   record.UpdateMaxima();
   EXPECT_EQ(record.m_fMaxRaiseSpeed, 0.0f);
   EXPECT_EQ(record.m_fMaxLowerSpeed, 0.0f);
+}
+
+TEST(ValveCalibrationData, CommandForDemandInterpolatesAndHoldsNonFiniteDemands) {
+  CValveCalibrationData record;
+  record.Clear();
+  record.SetCount(3);
+  const int raise[][2] = {{10, 40}, {20, 60}, {30, 100}};  // speed, command
+  const int lower[][2] = {{5, 30}, {15, 50}, {25, 90}};
+  for (int i = 0; i < 3; ++i) {
+    record.SetSpeed(i, CValveCalibrationData::kRaise, static_cast<WORD>(raise[i][0]));
+    record.SetCommand(i, CValveCalibrationData::kRaise, static_cast<BYTE>(raise[i][1]));
+    record.SetSpeed(i, CValveCalibrationData::kLower, static_cast<WORD>(lower[i][0]));
+    record.SetCommand(i, CValveCalibrationData::kLower, static_cast<BYTE>(lower[i][1]));
+  }
+  record.UpdateMaxima();
+  const struct {
+    float m_fDemand;
+    int m_nCode, m_nCommand;
+  } cases[] = {
+      {0.0f, 1, 0},
+      {5.0f, 2, 40},  // below the slowest entry: its command
+      {15.0f, 2, 50},
+      {15.9f, 2, 50},
+      {20.0f, 2, 60},
+      {1000.0f, 2, 100},
+      {1e30f, 2, 100},
+      {-10.0f, 1, 40},
+      {-25.0f, 1, 90},
+      {std::numeric_limits<float>::quiet_NaN(), 1, 0},
+      {std::numeric_limits<float>::infinity(), 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.m_fDemand);
+    EXPECT_EQ(record.CommandForDemand(c.m_fDemand), std::make_pair(c.m_nCode, c.m_nCommand));
+  }
+  EXPECT_EQ(record.ClampDemand(1.0f), 10.0f);
+  EXPECT_EQ(record.ClampDemand(-100.0f), -25.0f);
+  EXPECT_EQ(record.ClampDemand(std::numeric_limits<float>::quiet_NaN()), 0.0f);
+  EXPECT_EQ(record.GetSpeed(3, CValveCalibrationData::kRaise), 0);  // beyond the count
+  EXPECT_EQ(record.GetSpeed(0, 3), 0);                              // no such direction
+}
+
+TEST(ValveCalibrationData, CountsAboveThirtyTwoNeverReachPastTheTables) {
+  CValveCalibrationData record;
+  record.Clear();
+  record.SetCount(200);
+  EXPECT_EQ(record.GetCount(), 32);
+  record.m_bCount = 200;  // as a stored blob may carry it
+  EXPECT_EQ(record.GetCount(), 32);
+  record.SetSpeed(40, CValveCalibrationData::kRaise, 7);  // writes nothing
+  EXPECT_EQ(record.m_wReserved, 0);
+  EXPECT_EQ(record.CommandForDemand(1.0f).second, 0);
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+#include "gnc/Records.h"
+
+namespace GNC {
+
+double CEstimates2D::GetMeasurementPeriod() const {
+  double period = 0.0;
+  for (size_t i = 0; i < m_vecChannels.size() && i < 16; ++i)
+    if (m_validMask.test(i) && m_vecChannels[i].m_dMeasurementPeriod > period)
+      period = m_vecChannels[i].m_dMeasurementPeriod;
+  return period;
+}
+
+void CEstimates2D::SetChannel(int channel, double value, double time, double period, double auxiliary) {
+  if (channel < 0 || channel >= m_nChannels || channel >= 16) return;
+  CChannelEstimate2D& estimate = m_vecChannels[static_cast<size_t>(channel)];
+  estimate = {value, auxiliary, time, period};
+  m_validMask.set(static_cast<size_t>(channel), std::isfinite(value) && std::isfinite(time));
+}
+
+CActuatorCommands::CActuatorCommands(const std::vector<int>& actuatorIds) {
+  m_vecCommands.reserve(actuatorIds.size());
+  for (int id : actuatorIds) m_vecCommands.push_back({id, 0.0, false});
+}
+
+}  // namespace GNC

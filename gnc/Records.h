@@ -1,0 +1,110 @@
+#pragma once
+// The records the blade control pipeline passes from step to step. The engine owns them; the
+// machine definition creates them with the components, and their channel counts are fixed then,
+// so a cycle allocates nothing.
+
+#include <bitset>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "gnc/SubSystemBase.h"
+
+namespace GNC {
+
+class CEstimatesBase : public CSubSystemBase {
+ public:
+  virtual void Clear() = 0;
+  // True when the last estimate gave at least one valid quantity.
+  virtual bool HasValidEstimate() const = 0;
+  // The sensors' sample interval as estimated (seconds); 0 when unknown.
+  virtual double GetMeasurementPeriod() const = 0;
+};
+
+struct CChannelEstimate2D {
+  double m_dValue = 0.0;  // metres for a lift channel, radians for a slope channel
+  double m_dAuxiliary = 0.0;
+  double m_dMeasurementTime = 0.0;    // seconds of engine time
+  double m_dMeasurementPeriod = 0.0;  // seconds
+};
+
+class CEstimates2D : public CEstimatesBase {
+ public:
+  explicit CEstimates2D(int channels) : m_nChannels(channels), m_vecChannels(static_cast<size_t>(channels)) {}
+  void Clear() override { m_validMask.reset(); }
+  bool HasValidEstimate() const override { return m_validMask.any(); }
+  double GetMeasurementPeriod() const override;
+
+  // Sets a channel valid only when its value is finite: a non-finite sample never becomes an estimate.
+  void SetChannel(int channel, double value, double time, double period, double auxiliary = 0.0);
+  bool IsValid(int channel) const {
+    return channel >= 0 && channel < 16 && m_validMask.test(static_cast<size_t>(channel));
+  }
+
+  int m_nChannels;
+  std::vector<CChannelEstimate2D> m_vecChannels;
+  std::bitset<16> m_validMask;
+};
+
+// The 3D pose record; 2D machines use only its measurement time and period here.
+class CEstimates3D : public CEstimatesBase {
+ public:
+  void Clear() override {}
+  bool HasValidEstimate() const override { return m_bValid; }
+  double GetMeasurementPeriod() const override { return m_dMeasurementPeriod; }
+  double m_dMeasurementTime = 0.0;
+  double m_dMeasurementPeriod = 0.0;
+  bool m_bValid = false;
+};
+
+enum EChannelState { eChannelActive = 0, eChannelHold = 1, eChannelAbsent = 2 };
+
+struct CChannelError2D {
+  double m_dError = 0.0;
+  double m_dAuxiliary1 = std::numeric_limits<double>::quiet_NaN();
+  double m_dAuxiliary2 = std::numeric_limits<double>::quiet_NaN();
+  double m_dExtra[3] = {0.0, 0.0, 0.0};
+  int m_nState = eChannelAbsent;
+  double m_dMeasurementTime = 0.0;
+  double m_dMeasurementPeriod = 0.0;
+};
+
+class CControlErrorBase : public CSubSystemBase {};
+
+class CControlErrors2D : public CControlErrorBase {
+ public:
+  explicit CControlErrors2D(int channels) : m_vecChannels(static_cast<size_t>(channels)) {}
+  std::vector<CChannelError2D> m_vecChannels;
+  bool m_bFlag1 = false;
+  bool m_bFlag2 = false;
+};
+
+struct CChannelVelocity {
+  double m_dVelocity = 0.0;  // metres or radians per second, positive raises
+  bool m_bValid = false;
+  double m_dMeasurementTime = 0.0;
+};
+
+class CActuatorVelocityBase : public CSubSystemBase {};
+
+class CActuatorVelocities : public CActuatorVelocityBase {
+ public:
+  explicit CActuatorVelocities(int channels) : m_vecChannels(static_cast<size_t>(channels)) {}
+  std::vector<CChannelVelocity> m_vecChannels;
+};
+
+struct CActuatorCommand {
+  int m_nActuatorId = 0;
+  double m_dCommand = 0.0;  // the valve drive value; 0 is neutral
+  bool m_bValid = false;
+};
+
+using CActuatorCommandList = std::vector<CActuatorCommand>;
+
+class CActuatorCommands : public CSubSystemBase {
+ public:
+  explicit CActuatorCommands(const std::vector<int>& actuatorIds);
+  CActuatorCommandList m_vecCommands;
+};
+
+}  // namespace GNC
