@@ -2,10 +2,10 @@
 // "no", and an operator's action that goes nowhere is logged.
 
 #include "Kelvor/app/MainFrameHost.h"
-#include "Kelvor/app/WindowTimer.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/WindowTimer.h"
 
 namespace {
 
