@@ -26,9 +26,7 @@ HFONT FontOrDefault(int slot) {
   return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
-void Log(ETraceLevel level, const char* text) {
-  WriteCategoryTrace(GetDefaultTraceCategory(), level, "%s", text);
-}
+void Log(ETraceLevel level, const char* text) { WriteCategoryTrace(GetDefaultTraceCategory(), level, "%s", text); }
 
 }  // namespace
 
@@ -187,8 +185,7 @@ BOOL CQM_FlashingMessageWindow::PreTranslateMessage(MSG* pMsg) {
     case WM_SYSKEYUP:
       if (m_pParent) pMsg->hwnd = m_pParent->m_hWnd;
       break;
-    default:
-      break;
+    default: break;
   }
   return CDialog::PreTranslateMessage(pMsg);
 }

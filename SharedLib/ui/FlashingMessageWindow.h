@@ -34,6 +34,11 @@ class CQM_FlashingMessageWindow : public CDialog {
   void SetArea(int left, int top, int right, int bottom);
 
   bool IsShown() const { return m_bShown; }
+  bool IsEnabled() const { return m_bEnabled; }
+  int GetMode() const { return m_nMode; }
+  WORD GetIconId() const { return m_wIconId; }
+  COLORREF GetTextColour() const { return m_crText; }
+  COLORREF GetBackgroundColour() const { return m_crBackground; }
   bool HasMessage() const { return !m_strText.empty(); }
   const std::string& GetMessageText() const { return m_strText; }
   const std::string& GetSecondaryText() const { return m_strSecondary; }
