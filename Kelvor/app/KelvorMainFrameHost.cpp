@@ -11,6 +11,7 @@
 #include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SystemType.h"
+#include "SharedLib/ui/FlashingMessageWindow.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "settings/registry/Registry.h"
 
@@ -51,8 +52,15 @@ class CScreenDescriber final : public CMainFrameSnapshotSaver, private CScreenDe
     *kind = top.m_eKind;
     return m_app.GetTopManagedWindow();
   }
-  // The flashing-message windows do not report their texts yet.
-  bool GetFlashingMessage(CFlashingMessageDescription*) override { return false; }
+  bool GetFlashingMessage(CFlashingMessageDescription* message) override {
+    const CQM_FlashingMessageWindow* window = GetCurrentFlashingWindow();
+    if (!window) return false;
+    message->m_strPrimary = window->GetMessageText();
+    message->m_strSecondary = window->GetSecondaryText();
+    message->m_nIconId = window->GetIconId();
+    message->m_nMode = window->GetMode();
+    return true;
+  }
   bool GetNewestTransientMessage(std::string*, std::string*) override { return false; }
   void AppendScreenDescription(std::string* text, bool mainWindowOnTop) override {
     CMainFrameDisplay* display = m_pFrame ? m_pFrame->GetDisplayManager() : nullptr;

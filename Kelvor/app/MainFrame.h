@@ -22,9 +22,9 @@
 #include "Kelvor/app/MessageBoxDetails.h"
 #include "Kelvor/app/ScreenSnapSaver.h"
 #include "Kelvor/app/Shutdown.h"
-#include "Kelvor/app/WindowTimer.h"
-#include "Kelvor/app/WindowsMessageHandlerAdapter.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/ui/WindowTimer.h"
+#include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
 #include "host/mfc/FrameWnd.h"
 
 constexpr UINT WM_CLOSE_FOR_SHUTDOWN = 33041;

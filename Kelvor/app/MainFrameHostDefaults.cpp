@@ -1,11 +1,12 @@
 // The main window's view of subsystems that are not in this build yet: each answers "none" or
 // "no", and an operator's action that goes nowhere is logged.
 
+#include "Kelvor/app/FlashingWindowAdapter.h"
 #include "Kelvor/app/MainFrameHost.h"
-#include "Kelvor/app/WindowTimer.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/WindowTimer.h"
 
 namespace {
 
@@ -24,8 +25,9 @@ std::unique_ptr<CMainFrameSnapshotSaver> CMainFrameHost::CreateScreenSnapshotSav
                                                                                    const std::string&) {
   return nullptr;
 }
-std::unique_ptr<CMainFrameFlashingWindow> CMainFrameHost::CreateFlashingWindow(CWnd*, const RECT&, int) {
-  return nullptr;
+std::unique_ptr<CMainFrameFlashingWindow> CMainFrameHost::CreateFlashingWindow(CWnd* parent, const RECT& rect,
+                                                                               int style) {
+  return std::make_unique<CFlashingWindowAdapter>(parent, rect, style);
 }
 std::shared_ptr<CMainFrameSurround> CMainFrameHost::CreateKeypadSurround(bool, const std::string&) {
   LogNotBuilt("The keypad surround");

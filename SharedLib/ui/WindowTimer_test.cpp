@@ -1,4 +1,4 @@
-#include "Kelvor/app/WindowTimer.h"
+#include "SharedLib/ui/WindowTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -46,9 +46,10 @@ class WindowTimerTest : public ::testing::Test {
   HWND m_hWnd = nullptr;
 };
 
-TEST_F(WindowTimerTest, ARepeatingTimerPostsItsIdentifierEveryIntervalUntilStopped) {
-  const UINT_PTR id = m_timers.StartWindowTimer(m_hWnd, 500, true);
-  ASSERT_NE(id, 0u);
+TEST_F(WindowTimerTest, ARepeatingTimerPostsItsIdentifierEveryIntervalUntilItsHandleGoes) {
+  auto timer = StartWindowTimer(m_hWnd, 500, true);
+  ASSERT_TRUE(timer);
+  const WPARAM id = timer->GetIdentifier();
   ASSERT_TRUE(WaitForPending(1));
   // A timeout runs once its due tick has passed.
   m_clock.Advance(500);
@@ -57,36 +58,58 @@ TEST_F(WindowTimerTest, ARepeatingTimerPostsItsIdentifierEveryIntervalUntilStopp
   ASSERT_TRUE(WaitForPending(1));
   m_clock.Advance(501);
   ASSERT_TRUE(WaitForFired(2));
-  EXPECT_EQ(TakeTimerMessages(), (std::vector<WPARAM>{id, id}));
+  const std::vector<WPARAM> fired = TakeTimerMessages();
+  EXPECT_EQ(fired, (std::vector<WPARAM>{id, id}));
+  for (WPARAM each : fired) EXPECT_TRUE(MatchesWindowTimer(timer, each));
 
   ASSERT_TRUE(WaitForPending(1));
-  m_timers.StopWindowTimer(id);
+  timer.reset();
+  EXPECT_TRUE(DiffersFromWindowTimer(timer, id));
   m_clock.Advance(501);
   ASSERT_TRUE(WaitForFired(3));  // dropped unfired at its due time
+  EXPECT_TRUE(WaitForPending(0));
   EXPECT_TRUE(TakeTimerMessages().empty());
 }
 
-TEST_F(WindowTimerTest, AOneShotTimerPostsOnceAndATimerWhoseWindowIsGoneStops) {
-  const UINT_PTR once = m_timers.StartWindowTimer(m_hWnd, 100, false);
-  ASSERT_TRUE(WaitForPending(1));
+TEST_F(WindowTimerTest, AOneShotTimerPostsOnceAndTimersStartedInTurnCarryConsecutiveIdentifiers) {
+  auto once = StartWindowTimer(m_hWnd, 100, false);
+  auto next = StartWindowTimer(m_hWnd, 1000, false);
+  EXPECT_EQ(next->GetIdentifier(), once->GetIdentifier() + 1);
+  EXPECT_TRUE(DiffersFromWindowTimer(next, once->GetIdentifier()));
+  ASSERT_TRUE(WaitForPending(2));
   m_clock.Advance(101);
   ASSERT_TRUE(WaitForFired(1));
-  ASSERT_TRUE(WaitForPending(0));
-  EXPECT_EQ(TakeTimerMessages(), (std::vector<WPARAM>{once}));
+  ASSERT_TRUE(WaitForPending(1));
+  m_clock.Advance(101);
+  EXPECT_EQ(TakeTimerMessages(), (std::vector<WPARAM>{once->GetIdentifier()}));
+}
 
-  m_timers.StartWindowTimer(m_hWnd, 100, true);
+TEST_F(WindowTimerTest, DestroyingTheWindowCancelsItsTimer) {
+  auto timer = StartWindowTimer(m_hWnd, 100, true);
   ASSERT_TRUE(WaitForPending(1));
   ::DestroyWindow(m_hWnd);
   m_clock.Advance(101);
-  ASSERT_TRUE(WaitForFired(2));
+  ASSERT_TRUE(WaitForFired(1));
+  EXPECT_TRUE(host::testing::Eventually([&] { return !timer->IsRunning(); }));
   // The failed post withdrew the registration: dropped at its next due time, and then gone.
   ASSERT_TRUE(WaitForPending(1));
   m_clock.Advance(101);
-  ASSERT_TRUE(WaitForFired(3));
+  ASSERT_TRUE(WaitForFired(2));
   EXPECT_TRUE(WaitForPending(0));
   m_clock.Advance(101);
   EXPECT_TRUE(WaitForPending(0));
-  EXPECT_EQ(m_thread.GetFiredCount(), 3u);
+  EXPECT_EQ(m_thread.GetFiredCount(), 2u);
+}
+
+TEST_F(WindowTimerTest, TheServiceStopsATimerByIdentifier) {
+  const UINT_PTR id = m_timers.StartWindowTimer(m_hWnd, 100, true);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(WaitForPending(1));
+  m_timers.StopWindowTimer(id);
+  m_clock.Advance(101);
+  ASSERT_TRUE(WaitForFired(1));
+  EXPECT_TRUE(WaitForPending(0));
+  EXPECT_TRUE(TakeTimerMessages().empty());
 }
 
 }  // namespace

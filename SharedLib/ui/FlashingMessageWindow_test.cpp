@@ -1,0 +1,164 @@
+#include "SharedLib/ui/FlashingMessageWindow.h"
+
+#include <gtest/gtest.h>
+
+#include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/mfc/DC.h"
+#include "host/testing/ScreenReference.h"
+
+namespace {
+
+class FlashingMessageWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetFontFromSpec(5, "Tahoma:14:1:0:0");
+    SetFontFromSpec(6, "Tahoma:11:0:0:0");
+  }
+  // Visible now, as the window system sees it.
+  bool Visible() const { return m_window.m_hWnd && IsWindowVisible(m_window.m_hWnd); }
+  // The visibility after each of `count` steps of 500 ms.
+  std::string Blink(int count) {
+    std::string seen;
+    for (int i = 0; i < count; ++i) {
+      m_window.Tick(500);
+      seen += Visible() ? 'S' : '-';
+    }
+    return seen;
+  }
+
+  ui::testing::CToolkitScreen m_screen{3};
+  CQM_FlashingMessageWindow m_window{m_screen.GetWindow(), RECT{0, 0, 680, 480}, 0, 1000, 1500};
+};
+
+TEST_F(FlashingMessageWindowTest, BlinksShownForTwoStepsAndHiddenForThree) {
+  EXPECT_FALSE(m_window.SetMessageText("Sensor lost"));
+  EXPECT_TRUE(Visible());
+  EXPECT_EQ(GetCurrentFlashingWindow(), &m_window);
+  EXPECT_EQ(Blink(12), "S---SS---SS-");
+  EXPECT_EQ(GetCurrentFlashingWindow(), nullptr);
+}
+
+TEST_F(FlashingMessageWindowTest, AReplacementInTheOffPhaseShowsWhenThePhaseEnds) {
+  m_window.SetMessageText("First");
+  EXPECT_EQ(Blink(2), "S-");
+  EXPECT_TRUE(m_window.SetMessageText("Second"));
+  EXPECT_EQ(m_window.GetMessageText(), "Second");
+  EXPECT_EQ(Blink(3), "--S");
+}
+
+TEST_F(FlashingMessageWindowTest, KillingLetsTheOnPhaseRunOutButRemovesAHiddenBoxAtOnce) {
+  m_window.SetMessageText("Going");
+  m_window.Tick(500);
+  m_window.KillMessage(false);
+  EXPECT_TRUE(Visible());
+  EXPECT_TRUE(m_window.IsKillPending());
+  m_window.Tick(500);
+  EXPECT_FALSE(m_window.HasMessage());
+  EXPECT_EQ(m_window.m_hWnd, nullptr);
+  EXPECT_EQ(m_window.GetCountdown(), 0u);
+  EXPECT_EQ(Blink(6), "------");
+
+  m_window.SetMessageText("Again");
+  EXPECT_EQ(Blink(2), "S-");
+  m_window.KillMessage(false);
+  EXPECT_FALSE(m_window.HasMessage());
+  EXPECT_EQ(m_window.m_hWnd, nullptr);
+  EXPECT_EQ(Blink(6), "------");
+}
+
+TEST_F(FlashingMessageWindowTest, ATickAsLongAsThePhaseLeftEndsIt) {
+  m_window.SetMessageText("Exactly");
+  m_window.Tick(1000);
+  EXPECT_FALSE(Visible());
+  EXPECT_FALSE(m_window.IsOnPhase());
+  EXPECT_EQ(m_window.GetCountdown(), 1500u);
+}
+
+TEST_F(FlashingMessageWindowTest, SwitchedOffAndOnItShowsTheSameMessageAtOnce) {
+  m_window.SetMessageText("Kept");
+  Blink(2);
+  m_window.Show(false);
+  EXPECT_EQ(m_window.m_hWnd, nullptr);
+  EXPECT_EQ(Blink(5), "-----");  // no blinking while switched off
+  m_window.Show(true);
+  EXPECT_TRUE(Visible());
+  EXPECT_TRUE(m_window.IsOnPhase());
+  EXPECT_EQ(m_window.GetCountdown(), 1000u);
+  EXPECT_EQ(m_window.GetMessageText(), "Kept");
+}
+
+TEST_F(FlashingMessageWindowTest, AnEmptyTextIsTakenAsAKill) {
+  m_window.SetMessageText("Up");
+  m_window.Tick(500);
+  EXPECT_FALSE(m_window.SetMessageText(""));
+  EXPECT_TRUE(m_window.IsKillPending());
+  m_window.Tick(500);
+  EXPECT_FALSE(m_window.HasMessage());
+}
+
+TEST_F(FlashingMessageWindowTest, TheBoxIsCentredAndTwoLinesAreTwiceAsHighAsOne) {
+  m_window.SetMessageText("One line");
+  CRect one;
+  ::GetWindowRect(m_window.m_hWnd, &one);
+  EXPECT_EQ(one.Width(), 680 * 6 / 8);
+  EXPECT_EQ(one.left, (680 - one.Width()) / 2);
+  m_window.SetMessageText("Line one\nLine two");
+  CRect two;
+  ::GetWindowRect(m_window.m_hWnd, &two);
+  EXPECT_EQ(two.Height() - 30, 2 * (one.Height() - 30));
+  EXPECT_EQ(two.top, (480 - two.Height()) / 2);
+  m_window.MessageToDisplay("Main", "Secondary");
+  ::GetWindowRect(m_window.m_hWnd, &two);
+  EXPECT_EQ(two.Height(), 47 + 30);
+}
+
+TEST_F(FlashingMessageWindowTest, KeysGoToTheParent) {
+  m_window.SetMessageText("Keys");
+  MSG msg{m_window.m_hWnd, WM_KEYDOWN, VK_F1, 0, 0, {}};
+  m_window.PreTranslateMessage(&msg);
+  EXPECT_EQ(msg.hwnd, m_screen.GetWindow()->m_hWnd);
+}
+
+// A parent that paints stripes, so that a box without a background shows them through.
+class CStripedParent : public CWnd {
+ public:
+  void OnPaint() override {
+    CPaintDC dc(this);
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    ::FillRect(dc.GetSafeHdc(), &client, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    for (int x = 0; x < client.right; x += 40) {
+      RECT stripe{x, 0, x + 20, client.bottom};
+      HBRUSH brush = ::CreateSolidBrush(RGB(120, 170, 220));
+      ::FillRect(dc.GetSafeHdc(), &stripe, brush);
+      ::DeleteObject(brush);
+    }
+  }
+};
+
+TEST(FlashingMessageWindowScreen, OneBlinkCycleWithASecondaryTextOverTheParent) {
+  ui::testing::CToolkitScreen screen(3);
+  SetFontFromSpec(5, "Tahoma:24:1:0:0");
+  SetFontFromSpec(6, "Tahoma:16:0:0:0");
+  CStripedParent parent;
+  parent.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 680, 480), screen.GetWindow(), 1);
+  CQM_FlashingMessageWindow window(&parent, RECT{0, 0, 680, 480}, 0, 1000, 1500);
+  const std::string folder = std::string(QUENRIX_TESTDATA_DIR) + "/ui/";
+  window.MessageToDisplay("Left mast sensor lost", "Check the cable & connector", RGB(200, 0, 0));
+  host::PumpMessages();
+  host::testing::ExpectScreenMatchesFile(folder + "flashing_on_800x480.png");
+  window.Tick(500);
+  window.Tick(500);
+  host::PumpMessages();
+  host::testing::ExpectScreenMatchesFile(folder + "flashing_off_800x480.png");
+  // Back on after the off phase, now with a filled background.
+  window.MessageToDisplay("Left mast sensor lost\nSecond line", "", RGB(0, 0, 0), RGB(255, 255, 0));
+  for (int i = 0; i < 3; ++i) window.Tick(500);
+  host::PumpMessages();
+  host::testing::ExpectScreenMatchesFile(folder + "flashing_filled_800x480.png");
+  window.KillMessage(true);
+  parent.DestroyWindow();
+}
+
+}  // namespace
