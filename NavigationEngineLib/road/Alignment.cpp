@@ -214,15 +214,9 @@ int alignment_GetElementFields(int32_t type, ALIGNMENT_RECORD* record, ALIGNMENT
   *view = ALIGNMENT_VIEW{};
   double* r = record->r;
   switch (type) {
-    case eAlignmentHorizontalStart:
-      *view = {eViewHorizontalStart, &r[1], &r[0], &r[2]};
-      return 1;
-    case eAlignmentHorizontalPoint:
-      *view = {eViewHorizontalPoint, &r[2], &r[1], &r[3]};
-      return 1;
-    case eAlignmentStraight:
-      *view = {eViewStraight, &r[2], &r[1], &r[3]};
-      return 1;
+    case eAlignmentHorizontalStart: *view = {eViewHorizontalStart, &r[1], &r[0], &r[2]}; return 1;
+    case eAlignmentHorizontalPoint: *view = {eViewHorizontalPoint, &r[2], &r[1], &r[3]}; return 1;
+    case eAlignmentStraight: *view = {eViewStraight, &r[2], &r[1], &r[3]}; return 1;
     case eAlignmentArcDeflectionLength:
     case eAlignmentArcRadiusLength:
     case eAlignmentArcRadiusDeflection: {
@@ -243,30 +237,15 @@ int alignment_GetElementFields(int32_t type, ALIGNMENT_RECORD* record, ALIGNMENT
       view->secondRadius = r[2];
       view->leftHand = alignment_SlotInt(*record, 3) == 0;
       return 1;
-    case eAlignmentVerticalStart:
-      view->kind = eViewVerticalStart;
-      return 1;
-    case eAlignmentVerticalArc:
-      view->kind = eViewVerticalArc;
-      return 1;
-    case eAlignmentSymmetricParabola:
-      view->kind = eViewSymmetricParabola;
-      return 1;
-    case eAlignmentAsymmetricParabola:
-      view->kind = eViewAsymmetricParabola;
-      return 1;
-    case eAlignmentVerticalPoint:
-      view->kind = eViewVerticalPoint;
-      return 1;
+    case eAlignmentVerticalStart: view->kind = eViewVerticalStart; return 1;
+    case eAlignmentVerticalArc: view->kind = eViewVerticalArc; return 1;
+    case eAlignmentSymmetricParabola: view->kind = eViewSymmetricParabola; return 1;
+    case eAlignmentAsymmetricParabola: view->kind = eViewAsymmetricParabola; return 1;
+    case eAlignmentVerticalPoint: view->kind = eViewVerticalPoint; return 1;
     case eAlignmentLeftTemplate:
-    case eAlignmentRightTemplate:
-      view->kind = eViewTemplateApplication;
-      return 1;
-    case eAlignmentSuperelevation:
-      view->kind = eViewSuperelevation;
-      return 1;
-    default:
-      return 0;
+    case eAlignmentRightTemplate: view->kind = eViewTemplateApplication; return 1;
+    case eAlignmentSuperelevation: view->kind = eViewSuperelevation; return 1;
+    default: return 0;
   }
 }
 
@@ -284,20 +263,11 @@ int alignment_MoveCursor(const ALIGNMENT_ROAD* road, ALIGNMENT_CURSOR* cursor, i
   int32_t& position = cursor->position[list];
   int32_t next = position;
   switch (move) {
-    case 0:
-      next = 0;
-      break;
-    case 1:
-      next = position - 1;
-      break;
-    case 2:
-      next = position + 1;
-      break;
-    case 3:
-      next = count - 1;
-      break;
-    default:
-      return 0;
+    case 0: next = 0; break;
+    case 1: next = position - 1; break;
+    case 2: next = position + 1; break;
+    case 3: next = count - 1; break;
+    default: return 0;
   }
   if (count == 0 || next < 0 || next >= count || (position < 0 && (move == 1 || move == 2))) return 0;
   position = next;

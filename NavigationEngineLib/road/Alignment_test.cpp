@@ -37,7 +37,9 @@ class AlignmentModel : public ::testing::Test {
     alignment_DestroyRoad(m_pRoad);
     g_callbackCodes.clear();
   }
-  int Add(int32_t type, const ALIGNMENT_RECORD& record) { return alignment_AddElement(m_pRoad, type, &record, &m_error); }
+  int Add(int32_t type, const ALIGNMENT_RECORD& record) {
+    return alignment_AddElement(m_pRoad, type, &record, &m_error);
+  }
 
   ALIGNMENT_ROAD* m_pRoad = nullptr;
   ALIGNMENT_ERROR m_error;
@@ -92,8 +94,8 @@ TEST_F(AlignmentModel, RefusalsLeaveEarlierElements) {
   };
   // Each row is added to a road holding one template header and nothing else.
   const Case cases[] = {
-      {19, 16, {0x302}},                      // unknown element type
-      {eAlignmentTemplateHeader, 3, {}},      // header after a header without elements
+      {19, 16, {0x302}},                  // unknown element type
+      {eAlignmentTemplateHeader, 3, {}},  // header after a header without elements
   };
   ASSERT_EQ(1, Add(eAlignmentTemplateHeader, Rec({})));
   for (const Case& c : cases) {

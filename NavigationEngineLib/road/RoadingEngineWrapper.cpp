@@ -6,9 +6,7 @@
 
 namespace {
 
-void Log(ETraceLevel level, const char* text) {
-  WriteTrace(TraceHandle{GetDefaultTraceCategory(), level}, "%s", text);
-}
+void Log(ETraceLevel level, const char* text) { WriteTrace(TraceHandle{GetDefaultTraceCategory(), level}, "%s", text); }
 
 // The callback reasons by low byte.
 constexpr const char* kReasons[] = {
