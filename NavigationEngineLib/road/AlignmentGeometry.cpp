@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "NavigationEngineLib/road/AlignmentVertical.h"
 #include "SharedLib/numeric/Numeric.h"
 
 namespace {
@@ -207,8 +208,7 @@ int alignment_GetArcParameters(int32_t type, const ALIGNMENT_RECORD& record, int
       *length = r[0] * r[1];
       *deflection = r[1];
       return 1;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -352,7 +352,7 @@ int alignment_FindElementAtStation(const ALIGNMENT_ROAD* road, ALIGNMENT_CURSOR*
   auto key = [&](int32_t i) {
     const ALIGNMENT_RECORD& r = nodes[i].record;
     if (list == 0) return StartStation(nodes[i]);
-    if (list == 1) return r.r[nodes[i].type == eAlignmentVerticalPoint ? 2 : 9];
+    if (list == 1) return alignment_VerticalKey(nodes[i]);
     return r.r[0];
   };
   if (list == 0 && (station < road->horizontalStart || station > road->horizontalEnd)) return 0;
@@ -389,7 +389,8 @@ int alignment_PositionAtStation(const ALIGNMENT_ROAD* road, ALIGNMENT_CURSOR* cu
   if (!alignment_FindElementAtStation(road, cursor, 0, station)) return 0;
   const ALIGNMENT_NODE& node = road->lists[0][cursor->position[0]];
   double elementStation, point[3];
-  if (!alignment_PointOnElement(node.type, node.record, station - StartStation(node), azimuth, &elementStation, point)) {
+  if (!alignment_PointOnElement(node.type, node.record, station - StartStation(node), azimuth, &elementStation,
+                                point)) {
     *azimuth = kNoValue;
     return 0;
   }
@@ -442,8 +443,8 @@ void alignment_LocateNearestElement(const ALIGNMENT_ROAD* road, ALIGNMENT_CURSOR
   cursor->valid = false;
 }
 
-int alignment_StationOffset(const ALIGNMENT_ROAD* road, ALIGNMENT_CURSOR* cursor, const double* point,
-                            double* station, double* offset, double* footNorth, double* footEast, double* azimuth) {
+int alignment_StationOffset(const ALIGNMENT_ROAD* road, ALIGNMENT_CURSOR* cursor, const double* point, double* station,
+                            double* offset, double* footNorth, double* footEast, double* azimuth) {
   *station = *offset = *footNorth = *footEast = *azimuth = kNoValue;
   if (road == nullptr || cursor == nullptr || road->lists[0].size() < 2) return 0;
   const auto& nodes = road->lists[0];

@@ -21,8 +21,8 @@ int alignment_PositionAtStation(const ALIGNMENT_ROAD* road, ALIGNMENT_CURSOR* cu
                                 double* east, double* azimuth);
 void alignment_LocateNearestElement(const ALIGNMENT_ROAD* road, ALIGNMENT_CURSOR* cursor, const double* point);
 // All outputs kNoValue (and 0 returned) when no element takes the point.
-int alignment_StationOffset(const ALIGNMENT_ROAD* road, ALIGNMENT_CURSOR* cursor, const double* point,
-                            double* station, double* offset, double* footNorth, double* footEast, double* azimuth);
+int alignment_StationOffset(const ALIGNMENT_ROAD* road, ALIGNMENT_CURSOR* cursor, const double* point, double* station,
+                            double* offset, double* footNorth, double* footEast, double* azimuth);
 
 // Validates the horizontal list: chains the start values, completes compound spirals, checks
 // each end against the world range and removes zero-length elements.

@@ -145,8 +145,8 @@ TEST_F(AlignmentRoad, StationOffsetRoundTrips) {
     for (double station = 100.5; station < end; station += 3.7) {
       double north, east, azimuth;
       ASSERT_EQ(1, alignment_PositionAtStation(m_pRoad, m_pCursor, station, &north, &east, &azimuth));
-      const double point[3] = {north + offset * std::cos(azimuth + kHalfPi), east + offset * std::sin(azimuth + kHalfPi),
-                               0};
+      const double point[3] = {north + offset * std::cos(azimuth + kHalfPi),
+                               east + offset * std::sin(azimuth + kHalfPi), 0};
       double s, o, footNorth, footEast, footAzimuth;
       // A cursor that follows the machine, and one placed from scratch.
       ASSERT_EQ(1, alignment_StationOffset(m_pRoad, m_pCursor, point, &s, &o, &footNorth, &footEast, &footAzimuth))
@@ -216,8 +216,8 @@ TEST(AlignmentValidation, UnusableHorizontalGeometryIsRefused) {
     ALIGNMENT_RECORD second;
   };
   const Case cases[] = {
-      {"compound spiral between equal radii", eAlignmentArcRadiusLength, Arc({200, 50}, 2, 1), eAlignmentArcRadiusLength,
-       Arc({200, 50}, 2, 1)},
+      {"compound spiral between equal radii", eAlignmentArcRadiusLength, Arc({200, 50}, 2, 1),
+       eAlignmentArcRadiusLength, Arc({200, 50}, 2, 1)},
       {"arc of radius 0", eAlignmentArcRadiusLength, Arc({0, 50}, 2, 1), eAlignmentStraight, Rec({10, 0})},
       {"arc of deflection 0 with a length", eAlignmentArcDeflectionLength, Arc({0, 1, 20}, 1, 1), eAlignmentStraight,
        Rec({10, 0})},

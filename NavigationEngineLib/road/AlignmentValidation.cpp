@@ -58,15 +58,11 @@ bool ZeroLength(const ALIGNMENT_NODE& node) {
   const double* r = node.record.r;
   switch (node.type) {
     case eAlignmentStraight:
-    case eAlignmentSpiral:
-      return r[0] == 0;
-    case eAlignmentArcDeflectionLength:
-      return r[2] == 0;
+    case eAlignmentSpiral: return r[0] == 0;
+    case eAlignmentArcDeflectionLength: return r[2] == 0;
     case eAlignmentArcRadiusLength:
-    case eAlignmentArcRadiusDeflection:
-      return r[1] == 0;
-    default:
-      return false;
+    case eAlignmentArcRadiusDeflection: return r[1] == 0;
+    default: return false;
   }
 }
 
@@ -111,7 +107,8 @@ int alignment_ValidateHorizontal(ALIGNMENT_ROAD* road, ALIGNMENT_ERROR* error, d
       if (view.kind != eViewStraight) *view.startAzimuth = azimuth;
     }
     if (!GeometryUsable(node)) {
-      alignment_SetError(error, 16, "alignment_ValidateList: %s at station %.15lg has an unusable radius, length or deflection",
+      alignment_SetError(error, 16,
+                         "alignment_ValidateList: %s at station %.15lg has an unusable radius, length or deflection",
                          node.type == eAlignmentSpiral ? "Horizontal spiral" : Label(node.type), station);
       return 0;
     }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "NavigationEngineLib/road/AlignmentVertical.h"
+#include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/trace/Trace.h"
 
 namespace {
@@ -78,6 +80,18 @@ bool CRoadingEngineWrapper::AddElement(int32_t type, const ALIGNMENT_RECORD& rec
   if (alignment_AddElement(m_pRoad, type, &record, &m_error) != 0) return true;
   if (!ReportError()) Log(eTraceWarning, "Roading Engine: Can't add element");
   return false;
+}
+
+bool CRoadingEngineWrapper::Validate() {
+  if (m_pRoad == nullptr || !alignment_ValidateRoad(m_pRoad, &m_error, 15000000, -1000000)) {
+    if (!ReportError()) Log(eTraceError, "Roading Engine: Can't create roading engine environment");
+    return false;
+  }
+  if (m_pRoad->lists[0].empty() || m_pRoad->lists[1].empty() || m_pRoad->horizontalStart == kNoValue ||
+      m_pRoad->verticalStart == kNoValue) {
+    Log(eTraceWarning, "Roading Engine: Unable to determine coordinates of start of road");
+  }
+  return true;
 }
 
 bool CRoadingEngineWrapper::ReportError() {

@@ -19,6 +19,8 @@ class CRoadingEngineWrapper {
 
   bool CreateRoad(const char* fileName);
   bool AddElement(int32_t type, const ALIGNMENT_RECORD& record);
+  // Validates the road against the world range 15000000 / -1000000.
+  bool Validate();
   // Logs the error record and clears it; false for codes outside 1-16.
   bool ReportError();
   bool AssignElementCodes();
