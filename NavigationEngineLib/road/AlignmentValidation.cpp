@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "NavigationEngineLib/road/AlignmentGeometry.h"
+#include "NavigationEngineLib/road/AlignmentVertical.h"
 #include "SharedLib/numeric/Numeric.h"
 
 namespace {
@@ -132,5 +133,116 @@ int alignment_ValidateHorizontal(ALIGNMENT_ROAD* road, ALIGNMENT_ERROR* error, d
   }
   road->horizontalStart = nodes.front().record.r[1];
   road->horizontalEnd = nodes.front().record.r[6];
+  return 1;
+}
+
+int alignment_ValidateApplications(ALIGNMENT_ROAD* road, int list, ALIGNMENT_ERROR* error) {
+  std::vector<ALIGNMENT_NODE>& nodes = road->lists[list];
+  if (nodes.empty()) return 1;
+  const bool templates = list != 4;
+  auto wrongType = [&](const ALIGNMENT_NODE& node) {
+    return templates ? node.type != eAlignmentLeftTemplate && node.type != eAlignmentRightTemplate
+                     : node.type != eAlignmentSuperelevation;
+  };
+  if (wrongType(nodes.front())) {
+    alignment_SetError(error, 16,
+                       templates ? "alignment_ValidateList: Invalid template application record"
+                                 : "alignment_ValidateList: Expecting a super-elevation application");
+    return 0;
+  }
+  const std::vector<ALIGNMENT_NODE>& horizontal = road->lists[0];
+  if (horizontal.empty() || horizontal.front().type != eAlignmentHorizontalStart) return 1;
+  const double start = horizontal.front().record.r[1];
+  const double end = horizontal.front().record.r[6];
+  if (start == kNoValue || end == kNoValue || horizontal.size() < 2) return 1;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    double& station = nodes[i].record.r[0];
+    if (templates) {
+      if (std::fabs(station - start) <= 0.002) {
+        station = start;
+      } else if (std::fabs(station - end) <= 0.002) {
+        station = end;
+      }
+      if (!(station >= start && station <= end)) {
+        alignment_SetError(error, 10,
+                           "Template application (at station %.15lg) must lie between station%s %.15lg and %.15lg",
+                           station, i == 0 ? "" : "s", start, end);
+        return 0;
+      }
+      if (i > 0 && station < nodes[i - 1].record.r[0]) {
+        alignment_SetError(error, 13,
+                           "Application of template (at station %.15lg) must be at a greater station than the previous "
+                           "template application station (%.15lg)",
+                           station, nodes[i - 1].record.r[0]);
+        return 0;
+      }
+      continue;
+    }
+    if (i > 0 && wrongType(nodes[i])) {
+      alignment_SetError(error, 16, "alignment_ValidateList: expecting a superelevation application record");
+      return 0;
+    }
+    if ((i == 0 || i + 1 == nodes.size()) && !(station >= start - 0.002 && station <= end + 0.002)) {
+      alignment_SetError(error, 11,
+                         "Superelevation application (at station %.15lg) must be between stations %.15lg and %.15lg",
+                         station, start, end);
+      return 0;
+    }
+    if (i == 0) continue;
+    const double* previous = nodes[i - 1].record.r;
+    const double* current = nodes[i].record.r;
+    if (station < previous[0]) {
+      alignment_SetError(error, 14,
+                         "Superelevation application (at station %.15lg) should be greater than previous "
+                         "superelevation application station (%.15lg)",
+                         station, previous[0]);
+      return 0;
+    }
+    if (alignment_StationsEqual(station, previous[0])) {
+      const double arcSecondHundredth = kPi / 180 / 3600 / 100;
+      const bool allFlat = previous[1] == 0 && previous[2] == 0 && current[1] == 0 && current[2] == 0;
+      const bool agree = std::fabs(previous[1] - current[1]) < arcSecondHundredth &&
+                         std::fabs(previous[2] - current[2]) < arcSecondHundredth &&
+                         alignment_SlotInt(nodes[i - 1].record, 5) == alignment_SlotInt(nodes[i].record, 5);
+      if (!allFlat && !agree) {
+        alignment_SetError(error, 12, "Station %.15lg", previous[0]);
+        return 0;
+      }
+    }
+  }
+  return 1;
+}
+
+int alignment_ValidateTemplates(const ALIGNMENT_ROAD* road, ALIGNMENT_ERROR* error) {
+  for (const TEMPLATE_DEFINITION& definition : road->templates) {
+    if (definition.elements.empty() && !definition.sideSlopePresent) {
+      alignment_SetError(error, 16, "Illegal definition of null template (no elements or sideslopes).");
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int alignment_MatchTemplateApplications(ALIGNMENT_ROAD* road, int list, ALIGNMENT_ERROR* error) {
+  for (ALIGNMENT_NODE& node : road->lists[list]) {
+    if (node.type != eAlignmentLeftTemplate && node.type != eAlignmentRightTemplate) {
+      alignment_SetError(error, 16, "Expecting template application");
+      return 0;
+    }
+    alignment_SetSlotInts(node.record, 2, 0xffff, 0);
+    if (alignment_SlotInt(node.record, 1) != 0) continue;  // an application without a template
+    if (road->templates.empty()) {
+      alignment_SetError(error, 9, "No template headers");
+      return 0;
+    }
+    const auto match =
+        std::find_if(road->templates.begin(), road->templates.end(),
+                     [&](const TEMPLATE_DEFINITION& definition) { return definition.name == node.record.name; });
+    if (match == road->templates.end()) {
+      alignment_SetError(error, 9, "No matching template definitions for template '%.16s'", node.record.name.c_str());
+      return 0;
+    }
+    alignment_SetSlotInts(node.record, 2, static_cast<int32_t>(match - road->templates.begin()), 0);
+  }
   return 1;
 }

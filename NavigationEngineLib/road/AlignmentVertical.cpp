@@ -14,16 +14,11 @@ struct CVerticalSlots {
 };
 CVerticalSlots SlotsOf(int32_t type) {
   switch (type) {
-    case eAlignmentVerticalArc:
-      return {3, 5, 9};
-    case eAlignmentSymmetricParabola:
-      return {5, 7, 9};
-    case eAlignmentAsymmetricParabola:
-      return {4, 6, 8};
-    case eAlignmentVerticalPoint:
-      return {0, 0, 2};
-    default:
-      return {0, 0, 0};
+    case eAlignmentVerticalArc: return {3, 5, 9};
+    case eAlignmentSymmetricParabola: return {5, 7, 9};
+    case eAlignmentAsymmetricParabola: return {4, 6, 8};
+    case eAlignmentVerticalPoint: return {0, 0, 2};
+    default: return {0, 0, 0};
   }
 }
 
@@ -97,13 +92,11 @@ int alignment_ComputeVertical(std::vector<ALIGNMENT_NODE>& vertical, size_t inde
         return 0;
       }
       return 1;
-    case eAlignmentVerticalPoint:
-      copyPrevious();
-      return 1;
+    case eAlignmentVerticalPoint: copyPrevious(); return 1;
     case eAlignmentSymmetricParabola: {
       if (!previousComplete) {
-        alignment_SetError(error, 16,
-                           "aligment_ComputeVertical: Bad previous element for vertical parabola at station %.15lg", r[0]);
+        alignment_SetError(
+            error, 16, "aligment_ComputeVertical: Bad previous element for vertical parabola at station %.15lg", r[0]);
         return 0;
       }
       const double h = r[2] / 2;
@@ -136,16 +129,17 @@ int alignment_ComputeVertical(std::vector<ALIGNMENT_NODE>& vertical, size_t inde
     case eAlignmentAsymmetricParabola: {
       if (!previousComplete) {
         alignment_SetError(
-            error, 16, "aligment_ComputeVertical: Bad previous element for vertical asymmetric parabola at station %.15lg",
-            r[0]);
+            error, 16,
+            "aligment_ComputeVertical: Bad previous element for vertical asymmetric parabola at station %.15lg", r[0]);
         return 0;
       }
       const double l1 = r[2], l2 = r[3];
       if (!(l1 > 0 && l2 > 0)) {
-        alignment_SetError(error, 16,
-                           "aligment_ComputeVertical: Negative entry or exit length for vertical asymmetric parabola at "
-                           "station %.15lg",
-                           r[0]);
+        alignment_SetError(
+            error, 16,
+            "aligment_ComputeVertical: Negative entry or exit length for vertical asymmetric parabola at "
+            "station %.15lg",
+            r[0]);
         return 0;
       }
       r[4] = r[0] - l1;
@@ -160,7 +154,8 @@ int alignment_ComputeVertical(std::vector<ALIGNMENT_NODE>& vertical, size_t inde
       r[7] = alignment_Interpolate(r[0], r[1], next[0], next[1], r[6]);
       if (r[7] == kNoValue) {
         alignment_SetError(
-            error, 16, "alignment_ComputeVertical: Null next element end elevation for asymmetric parabola at station %.15lg",
+            error, 16,
+            "alignment_ComputeVertical: Null next element end elevation for asymmetric parabola at station %.15lg",
             r[0]);
         return 0;
       }
@@ -203,9 +198,7 @@ int alignment_ComputeVertical(std::vector<ALIGNMENT_NODE>& vertical, size_t inde
       r[11] = r[7];
       break;
     }
-    default:
-      alignment_SetError(error, 16, "alignment_ComputeVertical: Unknown vertical element");
-      return 0;
+    default: alignment_SetError(error, 16, "alignment_ComputeVertical: Unknown vertical element"); return 0;
   }
   copyPrevious();
   if (r[slots.m_nPrevious] - 0.001 > r[slots.m_nBVC]) {
@@ -225,9 +218,15 @@ int alignment_ValidateRoad(ALIGNMENT_ROAD* road, ALIGNMENT_ERROR* error, double 
     return 0;
   }
   if (!alignment_ValidateHorizontal(road, error, worldMax, worldMin) || !ValidateVertical(road, error)) return 0;
+  for (int list = 2; list <= 4; ++list) {
+    if (!alignment_ValidateApplications(road, list, error)) return 0;
+  }
   road->verticalStart = road->lists[1].front().record.r[0];
   road->verticalEnd = road->lists[1].front().record.r[2];
-  return 1;
+  return alignment_ValidateTemplates(road, error) && alignment_MatchTemplateApplications(road, 2, error) &&
+                 alignment_MatchTemplateApplications(road, 3, error)
+             ? 1
+             : 0;
 }
 
 int alignment_ElevationAtStation(const ALIGNMENT_ROAD* road, ALIGNMENT_CURSOR* cursor, double station,

@@ -11,3 +11,9 @@ int alignment_ComputeVertical(std::vector<ALIGNMENT_NODE>& vertical, size_t inde
 double alignment_VerticalKey(const ALIGNMENT_NODE& node);
 int alignment_ElevationAtStation(const ALIGNMENT_ROAD* road, ALIGNMENT_CURSOR* cursor, double station,
                                  double* elevation);
+
+// Template applications (lists 2, 3) and superelevation applications (list 4) against the
+// horizontal extents; template definitions; binding applications to definitions by name.
+int alignment_ValidateApplications(ALIGNMENT_ROAD* road, int list, ALIGNMENT_ERROR* error);
+int alignment_ValidateTemplates(const ALIGNMENT_ROAD* road, ALIGNMENT_ERROR* error);
+int alignment_MatchTemplateApplications(ALIGNMENT_ROAD* road, int list, ALIGNMENT_ERROR* error);

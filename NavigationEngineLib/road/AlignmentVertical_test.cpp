@@ -89,7 +89,9 @@ TEST(AlignmentVertical, RefusedVerticalLists) {
         {eAlignmentVerticalPoint, {100, 100}}},
        16,
        "do not increase at station 100"},
-      {{{eAlignmentVerticalStart, {0, 100}}, {eAlignmentVerticalArc, {100, 102, 500}}, {eAlignmentVerticalPoint, {200, 104}}},
+      {{{eAlignmentVerticalStart, {0, 100}},
+        {eAlignmentVerticalArc, {100, 102, 500}},
+        {eAlignmentVerticalPoint, {200, 104}}},
        7,
        "Vertical arc element at station 100"},
       {{{eAlignmentVerticalStart, {0, 100}},
@@ -115,8 +117,89 @@ TEST(AlignmentVertical, RefusedVerticalLists) {
     EXPECT_EQ(c.code, error.code) << c.text;
     EXPECT_NE(std::string::npos, std::string(error.text).find(c.text)) << error.text;
     EXPECT_FALSE(road.m_wrapper.Validate());
-    EXPECT_TRUE(capture.Contains(std::string("Roading Engine: ") + (c.code == 5 ? "Insufficient vertical elements" : "")));
+    EXPECT_TRUE(
+        capture.Contains(std::string("Roading Engine: ") + (c.code == 5 ? "Insufficient vertical elements" : "")));
   }
+}
+
+const std::vector<Element> kFlatVertical = {{eAlignmentVerticalStart, {0, 100}},
+                                            {eAlignmentVerticalPoint, {1000, 100}}};
+
+ALIGNMENT_RECORD Application(double station, const char* name) {
+  ALIGNMENT_RECORD record;
+  record.r[0] = station;
+  alignment_SetSlotInts(record, 1, 0, 0);
+  record.name = name;
+  return record;
+}
+
+ALIGNMENT_RECORD Super(double station, double left, double right) {
+  ALIGNMENT_RECORD record;
+  record.r[0] = station;
+  record.r[1] = left;
+  record.r[2] = right;
+  alignment_SetSlotInts(record, 5, 1, 0);
+  return record;
+}
+
+TEST(AlignmentApplications, StationsSnapAndBindToTheirTemplates) {
+  VerticalRoad road(kFlatVertical);
+  ALIGNMENT_RECORD header;
+  header.name = "T1";
+  ASSERT_TRUE(road.m_wrapper.AddElement(eAlignmentTemplateHeader, header));
+  ALIGNMENT_RECORD element;
+  element.r[0] = 3;
+  ASSERT_TRUE(road.m_wrapper.AddElement(eAlignmentTemplateByOffsets, element));
+  ASSERT_TRUE(road.m_wrapper.AddElement(eAlignmentLeftTemplate, Application(-0.0015, "T1")));
+  ASSERT_TRUE(road.m_wrapper.AddElement(eAlignmentLeftTemplate, Application(1000.001, "T1")));
+  ASSERT_TRUE(road.m_wrapper.AddElement(eAlignmentSuperelevation, Super(200, 0.02, -0.02)));
+  ASSERT_TRUE(road.m_wrapper.AddElement(eAlignmentSuperelevation, Super(200, 0.02, -0.02)));
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  const auto& left = road.m_wrapper.GetRoad()->lists[2];
+  EXPECT_EQ(0, left[0].record.r[0]);
+  EXPECT_EQ(1000, left[1].record.r[0]);
+  EXPECT_EQ(0, alignment_SlotInt(left[0].record, 2));  // bound to template 0
+}
+
+TEST(AlignmentApplications, RefusedApplications) {
+  struct Case {
+    int32_t type;
+    std::vector<ALIGNMENT_RECORD> records;
+    int32_t code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {eAlignmentLeftTemplate, {Application(-0.003, "T1")}, 10, "must lie between station "},
+      {eAlignmentRightTemplate,
+       {Application(10, "T1"), Application(5, "T1")},
+       13,
+       "(at station 5) must be at a greater"},
+      {eAlignmentRightTemplate, {Application(10, "other")}, 9, "for template 'other'"},
+      {eAlignmentSuperelevation, {Super(100, 0.02, 0), Super(100, 0.03, 0)}, 12, "Station 100"},
+      {eAlignmentSuperelevation, {Super(100, 0, 0), Super(50, 0, 0)}, 14, "(at station 50) should be greater"},
+      {eAlignmentSuperelevation, {Super(1001, 0, 0)}, 11, "Superelevation application (at station 1001)"},
+  };
+  for (const Case& c : cases) {
+    VerticalRoad road(kFlatVertical);
+    ALIGNMENT_RECORD header;
+    header.name = "T1";
+    ASSERT_TRUE(road.m_wrapper.AddElement(eAlignmentTemplateHeader, header));
+    ALIGNMENT_RECORD element;
+    element.r[0] = 3;
+    ASSERT_TRUE(road.m_wrapper.AddElement(eAlignmentTemplateByOffsets, element));
+    for (const ALIGNMENT_RECORD& record : c.records) ASSERT_TRUE(road.m_wrapper.AddElement(c.type, record));
+    ALIGNMENT_ERROR error;
+    EXPECT_EQ(0, alignment_ValidateRoad(road.m_wrapper.GetRoad(), &error, 15000000, -1000000)) << c.text;
+    EXPECT_EQ(c.code, error.code) << c.text;
+    EXPECT_NE(std::string::npos, std::string(error.text).find(c.text)) << error.text;
+  }
+  // Two flat superelevations at one station agree whatever their pivots.
+  VerticalRoad flat(kFlatVertical);
+  ALIGNMENT_RECORD pivot = Super(100, 0, 0);
+  alignment_SetSlotInts(pivot, 5, 2, 0);
+  ASSERT_TRUE(flat.m_wrapper.AddElement(eAlignmentSuperelevation, Super(100, 0, 0)));
+  ASSERT_TRUE(flat.m_wrapper.AddElement(eAlignmentSuperelevation, pivot));
+  EXPECT_TRUE(flat.m_wrapper.Validate());
 }
 
 }  // namespace
