@@ -1,0 +1,205 @@
+#include "NavigationEngineLib/road/AlignmentVertical.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "NavigationEngineLib/road/RoadingEngineWrapper.h"
+#include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/testing/TraceCapture.h"
+
+namespace {
+
+struct Element {
+  int32_t type;
+  std::vector<double> slots;
+};
+
+// A wrapper holding a 1 km straight from station 0 and the given vertical elements.
+class VerticalRoad {
+ public:
+  explicit VerticalRoad(const std::vector<Element>& vertical) {
+    EXPECT_TRUE(m_wrapper.CreateRoad("v.rdx"));
+    Add({eAlignmentHorizontalStart, {0, 0, 5000, 5000}});
+    Add({eAlignmentStraight, {1000, 0}});
+    for (const Element& element : vertical) Add(element);
+    alignment_CreateCursor(&m_pCursor);
+  }
+  ~VerticalRoad() { alignment_FreeCursor(m_pCursor); }
+  void Add(const Element& element) {
+    ALIGNMENT_RECORD record;
+    for (size_t i = 0; i < element.slots.size(); ++i) record.r[i] = element.slots[i];
+    EXPECT_TRUE(m_wrapper.AddElement(element.type, record));
+  }
+  double Elevation(double station) {
+    double elevation;
+    alignment_ElevationAtStation(m_wrapper.GetRoad(), m_pCursor, station, &elevation);
+    return elevation;
+  }
+
+  CRoadingEngineWrapper m_wrapper;
+  ALIGNMENT_CURSOR* m_pCursor = nullptr;
+};
+
+TEST(AlignmentVertical, ParabolaAgainstItsClosedForm) {
+  VerticalRoad road({{eAlignmentVerticalStart, {0, 100}},
+                     {eAlignmentSymmetricParabola, {100, 102, 100}},
+                     {eAlignmentVerticalPoint, {200, 100}}});
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  const ALIGNMENT_RECORD& parabola = road.m_wrapper.GetRoad()->lists[1][1].record;
+  EXPECT_NEAR(-0.0002, parabola.r[3], 1e-15);
+  EXPECT_NEAR(100, parabola.r[11], 1e-9);  // high point at the IP
+  for (double s : {0.0, 20.0, 50.0, 75.0, 100.0, 149.0, 150.0, 180.0, 200.0}) {
+    double expected = 100 + 0.02 * s;
+    if (s > 50 && s < 150) expected = 101 + (s - 50) * (0.02 - 0.0002 * (s - 50));
+    if (s >= 150) expected = 101 - 0.02 * (s - 150);
+    EXPECT_NEAR(expected, road.Elevation(s), 1e-9) << s;
+  }
+  EXPECT_EQ(kNoValue, road.Elevation(200.5));
+}
+
+TEST(AlignmentVertical, CrestArcAgainstItsClosedForm) {
+  const double radius = 1000;
+  VerticalRoad road({{eAlignmentVerticalStart, {0, 100}},
+                     {eAlignmentVerticalArc, {100, 102, radius}},
+                     {eAlignmentVerticalPoint, {200, 100}}});
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  const double a = std::atan(0.02);
+  // External distance at the IP: R (sec(a) - 1).
+  EXPECT_NEAR(102 - radius * (1 / std::cos(a) - 1), road.Elevation(100), 1e-9);
+  const double tangentStation = 100 - radius * std::tan(a) * std::cos(a);
+  EXPECT_NEAR(100 + 0.02 * (tangentStation - 1), road.Elevation(tangentStation - 1), 1e-9);
+  for (double s = 60; s <= 140; s += 0.5) EXPECT_TRUE(std::isfinite(road.Elevation(s))) << s;
+}
+
+TEST(AlignmentVertical, RefusedVerticalLists) {
+  struct Case {
+    std::vector<Element> vertical;
+    int32_t code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{{eAlignmentVerticalStart, {0, 100}}, {eAlignmentVerticalPoint, {0, 101}}},
+       16,
+       "Vertical IP stations do not increase at station 0"},
+      {{{eAlignmentVerticalStart, {0, 100}},
+        {eAlignmentSymmetricParabola, {100, 102, 100}},
+        {eAlignmentVerticalPoint, {100, 100}}},
+       16,
+       "do not increase at station 100"},
+      {{{eAlignmentVerticalStart, {0, 100}},
+        {eAlignmentVerticalArc, {100, 102, 500}},
+        {eAlignmentVerticalPoint, {200, 104}}},
+       7,
+       "Vertical arc element at station 100"},
+      {{{eAlignmentVerticalStart, {0, 100}},
+        {eAlignmentAsymmetricParabola, {100, 102, 40, 0}},
+        {eAlignmentVerticalPoint, {200, 100}}},
+       16,
+       "Negative entry or exit length"},
+      {{{eAlignmentVerticalStart, {0, 100}},
+        {eAlignmentSymmetricParabola, {30, 102, 100}},
+        {eAlignmentVerticalPoint, {200, 100}}},
+       8,
+       "Start of vertical element at station 30"},
+      {{{eAlignmentVerticalStart, {0, 100}}, {eAlignmentSymmetricParabola, {100, 102, 100}}},
+       6,
+       "Vertical parabola element at station 100"},
+      {{{eAlignmentVerticalStart, {0, 100}}}, 5, ""},
+  };
+  for (const Case& c : cases) {
+    CTraceCapture capture;
+    VerticalRoad road(c.vertical);
+    ALIGNMENT_ERROR error;
+    EXPECT_EQ(0, alignment_ValidateRoad(road.m_wrapper.GetRoad(), &error, 15000000, -1000000)) << c.text;
+    EXPECT_EQ(c.code, error.code) << c.text;
+    EXPECT_NE(std::string::npos, std::string(error.text).find(c.text)) << error.text;
+    EXPECT_FALSE(road.m_wrapper.Validate());
+    EXPECT_TRUE(
+        capture.Contains(std::string("Roading Engine: ") + (c.code == 5 ? "Insufficient vertical elements" : "")));
+  }
+}
+
+const std::vector<Element> kFlatVertical = {{eAlignmentVerticalStart, {0, 100}},
+                                            {eAlignmentVerticalPoint, {1000, 100}}};
+
+ALIGNMENT_RECORD Application(double station, const char* name) {
+  ALIGNMENT_RECORD record;
+  record.r[0] = station;
+  alignment_SetSlotInts(record, 1, 0, 0);
+  record.name = name;
+  return record;
+}
+
+ALIGNMENT_RECORD Super(double station, double left, double right) {
+  ALIGNMENT_RECORD record;
+  record.r[0] = station;
+  record.r[1] = left;
+  record.r[2] = right;
+  alignment_SetSlotInts(record, 5, 1, 0);
+  return record;
+}
+
+TEST(AlignmentApplications, StationsSnapAndBindToTheirTemplates) {
+  VerticalRoad road(kFlatVertical);
+  ALIGNMENT_RECORD header;
+  header.name = "T1";
+  ASSERT_TRUE(road.m_wrapper.AddElement(eAlignmentTemplateHeader, header));
+  ALIGNMENT_RECORD element;
+  element.r[0] = 3;
+  ASSERT_TRUE(road.m_wrapper.AddElement(eAlignmentTemplateByOffsets, element));
+  ASSERT_TRUE(road.m_wrapper.AddElement(eAlignmentLeftTemplate, Application(-0.0015, "T1")));
+  ASSERT_TRUE(road.m_wrapper.AddElement(eAlignmentLeftTemplate, Application(1000.001, "T1")));
+  ASSERT_TRUE(road.m_wrapper.AddElement(eAlignmentSuperelevation, Super(200, 0.02, -0.02)));
+  ASSERT_TRUE(road.m_wrapper.AddElement(eAlignmentSuperelevation, Super(200, 0.02, -0.02)));
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  const auto& left = road.m_wrapper.GetRoad()->lists[2];
+  EXPECT_EQ(0, left[0].record.r[0]);
+  EXPECT_EQ(1000, left[1].record.r[0]);
+  EXPECT_EQ(0, alignment_SlotInt(left[0].record, 2));  // bound to template 0
+}
+
+TEST(AlignmentApplications, RefusedApplications) {
+  struct Case {
+    int32_t type;
+    std::vector<ALIGNMENT_RECORD> records;
+    int32_t code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {eAlignmentLeftTemplate, {Application(-0.003, "T1")}, 10, "must lie between station "},
+      {eAlignmentRightTemplate,
+       {Application(10, "T1"), Application(5, "T1")},
+       13,
+       "(at station 5) must be at a greater"},
+      {eAlignmentRightTemplate, {Application(10, "other")}, 9, "for template 'other'"},
+      {eAlignmentSuperelevation, {Super(100, 0.02, 0), Super(100, 0.03, 0)}, 12, "Station 100"},
+      {eAlignmentSuperelevation, {Super(100, 0, 0), Super(50, 0, 0)}, 14, "(at station 50) should be greater"},
+      {eAlignmentSuperelevation, {Super(1001, 0, 0)}, 11, "Superelevation application (at station 1001)"},
+  };
+  for (const Case& c : cases) {
+    VerticalRoad road(kFlatVertical);
+    ALIGNMENT_RECORD header;
+    header.name = "T1";
+    ASSERT_TRUE(road.m_wrapper.AddElement(eAlignmentTemplateHeader, header));
+    ALIGNMENT_RECORD element;
+    element.r[0] = 3;
+    ASSERT_TRUE(road.m_wrapper.AddElement(eAlignmentTemplateByOffsets, element));
+    for (const ALIGNMENT_RECORD& record : c.records) ASSERT_TRUE(road.m_wrapper.AddElement(c.type, record));
+    ALIGNMENT_ERROR error;
+    EXPECT_EQ(0, alignment_ValidateRoad(road.m_wrapper.GetRoad(), &error, 15000000, -1000000)) << c.text;
+    EXPECT_EQ(c.code, error.code) << c.text;
+    EXPECT_NE(std::string::npos, std::string(error.text).find(c.text)) << error.text;
+  }
+  // Two flat superelevations at one station agree whatever their pivots.
+  VerticalRoad flat(kFlatVertical);
+  ALIGNMENT_RECORD pivot = Super(100, 0, 0);
+  alignment_SetSlotInts(pivot, 5, 2, 0);
+  ASSERT_TRUE(flat.m_wrapper.AddElement(eAlignmentSuperelevation, Super(100, 0, 0)));
+  ASSERT_TRUE(flat.m_wrapper.AddElement(eAlignmentSuperelevation, pivot));
+  EXPECT_TRUE(flat.m_wrapper.Validate());
+}
+
+}  // namespace

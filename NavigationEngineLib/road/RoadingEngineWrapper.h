@@ -1,0 +1,36 @@
+#pragma once
+// The owner of one road of the alignment engine: the road, the error record the engine fills,
+// and the callback the road reports through. Every failure becomes a log line here.
+
+#include <cstdint>
+#include <string>
+
+#include "NavigationEngineLib/road/Alignment.h"
+
+// The road's error callback: logs the reason of the low byte at the level of the high byte.
+void RoadingEngineCallback(uint16_t code);
+
+class CRoadingEngineWrapper {
+ public:
+  CRoadingEngineWrapper() = default;
+  ~CRoadingEngineWrapper() { DestroyRoad(); }
+  CRoadingEngineWrapper(const CRoadingEngineWrapper&) = delete;
+  CRoadingEngineWrapper& operator=(const CRoadingEngineWrapper&) = delete;
+
+  bool CreateRoad(const char* fileName);
+  bool AddElement(int32_t type, const ALIGNMENT_RECORD& record);
+  // Validates the road against the world range 15000000 / -1000000.
+  bool Validate();
+  // Logs the error record and clears it; false for codes outside 1-16.
+  bool ReportError();
+  bool AssignElementCodes();
+  void DestroyRoad();
+
+  ALIGNMENT_ROAD* GetRoad() const { return m_pRoad; }
+  const ALIGNMENT_ERROR& GetError() const { return m_error; }
+
+ private:
+  ALIGNMENT_ROAD* m_pRoad = nullptr;
+  ALIGNMENT_ERROR m_error;
+  std::string m_strFileName;
+};
