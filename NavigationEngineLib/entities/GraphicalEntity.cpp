@@ -68,8 +68,7 @@ constexpr int kFileColours[16] = {
 };
 
 double SegmentDirection(const CIntegerPoint& from, const CIntegerPoint& to) {
-  return std::atan2(static_cast<double>(int64_t{to.y} - from.y), static_cast<double>(int64_t{to.x} - from.x)) +
-         kHalfPi;
+  return std::atan2(static_cast<double>(int64_t{to.y} - from.y), static_cast<double>(int64_t{to.x} - from.x)) + kHalfPi;
 }
 
 int32_t ReadInt32(const uint8_t* p) {
@@ -111,8 +110,9 @@ int64_t Saturate(Int128 value) {
                                                         : static_cast<int64_t>(value);
 }
 
-// The segment from (0, 0) to a and the point p, relative to the segment start (33-bit values).
-int64_t SquaredDistanceToRelativeSegment(int64_t ax, int64_t ay, int64_t px, int64_t py) {
+}  // namespace
+
+int64_t CGraphicalEntity::SquaredDistanceToRelativeSegment(int64_t ax, int64_t ay, int64_t px, int64_t py) {
   if (ax == 0 && ay == 0) return Saturate(Int128{px} * px + Int128{py} * py);
   const Int128 dot = Int128{ax} * px + Int128{ay} * py;
   const Int128 lengthSquared = Int128{ax} * ax + Int128{ay} * ay;
@@ -132,8 +132,6 @@ int64_t SquaredDistanceToRelativeSegment(int64_t ax, int64_t ay, int64_t px, int
   return Saturate(Int128{px} * px + Int128{py} * py);
 }
 
-}  // namespace
-
 int64_t CGraphicalEntity::SquaredDistanceToSegment(int32_t ax, int32_t ay, int32_t px, int32_t py) {
   return SquaredDistanceToRelativeSegment(ax, ay, px, py);
 }
@@ -143,8 +141,8 @@ int64_t CGraphicalEntity::GetSquaredDistance(const CIntegerPoint& p) const {
   for (size_t i = 1; i < m_vecPoints.size(); ++i) {
     const CIntegerPoint& a = m_vecPoints[i - 1];
     const CIntegerPoint& b = m_vecPoints[i];
-    best = std::min(best, SquaredDistanceToRelativeSegment(int64_t{b.x} - a.x, int64_t{b.y} - a.y,
-                                                           int64_t{p.x} - a.x, int64_t{p.y} - a.y));
+    best = std::min(best, SquaredDistanceToRelativeSegment(int64_t{b.x} - a.x, int64_t{b.y} - a.y, int64_t{p.x} - a.x,
+                                                           int64_t{p.y} - a.y));
   }
   return best;
 }
@@ -248,7 +246,8 @@ LWKReadError::ERR CGraphicalEntity::ReadPoints(const EntityAbortCallback& abort,
                              (crossSlopes != nullptr ? sizeof(EntityCrossSlope) : 0);
   m_charge.Reset();
   if (!m_charge.Add(perVertex * static_cast<uint64_t>(n))) {
-    WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceError}, "CGraphicalEntity::ReadPoints() vector resize failed");
+    WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceError},
+               "CGraphicalEntity::ReadPoints() vector resize failed");
     return LWKReadError::eOutOfMemory;
   }
 
@@ -257,7 +256,8 @@ LWKReadError::ERR CGraphicalEntity::ReadPoints(const EntityAbortCallback& abort,
     for (int done = 0; done < n;) {
       const int chunk = std::min(n - done, kVertexChunk);
       if (!stream.Read(buffer, static_cast<UINT>(chunk * 8))) return LWKReadError::eFileInvalid;
-      for (int i = 0; i < chunk; ++i) m_vecPoints.emplace_back(ReadInt32(buffer + 8 * i), ReadInt32(buffer + 8 * i + 4));
+      for (int i = 0; i < chunk; ++i)
+        m_vecPoints.emplace_back(ReadInt32(buffer + 8 * i), ReadInt32(buffer + 8 * i + 4));
       done += chunk;
       if (const int status = abort(); status != 0) return static_cast<LWKReadError::ERR>(status);
     }
@@ -319,16 +319,18 @@ void CGraphicalEntity::OffsetVertices(int32_t offset, double startDirection, dou
   double previous = start;
   std::vector<CIntegerPoint> original = m_vecPoints;
   for (size_t i = 0; i < n; ++i) {
-    const double segment =
-        i + 1 == n ? end : WrapAngle(SegmentDirection(original[i], original[i + 1]), -kPi);
+    const double segment = i + 1 == n ? end : WrapAngle(SegmentDirection(original[i], original[i + 1]), -kPi);
     double move = kNoValue;
-    if (previous != kNoValue && segment != kNoValue) move = (previous + segment) / 2.0;
-    else if (previous != kNoValue) move = previous;
-    else if (segment != kNoValue) move = segment;
+    if (previous != kNoValue && segment != kNoValue)
+      move = (previous + segment) / 2.0;
+    else if (previous != kNoValue)
+      move = previous;
+    else if (segment != kNoValue)
+      move = segment;
     if (move != kNoValue) {
       const double c = std::cos((segment != kNoValue ? segment : move) - move);
-      const double length = std::fabs(c) > 0.001 ? static_cast<double>(signedOffset) / c
-                                                 : static_cast<double>(signedOffset);
+      const double length =
+          std::fabs(c) > 0.001 ? static_cast<double>(signedOffset) / c : static_cast<double>(signedOffset);
       const double step = -std::trunc(length);
       CIntegerPoint& p = m_vecPoints[i];
       p.x = CIntegerPoint::Wrap(int64_t{p.x} + CIntegerPoint::Truncate(std::cos(move) * step));
@@ -361,12 +363,12 @@ void CGraphicalEntity::EndEntityDrawing() {
   DrawingLock().unlock();
 }
 
-int CGraphicalEntity::ColourFromFileCode(int code) {
-  return code >= 0 && code < 16 ? kFileColours[code] : 0;
-}
+int CGraphicalEntity::ColourFromFileCode(int code) { return code >= 0 && code < 16 ? kFileColours[code] : 0; }
 
 void CGraphicalEntity::SelectOwnPen(CForegroundArtist& artist, CDC* dc) const {
   const int32_t mark = GetUsageMark();
-  if (mark != kNoColour) SelectEntityPen(artist, dc, mark, 2);
-  else SelectEntityPen(artist, dc, GetColour(), GetLineWidth());
+  if (mark != kNoColour)
+    SelectEntityPen(artist, dc, mark, 2);
+  else
+    SelectEntityPen(artist, dc, GetColour(), GetLineWidth());
 }

@@ -55,9 +55,9 @@ struct CEntityOffset {
 // 0 to continue; any other value stops a read with that status.
 using EntityAbortCallback = std::function<int()>;
 
-using EntityStationList = std::vector<double>;        // design units
-using EntityElevationList = std::vector<int32_t>;     // elevation x 10000
-using EntityCrossSlope = std::pair<float, float>;     // first and second side, radians, 1e38 = none
+using EntityStationList = std::vector<double>;     // design units
+using EntityElevationList = std::vector<int32_t>;  // elevation x 10000
+using EntityCrossSlope = std::pair<float, float>;  // first and second side, radians, 1e38 = none
 using EntityCrossSlopeList = std::vector<EntityCrossSlope>;
 
 class CGraphicalEntity {
@@ -136,6 +136,9 @@ class CGraphicalEntity {
 
   // Squared distance from p to the segment from (0, 0) to a, both relative to the segment start.
   static int64_t SquaredDistanceToSegment(int32_t ax, int32_t ay, int32_t px, int32_t py);
+  // The same for relative vectors of up to 33 bits (vertices anywhere in the 32-bit range); a
+  // square beyond 64 bits saturates just below kNoDistance.
+  static int64_t SquaredDistanceToRelativeSegment(int64_t ax, int64_t ay, int64_t px, int64_t py);
 
   // Reads the vertex block of a record: n vertices, each followed by the attributes whose lists
   // are given (elevation, cross-slope pair, station). The lists are charged to the design memory

@@ -77,13 +77,17 @@ struct CHeld {
 // Records the artist calls it gets.
 class CRecordingArtist : public CForegroundArtist {
  public:
-  void SelectPen(CDC*, int colour, int width) override { m_calls.push_back("pen " + std::to_string(colour) + " " + std::to_string(width)); }
+  void SelectPen(CDC*, int colour, int width) override {
+    m_calls.push_back("pen " + std::to_string(colour) + " " + std::to_string(width));
+  }
   void RestorePen(CDC*) override { m_calls.push_back("restore"); }
   void SelectBrush(CDC*, int) override {}
   void RestoreBrush(CDC*) override {}
   void SelectFont(CDC*, int) override {}
   void DrawLineEntity(CDC*, const CGraphicalEntity&) override {}
-  void DrawPolylineEntity(CDC*, const CGraphicalEntity&, const CIntegerRect&) override { m_calls.push_back("polyline"); }
+  void DrawPolylineEntity(CDC*, const CGraphicalEntity&, const CIntegerRect&) override {
+    m_calls.push_back("polyline");
+  }
   void DrawSmoothedPolylineEntity(CDC*, const CGraphicalEntity&) override {}
   void DrawPolygonEntity(CDC*, const CGraphicalEntity&) override {}
   void DrawArcEntity(CDC*, const CGraphicalEntity&) override {}
@@ -132,12 +136,12 @@ TEST(GraphicalEntityTest, DistanceAcrossTheWholeRangeSaturatesBelowNoDistance) {
 
 TEST(GraphicalEntityTest, DirectionsAndTheirReversal) {
   CHeld e{new CBareEntity{{0, 0}, {10, 0}, {10, 10}}};
-  EXPECT_DOUBLE_EQ(e->GetStartDirection(), kHalfPi);       // travel +x
-  EXPECT_DOUBLE_EQ(e->GetEndDirection(), kPi);             // travel +y
+  EXPECT_DOUBLE_EQ(e->GetStartDirection(), kHalfPi);  // travel +x
+  EXPECT_DOUBLE_EQ(e->GetEndDirection(), kPi);        // travel +y
   EXPECT_TRUE(e->IsNearerToStart({1, 0}));
   e->SetReversed(true);
-  EXPECT_DOUBLE_EQ(e->GetStartDirection(), 0.0);           // travel -y
-  EXPECT_DOUBLE_EQ(e->GetEndDirection(), kPi + kHalfPi);   // travel -x, not wrapped
+  EXPECT_DOUBLE_EQ(e->GetStartDirection(), 0.0);          // travel -y
+  EXPECT_DOUBLE_EQ(e->GetEndDirection(), kPi + kHalfPi);  // travel -x, not wrapped
   EXPECT_FALSE(e->IsNearerToStart({1, 0}));
   CHeld single{new CBareEntity{{1, 1}}};
   EXPECT_EQ(single->GetStartDirection(), kNoValue);
@@ -166,7 +170,7 @@ TEST(GraphicalEntityTest, AttributesInTraversalOrder) {
   EXPECT_DOUBLE_EQ(e->GetElevation(0), 3.0);
   EXPECT_DOUBLE_EQ(e->GetStation(0), 2.0);
   EXPECT_EQ(e->GetCrossSlopes(0), (EntityCrossSlope{0.5f, 0.6f}));  // the pair itself is not swapped
-  EXPECT_EQ(*e->GetEndElevationValue(true), 10000);                  // stored order
+  EXPECT_EQ(*e->GetEndElevationValue(true), 10000);                 // stored order
   EXPECT_DOUBLE_EQ(e->GetEndStation(false), 2.0);
   EXPECT_EQ(e->GetVertexEndCrossSlopes(true), (EntityCrossSlope{0.1f, 0.2f}));
 }
@@ -229,8 +233,8 @@ std::vector<uint8_t> VertexBlock(int n, bool elevation, bool slopes, bool statio
   CContainerBytes b;
   for (int i = 0; i < n; ++i) {
     b.U32(static_cast<uint32_t>(10 * i)).U32(static_cast<uint32_t>(-i));  // x, y
-    if (elevation) b.U32(static_cast<uint32_t>(1000 * i));                 // elevation x 10000
-    if (slopes) b.U32(FloatBits(0.5f)).U32(FloatBits(-0.25f));             // first, second side
+    if (elevation) b.U32(static_cast<uint32_t>(1000 * i));                // elevation x 10000
+    if (slopes) b.U32(FloatBits(0.5f)).U32(FloatBits(-0.25f));            // first, second side
     if (station) {
       const uint64_t bits = std::bit_cast<uint64_t>(1.5 * i);  // station, 64-bit float
       b.U32(static_cast<uint32_t>(bits)).U32(static_cast<uint32_t>(bits >> 32));
@@ -285,8 +289,7 @@ TEST(GraphicalEntityTest, ReadPointsStatuses) {
       // A count far beyond what the stream holds: a short read, nothing allocated for the count.
       CHeld e{new CBareEntity};
       CByteStream stream(VertexBlock(3, withList, false, false));
-      EXPECT_EQ(e->ReadPoints([] { return 0; }, stream, 10000000, nullptr, withList ? &elevations : nullptr,
-                              nullptr),
+      EXPECT_EQ(e->ReadPoints([] { return 0; }, stream, 10000000, nullptr, withList ? &elevations : nullptr, nullptr),
                 LWKReadError::eFileInvalid);
       EXPECT_LE(e->GetPoints().capacity(), 64u);
     }
@@ -309,7 +312,7 @@ TEST(GraphicalEntityTest, OffsetVerticesMovesJointsAlongTheMeanDirection) {
   CHeld e{new CBareEntity{{0, 0}, {100, 0}, {100, 100}}};
   CHeld copy{e->CreateOffsetCopy(CEntityOffset{10, 0, 0, 0}, kNoValue, kNoValue)};
   const auto& p = copy->GetPoints();
-  EXPECT_EQ(p[0], (CIntegerPoint{0, -10}));     // right of +x is -y
+  EXPECT_EQ(p[0], (CIntegerPoint{0, -10}));   // right of +x is -y
   EXPECT_EQ(p[1], (CIntegerPoint{109, -9}));  // trunc(10 / cos 45 deg) = 14 along the bisector
   EXPECT_EQ(p[2], (CIntegerPoint{110, 100}));
   // Reversed: the offset is to the right of reversed travel, i.e. the other side.
