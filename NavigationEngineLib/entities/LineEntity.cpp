@@ -7,9 +7,7 @@
 #include "NavigationEngineLib/storage/SimpleStream.h"
 #include "SharedLib/numeric/Numeric.h"
 
-CLineEntity::CLineEntity(const CIntegerPoint& start, const CIntegerPoint& end) {
-  m_vecPoints = {start, end};
-}
+CLineEntity::CLineEntity(const CIntegerPoint& start, const CIntegerPoint& end) { m_vecPoints = {start, end}; }
 
 bool CLineEntity::IsEqual(const CGraphicalEntity* other) const {
   if (other == nullptr || other->GetType() != eLine) return false;
@@ -34,9 +32,9 @@ double CLineEntity::GetDirection() const {
   const CIntegerPoint& from = m_vecPoints[IsReversed() ? 1 : 0];
   const CIntegerPoint& to = m_vecPoints[IsReversed() ? 0 : 1];
   if (from == to) return kNoValue;
-  return WrapAngle(std::atan2(static_cast<double>(int64_t{to.y} - from.y), static_cast<double>(int64_t{to.x} - from.x)) +
-                       kHalfPi,
-                   -kPi);
+  return WrapAngle(
+      std::atan2(static_cast<double>(int64_t{to.y} - from.y), static_cast<double>(int64_t{to.x} - from.x)) + kHalfPi,
+      -kPi);
 }
 
 double CLineEntity::GetGrade() const {

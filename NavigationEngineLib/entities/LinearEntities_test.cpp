@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include "NavigationEngineLib/entities/LineEntity.h"
+#include "NavigationEngineLib/entities/PolygonEntity.h"
 #include "NavigationEngineLib/entities/PolylineEntity.h"
 #include "NavigationEngineLib/guidance/SectionCutLine.h"
 #include "NavigationEngineLib/testing/ByteStream.h"
 #include "NavigationEngineLib/testing/ContainerBytes.h"
+#include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
 #include "SharedLib/numeric/Numeric.h"
 
 namespace {
@@ -64,8 +66,10 @@ TEST(LineEntityTest, ReadRecord) {
   b.Byte(3)        // width, pixels
       .Byte(2)     // colour code 2 -> palette 13
       .Byte(0xEE)  // unused
-      .U32(100).U32(static_cast<uint32_t>(-200))  // vertex 0
-      .U32(300).U32(400);                         // vertex 1
+      .U32(100)
+      .U32(static_cast<uint32_t>(-200))  // vertex 0
+      .U32(300)
+      .U32(400);  // vertex 1
   CHeld line{new CLineEntity};
   CByteStream stream(b.Get());
   ASSERT_EQ(line->ReadRecord([] { return 0; }, stream), LWKReadError::eNoError);
@@ -138,7 +142,7 @@ TEST(PolylineEntityTest, OffsetCopies) {
 // A polyline record: width, colour code, 17 unused bytes, vertex count, vertices.
 CContainerBytes PolylineRecord(uint32_t count, int verticesWritten) {
   CContainerBytes b;
-  b.Byte(2).Byte(9);  // width 2, colour code 9 -> palette 9
+  b.Byte(2).Byte(9);                          // width 2, colour code 9 -> palette 9
   for (int i = 0; i < 17; ++i) b.Byte(0xAA);  // unused
   b.U16(count);                               // vertex count
   for (int i = 0; i < verticesWritten; ++i) b.U32(static_cast<uint32_t>(i)).U32(static_cast<uint32_t>(2 * i));
@@ -188,6 +192,86 @@ TEST(PolylineEntityTest, CollectSegmentsCrossesTheCutLine) {
   p->CollectSegments(cut);
   ASSERT_EQ(cut.GetIntersections().size(), 2u);
   EXPECT_EQ(cut.GetIntersections()[0].m_nIdentifier, 70000);
+}
+
+}  // namespace
+
+namespace {
+
+// A polygon record: width, colour code, fill colour code, flags, extent, vertex count, vertices.
+CContainerBytes PolygonRecord(uint8_t flags, int32_t extentRight, std::vector<CIntegerPoint> ring) {
+  CContainerBytes b;
+  b.Byte(1)         // width
+      .Byte(4)      // colour code 4 -> palette 11
+      .Byte(13)     // fill colour code 13 -> palette 8
+      .Byte(flags)  // bit 1: filled
+      .U32(0)
+      .U32(0)  // extent: left, minimum y
+      .U32(static_cast<uint32_t>(extentRight))
+      .U32(10)                                   // right, maximum y
+      .U16(static_cast<uint32_t>(ring.size()));  // vertex count
+  for (const CIntegerPoint& p : ring) b.U32(static_cast<uint32_t>(p.x)).U32(static_cast<uint32_t>(p.y));
+  return b;
+}
+
+const std::vector<CIntegerPoint> kSquare = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+
+TEST(PolygonEntityTest, ReadRecordFlagsAndExtent) {
+  for (uint8_t flags : {uint8_t{0x00}, uint8_t{0x02}}) {
+    CHeld polygon{new CPolygonEntity};
+    CByteStream stream(PolygonRecord(flags, 10, kSquare).Get());
+    ASSERT_EQ(polygon->ReadRecord([] { return 0; }, stream), LWKReadError::eNoError);
+    EXPECT_EQ(polygon->GetColour(), 11);
+    EXPECT_EQ(polygon->GetFillColour(), flags ? 8 : CGraphicalEntity::kNoColour);
+    EXPECT_EQ(polygon->GetExtent().right, 10);
+  }
+  // A header rectangle that misses the vertices: the extent still covers every vertex, so an
+  // avoidance polygon meets the machine's window where it really lies.
+  CHeld bad{new CPolygonEntity};
+  CByteStream stream(PolygonRecord(0, 10, {{0, 0}, {500, 0}, {500, 10}, {0, 0}}).Get());
+  ASSERT_EQ(bad->ReadRecord([] { return 0; }, stream), LWKReadError::eNoError);
+  EXPECT_EQ(bad->GetExtent().right, 500);
+  EXPECT_TRUE(bad->GetOverlap(CIntegerRect::FromCorners({400, 2}, {450, 8})));
+}
+
+TEST(PolygonEntityTest, ReadStatusesKeepAbortAndOutOfMemory) {
+  struct Case {
+    int abortValue;
+    size_t cut;  // bytes left off the end
+    LWKReadError::ERR expected;
+  };
+  const Case cases[] = {
+      {4, 0, LWKReadError::eReadAborted},
+      {0, 5, LWKReadError::eFileInvalid},
+      {0, 0, LWKReadError::eNoError},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = PolygonRecord(0, 10, kSquare).Get();
+    bytes.resize(bytes.size() - c.cut);
+    CHeld polygon{new CPolygonEntity};
+    CByteStream stream(bytes);
+    const int abortValue = c.abortValue;
+    EXPECT_EQ(polygon->ReadRecord([abortValue] { return abortValue; }, stream), c.expected) << c.abortValue;
+  }
+  // A vertex block the design memory budget refuses stays out of memory.
+  CScopedDesignMemoryLimit limit(16);
+  CHeld polygon{new CPolygonEntity};
+  CByteStream stream(PolygonRecord(0, 10, kSquare).Get());
+  EXPECT_EQ(polygon->ReadRecord([] { return 0; }, stream), LWKReadError::eOutOfMemory);
+}
+
+TEST(PolygonEntityTest, WindingReversalAndPen) {
+  CHeld polygon{new CPolygonEntity};
+  for (const CIntegerPoint& p : kSquare) polygon->AddPoint(p);
+  EXPECT_TRUE(polygon->IsCounterClockwise());
+  polygon->ReverseVertexOrder(polygon->GetPointCount());
+  EXPECT_FALSE(polygon->IsCounterClockwise());
+  EXPECT_EQ(polygon->GetPoints()[1], (CIntegerPoint{0, 10}));
+  EXPECT_TRUE(polygon->IsClosed());
+  polygon->UpdateExtent();
+  CHeld copy{polygon->CreateOffsetCopy(CEntityOffset{}, kNoValue, kNoValue)};
+  EXPECT_EQ(copy->GetType(), CGraphicalEntity::ePolygon);
+  EXPECT_EQ(copy->GetPoints(), polygon->GetPoints());
 }
 
 }  // namespace
