@@ -34,8 +34,8 @@ LWKReadError::ERR CPolygonEntity::ReadRecord(const EntityAbortCallback& abort, C
   uint8_t header[22];  // width, colour, fill colour, flags, extent (bytes 4-19), vertex count (20-21)
   if (!stream.Read(header, sizeof header)) return LWKReadError::eFileInvalid;
   auto field = [&header](int at) {
-    return static_cast<int32_t>(uint32_t{header[at]} | uint32_t{header[at + 1]} << 8 |
-                                uint32_t{header[at + 2]} << 16 | uint32_t{header[at + 3]} << 24);
+    return static_cast<int32_t>(uint32_t{header[at]} | uint32_t{header[at + 1]} << 8 | uint32_t{header[at + 2]} << 16 |
+                                uint32_t{header[at + 3]} << 24);
   };
   const int n = header[20] | header[21] << 8;
   // An abort and a refused allocation keep their own status; every other failure is a bad file.
@@ -84,5 +84,6 @@ bool CPolygonEntity::IsCounterClockwise() const {
 
 void CPolygonEntity::ReverseVertexOrder(int n) {
   const int last = GetPointCount() - 1;
-  for (int i = 0; i < n / 2 && i < last - i; ++i) std::swap(m_vecPoints[static_cast<size_t>(i)], m_vecPoints[static_cast<size_t>(last - i)]);
+  for (int i = 0; i < n / 2 && i < last - i; ++i)
+    std::swap(m_vecPoints[static_cast<size_t>(i)], m_vecPoints[static_cast<size_t>(last - i)]);
 }
