@@ -20,12 +20,9 @@ constexpr int kKinds = 3;
 
 CGraphicalEntity* MakeEntity(uint8_t kind) {
   switch (kind % kKinds) {
-    case 0:
-      return new CLineEntity;
-    case 1:
-      return new CPolylineEntity;
-    default:
-      return new CPolygonEntity;
+    case 0: return new CLineEntity;
+    case 1: return new CPolylineEntity;
+    default: return new CPolygonEntity;
   }
 }
 
@@ -66,9 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto status = entity->ReadRecord([&] { return abortAfter != 0 && ++calls >= abortAfter ? 4 : 0; }, stream);
   if (stream.GetBytesRead() > size - 2) __builtin_trap();
   if (status == LWKReadError::eNoError) {
-    volatile int64_t sink = entity->GetSquaredDistance({0, 0});
-    sink = static_cast<int64_t>(entity->GetStartDirection() + entity->GetEndDirection() + entity->GetStartGrade());
-    (void)sink;
+    volatile int64_t distance = entity->GetSquaredDistance({0, 0});
+    volatile double answers = entity->GetStartDirection() + entity->GetEndDirection() + entity->GetStartGrade();
+    (void)distance;
+    (void)answers;
     entity->SetReversed(true);
     CGraphicalEntity::Release(entity->CreateOffsetCopy(CEntityOffset{1000, 0, 0, 0}, 0.5, 1e308));
     entity->Translate({-7, 7});
