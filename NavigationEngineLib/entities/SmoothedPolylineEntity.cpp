@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "NavigationEngineLib/entities/ForegroundArtist.h"
+#include "NavigationEngineLib/guidance/SectionCutLine.h"
 #include "NavigationEngineLib/storage/SimpleStream.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/trace/Trace.h"
@@ -23,6 +24,55 @@ T ReadLittleEndian(const uint8_t* p) {
   T value;
   std::memcpy(&value, p, sizeof value);  // the host is little-endian, as the files are
   return value;
+}
+
+// The crossing of the cut line with the curved segment p0 -> p1 of pair (a, b), found in chord
+// coordinates by false position on the difference between the curve and the cut line.
+void IntersectSmoothedSegment(CSectionCutLine& cutLine, int32_t identifier, const CIntegerPoint& p0,
+                              const CIntegerPoint& p1, double a, double b) {
+  const double dx = static_cast<double>(int64_t{p1.x} - p0.x), dy = static_cast<double>(int64_t{p1.y} - p0.y);
+  const double lengthSquared = dx * dx + dy * dy;
+  if (lengthSquared == 0) return;
+  auto local = [&](const CIntegerPoint& q) {
+    const double wx = static_cast<double>(int64_t{q.x} - p0.x), wy = static_cast<double>(int64_t{q.y} - p0.y);
+    return std::pair{(wx * dx + wy * dy) / lengthSquared, (dx * wy - dy * wx) / lengthSquared};
+  };
+  const auto [us, vs] = local(cutLine.GetEnd1());
+  const auto [ue, ve] = local(cutLine.GetEnd2());
+  double u = 0;
+  if (ue == us) {
+    if (us < 0 || us > 1) return;
+    const double f = SmoothedSegmentOffset(a, b, us);
+    if (f < std::min(vs, ve) || f > std::max(vs, ve)) return;
+    u = us;
+  } else {
+    if (ve == vs) return;
+    const double m = (ve - vs) / (ue - us);
+    const double u0 = us - vs / m;
+    if (!(u0 >= 0 && u0 <= 1)) return;
+    auto g = [&](double x) { return (a + b) * x * x * x - (2 * a + b) * x * x + (a - m) * x - (vs - us * m); };
+    const double tolerance = 1 / std::sqrt(lengthSquared);
+    double lo = 0, glo = g(0), hi = 1, ghi = g(1);
+    bool found = false;
+    for (int step = 1; step <= 15 && !found; ++step) {
+      u = lo + glo / (glo - ghi) * (hi - lo);
+      const double gu = g(u);
+      if (step < 15 && std::fabs(gu) <= tolerance) {
+        found = true;
+      } else if ((gu < 0) == (glo < 0)) {
+        lo = u;
+        glo = gu;
+      } else {
+        hi = u;
+        ghi = gu;
+      }
+    }
+    if (!found) return;
+    if (u < std::min(us, ue) || u > std::max(us, ue)) return;
+  }
+  const double length = std::sqrt((us - ue) * (us - ue) + (vs - ve) * (vs - ve));
+  const double f = SmoothedSegmentOffset(a, b, u);
+  cutLine.AddIntersection(std::sqrt((us - u) * (us - u) + (vs - f) * (vs - f)) / length, identifier);
 }
 
 }  // namespace
@@ -179,4 +229,11 @@ LWKReadError::ERR CSmoothedPolylineEntity::ReadRecord(const EntityAbortCallback&
     WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceWarning},
                "CSmoothedPolylineEntity::ReadRecord() record extent does not contain its vertices");
   return LWKReadError::eNoError;
+}
+
+void CSmoothedPolylineEntity::CollectSegments(CSectionCutLine& cutLine) const {
+  if (!m_extent.Overlaps(cutLine.GetExtents())) return;
+  for (size_t i = 1; i < m_vecPoints.size() && i - 1 < m_vecSmoothing.size(); ++i)
+    IntersectSmoothedSegment(cutLine, GetID(), m_vecPoints[i - 1], m_vecPoints[i], m_vecSmoothing[i - 1].first,
+                             m_vecSmoothing[i - 1].second);
 }

@@ -40,6 +40,9 @@ class CSmoothedPolylineEntity : public CPolylineEntity {
   // cross-slope pair when listed, the smoothing pair of the segment before it (from the second
   // vertex on) and the station when listed.
   LWKReadError::ERR ReadRecord(const EntityAbortCallback& abort, CSimpleStream& stream) override;
+  // Records where each curved segment crosses the cut line; a cut line parallel to a chord
+  // records nothing for that segment.
+  void CollectSegments(CSectionCutLine& cutLine) const override;
 
   // Pair i belongs to the segment from stored vertex i to i + 1.
   const EntitySmoothingList& GetSmoothing() const { return m_vecSmoothing; }

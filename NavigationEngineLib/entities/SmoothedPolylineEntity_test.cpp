@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "NavigationEngineLib/guidance/SectionCutLine.h"
 #include "NavigationEngineLib/testing/ByteStream.h"
 #include "NavigationEngineLib/testing/ContainerBytes.h"
 #include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
@@ -194,6 +195,31 @@ TEST(SmoothedPolylineEntityTest, ReadRecordStatuses) {
   CHeld e{new CSmoothedPolylineEntity};
   CByteStream stream(SmoothedRecord(25, 25).Get());
   EXPECT_EQ(e->ReadRecord([] { return 0; }, stream), LWKReadError::eOutOfMemory);
+}
+
+TEST(SmoothedPolylineEntityTest, CollectSegments) {
+  // A cut line through (0, 0) along grid north, 10 m either way.
+  auto crossings = [](const CGraphicalEntity& e) {
+    CSectionCutLine cut(0, 0, 0.0, 10.0, 1);
+    e.CollectSegments(cut);
+    return cut.GetIntersections();
+  };
+  // Straight pairs cross where the chord does.
+  CHeld straight{Smoothed({{-5000, 2000}, {5000, 2000}}, {{0.0f, 0.0f}})};
+  CSectionCutLine chordCut(0, 0, 0.0, 10.0, 1);
+  chordCut.IntersectSegment(CGraphicalEntity::kNoIdentifier, {-5000, 2000}, {5000, 2000});
+  const auto straightCrossings = crossings(*straight.m_p);
+  ASSERT_EQ(straightCrossings.size(), 1u);
+  ASSERT_EQ(chordCut.GetIntersections().size(), 1u);
+  EXPECT_NEAR(straightCrossings[0].m_dT, chordCut.GetIntersections()[0].m_dT, 1e-9);
+  // A bulge to the left of eastward travel moves the crossing north: f(0.5) = (a - b) / 8 chords.
+  CHeld curved{Smoothed({{-5000, 2000}, {5000, 2000}}, {{0.4f, -0.4f}})};
+  const auto curvedCrossings = crossings(*curved.m_p);
+  ASSERT_EQ(curvedCrossings.size(), 1u);
+  EXPECT_NEAR(std::fabs(curvedCrossings[0].m_dT - straightCrossings[0].m_dT), 1000.0 / 200000, 1e-6);
+  // A chord along the cut line records nothing, even though the curve crosses it.
+  CHeld parallel{Smoothed({{0, -5000}, {0, 5000}}, {{0.4f, 0.4f}})};
+  EXPECT_TRUE(crossings(*parallel.m_p).empty());
 }
 
 }  // namespace
