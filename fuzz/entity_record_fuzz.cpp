@@ -10,19 +10,21 @@
 #include "NavigationEngineLib/entities/LineEntity.h"
 #include "NavigationEngineLib/entities/PolygonEntity.h"
 #include "NavigationEngineLib/entities/PolylineEntity.h"
+#include "NavigationEngineLib/entities/SmoothedPolylineEntity.h"
 #include "NavigationEngineLib/testing/ByteStream.h"
 #include "NavigationEngineLib/testing/ContainerBytes.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
 
-constexpr int kKinds = 3;
+constexpr int kKinds = 4;
 
 CGraphicalEntity* MakeEntity(uint8_t kind) {
   switch (kind % kKinds) {
     case 0: return new CLineEntity;
     case 1: return new CPolylineEntity;
-    default: return new CPolygonEntity;
+    case 2: return new CPolygonEntity;
+    default: return new CSmoothedPolylineEntity;
   }
 }
 
@@ -52,6 +54,14 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   CContainerBytes hostile;
   hostile.Byte(1).Byte(1).Byte(1).Byte(1).U32(0x80000000u).U32(0x7fffffffu).U32(0).U32(0).U16(0xFFFF);
   seeds.Add("polygon-hostile-count", Seed(2, 0, hostile));
+  CContainerBytes smoothed;
+  smoothed.Byte(1).Byte(3).Byte(0).U32(0).U32(0).U32(300).U32(50).U16(4);
+  for (uint32_t i = 0; i < 4; ++i) {
+    smoothed.U32(i * 100).U32(i * 10);
+    if (i > 0) smoothed.U32(0x3e800000u).U32(0xbf000000u);  // pair (0.25, -0.5)
+  }
+  seeds.Add("smoothed", Seed(3, 0, smoothed));
+  seeds.Add("smoothed-aborted", Seed(3, 1, smoothed));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

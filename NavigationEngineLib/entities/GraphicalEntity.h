@@ -185,6 +185,9 @@ class CGraphicalEntity {
   // The usage mark's colour and width 2 when the entity belongs to a marked list, else its own.
   void SelectOwnPen(CForegroundArtist& artist, CDC* dc) const;
 
+  // The design memory charge for what the last record read allocated.
+  CDesignMemoryCharge& GetMemoryCharge() { return m_charge; }
+
   std::vector<CIntegerPoint> m_vecPoints;
 
  private:
