@@ -353,3 +353,41 @@ const CROSS_SECTION_VERTEX* alignment_FindVertexByCode(const ALIGNMENT_CROSS_SEC
   }
   return nullptr;
 }
+
+int alignment_MoveVertex(const ALIGNMENT_CROSS_SECTION* section, CROSS_SECTION_POSITION* position, int move) {
+  if (section == nullptr || position == nullptr) return 0;
+  const int32_t leftCount = static_cast<int32_t>(section->sides[0].vertices.size());
+  const int32_t rightCount = static_cast<int32_t>(section->sides[1].vertices.size());
+  const int32_t rank = position->atCentre ? 0 : (position->side == 0 ? -(position->index + 1) : position->index + 1);
+  int32_t next = rank;
+  switch (move) {
+    case 0: next = -leftCount; break;
+    case 1: next = rank - 1; break;
+    case 2: next = rank + 1; break;
+    case 3: next = rightCount; break;
+    default: return 0;
+  }
+  if (next < -leftCount || next > rightCount) return 0;
+  position->atCentre = next == 0;
+  position->side = next < 0 ? 0 : 1;
+  position->index = next == 0 ? 0 : std::abs(next) - 1;
+  return 1;
+}
+
+int alignment_IntersectLines(const double* rayStart, const double* rayThrough, const double* segmentStart,
+                             const double* segmentEnd, bool bounded, double* intersection) {
+  const double d1x = rayThrough[0] - rayStart[0];
+  const double d1y = rayThrough[1] - rayStart[1];
+  const double d2x = segmentEnd[0] - segmentStart[0];
+  const double d2y = segmentEnd[1] - segmentStart[1];
+  const double det = d1x * d2y - d1y * d2x;
+  if (std::fabs(det) <= 1e-10) return 0;
+  const double wx = segmentStart[0] - rayStart[0];
+  const double wy = segmentStart[1] - rayStart[1];
+  const double t = (wx * d2y - wy * d2x) / det;
+  const double u = (wx * d1y - wy * d1x) / det;
+  if (t < -0.0000001 || u < -0.0000001 || (bounded && u > 1.0000001)) return 0;
+  intersection[0] = rayStart[0] + t * d1x;
+  intersection[1] = rayStart[1] + t * d1y;
+  return 1;
+}

@@ -59,9 +59,24 @@ struct CROSS_SECTION_ELEVATION {
   double pastEdge = 0;
 };
 
+// A place in the iteration order: left outermost ... left innermost, centre, right innermost ...
+// right outermost. Side 0 left, 1 right.
+struct CROSS_SECTION_POSITION {
+  int32_t side = 0;
+  int32_t index = 0;
+  bool atCentre = true;
+};
+
 int alignment_CreateCrossSection(ALIGNMENT_CROSS_SECTION** section);
 void alignment_FreeCrossSection(ALIGNMENT_CROSS_SECTION* section);
 int alignment_ComputeCrossSection(const ALIGNMENT_ROAD* road, ALIGNMENT_CURSOR* cursor,
                                   ALIGNMENT_CROSS_SECTION* section, double station);
 int alignment_ElevationAtOffset(const ALIGNMENT_CROSS_SECTION* section, double offset, CROSS_SECTION_ELEVATION* result);
 const CROSS_SECTION_VERTEX* alignment_FindVertexByCode(const ALIGNMENT_CROSS_SECTION* section, int32_t code);
+// move: 0 left outermost (the centre when the left is empty), 1 one step left, 2 one step right,
+// 3 right outermost. A move past an end fails and leaves the position.
+int alignment_MoveVertex(const ALIGNMENT_CROSS_SECTION* section, CROSS_SECTION_POSITION* position, int move);
+// Intersects the ray from rayStart through rayThrough with the line from segmentStart to
+// segmentEnd (bounded to the segment when bounded); points are (offset, elevation).
+int alignment_IntersectLines(const double* rayStart, const double* rayThrough, const double* segmentStart,
+                             const double* segmentEnd, bool bounded, double* intersection);

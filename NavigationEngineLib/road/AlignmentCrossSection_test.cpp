@@ -7,6 +7,7 @@
 
 #include "NavigationEngineLib/road/RoadingEngineWrapper.h"
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/testing/TraceCapture.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ struct TemplateElement {
   double horizontal;
   double vertical;
   int32_t superelevated = 0;
+  int32_t widening = 0;
 };
 
 // A 1 km straight from station 0 on a flat vertical alignment, given templates, applications and
@@ -41,7 +43,7 @@ class SectionRoad {
       ALIGNMENT_RECORD record;
       record.r[0] = element.horizontal;
       record.r[1] = element.vertical;
-      alignment_SetSlotInts(record, 2, element.superelevated, 0);
+      alignment_SetSlotInts(record, 2, element.superelevated, element.widening);
       EXPECT_TRUE(m_wrapper.AddElement(eAlignmentTemplateByOffsets, record));
     }
   }
@@ -52,11 +54,12 @@ class SectionRoad {
     record.name = name;
     EXPECT_TRUE(m_wrapper.AddElement(type, record));
   }
-  void Super(double station, double left, double right, int32_t pivot = 1) {
+  void Super(double station, double left, double right, int32_t pivot = 1, double rightWidening = 0) {
     ALIGNMENT_RECORD record;
     record.r[0] = station;
     record.r[1] = left == kNoValue ? kNoValue : std::atan(left);
     record.r[2] = right == kNoValue ? kNoValue : std::atan(right);
+    record.r[4] = rightWidening;
     alignment_SetSlotInts(record, 5, pivot, 0);
     EXPECT_TRUE(m_wrapper.AddElement(eAlignmentSuperelevation, record));
   }
@@ -127,6 +130,20 @@ TEST(AlignmentCrossSection, SuperelevationRotatesTheSuperelevatedElements) {
   }
 }
 
+TEST(AlignmentCrossSection, WideningInterpolatesAndFollowsTheElementSlope) {
+  SectionRoad road;
+  road.Template("W", {{3.5, -0.07, 0, 1}, {1, 0}});
+  road.Apply(eAlignmentRightTemplate, 0, "W");
+  road.Super(0, -0.02, -0.02, 1, 0);
+  road.Super(100, -0.02, -0.02, 1, 1);
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  const auto& right = road.At(50)->sides[1].vertices;
+  ASSERT_EQ(2u, right.size());
+  EXPECT_NEAR(4.0, right[0].offset, 1e-9);
+  EXPECT_NEAR(-0.08, right[0].elevation, 1e-9);
+  EXPECT_NEAR(5.0, right[1].offset, 1e-9);
+}
+
 TEST(AlignmentCrossSection, EdgePivotKeepsThatEdgeAndMovesTheCentre) {
   SectionRoad road;
   road.Template("L", {{3.5, -0.07, 1}});
@@ -190,9 +207,52 @@ TEST(AlignmentCrossSection, RefusedArguments) {
   EXPECT_EQ(0, alignment_ComputeCrossSection(nullptr, road.m_pCursor, section, 10));
   EXPECT_EQ(0, alignment_ComputeCrossSection(road.m_wrapper.GetRoad(), nullptr, section, 10));
   EXPECT_EQ(0, alignment_ComputeCrossSection(road.m_wrapper.GetRoad(), road.m_pCursor, section, kNoValue));
+  CTraceCapture capture;
+  EXPECT_EQ(0, alignment_ComputeCrossSection(road.m_wrapper.GetRoad(), road.m_pCursor, nullptr, 10));
+  EXPECT_TRUE(capture.Contains("Roading Engine: Invalid function parameters"));
   // Before the first application the side has no template.
   EXPECT_TRUE(road.At(50)->sides[1].vertices.empty());
   EXPECT_EQ(1u, road.At(150)->sides[1].vertices.size());
+}
+
+TEST(AlignmentCrossSection, VerticesIterateFromLeftToRight) {
+  SectionRoad road;
+  road.Template("T", {{3, 0}, {1, 0}});
+  road.Apply(eAlignmentLeftTemplate, 0, "T");
+  road.Apply(eAlignmentRightTemplate, 0, "T");
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  const ALIGNMENT_CROSS_SECTION* section = road.At(10);
+  CROSS_SECTION_POSITION position;
+  ASSERT_EQ(1, alignment_MoveVertex(section, &position, 0));
+  std::vector<int32_t> ranks;
+  do {
+    ranks.push_back(position.atCentre ? 0 : (position.side == 0 ? -(position.index + 1) : position.index + 1));
+  } while (alignment_MoveVertex(section, &position, 2));
+  EXPECT_EQ((std::vector<int32_t>{-2, -1, 0, 1, 2}), ranks);
+  EXPECT_EQ(0, alignment_MoveVertex(section, &position, 2));  // past the right end
+  ASSERT_EQ(1, alignment_MoveVertex(section, &position, 0));
+  EXPECT_EQ(0, alignment_MoveVertex(section, &position, 1));  // past the left end
+}
+
+TEST(AlignmentCrossSection, IntersectLines) {
+  struct Case {
+    double segmentStart[2], segmentEnd[2];
+    bool bounded;
+    int expected;
+    double offset;
+  };
+  const double start[2] = {0, 1};
+  const double through[2] = {1, 1};
+  for (const Case& c :
+       {Case{{2, 0}, {2, 2}, true, 1, 2}, Case{{2, 2}, {2, 3}, true, 0, 0}, Case{{2, 2}, {2, 3}, false, 0, 0},
+        Case{{2, 3}, {2, 2}, false, 1, 2}, Case{{-2, 0}, {-2, 2}, true, 0, 0}, Case{{0, 0}, {5, 0}, false, 0, 0}}) {
+    double point[2] = {};
+    EXPECT_EQ(c.expected, alignment_IntersectLines(start, through, c.segmentStart, c.segmentEnd, c.bounded, point));
+    if (c.expected == 1) {
+      EXPECT_NEAR(c.offset, point[0], 1e-12);
+      EXPECT_NEAR(1, point[1], 1e-12);
+    }
+  }
 }
 
 }  // namespace
