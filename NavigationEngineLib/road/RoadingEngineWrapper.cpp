@@ -87,6 +87,12 @@ bool CRoadingEngineWrapper::Validate() {
     if (!ReportError()) Log(eTraceError, "Roading Engine: Can't create roading engine environment");
     return false;
   }
+  for (ALIGNMENT_CROSS_SECTION*& section : m_pCrossSections) {
+    if (section == nullptr && !alignment_CreateCrossSection(&section)) {
+      Log(eTraceError, "Roading Engine: Can't create roading engine environment");
+      return false;
+    }
+  }
   if (m_pRoad->lists[0].empty() || m_pRoad->lists[1].empty() || m_pRoad->horizontalStart == kNoValue ||
       m_pRoad->verticalStart == kNoValue) {
     Log(eTraceWarning, "Roading Engine: Unable to determine coordinates of start of road");
@@ -141,6 +147,10 @@ bool CRoadingEngineWrapper::AssignElementCodes() {
 }
 
 void CRoadingEngineWrapper::DestroyRoad() {
+  for (ALIGNMENT_CROSS_SECTION*& section : m_pCrossSections) {
+    alignment_FreeCrossSection(section);
+    section = nullptr;
+  }
   if (m_pRoad == nullptr) return;
   alignment_DestroyRoad(m_pRoad);
   m_pRoad = nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "NavigationEngineLib/road/Alignment.h"
+#include "NavigationEngineLib/road/AlignmentCrossSection.h"
 
 // The road's error callback: logs the reason of the low byte at the level of the high byte.
 void RoadingEngineCallback(uint16_t code);
@@ -19,7 +20,8 @@ class CRoadingEngineWrapper {
 
   bool CreateRoad(const char* fileName);
   bool AddElement(int32_t type, const ALIGNMENT_RECORD& record);
-  // Validates the road against the world range 15000000 / -1000000.
+  // Validates the road against the world range 15000000 / -1000000 and allocates its two
+  // cross-sections.
   bool Validate();
   // Logs the error record and clears it; false for codes outside 1-16.
   bool ReportError();
@@ -28,9 +30,12 @@ class CRoadingEngineWrapper {
 
   ALIGNMENT_ROAD* GetRoad() const { return m_pRoad; }
   const ALIGNMENT_ERROR& GetError() const { return m_error; }
+  // Cross-section 0 or 1; null before validation.
+  ALIGNMENT_CROSS_SECTION* GetCrossSection(int index) const { return m_pCrossSections[index]; }
 
  private:
   ALIGNMENT_ROAD* m_pRoad = nullptr;
   ALIGNMENT_ERROR m_error;
+  ALIGNMENT_CROSS_SECTION* m_pCrossSections[2] = {};
   std::string m_strFileName;
 };

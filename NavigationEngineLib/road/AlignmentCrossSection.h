@@ -1,0 +1,82 @@
+#pragma once
+// Cross-sections of a road: the templates applied on each side at a station, rotated by the
+// superelevation and widened, with the side slopes beyond the edges. Elevations are relative to
+// the design elevation of the centre line.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "NavigationEngineLib/road/Alignment.h"
+
+struct CROSS_SECTION_VERTEX {
+  int32_t number = 0;  // right 1, 2, ...; left -1, -2, ... outwards
+  double offset = 0;   // negative on the left
+  double elevation = 0;
+  std::string name;
+  int32_t code = 0;
+};
+
+struct CROSS_SECTION_SIDE {
+  std::vector<CROSS_SECTION_VERTEX> vertices;  // innermost first
+  double outerOffset = 0;
+  bool sideSlopePresent = false;
+  bool sideSlopeDefined = false;
+  double cutSlope = 0;
+  double fillSlope = 0;
+  double ditchWidth = 0;
+};
+
+// The superelevation values bracketing a station on one side.
+struct CROSS_SECTION_SUPER_BRACKET {
+  double slopeBefore = 0, slopeBeforeStation = 0, slopeAfter = 0, slopeAfterStation = 0;
+  double wideningBefore = 0, wideningBeforeStation = 0, wideningAfter = 0, wideningAfterStation = 0;
+  int32_t pivot = 1;
+  bool valid = false;
+  double from = 0, to = 0;  // the bracket is kept while from <= station < to
+};
+
+// Sides 0 left, 1 right.
+struct ALIGNMENT_CROSS_SECTION {
+  CROSS_SECTION_SIDE sides[2];
+  double station = 0;
+  double centreAdjustment = 0;
+  bool templatePresent[2] = {};
+  TEMPLATE_DEFINITION templateA[2], templateB[2];
+  double stationA[2] = {}, stationB[2] = {};
+  bool superPresent[2] = {};
+  CROSS_SECTION_SUPER_BRACKET bracket[2];
+  double superSlope[2] = {};
+  double superWidening[2] = {};
+};
+
+struct CROSS_SECTION_ELEVATION {
+  bool beyondEdge = false;
+  double elevation = 0;
+  double cutElevation = 0;
+  double fillElevation = 0;
+  double pastDitch = 0;
+  double pastEdge = 0;
+};
+
+// A place in the iteration order: left outermost ... left innermost, centre, right innermost ...
+// right outermost. Side 0 left, 1 right.
+struct CROSS_SECTION_POSITION {
+  int32_t side = 0;
+  int32_t index = 0;
+  bool atCentre = true;
+};
+
+int alignment_CreateCrossSection(ALIGNMENT_CROSS_SECTION** section);
+void alignment_FreeCrossSection(ALIGNMENT_CROSS_SECTION* section);
+int alignment_ComputeCrossSection(const ALIGNMENT_ROAD* road, ALIGNMENT_CURSOR* cursor,
+                                  ALIGNMENT_CROSS_SECTION* section, double station);
+int alignment_ElevationAtOffset(const ALIGNMENT_CROSS_SECTION* section, double offset, CROSS_SECTION_ELEVATION* result);
+const CROSS_SECTION_VERTEX* alignment_FindVertexByCode(const ALIGNMENT_CROSS_SECTION* section, int32_t code);
+// move: 0 left outermost (the centre when the left is empty), 1 one step left, 2 one step right,
+// 3 right outermost. A move past an end fails and leaves the position.
+int alignment_MoveVertex(const ALIGNMENT_CROSS_SECTION* section, CROSS_SECTION_POSITION* position, int move);
+// Intersects the ray from rayStart through rayThrough with the line from segmentStart to
+// segmentEnd (bounded to the segment when bounded); points are (offset, elevation).
+int alignment_IntersectLines(const double* rayStart, const double* rayThrough, const double* segmentStart,
+                             const double* segmentEnd, bool bounded, double* intersection);

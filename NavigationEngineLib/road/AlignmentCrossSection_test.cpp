@@ -1,0 +1,258 @@
+#include "NavigationEngineLib/road/AlignmentCrossSection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "NavigationEngineLib/road/RoadingEngineWrapper.h"
+#include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/testing/TraceCapture.h"
+
+namespace {
+
+struct TemplateElement {
+  double horizontal;
+  double vertical;
+  int32_t superelevated = 0;
+  int32_t widening = 0;
+};
+
+// A 1 km straight from station 0 on a flat vertical alignment, given templates, applications and
+// superelevation, validated through the wrapper.
+class SectionRoad {
+ public:
+  SectionRoad() {
+    EXPECT_TRUE(m_wrapper.CreateRoad("x.rdx"));
+    Add(eAlignmentHorizontalStart, {0, 0, 5000, 5000});
+    Add(eAlignmentStraight, {1000, 0});
+    Add(eAlignmentVerticalStart, {0, 100});
+    Add(eAlignmentVerticalPoint, {1000, 100});
+    alignment_CreateCursor(&m_pCursor);
+  }
+  ~SectionRoad() { alignment_FreeCursor(m_pCursor); }
+  void Add(int32_t type, const std::vector<double>& slots, const char* name = "") {
+    ALIGNMENT_RECORD record;
+    for (size_t i = 0; i < slots.size(); ++i) record.r[i] = slots[i];
+    record.name = name;
+    EXPECT_TRUE(m_wrapper.AddElement(type, record));
+  }
+  void Template(const char* name, const std::vector<TemplateElement>& elements) {
+    Add(eAlignmentTemplateHeader, {}, name);
+    for (const TemplateElement& element : elements) {
+      ALIGNMENT_RECORD record;
+      record.r[0] = element.horizontal;
+      record.r[1] = element.vertical;
+      alignment_SetSlotInts(record, 2, element.superelevated, element.widening);
+      EXPECT_TRUE(m_wrapper.AddElement(eAlignmentTemplateByOffsets, record));
+    }
+  }
+  void Apply(int32_t type, double station, const char* name) {
+    ALIGNMENT_RECORD record;
+    record.r[0] = station;
+    alignment_SetSlotInts(record, 1, 0, 0);
+    record.name = name;
+    EXPECT_TRUE(m_wrapper.AddElement(type, record));
+  }
+  void Super(double station, double left, double right, int32_t pivot = 1, double rightWidening = 0) {
+    ALIGNMENT_RECORD record;
+    record.r[0] = station;
+    record.r[1] = left == kNoValue ? kNoValue : std::atan(left);
+    record.r[2] = right == kNoValue ? kNoValue : std::atan(right);
+    record.r[4] = rightWidening;
+    alignment_SetSlotInts(record, 5, pivot, 0);
+    EXPECT_TRUE(m_wrapper.AddElement(eAlignmentSuperelevation, record));
+  }
+  ALIGNMENT_CROSS_SECTION* At(double station) {
+    ALIGNMENT_CROSS_SECTION* section = m_wrapper.GetCrossSection(0);
+    EXPECT_NE(nullptr, section);
+    if (section != nullptr) {
+      EXPECT_EQ(1, alignment_ComputeCrossSection(m_wrapper.GetRoad(), m_pCursor, section, station));
+    }
+    return section;
+  }
+
+  CRoadingEngineWrapper m_wrapper;
+  ALIGNMENT_CURSOR* m_pCursor = nullptr;
+};
+
+TEST(AlignmentCrossSection, TemplatesInterpolateBetweenApplications) {
+  SectionRoad road;
+  road.Template("T1", {{3.5, -0.07}});
+  road.Template("T2", {{4.5, -0.09}, {1, -0.1}});
+  road.Apply(eAlignmentRightTemplate, 0, "T1");
+  road.Apply(eAlignmentRightTemplate, 200, "T2");
+  EXPECT_EQ(nullptr, road.m_wrapper.GetCrossSection(0));
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  ASSERT_NE(nullptr, road.m_wrapper.GetCrossSection(1));
+
+  // At the application the section is that template's alone.
+  const auto& right = road.At(0)->sides[1].vertices;
+  ASSERT_EQ(1u, right.size());
+  EXPECT_DOUBLE_EQ(3.5, right[0].offset);
+  EXPECT_EQ(1, right[0].number);
+
+  const ALIGNMENT_CROSS_SECTION* section = road.At(100);
+  ASSERT_EQ(2u, section->sides[1].vertices.size());
+  EXPECT_NEAR(4.0, section->sides[1].vertices[0].offset, 1e-9);
+  EXPECT_NEAR(-0.08, section->sides[1].vertices[0].elevation, 1e-9);
+  EXPECT_NEAR(4.5, section->sides[1].vertices[1].offset, 1e-9);  // the missing element counts as zero
+  EXPECT_NEAR(4.5, section->sides[1].outerOffset, 1e-9);
+  EXPECT_TRUE(section->sides[0].vertices.empty());  // no left applications
+
+  CROSS_SECTION_ELEVATION result;
+  ASSERT_EQ(1, alignment_ElevationAtOffset(section, 2.0, &result));
+  EXPECT_NEAR(-0.04, result.elevation, 1e-9);
+  EXPECT_EQ(1, alignment_ElevationAtOffset(section, 0, &result));
+  EXPECT_DOUBLE_EQ(0, result.elevation);
+}
+
+TEST(AlignmentCrossSection, SuperelevationRotatesTheSuperelevatedElements) {
+  struct Case {
+    double station;
+    double rightRise;  // elevation of the right edge of a 3.5 m lane at -2 %
+  };
+  SectionRoad road;
+  road.Template("L", {{3.5, -0.07, 1}});
+  road.Apply(eAlignmentLeftTemplate, 0, "L");
+  road.Apply(eAlignmentRightTemplate, 0, "L");
+  road.Super(0, -0.02, 0.04);
+  road.Super(100, -0.02, kNoValue);  // the right slope carries on through this application
+  road.Super(200, -0.02, 0.08);
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  for (const Case& c : {Case{0, -0.07 + 3.5 * 0.06}, Case{150, -0.07 + 3.5 * 0.09}, Case{200, -0.07 + 3.5 * 0.10}}) {
+    SCOPED_TRACE(c.station);
+    const ALIGNMENT_CROSS_SECTION* section = road.At(c.station);
+    ASSERT_EQ(1u, section->sides[1].vertices.size());
+    EXPECT_NEAR(c.rightRise, section->sides[1].vertices[0].elevation, 1e-9);
+    EXPECT_NEAR(-0.07, section->sides[0].vertices[0].elevation, 1e-9);  // left held at its own slope
+    EXPECT_DOUBLE_EQ(0, section->centreAdjustment);                     // centre-line pivot
+  }
+}
+
+TEST(AlignmentCrossSection, WideningInterpolatesAndFollowsTheElementSlope) {
+  SectionRoad road;
+  road.Template("W", {{3.5, -0.07, 0, 1}, {1, 0}});
+  road.Apply(eAlignmentRightTemplate, 0, "W");
+  road.Super(0, -0.02, -0.02, 1, 0);
+  road.Super(100, -0.02, -0.02, 1, 1);
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  const auto& right = road.At(50)->sides[1].vertices;
+  ASSERT_EQ(2u, right.size());
+  EXPECT_NEAR(4.0, right[0].offset, 1e-9);
+  EXPECT_NEAR(-0.08, right[0].elevation, 1e-9);
+  EXPECT_NEAR(5.0, right[1].offset, 1e-9);
+}
+
+TEST(AlignmentCrossSection, EdgePivotKeepsThatEdgeAndMovesTheCentre) {
+  SectionRoad road;
+  road.Template("L", {{3.5, -0.07, 1}});
+  road.Apply(eAlignmentLeftTemplate, 0, "L");
+  road.Apply(eAlignmentRightTemplate, 0, "L");
+  road.Super(0, 0.04, -0.04, 0);
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  const ALIGNMENT_CROSS_SECTION* section = road.At(50);
+  EXPECT_NEAR(-0.21, section->centreAdjustment, 1e-9);
+  EXPECT_NEAR(-0.07, section->sides[0].vertices[0].elevation, 1e-9);
+  EXPECT_NEAR(-0.21 - 0.07 - 3.5 * 0.02, section->sides[1].vertices[0].elevation, 1e-9);
+  CROSS_SECTION_ELEVATION result;
+  ASSERT_EQ(1, alignment_ElevationAtOffset(section, 0, &result));
+  EXPECT_NEAR(-0.21, result.elevation, 1e-9);
+}
+
+TEST(AlignmentCrossSection, SideSlopesBeyondTheEdge) {
+  SectionRoad road;
+  road.Template("D", {{3.5, 0}});
+  road.Add(eAlignmentSideSlope, {std::atan(0.5), std::atan(0.25), 0, 2});
+  road.Template("N", {{3.5, 0}});
+  road.Apply(eAlignmentRightTemplate, 0, "D");
+  road.Apply(eAlignmentLeftTemplate, 0, "N");
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  const ALIGNMENT_CROSS_SECTION* section = road.At(10);
+  struct Case {
+    double offset, cut, fill;
+  };
+  for (const Case& c : {Case{4.5, 0, -0.25}, Case{6.5, 0.5, -0.75}}) {
+    SCOPED_TRACE(c.offset);
+    CROSS_SECTION_ELEVATION result;
+    ASSERT_EQ(1, alignment_ElevationAtOffset(section, c.offset, &result));
+    EXPECT_TRUE(result.beyondEdge);
+    EXPECT_NEAR(c.cut, result.cutElevation, 1e-9);
+    EXPECT_NEAR(c.fill, result.fillElevation, 1e-9);
+    EXPECT_NEAR(c.offset - 3.5, result.pastEdge, 1e-9);
+  }
+  CROSS_SECTION_ELEVATION result;
+  EXPECT_EQ(0, alignment_ElevationAtOffset(section, -4.5, &result));
+  EXPECT_EQ(kNoValue, result.elevation);
+}
+
+TEST(AlignmentCrossSection, InterpolatedVerticesFollowTheirNeighbours) {
+  SectionRoad road;
+  road.Template("I", {{2, 0.5}, {2, -0.1}});
+  road.Apply(eAlignmentRightTemplate, 0, "I");
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  road.m_wrapper.GetRoad()->templates[0].elements[0].code = 6;
+  const ALIGNMENT_CROSS_SECTION* section = road.At(10);
+  EXPECT_NEAR(0.2, section->sides[1].vertices[0].elevation, 1e-9);
+  EXPECT_EQ(&section->sides[1].vertices[0], alignment_FindVertexByCode(section, 6));
+  EXPECT_EQ(nullptr, alignment_FindVertexByCode(section, 4));
+}
+
+TEST(AlignmentCrossSection, RefusedArguments) {
+  SectionRoad road;
+  road.Template("T", {{3, 0}});
+  road.Apply(eAlignmentRightTemplate, 100, "T");
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  ALIGNMENT_CROSS_SECTION* section = road.m_wrapper.GetCrossSection(0);
+  EXPECT_EQ(0, alignment_ComputeCrossSection(nullptr, road.m_pCursor, section, 10));
+  EXPECT_EQ(0, alignment_ComputeCrossSection(road.m_wrapper.GetRoad(), nullptr, section, 10));
+  EXPECT_EQ(0, alignment_ComputeCrossSection(road.m_wrapper.GetRoad(), road.m_pCursor, section, kNoValue));
+  CTraceCapture capture;
+  EXPECT_EQ(0, alignment_ComputeCrossSection(road.m_wrapper.GetRoad(), road.m_pCursor, nullptr, 10));
+  EXPECT_TRUE(capture.Contains("Roading Engine: Invalid function parameters"));
+  // Before the first application the side has no template.
+  EXPECT_TRUE(road.At(50)->sides[1].vertices.empty());
+  EXPECT_EQ(1u, road.At(150)->sides[1].vertices.size());
+}
+
+TEST(AlignmentCrossSection, VerticesIterateFromLeftToRight) {
+  SectionRoad road;
+  road.Template("T", {{3, 0}, {1, 0}});
+  road.Apply(eAlignmentLeftTemplate, 0, "T");
+  road.Apply(eAlignmentRightTemplate, 0, "T");
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  const ALIGNMENT_CROSS_SECTION* section = road.At(10);
+  CROSS_SECTION_POSITION position;
+  ASSERT_EQ(1, alignment_MoveVertex(section, &position, 0));
+  std::vector<int32_t> ranks;
+  do {
+    ranks.push_back(position.atCentre ? 0 : (position.side == 0 ? -(position.index + 1) : position.index + 1));
+  } while (alignment_MoveVertex(section, &position, 2));
+  EXPECT_EQ((std::vector<int32_t>{-2, -1, 0, 1, 2}), ranks);
+  EXPECT_EQ(0, alignment_MoveVertex(section, &position, 2));  // past the right end
+  ASSERT_EQ(1, alignment_MoveVertex(section, &position, 0));
+  EXPECT_EQ(0, alignment_MoveVertex(section, &position, 1));  // past the left end
+}
+
+TEST(AlignmentCrossSection, IntersectLines) {
+  struct Case {
+    double segmentStart[2], segmentEnd[2];
+    bool bounded;
+    int expected;
+    double offset;
+  };
+  const double start[2] = {0, 1};
+  const double through[2] = {1, 1};
+  for (const Case& c :
+       {Case{{2, 0}, {2, 2}, true, 1, 2}, Case{{2, 2}, {2, 3}, true, 0, 0}, Case{{2, 2}, {2, 3}, false, 0, 0},
+        Case{{2, 3}, {2, 2}, false, 1, 2}, Case{{-2, 0}, {-2, 2}, true, 0, 0}, Case{{0, 0}, {5, 0}, false, 0, 0}}) {
+    double point[2] = {};
+    EXPECT_EQ(c.expected, alignment_IntersectLines(start, through, c.segmentStart, c.segmentEnd, c.bounded, point));
+    if (c.expected == 1) {
+      EXPECT_NEAR(c.offset, point[0], 1e-12);
+      EXPECT_NEAR(1, point[1], 1e-12);
+    }
+  }
+}
+
+}  // namespace
