@@ -37,8 +37,11 @@ void IntersectSmoothedSegment(CSectionCutLine& cutLine, int32_t identifier, cons
     const double wx = static_cast<double>(int64_t{q.x} - p0.x), wy = static_cast<double>(int64_t{q.y} - p0.y);
     return std::pair{(wx * dx + wy * dy) / lengthSquared, (dx * wy - dy * wx) / lengthSquared};
   };
-  const auto [us, vs] = local(cutLine.GetEnd1());
-  const auto [ue, ve] = local(cutLine.GetEnd2());
+  // Plain variables rather than structured bindings: the root finder's lambda captures them.
+  const std::pair<double, double> start = local(cutLine.GetEnd1());
+  const std::pair<double, double> end = local(cutLine.GetEnd2());
+  const double us = start.first, vs = start.second;
+  const double ue = end.first, ve = end.second;
   double u = 0;
   if (ue == us) {
     if (us < 0 || us > 1) return;
