@@ -372,3 +372,16 @@ void CGraphicalEntity::SelectOwnPen(CForegroundArtist& artist, CDC* dc) const {
   else
     SelectEntityPen(artist, dc, GetColour(), GetLineWidth());
 }
+
+CIntegerRect CGraphicalEntity::ExtentOfRecord(const CIntegerRect& stored, const char* owner) const {
+  CIntegerRect extent = stored;
+  bool missed = false;
+  for (const CIntegerPoint& p : m_vecPoints) {
+    missed = missed || p.x < stored.left || p.x > stored.right || p.y < stored.top || p.y > stored.bottom;
+    extent.IncludePoint(p);
+  }
+  if (missed)
+    WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceWarning},
+               "%s::ReadRecord() record extent does not contain its vertices", owner);
+  return extent;
+}

@@ -188,6 +188,10 @@ class CGraphicalEntity {
   // The design memory charge for what the last record read allocated.
   CDesignMemoryCharge& GetMemoryCharge() { return m_charge; }
 
+  // A record's stored extent widened to every vertex read, so a wrong rectangle cannot hide the
+  // entity from searches; a rectangle that misses a vertex is traced as a warning naming `owner`.
+  CIntegerRect ExtentOfRecord(const CIntegerRect& stored, const char* owner) const;
+
   std::vector<CIntegerPoint> m_vecPoints;
 
  private:

@@ -48,15 +48,7 @@ LWKReadError::ERR CPolygonEntity::ReadRecord(const EntityAbortCallback& abort, C
   SetFillColour(ColourFromFileCode(header[2]));
   SetFilled((header[3] & 0x02) != 0);
   const CIntegerRect stored = CIntegerRect::FromCorners({field(4), field(8)}, {field(12), field(16)});
-  m_extent = stored;
-  bool missed = false;
-  for (const CIntegerPoint& p : m_vecPoints) {
-    missed = missed || p.x < stored.left || p.x > stored.right || p.y < stored.top || p.y > stored.bottom;
-    m_extent.IncludePoint(p);
-  }
-  if (missed)
-    WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceWarning},
-               "CPolygonEntity::ReadRecord() record extent does not contain its vertices");
+  m_extent = ExtentOfRecord(stored, "CPolygonEntity");
   return LWKReadError::eNoError;
 }
 

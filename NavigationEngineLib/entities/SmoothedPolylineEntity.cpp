@@ -222,15 +222,7 @@ LWKReadError::ERR CSmoothedPolylineEntity::ReadRecord(const EntityAbortCallback&
   // rectangle cannot hide the entity from searches.
   const CIntegerRect stored = CIntegerRect::FromCorners({ReadInt32(header + 3), ReadInt32(header + 7)},
                                                         {ReadInt32(header + 11), ReadInt32(header + 15)});
-  m_extent = stored;
-  bool missed = false;
-  for (const CIntegerPoint& p : m_vecPoints) {
-    missed = missed || p.x < stored.left || p.x > stored.right || p.y < stored.top || p.y > stored.bottom;
-    m_extent.IncludePoint(p);
-  }
-  if (missed)
-    WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceWarning},
-               "CSmoothedPolylineEntity::ReadRecord() record extent does not contain its vertices");
+  m_extent = ExtentOfRecord(stored, "CSmoothedPolylineEntity");
   return LWKReadError::eNoError;
 }
 
