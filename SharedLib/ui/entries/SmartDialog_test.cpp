@@ -10,6 +10,7 @@
 #include "SharedLib/testing/BusTestTypes.h"
 #include "SharedLib/ui/NonThreadedWindowMessageQueue.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
+#include "SharedLib/ui/entries/SubscribingDialog.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
 #include "SharedLib/ui/testing/StringResources.h"
@@ -482,6 +483,43 @@ TEST_F(SmartDialogTest, TenMessagesToAnEntrysQueueArriveOnePerPostOldestFirstIns
   EXPECT_EQ(queue.m_vecInsideDialog, std::vector<bool>(10, true));
   EXPECT_EQ(queue.m_vecPostsWaiting, (std::vector<size_t>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
   EXPECT_EQ(queue.m_vecQueued, (std::vector<size_t>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+}
+
+// A dialog that hears bus messages itself while its window exists.
+class CListeningDialog : public UI::CSubscribingDialog<MaxRate<CDoubleMessage>, UI::CStandaloneDialog> {
+ public:
+  CListeningDialog() : CSubscribingDialog(kDialogId) {}
+  using CSubscribingDialog::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CDoubleMessage> payload) override {
+    m_vecHeard.push_back(payload->m_Param);
+    m_vecInsideDialog.push_back(::GetActiveWindow() == GetDialogSheet().m_hWnd);
+  }
+  std::vector<unsigned int> m_vecHeard;
+  std::vector<bool> m_vecInsideDialog;
+};
+
+TEST_F(SmartDialogTest, ADialogHearsItsMessagesOnlyWhileItsWindowExists) {
+  CListeningDialog dialog;
+  PublishAsync(MakeSimple<CDoubleMessage>(1));  // before the window: not subscribed yet
+  bool subscribedInside = false;
+  size_t queuedAtEnd = 0;
+  Run(dialog, [&] {
+    subscribedInside = dialog.IsSubscribed();
+    for (unsigned int i = 2; i <= 4; ++i) PublishAsync(MakeSimple<CDoubleMessage>(i));
+    PumpThroughChain();
+    // Queued as the dialog closes: purged with the subscription, never handled.
+    PublishAsync(MakeSimple<CDoubleMessage>(5));
+    queuedAtEnd = dialog.GetQueueLength();
+  });
+  EXPECT_TRUE(subscribedInside);
+  EXPECT_EQ(queuedAtEnd, 1u);
+  EXPECT_FALSE(dialog.IsSubscribed());
+  EXPECT_EQ(dialog.GetQueueLength(), 0u);
+  PublishAsync(MakeSimple<CDoubleMessage>(6));
+  PumpThroughChain();
+  EXPECT_EQ(dialog.GetQueueLength(), 0u);
+  EXPECT_EQ(dialog.m_vecHeard, (std::vector<unsigned int>{2, 3, 4}));
+  EXPECT_EQ(dialog.m_vecInsideDialog, std::vector<bool>(3, true));
 }
 
 }  // namespace
