@@ -47,20 +47,16 @@ double NowNs() {
 
 // A read-out screen: captions, a live value and six labelled rows of edits.
 std::shared_ptr<host::CResourceModule> ReadoutDialog() {
-  host::CDialogTemplate t;
-  t.m_nId = kDialogId;
-  t.m_dwStyle = WS_POPUP | WS_CAPTION;
-  t.m_cx = 320;
-  t.m_cy = 160;
-  t.m_strCaption = "Sensor Readings";
-  t.m_controls.push_back(ui::testing::MakeControl("static", -1, 4, 4, 70, 10, "Blade slope:", SS_LEFT));
-  t.m_controls.push_back(ui::testing::MakeControl("static", kReadoutId, 78, 4, 60, 10, "0", SS_LEFT));
+  std::vector<host::CDialogControl> controls{
+      ui::testing::MakeControl("static", -1, 4, 4, 70, 10, "Blade slope:", SS_LEFT),
+      ui::testing::MakeControl("static", kReadoutId, 78, 4, 60, 10, "0", SS_LEFT)};
   for (int row = 0; row < 6; ++row) {
-    t.m_controls.push_back(ui::testing::MakeControl("static", -1, 4, 22 + row * 18, 70, 10, "Offset:", SS_LEFT));
-    t.m_controls.push_back(
+    controls.push_back(ui::testing::MakeControl("static", -1, 4, 22 + row * 18, 70, 10, "Offset:", SS_LEFT));
+    controls.push_back(
         ui::testing::MakeControl("edit", 100 + row, 78, 20 + row * 18, 50, 13, "0.125", WS_BORDER | WS_TABSTOP));
   }
-  return ui::testing::MakeResourceModule({}, {t});
+  return ui::testing::MakeResourceModule(
+      {}, {ui::testing::MakePageTemplate(kDialogId, 320, 160, "Sensor Readings", std::move(controls))});
 }
 
 class CReadoutDialog : public UI::CSubscribingDialog<MaxRate<CStamp>, UI::CStandaloneDialog> {

@@ -25,14 +25,9 @@ namespace {
 constexpr UINT kDialogId = 100;
 
 std::shared_ptr<host::CResourceModule> MakeDialogResources() {
-  host::CDialogTemplate page;
-  page.m_nId = kDialogId;
-  page.m_dwStyle = WS_POPUP | WS_CAPTION;
-  page.m_cx = 200;
-  page.m_cy = 100;
-  page.m_strCaption = "Valve Settings";
-  page.m_controls = {ui::testing::MakeControl("edit", 11, 80, 8, 60, 12, "0.125", WS_TABSTOP)};
-  return ui::testing::MakeResourceModule({}, {page});
+  return ui::testing::MakeResourceModule(
+      {}, {ui::testing::MakePageTemplate(kDialogId, 200, 100, "Valve Settings",
+                                         {ui::testing::MakeControl("edit", 11, 80, 8, 60, 12, "0.125", WS_TABSTOP)})});
 }
 
 class CCountingChange : public UI::CSomethingChanged {
