@@ -249,29 +249,45 @@ TEST_F(SmartDialogTest, OkAgainWhileAStepIsPendingStartsNothing) {
 }
 
 TEST_F(SmartDialogTest, ProceedOrAbortAfterTheDialogEndedIsIgnored) {
-  auto changed = std::make_shared<CCountingChange>();
-  UI::CProceedObject* kept = nullptr;
-  {
+  struct Case {
+    const char* m_name;
+    std::function<void(UI::CStandaloneDialog&, UI::CProceedObject*)> m_end;  // with the step pending
+    INT_PTR m_nResult;
+    int m_nApplied;
+  };
+  const Case cases[] = {
+      {"the step finished", [](UI::CStandaloneDialog&, UI::CProceedObject* proceed) { proceed->Proceed(); }, IDOK, 1},
+      {"the operator cancelled", [](UI::CStandaloneDialog&, UI::CProceedObject*) { Press(VK_ESCAPE); }, IDCANCEL, 0},
+      {"the program shut down",
+       [](UI::CStandaloneDialog& dialog, UI::CProceedObject*) {
+         ::SendMessage(dialog.GetDialogSheet().m_hWnd, UWM_SHUTDOWN, 0, 0);
+       },
+       3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.m_name);
+    m_strLog.clear();
+    auto changed = std::make_shared<CCountingChange>();
     UI::CStandaloneDialog dialog(kDialogId, changed);
     CRecordingEntry& a = Add(dialog, "a");
     a.m_bAsynchronous = true;
-    a.m_bChanged = true;
     const INT_PTR result = Run(dialog, [&] {
       Press(VK_RETURN);
-      kept = a.m_pProceed;
-      kept->Proceed();
+      c.m_end(dialog, a.m_pProceed);
       // Still inside the loop that is about to end: neither may end the dialog again.
-      kept->Proceed();
-      kept->Abort();
+      a.m_pProceed->Proceed();
+      a.m_pProceed->Abort();
     });
-    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(result, c.m_nResult);
     // After the window has gone, too.
-    kept->Proceed();
-    kept->Abort();
+    a.m_pProceed->Proceed();
+    a.m_pProceed->Abort();
     EXPECT_EQ(dialog.GetPendingProceedCount(), 0);
+    size_t applied = 0;
+    for (size_t at = m_strLog.find("a.apply"); at != std::string::npos; at = m_strLog.find("a.apply", at + 1))
+      ++applied;
+    EXPECT_EQ(applied, static_cast<size_t>(c.m_nApplied)) << m_strLog;
   }
-  EXPECT_EQ(m_strLog.find("a.apply"), m_strLog.rfind("a.apply")) << m_strLog;
-  EXPECT_EQ(changed->m_nCount, 1);
 }
 
 TEST_F(SmartDialogTest, OkOnADialogWithoutEntriesCompletesAtOnce) {
