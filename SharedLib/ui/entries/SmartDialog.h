@@ -90,9 +90,7 @@ class CSmartDialog : public Base, public CProceedObject {
     return Self();
   }
 
-  size_t GetEntryCount() const { return m_vecEntries.size(); }
   size_t GetSoftkeyCount() const { return m_vecSoftkeys.size(); }
-  unsigned GetSoftkeyCapacity() const { return m_uSoftkeyCapacity; }
   CSoftkeyEntry* GetSoftkey(unsigned position) const {
     return position < m_vecSoftkeys.size() ? m_vecSoftkeys[position].get() : nullptr;
   }
@@ -188,9 +186,6 @@ class CSmartDialog : public Base, public CProceedObject {
     for (const auto& entry : m_vecEntries) entry->OnDialogDestroyed();
     Base::OnAfterDestroy();
   }
-
- protected:
-  const std::vector<std::unique_ptr<CEntry>>& GetEntries() const { return m_vecEntries; }
 
  private:
   Page& Self() { return static_cast<Page&>(*this); }
