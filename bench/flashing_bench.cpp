@@ -1,36 +1,21 @@
 // The flashing message window on the 800x480 screen: one blink step of 500 ms and the repaint it
-// causes, over a parent that paints the whole screen. Goal: under 2 ms a step, the steps that show
+// causes, over a page that paints the whole screen. Goal: under 2 ms a step, the steps that show
 // or hide the box included.
 
 #include <benchmark/benchmark.h>
 
 #include "SharedLib/ui/FlashingMessageWindow.h"
+#include "SharedLib/ui/testing/PaintedPage.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
-#include "host/mfc/DC.h"
 
 namespace {
-
-// A run screen stand-in: the whole client area filled and a row of text boxes drawn.
-class CPaintedParent : public CWnd {
- public:
-  void OnPaint() override {
-    CPaintDC dc(this);
-    RECT client;
-    ::GetClientRect(m_hWnd, &client);
-    ::FillRect(dc.GetSafeHdc(), &client, ::GetSysColorBrush(COLOR_BTNFACE));
-    for (int x = 10; x < client.right - 100; x += 130) {
-      RECT box{x, 10, x + 120, 50};
-      ::DrawText(dc.GetSafeHdc(), "Cut 0.125 m", -1, &box, DT_CENTER | DT_NOPREFIX);
-    }
-  }
-};
 
 template <class Step>
 void WithBlinkingWindow(Step step) {
   ui::testing::CToolkitScreen screen(3);
   SetFontFromSpec(5, "Tahoma:24:1:0:0");
   SetFontFromSpec(6, "Tahoma:16:0:0:0");
-  CPaintedParent parent;
+  ui::testing::CPaintedPage parent("Cut 0.125 m");
   parent.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 480), screen.GetWindow(), 1);
   CQM_FlashingMessageWindow window(&parent, RECT{0, 0, 800, 480}, 0, 1000, 1500);
   window.MessageToDisplay("Left mast sensor lost", "Check the cable & connector", RGB(200, 0, 0));

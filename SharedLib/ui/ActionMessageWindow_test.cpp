@@ -7,8 +7,8 @@
 #include "SharedLib/ui/ActionMessageWindowProgressHandler.h"
 #include "SharedLib/ui/FlashingMessageWindow.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/PaintedPage.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
-#include "host/mfc/DC.h"
 #include "host/testing/ScreenReference.h"
 
 namespace {
@@ -116,22 +116,8 @@ TEST_F(ActionMessageWindowTest, ShowingAgainWithdrawsAPendingRemoval) {
   window.Hide(0);
 }
 
-// A dialog-like page in the button-face colour with a line of its own, under the message.
-class CPageUnderneath : public CWnd {
- public:
-  void OnPaint() override {
-    CPaintDC dc(this);
-    RECT client;
-    ::GetClientRect(m_hWnd, &client);
-    ::FillRect(dc.GetSafeHdc(), &client, ::GetSysColorBrush(COLOR_BTNFACE));
-    ::SetBkMode(dc.GetSafeHdc(), TRANSPARENT);
-    RECT line{20, 20, client.right, 60};
-    ::DrawText(dc.GetSafeHdc(), "Design: North ramp", -1, &line, DT_LEFT | DT_NOPREFIX);
-  }
-};
-
 TEST_F(ActionMessageWindowTest, TheMessageIsOnTheScreenWhenShowReturns) {
-  CPageUnderneath page;
+  ui::testing::CPaintedPage page("Design: North ramp");
   page.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 480), m_screen.GetWindow(), 1);
   host::PumpMessages();
   {

@@ -15,23 +15,22 @@ std::string TextOrEmpty(const char* text) { return text ? std::string(text) : st
 
 CProgress::CProgress(CWnd* parent, const char* caption, const char* title, const char* heading, const char* status,
                      bool cancelOnlyWhenFinished)
-    : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kDialogId, parent),
-      m_strTitle(TextOrEmpty(title)),
-      m_strCaption(TextOrEmpty(caption)),
-      m_strStatus(TextOrEmpty(status)),
-      m_bCancelOnlyWhenFinished(cancelOnlyWhenFinished) {
-  SetHeading(TextOrEmpty(heading));
-  g_pCurrentProgress = this;
-}
+    : CProgress(parent, TextOrEmpty(caption), TextOrEmpty(title), TextOrEmpty(heading), TextOrEmpty(status),
+                cancelOnlyWhenFinished) {}
 
 CProgress::CProgress(CWnd* parent, UINT captionId, UINT titleId, UINT headingId, UINT statusId,
                      bool cancelOnlyWhenFinished)
+    : CProgress(parent, LoadResourceStringOrEmpty(captionId), LoadResourceStringOrEmpty(titleId),
+                LoadResourceStringOrEmpty(headingId), LoadResourceStringOrEmpty(statusId), cancelOnlyWhenFinished) {}
+
+CProgress::CProgress(CWnd* parent, std::string caption, std::string title, const std::string& heading,
+                     std::string status, bool cancelOnlyWhenFinished)
     : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kDialogId, parent),
-      m_strTitle(LoadResourceStringOrEmpty(titleId)),
-      m_strCaption(LoadResourceStringOrEmpty(captionId)),
-      m_strStatus(LoadResourceStringOrEmpty(statusId)),
+      m_strTitle(std::move(title)),
+      m_strCaption(std::move(caption)),
+      m_strStatus(std::move(status)),
       m_bCancelOnlyWhenFinished(cancelOnlyWhenFinished) {
-  SetHeading(LoadResourceStringOrEmpty(headingId));
+  SetHeading(heading);
   g_pCurrentProgress = this;
 }
 

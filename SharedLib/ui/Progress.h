@@ -55,6 +55,8 @@ class CProgress : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> {
   void OnCancel() override;
 
  private:
+  CProgress(CWnd* parent, std::string caption, std::string title, const std::string& heading, std::string status,
+            bool cancelOnlyWhenFinished);
   void SetHeading(const std::string& heading);
   void ShowText(int control, const std::string& text);
 

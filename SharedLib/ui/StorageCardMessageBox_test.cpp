@@ -5,7 +5,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
-#include "SharedLib/toolkit/Beeper.h"
+#include "SharedLib/testing/TestBeeper.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -14,15 +14,6 @@
 #include "host/testing/ScreenReference.h"
 
 namespace {
-
-class CTestBeeper : public CBeeper {
- public:
-  bool HasChanged() override { return false; }
-  void Reload() override {}
-  void Store() override {}
-  void Load() override {}
-  void Save() override {}
-};
 
 void PublishStorageEvent(int kind) {
   (new CMessage<CRemovableStorageDeviceEvent>(std::make_shared<const CRemovableStorageDeviceEvent>(kind)))->Publish();
