@@ -93,7 +93,8 @@ class CActionMessage : public CWnd {
   void Remove() {
     m_pRemovalTimer.reset();
     Unlist();
-    m_window.KillMessage(true);
+    // The message window is gone already when its parent was destroyed with it.
+    if (m_window.m_hWnd) m_window.KillMessage(true);
     m_bShown = false;
     if (m_hParent && ::IsWindow(m_hParent))
       ::RedrawWindow(m_hParent, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -164,8 +165,13 @@ void CActionMessageWindow::GetTexts(std::string* text, std::string* secondary) c
 
 bool CActionMessageWindow::GetTopmostShownTexts(std::string* text, std::string* secondary) {
   const std::vector<CActionMessage*>& shown = CActionMessage::ShownMessages();
-  if (shown.empty()) return false;
-  const CQM_FlashingMessageWindow& window = shown.back()->GetMessageWindow();
+  // A message destroyed with its parent is off the screen before its removal comes.
+  const auto topmost = std::find_if(shown.rbegin(), shown.rend(), [](CActionMessage* message) {
+    const HWND window = message->GetMessageWindow().m_hWnd;
+    return window && ::IsWindowVisible(window);
+  });
+  if (topmost == shown.rend()) return false;
+  const CQM_FlashingMessageWindow& window = (*topmost)->GetMessageWindow();
   if (text) *text = window.GetMessageText();
   if (secondary) *secondary = window.GetSecondaryText();
   return true;

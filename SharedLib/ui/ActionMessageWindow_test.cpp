@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/ActionMessageWindowProgressHandler.h"
 #include "SharedLib/ui/FlashingMessageWindow.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
@@ -97,6 +98,28 @@ TEST_F(ActionMessageWindowTest, ADeletedWindowLeavesItsMessageUpUntilASecondAfte
   // The orphaned message deletes itself at the end of its time (a leak shows under ASan).
   EXPECT_TRUE(RemovedAfter(800, [] { return Topmost() == "none"; }));
   EXPECT_EQ(GetCurrentFlashingWindow(), nullptr);
+}
+
+TEST_F(ActionMessageWindowTest, AMessageDestroyedWithItsDialogIsNoLongerTheTopmost) {
+  CTraceCapture trace;
+  CActionMessageWindow under(m_screen.GetWindow());
+  under.Show("Main window", "");
+  CWnd dialog;
+  dialog.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 480), m_screen.GetWindow(), 0);
+  auto window = std::make_unique<CActionMessageWindow>(&dialog);
+  window->Show("Saving", "");
+  window.reset();  // the message waits for its time: its dialog closes first
+  EXPECT_EQ(Topmost(), "Saving|");
+  dialog.DestroyWindow();
+  EXPECT_EQ(Topmost(), "Main window|");
+  // Its removal still comes, finds the message gone, and deletes the orphan.
+  ASSERT_TRUE(m_timers.WaitForScheduled(1));
+  m_timers.Advance(1001);
+  ASSERT_TRUE(m_timers.WaitForScheduled(0));
+  host::PumpMessages();
+  EXPECT_EQ(Topmost(), "Main window|");
+  EXPECT_EQ(trace.Count("no message active"), 0u);
+  under.Hide(0);
 }
 
 TEST_F(ActionMessageWindowTest, ShowingAgainWithdrawsAPendingRemoval) {
