@@ -1,5 +1,7 @@
 #include "SharedLib/ui/BigRedMessageBox.h"
 
+#include <algorithm>
+
 #include "SharedLib/ui/WindowTimer.h"
 
 CBigRedMessageBox::CBigRedMessageBox(int minimumMs, UINT titleId, UINT textId, UINT whatToDoId, const char* first,
@@ -9,7 +11,7 @@ CBigRedMessageBox::CBigRedMessageBox(int minimumMs, UINT titleId, UINT textId, U
 CBigRedMessageBox::~CBigRedMessageBox() { m_pTimer.reset(); }
 
 void CBigRedMessageBox::OnBoxInitialised() {
-  m_pTimer = StartWindowTimer(m_hWnd, static_cast<DWORD>(m_nMinimumMs > 0 ? m_nMinimumMs : 0), true);
+  m_pTimer = StartWindowTimer(m_hWnd, static_cast<DWORD>(std::max(m_nMinimumMs, 0)), true);
   // One caption height higher and taller, in the same place of the window order.
   const int caption = GetSystemMetrics(SM_CYCAPTION);
   RECT place;
