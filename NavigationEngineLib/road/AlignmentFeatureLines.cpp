@@ -20,7 +20,7 @@ struct CFeatureLayer {
 struct FEATURE_GENERATOR {
   const ALIGNMENT_ROAD* road = nullptr;
   FEATURE_LINE_LISTS* lists = nullptr;
-  ALIGNMENT_CURSOR* horizontal = nullptr;  // evaluation: position, elevation, cross-section
+  ALIGNMENT_CURSOR* horizontal = nullptr;    // evaluation: position, elevation, cross-section
   ALIGNMENT_CURSOR* applications = nullptr;  // lists 2-4: the next application of each
   ALIGNMENT_CROSS_SECTION* section = nullptr;
   size_t element = 0;  // the current horizontal element
@@ -202,9 +202,9 @@ bool AddFeaturePoints(FEATURE_GENERATOR* g, const CSample& sample) {
   for (int side = 0; side < 2; ++side) {
     const std::vector<CROSS_SECTION_VERTEX>& vertices = section->sides[side].vertices;
     FEATURE_LINE* formerOutermost = outermost[side] != 0 ? FindLine(lists, outermost[side]) : nullptr;
-    const FEATURE_POINT formerOuterPoint =
-        formerOutermost != nullptr && LastPoint(*formerOutermost) != nullptr ? *LastPoint(*formerOutermost)
-                                                                             : FEATURE_POINT{};
+    const FEATURE_POINT formerOuterPoint = formerOutermost != nullptr && LastPoint(*formerOutermost) != nullptr
+                                               ? *LastPoint(*formerOutermost)
+                                               : FEATURE_POINT{};
     for (auto it = vertices.rbegin(); it != vertices.rend(); ++it) {
       FEATURE_LINE* line = FindLine(lists, it->number);
       if (line == nullptr) {

@@ -32,8 +32,8 @@ struct FEATURE_LINE {
   FEATURE_LINE(const FEATURE_LINE&) = delete;
   FEATURE_LINE& operator=(const FEATURE_LINE&) = delete;
 
-  std::string name;        // of the template element
-  int32_t vertex = 0;      // 0 centre line, -1, -2 ... left, 1, 2 ... right, layer codes for layer edges
+  std::string name;    // of the template element
+  int32_t vertex = 0;  // 0 centre line, -1, -2 ... left, 1, 2 ... right, layer codes for layer edges
   double firstStation = 0;
   double lastStation = 0;
   uint32_t count = 0;

@@ -202,8 +202,8 @@ TEST(AlignmentFeatureLines, LayerModeFollowsTheLayerEnds) {
   ASSERT_EQ(1, alignment_CreateFeatureGenerator(road.m_wrapper.GetRoad(), 0.01, 15000000, -1000000, &road.m_lists,
                                                 &generator));
   int done = 0;
-  ASSERT_EQ(1, alignment_GenerateLayerFeatures(road.m_wrapper.GetRoad(), generator, &done, 10, -0.3, 1, 1000, 1001,
-                                               100));
+  ASSERT_EQ(1,
+            alignment_GenerateLayerFeatures(road.m_wrapper.GetRoad(), generator, &done, 10, -0.3, 1, 1000, 1001, 100));
   ASSERT_EQ(1, done);
   alignment_FinishFeatureLines(&road.m_lists);
   ASSERT_EQ(1u, road.m_lists.finished.size());  // the left side has no template: no layer end
