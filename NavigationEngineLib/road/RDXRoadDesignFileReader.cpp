@@ -27,9 +27,7 @@ std::string FieldText(const char* line, size_t length, size_t column, int width)
   return std::string(line + column, std::min(length - column, static_cast<size_t>(width)));
 }
 
-bool IsBlank(const std::string& text) {
-  return text.find_first_not_of(" \t") == std::string::npos;
-}
+bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
 
 std::string Trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r\n");
@@ -103,8 +101,8 @@ bool CRDXRoadDesignFileReader::ParseHeader(const char* line) {
   std::string version;
   int32_t angleUnit = 0, distanceUnit = 0, order = 0, direction = 0;
   const RDX_FIELD fields[] = {
-      {5, 4},  {2, 16, &version},      {5, 20}, {0, 1, &angleUnit},
-      {0, 1, &distanceUnit}, {5, 2}, {0, 1, &order}, {0, 1, &direction},
+      {5, 4},         {2, 16, &version},  {5, 20}, {0, 1, &angleUnit}, {0, 1, &distanceUnit}, {5, 2},
+      {0, 1, &order}, {0, 1, &direction},
   };
   if (ParseFields(line, 8, fields) != 5 || !IsSupportedRoadFileVersion(version)) {
     WriteTraceIfEnabled(Trace(eTraceError), "RDX Road Design File Reader: Invalid file header");
@@ -164,7 +162,10 @@ int CRDXRoadDesignFileReader::ParseFields(const char* line, int count, const RDX
         break;
       }
       case 2:
-      case 4: *static_cast<std::string*>(field.destination) = Trimmed(host::AnsiToUtf8(text)); ++parsed; break;
+      case 4:
+        *static_cast<std::string*>(field.destination) = Trimmed(host::AnsiToUtf8(text));
+        ++parsed;
+        break;
       case 3: {
         char* out = static_cast<char*>(field.destination);
         if (field.capacity == 0) return -1;
@@ -326,8 +327,8 @@ CRDXRoadDesignFileReader::ERecord CRDXRoadDesignFileReader::ReadRecord(const cha
       flags[0] = names[0].empty() ? 1 : 0;
       flags[1] = names[1].empty() ? 1 : 0;
     } else {
-      const RDX_FIELD fields[] = {{5, 4},           {1, 16, &v[0]},     {0, 1, &flags[0]},
-                                  {4, 16, &names[0]}, {0, 1, &flags[1]}, {4, 16, &names[1]}};
+      const RDX_FIELD fields[] = {
+          {5, 4}, {1, 16, &v[0]}, {0, 1, &flags[0]}, {4, 16, &names[0]}, {0, 1, &flags[1]}, {4, 16, &names[1]}};
       parsed = length == 54 ? ParseFields(line, 6, fields) : -1;
       expected = 5;
     }

@@ -85,11 +85,11 @@ TEST_F(RDXReaderTest, HeaderChecks) {
 TEST_F(RDXReaderTest, UnitsDirectionAndCoordinateOrder) {
   const double feet = 3.28083989501;
   W file;
-  file.Header('2', '2', '2', '2')                                     // gons, feet, east first, counter-clockwise
+  file.Header('2', '2', '2', '2')  // gons, feet, east first, counter-clockwise
       .RoadHeader("R1")
-      .Start84(100 * feet, 100.0 / 3, 2000 * feet, 1000 * feet)      // 30 degrees
+      .Start84(100 * feet, 100.0 / 3, 2000 * feet, 1000 * feet)  // 30 degrees
       .Straight(100.0 / 3, 50 * feet)
-      .ArcRadiusDeflection(50, -200 * feet)                           // a quarter turn, left
+      .ArcRadiusDeflection(50, -200 * feet)  // a quarter turn, left
       .ArcDeflectionLength(50, 100 * feet, '1');
   ASSERT_TRUE(Read(file.Text()));
   EXPECT_DOUBLE_EQ(feet, m_factors[0]);
@@ -117,7 +117,7 @@ TEST_F(RDXReaderTest, RejectedRecordsStopTheReadWithTheirLineNumber) {
   };
   const std::string grade = W::Grade(-2);
   const std::vector<Case> cases = {
-      {"31DL" + W::N(0) + W::N(10) + " ", nullptr},                   // 37 characters
+      {"31DL" + W::N(0) + W::N(10) + " ", nullptr},  // 37 characters
       {"31DL" + W::N(0) + W::Pad("abc", 16), nullptr},
       {"31DL" + W::N(0) + W::Pad("inf", 16), nullptr},
       {"31DL" + W::N(0) + W::Pad("nan", 16), nullptr},
@@ -127,7 +127,7 @@ TEST_F(RDXReaderTest, RejectedRecordsStopTheReadWithTheirLineNumber) {
       {W().ElementByGrade(W::GradeCode('7'), 3.5, 0, '1', '1', "e").Text().substr(0, 103),
        "Invalid 'New Grade' field - 7"},
       {W().ElementByOffsets(3.5, 0, '1', '1', "e").Text().substr(0, 54), "Template element without header"},
-      {"00DL" + std::string(42, ' '), nullptr},  // a file header inside the road
+      {"00DL" + std::string(42, ' '), nullptr},                         // a file header inside the road
       {"44DL" + W::N(0) + grade + grade + W::N(0) + W::N(0), nullptr},  // no pivot column
   };
   for (const Case& c : cases) {
@@ -139,8 +139,9 @@ TEST_F(RDXReaderTest, RejectedRecordsStopTheReadWithTheirLineNumber) {
     file.Line("13NMa note between the records").Line(c.line).Straight(0, 10);
     EXPECT_FALSE(Read(file.Text()));
     EXPECT_EQ(nullptr, Road());
-    EXPECT_TRUE(capture.Contains("RDX Road Design File Reader: Error reading File \"\\road.rdx\" - Invalid Format on "
-                                 "line: 5"));
+    EXPECT_TRUE(
+        capture.Contains("RDX Road Design File Reader: Error reading File \"\\road.rdx\" - Invalid Format on "
+                         "line: 5"));
     if (c.also != nullptr) {
       EXPECT_TRUE(capture.Contains(c.also));
     }

@@ -13,8 +13,7 @@ class CSDR33Writer {
   // survey feet; coordinate order 1-3; direction 1 clockwise, 2 counter-clockwise.
   CSDR33Writer& Header(char angleUnit = '1', char distanceUnit = '1', char order = '1', char direction = '1',
                        const std::string& version = "SDR33 V04-04.02") {
-    return Line("00NM" + Pad(version, 16) + std::string(20, ' ') + angleUnit + distanceUnit + "  " + order +
-                direction);
+    return Line("00NM" + Pad(version, 16) + std::string(20, ' ') + angleUnit + distanceUnit + "  " + order + direction);
   }
   CSDR33Writer& RoadHeader(const std::string& name) { return Line("28DL" + Pad(name, 16)); }
   CSDR33Writer& Start(double station, double azimuth, double north, double east) {
@@ -55,10 +54,9 @@ class CSDR33Writer {
   }
   CSDR33Writer& TemplateHeader(const std::string& name) { return Line("39DL" + Pad(name, 16)); }
   // grade: a 17-character grade (Grade()).
-  CSDR33Writer& ElementByGrade(const std::string& grade, double horizontal, double vertical, char super,
-                               char widening, const std::string& name) {
-    return Line("46DL" + grade + N(horizontal) + N(vertical) + std::string(32, ' ') + super + widening +
-                Pad(name, 16));
+  CSDR33Writer& ElementByGrade(const std::string& grade, double horizontal, double vertical, char super, char widening,
+                               const std::string& name) {
+    return Line("46DL" + grade + N(horizontal) + N(vertical) + std::string(32, ' ') + super + widening + Pad(name, 16));
   }
   CSDR33Writer& ElementByOffsets(double horizontal, double vertical, char super, char widening,
                                  const std::string& name) {
@@ -68,12 +66,11 @@ class CSDR33Writer {
   CSDR33Writer& SideSlopeDitch(const std::string& cut, const std::string& fill, double ditch) {
     return Line("83DL" + cut + fill + N(ditch));
   }
-  CSDR33Writer& SideSlopeNamed(const std::string& cut, const std::string& fill, double ditch,
-                               const std::string& name) {
+  CSDR33Writer& SideSlopeNamed(const std::string& cut, const std::string& fill, double ditch, const std::string& name) {
     return Line("97DL" + cut + fill + N(ditch) + Pad(name, 16));
   }
-  CSDR33Writer& Superelevation(double station, const std::string& left, const std::string& right,
-                               double leftWidening, double rightWidening, char pivot) {
+  CSDR33Writer& Superelevation(double station, const std::string& left, const std::string& right, double leftWidening,
+                               double rightWidening, char pivot) {
     return Line("44DL" + N(station) + left + right + N(leftWidening) + N(rightWidening) + pivot);
   }
   CSDR33Writer& Line(const std::string& line) {
