@@ -18,7 +18,7 @@ namespace {
 
 constexpr double kStraight = 500, kSpiral = 80, kArc = 300, kRadius = 400;
 constexpr double kGroup = kStraight + 2 * kSpiral + kArc;
-constexpr int kGroups = 21;  // 20.16 km
+constexpr int kGroups = 21;                 // 20.16 km
 constexpr double kEpoch = 10.0 / 3.6 / 10;  // metres travelled in one epoch
 
 void Add(CRoadingEngineWrapper& wrapper, int32_t type, std::initializer_list<double> slots, const char* name = "") {

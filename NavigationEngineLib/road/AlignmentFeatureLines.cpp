@@ -371,9 +371,13 @@ int Generate(FEATURE_GENERATOR* g, int* done, int maxStations, const CFeatureLay
         return 1;
       }
     }
-    if (!g->cutShort) g->station += g->step;
     const double end = g->elementStart + g->length;
-    if (g->station > end) {
+    if (!g->cutShort) {
+      // A step too small to move the station any more ends the element.
+      const double next = g->station + g->step;
+      g->station = g->step > 0 && next == g->station ? end : next;
+    }
+    if (g->station >= end) {  // the last sample of the element
       g->station = end;
       g->step = 0;
     }

@@ -180,6 +180,20 @@ TEST(AlignmentFeatureLines, CurveStepsAlwaysAdvance) {
     EXPECT_EQ(0, alignment_CreateFeatureGenerator(road.m_wrapper.GetRoad(), std::nan(""), 15000000, -1000000,
                                                   &road.m_lists, &generator));
   }
+  // Far down the road a step that rounds to nothing would leave the station where it is.
+  {
+    FeatureRoad road;
+    road.ArcRight(10000, 100);
+    ALIGNMENT_ROAD* raw = road.m_wrapper.GetRoad();
+    raw->lists[0][0].record.r[1] = 1e9;
+    raw->lists[1][0].record.r[0] = raw->verticalStart = 1e9;
+    raw->lists[1][1].record.r[0] = 1e9 + 5000;
+    ASSERT_TRUE(road.m_wrapper.Validate());
+    ASSERT_TRUE(road.Generate(1e-13));
+    ASSERT_NE(nullptr, road.Line(0));
+    EXPECT_EQ(2u, road.Line(0)->count);
+    EXPECT_DOUBLE_EQ(1e9 + 100, road.Line(0)->lastStation);
+  }
   // A tolerance above twice the radius has no chord step: the arc is taken whole.
   FeatureRoad road;
   road.ArcRight(1, 3);

@@ -110,6 +110,67 @@ TEST_F(RDXReaderTest, UnitsDirectionAndCoordinateOrder) {
   EXPECT_EQ(1, alignment_SlotInt(horizontal[3].record, 1));
 }
 
+TEST_F(RDXReaderTest, RecordsReachTheEngineAsTheirElements) {
+  for (char order : {'1', '2', '3'}) {
+    SCOPED_TRACE(order);
+    m_wrapper.DestroyRoad();
+    W file;
+    file.Header('3', '3', order)  // mils, US survey feet
+        .RoadHeader("R1")
+        .Start84(0, 1600, 1000, 2000)  // 90 degrees
+        .ArcRadiusLength(30, -100)
+        .ArcDeflectionLength(800, 50, '0')
+        .VerticalStart(0, 100)
+        .VerticalArc(100, 101, 500)
+        .AsymmetricParabola(300, 102, 40, 60)
+        .TemplateHeader("T")
+        .ElementByOffsets(3.5, 0, '2', '1', "e")
+        .SideSlope(W::Grade(50), W::GradeCode('1'))
+        .Apply(0, "T", "")
+        .Superelevation(0, W::GradeCode('5'), W::Grade(4), 1, 2, '3');
+    ASSERT_TRUE(Read(file.Text()));
+    const double feet = 3.28083333333;
+    EXPECT_DOUBLE_EQ(feet, m_factors[0]);
+    EXPECT_DOUBLE_EQ(3200 / kPi, m_factors[1]);
+    const std::vector<ALIGNMENT_NODE>* lists = Road()->lists;
+    ASSERT_EQ(3u, lists[0].size());
+    EXPECT_NEAR(kHalfPi, lists[0][0].record.r[0], 1e-12);
+    EXPECT_NEAR((order == '2' ? 2000 : 1000) / feet, lists[0][0].record.r[2], 1e-9);  // north
+    EXPECT_NEAR((order == '2' ? 1000 : 2000) / feet, lists[0][0].record.r[3], 1e-9);  // east
+    EXPECT_EQ(0, lists[0][0].record.r[4]);                                            // elevation
+    EXPECT_EQ(eAlignmentArcRadiusLength, lists[0][1].type);
+    EXPECT_NEAR(100 / feet, lists[0][1].record.r[0], 1e-9);
+    EXPECT_EQ(0, alignment_SlotInt(lists[0][1].record, 2));  // a negative radius turns left
+    EXPECT_EQ(eAlignmentArcDeflectionLength, lists[0][2].type);
+    EXPECT_NEAR(kHalfPi / 2, lists[0][2].record.r[0], 1e-12);
+    EXPECT_EQ(0, alignment_SlotInt(lists[0][2].record, 1));
+    ASSERT_EQ(3u, lists[1].size());
+    EXPECT_EQ(eAlignmentVerticalArc, lists[1][1].type);
+    EXPECT_NEAR(500 / feet, lists[1][1].record.r[2], 1e-9);
+    EXPECT_EQ(eAlignmentAsymmetricParabola, lists[1][2].type);
+    EXPECT_NEAR(60 / feet, lists[1][2].record.r[3], 1e-9);
+    ASSERT_EQ(1u, Road()->templates.size());
+    const TEMPLATE_DEFINITION& definition = Road()->templates[0];
+    ASSERT_EQ(1u, definition.elements.size());
+    EXPECT_NEAR(3.5 / feet, definition.elements[0].horizontal, 1e-9);
+    EXPECT_EQ(1, definition.elements[0].superelevated);
+    EXPECT_EQ(0, definition.elements[0].widening);
+    EXPECT_NEAR(std::atan(0.5), definition.cutSlope, 1e-15);
+    EXPECT_EQ(kHalfPi, definition.fillSlope);
+    EXPECT_EQ(0, definition.ditchWidth);
+    ASSERT_EQ(1u, lists[2].size());
+    ASSERT_EQ(1u, lists[3].size());
+    EXPECT_EQ(0, alignment_SlotInt(lists[2][0].record, 1));
+    EXPECT_EQ(1, alignment_SlotInt(lists[3][0].record, 1));  // an empty name: no template
+    ASSERT_EQ(1u, lists[4].size());
+    const ALIGNMENT_RECORD& super = lists[4][0].record;
+    EXPECT_EQ(kNoValue, super.r[1]);
+    EXPECT_NEAR(std::atan(0.04), super.r[2], 1e-15);
+    EXPECT_NEAR(2 / feet, super.r[4], 1e-9);
+    EXPECT_EQ(2, alignment_SlotInt(super, 5));
+  }
+}
+
 TEST_F(RDXReaderTest, RejectedRecordsStopTheReadWithTheirLineNumber) {
   struct Case {
     std::string line;
