@@ -6,54 +6,23 @@
 #include <vector>
 
 #include "NavigationEngineLib/road/RoadingEngineWrapper.h"
+#include "NavigationEngineLib/testing/TestRoad.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/testing/TraceCapture.h"
 
 namespace {
 
-struct TemplateElement {
-  double horizontal;
-  double vertical;
-  int32_t superelevated = 0;
-  int32_t widening = 0;
-};
+using TemplateElement = CTestTemplateElement;
 
 // A 1 km straight from station 0 on a flat vertical alignment, given templates, applications and
 // superelevation, validated through the wrapper.
-class SectionRoad {
+class SectionRoad : public CTestRoad {
  public:
-  SectionRoad() {
-    EXPECT_TRUE(m_wrapper.CreateRoad("x.rdx"));
-    Add(eAlignmentHorizontalStart, {0, 0, 5000, 5000});
+  SectionRoad() : CTestRoad(1000) {
     Add(eAlignmentStraight, {1000, 0});
-    Add(eAlignmentVerticalStart, {0, 100});
-    Add(eAlignmentVerticalPoint, {1000, 100});
     alignment_CreateCursor(&m_pCursor);
   }
   ~SectionRoad() { alignment_FreeCursor(m_pCursor); }
-  void Add(int32_t type, const std::vector<double>& slots, const char* name = "") {
-    ALIGNMENT_RECORD record;
-    for (size_t i = 0; i < slots.size(); ++i) record.r[i] = slots[i];
-    record.name = name;
-    EXPECT_TRUE(m_wrapper.AddElement(type, record));
-  }
-  void Template(const char* name, const std::vector<TemplateElement>& elements) {
-    Add(eAlignmentTemplateHeader, {}, name);
-    for (const TemplateElement& element : elements) {
-      ALIGNMENT_RECORD record;
-      record.r[0] = element.horizontal;
-      record.r[1] = element.vertical;
-      alignment_SetSlotInts(record, 2, element.superelevated, element.widening);
-      EXPECT_TRUE(m_wrapper.AddElement(eAlignmentTemplateByOffsets, record));
-    }
-  }
-  void Apply(int32_t type, double station, const char* name) {
-    ALIGNMENT_RECORD record;
-    record.r[0] = station;
-    alignment_SetSlotInts(record, 1, 0, 0);
-    record.name = name;
-    EXPECT_TRUE(m_wrapper.AddElement(type, record));
-  }
   void Super(double station, double left, double right, int32_t pivot = 1, double rightWidening = 0) {
     ALIGNMENT_RECORD record;
     record.r[0] = station;
@@ -72,7 +41,6 @@ class SectionRoad {
     return section;
   }
 
-  CRoadingEngineWrapper m_wrapper;
   ALIGNMENT_CURSOR* m_pCursor = nullptr;
 };
 
@@ -145,19 +113,39 @@ TEST(AlignmentCrossSection, WideningInterpolatesAndFollowsTheElementSlope) {
 }
 
 TEST(AlignmentCrossSection, EdgePivotKeepsThatEdgeAndMovesTheCentre) {
-  SectionRoad road;
-  road.Template("L", {{3.5, -0.07, 1}});
-  road.Apply(eAlignmentLeftTemplate, 0, "L");
-  road.Apply(eAlignmentRightTemplate, 0, "L");
-  road.Super(0, 0.04, -0.04, 0);
-  ASSERT_TRUE(road.m_wrapper.Validate());
-  const ALIGNMENT_CROSS_SECTION* section = road.At(50);
-  EXPECT_NEAR(-0.21, section->centreAdjustment, 1e-9);
-  EXPECT_NEAR(-0.07, section->sides[0].vertices[0].elevation, 1e-9);
-  EXPECT_NEAR(-0.21 - 0.07 - 3.5 * 0.02, section->sides[1].vertices[0].elevation, 1e-9);
-  CROSS_SECTION_ELEVATION result;
-  ASSERT_EQ(1, alignment_ElevationAtOffset(section, 0, &result));
-  EXPECT_NEAR(-0.21, result.elevation, 1e-9);
+  struct Super {
+    double station, left, right;
+    int32_t pivot;
+  };
+  struct Case {
+    std::vector<Super> supers;
+    double station;
+    double centre, left, right;  // elevations of the centre and of the two lane edges
+  };
+  // Lanes of 3.5 m at -2 % rotated to +4 % on the left and -4 % on the right.
+  const std::vector<Case> cases = {
+      {{{0, 0.04, -0.04, 0}}, 50, -0.21, -0.07, -0.21 - 0.07 - 3.5 * 0.02},  // the left edge holds
+      {{{0, 0.04, -0.04, 2}}, 50, 0.07, 0.07 - 0.07 + 3.5 * 0.06, -0.07},    // the right edge holds
+      // The sides' values come from different applications (the right slope carries on from
+      // station 0): the earlier one's pivot, the left edge, holds while the left turns to 6 %.
+      {{{0, 0.04, -0.04, 0}, {100, 0.06, kNoValue, 2}}, 150, -0.28, -0.07, -0.28 - 0.07 - 3.5 * 0.02},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.centre);
+    SectionRoad road;
+    road.Template("L", {{3.5, -0.07, 1}});
+    road.Apply(eAlignmentLeftTemplate, 0, "L");
+    road.Apply(eAlignmentRightTemplate, 0, "L");
+    for (const Super& super : c.supers) road.Super(super.station, super.left, super.right, super.pivot);
+    ASSERT_TRUE(road.m_wrapper.Validate());
+    const ALIGNMENT_CROSS_SECTION* section = road.At(c.station);
+    EXPECT_NEAR(c.centre, section->centreAdjustment, 1e-9);
+    EXPECT_NEAR(c.left, section->sides[0].vertices[0].elevation, 1e-9);
+    EXPECT_NEAR(c.right, section->sides[1].vertices[0].elevation, 1e-9);
+    CROSS_SECTION_ELEVATION result;
+    ASSERT_EQ(1, alignment_ElevationAtOffset(section, 0, &result));
+    EXPECT_NEAR(c.centre, result.elevation, 1e-9);
+  }
 }
 
 TEST(AlignmentCrossSection, SideSlopesBeyondTheEdge) {
@@ -253,22 +241,6 @@ TEST(AlignmentCrossSection, IntersectLines) {
       EXPECT_NEAR(1, point[1], 1e-12);
     }
   }
-}
-
-TEST(AlignmentCrossSection, EarlierApplicationGivesThePivotWhenTheSidesDiffer) {
-  SectionRoad road;
-  road.Template("L", {{3.5, -0.07, 1}});
-  road.Apply(eAlignmentLeftTemplate, 0, "L");
-  road.Apply(eAlignmentRightTemplate, 0, "L");
-  road.Super(0, 0.04, -0.04, 0);
-  road.Super(100, 0.06, kNoValue, 2);  // the right side's values still come from station 0
-  ASSERT_TRUE(road.m_wrapper.Validate());
-  const ALIGNMENT_CROSS_SECTION* section = road.At(150);
-  EXPECT_EQ(2, section->bracket[0].pivot);
-  EXPECT_EQ(0, section->bracket[1].pivot);
-  // The left edge holds: the centre drops by the rotation of the left lane, 3.5 m at 8 %.
-  EXPECT_NEAR(-0.28, section->centreAdjustment, 1e-9);
-  EXPECT_NEAR(-0.07, section->sides[0].vertices[0].elevation, 1e-9);
 }
 
 // A 3.5 m lane falling 10 % to the right, then a 2 m ditch and a cut slope of 1:2 and a fill
@@ -373,8 +345,8 @@ TEST(AlignmentCrossSection, LayerModes1And2FollowTheCodedVertices) {
       road.Add(eAlignmentTemplateHeader, {}, name);
       for (size_t i = 0; i < c.sides[side].size(); ++i) {
         ALIGNMENT_RECORD record;
-        record.r[0] = c.sides[side][i].horizontal;
-        record.r[1] = c.sides[side][i].vertical;
+        record.r[0] = c.sides[side][i].m_dHorizontal;
+        record.r[1] = c.sides[side][i].m_dVertical;
         record.name = c.names[side][i];
         EXPECT_TRUE(road.m_wrapper.AddElement(eAlignmentTemplateByOffsets, record));
       }

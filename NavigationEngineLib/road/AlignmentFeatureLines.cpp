@@ -350,6 +350,19 @@ bool Evaluate(FEATURE_GENERATOR* g, const CFeatureLayer* layer) {
   return added;
 }
 
+// Starts the next element when none is under way. False when generation has ended, with the
+// generator freed and the call's result (1 done, 0 failed) in `result`.
+bool EnsureStarted(FEATURE_GENERATOR* g, int* done, int* result) {
+  if (g->elementStarted) return true;
+  const EStart started = StartElement(g);
+  if (started == EStart::eStarted) return true;
+  if (started == EStart::eFailed) Raise(g->road, 0x305);
+  *done = started == EStart::eDone ? 1 : 0;
+  *result = *done;
+  alignment_FreeFeatureGenerator(g);
+  return false;
+}
+
 int Generate(FEATURE_GENERATOR* g, int* done, int maxStations, const CFeatureLayer* layer) {
   if (done != nullptr) *done = 0;
   if (g == nullptr || done == nullptr || maxStations <= 0) {
@@ -358,19 +371,8 @@ int Generate(FEATURE_GENERATOR* g, int* done, int maxStations, const CFeatureLay
     return 0;
   }
   for (int processed = 0; processed < maxStations; ++processed) {
-    if (!g->elementStarted) {
-      const EStart started = StartElement(g);
-      if (started == EStart::eFailed) {
-        Raise(g->road, 0x305);
-        alignment_FreeFeatureGenerator(g);
-        return 0;
-      }
-      if (started == EStart::eDone) {
-        *done = 1;
-        alignment_FreeFeatureGenerator(g);
-        return 1;
-      }
-    }
+    int result = 0;
+    if (!EnsureStarted(g, done, &result)) return result;
     const double end = g->elementStart + g->length;
     if (!g->cutShort) {
       // A step too small to move the station any more ends the element.
@@ -403,17 +405,7 @@ int Generate(FEATURE_GENERATOR* g, int* done, int maxStations, const CFeatureLay
       g->elementStarted = false;
       ++g->element;
       // The last element done finishes the road at once, not at the next call.
-      const EStart started = StartElement(g);
-      if (started == EStart::eFailed) {
-        Raise(g->road, 0x305);
-        alignment_FreeFeatureGenerator(g);
-        return 0;
-      }
-      if (started == EStart::eDone) {
-        *done = 1;
-        alignment_FreeFeatureGenerator(g);
-        return 1;
-      }
+      if (!EnsureStarted(g, done, &result)) return result;
     }
   }
   return 1;

@@ -7,44 +7,23 @@
 
 #include "NavigationEngineLib/road/AlignmentVertical.h"
 #include "NavigationEngineLib/road/RoadingEngineWrapper.h"
+#include "NavigationEngineLib/testing/TestRoad.h"
 #include "SharedLib/numeric/Numeric.h"
 
 namespace {
 
-// A road heading north from (5000, 5000) at station 0 on a level vertical alignment at 100 m;
-// the horizontal elements, templates and applications are added by each test.
-class FeatureRoad {
+// A road with a level vertical alignment up to station 5000; each test adds its horizontal
+// elements, templates and applications.
+class FeatureRoad : public CTestRoad {
  public:
-  FeatureRoad() {
-    EXPECT_TRUE(m_wrapper.CreateRoad("f.rdx"));
-    Add(eAlignmentHorizontalStart, {0, 0, 5000, 5000});
-    Add(eAlignmentVerticalStart, {0, 100});
-    Add(eAlignmentVerticalPoint, {5000, 100});
-  }
+  FeatureRoad() : CTestRoad(5000) {}
   ~FeatureRoad() { alignment_FreeFeatureLines(&m_lists); }
-  void Add(int32_t type, const std::vector<double>& slots, const char* name = "") {
-    ALIGNMENT_RECORD record;
-    for (size_t i = 0; i < slots.size(); ++i) record.r[i] = slots[i];
-    record.name = name;
-    EXPECT_TRUE(m_wrapper.AddElement(type, record));
-  }
   void ArcRight(double radius, double length) {
     ALIGNMENT_RECORD record;
     record.r[0] = radius;
     record.r[1] = length;
     alignment_SetSlotInts(record, 2, 1, 0);
     EXPECT_TRUE(m_wrapper.AddElement(eAlignmentArcRadiusLength, record));
-  }
-  void Template(const char* name, const std::vector<std::pair<double, double>>& elements) {
-    Add(eAlignmentTemplateHeader, {}, name);
-    for (const auto& [horizontal, vertical] : elements) Add(eAlignmentTemplateByOffsets, {horizontal, vertical});
-  }
-  void Apply(int32_t type, double station, const char* name) {
-    ALIGNMENT_RECORD record;
-    record.r[0] = station;
-    alignment_SetSlotInts(record, 1, 0, 0);
-    record.name = name;
-    EXPECT_TRUE(m_wrapper.AddElement(type, record));
   }
   // Runs the generator to the end a few stations a call; false when it failed.
   bool Generate(double tolerance, double worldMax = 15000000, double worldMin = -1000000) {
@@ -71,7 +50,6 @@ class FeatureRoad {
     return points;
   }
 
-  CRoadingEngineWrapper m_wrapper;
   FEATURE_LINE_LISTS m_lists;
 };
 
