@@ -244,8 +244,7 @@ TEST_F(RDXReaderTest, AFileWithoutARoadHeaderLoadsNothingAndSaysSo) {
   EXPECT_TRUE(capture.Contains("RDX Road Design File Reader: Error reading File \\road.rdx - No Road Header"));
 }
 
-TEST_F(RDXReaderTest, OnlyTheFirstRoadIsRead) {
-  CTraceCapture capture;
+TEST_F(RDXReaderTest, OnlyTheFirstRoadIsReadWhateverTheLineEnds) {
   W file;
   file.Header()
       .Straight(0, 10)  // before the road header: skipped
@@ -255,10 +254,19 @@ TEST_F(RDXReaderTest, OnlyTheFirstRoadIsRead) {
       .Straight(0, 100)
       .RoadHeader("R2")
       .Line("31DLbroken");
-  ASSERT_TRUE(Read(file.Text()));
-  ASSERT_NE(nullptr, Road());
-  EXPECT_EQ(2u, Road()->lists[0].size());
-  EXPECT_TRUE(capture.Contains("Horizontal point record encountered; ignoring (line 5"));
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(std::string(end).size());
+    std::string text = file.Text();
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 1)) {
+      text.replace(at, 2, end);
+    }
+    CTraceCapture capture;
+    m_wrapper.DestroyRoad();
+    ASSERT_TRUE(Read(text));
+    ASSERT_NE(nullptr, Road());
+    EXPECT_EQ(2u, Road()->lists[0].size());
+    EXPECT_TRUE(capture.Contains("Horizontal point record encountered; ignoring (line 5"));
+  }
 }
 
 TEST_F(RDXReaderTest, LowMemoryStopsTheReadWithoutAFormatError) {
