@@ -46,7 +46,8 @@ void CADC_LiftTilt::Calculate(const CEstimatesBase& estimates, CEstimates3D& est
     bAny = true;
   }
   if (!bAny) return;
-  if (m_nMode == eModeLiftAndSlope && !(std::fabs(m_lift.m_dMeasurementTime - m_slope.m_dMeasurementTime) < kPairingLimit))
+  if (m_nMode == eModeLiftAndSlope &&
+      !(std::fabs(m_lift.m_dMeasurementTime - m_slope.m_dMeasurementTime) < kPairingLimit))
     return;
   BuildPose(time, period, estimates3D);
 }
@@ -61,14 +62,15 @@ void CADC_LiftTilt::BuildPose(double time, double period, CEstimates3D& estimate
   m_slope = {};
 }
 
-CADC_LiftTilt_Mainfall::CADC_LiftTilt_Mainfall(CEngine* engine, int mode, int bodyAngleSensor,
-                                               int rotationSensor)
+CADC_LiftTilt_Mainfall::CADC_LiftTilt_Mainfall(CEngine* engine, int mode, int bodyAngleSensor, int rotationSensor)
     : CADC_LiftTilt(engine, mode),
       // An empty listener is refused, so id 0 stays unconnected.
-      m_bodyListener(bodyAngleSensor, bodyAngleSensor == 0 ? CKeyedNotification<CSensorDataAngle>::Callback()
-                                                           : [this](const CSensorDataAngle& s) { m_body = s; }),
-      m_rotationListener(rotationSensor, rotationSensor == 0 ? CKeyedNotification<CSensorDataAngle>::Callback()
-                                                             : [this](const CSensorDataAngle& s) { m_rotation = s; }) {}
+      m_bodyListener(
+          bodyAngleSensor, bodyAngleSensor == 0 ? CKeyedNotification<CSensorDataAngle>::Callback()
+                                                : [this](const CSensorDataAngle& s) { m_body = s; }),
+      m_rotationListener(
+          rotationSensor, rotationSensor == 0 ? CKeyedNotification<CSensorDataAngle>::Callback()
+                                              : [this](const CSensorDataAngle& s) { m_rotation = s; }) {}
 
 void CADC_LiftTilt_Mainfall::BuildPose(double time, double period, CEstimates3D& estimates3D) {
   if (CImplementPose* body = estimates3D.FindImplement(0)) {

@@ -4,7 +4,6 @@
 // build a level or tilted blade from the lift and slope estimates, and with a cross-slope kit a
 // machine body pose from the body angle and the blade rotation.
 
-
 #include "gnc/Records.h"
 #include "gnc/SensorDataDeviation.h"
 #include "gnc/SubSystemBase.h"

@@ -27,7 +27,8 @@ constexpr double kMaxTargetMagnitude = 1e6;
 
 CCEC_2D::CCEC_2D(CEngine* engine)
     : CControlErrorCalculatorBase(engine),
-      m_activationListener(kActuatorActivationKey, [this](const CActuatorActivationState& s) { OnActivationNotification(s); }),
+      m_activationListener(kActuatorActivationKey,
+                           [this](const CActuatorActivationState& s) { OnActivationNotification(s); }),
       m_focusListener(kFocusTipKey, [this](const CFocusTip& tip) { m_nFocusTip = tip.m_nTip; }) {}
 
 void CCEC_2D::OnActivationNotification(const CActuatorActivationState& state) {

@@ -15,10 +15,10 @@ namespace GNC {
 
 struct CControllerRequest {
   bool m_bGrader = false;
-  const CBladeLayout* m_pLayout = nullptr;   // the definition's sorted lists and codes
-  double m_dBladeWidth = 0.0;                // metres
-  double m_dCylinderSpacing = 0.0;           // metres between the first two lift valves
-  double m_dAFrameDistance = 0.0;            // metres; graders only
+  const CBladeLayout* m_pLayout = nullptr;       // the definition's sorted lists and codes
+  double m_dBladeWidth = 0.0;                    // metres
+  double m_dCylinderSpacing = 0.0;               // metres between the first two lift valves
+  double m_dAFrameDistance = 0.0;                // metres; graders only
   std::vector<std::string> m_vecMasterGainKeys;  // one per controller channel
 };
 
@@ -33,8 +33,8 @@ enum EActuatorInterfaceKind {
 
 struct CActuatorInterfaceRequest {
   int m_nKind = eActIntGeneric;
-  int m_nChannels = 2;                // channels of a generic interface
-  double m_dCylinderSpacing = 0.0;    // metres
+  int m_nChannels = 2;              // channels of a generic interface
+  double m_dCylinderSpacing = 0.0;  // metres
   // The valves in channel order; each channel loads its valve's calibration.
   std::vector<const CActuatorRecord*> m_vecChannelActuators;
 };

@@ -97,11 +97,10 @@ bool CMachineDefinitionBlade::CreateStateEstimator(CEngine& engine, CPipeline& p
     case 5:
     case 7:
       pipeline.m_pSE = std::make_unique<CSE_LiftCrossSlope_LiftTilt>(&engine, IdOf(slope), IdOf(body), IdOf(rotation),
-                                                                    IdOf(elevation));
+                                                                     IdOf(elevation));
       break;
     case 8:
-      pipeline.m_pSE =
-          std::make_unique<CSE_CrossSlopeOnly_TiltOnly>(&engine, IdOf(slope), IdOf(body), IdOf(rotation));
+      pipeline.m_pSE = std::make_unique<CSE_CrossSlopeOnly_TiltOnly>(&engine, IdOf(slope), IdOf(body), IdOf(rotation));
       break;
     case 9: pipeline.m_pSE = std::make_unique<CSE_TiltOnly_TiltOnly>(&engine, IdOf(slope)); break;
     case 10:

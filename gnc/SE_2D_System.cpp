@@ -14,8 +14,8 @@ void CSE_2D_System::RunCycle() {
   if (m_pEngine) m_pEngine->RunCycle();
 }
 
-CSE_LiftLift_LiftTilt_Matched::CSE_LiftLift_LiftTilt_Matched(CEngine* engine, int leftSensor,
-                                                             int rightSensor, double spacing, double leftPosition)
+CSE_LiftLift_LiftTilt_Matched::CSE_LiftLift_LiftTilt_Matched(CEngine* engine, int leftSensor, int rightSensor,
+                                                             double spacing, double leftPosition)
     : CSE_2D_System(engine),
       m_dSpacing(spacing),
       m_dLeftPosition(leftPosition),
@@ -86,7 +86,8 @@ void CSE_LiftOnly_LiftOnly::Estimate(CEstimatesBase& estimates) {
 }
 
 CSE_TiltOnly_TiltOnly::CSE_TiltOnly_TiltOnly(CEngine* engine, int bladeAngleSensor)
-    : CSE_2D_System(engine), m_bladeListener(bladeAngleSensor, [this](const CSensorDataAngle& s) { OnBladeAngle(s); }) {}
+    : CSE_2D_System(engine),
+      m_bladeListener(bladeAngleSensor, [this](const CSensorDataAngle& s) { OnBladeAngle(s); }) {}
 
 void CSE_TiltOnly_TiltOnly::OnBladeAngle(const CSensorDataAngle& sample) {
   m_blade = sample;
@@ -103,8 +104,8 @@ void CSE_TiltOnly_TiltOnly::Estimate(CEstimatesBase& estimates) {
   m_blade.m_dTime = 0.0;
 }
 
-CSE_CrossSlopeOnly_TiltOnly::CSE_CrossSlopeOnly_TiltOnly(CEngine* engine, int bladeAngleSensor,
-                                                         int bodyAngleSensor, int rotationSensor)
+CSE_CrossSlopeOnly_TiltOnly::CSE_CrossSlopeOnly_TiltOnly(CEngine* engine, int bladeAngleSensor, int bodyAngleSensor,
+                                                         int rotationSensor)
     : CSE_TiltOnly_TiltOnly(engine, bladeAngleSensor),
       m_bodyListener(bodyAngleSensor, [this](const CSensorDataAngle& s) { m_body = s; }),
       m_rotationListener(rotationSensor, [this](const CSensorDataAngle& s) { m_rotation = s; }) {}
@@ -138,9 +139,8 @@ void CSE_CrossSlopeOnly_TiltOnly::Estimate(CEstimatesBase& estimates) {
                 m_rate.GetSamplePeriod(), 0.0);
 }
 
-CSE_LiftCrossSlope_LiftTilt::CSE_LiftCrossSlope_LiftTilt(CEngine* engine, int bladeAngleSensor,
-                                                         int bodyAngleSensor, int rotationSensor,
-                                                         int liftSensor)
+CSE_LiftCrossSlope_LiftTilt::CSE_LiftCrossSlope_LiftTilt(CEngine* engine, int bladeAngleSensor, int bodyAngleSensor,
+                                                         int rotationSensor, int liftSensor)
     : CSE_CrossSlopeOnly_TiltOnly(engine, bladeAngleSensor, bodyAngleSensor, rotationSensor),
       m_liftListener(liftSensor, [this](const CSensorDataDeviation& s) {
         m_lift = s;

@@ -30,8 +30,7 @@ class CSE_LiftLift_LiftTilt_Matched : public CSE_2D_System {
  public:
   // spacing: the right sensor's lateral position minus the left one's; leftPosition: the left
   // sensor's lateral position (metres). A spacing of 0 gives no estimate.
-  CSE_LiftLift_LiftTilt_Matched(CEngine* engine, int leftSensor, int rightSensor, double spacing,
-                                double leftPosition);
+  CSE_LiftLift_LiftTilt_Matched(CEngine* engine, int leftSensor, int rightSensor, double spacing, double leftPosition);
   std::string GetName() const override { return "CSE_LiftLift_LiftTilt_Matched"; }
   void Estimate(CEstimatesBase& estimates) override;
   virtual void OnLeftLift(const CSensorDataDeviation& sample);
@@ -94,8 +93,7 @@ class CSE_TiltOnly_TiltOnly : public CSE_2D_System {
 // and the blade's rotation against the body.
 class CSE_CrossSlopeOnly_TiltOnly : public CSE_TiltOnly_TiltOnly {
  public:
-  CSE_CrossSlopeOnly_TiltOnly(CEngine* engine, int bladeAngleSensor, int bodyAngleSensor,
-                              int rotationSensor);
+  CSE_CrossSlopeOnly_TiltOnly(CEngine* engine, int bladeAngleSensor, int bodyAngleSensor, int rotationSensor);
   std::string GetName() const override { return "CSE_CrossSlopeOnly_TiltOnly"; }
   void Estimate(CEstimatesBase& estimates) override;
   // Runs a cycle only while both companion samples are no older than 1.5 periods before the blade
@@ -111,8 +109,8 @@ class CSE_CrossSlopeOnly_TiltOnly : public CSE_TiltOnly_TiltOnly {
 
 class CSE_LiftCrossSlope_LiftTilt : public CSE_CrossSlopeOnly_TiltOnly {
  public:
-  CSE_LiftCrossSlope_LiftTilt(CEngine* engine, int bladeAngleSensor, int bodyAngleSensor,
-                              int rotationSensor, int liftSensor);
+  CSE_LiftCrossSlope_LiftTilt(CEngine* engine, int bladeAngleSensor, int bodyAngleSensor, int rotationSensor,
+                              int liftSensor);
   std::string GetName() const override { return "CSE_LiftCrossSlope_LiftTilt"; }
   // A cycle with a lift sample pending writes only the lift channel.
   void Estimate(CEstimatesBase& estimates) override;

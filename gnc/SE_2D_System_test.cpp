@@ -159,8 +159,7 @@ TEST(CrossSlopeTiltTest, LevelAndInconsistentInputs) {
 }
 
 TEST_F(StateEstimatorTest, LiftCrossSlopeLiftCycleWritesOnlyTheLift) {
-  Build(
-      [this](CEngine* e) { return std::make_unique<CSE_LiftCrossSlope_LiftTilt>(e, m_nA, m_nB, m_nC, m_nD); });
+  Build([this](CEngine* e) { return std::make_unique<CSE_LiftCrossSlope_LiftTilt>(e, m_nA, m_nB, m_nC, m_nD); });
   PublishAngle(m_nB, 1.00, 0.0);
   PublishAngle(m_nC, 1.00, 0.0);
   PublishAngle(m_nA, 1.00, 0.02);

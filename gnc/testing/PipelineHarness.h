@@ -51,6 +51,8 @@ inline void PublishDeviation(int id, double time, double value) {
 inline void PublishAngle(int id, double time, double value) {
   SensorDataAngleNotification::Publish(id, {time, value, 0});
 }
-inline void PublishActivation(unsigned bits) { ActuatorActivationNotification::Publish(kActuatorActivationKey, {bits}); }
+inline void PublishActivation(unsigned bits) {
+  ActuatorActivationNotification::Publish(kActuatorActivationKey, {bits});
+}
 
 }  // namespace GNC::testing

@@ -33,7 +33,8 @@ const char* const kTextKeys[] = {"Machine.GNC.OrientationBuffer"};
 void DeclareGNCEngineKeys(store::CAppSettings& keyStore) {
   for (const CEngineDoubleKey& k : kDoubleKeys) {
     store::CKeyID<double> handle;
-    handle.Initialise(keyStore, k.m_pszName, store::MakeKeyAttributes(k.m_dDefault, k.m_dMin, k.m_dMax, kNoValue, kNoValue));
+    handle.Initialise(keyStore, k.m_pszName,
+                      store::MakeKeyAttributes(k.m_dDefault, k.m_dMin, k.m_dMax, kNoValue, kNoValue));
   }
   for (const char* name : kIntegerKeys) {
     store::CKeyID<int> handle;
