@@ -2,9 +2,7 @@
 
 namespace GNC {
 
-// The 2D controllers and actuator interfaces are not built yet: no pipeline drives a valve.
-std::unique_ptr<CControllerBase> CreateController2D(CEngine&, const CControllerRequest&) { return nullptr; }
-
+// The 2D actuator interfaces are not built yet: no pipeline drives a valve.
 std::unique_ptr<CActuatorInterfaceBase> CreateActuatorInterface2D(CEngine&, const CActuatorInterfaceRequest&) {
   return nullptr;
 }

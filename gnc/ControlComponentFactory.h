@@ -1,28 +1,16 @@
 #pragma once
-// How a blade machine definition asks for the controller and the actuator interface of its
-// pipeline: the controllers and the actuator interfaces live in their own files, and these two
-// functions choose and build them from what the definition derived. Either returns none where no
-// component fits; the definition then builds a pipeline that commands nothing.
+// How a blade machine definition asks for the actuator interface of its pipeline: the actuator
+// interfaces live in their own files, and this function chooses and builds one from what the
+// definition derived. It returns none where no interface fits; the definition then builds a
+// pipeline that commands nothing.
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "gnc/MachineDescription.h"
 #include "gnc/SubSystemBase.h"
 
 namespace GNC {
-
-struct CControllerRequest {
-  bool m_bGrader = false;
-  const CBladeLayout* m_pLayout = nullptr;       // the definition's sorted lists and codes
-  double m_dBladeWidth = 0.0;                    // metres
-  double m_dCylinderSpacing = 0.0;               // metres between the first two lift valves
-  double m_dAFrameDistance = 0.0;                // metres; graders only
-  std::vector<std::string> m_vecMasterGainKeys;  // one per controller channel
-};
-
-std::unique_ptr<CControllerBase> CreateController2D(CEngine& engine, const CControllerRequest& request);
 
 enum EActuatorInterfaceKind {
   eActIntGeneric = 0,

@@ -4,6 +4,7 @@
 
 #include "gnc/ADC_2D.h"
 #include "gnc/CEC_2D.h"
+#include "gnc/Controller2DFactory.h"
 #include "gnc/Engine.h"
 #include "gnc/EngineSettingsKeys.h"
 #include "gnc/SE_2D_System.h"
@@ -14,17 +15,10 @@ namespace {
 
 int IdOf(const CSensorRecord* sensor) { return sensor ? sensor->m_nId : 0; }
 
-enum EMasterGain { eGainLift = 0, eGainTilt = 1, eGainLeft = 2, eGainRight = 3, eGainAuxiliary = 4 };
-
 }  // namespace
 
 CMachineDefinitionBlade::CMachineDefinitionBlade(const CMachineDefinitionBlade& other)
     : CMachineDefinition(other), m_vecImplements(other.m_vecImplements), m_dBladeWidth(other.m_dBladeWidth) {}
-
-double CMachineDefinitionBlade::LiftCylinderSpacing() const {
-  if (m_layout.m_vecLiftValves.size() < 2) return 0.0;
-  return std::fabs(m_layout.m_vecLiftValves[0]->m_position.x - m_layout.m_vecLiftValves[1]->m_position.x);
-}
 
 bool CMachineDefinitionBlade::CreateComponents(CEngine& engine, CPipeline& pipeline) {
   RegisterEngineSettingsKeys();
@@ -38,7 +32,7 @@ bool CMachineDefinitionBlade::CreateComponents(CEngine& engine, CPipeline& pipel
   const int cc = m_layout.m_nControlConfiguration;
   // The grader's actuator interfaces share the demand between the lift cylinders by their spacing.
   if (IsGrader() && m_layout.m_nActuatorArrangement != 0 && (cc == 1 || cc == 3 || cc == 4) &&
-      !(LiftCylinderSpacing() > 0.0)) {
+      !(LiftCylinderSpacing(m_layout) > 0.0)) {
     engine.Log(CEngine::eLogError, "GNC machine definition: the lift cylinders have no spacing");
     return false;
   }
@@ -162,16 +156,13 @@ std::unique_ptr<CControlErrorBase> CMachineDefinitionBlade::CreateControlErrors(
   return std::make_unique<CControlErrors2D>(2);
 }
 
-std::unique_ptr<CControllerBase> CMachineDefinitionBlade::CreateController(CEngine& engine,
-                                                                           const std::vector<std::string>& keys) const {
-  CControllerRequest request;
-  request.m_bGrader = IsGrader();
-  request.m_pLayout = &m_layout;
-  request.m_dBladeWidth = m_dBladeWidth;
-  request.m_dCylinderSpacing = LiftCylinderSpacing();
-  request.m_dAFrameDistance = AFrameDistance();
-  request.m_vecMasterGainKeys = keys;
-  return CreateController2D(engine, request);
+void CMachineDefinitionBlade::SelectChannelMasterGains(const CApplicationParameters& parameters,
+                                                       std::vector<std::string>& keys) const {
+  const int cc = m_layout.m_nControlConfiguration;
+  if (cc < 1 || cc > 5) return;
+  const double elevationX = m_layout.m_vecElevation.empty() ? 0.0 : m_layout.m_vecElevation[0]->m_position.x;
+  for (std::string& key : SelectChannelMasterGains2D(IsGrader(), cc, elevationX, parameters))
+    keys.push_back(std::move(key));
 }
 
 std::unique_ptr<CActuatorVelocityBase> CMachineDefinitionBlade::CreateActuatorVelocities() const {
@@ -187,12 +178,22 @@ std::unique_ptr<CActuatorInterfaceBase> CMachineDefinitionBlade::CreateActuatorI
   return CreateActuatorInterface2D(engine, request);
 }
 
-void CMachineDefinitionBladeDozer::SelectChannelMasterGains(const CApplicationParameters& parameters,
-                                                            std::vector<std::string>& keys) const {
-  const int cc = m_layout.m_nControlConfiguration;
-  if (cc < 1 || cc > 5) return;
-  keys.push_back(parameters.m_strMasterGainKeys[eGainLift]);
-  keys.push_back(parameters.m_strMasterGainKeys[eGainTilt]);
+namespace {
+
+CController2DRequest ControllerRequest(const CBladeLayout& layout, double bladeWidth, double aFrameDistance) {
+  CController2DRequest request;
+  request.m_nSensorConfiguration = layout.m_nSensorConfiguration;
+  request.m_nControlConfiguration = layout.m_nControlConfiguration;
+  request.m_dBladeWidth = bladeWidth;
+  request.m_dAFrameDistance = aFrameDistance;
+  return request;
+}
+
+}  // namespace
+
+std::unique_ptr<CControllerBase> CMachineDefinitionBladeDozer::CreateController(
+    CEngine& engine, const std::vector<std::string>& keys) const {
+  return CreateDozerController2D(engine, m_layout, ControllerRequest(m_layout, m_dBladeWidth, 0.0), keys);
 }
 
 std::unique_ptr<CControlErrorCalculatorBase> CMachineDefinitionBladeDozer::CreateControlErrorCalculator(
@@ -210,17 +211,10 @@ int CMachineDefinitionBladeGrader::Side() const {
   return m_layout.m_vecElevation[0]->m_position.x <= 0.0 ? 0 : 1;
 }
 
-void CMachineDefinitionBladeGrader::SelectChannelMasterGains(const CApplicationParameters& parameters,
-                                                             std::vector<std::string>& keys) const {
-  const std::string* k = parameters.m_strMasterGainKeys;
-  switch (m_layout.m_nControlConfiguration) {
-    case 1: keys.insert(keys.end(), {kNeutralMasterGainKey, kNeutralMasterGainKey}); break;
-    case 2: keys.insert(keys.end(), {k[eGainLeft], k[eGainRight]}); break;
-    case 3: keys.insert(keys.end(), {Side() == 1 ? k[eGainRight] : k[eGainLeft], kNeutralMasterGainKey}); break;
-    case 4: keys.insert(keys.end(), {kNeutralMasterGainKey, k[eGainTilt]}); break;
-    case 5: keys.insert(keys.end(), {k[eGainLeft], k[eGainRight], k[eGainAuxiliary]}); break;
-    default: break;
-  }
+std::unique_ptr<CControllerBase> CMachineDefinitionBladeGrader::CreateController(
+    CEngine& engine, const std::vector<std::string>& keys) const {
+  return CreateGraderController2D(engine, m_layout, ControllerRequest(m_layout, m_dBladeWidth, m_dAFrameDistance),
+                                  keys);
 }
 
 std::unique_ptr<CControlErrorCalculatorBase> CMachineDefinitionBladeGrader::CreateControlErrorCalculator(
@@ -242,7 +236,7 @@ std::unique_ptr<CActuatorVelocityBase> CMachineDefinitionBladeGrader::CreateActu
 std::unique_ptr<CActuatorInterfaceBase> CMachineDefinitionBladeGrader::CreateActuatorInterface(
     CEngine& engine, const std::vector<const CActuatorRecord*>& channels) const {
   CActuatorInterfaceRequest request;
-  request.m_dCylinderSpacing = LiftCylinderSpacing();
+  request.m_dCylinderSpacing = LiftCylinderSpacing(m_layout);
   request.m_vecChannelActuators = channels;
   switch (m_layout.m_nControlConfiguration) {
     case 1: request.m_nKind = eActIntLiftTiltLiftLift; break;

@@ -31,8 +31,6 @@ class CMachineDefinitionBlade : public CMachineDefinition {
 
   // The description after CreateComponents.
   const CBladeLayout& GetLayout() const { return m_layout; }
-  // The absolute lateral distance of the first two lift valves; 0 with fewer than two.
-  double LiftCylinderSpacing() const;
 
   std::vector<CImplementRecord> m_vecImplements;
   double m_dBladeWidth = 0.0;  // metres
@@ -40,16 +38,14 @@ class CMachineDefinitionBlade : public CMachineDefinition {
  protected:
   virtual bool IsGrader() const = 0;
   // One key per controller channel, in channel order.
-  virtual void SelectChannelMasterGains(const CApplicationParameters& parameters,
-                                        std::vector<std::string>& keys) const = 0;
+  virtual void SelectChannelMasterGains(const CApplicationParameters& parameters, std::vector<std::string>& keys) const;
   virtual std::unique_ptr<CControlErrorCalculatorBase> CreateControlErrorCalculator(CEngine& engine) const = 0;
   virtual std::unique_ptr<CControlErrorBase> CreateControlErrors() const;
   virtual std::unique_ptr<CControllerBase> CreateController(CEngine& engine,
-                                                            const std::vector<std::string>& keys) const;
+                                                            const std::vector<std::string>& keys) const = 0;
   virtual std::unique_ptr<CActuatorVelocityBase> CreateActuatorVelocities() const;
   virtual std::unique_ptr<CActuatorInterfaceBase> CreateActuatorInterface(
       CEngine& engine, const std::vector<const CActuatorRecord*>& channels) const;
-  virtual double AFrameDistance() const { return 0.0; }
 
   CBladeLayout m_layout;
 
@@ -67,9 +63,9 @@ class CMachineDefinitionBladeDozer : public CMachineDefinitionBlade {
 
  protected:
   bool IsGrader() const override { return false; }
-  void SelectChannelMasterGains(const CApplicationParameters& parameters,
-                                std::vector<std::string>& keys) const override;
   std::unique_ptr<CControlErrorCalculatorBase> CreateControlErrorCalculator(CEngine& engine) const override;
+  std::unique_ptr<CControllerBase> CreateController(CEngine& engine,
+                                                    const std::vector<std::string>& keys) const override;
 };
 
 class CMachineDefinitionBladeGrader : public CMachineDefinitionBlade {
@@ -81,20 +77,16 @@ class CMachineDefinitionBladeGrader : public CMachineDefinitionBlade {
 
  protected:
   bool IsGrader() const override { return true; }
-  void SelectChannelMasterGains(const CApplicationParameters& parameters,
-                                std::vector<std::string>& keys) const override;
   std::unique_ptr<CControlErrorCalculatorBase> CreateControlErrorCalculator(CEngine& engine) const override;
+  std::unique_ptr<CControllerBase> CreateController(CEngine& engine,
+                                                    const std::vector<std::string>& keys) const override;
   std::unique_ptr<CActuatorVelocityBase> CreateActuatorVelocities() const override;
   std::unique_ptr<CActuatorInterfaceBase> CreateActuatorInterface(
       CEngine& engine, const std::vector<const CActuatorRecord*>& channels) const override;
-  double AFrameDistance() const override { return m_dAFrameDistance; }
 
  private:
   // 0 the single elevation sensor is on the left (x <= 0), 1 on the right, 2 otherwise.
   int Side() const;
 };
-
-// The engine's neutral master gain: a key whose value is 1.0.
-inline constexpr const char* kNeutralMasterGainKey = "Temp.GNC.One";
 
 }  // namespace GNC

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gnc/Controller2D.h"
 #include "gnc/Engine.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
@@ -63,6 +64,7 @@ TEST_F(MachineDefinitionBladeTest, MachinesGiveTheirComponents) {
     std::vector<std::string> m_vecKeys;
     std::vector<int> m_vecChannelValves;  // the valves the actuator interface loads, in channel order
     bool m_bBodyEntry;
+    const char* m_szCTL;
   } const cases[] = {
       {"two-laser grader",
        {true,
@@ -74,7 +76,8 @@ TEST_F(MachineDefinitionBladeTest, MachinesGiveTheirComponents) {
        "class CADC_LiftLift",
        {kLeft, kRight},
        {10, 11},
-       false},
+       false,
+       "class CCTL_2D"},
       {"sonic-and-slope dozer",
        {false,
         {Sensor(1, eSensorSonic), Sensor(2, eSensorAngle)},
@@ -85,7 +88,8 @@ TEST_F(MachineDefinitionBladeTest, MachinesGiveTheirComponents) {
        "class CADC_LiftTilt",
        {kLift, kTilt},
        {10, 11},
-       false},
+       false,
+       "class CCTL_2D"},
       {"cross-slope kit",
        {false,
         {Sensor(1, eSensorSonic), Sensor(2, eSensorAngle), Sensor(3, eSensorRotation)},
@@ -96,23 +100,26 @@ TEST_F(MachineDefinitionBladeTest, MachinesGiveTheirComponents) {
        "class CADC_LiftTilt_Mainfall",
        {kLift, kTilt},
        {10, 11},
-       true},
+       true,
+       "class CCTL_2D"},
       {"one sensor at x = 0 is the left one",
        {true, {Sensor(1, eSensorSonic, 0.0)}, {}, {Valve(10, eActuatorLift, -1.0), Valve(11, eActuatorLift, 1.0)}},
        "class CSE_LiftOnly_LiftOnly",
        "class CCEC_2D_LiftOnly_LiftLift",
        "class CADC_LiftTilt",
-       {kLeft, kNeutralMasterGainKey},
+       {kLeft, kUnitMasterGainKey},
        {10, 11},
-       false},
+       false,
+       "class CCTL_2D"},
       {"one sensor on the right",
        {true, {Sensor(1, eSensorSonic, 1.2)}, {}, {Valve(10, eActuatorLift, -1.0), Valve(11, eActuatorLift, 1.0)}},
        "class CSE_LiftOnly_LiftOnly",
        "class CCEC_2D_LiftOnly_LiftLift",
        "class CADC_LiftTilt",
-       {kRight, kNeutralMasterGainKey},
+       {kRight, kUnitMasterGainKey},
        {10, 11},
-       false},
+       false,
+       "class CCTL_2D"},
       {"laser and slope on a grader: decoupling",
        {true,
         {Sensor(1, eSensorLaser, -1.2), Sensor(2, eSensorAngle)},
@@ -121,17 +128,19 @@ TEST_F(MachineDefinitionBladeTest, MachinesGiveTheirComponents) {
        "class CSE_LiftTilt_LiftTilt",
        "class CCEC_2D_LiftTilt_LiftLift",
        "class CADC_LiftTilt",
-       {kNeutralMasterGainKey, kNeutralMasterGainKey},
+       {kUnitMasterGainKey, kUnitMasterGainKey},
        {10, 11},
-       false},
+       false,
+       "class CCTL_2D_Decoupling"},
       {"slope only on a grader",
        {true, {Sensor(2, eSensorAngle)}, {}, {Valve(10, eActuatorLift, -1.0), Valve(11, eActuatorLift, 1.0)}},
        "class CSE_TiltOnly_TiltOnly",
        "class CCEC_2D_TiltOnly_LiftLift",
        "class CADC_LiftTilt",
-       {kNeutralMasterGainKey, kTilt},
+       {kUnitMasterGainKey, kTilt},
        {10, 11},
-       false},
+       false,
+       "class CCTL_2D"},
       {"no tilt valve",
        {false, {Sensor(1, eSensorLaser)}, {}, {Valve(10, eActuatorLift)}},
        "class CSE_LiftOnly_LiftOnly",
@@ -139,7 +148,8 @@ TEST_F(MachineDefinitionBladeTest, MachinesGiveTheirComponents) {
        "class CADC_LiftTilt",
        {kLift, kTilt},
        {10},
-       false},
+       false,
+       "class CCTL_2D"},
       {"no valve",
        {false, {Sensor(1, eSensorSonic), Sensor(2, eSensorAngle)}, {}, {}},
        "class CSE_LiftTilt_LiftTilt",
@@ -147,7 +157,8 @@ TEST_F(MachineDefinitionBladeTest, MachinesGiveTheirComponents) {
        "class CADC_LiftTilt",
        {kLift, kTilt},
        {},
-       false},
+       false,
+       "(null)"},
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.m_szName);
@@ -156,6 +167,7 @@ TEST_F(MachineDefinitionBladeTest, MachinesGiveTheirComponents) {
     EXPECT_EQ(ComponentName(p.m_pSE.get()), c.m_szSE);
     EXPECT_EQ(ComponentName(p.m_pCEC.get()), c.m_szCEC);
     EXPECT_EQ(ComponentName(p.m_pADC.get()), c.m_szADC);
+    EXPECT_EQ(ComponentName(p.m_pCTL.get()), c.m_szCTL);
     EXPECT_EQ(p.m_vecMasterGainKeys, c.m_vecKeys);
     ASSERT_TRUE(p.m_pEstimates3D);
     EXPECT_TRUE(p.m_pEstimates3D->FindImplement(1));
@@ -217,7 +229,7 @@ TEST_F(MachineDefinitionBladeTest, TheEngineKeysAreRegistered) {
   CMachine sonicDozer{false, {Sensor(1, eSensorSonic), Sensor(2, eSensorAngle)}, {}, {}};
   ASSERT_TRUE(m_engine.Initialise(*Definition(sonicDozer), m_parameters));
   store::CKeyID<double> one;
-  ASSERT_TRUE(one.Find(store::GetAppSettings(), kNeutralMasterGainKey));
+  ASSERT_TRUE(one.Find(store::GetAppSettings(), kUnitMasterGainKey));
   EXPECT_DOUBLE_EQ(one.GetValue(), 1.0);
   EXPECT_FALSE(one.IsValueInRange(-1.0)) << "a settings file sets no negative gain";
   EXPECT_FALSE(one.IsValueInRange(1e9));
