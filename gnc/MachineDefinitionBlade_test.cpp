@@ -8,6 +8,8 @@
 
 #include "gnc/Controller2D.h"
 #include "gnc/Engine.h"
+#include "gnc/Notifications.h"
+#include "gnc/SensorDataDeviation.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
 
@@ -235,6 +237,30 @@ TEST_F(MachineDefinitionBladeTest, TheEngineKeysAreRegistered) {
   EXPECT_FALSE(one.IsValueInRange(1e9));
   store::CKeyID<std::string> buffer;
   EXPECT_TRUE(buffer.Find(store::GetAppSettings(), "Machine.GNC.OrientationBuffer"));
+}
+
+TEST_F(MachineDefinitionBladeTest, LeavingAutomaticGivesTheChannelAValidZeroAtOnce) {
+  const int sonic = NextIdentifier(), slope = NextIdentifier();
+  CMachine dozer{false,
+                 {Sensor(sonic, eSensorSonic), Sensor(slope, eSensorAngle)},
+                 {},
+                 {Valve(NextIdentifier(), eActuatorLift), Valve(NextIdentifier(), eActuatorTilt, 1.0)}};
+  m_parameters.m_dLiftTarget = 0.05;
+  m_parameters.m_dSlopeTarget = 0.02;
+  for (std::string& key : m_parameters.m_strMasterGainKeys) key = kUnitMasterGainKey;
+  ASSERT_TRUE(m_engine.Initialise(*Definition(dozer), m_parameters));
+  ActuatorActivationNotification::Publish(kActuatorActivationKey, {3});
+  for (int i = 1; i <= 4; ++i) {
+    SensorDataDeviationNotification::Publish(sonic, {100.0 + 0.1 * i, 0.0, 0.0});
+    SensorDataAngleNotification::Publish(slope, {100.05 + 0.1 * i, 0.0, 0});
+  }
+  const auto& velocities = static_cast<const CActuatorVelocities&>(*m_engine.GetPipeline().m_pVelocities);
+  ASSERT_TRUE(velocities.m_vecChannels[1].m_bValid);
+  EXPECT_GT(velocities.m_vecChannels[1].m_dVelocity, 0.0) << "the slope is below its target";
+  ActuatorActivationNotification::Publish(kActuatorActivationKey, {1});
+  EXPECT_TRUE(velocities.m_vecChannels[1].m_bValid);
+  EXPECT_EQ(velocities.m_vecChannels[1].m_dVelocity, 0.0) << "the slope channel stops in the same notification";
+  ActuatorActivationNotification::Publish(kActuatorActivationKey, {0});
 }
 
 }  // namespace
