@@ -113,18 +113,30 @@ class ClosedLoopTest : public ::testing::Test {
 };
 
 TEST_F(ClosedLoopTest, MachinesSettleFromAFiveCentimetreStep) {
-  for (EMachine machine : {eDozer, eGrader, eDecoupling}) {
-    SCOPED_TRACE(machine == eDozer ? "dozer" : machine == eGrader ? "grader" : "decoupling grader");
-    Build(machine);
+  struct CCase {
+    const char* m_szName;
+    EMachine m_eMachine;
+    int m_nDropEvery;  // every n-th sample of each sensor is lost; 0 none
+  } const cases[] = {
+      {"dozer", eDozer, 0},
+      {"dozer losing every third sample", eDozer, 3},
+      {"grader", eGrader, 0},
+      {"decoupling grader", eDecoupling, 0},
+  };
+  const double deadband = 0.01;
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.m_szName);
+    Build(c.m_eMachine);
+    m_pPlant->Sensor(0).m_nDropEvery = c.m_nDropEvery;
+    m_pPlant->Sensor(1).m_nDropEvery = c.m_nDropEvery;
     m_pPlant->Run(30.0);
-    const double deadband = 0.01;
-    if (machine == eDecoupling) {
-      EXPECT_NEAR(m_pPlant->Elevation(-1.5), kStep, deadband);
-    } else if (machine == eGrader) {
-      EXPECT_NEAR(m_pPlant->Elevation(-1.5), kStep, deadband);
-      EXPECT_NEAR(m_pPlant->Elevation(1.5), kStep, deadband);
-    } else {
+    if (c.m_eMachine == eDozer) {
       EXPECT_NEAR(m_pPlant->Elevation(0.0), kStep, deadband);
+    } else {
+      EXPECT_NEAR(m_pPlant->Elevation(-1.5), kStep, deadband);
+      if (c.m_eMachine == eGrader) {
+        EXPECT_NEAR(m_pPlant->Elevation(1.5), kStep, deadband);
+      }
     }
     EXPECT_NEAR(m_pPlant->Slope(), 0.0, 0.01);
     TearDown();
@@ -137,7 +149,7 @@ TEST_F(ClosedLoopTest, FaultsEndInNeutralAndLeaveNoDrive) {
   struct CCase {
     const char* m_szName;
     std::function<void(ClosedLoopTest&)> m_fnInject;
-    double m_dGrace;  // seconds after the fault in which the last fresh demand may still drive
+    double m_dGrace;           // seconds after the fault in which the last fresh demand may still drive
     bool m_bLiftOnly = false;  // only the lift channel's input fails
   } const cases[] = {
       {"both sensors stop",
@@ -146,11 +158,7 @@ TEST_F(ClosedLoopTest, FaultsEndInNeutralAndLeaveNoDrive) {
          t.m_pPlant->Sensor(1).m_bStopped = true;
        },
        0.35},
-      {"one of two stops",
-       [](ClosedLoopTest& t) {
-         t.m_pPlant->Sensor(0).m_bStopped = true;
-       },
-       0.35, true},
+      {"one of two stops", [](ClosedLoopTest& t) { t.m_pPlant->Sensor(0).m_bStopped = true; }, 0.35, true},
       {"NaN samples",
        [](ClosedLoopTest& t) {
          for (size_t i : {0u, 1u}) {
@@ -183,8 +191,7 @@ TEST_F(ClosedLoopTest, FaultsEndInNeutralAndLeaveNoDrive) {
        0.11},
       {"activation withdrawn",
        [](ClosedLoopTest&) { ActuatorActivationNotification::Publish(kActuatorActivationKey, {0}); }, 0.0},
-      {"re-initialisation", [](ClosedLoopTest& t) { t.m_pEngine->Initialise(*t.m_pDefinition, t.m_parameters); },
-       0.0},
+      {"re-initialisation", [](ClosedLoopTest& t) { t.m_pEngine->Initialise(*t.m_pDefinition, t.m_parameters); }, 0.0},
       {"failed Initialise",
        [](ClosedLoopTest& t) {
          CMachineDefinitionBladeDozer empty;
