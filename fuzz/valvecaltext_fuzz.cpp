@@ -8,23 +8,10 @@
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/ValveCalibrationTables.h"
 #include "settings/registry/ValveCalibrationData.h"
 
 namespace {
-
-CValveCalibrationData Table(int count) {
-  CValveCalibrationData table;
-  table.Clear();
-  table.SetCount(count);
-  for (int i = 0; i < count; ++i) {
-    table.SetSpeed(i, CValveCalibrationData::kRaise, static_cast<WORD>(10 + 20 * i));
-    table.SetCommand(i, CValveCalibrationData::kRaise, static_cast<BYTE>(40 + 6 * i));
-    table.SetSpeed(i, CValveCalibrationData::kLower, static_cast<WORD>(5 + 30 * i));
-    table.SetCommand(i, CValveCalibrationData::kLower, static_cast<BYTE>(30 + 7 * i));
-  }
-  table.UpdateMaxima();
-  return table;
-}
 
 std::string Written(const CValveCalibrationData& table) {
   std::ostringstream out;
@@ -35,14 +22,14 @@ std::string Written(const CValveCalibrationData& table) {
 }  // namespace
 
 void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
-  seeds.Add("empty-table", Written(Table(0)));
-  seeds.Add("three", Written(Table(3)));
-  seeds.Add("full", Written(Table(CValveCalibrationData::kMaxEntries)));
+  seeds.Add("empty-table", Written(fuzz::SoundValveCalibrationTable(0)));
+  seeds.Add("three", Written(fuzz::SoundValveCalibrationTable(3)));
+  seeds.Add("full", Written(fuzz::SoundValveCalibrationTable(CValveCalibrationData::kMaxEntries)));
   seeds.Add("unix-lines", "Entries: 1\n\nRaise values [velocity, command]:\n12.4, 40\n\n\nLower:\n3,9\n");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const CValveCalibrationData before = Table(2);
+  const CValveCalibrationData before = fuzz::SoundValveCalibrationTable(2);
   CValveCalibrationData record = before;
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   if (!record.ReadText(in, "fuzz.txt")) {

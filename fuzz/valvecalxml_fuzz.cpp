@@ -10,23 +10,10 @@
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/ValveCalibrationTables.h"
 #include "settings/registry/ValveCalibrationData.h"
 
 namespace {
-
-CValveCalibrationData Table(int count) {
-  CValveCalibrationData table;
-  table.Clear();
-  table.SetCount(count);
-  for (int i = 0; i < count; ++i) {
-    table.SetSpeed(i, CValveCalibrationData::kRaise, static_cast<WORD>(10 + 20 * i));
-    table.SetCommand(i, CValveCalibrationData::kRaise, static_cast<BYTE>(40 + 6 * i));
-    table.SetSpeed(i, CValveCalibrationData::kLower, static_cast<WORD>(5 + 30 * i));
-    table.SetCommand(i, CValveCalibrationData::kLower, static_cast<BYTE>(30 + 7 * i));
-  }
-  table.UpdateMaxima();
-  return table;
-}
 
 std::string Written(const CValveCalibrationData& table) {
   tinyxml2::XMLDocument document;
@@ -41,9 +28,9 @@ std::string Written(const CValveCalibrationData& table) {
 }  // namespace
 
 void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
-  seeds.Add("one", Written(Table(1)));
-  seeds.Add("three", Written(Table(3)));
-  seeds.Add("full", Written(Table(CValveCalibrationData::kMaxEntries)));
+  seeds.Add("one", Written(fuzz::SoundValveCalibrationTable(1)));
+  seeds.Add("three", Written(fuzz::SoundValveCalibrationTable(3)));
+  seeds.Add("full", Written(fuzz::SoundValveCalibrationTable(CValveCalibrationData::kMaxEntries)));
   seeds.Add("missing-attributes", "<Valve Mask=\"1\"><Raise Command=\"3\"/><Lower Velocity=\"4\"/></Valve>");
 }
 
@@ -51,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tinyxml2::XMLDocument document;
   if (document.Parse(reinterpret_cast<const char*>(data), size) != tinyxml2::XML_SUCCESS || !document.RootElement())
     return 0;
-  const CValveCalibrationData before = Table(2);
+  const CValveCalibrationData before = fuzz::SoundValveCalibrationTable(2);
   CValveCalibrationData record = before;
   const int count = record.ReadXml(*document.RootElement());
   if (std::memcmp(&record, &before, sizeof record) == 0) return 0;  // refused, or the same table
