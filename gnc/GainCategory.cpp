@@ -1,6 +1,8 @@
 #include "gnc/GainCategory.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace GNC {
 
@@ -46,21 +48,9 @@ const CParameterRow kParameters[] = {
     {"MaxVelocityLimit", 10.0},        {"DerivativeFilterCutoff", 100.0}, {"DerivativeFilterSamplingFreq", 1000.0},
 };
 
-// The order in which a builder registers the keys.
-const EGainParameter kRegistrationOrder[] = {
-    eGainPositiveKP,
-    eGainNegativeKP,
-    eGainPositiveKD,
-    eGainNegativeKD,
-    eGainPositiveKI,
-    eGainNegativeKI,
-    eGainDeadband,
-    eGainMinProportionalLimit,
-    eGainMinDerivativeLimit,
-    eGainMaxVelocityLimit,
-    eGainDerivativeFilterCutoff,
-    eGainDerivativeFilterSamplingFreq,
-};
+// The order in which a builder registers the gains; the limits follow in stored order.
+const EGainParameter kGainRegistrationOrder[] = {eGainPositiveKP, eGainNegativeKP, eGainPositiveKD,
+                                                 eGainNegativeKD, eGainPositiveKI, eGainNegativeKI};
 
 // kP, kD, kI (both directions), deadband, minimum proportional, minimum derivative, maximum
 // velocity, cut-off, sampling frequency.
@@ -114,7 +104,9 @@ CGainCategory BuildGainCategory(EGainCategory category, double l1, double l2, st
       category == eGainsDummy ? "Temp.GNC.2DGains.Dummy." : std::string("Machine.GNC.2DGains.") + row.m_pszSuffix + ".";
   CGainCategory built;
   built.m_strName = row.m_pszName;
-  for (EGainParameter parameter : kRegistrationOrder) {
+  std::vector<EGainParameter> order(std::begin(kGainRegistrationOrder), std::end(kGainRegistrationOrder));
+  for (int limit = eGainDeadband; limit < eGainParameterCount; ++limit) order.push_back(EGainParameter(limit));
+  for (EGainParameter parameter : order) {
     const double value = defaults[parameter];
     const double upper = std::max(kParameters[parameter].m_dUpperBound, value);
     built.m_keys[parameter].Initialise(store, prefix + kParameters[parameter].m_pszName,

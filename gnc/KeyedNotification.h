@@ -57,11 +57,14 @@ class CKeyedNotification {
     std::lock_guard lock(state.m_mutex);
     state.m_mapLatest.insert_or_assign(key, value);
     bool bOk = true;
-    T handedOn = value;
+    // Without a transform the value itself is handed on, so a publication copies nothing.
+    const T* handedOn = &value;
+    T transformed{};
     auto transform = state.m_mapTransforms.find(key);
     if (transform != state.m_mapTransforms.end()) {
       try {
-        handedOn = transform->second(value);
+        transformed = transform->second(value);
+        handedOn = &transformed;
       } catch (...) {
         bOk = false;
       }
@@ -71,7 +74,7 @@ class CKeyedNotification {
     for (size_t i = 0; i < state.m_listSubscribers.size(); ++i) {
       if (state.m_listSubscribers[i].m_nKey != key || state.m_listSubscribers[i].m_nHandle == 0) continue;
       try {
-        state.m_listSubscribers[i].m_fnCallback(handedOn);
+        state.m_listSubscribers[i].m_fnCallback(*handedOn);
       } catch (...) {
         bOk = false;
       }

@@ -99,4 +99,23 @@ std::string CLegacyPIDController::Describe() const {
   return text.str();
 }
 
+void CLegacyPIDControllerDozer3D::SetGains3D(const CPIDGains& gains, double interceptRaise, double interceptLower,
+                                             double slopeRaise, double slopeLower) {
+  SetGains(gains);
+  m_dInterceptRaise = interceptRaise;
+  m_dInterceptLower = interceptLower;
+  m_dSlopeRaise = slopeRaise;
+  m_dSlopeLower = slopeLower;
+}
+
+double CLegacyPIDControllerDozer3D::Step3D(double dt, double error, double speed, bool ignoreDeadband) {
+  m_dSpeed = speed;
+  return Step(dt, error, ignoreDeadband);
+}
+
+double CLegacyPIDControllerDozer3D::GetDerivativeGain() const {
+  return GetError() >= 0.0 ? m_dInterceptRaise + m_dSpeed * m_dSlopeRaise
+                           : m_dInterceptLower + m_dSpeed * m_dSlopeLower;
+}
+
 }  // namespace GNC

@@ -80,4 +80,24 @@ class CLegacyPIDController : public CPIDController {
   double m_dPreviousFilteredError = 0.0;
 };
 
+// The 3D dozer's channel law: its derivative gain grows with a speed given at every step, and
+// the master gain does not scale it (it still scales the proportional and integral gains).
+class CLegacyPIDControllerDozer3D : public CLegacyPIDController {
+ public:
+  explicit CLegacyPIDControllerDozer3D(int channel) : CLegacyPIDController(channel) {}
+
+  void SetGains3D(const CPIDGains& gains, double interceptRaise, double interceptLower, double slopeRaise,
+                  double slopeLower);
+  // Stores the speed, then steps.
+  double Step3D(double dt, double error, double speed, bool ignoreDeadband);
+  double GetDerivativeGain() const override;
+
+ private:
+  double m_dSpeed = 0.0;
+  double m_dInterceptRaise = 0.0;
+  double m_dInterceptLower = 0.0;
+  double m_dSlopeRaise = 0.0;
+  double m_dSlopeLower = 0.0;
+};
+
 }  // namespace GNC

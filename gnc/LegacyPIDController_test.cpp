@@ -115,6 +115,22 @@ TEST_F(LegacyPIDTest, NonFiniteErrorAnswersZeroAndRestarts) {
   EXPECT_EQ(m_pid.Step(std::numeric_limits<double>::quiet_NaN(), 0.1, false), 0.0);
 }
 
+TEST_F(LegacyPIDTest, Dozer3DDerivativeGainFollowsTheSpeedWithoutTheMasterGain) {
+  m_master.SetValue(2.0, nullptr);
+  CLegacyPIDControllerDozer3D pid(0);
+  pid.SetMasterGainKey(m_master);
+  pid.SetGains3D({1.0, 99.0, 0.0, 1.0, 99.0, 0.0}, 0.1, 0.2, 0.01, 0.02);
+  pid.Step3D(0.1, 0.5, 3.0, false);
+  EXPECT_DOUBLE_EQ(pid.GetDerivativeGain(), 0.1 + 3.0 * 0.01);
+  EXPECT_DOUBLE_EQ(pid.GetProportionalGain(), 2.0);
+  // D = 0.13 x (0.6 - 0.5) / 0.1 = 0.13, below |P| = 1.2.
+  EXPECT_DOUBLE_EQ(pid.Step3D(0.1, 0.6, 3.0, false), 1.2 + 0.13);
+  pid.Step3D(0.1, -0.5, 10.0, false);
+  EXPECT_DOUBLE_EQ(pid.GetDerivativeGain(), 0.2 + 10.0 * 0.02);
+  // A speed that is not finite never reaches the output.
+  EXPECT_EQ(pid.Step3D(0.1, -0.4, std::numeric_limits<double>::quiet_NaN(), false), 0.0);
+}
+
 TEST(GainCategoryTest, DefaultsByFamilyAndLength) {
   struct CCase {
     EGainCategory m_category;
