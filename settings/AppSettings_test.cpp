@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "SharedLib/testing/TraceCapture.h"
@@ -228,6 +229,16 @@ TEST(KeyHandles, RangesAndNullValues) {
   CKeyID<int> upper;
   upper.Initialise(store, "Machine.Upper", MakeKeyAttributes(0, kNoValue, 10, kNoValue, kNoValue));
   EXPECT_TRUE(upper.IsValueInRange(-1000000));
+
+  // NaN compares false with every bound: a key with limits still refuses it.
+  CKeyID<double> limited, open;
+  limited.Initialise(store, "Machine.Limited", MakeKeyAttributes(2, 0, 10, kNoValue, kNoValue));
+  open.Initialise(store, "Machine.Open", Double(2));
+  limited.SetValue(std::nan(""), nullptr);
+  EXPECT_EQ(limited.GetValue(), 2.0);
+  EXPECT_EQ(capture.Count("AppSettings - Setting to default value for key Machine.Limited"), 1u);
+  EXPECT_FALSE(limited.IsValueInRange(std::nan("")));
+  EXPECT_TRUE(open.IsValueInRange(std::nan("")));
 
   // Nulls of each kind: replaced by the default unless the key is nullable.
   CKeyID<int> intKey, intNullable;

@@ -27,6 +27,13 @@ bool IsSonicTypeKey(const std::string& name) {
          name == "Machine.VGSettings.General.LastSeenSonicTypeLeft";
 }
 
+// A value outside a key's limits. A key with a limit accepts only numbers: NaN compares false
+// with every bound and would otherwise pass.
+bool OutsideLimits(double v, const CKeyAttributes& a) {
+  if (v != v) return a.min != kNoValue || a.max != kNoValue;
+  return (a.min != kNoValue && v < a.min) || (a.max != kNoValue && v > a.max);
+}
+
 }  // namespace
 
 std::string FormatCoordText(const C3DCoord& coord) {
@@ -128,8 +135,7 @@ bool CKeyID<T>::IsValueInRange(T value) const {
     const CKeyAttributes& a = *m_pStore->Entry(m_lIndex)->attributes.load(std::memory_order_acquire);
     if constexpr (std::is_same_v<T, double>)
       if (value == kNoValue) return a.nullable;
-    const double v = value;
-    return (a.min == kNoValue || v >= a.min) && (a.max == kNoValue || v <= a.max);
+    return !OutsideLimits(value, a);
   } else {
     (void)value;
     return true;
@@ -145,8 +151,7 @@ bool CKeyID<T>::ApplyDefaultIfOutOfRange(T* value) const {
     if (isNull) {
       out = !a.nullable;
     } else {
-      const double v = *value;
-      out = (a.min != kNoValue && v < a.min) || (a.max != kNoValue && v > a.max);
+      out = OutsideLimits(*value, a);
     }
   } else if constexpr (std::is_same_v<T, C3DCoord>) {
     // The null coordinate is accepted only by nullable keys, like the nulls of the number keys.
@@ -210,9 +215,7 @@ void CKeyID<T>::Initialise(CAppSettings& store, const std::string& name, const C
     const bool nullable = attributes.nullable;
     const double v = first;
     const bool isNull = std::is_same_v<T, int> ? first == kNullInt : first == kNoValue;
-    const bool out = isNull ? !nullable
-                            : (attributes.min != kNoValue && v < attributes.min) ||
-                                  (attributes.max != kNoValue && v > attributes.max);
+    const bool out = isNull ? !nullable : OutsideLimits(v, attributes);
     if (out) {
       WriteTraceIfEnabled(DefaultTrace(eTraceInfo), "AppSettings - Setting to default value for key %s",
                           name.c_str());

@@ -1,9 +1,16 @@
 #include "settings/registry/ValveCalibrationData.h"
 
+#include <tinyxml2.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <istream>
+#include <ostream>
 #include <type_traits>
+
+#include "SharedLib/trace/Trace.h"
 
 void CValveCalibrationData::Clear() { std::memset(this, 0, sizeof *this); }
 
@@ -105,4 +112,150 @@ CRegistryTimestampedBlob MakeValveCalibrationBlob(const CValveCalibrationData& r
   blob.SetData(static_cast<LONG>(sizeof record), reinterpret_cast<const BYTE*>(&record));
   blob.SetTimestamp(timestamp);
   return blob;
+}
+
+namespace {
+
+TraceHandle ErrorTrace() { return TraceHandle{GetDefaultTraceCategory(), eTraceError}; }
+
+bool ReadLine(std::istream& input, std::string* line) {
+  if (!std::getline(input, *line)) return false;
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  return true;
+}
+
+// A number of the text to the nearest integer: 0 when the text is not a number, -1 (refused by
+// every field) when it is not finite or too large for any field.
+long NearestInteger(const std::string& text) {
+  const char* start = text.c_str();
+  char* end = nullptr;
+  const double value = std::strtod(start, &end);
+  if (end == start) return 0;
+  if (!std::isfinite(value) || std::fabs(value) > 1e9) return -1;
+  return std::lround(value);
+}
+
+// Sets entry i of a direction; false when the speed or the command does not fit its field.
+bool SetEntry(CValveCalibrationData& table, int i, int direction, long speed, long command) {
+  if (speed < 0 || speed > 0xFFFF || command < 0 || command > 0xFF) return false;
+  table.SetSpeed(i, direction, static_cast<WORD>(speed));
+  table.SetCommand(i, direction, static_cast<BYTE>(command));
+  return true;
+}
+
+// An entry line: "speed, command".
+bool ReadEntryLine(std::istream& input, CValveCalibrationData& table, int i, int direction, bool* fits) {
+  std::string line;
+  if (!ReadLine(input, &line)) return false;
+  const size_t comma = line.find(',');
+  if (comma == std::string::npos) return false;
+  if (!SetEntry(table, i, direction, NearestInteger(line.substr(0, comma)), NearestInteger(line.substr(comma + 1))))
+    *fits = false;
+  return true;
+}
+
+}  // namespace
+
+bool CValveCalibrationData::IsSoundTable() const {
+  if (m_bCount > kMaxEntries) return false;
+  for (const CValveCalibrationEntry* entries : {m_raise, m_lower})
+    for (int i = 0; i < m_bCount; ++i) {
+      if (entries[i].m_bCommand > kMaxCommand) return false;
+      if (i > 0 && (entries[i].m_wSpeed < entries[i - 1].m_wSpeed || entries[i].m_bCommand < entries[i - 1].m_bCommand))
+        return false;
+    }
+  return true;
+}
+
+bool CValveCalibrationData::ReadText(std::istream& input, const std::string& path) {
+  std::string line;
+  if (!ReadLine(input, &line)) {
+    WriteTraceIfEnabled(ErrorTrace(), "CValveCalibrationTable: Failed to read header from file \"%s\"", path.c_str());
+    return false;
+  }
+  if (line.rfind("Entries: ", 0) != 0) {
+    WriteTraceIfEnabled(ErrorTrace(), "CValveCalibrationTable: Error parsing header from file \"%s\"", path.c_str());
+    return false;
+  }
+  const long count = std::strtol(line.c_str() + 9, nullptr, 10);
+  if (count < 0 || count > kMaxEntries) {
+    WriteTraceIfEnabled(ErrorTrace(), "CValveCalibrationTable: Entry count %ld out of range in file \"%s\"", count,
+                        path.c_str());
+    return false;
+  }
+  // The table is read aside and taken only whole.
+  CValveCalibrationData table;
+  table.Clear();
+  table.SetCount(static_cast<int>(count));
+  bool bFits = true;
+  const int n = static_cast<int>(count);
+  for (int part = 0; part < 2; ++part) {
+    // Before the raise entries an empty line and a header, before the lower ones two empty lines
+    // and a header.
+    for (int skip = 0; skip < 2 + part; ++skip) ReadLine(input, &line);
+    for (int i = 0; i < n; ++i) {
+      if (!ReadEntryLine(input, table, i, part == 0 ? kRaise : kLower, &bFits)) {
+        WriteTraceIfEnabled(ErrorTrace(), "CValveCalibrationTable: Failed to read entry %d from file \"%s\"", i,
+                            path.c_str());
+        return false;
+      }
+    }
+  }
+  if (!bFits || !table.IsSoundTable()) {
+    WriteTraceIfEnabled(ErrorTrace(), "CValveCalibrationTable: Entries out of order or out of range in file \"%s\"",
+                        path.c_str());
+    return false;
+  }
+  table.UpdateMaxima();
+  *this = table;
+  return true;
+}
+
+void CValveCalibrationData::WriteText(std::ostream& output) const {
+  const int n = GetCount();
+  output << "Entries: " << n << "\r\n\r\nRaise values [velocity, command]:\r\n";
+  for (int i = 0; i < n; ++i) output << m_raise[i].m_wSpeed << ", " << int(m_raise[i].m_bCommand) << "\r\n";
+  output << "\r\n\r\nLower values [velocity, command]:\r\n";
+  for (int i = 0; i < n; ++i) output << m_lower[i].m_wSpeed << ", " << int(m_lower[i].m_bCommand) << "\r\n";
+  output << "\r\n";
+}
+
+int CValveCalibrationData::ReadXml(const tinyxml2::XMLElement& element) {
+  const tinyxml2::XMLElement* child = element.FirstChildElement();
+  CValveCalibrationData table;
+  table.Clear();
+  bool bSound = child != nullptr;
+  int counts[2] = {0, 0};
+  for (int part = 0; part < 2 && bSound; ++part) {
+    const char* name = part == 0 ? "Raise" : "Lower";
+    for (; child && std::strcmp(child->Name(), name) == 0; child = child->NextSiblingElement()) {
+      if (counts[part] == kMaxEntries) {
+        bSound = false;
+        break;
+      }
+      const long speed = child->IntAttribute("Velocity", 0);
+      const long command = child->IntAttribute("Command", 0);
+      bSound = SetEntry(table, counts[part]++, part == 0 ? kRaise : kLower, speed, command) && bSound;
+    }
+  }
+  table.SetCount(counts[1]);
+  if (!bSound || counts[1] == 0 || counts[0] != counts[1] || !table.IsSoundTable()) {
+    WriteTraceIfEnabled(ErrorTrace(), "Unable to parse valve calibration table");
+    return 0;
+  }
+  table.UpdateMaxima();
+  *this = table;
+  return counts[1];
+}
+
+void CValveCalibrationData::WriteXml(tinyxml2::XMLElement& element) const {
+  tinyxml2::XMLDocument* document = element.GetDocument();
+  for (int part = 0; part < 2; ++part)
+    for (int i = 0; i < GetCount(); ++i) {
+      const CValveCalibrationEntry& entry = part == 0 ? m_raise[i] : m_lower[i];
+      tinyxml2::XMLElement* child = document->NewElement(part == 0 ? "Raise" : "Lower");
+      child->SetAttribute("Velocity", int(entry.m_wSpeed));
+      child->SetAttribute("Command", int(entry.m_bCommand));
+      element.InsertEndChild(child);
+    }
 }

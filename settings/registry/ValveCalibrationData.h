@@ -10,10 +10,16 @@
 
 #include <bit>
 #include <cstddef>
+#include <iosfwd>
+#include <string>
 #include <utility>
 
 #include "host/win/WinTypes.h"
 #include "settings/RegistryBlob.h"
+
+namespace tinyxml2 {
+class XMLElement;
+}
 
 struct CValveCalibrationEntry {
   WORD m_wSpeed;  // mm/s at the valve's lever length, or 10000 x rad/s for an angular valve
@@ -57,6 +63,26 @@ struct CValveCalibrationData {
   std::pair<int, int> CommandForDemand(float demand) const;
   // The largest speed of each direction over entries 0 .. count-1 (0 when there are none).
   void UpdateMaxima();
+
+  // A table read from a file or a preset is taken only whole and only when it is sound: at most
+  // kMaxEntries entries, in each direction speeds and commands rising (each at least the one
+  // before) and commands at most kMaxCommand. A refused table leaves the record as it was.
+  static constexpr int kMaxCommand = 250;
+  bool IsSoundTable() const;
+
+  // The table block of a valve calibration file: "Entries: n", the raise and the lower entries
+  // as "speed, command" lines, every line ending in CR LF. ReadText reads from the current line of
+  // input (path names the file in the log lines) and takes the table with its largest speeds;
+  // false, with an error line, when the block cannot be read or the table is refused.
+  bool ReadText(std::istream& input, const std::string& path);
+  void WriteText(std::ostream& output) const;
+  // The table in a preset file: "Raise" children, then "Lower" children, each with integer
+  // "Velocity" and "Command" attributes. ReadXml answers the count of entries taken: 0 when the
+  // element has no child element, the lists are empty or differ in length, or the table is
+  // refused (with the error line "Unable to parse valve calibration table").
+  int ReadXml(const tinyxml2::XMLElement& element);
+  // Appends the entries to element as ReadXml reads them.
+  void WriteXml(tinyxml2::XMLElement& element) const;
 };
 
 static_assert(std::endian::native == std::endian::little, "the record is stored as it lies in memory");

@@ -1,10 +1,14 @@
 #include "settings/registry/ValveCalibrationData.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <cstring>
 #include <limits>
+#include <sstream>
 #include <vector>
+
+#include "SharedLib/testing/TraceCapture.h"
 
 namespace {
 
@@ -128,6 +132,141 @@ TEST(ValveCalibrationData, CountsAboveThirtyTwoNeverReachPastTheTables) {
   record.SetSpeed(40, CValveCalibrationData::kRaise, 7);  // writes nothing
   EXPECT_EQ(record.m_wReserved, 0);
   EXPECT_EQ(record.CommandForDemand(1.0f).second, 0);
+}
+
+// A sound table of three entries a direction.
+CValveCalibrationData MakeTable() {
+  CValveCalibrationData record;
+  record.Clear();
+  record.SetCount(3);
+  const WORD raise[] = {10, 40, 65535};
+  const WORD lower[] = {5, 5, 60};
+  for (int i = 0; i < 3; ++i) {
+    record.m_raise[i] = {raise[i], static_cast<BYTE>(100 + 50 * i), 0};
+    record.m_lower[i] = {lower[i], static_cast<BYTE>(50 + i), 0};
+  }
+  record.UpdateMaxima();
+  return record;
+}
+
+TEST(ValveCalibrationTable, TextBlockIsWrittenExactlyAndReadsBack) {
+  const CValveCalibrationData table = MakeTable();
+  std::ostringstream out;
+  table.WriteText(out);
+  EXPECT_EQ(out.str(),
+            "Entries: 3\r\n\r\nRaise values [velocity, command]:\r\n10, 100\r\n40, 150\r\n65535, 200\r\n\r\n\r\n"
+            "Lower values [velocity, command]:\r\n5, 50\r\n5, 51\r\n60, 52\r\n\r\n");
+  CValveCalibrationData read;
+  read.Clear();
+  std::istringstream in(out.str() + "next line\r\n");
+  ASSERT_TRUE(read.ReadText(in, "cal.txt"));
+  EXPECT_EQ(Bytes(read), Bytes(table));
+  // The reader stops after the last entry line, before the block's closing empty line.
+  std::string rest;
+  std::getline(in, rest);
+  EXPECT_EQ(rest, "\r");
+  std::getline(in, rest);
+  EXPECT_EQ(rest, "next line\r");
+
+  // Numbers go to the nearest integer; lines without a CR read as well.
+  std::istringstream rounded("Entries: 1\n\nRaise:\n 9.6 , 99.5\n\n\nLower:\n4.4,10\n");
+  ASSERT_TRUE(read.ReadText(rounded, "cal.txt"));
+  EXPECT_EQ(read.GetSpeed(0, CValveCalibrationData::kRaise), 10);
+  EXPECT_EQ(read.GetCommand(0, CValveCalibrationData::kRaise), 100);
+  EXPECT_EQ(read.GetSpeed(0, CValveCalibrationData::kLower), 4);
+  EXPECT_EQ(read.m_fMaxLowerSpeed, 4.0f);
+}
+
+TEST(ValveCalibrationTable, RefusedTextLeavesTheTableAsItWas) {
+  std::ostringstream written;
+  MakeTable().WriteText(written);
+  const std::string good = written.str();
+  auto replace = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  std::string tooMany = "Entries: 33\r\n\r\nRaise values [velocity, command]:\r\n";
+  for (int i = 0; i < 33; ++i) tooMany += std::to_string(i) + ", " + std::to_string(i) + "\r\n";
+  struct CCase {
+    const char* m_szName;
+    std::string m_strText;
+    const char* m_szLog;
+  };
+  const CCase cases[] = {
+      {"empty", "", "Failed to read header from file \"cal.txt\""},
+      {"header", replace("Entries: 3", "Entry: 3"), "Error parsing header from file \"cal.txt\""},
+      {"more than 32", tooMany, "Entry count 33 out of range"},
+      {"negative count", replace("Entries: 3", "Entries: -1"), "Entry count -1 out of range"},
+      {"no comma", replace("40, 150", "40 150"), "Failed to read entry 1 from file \"cal.txt\""},
+      {"cut short", good.substr(0, good.find("60, 52")), "Failed to read entry 2 from file \"cal.txt\""},
+      {"speeds falling", replace("40, 150", "9, 150"), "Entries out of order or out of range"},
+      {"commands falling", replace("5, 51", "5, 49"), "Entries out of order or out of range"},
+      {"command above 250", replace("65535, 200", "65535, 251"), "Entries out of order or out of range"},
+      {"speed too large", replace("65535, 200", "65536, 200"), "Entries out of order or out of range"},
+      {"not finite", replace("65535, 200", "nan, 200"), "Entries out of order or out of range"},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.m_szName);
+    CValveCalibrationData live = MakeRecord();
+    const std::vector<BYTE> before = Bytes(live);
+    CTraceCapture capture;
+    std::istringstream in(c.m_strText);
+    EXPECT_FALSE(live.ReadText(in, "cal.txt"));
+    EXPECT_EQ(Bytes(live), before);
+    EXPECT_TRUE(capture.Contains(std::string("CValveCalibrationTable: ") + c.m_szLog)) << capture.Lines().size();
+  }
+}
+
+TEST(ValveCalibrationTable, XmlReadsBackAndRefusesUnsoundLists) {
+  tinyxml2::XMLDocument document;
+  tinyxml2::XMLElement* element = document.NewElement("ValveCalibration");
+  document.InsertEndChild(element);
+  const CValveCalibrationData table = MakeTable();
+  table.WriteXml(*element);
+  tinyxml2::XMLPrinter printer(nullptr, true);
+  document.Print(&printer);
+  EXPECT_EQ(std::string(printer.CStr()),
+            "<ValveCalibration><Raise Velocity=\"10\" Command=\"100\"/><Raise Velocity=\"40\" Command=\"150\"/>"
+            "<Raise Velocity=\"65535\" Command=\"200\"/><Lower Velocity=\"5\" Command=\"50\"/><Lower Velocity=\"5\" "
+            "Command=\"51\"/><Lower Velocity=\"60\" Command=\"52\"/></ValveCalibration>");
+  CValveCalibrationData read;
+  read.Clear();
+  EXPECT_EQ(read.ReadXml(*element), 3);
+  EXPECT_EQ(Bytes(read), Bytes(table));
+
+  std::string tooMany;
+  for (const char* name : {"Raise", "Lower"})
+    for (int i = 0; i < 33; ++i) tooMany += std::string("<") + name + " Velocity=\"1\" Command=\"1\"/>";
+  const char* refused[] = {
+      "<T/>",
+      "<T>text only</T>",
+      "<T><Other/></T>",
+      "<T><Raise Velocity=\"1\" Command=\"1\"/></T>",                                   // no lower entries
+      ("<T><Raise Velocity=\"2\" Command=\"9\"/><Raise Velocity=\"1\" Command=\"9\"/>"  // speeds falling
+       "<Lower Velocity=\"1\" Command=\"1\"/><Lower Velocity=\"2\" Command=\"2\"/></T>"),
+      "<T><Raise Velocity=\"1\" Command=\"251\"/><Lower Velocity=\"1\" Command=\"1\"/></T>",
+      "<T><Raise Velocity=\"-1\" Command=\"1\"/><Lower Velocity=\"1\" Command=\"1\"/></T>",
+  };
+  std::vector<std::string> texts(std::begin(refused), std::end(refused));
+  texts.push_back("<T>" + tooMany + "</T>");
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 80));
+    tinyxml2::XMLDocument bad;
+    ASSERT_EQ(bad.Parse(text.c_str()), tinyxml2::XML_SUCCESS);
+    CValveCalibrationData live = MakeTable();
+    CTraceCapture capture;
+    EXPECT_EQ(live.ReadXml(*bad.RootElement()), 0);
+    EXPECT_EQ(Bytes(live), Bytes(table));
+    EXPECT_TRUE(capture.Contains("Unable to parse valve calibration table"));
+  }
+  // A missing attribute reads as 0.
+  tinyxml2::XMLDocument partial;
+  partial.Parse("<T><Raise Command=\"3\"/><Lower Velocity=\"4\"/></T>");
+  EXPECT_EQ(read.ReadXml(*partial.RootElement()), 1);
+  EXPECT_EQ(read.GetSpeed(0, CValveCalibrationData::kRaise), 0);
+  EXPECT_EQ(read.GetCommand(0, CValveCalibrationData::kLower), 0);
+  EXPECT_EQ(read.GetSpeed(0, CValveCalibrationData::kLower), 4);
 }
 
 }  // namespace

@@ -1,0 +1,138 @@
+#pragma once
+// A process-wide keyed notification list of one value type T: the latest value published under
+// each key, an optional transform per key (value in, value handed on) and the subscribers (key,
+// callback) in registration order. Publishing stores the value as its key's latest value (the
+// transform does not change what is stored) and calls every subscriber of the key synchronously.
+// An empty callback or transform is refused when it is registered, so a publication never meets
+// one; a subscriber or transform that throws is caught, the others still run, and Publish answers
+// false. The parts are created on first use under one recursive lock, under which the callbacks
+// run, so a callback may subscribe or unsubscribe from inside.
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace GNC {
+
+template <class T>
+class CKeyedNotification {
+ public:
+  using Callback = std::function<void(const T&)>;
+  using Transform = std::function<T(const T&)>;
+
+  // A handle (above 0) for Unsubscribe; 0 for an empty callback, which is refused.
+  static int Subscribe(int key, Callback callback) {
+    if (!callback) return 0;
+    CState& state = State();
+    std::lock_guard lock(state.m_mutex);
+    const int handle = state.m_nNextHandle++;
+    state.m_listSubscribers.push_back({handle, key, std::move(callback)});
+    return handle;
+  }
+
+  static void Unsubscribe(int handle) {
+    if (handle == 0) return;
+    CState& state = State();
+    std::lock_guard lock(state.m_mutex);
+    for (CSubscriber& entry : state.m_listSubscribers)
+      if (entry.m_nHandle == handle) entry.m_nHandle = 0;
+    // A running callback may be the one removed: its entry goes once publishing ends.
+    if (state.m_nPublishing == 0) state.Sweep();
+  }
+
+  // An empty function removes the key's transform.
+  static void SetTransform(int key, Transform transform) {
+    CState& state = State();
+    std::lock_guard lock(state.m_mutex);
+    if (transform)
+      state.m_mapTransforms[key] = std::move(transform);
+    else
+      state.m_mapTransforms.erase(key);
+  }
+
+  // False when a subscriber or the transform threw; every subscriber is still called.
+  static bool Publish(int key, const T& value) {
+    CState& state = State();
+    std::lock_guard lock(state.m_mutex);
+    state.m_mapLatest.insert_or_assign(key, value);
+    bool bOk = true;
+    // Without a transform the value itself is handed on, so a publication copies nothing.
+    const T* handedOn = &value;
+    T transformed{};
+    auto transform = state.m_mapTransforms.find(key);
+    if (transform != state.m_mapTransforms.end()) {
+      try {
+        transformed = transform->second(value);
+        handedOn = &transformed;
+      } catch (...) {
+        bOk = false;
+      }
+    }
+    // By index: a callback may subscribe or unsubscribe while we walk the list.
+    ++state.m_nPublishing;
+    for (size_t i = 0; i < state.m_listSubscribers.size(); ++i) {
+      if (state.m_listSubscribers[i].m_nKey != key || state.m_listSubscribers[i].m_nHandle == 0) continue;
+      try {
+        state.m_listSubscribers[i].m_fnCallback(*handedOn);
+      } catch (...) {
+        bOk = false;
+      }
+    }
+    if (--state.m_nPublishing == 0) state.Sweep();
+    return bOk;
+  }
+
+  // False when nothing was published under the key.
+  static bool GetLatest(int key, T* value) {
+    CState& state = State();
+    std::lock_guard lock(state.m_mutex);
+    auto latest = state.m_mapLatest.find(key);
+    if (latest == state.m_mapLatest.end()) return false;
+    if (value) *value = latest->second;
+    return true;
+  }
+
+ private:
+  struct CSubscriber {
+    int m_nHandle;  // 0 once unsubscribed
+    int m_nKey;
+    Callback m_fnCallback;
+  };
+
+  struct CState {
+    std::recursive_mutex m_mutex;
+    std::map<int, T> m_mapLatest;
+    std::map<int, Transform> m_mapTransforms;
+    std::deque<CSubscriber> m_listSubscribers;  // push_back keeps a running callback in place
+    int m_nNextHandle = 1;
+    int m_nPublishing = 0;  // while above 0, Unsubscribe only marks its entry
+
+    void Sweep() {
+      std::erase_if(m_listSubscribers, [](const CSubscriber& entry) { return entry.m_nHandle == 0; });
+    }
+  };
+
+  static CState& State() {
+    static CState state;
+    return state;
+  }
+};
+
+// Subscribes for its lifetime; an empty callback leaves it unsubscribed.
+template <class T>
+class CKeyedSubscription {
+ public:
+  CKeyedSubscription() = default;
+  CKeyedSubscription(int key, typename CKeyedNotification<T>::Callback callback)
+      : m_nHandle(CKeyedNotification<T>::Subscribe(key, std::move(callback))) {}
+  ~CKeyedSubscription() { CKeyedNotification<T>::Unsubscribe(m_nHandle); }
+  CKeyedSubscription(const CKeyedSubscription&) = delete;
+  CKeyedSubscription& operator=(const CKeyedSubscription&) = delete;
+  bool IsSubscribed() const { return m_nHandle != 0; }
+
+ private:
+  int m_nHandle = 0;
+};
+
+}  // namespace GNC

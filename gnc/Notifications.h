@@ -1,0 +1,28 @@
+#pragma once
+// The value types the blade control components receive through keyed notification lists from
+// the application side.
+
+#include <cstdint>
+
+#include "gnc/KeyedNotification.h"
+
+namespace GNC {
+
+// Which valves are in automatic, published under key 0: bit 0 the lift (grader: left) valve,
+// bit 1 the slope (grader: right) valve, bit 2 the sideshift or pitch valve.
+struct CActuatorActivationState {
+  unsigned m_nState = 0;
+};
+
+// One angle sample, published under the sensor's identifier.
+struct CSensorDataAngle {
+  double m_dTime = 0.0;   // seconds
+  double m_dAngle = 0.0;  // radians
+  int32_t m_nStatus = 0;
+};
+
+using ActuatorActivationNotification = CKeyedNotification<CActuatorActivationState>;
+using SensorDataAngleNotification = CKeyedNotification<CSensorDataAngle>;
+constexpr int kActuatorActivationKey = 0;
+
+}  // namespace GNC
