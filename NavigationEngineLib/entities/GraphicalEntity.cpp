@@ -92,6 +92,12 @@ const char* GetEntityReadStatusText(int code) {
   return kReadStatusTexts[code];
 }
 
+CGraphicalEntity::CGraphicalEntity(const CGraphicalEntity& other)
+    : m_vecPoints(other.m_vecPoints),
+      m_bReversed(other.IsReversed()),
+      m_bConnectable(other.IsConnectable()),
+      m_nUsageMark(other.GetUsageMark()) {}
+
 CGraphicalEntity::~CGraphicalEntity() = default;
 
 bool CGraphicalEntity::IsEqual(const CGraphicalEntity* other) const {

@@ -82,7 +82,6 @@ class CGraphicalEntity {
   static constexpr int kMarkedListColour = 9;
 
   CGraphicalEntity() = default;
-  CGraphicalEntity(const CGraphicalEntity&) = delete;
   CGraphicalEntity& operator=(const CGraphicalEntity&) = delete;
 
   virtual bool IsEqual(const CGraphicalEntity* other) const;
@@ -180,6 +179,9 @@ class CGraphicalEntity {
   static int ColourFromFileCode(int code);
 
  protected:
+  // The attribute layers promote an offset copy into their own kind through the entity classes'
+  // copies: vertices and flags are copied, the copy has its own count of 1 and no memory charge.
+  CGraphicalEntity(const CGraphicalEntity& other);
   virtual ~CGraphicalEntity();
 
   // The usage mark's colour and width 2 when the entity belongs to a marked list, else its own.
