@@ -71,8 +71,7 @@ int64_t CArcEntity::GetSquaredDistance(const CIntegerPoint& p) const {
   GetAngles(s, e);
   const double a = GetPointAngle(p, m_vecPoints[2]);
   const bool within = (s > e && e < a && a < s) || (s < e && (a > e || a < s));
-  if (!within)
-    return std::min(ExactSquaredDistance(p, m_vecPoints[0]), ExactSquaredDistance(p, m_vecPoints[1]));
+  if (!within) return std::min(ExactSquaredDistance(p, m_vecPoints[0]), ExactSquaredDistance(p, m_vecPoints[1]));
   // Both distances are below 2^33, so their truncations and difference are exact in 64 bits.
   const int64_t difference = static_cast<int64_t>(GetRadius()) - static_cast<int64_t>(p.DistanceTo(m_vecPoints[2]));
   return SquaredDistanceToRelativeSegment(0, 0, difference, 0);
@@ -222,8 +221,8 @@ LWKReadError::ERR CCircleEntity::ReadRecord(const EntityAbortCallback&, CSimpleS
   const double units = std::trunc(static_cast<double>(radius) / 0.0001);
   // The circle's bounding box must stay inside the integer range.
   auto inRange = [](double v) { return v >= -2147483648.0 && v <= 2147483647.0; };
-  if (!std::isfinite(units) || !inRange(centre.x + units) || !inRange(centre.x - units) ||
-      !inRange(centre.y + units) || !inRange(centre.y - units))
+  if (!std::isfinite(units) || !inRange(centre.x + units) || !inRange(centre.x - units) || !inRange(centre.y + units) ||
+      !inRange(centre.y - units))
     return LWKReadError::eFileInvalid;
   const auto r = static_cast<int32_t>(units);
   const CIntegerPoint onCircle{centre.x + r, centre.y};

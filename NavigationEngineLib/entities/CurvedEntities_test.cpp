@@ -33,7 +33,8 @@ TEST(ArcEntityTest, PointAngles) {
   } cases[] = {
       {{0, 5}, kHalfPi}, {{0, -5}, -kHalfPi}, {{-5, 0}, kPi}, {{5, 0}, 0}, {{0, 0}, -kHalfPi}, {{3, 3}, kPi / 4},
   };
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(CArcEntity::GetPointAngle(c.q, {0, 0}), c.angle) << c.q.x << "," << c.q.y;
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(CArcEntity::GetPointAngle(c.q, {0, 0}), c.angle) << c.q.x << "," << c.q.y;
 }
 
 TEST(ArcEntityTest, QuarterArcDistancesAndDirections) {
@@ -122,19 +123,19 @@ TEST(ArcEntityTest, OffsetCopyMovesBothEndsAlongTheirDirections) {
 
 TEST(ArcEntityTest, ReadRecord) {
   CContainerBytes b;
-  b.Byte(2)                        // width
-      .Byte(4)                     // colour code 4 -> palette 11
-      .Byte(0xAA)                  // unused
-      .U32(0)                      // extent left
+  b.Byte(2)                                // width
+      .Byte(4)                             // colour code 4 -> palette 11
+      .Byte(0xAA)                          // unused
+      .U32(0)                              // extent left
       .U32(static_cast<uint32_t>(-10000))  // minimum y
-      .U32(10000)                  // right
-      .U32(0)                      // maximum y
+      .U32(10000)                          // right
+      .U32(0)                              // maximum y
       .U32(0)
       .U32(0)  // centre
       .U32(10000)
       .U32(0)  // vertex 0, the start
       .U32(0)
-      .U32(static_cast<uint32_t>(-10000));  // vertex 1, the end
+      .U32(static_cast<uint32_t>(-10000));    // vertex 1, the end
   for (int i = 0; i < 12; ++i) b.Byte(0xCC);  // not used
   CHeld arc{new CArcEntity};
   CByteStream stream(b.Get());
@@ -183,12 +184,12 @@ TEST(CircleEntityTest, DistanceCopyAndEnds) {
 TEST(CircleEntityTest, ReadRecord) {
   auto record = [](float radius, int32_t cx, int32_t cy) {
     CContainerBytes b;
-    b.Byte(3)                              // width
-        .Byte(1)                           // colour code 1 -> palette 15
-        .Byte(0)                           // unused
-        .U32(static_cast<uint32_t>(cx))    // centre x
-        .U32(static_cast<uint32_t>(cy))    // centre y
-        .U32(Bits(radius));                // radius, design units
+    b.Byte(3)                            // width
+        .Byte(1)                         // colour code 1 -> palette 15
+        .Byte(0)                         // unused
+        .U32(static_cast<uint32_t>(cx))  // centre x
+        .U32(static_cast<uint32_t>(cy))  // centre y
+        .U32(Bits(radius));              // radius, design units
     return b.Get();
   };
   CHeld circle{new CCircleEntity};

@@ -55,8 +55,10 @@ void CExtensionEntity::InitialiseExtension(bool endExtension, const CIntegerPoin
 
 void CExtensionEntity::SetExtensionLength(double length) {
   const size_t anchor = m_bEndExtension ? 0 : 1, free = 1 - anchor;
-  m_vecPoints[free] = m_vecPoints[anchor] + CIntegerPoint{CIntegerPoint::Truncate(std::sin(m_dDirection) * length),
-                                                          CIntegerPoint::Wrap(-int64_t{CIntegerPoint::Truncate(std::cos(m_dDirection) * length)})};
+  m_vecPoints[free] =
+      m_vecPoints[anchor] +
+      CIntegerPoint{CIntegerPoint::Truncate(std::sin(m_dDirection) * length),
+                    CIntegerPoint::Wrap(-int64_t{CIntegerPoint::Truncate(std::cos(m_dDirection) * length)})};
   // Stored indices: the anchor and free end do not swap when the list is reversed.
   if (EntityElevationList* list = GetElevations(); list != nullptr && list->size() == 2)
     (*list)[free] = CIntegerPoint::Truncate(((*list)[anchor] / 10000.0 + length * m_dGrade) * 10000.0);

@@ -72,14 +72,16 @@ TEST(GraphicalEntityLayersTest, CrossSlopeChangesInPercent) {
 }
 
 TEST(GraphicalEntityLayersTest, ElevationsAndStationsInOffsetCopiesAndAfterDiscarding) {
-  using CLayered = CGraphicalEntityWithElevation<CGraphicalEntityWithStationing<CGraphicalEntityWithNullCrossSlopes<CLineEntity>>>;
+  using CLayered =
+      CGraphicalEntityWithElevation<CGraphicalEntityWithStationing<CGraphicalEntityWithNullCrossSlopes<CLineEntity>>>;
   CHeld line{new CLayered};
   *line->GetElevations() = {100, 200};
   *line->GetStationing() = {0.0, 1.5};
   CHeld copy{line->CreateOffsetCopy(CEntityOffset{0, 0, 0, 50}, kNoValue, kNoValue)};
-  EXPECT_EQ(KindOf(copy.get()),
-            std::type_index(typeid(
-                CGraphicalEntityWithElevation<CGraphicalEntityWithStationing<CGraphicalEntityWithCrossSlope<CLineEntity>>>)));
+  EXPECT_EQ(
+      KindOf(copy.get()),
+      std::type_index(typeid(
+          CGraphicalEntityWithElevation<CGraphicalEntityWithStationing<CGraphicalEntityWithCrossSlope<CLineEntity>>>)));
   EXPECT_EQ(*copy->GetElevations(), (EntityElevationList{150, 250}));
   EXPECT_DOUBLE_EQ(copy->GetElevation(0), 0.015);
   EXPECT_DOUBLE_EQ(copy->GetElevation(1), 0.025);
@@ -153,8 +155,7 @@ TEST(GraphicalEntityLayersTest, OffsetCopiesOfEveryLayerKeepTheGeometryOfTheEnti
   extension->InitialiseExtension(true, {0, 0}, 2.0, kHalfPi, 0.0001);
   extension->SetExtensionLength(10000);
   CHeld extensionCopy{extension->CreateOffsetCopy(CEntityOffset{0, 0, 0, 10000}, kNoValue, kNoValue)};
-  EXPECT_EQ(KindOf(extensionCopy.get()),
-            std::type_index(typeid(CGraphicalEntityWithElevation<CLineEntity>)));
+  EXPECT_EQ(KindOf(extensionCopy.get()), std::type_index(typeid(CGraphicalEntityWithElevation<CLineEntity>)));
   EXPECT_DOUBLE_EQ(extensionCopy->GetElevation(1), 4.0);  // 3 at the free end, raised by 1
 }
 
@@ -173,17 +174,23 @@ TEST(GraphicalEntityLayersTest, RecordsFillEveryLayerTheFlagsAsk) {
   // A polyline with elevations, stations, cross slopes and an identifier: two vertices.
   CHeld polyline{CreateLineworkEntity(eLineworkPolyline, 0x07, true)};
   CContainerBytes b;
-  b.Byte(2).Byte(3);                         // width, colour code
-  for (int i = 0; i < 17; ++i) b.Byte(0);    // unused
-  b.U16(2);                                  // vertex count
-  b.U32(10).U32(20)                          // vertex 0
-      .U32(12345)                            // its elevation x 10000
-      .U32(Bits(0.02f)).U32(Bits(kNone))     // its cross slopes
-      .U32(static_cast<uint32_t>(Bits(100.0))).U32(static_cast<uint32_t>(Bits(100.0) >> 32));  // station
-  b.U32(30).U32(40)                          // vertex 1
-      .U32(static_cast<uint32_t>(-5))        // elevation
-      .U32(Bits(-0.03f)).U32(Bits(0.01f))    // cross slopes
-      .U32(static_cast<uint32_t>(Bits(110.5))).U32(static_cast<uint32_t>(Bits(110.5) >> 32));  // station
+  b.Byte(2).Byte(3);                       // width, colour code
+  for (int i = 0; i < 17; ++i) b.Byte(0);  // unused
+  b.U16(2);                                // vertex count
+  b.U32(10)
+      .U32(20)     // vertex 0
+      .U32(12345)  // its elevation x 10000
+      .U32(Bits(0.02f))
+      .U32(Bits(kNone))  // its cross slopes
+      .U32(static_cast<uint32_t>(Bits(100.0)))
+      .U32(static_cast<uint32_t>(Bits(100.0) >> 32));  // station
+  b.U32(30)
+      .U32(40)                         // vertex 1
+      .U32(static_cast<uint32_t>(-5))  // elevation
+      .U32(Bits(-0.03f))
+      .U32(Bits(0.01f))  // cross slopes
+      .U32(static_cast<uint32_t>(Bits(110.5)))
+      .U32(static_cast<uint32_t>(Bits(110.5) >> 32));  // station
   CByteStream stream(b.Get());
   ASSERT_EQ(polyline->ReadRecord([] { return 0; }, stream), LWKReadError::eNoError);
   EXPECT_EQ(stream.GetBytesRead(), b.Size());
@@ -198,12 +205,12 @@ TEST(GraphicalEntityLayersTest, RecordsFillEveryLayerTheFlagsAsk) {
   // the unused bytes.
   CHeld arc{CreateLineworkEntity(eLineworkArc, 0x03, false)};
   CContainerBytes a;
-  a.Byte(1).Byte(0).Byte(0);                                     // width, colour, unused
-  a.U32(0).U32(static_cast<uint32_t>(-10000)).U32(10000).U32(0);  // extent
-  a.U32(0).U32(0);                                               // centre
-  a.U32(10000).U32(0).U32(500);                                  // start, its elevation
-  a.U32(0).U32(static_cast<uint32_t>(-10000)).U32(600);          // end, its elevation
-  for (int i = 0; i < 12; ++i) a.Byte(0);                        // unused
+  a.Byte(1).Byte(0).Byte(0);                                                            // width, colour, unused
+  a.U32(0).U32(static_cast<uint32_t>(-10000)).U32(10000).U32(0);                        // extent
+  a.U32(0).U32(0);                                                                      // centre
+  a.U32(10000).U32(0).U32(500);                                                         // start, its elevation
+  a.U32(0).U32(static_cast<uint32_t>(-10000)).U32(600);                                 // end, its elevation
+  for (int i = 0; i < 12; ++i) a.Byte(0);                                               // unused
   a.U32(static_cast<uint32_t>(Bits(1.0))).U32(static_cast<uint32_t>(Bits(1.0) >> 32));  // start station
   a.U32(static_cast<uint32_t>(Bits(2.0))).U32(static_cast<uint32_t>(Bits(2.0) >> 32));  // end station
   CByteStream arcStream(a.Get());

@@ -86,7 +86,7 @@ CGraphicalEntity* CGraphicalEntityWithNullCrossSlopes<T>::CreateOffsetCopy(const
   auto* copy = new (std::nothrow) CGraphicalEntityWithCrossSlope<Inner>(*static_cast<const Inner*>(inner));
   CGraphicalEntity::Release(inner);
   if (copy == nullptr) return nullptr;
-  copy->GetCrossSlopeList()->assign(this->GetPoints().size(), EntityCrossSlope{offset.m_fFirstCrossSlopeChange,
-                                                                               offset.m_fSecondCrossSlopeChange});
+  copy->GetCrossSlopeList()->assign(
+      this->GetPoints().size(), EntityCrossSlope{offset.m_fFirstCrossSlopeChange, offset.m_fSecondCrossSlopeChange});
   return copy;
 }

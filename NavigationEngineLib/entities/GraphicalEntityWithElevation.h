@@ -34,8 +34,7 @@ struct SEntityCopyKind<CGraphicalEntityWithElevation<T>> {
 };
 
 template <typename T>
-CGraphicalEntity* CGraphicalEntityWithElevation<T>::CreateOffsetCopy(const CEntityOffset& offset,
-                                                                     double startDirection,
+CGraphicalEntity* CGraphicalEntityWithElevation<T>::CreateOffsetCopy(const CEntityOffset& offset, double startDirection,
                                                                      double endDirection) const {
   using Inner = EntityCopyKind<T>;
   CGraphicalEntity* inner = T::CreateOffsetCopy(offset, startDirection, endDirection);
@@ -48,7 +47,8 @@ CGraphicalEntity* CGraphicalEntityWithElevation<T>::CreateOffsetCopy(const CEnti
   } else if (EntityElevationList* list = copy->GetElevations(); list != nullptr) {
     list->reserve(m_pElevations->size());
     // 32-bit addition, wrapping as the stored form does.
-    for (int32_t value : *m_pElevations) list->push_back(CIntegerPoint::Wrap(int64_t{value} + offset.m_nVerticalOffset));
+    for (int32_t value : *m_pElevations)
+      list->push_back(CIntegerPoint::Wrap(int64_t{value} + offset.m_nVerticalOffset));
   }
   return copy;
 }

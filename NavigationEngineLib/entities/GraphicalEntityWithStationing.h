@@ -17,8 +17,7 @@ class CGraphicalEntityWithStationing : public T {
       : T(inner), m_pStations(new (std::nothrow) EntityStationList) {}
   // A deep copy; a source without a list gives a copy without one.
   CGraphicalEntityWithStationing(const CGraphicalEntityWithStationing& other)
-      : T(other),
-        m_pStations(other.m_pStations ? new (std::nothrow) EntityStationList(*other.m_pStations) : nullptr) {}
+      : T(other), m_pStations(other.m_pStations ? new (std::nothrow) EntityStationList(*other.m_pStations) : nullptr) {}
 
   // The inner copy with this entity's stations, unchanged (not recomputed for the new geometry).
   CGraphicalEntity* CreateOffsetCopy(const CEntityOffset& offset, double startDirection,

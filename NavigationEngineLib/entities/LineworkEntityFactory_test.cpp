@@ -41,21 +41,11 @@ struct CRow {
 template <typename T>
 std::vector<CRow> Rows() {
   return {
-      {0x00, true, typeid(X<T>)},
-      {0x02, true, typeid(S<X<T>>)},
-      {0x01, true, typeid(E<X<T>>)},
-      {0x03, true, typeid(E<S<X<T>>>)},
-      {0x00, false, typeid(N<T>)},
-      {0x02, false, typeid(S<N<T>>)},
-      {0x01, false, typeid(E<N<T>>)},
-      {0x03, false, typeid(E<S<N<T>>>)},
-      {0x04, true, typeid(I<X<T>>)},
-      {0x06, true, typeid(I<S<X<T>>>)},
-      {0x05, true, typeid(I<E<X<T>>>)},
-      {0x07, true, typeid(I<E<S<X<T>>>>)},
-      {0x04, false, typeid(I<N<T>>)},
-      {0x06, false, typeid(I<S<N<T>>>)},
-      {0x05, false, typeid(I<E<N<T>>>)},
+      {0x00, true, typeid(X<T>)},           {0x02, true, typeid(S<X<T>>)},     {0x01, true, typeid(E<X<T>>)},
+      {0x03, true, typeid(E<S<X<T>>>)},     {0x00, false, typeid(N<T>)},       {0x02, false, typeid(S<N<T>>)},
+      {0x01, false, typeid(E<N<T>>)},       {0x03, false, typeid(E<S<N<T>>>)}, {0x04, true, typeid(I<X<T>>)},
+      {0x06, true, typeid(I<S<X<T>>>)},     {0x05, true, typeid(I<E<X<T>>>)},  {0x07, true, typeid(I<E<S<X<T>>>>)},
+      {0x04, false, typeid(I<N<T>>)},       {0x06, false, typeid(I<S<N<T>>>)}, {0x05, false, typeid(I<E<N<T>>>)},
       {0x07, false, typeid(I<E<S<N<T>>>>)},
   };
 }
@@ -65,14 +55,10 @@ TEST(LineworkEntityFactoryTest, EveryTypeAndFlagCombinationGivesItsClass) {
     int type;
     std::vector<CRow> rows;
   } types[] = {
-      {eLineworkLine, Rows<CLineEntity>()},
-      {eLineworkPolyline, Rows<CPolylineEntity>()},
-      {eLineworkPolygon, Rows<CPolygonEntity>()},
-      {eLineworkSmoothedPolyline, Rows<CSmoothedPolylineEntity>()},
-      {eLineworkArc, Rows<CArcEntity>()},
-      {eLineworkPoint, Rows<CPointEntity>()},
-      {eLineworkText, Rows<CTextEntity>()},
-      {eLineworkCircle, Rows<CCircleEntity>()},
+      {eLineworkLine, Rows<CLineEntity>()},       {eLineworkPolyline, Rows<CPolylineEntity>()},
+      {eLineworkPolygon, Rows<CPolygonEntity>()}, {eLineworkSmoothedPolyline, Rows<CSmoothedPolylineEntity>()},
+      {eLineworkArc, Rows<CArcEntity>()},         {eLineworkPoint, Rows<CPointEntity>()},
+      {eLineworkText, Rows<CTextEntity>()},       {eLineworkCircle, Rows<CCircleEntity>()},
   };
   for (const auto& t : types) {
     for (const CRow& row : t.rows) {

@@ -165,17 +165,34 @@ void CTextEntity::UpdateExtent() {
 
   double x = 0;
   switch (m_nAlignment) {
-    case 2: case 5: case 8: case 11: x = -blockWidth; break;
-    case 1: case 4: case 7: case 10: case 13: x = -std::trunc(blockWidth / 2); break;
-    case 12: case 14: x = std::trunc((m_nBoxWidth - blockWidth) / 2); break;
+    case 2:
+    case 5:
+    case 8:
+    case 11: x = -blockWidth; break;
+    case 1:
+    case 4:
+    case 7:
+    case 10:
+    case 13: x = -std::trunc(blockWidth / 2); break;
+    case 12:
+    case 14: x = std::trunc((m_nBoxWidth - blockWidth) / 2); break;
     default: x = 0; break;
   }
   int64_t y = 0;  // font units
   switch (m_nAlignment) {
-    case 0: case 1: case 2: case 15: y = -descent; break;
-    case 6: case 7: case 8: y = (lines % 2 == 0 ? 0 : -descent - ascent / 2) - lines * spacing / 2; break;
-    case 9: case 10: case 11: y = -lines * spacing; break;
-    case 12: case 13: case 14: y = -lines * spacing / 2; break;
+    case 0:
+    case 1:
+    case 2:
+    case 15: y = -descent; break;
+    case 6:
+    case 7:
+    case 8: y = (lines % 2 == 0 ? 0 : -descent - ascent / 2) - lines * spacing / 2; break;
+    case 9:
+    case 10:
+    case 11: y = -lines * spacing; break;
+    case 12:
+    case 13:
+    case 14: y = -lines * spacing / 2; break;
     default: y = 0; break;
   }
   double dy = static_cast<double>(y * scale), dx = x;

@@ -28,8 +28,8 @@ class CTextEntity : public CGraphicalEntity {
   CTextEntity();
   // From a drawing file: the box width and font height are the spans from the insertion point
   // to the second point; angle in radians.
-  CTextEntity(int fontIndex, int styleFlags, int alignment, const CIntegerPoint& insertion,
-              const CIntegerPoint& second, const std::u16string& text, double angle);
+  CTextEntity(int fontIndex, int styleFlags, int alignment, const CIntegerPoint& insertion, const CIntegerPoint& second,
+              const std::u16string& text, double angle);
 
   void Draw(CForegroundArtist& artist, CDC* dc) override;
   int64_t GetSquaredDistance(const CIntegerPoint&) const override { return kNoDistance; }

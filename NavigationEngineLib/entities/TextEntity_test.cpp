@@ -42,7 +42,7 @@ uint32_t Bits(float f) {
 std::vector<uint8_t> Record(int fontIndex, int32_t height, int style, float angle, int alignment,
                             const std::u16string& text) {
   CContainerBytes b;
-  b.Byte(2)                                   // colour code 2 -> palette 13
+  b.Byte(2)                                    // colour code 2 -> palette 13
       .Byte(static_cast<uint32_t>(fontIndex))  // font index
       .U32(static_cast<uint32_t>(height))      // font height, integer units
       .Byte(static_cast<uint32_t>(style))      // style flags
@@ -52,8 +52,8 @@ std::vector<uint8_t> Record(int fontIndex, int32_t height, int style, float angl
       .U32(1100)
       .U32(300)  // extent: left, minimum y, right, maximum y
       .U32(100)
-      .U32(200)                                // insertion point
-      .Byte(static_cast<uint32_t>(alignment))  // alignment code
+      .U32(200)                                  // insertion point
+      .Byte(static_cast<uint32_t>(alignment))    // alignment code
       .U16(static_cast<uint32_t>(text.size()));  // character count
   for (char16_t c : text) b.U16(c);
   return b.Get();
@@ -138,10 +138,8 @@ TEST(TextEntityTest, LayoutTextWraps) {
     int characters;  // the estimated characters per line
     TextLineList lines;
   } cases[] = {
-      {u"ab\ncd", 6, {{0, 2}, {3, 2}}},
-      {u"abcd   efgh", 6, {{0, 4}, {7, 4}}},
-      {u"abcdefghij kl", 4, {{0, 10}, {11, 2}}},
-      {u"abcdefghij", 4, {{0, 10}}},
+      {u"ab\ncd", 6, {{0, 2}, {3, 2}}},           {u"abcd   efgh", 6, {{0, 4}, {7, 4}}},
+      {u"abcdefghij kl", 4, {{0, 10}, {11, 2}}},  {u"abcdefghij", 4, {{0, 10}}},
       {u"ab\n\ncd", 6, {{0, 2}, {3, 0}, {4, 2}}},
   };
   for (const auto& c : cases) {
