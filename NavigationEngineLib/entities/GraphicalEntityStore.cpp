@@ -74,17 +74,17 @@ void CGraphicalEntityStore::AddEntity(CGraphicalEntity* entity) {
   if (entity == nullptr) return;
   const CIntegerRect extent = entity->GetExtent();
   // The quad tree's frame: where the entity stood before the origin shifts.
-  m_pContainer->Insert(CWorldRect(extent.left - m_dShiftX, extent.top - m_dShiftY, extent.right - m_dShiftX,
-                                  extent.bottom - m_dShiftY),
-                       entity);
+  m_pContainer->Insert(
+      CWorldRect(extent.left - m_dShiftX, extent.top - m_dShiftY, extent.right - m_dShiftX, extent.bottom - m_dShiftY),
+      entity);
   if (m_bVector) m_vecOrdered.push_back(entity);
   m_extents.IncludeRect(extent);
   ClearCache();
 }
 
 CSpatialIterator<CGraphicalEntity>* CGraphicalEntityStore::Query(const CIntegerRect& window) {
-  return m_pContainer->Query(CWorldRect(window.left - m_dShiftX, window.top - m_dShiftY, window.right - m_dShiftX,
-                                        window.bottom - m_dShiftY));
+  return m_pContainer->Query(
+      CWorldRect(window.left - m_dShiftX, window.top - m_dShiftY, window.right - m_dShiftX, window.bottom - m_dShiftY));
 }
 
 double CGraphicalEntityStore::GetDistanceToNearestEntity(const CIntegerPoint& point, int32_t halfSize,
@@ -190,9 +190,8 @@ CGraphicalEntity* CGraphicalEntityStore::GetNearestPointEntity(const CIntegerRec
 }
 
 CGraphicalEntity* CGraphicalEntityStore::GetConnectedEntity(const CIntegerPoint& point, int direction,
-                                                            const CGraphicalEntity* from,
-                                                            CEntityConnectionCache* cache, bool checkElevation,
-                                                            int32_t elevation) {
+                                                            const CGraphicalEntity* from, CEntityConnectionCache* cache,
+                                                            bool checkElevation, int32_t elevation) {
   // Vector stores walk outward from the last hit; other stores search a unit around the point.
   std::unique_ptr<CSpatialIterator<CGraphicalEntity>> it;
   CMagicVectorIterator<CGraphicalEntity>* around = nullptr;
@@ -283,11 +282,8 @@ CGuidableGraphicalEntityList* CGraphicalEntityStore::BuildGuidableListOfEverythi
   return list;
 }
 
-CGuidableGraphicalEntityList* CGraphicalEntityStore::BuildGuidableListFromEntity(const CIntegerPoint& point,
-                                                                                 int direction,
-                                                                                 CGraphicalEntity* entity,
-                                                                                 bool checkElevation,
-                                                                                 int32_t elevation) {
+CGuidableGraphicalEntityList* CGraphicalEntityStore::BuildGuidableListFromEntity(
+    const CIntegerPoint& point, int direction, CGraphicalEntity* entity, bool checkElevation, int32_t elevation) {
   CGuidableGraphicalEntityList* list = nullptr;
   CEntityConnectionCache cache;
   CIntegerPoint at = point;
@@ -346,7 +342,8 @@ void CGraphicalEntityStore::OrientChain() {
       const CIntegerPoint* s0 = start(previous);
       const CIntegerPoint* e0 = end(previous);
       const CIntegerPoint* near = start(current) != nullptr ? start(current) : end(current);
-      if (s0 != nullptr && e0 != nullptr && near != nullptr && SquaredDistance(*near, *s0) < SquaredDistance(*near, *e0))
+      if (s0 != nullptr && e0 != nullptr && near != nullptr &&
+          SquaredDistance(*near, *s0) < SquaredDistance(*near, *e0))
         previous->SetReversed(true);
     }
     const CIntegerPoint* previousEnd = end(previous);

@@ -35,9 +35,9 @@ struct CEntityConnectionCache {
 // The nearest search as one record.
 struct CNearestEntityRequest {
   CIntegerPoint m_point;
-  int32_t m_nHalfSize = 2147483647;  // 2147483647: the whole plane
+  int32_t m_nHalfSize = 2147483647;          // 2147483647: the whole plane
   const CEntityOffset* m_pOffset = nullptr;  // null: the entities themselves
-  int m_nMode = 0;  // 1: only entities with elevations
+  int m_nMode = 0;                           // 1: only entities with elevations
 };
 
 class CGraphicalEntityStore {
@@ -61,8 +61,8 @@ class CGraphicalEntityStore {
 
   // The distance (integer units) to the nearest qualifying entity, 1e308 when there is none;
   // index receives the winner's position among the candidates.
-  double GetDistanceToNearestEntity(const CIntegerPoint& point, int32_t halfSize, const CEntityOffset* offset,
-                                    int mode, int* index);
+  double GetDistanceToNearestEntity(const CIntegerPoint& point, int32_t halfSize, const CEntityOffset* offset, int mode,
+                                    int* index);
   double GetDistanceToNearestEntity(const CNearestEntityRequest& request, int* index);
   // The nearest connectable entity (with an offset: the nearest offset copy's original); a second
   // search from the same point answers from the cache.

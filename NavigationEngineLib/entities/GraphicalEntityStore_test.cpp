@@ -145,8 +145,7 @@ TEST(GraphicalEntityStoreTest, ChainsThroughFreeNeighboursAndStopsAtJunctionsMar
     ASSERT_NE(list, nullptr) << kind.name;
     using P = std::pair<CIntegerPoint, CIntegerPoint>;
     // The chain runs the way the seed is stored: (2000, 0) to (1000, 0).
-    EXPECT_EQ(Chain(*list),
-              (std::vector<P>{P{{3000, 0}, {2000, 0}}, P{{2000, 0}, {1000, 0}}, P{{1000, 0}, {0, 0}}}))
+    EXPECT_EQ(Chain(*list), (std::vector<P>{P{{3000, 0}, {2000, 0}}, P{{2000, 0}, {1000, 0}}, P{{1000, 0}, {0, 0}}}))
         << kind.name;
     for (const CGraphicalEntity* member : list->GetMembers()) EXPECT_EQ(member->GetUsageMark(), 9);
     // While it lives its members are taken: a second list from the same place gets its seed alone.
@@ -360,7 +359,9 @@ class CRecordingArtist : public CForegroundArtist {
   int32_t GetUnitsPerPixel() const override { return 100; }
   CIntegerPoint GetViewOrigin() const override { return {}; }
   int GetViewRotation() const override { return 0; }
-  bool IsDrawingAborted() const override { return m_nAbortAfter >= 0 && static_cast<int>(m_vecDrawn.size()) >= m_nAbortAfter; }
+  bool IsDrawingAborted() const override {
+    return m_nAbortAfter >= 0 && static_cast<int>(m_vecDrawn.size()) >= m_nAbortAfter;
+  }
 
   void Drawn(const CGraphicalEntity& e) { m_vecDrawn.push_back(&e); }
   std::vector<const CGraphicalEntity*> m_vecDrawn;
@@ -397,8 +398,8 @@ TEST(GraphicalEntityStoreTest, ListsBuiltOnTwoThreadsFromOnePublishedStore) {
   }
   auto work = [&store](int path, int* failures) {
     for (int round = 0; round < 200; ++round) {
-      std::unique_ptr<CList> list(store.BuildGuidableList({500 + 1000 * (round % 20), path * 100000 + 10}, -1, 2000,
-                                                          false, nullptr));
+      std::unique_ptr<CList> list(
+          store.BuildGuidableList({500 + 1000 * (round % 20), path * 100000 + 10}, -1, 2000, false, nullptr));
       if (list == nullptr || list->GetCount() != 20) ++*failures;
       if (store.FindNearestEntity({round * 97, path * 100000 + 7}, nullptr, nullptr, 5000, nullptr, 0) == nullptr)
         ++*failures;
