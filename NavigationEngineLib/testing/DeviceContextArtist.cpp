@@ -45,8 +45,7 @@ void CDeviceContextArtist::RestoreBrush(CDC* dc) {
 }
 
 void CDeviceContextArtist::SelectFont(CDC* dc, int) {
-  if (m_hLabelFont == nullptr)
-    m_hLabelFont = CreateFont(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Tahoma");
+  if (m_hLabelFont == nullptr) m_hLabelFont = CreateFont(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Tahoma");
   HGDIOBJ previous = SelectObject(dc->GetSafeHdc(), m_hLabelFont);
   if (m_hFontBefore == nullptr) m_hFontBefore = previous;
 }
@@ -150,8 +149,8 @@ void CDeviceContextArtist::DrawTextEntity(CDC* dc, const CGraphicalEntity& entit
   const CIntegerPoint corner = ToScreen({extent.left, extent.bottom});
   int y = corner.y;
   for (const auto& [start, length] : text->GetLines()) {
-    const std::string line =
-        host::Utf16ToUtf8(std::u16string_view(text->GetText()).substr(static_cast<size_t>(start), static_cast<size_t>(length)));
+    const std::string line = host::Utf16ToUtf8(
+        std::u16string_view(text->GetText()).substr(static_cast<size_t>(start), static_cast<size_t>(length)));
     TextOut(hdc, corner.x, y, line.data(), static_cast<int>(line.size()));
     y += metrics.tmHeight + metrics.tmExternalLeading;
   }
