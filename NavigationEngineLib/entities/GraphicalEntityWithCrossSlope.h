@@ -5,7 +5,6 @@
 // its records hold no cross slopes; its offset copy gains a cross-slope list.
 
 #include <cmath>
-#include <new>
 
 #include "NavigationEngineLib/entities/EntityCopyKind.h"
 #include "NavigationEngineLib/entities/GraphicalEntity.h"
@@ -62,11 +61,8 @@ template <typename T>
 CGraphicalEntity* CGraphicalEntityWithCrossSlope<T>::CreateOffsetCopy(const CEntityOffset& offset,
                                                                       double startDirection,
                                                                       double endDirection) const {
-  using Inner = EntityCopyKind<T>;
-  CGraphicalEntity* inner = T::CreateOffsetCopy(offset, startDirection, endDirection);
-  if (inner == nullptr) return nullptr;
-  auto* copy = new (std::nothrow) CGraphicalEntityWithCrossSlope<Inner>(*static_cast<const Inner*>(inner));
-  CGraphicalEntity::Release(inner);
+  auto* copy = PromotedOffsetCopy<CGraphicalEntityWithCrossSlope>(static_cast<const T&>(*this), offset, startDirection,
+                                                                  endDirection);
   if (copy == nullptr) return nullptr;
   EntityCrossSlopeList& list = *copy->GetCrossSlopeList();
   list.reserve(m_vecCrossSlopes.size());
@@ -80,11 +76,8 @@ template <typename T>
 CGraphicalEntity* CGraphicalEntityWithNullCrossSlopes<T>::CreateOffsetCopy(const CEntityOffset& offset,
                                                                            double startDirection,
                                                                            double endDirection) const {
-  using Inner = EntityCopyKind<T>;
-  CGraphicalEntity* inner = T::CreateOffsetCopy(offset, startDirection, endDirection);
-  if (inner == nullptr) return nullptr;
-  auto* copy = new (std::nothrow) CGraphicalEntityWithCrossSlope<Inner>(*static_cast<const Inner*>(inner));
-  CGraphicalEntity::Release(inner);
+  auto* copy = PromotedOffsetCopy<CGraphicalEntityWithCrossSlope>(static_cast<const T&>(*this), offset, startDirection,
+                                                                  endDirection);
   if (copy == nullptr) return nullptr;
   copy->GetCrossSlopeList()->assign(
       this->GetPoints().size(), EntityCrossSlope{offset.m_fFirstCrossSlopeChange, offset.m_fSecondCrossSlopeChange});

@@ -36,11 +36,8 @@ struct SEntityCopyKind<CGraphicalEntityWithElevation<T>> {
 template <typename T>
 CGraphicalEntity* CGraphicalEntityWithElevation<T>::CreateOffsetCopy(const CEntityOffset& offset, double startDirection,
                                                                      double endDirection) const {
-  using Inner = EntityCopyKind<T>;
-  CGraphicalEntity* inner = T::CreateOffsetCopy(offset, startDirection, endDirection);
-  if (inner == nullptr) return nullptr;
-  auto* copy = new (std::nothrow) CGraphicalEntityWithElevation<Inner>(*static_cast<const Inner*>(inner));
-  CGraphicalEntity::Release(inner);
+  auto* copy = PromotedOffsetCopy<CGraphicalEntityWithElevation>(static_cast<const T&>(*this), offset, startDirection,
+                                                                 endDirection);
   if (copy == nullptr) return nullptr;
   if (m_pElevations == nullptr) {
     copy->DiscardElevations();

@@ -39,11 +39,8 @@ template <typename T>
 CGraphicalEntity* CGraphicalEntityWithStationing<T>::CreateOffsetCopy(const CEntityOffset& offset,
                                                                       double startDirection,
                                                                       double endDirection) const {
-  using Inner = EntityCopyKind<T>;
-  CGraphicalEntity* inner = T::CreateOffsetCopy(offset, startDirection, endDirection);
-  if (inner == nullptr) return nullptr;
-  auto* copy = new (std::nothrow) CGraphicalEntityWithStationing<Inner>(*static_cast<const Inner*>(inner));
-  CGraphicalEntity::Release(inner);
+  auto* copy = PromotedOffsetCopy<CGraphicalEntityWithStationing>(static_cast<const T&>(*this), offset, startDirection,
+                                                                  endDirection);
   if (copy == nullptr) return nullptr;
   if (m_pStations == nullptr)
     copy->DiscardStationing();
