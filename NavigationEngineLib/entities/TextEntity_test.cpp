@@ -111,6 +111,24 @@ TEST(TextEntityTest, ReadRecord) {
   EXPECT_EQ(defaults->GetFont().lfEscapement, 0);
 }
 
+TEST(TextEntityTest, HostileHeightsAnglesAndExtentsAreLaidOutSafely) {
+  // Extreme heights, an angle far beyond any escapement, and an extent spanning the whole integer
+  // range (its width wraps, so the text is not wrapped).
+  for (int32_t height : {INT32_MIN, INT32_MAX, -100000, 0}) {
+    CContainerBytes b;
+    b.Byte(2).Byte(1).U32(static_cast<uint32_t>(height)).Byte(0xFF).U32(Bits(1e30f));
+    b.U32(0x80000000u).U32(0).U32(0x7FFFFFFFu).U32(0);    // extent
+    b.U32(0x7FFFFFFFu).U32(0x80000000u).Byte(11).U16(5);  // insertion point, alignment, count
+    for (char16_t c : std::u16string(u"a b c")) b.U16(c);
+    CHeld text{new CTextEntity};
+    CByteStream stream(b.Get());
+    ASSERT_EQ(text->ReadRecord([] { return 0; }, stream), LWKReadError::eNoError) << height;
+    EXPECT_EQ(text->GetFont().lfEscapement, 0) << height;
+    EXPECT_EQ(text->GetBoxWidth(), 0) << height;
+    EXPECT_EQ(text->GetLines().size(), 1u) << height;
+  }
+}
+
 TEST(TextEntityTest, FontTable) {
   EXPECT_EQ(CTextEntity::FontIndexFromName("arial"), 0);
   EXPECT_EQ(CTextEntity::FontIndexFromName("TIMES NEW ROMAN"), 2);
