@@ -10,6 +10,8 @@
 #include "NavigationEngineLib/entities/ForegroundArtist.h"
 #include "NavigationEngineLib/storage/SimpleStream.h"
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceCategory.h"
 #include "host/mfc/DC.h"
 #include "host/text/Utf.h"
 
@@ -222,6 +224,12 @@ LWKReadError::ERR CTextEntity::ReadRecord(const EntityAbortCallback&, CSimpleStr
   const int fontIndex = header[1];
   if (fontIndex >= kFontCount) return LWKReadError::eFileInvalid;
   const int count = header[36] | header[37] << 8;
+  CDesignMemoryCharge& charge = GetMemoryCharge();
+  charge.Reset();
+  if (!charge.Add(uint64_t{sizeof(char16_t)} * static_cast<uint64_t>(count))) {
+    WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceError}, "CTextEntity::ReadRecord() text allocation failed");
+    return LWKReadError::eOutOfMemory;
+  }
   // Read in pieces, so that a large count in a short record allocates nothing it cannot fill.
   std::u16string text;
   for (int done = 0; done < count;) {

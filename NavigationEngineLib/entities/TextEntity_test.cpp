@@ -8,6 +8,7 @@
 #include "NavigationEngineLib/testing/ByteStream.h"
 #include "NavigationEngineLib/testing/ContainerBytes.h"
 #include "NavigationEngineLib/testing/HeldEntity.h"
+#include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
 #include "SharedLib/numeric/Numeric.h"
 
 namespace {
@@ -103,6 +104,13 @@ TEST(TextEntityTest, ReadRecord) {
   CByteStream longStream(truncated);
   EXPECT_EQ(longCount->ReadRecord([] { return 0; }, longStream), LWKReadError::eFileInvalid);
   EXPECT_EQ(longStream.GetBytesRead(), truncated.size());
+  // The characters are charged to the design memory budget.
+  {
+    CScopedDesignMemoryLimit limit(CDesignMemoryBudget::GetUsed() + 5);
+    CHeld refusedText{new CTextEntity};
+    CByteStream refusedStream(Record(0, 25, 0, 0, 0, u"ABC"));
+    EXPECT_EQ(refusedText->ReadRecord([] { return 0; }, refusedStream), LWKReadError::eOutOfMemory);
+  }
   // Alignment codes beyond 15 and angles that are not numbers take the defaults.
   CHeld defaults{new CTextEntity};
   CByteStream defaultStream(Record(0, 25, 0, std::nanf(""), 200, u"A"));
