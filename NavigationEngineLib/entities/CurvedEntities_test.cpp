@@ -153,6 +153,15 @@ TEST(ArcEntityTest, ReadRecord) {
     EXPECT_EQ(cut->ReadRecord([] { return 0; }, shortStream), LWKReadError::eFileInvalid) << size;
     EXPECT_EQ(cut->GetPoints().size(), 3u);
   }
+  // A header rectangle that misses the end points is widened to them (not to the centre).
+  CContainerBytes bad = b;
+  bad.PatchU32(3, 5000);  // left beyond the end point at x 0
+  CHeld widened{new CArcEntity};
+  CByteStream badStream(bad.Get());
+  ASSERT_EQ(widened->ReadRecord([] { return 0; }, badStream), LWKReadError::eNoError);
+  EXPECT_EQ(widened->GetExtent().left, 0);
+  EXPECT_EQ(widened->GetExtent().right, 10000);
+  EXPECT_EQ(widened->GetExtent().top, -10000);
   // A sweep below pi/4 is small: start at 10 degrees, end at 0.
   CContainerBytes small;
   small.Byte(1).Byte(0).Byte(0).U32(0).U32(0).U32(10000).U32(1736).U32(0).U32(0);
