@@ -47,8 +47,9 @@ const CData& Data() {
     }
     std::uniform_int_distribution<int> pick(0, kPolylines - 1), vertex(0, kVertices - 1);
     for (int q = 0; q < 1024; ++q)
-      d.m_vecQueries.push_back(d.m_vecPolylines[static_cast<size_t>(pick(random))][static_cast<size_t>(vertex(random))] +
-                               CIntegerPoint{near(random), near(random)});
+      d.m_vecQueries.push_back(
+          d.m_vecPolylines[static_cast<size_t>(pick(random))][static_cast<size_t>(vertex(random))] +
+          CIntegerPoint{near(random), near(random)});
     return d;
   }();
   return data;
@@ -70,7 +71,8 @@ void StoreNearest(benchmark::State& state) {
   const auto& queries = Data().m_vecQueries;
   size_t q = 0, found = 0;
   for (auto _ : state) {
-    const double distance = store->GetDistanceToNearestEntity(queries[q++ % queries.size()], halfSize, nullptr, 0, nullptr);
+    const double distance =
+        store->GetDistanceToNearestEntity(queries[q++ % queries.size()], halfSize, nullptr, 0, nullptr);
     found += distance != 1e308;
     benchmark::DoNotOptimize(distance);
   }
