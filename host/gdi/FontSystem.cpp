@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -201,7 +202,8 @@ CFontMetrics ComputeFontMetrics(const LOGFONT& logFont, int* emOut) {
   CFontMetrics m;
   int cellUnits = t.winAscent + t.winDescent;
   if (logFont.lfHeight < 0) {
-    m.m_nEm = -logFont.lfHeight;
+    // Negated in 64 bits: the most negative height has no positive int.
+    m.m_nEm = static_cast<int>(std::min<int64_t>(2000, -static_cast<int64_t>(logFont.lfHeight)));
     m.m_nAscent = Scale(t.winAscent, m.m_nEm, t.upem);
     m.m_nDescent = Scale(t.winDescent, m.m_nEm, t.upem);
   } else {
