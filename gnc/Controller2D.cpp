@@ -45,6 +45,12 @@ CCTL_2D::CCTL_2D(CEngine* engine, const std::vector<CGainCategory>& categories,
                 m_vecCategories[i].m_strName.c_str(), master * g.m_dPositiveKP, master * g.m_dPositiveKI,
                 master * g.m_dPositiveKD, master * g.m_dNegativeKP, master * g.m_dNegativeKI, master * g.m_dNegativeKD);
     if (m_pEngine) m_pEngine->Log(CEngine::eLogInformation, line.str());
+    if (!controller.GetMasterGainKey().IsBound() && m_pEngine) {
+      // Its gains are scaled by 0: say why the channel will not move.
+      line.Format("GNC Channel %d has no master gain setting (%s)", static_cast<int>(i),
+                  i < masterGainKeys.size() ? masterGainKeys[i].c_str() : "");
+      m_pEngine->Log(CEngine::eLogError, line.str());
+    }
   }
 }
 

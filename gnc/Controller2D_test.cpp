@@ -93,6 +93,13 @@ TEST_F(Controller2DTest, ChannelStatesGiveAbsentHoldOrAStep) {
     EXPECT_DOUBLE_EQ(v.m_dVelocity, c.m_dVelocity) << c.m_nState << " " << c.m_dError;
     EXPECT_EQ(v.m_dMeasurementTime, c.m_dTime);
   }
+  // A channel without a master gain setting cannot move, and the log says so.
+  m_vecLog.clear();
+  CCTL_2D unbound(m_pEngine.get(), {Plain(eGainsDozerLiftLaser, 2.0)}, {"Test.Missing"}, m_store);
+  EXPECT_EQ(m_vecLog.back(), "1 GNC Channel 0 has no master gain setting (Test.Missing)");
+  SetError(m_errors, 0, eChannelActive, 0.1, 7.0);
+  unbound.Compute(m_estimates, m_errors, m_velocities);
+  EXPECT_EQ(m_velocities.m_vecChannels[0].m_dVelocity, 0.0);
   // A hold leaves the channel's controller as it was.
   SetError(m_errors, 1, eChannelActive, 0.2, 7.0);
   controller.Compute(m_estimates, m_errors, m_velocities);
