@@ -27,32 +27,9 @@
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/threads/ModuleLists.h"
 #include "SharedLib/trace/TraceCategory.h"
+#include "bench/HeapAllocations.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
-
-// Every heap allocation of the process, counted on its way to the C library's allocator.
-namespace {
-std::atomic<unsigned long long> g_ullHeapAllocations{0};
-}  // namespace
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-
-void* malloc(size_t size) noexcept {
-  g_ullHeapAllocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) noexcept {
-  g_ullHeapAllocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_calloc(count, size);
-}
-void* realloc(void* block, size_t size) noexcept {
-  g_ullHeapAllocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_realloc(block, size);
-}
-}
 
 namespace {
 
@@ -71,9 +48,9 @@ void Publish(double stamp, unsigned int sequence) {
 // Heap allocations per message over the timed loop.
 class CAllocationCount {
  public:
-  CAllocationCount() : m_ullStart(g_ullHeapAllocations.load()) {}
+  CAllocationCount() : m_ullStart(bench_heap::HeapAllocations()) {}
   void Report(benchmark::State& state, size_t messages) const {
-    const double made = static_cast<double>(g_ullHeapAllocations.load() - m_ullStart);
+    const double made = static_cast<double>(bench_heap::HeapAllocations() - m_ullStart);
     state.counters["allocs_per_msg"] = messages ? made / static_cast<double>(messages) : 0.0;
   }
 

@@ -1,36 +1,24 @@
-// The entity record readers over any bytes a linework file may hold. The first input byte picks
-// the entity kind, the second when the abort callback stops the read (0: never); the rest is the
-// record body. Every read must end in a status without reading past the input, and an entity that
-// reads cleanly must answer its geometry queries and make an offset copy.
+// The entity record readers over any bytes a linework file may hold, for every record type and
+// flag combination. The first input byte picks the record type (low 3 bits) and cross slopes
+// (bit 3), the second when the abort callback stops the read (0: never), the third is the
+// record's flag byte (elevations, stations, identifier); the rest is the record body. Every read
+// must end in a status without reading past the input, and an entity that reads cleanly must
+// answer its geometry queries and make an offset copy.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "NavigationEngineLib/entities/LineEntity.h"
-#include "NavigationEngineLib/entities/PolygonEntity.h"
-#include "NavigationEngineLib/entities/PolylineEntity.h"
-#include "NavigationEngineLib/entities/SmoothedPolylineEntity.h"
+#include "NavigationEngineLib/entities/LineworkEntityFactory.h"
 #include "NavigationEngineLib/testing/ByteStream.h"
 #include "NavigationEngineLib/testing/ContainerBytes.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
 
-constexpr int kKinds = 4;
-
-CGraphicalEntity* MakeEntity(uint8_t kind) {
-  switch (kind % kKinds) {
-    case 0: return new CLineEntity;
-    case 1: return new CPolylineEntity;
-    case 2: return new CPolygonEntity;
-    default: return new CSmoothedPolylineEntity;
-  }
-}
-
-std::vector<uint8_t> Seed(uint8_t kind, uint8_t abortAfter, const CContainerBytes& body) {
+std::vector<uint8_t> Seed(uint8_t kind, uint8_t abortAfter, const CContainerBytes& body, uint8_t flags = 0) {
   CContainerBytes seed;
-  seed.Byte(kind).Byte(abortAfter).Bytes(body.Get());
+  seed.Byte(kind).Byte(abortAfter).Byte(flags).Bytes(body.Get());
   return seed.Get();
 }
 
@@ -62,16 +50,43 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   }
   seeds.Add("smoothed", Seed(3, 0, smoothed));
   seeds.Add("smoothed-aborted", Seed(3, 1, smoothed));
+  // A polyline with every list and an identifier: elevation, cross slopes, station per vertex.
+  CContainerBytes layered;
+  layered.Byte(1).Byte(3);
+  for (int i = 0; i < 17; ++i) layered.Byte(0);
+  layered.U16(3);
+  for (uint32_t i = 0; i < 3; ++i)
+    layered.U32(i * 100).U32(0).U32(i * 7).U32(0x3c23d70au).U32(0x7e967699u).U32(0).U32(0);
+  seeds.Add("polyline-every-list", Seed(1 | 8, 0, layered, 0x07));
+  CContainerBytes arc;
+  arc.Byte(1).Byte(2).Byte(0).U32(0).U32(0xFFFFD8F0u).U32(10000).U32(0).U32(0).U32(0);
+  arc.U32(10000).U32(0).U32(5).U32(0).U32(0xFFFFD8F0u).U32(6);
+  for (int i = 0; i < 12; ++i) arc.Byte(0);
+  for (int i = 0; i < 4; ++i) arc.U32(0);
+  seeds.Add("arc-elevations-stations", Seed(4, 0, arc, 0x03));
+  CContainerBytes point;
+  point.Byte(3).Byte(0).U32(5).U32(6);
+  seeds.Add("point", Seed(5, 0, point, 0x01));
+  CContainerBytes text;
+  text.Byte(2).Byte(1).U32(2500).Byte(0x0F).U32(0x3f000000u).U32(0).U32(0).U32(9000).U32(100).U32(0).U32(0);
+  text.Byte(7).Name("wrapped text\nof two paragraphs");
+  seeds.Add("text", Seed(6, 0, text));
+  CContainerBytes circle;
+  circle.Byte(1).Byte(1).Byte(0).U32(100).U32(100).U32(0x3fc00000u);  // radius 1.5
+  seeds.Add("circle", Seed(7, 0, circle, 0x04));
+  CContainerBytes hugeCircle;
+  hugeCircle.Byte(1).Byte(1).Byte(0).U32(0x7fffff00u).U32(0).U32(0x7f800000u);  // infinite radius
+  seeds.Add("circle-infinite", Seed(7, 0, hugeCircle));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
-  CGraphicalEntity* entity = MakeEntity(data[0]);
+  if (size < 3) return 0;
+  CGraphicalEntity* entity = CreateLineworkEntity(data[0] & 0x07, data[2], (data[0] & 0x08) != 0);
   const int abortAfter = data[1];
   int calls = 0;
-  CByteStream stream(data + 2, size - 2);
+  CByteStream stream(data + 3, size - 3);
   const auto status = entity->ReadRecord([&] { return abortAfter != 0 && ++calls >= abortAfter ? 4 : 0; }, stream);
-  if (stream.GetBytesRead() > size - 2) __builtin_trap();
+  if (stream.GetBytesRead() > size - 3) __builtin_trap();
   if (status == LWKReadError::eNoError) {
     volatile int64_t distance = entity->GetSquaredDistance({0, 0});
     volatile double answers = entity->GetStartDirection() + entity->GetEndDirection() + entity->GetStartGrade();
@@ -80,6 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     entity->SetReversed(true);
     CGraphicalEntity::Release(entity->CreateOffsetCopy(CEntityOffset{1000, 0, 0, 0}, 0.5, 1e308));
     entity->Translate({-7, 7});
+    entity->DiscardStationing();
+    entity->DiscardElevations();
+    CGraphicalEntity::Release(entity->CreateOffsetCopy(CEntityOffset{-500, 2.0f, -1.0f, 30}, 1e308, 0.25));
   }
   CGraphicalEntity::Release(entity);
   return 0;

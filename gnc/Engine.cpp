@@ -1,5 +1,6 @@
 #include "gnc/Engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
@@ -76,6 +77,7 @@ void CEngine::SwapPipeline(CPipeline&& pipeline) {
     m_vecNeutral = m_pipeline.m_pCommands->m_vecCommands;
     for (CActuatorCommand& command : m_vecNeutral) command = {command.m_nActuatorId, 0.0, true};
   }
+  m_vecInForce.assign(m_vecNeutral.size(), 0.0);
   m_bDriving = false;
   m_bFreshEstimate = false;
   m_dLastEstimateTime = 0.0;
@@ -151,17 +153,18 @@ void CEngine::PublishCommands() {
   bool bDrives = false;
   // Without an estimate inside the watchdog limit nothing drives: a stale or absent estimate holds.
   const bool bFresh = m_bFreshEstimate && Now() - m_dLastEstimateTime <= WatchdogLimit();
-  for (CActuatorCommand& command : commands) {
+  for (size_t i = 0; i < commands.size(); ++i) {
+    CActuatorCommand& command = commands[i];
     if (!command.m_bValid) continue;
     bAnyValid = true;
     if (!std::isfinite(command.m_dCommand) || !bFresh) command.m_dCommand = 0.0;
-    if (command.m_dCommand != 0.0) bDrives = true;
+    if (i < m_vecInForce.size()) m_vecInForce[i] = command.m_dCommand;
   }
+  for (double inForce : m_vecInForce) bDrives = bDrives || inForce != 0.0;
   if (!bAnyValid) return;
   const bool bDelivered = CActuatorCommandNotification::Publish(kActuatorCommandKey, commands);
   for (CActuatorCommand& command : commands) command.m_bValid = false;
-  m_bDriving = bDrives || m_bDriving;
-  if (!bDrives) m_bDriving = false;
+  m_bDriving = bDrives;
   if (!bDelivered) {
     Log(eLogError, "GNC actuator command listener failed");
     StopActuators(true);
@@ -171,6 +174,7 @@ void CEngine::PublishCommands() {
 void CEngine::StopActuators(bool always) {
   if (m_vecNeutral.empty() || !(always || m_bDriving)) return;
   m_bDriving = false;
+  std::fill(m_vecInForce.begin(), m_vecInForce.end(), 0.0);
   CActuatorCommandNotification::Publish(kActuatorCommandKey, m_vecNeutral);
 }
 

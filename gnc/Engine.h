@@ -95,7 +95,10 @@ class CEngine {
   int m_nCountdowns[4] = {1, 1, 1, 1};
   double m_dLastEstimateTime = 0.0;  // when the SE last gave a valid estimate
   bool m_bFreshEstimate = false;     // a valid estimate came since the watchdog last stopped the drives
-  bool m_bDriving = false;           // the last published list held a non-zero command
+  bool m_bDriving = false;           // some valve's last command is non-zero
+  // Per command entry, the last command published for it: an entry not marked valid leaves its
+  // valve on the command before, so a list that moves one valve does not stop another.
+  std::vector<double> m_vecInForce;
   std::shared_ptr<CTimeSource> m_pTimeSource;
   LogCallback m_fnLog;
   bool m_bInitialised = false;

@@ -17,6 +17,24 @@ void CEstimates2D::SetChannel(int channel, double value, double time, double per
   m_validMask.set(static_cast<size_t>(channel), std::isfinite(value) && std::isfinite(time));
 }
 
+CImplementPose& CEstimates3D::AddImplement(int implement) {
+  if (CImplementPose* existing = FindImplement(implement)) return *existing;
+  m_vecImplements.push_back({implement, {}, {}, {}, {}});
+  return m_vecImplements.back();
+}
+
+CImplementPose* CEstimates3D::FindImplement(int implement) {
+  for (CImplementPose& pose : m_vecImplements)
+    if (pose.m_nImplement == implement) return &pose;
+  return nullptr;
+}
+
+const CImplementPose* CEstimates3D::FindImplement(int implement) const {
+  for (const CImplementPose& pose : m_vecImplements)
+    if (pose.m_nImplement == implement) return &pose;
+  return nullptr;
+}
+
 CActuatorCommands::CActuatorCommands(const std::vector<int>& actuatorIds) {
   m_vecCommands.reserve(actuatorIds.size());
   for (int id : actuatorIds) m_vecCommands.push_back({id, 0.0, false});

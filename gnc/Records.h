@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "SharedLib/numeric/Coord.h"
 #include "gnc/SubSystemBase.h"
 
 namespace GNC {
@@ -46,15 +47,31 @@ class CEstimates2D : public CEstimatesBase {
   std::bitset<16> m_validMask;
 };
 
-// The 3D pose record; 2D machines use only its measurement time and period here.
+// The pose of one implement (1 the blade, 0 the machine body): its origin and the directions of
+// its axes in the machine frame.
+struct CImplementPose {
+  int m_nImplement = 0;
+  C3DCoord m_origin;
+  C3DCoord m_xAxis, m_yAxis, m_zAxis;
+};
+
+// The 3D pose record. On 2D machines the application data calculator fills the poses from the
+// lift and slope estimates.
 class CEstimates3D : public CEstimatesBase {
  public:
   void Clear() override {}
   bool HasValidEstimate() const override { return m_bValid; }
   double GetMeasurementPeriod() const override { return m_dMeasurementPeriod; }
+  // Adds an entry for the implement unless it has one; the entry either way.
+  CImplementPose& AddImplement(int implement);
+  // The implement's entry, or null.
+  CImplementPose* FindImplement(int implement);
+  const CImplementPose* FindImplement(int implement) const;
   double m_dMeasurementTime = 0.0;
   double m_dMeasurementPeriod = 0.0;
   bool m_bValid = false;
+  std::vector<CImplementPose> m_vecImplements;
+  std::vector<C3DCoord> m_vecPoints;
 };
 
 enum EChannelState { eChannelActive = 0, eChannelHold = 1, eChannelAbsent = 2 };

@@ -30,6 +30,7 @@ ORDER = textwrap.dedent('''\
     [mid]
     base
     top
+    top/inner     # a deeper folder with a row of its own
     .
 
     [prog/app]
@@ -47,7 +48,10 @@ CLEAN = {
     'mid/base/Base.h': '#include "low/Low.h"\n#include "Local.h"\n',
     'mid/base/Local.h': '',
     'mid/top/Top.h': '#include "mid/base/Base.h"\n#include "../base/Local.h"\n',
-    'mid/Mid.cpp': '#include "mid/top/Top.h"\n',
+    'mid/Mid.cpp': '#include "mid/top/Top.h"\n#include "mid/top/inner/Inner.h"\n',
+    'mid/top/inner/Inner.h': '#include "mid/top/Top.h"\n',
+    # A deeper folder without a row of its own belongs to the sub-folder it sits in.
+    'mid/base/deeper/Deeper.h': '#include "mid/base/Base.h"\n',
     'mid/base/Base_test.cpp': '#include "mid/top/Top.h"\n#include "low/testing/FakeLow.h"\n',
     'mid/testing/FakeMid.h': '#include "mid/Mid.h"\n',
     'side/Side.h': '#include "low/Low.h"\n',
@@ -96,6 +100,10 @@ class CheckLayeringTest(unittest.TestCase):
              'host/Up.cpp:1: #include "low/Low.h": host may not use low (above it)'),
             ('mid/base/Up.cpp', '#include "mid/top/Top.h"\n',
              'mid/base/Up.cpp:1: #include "mid/top/Top.h": mid/base may not use mid/top (above it)'),
+            ('mid/top/Down.cpp', '#include "mid/top/inner/Inner.h"\n',
+             'mid/top/Down.cpp:1: #include "mid/top/inner/Inner.h": mid/top may not use mid/top/inner (above it)'),
+            ('mid/top/inner/Up.cpp', '#include "mid/Mid.h"\n',
+             'mid/top/inner/Up.cpp:1: #include "mid/Mid.h": mid/top/inner may not use mid/. (above it)'),
             ('mid/top/Up.cpp', '#include "mid/Mid.h"\n',
              'mid/top/Up.cpp:1: #include "mid/Mid.h": mid/top may not use mid/. (above it)'),
             # Written relative to the including file, or in angle brackets: the same header.

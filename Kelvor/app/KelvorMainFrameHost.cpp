@@ -11,11 +11,16 @@
 #include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SystemType.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
+#include "SharedLib/ui/BigRedMessageBox.h"
 #include "SharedLib/ui/FlashingMessageWindow.h"
+#include "SharedLib/ui/StorageCardMessageBox.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "settings/registry/Registry.h"
 
 namespace {
+
+constexpr int kCardDoorBoxMinimumMs = 2000;
 
 // The main window's device response monitor: the machine's monitor over the program's services.
 class CResponseMonitor final : public CMainFrameDeviceMonitor {
@@ -61,7 +66,9 @@ class CScreenDescriber final : public CMainFrameSnapshotSaver, private CScreenDe
     message->m_nMode = window->GetMode();
     return true;
   }
-  bool GetNewestTransientMessage(std::string*, std::string*) override { return false; }
+  bool GetNewestTransientMessage(std::string* primary, std::string* secondary) override {
+    return CActionMessageWindow::GetTopmostShownTexts(primary, secondary);
+  }
   void AppendScreenDescription(std::string* text, bool mainWindowOnTop) override {
     CMainFrameDisplay* display = m_pFrame ? m_pFrame->GetDisplayManager() : nullptr;
     if (display && mainWindowOnTop) *text += display->DescribeScreen();
@@ -125,6 +132,25 @@ void CKelvorMainFrameHost::OnOptionsChange(unsigned int change) { m_app.OnOption
 void CKelvorMainFrameHost::PlayBeep(int pattern) { PlayProgramBeep(pattern); }
 void CKelvorMainFrameHost::BeeperTick() {
   if (CKelvorBeeper* beeper = m_app.GetBeeper()) beeper->CheckOneShotFinished();
+}
+
+int CKelvorMainFrameHost::ShowStorageCardMessageBox(const std::string& title, const std::string& text,
+                                                    const std::string& whatToDo) {
+  return ShowStorageCardMessageBoxStrings(title, text, whatToDo, m_app.GetBeeper(), true);
+}
+
+void CKelvorMainFrameHost::RunCardDoorBox() {
+  if (m_pCardDoorBox) return;  // one door box at a time
+  // " ", "Storage Card Door Opened", "Please do not remove the storage card until this message
+  // has closed.": up for at least 2000 ms, however soon the modules have closed their files.
+  CBigRedMessageBox box(kCardDoorBoxMinimumMs, 20102, 20408, 20407);
+  m_pCardDoorBox = &box;
+  box.DoModal();
+  m_pCardDoorBox = nullptr;
+}
+
+void CKelvorMainFrameHost::CloseCardDoorBox() {
+  if (m_pCardDoorBox) m_pCardDoorBox->RequestClose();
 }
 
 void CKelvorMainFrameHost::RebuildRegistrySections() {

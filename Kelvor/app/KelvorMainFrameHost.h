@@ -10,6 +10,7 @@
 
 #include "Kelvor/app/MainFrameHost.h"
 
+class CBigRedMessageBox;
 class CKelvorApp;
 
 class CKelvorMainFrameHost final : public CMainFrameHost {
@@ -44,10 +45,16 @@ class CKelvorMainFrameHost final : public CMainFrameHost {
   void PlayBeep(int pattern) override;
   void BeeperTick() override;
 
+  int ShowStorageCardMessageBox(const std::string& title, const std::string& text,
+                                const std::string& whatToDo) override;
+  void RunCardDoorBox() override;
+  void CloseCardDoorBox() override;
+
   void RebuildRegistrySections() override;
   void NotifySettingsChanged(int reason) override;
   void ChangeSystemType(const std::shared_ptr<const CSetSystemType>& message) override;
 
  private:
   CKelvorApp& m_app;
+  CBigRedMessageBox* m_pCardDoorBox = nullptr;  // while the door box is up
 };

@@ -3,6 +3,7 @@
 
 #include "Kelvor/app/FlashingWindowAdapter.h"
 #include "Kelvor/app/MainFrameHost.h"
+#include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
@@ -77,7 +78,7 @@ bool CMainFrameHost::GetRecentHighAccuracySeparation(DWORD, double*, double*) { 
 bool CMainFrameHost::IsLatestPositionStatusHighAccuracy() { return false; }
 
 bool CMainFrameHost::IsHighAccuracy(const CMachinePositionStatus&) { return false; }
-LONG CMainFrameHost::GetStorageEventCode(const CRemovableStorageDeviceEvent&) { return -1; }
+LONG CMainFrameHost::GetStorageEventCode(const CRemovableStorageDeviceEvent& event) { return event.m_nKind; }
 bool CMainFrameHost::IsUsbDriveRemovedDuringTransfer(const USBDataSync::CUSBMessage&) { return false; }
 UINT CMainFrameHost::GetFlashingMessageId(const CQM_FlashingMessageData&) { return 0; }
 std::string CMainFrameHost::GetFlashingMessageText(const CQM_FlashingMessageData&) { return std::string(); }

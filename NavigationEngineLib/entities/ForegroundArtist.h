@@ -15,6 +15,9 @@ class CGraphicalEntity;
 
 class CForegroundArtist {
  public:
+  // The font index of the plan view's labels (SelectFont); text entities bring their own font.
+  static constexpr int kLabelFont = -1;
+
   virtual ~CForegroundArtist() = default;
 
   // A solid pen of a palette colour and width (pixels); the previous pen is remembered and put
@@ -39,4 +42,13 @@ class CForegroundArtist {
   virtual int32_t GetUnitsPerPixel() const = 0;
   virtual CIntegerPoint GetViewOrigin() const = 0;
   virtual int GetViewRotation() const = 0;
+  // Set while a drawing pass should stop (the view was invalidated again).
+  virtual bool IsDrawingAborted() const { return false; }
+
+  // The pixel of an integer point: x to the right and y down from the view origin at the top
+  // left, turned clockwise on screen by the view rotation.
+  CIntegerPoint ToScreen(const CIntegerPoint& p) const;
+  // A pixel offset along a direction (radians, counter-clockwise from +x in the plane) turned by
+  // the view rotation, each component truncated.
+  CIntegerPoint ScreenOffset(double angle, double pixels) const;
 };

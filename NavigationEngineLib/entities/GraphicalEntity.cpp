@@ -92,6 +92,12 @@ const char* GetEntityReadStatusText(int code) {
   return kReadStatusTexts[code];
 }
 
+CGraphicalEntity::CGraphicalEntity(const CGraphicalEntity& other)
+    : m_vecPoints(other.m_vecPoints),
+      m_bReversed(other.IsReversed()),
+      m_bConnectable(other.IsConnectable()),
+      m_nUsageMark(other.GetUsageMark()) {}
+
 CGraphicalEntity::~CGraphicalEntity() = default;
 
 bool CGraphicalEntity::IsEqual(const CGraphicalEntity* other) const {
@@ -234,24 +240,25 @@ EntityCrossSlope CGraphicalEntity::GetVertexEndCrossSlopes(bool first) const {
 
 LWKReadError::ERR CGraphicalEntity::ReadPoints(const EntityAbortCallback& abort, CSimpleStream& stream, int n,
                                                EntityStationList* stations, EntityElevationList* elevations,
-                                               EntityCrossSlopeList* crossSlopes) {
+                                               EntityCrossSlopeList* crossSlopes, const EntityVertexReader& perVertex,
+                                               uint64_t perVertexBytes) {
   m_vecPoints.clear();
   if (stations != nullptr) stations->clear();
   if (elevations != nullptr) elevations->clear();
   if (crossSlopes != nullptr) crossSlopes->clear();
   if (n < 0) return LWKReadError::eFileInvalid;
 
-  const uint64_t perVertex = sizeof(CIntegerPoint) + (stations != nullptr ? sizeof(double) : 0) +
-                             (elevations != nullptr ? sizeof(int32_t) : 0) +
-                             (crossSlopes != nullptr ? sizeof(EntityCrossSlope) : 0);
+  const uint64_t vertexBytes = sizeof(CIntegerPoint) + (stations != nullptr ? sizeof(double) : 0) +
+                               (elevations != nullptr ? sizeof(int32_t) : 0) +
+                               (crossSlopes != nullptr ? sizeof(EntityCrossSlope) : 0) + perVertexBytes;
   m_charge.Reset();
-  if (!m_charge.Add(perVertex * static_cast<uint64_t>(n))) {
+  if (!m_charge.Add(vertexBytes * static_cast<uint64_t>(n))) {
     WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceError},
                "CGraphicalEntity::ReadPoints() vector resize failed");
     return LWKReadError::eOutOfMemory;
   }
 
-  if (stations == nullptr && elevations == nullptr && crossSlopes == nullptr) {
+  if (stations == nullptr && elevations == nullptr && crossSlopes == nullptr && !perVertex) {
     uint8_t buffer[kVertexChunk * 8];
     for (int done = 0; done < n;) {
       const int chunk = std::min(n - done, kVertexChunk);
@@ -279,6 +286,7 @@ LWKReadError::ERR CGraphicalEntity::ReadPoints(const EntityAbortCallback& abort,
       if (!stream.Read(buffer, 8)) return LWKReadError::eFileInvalid;
       crossSlopes->emplace_back(ReadLittleEndian<float>(buffer), ReadLittleEndian<float>(buffer + 4));
     }
+    if (perVertex && !perVertex(i, stream)) return LWKReadError::eFileInvalid;
     if (stations != nullptr) {
       if (!stream.Read(buffer, 8)) return LWKReadError::eFileInvalid;
       stations->push_back(ReadLittleEndian<double>(buffer));

@@ -54,6 +54,8 @@ struct CEntityOffset {
 
 // 0 to continue; any other value stops a read with that status.
 using EntityAbortCallback = std::function<int()>;
+// Reads what a record adds to vertex `index` after its cross slopes; false for a short read.
+using EntityVertexReader = std::function<bool(int index, CSimpleStream& stream)>;
 
 using EntityStationList = std::vector<double>;     // design units
 using EntityElevationList = std::vector<int32_t>;  // elevation x 10000
@@ -82,7 +84,6 @@ class CGraphicalEntity {
   static constexpr int kMarkedListColour = 9;
 
   CGraphicalEntity() = default;
-  CGraphicalEntity(const CGraphicalEntity&) = delete;
   CGraphicalEntity& operator=(const CGraphicalEntity&) = delete;
 
   virtual bool IsEqual(const CGraphicalEntity* other) const;
@@ -143,10 +144,12 @@ class CGraphicalEntity {
   // Reads the vertex block of a record: n vertices, each followed by the attributes whose lists
   // are given (elevation, cross-slope pair, station). The lists are charged to the design memory
   // budget and grow as the stream delivers, so a large count in a short stream allocates nothing
-  // it cannot fill.
+  // it cannot fill. A record kind that stores more per vertex passes a reader for it, which runs
+  // between the cross slopes and the station, and the bytes it keeps per vertex for the charge.
   LWKReadError::ERR ReadPoints(const EntityAbortCallback& abort, CSimpleStream& stream, int n,
                                EntityStationList* stations, EntityElevationList* elevations,
-                               EntityCrossSlopeList* crossSlopes);
+                               EntityCrossSlopeList* crossSlopes, const EntityVertexReader& perVertex = {},
+                               uint64_t perVertexBytes = 0);
 
   void Translate(const CIntegerPoint& offset);
   EntityCrossSlope GetVertexEndCrossSlopes(bool first) const;
@@ -180,6 +183,9 @@ class CGraphicalEntity {
   static int ColourFromFileCode(int code);
 
  protected:
+  // The attribute layers promote an offset copy into their own kind through the entity classes'
+  // copies: vertices and flags are copied, the copy has its own count of 1 and no memory charge.
+  CGraphicalEntity(const CGraphicalEntity& other);
   virtual ~CGraphicalEntity();
 
   // The usage mark's colour and width 2 when the entity belongs to a marked list, else its own.

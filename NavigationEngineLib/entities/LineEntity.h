@@ -34,6 +34,8 @@ class CLineEntity : public CGraphicalEntity {
   const CIntegerPoint* GetEndPoint(bool first) const override { return &m_vecPoints[first ? 0 : 1]; }
   void TranslateExtent(const CIntegerPoint&) override {}
 
+  void SetEnds(const CIntegerPoint& start, const CIntegerPoint& end) { m_vecPoints = {start, end}; }
+
  private:
   double GetDirection() const;
   double GetGrade() const;

@@ -8,20 +8,11 @@
 #include "NavigationEngineLib/guidance/SectionCutLine.h"
 #include "NavigationEngineLib/testing/ByteStream.h"
 #include "NavigationEngineLib/testing/ContainerBytes.h"
+#include "NavigationEngineLib/testing/HeldEntity.h"
 #include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
 #include "SharedLib/numeric/Numeric.h"
 
 namespace {
-
-// Holds one reference and releases it.
-template <typename T>
-struct CHeld {
-  T* m_p;
-  ~CHeld() { CGraphicalEntity::Release(m_p); }
-  T* operator->() const { return m_p; }
-};
-template <typename T>
-CHeld(T*) -> CHeld<T>;
 
 CPolylineEntity* Polyline(std::initializer_list<CIntegerPoint> points) {
   auto* p = new CPolylineEntity;

@@ -8,12 +8,8 @@
 #include "NavigationEngineLib/guidance/SectionCutLine.h"
 #include "NavigationEngineLib/storage/SimpleStream.h"
 #include "SharedLib/numeric/Numeric.h"
-#include "SharedLib/trace/Trace.h"
-#include "SharedLib/trace/TraceCategory.h"
 
 namespace {
-
-constexpr int kAbortCadence = 11;  // the abort callback runs before vertex 0, 11, 22, ...
 
 int32_t ReadInt32(const uint8_t* p) {
   return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
@@ -168,54 +164,24 @@ LWKReadError::ERR CSmoothedPolylineEntity::ReadRecord(const EntityAbortCallback&
   uint8_t header[21];  // width, colour code, unused, extent (bytes 3-18), vertex count (19-20)
   if (!stream.Read(header, sizeof header)) return LWKReadError::eFileInvalid;
   const int n = header[19] | header[20] << 8;
-  EntityStationList* stations = GetStationing();
-  EntityElevationList* elevations = GetElevations();
-  EntityCrossSlopeList* crossSlopes = GetCrossSlopeList();
-  m_vecPoints.clear();
   m_vecSmoothing.clear();
-  if (stations != nullptr) stations->clear();
-  if (elevations != nullptr) elevations->clear();
-  if (crossSlopes != nullptr) crossSlopes->clear();
   // A smoothed polyline has at least one vertex; none would leave it -1 segments.
-  if (n == 0) return LWKReadError::eFileInvalid;
-
-  const uint64_t perVertex =
-      sizeof(CIntegerPoint) + sizeof(EntitySmoothingPair) + (stations != nullptr ? sizeof(double) : 0) +
-      (elevations != nullptr ? sizeof(int32_t) : 0) + (crossSlopes != nullptr ? sizeof(EntityCrossSlope) : 0);
-  CDesignMemoryCharge& charge = GetMemoryCharge();
-  charge.Reset();
-  if (!charge.Add(perVertex * static_cast<uint64_t>(n))) {
-    WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceError},
-               "CSmoothedPolylineEntity::ReadRecord() vector resize failed");
-    return LWKReadError::eOutOfMemory;
+  if (n == 0) {
+    ReadPoints(abort, stream, 0, GetStationing(), GetElevations(), GetCrossSlopeList());  // empties the lists
+    return LWKReadError::eFileInvalid;
   }
-
-  // The lists grow as the stream delivers, so a large count in a short record allocates nothing
-  // it cannot fill.
-  for (int i = 0; i < n; ++i) {
-    if (i % kAbortCadence == 0) {
-      if (const int status = abort(); status != 0) return static_cast<LWKReadError::ERR>(status);
-    }
+  // Each vertex from the second on carries the smoothing pair of the segment before it.
+  auto pairs = [this](int index, CSimpleStream& s) {
+    if (index == 0) return true;
     uint8_t buffer[8];
-    if (!stream.Read(buffer, 8)) return LWKReadError::eFileInvalid;
-    m_vecPoints.emplace_back(ReadInt32(buffer), ReadInt32(buffer + 4));
-    if (elevations != nullptr) {
-      if (!stream.Read(buffer, 4)) return LWKReadError::eFileInvalid;
-      elevations->push_back(ReadInt32(buffer));
-    }
-    if (crossSlopes != nullptr) {
-      if (!stream.Read(buffer, 8)) return LWKReadError::eFileInvalid;
-      crossSlopes->emplace_back(ReadLittleEndian<float>(buffer), ReadLittleEndian<float>(buffer + 4));
-    }
-    if (i > 0) {
-      if (!stream.Read(buffer, 8)) return LWKReadError::eFileInvalid;
-      m_vecSmoothing.emplace_back(ReadLittleEndian<float>(buffer), ReadLittleEndian<float>(buffer + 4));
-    }
-    if (stations != nullptr) {
-      if (!stream.Read(buffer, 8)) return LWKReadError::eFileInvalid;
-      stations->push_back(ReadLittleEndian<double>(buffer));
-    }
-  }
+    if (!s.Read(buffer, sizeof buffer)) return false;
+    m_vecSmoothing.emplace_back(ReadLittleEndian<float>(buffer), ReadLittleEndian<float>(buffer + 4));
+    return true;
+  };
+  if (const auto status = ReadPoints(abort, stream, n, GetStationing(), GetElevations(), GetCrossSlopeList(), pairs,
+                                     sizeof(EntitySmoothingPair));
+      status != LWKReadError::eNoError)
+    return status;
   SetColour(ColourFromFileCode(header[1]));
   SetLineWidth(header[0]);
   // The record's rectangle covers the curves; it is widened to every vertex, so that a bad

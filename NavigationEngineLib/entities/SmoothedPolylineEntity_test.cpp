@@ -9,16 +9,11 @@
 #include "NavigationEngineLib/guidance/SectionCutLine.h"
 #include "NavigationEngineLib/testing/ByteStream.h"
 #include "NavigationEngineLib/testing/ContainerBytes.h"
+#include "NavigationEngineLib/testing/HeldEntity.h"
 #include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
 #include "SharedLib/numeric/Numeric.h"
 
 namespace {
-
-struct CHeld {
-  CGraphicalEntity* m_p;
-  ~CHeld() { CGraphicalEntity::Release(m_p); }
-  CGraphicalEntity* operator->() const { return m_p; }
-};
 
 CSmoothedPolylineEntity* Smoothed(std::initializer_list<CIntegerPoint> points,
                                   std::initializer_list<EntitySmoothingPair> pairs) {

@@ -96,7 +96,8 @@ int BracketSuper(const ALIGNMENT_ROAD* road, ALIGNMENT_CURSOR* cursor, ALIGNMENT
   b.slopeBeforeStation = slopeRecord[0];
   b.wideningBefore = wideningRecord[wideningSlot];
   b.wideningBeforeStation = wideningRecord[0];
-  b.pivot = alignment_SlotInt(nodes[static_cast<size_t>(std::min(slopeAt, wideningAt))].record, 5);
+  b.pivotIndex = std::min(slopeAt, wideningAt);
+  b.pivot = alignment_SlotInt(nodes[static_cast<size_t>(b.pivotIndex)].record, 5);
   b.slopeAfter = b.slopeBefore;
   b.slopeAfterStation = b.slopeBeforeStation;
   b.wideningAfter = b.wideningBefore;
@@ -141,7 +142,11 @@ double Rotation(const TEMPLATE_DEFINITION& definition, double sideSlope) {
 
 double CentreAdjustment(const ALIGNMENT_CROSS_SECTION* section, double s) {
   if (!section->superPresent[0] || !section->superPresent[1]) return 0;
-  const int32_t pivot = section->bracket[0].pivot;
+  // When the two sides' earlier values come from different applications, the earlier of the two
+  // gives the pivot (each side keeps the pivot of the application that completed its values).
+  const CROSS_SECTION_SUPER_BRACKET& left = section->bracket[0];
+  const CROSS_SECTION_SUPER_BRACKET& right = section->bracket[1];
+  const int32_t pivot = right.pivotIndex < left.pivotIndex ? right.pivot : left.pivot;
   if (pivot != 0 && pivot != 2) return 0;
   const int side = pivot == 0 ? 0 : 1;
   if (!section->templatePresent[side]) return 0;

@@ -32,6 +32,7 @@ struct CROSS_SECTION_SUPER_BRACKET {
   double slopeBefore = 0, slopeBeforeStation = 0, slopeAfter = 0, slopeAfterStation = 0;
   double wideningBefore = 0, wideningBeforeStation = 0, wideningAfter = 0, wideningAfterStation = 0;
   int32_t pivot = 1;
+  int32_t pivotIndex = -1;  // the application the pivot came from
   bool valid = false;
   double from = 0, to = 0;  // the bracket is kept while from <= station < to
 };
@@ -76,6 +77,13 @@ const CROSS_SECTION_VERTEX* alignment_FindVertexByCode(const ALIGNMENT_CROSS_SEC
 // move: 0 left outermost (the centre when the left is empty), 1 one step left, 2 one step right,
 // 3 right outermost. A move past an end fails and leaves the position.
 int alignment_MoveVertex(const ALIGNMENT_CROSS_SECTION* section, CROSS_SECTION_POSITION* position, int move);
+// Replaces the section by the layer a vertical distance `offset` from it (negative below), by the
+// road's code-naming mode; the layer ends take the codes leftCode and rightCode. side 0 ends a
+// mode-0 layer on the cut slope and ditch, any other value on the fill slope. Returns a side
+// mask (1 left, 2 right; 3 in modes 1 and 2), 0 with the centre adjustment "no value" when no
+// layer could be formed.
+int alignment_ApplyLayerOffset(const ALIGNMENT_ROAD* road, ALIGNMENT_CROSS_SECTION* section, double offset, int side,
+                               int32_t leftCode, int32_t rightCode, double widthLimit);
 // Intersects the ray from rayStart through rayThrough with the line from segmentStart to
 // segmentEnd (bounded to the segment when bounded); points are (offset, elevation).
 int alignment_IntersectLines(const double* rayStart, const double* rayThrough, const double* segmentStart,

@@ -117,6 +117,7 @@ TEST(AlignmentVertical, RefusedVerticalLists) {
     EXPECT_EQ(c.code, error.code) << c.text;
     EXPECT_NE(std::string::npos, std::string(error.text).find(c.text)) << error.text;
     EXPECT_FALSE(road.m_wrapper.Validate());
+    EXPECT_EQ(nullptr, road.m_wrapper.GetRoad());  // a road that failed validation is gone
     EXPECT_TRUE(
         capture.Contains(std::string("Roading Engine: ") + (c.code == 5 ? "Insufficient vertical elements" : "")));
   }

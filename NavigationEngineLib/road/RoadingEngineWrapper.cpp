@@ -85,6 +85,7 @@ bool CRoadingEngineWrapper::AddElement(int32_t type, const ALIGNMENT_RECORD& rec
 bool CRoadingEngineWrapper::Validate() {
   if (m_pRoad == nullptr || !alignment_ValidateRoad(m_pRoad, &m_error, 15000000, -1000000)) {
     if (!ReportError()) Log(eTraceError, "Roading Engine: Can't create roading engine environment");
+    DestroyRoad();  // a half-validated road answers nothing
     return false;
   }
   for (ALIGNMENT_CROSS_SECTION*& section : m_pCrossSections) {
@@ -151,6 +152,7 @@ void CRoadingEngineWrapper::DestroyRoad() {
     alignment_FreeCrossSection(section);
     section = nullptr;
   }
+  m_roadCharge.Reset();
   if (m_pRoad == nullptr) return;
   alignment_DestroyRoad(m_pRoad);
   m_pRoad = nullptr;

@@ -7,6 +7,7 @@
 
 #include "NavigationEngineLib/road/Alignment.h"
 #include "NavigationEngineLib/road/AlignmentCrossSection.h"
+#include "NavigationEngineLib/storage/DesignMemoryBudget.h"
 
 // The road's error callback: logs the reason of the low byte at the level of the high byte.
 void RoadingEngineCallback(uint16_t code);
@@ -20,8 +21,11 @@ class CRoadingEngineWrapper {
 
   bool CreateRoad(const char* fileName);
   bool AddElement(int32_t type, const ALIGNMENT_RECORD& record);
+  // Charges the design memory budget for what the road is about to grow by; the charge is given
+  // back with the road. False when the budget cannot take it.
+  bool ChargeMemory(uint64_t bytes) { return m_roadCharge.Add(bytes); }
   // Validates the road against the world range 15000000 / -1000000 and allocates its two
-  // cross-sections.
+  // cross-sections. A road that fails validation is destroyed.
   bool Validate();
   // Logs the error record and clears it; false for codes outside 1-16.
   bool ReportError();
@@ -38,4 +42,5 @@ class CRoadingEngineWrapper {
   ALIGNMENT_ERROR m_error;
   ALIGNMENT_CROSS_SECTION* m_pCrossSections[2] = {};
   std::string m_strFileName;
+  CDesignMemoryCharge m_roadCharge;
 };

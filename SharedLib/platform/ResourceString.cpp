@@ -11,4 +11,10 @@ std::string LoadResourceString(UINT id) {
   return "*** STRING MISSING ***";
 }
 
+std::string LoadResourceStringOrEmpty(UINT id) {
+  const std::shared_ptr<host::CResourceModule> module = host::GetCurrentResourceModule();
+  const std::string* text = module ? module->FindString(id) : nullptr;
+  return text ? *text : std::string();
+}
+
 std::string GetStorageCardName() { return LoadResourceString(20154); }

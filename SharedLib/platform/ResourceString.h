@@ -8,6 +8,8 @@
 // The string with that id; when there is none, logs "ResourceId missing id=%d" at fatal level in
 // the default trace category and returns "*** STRING MISSING ***".
 std::string LoadResourceString(UINT id);
+// The string with that id, or an empty text (nothing logged) when there is none.
+std::string LoadResourceStringOrEmpty(UINT id);
 
 // The string resource 20154 (the card's name in operator messages).
 std::string GetStorageCardName();

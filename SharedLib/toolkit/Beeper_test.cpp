@@ -4,19 +4,11 @@
 
 #include <vector>
 
+#include "SharedLib/testing/TestBeeper.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/sound/Buzzer.h"
 
 namespace {
-
-class CTestBeeper : public CBeeper {
- public:
-  bool HasChanged() override { return false; }
-  void Reload() override {}
-  void Store() override {}
-  void Load() override {}
-  void Save() override {}
-};
 
 // The first byte of each command sent, 0 for a stop: enough to tell the patterns apart here.
 std::vector<int> Sent() {

@@ -8,7 +8,6 @@
 #include "host/gdi/Gdi.h"
 #include "host/kernel/Thread.h"
 #include "host/mfc/WinApp.h"
-#include "host/resources/ResourceModule.h"
 
 namespace {
 
@@ -17,12 +16,6 @@ constexpr int kMessageFontSlot = 11;
 constexpr int kWhatToDoFontSlot = 12;
 // Frame styles 1 to 3: the height the non-client area keeps above the client area.
 constexpr int kSurroundTitleHeight = 18;
-
-std::string StringOrEmpty(UINT id) {
-  const auto module = host::GetCurrentResourceModule();
-  const std::string* text = module ? module->FindString(id) : nullptr;
-  return text ? *text : std::string();
-}
 
 HFONT FontOrDefault(int slot) {
   HFONT font = GetFontSlot(slot);
@@ -41,7 +34,7 @@ int DrawWrapped(HDC hdc, const std::string& text, HFONT font, const RECT& area) 
 }
 
 std::string FormatMessageText(UINT textId, const char* first, const char* second, const char* third) {
-  const std::string message = StringOrEmpty(textId);
+  const std::string message = LoadResourceStringOrEmpty(textId);
   if (first && second && third) return FormatString3(message, first, second, third);
   if (first && second) return FormatString2(message, first, second);
   if (first) return FormatString1(message, first);
@@ -56,7 +49,7 @@ CQM_MessageBox::CQM_MessageBox(UINT titleId, UINT textId, UINT whatToDoId, const
                                const char* third)
     : CQM_WindowManager(eWindowKindMessageBox),
       m_strMessage(FormatMessageText(textId, first, second, third)),
-      m_strWhatToDo(StringOrEmpty(whatToDoId)) {
+      m_strWhatToDo(LoadResourceStringOrEmpty(whatToDoId)) {
   SetTitle(LoadResourceString(titleId));
 }
 
@@ -233,6 +226,6 @@ int ShowMessageBoxStrings(const std::string& title, const std::string& text, con
 
 int ShowMessageBoxWithWhatToDoText(UINT titleId, UINT textId, const std::string& whatToDo) {
   if (IsShutdownStarted()) return kNoAnswer;
-  CQM_MessageBox box(LoadResourceString(titleId), StringOrEmpty(textId), whatToDo);
+  CQM_MessageBox box(LoadResourceString(titleId), LoadResourceStringOrEmpty(textId), whatToDo);
   return static_cast<int>(box.DoModal());
 }

@@ -49,6 +49,9 @@ class CQM_SoftkeyButton : public CBitmapButton {
   void SetVirtualKey(UINT key) { m_nVirtualKey = key; }
   UINT GetVirtualKey() const { return m_nVirtualKey; }
   void SetShowPressed(bool show) { m_bShowsPressed = show; }
+  // The command the key stands for, 0 for none: kept for the key's owner, not drawn.
+  void SetCommandValue(int value) { m_nCommandValue = value; }
+  int GetCommandValue() const { return m_nCommandValue; }
   void SetOutlineColour(COLORREF colour) { m_crOutline = colour; }
   void SetBackgroundColour(COLORREF colour) { m_crBackground = colour; }
   // How often a caption was measured for fitting (it is fitted once per change).
@@ -83,6 +86,7 @@ class CQM_SoftkeyButton : public CBitmapButton {
   bool m_bShowsPressed = true;
   int m_nPicturePlacement = eSoftkeyPictureLeft;
   int m_nFitCount = 0;
+  int m_nCommandValue = 0;
   // The picture with the background grey and black recoloured, for the colours it was made in.
   HBITMAP m_hRecoloured = nullptr;
   COLORREF m_crRecolouredText = 0;

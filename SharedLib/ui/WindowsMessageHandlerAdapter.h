@@ -12,6 +12,8 @@
 template <class TWnd>
 class CWindowsMessageHandlerAdapter : public TWnd, public CWindowedMessageHandler {
  public:
+  using TWnd::TWnd;
+
   WindowHandle GetWindowHandle() const override { return this->m_hWnd; }
 
   std::string GetName() const override {

@@ -78,6 +78,19 @@ inline host::CDialogControl MakeControl(const char* className, int id, int x, in
   return c;
 }
 
+// A dialog page's template: a captioned pop-up of the size in dialog units, with its controls.
+inline host::CDialogTemplate MakePageTemplate(UINT id, int cx, int cy, const char* caption,
+                                              std::vector<host::CDialogControl> controls) {
+  host::CDialogTemplate t;
+  t.m_nId = id;
+  t.m_dwStyle = WS_POPUP | WS_CAPTION;
+  t.m_cx = cx;
+  t.m_cy = cy;
+  t.m_strCaption = caption;
+  t.m_controls = std::move(controls);
+  return t;
+}
+
 inline std::shared_ptr<host::CResourceModule> MakeStringModule(const std::map<UINT, std::string>& strings) {
   return MakeResourceModule(strings);
 }

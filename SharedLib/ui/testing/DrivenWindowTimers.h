@@ -1,0 +1,50 @@
+#pragma once
+// Test helper: window timers over a hand-driven program tick. It runs the timeout thread while
+// it lives. Registrations reach the thread asynchronously, so a test waits for them to be
+// scheduled before it moves the tick past their due time. Header-only, for the tests of every
+// library above the toolkit.
+
+#include <functional>
+
+#include "SharedLib/time/DrivenTickClock.h"
+#include "SharedLib/toolkit/TimeoutThread.h"
+#include "host/kernel/Wait.h"
+#include "host/testing/Eventually.h"
+#include "host/user/UserHost.h"
+
+namespace ui::testing {
+
+class CDrivenWindowTimers {
+ public:
+  CDrivenWindowTimers() {
+    m_bStarted = m_thread.Start() && ::WaitForSingleObject(m_thread.GetReadyEvent(), 10000) == WAIT_OBJECT_0;
+  }
+  ~CDrivenWindowTimers() {
+    if (m_bStarted) m_thread.Die(1000);
+  }
+  CDrivenWindowTimers(const CDrivenWindowTimers&) = delete;
+  CDrivenWindowTimers& operator=(const CDrivenWindowTimers&) = delete;
+
+  bool IsRunning() const { return m_bStarted; }
+  // Waits (real time, bounded) until exactly `count` timers are scheduled.
+  bool WaitForScheduled(size_t count) {
+    return host::testing::Eventually([&] { return m_thread.GetPendingCount() == count; });
+  }
+  // Moves the tick on; a timer fires once its due tick has passed.
+  void Advance(DWORD milliseconds) { m_clock.Advance(milliseconds); }
+  DWORD Now() const { return m_clock.Now(); }
+  // Dispatches this thread's messages until the condition holds (real time, bounded).
+  static bool PumpUntil(const std::function<bool()>& condition) {
+    return host::testing::Eventually([&] {
+      host::PumpMessages();
+      return condition();
+    });
+  }
+
+ private:
+  CDrivenTickClock m_clock;
+  CQM_TimeoutThread m_thread;
+  bool m_bStarted = false;
+};
+
+}  // namespace ui::testing

@@ -1,0 +1,148 @@
+#include "gnc/CEC_2D.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "gnc/Engine.h"
+#include "gnc/Records.h"
+
+namespace GNC {
+
+namespace {
+
+CChannelError2D ErrorWithState(int state) {
+  CChannelError2D error;
+  error.m_nState = state;
+  return error;
+}
+
+bool Bit(unsigned activation, int bit) { return (activation >> bit) & 1u; }
+
+// No blade target lies a thousand kilometres away; a larger one is the store's 1e308 "no value"
+// marker or a corrupt value, and must not reach the valve curve, whose last point is full speed.
+constexpr double kMaxTargetMagnitude = 1e6;
+
+}  // namespace
+
+CCEC_2D::CCEC_2D(CEngine* engine)
+    : CControlErrorCalculatorBase(engine),
+      m_activationListener(kActuatorActivationKey,
+                           [this](const CActuatorActivationState& s) { OnActivationNotification(s); }),
+      m_focusListener(kFocusTipKey, [this](const CFocusTip& tip) { m_nFocusTip = tip.m_nTip; }) {}
+
+void CCEC_2D::OnActivationNotification(const CActuatorActivationState& state) {
+  m_nActivation = static_cast<unsigned>(state.m_nState);
+  OnActuatorActivation(m_nActivation);
+  if (m_pEngine) m_pEngine->RunControlAndActuation();
+}
+
+void CCEC_2D::OnActuatorActivation(unsigned activation) {
+  auto* errors = m_pEngine ? dynamic_cast<CControlErrors2D*>(m_pEngine->GetPipeline().m_pControlErrors.get()) : nullptr;
+  if (errors) {
+    const int channels = static_cast<int>(std::min<size_t>(errors->m_vecChannels.size(), kMaxChannels));
+    for (int i = 0; i < channels; ++i) {
+      const bool bLeft = IsChannelActive(m_nPreviousActivation, i) && !IsChannelActive(activation, i);
+      errors->m_vecChannels[static_cast<size_t>(i)] = ErrorWithState(bLeft ? eChannelHold : eChannelAbsent);
+    }
+  }
+  m_nPreviousActivation = activation;
+}
+
+bool CCEC_2D::WentStale(int channel, double now) {
+  const double limit = std::min(3.0 * m_dLastPeriod[channel], CEngine::kWatchdogLimit);
+  if (m_bStaleHeld[channel] || m_dLastValid[channel] == 0.0 || now - m_dLastValid[channel] <= limit) return false;
+  m_bStaleHeld[channel] = true;
+  return true;
+}
+
+void CCEC_2D::Calculate(const CEstimatesBase& estimates, CControlErrorBase& errors) {
+  const auto* e = dynamic_cast<const CEstimates2D*>(&estimates);
+  auto* out = dynamic_cast<CControlErrors2D*>(&errors);
+  if (!e || !out) return;
+  const double now = m_pEngine ? m_pEngine->Now() : 0.0;
+  for (int i = 0; i < e->m_nChannels; ++i) {
+    if (i >= kMaxChannels) throw std::out_of_range("bitset");
+    if (static_cast<size_t>(i) >= out->m_vecChannels.size()) return;
+    CChannelError2D error = ErrorWithState(eChannelAbsent);
+    const CChannelEstimate2D& estimate = e->m_vecChannels[static_cast<size_t>(i)];
+    const bool bActive = IsChannelActive(m_nActivation, i);
+    if (e->IsValid(i)) {
+      m_dLastValid[i] = now;
+      m_dLastPeriod[i] = estimate.m_dMeasurementPeriod > 0.0 ? estimate.m_dMeasurementPeriod : 0.1;
+      m_bStaleHeld[i] = false;
+    }
+    if (bActive && e->IsValid(i)) {
+      const double value = GetTarget(i) - estimate.m_dValue;
+      if (std::isfinite(value) && std::fabs(GetTarget(i)) < kMaxTargetMagnitude) {
+        error.m_dError = value;
+        error.m_nState = eChannelActive;
+        error.m_dMeasurementTime = estimate.m_dMeasurementTime;
+        error.m_dMeasurementPeriod = estimate.m_dMeasurementPeriod;
+      } else {
+        error.m_nState = eChannelHold;
+      }
+    } else if (bActive && (!std::isfinite(estimate.m_dValue) || WentStale(i, now))) {
+      error.m_nState = eChannelHold;
+    }
+    out->m_vecChannels[static_cast<size_t>(i)] = error;
+  }
+}
+
+double CCEC_2D_LiftTilt_LiftTilt::GetTarget(int channel) const {
+  const CApplicationParameters& p = m_pEngine->GetApplicationParameters();
+  return channel == 0 ? p.m_dLiftTarget : channel == 1 ? p.m_dSlopeTarget : 0.0;
+}
+bool CCEC_2D_LiftTilt_LiftTilt::IsChannelActive(unsigned activation, int channel) const {
+  return (channel == 0 || channel == 1) && Bit(activation, channel);
+}
+
+double CCEC_2D_LiftOnly_LiftTilt::GetTarget(int channel) const {
+  return channel == 0 || channel == 1 ? m_pEngine->GetApplicationParameters().m_dLiftTarget : 0.0;
+}
+bool CCEC_2D_LiftOnly_LiftTilt::IsChannelActive(unsigned activation, int channel) const {
+  return channel == 0 && Bit(activation, 0);
+}
+
+double CCEC_2D_TiltOnly_LiftTilt::GetTarget(int channel) const {
+  return channel == 0 || channel == 1 ? m_pEngine->GetApplicationParameters().m_dSlopeTarget : 0.0;
+}
+bool CCEC_2D_TiltOnly_LiftTilt::IsChannelActive(unsigned activation, int channel) const {
+  return channel == 1 && Bit(activation, 1);
+}
+
+double CCEC_2D_LiftLift_LiftLift::GetTarget(int channel) const {
+  const CApplicationParameters& p = m_pEngine->GetApplicationParameters();
+  return channel == 0 ? p.m_dLiftTarget : channel == 1 ? p.m_dRightLiftTarget : 0.0;
+}
+bool CCEC_2D_LiftLift_LiftLift::IsChannelActive(unsigned activation, int channel) const {
+  return (channel == 0 || channel == 1) && Bit(activation, channel);
+}
+
+double CCEC_2D_LiftTilt_LiftLift::GetTarget(int channel) const {
+  const CApplicationParameters& p = m_pEngine->GetApplicationParameters();
+  return channel == 0 ? p.m_dLiftTarget : channel == 1 ? p.m_dSlopeTarget : 0.0;
+}
+bool CCEC_2D_LiftTilt_LiftLift::IsChannelActive(unsigned activation, int channel) const {
+  if (m_nSide != 0 && m_nSide != 1) return false;
+  if (channel == 0) return Bit(activation, m_nSide);
+  if (channel == 1) return Bit(activation, 1 - m_nSide);
+  return false;
+}
+
+double CCEC_2D_LiftOnly_LiftLift::GetTarget(int channel) const {
+  return channel == 0 ? m_pEngine->GetApplicationParameters().m_dLiftTarget : 0.0;
+}
+bool CCEC_2D_LiftOnly_LiftLift::IsChannelActive(unsigned activation, int channel) const {
+  if (channel != 0) return false;
+  return (m_nSide == 0 && activation == 1u) || (m_nSide == 1 && activation == 2u);
+}
+
+double CCEC_2D_TiltOnly_LiftLift::GetTarget(int channel) const {
+  return channel == 1 ? m_pEngine->GetApplicationParameters().m_dSlopeTarget : 0.0;
+}
+bool CCEC_2D_TiltOnly_LiftLift::IsChannelActive(unsigned activation, int channel) const {
+  return channel == 1 && (Bit(activation, 0) || Bit(activation, 1));
+}
+
+}  // namespace GNC
