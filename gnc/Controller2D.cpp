@@ -45,6 +45,12 @@ CCTL_2D::CCTL_2D(CEngine* engine, const std::vector<CGainCategory>& categories,
                 m_vecCategories[i].m_strName.c_str(), master * g.m_dPositiveKP, master * g.m_dPositiveKI,
                 master * g.m_dPositiveKD, master * g.m_dNegativeKP, master * g.m_dNegativeKI, master * g.m_dNegativeKD);
     if (m_pEngine) m_pEngine->Log(CEngine::eLogInformation, line.str());
+    if (!controller.GetMasterGainKey().IsBound() && m_pEngine) {
+      // Its gains are scaled by 0: say why the channel will not move.
+      line.Format("GNC Channel %d has no master gain setting (%s)", static_cast<int>(i),
+                  i < masterGainKeys.size() ? masterGainKeys[i].c_str() : "");
+      m_pEngine->Log(CEngine::eLogError, line.str());
+    }
   }
 }
 
@@ -105,8 +111,11 @@ CCTL_2D_Decoupling::CCTL_2D_Decoupling(CEngine* engine, const std::vector<CGainC
       m_nSide(side),
       m_dAFrameDistance(aFrameDistance),
       m_dCylinderSpacing(cylinderSpacing),
-      m_activationSubscription(kActuatorActivationKey,
-                               [this](const CActuatorActivationState& state) { m_nActivation = state.m_nState; }) {
+      m_activationSubscription(kActuatorActivationKey, [this](const CActuatorActivationState& state) {
+        for (unsigned side = 0; side < 2; ++side)
+          if ((m_nActivation & (1u << side)) && !(state.m_nState & (1u << side))) m_bStopPending[side] = true;
+        m_nActivation = state.m_nState;
+      }) {
   if (m_pEngine)
     for (int gain = 0; gain < 6; ++gain)
       m_masterGains[gain] = FindMasterGain(store, m_pEngine->GetApplicationParameters().m_strMasterGainKeys[gain]);
@@ -187,6 +196,10 @@ void CCTL_2D_Decoupling::Compute(const CEstimatesBase& estimates, const CControl
   for (CChannelVelocity& velocity : out) velocity = {0.0, false, 0.0};
   if (f0) out[0] = {c0, true, now};
   if (f1) out[1] = {c1, true, now};
+  for (size_t side = 0; side < 2; ++side) {
+    if (m_bStopPending[side] && !out[side].m_bValid) out[side] = {0.0, true, now};
+    m_bStopPending[side] = false;
+  }
 }
 
 std::string CCTL_2D_Decoupling::Describe() const {

@@ -6,7 +6,8 @@
 //
 // Nothing non-finite is commanded: a channel whose error, time step or result is not finite
 // holds (a valid zero velocity) and its controller restarts, as it does whenever its channel
-// returns to active, so no integral or derivative of an earlier activation drives again.
+// returns to active, so no integral or derivative of an earlier activation drives again. A grader
+// side that leaves automatic gets a zero velocity once.
 
 #include <memory>
 #include <string>
@@ -69,6 +70,9 @@ class CCTL_2D_Decoupling : public CCTL_2D {
   double m_dCylinderSpacing;
   CChannelVelocity m_latest[2];
   unsigned m_nActivation = 0;
+  // A side that left automatic: its cylinder gets a valid zero in the next cycle that gives it
+  // nothing, so no drive it had stays in force.
+  bool m_bStopPending[2] = {false, false};
   store::CKeyID<double> m_masterGains[6];  // the parameter block's keys: lift, tilt, left, right, auxiliary, decoupling
   std::unique_ptr<CKeyedSubscription<CSensorDataAngle>> m_pRotationSubscription;
   CKeyedSubscription<CActuatorActivationState> m_activationSubscription;

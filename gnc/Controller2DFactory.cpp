@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gnc/Engine.h"
+
 namespace GNC {
 
 namespace {
@@ -120,6 +122,8 @@ std::unique_ptr<CControllerBase> CreateDozerController2D(CEngine& engine, const 
                                                          const std::vector<std::string>& masterGainKeys,
                                                          store::CAppSettings& store) {
   if (request.m_nSensorConfiguration < 1 || request.m_nSensorConfiguration > 11) return nullptr;
+  if (engine.GetApplicationParameters().m_bAutotuneMode)
+    engine.Log(CEngine::eLogWarning, "GNC Autotune controller not built: the dozer runs its 2D controller");
   return std::make_unique<CCTL_2D>(&engine, DozerGainCategories(layout, request, store), masterGainKeys, store);
 }
 

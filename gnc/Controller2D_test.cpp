@@ -93,6 +93,13 @@ TEST_F(Controller2DTest, ChannelStatesGiveAbsentHoldOrAStep) {
     EXPECT_DOUBLE_EQ(v.m_dVelocity, c.m_dVelocity) << c.m_nState << " " << c.m_dError;
     EXPECT_EQ(v.m_dMeasurementTime, c.m_dTime);
   }
+  // A channel without a master gain setting cannot move, and the log says so.
+  m_vecLog.clear();
+  CCTL_2D unbound(m_pEngine.get(), {Plain(eGainsDozerLiftLaser, 2.0)}, {"Test.Missing"}, m_store);
+  EXPECT_EQ(m_vecLog.back(), "1 GNC Channel 0 has no master gain setting (Test.Missing)");
+  SetError(m_errors, 0, eChannelActive, 0.1, 7.0);
+  unbound.Compute(m_estimates, m_errors, m_velocities);
+  EXPECT_EQ(m_velocities.m_vecChannels[0].m_dVelocity, 0.0);
   // A hold leaves the channel's controller as it was.
   SetError(m_errors, 1, eChannelActive, 0.2, 7.0);
   controller.Compute(m_estimates, m_errors, m_velocities);
@@ -213,11 +220,15 @@ TEST_F(DecouplingTest, ActivationStatesAndUnusableRatios) {
   Run(*controller, 0.1, 1.1, 0.02, 1.1);
   EXPECT_DOUBLE_EQ(Out(0).m_dVelocity, 2.0 * 0.1);
   EXPECT_FALSE(Out(1).m_bValid);
-  // Right only, side 0: the tilt master gain on the slope output.
+  // Right only, side 0: the tilt master gain on the slope output; the left side, out of
+  // automatic now, gets a zero once.
   Activate(2);
   Run(*controller, 0.1, 1.2, 0.02, 1.2);
-  EXPECT_FALSE(Out(0).m_bValid);
+  EXPECT_TRUE(Out(0).m_bValid);
+  EXPECT_EQ(Out(0).m_dVelocity, 0.0);
   EXPECT_DOUBLE_EQ(Out(1).m_dVelocity, 3.0 * 0.02);
+  Run(*controller, 0.1, 1.25, 0.02, 1.25);
+  EXPECT_FALSE(Out(0).m_bValid);
   // A zero cylinder spacing or A-frame distance, or x = -y, makes the ratio unusable: that
   // cylinder holds.
   std::unique_ptr<CCTL_2D_Decoupling> broken[] = {Make(0, 0.0), Make(0, 2.5, 902), Make(0, 2.5, 0, 0.0)};
@@ -229,10 +240,27 @@ TEST_F(DecouplingTest, ActivationStatesAndUnusableRatios) {
     EXPECT_EQ(Out(1).m_dVelocity, 0.0);
     EXPECT_DOUBLE_EQ(Out(0).m_dVelocity, 4.0 * 0.1);
   }
+  // Leaving automatic, each side that was in it gets a valid zero once, then nothing.
   Activate(0);
   Run(*controller, 0.1, 3.0, 0.02, 3.0);
+  EXPECT_TRUE(Out(0).m_bValid && Out(1).m_bValid);
+  EXPECT_EQ(Out(0).m_dVelocity, 0.0);
+  EXPECT_EQ(Out(1).m_dVelocity, 0.0);
+  Run(*controller, 0.1, 3.1, 0.02, 3.1);
   EXPECT_FALSE(Out(0).m_bValid);
   EXPECT_FALSE(Out(1).m_bValid);
+  // From both sides to the left alone, the right cylinder is stopped at once.
+  Activate(3);
+  Run(*controller, 0.1, 3.2, 0.02, 3.2);
+  ASSERT_NE(Out(1).m_dVelocity, 0.0);
+  Activate(1);
+  Run(*controller, 0.1, 3.3, 0.02, 3.3);
+  EXPECT_DOUBLE_EQ(Out(0).m_dVelocity, 2.0 * 0.1);
+  EXPECT_TRUE(Out(1).m_bValid);
+  EXPECT_EQ(Out(1).m_dVelocity, 0.0);
+  Run(*controller, 0.1, 3.4, 0.02, 3.4);
+  EXPECT_FALSE(Out(1).m_bValid);
+  Activate(0);
 }
 
 TEST_F(Controller2DTest, FactoryPicksCategoriesAndMasterGainsByConfiguration) {

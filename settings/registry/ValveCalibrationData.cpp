@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
@@ -258,4 +260,87 @@ void CValveCalibrationData::WriteXml(tinyxml2::XMLElement& element) const {
       child->SetAttribute("Command", int(entry.m_bCommand));
       element.InsertEndChild(child);
     }
+}
+
+namespace {
+
+constexpr const char kSectionHeader[] = "Valve Calibration Table (valve mask:";
+
+}  // namespace
+
+std::string FormatValveModuleSerialLine(const BYTE* bytes, size_t size) {
+  if (!bytes || size == 0) return "Serial#:";
+  char buffer[32];
+  if (size == 4) {
+    int32_t value = 0;
+    std::memcpy(&value, bytes, 4);
+    std::snprintf(buffer, sizeof buffer, "Serial#: %d", value);
+    return buffer;
+  }
+  // The text stops at the first zero byte, as the serial's characters are printed.
+  std::string line = "Serial#: ";
+  for (size_t i = 0; i < size && bytes[i] != 0; ++i) line += static_cast<char>(bytes[i]);
+  line += " (";
+  for (size_t i = 0; i < size; ++i) {
+    std::snprintf(buffer, sizeof buffer, "%02x", bytes[i]);
+    line += buffer;
+  }
+  return line + ")";
+}
+
+bool ParseValveCalibrationSectionHeader(const std::string& line, int* mask, int* version) {
+  if (line.compare(0, sizeof kSectionHeader - 1, kSectionHeader) != 0) return false;
+  *mask = line.size() > 37 ? static_cast<int>(std::strtol(line.c_str() + 37, nullptr, 10)) : 0;
+  const std::string text = line.size() >= 52 ? line.substr(49, 3) : std::string();
+  *version = text == "1.0" ? 1 : (text == "2.0" ? 2 : 0);
+  return true;
+}
+
+void WriteValveCalibrationSection(std::ostream& output, int mask, const std::string& serialLine, time_t time,
+                                  const CValveCalibrationData& record) {
+  std::tm local{};
+  const bool bLocal = localtime_r(&time, &local) != nullptr;
+  char line[128];
+  std::snprintf(line, sizeof line, "Valve Calibration Table (valve mask: %d, version: 2.0)\r\n", mask);
+  output << line << serialLine << "\r\n";
+  std::snprintf(line, sizeof line, "Time: %d %d %d %02d:%02d\r\n", bLocal ? local.tm_year + 1900 : 0,
+                bLocal ? local.tm_mon + 1 : 0, bLocal ? local.tm_mday : 0, bLocal ? local.tm_hour : -1,
+                bLocal ? local.tm_min : -1);
+  output << line;
+  record.WriteText(output);
+}
+
+int ReadValveCalibrationSection(std::istream& input, int version, const std::string& expectedSerialLine,
+                                bool allowAnySerial, const std::string& path, CValveCalibrationData* record,
+                                time_t* time) {
+  if (version == 0) return eValveSectionFailed;
+  std::string line;
+  if (!ReadLine(input, &line)) return eValveSectionFailed;
+  if (line != expectedSerialLine && !allowAnySerial) return eValveSectionOtherModule;
+  time_t stamp = 0;
+  if (version >= 2) {
+    if (!ReadLine(input, &line)) {
+      WriteTraceIfEnabled(ErrorTrace(), "Controls | Failed to read time from file \"%s\"", path.c_str());
+      return eValveSectionFailed;
+    }
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    char end = 0;
+    if (line.rfind("Time: ", 0) != 0 ||
+        std::sscanf(line.c_str() + 6, "%d %d %d %d:%d%c", &year, &month, &day, &hour, &minute, &end) != 5) {
+      WriteTraceIfEnabled(ErrorTrace(), "Controls | Error parsing time from file \"%s\"", path.c_str());
+      return eValveSectionFailed;
+    }
+    if (year == 1970 && month == 1 && day == 1 && hour == 0 && minute == 0) return eValveSectionFailed;
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_isdst = -1;
+    stamp = std::mktime(&local);
+  }
+  if (!record->ReadText(input, path)) return eValveSectionFailed;
+  if (time) *time = stamp;
+  return eValveSectionLoaded;
 }

@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <ctime>
 #include <iosfwd>
 #include <string>
 #include <utility>
@@ -100,3 +101,28 @@ bool ConvertValveCalibrationBlob(const BYTE* bytes, size_t size, LONG timestamp,
                                  LONG* timestampOut);
 // The 268 record bytes with the time stamp.
 CRegistryTimestampedBlob MakeValveCalibrationBlob(const CValveCalibrationData& record, LONG timestamp);
+
+// A section of a valve calibration file: a header line naming the valve by its mask (4 left,
+// 1 right, 2 auxiliary) and the section's version, the serial line of the valve module, the
+// calibration time and the table block. A file holds one section per calibrated valve.
+enum EValveCalibrationSectionResult {
+  eValveSectionLoaded = 1,
+  eValveSectionFailed = 3,
+  eValveSectionOtherModule = 4,  // written for another valve module
+};
+
+// "Serial#:" for an empty serial blob, "Serial#: %d" for a 4-byte one, else the bytes as text
+// and as lowercase hexadecimal: "Serial#: %s (%s)".
+std::string FormatValveModuleSerialLine(const BYTE* bytes, size_t size);
+// True when line is a section header; the mask and the version (1, 2, or 0 for any other).
+bool ParseValveCalibrationSectionHeader(const std::string& line, int* mask, int* version);
+// The whole section, every line ending in CR LF; the time is printed in local time.
+void WriteValveCalibrationSection(std::ostream& output, int mask, const std::string& serialLine, time_t time,
+                                  const CValveCalibrationData& record);
+// Reads on from the line after a section header of the given version: the serial line must equal
+// expectedSerialLine (unless any serial is allowed), a version 2 section must give a time other
+// than 1970-01-01 00:00, and the table block must read. The record (and the time) change only
+// when the result is eValveSectionLoaded.
+int ReadValveCalibrationSection(std::istream& input, int version, const std::string& expectedSerialLine,
+                                bool allowAnySerial, const std::string& path, CValveCalibrationData* record,
+                                time_t* time);

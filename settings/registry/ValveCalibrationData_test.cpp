@@ -4,6 +4,7 @@
 #include <tinyxml2.h>
 
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <sstream>
 #include <vector>
@@ -267,6 +268,111 @@ TEST(ValveCalibrationTable, XmlReadsBackAndRefusesUnsoundLists) {
   EXPECT_EQ(read.GetSpeed(0, CValveCalibrationData::kRaise), 0);
   EXPECT_EQ(read.GetCommand(0, CValveCalibrationData::kLower), 0);
   EXPECT_EQ(read.GetSpeed(0, CValveCalibrationData::kLower), 4);
+}
+
+TEST(ValveCalibrationSection, SerialLinesAndHeaders) {
+  const BYTE number[] = {0x39, 0x30, 0x00, 0x00};  // 12345
+  const BYTE text[] = {'A', 'B', '7', 0x00, 0x01};
+  EXPECT_EQ(FormatValveModuleSerialLine(nullptr, 0), "Serial#:");
+  EXPECT_EQ(FormatValveModuleSerialLine(number, 4), "Serial#: 12345");
+  EXPECT_EQ(FormatValveModuleSerialLine(text, 5), "Serial#: AB7 (4142370001)");
+
+  struct CCase {
+    const char* m_szLine;
+    bool m_bHeader;
+    int m_nMask, m_nVersion;
+  };
+  const CCase cases[] = {
+      {"Valve Calibration Table (valve mask: 4, version: 2.0)", true, 4, 2},
+      {"Valve Calibration Table (valve mask: 1, version: 1.0)", true, 1, 1},
+      {"Valve Calibration Table (valve mask: 2, version: 3.0)", true, 2, 0},
+      {"Valve Calibration Table (valve mask:", true, 0, 0},
+      {"Valve Calibration Table (valve", false, 0, 0},
+      {"Entries: 3", false, 0, 0},
+  };
+  for (const CCase& c : cases) {
+    int mask = -1, version = -1;
+    EXPECT_EQ(ParseValveCalibrationSectionHeader(c.m_szLine, &mask, &version), c.m_bHeader) << c.m_szLine;
+    if (!c.m_bHeader) continue;
+    EXPECT_EQ(mask, c.m_nMask) << c.m_szLine;
+    EXPECT_EQ(version, c.m_nVersion) << c.m_szLine;
+  }
+}
+
+TEST(ValveCalibrationSection, SectionsReadBackAndRefuseOtherModulesAndTimes) {
+  const CValveCalibrationData table = MakeTable();
+  std::tm when{};
+  when.tm_year = 2024 - 1900;
+  when.tm_mon = 5;
+  when.tm_mday = 7;
+  when.tm_hour = 9;
+  when.tm_min = 5;
+  when.tm_isdst = -1;
+  const time_t stamp = std::mktime(&when);
+  std::ostringstream out;
+  WriteValveCalibrationSection(out, 4, "Serial#: 12345", stamp, table);
+  const std::string section = out.str();
+  EXPECT_EQ(section.rfind("Valve Calibration Table (valve mask: 4, version: 2.0)\r\nSerial#: 12345\r\n"
+                          "Time: 2024 6 7 09:05\r\nEntries: 3\r\n",
+                          0),
+            0u)
+      << section;
+
+  auto read = [&](const std::string& text, int version, const std::string& serial, bool allowAny,
+                  CValveCalibrationData* record, time_t* time) {
+    std::istringstream in(text);
+    std::string header;
+    std::getline(in, header);
+    return ReadValveCalibrationSection(in, version, serial, allowAny, "cal.txt", record, time);
+  };
+  CValveCalibrationData record;
+  record.Clear();
+  time_t readTime = 0;
+  EXPECT_EQ(read(section, 2, "Serial#: 12345", false, &record, &readTime), eValveSectionLoaded);
+  EXPECT_EQ(Bytes(record), Bytes(table));
+  EXPECT_EQ(readTime, stamp);
+
+  auto replace = [&](const std::string& from, const std::string& to) {
+    std::string text = section;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  struct CCase {
+    const char* m_szName;
+    std::string m_strText;
+    int m_nVersion;
+    bool m_bAllowAny;
+    int m_nResult;
+    const char* m_szLog;
+  };
+  const CCase cases[] = {
+      {"other module", section, 2, false, eValveSectionOtherModule, nullptr},
+      {"any module allowed", section, 2, true, eValveSectionLoaded, nullptr},
+      {"unknown version", section, 0, false, eValveSectionFailed, nullptr},
+      {"no time", replace("Time: 2024 6 7 09:05", "Time: soon"), 2, true, eValveSectionFailed,
+       "Controls | Error parsing time from file \"cal.txt\""},
+      {"the epoch", replace("Time: 2024 6 7 09:05", "Time: 1970 1 1 00:00"), 2, true, eValveSectionFailed, nullptr},
+      {"cut after the serial", section.substr(0, section.find("Time:")), 2, true, eValveSectionFailed,
+       "Controls | Failed to read time from file \"cal.txt\""},
+      {"version 1 has no time line", replace("Time: 2024 6 7 09:05\r\n", ""), 1, true, eValveSectionLoaded, nullptr},
+      {"bad table", replace("40, 150", "9, 150"), 2, true, eValveSectionFailed, "Entries out of order"},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.m_szName);
+    CValveCalibrationData live = MakeRecord();
+    time_t time = 77;
+    CTraceCapture capture;
+    EXPECT_EQ(read(c.m_strText, c.m_nVersion, "Serial#: 999", c.m_bAllowAny, &live, &time), c.m_nResult);
+    if (c.m_szLog) {
+      EXPECT_TRUE(capture.Contains(c.m_szLog));
+    }
+    if (c.m_nResult == eValveSectionLoaded) {
+      EXPECT_EQ(Bytes(live), Bytes(table));
+    } else {
+      EXPECT_EQ(Bytes(live), Bytes(MakeRecord()));
+      EXPECT_EQ(time, 77);
+    }
+  }
 }
 
 }  // namespace
