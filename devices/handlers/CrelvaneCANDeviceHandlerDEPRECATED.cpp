@@ -17,7 +17,9 @@ constexpr uint32_t kDeviceInfoLength = 8;
 constexpr uint32_t kFaultReportLength = 3;
 
 // A two-part version (build 0xFFFE) from a major and a minor byte.
-CSoftwareVersion TwoPartVersion(BYTE major, BYTE minor) { return CSoftwareVersion(CSoftwareVersion::kNoBuild, major, minor); }
+CSoftwareVersion TwoPartVersion(BYTE major, BYTE minor) {
+  return CSoftwareVersion(CSoftwareVersion::kNoBuild, major, minor);
+}
 
 bool SameNAME(DWORD lowA, DWORD highA, DWORD lowB, DWORD highB) {
   return lowA == lowB && ((highA ^ highB) & 0x7FFFFFFF) == 0;
@@ -45,8 +47,8 @@ CCrelvaneCANDeviceHandlerDEPRECATED::~CCrelvaneCANDeviceHandlerDEPRECATED() {
 void CCrelvaneCANDeviceHandlerDEPRECATED::CreateStack(CJ1939_ControlBoxHandlerStack& controlBox,
                                                       uint32_t livenessTimeoutMs, bool required) {
   m_pControlBox = &controlBox;
-  m_pStack =
-      std::make_shared<CJ1939_RemoteDeviceHandlerStack>(controlBox, m_callbacks, GetName(), livenessTimeoutMs, required);
+  m_pStack = std::make_shared<CJ1939_RemoteDeviceHandlerStack>(controlBox, m_callbacks, GetName(), livenessTimeoutMs,
+                                                               required);
 }
 
 void CCrelvaneCANDeviceHandlerDEPRECATED::ProcessMessage(std::shared_ptr<const CManualRestart>) {
@@ -189,8 +191,7 @@ bool CCrelvaneCANDeviceHandlerDEPRECATED::ProcessDeviceInfo(DWORD tick, const CJ
     ClearReferenceVersion();
   }
   OnBeforeVersions();
-  OnSoftwareVersionsReceived(CSoftwareVersionPair{TwoPartVersion(d[2], d[3]), TwoPartVersion(d[4], d[5])}, tick,
-                             true);
+  OnSoftwareVersionsReceived(CSoftwareVersionPair{TwoPartVersion(d[2], d[3]), TwoPartVersion(d[4], d[5])}, tick, true);
   if (m_nState == eWaitingForVersions) {
     m_nState = eRunning;
     m_dwLastMessageTick = m_dwStateTick = tick;
@@ -248,8 +249,8 @@ bool CCrelvaneCANDeviceHandlerDEPRECATED::ProcessPCReady(DWORD tick, const CJ193
 }
 
 bool CCrelvaneCANDeviceHandlerDEPRECATED::ProcessFaultMessage(DWORD, const CJ1939Message& message) {
-  if (message.GetPGN() != Crelvane::kFaultReportPgn ||
-      message.GetLength() != kFaultReportLength || message.GetData()[2] != m_connectionInfo.m_bPreferredAddress) {
+  if (message.GetPGN() != Crelvane::kFaultReportPgn || message.GetLength() != kFaultReportLength ||
+      message.GetData()[2] != m_connectionInfo.m_bPreferredAddress) {
     return false;
   }
   CDeviceError error = DescribeFault(message);
@@ -265,7 +266,8 @@ void CCrelvaneCANDeviceHandlerDEPRECATED::PublishDeviceError(const CDeviceError&
 bool CCrelvaneCANDeviceHandlerDEPRECATED::ProcessSoftwareIdentification(DWORD, const CJ1939Message& message) {
   if (message.GetPGN() != J1939::kPgnSoftwareIdentification) return false;
   std::string text;
-  if (message.GetLength() > 1) text.assign(reinterpret_cast<const char*>(message.GetData()) + 1, message.GetLength() - 1);
+  if (message.GetLength() > 1)
+    text.assign(reinterpret_cast<const char*>(message.GetData()) + 1, message.GetLength() - 1);
   const size_t first = text.find_first_not_of('<');
   text = first == std::string::npos ? std::string() : text.substr(first);
   const size_t last = text.find_last_not_of('>');
@@ -357,11 +359,11 @@ bool CCrelvaneCANDeviceHandlerDEPRECATED::IsOurDevice(const J1939_NAME& name) {
   auto isMakers = [](uint32_t code) {
     return code == Crelvane::kPrimaryManufacturerCode || code == Crelvane::kSecondaryManufacturerCode;
   };
-  const bool sameMaker = device.manufacturerCode == expected.manufacturerCode ||
-                         (!m_bStrictManufacturer && isMakers(device.manufacturerCode) &&
-                          isMakers(expected.manufacturerCode));
-  if (!sameMaker || device.industryGroup != expected.industryGroup ||
-      device.vehicleSystem != expected.vehicleSystem || device.function != expected.function) {
+  const bool sameMaker =
+      device.manufacturerCode == expected.manufacturerCode ||
+      (!m_bStrictManufacturer && isMakers(device.manufacturerCode) && isMakers(expected.manufacturerCode));
+  if (!sameMaker || device.industryGroup != expected.industryGroup || device.vehicleSystem != expected.vehicleSystem ||
+      device.function != expected.function) {
     return false;
   }
   return IsFunctionInstanceAllowed(device.functionInstance);
