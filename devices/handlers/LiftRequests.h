@@ -60,8 +60,7 @@ class CBenchRequest : public CRequest {
 // A new laser lift vertical offset (metres).
 class CVerticalOffsetRequest : public CRequest {
  public:
-  CVerticalOffsetRequest(LONG type, double offset, DWORD timeoutMs)
-      : CRequest(type, 0, timeoutMs), m_dOffset(offset) {}
+  CVerticalOffsetRequest(LONG type, double offset, DWORD timeoutMs) : CRequest(type, 0, timeoutMs), m_dOffset(offset) {}
   const double m_dOffset;
 };
 

@@ -211,7 +211,7 @@ void CUW755CrelvaneCANSensorHandler::EvaluateStatus(DWORD tick, int previous) {
   if (onMast) {
     if (!IsBenched()) {
       m_reading.SetStatus(type == LiftRequest::kBenchLeft || type == LiftRequest::kBenchRight ? eBenching
-                                                                                               : eNeedsBench);
+                                                                                              : eNeedsBench);
       return;
     }
     if (!m_bLastBenchWasLinked && linked) {
@@ -356,8 +356,7 @@ bool CUW755CrelvaneCANSensorHandler::IsMovementRequest(LONG type) {
   }
 }
 
-void CUW755CrelvaneCANSensorHandler::Answer(const std::shared_ptr<const CRequest>& request, LONG status,
-                                            bool benched) {
+void CUW755CrelvaneCANSensorHandler::Answer(const std::shared_ptr<const CRequest>& request, LONG status, bool benched) {
   if (!request) return;
   if (status == eResponseDone) m_dwAnsweredDoneId = request->GetId();
   PublishResponse(new CEMResponse(request->GetId(), status, benched));
@@ -471,10 +470,11 @@ int CUW755CrelvaneCANSensorHandler::HandleCommonRequest(const std::shared_ptr<co
       const double offset = GetLaserLiftVerticalOffset();
       const double target = m_dBenchSetPoint - offset;
       if (target < m_dBottomOffset || (m_dMaxExtension != kNone && target > m_dMaxExtension)) {
-        WriteTraceIfEnabled(kError,
-                            "%s: (Req. ID = %d) Can't return EM to Bench (%f) - current Vertical Offset (%f) results in "
-                            "a setpoint (%f) outside of mast limits",
-                            name, id, m_dBenchSetPoint, offset, target);
+        WriteTraceIfEnabled(
+            kError,
+            "%s: (Req. ID = %d) Can't return EM to Bench (%f) - current Vertical Offset (%f) results in "
+            "a setpoint (%f) outside of mast limits",
+            name, id, m_dBenchSetPoint, offset, target);
         Answer(request, eLiftOutOfMastRange);
         return 2;
       }
@@ -545,17 +545,20 @@ int CUW755CrelvaneCANSensorHandler::HandleCommonRequest(const std::shared_ptr<co
       const double offset = offsetRequest->m_dOffset;
       const double setPoint = m_dBenchSetPoint == kNone ? kNone : m_dBenchSetPoint - offset;
       bool refused = true;
-      if (setPoint != kNone && setPoint >= m_dBottomOffset && (m_dMaxExtension == kNone || setPoint <= m_dMaxExtension)) {
+      if (setPoint != kNone && setPoint >= m_dBottomOffset &&
+          (m_dMaxExtension == kNone || setPoint <= m_dMaxExtension)) {
         const int status = m_reading.GetStatus();
         const int other = m_otherMastReading.GetStatus();
         if (status == eNotAtBench || status == eNeedsBench) {
-          WriteTraceIfEnabled(kError, "%s: (Req. ID = %d) EM can't support req. Vertical Offset (%f) as mast sensor state is %d",
-                              name, id, offset, status);
+          WriteTraceIfEnabled(
+              kError, "%s: (Req. ID = %d) EM can't support req. Vertical Offset (%f) as mast sensor state is %d", name,
+              id, offset, status);
         } else if (CLiftGuidanceView::IsLiftLiftLinked() && (other == eNotAtBench || other == eNeedsBench)) {
-          WriteTraceIfEnabled(kError,
-                              "%s: (Req. ID = %d) EM can't support req. Vertical Offset (%f) as system is in Linked-Lift "
-                              "mode and other mast sensor state is %d",
-                              name, id, offset, other);
+          WriteTraceIfEnabled(
+              kError,
+              "%s: (Req. ID = %d) EM can't support req. Vertical Offset (%f) as system is in Linked-Lift "
+              "mode and other mast sensor state is %d",
+              name, id, offset, other);
         } else {
           refused = false;
         }
@@ -712,7 +715,8 @@ bool CUW755CrelvaneCANSensorHandler::ServiceOtherBench(DWORD tick) {
   if (m_otherMastReading.GetStatus() != eNoData) {
     const double position = m_otherMastReading.m_dSecondValue;
     const double linked = GetLinkedOffset();
-    if (linked != kNone && (!m_bFollowStarted || std::fabs(position - m_dLastOtherMastPosition) >= kMovementThreshold)) {
+    if (linked != kNone &&
+        (!m_bFollowStarted || std::fabs(position - m_dLastOtherMastPosition) >= kMovementThreshold)) {
       m_bFollowStarted = true;
       m_dLastOtherMastPosition = position;
       m_dTarget = linked + m_otherMastReading.m_dValue;
@@ -723,7 +727,8 @@ bool CUW755CrelvaneCANSensorHandler::ServiceOtherBench(DWORD tick) {
   if (!HasData() || MovedRecently(tick) || m_dTarget == kNone) return false;
   LONG answer = eResponseFailed;
   if (m_reading.m_bFlags & 2) {
-    WriteTraceIfEnabled(kError, "%s: (Req. ID = %d) Bench failed in Lift-Lift-Linked mode as %s mast at max. extension.",
+    WriteTraceIfEnabled(kError,
+                        "%s: (Req. ID = %d) Bench failed in Lift-Lift-Linked mode as %s mast at max. extension.",
                         GetName().c_str(), id, GetName().c_str());
   } else if (std::fabs(m_reading.m_dValue - m_dTarget) <= kOnTarget) {
     if (BenchHere(m_reading.m_dValue)) {
@@ -787,10 +792,11 @@ bool CUW755CrelvaneCANSensorHandler::IsSubclassRequestComplete(DWORD tick) {
       }
       if (MovedRecently(tick)) return false;
       SetBenched(false);
-      WriteTraceIfEnabled(kError,
-                          "%s: (Req. ID = %d) Failed to adjust mast set-point to match change in Vertical Offset - mast "
-                          "appears to have stalled short of desired set-point (%f)",
-                          GetName().c_str(), id, m_dTarget);
+      WriteTraceIfEnabled(
+          kError,
+          "%s: (Req. ID = %d) Failed to adjust mast set-point to match change in Vertical Offset - mast "
+          "appears to have stalled short of desired set-point (%f)",
+          GetName().c_str(), id, m_dTarget);
       Answer(eResponseFailed);
       return true;
     case LiftRequest::kBottomCalibration: {

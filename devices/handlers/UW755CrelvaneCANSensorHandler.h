@@ -101,7 +101,9 @@ class CUW755CrelvaneCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
 
   // The acceptance of the requests that are not a side's bench.
   int HandleCommonRequest(const std::shared_ptr<const CRequest>& request);
-  bool IsOwnBenchRequest(LONG type) const { return type == (GetSide() == 0 ? LiftRequest::kBenchLeft : LiftRequest::kBenchRight); }
+  bool IsOwnBenchRequest(LONG type) const {
+    return type == (GetSide() == 0 ? LiftRequest::kBenchLeft : LiftRequest::kBenchRight);
+  }
   bool IsOtherBenchRequest(LONG type) const {
     return type == (GetSide() == 0 ? LiftRequest::kBenchRight : LiftRequest::kBenchLeft);
   }

@@ -29,10 +29,8 @@ class ElectricMastTest : public ::testing::Test {
   void SetUp() override { bench.Add(mast); }
   void Make() {
     handler = std::make_unique<CUW755LeftCrelvaneCANSensorHandler>(
-        bench.m_bench.m_controlBox, 1, 1500, [this](const CSensorData& r) {
-          readings.push_back(static_cast<const CTypicalSensorData&>(r));
-        },
-        false);
+        bench.m_bench.m_controlBox, 1, 1500,
+        [this](const CSensorData& r) { readings.push_back(static_cast<const CTypicalSensorData&>(r)); }, false);
   }
   // Made, claimed and identified; the mast broadcasts from then on.
   void Connect() {
@@ -57,7 +55,7 @@ class ElectricMastTest : public ::testing::Test {
   CJ1939Message PositionMessage(uint32_t raw, uint8_t flags, uint8_t length = 8) {
     CJ1939Message message;
     message.SetHeader(6, Mast::kMastPgn, 0xFF, kMastAddress);
-    const uint8_t data[9] = {0xFF, 0xFF, uint8_t(raw), uint8_t(raw >> 8), uint8_t(raw >> 16), uint8_t(raw >> 24),
+    const uint8_t data[9] = {0xFF,  0xFF, uint8_t(raw), uint8_t(raw >> 8), uint8_t(raw >> 16), uint8_t(raw >> 24),
                              flags, 0xFF, 0xFF};
     message.Append(data, length);
     return message;
@@ -92,10 +90,9 @@ TEST_F(ElectricMastTest, PositionMessagesDecodeToExtensionAndFlags) {
     bool taken;
     double absolute;
   } cases[] = {
-      {2097152000u, 8, true, 0.0},      // raw offset: 0 m
-      {2097152001u, 8, true, 0.00001},  // one count is 10 micrometres
-      {2097202000u, 8, true, 0.5},
-      {2097202000u, 7, false, 0},  // wrong lengths change nothing
+      {2097152000u, 8, true, 0.0},                                  // raw offset: 0 m
+      {2097152001u, 8, true, 0.00001},                              // one count is 10 micrometres
+      {2097202000u, 8, true, 0.5},     {2097202000u, 7, false, 0},  // wrong lengths change nothing
       {2097202000u, 9, false, 0},
   };
   for (const Case& c : cases) {
@@ -171,8 +168,7 @@ TEST_F(ElectricMastTest, BottomCalibrationStoresTheReadingAtTheLowerLimit) {
   bench.Run(3000);
   EXPECT_EQ(AnswersTo(good), std::vector<LONG>{0});
   EXPECT_NEAR(handler->GetBottomOffset(), 0.02, 1e-9);
-  EXPECT_NEAR(lift.m_registry.GetUW755RegKey()->GetDouble(regid::UW755::LeftElectricMastExtensionAtBottom), 0.02,
-              1e-9);
+  EXPECT_NEAR(lift.m_registry.GetUW755RegKey()->GetDouble(regid::UW755::LeftElectricMastExtensionAtBottom), 0.02, 1e-9);
 
   mast.m_dLowerLimit = 0.06;  // 0.05 or more is out of range: the previous offset stays
   mast.m_dPosition = 0.3;
@@ -285,22 +281,23 @@ TEST_F(ElectricMastTest, EveryExitPathOfAMovementStopsTheMast) {
     const char* name;
     std::function<void(ElectricMastTest&, const std::shared_ptr<const CRequest>&)> end;
   } paths[] = {
-      {"request time-out", [](ElectricMastTest& t, const auto&) {
+      {"request time-out",
+       [](ElectricMastTest& t, const auto&) {
          t.mast.m_bStalled = true;
          t.bench.Run(3500);
        }},
-      {"cancel", [](ElectricMastTest& t, const auto& r) {
-         t.handler->ProcessMessage(std::make_shared<const CRequestUpdate>(0, r));
-       }},
-      {"manual restart", [](ElectricMastTest& t, const auto&) {
-         t.handler->ProcessMessage(std::make_shared<const CManualRestart>());
-       }},
+      {"cancel", [](ElectricMastTest& t,
+                    const auto& r) { t.handler->ProcessMessage(std::make_shared<const CRequestUpdate>(0, r)); }},
+      {"manual restart",
+       [](ElectricMastTest& t, const auto&) { t.handler->ProcessMessage(std::make_shared<const CManualRestart>()); }},
       {"device loss", [](ElectricMastTest& t, const auto&) { t.handler->OnDeviceLost(); }},
-      {"no data while moving", [](ElectricMastTest& t, const auto&) {
+      {"no data while moving",
+       [](ElectricMastTest& t, const auto&) {
          t.mast.m_bBroadcasting = false;
          t.bench.Run(1700);
        }},
-      {"firmware upgrade start", [](ElectricMastTest& t, const auto&) {
+      {"firmware upgrade start",
+       [](ElectricMastTest& t, const auto&) {
          t.handler->ProcessMessage(std::make_shared<const CFirmwareUpgradeRequest>(
              "/nonexistent.s19", t.handler->GetConnectionInfo(), false));
        }},

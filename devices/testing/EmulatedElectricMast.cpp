@@ -58,7 +58,8 @@ void CEmulatedElectricMast::Periodic(DWORD now) {
   if (!m_bBroadcasting || now - m_dwLastBroadcast < kBroadcastMs) return;
   m_dwLastBroadcast = now;
   const uint32_t raw = Raw(m_dPosition);
-  const uint8_t flags = static_cast<uint8_t>((IsAtLower() ? 1 : 0) | (IsAtUpper() ? 2 : 0) | (m_bMovedLastStep ? 4 : 0));
+  const uint8_t flags =
+      static_cast<uint8_t>((IsAtLower() ? 1 : 0) | (IsAtUpper() ? 2 : 0) | (m_bMovedLastStep ? 4 : 0));
   const uint8_t data[8] = {0xFF,
                            0xFF,
                            static_cast<uint8_t>(raw),

@@ -29,7 +29,7 @@ class CEmulatedElectricMast : public CEmulatedCrelvaneDevice {
   double m_dPosition = 0.3;  // absolute, metres
   double m_dLowerLimit = 0.01;
   double m_dUpperLimit = 1.0;
-  double m_dSpeed = 0.1;  // metres a second
+  double m_dSpeed = 0.1;     // metres a second
   double m_dBeam = kNoBeam;  // the absolute position at which the receiver is on the beam
   bool m_bStalled = false;
   bool m_bBroadcasting = true;
