@@ -312,15 +312,7 @@ void CCrelvaneCANDeviceHandlerDEPRECATED::OnDeviceAddressClaimed(DWORD tick, BYT
   const DWORD low = static_cast<DWORD>(name);
   const DWORD high = static_cast<DWORD>(name >> 32);
   if (!SameNAME(low, high, m_connectionInfo.m_dwNAMELow, m_connectionInfo.m_dwNAMEHigh)) {
-    const J1939::NameFields fields = J1939::SplitName(name);
-    WriteTraceIfEnabled(
-        kInfo,
-        "%s: NAME database update is claimed - addr=0x%x - selfConfig=0x%x - industryGroup=0x%x - "
-        "vehicleSystemInst=0x%x - vehicleSystem=0x%x - function=0x%x - functionInst=0x%x - ecuInst=0x%x - "
-        "manufacturerCode=0x%x - idNum=%d",
-        GetName().c_str(), address, fields.arbitraryAddressCapable ? 1 : 0, fields.industryGroup,
-        fields.vehicleSystemInstance, fields.vehicleSystem, fields.function, fields.functionInstance,
-        fields.ecuInstance, fields.manufacturerCode, static_cast<int>(fields.identityNumber));
+    J1939::TraceNAMEClaimed(GetName().c_str(), address, name);
     m_bSoftwareIdentificationWanted = WantsSoftwareIdentification();
   }
   m_connectionInfo.m_bCurrentAddress = address;

@@ -244,6 +244,7 @@ void CUW755CrelvaneCANSensorHandler::InvalidateReading(DWORD tick) {
   m_reading.m_dValue = m_reading.m_dSecondValue = kNone;
   m_reading.m_bFlags = 0;
   m_reading.SetTimeStamp(tick);
+  m_reading.SetKind(m_nSystemDevice);
 }
 
 void CUW755CrelvaneCANSensorHandler::OnNoDataTimeout(DWORD tick) {
@@ -316,6 +317,19 @@ bool CUW755CrelvaneCANSensorHandler::BenchHere(double extension) {
 void CUW755CrelvaneCANSensorHandler::ClearBench() {
   m_dBenchSetPoint = kNone;
   m_connectionInfo.SetDataValid(false, false);
+  SetElectricMastExtensionAt1DBench(GetSide(), kNone);
+}
+
+void CUW755CrelvaneCANSensorHandler::SetBenched(bool benched) {
+  m_connectionInfo.SetDataValid(benched, true);
+  // UI event 104 tells the left laser receiver, 105 the right one.
+  const auto event = static_cast<ESimpleUIEvent>(GetSide() == 0 ? 104 : 105);
+  (new CMessage<CUIEventMessage>(std::make_shared<const CUIEventMessage>(CUIEventMessage{event, benched ? 1u : 0u})))
+      ->Publish();
+}
+
+double CUW755CrelvaneCANSensorHandler::GetLaserLiftVerticalOffset() const {
+  return CLiftGuidanceView::GetLaserLiftVerticalOffset(GetSide());
 }
 
 void CUW755CrelvaneCANSensorHandler::ApplyVerticalOffset(double offset) {
@@ -927,54 +941,12 @@ CUW755LeftCrelvaneCANSensorHandler::CUW755LeftCrelvaneCANSensorHandler(CJ1939_Co
     : CUW755CrelvaneCANSensorHandler(port, functionInstanceBits, noDataTimeoutMs, std::move(callback),
                                      MakeInfo(kLeftMast, assumedPresent), kLeftMast, kRightMast) {}
 
-void CUW755LeftCrelvaneCANSensorHandler::InvalidateReading(DWORD tick) {
-  CUW755CrelvaneCANSensorHandler::InvalidateReading(tick);
-  m_reading.SetKind(kLeftMast);
-}
-
-void CUW755LeftCrelvaneCANSensorHandler::SetBenched(bool benched) {
-  m_connectionInfo.SetDataValid(benched, true);
-  (new CMessage<CUIEventMessage>(
-       std::make_shared<const CUIEventMessage>(CUIEventMessage{static_cast<ESimpleUIEvent>(104), benched ? 1u : 0u})))
-      ->Publish();
-}
-
-void CUW755LeftCrelvaneCANSensorHandler::ClearBench() {
-  CUW755CrelvaneCANSensorHandler::ClearBench();
-  SetElectricMastExtensionAt1DBench(0, kNone);
-}
-
-double CUW755LeftCrelvaneCANSensorHandler::GetLaserLiftVerticalOffset() const {
-  return CLiftGuidanceView::GetLaserLiftVerticalOffset(0);
-}
-
 CUW755RightCrelvaneCANSensorHandler::CUW755RightCrelvaneCANSensorHandler(CJ1939_ControlBoxHandlerStack& port,
                                                                          unsigned functionInstanceBits,
                                                                          DWORD noDataTimeoutMs, DataCallback callback,
                                                                          bool assumedPresent)
     : CUW755CrelvaneCANSensorHandler(port, functionInstanceBits, noDataTimeoutMs, std::move(callback),
                                      MakeInfo(kRightMast, assumedPresent), kRightMast, kLeftMast) {}
-
-void CUW755RightCrelvaneCANSensorHandler::InvalidateReading(DWORD tick) {
-  CUW755CrelvaneCANSensorHandler::InvalidateReading(tick);
-  m_reading.SetKind(kRightMast);
-}
-
-void CUW755RightCrelvaneCANSensorHandler::SetBenched(bool benched) {
-  m_connectionInfo.SetDataValid(benched, true);
-  (new CMessage<CUIEventMessage>(
-       std::make_shared<const CUIEventMessage>(CUIEventMessage{static_cast<ESimpleUIEvent>(105), benched ? 1u : 0u})))
-      ->Publish();
-}
-
-void CUW755RightCrelvaneCANSensorHandler::ClearBench() {
-  CUW755CrelvaneCANSensorHandler::ClearBench();
-  SetElectricMastExtensionAt1DBench(1, kNone);
-}
-
-double CUW755RightCrelvaneCANSensorHandler::GetLaserLiftVerticalOffset() const {
-  return CLiftGuidanceView::GetLaserLiftVerticalOffset(1);
-}
 
 double CUW755RightCrelvaneCANSensorHandler::GetLinkedOffset() const {
   const double offset = CUW755CrelvaneCANSensorHandler::GetLinkedOffset();

@@ -75,9 +75,11 @@ class CUW755CrelvaneCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   void OnManualRestart(DWORD tick) override;
 
   virtual void InvalidateReading(DWORD tick);
-  virtual void SetBenched(bool benched) = 0;
+  // Sets the connection record's data-valid flag and tells the side's laser receiver.
+  virtual void SetBenched(bool benched);
+  // Forgets the bench, also the side's saved bench height.
   virtual void ClearBench();
-  virtual double GetLaserLiftVerticalOffset() const = 0;
+  virtual double GetLaserLiftVerticalOffset() const;
   virtual int GetSide() const = 0;
   virtual double GetLinkedOffset() const;
 
@@ -175,10 +177,6 @@ class CUW755LeftCrelvaneCANSensorHandler : public CUW755CrelvaneCANSensorHandler
  public:
   CUW755LeftCrelvaneCANSensorHandler(CJ1939_ControlBoxHandlerStack& port, unsigned functionInstanceBits,
                                      DWORD noDataTimeoutMs, DataCallback callback, bool assumedPresent);
-  void InvalidateReading(DWORD tick) override;
-  void SetBenched(bool benched) override;
-  void ClearBench() override;
-  double GetLaserLiftVerticalOffset() const override;
   int GetSide() const override { return 0; }
 };
 
@@ -186,10 +184,6 @@ class CUW755RightCrelvaneCANSensorHandler : public CUW755CrelvaneCANSensorHandle
  public:
   CUW755RightCrelvaneCANSensorHandler(CJ1939_ControlBoxHandlerStack& port, unsigned functionInstanceBits,
                                       DWORD noDataTimeoutMs, DataCallback callback, bool assumedPresent);
-  void InvalidateReading(DWORD tick) override;
-  void SetBenched(bool benched) override;
-  void ClearBench() override;
-  double GetLaserLiftVerticalOffset() const override;
   int GetSide() const override { return 1; }
   double GetLinkedOffset() const override;
 };

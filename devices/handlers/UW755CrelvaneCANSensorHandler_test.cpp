@@ -104,6 +104,18 @@ TEST_F(ElectricMastTest, PositionMessagesDecodeToExtensionAndFlags) {
   }
 }
 
+TEST_F(ElectricMastTest, SilenceGivesANoDataReadingAtTheTimeOut) {
+  Connect();
+  ASSERT_EQ(readings.back().GetStatus(), Mast::eValid);
+  mast.m_bBroadcasting = false;
+  bench.Run(1350);
+  EXPECT_EQ(readings.back().GetStatus(), Mast::eValid);
+  bench.Run(300);  // 1500 ms after the last position
+  EXPECT_EQ(readings.back().GetStatus(), Mast::eNoData);
+  EXPECT_EQ(readings.back().GetKind(), 49);
+  EXPECT_EQ(readings.back().m_dValue, Mast::kNoValue);
+}
+
 TEST_F(ElectricMastTest, RaiseToASetPointSendsItsBytesAndStopsAtTheTop) {
   SetUW755(regid::UW755::LeftElectricMastExtensionAtBottom, 0.25);
   SetUW755(regid::UW755::MaxLaserEMExtension_20070508, 0.5);

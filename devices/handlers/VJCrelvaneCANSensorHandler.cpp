@@ -41,8 +41,7 @@ std::string NameFor(int systemDevice) {
 CDeviceHandlerConnectionInfo MakeInfo(int systemDevice, bool assumedPresent) {
   const CSoftwareVersionPair required{{CSoftwareVersion::kNoBuild, 1, 50}, {CSoftwareVersion::kNoBuild, 1, 0}};
   return CDeviceHandlerConnectionInfo(systemDevice, required, CDeviceHandlerConnectionInfo::kNoPreferredAddress,
-                                      NameFor(systemDevice), devices::GetFeatureState(systemDevice), assumedPresent,
-                                      0);
+                                      NameFor(systemDevice), devices::GetFeatureState(systemDevice), assumedPresent, 0);
 }
 
 store::CKeyID<double> DoubleKey(const std::string& name) {
@@ -391,8 +390,8 @@ void CVJCrelvaneCANSensorHandler::ProcessMessage(std::shared_ptr<const CUIEventM
 void CVJCrelvaneCANSensorHandler::OnBeforeVersions() {
   const J1939_NAME name = GetDeviceNAME();
   const LONG instance = J1939::SplitName(name).functionInstance;
-  PublishRequest(new CRequest(LiftRequest::kLaserReceiverAddress, instance * 256 + GetDeviceAddress(),
-                              kAddressRequestTimeoutMs));
+  PublishRequest(
+      new CRequest(LiftRequest::kLaserReceiverAddress, instance * 256 + GetDeviceAddress(), kAddressRequestTimeoutMs));
 }
 
 bool CVJCrelvaneCANSensorHandler::AcceptsNewId(BYTE id) {

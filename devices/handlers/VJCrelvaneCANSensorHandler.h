@@ -50,9 +50,9 @@ class CVJCrelvaneCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
 
   // `keyPrefix`: "Machine.VJ7x5.Left." or "Machine.VJ7x5.Right.". The no-data time-out the owner
   // gives is replaced by 1000 ms.
-  CVJCrelvaneCANSensorHandler(CJ1939_ControlBoxHandlerStack& port, unsigned functionInstanceBits,
-                              DWORD noDataTimeoutMs, DataCallback callback, const std::string& keyPrefix,
-                              int systemDevice, bool assumedPresent);
+  CVJCrelvaneCANSensorHandler(CJ1939_ControlBoxHandlerStack& port, unsigned functionInstanceBits, DWORD noDataTimeoutMs,
+                              DataCallback callback, const std::string& keyPrefix, int systemDevice,
+                              bool assumedPresent);
   ~CVJCrelvaneCANSensorHandler() override;
 
   using CCrelvaneCANSensorDeviceHandler::ProcessMessage;

@@ -46,7 +46,7 @@ class LaserReceiverTest : public ::testing::Test {
   CJ1939Message Strike(uint16_t strike, uint16_t absolute = CEmulatedLaserReceiver::kNotAvailable) {
     CJ1939Message message;
     message.SetHeader(6, Receiver::kStrikePgn, 0xFF, kReceiverAddress);
-    const uint8_t data[8] = {uint8_t(strike), uint8_t(strike >> 8), 0xFF, 0xFF, 0xFF,
+    const uint8_t data[8] = {uint8_t(strike),   uint8_t(strike >> 8),   0xFF, 0xFF, 0xFF,
                              uint8_t(absolute), uint8_t(absolute >> 8), 0xFF};
     message.Append(data, 8);
     return message;
@@ -82,11 +82,11 @@ TEST_F(LaserReceiverTest, StrikeWordsAndErrorWindows) {
     double value;
   } steps[] = {
       {3100, 32000, 32500, Receiver::eValid, 0.0},  // 0 m, absolute 0.05 m; older strikes aged out
-      {10, 64000, 64000, Receiver::eValid, 3.2},  // the largest strike
+      {10, 64000, 64000, Receiver::eValid, 3.2},    // the largest strike
       {10, 32100, 64000, Receiver::eValid, 0.01},
-      {10, 65189, 64000, Receiver::eWindowA, kNone},  // one bad in four: window A
+      {10, 65189, 64000, Receiver::eWindowA, kNone},   // one bad in four: window A
       {100, 32100, 64000, Receiver::eWindowA, kNone},  // not decoded while the bad strike is young
-      {3000, 32100, 64000, Receiver::eValid, 0.01},   // aged out
+      {3000, 32100, 64000, Receiver::eValid, 0.01},    // aged out
       {10, 65114, 64000, Receiver::eWindowB, kNone},
       {3010, 32000, 64000, Receiver::eValid, 0.0},
   };

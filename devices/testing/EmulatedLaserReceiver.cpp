@@ -11,7 +11,7 @@ uint16_t CEmulatedLaserReceiver::Word(double metres) {
 void CEmulatedLaserReceiver::Periodic(DWORD now) {
   if (m_bSilent || !m_bBroadcasting || now - m_dwLastBroadcast < 100) return;
   m_dwLastBroadcast = now;
-  const uint8_t data[8] = {static_cast<uint8_t>(m_wStrike),   static_cast<uint8_t>(m_wStrike >> 8), 0xFF, 0xFF, 0xFF,
+  const uint8_t data[8] = {static_cast<uint8_t>(m_wStrike),   static_cast<uint8_t>(m_wStrike >> 8),   0xFF, 0xFF, 0xFF,
                            static_cast<uint8_t>(m_wAbsolute), static_cast<uint8_t>(m_wAbsolute >> 8), 0xFF};
   Broadcast(kStrikePgn, data, 8);
 }

@@ -15,7 +15,8 @@ class CEmulatedLaserReceiver : public CEmulatedCrelvaneDevice {
   static constexpr uint32_t kStrikePgn = 0xFE75;
   static constexpr uint16_t kNotAvailable = 64000;
 
-  CEmulatedLaserReceiver(uint8_t address, uint64_t name, uint8_t model) : CEmulatedCrelvaneDevice(address, name, model) {
+  CEmulatedLaserReceiver(uint8_t address, uint64_t name, uint8_t model)
+      : CEmulatedCrelvaneDevice(address, name, model) {
     m_abApplication[1] = 90;
   }
 
@@ -32,9 +33,7 @@ class CEmulatedLaserReceiver : public CEmulatedCrelvaneDevice {
   std::vector<std::vector<uint8_t>> m_vecCommands;
 
  protected:
-  void OnCommand(const CCANFrame& frame) override {
-    m_vecCommands.emplace_back(frame.data, frame.data + frame.length);
-  }
+  void OnCommand(const CCANFrame& frame) override { m_vecCommands.emplace_back(frame.data, frame.data + frame.length); }
 
  private:
   DWORD m_dwLastBroadcast = 0;
