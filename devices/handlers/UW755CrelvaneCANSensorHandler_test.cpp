@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/framework/FirmwareUpgradeRequest.h"
 #include "devices/testing/EmulatedElectricMast.h"
 #include "devices/testing/LiftSensorTestBench.h"
 #include "devices/testing/SimulatedJ1939Sensor.h"
+#include "settings/access/SettingsAccessors.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/SensorSections.h"
 
@@ -23,6 +26,19 @@ using testing_can::MakeJ1939Name;
 
 constexpr uint8_t kMastAddress = 0x84;
 const uint64_t kMastName = MakeJ1939Name(139, 3, 0, 0, 131, 0, 0, 5) | 1ULL << 63;
+
+// The benched flag of every mast answer, by request id.
+class CEMResponseLog : public CMessageTrigger {
+ public:
+  CEMResponseLog() { SubscribeToMessage<CResponse>(this); }
+  ~CEMResponseLog() override { UnsubscribeFromMessage<CResponse>(this); }
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CResponse> response) override {
+    if (const auto* em = dynamic_cast<const CEMResponse*>(response.get()))
+      m_mapBenched[em->m_dwRequestId] = em->m_bBenched;
+  }
+  std::map<DWORD, bool> m_mapBenched;
+};
 
 class ElectricMastTest : public ::testing::Test {
  public:
@@ -77,6 +93,7 @@ class ElectricMastTest : public ::testing::Test {
   CTraceCapture trace;
   CLiftSensorTestBench lift;
   CCrelvaneDeviceBench bench;
+  CEMResponseLog emResponses;
   CEmulatedElectricMast mast{kMastAddress, kMastName};
   std::vector<CTypicalSensorData> readings;
   std::unique_ptr<Mast> handler;
@@ -217,6 +234,7 @@ TEST_F(ElectricMastTest, BenchFollowsTheLaserAndReturnToBenchAppliesTheOffset) {
   bench.Run(3000);
   EXPECT_NEAR(mast.m_dPosition, 0.3, 1e-4);
   EXPECT_EQ(AnswersTo(offset), std::vector<LONG>{0});
+  EXPECT_TRUE(emResponses.m_mapBenched[offset->GetId()]) << "at the bench set-point";
 
   // With the offset back to 0, a return to bench goes back up; out of the mast's limits it is 17.
   lift.SetDouble("Operation.VGSettings.General.LeftLaserLiftVerticalOffset", 0);
@@ -227,6 +245,55 @@ TEST_F(ElectricMastTest, BenchFollowsTheLaserAndReturnToBenchAppliesTheOffset) {
   lift.SetDouble("Operation.VGSettings.General.LeftLaserLiftVerticalOffset", 0.5);
   auto below = Request(LiftRequest::kReturnToBench);
   EXPECT_EQ(AnswersTo(below), std::vector<LONG>{17});
+}
+
+TEST_F(ElectricMastTest, FindStrikeStopsOnTheStrikeOrFailsAfterItsReversals) {
+  mast.m_dSpeed = 0.5;
+  Connect();
+  auto found = std::make_shared<const CFindStrikeRequest>(0, 0.0, 0.005, 1, 60000);
+  Give(found);
+  bench.Run(300);
+  EXPECT_EQ(mast.CountMoves(15), 1) << "no strike seen yet: up";
+  handler->OnLaserData(CLiftSensorData(51, 0.002, 0.5, 0, 0));
+  bench.Run(20);
+  EXPECT_FALSE(mast.IsMotorOn());
+  EXPECT_EQ(AnswersTo(found), std::vector<LONG>{0});
+
+  mast.m_vecMoves.clear();
+  handler->OnLaserData(CLiftSensorData(51, 0.3, 0.5, 0, 0));  // above the strike sought: down first
+  auto missing = std::make_shared<const CFindStrikeRequest>(2, 0.0, 0.005, 1, 60000);
+  Give(missing);
+  bench.Run(6000);
+  EXPECT_EQ(mast.CountMoves(17), 1);
+  EXPECT_EQ(mast.CountMoves(15), 1) << "one reversal at the bottom";
+  EXPECT_TRUE(mast.IsAtUpper());
+  EXPECT_FALSE(mast.IsMotorOn());
+  EXPECT_EQ(AnswersTo(missing), std::vector<LONG>{1});
+}
+
+TEST_F(ElectricMastTest, LinkedCalibrationAndBenchTransfer) {
+  lift.AddLaserReceiver(51, 6);
+  Connect();
+  CTypicalSensorData other(50, 0.2, 50, 0);
+  other.m_dSecondValue = 0.2;
+  handler->SetOtherMastData(other);
+  mast.m_dBeam = 0.35;
+  auto calibration = Request(LiftRequest::kLinkedCalibration);
+  bench.Run(1000);
+  handler->OnLaserData(CLiftSensorData(51, 0.0, 0.5, 0, 0));
+  bench.Run(1500);
+  EXPECT_EQ(AnswersTo(calibration), std::vector<LONG>{0});
+  EXPECT_NEAR(GetLinkedCalibrationOffset(), 0.15, 1e-4) << "own 0.35 less the other mast's 0.2";
+
+  BenchAt(0.4);
+  lift.SetInt("Display.VGSettings.General.InsetMethodEntry2D", 10);
+  lift.m_registry.GetNavigationRegKey()->SetByte(regid::Navigation::ElectricMastsLastBenchSide, 1, eLogNever);
+  auto transfer = std::make_shared<const CBenchRequest>(LiftRequest::kBenchTransfer, 0.05, 60000);
+  Give(transfer);
+  bench.Run(1500);
+  EXPECT_EQ(AnswersTo(transfer), std::vector<LONG>{0});
+  EXPECT_NEAR(handler->GetBenchSetPoint(), 0.45, 1e-6);
+  EXPECT_NEAR(mast.m_dPosition, 0.45, 1e-4);
 }
 
 TEST_F(ElectricMastTest, BenchAtTheUpperLimitFails) {
