@@ -118,6 +118,24 @@ TEST_F(LaserReceiverTest, StrikeWordsAndErrorWindows) {
   EXPECT_EQ(handler->GetReading().m_dValue, kNone);
 }
 
+// Raised thresholds: with one bad strike in four (25 percent) a strike is still decoded while the
+// good-strike threshold is 50, and no error status is applied while the bad-strike threshold is 30.
+TEST_F(LaserReceiverTest, ThresholdsFromTheSettings) {
+  lift.SetDouble(kReferenceOffset, 0);
+  lift.SetInt("Machine.VJ7x5.Left.GoodStrikeThreshold", 50);
+  lift.SetInt("Machine.VJ7x5.Left.BadStrikeThreshold", 30);
+  Connect();
+  DWORD tick = bench.m_bench.m_bus.m_clock.Now() + 3100;
+  for (uint16_t word : {32000, 32000, 32000}) handler->DecodeSensorData(tick++, Strike(word));
+  handler->DecodeSensorData(tick++, Strike(65189));
+  EXPECT_EQ(handler->GetReading().GetStatus(), Receiver::eValid) << "25 percent is below 30";
+  handler->DecodeSensorData(tick++, Strike(32100));
+  EXPECT_NEAR(handler->GetReading().m_dValue, 0.01, 1e-9) << "20 percent is within 50";
+  handler->DecodeSensorData(tick++, Strike(65189));
+  handler->DecodeSensorData(tick++, Strike(65189));
+  EXPECT_EQ(handler->GetReading().GetStatus(), Receiver::eWindowA) << "three in seven reach 30 percent";
+}
+
 TEST_F(LaserReceiverTest, StartUpBenchAndTheModelsCommands) {
   struct Case {
     uint8_t model;
