@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SharedLib/bus/Message.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/handlers/UW755CrelvaneCANSensorHandler.h"
 #include "devices/testing/EmulatedElectricMast.h"
@@ -183,6 +184,29 @@ TEST_F(LaserReceiverTest, BenchRequestBenchesTheReceiverAndSavesTheBench) {
   EXPECT_TRUE(handler->GetConnectionInfo().m_bDataValid);
   EXPECT_NEAR(lift.GetDouble(kSavedBench), 0.05, 1e-9);
   EXPECT_EQ(readings.back().GetStatus(), Receiver::eValid);
+}
+
+TEST_F(LaserReceiverTest, VerticalOffsetShiftsTheBenchAndTheMastsEventSetsBenched) {
+  lift.SetDouble(kSavedBench, 0.02);
+  lift.SetDouble(kReferenceOffset, 0);
+  Connect();
+  receiver.m_vecCommands.clear();
+  lift.SetDouble("Operation.VGSettings.General.LeftLaserLiftVerticalOffset", 0.01);
+  handler->ProcessMessage(
+      std::make_shared<const CVerticalOffsetRequest>(LiftRequest::kReceiverVerticalOffset, 0.01, 60000));
+  bench.Run(20);
+  EXPECT_EQ(receiver.m_vecCommands, (std::vector<Bytes>{{0xDE, 0x20, 0xB8, 0x0B}})) << "the bench 0.02 + 0.01";
+  EXPECT_NEAR(handler->GetBenchPosition(), 0.03, 1e-9);
+
+  // The mast's bench event of this side sets and clears the benched flag.
+  using CUIEventMessage = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+  for (unsigned benched : {0u, 1u}) {
+    (new CMessage<CUIEventMessage>(
+         std::make_shared<const CUIEventMessage>(CUIEventMessage{static_cast<ESimpleUIEvent>(104), benched})))
+        ->Publish();
+    CDeviceHandlerTestBench::Serve(*handler);
+    EXPECT_EQ(handler->GetConnectionInfo().m_bDataValid, benched == 1);
+  }
 }
 
 TEST_F(LaserReceiverTest, DataLossForgetsTheSavedBench) {
