@@ -296,6 +296,19 @@ TEST_F(ElectricMastTest, LinkedCalibrationAndBenchTransfer) {
   EXPECT_NEAR(mast.m_dPosition, 0.45, 1e-4);
 }
 
+TEST_F(ElectricMastTest, AverageDeliversTheStatisticsOfItsSeconds) {
+  Connect();
+  auto average = Request(LiftRequest::kAverage, 1);
+  bench.Run(1100);
+  EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
+  auto averaged = std::find_if(readings.begin(), readings.end(),
+                               [](const CTypicalSensorData& r) { return r.GetStatus() == Mast::eAveraged; });
+  ASSERT_NE(averaged, readings.end());
+  EXPECT_GE(averaged->m_average.m_dwCount, 9u) << "a position every 100 ms for a second";
+  EXPECT_NEAR(averaged->m_average.GetMean(), 0.3, 1e-6);
+  EXPECT_TRUE(AnswersTo(average).empty()) << "the reading is the answer";
+}
+
 TEST_F(ElectricMastTest, BenchAtTheUpperLimitFails) {
   lift.AddLaserReceiver(51, 6);
   mast.m_dBeam = 2;  // above the mast's reach
