@@ -12,6 +12,7 @@
 #include "devices/testing/DeviceHandlerTestBench.h"
 #include "devices/testing/EmulatedZB655.h"
 #include "devices/testing/J1939TestBench.h"
+#include "devices/testing/LiftReadingLog.h"
 #include "devices/testing/TestFrames.h"
 #include "settings/KeyID.h"
 #include "settings/schema/StoreKeyGroups.h"
@@ -77,20 +78,14 @@ class ZB655CANDeviceHandlerTest : public ::testing::Test {
     const CSoftwareVersionPair required{CSoftwareVersion(CSoftwareVersion::kNoBuild, 1, 2),
                                         CSoftwareVersion(0, 0, 0)};  // {0, 0, 0}: met by no loader version
     m_handler.emplace(
-        m_bus.m_pRouter, 1500, [this](const CSensorData& reading) { m_readings.push_back(Lift(reading)); },
+        m_bus.m_pRouter, 1500, m_log.Sink(),
         CDeviceHandlerConnectionInfo(systemDevice, required, CDeviceHandlerConnectionInfo::kNoPreferredAddress, name, 2,
                                      false, 0));
-  }
-  static CLiftSensorData Lift(const CSensorData& reading) {
-    const auto* lift = dynamic_cast<const CLiftSensorData*>(&reading);
-    EXPECT_NE(lift, nullptr);
-    return lift ? *lift : CLiftSensorData();
   }
   void Epoch(DWORD ms = 100) {
     m_bus.m_clock.Advance(ms);
     CDeviceHandlerTestBench::Serve(*m_handler);
-    (new CMessage<CIOManagerHeartbeat>(std::make_shared<const CIOManagerHeartbeat>(m_bus.m_clock.Now())))
-        ->PublishSynchronous();
+    CDeviceHandlerTestBench::PublishHeartbeat(m_bus.m_clock.Now());
     std::vector<CCANFrame> answers;
     for (CCANFrame frame : m_bus.TakeSent()) {
       frame.time = m_bus.m_clock.Now();
@@ -121,11 +116,6 @@ class ZB655CANDeviceHandlerTest : public ::testing::Test {
     Run(300);
     ASSERT_EQ(m_responses.Get().back(), (CResponseLog::Entry{m_request->GetId(), eResponseDone}));
   }
-  std::vector<int> Statuses() const {
-    std::vector<int> statuses;
-    for (const auto& reading : m_readings) statuses.push_back(reading.GetStatus());
-    return statuses;
-  }
 
   CTraceCapture m_trace{ETraceCaptureDebug::DebugLinesOn};
   testing_can::CJ1939TestBench m_bus;
@@ -136,7 +126,7 @@ class ZB655CANDeviceHandlerTest : public ::testing::Test {
   std::shared_ptr<CSonicServices> m_services = std::make_shared<CSonicServices>();
   CEmulatedZB655 m_sensor{1};
   std::optional<CZB655CANDeviceHandler> m_handler;
-  std::vector<CLiftSensorData> m_readings;
+  CLiftReadingLog m_log;
   std::vector<CCANFrame> m_sent;
   std::shared_ptr<const CRequest> m_request;
   bool m_bAnswers = true;
@@ -196,12 +186,12 @@ TEST_F(ZB655CANDeviceHandlerTest, ConfiguresTheSensorAndRestoresItsSetpoint) {
 
   // Benched readings: status 0, height = A + setpoint.
   m_sensor.m_dDistance = 0.30;
-  m_readings.clear();
+  m_log.Clear();
   Epoch();
-  ASSERT_FALSE(m_readings.empty());
-  EXPECT_EQ(m_readings.back().GetStatus(), 0);
-  EXPECT_NEAR(m_readings.back().m_dValue, 0.05, 1e-9);
-  EXPECT_NEAR(m_readings.back().m_dSecondValue, 0.30, 1e-9);
+  ASSERT_FALSE(m_log.m_readings.empty());
+  EXPECT_EQ(m_log.m_readings.back().GetStatus(), 0);
+  EXPECT_NEAR(m_log.m_readings.back().m_dValue, 0.05, 1e-9);
+  EXPECT_NEAR(m_log.m_readings.back().m_dSecondValue, 0.30, 1e-9);
 }
 
 TEST_F(ZB655CANDeviceHandlerTest, AMissingReplyIsAskedForOnceMoreThenConfigurationFails) {
@@ -231,10 +221,10 @@ TEST_F(ZB655CANDeviceHandlerTest, AFailedSendEndsTheConfiguration) {
 
 TEST_F(ZB655CANDeviceHandlerTest, ReadingStatusesFollowTheBenchAndTheStatusBits) {
   Connect();
-  m_readings.clear();
+  m_log.Clear();
   Epoch();
-  EXPECT_EQ(Statuses(), std::vector<int>{11});  // not benched
-  EXPECT_EQ(m_readings.back().m_dSecondValue, kNone);
+  EXPECT_EQ(m_log.Statuses(), std::vector<int>{11});  // not benched
+  EXPECT_EQ(m_log.m_readings.back().m_dSecondValue, kNone);
   EXPECT_EQ(Key<int>(kLeftLastSeen).GetValue(), 1);  // a ZB655 was seen on the left
 
   Bench();
@@ -249,9 +239,9 @@ TEST_F(ZB655CANDeviceHandlerTest, ReadingStatusesFollowTheBenchAndTheStatusBits)
   for (const Case& c : cases) {
     m_sensor.m_uStatusBits = c.bits;
     m_sensor.m_bNoReadingA = c.noA;
-    m_readings.clear();
+    m_log.Clear();
     Epoch();
-    EXPECT_EQ(Statuses(), std::vector<int>{c.status}) << int(c.bits) << " " << c.noA;
+    EXPECT_EQ(m_log.Statuses(), std::vector<int>{c.status}) << int(c.bits) << " " << c.noA;
   }
 }
 
@@ -278,15 +268,15 @@ TEST_F(ZB655CANDeviceHandlerTest, TheAverageIsOfTheValueTheReadingsCarry) {
   m_sensor.m_nOffsetB = 100;  // reading B differs from reading A by 100 mm
   m_sensor.m_dDistance = 0.52;
   Request(CZB655CANDeviceHandler::kAverageRequest, 1);
-  m_readings.clear();
+  m_log.Clear();
   Run(1200);
   EXPECT_EQ(m_responses.Get().back(), (CResponseLog::Entry{m_request->GetId(), eResponseDone}));
-  const auto average = std::find_if(m_readings.begin(), m_readings.end(),
+  const auto average = std::find_if(m_log.m_readings.begin(), m_log.m_readings.end(),
                                     [](const CLiftSensorData& reading) { return reading.GetStatus() == 2; });
-  ASSERT_NE(average, m_readings.end());
+  ASSERT_NE(average, m_log.m_readings.end());
   EXPECT_GE(average->m_average.m_dwCount, 9u);
   EXPECT_NEAR(average->m_average.GetMean(), 0.02, 1e-9);  // the readings' value, A
-  EXPECT_NEAR(m_readings.front().m_dValue, 0.02, 1e-9);
+  EXPECT_NEAR(m_log.m_readings.front().m_dValue, 0.02, 1e-9);
   EXPECT_TRUE(m_trace.Contains("ZB655 - Left ave"));
 }
 
@@ -318,13 +308,13 @@ TEST_F(ZB655CANDeviceHandlerTest, AnOffsetChangeMovesTheSetpoint) {
 TEST_F(ZB655CANDeviceHandlerTest, SilenceGivesANoDataReadingAtOnce) {
   Connect();
   m_bMeasures = false;
-  m_readings.clear();
+  m_log.Clear();
   Run(1500);
-  EXPECT_TRUE(m_readings.empty());
+  EXPECT_TRUE(m_log.m_readings.empty());
   Run(200);
-  EXPECT_EQ(Statuses(), std::vector<int>{4});
+  EXPECT_EQ(m_log.Statuses(), std::vector<int>{4});
   Run(1000);
-  EXPECT_EQ(Statuses(), std::vector<int>{4});  // once
+  EXPECT_EQ(m_log.Statuses(), std::vector<int>{4});  // once
 }
 
 TEST_F(ZB655CANDeviceHandlerTest, AZB755OnTheSameSideIsAConflict) {
@@ -335,11 +325,11 @@ TEST_F(ZB655CANDeviceHandlerTest, AZB755OnTheSameSideIsAConflict) {
   }
   EXPECT_TRUE(m_handler->GetConnectionInfo().m_bConflicting);
   EXPECT_TRUE(m_trace.Contains("ZB655 - Left: Has a device conflict"));
-  EXPECT_EQ(Statuses(), std::vector<int>{4});
+  EXPECT_EQ(m_log.Statuses(), std::vector<int>{4});
   Run(2000);
-  m_readings.clear();
+  m_log.Clear();
   Run(500);
-  EXPECT_TRUE(m_readings.empty());  // a conflicting handler gives no readings
+  EXPECT_TRUE(m_log.m_readings.empty());  // a conflicting handler gives no readings
   Request(CZB655CANDeviceHandler::kBenchLeftRequest);
   Epoch();
   EXPECT_EQ(m_sensor.m_nBenches, 0);
@@ -351,7 +341,7 @@ TEST_F(ZB655CANDeviceHandlerTest, TheSingleSensorTakesItsFramesButGivesNoReading
   Connect();
   m_bus.Receive(MakeFrame(0x18FFD5FC, {1, 0x00, 0, 0, 0x00, 0x7D, 0x00, 0x7D}));  // the left sensor's
   Run(500);
-  EXPECT_TRUE(m_readings.empty());
+  EXPECT_TRUE(m_log.m_readings.empty());
   EXPECT_EQ(m_sensor.m_commands.back(), 0x8B);  // nothing to restore
 }
 
