@@ -7,12 +7,12 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/framework/DeviceHandlerServices.h"
+#include "devices/handlers/SonicTracerSettings.h"
 #include "devices/sensors/LiftSensorData.h"
-#include "settings/KeyID.h"
 
 namespace {
 
-constexpr double kNone = 1e308;
+constexpr double kNone = sonic::kNone;
 constexpr int kRawNoReading = 0;  // a raw reading of 0 is -32000 mm: the sensor has none
 constexpr int kRawOffset = 32000;
 constexpr int kZB655SonicType = 1;  // what the last-seen sonic type keys hold for this sensor
@@ -44,34 +44,10 @@ enum EStep : int32_t {
   eFailed = 14,
 };
 
-double ReadDoubleSetting(const std::string& name) {
-  store::CKeyID<double> key;
-  if (name.empty() || !key.Find(store::GetAppSettings(), name)) return kNone;
-  return key.GetValue();
-}
-
-int ReadIntSetting(const std::string& name) {
-  store::CKeyID<int> key;
-  if (name.empty() || !key.Find(store::GetAppSettings(), name)) return store::kNullInt;
-  return key.GetValue();
-}
-
-template <class T>
-void WriteSetting(const std::string& name, const T& value, store::CChangeSet* changes) {
-  store::CKeyID<T> key;
-  if (!name.empty() && key.Find(store::GetAppSettings(), name)) key.SetValue(value, changes);
-}
-
-// Side of a sonic system device for the conflict rule: the ZB655 and ZB755 of one side share it.
-int SideOf(int systemDevice) {
-  switch (systemDevice) {
-    case 76:
-    case 78: return 1;
-    case 77:
-    case 79: return 2;
-    default: return 3;
-  }
-}
+using sonic::ReadDoubleSetting;
+using sonic::ReadIntSetting;
+using sonic::SideOf;
+using sonic::WriteSetting;
 
 uint16_t Little16(const CCANFrame& frame, int at) {
   return static_cast<uint16_t>(frame.data[at] | (frame.data[at + 1] << 8));
@@ -101,10 +77,7 @@ uint32_t EncodeHeight(double metres) {
 
 double DecodeHeight(uint32_t code) { return static_cast<int32_t>(code - kHeightCodeOffset) / kCodesPerMetre; }
 
-uint8_t DeadbandByte(double millimetres) {
-  if (!(millimetres >= 1.0)) return 1;  // also NaN
-  return static_cast<uint8_t>(std::min(std::trunc(millimetres), 20.0));
-}
+uint8_t DeadbandByte(double millimetres) { return sonic::DeadbandByte(millimetres); }
 
 }  // namespace ZB655
 
@@ -145,14 +118,8 @@ CZB655CANDeviceHandler::~CZB655CANDeviceHandler() {
 
 void CZB655CANDeviceHandler::ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> info) {
   if (!info) return;
-  const int own = m_connectionInfo.m_nSystemDevice;
-  if (info->m_nSystemDevice == own || SideOf(info->m_nSystemDevice) != SideOf(own)) return;
-  if (!m_connectionInfo.IsStateSet() || !info->IsStateSet()) return;
-  if (!m_connectionInfo.m_bConflicting && info->m_bConflicting) {
-    SetSensorConflict(true, true);
-  } else if (m_connectionInfo.m_bConflicting && info->m_nConnectionState == CDeviceHandlerConnectionInfo::eNotFound) {
-    SetSensorConflict(false, true);
-  }
+  const int change = sonic::ConflictChange(m_connectionInfo, *info);
+  if (change != 0) SetSensorConflict(change > 0, true);
 }
 
 void CZB655CANDeviceHandler::ProcessMessage(std::shared_ptr<const CDeviceCommandMessage> command) {

@@ -7,14 +7,13 @@
 
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/testing/TraceCapture.h"
-#include "devices/framework/DeviceHandlerServices.h"
 #include "devices/sensors/LiftSensorData.h"
 #include "devices/testing/DeviceHandlerTestBench.h"
 #include "devices/testing/EmulatedZB655.h"
+#include "devices/testing/FakeSonicServices.h"
 #include "devices/testing/J1939TestBench.h"
 #include "devices/testing/LiftReadingLog.h"
 #include "devices/testing/TestFrames.h"
-#include "settings/KeyID.h"
 #include "settings/schema/StoreKeyGroups.h"
 
 namespace {
@@ -28,33 +27,6 @@ const char* const kLeftOffset = "Operation.VGSettings.General.LeftSonicLiftVerti
 const char* const kLeftReference = "Operation.VGSettings.General.LeftSonicReferenceOffset";
 const char* const kLeftLastSeen = "Operation.VGSettings.General.LastSeenSonicTypeLeft";
 
-// The machine's answers: an on-grade deadband, and which devices have a handler with a state.
-class CSonicServices : public CDeviceHandlerServices {
- public:
-  int GetFeatureState(int) override { return 2; }
-  int GetMachineType() override { return 0; }
-  bool IsTindrellEnabled() override { return false; }
-  int GetRunMode() override { return 0; }
-  int GetSystemTypeFlag() override { return 0; }
-  std::shared_ptr<const CDeviceHandlerConnectionInfo> FindDeviceHandlerInfo(int systemDevice) override {
-    if (systemDevice != m_nPresent) return nullptr;
-    auto info = std::make_shared<CDeviceHandlerConnectionInfo>();
-    info->m_nSystemDevice = systemDevice;
-    info->m_nConnectionState = CDeviceHandlerConnectionInfo::eConnected;
-    return info;
-  }
-  double GetVerticalOnGradeDeadband() override { return m_dDeadband; }
-  double m_dDeadband = 12.5;
-  int m_nPresent = 0;
-};
-
-template <class T>
-store::CKeyID<T> Key(const char* name) {
-  store::CKeyID<T> key;
-  key.Find(store::GetAppSettings(), name);
-  return key;
-}
-
 // A left ZB655 handler as the blade control assembly creates it, with the emulated left sensor
 // on the far side of the bus. Every epoch serves the handler's queue, beats, then lets the
 // sensor answer what was sent and measure.
@@ -63,10 +35,10 @@ class ZB655CANDeviceHandlerTest : public ::testing::Test {
   void SetUp() override {
     SetDeviceHandlerServices(m_services);
     DeclareVerticalGuidanceStoreKeys();
-    Key<double>(kLeftBench).SetValue(kNone, nullptr);
-    Key<double>(kLeftOffset).SetValue(kNone, nullptr);
-    Key<double>(kLeftReference).SetValue(kNone, nullptr);
-    Key<int>(kLeftLastSeen).SetValue(0, nullptr);
+    SettingKey<double>(kLeftBench).SetValue(kNone, nullptr);
+    SettingKey<double>(kLeftOffset).SetValue(kNone, nullptr);
+    SettingKey<double>(kLeftReference).SetValue(kNone, nullptr);
+    SettingKey<int>(kLeftLastSeen).SetValue(0, nullptr);
     Create(ZB655::kLeftDevice, "ZB655 - Left");
   }
   void TearDown() override {
@@ -123,7 +95,7 @@ class ZB655CANDeviceHandlerTest : public ::testing::Test {
   CIdleIOManagerThread m_thread;
   CConnectionInfoLog m_infos;
   CResponseLog m_responses;
-  std::shared_ptr<CSonicServices> m_services = std::make_shared<CSonicServices>();
+  std::shared_ptr<CFakeSonicServices> m_services = std::make_shared<CFakeSonicServices>();
   CEmulatedZB655 m_sensor{1};
   std::optional<CZB655CANDeviceHandler> m_handler;
   CLiftReadingLog m_log;
@@ -167,8 +139,8 @@ TEST(ZB655Frames, HeightCodesAndDeadbandBytes) {
 }
 
 TEST_F(ZB655CANDeviceHandlerTest, ConfiguresTheSensorAndRestoresItsSetpoint) {
-  Key<int>(kLeftLastSeen).SetValue(1, nullptr);
-  Key<double>(kLeftBench).SetValue(0.25, nullptr);
+  SettingKey<int>(kLeftLastSeen).SetValue(1, nullptr);
+  SettingKey<double>(kLeftBench).SetValue(0.25, nullptr);
   Connect();
   // versions, serial, deadband, LED, auto report, reporting rate, setpoint
   EXPECT_EQ(m_sensor.m_commands, (std::vector<uint8_t>{0x03, 0x04, 0x9A, 0x00, 0x96, 0x8B, 0x82}));
@@ -225,10 +197,10 @@ TEST_F(ZB655CANDeviceHandlerTest, ReadingStatusesFollowTheBenchAndTheStatusBits)
   Epoch();
   EXPECT_EQ(m_log.Statuses(), std::vector<int>{11});  // not benched
   EXPECT_EQ(m_log.m_readings.back().m_dSecondValue, kNone);
-  EXPECT_EQ(Key<int>(kLeftLastSeen).GetValue(), 1);  // a ZB655 was seen on the left
+  EXPECT_EQ(SettingKey<int>(kLeftLastSeen).GetValue(), 1);  // a ZB655 was seen on the left
 
   Bench();
-  EXPECT_DOUBLE_EQ(Key<double>(kLeftBench).GetValue(), 0.5);
+  EXPECT_DOUBLE_EQ(SettingKey<double>(kLeftBench).GetValue(), 0.5);
   EXPECT_TRUE(m_handler->GetConnectionInfo().m_bDataValid);
   struct Case {
     uint8_t bits;
@@ -253,7 +225,7 @@ TEST_F(ZB655CANDeviceHandlerTest, ABenchOfNothingFailsAndForgetsTheBench) {
   Run(300);
   EXPECT_EQ(m_responses.Get().back(), (CResponseLog::Entry{m_request->GetId(), eResponseFailed}));
   EXPECT_EQ(m_handler->GetBenchHeight(), kNone);
-  EXPECT_EQ(Key<double>(kLeftBench).GetValue(), kNone);
+  EXPECT_EQ(SettingKey<double>(kLeftBench).GetValue(), kNone);
   EXPECT_FALSE(m_handler->GetConnectionInfo().m_bDataValid);
 
   // A bench request of the other side is not this handler's.
@@ -283,7 +255,7 @@ TEST_F(ZB655CANDeviceHandlerTest, TheAverageIsOfTheValueTheReadingsCarry) {
 TEST_F(ZB655CANDeviceHandlerTest, AnOffsetChangeMovesTheSetpoint) {
   Connect();
   Bench();
-  Key<double>(kLeftOffset).SetValue(0.03, nullptr);
+  SettingKey<double>(kLeftOffset).SetValue(0.03, nullptr);
   const auto change = [] {
     using Change = CZB655CANDeviceHandler::CConfigurationChangeMessage;
     (new CMessage<Change>(std::make_shared<const Change>(Change{static_cast<EConfigurationChange>(18), 0})))->Publish();
@@ -294,7 +266,7 @@ TEST_F(ZB655CANDeviceHandlerTest, AnOffsetChangeMovesTheSetpoint) {
   EXPECT_EQ(m_handler->GetBenchHeight(), kNone);
 
   Bench();
-  Key<double>(kLeftReference).SetValue(0.0, nullptr);
+  SettingKey<double>(kLeftReference).SetValue(0.0, nullptr);
   change();
   Epoch();
   EXPECT_EQ(m_sensor.m_setpointCodes, std::vector<uint32_t>{ZB655::EncodeHeight(0.53)});
