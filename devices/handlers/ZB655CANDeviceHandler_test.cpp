@@ -134,7 +134,8 @@ TEST(ZB655Frames, HeightCodesAndDeadbandBytes) {
   struct Case {
     double millimetres;
     uint8_t byte;
-  } const cases[] = {{0.05 * 500, 20}, {0.001 * 500, 1}, {0.0, 1}, {7.9, 7}, {0.02 * 1000, 20}, {-3, 1}};
+  } const cases[] = {{0.05 * 500, 20},  {0.001 * 500, 1}, {0.0, 1},        {7.9, 7},
+                     {0.02 * 1000, 20}, {-3, 1},          {0.01 * 500, 5}, {0.1 * 500, 20}};
   for (const Case& c : cases) EXPECT_EQ(ZB655::DeadbandByte(c.millimetres), c.byte) << c.millimetres;
 }
 
@@ -275,6 +276,20 @@ TEST_F(ZB655CANDeviceHandlerTest, AnOffsetChangeMovesTheSetpoint) {
   change();  // the same setpoint again: nothing sent
   Epoch();
   EXPECT_EQ(m_sensor.m_setpointCodes.size(), 1u);
+}
+
+TEST_F(ZB655CANDeviceHandlerTest, ADeadbandChangeIsSentOnlyWhenConnectedAndIdle) {
+  m_services->m_dDeadband = 0.02 * 1000;
+  Request(57);  // not connected yet: not taken
+  Epoch();
+  EXPECT_EQ(m_sensor.m_uDeadband, 0);
+  Connect();
+  EXPECT_EQ(m_sensor.m_uDeadband, 20);  // from the configuration
+  m_services->m_dDeadband = 7.9;
+  Request(57);
+  Epoch();
+  EXPECT_EQ(m_sensor.m_uDeadband, 7);
+  EXPECT_EQ(m_handler->GetCurrentRequest(), nullptr);  // done at once
 }
 
 TEST_F(ZB655CANDeviceHandlerTest, SilenceGivesANoDataReadingAtOnce) {

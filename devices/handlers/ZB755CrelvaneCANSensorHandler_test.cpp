@@ -10,6 +10,7 @@
 #include "devices/testing/EmulatedZB755.h"
 #include "devices/testing/FakeSonicServices.h"
 #include "devices/testing/LiftReadingLog.h"
+#include "devices/testing/PublishedMessages.h"
 #include "settings/schema/StoreKeyGroups.h"
 
 namespace {
@@ -230,6 +231,33 @@ TEST_F(ZB755HandlerTest, AZB655OnTheSameSideIsAConflict) {
   m_log.Clear();
   Run(300);
   EXPECT_FALSE(m_log.m_readings.empty());
+}
+
+TEST_F(ZB755HandlerTest, FaultReportsBroadcastBenchesAndTheDeadbandRequest) {
+  Connect();
+  CPublishedMessages<CDeviceError> errors;
+  m_sensor.SendFaultReport(2);
+  m_sensor.SendFaultReport(0x85);  // code 5
+  Run(20);
+  const auto published = errors.Messages();
+  ASSERT_EQ(published.size(), 2u);
+  EXPECT_EQ(published[0].m_bFaultCode, 2);
+  EXPECT_EQ(published[0].m_lLevel, 3);
+  EXPECT_EQ(published[0].m_strText, "ZB755 - Left error detected");
+  EXPECT_EQ(published[1].m_bFaultCode, 5);
+  EXPECT_EQ(published[1].m_lLevel, 2);
+
+  // A bench report to everyone is not this handler's bench.
+  m_bench.m_bench.Receive(J1939::MakeIdentifier(6, 0xEF00, 0xFF, kSensorAddress), {0xDE, 0x20, 0x10, 0x27});
+  Run(20);
+  EXPECT_TRUE(m_trace.Contains("ZB755 - Left: Received broadcast bench: 1.00000 (ignoring)"));
+  EXPECT_EQ(m_handler->GetBenchPosition(), kNone);
+
+  m_services->m_dDeadband = 0.1 * 500;
+  Request(Handler::kDeadbandChangedRequest);
+  Run(20);
+  EXPECT_EQ(m_sensor.m_uDeadband, 20);
+  EXPECT_EQ(m_handler->GetCurrentRequest(), nullptr);  // done at once
 }
 
 TEST_F(ZB755HandlerTest, SilenceGivesANoDataReadingAtOnce) {
