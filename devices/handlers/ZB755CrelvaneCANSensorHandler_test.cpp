@@ -6,6 +6,7 @@
 
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "devices/framework/FirmwareUpgradeRequest.h"
 #include "devices/testing/EmulatedCrelvaneDevice.h"
 #include "devices/testing/EmulatedZB755.h"
 #include "devices/testing/FakeSonicServices.h"
@@ -270,6 +271,33 @@ TEST_F(ZB755HandlerTest, SilenceGivesANoDataReadingAtOnce) {
   EXPECT_EQ(m_log.Statuses(), std::vector<int>{3});
   Run(1000);
   EXPECT_EQ(m_log.Statuses(), std::vector<int>{3});  // once
+}
+
+TEST_F(ZB755HandlerTest, ALostSensorForgetsItsBench) {
+  Connect();
+  Run(200);  // the first reading marks the side as a ZB755's
+  Request(Handler::kBenchLeftRequest);
+  Run(100);
+  ASSERT_DOUBLE_EQ(m_handler->GetSetpoint(), 0.4);
+  m_sensor.m_bSilent = true;
+  for (int i = 0; i < 3000 && m_handler->GetConnectionInfo().m_nConnectionState != 0; ++i) Run(10);
+  EXPECT_EQ(m_handler->GetConnectionInfo().m_nConnectionState, CDeviceHandlerConnectionInfo::eNotFound);
+  EXPECT_EQ(m_handler->GetSetpoint(), kNone);
+  EXPECT_EQ(m_handler->GetBenchPosition(), kNone);
+  EXPECT_FALSE(m_handler->GetConnectionInfo().m_bDataValid);
+  EXPECT_DOUBLE_EQ(SettingKey<double>(kLeftBench).GetValue(), 0.4);  // kept for the restore
+}
+
+TEST_F(ZB755HandlerTest, AnUpgradeHoldsOffOtherRequests) {
+  Connect();
+  auto upgrade = std::make_shared<const CFirmwareUpgradeRequest>("\\zb.s", m_handler->GetConnectionInfo(), false);
+  PublishSharedRequest(upgrade);
+  CDeviceHandlerTestBench::Serve(*m_handler);
+  EXPECT_TRUE(m_handler->IsFirmwareUpgradeRunning());
+  EXPECT_EQ(m_handler->GetCurrentRequest(), upgrade);
+  Request(Handler::kBenchLeftRequest);
+  EXPECT_EQ(m_handler->GetCurrentRequest(), upgrade);
+  EXPECT_EQ(m_sensor.m_nBenchHere, 0);
 }
 
 TEST_F(ZB755HandlerTest, AnAverageOfTheValues) {
