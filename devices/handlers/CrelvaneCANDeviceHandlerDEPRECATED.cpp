@@ -17,7 +17,9 @@ constexpr uint32_t kDeviceInfoLength = 8;
 constexpr uint32_t kFaultReportLength = 3;
 
 // A two-part version (build 0xFFFE) from a major and a minor byte.
-CSoftwareVersion TwoPartVersion(BYTE major, BYTE minor) { return CSoftwareVersion(CSoftwareVersion::kNoBuild, major, minor); }
+CSoftwareVersion TwoPartVersion(BYTE major, BYTE minor) {
+  return CSoftwareVersion(CSoftwareVersion::kNoBuild, major, minor);
+}
 
 bool SameNAME(DWORD lowA, DWORD highA, DWORD lowB, DWORD highB) {
   return lowA == lowB && ((highA ^ highB) & 0x7FFFFFFF) == 0;
@@ -45,8 +47,8 @@ CCrelvaneCANDeviceHandlerDEPRECATED::~CCrelvaneCANDeviceHandlerDEPRECATED() {
 void CCrelvaneCANDeviceHandlerDEPRECATED::CreateStack(CJ1939_ControlBoxHandlerStack& controlBox,
                                                       uint32_t livenessTimeoutMs, bool required) {
   m_pControlBox = &controlBox;
-  m_pStack =
-      std::make_shared<CJ1939_RemoteDeviceHandlerStack>(controlBox, m_callbacks, GetName(), livenessTimeoutMs, required);
+  m_pStack = std::make_shared<CJ1939_RemoteDeviceHandlerStack>(controlBox, m_callbacks, GetName(), livenessTimeoutMs,
+                                                               required);
 }
 
 void CCrelvaneCANDeviceHandlerDEPRECATED::ProcessMessage(std::shared_ptr<const CManualRestart>) {
@@ -189,8 +191,7 @@ bool CCrelvaneCANDeviceHandlerDEPRECATED::ProcessDeviceInfo(DWORD tick, const CJ
     ClearReferenceVersion();
   }
   OnBeforeVersions();
-  OnSoftwareVersionsReceived(CSoftwareVersionPair{TwoPartVersion(d[2], d[3]), TwoPartVersion(d[4], d[5])}, tick,
-                             true);
+  OnSoftwareVersionsReceived(CSoftwareVersionPair{TwoPartVersion(d[2], d[3]), TwoPartVersion(d[4], d[5])}, tick, true);
   if (m_nState == eWaitingForVersions) {
     m_nState = eRunning;
     m_dwLastMessageTick = m_dwStateTick = tick;
@@ -248,8 +249,8 @@ bool CCrelvaneCANDeviceHandlerDEPRECATED::ProcessPCReady(DWORD tick, const CJ193
 }
 
 bool CCrelvaneCANDeviceHandlerDEPRECATED::ProcessFaultMessage(DWORD, const CJ1939Message& message) {
-  if (message.GetPGN() != Crelvane::kFaultReportPgn ||
-      message.GetLength() != kFaultReportLength || message.GetData()[2] != m_connectionInfo.m_bPreferredAddress) {
+  if (message.GetPGN() != Crelvane::kFaultReportPgn || message.GetLength() != kFaultReportLength ||
+      message.GetData()[2] != m_connectionInfo.m_bPreferredAddress) {
     return false;
   }
   CDeviceError error = DescribeFault(message);
@@ -265,7 +266,8 @@ void CCrelvaneCANDeviceHandlerDEPRECATED::PublishDeviceError(const CDeviceError&
 bool CCrelvaneCANDeviceHandlerDEPRECATED::ProcessSoftwareIdentification(DWORD, const CJ1939Message& message) {
   if (message.GetPGN() != J1939::kPgnSoftwareIdentification) return false;
   std::string text;
-  if (message.GetLength() > 1) text.assign(reinterpret_cast<const char*>(message.GetData()) + 1, message.GetLength() - 1);
+  if (message.GetLength() > 1)
+    text.assign(reinterpret_cast<const char*>(message.GetData()) + 1, message.GetLength() - 1);
   const size_t first = text.find_first_not_of('<');
   text = first == std::string::npos ? std::string() : text.substr(first);
   const size_t last = text.find_last_not_of('>');
@@ -310,15 +312,7 @@ void CCrelvaneCANDeviceHandlerDEPRECATED::OnDeviceAddressClaimed(DWORD tick, BYT
   const DWORD low = static_cast<DWORD>(name);
   const DWORD high = static_cast<DWORD>(name >> 32);
   if (!SameNAME(low, high, m_connectionInfo.m_dwNAMELow, m_connectionInfo.m_dwNAMEHigh)) {
-    const J1939::NameFields fields = J1939::SplitName(name);
-    WriteTraceIfEnabled(
-        kInfo,
-        "%s: NAME database update is claimed - addr=0x%x - selfConfig=0x%x - industryGroup=0x%x - "
-        "vehicleSystemInst=0x%x - vehicleSystem=0x%x - function=0x%x - functionInst=0x%x - ecuInst=0x%x - "
-        "manufacturerCode=0x%x - idNum=%d",
-        GetName().c_str(), address, fields.arbitraryAddressCapable ? 1 : 0, fields.industryGroup,
-        fields.vehicleSystemInstance, fields.vehicleSystem, fields.function, fields.functionInstance,
-        fields.ecuInstance, fields.manufacturerCode, static_cast<int>(fields.identityNumber));
+    J1939::TraceNAMEClaimed(GetName().c_str(), address, name);
     m_bSoftwareIdentificationWanted = WantsSoftwareIdentification();
   }
   m_connectionInfo.m_bCurrentAddress = address;
@@ -357,11 +351,11 @@ bool CCrelvaneCANDeviceHandlerDEPRECATED::IsOurDevice(const J1939_NAME& name) {
   auto isMakers = [](uint32_t code) {
     return code == Crelvane::kPrimaryManufacturerCode || code == Crelvane::kSecondaryManufacturerCode;
   };
-  const bool sameMaker = device.manufacturerCode == expected.manufacturerCode ||
-                         (!m_bStrictManufacturer && isMakers(device.manufacturerCode) &&
-                          isMakers(expected.manufacturerCode));
-  if (!sameMaker || device.industryGroup != expected.industryGroup ||
-      device.vehicleSystem != expected.vehicleSystem || device.function != expected.function) {
+  const bool sameMaker =
+      device.manufacturerCode == expected.manufacturerCode ||
+      (!m_bStrictManufacturer && isMakers(device.manufacturerCode) && isMakers(expected.manufacturerCode));
+  if (!sameMaker || device.industryGroup != expected.industryGroup || device.vehicleSystem != expected.vehicleSystem ||
+      device.function != expected.function) {
     return false;
   }
   return IsFunctionInstanceAllowed(device.functionInstance);

@@ -42,8 +42,8 @@ constexpr uint32_t kSecondaryManufacturerCode = 69;
 
 constexpr uint32_t kProprietaryAPgn = 0xEF00;  // commands to one device
 constexpr uint32_t kFaultReportPgn = 0xFFCD;
-constexpr uint8_t kDeviceInfo = 0x21;  // byte 0 of a proprietary-B device info
-constexpr uint8_t kPCReady = 0x48;     // byte 0 of a one-byte proprietary-B PC ready
+constexpr uint8_t kDeviceInfo = 0x21;              // byte 0 of a proprietary-B device info
+constexpr uint8_t kPCReady = 0x48;                 // byte 0 of a one-byte proprietary-B PC ready
 constexpr uint8_t kReferenceVersionMarker = 0x40;  // bits 7-5 of device info byte 6 = 010
 
 // A NAME template of the family: identity 0, the primary manufacturer code, and the given high

@@ -29,10 +29,10 @@ uint64_t DeviceName(int instance = 0, int manufacturer = 139, uint32_t identity 
 class CTestCrelvaneHandler : public CCrelvaneCANSensorDeviceHandler {
  public:
   CTestCrelvaneHandler(CJ1939_ControlBoxHandlerStack& controlBox, bool handshake)
-      : CCrelvaneCANSensorDeviceHandler(1, 1000, kSensorPgn,
-                                        Info(49, CSoftwareVersionPair{{CSoftwareVersion::kNoBuild, 1, 50},
-                                                                      {CSoftwareVersion::kNoBuild, 1, 0}},
-                                             kDeviceId, "Test sensor", 2, false, 0)),
+      : CCrelvaneCANSensorDeviceHandler(
+            1, 1000, kSensorPgn,
+            Info(49, CSoftwareVersionPair{{CSoftwareVersion::kNoBuild, 1, 50}, {CSoftwareVersion::kNoBuild, 1, 0}},
+                 kDeviceId, "Test sensor", 2, false, 0)),
         m_bHandshake(handshake) {
     m_expectedNAME = Crelvane::MakeNAMETemplate(0xB0008300);
     CreateStack(controlBox, 500, true);
@@ -256,10 +256,10 @@ TEST_F(CrelvaneBaseTest, ManufacturerCodesAndFunctionInstances) {
     bool ours;
   } cases[] = {
       {DeviceName(0, 139), false, true},
-      {DeviceName(0, 69), false, true},   // the secondary code counts as the primary one
-      {DeviceName(0, 69), true, false},   // unless the manufacturer is strict
-      {DeviceName(0, 100), false, false},  // another maker
-      {DeviceName(1, 139), false, false},  // an instance the handler does not serve
+      {DeviceName(0, 69), false, true},                           // the secondary code counts as the primary one
+      {DeviceName(0, 69), true, false},                           // unless the manufacturer is strict
+      {DeviceName(0, 100), false, false},                         // another maker
+      {DeviceName(1, 139), false, false},                         // an instance the handler does not serve
       {MakeJ1939Name(139, 3, 0, 0, 129, 0, 0, 1), false, false},  // another function
   };
   for (const Case& c : cases) {

@@ -154,8 +154,8 @@ TEST_F(QJ655LindoveDeviceHandlerTest, StrikesBecomeReadings) {
   EXPECT_TRUE(m_rawStrikes.m_vecMessages.empty());
   Receive(m_receiver.Strike(32000, 1000));
   ASSERT_EQ(m_rawStrikes.m_vecMessages.size(), 1u);
-  EXPECT_DOUBLE_EQ(m_rawStrikes.m_vecMessages[0]->m_dPosition, 0.1);
-  EXPECT_EQ(m_rawStrikes.m_vecMessages[0]->m_nSource, 48);
+  EXPECT_DOUBLE_EQ(m_rawStrikes.m_vecMessages[0]->m_dAbsoluteStrikeHeight, 0.1);
+  EXPECT_EQ(m_rawStrikes.m_vecMessages[0]->m_nSystemDevice, 48);
 }
 
 TEST_F(QJ655LindoveDeviceHandlerTest, ConditionsWaitFor150MsAndLossesFor500Ms) {
