@@ -9,7 +9,8 @@
 #include "devices/firmware/LindoveFirmwareUpgradeRequestHandler.h"
 #include "devices/framework/1DBenchResponse.h"
 #include "devices/framework/FirmwareUpgradeRequest.h"
-#include "devices/framework/VerticalOffsetRequest.h"
+#include "devices/framework/ReceiverVerticalOffsetRequest.h"
+#include "devices/handlers/LiftRequests.h"
 #include "devices/sensors/QJ655BenchInfo.h"
 #include "devices/sensors/RawLaserStrike.h"
 
@@ -129,9 +130,12 @@ void CQJ655LindoveDeviceHandler::ProcessMessage(std::shared_ptr<const CRequest> 
       }
       case kApplyOffsetRequest: {
         request->GetTimeoutMessage()->Cancel();
-        const auto* offsets = dynamic_cast<const CVerticalOffsetRequest*>(request.get());
-        if (!offsets || m_dBenchStrikeHeight == kNone) return;
-        m_dOffset = m_bFirstOffset ? offsets->m_dFirstOffset : offsets->m_dSecondOffset;
+        // The two-sided form names each side's offset; the one-offset form of the other lift
+        // sensors gives one for every receiver.
+        const auto* offsets = dynamic_cast<const CReceiverVerticalOffsetRequest*>(request.get());
+        const auto* single = dynamic_cast<const CVerticalOffsetRequest*>(request.get());
+        if ((!offsets && !single) || m_dBenchStrikeHeight == kNone) return;
+        m_dOffset = single ? single->m_dOffset : m_bFirstOffset ? offsets->m_dFirstOffset : offsets->m_dSecondOffset;
         const int32_t code = static_cast<int32_t>(std::trunc(m_dBenchStrikeHeight)) +
                              10 * (m_nBenchArgument - static_cast<int32_t>(std::trunc(m_dOffset * 1000)));
         if (SetBenchStrikeHeight(code) == ESetBench::eNotSent) SetDataValid(false);

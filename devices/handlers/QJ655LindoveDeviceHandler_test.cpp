@@ -8,7 +8,8 @@
 #include "SharedLib/bus/Message.h"
 #include "devices/framework/1DBenchResponse.h"
 #include "devices/framework/FirmwareUpgradeRequest.h"
-#include "devices/framework/VerticalOffsetRequest.h"
+#include "devices/framework/ReceiverVerticalOffsetRequest.h"
+#include "devices/handlers/LiftRequests.h"
 #include "devices/j1939/ControlBoxStack.h"
 #include "devices/sensors/QJ655BenchInfo.h"
 #include "devices/sensors/RawLaserStrike.h"
@@ -242,13 +243,19 @@ TEST_F(QJ655LindoveDeviceHandlerTest, AnOffsetShiftsTheBenchByTheSearchArgument)
   ASSERT_EQ(m_handler->GetCurrentRequest(), nullptr);
   m_bStrikes = false;
   m_receiver.m_benchCodes.clear();
-  auto offset = std::make_shared<const CVerticalOffsetRequest>(0.005, 0.5);
+  auto offset = std::make_shared<const CReceiverVerticalOffsetRequest>(0.005, 0.5);
   PublishSharedRequest(offset);
   CDeviceHandlerTestBench::Serve(*m_handler);
   Flush();
   // 1500 + 10 x (20 - 5): the first offset, as the receiver position setting is 0.
   EXPECT_EQ(m_receiver.m_benchCodes, std::vector<uint16_t>{1650});
   EXPECT_DOUBLE_EQ(m_handler->GetBenchStrikeHeight(), 1500);  // the stored bench is kept
+  // The one-offset form of the request: 1500 + 10 x (20 - 10).
+  m_receiver.m_benchCodes.clear();
+  PublishSharedRequest(std::make_shared<const CVerticalOffsetRequest>(62, 0.01, 10000));
+  CDeviceHandlerTestBench::Serve(*m_handler);
+  Flush();
+  EXPECT_EQ(m_receiver.m_benchCodes, std::vector<uint16_t>{1600});
 }
 
 TEST_F(QJ655LindoveDeviceHandlerTest, ABenchSearchAnswersWithTheClusters) {
