@@ -17,6 +17,9 @@ class CMachineHandlerServices : public CDeviceHandlerServices {
   std::shared_ptr<const CDeviceHandlerConnectionInfo> FindDeviceHandlerInfo(int systemDevice) override {
     return ::FindDeviceHandlerInfo(systemDevice);
   }
+  double GetVerticalOnGradeDeadband() override {
+    return GetVerticalOnGradeThreshold() * (IsGradeToleranceMachine() ? 500.0 : 1000.0);
+  }
 
  private:
   const int m_nRunMode;

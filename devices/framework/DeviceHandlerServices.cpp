@@ -51,6 +51,11 @@ std::shared_ptr<const CDeviceHandlerConnectionInfo> FindDeviceHandlerInfo(int sy
   return services ? services->FindDeviceHandlerInfo(systemDevice) : nullptr;
 }
 
+double GetVerticalOnGradeDeadband() {
+  auto services = Services();
+  return services ? services->GetVerticalOnGradeDeadband() : 0.0;
+}
+
 bool IsDeviceOk(int systemDevice) {
   auto info = FindDeviceHandlerInfo(systemDevice);
   return info && info->IsStateSet();

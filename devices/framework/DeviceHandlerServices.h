@@ -24,6 +24,10 @@ class CDeviceHandlerServices {
   virtual int GetSystemTypeFlag() = 0;
   // The connection record of the handler serving that system device, or null.
   virtual std::shared_ptr<const CDeviceHandlerConnectionInfo> FindDeviceHandlerInfo(int systemDevice) = 0;
+  // The on-grade deadband the sonic tracers work to, in millimetres before rounding: the lightbar
+  // vertical threshold times 500, or the grade tolerance threshold times 1000 on a machine whose
+  // mast mounting (code 4, no override) reads the grade tolerance. 0 until the program answers.
+  virtual double GetVerticalOnGradeDeadband() { return 0.0; }
 };
 
 // Registers the program's answers; null withdraws them.
@@ -37,6 +41,7 @@ bool IsTindrellEnabled();
 int GetRunMode();
 int GetSystemTypeFlag();
 std::shared_ptr<const CDeviceHandlerConnectionInfo> FindDeviceHandlerInfo(int systemDevice);
+double GetVerticalOnGradeDeadband();
 // A handler serves that system device and its record reports a state.
 bool IsDeviceOk(int systemDevice);
 

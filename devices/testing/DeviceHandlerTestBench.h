@@ -53,11 +53,14 @@ class CDeviceHandlerTestBench {
     while (handler.ProcessNextMessage()) {
     }
   }
+  // Publishes one heartbeat of that tick synchronously.
+  static void PublishHeartbeat(DWORD tick) {
+    (new CMessage<CIOManagerHeartbeat>(std::make_shared<const CIOManagerHeartbeat>(tick)))->PublishSynchronous();
+  }
   // Moves the tick on and publishes one heartbeat synchronously.
   void Heartbeat(DWORD advanceMs = 0) {
     m_clock.Advance(advanceMs);
-    (new CMessage<CIOManagerHeartbeat>(std::make_shared<const CIOManagerHeartbeat>(m_clock.Now())))
-        ->PublishSynchronous();
+    PublishHeartbeat(m_clock.Now());
   }
 
   CDrivenTickClock m_clock;
