@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "SharedLib/trace/Trace.h"
+
 namespace J1939 {
 
 uint32_t MakeIdentifier(uint8_t priority, uint32_t pgn, uint8_t destination, uint8_t source) {
@@ -71,4 +73,16 @@ uint32_t CJ1939Message::Append(const uint8_t* bytes, uint32_t count) {
   const uint32_t taken = std::min(room, count);
   m_data.insert(m_data.end(), bytes, bytes + taken);
   return taken;
+}
+
+void J1939::TraceNAMEClaimed(const char* handlerName, uint8_t address, J1939_NAME name) {
+  const NameFields fields = SplitName(name);
+  WriteTraceIfEnabled(
+      TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
+      "%s: NAME database update is claimed - addr=0x%x - selfConfig=0x%x - industryGroup=0x%x - "
+      "vehicleSystemInst=0x%x - vehicleSystem=0x%x - function=0x%x - functionInst=0x%x - ecuInst=0x%x - "
+      "manufacturerCode=0x%x - idNum=%d",
+      handlerName, address, fields.arbitraryAddressCapable ? 1 : 0, fields.industryGroup, fields.vehicleSystemInstance,
+      fields.vehicleSystem, fields.function, fields.functionInstance, fields.ecuInstance, fields.manufacturerCode,
+      static_cast<int>(fields.identityNumber));
 }

@@ -71,6 +71,8 @@ struct NameFields {
 };
 J1939_NAME MakeName(const NameFields& fields);
 NameFields SplitName(J1939_NAME name);
+// The info line a device handler writes when its device claims an address with a new NAME.
+void TraceNAMEClaimed(const char* handlerName, uint8_t address, J1939_NAME name);
 
 }  // namespace J1939
 

@@ -167,15 +167,7 @@ void CJ1939DeviceHandler::OnDeviceAddressChanged(bool valid) {
   }
   const uint8_t address = m_pStack->GetPeerAddress();
   const J1939_NAME name = m_pStack->GetPeerName();
-  const J1939::NameFields fields = J1939::SplitName(name);
-  WriteTraceIfEnabled(
-      kInfo,
-      "%s: NAME database update is claimed - addr=0x%x - selfConfig=0x%x - industryGroup=0x%x - "
-      "vehicleSystemInst=0x%x - vehicleSystem=0x%x - function=0x%x - functionInst=0x%x - ecuInst=0x%x - "
-      "manufacturerCode=0x%x - idNum=%d",
-      GetName().c_str(), address, fields.arbitraryAddressCapable ? 1 : 0, fields.industryGroup,
-      fields.vehicleSystemInstance, fields.vehicleSystem, fields.function, fields.functionInstance, fields.ecuInstance,
-      fields.manufacturerCode, static_cast<int>(fields.identityNumber));
+  J1939::TraceNAMEClaimed(GetName().c_str(), address, name);
   m_connectionInfo.m_bCurrentAddress = address;
   m_connectionInfo.m_dwNAMELow = static_cast<DWORD>(name);
   m_connectionInfo.m_dwNAMEHigh = static_cast<DWORD>(name >> 32);

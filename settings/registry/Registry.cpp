@@ -215,6 +215,8 @@ void CRegistry::BuildSections(BYTE machineType, bool rebuildValveCalibration) {
 
   DeclareYF735StoreKeys(context);
   DeclareKWOBLDimensionStoreKeys();
+  DeclareVerticalGuidanceStoreKeys();
+  DeclareLaserReceiverStoreKeys();
 
   DeclareCommonProductEntries(m_pCommon, m_product, m_manufacturer);
 

@@ -9,7 +9,8 @@ using namespace store;
 
 namespace {
 
-enum class EKeyType { Int, Double, Text };
+// A nullable double also stores 1e308 ("not set") over a default that is a number.
+enum class EKeyType { Int, Double, NullableDouble, Text };
 
 // One store key: "open" bounds are kNoValue. Integer keys take their default and limits as
 // doubles like the double keys.
@@ -65,21 +66,54 @@ const StoreKeyRow kKWOBLDimensionKeys[] = {
     {"Temp.Dimensions.KWOBL.BladeWearChanged", EKeyType::Int, 0, kOpen, kOpen, kOpen, kOpen},
 };
 
+// The vertical guidance settings that the lift sensor handlers read and write: the laser and
+// sonic offsets of each side (none = not set), the sonic bench setpoints, and the sonic model
+// last seen on each side.
+const StoreKeyRow kVerticalGuidanceKeys[] = {
+    {"Operation.VGSettings.General.LeftLaserReferenceOffset", EKeyType::Double, kNoValue, kOpen, kOpen, kOpen, kOpen},
+    {"Operation.VGSettings.General.RightLaserReferenceOffset", EKeyType::Double, kNoValue, kOpen, kOpen, kOpen, kOpen},
+    {"Operation.VGSettings.General.LeftSonicReferenceOffset", EKeyType::Double, kNoValue, kOpen, kOpen, kOpen, kOpen},
+    {"Operation.VGSettings.General.RightSonicReferenceOffset", EKeyType::Double, kNoValue, kOpen, kOpen, kOpen, kOpen},
+    {"Operation.VGSettings.General.LeftLaserLiftVerticalOffset", EKeyType::NullableDouble, 0, kOpen, kOpen, kOpen,
+     kOpen},
+    {"Operation.VGSettings.General.RightLaserLiftVerticalOffset", EKeyType::NullableDouble, 0, kOpen, kOpen, kOpen,
+     kOpen},
+    {"Operation.VGSettings.General.LeftSonicLiftVerticalOffset", EKeyType::NullableDouble, 0, kOpen, kOpen, kOpen,
+     kOpen},
+    {"Operation.VGSettings.General.RightSonicLiftVerticalOffset", EKeyType::NullableDouble, 0, kOpen, kOpen, kOpen,
+     kOpen},
+    {"Operation.VGSettings.General.LeftSonicBenchSetpoint", EKeyType::Double, kNoValue, kOpen, kOpen, kOpen, kOpen},
+    {"Operation.VGSettings.General.RightSonicBenchSetpoint", EKeyType::Double, kNoValue, kOpen, kOpen, kOpen, kOpen},
+    {"Operation.VGSettings.General.LastSeenSonicTypeLeft", EKeyType::Int, 0, kOpen, kOpen, kOpen, kOpen},
+    {"Operation.VGSettings.General.LastSeenSonicTypeRight", EKeyType::Int, 0, kOpen, kOpen, kOpen, kOpen},
+};
+
+// The laser receiver handler's keys of each side. The saved bench holds 1e308 after a data loss.
+const StoreKeyRow kLaserReceiverKeys[] = {
+    {"Machine.VJ7x5.Left.LastSavedBenchAbsoluteStrikeHeight", EKeyType::NullableDouble, 0, kOpen, kOpen, kOpen, kOpen},
+    {"Machine.VJ7x5.Left.ErrorCountInterval", EKeyType::Int, 3000, kOpen, kOpen, kOpen, kOpen},
+    {"Machine.VJ7x5.Left.GoodStrikeThreshold", EKeyType::Int, 0, 0, 100, kOpen, kOpen},
+    {"Machine.VJ7x5.Left.BadStrikeThreshold", EKeyType::Int, 10, 0, 100, kOpen, kOpen},
+    {"Machine.VJ7x5.Right.LastSavedBenchAbsoluteStrikeHeight", EKeyType::NullableDouble, 0, kOpen, kOpen, kOpen, kOpen},
+    {"Machine.VJ7x5.Right.ErrorCountInterval", EKeyType::Int, 3000, kOpen, kOpen, kOpen, kOpen},
+    {"Machine.VJ7x5.Right.GoodStrikeThreshold", EKeyType::Int, 0, 0, 100, kOpen, kOpen},
+    {"Machine.VJ7x5.Right.BadStrikeThreshold", EKeyType::Int, 10, 0, 100, kOpen, kOpen},
+};
+
 constexpr BYTE kExcavator = 25;
 
 void DeclareStoreKeys(CAppSettings& store, std::span<const StoreKeyRow> rows) {
   for (const StoreKeyRow& row : rows) {
-    const CKeyAttributes attributes =
-        row.m_type == EKeyType::Text
-            ? InitialiseKeyAttributes()
-            : MakeKeyAttributes(row.m_default, row.m_min, row.m_max, row.m_minWarning, row.m_maxWarning);
+    CKeyAttributes attributes = row.m_type == EKeyType::Text ? InitialiseKeyAttributes()
+                                                             : MakeKeyAttributes(row.m_default, row.m_min, row.m_max,
+                                                                                 row.m_minWarning, row.m_maxWarning);
+    if (row.m_type == EKeyType::NullableDouble) attributes = CopyKeyAttributes(attributes, true);
     switch (row.m_type) {
       case EKeyType::Int:
         CKeyID<int>().Initialise(store, row.m_pszName, attributes);
         break;
       case EKeyType::Double:
-        CKeyID<double>().Initialise(store, row.m_pszName, attributes);
-        break;
+      case EKeyType::NullableDouble: CKeyID<double>().Initialise(store, row.m_pszName, attributes); break;
       case EKeyType::Text:
         CKeyID<std::string>().Initialise(store, row.m_pszName, attributes);
         break;
@@ -92,6 +126,10 @@ void DeclareStoreKeys(CAppSettings& store, std::span<const StoreKeyRow> rows) {
 void DeclareCircleFitStoreKeys(CAppSettings& store) { DeclareStoreKeys(store, kCircleFitKeys); }
 
 void DeclareKWOBLDimensionStoreKeys(CAppSettings& store) { DeclareStoreKeys(store, kKWOBLDimensionKeys); }
+
+void DeclareVerticalGuidanceStoreKeys(CAppSettings& store) { DeclareStoreKeys(store, kVerticalGuidanceKeys); }
+
+void DeclareLaserReceiverStoreKeys(CAppSettings& store) { DeclareStoreKeys(store, kLaserReceiverKeys); }
 
 void DeclareYF735StoreKeys(CSectionBuildContext& context, CAppSettings& store) {
   if (context.StoredMachineType() != kExcavator) return;

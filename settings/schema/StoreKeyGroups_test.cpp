@@ -103,4 +103,39 @@ TEST(StoreKeyGroups, YF735KeysExistOnlyOnAnExcavator) {
   EXPECT_TRUE(average.IsValueInRange(255));
 }
 
+TEST(StoreKeyGroups, LaserReceiverKeysOfBothSides) {
+  CAppSettings store;
+  DeclareLaserReceiverStoreKeys(store);
+  for (const std::string side : {"Left", "Right"}) {
+    const std::string prefix = "Machine.VJ7x5." + side + ".";
+    ASSERT_EQ(store.FindKeys(prefix + "*").size(), 4u) << side;
+    CKeyID<double> bench(KeyNamed(store, prefix + "LastSavedBenchAbsoluteStrikeHeight"));
+    EXPECT_EQ(bench.GetValue(), 0);
+    bench.SetValue(kNoValue, nullptr);
+    EXPECT_EQ(bench.GetValue(), kNoValue) << "a data loss stores no saved bench";
+    EXPECT_EQ(CKeyID<int>(KeyNamed(store, prefix + "ErrorCountInterval")).GetValue(), 3000);
+    CKeyID<int> good(KeyNamed(store, prefix + "GoodStrikeThreshold"));
+    CKeyID<int> bad(KeyNamed(store, prefix + "BadStrikeThreshold"));
+    EXPECT_EQ(good.GetValue(), 0);
+    EXPECT_EQ(bad.GetValue(), 10);
+    EXPECT_TRUE(bad.IsValueInRange(100));
+    EXPECT_FALSE(bad.IsValueInRange(101));
+    EXPECT_FALSE(good.IsValueInRange(-1));
+  }
+}
+
+TEST(StoreKeyGroups, VerticalGuidanceOffsets) {
+  CAppSettings store;
+  DeclareVerticalGuidanceStoreKeys(store);
+  EXPECT_EQ(store.FindKeys("Operation.VGSettings.General.*").size(), 12u);
+  EXPECT_EQ(CKeyID<double>(KeyNamed(store, "Operation.VGSettings.General.LeftLaserReferenceOffset")).GetValue(),
+            kNoValue);
+  EXPECT_EQ(CKeyID<double>(KeyNamed(store, "Operation.VGSettings.General.RightSonicBenchSetpoint")).GetValue(),
+            kNoValue);
+  CKeyID<double> lift(KeyNamed(store, "Operation.VGSettings.General.RightLaserLiftVerticalOffset"));
+  EXPECT_EQ(lift.GetValue(), 0);
+  EXPECT_TRUE(lift.GetAttributes().nullable);
+  EXPECT_EQ(CKeyID<int>(KeyNamed(store, "Operation.VGSettings.General.LastSeenSonicTypeLeft")).GetValue(), 0);
+}
+
 }  // namespace

@@ -1,0 +1,337 @@
+#include "devices/handlers/UW755CrelvaneCANSensorHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "devices/framework/FirmwareUpgradeRequest.h"
+#include "devices/testing/EmulatedElectricMast.h"
+#include "devices/testing/LiftSensorTestBench.h"
+#include "devices/testing/SimulatedJ1939Sensor.h"
+#include "settings/schema/CommonSections.h"
+#include "settings/schema/SensorSections.h"
+
+namespace {
+
+using Mast = CUW755CrelvaneCANSensorHandler;
+using testing_can::CCrelvaneDeviceBench;
+using testing_can::CEmulatedElectricMast;
+using testing_can::CLiftSensorTestBench;
+using testing_can::MakeJ1939Name;
+
+constexpr uint8_t kMastAddress = 0x84;
+const uint64_t kMastName = MakeJ1939Name(139, 3, 0, 0, 131, 0, 0, 5) | 1ULL << 63;
+
+class ElectricMastTest : public ::testing::Test {
+ public:
+  void SetUp() override { bench.Add(mast); }
+  void Make() {
+    handler = std::make_unique<CUW755LeftCrelvaneCANSensorHandler>(
+        bench.m_bench.m_controlBox, 1, 1500,
+        [this](const CSensorData& r) { readings.push_back(static_cast<const CTypicalSensorData&>(r)); }, false);
+  }
+  // Made, claimed and identified; the mast broadcasts from then on.
+  void Connect() {
+    if (!handler) Make();
+    mast.Claim();
+    bench.Run(1500);
+    ASSERT_EQ(handler->GetConnectionInfo().m_nConnectionState, CDeviceHandlerConnectionInfo::eConnected);
+  }
+  std::shared_ptr<const CRequest> Request(LONG type, LONG argument = 0) {
+    auto request = std::make_shared<const CRequest>(type, argument, 60000);
+    handler->ProcessMessage(request);
+    return request;
+  }
+  void Give(const std::shared_ptr<const CRequest>& request) { handler->ProcessMessage(request); }
+  std::vector<LONG> AnswersTo(const std::shared_ptr<const CRequest>& request) const {
+    std::vector<LONG> answers;
+    for (const auto& [id, status] : bench.m_bench.m_handlers.m_responses.Get()) {
+      if (id == request->GetId()) answers.push_back(status);
+    }
+    return answers;
+  }
+  CJ1939Message PositionMessage(uint32_t raw, uint8_t flags, uint8_t length = 8) {
+    CJ1939Message message;
+    message.SetHeader(6, Mast::kMastPgn, 0xFF, kMastAddress);
+    const uint8_t data[9] = {0xFF,  0xFF, uint8_t(raw), uint8_t(raw >> 8), uint8_t(raw >> 16), uint8_t(raw >> 24),
+                             flags, 0xFF, 0xFF};
+    message.Append(data, length);
+    return message;
+  }
+  void SetUW755(const CRegEntryID& id, double value) {
+    lift.m_registry.GetUW755RegKey()->SetDouble(id, value, eLogNever);
+  }
+  // The mast holds still at `position`; a laser receiver of model 6 is on it.
+  void BenchAt(double position) {
+    lift.AddLaserReceiver(51, 6);
+    mast.m_dBeam = position;
+    auto request = Request(LiftRequest::kBenchLeft);
+    bench.Run(1300);  // the mast follows the beam
+    handler->OnLaserData(CLiftSensorData(51, 0.001, 0.5, 0, 0));
+    bench.Run(1200);
+    ASSERT_EQ(AnswersTo(request), std::vector<LONG>{0});
+  }
+
+  CTraceCapture trace;
+  CLiftSensorTestBench lift;
+  CCrelvaneDeviceBench bench;
+  CEmulatedElectricMast mast{kMastAddress, kMastName};
+  std::vector<CTypicalSensorData> readings;
+  std::unique_ptr<Mast> handler;
+};
+
+TEST_F(ElectricMastTest, PositionMessagesDecodeToExtensionAndFlags) {
+  Connect();
+  struct Case {
+    uint32_t raw;
+    uint8_t length;
+    bool taken;
+    double absolute;
+  } cases[] = {
+      {2097152000u, 8, true, 0.0},                                  // raw offset: 0 m
+      {2097152001u, 8, true, 0.00001},                              // one count is 10 micrometres
+      {2097202000u, 8, true, 0.5},     {2097202000u, 7, false, 0},  // wrong lengths change nothing
+      {2097202000u, 9, false, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(handler->DecodeSensorData(1, PositionMessage(c.raw, 5, c.length)), c.taken) << c.raw;
+    if (!c.taken) continue;
+    EXPECT_NEAR(handler->GetReading().m_dSecondValue, c.absolute, 1e-9);
+    EXPECT_NEAR(handler->GetReading().m_dValue, c.absolute, 1e-9) << "bottom offset 0";
+    EXPECT_EQ(handler->GetReading().m_bFlags, 5);
+  }
+}
+
+TEST_F(ElectricMastTest, SilenceGivesANoDataReadingAtTheTimeOut) {
+  Connect();
+  ASSERT_EQ(readings.back().GetStatus(), Mast::eValid);
+  mast.m_bBroadcasting = false;
+  bench.Run(1350);
+  EXPECT_EQ(readings.back().GetStatus(), Mast::eValid);
+  bench.Run(300);  // 1500 ms after the last position
+  EXPECT_EQ(readings.back().GetStatus(), Mast::eNoData);
+  EXPECT_EQ(readings.back().GetKind(), 49);
+  EXPECT_EQ(readings.back().m_dValue, Mast::kNoValue);
+}
+
+TEST_F(ElectricMastTest, RaiseToASetPointSendsItsBytesAndStopsAtTheTop) {
+  SetUW755(regid::UW755::LeftElectricMastExtensionAtBottom, 0.25);
+  SetUW755(regid::UW755::MaxLaserEMExtension_20070508, 0.5);
+  Connect();
+  bench.TakeSentWithPgn(0xEF00);
+  auto raise = Request(LiftRequest::kRaise);
+  const std::vector<CCANFrame> sent = bench.m_bench.TakeSentWithPgn(0xEF00);
+  ASSERT_EQ(sent.size(), 1u);
+  const std::vector<uint8_t> bytes(sent[0].data, sent[0].data + 8);
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0xDF, 0x57, 0xF8, 0x24, 0x01, 0x7D, 0xFF, 0xFF}))
+      << "(0.25 + 0.5) m is 2,097,227,000";
+  mast.OnDisplayFrame(sent[0]);  // taken from the bus before the mast saw it
+  bench.Run(6000);
+  EXPECT_NEAR(mast.m_dPosition, 0.75, 1e-6);
+  EXPECT_EQ(AnswersTo(raise), std::vector<LONG>{0});
+
+  // Already within 0.025 of the top: answered at once without moving.
+  auto again = Request(LiftRequest::kRaise);
+  EXPECT_EQ(AnswersTo(again), std::vector<LONG>{0});
+  EXPECT_TRUE(bench.m_bench.TakeSentWithPgn(0xEF00).empty());
+}
+
+TEST_F(ElectricMastTest, RaiseAndLowerStopAtTheLimits) {
+  mast.m_dSpeed = 0.5;
+  Connect();
+  auto raise = Request(LiftRequest::kRaise);  // to 1.2, beyond the mast's upper limit of 1.0
+  bench.Run(3000);
+  EXPECT_TRUE(mast.IsAtUpper());
+  EXPECT_FALSE(mast.IsMotorOn()) << "stopped at the upper limit";
+  EXPECT_EQ(AnswersTo(raise), std::vector<LONG>{0});
+
+  auto lower = Request(LiftRequest::kLower);
+  bench.Run(3000);
+  EXPECT_TRUE(mast.IsAtLower());
+  EXPECT_FALSE(mast.IsMotorOn());
+  EXPECT_EQ(AnswersTo(lower), std::vector<LONG>{0});
+}
+
+// A stalled mast is told to lower again when it has been still for a second; after three
+// re-sends it is stopped and the request fails, instead of lowering for ever with its time-out
+// restarted by every re-send.
+TEST_F(ElectricMastTest, StalledLowerIsStoppedAfterThreeResends) {
+  for (LONG type : {LiftRequest::kLower, LiftRequest::kBottomCalibration}) {
+    SCOPED_TRACE(type);
+    mast.m_vecMoves.clear();
+    if (!handler) Connect();
+    mast.m_bStalled = true;
+    auto request = Request(type);
+    bench.Run(10000);
+    EXPECT_EQ(mast.CountMoves(17), 4) << "the first lower and three re-sends";
+    EXPECT_FALSE(mast.IsMotorOn());
+    EXPECT_EQ(AnswersTo(request), std::vector<LONG>{1});
+    EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
+  }
+}
+
+TEST_F(ElectricMastTest, BottomCalibrationStoresTheReadingAtTheLowerLimit) {
+  mast.m_dSpeed = 0.5;
+  mast.m_dLowerLimit = 0.02;
+  Connect();
+  auto good = Request(LiftRequest::kBottomCalibration);
+  bench.Run(3000);
+  EXPECT_EQ(AnswersTo(good), std::vector<LONG>{0});
+  EXPECT_NEAR(handler->GetBottomOffset(), 0.02, 1e-9);
+  EXPECT_NEAR(lift.m_registry.GetUW755RegKey()->GetDouble(regid::UW755::LeftElectricMastExtensionAtBottom), 0.02, 1e-9);
+
+  mast.m_dLowerLimit = 0.06;  // 0.05 or more is out of range: the previous offset stays
+  mast.m_dPosition = 0.3;
+  auto bad = Request(LiftRequest::kBottomCalibration);
+  bench.Run(3000);
+  EXPECT_EQ(AnswersTo(bad), std::vector<LONG>{1});
+  EXPECT_NEAR(handler->GetBottomOffset(), 0.02, 1e-9);
+}
+
+// On a mast the machine does not require, a return to bench moves nothing and is answered once.
+TEST_F(ElectricMastTest, ReturnToBenchOnAMastNotRequiredIsAnsweredOnce) {
+  lift.m_pServices->m_mapFeatures[49] = 1;
+  Connect();
+  auto request = Request(LiftRequest::kReturnToBench);
+  bench.Run(1000);
+  EXPECT_EQ(AnswersTo(request), std::vector<LONG>{0});
+  EXPECT_EQ(mast.CountMoves(1) + static_cast<int>(mast.m_vecSetPoints.size()), 0);
+}
+
+TEST_F(ElectricMastTest, BenchFollowsTheLaserAndReturnToBenchAppliesTheOffset) {
+  lift.SetInt("Display.VGSettings.General.LeftSensorType2D", 3);
+  Connect();
+  BenchAt(0.4);
+  EXPECT_TRUE(handler->IsBenched());
+  EXPECT_EQ(mast.CountMoves(19), 1);
+  EXPECT_NEAR(handler->GetBenchSetPoint(), 0.4, 1e-6);
+  EXPECT_NEAR(lift.m_registry.GetNavigationRegKey()->GetDouble(regid::Navigation::LeftElectricMastExtensionAt1DBench),
+              0.4 + 0.065024, 1e-6);
+  EXPECT_TRUE(handler->GetConnectionInfo().m_bDataValid);
+
+  // A new vertical offset of 0.1 moves the mast 0.1 below the bench.
+  auto offset = std::make_shared<const CVerticalOffsetRequest>(LiftRequest::kVerticalOffset, 0.1, 60000);
+  Give(offset);
+  bench.Run(3000);
+  EXPECT_NEAR(mast.m_dPosition, 0.3, 1e-4);
+  EXPECT_EQ(AnswersTo(offset), std::vector<LONG>{0});
+
+  // With the offset back to 0, a return to bench goes back up; out of the mast's limits it is 17.
+  lift.SetDouble("Operation.VGSettings.General.LeftLaserLiftVerticalOffset", 0);
+  auto back = Request(LiftRequest::kReturnToBench);
+  bench.Run(3000);
+  EXPECT_NEAR(mast.m_dPosition, 0.4, 1e-4);
+  EXPECT_EQ(AnswersTo(back), std::vector<LONG>{0});
+  lift.SetDouble("Operation.VGSettings.General.LeftLaserLiftVerticalOffset", 0.5);
+  auto below = Request(LiftRequest::kReturnToBench);
+  EXPECT_EQ(AnswersTo(below), std::vector<LONG>{17});
+}
+
+TEST_F(ElectricMastTest, BenchAtTheUpperLimitFails) {
+  lift.AddLaserReceiver(51, 6);
+  mast.m_dBeam = 2;  // above the mast's reach
+  mast.m_dSpeed = 0.5;
+  Connect();
+  auto request = Request(LiftRequest::kBenchLeft);
+  bench.Run(4000);
+  EXPECT_EQ(AnswersTo(request), std::vector<LONG>{1});
+  EXPECT_FALSE(handler->GetConnectionInfo().m_bDataValid);
+  EXPECT_TRUE(trace.Contains("Bench failed as mast at max. extension."));
+}
+
+TEST_F(ElectricMastTest, StatusCodesByTheirRules) {
+  CLiftSensorMachineFacts onMast;
+  onMast.m_nMastSensorType = 4;
+  lift.SetFacts(onMast);
+  Connect();
+  EXPECT_EQ(handler->GetReading().GetStatus(), Mast::eNeedsBench) << "laser on a mast, not benched";
+
+  auto benchRequest = Request(LiftRequest::kBenchLeft);
+  bench.Run(300);
+  EXPECT_EQ(handler->GetReading().GetStatus(), Mast::eBenching);
+  handler->ProcessMessage(std::make_shared<const CRequestUpdate>(0, benchRequest));
+  bench.Run(500);
+
+  BenchAt(0.4);
+  bench.Run(200);
+  EXPECT_EQ(handler->GetReading().GetStatus(), Mast::eValid);
+  mast.m_dBeam = 0.45;  // the beam moved: the mast follows it off the bench, then stands still
+  bench.Run(1700);
+  EXPECT_EQ(handler->GetReading().GetStatus(), Mast::eNotAtBench);
+
+  lift.SetInt("Display.VGSettings.General.InsetMethodEntry2D", 10);  // linked, never calibrated
+  bench.Run(200);
+  EXPECT_EQ(handler->GetReading().GetStatus(), Mast::eNoLinkedCalibration);
+
+  lift.SetInt("Display.VGSettings.General.InsetMethodEntry2D", 0);
+  lift.SetFacts(CLiftSensorMachineFacts{});
+  SetUW755(regid::UW755::MaxLaserEMExtension_20070508, 0.3);
+  handler.reset();
+  readings.clear();
+  Make();
+  Connect();
+  EXPECT_EQ(handler->GetReading().GetStatus(), Mast::eOutOfRange) << "0.45 is above the maximum extension";
+  EXPECT_TRUE(trace.Contains("UW755 - Left: EM out-of-range (0.450000)"));
+}
+
+TEST_F(ElectricMastTest, LaserReceiverAddressGoesToTheMastOfItsFunctionInstance) {
+  Connect();
+  Request(LiftRequest::kLaserReceiverAddress, 1 * 256 + 0x91);  // another instance
+  bench.Run(20);
+  EXPECT_EQ(mast.m_bLaserReceiverAddress, 254);
+  Request(LiftRequest::kLaserReceiverAddress, 0 * 256 + 0x91);
+  bench.Run(20);
+  EXPECT_EQ(mast.m_bLaserReceiverAddress, 0x91);
+  EXPECT_EQ(handler->GetLaserReceiverAddress(), 0x91);
+}
+
+// Every way a movement can end without reaching its goal stops the mast.
+TEST_F(ElectricMastTest, EveryExitPathOfAMovementStopsTheMast) {
+  struct Path {
+    const char* name;
+    std::function<void(ElectricMastTest&, const std::shared_ptr<const CRequest>&)> end;
+  } paths[] = {
+      {"request time-out",
+       [](ElectricMastTest& t, const auto&) {
+         t.mast.m_bStalled = true;
+         t.bench.Run(3500);
+       }},
+      {"cancel", [](ElectricMastTest& t,
+                    const auto& r) { t.handler->ProcessMessage(std::make_shared<const CRequestUpdate>(0, r)); }},
+      {"manual restart",
+       [](ElectricMastTest& t, const auto&) { t.handler->ProcessMessage(std::make_shared<const CManualRestart>()); }},
+      {"device loss", [](ElectricMastTest& t, const auto&) { t.handler->OnDeviceLost(); }},
+      {"no data while moving",
+       [](ElectricMastTest& t, const auto&) {
+         t.mast.m_bBroadcasting = false;
+         t.bench.Run(1700);
+       }},
+      {"firmware upgrade start",
+       [](ElectricMastTest& t, const auto&) {
+         t.handler->ProcessMessage(std::make_shared<const CFirmwareUpgradeRequest>(
+             "/nonexistent.s19", t.handler->GetConnectionInfo(), false));
+       }},
+      {"displaced by an average", [](ElectricMastTest& t, const auto&) { t.Request(LiftRequest::kAverage, 1); }},
+      {"Stop", [](ElectricMastTest& t, const auto&) { t.handler->Stop(); }},
+      {"deletion", [](ElectricMastTest& t, const auto&) { t.handler.reset(); }},
+  };
+  for (const Path& path : paths) {
+    SCOPED_TRACE(path.name);
+    mast.m_dSpeed = 0.01;
+    mast.m_bStalled = false;
+    mast.m_bBroadcasting = true;
+    mast.m_dPosition = 0.3;
+    handler.reset();
+    Connect();
+    auto raise = Request(LiftRequest::kRaise);
+    bench.Run(500);
+    ASSERT_TRUE(mast.IsMotorOn());
+    path.end(*this, raise);
+    bench.Run(20);
+    EXPECT_FALSE(mast.IsMotorOn());
+  }
+}
+
+}  // namespace

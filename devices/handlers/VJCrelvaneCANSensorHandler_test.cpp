@@ -1,0 +1,202 @@
+#include "devices/handlers/VJCrelvaneCANSensorHandler.h"
+
+#include <gtest/gtest.h>
+
+#include "SharedLib/testing/TraceCapture.h"
+#include "devices/handlers/UW755CrelvaneCANSensorHandler.h"
+#include "devices/testing/EmulatedElectricMast.h"
+#include "devices/testing/EmulatedLaserReceiver.h"
+#include "devices/testing/LiftSensorTestBench.h"
+#include "devices/testing/SimulatedJ1939Sensor.h"
+
+namespace {
+
+using Receiver = CVJCrelvaneCANSensorHandler;
+using testing_can::CCrelvaneDeviceBench;
+using testing_can::CEmulatedElectricMast;
+using testing_can::CEmulatedLaserReceiver;
+using testing_can::CLiftSensorTestBench;
+using testing_can::MakeJ1939Name;
+
+constexpr uint8_t kReceiverAddress = 0x91;
+constexpr double kNone = 1e308;
+const uint64_t kReceiverName = MakeJ1939Name(139, 3, 0, 0, 129, 0, 0, 9) | 1ULL << 63;
+const char* const kSavedBench = "Machine.VJ7x5.Left.LastSavedBenchAbsoluteStrikeHeight";
+const char* const kReferenceOffset = "Operation.VGSettings.General.LeftLaserReferenceOffset";
+
+using Bytes = std::vector<uint8_t>;
+
+class LaserReceiverTest : public ::testing::Test {
+ protected:
+  void Make() {
+    handler = std::make_unique<Receiver>(
+        bench.m_bench.m_controlBox, 1, 1500,
+        [this](const CSensorData& r) { readings.push_back(static_cast<const CLiftSensorData&>(r)); },
+        "Machine.VJ7x5.Left.", 51, false);
+  }
+  void Connect(uint8_t model = 6) {
+    receiver.m_bDeviceId = model;
+    bench.Add(receiver);
+    Make();
+    receiver.Claim();
+    bench.Run(1500);
+    ASSERT_EQ(handler->GetConnectionInfo().m_nConnectionState, CDeviceHandlerConnectionInfo::eConnected);
+    ASSERT_EQ(handler->GetModel(), model);
+  }
+  CJ1939Message Strike(uint16_t strike, uint16_t absolute = CEmulatedLaserReceiver::kNotAvailable) {
+    CJ1939Message message;
+    message.SetHeader(6, Receiver::kStrikePgn, 0xFF, kReceiverAddress);
+    const uint8_t data[8] = {uint8_t(strike),   uint8_t(strike >> 8),   0xFF, 0xFF, 0xFF,
+                             uint8_t(absolute), uint8_t(absolute >> 8), 0xFF};
+    message.Append(data, 8);
+    return message;
+  }
+  std::vector<LONG> AnswersTo(const std::shared_ptr<const CRequest>& request) const {
+    std::vector<LONG> answers;
+    for (const auto& [id, status] : bench.m_bench.m_handlers.m_responses.Get()) {
+      if (id == request->GetId()) answers.push_back(status);
+    }
+    return answers;
+  }
+
+  CTraceCapture trace;
+  CLiftSensorTestBench lift;
+  CCrelvaneDeviceBench bench;
+  CEmulatedLaserReceiver receiver{kReceiverAddress, kReceiverName, 6};
+  std::vector<CLiftSensorData> readings;
+  std::unique_ptr<Receiver> handler;
+};
+
+// The default thresholds: a strike is decoded only while no bad strike is younger than 3000 ms,
+// and an error status is applied from 10 percent of bad strikes.
+TEST_F(LaserReceiverTest, StrikeWordsAndErrorWindows) {
+  lift.SetDouble(kReferenceOffset, 0);  // benched from the start
+  Connect();
+  receiver.m_bBroadcasting = false;
+  DWORD tick = bench.m_bench.m_bus.m_clock.Now();
+  struct Step {
+    DWORD advance;
+    uint16_t strike;
+    uint16_t absolute;
+    int status;
+    double value;
+  } steps[] = {
+      {3100, 32000, 32500, Receiver::eValid, 0.0},  // 0 m, absolute 0.05 m; older strikes aged out
+      {10, 64000, 64000, Receiver::eValid, 3.2},    // the largest strike
+      {10, 32100, 64000, Receiver::eValid, 0.01},
+      {10, 65189, 64000, Receiver::eWindowA, kNone},   // one bad in four: window A
+      {100, 32100, 64000, Receiver::eWindowA, kNone},  // not decoded while the bad strike is young
+      {3000, 32100, 64000, Receiver::eValid, 0.01},    // aged out
+      {10, 65114, 64000, Receiver::eWindowB, kNone},
+      {3010, 32000, 64000, Receiver::eValid, 0.0},
+  };
+  for (const Step& step : steps) {
+    tick += step.advance;
+    bench.m_bench.m_bus.m_clock.Advance(step.advance);
+    ASSERT_TRUE(handler->DecodeSensorData(tick, Strike(step.strike, step.absolute)));
+    SCOPED_TRACE(step.strike);
+    EXPECT_EQ(handler->GetReading().GetStatus(), step.status);
+    if (step.absolute == 32500) {
+      EXPECT_NEAR(handler->GetReading().m_dSecondValue, 0.05, 1e-9);
+    }
+    if (step.value == kNone) {
+      EXPECT_EQ(handler->GetReading().m_dValue, kNone);
+    } else {
+      EXPECT_NEAR(handler->GetReading().m_dValue, step.value, 1e-9);
+    }
+  }
+  EXPECT_FALSE(handler->DecodeSensorData(tick, CJ1939Message())) << "only 8-byte messages";
+
+  // Error word 64001 opens window C; a status message 250 ms or more after the last strike shows it.
+  CJ1939Message status;
+  status.SetHeader(6, Receiver::kStatusPgn, 0xFF, kReceiverAddress);
+  status.AppendByte(0);
+  handler->ProcessJ1939Message(tick + 200, status);
+  EXPECT_EQ(handler->GetReading().GetStatus(), Receiver::eValid) << "within 250 ms nothing changes";
+  handler->ProcessJ1939Message(tick + 300, status);
+  EXPECT_EQ(handler->GetReading().GetStatus(), Receiver::eWindowC);
+  EXPECT_EQ(handler->GetReading().m_dValue, kNone);
+}
+
+TEST_F(LaserReceiverTest, StartUpBenchAndTheModelsCommands) {
+  struct Case {
+    uint8_t model;
+    double saved;
+    double strike, absolute;
+    std::vector<Bytes> commands;
+  } cases[] = {
+      // The VJ755 is benched at 0 by its first strike message, then the saved bench is set.
+      {6, 0.02, 0.0, kNone, {{0xDE, 0x20, 0x00, 0x00}, {0xDE, 0x20, 0xD0, 0x07}}},
+      {6, -0.01, 0.0, kNone, {{0xDE, 0x20, 0x00, 0x00}, {0xDE, 0x20, 0x18, 0xFC}}},  // low 16 bits of -1000
+      // The VJ735's set-bench carries the difference 0.0625 - 0.03125 in both forms.
+      {28, 0.03125, 0.0, 0.0625, {{0xDF, 0x54, 0x38, 0x7E, 0xB4, 0xC4, 0x04, 0x7D}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.model));
+    receiver.m_vecCommands.clear();
+    bench.m_vecDevices.clear();
+    handler.reset();
+    lift.SetDouble(kSavedBench, c.saved);
+    receiver.m_abApplication[1] = 90;
+    receiver.SetStrike(c.strike, c.absolute);
+    Connect(c.model);
+    EXPECT_EQ(receiver.m_vecCommands, c.commands);
+    if (c.absolute == kNone) {
+      EXPECT_NEAR(handler->GetLastValidBench(), c.saved, 1e-9);
+    }
+  }
+}
+
+TEST_F(LaserReceiverTest, BenchRequestBenchesTheReceiverAndSavesTheBench) {
+  receiver.SetStrike(0.03, kNone);
+  Connect();
+  EXPECT_EQ(readings.back().GetStatus(), Receiver::eNotBenched);
+  receiver.m_vecCommands.clear();
+  auto request = std::make_shared<const CRequest>(LiftRequest::kBenchLeft, 0, 60000);
+  handler->ProcessMessage(request);
+  bench.Run(200);
+  // Bench here, then the strike it still sees (0.03) as the bench, until the receiver reads 0.
+  ASSERT_GE(receiver.m_vecCommands.size(), 2u);
+  EXPECT_EQ(receiver.m_vecCommands[0], (Bytes{0xDE, 0x20, 0x00, 0x00}));
+  EXPECT_EQ(receiver.m_vecCommands[1], (Bytes{0xDE, 0x20, 0xB8, 0x0B}));
+  receiver.SetStrike(0.001, 0.051);  // on bench: the absolute 0.05 is the bench
+  bench.Run(300);
+  EXPECT_EQ(AnswersTo(request), std::vector<LONG>{0});
+  EXPECT_TRUE(handler->GetConnectionInfo().m_bDataValid);
+  EXPECT_NEAR(lift.GetDouble(kSavedBench), 0.05, 1e-9);
+  EXPECT_EQ(readings.back().GetStatus(), Receiver::eValid);
+}
+
+TEST_F(LaserReceiverTest, DataLossForgetsTheSavedBench) {
+  lift.SetDouble(kSavedBench, 0.02);
+  Connect();
+  receiver.m_bBroadcasting = false;
+  readings.clear();
+  bench.Run(1100);
+  ASSERT_FALSE(readings.empty());
+  EXPECT_EQ(readings.back().GetStatus(), Receiver::eNoData) << "a no-data reading at once";
+  EXPECT_EQ(lift.GetDouble(kSavedBench), kNone);
+  EXPECT_EQ(handler->GetLastValidBench(), kNone);
+  EXPECT_FALSE(handler->GetConnectionInfo().m_bDataValid);
+
+  // Back again, nothing is restored: only the VJ755's bench at 0 goes out.
+  receiver.m_vecCommands.clear();
+  receiver.m_bBroadcasting = true;
+  bench.Run(300);
+  EXPECT_EQ(receiver.m_vecCommands, (std::vector<Bytes>{{0xDE, 0x20, 0x00, 0x00}}));
+}
+
+TEST_F(LaserReceiverTest, DeviceInfoAsksTheMastOfTheSameInstanceToFollowTheReceiver) {
+  CEmulatedElectricMast mast(0x84, MakeJ1939Name(139, 3, 0, 0, 131, 0, 0, 5) | 1ULL << 63);
+  bench.Add(mast);
+  CUW755LeftCrelvaneCANSensorHandler mastHandler(bench.m_bench.m_controlBox, 1, 1500, nullptr, false);
+  mast.Claim();
+  bench.Run(300);
+  Connect();
+  CDeviceHandlerTestBench::Serve(mastHandler);
+  bench.Run(20);
+  EXPECT_EQ(mast.m_bLaserReceiverAddress, kReceiverAddress);
+  EXPECT_TRUE(trace.Contains("UW755 - Left: EM SendLRAddress 91"));
+}
+
+}  // namespace
