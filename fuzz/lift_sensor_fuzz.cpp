@@ -28,7 +28,14 @@ void Record(std::vector<uint8_t>* input, uint8_t selector, std::initializer_list
 
 void CheckMast(const CTypicalSensorData& reading) {
   switch (reading.GetStatus()) {
-    case 0: case 1: case 2: case 4: case 10: case 11: case 12: case 13: break;
+    case 0:
+    case 1:
+    case 2:
+    case 4:
+    case 10:
+    case 11:
+    case 12:
+    case 13: break;
     default: std::abort();
   }
   if (reading.GetStatus() == 4 && reading.m_dValue != 1e308) std::abort();
@@ -36,7 +43,14 @@ void CheckMast(const CTypicalSensorData& reading) {
 
 void CheckReceiver(const CLiftSensorData& reading) {
   switch (reading.GetStatus()) {
-    case 0: case 1: case 2: case 4: case 7: case 8: case 9: case 11: break;
+    case 0:
+    case 1:
+    case 2:
+    case 4:
+    case 7:
+    case 8:
+    case 9:
+    case 11: break;
     default: std::abort();
   }
 }
@@ -61,12 +75,12 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testing_can::CLiftSensorTestBench lift;
   testing_can::CJ1939DeviceHandlerTestBench bench;
-  CUW755LeftCrelvaneCANSensorHandler mast(bench.m_controlBox, 1, 1500, [](const CSensorData& r) {
-    CheckMast(static_cast<const CTypicalSensorData&>(r));
-  }, false);
-  CVJCrelvaneCANSensorHandler receiver(bench.m_controlBox, 1, 1500, [](const CSensorData& r) {
-    CheckReceiver(static_cast<const CLiftSensorData&>(r));
-  }, "Machine.VJ7x5.Left.", 51, false);
+  CUW755LeftCrelvaneCANSensorHandler mast(
+      bench.m_controlBox, 1, 1500, [](const CSensorData& r) { CheckMast(static_cast<const CTypicalSensorData&>(r)); },
+      false);
+  CVJCrelvaneCANSensorHandler receiver(
+      bench.m_controlBox, 1, 1500, [](const CSensorData& r) { CheckReceiver(static_cast<const CLiftSensorData&>(r)); },
+      "Machine.VJ7x5.Left.", 51, false);
   DWORD tick = bench.m_bus.m_clock.Now();
   size_t at = 0;
   while (at + 2 <= size) {

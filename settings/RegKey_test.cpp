@@ -376,10 +376,10 @@ TEST_F(RegistryTree, CompositeStoredForms) {
   EXPECT_EQ(extent[56], 1);
 
   CReceiverConfigurationRecord record;
-  record.m_block[0] = 5;
-  record.m_block[1] = 2;
-  record.m_block[2] = 0xAA;
-  record.m_block[3] = 0xBB;
+  record.m_bType = 5;
+  record.m_bLength = 2;
+  record.m_abData[0] = 0xAA;
+  record.m_abData[1] = 0xBB;
   m_pCommon->SetReceiverConfigurationRecords(recordsId, {record, record}, eLogNever);
   EXPECT_EQ(GetRaw(kCommon, "Records").size(), 514u);
 
