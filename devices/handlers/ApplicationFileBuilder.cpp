@@ -87,9 +87,7 @@ BYTE RadioBaudCode(int32_t baudRate) {
     case 9600: return 3;
     case 19200: return 4;
     case 38400: return 5;
-    default:
-      WriteTraceIfEnabled(kError, "%d is not a supported baudrate for the Radio port", baudRate);
-      return 5;
+    default: WriteTraceIfEnabled(kError, "%d is not a supported baudrate for the Radio port", baudRate); return 5;
   }
 }
 
@@ -141,8 +139,8 @@ std::vector<CDataCollectorPacket> CApplicationFileBuilder::PageBody(const std::v
   for (size_t page = 0; page < pages; ++page) {
     const size_t at = page * kPiece;
     const size_t n = body.size() - at < kPiece ? body.size() - at : kPiece;
-    packets.push_back(CMultiPageDataCollectorPacket(static_cast<BYTE>(page), static_cast<BYTE>(pages - 1),
-                                                    body.data() + at, n));
+    packets.push_back(
+        CMultiPageDataCollectorPacket(static_cast<BYTE>(page), static_cast<BYTE>(pages - 1), body.data() + at, n));
   }
   return packets;
 }
@@ -179,9 +177,9 @@ std::vector<CReceiverConfigurationRecord> CApplicationFileBuilder::BuildRecords(
     BYTE motion = 0;
     if (!(m_nStaticMeasureUp == 1 && (machineType == 25 || machineType == 37)))
       motion = IsMaster() || s.m_bDualStaticBaseline ? 1 : 0;
-    add(CReceiverConfigurationRecord(kGeneralRecord, {m_bElevationMask, 2, 30, 0, 0, motion, 0, 0xFF, 0xFF, 0xFF,
-                                                      0xFF, 0xFF, static_cast<BYTE>(m_bGlonass ? 1 : 0),
-                                                      static_cast<BYTE>(m_bGlonass ? 4 : 0)}));
+    add(CReceiverConfigurationRecord(kGeneralRecord,
+                                     {m_bElevationMask, 2, 30, 0, 0, motion, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                      static_cast<BYTE>(m_bGlonass ? 1 : 0), static_cast<BYTE>(m_bGlonass ? 4 : 0)}));
     add(CReceiverConfigurationRecord(kModeRecord, {1, 1}));
     if (two && !s.m_bDualStaticBaseline) {
       if (IsMaster()) {
@@ -212,8 +210,8 @@ std::vector<CReceiverConfigurationRecord> CApplicationFileBuilder::BuildRecords(
     int32_t antenna = s.m_nAntennaType;
     if (antenna == kNoAntennaType) antenna = m_nReceiverKind == 37 ? 249 : machineType == 33 ? 85 : 47;
     // Antenna height 0.0 as a big-endian double is eight zero bytes.
-    add(CReceiverConfigurationRecord(
-        kAntennaRecord, {0, 0, 0, 0, 0, 0, 0, 0, static_cast<BYTE>(antenna >> 8), static_cast<BYTE>(antenna), 0, 0xFF}));
+    add(CReceiverConfigurationRecord(kAntennaRecord, {0, 0, 0, 0, 0, 0, 0, 0, static_cast<BYTE>(antenna >> 8),
+                                                      static_cast<BYTE>(antenna), 0, 0xFF}));
   }
 
   if (IsMaster() && s.m_bControlBoxGGA) {

@@ -31,7 +31,7 @@ Bytes ReceiverPort(BYTE baud) {
       6,     // length
       0,     // port 0
       baud,  // RcvrPortBaudRate
-      0, 0, 0, 0,
+      0,    0, 0, 0,
   };
 }
 
@@ -42,7 +42,7 @@ Bytes RadioPort(BYTE baudCode, BYTE parityCode) {
       1,           // port 1
       baudCode,    // baud code
       parityCode,  // parity code
-      0, 0, 0,
+      0,          0, 0,
   };
 }
 
@@ -61,27 +61,41 @@ Bytes Output(BYTE kind, BYTE port, BYTE rate, BYTE sub) {
 
 Bytes Antenna(WORD type) {
   return {
-      8,                              // type: antenna
-      12,                             // length
-      0,    0, 0, 0, 0, 0, 0, 0,      // antenna height 0.0, big-endian double
-      static_cast<BYTE>(type >> 8),   // antenna type, high byte
-      static_cast<BYTE>(type & 0xFF), // antenna type, low byte
-      0,                              //
-      0xFF,                           //
+      8,   // type: antenna
+      12,  // length
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,                               // antenna height 0.0, big-endian double
+      static_cast<BYTE>(type >> 8),    // antenna type, high byte
+      static_cast<BYTE>(type & 0xFF),  // antenna type, low byte
+      0,                               //
+      0xFF,                            //
   };
 }
 
 Bytes General(BYTE mask, BYTE motion, bool glonass) {
   return {
-      1,                                    // type: general
-      14,                                   // length
-      mask,                                 // elevation mask
-      2,    30, 0, 0,                       //
-      motion,                               // motion flag
-      0,                                    //
-      0xFF, 0xFF, 0xFF, 0xFF, 0xFF,         //
-      static_cast<BYTE>(glonass ? 1 : 0),   // GLONASS
-      static_cast<BYTE>(glonass ? 4 : 0),   // GLONASS
+      1,     // type: general
+      14,    // length
+      mask,  // elevation mask
+      2,
+      30,
+      0,
+      0,       //
+      motion,  // motion flag
+      0,       //
+      0xFF,
+      0xFF,
+      0xFF,
+      0xFF,
+      0xFF,                                //
+      static_cast<BYTE>(glonass ? 1 : 0),  // GLONASS
+      static_cast<BYTE>(glonass ? 4 : 0),  // GLONASS
   };
 }
 
@@ -89,16 +103,16 @@ Bytes Mode(BYTE a, BYTE b) {
   return {
       32,  // type: mode
       2,   // length
-      a, b,
+      a,
+      b,
   };
 }
 
 Bytes ReferenceStation(BYTE id) {
   Bytes r{
-      3,   // type: reference station
-      87,  // length
-      0,   0,
-      '2', '0', '5', 'M', 'B', 'A', 'S', 'E',  // station name
+      3,                                              // type: reference station
+      87,                                             // length
+      0,  0, '2', '0', '5', 'M', 'B', 'A', 'S', 'E',  // station name
   };
   r.resize(2 + 36, 0);
   r.push_back(id);  // data byte 36: the slave's KQR identifier
@@ -111,7 +125,7 @@ Bytes CorrectionInput(BYTE id) {
       25,  // type: correction input
       3,   // length
       id,  // KJ205SlaveKQRID
-      0, 0,
+      0,  0,
   };
 }
 
@@ -130,18 +144,18 @@ Bytes GGA() {
       0x25,  // message kind
       4,     // port
       3,     // rate
-      0, 0, 0, 0, 0, 0, 0, 0,
+      0,    0, 0, 0, 0, 0, 0, 0,
   };
 }
 
 Bytes Tracking(BYTE sbas, BYTE option, BYTE constellation) {
   Bytes r{
-      22,      // type: tracking
-      24,      // length
-      sbas,    // SBAS mode
-      0, 0,    //
-      option,  // tracking option
-      0,       //
+      22,         // type: tracking
+      24,         // length
+      sbas,       // SBAS mode
+      0,      0,  //
+      option,     // tracking option
+      0,          //
   };
   r.resize(2 + 24, constellation);  // 19 bytes of constellation option
   return r;
@@ -299,7 +313,6 @@ TEST_F(ApplicationFileBuilderOnType25, StaticMeasureUpOnAlternativeName) {
   Append(&expected, Tracking(0, 4, 0x03));
   EXPECT_EQ(Build(37, 1, 1), expected);
   EXPECT_TRUE(trace.Contains("Setting Master receiver to static mode"));
-
 }
 
 TEST_F(ApplicationFileBuilder, StaticMeasureUpOnOtherMachineTypesKeepsTheMotionFlag) {
