@@ -65,8 +65,9 @@ bool CDCOnCANHelper::BeginTransfer() {
   m_vecBuffer.resize(m_dwTotal);
   BYTE* at = m_vecBuffer.data();
   for (const CDataCollectorPacket& p : m_vecPackets) at += p.ToUnframed(at);
-  WriteTraceIfEnabled(kInfo, "DCOnCANHelper[0x%x]: DC packets (type: 0x%x) to transfer: %d, %d total formatted halvocomm data bytes",
-                      Address(), FirstType(), static_cast<int>(m_vecPackets.size()), static_cast<int>(m_dwTotal));
+  WriteTraceIfEnabled(
+      kInfo, "DCOnCANHelper[0x%x]: DC packets (type: 0x%x) to transfer: %d, %d total formatted halvocomm data bytes",
+      Address(), FirstType(), static_cast<int>(m_vecPackets.size()), static_cast<int>(m_dwTotal));
   SendToReceiver({kTransferCommand, kTransferRequest, FirstType(), static_cast<BYTE>(m_wFrameGroups >> 8),
                   static_cast<BYTE>(m_wFrameGroups), 0xFF, 0xFF, 0xFF});
   SetTransferState(eWaitingForAMAResponse, GetCurrentTickCount());

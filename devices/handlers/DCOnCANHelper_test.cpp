@@ -104,7 +104,9 @@ TEST_F(DCOnCANHelperTest, OnePacketInOneFirstGroupThenApplied) {
                                            kCommandType,  // type of the first packet
                                            0x00,          // frame groups, high byte
                                            0x01,          // frame groups, low byte
-                                           0xFF, 0xFF, 0xFF,
+                                           0xFF,
+                                           0xFF,
+                                           0xFF,
                                        }));
   EXPECT_TRUE(trace.Contains("DCOnCANHelper[0x80]: DC packets (type: 0x4c) to transfer: 1, 23 total"));
   EXPECT_EQ(helper.GetTransferState(), H::eWaitingForAMAResponse);
@@ -175,7 +177,11 @@ TEST_F(DCOnCANHelperTest, FrameGroupsOf1782Bytes) {
                                                0x00,  // group length, high byte
                                                0x01,  // group length, low byte
                                                formatted.back(),
-                                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                               0xFF,
+                                               0xFF,
+                                               0xFF,
+                                               0xFF,
+                                               0xFF,
                                            }));
     }
     ASSERT_TRUE(Deliver(receiver.Response(0, 100, 3 << 1)));
@@ -213,18 +219,30 @@ TEST_F(DCOnCANHelperTest, ReplyPaths) {
     const char* line;
   };
   const Case cases[] = {
-      {"took and applied", {{0, 0x06, 0, true, H::eWaitingForHalvocommResponse}, {1, 0, 0, true, H::eHalvocommTransferSuccessful}},
-       H::eStepDone, nullptr},
-      {"applied with status 2, then data", {{0, 0x06, 0, true, H::eWaitingForHalvocommResponse}, {1, 2, 0, true, H::eExpectingHalvocommData}},
-       H::eStepBusy, nullptr},
-      {"progress reasons 0 to 2", {{0, 0x00, 0, true, H::eWaitingForAMATransferStatus}, {0, 0x05, 0, true, H::eWaitingForAMATransferStatus},
-        {0, 0x06, 0, true, H::eWaitingForHalvocommResponse}}, H::eStepBusy, nullptr},
+      {"took and applied",
+       {{0, 0x06, 0, true, H::eWaitingForHalvocommResponse}, {1, 0, 0, true, H::eHalvocommTransferSuccessful}},
+       H::eStepDone,
+       nullptr},
+      {"applied with status 2, then data",
+       {{0, 0x06, 0, true, H::eWaitingForHalvocommResponse}, {1, 2, 0, true, H::eExpectingHalvocommData}},
+       H::eStepBusy,
+       nullptr},
+      {"progress reasons 0 to 2",
+       {{0, 0x00, 0, true, H::eWaitingForAMATransferStatus},
+        {0, 0x05, 0, true, H::eWaitingForAMATransferStatus},
+        {0, 0x06, 0, true, H::eWaitingForHalvocommResponse}},
+       H::eStepBusy,
+       nullptr},
       {"transfer status reason 4", {{0, 0x08, 0, true, H::eHalvocommTransferFailed}}, H::eStepFailed, nullptr},
-      {"not applied", {{0, 0x06, 0, true, H::eWaitingForHalvocommResponse}, {1, 1, 0x2A, true, H::eHalvocommTransferFailed}},
-       H::eStepFailed, "DCOnCANHelper[0x80]: got NAK response - 0x2a"},
+      {"not applied",
+       {{0, 0x06, 0, true, H::eWaitingForHalvocommResponse}, {1, 1, 0x2A, true, H::eHalvocommTransferFailed}},
+       H::eStepFailed,
+       "DCOnCANHelper[0x80]: got NAK response - 0x2a"},
       {"kind 1 before the status", {{1, 0, 0, false, H::eWaitingForAMATransferStatus}}, H::eStepBusy, nullptr},
-      {"kind 0 after the status", {{0, 0x06, 0, true, H::eWaitingForHalvocommResponse}, {0, 0x06, 0, false, H::eWaitingForHalvocommResponse}},
-       H::eStepBusy, nullptr},
+      {"kind 0 after the status",
+       {{0, 0x06, 0, true, H::eWaitingForHalvocommResponse}, {0, 0x06, 0, false, H::eWaitingForHalvocommResponse}},
+       H::eStepBusy,
+       nullptr},
       {"unknown kind", {{2, 0x06, 0, false, H::eWaitingForAMATransferStatus}}, H::eStepBusy, nullptr},
   };
   for (const Case& c : cases) {
@@ -259,7 +277,8 @@ TEST_F(DCOnCANHelperTest, ReceiverDataEndsTheReport) {
   ASSERT_TRUE(Deliver(receiver.Response(0, kCommandType, 0x06)));
   ASSERT_TRUE(Deliver(receiver.Response(1, kCommandType, 2)));
   ASSERT_EQ(helper.GetTransferState(), H::eExpectingHalvocommData);
-  for (const Bytes& data : {Bytes{0xD2, 0x01, 0xFF, 0}, Bytes{0xD2, 0x00, 0xFE, 0}, Bytes{0xD3, 0x00, 0xFF, 0}, Bytes{0xD2, 0x00}}) {
+  for (const Bytes& data :
+       {Bytes{0xD2, 0x01, 0xFF, 0}, Bytes{0xD2, 0x00, 0xFE, 0}, Bytes{0xD3, 0x00, 0xFF, 0}, Bytes{0xD2, 0x00}}) {
     EXPECT_FALSE(Deliver(receiver.Message(data)));
     EXPECT_EQ(helper.GetTransferState(), H::eExpectingHalvocommData);
   }
@@ -273,8 +292,10 @@ TEST_F(DCOnCANHelperTest, EveryWaitTimesOutAfter6000ms) {
     int replies;  // how far the transfer gets before the receiver falls silent
     H::ETransferState waiting;
   };
-  const Case cases[] = {{0, H::eWaitingForAMAResponse}, {1, H::eWaitingForAMATransferStatus},
-                        {2, H::eWaitingForHalvocommResponse}, {3, H::eExpectingHalvocommData}};
+  const Case cases[] = {{0, H::eWaitingForAMAResponse},
+                        {1, H::eWaitingForAMATransferStatus},
+                        {2, H::eWaitingForHalvocommResponse},
+                        {3, H::eExpectingHalvocommData}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.replies);
     trace.Clear();
@@ -306,8 +327,8 @@ TEST_F(DCOnCANHelperTest, StartWhileBusyIsRefused) {
   ASSERT_TRUE(helper.Start({Packet(kCommandType, 20)}));
   Pump();
   EXPECT_FALSE(helper.Start({Packet(0x55, 3)}));
-  EXPECT_TRUE(trace.Contains(
-      "Packet(s) not sent because m_DataTransferState(1) != eIdle : 1st waiting(0x4c) : 1st new(0x55)"));
+  EXPECT_TRUE(
+      trace.Contains("Packet(s) not sent because m_DataTransferState(1) != eIdle : 1st waiting(0x4c) : 1st new(0x55)"));
   EXPECT_EQ(receiver.m_vecMessages.size(), 1u);
   // The running transfer goes on with its own packet.
   ASSERT_TRUE(Deliver(receiver.Response(0, kCommandType, 0x01)));
@@ -329,7 +350,11 @@ TEST_F(DCOnCANHelperTest, AbortTellsTheReceiver) {
                                            0xE0,          // transfer command
                                            0x02,          // abort
                                            kCommandType,  // type of the first packet
-                                           0x00, 0x00, 0xFF, 0xFF, 0xFF,
+                                           0x00,
+                                           0x00,
+                                           0xFF,
+                                           0xFF,
+                                           0xFF,
                                        }));
   EXPECT_TRUE(trace.Contains("DCOnCANHelper[0x80]: Abort current transfer"));
   EXPECT_EQ(helper.GetTransferState(), H::eIdle);

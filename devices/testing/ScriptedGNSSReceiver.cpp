@@ -17,8 +17,8 @@ std::vector<CCANFrame> CScriptedGNSSReceiver::OnFrame(const CCANFrame& frame) {
   const uint32_t pgn = J1939::PgnOf(frame.id);
   if (pgn == kPgnProprietaryA) {
     m_vecMessages.emplace_back(frame.data, frame.data + frame.length);
-  } else if (pgn == J1939::kPgnTransportConnection && frame.length == 8 &&
-             frame.data[0] == J1939::kTpRequestToSend && J1939::ReadPgn(frame.data + 5) == kPgnProprietaryA) {
+  } else if (pgn == J1939::kPgnTransportConnection && frame.length == 8 && frame.data[0] == J1939::kTpRequestToSend &&
+             J1939::ReadPgn(frame.data + 5) == kPgnProprietaryA) {
     if (!m_bClearsTransfers) return replies;
     m_dwIncomingSize = frame.data[1] | frame.data[2] << 8;
     m_bIncomingPackets = frame.data[3];
