@@ -161,6 +161,14 @@ Bytes Tracking(BYTE sbas, BYTE option, BYTE constellation) {
   return r;
 }
 
+// The outputs every CAN receiver gets after its motion record: sub-messages 21 and 22 at rate 3,
+// and the correction output 23 at rate 1.
+void AppendCANOutputs(Bytes* to) {
+  Append(to, Output(36, 1, 3, 21));
+  Append(to, Output(36, 1, 3, 22));
+  Append(to, Output(36, 1, 1, 23));
+}
+
 // The file body carried by the pages, after checking each page's header.
 Bytes Body(const std::vector<CDataCollectorPacket>& packets) {
   Bytes body;
@@ -246,9 +254,7 @@ TEST_F(ApplicationFileBuilder, CANMasterOfTwoReceiversSendsCorrections) {
     Append(&expected, Mode(1, 1));
     Append(&expected, ReferenceStation(17));
     Append(&expected, Motion(0));
-    Append(&expected, Output(36, 1, 3, 21));
-    Append(&expected, Output(36, 1, 3, 22));
-    Append(&expected, Output(36, 1, 1, 23));
+    AppendCANOutputs(&expected);
     Append(&expected, Output(2, onBus ? 5 : 4, 1, 1));
     Append(&expected, Tracking(0, 1, 0x01));
     EXPECT_EQ(Build(10, 1, 0, 12, true), expected);
@@ -264,9 +270,7 @@ TEST_F(ApplicationFileBuilder, CANSlaveOfTwoReceiversTakesCorrections) {
   Append(&expected, Mode(1, 1));
   Append(&expected, CorrectionInput(30));
   Append(&expected, Motion(0));
-  Append(&expected, Output(36, 1, 3, 21));
-  Append(&expected, Output(36, 1, 3, 22));
-  Append(&expected, Output(36, 1, 1, 23));
+  AppendCANOutputs(&expected);
   Append(&expected, Tracking(0, 4, 0x03));
   EXPECT_EQ(Build(11, 2), expected);
 }
@@ -278,9 +282,7 @@ TEST_F(ApplicationFileBuilder, DualStaticBaselineLeavesOutTheCorrectionLink) {
   Append(&slave, General(13, 1, false));  // the slave moves with the baseline set
   Append(&slave, Mode(1, 1));
   Append(&slave, Motion(0));
-  Append(&slave, Output(36, 1, 3, 21));
-  Append(&slave, Output(36, 1, 3, 22));
-  Append(&slave, Output(36, 1, 1, 23));
+  AppendCANOutputs(&slave);
   Append(&slave, Tracking(0, 4, 0x03));
   EXPECT_EQ(Build(11, 2), slave);
 
@@ -288,9 +290,7 @@ TEST_F(ApplicationFileBuilder, DualStaticBaselineLeavesOutTheCorrectionLink) {
   Append(&master, General(13, 1, false));
   Append(&master, Mode(1, 1));
   Append(&master, Motion(0));
-  Append(&master, Output(36, 1, 3, 21));
-  Append(&master, Output(36, 1, 3, 22));
-  Append(&master, Output(36, 1, 1, 23));
+  AppendCANOutputs(&master);
   Append(&master, Tracking(0, 1, 0x01));
   EXPECT_EQ(Build(10, 1), master);
 }
@@ -306,9 +306,7 @@ TEST_F(ApplicationFileBuilderOnType25, StaticMeasureUpOnAlternativeName) {
   Append(&expected, General(13, 0, false));
   Append(&expected, Mode(1, 1));
   Append(&expected, Motion(1));
-  Append(&expected, Output(36, 1, 3, 21));
-  Append(&expected, Output(36, 1, 3, 22));
-  Append(&expected, Output(36, 1, 1, 23));
+  AppendCANOutputs(&expected);
   Append(&expected, Antenna(249));
   Append(&expected, Tracking(0, 4, 0x03));
   EXPECT_EQ(Build(37, 1, 1), expected);
@@ -320,9 +318,7 @@ TEST_F(ApplicationFileBuilder, StaticMeasureUpOnOtherMachineTypesKeepsTheMotionF
   Append(&expected, General(13, 1, false));
   Append(&expected, Mode(1, 1));
   Append(&expected, Motion(1));
-  Append(&expected, Output(36, 1, 3, 21));
-  Append(&expected, Output(36, 1, 3, 22));
-  Append(&expected, Output(36, 1, 1, 23));
+  AppendCANOutputs(&expected);
   Append(&expected, Tracking(0, 1, 0x01));
   EXPECT_EQ(Build(10, 1, 1), expected);
 
@@ -443,9 +439,7 @@ TEST_F(ApplicationFileBuilder, StoredAndUserRecordsInTheirPlaces) {
   Append(&expected, General(13, 1, false));
   Append(&expected, Mode(1, 1));
   Append(&expected, Motion(0));
-  Append(&expected, Output(36, 1, 3, 21));
-  Append(&expected, Output(36, 1, 3, 22));
-  Append(&expected, Output(36, 1, 1, 23));
+  AppendCANOutputs(&expected);
   Append(&expected, {41, 1, 3});
   Append(&expected, {42, 0});
   Append(&expected, Tracking(0, 4, 0x03));
