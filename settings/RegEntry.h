@@ -189,19 +189,14 @@ struct CRegTraits<std::vector<CReceiverConfigurationRecord>> {
   static constexpr bool kRanged = false;
   static std::vector<BYTE> Encode(const T& v) {
     std::vector<BYTE> bytes;
-    for (const auto& record : v) {
-      bytes.insert(bytes.end(), record.m_block.begin(), record.m_block.end());
-      bytes.push_back(record.m_bExtra);
-    }
+    for (const auto& record : v) record.AppendStored(&bytes);
     return bytes;
   }
   static bool Decode(const std::vector<BYTE>& bytes, T* v) {
     v->clear();
-    for (size_t at = 0; at + 257 <= bytes.size(); at += 257) {
-      CReceiverConfigurationRecord record;
-      std::memcpy(record.m_block.data(), bytes.data() + at, 256);
-      record.m_bExtra = bytes[at + 256];
-      v->push_back(record);
+    constexpr size_t kSize = CReceiverConfigurationRecord::kStoredSize;
+    for (size_t at = 0; at + kSize <= bytes.size(); at += kSize) {
+      v->push_back(CReceiverConfigurationRecord::FromStored(bytes.data() + at));
     }
     return true;
   }

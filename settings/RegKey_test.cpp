@@ -376,12 +376,28 @@ TEST_F(RegistryTree, CompositeStoredForms) {
   EXPECT_EQ(extent[56], 1);
 
   CReceiverConfigurationRecord record;
-  record.m_block[0] = 5;
-  record.m_block[1] = 2;
-  record.m_block[2] = 0xAA;
-  record.m_block[3] = 0xBB;
+  record.m_bType = 5;
+  record.m_bLength = 2;
+  record.m_abData[0] = 0xAA;
+  record.m_abData[1] = 0xBB;
   m_pCommon->SetReceiverConfigurationRecords(recordsId, {record, record}, eLogNever);
   EXPECT_EQ(GetRaw(kCommon, "Records").size(), 514u);
+  // A record of 255 data bytes: type, length, then the data, its last byte the last stored one;
+  // it reads back whole, and its last data byte counts for equality.
+  std::vector<BYTE> data(255);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<BYTE>(i + 1);
+  const CReceiverConfigurationRecord full(9, data);
+  m_pCommon->SetReceiverConfigurationRecords(recordsId, {full}, eLogNever);
+  const std::vector<BYTE> stored = GetRaw(kCommon, "Records");
+  ASSERT_EQ(stored.size(), 257u);
+  EXPECT_EQ(stored[0], 9);
+  EXPECT_EQ(stored[1], 255);
+  EXPECT_EQ(std::vector<BYTE>(stored.begin() + 2, stored.end()), data);
+  EXPECT_EQ(m_pCommon->GetReceiverConfigurationRecords(recordsId), std::vector<CReceiverConfigurationRecord>{full});
+  CReceiverConfigurationRecord changed = full;
+  changed.m_abData[254] = 0;
+  EXPECT_FALSE(changed == full);
+  m_pCommon->SetReceiverConfigurationRecords(recordsId, {record, record}, eLogNever);
 
   // Fewer than 16 bytes hold no observation; the remainder of a longer value is ignored.
   SetRaw(kCommon, "KV655", std::vector<BYTE>(40, 0));

@@ -22,8 +22,27 @@ CYawExtent CYawExtent::FromBytes(const std::vector<BYTE>& source) {
   return extent;
 }
 
+CReceiverConfigurationRecord::CReceiverConfigurationRecord(BYTE type, const std::vector<BYTE>& data) : m_bType(type) {
+  const size_t n = data.size() < kMaxData ? data.size() : kMaxData;
+  std::memcpy(m_abData.data(), data.data(), n);
+  m_bLength = static_cast<BYTE>(n);
+}
+
+void CReceiverConfigurationRecord::AppendStored(std::vector<BYTE>* bytes) const {
+  bytes->push_back(m_bType);
+  bytes->push_back(m_bLength);
+  bytes->insert(bytes->end(), m_abData.begin(), m_abData.end());
+}
+
+CReceiverConfigurationRecord CReceiverConfigurationRecord::FromStored(const BYTE* bytes) {
+  CReceiverConfigurationRecord record;
+  record.m_bType = bytes[0];
+  record.m_bLength = bytes[1];
+  std::memcpy(record.m_abData.data(), bytes + 2, kMaxData);
+  return record;
+}
+
 bool CReceiverConfigurationRecord::operator==(const CReceiverConfigurationRecord& other) const {
-  if (m_block[0] != other.m_block[0] || m_block[1] != other.m_block[1]) return false;
-  const size_t n = m_block[1] < 254 ? m_block[1] : 254;
-  return std::memcmp(m_block.data() + 2, other.m_block.data() + 2, n) == 0;
+  if (m_bType != other.m_bType || m_bLength != other.m_bLength) return false;
+  return std::memcmp(m_abData.data(), other.m_abData.data(), m_bLength) == 0;
 }

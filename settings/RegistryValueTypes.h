@@ -1,8 +1,8 @@
 #pragma once
-// Composite values that registry entries store as fixed byte images. The owners of these
-// values (the plan views' stored extent, the GNSS receiver set-up, the KV655 calibration)
-// have no types of their own in the code base yet; these stand in for them with exactly the
-// stored layout, so the entries and the stored forms are right when the owners arrive.
+// Composite values that registry entries store as fixed byte images. The owners of the plan
+// views' stored extent and the KV655 calibration have no types of their own in the code base
+// yet; these stand in for them with exactly the stored layout, so the entries and the stored
+// forms are right when the owners arrive. The receiver configuration record is the real one.
 
 #include <array>
 #include <set>
@@ -28,14 +28,28 @@ struct CYawExtent {
   static CYawExtent FromBytes(const std::vector<BYTE>& bytes);
 };
 
-// One receiver set-up record: a 256-byte block (code, data length n, n data bytes) and one
-// further byte; 257 bytes stored.
+// One receiver configuration record of an application file: record type, the number of data
+// bytes that follow, and 255 data bytes of which those beyond the length are zero. Stored as 257
+// bytes in that order; registry values of type 13 hold vectors of them back to back.
 struct CReceiverConfigurationRecord {
-  std::array<BYTE, 256> m_block{};
-  BYTE m_bExtra = 0;
+  static constexpr size_t kMaxData = 255;
+  static constexpr size_t kStoredSize = 2 + kMaxData;
 
-  // Code, length and the n data bytes decide equality.
+  CReceiverConfigurationRecord() = default;
+  // The length is the number of data bytes given (at most kMaxData are kept).
+  CReceiverConfigurationRecord(BYTE type, const std::vector<BYTE>& data);
+
+  // Appends the 257 stored bytes.
+  void AppendStored(std::vector<BYTE>* bytes) const;
+  // Reads the 257 stored bytes at bytes.
+  static CReceiverConfigurationRecord FromStored(const BYTE* bytes);
+
+  // Type, length and the data bytes within the length decide equality.
   bool operator==(const CReceiverConfigurationRecord& other) const;
+
+  BYTE m_bType = 0;
+  BYTE m_bLength = 0;
+  std::array<BYTE, kMaxData> m_abData{};
 };
 
 // KV655 calibration: observations of two doubles, 16 bytes each.

@@ -25,9 +25,10 @@ std::vector<CReceiverConfigRecord> CMainFrameHost::GetStoredCoordinateSystemReco
   if (!registry) return records;
   for (const CReceiverConfigurationRecord& stored :
        registry->GetNavigationRegKey()->GetReceiverConfigurationRecords(regid::Navigation::CSIBConfigurationRecords)) {
+    std::vector<BYTE> bytes;
+    stored.AppendStored(&bytes);
     CReceiverConfigRecord record{};
-    std::memcpy(record.data(), stored.m_block.data(), stored.m_block.size());
-    record[256] = stored.m_bExtra;
+    std::memcpy(record.data(), bytes.data(), record.size());
     records.push_back(record);
   }
   return records;
@@ -38,10 +39,7 @@ void CMainFrameHost::StoreCoordinateSystemRecords(const std::vector<CReceiverCon
   if (!registry) return;
   std::vector<CReceiverConfigurationRecord> stored;
   for (const CReceiverConfigRecord& record : records) {
-    CReceiverConfigurationRecord entry;
-    std::memcpy(entry.m_block.data(), record.data(), entry.m_block.size());
-    entry.m_bExtra = record[256];
-    stored.push_back(entry);
+    stored.push_back(CReceiverConfigurationRecord::FromStored(record.data()));
   }
   registry->GetNavigationRegKey()->SetReceiverConfigurationRecords(regid::Navigation::CSIBConfigurationRecords, stored,
                                                                    eLogIfChanged);

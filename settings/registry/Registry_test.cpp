@@ -826,9 +826,9 @@ TEST_F(RegistryTest, PreservedOperatorSettingsComeBackAfterASwitch) {
   SetApplicationRegistry(&m_registry);
 
   CReceiverConfigurationRecord record;
-  record.m_block[0] = 7;
-  record.m_block[1] = 1;
-  record.m_block[2] = 0x42;
+  record.m_bType = 7;
+  record.m_bLength = 1;
+  record.m_abData[0] = 0x42;
   const std::vector<CReceiverConfigurationRecord> records{record};
   app->SetBool(ca::DemonstrationModeOn, true, eLogNever);
   app->SetByte(ca::DisplayIntensity, 4, eLogNever);

@@ -1,0 +1,29 @@
+#pragma once
+// A GNSS receiver's position for one epoch, as its handler hands it to the position calculator:
+// the kind is the source receiver's system device (1 master, 2 slave); the time stamp is the
+// tick of the epoch's last part and the receiver time the receiver's own running time in ms.
+// The position is in metres (x and y the receiver's two coordinates, z the height); the quality
+// is the program's position quality (0 unusable, 2 old, 3 autonomous, 4 DGPS, 5 float, 6 fixed,
+// 7 SBAS, 8 location, 9 old by the receiver's flag). A measure-up result carries the statistics
+// of the positions it averaged; every other reading carries an empty buffer.
+
+#include <memory>
+
+#include "SharedLib/numeric/Coord.h"
+#include "SharedLib/stats/AveragingBuffers.h"
+#include "devices/sensors/SensorData.h"
+
+class CGPSPositionData : public CSensorData {
+ public:
+  CGPSPositionData() = default;
+  CGPSPositionData(int source, int status, DWORD tick) : CSensorData(source, status, tick) {}
+  std::shared_ptr<CSensorData> Clone() const override { return std::make_shared<CGPSPositionData>(*this); }
+
+  DWORD m_dwReceiverTime = 0;
+  int m_nQuality = 0;
+  C3DCoord m_position;
+  WORD m_wErrorEstimate1 = 0;
+  WORD m_wErrorEstimate2 = 0;
+  CAveraging3DCoordBuffer m_average;
+  bool m_bPositionFlag = false;
+};
