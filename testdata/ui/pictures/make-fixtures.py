@@ -25,3 +25,23 @@ for n, colour in enumerate([(220, 0, 0), (0, 160, 0), (0, 0, 220)]):
             if (x - 7.5) ** 2 + (y - 7.5) ** 2 <= 49:
                 strip.putpixel((n * 16 + x, y), colour)
 strip.save("strip_3x16.png")
+
+# Windows bitmap files as outside programs write them: the splash picture (24 bits) and the same
+# picture in 32, 8 and 1 bits a pixel, each pixel telling its place.
+splash = Image.new("RGB", (200, 120))
+for y in range(120):
+    for x in range(200):
+        splash.putpixel((x, y), (x, y * 2, 255 - x))
+splash.save("splash_200x120.bmp")
+splash.convert("RGBA").save("splash_200x120_32.bmp")
+few = Image.new("P", (13, 7))
+few.putpalette([0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255] + [0] * (3 * 251))
+for y in range(7):
+    for x in range(13):
+        few.putpixel((x, y), (x + y) % 5)
+few.save("five_colours_13x7.bmp")
+bits = Image.new("1", (11, 5))
+for y in range(5):
+    for x in range(11):
+        bits.putpixel((x, y), 255 if (x * y) % 3 == 0 else 0)
+bits.save("one_bit_11x5.bmp")
