@@ -100,8 +100,8 @@ DWORD ReadBitmapFile(const std::string& path, CBitmapFilePixels* picture) {
   } else {
     std::vector<uint8_t> bytes(static_cast<size_t>(length));
     DWORD read = 0;
-    if (!bytes.empty() && (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-                           read != bytes.size()))
+    if (!bytes.empty() &&
+        (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size()))
       result = kBadFormat;
     else
       result = DecodeBitmapFile(bytes.data(), bytes.size(), picture);

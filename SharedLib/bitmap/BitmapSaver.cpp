@@ -37,7 +37,8 @@ CQM_BitmapSaver::CQM_BitmapSaver(HWND source, int left, int top, int width, int 
                           0,
                           0};
   void* bits = nullptr;
-  m_hBitmap = ::CreateDIBSection(m_hSourceDC, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+  m_hBitmap =
+      ::CreateDIBSection(m_hSourceDC, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
   m_pBits24 = static_cast<BYTE*>(bits);
 }
 
@@ -74,8 +75,8 @@ bool CQM_BitmapSaver::Capture() {
     DWORD lastKey = 0;
     size_t* lastCount = nullptr;
     for (int x = 0; x < m_nWidth; ++x, pixel += 3) {
-      const DWORD key = static_cast<DWORD>(pixel[2]) | static_cast<DWORD>(pixel[1]) << 8 |
-                        static_cast<DWORD>(pixel[0]) << 16;
+      const DWORD key =
+          static_cast<DWORD>(pixel[2]) | static_cast<DWORD>(pixel[1]) << 8 | static_cast<DWORD>(pixel[0]) << 16;
       if (!lastCount || key != lastKey) {
         lastCount = &counts[key];
         lastKey = key;
@@ -105,13 +106,15 @@ bool CQM_BitmapSaver::Capture() {
   std::memset(m_info.m_aPalette, 0, sizeof m_info.m_aPalette);
   for (size_t i = 0; i < ordered.size() && i < 256; ++i) {
     const DWORD key = ordered[i].second;
-    m_info.m_aPalette[i] = RGBQUAD{static_cast<BYTE>(key >> 16), static_cast<BYTE>(key >> 8), static_cast<BYTE>(key), 0};
+    m_info.m_aPalette[i] =
+        RGBQUAD{static_cast<BYTE>(key >> 16), static_cast<BYTE>(key >> 8), static_cast<BYTE>(key), 0};
   }
 
   ::DeleteObject(m_hBitmap);
   m_pBits24 = nullptr;
   void* bits = nullptr;
-  m_hBitmap = ::CreateDIBSection(m_hSourceDC, reinterpret_cast<BITMAPINFO*>(&m_info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  m_hBitmap =
+      ::CreateDIBSection(m_hSourceDC, reinterpret_cast<BITMAPINFO*>(&m_info), DIB_RGB_COLORS, &bits, nullptr, 0);
   m_pBits8 = static_cast<BYTE*>(bits);
   if (!m_hBitmap || !m_pBits8) {
     LogInfo("...Failed to create DIB section for screenshot");

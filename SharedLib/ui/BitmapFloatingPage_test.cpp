@@ -21,11 +21,10 @@ std::string Fixture(const char* name) { return std::string(QUENRIX_TESTDATA_DIR)
 class FloatingPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::SetCurrentResourceModule(ui::testing::MakeResourceModule(
-        {}, {},
-        {{kRamp, Fixture("ramp_105x65.png")},
-         {kSmall, Fixture("small_21x15.png")},
-         {kStrip, Fixture("strip_3x16.png")}}));
+    host::SetCurrentResourceModule(ui::testing::MakeResourceModule({}, {},
+                                                                   {{kRamp, Fixture("ramp_105x65.png")},
+                                                                    {kSmall, Fixture("small_21x15.png")},
+                                                                    {kStrip, Fixture("strip_3x16.png")}}));
     SetFontFromSpec(3, "Tahoma:20:1:0:0");
     // The page lies on a dialog's button-face background.
     RECT all{0, 0, 800, 480};
@@ -52,10 +51,10 @@ TEST_F(FloatingPageTest, A100By60PageIsAWhiteCardWithAShadowAtTheRightAndBottom)
     int m_x, m_y;
     COLORREF m_crExpected;
   } cases[] = {
-      {0, 0, black},    {96, 0, black},   {0, 56, black},   {96, 56, black},   // the card's outline: 97 x 57
-      {1, 1, white},    {95, 55, white},  {50, 30, white},                     // its inside
-      {97, 3, shadow},  {99, 59, shadow}, {3, 57, shadow},  {96, 59, shadow},  // the shadow, 3 pixels
-      {97, 0, face},    {99, 2, face},    {0, 57, face},    {2, 59, face},     // the corners beside it
+      {0, 0, black},   {96, 0, black},   {0, 56, black},  {96, 56, black},   // the card's outline: 97 x 57
+      {1, 1, white},   {95, 55, white},  {50, 30, white},                    // its inside
+      {97, 3, shadow}, {99, 59, shadow}, {3, 57, shadow}, {96, 59, shadow},  // the shadow, 3 pixels
+      {97, 0, face},   {99, 2, face},    {0, 57, face},   {2, 59, face},     // the corners beside it
   };
   for (const Case& each : cases)
     EXPECT_EQ(At(20, 20, each.m_x, each.m_y), each.m_crExpected) << each.m_x << "," << each.m_y;

@@ -4,8 +4,7 @@
 #include "host/gdi/Gdi.h"
 #include "host/user/WinUser.h"
 
-CCompositeImageBuilder::CCompositeImageBuilder(CImageList* target, int rowHeight, int columnCount,
-                                               COLORREF background)
+CCompositeImageBuilder::CCompositeImageBuilder(CImageList* target, int rowHeight, int columnCount, COLORREF background)
     : m_pTarget(target),
       m_nRowHeight(rowHeight),
       m_nColumnCount(columnCount >= 0 && columnCount <= kMaxColumns ? columnCount : 0),

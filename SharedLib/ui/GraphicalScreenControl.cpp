@@ -78,8 +78,8 @@ void CGraphicalScreenControl::OnPaint() {
   repaint.m_nTop = std::max(0, static_cast<int>(update.top) - m_nBorderWidth);
   repaint.m_nRight = update.right;
   repaint.m_nBottom = update.bottom;
-  (new CMessage<CGraphicalScreenRepaintMessage>(std::shared_ptr<const CGraphicalScreenRepaintMessage>(
-       MakePooled<CGraphicalScreenRepaintMessage>(repaint))))
+  (new CMessage<CGraphicalScreenRepaintMessage>(
+       std::shared_ptr<const CGraphicalScreenRepaintMessage>(MakePooled<CGraphicalScreenRepaintMessage>(repaint))))
       ->Publish();
 }
 

@@ -87,8 +87,8 @@ TEST_F(GraphicalScreenControlTest, AttachingAnotherScreenReleasesTheFirst) {
   Create(&control);
   control.AttachScreen(1, 0);
   control.AttachScreen(2, 5);
-  EXPECT_EQ(m_side.Take(), (std::vector<std::string>{"attach 1 2,2,198,118 p0", "release 1 0,0,0,0 p0",
-                                                      "attach 2 2,2,198,118 p5"}));
+  EXPECT_EQ(m_side.Take(),
+            (std::vector<std::string>{"attach 1 2,2,198,118 p0", "release 1 0,0,0,0 p0", "attach 2 2,2,198,118 p5"}));
   control.DestroyWindow();
   // The window's end releases the screen once; the destructor has nothing left to release.
   EXPECT_EQ(m_side.Take(), (std::vector<std::string>{"release 2 0,0,0,0 p0"}));
@@ -117,8 +117,8 @@ TEST_F(GraphicalScreenControlTest, RepaintRectanglesStartAtZeroInsideTheBorder) 
     const char* m_pszExpected;
   };
   const Case cases[] = {
-      {{0, 0, 200, 120}, "repaint 0,0,200,120"},   // the whole control
-      {{2, 3, 60, 70}, "repaint 0,0,60,70"},       // starts inside the border
+      {{0, 0, 200, 120}, "repaint 0,0,200,120"},    // the whole control
+      {{2, 3, 60, 70}, "repaint 0,0,60,70"},        // starts inside the border
       {{30, 50, 90, 100}, "repaint 26,46,90,100"},  // inside the screen's area
   };
   for (const Case& each : cases) {

@@ -100,9 +100,9 @@ TEST_F(SplashscreenDisplayerTest, AFileThatIsNoBitmapIsLoggedAndTheWindowGoesAtO
     CSplashscreenDisplayer splash(200, 120, path, 2000);
     EXPECT_TRUE(Eventually([&] { return splash.IsFinished(); }));
     EXPECT_EQ(splash.GetWindow(), nullptr);
-    EXPECT_EQ(m_trace.Count(std::string("CSplashscreenDisplayer: Failed to load splashscreen file ") + path +
-                            ". Error : 11"),
-              1u);
+    EXPECT_EQ(
+        m_trace.Count(std::string("CSplashscreenDisplayer: Failed to load splashscreen file ") + path + ". Error : 11"),
+        1u);
   }
 }
 
