@@ -23,6 +23,7 @@
 #include "SharedLib/platform/UIThreadInterface.h"
 #include "SharedLib/threads/ModuleLists.h"
 #include "SharedLib/threads/ThreadTimes.h"
+#include "SharedLib/ui/SplashscreenDisplayer.h"
 #include "SharedLib/ui/WindowManager.h"
 #include "host/mfc/WinApp.h"
 
@@ -127,6 +128,9 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   CShutdownMainWindow* GetShutdownMainWindow() const { return m_pMainWindow; }
   // Called by the main window as it is destroyed: the message loop ends.
   void OnMainWindowDestroyed();
+  // Deletes the splash screen displayer once it reports that it has finished.
+  void DeleteSplashScreenWhenFinished();
+  CSplashscreenDisplayer* GetSplashScreen() const { return m_pSplash.get(); }
   // The main window as the program window it is, from CreateMainWindow until it is destroyed;
   // null otherwise (and while a stand-in window takes its place).
   CMainFrame* GetMainFrame() const;
@@ -306,6 +310,7 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   std::unique_ptr<CKelvorMainFrameHost> m_pMainFrameHost;
   std::unique_ptr<CMainFrameRemoteRequests> m_pRemoteRequests;
   std::unique_ptr<CKelvorBeeper> m_pBeeper;
+  std::unique_ptr<CSplashscreenDisplayer> m_pSplash;  // from start-up until it has finished
   CShutdownMessageTrigger m_shutdownTrigger{*this};
   CKelvorThreadCallbacks m_threadCallbacks{*this};
   UINT m_nShutdownEmulatorMessage = 0;

@@ -145,6 +145,26 @@ class KelvorAppTest : public CAppTestEnvironment<CTestApp> {
 
 // ---- Start-up sequence -----------------------------------------------------------------------
 
+TEST_F(KelvorAppTest, TheSplashScreenShowsTheBrandsPictureAndIsDeletedOnceFinished) {
+  // No picture in the brand folder: one line, and a displayer that has finished at once.
+  const int brand = GetBrandCode();
+  SetBrandCode(1);
+  const BOOL started = Start({});
+  SetBrandCode(brand);
+  EXPECT_TRUE(started);
+  ASSERT_NE(m_app->GetSplashScreen(), nullptr);
+  EXPECT_TRUE(m_app->GetSplashScreen()->IsFinished());
+  EXPECT_TRUE(HasLine(*m_trace, "CSplashscreenDisplayer: Can't find expected splashscreen file "));
+  m_app->DeleteSplashScreenWhenFinished();
+  EXPECT_EQ(m_app->GetSplashScreen(), nullptr);
+}
+
+TEST_F(KelvorAppTest, NoSplashShowsNone) {
+  EXPECT_TRUE(Start({"-nosplash"}));
+  EXPECT_EQ(m_app->GetSplashScreen(), nullptr);
+  EXPECT_FALSE(HasLine(*m_trace, "CSplashscreenDisplayer"));
+}
+
 TEST_F(KelvorAppTest, StartUpRunsEveryStepInOrderUpToTheMessageLoop) {
   EXPECT_TRUE(Start());
 

@@ -120,6 +120,7 @@ void CKelvorMainFrameHost::MarkFatalError() { m_app.MarkFatalError(); }
 void CKelvorMainFrameHost::OnMainWindowClose() { m_app.OnMainWindowClose(); }
 void CKelvorMainFrameHost::OnMainWindowCreated(CShutdownMainWindow* window) { m_app.SetMainWindow(window); }
 void CKelvorMainFrameHost::OnMainWindowDestroyed() { m_app.OnMainWindowDestroyed(); }
+void CKelvorMainFrameHost::DeleteSplashScreenWhenFinished() { m_app.DeleteSplashScreenWhenFinished(); }
 
 void CKelvorMainFrameHost::OnConfigurationChange(const std::shared_ptr<const CConfigurationChangeMessage>& message) {
   m_app.OnConfigurationChange(message);

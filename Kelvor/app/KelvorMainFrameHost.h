@@ -37,6 +37,7 @@ class CKelvorMainFrameHost final : public CMainFrameHost {
   void OnMainWindowClose() override;
   void OnMainWindowCreated(CShutdownMainWindow* window) override;
   void OnMainWindowDestroyed() override;
+  void DeleteSplashScreenWhenFinished() override;
 
   void OnConfigurationChange(const std::shared_ptr<const CConfigurationChangeMessage>& message) override;
   void OnSimpleUIEvent(unsigned int event, unsigned int parameter) override;

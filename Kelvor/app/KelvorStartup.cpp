@@ -29,6 +29,7 @@
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
+#include "SharedLib/platform/Layout.h"
 #include "SharedLib/platform/Process.h"
 #include "SharedLib/threads/ThreadStack.h"
 #include "SharedLib/threads/ThreadingTrace.h"
@@ -40,6 +41,7 @@
 #include "host/file/FileSystem.h"
 #include "host/file/SystemRoot.h"
 #include "host/gdi/Screen.h"
+#include "host/kernel/Event.h"
 #include "host/resources/ResourceModule.h"
 #include "settings/RegKey.h"
 #include "settings/RegistryHelpers.h"
@@ -416,7 +418,11 @@ bool CKelvorStartup::PublishBrand() {
 }
 
 bool CKelvorStartup::ShowSplash() {
-  if (!m_commandLine.m_bNoSplash) LogNotBuilt("Splash screen");
+  if (m_commandLine.m_bNoSplash) return true;
+  // The picture fills the screen; a brand without a picture shows none.
+  const std::string path = m_identity->GetSplashBitmapPath();
+  if (path.empty()) return true;
+  m_app.m_pSplash = std::make_unique<CSplashscreenDisplayer>(GetScreenWidth(), GetScreenHeight(), path, 2000);
   return true;
 }
 
@@ -440,6 +446,7 @@ bool CKelvorStartup::MemoryEstimate() {
 
 bool CKelvorStartup::CheckShutdownRequested() {
   if (!m_app.m_bShutdownRequested) return true;
+  if (m_app.m_pSplash) SetEvent(m_app.m_pSplash->GetAbortEvent());
   AppLog(eTraceInfo, "Shutdown requested %d.", __LINE__);
   AppLog(eTraceError, "m_bShutdownRequested - ExitProcess(%d) %s:line%d", eExitShutdownRequested, kModuleName,
          __LINE__);

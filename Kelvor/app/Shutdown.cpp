@@ -119,6 +119,10 @@ HWND CKelvorApp::GetTopManagedWindow() {
   return top && top->m_hWnd && ::IsWindow(top->m_hWnd) ? top->m_hWnd : nullptr;
 }
 
+void CKelvorApp::DeleteSplashScreenWhenFinished() {
+  if (m_pSplash && m_pSplash->IsFinished()) m_pSplash.reset();
+}
+
 void CKelvorApp::OnMainWindowDestroyed() {
   OnShutdownStep("MainWindowDestroyed");
   m_pMainWindow = nullptr;

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "SharedLib/bitmap/BitmapSaver.h"
 #include "SharedLib/trace/Trace.h"
 #include "host/file/File.h"
 #include "host/gdi/Gdi.h"
@@ -218,74 +219,24 @@ bool CQM_GifSaver::CaptureScreen(const std::string& comment) {
   m_strComment = comment;
   m_bHasImage = false;
   host::CScreen& screen = host::GetScreen();
-  HDC screenDc = host::CreateScreenDC(POINT{0, 0}, nullptr);
-  if (!screenDc) return false;
-  const int width = screen.GetWidth();
-  const int height = screen.GetHeight();
-
-  // First the screen's colours, from a 32-bit copy.
-  BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), width, height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits32 = nullptr;
-  HBITMAP true32 =
-      CreateDIBSection(screenDc, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits32, nullptr, 0);
-  HDC memory = CreateCompatibleDC(screenDc);
-  bool ok = true32 && memory;
+  CQM_BitmapSaver capture(nullptr, 0, 0, screen.GetWidth(), screen.GetHeight());
+  if (!capture.Capture()) return false;
+  // The palette holds the colours the picture uses, padded to a power of two for the file.
   std::vector<DWORD> palette;
-  if (ok) {
-    HGDIOBJ old = SelectObject(memory, true32);
-    ok = BitBlt(memory, 0, 0, width, height, screenDc, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
+  const size_t used = std::min<size_t>(std::max<size_t>(capture.GetColourCount(), 1), 256);
+  for (size_t i = 0; i < used; ++i) {
+    const RGBQUAD& entry = capture.GetPalette()[i];
+    palette.push_back(static_cast<DWORD>(entry.rgbRed) << 16 | static_cast<DWORD>(entry.rgbGreen) << 8 | entry.rgbBlue);
   }
-  if (ok) {
-    std::map<DWORD, int> seen;
-    const auto* pixel = static_cast<const DWORD*>(bits32);
-    for (size_t i = 0; i < static_cast<size_t>(width) * static_cast<size_t>(height) && seen.size() <= 256; ++i) {
-      seen.emplace(pixel[i] & 0xFFFFFF, 0);
-    }
-    if (seen.size() <= 256) {
-      for (const auto& entry : seen) palette.push_back(entry.first);
-    } else {
-      for (int i = 0; i < 256; ++i) {  // 3 bits red, 3 green, 2 blue
-        palette.push_back(static_cast<DWORD>((((i >> 5) & 7) * 255 / 7) << 16 | (((i >> 2) & 7) * 255 / 7) << 8 |
-                                             ((i & 3) * 255 / 3)));
-      }
-    }
-    while (palette.size() < 2 || (palette.size() & (palette.size() - 1))) palette.push_back(0);
-  }
-  // Then the picture in an 8-bit section with that palette: each pixel maps to its nearest entry.
-  struct {
-    BITMAPINFOHEADER header;
-    RGBQUAD colours[256];
-  } info{};
-  HBITMAP indexed = nullptr;
-  void* bits8 = nullptr;
-  if (ok) {
-    info.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER),           width, height, 1, 8, BI_RGB, 0, 0, 0,
-                                   static_cast<DWORD>(palette.size()), 0};
-    for (size_t i = 0; i < palette.size(); ++i) {
-      info.colours[i] = RGBQUAD{static_cast<BYTE>(palette[i]), static_cast<BYTE>(palette[i] >> 8),
-                                static_cast<BYTE>(palette[i] >> 16), 0};
-    }
-    indexed = CreateDIBSection(screenDc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits8, nullptr, 0);
-    ok = indexed != nullptr;
-  }
-  if (ok) {
-    HGDIOBJ old = SelectObject(memory, indexed);
-    ok = BitBlt(memory, 0, 0, width, height, screenDc, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-  }
-  if (ok) {
-    const size_t stride = (static_cast<size_t>(width) + 3) & ~size_t{3};
-    const auto* start = static_cast<const BYTE*>(bits8);
-    m_abPixels.assign(start, start + stride * static_cast<size_t>(height));
-    m_adwPalette = palette;
-    m_nWidth = width;
-    m_nHeight = height;
-    m_bHasImage = true;
-  }
-  if (indexed) DeleteObject(indexed);
-  if (memory) DeleteDC(memory);
-  if (true32) DeleteObject(true32);
-  host::DeleteScreenDC(screenDc);
-  return ok;
+  while (palette.size() < 2 || (palette.size() & (palette.size() - 1))) palette.push_back(0);
+  const int width = capture.GetWidth();
+  const int height = capture.GetHeight();
+  const size_t stride = static_cast<size_t>(CQM_BitmapSaver::RowSize(width, 8));
+  const BYTE* start = capture.GetPixels();
+  m_abPixels.assign(start, start + stride * static_cast<size_t>(height));
+  m_adwPalette = palette;
+  m_nWidth = width;
+  m_nHeight = height;
+  m_bHasImage = true;
+  return true;
 }

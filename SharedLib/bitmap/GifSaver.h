@@ -12,9 +12,9 @@
 
 class CQM_GifSaver {
  public:
-  // Captures the whole screen image into the writer's input, with a palette of the screen's
-  // colours (a uniform 256-colour palette when it holds more than 256). False when the capture
-  // failed; the comment is kept either way.
+  // Captures the whole screen image into the writer's input (CQM_BitmapSaver): a palette of the
+  // screen's colours, most frequent first, its 256 most frequent when it holds more. False when
+  // the capture failed; the comment is kept either way.
   bool CaptureScreen(const std::string& comment);
 
   // Writes the file: false without an image, when the picture is not usable (width or height

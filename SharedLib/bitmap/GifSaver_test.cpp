@@ -3,6 +3,9 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "SharedLib/testing/TraceCapture.h"
@@ -193,6 +196,51 @@ TEST_F(GifSaver, CapturesTheScreen) {
   EXPECT_EQ(colourAt(29, 24), 0xFF0000u);
   EXPECT_EQ(colourAt(30, 25), 0xFFFFFFu);
   EXPECT_EQ(decoded.comment, "capture");
+}
+
+// Debian's Python imaging library decodes the file: an oracle that shares nothing with the writer
+// or with giflib.
+TEST_F(GifSaver, ASnapshotDecodedByAnIndependentReaderMatchesTheScreen) {
+  if (std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3-pil is not installed (Debian package python3-pil): the independent GIF check is skipped";
+  host::testing::CScreenSizeForTest screenSize(800, 480);
+  HDC screen = host::CreateScreenDC(POINT{0, 0}, nullptr);
+  RECT all{0, 0, 800, 480};
+  FillRect(screen, &all, GetSysColorBrush(COLOR_BTNFACE));
+  const COLORREF colours[] = {RGB(255, 255, 255), RGB(0, 0, 0), RGB(200, 30, 30), RGB(20, 160, 60), RGB(30, 60, 220)};
+  for (int i = 0; i < 5; ++i) {
+    RECT box{40 + i * 150, 60, 160 + i * 150, 200};
+    HBRUSH brush = CreateSolidBrush(colours[i]);
+    FillRect(screen, &box, brush);
+    DeleteObject(brush);
+  }
+  SetBkMode(screen, TRANSPARENT);
+  RECT line{40, 260, 760, 300};
+  DrawText(screen, "Snapshot 17:45, design North ramp", -1, &line, DT_LEFT | DT_NOPREFIX);
+  host::DeleteScreenDC(screen);
+
+  CQM_GifSaver saver;
+  ASSERT_TRUE(saver.CaptureScreen("screen"));
+  ASSERT_TRUE(saver.WriteGif("\\snap.gif"));
+  const std::string raw = Host("snap.rgb");
+  const std::string command =
+      "/usr/bin/python3 -c 'import sys; from PIL import Image; "
+      "open(sys.argv[2], \"wb\").write(Image.open(sys.argv[1]).convert(\"RGB\").tobytes())' '" +
+      Host("snap.gif") + "' '" + raw + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream file(raw, std::ios::binary);
+  const std::string rgb((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(rgb.size(), 800u * 480u * 3u);
+  host::CScreen& shown = host::GetScreen();
+  int differing = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 800; ++x) {
+      const size_t at = (static_cast<size_t>(y) * 800 + x) * 3;
+      const COLORREF decoded =
+          RGB(static_cast<BYTE>(rgb[at]), static_cast<BYTE>(rgb[at + 1]), static_cast<BYTE>(rgb[at + 2]));
+      if (decoded != shown.GetPixelColour(x, y)) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+#include "SharedLib/bitmap/BitmapSaver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "SharedLib/platform/ControlBox.h"
+#include "host/gdi/Gdi.h"
+#include "host/testing/ScreenSize.h"
+
+namespace {
+
+void Fill(const RECT& rect, COLORREF colour) {
+  HDC screen = host::CreateScreenDC(POINT{0, 0}, nullptr);
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(screen, &rect, brush);
+  DeleteObject(brush);
+  host::DeleteScreenDC(screen);
+}
+
+DWORD Entry(const RGBQUAD& q) {
+  return static_cast<DWORD>(q.rgbRed) << 16 | static_cast<DWORD>(q.rgbGreen) << 8 | q.rgbBlue;
+}
+
+// The palette colour of a pixel, counted from the top row.
+DWORD ColourAt(const CQM_BitmapSaver& saver, int x, int y) {
+  const int row = CQM_BitmapSaver::RowSize(saver.GetWidth(), 8);
+  const BYTE index = saver.GetPixels()[static_cast<size_t>(saver.GetHeight() - 1 - y) * row + x];
+  return Entry(saver.GetPalette()[index]);
+}
+
+TEST(BitmapSaver, ATwoColourScreenPutsTheMoreFrequentColourFirstAndZerosAfter) {
+  host::testing::CScreenSizeForTest screenSize(64, 40);
+  Fill(RECT{0, 0, 64, 40}, RGB(255, 255, 255));
+  Fill(RECT{10, 5, 30, 25}, RGB(200, 0, 0));
+  CQM_BitmapSaver saver(nullptr, 0, 0, 64, 40);
+  ASSERT_TRUE(saver.Capture());
+  const BITMAPINFOHEADER& header = saver.GetHeader();
+  EXPECT_EQ(header.biWidth, 64);
+  EXPECT_EQ(header.biHeight, 40);  // bottom-up
+  EXPECT_EQ(header.biBitCount, 8);
+  EXPECT_EQ(header.biClrUsed, 256u);
+  EXPECT_EQ(header.biSizeImage, 40u * 64u);
+  EXPECT_EQ(Entry(saver.GetPalette()[0]), 0xFFFFFFu);
+  EXPECT_EQ(Entry(saver.GetPalette()[1]), 0xC80000u);
+  for (int i = 2; i < 256; ++i) EXPECT_EQ(Entry(saver.GetPalette()[i]), 0u) << i;
+  EXPECT_EQ(ColourAt(saver, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(ColourAt(saver, 10, 5), 0xC80000u);
+  EXPECT_EQ(ColourAt(saver, 29, 24), 0xC80000u);
+  EXPECT_EQ(ColourAt(saver, 30, 25), 0xFFFFFFu);
+}
+
+TEST(BitmapSaver, ZeroSizesReachTheScreenEdges) {
+  host::testing::CScreenSizeForTest screenSize(480, 272);
+  const LONG previous = GetControlBoxType();
+  SetControlBoxType(2);  // 480 x 272
+  Fill(RECT{0, 0, 480, 272}, RGB(0, 0, 0));
+  Fill(RECT{100, 30, 101, 31}, RGB(0, 255, 0));
+  Fill(RECT{479, 271, 480, 272}, RGB(0, 0, 255));
+  CQM_BitmapSaver saver(nullptr, 100, 30, 0, 0);
+  ASSERT_TRUE(saver.Capture());
+  EXPECT_EQ(saver.GetWidth(), 380);
+  EXPECT_EQ(saver.GetHeight(), 242);
+  EXPECT_EQ(saver.GetHeader().biSizeImage, 242u * 380u);
+  EXPECT_EQ(ColourAt(saver, 0, 0), 0x00FF00u);
+  EXPECT_EQ(ColourAt(saver, 379, 241), 0x0000FFu);
+  SetControlBoxType(previous);
+}
+
+TEST(BitmapSaver, ExactlyTwoHundredAndFiftySixColoursAreAllKept) {
+  host::testing::CScreenSizeForTest screenSize(256, 10);
+  // Column x in a colour of its own, 10 pixels each: every count ties.
+  auto colour = [](int x) { return RGB(x, 255 - x, (x * 7) & 0xFF); };
+  for (int x = 0; x < 256; ++x) Fill(RECT{x, 0, x + 1, 10}, colour(x));
+  CQM_BitmapSaver saver(nullptr, 0, 0, 256, 10);
+  ASSERT_TRUE(saver.Capture());
+  std::set<DWORD> palette;
+  for (int i = 0; i < 256; ++i) palette.insert(Entry(saver.GetPalette()[i]));
+  EXPECT_EQ(palette.size(), 256u);
+  int wrong = 0;
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const COLORREF c = colour(x);
+      const DWORD expected = static_cast<DWORD>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
+      if (ColourAt(saver, x, y) != expected) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0);
+  // Ties: the higher 0x00BBGGRR key first.
+  DWORD best = 0;
+  for (int x = 0; x < 256; ++x) {
+    const COLORREF c = colour(x);
+    best = std::max<DWORD>(best, static_cast<DWORD>(GetBValue(c)) << 16 | GetGValue(c) << 8 | GetRValue(c));
+  }
+  const RGBQUAD& top = saver.GetPalette()[0];
+  EXPECT_EQ(static_cast<DWORD>(top.rgbBlue) << 16 | static_cast<DWORD>(top.rgbGreen) << 8 | top.rgbRed, best);
+}
+
+TEST(BitmapSaver, MoreThan256ColoursKeepTheMostFrequentAndMapTheRestToTheNearest) {
+  host::testing::CScreenSizeForTest screenSize(300, 20);
+  Fill(RECT{0, 0, 300, 20}, RGB(0, 0, 0));
+  // 299 single-pixel colours along the top row beside a black field: only the 255 most frequent
+  // of them can stay beside black, and every one of them is counted once, so the higher keys win.
+  for (int x = 1; x < 300; ++x) Fill(RECT{x, 0, x + 1, 1}, RGB(x & 0xFF, x >> 8 ? 200 : 100, 50));
+  CQM_BitmapSaver saver(nullptr, 0, 0, 300, 20);
+  ASSERT_TRUE(saver.Capture());
+  EXPECT_EQ(saver.GetColourCount(), 300u);
+  EXPECT_EQ(Entry(saver.GetPalette()[0]), 0u);  // black, the most frequent
+  EXPECT_EQ(ColourAt(saver, 5, 10), 0u);
+  // Kept: the 44 colours of green 200 and those of green 100 from red 45 up; red 1 to 44 of green
+  // 100 went, and map to their nearest kept colour.
+  EXPECT_EQ(ColourAt(saver, 256, 0), 0x00C832u);
+  EXPECT_EQ(ColourAt(saver, 45, 0), 0x2D6432u);
+  EXPECT_EQ(ColourAt(saver, 10, 0), 0x2D6432u);
+}
+
+}  // namespace

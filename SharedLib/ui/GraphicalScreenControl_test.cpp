@@ -1,0 +1,164 @@
+#include "SharedLib/ui/GraphicalScreenControl.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/QueuedMessageHandler.h"
+#include "SharedLib/ui/GraphicalScreenWindowMessage.h"
+#include "SharedLib/ui/ScopedSubscription.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/gdi/Screen.h"
+
+namespace {
+
+using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+
+// What a threaded screen would receive, as text in publication order.
+class CScreenSide : public CQueuedMessageHandler {
+ public:
+  CScreenSide() {
+    m_window.Set(this);
+    m_repaint.Set(this);
+    m_uiEvent.Set(this);
+  }
+  using CQueuedMessageHandler::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CGraphicalScreenWindowMessage> m) override {
+    m_lastDC = m->m_hDC;
+    m_vecSeen.push_back((m->m_hDC ? "attach " : "release ") + std::to_string(m->m_nScreenId) + " " +
+                        std::to_string(m->m_nLeft) + "," + std::to_string(m->m_nTop) + "," +
+                        std::to_string(m->m_nRight) + "," + std::to_string(m->m_nBottom) + " p" +
+                        std::to_string(m->m_nParameter));
+  }
+  void ProcessMessage(std::shared_ptr<const CGraphicalScreenRepaintMessage> m) override {
+    m_vecSeen.push_back("repaint " + std::to_string(m->m_nLeft) + "," + std::to_string(m->m_nTop) + "," +
+                        std::to_string(m->m_nRight) + "," + std::to_string(m->m_nBottom));
+  }
+  void ProcessMessage(std::shared_ptr<const CUIEvent> m) override {
+    m_vecSeen.push_back("ui " + std::to_string(static_cast<int>(m->m_Event)));
+  }
+  std::vector<std::string> Take() {
+    while (ProcessNextMessage()) {
+    }
+    std::vector<std::string> seen;
+    seen.swap(m_vecSeen);
+    return seen;
+  }
+
+  HDC m_lastDC = nullptr;
+
+ private:
+  std::vector<std::string> m_vecSeen;
+  CScopedSubscription<CGraphicalScreenWindowMessage> m_window;
+  CScopedSubscription<CGraphicalScreenRepaintMessage> m_repaint;
+  CScopedSubscription<CUIEvent> m_uiEvent;
+};
+
+class GraphicalScreenControlTest : public ::testing::Test {
+ protected:
+  void Create(CGraphicalScreenControl* control) {
+    ASSERT_TRUE(control->Create("", WS_CHILD | WS_VISIBLE, CRect(50, 40, 250, 160), m_screen.GetWindow(), 7));
+    host::PumpMessages();
+  }
+  ui::testing::CToolkitScreen m_screen{2};
+  CScreenSide m_side;
+};
+
+TEST_F(GraphicalScreenControlTest, AttachHandsTheInnerAreaAndReleaseTakesItBack) {
+  CGraphicalScreenControl control(3, EDGE_SUNKEN, BF_RECT);
+  Create(&control);
+  control.DetachScreen();  // nothing attached: nothing published
+  control.AttachScreen(4, 17);
+  EXPECT_EQ(m_side.Take(), (std::vector<std::string>{"attach 4 3,3,197,117 p17"}));
+  EXPECT_NE(m_side.m_lastDC, nullptr);
+  control.DetachScreen();
+  control.DetachScreen();
+  EXPECT_EQ(m_side.Take(), (std::vector<std::string>{"release 4 0,0,0,0 p0"}));
+  EXPECT_EQ(control.GetAttachedScreen(), -1);
+  control.RequestRepaint();
+  EXPECT_EQ(m_side.Take(), (std::vector<std::string>{"ui 39"}));
+  control.DestroyWindow();
+}
+
+TEST_F(GraphicalScreenControlTest, AttachingAnotherScreenReleasesTheFirst) {
+  CGraphicalScreenControl control(2, EDGE_SUNKEN, BF_RECT);
+  Create(&control);
+  control.AttachScreen(1, 0);
+  control.AttachScreen(2, 5);
+  EXPECT_EQ(m_side.Take(),
+            (std::vector<std::string>{"attach 1 2,2,198,118 p0", "release 1 0,0,0,0 p0", "attach 2 2,2,198,118 p5"}));
+  control.DestroyWindow();
+  // The window's end releases the screen once; the destructor has nothing left to release.
+  EXPECT_EQ(m_side.Take(), (std::vector<std::string>{"release 2 0,0,0,0 p0"}));
+}
+
+TEST_F(GraphicalScreenControlTest, TheDestructorOfAnAttachedControlReleasesOnce) {
+  {
+    CGraphicalScreenControl control(2, EDGE_SUNKEN, BF_RECT);
+    control.AttachScreen(9, 0);  // no window: no context, but the screen is remembered
+    m_side.Take();
+  }
+  EXPECT_EQ(m_side.Take(), (std::vector<std::string>{"release 9 0,0,0,0 p0"}));
+}
+
+TEST_F(GraphicalScreenControlTest, RepaintRectanglesStartAtZeroInsideTheBorder) {
+  CGraphicalScreenControl control(4, EDGE_SUNKEN, BF_RECT);
+  Create(&control);
+  // Not attached: painting publishes nothing.
+  ::InvalidateRect(control.m_hWnd, nullptr, FALSE);
+  host::PumpMessages();
+  EXPECT_TRUE(m_side.Take().empty());
+  control.AttachScreen(3, 0);
+  m_side.Take();
+  struct Case {
+    RECT m_update;
+    const char* m_pszExpected;
+  };
+  const Case cases[] = {
+      {{0, 0, 200, 120}, "repaint 0,0,200,120"},    // the whole control
+      {{2, 3, 60, 70}, "repaint 0,0,60,70"},        // starts inside the border
+      {{30, 50, 90, 100}, "repaint 26,46,90,100"},  // inside the screen's area
+  };
+  for (const Case& each : cases) {
+    ::InvalidateRect(control.m_hWnd, &each.m_update, FALSE);
+    host::PumpMessages();
+    EXPECT_EQ(m_side.Take(), (std::vector<std::string>{each.m_pszExpected}));
+  }
+  control.DestroyWindow();
+}
+
+TEST_F(GraphicalScreenControlTest, AContextUsedAfterItsWindowWentDrawsNothing) {
+  CGraphicalScreenControl control(0, EDGE_SUNKEN, BF_RECT);
+  Create(&control);
+  control.AttachScreen(1, 0);
+  m_side.Take();
+  HDC dc = m_side.m_lastDC;
+  ASSERT_NE(dc, nullptr);
+  RECT all{0, 0, 200, 120};
+  ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ(host::GetScreen().GetPixelColour(100, 100), RGB(0, 0, 0));  // drawn while attached
+  control.DestroyWindow();
+  EXPECT_EQ(m_side.Take(), (std::vector<std::string>{"release 1 0,0,0,0 p0"}));
+  host::PumpMessages();
+  const COLORREF under = host::GetScreen().GetPixelColour(100, 100);
+  // A screen that has not yet seen the release still draws with the context.
+  ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+  ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH)));
+  EXPECT_EQ(host::GetScreen().GetPixelColour(100, 100), under);
+}
+
+TEST_F(GraphicalScreenControlTest, DescribesItsPlaceInTheMainWindow) {
+  CGraphicalScreenControl control(2, EDGE_SUNKEN, BF_RECT);
+  Create(&control);
+  std::string name, content;
+  EXPECT_EQ(::SendMessage(control.m_hWnd, kDescribeControlMessage, reinterpret_cast<WPARAM>(&name),
+                          reinterpret_cast<LPARAM>(&content)),
+            1);
+  EXPECT_EQ(name, "CGraphicalScreenControl");
+  EXPECT_EQ(content, "50,40");
+  control.DestroyWindow();
+}
+
+}  // namespace
