@@ -39,8 +39,8 @@ class DisplayManagerTest : public ::testing::Test {
   // Three screens of one filling window each (s0, s1, s2), laid out.
   void MakeThreeScreens() {
     for (int i = 0; i < 3; ++i) {
-      m_windows.push_back(std::make_unique<CRecordingDisplayWindow>("s" + std::to_string(i),
-                                                                    CDisplayWindow::eLayoutFirstFilling, 0, &m_journal));
+      m_windows.push_back(std::make_unique<CRecordingDisplayWindow>(
+          "s" + std::to_string(i), CDisplayWindow::eLayoutFirstFilling, 0, &m_journal));
       ASSERT_TRUE(m_manager.AddDisplayWindow(m_windows.back().get(), i));
     }
     ASSERT_TRUE(m_manager.LayoutScreens());
@@ -76,32 +76,75 @@ struct SelectionCase {
 
 TEST_F(DisplayManagerTest, SelectingStepsToTheNextUsableScreenAndRefusesWhatIsNotThere) {
   const SelectionCase cases[] = {
-      {"next, all usable", {true, true, true}, 0, [](auto& m) { m.NextScreen(); },
-       "advance s0, hide s0, show s1, selected 1", 1},
-      {"next from the last wraps", {true, true, true}, 2, [](auto& m) { m.NextScreen(); },
-       "advance s2, hide s2, show s0, selected 0", 0},
-      {"next, only 0 usable: 0 again", {true, false, false}, 0, [](auto& m) { m.NextScreen(); },
-       "advance s0, hide s0, show s0, selected 0", 0},
-      {"select skips unusable screens", {true, false, true}, 0, [](auto& m) { m.SelectScreen(1); },
-       "hide s0, show s2, selected 2", 2},
-      {"select the current unusable one moves on", {false, true, true}, 0, [](auto& m) { m.SelectScreen(0); },
-       "hide s0, show s1, selected 1", 1},
-      {"disabling the current one", {true, true, true}, 0, [](auto& m) { m.SetScreenEnabled(0, false); },
-       "hide s0, show s1, selected 1", 1},
-      {"disabling the only usable one keeps it", {true, false, false}, 0,
-       [](auto& m) { m.SetScreenEnabled(0, false); }, "hide s0, show s0, selected 0", 0},
-      {"disabling another one changes nothing", {true, true, true}, 0, [](auto& m) { m.SetScreenEnabled(2, false); },
-       "", 0},
-      {"from none, the first usable", {false, true, true}, -1, [](auto& m) { m.NextScreen(); },
-       "show s1, selected 1", 1},
-      {"none usable and none current: nothing", {false, false, false}, -1, [](auto& m) { m.SelectScreen(0); }, "",
-       -1},
-      {"none usable and none current, next: nothing", {false, false, false}, -1, [](auto& m) { m.NextScreen(); }, "",
+      {"next, all usable",
+       {true, true, true},
+       0,
+       [](auto& m) { m.NextScreen(); },
+       "advance s0, hide s0, show s1, selected 1",
+       1},
+      {"next from the last wraps",
+       {true, true, true},
+       2,
+       [](auto& m) { m.NextScreen(); },
+       "advance s2, hide s2, show s0, selected 0",
+       0},
+      {"next, only 0 usable: 0 again",
+       {true, false, false},
+       0,
+       [](auto& m) { m.NextScreen(); },
+       "advance s0, hide s0, show s0, selected 0",
+       0},
+      {"select skips unusable screens",
+       {true, false, true},
+       0,
+       [](auto& m) { m.SelectScreen(1); },
+       "hide s0, show s2, selected 2",
+       2},
+      {"select the current unusable one moves on",
+       {false, true, true},
+       0,
+       [](auto& m) { m.SelectScreen(0); },
+       "hide s0, show s1, selected 1",
+       1},
+      {"disabling the current one",
+       {true, true, true},
+       0,
+       [](auto& m) { m.SetScreenEnabled(0, false); },
+       "hide s0, show s1, selected 1",
+       1},
+      {"disabling the only usable one keeps it",
+       {true, false, false},
+       0,
+       [](auto& m) { m.SetScreenEnabled(0, false); },
+       "hide s0, show s0, selected 0",
+       0},
+      {"disabling another one changes nothing",
+       {true, true, true},
+       0,
+       [](auto& m) { m.SetScreenEnabled(2, false); },
+       "",
+       0},
+      {"from none, the first usable",
+       {false, true, true},
+       -1,
+       [](auto& m) { m.NextScreen(); },
+       "show s1, selected 1",
+       1},
+      {"none usable and none current: nothing", {false, false, false}, -1, [](auto& m) { m.SelectScreen(0); }, "", -1},
+      {"none usable and none current, next: nothing",
+       {false, false, false},
+       -1,
+       [](auto& m) { m.NextScreen(); },
+       "",
        -1},
       {"an index past the screens is refused", {true, true, true}, 0, [](auto& m) { m.SelectScreen(3); }, "", 0},
       {"a negative index is refused", {true, true, true}, 0, [](auto& m) { m.SelectScreen(-1); }, "", 0},
-      {"enabling outside the screens is refused", {true, true, true}, 0,
-       [](auto& m) { m.SetScreenEnabled(7, false); }, "", 0},
+      {"enabling outside the screens is refused",
+       {true, true, true},
+       0,
+       [](auto& m) { m.SetScreenEnabled(7, false); },
+       "",
+       0},
   };
   MakeThreeScreens();
   for (const SelectionCase& c : cases) {
@@ -218,7 +261,7 @@ TEST_F(DisplayManagerTest, AThreadedWindowPaintsWhileTheScreensAreLaidOutAndTorn
     const int before = view.m_nPainted;
     ASSERT_TRUE(host::testing::Eventually([&] { return view.m_nPainted > before + 2; })) << round;
     ASSERT_TRUE(manager->LayoutScreens());  // moved again while it paints
-    manager.reset();  // the managed window goes while the thread is still painting
+    manager.reset();                        // the managed window goes while the thread is still painting
     EXPECT_EQ(view.GetManagedWindow(), nullptr);
     EXPECT_EQ(view.GetDC(), nullptr);
     EXPECT_FALSE(view.IsWindowShown());
