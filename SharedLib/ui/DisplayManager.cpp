@@ -133,6 +133,7 @@ void CQM_DisplayManager::OnSoftkeyTouchUp(UINT key) { SoftkeyTouchReleased(stati
 
 void CQM_DisplayManager::OnMainWindowMoved() { m_panel.PositionPanel(m_pMainWindow); }
 
-void CQM_DisplayManager::DescribeScreen(std::string* text) {
-  if (CDisplayScreen* current = GetScreen(m_nCurrentScreen)) current->DescribeScreen(text);
+void CQM_DisplayManager::DescribeScreen(std::string* text) const {
+  if (m_nCurrentScreen >= 0 && m_nCurrentScreen < GetScreenCount())
+    m_vecScreens[static_cast<size_t>(m_nCurrentScreen)].DescribeScreen(text);
 }

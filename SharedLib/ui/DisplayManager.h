@@ -55,13 +55,13 @@ class CQM_DisplayManager {
   // The panel docks again beside the main window after it moved.
   void OnMainWindowMoved();
   // The current screen's windows, described in order.
-  void DescribeScreen(std::string* text);
+  void DescribeScreen(std::string* text) const;
 
   int GetScreenCount() const { return static_cast<int>(m_vecScreens.size()); }
   int GetCurrentScreen() const { return m_nCurrentScreen; }
   CDisplayScreen* GetScreen(int index);
   const CRect& GetDisplayArea() const { return m_rcDisplayArea; }
-  CSoftkeyButtonArray& GetSoftkeyPanel() { return m_panel; }
+  CSoftkeyButtonArray& GetPanel() { return m_panel; }
   CWnd* GetMainWindow() const { return m_pMainWindow; }
 
  protected:

@@ -179,11 +179,11 @@ TEST_F(DisplayManagerTest, WithNoScreensEveryCallIsRefusedWithoutDividingByZero)
 }
 
 TEST_F(DisplayManagerTest, ADisabledSoftkeyIsSwallowedOnTheWayDownButAlwaysReleased) {
-  std::shared_ptr<CQM_SoftkeyButton> go = m_manager.GetSoftkeyPanel().GetButton(0);
+  std::shared_ptr<CQM_SoftkeyButton> go = m_manager.GetPanel().GetButton(0);
   go->SetCaption("Go", RGB(0, 0, 0));
   go->UpdateEnabled();
   ASSERT_TRUE(go->IsWindowEnabled());
-  ASSERT_FALSE(m_manager.GetSoftkeyPanel().GetButton(1)->IsWindowEnabled());
+  ASSERT_FALSE(m_manager.GetPanel().GetButton(1)->IsWindowEnabled());
 
   EXPECT_TRUE(m_manager.OnSoftkeyDown(VK_F1));
   EXPECT_TRUE(go->IsPressed());
@@ -200,7 +200,7 @@ TEST_F(DisplayManagerTest, ADisabledSoftkeyIsSwallowedOnTheWayDownButAlwaysRelea
 }
 
 TEST_F(DisplayManagerTest, ThePanelHidesAndShowsAndDocksAgainAfterTheMainWindowMoved) {
-  const HWND panel = m_manager.GetSoftkeyPanel().GetPanelWindow();
+  const HWND panel = m_manager.GetPanel().GetPanelWindow();
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(::IsWindowVisible(panel));
   m_manager.ShowSoftkeyPanel(false);

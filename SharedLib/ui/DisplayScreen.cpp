@@ -83,7 +83,7 @@ void CDisplayScreen::PaintScreen() {
   }
 }
 
-void CDisplayScreen::DescribeScreen(std::string* text) {
+void CDisplayScreen::DescribeScreen(std::string* text) const {
   for (const auto& window : m_vecWindows)
     if (CDisplayWindow* display = window->GetDisplayWindow()) display->Describe(text);
 }

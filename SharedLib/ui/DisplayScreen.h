@@ -20,7 +20,7 @@ class CDisplayScreen {
   void ShowScreen(int command);
   // Paints the shown windows that the UI thread draws.
   void PaintScreen();
-  void DescribeScreen(std::string* text);
+  void DescribeScreen(std::string* text) const;
   // True when one of the windows took the operator's request for the next screen.
   bool OfferScreenAdvance();
 
