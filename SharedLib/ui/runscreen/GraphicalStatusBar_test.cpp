@@ -179,6 +179,7 @@ TEST_F(StatusBarTest, AMalformedDumpLineAddsNothing) {
       "SB_TEXT=\"Auto\",000060,FFFFFF,1,2,3,4,5,6,7,8,9,10,11",  // a number over
       "SB_TEXT=\"Auto\",60,FFFFFF,1,2,3,4,5,6,7,8,9,10",         // colour not six digits
       "SB_TEXT=\"Auto\",000060,FFFFFF,1,2,x,4,5,6,7,8,9,10",     // not a number
+      "SB_TEXT=\"Auto\",-00060,FFFFFF,1,2,3,4,5,6,7,8,9,10",     // a negative colour
       "SB_TEXT=\"Auto",                                          // text never closed
       "SB_TEXT=\"",                                              // only a quote
       "SB_TEXT=\"Auto\"|||,000060,FFFFFF,1,2,3,4,5,6,7,8,9,10",  // another framing

@@ -1,6 +1,7 @@
 #include "SharedLib/ui/runscreen/StatusBarElement.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 
@@ -134,7 +135,10 @@ bool ReadNumbers(std::string_view text, int count, int hexCount, int* values) {
     if (last != (comma == std::string_view::npos)) return false;
     const std::string_view field = text.substr(0, comma);
     const bool hex = i < hexCount;
-    if (field.empty() || (hex && field.size() != 6)) return false;
+    if (field.empty() || (hex && (field.size() != 6 || !std::all_of(field.begin(), field.end(), [](char c) {
+                                    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                                  }))))
+      return false;
     const auto result = std::from_chars(field.data(), field.data() + field.size(), values[i], hex ? 16 : 10);
     if (result.ec != std::errc() || result.ptr != field.data() + field.size()) return false;
     if (!last) text.remove_prefix(comma + 1);
