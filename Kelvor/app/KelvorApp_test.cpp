@@ -744,11 +744,15 @@ TEST_F(KelvorAppTest, TheRunningMainWindowDescribesWhatIsOnTheScreen) {
 
   char answer[1024] = {};
   SendMessage(frame->m_hWnd, WM_GET_TEXT_ANSWER, sizeof answer, reinterpret_cast<LPARAM>(answer));
-  // The main window is on top and shows neither a box nor soft keys: the build, the maker, the
-  // layout and the machine.
+  // The main window is on top and shows no box: the build, the maker, the layout, the run
+  // screen's six soft keys (without captions until the run screen gives them theirs) and the
+  // machine.
   const std::string machineType = GetMachineSubClassName();
-  EXPECT_EQ(std::string(answer), "SVN_REV=\"Branches/Stelko%202010%20C2\",44572\nMANUFACTURER=" +
-                                     m_app->GetManufacturer() + "\nLAYOUT=PX765\nMACHINE_TYPE=" + machineType + "\n");
+  EXPECT_EQ(std::string(answer),
+            "SVN_REV=\"Branches/Stelko%202010%20C2\",44572\nMANUFACTURER=" + m_app->GetManufacturer() +
+                "\nLAYOUT=PX765\nSK0=0:\"\"\nSK1=0:\"\"\nSK2=0:\"\"\nSK3=0:\"\"\nSK4=0:\"\"\nSK5=0:\"\"\n"
+                "MACHINE_TYPE=" +
+                machineType + "\n");
   EXPECT_FALSE(machineType.empty());
 }
 
@@ -805,7 +809,8 @@ TEST_F(KelvorAppTest, TheKeypadReachesTheHotKeysOfTheRunningProgram) {
     key(vk, false, true);
     key(VK_MENU, false);
   };
-  // The run-screen keys go to the run screen, which this build does not have: nothing happens.
+  // The keys the run screen's base leaves reach the main window's own handling: F7's short
+  // press, Escape and Up each raise their event.
   for (BYTE vk : {BYTE{VK_F7}, BYTE{VK_ESCAPE}, BYTE{VK_UP}}) {
     key(vk, true);
     key(vk, false);
@@ -813,7 +818,7 @@ TEST_F(KelvorAppTest, TheKeypadReachesTheHotKeysOfTheRunningProgram) {
   // The UI thread's hot keys work: Alt+I raises its run-screen event, Alt+F11 shuts down.
   altKey('I');
   recorder.Drain();
-  EXPECT_EQ(recorder.m_events, (mainframe_testing::CCalls{"148 p5"}));
+  EXPECT_EQ(recorder.m_events, (mainframe_testing::CCalls{"5", "103", "1", "148 p5"}));
   EXPECT_FALSE(IsShutdownStarted());
   altKey(VK_F11);
   EXPECT_TRUE(IsShutdownStarted());

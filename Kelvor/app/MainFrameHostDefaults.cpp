@@ -2,6 +2,8 @@
 // "no", and an operator's action that goes nowhere is logged.
 
 #include "Kelvor/app/FlashingWindowAdapter.h"
+#include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/MainFrameDisplayManager.h"
 #include "Kelvor/app/MainFrameHost.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/platform/ResourceString.h"
@@ -17,9 +19,13 @@ void LogNotBuilt(const char* what) {
 
 }  // namespace
 
-std::unique_ptr<CMainFrameDisplay> CMainFrameHost::CreateDisplayManager(CMainFrame*, CMainFrameSnapshotSaver*, int) {
-  LogNotBuilt("The display manager");
-  return nullptr;
+// The base of the run screen: one empty screen beside the soft-key panel.
+std::unique_ptr<CMainFrameDisplay> CMainFrameHost::CreateDisplayManager(CMainFrame* frame, CMainFrameSnapshotSaver*,
+                                                                        int flag) {
+  LogNotBuilt("The run screen");
+  auto display = std::make_unique<CMainFrameDisplayManager>(frame, 1, flag != 0);
+  display->LayoutScreens();
+  return display;
 }
 std::unique_ptr<CMainFrameSnapshotSaver> CMainFrameHost::CreateScreenSnapshotSaver(CWnd*, const std::string&,
                                                                                    const std::string&,

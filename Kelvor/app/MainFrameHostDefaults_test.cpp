@@ -6,6 +6,7 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
 #include "host/gdi/Gdi.h"
 #include "host/testing/ScreenSize.h"
@@ -45,8 +46,16 @@ TEST(MainFrameHostDefaults, TheWindowRunsWithoutThePiecesOfOtherSubsystems) {
   auto* frame = new CMainFrame(&app, 480, 234, true, false, false);
   HWND hwnd = frame->m_hWnd;
   ASSERT_NE(hwnd, nullptr);
-  EXPECT_EQ(frame->GetDisplayManager(), nullptr);
-  EXPECT_TRUE(trace.Contains("The display manager is not in this build yet"));
+  // The base of the run screen: one empty screen left of the soft-key panel.
+  CMainFrameDisplay* display = frame->GetDisplayManager();
+  ASSERT_NE(display, nullptr);
+  EXPECT_TRUE(trace.Contains("The run screen is not in this build yet"));
+  EXPECT_EQ(CRect(display->GetRect()), CRect(0, 0, 480 - CSoftkeyButtonArray::GetPanelWidth(), 234));
+  ASSERT_NE(display->GetSoftkeyPanel(), nullptr);
+  EXPECT_TRUE(display->TakeKeyDown(VK_F1));
+  EXPECT_TRUE(display->TakeKeyUp(VK_F1));
+  EXPECT_FALSE(display->TakeKeyDown('A'));
+  EXPECT_EQ(display->DescribeScreen(), "");
   frame->ShowMainWindow(true);
   ::SetFocus(hwnd);
 

@@ -1,0 +1,82 @@
+#pragma once
+// A display window: a drawing object of the run screen (plan view, section views, information
+// lines, status areas), not a window itself. It knows how to paint itself and where it wants to
+// be; the managed window (ManagedWindow.h) is the child window that shows it.
+//
+// Some display windows paint on the UI thread; others have a drawing thread of their own that
+// paints between Lock() and Unlock(). The lock is shared with the managed window and outlives
+// both, so a drawing thread that locks after the managed window went finds no window (GetDC()
+// answers null and IsWindowShown() false) instead of a freed one. The managed window and the
+// display window each tell the other when they go, under that lock.
+
+#include <memory>
+#include <string>
+
+#include "host/kernel/Sync.h"
+#include "host/mfc/Wnd.h"
+
+class CManagedWindow;
+
+// Where a display window wants to be placed on its screen, and how much room it wants.
+struct CDisplayWindowLayout {
+  int m_nKind = 7;  // a kind of CDisplayWindow::ELayoutKind; anything else fails the layout
+  int m_nSize = 0;  // pixels, for the strips
+};
+
+class CDisplayWindow {
+ public:
+  enum ELayoutKind {
+    eLayoutLeftStrip = 0,      // a strip of size pixels at the left of the remaining area
+    eLayoutRightStrip = 1,     // at the right
+    eLayoutTopStrip = 2,       // at the top
+    eLayoutBottomStrip = 3,    // at the bottom
+    eLayoutFirstFilling = 4,   // the remaining area, or its left half
+    eLayoutSecondFilling = 5,  // the remaining area, or its right half
+    eLayoutNotPlaced = 6,      // hidden whenever the screen is shown
+    eLayoutUnset = 7,          // what the request holds before GetLayout
+  };
+
+  CDisplayWindow();
+  virtual ~CDisplayWindow();
+  CDisplayWindow(const CDisplayWindow&) = delete;
+  CDisplayWindow& operator=(const CDisplayWindow&) = delete;
+
+  // rect is empty when the whole window is painted, the area to paint otherwise.
+  virtual void Paint(CDC* dc, const CRect& rect) = 0;
+  virtual void GetLayout(CDisplayWindowLayout* layout) = 0;
+  virtual bool IsDrawnByUIThread() = 0;
+  virtual void OnShow() {}
+  virtual void OnHide() {}
+  virtual CManagedWindow* CreateManagedWindow(CWnd* parent, bool drawnByUIThread);
+  // The operator asked for the next screen; true when this window took the request.
+  virtual bool OfferScreenAdvance() { return false; }
+  // Appends the window's kind, rectangle and content.
+  virtual void Describe(std::string* text) = 0;
+  virtual void OnSize(int width, int height);
+
+  void SetSize(int width, int height);
+  void SetManagedWindow(CManagedWindow* window);
+  bool IsWindowShown();
+  void SetShown(int showCommand);
+  // The managed window's client DC, attached on first use; null once the managed window went.
+  CDC* GetDC();
+  void Lock() { m_pLock->Lock(); }
+  void Unlock() { m_pLock->Unlock(); }
+
+  const CRect& GetSizeRect() const { return m_rcSize; }
+  CManagedWindow* GetManagedWindow() const { return m_pManagedWindow; }
+  const std::shared_ptr<CCriticalSection>& GetSharedLock() const { return m_pLock; }
+
+ private:
+  friend class CManagedWindow;
+  // The managed window is going (called under the lock).
+  void OnManagedWindowGone();
+  void ReleaseDC();
+
+  CDC m_dc;
+  HWND m_hDCWindow = nullptr;  // the window whose DC m_dc holds
+  CRect m_rcSize;
+  CManagedWindow* m_pManagedWindow = nullptr;
+  bool m_bShown = false;
+  std::shared_ptr<CCriticalSection> m_pLock;
+};
