@@ -28,33 +28,23 @@ struct CPicture {
 // In the order in which they are tried ("pitch-" before "pitchlevel" matters not: neither is a
 // prefix of the other).
 const CPicture kPictures[] = {
-    {"grade/", 20256, 0, 1},
-    {"grade\\", 20257, 0, 1},
-    {"level", 20258, 0, 1},
-    {"forward", kForwardArrow, 0, 0},
-    {"fine", 20260, 3, 0},
-    {"medium", 20261, 2, 0},
-    {"coarse", 20259, 1, 0},
-    {"up", 20262, 3, 0},
-    {"down", 20263, 2, 0},
-    {"left", 20264, 3, 0},
-    {"right", 20265, 3, 0},
-    {"lgrade", 20266, 3, 0},
-    {"lneggrade", 20617, 3, 0},
-    {"lcross", 20267, 3, 0},
-    {"lnegcross", 20618, 3, 0},
-    {"pitch-", 20268, 0, 0},
-    {"pitch+", 20269, 0, 0},
-    {"pitchlevel", 20270, 0, 0},
-    {"fwdslope-", 20498, 0, 0},
-    {"fwdslope+", 20497, 0, 0},
+    {"grade/", 20256, 0, 1},        {"grade\\", 20257, 0, 1},
+    {"level", 20258, 0, 1},         {"forward", kForwardArrow, 0, 0},
+    {"fine", 20260, 3, 0},          {"medium", 20261, 2, 0},
+    {"coarse", 20259, 1, 0},        {"up", 20262, 3, 0},
+    {"down", 20263, 2, 0},          {"left", 20264, 3, 0},
+    {"right", 20265, 3, 0},         {"lgrade", 20266, 3, 0},
+    {"lneggrade", 20617, 3, 0},     {"lcross", 20267, 3, 0},
+    {"lnegcross", 20618, 3, 0},     {"pitch-", 20268, 0, 0},
+    {"pitch+", 20269, 0, 0},        {"pitchlevel", 20270, 0, 0},
+    {"fwdslope-", 20498, 0, 0},     {"fwdslope+", 20497, 0, 0},
     {"fwdslopelevel", 20496, 0, 0},
 };
 
 constexpr int kArrowWidth = 25;
 
 void PolygonAt(HDC dc, int x, int y) {
-  const POINT points[] = {{x, y + 3},       {x, y + 11},     {x + 14, y + 11}, {x + 14, y + 16},
+  const POINT points[] = {{x, y + 3},      {x, y + 11},     {x + 14, y + 11}, {x + 14, y + 16},
                           {x + 23, y + 7}, {x + 14, y - 2}, {x + 14, y + 3}};
   Polygon(dc, points, 7);
 }

@@ -20,8 +20,8 @@ constexpr UINT kLevel = 20271;
 
 std::map<UINT, std::string> PictureFiles() {
   std::map<UINT, std::string> files;
-  for (UINT id : {20256, 20257, 20258, 20259, 20260, 20261, 20262, 20263, 20264, 20265, 20266, 20267, 20268, 20269,
-                  20270, 20496, 20497, 20498, 20617, 20618})
+  for (UINT id : {20256, 20257, 20258, 20259, 20260, 20261, 20262, 20263, 20264, 20265,
+                  20266, 20267, 20268, 20269, 20270, 20496, 20497, 20498, 20617, 20618})
     files[id] = std::string(QUENRIX_TESTDATA_DIR) + "/ui/controls/pictures/" + std::to_string(id) + ".png";
   return files;
 }
@@ -70,7 +70,8 @@ TEST_F(IconStaticTest, PicturesArrowAndPercentOnTheScreen) {
   EXPECT_STREQ(text, "Slope");
   EXPECT_EQ(twoLines.GetWindowTextLength(), 36);
   std::string className, content;
-  twoLines.SendMessage(WM_QM_DESCRIBE_CONTROL, reinterpret_cast<WPARAM>(&className), reinterpret_cast<LPARAM>(&content));
+  twoLines.SendMessage(WM_QM_DESCRIBE_CONTROL, reinterpret_cast<WPARAM>(&className),
+                       reinterpret_cast<LPARAM>(&content));
   EXPECT_EQ(className, "CIconStatic");
   EXPECT_EQ(content, "\"Slope 2.00 %grade/\\nCross 0.00 %level\"");
 }
