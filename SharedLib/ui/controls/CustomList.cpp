@@ -381,9 +381,7 @@ void CCustomList::Describe(std::string* className, std::string* content) {
 LRESULT CCustomList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT: OnPaint(); return 0;
-    case WM_KEYDOWN:
-      OnKeyDown(static_cast<UINT>(wParam));
-      return DefWindowProc(m_hWnd, message, wParam, lParam);
+    case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam)); return DefWindowProc(m_hWnd, message, wParam, lParam);
     case WM_VSCROLL: OnVScroll(LOWORD(wParam), HIWORD(wParam)); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:

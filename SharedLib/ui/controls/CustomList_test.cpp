@@ -52,9 +52,9 @@ class CustomListTest : public ::testing::Test {
   }
   // A list whose item area is 104 pixels high (the window 108).
   void MakeList(CCustomList& list, const CRect& rect = CRect(20, 20, 320, 128), UINT id = 0x1234) {
-    m_hList = CreateWindowEx(0, "CustomList", "", WS_CHILD | WS_VISIBLE, rect.left, rect.top, rect.Width(),
-                             rect.Height(), m_parent.m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
-                             nullptr, nullptr);
+    m_hList =
+        CreateWindowEx(0, "CustomList", "", WS_CHILD | WS_VISIBLE, rect.left, rect.top, rect.Width(), rect.Height(),
+                       m_parent.m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
     ASSERT_TRUE(m_hList);
     list.Attach(m_hList);
   }
