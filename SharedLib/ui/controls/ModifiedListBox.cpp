@@ -64,8 +64,8 @@ bool RecreateListBox(CListBox* listBox, void* creationParameter) {
     const int selected = static_cast<int>(::SendMessage(old, LB_GETCURSEL, 0, 0));
     if (selected >= 0) {
       const std::string text = ItemText(old, selected);
-      const LRESULT found = ::SendMessage(created, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                          reinterpret_cast<LPARAM>(text.c_str()));
+      const LRESULT found =
+          ::SendMessage(created, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
       if (found >= 0) ::SendMessage(created, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
     }
   }
