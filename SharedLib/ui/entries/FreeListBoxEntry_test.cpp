@@ -126,7 +126,8 @@ TEST_F(FreeListBoxEntryTest, TheProceedFunctionGetsTheSelectedDataOrNoItemForAnE
 
 TEST_F(FreeListBoxEntryTest, AFunctorSoftkeyCallsItsFunctionOncePerPress) {
   int calls = 0;
-  auto key = UI::MakeFunctorSoftkey("Restore\nDefaults", [&] { ++calls; }, 7);
+  auto key = UI::MakeFunctorSoftkey(
+      "Restore\nDefaults", [&] { ++calls; }, 7);
   key->Pressed(m_dialog);
   key->Released(m_dialog);
   key->Pressed(m_dialog);

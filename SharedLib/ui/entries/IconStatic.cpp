@@ -4,9 +4,7 @@
 
 namespace UI {
 
-void CIconStatic::DoDataExchange(CDataExchange* exchange) {
-  DDX_Control(exchange, m_nControlId, m_control);
-}
+void CIconStatic::DoDataExchange(CDataExchange* exchange) { DDX_Control(exchange, m_nControlId, m_control); }
 
 void CIconStatic::Initialise(CWnd* dialog) {
   CEntry::Initialise(dialog);
