@@ -51,8 +51,7 @@ LRESULT CQM_PasswordEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     size_t shown = 0;
     for (const char c : GetPassword()) shown += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     *reinterpret_cast<std::string*>(wParam) = "CQM_PasswordEdit";
-    *reinterpret_cast<std::string*>(lParam) =
-        host::Utf16ToUtf8(EscapeForDescription(std::u16string(shown, u'*')));
+    *reinterpret_cast<std::string*>(lParam) = host::Utf16ToUtf8(EscapeForDescription(std::u16string(shown, u'*')));
     return 1;
   }
   const LRESULT result = CQM_Edit::WindowProc(message, wParam, lParam);

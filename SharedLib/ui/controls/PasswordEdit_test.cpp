@@ -69,7 +69,9 @@ TEST_F(PasswordEditTest, UnmaskedItReportsWhetherThereIsText) {
 TEST_F(PasswordEditTest, ThePasswordNeverReachesTheScreenOrItsDescription) {
   Type("s3cret");
   EXPECT_EQ(Describe(), (std::pair<std::string, std::string>{"CQM_PasswordEdit", "\"******\""}));
-  m_edit.SetWindowText("\xC3\xBC" "b");  // two characters, three bytes
+  m_edit.SetWindowText(
+      "\xC3\xBC"
+      "b");  // two characters, three bytes
   EXPECT_EQ(Describe().second, "\"**\"");
   m_edit.SetWindowText("");
   EXPECT_EQ(Describe().second, "\"\"");
