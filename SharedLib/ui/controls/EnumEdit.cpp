@@ -103,7 +103,17 @@ void CEnumEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 
 void CEnumEdit::OnChar(UINT /*nChar*/, UINT /*nRepCnt*/, UINT /*nFlags*/) {}
 
+void CEnumEdit::PreSubclassWindow() {
+  CQM_Edit::PreSubclassWindow();
+  ShowValue();
+}
+
 LRESULT CEnumEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) {
+    const LRESULT result = CQM_Edit::WindowProc(message, wParam, lParam);
+    if (result == 0) ShowValue();
+    return result;
+  }
   if (message == WM_QM_DESCRIBE_CONTROL) {
     Describe(reinterpret_cast<std::string*>(wParam), reinterpret_cast<std::string*>(lParam));
     return 1;

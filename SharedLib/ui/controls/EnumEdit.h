@@ -39,6 +39,8 @@ class CEnumEdit : public CQM_Edit {
   void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The value shows as soon as the control has its window.
+  void PreSubclassWindow() override;
 
   bool m_bChangedByKey = false;  // an arrow key changed the value
   bool m_bWrap = false;

@@ -103,6 +103,7 @@ TEST_F(EnumEditTest, DigitsWithinASecondExtendTheNumberUntilItPassesTheMaximum) 
 TEST_F(EnumEditTest, LimitsAndValuesOutsideThemAreRefused) {
   CEnumEdit edit(0, 15, 5);
   Make(edit);
+  EXPECT_EQ(Text(edit), "5");  // shown once the window exists
   EXPECT_FALSE(edit.SetMaximum(-1));
   EXPECT_EQ(edit.GetMaximum(), 15);
   EXPECT_FALSE(edit.SetMinimum(16));
