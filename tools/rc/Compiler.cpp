@@ -66,9 +66,11 @@ const CStyleName kStyles[] = {
     {"SBS_BOTTOMALIGN", 0x0004}, {"SBS_RIGHTALIGN", 0x0004}, {"SBS_SIZEBOX", 0x0008},
 };
 
-// The control classes the window system provides.
-const char* const kClasses[] = {"static",           "button",           "edit",              "listbox",
-                                "systreeview32",    "msctls_trackbar32", "msctls_progress32", "scrollbar"};
+// The control classes the window system provides, and the toolkit's owner-drawn list, which the
+// program registers before it opens a dialog that holds one.
+const char* const kClasses[] = {
+    "static",    "button",    "edit", "listbox", "systreeview32", "msctls_trackbar32", "msctls_progress32",
+    "scrollbar", "customlist"};
 
 constexpr uint32_t kWsChild = 0x40000000, kWsVisible = 0x10000000, kWsCaption = 0x00C00000, kDsSetFont = 0x40;
 // WS_POPUP | WS_BORDER | WS_SYSMENU, the usual default of a dialog without a style line.

@@ -120,6 +120,18 @@ TEST(Compiler, ReportsErrorsWithFileAndLine) {
   }
 }
 
+TEST(Compiler, TheToolkitsCustomListIsAKnownClass) {
+  rc::CCompiler compiler;
+  compiler.ParseText("dialog 11 0 0 10 10\n  control CustomList 5 0 0 5 5 \"\"\nend\n", "a.qrc", kBuiltIn);
+  EXPECT_TRUE(compiler.GetErrors().empty()) << compiler.GetErrors().front();
+  std::vector<uint8_t> bytes = compiler.WriteBundle();
+  std::string error;
+  auto module = host::CResourceModule::FromBundle(bytes.data(), bytes.size(), &error);
+  ASSERT_TRUE(module) << error;
+  ASSERT_TRUE(module->FindDialog(11));
+  EXPECT_EQ(module->FindDialog(11)->m_controls.at(0).m_strClass, "customlist");
+}
+
 TEST(Compiler, DuplicatesAcrossFilesNameBothPlaces) {
   rc::CCompiler compiler;
   compiler.ParseText("dialog 100 0 0 10 10\nend\n", "one.qrc", kBuiltIn);

@@ -164,6 +164,13 @@ class CSmartDialog : public Base, public CProceedObject {
     End(IDCANCEL);
   }
 
+  // True when no entry refuses to proceed (asked in order, stopping at the first refusal).
+  bool CanAllProceed() {
+    for (const auto& entry : m_vecEntries)
+      if (!entry->CanProceed()) return false;
+    return true;
+  }
+
   void SoftkeyPressed(int position) override { UseSoftkey(position, true); }
   void SoftkeyReleased(int position) override { UseSoftkey(position, false); }
 
