@@ -34,6 +34,14 @@ bool CDxfExtrude::Normalise(double v[3]) {
 void CDxfExtrude::ObjectToWorld(const double extrusion[3], double x, double y, double z, double& worldX, double& worldY,
                                 double& worldZ) {
   double n[3] = {extrusion[0], extrusion[1], extrusion[2]};
+  // A direction that is not of unit length would scale the object's elevation; a zero one would
+  // normalise to NaN and stands for the world Z axis.
+  if (!CDxfExtrude::Normalise(n)) {
+    worldX = x;
+    worldY = y;
+    worldZ = z;
+    return;
+  }
   constexpr double kLimit = 1.0 / 64.0;
   const double w[3] = {0, std::fabs(n[0]) < kLimit && std::fabs(n[1]) < kLimit ? 1.0 : 0.0,
                        std::fabs(n[0]) < kLimit && std::fabs(n[1]) < kLimit ? 0.0 : 1.0};
@@ -46,7 +54,6 @@ void CDxfExtrude::ObjectToWorld(const double extrusion[3], double x, double y, d
     usable = Normalise(ay);
   }
   if (!usable) {
-    // A zero direction would normalise to NaN: it means the world Z axis.
     worldX = x;
     worldY = y;
     worldZ = z;

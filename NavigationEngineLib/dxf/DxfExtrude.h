@@ -1,7 +1,8 @@
 #pragma once
 // The object coordinate systems of DXF entities: the arbitrary axis rule that turns a point of an
-// entity with extrusion direction N into world coordinates. N is used as stored; a zero (or
-// unusable) direction is taken as the world Z axis, as an entity without one has.
+// entity with extrusion direction N into world coordinates. N is normalised first, so a direction
+// written with a length other than 1 does not scale the elevation; a zero (or unusable) direction
+// is taken as the world Z axis, as an entity without one has.
 
 #include "NavigationEngineLib/dxf/DxfRecords.h"
 
