@@ -54,45 +54,126 @@ TEST(DxfRecordsTest, EdgeCases) {
   };
   const double pi = kPi;
   const std::vector<Case> cases = {
-      {"ARC 50 = 90: start pi/2", [] { return Fed<CDxfArcEntity>({{50, "90"}, {51, "180"}}).m_dStartAngle; }, pi / 2},
-      {"ARC 51 = 180: end pi", [] { return Fed<CDxfArcEntity>({{50, "90"}, {51, "180"}}).m_dEndAngle; }, pi},
-      {"LAYER 62 = -7: colour 7", [] { return double(Fed<CDxf_LAYER>({{62, "-7"}}).m_nColour); }, 7},
-      {"LAYER 62 = -7: off", [] { return double(Fed<CDxf_LAYER>({{62, "-7"}}).m_bOn); }, 0},
-      {"LAYER without 62: colour 0", [] { return double(Fed<CDxf_LAYER>({{2, "A"}}).m_nColour); }, 0},
-      {"LAYER without 62: on", [] { return double(Fed<CDxf_LAYER>({{2, "A"}}).m_bOn); }, 1},
+      {"ARC 50 = 90: start pi/2",
+       [] {
+         return Fed<CDxfArcEntity>({{50, "90"}, {51, "180"}}).m_dStartAngle;
+       },
+       pi / 2},
+      {"ARC 51 = 180: end pi",
+       [] {
+         return Fed<CDxfArcEntity>({{50, "90"}, {51, "180"}}).m_dEndAngle;
+       },
+       pi},
+      {"LAYER 62 = -7: colour 7",
+       [] {
+         return double(Fed<CDxf_LAYER>({{62, "-7"}}).m_nColour);
+       },
+       7},
+      {"LAYER 62 = -7: off",
+       [] {
+         return double(Fed<CDxf_LAYER>({{62, "-7"}}).m_bOn);
+       },
+       0},
+      {"LAYER without 62: colour 0",
+       [] {
+         return double(Fed<CDxf_LAYER>({{2, "A"}}).m_nColour);
+       },
+       0},
+      {"LAYER without 62: on",
+       [] {
+         return double(Fed<CDxf_LAYER>({{2, "A"}}).m_bOn);
+       },
+       1},
       {"LINE 38 after the points: start z",
-       [] { return Fed<CDxfLineEntity>({{10, "1"}, {30, "2"}, {31, "3"}, {38, "5"}}).m_start.z; }, 5},
+       [] {
+         return Fed<CDxfLineEntity>({{10, "1"}, {30, "2"}, {31, "3"}, {38, "5"}}).m_start.z;
+       },
+       5},
       {"LINE 38 after the points: end z",
-       [] { return Fed<CDxfLineEntity>({{10, "1"}, {30, "2"}, {31, "3"}, {38, "5"}}).m_end.z; }, 5},
+       [] {
+         return Fed<CDxfLineEntity>({{10, "1"}, {30, "2"}, {31, "3"}, {38, "5"}}).m_end.z;
+       },
+       5},
       {"aligned TEXT to (10, 10): code 12",
-       [] { return double(Fed<CDxfSTextEntity>({{72, "3"}, {73, "0"}, {11, "10"}, {21, "10"}}).GetJustification()); },
+       [] {
+         return double(Fed<CDxfSTextEntity>({{72, "3"}, {73, "0"}, {11, "10"}, {21, "10"}}).GetJustification());
+       },
        12},
       {"aligned TEXT to (10, 10): position x",
-       [] { return Fed<CDxfSTextEntity>({{72, "3"}, {10, "0"}, {11, "10"}, {21, "10"}}).GetPosition().x; }, 0},
+       [] {
+         return Fed<CDxfSTextEntity>({{72, "3"}, {10, "0"}, {11, "10"}, {21, "10"}}).GetPosition().x;
+       },
+       0},
       {"aligned TEXT to (10, 10): pi/4",
-       [] { return Fed<CDxfSTextEntity>({{72, "3"}, {11, "10"}, {21, "10"}}).GetRotation(); }, pi / 4},
+       [] {
+         return Fed<CDxfSTextEntity>({{72, "3"}, {11, "10"}, {21, "10"}}).GetRotation();
+       },
+       pi / 4},
       {"aligned TEXT to (10, 0): 0 whatever 50",
-       [] { return Fed<CDxfSTextEntity>({{72, "3"}, {50, "30"}, {11, "10"}, {21, "0"}}).GetRotation(); }, 0},
+       [] {
+         return Fed<CDxfSTextEntity>({{72, "3"}, {50, "30"}, {11, "10"}, {21, "0"}}).GetRotation();
+       },
+       0},
       {"aligned TEXT to (0, 10): pi/2",
-       [] { return Fed<CDxfSTextEntity>({{72, "3"}, {11, "0"}, {21, "10"}}).GetRotation(); }, pi / 2},
-      {"aligned TEXT to (-10, 0): pi", [] { return Fed<CDxfSTextEntity>({{72, "3"}, {11, "-10"}}).GetRotation(); }, pi},
+       [] {
+         return Fed<CDxfSTextEntity>({{72, "3"}, {11, "0"}, {21, "10"}}).GetRotation();
+       },
+       pi / 2},
+      {"aligned TEXT to (-10, 0): pi",
+       [] {
+         return Fed<CDxfSTextEntity>({{72, "3"}, {11, "-10"}}).GetRotation();
+       },
+       pi},
       {"fit TEXT to (-10, -10): 5 pi/4",
-       [] { return Fed<CDxfSTextEntity>({{72, "5"}, {11, "-10"}, {21, "-10"}}).GetRotation(); }, 5 * pi / 4},
+       [] {
+         return Fed<CDxfSTextEntity>({{72, "5"}, {11, "-10"}, {21, "-10"}}).GetRotation();
+       },
+       5 * pi / 4},
       {"TEXT 72 = 1, 73 = 3: code 10",
-       [] { return double(Fed<CDxfSTextEntity>({{72, "1"}, {73, "3"}}).GetJustification()); }, 10},
+       [] {
+         return double(Fed<CDxfSTextEntity>({{72, "1"}, {73, "3"}}).GetJustification());
+       },
+       10},
       {"TEXT 72 = 1, 73 = 3: at the second point",
-       [] { return Fed<CDxfSTextEntity>({{72, "1"}, {73, "3"}, {10, "1"}, {11, "2"}}).GetPosition().x; }, 2},
+       [] {
+         return Fed<CDxfSTextEntity>({{72, "1"}, {73, "3"}, {10, "1"}, {11, "2"}}).GetPosition().x;
+       },
+       2},
       {"TEXT 72 = 9 keeps the previous",
-       [] { return double(Fed<CDxfSTextEntity>({{72, "2"}, {72, "9"}}).GetHorizontalJustification()); }, 2},
-      {"MTEXT 71 = 5: code 7", [] { return double(Fed<CDxfMTextEntity>({{71, "5"}}).GetJustification()); }, 7},
-      {"MTEXT 71 = 7: code 3", [] { return double(Fed<CDxfMTextEntity>({{71, "7"}}).GetJustification()); }, 3},
+       [] {
+         return double(Fed<CDxfSTextEntity>({{72, "2"}, {72, "9"}}).GetHorizontalJustification());
+       },
+       2},
+      {"MTEXT 71 = 5: code 7",
+       [] {
+         return double(Fed<CDxfMTextEntity>({{71, "5"}}).GetJustification());
+       },
+       7},
+      {"MTEXT 71 = 7: code 3",
+       [] {
+         return double(Fed<CDxfMTextEntity>({{71, "7"}}).GetJustification());
+       },
+       3},
       {"MTEXT 50 then 11: rotation stored 0",
-       [] { return Fed<CDxfMTextEntity>({{50, "30"}, {11, "1"}, {21, "1"}}).m_dRotation; }, 0},
+       [] {
+         return Fed<CDxfMTextEntity>({{50, "30"}, {11, "1"}, {21, "1"}}).m_dRotation;
+       },
+       0},
       {"MTEXT 50 then 11: pi/4 from the direction",
-       [] { return Fed<CDxfMTextEntity>({{50, "30"}, {11, "1"}, {21, "1"}}).GetRotation(); }, pi / 4},
-      {"MTEXT towards -x: pi", [] { return Fed<CDxfMTextEntity>({{11, "-1"}, {21, "0"}}).GetRotation(); }, pi},
+       [] {
+         return Fed<CDxfMTextEntity>({{50, "30"}, {11, "1"}, {21, "1"}}).GetRotation();
+       },
+       pi / 4},
+      {"MTEXT towards -x: pi",
+       [] {
+         return Fed<CDxfMTextEntity>({{11, "-1"}, {21, "0"}}).GetRotation();
+       },
+       pi},
       {"MTEXT 3 then 1: appended",
-       [] { return double(Fed<CDxfMTextEntity>({{3, "abc"}, {1, "de"}}).m_strText == "abcde"); }, 1},
+       [] {
+         return double(Fed<CDxfMTextEntity>({{3, "abc"}, {1, "de"}}).m_strText == "abcde");
+       },
+       1},
       {"LWPOLYLINE 10 20 42 10 20: two vertices",
        [] {
          return double(Fed<CDxfLWPolylineEntity>({{20, "9"}, {10, "1"}, {20, "2"}, {42, "0.5"}, {10, "3"}, {20, "4"}})
@@ -100,16 +181,35 @@ TEST(DxfRecordsTest, EdgeCases) {
        },
        2},
       {"LWPOLYLINE: first bulge as given",
-       [] { return Fed<CDxfLWPolylineEntity>({{10, "1"}, {20, "2"}, {42, "0.5"}, {10, "3"}}).m_vecBulges[0]; }, 0.5},
+       [] {
+         return Fed<CDxfLWPolylineEntity>({{10, "1"}, {20, "2"}, {42, "0.5"}, {10, "3"}}).m_vecBulges[0];
+       },
+       0.5},
       {"LWPOLYLINE: second bulge 0",
-       [] { return Fed<CDxfLWPolylineEntity>({{10, "1"}, {20, "2"}, {42, "0.5"}, {10, "3"}}).m_vecBulges[1]; }, 0},
+       [] {
+         return Fed<CDxfLWPolylineEntity>({{10, "1"}, {20, "2"}, {42, "0.5"}, {10, "3"}}).m_vecBulges[1];
+       },
+       0},
       {"LWPOLYLINE: a leading 20 is ignored",
-       [] { return Fed<CDxfLWPolylineEntity>({{20, "9"}, {10, "1"}}).m_vecVertices[0].y; }, 0},
+       [] {
+         return Fed<CDxfLWPolylineEntity>({{20, "9"}, {10, "1"}}).m_vecVertices[0].y;
+       },
+       0},
       {"2D vertex ignores its layer",
-       [] { return double(Fed<CDxf2DPolylineVertex>({{8, "L"}, {10, "1"}}).m_strLayer.empty()); }, 1},
+       [] {
+         return double(Fed<CDxf2DPolylineVertex>({{8, "L"}, {10, "1"}}).m_strLayer.empty());
+       },
+       1},
       {"planar corners count groups 10..13",
-       [] { return double(Fed<CDxfSolidEntity>({{10, "1"}, {11, "2"}, {12, "3"}, {13, "4"}}).m_nCornerCount); }, 4},
-      {"INSERT defaults to scale 1", [] { return Fed<CDxfInsertEntity>({{41, "2"}}).m_dScale[1]; }, 1},
+       [] {
+         return double(Fed<CDxfSolidEntity>({{10, "1"}, {11, "2"}, {12, "3"}, {13, "4"}}).m_nCornerCount);
+       },
+       4},
+      {"INSERT defaults to scale 1",
+       [] {
+         return Fed<CDxfInsertEntity>({{41, "2"}}).m_dScale[1];
+       },
+       1},
   };
   for (const Case& c : cases) EXPECT_NEAR(c.expected, c.actual(), 1e-12) << c.name;
 }
