@@ -71,10 +71,71 @@ bool ParseInteger(const std::string& text, long minimum, long maximum, long* val
   return true;
 }
 
+// The buffered file with one more read: a NUL-terminated string scanned in the read buffer.
+class CDxfInputFile : public CFileCE {
+ public:
+  using CFileCE::CFileCE;
+
+  // `size` bytes, from the buffer when it holds them.
+  bool ReadExact(void* data, UINT size) {
+    if (m_uFill - m_uIndex >= size) {
+      std::memcpy(data, m_pBuffer.get() + m_uIndex, size);
+      m_uIndex += size;
+      return true;
+    }
+    return Read(data, size) == size;
+  }
+  // Moves on by `size` bytes, within the buffer when it holds them.
+  bool Skip(UINT size) {
+    if (m_uFill - m_uIndex >= size) {
+      m_uIndex += size;
+      return true;
+    }
+    return Seek(size, current) >= 0;
+  }
+
+  // The bytes up to and including the next NUL (or the end of the file), at most `limit` of
+  // them kept in `value` (null: none kept); the number of bytes consumed, 0 at the end.
+  uint64_t ReadCString(std::string* value, size_t limit) {
+    uint64_t consumed = 0;
+    while (true) {
+      if (m_uIndex == m_uFill) {
+        char byte = 0;
+        // Read refills the buffer; its one byte is taken as a scanned one.
+        if (Read(&byte, 1) != 1) return consumed;
+        ++consumed;
+        if (byte == '\0') return consumed;
+        if (value != nullptr && value->size() < limit) value->push_back(byte);
+        continue;
+      }
+      const char* start = reinterpret_cast<const char*>(m_pBuffer.get()) + m_uIndex;
+      const size_t available = m_uFill - m_uIndex;
+      const void* nul = std::memchr(start, '\0', available);
+      const size_t length = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - start) : available;
+      if (value != nullptr && value->size() < limit) value->append(start, std::min(length, limit - value->size()));
+      const size_t taken = nul != nullptr ? length + 1 : length;
+      m_uIndex += static_cast<UINT>(taken);
+      consumed += taken;
+      if (nul != nullptr) return consumed;
+    }
+  }
+};
+
+// Text of the ANSI code page as UTF-8; plain ASCII is the same bytes.
+void AssignAnsi(std::string& target, const std::string& ansi) {
+  for (const char c : ansi) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      target = host::AnsiToUtf8(ansi);
+      return;
+    }
+  }
+  target.assign(ansi);
+}
+
 }  // namespace
 
 CDxfReader::CDxfReader(const char* path, uint32_t bufferSize, int32_t twoDimensional, int32_t format)
-    : m_nTwoDimensional(twoDimensional), m_nFormat(format), m_pFile(std::make_unique<CFileCE>(bufferSize)) {
+    : m_nTwoDimensional(twoDimensional), m_nFormat(format), m_pFile(std::make_unique<CDxfInputFile>(bufferSize)) {
   std::fill(std::begin(m_nKeywordHash), std::end(m_nKeywordHash), eDxfNoKeyword);
   std::fill(std::begin(m_nValueTypes), std::end(m_nValueTypes), eInvalid);
   m_strLine.reserve(kLinePiece + 2);
@@ -264,31 +325,25 @@ bool CDxfReader::ReadLine(std::string& line) {
 }
 
 bool CDxfReader::ReadBytes(void* data, uint32_t size) {
-  if (m_pFile->Read(data, size) != size) return false;
+  if (!static_cast<CDxfInputFile&>(*m_pFile).ReadExact(data, size)) return false;
   m_nBytesConsumed += size;
   return true;
 }
 
 bool CDxfReader::SkipBytes(uint32_t size) {
-  const LONGLONG position = m_pFile->GetPosition();
-  if (position < 0 || static_cast<uint64_t>(position) + size > m_nFileLength) return false;
-  if (m_pFile->Seek(size, CFileCE::current) < 0) return false;
+  // In binary files the bytes consumed are the file position (asking the file costs a system call).
+  if (m_nBytesConsumed + size > m_nFileLength) return false;
+  if (!static_cast<CDxfInputFile&>(*m_pFile).Skip(size)) return false;
   m_nBytesConsumed += size;
   return true;
 }
 
 bool CDxfReader::ReadBinaryString(std::string* value) {
   if (value != nullptr) value->clear();
-  size_t count = 0;
-  char byte = 0;
-  while (true) {
-    if (m_pFile->Read(&byte, 1) != 1) return count > 0;
-    ++m_nBytesConsumed;
-    ++count;
-    if (byte == '\0') return true;
-    // Cut at the bound, but read on to the terminator.
-    if (value != nullptr && value->size() < kMaxString) value->push_back(byte);
-  }
+  // Cut at the bound, but read on to the terminator.
+  const uint64_t consumed = static_cast<CDxfInputFile&>(*m_pFile).ReadCString(value, kMaxString);
+  m_nBytesConsumed += consumed;
+  return consumed > 0;
 }
 
 bool CDxfReader::ReadGroupCode(int32_t& code) {
@@ -338,7 +393,7 @@ bool CDxfReader::ReadValue() {
       } else if (!ReadLine(m_strLine)) {
         return false;
       }
-      group.m_strValue = host::AnsiToUtf8(m_strLine);
+      AssignAnsi(group.m_strValue, m_strLine);
       if (group.m_nCode == 0 || group.m_nCode == 2 || group.m_nCode == 9) {
         group.m_nToken = LookupKeyword(group.m_strValue);
       }
