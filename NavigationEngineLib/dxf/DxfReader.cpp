@@ -1,9 +1,8 @@
 #include "NavigationEngineLib/dxf/DxfReader.h"
 
-#include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "SharedLib/trace/Trace.h"
@@ -52,21 +51,30 @@ constexpr uint32_t kBinaryStart = 22;
 
 TraceHandle Trace(ETraceLevel level) { return TraceHandle{GetDefaultTraceCategory(), level}; }
 
+// Leading blanks, then a number; what follows it on the line is ignored.
+template <typename T>
+bool ParseNumber(const std::string& text, T* value) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  while (first < last && (*first == ' ' || *first == '\t')) ++first;
+  if (first < last && *first == '+') ++first;
+  T parsed{};
+  const std::from_chars_result result = std::from_chars(first, last, parsed);
+  if (result.ec != std::errc() || result.ptr == first) return false;
+  *value = parsed;
+  return true;
+}
+
 bool ParseDouble(const std::string& text, double* value) {
-  const char* start = text.c_str();
-  char* end = nullptr;
-  const double parsed = std::strtod(start, &end);
-  if (end == start || !std::isfinite(parsed)) return false;
+  double parsed = 0;
+  if (!ParseNumber(text, &parsed) || !std::isfinite(parsed)) return false;
   *value = parsed;
   return true;
 }
 
 bool ParseInteger(const std::string& text, long minimum, long maximum, long* value) {
-  const char* start = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const long parsed = std::strtol(start, &end, 10);
-  if (end == start || errno == ERANGE || parsed < minimum || parsed > maximum) return false;
+  long parsed = 0;
+  if (!ParseNumber(text, &parsed) || parsed < minimum || parsed > maximum) return false;
   *value = parsed;
   return true;
 }
@@ -648,55 +656,38 @@ uint32_t CDxfReader::ReadLineTypeTable() {
   }
 }
 
-uint32_t CDxfReader::ReadLayerTable() {
+template <typename Entry, typename Head, typename Deliver>
+uint32_t CDxfReader::ReadEntryTable(int32_t token, int32_t headCode, Head&& head, Deliver&& deliver) {
   uint32_t error = 0;
   while (true) {
     ReadGroup(error);
     if (error != 0) return error;
     if (m_group.m_nCode == 0 && (m_group.m_nToken == eDxfEndTable || IsEnd(m_group))) return 0;
-    if (m_group.m_nCode == 70) {
-      OnLayerTableHead(m_group.m_sValue);
-    } else if (m_group.m_nCode == 0 && m_group.m_nToken == 13) {
-      CDxf_LAYER entry;
+    if (m_group.m_nCode == headCode) {
+      head(m_group.m_sValue);
+    } else if (m_group.m_nCode == 0 && m_group.m_nToken == token) {
+      Entry entry;
       ReadTableEntry(entry, false, error);
       if (error != 0) return error;
-      OnLayer(entry);
+      deliver(entry);
     }
   }
 }
 
+uint32_t CDxfReader::ReadLayerTable() {
+  return ReadEntryTable<CDxf_LAYER>(
+      13, 70, [this](int16_t value) { OnLayerTableHead(value); }, [this](const CDxf_LAYER& r) { OnLayer(r); });
+}
+
+// The STYLE table reports its head's group 71, the others their group 70.
 uint32_t CDxfReader::ReadStyleTable() {
-  uint32_t error = 0;
-  while (true) {
-    ReadGroup(error);
-    if (error != 0) return error;
-    if (m_group.m_nCode == 0 && (m_group.m_nToken == eDxfEndTable || IsEnd(m_group))) return 0;
-    if (m_group.m_nCode == 71) {
-      OnStyleTableHead(m_group.m_sValue);
-    } else if (m_group.m_nCode == 0 && m_group.m_nToken == 14) {
-      CDxf_STYLE entry;
-      ReadTableEntry(entry, false, error);
-      if (error != 0) return error;
-      OnStyle(entry);
-    }
-  }
+  return ReadEntryTable<CDxf_STYLE>(
+      14, 71, [this](int16_t value) { OnStyleTableHead(value); }, [this](const CDxf_STYLE& r) { OnStyle(r); });
 }
 
 uint32_t CDxfReader::ReadUcsTable() {
-  uint32_t error = 0;
-  while (true) {
-    ReadGroup(error);
-    if (error != 0) return error;
-    if (m_group.m_nCode == 0 && (m_group.m_nToken == eDxfEndTable || IsEnd(m_group))) return 0;
-    if (m_group.m_nCode == 70) {
-      OnUcsTableHead(m_group.m_sValue);
-    } else if (m_group.m_nCode == 0 && m_group.m_nToken == 15) {
-      CDxf_UCS entry;
-      ReadTableEntry(entry, false, error);
-      if (error != 0) return error;
-      OnUcs(entry);
-    }
-  }
+  return ReadEntryTable<CDxf_UCS>(
+      15, 70, [this](int16_t value) { OnUcsTableHead(value); }, [this](const CDxf_UCS& r) { OnUcs(r); });
 }
 
 void CDxfReader::ReadRecord(CDxfBaseEntity& record, uint32_t& error) {

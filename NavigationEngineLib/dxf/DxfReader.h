@@ -179,6 +179,9 @@ class CDxfReader {
   uint32_t ReadTablesSection();
   uint32_t ReadBlocksSection();
   uint32_t ReadEntitiesSection();
+  // A table of entries of one keyword `token`, whose head reports group `headCode`.
+  template <typename Entry, typename Head, typename Deliver>
+  uint32_t ReadEntryTable(int32_t token, int32_t headCode, Head&& head, Deliver&& deliver);
   // Feeds a table entry its groups up to the first code 0 (or 49 when `stopAtDash`).
   void ReadTableEntry(CDxfTableEntry& entry, bool stopAtDash, uint32_t& error);
   // Reads one ENTITIES record of the current keyword and calls its callback.
