@@ -34,26 +34,12 @@ J1939_NAME LinkName() {
   return J1939::MakeName(fields);
 }
 
-void Beat(CDeviceHandlerBase& handler) {
-  CDeviceHandlerTestBench::Serve(handler);
-  handler.ProcessMessage(std::make_shared<const CIOManagerHeartbeat>(GetCurrentTickCount()));
-  CDeviceHandlerTestBench::Serve(handler);
-}
-
 CCANFrame FromLink(uint32_t pgn, std::initializer_list<uint8_t> bytes) {
   CCANFrame frame{};
   frame.id = J1939::MakeIdentifier(6, pgn, kDisplayAddress, kDeviceAddress);
   frame.length = static_cast<uint8_t>(bytes.size());
   std::copy(bytes.begin(), bytes.end(), frame.data);
   return frame;
-}
-
-void Append(std::vector<uint8_t>& script, const CCANFrame& frame, uint32_t epochs) {
-  fuzz::CJ1939Step step;
-  step.count = epochs;
-  step.hasFrame = true;
-  step.frame = frame;
-  fuzz::WriteJ1939Step(script, step);
 }
 
 }  // namespace
@@ -63,15 +49,17 @@ void Append(std::vector<uint8_t>& script, const CCANFrame& frame, uint32_t epoch
 void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   const J1939_NAME name = LinkName();
   std::vector<uint8_t> script;
-  for (int i = 0; i < 40; ++i) Append(script, testing_can::MakeAddressClaimFrame(kDeviceAddress, name), 10);
-  Append(script, FromLink(0xEF00, {2, 0x05, 0x9A, 0x11, 0x22}), 1);
-  Append(script, FromLink(0xEF00, {2}), 1);
-  Append(script, FromLink(0xEF00, {0}), 1);
-  Append(script, FromLink(0xEF00, {2, 0x55}), 1);
-  Append(script, FromLink(J1939::kPgnTransportConnection, {0x10, 20, 0, 3, 0xFF, 0x00, 0xEF, 0x00}), 1);
-  Append(script, FromLink(J1939::kPgnTransportData, {1, 2, 0x01, 0x40, 3, 4, 5, 6}), 1);
-  Append(script, FromLink(J1939::kPgnTransportData, {2, 7, 8, 9, 10, 11, 12, 13}), 1);
-  Append(script, FromLink(J1939::kPgnTransportData, {3, 14, 15, 16, 17, 18, 19, 0xFF}), 1);
+  for (int i = 0; i < 40; ++i)
+    fuzz::AppendJ1939FrameStep(script, testing_can::MakeAddressClaimFrame(kDeviceAddress, name), 10);
+  fuzz::AppendJ1939FrameStep(script, FromLink(0xEF00, {2, 0x05, 0x9A, 0x11, 0x22}), 1);
+  fuzz::AppendJ1939FrameStep(script, FromLink(0xEF00, {2}), 1);
+  fuzz::AppendJ1939FrameStep(script, FromLink(0xEF00, {0}), 1);
+  fuzz::AppendJ1939FrameStep(script, FromLink(0xEF00, {2, 0x55}), 1);
+  fuzz::AppendJ1939FrameStep(script, FromLink(J1939::kPgnTransportConnection, {0x10, 20, 0, 3, 0xFF, 0x00, 0xEF, 0x00}),
+                             1);
+  fuzz::AppendJ1939FrameStep(script, FromLink(J1939::kPgnTransportData, {1, 2, 0x01, 0x40, 3, 4, 5, 6}), 1);
+  fuzz::AppendJ1939FrameStep(script, FromLink(J1939::kPgnTransportData, {2, 7, 8, 9, 10, 11, 12, 13}), 1);
+  fuzz::AppendJ1939FrameStep(script, FromLink(J1939::kPgnTransportData, {3, 14, 15, 16, 17, 18, 19, 0xFF}), 1);
   seeds.Add("link-device-sends-records", script);
 }
 
@@ -93,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::JumpJ1939(bench, 260);
   bench.Receive(testing_can::MakeAddressClaimFrame(kDeviceAddress, LinkName()));
   fuzz::JumpJ1939(bench, 260);
-  Beat(*agent);
+  fuzz::BeatDeviceHandler(*agent);
   bench.TakeSent();
 
   std::vector<uint8_t> record(300, 0x5A);
@@ -106,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (step.actionB) static_cast<CQXJAgent&>(*agent).Stop();
     const size_t before = records;
     fuzz::DeliverJ1939Step(bench, step);
-    Beat(*agent);
+    fuzz::BeatDeviceHandler(*agent);
     size_t markers = 0;
     for (const CCANFrame& frame : fuzz::TakeSentJ1939Frames(bench))
       if (frame.id == CQXJOnFernCrestAgent::kMarkerIdentifier) ++markers;
