@@ -184,6 +184,19 @@ TEST_F(UpdateParameterTest, RepliesOfBothWidths) {
   }
 }
 
+// The answer's storage still holds a whole confirming answer past its end: only the bytes the
+// answer has may count.
+TEST_F(UpdateParameterTest, ShortAnswerConfirmsNothingWhateverLiesBeyondIt) {
+  CUpdateParameterHandler<unsigned short> handler(stack);
+  handler.Write(1, 100);
+  CJ1939Message answer = Reply({0xD2, 0x01, 0x00, 0x00, 0x64, 0x00});
+  answer.Clear();
+  const uint8_t shortAnswer[] = {0xD2, 0x01, 0x00, 0x00, 0x64};
+  answer.Append(shortAnswer, 5);
+  EXPECT_TRUE(handler.OnMessageReceived(answer));
+  EXPECT_EQ(handler.GetStatus(), 1);
+}
+
 TEST_F(UpdateParameterTest, NothingIsTakenUnlessAWriteIsAwaitedOrFromAnotherPgn) {
   CUpdateParameterHandler<unsigned short> handler(stack);
   const std::vector<uint8_t> confirm{0xD2, 0x01, 0x00, 0x00, 0x64, 0x00};
