@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "SharedLib/time/VirtualTick.h"
+#include "devices/testing/DeviceHandlerTestBench.h"
 #include "devices/testing/TestFrames.h"
 
 namespace fuzz {
@@ -174,6 +175,20 @@ CJ1939Message CountingMessage(uint8_t destination, uint8_t source, uint32_t leng
   for (uint32_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(first + i);
   message.Append(bytes.data(), length);
   return message;
+}
+
+void AppendJ1939FrameStep(std::vector<uint8_t>& script, const CCANFrame& frame, uint32_t epochs) {
+  CJ1939Step step;
+  step.count = epochs;
+  step.hasFrame = true;
+  step.frame = frame;
+  WriteJ1939Step(script, step);
+}
+
+void BeatDeviceHandler(CDeviceHandlerBase& handler) {
+  CDeviceHandlerTestBench::Serve(handler);
+  handler.ProcessMessage(std::make_shared<const CIOManagerHeartbeat>(GetCurrentTickCount()));
+  CDeviceHandlerTestBench::Serve(handler);
 }
 
 }  // namespace fuzz

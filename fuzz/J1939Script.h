@@ -20,6 +20,7 @@
 
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/can/CANFrame.h"
+#include "devices/framework/DeviceHandlerBase.h"
 #include "devices/j1939/RemoteDeviceStack.h"
 #include "devices/testing/J1939TestBench.h"
 #include "devices/testing/MemoryCANNetwork.h"
@@ -122,5 +123,11 @@ struct CJ1939SeedNode {
 
 // A message of `length` bytes counting up from `first`, PGN 0xEF00.
 CJ1939Message CountingMessage(uint8_t destination, uint8_t source, uint32_t length, uint8_t first);
+
+// For seeds written step by step: a step that runs `epochs` epochs and then delivers the frame.
+void AppendJ1939FrameStep(std::vector<uint8_t>& script, const CCANFrame& frame, uint32_t epochs);
+// What the I/O manager does for a handler between steps: its queue served, one heartbeat of the
+// program tick now, its queue served again.
+void BeatDeviceHandler(CDeviceHandlerBase& handler);
 
 }  // namespace fuzz

@@ -62,12 +62,6 @@ std::unique_ptr<CZB655CANDeviceHandler> MakeHandler(testing_can::CJ1939TestBench
                                    "ZB655 - Left", 2, false, 0));
 }
 
-void Beat(CDeviceHandlerBase& handler) {
-  CDeviceHandlerTestBench::Serve(handler);
-  handler.ProcessMessage(std::make_shared<const CIOManagerHeartbeat>(GetCurrentTickCount()));
-  CDeviceHandlerTestBench::Serve(handler);
-}
-
 template <class Handler>
 void Ask(Handler& handler, LONG type, LONG argument) {
   handler.ProcessMessage(std::shared_ptr<const CRequest>(std::make_shared<const CRequest>(type, argument, 60000)));
@@ -102,7 +96,7 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
       bench.Receive(answer);
     }
     if (wait.actionA) Ask(*handler, CZB655CANDeviceHandler::kBenchLeftRequest, 0);
-    Beat(*handler);
+    fuzz::BeatDeviceHandler(*handler);
   }
   seeds.Add("configured-benched", script);
   handler.reset();
@@ -146,8 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Ask(*receiver, CQJ655LindoveDeviceHandler::kSetBenchStrikeHeightRequest, step.frame.data[0] * 16);
     }
     fuzz::DeliverJ1939Step(bench, step);
-    Beat(*handler);
-    Beat(*receiver);
+    fuzz::BeatDeviceHandler(*handler);
+    fuzz::BeatDeviceHandler(*receiver);
     bench.TakeSent();
   }
   receiver.reset();

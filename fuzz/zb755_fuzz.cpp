@@ -39,22 +39,8 @@ void CheckReading(const CSensorData& reading) {
   }
 }
 
-void Beat(CDeviceHandlerBase& handler) {
-  CDeviceHandlerTestBench::Serve(handler);
-  handler.ProcessMessage(std::make_shared<const CIOManagerHeartbeat>(GetCurrentTickCount()));
-  CDeviceHandlerTestBench::Serve(handler);
-}
-
 void Ask(CDeviceHandlerBase& handler, LONG type, LONG argument) {
   handler.ProcessMessage(std::shared_ptr<const CRequest>(std::make_shared<const CRequest>(type, argument, 60000)));
-}
-
-void Append(std::vector<uint8_t>& script, const CCANFrame& frame, uint32_t epochs) {
-  fuzz::CJ1939Step step;
-  step.count = epochs;
-  step.hasFrame = true;
-  step.frame = frame;
-  fuzz::WriteJ1939Step(script, step);
 }
 
 }  // namespace
@@ -82,7 +68,7 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   sensor.m_bErrorWord = true;
   sensor.Periodic(1400);
   sensor.SendFaultReport(2);
-  for (const CCANFrame& frame : sensor.TakeOutgoing()) Append(script, frame, 10);
+  for (const CCANFrame& frame : sensor.TakeOutgoing()) fuzz::AppendJ1939FrameStep(script, frame, 10);
   seeds.Add("sensor-configures-and-measures", script);
 }
 
@@ -96,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testing_can::CEmulatedZB755 sensor(kSensorAddress, 0);
   bench.Receive(testing_can::MakeAddressClaimFrame(kSensorAddress, sensor.m_name));
   fuzz::JumpJ1939(bench, 260);
-  Beat(*handler);
+  fuzz::BeatDeviceHandler(*handler);
   bench.TakeSent();
 
   bool busOff = false;
@@ -107,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (step.actionA) Ask(*handler, CZB755CrelvaneCANSensorHandler::kBenchLeftRequest, 0);
     if (step.actionB) Ask(*handler, CZB755CrelvaneCANSensorHandler::kAverageRequest, 1);
     fuzz::DeliverJ1939Step(bench, step);
-    Beat(*handler);
+    fuzz::BeatDeviceHandler(*handler);
     fuzz::TakeSentJ1939Frames(bench);
   }
   handler.reset();
