@@ -28,8 +28,13 @@ bool CQYJDataStream::OnDataMessage(const BYTE* data, size_t size, DWORD tick, bo
     if (n == 0) break;
     m_abPacket[n] = 0;  // the packet also reads as text in the log lines
     const char* text = reinterpret_cast<const char*>(m_abPacket);
-    if (logPackets) WriteTraceIfEnabled(m_trace, "%s: Packet found %s", m_strName.c_str(), text);
-    if (++found > 1) WriteTraceIfEnabled(m_trace, "%s: 2 Packets found %s", m_strName.c_str(), text);
+    // Both lines only while the handler logs its packets: a tracking instrument sends several a
+    // second.
+    ++found;
+    if (logPackets) {
+      WriteTraceIfEnabled(m_trace, "%s: Packet found %s", m_strName.c_str(), text);
+      if (found > 1) WriteTraceIfEnabled(m_trace, "%s: 2 Packets found %s", m_strName.c_str(), text);
+    }
     if (sink) sink(m_abPacket, n, tick);
   }
   return true;

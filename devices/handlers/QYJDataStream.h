@@ -24,7 +24,8 @@ class CQYJDataStream {
 
   // Returns false (not consumed) for a message that is not a data message, and for one whose
   // length field counts more bytes than it holds (logged, nothing of it kept). logonCheck: the
-  // radio's logon prompt ends a packet; logPackets: every packet found is logged.
+  // radio's logon prompt ends a packet; logPackets: every packet found is logged, and the second
+  // and later ones of one message once more.
   bool OnDataMessage(const BYTE* data, size_t size, DWORD tick, bool logonCheck, bool logPackets,
                      const PacketSink& sink);
 
