@@ -12,15 +12,17 @@ namespace {
 
 constexpr DWORD kStart = 1000000;
 
-CQYJSearchWindow FullWindow() {
+CQYJSearchWindow Gon(double top, double bottom, double left, double right) {
   CQYJSearchWindow window;
-  window.m_dTopGon = 80;
-  window.m_dBottomGon = 120;
-  window.m_dLeftGon = 0;
-  window.m_dRightGon = 400;
+  window.m_dTopGon = top;
+  window.m_dBottomGon = bottom;
+  window.m_dLeftGon = left;
+  window.m_dRightGon = right;
   window.GonToRadians();
   return window;
 }
+
+CQYJSearchWindow FullWindow() { return Gon(80, 120, 0, 400); }
 
 class QYJCommandQueueTest : public ::testing::Test {
  protected:
@@ -104,12 +106,7 @@ TEST_F(QYJCommandQueueTest, SearchesQueueTheirWindowBatteryReadSearchAndSync) {
 }
 
 TEST_F(QYJCommandQueueTest, AnOldMeasurementCentresNoWindowOnceTheInstrumentHasAModifiedOne) {
-  CQYJSearchWindow modified;
-  modified.m_dTopGon = 90;
-  modified.m_dBottomGon = 100;
-  modified.m_dLeftGon = 1;
-  modified.m_dRightGon = 5;
-  modified.GonToRadians();
+  CQYJSearchWindow modified = Gon(90, 100, 1, 5);
   CQYJCommandQueue::CLastMeasurement old{0.0, 1.5, 100.0, false};
   EXPECT_EQ(m_queue.PrepareWindow(false, true, FullWindow(), modified, old, m_settings), eQYJSearchFull);
   EXPECT_TRUE(modified.IsEqualWithin(FullWindow(), 1e-12));

@@ -74,6 +74,16 @@ bool ParseVersion(const std::string& text, CQYJInstrumentVersion* version) {
 
 }  // namespace
 
+void CQYJParameterResponse::StoreCoordinate(double value, double* reference, double* station,
+                                            const char* stationFormat) {
+  if (m_bReferenceWords) {
+    *reference = value;
+    return;
+  }
+  *station = value;
+  WriteTraceIfEnabled(kInfo, stationFormat, value);
+}
+
 int CQYJParameterResponse::Parse(const std::string& answer, const char* name) {
   m_bWindowComplete = false;
   if (answer.find('=') == std::string::npos) return 0;
@@ -102,30 +112,9 @@ int CQYJParameterResponse::Parse(const std::string& answer, const char* name) {
         m_dInstrumentHeight = number;
         WriteTraceIfEnabled(kInfo, "QYJ station hgt=%f", number);
         break;
-      case 37:
-        if (m_bReferenceWords) {
-          m_dReferenceY = number;
-        } else {
-          m_dStationY = number;
-          WriteTraceIfEnabled(kInfo, "QYJ station y=%f", number);
-        }
-        break;
-      case 38:
-        if (m_bReferenceWords) {
-          m_dReferenceX = number;
-        } else {
-          m_dStationX = number;
-          WriteTraceIfEnabled(kInfo, "QYJ station x=%f", number);
-        }
-        break;
-      case 39:
-        if (m_bReferenceWords) {
-          m_dReferenceZ = number;
-        } else {
-          m_dStationZ = number;
-          WriteTraceIfEnabled(kInfo, "QYJ station z=%f", number);
-        }
-        break;
+      case 37: StoreCoordinate(number, &m_dReferenceY, &m_dStationY, "QYJ station y=%f"); break;
+      case 38: StoreCoordinate(number, &m_dReferenceX, &m_dStationX, "QYJ station x=%f"); break;
+      case 39: StoreCoordinate(number, &m_dReferenceZ, &m_dStationZ, "QYJ station z=%f"); break;
       case 43:
         m_dScale = number;
         WriteTraceIfEnabled(kInfo, "QYJ scale factor=%f", number);

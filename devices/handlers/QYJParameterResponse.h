@@ -48,6 +48,9 @@ class CQYJParameterResponse {
   CQYJInstrumentVersion m_version;
 
  private:
+  // Words 37 to 39 go to the reference object after word 62, to the station (logged) otherwise.
+  void StoreCoordinate(double value, double* reference, double* station, const char* stationFormat);
+
   bool m_bReferenceWords = false;  // words 37 to 39 belong to the reference object
   bool m_bWindowComplete = false;
 };

@@ -10,6 +10,15 @@ namespace {
 
 using R = EQYJStatusReaction;
 
+// The code's one line, or no status line at all when line is empty.
+void ExpectLine(const CTraceCapture& trace, const char* line, int code) {
+  if (*line) {
+    EXPECT_EQ(trace.Count(line), 1u) << code;
+  } else {
+    EXPECT_EQ(trace.Count("status"), 0u) << code;
+  }
+}
+
 TEST(QYJStatusCodes, InstrumentCodes) {
   struct Case {
     int code;
@@ -34,11 +43,7 @@ TEST(QYJStatusCodes, InstrumentCodes) {
   for (const Case& c : cases) {
     CTraceCapture trace;
     EXPECT_EQ(ReportInstrumentStatus(c.code, c.compensatorCommand), c.reaction) << c.code;
-    if (*c.line) {
-      EXPECT_EQ(trace.Count(c.line), 1u) << c.code;
-    } else {
-      EXPECT_EQ(trace.Count("status"), 0u) << c.code;
-    }
+    ExpectLine(trace, c.line, c.code);
   }
   EXPECT_FALSE(IsRememberedInstrumentStatus(0));
   EXPECT_FALSE(IsRememberedInstrumentStatus(240));
@@ -62,11 +67,7 @@ TEST(QYJStatusCodes, RadioCodes) {
   for (const Case& c : cases) {
     CTraceCapture trace;
     EXPECT_EQ(ReportRadioStatus(c.code), c.reaction) << c.code;
-    if (*c.line) {
-      EXPECT_EQ(trace.Count(c.line), 1u) << c.code;
-    } else {
-      EXPECT_EQ(trace.Count("status"), 0u) << c.code;
-    }
+    ExpectLine(trace, c.line, c.code);
   }
 }
 
