@@ -13,13 +13,7 @@ namespace {
 constexpr DWORD kStart = 1000000;
 
 CQYJSearchWindow Gon(double top, double bottom, double left, double right) {
-  CQYJSearchWindow window;
-  window.m_dTopGon = top;
-  window.m_dBottomGon = bottom;
-  window.m_dLeftGon = left;
-  window.m_dRightGon = right;
-  window.GonToRadians();
-  return window;
+  return CQYJSearchWindow::FromGon(top, bottom, left, right);
 }
 
 CQYJSearchWindow FullWindow() { return Gon(80, 120, 0, 400); }

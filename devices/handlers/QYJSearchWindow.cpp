@@ -24,6 +24,16 @@ double WrapIntoTurn(double angle) {
 
 }  // namespace
 
+CQYJSearchWindow CQYJSearchWindow::FromGon(double top, double bottom, double left, double right) {
+  CQYJSearchWindow window;
+  window.m_dTopGon = top;
+  window.m_dBottomGon = bottom;
+  window.m_dLeftGon = left;
+  window.m_dRightGon = right;
+  window.GonToRadians();
+  return window;
+}
+
 bool CQYJSearchWindow::IsValid() const {
   return InTurn(m_dTop) && InTurn(m_dBottom) && InTurn(m_dLeft) && InTurn(m_dRight);
 }

@@ -5,6 +5,9 @@
 
 class CQYJSearchWindow {
  public:
+  // A window of the gon limits, with its radian limits.
+  static CQYJSearchWindow FromGon(double top, double bottom, double left, double right);
+
   // Every radian limit in [0, 2 pi]; an unknown one makes the window invalid.
   bool IsValid() const;
   // Every radian limit closer than the tolerance to the other's (a plain difference).

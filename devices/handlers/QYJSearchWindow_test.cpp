@@ -11,13 +11,7 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kGon = kPi / 200.0;
 
 CQYJSearchWindow Gon(double top, double bottom, double left, double right) {
-  CQYJSearchWindow window;
-  window.m_dTopGon = top;
-  window.m_dBottomGon = bottom;
-  window.m_dLeftGon = left;
-  window.m_dRightGon = right;
-  window.GonToRadians();
-  return window;
+  return CQYJSearchWindow::FromGon(top, bottom, left, right);
 }
 
 TEST(QYJSearchWindow, Validity) {
