@@ -24,7 +24,7 @@ CYawExtent CYawExtent::FromBytes(const std::vector<BYTE>& source) {
 
 CReceiverConfigurationRecord::CReceiverConfigurationRecord(BYTE type, const std::vector<BYTE>& data) : m_bType(type) {
   const size_t n = data.size() < kMaxData ? data.size() : kMaxData;
-  std::memcpy(m_abData.data(), data.data(), n);
+  if (n > 0) std::memcpy(m_abData.data(), data.data(), n);
   m_bLength = static_cast<BYTE>(n);
 }
 

@@ -80,8 +80,9 @@ class PropertySheetTest : public ::testing::Test {
 
 TEST_F(PropertySheetTest, OkAppliesEveryPageAndReportsTheChangeOnce) {
   auto changed = std::make_shared<CCountingChange>();
-  UI::CPropertySheet sheet(kSheetCaption, nullptr, changed);
+  // The pages outlive the sheet, whose destructor lets go of them.
   UI::CPropertySheet::CPage first(kPageId), second(kPageId);
+  UI::CPropertySheet sheet(kSheetCaption, nullptr, changed);
   Add(first, "a");
   Add(second, "b").m_bChanged = true;
   sheet.AddPage(&first, kFirstCaption).AddPage(&second, kSecondCaption);
@@ -93,8 +94,9 @@ TEST_F(PropertySheetTest, OkAppliesEveryPageAndReportsTheChangeOnce) {
 }
 
 TEST_F(PropertySheetTest, ASecondPageThatRefusesKeepsTheSheetOpenAndNothingApplied) {
-  UI::CPropertySheet sheet(kSheetCaption, nullptr);
+  // The pages outlive the sheet, whose destructor lets go of them.
   UI::CPropertySheet::CPage first(kPageId), second(kPageId);
+  UI::CPropertySheet sheet(kSheetCaption, nullptr);
   Add(first, "a");
   Add(second, "b").m_bCanProceed = false;
   sheet.AddPage(&first, kFirstCaption).AddPage(&second, kSecondCaption);
@@ -108,8 +110,9 @@ TEST_F(PropertySheetTest, ASecondPageThatRefusesKeepsTheSheetOpenAndNothingAppli
 
 TEST_F(PropertySheetTest, EscClosesOnlyWhenEveryPageMayBeCancelled) {
   for (bool secondMayCancel : {false, true}) {
-    UI::CPropertySheet sheet(kSheetCaption, nullptr);
+    // The pages outlive the sheet, whose destructor lets go of them.
     UI::CPropertySheet::CPage first(kPageId), second(kPageId);
+    UI::CPropertySheet sheet(kSheetCaption, nullptr);
     Add(first, "a");
     // The second page's device operation runs: it may not be cancelled.
     Add(second, "b").m_bCanCancel = secondMayCancel;
@@ -124,8 +127,9 @@ TEST_F(PropertySheetTest, EscClosesOnlyWhenEveryPageMayBeCancelled) {
 }
 
 TEST_F(PropertySheetTest, EscWithAChangeAsksAndEscInTheQuestionKeepsTheSheet) {
-  UI::CPropertySheet sheet(kSheetCaption, nullptr);
+  // The pages outlive the sheet, whose destructor lets go of them.
   UI::CPropertySheet::CPage first(kPageId), second(kPageId);
+  UI::CPropertySheet sheet(kSheetCaption, nullptr);
   Add(first, "a");
   Add(second, "b").m_bChanged = true;
   sheet.AddPage(&first, kFirstCaption).AddPage(&second, kSecondCaption);
