@@ -220,7 +220,7 @@ TEST_F(KeypadSurroundTest, ThePowerKeyAsksAndPublishesShutdownOnlyOnYes) {
   }
 }
 
-TEST_F(KeypadSurroundTest, TheDoorKeyShowsTheOpenPictureAndWithoutOneOnlyTogglesTheFlag) {
+TEST_F(KeypadSurroundTest, TheDoorKeyShowsTheOpenPictureAndShutsItAgain) {
   CKeypadSurround surround("\\unit", false);
   ASSERT_EQ(surround.CreateSurroundWindow("Surround"), 0u);
   surround.ShowSurround();
@@ -237,6 +237,22 @@ TEST_F(KeypadSurroundTest, TheDoorKeyShowsTheOpenPictureAndWithoutOneOnlyToggles
   EXPECT_FALSE(surround.IsDoorOpen());
   EXPECT_EQ(host::GetScreen().GetPixelColour(20, 20), RGB(60, 60, 60));
   EXPECT_TRUE(TakeKeyMessages().empty());
+}
+
+TEST_F(KeypadSurroundTest, WithoutAUsableOpenPictureTheDoorOnlyTogglesItsFlag) {
+  const std::string whole = FixtureBytes("unit-open.bmp");
+  WriteHost("bad.bmp", FixtureBytes("unit.bmp"));
+  WriteHost("bad-open.bmp", whole.substr(0, whole.size() - 10));  // truncated
+  WriteHost("bad-mask.bmp", FixtureBytes("unit-mask.bmp"));
+  CKeypadSurround surround("\\bad", false);
+  EXPECT_EQ(m_trace.Count("Keypad surround: Failed to load \\bad-open.bmp"), 1u);
+  ASSERT_EQ(surround.CreateSurroundWindow("Surround"), 0u);
+  surround.ShowSurround();
+  host::PumpMessages();
+  SendMessage(surround.GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(kDoor));
+  host::PumpMessages();
+  EXPECT_TRUE(surround.IsDoorOpen());
+  EXPECT_EQ(host::GetScreen().GetPixelColour(20, 20), RGB(60, 60, 60));  // the bezel stays
 }
 
 }  // namespace
