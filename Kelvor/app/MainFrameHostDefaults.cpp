@@ -1,6 +1,7 @@
 // The main window's view of subsystems that are not in this build yet: each answers "none" or
 // "no", and an operator's action that goes nowhere is logged.
 
+#include "Kelvor/app/CommandLineInfo.h"
 #include "Kelvor/app/FlashingWindowAdapter.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/MainFrameDisplayManager.h"
@@ -8,6 +9,7 @@
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/KeypadSurround.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/WindowTimer.h"
 
@@ -16,6 +18,34 @@ namespace {
 void LogNotBuilt(const char* what) {
   WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning, "%s is not in this build yet", what);
 }
+
+// The keypad surround of the command line's "surround=" pictures, holding the main window.
+class CKeypadSurroundPart : public CMainFrameSurround {
+ public:
+  CKeypadSurroundPart(bool onTop, const std::string& caption) : m_surround(GetKeypadSurroundName(), onTop) {
+    if (const DWORD error = m_surround.CreateSurroundWindow(caption.c_str())) {
+      WriteCategoryTrace(GetDefaultTraceCategory(), eTraceError, "Keypad surround: window not created, error %d",
+                         static_cast<int>(error));
+    }
+  }
+  HWND GetHwnd() const override { return m_surround.GetHwnd(); }
+  void SetFrameWindow(HWND frame) override {
+    m_surround.SetMainWindow(frame);
+    RECT rect{};
+    if (GetHwnd()) ::GetWindowRect(GetHwnd(), &rect);
+    m_surround.PlaceMainWindow(rect.left, rect.top);
+  }
+  void Show(bool show) override {
+    if (show) {
+      m_surround.ShowSurround();
+    } else if (GetHwnd()) {
+      ::ShowWindow(GetHwnd(), SW_HIDE);
+    }
+  }
+
+ private:
+  CKeypadSurround m_surround;
+};
 
 }  // namespace
 
@@ -36,9 +66,8 @@ std::unique_ptr<CMainFrameFlashingWindow> CMainFrameHost::CreateFlashingWindow(C
                                                                                int style) {
   return std::make_unique<CFlashingWindowAdapter>(parent, rect, style);
 }
-std::shared_ptr<CMainFrameSurround> CMainFrameHost::CreateKeypadSurround(bool, const std::string&) {
-  LogNotBuilt("The keypad surround");
-  return nullptr;
+std::shared_ptr<CMainFrameSurround> CMainFrameHost::CreateKeypadSurround(bool onTop, const std::string& productName) {
+  return std::make_shared<CKeypadSurroundPart>(onTop, productName);
 }
 std::unique_ptr<CMainFrameDeviceMonitor> CMainFrameHost::CreateDeviceResponseMonitor() { return nullptr; }
 CWindowTimerService& CMainFrameHost::GetWindowTimers() { return GetProgramWindowTimers(); }

@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "Kelvor/app/CommandLineInfo.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
+#include "host/file/testing/TempRoot.h"
 #include "host/gdi/Gdi.h"
 #include "host/testing/ScreenSize.h"
 #include "settings/testing/SettingsTestSupport.h"
@@ -70,6 +76,49 @@ TEST(MainFrameHostDefaults, TheWindowRunsWithoutThePiecesOfOtherSubsystems) {
   EXPECT_FALSE(::IsWindow(hwnd));
   EXPECT_EQ(app.m_calls, (CCalls{"PlayBeep 4", "OnMainWindowClose"}));
   PumpUI();
+  host::DeleteTempMaps();
+  host::ResetInputState();
+}
+
+class MainFrameHostDefaultsSurround : public host::testing::CTempRootTest {};
+
+// The command line's "surround=" pictures hold the main window at the control box type's offset.
+TEST_F(MainFrameHostDefaultsSurround, TheKeypadSurroundHoldsTheMainWindowInsideItsPicture) {
+  for (const char* name : {"unit.bmp", "unit-open.bmp", "unit-mask.bmp"}) {
+    std::ifstream file(std::string(QUENRIX_TESTDATA_DIR) + "/ui/surround/" + name, std::ios::binary);
+    WriteHost(name, std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+  }
+  host::testing::CScreenSizeForTest screenSize(800, 480);
+  host::ResetInputState();
+  const LONG previousType = GetControlBoxType();
+  SetControlBoxType(2);
+  const std::string previousName = GetKeypadSurroundName();
+  SetKeypadSurroundName("\\unit");
+  {
+    CTraceCapture trace;
+    CApplicationOnly app;
+    auto* frame = new CMainFrame(&app, 480, 234, true, false, false, true);
+    HWND hwnd = frame->m_hWnd;
+    ASSERT_NE(hwnd, nullptr);
+    HWND surround = ::GetWindow(hwnd, GW_OWNER);
+    ASSERT_NE(surround, nullptr);
+    char className[32] = {};
+    ::GetClassName(surround, className, sizeof className);
+    EXPECT_STREQ(className, "CPopupWindow");
+    EXPECT_TRUE(trace.Contains("Keypad surround: Loading \\unit.bmp, image size 40 x 30"));
+    ::SetWindowPos(surround, nullptr, 20, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    POINT origin{0, 0};
+    ::ClientToScreen(hwnd, &origin);
+    EXPECT_EQ(origin.x, 20 + 139);
+    EXPECT_EQ(origin.y, 10 + 155);
+    frame->ShowMainWindow(true);
+    EXPECT_TRUE(::IsWindowVisible(surround));
+    ::SendMessage(hwnd, WM_CLOSE_FOR_SHUTDOWN, 0, 0);
+    EXPECT_FALSE(::IsWindow(hwnd));
+    PumpUI();
+  }
+  SetKeypadSurroundName(previousName);
+  SetControlBoxType(previousType);
   host::DeleteTempMaps();
   host::ResetInputState();
 }

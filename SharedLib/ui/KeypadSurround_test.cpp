@@ -1,0 +1,258 @@
+#include "SharedLib/ui/KeypadSurround.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/file/testing/TempRoot.h"
+#include "host/gdi/Screen.h"
+#include "host/user/UserHost.h"
+
+namespace {
+
+std::string FixtureBytes(const char* name) {
+  std::ifstream file(std::string(QUENRIX_TESTDATA_DIR) + "/ui/surround/" + name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Places in the 40 x 30 mask of the fixtures (see testdata/ui/surround/make-fixtures.py).
+constexpr POINT kF1{4, 4};
+constexpr POINT kNearTab{12, 4};
+constexpr POINT kHalfWay{20, 4};
+constexpr POINT kPower{28, 4};
+constexpr POINT kDoor{4, 14};
+constexpr POINT kWhite{20, 20};
+
+LPARAM At(POINT point) { return MAKELPARAM(point.x, point.y); }
+
+// The index of a key table entry; -1 for no key.
+int EntryIndex(const SurroundKeyEntry* entry) {
+  return entry ? static_cast<int>(entry - CKeypadSurround::GetKeyTable().data()) : -1;
+}
+
+class CShutdownRecorder : public CMessageTrigger {
+ public:
+  CShutdownRecorder() { SubscribeToMessage<CShutdown>(this); }
+  ~CShutdownRecorder() override { UnsubscribeFromMessage<CShutdown>(this); }
+  using CMessageInterface::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CShutdown>) override { ++m_nCount; }
+  int m_nCount = 0;
+};
+
+// Answers the next message box of the thread with a button and keeps its caption.
+HHOOK g_hAnswerHook = nullptr;
+int g_nAnswer = IDNO;
+std::string g_strCaption;
+
+LRESULT AnswerMessageBox(int code, WPARAM wParam, LPARAM lParam) {
+  HWND box = reinterpret_cast<HWND>(wParam);
+  if (code == HCBT_ACTIVATE && box && g_strCaption.empty()) {  // the box, not the window after it
+    char text[128] = {};
+    GetWindowText(box, text, sizeof text);
+    g_strCaption = text;
+    PostMessage(box, WM_COMMAND, g_nAnswer, 0);
+  }
+  return CallNextHookEx(g_hAnswerHook, code, wParam, lParam);
+}
+
+class KeypadSurroundTest : public host::testing::CTempRootTest {
+ protected:
+  void SetUp() override {
+    CTempRootTest::SetUp();
+    m_screen = std::make_unique<ui::testing::CToolkitScreen>(2);
+    for (const char* name : {"unit.bmp", "unit-open.bmp", "unit-mask.bmp"}) WriteHost(name, FixtureBytes(name));
+  }
+  void TearDown() override {
+    m_screen.reset();
+    CTempRootTest::TearDown();
+  }
+  HWND Frame() { return m_screen->m_frame.m_hWnd; }
+  POINT FrameClientOrigin() {
+    POINT origin{0, 0};
+    ClientToScreen(Frame(), &origin);
+    return origin;
+  }
+  // The key messages posted to the frame since the last call, as "down 70" / "up 70".
+  std::vector<std::string> TakeKeyMessages() {
+    std::vector<std::string> seen;
+    MSG message{};
+    while (PeekMessage(&message, Frame(), WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+      char text[32];
+      snprintf(text, sizeof text, "%s %X %X",
+               message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN ? "down" : "up",
+               static_cast<unsigned>(message.wParam), static_cast<unsigned>(message.lParam));
+      seen.push_back(text);
+    }
+    return seen;
+  }
+
+  CTraceCapture m_trace;
+  std::unique_ptr<ui::testing::CToolkitScreen> m_screen;
+};
+
+TEST_F(KeypadSurroundTest, KeyAtTakesTheNearestTableColourAndNoKeyForWhiteOrOutsideTheMask) {
+  CKeypadSurround surround("\\unit", false);
+  struct Case {
+    POINT point;
+    int entry;  // index in the key table, -1 for no key
+  } const cases[] = {
+      {kF1, 0},       // F1 exactly
+      {kNearTab, 8},  // (250, 5, 5) is nearest to Tab
+      {kHalfWay, 3},  // equally far from F4, F5 and F8: the earliest, F4
+      {kPower, 16},   // the power key
+      {kDoor, 17},    // the storage-card door
+      {kWhite, -1},   // white is no key
+      {{0, 0}, 7},    // the black frame is a colour too: nearest to F8
+      {{-1, 4}, -1},  // left of the mask
+      {{40, 4}, -1},  // right of the mask
+      {{4, -1}, -1},  // above it
+      {{4, 30}, -1},  // below it
+      {{39, 29}, 7},  // its last pixel
+      {{100000, 100000}, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EntryIndex(surround.KeyAt(c.point)), c.entry) << c.point.x << "," << c.point.y;
+  }
+  EXPECT_TRUE(m_trace.Contains("Keypad surround: Loading \\unit.bmp, image size 40 x 30"));
+  // 1200 pixels, of which the 40 x 30 frame's 136 are black.
+  EXPECT_TRUE(m_trace.Contains("Keypad surround: Stored 1200 points, including 1064 candidate seed points"));
+  EXPECT_TRUE(m_trace.Contains("Keypad surround: No design entities"));
+}
+
+TEST_F(KeypadSurroundTest, MissingOrMalformedPicturesAreLoggedAndLeaveNoKeys) {
+  const std::string whole = FixtureBytes("unit-mask.bmp");
+  WriteHost("cut-mask.bmp", whole.substr(0, whole.size() / 2));
+  WriteHost("cut.bmp", FixtureBytes("unit.bmp"));
+  WriteHost("text.bmp", "not a picture");
+  WriteHost("text-mask.bmp", FixtureBytes("unit-mask.bmp"));
+  struct Case {
+    const char* base;
+    const char* failed;  // the line naming the file that did not load
+    int f1Entry;         // what the F1 square maps to: only a loaded mask maps keys
+  } const cases[] = {
+      {"\\cut", "Keypad surround: Failed to load \\cut-mask.bmp", -1},     // truncated mask
+      {"\\text", "Keypad surround: Failed to load \\text.bmp", 0},         // a bezel that is no bitmap
+      {"\\missing", "Keypad surround: Failed to load \\missing.bmp", -1},  // nothing there
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base);
+    m_trace.Clear();
+    CKeypadSurround surround(c.base, false);
+    EXPECT_EQ(m_trace.Count(c.failed), 1u);
+    EXPECT_EQ(m_trace.Count("No -open.bmp image file found, storage card door open/shut image disabled"), 1u);
+    EXPECT_FALSE(m_trace.Contains("Keypad surround: Loading"));
+    EXPECT_EQ(EntryIndex(surround.KeyAt(kF1)), c.f1Entry);
+  }
+}
+
+TEST_F(KeypadSurroundTest, AKeySendsItsDownOnPressAndItsUpOnReleaseEvenOffEveryKey) {
+  CKeypadSurround surround("\\unit", false);
+  ASSERT_EQ(surround.CreateSurroundWindow("Surround"), 0u);
+  surround.SetMainWindow(Frame());
+  SetFocus(Frame());
+  HWND window = surround.GetHwnd();
+
+  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, At(kF1));
+  EXPECT_EQ(TakeKeyMessages(), std::vector<std::string>{"down 70 80000001"});
+  SendMessage(window, WM_LBUTTONUP, 0, At(kWhite));
+  EXPECT_EQ(TakeKeyMessages(), std::vector<std::string>{"up 70 C0000001"});
+
+  // Pressed and released on the same key; then a release with nothing pressed sends that key's up.
+  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, At(kNearTab));
+  SendMessage(window, WM_LBUTTONUP, 0, At(kNearTab));
+  EXPECT_EQ(TakeKeyMessages(), (std::vector<std::string>{"down 9 80000001", "up 9 C0000001"}));
+}
+
+TEST_F(KeypadSurroundTest, DraggingFromWhiteMovesThePictureAndTheMainWindowKeepsItsOffset) {
+  CKeypadSurround surround("\\unit", false);
+  ASSERT_EQ(surround.CreateSurroundWindow("Surround"), 0u);
+  surround.SetMainWindow(Frame());
+  HWND window = surround.GetHwnd();
+  SetWindowPos(window, nullptr, 50, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(FrameClientOrigin().x, 50 + 139);
+  EXPECT_EQ(FrameClientOrigin().y, 40 + 155);
+
+  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, At(kWhite));
+  // The cursor goes 30 right and 25 down of where it was pressed (client coordinates of the
+  // window before it moves).
+  SendMessage(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(kWhite.x + 30, kWhite.y + 25));
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  EXPECT_EQ(rect.left, 80);
+  EXPECT_EQ(rect.top, 65);
+  EXPECT_EQ(FrameClientOrigin().x, 80 + 139);
+  EXPECT_EQ(FrameClientOrigin().y, 65 + 155);
+  SendMessage(window, WM_LBUTTONUP, 0, At(kWhite));
+  EXPECT_TRUE(TakeKeyMessages().empty());
+
+  // Once released, moving the mouse moves nothing.
+  SendMessage(window, WM_MOUSEMOVE, 0, MAKELPARAM(kWhite.x + 5, kWhite.y + 5));
+  GetWindowRect(window, &rect);
+  EXPECT_EQ(rect.left, 80);
+  EXPECT_EQ(rect.top, 65);
+}
+
+TEST_F(KeypadSurroundTest, ThePowerKeyAsksAndPublishesShutdownOnlyOnYes) {
+  CKeypadSurround surround("\\unit", false);
+  ASSERT_EQ(surround.CreateSurroundWindow("Surround"), 0u);
+  HWND window = surround.GetHwnd();
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    CShutdownRecorder recorder;
+    g_nAnswer = answer;
+    g_strCaption.clear();
+    SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, At(kPower));
+    g_hAnswerHook = SetWindowsHookEx(WH_CBT, AnswerMessageBox, nullptr, GetCurrentThreadId());
+    SendMessage(window, WM_LBUTTONUP, 0, At(kPower));
+    UnhookWindowsHookEx(g_hAnswerHook);
+    g_hAnswerHook = nullptr;
+    EXPECT_EQ(g_strCaption, "Confirm shut down");
+    EXPECT_EQ(recorder.m_nCount, answer == IDYES ? 1 : 0);
+    EXPECT_TRUE(TakeKeyMessages().empty());
+  }
+}
+
+TEST_F(KeypadSurroundTest, TheDoorKeyShowsTheOpenPictureAndShutsItAgain) {
+  CKeypadSurround surround("\\unit", false);
+  ASSERT_EQ(surround.CreateSurroundWindow("Surround"), 0u);
+  surround.ShowSurround();
+  host::PumpMessages();
+  HWND window = surround.GetHwnd();
+  EXPECT_EQ(host::GetScreen().GetPixelColour(20, 20), RGB(60, 60, 60));
+  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, At(kDoor));
+  SendMessage(window, WM_LBUTTONUP, 0, At(kDoor));
+  host::PumpMessages();
+  EXPECT_TRUE(surround.IsDoorOpen());
+  EXPECT_EQ(host::GetScreen().GetPixelColour(20, 20), RGB(200, 180, 0));
+  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, At(kDoor));
+  host::PumpMessages();
+  EXPECT_FALSE(surround.IsDoorOpen());
+  EXPECT_EQ(host::GetScreen().GetPixelColour(20, 20), RGB(60, 60, 60));
+  EXPECT_TRUE(TakeKeyMessages().empty());
+}
+
+TEST_F(KeypadSurroundTest, WithoutAUsableOpenPictureTheDoorOnlyTogglesItsFlag) {
+  const std::string whole = FixtureBytes("unit-open.bmp");
+  WriteHost("bad.bmp", FixtureBytes("unit.bmp"));
+  WriteHost("bad-open.bmp", whole.substr(0, whole.size() - 10));  // truncated
+  WriteHost("bad-mask.bmp", FixtureBytes("unit-mask.bmp"));
+  CKeypadSurround surround("\\bad", false);
+  EXPECT_EQ(m_trace.Count("Keypad surround: Failed to load \\bad-open.bmp"), 1u);
+  ASSERT_EQ(surround.CreateSurroundWindow("Surround"), 0u);
+  surround.ShowSurround();
+  host::PumpMessages();
+  SendMessage(surround.GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(kDoor));
+  host::PumpMessages();
+  EXPECT_TRUE(surround.IsDoorOpen());
+  EXPECT_EQ(host::GetScreen().GetPixelColour(20, 20), RGB(60, 60, 60));  // the bezel stays
+}
+
+}  // namespace
