@@ -56,9 +56,7 @@ int CWizardPage::Run(bool first) {
 
   const INT_PTR result = DoModal();
   if (result == kEndBack || result == kEndBackAlternative) return eRunBack;
-  // A page that could not be shown has finished nothing: the wizard counts as cancelled, so that
-  // the pages below apply nothing.
-  if (result == kEndCancelled || result < 0) return eRunCancelled;
+  if (result == kEndCancelled) return eRunCancelled;
   return eRunCompleted;
 }
 

@@ -313,6 +313,27 @@ TEST_F(WizardPageTest, WithoutTheForwardArrowEnterAndTheSixthSoftkeyDoNothing) {
   EXPECT_EQ(m_strLog, "b.apply a.apply ");
 }
 
+TEST_F(WizardPageTest, TheLastPageGetsFinishBackWhenItsArrowReturnsAndAPageHiddenEarlyStartsWithout) {
+  CTestPage only(kFirstPageId);
+  Add(only, "a");
+  only.SetForwardArrow(false);  // before the page is shown
+  std::string atStart, shownAgain;
+  bool stayed = false;
+  When(only, [&] {
+    atStart = WizardKeys(only);
+    Press(VK_RETURN);
+    stayed = IsUp(only);
+    only.SetForwardArrow(true);
+    shownAgain = WizardKeys(only);
+    Press(VK_F6);
+  });
+  EXPECT_EQ(only.RunWizard(), UI::CWizardPage::eWizardFinished);
+  EXPECT_EQ(atStart, "/0 /0");
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(shownAgain, "/0 Finish/0");
+  EXPECT_EQ(m_strLog, "a.apply ");
+}
+
 TEST_F(WizardPageTest, AnEntryThatLocksTheSoftkeysLocksTheWizardKeysToo) {
   CTestPage first(kFirstPageId), second(kSecondPageId);
   CLogEntry& a = Add(first, "a");
