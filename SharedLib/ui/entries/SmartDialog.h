@@ -94,6 +94,8 @@ class CSmartDialog : public Base, public CProceedObject {
   CSoftkeyEntry* GetSoftkey(unsigned position) const {
     return position < m_vecSoftkeys.size() ? m_vecSoftkeys[position].get() : nullptr;
   }
+  // From the end of the window's initialisation until the dialog ends.
+  bool IsOpen() const { return m_bOpen; }
   // Proceed steps of the running OK that have not finished; 0 when none runs.
   int GetPendingProceedCount() const { return m_bProceeding ? m_nPendingProceeds : 0; }
 
@@ -130,7 +132,8 @@ class CSmartDialog : public Base, public CProceedObject {
   void Proceed() override {
     if (!m_bProceeding) return;
     if (--m_nPendingProceeds > 0) return;
-    Complete();
+    m_bProceeding = false;
+    OnAllProceeded();
   }
   void Abort() override {
     if (!m_bOpen) return;
@@ -143,7 +146,7 @@ class CSmartDialog : public Base, public CProceedObject {
       if (!entry->CanProceed()) return;
     // Nothing to wait for: the dialog completes at once.
     if (m_vecEntries.empty()) {
-      Complete();
+      OnAllProceeded();
       return;
     }
     m_nPendingProceeds = static_cast<int>(m_vecEntries.size());
@@ -194,6 +197,23 @@ class CSmartDialog : public Base, public CProceedObject {
     Base::OnAfterDestroy();
   }
 
+ protected:
+  // Every proceed step of an OK cycle has finished (the cycle no longer counts as running): apply
+  // all values, report the changes and end with IDOK. A wizard page moves on instead.
+  virtual void OnAllProceeded() {
+    ApplyAll();
+    NotifyChanges();
+    End(IDOK);
+  }
+
+  const std::vector<std::unique_ptr<CEntry>>& GetEntries() const { return m_vecEntries; }
+
+  // Ends the dialog with the result; late proceed steps are ignored from here on.
+  void End(int result) {
+    Closed();
+    if (CQM_SoftkeyPropertySheet* sheet = this->GetSheet()) sheet->EndDialog(result);
+  }
+
  private:
   Page& Self() { return static_cast<Page&>(*this); }
 
@@ -219,22 +239,10 @@ class CSmartDialog : public Base, public CProceedObject {
       softkey.Released(*this);
   }
 
-  void Complete() {
-    m_bProceeding = false;
-    ApplyAll();
-    NotifyChanges();
-    End(IDOK);
-  }
-
   void Closed() {
     m_bOpen = false;
     m_bProceeding = false;
     m_nPendingProceeds = 0;
-  }
-
-  void End(int result) {
-    Closed();
-    if (CQM_SoftkeyPropertySheet* sheet = this->GetSheet()) sheet->EndDialog(result);
   }
 
   std::vector<std::unique_ptr<CEntry>> m_vecEntries;
