@@ -53,24 +53,6 @@ constexpr SFault kUnknownFault{255, "YF735 - Unknown sensor status"};
 
 namespace yf735 {
 
-int CalibrationErrorResponse(unsigned errorCode) {
-  int response;
-  switch (errorCode) {
-    case 6: response = 51; break;
-    case 8: response = 53; break;
-    case 10: response = 54; break;
-    case 11:
-    case 12: response = 57; break;
-    case 13: response = 50; break;
-    case 14: response = 56; break;
-    case 15: response = 58; break;
-    default: response = errorCode >= 2 && errorCode <= 15 ? 49 : 1; break;
-  }
-  WriteTraceIfEnabled(kError, "YF735 Calibration Error code: %d, Response Status = %d", static_cast<int>(errorCode),
-                      response);
-  return response;
-}
-
 std::optional<uint16_t> OffsetWord(double radians) {
   if (!std::isfinite(radians) || radians == CGrunoDualChannelData::kNoValue) return std::nullopt;
   const double word = 32000.0 + std::trunc(radians * 180.0 / std::numbers::pi * 100.0);

@@ -29,8 +29,6 @@ constexpr uint8_t kCommand1 = 0x5F;
 constexpr uint8_t kCalibrationStatus = 128;  // the sensor's status message
 constexpr uint8_t kNoCalibrationState = 255;
 
-// The response code of a calibration error code of the sensor.
-int CalibrationErrorResponse(unsigned errorCode);
 // The offset word of an angle in radians: 32000 + trunc(degrees x 100); none for an absent angle
 // or one the 16-bit word cannot hold.
 std::optional<uint16_t> OffsetWord(double radians);

@@ -32,18 +32,6 @@ J1939_NAME SensorName() {
   return J1939::MakeName(fields);
 }
 
-TEST(YF735CalibrationErrors, MapToTheDialogsResponseCodes) {
-  CTraceCapture trace;
-  struct Row {
-    unsigned error;
-    int response;
-  };
-  const Row rows[] = {{0, 1},   {1, 1},   {2, 49},  {5, 49},  {6, 51},  {7, 49}, {8, 53}, {9, 49}, {10, 54},
-                      {11, 57}, {12, 57}, {13, 50}, {14, 56}, {15, 58}, {16, 1}, {20, 1}, {255, 1}};
-  for (const Row& row : rows) EXPECT_EQ(yf735::CalibrationErrorResponse(row.error), row.response) << row.error;
-  EXPECT_TRUE(trace.Contains("YF735 Calibration Error code: 14, Response Status = 56"));
-}
-
 TEST(YF735Offsets, AreTruncatedHundredthsOfADegreeAbout32000AndRefusedWhenTheWordCannotHoldThem) {
   EXPECT_EQ(yf735::OffsetWord(1.2345 * kRadian), std::optional<uint16_t>(32123));
   EXPECT_EQ(yf735::OffsetWord(-0.5 * kRadian), std::optional<uint16_t>(31950));
