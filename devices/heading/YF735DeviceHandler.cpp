@@ -86,6 +86,107 @@ void CYF735DeviceHandler::OnDeviceEvent(int event) {
   CJ1939GrunoDeviceHandler::OnDeviceEvent(event);
 }
 
+void CYF735DeviceHandler::Answer(LONG status) {
+  RespondToRequest(m_pCurrentRequest, status);
+  m_pCurrentRequest.reset();
+}
+
+void CYF735DeviceHandler::ProcessMessage(std::shared_ptr<const CRequest> request) {
+  if (!request) return;
+  const LONG kind = request->GetType();
+  if (kind != yf735::kAverageHeadingRequest && kind != yf735::kFlashDownloadRequest) {
+    CJ1939GrunoDeviceHandler::ProcessMessage(request);
+    return;
+  }
+  if (m_pCurrentRequest) return;
+  m_pCurrentRequest = request;
+  if (auto timeout = request->GetTimeoutMessage()) timeout->Cancel();  // taken: answered here
+  if (kind == yf735::kAverageHeadingRequest) {
+    if (!IsConnected()) {
+      Answer(eResponseDone);
+      return;
+    }
+    m_headingAverager.StartAveraging(request->GetCreatedTick() + static_cast<DWORD>(request->GetArgument()) * 1000);
+    return;
+  }
+  if (m_connectionInfo.m_nConnectionState != CDeviceHandlerConnectionInfo::eConnected) {
+    WriteTraceIfEnabled(kError, "YF735 not configured, so publishing 'eFailed' response.");
+    Answer(eResponseFailed);
+    return;
+  }
+  m_pFlashBuffer->clear();
+  SendCommand({6, 1});
+  WriteTraceIfEnabled(kInfo, "'Start YF735 flash Data Download' message sent.");
+}
+
+void CYF735DeviceHandler::ProcessMessage(std::shared_ptr<const CRequestUpdate> update) {
+  if (!m_pCurrentRequest || !update || !update->m_pRequest ||
+      update->m_pRequest->GetId() != m_pCurrentRequest->GetId()) {
+    CJ1939GrunoDeviceHandler::ProcessMessage(update);
+    return;
+  }
+  const LONG kind = m_pCurrentRequest->GetType();
+  if (kind != yf735::kAverageHeadingRequest && kind != yf735::kFlashDownloadRequest) {
+    CJ1939GrunoDeviceHandler::ProcessMessage(update);
+    return;
+  }
+  if (update->m_lUpdateKind != 0 && update->m_lUpdateKind != 1) {
+    if (kind == yf735::kFlashDownloadRequest) {
+      WriteTraceIfEnabled(kError, "Unknown request update action: %d", static_cast<int>(update->m_lUpdateKind));
+    }
+    return;
+  }
+  if (kind == yf735::kAverageHeadingRequest) {
+    m_headingAverager.StopAveraging();
+  } else {
+    SendCommand({6, 2});
+    WriteTraceIfEnabled(kInfo, "'Abort YF735 flash Data Download' message sent.");
+  }
+  Answer(yf735::kCancelled);
+}
+
+void CYF735DeviceHandler::DoPeriodicProcessing(DWORD tick) {
+  if (m_pCurrentRequest && m_pCurrentRequest->GetType() == yf735::kAverageHeadingRequest) {
+    if (!IsConnected()) {
+      m_headingAverager.StopAveraging();
+      Answer(eResponseDone);
+    } else if (m_headingAverager.CheckAveraging(tick)) {
+      Answer(eResponseDone);
+    }
+  }
+  CJ1939GrunoDeviceHandler::DoPeriodicProcessing(tick);
+}
+
+void CYF735DeviceHandler::HandleFlashData(const CJ1939Message& message) {
+  if (!m_pCurrentRequest || m_pCurrentRequest->GetType() != yf735::kFlashDownloadRequest) {
+    WriteTraceIfEnabled(kInfo, "CYF735ConnectedState::HandleMagneticCompassFlashData() - Wrong request type: %d",
+                        m_pCurrentRequest ? static_cast<int>(m_pCurrentRequest->GetType()) : 0);
+    return;
+  }
+  const uint8_t type = ByteAt(message, 2);
+  if (type != yf735::kFlashEnd) {
+    if (m_pFlashBuffer->size() >= kFlashRecordCap) {
+      // The sensor sends more than any flash holds: stop it rather than grow without end.
+      WriteTraceIfEnabled(kError, "%s: flash data beyond %d records, download aborted", GetName().c_str(),
+                          static_cast<int>(kFlashRecordCap));
+      SendCommand({6, 2});
+      Answer(eResponseFailed);
+      return;
+    }
+    m_pFlashBuffer->push_back(message);
+    return;
+  }
+  const uint8_t end = ByteAt(message, 3);
+  if (end == 1) {
+    Answer(eResponseDone);
+  } else if (end == 2) {
+    Answer(yf735::kCancelled);
+  } else {
+    WriteTraceIfEnabled(kError, "Unknown flash dump status: %x", end);
+    Answer(eResponseFailed);
+  }
+}
+
 void CYF735DeviceHandler::SendNullData() {
   CTypicalSensorData heading(m_connectionInfo.m_nSystemDevice, CTypicalSensorData::kNoValue,
                              m_connectionInfo.m_nSystemDevice, 0);
@@ -242,6 +343,12 @@ int CYF735ConnectedState::OnMessageReceived(const CJ1939Message& message) {
   m_noData.Restart(GetCurrentTickCount());
   if (message.GetPGN() == yf735::kVesselHeadingPgn && message.GetLength() == 8) {
     m_yf735.GetHeadingAverager().ProcessHeading(message);
+    return eNoDeviceEvent;
+  }
+  if (message.GetPGN() == kPgnProprietaryA && message.GetLength() >= 3 && ByteAt(message, 0) == yf735::kCommand0 &&
+      ByteAt(message, 1) == yf735::kCommand1 && ByteAt(message, 2) >= 129 && ByteAt(message, 2) <= yf735::kFlashEnd) {
+    WriteTraceIfEnabled(kInfo, "Flash data set: %x", ByteAt(message, 2));
+    m_yf735.HandleFlashData(message);
     return eNoDeviceEvent;
   }
   return CJ1939GrunoConnectedState::OnMessageReceived(message);

@@ -13,8 +13,10 @@
 // Runs on the I/O manager thread.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "devices/framework/HeadingAverager.h"
 #include "devices/handlers/UpdateParameterHandler.h"
@@ -28,6 +30,10 @@ constexpr uint8_t kCommand0 = 0xDF;
 constexpr uint8_t kCommand1 = 0x5F;
 constexpr uint8_t kCalibrationStatus = 128;  // the sensor's status message
 constexpr uint8_t kNoCalibrationState = 255;
+constexpr uint8_t kFlashEnd = 132;  // 129 to 131 carry flash data
+constexpr LONG kAverageHeadingRequest = 73;
+constexpr LONG kFlashDownloadRequest = 78;
+constexpr LONG kCancelled = 2;
 
 // The offset word of an angle in radians: 32000 + trunc(degrees x 100); none for an absent angle
 // or one the 16-bit word cannot hold.
@@ -35,10 +41,18 @@ std::optional<uint16_t> OffsetWord(double radians);
 
 }  // namespace yf735
 
+// Requests: 73 averages the compass heading for the request's argument in seconds (answered 0 at
+// the end, or at once when the sensor is not connected); 78 downloads the sensor's flash data into
+// the shared buffer (answered 1 unless configured; at most kFlashRecordCap records, beyond which
+// the download is aborted and answered 1). Updates 0 and 1 cancel either (code 2).
+class CYF735ConnectedState;
+
 class CYF735DeviceHandler : public CJ1939GrunoDeviceHandler {
  public:
   static constexpr int kDefaultReportingRateMs = 100;
+  static constexpr size_t kFlashRecordCap = 4096;
   using HeadingSink = CHeadingAverager::Sink;
+  using FlashBuffer = std::vector<CJ1939Message>;
 
   // `settings` initialised under "Machine.YF735" with the reporting rate defaulting to 100 ms.
   CYF735DeviceHandler(const CDeviceHandlerConnectionInfo& info, CJ1939_ControlBoxHandlerStack& controlBox,
@@ -46,8 +60,16 @@ class CYF735DeviceHandler : public CJ1939GrunoDeviceHandler {
                       const CGrunoSettingsKeys& settings, HeadingSink headingSink, GyroSink gyroSink,
                       DualChannelSink dualChannelSink);
 
+  using CJ1939GrunoDeviceHandler::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CRequest> request) override;
+  void ProcessMessage(std::shared_ptr<const CRequestUpdate> update) override;
+  void DoPeriodicProcessing(DWORD tick) override;
   void OnDeviceEvent(int event) override;
   void SendNullData() override;
+
+  // From the connected state: a flash data message (types 129 to 132).
+  void HandleFlashData(const CJ1939Message& message);
+  const std::shared_ptr<FlashBuffer>& GetFlashBuffer() const { return m_pFlashBuffer; }
 
   // Sends a command (the two leading bytes are added).
   bool SendCommand(std::initializer_list<uint8_t> arguments);
@@ -64,8 +86,12 @@ class CYF735DeviceHandler : public CJ1939GrunoDeviceHandler {
  private:
   bool m_bCalibrationRunning = false;
   BYTE m_bLastCalibrationState = yf735::kNoCalibrationState;
+  void Answer(LONG status);
+  bool IsConnected() const { return GetCurrentStateAs<CYF735ConnectedState>() != nullptr; }
+
   HeadingSink m_headingSink;
   CHeadingAverager m_headingAverager;
+  std::shared_ptr<FlashBuffer> m_pFlashBuffer = std::make_shared<FlashBuffer>();
 };
 
 // Fault flags in byte 3 of a 4-byte PGN 0xFFE3 message whose byte 0 is 3: 0 clears the device

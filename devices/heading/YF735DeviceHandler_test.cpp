@@ -9,6 +9,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/testing/PublishedMessages.h"
+#include "devices/testing/ResponseLog.h"
 #include "devices/testing/ScriptedJ1939Peer.h"
 
 namespace {
@@ -191,6 +192,95 @@ TEST_F(YF735Test, OffsetsAreSentAsWordsAndAbsentOnesAreRefused) {
   EXPECT_FALSE(handler->SendOffsets(1e308, 0.0));
   EXPECT_TRUE(Sent().empty());
   EXPECT_TRUE(trace.Contains("pitch/roll calibration offsets not sent"));
+}
+
+}  // namespace
+
+namespace {
+
+class YF735RequestTest : public YF735Test {
+ protected:
+  std::shared_ptr<const CRequest> Ask(LONG kind, LONG argument = 0) {
+    auto request = std::make_shared<const CRequest>(kind, argument, 60000);
+    PublishSharedRequest(request);
+    CDeviceHandlerTestBench::Serve(*handler);
+    return request;
+  }
+  void Update(LONG action, const std::shared_ptr<const CRequest>& request) {
+    PublishRequestUpdate(action, request);
+    CDeviceHandlerTestBench::Serve(*handler);
+  }
+  void Flash(uint8_t type, uint8_t byte3 = 0) { sensor.Send(0xEF00, {0xDF, 0x5F, type, byte3, 1, 2, 3, 4}); }
+  CResponseLog::Entry Last() const { return bench.m_handlers.m_responses.Get().back(); }
+};
+
+TEST_F(YF735RequestTest, FlashDownloadCollectsRecordsUntilItsEndCode) {
+  struct Row {
+    uint8_t end;
+    LONG code;
+  };
+  Connect();
+  for (const Row& row : {Row{1, 0}, Row{2, 2}, Row{5, 1}}) {
+    auto request = Ask(yf735::kFlashDownloadRequest);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xDF, 0x5F, 6, 1}}));
+    Flash(129);
+    Flash(130);
+    Flash(131);
+    EXPECT_EQ(handler->GetFlashBuffer()->size(), 3u);
+    Flash(132, row.end);
+    EXPECT_EQ(Last(), (CResponseLog::Entry{request->GetId(), row.code})) << int(row.end);
+    EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
+  }
+  EXPECT_TRUE(trace.Contains("Unknown flash dump status: 5"));
+}
+
+TEST_F(YF735RequestTest, FlashDownloadStopsAtTheRecordCap) {
+  Connect();
+  auto request = Ask(yf735::kFlashDownloadRequest);
+  Sent();
+  for (size_t i = 0; i < CYF735DeviceHandler::kFlashRecordCap; ++i) Flash(129);
+  EXPECT_EQ(handler->GetCurrentRequest(), request);
+  Flash(130);
+  EXPECT_EQ(handler->GetFlashBuffer()->size(), CYF735DeviceHandler::kFlashRecordCap);
+  EXPECT_EQ(Last(), (CResponseLog::Entry{request->GetId(), eResponseFailed}));
+  EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xDF, 0x5F, 6, 2}}));
+  Flash(131);
+  EXPECT_EQ(handler->GetFlashBuffer()->size(), CYF735DeviceHandler::kFlashRecordCap);
+}
+
+TEST_F(YF735RequestTest, FlashDownloadIsRefusedUnconfiguredAndCancelledByAnUpdate) {
+  auto refused = Ask(yf735::kFlashDownloadRequest);
+  EXPECT_EQ(Last(), (CResponseLog::Entry{refused->GetId(), eResponseFailed}));
+  EXPECT_TRUE(trace.Contains("YF735 not configured, so publishing 'eFailed' response."));
+  Connect();
+  auto request = Ask(yf735::kFlashDownloadRequest);
+  Sent();
+  Update(1, request);
+  EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xDF, 0x5F, 6, 2}}));
+  EXPECT_EQ(Last(), (CResponseLog::Entry{request->GetId(), yf735::kCancelled}));
+}
+
+TEST_F(YF735RequestTest, HeadingAveragingEndsAfterTheRequestedSecondsOrAtOnceUnconnected) {
+  auto early = Ask(yf735::kAverageHeadingRequest, 1);
+  EXPECT_EQ(Last(), (CResponseLog::Entry{early->GetId(), eResponseDone}));
+  Connect();
+  auto request = Ask(yf735::kAverageHeadingRequest, 1);
+  for (int i = 0; i < 5; ++i) {
+    sensor.Send(0x1F112, {0xFF, 0x10, 0x27, 0, 0, 0, 0xFF, 0xFC});
+    sensor.Run(100);
+  }
+  EXPECT_EQ(handler->GetCurrentRequest(), request);
+  sensor.Run(600);
+  EXPECT_EQ(Last(), (CResponseLog::Entry{request->GetId(), eResponseDone}));
+  ASSERT_FALSE(headings.empty());
+  bool averaged = false;
+  for (const CTypicalSensorData& h : headings) averaged |= h.GetStatus() == eSensorDataAveraged;
+  EXPECT_TRUE(averaged);
+
+  auto cancelled = Ask(yf735::kAverageHeadingRequest, 10);
+  Update(0, cancelled);
+  EXPECT_EQ(Last(), (CResponseLog::Entry{cancelled->GetId(), yf735::kCancelled}));
+  EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
 }
 
 }  // namespace
