@@ -94,6 +94,14 @@ void CYF735DeviceHandler::Answer(LONG status) {
 void CYF735DeviceHandler::ProcessMessage(std::shared_ptr<const CRequest> request) {
   if (!request) return;
   const LONG kind = request->GetType();
+  if (kind == yf735::kAveragePitchRollRequest || kind == yf735::kAverageThenOffsetsRequest) {
+    if (m_pCurrentRequest || request->GetArgument() != m_connectionInfo.m_nSystemDevice) return;
+    m_pCurrentRequest = request;
+    const auto timeout = request->GetTimeoutMessage();
+    if (timeout) timeout->Cancel();
+    StartAveraging(request->GetCreatedTick() + (timeout ? timeout->GetInterval() : 0));
+    return;
+  }
   if (kind != yf735::kAverageHeadingRequest && kind != yf735::kFlashDownloadRequest) {
     CJ1939GrunoDeviceHandler::ProcessMessage(request);
     return;
@@ -126,6 +134,13 @@ void CYF735DeviceHandler::ProcessMessage(std::shared_ptr<const CRequestUpdate> u
     return;
   }
   const LONG kind = m_pCurrentRequest->GetType();
+  if (kind == yf735::kAveragePitchRollRequest || kind == yf735::kAverageThenOffsetsRequest) {
+    if (update->m_lUpdateKind == 0 || update->m_lUpdateKind == 1) {
+      FinishAveraging(yf735::kCancelled);
+      m_pCurrentRequest.reset();
+    }
+    return;
+  }
   if (kind != yf735::kAverageHeadingRequest && kind != yf735::kFlashDownloadRequest) {
     CJ1939GrunoDeviceHandler::ProcessMessage(update);
     return;
@@ -145,7 +160,34 @@ void CYF735DeviceHandler::ProcessMessage(std::shared_ptr<const CRequestUpdate> u
   Answer(yf735::kCancelled);
 }
 
+void CYF735DeviceHandler::FinishAveraging(int responseCode) {
+  if (!m_pCurrentRequest) return;
+  const LONG kind = m_pCurrentRequest->GetType();
+  if (kind != yf735::kAveragePitchRollRequest && kind != yf735::kAverageThenOffsetsRequest) return;
+  PublishAverages(GetCurrentTickCount());
+  RespondToRequest(m_pCurrentRequest, responseCode);
+  if (kind == yf735::kAveragePitchRollRequest) m_pCurrentRequest.reset();
+  CJ1939GrunoDeviceHandler::FinishAveraging(responseCode);
+}
+
 void CYF735DeviceHandler::DoPeriodicProcessing(DWORD tick) {
+  const bool averagingRequest =
+      m_pCurrentRequest && (m_pCurrentRequest->GetType() == yf735::kAveragePitchRollRequest ||
+                            m_pCurrentRequest->GetType() == yf735::kAverageThenOffsetsRequest);
+  if (IsAveraging()) {
+    // A sensor that is gone has no averages to give: that is a failure, not a result. A request
+    // that the disconnection already answered leaves only the run to stop.
+    if (!IsConnected()) {
+      if (averagingRequest) {
+        FinishAveraging(eResponseFailed);
+      } else {
+        CJ1939GrunoDeviceHandler::FinishAveraging(eResponseFailed);
+      }
+    } else if (averagingRequest && static_cast<LONG>(tick - GetAveragingEnd()) >= 0) {
+      FinishAveraging(eResponseDone);
+    }
+  }
+  if (!IsConnected() && m_headingAverager.IsAveraging()) m_headingAverager.StopAveraging();
   if (m_pCurrentRequest && m_pCurrentRequest->GetType() == yf735::kAverageHeadingRequest) {
     if (!IsConnected()) {
       m_headingAverager.StopAveraging();

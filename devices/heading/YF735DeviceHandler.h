@@ -32,6 +32,8 @@ constexpr uint8_t kCalibrationStatus = 128;  // the sensor's status message
 constexpr uint8_t kNoCalibrationState = 255;
 constexpr uint8_t kFlashEnd = 132;  // 129 to 131 carry flash data
 constexpr LONG kAverageHeadingRequest = 73;
+constexpr LONG kAveragePitchRollRequest = 74;
+constexpr LONG kAverageThenOffsetsRequest = 75;
 constexpr LONG kFlashDownloadRequest = 78;
 constexpr LONG kCancelled = 2;
 
@@ -44,7 +46,10 @@ std::optional<uint16_t> OffsetWord(double radians);
 // Requests: 73 averages the compass heading for the request's argument in seconds (answered 0 at
 // the end, or at once when the sensor is not connected); 78 downloads the sensor's flash data into
 // the shared buffer (answered 1 unless configured; at most kFlashRecordCap records, beyond which
-// the download is aborted and answered 1). Updates 0 and 1 cancel either (code 2).
+// the download is aborted and answered 1). 74 averages pitch and roll until the request's time-out
+// when its argument names this sensor (answered 0 with the averages, 1 when the sensor is not
+// connected); 75 does the same and stays open after the averages until it is cancelled.
+// Updates 0 and 1 cancel (code 2).
 class CYF735ConnectedState;
 
 class CYF735DeviceHandler : public CJ1939GrunoDeviceHandler {
@@ -66,6 +71,7 @@ class CYF735DeviceHandler : public CJ1939GrunoDeviceHandler {
   void DoPeriodicProcessing(DWORD tick) override;
   void OnDeviceEvent(int event) override;
   void SendNullData() override;
+  void FinishAveraging(int responseCode) override;
 
   // From the connected state: a flash data message (types 129 to 132).
   void HandleFlashData(const CJ1939Message& message);

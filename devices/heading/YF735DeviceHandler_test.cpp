@@ -284,3 +284,52 @@ TEST_F(YF735RequestTest, HeadingAveragingEndsAfterTheRequestedSecondsOrAtOnceUnc
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(YF735RequestTest, PitchRollAveragingPublishesTheAveragesAtTheRequestsTimeOut) {
+  Connect();
+  auto other = std::make_shared<const CRequest>(yf735::kAveragePitchRollRequest, kKind + 1, 1000);
+  PublishSharedRequest(other);
+  CDeviceHandlerTestBench::Serve(*handler);
+  EXPECT_EQ(handler->GetCurrentRequest(), nullptr);  // another sensor's
+
+  auto request = std::make_shared<const CRequest>(yf735::kAveragePitchRollRequest, kKind, 1000);
+  PublishSharedRequest(request);
+  CDeviceHandlerTestBench::Serve(*handler);
+  for (int i = 0; i < 5; ++i) {
+    sensor.Send(gruno::kSlopePgn, {0x00, 0x00, 0x7D, 0x00, 0x00, 0x7D});
+    sensor.Run(100);
+  }
+  sensor.Run(600);
+  EXPECT_EQ(Last(), (CResponseLog::Entry{request->GetId(), eResponseDone}));
+  EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
+  EXPECT_EQ(slopes.back().GetStatus(), eSensorDataAveraged);
+  EXPECT_EQ(slopes.back().m_averageA.m_dwCount, 5u);
+  EXPECT_FALSE(handler->IsAveraging());
+}
+
+TEST_F(YF735RequestTest, PitchRollAveragingOnALostSensorFails) {
+  Connect();
+  auto request = std::make_shared<const CRequest>(yf735::kAverageThenOffsetsRequest, kKind, 5000);
+  PublishSharedRequest(request);
+  CDeviceHandlerTestBench::Serve(*handler);
+  handler->OnDeviceEvent(eDeviceRestartEvent);  // not connected, the request still held
+  sensor.Run(20);
+  EXPECT_EQ(Last(), (CResponseLog::Entry{request->GetId(), eResponseFailed}));
+  EXPECT_FALSE(handler->IsAveraging());
+}
+
+TEST_F(YF735RequestTest, AveragingThenOffsetsStaysOpenUntilCancelled) {
+  Connect();
+  auto request = std::make_shared<const CRequest>(yf735::kAverageThenOffsetsRequest, kKind, 500);
+  PublishSharedRequest(request);
+  CDeviceHandlerTestBench::Serve(*handler);
+  sensor.Run(600);
+  EXPECT_EQ(Last(), (CResponseLog::Entry{request->GetId(), eResponseDone}));
+  EXPECT_EQ(handler->GetCurrentRequest(), request);
+  Update(1, request);
+  EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
+}
+
+}  // namespace
