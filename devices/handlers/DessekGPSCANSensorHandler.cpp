@@ -320,6 +320,35 @@ void CDessekGPSCANSensorHandler::OnConfigurationResult(bool success) {
 
 void CDessekGPSCANSensorHandler::SetAntennaPhaseCentreOffset(double offset) { m_dAntennaOffset = offset; }
 
+// --- Reconfiguration ------------------------------------------------------------------------
+
+void CDessekGPSCANSensorHandler::ProcessMessage(std::shared_ptr<const CConfigurationChangeMessage> change) {
+  if (!change || !m_bIdentified || !IsSoftwareVersionAcceptable()) return;
+  const int code = static_cast<int>(change->m_Event);
+  if (code == 35 || code == 37 || code == 81) {
+    m_vecPendingPackets = m_builder.BuildPackets();
+  } else if (code == 40) {
+    CheckAccuracyMode();
+  }
+  if (m_vecPendingPackets.empty()) return;
+  WriteTraceIfEnabled(kInfo, "Reconfiguring %s, reason: %d", GetLogName().c_str(), code);
+  RestartConfiguration(GetCurrentTickCount());
+}
+
+void CDessekGPSCANSensorHandler::CheckAccuracyMode() {
+  const CGNSSAccuracyMode now = ReadAccuracyMode();
+  if (CGNSSAccuracyMode::NeedsNewApplicationFile(m_lastAccuracy, now)) m_vecPendingPackets = m_builder.BuildPackets();
+  m_lastAccuracy = now;
+}
+
+void CDessekGPSCANSensorHandler::ProcessMessage(std::shared_ptr<const CDeviceCommandMessage> command) {
+  CCrelvaneCANSensorDeviceHandler::ProcessMessage(command);
+  if (!command || command->m_Event != kGenerateApplicationFilesCommand) return;
+  if (!m_bIdentified || !IsSoftwareVersionAcceptable()) return;
+  WriteTraceIfEnabled(kInfo, "Dessek performing a manual restart upon receiving eGenerateDessekAppFiles");
+  StartManualRestart();
+}
+
 // --- Commands ---------------------------------------------------------------------------------
 
 bool CDessekGPSCANSensorHandler::SendPart(const std::vector<BYTE>& data) {

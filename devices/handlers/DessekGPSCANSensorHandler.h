@@ -62,7 +62,17 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   };
   enum EMount : int32_t { eMountUnknown = 0, eMountLeft = 1, eMountRight = 2, eMountCentre = 3, eMountCab = 4 };
 
+  using CConfigurationChangeMessage = CSimpleMessage<EConfigurationChange, unsigned int>;
+  // The device command that has every receiver restarted and sent its application file again.
+  static constexpr int kGenerateApplicationFilesCommand = 2;
+
   ~CDessekGPSCANSensorHandler() override;
+
+  using CCrelvaneCANSensorDeviceHandler::ProcessMessage;
+  // Changes 35, 37 and 81 rebuild the application file, 40 the accuracy mode; a rebuilt file
+  // restarts the configuration.
+  void ProcessMessage(std::shared_ptr<const CConfigurationChangeMessage> change) override;
+  void ProcessMessage(std::shared_ptr<const CDeviceCommandMessage> command) override;
 
   void Stop() override;
   bool OnInitiateDeviceConfiguration(DWORD tick, bool restart) override;
@@ -84,6 +94,8 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   bool SendApplicationFile(DWORD tick, bool restart);
   bool SendTrackingLoopCommand();
   bool SendOffsetRequest();
+  // Makes the application file pending when the accuracy settings changed what it holds.
+  void CheckAccuracyMode();
   CDCOnCANHelper::EStepResult StepTransfer(DWORD tick);
 
   int32_t GetConfigurationState() const { return m_nConfigurationState; }

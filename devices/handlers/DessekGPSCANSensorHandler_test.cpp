@@ -60,6 +60,7 @@ class CTestGPSHandler : public CDessekGPSCANSensorHandler {
   }
   bool IsMaster() const override { return m_bMaster; }
   void SetMount(int32_t mount) { m_nMount = mount; }
+  using CDessekGPSCANSensorHandler::m_bIdentified;
   using CDessekGPSCANSensorHandler::m_connectionInfo;
   const bool m_bMaster;
 };
@@ -324,6 +325,59 @@ TEST_F(GNSSReceiverHandlerTest, WaitsBeforeTheApplicationFile) {
     EXPECT_EQ(receiver.m_vecMessages.back()[0], 0xE0);  // the transfer request
     EXPECT_EQ(receiver.m_vecMessages.back()[2], kApplicationFileType);
   }
+}
+
+TEST_F(GNSSReceiverHandlerTest, ConfigurationChangesRebuildTheFileAndReconfigure) {
+  using Change = CDessekGPSCANSensorHandler::CConfigurationChangeMessage;
+  auto change = [this](int code) {
+    receiver.m_vecMessages.clear();
+    handler->ProcessMessage(std::make_shared<const Change>(static_cast<EConfigurationChange>(code), 0));
+    Pump();
+    return handler->GetConfigurationState() == H::eConfigApplicationFile && !receiver.m_vecMessages.empty() &&
+           receiver.m_vecMessages[0][0] == 0xE0;
+  };
+  auto configure = [this] {
+    ConfigureToAcknowledgements();
+    Deliver(receiver.Part(17, {kFamilyB, 0x81, 0x5B}));
+    Check();
+    ASSERT_EQ(handler->GetConfigurationState(), H::eConfigIdle);
+  };
+  Connect(kAlternativeName, kFamilyB);
+  configure();
+  EXPECT_FALSE(change(35)) << "not identified: nothing is built";
+  handler->m_bIdentified = true;
+  handler->m_connectionInfo.SetSoftwareVersion(handler->m_connectionInfo.m_requiredVersions);
+  for (int code : {35, 37, 81}) {
+    EXPECT_TRUE(change(code)) << code;
+    EXPECT_TRUE(trace.Contains("Reconfiguring KJ225(0), reason: " + std::to_string(code)));
+    AnswerTransfer(kApplicationFileType);
+    Check();
+    AnswerTransfer(H::kApplyType);
+    Check();
+    Deliver(receiver.Part(17, {kFamilyB, 0x81, 0x5B}));
+    Check();
+    ASSERT_EQ(handler->GetConfigurationState(), H::eConfigIdle) << code;
+  }
+  EXPECT_FALSE(change(36));
+  // Accuracy: entering coarse without SBAS rebuilds nothing; allowing SBAS while coarse does.
+  CKelvorRegKey* gps = gnss.m_registry.GetGPSRegKey();
+  gps->SetByte(regid::GPS::GPSAccuracyCurrentMode, 2, eLogNever);
+  EXPECT_FALSE(change(40));
+  gps->SetBool(regid::GPS::GPSAccuracyCoarseAllowsSBAS, true, eLogNever);
+  EXPECT_TRUE(change(40));
+}
+
+TEST_F(GNSSReceiverHandlerTest, DeviceCommandTwoRestartsAnIdentifiedReceiver) {
+  using Command = CCrelvaneCANDeviceHandlerDEPRECATED::CDeviceCommandMessage;
+  Connect(kOwnName, kFamilyA);
+  const auto command = std::make_shared<const Command>(static_cast<EDeviceCommandEvent>(2), 0);
+  handler->ProcessMessage(command);
+  EXPECT_FALSE(trace.Contains("eGenerateDessekAppFiles"));
+  handler->m_bIdentified = true;
+  handler->m_connectionInfo.SetSoftwareVersion(handler->m_connectionInfo.m_requiredVersions);
+  handler->ProcessMessage(command);
+  EXPECT_TRUE(trace.Contains("Dessek performing a manual restart upon receiving eGenerateDessekAppFiles"));
+  EXPECT_TRUE(trace.Contains("Starting Manual restart procedure"));
 }
 
 }  // namespace
