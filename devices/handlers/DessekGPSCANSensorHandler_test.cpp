@@ -331,7 +331,7 @@ TEST_F(GNSSReceiverHandlerTest, ConfigurationChangesRebuildTheFileAndReconfigure
   using Change = CDessekGPSCANSensorHandler::CConfigurationChangeMessage;
   auto change = [this](int code) {
     receiver.m_vecMessages.clear();
-    handler->ProcessMessage(std::make_shared<const Change>(static_cast<EConfigurationChange>(code), 0));
+    handler->ProcessMessage(std::make_shared<const Change>(Change{static_cast<EConfigurationChange>(code), 0}));
     Pump();
     return handler->GetConfigurationState() == H::eConfigApplicationFile && !receiver.m_vecMessages.empty() &&
            receiver.m_vecMessages[0][0] == 0xE0;
@@ -370,7 +370,7 @@ TEST_F(GNSSReceiverHandlerTest, ConfigurationChangesRebuildTheFileAndReconfigure
 TEST_F(GNSSReceiverHandlerTest, DeviceCommandTwoRestartsAnIdentifiedReceiver) {
   using Command = CCrelvaneCANDeviceHandlerDEPRECATED::CDeviceCommandMessage;
   Connect(kOwnName, kFamilyA);
-  const auto command = std::make_shared<const Command>(static_cast<EDeviceCommandEvent>(2), 0);
+  const auto command = std::make_shared<const Command>(Command{static_cast<EDeviceCommandEvent>(2), 0});
   handler->ProcessMessage(command);
   EXPECT_FALSE(trace.Contains("eGenerateDessekAppFiles"));
   handler->m_bIdentified = true;
