@@ -7,6 +7,7 @@ namespace testing_can {
 namespace {
 
 constexpr uint32_t kPgnProprietaryA = 0xEF00;
+constexpr uint32_t kPgnReceiverParts = 0xFFD2;
 
 }  // namespace
 
@@ -64,6 +65,17 @@ CCANFrame CScriptedGNSSReceiver::Message(const std::vector<uint8_t>& data) const
   CCANFrame frame{};
   frame.id = J1939::MakeIdentifier(6, kPgnProprietaryA, m_display, m_address);
   frame.extended = true;
+  frame.length = static_cast<uint8_t>(data.size() < 8 ? data.size() : 8);
+  for (uint8_t i = 0; i < frame.length; ++i) frame.data[i] = data[i];
+  return frame;
+}
+
+CCANFrame CScriptedGNSSReceiver::Part(uint8_t part, const std::vector<uint8_t>& rest) const {
+  CCANFrame frame{};
+  frame.id = J1939::MakeIdentifier(6, kPgnReceiverParts, J1939::kGlobalAddress, m_address);
+  frame.extended = true;
+  std::vector<uint8_t> data{0xD2, static_cast<uint8_t>(part << 3 | 1)};
+  data.insert(data.end(), rest.begin(), rest.end());
   frame.length = static_cast<uint8_t>(data.size() < 8 ? data.size() : 8);
   for (uint8_t i = 0; i < frame.length; ++i) frame.data[i] = data[i];
   return frame;

@@ -25,6 +25,9 @@ class CScriptedGNSSReceiver {
   CCANFrame Response(uint8_t kind, uint8_t type, uint8_t status, uint8_t detail = 0) const;
   // A proprietary-A frame of up to eight bytes from the receiver to the display.
   CCANFrame Message(const std::vector<uint8_t>& data) const;
+  // A part message of up to eight bytes on the receiver's broadcast PGN 0xFFD2: 0xD2, the part
+  // number in bits 3-7 with 1 in bits 0-2, then `rest`.
+  CCANFrame Part(uint8_t part, const std::vector<uint8_t>& rest) const;
 
   std::vector<std::vector<uint8_t>> m_vecMessages;  // proprietary-A messages taken, in order
 

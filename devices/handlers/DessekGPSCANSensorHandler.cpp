@@ -1,0 +1,416 @@
+#include "devices/handlers/DessekGPSCANSensorHandler.h"
+
+#include "SharedLib/app/RegistryAccessor.h"
+#include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
+#include "devices/handlers/GNSSReceiverMachineFacts.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/SensorSections.h"
+
+namespace {
+
+const TraceHandle kDebug{GetDefaultTraceCategory(), eTraceDebug};
+const TraceHandle kInfo{GetDefaultTraceCategory(), eTraceInfo};
+const TraceHandle kWarning{GetDefaultTraceCategory(), eTraceWarning};
+const TraceHandle kError{GetDefaultTraceCategory(), eTraceError};
+
+constexpr UINT kSuffixLeft = 118;
+constexpr UINT kSuffixRight = 119;
+constexpr UINT kSuffixCab = 120;
+constexpr UINT kSuffixCentre = 4148;
+
+// Raised by every check of a waiting state, by every receiver handler of the program; frees a
+// handler whose wait never expires.
+int g_nWaitingChecks = 0;
+
+CKelvorRegKey* GPSKey() {
+  CRegistry* registry = GetRegistry();
+  return registry ? registry->GetGPSRegKey() : nullptr;
+}
+
+template <typename T, typename Getter>
+T ReadGPS(const CRegEntryID& id, T fallback, Getter get) {
+  CKelvorRegKey* key = GPSKey();
+  return key ? get(*key, id) : fallback;
+}
+
+bool ReadBool(const CRegEntryID& id, bool fallback) {
+  return ReadGPS(id, fallback, [](CKelvorRegKey& key, const CRegEntryID& entry) { return key.GetBool(entry); });
+}
+BYTE ReadByte(const CRegEntryID& id, BYTE fallback) {
+  return ReadGPS(id, fallback, [](CKelvorRegKey& key, const CRegEntryID& entry) { return key.GetByte(entry); });
+}
+double ReadDouble(const CRegEntryID& id, double fallback) {
+  return ReadGPS(id, fallback, [](CKelvorRegKey& key, const CRegEntryID& entry) { return key.GetDouble(entry); });
+}
+
+CGNSSAccuracyMode ReadAccuracyMode() {
+  CGNSSAccuracyMode mode;
+  mode.m_bMode = ReadByte(regid::GPS::GPSAccuracyCurrentMode, 1);
+  mode.m_bCoarseAllowsSBAS = ReadBool(regid::GPS::GPSAccuracyCoarseAllowsSBAS, false);
+  return mode;
+}
+
+}  // namespace
+
+CDessekGPSCANSensorHandler::CDessekGPSCANSensorHandler(CJ1939_ControlBoxHandlerStack& port,
+                                                       unsigned functionInstanceBits, DWORD noDataTimeoutMs,
+                                                       DataCallback callback, bool acceptAlternativeName,
+                                                       const CDeviceHandlerConnectionInfo& info)
+    : CCrelvaneCANSensorDeviceHandler(functionInstanceBits, noDataTimeoutMs, kReceiverPgn, info),
+      m_callback(std::move(callback)),
+      m_uInitialFunctionInstanceBits(functionInstanceBits),
+      m_uCurrentFunctionInstanceBits(functionInstanceBits),
+      m_lastAccuracy(ReadAccuracyMode()),
+      m_bAcceptAlternativeName(acceptAlternativeName) {
+  CreateStack(port, 500, true);
+  m_pTransfer = std::make_shared<CDCOnCANHelper>(m_pStack);
+}
+
+CDessekGPSCANSensorHandler::~CDessekGPSCANSensorHandler() = default;
+
+std::string CDessekGPSCANSensorHandler::GetLogName() const {
+  return std::string(GetName()) + "(" + std::to_string(GetFunctionInstance()) + ")";
+}
+
+CGNSSReceiverType CDessekGPSCANSensorHandler::GetReceiverType() const {
+  return CGNSSReceiverType::ForCode(GetReceiverTypeCode(), GetGNSSReceiverMachineFacts().m_bAlternativeFlag);
+}
+
+void CDessekGPSCANSensorHandler::Stop() {
+  StepTransfer(GetCurrentTickCount());
+  CCrelvaneCANSensorDeviceHandler::Stop();
+}
+
+CDCOnCANHelper::EStepResult CDessekGPSCANSensorHandler::StepTransfer(DWORD tick) { return m_pTransfer->Step(tick); }
+
+bool CDessekGPSCANSensorHandler::ShouldRestartOnPCReady(DWORD tick) {
+  return !m_pFirmwareUpgradeHandler || m_pFirmwareUpgradeHandler->OnHandlePCReady(tick);
+}
+
+// --- Identity ---------------------------------------------------------------------------------
+
+bool CDessekGPSCANSensorHandler::IsOurDevice(const J1939_NAME& name) {
+  const J1939::NameFields device = J1939::SplitName(name);
+  const J1939::NameFields alternative = J1939::SplitName(kAlternativeNAME);
+  if (m_bAcceptAlternativeName && device.manufacturerCode == alternative.manufacturerCode &&
+      device.industryGroup == 0 && device.vehicleSystem == alternative.vehicleSystem &&
+      device.function == alternative.function &&
+      (m_nStaticMeasureUp != 0 || IsFunctionInstanceAllowed(device.functionInstance))) {
+    m_bAlternativeNAMESeen = true;
+    return true;
+  }
+  m_bAlternativeNAMESeen = false;
+  return CCrelvaneCANSensorDeviceHandler::IsOurDevice(name);
+}
+
+std::string CDessekGPSCANSensorHandler::GetMountedName(UINT familyNameId) const {
+  std::string name = LoadResourceString(familyNameId);
+  switch (m_nMount) {
+    case eMountLeft: name += LoadResourceString(kSuffixLeft); break;
+    case eMountRight: name += LoadResourceString(kSuffixRight); break;
+    case eMountCentre:
+      if (!GetGNSSReceiverMachineFacts().m_bAlternativeFlag) name += LoadResourceString(kSuffixCentre);
+      break;
+    case eMountCab: name += LoadResourceString(kSuffixCab); break;
+    default: break;
+  }
+  return name;
+}
+
+void CDessekGPSCANSensorHandler::ChangePreferredId(BYTE id) {
+  CCrelvaneCANSensorDeviceHandler::ChangePreferredId(id);
+  const CGNSSReceiverType type = CGNSSReceiverType::ForCode(id, GetGNSSReceiverMachineFacts().m_bAlternativeFlag);
+  if (type.m_eFamily == CGNSSReceiverType::eUnknownFamily)
+    WriteTraceIfEnabled(kError, "%s: Received unknown Receiver Type %d", GetLogName().c_str(), id);
+  m_connectionInfo.m_strSystemDeviceName = GetMountedName(type.m_nFamilyNameId);
+  if (type.m_bHasRequiredVersions) m_connectionInfo.m_requiredVersions = type.m_requiredVersions;
+}
+
+// --- Configuration ----------------------------------------------------------------------------
+
+bool CDessekGPSCANSensorHandler::OnInitiateDeviceConfiguration(DWORD tick, bool restart) {
+  WriteTraceIfEnabled(kDebug, "%s: OnInitiateDeviceConfiguration(%d, %d) - State=%d", GetLogName().c_str(), tick,
+                      restart, m_nConfigurationState);
+  if (m_nConfigurationState != eConfigIdle) {
+    WriteTraceIfEnabled(kInfo, "%s: Cannot initiate device with state=%d", GetLogName().c_str(), m_nConfigurationState);
+    return true;
+  }
+  m_bRestartRequest = restart;
+  // Each configuration gives the offset request its full three tries.
+  m_nOffsetRequests = 0;
+  m_applicationFileWait.Disarm();
+  if (IsMaster()) {
+    if (!GetGNSSReceiverMachineFacts().m_bTwoGNSSReceivers) {
+      const bool sent = SendApplicationFile(tick, restart);
+      m_bRestartRequest = false;
+      return sent;
+    }
+    m_applicationFileWait.Start(tick, kMasterWaitMs);
+    SetConfigurationState(eConfigMasterWait, tick);
+    return true;
+  }
+  const BYTE slaveDefault[8] = {0xE2, 0x6D, 0x02, 0x00, 0x00, 0xFF, 0xFF, 0xFF};
+  SendToDevice(Crelvane::kProprietaryAPgn, slaveDefault, 8);
+  WriteTraceIfEnabled(kInfo, "%s: Making slave start default appfile", GetLogName().c_str());
+  m_applicationFileWait.Start(tick, kSlaveWaitMs);
+  SetConfigurationState(eConfigSlaveWait, tick);
+  return true;
+}
+
+bool CDessekGPSCANSensorHandler::SendApplicationFile(DWORD tick, bool restart) {
+  if (!restart) {
+    const CGNSSReceiverType type = GetReceiverType();
+    const bool familyB = type.m_eFamily == CGNSSReceiverType::eFamilyB;
+    const BYTE mask = familyB ? ReadByte(regid::GPS::KJ225DefaultElevationMask, 10)
+                              : ReadByte(regid::GPS::KJ205DefaultElevationMask, 13);
+    m_vecPendingPackets =
+        m_builder.Build(type.GetApplicationFileKind(m_bAlternativeNAMESeen),
+                        IsMaster() ? CApplicationFileBuilder::kUnitMaster : CApplicationFileBuilder::kUnitSlave,
+                        m_nStaticMeasureUp, mask, ReadBool(regid::GPS::GlonassSatellitesUserIncluded, true));
+  } else if (m_vecPendingPackets.empty()) {
+    WriteTraceIfEnabled(kError, "%s: Reconfiguring, but no APPFILE packets to send", GetLogName().c_str());
+    SetConfigurationState(eConfigIdle, tick);
+    return false;
+  }
+  StepTransfer(tick);
+  if (m_vecPendingPackets.empty() || !m_pTransfer->Start(m_vecPendingPackets)) {
+    WriteTraceIfEnabled(kInfo, "%s: Initiate configuration - failed", GetLogName().c_str());
+    SetConfigurationState(eConfigIdle, tick);
+    return false;
+  }
+  WriteTraceIfEnabled(kInfo, "%s: Initiate configuration Size=%d", GetLogName().c_str(),
+                      static_cast<int>(m_vecPendingPackets.size()));
+  SetConfigurationState(eConfigApplicationFile, tick);
+  return true;
+}
+
+void CDessekGPSCANSensorHandler::CheckConfiguration(DWORD tick) {
+  switch (m_nConfigurationState) {
+    case eConfigSlaveWait:
+    case eConfigMasterWait: {
+      ++g_nWaitingChecks;
+      const bool stuck = g_nWaitingChecks > kStuckWaitChecks;
+      if (m_applicationFileWait.IsArmed() && !m_applicationFileWait.HasExpired(tick) && !stuck) {
+        WriteTraceIfEnabled(kInfo, "%s: Waiting to send appfile.", GetLogName().c_str());
+        return;
+      }
+      if (stuck) WriteTraceIfEnabled(kError, "%s: The CPolledTimer got stuck! Continuing!", GetLogName().c_str());
+      m_applicationFileWait.Disarm();
+      WriteTraceIfEnabled(kInfo, "%s: Wait over, sending appfile now.", GetLogName().c_str());
+      const bool restart = m_bRestartRequest;
+      g_nWaitingChecks = 0;
+      m_bRestartRequest = false;
+      // A refusal has entered state 0: the next step reports the helper-idle failure.
+      SendApplicationFile(tick, restart);
+      return;
+    }
+    case eConfigOffset:
+      if (m_bOffsetKnown) {
+        SetConfigurationState(eConfigIdle, tick);
+        OnConfigurationResult(true);
+        return;
+      }
+      if (tick - m_dwConfigurationEntry <= kAcknowledgementTimeoutMs) return;
+      ++m_nOffsetRequests;
+      if (m_nOffsetRequests < kOffsetRequestTries) {
+        WriteTraceIfEnabled(kWarning, "%s: No response to APC Offset request after %d tries. Retrying.",
+                            GetLogName().c_str(), m_nOffsetRequests);
+        SetConfigurationState(eConfigOffset, tick);
+        return;
+      }
+      WriteTraceIfEnabled(kWarning,
+                          "%s: No response to APC Offset request after %d tries. Setting APC to default of %f",
+                          GetLogName().c_str(), m_nOffsetRequests, CGNSSReceiverType::kDefaultAntennaOffset);
+      SetAntennaPhaseCentreOffset(CGNSSReceiverType::kDefaultAntennaOffset);
+      m_bOffsetKnown = true;
+      // The default is not what the receiver reported: the record says so.
+      m_connectionInfo.m_strDetailText = "Antenna phase-centre offset not reported; default used";
+      SetConfigurationState(eConfigIdle, tick);
+      OnConfigurationResult(true);
+      return;
+    case eConfigTrackingLoop:
+      if (m_bTrackingLoopAcknowledged) {
+        SetConfigurationState(eConfigOffset, tick);
+      } else if (tick - m_dwConfigurationEntry > kAcknowledgementTimeoutMs) {
+        WriteTraceIfEnabled(kError, "%s: Configuration failed. - No Tracking Loop Response", GetLogName().c_str());
+        OnConfigurationResult(false);
+        SetConfigurationState(eConfigIdle, tick);
+      }
+      return;
+    default: break;
+  }
+  const CDCOnCANHelper::EStepResult result = StepTransfer(tick);
+  const char* failure = nullptr;
+  switch (result) {
+    case CDCOnCANHelper::eStepIdle: failure = "%s: Configuration failed - helper idle"; break;
+    case CDCOnCANHelper::eStepFailed: failure = "%s: Configuration failed. - helper failed"; break;
+    case CDCOnCANHelper::eStepTimedOut: failure = "%s: Configuration failed - helper timed out"; break;
+    case CDCOnCANHelper::eStepDone:
+      if (m_nConfigurationState == eConfigApplicationFile) {
+        SetConfigurationState(eConfigApply, tick);
+      } else if (m_nConfigurationState == eConfigApply) {
+        SetConfigurationState(m_bAlternativeNAMESeen ? eConfigOffset : eConfigTrackingLoop, tick);
+      }
+      return;
+    case CDCOnCANHelper::eStepBusy: return;
+  }
+  if (!failure) return;
+  WriteTraceIfEnabled(kError, failure, GetLogName().c_str());
+  OnConfigurationResult(false);
+  SetConfigurationState(eConfigIdle, tick);
+}
+
+void CDessekGPSCANSensorHandler::SetConfigurationState(int32_t state, DWORD tick) {
+  switch (state) {
+    case eConfigIdle: m_vecPendingPackets.clear(); break;
+    case eConfigOffset: {
+      m_bOffsetKnown = false;
+      const CGNSSReceiverType type = GetReceiverType();
+      if (type.m_eFamily == CGNSSReceiverType::eFamilyB) {
+        SendOffsetRequest();
+      } else if (type.m_eFamily == CGNSSReceiverType::eFamilyA) {
+        WriteTraceIfEnabled(kInfo, "%s: Setting APC to default of %f", GetLogName().c_str(),
+                            CGNSSReceiverType::kDefaultAntennaOffset);
+        SetAntennaPhaseCentreOffset(CGNSSReceiverType::kDefaultAntennaOffset);
+        m_bOffsetKnown = true;
+      } else {
+        WriteTraceIfEnabled(kError, "%s: unknown Receiver Type %d", GetLogName().c_str(), GetReceiverTypeCode());
+      }
+      break;
+    }
+    case eConfigApply: {
+      CDataCollectorPacket apply(kApplyType, 4);
+      const BYTE data[4] = {0xFF, 0x03, 0x00, 0x00};
+      for (int i = 0; i < 4; ++i) apply.m_abData[i] = data[i];
+      m_vecPendingPackets = {apply};
+      m_pTransfer->Start(m_vecPendingPackets);  // a refusal fails at the next step (helper idle)
+      break;
+    }
+    case eConfigTrackingLoop:
+      m_bTrackingLoopAcknowledged = false;
+      SendTrackingLoopCommand();
+      break;
+    default: break;
+  }
+  WriteTraceIfEnabled(kDebug, "%s: old config state [%d], new state [%d]", GetLogName().c_str(), m_nConfigurationState,
+                      state);
+  m_dwConfigurationEntry = tick;
+  m_nConfigurationState = state;
+}
+
+void CDessekGPSCANSensorHandler::OnConfigurationResult(bool success) {
+  SetConfigurationState(eConfigIdle, GetCurrentTickCount());
+  if (success) {
+    m_dErrorStatsScaleFactor = ReadDouble(GetReceiverType().m_eFamily == CGNSSReceiverType::eFamilyB
+                                              ? regid::GPS::GPSAccuracyErrorStatsScaleFactor_KJ225
+                                              : regid::GPS::GPSAccuracyErrorStatsScaleFactor,
+                                          1.0);
+  }
+  if (success || m_nConfigurationAttempts >= kMaxConfigurationRetries) {
+    m_nConfigurationAttempts = 0;
+    CCrelvaneCANSensorDeviceHandler::OnConfigurationResult(success);
+    return;
+  }
+  WriteTraceIfEnabled(kInfo, "%s: Retry configuration (Count=%d)", GetLogName().c_str(), m_nConfigurationAttempts);
+  ++m_nConfigurationAttempts;
+  StartManualRestart();
+}
+
+void CDessekGPSCANSensorHandler::SetAntennaPhaseCentreOffset(double offset) { m_dAntennaOffset = offset; }
+
+// --- Reconfiguration ------------------------------------------------------------------------
+
+void CDessekGPSCANSensorHandler::ProcessMessage(std::shared_ptr<const CConfigurationChangeMessage> change) {
+  if (!change || !m_bIdentified || !IsSoftwareVersionAcceptable()) return;
+  const int code = static_cast<int>(change->m_Event);
+  if (code == 35 || code == 37 || code == 81) {
+    m_vecPendingPackets = m_builder.BuildPackets();
+  } else if (code == 40) {
+    CheckAccuracyMode();
+  }
+  if (m_vecPendingPackets.empty()) return;
+  WriteTraceIfEnabled(kInfo, "Reconfiguring %s, reason: %d", GetLogName().c_str(), code);
+  RestartConfiguration(GetCurrentTickCount());
+}
+
+void CDessekGPSCANSensorHandler::CheckAccuracyMode() {
+  const CGNSSAccuracyMode now = ReadAccuracyMode();
+  if (CGNSSAccuracyMode::NeedsNewApplicationFile(m_lastAccuracy, now)) m_vecPendingPackets = m_builder.BuildPackets();
+  m_lastAccuracy = now;
+}
+
+void CDessekGPSCANSensorHandler::ProcessMessage(std::shared_ptr<const CDeviceCommandMessage> command) {
+  CCrelvaneCANSensorDeviceHandler::ProcessMessage(command);
+  if (!command || command->m_Event != kGenerateApplicationFilesCommand) return;
+  if (!m_bIdentified || !IsSoftwareVersionAcceptable()) return;
+  WriteTraceIfEnabled(kInfo, "Dessek performing a manual restart upon receiving eGenerateDessekAppFiles");
+  StartManualRestart();
+}
+
+// --- Commands ---------------------------------------------------------------------------------
+
+bool CDessekGPSCANSensorHandler::SendPart(const std::vector<BYTE>& data) {
+  if (!m_pStack) return false;
+  CJ1939Message message;
+  m_pStack->InitMessageHeader(message, kReceiverPgn, J1939::kGlobalAddress);
+  message.Append(data.data(), static_cast<uint32_t>(data.size()));
+  return m_pStack->SendMessage(message);
+}
+
+bool CDessekGPSCANSensorHandler::SendTrackingLoopCommand() {
+  m_bLowDynamics = ReadBool(regid::GPS::GPSTrackingLoopIsLowDynamics, false);
+  WriteTraceIfEnabled(kInfo,
+                      m_bLowDynamics ? "Setting low dynamics tracking loop" : "Setting high dynamics tracking loop");
+  const BYTE flag = m_bLowDynamics ? 1 : 0;
+  return SendPart({kPartHeader, kTrackingLoopCommand, GetReceiverTypeCode(), flag, flag});
+}
+
+bool CDessekGPSCANSensorHandler::SendOffsetRequest() {
+  return SendPart({kPartHeader, kOffsetRequest, GetReceiverTypeCode()});
+}
+
+// --- Received messages ------------------------------------------------------------------------
+
+bool CDessekGPSCANSensorHandler::ProcessOtherMessage(DWORD tick, const CJ1939Message& message) {
+  return m_pTransfer->OnJ1939Message(tick, message);
+}
+
+bool CDessekGPSCANSensorHandler::DecodeSensorData(DWORD, const CJ1939Message& message) {
+  const BYTE* data = message.GetData();
+  const uint32_t length = message.GetLength();
+  if (length < 2 || data[0] != kPartHeader || (data[1] & 0x07) != 1) return false;
+  const BYTE part = data[1] >> 3;
+  if (part == kTrackingLoopAckPart) {
+    if (length != 5) {
+      WriteTraceIfEnabled(kInfo, "%s: GPS Msg #15 not handled because of incorrect length!", GetLogName().c_str());
+      return true;
+    }
+    if (data[2] != GetReceiverTypeCode()) return true;
+    if ((data[3] & 1) == (m_bLowDynamics ? 1 : 0)) {
+      m_bTrackingLoopAcknowledged = true;
+    } else {
+      WriteTraceIfEnabled(kInfo, "%s: Tracking Loop ACK message shows different tracking loop then expected!",
+                          GetLogName().c_str());
+    }
+    return true;
+  }
+  if (part == kOffsetAnswerPart) {
+    if (length != 5) {
+      WriteTraceIfEnabled(kInfo, "%s: GPS Msg #16 (APC Offset Response) not handled because of incorrect length of %d",
+                          GetLogName().c_str(), static_cast<int>(length));
+      return true;
+    }
+    if (data[2] != GetReceiverTypeCode()) return true;
+    const int raw = data[3] << 8 | data[4];
+    const double offset = (raw - 32768) / 10000.0;
+    SetAntennaPhaseCentreOffset(offset);
+    m_bOffsetKnown = true;
+    m_connectionInfo.m_strDetailText.clear();
+    WriteTraceIfEnabled(kInfo, "%s: APC Offset Raw value = %d, adjusted and set as %f", GetLogName().c_str(), raw,
+                        offset);
+    return true;
+  }
+  return false;
+}

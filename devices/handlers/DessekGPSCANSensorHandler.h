@@ -1,0 +1,144 @@
+#pragma once
+// The handler of one GNSS receiver on the machine's CAN bus (the master, or the slave of a
+// two-receiver machine; the concrete classes say which). On top of the Crelvane sensor base it
+// configures the receiver: the application file, the apply command, the tracking loop and the
+// antenna phase-centre offset, in the configuration states below, with up to four restarts of
+// the receiver before a failed configuration is reported.
+//
+// Configuration states:
+//   0 idle
+//   1 slave waiting 100 ms before its application file    wait over -> 3 (0 when refused)
+//   2 master waiting 250 ms (two receivers)                as 1
+//   3 application file being transferred                   done -> 6; helper idle/failed/timed out -> 0, failure
+//   5 waiting for the antenna phase-centre offset          known -> 0, success; third 10 s time-out -> default
+//   6 apply packet being transferred                       done -> 5 (alternative NAME) or 8
+//   7 status-clear packet being transferred
+//   8 waiting for the tracking-loop acknowledgement        acknowledged -> 5; 10 s -> 0, failure
+//
+// Everything runs on the I/O manager thread.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devices/framework/PolledTimer.h"
+#include "devices/handlers/ApplicationFileBuilder.h"
+#include "devices/handlers/CrelvaneCANSensorDeviceHandler.h"
+#include "devices/handlers/DCOnCANHelper.h"
+#include "devices/handlers/GNSSAccuracyMode.h"
+#include "devices/handlers/GNSSReceiverType.h"
+#include "devices/sensors/SensorData.h"
+
+class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
+ public:
+  using DataCallback = std::function<void(const CSensorData&)>;
+
+  static constexpr uint32_t kReceiverPgn = 0xFFD2;
+  static constexpr BYTE kPartHeader = 0xD2;
+  static constexpr BYTE kTrackingLoopCommand = 0x71;
+  static constexpr BYTE kOffsetRequest = 0x81;
+  static constexpr BYTE kTrackingLoopAckPart = 15;
+  static constexpr BYTE kOffsetAnswerPart = 17;
+  static constexpr DWORD kMasterWaitMs = 250;
+  static constexpr DWORD kSlaveWaitMs = 100;
+  static constexpr DWORD kAcknowledgementTimeoutMs = 10000;  // tracking loop, and each offset request
+  static constexpr int kOffsetRequestTries = 3;
+  static constexpr int kMaxConfigurationRetries = 4;
+  static constexpr int kStuckWaitChecks = 20;
+  // Industry group 3, function 160, arbitrary-address capable.
+  static constexpr J1939_NAME kAlternativeNAME = Crelvane::MakeNAMETemplate(0xB000A000);
+  static constexpr BYTE kApplyType = 0xA6;
+
+  enum EConfigurationState : int32_t {
+    eConfigIdle = 0,
+    eConfigSlaveWait = 1,
+    eConfigMasterWait = 2,
+    eConfigApplicationFile = 3,
+    eConfigOffset = 5,
+    eConfigApply = 6,
+    eConfigStatusClear = 7,
+    eConfigTrackingLoop = 8,
+  };
+  enum EMount : int32_t { eMountUnknown = 0, eMountLeft = 1, eMountRight = 2, eMountCentre = 3, eMountCab = 4 };
+
+  using CConfigurationChangeMessage = CSimpleMessage<EConfigurationChange, unsigned int>;
+  // The device command that has every receiver restarted and sent its application file again.
+  static constexpr int kGenerateApplicationFilesCommand = 2;
+
+  ~CDessekGPSCANSensorHandler() override;
+
+  using CCrelvaneCANSensorDeviceHandler::ProcessMessage;
+  // Changes 35, 37 and 81 rebuild the application file, 40 the accuracy mode; a rebuilt file
+  // restarts the configuration.
+  void ProcessMessage(std::shared_ptr<const CConfigurationChangeMessage> change) override;
+  void ProcessMessage(std::shared_ptr<const CDeviceCommandMessage> command) override;
+
+  void Stop() override;
+  bool OnInitiateDeviceConfiguration(DWORD tick, bool restart) override;
+  void CheckConfiguration(DWORD tick) override;
+  void OnConfigurationResult(bool success) override;
+  bool ProcessOtherMessage(DWORD tick, const CJ1939Message& message) override;
+  bool DecodeSensorData(DWORD tick, const CJ1939Message& message) override;
+  bool ShouldRestartOnPCReady(DWORD tick) override;
+  bool IsOurDevice(const J1939_NAME& name) override;
+  void ChangePreferredId(BYTE id) override;
+
+  virtual bool IsMaster() const = 0;
+  virtual void SetConfigurationState(int32_t state, DWORD tick);
+  // The handler's name and its function instance, the prefix of its log lines.
+  virtual std::string GetLogName() const;
+  // Gives the antenna phase-centre offset (metres, vertical) for this receiver's unit.
+  virtual void SetAntennaPhaseCentreOffset(double offset);
+
+  bool SendApplicationFile(DWORD tick, bool restart);
+  bool SendTrackingLoopCommand();
+  bool SendOffsetRequest();
+  // Makes the application file pending when the accuracy settings changed what it holds.
+  void CheckAccuracyMode();
+  CDCOnCANHelper::EStepResult StepTransfer(DWORD tick);
+
+  int32_t GetConfigurationState() const { return m_nConfigurationState; }
+  BYTE GetReceiverTypeCode() const { return m_connectionInfo.m_bPreferredAddress; }
+  CGNSSReceiverType GetReceiverType() const;
+  bool IsAlternativeNAMESeen() const { return m_bAlternativeNAMESeen; }
+  bool IsOffsetKnown() const { return m_bOffsetKnown; }
+  double GetAntennaOffset() const { return m_dAntennaOffset; }
+  int GetConfigurationAttempts() const { return m_nConfigurationAttempts; }
+  const std::vector<CDataCollectorPacket>& GetPendingPackets() const { return m_vecPendingPackets; }
+  const CDCOnCANHelper& GetTransferHelper() const { return *m_pTransfer; }
+  // The name with its mount suffix.
+  std::string GetMountedName(UINT familyNameId) const;
+
+ protected:
+  CDessekGPSCANSensorHandler(CJ1939_ControlBoxHandlerStack& port, unsigned functionInstanceBits, DWORD noDataTimeoutMs,
+                             DataCallback callback, bool acceptAlternativeName,
+                             const CDeviceHandlerConnectionInfo& info);
+
+  void StartTransfer(const std::vector<CDataCollectorPacket>& packets, DWORD tick);
+  bool SendPart(const std::vector<BYTE>& data);
+
+  DataCallback m_callback;
+  const unsigned m_uInitialFunctionInstanceBits;
+  unsigned m_uCurrentFunctionInstanceBits;
+  int32_t m_nConfigurationState = eConfigIdle;
+  DWORD m_dwConfigurationEntry = 0;
+  bool m_bLowDynamics = false;
+  bool m_bTrackingLoopAcknowledged = false;
+  bool m_bOffsetKnown = false;
+  double m_dAntennaOffset = 0;
+  CApplicationFileBuilder m_builder;
+  CGNSSAccuracyMode m_lastAccuracy;
+  std::vector<CDataCollectorPacket> m_vecPendingPackets;
+  std::shared_ptr<CDCOnCANHelper> m_pTransfer;
+  int32_t m_nStaticMeasureUp = 0;
+  int32_t m_nMount = eMountUnknown;
+  double m_dErrorStatsScaleFactor = 1.0;
+  CPolledTimer m_applicationFileWait;
+  bool m_bRestartRequest = false;
+  int m_nConfigurationAttempts = 0;
+  // Time-outs of the offset request in the current configuration.
+  int m_nOffsetRequests = 0;
+  bool m_bAcceptAlternativeName;
+  bool m_bAlternativeNAMESeen = false;
+};
