@@ -12,6 +12,7 @@
 
 #include "NavigationEngineLib/storage/DesignMemoryBudget.h"
 #include "NavigationEngineLib/testing/DxfExpectedLines.h"
+#include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
 #include "host/file/testing/TempRoot.h"
 
 namespace Plimvar {
@@ -278,7 +279,8 @@ TEST_F(DxfDrawingReaderTest, APolylineStopsAtItsFirstFailingPrimitive) {
 
 TEST_F(DxfDrawingReaderTest, VerticesOutsideAPolylineAndASecondHeader) {
   const std::vector<std::string> vertex = {"0", "VERTEX", "10", "5", "20", "5"};
-  std::vector<std::string> groups = vertex;  // before any POLYLINE
+  std::vector<std::string> groups;
+  for (int i = 0; i < 4; ++i) groups.insert(groups.end(), vertex.begin(), vertex.end());  // before any POLYLINE
   for (const std::string& g : Polyline(0, {{"9", "9", "0"}})) {
     if (g == "SEQEND") break;
     groups.push_back(g);
@@ -288,12 +290,16 @@ TEST_F(DxfDrawingReaderTest, VerticesOutsideAPolylineAndASecondHeader) {
   groups.insert(groups.end(), second.begin(), second.end());
   groups.insert(groups.end(), vertex.begin(), vertex.end());  // after the SEQEND
   groups.insert(groups.end(), {"0", "SEQEND"});
+  // Room for the two vertices of one polyline: stray vertices charge nothing, a third one fails.
+  const CScopedDesignMemoryLimit limit(CDesignMemoryBudget::GetUsed() + 2 * sizeof(CBaseDXFReader::Vertex3D));
   for (int32_t flat = 0; flat <= 1; ++flat) {
     SCOPED_TRACE(flat);
     const SResult result = Read(Entities(groups), flat);
     EXPECT_EQ(0u, result.code);
     ExpectSameLines({"POLYLINE 0 2 0 0 0 1 0 0"}, result.lines);
     EXPECT_EQ(0u, CDesignMemoryBudget::GetUsed());
+    const SResult tooLong = Read(Entities(Polyline(0, {{"0", "0", "0"}, {"1", "0", "0"}, {"2", "0", "0"}})), flat);
+    EXPECT_EQ(kDxfOutOfMemory, tooLong.code);
   }
 }
 
