@@ -83,20 +83,18 @@ CDxfPoint ObjectToWorld(const CDxfPoint& point, const double extrusion[3]) {
 
 namespace {
 
-bool Negative(double value) { return value < 0; }
-
 CDxfPoint ConvertArc(CDxfPoint& centre, CDxfPoint& start, CDxfPoint& end, const double extrusion[3], bool flat) {
-  const bool xBefore = Negative(start.x - end.x);
-  const bool yBefore = Negative(start.y - end.y);
   const auto convert = [&](CDxfPoint& point) {
     point = flat ? ObjectToWorld2D(point.x, point.y, extrusion) : ObjectToWorld(point, extrusion);
   };
   convert(centre);
   convert(start);
   convert(end);
-  const bool xChanged = Negative(start.x - end.x) != xBefore;
-  const bool yChanged = Negative(start.y - end.y) != yBefore;
-  if (xChanged != yChanged) std::swap(start, end);
+  // An object plane seen from below (its Z axis pointing down) shows the arc mirrored, turning
+  // clockwise: start and end change places so that it runs counter-clockwise again. The chord's
+  // direction cannot tell this, as a chord parallel to an axis keeps its signs.
+  double n[3] = {extrusion[0], extrusion[1], extrusion[2]};
+  if (CDxfExtrude::Normalise(n) && n[2] < 0) std::swap(start, end);
   return centre;
 }
 

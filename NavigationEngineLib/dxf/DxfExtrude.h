@@ -26,8 +26,9 @@ class CDxfExtrude {
 // The converted (x, y) of an object point at z 0.
 CDxfPoint ObjectToWorld2D(double x, double y, const double extrusion[3]);
 CDxfPoint ObjectToWorld(const CDxfPoint& point, const double extrusion[3]);
-// Converts an arc's centre, start and end in place and returns the converted centre. A conversion
-// that mirrors the arc exchanges start and end, so that the arc keeps running counter-clockwise.
+// Converts an arc's centre, start and end in place and returns the converted centre. An extrusion
+// pointing below the XY plane mirrors the arc: start and end are then exchanged, so that the arc
+// keeps running counter-clockwise.
 CDxfPoint ArcObjectToWorld2D(CDxfPoint& centre, CDxfPoint& start, CDxfPoint& end, const double extrusion[3]);
 CDxfPoint ArcObjectToWorld(CDxfPoint& centre, CDxfPoint& start, CDxfPoint& end, const double extrusion[3]);
 

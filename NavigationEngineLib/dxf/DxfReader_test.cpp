@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "NavigationEngineLib/storage/DesignMemoryBudget.h"
+#include "NavigationEngineLib/testing/DxfExpectedLines.h"
 #include "NavigationEngineLib/testing/DxfRecordingReader.h"
 #include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
 #include "SharedLib/testing/TraceCapture.h"
@@ -90,36 +91,9 @@ class DxfReaderTest : public host::testing::CTempRootTest {
     return result;
   }
 
-  static std::string Testdata(const std::string& name) {
-    std::ifstream in(std::string(QUENRIX_TESTDATA_DIR) + "/dxf/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
-  static std::vector<std::string> Words(const std::string& line) {
-    std::istringstream in(line);
-    return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
-  }
-
-  // Lines equal word by word, numbers within 1e-9.
+  static std::string Testdata(const std::string& name) { return testing::DxfTestdata(name); }
   static void ExpectSameLines(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
-    std::string all;
-    for (const std::string& line : actual) all += line + "\n";
-    ASSERT_EQ(expected.size(), actual.size()) << all;
-    for (size_t i = 0; i < expected.size(); ++i) {
-      SCOPED_TRACE("expected: " + expected[i] + "\n  actual: " + actual[i]);
-      const std::vector<std::string> want = Words(expected[i]);
-      const std::vector<std::string> got = Words(actual[i]);
-      ASSERT_EQ(want.size(), got.size());
-      for (size_t w = 0; w < want.size(); ++w) {
-        char* end = nullptr;
-        const double number = std::strtod(want[w].c_str(), &end);
-        if (end != want[w].c_str() && *end == '\0') {
-          EXPECT_NEAR(number, std::strtod(got[w].c_str(), nullptr), 1e-9) << "word " << w;
-        } else {
-          EXPECT_EQ(want[w], got[w]);
-        }
-      }
-    }
+    testing::ExpectSameDxfLines(expected, actual);
   }
 
   static std::vector<std::string> WithoutWorld(const std::vector<std::string>& lines) {

@@ -7,6 +7,9 @@
 #   drawing-bin.dxf    the same drawing, binary            expected-binary.txt (two-byte group codes)
 #   r12-lf.dxf         an R12 drawing, "\n" line ends      expected-r12-ascii.txt
 #   r12-bin.dxf        the R12 drawing, binary             expected-r12-binary.txt (one-byte group codes)
+#   polylines-lf.dxf   R2000 ASCII: polylines with bulges and extrusions, layers off and frozen,
+#                      colours by layer                    expected-polylines-ascii.txt
+#   polylines-bin.dxf  the same drawing, binary            expected-polylines-binary.txt
 #
 # Each expected line is one record as the reader's callbacks deliver it, numbers with 17 digits:
 # a keyword, then the fields the tests compare. Binary files never deliver Z coordinates (groups
@@ -14,12 +17,19 @@
 # in world coordinates for the record above them: its OCS for points, vertices and arc ends, the
 # quadrant-resolved angle of aligned TEXT and of an MTEXT's direction.
 #
+# The polyline files' expected lines are the drawing reader's primitives in the order it draws
+# them: "POLYLINE palette n x y z ...", "LINE palette x0 y0 z0 x1 y1 z1" and
+# "ARC palette small sx sy sz ex ey ez cx cy cz", every point in world coordinates by ezdxf's OCS,
+# arcs from ezdxf's bulge_to_arc, counter-clockwise in the world XY plane (the order is taken from
+# the world position of the arc's middle). The plan drawing takes no heights from POLYLINE
+# vertices: their straight runs and lines lie at z 0.
+#
 # Run from this folder: ./make-fixtures.py
 import io
 import math
 
 import ezdxf
-from ezdxf.math import OCS, Vec2, Vec3
+from ezdxf.math import OCS, Vec2, Vec3, bulge_to_arc
 
 
 def fmt(value):
@@ -74,6 +84,112 @@ def build(doc, r12):
         mtext.dxf.insert = (1, 2, 3)
         mtext.dxf.text_direction = (-1, 0, 0)
         msp.add_mtext("Turned", dxfattribs={"rotation": 30, "insert": (4, 5, 0)})
+
+
+def build_polylines(doc):
+    doc.layers.add("Green", color=3)
+    doc.layers.add("Off", color=4).off()
+    doc.layers.add("Frozen", color=5).freeze()
+    msp = doc.modelspace()
+    # Seen from below, with a vertical chord, a half circle and a bulge below -1.
+    down = msp.add_polyline2d([(0, 0, 0, 0, 0.5), (4, 0, 0, 0, -1), (4, 4, 0, 0, -2), (1, 5, 0, 0, 0), (0, 6)],
+                              format="xyseb", dxfattribs={"color": 1})
+    down.dxf.extrusion = (0, 0, -1)
+    down.dxf.elevation = (0, 0, 2)
+    msp.add_polyline2d([(0, 0, 0, 0, 0), (1, 0, 0, 0, 1), (2, 0, 0, 0, 0), (3, 1)], format="xyseb",
+                       dxfattribs={"layer": "Green"})
+    msp.add_polyline2d([(0, 0), (5, 0), (5, 5), (0, 5)], dxfattribs={"closed": True, "color": 30})
+    msp.add_polyline2d([(0, 0, 0, 0, -0.5), (2, 2, 0, 0, 0.3), (4, 0)], format="xyseb",
+                       dxfattribs={"closed": True, "color": 150})
+    spatial = msp.add_polyline3d([(0, 0, 1), (2, 0, 2), (2, 3, 3), (0, 3, 4)])
+    spatial.vertices[1].dxf.bulge = 0.4
+    spatial.vertices[2].dxf.bulge = -3
+    msp.add_lwpolyline([(0, 0, 0.5), (10, 0, 0), (10, 10, -1)], format="xyb", dxfattribs={"closed": True})
+    lw = msp.add_lwpolyline([(1, 1, 1), (3, 1, 0), (3, 3, -0.25), (1, 3, 0)], format="xyb",
+                            dxfattribs={"extrusion": (0, 0, -1), "elevation": 2, "layer": "Green"})
+    lw.closed = True
+    msp.add_lwpolyline([(0, 0, 1e-9), (1, 1, 0)], format="xyb", dxfattribs={"color": 7})
+    msp.add_lwpolyline([(0, 0, 0.2), (1, 1, 0)], format="xyb", dxfattribs={"extrusion": (0.6, 0, 0.8)})
+    msp.add_lwpolyline([(0, 0), (1, 1)], dxfattribs={"layer": "Off"})
+    msp.add_polyline2d([(0, 0), (1, 1)], dxfattribs={"layer": "Frozen"})
+    msp.add_lwpolyline([(0, 0), (1, 1)], dxfattribs={"layer": "Unknown"})
+
+
+def arc_primitive(colour, a, b, ocs, flat):
+    # a, b: (x, y, z, bulge) in object coordinates; the arc runs from a to b with a's bulge.
+    centre, start_angle, end_angle, radius = bulge_to_arc(a[:2], b[:2], a[3])
+    sweep = (end_angle - start_angle) % (2 * math.pi)
+    start_z, end_z = (a[2], b[2]) if a[3] > 0 else (b[2], a[2])
+
+    def world(angle, z, r=radius):
+        w = ocs.to_wcs(Vec3(centre.x + r * math.cos(angle), centre.y + r * math.sin(angle), z))
+        return Vec3(w.x, w.y, 0.0 if flat else w.z)
+
+    s, e, c = world(start_angle, start_z), world(end_angle, end_z), world(0, a[2], 0)
+    m = world(start_angle + sweep / 2, a[2])
+    turn = lambda p: math.atan2(p.y - c.y, p.x - c.x)
+    if (turn(m) - turn(s)) % (2 * math.pi) > (turn(e) - turn(s)) % (2 * math.pi):
+        s, e = e, s
+    return line("ARC", colour, 1 if sweep < math.pi else 0, *s, *e, *c)
+
+
+def walk(colour, points, ocs, plan, flat, arcs):
+    def world(p):
+        w = ocs.to_wcs(Vec3(p[0], p[1], p[2]))
+        return [w.x, w.y, 0.0 if plan or flat else w.z]
+
+    out, i, n = [], 0, len(points) - 1
+    while i < n:
+        run = []
+        while i < n and points[i][3] == 0:
+            run.append(world(points[i]))
+            i += 1
+        if run:
+            run.append(world(points[i]))
+            out.append(line("POLYLINE", colour, len(run), *[v for p in run for v in p]))
+        while i + 1 <= n and points[i][3] != 0:
+            a, b = points[i], points[i + 1]
+            i += 1
+            if not arcs:
+                continue
+            if 4 * math.atan(abs(a[3])) < 1e-8:
+                out.append(line("LINE", colour, *world(a), *world(b)))
+            else:
+                out.append(arc_primitive(colour, a, b, ocs, flat))
+    return out
+
+
+PALETTE = {1: 9, 3: 7, 7: 0, 30: 9, 150: 12}
+
+
+def primitives(path, binary):
+    doc = ezdxf.readfile(path)
+    out = []
+    for entity in doc.modelspace():
+        dxf = entity.dxf
+        layer = doc.layers.get(dxf.layer) if doc.layers.has_entry(dxf.layer) else None
+        if layer is not None and (not layer.is_on() or layer.is_frozen()):
+            continue
+        colour = dxf.get("color", 256)
+        if colour == 256:
+            colour = abs(layer.dxf.color) if layer is not None else 7
+        colour = PALETTE[colour]
+        extrusion = Vec3(dxf.get("extrusion", (0, 0, 1)))
+        ocs = OCS(extrusion)
+        arcs = extrusion.x == 0 and extrusion.y == 0
+        if entity.dxftype() == "LWPOLYLINE":
+            elevation = 0.0 if binary else dxf.get("elevation", 0)
+            points = [(x, y, elevation, b) for x, y, b in entity.get_points("xyb")]
+            if entity.closed:
+                points.append(points[0])
+            out.extend(walk(colour, points, ocs, False, False, arcs))
+        elif entity.dxftype() == "POLYLINE":
+            points = [(v.dxf.location.x, v.dxf.location.y, 0.0 if binary else v.dxf.location.z, v.dxf.get("bulge", 0))
+                      for v in entity.vertices]
+            if entity.is_closed:
+                points.append(points[0])
+            out.extend(walk(colour, points, ocs, True, False, arcs))
+    return "\n".join(out) + "\n"
 
 
 def point(p, binary, with_z=True):
@@ -181,6 +297,14 @@ def main():
     build(r12, r12=True)
     save(r12, "r12-lf.dxf", "\n", False)
     save(r12, "r12-bin.dxf", "", True)
+    polylines = ezdxf.new("R2000")
+    build_polylines(polylines)
+    save(polylines, "polylines-lf.dxf", "\n", False)
+    save(polylines, "polylines-bin.dxf", "", True)
+    for source, target, binary in [("polylines-lf.dxf", "expected-polylines-ascii.txt", False),
+                                   ("polylines-bin.dxf", "expected-polylines-binary.txt", True)]:
+        with open(target, "w") as f:
+            f.write(primitives(source, binary))
     for source, target, binary in [("drawing-lf.dxf", "expected-ascii.txt", False),
                                    ("drawing-bin.dxf", "expected-binary.txt", True),
                                    ("r12-lf.dxf", "expected-r12-ascii.txt", False),

@@ -1,0 +1,176 @@
+#pragma once
+// The drawing reader: the layer between the DXF parser and whatever draws. It reduces every
+// drawable entity to drawing primitives (polyline, line, point, circle, arc), each with a
+// drawing-palette index, and hands them to operations a subclass implements. On the way it applies
+// the drawing transform, resolves layer visibility and colour through the subclass and turns
+// polyline bulges into arcs. All primitive coordinates are in drawing space: (s x - ox, s y - oy).
+//
+// A primitive's non-zero result ends the read: the entity callback stores it in the read's error
+// code, and a polyline stops at its first failing segment. POLYLINE vertex lists are bounded and
+// charged to the design memory budget while the polyline is open.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NavigationEngineLib/dxf/DxfReader.h"
+#include "NavigationEngineLib/storage/DesignMemoryBudget.h"
+
+namespace Plimvar {
+
+// The holder of a default text font a caller may hand to the reader; the text handling uses it.
+class CDxfFontHolder;
+
+// The drawing-palette index (0..16) of a DXF colour number; the sign (a layer switched off) is
+// ignored, 256 and above give 0.
+int32_t DxfPaletteIndex(int32_t colour);
+
+// The arc of the segment from A to B with A's bulge b, counter-clockwise from `start` to `end`:
+// false when b gives no arc (0, or a sweep within 1e-8 of 0 or a full turn). Only x and y are set.
+bool DxfBulgeToArc(double ax, double ay, double bx, double by, double bulge, CDxfPoint& start, CDxfPoint& end,
+                   CDxfPoint& centre);
+
+// The layers of the LAYER table: colour number and visibility by name. A layer is visible when it
+// is on and neither frozen bit (group 70 bits 1 and 2) is set. An entity on a layer the table does
+// not hold is drawn, in colour 7.
+class CDxfLayerMap {
+ public:
+  static constexpr int32_t kUnknownLayerColour = 7;
+
+  // Keeps the first record of a name.
+  void Add(const CDxf_LAYER& layer);
+  void Select(const std::string& name);
+  bool IsSelectedVisible() const { return m_pSelected == nullptr || m_pSelected->visible; }
+  int32_t GetSelectedColour() const { return m_pSelected == nullptr ? kUnknownLayerColour : m_pSelected->colour; }
+  size_t GetCount() const { return m_mapLayers.size(); }
+
+ private:
+  struct SLayer {
+    int32_t colour;
+    bool visible;
+  };
+  std::map<std::string, SLayer> m_mapLayers;
+  const SLayer* m_pSelected = nullptr;
+};
+
+class CBaseDXFReader : public CDxfReader {
+ public:
+  struct Vertex3D {
+    double x;
+    double y;
+    double z;
+    double bulge;
+  };
+  struct Vertex2D {
+    double x;
+    double y;
+    double bulge;
+  };
+  // The most vertices one POLYLINE may hold, whatever the budget.
+  static constexpr size_t kMaxPolylineVertices = 1u << 20;
+
+  CBaseDXFReader(const char* path, uint32_t bufferSize, CDxfFontHolder* defaultFont, int32_t twoDimensional,
+                 int32_t format, double scale, double originY, double originX, uint8_t sameDirection);
+  ~CBaseDXFReader() override;
+
+  CDxfPoint GetExtentsMin() const override;
+  CDxfPoint GetExtentsMax() const override;
+  CDxfPoint TransformPoint(const CDxfPoint& point) const override;
+
+  virtual int32_t MapColour(int32_t colour) { return DxfPaletteIndex(colour); }
+  virtual double GetScale() const { return m_dScale; }
+  // A scale of 0 is refused.
+  virtual void SetScale(double scale);
+  virtual double ScaleValue(const double* value) const { return m_dScale * *value; }
+  virtual void TransformPoint2D(double out[2], const double in[2]) const;
+
+ protected:
+  // The primitives; 0 for success, anything else ends the read.
+  virtual uint32_t DrawPolyline(uint32_t count, const CDxfPoint* points, int32_t colour) = 0;
+  virtual uint32_t DrawLine(const CDxfPoint& from, const CDxfPoint& to, int32_t colour) = 0;
+  virtual uint32_t DrawPoint(const CDxfPoint& point, int32_t colour) = 0;
+  virtual uint32_t DrawCircle(const CDxfPoint& onCircle, const CDxfPoint& centre, int32_t colour) = 0;
+  virtual uint32_t DrawArc(const CDxfPoint& start, const CDxfPoint& end, const CDxfPoint& centre, bool smallSweep,
+                           int32_t colour) = 0;
+  // Makes the record's layer (group 8) the current layer.
+  virtual void SelectLayer(const CDxfBaseEntity& record) = 0;
+  virtual bool IsLayerVisible() = 0;
+  virtual int32_t GetLayerColour() = 0;
+  virtual void AddLayer(const CDxf_LAYER& layer) = 0;
+
+  // The polyline conversions; `nonUniform` is true when an enclosing insert scales x and y
+  // differently, which leaves bulged segments undrawn.
+  virtual void DrawLwPolyline(const CDxfLWPolylineEntity& record, uint32_t& error, bool nonUniform);
+  virtual void FlushPolyline2D(const CDxf2DSequenceEnd& record, uint32_t& error, bool nonUniform);
+  virtual void FlushPolyline(const CDxfSequenceEnd& record, uint32_t& error, bool nonUniform);
+
+  // The palette index of a record: its own colour, or the current layer's for 256 (by layer).
+  int32_t EntityColour(const CDxfBaseEntity& record);
+  CDxfFontHolder* GetDefaultFont() const { return m_pDefaultFont; }
+
+  void OnLayer(const CDxf_LAYER& layer) override { AddLayer(layer); }
+  void OnLwPolyline(const CDxfLWPolylineEntity& record, uint32_t& error) override {
+    DrawLwPolyline(record, error, false);
+  }
+  void OnSequenceEnd2D(const CDxf2DSequenceEnd& record, uint32_t& error) override {
+    FlushPolyline2D(record, error, false);
+  }
+  void OnSequenceEnd(const CDxfSequenceEnd& record, uint32_t& error) override { FlushPolyline(record, error, false); }
+  void OnVertex2D(const CDxf2DPolylineVertex& record, uint32_t& error) override;
+  void OnVertex(const CDxfPolylineVertex& record, uint32_t& error) override;
+  void OnPolyline2D(const CDxf2DPolylineStart& record, uint32_t& error) override;
+  void OnPolyline(const CDxfPolylineStart& record, uint32_t& error) override;
+  void OnSolid(const CDxfSolidEntity& record, uint32_t& error) override;
+  void On3DFace(const CDxf3DFaceEntity& record, uint32_t& error) override;
+  void OnTrace(const CDxfTraceEntity& record, uint32_t& error) override;
+  void OnCircle2D(const CDxf2DCircleEntity& record, uint32_t& error) override;
+  void OnCircle(const CDxfCircleEntity& record, uint32_t& error) override;
+  void OnArc2D(const CDxf2DArcEntity& record, uint32_t& error) override;
+  void OnArc(const CDxfArcEntity& record, uint32_t& error) override;
+  void OnLine2D(const CDxf2DLineEntity& record, uint32_t& error) override;
+  void OnLine(const CDxfLineEntity& record, uint32_t& error) override;
+  void OnPoint(const CDxfPointEntity& record, uint32_t& error) override;
+
+ private:
+  struct SWalkVertex {
+    CDxfPoint point;  // object coordinates
+    double bulge;
+  };
+  // How the points of one polyline reach drawing space.
+  struct SWalkSpace {
+    const double* extrusion;
+    bool flat;       // the 2D record kinds: x and y only
+    bool planView;   // the POLYLINE flushes: straight runs and lines at z 0
+    bool arcsDrawn;  // bulged segments become arcs; otherwise they are left out
+  };
+
+  void UpdateTransform();
+  CDxfPoint ToDrawing(const CDxfPoint& object, const SWalkSpace& space) const;
+  // Walks the segments of `vertices`, stopping at the first primitive that fails.
+  uint32_t WalkSegments(const std::vector<SWalkVertex>& vertices, const SWalkSpace& space, int32_t colour);
+  bool ChargeVertex(size_t bytes, size_t count, uint32_t& error);
+  void ClosePolyline();
+  uint32_t DrawPlanar(const CDxfPoint* corners, const int* order, int count, const CDxfBaseEntity& record);
+  uint32_t DrawArcEntity(double cx, double cy, double cz, double radius, double startAngle, double endAngle,
+                         const CDxfBaseEntity& record);
+
+  CDxfFontHolder* m_pDefaultFont;
+  bool m_bInPolyline = false;
+  uint32_t m_nVertexCount = 0;
+  std::unique_ptr<CDxfPolylineStart> m_pPolyline;
+  std::vector<Vertex3D> m_vecVertices3D;
+  std::unique_ptr<CDxf2DPolylineStart> m_pPolyline2D;
+  std::vector<Vertex2D> m_vecVertices2D;
+  CDesignMemoryCharge m_vertexCharge;
+
+  double m_dScale;
+  double m_dOriginY;
+  double m_dOriginX;
+  uint8_t m_nSameDirection;
+  double m_dOffsetX = 0;
+  double m_dOffsetY = 0;
+};
+
+}  // namespace Plimvar

@@ -1,0 +1,307 @@
+#include "NavigationEngineLib/dxf/DxfDrawingReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "NavigationEngineLib/storage/DesignMemoryBudget.h"
+#include "NavigationEngineLib/testing/DxfExpectedLines.h"
+#include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
+#include "host/file/testing/TempRoot.h"
+
+namespace Plimvar {
+namespace {
+
+// Writes every primitive as one line, in the fixtures' expected format; the primitive numbered
+// `m_nFailAt` (from 0) returns a failure.
+class CPrimitiveRecorder : public CBaseDXFReader {
+ public:
+  CPrimitiveRecorder(const char* path, int32_t twoDimensional)
+      : CBaseDXFReader(path, 4096, nullptr, twoDimensional, 0, 1.0, 0.0, 0.0, 1) {}
+
+  std::vector<std::string> m_vecLines;
+  int m_nFailAt = -1;
+  static constexpr uint32_t kFailure = 0x81060006;
+
+ protected:
+  static std::string Number(double value) {
+    std::ostringstream out;
+    out.precision(17);
+    out << value;
+    return out.str();
+  }
+  static std::string Point(const CDxfPoint& p) { return " " + Number(p.x) + " " + Number(p.y) + " " + Number(p.z); }
+  uint32_t Record(const std::string& line) {
+    m_vecLines.push_back(line);
+    return static_cast<int>(m_vecLines.size()) - 1 == m_nFailAt ? kFailure : 0;
+  }
+
+  uint32_t DrawPolyline(uint32_t count, const CDxfPoint* points, int32_t colour) override {
+    std::string line = "POLYLINE " + std::to_string(colour) + " " + std::to_string(count);
+    for (uint32_t i = 0; i < count; ++i) line += Point(points[i]);
+    return Record(line);
+  }
+  uint32_t DrawLine(const CDxfPoint& from, const CDxfPoint& to, int32_t colour) override {
+    return Record("LINE " + std::to_string(colour) + Point(from) + Point(to));
+  }
+  uint32_t DrawPoint(const CDxfPoint& point, int32_t colour) override {
+    return Record("POINT " + std::to_string(colour) + Point(point));
+  }
+  uint32_t DrawCircle(const CDxfPoint& onCircle, const CDxfPoint& centre, int32_t colour) override {
+    return Record("CIRCLE " + std::to_string(colour) + Point(onCircle) + Point(centre));
+  }
+  uint32_t DrawArc(const CDxfPoint& start, const CDxfPoint& end, const CDxfPoint& centre, bool smallSweep,
+                   int32_t colour) override {
+    return Record("ARC " + std::to_string(colour) + (smallSweep ? " 1" : " 0") + Point(start) + Point(end) +
+                  Point(centre));
+  }
+  void SelectLayer(const CDxfBaseEntity& record) override { m_layers.Select(record.m_strLayer); }
+  bool IsLayerVisible() override { return m_layers.IsSelectedVisible(); }
+  int32_t GetLayerColour() override { return m_layers.GetSelectedColour(); }
+  void AddLayer(const CDxf_LAYER& layer) override { m_layers.Add(layer); }
+
+ private:
+  CDxfLayerMap m_layers;
+};
+
+class DxfDrawingReaderTest : public host::testing::CTempRootTest {
+ protected:
+  struct SResult {
+    uint32_t code = 0;
+    std::vector<std::string> lines;
+  };
+
+  SResult Read(const std::string& bytes, int32_t twoDimensional = 0, int failAt = -1) {
+    WriteHost("drawing.dxf", bytes);
+    CPrimitiveRecorder reader("\\drawing.dxf", twoDimensional);
+    reader.m_nFailAt = failAt;
+    SResult result;
+    result.code = reader.ReadHeader();
+    if (result.code == 0) result.code = reader.ReadSections();
+    result.lines = reader.m_vecLines;
+    return result;
+  }
+
+  static std::string Testdata(const std::string& name) { return testing::DxfTestdata(name); }
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  static void ExpectSameLines(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+    testing::ExpectSameDxfLines(expected, actual);
+  }
+
+  // ENTITIES holding the given groups, one a line.
+  static std::string Entities(const std::vector<std::string>& groups) {
+    std::string text = "0\nSECTION\n2\nENTITIES\n";
+    for (const std::string& group : groups) text += group + "\n";
+    return text + "0\nENDSEC\n0\nEOF\n";
+  }
+};
+
+TEST_F(DxfDrawingReaderTest, PolylinesOfTheFixturesEqualWhatEzdxfComputes) {
+  for (const auto& [file, expected] : {std::pair{"polylines-lf.dxf", "expected-polylines-ascii.txt"},
+                                       std::pair{"polylines-bin.dxf", "expected-polylines-binary.txt"}}) {
+    SCOPED_TRACE(file);
+    const SResult result = Read(Testdata(file));
+    EXPECT_EQ(0u, result.code);
+    ExpectSameLines(Lines(Testdata(expected)), result.lines);
+  }
+  EXPECT_EQ(0u, CDesignMemoryBudget::GetUsed());
+}
+
+TEST_F(DxfDrawingReaderTest, MapColourFollowsThePaletteTable) {
+  struct Row {
+    int32_t first;
+    int32_t last;
+    int32_t index;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {0, 0, 0},
+      {7, 7, 0},
+      {1, 1, 9},
+      {2, 2, 10},
+      {3, 3, 7},
+      {4, 4, 6},
+      {5, 5, 5},
+      {6, 6, 8},
+      {8, 8, 3},
+      {9, 9, 2},
+      {10, 14, 9},
+      {15, 19, 15},
+      {20, 49, 9},
+      {50, 69, 10},
+      {70, 89, 16},
+      {90, 94, 7},
+      {95, 99, 13},
+      {100, 109, 7},
+      {110, 129, 12},
+      {150, 169, 12},
+      {130, 132, 6},
+      {133, 139, 12},
+      {140, 149, 6},
+      {170, 173, 5},
+      {174, 179, 11},
+      {180, 209, 11},
+      {210, 229, 8},
+      {230, 249, 15},
+      {250, 250, 0},
+      {256, 300, 0},
+      {251, 253, 3},
+      {254, 255, 2},
+      {-1, -1, 9},
+      {-255, -254, 2},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    for (int32_t colour = row.first; colour <= row.last; ++colour) {
+      EXPECT_EQ(row.index, DxfPaletteIndex(colour)) << "colour " << colour;
+    }
+  }
+  EXPECT_EQ(0, DxfPaletteIndex(INT32_MIN));
+}
+
+TEST_F(DxfDrawingReaderTest, ColoursComeFromTheEntityOrItsLayer) {
+  const std::string tables =
+      "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n3\n"
+      "0\nLAYER\n2\nGreen\n70\n0\n62\n3\n"
+      "0\nLAYER\n2\nOff\n70\n0\n62\n-1\n"
+      "0\nLAYER\n2\nFrozen\n70\n1\n62\n2\n"
+      "0\nLAYER\n2\nLocked\n70\n4\n62\n4\n"
+      "0\nENDTAB\n0\nENDSEC\n";
+  std::string entities = Entities({"0", "POINT", "8", "Green",   "10", "1", "20", "2",             //
+                                   "0", "POINT", "8", "Green",   "62", "7", "10", "1", "20", "2",  //
+                                   "0", "POINT", "8", "Off",     "10", "1", "20", "2",             //
+                                   "0", "POINT", "8", "Frozen",  "10", "1", "20", "2",             //
+                                   "0", "POINT", "8", "Locked",  "10", "1", "20", "2",             //
+                                   "0", "POINT", "8", "Nowhere", "62", "0", "10", "1", "20", "2"});
+  const SResult result = Read(tables + entities);
+  EXPECT_EQ(0u, result.code);
+  // By layer 3, own 7, off and frozen not drawn, locked drawn, colour 0 (by block) at the top level.
+  ExpectSameLines({"POINT 7 1 2 0", "POINT 0 1 2 0", "POINT 6 1 2 0", "POINT 0 1 2 0"}, result.lines);
+}
+
+TEST_F(DxfDrawingReaderTest, EntitiesBecomePrimitives) {
+  const SResult result = Read(Entities({
+      "0", "CIRCLE", "10", "1", "20", "2", "40", "0.0005",                                        // too small
+      "0", "CIRCLE", "10", "1", "20", "2", "40", "0.002",                                         //
+      "0", "CIRCLE", "10", "1", "20", "2", "40", "3",      "230", "-1",                           // other extrusion
+      "0", "ARC",    "10", "0", "20", "0", "40", "1",      "50",  "350", "51", "10",              // sweep 20
+      "0", "ARC",    "10", "0", "20", "0", "40", "1",      "50",  "10",  "51", "350",             // sweep 340
+      "0", "ARC",    "10", "0", "20", "0", "40", "1",      "50",  "10",  "51", "10",              // no sweep
+      "0", "3DFACE", "10", "0", "20", "0", "11", "1",      "21",  "0",   "12", "1",   "22", "1",  //
+      "0", "SOLID",  "10", "0", "20", "0", "11", "1",      "21",  "0",   "12", "1",   "22", "1",  // three corners
+      "0", "SOLID",  "10", "0", "20", "0", "11", "1",      "21",  "0",   "12", "0",   "22", "1", "13", "1", "23", "1",
+      "0", "TRACE",  "10", "0", "20", "0", "11", "1",      "21",  "0",   "12", "0",   "22", "1", "13", "1", "23", "1",
+      "0", "LINE",   "10", "1", "20", "2", "30", "3",      "11",  "4",   "21", "5",   "31", "6",  //
+  }));
+  EXPECT_EQ(0u, result.code);
+  const double c10 = std::cos(10 * M_PI / 180), s10 = std::sin(10 * M_PI / 180);
+  const auto n = [](double v) {
+    std::ostringstream out;
+    out.precision(17);
+    out << v;
+    return out.str();
+  };
+  ExpectSameLines(
+      {"CIRCLE 0 1.002 2 0 1 2 0", "ARC 0 1 " + n(c10) + " " + n(-s10) + " 0 " + n(c10) + " " + n(s10) + " 0 0 0 0",
+       "ARC 0 0 " + n(c10) + " " + n(s10) + " 0 " + n(c10) + " " + n(-s10) + " 0 0 0 0",
+       "POLYLINE 0 4 0 0 0 1 0 0 1 1 0 0 0 0", "POLYLINE 0 5 0 0 0 1 0 0 1 1 0 0 1 0 0 0 0",
+       "POLYLINE 0 5 0 0 0 0 1 0 1 1 0 1 0 0 0 0 0", "LINE 0 1 2 3 4 5 6"},
+      result.lines);
+}
+
+// A POLYLINE of vertices (x, y, bulge) with the given header flags.
+std::vector<std::string> Polyline(int flags, const std::vector<std::vector<std::string>>& vertices) {
+  std::vector<std::string> groups = {"0", "POLYLINE", "66", "1", "70", std::to_string(flags)};
+  for (const auto& v : vertices) {
+    groups.insert(groups.end(), {"0", "VERTEX", "10", v[0], "20", v[1], "42", v[2]});
+  }
+  groups.insert(groups.end(), {"0", "SEQEND"});
+  return groups;
+}
+
+TEST_F(DxfDrawingReaderTest, PolylineSegmentsInBothModes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> groups;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"closed, no bulges",
+       Polyline(1, {{"0", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}, {"0", "1", "0"}}),
+       {"POLYLINE 0 5 0 0 0 1 0 0 1 1 0 0 1 0 0 0 0"}},
+      {"run, half circle, run",
+       Polyline(0, {{"0", "0", "0"}, {"1", "0", "1"}, {"2", "0", "0"}, {"3", "0", "0"}}),
+       {"POLYLINE 0 2 0 0 0 1 0 0", "ARC 0 0 1 0 0 2 0 0 1.5 0 0", "POLYLINE 0 2 2 0 0 3 0 0"}},
+      {"bulge -0.5 runs from the second vertex",
+       Polyline(0, {{"0", "0", "-0.5"}, {"2", "0", "0"}}),
+       {"ARC 0 1 2 0 0 0 0 0 1 -0.75 0"}},
+      {"bulge -2 is a large sweep", Polyline(0, {{"0", "0", "-2"}, {"2", "0", "0"}}), {"ARC 0 0 2 0 0 0 0 0 1 0.75 0"}},
+      {"bulge 1e-9 is a line", Polyline(0, {{"0", "0", "1e-9"}, {"2", "0", "0"}}), {"LINE 0 0 0 0 2 0 0"}},
+      {"a single vertex", Polyline(0, {{"0", "0", "0"}}), {}},
+  };
+  for (int32_t flat = 0; flat <= 1; ++flat) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (flat ? " (2D)" : ""));
+      const SResult result = Read(Entities(c.groups), flat);
+      EXPECT_EQ(0u, result.code);
+      ExpectSameLines(c.expected, result.lines);
+    }
+  }
+}
+
+TEST_F(DxfDrawingReaderTest, APolylineStopsAtItsFirstFailingPrimitive) {
+  // Each outline draws a straight run, an arc and a straight run; the arc fails.
+  const std::vector<std::string> polyline =
+      Polyline(0, {{"0", "0", "0"}, {"1", "0", "1"}, {"2", "0", "0"}, {"3", "0", "0"}});
+  const std::vector<std::string> lw = {"0", "LWPOLYLINE", "90", "4",  "10", "0",  "20", "0",  "10", "1",  "20",
+                                       "0", "42",         "1",  "10", "2",  "20", "0",  "10", "3",  "20", "0"};
+  for (const auto& [name, groups, flat] :
+       {std::tuple{"POLYLINE", polyline, 0}, std::tuple{"2D POLYLINE", polyline, 1}, std::tuple{"LWPOLYLINE", lw, 0}}) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> all = groups;
+    all.insert(all.end(), {"0", "POINT", "10", "1", "20", "1"});
+    const SResult result = Read(Entities(all), flat, 1);
+    EXPECT_EQ(CPrimitiveRecorder::kFailure, result.code);
+    EXPECT_EQ(2u, result.lines.size());  // neither the last run nor the point
+  }
+}
+
+TEST_F(DxfDrawingReaderTest, VerticesOutsideAPolylineAndASecondHeader) {
+  const std::vector<std::string> vertex = {"0", "VERTEX", "10", "5", "20", "5"};
+  std::vector<std::string> groups;
+  for (int i = 0; i < 4; ++i) groups.insert(groups.end(), vertex.begin(), vertex.end());  // before any POLYLINE
+  for (const std::string& g : Polyline(0, {{"9", "9", "0"}})) {
+    if (g == "SEQEND") break;
+    groups.push_back(g);
+  }
+  groups.pop_back();  // the first header's "0" of SEQEND: a second header follows instead
+  const std::vector<std::string> second = Polyline(0, {{"0", "0", "0"}, {"1", "0", "0"}});
+  groups.insert(groups.end(), second.begin(), second.end());
+  groups.insert(groups.end(), vertex.begin(), vertex.end());  // after the SEQEND
+  groups.insert(groups.end(), {"0", "SEQEND"});
+  // Room for the two vertices of one polyline: stray vertices charge nothing, a third one fails.
+  const CScopedDesignMemoryLimit limit(CDesignMemoryBudget::GetUsed() + 2 * sizeof(CBaseDXFReader::Vertex3D));
+  for (int32_t flat = 0; flat <= 1; ++flat) {
+    SCOPED_TRACE(flat);
+    const SResult result = Read(Entities(groups), flat);
+    EXPECT_EQ(0u, result.code);
+    ExpectSameLines({"POLYLINE 0 2 0 0 0 1 0 0"}, result.lines);
+    EXPECT_EQ(0u, CDesignMemoryBudget::GetUsed());
+    const SResult tooLong = Read(Entities(Polyline(0, {{"0", "0", "0"}, {"1", "0", "0"}, {"2", "0", "0"}})), flat);
+    EXPECT_EQ(kDxfOutOfMemory, tooLong.code);
+  }
+}
+
+}  // namespace
+}  // namespace Plimvar
