@@ -72,6 +72,7 @@ CRegEntryID FavouriteModeList("FavouriteModeList");
 CRegEntryID UseGradeProtection("UseGradeProtection");
 CRegEntryID KeypadBacklightIntensity("KeypadBacklightIntensity");
 CRegEntryID HOffsetAdjustment("HOffsetAdjustment");
+CRegEntryID MemoryTestReserveMB("MemoryTestReserveMB");
 }  // namespace regid::CommonApplication
 
 namespace {
@@ -115,6 +116,8 @@ const SchemaRow kCommonApplicationRows[] = {
     {&CommonApplication::UseGradeProtection, ERegType::Bool, 1},
     {&CommonApplication::KeypadBacklightIntensity, ERegType::Byte, 3, Limits(0, 15, 0, 15)},
     {&CommonApplication::HOffsetAdjustment, ERegType::Double, 0.1, Limits(0, 15, 0, 15)},
+    // The available memory, in MB, that the developer's memory test leaves untouched.
+    {&CommonApplication::MemoryTestReserveMB, ERegType::UInt32, 512, Limits(64, 1048576, 64, 1048576)},
 };
 }  // namespace
 

@@ -82,6 +82,7 @@ extern CRegEntryID FavouriteModeList;
 extern CRegEntryID UseGradeProtection;
 extern CRegEntryID KeypadBacklightIntensity;
 extern CRegEntryID HOffsetAdjustment;
+extern CRegEntryID MemoryTestReserveMB;
 }  // namespace regid::CommonApplication
 
 namespace regid::CrossSection {
