@@ -91,6 +91,22 @@ void CYF735DeviceHandler::Answer(LONG status) {
   m_pCurrentRequest.reset();
 }
 
+void CYF735DeviceHandler::EndCalibration(LONG status) {
+  m_bCalibrationRunning = false;
+  Answer(status);
+}
+
+bool CYF735DeviceHandler::IsCalibrationRequest() const {
+  return m_pCurrentRequest && (m_pCurrentRequest->GetType() == yf735::kCanStartCalibrationRequest ||
+                               m_pCurrentRequest->GetType() == yf735::kCalibrationRequest);
+}
+
+void CYF735DeviceHandler::FailUnconnectedCalibration() {
+  WriteTraceIfEnabled(kInfo, "YF735 config status: %d, %s", static_cast<int>(m_connectionInfo.m_nConnectionState),
+                      m_connectionInfo.m_strStatusText.c_str());
+  EndCalibration(eResponseFailed);
+}
+
 void CYF735DeviceHandler::ProcessMessage(std::shared_ptr<const CRequest> request) {
   if (!request) return;
   const LONG kind = request->GetType();
@@ -100,6 +116,20 @@ void CYF735DeviceHandler::ProcessMessage(std::shared_ptr<const CRequest> request
     const auto timeout = request->GetTimeoutMessage();
     if (timeout) timeout->Cancel();
     StartAveraging(request->GetCreatedTick() + (timeout ? timeout->GetInterval() : 0));
+    return;
+  }
+  if (kind == yf735::kCanStartCalibrationRequest || kind == yf735::kCalibrationRequest) {
+    if (m_pCurrentRequest) return;
+    m_pCurrentRequest = request;
+    if (auto timeout = request->GetTimeoutMessage()) timeout->Cancel();  // the requester cancels it
+    if (!IsConnected()) {
+      FailUnconnectedCalibration();
+    } else if (kind == yf735::kCanStartCalibrationRequest) {
+      SendCommand({3});
+      WriteTraceIfEnabled(kInfo, "Sent request for YF735 calibration status");
+    } else {
+      SendCalibrationStep(1);
+    }
     return;
   }
   if (kind != yf735::kAverageHeadingRequest && kind != yf735::kFlashDownloadRequest) {
@@ -138,6 +168,21 @@ void CYF735DeviceHandler::ProcessMessage(std::shared_ptr<const CRequestUpdate> u
     if (update->m_lUpdateKind == 0 || update->m_lUpdateKind == 1) {
       FinishAveraging(yf735::kCancelled);
       m_pCurrentRequest.reset();
+    }
+    return;
+  }
+  if (kind == yf735::kCanStartCalibrationRequest || kind == yf735::kCalibrationRequest) {
+    const LONG action = update->m_lUpdateKind;
+    if (action == 0 || action == 1) {
+      SendCommand({2});
+      WriteTraceIfEnabled(kInfo, "Sent Abort YF735 calibration message");
+      m_bLastCalibrationState = yf735::kNoCalibrationState;
+      EndCalibration(yf735::kCancelled);
+    } else if (kind == yf735::kCalibrationRequest &&
+               (action == yf735::kCalibrationStep2Update || action == yf735::kCalibrationStep3Update)) {
+      SendCalibrationStep(action == yf735::kCalibrationStep2Update ? 2 : 3);
+    } else if (kind == yf735::kCanStartCalibrationRequest) {
+      WriteTraceIfEnabled(kError, "Unknown request update action: %d", static_cast<int>(action));
     }
     return;
   }
@@ -188,6 +233,11 @@ void CYF735DeviceHandler::DoPeriodicProcessing(DWORD tick) {
     }
   }
   if (!IsConnected() && m_headingAverager.IsAveraging()) m_headingAverager.StopAveraging();
+  if (!IsConnected()) {
+    // A calibration cannot outlive the connection: its request fails and no-data records resume.
+    m_bCalibrationRunning = false;
+    if (IsCalibrationRequest()) FailUnconnectedCalibration();
+  }
   if (m_pCurrentRequest && m_pCurrentRequest->GetType() == yf735::kAverageHeadingRequest) {
     if (!IsConnected()) {
       m_headingAverager.StopAveraging();
@@ -197,6 +247,124 @@ void CYF735DeviceHandler::DoPeriodicProcessing(DWORD tick) {
     }
   }
   CJ1939GrunoDeviceHandler::DoPeriodicProcessing(tick);
+}
+
+void CYF735DeviceHandler::HandleCalibrationStatus(const CJ1939Message& message) {
+  if (!m_pCurrentRequest) return;
+  const LONG kind = m_pCurrentRequest->GetType();
+  const uint8_t state = ByteAt(message, 3);
+  const uint8_t error = ByteAt(message, 4);
+  if (kind == yf735::kCanStartCalibrationRequest) {
+    if (state != 0 && state != 1) {
+      CYF735CalibrationStatusResponse::Publish(m_pCurrentRequest->GetId(), yf735::kNotReady, &message);
+      return;
+    }
+    HandleCalibrationState(message);
+    if (error != 0 && error != 1) HandleCalibrationError(message);
+  } else if (kind == yf735::kCalibrationRequest) {
+    HandleCalibrationState(message);
+    if (error != 0) HandleCalibrationError(message);
+  } else {
+    WriteTraceIfEnabled(kInfo,
+                        "CYF735ConnectedState::HandleMagneticCompassCalibrationStatusData() - Wrong request type: %d",
+                        static_cast<int>(kind));
+  }
+}
+
+LONG CYF735DeviceHandler::HandleCalibrationState(const CJ1939Message& message) {
+  if (!m_pCurrentRequest) {
+    WriteTraceIfEnabled(kInfo, "CYF735DeviceHandler::HandleCalibrationState() - m_pRequest is NULL");
+    return yf735::kNoNewMessage;
+  }
+  const LONG kind = m_pCurrentRequest->GetType();
+  const DWORD id = m_pCurrentRequest->GetId();
+  const uint8_t state = ByteAt(message, 3);
+  const uint8_t error = ByteAt(message, 4);
+  const BYTE previous = m_bLastCalibrationState;
+  if (state <= yf735::kCalibrationDone) m_bLastCalibrationState = state;
+  LONG code = yf735::kProgress;
+  switch (state) {
+    case 0:
+    case 1:
+      if (kind == yf735::kCanStartCalibrationRequest) {
+        CYF735CalibrationStatusResponse::Publish(id, eResponseDone, &message);
+        m_pCurrentRequest.reset();
+        WriteTraceIfEnabled(kInfo, "Published CResponse::eSuccess for eCanStartYF735Calibration");
+        code = yf735::kNoNewMessage;
+      }
+      break;
+    case 2:
+      if (kind == yf735::kCalibrationRequest) m_bCalibrationRunning = true;
+      break;
+    case 3:
+      if (kind == yf735::kCalibrationRequest) m_bCalibrationRunning = false;
+      break;
+    case 6: code = previous == 5 ? yf735::kProgressStep6 : yf735::kProgress; break;
+    case 7:
+    case 9: code = error == 0 ? yf735::kProgressWaiting : yf735::kNoNewMessage; break;
+    case 10:
+      code = yf735::kProgressWaiting;
+      m_bCalibrationRunning = true;
+      break;
+    case yf735::kCalibrationDone:
+      CYF735CalibrationStatusResponse::Publish(id, eResponseDone, &message);
+      m_pCurrentRequest.reset();
+      m_bCalibrationRunning = false;
+      code = yf735::kNoNewMessage;
+      break;
+    default:
+      if (state > yf735::kCalibrationDone) {
+        WriteTraceIfEnabled(kError, "CYF735DeviceHandler::HandleCalibrationState() - Wrong calibration state: %d",
+                            static_cast<int>(state));
+        code = yf735::kNoNewMessage;
+      }
+      break;
+  }
+  if (m_pCurrentRequest && kind == yf735::kCalibrationRequest && code != yf735::kNoNewMessage) {
+    CYF735CalibrationStatusResponse::Publish(id, code, &message);
+  }
+  return code;
+}
+
+LONG CYF735DeviceHandler::HandleCalibrationError(const CJ1939Message& message) {
+  const uint8_t state = ByteAt(message, 3);
+  const uint8_t error = ByteAt(message, 4);
+  m_bLastCalibrationState = state;
+  const LONG code = MapYF735CalibrationError(error);
+  if (m_pCurrentRequest) {
+    // The request stays open: the dialog decides whether the error ends the calibration.
+    CYF735CalibrationStatusResponse::Publish(m_pCurrentRequest->GetId(), code, &message);
+  } else {
+    WriteTraceIfEnabled(kError, "CYF735DeviceHandler::HandleCalibrationError() - m_pRequest is NULL");
+  }
+  WriteTraceIfEnabled(
+      kInfo, "CYF735DeviceHandler::HandleCalibrationError() - State: %d,                Error: %d, Response: %d",
+      static_cast<int>(state), static_cast<int>(error), static_cast<int>(code));
+  return code;
+}
+
+bool CYF735DeviceHandler::SendCalibrationStep(uint8_t step) {
+  if (step == 1 && m_bLastCalibrationState != 0 && m_bLastCalibrationState != 1) {
+    WriteTraceIfEnabled(kInfo, "Wrong state to issue start calibration message!\nCurrent State: %d",
+                        static_cast<int>(m_bLastCalibrationState));
+    return false;
+  }
+  const bool sent = SendCommand({1, step});
+  WriteTraceIfEnabled(kInfo, "Sent YF735 calibration step - %d message", static_cast<int>(step));
+  return sent;
+}
+
+void CYF735CalibrationStatusResponse::Publish(DWORD requestId, LONG status, const CJ1939Message* message) {
+  if (!message) {
+    WriteTraceIfEnabled(kInfo,
+                        "CYF735CalibrationStatusResponse::Publish() - pMessage is NULL. Request id: %d, Response: %d",
+                        static_cast<int>(requestId), static_cast<int>(status));
+    PublishResponse(new CYF735CalibrationStatusResponse(requestId, status, 255, 255, 0, CTypicalSensorData::kNoValue));
+    return;
+  }
+  const double value = (ByteAt(*message, 6) | ByteAt(*message, 7) << 8) * 0.0001;
+  PublishResponse(new CYF735CalibrationStatusResponse(requestId, status, ByteAt(*message, 3), ByteAt(*message, 4),
+                                                      ByteAt(*message, 5), value));
 }
 
 void CYF735DeviceHandler::HandleFlashData(const CJ1939Message& message) {
@@ -385,6 +553,15 @@ int CYF735ConnectedState::OnMessageReceived(const CJ1939Message& message) {
   m_noData.Restart(GetCurrentTickCount());
   if (message.GetPGN() == yf735::kVesselHeadingPgn && message.GetLength() == 8) {
     m_yf735.GetHeadingAverager().ProcessHeading(message);
+    return eNoDeviceEvent;
+  }
+  if (IsCommandReply(message, yf735::kCalibrationStatus)) {
+    if (message.GetLength() < 8) {
+      WriteTraceIfEnabled(kError, "%s: short calibration status message (%d bytes) ignored",
+                          m_handler.GetName().c_str(), static_cast<int>(message.GetLength()));
+    } else {
+      m_yf735.HandleCalibrationStatus(message);
+    }
     return eNoDeviceEvent;
   }
   if (message.GetPGN() == kPgnProprietaryA && message.GetLength() >= 3 && ByteAt(message, 0) == yf735::kCommand0 &&

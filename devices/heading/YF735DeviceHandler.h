@@ -34,8 +34,19 @@ constexpr uint8_t kFlashEnd = 132;  // 129 to 131 carry flash data
 constexpr LONG kAverageHeadingRequest = 73;
 constexpr LONG kAveragePitchRollRequest = 74;
 constexpr LONG kAverageThenOffsetsRequest = 75;
+constexpr LONG kCanStartCalibrationRequest = 76;
+constexpr LONG kCalibrationRequest = 77;
 constexpr LONG kFlashDownloadRequest = 78;
 constexpr LONG kCancelled = 2;
+constexpr LONG kCalibrationStep2Update = 8;
+constexpr LONG kCalibrationStep3Update = 9;
+// Calibration response codes beyond done, failed and cancelled.
+constexpr LONG kNoNewMessage = 47;  // never published
+constexpr LONG kProgressStep6 = 48;
+constexpr LONG kProgressWaiting = 55;
+constexpr LONG kProgress = 59;
+constexpr LONG kNotReady = 60;
+constexpr uint8_t kCalibrationDone = 12;
 
 // The offset word of an angle in radians: 32000 + trunc(degrees x 100); none for an absent angle
 // or one the 16-bit word cannot hold.
@@ -43,13 +54,38 @@ std::optional<uint16_t> OffsetWord(double radians);
 
 }  // namespace yf735
 
+// A calibration status message as the calibration dialog receives it: the request's id, a code
+// (kinds 76 and 77 below) and bytes 3 to 7 of the sensor's status message.
+class CYF735CalibrationStatusResponse : public CResponse {
+ public:
+  CYF735CalibrationStatusResponse(DWORD requestId, LONG status, DWORD calibrationState, DWORD errorCode,
+                                  BYTE statusByte, double value)
+      : CResponse(requestId, status),
+        m_dwCalibrationState(calibrationState),
+        m_dwErrorCode(errorCode),
+        m_bStatus(statusByte),
+        m_dValue(value) {}
+  // Without a message the state and error are 255 and the value absent.
+  static void Publish(DWORD requestId, LONG status, const CJ1939Message* message);
+
+  DWORD m_dwCalibrationState;
+  DWORD m_dwErrorCode;
+  BYTE m_bStatus;
+  double m_dValue;  // the message's 16-bit value x 0.0001
+};
+
 // Requests: 73 averages the compass heading for the request's argument in seconds (answered 0 at
 // the end, or at once when the sensor is not connected); 78 downloads the sensor's flash data into
 // the shared buffer (answered 1 unless configured; at most kFlashRecordCap records, beyond which
 // the download is aborted and answered 1). 74 averages pitch and roll until the request's time-out
 // when its argument names this sensor (answered 0 with the averages, 1 when the sensor is not
 // connected); 75 does the same and stays open after the averages until it is cancelled.
-// Updates 0 and 1 cancel (code 2).
+// 76 asks the sensor's calibration status and answers 0 when no calibration runs in it (state 0
+// or 1), otherwise a status response with code 60; 77 sends calibration step 1 (refused while the
+// last calibration state is neither 0 nor 1) and answers each status message with a status
+// response until state 12 ends it with 0. Both answer 1 whenever the sensor is not connected.
+// Updates 0 and 1 cancel (code 2; 76 and 77 abort the calibration); on 77 updates 8 and 9 send
+// calibration steps 2 and 3. "Calibration running" ends with the request.
 class CYF735ConnectedState;
 
 class CYF735DeviceHandler : public CJ1939GrunoDeviceHandler {
@@ -73,6 +109,14 @@ class CYF735DeviceHandler : public CJ1939GrunoDeviceHandler {
   void SendNullData() override;
   void FinishAveraging(int responseCode) override;
 
+  // From the connected state: a calibration status message (type 128).
+  void HandleCalibrationStatus(const CJ1939Message& message);
+  // The code a calibration state calls for (47: no message); may answer or close the request.
+  LONG HandleCalibrationState(const CJ1939Message& message);
+  // The mapped code of the message's error code, published as a status response.
+  LONG HandleCalibrationError(const CJ1939Message& message);
+  // Calibration step 1 to 3; step 1 is refused (false, logged) unless the last state is 0 or 1.
+  bool SendCalibrationStep(uint8_t step);
   // From the connected state: a flash data message (types 129 to 132).
   void HandleFlashData(const CJ1939Message& message);
   const std::shared_ptr<FlashBuffer>& GetFlashBuffer() const { return m_pFlashBuffer; }
@@ -93,6 +137,10 @@ class CYF735DeviceHandler : public CJ1939GrunoDeviceHandler {
   bool m_bCalibrationRunning = false;
   BYTE m_bLastCalibrationState = yf735::kNoCalibrationState;
   void Answer(LONG status);
+  // Answers and closes a calibration request: the calibration no longer runs.
+  void EndCalibration(LONG status);
+  bool IsCalibrationRequest() const;
+  void FailUnconnectedCalibration();
   bool IsConnected() const { return GetCurrentStateAs<CYF735ConnectedState>() != nullptr; }
 
   HeadingSink m_headingSink;

@@ -4,6 +4,7 @@
 
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SharedLib/testing/TraceCapture.h"
@@ -329,6 +330,167 @@ TEST_F(YF735RequestTest, AveragingThenOffsetsStaysOpenUntilCancelled) {
   EXPECT_EQ(Last(), (CResponseLog::Entry{request->GetId(), eResponseDone}));
   EXPECT_EQ(handler->GetCurrentRequest(), request);
   Update(1, request);
+  EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Every calibration status response published while it exists.
+class CStatusResponses : public CMessageTrigger {
+ public:
+  CStatusResponses() { SubscribeToMessage<CResponse>(this); }
+  ~CStatusResponses() override { UnsubscribeFromMessage<CResponse>(this); }
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CResponse> response) override {
+    if (auto status = std::dynamic_pointer_cast<const CYF735CalibrationStatusResponse>(response)) {
+      m_codes.push_back(status->m_lStatus);
+      m_last = status;
+    }
+  }
+  // The codes published since the last call.
+  std::vector<LONG> Take() { return std::exchange(m_codes, {}); }
+  std::shared_ptr<const CYF735CalibrationStatusResponse> m_last;
+
+ private:
+  std::vector<LONG> m_codes;
+};
+
+class YF735CalibrationTest : public YF735RequestTest {
+ protected:
+  void Status(uint8_t state, uint8_t error = 0) { sensor.Send(0xEF00, {0xDF, 0x5F, 128, state, error, 7, 0x39, 0x30}); }
+  // Connected, a status check answered idle, and calibration step 1 sent.
+  std::shared_ptr<const CRequest> StartCalibration() {
+    Connect();
+    Ask(yf735::kCanStartCalibrationRequest);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xDF, 0x5F, 3}}));
+    Status(0);
+    EXPECT_EQ(responses.Take(), (std::vector<LONG>{eResponseDone}));
+    EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
+    EXPECT_TRUE(trace.Contains("Published CResponse::eSuccess for eCanStartYF735Calibration"));
+    auto request = Ask(yf735::kCalibrationRequest);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xDF, 0x5F, 1, 1}}));
+    return request;
+  }
+  CStatusResponses responses;
+};
+
+TEST_F(YF735CalibrationTest, EachCalibrationStatePublishesItsCodeUntilState12EndsIt) {
+  struct Row {
+    uint8_t state;
+    uint8_t error;
+    std::vector<LONG> codes;
+    bool running;
+  };
+  auto request = StartCalibration();
+  const Row rows[] = {
+      {2, 0, {59}, true},
+      {4, 0, {59}, true},
+      {5, 0, {59}, true},
+      {6, 0, {48}, true},
+      {6, 0, {59}, true},
+      {7, 0, {55}, true},
+      {7, 3, {49}, true},
+      {9, 0, {55}, true},
+      {3, 0, {59}, false},
+      {10, 0, {55}, true},
+      {11, 0, {59}, true},
+      {13, 0, {}, true},
+      {12, 0, {eResponseDone}, false},
+  };
+  for (const Row& row : rows) {
+    Status(row.state, row.error);
+    EXPECT_EQ(responses.Take(), row.codes) << int(row.state) << "/" << int(row.error);
+    EXPECT_EQ(handler->IsCalibrationRunning(), row.running) << int(row.state);
+  }
+  EXPECT_TRUE(trace.Contains("Wrong calibration state: 13"));
+  EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
+  EXPECT_EQ(handler->GetLastCalibrationState(), 12);
+  ASSERT_NE(responses.m_last, nullptr);
+  EXPECT_EQ(responses.m_last->m_dwRequestId, request->GetId());
+  EXPECT_EQ(responses.m_last->m_dwCalibrationState, 12u);
+  EXPECT_EQ(responses.m_last->m_bStatus, 7);
+  EXPECT_DOUBLE_EQ(responses.m_last->m_dValue, 1.2345);
+}
+
+TEST_F(YF735CalibrationTest, CalibrationErrorsAreMappedAndKeepTheRequestOpen) {
+  struct Row {
+    uint8_t error;
+    LONG code;
+  };
+  auto request = StartCalibration();
+  for (const Row& row : {Row{6, 51}, Row{8, 53}, Row{10, 54}, Row{11, 57}, Row{12, 57}, Row{13, 50}, Row{14, 56},
+                         Row{15, 58}, Row{2, 49}, Row{9, 49}, Row{20, 1}}) {
+    Status(8, row.error);
+    EXPECT_EQ(responses.Take(), (std::vector<LONG>{59, row.code})) << int(row.error);
+    EXPECT_EQ(handler->GetCurrentRequest(), request);
+  }
+  EXPECT_TRUE(trace.Contains("YF735 Calibration Error code: 14, Response Status = 56"));
+}
+
+TEST_F(YF735CalibrationTest, ASensorNotReadyAnswers60AndStep1IsRefusedOutsideStates0And1) {
+  Connect();
+  auto check = Ask(yf735::kCanStartCalibrationRequest);
+  Sent();
+  Status(4);
+  EXPECT_EQ(responses.Take(), (std::vector<LONG>{yf735::kNotReady}));
+  EXPECT_EQ(handler->GetCurrentRequest(), check);
+  Update(0, check);
+  EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xDF, 0x5F, 2}}));
+  EXPECT_EQ(Last(), (CResponseLog::Entry{check->GetId(), yf735::kCancelled}));
+  EXPECT_EQ(handler->GetLastCalibrationState(), yf735::kNoCalibrationState);
+
+  auto request = Ask(yf735::kCalibrationRequest);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_TRUE(trace.Contains("Wrong state to issue start calibration message!\nCurrent State: 255"));
+  EXPECT_EQ(handler->GetCurrentRequest(), request);
+}
+
+TEST_F(YF735CalibrationTest, UpdatesSendStepsAndUnknownActionsAreLogged) {
+  auto request = StartCalibration();
+  Update(yf735::kCalibrationStep2Update, request);
+  Update(yf735::kCalibrationStep3Update, request);
+  EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xDF, 0x5F, 1, 2}, {0xDF, 0x5F, 1, 3}}));
+  Update(1, request);
+  EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xDF, 0x5F, 2}}));
+
+  auto check = Ask(yf735::kCanStartCalibrationRequest);
+  Sent();
+  Update(5, check);
+  EXPECT_TRUE(trace.Contains("Unknown request update action: 5"));
+  EXPECT_EQ(handler->GetCurrentRequest(), check);
+}
+
+TEST_F(YF735CalibrationTest, CalibrationRequestsFailWhileTheSensorIsNotConnected) {
+  auto early = Ask(yf735::kCanStartCalibrationRequest);
+  EXPECT_EQ(Last(), (CResponseLog::Entry{early->GetId(), eResponseFailed}));
+  EXPECT_TRUE(trace.Contains("YF735 config status: "));
+  EXPECT_TRUE(Sent().empty());
+}
+
+// Whichever way a calibration ends, the no-data records of a silent sensor resume.
+TEST_F(YF735CalibrationTest, CalibrationRunningIsClearedWhenTheCalibrationIsCancelledOrTheSensorLost) {
+  auto cancelled = StartCalibration();
+  Status(2);
+  ASSERT_TRUE(handler->IsCalibrationRunning());
+  Status(4, 13);  // a fatal error: the dialog cancels
+  Update(1, cancelled);
+  EXPECT_EQ(Last(), (CResponseLog::Entry{cancelled->GetId(), yf735::kCancelled}));
+  EXPECT_FALSE(handler->IsCalibrationRunning());
+  const size_t before = NoData();
+  sensor.Run(600);
+  EXPECT_GT(NoData(), before);
+
+  Ask(yf735::kCanStartCalibrationRequest);
+  Status(0);
+  auto lost = Ask(yf735::kCalibrationRequest);
+  Status(2);
+  ASSERT_TRUE(handler->IsCalibrationRunning());
+  handler->OnDeviceEvent(eDeviceRestartEvent);
+  sensor.Run(20);
+  EXPECT_EQ(Last(), (CResponseLog::Entry{lost->GetId(), eResponseFailed}));
+  EXPECT_FALSE(handler->IsCalibrationRunning());
   EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
 }
 
