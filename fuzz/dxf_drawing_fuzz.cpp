@@ -54,6 +54,14 @@ class CSummingReader : public CBaseDXFReader {
     m_dSum += start.x + end.y + (smallSweep ? 1 : 0);
     return Count(centre, colour);
   }
+  uint32_t DrawText(const LOGFONT& font, const CDxfPoint& first, const CDxfPoint& second, const std::string& text,
+                    bool bold, bool italic, bool underline, bool overline, double rotation, const std::string& faceName,
+                    int32_t justification, int32_t colour) override {
+    if (justification < 0 || justification > 15 || font.lfFaceName[LF_FACESIZE - 1] != '\0') std::abort();
+    m_dSum += second.x + second.y + rotation + static_cast<double>(text.size() + faceName.size());
+    m_dSum += (bold ? 1 : 0) + (italic ? 2 : 0) + (underline ? 4 : 0) + (overline ? 8 : 0);
+    return Count(first, colour);
+  }
   void SelectLayer(const CDxfBaseEntity& record) override { m_layers.Select(record.m_strLayer); }
   bool IsLayerVisible() override { return m_layers.IsSelectedVisible(); }
   int32_t GetLayerColour() override { return m_layers.GetSelectedColour(); }
@@ -73,6 +81,10 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
        {"polylines-lf.dxf", "polylines-bin.dxf", "drawing-lf.dxf", "drawing-bin.dxf", "r12-bin.dxf"}) {
     seeds.AddFile(name, folder + name);
   }
+  seeds.Add("text",
+            std::string("0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n0\nSTYLE\n2\nS\n40\n0.5\n51\n30\n"
+                        "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nTEXT\n7\ns\n1\n%%UA {\\fX|b1;B}\\P%%d\n"
+                        "0\nMTEXT\n1\n\\fArial|b1|i0;Hello\n3\n\\PWorld\n41\n4\n0\nENDSEC\n0\nEOF\n"));
   seeds.Add("vertex-first", std::string("0\nSECTION\n2\nENTITIES\n0\nVERTEX\n10\n1\n20\n2\n0\nPOLYLINE\n0\n"
                                         "POLYLINE\n70\n1\n0\nVERTEX\n42\n-3\n0\nVERTEX\n10\n1\n0\nSEQEND\n0\nENDSEC\n"
                                         "0\nEOF\n"));

@@ -3,7 +3,8 @@
 // drawable entity to drawing primitives (polyline, line, point, circle, arc), each with a
 // drawing-palette index, and hands them to operations a subclass implements. On the way it applies
 // the drawing transform, resolves layer visibility and colour through the subclass and turns
-// polyline bulges into arcs. All primitive coordinates are in drawing space: (s x - ox, s y - oy).
+// polyline bulges into arcs; TEXT and MTEXT become a text primitive in a font of their style,
+// with their formatting codes read and stripped. All primitive coordinates are in drawing space: (s x - ox, s y - oy).
 //
 // A primitive's non-zero result ends the read: the entity callback stores it in the read's error
 // code, and a polyline stops at its first failing segment. POLYLINE vertex lists are bounded and
@@ -16,12 +17,10 @@
 #include <vector>
 
 #include "NavigationEngineLib/dxf/DxfReader.h"
+#include "NavigationEngineLib/dxf/DxfText.h"
 #include "NavigationEngineLib/storage/DesignMemoryBudget.h"
 
 namespace Plimvar {
-
-// The holder of a default text font a caller may hand to the reader; the text handling uses it.
-class CDxfFontHolder;
 
 // The drawing-palette index (0..16) of a DXF colour number; the sign (a layer switched off) is
 // ignored, 256 and above give 0.
@@ -70,6 +69,12 @@ class CBaseDXFReader : public CDxfReader {
   };
   // The most vertices one POLYLINE may hold, whatever the budget.
   static constexpr size_t kMaxPolylineVertices = 1u << 20;
+  // The height of a text whose style the STYLE table does not define, when it has none of its own.
+  static constexpr double kDefaultStyleHeight = 2.5;
+  // The text box is this many text heights high.
+  static constexpr double kTextBoxHeightFactor = 1.6;
+  // The most styles one read keeps; texts naming further styles are drawn in the default style.
+  static constexpr size_t kMaxStyles = 4096;
 
   CBaseDXFReader(const char* path, uint32_t bufferSize, CDxfFontHolder* defaultFont, int32_t twoDimensional,
                  int32_t format, double scale, double originY, double originX, uint8_t sameDirection);
@@ -94,6 +99,11 @@ class CBaseDXFReader : public CDxfReader {
   virtual uint32_t DrawCircle(const CDxfPoint& onCircle, const CDxfPoint& centre, int32_t colour) = 0;
   virtual uint32_t DrawArc(const CDxfPoint& start, const CDxfPoint& end, const CDxfPoint& centre, bool smallSweep,
                            int32_t colour) = 0;
+  // A text in the box from `first` (its position) to `second` (its width and 1.6 heights further),
+  // turned by `rotation` radians; `text` holds no formatting codes, paragraphs as line feeds.
+  virtual uint32_t DrawText(const LOGFONT& font, const CDxfPoint& first, const CDxfPoint& second,
+                            const std::string& text, bool bold, bool italic, bool underline, bool overline,
+                            double rotation, const std::string& faceName, int32_t justification, int32_t colour) = 0;
   // Makes the record's layer (group 8) the current layer.
   virtual void SelectLayer(const CDxfBaseEntity& record) = 0;
   virtual bool IsLayerVisible() = 0;
@@ -110,7 +120,19 @@ class CBaseDXFReader : public CDxfReader {
   int32_t EntityColour(const CDxfBaseEntity& record);
   CDxfFontHolder* GetDefaultFont() const { return m_pDefaultFont; }
 
+  // Whether a later STYLE entry of a name already held replaces the first; here it never does.
+  virtual bool ReplaceStyle(const CDxfInfo_STYLE& existing, const CDxf_STYLE& entry);
+  // Called before a text's undefined style is entered with the default font.
+  virtual void OnStyleNotFound(const CDxfTextEntity&) {}
+  // Enters (or replaces) the style of `name`; the default style, not entered, when the map is full.
+  CDxfInfo_STYLE* AddStyle(const std::string& name, const LOGFONT& font, double height);
+  // The style a text names, entered with the default font and height 2.5 when it is undefined.
+  CDxfInfo_STYLE* GetTextStyle(const CDxfTextEntity& record);
+  size_t GetStyleCount() const { return m_mapStyles.size(); }
+
   void OnLayer(const CDxf_LAYER& layer) override { AddLayer(layer); }
+  void OnStyle(const CDxf_STYLE& entry) override;
+  void OnText(const CDxfTextEntity& record, uint32_t& error) override;
   void OnLwPolyline(const CDxfLWPolylineEntity& record, uint32_t& error) override {
     DrawLwPolyline(record, error, false);
   }
@@ -156,7 +178,15 @@ class CBaseDXFReader : public CDxfReader {
   uint32_t DrawArcEntity(double cx, double cy, double cz, double radius, double startAngle, double endAngle,
                          const CDxfBaseEntity& record);
 
+  // Style names compare without regard to case.
+  struct SNoCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+
   CDxfFontHolder* m_pDefaultFont;
+  std::map<std::string, std::unique_ptr<CDxfInfo_STYLE>, SNoCaseLess> m_mapStyles;
+  CDesignMemoryCharge m_styleCharge;
+  std::unique_ptr<CDxfInfo_STYLE> m_pOverflowStyle;
   bool m_bInPolyline = false;
   uint32_t m_nVertexCount = 0;
   std::unique_ptr<CDxfPolylineStart> m_pPolyline;

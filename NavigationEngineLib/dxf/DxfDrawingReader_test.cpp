@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -60,6 +61,20 @@ class CPrimitiveRecorder : public CBaseDXFReader {
                    int32_t colour) override {
     return Record("ARC " + std::to_string(colour) + (smallSweep ? " 1" : " 0") + Point(start) + Point(end) +
                   Point(centre));
+  }
+  // TEXT colour justification rotation first second flags (BIUO or -) face [font face/escapement/
+  // weight] text.
+  uint32_t DrawText(const LOGFONT& font, const CDxfPoint& first, const CDxfPoint& second, const std::string& text,
+                    bool bold, bool italic, bool underline, bool overline, double rotation, const std::string& faceName,
+                    int32_t justification, int32_t colour) override {
+    std::string flags;
+    flags += bold ? 'B' : '-';
+    flags += italic ? 'I' : '-';
+    flags += underline ? 'U' : '-';
+    flags += overline ? 'O' : '-';
+    return Record("TEXT " + std::to_string(colour) + " " + std::to_string(justification) + " " + Number(rotation) +
+                  Point(first) + Point(second) + " " + flags + " " + faceName + " [" + font.lfFaceName + "/" +
+                  std::to_string(font.lfEscapement) + "/" + std::to_string(font.lfWeight) + "] " + text);
   }
   void SelectLayer(const CDxfBaseEntity& record) override { m_layers.Select(record.m_strLayer); }
   bool IsLayerVisible() override { return m_layers.IsSelectedVisible(); }
@@ -301,6 +316,121 @@ TEST_F(DxfDrawingReaderTest, VerticesOutsideAPolylineAndASecondHeader) {
     const SResult tooLong = Read(Entities(Polyline(0, {{"0", "0", "0"}, {"1", "0", "0"}, {"2", "0", "0"}})), flat);
     EXPECT_EQ(kDxfOutOfMemory, tooLong.code);
   }
+}
+
+TEST(DxfTextFormatTest, FormattingCodesGiveFaceFlagsAndDisplayText) {
+  struct Row {
+    const char* text;
+    const char* face;
+    const char* flags;  // BIUO or -
+    const char* display;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"\\fArial|b1|i0;Hello\\PWorld", "Arial", "B---", "Hello\nWorld"},
+      {"{\\fTimes|b0|i1;Slanted}",      "Times", "-I--", "Slanted"},
+      {"\\fMono",                      "Mono",  "----", ""},
+      {"ab\\fArial|b1;x",              "",      "----", "abx"},
+      {"%%UTITLE %%Oword",             "",      "--U-", "TITLE word"},
+      {"%%b%%i%%o",                    "",      "BI-O", ""},
+      {"x %%B",                        "",      "----", "x "},
+      {"\\LUnder",                     "",      "--U-", "Under"},
+      {"{\\LUnder}",                   "",      "--U-", "Under"},
+      {"ab\\LNot",                     "",      "----", "abNot"},
+      {"45%%d and 90%%D",              "",      "----", "45\u00B0 and 90\u00B0"},
+      {"{\\fArial;A}B",                "Arial", "----", "AB"},
+      {"\\{x}",                        "",      "----", "\\{x}"},
+      {"}a{b",                         "",      "----", "ab"},
+      {"{a}{b}",                       "",      "----", "ab"},
+      {"\\H2.5;\\C1;big\\lX",          "",      "----", "\\H2.5;\\C1;bigX"},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const SDxfTextFormat format = ParseTextFormat(row.text);
+    EXPECT_EQ(row.face, format.faceName);
+    std::string flags;
+    flags += format.bold ? 'B' : '-';
+    flags += format.italic ? 'I' : '-';
+    flags += format.underline ? 'U' : '-';
+    flags += format.overline ? 'O' : '-';
+    EXPECT_EQ(row.flags, flags);
+    EXPECT_EQ(row.display, CleanText(row.text));
+  }
+  EXPECT_EQ("bbbbbb", ReplaceAll("aaa", "a", "bb"));
+  EXPECT_EQ("%%d", ReplaceAll("%%dd", "%%d", "%%"));  // what a replacement makes is not scanned again
+  EXPECT_EQ("abc", ReplaceAll("abc", "", "x"));
+}
+
+TEST(DxfTextFormatTest, TheDefaultFontComesFromTheHolderOrIsArial) {
+  LOGFONT arial;
+  InitDefaultLogFont(arial, "Arial");
+  EXPECT_STREQ("Arial", arial.lfFaceName);
+  EXPECT_EQ(400, arial.lfWeight);
+  EXPECT_EQ(4, arial.lfPitchAndFamily);
+  EXPECT_EQ(0, arial.lfHeight);
+  EXPECT_EQ(0, arial.lfEscapement);
+  EXPECT_STREQ("Arial", DxfDefaultFontDescription(nullptr).lfFaceName);
+
+  LOGFONT wanted{};
+  wanted.lfHeight = -14;
+  wanted.lfWeight = 700;
+  std::strcpy(wanted.lfFaceName, "Tahoma");
+  const CDxfFontHolder holder(CreateFontIndirect(&wanted));
+  const LOGFONT got = DxfDefaultFontDescription(&holder);
+  EXPECT_STREQ("Tahoma", got.lfFaceName);
+  EXPECT_EQ(700, got.lfWeight);
+  EXPECT_EQ(-14, got.lfHeight);
+  const CDxfFontHolder none(nullptr);
+  EXPECT_STREQ("Arial", DxfDefaultFontDescription(&none).lfFaceName);
+}
+
+TEST_F(DxfDrawingReaderTest, TextsTakeTheirStyleAndBecomeTextPrimitives) {
+  const std::string tables =
+      "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n0\nLAYER\n2\nOff\n70\n0\n62\n-1\n0\nENDTAB\n"
+      "0\nTABLE\n2\nSTYLE\n70\n3\n"
+      "0\nSTYLE\n2\nFixed\n70\n0\n40\n0.5\n51\n15\n"
+      "0\nSTYLE\n2\nFIXED\n70\n0\n40\n9\n"  // the same name in other case: ignored
+      "0\nSTYLE\n2\nSTANDARD\n70\n0\n"
+      "0\nENDTAB\n0\nENDSEC\n";
+  // clang-format off
+  const SResult result = Read(tables + Entities({
+      "0", "TEXT",  "7",  "fixed", "10", "1",  "20", "2",  "1",  "A",             // style height 0.5
+      "0", "TEXT",  "7",  "Other", "10", "1",  "20", "2",  "1",  "B",             // undefined style
+      "0", "TEXT",  "10", "1",     "20", "2",  "40", "1",  "1",  "C",             // STANDARD, own height
+      "0", "TEXT",  "8",  "Off",   "10", "1",  "20", "2",  "1",  "hidden",        // layer off
+      "0", "TEXT",  "10", "1",     "20", "2",  "1",  "",                          // empty
+      "0", "TEXT",  "62", "1",     "10", "0",  "20", "0",  "11", "-10", "21", "0",
+      "72", "3",    "40", "1",     "1",  "%%UA",                                  // aligned, leftwards
+      "0", "MTEXT", "7",  "fixed", "10", "1",  "20", "2",  "40", "1",   "41", "4",
+      "71", "5",    "3",  "\\fArial|b1|i0;Hel", "1", "lo\\PWorld",                // middle centre
+  }));
+  // clang-format on
+  EXPECT_EQ(0u, result.code);
+  ExpectSameLines({"TEXT 0 0 0 1 2 0 1 2.8 0 ----  [Arial/150/400] A", "TEXT 0 0 0 1 2 0 1 6 0 ----  [Arial/0/400] B",
+                   "TEXT 0 0 0 1 2 0 1 3.6 0 ----  [Arial/0/400] C",
+                   "TEXT 9 12 3.1415926535897931 0 0 0 0 1.6000000000000001 0 --U-  [Arial/0/400] A",
+                   "TEXT 0 7 0 1 2 0 5 3.6000000000000001 0 B--- Arial [Arial/150/400] Hello\nWorld"},
+                  result.lines);
+  EXPECT_EQ(0u, CDesignMemoryBudget::GetUsed());
+}
+
+TEST_F(DxfDrawingReaderTest, StylesBeyondTheBudgetAreDrawnInTheDefaultStyle) {
+  const CScopedDesignMemoryLimit limit(CDesignMemoryBudget::GetUsed());
+  const SResult result = Read(
+      "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n70\n1\n0\nSTYLE\n2\nS\n40\n0.5\n0\nENDTAB\n"
+      "0\nENDSEC\n" +
+      Entities({"0", "TEXT", "7", "S", "10", "1", "20", "2", "1", "T"}));
+  EXPECT_EQ(0u, result.code);
+  ExpectSameLines({"TEXT 0 0 0 1 2 0 1 6 0 ----  [Arial/0/400] T"}, result.lines);
+}
+
+TEST_F(DxfDrawingReaderTest, AFailingTextEndsTheRead) {
+  const SResult result = Read(Entities({"0", "TEXT", "10", "1", "20", "2", "1", "T",  //
+                                        "0", "POINT", "10", "1", "20", "1"}),
+                              0, 0);
+  EXPECT_EQ(CPrimitiveRecorder::kFailure, result.code);
+  EXPECT_EQ(1u, result.lines.size());
 }
 
 }  // namespace
