@@ -18,11 +18,10 @@
 #include <string>
 
 #include "SharedLib/bitmap/GifSaver.h"
+#include "SharedLib/ui/DescribeControl.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "SharedLib/ui/WindowManager.h"
 #include "host/user/WinUser.h"
-
-constexpr UINT WM_DESCRIBE_CONTROL = 0x8114;
 
 struct CFlashingMessageDescription {
   std::string m_strPrimary;

@@ -74,8 +74,7 @@ TEST_F(FloatingPageTest, ABitmapLargerThanThePageIsCutEquallyOnBothSides) {
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(At(20, 20, 96, 30), RGB(0, 0, 0));  // the outline is left alone
   std::string name, content;
-  ::SendMessage(page.m_hWnd, kDescribeControlMessage, reinterpret_cast<WPARAM>(&name),
-                reinterpret_cast<LPARAM>(&content));
+  ::SendMessage(page.m_hWnd, WM_DESCRIBE_CONTROL, reinterpret_cast<WPARAM>(&name), reinterpret_cast<LPARAM>(&content));
   EXPECT_EQ(name, "CBitmapFloatingPage");
   EXPECT_EQ(content, "9101");
   page.DestroyWindow();
@@ -97,11 +96,10 @@ TEST_F(FloatingPageTest, PagesOnTheScreen) {
   host::PumpMessages();
   host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/ui/floating_pages_800x480.png");
   std::string name, content;
-  ::SendMessage(strip.m_hWnd, kDescribeControlMessage, reinterpret_cast<WPARAM>(&name),
-                reinterpret_cast<LPARAM>(&content));
+  ::SendMessage(strip.m_hWnd, WM_DESCRIBE_CONTROL, reinterpret_cast<WPARAM>(&name), reinterpret_cast<LPARAM>(&content));
   EXPECT_EQ(name, "CBitmapCaptionFloatingPage");
   EXPECT_EQ(content, "0,\"Left mast\"");
-  ::SendMessage(single.m_hWnd, kDescribeControlMessage, reinterpret_cast<WPARAM>(&name),
+  ::SendMessage(single.m_hWnd, WM_DESCRIBE_CONTROL, reinterpret_cast<WPARAM>(&name),
                 reinterpret_cast<LPARAM>(&content));
   EXPECT_EQ(content, "9102,\"\"");
   for (CWnd* each : {static_cast<CWnd*>(&empty), static_cast<CWnd*>(&cut), static_cast<CWnd*>(&centred),

@@ -153,7 +153,7 @@ TEST_F(GraphicalScreenControlTest, DescribesItsPlaceInTheMainWindow) {
   CGraphicalScreenControl control(2, EDGE_SUNKEN, BF_RECT);
   Create(&control);
   std::string name, content;
-  EXPECT_EQ(::SendMessage(control.m_hWnd, kDescribeControlMessage, reinterpret_cast<WPARAM>(&name),
+  EXPECT_EQ(::SendMessage(control.m_hWnd, WM_DESCRIBE_CONTROL, reinterpret_cast<WPARAM>(&name),
                           reinterpret_cast<LPARAM>(&content)),
             1);
   EXPECT_EQ(name, "CGraphicalScreenControl");

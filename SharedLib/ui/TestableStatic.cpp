@@ -6,7 +6,7 @@ void CTestableStatic::Describe(std::string* className, std::string* content) {
 }
 
 LRESULT CTestableStatic::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kDescribeControlMessage) {
+  if (message == WM_DESCRIBE_CONTROL) {
     auto* className = reinterpret_cast<std::string*>(wParam);
     auto* content = reinterpret_cast<std::string*>(lParam);
     if (!className || !content) return 0;

@@ -4,11 +4,8 @@
 
 #include <string>
 
+#include "SharedLib/ui/DescribeControl.h"
 #include "host/mfc/Ctrls.h"
-
-// Sent to each child control: wParam is a std::string* for the class name, lParam a
-// std::string* for the content; non-zero when answered.
-constexpr UINT kDescribeControlMessage = 0x8114;
 
 class CTestableStatic : public CStatic {
  public:

@@ -387,7 +387,7 @@ LRESULT CCustomList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP: OnMouse(message, lParam); return 0;
-    case WM_QM_DESCRIBE_CONTROL:
+    case WM_DESCRIBE_CONTROL:
       Describe(reinterpret_cast<std::string*>(wParam), reinterpret_cast<std::string*>(lParam));
       return 1;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;

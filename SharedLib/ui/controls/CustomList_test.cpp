@@ -232,7 +232,7 @@ TEST_F(CustomListTest, DescriptionAndScreen) {
   list.AddItem(std::move(selected));
   list.AddItem(std::make_unique<CCustomListMastPositionsItem>(0, "C", "", 0));
   std::string className, content;
-  EXPECT_EQ(::SendMessage(m_hList, WM_QM_DESCRIBE_CONTROL, reinterpret_cast<WPARAM>(&className),
+  EXPECT_EQ(::SendMessage(m_hList, WM_DESCRIBE_CONTROL, reinterpret_cast<WPARAM>(&className),
                           reinterpret_cast<LPARAM>(&content)),
             1);
   EXPECT_EQ(className, "CCustomList");

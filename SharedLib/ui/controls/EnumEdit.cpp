@@ -114,7 +114,7 @@ LRESULT CEnumEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (result == 0) ShowValue();
     return result;
   }
-  if (message == WM_QM_DESCRIBE_CONTROL) {
+  if (message == WM_DESCRIBE_CONTROL) {
     Describe(reinterpret_cast<std::string*>(wParam), reinterpret_cast<std::string*>(lParam));
     return 1;
   }

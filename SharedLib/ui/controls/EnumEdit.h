@@ -12,9 +12,8 @@
 #include <map>
 #include <string>
 
+#include "SharedLib/ui/DescribeControl.h"
 #include "SharedLib/ui/Edit.h"
-
-constexpr UINT WM_QM_DESCRIBE_CONTROL = 0x8114;
 
 class CEnumEdit : public CQM_Edit {
  public:

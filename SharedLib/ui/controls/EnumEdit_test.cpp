@@ -154,7 +154,7 @@ TEST_F(EnumEditTest, LabelledEditsShowTheLabelOfTheValueAndDescribeThemselves) {
   for (const Case& c : {Case{&plain, "CEnumEdit", ""}, Case{&labelled, "CLabelledEnumEdit", "30002"},
                         Case{&texts, "CCStringLabelledEnumEdit", ""}}) {
     std::string className, content;
-    EXPECT_EQ(c.m_pWnd->SendMessage(WM_QM_DESCRIBE_CONTROL, reinterpret_cast<WPARAM>(&className),
+    EXPECT_EQ(c.m_pWnd->SendMessage(WM_DESCRIBE_CONTROL, reinterpret_cast<WPARAM>(&className),
                                     reinterpret_cast<LPARAM>(&content)),
               1);
     EXPECT_EQ(className, c.m_pszClass);

@@ -97,7 +97,7 @@ LRESULT CIconStatic::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       Draw(&dc);
       return 0;
     }
-    case WM_QM_DESCRIBE_CONTROL:
+    case WM_DESCRIBE_CONTROL:
       *reinterpret_cast<std::string*>(wParam) = "CIconStatic";
       *reinterpret_cast<std::string*>(lParam) = host::Utf16ToUtf8(EscapeForDescription(host::Utf8ToUtf16(m_strText)));
       return 1;

@@ -70,8 +70,7 @@ TEST_F(IconStaticTest, PicturesArrowAndPercentOnTheScreen) {
   EXPECT_STREQ(text, "Slope");
   EXPECT_EQ(twoLines.GetWindowTextLength(), 36);
   std::string className, content;
-  twoLines.SendMessage(WM_QM_DESCRIBE_CONTROL, reinterpret_cast<WPARAM>(&className),
-                       reinterpret_cast<LPARAM>(&content));
+  twoLines.SendMessage(WM_DESCRIBE_CONTROL, reinterpret_cast<WPARAM>(&className), reinterpret_cast<LPARAM>(&content));
   EXPECT_EQ(className, "CIconStatic");
   EXPECT_EQ(content, "\"Slope 2.00 %grade/\\nCross 0.00 %level\"");
 }

@@ -35,7 +35,7 @@ int CMultipleColumnListBox::AddRow(const std::vector<std::string>& texts, int in
 }
 
 LRESULT CMultipleColumnListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_QM_DESCRIBE_CONTROL) {
+  if (message == WM_DESCRIBE_CONTROL) {
     std::string content = std::to_string(m_headerIds.size()) + ",";
     for (int id : m_headerIds) content += std::to_string(id) + ",";
     content.pop_back();

@@ -46,7 +46,7 @@ void CQM_PasswordEdit::PreSubclassWindow() {
 }
 
 LRESULT CQM_PasswordEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_QM_DESCRIBE_CONTROL) {
+  if (message == WM_DESCRIBE_CONTROL) {
     // One mask character per character shown, never the text itself.
     size_t shown = 0;
     for (const char c : GetPassword()) shown += (static_cast<unsigned char>(c) & 0xC0) != 0x80;

@@ -31,7 +31,7 @@ class PasswordEditTest : public ::testing::Test {
   void Backspace() { m_edit.SendMessage(WM_CHAR, VK_BACK, 1); }
   std::pair<std::string, std::string> Describe() {
     std::string className, content;
-    EXPECT_EQ(m_edit.SendMessage(WM_QM_DESCRIBE_CONTROL, reinterpret_cast<WPARAM>(&className),
+    EXPECT_EQ(m_edit.SendMessage(WM_DESCRIBE_CONTROL, reinterpret_cast<WPARAM>(&className),
                                  reinterpret_cast<LPARAM>(&content)),
               1);
     return {className, content};

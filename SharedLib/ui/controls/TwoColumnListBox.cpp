@@ -73,7 +73,7 @@ int CTwoColumnListBox::AddItem(const std::string& left, const std::string& right
 }
 
 LRESULT CTwoColumnListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_QM_DESCRIBE_CONTROL) {
+  if (message == WM_DESCRIBE_CONTROL) {
     *reinterpret_cast<std::string*>(wParam) = "CTwoColumnListBox";
     *reinterpret_cast<std::string*>(lParam) =
         std::to_string(static_cast<int>(m_dSplit * 100)) + ",100," + std::to_string(m_nGap);

@@ -44,9 +44,9 @@ class ColumnListBoxTest : public ::testing::Test {
   }
   static std::pair<std::string, std::string> Describe(CWnd& box) {
     std::string className, content;
-    EXPECT_EQ(box.SendMessage(WM_QM_DESCRIBE_CONTROL, reinterpret_cast<WPARAM>(&className),
-                              reinterpret_cast<LPARAM>(&content)),
-              1);
+    EXPECT_EQ(
+        box.SendMessage(WM_DESCRIBE_CONTROL, reinterpret_cast<WPARAM>(&className), reinterpret_cast<LPARAM>(&content)),
+        1);
     return {className, content};
   }
   // The cut keeps the longest start that fits, ending at a whole character.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "SharedLib/bitmap/Fonts.h"
+#include "SharedLib/ui/DescribeControl.h"
 #include "SharedLib/ui/entries/IconStatic.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -86,7 +87,8 @@ TEST_F(StandardEntriesTest, TheIconStaticEntryKeepsTheTemplateTextUnlessGivenOne
   EXPECT_EQ(kept.GetControl().GetText(), "template");
   EXPECT_EQ(given.GetControl().GetText(), "Next %forward");
   std::string className, content;
-  m_dialog.SendDlgItemMessage(11, 0x8114, reinterpret_cast<WPARAM>(&className), reinterpret_cast<LPARAM>(&content));
+  m_dialog.SendDlgItemMessage(11, WM_DESCRIBE_CONTROL, reinterpret_cast<WPARAM>(&className),
+                              reinterpret_cast<LPARAM>(&content));
   EXPECT_EQ(className, "CIconStatic");
   kept.GetControl().UnsubclassWindow();
   given.GetControl().UnsubclassWindow();
