@@ -168,6 +168,11 @@ void CYF735DeviceHandler::ProcessMessage(std::shared_ptr<const CRequestUpdate> u
     if (update->m_lUpdateKind == 0 || update->m_lUpdateKind == 1) {
       FinishAveraging(yf735::kCancelled);
       m_pCurrentRequest.reset();
+    } else if (kind == yf735::kAverageThenOffsetsRequest && update->m_lUpdateKind == yf735::kWriteOffsetsUpdate) {
+      // The offsets close the request; a run still averaging ends with it.
+      if (IsAveraging()) CJ1939GrunoDeviceHandler::FinishAveraging(eResponseDone);
+      if (!SendOffsets(update->m_dPitch, update->m_dRoll)) RespondToRequest(m_pCurrentRequest, eResponseFailed);
+      m_pCurrentRequest.reset();
     }
     return;
   }
@@ -181,6 +186,9 @@ void CYF735DeviceHandler::ProcessMessage(std::shared_ptr<const CRequestUpdate> u
     } else if (kind == yf735::kCalibrationRequest &&
                (action == yf735::kCalibrationStep2Update || action == yf735::kCalibrationStep3Update)) {
       SendCalibrationStep(action == yf735::kCalibrationStep2Update ? 2 : 3);
+    } else if (kind == yf735::kCanStartCalibrationRequest && action == yf735::kWriteOffsetsUpdate) {
+      // The request stays open; refused offsets are answered so that the dialog does not wait.
+      if (!SendOffsets(update->m_dPitch, update->m_dRoll)) RespondToRequest(m_pCurrentRequest, eResponseFailed);
     } else if (kind == yf735::kCanStartCalibrationRequest) {
       WriteTraceIfEnabled(kError, "Unknown request update action: %d", static_cast<int>(action));
     }
