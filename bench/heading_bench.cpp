@@ -63,7 +63,8 @@ void SlopeFrameToRecord(benchmark::State& state, bool debugLines) {
   const double delivered = static_cast<double>(records - recordsBefore);
   if (delivered != static_cast<double>(state.iterations())) state.SkipWithError("a frame gave no record");
   state.SetItemsProcessed(static_cast<int64_t>(delivered));
-  state.counters["per_frame"] = benchmark::Counter(delivered, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_frame"] =
+      benchmark::Counter(delivered, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["heap_allocations_per_frame"] = static_cast<double>(heap) / static_cast<double>(state.iterations());
 }
 
