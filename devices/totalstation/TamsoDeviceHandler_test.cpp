@@ -1,0 +1,131 @@
+#include "devices/totalstation/TamsoDeviceHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "devices/testing/J1939DeviceHandlerTestBench.h"
+#include "devices/testing/ResponseLog.h"
+#include "devices/testing/ScriptedJ1939Peer.h"
+#include "devices/totalstation/TamsoRadioDeviceHandler.h"
+
+namespace {
+
+using testing_can::CJ1939DeviceHandlerTestBench;
+using testing_can::CScriptedJ1939Peer;
+using Info = CDeviceHandlerConnectionInfo;
+
+constexpr uint8_t kUnitAddress = 0x2C;
+
+J1939_NAME UnitName(uint32_t identity) {
+  J1939::NameFields fields;
+  fields.identityNumber = identity;
+  fields.manufacturerCode = 139;
+  fields.industryGroup = 3;
+  fields.function = 0x8A;
+  fields.arbitraryAddressCapable = true;
+  return J1939::MakeName(fields);
+}
+
+// An agent that is always ready and opens and closes at once.
+class CInstantAgent : public CQXJAgent {
+ public:
+  explicit CInstantAgent(CTamsoDeviceHandler& owner) : m_owner(owner) {}
+  void Detach() override {}
+  void SendQXJData(uint32_t, const uint8_t*) override {}
+  bool IsReadyToStart() override { return true; }
+  void Start() override { m_owner.OnAgentStarted(); }
+  void Stop() override {
+    ++m_nStops;
+    m_owner.OnAgentStopped();
+  }
+  int m_nStops = 0;
+
+ private:
+  CTamsoDeviceHandler& m_owner;
+};
+
+// The instrument handler and the radio unit's handler that share requests 18 and 19, the radio
+// configured and running the site network's link.
+class TamsoRequestsTest : public ::testing::Test {
+ protected:
+  TamsoRequestsTest() {
+    tamso.SetAgents(&agent, nullptr);
+    tamso.PollAgents();
+    unit.Claim();
+    radio.TakeIdentity(',');
+    radio.TransitionTo<CRadioGetModeConfigState>();
+    radio.SetUnitModes(0x80, tamso_radio::kDirectProtocol);
+    radio.OnDeviceEvent(eDeviceSucceededEvent);
+  }
+  void Serve() {
+    for (int i = 0; i < 3; ++i) {
+      CDeviceHandlerTestBench::Serve(tamso);
+      CDeviceHandlerTestBench::Serve(radio);
+    }
+  }
+  std::vector<CResponseLog::Entry> Responses() const { return bench.m_handlers.m_responses.Get(); }
+
+  CJ1939DeviceHandlerTestBench bench;
+  CScriptedJ1939Peer unit{bench, kUnitAddress, UnitName(2989)};  // a special radio
+  CTamsoDeviceHandler tamso;
+  CInstantAgent agent{tamso};
+  CTamsoRadioDeviceHandler radio{
+      bench.m_controlBox,
+      Info(CTamsoRadioDeviceHandler::kSystemDevice, {}, kUnitAddress, "ZWJ Radio", 2, false, 0),
+      UnitName(0),
+      1,
+      CRadioDeviceHandler::RadioSettings{0, 0, 0, 0, 4, 17, 0},
+      false};
+};
+
+TEST_F(TamsoRequestsTest, RadioSettingsAreTakenByTheInstrumentHandlerAndCarriedOutByTheRadio) {
+  ASSERT_EQ(radio.GetCurrentStateName(), "CTamsoRadioConfiguredState");
+  auto request = std::make_shared<const CRadioSettingsRequest>(0, 5000, 9, 33);
+  PublishSharedRequest(request);
+  Serve();
+  EXPECT_EQ(Responses(), (std::vector<CResponseLog::Entry>{{request->GetId(), eResponseDone}}));
+  EXPECT_EQ(radio.GetChannel(), 9);
+  EXPECT_EQ(radio.GetNetworkNumber(), 33);
+  EXPECT_EQ(tamso.GetMode(), CTamsoDeviceHandler::eWaitingForInstrumentStart);  // the connection stays
+}
+
+TEST_F(TamsoRequestsTest, WrongControlLinesRestartTheRadioAndThenTheInstrumentConnection) {
+  ASSERT_EQ(tamso.GetMode(), CTamsoDeviceHandler::eWaitingForInstrumentStart);
+  unit.TakeMessages();
+  unit.Run(1000);  // the control lines are asked for
+  unit.Send(tamso_radio::kPgn, {0xE4, 0x05, 0xA0, 0x00, 0x02});
+  Serve();
+  EXPECT_EQ(radio.GetCurrentStateName(), "CInitialState");  // step 2
+  ASSERT_EQ(Responses().size(), 1u);
+  EXPECT_EQ(Responses()[0].second, eResponseDone);
+  EXPECT_EQ(agent.m_nStops, 1);  // step 3
+  EXPECT_EQ(tamso.GetMode(), CTamsoDeviceHandler::eWaitingForAgent);
+  EXPECT_EQ(tamso.GetSharedRequest(), nullptr);
+
+  // A third step of a request the instrument handler did not take changes nothing.
+  tamso.PollAgents();
+  PublishRequestUpdate(radio_request::kPerformThirdStep,
+                       std::make_shared<const CRequest>(radio_request::kManualRestart, 0, 10000));
+  CDeviceHandlerTestBench::Serve(tamso);
+  EXPECT_EQ(agent.m_nStops, 1);
+  EXPECT_EQ(tamso.GetMode(), CTamsoDeviceHandler::eWaitingForInstrumentStart);
+}
+
+TEST(TamsoDeviceHandler, KeepsTheMastDirectionAndTheRadiosChannelControl) {
+  CJ1939DeviceHandlerTestBench bench;
+  CTamsoDeviceHandler tamso;
+  EXPECT_EQ(tamso.GetConnectionInfo().m_nSystemDevice, CTamsoDeviceHandler::kSystemDevice);
+  EXPECT_EQ(tamso.GetMastUnitVector(), (C3DCoord{0, 0, 1}));
+  tamso.SetMastUnitVector({0.6, 0, 0.8});
+  EXPECT_EQ(tamso.GetMastUnitVector(), (C3DCoord{0.6, 0, 0.8}));
+  CTamsoRadioDeviceHandler radio(
+      bench.m_controlBox, Info(CTamsoRadioDeviceHandler::kSystemDevice, {}, kUnitAddress, "ZWJ Radio", 2, false, 0),
+      UnitName(0), 1, CRadioDeviceHandler::RadioSettings{}, false);
+  radio.SetChannelControlHook([&tamso](bool control) { tamso.OnRadioChannelControl(control); });
+  radio.ReportChannelControl(true);
+  EXPECT_TRUE(tamso.HasRadioChannelControl());
+}
+
+}  // namespace
