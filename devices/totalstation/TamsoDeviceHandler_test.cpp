@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
+#include "devices/testing/RadioUnitName.h"
 #include "devices/testing/ResponseLog.h"
 #include "devices/testing/ScriptedJ1939Peer.h"
 #include "devices/totalstation/TamsoRadioDeviceHandler.h"
@@ -14,19 +15,9 @@ namespace {
 
 using testing_can::CJ1939DeviceHandlerTestBench;
 using testing_can::CScriptedJ1939Peer;
+using testing_can::kRadioUnitAddress;
+using testing_can::RadioUnitName;
 using Info = CDeviceHandlerConnectionInfo;
-
-constexpr uint8_t kUnitAddress = 0x2C;
-
-J1939_NAME UnitName(uint32_t identity) {
-  J1939::NameFields fields;
-  fields.identityNumber = identity;
-  fields.manufacturerCode = 139;
-  fields.industryGroup = 3;
-  fields.function = 0x8A;
-  fields.arbitraryAddressCapable = true;
-  return J1939::MakeName(fields);
-}
 
 // An agent that is always ready and opens and closes at once.
 class CInstantAgent : public CQXJAgent {
@@ -68,13 +59,13 @@ class TamsoRequestsTest : public ::testing::Test {
   std::vector<CResponseLog::Entry> Responses() const { return bench.m_handlers.m_responses.Get(); }
 
   CJ1939DeviceHandlerTestBench bench;
-  CScriptedJ1939Peer unit{bench, kUnitAddress, UnitName(2989)};  // a special radio
+  CScriptedJ1939Peer unit{bench, kRadioUnitAddress, RadioUnitName(2989)};  // a special radio
   CTamsoDeviceHandler tamso;
   CInstantAgent agent{tamso};
   CTamsoRadioDeviceHandler radio{
       bench.m_controlBox,
-      Info(CTamsoRadioDeviceHandler::kSystemDevice, {}, kUnitAddress, "ZWJ Radio", 2, false, 0),
-      UnitName(0),
+      Info(CTamsoRadioDeviceHandler::kSystemDevice, {}, kRadioUnitAddress, "ZWJ Radio", 2, false, 0),
+      RadioUnitName(0),
       1,
       CRadioDeviceHandler::RadioSettings{0, 0, 0, 0, 4, 17, 0},
       false};
@@ -121,8 +112,9 @@ TEST(TamsoDeviceHandler, KeepsTheMastDirectionAndTheRadiosChannelControl) {
   tamso.SetMastUnitVector({0.6, 0, 0.8});
   EXPECT_EQ(tamso.GetMastUnitVector(), (C3DCoord{0.6, 0, 0.8}));
   CTamsoRadioDeviceHandler radio(
-      bench.m_controlBox, Info(CTamsoRadioDeviceHandler::kSystemDevice, {}, kUnitAddress, "ZWJ Radio", 2, false, 0),
-      UnitName(0), 1, CRadioDeviceHandler::RadioSettings{}, false);
+      bench.m_controlBox,
+      Info(CTamsoRadioDeviceHandler::kSystemDevice, {}, kRadioUnitAddress, "ZWJ Radio", 2, false, 0), RadioUnitName(0),
+      1, CRadioDeviceHandler::RadioSettings{}, false);
   radio.SetChannelControlHook([&tamso](bool control) { tamso.OnRadioChannelControl(control); });
   radio.ReportChannelControl(true);
   EXPECT_TRUE(tamso.HasRadioChannelControl());

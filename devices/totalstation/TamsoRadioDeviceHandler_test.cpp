@@ -13,6 +13,7 @@
 #include "devices/j1939handler/IdentificationStates.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/testing/PublishedMessages.h"
+#include "devices/testing/RadioUnitName.h"
 #include "devices/testing/ResponseLog.h"
 #include "devices/testing/ScriptedJ1939Peer.h"
 
@@ -20,22 +21,13 @@ namespace {
 
 using testing_can::CJ1939DeviceHandlerTestBench;
 using testing_can::CScriptedJ1939Peer;
+using testing_can::kRadioUnitAddress;
+using testing_can::RadioUnitName;
 using Bytes = std::vector<uint8_t>;
 using Info = CDeviceHandlerConnectionInfo;
 
-constexpr uint8_t kUnitAddress = 0x2C;
 constexpr BYTE kChannel = 4;
 constexpr BYTE kNetwork = 17;
-
-J1939_NAME UnitName(uint32_t identity) {
-  J1939::NameFields fields;
-  fields.identityNumber = identity;
-  fields.manufacturerCode = 139;
-  fields.industryGroup = 3;
-  fields.function = 0x8A;
-  fields.arbitraryAddressCapable = true;
-  return J1939::MakeName(fields);
-}
 
 // Every request published while it exists, by kind and target.
 class CPublishedRequests : public CMessageTrigger {
@@ -60,10 +52,11 @@ class TamsoRadioTest : public ::testing::Test {
   ~TamsoRadioTest() override { SetTraceThreshold(RegisterTraceCategory("DH.Tamso", 1), 1); }
   void Make(uint32_t identity) {
     handler.reset();
-    unit = std::make_unique<CScriptedJ1939Peer>(bench, kUnitAddress, UnitName(identity));
+    unit = std::make_unique<CScriptedJ1939Peer>(bench, kRadioUnitAddress, RadioUnitName(identity));
     handler = std::make_unique<CTamsoRadioDeviceHandler>(
-        bench.m_controlBox, Info(CTamsoRadioDeviceHandler::kSystemDevice, {}, kUnitAddress, "ZWJ Radio", 2, false, 0),
-        UnitName(0), 1, CRadioDeviceHandler::RadioSettings{0, 0, 0, 0, kChannel, kNetwork, 0}, false);
+        bench.m_controlBox,
+        Info(CTamsoRadioDeviceHandler::kSystemDevice, {}, kRadioUnitAddress, "ZWJ Radio", 2, false, 0),
+        RadioUnitName(0), 1, CRadioDeviceHandler::RadioSettings{0, 0, 0, 0, kChannel, kNetwork, 0}, false);
     handler->SetRadioInfoSink([this](DWORD, int kind, BYTE network, BYTE channel) {
       infos.push_back({kind, network, channel});
     });
