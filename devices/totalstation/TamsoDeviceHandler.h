@@ -21,6 +21,7 @@
 #include "devices/framework/Request.h"
 #include "devices/totalstation/QXJAgent.h"
 #include "devices/totalstation/QXJData.h"
+#include "settings/KeyID.h"
 
 class CTamsoDeviceHandler : public CDeviceHandlerBase {
  public:
@@ -59,6 +60,13 @@ class CTamsoDeviceHandler : public CDeviceHandlerBase {
   // From the radio handler: whether its module has channel control.
   void OnRadioChannelControl(bool control) { m_bRadioChannelControl = control; }
   bool HasRadioChannelControl() const { return m_bRadioChannelControl; }
+  // From the radio handler's site network: whether two or more stations are registered.
+  void OnRadioNetworkAvailable(bool available) { m_bRadioNetworkAvailable = available; }
+  bool IsRadioNetworkAvailable() const { return m_bRadioNetworkAvailable; }
+  // The machine target's identity setting (the target handler's), which the instrument tracks;
+  // not owned, null when there is no target handler.
+  void SetTargetIdKey(const store::CKeyIDint<unsigned char>* key) { m_pTargetIdKey = key; }
+  const store::CKeyIDint<unsigned char>* GetTargetIdKey() const { return m_pTargetIdKey; }
 
   EMode GetMode() const { return m_eMode; }
   CQXJAgent* GetActiveAgent() const { return m_pActiveAgent; }
@@ -67,6 +75,8 @@ class CTamsoDeviceHandler : public CDeviceHandlerBase {
  private:
   C3DCoord m_mastUnitVector{0, 0, 1};
   bool m_bRadioChannelControl = false;
+  bool m_bRadioNetworkAvailable = false;
+  const store::CKeyIDint<unsigned char>* m_pTargetIdKey = nullptr;
   std::shared_ptr<const CRequest> m_pSharedRequest;  // a request whose later step is still due
   CQXJAgent* m_pJ1939Agent = nullptr;
   CQXJAgent* m_pRadioAgent = nullptr;

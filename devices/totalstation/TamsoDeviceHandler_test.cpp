@@ -104,7 +104,7 @@ TEST_F(TamsoRequestsTest, WrongControlLinesRestartTheRadioAndThenTheInstrumentCo
   EXPECT_EQ(tamso.GetMode(), CTamsoDeviceHandler::eWaitingForInstrumentStart);
 }
 
-TEST(TamsoDeviceHandler, KeepsTheMastDirectionAndTheRadiosChannelControl) {
+TEST(TamsoDeviceHandler, KeepsTheMastDirectionAndHearsTheRadio) {
   CJ1939DeviceHandlerTestBench bench;
   CTamsoDeviceHandler tamso;
   EXPECT_EQ(tamso.GetConnectionInfo().m_nSystemDevice, CTamsoDeviceHandler::kSystemDevice);
@@ -115,9 +115,10 @@ TEST(TamsoDeviceHandler, KeepsTheMastDirectionAndTheRadiosChannelControl) {
       bench.m_controlBox,
       Info(CTamsoRadioDeviceHandler::kSystemDevice, {}, kRadioUnitAddress, "ZWJ Radio", 2, false, 0), RadioUnitName(0),
       1, CRadioDeviceHandler::RadioSettings{}, false);
-  radio.SetChannelControlHook([&tamso](bool control) { tamso.OnRadioChannelControl(control); });
+  ConnectTamsoRadio(radio, tamso);
   radio.ReportChannelControl(true);
   EXPECT_TRUE(tamso.HasRadioChannelControl());
+  EXPECT_FALSE(tamso.IsRadioNetworkAvailable());
 }
 
 }  // namespace

@@ -424,3 +424,10 @@ void CTamsoRadioConfiguredState::CheckControlLines(const CJ1939Message& message)
 void CTamsoRadioConfiguredState::Stop() {
   if (m_physicalLayer.IsActive()) m_physicalLayer.Stop(static_cast<int64_t>(GetCurrentTickCount()) * 1000);
 }
+
+void ConnectTamsoRadio(CTamsoRadioDeviceHandler& radio, CTamsoDeviceHandler& instrument) {
+  radio.SetChannelControlHook([&instrument](bool control) { instrument.OnRadioChannelControl(control); });
+  radio.GetSlaveManager().SetAvailable(
+      BB_QYXSlaveManager::Available::Bind<CTamsoDeviceHandler, &CTamsoDeviceHandler::OnRadioNetworkAvailable>(
+          &instrument));
+}

@@ -24,6 +24,7 @@
 #include "devices/radio/SiteNetwork.h"
 #include "devices/totalstation/RadioDeviceHandler.h"
 #include "devices/totalstation/RadioSettingsRequest.h"
+#include "devices/totalstation/TamsoDeviceHandler.h"
 
 namespace tamso_radio {
 
@@ -211,3 +212,8 @@ class CTamsoRadioConfiguredState : public CRadioConfiguredState {
   BB_QYXDirectCirronetPL m_physicalLayer;
   CBabbleStateWrapper m_wrapper;
 };
+
+// What a total-station device set binds between the radio handler and the instrument handler:
+// the module's channel control and the site network's availability reach the instrument handler.
+// Both must outlive the binding's use; the radio handler is destroyed first.
+void ConnectTamsoRadio(CTamsoRadioDeviceHandler& radio, CTamsoDeviceHandler& instrument);

@@ -153,6 +153,22 @@ TEST_F(TamsoRadioTest, TheUnitMustBeA2400MHzRadioAbleToRunProtocol6) {
   EXPECT_EQ(State(), "CGetSoftwareVersionState");
 }
 
+// A unit switched to protocol 6 restarts and claims again; its identification then starts at PC
+// friend, past the other radio family's check.
+TEST_F(TamsoRadioTest, AfterAModeChangeTheSameUnitIsIdentifiedFromPCFriend) {
+  Make(100);
+  ModeQuery(0x80, 2);
+  ASSERT_EQ(State(), "CRadioSetModeConfigState");
+  handler->OnDeviceEvent(eDeviceSucceededEvent);
+  EXPECT_EQ(State(), "CInitialState");
+  handler->OnDeviceEvent(eDeviceConfiguringStateEvent);
+  EXPECT_EQ(State(), "CGetPCFriendState");
+  handler->OnDeviceEvent(eDeviceConfiguringStateEvent);
+  EXPECT_EQ(State(), "CRadioCheckIfIvraState");
+  unit->Run(10);
+  EXPECT_EQ(State(), "CGetPCFriendState");
+}
+
 TEST_F(TamsoRadioTest, ResetAndWakeEndByRunningOutOfTimeWithOneLineCommandEach) {
   Make(100);
   ModeQuery(0x80, 6);
