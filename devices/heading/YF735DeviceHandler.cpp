@@ -62,6 +62,11 @@ std::optional<uint16_t> OffsetWord(double radians) {
 
 }  // namespace yf735
 
+CDeviceHandlerConnectionInfo CYF735DeviceHandler::MakeConnectionInfo() {
+  return CDeviceHandlerConnectionInfo(kSystemDevice, CSoftwareVersionPair::NoRequirement(), kDefaultAddress, "YF735", 2,
+                                      false, 1);
+}
+
 CYF735DeviceHandler::CYF735DeviceHandler(const CDeviceHandlerConnectionInfo& info,
                                          CJ1939_ControlBoxHandlerStack& controlBox, const J1939_NAME& nameTemplate,
                                          const unsigned& functionInstanceMask, const CGrunoSettingsKeys& settings,

@@ -95,6 +95,11 @@ class CYF735DeviceHandler : public CJ1939GrunoDeviceHandler {
  public:
   static constexpr int kDefaultReportingRateMs = 100;
   static constexpr size_t kFlashRecordCap = 4096;
+  static constexpr int32_t kSystemDevice = 91;
+  static constexpr BYTE kDefaultAddress = 78;
+  // The record the excavator's device set gives it: kind 91, no version requirement, address 78,
+  // "YF735", always required.
+  static CDeviceHandlerConnectionInfo MakeConnectionInfo();
   using HeadingSink = CHeadingAverager::Sink;
   using FlashBuffer = std::vector<CJ1939Message>;
 

@@ -21,6 +21,12 @@ const char* ModeName(CTamsoDeviceHandler::EMode mode) {
 
 }  // namespace
 
+CDeviceHandlerConnectionInfo CTamsoDeviceHandler::MakeConnectionInfo(int32_t requirement) {
+  return CDeviceHandlerConnectionInfo(kSystemDevice, {CSoftwareVersion(6, 1, 92), CSoftwareVersion(0, 0, 0)},
+                                      CDeviceHandlerConnectionInfo::kNoPreferredAddress, "QWKx65", requirement, false,
+                                      0);
+}
+
 CTamsoDeviceHandler::CTamsoDeviceHandler(std::string name)
     : CTamsoDeviceHandler(CDeviceHandlerConnectionInfo(kSystemDevice, CSoftwareVersionPair::UnknownTwoPart(),
                                                        CDeviceHandlerConnectionInfo::kNoPreferredAddress,

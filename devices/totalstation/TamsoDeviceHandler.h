@@ -34,6 +34,9 @@ class CTamsoDeviceHandler : public CDeviceHandlerBase {
   };
   using ModeHandler = std::function<void(const SQXJHeader& header, const CQXJData& record)>;
 
+  // The record a device set gives it: kind 8, version 1.92 build 6, no address, "QWKx65".
+  static CDeviceHandlerConnectionInfo MakeConnectionInfo(int32_t requirement);
+
   // A handler of device kind 8 under that name.
   explicit CTamsoDeviceHandler(std::string name = "Tamso");
   explicit CTamsoDeviceHandler(const CDeviceHandlerConnectionInfo& info);

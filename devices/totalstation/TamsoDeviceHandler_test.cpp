@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "devices/heading/YF735DeviceHandler.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/testing/RadioUnitName.h"
 #include "devices/testing/ResponseLog.h"
@@ -102,6 +103,32 @@ TEST_F(TamsoRequestsTest, WrongControlLinesRestartTheRadioAndThenTheInstrumentCo
   CDeviceHandlerTestBench::Serve(tamso);
   EXPECT_EQ(agent.m_nStops, 1);
   EXPECT_EQ(tamso.GetMode(), CTamsoDeviceHandler::eWaitingForInstrumentStart);
+}
+
+TEST(TamsoDeviceHandler, DeviceSetsRecordsOfTheInstrumentTheRadioAndTheHeadingSensor) {
+  struct Row {
+    CDeviceHandlerConnectionInfo info;
+    int32_t kind;
+    CSoftwareVersionPair versions;
+    BYTE address;
+    const char* name;
+    int32_t requirement;
+    BYTE finalFlag;
+  };
+  const Row rows[] = {
+      {CTamsoDeviceHandler::MakeConnectionInfo(1), 8, {{6, 1, 92}, {0, 0, 0}}, 255, "QWKx65", 1, 0},
+      {CTamsoRadioDeviceHandler::MakeConnectionInfo(2, "Radio"), 53, {{0xFFFE, 1, 5}, {0, 0, 0}}, 44, "Radio", 2, 1},
+      {CYF735DeviceHandler::MakeConnectionInfo(), 91, CSoftwareVersionPair::NoRequirement(), 78, "YF735", 2, 1},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.info.m_nSystemDevice, row.kind);
+    EXPECT_EQ(row.info.m_requiredVersions, row.versions) << row.kind;
+    EXPECT_EQ(row.info.m_bPreferredAddress, row.address) << row.kind;
+    EXPECT_EQ(row.info.m_strSystemDeviceName, row.name);
+    EXPECT_EQ(row.info.m_nExpectation, row.requirement) << row.kind;
+    EXPECT_EQ(row.info.m_bOptionFlag, row.finalFlag) << row.kind;
+    EXPECT_FALSE(row.info.m_bAssumedPresent) << row.kind;
+  }
 }
 
 TEST(TamsoDeviceHandler, KeepsTheMastDirectionAndHearsTheRadio) {

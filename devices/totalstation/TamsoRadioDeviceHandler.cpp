@@ -74,6 +74,12 @@ bool IsRefusal(const CJ1939Message& message, uint8_t command) {
 
 }  // namespace tamso_radio
 
+CDeviceHandlerConnectionInfo CTamsoRadioDeviceHandler::MakeConnectionInfo(int32_t requirement, std::string radioName) {
+  return CDeviceHandlerConnectionInfo(kSystemDevice,
+                                      {CSoftwareVersion(CSoftwareVersion::kNoBuild, 1, 5), CSoftwareVersion(0, 0, 0)},
+                                      kDefaultAddress, std::move(radioName), requirement, false, 1);
+}
+
 CTamsoRadioDeviceHandler::CTamsoRadioDeviceHandler(CJ1939_ControlBoxHandlerStack& controlBox,
                                                    const CDeviceHandlerConnectionInfo& info,
                                                    const J1939_NAME& nameTemplate, const unsigned& functionInstanceMask,

@@ -62,6 +62,9 @@ bool IsRefusal(const CJ1939Message& message, uint8_t command);
 class CTamsoRadioDeviceHandler : public CRadioDeviceHandler {
  public:
   static constexpr int32_t kSystemDevice = 53;
+  static constexpr BYTE kDefaultAddress = 44;
+  // The record a device set gives it: kind 53, version 1.05, address 44, the radio's name.
+  static CDeviceHandlerConnectionInfo MakeConnectionInfo(int32_t requirement, std::string radioName);
   using ChannelControlHook = std::function<void(bool)>;
   // What the radio information carries: kind 5, the network number, the radio channel.
   using RadioInfoSink = std::function<void(DWORD tick, int kind, BYTE networkNumber, BYTE channel)>;
