@@ -225,6 +225,20 @@ TEST_F(TamsoRadioTest, BaudRateIsAskedThreeTimesAndOnlyAFiveByteValueReplyCounts
   EXPECT_TRUE(trace.Contains("ZWJ Radio: MaxBaudRateCode = 5"));
 }
 
+TEST_F(TamsoRadioTest, TimeStampIsAskedThreeTimesTooAndWrongRepliesAreIgnored) {
+  Make(100);
+  ToBaudRate();
+  unit->Send(tamso_radio::kPgn, {0xE4, 0x03, 0xA0, 0x00, 0x06});
+  EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xE3, 0x02}}));
+  unit->Send(tamso_radio::kPgn, {0xE4, 0x02, 0xA0, 0x10});        // 4 bytes
+  unit->Send(tamso_radio::kPgn, {0xE4, 0x03, 0xA0, 0x10, 0x27});  // another command's reply
+  unit->Run(2000);
+  EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xE3, 0x02}, {0xE3, 0x02}}));
+  EXPECT_EQ(State(), "CTamsoRadioCalcTimeStampOffsetState");
+  unit->Run(1000);
+  EXPECT_EQ(State(), "CConfigFailedState");
+}
+
 TEST_F(TamsoRadioTest, TimeStampReplyGivesTheAdjustmentAndTheModuleIsConfigured) {
   Make(100);
   ToBaudRate();
