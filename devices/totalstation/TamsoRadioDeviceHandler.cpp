@@ -173,14 +173,20 @@ void CTamsoRadioDeviceHandler::DoPeriodicProcessing(DWORD tick) {
 }
 
 void CTamsoRadioDeviceHandler::ProcessMessage(std::shared_ptr<const CRequestUpdate> update) {
-  if (!update || !update->m_pRequest || update->m_lUpdateKind != radio_request::kPerformSecondStep) return;
+  if (!update || !update->m_pRequest) return;
   const std::shared_ptr<const CRequest>& request = update->m_pRequest;
-  if (request->GetType() == radio_request::kManualRestart) {
+  const LONG kind = request->GetType();
+  if (update->m_lUpdateKind != radio_request::kPerformSecondStep ||
+      (kind != radio_request::kManualRestart && kind != radio_request::kRadioSettings)) {
+    CRadioDeviceHandler::ProcessMessage(update);  // the framework's own requests (a firmware upgrade)
+    return;
+  }
+  if (kind == radio_request::kManualRestart) {
     WriteTraceIfEnabled(Tamso(eTraceInfo), "Tamso Radio DH - Step2 ManualRestart");
     OnDeviceEvent(eDeviceRestartEvent);
     PublishRequestUpdate(radio_request::kPerformThirdStep, request);
     RespondToRequest(request, eResponseDone);
-  } else if (request->GetType() == radio_request::kRadioSettings) {
+  } else {
     SecondStepOfRadioSettings(request);
   }
 }
