@@ -62,8 +62,13 @@ class CRequestUpdate {
  public:
   CRequestUpdate(LONG updateKind, std::shared_ptr<const CRequest> request)
       : m_lUpdateKind(updateKind), m_pRequest(std::move(request)) {}
+  // An update that carries the angles to apply (action 7 writes pitch and roll offsets).
+  CRequestUpdate(LONG updateKind, std::shared_ptr<const CRequest> request, double pitch, double roll)
+      : m_lUpdateKind(updateKind), m_pRequest(std::move(request)), m_dPitch(pitch), m_dRoll(roll) {}
   LONG m_lUpdateKind;
   std::shared_ptr<const CRequest> m_pRequest;
+  double m_dPitch = 1e308;  // radians; 1e308: none
+  double m_dRoll = 1e308;   // radians; 1e308: none
 };
 
 class CResponse {
@@ -78,6 +83,7 @@ class CResponse {
 void PublishSharedRequest(std::shared_ptr<const CRequest> request);
 void PublishRequest(CRequest* newRequest);
 void PublishRequestUpdate(LONG updateKind, std::shared_ptr<const CRequest> request);
+void PublishRequestUpdate(LONG updateKind, std::shared_ptr<const CRequest> request, double pitch, double roll);
 void PublishResponse(CResponse* newResponse);
 // Answers the request with a plain response of that status.
 void RespondToRequest(const std::shared_ptr<const CRequest>& request, LONG status);
