@@ -3,28 +3,19 @@
 // and feature states of the test's choosing, and switch inputs whose states the test injects.
 
 #include <array>
-#include <map>
 #include <memory>
 
 #include "devices/framework/DeviceHandlerServices.h"
 #include "devices/framework/IOSwitchesDeviceHandler.h"
+#include "devices/testing/LiftSensorTestBench.h"
 
 namespace testing_can {
 
-class CSwitchTestServices : public CDeviceHandlerServices {
+// The lift sensors' services with a run mode of the test's choosing.
+class CSwitchTestServices : public CLiftTestServices {
  public:
-  int GetFeatureState(int featureId) override {
-    auto it = m_mapFeatures.find(featureId);
-    return it == m_mapFeatures.end() ? 2 : it->second;
-  }
-  int GetMachineType() override { return 24; }
-  bool IsTindrellEnabled() override { return false; }
   int GetRunMode() override { return m_nRunMode; }
-  int GetSystemTypeFlag() override { return 0; }
-  std::shared_ptr<const CDeviceHandlerConnectionInfo> FindDeviceHandlerInfo(int) override { return nullptr; }
-
   int m_nRunMode = 0;
-  std::map<int, int> m_mapFeatures;
 };
 
 // Registers the services for its life.
