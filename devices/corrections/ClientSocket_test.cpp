@@ -147,17 +147,20 @@ TEST_F(ClientSocketTest, SendToAPeerThatHasGoneFailsWithoutEndingTheProgram) {
   CClientSocket client(m_uPort);
   Connect(client);
   ResetServerEnd();
-  // The first send may still be taken by the kernel before the reset is seen; the ones after it
-  // fail. A send that raised SIGPIPE would end this test program here.
-  bool failed = false;
-  for (int i = 0; i < 10 && !failed; ++i) {
+  // The first sends may still be taken by the kernel before the reset is seen; once one fails,
+  // every later one fails too (the later ones with a broken pipe, which must not raise SIGPIPE:
+  // that would end this test program here).
+  int failures = 0;
+  for (int i = 0; i < 10; ++i) {
     int sent = -1;
-    failed = !client.Send("$GPGGA", 6, &sent);
-    if (failed) {
+    if (!client.Send("$GPGGA", 6, &sent)) {
+      ++failures;
       EXPECT_EQ(sent, 0);
+    } else {
+      EXPECT_EQ(failures, 0) << "a send after a failed one succeeded";
     }
   }
-  EXPECT_TRUE(failed);
+  EXPECT_GE(failures, 2);
 }
 
 TEST_F(ClientSocketTest, CloseForgetsTheAddressAndASecondCloseWarns) {
