@@ -166,26 +166,29 @@ std::vector<BYTE> CKQRSerialInputWorker::BuildQWZNPacket(const char* sentence, s
   return bytes;
 }
 
+bool CKQRSerialInputWorker::WriteSentence(CPort& port, const char* sentence, size_t length, bool asQWZN) {
+  DWORD written = 0;
+  if (!asQWZN) {
+    const bool ok = port.Write(sentence, static_cast<DWORD>(length), &written);
+    WriteTraceIfEnabled(kDebug, "Sent $GPGGA over serial");
+    return ok;
+  }
+  const std::vector<BYTE> packet = BuildQWZNPacket(sentence, length);
+  if (packet.empty()) {
+    WriteTraceIfEnabled(kError, "GGA sentence of %u characters is too long for a QWZN packet: not sent",
+                        static_cast<unsigned>(length));
+    return false;
+  }
+  if (kDebug.IsEnabled()) WriteTrace(kDebug, "Sending %s", FormatHexDump(packet.data(), packet.size()).c_str());
+  const bool ok = port.Write(packet.data(), static_cast<DWORD>(packet.size()), &written);
+  WriteTraceIfEnabled(kDebug, "Sent $GPGGA over serial as QWZN");
+  return ok;
+}
+
 void CKQRSerialInputWorker::SendPendingSentence() {
   std::lock_guard<std::mutex> guard(m_lock);
   if (m_bSentencePending && m_pPort && m_pPort->IsOpen()) {
-    DWORD written = 0;
-    if (m_bSendAsQWZN) {
-      const std::vector<BYTE> packet = BuildQWZNPacket(m_acOutgoing, m_uOutgoingLength);
-      if (packet.empty()) {
-        WriteTraceIfEnabled(kError, "GGA sentence of %u characters is too long for a QWZN packet: not sent",
-                            static_cast<unsigned>(m_uOutgoingLength));
-      } else {
-        if (kDebug.IsEnabled()) {
-          WriteTrace(kDebug, "Sending %s", FormatHexDump(packet.data(), packet.size()).c_str());
-        }
-        m_pPort->Write(packet.data(), static_cast<DWORD>(packet.size()), &written);
-        WriteTraceIfEnabled(kDebug, "Sent $GPGGA over serial as QWZN");
-      }
-    } else {
-      m_pPort->Write(m_acOutgoing, static_cast<DWORD>(m_uOutgoingLength), &written);
-      WriteTraceIfEnabled(kDebug, "Sent $GPGGA over serial");
-    }
+    WriteSentence(*m_pPort, m_acOutgoing, m_uOutgoingLength, m_bSendAsQWZN);
   }
   m_bSentencePending = false;
 }

@@ -55,6 +55,10 @@ class CKQRSerialInputWorker
   void RunCycle();
   void SendPendingSentence();
 
+  // The send step of the GGA output: writes the sentence to the port as plain text or as a QWZN
+  // packet; false when the write failed or the sentence is too long for a packet (logged). Other
+  // senders of the GGA sentence over a radio use it too.
+  static bool WriteSentence(CPort& port, const char* sentence, size_t length, bool asQWZN);
   // The QWZN packet of a sentence (n + 8 bytes); empty when the sentence is too long for one.
   static std::vector<BYTE> BuildQWZNPacket(const char* sentence, size_t length);
   // The port's baud rate for a ControlBoxBaudRate value.

@@ -160,6 +160,11 @@ TEST_F(KQRSerialInputWorkerTest, LongSentencesAreRefusedInsteadOfOverflowingTheP
   EXPECT_EQ(m_trace.Count("ERROR - GGA sentence of 254 characters is too long for a QWZN packet: not sent"), 1u);
   EXPECT_EQ(m_trace.Count("ERROR - GGA sentence of 499 characters is too long for a QWZN packet: not sent"), 1u);
   EXPECT_TRUE(CKQRSerialInputWorker::BuildQWZNPacket("x", 254).empty());
+  const std::string tooLong(254, 'G');
+  EXPECT_FALSE(CKQRSerialInputWorker::WriteSentence(*worker.GetPort(), tooLong.data(), tooLong.size(), true))
+      << "the send step others call refuses it too";
+  EXPECT_TRUE(CKQRSerialInputWorker::WriteSentence(*worker.GetPort(), tooLong.data(), tooLong.size(), false));
+  EXPECT_EQ(m_radio.ReadAtLeast(254).size(), 254u);
 
   Radio()->SetBool(regid::Radio::ControlBoxGGAAsQWZN, false, eLogNever);
   Reconfigure(worker);
