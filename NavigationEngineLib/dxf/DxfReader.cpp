@@ -748,6 +748,7 @@ uint32_t CDxfReader::ReadBlock() {
     OnBlockStart(start);
   }
   while (true) {
+    if ((error = GetBlockError()) != 0) return error;
     ReadGroup(error);
     if (error != 0) return error;
     if (m_group.m_nCode != 0) continue;

@@ -108,6 +108,8 @@ class CDxfReader {
   virtual void OnUcsTableHead(int16_t) {}
 
   virtual uint32_t ReadBlock();
+  // A non-zero code ends the read after the BLOCKS callback that caused it (they return nothing).
+  virtual uint32_t GetBlockError() const { return 0; }
   virtual void OnBlockLwPolyline(const CDxfLWPolylineEntity&) {}
   virtual void OnBlockAttributeDefinition(const CDxfAttributeDefinitionEntity&) {}
   virtual void OnBlockSequenceEnd2D(const CDxf2DSequenceEnd&) {}
