@@ -1,7 +1,7 @@
 // The drawing reader's block definitions and their expansion at each INSERT.
 
-#include <cmath>
 #include <strings.h>
+#include <cmath>
 
 #include "NavigationEngineLib/dxf/DxfDrawingReader.h"
 #include "SharedLib/numeric/Numeric.h"
@@ -96,8 +96,8 @@ void CBlockTransform::Combine(const CBlockTransform& enclosing) {
   m_transform.Compose(enclosing.m_transform);
   // A mirrored enclosing context turns this context's angles the other way: its angle
   // enclosing.sum - (sum + t) is (enclosing.sum - sum) - t.
-  m_dRotationSum = enclosing.m_bMirrored ? enclosing.m_dRotationSum - m_dRotationSum
-                                         : enclosing.m_dRotationSum + m_dRotationSum;
+  m_dRotationSum =
+      enclosing.m_bMirrored ? enclosing.m_dRotationSum - m_dRotationSum : enclosing.m_dRotationSum + m_dRotationSum;
   m_bMirrored = m_bMirrored != enclosing.m_bMirrored;
   m_dXFactor *= enclosing.m_dXFactor;
   m_dYFactor *= enclosing.m_dYFactor;
@@ -156,20 +156,36 @@ void CBaseDXFReader::OnBlockStart2D(const CDxf2DBlockStart& record) {
   AddBlockComponent(m_strCurrentBlock, CopyRecord(record));
 }
 
-void CBaseDXFReader::OnBlockLwPolyline(const CDxfLWPolylineEntity& r) { AddBlockComponent(m_strCurrentBlock, CopyRecord(r)); }
-void CBaseDXFReader::OnBlockSequenceEnd2D(const CDxf2DSequenceEnd& r) { AddBlockComponent(m_strCurrentBlock, CopyRecord(r)); }
-void CBaseDXFReader::OnBlockSequenceEnd(const CDxfSequenceEnd& r) { AddBlockComponent(m_strCurrentBlock, CopyRecord(r)); }
-void CBaseDXFReader::OnBlockVertex2D(const CDxf2DPolylineVertex& r) { AddBlockComponent(m_strCurrentBlock, CopyRecord(r)); }
+void CBaseDXFReader::OnBlockLwPolyline(const CDxfLWPolylineEntity& r) {
+  AddBlockComponent(m_strCurrentBlock, CopyRecord(r));
+}
+void CBaseDXFReader::OnBlockSequenceEnd2D(const CDxf2DSequenceEnd& r) {
+  AddBlockComponent(m_strCurrentBlock, CopyRecord(r));
+}
+void CBaseDXFReader::OnBlockSequenceEnd(const CDxfSequenceEnd& r) {
+  AddBlockComponent(m_strCurrentBlock, CopyRecord(r));
+}
+void CBaseDXFReader::OnBlockVertex2D(const CDxf2DPolylineVertex& r) {
+  AddBlockComponent(m_strCurrentBlock, CopyRecord(r));
+}
 void CBaseDXFReader::OnBlockVertex(const CDxfPolylineVertex& r) { AddBlockComponent(m_strCurrentBlock, CopyRecord(r)); }
-void CBaseDXFReader::OnBlockPolyline2D(const CDxf2DPolylineStart& r) { AddBlockComponent(m_strCurrentBlock, CopyRecord(r)); }
-void CBaseDXFReader::OnBlockPolyline(const CDxfPolylineStart& r) { AddBlockComponent(m_strCurrentBlock, CopyRecord(r)); }
+void CBaseDXFReader::OnBlockPolyline2D(const CDxf2DPolylineStart& r) {
+  AddBlockComponent(m_strCurrentBlock, CopyRecord(r));
+}
+void CBaseDXFReader::OnBlockPolyline(const CDxfPolylineStart& r) {
+  AddBlockComponent(m_strCurrentBlock, CopyRecord(r));
+}
 void CBaseDXFReader::OnBlockText(const CDxfTextEntity& r) { AddBlockComponent(m_strCurrentBlock, CopyRecord(r)); }
-void CBaseDXFReader::OnBlockInsert2D(const CDxf2DInsertEntity& r) { AddBlockComponent(m_strCurrentBlock, CopyRecord(r)); }
+void CBaseDXFReader::OnBlockInsert2D(const CDxf2DInsertEntity& r) {
+  AddBlockComponent(m_strCurrentBlock, CopyRecord(r));
+}
 void CBaseDXFReader::OnBlockInsert(const CDxfInsertEntity& r) { AddBlockComponent(m_strCurrentBlock, CopyRecord(r)); }
 void CBaseDXFReader::OnBlockSolid(const CDxfSolidEntity& r) { AddBlockComponent(m_strCurrentBlock, CopyRecord(r)); }
 void CBaseDXFReader::OnBlock3DFace(const CDxf3DFaceEntity& r) { AddBlockComponent(m_strCurrentBlock, CopyRecord(r)); }
 void CBaseDXFReader::OnBlockTrace(const CDxfTraceEntity& r) { AddBlockComponent(m_strCurrentBlock, CopyRecord(r)); }
-void CBaseDXFReader::OnBlockCircle2D(const CDxf2DCircleEntity& r) { AddBlockComponent(m_strCurrentBlock, CopyRecord(r)); }
+void CBaseDXFReader::OnBlockCircle2D(const CDxf2DCircleEntity& r) {
+  AddBlockComponent(m_strCurrentBlock, CopyRecord(r));
+}
 void CBaseDXFReader::OnBlockCircle(const CDxfCircleEntity& r) { AddBlockComponent(m_strCurrentBlock, CopyRecord(r)); }
 void CBaseDXFReader::OnBlockArc2D(const CDxf2DArcEntity& r) { AddBlockComponent(m_strCurrentBlock, CopyRecord(r)); }
 void CBaseDXFReader::OnBlockArc(const CDxfArcEntity& r) { AddBlockComponent(m_strCurrentBlock, CopyRecord(r)); }

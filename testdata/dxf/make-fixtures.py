@@ -13,6 +13,9 @@
 #   inserts-lf.dxf     R2000 ASCII: blocks inserted moved, turned, scaled, mirrored, non-uniform
 #                      and nested                          expected-inserts.txt
 #   inserts-bin.dxf    the same drawing, binary            expected-inserts.txt
+#   site-plan.dxf      R2000 ASCII: a small site plan (kerbs, a pad, trees as blocks, a survey
+#                      point, a label) that a test reads into an entity store and draws; its picture
+#                      is site-plan.png, drawn by the test and looked at
 #
 # Each expected line is one record as the reader's callbacks deliver it, numbers with 17 digits:
 # a keyword, then the fields the tests compare. Binary files never deliver Z coordinates (groups
@@ -160,6 +163,31 @@ def build_inserts(doc):
     msp.add_blockref("Turned", (50, -30), dxfattribs={"rotation": -25, "xscale": -0.5, "yscale": 0.5})
     msp.add_blockref("Turned", (80, -30), dxfattribs={"rotation": 60})
     msp.add_blockref("Missing", (0, 0))
+
+
+def build_site_plan(doc):
+    # 48 m by 32 m, its south-west corner at (1000, 2000).
+    doc.layers.add("Kerb", color=1)
+    doc.layers.add("Pad", color=5)
+    doc.layers.add("Trees", color=3)
+    doc.layers.add("Notes", color=7)
+    doc.layers.add("Hidden", color=2).off()
+    tree = doc.blocks.new("Tree")
+    tree.add_circle((0, 0), 1.2)
+    tree.add_line((-0.6, 0), (0.6, 0))
+    tree.add_line((0, -0.6), (0, 0.6))
+    msp = doc.modelspace()
+    msp.add_lwpolyline([(1002, 2002), (1046, 2002), (1046, 2030), (1002, 2030)], dxfattribs={"closed": True})
+    msp.add_lwpolyline([(1005, 2006, 0), (1030, 2006, 0.4), (1038, 2014, 0), (1038, 2024)], format="xyb",
+                       dxfattribs={"layer": "Kerb"})
+    msp.add_polyline2d([(1008, 2010), (1024, 2010), (1024, 2022), (1008, 2022)],
+                       dxfattribs={"layer": "Pad", "closed": True})
+    msp.add_arc((1016, 2016), 4, 30, 150, dxfattribs={"layer": "Pad"})
+    msp.add_line((1002, 2002), (1046, 2030), dxfattribs={"layer": "Hidden"})
+    for x, y in [(1042, 2006), (1042, 2012), (1042, 2018), (1006, 2026)]:
+        msp.add_blockref("Tree", (x, y), dxfattribs={"layer": "Trees"})
+    msp.add_point((1030, 2026), dxfattribs={"color": 6})
+    msp.add_text("PAD 1", dxfattribs={"layer": "Notes", "height": 2, "insert": (1010, 2024)})
 
 
 def world_arc(colour, centre, radius, start_deg, end_deg, ocs):
@@ -418,6 +446,9 @@ def main():
     build_inserts(inserts)
     save(inserts, "inserts-lf.dxf", "\n", False)
     save(inserts, "inserts-bin.dxf", "", True)
+    site = ezdxf.new("R2000")
+    build_site_plan(site)
+    save(site, "site-plan.dxf", "\n", False)
     with open("expected-inserts.txt", "w") as f:
         f.write(inserts_expected("inserts-lf.dxf"))
     for source, target, binary in [("polylines-lf.dxf", "expected-polylines-ascii.txt", False),
