@@ -23,7 +23,7 @@ std::unique_ptr<CDesignMemoryReaders::CLoaded> NotBuilt(const char* what, const 
 }  // namespace
 
 std::unique_ptr<CDesignMemoryReaders::CLoaded> CKelvorDesignMemoryReaders::ReadDrawing(const std::string& path,
-                                                                                      int distanceUnits) {
+                                                                                       int distanceUnits) {
   // A quad-tree store, as the plan view's drawing backdrop has.
   auto store = std::make_unique<CGraphicalEntityStore>(0, false);
   uint32_t result = 0;
@@ -39,8 +39,8 @@ std::unique_ptr<CDesignMemoryReaders::CLoaded> CKelvorDesignMemoryReaders::ReadD
   return std::make_unique<CLoadedStore>(std::move(store));
 }
 
-std::unique_ptr<CDesignMemoryReaders::CLoaded> CKelvorDesignMemoryReaders::ReadAvoidanceDrawing(
-    const std::string& path, int) {
+std::unique_ptr<CDesignMemoryReaders::CLoaded> CKelvorDesignMemoryReaders::ReadAvoidanceDrawing(const std::string& path,
+                                                                                                int) {
   return NotBuilt("the avoidance-zone reader", path);
 }
 
@@ -56,6 +56,6 @@ std::unique_ptr<CDesignMemoryReaders::CLoaded> CKelvorDesignMemoryReaders::ReadA
 int CKelvorDesignMemoryReaders::ResolveDesignKind(const std::string&, const std::string&) { return -1; }
 
 std::unique_ptr<CDesignMemoryReaders::CLoaded> CKelvorDesignMemoryReaders::LoadDesignModel(int,
-                                                                                          const std::string& path) {
+                                                                                           const std::string& path) {
   return NotBuilt("loading design models", path);
 }

@@ -18,7 +18,7 @@ class CGraphicalEntityStore;
 
 namespace Plimvar {
 
-constexpr uint32_t kDxfReadFailure = 0x81060003;       // a file or other exception during the read
+constexpr uint32_t kDxfReadFailure = 0x81060003;        // a file or other exception during the read
 constexpr uint32_t kDxfPointOutsideSpace = 0x8106000C;  // a point outside the integer space
 
 class CKelvorDrawingDXFReader : public CBaseDXFReader {

@@ -45,7 +45,11 @@ class KelvorDrawingDXFReaderTest : public host::testing::CTempRootTest {
     return text + "0\nENDSEC\n0\nEOF\n";
   }
   static std::vector<std::string> Line(const char* layer, double x0, double y0, double x1, double y1) {
-    return {"0",  "LINE", "8",  layer, "10", std::to_string(x0), "20", std::to_string(y0), "11", std::to_string(x1),
+    return {"0",  "LINE",
+            "8",  layer,
+            "10", std::to_string(x0),
+            "20", std::to_string(y0),
+            "11", std::to_string(x1),
             "21", std::to_string(y1)};
   }
   static std::vector<CGraphicalEntity*> All(CGraphicalEntityStore& store) {
@@ -57,15 +61,16 @@ class KelvorDrawingDXFReaderTest : public host::testing::CTempRootTest {
 };
 
 TEST_F(KelvorDrawingDXFReaderTest, PointsAreConvertedIntoTheStoresIntegerSpace) {
-  const std::string off = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n0\nLAYER\n2\nOff\n70\n0\n62\n-3\n6\n"
-                          "CONTINUOUS\n0\nENDTAB\n0\nENDSEC\n";
+  const std::string off =
+      "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n0\nLAYER\n2\nOff\n70\n0\n62\n-3\n6\n"
+      "CONTINUOUS\n0\nENDTAB\n0\nENDSEC\n";
   struct SCase {
     const char* name;
     std::vector<std::string> groups;
     int units;
     uint32_t code;
     size_t entities;
-    CIntegerPoint origin;        // whole metres
+    CIntegerPoint origin;       // whole metres
     CIntegerPoint secondPoint;  // of the first line, integer units
   };
   auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -73,14 +78,29 @@ TEST_F(KelvorDrawingDXFReaderTest, PointsAreConvertedIntoTheStoresIntegerSpace) 
     return a;
   };
   const SCase cases[] = {
-      {"metres, origin at the first point", Line("A", 1000.7, 2000.2, 1010.7, 2000.2), 1, 0, 1, {1000, 2000},
+      {"metres, origin at the first point",
+       Line("A", 1000.7, 2000.2, 1010.7, 2000.2),
+       1,
+       0,
+       1,
+       {1000, 2000},
        {107000, 2000}},
       {"international feet", Line("A", 0, 0, 10, 0), 2, 0, 1, {0, 0}, {30480, 0}},
-      {"a line of one point is left out", join(Line("A", 5, 5, 5, 5), Line("A", 5, 5, 6, 5)), 1, 0, 1, {5, 5},
+      {"a line of one point is left out",
+       join(Line("A", 5, 5, 5, 5), Line("A", 5, 5, 6, 5)),
+       1,
+       0,
+       1,
+       {5, 5},
        {10000, 0}},
       {"layers compare without case", join(Line("OFF", 0, 0, 1, 0), Line("off", 0, 0, 2, 0)), 1, 0, 0, {0, 0}, {}},
-      {"a point outside the space ends the read", join(Line("A", 0, 0, 300000, 0), Line("A", 0, 0, 1, 0)), 1,
-       kDxfPointOutsideSpace, 0, {0, 0}, {}},
+      {"a point outside the space ends the read",
+       join(Line("A", 0, 0, 300000, 0), Line("A", 0, 0, 1, 0)),
+       1,
+       kDxfPointOutsideSpace,
+       0,
+       {0, 0},
+       {}},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,9 +138,9 @@ TEST_F(KelvorDrawingDXFReaderTest, SitePlanDrawnThroughTheCanvasUnionMatchesTheR
     // The view's top left at (1000, 2033): 2 m west and 31 m north of the origin.
     const CIntegerPoint topLeft{-20000, 310000};
     CDeviceContextArtist renderer(kUnitsPerPixel, topLeft);
-    canvas.DrawEntityStore(
-        renderer, result.store.get(),
-        CIntegerRect::FromCorners({topLeft.x, topLeft.y - kHeight * kUnitsPerPixel}, {topLeft.x + kWidth * kUnitsPerPixel, topLeft.y}));
+    canvas.DrawEntityStore(renderer, result.store.get(),
+                           CIntegerRect::FromCorners({topLeft.x, topLeft.y - kHeight * kUnitsPerPixel},
+                                                     {topLeft.x + kWidth * kUnitsPerPixel, topLeft.y}));
     renderer.Finish(&canvas.GetBackgroundDC());
     canvas.Render();
     canvas.Present();
