@@ -18,10 +18,11 @@
 #                      is site-plan.png, drawn by the test and looked at
 #
 # Each expected line is one record as the reader's callbacks deliver it, numbers with 17 digits:
-# a keyword, then the fields the tests compare. Binary files never deliver Z coordinates (groups
-# 30..39), so their expected Z values are 0. Lines that start with "WCS" hold what ezdxf computes
-# in world coordinates for the record above them: its OCS for points, vertices and arc ends, the
-# quadrant-resolved angle of aligned TEXT and of an MTEXT's direction.
+# a keyword, then the fields the tests compare. Binary files deliver Z coordinates (groups 30..39)
+# as ASCII files do; they skip groups 3..5, so an MTEXT keeps only its last part. Lines that start
+# with "WCS" hold what ezdxf computes in world coordinates for the record above them: its OCS for
+# points, vertices and arc ends, the quadrant-resolved angle of aligned TEXT and of an MTEXT's
+# direction.
 #
 # The polyline files' expected lines are the drawing reader's primitives in the order it draws
 # them: "POLYLINE palette n x y z ...", "LINE palette x0 y0 z0 x1 y1 z1" and
@@ -319,13 +320,13 @@ def primitives(path, binary):
         ocs = OCS(extrusion)
         arcs = extrusion.x == 0 and extrusion.y == 0
         if entity.dxftype() == "LWPOLYLINE":
-            elevation = 0.0 if binary else dxf.get("elevation", 0)
+            elevation = dxf.get("elevation", 0)
             points = [(x, y, elevation, b) for x, y, b in entity.get_points("xyb")]
             if entity.closed:
                 points.append(points[0])
             out.extend(walk(colour, points, ocs, False, False, arcs))
         elif entity.dxftype() == "POLYLINE":
-            points = [(v.dxf.location.x, v.dxf.location.y, 0.0 if binary else v.dxf.location.z, v.dxf.get("bulge", 0))
+            points = [(v.dxf.location.x, v.dxf.location.y, v.dxf.location.z, v.dxf.get("bulge", 0))
                       for v in entity.vertices]
             if entity.is_closed:
                 points.append(points[0])
@@ -335,7 +336,7 @@ def primitives(path, binary):
 
 def point(p, binary, with_z=True):
     p = Vec3(p)
-    return [p.x, p.y, 0.0 if binary or not with_z else p.z]
+    return [p.x, p.y, p.z if with_z else 0.0]
 
 
 def describe(entity, binary):
@@ -349,11 +350,11 @@ def describe(entity, binary):
         out.append(line("LINE", dxf.layer, dxf.get("color", 256), *point(dxf.start, binary), *point(dxf.end, binary)))
     elif kind == "CIRCLE":
         out.append(line("CIRCLE", dxf.layer, *point(dxf.center, binary), dxf.radius, *ext))
-        out.append(line("WCS", *point(ocs.to_wcs(Vec3(dxf.center.x, dxf.center.y, 0 if binary else dxf.center.z)), False)))
+        out.append(line("WCS", *point(ocs.to_wcs(Vec3(dxf.center)), False)))
     elif kind == "ARC":
         out.append(line("ARC", dxf.layer, *point(dxf.center, binary), dxf.radius, math.radians(dxf.start_angle),
                         math.radians(dxf.end_angle), *ext))
-        c = Vec3(dxf.center.x, dxf.center.y, 0 if binary else dxf.center.z)
+        c = Vec3(dxf.center)
         s = c + Vec3.from_deg_angle(dxf.start_angle, dxf.radius)
         e = c + Vec3.from_deg_angle(dxf.end_angle, dxf.radius)
         out.append(line("WCS", *point(ocs.to_wcs(c), False), *point(ocs.to_wcs(s), False), *point(ocs.to_wcs(e), False)))
@@ -382,8 +383,7 @@ def describe(entity, binary):
         out.append(line("MTEXT", length, *point(dxf.insert, binary)))
         out.append(line("WCS", math.radians(entity.get_rotation()) % (2 * math.pi)))
     elif kind == "LWPOLYLINE":
-        # Group 38 is one of the Z groups that binary files skip.
-        elevation = 0.0 if binary else dxf.get("elevation", 0)
+        elevation = dxf.get("elevation", 0)
         points = entity.get_points("xyb")
         out.append(line("LWPOLYLINE", dxf.layer, dxf.get("flags", 0), elevation, len(points),
                         *[v for p in points for v in p]))
@@ -396,7 +396,7 @@ def describe(entity, binary):
             v = vertex.dxf
             out.append(line("VERTEX", *point(v.location, binary), v.get("bulge", 0), v.get("flags", 0)))
             if not entity.is_3d_polyline:
-                z = 0 if binary else elevation
+                z = elevation
                 out.append(line("WCS", *point(ocs.to_wcs(Vec3(v.location.x, v.location.y, z)), False)))
         out.append("SEQEND")
     return out
