@@ -185,6 +185,21 @@ TEST_F(DxfDrawingReaderTest, InsertsUnderTheDrawingScaleAndInTwoDimensionalMode)
   ExpectSameLines({"LINE 9 100 50 0 100 52 0"}, flat.lines);
   const SResult byLayer = Read(tables + mark + Entities({"0", "INSERT", "2", "Mark", "8", "A", "10", "0"}), 1);
   ExpectSameLines({"LINE 7 0 0 0 1 0 0"}, byLayer.lines);
+
+  // A text of a block: its point moved, its height scaled and its rotation turned with the insert.
+  const std::string label = Blocks({{"Label", {"0", "TEXT", "10", "1", "20", "0", "40", "1", "1", "Pit"}}});
+  const SResult text =
+      Read(label + Entities({"0", "INSERT", "2", "Label", "10", "100", "20", "50", "41", "2", "42", "2", "50", "90"}));
+  EXPECT_EQ(0u, text.code);
+  ASSERT_EQ(1u, text.lines.size());
+  const std::vector<std::string> words = testing::DxfWords(text.lines[0]);
+  ASSERT_GE(words.size(), 10u);
+  EXPECT_EQ("TEXT", words[0]);
+  EXPECT_NEAR(kPi / 2, std::strtod(words[3].c_str(), nullptr), 1e-12);  // rotation
+  EXPECT_NEAR(100, std::strtod(words[4].c_str(), nullptr), 1e-9);       // first point
+  EXPECT_NEAR(52, std::strtod(words[5].c_str(), nullptr), 1e-9);
+  EXPECT_NEAR(52 + 1.6 * 2, std::strtod(words[8].c_str(), nullptr), 1e-9);  // the box is 1.6 heights high
+  EXPECT_EQ("Pit", words.back());
 }
 
 TEST_F(DxfDrawingReaderTest, NestingAndExpansionLimitsEndTheReadWithALogLine) {
