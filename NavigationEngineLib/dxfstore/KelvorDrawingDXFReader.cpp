@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <cmath>
-#include <exception>
 #include <vector>
 
 #include "NavigationEngineLib/entities/ArcEntity.h"
@@ -31,7 +30,7 @@ uint32_t CKelvorDrawingDXFReader::ReadDrawingFile() {
     uint32_t result = ReadHeader();
     if (result == 0) result = ReadSections();
     return result;
-  } catch (const std::exception&) {
+  } catch (...) {  // a file error or any other failure inside the read
     return kDxfReadFailure;
   }
 }
