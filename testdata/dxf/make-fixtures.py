@@ -151,6 +151,9 @@ def build_inserts(doc):
     outer = doc.blocks.new("Outer", base_point=(1, 0, 0))
     outer.add_blockref("Mark", (5, 5), dxfattribs={"rotation": 20, "xscale": -1})
     outer.add_line((0, 0), (3, 0), dxfattribs={"color": 0})
+    post = doc.blocks.new("Post", base_point=(0, 0, 1))
+    post.add_line((0, 0, 1), (2, 1, 3))
+    post.add_point((1, 1, 2))
     turned = doc.blocks.new("Turned")
     turned.add_blockref("Mark", (-4, 2), dxfattribs={"rotation": 35, "xscale": 1.5, "yscale": 1.5})
     msp = doc.modelspace()
@@ -163,6 +166,7 @@ def build_inserts(doc):
     msp.add_blockref("Outer", (10, -30), dxfattribs={"rotation": 40, "yscale": -1, "layer": "A", "color": 5})
     msp.add_blockref("Turned", (50, -30), dxfattribs={"rotation": -25, "xscale": -0.5, "yscale": 0.5})
     msp.add_blockref("Turned", (80, -30), dxfattribs={"rotation": 60})
+    msp.add_blockref("Post", (5, 5, 10), dxfattribs={"rotation": 30, "zscale": 2, "xscale": -1})
     msp.add_blockref("Missing", (0, 0))
 
 
