@@ -22,8 +22,9 @@ TEST_F(KelvorDesignMemoryReadersTest, ADrawingIsReadIntoAnEntityStoreAndMeasured
   const std::string answer = EstimateDesignMemoryText("\\Card\\site.dxf", 1, &readers);
   int required = 0;
   ASSERT_EQ(1, std::sscanf(answer.c_str(), "Required: %d\n", &required)) << answer;
-  // Twenty entities and the store's tree hold more than the minimum, far less than a megabyte.
-  EXPECT_GT(required, 4096) << answer;
+  // Twenty entities of a hundred bytes and more, and the store's tree (more when the label is the
+  // first text laid out in the process), far less than a megabyte.
+  EXPECT_GT(required, 20 * 100) << answer;
   EXPECT_LT(required, 1 << 20) << answer;
   EXPECT_NE(answer.find("Available: 19840032\n"), std::string::npos);
 
