@@ -48,10 +48,9 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   const std::vector<uint8_t> tracking = TrackingPacket(69, 785398, 1570796, 25000);
   seeds.Add("tracking", Join({Record(2, {eQYJ155StateWaitingForTrackData}), Record(0, DataMessage(tracking)),
                               Record(3, {200}), Record(0, DataMessage(tracking))}));
-  seeds.Add("station-and-window",
-            Join({Record(2, {eQYJ155StateWaitingForQYJ}),
-                  Record(0, DataMessage(TextPacket("2=STN\r\n37=1.0\r\n38=2.0\r\n39=3.0\r\n"))),
-                  Record(0, DataMessage(TextPacket("65=10\r\n66=190\r\n67=5\r\n68=395\r\n")))}));
+  seeds.Add("station-and-window", Join({Record(2, {eQYJ155StateWaitingForQYJ}),
+                                        Record(0, DataMessage(TextPacket("2=STN\r\n37=1.0\r\n38=2.0\r\n39=3.0\r\n"))),
+                                        Record(0, DataMessage(TextPacket("65=10\r\n66=190\r\n67=5\r\n68=395\r\n")))}));
   seeds.Add("status-lines", Join({Record(0, DataMessage(TextPacket("158\r\n3.6\r\n"))), Record(3, {100})}));
   seeds.Add("radio-answers", Join({Record(2, {eQYJ155StateSetRadioOnResponse}), Record(1, {0xE1, 0x77, 2, 0x25}),
                                    Record(1, {0xE1, 0x77, 2, 0x25, 0xA2}), Record(1, {0xE1, 0x77})}));
