@@ -10,6 +10,7 @@
 #include "devices/testing/EmulatedQYJRadio.h"
 #include "devices/testing/LiftSensorTestBench.h"
 #include "devices/testing/QYJInstrumentBytes.h"
+#include "settings/registry/Registry.h"
 #include "settings/schema/SensorSections.h"
 
 namespace {
@@ -395,6 +396,78 @@ TEST_F(QYJHandlerTest, TheIvraModuleIsQueriedAndSelected) {
   EXPECT_EQ(AnswersTo(set), std::vector<LONG>{eResponseDone});
   EXPECT_EQ(radio.m_vecRadioCommands.back() == 0x55 || Count(0x55) == 1u, true);
   (void)refused;
+}
+
+TEST_F(QYJHandlerTest, InstrumentAndRadioStatusLinesWhileTracking) {
+  struct Case {
+    const char* text;
+    bool autoSearch;
+    int expected;  // the state the line leads to (-1: none)
+  } cases[] = {
+      {"158\r\n", true, eQYJ155StateAutoSearch},       // target not found, auto search on
+      {"158\r\n", false, eQYJ155StateTargetNotFound},  // and off
+      {"161\r\n", true, eQYJ155StateAutoSearch},       // target lost
+      {"161\r\n", false, eQYJ155StateTargetNotFound},
+      {"8\r\n", true, eQYJ155StateQYJBatteryLow},
+      {"21=0.5\r\nV,10=1\r\n", true, eQYJ155StateQYJBatteryLow},  // read as the battery-low code
+      {"3.6\r\n", true, eQYJ155StateSetRadioOff},                 // radio: no carrier
+      {"233\r\n", true, eQYJ155StateSetRadioOff},                 // compensator: shut down
+      {"3\r\n", true, -1},                                        // instrument code 3: only logged
+  };
+  for (const Case& c : cases) {
+    handler.reset();
+    radioEntry.reset();
+    radio.m_bTracking = false;
+    Track();
+    handler->ProcessMessage(std::make_shared<const H::CConfigurationChangeMessage>(
+        H::CConfigurationChangeMessage{static_cast<EDeviceConfigurationChangeEvent>(0), c.autoSearch ? 1u : 0u}));
+    ASSERT_EQ(handler->IsAutoSearchDisabled(), !c.autoSearch);
+    radio.m_bTracking = false;
+    trace.Clear();
+    radio.SendText(c.text);
+    Run(30);
+    if (c.expected < 0) {
+      EXPECT_EQ(handler->GetQYJState(), eQYJ155StateTrackingOK) << c.text;
+      EXPECT_TRUE(trace.Contains("VQZ status: 3")) << c.text;
+    } else {
+      EXPECT_TRUE(trace.Contains("Current=eQYJ155StateTrackingOK(56) Requested=" + H::GetStateName(c.expected)))
+          << c.text << StateLog();
+    }
+  }
+  EXPECT_EQ(handler->GetInfo().m_station.m_nLevelStatus, 2);
+}
+
+TEST_F(QYJHandlerTest, TheSyncCommandRepeatsOnlyWithAnInterval) {
+  for (DWORD interval : {2000u, 0u}) {
+    handler.reset();
+    radioEntry.reset();
+    settings.m_registry.GetGPSRegKey()->SetULong(regid::GPS::SyncTimeInterval, interval, eLogNever);
+    settings.m_registry.GetGPSRegKey()->SetULong(regid::GPS::BatteryLevelTimeInterval, 0, eLogNever);
+    radio.m_bTracking = false;
+    Track();
+    const size_t before = CountSent("PV,30=6#CD");
+    Run(4500);
+    EXPECT_EQ(CountSent("PV,30=6#CD") - before, interval == 0 ? 0u : 2u) << interval;
+    EXPECT_EQ(handler->GetInfo().m_station.m_bBatteryLevel, 255) << "no battery level stays valid";
+  }
+}
+
+TEST_F(QYJHandlerTest, AnInstrumentVersionBelowTheRequiredOneIsRefused) {
+  Make(44, {CSoftwareVersion(1, 9, 0), CSoftwareVersion::UnknownThreePart()});
+  Configure();
+  start = Request(QYJRequest::kStart);
+  Run(3000);
+  EXPECT_EQ(handler->GetQYJState(), eQYJ155StateInvalidQYJFirmwareVersion) << StateLog();
+  EXPECT_EQ(handler->GetConnectionInfo().m_nConnectionState, CDeviceHandlerConnectionInfo::eVersionNotAcceptable);
+  EXPECT_EQ(AnswersTo(start), std::vector<LONG>{eResponseFailed});
+}
+
+TEST_F(QYJHandlerTest, ANewStationIsStoredInTheSettings) {
+  Track();
+  CKelvorRegKey* gps = settings.m_registry.GetGPSRegKey();
+  EXPECT_NEAR(gps->GetDouble(regid::GPS::LastQYJStationInstHeight), 1.5, 1e-9);
+  EXPECT_NEAR(gps->GetCoord(regid::GPS::LastQYJStationCoord).x, 1000.0, 1e-9);
+  EXPECT_NEAR(gps->GetCoord(regid::GPS::LastQYJStationCoord).y, 2000.0, 1e-9);
 }
 
 }  // namespace
