@@ -9,6 +9,7 @@
 #include "devices/handlers/QYJCANSensorHandler.h"
 #include "devices/handlers/QYJStationRecord.h"
 #include "devices/handlers/QYJStatusCodes.h"
+#include "settings/KeyID.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/SensorSections.h"
 
@@ -19,6 +20,9 @@ const TraceHandle kInfo{GetDefaultTraceCategory(), eTraceInfo};
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxStatusLines = 16;
 constexpr int kBatteryLowCode = 8;
+
+const char* const kBenchHeightKey = "Operation.VGSettings.General.BenchHeight";
+const char* const kBenchHeightAdjustmentKey = "Operation.VGSettings.General.BenchHeightAdjustment";
 
 double ToGon(double radians) { return radians * 200 / kPi; }
 
@@ -173,6 +177,13 @@ void CQYJCANSensorHandler::StoreStationIfChanged() {
   gps->SetCoord(regid::GPS::LastQYJStationCoord, C3DCoord{now.m_dX, now.m_dY, now.m_dZ}, eLogNever);
   WriteTraceIfEnabled(kInfo, "%s: QYJ station changed; the bench taken from the old station no longer holds",
                       GetName().c_str());
+  // The guidance library declares the bench keys (the bench height goes back to its default, no
+  // bench); without it there is no bench to clear.
+  store::CChangeSet changes;
+  store::CKeyID<double> bench;
+  if (bench.Find(store::GetAppSettings(), kBenchHeightKey)) bench.SetToDefault(&changes);
+  store::CKeyID<double> adjustment;
+  if (adjustment.Find(store::GetAppSettings(), kBenchHeightAdjustmentKey)) adjustment.SetValue(0.0, &changes);
 }
 
 // --- Words and status lines -----------------------------------------------------------------

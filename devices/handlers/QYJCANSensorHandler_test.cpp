@@ -10,6 +10,7 @@
 #include "devices/testing/EmulatedQYJRadio.h"
 #include "devices/testing/LiftSensorTestBench.h"
 #include "devices/testing/QYJInstrumentBytes.h"
+#include "settings/KeyID.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/SensorSections.h"
 
@@ -462,8 +463,16 @@ TEST_F(QYJHandlerTest, AnInstrumentVersionBelowTheRequiredOneIsRefused) {
   EXPECT_EQ(AnswersTo(start), std::vector<LONG>{eResponseFailed});
 }
 
-TEST_F(QYJHandlerTest, ANewStationIsStoredInTheSettings) {
+TEST_F(QYJHandlerTest, ANewStationIsStoredInTheSettingsAndClearsTheBench) {
+  for (const char* name :
+       {"Operation.VGSettings.General.BenchHeight", "Operation.VGSettings.General.BenchHeightAdjustment"})
+    store::CKeyID<double>().Initialise(store::GetAppSettings(), name,
+                                       store::MakeKeyAttributes(0, -1e308, 1e308, -1e308, 1e308));
+  settings.SetDouble("Operation.VGSettings.General.BenchHeight", 0.75);
+  settings.SetDouble("Operation.VGSettings.General.BenchHeightAdjustment", 0.02);
   Track();
+  EXPECT_EQ(settings.GetDouble("Operation.VGSettings.General.BenchHeight"), 0.0) << "back to its default";
+  EXPECT_EQ(settings.GetDouble("Operation.VGSettings.General.BenchHeightAdjustment"), 0.0);
   CKelvorRegKey* gps = settings.m_registry.GetGPSRegKey();
   EXPECT_NEAR(gps->GetDouble(regid::GPS::LastQYJStationInstHeight), 1.5, 1e-9);
   EXPECT_NEAR(gps->GetCoord(regid::GPS::LastQYJStationCoord).x, 1000.0, 1e-9);
