@@ -6,6 +6,7 @@
 
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "devices/framework/FirmwareUpgradeRequest.h"
 #include "devices/handlers/QYJDummyRadioSensorHandler.h"
 #include "devices/testing/EmulatedQYJRadio.h"
 #include "devices/testing/LiftSensorTestBench.h"
@@ -477,6 +478,51 @@ TEST_F(QYJHandlerTest, ANewStationIsStoredInTheSettingsAndClearsTheBench) {
   EXPECT_NEAR(gps->GetDouble(regid::GPS::LastQYJStationInstHeight), 1.5, 1e-9);
   EXPECT_NEAR(gps->GetCoord(regid::GPS::LastQYJStationCoord).x, 1000.0, 1e-9);
   EXPECT_NEAR(gps->GetCoord(regid::GPS::LastQYJStationCoord).y, 2000.0, 1e-9);
+}
+
+TEST_F(QYJHandlerTest, PositionAveragingGivesAnAveragedRecordWithoutTheBenchHeight) {
+  Track();
+  handler->ProcessMessage(std::make_shared<const H::CBenchHeightMessage>(H::CBenchHeightMessage{0.5, 0}));
+  auto average = Request(QYJRequest::kPositionAveraging, 2);
+  Run(2100);
+  ASSERT_EQ(records.back().GetStatus(), H::kAveraged);
+  EXPECT_EQ(records.back().m_target.x, H::kNoValue);
+  EXPECT_GE(records.back().m_averager.GetCount(), 10u);
+  EXPECT_NEAR(records.back().m_averager.GetMean().z, 101.5, 0.01) << "the bench height is left out";
+  EXPECT_EQ(records.back().m_averager.GetName(), "QYJ ave");
+  EXPECT_TRUE(AnswersTo(average).empty()) << "the averaged record is the answer";
+}
+
+TEST_F(QYJHandlerTest, CancelledRequestsEndWithTwo) {
+  Track();
+  auto search = Request(QYJRequest::kSearch);
+  EXPECT_EQ(handler->GetInfo().m_nSearchState, 2);
+  handler->ProcessMessage(std::make_shared<const CRequestUpdate>(0, search));
+  EXPECT_EQ(AnswersTo(search), std::vector<LONG>{2});
+  EXPECT_EQ(handler->GetQYJState(), eQYJ155StateTargetNotTracking);
+  EXPECT_TRUE(handler->IsAutoSearchDisabled());
+  EXPECT_EQ(handler->GetCommands().Front().GetText(), "PV,0");
+
+  auto stop = Request(QYJRequest::kStop);
+  handler->ProcessMessage(std::make_shared<const CRequestUpdate>(0, stop));
+  EXPECT_EQ(AnswersTo(stop), std::vector<LONG>{2});
+  EXPECT_EQ(handler->GetQYJState(), eQYJ155StateSetRadioOff);
+}
+
+TEST_F(QYJHandlerTest, ARadioFirmwareUpgradeNeedsTheIvraModule) {
+  Configure();
+  auto upgrade = std::make_shared<const CFirmwareUpgradeRequest>("radio.s19", radioEntry->GetConnectionInfo(), false);
+  handler->ProcessMessage(upgrade);
+  EXPECT_TRUE(trace.Contains("Failed to upgrade Radio Firmware, Radio is not Ivra"));
+  EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
+}
+
+TEST_F(QYJHandlerTest, StoppingTheHandlerSwitchesA2400MHzRadioOff) {
+  Configure();
+  radio.m_vecRadioCommands.clear();
+  handler->Stop();
+  Run(20);
+  EXPECT_EQ(radio.m_vecRadioCommands, std::vector<uint8_t>{0x24});
 }
 
 }  // namespace
