@@ -173,6 +173,9 @@ void CQYJCANSensorHandler::OnDeviceAddressClaimed(DWORD tick, BYTE address, cons
 void CQYJCANSensorHandler::RequestAddress(DWORD tick) {
   if (!m_commands.IsEmpty()) return;
   CCrelvaneCANSensorDeviceHandler::RequestAddress(tick);
+  // Waiting for an address only ends when the radio claims again: ask it to, or a radio that
+  // is still there would count as lost for good.
+  if (m_nState == eWaitingForAddress && m_pStack) m_pStack->RestartAddressClaim();
 }
 
 void CQYJCANSensorHandler::SetState(int32_t state) {

@@ -525,4 +525,15 @@ TEST_F(QYJHandlerTest, StoppingTheHandlerSwitchesA2400MHzRadioOff) {
   EXPECT_EQ(radio.m_vecRadioCommands, std::vector<uint8_t>{0x24});
 }
 
+TEST_F(QYJHandlerTest, AfterAFailedCommandTheRadioIsAskedForItsAddressAndIsNotLost) {
+  Track();
+  radio.m_bInstrumentSilent = true;
+  auto battery = Request(QYJRequest::kBatteryLevel);
+  Run(40000);
+  EXPECT_TRUE(trace.Contains("Restarting due to failed command PV,0"));
+  EXPECT_EQ(AnswersTo(battery), std::vector<LONG>{eResponseFailed});
+  EXPECT_EQ(handler->GetQYJState(), eQYJ155StateReadyToStartQYJ) << StateLog();
+  EXPECT_EQ(handler->GetConnectionInfo().m_nConnectionState, CDeviceHandlerConnectionInfo::eWaitingForStart);
+}
+
 }  // namespace
