@@ -536,4 +536,48 @@ TEST_F(QYJHandlerTest, AfterAFailedCommandTheRadioIsAskedForItsAddressAndIsNotLo
   EXPECT_EQ(handler->GetConnectionInfo().m_nConnectionState, CDeviceHandlerConnectionInfo::eWaitingForStart);
 }
 
+TEST_F(QYJHandlerTest, TheSensorStatusCodeFollowsTheState) {
+  radio.m_bSilent = true;  // no radio on the bus: the states stay where they are put
+  Make();
+  const struct {
+    int state;
+    int code;
+  } cases[] = {
+      // (The instrument states time out at once without a radio, so the table stops short of them.)
+      {eQYJ155StateUnknown, 1},
+      {eQYJ155StateNoQYJRadio, 2},
+      {eQYJ155StateReadyToStartQYJ, 6},
+      {eQYJ155StateInvalidQYJFirmwareVersion, 0},
+  };
+  for (const auto& c : cases) {
+    handler->ChangeState(Now(), c.state, 1);
+    Run(260);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().m_nStatusCode, c.code) << c.state;
+    EXPECT_EQ(records.back().GetStatus(), H::kLive) << "a no-data record outside tracking";
+    EXPECT_EQ(records.back().m_target.x, H::kNoValue);
+  }
+}
+
+TEST_F(QYJHandlerTest, AnEarlyModelRadioIsAnnounced) {
+  Make(40);
+  radio.Claim();
+  Run(500);
+  EXPECT_TRUE(
+      trace.Contains("WARNING: An early model radio (Machine Radio (40)) has been detected on crelvane harness."));
+  EXPECT_EQ(handler->GetRadioInfo().m_nBand, CRadioInfo::e900MHz);
+  EXPECT_EQ(radioEntry->GetConnectionInfo().m_bPreferredAddress, 40);
+}
+
+TEST_F(QYJHandlerTest, ATrackingPacketWhileTheInstrumentStartsUpdatesThePositionOnly) {
+  Configure();
+  handler->ChangeState(Now(), eQYJ155StateWaitingForQYJ, 1);
+  records.clear();
+  const std::vector<uint8_t> packet = qyj_testing::TrackingPacket(69, 785398, 1570796, 25000);
+  EXPECT_TRUE(handler->ProcessTrackingPacket(packet.data(), static_cast<int>(packet.size()), Now()));
+  EXPECT_EQ(handler->GetQYJState(), eQYJ155StateWaitingForQYJ);
+  EXPECT_NEAR(handler->GetInfo().m_dDistance, 25.0, 1e-9);
+  EXPECT_TRUE(records.empty()) << "no record before the instrument has started";
+}
+
 }  // namespace
