@@ -222,7 +222,7 @@ void CQYJCANSensorHandler::CheckConnection(DWORD tick) {
     (new CMessage<CQYJInfo>(std::make_shared<const CQYJInfo>(m_info)))->Publish();
   }
 
-  if (tick - m_dwLastRecordTick >= kNoDataRecordMs) ProduceNoDataRecord(tick);
+  if (tick - m_dwLastRecordTick >= kNoDataRecordMs) ProduceNoDataRecord(tick, false);
 
   DoRadioSetup(tick);
 
@@ -266,28 +266,30 @@ int CQYJCANSensorHandler::ComputeStatusCode() const {
   }
 }
 
-void CQYJCANSensorHandler::ProduceSensorRecord(DWORD tick, int kind) {
+void CQYJCANSensorHandler::ProduceSensorRecord(DWORD tick, int kind, bool measured) {
   m_sensorData.SetStatus(kind);
   m_sensorData.m_nSearchState = m_info.m_nSearchState;
   m_sensorData.m_nStatusCode = ComputeStatusCode();
   m_sensorData.SetTimeStamp(tick);
   m_dwLastRecordTick = tick;
-  NoteDataReceived(tick);
+  // Only a record made from a measurement is data: counted as data, the no-data records of every
+  // 250 ms would keep the no-data time-out from ever seeing the silence they stand for.
+  if (measured) NoteDataReceived(tick);
   if (m_consumer) m_consumer(m_sensorData);
 }
 
-void CQYJCANSensorHandler::ProduceNoDataRecord(DWORD tick) {
+void CQYJCANSensorHandler::ProduceNoDataRecord(DWORD tick, bool measured) {
   m_sensorData.m_target = C3DCoord{kNone, kNone, kNone};
   const int state = m_info.m_nState;
   const bool tracking = state == eQYJ155StateTrackingOK || state == eQYJ155StateBench;
-  ProduceSensorRecord(tick, tracking ? kNoDataWhileTracking : kLive);
+  ProduceSensorRecord(tick, tracking ? kNoDataWhileTracking : kLive, measured);
 }
 
 void CQYJCANSensorHandler::ProduceAveragedRecord(DWORD tick) {
   m_sensorData.m_target = C3DCoord{kNone, kNone, kNone};
   m_averager.SetName(GetName() + " ave");
   m_sensorData.m_averager = m_averager;
-  ProduceSensorRecord(tick, kAveraged);
+  ProduceSensorRecord(tick, kAveraged, true);
 }
 
 void CQYJCANSensorHandler::ComputeTargetPosition() {
@@ -415,13 +417,13 @@ bool CQYJCANSensorHandler::ProcessTrackingPacket(const BYTE* packet, int length,
   m_info.m_nSearchState = 0;
   if (!IsStationKnown()) {
     // Tracking, but nowhere known yet: a record without a position.
-    ProduceNoDataRecord(tick);
+    ProduceNoDataRecord(tick, true);
     return true;
   }
   m_sensorData.m_target = C3DCoord{m_dLastX, m_dLastY, m_dLastZ};
   m_dwMeasurementTime += 167;  // round(1000 / 6.0)
   m_sensorData.m_dwMeasurementTime = m_dwMeasurementTime;
-  ProduceSensorRecord(tick, kLive);
+  ProduceSensorRecord(tick, kLive, true);
   if (RequestKind() == QYJRequest::kPositionAveraging && tick < m_dwAveragingEnd)
     m_averager.AddPosition(m_sensorData.m_target);
   return true;

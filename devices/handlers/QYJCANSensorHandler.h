@@ -259,8 +259,9 @@ class CQYJCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   bool IsStationKnown() const;
   bool IsDataValid() const;
   void UpdateDataValid();
-  void ProduceSensorRecord(DWORD tick, int kind);
-  void ProduceNoDataRecord(DWORD tick);
+  // measured: the record stands for a measurement (it counts as data for the no-data time-out).
+  void ProduceSensorRecord(DWORD tick, int kind, bool measured);
+  void ProduceNoDataRecord(DWORD tick, bool measured);
   void ProduceAveragedRecord(DWORD tick);
   int ComputeStatusCode() const;
   bool IsConnectedForData() const { return m_bIdentified && m_bConfigured && !m_connectionInfo.m_bConflicting; }

@@ -13,6 +13,7 @@
 #include "devices/testing/QYJInstrumentBytes.h"
 #include "settings/KeyID.h"
 #include "settings/registry/Registry.h"
+#include "settings/schema/MachineSections.h"
 #include "settings/schema/SensorSections.h"
 
 namespace {
@@ -578,6 +579,43 @@ TEST_F(QYJHandlerTest, ATrackingPacketWhileTheInstrumentStartsUpdatesThePosition
   EXPECT_EQ(handler->GetQYJState(), eQYJ155StateWaitingForQYJ);
   EXPECT_NEAR(handler->GetInfo().m_dDistance, 25.0, 1e-9);
   EXPECT_TRUE(records.empty()) << "no record before the instrument has started";
+}
+
+TEST_F(QYJHandlerTest, ChangedRadioSettingsAreWrittenAndTheRadioReset) {
+  Configure();
+  settings.m_registry.GetRadioRegKey()->SetByte(regid::Radio::X2400MHzQYJNetworkNumber, 7, eLogNever);
+  radio.m_vecRadioCommands.clear();
+  auto changed = Request(QYJRequest::kRadioSettingsChanged);
+  Run(3000);
+  EXPECT_EQ(AnswersTo(changed), std::vector<LONG>{eResponseDone});
+  EXPECT_EQ(radio.m_bNetworkNumber, 7);
+  ASSERT_GE(radio.m_vecRadioCommands.size(), 3u);
+  EXPECT_EQ((std::vector<uint8_t>(radio.m_vecRadioCommands.begin(), radio.m_vecRadioCommands.begin() + 3)),
+            (std::vector<uint8_t>{0x34, 0x49, 0x09}));
+  EXPECT_EQ(handler->GetQYJState(), eQYJ155StateReadyToStartQYJ) << "identified anew after the reset";
+}
+
+TEST_F(QYJHandlerTest, SilenceWhileTrackingForARequestIsALostTarget) {
+  Track();
+  auto average = Request(QYJRequest::kPositionAveraging, 60);
+  radio.m_bInstrumentSilent = true;
+  Run(1600);  // the tracking time-out is the no-data time-out
+  EXPECT_TRUE(trace.Contains("No data timeout"));
+  EXPECT_TRUE(trace.Contains("QYJ lost tracking"));
+  EXPECT_EQ(handler->GetQYJState(), eQYJ155StateTargetNotTracking);
+}
+
+TEST_F(QYJHandlerTest, ACancelledStartTurnsTheRadioOff) {
+  Configure();
+  radio.SetRadioAnswers(0x51, {});  // the radio never comes into sync
+  start = Request(QYJRequest::kStart);
+  Run(500);
+  ASSERT_EQ(handler->GetQYJState(), eQYJ155StateWaitingForRadioSync);
+  handler->ProcessMessage(std::make_shared<const CRequestUpdate>(0, start));
+  EXPECT_EQ(AnswersTo(start), std::vector<LONG>{2});
+  EXPECT_TRUE(trace.Contains("Cancelling Start request"));
+  Run(100);
+  EXPECT_EQ(handler->GetQYJState(), eQYJ155StateReadyToStartQYJ);
 }
 
 }  // namespace
