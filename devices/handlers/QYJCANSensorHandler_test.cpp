@@ -35,8 +35,12 @@ class CQYJInfoLog : public CMessageTrigger {
   CQYJInfoLog() { SubscribeToMessage<CQYJInfo>(this); }
   ~CQYJInfoLog() override { UnsubscribeFromMessage<CQYJInfo>(this); }
   using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CQYJInfo> info) override { m_vecStates.push_back(info->m_nState); }
+  void ProcessMessage(std::shared_ptr<const CQYJInfo> info) override {
+    m_vecStates.push_back(info->m_nState);
+    m_bLastInWindow = info->m_bInFullSearchWindow;
+  }
   std::vector<int> m_vecStates;
+  bool m_bLastInWindow = false;
 };
 
 class QYJHandlerTest : public ::testing::Test {
@@ -222,6 +226,7 @@ TEST_F(QYJHandlerTest, StatusIsPublishedAtMostEveryHalfSecondAndSilenceGivesANoD
   Run(3000);
   EXPECT_GE(infos.m_vecStates.size(), 5u);
   EXPECT_LE(infos.m_vecStates.size(), 6u);
+  EXPECT_TRUE(infos.m_bLastInWindow) << "the target lies in the full window";
   radio.m_bTracking = false;
   Run(60);
   EXPECT_EQ(records.back().GetStatus(), H::kLive);
