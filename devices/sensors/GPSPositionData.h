@@ -17,7 +17,8 @@ class CGPSPositionData : public CSensorData {
  public:
   CGPSPositionData() = default;
   CGPSPositionData(int source, int status, DWORD tick) : CSensorData(source, status, tick) {}
-  std::shared_ptr<CSensorData> Clone() const override { return std::make_shared<CGPSPositionData>(*this); }
+  std::shared_ptr<CSensorData> Clone() const override { return ClonePooled(*this); }
+  int GetGPSDataType() const override { return eGPSDataPosition; }
 
   DWORD m_dwReceiverTime = 0;
   int m_nQuality = 0;
