@@ -1,0 +1,127 @@
+#pragma once
+// CMachinePositionCalculator: the base of every machine position calculator. It owns the
+// calculation cycle and what does not depend on the machine kind: when a cycle runs, the order of
+// its steps, the status record of the cycle, the rate-limited publication of positions, vertical
+// guidance and design planes, the status publication and its beeps, the controls mode and the
+// guidance configuration frames. The subclasses compute the position record and the design plane.
+//
+// Everything here runs on the I/O manager thread: the owner hands it the heartbeat, the messages
+// it subscribes to and the sensor records, and takes no locks. Whatever can drive the valves
+// (OnControlsAccuracyLost) runs on every cycle that ends valid vertical guidance while the
+// controls are in automatic.
+
+#include <functional>
+#include <memory>
+
+#include "SharedLib/position/NaNThrottle.h"
+#include "devices/framework/RateLimiter.h"
+#include "devices/sensors/GPSPositionData.h"
+
+class CDesignPlaneParameters;
+class CMachinePosition;
+class CMachinePositionStatus;
+class CNavigationCalculator;
+class CPositionStatusReceiver;
+class CSensorData;
+class CVerticalGuidanceParameters;
+class CVerticalGuidanceSettings;
+
+class CMachinePositionCalculator {
+ public:
+  // Controls modes from the UI events.
+  enum EControlsMode : int { eNormal = 0, eSetup = 1, eValveCalibration = 3, eBenchAutos = 4, eBenchNoAutos = 5 };
+
+  struct CCollaborators {
+    CNavigationCalculator* pNavigation = nullptr;  // null: no vertical guidance is computed
+    CPositionStatusReceiver* pControls = nullptr;  // null: no controls state manager
+    // The current settings view and the one handed to the navigation calculator.
+    std::shared_ptr<CVerticalGuidanceSettings> pSettings;
+    std::shared_ptr<CVerticalGuidanceSettings> pNavigationSettings;
+    std::function<void(int pattern)> beep;  // the program beeper
+  };
+
+  static constexpr DWORD kHeartbeatCycleMs = 500;
+  static constexpr DWORD kDesignPlaneMaxAgeMs = 1000;
+  static constexpr DWORD kGuidanceConfigurationFrameId = 0x18FFFF1A;
+  static constexpr int kLaserAugmentationComponent = 48;
+
+  explicit CMachinePositionCalculator(CCollaborators collaborators);
+  virtual ~CMachinePositionCalculator();
+  CMachinePositionCalculator(const CMachinePositionCalculator&) = delete;
+  CMachinePositionCalculator& operator=(const CMachinePositionCalculator&) = delete;
+
+  // Message entries.
+  void OnHeartbeat(DWORD now) { DoPeriodicProcessing(now); }
+  void OnConfigurationChange(unsigned code);
+  void OnSimpleUIEvent(unsigned code, unsigned parameter);
+  void OnDesignPlane(std::shared_ptr<const CDesignPlaneParameters> plane) { m_pDesignPlane = std::move(plane); }
+  void OnDeviceConnection(int deviceId, int connectionState);
+
+  // Whether a record that just arrived runs the cycle (the caller then runs it with the record's
+  // time stamp as now).
+  bool IsCycleTrigger(const CSensorData& record) const;
+  void CalculateAndPublish(DWORD now);
+
+  // Stores a receiver position record: the first receiver's when it carries the first
+  // receiver's component identifier, else the second's.
+  virtual void OnGPSPositionData(const CGPSPositionData& record);
+  void SetShuttingDown(bool shuttingDown) { m_bShuttingDown = shuttingDown; }
+  void SetBladeFocus(int focus) { m_nBladeFocus = focus; }
+
+  int GetControlsMode() const { return m_nControlsMode; }
+  unsigned GetBenchParameter() const { return m_uBenchParameter; }
+  bool IsVerticalGuidanceValid() const { return m_bVerticalGuidanceValid; }
+  const std::shared_ptr<const CDesignPlaneParameters>& GetDesignPlane() const { return m_pDesignPlane; }
+  const std::shared_ptr<const CMachinePositionStatus>& GetPreviousStatus() const { return m_pPreviousStatus; }
+  const CGPSPositionData& GetFirstReceiverRecord() const { return m_firstReceiver; }
+  const CGPSPositionData& GetSecondReceiverRecord() const { return m_secondReceiver; }
+
+ protected:
+  virtual void OnConfigurationChanged() {}
+  virtual void LoadMachineDimensions() = 0;
+  virtual void DoPeriodicProcessing(DWORD now);
+  virtual void OnGuidanceSourceChanged() {}
+  // The subclass fills the sensor codes of the status and returns the record, or nothing.
+  virtual std::shared_ptr<CMachinePosition> CalculatePosition(DWORD now, CMachinePositionStatus& status,
+                                                              bool benchFlag) = 0;
+  virtual void AfterCalculation(const std::shared_ptr<const CVerticalGuidanceParameters>& parameters,
+                                const CMachinePositionStatus& status, DWORD now);
+  virtual void PublishMachinePosition(const std::shared_ptr<CMachinePosition>& position,
+                                      const CMachinePositionStatus& status);
+  virtual void PublishVerticalGuidance(const std::shared_ptr<const CVerticalGuidanceParameters>& parameters);
+  virtual bool IsDesignPlaneStale(DWORD now) const;
+  virtual bool UsesNavigationCalculator() const { return true; }
+  // Stops the valves. Called once for each loss of valid vertical guidance under automatic control.
+  virtual void OnControlsAccuracyLost() {}
+  virtual void PublishMachinePositionStatus(const std::shared_ptr<const CMachinePositionStatus>& status,
+                                            const CMachinePosition* position, DWORD now);
+  virtual std::shared_ptr<CDesignPlaneParameters> CalculateDesignPlane(const CMachinePosition& position) = 0;
+  virtual int GetDesignPlaneSource() const { return 2; }
+  // The controls run the valves automatically now (category 3 of the controls state).
+  virtual bool AreControlsInAutomatic() const;
+
+  void PublishGuidanceConfigurationFrames();
+
+  CCollaborators m_collaborators;
+  int m_nBladeFocus = 0;
+  int m_nControlsMode = eNormal;
+  unsigned m_uBenchParameter = 0;
+  int m_nFirstReceiverComponent = 1;
+  CGPSPositionData m_firstReceiver{CSensorData::kNoKind, eSensorDataNoData, 0};
+  CGPSPositionData m_secondReceiver{CSensorData::kNoKind, eSensorDataNoData, 0};
+
+ private:
+  void RunStatusChangeBeeps(const CMachinePositionStatus& previous, const CMachinePositionStatus& current);
+  void EndVerticalGuidance(const CMachinePositionStatus& status);
+
+  std::shared_ptr<const CDesignPlaneParameters> m_pDesignPlane;
+  std::shared_ptr<const CMachinePositionStatus> m_pPreviousStatus;
+  std::shared_ptr<const CMachinePosition> m_pPreviousPosition;
+  DWORD m_dwLastCycle;
+  bool m_bVerticalGuidanceValid = false;
+  bool m_bShuttingDown = false;
+  CRateLimiter m_positionLimiter;
+  CRateLimiter m_guidanceLimiter;
+  CRateLimiter m_designPlaneLimiter;
+  CNaNThrottleMap m_nanThrottle;
+};
