@@ -33,6 +33,7 @@ CGuidanceSources SourcesOf(const CVerticalGuidanceSettings* settings) {
 
 CMachinePositionCalculator::CMachinePositionCalculator(CCollaborators collaborators)
     : m_collaborators(std::move(collaborators)),
+      m_gnss(m_collaborators.gnss),
       m_dwLastCycle(GetCurrentTickCount()),
       m_positionLimiter(200, 20, GetCurrentTickCount()),
       m_guidanceLimiter(200, 20, GetCurrentTickCount()),
@@ -55,20 +56,12 @@ bool CMachinePositionCalculator::IsCycleTrigger(const CSensorData& record) const
   }
   if (settings->Is3DGuidanceMethod()) {
     if (component == 1 || component == 2) {
-      return component == m_firstReceiver.GetComponentId() && record.GetGPSDataType() == eGPSDataPosition;
+      return component == m_gnss.GetFirst().GetComponentId() && record.GetGPSDataType() == eGPSDataPosition;
     }
     return component == 3 || (component >= 8 && component <= 12);
   }
   if (settings->UsesCrossSlopeSensor()) return component == 30;
   return false;
-}
-
-void CMachinePositionCalculator::OnGPSPositionData(const CGPSPositionData& record) {
-  if (record.GetComponentId() == m_nFirstReceiverComponent) {
-    m_firstReceiver = record;
-  } else {
-    m_secondReceiver = record;
-  }
 }
 
 void CMachinePositionCalculator::DoPeriodicProcessing(DWORD now) {

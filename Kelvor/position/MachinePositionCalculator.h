@@ -13,9 +13,9 @@
 #include <functional>
 #include <memory>
 
+#include "Kelvor/position/GNSSReceiverData.h"
 #include "SharedLib/position/NaNThrottle.h"
 #include "devices/framework/RateLimiter.h"
-#include "devices/sensors/GPSPositionData.h"
 
 class CDesignPlaneParameters;
 class CMachinePosition;
@@ -38,6 +38,7 @@ class CMachinePositionCalculator {
     std::shared_ptr<CVerticalGuidanceSettings> pSettings;
     std::shared_ptr<CVerticalGuidanceSettings> pNavigationSettings;
     std::function<void(int pattern)> beep;  // the program beeper
+    CGNSSSettings gnss;
   };
 
   static constexpr DWORD kHeartbeatCycleMs = 500;
@@ -62,9 +63,10 @@ class CMachinePositionCalculator {
   bool IsCycleTrigger(const CSensorData& record) const;
   void CalculateAndPublish(DWORD now);
 
-  // Stores a receiver position record: the first receiver's when it carries the first
-  // receiver's component identifier, else the second's.
-  virtual void OnGPSPositionData(const CGPSPositionData& record);
+  // Stores a receiver position record (CGNSSReceiverData).
+  virtual void OnGPSPositionData(const CGPSPositionData& record) { m_gnss.OnGPSPositionData(record); }
+  // Set by the I/O manager right after it creates the calculator.
+  void SetEpochToleranceFlag(bool set) { m_gnss.SetEpochToleranceFlag(set); }
   void SetShuttingDown(bool shuttingDown) { m_bShuttingDown = shuttingDown; }
   void SetBladeFocus(int focus) { m_nBladeFocus = focus; }
 
@@ -73,8 +75,7 @@ class CMachinePositionCalculator {
   bool IsVerticalGuidanceValid() const { return m_bVerticalGuidanceValid; }
   const std::shared_ptr<const CDesignPlaneParameters>& GetDesignPlane() const { return m_pDesignPlane; }
   const std::shared_ptr<const CMachinePositionStatus>& GetPreviousStatus() const { return m_pPreviousStatus; }
-  const CGPSPositionData& GetFirstReceiverRecord() const { return m_firstReceiver; }
-  const CGPSPositionData& GetSecondReceiverRecord() const { return m_secondReceiver; }
+  const CGNSSReceiverData& GetGNSS() const { return m_gnss; }
 
  protected:
   virtual void OnConfigurationChanged() {}
@@ -106,9 +107,7 @@ class CMachinePositionCalculator {
   int m_nBladeFocus = 0;
   int m_nControlsMode = eNormal;
   unsigned m_uBenchParameter = 0;
-  int m_nFirstReceiverComponent = 1;
-  CGPSPositionData m_firstReceiver{CSensorData::kNoKind, eSensorDataNoData, 0};
-  CGPSPositionData m_secondReceiver{CSensorData::kNoKind, eSensorDataNoData, 0};
+  CGNSSReceiverData m_gnss;
 
  private:
   void RunStatusChangeBeeps(const CMachinePositionStatus& previous, const CMachinePositionStatus& current);

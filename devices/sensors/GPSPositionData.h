@@ -27,4 +27,9 @@ class CGPSPositionData : public CSensorData {
   WORD m_wErrorEstimate2 = 0;
   CAveraging3DCoordBuffer m_average;
   bool m_bPositionFlag = false;
+  // The receiver's epoch counter (255 until the first epoch), its base-station state and base
+  // flag, which say whether it runs on a P-RTK base.
+  BYTE m_bEpochCounter = 255;
+  uint32_t m_dwBaseStationState = 0;
+  BYTE m_bBaseFlag = 0;
 };
