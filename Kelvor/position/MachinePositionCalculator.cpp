@@ -1,5 +1,6 @@
 #include "Kelvor/position/MachinePositionCalculator.h"
 
+#include "Kelvor/position/DesignPlanes.h"
 #include "Kelvor/position/PositionHistory.h"
 #include "Kelvor/position/PositionPublishing.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
@@ -256,4 +257,18 @@ void CMachinePositionCalculator::PublishGuidanceConfigurationFrames() {
   };
   publish(differ ? 1 : 0, current);
   if (differ) publish(2, second);
+}
+
+int CMachinePositionCalculator::BuildTwoPointPlane(const CMachinePosition& position,
+                                                   CDesignPlaneParameters& plane) const {
+  const bool valveSpeedTest = m_nControlsMode == eBenchAutos || m_nControlsMode == eBenchNoAutos;
+  const double target =
+      valveSpeedTest || !m_collaborators.pSettings ? 0 : m_collaborators.pSettings->GetEffectiveTargetCrossSlope();
+  if (!::BuildTwoPointPlane(position, target, plane)) return 0;
+  return GetDesignPlaneSource();
+}
+
+void CMachinePositionCalculator::SetDesignSlopes(DWORD now, CMachinePosition& position) const {
+  const int method = m_collaborators.pSettings ? m_collaborators.pSettings->GetVerticalGuidanceMethod() : 15;
+  ::SetDesignSlopes(now, m_pDesignPlane.get(), method, position);
 }

@@ -102,6 +102,11 @@ class CMachinePositionCalculator {
   virtual bool AreControlsInAutomatic() const;
 
   void PublishGuidanceConfigurationFrames();
+  // The design planes of the 2D methods (DesignPlanes.h). The two-point plane takes the target
+  // cross slope of the settings, 0 in the valve speed test modes (benching); it returns 0 when a
+  // tip has no height, else GetDesignPlaneSource.
+  int BuildTwoPointPlane(const CMachinePosition& position, CDesignPlaneParameters& plane) const;
+  void SetDesignSlopes(DWORD now, CMachinePosition& position) const;
 
   CCollaborators m_collaborators;
   int m_nBladeFocus = 0;

@@ -334,6 +334,40 @@ TEST_F(CalculatorTest, StatusChangeBeeps) {
   }
 }
 
+TEST_F(CalculatorTest, TwoPointPlaneTakesTheTargetExceptInTheValveSpeedTestModes) {
+  m_settings->Set({7, 3, 3, false, 0.02});
+  auto calculator = MakeCalculator();
+  CMachinePosition position(0);
+  position.LeftPosition = {0, 0, 1};
+  position.RightPosition = {1, 0, 1};
+  position.MachOrientation = 0;
+  CDesignPlaneParameters plane(0);
+  EXPECT_EQ(calculator->BuildTwoPointPlane(position, plane), 2);
+  EXPECT_NEAR(plane.m_normal.x, std::sin(0.02), 1e-12);
+  calculator->OnSimpleUIEvent('I', 0);
+  EXPECT_EQ(calculator->BuildTwoPointPlane(position, plane), 2);
+  EXPECT_NEAR(plane.m_normal.x, 0, 1e-12);
+  position.RightPosition.z = 1e308;
+  EXPECT_EQ(calculator->BuildTwoPointPlane(position, plane), 0);
+}
+
+TEST_F(CalculatorTest, DesignSlopesFromTheHeldPlane) {
+  m_settings->Set({0, 2, 2, false, 0});
+  auto calculator = MakeCalculator();
+  auto plane = PlaneAt(m_clock.Now());
+  plane->m_normal = {0, -0.01, 1};
+  calculator->OnDesignPlane(plane);
+  CMachinePosition position(0);
+  position.MachOrientation = 0;
+  calculator->SetDesignSlopes(m_clock.Now() + 100, position);
+  EXPECT_NEAR(position.DesignMainfall, std::atan(0.01), 1e-12);
+  EXPECT_NEAR(position.DesignCrossSlope, 0, 1e-12);
+  CMachinePosition late(0);
+  late.MachOrientation = 0;
+  calculator->SetDesignSlopes(m_clock.Now() + 1200, late);
+  EXPECT_EQ(late.DesignMainfall, 1e308);
+}
+
 TEST_F(CalculatorTest, ConnectedDevicesReachTheGuidanceSettings) {
   auto calculator = MakeCalculator();
   calculator->OnDeviceConnection(76, 2);

@@ -17,6 +17,8 @@ class CVerticalGuidanceSettings {
   virtual int GetRightSensorType() const = 0;
   // The machine has laser augmentation, the settings select it and the method is a 3D method.
   virtual bool IsLaserAugmentationSelected() const = 0;
+  // The target cross slope in radians (0 under method 11; 1e308 when it has no value).
+  virtual double GetEffectiveTargetCrossSlope() const = 0;
   // A copy that keeps the values in force now, to compare later settings with.
   virtual std::shared_ptr<CVerticalGuidanceSettings> Snapshot() const = 0;
   // Reads the current settings node again.

@@ -14,12 +14,14 @@ class CFakeVerticalGuidanceSettings : public CVerticalGuidanceSettings {
     int nLeft = 2;
     int nRight = 2;
     bool bLaserAugmentation = false;
+    double dTargetCrossSlope = 0;
   };
 
   int GetVerticalGuidanceMethod() const override { return m_current.nMethod; }
   int GetLeftSensorType() const override { return m_current.nLeft; }
   int GetRightSensorType() const override { return m_current.nRight; }
   bool IsLaserAugmentationSelected() const override { return m_current.bLaserAugmentation; }
+  double GetEffectiveTargetCrossSlope() const override { return m_current.dTargetCrossSlope; }
   std::shared_ptr<CVerticalGuidanceSettings> Snapshot() const override {
     return std::make_shared<CFakeVerticalGuidanceSettings>(*this);
   }

@@ -14,8 +14,10 @@
 
 class CTestPositionCalculator : public CMachinePositionCalculator {
  public:
+  using CMachinePositionCalculator::BuildTwoPointPlane;
   using CMachinePositionCalculator::CMachinePositionCalculator;
   using CMachinePositionCalculator::GetDesignPlaneSource;
+  using CMachinePositionCalculator::SetDesignSlopes;
 
   std::function<void(CMachinePositionStatus&)> m_fillStatus;
   std::function<void(CMachinePosition&)> m_fillRecord;
