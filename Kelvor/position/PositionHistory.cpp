@@ -1,7 +1,6 @@
 #include "Kelvor/position/PositionHistory.h"
 
 #include <algorithm>
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -17,13 +16,48 @@ class CHistoryClient {
 
 namespace {
 
+// A ring of entries, newest first, that only grows: once it has grown to the window, recording
+// takes no allocation.
+template <class E>
+class CEntryRing {
+ public:
+  size_t size() const { return m_nCount; }
+  bool empty() const { return m_nCount == 0; }
+  // 0 is the newest entry.
+  const E& operator[](size_t index) const { return m_vecSlots[(m_nHead + index) % m_vecSlots.size()]; }
+  const E& front() const { return (*this)[0]; }
+  const E& back() const { return (*this)[m_nCount - 1]; }
+  void push_front(E entry) {
+    if (m_nCount == m_vecSlots.size()) Grow();
+    m_nHead = (m_nHead + m_vecSlots.size() - 1) % m_vecSlots.size();
+    m_vecSlots[m_nHead] = std::move(entry);
+    ++m_nCount;
+  }
+  void pop_back() {
+    m_vecSlots[(m_nHead + m_nCount - 1) % m_vecSlots.size()] = E{};
+    --m_nCount;
+  }
+
+ private:
+  void Grow() {
+    std::vector<E> slots(std::max<size_t>(16, m_vecSlots.size() * 2));
+    for (size_t i = 0; i < m_nCount; ++i) slots[i] = std::move(m_vecSlots[(m_nHead + i) % m_vecSlots.size()]);
+    m_vecSlots = std::move(slots);
+    m_nHead = 0;
+  }
+
+  std::vector<E> m_vecSlots;
+  size_t m_nHead = 0;
+  size_t m_nCount = 0;
+};
+
 template <class T>
 struct CHistoryQueue {
   struct CEntry {
     std::shared_ptr<const T> pRecord;
-    DWORD dwTime;
+    DWORD dwTime = 0;
   };
-  std::deque<CEntry> entries;  // front newest, back oldest
+  CEntryRing<CEntry> entries;  // front newest, back oldest
   DWORD dwWindow = 0;
 
   // Drops the oldest entry while the second-oldest is older than the window, so one entry older
