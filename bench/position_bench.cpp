@@ -18,7 +18,7 @@
 #include "Kelvor/position/testing/TestPositionCalculator.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
 #include "SharedLib/bus/MessageBus.h"
-#include "SharedLib/position/PositionStatusFacts.h"
+#include "SharedLib/testing/FixedPositionStatusFacts.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "bench/HeapAllocations.h"
 #include "devices/sensors/GPSPositionData.h"
@@ -47,17 +47,6 @@ void operator delete[](void* block, size_t) noexcept { std::free(block); }
 
 namespace {
 
-class CBenchFacts : public CPositionStatusServices {
- public:
-  CBenchFacts() {
-    m_facts.m_bHas3DPositioning = true;
-    m_facts.m_bIs3DSystem = true;
-    m_facts.m_nGuidanceMethod = 0;
-  }
-  const CPositionStatusFacts& GetFacts() const override { return m_facts; }
-  CPositionStatusFacts m_facts;
-};
-
 // A listener on the positions and statuses: handles each message at once.
 class CCountingListener : public CMessageInterface {
  public:
@@ -81,7 +70,7 @@ void BM_PositionCycle(benchmark::State& state) {
   constexpr int kCycles = 100000;
   constexpr int kWarmUp = 1000;
   CDrivenTickClock clock(100000);
-  SetPositionStatusServices(std::make_shared<CBenchFacts>());
+  CScopedPositionStatusFacts facts;
   auto settings = std::make_shared<CFakeVerticalGuidanceSettings>();
   settings->Set({0, 2, 2, false, 0});
   CFakeNavigationCalculator navigation;
@@ -123,7 +112,6 @@ void BM_PositionCycle(benchmark::State& state) {
   state.counters["positions"] = static_cast<double>(listener.m_nPositions);
   state.counters["statuses"] = static_cast<double>(listener.m_nStatuses);
   UnregisterHistoryClient(client);
-  SetPositionStatusServices(nullptr);
 }
 BENCHMARK(BM_PositionCycle)->Iterations(1)->Unit(benchmark::kMillisecond);
 

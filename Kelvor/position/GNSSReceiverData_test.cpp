@@ -5,6 +5,7 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/position/PositionStatusFacts.h"
+#include "SharedLib/testing/FixedPositionStatusFacts.h"
 #include "SharedLib/testing/TraceCapture.h"
 
 namespace {
@@ -181,18 +182,7 @@ TEST(GNSSReceiverData, PersistentLowAccuracyBecomesExtended) {
 
 class FactsBench : public ::testing::Test {
  protected:
-  class CFacts : public CPositionStatusServices {
-   public:
-    const CPositionStatusFacts& GetFacts() const override { return m_facts; }
-    CPositionStatusFacts m_facts;
-  };
-  FactsBench() {
-    m_facts->m_facts.m_bHas3DPositioning = true;
-    m_facts->m_facts.m_nGuidanceMethod = 0;
-    SetPositionStatusServices(m_facts);
-  }
-  ~FactsBench() override { SetPositionStatusServices(nullptr); }
-  std::shared_ptr<CFacts> m_facts = std::make_shared<CFacts>();
+  CScopedPositionStatusFacts m_facts;
 };
 
 using ReportPositioningStatusTest = FactsBench;

@@ -4,29 +4,17 @@
 
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/PositionStatusFacts.h"
+#include "SharedLib/testing/FixedPositionStatusFacts.h"
 #include "SharedLib/testing/TraceCapture.h"
 
 namespace {
 
-class CFixedFacts : public CPositionStatusServices {
- public:
-  const CPositionStatusFacts& GetFacts() const override { return m_facts; }
-  CPositionStatusFacts m_facts;
-};
-
 // A GNSS blade machine guiding with a 3D method unless a test changes the facts.
 class MachinePositionStatusTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_services->m_facts.m_bHas3DPositioning = true;
-    m_services->m_facts.m_nGuidanceMethod = 0;
-    m_services->m_facts.m_bIs3DSystem = true;
-    SetPositionStatusServices(m_services);
-  }
-  void TearDown() override { SetPositionStatusServices(nullptr); }
-  CPositionStatusFacts& Facts() { return m_services->m_facts; }
+  CPositionStatusFacts& Facts() { return m_facts.Facts(); }
 
-  std::shared_ptr<CFixedFacts> m_services = std::make_shared<CFixedFacts>();
+  CScopedPositionStatusFacts m_facts;
 };
 
 TEST_F(MachinePositionStatusTest, FreshStatusIsHighAndAllowsGuidance) {

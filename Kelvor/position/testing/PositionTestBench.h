@@ -12,15 +12,10 @@
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/position/PositionStatusFacts.h"
+#include "SharedLib/testing/FixedPositionStatusFacts.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/can/DebugCANFrame.h"
 #include "gnc/testing/FakeNavigationCalculator.h"
-
-class CFixedPositionStatusFacts : public CPositionStatusServices {
- public:
-  const CPositionStatusFacts& GetFacts() const override { return m_facts; }
-  CPositionStatusFacts m_facts;
-};
 
 // Handles what it is sent at once, on the publishing thread.
 class CPositionMessageSink : public CMessageInterface {
@@ -66,16 +61,9 @@ class PositionTestBench : public ::testing::Test {
  protected:
   static constexpr DWORD kStart = 100000;
 
-  PositionTestBench() {
-    m_facts->m_facts.m_bHas3DPositioning = true;
-    m_facts->m_facts.m_bIs3DSystem = true;
-    m_facts->m_facts.m_nGuidanceMethod = 0;
-    SetPositionStatusServices(m_facts);
-    m_settings->Set({});
-  }
-  ~PositionTestBench() override { SetPositionStatusServices(nullptr); }
+  PositionTestBench() { m_settings->Set({}); }
 
-  CPositionStatusFacts& Facts() { return m_facts->m_facts; }
+  CPositionStatusFacts& Facts() { return m_facts.Facts(); }
   std::unique_ptr<CTestPositionCalculator> MakeCalculator() {
     CMachinePositionCalculator::CCollaborators collaborators;
     collaborators.pNavigation = &m_navigation;
@@ -93,7 +81,7 @@ class PositionTestBench : public ::testing::Test {
   void MoveTo(DWORD offset) { m_clock.Advance(kStart + offset - m_clock.Now()); }
 
   CDrivenTickClock m_clock{kStart};
-  std::shared_ptr<CFixedPositionStatusFacts> m_facts = std::make_shared<CFixedPositionStatusFacts>();
+  CScopedPositionStatusFacts m_facts;
   std::shared_ptr<CFakeVerticalGuidanceSettings> m_settings = std::make_shared<CFakeVerticalGuidanceSettings>();
   std::shared_ptr<CFakeVerticalGuidanceSettings> m_navigationSettings =
       std::make_shared<CFakeVerticalGuidanceSettings>();
