@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "Kelvor/position/GPSInfo.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/trace/Trace.h"
@@ -212,4 +213,32 @@ void CGNSSReceiverData::FillGNSSDetails(CMachinePosition& position) const {
   position.m_bLeftReceiverEpoch = m_first.m_bEpochCounter;
   position.m_nLeftPositionType = m_first.m_nQuality;
   position.m_nRightPositionType = m_second.m_nQuality;
+}
+
+void CGNSSReceiverData::OnGPSDiagnostics(const CGPSPositionDiagnosticsData& record) {
+  if (record.GetComponentId() == m_nFirstComponent) {
+    m_firstDiagnostics = record;
+  } else {
+    m_secondDiagnostics = record;
+  }
+}
+
+void CGNSSReceiverData::FillGPSInfo(CGPSInfo& info, DWORD now) const {
+  info.m_dwTimeStamp = now;
+  if (m_firstDiagnostics.GetStatus() == eSensorDataValid) {
+    info.m_nFirstDiagnosticsValue = static_cast<int16_t>(m_firstDiagnostics.m_wSecondValue);
+    info.m_bFirstDiagnosticsByte = m_firstDiagnostics.m_bSatellitesUsed;
+  }
+  if (m_secondDiagnostics.GetStatus() == eSensorDataValid) {
+    info.m_nSecondDiagnosticsValue = static_cast<int16_t>(m_secondDiagnostics.m_wSecondValue);
+    info.m_bSecondDiagnosticsByte = m_secondDiagnostics.m_bSatellitesUsed;
+  }
+  if (m_first.GetStatus() == eSensorDataValid) {
+    info.m_wFirstHorizontalPrecision = m_first.m_wErrorEstimate1;
+    info.m_wFirstVerticalPrecision = m_first.m_wErrorEstimate2;
+  }
+  if (m_second.GetStatus() == eSensorDataValid) {
+    info.m_wSecondHorizontalPrecision = m_second.m_wErrorEstimate1;
+    info.m_wSecondVerticalPrecision = m_second.m_wErrorEstimate2;
+  }
 }

@@ -10,7 +10,9 @@
 #include "Kelvor/position/StatisticalFilter.h"
 #include "SharedLib/numeric/Coord.h"
 #include "devices/sensors/GPSPositionData.h"
+#include "devices/sensors/GPSPositionDiagnosticsData.h"
 
+class CGPSInfo;
 class CMachinePosition;
 class CMachinePositionStatus;
 
@@ -51,6 +53,8 @@ class CGNSSReceiverData {
   explicit CGNSSReceiverData(const CGNSSSettings& settings, int firstReceiverComponent = 1);
 
   void OnGPSPositionData(const CGPSPositionData& record);
+  // The first receiver's when it carries the first receiver's component identifier.
+  void OnGPSDiagnostics(const CGPSPositionDiagnosticsData& record);
   void SetFirstReceiverInterval(int units) { m_nFirstInterval = units; }
   void SetSecondReceiverInterval(int units) { m_nSecondInterval = units; }
   void SetEpochToleranceFlag(bool set) { m_bEpochTolerance = set; }
@@ -65,6 +69,10 @@ class CGNSSReceiverData {
   void ReportPositioningStatus(CMachinePositionStatus& status, int firstType, int secondType, bool hasGNSS,
                                const CTotalStationState& station, bool hasLaserAugmentation);
   void FillGNSSDetails(CMachinePosition& position) const;
+  // Diagnostics figures only from diagnostics records of status 0, precisions only from position
+  // records of status 0. The diagnostics value is the record's 16-bit value and the byte its
+  // satellite count, the byte that follows its 32-bit values.
+  void FillGPSInfo(CGPSInfo& info, DWORD now) const;
 
   const CGPSPositionData& GetFirst() const { return m_first; }
   const CGPSPositionData& GetSecond() const { return m_second; }
@@ -82,6 +90,8 @@ class CGNSSReceiverData {
   const int m_nFirstComponent;
   CGPSPositionData m_first{CSensorData::kNoKind, eSensorDataNoData, 0};
   CGPSPositionData m_second{CSensorData::kNoKind, eSensorDataNoData, 0};
+  CGPSPositionDiagnosticsData m_firstDiagnostics{CSensorData::kNoKind, eSensorDataNoData, 0};
+  CGPSPositionDiagnosticsData m_secondDiagnostics{CSensorData::kNoKind, eSensorDataNoData, 0};
   C3DCoord m_baseline{kNoValue, kNoValue, kNoValue};
   double m_dHorizontalAccuracy = kNoValue;
   double m_dVerticalAccuracy = kNoValue;

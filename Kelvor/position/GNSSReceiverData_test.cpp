@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Kelvor/position/GPSInfo.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/position/PositionStatusFacts.h"
@@ -302,6 +303,36 @@ TEST_F(ReportPositioningStatusTest, NoPositioningAndLaserAugmentation) {
   gnss.ReportPositioningStatus(without, 1, 1, false, {}, false);
   EXPECT_EQ(without.GetSensorStatus(14), 0);
   EXPECT_EQ(without.GetVerticalAccuracy(), 4);  // capped by the unused positioning sensor's 0
+}
+
+TEST(GNSSReceiverData, GPSInfoTakesOnlyValidRecords) {
+  CGNSSReceiverData gnss(TwoReceivers());
+  CGPSPositionData first = Record(1, 0, 0);
+  first.m_wErrorEstimate1 = 11;
+  first.m_wErrorEstimate2 = 22;
+  CGPSPositionData second = Record(2, 0, 0);
+  second.SetStatus(eSensorDataInvalid);
+  second.m_wErrorEstimate1 = 33;
+  gnss.OnGPSPositionData(first);
+  gnss.OnGPSPositionData(second);
+  CGPSPositionDiagnosticsData firstDiagnostics(1, eSensorDataValid, 0);
+  firstDiagnostics.m_wSecondValue = 0xFFFE;
+  firstDiagnostics.m_bSatellitesUsed = 9;
+  CGPSPositionDiagnosticsData secondDiagnostics(2, eSensorDataNoData, 0);
+  secondDiagnostics.m_bSatellitesUsed = 7;
+  gnss.OnGPSDiagnostics(firstDiagnostics);
+  gnss.OnGPSDiagnostics(secondDiagnostics);
+  CGPSInfo info;
+  gnss.FillGPSInfo(info, 1234);
+  EXPECT_EQ(info.m_dwTimeStamp, 1234u);
+  EXPECT_EQ(info.m_nFirstDiagnosticsValue, -2);
+  EXPECT_EQ(info.m_bFirstDiagnosticsByte, 9);
+  EXPECT_EQ(info.m_nSecondDiagnosticsValue, -1);
+  EXPECT_EQ(info.m_bSecondDiagnosticsByte, 255);
+  EXPECT_EQ(info.m_wFirstHorizontalPrecision, 11);
+  EXPECT_EQ(info.m_wFirstVerticalPrecision, 22);
+  EXPECT_EQ(info.m_wSecondHorizontalPrecision, 4095);
+  EXPECT_EQ(info.m_wSecondVerticalPrecision, 4095);
 }
 
 TEST(GNSSReceiverData, FillsTheGNSSDetailsOfARecord) {

@@ -1,12 +1,14 @@
 #include "Kelvor/position/MachinePositionCalculator.h"
 
 #include "Kelvor/position/DesignPlanes.h"
+#include "Kelvor/position/GPSInfo.h"
 #include "Kelvor/position/PositionHistory.h"
 #include "Kelvor/position/PositionPublishing.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -38,7 +40,9 @@ CMachinePositionCalculator::CMachinePositionCalculator(CCollaborators collaborat
       m_dwLastCycle(GetCurrentTickCount()),
       m_positionLimiter(200, 20, GetCurrentTickCount()),
       m_guidanceLimiter(200, 20, GetCurrentTickCount()),
-      m_designPlaneLimiter(200, 20, GetCurrentTickCount()) {}
+      m_designPlaneLimiter(200, 20, GetCurrentTickCount()),
+      m_gpsInfoLimiter(2000, 0, GetCurrentTickCount()),
+      m_bladeRollFilter(m_collaborators.nBladeRollFilterLength) {}
 
 CMachinePositionCalculator::~CMachinePositionCalculator() = default;
 
@@ -66,7 +70,21 @@ bool CMachinePositionCalculator::IsCycleTrigger(const CSensorData& record) const
 }
 
 void CMachinePositionCalculator::DoPeriodicProcessing(DWORD now) {
+  if (HasSubscribers<CGPSInfo>() && m_gpsInfoLimiter.IsDue(now)) {
+    if (std::shared_ptr<CGPSInfo> info = GetGPSInfo()) (new CMessage<CGPSInfo>(std::move(info)))->Publish();
+  }
   if (now - m_dwLastCycle > kHeartbeatCycleMs) CalculateAndPublish(now);
+}
+
+std::shared_ptr<CGPSInfo> CMachinePositionCalculator::GetGPSInfo() {
+  std::shared_ptr<CGPSInfo> info = MakePooled<CGPSInfo>();
+  m_gnss.FillGPSInfo(*info, GetCurrentTickCount());
+  return info;
+}
+
+double CMachinePositionCalculator::FilterBladeRoll(double bladeRoll) {
+  m_bladeRollFilter.AddSample(bladeRoll);
+  return m_bladeRollFilter.GetMean();
 }
 
 bool CMachinePositionCalculator::AreControlsInAutomatic() const {

@@ -15,9 +15,11 @@
 
 #include "Kelvor/position/GNSSReceiverData.h"
 #include "SharedLib/position/NaNThrottle.h"
+#include "SharedLib/stats/MovingWindowAverage.h"
 #include "devices/framework/RateLimiter.h"
 
 class CDesignPlaneParameters;
+class CGPSInfo;
 class CMachinePosition;
 class CMachinePositionStatus;
 class CNavigationCalculator;
@@ -39,6 +41,7 @@ class CMachinePositionCalculator {
     std::shared_ptr<CVerticalGuidanceSettings> pNavigationSettings;
     std::function<void(int pattern)> beep;  // the program beeper
     CGNSSSettings gnss;
+    unsigned nBladeRollFilterLength = 3;  // Application DisplayItemFilterLength
   };
 
   static constexpr DWORD kHeartbeatCycleMs = 500;
@@ -65,6 +68,7 @@ class CMachinePositionCalculator {
 
   // Stores a receiver position record (CGNSSReceiverData).
   virtual void OnGPSPositionData(const CGPSPositionData& record) { m_gnss.OnGPSPositionData(record); }
+  virtual void OnGPSDiagnostics(const CGPSPositionDiagnosticsData& record) { m_gnss.OnGPSDiagnostics(record); }
   // Set by the I/O manager right after it creates the calculator.
   void SetEpochToleranceFlag(bool set) { m_gnss.SetEpochToleranceFlag(set); }
   void SetShuttingDown(bool shuttingDown) { m_bShuttingDown = shuttingDown; }
@@ -98,6 +102,11 @@ class CMachinePositionCalculator {
                                             const CMachinePosition* position, DWORD now);
   virtual std::shared_ptr<CDesignPlaneParameters> CalculateDesignPlane(const CMachinePosition& position) = 0;
   virtual int GetDesignPlaneSource() const { return 2; }
+  // The GNSS figures for the diagnostics screens (GPSInfo.h); null for none.
+  virtual std::shared_ptr<CGPSInfo> GetGPSInfo();
+  // Pushes the cycle's blade roll into the display filter; its mean, absent while an absent roll
+  // is held.
+  double FilterBladeRoll(double bladeRoll);
   // The controls run the valves automatically now (category 3 of the controls state).
   virtual bool AreControlsInAutomatic() const;
 
@@ -127,5 +136,7 @@ class CMachinePositionCalculator {
   CRateLimiter m_positionLimiter;
   CRateLimiter m_guidanceLimiter;
   CRateLimiter m_designPlaneLimiter;
+  CRateLimiter m_gpsInfoLimiter;
+  CMovingWindowAverage m_bladeRollFilter;
   CNaNThrottleMap m_nanThrottle;
 };

@@ -368,6 +368,33 @@ TEST_F(CalculatorTest, DesignSlopesFromTheHeldPlane) {
   EXPECT_EQ(late.DesignMainfall, 1e308);
 }
 
+TEST_F(CalculatorTest, GNSSFiguresArePublishedEveryTwoSecondsOnTheHeartbeat) {
+  auto calculator = MakeCalculator();
+  CGPSPositionData first(1, eSensorDataValid, m_clock.Now());
+  first.m_wErrorEstimate1 = 12;
+  first.m_wErrorEstimate2 = 30;
+  calculator->OnGPSPositionData(first);
+  for (DWORD t = 100; t <= 4500; t += 100) {
+    MoveTo(t);
+    calculator->OnHeartbeat(m_clock.Now());
+  }
+  ASSERT_EQ(m_sink.m_vecGPSInfo.size(), 2u);  // at 2000 and 4000
+  EXPECT_EQ(m_sink.m_vecGPSInfo[0]->m_dwTimeStamp, kStart + 2000);
+  EXPECT_EQ(m_sink.m_vecGPSInfo[0]->m_wFirstHorizontalPrecision, 12);
+  EXPECT_EQ(m_sink.m_vecGPSInfo[0]->m_wSecondHorizontalPrecision, 4095);
+  EXPECT_EQ(m_sink.m_vecGPSInfo[0]->m_nFirstDiagnosticsValue, -1);
+}
+
+TEST_F(CalculatorTest, BladeRollFilterIsAbsentWhileAnAbsentRollIsHeld) {
+  auto calculator = MakeCalculator();
+  EXPECT_DOUBLE_EQ(calculator->FilterBladeRoll(0.03), 0.03);
+  EXPECT_DOUBLE_EQ(calculator->FilterBladeRoll(0.06), 0.045);
+  EXPECT_EQ(calculator->FilterBladeRoll(1e308), 1e308);
+  EXPECT_EQ(calculator->FilterBladeRoll(0.0), 1e308);
+  EXPECT_EQ(calculator->FilterBladeRoll(0.0), 1e308);
+  EXPECT_DOUBLE_EQ(calculator->FilterBladeRoll(0.03), 0.01);  // the window of three has let the absent roll go
+}
+
 TEST_F(CalculatorTest, ConnectedDevicesReachTheGuidanceSettings) {
   auto calculator = MakeCalculator();
   calculator->OnDeviceConnection(76, 2);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Kelvor/position/GPSInfo.h"
 #include "Kelvor/position/testing/TestPositionCalculator.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
@@ -26,6 +27,7 @@ class CPositionMessageSink : public CMessageInterface {
     SubscribeToMessage<CVerticalGuidanceParameters>(this);
     SubscribeToMessage<CDesignPlaneParameters>(this);
     SubscribeToMessage<CDebugCANFrame_Internal>(this);
+    SubscribeToMessage<CGPSInfo>(this);
   }
   ~CPositionMessageSink() override {
     UnsubscribeFromMessage<CMachinePosition>(this);
@@ -33,6 +35,7 @@ class CPositionMessageSink : public CMessageInterface {
     UnsubscribeFromMessage<CVerticalGuidanceParameters>(this);
     UnsubscribeFromMessage<CDesignPlaneParameters>(this);
     UnsubscribeFromMessage<CDebugCANFrame_Internal>(this);
+    UnsubscribeFromMessage<CGPSInfo>(this);
   }
   void QueueMessage(std::shared_ptr<const CMessageBase> message) override { message->DeliverTo(*this); }
   using CMessageInterface::ProcessMessage;
@@ -46,6 +49,7 @@ class CPositionMessageSink : public CMessageInterface {
   void ProcessMessage(std::shared_ptr<const CDesignPlaneParameters> payload) override {
     m_vecPlanes.push_back(payload);
   }
+  void ProcessMessage(std::shared_ptr<const CGPSInfo> payload) override { m_vecGPSInfo.push_back(payload); }
   void ProcessMessage(std::shared_ptr<const CDebugCANFrame_Internal> payload) override {
     m_vecFrames.push_back(payload->GetFrame());
   }
@@ -55,6 +59,7 @@ class CPositionMessageSink : public CMessageInterface {
   std::vector<std::shared_ptr<const CVerticalGuidanceParameters>> m_vecGuidance;
   std::vector<std::shared_ptr<const CDesignPlaneParameters>> m_vecPlanes;
   std::vector<CCANFrame> m_vecFrames;
+  std::vector<std::shared_ptr<const CGPSInfo>> m_vecGPSInfo;
 };
 
 class PositionTestBench : public ::testing::Test {

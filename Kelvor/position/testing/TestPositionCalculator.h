@@ -16,6 +16,7 @@ class CTestPositionCalculator : public CMachinePositionCalculator {
  public:
   using CMachinePositionCalculator::BuildTwoPointPlane;
   using CMachinePositionCalculator::CMachinePositionCalculator;
+  using CMachinePositionCalculator::FilterBladeRoll;
   using CMachinePositionCalculator::GetDesignPlaneSource;
   using CMachinePositionCalculator::SetDesignSlopes;
 
