@@ -13,9 +13,12 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/position/PositionStatusFacts.h"
+#include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/can/DebugCANFrame.h"
+#include "devices/framework/DeviceHandlerConnectionInfo.h"
+#include "devices/framework/IOManagerHeartbeat.h"
 #include "gnc/NavigationCalculator.h"
 
 namespace {
@@ -42,9 +45,59 @@ CMachinePositionCalculator::CMachinePositionCalculator(CCollaborators collaborat
       m_guidanceLimiter(200, 20, GetCurrentTickCount()),
       m_designPlaneLimiter(200, 20, GetCurrentTickCount()),
       m_gpsInfoLimiter(2000, 0, GetCurrentTickCount()),
-      m_bladeRollFilter(m_collaborators.nBladeRollFilterLength) {}
+      m_bladeRollFilter(m_collaborators.nBladeRollFilterLength) {
+  SubscribeToMessage<CIOManagerHeartbeat>(this);
+  SubscribeToMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(this);
+  SubscribeToMessage<CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>>(this);
+  SubscribeToMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this);
+  SubscribeToMessage<CDeviceHandlerConnectionInfo>(this);
+  SubscribeToMessage<CRequest>(this);
+  SubscribeToMessage<CRequestUpdate>(this);
+  SubscribeToMessage<CDesignPlaneParameters>(this);
+  SubscribeToMessage<store::CRevision>(this);
+  SubscribeToMessage<CTrackedNotificationMessageData>(this);
+  SubscribeToMessage<CDeviceError>(this);
+}
 
-CMachinePositionCalculator::~CMachinePositionCalculator() = default;
+CMachinePositionCalculator::~CMachinePositionCalculator() {
+  UnsubscribeFromMessage<CIOManagerHeartbeat>(this);
+  UnsubscribeFromMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(this);
+  UnsubscribeFromMessage<CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>>(this);
+  UnsubscribeFromMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this);
+  UnsubscribeFromMessage<CDeviceHandlerConnectionInfo>(this);
+  UnsubscribeFromMessage<CRequest>(this);
+  UnsubscribeFromMessage<CRequestUpdate>(this);
+  UnsubscribeFromMessage<CDesignPlaneParameters>(this);
+  UnsubscribeFromMessage<store::CRevision>(this);
+  UnsubscribeFromMessage<CTrackedNotificationMessageData>(this);
+  UnsubscribeFromMessage<CDeviceError>(this);
+}
+
+void CMachinePositionCalculator::ProcessMessage(std::shared_ptr<const CIOManagerHeartbeat>) {
+  OnHeartbeat(GetCurrentTickCount());
+}
+
+void CMachinePositionCalculator::ProcessMessage(
+    std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) {
+  OnConfigurationChange(static_cast<unsigned>(payload->m_Event));
+}
+
+void CMachinePositionCalculator::ProcessMessage(
+    std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) {
+  OnSimpleUIEvent(static_cast<unsigned>(payload->m_Event), payload->m_Param);
+}
+
+void CMachinePositionCalculator::ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> payload) {
+  OnDeviceConnection(payload->m_nSystemDevice, payload->m_nConnectionState);
+}
+
+void CMachinePositionCalculator::ProcessMessage(std::shared_ptr<const CDesignPlaneParameters> payload) {
+  OnDesignPlane(std::move(payload));
+}
+
+void CMachinePositionCalculator::ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> payload) {
+  payload->Reply(this);
+}
 
 bool CMachinePositionCalculator::IsCycleTrigger(const CSensorData& record) const {
   if (m_bShuttingDown) return false;

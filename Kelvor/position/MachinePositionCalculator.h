@@ -5,8 +5,9 @@
 // guidance and design planes, the status publication and its beeps, the controls mode and the
 // guidance configuration frames. The subclasses compute the position record and the design plane.
 //
-// Everything here runs on the I/O manager thread: the owner hands it the heartbeat, the messages
-// it subscribes to and the sensor records, and takes no locks. Whatever can drive the valves
+// Everything here runs on the I/O manager thread: it is a proxied subscriber whose queue the I/O
+// manager serves, so its message handlers and the device handlers that hand it sensor records
+// never run at the same time and take no locks. Whatever can drive the valves
 // (OnControlsAccuracyLost) runs on every cycle that ends valid vertical guidance while the
 // controls are in automatic.
 
@@ -17,6 +18,8 @@
 #include "SharedLib/position/NaNThrottle.h"
 #include "SharedLib/stats/MovingWindowAverage.h"
 #include "devices/framework/RateLimiter.h"
+#include "devices/proxy/IOManagerProxy.h"
+#include "devices/proxy/ProxyThreadedSubscriber.h"
 
 class CDesignPlaneParameters;
 class CGPSInfo;
@@ -28,8 +31,10 @@ class CSensorData;
 class CVerticalGuidanceParameters;
 class CVerticalGuidanceSettings;
 
-class CMachinePositionCalculator {
+class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerProxy> {
  public:
+  using CProxyThreadedSubscriber<CIOManagerProxy>::ProcessMessage;
+
   // Controls modes from the UI events.
   enum EControlsMode : int { eNormal = 0, eSetup = 1, eValveCalibration = 3, eBenchAutos = 4, eBenchNoAutos = 5 };
 
@@ -49,12 +54,21 @@ class CMachinePositionCalculator {
   static constexpr DWORD kGuidanceConfigurationFrameId = 0x18FFFF1A;
   static constexpr int kLaserAugmentationComponent = 48;
 
+  // Subscribes to its eleven message types, the heartbeat first.
   explicit CMachinePositionCalculator(CCollaborators collaborators);
-  virtual ~CMachinePositionCalculator();
+  // Unsubscribes them, purging its queue.
+  ~CMachinePositionCalculator() override;
   CMachinePositionCalculator(const CMachinePositionCalculator&) = delete;
   CMachinePositionCalculator& operator=(const CMachinePositionCalculator&) = delete;
 
-  // Message entries.
+  void ProcessMessage(std::shared_ptr<const CIOManagerHeartbeat> payload) override;
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override;
+  void ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> payload) override;
+  void ProcessMessage(std::shared_ptr<const CDesignPlaneParameters> payload) override;
+  void ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> payload) override;
+
+  // What the message handlers do.
   void OnHeartbeat(DWORD now) { DoPeriodicProcessing(now); }
   void OnConfigurationChange(unsigned code);
   void OnSimpleUIEvent(unsigned code, unsigned parameter);

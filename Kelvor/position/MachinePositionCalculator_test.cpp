@@ -9,6 +9,8 @@
 #include "Kelvor/position/testing/PositionTestBench.h"
 #include "SharedLib/bus/MachinePositionPublishing.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "devices/framework/DeviceHandlerConnectionInfo.h"
+#include "devices/framework/IOManagerHeartbeat.h"
 #include "devices/sensors/LiftSensorData.h"
 #include "devices/sensors/TypicalSensorData.h"
 
@@ -393,6 +395,36 @@ TEST_F(CalculatorTest, BladeRollFilterIsAbsentWhileAnAbsentRollIsHeld) {
   EXPECT_EQ(calculator->FilterBladeRoll(0.0), 1e308);
   EXPECT_EQ(calculator->FilterBladeRoll(0.0), 1e308);
   EXPECT_DOUBLE_EQ(calculator->FilterBladeRoll(0.03), 0.01);  // the window of three has let the absent roll go
+}
+
+TEST_F(CalculatorTest, MessagesFromTheBusReachTheCalculatorThroughItsQueue) {
+  auto calculator = MakeCalculator();
+  using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+  using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+  (new CMessage<CConfigurationChange>(
+       MakePooled<CConfigurationChange>(CConfigurationChange{static_cast<EConfigurationChange>(46), 0u})))
+      ->Publish();
+  (new CMessage<CUIEvent>(MakePooled<CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>('F'), 0u})))->Publish();
+  (new CMessage<CDesignPlaneParameters>(std::shared_ptr<const CDesignPlaneParameters>(PlaneAt(kStart))))->Publish();
+  auto connection = std::make_shared<CDeviceHandlerConnectionInfo>();
+  connection->m_nSystemDevice = 77;
+  connection->m_nConnectionState = 3;
+  (new CMessage<CDeviceHandlerConnectionInfo>(std::shared_ptr<const CDeviceHandlerConnectionInfo>(connection)))
+      ->Publish();
+  while (calculator->ProcessNextMessage()) {
+  }
+  MoveTo(600);
+  (new CMessage<CIOManagerHeartbeat>(MakePooled<CIOManagerHeartbeat>(m_clock.Now())))->Publish();
+  while (calculator->ProcessNextMessage()) {
+  }
+  EXPECT_EQ(calculator->m_nCycles, 2);  // change 46, then the heartbeat 600 ms later
+  EXPECT_EQ(m_sink.m_vecStatuses.size(), 1u);
+  EXPECT_EQ(calculator->GetControlsMode(), 3);
+  EXPECT_NE(calculator->GetDesignPlane(), nullptr);
+  EXPECT_EQ(m_settings->m_vecConnected, std::vector<int>{77});
+  // Gone calculators leave nothing queued and receive nothing.
+  calculator.reset();
+  (new CMessage<CIOManagerHeartbeat>(MakePooled<CIOManagerHeartbeat>(m_clock.Now())))->Publish();
 }
 
 TEST_F(CalculatorTest, ConnectedDevicesReachTheGuidanceSettings) {
