@@ -58,6 +58,14 @@ class CGNSSReceiverData {
   void SetFirstReceiverInterval(int units) { m_nFirstInterval = units; }
   void SetSecondReceiverInterval(int units) { m_nSecondInterval = units; }
   void SetEpochToleranceFlag(bool set) { m_bEpochTolerance = set; }
+  // Takes the accuracy mode, its limits and the SBAS rule of `settings` (a change of the mode).
+  void SetAccuracySettings(const CGNSSSettings& settings) {
+    m_settings.nAccuracyMode = settings.nAccuracyMode;
+    m_settings.dFineLimit = settings.dFineLimit;
+    m_settings.dMediumLimit = settings.dMediumLimit;
+    m_settings.dCoarseLimit = settings.dCoarseLimit;
+    m_settings.bCoarseAllowsSBAS = settings.bCoarseAllowsSBAS;
+  }
 
   void SetAccuracyEstimates(const CGPSPositionData& record);
   void SetAccuracyEstimates(const CGPSPositionData& first, const CGPSPositionData& second);

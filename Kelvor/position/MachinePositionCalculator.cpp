@@ -2,6 +2,7 @@
 
 #include "Kelvor/position/DesignPlanes.h"
 #include "Kelvor/position/GPSInfo.h"
+#include "Kelvor/position/PositionCalculatorSettings.h"
 #include "Kelvor/position/PositionHistory.h"
 #include "Kelvor/position/PositionPublishing.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
@@ -39,6 +40,7 @@ CGuidanceSources SourcesOf(const CVerticalGuidanceSettings* settings) {
 
 CMachinePositionCalculator::CMachinePositionCalculator(CCollaborators collaborators)
     : m_collaborators(std::move(collaborators)),
+      m_nBladeFocus(ReadBladeFocus()),
       m_gnss(m_collaborators.gnss),
       m_dwLastCycle(GetCurrentTickCount()),
       m_positionLimiter(200, 20, GetCurrentTickCount()),
@@ -270,6 +272,8 @@ void CMachinePositionCalculator::OnConfigurationChange(unsigned code) {
       LoadMachineDimensions();
       CalculateAndPublish(GetCurrentTickCount());
       break;
+    case 0: m_nBladeFocus = ReadBladeFocus(); break;
+    case 40: m_gnss.SetAccuracySettings(ReadGNSSSettings(false, false)); break;
     case 46: CalculateAndPublish(GetCurrentTickCount()); break;
     case 18: {
       const CGuidanceSources before = SourcesOf(m_collaborators.pSettings.get());

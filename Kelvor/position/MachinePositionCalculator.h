@@ -132,7 +132,7 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   void SetDesignSlopes(DWORD now, CMachinePosition& position) const;
 
   CCollaborators m_collaborators;
-  int m_nBladeFocus = 0;
+  int m_nBladeFocus;
   int m_nControlsMode = eNormal;
   unsigned m_uBenchParameter = 0;
   CGNSSReceiverData m_gnss;

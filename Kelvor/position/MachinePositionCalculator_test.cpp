@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/PositionHistory.h"
 #include "Kelvor/position/testing/PositionTestBench.h"
 #include "SharedLib/bus/MachinePositionPublishing.h"
@@ -13,6 +14,8 @@
 #include "devices/framework/IOManagerHeartbeat.h"
 #include "devices/sensors/LiftSensorData.h"
 #include "devices/sensors/TypicalSensorData.h"
+#include "settings/schema/CommonSections.h"
+#include "settings/schema/SensorSections.h"
 
 namespace {
 
@@ -425,6 +428,21 @@ TEST_F(CalculatorTest, MessagesFromTheBusReachTheCalculatorThroughItsQueue) {
   // Gone calculators leave nothing queued and receive nothing.
   calculator.reset();
   (new CMessage<CIOManagerHeartbeat>(MakePooled<CIOManagerHeartbeat>(m_clock.Now())))->Publish();
+}
+
+TEST_F(CalculatorTest, ChangesZeroAndFortyReadTheBladeFocusAndTheAccuracyMode) {
+  CMachineTestRegistry registry(1);
+  auto calculator = MakeCalculator();
+  EXPECT_FALSE(calculator->GetGNSS().IsAcceptablePositionType(7));
+  registry.SetByte(ESection::eGPS, regid::GPS::GPSAccuracyCurrentMode, 2);
+  registry.Set(ESection::eGPS, regid::GPS::GPSAccuracyCoarseAllowsSBAS, true);
+  registry.SetByte(ESection::eNavigation, regid::Navigation::BladeFocus, 1);
+  calculator->OnConfigurationChange(40);
+  EXPECT_TRUE(calculator->GetGNSS().IsAcceptablePositionType(7));
+  calculator->OnConfigurationChange(0);
+  CycleAt(*calculator, 200);
+  ASSERT_EQ(m_sink.m_vecPositions.size(), 1u);
+  EXPECT_EQ(m_sink.m_vecPositions[0]->m_nBladeFocus, 1);
 }
 
 TEST_F(CalculatorTest, ConnectedDevicesReachTheGuidanceSettings) {
