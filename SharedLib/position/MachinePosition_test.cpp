@@ -122,6 +122,89 @@ TEST(MachinePosition, CheckForNaNReplacesEveryNotANumber) {
   EXPECT_TRUE(trace.Contains("NAN detected: LeftLiftValue"));
 }
 
+// Every double and every point of both records, one at a time: replaced, and reported under its name.
+TEST(MachinePosition, CheckForNaNCoversEveryField) {
+  const struct {
+    const char* name;
+    double CExcavatorMachinePosition::*value;
+  } values[] = {
+      {"BladeRoll", &CMachinePosition::BladeRoll},
+      {"FilteredBladeRoll", &CMachinePosition::FilteredBladeRoll},
+      {"BladeOrientation", &CMachinePosition::BladeOrientation},
+      {"MachinePitch", &CMachinePosition::MachinePitch},
+      {"MachineRoll", &CMachinePosition::MachineRoll},
+      {"BladePitch", &CMachinePosition::BladePitch},
+      {"BOGSensorValue", &CMachinePosition::BOGSensorValue},
+      {"BOGDetectionValue", &CMachinePosition::BOGDetectionValue},
+      {"MoldBoardRoll", &CMachinePosition::MoldBoardRoll},
+      {"MachOrientation", &CMachinePosition::MachOrientation},
+      {"VelocityAzimuth", &CMachinePosition::VelocityAzimuth},
+      {"VelocityHorizontalSize", &CMachinePosition::VelocityHorizontalSize},
+      {"VelocityVerticalSize", &CMachinePosition::VelocityVerticalSize},
+      {"DesignCrossSlope", &CMachinePosition::DesignCrossSlope},
+      {"DesignMainfall", &CMachinePosition::DesignMainfall},
+      {"InterAntennaDistance", &CMachinePosition::InterAntennaDistance},
+      {"HorizontalQuality", &CMachinePosition::m_dHorizontalQuality},
+      {"VerticalQuality", &CMachinePosition::m_dVerticalQuality},
+      {"LeftLiftValue", &CMachinePosition::m_dLeftLiftValue},
+      {"RightLiftValue", &CMachinePosition::m_dRightLiftValue},
+      {"E-Stick", &CExcavatorMachinePosition::EStick},
+  };
+  const struct {
+    const char* name;
+    C3DCoord CExcavatorMachinePosition::*point;
+  } points[] = {
+      {"LeftPosition", &CMachinePosition::LeftPosition},
+      {"RightPosition", &CMachinePosition::RightPosition},
+      {"CentrePosition", &CMachinePosition::CentrePosition},
+      {"LeftMastUnitVector", &CMachinePosition::LeftMastUnitVector},
+      {"RightMastUnitVector", &CMachinePosition::RightMastUnitVector},
+      {"TerrainPosition", &CMachinePosition::TerrainPosition},
+      {"TrackPoint", &CMachinePosition::m_fourthPoint},
+      {"SecondTrackPoint", &CMachinePosition::m_fifthPoint},
+      {"BoomPivotPosition", &CExcavatorMachinePosition::BoomPivotPosition},
+      {"VABoomPivotPosition", &CExcavatorMachinePosition::VABoomPivotPosition},
+      {"StickPivotPosition", &CExcavatorMachinePosition::StickPivotPosition},
+      {"BucketPivotPosition", &CExcavatorMachinePosition::BucketPivotPosition},
+      {"BucketLinkagePosition", &CExcavatorMachinePosition::BucketLinkagePosition},
+      {"StickLaserCatcherPosition", &CExcavatorMachinePosition::StickLaserCatcherPosition},
+      {"TiltBucketPivotPosition", &CExcavatorMachinePosition::TiltBucketPivotPosition},
+      {"KL", &CExcavatorMachinePosition::KL},
+  };
+  CDrivenTickClock clock(60000);
+  for (const auto& v : values) {
+    CTraceCapture trace;
+    CNaNThrottleMap throttle;
+    CExcavatorMachinePosition position(0);
+    position.*v.value = kNaN;
+    position.CheckForNaN(throttle, 60000);
+    EXPECT_EQ(position.*v.value, 1e308) << v.name;
+    EXPECT_EQ(trace.Count(std::string("[1 times in 60000ms] NAN detected: ") + v.name), 1u) << v.name;
+    EXPECT_EQ(throttle.GetSize(), 1u) << v.name;
+  }
+  for (const auto& p : points) {
+    for (int component = 0; component < 3; ++component) {
+      CTraceCapture trace;
+      CNaNThrottleMap throttle;
+      CExcavatorMachinePosition position(0);
+      C3DCoord& point = position.*p.point;
+      point = {1, 2, 3};
+      (component == 0 ? point.x : component == 1 ? point.y : point.z) = kNaN;
+      position.CheckForNaN(throttle, 60000);
+      EXPECT_TRUE(IsCoordInvalid(point)) << p.name;
+      EXPECT_EQ(point.x, 1e308) << p.name;
+      EXPECT_EQ(trace.Count(std::string("NAN detected: ") + p.name), 1u) << p.name;
+    }
+  }
+  CTraceCapture trace;
+  CNaNThrottleMap throttle;
+  CMachinePosition outline(0);
+  outline.AppendOutlinePoint(1, kNaN);
+  outline.CheckForNaN(throttle, 60000);
+  EXPECT_EQ(outline.m_adOutline[0][1], 1e308);
+  EXPECT_TRUE(trace.Contains("NAN detected: OutlinePoint"));
+}
+
 TEST(MachinePosition, NotANumberReportsAreThrottledPerField) {
   CDrivenTickClock clock(60000);
   CTraceCapture trace;
