@@ -16,6 +16,7 @@
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/log/ProgramLog.h"
+#include "SharedLib/position/PositionStatusFacts.h"
 #include "SharedLib/threads/ExceptionReport.h"
 #include "SharedLib/time/VirtualClock.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
@@ -63,6 +64,7 @@ CKelvorApp::~CKelvorApp() {
   if (IsOnStack()) RemoveWindow(&GetStackEntry());
   SetProgramBeeper(nullptr);
   SetDeviceResponseMonitorServices(nullptr);
+  SetPositionStatusServices(nullptr);
   if (m_pIOManager) {
     SetMachineDeviceServices(nullptr);
     // Its thread ends before the beeper and the registry it may use go (a no-op after shutdown).
