@@ -1,9 +1,12 @@
 #include "devices/handlers/DessekGPSCANSensorHandler.h"
 
 #include "SharedLib/app/RegistryAccessor.h"
+#include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "devices/framework/FirmwareUpgradeRequest.h"
+#include "devices/framework/StringDiagnosticResponse.h"
 #include "devices/handlers/GNSSReceiverMachineFacts.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/SensorSections.h"
@@ -52,6 +55,25 @@ CGNSSAccuracyMode ReadAccuracyMode() {
   return mode;
 }
 
+using CCorrectionMessage = CSimpleMessage<std::vector<BYTE>, unsigned int>;
+
+const char* ReceiverRequestName(LONG type) {
+  switch (type) {
+    case CDessekGPSCANSensorHandler::ePositionLineRequest: return "GPSPOS string";
+    case CDessekGPSCANSensorHandler::eDiagnosticsLineRequest: return "GPSDIAG string";
+    case CDessekGPSCANSensorHandler::eReconnectRequest: return "Send Break";
+    case CDessekGPSCANSensorHandler::eSoftResetRequest: return "Send soft reset";
+    case CDessekGPSCANSensorHandler::eHardResetRequest: return "Send hard reset";
+    case CDessekGPSCANSensorHandler::eAverageRequest: return "Average sensor data";
+    default: return "unknown";
+  }
+}
+
+// What the receiver request is waiting for, in the program log.
+void LogReceiverRequest(LONG type, const char* statusText) {
+  WriteTraceIfEnabled(kInfo, "RCV Diag Request (%s): %s", ReceiverRequestName(type), statusText);
+}
+
 }  // namespace
 
 CDessekGPSCANSensorHandler::CDessekGPSCANSensorHandler(CJ1939_ControlBoxHandlerStack& port,
@@ -62,13 +84,22 @@ CDessekGPSCANSensorHandler::CDessekGPSCANSensorHandler(CJ1939_ControlBoxHandlerS
       m_callback(std::move(callback)),
       m_uInitialFunctionInstanceBits(functionInstanceBits),
       m_uCurrentFunctionInstanceBits(functionInstanceBits),
+      m_dataLink(CSensorData::kNoKind, eSensorDataNoData, GetCurrentTickCount()),
       m_lastAccuracy(ReadAccuracyMode()),
       m_bAcceptAlternativeName(acceptAlternativeName) {
   CreateStack(port, 500, true);
   m_pTransfer = std::make_shared<CDCOnCANHelper>(m_pStack);
+  // The base already takes the device commands.
+  SubscribeToMessage<CConfigurationChangeMessage>(this);
+  SubscribeToMessage<CDeviceHandlerConnectionInfo>(this);
+  SubscribeToMessage<CCorrectionMessage>(this);
 }
 
-CDessekGPSCANSensorHandler::~CDessekGPSCANSensorHandler() = default;
+CDessekGPSCANSensorHandler::~CDessekGPSCANSensorHandler() {
+  UnsubscribeFromMessage<CCorrectionMessage>(this);
+  UnsubscribeFromMessage<CDeviceHandlerConnectionInfo>(this);
+  UnsubscribeFromMessage<CConfigurationChangeMessage>(this);
+}
 
 std::string CDessekGPSCANSensorHandler::GetLogName() const {
   return std::string(GetName()) + "(" + std::to_string(GetFunctionInstance()) + ")";
@@ -138,6 +169,8 @@ bool CDessekGPSCANSensorHandler::OnInitiateDeviceConfiguration(DWORD tick, bool 
     return true;
   }
   m_bRestartRequest = restart;
+  m_positionData = CGPSPositionData();
+  m_positionDiagnostics = CGPSPositionDiagnosticsData();
   // Each configuration gives the offset request its full three tries.
   m_nOffsetRequests = 0;
   m_applicationFileWait.Disarm();
@@ -413,4 +446,118 @@ bool CDessekGPSCANSensorHandler::DecodeSensorData(DWORD, const CJ1939Message& me
     return true;
   }
   return false;
+}
+
+// --- Maintenance requests -------------------------------------------------------------------
+
+int CDessekGPSCANSensorHandler::OnHandleRequest(const std::shared_ptr<const CRequest>& request) {
+  const LONG type = request->GetType();
+  if (type == CFirmwareUpgradeRequest::kType) {
+    const auto* upgrade = dynamic_cast<const CFirmwareUpgradeRequest*>(request.get());
+    if (!upgrade || upgrade->m_target.m_nSystemDevice != m_connectionInfo.m_nSystemDevice) return 0;
+  } else if (type >= eReconnectRequest && type <= eHardResetRequest) {
+    const auto* mounted = dynamic_cast<const CReceiverMountRequest*>(request.get());
+    if (!mounted || mounted->m_lMount != m_nMount) return 0;
+  } else {
+    return CCrelvaneCANSensorDeviceHandler::OnHandleRequest(request);
+  }
+  if (GetDeviceAddress() >= J1939::kNullAddress) {
+    WriteTraceIfEnabled(kInfo, "%s: request failed because the device doesn't have an address", GetLogName().c_str());
+    RespondToRequest(request, eResponseFailed);
+    return 2;
+  }
+  const DWORD tick = GetCurrentTickCount();
+  if (type == CFirmwareUpgradeRequest::kType) {
+    StepTransfer(tick);
+    SetConfigurationState(eConfigIdle, tick);
+    if (!StartFirmwareUpgrade(request)) return 0;
+    m_connectionInfo.SetSoftwareVersion(CSoftwareVersionPair::UnknownTwoPart());
+    return 1;
+  }
+  m_strText.clear();
+  LogReceiverRequest(type, "waiting for reconnect");
+  if (type == eReconnectRequest) {
+    m_dwRequestTimeoutMs = kReconnectTimeoutMs;
+    return StartRequestTransfer(CDataCollectorPacket(kReconnectType, 0), tick) ? 1 : 0;
+  }
+  m_dwRequestTimeoutMs = kResetTimeoutMs;
+  const BYTE reset[7] = {0xFF, 'R', 'E', 'S', 'E', 'T', static_cast<BYTE>(type == eSoftResetRequest ? 0 : 3)};
+  CDataCollectorPacket packet(kResetType, sizeof reset);
+  for (size_t i = 0; i < sizeof reset; ++i) packet.m_abData[i] = reset[i];
+  return StartRequestTransfer(packet, tick) ? 1 : 0;
+}
+
+bool CDessekGPSCANSensorHandler::StartRequestTransfer(const CDataCollectorPacket& packet, DWORD tick) {
+  m_vecPendingPackets = {packet};
+  StepTransfer(tick);
+  return m_pTransfer->Start(m_vecPendingPackets);
+}
+
+bool CDessekGPSCANSensorHandler::IsSubclassRequestComplete(DWORD tick) {
+  if (!m_pCurrentRequest) return false;
+  const LONG type = m_pCurrentRequest->GetType();
+  if (type < eReconnectRequest || type > eHardResetRequest) return false;
+  const std::shared_ptr<const CRequest> request = m_pCurrentRequest;
+  switch (StepTransfer(tick)) {
+    case CDCOnCANHelper::eStepBusy: return false;
+    case CDCOnCANHelper::eStepIdle:
+    case CDCOnCANHelper::eStepTimedOut: RespondToRequest(request, eResponseNoAnswerInTime); return true;
+    case CDCOnCANHelper::eStepFailed: RespondToRequest(request, kResponseTransferFailed); return true;
+    case CDCOnCANHelper::eStepDone: break;
+  }
+  if (type == eReconnectRequest) {
+    if (m_strText.empty()) {
+      RespondToRequest(request, eResponseNoAnswerInTime);
+    } else {
+      PublishResponse(new CStringDiagnosticResponse(request->GetId(), kResponseText, m_strText));
+      m_strText.clear();
+    }
+  } else if (type == eSoftResetRequest) {
+    RespondToRequest(request, eResponseDone);
+    SetConfigurationState(eConfigIdle, tick);
+  } else {
+    RespondToRequest(request, eResponseDone);
+    ClearCurrentRequest();
+    StartManualRestart();
+    // The receiver starts afresh: what it reported before no longer holds.
+    Publish(FreshPosition(tick));
+    Publish(FreshDiagnostics(tick));
+    Publish(FreshDataLink(tick));
+  }
+  return true;
+}
+
+bool CDessekGPSCANSensorHandler::IsRequestTimeoutEnabled(DWORD tick) {
+  StepTransfer(tick);
+  const LONG type = m_pCurrentRequest ? m_pCurrentRequest->GetType() : 0;
+  if (type == CFirmwareUpgradeRequest::kType || type == eMeasureUpRequest) return false;
+  if (type == eSoftResetRequest || type == eHardResetRequest) {
+    WriteTraceIfEnabled(kInfo, "%s: Manual restart due to timeout when doing a reset", GetLogName().c_str());
+    // The restart would answer the request as abandoned and drop it while the time-out that
+    // asked is still using it: held back, the request is answered as timed out.
+    const std::shared_ptr<const CRequest> request = m_pCurrentRequest;
+    m_pCurrentRequest.reset();
+    StartManualRestart();
+    m_pCurrentRequest = request;
+  }
+  SetConfigurationState(eConfigIdle, tick);
+  return true;
+}
+
+// --- Published records ----------------------------------------------------------------------
+
+CGPSPositionData CDessekGPSCANSensorHandler::FreshPosition(DWORD tick) const {
+  return CGPSPositionData(m_connectionInfo.m_nSystemDevice, eSensorDataNoData, tick);
+}
+
+CGPSPositionDiagnosticsData CDessekGPSCANSensorHandler::FreshDiagnostics(DWORD tick) const {
+  return CGPSPositionDiagnosticsData(m_connectionInfo.m_nSystemDevice, eSensorDataNoData, tick);
+}
+
+CGPSDataLinkDiagnosticsData CDessekGPSCANSensorHandler::FreshDataLink(DWORD tick) const {
+  return CGPSDataLinkDiagnosticsData(m_connectionInfo.m_nSystemDevice, eSensorDataNoData, tick);
+}
+
+void CDessekGPSCANSensorHandler::Publish(const CSensorData& record) const {
+  if (m_callback) m_callback(record);
 }

@@ -28,6 +28,9 @@
 #include "devices/handlers/DCOnCANHelper.h"
 #include "devices/handlers/GNSSAccuracyMode.h"
 #include "devices/handlers/GNSSReceiverType.h"
+#include "devices/sensors/GPSDataLinkDiagnosticsData.h"
+#include "devices/sensors/GPSPositionData.h"
+#include "devices/sensors/GPSPositionDiagnosticsData.h"
 #include "devices/sensors/SensorData.h"
 
 class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
@@ -49,6 +52,26 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   // Industry group 3, function 160, arbitrary-address capable.
   static constexpr J1939_NAME kAlternativeNAME = Crelvane::MakeNAMETemplate(0xB000A000);
   static constexpr BYTE kApplyType = 0xA6;
+  static constexpr BYTE kReconnectType = 0x6F;
+  static constexpr BYTE kResetType = 0x58;
+
+  // Request types the handler serves (38 to 42 as a CReceiverMountRequest for its mount).
+  enum ERequestType : LONG {
+    eMeasureUpRequest = 1,
+    ePositionLineRequest = 38,
+    eDiagnosticsLineRequest = 39,
+    eReconnectRequest = 40,
+    eSoftResetRequest = 41,
+    eHardResetRequest = 42,
+    eAverageRequest = 43,
+    eErrorLogRequest = 58,
+  };
+  static constexpr DWORD kReconnectTimeoutMs = 15000;
+  static constexpr DWORD kResetTimeoutMs = 20000;
+  // The response status of a request whose transfer the receiver refused or failed.
+  static constexpr LONG kResponseTransferFailed = 44;
+  // The response status of a request answered with a text.
+  static constexpr LONG kResponseText = 43;
 
   enum EConfigurationState : int32_t {
     eConfigIdle = 0,
@@ -81,6 +104,9 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   bool ProcessOtherMessage(DWORD tick, const CJ1939Message& message) override;
   bool DecodeSensorData(DWORD tick, const CJ1939Message& message) override;
   bool ShouldRestartOnPCReady(DWORD tick) override;
+  int OnHandleRequest(const std::shared_ptr<const CRequest>& request) override;
+  bool IsSubclassRequestComplete(DWORD tick) override;
+  bool IsRequestTimeoutEnabled(DWORD tick) override;
   bool IsOurDevice(const J1939_NAME& name) override;
   void ChangePreferredId(BYTE id) override;
 
@@ -109,19 +135,32 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   const CDCOnCANHelper& GetTransferHelper() const { return *m_pTransfer; }
   // The name with its mount suffix.
   std::string GetMountedName(UINT familyNameId) const;
+  int32_t GetMount() const { return m_nMount; }
+  const CGPSPositionData& GetPositionData() const { return m_positionData; }
+  const CGPSPositionDiagnosticsData& GetPositionDiagnostics() const { return m_positionDiagnostics; }
+  const CGPSDataLinkDiagnosticsData& GetDataLinkDiagnostics() const { return m_dataLink; }
 
  protected:
   CDessekGPSCANSensorHandler(CJ1939_ControlBoxHandlerStack& port, unsigned functionInstanceBits, DWORD noDataTimeoutMs,
                              DataCallback callback, bool acceptAlternativeName,
                              const CDeviceHandlerConnectionInfo& info);
 
-  void StartTransfer(const std::vector<CDataCollectorPacket>& packets, DWORD tick);
+  // Makes the packet the only pending one and starts its transfer; false when refused.
+  bool StartRequestTransfer(const CDataCollectorPacket& packet, DWORD tick);
+  // The records of no data of this receiver, as published when it goes quiet or is reset.
+  CGPSPositionData FreshPosition(DWORD tick) const;
+  CGPSPositionDiagnosticsData FreshDiagnostics(DWORD tick) const;
+  CGPSDataLinkDiagnosticsData FreshDataLink(DWORD tick) const;
+  void Publish(const CSensorData& record) const;
   bool SendPart(const std::vector<BYTE>& data);
 
   DataCallback m_callback;
   const unsigned m_uInitialFunctionInstanceBits;
   unsigned m_uCurrentFunctionInstanceBits;
   int32_t m_nConfigurationState = eConfigIdle;
+  CGPSPositionData m_positionData;
+  CGPSPositionDiagnosticsData m_positionDiagnostics;
+  CGPSDataLinkDiagnosticsData m_dataLink;
   DWORD m_dwConfigurationEntry = 0;
   bool m_bLowDynamics = false;
   bool m_bTrackingLoopAcknowledged = false;
@@ -139,6 +178,8 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   int m_nConfigurationAttempts = 0;
   // Time-outs of the offset request in the current configuration.
   int m_nOffsetRequests = 0;
+  // The text a request gathers from the receiver.
+  std::string m_strText;
   bool m_bAcceptAlternativeName;
   bool m_bAlternativeNAMESeen = false;
 };
