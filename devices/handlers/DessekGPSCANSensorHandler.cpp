@@ -1,6 +1,9 @@
 #include "devices/handlers/DessekGPSCANSensorHandler.h"
 
+#include <cstdio>
+
 #include "SharedLib/app/RegistryAccessor.h"
+#include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/time/VirtualTick.h"
@@ -8,6 +11,8 @@
 #include "devices/framework/FirmwareUpgradeRequest.h"
 #include "devices/framework/StringDiagnosticResponse.h"
 #include "devices/handlers/GNSSReceiverMachineFacts.h"
+#include "host/mfc/String.h"
+#include "host/text/AnsiCodePage.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/SensorSections.h"
 
@@ -85,8 +90,13 @@ CDessekGPSCANSensorHandler::CDessekGPSCANSensorHandler(CJ1939_ControlBoxHandlerS
       m_uInitialFunctionInstanceBits(functionInstanceBits),
       m_uCurrentFunctionInstanceBits(functionInstanceBits),
       m_dataLink(CSensorData::kNoKind, eSensorDataNoData, GetCurrentTickCount()),
+      m_dwDiagnosticsPublished(GetCurrentTickCount()),
+      m_dwDataLinkPublished(GetCurrentTickCount()),
       m_lastAccuracy(ReadAccuracyMode()),
       m_bAcceptAlternativeName(acceptAlternativeName) {
+  const LONG loggingSeconds = ReadGPS(regid::GPS::GPSDiagnosticsLoggingFrequencyInSeconds, LONG{0},
+                                      [](CKelvorRegKey& key, const CRegEntryID& entry) { return key.GetLong(entry); });
+  m_dwDiagnosticsLoggingPeriodMs = loggingSeconds > 0 ? static_cast<DWORD>(loggingSeconds) * 1000 : 0;
   CreateStack(port, 500, true);
   m_pTransfer = std::make_shared<CDCOnCANHelper>(m_pStack);
   // The base already takes the device commands.
@@ -153,8 +163,11 @@ std::string CDessekGPSCANSensorHandler::GetMountedName(UINT familyNameId) const 
 void CDessekGPSCANSensorHandler::ChangePreferredId(BYTE id) {
   CCrelvaneCANSensorDeviceHandler::ChangePreferredId(id);
   const CGNSSReceiverType type = CGNSSReceiverType::ForCode(id, GetGNSSReceiverMachineFacts().m_bAlternativeFlag);
-  if (type.m_eFamily == CGNSSReceiverType::eUnknownFamily)
+  if (type.m_eFamily == CGNSSReceiverType::eUnknownFamily) {
     WriteTraceIfEnabled(kError, "%s: Received unknown Receiver Type %d", GetLogName().c_str(), id);
+  } else {
+    m_positionDiagnostics.m_bSecondMessageExpected = type.m_eFamily == CGNSSReceiverType::eFamilyB;
+  }
   m_connectionInfo.m_strSystemDeviceName = GetMountedName(type.m_nFamilyNameId);
   if (type.m_bHasRequiredVersions) m_connectionInfo.m_requiredVersions = type.m_requiredVersions;
 }
@@ -169,8 +182,11 @@ bool CDessekGPSCANSensorHandler::OnInitiateDeviceConfiguration(DWORD tick, bool 
     return true;
   }
   m_bRestartRequest = restart;
-  m_positionData = CGPSPositionData();
-  m_positionDiagnostics = CGPSPositionDiagnosticsData();
+  // Fresh records; whether a second diagnostics message follows is the receiver type's.
+  const bool secondExpected = m_positionDiagnostics.m_bSecondMessageExpected;
+  m_positionData = CGPSPositionData(m_positionData.GetKind(), eSensorDataNoData, tick);
+  m_positionDiagnostics = CGPSPositionDiagnosticsData(m_positionDiagnostics.GetKind(), eSensorDataNoData, tick);
+  m_positionDiagnostics.m_bSecondMessageExpected = secondExpected;
   // Each configuration gives the offset request its full three tries.
   m_nOffsetRequests = 0;
   m_applicationFileWait.Disarm();
@@ -407,45 +423,221 @@ bool CDessekGPSCANSensorHandler::SendOffsetRequest() {
 // --- Received messages ------------------------------------------------------------------------
 
 bool CDessekGPSCANSensorHandler::ProcessOtherMessage(DWORD tick, const CJ1939Message& message) {
-  return m_pTransfer->OnJ1939Message(tick, message);
+  if (!IsFromDevice(message)) return false;
+  if (HandleGGA(message)) return true;
+  if (m_pTransfer->OnJ1939Message(tick, message)) return true;
+  return HandleHalvoCommData(tick, message);
 }
 
-bool CDessekGPSCANSensorHandler::DecodeSensorData(DWORD, const CJ1939Message& message) {
+bool CDessekGPSCANSensorHandler::HandleGGA(const CJ1939Message& message) {
+  const uint32_t id = message.GetIdentifier();
   const BYTE* data = message.GetData();
   const uint32_t length = message.GetLength();
-  if (length < 2 || data[0] != kPartHeader || (data[1] & 0x07) != 1) return false;
-  const BYTE part = data[1] >> 3;
-  if (part == kTrackingLoopAckPart) {
-    if (length != 5) {
-      WriteTraceIfEnabled(kInfo, "%s: GPS Msg #15 not handled because of incorrect length!", GetLogName().c_str());
-      return true;
+  if (J1939::PduFormatOf(id) != 0xD2 || (id >> 24 & 0x03) != 0 || length < 2 || data[0] != kPartHeader ||
+      data[1] != kGGAPart)
+    return false;
+  if (length < 5) return true;
+  const uint32_t declared = static_cast<uint32_t>(data[2] << 8 | data[3]);
+  // The text is what the message holds, however long it says it is.
+  const uint32_t textLength = declared < length - 4 ? declared : length - 4;
+  if (declared <= 5 || data[4] != '$') return true;
+  const std::string text = host::AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(data + 4), textLength));
+  if (text.rfind("$GPGGA", 0) != 0) return true;
+  WriteTraceIfEnabled(kDebug, "Received $GPGGA over CAN.");
+  using CGGAMessage = CSimpleMessage<CString, unsigned int>;
+  (new CMessage<CGGAMessage>(std::make_shared<const CGGAMessage>(CGGAMessage{CString(text), 0})))->Publish();
+  return true;
+}
+
+bool CDessekGPSCANSensorHandler::HandleHalvoCommData(DWORD, const CJ1939Message& message) {
+  const uint32_t id = message.GetIdentifier();
+  const uint32_t length = message.GetLength();
+  const BYTE* data = message.GetData();
+  auto at = [&](uint32_t index) -> BYTE { return index < length ? data[index] : 0; };
+  if ((id >> 24 & 0x03) != 0 || length < 2 || data[0] != kPartHeader) return false;
+  const BYTE pf = J1939::PduFormatOf(id);
+  if (pf == 0xEF && (data[1] & 0x07) == 0 && length > 2 && data[2] == 0xFF) {
+    const BYTE type = length < 5 ? 0 : data[4];
+    const LONG request = m_pCurrentRequest ? m_pCurrentRequest->GetType() : 0;
+    if (type == kAnswerTextType && request == eReconnectRequest) {
+      // The text the receiver sent: as many characters as it says, and as the message holds.
+      for (uint32_t i = 0; i < at(5) && 6 + i < length; ++i) m_strText += static_cast<char>(data[6 + i]);
     }
-    if (data[2] != GetReceiverTypeCode()) return true;
-    if ((data[3] & 1) == (m_bLowDynamics ? 1 : 0)) {
-      m_bTrackingLoopAcknowledged = true;
-    } else {
-      WriteTraceIfEnabled(kInfo, "%s: Tracking Loop ACK message shows different tracking loop then expected!",
-                          GetLogName().c_str());
-    }
+    const BYTE acknowledgement[8] = {0xE1, 0x01, type, 0x54, 0xFF, 0xFF, 0xFF, 0xFF};
+    SendToDevice(Crelvane::kProprietaryAPgn, acknowledgement, 8);
     return true;
   }
-  if (part == kOffsetAnswerPart) {
-    if (length != 5) {
-      WriteTraceIfEnabled(kInfo, "%s: GPS Msg #16 (APC Offset Response) not handled because of incorrect length of %d",
-                          GetLogName().c_str(), static_cast<int>(length));
-      return true;
-    }
-    if (data[2] != GetReceiverTypeCode()) return true;
-    const int raw = data[3] << 8 | data[4];
-    const double offset = (raw - 32768) / 10000.0;
-    SetAntennaPhaseCentreOffset(offset);
-    m_bOffsetKnown = true;
-    m_connectionInfo.m_strDetailText.clear();
-    WriteTraceIfEnabled(kInfo, "%s: APC Offset Raw value = %d, adjusted and set as %f", GetLogName().c_str(), raw,
-                        offset);
+  if (pf == 0xD2 && data[1] == kXJVQPart && length > 3 && data[3] == 0x40) {
+    WriteTraceIfEnabled(kDebug, "%s: HandleHalvoCommData() - XJVQ %d  RECEIVED", GetLogName().c_str(), at(8));
     return true;
   }
   return false;
+}
+
+bool CDessekGPSCANSensorHandler::DecodeSensorData(DWORD tick, const CJ1939Message& message) {
+  const uint32_t length = message.GetLength();
+  const int part = gnss_receiver::PartNumber(message.GetData(), length);
+  if (part < 0) return false;
+  // A byte beyond the received ones reads as 0.
+  BYTE data[gnss_receiver::kPartLength] = {};
+  for (uint32_t i = 0; i < length && i < gnss_receiver::kPartLength; ++i) data[i] = message.GetData()[i];
+  switch (part) {
+    case 1:
+    case 2:
+    case 3:
+    case 19:
+    case 20:
+    case 21:
+      if (length != 8) {
+        m_epoch.ClearReceived(part);
+      } else {
+        OnPositionPart(tick, part, data);
+      }
+      return true;
+    case 4:
+      if (length == 8) OnPositionInformation(tick, data);
+      return true;
+    case 5:
+    case 6:
+    case 7: return true;
+    case 8:
+      if (length == 8) OnSecondDiagnostics(tick, data);
+      return true;
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14: return true;
+    case kTrackingLoopAckPart:
+      if (length != 5) {
+        WriteTraceIfEnabled(kInfo, "%s: GPS Msg #15 not handled because of incorrect length!", GetLogName().c_str());
+        return true;
+      }
+      if (data[2] != GetReceiverTypeCode()) return true;
+      if ((data[3] & 1) == (m_bLowDynamics ? 1 : 0)) {
+        m_bTrackingLoopAcknowledged = true;
+      } else {
+        WriteTraceIfEnabled(kInfo, "%s: Tracking Loop ACK message shows different tracking loop then expected!",
+                            GetLogName().c_str());
+      }
+      return true;
+    case kOffsetAnswerPart: {
+      if (length != 5) {
+        WriteTraceIfEnabled(kInfo,
+                            "%s: GPS Msg #16 (APC Offset Response) not handled because of incorrect length of %d",
+                            GetLogName().c_str(), static_cast<int>(length));
+        return true;
+      }
+      if (data[2] != GetReceiverTypeCode()) return true;
+      const int raw = data[3] << 8 | data[4];
+      const double offset = (raw - 32768) / 10000.0;
+      SetAntennaPhaseCentreOffset(offset);
+      m_bOffsetKnown = true;
+      m_connectionInfo.m_strDetailText.clear();
+      WriteTraceIfEnabled(kInfo, "%s: APC Offset Raw value = %d, adjusted and set as %f", GetLogName().c_str(), raw,
+                          offset);
+      return true;
+    }
+    default: {
+      std::string text;
+      char hex[4];
+      for (uint32_t i = 0; i < length; ++i) {
+        std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", message.GetData()[i]);
+        text += hex;
+      }
+      WriteTraceIfEnabled(kInfo, "%s: Unhandled position part=%d <%s>", GetLogName().c_str(), part, text.c_str());
+      return true;
+    }
+  }
+}
+
+void CDessekGPSCANSensorHandler::OnPositionPart(DWORD tick, int part, const BYTE* data) {
+  if (!IsDeviceReady()) {
+    m_epoch.ClearReceived(part);
+    return;
+  }
+  bool unknownQuality = false;
+  if (m_epoch.Take(part, data, tick, m_dErrorStatsScaleFactor, &m_positionData, &unknownQuality) !=
+      gnss_receiver::CEpochAssembler::eComplete)
+    return;
+  if (unknownQuality)
+    WriteTraceIfEnabled(kWarning, "%s: Unhandled GPS position quality: %d.", GetLogName().c_str(),
+                        m_epoch.GetQualityCode());
+  m_positionData.SetKind(m_connectionInfo.m_nSystemDevice);
+  Publish(m_positionData);
+  if (m_dwDiagnosticsLoggingPeriodMs != 0 &&
+      (!m_bDiagnosticsLogged || tick - m_dwLastDiagnosticsLog > m_dwDiagnosticsLoggingPeriodMs)) {
+    m_bDiagnosticsLogged = true;
+    m_dwLastDiagnosticsLog = tick;
+    WriteTraceIfEnabled(kInfo, "%s %s", GetLogName().c_str(),
+                        gnss_receiver::FormatPositionLine(m_positionData, m_positionDiagnostics).c_str());
+    WriteTraceIfEnabled(kInfo, "%s %s", GetLogName().c_str(),
+                        gnss_receiver::FormatDiagnosticsLine(m_positionDiagnostics, m_dataLink).c_str());
+  }
+  const LONG request = m_pCurrentRequest ? m_pCurrentRequest->GetType() : 0;
+  if (request == ePositionLineRequest) {
+    const std::string line = gnss_receiver::FormatPositionLine(m_positionData, m_positionDiagnostics);
+    WriteTraceIfEnabled(kInfo, "%s %s", GetLogName().c_str(), line.c_str());
+    m_strText += line;
+  } else if (request == eDiagnosticsLineRequest) {
+    m_strText += gnss_receiver::FormatDiagnosticsLine(m_positionDiagnostics, m_dataLink);
+  }
+}
+
+void CDessekGPSCANSensorHandler::OnPositionInformation(DWORD tick, const BYTE* data) {
+  if (!gnss_receiver::DecodePositionInformation(data, &m_positionDiagnostics))
+    WriteTraceIfEnabled(kWarning, "%s: Unknown %s PositionInfo Differential Process value: %d", GetLogName().c_str(),
+                        GetLogName().c_str(), 3);
+  m_positionDiagnostics.SetKind(m_connectionInfo.m_nSystemDevice);
+  m_positionDiagnostics.SetStatus(m_positionDiagnostics.m_bValid ? eSensorDataValid : eSensorDataInvalid);
+  m_positionDiagnostics.SetTimeStamp(tick);
+  if (m_positionDiagnostics.m_bValid && data[7] == kAmbiguityMismatch) {
+    WriteTraceIfEnabled(kInfo, "%s: Init failed due to Ambiguity Mismatch", GetLogName().c_str());
+    if (!m_restartFrame) {
+      WriteTraceIfEnabled(kWarning, "%s: No receiver restart frame is set up: the receiver is not restarted",
+                          GetLogName().c_str());
+    } else if (m_pStack) {
+      CCANFrame frame;
+      frame.id = m_restartFrame->m_dwIdentifier;
+      frame.extended = true;
+      frame.length = 1;
+      frame.data[0] = m_restartFrame->m_bData;
+      m_pStack->TransmitFrame(frame);
+    }
+  }
+  if (!m_positionDiagnostics.m_bSecondMessageExpected) PublishDiagnostics(tick);
+  m_bPositionInformationReceived = true;
+}
+
+void CDessekGPSCANSensorHandler::OnSecondDiagnostics(DWORD tick, const BYTE* data) {
+  if (!m_bPositionInformationReceived || !gnss_receiver::DecodeSecondDiagnostics(data, &m_positionDiagnostics)) return;
+  PublishDiagnostics(tick);
+}
+
+void CDessekGPSCANSensorHandler::PublishDiagnostics(DWORD tick) {
+  m_dwDiagnosticsPublished = tick;
+  m_bDiagnosticsSilent = false;
+  if (IsDeviceReady()) Publish(m_positionDiagnostics);
+}
+
+void CDessekGPSCANSensorHandler::OnNoDataTimeout(DWORD tick) {
+  if (m_pCurrentRequest && m_pCurrentRequest->GetType() == CFirmwareUpgradeRequest::kType) return;
+  Publish(FreshPosition(tick));
+  m_epoch.ClearReceived();
+  WriteTraceIfEnabled(kInfo, "%s: Sensor data timed-out", GetLogName().c_str());
+}
+
+void CDessekGPSCANSensorHandler::CheckConnection(DWORD tick) {
+  CCrelvaneCANSensorDeviceHandler::CheckConnection(tick);
+  // A silent receiver's diagnostics and data link are reported once as no data.
+  if (!m_bDiagnosticsSilent && tick - m_dwDiagnosticsPublished > kDiagnosticsSilenceMs) {
+    m_bDiagnosticsSilent = true;
+    Publish(FreshDiagnostics(tick));
+  }
+  if (!m_bDataLinkSilent && tick - m_dwDataLinkPublished > kDiagnosticsSilenceMs) {
+    m_bDataLinkSilent = true;
+    Publish(FreshDataLink(tick));
+  }
 }
 
 // --- Maintenance requests -------------------------------------------------------------------
@@ -455,7 +647,7 @@ int CDessekGPSCANSensorHandler::OnHandleRequest(const std::shared_ptr<const CReq
   if (type == CFirmwareUpgradeRequest::kType) {
     const auto* upgrade = dynamic_cast<const CFirmwareUpgradeRequest*>(request.get());
     if (!upgrade || upgrade->m_target.m_nSystemDevice != m_connectionInfo.m_nSystemDevice) return 0;
-  } else if (type >= eReconnectRequest && type <= eHardResetRequest) {
+  } else if (type >= ePositionLineRequest && type <= eHardResetRequest) {
     const auto* mounted = dynamic_cast<const CReceiverMountRequest*>(request.get());
     if (!mounted || mounted->m_lMount != m_nMount) return 0;
   } else {
@@ -475,6 +667,12 @@ int CDessekGPSCANSensorHandler::OnHandleRequest(const std::shared_ptr<const CReq
     return 1;
   }
   m_strText.clear();
+  if (type == ePositionLineRequest || type == eDiagnosticsLineRequest) {
+    LogReceiverRequest(type,
+                       type == ePositionLineRequest ? "waiting for next XJVQ" : "waiting for next diag XJVQ (GPSDIAG)");
+    m_dwRequestTimeoutMs = kTextRequestTimeoutMs;
+    return 1;
+  }
   LogReceiverRequest(type, "waiting for reconnect");
   if (type == eReconnectRequest) {
     m_dwRequestTimeoutMs = kReconnectTimeoutMs;
@@ -496,8 +694,14 @@ bool CDessekGPSCANSensorHandler::StartRequestTransfer(const CDataCollectorPacket
 bool CDessekGPSCANSensorHandler::IsSubclassRequestComplete(DWORD tick) {
   if (!m_pCurrentRequest) return false;
   const LONG type = m_pCurrentRequest->GetType();
-  if (type < eReconnectRequest || type > eHardResetRequest) return false;
   const std::shared_ptr<const CRequest> request = m_pCurrentRequest;
+  if (type == ePositionLineRequest || type == eDiagnosticsLineRequest) {
+    if (m_strText.empty()) return false;
+    PublishResponse(new CStringDiagnosticResponse(request->GetId(), kResponseText, m_strText));
+    m_strText.clear();
+    return true;
+  }
+  if (type < eReconnectRequest || type > eHardResetRequest) return false;
   switch (StepTransfer(tick)) {
     case CDCOnCANHelper::eStepBusy: return false;
     case CDCOnCANHelper::eStepIdle:

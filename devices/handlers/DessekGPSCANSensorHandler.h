@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "devices/handlers/CrelvaneCANSensorDeviceHandler.h"
 #include "devices/handlers/DCOnCANHelper.h"
 #include "devices/handlers/GNSSAccuracyMode.h"
+#include "devices/handlers/GNSSReceiverMessages.h"
 #include "devices/handlers/GNSSReceiverType.h"
 #include "devices/sensors/GPSDataLinkDiagnosticsData.h"
 #include "devices/sensors/GPSPositionData.h"
@@ -66,6 +68,7 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
     eAverageRequest = 43,
     eErrorLogRequest = 58,
   };
+  static constexpr DWORD kTextRequestTimeoutMs = 5000;
   static constexpr DWORD kReconnectTimeoutMs = 15000;
   static constexpr DWORD kResetTimeoutMs = 20000;
   // The response status of a request whose transfer the receiver refused or failed.
@@ -83,6 +86,19 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
     eConfigStatusClear = 7,
     eConfigTrackingLoop = 8,
   };
+  static constexpr DWORD kDiagnosticsSilenceMs = 2500;  // diagnostics and data link
+  static constexpr BYTE kAmbiguityMismatch = 141;       // initialisation code of the position information
+  static constexpr BYTE kGGAPart = 0x28;                // byte 1 of the forwarded "$GPGGA" sentence
+  static constexpr BYTE kXJVQPart = 0x08;               // byte 1 of an XJVQ output record
+  static constexpr BYTE kAnswerTextType = 0x6E;         // a command answer carrying text
+
+  // The raw frame that restarts the receiver's initialisation: a constant of the receiver's
+  // command set that only the installation can supply.
+  struct CRestartFrame {
+    uint32_t m_dwIdentifier;  // extended identifier
+    BYTE m_bData;
+  };
+
   enum EMount : int32_t { eMountUnknown = 0, eMountLeft = 1, eMountRight = 2, eMountCentre = 3, eMountCab = 4 };
 
   using CConfigurationChangeMessage = CSimpleMessage<EConfigurationChange, unsigned int>;
@@ -107,6 +123,8 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   int OnHandleRequest(const std::shared_ptr<const CRequest>& request) override;
   bool IsSubclassRequestComplete(DWORD tick) override;
   bool IsRequestTimeoutEnabled(DWORD tick) override;
+  void OnNoDataTimeout(DWORD tick) override;
+  void CheckConnection(DWORD tick) override;
   bool IsOurDevice(const J1939_NAME& name) override;
   void ChangePreferredId(BYTE id) override;
 
@@ -123,6 +141,10 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   // Makes the application file pending when the accuracy settings changed what it holds.
   void CheckAccuracyMode();
   CDCOnCANHelper::EStepResult StepTransfer(DWORD tick);
+  // The receiver's command answers and its XJVQ output records; true when taken.
+  bool HandleHalvoCommData(DWORD tick, const CJ1939Message& message);
+  // Without one, an ambiguity mismatch is only logged.
+  void SetAmbiguityRestartFrame(std::optional<CRestartFrame> frame) { m_restartFrame = frame; }
 
   int32_t GetConfigurationState() const { return m_nConfigurationState; }
   BYTE GetReceiverTypeCode() const { return m_connectionInfo.m_bPreferredAddress; }
@@ -152,6 +174,11 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   CGPSPositionDiagnosticsData FreshDiagnostics(DWORD tick) const;
   CGPSDataLinkDiagnosticsData FreshDataLink(DWORD tick) const;
   void Publish(const CSensorData& record) const;
+  void OnPositionPart(DWORD tick, int part, const BYTE* data);
+  void OnPositionInformation(DWORD tick, const BYTE* data);
+  void OnSecondDiagnostics(DWORD tick, const BYTE* data);
+  void PublishDiagnostics(DWORD tick);
+  bool HandleGGA(const CJ1939Message& message);
   bool SendPart(const std::vector<BYTE>& data);
 
   DataCallback m_callback;
@@ -161,6 +188,17 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   CGPSPositionData m_positionData;
   CGPSPositionDiagnosticsData m_positionDiagnostics;
   CGPSDataLinkDiagnosticsData m_dataLink;
+  gnss_receiver::CEpochAssembler m_epoch;
+  bool m_bPositionInformationReceived = false;
+  DWORD m_dwDiagnosticsLoggingPeriodMs = 0;
+  DWORD m_dwLastDiagnosticsLog = 0;
+  bool m_bDiagnosticsLogged = false;
+  // No-data bookkeeping of the diagnostics and data-link records.
+  DWORD m_dwDiagnosticsPublished;
+  bool m_bDiagnosticsSilent = false;
+  DWORD m_dwDataLinkPublished;
+  bool m_bDataLinkSilent = false;
+  std::optional<CRestartFrame> m_restartFrame;
   DWORD m_dwConfigurationEntry = 0;
   bool m_bLowDynamics = false;
   bool m_bTrackingLoopAcknowledged = false;

@@ -4,14 +4,20 @@
 
 #include <memory>
 
+#include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/ui/testing/StringResources.h"
+#include "devices/framework/FirmwareUpgradeRequest.h"
+#include "devices/framework/StringDiagnosticResponse.h"
+#include "devices/testing/GNSSEpochParts.h"
 #include "devices/testing/GNSSReceiverTestBench.h"
 #include "devices/testing/J1939TestBench.h"
+#include "devices/testing/ResponseLog.h"
 #include "devices/testing/ScriptedGNSSReceiver.h"
 #include "devices/testing/SimulatedJ1939Sensor.h"
 #include "devices/testing/TestFrames.h"
+#include "host/mfc/String.h"
 #include "settings/schema/SensorSections.h"
 
 namespace {
@@ -51,8 +57,8 @@ class CReceiverTexts {
 
 class CTestGPSHandler : public CDessekGPSCANSensorHandler {
  public:
-  CTestGPSHandler(CJ1939_ControlBoxHandlerStack& port, bool master, bool acceptAlternative)
-      : CDessekGPSCANSensorHandler(port, 1, 1000, nullptr, acceptAlternative,
+  CTestGPSHandler(CJ1939_ControlBoxHandlerStack& port, bool master, bool acceptAlternative, DataCallback callback)
+      : CDessekGPSCANSensorHandler(port, 1, 1000, std::move(callback), acceptAlternative,
                                    CDeviceHandlerConnectionInfo(master ? 1 : 2, CSoftwareVersionPair::UnknownTwoPart(),
                                                                 255, "GNSS", 2, false, 0)),
         m_bMaster(master) {
@@ -60,9 +66,37 @@ class CTestGPSHandler : public CDessekGPSCANSensorHandler {
   }
   bool IsMaster() const override { return m_bMaster; }
   void SetMount(int32_t mount) { m_nMount = mount; }
+  using CDessekGPSCANSensorHandler::m_bConfigured;
   using CDessekGPSCANSensorHandler::m_bIdentified;
   using CDessekGPSCANSensorHandler::m_connectionInfo;
+  using CDessekGPSCANSensorHandler::m_dwRequestTimeoutMs;
   const bool m_bMaster;
+};
+
+// The texts of the responses that carry one, and the "$GPGGA" sentences published.
+class CTextLog : public CMessageTrigger {
+ public:
+  using CGGAMessage = CSimpleMessage<CString, unsigned int>;
+  CTextLog() {
+    SubscribeToMessage<CResponse>(this);
+    SubscribeToMessage<CGGAMessage>(this);
+  }
+  ~CTextLog() override {
+    UnsubscribeFromMessage<CGGAMessage>(this);
+    UnsubscribeFromMessage<CResponse>(this);
+  }
+  CTextLog(const CTextLog&) = delete;
+  CTextLog& operator=(const CTextLog&) = delete;
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CResponse> response) override {
+    if (const auto* text = dynamic_cast<const CStringDiagnosticResponse*>(response.get()))
+      m_vecTexts.push_back(text->m_strText);
+  }
+  void ProcessMessage(std::shared_ptr<const CGGAMessage> sentence) override {
+    m_vecSentences.push_back(sentence->m_Event.str());
+  }
+  std::vector<std::string> m_vecTexts;
+  std::vector<std::string> m_vecSentences;
 };
 
 class GNSSReceiverHandlerTest : public ::testing::Test {
@@ -72,7 +106,9 @@ class GNSSReceiverHandlerTest : public ::testing::Test {
     bench.Run(260);  // the display holds 0xF6
   }
   void Make(bool master = true, bool acceptAlternative = true) {
-    handler = std::make_unique<CTestGPSHandler>(controlBox, master, acceptAlternative);
+    handler =
+        std::make_unique<CTestGPSHandler>(controlBox, master, acceptAlternative,
+                                          [this](const CSensorData& record) { records.push_back(record.Clone()); });
   }
   // Made, and the receiver claimed its address with that NAME and reported that type.
   void Connect(J1939_NAME name, BYTE type, bool master = true) {
@@ -108,8 +144,18 @@ class GNSSReceiverHandlerTest : public ::testing::Test {
       Deliver(receiver.Part(10, {0, 0, 0, 0, 0, 0}));
     }
     Pump();
-    handler->CheckConfiguration(GetCurrentTickCount());
+    if (stepRequests) {
+      handler->CheckPendingRequest(GetCurrentTickCount());
+    } else {
+      handler->CheckConfiguration(GetCurrentTickCount());
+    }
     Pump();
+  }
+  // Hands the request to the handler as the bus would; true when it holds it afterwards.
+  bool Take(const std::shared_ptr<const CRequest>& request) {
+    handler->ProcessMessage(request);
+    Pump();
+    return handler->GetCurrentRequest() == request;
   }
   // The receiver takes and applies the transfer under way of packets of that type.
   void AnswerTransfer(BYTE type) {
@@ -132,6 +178,36 @@ class GNSSReceiverHandlerTest : public ::testing::Test {
     AnswerTransfer(H::kApplyType);
     Check();
   }
+  // Connected and configured, so that its readings count.
+  void ConnectReady(BYTE type = kFamilyA) {
+    Connect(kOwnName, type);
+    handler->m_bIdentified = true;
+    handler->m_bConfigured = true;
+    handler->m_connectionInfo.SetSoftwareVersion(handler->m_connectionInfo.m_requiredVersions);
+    records.clear();
+  }
+  void DeliverEpoch(const testing_can::CGNSSEpoch& epoch) {
+    for (int index = 0; index < 3; ++index) {
+      const Bytes data = epoch.Part(index);
+      Deliver(receiver.Part(static_cast<uint8_t>(epoch.PartNumber(index)), Bytes(data.begin() + 2, data.end())));
+    }
+  }
+  // A message from the receiver with that PDU format and destination (PDU1), handed to the handler.
+  bool Other(BYTE pf, const Bytes& data) {
+    CJ1939Message message;
+    message.SetHeader(6, static_cast<uint32_t>(pf) << 8, kDisplay, kReceiver);
+    message.Append(data.data(), static_cast<uint32_t>(data.size()));
+    const bool taken = handler->ProcessOtherMessage(GetCurrentTickCount(), message);
+    Pump();
+    return taken;
+  }
+  template <class T>
+  std::vector<const T*> Published() const {
+    std::vector<const T*> found;
+    for (const auto& record : records)
+      if (const auto* typed = dynamic_cast<const T*>(record.get())) found.push_back(typed);
+    return found;
+  }
   size_t OffsetRequests() const {
     size_t count = 0;
     for (const Bytes& part : parts) count += part == Bytes{0xD2, 0x81, kFamilyB};
@@ -144,7 +220,11 @@ class GNSSReceiverHandlerTest : public ::testing::Test {
   testing_can::CJ1939TestBench bench;
   CJ1939_ControlBoxHandlerStack controlBox{bench.m_pRouter, kDisplayName, kDisplay, "SW", {}};
   testing_can::CScriptedGNSSReceiver receiver{kReceiver, kDisplay};
-  std::vector<Bytes> parts;  // the display's messages on the receiver PGN
+  std::vector<Bytes> parts;                           // the display's messages on the receiver PGN
+  std::vector<std::shared_ptr<CSensorData>> records;  // what the handler published
+  CResponseLog responses;
+  CTextLog texts_;
+  bool stepRequests = false;  // Check steps the current request instead of the configuration
   std::unique_ptr<CTestGPSHandler> handler;
 };
 
@@ -378,6 +458,295 @@ TEST_F(GNSSReceiverHandlerTest, DeviceCommandTwoRestartsAnIdentifiedReceiver) {
   handler->ProcessMessage(command);
   EXPECT_TRUE(trace.Contains("Dessek performing a manual restart upon receiving eGenerateDessekAppFiles"));
   EXPECT_TRUE(trace.Contains("Starting Manual restart procedure"));
+}
+
+// The shared count of checks in the waiting states frees a handler whose wait never ends: at
+// one tick the wait never expires, and the 21st check sends the file anyway.
+TEST_F(GNSSReceiverHandlerTest, StuckWaitIsLeftAfterTwentyOneChecks) {
+  gnss.m_facts.m_bTwoGNSSReceivers = true;
+  Connect(kOwnName, kFamilyB);
+  const DWORD tick = GetCurrentTickCount();
+  ASSERT_TRUE(handler->OnInitiateDeviceConfiguration(tick, false));
+  for (int check = 1; check <= 20; ++check) {
+    handler->CheckConfiguration(tick);
+    ASSERT_EQ(handler->GetConfigurationState(), H::eConfigMasterWait) << check;
+  }
+  EXPECT_FALSE(trace.Contains("The CPolledTimer got stuck! Continuing!"));
+  handler->CheckConfiguration(tick);
+  EXPECT_TRUE(trace.Contains("The CPolledTimer got stuck! Continuing!"));
+  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigApplicationFile);
+  // The count starts again: the next wait, of another handler, runs its full time.
+  Connect(kOwnName, kFamilyB);
+  ASSERT_TRUE(handler->OnInitiateDeviceConfiguration(tick, false));
+  for (int check = 1; check <= 20; ++check) handler->CheckConfiguration(tick);
+  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigMasterWait);
+  handler->CheckConfiguration(tick + H::kMasterWaitMs + 1);
+  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigApplicationFile);
+}
+
+TEST_F(GNSSReceiverHandlerTest, RequestsAreTakenOnlyForTheOwnMountAndDeviceAndNeedAnAddress) {
+  using R = CReceiverMountRequest;
+  Make();
+  handler->SetMount(H::eMountLeft);
+  EXPECT_FALSE(Take(std::make_shared<const R>(H::eReconnectRequest, H::eMountRight))) << "another mount";
+  EXPECT_FALSE(Take(std::make_shared<const CRequest>(H::eReconnectRequest, 0, 10000))) << "no mount";
+  CDeviceHandlerConnectionInfo slave = handler->GetConnectionInfo();
+  slave.m_nSystemDevice = 2;
+  EXPECT_FALSE(Take(std::make_shared<const CFirmwareUpgradeRequest>("\\gnss.s", slave, false))) << "another device";
+  EXPECT_TRUE(responses.Get().empty());
+  const auto early = std::make_shared<const R>(H::eSoftResetRequest, H::eMountLeft);
+  EXPECT_FALSE(Take(early));
+  EXPECT_EQ(responses.Get(), (std::vector<CResponseLog::Entry>{{early->GetId(), eResponseFailed}}));
+  EXPECT_TRUE(trace.Contains("request failed because the device doesn't have an address"));
+
+  Connect(kOwnName, kFamilyA);
+  handler->SetMount(H::eMountLeft);
+  EXPECT_TRUE(Take(std::make_shared<const CFirmwareUpgradeRequest>("\\gnss.s", handler->GetConnectionInfo(), false)));
+  EXPECT_TRUE(handler->IsFirmwareUpgradeRunning());
+  EXPECT_EQ(handler->GetConnectionInfo().m_softwareVersions, CSoftwareVersionPair::UnknownTwoPart());
+}
+
+// Reconnect and the resets: the packet each sends, its time-out, and the answer each transfer
+// result gives.
+TEST_F(GNSSReceiverHandlerTest, ReconnectAndResetRequestsSendTheirPacketAndAnswerOnItsTransfer) {
+  enum EEnd { eApplied, eRefused, eSilent };
+  struct Case {
+    LONG type;
+    EEnd end;
+    Bytes packet;  // 0, type, length, data
+    DWORD timeoutMs;
+    LONG status;
+  } cases[] = {
+      {H::eReconnectRequest, eApplied, {0, 0x6F, 0}, 15000, eResponseNoAnswerInTime},  // no text came
+      {H::eReconnectRequest, eRefused, {0, 0x6F, 0}, 15000, H::kResponseTransferFailed},
+      {H::eReconnectRequest, eSilent, {0, 0x6F, 0}, 15000, eResponseNoAnswerInTime},
+      {H::eSoftResetRequest, eApplied, {0, 0x58, 7, 0xFF, 'R', 'E', 'S', 'E', 'T', 0}, 20000, eResponseDone},
+      {H::eHardResetRequest, eApplied, {0, 0x58, 7, 0xFF, 'R', 'E', 'S', 'E', 'T', 3}, 20000, eResponseDone},
+  };
+  stepRequests = true;
+  for (const Case& c : cases) {
+    Connect(kOwnName, kFamilyA);
+    handler->SetMount(H::eMountCab);
+    receiver.m_vecMessages.clear();
+    records.clear();
+    trace.Clear();
+    const auto request = std::make_shared<const CReceiverMountRequest>(c.type, H::eMountCab);
+    ASSERT_TRUE(Take(request)) << c.type;
+    EXPECT_TRUE(trace.Contains("waiting for reconnect")) << c.type;
+    EXPECT_EQ(handler->m_dwRequestTimeoutMs, c.timeoutMs) << c.type;
+    if (c.end == eApplied) {
+      AnswerTransfer(c.packet[1]);
+      ASSERT_GE(receiver.m_vecMessages.size(), 2u);
+      const Bytes& data = receiver.m_vecMessages[1];  // the first group: marker, 0x08, 0xFF, the packet
+      ASSERT_GE(data.size(), 3 + c.packet.size()) << c.type;
+      EXPECT_EQ(Bytes(data.begin() + 3, data.begin() + 3 + static_cast<long>(c.packet.size())), c.packet) << c.type;
+    } else if (c.end == eRefused) {
+      Deliver(receiver.Response(0, c.packet[1], 0x06));  // not accepted, reason 3
+    } else {
+      Check(CDCOnCANHelper::kStateTimeout);
+    }
+    Check(c.end == eSilent ? 10 : 0);
+    EXPECT_EQ(responses.Get().back(), (CResponseLog::Entry{request->GetId(), c.status})) << c.type << " " << c.end;
+    EXPECT_EQ(handler->GetCurrentRequest(), nullptr) << c.type;
+    const bool hard = c.type == H::eHardResetRequest;
+    EXPECT_EQ(trace.Contains("Starting Manual restart procedure"), hard) << c.type;
+    // A hard reset makes the receiver start afresh: no data is known of it.
+    ASSERT_EQ(records.size(), hard ? 3u : 0u);
+    for (const auto& record : records) {
+      EXPECT_EQ(record->GetStatus(), eSensorDataNoData);
+      EXPECT_EQ(record->GetKind(), 1);
+    }
+    if (hard) {
+      EXPECT_NE(dynamic_cast<const CGPSPositionData*>(records[0].get()), nullptr);
+      EXPECT_NE(dynamic_cast<const CGPSPositionDiagnosticsData*>(records[1].get()), nullptr);
+      EXPECT_NE(dynamic_cast<const CGPSDataLinkDiagnosticsData*>(records[2].get()), nullptr);
+    }
+  }
+}
+
+TEST_F(GNSSReceiverHandlerTest, ResetThatOutlivesItsTimeOutRestartsTheReceiver) {
+  Connect(kOwnName, kFamilyA);
+  const auto request = std::make_shared<const CReceiverMountRequest>(H::eSoftResetRequest, H::eMountUnknown);
+  ASSERT_TRUE(Take(request));
+  EXPECT_FALSE(handler->CheckPendingRequest(request->GetCreatedTick() + 1000));
+  EXPECT_TRUE(handler->CheckPendingRequest(request->GetCreatedTick() + H::kResetTimeoutMs + 1));
+  // Answered once, as timed out: the restart does not also abandon it.
+  EXPECT_EQ(responses.Get(), (std::vector<CResponseLog::Entry>{{request->GetId(), eResponseNoAnswerInTime}}));
+  EXPECT_TRUE(trace.Contains("Manual restart due to timeout when doing a reset"));
+  EXPECT_TRUE(trace.Contains("Starting Manual restart procedure"));
+}
+
+TEST_F(GNSSReceiverHandlerTest, EpochsArePublishedOnlyWhileTheReceiverIsReady) {
+  Connect(kOwnName, kFamilyA);
+  DeliverEpoch(testing_can::CGNSSEpoch{});
+  EXPECT_TRUE(Published<CGPSPositionData>().empty()) << "not configured yet";
+  ConnectReady();
+  testing_can::CGNSSEpoch epoch;
+  epoch.qualityCode = 5;  // not a code the receiver documents
+  DeliverEpoch(epoch);
+  const auto positions = Published<CGPSPositionData>();
+  ASSERT_EQ(positions.size(), 1u);
+  EXPECT_EQ(positions[0]->GetKind(), 1);
+  EXPECT_EQ(positions[0]->GetStatus(), eSensorDataValid);
+  EXPECT_EQ(positions[0]->GetTimeStamp(), GetCurrentTickCount());
+  EXPECT_NEAR(positions[0]->m_position.x, 123.456, 1e-9);
+  EXPECT_EQ(positions[0]->m_nQuality, 2);
+  EXPECT_TRUE(trace.Contains("Unhandled GPS position quality: 5."));
+  // A part of the wrong length forgets that part: the epoch waits for it again.
+  records.clear();
+  epoch.sequence = 6;
+  auto part = [&epoch](int index) {
+    const Bytes data = epoch.Part(index);
+    return Bytes(data.begin() + 2, data.end());
+  };
+  Deliver(receiver.Part(1, part(0)));
+  Deliver(receiver.Part(2, part(1)));
+  Deliver(receiver.Part(1, {epoch.sequence, 0, 0}));  // 5 bytes
+  Deliver(receiver.Part(3, part(2)));
+  EXPECT_TRUE(Published<CGPSPositionData>().empty());
+  Deliver(receiver.Part(1, part(0)));
+  EXPECT_EQ(Published<CGPSPositionData>().size(), 1u);
+  Deliver(receiver.Part(9, {1, 2}));
+  EXPECT_TRUE(trace.Contains("Unhandled position part=9 <D2 49 01 02>"));
+}
+
+TEST_F(GNSSReceiverHandlerTest, DiagnosticsArePublishedOnTheInformationOrOnTheSecondMessage) {
+  const Bytes information = {0x08 | 3, 0x90, 15, 0x32, 40, 0};  // valid, sequence 3, 9 satellites
+  for (BYTE type : {kFamilyA, kFamilyB}) {
+    ConnectReady(type);
+    Deliver(receiver.Part(4, information));
+    const size_t onInformation = type == kFamilyA ? 1 : 0;
+    ASSERT_EQ(Published<CGPSPositionDiagnosticsData>().size(), onInformation) << int(type);
+    if (type == kFamilyA) {
+      EXPECT_EQ(Published<CGPSPositionDiagnosticsData>()[0]->GetStatus(), eSensorDataValid);
+      EXPECT_EQ(Published<CGPSPositionDiagnosticsData>()[0]->m_bSatellitesUsed, 9);
+      continue;
+    }
+    Deliver(receiver.Part(8, {4, 0, 0, 0, 0, 0}));  // another sequence
+    EXPECT_TRUE(Published<CGPSPositionDiagnosticsData>().empty());
+    Deliver(receiver.Part(8, {3, 0x34, 0x12, 0, 0, 1}));
+    ASSERT_EQ(Published<CGPSPositionDiagnosticsData>().size(), 1u);
+    EXPECT_EQ(Published<CGPSPositionDiagnosticsData>()[0]->m_wSecondValue, 0x1234);
+    EXPECT_TRUE(Published<CGPSPositionDiagnosticsData>()[0]->m_bSecondMessageExpected);
+  }
+  // Invalid information: status 3.
+  ConnectReady();
+  Deliver(receiver.Part(4, {3, 0, 0, 0, 0, 0}));
+  ASSERT_EQ(Published<CGPSPositionDiagnosticsData>().size(), 1u);
+  EXPECT_EQ(Published<CGPSPositionDiagnosticsData>()[0]->GetStatus(), eSensorDataInvalid);
+}
+
+// The restart frame of an ambiguity mismatch is the installation's to give: without it nothing
+// is sent on the machine's bus.
+TEST_F(GNSSReceiverHandlerTest, AmbiguityMismatchSendsOnlyAConfiguredRestartFrame) {
+  ConnectReady();
+  const Bytes mismatch = {0x08 | 2, 0x90, 15, 0, 0, H::kAmbiguityMismatch};
+  bench.TakeSent();
+  bench.Receive(receiver.Part(4, mismatch));
+  EXPECT_TRUE(trace.Contains("Init failed due to Ambiguity Mismatch"));
+  EXPECT_TRUE(trace.Contains("No receiver restart frame is set up"));
+  EXPECT_TRUE(bench.TakeSent().empty());
+  handler->SetAmbiguityRestartFrame(H::CRestartFrame{0x18EF8000, 0x42});
+  bench.Receive(receiver.Part(4, mismatch));
+  const std::vector<CCANFrame> sent = bench.TakeSent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].id, 0x18EF8000u);
+  EXPECT_TRUE(sent[0].extended);
+  ASSERT_EQ(sent[0].length, 1);
+  EXPECT_EQ(sent[0].data[0], 0x42);
+}
+
+TEST_F(GNSSReceiverHandlerTest, SilentReceiverPublishesNoDataRecords) {
+  ConnectReady();
+  DeliverEpoch(testing_can::CGNSSEpoch{});
+  records.clear();
+  handler->OnNoDataTimeout(GetCurrentTickCount());
+  ASSERT_EQ(Published<CGPSPositionData>().size(), 1u);
+  EXPECT_EQ(Published<CGPSPositionData>()[0]->GetStatus(), eSensorDataNoData);
+  EXPECT_TRUE(trace.Contains("Sensor data timed-out"));
+  // Diagnostics and data link: once each when silent for more than 2500 ms.
+  records.clear();
+  const DWORD start = GetCurrentTickCount();
+  Deliver(receiver.Part(4, {0x08 | 3, 0x90, 15, 0x32, 40, 0}));
+  records.clear();
+  handler->CheckConnection(start + H::kDiagnosticsSilenceMs);
+  EXPECT_TRUE(Published<CGPSPositionDiagnosticsData>().empty());
+  handler->CheckConnection(start + H::kDiagnosticsSilenceMs + 1);
+  handler->CheckConnection(start + H::kDiagnosticsSilenceMs + 500);
+  ASSERT_EQ(Published<CGPSPositionDiagnosticsData>().size(), 1u);
+  EXPECT_EQ(Published<CGPSPositionDiagnosticsData>()[0]->GetStatus(), eSensorDataNoData);
+  ASSERT_EQ(Published<CGPSDataLinkDiagnosticsData>().size(), 1u);
+  EXPECT_EQ(Published<CGPSDataLinkDiagnosticsData>()[0]->GetStatus(), eSensorDataNoData);
+  EXPECT_EQ(Published<CGPSDataLinkDiagnosticsData>()[0]->GetKind(), 1);
+}
+
+TEST_F(GNSSReceiverHandlerTest, OnlyAGGASentenceIsPublished) {
+  ConnectReady();
+  auto sentence = [](const std::string& text, int declared) {
+    Bytes data = {0xD2, H::kGGAPart, static_cast<BYTE>(declared >> 8), static_cast<BYTE>(declared)};
+    data.insert(data.end(), text.begin(), text.end());
+    return data;
+  };
+  const std::string gga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47";
+  EXPECT_TRUE(Other(0xD2, sentence(gga, static_cast<int>(gga.size()))));
+  EXPECT_TRUE(Other(0xD2, sentence("$GPRMC,123519,A", 15)));  // another sentence
+  EXPECT_TRUE(Other(0xD2, sentence("#GPGGA,123519", 13)));    // byte 4 is not "$"
+  EXPECT_TRUE(Other(0xD2, sentence("$GPGG", 5)));             // too short
+  EXPECT_TRUE(Other(0xD2, sentence("$GPGGA,1", 1000)));       // says more than it holds
+  EXPECT_EQ(texts_.m_vecSentences, (std::vector<std::string>{gga, "$GPGGA,1"}));
+  EXPECT_TRUE(trace.Contains("Received $GPGGA over CAN."));
+}
+
+TEST_F(GNSSReceiverHandlerTest, EveryCommandAnswerIsAcknowledged) {
+  ConnectReady();
+  receiver.m_vecMessages.clear();
+  EXPECT_TRUE(Other(0xEF, {0xD2, 0x00, 0xFF, 0x00, 0x33, 1, 2}));
+  EXPECT_TRUE(Other(0xEF, {0xD2, 0x00, 0xFF, 0x00, 0x44}));
+  EXPECT_TRUE(Other(0xEF, {0xD2, 0x00, 0xFF}));  // no type: acknowledged as 0
+  EXPECT_FALSE(Other(0xEF, {0xD2, 0x00, 0xFE, 0x00, 0x44})) << "not an answer";
+  EXPECT_EQ(receiver.m_vecMessages, (std::vector<Bytes>{{0xE1, 0x01, 0x33, 0x54, 0xFF, 0xFF, 0xFF, 0xFF},
+                                                        {0xE1, 0x01, 0x44, 0x54, 0xFF, 0xFF, 0xFF, 0xFF},
+                                                        {0xE1, 0x01, 0x00, 0x54, 0xFF, 0xFF, 0xFF, 0xFF}}));
+  EXPECT_TRUE(Other(0xD2, {0xD2, H::kXJVQPart, 0, 0x40, 0, 0, 0, 0, 14}));
+  EXPECT_TRUE(trace.Contains("XJVQ 14  RECEIVED"));
+}
+
+// The position and diagnostics lines answer their requests with the next epoch; a reconnect
+// answers with the text the receiver sent.
+TEST_F(GNSSReceiverHandlerTest, TextRequestsAnswerWithTheirLine) {
+  ConnectReady();
+  stepRequests = true;
+  struct Case {
+    LONG type;
+    const char* waiting;
+    const char* prefix;
+  } cases[] = {{H::ePositionLineRequest, "waiting for next XJVQ", "GPSPOS:"},
+               {H::eDiagnosticsLineRequest, "waiting for next diag XJVQ (GPSDIAG)", "GPSDIAG:"}};
+  BYTE sequence = 0;
+  for (const Case& c : cases) {
+    const auto request = std::make_shared<const CReceiverMountRequest>(c.type, H::eMountUnknown);
+    ASSERT_TRUE(Take(request));
+    EXPECT_TRUE(trace.Contains(c.waiting));
+    EXPECT_EQ(handler->m_dwRequestTimeoutMs, H::kTextRequestTimeoutMs);
+    Check(0);
+    EXPECT_EQ(handler->GetCurrentRequest(), request) << "no epoch yet";
+    testing_can::CGNSSEpoch epoch;
+    epoch.sequence = sequence++;
+    DeliverEpoch(epoch);
+    Check(0);
+    EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
+    EXPECT_EQ(responses.Get().back(), (CResponseLog::Entry{request->GetId(), H::kResponseText}));
+    ASSERT_FALSE(texts_.m_vecTexts.empty());
+    EXPECT_EQ(texts_.m_vecTexts.back().rfind(c.prefix, 0), 0u) << texts_.m_vecTexts.back();
+  }
+  const auto reconnect = std::make_shared<const CReceiverMountRequest>(H::eReconnectRequest, H::eMountUnknown);
+  ASSERT_TRUE(Take(reconnect));
+  EXPECT_TRUE(Other(0xEF, {0xD2, 0x00, 0xFF, 0x00, 0x6E, 5, 'R', 'E', 'A', 'D', 'Y'}));
+  EXPECT_TRUE(Other(0xEF, {0xD2, 0x00, 0xFF, 0x00, 0x6E, 200, '!'}));  // says more than it holds
+  AnswerTransfer(0x6F);
+  Check(0);
+  EXPECT_EQ(responses.Get().back(), (CResponseLog::Entry{reconnect->GetId(), H::kResponseText}));
+  EXPECT_EQ(texts_.m_vecTexts.back(), "READY!");
 }
 
 }  // namespace
