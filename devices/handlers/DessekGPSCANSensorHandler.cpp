@@ -14,6 +14,7 @@
 #include "host/mfc/String.h"
 #include "host/text/AnsiCodePage.h"
 #include "settings/registry/Registry.h"
+#include "settings/schema/DimensionsSection.h"
 #include "settings/schema/SensorSections.h"
 
 namespace {
@@ -97,6 +98,7 @@ CDessekGPSCANSensorHandler::CDessekGPSCANSensorHandler(CJ1939_ControlBoxHandlerS
   const LONG loggingSeconds = ReadGPS(regid::GPS::GPSDiagnosticsLoggingFrequencyInSeconds, LONG{0},
                                       [](CKelvorRegKey& key, const CRegEntryID& entry) { return key.GetLong(entry); });
   m_dwDiagnosticsLoggingPeriodMs = loggingSeconds > 0 ? static_cast<DWORD>(loggingSeconds) * 1000 : 0;
+  m_expectedNAME = kAlternativeNAME;
   CreateStack(port, 500, true);
   m_pTransfer = std::make_shared<CDCOnCANHelper>(m_pStack);
   // The base already takes the device commands.
@@ -170,6 +172,67 @@ void CDessekGPSCANSensorHandler::ChangePreferredId(BYTE id) {
   }
   m_connectionInfo.m_strSystemDeviceName = GetMountedName(type.m_nFamilyNameId);
   if (type.m_bHasRequiredVersions) m_connectionInfo.m_requiredVersions = type.m_requiredVersions;
+}
+
+void CDessekGPSCANSensorHandler::ApplyMount(int32_t mount) {
+  m_nMount = mount;
+  const int device = m_connectionInfo.m_nSystemDevice;
+  m_positionData.SetKind(device);
+  m_positionDiagnostics.SetKind(device);
+  m_dataLink.SetKind(device);
+  m_connectionInfo.m_strSystemDeviceName = GetMountedName(GetReceiverType().m_nFamilyNameId);
+}
+
+CDeviceHandlerConnectionInfo CDessekGPSCANSensorHandler::MakeReceiverInfo(bool master) {
+  const CGNSSReceiverMachineFacts facts = GetGNSSReceiverMachineFacts();
+  CKelvorRegKey* dimensions = GetRegistry() ? GetRegistry()->GetDimensionsRegKey() : nullptr;
+  const BYTE mastMounting = dimensions ? dimensions->GetByte(regid::Dimensions::CurrentMastMountingLocation) : 0;
+  // Until the receiver reports its type; the type's own versions replace these.
+  const bool newLoader = facts.m_bAlternativeFlag || mastMounting == 4;
+  const CSoftwareVersionPair required{{CSoftwareVersion::kNoBuild, 1, 50},
+                                      newLoader ? CSoftwareVersion{CSoftwareVersion::kNoBuild, 1, 10}
+                                                : CSoftwareVersion{CSoftwareVersion::kNoBuild, 0, 4}};
+  return CDeviceHandlerConnectionInfo(master ? 1 : 2, required, CDeviceHandlerConnectionInfo::kNoPreferredAddress,
+                                      master ? "KJ2xxMaster" : "KJ2xxSlave",
+                                      master ? facts.m_nMasterExpectation : facts.m_nSlaveExpectation,
+                                      facts.m_bAssumedPresent, 1);
+}
+
+// --- Firmware match of two receivers --------------------------------------------------------
+
+namespace {
+
+bool IsFamilyACode(int code) { return code == 25 || code == 26 || code == 42 || code == 43; }
+bool IsFamilyBCode(int code) { return code >= 49 && code <= 52; }
+
+}  // namespace
+
+void CDessekGPSCANSensorHandler::ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> other) {
+  if (!other || other->m_nSystemDevice == m_connectionInfo.m_nSystemDevice ||
+      m_connectionInfo.m_nConnectionState == CDeviceHandlerConnectionInfo::eNotFound)
+    return;
+  const int own = m_connectionInfo.m_bPreferredAddress;
+  const int theirs = other->m_bPreferredAddress;
+  const bool knownType = IsFamilyACode(theirs) || IsFamilyBCode(theirs);
+  const bool compatible = (IsFamilyACode(own) && IsFamilyACode(theirs)) ||
+                          (IsFamilyBCode(own) && m_connectionInfo.m_strSystemDeviceName.substr(0, 5) ==
+                                                     other->m_strSystemDeviceName.substr(0, 5));
+  const CSoftwareVersion& ownVersion = m_connectionInfo.m_softwareVersions.m_application;
+  const CSoftwareVersion& theirVersion = other->m_softwareVersions.m_application;
+  const bool versionsKnown =
+      ownVersion != CSoftwareVersion::UnknownTwoPart() && theirVersion != CSoftwareVersion::UnknownTwoPart();
+  const bool theyRun = other->m_nConnectionState != CDeviceHandlerConnectionInfo::eNotFound;
+  bool notMatched = m_connectionInfo.m_bFirmwareNotMatched;
+  if (notMatched) {
+    if (!versionsKnown || ownVersion == theirVersion || (other->m_nExpectation == 0 && knownType) ||
+        (knownType && !compatible) || (compatible && !theyRun))
+      notMatched = false;
+  } else if (compatible && theyRun && versionsKnown && ownVersion != theirVersion) {
+    notMatched = true;
+  }
+  if (notMatched == m_connectionInfo.m_bFirmwareNotMatched && notMatched == other->m_bFirmwareNotMatched) return;
+  m_connectionInfo.m_bFirmwareNotMatched = notMatched;
+  PublishDeviceHandlerConnectionInfo();
 }
 
 // --- Configuration ----------------------------------------------------------------------------

@@ -112,6 +112,9 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   // restarts the configuration.
   void ProcessMessage(std::shared_ptr<const CConfigurationChangeMessage> change) override;
   void ProcessMessage(std::shared_ptr<const CDeviceCommandMessage> command) override;
+  // Another receiver's record: marks this one firmware not matched while two compatible
+  // receivers report different application versions.
+  void ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> other) override;
 
   void Stop() override;
   bool OnInitiateDeviceConfiguration(DWORD tick, bool restart) override;
@@ -167,6 +170,10 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
                              DataCallback callback, bool acceptAlternativeName,
                              const CDeviceHandlerConnectionInfo& info);
 
+  // Takes the mount position: the name gets its suffix, the records their source.
+  void ApplyMount(int32_t mount);
+  // The connection record of a master (system device 1) or slave (2) receiver.
+  static CDeviceHandlerConnectionInfo MakeReceiverInfo(bool master);
   // Makes the packet the only pending one and starts its transfer; false when refused.
   bool StartRequestTransfer(const CDataCollectorPacket& packet, DWORD tick);
   // The records of no data of this receiver, as published when it goes quiet or is reset.

@@ -10,6 +10,8 @@
 #include "SharedLib/ui/testing/StringResources.h"
 #include "devices/framework/FirmwareUpgradeRequest.h"
 #include "devices/framework/StringDiagnosticResponse.h"
+#include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
+#include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
 #include "devices/testing/GNSSEpochParts.h"
 #include "devices/testing/GNSSReceiverTestBench.h"
 #include "devices/testing/J1939TestBench.h"
@@ -18,6 +20,7 @@
 #include "devices/testing/SimulatedJ1939Sensor.h"
 #include "devices/testing/TestFrames.h"
 #include "host/mfc/String.h"
+#include "settings/schema/DimensionsSection.h"
 #include "settings/schema/SensorSections.h"
 
 namespace {
@@ -61,9 +64,7 @@ class CTestGPSHandler : public CDessekGPSCANSensorHandler {
       : CDessekGPSCANSensorHandler(port, 1, 1000, std::move(callback), acceptAlternative,
                                    CDeviceHandlerConnectionInfo(master ? 1 : 2, CSoftwareVersionPair::UnknownTwoPart(),
                                                                 255, "GNSS", 2, false, 0)),
-        m_bMaster(master) {
-    m_expectedNAME = Crelvane::MakeNAMETemplate(0xB000A000) | J1939_NAME{3} << 60;
-  }
+        m_bMaster(master) {}
   bool IsMaster() const override { return m_bMaster; }
   void SetMount(int32_t mount) { m_nMount = mount; }
   using CDessekGPSCANSensorHandler::m_bConfigured;
@@ -747,6 +748,233 @@ TEST_F(GNSSReceiverHandlerTest, TextRequestsAnswerWithTheirLine) {
   Check(0);
   EXPECT_EQ(responses.Get().back(), (CResponseLog::Entry{reconnect->GetId(), H::kResponseText}));
   EXPECT_EQ(texts_.m_vecTexts.back(), "READY!");
+}
+
+// --- Master and slave ------------------------------------------------------------------------
+
+using Master = CMasterDessekGPSCANSensorHandler;
+using Slave = CSlaveDessekGPSCANSensorHandler;
+
+class GNSSMasterSlaveTest : public GNSSReceiverHandlerTest {
+ protected:
+  // A master whose receiver has claimed its address.
+  std::unique_ptr<Master> MakeMaster(bool heightOutput = true) {
+    auto master = std::make_unique<Master>(controlBox, 1, 1000, nullptr, heightOutput, true);
+    bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, kOwnName));
+    bench.Run(260);
+    return master;
+  }
+  // The broadcast messages (their PGN and bytes) the display sent while `ms` of virtual time ran,
+  // the receiver talking and the master beating.
+  std::vector<std::pair<uint32_t, Bytes>> Broadcasts(Master& master, DWORD ms) {
+    std::vector<std::pair<uint32_t, Bytes>> done;
+    uint32_t pgn = 0;
+    size_t size = 0;
+    Bytes bytes;
+    for (DWORD run = 0; run <= ms; run += 10) {
+      for (const CCANFrame& frame : bench.TakeSent()) {
+        const uint32_t group = J1939::PgnOf(frame.id);
+        if (group == 0xEC00 && frame.data[0] == 0x20) {  // announce: size, packets, PGN
+          size = static_cast<size_t>(frame.data[1] | frame.data[2] << 8);
+          pgn = static_cast<uint32_t>(frame.data[5] | frame.data[6] << 8 | frame.data[7] << 16);
+          bytes.clear();
+        } else if (group == J1939::kPgnTransportData && size != 0) {  // sequence, seven bytes
+          for (int i = 1; i < 8 && bytes.size() < size; ++i) bytes.push_back(frame.data[i]);
+          if (bytes.size() == size) {
+            done.emplace_back(pgn, bytes);
+            size = 0;
+          }
+        }
+      }
+      bench.Run(10);
+      if (run % 200 == 0) bench.Receive(receiver.Part(10, {0, 0, 0, 0, 0, 0}));
+      master.CheckConnection(GetCurrentTickCount());
+    }
+    return done;
+  }
+};
+
+TEST_F(GNSSMasterSlaveTest, IdentitiesMountsAndVersions) {
+  gnss.m_facts.m_nMasterReceiverMount = H::eMountLeft;
+  gnss.m_facts.m_nMasterExpectation = 2;
+  gnss.m_facts.m_nSlaveExpectation = 1;
+  CKelvorRegKey* dimensions = gnss.m_registry.GetDimensionsRegKey();
+  struct Case {
+    BYTE mastMounting;
+    const char* slaveName;
+    BYTE loaderMinor;  // of the required loader version: 0.04, or 1.10 for a cab mounting
+  } cases[] = {{0, "KJ205 - Right", 4}, {6, "KJ205 - Center", 4}, {4, "KJ205 - Right", 10}};
+  for (const Case& c : cases) {
+    dimensions->SetByte(regid::Dimensions::CurrentMastMountingLocation, c.mastMounting, eLogNever);
+    auto master = MakeMaster();
+    Slave slave(controlBox, 2, 1000, nullptr, true);
+    EXPECT_TRUE(master->IsMaster());
+    EXPECT_FALSE(slave.IsMaster());
+    EXPECT_EQ(master->GetName(), "KJ205 - Left");
+    EXPECT_EQ(slave.GetName(), c.slaveName) << int(c.mastMounting);
+    EXPECT_EQ(master->GetConnectionInfo().m_nSystemDevice, 1);
+    EXPECT_EQ(slave.GetConnectionInfo().m_nSystemDevice, 2);
+    EXPECT_EQ(master->GetConnectionInfo().m_nExpectation, 2);
+    EXPECT_EQ(slave.GetConnectionInfo().m_nExpectation, 1);
+    EXPECT_EQ(slave.GetPositionData().GetKind(), 2);
+    EXPECT_EQ(master->GetDataLinkDiagnostics().GetKind(), 1);
+    const CSoftwareVersion loader = slave.GetConnectionInfo().m_requiredVersions.m_loader;
+    EXPECT_EQ(loader.m_bMinor, c.loaderMinor) << int(c.mastMounting);
+  }
+  // Change 1: the master takes its mount again.
+  auto master = MakeMaster();
+  gnss.m_facts.m_nMasterReceiverMount = H::eMountCab;
+  using Change = H::CConfigurationChangeMessage;
+  master->ProcessMessage(std::make_shared<const Change>(Change{static_cast<EConfigurationChange>(1), 0}));
+  EXPECT_EQ(master->GetName(), "KJ205 - Cab");
+}
+
+TEST_F(GNSSMasterSlaveTest, CorrectionsGoToTheReceiverInMessagesItCanCarry) {
+  using Correction = Master::CCorrectionMessage;
+  auto master = MakeMaster();
+  bench.TakeSent();
+  auto forward = [&master](size_t count) {
+    Bytes bytes(count);
+    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<BYTE>(i * 7);
+    master->ProcessMessage(std::make_shared<const Correction>(Correction{bytes, 0}));
+    return bytes;
+  };
+  forward(0);
+  EXPECT_TRUE(bench.TakeSent().empty()) << "nothing to forward";
+  const Bytes three = forward(300);
+  std::vector<std::pair<uint32_t, Bytes>> sent = Broadcasts(*master, 5000);  // 44 packets, 50 ms apart
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first, Master::kCorrectionPgn);
+  Bytes expected = {0xD2, 0x28, 0x01, 0x2C};  // 300 bytes follow
+  expected.insert(expected.end(), three.begin(), three.end());
+  EXPECT_EQ(sent[0].second, expected);
+  // 4000 bytes: 1781, 1781 and 438, each message saying how many it carries.
+  const Bytes block = forward(4000);
+  sent = Broadcasts(*master, 60000);
+  ASSERT_EQ(sent.size(), 3u);
+  size_t at = 0;
+  for (const auto& [pgn, bytes] : sent) {
+    ASSERT_GE(bytes.size(), 4u);
+    const size_t count = static_cast<size_t>(bytes[2] << 8 | bytes[3]);
+    EXPECT_EQ(count, bytes.size() - 4);
+    EXPECT_LE(count, Master::kMaxCorrectionBytes);
+    EXPECT_TRUE(std::equal(bytes.begin() + 4, bytes.end(), block.begin() + static_cast<long>(at)));
+    at += count;
+  }
+  EXPECT_EQ(at, block.size());
+  // A muted stack forwards nothing.
+  master->GetStack()->ProcessDeviceCommand(eJ1939Mute);
+  forward(20);
+  EXPECT_TRUE(Broadcasts(*master, 1000).empty());
+}
+
+// A height correction the receiver cannot take is not clamped into one it can: nothing goes out
+// and the caller hears so.
+TEST_F(GNSSMasterSlaveTest, HeightCorrectionIsSentOnlyWithinItsRange) {
+  struct Case {
+    double metres;
+    bool result;
+    bool sent;
+    BYTE low;
+    BYTE high;
+  } cases[] = {
+      {3.2, true, true, 0x00, 0x7D},       // 32000
+      {-3.2, true, true, 0x00, 0x83},      // -32000
+      {-0.00005, true, true, 0x00, 0x00},  // truncated to 0
+      {0.12345, true, true, 0xD2, 0x04},   // 1234
+      {4.0, false, false, 0, 0},           // beyond 3.2 m
+      {-3.20011, false, false, 0, 0},      // -32001
+      {1e308, true, false, 0, 0},          // no value
+  };
+  auto master = MakeMaster();
+  for (const Case& c : cases) {
+    bench.TakeSent();
+    EXPECT_EQ(master->SendHeightCorrection(c.metres), c.result) << c.metres;
+    const std::vector<CCANFrame> sent = bench.TakeSent();
+    ASSERT_EQ(sent.size(), c.sent ? 1u : 0u) << c.metres;
+    if (!c.sent) continue;
+    EXPECT_EQ(J1939::PgnOf(sent[0].id), Master::kHeightCorrectionPgn);
+    ASSERT_EQ(sent[0].length, 2);
+    EXPECT_EQ(sent[0].data[0], c.low) << c.metres;
+    EXPECT_EQ(sent[0].data[1], c.high) << c.metres;
+  }
+  // The refusal is logged at most every 10 s.
+  EXPECT_EQ(trace.Count("beyond 3.2 m: not sent"), 1);
+  bench.Run(Master::kHeightRefusalLogMs);
+  EXPECT_FALSE(master->SendHeightCorrection(5.0));
+  EXPECT_EQ(trace.Count("beyond 3.2 m: not sent"), 2);
+  auto silent = MakeMaster(false);
+  bench.TakeSent();
+  EXPECT_TRUE(silent->SendHeightCorrection(1.0));
+  EXPECT_TRUE(bench.TakeSent().empty()) << "height output off";
+}
+
+class CTestMaster : public Master {
+ public:
+  using Master::m_connectionInfo;
+  using Master::Master;
+};
+
+TEST_F(GNSSMasterSlaveTest, TwoReceiversWithDifferentFirmwareAreMarkedNotMatched) {
+  const CSoftwareVersionPair v150{{CSoftwareVersion::kNoBuild, 1, 50}, {CSoftwareVersion::kNoBuild, 1, 10}};
+  const CSoftwareVersionPair v152{{CSoftwareVersion::kNoBuild, 1, 52}, {CSoftwareVersion::kNoBuild, 1, 10}};
+  const CSoftwareVersionPair unknown = CSoftwareVersionPair::UnknownTwoPart();
+  CTestMaster master(controlBox, 1, 1000, nullptr, true, true);
+  master.ChangePreferredId(25);  // KJ205, at 1.50, connected
+  master.m_connectionInfo.SetSoftwareVersion(v150);
+  master.m_connectionInfo.m_nConnectionState = CDeviceHandlerConnectionInfo::eConnected;
+  auto other = [](BYTE type, const CSoftwareVersionPair& versions, int32_t state, int32_t expectation,
+                  const char* name) {
+    auto info = std::make_shared<CDeviceHandlerConnectionInfo>();
+    info->m_nSystemDevice = 2;
+    info->m_bPreferredAddress = type;
+    info->m_softwareVersions = versions;
+    info->m_nConnectionState = state;
+    info->m_nExpectation = expectation;
+    info->m_strSystemDeviceName = name;
+    return std::shared_ptr<const CDeviceHandlerConnectionInfo>(info);
+  };
+  struct Case {
+    BYTE type;
+    CSoftwareVersionPair versions;
+    int32_t state;
+    int32_t expectation;
+    bool notMatched;  // the master's flag afterwards
+  } cases[] = {
+      {26, v150, 3, 2, false},     // the same version
+      {26, v152, 3, 2, true},      // two KJ205 receivers, 1.50 and 1.52
+      {26, v150, 3, 2, false},     // the versions agree again
+      {26, v152, 0, 2, false},     // not running: no mismatch yet
+      {26, v152, 3, 2, true},      //
+      {26, unknown, 3, 2, false},  // the other's version is not known
+      {26, v152, 3, 2, true},      //
+      {49, v152, 3, 2, false},     // a KJ225 is not compatible with a KJ205
+      {49, v152, 3, 2, false},     // and never marks it
+      {26, v152, 3, 2, true},      //
+      {26, v152, 3, 0, false},     // the other is not expected
+  };
+  for (const Case& c : cases) {
+    master.ProcessMessage(other(c.type, c.versions, c.state, c.expectation, "KJ205 - Right"));
+    EXPECT_EQ(master.GetConnectionInfo().m_bFirmwareNotMatched, c.notMatched)
+        << int(c.type) << " " << int(c.versions.m_application.m_bMinor) << " " << c.state << " " << c.expectation;
+  }
+  // Its own record, and any record while it is not found, change nothing.
+  master.m_connectionInfo.m_bFirmwareNotMatched = false;
+  auto own = std::make_shared<CDeviceHandlerConnectionInfo>(master.GetConnectionInfo());
+  own->m_softwareVersions = v152;
+  master.ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo>(own));
+  EXPECT_FALSE(master.GetConnectionInfo().m_bFirmwareNotMatched);
+  master.m_connectionInfo.m_nConnectionState = CDeviceHandlerConnectionInfo::eNotFound;
+  master.ProcessMessage(other(26, v152, 3, 2, "KJ205 - Right"));
+  EXPECT_FALSE(master.GetConnectionInfo().m_bFirmwareNotMatched);
+}
+
+TEST_F(GNSSMasterSlaveTest, SlaveGoesStaticByRestarting) {
+  Slave slave(controlBox, 2, 1000, nullptr, true);
+  using Change = H::CConfigurationChangeMessage;
+  slave.ProcessMessage(std::make_shared<const Change>(Change{static_cast<EConfigurationChange>(45), 0}));
+  EXPECT_TRUE(trace.Contains("Slave going static"));
+  EXPECT_TRUE(trace.Contains("Starting Manual restart procedure"));
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+#include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
+
+#include <cmath>
+
+#include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
+#include "devices/handlers/GNSSReceiverMachineFacts.h"
+
+namespace {
+
+const TraceHandle kWarning{GetDefaultTraceCategory(), eTraceWarning};
+
+}  // namespace
+
+CMasterDessekGPSCANSensorHandler::CMasterDessekGPSCANSensorHandler(CJ1939_ControlBoxHandlerStack& port,
+                                                                   unsigned functionInstanceBits, DWORD noDataTimeoutMs,
+                                                                   DataCallback callback, bool heightOutput,
+                                                                   bool acceptAlternativeName)
+    : CDessekGPSCANSensorHandler(port, functionInstanceBits, noDataTimeoutMs, std::move(callback),
+                                 acceptAlternativeName, MakeReceiverInfo(true)),
+      m_bHeightOutput(heightOutput),
+      m_heightRefusalLog(kHeightRefusalLogMs, 0, GetCurrentTickCount()) {
+  ApplyMount(GetGNSSReceiverMachineFacts().m_nMasterReceiverMount);
+}
+
+void CMasterDessekGPSCANSensorHandler::ProcessMessage(std::shared_ptr<const CConfigurationChangeMessage> change) {
+  if (!change) return;
+  if (change->m_Event == 1) {
+    ApplyMount(GetGNSSReceiverMachineFacts().m_nMasterReceiverMount);
+    PublishDeviceHandlerConnectionInfo();
+  }
+  CDessekGPSCANSensorHandler::ProcessMessage(change);
+}
+
+void CMasterDessekGPSCANSensorHandler::ProcessMessage(std::shared_ptr<const CCorrectionMessage> correction) {
+  if (!correction || correction->m_Event.empty() || !m_pStack || m_pStack->IsMuted()) return;
+  if (!m_queCorrections.empty()) {
+    // Corrections are only worth their newest block.
+    WriteTraceIfEnabled(kWarning, "%s: %d correction message(s) not sent before newer corrections came",
+                        GetLogName().c_str(), static_cast<int>(m_queCorrections.size()));
+    m_queCorrections.clear();
+  }
+  const std::vector<BYTE>& bytes = correction->m_Event;
+  for (size_t at = 0; at < bytes.size(); at += kMaxCorrectionBytes) {
+    const uint32_t count = static_cast<uint32_t>(std::min<size_t>(kMaxCorrectionBytes, bytes.size() - at));
+    CJ1939Message message;
+    m_pStack->InitMessageHeader(message, kCorrectionPgn, J1939::kGlobalAddress);
+    const BYTE head[4] = {kPartHeader, kCorrectionPart, static_cast<BYTE>(count >> 8), static_cast<BYTE>(count)};
+    message.Append(head, 4);
+    message.Append(bytes.data() + at, count);
+    m_queCorrections.push_back(std::move(message));
+  }
+  SendCorrections();
+}
+
+void CMasterDessekGPSCANSensorHandler::SendCorrections() {
+  // One broadcast at a time: the next message waits until the one before it is out.
+  while (!m_queCorrections.empty() && m_pStack && !m_pStack->IsBroadcastSending()) {
+    if (!m_pStack->SendMessage(m_queCorrections.front())) return;
+    m_queCorrections.pop_front();
+  }
+}
+
+void CMasterDessekGPSCANSensorHandler::CheckConnection(DWORD tick) {
+  CDessekGPSCANSensorHandler::CheckConnection(tick);
+  SendCorrections();
+}
+
+void CMasterDessekGPSCANSensorHandler::OnConfigurationResult(bool success) {
+  if (success && m_nStaticMeasureUp != 0) m_bGoStaticPending = true;
+  CDessekGPSCANSensorHandler::OnConfigurationResult(success);
+}
+
+bool CMasterDessekGPSCANSensorHandler::SendHeightCorrection(double metres) {
+  if (!m_bHeightOutput || metres == kNoValue) return true;
+  const double units = std::trunc(metres * 10000);
+  if (!(units >= -kMaxHeightCorrection && units <= kMaxHeightCorrection)) {
+    const DWORD now = GetCurrentTickCount();
+    if (!m_bHeightRefusalLogged || m_heightRefusalLog.IsDue(now)) {
+      m_bHeightRefusalLogged = true;
+      m_heightRefusalLog.Start(now);
+      WriteTraceIfEnabled(kWarning, "%s: Height correction of %f m is beyond 3.2 m: not sent", GetLogName().c_str(),
+                          metres);
+    }
+    return false;
+  }
+  if (!m_pStack) return false;
+  const int16_t value = static_cast<int16_t>(units);
+  CJ1939Message message;
+  m_pStack->InitMessageHeader(message, kHeightCorrectionPgn, J1939::kGlobalAddress);
+  const BYTE data[2] = {static_cast<BYTE>(value), static_cast<BYTE>(static_cast<uint16_t>(value) >> 8)};
+  message.Append(data, 2);
+  return m_pStack->SendMessage(message);
+}
