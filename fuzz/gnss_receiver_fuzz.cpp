@@ -1,6 +1,7 @@
 // The GNSS receiver handler's decoders fed any messages from its receiver: each record of the
-// input is a selector byte (bits 0-1: a part message of the broadcast PGN, a PDU-format 0xD2
-// message (the "$GPGGA" sentence, an XJVQ record), a PDU-format 0xEF command answer; bit 2: a
+// input is a selector byte (bits 0-1: a part message of the broadcast PGN (positions, data link,
+// receiver status), a PDU-format 0xD2 message (the "$GPGGA" sentence, an XJVQ record such as the
+// satellites), a PDU-format 0xEF command answer; bit 2: a
 // reconnect request is under way, gathering the answers' text), a length byte (up to 64 bytes
 // kept) and the payload; a record advances the tick by the selector's high nibble times 100 ms.
 // Every published reading must be the receiver's, with a status and quality of the handler's.
@@ -86,6 +87,15 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   Record(&other, 0x06, {0xD2, 0x00, 0xFF, 0x00, 0x6E, 200, '!'});
   Record(&other, 0x02, {0xD2, 0x00, 0xFF});
   seeds.Add("sentences-and-answers", other);
+  // A data link, both halves of a receiver status, and satellite records that give more entries
+  // than they hold.
+  std::vector<uint8_t> status;
+  Record(&status, 0x00, {0xD2, 0x29, 0x19, 35, 4, 5, 6});
+  Record(&status, 0x00, {0xD2, 0x31, 0x01, 0x21, 0x00, 2, 0});
+  Record(&status, 0x00, {0xD2, 0x39, 0x01, 0xCD, 0xAB, 0x08, 0x70, 0x33});
+  Record(&status, 0x01, {0xD2, 0x08, 0, 0x40, 0, 0, 0, 0, 34, 0, 9, 12, 0, 0x40, 0x02, 45, 1, 14, 180, 120, 0, 5, 2});
+  Record(&status, 0x01, {0xD2, 0x08, 0, 0x40, 0, 0, 0, 0, 14, 0, 3, 3, 0, 0, 60, 0, 90, 200, 100});
+  seeds.Add("status-and-satellites", status);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,6 +11,7 @@
 #include "devices/framework/FirmwareUpgradeRequest.h"
 #include "devices/framework/StringDiagnosticResponse.h"
 #include "devices/handlers/GNSSReceiverMachineFacts.h"
+#include "devices/sensors/SatelliteData.h"
 #include "host/mfc/String.h"
 #include "host/text/AnsiCodePage.h"
 #include "settings/registry/Registry.h"
@@ -98,6 +99,10 @@ CDessekGPSCANSensorHandler::CDessekGPSCANSensorHandler(CJ1939_ControlBoxHandlerS
   const LONG loggingSeconds = ReadGPS(regid::GPS::GPSDiagnosticsLoggingFrequencyInSeconds, LONG{0},
                                       [](CKelvorRegKey& key, const CRegEntryID& entry) { return key.GetLong(entry); });
   m_dwDiagnosticsLoggingPeriodMs = loggingSeconds > 0 ? static_cast<DWORD>(loggingSeconds) * 1000 : 0;
+  // The records are this receiver's (the subclasses confirm it as they take their mount).
+  m_positionData.SetKind(info.m_nSystemDevice);
+  m_positionDiagnostics.SetKind(info.m_nSystemDevice);
+  m_dataLink.SetKind(info.m_nSystemDevice);
   m_expectedNAME = kAlternativeNAME;
   CreateStack(port, 500, true);
   m_pTransfer = std::make_shared<CDCOnCANHelper>(m_pStack);
@@ -430,7 +435,10 @@ void CDessekGPSCANSensorHandler::OnConfigurationResult(bool success) {
   StartManualRestart();
 }
 
-void CDessekGPSCANSensorHandler::SetAntennaPhaseCentreOffset(double offset) { m_dAntennaOffset = offset; }
+void CDessekGPSCANSensorHandler::SetAntennaPhaseCentreOffset(double offset) {
+  m_dAntennaOffset = offset;
+  StoreGNSSAntennaOffset(m_connectionInfo.m_nSystemDevice, 0, 0, offset);
+}
 
 // --- Reconfiguration ------------------------------------------------------------------------
 
@@ -532,6 +540,7 @@ bool CDessekGPSCANSensorHandler::HandleHalvoCommData(DWORD, const CJ1939Message&
   }
   if (pf == 0xD2 && data[1] == kXJVQPart && length > 3 && data[3] == 0x40) {
     WriteTraceIfEnabled(kDebug, "%s: HandleHalvoCommData() - XJVQ %d  RECEIVED", GetLogName().c_str(), at(8));
+    if (at(8) == 14 || at(8) == 34) OnSatelliteRecord(at(8), message);
     return true;
   }
   return false;
@@ -561,8 +570,12 @@ bool CDessekGPSCANSensorHandler::DecodeSensorData(DWORD tick, const CJ1939Messag
       if (length == 8) OnPositionInformation(tick, data);
       return true;
     case 5:
+      if (length == 7) OnDataLink(tick, data);
+      return true;
     case 6:
-    case 7: return true;
+    case 7:
+      if (length == (part == 6 ? 7u : 8u)) OnReceiverStatus(part, data);
+      return true;
     case 8:
       if (length == 8) OnSecondDiagnostics(tick, data);
       return true;
@@ -683,6 +696,86 @@ void CDessekGPSCANSensorHandler::PublishDiagnostics(DWORD tick) {
   if (IsDeviceReady()) Publish(m_positionDiagnostics);
 }
 
+void CDessekGPSCANSensorHandler::OnDataLink(DWORD tick, const BYTE* data) {
+  gnss_receiver::DecodeDataLink(data, &m_dataLink);
+  m_dataLink.SetTimeStamp(tick);
+  m_dwDataLinkPublished = tick;
+  m_bDataLinkSilent = false;
+  if (IsDeviceReady()) Publish(m_dataLink);
+}
+
+void CDessekGPSCANSensorHandler::OnSatelliteRecord(int record, const CJ1939Message& message) {
+  // Record 14 is logged once in the program's run, record 34 every time.
+  static bool s_bRecord14Logged = false;
+  int declared = 0;
+  const CSatelliteDataArray satellites =
+      gnss_receiver::DecodeSatelliteRecord(record, message.GetData(), message.GetLength(), &declared);
+  if (record == 34 || !s_bRecord14Logged) {
+    s_bRecord14Logged = s_bRecord14Logged || record == 14;
+    WriteTraceIfEnabled(kDebug, "%s: HandleHalvoCommData() - XJVQ %d - SatelliteData  %d Sats", GetLogName().c_str(),
+                        record, declared);
+  }
+  const uint32_t size = record == 34 ? 10 : 8;
+  const uint32_t held = message.GetLength() > 11 ? (message.GetLength() - 11) / size : 0;
+  if (static_cast<uint32_t>(declared) > held)
+    WriteTraceIfEnabled(kWarning, "%s: XJVQ %d gives %d satellites but holds %d: only those are read",
+                        GetLogName().c_str(), record, declared, static_cast<int>(held));
+  (new CMessage<CSatelliteDataArray>(std::make_shared<const CSatelliteDataArray>(satellites)))->Publish();
+}
+
+void CDessekGPSCANSensorHandler::OnReceiverStatus(int part, const BYTE* data) {
+  CGPSReceiverStatus status;
+  if (!m_status.Take(part, data, &status.m_wStatusFlags, &status.m_bRebootReason, &status.m_dwCrashCode,
+                     &status.m_bOtherCode))
+    return;
+  const bool suppress = !IsMaster() && GetGNSSReceiverMachineFacts().m_bAlternativeFlag;
+  const WORD flags = InterpretGNSSReceiverStatus(status, IsMaster() ? "Master" : "Slave", suppress);
+  if (flags == 0) return;
+  if (m_nConfigurationState == eConfigIdle && m_vecPendingPackets.empty()) {
+    WriteTraceIfEnabled(kInfo, "%s: Trying to clear status flags immediately.", GetLogName().c_str());
+    if (SendStatusClear(flags)) return;
+  }
+  // Cleared once the configuration under way is over.
+  WriteTraceIfEnabled(kInfo, "%s: Remembering to clear status messages in future.", GetLogName().c_str());
+  m_wStatusClearFlags = flags;
+  m_bStatusClearPending = true;
+}
+
+bool CDessekGPSCANSensorHandler::SendStatusClear(WORD flags) {
+  if (m_nConfigurationState != eConfigIdle || !m_vecPendingPackets.empty() || GetDeviceAddress() >= J1939::kNullAddress)
+    return false;
+  const DWORD tick = GetCurrentTickCount();
+  SetConfigurationState(eConfigStatusClear, tick);
+  CDataCollectorPacket packet(kStatusClearType, 4);
+  const BYTE data[4] = {0xFF, 0x02, static_cast<BYTE>(flags >> 8), static_cast<BYTE>(flags)};
+  for (int i = 0; i < 4; ++i) packet.m_abData[i] = data[i];
+  m_vecPendingPackets = {packet};
+  StepTransfer(tick);
+  m_pTransfer->Start(m_vecPendingPackets);  // a refusal ends at the next step (helper idle)
+  WriteTraceIfEnabled(kInfo, "%s: Responded to Rx status message.", GetLogName().c_str());
+  m_bStatusClearPending = false;
+  return true;
+}
+
+void CDessekGPSCANSensorHandler::CheckStatusClear(DWORD tick) {
+  if (m_bStatusClearPending) SendStatusClear(m_wStatusClearFlags);
+  if (m_nConfigurationState != eConfigStatusClear || !m_bIdentified || !m_bConfigured || m_pCurrentRequest) return;
+  switch (StepTransfer(tick)) {
+    case CDCOnCANHelper::eStepIdle:
+    case CDCOnCANHelper::eStepBusy: return;
+    case CDCOnCANHelper::eStepDone: break;
+    case CDCOnCANHelper::eStepFailed:
+      WriteTraceIfEnabled(kError, "%s: DC transfer failed. - helper failed", GetLogName().c_str());
+      OnConfigurationResult(false);
+      break;
+    case CDCOnCANHelper::eStepTimedOut:
+      WriteTraceIfEnabled(kError, "%s: DC transfer failed - helper timed out", GetLogName().c_str());
+      OnConfigurationResult(false);
+      break;
+  }
+  SetConfigurationState(eConfigIdle, tick);
+}
+
 void CDessekGPSCANSensorHandler::OnNoDataTimeout(DWORD tick) {
   if (m_pCurrentRequest && m_pCurrentRequest->GetType() == CFirmwareUpgradeRequest::kType) return;
   Publish(FreshPosition(tick));
@@ -692,6 +785,7 @@ void CDessekGPSCANSensorHandler::OnNoDataTimeout(DWORD tick) {
 
 void CDessekGPSCANSensorHandler::CheckConnection(DWORD tick) {
   CCrelvaneCANSensorDeviceHandler::CheckConnection(tick);
+  CheckStatusClear(tick);
   // A silent receiver's diagnostics and data link are reported once as no data.
   if (!m_bDiagnosticsSilent && tick - m_dwDiagnosticsPublished > kDiagnosticsSilenceMs) {
     m_bDiagnosticsSilent = true;

@@ -91,6 +91,7 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   static constexpr BYTE kGGAPart = 0x28;                // byte 1 of the forwarded "$GPGGA" sentence
   static constexpr BYTE kXJVQPart = 0x08;               // byte 1 of an XJVQ output record
   static constexpr BYTE kAnswerTextType = 0x6E;         // a command answer carrying text
+  static constexpr BYTE kStatusClearType = 0xA6;
 
   // The raw frame that restarts the receiver's initialisation: a constant of the receiver's
   // command set that only the installation can supply.
@@ -146,6 +147,10 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   CDCOnCANHelper::EStepResult StepTransfer(DWORD tick);
   // The receiver's command answers and its XJVQ output records; true when taken.
   bool HandleHalvoCommData(DWORD tick, const CJ1939Message& message);
+  // Asks the receiver to clear those status flags: only while no configuration runs and the
+  // receiver has an address; true when the transfer was started.
+  bool SendStatusClear(WORD flags);
+  bool IsStatusClearPending() const { return m_bStatusClearPending; }
   // Without one, an ambiguity mismatch is only logged.
   void SetAmbiguityRestartFrame(std::optional<CRestartFrame> frame) { m_restartFrame = frame; }
 
@@ -186,6 +191,10 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   void OnSecondDiagnostics(DWORD tick, const BYTE* data);
   void PublishDiagnostics(DWORD tick);
   bool HandleGGA(const CJ1939Message& message);
+  void OnDataLink(DWORD tick, const BYTE* data);
+  void OnReceiverStatus(int part, const BYTE* data);
+  void OnSatelliteRecord(int record, const CJ1939Message& message);
+  void CheckStatusClear(DWORD tick);
   bool SendPart(const std::vector<BYTE>& data);
 
   DataCallback m_callback;
@@ -206,6 +215,9 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   DWORD m_dwDataLinkPublished;
   bool m_bDataLinkSilent = false;
   std::optional<CRestartFrame> m_restartFrame;
+  gnss_receiver::CReceiverStatusAssembler m_status;
+  bool m_bStatusClearPending = false;
+  WORD m_wStatusClearFlags = 0;
   DWORD m_dwConfigurationEntry = 0;
   bool m_bLowDynamics = false;
   bool m_bTrackingLoopAcknowledged = false;

@@ -750,6 +750,93 @@ TEST_F(GNSSReceiverHandlerTest, TextRequestsAnswerWithTheirLine) {
   EXPECT_EQ(texts_.m_vecTexts.back(), "READY!");
 }
 
+TEST_F(GNSSReceiverHandlerTest, DataLinkIsPublishedWhileReady) {
+  ConnectReady();
+  Deliver(receiver.Part(5, {0x18 | 1, 35, 4, 5, 6}));  // valid, RSI good, sequence 1
+  const auto links = Published<CGPSDataLinkDiagnosticsData>();
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0]->GetKind(), 1);
+  EXPECT_EQ(links[0]->GetStatus(), eSensorDataValid);
+  EXPECT_TRUE(links[0]->m_bRSIGood);
+  EXPECT_EQ(links[0]->m_abLinkValues[0], 35);
+  Deliver(receiver.Part(5, {0x18 | 1, 35, 4, 5}));  // six bytes: dropped
+  EXPECT_EQ(Published<CGPSDataLinkDiagnosticsData>().size(), 1u);
+}
+
+TEST_F(GNSSReceiverHandlerTest, AntennaOffsetReachesTheMachineDimensions) {
+  std::vector<std::vector<double>> stored;
+  SetGNSSAntennaOffsetStore([&stored](int unit, double x, double y, double z) {
+    stored.push_back({static_cast<double>(unit), x, y, z});
+  });
+  Connect(kOwnName, kFamilyA);
+  ConfigureToAcknowledgements();
+  Deliver(receiver.Part(15, {kFamilyA, 0, 0xFF}));
+  Check();
+  Check();
+  ASSERT_EQ(handler->GetConfigurationState(), H::eConfigIdle);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0], (std::vector<double>{1, 0, 0, 0.0395}));
+  SetGNSSAntennaOffsetStore(nullptr);
+  handler->SetAntennaPhaseCentreOffset(0.05);
+  EXPECT_TRUE(trace.Contains("Antenna phase-centre offset of receiver 1 (0.000000, 0.000000, 0.050000) not stored"));
+}
+
+// Status flags the receiver asks to have cleared wait for a configuration under way to end.
+TEST_F(GNSSReceiverHandlerTest, ReceiverStatusIsClearedOnlyWhileTheConfigurationIsIdle) {
+  std::vector<std::string> interpreted;
+  SetGNSSReceiverStatusInterpreter([&interpreted](const CGPSReceiverStatus& status, const char* name, bool) {
+    interpreted.push_back(name);
+    return static_cast<uint16_t>(status.m_wStatusFlags & 0x0021);
+  });
+  ConnectReady();
+  auto status = [this](BYTE sequence, BYTE flags) {
+    Deliver(receiver.Part(6, {sequence, flags, 0, 1, 0}));
+    Deliver(receiver.Part(7, {sequence, 0, 0, 0, 0, 0}));
+  };
+  auto statusClears = [this] {
+    size_t count = 0;
+    for (const Bytes& message : receiver.m_vecMessages)
+      count += message.size() > 2 && message[2] == H::kStatusClearType;
+    return count;
+  };
+  // A configuration runs: the flags are remembered.
+  ASSERT_TRUE(handler->OnInitiateDeviceConfiguration(GetCurrentTickCount(), false));
+  Pump();
+  ASSERT_EQ(handler->GetConfigurationState(), H::eConfigApplicationFile);
+  receiver.m_vecMessages.clear();
+  status(1, 0x21);
+  EXPECT_EQ(interpreted, std::vector<std::string>{"Master"});
+  EXPECT_TRUE(trace.Contains("Remembering to clear status messages in future."));
+  EXPECT_TRUE(handler->IsStatusClearPending());
+  handler->CheckConnection(GetCurrentTickCount());
+  Pump();
+  EXPECT_EQ(statusClears(), 0u);
+  // The configuration ends: the next beat sends the clear.
+  handler->StepTransfer(GetCurrentTickCount() + CDCOnCANHelper::kStateTimeout + 1);
+  handler->SetConfigurationState(H::eConfigIdle, GetCurrentTickCount());
+  handler->CheckConnection(GetCurrentTickCount());
+  Pump();
+  EXPECT_FALSE(handler->IsStatusClearPending());
+  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigStatusClear);
+  ASSERT_EQ(statusClears(), 1u);  // the transfer request of the status-clear packet
+  AnswerTransfer(H::kStatusClearType);
+  ASSERT_GE(receiver.m_vecMessages.size(), 2u);
+  const Bytes& packet = receiver.m_vecMessages[1];  // marker, 0x08, 0xFF, 0, type, length, data
+  EXPECT_EQ(Bytes(packet.begin() + 3, packet.begin() + 10), (Bytes{0, 0xA6, 4, 0xFF, 0x02, 0x00, 0x21}));
+  handler->CheckConnection(GetCurrentTickCount());
+  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigIdle);
+  // Idle: cleared at once. Flags the interpreter does not ask for clear nothing.
+  trace.Clear();
+  status(2, 0x01);
+  EXPECT_TRUE(trace.Contains("Trying to clear status flags immediately."));
+  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigStatusClear);
+  AnswerTransfer(H::kStatusClearType);
+  handler->CheckConnection(GetCurrentTickCount());
+  status(3, 0x40);
+  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigIdle);
+  EXPECT_EQ(interpreted.size(), 3u);
+}
+
 // --- Master and slave ------------------------------------------------------------------------
 
 using Master = CMasterDessekGPSCANSensorHandler;

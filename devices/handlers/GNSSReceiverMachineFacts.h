@@ -22,3 +22,25 @@ struct CGNSSReceiverMachineFacts {
 // Null withdraws the provider.
 void SetGNSSReceiverMachineFacts(std::function<CGNSSReceiverMachineFacts()> facts);
 CGNSSReceiverMachineFacts GetGNSSReceiverMachineFacts();
+
+// The machine's dimension store takes each receiver's antenna phase-centre offset (unit 1 master,
+// 2 slave; metres) and recalculates the machine dimensions when it changed. Null withdraws it;
+// without one an offset is logged as not stored.
+using GNSSAntennaOffsetStore = std::function<void(int unit, double x, double y, double z)>;
+void SetGNSSAntennaOffsetStore(GNSSAntennaOffsetStore store);
+void StoreGNSSAntennaOffset(int unit, double x, double y, double z);
+
+// Interprets one receiver status report (the four values of its two status messages) for the
+// operator under the receiver's name ("Master" or "Slave"), and answers the status flags the
+// receiver is to clear (0: none). Null withdraws it; without one the report is logged and
+// nothing is cleared.
+struct CGPSReceiverStatus {
+  uint16_t m_wStatusFlags = 0;  // value A
+  uint8_t m_bRebootReason = 0;  // value B
+  uint32_t m_dwCrashCode = 0;   // value C
+  uint8_t m_bOtherCode = 0;     // value D
+};
+using GNSSReceiverStatusInterpreter =
+    std::function<uint16_t(const CGPSReceiverStatus& status, const char* receiver, bool suppressBaseWarning)>;
+void SetGNSSReceiverStatusInterpreter(GNSSReceiverStatusInterpreter interpreter);
+uint16_t InterpretGNSSReceiverStatus(const CGPSReceiverStatus& status, const char* receiver, bool suppressBaseWarning);

@@ -177,6 +177,69 @@ bool DecodeSecondDiagnostics(const BYTE* data, CGPSPositionDiagnosticsData* reco
   return true;
 }
 
+void DecodeDataLink(const BYTE* data, CGPSDataLinkDiagnosticsData* record) {
+  record->m_bSequence = data[2] & 0x07;
+  record->m_bValid = (data[2] & 0x08) != 0;
+  record->m_bLinkFlag = (data[2] & 0x20) != 0;
+  record->SetStatus(record->m_bValid ? eSensorDataValid : eSensorDataInvalid);
+  if (!record->m_bValid) return;
+  record->m_bRSIGood = (data[2] & 0x10) != 0;
+  for (int i = 0; i < 4; ++i) record->m_abLinkValues[i] = data[3 + i];
+}
+
+bool CReceiverStatusAssembler::Take(int part, const BYTE* data, uint16_t* flags, uint8_t* rebootReason,
+                                    uint32_t* crashCode, uint8_t* otherCode) {
+  const BYTE sequence = data[2] & 0x07;
+  if (sequence != m_bSequence) {
+    Clear();
+    m_bSequence = sequence;
+  }
+  if (part == 6) {
+    m_wA = static_cast<uint16_t>(data[3] | data[4] << 8);
+    m_bB = data[5];
+    m_bFirst = true;
+  } else {
+    m_dwC = static_cast<uint32_t>(data[3]) | static_cast<uint32_t>(data[4]) << 8 |
+            static_cast<uint32_t>(data[5]) << 16 | static_cast<uint32_t>(data[6]) << 24;
+    m_bD = data[7];
+    m_bSecond = true;
+  }
+  if (!m_bFirst || !m_bSecond) return false;
+  *flags = m_wA;
+  *rebootReason = m_bB;
+  *crashCode = m_dwC;
+  *otherCode = m_bD;
+  Clear();
+  return true;
+}
+
+bool DecodeSatelliteEntry(int record, const BYTE* entry, CSatelliteData* satellite) {
+  // Record 34 entries carry the satellite system in byte 1; record 14 entries are GPS and lack it.
+  const bool withSystem = record == 34;
+  const BYTE* fields = withSystem ? entry + 1 : entry;
+  satellite->m_eSatType = withSystem ? int{entry[1]} : int{CSatelliteData::eGPS};
+  satellite->m_prn = entry[0] + (satellite->m_eSatType == CSatelliteData::eGLONASS ? 52 : 0);
+  satellite->m_bFlag = (fields[1] & 0x40) != 0;
+  satellite->m_SNRL2Append = satellite->m_eSatType != CSatelliteData::eGPS ? ' ' : (fields[2] & 0x02) ? 'c' : 'e';
+  satellite->m_dElevation = fields[3];
+  satellite->m_dAzimuth = static_cast<uint16_t>(fields[4] << 8 | fields[5]);
+  satellite->m_SNRL1 = fields[6] * 0.25;
+  satellite->m_SNRL2 = fields[7] * 0.25;
+  return satellite->m_dElevation != 0 || satellite->m_dAzimuth != 0;
+}
+
+CSatelliteDataArray DecodeSatelliteRecord(int record, const BYTE* data, uint32_t length, int* declared) {
+  CSatelliteDataArray array;
+  const uint32_t size = record == 34 ? 10 : 8;
+  const uint32_t count = length > 10 ? data[10] : 0;
+  if (declared) *declared = static_cast<int>(count);
+  for (uint32_t i = 0; i < count && 11 + (i + 1) * size <= length; ++i) {
+    CSatelliteData satellite;
+    if (DecodeSatelliteEntry(record, data + 11 + i * size, &satellite)) array.m_vecSatellites.push_back(satellite);
+  }
+  return array;
+}
+
 std::string FormatPositionLine(const CGPSPositionData& position, const CGPSPositionDiagnosticsData& diagnostics) {
   std::string line = "GPSPOS:";
   line += Printf("%04u,%09lu,%02u,", 0u, 0ul, static_cast<unsigned>(diagnostics.m_bSatellitesUsed));

@@ -14,6 +14,7 @@
 #include "devices/sensors/GPSDataLinkDiagnosticsData.h"
 #include "devices/sensors/GPSPositionData.h"
 #include "devices/sensors/GPSPositionDiagnosticsData.h"
+#include "devices/sensors/SatelliteData.h"
 
 namespace gnss_receiver {
 
@@ -82,6 +83,37 @@ bool DecodePositionInformation(const BYTE* data, CGPSPositionDiagnosticsData* re
 // Part 8 into the diagnostics record; false (nothing stored) when its sequence is not that of
 // the position information in the record.
 bool DecodeSecondDiagnostics(const BYTE* data, CGPSPositionDiagnosticsData* record);
+
+// Part 5 (seven bytes) into the data-link record, status included.
+void DecodeDataLink(const BYTE* data, CGPSDataLinkDiagnosticsData* record);
+
+// The two halves of a receiver status report (parts 6 and 7); a half of another sequence than
+// the one held starts the report again.
+class CReceiverStatusAssembler {
+ public:
+  // `part` is 6 or 7 with its bytes (at least seven, eight for part 7); true when the report is
+  // complete, in `status`; the halves are then forgotten.
+  bool Take(int part, const BYTE* data, uint16_t* flags, uint8_t* rebootReason, uint32_t* crashCode,
+            uint8_t* otherCode);
+  void Clear() { m_bFirst = m_bSecond = false; }
+
+ private:
+  BYTE m_bSequence = 255;
+  bool m_bFirst = false;
+  bool m_bSecond = false;
+  uint16_t m_wA = 0;
+  uint8_t m_bB = 0;
+  uint32_t m_dwC = 0;
+  uint8_t m_bD = 0;
+};
+
+// An XJVQ satellite record (14: eight-byte GPS entries; 34: ten-byte entries of any system):
+// byte 10 is the number of entries, which start at byte 11. Only the entries the message holds
+// are read, whatever the count says (`declared` gets the count); entries at elevation and
+// azimuth 0 are left out.
+CSatelliteDataArray DecodeSatelliteRecord(int record, const BYTE* data, uint32_t length, int* declared);
+// One entry of such a record; false when it is at elevation and azimuth 0 (no satellite).
+bool DecodeSatelliteEntry(int record, const BYTE* entry, CSatelliteData* satellite);
 
 std::string FormatPositionLine(const CGPSPositionData& position, const CGPSPositionDiagnosticsData& diagnostics);
 std::string FormatDiagnosticsLine(const CGPSPositionDiagnosticsData& diagnostics,

@@ -235,4 +235,97 @@ TEST(GNSSReceiverMessages, TextLines) {
   EXPECT_NE(bad.find(",NONE,"), std::string::npos);
 }
 
+TEST(GNSSReceiverMessages, DataLink) {
+  CGPSDataLinkDiagnosticsData link;
+  const Bytes valid = {kPartHeader, 5 << 3 | 1, 0x20 | 0x10 | 0x08 | 4, 35, 4, 5, 6};  // flag, RSI, valid, seq 4
+  DecodeDataLink(valid.data(), &link);
+  EXPECT_EQ(link.GetStatus(), eSensorDataValid);
+  EXPECT_EQ(link.m_bSequence, 4);
+  EXPECT_TRUE(link.m_bRSIGood);
+  EXPECT_TRUE(link.m_bLinkFlag);
+  EXPECT_EQ(link.m_abLinkValues[0], 35);
+  EXPECT_EQ(link.m_abLinkValues[3], 6);
+  const Bytes invalid = {kPartHeader, 5 << 3 | 1, 0x10 | 5, 99, 99, 99, 99};  // RSI only counts when valid
+  DecodeDataLink(invalid.data(), &link);
+  EXPECT_EQ(link.GetStatus(), eSensorDataInvalid);
+  EXPECT_FALSE(link.m_bValid);
+  EXPECT_EQ(link.m_abLinkValues[0], 35) << "kept from the last valid state";
+}
+
+TEST(GNSSReceiverMessages, ReceiverStatusHalvesOfOneSequence) {
+  CReceiverStatusAssembler status;
+  uint16_t flags = 0;
+  uint8_t reason = 0;
+  uint32_t crash = 0;
+  uint8_t other = 0;
+  const Bytes first = {kPartHeader, 6 << 3 | 1, 2, 0x21, 0x01, 2};                  // A 0x0121, B 2
+  const Bytes second = {kPartHeader, 7 << 3 | 1, 2, 0xCD, 0xAB, 0x08, 0x70, 0x33};  // C 0x7008ABCD, D 0x33
+  Bytes later = second;
+  later[2] = 3;
+  EXPECT_FALSE(status.Take(6, first.data(), &flags, &reason, &crash, &other));
+  EXPECT_FALSE(status.Take(7, later.data(), &flags, &reason, &crash, &other)) << "another sequence";
+  EXPECT_FALSE(status.Take(7, second.data(), &flags, &reason, &crash, &other)) << "the first half was dropped";
+  ASSERT_TRUE(status.Take(6, first.data(), &flags, &reason, &crash, &other));
+  EXPECT_EQ(flags, 0x0121);
+  EXPECT_EQ(reason, 2);
+  EXPECT_EQ(crash, 0x7008ABCDu);
+  EXPECT_EQ(other, 0x33);
+}
+
+// A satellite record: the XJVQ envelope (0xD2, 0x08, 0, 0x40, ..., record type at byte 8), the
+// count at byte 10 and the entries from byte 11.
+Bytes SatelliteRecord(int record, BYTE count, const std::vector<Bytes>& entries) {
+  Bytes data = {0xD2, 0x08, 0, 0x40, 0, 0, 0, 0, static_cast<BYTE>(record), 0, count};
+  for (const Bytes& entry : entries) data.insert(data.end(), entry.begin(), entry.end());
+  return data;
+}
+
+TEST(GNSSReceiverMessages, SatelliteRecords) {
+  // Record 34: PRN, system, flags (bit 6), flags (bit 1: 'c'), elevation, azimuth (big-endian),
+  // L1 and L2 x 4, unused.
+  const Bytes gps = {12, 0, 0x40, 0x02, 45, 0x01, 0x0E, 180, 120, 0};  // azimuth 270
+  const Bytes none = {7, 0, 0, 0, 0, 0, 0, 0, 0, 0};                   // elevation and azimuth 0
+  const Bytes glonass = {5, 2, 0, 0x02, 10, 0, 90, 160, 0, 0};
+  int declared = 0;
+  const Bytes record34 = SatelliteRecord(34, 3, {gps, none, glonass});
+  CSatelliteDataArray array =
+      DecodeSatelliteRecord(34, record34.data(), static_cast<uint32_t>(record34.size()), &declared);
+  EXPECT_EQ(declared, 3);
+  ASSERT_EQ(array.m_vecSatellites.size(), 2u);
+  const CSatelliteData& first = array.m_vecSatellites[0];
+  EXPECT_EQ(first.m_prn, 12);
+  EXPECT_EQ(first.m_eSatType, CSatelliteData::eGPS);
+  EXPECT_TRUE(first.m_bFlag);
+  EXPECT_EQ(first.m_SNRL2Append, 'c');
+  EXPECT_EQ(first.m_dElevation, 45);
+  EXPECT_EQ(first.m_dAzimuth, 270);
+  EXPECT_DOUBLE_EQ(first.m_SNRL1, 45.0);
+  EXPECT_DOUBLE_EQ(first.m_SNRL2, 30.0);
+  const CSatelliteData& second = array.m_vecSatellites[1];
+  EXPECT_EQ(second.m_prn, 57);  // GLONASS slot 5
+  EXPECT_EQ(second.m_eSatType, CSatelliteData::eGLONASS);
+  EXPECT_EQ(second.m_SNRL2Append, ' ');
+  // Record 14: GPS entries of eight bytes, without the system byte.
+  const Bytes record14 = SatelliteRecord(14, 1, {{3, 0, 0, 60, 0, 90, 200, 100}});
+  array = DecodeSatelliteRecord(14, record14.data(), static_cast<uint32_t>(record14.size()), &declared);
+  ASSERT_EQ(array.m_vecSatellites.size(), 1u);
+  EXPECT_EQ(array.m_vecSatellites[0].m_prn, 3);
+  EXPECT_EQ(array.m_vecSatellites[0].m_SNRL2Append, 'e');
+  EXPECT_EQ(array.m_vecSatellites[0].m_dElevation, 60);
+  EXPECT_EQ(array.m_vecSatellites[0].m_dAzimuth, 90);
+}
+
+// The count a record gives is not taken as given: only the entries the message holds are read,
+// even when more bytes happen to lie behind it.
+TEST(GNSSReceiverMessages, SatelliteRecordReadsOnlyTheEntriesItHolds) {
+  const Bytes entry = {12, 0, 0, 0, 45, 0, 90, 180, 120, 0};
+  const Bytes buffer = SatelliteRecord(34, 200, {entry, entry, entry});
+  const uint32_t length = 11 + 2 * 10 + 5;  // two whole entries and half of a third
+  int declared = 0;
+  const CSatelliteDataArray array = DecodeSatelliteRecord(34, buffer.data(), length, &declared);
+  EXPECT_EQ(declared, 200);
+  EXPECT_EQ(array.m_vecSatellites.size(), 2u);
+  EXPECT_TRUE(DecodeSatelliteRecord(34, buffer.data(), 10, &declared).m_vecSatellites.empty()) << "no count byte";
+}
+
 }  // namespace
