@@ -530,6 +530,7 @@ bool CDessekGPSCANSensorHandler::HandleHalvoCommData(DWORD, const CJ1939Message&
   if (pf == 0xEF && (data[1] & 0x07) == 0 && length > 2 && data[2] == 0xFF) {
     const BYTE type = length < 5 ? 0 : data[4];
     const LONG request = m_pCurrentRequest ? m_pCurrentRequest->GetType() : 0;
+    if (type == kErrorLogAnswerType && request == eErrorLogRequest) OnErrorLogAnswer(message);
     if (type == kAnswerTextType && request == eReconnectRequest) {
       // The text the receiver sent: as many characters as it says, and as the message holds.
       for (uint32_t i = 0; i < at(5) && 6 + i < length; ++i) m_strText += static_cast<char>(data[6 + i]);
@@ -807,7 +808,7 @@ int CDessekGPSCANSensorHandler::OnHandleRequest(const std::shared_ptr<const CReq
   } else if (type >= ePositionLineRequest && type <= eHardResetRequest) {
     const auto* mounted = dynamic_cast<const CReceiverMountRequest*>(request.get());
     if (!mounted || mounted->m_lMount != m_nMount) return 0;
-  } else {
+  } else if (type != eErrorLogRequest) {
     return CCrelvaneCANSensorDeviceHandler::OnHandleRequest(request);
   }
   if (GetDeviceAddress() >= J1939::kNullAddress) {
@@ -816,6 +817,7 @@ int CDessekGPSCANSensorHandler::OnHandleRequest(const std::shared_ptr<const CReq
     return 2;
   }
   const DWORD tick = GetCurrentTickCount();
+  if (type == eErrorLogRequest) return StartErrorLog(request);
   if (type == CFirmwareUpgradeRequest::kType) {
     StepTransfer(tick);
     SetConfigurationState(eConfigIdle, tick);
@@ -858,6 +860,7 @@ bool CDessekGPSCANSensorHandler::IsSubclassRequestComplete(DWORD tick) {
     m_strText.clear();
     return true;
   }
+  if (type == eErrorLogRequest) return IsErrorLogComplete(request, tick);
   if (type < eReconnectRequest || type > eHardResetRequest) return false;
   switch (StepTransfer(tick)) {
     case CDCOnCANHelper::eStepBusy: return false;
@@ -903,6 +906,90 @@ bool CDessekGPSCANSensorHandler::IsRequestTimeoutEnabled(DWORD tick) {
   }
   SetConfigurationState(eConfigIdle, tick);
   return true;
+}
+
+// --- Error log ------------------------------------------------------------------------------
+
+namespace {
+
+uint32_t BigEndian(const CJ1939Message& message, uint32_t at, int bytes) {
+  uint32_t value = 0;
+  for (int i = 0; i < bytes; ++i) {
+    const uint32_t index = at + static_cast<uint32_t>(i);
+    value = value << 8 | (index < message.GetLength() ? message.GetData()[index] : 0);
+  }
+  return value;
+}
+
+CDataCollectorPacket ErrorLogPacket(std::initializer_list<BYTE> data) {
+  CDataCollectorPacket packet(CDessekGPSCANSensorHandler::kErrorLogType, static_cast<BYTE>(data.size()));
+  int i = 0;
+  for (BYTE byte : data) packet.m_abData[i++] = byte;
+  return packet;
+}
+
+}  // namespace
+
+int CDessekGPSCANSensorHandler::StartErrorLog(const std::shared_ptr<const CRequest>& request) {
+  if (m_nState != eRunning) {
+    RespondToRequest(request, eResponseFailed);
+    WriteTraceIfEnabled(kInfo, "%s: Failed error log request because the device isn't in the connected state",
+                        GetLogName().c_str());
+    return 2;
+  }
+  WriteTraceIfEnabled(kInfo, "%s: OnHandleRequest() Start extracting error log - State=%d (m_DeviceState=%d)",
+                      GetLogName().c_str(), m_nConfigurationState, m_nState);
+  m_wErrorLogEntries = 0;
+  m_wNextErrorLogEntry = 0;
+  if (!StartRequestTransfer(ErrorLogPacket({0x06}), GetCurrentTickCount())) {
+    WriteTraceIfEnabled(kInfo, "%s: Cannot send request for error log size - Aborting", GetLogName().c_str());
+    RespondToRequest(request, eResponseFailed);
+    return 2;
+  }
+  m_pErrorLogText = std::make_unique<TraceText>(GetDefaultTraceCategory(), eTraceInfo);
+  m_dwRequestTimeoutMs = kErrorLogTimeoutMs;
+  return 1;
+}
+
+void CDessekGPSCANSensorHandler::OnErrorLogAnswer(const CJ1939Message& message) {
+  if (!m_pErrorLogText) return;
+  const uint32_t what = BigEndian(message, 7, 1);
+  if (what == 7) {
+    m_wErrorLogEntries = static_cast<WORD>(BigEndian(message, 8, 2));
+    m_wNextErrorLogEntry =
+        m_wErrorLogEntries <= kErrorLogEntriesRead ? 0 : static_cast<WORD>(m_wErrorLogEntries - kErrorLogEntriesRead);
+    AppendTraceLine(*m_pErrorLogText, "%s: Number of errors in receiver=%d start at index=%d", GetLogName().c_str(),
+                    m_wErrorLogEntries, m_wNextErrorLogEntry);
+  } else if (what == 9) {
+    AppendTraceLine(*m_pErrorLogText,
+                    "%s: [%d], ErrorNumber=0x%x, TaskId=%d, ValidPC=0x%x, PC=0x%x, DataAddress=0x%x, Reg1=0x%x, "
+                    "Reg2=0x%x, Version=%d, BuildDate(Y/M/D)%d/%d/%d, TimeOfWeek=%d, WeekNumber=%d",
+                    GetLogName().c_str(), BigEndian(message, 8, 2), BigEndian(message, 10, 4),
+                    BigEndian(message, 14, 1), BigEndian(message, 15, 1), BigEndian(message, 16, 4),
+                    BigEndian(message, 20, 4), BigEndian(message, 24, 4), BigEndian(message, 28, 4),
+                    BigEndian(message, 32, 2), BigEndian(message, 34, 2), BigEndian(message, 36, 1),
+                    BigEndian(message, 37, 1), BigEndian(message, 38, 4), BigEndian(message, 42, 2));
+  }
+}
+
+bool CDessekGPSCANSensorHandler::IsErrorLogComplete(const std::shared_ptr<const CRequest>& request, DWORD tick) {
+  if (StepTransfer(tick) != CDCOnCANHelper::eStepDone) return false;
+  if (m_wNextErrorLogEntry >= m_wErrorLogEntries) {
+    if (m_pErrorLogText) {
+      AppendTraceLine(*m_pErrorLogText, "%s: Finished getting GPS receiver errors", GetLogName().c_str());
+      FlushTraceText(*m_pErrorLogText);
+      m_pErrorLogText.reset();
+    }
+    RespondToRequest(request, eResponseDone);
+    return true;
+  }
+  const WORD index = m_wNextErrorLogEntry;
+  if (StartRequestTransfer(ErrorLogPacket({0x08, static_cast<BYTE>(index >> 8), static_cast<BYTE>(index)}), tick)) {
+    ++m_wNextErrorLogEntry;
+  } else {
+    WriteTraceIfEnabled(kInfo, "%s: Cannot send request for entry %d - Aborting", GetLogName().c_str(), index);
+  }
+  return false;
 }
 
 // --- Published records ----------------------------------------------------------------------

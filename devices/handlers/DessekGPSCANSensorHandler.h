@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "SharedLib/trace/TraceText.h"
 #include "devices/framework/PolledTimer.h"
 #include "devices/handlers/ApplicationFileBuilder.h"
 #include "devices/handlers/CrelvaneCANSensorDeviceHandler.h"
@@ -92,6 +93,11 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   static constexpr BYTE kXJVQPart = 0x08;               // byte 1 of an XJVQ output record
   static constexpr BYTE kAnswerTextType = 0x6E;         // a command answer carrying text
   static constexpr BYTE kStatusClearType = 0xA6;
+  static constexpr BYTE kErrorLogType = 0x91;        // the error-log size and entry requests
+  static constexpr BYTE kErrorLogAnswerType = 0x92;  // a command answer of the error log
+  static constexpr int kErrorLogEntriesRead = 10;    // the newest entries only
+  // The size exchange and ten entry exchanges, each a transfer of up to 6 s per state.
+  static constexpr DWORD kErrorLogTimeoutMs = 120000;
 
   // The raw frame that restarts the receiver's initialisation: a constant of the receiver's
   // command set that only the installation can supply.
@@ -195,6 +201,9 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   void OnReceiverStatus(int part, const BYTE* data);
   void OnSatelliteRecord(int record, const CJ1939Message& message);
   void CheckStatusClear(DWORD tick);
+  int StartErrorLog(const std::shared_ptr<const CRequest>& request);
+  void OnErrorLogAnswer(const CJ1939Message& message);
+  bool IsErrorLogComplete(const std::shared_ptr<const CRequest>& request, DWORD tick);
   bool SendPart(const std::vector<BYTE>& data);
 
   DataCallback m_callback;
@@ -218,6 +227,10 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   gnss_receiver::CReceiverStatusAssembler m_status;
   bool m_bStatusClearPending = false;
   WORD m_wStatusClearFlags = 0;
+  WORD m_wErrorLogEntries = 0;
+  WORD m_wNextErrorLogEntry = 0;
+  // Open while an error-log extraction runs.
+  std::unique_ptr<TraceText> m_pErrorLogText;
   DWORD m_dwConfigurationEntry = 0;
   bool m_bLowDynamics = false;
   bool m_bTrackingLoopAcknowledged = false;

@@ -71,6 +71,7 @@ class CTestGPSHandler : public CDessekGPSCANSensorHandler {
   using CDessekGPSCANSensorHandler::m_bIdentified;
   using CDessekGPSCANSensorHandler::m_connectionInfo;
   using CDessekGPSCANSensorHandler::m_dwRequestTimeoutMs;
+  using CDessekGPSCANSensorHandler::m_nState;
   const bool m_bMaster;
 };
 
@@ -835,6 +836,63 @@ TEST_F(GNSSReceiverHandlerTest, ReceiverStatusIsClearedOnlyWhileTheConfiguration
   status(3, 0x40);
   EXPECT_EQ(handler->GetConfigurationState(), H::eConfigIdle);
   EXPECT_EQ(interpreted.size(), 3u);
+}
+
+// A receiver's error log of 25 entries: only the newest ten (15 to 24) are asked for, one at a
+// time, and written to the log with the count.
+TEST_F(GNSSReceiverHandlerTest, ErrorLogReadsTheLastTenEntries) {
+  ConnectReady();
+  stepRequests = true;
+  const auto early = std::make_shared<const CRequest>(H::eErrorLogRequest, 0, 10000);
+  handler->m_nState = CCrelvaneCANDeviceHandlerDEPRECATED::eIdle;
+  EXPECT_FALSE(Take(early));
+  EXPECT_EQ(responses.Get().back(), (CResponseLog::Entry{early->GetId(), eResponseFailed}));
+  EXPECT_TRUE(trace.Contains("Failed error log request because the device isn't in the connected state"));
+
+  handler->m_nState = CCrelvaneCANDeviceHandlerDEPRECATED::eRunning;
+  const auto request = std::make_shared<const CRequest>(H::eErrorLogRequest, 0, 10000);
+  receiver.m_vecMessages.clear();
+  ASSERT_TRUE(Take(request));
+  // The receiver takes each request packet, says data follows, and answers (type 0x92).
+  auto exchange = [this](const Bytes& answer) {
+    Deliver(receiver.Response(0, H::kErrorLogType, 0x01));  // clear to send
+    for (int i = 0;
+         i < 20 && handler->GetTransferHelper().GetTransferState() != CDCOnCANHelper::eWaitingForAMATransferStatus; ++i)
+      Check();
+    Deliver(receiver.Response(0, H::kErrorLogType, 3 << 1));  // took the data
+    Deliver(receiver.Response(1, H::kErrorLogType, 2));       // data follows
+    EXPECT_TRUE(Other(0xEF, answer));
+    Check(0);
+  };
+  exchange({0xD2, 0x00, 0xFF, 0x00, H::kErrorLogAnswerType, 0, 0, 7, 0x00, 25});
+  for (int index = 15; index < 25; ++index) {
+    Bytes entry = {0xD2, 0x00, 0xFF, 0x00, H::kErrorLogAnswerType, 0, 0, 9, 0, static_cast<BYTE>(index),
+                   0x12, 0x34, 0x56, 0x78};  // ErrorNumber
+    entry.resize(44, 0);
+    entry[14] = 3;     // TaskId
+    entry[34] = 0x07;  // build year 2010, big-endian
+    entry[35] = 0xDA;  //
+    entry[36] = 4;     // month
+    entry[37] = 30;    // day
+    exchange(entry);
+  }
+  EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
+  EXPECT_EQ(responses.Get().back(), (CResponseLog::Entry{request->GetId(), eResponseDone}));
+  // The packets asked for: the size, then entries 15 to 24.
+  std::vector<Bytes> asked;
+  for (const Bytes& message : receiver.m_vecMessages)
+    if (message.size() > 6 && message[0] == 0xD2 && message[4] == H::kErrorLogType)
+      asked.emplace_back(message.begin() + 5, message.begin() + 5 + message[5] + 1);
+  ASSERT_EQ(asked.size(), 11u);
+  EXPECT_EQ(asked[0], (Bytes{1, 0x06}));
+  EXPECT_EQ(asked[1], (Bytes{3, 0x08, 0, 15}));
+  EXPECT_EQ(asked[10], (Bytes{3, 0x08, 0, 24}));
+  EXPECT_TRUE(trace.Contains("Number of errors in receiver=25 start at index=15"));
+  EXPECT_TRUE(trace.Contains("[15], ErrorNumber=0x12345678, TaskId=3"));
+  EXPECT_TRUE(trace.Contains("[24], ErrorNumber=0x12345678"));
+  EXPECT_TRUE(trace.Contains("BuildDate(Y/M/D)2010/4/30"));
+  EXPECT_FALSE(trace.Contains("[14],"));
+  EXPECT_TRUE(trace.Contains("Finished getting GPS receiver errors"));
 }
 
 // --- Master and slave ------------------------------------------------------------------------
