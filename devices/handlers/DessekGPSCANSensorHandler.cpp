@@ -1,6 +1,7 @@
 #include "devices/handlers/DessekGPSCANSensorHandler.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/Message.h"
@@ -11,6 +12,7 @@
 #include "devices/framework/FirmwareUpgradeRequest.h"
 #include "devices/framework/StringDiagnosticResponse.h"
 #include "devices/handlers/GNSSReceiverMachineFacts.h"
+#include "devices/sensors/LLH.h"
 #include "devices/sensors/SatelliteData.h"
 #include "host/mfc/String.h"
 #include "host/text/AnsiCodePage.h"
@@ -541,7 +543,26 @@ bool CDessekGPSCANSensorHandler::HandleHalvoCommData(DWORD, const CJ1939Message&
   }
   if (pf == 0xD2 && data[1] == kXJVQPart && length > 3 && data[3] == 0x40) {
     WriteTraceIfEnabled(kDebug, "%s: HandleHalvoCommData() - XJVQ %d  RECEIVED", GetLogName().c_str(), at(8));
-    if (at(8) == 14 || at(8) == 34) OnSatelliteRecord(at(8), message);
+    if (at(8) == 14 || at(8) == 34) {
+      m_satelliteAnswer.Disarm();
+      OnSatelliteRecord(at(8), message);
+    } else if (at(8) == 2) {
+      // Latitude, longitude and height: three doubles, most significant byte first.
+      double values[3];
+      for (int i = 0; i < 3; ++i) {
+        uint64_t bits = 0;
+        for (uint32_t b = 0; b < 8; ++b) bits = bits << 8 | at(10 + 8 * static_cast<uint32_t>(i) + b);
+        std::memcpy(&values[i], &bits, sizeof bits);
+      }
+      m_positionAnswer.Disarm();
+      auto llh = std::make_shared<CLLH>();
+      llh->m_dLatitude = values[0];
+      llh->m_dLongitude = values[1];
+      llh->m_dHeight = values[2];
+      (new CMessage<CLLH>(std::shared_ptr<const CLLH>(llh)))->Publish();
+      WriteTraceIfEnabled(kDebug, "%s: HandleHalvoCommData() - XJVQ 2 - Receiver is at LLH(%lf,%lf,%lf)",
+                          GetLogName().c_str(), values[0], values[1], values[2]);
+    }
     return true;
   }
   return false;
@@ -668,6 +689,17 @@ void CDessekGPSCANSensorHandler::OnPositionInformation(DWORD tick, const BYTE* d
   m_positionDiagnostics.SetKind(m_connectionInfo.m_nSystemDevice);
   m_positionDiagnostics.SetStatus(m_positionDiagnostics.m_bValid ? eSensorDataValid : eSensorDataInvalid);
   m_positionDiagnostics.SetTimeStamp(tick);
+  if (IsMaster() && m_satellitePoll.IsArmed()) {
+    using CDOPMessage = CSimpleMessage<ESatelliteDOPDataEvent, unsigned int>;
+    (new CMessage<CDOPMessage>(std::make_shared<const CDOPMessage>(
+         CDOPMessage{static_cast<ESatelliteDOPDataEvent>(0), m_positionDiagnostics.m_bPDOPTimes10})))
+        ->Publish();
+    (new CMessage<CDOPMessage>(std::make_shared<const CDOPMessage>(
+         CDOPMessage{static_cast<ESatelliteDOPDataEvent>(1), m_positionDiagnostics.m_bSatellitesUsed})))
+        ->Publish();
+    WriteTraceIfEnabled(kDebug, "%s: HandleHalvoCommData() - PDOP=%lf   SVsUsed=%d", GetLogName().c_str(),
+                        m_positionDiagnostics.m_bPDOPTimes10 / 10.0, m_positionDiagnostics.m_bSatellitesUsed);
+  }
   if (m_positionDiagnostics.m_bValid && data[7] == kAmbiguityMismatch) {
     WriteTraceIfEnabled(kInfo, "%s: Init failed due to Ambiguity Mismatch", GetLogName().c_str());
     if (!m_restartFrame) {

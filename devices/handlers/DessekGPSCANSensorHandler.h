@@ -93,9 +93,11 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   static constexpr BYTE kXJVQPart = 0x08;               // byte 1 of an XJVQ output record
   static constexpr BYTE kAnswerTextType = 0x6E;         // a command answer carrying text
   static constexpr BYTE kStatusClearType = 0xA6;
-  static constexpr BYTE kErrorLogType = 0x91;        // the error-log size and entry requests
-  static constexpr BYTE kErrorLogAnswerType = 0x92;  // a command answer of the error log
-  static constexpr int kErrorLogEntriesRead = 10;    // the newest entries only
+  static constexpr DWORD kPollAnswerTimeoutMs = 2000;
+  static constexpr int kPollAnswerTimedOutEvent = 129;  // the UI event of an unanswered poll
+  static constexpr BYTE kErrorLogType = 0x91;           // the error-log size and entry requests
+  static constexpr BYTE kErrorLogAnswerType = 0x92;     // a command answer of the error log
+  static constexpr int kErrorLogEntriesRead = 10;       // the newest entries only
   // The size exchange and ten entry exchanges, each a transfer of up to 6 s per state.
   static constexpr DWORD kErrorLogTimeoutMs = 120000;
 
@@ -227,6 +229,11 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   gnss_receiver::CReceiverStatusAssembler m_status;
   bool m_bStatusClearPending = false;
   WORD m_wStatusClearFlags = 0;
+  // Polling of the receiver's position and satellites (the master's), and their answer time-outs.
+  CPolledTimer m_positionPoll;
+  CPolledTimer m_positionAnswer;
+  CPolledTimer m_satellitePoll;
+  CPolledTimer m_satelliteAnswer;
   WORD m_wErrorLogEntries = 0;
   WORD m_wNextErrorLogEntry = 0;
   // Open while an error-log extraction runs.

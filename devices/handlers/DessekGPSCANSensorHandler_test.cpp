@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "SharedLib/bus/MessageTrigger.h"
@@ -12,6 +13,8 @@
 #include "devices/framework/StringDiagnosticResponse.h"
 #include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
 #include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
+#include "devices/sensors/LLH.h"
+#include "devices/sensors/SatelliteData.h"
 #include "devices/testing/GNSSEpochParts.h"
 #include "devices/testing/GNSSReceiverTestBench.h"
 #include "devices/testing/J1939TestBench.h"
@@ -1056,8 +1059,43 @@ TEST_F(GNSSMasterSlaveTest, HeightCorrectionIsSentOnlyWithinItsRange) {
 
 class CTestMaster : public Master {
  public:
+  using Master::m_bIdentified;
   using Master::m_connectionInfo;
   using Master::Master;
+};
+
+// The polling answers and events the master publishes.
+class CPollLog : public CMessageTrigger {
+ public:
+  using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+  using CDOPMessage = CSimpleMessage<ESatelliteDOPDataEvent, unsigned int>;
+  CPollLog() {
+    SubscribeToMessage<CUIEvent>(this);
+    SubscribeToMessage<CDOPMessage>(this);
+    SubscribeToMessage<CLLH>(this);
+    SubscribeToMessage<CSatelliteDataArray>(this);
+  }
+  ~CPollLog() override {
+    UnsubscribeFromMessage<CSatelliteDataArray>(this);
+    UnsubscribeFromMessage<CLLH>(this);
+    UnsubscribeFromMessage<CDOPMessage>(this);
+    UnsubscribeFromMessage<CUIEvent>(this);
+  }
+  CPollLog(const CPollLog&) = delete;
+  CPollLog& operator=(const CPollLog&) = delete;
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CUIEvent> event) override { m_vecEvents.push_back(event->m_Event); }
+  void ProcessMessage(std::shared_ptr<const CDOPMessage> dop) override {
+    m_vecDOP.emplace_back(static_cast<int>(dop->m_Event), dop->m_Param);
+  }
+  void ProcessMessage(std::shared_ptr<const CLLH> llh) override { m_vecLLH.push_back(*llh); }
+  void ProcessMessage(std::shared_ptr<const CSatelliteDataArray> satellites) override {
+    m_vecSatellites.push_back(satellites->m_vecSatellites.size());
+  }
+  std::vector<int> m_vecEvents;
+  std::vector<std::pair<int, unsigned>> m_vecDOP;
+  std::vector<CLLH> m_vecLLH;
+  std::vector<size_t> m_vecSatellites;
 };
 
 TEST_F(GNSSMasterSlaveTest, TwoReceiversWithDifferentFirmwareAreMarkedNotMatched) {
@@ -1120,6 +1158,72 @@ TEST_F(GNSSMasterSlaveTest, SlaveGoesStaticByRestarting) {
   slave.ProcessMessage(std::make_shared<const Change>(Change{static_cast<EConfigurationChange>(45), 0}));
   EXPECT_TRUE(trace.Contains("Slave going static"));
   EXPECT_TRUE(trace.Contains("Starting Manual restart procedure"));
+}
+
+TEST_F(GNSSMasterSlaveTest, PollingAsksAgainEachPeriodAndAnnouncesAMissingAnswer) {
+  CPollLog polls;
+  CTestMaster master(controlBox, 1, 1000, nullptr, true, true);
+  bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, kOwnName));
+  bench.Run(260);
+  master.ChangePreferredId(kFamilyA);
+  master.m_bIdentified = true;
+  receiver.m_vecMessages.clear();
+  auto beat = [&](DWORD ms) {
+    for (DWORD done = 0; done < ms; done += 100) {
+      bench.Run(100);
+      bench.Receive(receiver.Part(10, {0, 0, 0, 0, 0, 0}));  // the receiver keeps talking
+      master.CheckConnection(GetCurrentTickCount());
+      Pump();
+    }
+  };
+  auto request = [&](LONG type, LONG seconds) {
+    master.ProcessMessage(std::shared_ptr<const CRequest>(std::make_shared<const CRequest>(type, seconds, 10000)));
+    Pump();
+  };
+  const Bytes positionRequest = {0xE2, 0x51, 0x05, 0x07, 0x0E, 0x66, 3, 0x00};  // family A: rate 3
+  request(Master::eStartPositionPolling, 5);
+  ASSERT_EQ(receiver.m_vecMessages, std::vector<Bytes>{positionRequest});
+  beat(1900);
+  EXPECT_TRUE(polls.m_vecEvents.empty());
+  beat(100);
+  EXPECT_EQ(polls.m_vecEvents, std::vector<int>{129}) << "no answer within 2000 ms";
+  EXPECT_TRUE(trace.Contains("LLH response has timed out"));
+  beat(3000);  // 5 s after the start: asked again
+  ASSERT_EQ(receiver.m_vecMessages.size(), 2u);
+  EXPECT_EQ(receiver.m_vecMessages[1], positionRequest);
+  // The answer: record 2 with latitude 52.5, longitude 13.25, height 34.0.
+  Bytes record = {0xD2, 0x08, 0, 0x40, 0, 0, 0, 0, 2, 0};
+  for (double value : {52.5, 13.25, 34.0}) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int b = 7; b >= 0; --b) record.push_back(static_cast<BYTE>(bits >> (8 * b)));
+  }
+  EXPECT_TRUE(master.HandleHalvoCommData(GetCurrentTickCount(), [&record] {
+    CJ1939Message message;
+    message.SetHeader(6, 0xD200, kDisplay, kReceiver);
+    message.Append(record.data(), static_cast<uint32_t>(record.size()));
+    return message;
+  }()));
+  ASSERT_EQ(polls.m_vecLLH.size(), 1u);
+  EXPECT_DOUBLE_EQ(polls.m_vecLLH[0].m_dLatitude, 52.5);
+  EXPECT_DOUBLE_EQ(polls.m_vecLLH[0].m_dLongitude, 13.25);
+  EXPECT_DOUBLE_EQ(polls.m_vecLLH[0].m_dHeight, 34.0);
+  beat(2500);
+  EXPECT_EQ(polls.m_vecEvents.size(), 1u) << "answered in time";
+  // Stopping: family A receivers are told to stop their output.
+  receiver.m_vecMessages.clear();
+  request(Master::eStopPositionPolling, 0);
+  EXPECT_EQ(receiver.m_vecMessages, (std::vector<Bytes>{{0xE2, 0x51, 0x05, 0x07, 0x0E, 0x66, 0x00, 0x00}}));
+  beat(10000);
+  EXPECT_EQ(receiver.m_vecMessages.size(), 1u);
+  // Satellites: selector 0x72; the position information brings the DOP events meanwhile.
+  request(Master::eStartSatellitePolling, 1);
+  EXPECT_EQ(receiver.m_vecMessages.back(), (Bytes{0xE2, 0x51, 0x05, 0x07, 0x0E, 0x72, 3, 0x00}));
+  master.m_connectionInfo.SetSoftwareVersion(master.m_connectionInfo.m_requiredVersions);
+  Deliver(receiver.Part(4, {0x08 | 3, 0x90, 15, 0, 0, 0}));
+  EXPECT_EQ(polls.m_vecDOP, (std::vector<std::pair<int, unsigned>>{{0, 15}, {1, 9}}));
+  request(Master::eStopSatellitePolling, 0);
+  EXPECT_EQ(receiver.m_vecMessages.back(), (Bytes{0xE2, 0x51, 0x05, 0x07, 0x0E, 0x72, 0x00, 0x00}));
 }
 
 }  // namespace

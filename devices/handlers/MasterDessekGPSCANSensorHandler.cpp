@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "SharedLib/bus/Message.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
@@ -64,7 +65,101 @@ void CMasterDessekGPSCANSensorHandler::SendCorrections() {
 
 void CMasterDessekGPSCANSensorHandler::CheckConnection(DWORD tick) {
   CDessekGPSCANSensorHandler::CheckConnection(tick);
+  CheckPolling(tick);
   SendCorrections();
+}
+
+// --- Polling --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr BYTE kPositionOutput = 0x66;
+constexpr BYTE kSatelliteOutputA = 0x72;  // family A receivers, and the stop of any
+constexpr BYTE kSatelliteOutputB = 0x86;
+
+}  // namespace
+
+bool CMasterDessekGPSCANSensorHandler::IsFamilyB() const {
+  return GetReceiverType().m_eFamily == CGNSSReceiverType::eFamilyB;
+}
+
+bool CMasterDessekGPSCANSensorHandler::SendOutputRequest(BYTE what, BYTE rate) {
+  const BYTE data[8] = {0xE2, 0x51, 0x05, 0x07, 0x0E, what, rate, 0x00};
+  return SendToDevice(Crelvane::kProprietaryAPgn, data, 8);
+}
+
+bool CMasterDessekGPSCANSensorHandler::SendReceiverLLHRequest() {
+  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceDebug}, "%s: SendReceiverLLHRequest()",
+                      GetLogName().c_str());
+  return SendOutputRequest(kPositionOutput, IsFamilyB() ? 255 : 3);
+}
+
+bool CMasterDessekGPSCANSensorHandler::SendReceiverSatelliteDataRequest() {
+  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceDebug}, "%s: SendReceiverSatelliteDataRequest()",
+                      GetLogName().c_str());
+  return SendOutputRequest(IsFamilyB() ? kSatelliteOutputB : kSatelliteOutputA, IsFamilyB() ? 255 : 3);
+}
+
+int CMasterDessekGPSCANSensorHandler::OnHandleRequest(const std::shared_ptr<const CRequest>& request) {
+  const LONG type = request->GetType();
+  if (type < eStartPositionPolling || type > eStopSatellitePolling)
+    return CDessekGPSCANSensorHandler::OnHandleRequest(request);
+  const DWORD tick = GetCurrentTickCount();
+  const DWORD periodMs = static_cast<DWORD>(request->GetArgument() > 0 ? request->GetArgument() : 0) * 1000;
+  switch (type) {
+    case eStartPositionPolling:
+      m_positionPoll.Start(tick, periodMs);
+      SendReceiverLLHRequest();
+      m_positionAnswer.Start(tick, kPollAnswerTimeoutMs);
+      break;
+    case eStopPositionPolling:
+      m_positionPoll.Disarm();
+      m_positionAnswer.Disarm();
+      // Family B receivers answer each request once; the others keep sending until stopped.
+      if (!IsFamilyB()) SendOutputRequest(kPositionOutput, 0);
+      break;
+    case eStartSatellitePolling:
+      m_satellitePoll.Start(tick, periodMs);
+      SendReceiverSatelliteDataRequest();
+      m_satelliteAnswer.Start(tick, kPollAnswerTimeoutMs);
+      break;
+    default:
+      m_satellitePoll.Disarm();
+      m_satelliteAnswer.Disarm();
+      if (!IsFamilyB()) SendOutputRequest(kSatelliteOutputA, 0);
+      break;
+  }
+  RespondToRequest(request, eResponseDone);
+  return 2;
+}
+
+void CMasterDessekGPSCANSensorHandler::CheckPolling(DWORD tick) {
+  if (m_bIdentified) {
+    if (m_positionPoll.HasExpired(tick)) {
+      SendReceiverLLHRequest();
+      m_positionPoll.Restart(tick);
+      m_positionAnswer.Start(tick, kPollAnswerTimeoutMs);
+    }
+    if (m_satellitePoll.HasExpired(tick)) {
+      SendReceiverSatelliteDataRequest();
+      m_satellitePoll.Restart(tick);
+      m_satelliteAnswer.Start(tick, kPollAnswerTimeoutMs);
+    }
+  }
+  using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+  const TraceHandle info{GetDefaultTraceCategory(), eTraceInfo};
+  if (m_positionAnswer.HasExpired(tick)) {
+    WriteTraceIfEnabled(info, "%s: LLH response has timed out", GetLogName().c_str());
+    (new CMessage<CUIEvent>(
+         std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(kPollAnswerTimedOutEvent), 0})))
+        ->Publish();
+  }
+  if (m_satelliteAnswer.HasExpired(tick)) {
+    WriteTraceIfEnabled(info, "%s: Satellite Data response has timed out", GetLogName().c_str());
+    (new CMessage<CUIEvent>(
+         std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(kPollAnswerTimedOutEvent), 0})))
+        ->Publish();
+  }
 }
 
 void CMasterDessekGPSCANSensorHandler::OnConfigurationResult(bool success) {

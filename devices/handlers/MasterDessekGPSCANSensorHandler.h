@@ -21,6 +21,12 @@ class CMasterDessekGPSCANSensorHandler : public CDessekGPSCANSensorHandler {
   static constexpr uint32_t kHeightCorrectionPgn = 0xFFD8;
   static constexpr int kMaxHeightCorrection = 32000;  // 0.1 mm: 3.2 m
   static constexpr DWORD kHeightRefusalLogMs = 10000;
+  enum EPollRequest : LONG {
+    eStartPositionPolling = 63,  // every argument seconds
+    eStopPositionPolling = 64,
+    eStartSatellitePolling = 65,  // every argument seconds
+    eStopSatellitePolling = 66,
+  };
 
   CMasterDessekGPSCANSensorHandler(CJ1939_ControlBoxHandlerStack& port, unsigned functionInstanceBits,
                                    DWORD noDataTimeoutMs, DataCallback callback, bool heightOutput,
@@ -33,6 +39,8 @@ class CMasterDessekGPSCANSensorHandler : public CDessekGPSCANSensorHandler {
   void ProcessMessage(std::shared_ptr<const CConfigurationChangeMessage> change) override;
   void CheckConnection(DWORD tick) override;
   void OnConfigurationResult(bool success) override;
+  // Position and satellite polling (63 to 66), answered at once; the rest as every receiver.
+  int OnHandleRequest(const std::shared_ptr<const CRequest>& request) override;
   bool IsMaster() const override { return true; }
 
   // Sends the height correction (metres) to the receiver. Nothing is sent, and true returned,
@@ -42,9 +50,15 @@ class CMasterDessekGPSCANSensorHandler : public CDessekGPSCANSensorHandler {
   bool SendHeightCorrection(double metres);
 
   bool IsGoStaticPending() const { return m_bGoStaticPending; }
+  bool SendReceiverLLHRequest();
+  bool SendReceiverSatelliteDataRequest();
 
  private:
   void SendCorrections();
+  void CheckPolling(DWORD tick);
+  // A request of the receiver's output: 0x0E, what, rate, 0.
+  bool SendOutputRequest(BYTE what, BYTE rate);
+  bool IsFamilyB() const;
 
   bool m_bGoStaticPending = false;
   const bool m_bHeightOutput;
