@@ -43,6 +43,7 @@ class CFuzzReceiverHandler : public CDessekGPSCANSensorHandler {
     m_connectionInfo.SetSoftwareVersion(m_connectionInfo.m_requiredVersions);
   }
   bool IsMaster() const override { return true; }
+  void OnMeasureUpMode(const CGNSSMeasureUpRequest&) override {}
   using CDessekGPSCANSensorHandler::HandleGGA;
   void SetReconnectUnderway(bool underway) {
     if (!underway) {

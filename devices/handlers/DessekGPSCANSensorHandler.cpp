@@ -679,6 +679,8 @@ void CDessekGPSCANSensorHandler::OnPositionPart(DWORD tick, int part, const BYTE
     m_strText += line;
   } else if (request == eDiagnosticsLineRequest) {
     m_strText += gnss_receiver::FormatDiagnosticsLine(m_positionDiagnostics, m_dataLink);
+  } else if (request == eAverageRequest) {
+    m_average.AddMeasurement(m_positionData.m_position);
   }
 }
 
@@ -811,6 +813,8 @@ void CDessekGPSCANSensorHandler::CheckStatusClear(DWORD tick) {
 
 void CDessekGPSCANSensorHandler::OnNoDataTimeout(DWORD tick) {
   if (m_pCurrentRequest && m_pCurrentRequest->GetType() == CFirmwareUpgradeRequest::kType) return;
+  // In static measure-up the receiver reports once a second: no silence is reported.
+  if (m_nStaticMeasureUp != 0) return;
   Publish(FreshPosition(tick));
   m_epoch.ClearReceived();
   WriteTraceIfEnabled(kInfo, "%s: Sensor data timed-out", GetLogName().c_str());
@@ -840,7 +844,14 @@ int CDessekGPSCANSensorHandler::OnHandleRequest(const std::shared_ptr<const CReq
   } else if (type >= ePositionLineRequest && type <= eHardResetRequest) {
     const auto* mounted = dynamic_cast<const CReceiverMountRequest*>(request.get());
     if (!mounted || mounted->m_lMount != m_nMount) return 0;
-  } else if (type != eErrorLogRequest) {
+  } else if (type == CGNSSMeasureUpRequest::kType) {
+    const auto* measureUp = dynamic_cast<const CGNSSMeasureUpRequest*>(request.get());
+    if (!measureUp) return 0;
+    OnMeasureUpMode(*measureUp);
+    PublishDeviceHandlerConnectionInfo();
+    RespondToRequest(request, eResponseDone);
+    return 2;
+  } else if (type != eErrorLogRequest && type != eAverageRequest) {
     return CCrelvaneCANSensorDeviceHandler::OnHandleRequest(request);
   }
   if (GetDeviceAddress() >= J1939::kNullAddress) {
@@ -850,6 +861,11 @@ int CDessekGPSCANSensorHandler::OnHandleRequest(const std::shared_ptr<const CReq
   }
   const DWORD tick = GetCurrentTickCount();
   if (type == eErrorLogRequest) return StartErrorLog(request);
+  if (type == eAverageRequest) {
+    m_average.Reset();
+    m_dwRequestTimeoutMs = static_cast<DWORD>(request->GetArgument() > 0 ? request->GetArgument() : 0) * 1000 + 1000;
+    return 1;
+  }
   if (type == CFirmwareUpgradeRequest::kType) {
     StepTransfer(tick);
     SetConfigurationState(eConfigIdle, tick);
@@ -893,6 +909,13 @@ bool CDessekGPSCANSensorHandler::IsSubclassRequestComplete(DWORD tick) {
     return true;
   }
   if (type == eErrorLogRequest) return IsErrorLogComplete(request, tick);
+  if (type == eAverageRequest) {
+    const DWORD durationMs = static_cast<DWORD>(request->GetArgument() > 0 ? request->GetArgument() : 0) * 1000;
+    if (IsDeviceReady() && tick - request->GetCreatedTick() <= durationMs) return false;
+    // The average is the answer: no response follows.
+    PublishAverage(tick);
+    return true;
+  }
   if (type < eReconnectRequest || type > eHardResetRequest) return false;
   switch (StepTransfer(tick)) {
     case CDCOnCANHelper::eStepBusy: return false;
@@ -1022,6 +1045,30 @@ bool CDessekGPSCANSensorHandler::IsErrorLogComplete(const std::shared_ptr<const 
     WriteTraceIfEnabled(kInfo, "%s: Cannot send request for entry %d - Aborting", GetLogName().c_str(), index);
   }
   return false;
+}
+
+// --- Measure-up -----------------------------------------------------------------------------
+
+void CDessekGPSCANSensorHandler::RestoreInitialFunctionInstanceBits() {
+  SetFunctionInstanceBits(m_uInitialFunctionInstanceBits);
+  m_uCurrentFunctionInstanceBits = m_uInitialFunctionInstanceBits;
+}
+
+int CDessekGPSCANSensorHandler::ProcessSubclassRequestUpdate(const std::shared_ptr<const CRequest>& request,
+                                                             LONG updateKind) {
+  if (updateKind != 0 || !request) return 0;
+  m_strText.clear();
+  if (request->GetType() == eAverageRequest) PublishAverage(GetCurrentTickCount());
+  return 2;
+}
+
+void CDessekGPSCANSensorHandler::PublishAverage(DWORD tick) {
+  CGPSPositionData average(m_connectionInfo.m_nSystemDevice, eSensorDataAveraged, tick);
+  average.m_nQuality = m_positionData.m_nQuality;
+  average.m_average = m_average;
+  average.m_position = m_average.GetMean();
+  m_average.Log((GetLogName() + " ave").c_str());
+  Publish(average);
 }
 
 // --- Published records ----------------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include "devices/handlers/CrelvaneCANSensorDeviceHandler.h"
 #include "devices/handlers/DCOnCANHelper.h"
 #include "devices/handlers/GNSSAccuracyMode.h"
+#include "devices/handlers/GNSSMeasureUpRequest.h"
 #include "devices/handlers/GNSSReceiverMessages.h"
 #include "devices/handlers/GNSSReceiverType.h"
 #include "devices/sensors/GPSDataLinkDiagnosticsData.h"
@@ -134,6 +135,8 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   bool ShouldRestartOnPCReady(DWORD tick) override;
   int OnHandleRequest(const std::shared_ptr<const CRequest>& request) override;
   bool IsSubclassRequestComplete(DWORD tick) override;
+  // A cancel (kind 0) ends the current request; an averaged position is published first.
+  int ProcessSubclassRequestUpdate(const std::shared_ptr<const CRequest>& request, LONG updateKind) override;
   bool IsRequestTimeoutEnabled(DWORD tick) override;
   void OnNoDataTimeout(DWORD tick) override;
   void CheckConnection(DWORD tick) override;
@@ -159,6 +162,11 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   // receiver has an address; true when the transfer was started.
   bool SendStatusClear(WORD flags);
   bool IsStatusClearPending() const { return m_bStatusClearPending; }
+  // The receiver's output period the position calculator asks for: 1000 ms in static
+  // measure-up, else 100 ms.
+  DWORD GetPositionPeriodMs() const { return m_nStaticMeasureUp ? 1000 : 100; }
+  int32_t GetStaticMeasureUp() const { return m_nStaticMeasureUp; }
+  unsigned GetCurrentFunctionInstanceBits() const { return m_uCurrentFunctionInstanceBits; }
   // Without one, an ambiguity mismatch is only logged.
   void SetAmbiguityRestartFrame(std::optional<CRestartFrame> frame) { m_restartFrame = frame; }
 
@@ -204,6 +212,10 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   void OnSatelliteRecord(int record, const CJ1939Message& message);
   void CheckStatusClear(DWORD tick);
   int StartErrorLog(const std::shared_ptr<const CRequest>& request);
+  // Measure-up mode: each receiver's own steps.
+  virtual void OnMeasureUpMode(const CGNSSMeasureUpRequest& request) = 0;
+  void RestoreInitialFunctionInstanceBits();
+  void PublishAverage(DWORD tick);
   void OnErrorLogAnswer(const CJ1939Message& message);
   bool IsErrorLogComplete(const std::shared_ptr<const CRequest>& request, DWORD tick);
   bool SendPart(const std::vector<BYTE>& data);
@@ -234,6 +246,7 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   CPolledTimer m_positionAnswer;
   CPolledTimer m_satellitePoll;
   CPolledTimer m_satelliteAnswer;
+  CAveraging3DCoordBuffer m_average;
   WORD m_wErrorLogEntries = 0;
   WORD m_wNextErrorLogEntry = 0;
   // Open while an error-log extraction runs.

@@ -69,6 +69,7 @@ class CTestGPSHandler : public CDessekGPSCANSensorHandler {
                                                                 255, "GNSS", 2, false, 0)),
         m_bMaster(master) {}
   bool IsMaster() const override { return m_bMaster; }
+  void OnMeasureUpMode(const CGNSSMeasureUpRequest&) override {}
   void SetMount(int32_t mount) { m_nMount = mount; }
   using CDessekGPSCANSensorHandler::m_bConfigured;
   using CDessekGPSCANSensorHandler::m_bIdentified;
@@ -898,6 +899,39 @@ TEST_F(GNSSReceiverHandlerTest, ErrorLogReadsTheLastTenEntries) {
   EXPECT_TRUE(trace.Contains("Finished getting GPS receiver errors"));
 }
 
+// The average of the epochs while the request runs, published as a record (no response), at
+// the end of its duration or at a cancel.
+TEST_F(GNSSReceiverHandlerTest, AveragedPositionIsPublishedAfterItsDurationOrOnCancel) {
+  ConnectReady();
+  for (bool cancel : {false, true}) {
+    records.clear();
+    const auto request = std::make_shared<const CRequest>(H::eAverageRequest, 10, 10000);
+    ASSERT_TRUE(Take(request));
+    EXPECT_EQ(handler->m_dwRequestTimeoutMs, 11000u);
+    for (int i = 0; i < 3; ++i) {
+      testing_can::CGNSSEpoch epoch;
+      epoch.sequence = static_cast<BYTE>(i);
+      epoch.a = testing_can::kRawZero + 1000 * static_cast<uint64_t>(i + 1);  // 1, 2, 3 m
+      DeliverEpoch(epoch);
+    }
+    if (cancel) {
+      handler->ProcessMessage(std::make_shared<const CRequestUpdate>(0, request));
+    } else {
+      EXPECT_FALSE(handler->CheckPendingRequest(request->GetCreatedTick() + 10000));
+      EXPECT_TRUE(handler->CheckPendingRequest(request->GetCreatedTick() + 10001));
+    }
+    EXPECT_EQ(handler->GetCurrentRequest(), nullptr) << cancel;
+    const auto positions = Published<CGPSPositionData>();
+    ASSERT_EQ(positions.size(), 4u) << cancel;  // three epochs and the average
+    const CGPSPositionData& average = *positions.back();
+    EXPECT_EQ(average.GetStatus(), eSensorDataAveraged);
+    EXPECT_NEAR(average.m_position.x, 2.0, 1e-9);
+    EXPECT_EQ(average.m_nQuality, 6);
+    for (const CResponseLog::Entry& response : responses.Get()) EXPECT_NE(response.first, request->GetId());
+  }
+  EXPECT_TRUE(trace.Contains("KJ205(0) ave,3,2,"));
+}
+
 // --- Master and slave ------------------------------------------------------------------------
 
 using Master = CMasterDessekGPSCANSensorHandler;
@@ -1059,6 +1093,7 @@ TEST_F(GNSSMasterSlaveTest, HeightCorrectionIsSentOnlyWithinItsRange) {
 
 class CTestMaster : public Master {
  public:
+  using Master::m_bConfigured;
   using Master::m_bIdentified;
   using Master::m_connectionInfo;
   using Master::Master;
@@ -1224,6 +1259,76 @@ TEST_F(GNSSMasterSlaveTest, PollingAsksAgainEachPeriodAndAnnouncesAMissingAnswer
   EXPECT_EQ(polls.m_vecDOP, (std::vector<std::pair<int, unsigned>>{{0, 15}, {1, 9}}));
   request(Master::eStopSatellitePolling, 0);
   EXPECT_EQ(receiver.m_vecMessages.back(), (Bytes{0xE2, 0x51, 0x05, 0x07, 0x0E, 0x72, 0x00, 0x00}));
+}
+
+// Static measure-up: the master goes static once configured with a good position (more than
+// four satellites, quality above old) and the slave follows on change 45.
+TEST_F(GNSSMasterSlaveTest, MasterGoesStaticOnlyWithAGoodPosition) {
+  using Change = H::CConfigurationChangeMessage;
+  struct CChangeLog : CMessageTrigger {
+    CChangeLog() { SubscribeToMessage<Change>(this); }
+    ~CChangeLog() override { UnsubscribeFromMessage<Change>(this); }
+    using CMessageTrigger::ProcessMessage;
+    void ProcessMessage(std::shared_ptr<const Change> change) override { m_vecCodes.push_back(change->m_Event); }
+    std::vector<int> m_vecCodes;
+  } changes;
+  CTestMaster master(controlBox, 1, 1000, nullptr, true, true);
+  bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, kOwnName));
+  bench.Run(260);
+  master.ChangePreferredId(kFamilyA);
+  master.m_bIdentified = true;
+  master.m_bConfigured = true;
+  master.m_connectionInfo.SetSoftwareVersion(master.m_connectionInfo.m_requiredVersions);
+  master.ProcessMessage(std::shared_ptr<const CRequest>(
+      std::make_shared<const CGNSSMeasureUpRequest>(CGNSSMeasureUpRequest::eStatic, 6, true)));
+  EXPECT_TRUE(trace.Contains("GPS MeasureUp - Master going to static"));
+  EXPECT_EQ(master.GetStaticMeasureUp(), 1);
+  EXPECT_EQ(master.GetCurrentFunctionInstanceBits(), 6u);
+  EXPECT_EQ(master.GetPositionPeriodMs(), 1000u);
+  EXPECT_TRUE(master.IsGoStaticPending());
+  receiver.m_vecMessages.clear();
+  auto fix = [&](int qualityCode, BYTE satellites, BYTE sequence) {
+    testing_can::CGNSSEpoch epoch;
+    epoch.qualityCode = qualityCode;
+    epoch.sequence = sequence;
+    for (int index = 0; index < 3; ++index) {
+      const Bytes data = epoch.Part(index);
+      Deliver(receiver.Part(static_cast<uint8_t>(epoch.PartNumber(index)), Bytes(data.begin() + 2, data.end())));
+    }
+    Deliver(receiver.Part(4, {static_cast<BYTE>(0x08 | sequence), static_cast<BYTE>(satellites << 4), 15, 0, 0, 0}));
+    master.CheckConnection(GetCurrentTickCount());
+    Pump();
+  };
+  fix(3, 4, 1);  // fixed, but four satellites
+  fix(0, 9, 2);  // nine satellites, but quality old
+  EXPECT_TRUE(receiver.m_vecMessages.empty());
+  EXPECT_TRUE(changes.m_vecCodes.empty());
+  fix(3, 5, 3);
+  EXPECT_EQ(receiver.m_vecMessages, (std::vector<Bytes>{{0xE2, 0x7D, 0x02, 0x01, 0x01}}));
+  EXPECT_EQ(changes.m_vecCodes, std::vector<int>{Slave::kGoStaticChange});
+  EXPECT_FALSE(master.IsGoStaticPending());
+  fix(3, 5, 4);
+  EXPECT_EQ(receiver.m_vecMessages.size(), 1u) << "once";
+  // Back to kinematic: the own bits again, and a restart.
+  master.ProcessMessage(std::shared_ptr<const CRequest>(
+      std::make_shared<const CGNSSMeasureUpRequest>(CGNSSMeasureUpRequest::eKinematic, 0, false)));
+  EXPECT_EQ(master.GetStaticMeasureUp(), 0);
+  EXPECT_EQ(master.GetCurrentFunctionInstanceBits(), 1u);
+  EXPECT_TRUE(trace.Contains("Starting Manual restart procedure"));
+}
+
+TEST_F(GNSSMasterSlaveTest, SlaveTakesTheStaticBitsAndRestoresItsOwn) {
+  Slave slave(controlBox, 2, 1000, nullptr, true);
+  slave.ProcessMessage(std::shared_ptr<const CRequest>(
+      std::make_shared<const CGNSSMeasureUpRequest>(CGNSSMeasureUpRequest::eStatic, 12, false)));
+  EXPECT_TRUE(trace.Contains("Slave prepared for static mode - Set fn instance mask to 12"));
+  EXPECT_EQ(slave.GetCurrentFunctionInstanceBits(), 12u);
+  EXPECT_FALSE(trace.Contains("Starting Manual restart procedure")) << "it restarts on the master's change 45";
+  slave.ProcessMessage(std::shared_ptr<const CRequest>(
+      std::make_shared<const CGNSSMeasureUpRequest>(CGNSSMeasureUpRequest::eKinematic, 0, false)));
+  EXPECT_TRUE(trace.Contains("Sending request to go kinematic - Restore fn instance mask to 2"));
+  EXPECT_EQ(slave.GetCurrentFunctionInstanceBits(), 2u);
+  EXPECT_TRUE(trace.Contains("Starting Manual restart procedure"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ struct CGNSSReceiverMachineFacts {
   int32_t m_nMasterExpectation = 0;
   int32_t m_nSlaveExpectation = 0;
   bool m_bAssumedPresent = false;  // the application's start mode is 1
+  bool m_bMastSensorType2Or3 = false;
 };
 
 // Null withdraws the provider.

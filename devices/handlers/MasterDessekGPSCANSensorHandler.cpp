@@ -7,6 +7,7 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/handlers/GNSSReceiverMachineFacts.h"
+#include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
 
 namespace {
 
@@ -66,7 +67,47 @@ void CMasterDessekGPSCANSensorHandler::SendCorrections() {
 void CMasterDessekGPSCANSensorHandler::CheckConnection(DWORD tick) {
   CDessekGPSCANSensorHandler::CheckConnection(tick);
   CheckPolling(tick);
+  CheckGoStatic();
   SendCorrections();
+}
+
+// --- Measure-up -----------------------------------------------------------------------------
+
+void CMasterDessekGPSCANSensorHandler::OnMeasureUpMode(const CGNSSMeasureUpRequest& request) {
+  const TraceHandle info{GetDefaultTraceCategory(), eTraceInfo};
+  if (request.m_eMode == CGNSSMeasureUpRequest::eStatic) {
+    WriteTraceIfEnabled(info, "%s: GPS MeasureUp - Master going to static", GetLogName().c_str());
+    m_nStaticMeasureUp = 1;
+    m_bGoStaticPending = true;
+    if (!request.m_bChangeBits) return;
+    SetFunctionInstanceBits(request.m_uFunctionInstanceBits);
+    m_uCurrentFunctionInstanceBits = request.m_uFunctionInstanceBits;
+    if (GetGNSSReceiverMachineFacts().m_bMastSensorType2Or3 ||
+        request.m_uFunctionInstanceBits == m_uInitialFunctionInstanceBits)
+      StartManualRestart();
+    return;
+  }
+  WriteTraceIfEnabled(info, "%s: GPS MeasureUp - Master going to kinematic", GetLogName().c_str());
+  m_bGoStaticPending = false;
+  m_nStaticMeasureUp = 0;
+  if (m_uFunctionInstanceBits != m_uInitialFunctionInstanceBits) RestoreInitialFunctionInstanceBits();
+  StartManualRestart();
+}
+
+void CMasterDessekGPSCANSensorHandler::CheckGoStatic() {
+  if (GetGNSSReceiverMachineFacts().m_bMastSensorType2Or3 || !m_bGoStaticPending || !m_bIdentified || !m_bConfigured ||
+      m_nConfigurationState != eConfigIdle || m_positionData.m_nQuality <= 2 ||
+      m_positionDiagnostics.m_bSatellitesUsed <= 4)
+    return;
+  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
+                      "%s: Sending GPS MeasureUp request to go static - (State=%d)", GetLogName().c_str(), m_nState);
+  m_bGoStaticPending = false;
+  const BYTE goStatic[5] = {0xE2, 0x7D, 0x02, 0x01, 0x01};
+  SendToDevice(Crelvane::kProprietaryAPgn, goStatic, 5);
+  (new CMessage<CConfigurationChangeMessage>(
+       std::make_shared<const CConfigurationChangeMessage>(CConfigurationChangeMessage{
+           static_cast<EConfigurationChange>(CSlaveDessekGPSCANSensorHandler::kGoStaticChange), 0})))
+      ->Publish();
 }
 
 // --- Polling --------------------------------------------------------------------------------

@@ -50,12 +50,16 @@ class CMasterDessekGPSCANSensorHandler : public CDessekGPSCANSensorHandler {
   bool SendHeightCorrection(double metres);
 
   bool IsGoStaticPending() const { return m_bGoStaticPending; }
+  // The master goes static and leads the slave there, or back to kinematic.
+  void OnMeasureUpMode(const CGNSSMeasureUpRequest& request) override;
   bool SendReceiverLLHRequest();
   bool SendReceiverSatelliteDataRequest();
 
  private:
   void SendCorrections();
   void CheckPolling(DWORD tick);
+  // Once configured with a good position, the receiver is told to go static and the slave follows.
+  void CheckGoStatic();
   // A request of the receiver's output: 0x0E, what, rate, 0.
   bool SendOutputRequest(BYTE what, BYTE rate);
   bool IsFamilyB() const;

@@ -36,3 +36,20 @@ void CSlaveDessekGPSCANSensorHandler::ProcessMessage(std::shared_ptr<const CConf
   }
   CDessekGPSCANSensorHandler::ProcessMessage(change);
 }
+
+void CSlaveDessekGPSCANSensorHandler::OnMeasureUpMode(const CGNSSMeasureUpRequest& request) {
+  const TraceHandle info{GetDefaultTraceCategory(), eTraceInfo};
+  if (request.m_eMode == CGNSSMeasureUpRequest::eStatic) {
+    WriteTraceIfEnabled(info, "%s: Slave prepared for static mode - Set fn instance mask to %d", GetLogName().c_str(),
+                        static_cast<int>(request.m_uFunctionInstanceBits));
+    m_nStaticMeasureUp = 1;
+    SetFunctionInstanceBits(request.m_uFunctionInstanceBits);
+    m_uCurrentFunctionInstanceBits = request.m_uFunctionInstanceBits;
+    return;
+  }
+  WriteTraceIfEnabled(info, "%s: Sending request to go kinematic - Restore fn instance mask to %d",
+                      GetLogName().c_str(), static_cast<int>(m_uInitialFunctionInstanceBits));
+  m_nStaticMeasureUp = 0;
+  RestoreInitialFunctionInstanceBits();
+  StartManualRestart();
+}

@@ -16,6 +16,8 @@ class CSlaveDessekGPSCANSensorHandler : public CDessekGPSCANSensorHandler {
   // Change 1 takes the mount position again; change 45 restarts the receiver to go static.
   void ProcessMessage(std::shared_ptr<const CConfigurationChangeMessage> change) override;
   bool IsMaster() const override { return false; }
+  // The slave takes the static bits at once and restarts on the master's change 45.
+  void OnMeasureUpMode(const CGNSSMeasureUpRequest& request) override;
 
   // Centre when the mast is mounted at position 6, else right.
   static int32_t ReadMount();
