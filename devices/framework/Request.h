@@ -57,6 +57,16 @@ class CRequest {
   const std::shared_ptr<const CRequestTimedOut> m_pTimeout;
 };
 
+// A request to one GNSS receiver, named by the mount position it sits at (1 left, 2 right,
+// 3 centre, 4 cab): its position and diagnostics lines (38, 39), a reconnect (40), a soft or
+// hard reset (41, 42). The receiver at another mount leaves it alone.
+class CReceiverMountRequest : public CRequest {
+ public:
+  CReceiverMountRequest(LONG type, LONG mount, DWORD timeoutMs = 10000)
+      : CRequest(type, 0, timeoutMs), m_lMount(mount) {}
+  const LONG m_lMount;
+};
+
 // Something new about a request that a handler holds.
 class CRequestUpdate {
  public:
