@@ -109,12 +109,14 @@ TEST(IntegerClipTest, RandomSegmentsAgreeWithTheParametricOracle) {
       const double tolerance = 2.5 * ratio + length * 1e-9;
       for (const CIntegerPoint& end : {clipped->first, clipped->second}) {
         EXPECT_TRUE(end.x >= r.left && end.x <= r.right && end.y >= r.top - 1 && end.y <= r.bottom + 1);
-        const double offLine = std::abs((double(end.x) - a.x) * (double(b.y) - a.y) -
-                                        (double(end.y) - a.y) * (double(b.x) - a.x)) / length;
+        const double offLine =
+            std::abs((double(end.x) - a.x) * (double(b.y) - a.y) - (double(end.y) - a.y) * (double(b.x) - a.x)) /
+            length;
         EXPECT_LE(offLine, 1.5) << a.x << "," << a.y << " " << b.x << "," << b.y;
       }
       EXPECT_LE(clipped->first.DistanceTo(expected->first), tolerance) << a.x << "," << a.y << " " << b.x << "," << b.y;
-      EXPECT_LE(clipped->second.DistanceTo(expected->second), tolerance) << a.x << "," << a.y << " " << b.x << "," << b.y;
+      EXPECT_LE(clipped->second.DistanceTo(expected->second), tolerance)
+          << a.x << "," << a.y << " " << b.x << "," << b.y;
     }
   }
   for (int i = 0; i < 9; ++i) {

@@ -29,17 +29,10 @@ CIntegerPoint CViewportTransform::IntegerToScreen(const CIntegerPoint& point) co
 void CViewportTransform::RotateToScreen(CIntegerPoint& pixel) const {
   const int64_t sx = pixel.x, sy = pixel.y;
   switch (m_nQuadrant) {
-    case 1:
-      pixel = {Wrap(m_nOffsetX + sy), Wrap(m_nOffsetY - sx)};
-      break;
-    case 2:
-      pixel = {Wrap(m_nOffsetX - sx), Wrap(m_nOffsetY - sy)};
-      break;
-    case 3:
-      pixel = {Wrap(m_nOffsetX - sy), Wrap(m_nOffsetY + sx)};
-      break;
-    default:
-      break;
+    case 1: pixel = {Wrap(m_nOffsetX + sy), Wrap(m_nOffsetY - sx)}; break;
+    case 2: pixel = {Wrap(m_nOffsetX - sx), Wrap(m_nOffsetY - sy)}; break;
+    case 3: pixel = {Wrap(m_nOffsetX - sy), Wrap(m_nOffsetY + sx)}; break;
+    default: break;
   }
 }
 
@@ -57,14 +50,10 @@ std::pair<float, float> CViewportTransform::VectorToScreen(const CIntegerPoint& 
   const float fx = static_cast<float>(vector.x) / static_cast<float>(m_nUnitsPerPixel);
   const float fy = -static_cast<float>(vector.y) / static_cast<float>(m_nUnitsPerPixel);
   switch (m_nQuadrant) {
-    case 1:
-      return {fy, -fx};
-    case 2:
-      return {-fx, -fy};
-    case 3:
-      return {-fy, fx};
-    default:
-      return {fx, fy};
+    case 1: return {fy, -fx};
+    case 2: return {-fx, -fy};
+    case 3: return {-fy, fx};
+    default: return {fx, fy};
   }
 }
 
@@ -72,17 +61,10 @@ CIntegerPoint CViewportTransform::ScreenToInteger(const CIntegerPoint& pixel) co
   const int64_t hw = HalfWidth(m_rcRotatedScreen), hh = HalfHeight(m_rcRotatedScreen);
   int64_t x = pixel.x - hw, y = pixel.y - hh;
   switch (m_nQuadrant) {
-    case 1:
-      std::tie(x, y) = std::pair<int64_t, int64_t>(-y, x);
-      break;
-    case 2:
-      std::tie(x, y) = std::pair<int64_t, int64_t>(-x, -y);
-      break;
-    case 3:
-      std::tie(x, y) = std::pair<int64_t, int64_t>(y, -x);
-      break;
-    default:
-      break;
+    case 1: std::tie(x, y) = std::pair<int64_t, int64_t>(-y, x); break;
+    case 2: std::tie(x, y) = std::pair<int64_t, int64_t>(-x, -y); break;
+    case 3: std::tie(x, y) = std::pair<int64_t, int64_t>(y, -x); break;
+    default: break;
   }
   x += hw;
   y += hh;
