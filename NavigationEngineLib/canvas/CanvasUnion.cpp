@@ -213,7 +213,7 @@ void CCanvasUnion::Compose(const CRect& rect) {
     m_composite.m_dc.BitBlt(r.left, r.top, r.Width(), r.Height(), &bitmap.m_surface.m_dc, r.left, r.top, SRCCOPY);
     // The background over it, its white left out: backmost drawings show only where the
     // background is blank.
-    m_composite.m_dc.TransparentBlt(r.left, r.top, r.Width(), r.Height(), &m_background.m_dc, r.left, r.top,
-                                    r.Width(), r.Height(), kWhite);
+    m_composite.m_dc.TransparentBlt(r.left, r.top, r.Width(), r.Height(), &m_background.m_dc, r.left, r.top, r.Width(),
+                                    r.Height(), kWhite);
   }
 }
