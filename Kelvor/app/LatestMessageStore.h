@@ -5,6 +5,9 @@
 //
 //   std::shared_ptr<const CGPSInfo> info = KeepLatestMessage::GetLatest<CGPSInfo>(5000).Get();
 //
+// The reader (GetLatest) lives in SharedLib/threads/LatestMessage.h, where every library that
+// shows a kept value can include it; this header adds the store that fills the records.
+//
 // The store object is a message trigger: each message is stored at once on the publishing
 // thread, while the publisher holds the type's bus lock. Readers and ClearLatestMessages take
 // the same lock, so nobody ever sees a half-assigned record. Messages are immutable once
@@ -19,73 +22,12 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/threads/SubscribingObject.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "host/win/WinTypes.h"
 
-namespace SubscribeMessage {
-
-// The newest message of one type and its arrival tick (program milliseconds).
-template <class T>
-struct CLatestRecord {
-  std::shared_ptr<const T> m_pMessage;
-  DWORD m_dwTick = 0;
-};
-
-// One link of the store's type list (GetLatest<T1, GetLatest<T2, ... TL::TypelistEnd>>) and, for
-// a single type, the reader of its record: constructed with a maximum age in milliseconds, 0 for
-// any age.
-template <class T, class Next = TL::TypelistEnd>
-class GetLatest {
- public:
-  using Type = T;
-  using Rest = Next;
-
-  explicit GetLatest(DWORD maxAgeMs = 0) : m_dwMaxAgeMs(maxAgeMs) {}
-
-  std::shared_ptr<const T> Get() const { return Get(m_dwMaxAgeMs); }
-
-  // The newest T, or null when none is kept or when maxAgeMs is not 0 and the message is that
-  // old or older. The age is the unsigned tick difference, so a wrap of the tick in between
-  // still gives the true (small) age.
-  static std::shared_ptr<const T> Get(DWORD maxAgeMs) {
-    std::lock_guard<CCriticalSection> guard(GetLock());
-    const CLatestRecord<T>& record = GetRecord();
-    if (maxAgeMs != 0 && GetCurrentTickCount() - record.m_dwTick >= maxAgeMs) return nullptr;
-    return record.m_pMessage;
-  }
-
-  // T's bus lock, for a reader that must hold it across several reads.
-  static CCriticalSection& GetLock() { return CMessage<T>::GetTypeLock(); }
-
-  // Made on first use and never destroyed: publishing threads may still store into it while the
-  // process exits.
-  static CLatestRecord<T>& GetRecord() {
-    static CLatestRecord<T>* record = new CLatestRecord<T>;
-    return *record;
-  }
-
- private:
-  DWORD m_dwMaxAgeMs;
-};
-
-// GetLatest<T1, GetLatest<T2, ... TL::TypelistEnd>> from a plain list of types.
-template <class... T>
-struct LatestList;
-template <>
-struct LatestList<> {
-  using type = TL::TypelistEnd;
-};
-template <class First, class... Rest>
-struct LatestList<First, Rest...> {
-  using type = GetLatest<First, typename LatestList<Rest...>::type>;
-};
-
-}  // namespace SubscribeMessage
-
 namespace KeepLatestMessage {
-
-using SubscribeMessage::GetLatest;
 
 // One level per type of the list: each level derives from the level for the rest of the list,
 // binds its type's record and stores every message of its type it is given.

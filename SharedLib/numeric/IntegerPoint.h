@@ -9,6 +9,10 @@
 #include <cstdlib>
 
 struct CIntegerPoint {
+  // Both coordinates of the no-value point: a world point that the space cannot hold converts
+  // to it.
+  static constexpr int32_t kNoValue = 2147483647;
+
   int32_t x = 0;
   int32_t y = 0;
 
@@ -26,6 +30,9 @@ struct CIntegerPoint {
   // Each coordinate multiplied and truncated toward zero.
   CIntegerPoint operator*(double factor) const { return {Truncate(x * factor), Truncate(y * factor)}; }
   bool operator==(const CIntegerPoint&) const = default;
+
+  static constexpr CIntegerPoint NoValue() { return {kNoValue, kNoValue}; }
+  constexpr bool IsNoValue() const { return x == kNoValue && y == kNoValue; }
 
   // Both |dx| and |dy| at most the tolerance.
   bool IsWithin(const CIntegerPoint& other, int64_t tolerance) const {
@@ -54,7 +61,7 @@ struct CIntegerPoint {
   static constexpr int32_t Wrap(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
   // Toward zero; a value outside the 32-bit range (or not a number) gives 0 instead of undefined
   // behaviour.
-  static int32_t Truncate(double value) {
-    return value > -2147483649.0 && value < 2147483648.0 ? static_cast<int32_t>(value) : 0;
-  }
+  static int32_t Truncate(double value) { return IsInRange(value) ? static_cast<int32_t>(value) : 0; }
+  // Whether the value truncates to a 32-bit integer (false for not a number).
+  static constexpr bool IsInRange(double value) { return value > -2147483649.0 && value < 2147483648.0; }
 };

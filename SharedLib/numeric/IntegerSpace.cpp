@@ -16,7 +16,11 @@ void CIntegerSpace::UpdateWorldRect() {
 }
 
 CIntegerPoint CIntegerSpace::WorldToInteger(double x, double y) const {
-  return {CIntegerPoint::Truncate((x - m_nOriginX) / kUnit), CIntegerPoint::Truncate((y - m_nOriginY) / kUnit)};
+  const double ix = (x - m_nOriginX) / kUnit, iy = (y - m_nOriginY) / kUnit;
+  // The no-value 1e308 and points past the 32-bit range have no integer point; the cast of such
+  // a value is undefined.
+  if (!CIntegerPoint::IsInRange(ix) || !CIntegerPoint::IsInRange(iy)) return CIntegerPoint::NoValue();
+  return {static_cast<int32_t>(ix), static_cast<int32_t>(iy)};
 }
 
 void CIntegerSpace::IntegerToWorld(const CIntegerPoint& point, double* x, double* y) const {

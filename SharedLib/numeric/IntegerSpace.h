@@ -25,6 +25,8 @@ class CIntegerSpace {
   // The origin less the point (whole world units).
   void ShiftOrigin(const CIntegerPoint& offset);
 
+  // A point whose integer coordinates would leave the 32-bit range (the no-value 1e308 among
+  // them) gives the no-value point; callers test ContainsWorldPoint first where it matters.
   CIntegerPoint WorldToInteger(double x, double y) const;
   void IntegerToWorld(const CIntegerPoint& point, double* x, double* y) const;
   CIntegerPoint WorldVectorToInteger(double dx, double dy) const;

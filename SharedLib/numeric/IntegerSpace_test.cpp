@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/numeric/Transform3D.h"
 
@@ -92,6 +94,13 @@ TEST(IntegerSpaceTest, ConversionsTruncateTowardZeroAndTheSpaceCoversOriginPlusM
   EXPECT_DOUBLE_EQ(y, 1999.9995);
   // Far outside the 32-bit range converts to 0 instead of undefined behaviour.
   EXPECT_EQ(space.WorldVectorToInteger(1e12, -1e308), CIntegerPoint(0, 0));
+  // A point the space cannot hold, the no-value among them, is the integer no-value point, not
+  // a point at the origin that would be drawn.
+  EXPECT_TRUE(space.WorldToInteger(kNoValue, 2000).IsNoValue());
+  EXPECT_TRUE(space.WorldToInteger(1000, kNoValue).IsNoValue());
+  EXPECT_TRUE(space.WorldToInteger(1000 + 214749, 2000).IsNoValue());
+  EXPECT_TRUE(space.WorldToInteger(std::nan(""), 2000).IsNoValue());
+  EXPECT_EQ(space.WorldToInteger(1000 + 214748, 2000), CIntegerPoint(2147480000, 0));
 
   const CIntegerSpace far(500000, 0);
   EXPECT_DOUBLE_EQ(far.GetWorldRect().m_dMinX, 300000);
