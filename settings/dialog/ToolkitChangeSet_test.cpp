@@ -70,3 +70,28 @@ TEST_F(ToolkitChangeSetTest, AGenericListWritesItsChangedValuesAsOneStoreRevisio
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ToolkitChangeSetDefaults, KeysReturnToTheirDefaultsInOneRevisionAlsoWhenAlreadyThere) {
+  store::CAppSettings settings;
+  store::CKeyID<double> lift, tilt;
+  lift.Initialise(settings, "Machine.GNC.GlobalMasterGainLift", store::MakeKeyAttributes(1.0, 0.0, 10.0, 0.0, 10.0));
+  tilt.Initialise(settings, "Machine.GNC.GlobalMasterGainTilt", store::MakeKeyAttributes(1.0, 0.0, 10.0, 0.0, 10.0));
+  lift.SetValue(4.5, nullptr);
+  const LONG before = settings.GetRevision();
+  const UI::SettingsChangeSetFactory previous = store::RegisterToolkitChangeSets(settings);
+  {
+    auto changeSet = UI::CreateSettingsChangeSet();
+    EXPECT_TRUE(changeSet->SetToDefault("Machine.GNC.GlobalMasterGainLift"));
+    EXPECT_TRUE(changeSet->SetToDefault("Machine.GNC.GlobalMasterGainTilt"));  // already at its default
+    EXPECT_FALSE(changeSet->SetToDefault("Machine.GNC.NoSuchGain"));
+  }
+  UI::SetSettingsChangeSetFactory(previous);
+  EXPECT_EQ(settings.GetRevision(), before + 1);
+  EXPECT_EQ(lift.GetValue(), 1.0);
+  EXPECT_EQ(tilt.GetValue(), 1.0);
+  EXPECT_TRUE(tilt.ChangedInRevision(before + 1));
+}
+
+}  // namespace

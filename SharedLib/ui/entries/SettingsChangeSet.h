@@ -7,12 +7,16 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace UI {
 
 class CSettingsChangeSet {
  public:
   virtual ~CSettingsChangeSet() = default;
+  // Writes the default of the store key of that name into the set; false when the set has no
+  // store or the store no such key.
+  virtual bool SetToDefault(const std::string& /*keyName*/) { return false; }
 };
 
 using SettingsChangeSetFactory = std::function<std::unique_ptr<CSettingsChangeSet>()>;
