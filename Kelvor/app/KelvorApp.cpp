@@ -22,6 +22,7 @@
 #include "SharedLib/toolkit/TimeoutThread.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
+#include "SharedLib/ui/entries/SettingsChangeSet.h"
 #include "devices/iomanager/IOManager.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/ExceptionFilter.h"
@@ -63,6 +64,7 @@ CKelvorApp::~CKelvorApp() {
   m_pMainWindow = nullptr;
   if (IsOnStack()) RemoveWindow(&GetStackEntry());
   SetProgramBeeper(nullptr);
+  UI::SetSettingsChangeSetFactory(nullptr);
   SetDeviceResponseMonitorServices(nullptr);
   SetPositionStatusServices(nullptr);
   if (m_pIOManager) {

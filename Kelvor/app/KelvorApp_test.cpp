@@ -38,6 +38,7 @@
 #include "host/user/UserHost.h"
 #include "host/user/WinUser.h"
 #include "settings/RegistryHelpers.h"
+#include "settings/dialog/ToolkitChangeSet.h"
 #include "settings/registry/RegistryHooks.h"
 #include "settings/schema/ProgramFacts.h"
 #include "settings/testing/SettingsTestSupport.h"
@@ -535,6 +536,9 @@ TEST_F(KelvorAppTest, SettingsStateReportsWhatInitialisationDid) {
     m_app->m_answers = {c.answer};
     ASSERT_TRUE(m_app->InitialiseRegistry());
     EXPECT_EQ(m_app->GetSettingsState(), c.state);
+    // The toolkit's dialogs now write into the store.
+    auto changeSet = UI::CreateSettingsChangeSet();
+    EXPECT_TRUE(store::GetStoreChangeSet(*changeSet));
     EXPECT_EQ(GetRegistry(), m_app->GetRegistryObject());
     // The report sounds the message pattern as its box appears; nothing to report shows nothing.
     m_app->m_boxTexts.clear();
