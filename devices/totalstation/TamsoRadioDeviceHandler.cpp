@@ -1,10 +1,12 @@
 #include "devices/totalstation/TamsoRadioDeviceHandler.h"
 
+#include <memory>
 #include <string>
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "devices/handlers/QYJInfo.h"
 #include "devices/j1939handler/IdentificationStates.h"
 
 namespace {
@@ -103,7 +105,9 @@ void CTamsoRadioDeviceHandler::SetWantedProtocol() {
 }
 
 void CTamsoRadioDeviceHandler::PublishRadioInfo() {
-  if (m_radioInfoSink) m_radioInfoSink(GetCurrentTickCount(), tamso_radio::kRadioKind, m_bNetworkNumber, m_bChannel);
+  (new CMessage<CRadioInfo>(std::make_shared<const CRadioInfo>(tamso_radio::kRadioKind, m_bNetworkNumber, m_bChannel,
+                                                               GetCurrentTickCount())))
+      ->Publish();
 }
 
 void CTamsoRadioDeviceHandler::EnterConfiguredState() { TransitionTo<CTamsoRadioConfiguredState>(); }

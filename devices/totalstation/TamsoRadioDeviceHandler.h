@@ -66,8 +66,6 @@ class CTamsoRadioDeviceHandler : public CRadioDeviceHandler {
   // The record a device set gives it: kind 53, version 1.05, address 44, the radio's name.
   static CDeviceHandlerConnectionInfo MakeConnectionInfo(int32_t requirement, std::string radioName);
   using ChannelControlHook = std::function<void(bool)>;
-  // What the radio information carries: kind 5, the network number, the radio channel.
-  using RadioInfoSink = std::function<void(DWORD tick, int kind, BYTE networkNumber, BYTE channel)>;
 
   CTamsoRadioDeviceHandler(CJ1939_ControlBoxHandlerStack& controlBox, const CDeviceHandlerConnectionInfo& info,
                            const J1939_NAME& nameTemplate, const unsigned& functionInstanceMask,
@@ -82,11 +80,11 @@ class CTamsoRadioDeviceHandler : public CRadioDeviceHandler {
 
   void SetWantedProtocol() override;
   bool IsRadioTypeSupported() const override { return m_nRadioType == eRadio2400MHz; }
+  // Publishes the radio information: kind 5, the network number, the radio channel.
   void PublishRadioInfo() override;
   void EnterConfiguredState() override;
 
   void SetChannelControlHook(ChannelControlHook hook) { m_channelControlHook = std::move(hook); }
-  void SetRadioInfoSink(RadioInfoSink sink) { m_radioInfoSink = std::move(sink); }
   BB_QYXSlaveManager& GetSlaveManager() { return m_slaveManager; }
   bool IsSpecialRadio() const { return m_bSpecialRadio; }
   int GetMaxBaudRateCode() const { return m_nMaxBaudRateCode; }
@@ -110,7 +108,6 @@ class CTamsoRadioDeviceHandler : public CRadioDeviceHandler {
   BB_QYXSlaveManager m_slaveManager;
   CBabbleStateWrapper m_slaveRunner;
   ChannelControlHook m_channelControlHook;
-  RadioInfoSink m_radioInfoSink;
   bool m_bSpecialRadio = false;
   int m_nMaxBaudRateCode = 0;
   uint32_t m_dwTimeStampRequestTick = 0;

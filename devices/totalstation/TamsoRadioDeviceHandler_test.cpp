@@ -10,6 +10,7 @@
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "devices/handlers/QYJInfo.h"
 #include "devices/j1939handler/IdentificationStates.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/testing/PublishedMessages.h"
@@ -46,6 +47,17 @@ struct SRadioInfo {
   bool operator==(const SRadioInfo&) const = default;
 };
 
+// Every radio information record published on the bus.
+class CPublishedRadioInfo : public CMessageTrigger, public std::vector<SRadioInfo> {
+ public:
+  CPublishedRadioInfo() { SubscribeToMessage<CRadioInfo>(this); }
+  ~CPublishedRadioInfo() override { UnsubscribeFromMessage<CRadioInfo>(this); }
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CRadioInfo> info) override {
+    push_back({info->m_nBand, info->m_bNetworkNumber, info->m_bChannel});
+  }
+};
+
 class TamsoRadioTest : public ::testing::Test {
  protected:
   TamsoRadioTest() { SetTraceThreshold(RegisterTraceCategory("DH.Tamso", 1), 0); }
@@ -57,9 +69,6 @@ class TamsoRadioTest : public ::testing::Test {
         bench.m_controlBox,
         Info(CTamsoRadioDeviceHandler::kSystemDevice, {}, kRadioUnitAddress, "ZWJ Radio", 2, false, 0),
         RadioUnitName(0), 1, CRadioDeviceHandler::RadioSettings{0, 0, 0, 0, kChannel, kNetwork, 0}, false);
-    handler->SetRadioInfoSink([this](DWORD, int kind, BYTE network, BYTE channel) {
-      infos.push_back({kind, network, channel});
-    });
     unit->Claim();
     Sent();
   }
@@ -95,7 +104,7 @@ class TamsoRadioTest : public ::testing::Test {
   CTraceCapture trace{ETraceCaptureDebug::DebugLinesOn};
   CJ1939DeviceHandlerTestBench bench;
   std::unique_ptr<CScriptedJ1939Peer> unit;
-  std::vector<SRadioInfo> infos;
+  CPublishedRadioInfo infos;
   std::unique_ptr<CTamsoRadioDeviceHandler> handler;
 };
 
