@@ -1,10 +1,11 @@
 // The GNSS receiver handler's decoders fed any messages from its receiver: each record of the
 // input is a selector byte (bits 0-1: a part message of the broadcast PGN (positions, data link,
 // receiver status), a PDU-format 0xD2 message (the "$GPGGA" sentence, an XJVQ record such as the
-// satellites), a PDU-format 0xEF command answer; bit 2: a
-// reconnect request is under way, gathering the answers' text), a length byte (up to 64 bytes
-// kept) and the payload; a record advances the tick by the selector's high nibble times 100 ms.
-// Every published reading must be the receiver's, with a status and quality of the handler's.
+// satellites or the receiver's position), a PDU-format 0xEF command answer; bits 2-3: the request
+// under way: none, a reconnect gathering the answers' text, an error-log extraction), a length
+// byte (up to 64 bytes kept) and the payload; a record advances the tick by the selector's high
+// nibble times 100 ms. Every published reading must be the receiver's, with a status and quality
+// of the handler's.
 
 #include <cstdlib>
 #include <memory>
@@ -45,11 +46,16 @@ class CFuzzReceiverHandler : public CDessekGPSCANSensorHandler {
   bool IsMaster() const override { return true; }
   void OnMeasureUpMode(const CGNSSMeasureUpRequest&) override {}
   using CDessekGPSCANSensorHandler::HandleGGA;
-  void SetReconnectUnderway(bool underway) {
-    if (!underway) {
+  // The request under way: none, a reconnect gathering text, or an error-log extraction.
+  void SetRequestUnderway(int kind) {
+    const LONG type = kind == 1 ? eReconnectRequest : kind == 2 ? eErrorLogRequest : 0;
+    if (type == 0) {
       m_pCurrentRequest.reset();
-    } else if (!m_pCurrentRequest) {
-      m_pCurrentRequest = std::make_shared<const CReceiverMountRequest>(eReconnectRequest, eMountUnknown);
+    } else if (!m_pCurrentRequest || m_pCurrentRequest->GetType() != type) {
+      m_pCurrentRequest = type == eReconnectRequest ? std::make_shared<const CReceiverMountRequest>(type, eMountUnknown)
+                                                    : std::make_shared<const CRequest>(type, 0, 10000);
+      if (type == eErrorLogRequest)
+        m_pErrorLogText = std::make_unique<TraceText>(GetDefaultTraceCategory(), eTraceInfo);
     }
   }
 };
@@ -87,6 +93,8 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   Record(&other, 0x06, {0xD2, 0x00, 0xFF, 0x00, 0x6E, 5, 'R', 'E', 'A', 'D', 'Y'});
   Record(&other, 0x06, {0xD2, 0x00, 0xFF, 0x00, 0x6E, 200, '!'});
   Record(&other, 0x02, {0xD2, 0x00, 0xFF});
+  Record(&other, 0x0A, {0xD2, 0x00, 0xFF, 0x00, 0x92, 0, 0, 7, 0x00, 25});
+  Record(&other, 0x0A, {0xD2, 0x00, 0xFF, 0x00, 0x92, 0, 0, 9, 0, 15, 0x12, 0x34, 0x56, 0x78, 3});
   seeds.Add("sentences-and-answers", other);
   // A data link, both halves of a receiver status, and satellite records that give more entries
   // than they hold.
@@ -119,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += length;
     tick += (selector >> 4) * 100;
     bench.m_bus.m_clock.Advance((selector >> 4) * 100);
-    handler.SetReconnectUnderway((selector & 4) != 0);
+    handler.SetRequestUnderway((selector >> 2) & 3);
     if (kind == 0) {
       handler.DecodeSensorData(tick, message);
     } else if (!handler.HandleGGA(message)) {
@@ -127,6 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     handler.CheckConnection(tick);
   }
-  handler.SetReconnectUnderway(false);
+  handler.SetRequestUnderway(0);
   return 0;
 }

@@ -745,6 +745,12 @@ TEST_F(GNSSReceiverHandlerTest, TextRequestsAnswerWithTheirLine) {
     ASSERT_FALSE(texts_.m_vecTexts.empty());
     EXPECT_EQ(texts_.m_vecTexts.back().rfind(c.prefix, 0), 0u) << texts_.m_vecTexts.back();
   }
+  // A cancel ends a text request without an answer.
+  const auto cancelled = std::make_shared<const CReceiverMountRequest>(H::ePositionLineRequest, H::eMountUnknown);
+  ASSERT_TRUE(Take(cancelled));
+  handler->ProcessMessage(std::make_shared<const CRequestUpdate>(0, cancelled));
+  EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
+  for (const CResponseLog::Entry& response : responses.Get()) EXPECT_NE(response.first, cancelled->GetId());
   const auto reconnect = std::make_shared<const CReceiverMountRequest>(H::eReconnectRequest, H::eMountUnknown);
   ASSERT_TRUE(Take(reconnect));
   EXPECT_TRUE(Other(0xEF, {0xD2, 0x00, 0xFF, 0x00, 0x6E, 5, 'R', 'E', 'A', 'D', 'Y'}));
