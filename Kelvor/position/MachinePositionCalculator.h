@@ -22,6 +22,8 @@
 #include "devices/proxy/ProxyThreadedSubscriber.h"
 
 class CDesignPlaneParameters;
+class CCANSensorDiagnostics;
+class CGPSDiagnosticInfo;
 class CGPSInfo;
 class CMachinePosition;
 class CMachinePositionStatus;
@@ -118,6 +120,10 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   virtual int GetDesignPlaneSource() const { return 2; }
   // The GNSS figures for the diagnostics screens (GPSInfo.h); null for none.
   virtual std::shared_ptr<CGPSInfo> GetGPSInfo();
+  // Both receivers' diagnostics bundle; none until the GNSS diagnostics are built.
+  virtual std::shared_ptr<CGPSDiagnosticInfo> GetGPSDiagnosticInfo() { return nullptr; }
+  // The CAN sensor diagnostics of the subclass's sensors; none in the base.
+  virtual std::shared_ptr<CCANSensorDiagnostics> GetCANSensorDiagnostics() { return nullptr; }
   // Pushes the cycle's blade roll into the display filter; its mean, absent while an absent roll
   // is held.
   double FilterBladeRoll(double bladeRoll);
@@ -151,6 +157,8 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   CRateLimiter m_guidanceLimiter;
   CRateLimiter m_designPlaneLimiter;
   CRateLimiter m_gpsInfoLimiter;
+  CRateLimiter m_gpsDiagnosticLimiter;
+  CRateLimiter m_sensorDiagnosticsLimiter;
   CMovingWindowAverage m_bladeRollFilter;
   CNaNThrottleMap m_nanThrottle;
 };

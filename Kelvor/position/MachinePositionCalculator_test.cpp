@@ -12,6 +12,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "devices/framework/IOManagerHeartbeat.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/LiftSensorData.h"
 #include "devices/sensors/TypicalSensorData.h"
 #include "settings/schema/CommonSections.h"
@@ -388,6 +389,29 @@ TEST_F(CalculatorTest, GNSSFiguresArePublishedEveryTwoSecondsOnTheHeartbeat) {
   EXPECT_EQ(m_sink.m_vecGPSInfo[0]->m_wFirstHorizontalPrecision, 12);
   EXPECT_EQ(m_sink.m_vecGPSInfo[0]->m_wSecondHorizontalPrecision, 4095);
   EXPECT_EQ(m_sink.m_vecGPSInfo[0]->m_nFirstDiagnosticsValue, -1);
+}
+
+// Asked only while somebody listens, at most every 190 ms.
+class CSensorDiagnosticsListener : public CMessageInterface {
+ public:
+  CSensorDiagnosticsListener() { SubscribeToMessage<CCANSensorDiagnostics>(this); }
+  ~CSensorDiagnosticsListener() override { UnsubscribeFromMessage<CCANSensorDiagnostics>(this); }
+  void QueueMessage(std::shared_ptr<const CMessageBase>) override {}
+};
+
+TEST_F(CalculatorTest, SensorDiagnosticsAreAskedOnlyWhileSomebodyListens) {
+  auto calculator = MakeCalculator();
+  for (DWORD t = 100; t <= 1000; t += 100) {
+    MoveTo(t);
+    calculator->OnHeartbeat(m_clock.Now());
+  }
+  EXPECT_EQ(calculator->m_nSensorDiagnosticsAsked, 0);
+  CSensorDiagnosticsListener listener;
+  for (DWORD t = 1100; t <= 2000; t += 100) {
+    MoveTo(t);
+    calculator->OnHeartbeat(m_clock.Now());
+  }
+  EXPECT_EQ(calculator->m_nSensorDiagnosticsAsked, 5);  // 1100, 1300, ... 1900
 }
 
 TEST_F(CalculatorTest, BladeRollFilterIsAbsentWhileAnAbsentRollIsHeld) {
