@@ -144,6 +144,14 @@ void CMachinePositionCalculator::DoPeriodicProcessing(DWORD now) {
   if (now - m_dwLastCycle > kHeartbeatCycleMs) CalculateAndPublish(now);
 }
 
+void CMachinePositionCalculator::OnTotalStationRecord(const CQYJSensorData& record) {
+  m_totalStation = record;
+  if (!HasSubscribers<CQYJSensorData>()) return;
+  if (std::shared_ptr<CSensorData> copy = record.Clone()) {
+    (new CMessage<CQYJSensorData>(std::static_pointer_cast<const CQYJSensorData>(copy)))->Publish();
+  }
+}
+
 std::shared_ptr<CGPSInfo> CMachinePositionCalculator::GetGPSInfo() {
   std::shared_ptr<CGPSInfo> info = MakePooled<CGPSInfo>();
   m_gnss.FillGPSInfo(*info, GetCurrentTickCount());

@@ -20,6 +20,7 @@
 #include "devices/framework/RateLimiter.h"
 #include "devices/proxy/IOManagerProxy.h"
 #include "devices/proxy/ProxyThreadedSubscriber.h"
+#include "devices/sensors/QYJSensorData.h"
 
 class CDesignPlaneParameters;
 class CCANSensorDiagnostics;
@@ -85,6 +86,10 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   // Stores a receiver position record (CGNSSReceiverData).
   virtual void OnGPSPositionData(const CGPSPositionData& record) { m_gnss.OnGPSPositionData(record); }
   virtual void OnGPSDiagnostics(const CGPSPositionDiagnosticsData& record) { m_gnss.OnGPSDiagnostics(record); }
+  // Keeps the total station's latest reading and, while the measure-up and diagnostics dialogs
+  // listen, publishes a pooled copy of it.
+  void OnTotalStationRecord(const CQYJSensorData& record);
+  const CQYJSensorData& GetTotalStationRecord() const { return m_totalStation; }
   // Set by the I/O manager right after it creates the calculator.
   void SetEpochToleranceFlag(bool set) { m_gnss.SetEpochToleranceFlag(set); }
   void SetShuttingDown(bool shuttingDown) { m_bShuttingDown = shuttingDown; }
@@ -142,6 +147,7 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   int m_nControlsMode = eNormal;
   unsigned m_uBenchParameter = 0;
   CGNSSReceiverData m_gnss;
+  CQYJSensorData m_totalStation;
 
  private:
   void RunStatusChangeBeeps(const CMachinePositionStatus& previous, const CMachinePositionStatus& current);

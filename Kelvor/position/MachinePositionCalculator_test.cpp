@@ -414,6 +414,32 @@ TEST_F(CalculatorTest, SensorDiagnosticsAreAskedOnlyWhileSomebodyListens) {
   EXPECT_EQ(calculator->m_nSensorDiagnosticsAsked, 5);  // 1100, 1300, ... 1900
 }
 
+class CTotalStationListener : public CMessageInterface {
+ public:
+  CTotalStationListener() { SubscribeToMessage<CQYJSensorData>(this); }
+  ~CTotalStationListener() override { UnsubscribeFromMessage<CQYJSensorData>(this); }
+  void QueueMessage(std::shared_ptr<const CMessageBase> message) override { message->DeliverTo(*this); }
+  using CMessageInterface::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CQYJSensorData> payload) override { m_vecRecords.push_back(payload); }
+  std::vector<std::shared_ptr<const CQYJSensorData>> m_vecRecords;
+};
+
+TEST_F(CalculatorTest, TotalStationReadingsArePublishedAsCopiesWhileSomebodyListens) {
+  auto calculator = MakeCalculator();
+  CQYJSensorData reading;
+  reading.SetStatus(eSensorDataValid);
+  reading.m_sensor = {1, 2, 3};
+  reading.m_nStatusCode = 12;
+  calculator->OnTotalStationRecord(reading);
+  EXPECT_EQ(calculator->GetTotalStationRecord().m_sensor, (C3DCoord{1, 2, 3}));
+  CTotalStationListener listener;
+  calculator->OnTotalStationRecord(reading);
+  ASSERT_EQ(listener.m_vecRecords.size(), 1u);
+  EXPECT_NE(listener.m_vecRecords[0].get(), &reading);
+  EXPECT_EQ(listener.m_vecRecords[0]->m_sensor, (C3DCoord{1, 2, 3}));
+  EXPECT_EQ(listener.m_vecRecords[0]->m_nStatusCode, 12);
+}
+
 TEST_F(CalculatorTest, BladeRollFilterIsAbsentWhileAnAbsentRollIsHeld) {
   auto calculator = MakeCalculator();
   EXPECT_DOUBLE_EQ(calculator->FilterBladeRoll(0.03), 0.03);
