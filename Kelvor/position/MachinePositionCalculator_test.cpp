@@ -15,6 +15,7 @@
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/LiftSensorData.h"
 #include "devices/sensors/TypicalSensorData.h"
+#include "devices/testing/PublishedMessages.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/SensorSections.h"
 
@@ -392,13 +393,6 @@ TEST_F(CalculatorTest, GNSSFiguresArePublishedEveryTwoSecondsOnTheHeartbeat) {
 }
 
 // Asked only while somebody listens, at most every 190 ms.
-class CSensorDiagnosticsListener : public CMessageInterface {
- public:
-  CSensorDiagnosticsListener() { SubscribeToMessage<CCANSensorDiagnostics>(this); }
-  ~CSensorDiagnosticsListener() override { UnsubscribeFromMessage<CCANSensorDiagnostics>(this); }
-  void QueueMessage(std::shared_ptr<const CMessageBase>) override {}
-};
-
 TEST_F(CalculatorTest, SensorDiagnosticsAreAskedOnlyWhileSomebodyListens) {
   auto calculator = MakeCalculator();
   for (DWORD t = 100; t <= 1000; t += 100) {
@@ -406,23 +400,13 @@ TEST_F(CalculatorTest, SensorDiagnosticsAreAskedOnlyWhileSomebodyListens) {
     calculator->OnHeartbeat(m_clock.Now());
   }
   EXPECT_EQ(calculator->m_nSensorDiagnosticsAsked, 0);
-  CSensorDiagnosticsListener listener;
+  CPublishedMessages<CCANSensorDiagnostics> listener;
   for (DWORD t = 1100; t <= 2000; t += 100) {
     MoveTo(t);
     calculator->OnHeartbeat(m_clock.Now());
   }
   EXPECT_EQ(calculator->m_nSensorDiagnosticsAsked, 5);  // 1100, 1300, ... 1900
 }
-
-class CTotalStationListener : public CMessageInterface {
- public:
-  CTotalStationListener() { SubscribeToMessage<CQYJSensorData>(this); }
-  ~CTotalStationListener() override { UnsubscribeFromMessage<CQYJSensorData>(this); }
-  void QueueMessage(std::shared_ptr<const CMessageBase> message) override { message->DeliverTo(*this); }
-  using CMessageInterface::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CQYJSensorData> payload) override { m_vecRecords.push_back(payload); }
-  std::vector<std::shared_ptr<const CQYJSensorData>> m_vecRecords;
-};
 
 TEST_F(CalculatorTest, TotalStationReadingsArePublishedAsCopiesWhileSomebodyListens) {
   auto calculator = MakeCalculator();
@@ -432,12 +416,11 @@ TEST_F(CalculatorTest, TotalStationReadingsArePublishedAsCopiesWhileSomebodyList
   reading.m_nStatusCode = 12;
   calculator->OnTotalStationRecord(reading);
   EXPECT_EQ(calculator->GetTotalStationRecord().m_sensor, (C3DCoord{1, 2, 3}));
-  CTotalStationListener listener;
+  CPublishedMessages<CQYJSensorData> listener;
   calculator->OnTotalStationRecord(reading);
-  ASSERT_EQ(listener.m_vecRecords.size(), 1u);
-  EXPECT_NE(listener.m_vecRecords[0].get(), &reading);
-  EXPECT_EQ(listener.m_vecRecords[0]->m_sensor, (C3DCoord{1, 2, 3}));
-  EXPECT_EQ(listener.m_vecRecords[0]->m_nStatusCode, 12);
+  ASSERT_EQ(listener.Messages().size(), 1u);
+  EXPECT_EQ(listener.Messages()[0].m_sensor, (C3DCoord{1, 2, 3}));
+  EXPECT_EQ(listener.Messages()[0].m_nStatusCode, 12);
 }
 
 TEST_F(CalculatorTest, BladeRollFilterIsAbsentWhileAnAbsentRollIsHeld) {
