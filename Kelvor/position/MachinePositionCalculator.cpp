@@ -20,6 +20,7 @@
 #include "devices/can/DebugCANFrame.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "devices/framework/IOManagerHeartbeat.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
 #include "gnc/NavigationCalculator.h"
 
 namespace {
@@ -47,6 +48,8 @@ CMachinePositionCalculator::CMachinePositionCalculator(CCollaborators collaborat
       m_guidanceLimiter(200, 20, GetCurrentTickCount()),
       m_designPlaneLimiter(200, 20, GetCurrentTickCount()),
       m_gpsInfoLimiter(2000, 0, GetCurrentTickCount()),
+      m_gpsDiagnosticLimiter(450, 0, GetCurrentTickCount()),
+      m_sensorDiagnosticsLimiter(200, 10, GetCurrentTickCount()),
       m_bladeRollFilter(m_collaborators.nBladeRollFilterLength) {
   SubscribeToMessage<CIOManagerHeartbeat>(this);
   SubscribeToMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(this);
@@ -128,7 +131,25 @@ void CMachinePositionCalculator::DoPeriodicProcessing(DWORD now) {
   if (HasSubscribers<CGPSInfo>() && m_gpsInfoLimiter.IsDue(now)) {
     if (std::shared_ptr<CGPSInfo> info = GetGPSInfo()) (new CMessage<CGPSInfo>(std::move(info)))->Publish();
   }
+  if (HasSubscribers<CGPSDiagnosticInfo>() && m_gpsDiagnosticLimiter.IsDue(now)) {
+    if (std::shared_ptr<CGPSDiagnosticInfo> info = GetGPSDiagnosticInfo()) {
+      (new CMessage<CGPSDiagnosticInfo>(std::move(info)))->Publish();
+    }
+  }
+  if (HasSubscribers<CCANSensorDiagnostics>() && m_sensorDiagnosticsLimiter.IsDue(now)) {
+    if (std::shared_ptr<CCANSensorDiagnostics> diagnostics = GetCANSensorDiagnostics()) {
+      (new CMessage<CCANSensorDiagnostics>(std::move(diagnostics)))->Publish();
+    }
+  }
   if (now - m_dwLastCycle > kHeartbeatCycleMs) CalculateAndPublish(now);
+}
+
+void CMachinePositionCalculator::OnTotalStationRecord(const CQYJSensorData& record) {
+  m_totalStation = record;
+  if (!HasSubscribers<CQYJSensorData>()) return;
+  if (std::shared_ptr<CSensorData> copy = record.Clone()) {
+    (new CMessage<CQYJSensorData>(std::static_pointer_cast<const CQYJSensorData>(copy)))->Publish();
+  }
 }
 
 std::shared_ptr<CGPSInfo> CMachinePositionCalculator::GetGPSInfo() {

@@ -20,8 +20,11 @@
 #include "devices/framework/RateLimiter.h"
 #include "devices/proxy/IOManagerProxy.h"
 #include "devices/proxy/ProxyThreadedSubscriber.h"
+#include "devices/sensors/QYJSensorData.h"
 
 class CDesignPlaneParameters;
+class CCANSensorDiagnostics;
+class CGPSDiagnosticInfo;
 class CGPSInfo;
 class CMachinePosition;
 class CMachinePositionStatus;
@@ -83,6 +86,10 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   // Stores a receiver position record (CGNSSReceiverData).
   virtual void OnGPSPositionData(const CGPSPositionData& record) { m_gnss.OnGPSPositionData(record); }
   virtual void OnGPSDiagnostics(const CGPSPositionDiagnosticsData& record) { m_gnss.OnGPSDiagnostics(record); }
+  // Keeps the total station's latest reading and, while the measure-up and diagnostics dialogs
+  // listen, publishes a pooled copy of it.
+  void OnTotalStationRecord(const CQYJSensorData& record);
+  const CQYJSensorData& GetTotalStationRecord() const { return m_totalStation; }
   // Set by the I/O manager right after it creates the calculator.
   void SetEpochToleranceFlag(bool set) { m_gnss.SetEpochToleranceFlag(set); }
   void SetShuttingDown(bool shuttingDown) { m_bShuttingDown = shuttingDown; }
@@ -118,6 +125,10 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   virtual int GetDesignPlaneSource() const { return 2; }
   // The GNSS figures for the diagnostics screens (GPSInfo.h); null for none.
   virtual std::shared_ptr<CGPSInfo> GetGPSInfo();
+  // Both receivers' diagnostics bundle; none until the GNSS diagnostics are built.
+  virtual std::shared_ptr<CGPSDiagnosticInfo> GetGPSDiagnosticInfo() { return nullptr; }
+  // The CAN sensor diagnostics of the subclass's sensors; none in the base.
+  virtual std::shared_ptr<CCANSensorDiagnostics> GetCANSensorDiagnostics() { return nullptr; }
   // Pushes the cycle's blade roll into the display filter; its mean, absent while an absent roll
   // is held.
   double FilterBladeRoll(double bladeRoll);
@@ -136,6 +147,7 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   int m_nControlsMode = eNormal;
   unsigned m_uBenchParameter = 0;
   CGNSSReceiverData m_gnss;
+  CQYJSensorData m_totalStation;
 
  private:
   void RunStatusChangeBeeps(const CMachinePositionStatus& previous, const CMachinePositionStatus& current);
@@ -151,6 +163,8 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   CRateLimiter m_guidanceLimiter;
   CRateLimiter m_designPlaneLimiter;
   CRateLimiter m_gpsInfoLimiter;
+  CRateLimiter m_gpsDiagnosticLimiter;
+  CRateLimiter m_sensorDiagnosticsLimiter;
   CMovingWindowAverage m_bladeRollFilter;
   CNaNThrottleMap m_nanThrottle;
 };

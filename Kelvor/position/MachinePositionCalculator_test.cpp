@@ -12,8 +12,10 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "devices/framework/IOManagerHeartbeat.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/LiftSensorData.h"
 #include "devices/sensors/TypicalSensorData.h"
+#include "devices/testing/PublishedMessages.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/SensorSections.h"
 
@@ -388,6 +390,37 @@ TEST_F(CalculatorTest, GNSSFiguresArePublishedEveryTwoSecondsOnTheHeartbeat) {
   EXPECT_EQ(m_sink.m_vecGPSInfo[0]->m_wFirstHorizontalPrecision, 12);
   EXPECT_EQ(m_sink.m_vecGPSInfo[0]->m_wSecondHorizontalPrecision, 4095);
   EXPECT_EQ(m_sink.m_vecGPSInfo[0]->m_nFirstDiagnosticsValue, -1);
+}
+
+// Asked only while somebody listens, at most every 190 ms.
+TEST_F(CalculatorTest, SensorDiagnosticsAreAskedOnlyWhileSomebodyListens) {
+  auto calculator = MakeCalculator();
+  for (DWORD t = 100; t <= 1000; t += 100) {
+    MoveTo(t);
+    calculator->OnHeartbeat(m_clock.Now());
+  }
+  EXPECT_EQ(calculator->m_nSensorDiagnosticsAsked, 0);
+  CPublishedMessages<CCANSensorDiagnostics> listener;
+  for (DWORD t = 1100; t <= 2000; t += 100) {
+    MoveTo(t);
+    calculator->OnHeartbeat(m_clock.Now());
+  }
+  EXPECT_EQ(calculator->m_nSensorDiagnosticsAsked, 5);  // 1100, 1300, ... 1900
+}
+
+TEST_F(CalculatorTest, TotalStationReadingsArePublishedAsCopiesWhileSomebodyListens) {
+  auto calculator = MakeCalculator();
+  CQYJSensorData reading;
+  reading.SetStatus(eSensorDataValid);
+  reading.m_sensor = {1, 2, 3};
+  reading.m_nStatusCode = 12;
+  calculator->OnTotalStationRecord(reading);
+  EXPECT_EQ(calculator->GetTotalStationRecord().m_sensor, (C3DCoord{1, 2, 3}));
+  CPublishedMessages<CQYJSensorData> listener;
+  calculator->OnTotalStationRecord(reading);
+  ASSERT_EQ(listener.Messages().size(), 1u);
+  EXPECT_EQ(listener.Messages()[0].m_sensor, (C3DCoord{1, 2, 3}));
+  EXPECT_EQ(listener.Messages()[0].m_nStatusCode, 12);
 }
 
 TEST_F(CalculatorTest, BladeRollFilterIsAbsentWhileAnAbsentRollIsHeld) {

@@ -28,11 +28,16 @@ class CTestPositionCalculator : public CMachinePositionCalculator {
   int m_nCycles = 0;
   int m_nDimensionLoads = 0;
   int m_nSourceChanges = 0;
+  int m_nSensorDiagnosticsAsked = 0;
 
  protected:
   void LoadMachineDimensions() override { ++m_nDimensionLoads; }
   void OnGuidanceSourceChanged() override { ++m_nSourceChanges; }
   void OnControlsAccuracyLost() override { ++m_nValveStops; }
+  std::shared_ptr<CCANSensorDiagnostics> GetCANSensorDiagnostics() override {
+    ++m_nSensorDiagnosticsAsked;
+    return nullptr;
+  }
   std::shared_ptr<CMachinePosition> CalculatePosition(DWORD now, CMachinePositionStatus& status, bool) override {
     ++m_nCycles;
     if (m_fillStatus) m_fillStatus(status);
