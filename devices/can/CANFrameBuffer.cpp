@@ -151,6 +151,11 @@ bool CCANFrameBuffer::IsBufferingEnabled() const {
   return m_bEnabled;
 }
 
+CCANFrameBuffer::CFilters CCANFrameBuffer::GetFilters() const {
+  std::lock_guard<CCriticalSection> guard(m_lock);
+  return CFilters{m_bSentFilter, m_bUnknownFilter, m_bNonJ1939Filter};
+}
+
 void CCANFrameBuffer::SetSentFilter(bool on) {
   std::lock_guard<CCriticalSection> guard(m_lock);
   m_bSentFilter = on;

@@ -83,6 +83,12 @@ class CCANFrameBuffer {
   void EnableBuffering();
   void DisableBuffering();
   bool IsBufferingEnabled() const;
+  struct CFilters {
+    bool m_bSent = false;
+    bool m_bUnknown = false;
+    bool m_bNonJ1939 = false;
+  };
+  CFilters GetFilters() const;
   void SetSentFilter(bool on);
   void SetUnknownFilter(bool on);
   void SetNonJ1939Filter(bool on);

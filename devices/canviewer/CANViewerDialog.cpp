@@ -3,10 +3,9 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
-#include "SharedLib/trace/Trace.h"
-#include "SharedLib/trace/TraceCategory.h"
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
+#include "devices/canviewer/CANViewerFilterDialog.h"
 
 namespace {
 
@@ -104,9 +103,16 @@ void CCANViewerDialog::SoftkeyPressed(int index) {
       else
         Pause();
       break;
-    case 1:
-      WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "CAN traffic viewer filter: not built yet - skipped");
+    case 1: {
+      CCANViewerFilterDialog filter(this, m_pBuffer, m_nMode);
+      filter.DoModal();
+      // The list refills from the buffer as the new filters keep it.
+      if (!m_bPaused) {
+        m_list.Freeze();
+        m_list.Clear();
+      }
       break;
+    }
     case 4:
       m_nMode = (m_nMode + 1) % 3;
       m_list.SetDisplayMode(m_nMode);

@@ -1,7 +1,9 @@
 #include "devices/canviewer/CANViewerDialog.h"
+#include "devices/canviewer/CANViewerFilterDialog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/controls/Controls.h"
 #include "host/resources/ResourceModule.h"
 #include "host/testing/ScreenReference.h"
 
@@ -35,6 +38,13 @@ class CBufferingRecorder : public CMessageTrigger {
   std::vector<int> m_events;
 };
 
+// The filter dialog: a page of the active sheet.
+CCANViewerFilterDialog* OpenFilterDialog() {
+  for (HWND child = ::GetWindow(::GetActiveWindow(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    if (auto* page = dynamic_cast<CCANViewerFilterDialog*>(CWnd::FromHandlePermanent(child))) return page;
+  return nullptr;
+}
+
 CCANFrame Frame(uint32_t id, std::vector<uint8_t> data) {
   CCANFrame frame;
   frame.id = id;
@@ -51,7 +61,12 @@ class CANViewerTest : public ::testing::Test {
     // The list is 17 rows high.
     host::SetCurrentResourceModule(ui::testing::MakeResourceModule(
         {}, {ui::testing::MakePageTemplate(CCANViewerDialog::kTemplate, 256, 130, "CAN Traffic Viewer",
-                                           {MakeControl("static", CCANViewerDialog::kList, 0, 0, 256, 56, "", 0)})}));
+                                           {MakeControl("static", CCANViewerDialog::kList, 0, 0, 256, 56, "", 0)}),
+             ui::testing::MakePageTemplate(CCANViewerFilterDialog::kTemplate, 256, 130, "CAN Traffic Viewer - Filter",
+                                           {MakeControl("listbox", CCANViewerFilterDialog::kAccepted, 4, 4, 120, 110,
+                                                        "", WS_TABSTOP | WS_VSCROLL | LBS_SORT | LBS_NOTIFY),
+                                            MakeControl("listbox", CCANViewerFilterDialog::kFiltered, 132, 4, 120, 110,
+                                                        "", WS_TABSTOP | WS_VSCROLL | LBS_SORT | LBS_NOTIFY)})}));
     SubscribeToMessage<CCANBufferingMessage>(&m_recorder);
     m_pBuffer = std::make_shared<CCANFrameBuffer>(100);
   }
@@ -188,17 +203,66 @@ TEST_F(CANViewerTest, PauseScrollAndRestart) {
   });
 }
 
-TEST_F(CANViewerTest, ClosingClearsTheFiltersAndBuffersAgain) {
-  m_pBuffer->SetUnknownFilter(true);
+TEST_F(CANViewerTest, FilteringUnknownFramesDropsUnnamedFramesUntilTheViewerCloses) {
+  std::vector<std::string> accepted;
+  std::string firstKey;
   Run([&] {
     Offer();
+    CInsideModalLoop inFilter([&] {
+      auto* filter = OpenFilterDialog();
+      ASSERT_TRUE(filter);
+      CListBox& list = filter->GetAccepted();
+      for (int i = 0; i < list.GetCount(); ++i) {
+        char text[128] = {};
+        list.GetText(i, text);
+        accepted.push_back(text);
+      }
+      EXPECT_EQ(filter->GetFiltered().GetCount(), 0);
+      firstKey = filter->GetSoftkeyButtons()->GetButton(0)->GetCaption();
+      const int unknown = list.FindStringExact(-1, CCANViewerFilterDialog::kUnknownFrames);
+      ASSERT_GE(unknown, 0);
+      list.SetCurSel(unknown);
+      filter->SoftkeyPressed(0);  // to Filtered
+      EXPECT_EQ(filter->GetFiltered().GetCount(), 1);
+      filter->UpdateWindow();
+      host::PumpMessages();
+      host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                             "/canviewer/can_viewer_filter_800x480.png");
+      filter->GetDialogSheet().OnOK();
+    });
+    m_pViewer->SoftkeyPressed(1);
+    EXPECT_TRUE(inFilter.HasRun());
+    EXPECT_TRUE(m_pBuffer->GetFilters().m_bUnknown);
     Receive(3);  // unnamed received frames: dropped
     EXPECT_EQ(m_pBuffer->GetTotal(), 0u);
     m_pViewer->SoftkeyPressed(0);  // paused when it closes
   });
+  EXPECT_EQ(firstKey, "Filter");
+  EXPECT_NE(std::find(accepted.begin(), accepted.end(), "( Sent Frames )"), accepted.end());
+  EXPECT_NE(std::find(accepted.begin(), accepted.end(), "( Non-J1939 Devices)"), accepted.end());
+  EXPECT_EQ(std::find(accepted.begin(), accepted.end(), "Display"), accepted.end());
+  // Closing cleared the filter and let the buffer buffer again.
+  EXPECT_FALSE(m_pBuffer->GetFilters().m_bUnknown);
   Receive(3);
   EXPECT_EQ(m_pBuffer->GetTotal(), 3u);
   EXPECT_TRUE(m_pBuffer->IsBufferingEnabled());
+}
+
+TEST_F(CANViewerTest, CancelInTheFilterDialogChangesNothing) {
+  Run([&] {
+    Offer();
+    CInsideModalLoop inFilter([&] {
+      auto* filter = OpenFilterDialog();
+      ASSERT_TRUE(filter);
+      filter->SoftkeyPressed(2);  // everything to Filtered
+      EXPECT_EQ(filter->GetAccepted().GetCount(), 0);
+      filter->GetDialogSheet().OnCancel();
+    });
+    m_pViewer->SoftkeyPressed(1);
+    const CCANFrameBuffer::CFilters filters = m_pBuffer->GetFilters();
+    EXPECT_FALSE(filters.m_bSent || filters.m_bUnknown || filters.m_bNonJ1939);
+    for (const auto& [key, record] : m_pBuffer->GetNames().Devices()) EXPECT_FALSE(record.excluded) << record.name;
+  });
 }
 
 TEST(CANFrameListTest, AListWithoutBufferOrCapacityDrawsNothing) {
