@@ -5,6 +5,9 @@
 //   counts, the yardstick for the ASCII rate;
 // - the same drawing as binary DXF (two-byte group codes) read by our reader; dxflib reads no
 //   binary DXF.
+// - the ASCII drawing read whole into a quad-tree entity store by the program's DXF reader
+//   (inserts expanded, bulges as arcs, texts laid out): "entities" per second, and the heap bytes
+//   the store holds per entity ("bytes_per_entity", from the allocator's count while it lives).
 // Bytes per second are the file's bytes; "records" counts the records delivered per second.
 
 #include <benchmark/benchmark.h>
@@ -13,12 +16,17 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "NavigationEngineLib/dxf/DxfReader.h"
+#include "NavigationEngineLib/dxfstore/KelvorDrawingDXFReader.h"
+#include "NavigationEngineLib/entities/GraphicalEntityStore.h"
 #include "host/file/SystemRoot.h"
 
 namespace {
@@ -258,8 +266,33 @@ void BM_AsciiDxflib(benchmark::State& state) {
   Report(state, Files().m_nAsciiBytes, records);
 }
 
+void BM_AsciiIntoStore(benchmark::State& state) {
+  Files();
+  uint64_t entities = 0;
+  double bytesPerEntity = 0;
+  for (auto _ : state) {
+    const size_t before = mallinfo2().uordblks;
+    auto store = std::make_unique<CGraphicalEntityStore>(0, false);
+    CKelvorDrawingDXFReader reader(*store, "\\drawing.dxf", 4096);
+    if (reader.ReadDrawingFile() != 0) {
+      state.SkipWithError("the program's DXF reader refused the drawing");
+      return;
+    }
+    entities = store->GetCount();
+    state.PauseTiming();
+    bytesPerEntity = static_cast<double>(mallinfo2().uordblks - before) / static_cast<double>(entities);
+    store.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(Files().m_nAsciiBytes) * state.iterations());
+  state.counters["entities"] =
+      benchmark::Counter(static_cast<double>(entities) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["bytes_per_entity"] = bytesPerEntity;
+}
+
 BENCHMARK(BM_AsciiOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AsciiDxflib)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BinaryOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AsciiIntoStore)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The drawing reader over any bytes a card or the office may deliver: each input is read as a
 // file in 3D and in 2D mode into primitives that are checked for finite-or-not sums only, with a
 // layer map behind the layer operations. Every primitive succeeds except, in the second pass, the
-// fifth, so the failure paths of the polyline walks run too. The design memory budget ends where
-// it began.
+// fifth, so the failure paths of the polyline walks and block expansions run too. The design
+// memory budget ends where it began.
 
 #include <cstdlib>
 #include <fstream>
@@ -26,7 +26,9 @@ const std::string& InputHostPath() {
 class CSummingReader : public CBaseDXFReader {
  public:
   CSummingReader(const char* path, int32_t twoDimensional, int failAt)
-      : CBaseDXFReader(path, 4096, nullptr, twoDimensional, 0, 1.0, 0.0, 0.0, 1), m_nFailAt(failAt) {}
+      : CBaseDXFReader(path, 4096, nullptr, twoDimensional, 0, 1.0, 0.0, 0.0, 1), m_nFailAt(failAt) {
+    SetExpansionBudget(100000);  // nested inserts end the read quickly
+  }
   double m_dSum = 0;
 
  protected:
@@ -77,14 +79,18 @@ class CSummingReader : public CBaseDXFReader {
 
 void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   const std::string folder = std::string(QUENRIX_TESTDATA_DIR) + "/dxf/";
-  for (const char* name :
-       {"polylines-lf.dxf", "polylines-bin.dxf", "drawing-lf.dxf", "drawing-bin.dxf", "r12-bin.dxf"}) {
+  for (const char* name : {"polylines-lf.dxf", "polylines-bin.dxf", "drawing-lf.dxf", "drawing-bin.dxf", "r12-bin.dxf",
+                           "inserts-lf.dxf", "inserts-bin.dxf"}) {
     seeds.AddFile(name, folder + name);
   }
   seeds.Add("text",
             std::string("0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n0\nSTYLE\n2\nS\n40\n0.5\n51\n30\n"
                         "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nTEXT\n7\ns\n1\n%%UA {\\fX|b1;B}\\P%%d\n"
                         "0\nMTEXT\n1\n\\fArial|b1|i0;Hello\n3\n\\PWorld\n41\n4\n0\nENDSEC\n0\nEOF\n"));
+  seeds.Add("self-insert",
+            std::string("0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nL\n0\nLINE\n11\n1\n0\nINSERT\n2\nL\n"
+                        "41\n-1\n50\n30\n0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nL\n"
+                        "0\nENDSEC\n0\nEOF\n"));
   seeds.Add("vertex-first", std::string("0\nSECTION\n2\nENTITIES\n0\nVERTEX\n10\n1\n20\n2\n0\nPOLYLINE\n0\n"
                                         "POLYLINE\n70\n1\n0\nVERTEX\n42\n-3\n0\nVERTEX\n10\n1\n0\nSEQEND\n0\nENDSEC\n"
                                         "0\nEOF\n"));

@@ -58,7 +58,7 @@ class CTouchingReader : public CDxfReader {
 
 void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   const std::string folder = std::string(QUENRIX_TESTDATA_DIR) + "/dxf/";
-  for (const char* name : {"drawing-lf.dxf", "drawing-bin.dxf", "r12-lf.dxf", "r12-bin.dxf"}) {
+  for (const char* name : {"drawing-lf.dxf", "drawing-bin.dxf", "r12-lf.dxf", "r12-bin.dxf", "inserts-bin.dxf"}) {
     seeds.AddFile(name, folder + name);
   }
   seeds.Add("cr-comment",

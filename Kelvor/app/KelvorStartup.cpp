@@ -15,6 +15,7 @@
 #include "Kelvor/app/DeviceResponseMonitorServices.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/KelvorBeeper.h"
+#include "Kelvor/app/KelvorDesignMemoryReaders.h"
 #include "Kelvor/app/KelvorMainFrameHost.h"
 #include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/app/MainFrame.h"
@@ -439,8 +440,15 @@ bool CKelvorStartup::KeypadSurround() {
 bool CKelvorStartup::MemoryEstimate() {
   if (!m_commandLine.m_bJxoMode || !m_commandLine.m_bMemTest) return true;
   m_app.m_bMemTestRun = true;
-  if (!m_commandLine.m_strMemTest.empty())
-    EstimateDesignMemory(m_commandLine.m_strMemTest, m_commandLine.m_nDistanceUnits);
+  if (!m_commandLine.m_strMemTest.empty()) {
+    // The design subsystem's readers, unless a caller put others in their place.
+    CKelvorDesignMemoryReaders programReaders;
+    CDesignMemoryReaders* readers = GetDesignMemoryReaders();
+    const std::string answer = EstimateDesignMemoryText(m_commandLine.m_strMemTest, m_commandLine.m_nDistanceUnits,
+                                                        readers != nullptr ? readers : &programReaders);
+    std::fputs(answer.c_str(), stdout);
+    std::fflush(stdout);
+  }
   return false;
 }
 

@@ -19,6 +19,7 @@
 #include "NavigationEngineLib/dxf/DxfReader.h"
 #include "NavigationEngineLib/dxf/DxfText.h"
 #include "NavigationEngineLib/storage/DesignMemoryBudget.h"
+#include "SharedLib/numeric/Transform3D.h"
 
 namespace Plimvar {
 
@@ -54,6 +55,33 @@ class CDxfLayerMap {
   const SLayer* m_pSelected = nullptr;
 };
 
+// The insertion context handed down a block expansion: the transform from block coordinates to
+// the coordinates of the outermost insert's space, and what it does to angles and lengths.
+struct CBlockTransform {
+  CTransform3D m_transform;
+  // A block angle t appears as m_dRotationSum + t, or m_dRotationSum - t when mirrored.
+  double m_dRotationSum = 0;
+  bool m_bMirrored = false;
+  double m_dXFactor = 1;
+  double m_dYFactor = 1;
+  bool m_bUniform = true;  // |x scale| equals |y scale| at every level
+
+  void ApplyInsertScale(double sx, double sy, double sz);
+  // This context inside `enclosing`: the enclosing transform applies after this one.
+  void Combine(const CBlockTransform& enclosing);
+  CDxfPoint TransformPoint(const CDxfPoint& point) const;
+  // (x, y, 0) transformed; of the result only x and y are used.
+  void TransformPoint2D(double& x, double& y) const;
+};
+
+// The components of one block definition in file order, its BLOCK record first. A second
+// definition of the same name appends to the first one's list.
+class tBlockComponentList {
+ public:
+  virtual ~tBlockComponentList() = default;
+  std::vector<std::unique_ptr<CDxfBaseEntity>> m_vecComponents;
+};
+
 class CBaseDXFReader : public CDxfReader {
  public:
   struct Vertex3D {
@@ -75,6 +103,12 @@ class CBaseDXFReader : public CDxfReader {
   static constexpr double kTextBoxHeightFactor = 1.6;
   // The most styles one read keeps; texts naming further styles are drawn in the default style.
   static constexpr size_t kMaxStyles = 4096;
+  // The most block components one file may define, whatever the budget.
+  static constexpr size_t kMaxBlockComponents = 1u << 20;
+  // Inserts nest at most this deep; a deeper one ends the read.
+  static constexpr int kMaxInsertDepth = 32;
+  // The most block components one file's inserts may expand; more end the read.
+  static constexpr uint64_t kDefaultExpansionBudget = uint64_t{1} << 22;
 
   CBaseDXFReader(const char* path, uint32_t bufferSize, CDxfFontHolder* defaultFont, int32_t twoDimensional,
                  int32_t format, double scale, double originY, double originX, uint8_t sameDirection);
@@ -90,6 +124,10 @@ class CBaseDXFReader : public CDxfReader {
   virtual void SetScale(double scale);
   virtual double ScaleValue(const double* value) const { return m_dScale * *value; }
   virtual void TransformPoint2D(double out[2], const double in[2]) const;
+
+  // A lower budget of expanded block components for this read (tests, small devices).
+  void SetExpansionBudget(uint64_t components) { m_nExpansionBudget = components; }
+  size_t GetBlockCount() const { return m_mapBlocks.size(); }
 
  protected:
   // The primitives; 0 for success, anything else ends the read.
@@ -129,6 +167,41 @@ class CBaseDXFReader : public CDxfReader {
   // The style a text names, entered with the default font and height 2.5 when it is undefined.
   CDxfInfo_STYLE* GetTextStyle(const CDxfTextEntity& record);
   size_t GetStyleCount() const { return m_mapStyles.size(); }
+
+  // Block references: each component of the block is drawn, transformed, through the entity
+  // handlers below. A block the file does not define draws nothing.
+  virtual void ExpandInsert(const CDxfInsertEntity& record, const CBlockTransform& enclosing, uint32_t& error);
+  virtual void ExpandInsert2D(const CDxf2DInsertEntity& record, const CBlockTransform& enclosing, uint32_t& error);
+  virtual void OnBlockNotFound(const CDxfBaseEntity&) {}
+  void ExpandBlockComponent(CDxfBaseEntity& component, const CBlockTransform& context, uint32_t& error);
+  tBlockComponentList* FindBlock(const std::string& name);
+  void AddBlockComponent(const std::string& name, std::unique_ptr<CDxfBaseEntity> record);
+
+  void OnInsert(const CDxfInsertEntity& record, uint32_t& error) override { ExpandInsert(record, {}, error); }
+  void OnInsert2D(const CDxf2DInsertEntity& record, uint32_t& error) override { ExpandInsert2D(record, {}, error); }
+  uint32_t GetBlockError() const override { return m_nBlockError; }
+  void OnBlockStart(const CDxfBlockStart& record) override;
+  void OnBlockStart2D(const CDxf2DBlockStart& record) override;
+  void OnBlockLwPolyline(const CDxfLWPolylineEntity& record) override;
+  void OnBlockSequenceEnd2D(const CDxf2DSequenceEnd& record) override;
+  void OnBlockSequenceEnd(const CDxfSequenceEnd& record) override;
+  void OnBlockVertex2D(const CDxf2DPolylineVertex& record) override;
+  void OnBlockVertex(const CDxfPolylineVertex& record) override;
+  void OnBlockPolyline2D(const CDxf2DPolylineStart& record) override;
+  void OnBlockPolyline(const CDxfPolylineStart& record) override;
+  void OnBlockText(const CDxfTextEntity& record) override;
+  void OnBlockInsert2D(const CDxf2DInsertEntity& record) override;
+  void OnBlockInsert(const CDxfInsertEntity& record) override;
+  void OnBlockSolid(const CDxfSolidEntity& record) override;
+  void OnBlock3DFace(const CDxf3DFaceEntity& record) override;
+  void OnBlockTrace(const CDxfTraceEntity& record) override;
+  void OnBlockCircle2D(const CDxf2DCircleEntity& record) override;
+  void OnBlockCircle(const CDxfCircleEntity& record) override;
+  void OnBlockArc2D(const CDxf2DArcEntity& record) override;
+  void OnBlockArc(const CDxfArcEntity& record) override;
+  void OnBlockLine2D(const CDxf2DLineEntity& record) override;
+  void OnBlockLine(const CDxfLineEntity& record) override;
+  void OnBlockPoint(const CDxfPointEntity& record) override;
 
   void OnLayer(const CDxf_LAYER& layer) override { AddLayer(layer); }
   void OnStyle(const CDxf_STYLE& entry) override;
@@ -194,6 +267,22 @@ class CBaseDXFReader : public CDxfReader {
   std::unique_ptr<CDxf2DPolylineStart> m_pPolyline2D;
   std::vector<Vertex2D> m_vecVertices2D;
   CDesignMemoryCharge m_vertexCharge;
+
+  // Names compare exactly; the last one found is kept as a one-entry cache.
+  std::map<std::string, std::unique_ptr<tBlockComponentList>> m_mapBlocks;
+  std::string m_strCachedBlock;
+  tBlockComponentList* m_pCachedBlock = nullptr;
+  std::string m_strCurrentBlock;
+  size_t m_nBlockComponents = 0;
+  CDesignMemoryCharge m_blockCharge;
+  uint32_t m_nBlockError = 0;
+  int m_nInsertDepth = 0;
+  uint64_t m_nExpanded = 0;
+  uint64_t m_nExpansionBudget = kDefaultExpansionBudget;
+  // Expands the components of a block found for an insert under the insert's context.
+  void ExpandComponents(const tBlockComponentList& block, const CDxfBaseEntity& insert, bool everyComponent,
+                        const CBlockTransform& context, uint32_t& error);
+  bool EnterInsert(const std::string& name, uint32_t& error);
 
   double m_dScale;
   double m_dOriginY;

@@ -14,6 +14,7 @@
 #include "NavigationEngineLib/storage/DesignMemoryBudget.h"
 #include "NavigationEngineLib/testing/DxfExpectedLines.h"
 #include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "host/file/testing/TempRoot.h"
 
 namespace Plimvar {
@@ -23,8 +24,8 @@ namespace {
 // `m_nFailAt` (from 0) returns a failure.
 class CPrimitiveRecorder : public CBaseDXFReader {
  public:
-  CPrimitiveRecorder(const char* path, int32_t twoDimensional)
-      : CBaseDXFReader(path, 4096, nullptr, twoDimensional, 0, 1.0, 0.0, 0.0, 1) {}
+  CPrimitiveRecorder(const char* path, int32_t twoDimensional, double scale = 1.0)
+      : CBaseDXFReader(path, 4096, nullptr, twoDimensional, 0, scale, 0.0, 0.0, 1) {}
 
   std::vector<std::string> m_vecLines;
   int m_nFailAt = -1;
@@ -92,10 +93,12 @@ class DxfDrawingReaderTest : public host::testing::CTempRootTest {
     std::vector<std::string> lines;
   };
 
-  SResult Read(const std::string& bytes, int32_t twoDimensional = 0, int failAt = -1) {
+  SResult Read(const std::string& bytes, int32_t twoDimensional = 0, int failAt = -1, double scale = 1.0,
+               uint64_t expansionBudget = CBaseDXFReader::kDefaultExpansionBudget) {
     WriteHost("drawing.dxf", bytes);
-    CPrimitiveRecorder reader("\\drawing.dxf", twoDimensional);
+    CPrimitiveRecorder reader("\\drawing.dxf", twoDimensional, scale);
     reader.m_nFailAt = failAt;
+    reader.SetExpansionBudget(expansionBudget);
     SResult result;
     result.code = reader.ReadHeader();
     if (result.code == 0) result.code = reader.ReadSections();
@@ -114,6 +117,18 @@ class DxfDrawingReaderTest : public host::testing::CTempRootTest {
     testing::ExpectSameDxfLines(expected, actual);
   }
 
+  // A BLOCKS section of blocks given as (name, groups of their components), base point (0, 0).
+  static std::string Blocks(const std::vector<std::pair<std::string, std::vector<std::string>>>& blocks) {
+    std::string text = "0\nSECTION\n2\nBLOCKS\n";
+    for (const auto& [name, groups] : blocks) {
+      text += "0\nBLOCK\n2\n" + name + "\n10\n0\n20\n0\n";
+      for (const std::string& group : groups) text += group + "\n";
+      text += "0\nENDBLK\n";
+    }
+    return text + "0\nENDSEC\n";
+  }
+  static std::vector<std::string> Insert(const std::string& name) { return {"0", "INSERT", "2", name}; }
+
   // ENTITIES holding the given groups, one a line.
   static std::string Entities(const std::vector<std::string>& groups) {
     std::string text = "0\nSECTION\n2\nENTITIES\n";
@@ -131,6 +146,117 @@ TEST_F(DxfDrawingReaderTest, PolylinesOfTheFixturesEqualWhatEzdxfComputes) {
     ExpectSameLines(Lines(Testdata(expected)), result.lines);
   }
   EXPECT_EQ(0u, CDesignMemoryBudget::GetUsed());
+}
+
+TEST_F(DxfDrawingReaderTest, InsertsEqualWhatEzdxfComputes) {
+  // Moved, turned, scaled, mirrored in x, in y and in both, non-uniform, and nested mirrored
+  // inserts, components on layer "0" and by block; an insert of an undefined block draws nothing.
+  for (const char* file : {"inserts-lf.dxf", "inserts-bin.dxf"}) {
+    SCOPED_TRACE(file);
+    const SResult result = Read(Testdata(file));
+    EXPECT_EQ(0u, result.code);
+    ExpectSameLines(Lines(Testdata("expected-inserts.txt")), result.lines);
+  }
+  EXPECT_EQ(0u, CDesignMemoryBudget::GetUsed());
+}
+
+TEST_F(DxfDrawingReaderTest, InsertsUnderTheDrawingScaleAndInTwoDimensionalMode) {
+  // Base point (10, 10), a line one unit east of it; inserted at (100, 50), turned 90 degrees,
+  // scale 2, in a drawing of scale 2. The 3DFACE of a block is never drawn.
+  const std::string mark =
+      "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nMark\n10\n10\n20\n10\n"
+      "0\nLINE\n8\nWalls\n10\n10\n20\n10\n11\n11\n21\n10\n"
+      "0\n3DFACE\n10\n0\n20\n0\n11\n1\n21\n0\n12\n1\n22\n1\n13\n0\n23\n1\n"
+      "0\nENDBLK\n0\nENDSEC\n";
+  const std::string insert = Entities(
+      {"0", "INSERT", "2", "Mark", "8", "A", "62", "1", "10", "100", "20", "50", "41", "2", "42", "2", "50", "90"});
+  const SResult scaled = Read(mark + insert, 0, -1, 2.0);
+  EXPECT_EQ(0u, scaled.code);
+  ExpectSameLines({"LINE 0 200 100 0 200 104 0"}, scaled.lines);  // Walls: no such layer, colour 7
+
+  // A 2D INSERT gives every component its layer and colour: the line on the switched-off layer
+  // Walls is drawn on layer A, in the insert's colour.
+  const std::string tables =
+      "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n2\n"
+      "0\nLAYER\n2\nA\n70\n0\n62\n3\n6\nCONTINUOUS\n0\nLAYER\n2\nWalls\n70\n0\n62\n-5\n6\nCONTINUOUS\n"
+      "0\nENDTAB\n0\nENDSEC\n";
+  const SResult flat = Read(tables + mark + insert, 1);
+  EXPECT_EQ(0u, flat.code);
+  ExpectSameLines({"LINE 9 100 50 0 100 52 0"}, flat.lines);
+  const SResult byLayer = Read(tables + mark + Entities({"0", "INSERT", "2", "Mark", "8", "A", "10", "0"}), 1);
+  ExpectSameLines({"LINE 7 0 0 0 1 0 0"}, byLayer.lines);
+
+  // A text of a block: its point moved, its height scaled and its rotation turned with the insert.
+  const std::string label = Blocks({{"Label", {"0", "TEXT", "10", "1", "20", "0", "40", "1", "1", "Pit"}}});
+  const SResult text =
+      Read(label + Entities({"0", "INSERT", "2", "Label", "10", "100", "20", "50", "41", "2", "42", "2", "50", "90"}));
+  EXPECT_EQ(0u, text.code);
+  ASSERT_EQ(1u, text.lines.size());
+  const std::vector<std::string> words = testing::DxfWords(text.lines[0]);
+  ASSERT_GE(words.size(), 10u);
+  EXPECT_EQ("TEXT", words[0]);
+  EXPECT_NEAR(kPi / 2, std::strtod(words[3].c_str(), nullptr), 1e-12);  // rotation
+  EXPECT_NEAR(100, std::strtod(words[4].c_str(), nullptr), 1e-9);       // first point
+  EXPECT_NEAR(52, std::strtod(words[5].c_str(), nullptr), 1e-9);
+  EXPECT_NEAR(52 + 1.6 * 2, std::strtod(words[8].c_str(), nullptr), 1e-9);  // the box is 1.6 heights high
+  EXPECT_EQ("Pit", words.back());
+}
+
+TEST_F(DxfDrawingReaderTest, NestingAndExpansionLimitsEndTheReadWithALogLine) {
+  const std::vector<std::string> line = {"0", "LINE", "10", "0", "20", "0", "11", "1", "21", "0"};
+  auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  // A chain of `depth` blocks, each with a line and an insert of the next.
+  auto chain = [&](int depth) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> blocks;
+    for (int i = 1; i <= depth; ++i)
+      blocks.push_back({"L" + std::to_string(i), i < depth ? join(line, Insert("L" + std::to_string(i + 1))) : line});
+    return Blocks(blocks) + Entities(Insert("L1"));
+  };
+  // Twenty levels of blocks that each insert the level below twice: 2^20 lines.
+  std::vector<std::pair<std::string, std::vector<std::string>>> doubling = {{"E0", line}};
+  for (int i = 1; i <= 20; ++i) {
+    const std::string below = "E" + std::to_string(i - 1);
+    doubling.push_back({"E" + std::to_string(i), join(Insert(below), Insert(below))});
+  }
+  std::vector<std::string> many;
+  for (int i = 0; i < 100; ++i) many = join(many, line);
+
+  struct SCase {
+    const char* name;
+    std::string file;
+    uint64_t budget;  // expanded components
+    uint64_t memory;  // design memory budget, bytes
+    uint32_t code;
+    size_t lines;
+    const char* logged;  // a part of the log line, or null
+  };
+  const SCase cases[] = {
+      {"32 levels", chain(32), CBaseDXFReader::kDefaultExpansionBudget, 1 << 30, 0, 32, nullptr},
+      {"33 levels", chain(33), CBaseDXFReader::kDefaultExpansionBudget, 1 << 30, kDxfOutOfMemory, 32,
+       "nest deeper than 32"},
+      {"a block inserting itself", Blocks({{"Loop", join(line, Insert("Loop"))}}) + Entities(Insert("Loop")),
+       CBaseDXFReader::kDefaultExpansionBudget, 1 << 30, kDxfOutOfMemory, 32, "\"Loop\" nest deeper"},
+      // Every expanded insert counts as a component too: a third of the budget are lines.
+      {"doubling", Blocks(doubling) + Entities(Insert("E20")), 10000, 1 << 30, kDxfOutOfMemory, 3328,
+       "expand more than 10000"},
+      {"components beyond the memory budget", Blocks({{"Many", many}}) + Entities(Insert("Many")),
+       CBaseDXFReader::kDefaultExpansionBudget, 16 * 1024, kDxfOutOfMemory, 0, "passes the design memory budget"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CScopedDesignMemoryLimit limit(c.memory);
+    CTraceCapture capture;
+    const SResult result = Read(c.file, 0, -1, 1.0, c.budget);
+    EXPECT_EQ(c.code, result.code);
+    EXPECT_EQ(c.lines, result.lines.size());
+    if (c.logged != nullptr) {
+      EXPECT_TRUE(capture.Contains(c.logged)) << c.logged;
+    }
+    EXPECT_EQ(0u, CDesignMemoryBudget::GetUsed());
+  }
 }
 
 TEST_F(DxfDrawingReaderTest, MapColourFollowsThePaletteTable) {

@@ -280,8 +280,9 @@ void CDxfReader::BuildValueTypes() {
 
 void CDxfReader::AdjustValueTypes() {
   if (m_nFormat == eDxfFormatBinary) {
-    // Binary files never deliver Z coordinates (30..39), in either mode.
-    SetTypes(30, 39, eSkip8);
+    // Z coordinates (30..39) reach the 3D records as from ASCII files: an entity whose extrusion
+    // is tilted lies in the plan where its Z puts it. The 2D records have none.
+    if (m_nTwoDimensional != 0) SetTypes(30, 39, eSkip8);
     SetTypes(110, 139, eSkip8);
     SetTypes(140, 149, eSkip8);
     SetTypes(1010, 1059, eSkip8);
@@ -748,6 +749,7 @@ uint32_t CDxfReader::ReadBlock() {
     OnBlockStart(start);
   }
   while (true) {
+    if ((error = GetBlockError()) != 0) return error;
     ReadGroup(error);
     if (error != 0) return error;
     if (m_group.m_nCode != 0) continue;

@@ -108,6 +108,8 @@ class CDxfReader {
   virtual void OnUcsTableHead(int16_t) {}
 
   virtual uint32_t ReadBlock();
+  // A non-zero code ends the read after the BLOCKS callback that caused it (they return nothing).
+  virtual uint32_t GetBlockError() const { return 0; }
   virtual void OnBlockLwPolyline(const CDxfLWPolylineEntity&) {}
   virtual void OnBlockAttributeDefinition(const CDxfAttributeDefinitionEntity&) {}
   virtual void OnBlockSequenceEnd2D(const CDxf2DSequenceEnd&) {}
@@ -191,7 +193,7 @@ class CDxfReader {
   void CheckRecord(const CDxfBaseEntity& record, uint32_t& error);
 
   // A skipped group carries no value of its own (its fields hold an earlier group's): records
-  // never see it, so a skipped Z stays 0.
+  // never see it, so a Z skipped in 2D mode stays 0.
   static bool IsSkipped(const CDxfGroup& group) { return group.m_nValueType >= 5; }
   static bool IsEnd(const CDxfGroup& group) {
     return group.m_nCode == 0 && (group.m_nToken == eDxfEndSection || group.m_nToken == eDxfEof);

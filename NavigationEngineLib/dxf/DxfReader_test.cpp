@@ -153,10 +153,22 @@ TEST_F(DxfReaderTest, BinaryGroupCodeWidthFollowsTheFile) {
     ASSERT_EQ(0u, reader.ReadHeader());
     EXPECT_EQ(c.twoByte, reader.HasTwoByteGroupCodes());
     ASSERT_EQ(0u, reader.ReadSections());
-    // Z never arrives from a binary file; the one-byte form reaches code 1000 through 255.
+    // Z arrives as from an ASCII file (the end's Z is missing here); the one-byte form reaches
+    // code 1000 through 255.
     ASSERT_EQ(1u, reader.m_vecLines.size());
-    EXPECT_EQ("LINE L1 256 1.5 2 0 3 4 0", reader.m_vecLines[0]);
+    EXPECT_EQ("LINE L1 256 1.5 2 7 3 4 0", reader.m_vecLines[0]);
   }
+  // In 2D mode Z groups are skipped; a skipped group never reaches a record with the value of the
+  // group before it (the elevation stays 0, not the vertex's y).
+  CBinaryDxf file(true);
+  file.Text(0, "SECTION").Text(2, "ENTITIES").Text(0, "LWPOLYLINE").Text(8, "L1").Double(10, 1.5).Double(20, 2);
+  file.Double(38, 5).Text(0, "ENDSEC").Text(0, "EOF");
+  WriteHost("drawing.dxf", file.Bytes());
+  CDxfRecordingReader flat("\\drawing.dxf", 4096, 1, 0);
+  ASSERT_EQ(0u, flat.ReadHeader());
+  ASSERT_EQ(0u, flat.ReadSections());
+  ASSERT_EQ(2u, flat.m_vecLines.size());  // the record and its world coordinates
+  EXPECT_EQ(0u, flat.m_vecLines[0].find("LWPOLYLINE L1 0 0 1 ")) << flat.m_vecLines[0];
 }
 
 // The edge cases of the reader, each a small file and the codes and records it gives.

@@ -10,12 +10,19 @@
 #   polylines-lf.dxf   R2000 ASCII: polylines with bulges and extrusions, layers off and frozen,
 #                      colours by layer                    expected-polylines-ascii.txt
 #   polylines-bin.dxf  the same drawing, binary            expected-polylines-binary.txt
+#   inserts-lf.dxf     R2000 ASCII: blocks inserted moved, turned, scaled, mirrored, non-uniform
+#                      and nested                          expected-inserts.txt
+#   inserts-bin.dxf    the same drawing, binary            expected-inserts.txt
+#   site-plan.dxf      R2000 ASCII: a small site plan (kerbs, a pad, trees as blocks, a survey
+#                      point, a label) that a test reads into an entity store and draws; its picture
+#                      is site-plan.png, drawn by the test and looked at
 #
 # Each expected line is one record as the reader's callbacks deliver it, numbers with 17 digits:
-# a keyword, then the fields the tests compare. Binary files never deliver Z coordinates (groups
-# 30..39), so their expected Z values are 0. Lines that start with "WCS" hold what ezdxf computes
-# in world coordinates for the record above them: its OCS for points, vertices and arc ends, the
-# quadrant-resolved angle of aligned TEXT and of an MTEXT's direction.
+# a keyword, then the fields the tests compare. Binary files deliver Z coordinates (groups 30..39)
+# as ASCII files do; they skip groups 3..5, so an MTEXT keeps only its last part. Lines that start
+# with "WCS" hold what ezdxf computes in world coordinates for the record above them: its OCS for
+# points, vertices and arc ends, the quadrant-resolved angle of aligned TEXT and of an MTEXT's
+# direction.
 #
 # The polyline files' expected lines are the drawing reader's primitives in the order it draws
 # them: "POLYLINE palette n x y z ...", "LINE palette x0 y0 z0 x1 y1 z1" and
@@ -23,6 +30,11 @@
 # arcs from ezdxf's bulge_to_arc, counter-clockwise in the world XY plane (the order is taken from
 # the world position of the arc's middle). The plan drawing takes no heights from POLYLINE
 # vertices: their straight runs and lines lie at z 0.
+#
+# The inserts' expected lines are the drawing reader's primitives too, from ezdxf's virtual_entities
+# of each insert (nested inserts expanded in turn), in world coordinates; a component on layer "0"
+# takes its insert's layer and one of colour 0 (by block) its insert's colour, level by level.
+# Circles and arcs of a non-uniform insert become ellipses there and are not drawn by the reader.
 #
 # Run from this folder: ./make-fixtures.py
 import io
@@ -115,6 +127,140 @@ def build_polylines(doc):
     msp.add_lwpolyline([(0, 0), (1, 1)], dxfattribs={"layer": "Unknown"})
 
 
+def build_inserts(doc):
+    doc.layers.add("A", color=1)
+    doc.layers.add("B", color=3)
+    doc.layers.add("Walls", color=5)
+    # Base point (10, 10): its line runs from the base point one unit east.
+    mark = doc.blocks.new("Mark", base_point=(10, 10, 0))
+    mark.add_line((10, 10), (11, 10))
+    mark.add_circle((10.5, 10), 0.25, dxfattribs={"color": 0})
+    mark.add_arc((10, 10), 1, 0, 90, dxfattribs={"layer": "Walls"})
+    mark.add_arc((12, 10), 0.5, 200, 30, dxfattribs={"color": 2})
+    mark.add_lwpolyline([(10, 11, 0.4), (12, 11, 0), (12, 12, -1.5), (10, 12, 0)], format="xyb",
+                        dxfattribs={"color": 0})
+    mark.add_polyline2d([(10, 9, 0, 0, -0.6), (13, 9, 0, 0, 0), (13, 8)], format="xyseb", dxfattribs={"color": 4})
+    mark.add_solid([(10, 10), (10.5, 10), (10, 10.5), (10.5, 10.5)])
+    mark.add_point((11, 11))
+    plain = doc.blocks.new("Plain")
+    plain.add_line((0, 0), (1, 1))
+    plain.add_circle((0, 0), 1)
+    plain.add_arc((0, 0), 2, 10, 100)
+    plain.add_lwpolyline([(0, 0), (2, 0), (2, 1)])
+    # Nested: a mirrored Mark inside, and a plain one, each block inserted mirrored again.
+    outer = doc.blocks.new("Outer", base_point=(1, 0, 0))
+    outer.add_blockref("Mark", (5, 5), dxfattribs={"rotation": 20, "xscale": -1})
+    outer.add_line((0, 0), (3, 0), dxfattribs={"color": 0})
+    post = doc.blocks.new("Post", base_point=(0, 0, 1))
+    post.add_line((0, 0, 1), (2, 1, 3))
+    post.add_point((1, 1, 2))
+    turned = doc.blocks.new("Turned")
+    turned.add_blockref("Mark", (-4, 2), dxfattribs={"rotation": 35, "xscale": 1.5, "yscale": 1.5})
+    msp = doc.modelspace()
+    msp.add_blockref("Mark", (100, 50), dxfattribs={"rotation": 90, "xscale": 2, "yscale": 2})
+    msp.add_blockref("Mark", (0, 0), dxfattribs={"layer": "A", "color": 1})
+    msp.add_blockref("Mark", (30, 0), dxfattribs={"layer": "B", "color": 3, "rotation": 30, "xscale": -1})
+    msp.add_blockref("Mark", (60, 0), dxfattribs={"rotation": 75, "yscale": -2, "xscale": 2})
+    msp.add_blockref("Mark", (90, 0), dxfattribs={"rotation": 10, "xscale": -1, "yscale": -1})
+    msp.add_blockref("Plain", (0, 40), dxfattribs={"xscale": 2, "yscale": 1, "rotation": 30})
+    msp.add_blockref("Outer", (10, -30), dxfattribs={"rotation": 40, "yscale": -1, "layer": "A", "color": 5})
+    msp.add_blockref("Turned", (50, -30), dxfattribs={"rotation": -25, "xscale": -0.5, "yscale": 0.5})
+    msp.add_blockref("Turned", (80, -30), dxfattribs={"rotation": 60})
+    msp.add_blockref("Post", (5, 5, 10), dxfattribs={"rotation": 30, "zscale": 2, "xscale": -1})
+    msp.add_blockref("Missing", (0, 0))
+
+
+def build_site_plan(doc):
+    # 48 m by 32 m, its south-west corner at (1000, 2000).
+    doc.layers.add("Kerb", color=1)
+    doc.layers.add("Pad", color=5)
+    doc.layers.add("Trees", color=3)
+    doc.layers.add("Notes", color=7)
+    doc.layers.add("Hidden", color=2).off()
+    tree = doc.blocks.new("Tree")
+    tree.add_circle((0, 0), 1.2)
+    tree.add_line((-0.6, 0), (0.6, 0))
+    tree.add_line((0, -0.6), (0, 0.6))
+    msp = doc.modelspace()
+    msp.add_lwpolyline([(1002, 2002), (1046, 2002), (1046, 2030), (1002, 2030)], dxfattribs={"closed": True})
+    msp.add_lwpolyline([(1005, 2006, 0), (1030, 2006, 0.4), (1038, 2014, 0), (1038, 2024)], format="xyb",
+                       dxfattribs={"layer": "Kerb"})
+    msp.add_polyline2d([(1008, 2010), (1024, 2010), (1024, 2022), (1008, 2022)],
+                       dxfattribs={"layer": "Pad", "closed": True})
+    msp.add_arc((1016, 2016), 4, 30, 150, dxfattribs={"layer": "Pad"})
+    msp.add_line((1002, 2002), (1046, 2030), dxfattribs={"layer": "Hidden"})
+    for x, y in [(1042, 2006), (1042, 2012), (1042, 2018), (1006, 2026)]:
+        msp.add_blockref("Tree", (x, y), dxfattribs={"layer": "Trees"})
+    msp.add_point((1030, 2026), dxfattribs={"color": 6})
+    msp.add_text("PAD 1", dxfattribs={"layer": "Notes", "height": 2, "insert": (1010, 2024)})
+
+
+def world_arc(colour, centre, radius, start_deg, end_deg, ocs):
+    # An ARC of some OCS as the reader draws it: counter-clockwise in the world XY plane.
+    sa, ea = math.radians(start_deg), math.radians(end_deg)
+    sweep = (ea - sa) % (2 * math.pi)
+    at = lambda angle: ocs.to_wcs(Vec3(centre.x + radius * math.cos(angle), centre.y + radius * math.sin(angle),
+                                       centre.z))
+    s, e, c, m = at(sa), at(ea), ocs.to_wcs(Vec3(centre)), at(sa + sweep / 2)
+    turn = lambda p: math.atan2(p.y - c.y, p.x - c.x)
+    if (turn(m) - turn(s)) % (2 * math.pi) > (turn(e) - turn(s)) % (2 * math.pi):
+        s, e = e, s
+    return line("ARC", colour, 1 if sweep < math.pi else 0, *s, *e, *c)
+
+
+def insert_primitives(doc, insert, out):
+    layer_colour = lambda name: abs(doc.layers.get(name).dxf.color) if doc.layers.has_entry(name) else 7
+    if insert.dxf.name not in doc.blocks:
+        return
+    for entity in insert.virtual_entities():
+        dxf = entity.dxf
+        if dxf.layer.upper() == "0":
+            dxf.layer = insert.dxf.layer
+        if dxf.get("color", 256) == 0:
+            dxf.color = insert.dxf.get("color", 256)
+        kind = entity.dxftype()
+        if kind == "INSERT":
+            insert_primitives(doc, entity, out)
+            continue
+        colour = dxf.get("color", 256)
+        colour = INSERT_PALETTE[layer_colour(dxf.layer) if colour == 256 else colour]
+        ocs = OCS(Vec3(dxf.get("extrusion", (0, 0, 1))))
+        if kind == "LINE":
+            out.append(line("LINE", colour, *dxf.start, *dxf.end))
+        elif kind == "POINT":
+            out.append(line("POINT", colour, *dxf.location))
+        elif kind == "CIRCLE":
+            c = ocs.to_wcs(dxf.center)
+            out.append(line("CIRCLE", colour, c.x + dxf.radius, c.y, c.z, *c))
+        elif kind == "ARC":
+            out.append(world_arc(colour, Vec3(dxf.center), dxf.radius, dxf.start_angle, dxf.end_angle, ocs))
+        elif kind == "SOLID":
+            corners = [ocs.to_wcs(Vec3(dxf.get("vtx%d" % i))) for i in (0, 1, 3, 2, 0)]
+            out.append(line("POLYLINE", colour, 5, *[v for c in corners for v in c]))
+        elif kind == "LWPOLYLINE":
+            points = [(x, y, dxf.get("elevation", 0), b) for x, y, b in entity.get_points("xyb")]
+            if entity.closed:
+                points.append(points[0])
+            out.extend(walk(colour, points, ocs, False, False, True))
+        elif kind == "POLYLINE":
+            points = [(v.dxf.location.x, v.dxf.location.y, v.dxf.location.z, v.dxf.get("bulge", 0))
+                      for v in entity.vertices]
+            out.extend(walk(colour, points, ocs, True, False, True))
+        # ELLIPSE: a circle or arc under a non-uniform insert, which the reader leaves out.
+
+
+INSERT_PALETTE = {1: 9, 2: 10, 3: 7, 4: 6, 5: 5, 7: 0}
+
+
+def inserts_expected(path):
+    doc = ezdxf.readfile(path)
+    out = []
+    for entity in doc.modelspace():
+        if entity.dxftype() == "INSERT":
+            insert_primitives(doc, entity, out)
+    return "\n".join(out) + "\n"
+
+
 def arc_primitive(colour, a, b, ocs, flat):
     # a, b: (x, y, z, bulge) in object coordinates; the arc runs from a to b with a's bulge.
     centre, start_angle, end_angle, radius = bulge_to_arc(a[:2], b[:2], a[3])
@@ -178,13 +324,13 @@ def primitives(path, binary):
         ocs = OCS(extrusion)
         arcs = extrusion.x == 0 and extrusion.y == 0
         if entity.dxftype() == "LWPOLYLINE":
-            elevation = 0.0 if binary else dxf.get("elevation", 0)
+            elevation = dxf.get("elevation", 0)
             points = [(x, y, elevation, b) for x, y, b in entity.get_points("xyb")]
             if entity.closed:
                 points.append(points[0])
             out.extend(walk(colour, points, ocs, False, False, arcs))
         elif entity.dxftype() == "POLYLINE":
-            points = [(v.dxf.location.x, v.dxf.location.y, 0.0 if binary else v.dxf.location.z, v.dxf.get("bulge", 0))
+            points = [(v.dxf.location.x, v.dxf.location.y, v.dxf.location.z, v.dxf.get("bulge", 0))
                       for v in entity.vertices]
             if entity.is_closed:
                 points.append(points[0])
@@ -194,7 +340,7 @@ def primitives(path, binary):
 
 def point(p, binary, with_z=True):
     p = Vec3(p)
-    return [p.x, p.y, 0.0 if binary or not with_z else p.z]
+    return [p.x, p.y, p.z if with_z else 0.0]
 
 
 def describe(entity, binary):
@@ -208,11 +354,11 @@ def describe(entity, binary):
         out.append(line("LINE", dxf.layer, dxf.get("color", 256), *point(dxf.start, binary), *point(dxf.end, binary)))
     elif kind == "CIRCLE":
         out.append(line("CIRCLE", dxf.layer, *point(dxf.center, binary), dxf.radius, *ext))
-        out.append(line("WCS", *point(ocs.to_wcs(Vec3(dxf.center.x, dxf.center.y, 0 if binary else dxf.center.z)), False)))
+        out.append(line("WCS", *point(ocs.to_wcs(Vec3(dxf.center)), False)))
     elif kind == "ARC":
         out.append(line("ARC", dxf.layer, *point(dxf.center, binary), dxf.radius, math.radians(dxf.start_angle),
                         math.radians(dxf.end_angle), *ext))
-        c = Vec3(dxf.center.x, dxf.center.y, 0 if binary else dxf.center.z)
+        c = Vec3(dxf.center)
         s = c + Vec3.from_deg_angle(dxf.start_angle, dxf.radius)
         e = c + Vec3.from_deg_angle(dxf.end_angle, dxf.radius)
         out.append(line("WCS", *point(ocs.to_wcs(c), False), *point(ocs.to_wcs(s), False), *point(ocs.to_wcs(e), False)))
@@ -241,8 +387,7 @@ def describe(entity, binary):
         out.append(line("MTEXT", length, *point(dxf.insert, binary)))
         out.append(line("WCS", math.radians(entity.get_rotation()) % (2 * math.pi)))
     elif kind == "LWPOLYLINE":
-        # Group 38 is one of the Z groups that binary files skip.
-        elevation = 0.0 if binary else dxf.get("elevation", 0)
+        elevation = dxf.get("elevation", 0)
         points = entity.get_points("xyb")
         out.append(line("LWPOLYLINE", dxf.layer, dxf.get("flags", 0), elevation, len(points),
                         *[v for p in points for v in p]))
@@ -255,7 +400,7 @@ def describe(entity, binary):
             v = vertex.dxf
             out.append(line("VERTEX", *point(v.location, binary), v.get("bulge", 0), v.get("flags", 0)))
             if not entity.is_3d_polyline:
-                z = 0 if binary else elevation
+                z = elevation
                 out.append(line("WCS", *point(ocs.to_wcs(Vec3(v.location.x, v.location.y, z)), False)))
         out.append("SEQEND")
     return out
@@ -301,6 +446,15 @@ def main():
     build_polylines(polylines)
     save(polylines, "polylines-lf.dxf", "\n", False)
     save(polylines, "polylines-bin.dxf", "", True)
+    inserts = ezdxf.new("R2000")
+    build_inserts(inserts)
+    save(inserts, "inserts-lf.dxf", "\n", False)
+    save(inserts, "inserts-bin.dxf", "", True)
+    site = ezdxf.new("R2000")
+    build_site_plan(site)
+    save(site, "site-plan.dxf", "\n", False)
+    with open("expected-inserts.txt", "w") as f:
+        f.write(inserts_expected("inserts-lf.dxf"))
     for source, target, binary in [("polylines-lf.dxf", "expected-polylines-ascii.txt", False),
                                    ("polylines-bin.dxf", "expected-polylines-binary.txt", True)]:
         with open(target, "w") as f:

@@ -1,0 +1,128 @@
+#include "NavigationEngineLib/dxfstore/KelvorDrawingDXFReader.h"
+
+#include <strings.h>
+
+#include <cmath>
+#include <vector>
+
+#include "NavigationEngineLib/entities/ArcEntity.h"
+#include "NavigationEngineLib/entities/GraphicalEntityStore.h"
+#include "NavigationEngineLib/entities/LineEntity.h"
+#include "NavigationEngineLib/entities/PointEntity.h"
+#include "NavigationEngineLib/entities/PolylineEntity.h"
+#include "NavigationEngineLib/entities/TextEntity.h"
+#include "SharedLib/units/Utilities.h"
+#include "host/text/Utf.h"
+
+namespace Plimvar {
+
+bool CKelvorDrawingDXFReader::SNoCaseLess::operator()(const std::string& a, const std::string& b) const {
+  return strcasecmp(a.c_str(), b.c_str()) < 0;
+}
+
+CKelvorDrawingDXFReader::CKelvorDrawingDXFReader(CGraphicalEntityStore& store, const char* path, uint32_t bufferSize)
+    : CBaseDXFReader(path, bufferSize, nullptr, 0, 0, 1.0, 0.0, 0.0, 1), m_store(store) {}
+
+CKelvorDrawingDXFReader::~CKelvorDrawingDXFReader() = default;
+
+uint32_t CKelvorDrawingDXFReader::ReadDrawingFile() {
+  try {
+    uint32_t result = ReadHeader();
+    if (result == 0) result = ReadSections();
+    return result;
+  } catch (...) {  // a file error or any other failure inside the read
+    return kDxfReadFailure;
+  }
+}
+
+void CKelvorDrawingDXFReader::SelectLayer(const CDxfBaseEntity& record) {
+  auto found = m_mapLayers.find(record.m_strLayer);
+  if (found == m_mapLayers.end()) found = m_mapLayers.emplace(record.m_strLayer, SLayer{record.m_nColour, true}).first;
+  m_pLayer = &found->second;
+}
+
+void CKelvorDrawingDXFReader::AddLayer(const CDxf_LAYER& layer) {
+  // Off, or frozen (group 70 bits 1 and 2), hides the layer; the first record of a name is kept.
+  const bool frozen = (layer.m_nFlags & 0x3) != 0;
+  m_mapLayers.emplace(layer.m_strName, SLayer{layer.m_nColour, layer.m_bOn && !frozen});
+}
+
+bool CKelvorDrawingDXFReader::ToInteger(const CDxfPoint& point, CIntegerPoint& out) {
+  const double x = ConvertDistanceToMetres(point.x, m_nDistanceUnits);
+  const double y = ConvertDistanceToMetres(point.y, m_nDistanceUnits);
+  if (!std::isfinite(x) || !std::isfinite(y)) return false;
+  if (!m_bOriginSet) {
+    // An origin beyond the 32-bit range of whole metres could not be held either.
+    if (std::fabs(x) > 2.0e9 || std::fabs(y) > 2.0e9) return false;
+    m_space = CIntegerSpace(static_cast<int32_t>(x), static_cast<int32_t>(y));
+    m_bOriginSet = true;
+  }
+  if (!m_space.ContainsWorldPoint(x, y)) return false;
+  out = m_space.WorldToInteger(x, y);
+  return true;
+}
+
+uint32_t CKelvorDrawingDXFReader::Add(CGraphicalEntity* entity, int32_t colour) {
+  entity->SetColour(colour);
+  entity->UpdateExtent();
+  m_store.AddEntity(entity);
+  ++m_nEntities;
+  return 0;
+}
+
+uint32_t CKelvorDrawingDXFReader::DrawPolyline(uint32_t count, const CDxfPoint* points, int32_t colour) {
+  std::vector<CIntegerPoint> converted(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!ToInteger(points[i], converted[i])) return kDxfPointOutsideSpace;
+  }
+  auto* polyline = new CPolylineEntity;
+  for (const CIntegerPoint& p : converted) polyline->AddPoint(p);
+  return Add(polyline, colour);
+}
+
+uint32_t CKelvorDrawingDXFReader::DrawLine(const CDxfPoint& from, const CDxfPoint& to, int32_t colour) {
+  if (from.x == to.x && from.y == to.y) return 0;
+  CIntegerPoint a;
+  CIntegerPoint b;
+  if (!ToInteger(from, a) || !ToInteger(to, b)) return kDxfPointOutsideSpace;
+  return Add(new CLineEntity(a, b), colour);
+}
+
+uint32_t CKelvorDrawingDXFReader::DrawPoint(const CDxfPoint& point, int32_t colour) {
+  CIntegerPoint p;
+  if (!ToInteger(point, p)) return kDxfPointOutsideSpace;
+  return Add(new CPointEntity(p), colour);
+}
+
+uint32_t CKelvorDrawingDXFReader::DrawCircle(const CDxfPoint& onCircle, const CDxfPoint& centre, int32_t colour) {
+  CIntegerPoint c;
+  CIntegerPoint on;
+  if (!ToInteger(centre, c) || !ToInteger(onCircle, on)) return kDxfPointOutsideSpace;
+  return Add(new CCircleEntity(c, static_cast<int32_t>(c.DistanceTo(on))), colour);
+}
+
+uint32_t CKelvorDrawingDXFReader::DrawArc(const CDxfPoint& start, const CDxfPoint& end, const CDxfPoint& centre,
+                                          bool smallSweep, int32_t colour) {
+  CIntegerPoint s;
+  CIntegerPoint e;
+  CIntegerPoint c;
+  if (!ToInteger(start, s) || !ToInteger(end, e) || !ToInteger(centre, c)) return kDxfPointOutsideSpace;
+  // The entity sweeps clockwise from its start: counter-clockwise from the drawing's start.
+  return Add(new CArcEntity(s, e, c, smallSweep), colour);
+}
+
+uint32_t CKelvorDrawingDXFReader::DrawText(const LOGFONT&, const CDxfPoint& first, const CDxfPoint& second,
+                                           const std::string& text, bool bold, bool italic, bool underline,
+                                           bool overline, double rotation, const std::string& faceName,
+                                           int32_t justification, int32_t colour) {
+  CIntegerPoint a;
+  CIntegerPoint b;
+  if (!ToInteger(first, a) || !ToInteger(second, b)) return kDxfPointOutsideSpace;
+  const int flags = (bold ? CTextEntity::kBold : 0) | (italic ? CTextEntity::kItalic : 0) |
+                    (underline ? CTextEntity::kUnderline : 0) | (overline ? CTextEntity::kStrikeOut : 0);
+  return Add(new CTextEntity(CTextEntity::FontIndexFromName(faceName.c_str()), flags, justification, a, b,
+                             host::Utf8ToUtf16(text), rotation),
+             colour);
+}
+
+}  // namespace Plimvar
