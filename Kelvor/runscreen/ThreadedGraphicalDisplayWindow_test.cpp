@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "Kelvor/runscreen/NonThreadedDisplayWindow.h"
 #include "Kelvor/runscreen/testing/RecordingArtist.h"
 #include "NavigationEngineLib/canvas/CanvasUnion.h"
 #include "SharedLib/numeric/Numeric.h"
@@ -245,6 +246,20 @@ TEST_F(ThreadedWindowTest, TheUIThreadPaintsAndDescribesWhileTheViewDraws) {
   std::string line;
   m_pView->Describe(&line);
   EXPECT_EQ(line, "DISPLAY=0,0,480,272,\"Waiting\"\n");
+}
+
+// The two kinds answer who paints them.
+class CInformationLike : public CNonThreadedDisplayWindow {
+ public:
+  void Paint(CDC*, const CRect&) override {}
+  void GetLayout(CDisplayWindowLayout*) override {}
+  void Describe(std::string*) override {}
+};
+
+TEST_F(ThreadedWindowTest, OnlyTheNonThreadedKindIsDrawnByTheUIThread) {
+  CInformationLike information;
+  EXPECT_TRUE(information.IsDrawnByUIThread());
+  EXPECT_FALSE(m_pView->IsDrawnByUIThread());
 }
 
 }  // namespace
