@@ -202,13 +202,18 @@ TEST_F(ThreadedWindowTest, TheBackgroundIsRebuiltOnlyWhenTheViewOrSizeChanges) {
   m_pView->PanRight();
   m_pView->RedrawIfRequired();
   EXPECT_EQ(m_pView->m_pBackground->m_nDraws, 2);
+  m_pView->SetIntegerSpace(CIntegerSpace(1000, 2000));
+  m_pView->ApplyIntegerSpaceToArtists();
+  m_pView->RedrawIfRequired();
+  EXPECT_EQ(m_pView->m_pBackground->m_nDraws, 3);
+  EXPECT_EQ(m_pView->m_pForeground->GetIntegerSpace().GetOriginY(), 2000);
   m_pView->SetSize(400, 200);
   m_pView->OnScreenWindowMessage(nullptr, CRect());
   m_pView->OnScreenWindowMessage(m_hControl, CRect(0, 0, 400, 200));
   m_pView->RedrawIfRequired();
-  EXPECT_EQ(m_pView->m_pBackground->m_nDraws, 3);
+  EXPECT_EQ(m_pView->m_pBackground->m_nDraws, 4);
   m_pView->RedrawIfRequired();
-  EXPECT_EQ(m_pView->m_pBackground->m_nDraws, 3);
+  EXPECT_EQ(m_pView->m_pBackground->m_nDraws, 4);
 }
 
 // Attached to a dialog control the view draws into the control's rectangle; released, it goes
