@@ -1,7 +1,8 @@
 // The total station's data stream: a 1 MB instrument stream (tracking packets with a text answer
 // now and then) cut into data messages of random sizes, through the ring, the packetizer and the
 // tracking packet decoding (aim: at least 10 MB/s); and one tracking packet to the relative
-// point of a total-station reading (aim: under 5 us).
+// point of a total-station reading, and through the handler to its sensor record (aim: under
+// 5 us).
 
 #include <benchmark/benchmark.h>
 
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "devices/handlers/InstrumentCorrections.h"
+#include "devices/handlers/QYJCANSensorHandler.h"
 #include "devices/handlers/QYJDataStream.h"
 #include "devices/handlers/QYJTrackingPacket.h"
 #include "devices/sensors/QYJSensorData.h"
+#include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/testing/QYJInstrumentBytes.h"
 
 namespace {
@@ -68,5 +71,31 @@ void BM_TrackingPacketToReading(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TrackingPacketToReading);
+
+class CTrackingHandler : public CQYJCANSensorHandler {
+ public:
+  using CQYJCANSensorHandler::CQYJCANSensorHandler;
+  void MarkIdentified() { m_bIdentified = m_bConfigured = true; }
+};
+
+// One tracking packet as the handler takes it: decoding, the target position, the state logic
+// and the sensor record handed to its consumer.
+void BM_TrackingPacketToSensorRecord(benchmark::State& state) {
+  testing_can::CJ1939DeviceHandlerTestBench bench;
+  CDeviceHandlerConnectionInfo info(38, CSoftwareVersionPair::NoRequirement(), 0, "QYJ", 2, false, 0);
+  int records = 0;
+  CTrackingHandler handler(
+      bench.m_controlBox, [&](const CQYJSensorData&) { ++records; }, info, nullptr, 0.0);
+  handler.MarkIdentified();
+  handler.ChangeState(1, eQYJ155StateWaitingForTrackData, 0);
+  const std::vector<uint8_t> words = qyj_testing::TextPacket("37=2000.0\r\n38=1000.0\r\n39=100.0\r\n");
+  handler.ProcessPacket(words.data(), static_cast<int>(words.size()), 1);
+  const std::vector<uint8_t> packet = qyj_testing::TrackingPacket(69, 1234567, 1570796, 45678);
+  DWORD tick = 2;
+  for (auto _ : state) handler.ProcessPacket(packet.data(), static_cast<int>(packet.size()), ++tick);
+  benchmark::DoNotOptimize(records);
+  if (records == 0) state.SkipWithError("no sensor record");
+}
+BENCHMARK(BM_TrackingPacketToSensorRecord);
 
 }  // namespace

@@ -16,11 +16,13 @@
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/log/ProgramLog.h"
+#include "SharedLib/position/PositionStatusFacts.h"
 #include "SharedLib/threads/ExceptionReport.h"
 #include "SharedLib/time/VirtualClock.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
+#include "SharedLib/ui/entries/SettingsChangeSet.h"
 #include "devices/iomanager/IOManager.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/ExceptionFilter.h"
@@ -62,7 +64,9 @@ CKelvorApp::~CKelvorApp() {
   m_pMainWindow = nullptr;
   if (IsOnStack()) RemoveWindow(&GetStackEntry());
   SetProgramBeeper(nullptr);
+  UI::SetSettingsChangeSetFactory(nullptr);
   SetDeviceResponseMonitorServices(nullptr);
+  SetPositionStatusServices(nullptr);
   if (m_pIOManager) {
     SetMachineDeviceServices(nullptr);
     // Its thread ends before the beeper and the registry it may use go (a no-op after shutdown).

@@ -38,6 +38,7 @@
 #include "host/user/UserHost.h"
 #include "host/user/WinUser.h"
 #include "settings/RegistryHelpers.h"
+#include "settings/dialog/ToolkitChangeSet.h"
 #include "settings/registry/RegistryHooks.h"
 #include "settings/schema/ProgramFacts.h"
 #include "settings/testing/SettingsTestSupport.h"
@@ -168,18 +169,57 @@ TEST_F(KelvorAppTest, NoSplashShowsNone) {
 TEST_F(KelvorAppTest, StartUpRunsEveryStepInOrderUpToTheMessageLoop) {
   EXPECT_TRUE(Start());
 
-  const std::vector<std::string> expected = {
-      "CreateLatestMessageStore", "Subscribe", "StartVirtualClock", "StartTimeoutThread", "ParseCommandLine",
-      "BuildSoftwareVersion", "ChooseDataFolder", "StartProgramLog", "LogUIThread", "WSAStartup",
-      "CheckControlBoxFirmware", "CheckDisplayFirmware", "RegisterShutdownManager", "CreateFolders",
-      "FileSystemTidier", "InitialiseRegistryVersions", "ChooseRegistryKey", "LoadLanguageResources",
-      "SetManagerMode", "PublishLogHeaders", "PublishBrand", "ShowSplash", "KeypadSurround", "MemoryEstimate",
-      "CheckShutdownRequested", "KeepRegistryKeysOpen", "InitialiseRegistry", "LogMachineName",
-      "DisplayBrightness", "DebugLogging", "InitialiseBeeper", "LogRegistryValues", "DemonstrationMode",
-      "LogSettingsAndDesign", "CloseAllRegistryKeys", "ElapsedTime", "WriteLanguageResource",
-      "ResourceSubstitutions", "CreateMainWindow", "CreatePersistentThreadedModules", "CreateThreadedModules",
-      "CreateInformationWindows", "ShowStartScreen", "BuildBranchWarning", "ReportSettingsState",
-      "StartAllThreads", "CheckMachineName", "FinishMainWindow", "ShutdownIfAsked", "ExitAfterShutdown"};
+  const std::vector<std::string> expected = {"CreateLatestMessageStore",
+                                             "Subscribe",
+                                             "StartVirtualClock",
+                                             "StartTimeoutThread",
+                                             "ParseCommandLine",
+                                             "BuildSoftwareVersion",
+                                             "ChooseDataFolder",
+                                             "StartProgramLog",
+                                             "LogUIThread",
+                                             "WSAStartup",
+                                             "CheckControlBoxFirmware",
+                                             "CheckDisplayFirmware",
+                                             "RegisterShutdownManager",
+                                             "CreateFolders",
+                                             "FileSystemTidier",
+                                             "InitialiseRegistryVersions",
+                                             "ChooseRegistryKey",
+                                             "LoadLanguageResources",
+                                             "SetManagerMode",
+                                             "PublishLogHeaders",
+                                             "PublishBrand",
+                                             "ShowSplash",
+                                             "KeypadSurround",
+                                             "MemoryEstimate",
+                                             "CheckShutdownRequested",
+                                             "KeepRegistryKeysOpen",
+                                             "InitialiseRegistry",
+                                             "RegisterPositionStatusServices",
+                                             "LogMachineName",
+                                             "DisplayBrightness",
+                                             "DebugLogging",
+                                             "InitialiseBeeper",
+                                             "LogRegistryValues",
+                                             "DemonstrationMode",
+                                             "LogSettingsAndDesign",
+                                             "CloseAllRegistryKeys",
+                                             "ElapsedTime",
+                                             "WriteLanguageResource",
+                                             "ResourceSubstitutions",
+                                             "CreateMainWindow",
+                                             "CreatePersistentThreadedModules",
+                                             "CreateThreadedModules",
+                                             "CreateInformationWindows",
+                                             "ShowStartScreen",
+                                             "BuildBranchWarning",
+                                             "ReportSettingsState",
+                                             "StartAllThreads",
+                                             "CheckMachineName",
+                                             "FinishMainWindow",
+                                             "ShutdownIfAsked",
+                                             "ExitAfterShutdown"};
   EXPECT_EQ(m_app->m_steps, expected);
   EXPECT_TRUE(m_app->m_exits.empty());
   EXPECT_TRUE(HasLine(*m_trace, "***** Program started "));
@@ -496,6 +536,9 @@ TEST_F(KelvorAppTest, SettingsStateReportsWhatInitialisationDid) {
     m_app->m_answers = {c.answer};
     ASSERT_TRUE(m_app->InitialiseRegistry());
     EXPECT_EQ(m_app->GetSettingsState(), c.state);
+    // The toolkit's dialogs now write into the store.
+    auto changeSet = UI::CreateSettingsChangeSet();
+    EXPECT_TRUE(store::GetStoreChangeSet(*changeSet));
     EXPECT_EQ(GetRegistry(), m_app->GetRegistryObject());
     // The report sounds the message pattern as its box appears; nothing to report shows nothing.
     m_app->m_boxTexts.clear();

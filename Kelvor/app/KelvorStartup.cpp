@@ -25,6 +25,7 @@
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
+#include "Kelvor/position/PositionStatusServices.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/file/FileSystemTidier.h"
 #include "SharedLib/log/ProgramLog.h"
@@ -125,6 +126,7 @@ class CKelvorStartup {
   bool StartProgramLog();
   bool LogUIThread();
   bool WSAStartup();
+  bool RegisterPositionStatusServices();
   bool CheckControlBoxFirmware();
   bool CheckDisplayFirmware();
   bool RegisterShutdownManager();
@@ -213,6 +215,7 @@ constexpr SStartupStep kStartupSteps[] = {
     {"CheckShutdownRequested", &CKelvorStartup::CheckShutdownRequested},
     {"KeepRegistryKeysOpen", &CKelvorStartup::KeepRegistryKeysOpen},
     {"InitialiseRegistry", &CKelvorStartup::InitialiseRegistry},
+    {"RegisterPositionStatusServices", &CKelvorStartup::RegisterPositionStatusServices},
     {"LogMachineName", &CKelvorStartup::LogMachineName},
     {"DisplayBrightness", &CKelvorStartup::DisplayBrightness},
     {"DebugLogging", &CKelvorStartup::DebugLogging},
@@ -470,6 +473,12 @@ bool CKelvorStartup::KeepRegistryKeysOpen() {
 
 bool CKelvorStartup::InitialiseRegistry() {
   if (!m_app.InitialiseRegistry()) return FailStep("InitialiseRegistry()", eExitSettings, __LINE__);
+  return true;
+}
+
+bool CKelvorStartup::RegisterPositionStatusServices() {
+  // The machine position status asks the machine configuration through these from now on.
+  SetPositionStatusServices(std::make_shared<CProgramPositionStatusServices>());
   return true;
 }
 

@@ -3,11 +3,14 @@
 
 #include "Kelvor/app/CommandLineInfo.h"
 #include "Kelvor/app/FlashingWindowAdapter.h"
+#include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/MainFrameDisplayManager.h"
 #include "Kelvor/app/MainFrameHost.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/KeypadSurround.h"
 #include "SharedLib/ui/MessageBox.h"
@@ -109,10 +112,25 @@ void CMainFrameHost::DeselectDesign(int) {}
 std::string CMainFrameHost::GetDesignFolderName() { return std::string(); }
 bool CMainFrameHost::ReadReceiverConfigFile(const std::string&, std::vector<CReceiverConfigRecord>*) { return false; }
 void CMainFrameHost::PublishReceiverSettingsChanged() {}
-bool CMainFrameHost::GetRecentHighAccuracySeparation(DWORD, double*, double*) { return false; }
-bool CMainFrameHost::IsLatestPositionStatusHighAccuracy() { return false; }
+bool CMainFrameHost::GetRecentHighAccuracySeparation(DWORD maxAgeMs, double* measured, double* deviation) {
+  const std::shared_ptr<const CMachinePosition> position =
+      KeepLatestMessage::GetLatest<CMachinePosition>::Get(maxAgeMs);
+  if (!position || !position->GetStatus() || !IsHighAccuracy(*position->GetStatus())) return false;
+  if (position->InterAntennaDistance == kNoValue) return false;
+  *measured = position->InterAntennaDistance;
+  // The configured separation to compare with belongs to the dimension converters, which are not
+  // in this build yet.
+  *deviation = kNoValue;
+  return true;
+}
 
-bool CMainFrameHost::IsHighAccuracy(const CMachinePositionStatus&) { return false; }
+bool CMainFrameHost::IsLatestPositionStatusHighAccuracy() {
+  const std::shared_ptr<const CMachinePositionStatus> status =
+      KeepLatestMessage::GetLatest<CMachinePositionStatus>::Get(0);
+  return status && IsHighAccuracy(*status);
+}
+
+bool CMainFrameHost::IsHighAccuracy(const CMachinePositionStatus& status) { return status.IsHighAccuracy(); }
 LONG CMainFrameHost::GetStorageEventCode(const CRemovableStorageDeviceEvent& event) { return event.m_nKind; }
 bool CMainFrameHost::IsUsbDriveRemovedDuringTransfer(const USBDataSync::CUSBMessage&) { return false; }
 UINT CMainFrameHost::GetFlashingMessageId(const CQM_FlashingMessageData&) { return 0; }

@@ -7,10 +7,15 @@
 #include <iterator>
 
 #include "Kelvor/app/CommandLineInfo.h"
+#include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "SharedLib/bus/Message.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
 #include "host/file/testing/TempRoot.h"
@@ -121,6 +126,44 @@ TEST_F(MainFrameHostDefaultsSurround, TheKeypadSurroundHoldsTheMainWindowInsideI
   SetControlBoxType(previousType);
   host::DeleteTempMaps();
   host::ResetInputState();
+}
+
+}  // namespace
+
+namespace {
+
+// The host answers the position questions from the latest published records.
+TEST(MainFrameHostDefaults, HighAccuracyAnswersFromTheLatestPositionAndStatus) {
+  CDrivenTickClock clock(50000);
+  ClearLatestMessages();
+  GetLatestMessageStore();
+  CApplicationOnly app;
+  double measured = 0;
+  double deviation = 0;
+  EXPECT_FALSE(app.IsLatestPositionStatusHighAccuracy());
+  EXPECT_FALSE(app.GetRecentHighAccuracySeparation(1000, &measured, &deviation));
+
+  auto high = std::make_shared<CMachinePositionStatus>();
+  auto low = std::make_shared<CMachinePositionStatus>();
+  low->SetAccuracy(3, 4);
+  EXPECT_TRUE(app.IsHighAccuracy(*high));
+  EXPECT_FALSE(app.IsHighAccuracy(*low));
+  (new CMessage<CMachinePositionStatus>(std::shared_ptr<const CMachinePositionStatus>(high)))->Publish();
+  EXPECT_TRUE(app.IsLatestPositionStatusHighAccuracy());
+  (new CMessage<CMachinePositionStatus>(std::shared_ptr<const CMachinePositionStatus>(low)))->Publish();
+  EXPECT_FALSE(app.IsLatestPositionStatusHighAccuracy());
+
+  auto position = std::make_shared<CMachinePosition>(50000);
+  position->InterAntennaDistance = 2.5;
+  position->SetStatus(high);
+  (new CMessage<CMachinePosition>(std::shared_ptr<const CMachinePosition>(position)))->Publish();
+  EXPECT_TRUE(app.GetRecentHighAccuracySeparation(1000, &measured, &deviation));
+  EXPECT_EQ(measured, 2.5);
+  EXPECT_EQ(deviation, 1e308);
+  clock.Advance(1000);
+  EXPECT_FALSE(app.GetRecentHighAccuracySeparation(1000, &measured, &deviation));
+  DeleteLatestMessageStore();
+  ClearLatestMessages();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "settings/ArbitraryEntriesRegKey.h"
 #include "settings/KeyID.h"
 #include "settings/RegistryHelpers.h"
+#include "settings/dialog/ToolkitChangeSet.h"
 #include "settings/schema/ProgramFacts.h"
 #include "settings/upgrade/RegistryUpgrader.h"
 
@@ -229,6 +230,8 @@ bool CKelvorApp::InitialiseRegistry() {
   const CKelvorCommandLineInfo& commandLine = *m_pCommandLine;
   const bool simulating = commandLine.m_nSimMachine != 0;
   const std::string root = GetProgramRootKeyPath();
+  // The toolkit's dialogs write their settings into this store's change sets.
+  store::RegisterToolkitChangeSets();
 
   if (GetStoredSettingsVersion() > CurrentRegistryVersion) {
     if (!ShowNewerSettingsBox()) return false;

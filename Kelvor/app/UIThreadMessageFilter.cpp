@@ -10,6 +10,7 @@
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "devices/canviewer/CANViewerDialog.h"
 #include "host/kernel/Event.h"
 #include "host/user/WinUser.h"
 
@@ -96,7 +97,10 @@ void CKelvorApp::TakeScreenSnap(int kind) {
   if (!window->TakeScreenSnap(kind)) ShowMessageBox(LoadResourceString(20191), LoadResourceString(20190), LoadResourceString(20509));
 }
 
-void CKelvorApp::OpenCANTrafficViewer() { AppLog(eTraceInfo, "CAN traffic viewer: not built yet - skipped"); }
+void CKelvorApp::OpenCANTrafficViewer() {
+  CCANViewerDialog viewer(m_pMainWnd);
+  viewer.DoModal();
+}
 
 void CKelvorApp::PublishRemovableStorageEvent(LONG code) {
   AppLog(eTraceInfo, "Removable storage event %d: not built yet - skipped", static_cast<int>(code));

@@ -115,6 +115,17 @@ uint64_t CCANFrameBuffer::GetTotal() const {
   return m_ring.GetTotal();
 }
 
+CCANFrameBuffer::CCounts CCANFrameBuffer::GetCounts() const {
+  std::lock_guard<CCriticalSection> guard(m_lock);
+  return CCounts{m_ring.GetCount(), m_ring.GetTotal(), m_dwFirstBufferTime};
+}
+
+uint64_t CCANFrameBuffer::DisableBufferingAndGetTotal() {
+  std::lock_guard<CCriticalSection> guard(m_lock);
+  m_bEnabled = false;
+  return m_ring.GetTotal();
+}
+
 size_t CCANFrameBuffer::GetCapacity() const {
   std::lock_guard<CCriticalSection> guard(m_lock);
   return m_ring.GetCapacity();

@@ -65,6 +65,16 @@ class CCANFrameBuffer {
 
   size_t GetCount() const;
   uint64_t GetTotal() const;
+  // The count, the running total and the first frame's buffer time, read in one locked step so
+  // that they belong together.
+  struct CCounts {
+    size_t m_nCount = 0;
+    uint64_t m_nTotal = 0;
+    uint32_t m_dwFirstBufferTime = 0;
+  };
+  CCounts GetCounts() const;
+  // Stops buffering and returns the running total at that moment, in one locked step.
+  uint64_t DisableBufferingAndGetTotal();
   size_t GetCapacity() const;
   // Index 0 is the oldest frame held.
   CBufferedCANFrame At(size_t index) const;

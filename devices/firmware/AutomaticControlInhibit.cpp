@@ -1,5 +1,7 @@
 #include "devices/firmware/AutomaticControlInhibit.h"
 
+#include <mutex>
+
 #include "SharedLib/trace/Trace.h"
 
 namespace {
@@ -36,4 +38,33 @@ CAutomaticControlInhibitHold::CAutomaticControlInhibitHold() {
 
 CAutomaticControlInhibitHold::~CAutomaticControlInhibitHold() {
   if (--g_uHolds == 0) Tell(false);
+}
+
+namespace {
+
+std::mutex g_engagedLock;
+
+AutomaticControlEngagedQuery& EngagedQuery() {
+  static AutomaticControlEngagedQuery query;
+  return query;
+}
+
+}  // namespace
+
+void SetAutomaticControlEngagedQuery(AutomaticControlEngagedQuery query) {
+  std::lock_guard<std::mutex> guard(g_engagedLock);
+  EngagedQuery() = std::move(query);
+}
+
+bool IsAutomaticControlEngaged() {
+  AutomaticControlEngagedQuery query;
+  {
+    std::lock_guard<std::mutex> guard(g_engagedLock);
+    query = EngagedQuery();
+  }
+  if (query) return query();
+  WriteTraceIfEnabled(
+      TraceHandle{GetDefaultTraceCategory(), eTraceWarning},
+      "Upgrade Firmware: no owner of automatic control answers whether it is engaged; taken as engaged");
+  return true;
 }

@@ -19,3 +19,10 @@ class CAutomaticControlInhibitHold {
   CAutomaticControlInhibitHold(const CAutomaticControlInhibitHold&) = delete;
   CAutomaticControlInhibitHold& operator=(const CAutomaticControlInhibitHold&) = delete;
 };
+
+// Whether automatic control is engaged now, as the owner of automatic control answers; an upgrade
+// is not requested while it is. Without an answer it counts as engaged (logged), so that no
+// upgrade can start under automatic control that nobody vouches for. Any thread.
+using AutomaticControlEngagedQuery = std::function<bool()>;
+void SetAutomaticControlEngagedQuery(AutomaticControlEngagedQuery query);
+bool IsAutomaticControlEngaged();

@@ -51,6 +51,10 @@ void PublishRequestUpdate(LONG updateKind, std::shared_ptr<const CRequest> reque
   (new CMessage<CRequestUpdate>(MakePooled<CRequestUpdate>(updateKind, std::move(request))))->Publish();
 }
 
+void PublishRequestUpdate(LONG updateKind, std::shared_ptr<const CRequest> request, double pitch, double roll) {
+  (new CMessage<CRequestUpdate>(MakePooled<CRequestUpdate>(updateKind, std::move(request), pitch, roll)))->Publish();
+}
+
 void PublishResponse(CResponse* newResponse) {
   (new CMessage<CResponse>(std::shared_ptr<const CResponse>(newResponse)))->Publish();
 }

@@ -57,13 +57,28 @@ class CRequest {
   const std::shared_ptr<const CRequestTimedOut> m_pTimeout;
 };
 
+// A request to one GNSS receiver, named by the mount position it sits at (1 left, 2 right,
+// 3 centre, 4 cab): its position and diagnostics lines (38, 39), a reconnect (40), a soft or
+// hard reset (41, 42). The receiver at another mount leaves it alone.
+class CReceiverMountRequest : public CRequest {
+ public:
+  CReceiverMountRequest(LONG type, LONG mount, DWORD timeoutMs = 10000)
+      : CRequest(type, 0, timeoutMs), m_lMount(mount) {}
+  const LONG m_lMount;
+};
+
 // Something new about a request that a handler holds.
 class CRequestUpdate {
  public:
   CRequestUpdate(LONG updateKind, std::shared_ptr<const CRequest> request)
       : m_lUpdateKind(updateKind), m_pRequest(std::move(request)) {}
+  // An update that carries the angles to apply (action 7 writes pitch and roll offsets).
+  CRequestUpdate(LONG updateKind, std::shared_ptr<const CRequest> request, double pitch, double roll)
+      : m_lUpdateKind(updateKind), m_pRequest(std::move(request)), m_dPitch(pitch), m_dRoll(roll) {}
   LONG m_lUpdateKind;
   std::shared_ptr<const CRequest> m_pRequest;
+  double m_dPitch = 1e308;  // radians; 1e308: none
+  double m_dRoll = 1e308;   // radians; 1e308: none
 };
 
 class CResponse {
@@ -78,6 +93,7 @@ class CResponse {
 void PublishSharedRequest(std::shared_ptr<const CRequest> request);
 void PublishRequest(CRequest* newRequest);
 void PublishRequestUpdate(LONG updateKind, std::shared_ptr<const CRequest> request);
+void PublishRequestUpdate(LONG updateKind, std::shared_ptr<const CRequest> request, double pitch, double roll);
 void PublishResponse(CResponse* newResponse);
 // Answers the request with a plain response of that status.
 void RespondToRequest(const std::shared_ptr<const CRequest>& request, LONG status);

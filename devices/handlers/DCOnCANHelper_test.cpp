@@ -260,6 +260,19 @@ TEST_F(DCOnCANHelperTest, ReplyPaths) {
   }
 }
 
+// A frame group that the bus will not take ends the transfer as failed.
+TEST_F(DCOnCANHelperTest, FrameGroupNotSentFailsTheTransfer) {
+  ASSERT_TRUE(helper.Start({Packet(kCommandType, 20, 0x30)}));
+  Pump();
+  EXPECT_TRUE(Deliver(receiver.Response(0, kCommandType, 0x01)));  // clear to send
+  bench.m_pPort->RefuseNext(1);                                    // the group's request to send
+  EXPECT_EQ(Step(), H::eStepBusy);
+  EXPECT_TRUE(trace.Contains("DCOnCANHelper[0x80]: Call to SendMessage() failed!"));
+  EXPECT_EQ(helper.GetTransferState(), H::eHalvocommTransferFailed);
+  EXPECT_EQ(Step(), H::eStepFailed);
+  EXPECT_EQ(helper.GetTransferState(), H::eIdle);
+}
+
 TEST_F(DCOnCANHelperTest, RequestRefused) {
   ASSERT_TRUE(helper.Start({Packet(kCommandType, 20)}));
   Pump();

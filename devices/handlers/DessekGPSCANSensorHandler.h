@@ -19,15 +19,22 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "SharedLib/trace/TraceText.h"
 #include "devices/framework/PolledTimer.h"
 #include "devices/handlers/ApplicationFileBuilder.h"
 #include "devices/handlers/CrelvaneCANSensorDeviceHandler.h"
 #include "devices/handlers/DCOnCANHelper.h"
 #include "devices/handlers/GNSSAccuracyMode.h"
+#include "devices/handlers/GNSSMeasureUpRequest.h"
+#include "devices/handlers/GNSSReceiverMessages.h"
 #include "devices/handlers/GNSSReceiverType.h"
+#include "devices/sensors/GPSDataLinkDiagnosticsData.h"
+#include "devices/sensors/GPSPositionData.h"
+#include "devices/sensors/GPSPositionDiagnosticsData.h"
 #include "devices/sensors/SensorData.h"
 
 class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
@@ -49,6 +56,27 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   // Industry group 3, function 160, arbitrary-address capable.
   static constexpr J1939_NAME kAlternativeNAME = Crelvane::MakeNAMETemplate(0xB000A000);
   static constexpr BYTE kApplyType = 0xA6;
+  static constexpr BYTE kReconnectType = 0x6F;
+  static constexpr BYTE kResetType = 0x58;
+
+  // Request types the handler serves (38 to 42 as a CReceiverMountRequest for its mount).
+  enum ERequestType : LONG {
+    eMeasureUpRequest = 1,
+    ePositionLineRequest = 38,
+    eDiagnosticsLineRequest = 39,
+    eReconnectRequest = 40,
+    eSoftResetRequest = 41,
+    eHardResetRequest = 42,
+    eAverageRequest = 43,
+    eErrorLogRequest = 58,
+  };
+  static constexpr DWORD kTextRequestTimeoutMs = 5000;
+  static constexpr DWORD kReconnectTimeoutMs = 15000;
+  static constexpr DWORD kResetTimeoutMs = 20000;
+  // The response status of a request whose transfer the receiver refused or failed.
+  static constexpr LONG kResponseTransferFailed = 44;
+  // The response status of a request answered with a text.
+  static constexpr LONG kResponseText = 43;
 
   enum EConfigurationState : int32_t {
     eConfigIdle = 0,
@@ -60,6 +88,27 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
     eConfigStatusClear = 7,
     eConfigTrackingLoop = 8,
   };
+  static constexpr DWORD kDiagnosticsSilenceMs = 2500;  // diagnostics and data link
+  static constexpr BYTE kAmbiguityMismatch = 141;       // initialisation code of the position information
+  static constexpr BYTE kGGAPart = 0x28;                // byte 1 of the forwarded "$GPGGA" sentence
+  static constexpr BYTE kXJVQPart = 0x08;               // byte 1 of an XJVQ output record
+  static constexpr BYTE kAnswerTextType = 0x6E;         // a command answer carrying text
+  static constexpr BYTE kStatusClearType = 0xA6;
+  static constexpr DWORD kPollAnswerTimeoutMs = 2000;
+  static constexpr int kPollAnswerTimedOutEvent = 129;  // the UI event of an unanswered poll
+  static constexpr BYTE kErrorLogType = 0x91;           // the error-log size and entry requests
+  static constexpr BYTE kErrorLogAnswerType = 0x92;     // a command answer of the error log
+  static constexpr int kErrorLogEntriesRead = 10;       // the newest entries only
+  // The size exchange and ten entry exchanges, each a transfer of up to 6 s per state.
+  static constexpr DWORD kErrorLogTimeoutMs = 120000;
+
+  // The raw frame that restarts the receiver's initialisation: a constant of the receiver's
+  // command set that only the installation can supply.
+  struct CRestartFrame {
+    uint32_t m_dwIdentifier;  // extended identifier
+    BYTE m_bData;
+  };
+
   enum EMount : int32_t { eMountUnknown = 0, eMountLeft = 1, eMountRight = 2, eMountCentre = 3, eMountCab = 4 };
 
   using CConfigurationChangeMessage = CSimpleMessage<EConfigurationChange, unsigned int>;
@@ -73,6 +122,9 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   // restarts the configuration.
   void ProcessMessage(std::shared_ptr<const CConfigurationChangeMessage> change) override;
   void ProcessMessage(std::shared_ptr<const CDeviceCommandMessage> command) override;
+  // Another receiver's record: marks this one firmware not matched while two compatible
+  // receivers report different application versions.
+  void ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> other) override;
 
   void Stop() override;
   bool OnInitiateDeviceConfiguration(DWORD tick, bool restart) override;
@@ -81,6 +133,13 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   bool ProcessOtherMessage(DWORD tick, const CJ1939Message& message) override;
   bool DecodeSensorData(DWORD tick, const CJ1939Message& message) override;
   bool ShouldRestartOnPCReady(DWORD tick) override;
+  int OnHandleRequest(const std::shared_ptr<const CRequest>& request) override;
+  bool IsSubclassRequestComplete(DWORD tick) override;
+  // A cancel (kind 0) ends the current request; an averaged position is published first.
+  int ProcessSubclassRequestUpdate(const std::shared_ptr<const CRequest>& request, LONG updateKind) override;
+  bool IsRequestTimeoutEnabled(DWORD tick) override;
+  void OnNoDataTimeout(DWORD tick) override;
+  void CheckConnection(DWORD tick) override;
   bool IsOurDevice(const J1939_NAME& name) override;
   void ChangePreferredId(BYTE id) override;
 
@@ -97,6 +156,19 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   // Makes the application file pending when the accuracy settings changed what it holds.
   void CheckAccuracyMode();
   CDCOnCANHelper::EStepResult StepTransfer(DWORD tick);
+  // The receiver's command answers and its XJVQ output records; true when taken.
+  bool HandleHalvoCommData(DWORD tick, const CJ1939Message& message);
+  // Asks the receiver to clear those status flags: only while no configuration runs and the
+  // receiver has an address; true when the transfer was started.
+  bool SendStatusClear(WORD flags);
+  bool IsStatusClearPending() const { return m_bStatusClearPending; }
+  // The receiver's output period the position calculator asks for: 1000 ms in static
+  // measure-up, else 100 ms.
+  DWORD GetPositionPeriodMs() const { return m_nStaticMeasureUp ? 1000 : 100; }
+  int32_t GetStaticMeasureUp() const { return m_nStaticMeasureUp; }
+  unsigned GetCurrentFunctionInstanceBits() const { return m_uCurrentFunctionInstanceBits; }
+  // Without one, an ambiguity mismatch is only logged.
+  void SetAmbiguityRestartFrame(std::optional<CRestartFrame> frame) { m_restartFrame = frame; }
 
   int32_t GetConfigurationState() const { return m_nConfigurationState; }
   BYTE GetReceiverTypeCode() const { return m_connectionInfo.m_bPreferredAddress; }
@@ -109,19 +181,76 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   const CDCOnCANHelper& GetTransferHelper() const { return *m_pTransfer; }
   // The name with its mount suffix.
   std::string GetMountedName(UINT familyNameId) const;
+  int32_t GetMount() const { return m_nMount; }
+  const CGPSPositionData& GetPositionData() const { return m_positionData; }
+  const CGPSPositionDiagnosticsData& GetPositionDiagnostics() const { return m_positionDiagnostics; }
+  const CGPSDataLinkDiagnosticsData& GetDataLinkDiagnostics() const { return m_dataLink; }
 
  protected:
   CDessekGPSCANSensorHandler(CJ1939_ControlBoxHandlerStack& port, unsigned functionInstanceBits, DWORD noDataTimeoutMs,
                              DataCallback callback, bool acceptAlternativeName,
                              const CDeviceHandlerConnectionInfo& info);
 
-  void StartTransfer(const std::vector<CDataCollectorPacket>& packets, DWORD tick);
+  // Takes the mount position: the name gets its suffix, the records their source.
+  void ApplyMount(int32_t mount);
+  // The connection record of a master (system device 1) or slave (2) receiver.
+  static CDeviceHandlerConnectionInfo MakeReceiverInfo(bool master);
+  // Makes the packet the only pending one and starts its transfer; false when refused.
+  bool StartRequestTransfer(const CDataCollectorPacket& packet, DWORD tick);
+  // The records of no data of this receiver, as published when it goes quiet or is reset.
+  CGPSPositionData FreshPosition(DWORD tick) const;
+  CGPSPositionDiagnosticsData FreshDiagnostics(DWORD tick) const;
+  CGPSDataLinkDiagnosticsData FreshDataLink(DWORD tick) const;
+  void Publish(const CSensorData& record) const;
+  void OnPositionPart(DWORD tick, int part, const BYTE* data);
+  void OnPositionInformation(DWORD tick, const BYTE* data);
+  void OnSecondDiagnostics(DWORD tick, const BYTE* data);
+  void PublishDiagnostics(DWORD tick);
+  bool HandleGGA(const CJ1939Message& message);
+  void OnDataLink(DWORD tick, const BYTE* data);
+  void OnReceiverStatus(int part, const BYTE* data);
+  void OnSatelliteRecord(int record, const CJ1939Message& message);
+  void CheckStatusClear(DWORD tick);
+  int StartErrorLog(const std::shared_ptr<const CRequest>& request);
+  // Measure-up mode: each receiver's own steps.
+  virtual void OnMeasureUpMode(const CGNSSMeasureUpRequest& request) = 0;
+  void RestoreInitialFunctionInstanceBits();
+  void PublishAverage(DWORD tick);
+  void OnErrorLogAnswer(const CJ1939Message& message);
+  bool IsErrorLogComplete(const std::shared_ptr<const CRequest>& request, DWORD tick);
   bool SendPart(const std::vector<BYTE>& data);
 
   DataCallback m_callback;
   const unsigned m_uInitialFunctionInstanceBits;
   unsigned m_uCurrentFunctionInstanceBits;
   int32_t m_nConfigurationState = eConfigIdle;
+  CGPSPositionData m_positionData;
+  CGPSPositionDiagnosticsData m_positionDiagnostics;
+  CGPSDataLinkDiagnosticsData m_dataLink;
+  gnss_receiver::CEpochAssembler m_epoch;
+  bool m_bPositionInformationReceived = false;
+  DWORD m_dwDiagnosticsLoggingPeriodMs = 0;
+  DWORD m_dwLastDiagnosticsLog = 0;
+  bool m_bDiagnosticsLogged = false;
+  // No-data bookkeeping of the diagnostics and data-link records.
+  DWORD m_dwDiagnosticsPublished;
+  bool m_bDiagnosticsSilent = false;
+  DWORD m_dwDataLinkPublished;
+  bool m_bDataLinkSilent = false;
+  std::optional<CRestartFrame> m_restartFrame;
+  gnss_receiver::CReceiverStatusAssembler m_status;
+  bool m_bStatusClearPending = false;
+  WORD m_wStatusClearFlags = 0;
+  // Polling of the receiver's position and satellites (the master's), and their answer time-outs.
+  CPolledTimer m_positionPoll;
+  CPolledTimer m_positionAnswer;
+  CPolledTimer m_satellitePoll;
+  CPolledTimer m_satelliteAnswer;
+  CAveraging3DCoordBuffer m_average;
+  WORD m_wErrorLogEntries = 0;
+  WORD m_wNextErrorLogEntry = 0;
+  // Open while an error-log extraction runs.
+  std::unique_ptr<TraceText> m_pErrorLogText;
   DWORD m_dwConfigurationEntry = 0;
   bool m_bLowDynamics = false;
   bool m_bTrackingLoopAcknowledged = false;
@@ -139,6 +268,8 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   int m_nConfigurationAttempts = 0;
   // Time-outs of the offset request in the current configuration.
   int m_nOffsetRequests = 0;
+  // The text a request gathers from the receiver.
+  std::string m_strText;
   bool m_bAcceptAlternativeName;
   bool m_bAlternativeNAMESeen = false;
 };

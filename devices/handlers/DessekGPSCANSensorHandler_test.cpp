@@ -2,16 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
+#include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/ui/testing/StringResources.h"
+#include "devices/framework/FirmwareUpgradeRequest.h"
+#include "devices/framework/StringDiagnosticResponse.h"
+#include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
+#include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
+#include "devices/sensors/LLH.h"
+#include "devices/sensors/SatelliteData.h"
+#include "devices/testing/GNSSEpochParts.h"
 #include "devices/testing/GNSSReceiverTestBench.h"
 #include "devices/testing/J1939TestBench.h"
+#include "devices/testing/ResponseLog.h"
 #include "devices/testing/ScriptedGNSSReceiver.h"
 #include "devices/testing/SimulatedJ1939Sensor.h"
 #include "devices/testing/TestFrames.h"
+#include "host/mfc/String.h"
+#include "settings/schema/DimensionsSection.h"
 #include "settings/schema/SensorSections.h"
 
 namespace {
@@ -51,18 +63,46 @@ class CReceiverTexts {
 
 class CTestGPSHandler : public CDessekGPSCANSensorHandler {
  public:
-  CTestGPSHandler(CJ1939_ControlBoxHandlerStack& port, bool master, bool acceptAlternative)
-      : CDessekGPSCANSensorHandler(port, 1, 1000, nullptr, acceptAlternative,
+  CTestGPSHandler(CJ1939_ControlBoxHandlerStack& port, bool master, bool acceptAlternative, DataCallback callback)
+      : CDessekGPSCANSensorHandler(port, 1, 1000, std::move(callback), acceptAlternative,
                                    CDeviceHandlerConnectionInfo(master ? 1 : 2, CSoftwareVersionPair::UnknownTwoPart(),
                                                                 255, "GNSS", 2, false, 0)),
-        m_bMaster(master) {
-    m_expectedNAME = Crelvane::MakeNAMETemplate(0xB000A000) | J1939_NAME{3} << 60;
-  }
+        m_bMaster(master) {}
   bool IsMaster() const override { return m_bMaster; }
+  void OnMeasureUpMode(const CGNSSMeasureUpRequest&) override {}
   void SetMount(int32_t mount) { m_nMount = mount; }
+  using CDessekGPSCANSensorHandler::m_bConfigured;
   using CDessekGPSCANSensorHandler::m_bIdentified;
   using CDessekGPSCANSensorHandler::m_connectionInfo;
+  using CDessekGPSCANSensorHandler::m_dwRequestTimeoutMs;
+  using CDessekGPSCANSensorHandler::m_nState;
   const bool m_bMaster;
+};
+
+// The texts of the responses that carry one, and the "$GPGGA" sentences published.
+class CTextLog : public CMessageTrigger {
+ public:
+  using CGGAMessage = CSimpleMessage<CString, unsigned int>;
+  CTextLog() {
+    SubscribeToMessage<CResponse>(this);
+    SubscribeToMessage<CGGAMessage>(this);
+  }
+  ~CTextLog() override {
+    UnsubscribeFromMessage<CGGAMessage>(this);
+    UnsubscribeFromMessage<CResponse>(this);
+  }
+  CTextLog(const CTextLog&) = delete;
+  CTextLog& operator=(const CTextLog&) = delete;
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CResponse> response) override {
+    if (const auto* text = dynamic_cast<const CStringDiagnosticResponse*>(response.get()))
+      m_vecTexts.push_back(text->m_strText);
+  }
+  void ProcessMessage(std::shared_ptr<const CGGAMessage> sentence) override {
+    m_vecSentences.push_back(sentence->m_Event.str());
+  }
+  std::vector<std::string> m_vecTexts;
+  std::vector<std::string> m_vecSentences;
 };
 
 class GNSSReceiverHandlerTest : public ::testing::Test {
@@ -72,7 +112,9 @@ class GNSSReceiverHandlerTest : public ::testing::Test {
     bench.Run(260);  // the display holds 0xF6
   }
   void Make(bool master = true, bool acceptAlternative = true) {
-    handler = std::make_unique<CTestGPSHandler>(controlBox, master, acceptAlternative);
+    handler =
+        std::make_unique<CTestGPSHandler>(controlBox, master, acceptAlternative,
+                                          [this](const CSensorData& record) { records.push_back(record.Clone()); });
   }
   // Made, and the receiver claimed its address with that NAME and reported that type.
   void Connect(J1939_NAME name, BYTE type, bool master = true) {
@@ -108,8 +150,18 @@ class GNSSReceiverHandlerTest : public ::testing::Test {
       Deliver(receiver.Part(10, {0, 0, 0, 0, 0, 0}));
     }
     Pump();
-    handler->CheckConfiguration(GetCurrentTickCount());
+    if (stepRequests) {
+      handler->CheckPendingRequest(GetCurrentTickCount());
+    } else {
+      handler->CheckConfiguration(GetCurrentTickCount());
+    }
     Pump();
+  }
+  // Hands the request to the handler as the bus would; true when it holds it afterwards.
+  bool Take(const std::shared_ptr<const CRequest>& request) {
+    handler->ProcessMessage(request);
+    Pump();
+    return handler->GetCurrentRequest() == request;
   }
   // The receiver takes and applies the transfer under way of packets of that type.
   void AnswerTransfer(BYTE type) {
@@ -132,6 +184,36 @@ class GNSSReceiverHandlerTest : public ::testing::Test {
     AnswerTransfer(H::kApplyType);
     Check();
   }
+  // Connected and configured, so that its readings count.
+  void ConnectReady(BYTE type = kFamilyA) {
+    Connect(kOwnName, type);
+    handler->m_bIdentified = true;
+    handler->m_bConfigured = true;
+    handler->m_connectionInfo.SetSoftwareVersion(handler->m_connectionInfo.m_requiredVersions);
+    records.clear();
+  }
+  void DeliverEpoch(const testing_can::CGNSSEpoch& epoch) {
+    for (int index = 0; index < 3; ++index) {
+      const Bytes data = epoch.Part(index);
+      Deliver(receiver.Part(static_cast<uint8_t>(epoch.PartNumber(index)), Bytes(data.begin() + 2, data.end())));
+    }
+  }
+  // A message from the receiver with that PDU format and destination (PDU1), handed to the handler.
+  bool Other(BYTE pf, const Bytes& data) {
+    CJ1939Message message;
+    message.SetHeader(6, static_cast<uint32_t>(pf) << 8, kDisplay, kReceiver);
+    message.Append(data.data(), static_cast<uint32_t>(data.size()));
+    const bool taken = handler->ProcessOtherMessage(GetCurrentTickCount(), message);
+    Pump();
+    return taken;
+  }
+  template <class T>
+  std::vector<const T*> Published() const {
+    std::vector<const T*> found;
+    for (const auto& record : records)
+      if (const auto* typed = dynamic_cast<const T*>(record.get())) found.push_back(typed);
+    return found;
+  }
   size_t OffsetRequests() const {
     size_t count = 0;
     for (const Bytes& part : parts) count += part == Bytes{0xD2, 0x81, kFamilyB};
@@ -144,7 +226,11 @@ class GNSSReceiverHandlerTest : public ::testing::Test {
   testing_can::CJ1939TestBench bench;
   CJ1939_ControlBoxHandlerStack controlBox{bench.m_pRouter, kDisplayName, kDisplay, "SW", {}};
   testing_can::CScriptedGNSSReceiver receiver{kReceiver, kDisplay};
-  std::vector<Bytes> parts;  // the display's messages on the receiver PGN
+  std::vector<Bytes> parts;                           // the display's messages on the receiver PGN
+  std::vector<std::shared_ptr<CSensorData>> records;  // what the handler published
+  CResponseLog responses;
+  CTextLog texts_;
+  bool stepRequests = false;  // Check steps the current request instead of the configuration
   std::unique_ptr<CTestGPSHandler> handler;
 };
 
@@ -377,6 +463,877 @@ TEST_F(GNSSReceiverHandlerTest, DeviceCommandTwoRestartsAnIdentifiedReceiver) {
   handler->m_connectionInfo.SetSoftwareVersion(handler->m_connectionInfo.m_requiredVersions);
   handler->ProcessMessage(command);
   EXPECT_TRUE(trace.Contains("Dessek performing a manual restart upon receiving eGenerateDessekAppFiles"));
+  EXPECT_TRUE(trace.Contains("Starting Manual restart procedure"));
+}
+
+// The shared count of checks in the waiting states frees a handler whose wait never ends: at
+// one tick the wait never expires, and the 21st check sends the file anyway.
+TEST_F(GNSSReceiverHandlerTest, StuckWaitIsLeftAfterTwentyOneChecks) {
+  gnss.m_facts.m_bTwoGNSSReceivers = true;
+  Connect(kOwnName, kFamilyB);
+  const DWORD tick = GetCurrentTickCount();
+  ASSERT_TRUE(handler->OnInitiateDeviceConfiguration(tick, false));
+  for (int check = 1; check <= 20; ++check) {
+    handler->CheckConfiguration(tick);
+    ASSERT_EQ(handler->GetConfigurationState(), H::eConfigMasterWait) << check;
+  }
+  EXPECT_FALSE(trace.Contains("The CPolledTimer got stuck! Continuing!"));
+  handler->CheckConfiguration(tick);
+  EXPECT_TRUE(trace.Contains("The CPolledTimer got stuck! Continuing!"));
+  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigApplicationFile);
+  // The count starts again: the next wait, of another handler, runs its full time.
+  Connect(kOwnName, kFamilyB);
+  ASSERT_TRUE(handler->OnInitiateDeviceConfiguration(tick, false));
+  for (int check = 1; check <= 20; ++check) handler->CheckConfiguration(tick);
+  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigMasterWait);
+  handler->CheckConfiguration(tick + H::kMasterWaitMs + 1);
+  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigApplicationFile);
+}
+
+TEST_F(GNSSReceiverHandlerTest, RequestsAreTakenOnlyForTheOwnMountAndDeviceAndNeedAnAddress) {
+  using R = CReceiverMountRequest;
+  Make();
+  handler->SetMount(H::eMountLeft);
+  EXPECT_FALSE(Take(std::make_shared<const R>(H::eReconnectRequest, H::eMountRight))) << "another mount";
+  EXPECT_FALSE(Take(std::make_shared<const CRequest>(H::eReconnectRequest, 0, 10000))) << "no mount";
+  CDeviceHandlerConnectionInfo slave = handler->GetConnectionInfo();
+  slave.m_nSystemDevice = 2;
+  EXPECT_FALSE(Take(std::make_shared<const CFirmwareUpgradeRequest>("\\gnss.s", slave, false))) << "another device";
+  EXPECT_TRUE(responses.Get().empty());
+  const auto early = std::make_shared<const R>(H::eSoftResetRequest, H::eMountLeft);
+  EXPECT_FALSE(Take(early));
+  EXPECT_EQ(responses.Get(), (std::vector<CResponseLog::Entry>{{early->GetId(), eResponseFailed}}));
+  EXPECT_TRUE(trace.Contains("request failed because the device doesn't have an address"));
+
+  Connect(kOwnName, kFamilyA);
+  handler->SetMount(H::eMountLeft);
+  EXPECT_TRUE(Take(std::make_shared<const CFirmwareUpgradeRequest>("\\gnss.s", handler->GetConnectionInfo(), false)));
+  EXPECT_TRUE(handler->IsFirmwareUpgradeRunning());
+  EXPECT_EQ(handler->GetConnectionInfo().m_softwareVersions, CSoftwareVersionPair::UnknownTwoPart());
+}
+
+// Reconnect and the resets: the packet each sends, its time-out, and the answer each transfer
+// result gives.
+TEST_F(GNSSReceiverHandlerTest, ReconnectAndResetRequestsSendTheirPacketAndAnswerOnItsTransfer) {
+  enum EEnd { eApplied, eRefused, eSilent };
+  struct Case {
+    LONG type;
+    EEnd end;
+    Bytes packet;  // 0, type, length, data
+    DWORD timeoutMs;
+    LONG status;
+  } cases[] = {
+      {H::eReconnectRequest, eApplied, {0, 0x6F, 0}, 15000, eResponseNoAnswerInTime},  // no text came
+      {H::eReconnectRequest, eRefused, {0, 0x6F, 0}, 15000, H::kResponseTransferFailed},
+      {H::eReconnectRequest, eSilent, {0, 0x6F, 0}, 15000, eResponseNoAnswerInTime},
+      {H::eSoftResetRequest, eApplied, {0, 0x58, 7, 0xFF, 'R', 'E', 'S', 'E', 'T', 0}, 20000, eResponseDone},
+      {H::eHardResetRequest, eApplied, {0, 0x58, 7, 0xFF, 'R', 'E', 'S', 'E', 'T', 3}, 20000, eResponseDone},
+  };
+  stepRequests = true;
+  for (const Case& c : cases) {
+    Connect(kOwnName, kFamilyA);
+    handler->SetMount(H::eMountCab);
+    receiver.m_vecMessages.clear();
+    records.clear();
+    trace.Clear();
+    const auto request = std::make_shared<const CReceiverMountRequest>(c.type, H::eMountCab);
+    ASSERT_TRUE(Take(request)) << c.type;
+    EXPECT_TRUE(trace.Contains("waiting for reconnect")) << c.type;
+    EXPECT_EQ(handler->m_dwRequestTimeoutMs, c.timeoutMs) << c.type;
+    if (c.end == eApplied) {
+      AnswerTransfer(c.packet[1]);
+      ASSERT_GE(receiver.m_vecMessages.size(), 2u);
+      const Bytes& data = receiver.m_vecMessages[1];  // the first group: marker, 0x08, 0xFF, the packet
+      ASSERT_GE(data.size(), 3 + c.packet.size()) << c.type;
+      EXPECT_EQ(Bytes(data.begin() + 3, data.begin() + 3 + static_cast<long>(c.packet.size())), c.packet) << c.type;
+    } else if (c.end == eRefused) {
+      Deliver(receiver.Response(0, c.packet[1], 0x06));  // not accepted, reason 3
+    } else {
+      Check(CDCOnCANHelper::kStateTimeout);
+    }
+    Check(c.end == eSilent ? 10 : 0);
+    EXPECT_EQ(responses.Get().back(), (CResponseLog::Entry{request->GetId(), c.status})) << c.type << " " << c.end;
+    EXPECT_EQ(handler->GetCurrentRequest(), nullptr) << c.type;
+    const bool hard = c.type == H::eHardResetRequest;
+    EXPECT_EQ(trace.Contains("Starting Manual restart procedure"), hard) << c.type;
+    // A hard reset makes the receiver start afresh: no data is known of it.
+    ASSERT_EQ(records.size(), hard ? 3u : 0u);
+    for (const auto& record : records) {
+      EXPECT_EQ(record->GetStatus(), eSensorDataNoData);
+      EXPECT_EQ(record->GetKind(), 1);
+    }
+    if (hard) {
+      EXPECT_NE(dynamic_cast<const CGPSPositionData*>(records[0].get()), nullptr);
+      EXPECT_NE(dynamic_cast<const CGPSPositionDiagnosticsData*>(records[1].get()), nullptr);
+      EXPECT_NE(dynamic_cast<const CGPSDataLinkDiagnosticsData*>(records[2].get()), nullptr);
+    }
+  }
+}
+
+TEST_F(GNSSReceiverHandlerTest, ResetThatOutlivesItsTimeOutRestartsTheReceiver) {
+  Connect(kOwnName, kFamilyA);
+  const auto request = std::make_shared<const CReceiverMountRequest>(H::eSoftResetRequest, H::eMountUnknown);
+  ASSERT_TRUE(Take(request));
+  EXPECT_FALSE(handler->CheckPendingRequest(request->GetCreatedTick() + 1000));
+  EXPECT_TRUE(handler->CheckPendingRequest(request->GetCreatedTick() + H::kResetTimeoutMs + 1));
+  // Answered once, as timed out: the restart does not also abandon it.
+  EXPECT_EQ(responses.Get(), (std::vector<CResponseLog::Entry>{{request->GetId(), eResponseNoAnswerInTime}}));
+  EXPECT_TRUE(trace.Contains("Manual restart due to timeout when doing a reset"));
+  EXPECT_TRUE(trace.Contains("Starting Manual restart procedure"));
+}
+
+TEST_F(GNSSReceiverHandlerTest, EpochsArePublishedOnlyWhileTheReceiverIsReady) {
+  Connect(kOwnName, kFamilyA);
+  DeliverEpoch(testing_can::CGNSSEpoch{});
+  EXPECT_TRUE(Published<CGPSPositionData>().empty()) << "not configured yet";
+  ConnectReady();
+  testing_can::CGNSSEpoch epoch;
+  epoch.qualityCode = 5;  // not a code the receiver documents
+  DeliverEpoch(epoch);
+  const auto positions = Published<CGPSPositionData>();
+  ASSERT_EQ(positions.size(), 1u);
+  EXPECT_EQ(positions[0]->GetKind(), 1);
+  EXPECT_EQ(positions[0]->GetStatus(), eSensorDataValid);
+  EXPECT_EQ(positions[0]->GetTimeStamp(), GetCurrentTickCount());
+  EXPECT_NEAR(positions[0]->m_position.x, 123.456, 1e-9);
+  EXPECT_EQ(positions[0]->m_nQuality, 2);
+  EXPECT_TRUE(trace.Contains("Unhandled GPS position quality: 5."));
+  // A part of the wrong length forgets that part: the epoch waits for it again.
+  records.clear();
+  epoch.sequence = 6;
+  auto part = [&epoch](int index) {
+    const Bytes data = epoch.Part(index);
+    return Bytes(data.begin() + 2, data.end());
+  };
+  Deliver(receiver.Part(1, part(0)));
+  Deliver(receiver.Part(2, part(1)));
+  Deliver(receiver.Part(1, {epoch.sequence, 0, 0}));  // 5 bytes
+  Deliver(receiver.Part(3, part(2)));
+  EXPECT_TRUE(Published<CGPSPositionData>().empty());
+  Deliver(receiver.Part(1, part(0)));
+  EXPECT_EQ(Published<CGPSPositionData>().size(), 1u);
+  Deliver(receiver.Part(9, {1, 2}));
+  EXPECT_TRUE(trace.Contains("Unhandled position part=9 <D2 49 01 02>"));
+}
+
+TEST_F(GNSSReceiverHandlerTest, DiagnosticsArePublishedOnTheInformationOrOnTheSecondMessage) {
+  const Bytes information = {0x08 | 3, 0x90, 15, 0x32, 40, 0};  // valid, sequence 3, 9 satellites
+  for (BYTE type : {kFamilyA, kFamilyB}) {
+    ConnectReady(type);
+    Deliver(receiver.Part(4, information));
+    const size_t onInformation = type == kFamilyA ? 1 : 0;
+    ASSERT_EQ(Published<CGPSPositionDiagnosticsData>().size(), onInformation) << int(type);
+    if (type == kFamilyA) {
+      EXPECT_EQ(Published<CGPSPositionDiagnosticsData>()[0]->GetStatus(), eSensorDataValid);
+      EXPECT_EQ(Published<CGPSPositionDiagnosticsData>()[0]->m_bSatellitesUsed, 9);
+      continue;
+    }
+    Deliver(receiver.Part(8, {4, 0, 0, 0, 0, 0}));  // another sequence
+    EXPECT_TRUE(Published<CGPSPositionDiagnosticsData>().empty());
+    Deliver(receiver.Part(8, {3, 0x34, 0x12, 0, 0, 1}));
+    ASSERT_EQ(Published<CGPSPositionDiagnosticsData>().size(), 1u);
+    EXPECT_EQ(Published<CGPSPositionDiagnosticsData>()[0]->m_wSecondValue, 0x1234);
+    EXPECT_TRUE(Published<CGPSPositionDiagnosticsData>()[0]->m_bSecondMessageExpected);
+  }
+  // Invalid information: status 3.
+  ConnectReady();
+  Deliver(receiver.Part(4, {3, 0, 0, 0, 0, 0}));
+  ASSERT_EQ(Published<CGPSPositionDiagnosticsData>().size(), 1u);
+  EXPECT_EQ(Published<CGPSPositionDiagnosticsData>()[0]->GetStatus(), eSensorDataInvalid);
+}
+
+// The restart frame of an ambiguity mismatch is the installation's to give: without it nothing
+// is sent on the machine's bus.
+TEST_F(GNSSReceiverHandlerTest, AmbiguityMismatchSendsOnlyAConfiguredRestartFrame) {
+  ConnectReady();
+  const Bytes mismatch = {0x08 | 2, 0x90, 15, 0, 0, H::kAmbiguityMismatch};
+  bench.TakeSent();
+  bench.Receive(receiver.Part(4, mismatch));
+  EXPECT_TRUE(trace.Contains("Init failed due to Ambiguity Mismatch"));
+  EXPECT_TRUE(trace.Contains("No receiver restart frame is set up"));
+  EXPECT_TRUE(bench.TakeSent().empty());
+  handler->SetAmbiguityRestartFrame(H::CRestartFrame{0x18EF8000, 0x42});
+  bench.Receive(receiver.Part(4, mismatch));
+  const std::vector<CCANFrame> sent = bench.TakeSent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].id, 0x18EF8000u);
+  EXPECT_TRUE(sent[0].extended);
+  ASSERT_EQ(sent[0].length, 1);
+  EXPECT_EQ(sent[0].data[0], 0x42);
+}
+
+TEST_F(GNSSReceiverHandlerTest, SilentReceiverPublishesNoDataRecords) {
+  ConnectReady();
+  DeliverEpoch(testing_can::CGNSSEpoch{});
+  records.clear();
+  handler->OnNoDataTimeout(GetCurrentTickCount());
+  ASSERT_EQ(Published<CGPSPositionData>().size(), 1u);
+  EXPECT_EQ(Published<CGPSPositionData>()[0]->GetStatus(), eSensorDataNoData);
+  EXPECT_TRUE(trace.Contains("Sensor data timed-out"));
+  // Diagnostics and data link: once each when silent for more than 2500 ms.
+  records.clear();
+  const DWORD start = GetCurrentTickCount();
+  Deliver(receiver.Part(4, {0x08 | 3, 0x90, 15, 0x32, 40, 0}));
+  records.clear();
+  handler->CheckConnection(start + H::kDiagnosticsSilenceMs);
+  EXPECT_TRUE(Published<CGPSPositionDiagnosticsData>().empty());
+  handler->CheckConnection(start + H::kDiagnosticsSilenceMs + 1);
+  handler->CheckConnection(start + H::kDiagnosticsSilenceMs + 500);
+  ASSERT_EQ(Published<CGPSPositionDiagnosticsData>().size(), 1u);
+  EXPECT_EQ(Published<CGPSPositionDiagnosticsData>()[0]->GetStatus(), eSensorDataNoData);
+  ASSERT_EQ(Published<CGPSDataLinkDiagnosticsData>().size(), 1u);
+  EXPECT_EQ(Published<CGPSDataLinkDiagnosticsData>()[0]->GetStatus(), eSensorDataNoData);
+  EXPECT_EQ(Published<CGPSDataLinkDiagnosticsData>()[0]->GetKind(), 1);
+}
+
+TEST_F(GNSSReceiverHandlerTest, OnlyAGGASentenceIsPublished) {
+  ConnectReady();
+  auto sentence = [](const std::string& text, int declared) {
+    Bytes data = {0xD2, H::kGGAPart, static_cast<BYTE>(declared >> 8), static_cast<BYTE>(declared)};
+    data.insert(data.end(), text.begin(), text.end());
+    return data;
+  };
+  const std::string gga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47";
+  EXPECT_TRUE(Other(0xD2, sentence(gga, static_cast<int>(gga.size()))));
+  EXPECT_TRUE(Other(0xD2, sentence("$GPRMC,123519,A", 15)));  // another sentence
+  EXPECT_TRUE(Other(0xD2, sentence("#GPGGA,123519", 13)));    // byte 4 is not "$"
+  EXPECT_TRUE(Other(0xD2, sentence("$GPGG", 5)));             // too short
+  EXPECT_TRUE(Other(0xD2, sentence("$GPGGA,1", 1000)));       // says more than it holds
+  EXPECT_EQ(texts_.m_vecSentences, (std::vector<std::string>{gga, "$GPGGA,1"}));
+  EXPECT_TRUE(trace.Contains("Received $GPGGA over CAN."));
+}
+
+TEST_F(GNSSReceiverHandlerTest, EveryCommandAnswerIsAcknowledged) {
+  ConnectReady();
+  receiver.m_vecMessages.clear();
+  EXPECT_TRUE(Other(0xEF, {0xD2, 0x00, 0xFF, 0x00, 0x33, 1, 2}));
+  EXPECT_TRUE(Other(0xEF, {0xD2, 0x00, 0xFF, 0x00, 0x44}));
+  EXPECT_TRUE(Other(0xEF, {0xD2, 0x00, 0xFF}));  // no type: acknowledged as 0
+  EXPECT_FALSE(Other(0xEF, {0xD2, 0x00, 0xFE, 0x00, 0x44})) << "not an answer";
+  EXPECT_EQ(receiver.m_vecMessages, (std::vector<Bytes>{{0xE1, 0x01, 0x33, 0x54, 0xFF, 0xFF, 0xFF, 0xFF},
+                                                        {0xE1, 0x01, 0x44, 0x54, 0xFF, 0xFF, 0xFF, 0xFF},
+                                                        {0xE1, 0x01, 0x00, 0x54, 0xFF, 0xFF, 0xFF, 0xFF}}));
+  EXPECT_TRUE(Other(0xD2, {0xD2, H::kXJVQPart, 0, 0x40, 0, 0, 0, 0, 14}));
+  EXPECT_TRUE(trace.Contains("XJVQ 14  RECEIVED"));
+}
+
+// The position and diagnostics lines answer their requests with the next epoch; a reconnect
+// answers with the text the receiver sent.
+TEST_F(GNSSReceiverHandlerTest, TextRequestsAnswerWithTheirLine) {
+  ConnectReady();
+  stepRequests = true;
+  struct Case {
+    LONG type;
+    const char* waiting;
+    const char* prefix;
+  } cases[] = {{H::ePositionLineRequest, "waiting for next XJVQ", "GPSPOS:"},
+               {H::eDiagnosticsLineRequest, "waiting for next diag XJVQ (GPSDIAG)", "GPSDIAG:"}};
+  BYTE sequence = 0;
+  for (const Case& c : cases) {
+    const auto request = std::make_shared<const CReceiverMountRequest>(c.type, H::eMountUnknown);
+    ASSERT_TRUE(Take(request));
+    EXPECT_TRUE(trace.Contains(c.waiting));
+    EXPECT_EQ(handler->m_dwRequestTimeoutMs, H::kTextRequestTimeoutMs);
+    Check(0);
+    EXPECT_EQ(handler->GetCurrentRequest(), request) << "no epoch yet";
+    testing_can::CGNSSEpoch epoch;
+    epoch.sequence = sequence++;
+    DeliverEpoch(epoch);
+    Check(0);
+    EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
+    EXPECT_EQ(responses.Get().back(), (CResponseLog::Entry{request->GetId(), H::kResponseText}));
+    ASSERT_FALSE(texts_.m_vecTexts.empty());
+    EXPECT_EQ(texts_.m_vecTexts.back().rfind(c.prefix, 0), 0u) << texts_.m_vecTexts.back();
+  }
+  // A cancel ends a text request without an answer.
+  const auto cancelled = std::make_shared<const CReceiverMountRequest>(H::ePositionLineRequest, H::eMountUnknown);
+  ASSERT_TRUE(Take(cancelled));
+  handler->ProcessMessage(std::make_shared<const CRequestUpdate>(0, cancelled));
+  EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
+  for (const CResponseLog::Entry& response : responses.Get()) EXPECT_NE(response.first, cancelled->GetId());
+  const auto reconnect = std::make_shared<const CReceiverMountRequest>(H::eReconnectRequest, H::eMountUnknown);
+  ASSERT_TRUE(Take(reconnect));
+  EXPECT_TRUE(Other(0xEF, {0xD2, 0x00, 0xFF, 0x00, 0x6E, 5, 'R', 'E', 'A', 'D', 'Y'}));
+  EXPECT_TRUE(Other(0xEF, {0xD2, 0x00, 0xFF, 0x00, 0x6E, 200, '!'}));  // says more than it holds
+  AnswerTransfer(0x6F);
+  Check(0);
+  EXPECT_EQ(responses.Get().back(), (CResponseLog::Entry{reconnect->GetId(), H::kResponseText}));
+  EXPECT_EQ(texts_.m_vecTexts.back(), "READY!");
+}
+
+TEST_F(GNSSReceiverHandlerTest, DataLinkIsPublishedWhileReady) {
+  ConnectReady();
+  Deliver(receiver.Part(5, {0x18 | 1, 35, 4, 5, 6}));  // valid, RSI good, sequence 1
+  const auto links = Published<CGPSDataLinkDiagnosticsData>();
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0]->GetKind(), 1);
+  EXPECT_EQ(links[0]->GetStatus(), eSensorDataValid);
+  EXPECT_TRUE(links[0]->m_bRSIGood);
+  EXPECT_EQ(links[0]->m_abLinkValues[0], 35);
+  Deliver(receiver.Part(5, {0x18 | 1, 35, 4, 5}));  // six bytes: dropped
+  EXPECT_EQ(Published<CGPSDataLinkDiagnosticsData>().size(), 1u);
+}
+
+TEST_F(GNSSReceiverHandlerTest, AntennaOffsetReachesTheMachineDimensions) {
+  std::vector<std::vector<double>> stored;
+  SetGNSSAntennaOffsetStore([&stored](int unit, double x, double y, double z) {
+    stored.push_back({static_cast<double>(unit), x, y, z});
+  });
+  Connect(kOwnName, kFamilyA);
+  ConfigureToAcknowledgements();
+  Deliver(receiver.Part(15, {kFamilyA, 0, 0xFF}));
+  Check();
+  Check();
+  ASSERT_EQ(handler->GetConfigurationState(), H::eConfigIdle);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0], (std::vector<double>{1, 0, 0, 0.0395}));
+  SetGNSSAntennaOffsetStore(nullptr);
+  handler->SetAntennaPhaseCentreOffset(0.05);
+  EXPECT_TRUE(trace.Contains("Antenna phase-centre offset of receiver 1 (0.000000, 0.000000, 0.050000) not stored"));
+}
+
+// Status flags the receiver asks to have cleared wait for a configuration under way to end.
+TEST_F(GNSSReceiverHandlerTest, ReceiverStatusIsClearedOnlyWhileTheConfigurationIsIdle) {
+  std::vector<std::string> interpreted;
+  SetGNSSReceiverStatusInterpreter([&interpreted](const CGPSReceiverStatus& status, const char* name, bool) {
+    interpreted.push_back(name);
+    return static_cast<uint16_t>(status.m_wStatusFlags & 0x0021);
+  });
+  ConnectReady();
+  auto status = [this](BYTE sequence, BYTE flags) {
+    Deliver(receiver.Part(6, {sequence, flags, 0, 1, 0}));
+    Deliver(receiver.Part(7, {sequence, 0, 0, 0, 0, 0}));
+  };
+  auto statusClears = [this] {
+    size_t count = 0;
+    for (const Bytes& message : receiver.m_vecMessages)
+      count += message.size() > 2 && message[2] == H::kStatusClearType;
+    return count;
+  };
+  // A configuration runs: the flags are remembered.
+  ASSERT_TRUE(handler->OnInitiateDeviceConfiguration(GetCurrentTickCount(), false));
+  Pump();
+  ASSERT_EQ(handler->GetConfigurationState(), H::eConfigApplicationFile);
+  receiver.m_vecMessages.clear();
+  status(1, 0x21);
+  EXPECT_EQ(interpreted, std::vector<std::string>{"Master"});
+  EXPECT_TRUE(trace.Contains("Remembering to clear status messages in future."));
+  EXPECT_TRUE(handler->IsStatusClearPending());
+  handler->CheckConnection(GetCurrentTickCount());
+  Pump();
+  EXPECT_EQ(statusClears(), 0u);
+  // The configuration ends: the next beat sends the clear.
+  handler->StepTransfer(GetCurrentTickCount() + CDCOnCANHelper::kStateTimeout + 1);
+  handler->SetConfigurationState(H::eConfigIdle, GetCurrentTickCount());
+  handler->CheckConnection(GetCurrentTickCount());
+  Pump();
+  EXPECT_FALSE(handler->IsStatusClearPending());
+  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigStatusClear);
+  ASSERT_EQ(statusClears(), 1u);  // the transfer request of the status-clear packet
+  AnswerTransfer(H::kStatusClearType);
+  ASSERT_GE(receiver.m_vecMessages.size(), 2u);
+  const Bytes& packet = receiver.m_vecMessages[1];  // marker, 0x08, 0xFF, 0, type, length, data
+  EXPECT_EQ(Bytes(packet.begin() + 3, packet.begin() + 10), (Bytes{0, 0xA6, 4, 0xFF, 0x02, 0x00, 0x21}));
+  handler->CheckConnection(GetCurrentTickCount());
+  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigIdle);
+  // Idle: cleared at once. Flags the interpreter does not ask for clear nothing.
+  trace.Clear();
+  status(2, 0x01);
+  EXPECT_TRUE(trace.Contains("Trying to clear status flags immediately."));
+  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigStatusClear);
+  AnswerTransfer(H::kStatusClearType);
+  handler->CheckConnection(GetCurrentTickCount());
+  status(3, 0x40);
+  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigIdle);
+  EXPECT_EQ(interpreted.size(), 3u);
+}
+
+// A receiver's error log of 25 entries: only the newest ten (15 to 24) are asked for, one at a
+// time, and written to the log with the count.
+TEST_F(GNSSReceiverHandlerTest, ErrorLogReadsTheLastTenEntries) {
+  ConnectReady();
+  stepRequests = true;
+  const auto early = std::make_shared<const CRequest>(H::eErrorLogRequest, 0, 10000);
+  handler->m_nState = CCrelvaneCANDeviceHandlerDEPRECATED::eIdle;
+  EXPECT_FALSE(Take(early));
+  EXPECT_EQ(responses.Get().back(), (CResponseLog::Entry{early->GetId(), eResponseFailed}));
+  EXPECT_TRUE(trace.Contains("Failed error log request because the device isn't in the connected state"));
+
+  handler->m_nState = CCrelvaneCANDeviceHandlerDEPRECATED::eRunning;
+  const auto request = std::make_shared<const CRequest>(H::eErrorLogRequest, 0, 10000);
+  receiver.m_vecMessages.clear();
+  ASSERT_TRUE(Take(request));
+  // The receiver takes each request packet, says data follows, and answers (type 0x92).
+  auto exchange = [this](const Bytes& answer) {
+    Deliver(receiver.Response(0, H::kErrorLogType, 0x01));  // clear to send
+    for (int i = 0;
+         i < 20 && handler->GetTransferHelper().GetTransferState() != CDCOnCANHelper::eWaitingForAMATransferStatus; ++i)
+      Check();
+    Deliver(receiver.Response(0, H::kErrorLogType, 3 << 1));  // took the data
+    Deliver(receiver.Response(1, H::kErrorLogType, 2));       // data follows
+    EXPECT_TRUE(Other(0xEF, answer));
+    Check(0);
+  };
+  exchange({0xD2, 0x00, 0xFF, 0x00, H::kErrorLogAnswerType, 0, 0, 7, 0x00, 25});
+  for (int index = 15; index < 25; ++index) {
+    Bytes entry = {0xD2, 0x00, 0xFF, 0x00, H::kErrorLogAnswerType, 0, 0, 9, 0, static_cast<BYTE>(index),
+                   0x12, 0x34, 0x56, 0x78};  // ErrorNumber
+    entry.resize(44, 0);
+    entry[14] = 3;     // TaskId
+    entry[34] = 0x07;  // build year 2010, big-endian
+    entry[35] = 0xDA;  //
+    entry[36] = 4;     // month
+    entry[37] = 30;    // day
+    exchange(entry);
+  }
+  EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
+  EXPECT_EQ(responses.Get().back(), (CResponseLog::Entry{request->GetId(), eResponseDone}));
+  // The packets asked for: the size, then entries 15 to 24.
+  std::vector<Bytes> asked;
+  for (const Bytes& message : receiver.m_vecMessages)
+    if (message.size() > 6 && message[0] == 0xD2 && message[4] == H::kErrorLogType)
+      asked.emplace_back(message.begin() + 5, message.begin() + 5 + message[5] + 1);
+  ASSERT_EQ(asked.size(), 11u);
+  EXPECT_EQ(asked[0], (Bytes{1, 0x06}));
+  EXPECT_EQ(asked[1], (Bytes{3, 0x08, 0, 15}));
+  EXPECT_EQ(asked[10], (Bytes{3, 0x08, 0, 24}));
+  EXPECT_TRUE(trace.Contains("Number of errors in receiver=25 start at index=15"));
+  EXPECT_TRUE(trace.Contains("[15], ErrorNumber=0x12345678, TaskId=3"));
+  EXPECT_TRUE(trace.Contains("[24], ErrorNumber=0x12345678"));
+  EXPECT_TRUE(trace.Contains("BuildDate(Y/M/D)2010/4/30"));
+  EXPECT_FALSE(trace.Contains("[14],"));
+  EXPECT_TRUE(trace.Contains("Finished getting GPS receiver errors"));
+}
+
+// The average of the epochs while the request runs, published as a record (no response), at
+// the end of its duration or at a cancel.
+TEST_F(GNSSReceiverHandlerTest, AveragedPositionIsPublishedAfterItsDurationOrOnCancel) {
+  ConnectReady();
+  for (bool cancel : {false, true}) {
+    records.clear();
+    const auto request = std::make_shared<const CRequest>(H::eAverageRequest, 10, 10000);
+    ASSERT_TRUE(Take(request));
+    EXPECT_EQ(handler->m_dwRequestTimeoutMs, 11000u);
+    for (int i = 0; i < 3; ++i) {
+      testing_can::CGNSSEpoch epoch;
+      epoch.sequence = static_cast<BYTE>(i);
+      epoch.a = testing_can::kRawZero + 1000 * static_cast<uint64_t>(i + 1);  // 1, 2, 3 m
+      DeliverEpoch(epoch);
+    }
+    if (cancel) {
+      handler->ProcessMessage(std::make_shared<const CRequestUpdate>(0, request));
+    } else {
+      EXPECT_FALSE(handler->CheckPendingRequest(request->GetCreatedTick() + 10000));
+      EXPECT_TRUE(handler->CheckPendingRequest(request->GetCreatedTick() + 10001));
+    }
+    EXPECT_EQ(handler->GetCurrentRequest(), nullptr) << cancel;
+    const auto positions = Published<CGPSPositionData>();
+    ASSERT_EQ(positions.size(), 4u) << cancel;  // three epochs and the average
+    const CGPSPositionData& average = *positions.back();
+    EXPECT_EQ(average.GetStatus(), eSensorDataAveraged);
+    EXPECT_NEAR(average.m_position.x, 2.0, 1e-9);
+    EXPECT_EQ(average.m_nQuality, 6);
+    for (const CResponseLog::Entry& response : responses.Get()) EXPECT_NE(response.first, request->GetId());
+  }
+  EXPECT_TRUE(trace.Contains("KJ205(0) ave,3,2,"));
+}
+
+// --- Master and slave ------------------------------------------------------------------------
+
+using Master = CMasterDessekGPSCANSensorHandler;
+using Slave = CSlaveDessekGPSCANSensorHandler;
+
+class GNSSMasterSlaveTest : public GNSSReceiverHandlerTest {
+ protected:
+  // A master whose receiver has claimed its address.
+  std::unique_ptr<Master> MakeMaster(bool heightOutput = true) {
+    auto master = std::make_unique<Master>(controlBox, 1, 1000, nullptr, heightOutput, true);
+    bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, kOwnName));
+    bench.Run(260);
+    return master;
+  }
+  // The broadcast messages (their PGN and bytes) the display sent while `ms` of virtual time ran,
+  // the receiver talking and the master beating.
+  std::vector<std::pair<uint32_t, Bytes>> Broadcasts(Master& master, DWORD ms) {
+    std::vector<std::pair<uint32_t, Bytes>> done;
+    uint32_t pgn = 0;
+    size_t size = 0;
+    Bytes bytes;
+    for (DWORD run = 0; run <= ms; run += 10) {
+      for (const CCANFrame& frame : bench.TakeSent()) {
+        const uint32_t group = J1939::PgnOf(frame.id);
+        if (group == 0xEC00 && frame.data[0] == 0x20) {  // announce: size, packets, PGN
+          size = static_cast<size_t>(frame.data[1] | frame.data[2] << 8);
+          pgn = static_cast<uint32_t>(frame.data[5] | frame.data[6] << 8 | frame.data[7] << 16);
+          bytes.clear();
+        } else if (group == J1939::kPgnTransportData && size != 0) {  // sequence, seven bytes
+          for (int i = 1; i < 8 && bytes.size() < size; ++i) bytes.push_back(frame.data[i]);
+          if (bytes.size() == size) {
+            done.emplace_back(pgn, bytes);
+            size = 0;
+          }
+        }
+      }
+      bench.Run(10);
+      if (run % 200 == 0) bench.Receive(receiver.Part(10, {0, 0, 0, 0, 0, 0}));
+      master.CheckConnection(GetCurrentTickCount());
+    }
+    return done;
+  }
+};
+
+TEST_F(GNSSMasterSlaveTest, IdentitiesMountsAndVersions) {
+  gnss.m_facts.m_nMasterReceiverMount = H::eMountLeft;
+  gnss.m_facts.m_nMasterExpectation = 2;
+  gnss.m_facts.m_nSlaveExpectation = 1;
+  CKelvorRegKey* dimensions = gnss.m_registry.GetDimensionsRegKey();
+  struct Case {
+    BYTE mastMounting;
+    const char* slaveName;
+    BYTE loaderMinor;  // of the required loader version: 0.04, or 1.10 for a cab mounting
+  } cases[] = {{0, "KJ205 - Right", 4}, {6, "KJ205 - Center", 4}, {4, "KJ205 - Right", 10}};
+  for (const Case& c : cases) {
+    dimensions->SetByte(regid::Dimensions::CurrentMastMountingLocation, c.mastMounting, eLogNever);
+    auto master = MakeMaster();
+    Slave slave(controlBox, 2, 1000, nullptr, true);
+    EXPECT_TRUE(master->IsMaster());
+    EXPECT_FALSE(slave.IsMaster());
+    EXPECT_EQ(master->GetName(), "KJ205 - Left");
+    EXPECT_EQ(slave.GetName(), c.slaveName) << int(c.mastMounting);
+    EXPECT_EQ(master->GetConnectionInfo().m_nSystemDevice, 1);
+    EXPECT_EQ(slave.GetConnectionInfo().m_nSystemDevice, 2);
+    EXPECT_EQ(master->GetConnectionInfo().m_nExpectation, 2);
+    EXPECT_EQ(slave.GetConnectionInfo().m_nExpectation, 1);
+    EXPECT_EQ(slave.GetPositionData().GetKind(), 2);
+    EXPECT_EQ(master->GetDataLinkDiagnostics().GetKind(), 1);
+    const CSoftwareVersion loader = slave.GetConnectionInfo().m_requiredVersions.m_loader;
+    EXPECT_EQ(loader.m_bMinor, c.loaderMinor) << int(c.mastMounting);
+  }
+  // Change 1: the master takes its mount again.
+  auto master = MakeMaster();
+  gnss.m_facts.m_nMasterReceiverMount = H::eMountCab;
+  using Change = H::CConfigurationChangeMessage;
+  master->ProcessMessage(std::make_shared<const Change>(Change{static_cast<EConfigurationChange>(1), 0}));
+  EXPECT_EQ(master->GetName(), "KJ205 - Cab");
+}
+
+TEST_F(GNSSMasterSlaveTest, CorrectionsGoToTheReceiverInMessagesItCanCarry) {
+  using Correction = Master::CCorrectionMessage;
+  auto master = MakeMaster();
+  bench.TakeSent();
+  auto forward = [&master](size_t count) {
+    Bytes bytes(count);
+    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<BYTE>(i * 7);
+    master->ProcessMessage(std::make_shared<const Correction>(Correction{bytes, 0}));
+    return bytes;
+  };
+  forward(0);
+  EXPECT_TRUE(bench.TakeSent().empty()) << "nothing to forward";
+  const Bytes three = forward(300);
+  std::vector<std::pair<uint32_t, Bytes>> sent = Broadcasts(*master, 5000);  // 44 packets, 50 ms apart
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first, Master::kCorrectionPgn);
+  Bytes expected = {0xD2, 0x28, 0x01, 0x2C};  // 300 bytes follow
+  expected.insert(expected.end(), three.begin(), three.end());
+  EXPECT_EQ(sent[0].second, expected);
+  // 4000 bytes: 1781, 1781 and 438, each message saying how many it carries.
+  const Bytes block = forward(4000);
+  sent = Broadcasts(*master, 60000);
+  ASSERT_EQ(sent.size(), 3u);
+  size_t at = 0;
+  for (const auto& [pgn, bytes] : sent) {
+    ASSERT_GE(bytes.size(), 4u);
+    const size_t count = static_cast<size_t>(bytes[2] << 8 | bytes[3]);
+    EXPECT_EQ(count, bytes.size() - 4);
+    EXPECT_LE(count, Master::kMaxCorrectionBytes);
+    EXPECT_TRUE(std::equal(bytes.begin() + 4, bytes.end(), block.begin() + static_cast<long>(at)));
+    at += count;
+  }
+  EXPECT_EQ(at, block.size());
+  // A muted stack forwards nothing.
+  master->GetStack()->ProcessDeviceCommand(eJ1939Mute);
+  forward(20);
+  EXPECT_TRUE(Broadcasts(*master, 1000).empty());
+}
+
+// A height correction the receiver cannot take is not clamped into one it can: nothing goes out
+// and the caller hears so.
+TEST_F(GNSSMasterSlaveTest, HeightCorrectionIsSentOnlyWithinItsRange) {
+  struct Case {
+    double metres;
+    bool result;
+    bool sent;
+    BYTE low;
+    BYTE high;
+  } cases[] = {
+      {3.2, true, true, 0x00, 0x7D},       // 32000
+      {-3.2, true, true, 0x00, 0x83},      // -32000
+      {-0.00005, true, true, 0x00, 0x00},  // truncated to 0
+      {0.12345, true, true, 0xD2, 0x04},   // 1234
+      {4.0, false, false, 0, 0},           // beyond 3.2 m
+      {-3.20011, false, false, 0, 0},      // -32001
+      {1e308, true, false, 0, 0},          // no value
+  };
+  auto master = MakeMaster();
+  for (const Case& c : cases) {
+    bench.TakeSent();
+    EXPECT_EQ(master->SendHeightCorrection(c.metres), c.result) << c.metres;
+    const std::vector<CCANFrame> sent = bench.TakeSent();
+    ASSERT_EQ(sent.size(), c.sent ? 1u : 0u) << c.metres;
+    if (!c.sent) continue;
+    EXPECT_EQ(J1939::PgnOf(sent[0].id), Master::kHeightCorrectionPgn);
+    ASSERT_EQ(sent[0].length, 2);
+    EXPECT_EQ(sent[0].data[0], c.low) << c.metres;
+    EXPECT_EQ(sent[0].data[1], c.high) << c.metres;
+  }
+  // The refusal is logged at most every 10 s.
+  EXPECT_EQ(trace.Count("beyond 3.2 m: not sent"), 1);
+  bench.Run(Master::kHeightRefusalLogMs);
+  EXPECT_FALSE(master->SendHeightCorrection(5.0));
+  EXPECT_EQ(trace.Count("beyond 3.2 m: not sent"), 2);
+  auto silent = MakeMaster(false);
+  bench.TakeSent();
+  EXPECT_TRUE(silent->SendHeightCorrection(1.0));
+  EXPECT_TRUE(bench.TakeSent().empty()) << "height output off";
+}
+
+class CTestMaster : public Master {
+ public:
+  using Master::m_bConfigured;
+  using Master::m_bIdentified;
+  using Master::m_connectionInfo;
+  using Master::Master;
+};
+
+// The polling answers and events the master publishes.
+class CPollLog : public CMessageTrigger {
+ public:
+  using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+  using CDOPMessage = CSimpleMessage<ESatelliteDOPDataEvent, unsigned int>;
+  CPollLog() {
+    SubscribeToMessage<CUIEvent>(this);
+    SubscribeToMessage<CDOPMessage>(this);
+    SubscribeToMessage<CLLH>(this);
+    SubscribeToMessage<CSatelliteDataArray>(this);
+  }
+  ~CPollLog() override {
+    UnsubscribeFromMessage<CSatelliteDataArray>(this);
+    UnsubscribeFromMessage<CLLH>(this);
+    UnsubscribeFromMessage<CDOPMessage>(this);
+    UnsubscribeFromMessage<CUIEvent>(this);
+  }
+  CPollLog(const CPollLog&) = delete;
+  CPollLog& operator=(const CPollLog&) = delete;
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CUIEvent> event) override { m_vecEvents.push_back(event->m_Event); }
+  void ProcessMessage(std::shared_ptr<const CDOPMessage> dop) override {
+    m_vecDOP.emplace_back(static_cast<int>(dop->m_Event), dop->m_Param);
+  }
+  void ProcessMessage(std::shared_ptr<const CLLH> llh) override { m_vecLLH.push_back(*llh); }
+  void ProcessMessage(std::shared_ptr<const CSatelliteDataArray> satellites) override {
+    m_vecSatellites.push_back(satellites->m_vecSatellites.size());
+  }
+  std::vector<int> m_vecEvents;
+  std::vector<std::pair<int, unsigned>> m_vecDOP;
+  std::vector<CLLH> m_vecLLH;
+  std::vector<size_t> m_vecSatellites;
+};
+
+TEST_F(GNSSMasterSlaveTest, TwoReceiversWithDifferentFirmwareAreMarkedNotMatched) {
+  const CSoftwareVersionPair v150{{CSoftwareVersion::kNoBuild, 1, 50}, {CSoftwareVersion::kNoBuild, 1, 10}};
+  const CSoftwareVersionPair v152{{CSoftwareVersion::kNoBuild, 1, 52}, {CSoftwareVersion::kNoBuild, 1, 10}};
+  const CSoftwareVersionPair unknown = CSoftwareVersionPair::UnknownTwoPart();
+  CTestMaster master(controlBox, 1, 1000, nullptr, true, true);
+  master.ChangePreferredId(25);  // KJ205, at 1.50, connected
+  master.m_connectionInfo.SetSoftwareVersion(v150);
+  master.m_connectionInfo.m_nConnectionState = CDeviceHandlerConnectionInfo::eConnected;
+  auto other = [](BYTE type, const CSoftwareVersionPair& versions, int32_t state, int32_t expectation,
+                  const char* name) {
+    auto info = std::make_shared<CDeviceHandlerConnectionInfo>();
+    info->m_nSystemDevice = 2;
+    info->m_bPreferredAddress = type;
+    info->m_softwareVersions = versions;
+    info->m_nConnectionState = state;
+    info->m_nExpectation = expectation;
+    info->m_strSystemDeviceName = name;
+    return std::shared_ptr<const CDeviceHandlerConnectionInfo>(info);
+  };
+  struct Case {
+    BYTE type;
+    CSoftwareVersionPair versions;
+    int32_t state;
+    int32_t expectation;
+    bool notMatched;  // the master's flag afterwards
+  } cases[] = {
+      {26, v150, 3, 2, false},     // the same version
+      {26, v152, 3, 2, true},      // two KJ205 receivers, 1.50 and 1.52
+      {26, v150, 3, 2, false},     // the versions agree again
+      {26, v152, 0, 2, false},     // not running: no mismatch yet
+      {26, v152, 3, 2, true},      //
+      {26, unknown, 3, 2, false},  // the other's version is not known
+      {26, v152, 3, 2, true},      //
+      {49, v152, 3, 2, false},     // a KJ225 is not compatible with a KJ205
+      {49, v152, 3, 2, false},     // and never marks it
+      {26, v152, 3, 2, true},      //
+      {26, v152, 3, 0, false},     // the other is not expected
+  };
+  for (const Case& c : cases) {
+    master.ProcessMessage(other(c.type, c.versions, c.state, c.expectation, "KJ205 - Right"));
+    EXPECT_EQ(master.GetConnectionInfo().m_bFirmwareNotMatched, c.notMatched)
+        << int(c.type) << " " << int(c.versions.m_application.m_bMinor) << " " << c.state << " " << c.expectation;
+  }
+  // Its own record, and any record while it is not found, change nothing.
+  master.m_connectionInfo.m_bFirmwareNotMatched = false;
+  auto own = std::make_shared<CDeviceHandlerConnectionInfo>(master.GetConnectionInfo());
+  own->m_softwareVersions = v152;
+  master.ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo>(own));
+  EXPECT_FALSE(master.GetConnectionInfo().m_bFirmwareNotMatched);
+  master.m_connectionInfo.m_nConnectionState = CDeviceHandlerConnectionInfo::eNotFound;
+  master.ProcessMessage(other(26, v152, 3, 2, "KJ205 - Right"));
+  EXPECT_FALSE(master.GetConnectionInfo().m_bFirmwareNotMatched);
+}
+
+TEST_F(GNSSMasterSlaveTest, SlaveGoesStaticByRestarting) {
+  Slave slave(controlBox, 2, 1000, nullptr, true);
+  using Change = H::CConfigurationChangeMessage;
+  slave.ProcessMessage(std::make_shared<const Change>(Change{static_cast<EConfigurationChange>(45), 0}));
+  EXPECT_TRUE(trace.Contains("Slave going static"));
+  EXPECT_TRUE(trace.Contains("Starting Manual restart procedure"));
+}
+
+TEST_F(GNSSMasterSlaveTest, PollingAsksAgainEachPeriodAndAnnouncesAMissingAnswer) {
+  CPollLog polls;
+  CTestMaster master(controlBox, 1, 1000, nullptr, true, true);
+  bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, kOwnName));
+  bench.Run(260);
+  master.ChangePreferredId(kFamilyA);
+  master.m_bIdentified = true;
+  receiver.m_vecMessages.clear();
+  auto beat = [&](DWORD ms) {
+    for (DWORD done = 0; done < ms; done += 100) {
+      bench.Run(100);
+      bench.Receive(receiver.Part(10, {0, 0, 0, 0, 0, 0}));  // the receiver keeps talking
+      master.CheckConnection(GetCurrentTickCount());
+      Pump();
+    }
+  };
+  auto request = [&](LONG type, LONG seconds) {
+    master.ProcessMessage(std::shared_ptr<const CRequest>(std::make_shared<const CRequest>(type, seconds, 10000)));
+    Pump();
+  };
+  const Bytes positionRequest = {0xE2, 0x51, 0x05, 0x07, 0x0E, 0x66, 3, 0x00};  // family A: rate 3
+  request(Master::eStartPositionPolling, 5);
+  ASSERT_EQ(receiver.m_vecMessages, std::vector<Bytes>{positionRequest});
+  beat(1900);
+  EXPECT_TRUE(polls.m_vecEvents.empty());
+  beat(100);
+  EXPECT_EQ(polls.m_vecEvents, std::vector<int>{129}) << "no answer within 2000 ms";
+  EXPECT_TRUE(trace.Contains("LLH response has timed out"));
+  beat(3000);  // 5 s after the start: asked again
+  ASSERT_EQ(receiver.m_vecMessages.size(), 2u);
+  EXPECT_EQ(receiver.m_vecMessages[1], positionRequest);
+  // The answer: record 2 with latitude 52.5, longitude 13.25, height 34.0.
+  Bytes record = {0xD2, 0x08, 0, 0x40, 0, 0, 0, 0, 2, 0};
+  for (double value : {52.5, 13.25, 34.0}) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int b = 7; b >= 0; --b) record.push_back(static_cast<BYTE>(bits >> (8 * b)));
+  }
+  EXPECT_TRUE(master.HandleHalvoCommData(GetCurrentTickCount(), [&record] {
+    CJ1939Message message;
+    message.SetHeader(6, 0xD200, kDisplay, kReceiver);
+    message.Append(record.data(), static_cast<uint32_t>(record.size()));
+    return message;
+  }()));
+  ASSERT_EQ(polls.m_vecLLH.size(), 1u);
+  EXPECT_DOUBLE_EQ(polls.m_vecLLH[0].m_dLatitude, 52.5);
+  EXPECT_DOUBLE_EQ(polls.m_vecLLH[0].m_dLongitude, 13.25);
+  EXPECT_DOUBLE_EQ(polls.m_vecLLH[0].m_dHeight, 34.0);
+  beat(2500);
+  EXPECT_EQ(polls.m_vecEvents.size(), 1u) << "answered in time";
+  // Stopping: family A receivers are told to stop their output.
+  receiver.m_vecMessages.clear();
+  request(Master::eStopPositionPolling, 0);
+  EXPECT_EQ(receiver.m_vecMessages, (std::vector<Bytes>{{0xE2, 0x51, 0x05, 0x07, 0x0E, 0x66, 0x00, 0x00}}));
+  beat(10000);
+  EXPECT_EQ(receiver.m_vecMessages.size(), 1u);
+  // Satellites: selector 0x72; the position information brings the DOP events meanwhile.
+  request(Master::eStartSatellitePolling, 1);
+  EXPECT_EQ(receiver.m_vecMessages.back(), (Bytes{0xE2, 0x51, 0x05, 0x07, 0x0E, 0x72, 3, 0x00}));
+  master.m_connectionInfo.SetSoftwareVersion(master.m_connectionInfo.m_requiredVersions);
+  Deliver(receiver.Part(4, {0x08 | 3, 0x90, 15, 0, 0, 0}));
+  EXPECT_EQ(polls.m_vecDOP, (std::vector<std::pair<int, unsigned>>{{0, 15}, {1, 9}}));
+  request(Master::eStopSatellitePolling, 0);
+  EXPECT_EQ(receiver.m_vecMessages.back(), (Bytes{0xE2, 0x51, 0x05, 0x07, 0x0E, 0x72, 0x00, 0x00}));
+}
+
+// Static measure-up: the master goes static once configured with a good position (more than
+// four satellites, quality above old) and the slave follows on change 45.
+TEST_F(GNSSMasterSlaveTest, MasterGoesStaticOnlyWithAGoodPosition) {
+  using Change = H::CConfigurationChangeMessage;
+  struct CChangeLog : CMessageTrigger {
+    CChangeLog() { SubscribeToMessage<Change>(this); }
+    ~CChangeLog() override { UnsubscribeFromMessage<Change>(this); }
+    using CMessageTrigger::ProcessMessage;
+    void ProcessMessage(std::shared_ptr<const Change> change) override { m_vecCodes.push_back(change->m_Event); }
+    std::vector<int> m_vecCodes;
+  } changes;
+  CTestMaster master(controlBox, 1, 1000, nullptr, true, true);
+  bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, kOwnName));
+  bench.Run(260);
+  master.ChangePreferredId(kFamilyA);
+  master.m_bIdentified = true;
+  master.m_bConfigured = true;
+  master.m_connectionInfo.SetSoftwareVersion(master.m_connectionInfo.m_requiredVersions);
+  master.ProcessMessage(std::shared_ptr<const CRequest>(
+      std::make_shared<const CGNSSMeasureUpRequest>(CGNSSMeasureUpRequest::eStatic, 6, true)));
+  EXPECT_TRUE(trace.Contains("GPS MeasureUp - Master going to static"));
+  EXPECT_EQ(master.GetStaticMeasureUp(), 1);
+  EXPECT_EQ(master.GetCurrentFunctionInstanceBits(), 6u);
+  EXPECT_EQ(master.GetPositionPeriodMs(), 1000u);
+  EXPECT_TRUE(master.IsGoStaticPending());
+  receiver.m_vecMessages.clear();
+  auto fix = [&](int qualityCode, BYTE satellites, BYTE sequence) {
+    testing_can::CGNSSEpoch epoch;
+    epoch.qualityCode = qualityCode;
+    epoch.sequence = sequence;
+    for (int index = 0; index < 3; ++index) {
+      const Bytes data = epoch.Part(index);
+      Deliver(receiver.Part(static_cast<uint8_t>(epoch.PartNumber(index)), Bytes(data.begin() + 2, data.end())));
+    }
+    Deliver(receiver.Part(4, {static_cast<BYTE>(0x08 | sequence), static_cast<BYTE>(satellites << 4), 15, 0, 0, 0}));
+    master.CheckConnection(GetCurrentTickCount());
+    Pump();
+  };
+  fix(3, 4, 1);  // fixed, but four satellites
+  fix(0, 9, 2);  // nine satellites, but quality old
+  EXPECT_TRUE(receiver.m_vecMessages.empty());
+  EXPECT_TRUE(changes.m_vecCodes.empty());
+  fix(3, 5, 3);
+  EXPECT_EQ(receiver.m_vecMessages, (std::vector<Bytes>{{0xE2, 0x7D, 0x02, 0x01, 0x01}}));
+  EXPECT_EQ(changes.m_vecCodes, std::vector<int>{Slave::kGoStaticChange});
+  EXPECT_FALSE(master.IsGoStaticPending());
+  fix(3, 5, 4);
+  EXPECT_EQ(receiver.m_vecMessages.size(), 1u) << "once";
+  // Back to kinematic: the own bits again, and a restart.
+  master.ProcessMessage(std::shared_ptr<const CRequest>(
+      std::make_shared<const CGNSSMeasureUpRequest>(CGNSSMeasureUpRequest::eKinematic, 0, false)));
+  EXPECT_EQ(master.GetStaticMeasureUp(), 0);
+  EXPECT_EQ(master.GetCurrentFunctionInstanceBits(), 1u);
+  EXPECT_TRUE(trace.Contains("Starting Manual restart procedure"));
+}
+
+TEST_F(GNSSMasterSlaveTest, SlaveTakesTheStaticBitsAndRestoresItsOwn) {
+  Slave slave(controlBox, 2, 1000, nullptr, true);
+  slave.ProcessMessage(std::shared_ptr<const CRequest>(
+      std::make_shared<const CGNSSMeasureUpRequest>(CGNSSMeasureUpRequest::eStatic, 12, false)));
+  EXPECT_TRUE(trace.Contains("Slave prepared for static mode - Set fn instance mask to 12"));
+  EXPECT_EQ(slave.GetCurrentFunctionInstanceBits(), 12u);
+  EXPECT_FALSE(trace.Contains("Starting Manual restart procedure")) << "it restarts on the master's change 45";
+  slave.ProcessMessage(std::shared_ptr<const CRequest>(
+      std::make_shared<const CGNSSMeasureUpRequest>(CGNSSMeasureUpRequest::eKinematic, 0, false)));
+  EXPECT_TRUE(trace.Contains("Sending request to go kinematic - Restore fn instance mask to 2"));
+  EXPECT_EQ(slave.GetCurrentFunctionInstanceBits(), 2u);
   EXPECT_TRUE(trace.Contains("Starting Manual restart procedure"));
 }
 

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "SharedLib/trace/Trace.h"
+
 namespace {
 
 std::mutex g_factsLock;
@@ -9,6 +11,18 @@ std::function<CGNSSReceiverMachineFacts()>& Facts() {
   static std::function<CGNSSReceiverMachineFacts()> facts;
   return facts;
 }
+
+GNSSAntennaOffsetStore& OffsetStore() {
+  static GNSSAntennaOffsetStore store;
+  return store;
+}
+
+GNSSReceiverStatusInterpreter& StatusInterpreter() {
+  static GNSSReceiverStatusInterpreter interpreter;
+  return interpreter;
+}
+
+const TraceHandle kInfo{GetDefaultTraceCategory(), eTraceInfo};
 
 }  // namespace
 
@@ -24,4 +38,42 @@ CGNSSReceiverMachineFacts GetGNSSReceiverMachineFacts() {
     facts = Facts();
   }
   return facts ? facts() : CGNSSReceiverMachineFacts{};
+}
+
+void SetGNSSAntennaOffsetStore(GNSSAntennaOffsetStore store) {
+  std::lock_guard<std::mutex> guard(g_factsLock);
+  OffsetStore() = std::move(store);
+}
+
+void StoreGNSSAntennaOffset(int unit, double x, double y, double z) {
+  GNSSAntennaOffsetStore store;
+  {
+    std::lock_guard<std::mutex> guard(g_factsLock);
+    store = OffsetStore();
+  }
+  if (store) {
+    store(unit, x, y, z);
+  } else {
+    WriteTraceIfEnabled(kInfo,
+                        "Antenna phase-centre offset of receiver %d (%f, %f, %f) not stored: no machine dimensions",
+                        unit, x, y, z);
+  }
+}
+
+void SetGNSSReceiverStatusInterpreter(GNSSReceiverStatusInterpreter interpreter) {
+  std::lock_guard<std::mutex> guard(g_factsLock);
+  StatusInterpreter() = std::move(interpreter);
+}
+
+uint16_t InterpretGNSSReceiverStatus(const CGPSReceiverStatus& status, const char* receiver, bool suppressBaseWarning) {
+  GNSSReceiverStatusInterpreter interpreter;
+  {
+    std::lock_guard<std::mutex> guard(g_factsLock);
+    interpreter = StatusInterpreter();
+  }
+  if (interpreter) return interpreter(status, receiver, suppressBaseWarning);
+  WriteTraceIfEnabled(kInfo, "GPS Receiver Status (%s): flags=0x%x reboot reason=%d crash code=0x%x other code=0x%x",
+                      receiver, status.m_wStatusFlags, status.m_bRebootReason, status.m_dwCrashCode,
+                      status.m_bOtherCode);
+  return 0;
 }

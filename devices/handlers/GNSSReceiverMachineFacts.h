@@ -1,8 +1,10 @@
 #pragma once
 // What the GNSS receiver code reads of the machine and the application, which live above
-// devices/: whether the machine carries two GNSS receivers, the automatic controls' state word
-// and the application's alternative flag. The program registers a provider at start-up; until
-// then every fact is 0 or false (one receiver, controls off, flag clear).
+// devices/: whether the machine carries two GNSS receivers, the automatic controls' state word,
+// the application's alternative flag, where the master receiver is mounted, the machine's
+// feature state (expectation) of each receiver and whether the application starts with its
+// devices assumed present. The program registers a provider at start-up; until then every fact
+// is 0 or false (one receiver, controls off, flag clear, mount unknown, not expected).
 
 #include <cstdint>
 #include <functional>
@@ -11,8 +13,35 @@ struct CGNSSReceiverMachineFacts {
   bool m_bTwoGNSSReceivers = false;
   uint32_t m_dwAutoControlsState = 0;  // GetAutoControlsState(0)
   bool m_bAlternativeFlag = false;
+  int32_t m_nMasterReceiverMount = 0;  // 1 left, 2 right, 3 centre, 4 cab, 0 unknown
+  int32_t m_nMasterExpectation = 0;
+  int32_t m_nSlaveExpectation = 0;
+  bool m_bAssumedPresent = false;  // the application's start mode is 1
+  bool m_bMastSensorType2Or3 = false;
 };
 
 // Null withdraws the provider.
 void SetGNSSReceiverMachineFacts(std::function<CGNSSReceiverMachineFacts()> facts);
 CGNSSReceiverMachineFacts GetGNSSReceiverMachineFacts();
+
+// The machine's dimension store takes each receiver's antenna phase-centre offset (unit 1 master,
+// 2 slave; metres) and recalculates the machine dimensions when it changed. Null withdraws it;
+// without one an offset is logged as not stored.
+using GNSSAntennaOffsetStore = std::function<void(int unit, double x, double y, double z)>;
+void SetGNSSAntennaOffsetStore(GNSSAntennaOffsetStore store);
+void StoreGNSSAntennaOffset(int unit, double x, double y, double z);
+
+// Interprets one receiver status report (the four values of its two status messages) for the
+// operator under the receiver's name ("Master" or "Slave"), and answers the status flags the
+// receiver is to clear (0: none). Null withdraws it; without one the report is logged and
+// nothing is cleared.
+struct CGPSReceiverStatus {
+  uint16_t m_wStatusFlags = 0;  // value A
+  uint8_t m_bRebootReason = 0;  // value B
+  uint32_t m_dwCrashCode = 0;   // value C
+  uint8_t m_bOtherCode = 0;     // value D
+};
+using GNSSReceiverStatusInterpreter =
+    std::function<uint16_t(const CGPSReceiverStatus& status, const char* receiver, bool suppressBaseWarning)>;
+void SetGNSSReceiverStatusInterpreter(GNSSReceiverStatusInterpreter interpreter);
+uint16_t InterpretGNSSReceiverStatus(const CGPSReceiverStatus& status, const char* receiver, bool suppressBaseWarning);

@@ -50,6 +50,7 @@ class CQYJCommandQueue {
   size_t Size() const { return m_CommandList.size(); }
   bool IsEmpty() const { return m_CommandList.empty(); }
   const CQYJCommand& Front() const { return m_CommandList.front(); }
+  const CQYJCommand& At(size_t index) const { return m_CommandList[index]; }
 
   // The instrument's start: compensator, version, level, station record and full window.
   void AppendStart(bool radio900MHz);

@@ -62,6 +62,11 @@ std::optional<uint16_t> OffsetWord(double radians) {
 
 }  // namespace yf735
 
+CDeviceHandlerConnectionInfo CYF735DeviceHandler::MakeConnectionInfo() {
+  return CDeviceHandlerConnectionInfo(kSystemDevice, CSoftwareVersionPair::NoRequirement(), kDefaultAddress, "YF735", 2,
+                                      false, 1);
+}
+
 CYF735DeviceHandler::CYF735DeviceHandler(const CDeviceHandlerConnectionInfo& info,
                                          CJ1939_ControlBoxHandlerStack& controlBox, const J1939_NAME& nameTemplate,
                                          const unsigned& functionInstanceMask, const CGrunoSettingsKeys& settings,
@@ -168,6 +173,11 @@ void CYF735DeviceHandler::ProcessMessage(std::shared_ptr<const CRequestUpdate> u
     if (update->m_lUpdateKind == 0 || update->m_lUpdateKind == 1) {
       FinishAveraging(yf735::kCancelled);
       m_pCurrentRequest.reset();
+    } else if (kind == yf735::kAverageThenOffsetsRequest && update->m_lUpdateKind == yf735::kWriteOffsetsUpdate) {
+      // The offsets close the request; a run still averaging ends with it.
+      if (IsAveraging()) CJ1939GrunoDeviceHandler::FinishAveraging(eResponseDone);
+      if (!SendOffsets(update->m_dPitch, update->m_dRoll)) RespondToRequest(m_pCurrentRequest, eResponseFailed);
+      m_pCurrentRequest.reset();
     }
     return;
   }
@@ -181,6 +191,9 @@ void CYF735DeviceHandler::ProcessMessage(std::shared_ptr<const CRequestUpdate> u
     } else if (kind == yf735::kCalibrationRequest &&
                (action == yf735::kCalibrationStep2Update || action == yf735::kCalibrationStep3Update)) {
       SendCalibrationStep(action == yf735::kCalibrationStep2Update ? 2 : 3);
+    } else if (kind == yf735::kCanStartCalibrationRequest && action == yf735::kWriteOffsetsUpdate) {
+      // The request stays open; refused offsets are answered so that the dialog does not wait.
+      if (!SendOffsets(update->m_dPitch, update->m_dRoll)) RespondToRequest(m_pCurrentRequest, eResponseFailed);
     } else if (kind == yf735::kCanStartCalibrationRequest) {
       WriteTraceIfEnabled(kError, "Unknown request update action: %d", static_cast<int>(action));
     }

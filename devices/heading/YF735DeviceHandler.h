@@ -38,6 +38,7 @@ constexpr LONG kCanStartCalibrationRequest = 76;
 constexpr LONG kCalibrationRequest = 77;
 constexpr LONG kFlashDownloadRequest = 78;
 constexpr LONG kCancelled = 2;
+constexpr LONG kWriteOffsetsUpdate = 7;  // carries pitch and roll in radians
 constexpr LONG kCalibrationStep2Update = 8;
 constexpr LONG kCalibrationStep3Update = 9;
 // Calibration response codes beyond done, failed and cancelled.
@@ -85,13 +86,20 @@ class CYF735CalibrationStatusResponse : public CResponse {
 // last calibration state is neither 0 nor 1) and answers each status message with a status
 // response until state 12 ends it with 0. Both answer 1 whenever the sensor is not connected.
 // Updates 0 and 1 cancel (code 2; 76 and 77 abort the calibration); on 77 updates 8 and 9 send
-// calibration steps 2 and 3. "Calibration running" ends with the request.
+// calibration steps 2 and 3; update 7 sends its pitch and roll as offsets, closing 75 and leaving
+// 76 open (offsets the sensor cannot hold are answered 1). "Calibration running" ends with the
+// request.
 class CYF735ConnectedState;
 
 class CYF735DeviceHandler : public CJ1939GrunoDeviceHandler {
  public:
   static constexpr int kDefaultReportingRateMs = 100;
   static constexpr size_t kFlashRecordCap = 4096;
+  static constexpr int32_t kSystemDevice = 91;
+  static constexpr BYTE kDefaultAddress = 78;
+  // The record the excavator's device set gives it: kind 91, no version requirement, address 78,
+  // "YF735", always required.
+  static CDeviceHandlerConnectionInfo MakeConnectionInfo();
   using HeadingSink = CHeadingAverager::Sink;
   using FlashBuffer = std::vector<CJ1939Message>;
 

@@ -211,6 +211,10 @@ class YF735RequestTest : public YF735Test {
     PublishRequestUpdate(action, request);
     CDeviceHandlerTestBench::Serve(*handler);
   }
+  void WriteOffsets(const std::shared_ptr<const CRequest>& request, double pitch, double roll) {
+    PublishRequestUpdate(yf735::kWriteOffsetsUpdate, request, pitch, roll);
+    CDeviceHandlerTestBench::Serve(*handler);
+  }
   void Flash(uint8_t type, uint8_t byte3 = 0) { sensor.Send(0xEF00, {0xDF, 0x5F, type, byte3, 1, 2, 3, 4}); }
   CResponseLog::Entry Last() const { return bench.m_handlers.m_responses.Get().back(); }
 };
@@ -319,6 +323,44 @@ TEST_F(YF735RequestTest, PitchRollAveragingOnALostSensorFails) {
   sensor.Run(20);
   EXPECT_EQ(Last(), (CResponseLog::Entry{request->GetId(), eResponseFailed}));
   EXPECT_FALSE(handler->IsAveraging());
+}
+
+TEST_F(YF735RequestTest, OffsetsUpdateWritesTheOffsetsAndClosesAveragingThenOffsets) {
+  const Bytes offsets{0xDF, 0x5F, 4, 0x7B, 0x7D, 0xCE, 0x7C};  // words 32123 and 31950
+  Connect();
+  auto request = std::make_shared<const CRequest>(yf735::kAverageThenOffsetsRequest, kKind, 500);
+  PublishSharedRequest(request);
+  CDeviceHandlerTestBench::Serve(*handler);
+  sensor.Run(600);
+  const size_t answers = bench.m_handlers.m_responses.Get().size();
+  WriteOffsets(request, 1.2345 * kRadian, -0.5 * kRadian);
+  EXPECT_EQ(Sent(), (std::vector<Bytes>{offsets}));
+  EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
+  EXPECT_EQ(bench.m_handlers.m_responses.Get().size(), answers);  // answered once, by the averages
+
+  // Offsets sent while still averaging end the run; offsets the sensor cannot hold are answered 1.
+  auto early = std::make_shared<const CRequest>(yf735::kAverageThenOffsetsRequest, kKind, 5000);
+  PublishSharedRequest(early);
+  CDeviceHandlerTestBench::Serve(*handler);
+  WriteOffsets(early, 1e308, 0.0);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(Last(), (CResponseLog::Entry{early->GetId(), eResponseFailed}));
+  EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
+  EXPECT_FALSE(handler->IsAveraging());
+}
+
+TEST_F(YF735RequestTest, OffsetsUpdateOnACalibrationCheckLeavesItOpen) {
+  Connect();
+  auto check = Ask(yf735::kCanStartCalibrationRequest);
+  Sent();
+  WriteOffsets(check, 1.2345 * kRadian, -0.5 * kRadian);
+  EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xDF, 0x5F, 4, 0x7B, 0x7D, 0xCE, 0x7C}}));
+  EXPECT_EQ(handler->GetCurrentRequest(), check);
+  EXPECT_FALSE(trace.Contains("Unknown request update action: 7"));
+  WriteOffsets(check, 0.0, 400.0 * kRadian);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(Last(), (CResponseLog::Entry{check->GetId(), eResponseFailed}));
+  EXPECT_EQ(handler->GetCurrentRequest(), check);
 }
 
 TEST_F(YF735RequestTest, AveragingThenOffsetsStaysOpenUntilCancelled) {

@@ -11,6 +11,7 @@
 #include "devices/controlbox/ControlBoxDeviceHandler.h"
 #include "devices/framework/DeviceHandlerBase.h"
 #include "devices/framework/Request.h"
+#include "devices/framework/StringDiagnosticResponse.h"
 #include "devices/iomanager/ControlsStateManager.h"
 #include "devices/iomanager/IOManagerBase.h"
 
@@ -21,13 +22,6 @@ class CDeviceInfoResponse : public CResponse {
   CDeviceInfoResponse(DWORD requestId, LONG status, std::vector<CDeviceHandlerConnectionInfo> records)
       : CResponse(requestId, status), m_vecRecords(std::move(records)) {}
   std::vector<CDeviceHandlerConnectionInfo> m_vecRecords;
-};
-
-class CStringDiagnosticResponse : public CResponse {
- public:
-  CStringDiagnosticResponse(DWORD requestId, LONG status, std::string text)
-      : CResponse(requestId, status), m_strText(std::move(text)) {}
-  std::string m_strText;
 };
 
 namespace inner_manager {

@@ -12,7 +12,8 @@ class CGPSDataLinkDiagnosticsData : public CSensorData {
  public:
   CGPSDataLinkDiagnosticsData() = default;
   CGPSDataLinkDiagnosticsData(int source, int status, DWORD tick) : CSensorData(source, status, tick) {}
-  std::shared_ptr<CSensorData> Clone() const override { return std::make_shared<CGPSDataLinkDiagnosticsData>(*this); }
+  std::shared_ptr<CSensorData> Clone() const override { return ClonePooled(*this); }
+  int GetGPSDataType() const override { return eGPSDataLinkDiagnostics; }
 
   BYTE m_bSequence = 255;  // 3 bits; 255 until the first message
   bool m_bValid = false;

@@ -17,7 +17,8 @@ class CGPSPositionData : public CSensorData {
  public:
   CGPSPositionData() = default;
   CGPSPositionData(int source, int status, DWORD tick) : CSensorData(source, status, tick) {}
-  std::shared_ptr<CSensorData> Clone() const override { return std::make_shared<CGPSPositionData>(*this); }
+  std::shared_ptr<CSensorData> Clone() const override { return ClonePooled(*this); }
+  int GetGPSDataType() const override { return eGPSDataPosition; }
 
   DWORD m_dwReceiverTime = 0;
   int m_nQuality = 0;
@@ -26,4 +27,9 @@ class CGPSPositionData : public CSensorData {
   WORD m_wErrorEstimate2 = 0;
   CAveraging3DCoordBuffer m_average;
   bool m_bPositionFlag = false;
+  // The receiver's epoch counter (255 until the first epoch), its base-station state and base
+  // flag, which say whether it runs on a P-RTK base.
+  BYTE m_bEpochCounter = 255;
+  uint32_t m_dwBaseStationState = 0;
+  BYTE m_bBaseFlag = 0;
 };

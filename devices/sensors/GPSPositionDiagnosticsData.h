@@ -17,7 +17,8 @@ class CGPSPositionDiagnosticsData : public CSensorData {
 
   CGPSPositionDiagnosticsData() = default;
   CGPSPositionDiagnosticsData(int source, int status, DWORD tick) : CSensorData(source, status, tick) {}
-  std::shared_ptr<CSensorData> Clone() const override { return std::make_shared<CGPSPositionDiagnosticsData>(*this); }
+  std::shared_ptr<CSensorData> Clone() const override { return ClonePooled(*this); }
+  int GetGPSDataType() const override { return eGPSDataPositionDiagnostics; }
 
   BYTE m_bSequence = 255;  // 3 bits; 255 until the first message
   bool m_bValid = false;

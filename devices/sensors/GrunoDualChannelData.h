@@ -14,7 +14,7 @@ class CGrunoDualChannelData : public CSensorData {
 
   CGrunoDualChannelData() = default;
   CGrunoDualChannelData(int kind, int status, DWORD timeStamp) : CSensorData(kind, status, timeStamp) {}
-  std::shared_ptr<CSensorData> Clone() const override { return std::make_shared<CGrunoDualChannelData>(*this); }
+  std::shared_ptr<CSensorData> Clone() const override { return ClonePooled(*this); }
 
   double m_dChannelA = kNoValue;
   double m_dChannelB = kNoValue;

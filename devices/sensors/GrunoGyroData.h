@@ -11,7 +11,7 @@ class CGrunoGyroData : public CSensorData {
 
   CGrunoGyroData() = default;
   CGrunoGyroData(int kind, int status, DWORD timeStamp) : CSensorData(kind, status, timeStamp) {}
-  std::shared_ptr<CSensorData> Clone() const override { return std::make_shared<CGrunoGyroData>(*this); }
+  std::shared_ptr<CSensorData> Clone() const override { return ClonePooled(*this); }
 
   double m_dPitchRate = kNoValue;
   double m_dRollRate = kNoValue;

@@ -17,7 +17,7 @@ class CLiftSensorData : public CSensorData {
   CLiftSensorData() = default;
   CLiftSensorData(int systemDevice, double value, double secondValue, int status, DWORD tick)
       : CSensorData(systemDevice, status, tick), m_dValue(value), m_dSecondValue(secondValue) {}
-  std::shared_ptr<CSensorData> Clone() const override { return std::make_shared<CLiftSensorData>(*this); }
+  std::shared_ptr<CSensorData> Clone() const override { return ClonePooled(*this); }
 
   double m_dValue = kNoValue;
   double m_dSecondValue = kNoValue;
@@ -30,9 +30,7 @@ class CLiftWithMultiAverageSensorData : public CLiftSensorData {
   CLiftWithMultiAverageSensorData() = default;
   CLiftWithMultiAverageSensorData(int systemDevice, double value, double secondValue, int status, DWORD tick)
       : CLiftSensorData(systemDevice, value, secondValue, status, tick) {}
-  std::shared_ptr<CSensorData> Clone() const override {
-    return std::make_shared<CLiftWithMultiAverageSensorData>(*this);
-  }
+  std::shared_ptr<CSensorData> Clone() const override { return ClonePooled(*this); }
 
   CBinnedAveragingBuffer m_binnedAverage;
 };

@@ -18,7 +18,7 @@ class CQYJSensorData : public CSensorData {
   static constexpr int kDefaultKind = 3;
 
   CQYJSensorData() : CSensorData(kDefaultKind, eSensorDataNoData, GetCurrentTickCount()) {}
-  std::shared_ptr<CSensorData> Clone() const override { return std::make_shared<CQYJSensorData>(*this); }
+  std::shared_ptr<CSensorData> Clone() const override { return ClonePooled(*this); }
 
   // A running time that moves on by one measurement period with every measurement (ms).
   DWORD m_dwMeasurementTime = 0;

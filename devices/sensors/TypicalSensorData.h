@@ -20,7 +20,7 @@ class CTypicalSensorData : public CSensorData {
         m_nSource(source),
         m_nQuality(quality),
         m_bValid(value != kNoValue) {}
-  std::shared_ptr<CSensorData> Clone() const override { return std::make_shared<CTypicalSensorData>(*this); }
+  std::shared_ptr<CSensorData> Clone() const override { return ClonePooled(*this); }
 
   double m_dValue = kNoValue;
   double m_dSecondValue = kNoValue;

@@ -12,6 +12,8 @@ CGNSSReceiverTestBench::CGNSSReceiverTestBench(int machineType) {
 }
 
 CGNSSReceiverTestBench::~CGNSSReceiverTestBench() {
+  SetGNSSReceiverStatusInterpreter(nullptr);
+  SetGNSSAntennaOffsetStore(nullptr);
   SetGNSSReceiverMachineFacts(nullptr);
   SetDeviceHandlerServices(nullptr);
   SetApplicationRegistry(nullptr);

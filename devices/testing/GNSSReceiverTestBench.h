@@ -1,7 +1,8 @@
 #pragma once
 // What the GNSS receiver tests share: a registry on a fresh hive with its sections for a machine
 // type, device handler services whose machine type and connection records the test sets, and
-// the GNSS machine facts; all withdrawn when the bench goes.
+// the GNSS machine facts; all withdrawn when the bench goes, with any antenna offset store and
+// receiver-status interpreter a test set.
 
 #include <memory>
 

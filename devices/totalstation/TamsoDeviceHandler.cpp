@@ -1,6 +1,8 @@
 #include "devices/totalstation/TamsoDeviceHandler.h"
 
+#include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/trace/Trace.h"
+#include "devices/totalstation/RadioSettingsRequest.h"
 
 namespace {
 
@@ -19,7 +21,48 @@ const char* ModeName(CTamsoDeviceHandler::EMode mode) {
 
 }  // namespace
 
-CTamsoDeviceHandler::CTamsoDeviceHandler(std::string name) : m_strName(std::move(name)) {}
+CDeviceHandlerConnectionInfo CTamsoDeviceHandler::MakeConnectionInfo(int32_t requirement) {
+  return CDeviceHandlerConnectionInfo(kSystemDevice, {CSoftwareVersion(6, 1, 92), CSoftwareVersion(0, 0, 0)},
+                                      CDeviceHandlerConnectionInfo::kNoPreferredAddress, "QWKx65", requirement, false,
+                                      0);
+}
+
+CTamsoDeviceHandler::CTamsoDeviceHandler(std::string name)
+    : CTamsoDeviceHandler(CDeviceHandlerConnectionInfo(kSystemDevice, CSoftwareVersionPair::UnknownTwoPart(),
+                                                       CDeviceHandlerConnectionInfo::kNoPreferredAddress,
+                                                       std::move(name), 0, false, 0)) {}
+
+CTamsoDeviceHandler::CTamsoDeviceHandler(const CDeviceHandlerConnectionInfo& info) : CDeviceHandlerBase(info) {
+  SubscribeToMessage<CRequest>(this);
+  SubscribeToMessage<CRequestUpdate>(this);
+}
+
+CTamsoDeviceHandler::~CTamsoDeviceHandler() {
+  UnsubscribeFromMessage<CRequestUpdate>(this);
+  UnsubscribeFromMessage<CRequest>(this);
+}
+
+void CTamsoDeviceHandler::ProcessMessage(std::shared_ptr<const CRequest> request) {
+  if (!request) return;
+  const LONG kind = request->GetType();
+  if (kind != radio_request::kRadioSettings && kind != radio_request::kManualRestart) return;
+  // Taken: the radio handler answers it in its step.
+  if (auto timeout = request->GetTimeoutMessage()) timeout->Cancel();
+  WriteTraceIfEnabled(kInfo, "%s: request %d, step 1 taken", GetName().c_str(), static_cast<int>(kind));
+  if (kind == radio_request::kManualRestart) m_pSharedRequest = request;
+  PublishRequestUpdate(radio_request::kPerformSecondStep, request);
+}
+
+void CTamsoDeviceHandler::ProcessMessage(std::shared_ptr<const CRequestUpdate> update) {
+  if (!update || !m_pSharedRequest || update->m_pRequest != m_pSharedRequest ||
+      update->m_lUpdateKind != radio_request::kPerformThirdStep) {
+    return;
+  }
+  m_pSharedRequest.reset();
+  WriteTraceIfEnabled(kInfo, "%s: manual restart, step 3: the instrument connection is closed", GetName().c_str());
+  // The agent's stop tells this handler at once, which then waits for an agent again.
+  if (m_pActiveAgent) m_pActiveAgent->Stop();
+}
 
 void CTamsoDeviceHandler::SetAgents(CQXJAgent* j1939Agent, CQXJAgent* radioAgent) {
   m_pJ1939Agent = j1939Agent;
@@ -36,7 +79,7 @@ void CTamsoDeviceHandler::PollAgents() {
     if (!agent || !agent->IsReadyToStart()) continue;
     m_pActiveAgent = agent;
     m_eMode = eStartingAgent;
-    WriteTraceIfEnabled(kInfo, "%s: starting the %s agent", m_strName.c_str(),
+    WriteTraceIfEnabled(kInfo, "%s: starting the %s agent", GetName().c_str(),
                         agent == m_pJ1939Agent ? "J1939" : "radio");
     agent->Start();
     return;
@@ -44,26 +87,26 @@ void CTamsoDeviceHandler::PollAgents() {
 }
 
 void CTamsoDeviceHandler::OnAgentStarted() {
-  WriteTraceIfEnabled(kInfo, "%s: agent started", m_strName.c_str());
+  WriteTraceIfEnabled(kInfo, "%s: agent started", GetName().c_str());
   m_eMode = eWaitingForInstrumentStart;
 }
 
 void CTamsoDeviceHandler::OnAgentStopped() {
-  WriteTraceIfEnabled(kInfo, "%s: agent stopped", m_strName.c_str());
+  WriteTraceIfEnabled(kInfo, "%s: agent stopped", GetName().c_str());
   m_pActiveAgent = nullptr;
   m_eMode = eWaitingForAgent;
 }
 
 void CTamsoDeviceHandler::HandleQXJData(CQXJData record) {
   if (!record.HasHeader()) {
-    WriteTraceIfEnabled(kInfo, "%s: function-call record of %u bytes has no header, dropped", m_strName.c_str(),
+    WriteTraceIfEnabled(kInfo, "%s: function-call record of %u bytes has no header, dropped", GetName().c_str(),
                         record.GetLength());
     return;
   }
   const SQXJHeader header = record.GetHeader();
   const ModeHandler& handler = m_modeHandlers[m_eMode];
   if (!handler) {
-    WriteTraceIfEnabled(kDebug, "%s: record type %d, handle %d, message %d not handled while %s", m_strName.c_str(),
+    WriteTraceIfEnabled(kDebug, "%s: record type %d, handle %d, message %d not handled while %s", GetName().c_str(),
                         header.m_bType, header.m_bHandle, header.m_wMessageId, ModeName(m_eMode));
     return;
   }

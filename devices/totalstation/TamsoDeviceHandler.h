@@ -5,16 +5,27 @@
 // current mode by the record's header. The modes' own work is attached by SetModeHandler; a
 // record for a mode with no handler is logged and dropped.
 //
+// It takes the first step of the requests it shares with its radio handler (radio settings, 18,
+// and manual restart, 19): the request is taken and the second step handed to the radio handler
+// (request update 2). The radio handler hands a manual restart's third step back (update 3), with
+// which the instrument connection is closed, so that the agents are polled afresh.
+//
 // Runs on the I/O manager thread with its agents.
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "SharedLib/numeric/Coord.h"
+#include "devices/framework/DeviceHandlerBase.h"
+#include "devices/framework/Request.h"
 #include "devices/totalstation/QXJAgent.h"
 #include "devices/totalstation/QXJData.h"
+#include "settings/KeyID.h"
 
-class CTamsoDeviceHandler {
+class CTamsoDeviceHandler : public CDeviceHandlerBase {
  public:
+  static constexpr int32_t kSystemDevice = 8;
   enum EMode : int {
     eWaitingForAgent = 0,
     eStartingAgent = 1,              // an agent was told to start and has not opened yet
@@ -23,7 +34,17 @@ class CTamsoDeviceHandler {
   };
   using ModeHandler = std::function<void(const SQXJHeader& header, const CQXJData& record)>;
 
+  // The record a device set gives it: kind 8, version 1.92 build 6, no address, "QWKx65".
+  static CDeviceHandlerConnectionInfo MakeConnectionInfo(int32_t requirement);
+
+  // A handler of device kind 8 under that name.
   explicit CTamsoDeviceHandler(std::string name = "Tamso");
+  explicit CTamsoDeviceHandler(const CDeviceHandlerConnectionInfo& info);
+  ~CTamsoDeviceHandler() override;
+
+  using CDeviceHandlerBase::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CRequest> request) override;
+  void ProcessMessage(std::shared_ptr<const CRequestUpdate> update) override;
 
   // The agents it may start; either may be null. Neither is owned.
   void SetAgents(CQXJAgent* j1939Agent, CQXJAgent* radioAgent);
@@ -36,12 +57,30 @@ class CTamsoDeviceHandler {
   void OnAgentStopped();
   void HandleQXJData(CQXJData record);
 
+  // The mast's direction, with which the prism's position is corrected to the mast.
+  void SetMastUnitVector(const C3DCoord& mast) { m_mastUnitVector = mast; }
+  const C3DCoord& GetMastUnitVector() const { return m_mastUnitVector; }
+  // From the radio handler: whether its module has channel control.
+  void OnRadioChannelControl(bool control) { m_bRadioChannelControl = control; }
+  bool HasRadioChannelControl() const { return m_bRadioChannelControl; }
+  // From the radio handler's site network: whether two or more stations are registered.
+  void OnRadioNetworkAvailable(bool available) { m_bRadioNetworkAvailable = available; }
+  bool IsRadioNetworkAvailable() const { return m_bRadioNetworkAvailable; }
+  // The machine target's identity setting (the target handler's), which the instrument tracks;
+  // not owned, null when there is no target handler.
+  void SetTargetIdKey(const store::CKeyIDint<unsigned char>* key) { m_pTargetIdKey = key; }
+  const store::CKeyIDint<unsigned char>* GetTargetIdKey() const { return m_pTargetIdKey; }
+
   EMode GetMode() const { return m_eMode; }
   CQXJAgent* GetActiveAgent() const { return m_pActiveAgent; }
-  const std::string& GetName() const { return m_strName; }
+  const std::shared_ptr<const CRequest>& GetSharedRequest() const { return m_pSharedRequest; }
 
  private:
-  std::string m_strName;
+  C3DCoord m_mastUnitVector{0, 0, 1};
+  bool m_bRadioChannelControl = false;
+  bool m_bRadioNetworkAvailable = false;
+  const store::CKeyIDint<unsigned char>* m_pTargetIdKey = nullptr;
+  std::shared_ptr<const CRequest> m_pSharedRequest;  // a request whose later step is still due
   CQXJAgent* m_pJ1939Agent = nullptr;
   CQXJAgent* m_pRadioAgent = nullptr;
   CQXJAgent* m_pActiveAgent = nullptr;

@@ -1,0 +1,31 @@
+#include "Kelvor/position/PositionCalculatorSettings.h"
+
+#include "Kelvor/machine/SettingsAccess.h"
+#include "settings/schema/CommonSections.h"
+#include "settings/schema/SensorSections.h"
+
+CGNSSSettings ReadGNSSSettings(bool simulationRun, bool twoReceivers) {
+  CGNSSSettings settings;
+  settings.bSimulationRun = simulationRun;
+  settings.bTwoReceivers = twoReceivers;
+  if (!GetSectionKey(ESection::eGPS)) return settings;
+  settings.nAccuracyMode = ReadByte(ESection::eGPS, regid::GPS::GPSAccuracyCurrentMode);
+  settings.dFineLimit = ReadDouble(ESection::eGPS, regid::GPS::GPSAccuracyFineSigmaLimit);
+  settings.dMediumLimit = ReadDouble(ESection::eGPS, regid::GPS::GPSAccuracyMediumLimit);
+  settings.dCoarseLimit = ReadDouble(ESection::eGPS, regid::GPS::GPSAccuracyCoarseLimit);
+  settings.bCoarseAllowsSBAS = ReadBool(ESection::eGPS, regid::GPS::GPSAccuracyCoarseAllowsSBAS);
+  settings.nMissingPositionAllowance = ReadByte(ESection::eGPS, regid::GPS::MissingPositionAllowance);
+  settings.nLowAccuracyFilterLength =
+      ReadByte(ESection::eGPS, regid::GPS::KJ2x5ContinuousLowAccuracyDetectionFilterLength);
+  settings.bFixedBaselineTest = ReadBool(ESection::eGPS, regid::GPS::GPSFixedBaselineTest);
+  return settings;
+}
+
+int ReadBladeFocus() {
+  return GetSectionKey(ESection::eNavigation) ? ReadByte(ESection::eNavigation, regid::Navigation::BladeFocus) : 0;
+}
+
+unsigned ReadBladeRollFilterLength() {
+  if (!GetSectionKey(ESection::eCommonApplication)) return 3;
+  return ReadByte(ESection::eCommonApplication, regid::CommonApplication::DisplayItemFilterLength);
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The settings the position calculator reads at construction and on configuration changes 0
+// (blade focus) and 40 (GNSS accuracy): from the settings registry, or the schema's defaults when
+// the registry is not open.
+
+#include "Kelvor/position/GNSSReceiverData.h"
+
+// Machine.GPS: accuracy mode and limits, missing-position allowance, low-accuracy filter length,
+// SBAS in coarse mode and the fixed-baseline test (honoured only in a simulation run).
+CGNSSSettings ReadGNSSSettings(bool simulationRun, bool twoReceivers);
+// Navigation BladeFocus (0 to 2).
+int ReadBladeFocus();
+// Application DisplayItemFilterLength (0 to 100, default 3).
+unsigned ReadBladeRollFilterLength();

@@ -1,0 +1,45 @@
+#include "Kelvor/position/PositionCalculatorSettings.h"
+
+#include <gtest/gtest.h>
+
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "settings/schema/CommonSections.h"
+#include "settings/schema/SensorSections.h"
+
+namespace {
+
+TEST(PositionCalculatorSettings, DefaultsWithoutARegistry) {
+  const CGNSSSettings settings = ReadGNSSSettings(false, true);
+  EXPECT_EQ(settings.nAccuracyMode, 1);
+  EXPECT_EQ(settings.GetAccuracyLimit(), 0.05);
+  EXPECT_TRUE(settings.bTwoReceivers);
+  EXPECT_EQ(ReadBladeFocus(), 0);
+  EXPECT_EQ(ReadBladeRollFilterLength(), 3u);
+}
+
+TEST(PositionCalculatorSettings, ReadFromTheRegistry) {
+  CMachineTestRegistry registry(1);
+  const CGNSSSettings defaults = ReadGNSSSettings(true, false);
+  EXPECT_EQ(defaults.nAccuracyMode, 1);
+  EXPECT_EQ(defaults.nMissingPositionAllowance, 3);
+  EXPECT_EQ(defaults.nLowAccuracyFilterLength, 11u);
+  EXPECT_DOUBLE_EQ(defaults.dCoarseLimit, 0.1);
+  EXPECT_FALSE(defaults.bFixedBaselineTest);
+  EXPECT_TRUE(defaults.bSimulationRun);
+  registry.SetByte(ESection::eGPS, regid::GPS::GPSAccuracyCurrentMode, 2);
+  registry.SetByte(ESection::eGPS, regid::GPS::MissingPositionAllowance, 5);
+  registry.Set(ESection::eGPS, regid::GPS::GPSAccuracyCoarseAllowsSBAS, true);
+  registry.Set(ESection::eGPS, regid::GPS::GPSFixedBaselineTest, true);
+  registry.SetByte(ESection::eNavigation, regid::Navigation::BladeFocus, 2);
+  registry.SetByte(ESection::eCommonApplication, regid::CommonApplication::DisplayItemFilterLength, 7);
+  const CGNSSSettings changed = ReadGNSSSettings(false, false);
+  EXPECT_EQ(changed.nAccuracyMode, 2);
+  EXPECT_DOUBLE_EQ(changed.GetAccuracyLimit(), 0.1);
+  EXPECT_EQ(changed.nMissingPositionAllowance, 5);
+  EXPECT_TRUE(changed.bCoarseAllowsSBAS);
+  EXPECT_TRUE(changed.bFixedBaselineTest);
+  EXPECT_EQ(ReadBladeFocus(), 2);
+  EXPECT_EQ(ReadBladeRollFilterLength(), 7u);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// Sample filters with one interface: clear, reset to a value, add a sample, read the output.
+// CStatisticalFilter keeps the newest N samples and outputs the sample at a fixed fraction of the
+// sorted window (a percentile); CMedianFilter is the fraction 0.5. For flags (false before true)
+// the median is true when at least half the window is true. Windows are short (at most 100).
+
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+template <class T>
+class CFilterBase {
+ public:
+  virtual ~CFilterBase() = default;
+  virtual void Clear() = 0;
+  virtual void Reset(T value) = 0;
+  virtual void Add(T sample) = 0;
+  virtual T Output() const = 0;
+};
+
+template <class T>
+class CStatisticalFilter : public CFilterBase<T> {
+ public:
+  CStatisticalFilter(unsigned length, float fraction) : m_nLength(length), m_fFraction(fraction) {}
+
+  void Clear() override { m_window.clear(); }
+  void Reset(T value) override {
+    Clear();
+    for (unsigned i = 0; i < m_nLength; ++i) Add(value);
+  }
+  void Add(T sample) override {
+    m_window.push_front(sample);
+    while (m_window.size() > m_nLength) m_window.pop_back();
+  }
+  // An empty window (no sample yet, or a length of 0, which keeps none) outputs T{}: false for flags.
+  T Output() const override {
+    if (m_window.empty()) return T{};
+    std::vector<T> sorted(m_window.begin(), m_window.end());
+    std::sort(sorted.begin(), sorted.end());
+    const size_t index = static_cast<size_t>(static_cast<long double>(m_fFraction) * sorted.size());
+    return sorted[std::min(index, sorted.size() - 1)];
+  }
+
+  size_t GetSize() const { return m_window.size(); }
+  unsigned GetLength() const { return m_nLength; }
+  void SetLength(unsigned length) {
+    m_nLength = length;
+    while (m_window.size() > m_nLength) m_window.pop_back();
+  }
+
+ private:
+  std::deque<T> m_window;  // newest first
+  unsigned m_nLength;
+  float m_fFraction;
+};
+
+template <class T>
+class CMedianFilter : public CStatisticalFilter<T> {
+ public:
+  explicit CMedianFilter(unsigned length) : CStatisticalFilter<T>(length, 0.5f) {}
+};

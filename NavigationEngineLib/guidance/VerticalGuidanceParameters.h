@@ -1,0 +1,27 @@
+#pragma once
+// CVerticalGuidanceParameters: the vertical guidance of one cycle, built from the design plane
+// and the position record it was computed for and filled by the navigation calculator (cut or
+// fill per side in metres, 1e308 absent).
+
+#include <memory>
+
+#include "host/win/WinTypes.h"
+
+class CDesignPlaneParameters;
+class CMachinePosition;
+
+class CVerticalGuidanceParameters {
+ public:
+  CVerticalGuidanceParameters(std::shared_ptr<const CDesignPlaneParameters> plane,
+                              std::shared_ptr<const CMachinePosition> position, DWORD positionTime)
+      : m_pDesignPlane(std::move(plane)), m_pPosition(std::move(position)), m_dwPositionTime(positionTime) {}
+
+  // The time stamp of the position record the parameters were computed from.
+  DWORD GetPositionTime() const { return m_dwPositionTime; }
+
+  std::shared_ptr<const CDesignPlaneParameters> m_pDesignPlane;
+  std::shared_ptr<const CMachinePosition> m_pPosition;
+  DWORD m_dwPositionTime;
+  double m_dLeftCutFill = 1e308;
+  double m_dRightCutFill = 1e308;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// CVerticalGuidanceSettings: the view on the vertical guidance settings that the position
+// calculation reads (the method, the guidance source of each side and what follows from them).
+// The settings node behind it is the guidance engine's; the calculators hold the view, re-bind it
+// when the settings change and compare two views to see what changed.
+
+#include <memory>
+
+class CVerticalGuidanceSettings {
+ public:
+  virtual ~CVerticalGuidanceSettings() = default;
+
+  // 0 to 15; 0 to 6 are the 3D methods.
+  virtual int GetVerticalGuidanceMethod() const = 0;
+  // 0 none, 1 cross slope, 2 3D, 3 laser, 4 sonic.
+  virtual int GetLeftSensorType() const = 0;
+  virtual int GetRightSensorType() const = 0;
+  // The machine has laser augmentation, the settings select it and the method is a 3D method.
+  virtual bool IsLaserAugmentationSelected() const = 0;
+  // The target cross slope in radians (0 under method 11; 1e308 when it has no value).
+  virtual double GetEffectiveTargetCrossSlope() const = 0;
+  // A copy that keeps the values in force now, to compare later settings with.
+  virtual std::shared_ptr<CVerticalGuidanceSettings> Snapshot() const = 0;
+  // Reads the current settings node again.
+  virtual void Rebind() = 0;
+  // A device connected: with method 8 a side without a source takes sonic when its lift sensor
+  // connects (76 or 78 left, 77 or 79 right).
+  virtual void OnDeviceConnected(int deviceId) = 0;
+
+  bool Is3DGuidanceMethod() const {
+    const int method = GetVerticalGuidanceMethod();
+    return method >= 0 && method <= 6;
+  }
+  bool UsesCrossSlopeSensor() const { return GetLeftSensorType() == 1 || GetRightSensorType() == 1; }
+};

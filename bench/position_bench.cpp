@@ -1,0 +1,118 @@
+// One cycle of the machine position calculator with a clean record: the trigger test, a fresh
+// status, the not-a-number check, the history push with a client registered, the status compare
+// and the publication to a listener, on a 3D GNSS machine, cycles 100 ms apart. Over 100,000
+// cycles it reports the median, 99th percentile and largest cycle time ("p50_us", "p99_us",
+// "max_us") and the heap allocations per cycle after the warm-up ("allocs_per_cycle"), counted
+// by a replacement operator new ("new_per_cycle") and at the C library ("heap_per_cycle").
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "Kelvor/position/PositionHistory.h"
+#include "Kelvor/position/testing/TestPositionCalculator.h"
+#include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/testing/FixedPositionStatusFacts.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "bench/HeapAllocations.h"
+#include "devices/sensors/GPSPositionData.h"
+#include "gnc/testing/FakeNavigationCalculator.h"
+
+// The replacement pairs operator new with malloc and operator delete with free, which GCC's
+// mismatch check cannot see through.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+namespace {
+std::atomic<unsigned long long> g_ullNewCalls{0};
+}  // namespace
+
+void* operator new(size_t size) {
+  g_ullNewCalls.fetch_add(1, std::memory_order_relaxed);
+  if (void* block = std::malloc(size ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
+void operator delete[](void* block, size_t) noexcept { std::free(block); }
+
+namespace {
+
+// A listener on the positions and statuses: handles each message at once.
+class CCountingListener : public CMessageInterface {
+ public:
+  CCountingListener() {
+    SubscribeToMessage<CMachinePosition>(this);
+    SubscribeToMessage<CMachinePositionStatus>(this);
+  }
+  ~CCountingListener() override {
+    UnsubscribeFromMessage<CMachinePosition>(this);
+    UnsubscribeFromMessage<CMachinePositionStatus>(this);
+  }
+  void QueueMessage(std::shared_ptr<const CMessageBase> message) override { message->DeliverTo(*this); }
+  using CMessageInterface::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CMachinePosition>) override { ++m_nPositions; }
+  void ProcessMessage(std::shared_ptr<const CMachinePositionStatus>) override { ++m_nStatuses; }
+  size_t m_nPositions = 0;
+  size_t m_nStatuses = 0;
+};
+
+void BM_PositionCycle(benchmark::State& state) {
+  constexpr int kCycles = 100000;
+  constexpr int kWarmUp = 1000;
+  CDrivenTickClock clock(100000);
+  CScopedPositionStatusFacts facts;
+  auto settings = std::make_shared<CFakeVerticalGuidanceSettings>();
+  settings->Set({0, 2, 2, false, 0});
+  CFakeNavigationCalculator navigation;
+  CRecordingStatusReceiver controls;
+  CMachinePositionCalculator::CCollaborators collaborators;
+  collaborators.pNavigation = &navigation;
+  collaborators.pSettings = settings;
+  CTestPositionCalculator calculator(std::move(collaborators));
+  CCountingListener listener;
+  CHistoryClient* client = RegisterHistoryClient(500, 1000);
+  CGPSPositionData trigger(1, eSensorDataValid, clock.Now());
+  calculator.OnGPSPositionData(trigger);
+
+  std::vector<double> durations;
+  durations.reserve(kCycles);
+  unsigned long long newBefore = 0, heapBefore = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kCycles + kWarmUp; ++i) {
+      if (i == kWarmUp) {
+        newBefore = g_ullNewCalls.load();
+        heapBefore = bench_heap::HeapAllocations();
+      }
+      clock.Advance(100);
+      trigger.SetTimeStamp(clock.Now());
+      const auto start = std::chrono::steady_clock::now();
+      if (calculator.IsCycleTrigger(trigger)) calculator.CalculateAndPublish(trigger.GetTimeStamp());
+      const auto end = std::chrono::steady_clock::now();
+      if (i >= kWarmUp) durations.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+  }
+  const double newCalls = static_cast<double>(g_ullNewCalls.load() - newBefore);
+  const double heapCalls = static_cast<double>(bench_heap::HeapAllocations() - heapBefore);
+  std::sort(durations.begin(), durations.end());
+  state.counters["p50_us"] = durations[durations.size() / 2];
+  state.counters["p99_us"] = durations[durations.size() * 99 / 100];
+  state.counters["max_us"] = durations.back();
+  state.counters["new_per_cycle"] = newCalls / kCycles;
+  state.counters["heap_per_cycle"] = heapCalls / kCycles;
+  state.counters["positions"] = static_cast<double>(listener.m_nPositions);
+  state.counters["statuses"] = static_cast<double>(listener.m_nStatuses);
+  UnregisterHistoryClient(client);
+}
+BENCHMARK(BM_PositionCycle)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,792 @@
+// The tracking total station's state machine and the radio module's protocol: ChangeState, the
+// radio's identification (friend response and software identification), the radio driver that
+// runs on every heartbeat and the radio's answers.
+
+#include <cstdio>
+
+#include "SharedLib/app/RegistryAccessor.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceFormatting.h"
+#include "devices/framework/DeviceHandlerServices.h"
+#include "devices/handlers/QYJCANSensorHandler.h"
+#include "devices/handlers/QYJDummyRadioSensorHandler.h"
+#include "devices/requests/Requests.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/MachineSections.h"
+
+namespace {
+
+const TraceHandle kInfo{GetDefaultTraceCategory(), eTraceInfo};
+const TraceHandle kWarning{GetDefaultTraceCategory(), eTraceWarning};
+
+using CState = CDeviceHandlerConnectionInfo;
+
+constexpr BYTE kCommand0 = 0xE2;
+constexpr BYTE kResponse0 = 0xE1;
+constexpr BYTE kRadio1 = 0x77;
+constexpr BYTE kAckWithData = 0xA0;
+constexpr BYTE kNak = 0xA1;
+constexpr BYTE kAck = 0xA2;
+constexpr DWORD kResponseTimeoutMs = 5000;
+constexpr int kMaxStartupRetries = 3;
+constexpr int kEarlyRadioEvent = 111;
+constexpr int kNoQYJSupportEvent = 114;
+
+const char* const kStateNames[] = {
+    "eQYJ155StateHandlingRequest",
+    "eQYJ155StateUnknown",
+    "eQYJ155StateNoMachineRadio",
+    "eQYJ155StateRadioNotSupported",
+    "eQYJ155StateSendRemoteHangup",
+    "eQYJ155StateSendRemoteHangupResponseLocal",
+    "eQYJ155StateSendRemoteHangupResponseRemote",
+    "eQYJ155StateSendRemoteBreak",
+    "eQYJ155StateSendRemoteBreakResponseRemote",
+    "eQYJ155StateSendRemoteBreakResponseLocal",
+    "eQYJ155StateGetNetworkNumber",
+    "eQYJ155StateGetNetworkNumberResponse",
+    "eQYJ155StateGetQYJMode",
+    "eQYJ155StateGetQYJModeResponse",
+    "eQYJ155StateGetRadioType",
+    "eQYJ155StateGetRadioTypeResponse",
+    "eQYJ155StateGetBaseRadioMode",
+    "eQYJ155StateGetBaseRadioModeResponse",
+    "eQYJ155StateSetBaseRadioMode",
+    "eQYJ155StateSetBaseRadioModeResponse",
+    "eQYJ155StateSetNetworkNumber",
+    "eQYJ155StateSetNetworkNumberResponse",
+    "eQYJ155StateSetRadioType",
+    "eQYJ155StateSetRadioTypeResponse",
+    "eQYJ155StateSetStationId",
+    "eQYJ155StateSetStationIdResponse",
+    "eQYJ155StateGetStationId",
+    "eQYJ155StateGetStationIdResponse",
+    "eQYJ155StateSetQYJMode",
+    "eQYJ155StateSetQYJModeResponse",
+    "eQYJ155StateResetRadio",
+    "eQYJ155StateSendRemoteConnect",
+    "eQYJ155StateSendRemoteConnectResponseLocal",
+    "eQYJ155StateSendRemoteConnectResponseRemote",
+    "eQYJ155StateWaitAfterRemoteConnectResponseRemote",
+    "eQYJ155StateGetChannel",
+    "eQYJ155StateGetChannelResponse",
+    "eQYJ155StateSetChannel",
+    "eQYJ155StateSetChannelResponse",
+    "eQYJ155StateGetChannelFrequency",
+    "eQYJ155StateGetChannelFrequencyResponse",
+    "eQYJ155StateNoQYJRadio",
+    "eQYJ155StateSetRadioOn",
+    "eQYJ155StateSetRadioOnResponse",
+    "eQYJ155StateSetRadioOff",
+    "eQYJ155StateSetRadioOffResponse",
+    "eQYJ155StateWaitingForRadioSync",
+    "eQYJ155StateReadyToStartQYJ",
+    "eQYJ155StateStartQYJSetup",
+    "eQYJ155StateInvalidQYJFirmwareVersion",
+    "eQYJ155StateWaitingForQYJ",
+    "eQYJ155StateWaitingForTrackData",
+    "eQYJ155StateQYJBatteryLow",
+    "eQYJ155StateTargetNotFound",
+    "eQYJ155StateTargetNotTracking",
+    "eQYJ155StateAutoSearch",
+    "eQYJ155StateTrackingOK",
+    "eQYJ155StateBench",
+};
+constexpr int kStateCount = static_cast<int>(sizeof kStateNames / sizeof kStateNames[0]);
+
+LONG ReadRadioSetting(const CRegEntryID& id, LONG absent) {
+  CRegistry* registry = GetRegistry();
+  CKelvorRegKey* key = registry ? registry->GetRadioRegKey() : nullptr;
+  return key ? key->GetByte(id) : absent;
+}
+
+const char* BaseRadioModeName(int mode) {
+  switch (mode) {
+    case 1: return "JurvikWithTurbo";
+    case 2: return "IPDataOnly";
+    case 3: return "QYJ155";
+    case 4: return "Jurvik2WayData";
+    case 5: return "IPStandard";
+    case 6: return "DirectCirronet";
+    default: return "Unknown";
+  }
+}
+
+// States the instrument's tracking states may not be entered from.
+bool RefusesTracking(int state) {
+  return (state >= 7 && state <= 10) || (state >= 12 && state <= 23) || (state >= 28 && state <= 40) ||
+         state == eQYJ155StateStartQYJSetup || state == eQYJ155StateInvalidQYJFirmwareVersion;
+}
+
+}  // namespace
+
+std::string CQYJCANSensorHandler::GetStateName(int state) {
+  char text[80];
+  if (state >= 0 && state < kStateCount) {
+    std::snprintf(text, sizeof text, "%s(%d)", kStateNames[state], state);
+  } else {
+    std::snprintf(text, sizeof text, "State(%d)", state);
+  }
+  return text;
+}
+
+// --- State changes --------------------------------------------------------------------------
+
+void CQYJCANSensorHandler::PublishConnectionStateFor(int state) {
+  int32_t target;
+  const char* line;
+  if (state <= eQYJ155StateRadioNotSupported) {
+    target = CState::eNotFound;
+    line = "%s: eSensorNotConnected and eNotConnected DS=%d";
+  } else if (state == eQYJ155StateNoQYJRadio || state == eQYJ155StateReadyToStartQYJ) {
+    target = CState::eWaitingForStart;
+    line = "%s: eSensorWaitingForUserInput and eConnectedAndNotConfigured";
+  } else if (state == eQYJ155StateInvalidQYJFirmwareVersion) {
+    target = CState::eVersionNotAcceptable;
+    line = "%s: eSensorConfigured and eConnectedAndConfigured";
+  } else if (state >= eQYJ155StateQYJBatteryLow) {
+    target = CState::eConnected;
+    line = "%s: eSensorConfigured and eConnectedAndConfigured";
+  } else {
+    target = CState::eConfiguring;
+    line = "%s: eSensorConfiguring and eConnectedAndNotConfigured";
+  }
+  WriteTraceIfEnabled(kInfo, line, GetName().c_str(), state);
+  if (target != m_connectionInfo.m_nConnectionState) SetState(target);
+  if (state == eQYJ155StateNoMachineRadio) {
+    m_connectionInfo.m_strStatusText = CheckRadioText();
+    PublishDeviceHandlerConnectionInfo();
+  }
+}
+
+void CQYJCANSensorHandler::ResetStationRecord() {
+  CQYJStationInfo fresh;
+  fresh.m_dPrismConstant = m_info.m_station.m_dPrismConstant;
+  fresh.m_nLevelStatus = m_info.m_station.m_nLevelStatus;
+  m_info.m_station = fresh;
+  m_info.m_dwStatus = 0;
+  m_info.m_dHorizontal = m_info.m_dZenith = m_info.m_dDistance = kNoValue;
+  m_info.m_dTargetX = m_info.m_dTargetY = m_info.m_dTargetZ = kNoValue;
+  m_info.m_dWord21 = m_info.m_dWord192 = m_info.m_dWord193 = m_info.m_dWord11 = kNoValue;
+  m_info.m_dReferenceX = m_info.m_dReferenceY = m_info.m_dReferenceZ = kNoValue;
+  m_info.m_strReferenceId.clear();
+  // The words read so far belong to the instrument set-up that ends here.
+  m_words = CQYJParameterResponse();
+}
+
+void CQYJCANSensorHandler::ChangeState(DWORD tick, int requested, int callSite) {
+  const int current = m_info.m_nState;
+  const bool tracking = requested == eQYJ155StateTrackingOK || requested == eQYJ155StateBench;
+  if (current == eQYJ155StateHandlingRequest || current > eQYJ155StateBench || (tracking && RefusesTracking(current))) {
+    WriteTraceIfEnabled(kInfo, "%s: Don't change state - Current=%s Requested=%s (@ %d)", GetName().c_str(),
+                        GetStateName(current).c_str(), GetStateName(requested).c_str(), callSite);
+    return;
+  }
+  if (current == eQYJ155StateWaitingForRadioSync) {
+    m_bSyncPollOutstanding = false;
+    m_dwSyncPollTick = 0;
+  }
+  WriteTraceIfEnabled(kInfo, "%s: Change state - Current=%s Requested=%s (@ %d)", GetName().c_str(),
+                      GetStateName(current).c_str(), GetStateName(requested).c_str(), callSite);
+  m_info.m_nState = requested;
+  m_info.m_dwStateTick = tick;
+  PublishConnectionStateFor(requested);
+  if (m_pRadio) m_pRadio->FollowQYJState(requested);
+
+  switch (requested) {
+    case eQYJ155StateUnknown:
+      m_bRadioEcuType = 255;
+      m_info.m_nSearchState = 0;
+      break;
+    case eQYJ155StateWaitingForTrackData: m_dwLastTrackingTick = tick; break;
+    case eQYJ155StateAutoSearch:
+      if (!(m_bAutoSearchDisabled && m_dwLastTrackingTick != 0)) StartSearch(false);
+      break;
+    case eQYJ155StateTrackingOK:
+    case eQYJ155StateBench: m_dwNoDataTimeout = m_dwTrackingOkTimeout; break;
+    default: break;
+  }
+  if (requested <= eQYJ155StateReadyToStartQYJ) ResetStationRecord();
+  if (requested >= eQYJ155StateTargetNotFound && requested <= eQYJ155StateAutoSearch) {
+    m_info.m_dHorizontal = m_info.m_dZenith = m_info.m_dDistance = kNoValue;
+    m_info.m_dTargetX = m_info.m_dTargetY = m_info.m_dTargetZ = kNoValue;
+  }
+}
+
+// --- Radio commands -------------------------------------------------------------------------
+
+bool CQYJCANSensorHandler::SendRadioCommand(BYTE code, std::initializer_list<BYTE> parameters) {
+  BYTE data[8] = {kCommand0, kRadio1, static_cast<BYTE>(1 + parameters.size()), code, 0xFF, 0xFF, 0xFF, 0xFF};
+  size_t i = 4;
+  for (BYTE parameter : parameters) {
+    if (i < 8) data[i++] = parameter;
+  }
+  return SendToDevice(Crelvane::kProprietaryAPgn, data, 8);
+}
+
+void CQYJCANSensorHandler::SendAndChange(DWORD tick, BYTE code, std::initializer_list<BYTE> parameters, int state,
+                                         int callSite) {
+  ChangeState(tick, SendRadioCommand(code, parameters) ? state : eQYJ155StateNoMachineRadio, callSite);
+}
+
+void CQYJCANSensorHandler::PublishRadioInfo(DWORD tick) {
+  m_radioInfo.m_dwTick = tick;
+  (new CMessage<CRadioInfo>(std::make_shared<const CRadioInfo>(m_radioInfo)))->Publish();
+}
+
+void CQYJCANSensorHandler::FailSetup(DWORD tick, int callSite) {
+  EmptyQueue();
+  m_nLastCommandState = kCommandFailed;
+  m_info.m_nSearchState = 0;
+  ChangeState(tick, eQYJ155StateNoMachineRadio, callSite);
+}
+
+void CQYJCANSensorHandler::EndRequest(LONG status) {
+  if (!m_pCurrentRequest) return;
+  WriteTraceIfEnabled(kInfo, "%s: Request completed ResponseCode=%d", GetName().c_str(), static_cast<int>(status));
+  RespondToRequest(m_pCurrentRequest, status);
+  m_nLastCommandState = kCommandIdle;
+  ClearCurrentRequest();
+}
+
+// --- Identification -------------------------------------------------------------------------
+
+bool CQYJCANSensorHandler::ProcessFriendResponse(DWORD tick, const CJ1939Message& message, bool) {
+  if (!IsFromDevice(message) || message.GetPGN() != J1939::kPgnProprietaryB || message.GetLength() != 8) return false;
+  const BYTE* d = message.GetData();
+  if (d[0] != kPCFriendReplyCode || d[1] != GetDeviceAddress()) return false;
+  unsigned sum = 0;
+  for (int i = 0; i < 7; ++i) sum += d[i];
+  if (static_cast<BYTE>(sum) != d[7]) {
+    WriteTraceIfEnabled(kInfo, "%s: Checksum failure in friend response", GetName().c_str());
+    return false;
+  }
+  const BYTE ecu = d[2];
+  WriteTraceIfEnabled(kInfo, "%s: CQYJDevHandler::HandleFriendResponse ecu=%d Data=%s ", GetName().c_str(), ecu,
+                      FormatHexByteString(message.GetLength(), d).c_str());
+  if (ecu != m_bRadioEcuType) {
+    m_bRadioEcuType = ecu;
+    if (m_pRadio) m_pRadio->SetRadioType(ecu);
+    switch (ecu) {
+      case 35:
+      case 36:
+        m_radioInfo.m_nBand = CRadioInfo::e900MHz;
+        m_radioInfo.m_bNetworkNumber = static_cast<BYTE>(ReadRadioSetting(regid::Radio::X900MHzQYJNetworkNumber, 1));
+        break;
+      case 37:
+      case 39:
+      case 41:
+        m_radioInfo.m_nBand = CRadioInfo::e450MHz;
+        WriteTraceIfEnabled(kInfo, "QYJ155 doesn't support 450 radios");
+        break;
+      case 40: {
+        m_radioInfo.m_nBand = CRadioInfo::e900MHz;
+        (new CMessage<CUIEventMessage>(std::make_shared<const CUIEventMessage>(
+             CUIEventMessage{static_cast<ESimpleUIEvent>(kEarlyRadioEvent), 0u})))
+            ->Publish();
+        const std::string name = m_pRadio ? m_pRadio->GetName() : GetName();
+        WriteTraceIfEnabled(kWarning, "WARNING: An early model radio (%s) has been detected on crelvane harness.",
+                            name.c_str());
+        m_radioInfo.m_bNetworkNumber = static_cast<BYTE>(ReadRadioSetting(regid::Radio::X900MHzQYJNetworkNumber, 1));
+        break;
+      }
+      case 44:
+      case 48:
+        m_radioInfo.m_nBand = CRadioInfo::e2400MHz;
+        m_radioInfo.m_bNetworkNumber = static_cast<BYTE>(ReadRadioSetting(regid::Radio::X2400MHzQYJNetworkNumber, 1));
+        break;
+      default: break;
+    }
+    PublishRadioInfo(tick);
+  }
+  ChangeState(tick, eQYJ155StateGetRadioType, 200);
+  m_dwLastMessageTick = tick;
+  TakeVersionRequester();
+  SetHandlerState(eWaitingForVersions, tick);
+  return true;
+}
+
+bool CQYJCANSensorHandler::ProcessDeviceInfo(DWORD tick, const CJ1939Message& message) {
+  if (!IsFromDevice(message) || message.GetPGN() != J1939::kPgnProprietaryB || message.GetLength() != 8 ||
+      message.GetData()[0] != Crelvane::kDeviceInfo || m_nState != eWaitingForVersions) {
+    return false;
+  }
+  SetHandlerState(eRunning, tick);
+  m_dwLastMessageTick = tick;
+  ReleaseVersionRequester();
+  m_bIdentified = true;
+  m_bStarting = false;
+  m_bConfigured = true;
+  if (m_pRadio) m_pRadio->SetRadioIdentity(message, tick);
+  return true;
+}
+
+// --- The radio driver -----------------------------------------------------------------------
+
+void CQYJCANSensorHandler::Retry(DWORD tick, int exhaustedState, bool sendHangup) {
+  ++m_nStartupRetries;
+  if (m_nStartupRetries <= kMaxStartupRetries) {
+    WriteTraceIfEnabled(kInfo, "%s: Retry startup %d (state=%d)", GetName().c_str(), m_nStartupRetries,
+                        m_info.m_nState);
+    ChangeState(tick, eQYJ155StateSendRemoteHangup, 300);
+    return;
+  }
+  EmptyQueue();
+  m_nLastCommandState = kCommandFailed;
+  m_info.m_nSearchState = 0;
+  if (sendHangup) {
+    SendAndChange(tick, eRemoteHangup, {}, exhaustedState, 301);
+  } else {
+    ChangeState(tick, exhaustedState, 302);
+  }
+}
+
+void CQYJCANSensorHandler::CheckInstrumentTimeout(DWORD tick, DWORD limitMs, bool first) {
+  bool failed;
+  if (!m_commands.IsEmpty()) {
+    if (!m_commands.Front().HasStarted()) return;
+    failed = tick - m_dwCommandStart > m_dwCommandTimeout;
+  } else {
+    failed = tick - m_dwLastMessageTick > limitMs;
+  }
+  if (!failed) return;
+  if (first) {
+    WriteTraceIfEnabled(kInfo,
+                        "%s: Timeout1 in state %d, search state=%d, time now %d, start time %d, last data rcvd %d "
+                        "m_CommandList.size=%d",
+                        GetName().c_str(), m_info.m_nState, m_info.m_nSearchState, static_cast<int>(tick),
+                        static_cast<int>(m_dwCommandStart), static_cast<int>(m_dwLastMessageTick),
+                        static_cast<int>(m_commands.Size()));
+  } else {
+    WriteTraceIfEnabled(kInfo,
+                        "%s: Timeout in state %d, search state=%d, time now %d, start time %d, last data rcvd %d",
+                        GetName().c_str(), m_info.m_nState, m_info.m_nSearchState, static_cast<int>(tick),
+                        static_cast<int>(m_dwCommandStart), static_cast<int>(m_dwLastMessageTick));
+  }
+  EmptyQueue();
+  m_nLastCommandState = kCommandFailed;
+  m_info.m_nSearchState = 0;
+  ChangeState(tick, eQYJ155StateSetRadioOff, 303);
+}
+
+void CQYJCANSensorHandler::SyncPoll(DWORD tick) {
+  if (m_bSyncPollOutstanding) {
+    if (tick - m_dwSyncPollTick > 2000) {
+      ChangeState(tick, eQYJ155StateSetRadioOff, 310);
+      EmptyQueue();
+      m_nLastCommandState = kCommandFailed;
+      m_bSyncPollOutstanding = false;
+    }
+    return;
+  }
+  if (GetDeviceAddress() >= J1939::kNullAddress || tick - m_dwSyncPollTick <= 1000) return;
+  if (tick - m_info.m_dwStateTick > m_dwRadioSyncTimeout) {
+    ChangeState(tick, eQYJ155StateReadyToStartQYJ, 311);
+    EmptyQueue();
+    m_nLastCommandState = kCommandFailed;
+    return;
+  }
+  SendRadioCommand(eSyncPoll, {});
+  m_dwSyncPollTick = tick;
+  m_bSyncPollOutstanding = true;
+}
+
+void CQYJCANSensorHandler::DoRadioSetup(DWORD tick) {
+  const int state = m_info.m_nState;
+  const DWORD inState = tick - m_info.m_dwStateTick;
+  const int band = m_radioInfo.m_nBand;
+  const bool band2400 = band == CRadioInfo::e2400MHz;
+  switch (state) {
+    case eQYJ155StateSendRemoteHangup:
+      if (band2400) {
+        SendAndChange(tick, eRemoteHangup, {}, eQYJ155StateSendRemoteHangupResponseLocal, 400);
+      } else {
+        SendAndChange(tick, eRemoteBreak, {}, eQYJ155StateSendRemoteBreakResponseLocal, 401);
+      }
+      break;
+    case eQYJ155StateSendRemoteBreak:
+      SendAndChange(tick, eRemoteBreak, {}, eQYJ155StateSendRemoteBreakResponseLocal, 402);
+      break;
+    case eQYJ155StateSendRemoteHangupResponseLocal:
+    case eQYJ155StateSendRemoteBreakResponseLocal:
+    case eQYJ155StateSendRemoteConnectResponseLocal:
+      if (inState > kResponseTimeoutMs) Retry(tick, eQYJ155StateNoMachineRadio, false);
+      break;
+    case eQYJ155StateSendRemoteHangupResponseRemote:
+      if (inState > kResponseTimeoutMs) Retry(tick, eQYJ155StateSetRadioOff, false);
+      break;
+    case eQYJ155StateSendRemoteBreakResponseRemote:
+    case eQYJ155StateSendRemoteConnectResponseRemote:
+      if (inState > kResponseTimeoutMs) Retry(tick, eQYJ155StateSetRadioOff, true);
+      break;
+    case eQYJ155StateGetNetworkNumber:
+      SendAndChange(tick, eGetNetworkNumber, {}, eQYJ155StateGetNetworkNumberResponse, 403);
+      break;
+    case eQYJ155StateGetQYJMode: SendAndChange(tick, eGetQYJMode, {}, eQYJ155StateGetQYJModeResponse, 404); break;
+    case eQYJ155StateGetRadioType: SendAndChange(tick, eGetRadioType, {}, eQYJ155StateGetRadioTypeResponse, 405); break;
+    case eQYJ155StateGetRadioTypeResponse:
+      if (inState > 1000) {
+        if (m_pRadio) m_pRadio->SetIvraModulePresent(false);
+        ChangeState(tick, eQYJ155StateGetBaseRadioMode, 406);
+      }
+      break;
+    case eQYJ155StateGetBaseRadioMode:
+      if (band == CRadioInfo::e450MHz) {
+        ChangeState(tick, eQYJ155StateRadioNotSupported, 407);
+      } else {
+        SendAndChange(tick, eGetBaseRadioMode, {}, eQYJ155StateGetBaseRadioModeResponse, 408);
+      }
+      break;
+    case eQYJ155StateSetBaseRadioMode:
+      SendAndChange(tick, eSetBaseRadioMode, {3}, eQYJ155StateSetBaseRadioModeResponse, 409);
+      break;
+    case eQYJ155StateSetNetworkNumber: {
+      if (band != CRadioInfo::e900MHz && !band2400) {
+        ChangeState(tick, eQYJ155StateRadioNotSupported, 410);
+        break;
+      }
+      const BYTE number = static_cast<BYTE>(ReadRadioSetting(
+          band2400 ? regid::Radio::X2400MHzQYJNetworkNumber : regid::Radio::X900MHzQYJNetworkNumber, 1));
+      WriteTraceIfEnabled(kInfo, "%s: Set Network number to %d", GetName().c_str(), number);
+      SendAndChange(tick, eSetNetworkNumber, {number}, eQYJ155StateSetNetworkNumberResponse, 411);
+      break;
+    }
+    case eQYJ155StateSetRadioType:
+      SendAndChange(tick, eSetRadioType, {m_bRequestedModule}, eQYJ155StateSetRadioTypeResponse, 412);
+      break;
+    case eQYJ155StateSetRadioTypeResponse:
+      if (inState > kResponseTimeoutMs) {
+        WriteTraceIfEnabled(kInfo, "Can't wait any longer for kSetRadioType response.");
+        EndRequest(eResponseFailed);
+        OnManualRestart(tick);
+      }
+      break;
+    case eQYJ155StateSetStationId: {
+      if (!band2400) {
+        ChangeState(tick, eQYJ155StateRadioNotSupported, 413);
+        break;
+      }
+      const BYTE id = static_cast<BYTE>(ReadRadioSetting(regid::Radio::X2400MHzQYJStationId, 1));
+      WriteTraceIfEnabled(kInfo, "%s: Reset Station ID to %d", GetName().c_str(), id);
+      SendAndChange(tick, eSetStationId, {id}, eQYJ155StateSetStationIdResponse, 414);
+      break;
+    }
+    case eQYJ155StateGetStationId:
+      if (!band2400) {
+        ChangeState(tick, eQYJ155StateRadioNotSupported, 415);
+      } else {
+        SendAndChange(tick, eGetStationId, {}, eQYJ155StateGetStationIdResponse, 416);
+      }
+      break;
+    case eQYJ155StateSetQYJMode:
+      if (band != CRadioInfo::e900MHz) {
+        ChangeState(tick, eQYJ155StateRadioNotSupported, 417);
+      } else {
+        const BYTE mode = static_cast<BYTE>(ReadRadioSetting(regid::Radio::X900MHzQYJRadioMode, 4));
+        SendAndChange(tick, eSetQYJMode, {2, mode}, eQYJ155StateSetQYJModeResponse, 418);
+      }
+      break;
+    case eQYJ155StateResetRadio:
+      SendRadioCommand(eResetRadio, {});
+      m_bRadioConfigurationChanged = false;
+      if (RequestKind() == QYJRequest::kRadioSettingsChanged) EndRequest(eResponseDone);
+      StartManualRestart();
+      break;
+    case eQYJ155StateSendRemoteConnect:
+      if (inState > 1000) SendAndChange(tick, eRemoteConnect, {}, eQYJ155StateSendRemoteConnectResponseLocal, 419);
+      break;
+    case eQYJ155StateSetChannel:
+      if (band != CRadioInfo::e450MHz) {
+        ChangeState(tick, eQYJ155StateRadioNotSupported, 420);
+        break;
+      }
+      WriteTraceIfEnabled(kInfo, "QYJ155 doesn't support 450 radios");
+      ChangeState(tick, eQYJ155StateRadioNotSupported, 421);
+      SendAndChange(tick, eSetChannel, {0}, eQYJ155StateSetChannelResponse, 422);
+      break;
+    case eQYJ155StateSetRadioOn:
+      if (!band2400) {
+        ChangeState(tick, eQYJ155StateWaitingForRadioSync, 423);
+      } else {
+        SendAndChange(tick, eRadioOn, {}, eQYJ155StateSetRadioOnResponse, 424);
+      }
+      break;
+    case eQYJ155StateSetRadioOff:
+      if (!band2400) {
+        ChangeState(tick, eQYJ155StateReadyToStartQYJ, 425);
+      } else {
+        SendAndChange(tick, eRadioOff, {}, eQYJ155StateSetRadioOffResponse, 426);
+      }
+      break;
+    case eQYJ155StateWaitingForRadioSync: SyncPoll(tick); break;
+    case eQYJ155StateReadyToStartQYJ:
+      if (devices::GetSystemTypeFlag() != 0) ChangeState(tick, eQYJ155StateStartQYJSetup, 427);
+      break;
+    case eQYJ155StateStartQYJSetup: StartQYJ(tick); break;
+    case eQYJ155StateWaitingForQYJ:
+    case eQYJ155StateWaitingForTrackData:
+    case eQYJ155StateAutoSearch: CheckInstrumentTimeout(tick, 15000, true); break;
+    case eQYJ155StateQYJBatteryLow:
+    case eQYJ155StateTrackingOK:
+    case eQYJ155StateBench: CheckInstrumentTimeout(tick, 5000, false); break;
+    case eQYJ155StateTargetNotFound:
+    case eQYJ155StateTargetNotTracking:
+      if (!m_bAutoSearchDisabled) CheckInstrumentTimeout(tick, 5000, false);
+      break;
+    case eQYJ155StateGetNetworkNumberResponse:
+    case eQYJ155StateGetQYJModeResponse:
+    case eQYJ155StateGetBaseRadioModeResponse:
+    case eQYJ155StateSetBaseRadioModeResponse:
+    case eQYJ155StateSetNetworkNumberResponse:
+    case eQYJ155StateSetStationIdResponse:
+    case eQYJ155StateGetStationIdResponse:
+    case eQYJ155StateSetQYJModeResponse:
+    case eQYJ155StateSetChannelResponse:
+    case eQYJ155StateSetRadioOnResponse:
+    case eQYJ155StateSetRadioOffResponse:
+      if (inState > kResponseTimeoutMs) FailSetup(tick, 428);
+      break;
+    default: break;
+  }
+}
+
+// --- The radio's answers --------------------------------------------------------------------
+
+bool CQYJCANSensorHandler::ProcessOtherMessage(DWORD tick, const CJ1939Message& message) {
+  return ProcessRadioResponse(tick, message);
+}
+
+bool CQYJCANSensorHandler::ProcessRadioResponse(DWORD tick, const CJ1939Message& message) {
+  const uint32_t n = message.GetLength();
+  const BYTE* d = message.GetData();
+  if (message.GetPGN() != Crelvane::kProprietaryAPgn || n < 2 || n > 8 || d[0] != kResponse0 || d[1] != kRadio1)
+    return false;
+  // A row matches only an answer that holds every byte it reads: a short answer must not be read
+  // past its end.
+  auto has = [n](uint32_t index) { return index < n; };
+  if (!has(3)) return true;
+  const BYTE code = d[3];
+  const int state = m_info.m_nState;
+  const int band = m_radioInfo.m_nBand;
+  const bool band2400 = band == CRadioInfo::e2400MHz;
+
+  if (n > 4 && d[4] == kNak) {
+    if (code == eSyncPoll) {
+      m_bSyncPollOutstanding = false;
+      return true;
+    }
+    if (HasRequest()) m_nLastCommandState = kCommandFailed;
+    if (state == eQYJ155StateGetRadioTypeResponse) {
+      if (m_pRadio) m_pRadio->SetIvraModulePresent(false);
+      ChangeState(tick, eQYJ155StateGetBaseRadioMode, 500);
+    } else {
+      ChangeState(tick, eQYJ155StateRadioNotSupported, 501);
+    }
+    WriteTraceIfEnabled(kInfo, "%s: NAK response to 0x%02x (reason=%d)", GetName().c_str(), code, has(5) ? d[5] : -1);
+    return true;
+  }
+
+  const BYTE count = has(2) ? d[2] : 0;
+  const bool ack = has(4) && d[4] == kAck;
+  const bool data = has(4) && d[4] == kAckWithData;
+  auto accepted = [&] { m_dwLastMessageTick = tick; };
+  switch (code) {
+    case eSetChannel:
+      if (state == eQYJ155StateSetChannelResponse && count == 2 && ack) {
+        accepted();
+        if (band == CRadioInfo::e450MHz) {
+          WriteTraceIfEnabled(kInfo, "QYJ155 doesn't support 450 radios");
+          ChangeState(tick, eQYJ155StateRadioNotSupported, 502);
+        }
+        if (m_info.m_nState == eQYJ155StateSetChannelResponse) ChangeState(tick, eQYJ155StateResetRadio, 503);
+      }
+      WriteTraceIfEnabled(kInfo, "%s: Set Channel number ACK", GetName().c_str());
+      return true;
+    case eRadioOff:
+      if (state == eQYJ155StateSetRadioOffResponse && count == 2 && ack) {
+        accepted();
+        ChangeState(tick, eQYJ155StateReadyToStartQYJ, 504);
+      }
+      WriteTraceIfEnabled(kInfo, "%s: SetRadioOff Response", GetName().c_str());
+      return true;
+    case eRadioOn:
+      if (state == eQYJ155StateSetRadioOnResponse && count == 2 && ack) {
+        accepted();
+        ChangeState(tick, eQYJ155StateWaitingForRadioSync, 505);
+      }
+      WriteTraceIfEnabled(kInfo, "%s: SetRadioOn Response", GetName().c_str());
+      return true;
+    case eGetBaseRadioMode:
+      if (state == eQYJ155StateGetBaseRadioModeResponse && count == 5 && data && has(7)) {
+        accepted();
+        const BYTE b5 = d[5], b6 = d[6], b7 = d[7];
+        WriteTraceIfEnabled(kInfo,
+                            "Radio: Base Radio Mode=%s (%d) JURVIKWithTurboAvailable=%d IPOnlyAvailable=%d "
+                            "QYJ155Available=%d DirectCirronetAvailable=%d JURVIK2WaySupported=%d "
+                            "JURVIK2WayAvailable=%d StandardIPSupported=%d, StandardIPAvailable=%d (0x%02x 0x%02x "
+                            "0x%02x)",
+                            BaseRadioModeName(b5 & 0x0F), b5 & 0x0F, b5 >> 4 & 1, b5 >> 5 & 1, b5 >> 6 & 1, b5 >> 7 & 1,
+                            b6 >> 2 & 1, b6 >> 3 & 1, b6 >> 4 & 1, b6 >> 5 & 1, b5, b6, b7);
+        if (!(b5 & 0x40)) {
+          WriteTraceIfEnabled(kInfo, "%s: Radio does not support QYJ", GetName().c_str());
+          (new CMessage<CUIEventMessage>(std::make_shared<const CUIEventMessage>(
+               CUIEventMessage{static_cast<ESimpleUIEvent>(kNoQYJSupportEvent), 0u})))
+              ->Publish();
+          ChangeState(tick, eQYJ155StateRadioNotSupported, 506);
+        } else if ((b5 & 0x0F) != 3) {
+          ChangeState(tick, eQYJ155StateSetBaseRadioMode, 507);
+        } else {
+          ChangeState(tick, eQYJ155StateGetNetworkNumber, 508);
+        }
+      }
+      return true;
+    case eSetBaseRadioMode:
+      if (state == eQYJ155StateSetBaseRadioModeResponse && count == 2 && ack) {
+        accepted();
+        m_bRadioConfigurationChanged = true;
+        ChangeState(tick, eQYJ155StateGetNetworkNumber, 509);
+      }
+      WriteTraceIfEnabled(kInfo, "%s: SetBaseRadioMode Response", GetName().c_str());
+      return true;
+    case eSetNetworkNumber:
+      if (state == eQYJ155StateSetNetworkNumberResponse && count == 2 && ack) {
+        accepted();
+        if (band == CRadioInfo::e900MHz) {
+          ChangeState(tick, eQYJ155StateSetQYJMode, 510);
+        } else if (band2400) {
+          ChangeState(tick, eQYJ155StateSetStationId, 511);
+        } else {
+          ChangeState(tick, eQYJ155StateSetRadioOff, 512);
+          EmptyQueue();
+          m_nLastCommandState = kCommandFailed;
+        }
+      }
+      WriteTraceIfEnabled(kInfo, "%s: Network number has been set", GetName().c_str());
+      return true;
+    case eGetNetworkNumber:
+      if (state == eQYJ155StateGetNetworkNumberResponse && count == 3 && data && has(5)) {
+        accepted();
+        WriteTraceIfEnabled(kInfo, "%s: Network number: Radio's response=%d     We want=%d", GetName().c_str(), d[5],
+                            m_radioInfo.m_bNetworkNumber);
+        const bool same = d[5] == m_radioInfo.m_bNetworkNumber;
+        if (band == CRadioInfo::e900MHz || band2400) {
+          ChangeState(tick,
+                      !same                         ? eQYJ155StateSetNetworkNumber
+                      : band == CRadioInfo::e900MHz ? eQYJ155StateGetQYJMode
+                                                    : eQYJ155StateGetStationId,
+                      513);
+        } else {
+          ChangeState(tick, eQYJ155StateSetRadioOff, 514);
+          EmptyQueue();
+          m_nLastCommandState = kCommandFailed;
+        }
+      }
+      return true;
+    case eGetQYJMode:
+      if (state == eQYJ155StateGetQYJModeResponse && count == 4 && data && has(6)) {
+        accepted();
+        WriteTraceIfEnabled(kInfo, "%s: QYJ Mode - disposition is %d pair=%d", GetName().c_str(), d[5], d[6]);
+        const LONG wanted = ReadRadioSetting(regid::Radio::X900MHzQYJRadioMode, 4);
+        if (band == CRadioInfo::e900MHz && d[6] != wanted) {
+          ChangeState(tick, eQYJ155StateSetQYJMode, 515);
+        } else {
+          ChangeState(tick, m_bRadioConfigurationChanged ? eQYJ155StateResetRadio : eQYJ155StateSetRadioOff, 516);
+        }
+      }
+      return true;
+    case eSetQYJMode:
+      if (state == eQYJ155StateSetQYJModeResponse && count == 2 && ack) {
+        accepted();
+        m_bRadioConfigurationChanged = true;
+        ChangeState(tick, eQYJ155StateResetRadio, 517);
+      }
+      WriteTraceIfEnabled(kInfo, "%s: QYJmode has been set", GetName().c_str());
+      return true;
+    case eRemoteBreak:
+      if (count == 2 && state == eQYJ155StateSendRemoteBreakResponseLocal && ack) {
+        accepted();
+        ChangeState(tick, band2400 ? eQYJ155StateSendRemoteBreakResponseRemote : eQYJ155StateStartQYJSetup, 518);
+      } else if (count == 3 && state == eQYJ155StateSendRemoteBreakResponseRemote && ack && has(5) && d[5] == 1) {
+        accepted();
+        ChangeState(tick, band2400 ? eQYJ155StateSendRemoteConnect : eQYJ155StateStartQYJSetup, 519);
+      }
+      WriteTraceIfEnabled(kInfo, "%s: SendRemoteBreak Response (%d,%02x,%02x)", GetName().c_str(), count,
+                          has(4) ? d[4] : 0, has(5) ? d[5] : 0);
+      return true;
+    case eRemoteConnect:
+      if ((state == eQYJ155StateSendRemoteConnectResponseLocal ||
+           state == eQYJ155StateSendRemoteConnectResponseRemote) &&
+          band2400) {
+        if (count == 3 && has(5) && d[5] == 1) {
+          accepted();
+          StartQYJ(tick);
+        } else if (count == 2) {
+          accepted();
+          ChangeState(tick, eQYJ155StateSendRemoteConnectResponseRemote, 520);
+        }
+      }
+      WriteTraceIfEnabled(kInfo, "%s: SendRemoteConnect Response (%d)", GetName().c_str(), count);
+      return true;
+    case eRemoteHangup:
+      if (state == eQYJ155StateSendRemoteHangupResponseRemote && count == 3 && has(5) && d[5] == 1) {
+        accepted();
+        ChangeState(tick, eQYJ155StateSendRemoteBreak, 521);
+      } else if (state == eQYJ155StateSendRemoteHangupResponseLocal && count == 2) {
+        accepted();
+        ChangeState(tick, eQYJ155StateSendRemoteHangupResponseRemote, 522);
+      }
+      return true;
+    case eSetStationId:
+      if (state == eQYJ155StateSetStationIdResponse && band2400 && count == 2 && ack) {
+        accepted();
+        ChangeState(tick, eQYJ155StateResetRadio, 523);
+      }
+      WriteTraceIfEnabled(kInfo, "%s: SetStation ID", GetName().c_str());
+      return true;
+    case eGetStationId:
+      if (band2400 && state == eQYJ155StateGetStationIdResponse && count == 3 && data && has(5)) {
+        accepted();
+        WriteTraceIfEnabled(kInfo, "%s: GetStation ID=%d", GetName().c_str(), d[5]);
+        if (d[5] != ReadRadioSetting(regid::Radio::X2400MHzQYJStationId, 1)) {
+          ChangeState(tick, eQYJ155StateSetStationId, 524);
+        } else {
+          ChangeState(tick, m_bRadioConfigurationChanged ? eQYJ155StateResetRadio : eQYJ155StateSetRadioOff, 525);
+        }
+      }
+      return true;
+    case eSyncPoll:
+      if (state == eQYJ155StateWaitingForRadioSync && count == 2 && ack) {
+        accepted();
+        ChangeState(tick, eQYJ155StateSendRemoteHangup, 526);
+        m_bSyncPollOutstanding = false;
+      }
+      return true;
+    case eGetRadioType:
+      if (state == eQYJ155StateGetRadioTypeResponse) {
+        accepted();
+        const bool answered = count == 5 && data && has(6);
+        if (m_pRadio) m_pRadio->PublishIvraInfo(answered ? d[5] : 0xFF, answered ? d[6] : 0xFF);
+        if (RequestKind() == QYJRequest::kGetIvraModule) {
+          EndRequest(eResponseDone);
+          ChangeState(tick, m_nSavedState, 527);
+        } else {
+          ChangeState(tick, eQYJ155StateGetBaseRadioMode, 528);
+        }
+      }
+      return true;
+    case eSetRadioType:
+      if (state == eQYJ155StateSetRadioTypeResponse) {
+        accepted();
+        EndRequest(eResponseDone);
+        ChangeState(tick, eQYJ155StateResetRadio, 529);
+      }
+      return true;
+    case eChannelNumber:
+      if (has(5)) WriteTraceIfEnabled(kInfo, "%s: Channel number=%d", GetName().c_str(), d[5]);
+      return true;
+    case eChannelFrequency: return true;
+    default: return false;
+  }
+}
