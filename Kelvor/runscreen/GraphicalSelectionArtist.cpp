@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <tuple>
-#include <utility>
 
 #include "NavigationEngineLib/canvas/CanvasUnion.h"
 #include "SharedLib/bitmap/Fonts.h"
@@ -71,12 +69,7 @@ bool CGraphicalSelectionArtist::HasReference() const {
 void CGraphicalSelectionArtist::MoveBy(int dx, int dy) {
   // Undo the view's quarter turns: the pixel vector in the unturned screen.
   int64_t x = dx, y = dy;
-  switch (GetView().GetRotationQuadrant()) {
-    case 1: std::tie(x, y) = std::pair<int64_t, int64_t>(-y, x); break;
-    case 2: std::tie(x, y) = std::pair<int64_t, int64_t>(-x, -y); break;
-    case 3: std::tie(x, y) = std::pair<int64_t, int64_t>(y, -x); break;
-    default: break;
-  }
+  GetView().UnrotateVector(x, y);
   const double metresPerPixel = GetView().GetUnitsPerPixel() * CIntegerSpace::kUnit;
   m_dCursorX += x * metresPerPixel;
   m_dCursorY -= y * metresPerPixel;

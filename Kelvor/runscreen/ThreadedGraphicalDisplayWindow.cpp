@@ -217,6 +217,8 @@ void CThreadedGraphicalDisplayWindow::ApplyViewToArtists() {
 
 void CThreadedGraphicalDisplayWindow::ApplyIntegerSpaceToArtists() {
   for (CNonThreadedArtist* artist : m_vecArtists) artist->SetIntegerSpace(m_space);
+  // What the background holds was drawn in the old space.
+  InvalidateCanvas(true);
 }
 
 CWorldRect CThreadedGraphicalDisplayWindow::GetVisibleWorldRect() const {

@@ -103,6 +103,7 @@ class CThreadedGraphicalDisplayWindow : public CThreadedDisplayWindow {
   // Turns the picture by quarter turns; the requested view is applied again.
   void SetRotationQuadrant(int quadrant);
   void ApplyViewToArtists();
+  // Hands every artist the window's integer space; the background is rebuilt next frame.
   void ApplyIntegerSpaceToArtists();
   CWorldRect GetVisibleWorldRect() const;
   CWorldRect GetArtistsWorldBounds();

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "Kelvor/runscreen/NonThreadedDisplayWindow.h"
 #include "Kelvor/runscreen/testing/RecordingArtist.h"
 #include "NavigationEngineLib/canvas/CanvasUnion.h"
 #include "SharedLib/numeric/Numeric.h"
@@ -201,13 +202,18 @@ TEST_F(ThreadedWindowTest, TheBackgroundIsRebuiltOnlyWhenTheViewOrSizeChanges) {
   m_pView->PanRight();
   m_pView->RedrawIfRequired();
   EXPECT_EQ(m_pView->m_pBackground->m_nDraws, 2);
+  m_pView->SetIntegerSpace(CIntegerSpace(1000, 2000));
+  m_pView->ApplyIntegerSpaceToArtists();
+  m_pView->RedrawIfRequired();
+  EXPECT_EQ(m_pView->m_pBackground->m_nDraws, 3);
+  EXPECT_EQ(m_pView->m_pForeground->GetIntegerSpace().GetOriginY(), 2000);
   m_pView->SetSize(400, 200);
   m_pView->OnScreenWindowMessage(nullptr, CRect());
   m_pView->OnScreenWindowMessage(m_hControl, CRect(0, 0, 400, 200));
   m_pView->RedrawIfRequired();
-  EXPECT_EQ(m_pView->m_pBackground->m_nDraws, 3);
+  EXPECT_EQ(m_pView->m_pBackground->m_nDraws, 4);
   m_pView->RedrawIfRequired();
-  EXPECT_EQ(m_pView->m_pBackground->m_nDraws, 3);
+  EXPECT_EQ(m_pView->m_pBackground->m_nDraws, 4);
 }
 
 // Attached to a dialog control the view draws into the control's rectangle; released, it goes
@@ -245,6 +251,20 @@ TEST_F(ThreadedWindowTest, TheUIThreadPaintsAndDescribesWhileTheViewDraws) {
   std::string line;
   m_pView->Describe(&line);
   EXPECT_EQ(line, "DISPLAY=0,0,480,272,\"Waiting\"\n");
+}
+
+// The two kinds answer who paints them.
+class CInformationLike : public CNonThreadedDisplayWindow {
+ public:
+  void Paint(CDC*, const CRect&) override {}
+  void GetLayout(CDisplayWindowLayout*) override {}
+  void Describe(std::string*) override {}
+};
+
+TEST_F(ThreadedWindowTest, OnlyTheNonThreadedKindIsDrawnByTheUIThread) {
+  CInformationLike information;
+  EXPECT_TRUE(information.IsDrawnByUIThread());
+  EXPECT_FALSE(m_pView->IsDrawnByUIThread());
 }
 
 }  // namespace

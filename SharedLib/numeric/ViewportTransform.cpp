@@ -60,15 +60,19 @@ std::pair<float, float> CViewportTransform::VectorToScreen(const CIntegerPoint& 
 CIntegerPoint CViewportTransform::ScreenToInteger(const CIntegerPoint& pixel) const {
   const int64_t hw = HalfWidth(m_rcRotatedScreen), hh = HalfHeight(m_rcRotatedScreen);
   int64_t x = pixel.x - hw, y = pixel.y - hh;
+  UnrotateVector(x, y);
+  x += hw;
+  y += hh;
+  return {Wrap(m_nUnitsPerPixel * x + m_origin.x), Wrap(m_origin.y - m_nUnitsPerPixel * y)};
+}
+
+void CViewportTransform::UnrotateVector(int64_t& x, int64_t& y) const {
   switch (m_nQuadrant) {
     case 1: std::tie(x, y) = std::pair<int64_t, int64_t>(-y, x); break;
     case 2: std::tie(x, y) = std::pair<int64_t, int64_t>(-x, -y); break;
     case 3: std::tie(x, y) = std::pair<int64_t, int64_t>(y, -x); break;
     default: break;
   }
-  x += hw;
-  y += hh;
-  return {Wrap(m_nUnitsPerPixel * x + m_origin.x), Wrap(m_origin.y - m_nUnitsPerPixel * y)};
 }
 
 void CViewportTransform::UpdateVisibleRect() {

@@ -26,6 +26,8 @@ class CViewportTransform {
   // An integer vector in pixels, turned without offsets.
   std::pair<float, float> VectorToScreen(const CIntegerPoint& vector) const;
   CIntegerPoint ScreenToInteger(const CIntegerPoint& pixel) const;
+  // A pixel vector of the screen turned back by the quadrant, into the unturned screen.
+  void UnrotateVector(int64_t& x, int64_t& y) const;
 
   void UpdateVisibleRect();
   void SetScreenRect(const RECT& rect);
