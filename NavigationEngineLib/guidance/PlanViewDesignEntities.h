@@ -1,0 +1,38 @@
+#pragma once
+// The plan view's design entities: polylines of 3D points, each with three integer attribute
+// fields, that design models add (the boundary of a gridded surface, the design boundary of a
+// guidable line) and the plan view draws. A polyline skips a point equal to its last one.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "SharedLib/numeric/Coord.h"
+
+class CPlanViewPolyline {
+ public:
+  // Appends (x, y, 0) unless it equals the last point.
+  void AppendPoint(double x, double y) {
+    if (!m_vecPoints.empty() && m_vecPoints.back().x == x && m_vecPoints.back().y == y) return;
+    m_vecPoints.push_back({x, y, 0});
+  }
+  void SetAttributes(int32_t first, int32_t second, int32_t third) {
+    m_anAttributes[0] = first;
+    m_anAttributes[1] = second;
+    m_anAttributes[2] = third;
+  }
+
+  std::vector<C3DCoord> m_vecPoints;
+  int32_t m_anAttributes[3] = {0, 0, 0};
+};
+
+class CPlanViewDesignEntities {
+ public:
+  CPlanViewPolyline& AddPolyline() { return *m_vecPolylines.emplace_back(std::make_unique<CPlanViewPolyline>()); }
+  void Clear() { m_vecPolylines.clear(); }
+  size_t GetCount() const { return m_vecPolylines.size(); }
+  const CPlanViewPolyline& GetPolyline(size_t index) const { return *m_vecPolylines[index]; }
+
+ private:
+  std::vector<std::unique_ptr<CPlanViewPolyline>> m_vecPolylines;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// What a navigation engine keeps between location queries on a design: the base has only its
+// destructor; the TIN handle holds where the walk on a triangulated surface stands.
+
+#include "SharedLib/numeric/Coord.h"
+#include "SharedLib/numeric/Numeric.h"
+
+class CTINTriangle;
+
+class CDesignLocationHandle {
+ public:
+  virtual ~CDesignLocationHandle() = default;
+};
+
+class CTINDesignLocationHandle : public CDesignLocationHandle {
+ public:
+  // Forgets the last position; the next walk starts from inside the current triangle.
+  void ClearPosition() {
+    m_dLastX = kNoValue;
+    m_dLastY = kNoValue;
+    m_bInside = false;
+  }
+
+  double m_dLastX = kNoValue;  // the last located position, local
+  double m_dLastY = kNoValue;
+  CTINTriangle* m_pCurrent = nullptr;
+  bool m_bInside = false;  // the last position lies in the current triangle
+  C3DCoord m_normal;
+  bool m_bNormalValid = false;  // the normal belongs to the current triangle
+};

@@ -1,0 +1,212 @@
+#pragma once
+// The triangulated surface model (TIN): vertices, triangles and the edges they share, with a
+// spatial index of the edges on the surface's outer boundary. Coordinates inside a model are
+// local doubles in metres: x = easting minus the origin easting, y = northing minus the origin
+// northing, z = elevation. Log lines print world coordinates (local plus origin).
+//
+// Triangles are stored clockwise seen from above: a triangle lies to the right of each of its
+// edges when it is that edge's first triangle, and to the left when it is the second. A model is
+// built once (SetVertices, then AddTriangle one by one, then FinishTriangles) and afterwards only
+// read, from any number of threads; it takes no lock once built. A location handle is used by
+// one thread at a time.
+//
+// Vertices, triangles and edges live in chunked arrays charged to the design memory budget; a
+// model that the budget cannot hold stops growing and is no longer valid.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "NavigationEngineLib/spatial/QuadTreeContainer.h"
+#include "NavigationEngineLib/surface/ChunkedArray.h"
+#include "NavigationEngineLib/surface/TINDesignLocationHandle.h"
+#include "SharedLib/numeric/Coord.h"
+#include "SharedLib/numeric/WorldRect.h"
+
+class CTINModel;
+class CTINTriangle;
+
+// Where a point lies seen along a segment A -> B.
+enum ESideOfEdge : int { eSideRight = 0, eSideLeft = 1, eSideOnLine = 2 };
+
+// How IntersectSegments limits the crossing: 0 both parameters within the segments, 1 within
+// the edge and not behind the segment's start, 2 lines only.
+enum EIntersectMode : int { eIntersectWithinBoth = 0, eIntersectForwardOfStart = 1, eIntersectLines = 2 };
+
+struct CLineSegment {
+  const C3DCoord* m_pA = nullptr;
+  const C3DCoord* m_pB = nullptr;
+
+  ESideOfEdge SideOfEdge(double x, double y) const;
+  // The crossing of this segment A -> B (parameter t) with s0 -> s1 (parameter u); false when
+  // the two are parallel (|cross product| < 1e-10) or the mode's range test fails. In modes 0
+  // and 1 t is clamped to [0, 1] and the point is A + t (B - A).
+  bool IntersectSegments(double s0x, double s0y, double s1x, double s1y, EIntersectMode mode, double& x, double& y,
+                         double& u, double& t) const;
+  double GetMinX() const;
+  double GetMinY() const;
+  double GetMaxX() const;
+  double GetMaxY() const;
+  CWorldRect GetBoundingBox() const { return CWorldRect(GetMinX(), GetMinY(), GetMaxX(), GetMaxY()); }
+};
+
+class CTriangleEdge : public CLineSegment {
+ public:
+  virtual ~CTriangleEdge() = default;
+  // Only paged tiles keep unresolved edges.
+  virtual void SetUnresolved(bool) {}
+  virtual bool IsUnresolved() const { return false; }
+
+  // The triangle across the edge from `triangle`, or null.
+  CTINTriangle* GetOther(const CTINTriangle* triangle) const { return triangle == m_pFirst ? m_pSecond : m_pFirst; }
+  double HeightAlongEdge(double t) const { return m_pA->z + (m_pB->z - m_pA->z) * t; }
+
+  CTINTriangle* m_pFirst = nullptr;   // the triangle that created the edge
+  CTINTriangle* m_pSecond = nullptr;  // the neighbour across it, null on the boundary
+};
+
+class CTINTriangle {
+ public:
+  virtual ~CTINTriangle() = default;
+  // Copies of one triangle in several paged tiles; none in a whole model.
+  virtual CTINTriangle* GetNextCopy() const { return nullptr; }
+  virtual bool JoinCopies(CTINTriangle*) { return false; }
+  virtual bool HasCopies() const { return false; }
+  virtual void UnlinkCopy() {}
+  virtual void SetNextCopy(CTINTriangle*) {}
+  virtual const CTINModel* GetOwner() const { return nullptr; }
+  virtual void SetOwner(const CTINModel*) {}
+
+  // The start vertex of edge k (0 .. 2) in the triangle's own direction.
+  const C3DCoord* GetVertex(int k) const {
+    const CTriangleEdge* edge = m_apEdges[k];
+    return edge->m_pFirst == this ? edge->m_pA : edge->m_pB;
+  }
+  CTINTriangle* GetNeighbour(const CTriangleEdge* edge) const { return edge->GetOther(this); }
+  // Inside or on an edge line.
+  bool ContainsPoint(double x, double y) const;
+  // (V1 - V0) x (V2 - V0).
+  C3DCoord GetNormal() const;
+  // ((A + B) / 2 + C) / 2 with A, B the ends of the first edge and C the third vertex.
+  C3DCoord GetInteriorPoint() const;
+  // Whether any edge has no second triangle.
+  bool IsEdgeTriangle() const;
+
+  CTriangleEdge* m_apEdges[3] = {nullptr, nullptr, nullptr};  // V0->V1, V1->V2, V2->V0
+};
+
+// The exit of a segment from a triangle, or a boundary crossing.
+struct CSurfaceCrossing {
+  CTriangleEdge* m_pEdge = nullptr;
+  double m_dX = kNoValue;
+  double m_dY = kNoValue;
+  double m_dT = kNoValue;         // along the edge A -> B
+  double m_dU = kNoValue;         // along the segment
+  bool m_bOddCount = false;       // boundary crossings: the segment's end lies inside the surface
+  bool m_bThroughVertex = false;  // boundary crossings: one of them lies at an end of its edge
+};
+
+class CTINModel {
+ public:
+  CTINModel();
+  virtual ~CTINModel();
+  CTINModel(const CTINModel&) = delete;
+  CTINModel& operator=(const CTINModel&) = delete;
+  virtual bool IsPaged() const { return false; }
+
+  void SetOrigin(double easting, double northing) {
+    m_dOriginX = easting;
+    m_dOriginY = northing;
+  }
+  double GetOriginX() const { return m_dOriginX; }
+  double GetOriginY() const { return m_dOriginY; }
+  // The tile origin a paged tile keeps (zero for a whole model).
+  double GetTileOriginX() const { return m_dTileOriginX; }
+  double GetTileOriginY() const { return m_dTileOriginY; }
+  void SetExtents(const CWorldRect& extents) { m_extents = extents; }
+  const CWorldRect& GetExtents() const { return m_extents; }
+  bool IsValid() const { return m_bValid; }
+
+  // Takes the vertices (local) and builds the edge index over the extents minus the origin,
+  // grown by 1 m on every side. Call after SetOrigin and SetExtents.
+  void SetVertices(std::unique_ptr<CChunkedArray<C3DCoord>> vertices);
+  const CChunkedArray<C3DCoord>* GetVertices() const { return m_pVertices.get(); }
+  // Adds the triangle V0, V1, V2 (clockwise, vertices of this model) and matches its sides with
+  // the edges so far; null, with the model no longer valid, when memory runs out.
+  CTINTriangle* AddTriangle(const C3DCoord* v0, const C3DCoord* v1, const C3DCoord* v2);
+  // Ends building: the edge index takes the boundary edges and the build-time edge map goes.
+  void FinishTriangles() const;
+
+  size_t GetTriangleCount() const { return m_triangles.GetCount(); }
+  size_t GetEdgeCount() const { return m_edges.GetCount(); }
+  CTINTriangle* GetTriangle(size_t index) const;
+  CTINTriangle* GetFirstTriangle() const { return GetTriangle(0); }
+  // The triangle at (random mod count); null for a model without triangles.
+  CTINTriangle* GetRandomTriangle(uint32_t random) const;
+  size_t CountEdgeTriangles() const;
+  void CollectBoundaryEdges(std::vector<CTriangleEdge*>& edges) const;
+
+  // The height on the triangle's plane at the local point; 1e308 when the plane is vertical.
+  static double HeightOnPlane(const CTINTriangle* triangle, const C3DCoord& normal, double x, double y);
+  double HeightOnPlaneAtWorld(const CTINTriangle* triangle, const C3DCoord& normal, double worldX,
+                              double worldY) const {
+    return HeightOnPlane(triangle, normal, worldX - m_dOriginX, worldY - m_dOriginY);
+  }
+
+  // The edge (other than `excluded`) through which the local segment leaves the triangle: of
+  // the edges it crosses, the crossing nearest the segment's end.
+  static CSurfaceCrossing FindExitEdge(const CTINTriangle* triangle, double s0x, double s0y, double s1x, double s1y,
+                                       const CTriangleEdge* excluded);
+  // The boundary crossing of the local segment nearest its end (edge null when none).
+  CSurfaceCrossing FindBoundaryCrossing(double s0x, double s0y, double s1x, double s1y,
+                                        const CTriangleEdge* excluded) const;
+
+  // The triangle under the world target, walking from the handle's triangle; updates the handle.
+  CTINTriangle* Walk(CTINDesignLocationHandle& handle, double worldX, double worldY, double worldZ = kNoValue) const;
+  // The surface points along the line from the start to the end point (world), starting in
+  // `start`: every edge crossing, then the end point.
+  void DesignElevations(const CTINTriangle* start, double startX, double startY, double endX, double endY,
+                        std::vector<C3DCoord>& points) const;
+  // The edge of `neighbour` (or of a copy of it, which `neighbour` then becomes) whose other
+  // triangle is a copy of `triangle` in the same tile; null when there is none.
+  static CTriangleEdge* FindCommonEdgeFromNeighbour(const CTINTriangle* triangle, CTINTriangle*& neighbour);
+  void LogTriangleOutline(const CTINTriangle* triangle, const char* prefix) const;
+
+  // The most triangles a walk enters before it counts as a loop.
+  size_t GetWalkStepLimit() const { return 2 * GetTriangleCount() + 64; }
+
+ protected:
+  double m_dTileOriginX = 0;
+  double m_dTileOriginY = 0;
+
+ private:
+  struct CEdgeKey {
+    const C3DCoord* m_pLow;
+    const C3DCoord* m_pHigh;
+    bool operator==(const CEdgeKey&) const = default;
+  };
+  struct CEdgeKeyHash {
+    size_t operator()(const CEdgeKey& key) const;
+  };
+  void EnsureEdgeIndex() const;
+  CWorldRect GetIndexExtents() const;
+  void LogWorldPoint(const char* format, double x, double y) const;
+
+  double m_dOriginX = 0;
+  double m_dOriginY = 0;
+  CWorldRect m_extents;
+  std::unique_ptr<CChunkedArray<C3DCoord>> m_pVertices;
+  CChunkedArray<CTINTriangle> m_triangles;
+  CChunkedArray<CTriangleEdge> m_edges;
+  bool m_bValid = true;
+  // While building: the edges that have one triangle so far, by their two vertices.
+  mutable std::unordered_multimap<CEdgeKey, CTriangleEdge*, CEdgeKeyHash> m_mapOpenEdges;
+  // The boundary edges, filled when building ends (or on the first query after it).
+  mutable std::unique_ptr<CQuadTreeContainer<CTriangleEdge>> m_pEdgeIndex;
+  mutable std::atomic<bool> m_bIndexCurrent{false};
+  mutable std::mutex m_indexLock;
+};
