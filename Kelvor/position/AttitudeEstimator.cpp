@@ -157,3 +157,112 @@ C3DCoord CPitchEstimator::GetDirection() const {
   v.Normalise();
   return v;
 }
+
+// ---- Orientation ----
+
+COrientationEstimator::COrientationEstimator(const CAttitudeEstimatorSettings& settings,
+                                             COrientationEstimatorOptions options)
+    : CMachineAttitudeEstimator("OrientationEstimator", settings), m_options(std::move(options)) {
+  m_nDirectionState = m_buffer.size() < 2 ? (m_options.m_bDirectionLocked ? 0 : 2) : 0;
+  UpdateHeading();
+  if (m_options.m_bEnabled && !m_options.m_bHas3DSensor) Reset();
+  m_bSingleSensor = m_options.m_bOneReceiverOrTotalStation && !m_bGearKnown;
+  if (m_options.m_publish) m_options.m_publish(m_bSingleSensor ? 21 : 20);
+  if (m_nDirectionState != 2 || (m_options.m_bHas3DSensor && !m_options.m_bDemonstrationMode)) PublishState();
+}
+
+void COrientationEstimator::Reset() {
+  if (!m_options.m_bEnabled) return;
+  ClearBufferAndSlopes();
+  m_nLowAccuracyIndex = 0;
+  m_dHeading = 0;
+}
+
+void COrientationEstimator::AddPosition(const C3DCoord& position, double crossSlope, double secondSlope,
+                                        double rotation, bool accurate) {
+  if (!m_options.m_bEnabled || IsCoordInvalid(position)) return;
+  if (m_buffer.empty()) {
+    Push(position, crossSlope, secondSlope, rotation);
+    if (!accurate) m_nLowAccuracyIndex = static_cast<int>(m_buffer.size());
+    return;
+  }
+  const ECheck check = CheckPosition(position, crossSlope, secondSlope, rotation, accurate);
+  if (check == eTooClose || check == eTooSteep) return;
+  if (TurnAngle(position) >= std::numbers::pi / 2 && !m_options.m_bDirectionLocked) {
+    ReflectBuffer();
+    if (m_nDirectionState != 2) ToggleDirection();
+  }
+  Push(position, crossSlope, secondSlope, rotation);
+  if (!accurate) m_nLowAccuracyIndex = static_cast<int>(m_buffer.size());
+  if (m_bGearKnown && m_nGearDirection != 2 && m_nGearDirection != m_nDirectionState) {
+    // A gear that contradicts the track wins after more conflicts than allowed, or at once on
+    // the second position of a new track.
+    ++m_nConflicts;
+    if (m_nConflicts > m_options.m_nAllowedConflicts || m_buffer.size() == 2) SetState(m_nGearDirection);
+  } else {
+    m_nConflicts = 0;
+  }
+  if (m_buffer.size() > static_cast<size_t>(m_nMaximumCount)) {
+    m_buffer.pop_front();
+    if (m_nLowAccuracyIndex > 0) --m_nLowAccuracyIndex;
+  }
+  if (m_options.m_bDemonstrationMode && m_nDirectionState == 2 && m_buffer.size() > 1) ToggleDirection();
+  UpdateHeading();
+}
+
+bool COrientationEstimator::IsValid() const {
+  if (!m_options.m_bEnabled || m_buffer.size() < 3) return false;
+  const C3DCoord& newest = m_buffer.back();
+  const C3DCoord& oldest = m_buffer.front();
+  return std::fabs(newest.x - oldest.x) > 1e-9 || std::fabs(newest.y - oldest.y) > 1e-9;
+}
+
+void COrientationEstimator::UpdateHeading() {
+  if (!IsValid()) {
+    m_dHeading = 0;
+    m_travelVector = GetInvalidCoord();
+    return;
+  }
+  C3DCoord v{m_buffer.back().x - m_buffer.front().x, m_buffer.back().y - m_buffer.front().y, 0};
+  v.Normalise();
+  m_travelVector = v;
+  double heading = std::fmod(std::numbers::pi / 2 - std::atan2(v.y, v.x), 2 * std::numbers::pi);
+  if (heading < 0) heading += 2 * std::numbers::pi;
+  m_dHeading = heading;
+}
+
+void COrientationEstimator::SetGearDirection(int direction) {
+  if (m_bGearKnown && m_nGearDirection == direction) return;
+  m_bGearKnown = true;
+  m_nGearDirection = direction;
+  UpdateSingleSensorFlag();
+  if (m_nDirectionState == 2 && direction != 2) SetState(direction);
+}
+
+void COrientationEstimator::SetGearUnknown() {
+  m_bGearKnown = false;
+  UpdateSingleSensorFlag();
+}
+
+void COrientationEstimator::OnDirectionEvent(int uiEvent) {
+  if (uiEvent == 22) SetState(0);
+  if (uiEvent == 23) SetState(1);
+}
+
+void COrientationEstimator::ToggleDirection() { SetState(m_nDirectionState == 0 ? 1 : 0); }
+
+void COrientationEstimator::SetState(int state) {
+  m_nDirectionState = state;
+  PublishState();
+}
+
+void COrientationEstimator::PublishState() {
+  if (m_options.m_publish) m_options.m_publish(17 + static_cast<unsigned int>(m_nDirectionState));
+}
+
+void COrientationEstimator::UpdateSingleSensorFlag() {
+  const bool single = m_options.m_bOneReceiverOrTotalStation && !m_bGearKnown;
+  if (single == m_bSingleSensor) return;
+  m_bSingleSensor = single;
+  if (m_options.m_publish) m_options.m_publish(single ? 21 : 20);
+}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "SharedLib/numeric/Coord.h"
@@ -76,4 +77,58 @@ class CPitchEstimator : public CMachineAttitudeEstimator {
 
  private:
   bool m_bStartUpSystemTypeFlag;
+};
+
+// What the orientation estimator is told at construction: the machine facts it needs and where
+// its announcements go (the UI events 17 to 21 with parameter 0).
+struct COrientationEstimatorOptions {
+  bool m_bEnabled = false;  // the machine's settings have the maximum interval entry
+  bool m_bDirectionLocked = false;
+  int m_nAllowedConflicts = 2;
+  bool m_bOneReceiverOrTotalStation = false;
+  bool m_bHas3DSensor = false;
+  bool m_bDemonstrationMode = false;
+  std::function<void(unsigned int uiEvent)> m_publish;
+};
+
+// Heading and travel direction from the buffered track, and whether the machine drives forwards
+// (state 0), in reverse (1) or unknown (2).
+class COrientationEstimator : public CMachineAttitudeEstimator {
+ public:
+  COrientationEstimator(const CAttitudeEstimatorSettings& settings, COrientationEstimatorOptions options);
+
+  void Reset() override;
+  void AddPosition(const C3DCoord& position, double crossSlope, double secondSlope, double rotation, bool accurate);
+  // Enabled, three or more positions, the newest and the oldest apart in x or y.
+  bool IsValid() const;
+  // Radians clockwise from north, in [0, 2 pi); 0 when not valid.
+  double GetHeading() const { return m_dHeading; }
+  // Horizontal unit vector from the oldest to the newest position; absent when not valid.
+  const C3DCoord& GetTravelVector() const { return m_travelVector; }
+  int GetDirectionState() const { return m_nDirectionState; }
+  int GetLowAccuracyIndex() const { return m_nLowAccuracyIndex; }
+  bool IsSingleSensor() const { return m_bSingleSensor; }
+
+  // 0 forwards, 1 reverse.
+  void SetGearDirection(int direction);
+  void SetGearUnknown();
+  // UI event 22 sets forwards, 23 reverse.
+  void OnDirectionEvent(int uiEvent);
+  void ToggleDirection();
+
+ private:
+  void SetState(int state);
+  void PublishState();
+  void UpdateSingleSensorFlag();
+  void UpdateHeading();
+
+  COrientationEstimatorOptions m_options;
+  double m_dHeading = 0;
+  int m_nDirectionState = 2;
+  C3DCoord m_travelVector{0, 0, 0};
+  bool m_bSingleSensor = false;
+  bool m_bGearKnown = false;
+  int m_nGearDirection = 2;
+  int m_nConflicts = 0;
+  int m_nLowAccuracyIndex = 0;
 };

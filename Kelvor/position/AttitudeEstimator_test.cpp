@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "SharedLib/testing/TraceCapture.h"
@@ -145,4 +146,91 @@ TEST(AttitudeEstimatorTest, StoredBuffersAreCheckedBeforeUse) {
   CPitchEstimator pitch = MakePitch();
   ASSERT_TRUE(pitch.RestoreBuffer(Points({1, 2, 3, 4, 5, 6})));
   EXPECT_TRUE((pitch.GetBuffer().back() == C3DCoord{1, 2, 3}));
+}
+
+namespace {
+
+struct COrientationFixture {
+  std::vector<unsigned int> m_events;
+  COrientationEstimator Make(bool locked = false, int state = -1) {
+    CAttitudeEstimatorSettings settings;
+    settings.m_dIntervalLength = 1.0;
+    settings.m_dLowAccuracyIntervalLength = 1.0;
+    COrientationEstimatorOptions options;
+    options.m_bEnabled = true;
+    options.m_bDirectionLocked = locked;
+    options.m_bOneReceiverOrTotalStation = true;
+    options.m_bHas3DSensor = true;
+    options.m_publish = [this](unsigned int e) { m_events.push_back(e); };
+    COrientationEstimator estimator(settings, options);
+    if (state == 0) estimator.OnDirectionEvent(22);
+    if (state == 1) estimator.OnDirectionEvent(23);
+    m_events.clear();
+    return estimator;
+  }
+};
+
+void DriveNorth(COrientationEstimator* estimator) {
+  for (double y : {0.0, 2.0, 4.0}) estimator->AddPosition({0, y, 0}, kAbsent, kAbsent, kAbsent, true);
+}
+
+}  // namespace
+
+TEST(AttitudeEstimatorTest, OrientationReversalReflectsAndFlipsTheState) {
+  struct {
+    const char* name;
+    bool locked;
+    int state;
+    int stateAfter;
+    bool reflected;
+    std::vector<unsigned int> events;
+  } const cases[] = {
+      {"forwards becomes reverse", false, 0, 1, true, {18}},
+      {"reverse becomes forwards", false, 1, 0, true, {17}},
+      {"unknown reflects without an announcement", false, 2, 2, true, {}},
+      {"a locked direction neither reflects nor flips", true, 0, 0, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    COrientationFixture fixture;
+    COrientationEstimator estimator = fixture.Make(c.locked, c.state);
+    DriveNorth(&estimator);
+    EXPECT_NEAR(0.0, estimator.GetHeading(), 1e-12);
+    estimator.AddPosition({0, 2, 0}, kAbsent, kAbsent, kAbsent, true);
+    EXPECT_EQ(c.stateAfter, estimator.GetDirectionState());
+    EXPECT_EQ(c.events, fixture.m_events);
+    EXPECT_EQ(c.reflected ? 8.0 : 0.0, estimator.GetBuffer().front().y);
+  }
+}
+
+TEST(AttitudeEstimatorTest, OrientationGearConflictsAndHeading) {
+  COrientationFixture fixture;
+  COrientationEstimator estimator = fixture.Make(false, 0);
+  EXPECT_FALSE(estimator.IsValid());
+  EXPECT_TRUE(estimator.GetTravelVector() == GetInvalidCoord());
+  estimator.SetGearDirection(1);
+  EXPECT_EQ((std::vector<unsigned int>{20}), fixture.m_events);  // a known gear: no longer single-sensor
+  fixture.m_events.clear();
+  // Driving east in reverse gear: the second position of a track takes the gear at once.
+  estimator.AddPosition({0, 0, 0}, kAbsent, kAbsent, kAbsent, true);
+  estimator.AddPosition({2, 0, 0}, kAbsent, kAbsent, kAbsent, true);
+  EXPECT_EQ(1, estimator.GetDirectionState());
+  EXPECT_FALSE(estimator.IsValid());
+  EXPECT_EQ(0.0, estimator.GetHeading());
+  estimator.AddPosition({4, 0, 0}, kAbsent, kAbsent, kAbsent, true);
+  ASSERT_TRUE(estimator.IsValid());
+  EXPECT_NEAR(std::numbers::pi / 2, estimator.GetHeading(), 1e-12);
+  EXPECT_TRUE((estimator.GetTravelVector() == C3DCoord{1, 0, 0}));
+  // Later a forwards gear wins only after more than the two allowed conflicts.
+  estimator.SetGearDirection(0);
+  fixture.m_events.clear();
+  estimator.AddPosition({6, 0, 0}, kAbsent, kAbsent, kAbsent, true);
+  estimator.AddPosition({8, 0, 0}, kAbsent, kAbsent, kAbsent, true);
+  EXPECT_EQ(1, estimator.GetDirectionState());
+  estimator.AddPosition({10, 0, 0}, kAbsent, kAbsent, kAbsent, true);
+  EXPECT_EQ(0, estimator.GetDirectionState());
+  EXPECT_EQ((std::vector<unsigned int>{17}), fixture.m_events);
+  // A position that is not accurate marks the low-accuracy index.
+  estimator.AddPosition({12, 0, 0}, kAbsent, kAbsent, kAbsent, false);
+  EXPECT_EQ(static_cast<int>(estimator.GetBuffer().size()), estimator.GetLowAccuracyIndex());
 }
