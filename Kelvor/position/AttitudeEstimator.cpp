@@ -1,0 +1,268 @@
+#include "Kelvor/position/AttitudeEstimator.h"
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "SharedLib/trace/Trace.h"
+
+namespace {
+
+bool Has(double v) { return v != kNoValue; }
+
+double WrapToPlusMinusPi(double a) {
+  a = std::fmod(a + std::numbers::pi, 2 * std::numbers::pi);
+  if (a < 0) a += 2 * std::numbers::pi;
+  return a - std::numbers::pi;
+}
+
+double Azimuth(const C3DCoord& v) { return std::atan2(v.x, v.y); }
+
+constexpr size_t kPointBytes = 3 * sizeof(double);
+
+}  // namespace
+
+CMachineAttitudeEstimator::CMachineAttitudeEstimator(const char* name, const CAttitudeEstimatorSettings& settings)
+    : m_pszName(name),
+      m_nMaximumCount(settings.m_nMaximumCount),
+      m_dIntervalLength(settings.m_dIntervalLength),
+      m_dIntervalLength2(settings.m_dIntervalLength * settings.m_dIntervalLength),
+      m_dLowAccuracyInterval2(settings.m_dLowAccuracyIntervalLength * settings.m_dLowAccuracyIntervalLength),
+      m_dMaximumInterval2(settings.m_dMaximumIntervalLength * settings.m_dMaximumIntervalLength) {}
+
+bool CMachineAttitudeEstimator::RestoreBuffer(const std::vector<uint8_t>& bytes) {
+  m_buffer.clear();
+  auto refuse = [this] {
+    WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceWarning},
+                        "%s: Failed to restore from registry due conflicting entries", m_pszName);
+    return false;
+  };
+  if (bytes.size() % kPointBytes != 0 || bytes.size() / kPointBytes > static_cast<size_t>(m_nMaximumCount))
+    return refuse();
+  std::deque<C3DCoord> points;
+  for (size_t at = 0; at < bytes.size(); at += kPointBytes) {
+    double v[3];
+    std::memcpy(v, bytes.data() + at, kPointBytes);
+    for (double d : v)
+      if (!std::isfinite(d) || d == kNoValue) return refuse();
+    points.push_front(C3DCoord{v[0], v[1], v[2]});
+  }
+  m_buffer = std::move(points);
+  return true;
+}
+
+std::vector<uint8_t> CMachineAttitudeEstimator::SaveBuffer() const {
+  std::vector<uint8_t> bytes(m_buffer.size() * kPointBytes);
+  size_t at = 0;
+  for (auto it = m_buffer.rbegin(); it != m_buffer.rend(); ++it, at += kPointBytes) {
+    const double v[3] = {it->x, it->y, it->z};
+    std::memcpy(bytes.data() + at, v, kPointBytes);
+  }
+  return bytes;
+}
+
+double CMachineAttitudeEstimator::RequiredSpacing(double crossSlope, double secondSlope, double rotation) const {
+  double slopeTerm = 0;
+  if (Has(secondSlope) && Has(m_dLastSecondSlope))
+    slopeTerm = std::fabs(secondSlope - m_dLastSecondSlope);
+  else if (Has(crossSlope) && Has(m_dLastCrossSlope))
+    slopeTerm = std::fabs(crossSlope - m_dLastCrossSlope);
+  const double rotationTerm = Has(rotation) && Has(m_dLastRotation) ? std::fabs(rotation - m_dLastRotation) : 0;
+  return m_dIntervalLength + 4 * (rotationTerm + slopeTerm);
+}
+
+CMachineAttitudeEstimator::ECheck CMachineAttitudeEstimator::CheckPosition(const C3DCoord& position, double crossSlope,
+                                                                           double secondSlope, double rotation,
+                                                                           bool accurate) const {
+  const C3DCoord& newest = m_buffer.back();
+  const double dx = position.x - newest.x, dy = position.y - newest.y, dz = position.z - newest.z;
+  const double d2 = dx * dx + dy * dy;
+  const double s = RequiredSpacing(crossSlope, secondSlope, rotation);
+  double r = s * s;
+  if (!accurate) r = std::max(r, m_dLowAccuracyInterval2);
+  if (r > d2) return eTooClose;
+  if (d2 > m_dMaximumInterval2) return eJump;
+  if (dz * dz / d2 >= 1) return eTooSteep;  // 45 degrees or steeper
+  return eAccept;
+}
+
+double CMachineAttitudeEstimator::TurnAngle(const C3DCoord& position) const {
+  if (m_buffer.size() < 2) return 0;
+  const C3DCoord& newest = m_buffer.back();
+  const C3DCoord& older = m_buffer[m_buffer.size() - 2];
+  return std::fabs(WrapToPlusMinusPi(Azimuth(newest - older) - Azimuth(position - newest)));
+}
+
+void CMachineAttitudeEstimator::ReflectBuffer() {
+  const C3DCoord newest = m_buffer.back();
+  for (size_t i = 0; i + 1 < m_buffer.size(); ++i) m_buffer[i] = newest * 2 - m_buffer[i];
+}
+
+void CMachineAttitudeEstimator::Push(const C3DCoord& position, double crossSlope, double secondSlope, double rotation) {
+  m_buffer.push_back(position);
+  m_dLastCrossSlope = crossSlope;
+  m_dLastSecondSlope = secondSlope;
+  m_dLastRotation = rotation;
+}
+
+void CMachineAttitudeEstimator::ClearBufferAndSlopes() {
+  m_buffer.clear();
+  m_dLastCrossSlope = m_dLastSecondSlope = m_dLastRotation = kNoValue;
+}
+
+// ---- Pitch ----
+
+namespace {
+CAttitudeEstimatorSettings PitchSettings(CAttitudeEstimatorSettings settings) {
+  settings.m_dMaximumIntervalLength = 20 * settings.m_dIntervalLength;
+  return settings;
+}
+}  // namespace
+
+CPitchEstimator::CPitchEstimator(const CAttitudeEstimatorSettings& settings, bool startUpSystemTypeFlag)
+    : CMachineAttitudeEstimator("PitchEstimator", PitchSettings(settings)),
+      m_bStartUpSystemTypeFlag(startUpSystemTypeFlag) {}
+
+void CPitchEstimator::AddPosition(const C3DCoord& position, double crossSlope, double secondSlope, double rotation) {
+  if (IsCoordInvalid(position)) return;
+  if (m_buffer.empty()) {
+    Push(position, crossSlope, secondSlope, rotation);
+    return;
+  }
+  const ECheck check = CheckPosition(position, crossSlope, secondSlope, rotation, true);
+  if (check == eTooClose || check == eTooSteep) return;
+  if (check == eJump && !m_bStartUpSystemTypeFlag) {
+    Reset();
+    Push(position, crossSlope, secondSlope, rotation);
+    return;
+  }
+  const double turn = TurnAngle(position);
+  if (turn >= std::numbers::pi / 3) {
+    if (turn >= 2 * std::numbers::pi / 3)
+      ReflectBuffer();
+    else
+      m_buffer.erase(m_buffer.begin(), m_buffer.end() - 1);  // a turn of 60 to 120 degrees forgets the track
+  }
+  Push(position, crossSlope, secondSlope, rotation);
+  if (m_buffer.size() > static_cast<size_t>(m_nMaximumCount)) m_buffer.pop_front();
+}
+
+bool CPitchEstimator::IsValid() const {
+  return m_buffer.size() > 2 && Distance(m_buffer.back(), m_buffer.front()) > 1e-5;
+}
+
+C3DCoord CPitchEstimator::GetDirection() const {
+  if (!IsValid()) return C3DCoord{0, 1, 0};
+  C3DCoord v = m_buffer.back() - m_buffer.front();
+  v.Normalise();
+  return v;
+}
+
+// ---- Orientation ----
+
+COrientationEstimator::COrientationEstimator(const CAttitudeEstimatorSettings& settings,
+                                             COrientationEstimatorOptions options)
+    : CMachineAttitudeEstimator("OrientationEstimator", settings), m_options(std::move(options)) {
+  m_nDirectionState = m_buffer.size() < 2 ? (m_options.m_bDirectionLocked ? 0 : 2) : 0;
+  UpdateHeading();
+  if (m_options.m_bEnabled && !m_options.m_bHas3DSensor) Reset();
+  m_bSingleSensor = m_options.m_bOneReceiverOrTotalStation && !m_bGearKnown;
+  if (m_options.m_publish) m_options.m_publish(m_bSingleSensor ? 21 : 20);
+  if (m_nDirectionState != 2 || (m_options.m_bHas3DSensor && !m_options.m_bDemonstrationMode)) PublishState();
+}
+
+void COrientationEstimator::Reset() {
+  if (!m_options.m_bEnabled) return;
+  ClearBufferAndSlopes();
+  m_nLowAccuracyIndex = 0;
+  m_dHeading = 0;
+}
+
+void COrientationEstimator::AddPosition(const C3DCoord& position, double crossSlope, double secondSlope,
+                                        double rotation, bool accurate) {
+  if (!m_options.m_bEnabled || IsCoordInvalid(position)) return;
+  if (m_buffer.empty()) {
+    Push(position, crossSlope, secondSlope, rotation);
+    if (!accurate) m_nLowAccuracyIndex = static_cast<int>(m_buffer.size());
+    return;
+  }
+  const ECheck check = CheckPosition(position, crossSlope, secondSlope, rotation, accurate);
+  if (check == eTooClose || check == eTooSteep) return;
+  if (TurnAngle(position) >= std::numbers::pi / 2 && !m_options.m_bDirectionLocked) {
+    ReflectBuffer();
+    if (m_nDirectionState != 2) ToggleDirection();
+  }
+  Push(position, crossSlope, secondSlope, rotation);
+  if (!accurate) m_nLowAccuracyIndex = static_cast<int>(m_buffer.size());
+  if (m_bGearKnown && m_nGearDirection != 2 && m_nGearDirection != m_nDirectionState) {
+    // A gear that contradicts the track wins after more conflicts than allowed, or at once on
+    // the second position of a new track.
+    ++m_nConflicts;
+    if (m_nConflicts > m_options.m_nAllowedConflicts || m_buffer.size() == 2) SetState(m_nGearDirection);
+  } else {
+    m_nConflicts = 0;
+  }
+  if (m_buffer.size() > static_cast<size_t>(m_nMaximumCount)) {
+    m_buffer.pop_front();
+    if (m_nLowAccuracyIndex > 0) --m_nLowAccuracyIndex;
+  }
+  if (m_options.m_bDemonstrationMode && m_nDirectionState == 2 && m_buffer.size() > 1) ToggleDirection();
+  UpdateHeading();
+}
+
+bool COrientationEstimator::IsValid() const {
+  if (!m_options.m_bEnabled || m_buffer.size() < 3) return false;
+  const C3DCoord& newest = m_buffer.back();
+  const C3DCoord& oldest = m_buffer.front();
+  return std::fabs(newest.x - oldest.x) > 1e-9 || std::fabs(newest.y - oldest.y) > 1e-9;
+}
+
+void COrientationEstimator::UpdateHeading() {
+  if (!IsValid()) {
+    m_dHeading = 0;
+    m_travelVector = GetInvalidCoord();
+    return;
+  }
+  C3DCoord v{m_buffer.back().x - m_buffer.front().x, m_buffer.back().y - m_buffer.front().y, 0};
+  v.Normalise();
+  m_travelVector = v;
+  double heading = std::fmod(std::numbers::pi / 2 - std::atan2(v.y, v.x), 2 * std::numbers::pi);
+  if (heading < 0) heading += 2 * std::numbers::pi;
+  m_dHeading = heading;
+}
+
+void COrientationEstimator::SetGearDirection(int direction) {
+  if (m_bGearKnown && m_nGearDirection == direction) return;
+  m_bGearKnown = true;
+  m_nGearDirection = direction;
+  UpdateSingleSensorFlag();
+  if (m_nDirectionState == 2 && direction != 2) SetState(direction);
+}
+
+void COrientationEstimator::SetGearUnknown() {
+  m_bGearKnown = false;
+  UpdateSingleSensorFlag();
+}
+
+void COrientationEstimator::OnDirectionEvent(int uiEvent) {
+  if (uiEvent == 22) SetState(0);
+  if (uiEvent == 23) SetState(1);
+}
+
+void COrientationEstimator::ToggleDirection() { SetState(m_nDirectionState == 0 ? 1 : 0); }
+
+void COrientationEstimator::SetState(int state) {
+  m_nDirectionState = state;
+  PublishState();
+}
+
+void COrientationEstimator::PublishState() {
+  if (m_options.m_publish) m_options.m_publish(17 + static_cast<unsigned int>(m_nDirectionState));
+}
+
+void COrientationEstimator::UpdateSingleSensorFlag() {
+  const bool single = m_options.m_bOneReceiverOrTotalStation && !m_bGearKnown;
+  if (single == m_bSingleSensor) return;
+  m_bSingleSensor = single;
+  if (m_options.m_publish) m_options.m_publish(single ? 21 : 20);
+}
