@@ -24,7 +24,7 @@ constexpr UINT kUpgrading = 20357;
 constexpr UINT kPleaseWait = 20358;
 constexpr UINT kSucceeded = 20365;
 constexpr UINT kFailed = 20366;
-constexpr UINT kLoaderFailed = 20361;      // "The %1 loader firmware upgrade has failed."
+constexpr UINT kLoaderFailed = 20361;  // "The %1 loader firmware upgrade has failed."
 constexpr UINT kLoaderTryAgain = 20362;
 constexpr int kListGap = 10;
 constexpr INT_PTR kEndedByShutdown = 3;
@@ -173,8 +173,8 @@ bool CUpgradeFirmwareDialog::ConfirmWarnings(size_t index) {
     text += FormatMessageFromResource(version.m_uFromTo, {file});
   } else if (version.m_uFromTo != 0) {
     const CDeviceHandlerConnectionInfo& device = m_session.GetDevices()[index];
-    const CSoftwareVersion& installed = m_session.IsLoaderFile() ? device.m_softwareVersions.m_loader
-                                                                 : device.m_softwareVersions.m_application;
+    const CSoftwareVersion& installed =
+        m_session.IsLoaderFile() ? device.m_softwareVersions.m_loader : device.m_softwareVersions.m_application;
     text += FormatMessageFromResource(version.m_uFromTo, {installed.Format(CSoftwareVersion::ePlain), file});
   }
   if (text.empty()) return true;

@@ -142,7 +142,9 @@ class UpgradeFirmwareDialogTest : public ::testing::Test {
     ui::testing::PressKey(key, true);
     ui::testing::PressKey(key, false);
   }
-  std::vector<std::shared_ptr<const CRequest>> Upgrades() const { return m_requests.OfType(CFirmwareUpgradeRequest::kType); }
+  std::vector<std::shared_ptr<const CRequest>> Upgrades() const {
+    return m_requests.OfType(CFirmwareUpgradeRequest::kType);
+  }
   // OK on the dialog: `warning` runs inside the warning box, which is then confirmed, and
   // `upgrade` inside the progress window that follows. False when that window never came. The
   // progress step is armed only once the box is up, so that the box's loop cannot use it up.
@@ -213,7 +215,8 @@ TEST_F(UpgradeFirmwareDialogTest, EscDuringAnUpgradeAsksForTheCancelAndTheOutcom
         });
     EXPECT_TRUE(upgraded);
     EXPECT_EQ(dialog.GetProgress(), nullptr);
-    EXPECT_EQ(m_requests.OfType(CUpgradeFirmwareDialog::kDeviceInformationRequest).size(), 2u) << "the devices are asked for again";
+    EXPECT_EQ(m_requests.OfType(CUpgradeFirmwareDialog::kDeviceInformationRequest).size(), 2u)
+        << "the devices are asked for again";
     Press(VK_ESCAPE);
   });
   EXPECT_EQ(warning, "WARNING: About to upgrade from version 1.20 to 1.23.\n");
@@ -263,6 +266,31 @@ TEST_F(UpgradeFirmwareDialogTest, TheDeviceListTheWarningAndTheProgressOnTheScre
     EXPECT_TRUE(upgraded);
   });
   EXPECT_TRUE(m_trace.Contains("Application firmware 1.10 upgrade to device ecu=0x09 - successful."));
+}
+
+TEST_F(UpgradeFirmwareDialogTest, TheMonitorWarningComesFirstAndEscAbandonsTheUpgrade) {
+  CUpgradeFirmwareDialog dialog({"\\_Storage Card\\KJMON205.s", "KJMON205.s", kKindKJ205Monitor, V(2, 0), true},
+                                m_screen.GetWindow());
+  std::string shown;
+  Run(dialog, [&] {
+    AnswerDevices(dialog, {Device(25, "KJ205 Receiver", V(1, 0))});
+    ASSERT_EQ(dialog.GetDeviceList().GetCount(), 1);
+    CInsideModalLoop monitor(
+        [&] {
+          // The soft-key sheet is active; the text sits in its page, one of the sheet's children.
+          for (HWND child = ::GetWindow(::GetActiveWindow(), GW_CHILD); child && shown.empty();
+               child = ::GetWindow(child, GW_HWNDNEXT)) {
+            shown = ControlText(child, CKJ205MonitorUpgradeWarningDialog::kTextControl);
+          }
+          Press(VK_ESCAPE);
+        },
+        [] { return ActiveBox() == nullptr && ::GetActiveWindow() != nullptr; }, false);
+    dialog.OnOK();
+    EXPECT_TRUE(monitor.HasRun());
+    EXPECT_EQ(dialog.GetProgress(), nullptr);
+  });
+  EXPECT_EQ(shown, "You are about to update the KJ205 monitor.");
+  EXPECT_TRUE(Upgrades().empty()) << "Esc on the monitor warning abandons the upgrade";
 }
 
 }  // namespace
