@@ -9,6 +9,7 @@
 #include "devices/framework/DeviceCommand.h"
 #include "devices/testing/DeviceTexts.h"
 #include "devices/testing/PublishedMessages.h"
+#include "devices/testing/RequestRecorder.h"
 
 namespace {
 
@@ -16,26 +17,6 @@ using namespace firmware;
 using CDeviceCommand = CSimpleMessage<EDeviceCommandEvent, unsigned int>;
 
 constexpr CSoftwareVersion V(BYTE major, BYTE minor) { return {CSoftwareVersion::kNoBuild, major, minor}; }
-
-// The requests and request updates the session publishes.
-class CRequestRecorder : public CMessageTrigger {
- public:
-  CRequestRecorder() {
-    SubscribeToMessage<CRequest>(this);
-    SubscribeToMessage<CRequestUpdate>(this);
-  }
-  ~CRequestRecorder() override {
-    UnsubscribeFromMessage<CRequest>(this);
-    UnsubscribeFromMessage<CRequestUpdate>(this);
-  }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CRequest> request) override { m_vecRequests.push_back(request); }
-  void ProcessMessage(std::shared_ptr<const CRequestUpdate> update) override {
-    m_vecUpdates.push_back(update->m_lUpdateKind);
-  }
-  std::vector<std::shared_ptr<const CRequest>> m_vecRequests;
-  std::vector<LONG> m_vecUpdates;
-};
 
 CDeviceHandlerConnectionInfo Device(BYTE address, const std::string& name, CSoftwareVersion installed,
                                     CSoftwareVersion required = V(1, 0), int expectation = 2) {

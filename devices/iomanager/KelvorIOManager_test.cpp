@@ -16,6 +16,7 @@
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/canlog/CANLogReader.h"
+#include "devices/firmware/AutomaticControlInhibit.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/testing/MemoryCANPort.h"
 #include "devices/testing/PublishedMessages.h"
@@ -171,6 +172,14 @@ TEST_F(KelvorIOManagerTest, AutomaticControlsEventsSetTheControlsModeAndNeverAll
   }
   EXPECT_EQ(manager->GetControls()->GetControlsMode(), 2);
   EXPECT_FALSE(manager->GetControls()->IsAutomaticControlAllowed());
+}
+
+TEST_F(KelvorIOManagerTest, TheControlsAnswerWhetherAutomaticControlIsEngagedWhileTheyLive) {
+  auto manager = Make();
+  manager->Start();
+  EXPECT_FALSE(IsAutomaticControlEngaged()) << "the controls say automatic control is not engaged";
+  manager->Stop();
+  EXPECT_TRUE(IsAutomaticControlEngaged()) << "nobody answers once the controls are gone";
 }
 
 TEST_F(KelvorIOManagerTest, StopDowngradesTheControlsAndDeletesEverythingItMade) {
