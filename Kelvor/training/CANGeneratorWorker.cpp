@@ -6,6 +6,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Handle.h"
+#include "host/kernel/Wait.h"
 
 namespace training {
 namespace {
@@ -23,6 +24,8 @@ CCANGeneratorWorker::CCANGeneratorWorker(const CTrainingSteps& steps, const CTra
       m_hWakeEvent(CreateEvent(nullptr, FALSE, FALSE, nullptr)) {}
 
 CCANGeneratorWorker::~CCANGeneratorWorker() {
+  // A started thread is told to end and waited for; one never started is simply ended.
+  if (WaitForSingleObject(GetReadyEvent(), 0) == WAIT_OBJECT_0) Die(1000);
   EndThreadBeforeDestruction();
   CloseHandle(m_hWakeEvent);
 }

@@ -33,11 +33,13 @@ class TrainingEndToEnd : public ::testing::Test {
     port.Open();
     master = std::make_unique<CMasterDessekGPSCANSensorHandler>(
         controlBox, 1, 1000, [this](const CSensorData& r) { Keep(r); }, true, true);
-    slave = std::make_unique<CSlaveDessekGPSCANSensorHandler>(controlBox, 2, 1000,
-                                                              [this](const CSensorData& r) { Keep(r); }, true);
+    slave = std::make_unique<CSlaveDessekGPSCANSensorHandler>(
+        controlBox, 2, 1000, [this](const CSensorData& r) { Keep(r); }, true);
     // The two receivers hold their addresses on the bus (function instances 0 and 1).
-    bench.Receive(testing_can::MakeAddressClaimFrame(kFirstReceiverAddress, testing_can::MakeJ1939Name(139, 3, 0, 0, 160, 0, 0, 5)));
-    bench.Receive(testing_can::MakeAddressClaimFrame(kSecondReceiverAddress, testing_can::MakeJ1939Name(139, 3, 0, 0, 160, 1, 0, 6)));
+    bench.Receive(testing_can::MakeAddressClaimFrame(kFirstReceiverAddress,
+                                                     testing_can::MakeJ1939Name(139, 3, 0, 0, 160, 0, 0, 5)));
+    bench.Receive(testing_can::MakeAddressClaimFrame(kSecondReceiverAddress,
+                                                     testing_can::MakeJ1939Name(139, 3, 0, 0, 160, 1, 0, 6)));
     bench.Run(260);
   }
   void Keep(const CSensorData& record) {
