@@ -18,6 +18,7 @@
 #include "Kelvor/app/CommandLineInfo.h"
 #include "Kelvor/app/Shutdown.h"
 #include "Kelvor/app/ThreadedModuleTable.h"
+#include "Kelvor/training/CANGeneratorWorker.h"
 #include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/platform/UIThreadInterface.h"
@@ -228,6 +229,8 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   // The I/O manager over the CAN port of the command line, initialised; the machine queries ask
   // it from then on.
   std::shared_ptr<CThreadedModule> CreateIOManager();
+  // Training mode: the CAN generator worker on the I/O manager's port.
+  void CreateTrainingCANGenerator();
   // Publishes a configuration change to every subscriber.
   virtual void PublishConfigurationChange(int change, unsigned int parameter);
   virtual void PublishDeviceConfigurationChange(int change, unsigned int parameter);
@@ -275,6 +278,8 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   std::shared_ptr<CQM_TimeoutThread> m_pTimeoutThread;
   CModuleLists m_threadedModules;
   std::shared_ptr<CIOManager> m_pIOManager;  // also in the persistent modules while they run
+  // Training mode's simulated GNSS receivers; made with the I/O manager, gone before it.
+  std::unique_ptr<training::CCANGeneratorWorker> m_pTrainingCANGenerator;
   DWORD m_dwUIThreadId = 0;
   bool m_bManagerMode = false;
   bool m_bMemTestRun = false;

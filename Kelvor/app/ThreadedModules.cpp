@@ -11,6 +11,9 @@
 #include "Kelvor/app/OperatingHoursMonitor.h"
 #include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
+#include "Kelvor/training/CANGeneratorWorker.h"
+#include "Kelvor/training/TrainingModeCANPort.h"
+#include "Kelvor/training/TrainingSettings.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -82,7 +85,14 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateSystemMonitorModule() {
 }
 
 std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
-  m_pIOManager = std::make_shared<CIOManager>(std::make_shared<CKelvorIOManagerServices>(m_pBeeper.get()));
+  // Training mode (a simulation machine, no CAN server): the CAN port is the training-mode frame
+  // queue, and the CAN generator worker plays the machine's GNSS receivers on it.
+  const bool training = m_pCommandLine->m_nSimMachine != 0 && m_pCommandLine->m_strServer.empty();
+  CIOManager::CPortFactory factory;
+  if (training)
+    factory = [](const HW::CCANPortDescription&) { return std::make_shared<training::CTrainingModeCANPort>(); };
+  m_pIOManager =
+      std::make_shared<CIOManager>(std::make_shared<CKelvorIOManagerServices>(m_pBeeper.get()), std::move(factory));
   SetMachineDeviceServices(std::make_shared<CIOManagerDeviceServices>());
   CIOManagerCommandLine commandLine;
   commandLine.m_nCANAdapter = m_pCommandLine->m_nCANAdapter;
@@ -92,7 +102,22 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   commandLine.m_bAllowLateGPSRight = m_pCommandLine->m_bAllowLateGPSRight;
   // Before its thread starts: the port's receive event is in the wait set from the first wait.
   m_pIOManager->Initialise(commandLine);
+  if (training) CreateTrainingCANGenerator();
   return m_pIOManager;
+}
+
+void CKelvorApp::CreateTrainingCANGenerator() {
+  m_pTrainingCANGenerator.reset();
+  const std::shared_ptr<HW::CCAN_PortBase> port = m_pIOManager->GetPort();
+  if (!port) return;
+  const std::shared_ptr<const CMachine> machine = GetMachine();
+  m_pTrainingCANGenerator =
+      training::CreateTrainingCANGenerator(training::ReadTrainingSteps(), training::ReadTrainingGeometrySettings(),
+                                           machine && machine->m_bIsDualGNSS, [port](const CCANFrame& frame) {
+                                             unsigned sent = 0;
+                                             return port->Transmit(&frame, 1, &sent);
+                                           });
+  if (m_pTrainingCANGenerator) m_pTrainingCANGenerator->OnJumpPosition(0, training::ReadTrainingStartPoint());
 }
 
 SModuleArguments CKelvorApp::GatherModuleArguments() const {

@@ -1,0 +1,145 @@
+#include "Kelvor/training/CANGeneratorWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Kelvor/training/TrainingModeCANPort.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "host/kernel/Wait.h"
+
+namespace training {
+namespace {
+
+CTrainingGeometrySettings Dozer() {
+  CTrainingGeometrySettings s;
+  s.m_adLeftMastTopHeight[0] = 2.0;
+  return s;
+}
+
+// The worker sending into a training-mode port, as in the program.
+class CANGeneratorWorkerTest : public ::testing::Test {
+ protected:
+  CANGeneratorWorkerTest() { port.Open(); }
+  std::unique_ptr<CCANGeneratorWorker> Make(bool twoReceivers) {
+    return std::make_unique<CCANGeneratorWorker>(CTrainingSteps{}, Dozer(), twoReceivers, [this](const CCANFrame& f) {
+      unsigned sent = 0;
+      return port.Transmit(&f, 1, &sent);
+    });
+  }
+  std::vector<CCANFrame> Received() {
+    std::vector<CCANFrame> frames(256);
+    unsigned count = 0;
+    port.Receive(frames.data(), static_cast<unsigned>(frames.size()), &count);
+    frames.resize(count);
+    return frames;
+  }
+  static std::vector<uint8_t> Sources(const std::vector<CCANFrame>& frames) {
+    std::vector<uint8_t> sources;
+    for (const CCANFrame& frame : frames) sources.push_back(static_cast<uint8_t>(frame.id & 0xFF));
+    return sources;
+  }
+
+  CDrivenTickClock clock;
+  CTrainingModeCANPort port;
+};
+
+TEST_F(CANGeneratorWorkerTest, OneReceiverSends80And82EveryHundredMilliseconds) {
+  auto worker = Make(false);
+  EXPECT_FALSE(worker->RunDueStep(clock.Now()));  // sets the schedule
+  clock.Advance(99);
+  EXPECT_FALSE(worker->RunDueStep(clock.Now()));
+  clock.Advance(1);
+  ASSERT_TRUE(worker->RunDueStep(clock.Now()));
+  const auto frames = Received();
+  EXPECT_EQ(Sources(frames), (std::vector<uint8_t>{80, 80, 80, 82}));
+  EXPECT_EQ(frames[0].data[2], 0x18 | 1);  // sequence advanced once
+  EXPECT_EQ(frames[2].data[7], 10);        // time counter by 10
+  EXPECT_FALSE(worker->RunDueStep(clock.Now()));
+}
+
+TEST_F(CANGeneratorWorkerTest, TwoReceiversSend80828182WithTheSequencePerReceiverAndTheirOwnPoints) {
+  auto worker = Make(true);
+  worker->OnJumpPosition(0, {100, 200, 50});
+  worker->RunDueStep(clock.Now());
+  for (int step = 1; step <= 4; ++step) {
+    clock.Advance(100);
+    ASSERT_TRUE(worker->RunDueStep(clock.Now()));
+  }
+  const auto frames = Received();
+  ASSERT_EQ(frames.size(), 32u);
+  EXPECT_EQ(Sources({frames.begin(), frames.begin() + 8}), (std::vector<uint8_t>{80, 80, 80, 82, 81, 81, 81, 82}));
+  // Step 4: receivers 80 and 81 take sequences 7 and 0 (modulo 8); the time counter is 40.
+  EXPECT_EQ(frames[24].data[2] & 7, 7);
+  EXPECT_EQ(frames[28].data[2] & 7, 0);
+  EXPECT_EQ(frames[27].data[7], 40);
+  // Receiver 81 sends point 2, 1.5 m east of point 1: x0..x1 differ by 1500.
+  const int x80 = frames[24].data[6] | frames[24].data[7] << 8;
+  const int x81 = frames[28].data[6] | frames[28].data[7] << 8;
+  EXPECT_EQ((x81 - x80) & 0xFFFF, 1500);
+}
+
+TEST_F(CANGeneratorWorkerTest, AStallSkipsTheMissedStepsWithOneLogLine) {
+  CTraceCapture capture;
+  auto worker = Make(false);
+  worker->RunDueStep(clock.Now());
+  clock.Advance(1050);  // ten steps were due
+  ASSERT_TRUE(worker->RunDueStep(clock.Now()));
+  EXPECT_EQ(Received().size(), 4u);
+  EXPECT_EQ(capture.Count("CANGeneratorWorker: 9 missed training steps skipped"), 1u);
+  EXPECT_EQ(worker->GetTime(), 10);
+  clock.Advance(49);
+  EXPECT_FALSE(worker->RunDueStep(clock.Now()));
+  clock.Advance(1);
+  EXPECT_TRUE(worker->RunDueStep(clock.Now()));  // back on the 100 ms grid
+}
+
+TEST_F(CANGeneratorWorkerTest, PausesOnTheNameMessageAndResumesOnChangeSix) {
+  CTraceCapture capture;
+  auto worker = Make(false);
+  worker->RunDueStep(clock.Now());
+  worker->OnNameMessage(true, "D6");
+  clock.Advance(100);
+  EXPECT_FALSE(worker->RunDueStep(clock.Now()));
+  EXPECT_TRUE(Received().empty());
+  worker->OnConfigurationChange(6, Dozer());
+  EXPECT_FALSE(worker->IsPaused());
+  EXPECT_FALSE(capture.Contains("Restarting machine positions"));  // the worker's 6 only resumes
+  clock.Advance(100);
+  EXPECT_TRUE(worker->RunDueStep(clock.Now()));
+}
+
+TEST_F(CANGeneratorWorkerTest, InvalidGeometrySendsNothing) {
+  CTrainingGeometrySettings broken = Dozer();
+  broken.m_dBladeWidth = kNoValue;
+  CCANGeneratorWorker worker(CTrainingSteps{}, broken, true, [this](const CCANFrame& f) {
+    unsigned sent = 0;
+    return port.Transmit(&f, 1, &sent);
+  });
+  worker.RunDueStep(clock.Now());
+  clock.Advance(100);
+  EXPECT_FALSE(worker.RunDueStep(clock.Now()));
+  EXPECT_TRUE(Received().empty());
+}
+
+TEST_F(CANGeneratorWorkerTest, TheThreadStepsOnTheDrivenTick) {
+  auto worker = CreateTrainingCANGenerator(CTrainingSteps{}, Dozer(), false, [this](const CCANFrame& f) {
+    unsigned sent = 0;
+    return port.Transmit(&f, 1, &sent);
+  });
+  ASSERT_NE(worker, nullptr);
+  // The thread sets its schedule when it starts; each advance wakes its wait on the tick.
+  ASSERT_EQ(WaitForSingleObject(worker->GetReadyEvent(), 10000), WAIT_OBJECT_0);
+  HANDLE received = port.GetReceiveEvent();
+  for (int i = 0; i < 100 && WaitForSingleObject(received, 0) != WAIT_OBJECT_0; ++i) {
+    clock.Advance(100);
+    WaitForSingleObject(received, 100);  // a real wait for the thread to answer, with margin
+  }
+  ASSERT_EQ(WaitForSingleObject(received, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(Sources(Received()).at(0), 80);
+  EXPECT_TRUE(worker->Die(10000));
+}
+
+}  // namespace
+}  // namespace training

@@ -1,0 +1,47 @@
+#include "Kelvor/training/TrainingCANFrames.h"
+
+#include "devices/j1939/J1939Message.h"
+
+namespace training {
+namespace {
+
+CCANFrame MakeFrame(uint32_t pgn, uint8_t source, const std::array<uint8_t, 8>& data, uint32_t tick) {
+  CCANFrame frame;
+  frame.id = J1939::MakeIdentifier(kFramePriority, pgn, kGlobalDestination, source);
+  frame.extended = 1;
+  frame.length = 8;
+  frame.time = tick;
+  for (int i = 0; i < 8; ++i) frame.data[i] = data[i];
+  return frame;
+}
+
+uint8_t Byte(int64_t value, int index) { return static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * index)); }
+uint8_t HighBits(int64_t value) { return static_cast<uint8_t>((static_cast<uint64_t>(value) >> 32) & 3); }
+
+}  // namespace
+
+int64_t EncodeTrainingPlanCoordinate(double metres) { return static_cast<int64_t>(metres * 1000 + 500000000.5); }
+
+int32_t EncodeTrainingHeight(double metres) { return static_cast<int32_t>(metres * 1000); }
+
+std::array<CCANFrame, 4> MakeTrainingReceiverFrames(uint8_t source, const C3DCoord& point, uint8_t sequence,
+                                                    uint8_t time, uint32_t tick) {
+  const int64_t x = EncodeTrainingPlanCoordinate(point.x);
+  const int64_t y = EncodeTrainingPlanCoordinate(point.y);
+  const int32_t z = EncodeTrainingHeight(point.z);
+  const uint8_t seq = sequence & 7;
+  return {
+      MakeFrame(
+          kReceiverPgn, source,
+          {0xD2, 0x09, static_cast<uint8_t>(0x18 | seq), Byte(z, 0), Byte(z, 1), Byte(z, 2), Byte(x, 0), Byte(x, 1)},
+          tick),
+      MakeFrame(kReceiverPgn, source,
+                {0xD2, 0x11, static_cast<uint8_t>(0x80 | HighBits(y) << 5 | HighBits(x) << 3 | seq), Byte(x, 2),
+                 Byte(x, 3), Byte(y, 0), Byte(y, 1), Byte(y, 2)},
+                tick),
+      MakeFrame(kReceiverPgn, source, {0xD2, 0x19, seq, Byte(y, 3), 0x0A, 0x0A, 0x00, time}, tick),
+      MakeFrame(kStatusPgn, kStatusAddress, {0x00, 0x7D, seq, Byte(y, 3), 0x0A, 0x0A, 0x00, time}, tick),
+  };
+}
+
+}  // namespace training

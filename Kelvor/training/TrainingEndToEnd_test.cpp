@@ -1,0 +1,98 @@
+// End to end on the driven tick: the CAN generator worker's frames go through the training-mode
+// CAN port into the CAN input, and the real CAN GNSS receiver handlers (master and slave) decode
+// them as if two receivers were on the bus.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "Kelvor/training/CANGeneratorWorker.h"
+#include "Kelvor/training/TrainingCANFrames.h"
+#include "Kelvor/training/TrainingModeCANPort.h"
+#include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
+#include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
+#include "devices/sensors/GPSPositionData.h"
+#include "devices/testing/GNSSReceiverTestBench.h"
+#include "devices/testing/J1939TestBench.h"
+#include "devices/testing/SimulatedJ1939Sensor.h"
+#include "devices/testing/TestFrames.h"
+
+namespace training {
+namespace {
+
+constexpr J1939_NAME kDisplayName = 0xB00082001160007BULL;
+constexpr uint8_t kDisplay = 0xF6;
+
+class TrainingEndToEnd : public ::testing::Test {
+ protected:
+  TrainingEndToEnd() {
+    gnss.m_facts.m_bTwoGNSSReceivers = true;
+    gnss.m_facts.m_bAssumedPresent = true;  // training mode: no receiver to identify
+    bench.Epoch();
+    bench.Run(260);  // the display holds its address
+    port.Open();
+    master = std::make_unique<CMasterDessekGPSCANSensorHandler>(
+        controlBox, 1, 1000, [this](const CSensorData& r) { Keep(r); }, true, true);
+    slave = std::make_unique<CSlaveDessekGPSCANSensorHandler>(
+        controlBox, 2, 1000, [this](const CSensorData& r) { Keep(r); }, true);
+    // The two receivers hold their addresses on the bus (function instances 0 and 1).
+    bench.Receive(testing_can::MakeAddressClaimFrame(kFirstReceiverAddress,
+                                                     testing_can::MakeJ1939Name(139, 3, 0, 0, 160, 0, 0, 5)));
+    bench.Receive(testing_can::MakeAddressClaimFrame(kSecondReceiverAddress,
+                                                     testing_can::MakeJ1939Name(139, 3, 0, 0, 160, 1, 0, 6)));
+    bench.Run(260);
+  }
+  void Keep(const CSensorData& record) {
+    if (const auto* position = dynamic_cast<const CGPSPositionData*>(&record))
+      if (position->GetStatus() == eSensorDataValid) positions.push_back(*position);
+  }
+  // The I/O manager's side: what waits in the training-mode port goes to the CAN input.
+  void DrainPort() {
+    CCANFrame frames[255];
+    unsigned count = 0;
+    port.Receive(frames, 255, &count);
+    for (unsigned i = 0; i < count; ++i) bench.Receive(frames[i]);
+  }
+
+  testing_can::CGNSSReceiverTestBench gnss;
+  testing_can::CJ1939TestBench bench;
+  CJ1939_ControlBoxHandlerStack controlBox{bench.m_pRouter, kDisplayName, kDisplay, "SW", {}};
+  CTrainingModeCANPort port;
+  std::unique_ptr<CMasterDessekGPSCANSensorHandler> master;
+  std::unique_ptr<CSlaveDessekGPSCANSensorHandler> slave;
+  std::vector<CGPSPositionData> positions;
+};
+
+TEST_F(TrainingEndToEnd, TheHandlersPublishTheGeneratorsTwoPointsToTheMillimetre) {
+  CTrainingGeometrySettings dozer;
+  dozer.m_adLeftMastTopHeight[0] = 2.0;
+  CCANGeneratorWorker worker(CTrainingSteps{}, dozer, true, [this](const CCANFrame& frame) {
+    unsigned sent = 0;
+    return port.Transmit(&frame, 1, &sent);
+  });
+  worker.OnJumpPosition(0, {480123.456, 6123456.789, 48.25});
+  worker.OnTrainingKey(CPositionGenerator::eFaster);
+  worker.OnTrainingKey(CPositionGenerator::eTurnLeft);
+  worker.RunDueStep(GetCurrentTickCount());
+  for (int step = 0; step < 5; ++step) {
+    bench.Run(100);
+    ASSERT_TRUE(worker.RunDueStep(GetCurrentTickCount()));
+    DrainPort();
+  }
+  const CPositionGenerator generator = worker.GetGenerator();
+  ASSERT_GE(positions.size(), 2u);
+  const CGPSPositionData* first = nullptr;
+  const CGPSPositionData* second = nullptr;
+  for (const auto& p : positions) (p.GetKind() == 1 ? first : second) = &p;
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NEAR(first->m_position.x, generator.GetPoint1().x, 0.001);
+  EXPECT_NEAR(first->m_position.y, generator.GetPoint1().y, 0.001);
+  EXPECT_NEAR(first->m_position.z, generator.GetPoint1().z, 0.001);
+  EXPECT_NEAR(second->m_position.x, generator.GetPoint2().x, 0.001);
+  EXPECT_NEAR(second->m_position.y, generator.GetPoint2().y, 0.001);
+  EXPECT_NEAR(second->m_position.z, generator.GetPoint2().z, 0.001);
+}
+
+}  // namespace
+}  // namespace training
