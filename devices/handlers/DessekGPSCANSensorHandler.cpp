@@ -1,5 +1,6 @@
 #include "devices/handlers/DessekGPSCANSensorHandler.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +8,8 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/framework/FirmwareUpgradeRequest.h"
@@ -96,6 +99,7 @@ CDessekGPSCANSensorHandler::CDessekGPSCANSensorHandler(CJ1939_ControlBoxHandlerS
       m_dataLink(CSensorData::kNoKind, eSensorDataNoData, GetCurrentTickCount()),
       m_dwDiagnosticsPublished(GetCurrentTickCount()),
       m_dwDataLinkPublished(GetCurrentTickCount()),
+      m_bTiltOutput(GetGNSSReceiverMachineFacts().m_bTiltOutput),
       m_lastAccuracy(ReadAccuracyMode()),
       m_bAcceptAlternativeName(acceptAlternativeName) {
   const LONG loggingSeconds = ReadGPS(regid::GPS::GPSDiagnosticsLoggingFrequencyInSeconds, LONG{0},
@@ -451,6 +455,9 @@ void CDessekGPSCANSensorHandler::ProcessMessage(std::shared_ptr<const CConfigura
     m_vecPendingPackets = m_builder.BuildPackets();
   } else if (code == 40) {
     CheckAccuracyMode();
+  } else if (code == 74) {
+    m_bTiltOutput = GetGNSSReceiverMachineFacts().m_bTiltOutput;
+    return;
   }
   if (m_vecPendingPackets.empty()) return;
   WriteTraceIfEnabled(kInfo, "Reconfiguring %s, reason: %d", GetLogName().c_str(), code);
@@ -723,6 +730,28 @@ void CDessekGPSCANSensorHandler::OnPositionInformation(DWORD tick, const BYTE* d
 void CDessekGPSCANSensorHandler::OnSecondDiagnostics(DWORD tick, const BYTE* data) {
   if (!m_bPositionInformationReceived || !gnss_receiver::DecodeSecondDiagnostics(data, &m_positionDiagnostics)) return;
   PublishDiagnostics(tick);
+  if (m_bTiltOutput) SendTiltMessage();
+}
+
+bool CDessekGPSCANSensorHandler::SendTiltMessage() {
+  if (m_nMount < eMountLeft || m_nMount > eMountCentre) return false;
+  const std::shared_ptr<const CMachinePosition> position =
+      KeepLatestMessage::GetLatest<CMachinePosition>::Get(kTiltPositionMaxAgeMs);
+  if (!position) return false;
+  const C3DCoord& mast = IsMaster() ? position->LeftMastUnitVector : position->RightMastUnitVector;
+  if (mast.x == kNoValue || mast.y == kNoValue || mast.z == kNoValue) return false;
+  const int positionType = IsMaster() ? position->m_nLeftPositionType : position->m_nRightPositionType;
+  WORD x = kTiltNoValue;
+  WORD y = kTiltNoValue;
+  if (positionType == kTiltFixedPositionType) {
+    // Components of a unit vector: 10000 +- 10000 fits the 16 bits.
+    x = static_cast<WORD>(10000 + static_cast<int>(std::trunc(mast.x * 10000)));
+    y = static_cast<WORD>(10000 + static_cast<int>(std::trunc(mast.y * 10000)));
+    WriteTraceIfEnabled(kDebug, "TCM: X: %f ENC: %d  Y: %f ENC: %d", mast.x, x, mast.y, y);
+  }
+  const BYTE instance = static_cast<BYTE>((GetFunctionInstance() * 16 + 1) % 256);
+  return SendPart({kPartHeader, kTiltPart, instance, static_cast<BYTE>(x >> 8), static_cast<BYTE>(x & 0xFF),
+                   static_cast<BYTE>(y >> 8), static_cast<BYTE>(y & 0xFF), 0xFF});
 }
 
 void CDessekGPSCANSensorHandler::PublishDiagnostics(DWORD tick) {

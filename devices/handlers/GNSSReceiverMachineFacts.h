@@ -2,9 +2,10 @@
 // What the GNSS receiver code reads of the machine and the application, which live above
 // devices/: whether the machine carries two GNSS receivers, the automatic controls' state word,
 // the application's alternative flag, where the master receiver is mounted, the machine's
-// feature state (expectation) of each receiver and whether the application starts with its
-// devices assumed present. The program registers a provider at start-up; until then every fact
-// is 0 or false (one receiver, controls off, flag clear, mount unknown, not expected).
+// feature state (expectation) of each receiver, whether the application starts with its devices
+// assumed present and the developer's tilt-output switch. The program registers a provider at
+// start-up; until then every fact is 0 or false (one receiver, controls off, flag clear, mount
+// unknown, not expected, no tilt output).
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,9 @@ struct CGNSSReceiverMachineFacts {
   int32_t m_nSlaveExpectation = 0;
   bool m_bAssumedPresent = false;  // the application's start mode is 1
   bool m_bMastSensorType2Or3 = false;
+  // The receivers send the mast tilt after each epoch's diagnostics (configuration change 74
+  // announces a toggle).
+  bool m_bTiltOutput = false;
 };
 
 // Null withdraws the provider.
