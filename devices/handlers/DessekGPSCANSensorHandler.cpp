@@ -129,7 +129,7 @@ std::string CDessekGPSCANSensorHandler::GetLogName() const {
 }
 
 CGNSSReceiverType CDessekGPSCANSensorHandler::GetReceiverType() const {
-  return CGNSSReceiverType::ForCode(GetReceiverTypeCode(), GetGNSSReceiverMachineFacts().m_bAlternativeFlag);
+  return CGNSSReceiverType::ForCode(GetReceiverTypeCode(), GetGNSSReceiverMachineFacts().m_bAlternativeReceiverSetup);
 }
 
 void CDessekGPSCANSensorHandler::Stop() {
@@ -165,7 +165,7 @@ std::string CDessekGPSCANSensorHandler::GetMountedName(UINT familyNameId) const 
     case eMountLeft: name += LoadResourceString(kSuffixLeft); break;
     case eMountRight: name += LoadResourceString(kSuffixRight); break;
     case eMountCentre:
-      if (!GetGNSSReceiverMachineFacts().m_bAlternativeFlag) name += LoadResourceString(kSuffixCentre);
+      if (!GetGNSSReceiverMachineFacts().m_bAlternativeReceiverSetup) name += LoadResourceString(kSuffixCentre);
       break;
     case eMountCab: name += LoadResourceString(kSuffixCab); break;
     default: break;
@@ -175,7 +175,8 @@ std::string CDessekGPSCANSensorHandler::GetMountedName(UINT familyNameId) const 
 
 void CDessekGPSCANSensorHandler::ChangePreferredId(BYTE id) {
   CCrelvaneCANSensorDeviceHandler::ChangePreferredId(id);
-  const CGNSSReceiverType type = CGNSSReceiverType::ForCode(id, GetGNSSReceiverMachineFacts().m_bAlternativeFlag);
+  const CGNSSReceiverType type =
+      CGNSSReceiverType::ForCode(id, GetGNSSReceiverMachineFacts().m_bAlternativeReceiverSetup);
   if (type.m_eFamily == CGNSSReceiverType::eUnknownFamily) {
     WriteTraceIfEnabled(kError, "%s: Received unknown Receiver Type %d", GetLogName().c_str(), id);
   } else {
@@ -199,7 +200,7 @@ CDeviceHandlerConnectionInfo CDessekGPSCANSensorHandler::MakeReceiverInfo(bool m
   CKelvorRegKey* dimensions = GetRegistry() ? GetRegistry()->GetDimensionsRegKey() : nullptr;
   const BYTE mastMounting = dimensions ? dimensions->GetByte(regid::Dimensions::CurrentMastMountingLocation) : 0;
   // Until the receiver reports its type; the type's own versions replace these.
-  const bool newLoader = facts.m_bAlternativeFlag || mastMounting == 4;
+  const bool newLoader = facts.m_bAlternativeReceiverSetup || mastMounting == 4;
   const CSoftwareVersionPair required{{CSoftwareVersion::kNoBuild, 1, 50},
                                       newLoader ? CSoftwareVersion{CSoftwareVersion::kNoBuild, 1, 10}
                                                 : CSoftwareVersion{CSoftwareVersion::kNoBuild, 0, 4}};
@@ -792,7 +793,7 @@ void CDessekGPSCANSensorHandler::OnReceiverStatus(int part, const BYTE* data) {
   if (!m_status.Take(part, data, &status.m_wStatusFlags, &status.m_bRebootReason, &status.m_dwCrashCode,
                      &status.m_bOtherCode))
     return;
-  const bool suppress = !IsMaster() && GetGNSSReceiverMachineFacts().m_bAlternativeFlag;
+  const bool suppress = !IsMaster() && GetGNSSReceiverMachineFacts().m_bAlternativeReceiverSetup;
   const WORD flags = InterpretGNSSReceiverStatus(status, IsMaster() ? "Master" : "Slave", suppress);
   if (flags == 0) return;
   if (m_nConfigurationState == eConfigIdle && m_vecPendingPackets.empty()) {

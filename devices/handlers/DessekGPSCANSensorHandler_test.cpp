@@ -268,6 +268,7 @@ TEST_F(GNSSReceiverHandlerTest, ReceiverTypeSetsNameWithMountSuffixAndRequiredVe
     bool alternativeSetup;
     const char* name;
     CSoftwareVersionPair required;
+    bool applicationFlag = false;  // the tracking record's flag: neither name nor versions
   } cases[] = {
       {20,
        H::eMountLeft,
@@ -280,6 +281,12 @@ TEST_F(GNSSReceiverHandlerTest, ReceiverTypeSetsNameWithMountSuffixAndRequiredVe
        "KJ205 - Right",
        {{CSoftwareVersion::kNoBuild, 1, 50}, {CSoftwareVersion::kNoBuild, 0, 4}}},
       {25, H::eMountCentre, true, "KJ205", {{CSoftwareVersion::kNoBuild, 1, 50}, {CSoftwareVersion::kNoBuild, 1, 10}}},
+      {25,
+       H::eMountCentre,
+       false,
+       "KJ205 - Center",
+       {{CSoftwareVersion::kNoBuild, 1, 50}, {CSoftwareVersion::kNoBuild, 0, 4}},
+       true},
       {43,
        H::eMountCentre,
        false,
@@ -297,7 +304,8 @@ TEST_F(GNSSReceiverHandlerTest, ReceiverTypeSetsNameWithMountSuffixAndRequiredVe
        {{CSoftwareVersion::kNoBuild, 3, 90}, {CSoftwareVersion::kNoBuild, 0, 42}}},
   };
   for (const Case& c : cases) {
-    gnss.m_facts.m_bAlternativeFlag = c.alternativeSetup;
+    gnss.m_facts.m_bAlternativeReceiverSetup = c.alternativeSetup;
+    gnss.m_facts.m_bAlternativeFlag = c.applicationFlag;
     Make();
     handler->SetMount(c.mount);
     handler->ChangePreferredId(c.type);
