@@ -4,9 +4,8 @@
 #include "Kelvor/machine/MachineQueries.h"
 
 int GetMasterReceiverMount() {
-  const int mastSensor = GetMastSensorType();
-  // Two receivers: the slave sits on the right (or at the centre), the master on the left.
-  if (mastSensor != 2 && mastSensor != 3) return 1;
+  // Without a 3D mast sensor the receiver takes the side of the one fitted mast.
+  if (!Is3DMastSensor()) return IsRightMastFitted() && !IsLeftMastFitted() ? 2 : 1;
   switch (GetCurrentMastMountingLocation()) {
     case 2: return 2;
     case 3:
@@ -41,8 +40,7 @@ CGNSSReceiverMachineFacts ReadGNSSReceiverMachineFacts(int runMode) {
 
 void RegisterGNSSReceiverServices(int runMode) {
   SetGNSSReceiverMachineFacts([runMode] { return ReadGNSSReceiverMachineFacts(runMode); });
-  SetGNSSAntennaOffsetStore(
-      [](int unit, double x, double y, double z) { SetAntennaPhaseCentreOffset(unit, x, y, z); });
+  SetGNSSAntennaOffsetStore([](int unit, double x, double y, double z) { SetAntennaPhaseCentreOffset(unit, x, y, z); });
 }
 
 void UnregisterGNSSReceiverServices() {

@@ -10,7 +10,8 @@
 // The facts as the machine configuration answers them now; the run mode is the application's
 // (1 demonstration: the receivers are assumed present).
 CGNSSReceiverMachineFacts ReadGNSSReceiverMachineFacts(int runMode);
-// The master receiver's mount (1 left, 2 right, 3 centre, 4 cab, 0 unknown).
+// The master receiver's mount (1 left, 2 right, 3 centre, 4 cab, 0 unknown): from the mast mounting
+// location on a machine with a 3D mast sensor, else the side of the one fitted mast.
 int GetMasterReceiverMount();
 
 // Registers them, with the run mode fixed at start-up.

@@ -17,8 +17,6 @@ TEST(GNSSReceiverRegistration, HandlersAreAnsweredFromTheMachineConfiguration) {
   RegisterGNSSReceiverServices(1);
   CGNSSReceiverMachineFacts facts = GetGNSSReceiverMachineFacts();
   EXPECT_TRUE(facts.m_bTwoGNSSReceivers);
-  EXPECT_EQ(facts.m_nMasterReceiverMount, 1);
-  EXPECT_FALSE(facts.m_bMastSensorType2Or3);
   EXPECT_TRUE(facts.m_bAssumedPresent) << "demonstration";
   EXPECT_EQ(facts.m_nMasterExpectation, GetMachineFeatureState(1));
   EXPECT_EQ(facts.m_nSlaveExpectation, GetMachineFeatureState(2));
@@ -26,18 +24,25 @@ TEST(GNSSReceiverRegistration, HandlersAreAnsweredFromTheMachineConfiguration) {
   EXPECT_FALSE(facts.m_bAlternativeFlag);
   EXPECT_FALSE(facts.m_bTiltOutput);
 
-  // One receiver: mounted where the mast is.
-  registry.SetByte(ESection::eMachineApplication, MachineApplication::MastSensorType, 2);
-  const struct {
-    int location, mount;
-  } mounts[] = {{2, 2}, {3, 3}, {7, 3}, {4, 4}, {1, 1}, {5, 1}, {6, 1}, {0, 0}};
-  for (const auto& m : mounts) {
-    registry.SetByte(ESection::eDimensions, Dimensions::CurrentMastMountingLocation, m.location);
-    facts = GetGNSSReceiverMachineFacts();
-    EXPECT_EQ(facts.m_nMasterReceiverMount, m.mount) << m.location;
-    EXPECT_FALSE(facts.m_bTwoGNSSReceivers);
-    EXPECT_TRUE(facts.m_bMastSensorType2Or3);
+  // Where the mast is mounted, for one or two receivers or a total station.
+  const struct { int location, mount; } mounts[] = {{2, 2}, {3, 3}, {7, 3}, {4, 4}, {1, 1}, {5, 1}, {6, 1}, {0, 0}};
+  for (int mastSensor : {1, 2, 3}) {
+    registry.SetByte(ESection::eMachineApplication, MachineApplication::MastSensorType, mastSensor);
+    for (const auto& m : mounts) {
+      registry.SetByte(ESection::eDimensions, Dimensions::CurrentMastMountingLocation, m.location);
+      facts = GetGNSSReceiverMachineFacts();
+      EXPECT_EQ(facts.m_nMasterReceiverMount, m.mount) << mastSensor << " " << m.location;
+      EXPECT_EQ(facts.m_bTwoGNSSReceivers, mastSensor == 1);
+      EXPECT_EQ(facts.m_bMastSensorType2Or3, mastSensor != 1);
+    }
   }
+  // 2D masts: the side of the one fitted mast.
+  registry.SetByte(ESection::eMachineApplication, MachineApplication::MastSensorType, 4);
+  registry.SetByte(ESection::eDimensions, Dimensions::CurrentLeftMastType, 0);
+  registry.SetByte(ESection::eDimensions, Dimensions::CurrentRightMastType, 2);
+  EXPECT_EQ(GetGNSSReceiverMachineFacts().m_nMasterReceiverMount, 2);
+  registry.SetByte(ESection::eDimensions, Dimensions::CurrentLeftMastType, 2);
+  EXPECT_EQ(GetGNSSReceiverMachineFacts().m_nMasterReceiverMount, 1);
 
   // The alternative receiver set-up: a dozer with a 2D mast and no blade cross-slope sensor.
   registry.SetMachineType(23);
