@@ -5,6 +5,7 @@
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/AppMessageHandlers.h"
 #include "Kelvor/app/BuildStamp.h"
+#include "Kelvor/app/GNSSReceiverRegistration.h"
 #include "Kelvor/app/KelvorBeeper.h"
 #include "Kelvor/app/KelvorMainFrameHost.h"
 #include "Kelvor/app/MainFrame.h"
@@ -72,6 +73,7 @@ CKelvorApp::~CKelvorApp() {
     // Its thread ends before the beeper and the registry it may use go (a no-op after shutdown).
     m_pIOManager->Stop();
   }
+  UnregisterGNSSReceiverServices();
   UnregisterMachineHandlerServices();
   if (GetUIThreadInterface() == this) RegisterUIThreadInterface(nullptr);
   if (m_hPlaybackEvent) CloseHandle(m_hPlaybackEvent);

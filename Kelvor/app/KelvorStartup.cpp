@@ -13,6 +13,7 @@
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/DesignMemoryEstimate.h"
 #include "Kelvor/app/DeviceResponseMonitorServices.h"
+#include "Kelvor/app/GNSSReceiverRegistration.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/KelvorBeeper.h"
 #include "Kelvor/app/KelvorDesignMemoryReaders.h"
@@ -519,6 +520,7 @@ bool CKelvorStartup::DemonstrationMode() {
       m_app.m_pRegistry->GetCommonApplicationRegKey()->GetBool(regid::CommonApplication::DemonstrationModeOn) ? 1 : 0;
   // The device handlers read the run mode from here on, with the machine's answers.
   RegisterMachineHandlerServices(m_app.m_bDemonstrationMode);
+  RegisterGNSSReceiverServices(m_app.m_bDemonstrationMode);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "devices/handlers/DessekGPSCANSensorHandler.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +8,8 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/framework/FirmwareUpgradeRequest.h"
@@ -96,6 +99,7 @@ CDessekGPSCANSensorHandler::CDessekGPSCANSensorHandler(CJ1939_ControlBoxHandlerS
       m_dataLink(CSensorData::kNoKind, eSensorDataNoData, GetCurrentTickCount()),
       m_dwDiagnosticsPublished(GetCurrentTickCount()),
       m_dwDataLinkPublished(GetCurrentTickCount()),
+      m_bTiltOutput(GetGNSSReceiverMachineFacts().m_bTiltOutput),
       m_lastAccuracy(ReadAccuracyMode()),
       m_bAcceptAlternativeName(acceptAlternativeName) {
   const LONG loggingSeconds = ReadGPS(regid::GPS::GPSDiagnosticsLoggingFrequencyInSeconds, LONG{0},
@@ -125,7 +129,7 @@ std::string CDessekGPSCANSensorHandler::GetLogName() const {
 }
 
 CGNSSReceiverType CDessekGPSCANSensorHandler::GetReceiverType() const {
-  return CGNSSReceiverType::ForCode(GetReceiverTypeCode(), GetGNSSReceiverMachineFacts().m_bAlternativeFlag);
+  return CGNSSReceiverType::ForCode(GetReceiverTypeCode(), GetGNSSReceiverMachineFacts().m_bAlternativeReceiverSetup);
 }
 
 void CDessekGPSCANSensorHandler::Stop() {
@@ -161,7 +165,7 @@ std::string CDessekGPSCANSensorHandler::GetMountedName(UINT familyNameId) const 
     case eMountLeft: name += LoadResourceString(kSuffixLeft); break;
     case eMountRight: name += LoadResourceString(kSuffixRight); break;
     case eMountCentre:
-      if (!GetGNSSReceiverMachineFacts().m_bAlternativeFlag) name += LoadResourceString(kSuffixCentre);
+      if (!GetGNSSReceiverMachineFacts().m_bAlternativeReceiverSetup) name += LoadResourceString(kSuffixCentre);
       break;
     case eMountCab: name += LoadResourceString(kSuffixCab); break;
     default: break;
@@ -171,7 +175,8 @@ std::string CDessekGPSCANSensorHandler::GetMountedName(UINT familyNameId) const 
 
 void CDessekGPSCANSensorHandler::ChangePreferredId(BYTE id) {
   CCrelvaneCANSensorDeviceHandler::ChangePreferredId(id);
-  const CGNSSReceiverType type = CGNSSReceiverType::ForCode(id, GetGNSSReceiverMachineFacts().m_bAlternativeFlag);
+  const CGNSSReceiverType type =
+      CGNSSReceiverType::ForCode(id, GetGNSSReceiverMachineFacts().m_bAlternativeReceiverSetup);
   if (type.m_eFamily == CGNSSReceiverType::eUnknownFamily) {
     WriteTraceIfEnabled(kError, "%s: Received unknown Receiver Type %d", GetLogName().c_str(), id);
   } else {
@@ -195,7 +200,7 @@ CDeviceHandlerConnectionInfo CDessekGPSCANSensorHandler::MakeReceiverInfo(bool m
   CKelvorRegKey* dimensions = GetRegistry() ? GetRegistry()->GetDimensionsRegKey() : nullptr;
   const BYTE mastMounting = dimensions ? dimensions->GetByte(regid::Dimensions::CurrentMastMountingLocation) : 0;
   // Until the receiver reports its type; the type's own versions replace these.
-  const bool newLoader = facts.m_bAlternativeFlag || mastMounting == 4;
+  const bool newLoader = facts.m_bAlternativeReceiverSetup || mastMounting == 4;
   const CSoftwareVersionPair required{{CSoftwareVersion::kNoBuild, 1, 50},
                                       newLoader ? CSoftwareVersion{CSoftwareVersion::kNoBuild, 1, 10}
                                                 : CSoftwareVersion{CSoftwareVersion::kNoBuild, 0, 4}};
@@ -451,6 +456,9 @@ void CDessekGPSCANSensorHandler::ProcessMessage(std::shared_ptr<const CConfigura
     m_vecPendingPackets = m_builder.BuildPackets();
   } else if (code == 40) {
     CheckAccuracyMode();
+  } else if (code == 74) {
+    m_bTiltOutput = GetGNSSReceiverMachineFacts().m_bTiltOutput;
+    return;
   }
   if (m_vecPendingPackets.empty()) return;
   WriteTraceIfEnabled(kInfo, "Reconfiguring %s, reason: %d", GetLogName().c_str(), code);
@@ -723,6 +731,28 @@ void CDessekGPSCANSensorHandler::OnPositionInformation(DWORD tick, const BYTE* d
 void CDessekGPSCANSensorHandler::OnSecondDiagnostics(DWORD tick, const BYTE* data) {
   if (!m_bPositionInformationReceived || !gnss_receiver::DecodeSecondDiagnostics(data, &m_positionDiagnostics)) return;
   PublishDiagnostics(tick);
+  if (m_bTiltOutput) SendTiltMessage();
+}
+
+bool CDessekGPSCANSensorHandler::SendTiltMessage() {
+  if (m_nMount < eMountLeft || m_nMount > eMountCentre) return false;
+  const std::shared_ptr<const CMachinePosition> position =
+      KeepLatestMessage::GetLatest<CMachinePosition>::Get(kTiltPositionMaxAgeMs);
+  if (!position) return false;
+  const C3DCoord& mast = IsMaster() ? position->LeftMastUnitVector : position->RightMastUnitVector;
+  if (mast.x == kNoValue || mast.y == kNoValue || mast.z == kNoValue) return false;
+  const int positionType = IsMaster() ? position->m_nLeftPositionType : position->m_nRightPositionType;
+  WORD x = kTiltNoValue;
+  WORD y = kTiltNoValue;
+  if (positionType == kTiltFixedPositionType) {
+    // Components of a unit vector: 10000 +- 10000 fits the 16 bits.
+    x = static_cast<WORD>(10000 + static_cast<int>(std::trunc(mast.x * 10000)));
+    y = static_cast<WORD>(10000 + static_cast<int>(std::trunc(mast.y * 10000)));
+    WriteTraceIfEnabled(kDebug, "TCM: X: %f ENC: %d  Y: %f ENC: %d", mast.x, x, mast.y, y);
+  }
+  const BYTE instance = static_cast<BYTE>((GetFunctionInstance() * 16 + 1) % 256);
+  return SendPart({kPartHeader, kTiltPart, instance, static_cast<BYTE>(x >> 8), static_cast<BYTE>(x & 0xFF),
+                   static_cast<BYTE>(y >> 8), static_cast<BYTE>(y & 0xFF), 0xFF});
 }
 
 void CDessekGPSCANSensorHandler::PublishDiagnostics(DWORD tick) {
@@ -763,7 +793,7 @@ void CDessekGPSCANSensorHandler::OnReceiverStatus(int part, const BYTE* data) {
   if (!m_status.Take(part, data, &status.m_wStatusFlags, &status.m_bRebootReason, &status.m_dwCrashCode,
                      &status.m_bOtherCode))
     return;
-  const bool suppress = !IsMaster() && GetGNSSReceiverMachineFacts().m_bAlternativeFlag;
+  const bool suppress = !IsMaster() && GetGNSSReceiverMachineFacts().m_bAlternativeReceiverSetup;
   const WORD flags = InterpretGNSSReceiverStatus(status, IsMaster() ? "Master" : "Slave", suppress);
   if (flags == 0) return;
   if (m_nConfigurationState == eConfigIdle && m_vecPendingPackets.empty()) {

@@ -101,6 +101,11 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   static constexpr int kErrorLogEntriesRead = 10;       // the newest entries only
   // The size exchange and ten entry exchanges, each a transfer of up to 6 s per state.
   static constexpr DWORD kErrorLogTimeoutMs = 120000;
+  // The tilt message: the newest machine position younger than this is used.
+  static constexpr DWORD kTiltPositionMaxAgeMs = 1000;
+  static constexpr BYTE kTiltPart = 0x91;
+  static constexpr int kTiltFixedPositionType = 6;  // RTK fixed
+  static constexpr WORD kTiltNoValue = 0xFFFF;
 
   // The raw frame that restarts the receiver's initialisation: a constant of the receiver's
   // command set that only the installation can supply.
@@ -118,8 +123,8 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   ~CDessekGPSCANSensorHandler() override;
 
   using CCrelvaneCANSensorDeviceHandler::ProcessMessage;
-  // Changes 35, 37 and 81 rebuild the application file, 40 the accuracy mode; a rebuilt file
-  // restarts the configuration.
+  // Changes 35, 37 and 81 rebuild the application file, 40 the accuracy mode, 74 re-reads the
+  // tilt-output switch; a rebuilt file restarts the configuration.
   void ProcessMessage(std::shared_ptr<const CConfigurationChangeMessage> change) override;
   void ProcessMessage(std::shared_ptr<const CDeviceCommandMessage> command) override;
   // Another receiver's record: marks this one firmware not matched while two compatible
@@ -161,6 +166,12 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   // Asks the receiver to clear those status flags: only while no configuration runs and the
   // receiver has an address; true when the transfer was started.
   bool SendStatusClear(WORD flags);
+  // Sends this receiver's mast tilt from the newest machine position (the left mast for the
+  // master, the right for the slave); nothing off the mast mounts 1 to 3, without a recent
+  // position or for a vector without value. Both values are 0xFFFF unless that receiver has an
+  // RTK fixed position. True when sent.
+  bool SendTiltMessage();
+  bool IsTiltOutputOn() const { return m_bTiltOutput; }
   bool IsStatusClearPending() const { return m_bStatusClearPending; }
   // The receiver's output period the position calculator asks for: 1000 ms in static
   // measure-up, else 100 ms.
@@ -252,6 +263,7 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   // Open while an error-log extraction runs.
   std::unique_ptr<TraceText> m_pErrorLogText;
   DWORD m_dwConfigurationEntry = 0;
+  bool m_bTiltOutput = false;
   bool m_bLowDynamics = false;
   bool m_bTrackingLoopAcknowledged = false;
   bool m_bOffsetKnown = false;

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "devices/framework/FirmwareUpgradeRequest.h"
@@ -63,8 +66,9 @@ class CReceiverTexts {
 
 class CTestGPSHandler : public CDessekGPSCANSensorHandler {
  public:
-  CTestGPSHandler(CJ1939_ControlBoxHandlerStack& port, bool master, bool acceptAlternative, DataCallback callback)
-      : CDessekGPSCANSensorHandler(port, 1, 1000, std::move(callback), acceptAlternative,
+  CTestGPSHandler(CJ1939_ControlBoxHandlerStack& port, bool master, bool acceptAlternative, DataCallback callback,
+                  unsigned functionInstanceBits = 1)
+      : CDessekGPSCANSensorHandler(port, functionInstanceBits, 1000, std::move(callback), acceptAlternative,
                                    CDeviceHandlerConnectionInfo(master ? 1 : 2, CSoftwareVersionPair::UnknownTwoPart(),
                                                                 255, "GNSS", 2, false, 0)),
         m_bMaster(master) {}
@@ -112,9 +116,9 @@ class GNSSReceiverHandlerTest : public ::testing::Test {
     bench.Run(260);  // the display holds 0xF6
   }
   void Make(bool master = true, bool acceptAlternative = true) {
-    handler =
-        std::make_unique<CTestGPSHandler>(controlBox, master, acceptAlternative,
-                                          [this](const CSensorData& record) { records.push_back(record.Clone()); });
+    handler = std::make_unique<CTestGPSHandler>(
+        controlBox, master, acceptAlternative, [this](const CSensorData& record) { records.push_back(record.Clone()); },
+        functionInstanceBits);
   }
   // Made, and the receiver claimed its address with that NAME and reported that type.
   void Connect(J1939_NAME name, BYTE type, bool master = true) {
@@ -185,8 +189,8 @@ class GNSSReceiverHandlerTest : public ::testing::Test {
     Check();
   }
   // Connected and configured, so that its readings count.
-  void ConnectReady(BYTE type = kFamilyA) {
-    Connect(kOwnName, type);
+  void ConnectReady(BYTE type = kFamilyA, J1939_NAME name = kOwnName, bool master = true) {
+    Connect(name, type, master);
     handler->m_bIdentified = true;
     handler->m_bConfigured = true;
     handler->m_connectionInfo.SetSoftwareVersion(handler->m_connectionInfo.m_requiredVersions);
@@ -230,7 +234,8 @@ class GNSSReceiverHandlerTest : public ::testing::Test {
   std::vector<std::shared_ptr<CSensorData>> records;  // what the handler published
   CResponseLog responses;
   CTextLog texts_;
-  bool stepRequests = false;  // Check steps the current request instead of the configuration
+  bool stepRequests = false;          // Check steps the current request instead of the configuration
+  unsigned functionInstanceBits = 1;  // of the handler Make creates
   std::unique_ptr<CTestGPSHandler> handler;
 };
 
@@ -263,6 +268,7 @@ TEST_F(GNSSReceiverHandlerTest, ReceiverTypeSetsNameWithMountSuffixAndRequiredVe
     bool alternativeSetup;
     const char* name;
     CSoftwareVersionPair required;
+    bool applicationFlag = false;  // the tracking record's flag: neither name nor versions
   } cases[] = {
       {20,
        H::eMountLeft,
@@ -275,6 +281,12 @@ TEST_F(GNSSReceiverHandlerTest, ReceiverTypeSetsNameWithMountSuffixAndRequiredVe
        "KJ205 - Right",
        {{CSoftwareVersion::kNoBuild, 1, 50}, {CSoftwareVersion::kNoBuild, 0, 4}}},
       {25, H::eMountCentre, true, "KJ205", {{CSoftwareVersion::kNoBuild, 1, 50}, {CSoftwareVersion::kNoBuild, 1, 10}}},
+      {25,
+       H::eMountCentre,
+       false,
+       "KJ205 - Center",
+       {{CSoftwareVersion::kNoBuild, 1, 50}, {CSoftwareVersion::kNoBuild, 0, 4}},
+       true},
       {43,
        H::eMountCentre,
        false,
@@ -292,7 +304,8 @@ TEST_F(GNSSReceiverHandlerTest, ReceiverTypeSetsNameWithMountSuffixAndRequiredVe
        {{CSoftwareVersion::kNoBuild, 3, 90}, {CSoftwareVersion::kNoBuild, 0, 42}}},
   };
   for (const Case& c : cases) {
-    gnss.m_facts.m_bAlternativeFlag = c.alternativeSetup;
+    gnss.m_facts.m_bAlternativeReceiverSetup = c.alternativeSetup;
+    gnss.m_facts.m_bAlternativeFlag = c.applicationFlag;
     Make();
     handler->SetMount(c.mount);
     handler->ChangePreferredId(c.type);
@@ -660,6 +673,122 @@ TEST_F(GNSSReceiverHandlerTest, AmbiguityMismatchSendsOnlyAConfiguredRestartFram
   EXPECT_TRUE(sent[0].extended);
   ASSERT_EQ(sent[0].length, 1);
   EXPECT_EQ(sent[0].data[0], 0x42);
+}
+
+// The machine position in the latest-value record, as the program's store keeps it (arrival
+// tick now); emptied when the test ends.
+class CKeptMachinePosition {
+ public:
+  using Reader = KeepLatestMessage::GetLatest<CMachinePosition>;
+  CKeptMachinePosition() = default;
+  ~CKeptMachinePosition() { Keep(nullptr); }
+  CKeptMachinePosition(const CKeptMachinePosition&) = delete;
+  CKeptMachinePosition& operator=(const CKeptMachinePosition&) = delete;
+  void Keep(std::shared_ptr<const CMachinePosition> position) {
+    std::lock_guard<CCriticalSection> guard(Reader::GetLock());
+    Reader::GetRecord().m_pMessage = std::move(position);
+    Reader::GetRecord().m_dwTick = GetCurrentTickCount();
+  }
+};
+
+// After the second diagnostics message, with the tilt output on, the receiver gets its mast's
+// tilt: 0xD2 0x91, function instance x 16 + 1, X and Y high byte first, 0xFF.
+TEST_F(GNSSReceiverHandlerTest, TiltFollowsTheSecondDiagnosticsFromTheNewestMachinePosition) {
+  CKeptMachinePosition kept;
+  auto tilt = [this]() {
+    parts.clear();
+    Deliver(receiver.Part(4, {0x08 | 3, 0x90, 15, 0x32, 40, 0}));  // valid, sequence 3
+    Deliver(receiver.Part(8, {3, 0x34, 0x12, 0, 0, 1}));
+    std::vector<Bytes> sent;
+    for (const Bytes& part : parts)
+      if (part.size() > 1 && part[1] == H::kTiltPart) sent.push_back(part);
+    return sent;
+  };
+  const C3DCoord none = CMachinePosition::kInvalidPoint;
+  // 10000 + trunc(component x 10000): 0.0625 -> 10625 (0x2981), -0.125 -> 8750 (0x222E).
+  const C3DCoord tilted{0.0625, -0.125, 0.99};
+  const Bytes masterFixed = {0xD2, 0x91, 0x01, 0x29, 0x81, 0x22, 0x2E, 0xFF};
+  const Bytes masterNotFixed = {0xD2, 0x91, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  // The slave, function instance 1: -0.00005 -> 10000 (0x2710), 0.00015 -> 10001 (0x2711).
+  const C3DCoord slightly{-0.00005, 0.00015, 1};
+  const Bytes slaveFixed = {0xD2, 0x91, 0x11, 0x27, 0x10, 0x27, 0x11, 0xFF};
+  struct Case {
+    const char* what;
+    bool master;
+    int32_t mount;
+    C3DCoord left, right;
+    int leftType, rightType;
+    DWORD ageMs;
+    Bytes sent;  // empty: nothing
+  } cases[] = {
+      {"master, left, fixed", true, H::eMountLeft, tilted, none, 6, 0, 0, masterFixed},
+      {"master at the centre", true, H::eMountCentre, tilted, none, 6, 0, 999, masterFixed},
+      {"not fixed: no value", true, H::eMountLeft, tilted, slightly, 5, 6, 0, masterNotFixed},
+      {"slave, right, fixed", false, H::eMountRight, none, slightly, 0, 6, 0, slaveFixed},
+      {"no-value component", true, H::eMountLeft, {0.0625, -0.125, kNoValue}, slightly, 6, 6, 0, {}},
+      {"slave's vector without value", false, H::eMountRight, tilted, {kNoValue, 0, 1}, 6, 6, 0, {}},
+      {"position 1001 ms old", true, H::eMountLeft, tilted, none, 6, 0, 1001, {}},
+      {"cab mount", true, H::eMountCab, tilted, none, 6, 0, 0, {}},
+      {"mount unknown", true, H::eMountUnknown, tilted, none, 6, 0, 0, {}},
+  };
+  gnss.m_facts.m_bTiltOutput = true;
+  for (const Case& c : cases) {
+    functionInstanceBits = c.master ? 1 : 2;
+    ConnectReady(kFamilyB, MakeJ1939Name(139, 3, 0, 0, 160, c.master ? 0 : 1, 0, 5), c.master);
+    handler->SetMount(c.mount);
+    auto position = std::make_shared<CMachinePosition>(GetCurrentTickCount());
+    position->LeftMastUnitVector = c.left;
+    position->RightMastUnitVector = c.right;
+    position->m_nLeftPositionType = c.leftType;
+    position->m_nRightPositionType = c.rightType;
+    kept.Keep(position);
+    bench.m_clock.Advance(c.ageMs);
+    const std::vector<Bytes> sent = tilt();
+    EXPECT_EQ(sent, c.sent.empty() ? std::vector<Bytes>{} : std::vector<Bytes>{c.sent}) << c.what;
+  }
+  EXPECT_TRUE(trace.Contains("TCM: X: 0.062500 ENC: 10625  Y: -0.125000 ENC: 8750"));
+  EXPECT_TRUE(trace.Contains("TCM: X: -0.000050 ENC: 10000  Y: 0.000150 ENC: 10001"));
+  kept.Keep(nullptr);
+  records.clear();
+  EXPECT_TRUE(tilt().empty()) << "no machine position";
+  EXPECT_EQ(Published<CGPSPositionDiagnosticsData>().size(), 1u) << "the diagnostics still go out";
+}
+
+// The switch is read at construction and again on configuration change 74.
+TEST_F(GNSSReceiverHandlerTest, TiltOutputSwitchIsReadAgainOnChange74) {
+  CKeptMachinePosition kept;
+  auto position = std::make_shared<CMachinePosition>(GetCurrentTickCount());
+  position->m_nLeftPositionType = 6;
+  auto tilts = [&]() {
+    kept.Keep(position);
+    parts.clear();
+    Deliver(receiver.Part(4, {0x08 | 3, 0x90, 15, 0x32, 40, 0}));
+    Deliver(receiver.Part(8, {3, 0x34, 0x12, 0, 0, 1}));
+    return std::count_if(parts.begin(), parts.end(), [](const Bytes& part) {
+      return part == Bytes{0xD2, 0x91, 0x01, 0x27, 0x10, 0x27, 0x10, 0xFF};  // the upright mast
+    });
+  };
+  using Change = H::CConfigurationChangeMessage;
+  auto change = [this](int code) {
+    handler->ProcessMessage(std::make_shared<const Change>(Change{static_cast<EConfigurationChange>(code), 0}));
+  };
+  ConnectReady(kFamilyB);
+  handler->SetMount(H::eMountLeft);
+  EXPECT_EQ(tilts(), 0);
+  gnss.m_facts.m_bTiltOutput = true;
+  change(73);
+  EXPECT_EQ(tilts(), 0) << "another change leaves the switch";
+  change(74);
+  EXPECT_TRUE(handler->IsTiltOutputOn());
+  EXPECT_EQ(tilts(), 1);
+  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigIdle) << "no reconfiguration";
+  gnss.m_facts.m_bTiltOutput = false;
+  change(74);
+  EXPECT_EQ(tilts(), 0);
+  gnss.m_facts.m_bTiltOutput = true;
+  ConnectReady(kFamilyB);
+  handler->SetMount(H::eMountLeft);
+  EXPECT_EQ(tilts(), 1) << "on from construction";
 }
 
 TEST_F(GNSSReceiverHandlerTest, SilentReceiverPublishesNoDataRecords) {

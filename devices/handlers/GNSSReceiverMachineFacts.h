@@ -1,10 +1,11 @@
 #pragma once
 // What the GNSS receiver code reads of the machine and the application, which live above
 // devices/: whether the machine carries two GNSS receivers, the automatic controls' state word,
-// the application's alternative flag, where the master receiver is mounted, the machine's
-// feature state (expectation) of each receiver and whether the application starts with its
-// devices assumed present. The program registers a provider at start-up; until then every fact
-// is 0 or false (one receiver, controls off, flag clear, mount unknown, not expected).
+// the application's alternative flag, the machine's alternative receiver set-up, where the
+// master receiver is mounted, the machine's feature state (expectation) of each receiver,
+// whether the application starts with its devices assumed present and the developer's
+// tilt-output switch. The program registers a provider at start-up; until then every fact is 0
+// or false (one receiver, controls off, flags clear, mount unknown, not expected, no tilt output).
 
 #include <cstdint>
 #include <functional>
@@ -12,12 +13,19 @@
 struct CGNSSReceiverMachineFacts {
   bool m_bTwoGNSSReceivers = false;
   uint32_t m_dwAutoControlsState = 0;  // GetAutoControlsState(0)
+  // The application-wide alternative flag: the tracking record's constellation bytes.
   bool m_bAlternativeFlag = false;
+  // The machine's alternative receiver set-up: receiver versions, the centre suffix and the
+  // slave's status warnings.
+  bool m_bAlternativeReceiverSetup = false;
   int32_t m_nMasterReceiverMount = 0;  // 1 left, 2 right, 3 centre, 4 cab, 0 unknown
   int32_t m_nMasterExpectation = 0;
   int32_t m_nSlaveExpectation = 0;
   bool m_bAssumedPresent = false;  // the application's start mode is 1
   bool m_bMastSensorType2Or3 = false;
+  // The receivers send the mast tilt after each epoch's diagnostics (configuration change 74
+  // announces a toggle).
+  bool m_bTiltOutput = false;
 };
 
 // Null withdraws the provider.

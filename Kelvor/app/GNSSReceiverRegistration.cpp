@@ -1,0 +1,49 @@
+#include "Kelvor/app/GNSSReceiverRegistration.h"
+
+#include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/MachineQueries.h"
+
+int GetMasterReceiverMount() {
+  // Without a 3D mast sensor the receiver takes the side of the one fitted mast.
+  if (!Is3DMastSensor()) return IsRightMastFitted() && !IsLeftMastFitted() ? 2 : 1;
+  switch (GetCurrentMastMountingLocation()) {
+    case 2: return 2;
+    case 3:
+    case 7: return 3;
+    case 4: return 4;
+    case 1:
+    case 5:
+    case 6: return 1;
+    default: return 0;
+  }
+}
+
+CGNSSReceiverMachineFacts ReadGNSSReceiverMachineFacts(int runMode) {
+  CGNSSReceiverMachineFacts facts;
+  const int mastSensor = GetMastSensorType();
+  facts.m_bTwoGNSSReceivers = IsDualGNSS();
+  facts.m_dwAutoControlsState = QueryControlsState(0);
+  // The application-wide alternative flag and the developer's tilt-output switch have no
+  // writer in this program: both stay off.
+  facts.m_bAlternativeFlag = false;
+  facts.m_bTiltOutput = false;
+  // A towed scraper with four valves, or a dozer with a 2D mast and no blade cross-slope sensor.
+  const std::shared_ptr<const CMachine> machine = GetMachine();
+  facts.m_bAlternativeReceiverSetup = machine && machine->m_bIsDozerCrossSlopeFromMast;
+  facts.m_nMasterReceiverMount = GetMasterReceiverMount();
+  facts.m_nMasterExpectation = GetMachineFeatureState(1);
+  facts.m_nSlaveExpectation = GetMachineFeatureState(2);
+  facts.m_bAssumedPresent = runMode == 1;
+  facts.m_bMastSensorType2Or3 = mastSensor == 2 || mastSensor == 3;
+  return facts;
+}
+
+void RegisterGNSSReceiverServices(int runMode) {
+  SetGNSSReceiverMachineFacts([runMode] { return ReadGNSSReceiverMachineFacts(runMode); });
+  SetGNSSAntennaOffsetStore([](int unit, double x, double y, double z) { SetAntennaPhaseCentreOffset(unit, x, y, z); });
+}
+
+void UnregisterGNSSReceiverServices() {
+  SetGNSSAntennaOffsetStore(nullptr);
+  SetGNSSReceiverMachineFacts(nullptr);
+}
