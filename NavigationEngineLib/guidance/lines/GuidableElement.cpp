@@ -1,5 +1,6 @@
 #include "NavigationEngineLib/guidance/lines/GuidableElement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "NavigationEngineLib/entities/ArcEntity.h"
@@ -152,6 +153,21 @@ CGuidableSmoothedLineSegment::CGuidableSmoothedLineSegment(CGuidableElement* pre
     : CGuidableLineSegment(previous, end), m_dA(a), m_dB(b) {
   m_dSquaredChordLength = static_cast<double>(GetStartPoint().SquaredDistanceTo(end));
   m_dChordLength = std::sqrt(m_dSquaredChordLength);
+  // The rectangle covers the curve, not only the chord, so that the full search never skips a
+  // span whose bulge lies nearer than its chord: grown by the largest |h| (at a root of h') in
+  // chord lengths.
+  double bulge = 0;
+  const double qa = 3 * (a + b), qb = -2 * (2 * a + b), qc = a;
+  auto consider = [&](double u) {
+    if (u > 0 && u < 1) bulge = std::max(bulge, std::fabs(SmoothedSegmentOffset(a, b, u)));
+  };
+  if (std::fabs(qa) < 1e-12) {
+    if (qb != 0) consider(-qc / qb);
+  } else if (const double disc = qb * qb - 4 * qa * qc; disc >= 0) {
+    consider((-qb + std::sqrt(disc)) / (2 * qa));
+    consider((-qb - std::sqrt(disc)) / (2 * qa));
+  }
+  if (bulge > 0) m_bounds.Inflate(CIntegerPoint::Truncate(std::ceil(bulge * m_dChordLength)) + 1);
 }
 
 double CGuidableSmoothedLineSegment::GetDirectionAt(double parameter) const {
