@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -52,14 +53,6 @@ class CElementDistanceCache {
 };
 
 double Magnitude(double distance) { return distance == 1e308 ? 1e308 : std::fabs(distance); }
-
-// Chebyshev distance from the point to the rectangle, 0 inside or on it.
-double BoundingDistance(const CIntegerRect& rect, const CIntegerPoint& p) {
-  if (rect.empty) return 1e308;
-  const double dx = std::max({double(rect.left) - p.x, 0.0, double(p.x) - rect.right});
-  const double dy = std::max({double(rect.top) - p.y, 0.0, double(p.y) - rect.bottom});
-  return std::max(dx, dy);
-}
 
 double GapAdjusted(const CGuidableElement* element, double distance) {
   return element->IsGap() && distance != 1e308 ? std::max(distance - 1, 0.0) : distance;
@@ -137,6 +130,22 @@ CGuidableLine::~CGuidableLine() {
 void CGuidableLine::SetElements(CGuidableElement* head, CGuidableElement* tail) {
   m_pHead = head;
   m_pTail = tail;
+  IndexElements();
+}
+
+void CGuidableLine::IndexElements() {
+  m_vecIndexBounds.clear();
+  m_vecIndexElements.clear();
+  m_vecIndexGaps.clear();
+  if (m_pHead == nullptr) return;
+  for (CGuidableElement* e = m_pHead->GetNext(); e != nullptr; e = e->GetNext()) {
+    const CIntegerRect& r = e->GetBounds();
+    // An empty rectangle can never hold the point: it lies at the far end of the range.
+    m_vecIndexBounds.push_back(r.empty ? CIndexBounds{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}
+                                       : CIndexBounds{r.left, r.top, r.right, r.bottom});
+    m_vecIndexElements.push_back(e);
+    m_vecIndexGaps.push_back(e->IsGap());
+  }
 }
 
 void CGuidableLine::Build(const CGuidableGraphicalEntityList& list, bool attributes, int gapMode) {
@@ -232,6 +241,7 @@ void CGuidableLine::Build(const CGuidableGraphicalEntityList& list, bool attribu
   m_pTail = builder.m_pTail;
   if (m_pTail != nullptr && m_pTail->GetEndPoint().DistanceTo(m_pHead->GetEndPoint()) < kClosingDistance)
     m_bClosed = true;
+  IndexElements();
 }
 
 // ---- queries
@@ -263,25 +273,37 @@ CGuidableElement* CGuidableLine::FindBestElementAt(const CIntegerPoint& point, d
   double bestDistance = Magnitude(cache.Get(m_bCircle ? m_pHead : m_pHead->GetNext()).m_dDistance);
   if (best != nullptr) bestDistance = GapAdjusted(best, bestDistance);
 
-  std::vector<std::pair<CGuidableElement*, double>> bounding;
-  CGuidableElement* nearestBox = nullptr;
+  // Chebyshev distances from the point to the rectangles, 0 inside or on them, a gap's 1 nearer.
+  const int64_t px = point.x, py = point.y;
+  auto boxDistance = [&](size_t i) {
+    const CIndexBounds& b = m_vecIndexBounds[i];
+    const int64_t dx = std::max({b.m_nLeft - px, int64_t{0}, px - b.m_nRight});
+    const int64_t dy = std::max({b.m_nTop - py, int64_t{0}, py - b.m_nBottom});
+    const int64_t box = std::max(dx, dy);
+    return static_cast<double>(m_vecIndexGaps[i] && box > 0 ? box - 1 : box);
+  };
+  const size_t count = m_vecIndexBounds.size();
+  size_t nearestBox = count;
   double nearestBoxDistance = 1e308;
-  for (CGuidableElement* e = m_pHead->GetNext(); e != nullptr; e = e->GetNext()) {
-    const double box = GapAdjusted(e, BoundingDistance(e->GetBounds(), point));
-    bounding.emplace_back(e, box);
+  for (size_t i = 0; i < count; ++i) {
+    const double box = boxDistance(i);
     if (box > 0) {
-      if (box < nearestBoxDistance) nearestBoxDistance = box, nearestBox = e;
+      if (box < nearestBoxDistance) nearestBoxDistance = box, nearestBox = i;
       continue;
     }
-    if (nearestBox == nullptr || nearestBoxDistance > 0) nearestBoxDistance = 0, nearestBox = e;
+    if (nearestBox == count || nearestBoxDistance > 0) nearestBoxDistance = 0, nearestBox = i;
+    CGuidableElement* e = m_vecIndexElements[i];
     const double exact = GapAdjusted(e, Magnitude(cache.Get(e).m_dDistance));
     if (bestDistance == 1e308 || exact < bestDistance) bestDistance = exact, best = e;
   }
-  if (nearestBox != nullptr && nearestBoxDistance < bestDistance) {
-    best = nearestBox;
-    bestDistance = GapAdjusted(nearestBox, Magnitude(cache.Get(nearestBox).m_dDistance));
-    for (const auto& [e, box] : bounding) {
-      if (e == nearestBox || !(box <= 0 || box < bestDistance)) continue;
+  if (nearestBox != count && nearestBoxDistance < bestDistance) {
+    best = m_vecIndexElements[nearestBox];
+    bestDistance = GapAdjusted(best, Magnitude(cache.Get(best).m_dDistance));
+    for (size_t i = 0; i < count; ++i) {
+      if (i == nearestBox) continue;
+      const double box = boxDistance(i);
+      if (!(box <= 0 || box < bestDistance)) continue;
+      CGuidableElement* e = m_vecIndexElements[i];
       const double exact = GapAdjusted(e, Magnitude(cache.Get(e).m_dDistance));
       if (exact < bestDistance) bestDistance = exact, best = e;
     }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "NavigationEngineLib/guidance/lines/GuidableElement.h"
 #include "SharedLib/numeric/IntegerSpace.h"
@@ -116,6 +117,9 @@ class CGuidableLine {
 
  private:
   void Build(const CGuidableGraphicalEntityList& list, bool attributes, int gapMode);
+  // The elements after the head with their rectangles, in chain order, kept side by side so that
+  // the full search runs through memory rather than along the chain's links.
+  void IndexElements();
   // The walk's neighbours, wrapping round on a closed line.
   CGuidableElement* NextOf(const CGuidableElement* element) const;
   CGuidableElement* PreviousOf(const CGuidableElement* element) const;
@@ -129,4 +133,10 @@ class CGuidableLine {
   uint32_t m_nLineID;
   CIntegerSpace m_space;
   int32_t m_nUserValue = 0;
+  struct CIndexBounds {
+    int32_t m_nLeft, m_nTop, m_nRight, m_nBottom;
+  };
+  std::vector<CIndexBounds> m_vecIndexBounds;
+  std::vector<CGuidableElement*> m_vecIndexElements;
+  std::vector<uint8_t> m_vecIndexGaps;
 };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "NavigationEngineLib/entities/ArcEntity.h"
@@ -295,4 +296,30 @@ TEST(GuidableLineTest, SearchAndWalkAgreeWithBruteForceOverRandomLines) {
       }
     }
   }
+}
+
+// Eight threads, each with its own handle, follow one machine path on one line and give exactly
+// the answers of one thread alone.
+TEST(GuidableLineTest, ThreadsWithTheirOwnHandlesGiveOneThreadsAnswers) {
+  std::vector<CIntegerPoint> points;
+  for (int i = 0; i <= 400; ++i) points.push_back({i * 5000, (i % 7) * 900 - (i % 3) * 1200});
+  CMembers members;
+  members.Polyline(points);
+  const CGuidableLine line(members.m_list, CIntegerSpace(), 0, false, 0, 0);
+  auto follow = [&line](std::vector<double>& answers) {
+    auto handle = line.CreateGuidanceHandle();
+    handle->SetCurrentElement(line.FindBestElement(0.1, 0.05));
+    for (int32_t x = 1000; x < 2000000; x += 1500) {
+      CGuidableElementLocation location;
+      const bool ok = line.CalculateGuidance(handle, M(x), M(300 - x % 900), location);
+      answers.push_back(ok ? location.m_dDistance + location.m_dDirection : 1e308);
+    }
+  };
+  std::vector<double> alone;
+  follow(alone);
+  std::vector<std::vector<double>> answers(8);
+  std::vector<std::thread> threads;
+  for (auto& a : answers) threads.emplace_back(follow, std::ref(a));
+  for (std::thread& t : threads) t.join();
+  for (const auto& a : answers) EXPECT_EQ(a, alone);
 }
