@@ -323,3 +323,51 @@ TEST(GuidableLineTest, ThreadsWithTheirOwnHandlesGiveOneThreadsAnswers) {
   for (std::thread& t : threads) t.join();
   for (const auto& a : answers) EXPECT_EQ(a, alone);
 }
+
+// Lines and points where a value could divide by zero: every answer is a number (or the 1e308
+// marker), never a NaN or an infinity, and what cannot guide says so.
+TEST(GuidableLineTest, DegenerateLinesAndPointsGiveNoNaNOrInfinity) {
+  auto finite = [](double v) { return std::isfinite(v); };
+  std::vector<std::unique_ptr<CMembers>> lists;
+  auto add = [&lists]() -> CMembers& { return *lists.emplace_back(std::make_unique<CMembers>()); };
+  add().Polyline({{0, 0}, {0, 0}, {0, 0}});                   // one point only
+  add().Add(new CCircleEntity({1000, 1000}, 0));              // a circle of no radius
+  add().Arc({0, 0}, {0, 0}, {0, 0});                          // an arc on its own centre
+  add().Arc({1000, 0}, {3000, 0}, {0, 0});                    // an arc ending on its start's radial
+  add().Smoothed({500, 500}, {500, 500}, 0.3f, 0.1f, false);  // a smoothed span of no chord
+  CMembers& mixed = add();
+  mixed.Polyline({{0, 0}, {1000, 0}});
+  mixed.Arc({1000, 0}, {3000, 0}, {2000, 0});
+  mixed.Smoothed({3000, 0}, {3000, 5000}, 0.5f, -0.5f, false);
+  const CIntegerPoint probes[] = {{0, 0}, {1000, 0}, {1000, 1000}, {2000, 0}, {500, 500}, {3000, 5000}, {-7, 3}};
+  for (size_t n = 0; n < lists.size(); ++n) {
+    SCOPED_TRACE(n);
+    const CGuidableLine line(lists[n]->m_list, CIntegerSpace(), 0, true, 0, 0);
+    for (const CGuidableElement* e = line.GetHead(); e != nullptr; e = e->GetNext()) {
+      for (double t : {0.0, 0.5, 1.0}) {
+        EXPECT_TRUE(finite(e->GetDirectionAt(t)) && finite(e->GetCurvatureAt(t)));
+        EXPECT_TRUE(finite(e->GetStationAt(t)));
+      }
+      EXPECT_TRUE(finite(e->GetLength()));
+      for (const CIntegerPoint& p : probes) {
+        double parameter = 0, offset = 0;
+        EElementLocation code = eNotComputed;
+        EXPECT_TRUE(finite(e->Locate(p, parameter, offset, code)) && finite(parameter) && finite(offset));
+        EXPECT_TRUE(finite(e->GetParameterAt(p)) && finite(e->GetDirectionAtPoint(p)));
+      }
+    }
+    for (const CIntegerPoint& p : probes) {
+      auto handle = line.CreateGuidanceHandle();
+      handle->SetCurrentElement(line.GetHead());
+      CGuidableElementLocation location;
+      if (line.CalculateGuidance(handle, M(p.x), M(p.y), location)) {
+        EXPECT_TRUE(finite(location.m_dDistance) && finite(location.m_dOffset) && finite(location.m_dDirection));
+        EXPECT_NE(location.m_dDirection, 1e308);
+      }
+      double distance = 0;
+      if (line.FindBestElement(M(p.x), M(p.y), &distance) != nullptr) {
+        EXPECT_TRUE(finite(distance));
+      }
+    }
+  }
+}
