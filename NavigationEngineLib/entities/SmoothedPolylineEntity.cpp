@@ -22,6 +22,8 @@ T ReadLittleEndian(const uint8_t* p) {
   return value;
 }
 
+}  // namespace
+
 // The crossing of the cut line with the curved segment p0 -> p1 of pair (a, b), found in chord
 // coordinates by false position on the difference between the curve and the cut line.
 void IntersectSmoothedSegment(CSectionCutLine& cutLine, int32_t identifier, const CIntegerPoint& p0,
@@ -73,8 +75,6 @@ void IntersectSmoothedSegment(CSectionCutLine& cutLine, int32_t identifier, cons
   const double f = SmoothedSegmentOffset(a, b, u);
   cutLine.AddIntersection(std::sqrt((us - u) * (us - u) + (vs - f) * (vs - f)) / length, identifier);
 }
-
-}  // namespace
 
 double SmoothedSegmentOffset(double a, double b, double u) { return a * u - (2 * a + b) * u * u + (a + b) * u * u * u; }
 

@@ -25,6 +25,10 @@ double SmoothedSegmentOffset(double a, double b, double u);
 // 1e308 (t unchanged) when no parameter solves.
 double SolveSmoothedOffset(double a, double b, double u, double v, double& t, bool keep);
 
+// Records where the curved segment p0 -> p1 of pair (a, b) crosses the cut line.
+void IntersectSmoothedSegment(CSectionCutLine& cutLine, int32_t identifier, const CIntegerPoint& p0,
+                              const CIntegerPoint& p1, double a, double b);
+
 class CSmoothedPolylineEntity : public CPolylineEntity {
  public:
   // Pre-sized to n vertices and n - 1 straight pairs (0, 0), which the creator sets.

@@ -1,0 +1,462 @@
+#include "NavigationEngineLib/guidance/lines/GuidableLine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "NavigationEngineLib/entities/ArcEntity.h"
+#include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
+#include "NavigationEngineLib/entities/SmoothedPolylineEntity.h"
+#include "NavigationEngineLib/guidance/lines/GuidableElementLayers.h"
+#include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/trace/Trace.h"
+
+namespace {
+
+std::atomic<uint32_t> g_nLineCounter{0};
+std::atomic<uint32_t> g_nHandleCounter{0};
+
+struct CElementDistance {
+  double m_dDistance = 1e308;
+  double m_dParameter = 1e308;
+  double m_dOffset = 1e308;
+  EElementLocation m_eCode = eNotComputed;
+};
+
+// Locate results of one search call, each element located at most once. Distances are compared
+// by magnitude: a smoothed span measures negative between its chord and its curve.
+class CElementDistanceCache {
+ public:
+  explicit CElementDistanceCache(const CIntegerPoint& point) : m_point(point) {}
+
+  CElementDistance& Get(const CGuidableElement* element) {
+    if (element == nullptr) {
+      m_none = CElementDistance{};
+      return m_none;
+    }
+    auto [it, added] = m_map.try_emplace(element);
+    if (added) {
+      CElementDistance& d = it->second;
+      d.m_dDistance = element->Locate(m_point, d.m_dParameter, d.m_dOffset, d.m_eCode);
+    }
+    return it->second;
+  }
+  bool Has(const CGuidableElement* element) const { return m_map.count(element) != 0; }
+
+ private:
+  CIntegerPoint m_point;
+  std::unordered_map<const CGuidableElement*, CElementDistance> m_map;
+  CElementDistance m_none;
+};
+
+double Magnitude(double distance) { return distance == 1e308 ? 1e308 : std::fabs(distance); }
+
+double GapAdjusted(const CGuidableElement* element, double distance) {
+  return element->IsGap() && distance != 1e308 ? std::max(distance - 1, 0.0) : distance;
+}
+
+}  // namespace
+
+// ---- location record
+
+namespace {
+
+double Interpolate(double start, double end, double t) {
+  if (start == 1e308 || end == 1e308 || t == 1e308) return 1e308;
+  return start + t * (end - start);
+}
+
+}  // namespace
+
+double CGuidableElementLocation::InterpolateStation() const {
+  if (m_pElement == nullptr || m_pElement->IsPointElement()) return 1e308;
+  double t = m_dParameter == 1e308 ? m_pElement->GetParameterAt(m_point) : m_dParameter;
+  if (t != 1e308) t = std::clamp(t, 0.0, 1.0);
+  return Interpolate(m_pElement->GetStartStation(), m_pElement->GetEndStation(), t);
+}
+
+double CGuidableElementLocation::InterpolateElevation() const {
+  if (m_pElement == nullptr || m_pElement->IsPointElement()) return 1e308;
+  const double t = m_dParameter == 1e308 ? m_pElement->GetParameterAt(m_point) : m_dParameter;
+  return Interpolate(m_pElement->GetStartElevation(), m_pElement->GetEndElevation(), t);
+}
+
+// ---- handle
+
+CGuidableLine::CGuidanceHandle::CGuidanceHandle(uint32_t lineID) : m_nID(++g_nHandleCounter), m_nLineID(lineID) {}
+
+uint32_t CGuidableLine::CGuidanceHandle::GetLineID() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_nLineID;
+}
+
+CGuidableElement* CGuidableLine::CGuidanceHandle::GetCurrentElement() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_pCurrent;
+}
+
+bool CGuidableLine::CGuidanceHandle::SetCurrentElement(CGuidableElement* element) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const bool changed = m_pCurrent != element;
+  m_pCurrent = element;
+  return changed;
+}
+
+// ---- construction
+
+CGuidableLine::CGuidableLine(const CGuidableGraphicalEntityList& list, const CIntegerSpace& space, int32_t userValue,
+                             bool attributes, int32_t lineKind, int gapMode)
+    : m_nLineKind(lineKind), m_nLineID(++g_nLineCounter), m_space(space), m_nUserValue(userValue) {
+  Build(list, attributes, gapMode);
+}
+
+CGuidableLine::CGuidableLine(const CIntegerSpace& space)
+    : m_nLineKind(kDerivedLineKind), m_nLineID(++g_nLineCounter), m_space(space) {}
+
+CGuidableLine::CGuidableLine(int32_t lineKind)
+    : m_bPlaceholder(true), m_nLineKind(lineKind), m_nLineID(++g_nLineCounter) {}
+
+CGuidableLine::~CGuidableLine() {
+  for (CGuidableElement* e = m_pHead; e != nullptr;) {
+    CGuidableElement* next = e->GetNext();
+    delete e;
+    e = next;
+  }
+}
+
+void CGuidableLine::SetElements(CGuidableElement* head, CGuidableElement* tail) {
+  m_pHead = head;
+  m_pTail = tail;
+  IndexElements();
+}
+
+void CGuidableLine::IndexElements() {
+  m_vecIndexBounds.clear();
+  m_vecIndexElements.clear();
+  m_vecIndexGaps.clear();
+  if (m_pHead == nullptr) return;
+  for (CGuidableElement* e = m_pHead->GetNext(); e != nullptr; e = e->GetNext()) {
+    const CIntegerRect& r = e->GetBounds();
+    // An empty rectangle can never hold the point: it lies at the far end of the range.
+    m_vecIndexBounds.push_back(r.empty ? CIndexBounds{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}
+                                       : CIndexBounds{r.left, r.top, r.right, r.bottom});
+    m_vecIndexElements.push_back(e);
+    m_vecIndexGaps.push_back(e->IsGap());
+  }
+}
+
+void CGuidableLine::Build(const CGuidableGraphicalEntityList& list, bool attributes, int gapMode) {
+  const auto& members = list.GetMembers();
+  if (members.empty()) return;
+  const CGraphicalEntity& first = *members.front();
+  if (first.GetType() == CGraphicalEntity::eCircle) {
+    const std::vector<CIntegerPoint>& points = first.GetPoints();
+    if (points.size() < 3) return;
+    m_pHead = new CGuidableCircle(points[2], points[0]);
+    m_bCircle = true;
+    return;
+  }
+
+  CGuidableLineBuilder builder;
+  builder.m_space = m_space;
+  auto appendGap = [&builder](const CIntegerPoint& end) {
+    builder.m_pTail = new CNonGuidableGap(builder.m_pTail, end);
+  };
+  for (const CGraphicalEntity* member : members) {
+    const CIntegerPoint* start = CGuidableGraphicalEntityList::OrientedStart(*member);
+    const bool reversed = member->IsReversed();
+    if (start != nullptr && builder.m_pTail != nullptr) {
+      const CIntegerPoint tailEnd = builder.m_pTail->GetEndPoint();
+      if (tailEnd == *start) {
+      } else if (gapMode == 1) {
+        appendGap(*start);
+      } else if (tailEnd.DistanceTo(*start) <= kConnectingDistance || attributes) {
+        CGuidableElementParameters p(attributes, &builder);
+        p.m_startPoint = tailEnd;
+        p.m_endPoint = *start;
+        p.m_dStartElevation = builder.m_pTail->GetEndElevation();
+        p.m_dStartStation = builder.m_pTail->GetEndStation();
+        const int32_t* elevation = member->GetEndElevationValue(!reversed);
+        p.m_dEndElevation = elevation ? *elevation / 10000.0 : 1e308;
+        p.m_dEndStation = member->GetEndStation(!reversed);
+        p.m_endCrossSlopes = member->GetVertexEndCrossSlopes(!reversed);
+        CreateGuidableSegment(p);
+      } else {
+        appendGap(*start);
+      }
+    }
+
+    const int n = static_cast<int>(member->GetPoints().size());
+    // Stored vertex pairs in the order of travel.
+    auto forEachSpan = [&](auto&& make) {
+      if (reversed)
+        for (int k = n - 1; k >= 1; --k) make(k, k - 1);
+      else
+        for (int k = 0; k + 1 < n; ++k) make(k, k + 1);
+    };
+    switch (member->GetType()) {
+      case CGraphicalEntity::eLine:
+      case CGraphicalEntity::eExtension:
+        if (n >= 2) {
+          CGuidableElementParameters p(attributes, &builder);
+          p.SetFromVertices(*member, reversed ? 1 : 0, reversed ? 0 : 1);
+          CreateGuidableSegment(p);
+        }
+        break;
+      case CGraphicalEntity::ePolyline:
+        forEachSpan([&](int i, int j) {
+          CGuidableElementParameters p(attributes, &builder);
+          p.SetFromVertices(*member, i, j);
+          CreateGuidableSegment(p);
+        });
+        break;
+      case CGraphicalEntity::eArc:
+        if (n >= 3) {
+          CGuidableElementParameters p(attributes, &builder);
+          p.SetFromArc(static_cast<const CArcEntity&>(*member));
+          CreateGuidableArc(p);
+        }
+        break;
+      case CGraphicalEntity::eSmoothedPolyline: {
+        const EntitySmoothingList& smoothing = static_cast<const CSmoothedPolylineEntity&>(*member).GetSmoothing();
+        forEachSpan([&](int i, int j) {
+          const size_t span = size_t(std::min(i, j));
+          if (span >= smoothing.size()) return;
+          // Travelled backwards, the curve leaves with the stored end slope and meets with the
+          // stored start slope (the curve mirrored across the chord's middle and its side).
+          const double a = smoothing[span].first, b = smoothing[span].second;
+          CGuidableElementParameters p(attributes, &builder);
+          p.SetSmoothedSpan(*member, i, j, reversed ? b : a, reversed ? a : b);
+          CreateGuidableSmoothedSegment(p);
+        });
+        break;
+      }
+      default: break;
+    }
+  }
+  m_pHead = builder.m_pHead;
+  m_pTail = builder.m_pTail;
+  if (m_pTail != nullptr && m_pTail->GetEndPoint().DistanceTo(m_pHead->GetEndPoint()) < kClosingDistance)
+    m_bClosed = true;
+  IndexElements();
+}
+
+// ---- queries
+
+void CGuidableLine::CollectSegments(CSectionCutLine& cutLine) const {
+  for (const CGuidableElement* e = m_pHead; e != nullptr; e = e->GetNext()) e->CollectSegments(cutLine);
+}
+
+int CGuidableLine::GetElementCount() const {
+  int count = 0;
+  for (const CGuidableElement* e = m_pHead; e != nullptr; e = e->GetNext()) ++count;
+  return count;
+}
+
+CGuidableElement* CGuidableLine::FindBestElement(double x, double y, double* distance) const {
+  if (m_pHead == nullptr || !m_space.ContainsWorldPoint(x, y)) return nullptr;
+  double found = 1e308, parameter = 1e308;
+  EElementLocation code = eNotComputed;
+  CGuidableElement* best = FindBestElementAt(m_space.WorldToInteger(x, y), found, parameter, code);
+  if (best != nullptr && distance != nullptr) *distance = found;
+  return best;
+}
+
+CGuidableElement* CGuidableLine::FindBestElementAt(const CIntegerPoint& point, double& distance, double& parameter,
+                                                   EElementLocation& code) const {
+  if (m_pHead == nullptr) return nullptr;
+  CElementDistanceCache cache(point);
+  CGuidableElement* best = m_bCircle ? nullptr : m_pHead->GetNext();
+  double bestDistance = Magnitude(cache.Get(m_bCircle ? m_pHead : m_pHead->GetNext()).m_dDistance);
+  if (best != nullptr) bestDistance = GapAdjusted(best, bestDistance);
+
+  // Chebyshev distances from the point to the rectangles, 0 inside or on them, a gap's 1 nearer.
+  const int64_t px = point.x, py = point.y;
+  auto boxDistance = [&](size_t i) {
+    const CIndexBounds& b = m_vecIndexBounds[i];
+    const int64_t dx = std::max({b.m_nLeft - px, int64_t{0}, px - b.m_nRight});
+    const int64_t dy = std::max({b.m_nTop - py, int64_t{0}, py - b.m_nBottom});
+    const int64_t box = std::max(dx, dy);
+    return static_cast<double>(m_vecIndexGaps[i] && box > 0 ? box - 1 : box);
+  };
+  const size_t count = m_vecIndexBounds.size();
+  size_t nearestBox = count;
+  double nearestBoxDistance = 1e308;
+  for (size_t i = 0; i < count; ++i) {
+    const double box = boxDistance(i);
+    if (box > 0) {
+      if (box < nearestBoxDistance) nearestBoxDistance = box, nearestBox = i;
+      continue;
+    }
+    if (nearestBox == count || nearestBoxDistance > 0) nearestBoxDistance = 0, nearestBox = i;
+    CGuidableElement* e = m_vecIndexElements[i];
+    const double exact = GapAdjusted(e, Magnitude(cache.Get(e).m_dDistance));
+    if (bestDistance == 1e308 || exact < bestDistance) bestDistance = exact, best = e;
+  }
+  if (nearestBox != count && nearestBoxDistance < bestDistance) {
+    best = m_vecIndexElements[nearestBox];
+    bestDistance = GapAdjusted(best, Magnitude(cache.Get(best).m_dDistance));
+    for (size_t i = 0; i < count; ++i) {
+      if (i == nearestBox) continue;
+      const double box = boxDistance(i);
+      if (!(box <= 0 || box < bestDistance)) continue;
+      CGuidableElement* e = m_vecIndexElements[i];
+      const double exact = GapAdjusted(e, Magnitude(cache.Get(e).m_dDistance));
+      if (exact < bestDistance) bestDistance = exact, best = e;
+    }
+  }
+  if (bestDistance == 1e308) return nullptr;
+  if (best == nullptr && m_bCircle) best = m_pHead;
+  if (best == nullptr) return nullptr;
+
+  const CElementDistance& found = cache.Get(best);
+  distance = found.m_dDistance;
+  parameter = found.m_dParameter;
+  code = found.m_eCode;
+  if (!m_bClosed && !m_bCircle) {
+    if (best == m_pHead) return nullptr;
+    if (best == m_pTail && code == eAfterEnd) return nullptr;
+    if (best == m_pHead->GetNext() && code == eBeforeStart) return nullptr;
+  }
+  return best;
+}
+
+CGuidableElement* CGuidableLine::NextOf(const CGuidableElement* element) const {
+  CGuidableElement* next = element->GetNext();
+  return next == nullptr && m_bClosed ? m_pHead->GetNext() : next;
+}
+
+CGuidableElement* CGuidableLine::PreviousOf(const CGuidableElement* element) const {
+  CGuidableElement* previous = element->GetPrevious();
+  if (previous != nullptr && previous == m_pHead) return m_bClosed ? m_pTail : nullptr;
+  return previous;
+}
+
+std::shared_ptr<CGuidableLine::CGuidanceHandle> CGuidableLine::CreateGuidanceHandle() const {
+  return std::shared_ptr<CGuidanceHandle>(new CGuidanceHandle(m_nLineID));
+}
+
+void CGuidableLine::SeedGuidanceHandle(CGuidanceHandle& handle, CGuidableElement* element) const {
+  std::lock_guard<std::mutex> lock(handle.m_mutex);
+  handle.m_nLineID = m_nLineID;
+  handle.m_pCurrent = element;
+}
+
+CGuidableElement* CGuidableLine::IterateToBestElement(CGuidableElement* start, CGuidableElementLocation& location,
+                                                      EElementLocation& code) const {
+  if (start == nullptr) return nullptr;
+  CElementDistanceCache cache(location.m_point);
+  CGuidableElement* p = start;
+  int limit = kWalkStepLimit;
+  for (;;) {
+    if (--limit == 0) {
+      WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceFatal},
+                          "CGuidableLine::IterateToBestElement looped > 50 times!");
+      return nullptr;
+    }
+    CGuidableElement* next = NextOf(p);
+    CGuidableElement* prev = PreviousOf(p);
+    CElementDistance& dPrev = cache.Get(prev);
+    CElementDistance& dNext = cache.Get(next);
+    CElementDistance& dP = cache.Get(p);
+    bool toNext = false, toPrev = false;
+    if (dP.m_eCode == eAfterEnd && dNext.m_eCode == eBeforeStart && next && !next->IsGap() &&
+        dP.m_dOffset < dNext.m_dOffset)
+      toNext = true;
+    else if (dP.m_eCode == eBeforeStart && dPrev.m_eCode == eAfterEnd && prev && !prev->IsGap() &&
+             dP.m_dOffset < dPrev.m_dOffset)
+      toPrev = true;
+    // Gaps draw one unit nearer on every step that looks at them, so that a gap wins a tie.
+    for (auto [element, d] : {std::pair{prev, &dPrev}, std::pair{next, &dNext}, std::pair{p, &dP}})
+      if (element != nullptr && element->IsGap()) d->m_dDistance = GapAdjusted(element, d->m_dDistance);
+    const double pd = Magnitude(dP.m_dDistance), nd = Magnitude(dNext.m_dDistance), qd = Magnitude(dPrev.m_dDistance);
+    CGuidableElement* moveTo = nullptr;
+    if (toNext || (nd < pd && !(qd < nd)))
+      moveTo = next;
+    else if (toPrev || qd < pd)
+      moveTo = prev;
+    if (moveTo == nullptr) break;
+    p = moveTo;
+    if (toNext || toPrev) break;
+  }
+  if (p == nullptr) return nullptr;
+  if (p->IsGap()) {
+    CGuidableElement* before = p->GetPrevious();
+    CGuidableElement* after = p->GetNext();
+    const bool beforeAlong = before && cache.Has(before) && cache.Get(before).m_eCode == eAlongside;
+    const bool afterAlong = after && cache.Has(after) && cache.Get(after).m_eCode == eAlongside;
+    const double beforeDistance = beforeAlong ? Magnitude(cache.Get(before).m_dDistance) : 1e308;
+    const double afterDistance = afterAlong ? Magnitude(cache.Get(after).m_dDistance) : 1e308;
+    if (beforeAlong && beforeDistance < afterDistance)
+      p = before;
+    else if (afterAlong)
+      p = after;
+  }
+  const CElementDistance& d = cache.Get(p);
+  location.m_dDistance = d.m_dDistance;
+  location.m_dOffset = d.m_dOffset;
+  location.m_dParameter = d.m_dParameter;
+  location.m_pElement = p;
+  code = d.m_eCode;
+  return p;
+}
+
+bool CGuidableLine::CalculateGuidance(const std::shared_ptr<CGuidanceHandle>& handle, double x, double y,
+                                      CGuidableElementLocation& location) const {
+  if (!handle || m_pHead == nullptr || !m_space.ContainsWorldPoint(x, y)) return false;
+  location.m_point = m_space.WorldToInteger(x, y);
+  CGuidableElement* current = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(handle->m_mutex);
+    // A handle of another line points into that line's elements, which may be gone.
+    if (handle->m_nLineID != m_nLineID) return false;
+    current = handle->m_pCurrent;
+  }
+  EElementLocation code = eNotComputed;
+  CGuidableElement* found = IterateToBestElement(current, location, code);
+  {
+    std::lock_guard<std::mutex> lock(handle->m_mutex);
+    if (handle->m_nLineID == m_nLineID) handle->m_pCurrent = found;
+  }
+  if (found == nullptr || location.m_dDistance == 1e308 || location.m_dOffset == 1e308 || found->IsGap()) return false;
+  FillGuidanceResult(found, location, code);
+  return location.m_dDirection != 1e308;
+}
+
+void CGuidableLine::FillGuidanceResult(const CGuidableElement* element, CGuidableElementLocation& location,
+                                       EElementLocation code) const {
+  const CGuidableElement* first = element;
+  const CGuidableElement* second = nullptr;
+  if (code == eBeforeStart) {
+    const CGuidableElement* previous = PreviousOf(element);
+    if (previous != nullptr) first = previous, second = element;
+  } else if (code == eAfterEnd) {
+    second = NextOf(element);
+  }
+  const double dir = location.m_dParameter == 1e308 ? element->GetDirectionAtPoint(location.m_point)
+                                                    : element->GetDirectionAt(location.m_dParameter);
+  double direction = dir;
+  if (second == nullptr) {
+    if (!element->IsOnRight(location.m_point))
+      location.m_dDistance = -location.m_dDistance, location.m_dOffset = -location.m_dOffset;
+  } else {
+    const double out = second->GetDirectionAt(0), in = first->GetDirectionAt(1);
+    const double turn = out == 1e308 || in == 1e308 ? 1e308 : NormaliseAngle(out - in);
+    const bool right = turn < kPi;
+    if (right) location.m_dDistance = -location.m_dDistance, location.m_dOffset = -location.m_dOffset;
+    const CIntegerPoint corner = first->GetEndPoint();
+    const double vx = double(int64_t{corner.x} - location.m_point.x);
+    const double vy = double(int64_t{corner.y} - location.m_point.y);
+    if (vx != 0 || vy != 0) {
+      const double u = std::atan2(vy, vx);
+      direction = right ? -u : kPi - u;
+    }
+  }
+  location.m_dDistance = std::trunc(location.m_dDistance) * 0.0001;
+  location.m_dOffset = std::trunc(location.m_dOffset) * 0.0001;
+  location.m_dDirection = direction;
+  location.m_pElement = element;
+}

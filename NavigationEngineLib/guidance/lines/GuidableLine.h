@@ -1,0 +1,142 @@
+#pragma once
+// The reference line of horizontal guidance: an immutable chain of guidable elements built once
+// from a guidable entity list, in the integer space of the store it came from. It answers which
+// element is nearest a machine position (FindBestElement, a full search), which is nearest now
+// when the last one is known (IterateToBestElement, a short walk), and the guidance values there
+// (CalculateGuidance: signed distance and offset in metres, position along the element, azimuth).
+//
+// Threads: a finished line is read-only and may be searched from any number of threads at once;
+// every search builds its own distance cache. The only shared mutable state is each client's
+// CGuidanceHandle, whose current element is read and written under the handle's own lock. A
+// handle belongs to the line it was made for (or was last seeded on): a line refuses guidance
+// through any other handle, so a handle kept after its line was replaced never reaches freed
+// elements.
+//
+// Signs: positive distances lie to the right of the line's direction; beyond a joint the sign and
+// the direction follow the corner.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "NavigationEngineLib/guidance/lines/GuidableElement.h"
+#include "SharedLib/numeric/IntegerSpace.h"
+
+class CGuidableGraphicalEntityList;
+class CSectionCutLine;
+
+// The result of a guidance calculation.
+struct CGuidableElementLocation {
+  double m_dDistance = 1e308;   // to the element (its nearer end beyond it); metres once filled
+  double m_dOffset = 1e308;     // perpendicular offset; metres once filled
+  double m_dParameter = 1e308;  // 0 at the element's start, 1 at its end; 1e308 for arcs
+  double m_dDirection = 1e308;  // azimuth of the line at the point, radians
+  const CGuidableElement* m_pElement = nullptr;
+  CIntegerPoint m_point;  // the machine position in the line's integer space
+
+  // Station and elevation interpolated along the element; 1e308 without an element, on a point
+  // element or where the element has no such values. The station's parameter is held to 0..1;
+  // the elevation extrapolates beyond an end.
+  double InterpolateStation() const;
+  double InterpolateElevation() const;
+};
+
+class CGuidableLine {
+ public:
+  // Two ends closer than this many integer units (1 cm) close the line.
+  static constexpr double kClosingDistance = 100;
+  // Joints at most this far apart are bridged by a connecting segment (about 14.14 mm).
+  static constexpr double kConnectingDistance = 141.4213562373095;
+  static constexpr int kWalkStepLimit = 50;
+  static constexpr int32_t kDerivedLineKind = 4;
+
+  class CGuidanceHandle {
+   public:
+    uint32_t GetID() const { return m_nID; }
+    uint32_t GetLineID() const;
+    CGuidableElement* GetCurrentElement() const;
+    // True when the stored element changed.
+    bool SetCurrentElement(CGuidableElement* element);
+
+   private:
+    friend class CGuidableLine;
+    explicit CGuidanceHandle(uint32_t lineID);
+
+    const uint32_t m_nID;
+    uint32_t m_nLineID;
+    mutable std::mutex m_mutex;
+    CGuidableElement* m_pCurrent = nullptr;
+  };
+
+  // Builds the chain from the list's members in their oriented directions. The attributes flag
+  // gives the elements their stations, elevations and cross slopes and bridges every joint with a
+  // connecting segment; gap mode 1 makes every joint a gap.
+  CGuidableLine(const CGuidableGraphicalEntityList& list, const CIntegerSpace& space, int32_t userValue,
+                bool attributes, int32_t lineKind, int gapMode);
+  // For derived lines, which build their own elements and hand them to SetElements.
+  explicit CGuidableLine(const CIntegerSpace& space);
+  // The placeholder that takes line guidance of a kind away: no elements, a zeroed space.
+  explicit CGuidableLine(int32_t lineKind);
+  CGuidableLine(const CGuidableLine&) = delete;
+  CGuidableLine& operator=(const CGuidableLine&) = delete;
+  virtual ~CGuidableLine();
+
+  virtual const CIntegerSpace& GetIntegerSpace() const { return m_space; }
+  virtual void CollectSegments(CSectionCutLine& cutLine) const;
+
+  void SetElements(CGuidableElement* head, CGuidableElement* tail);
+  int GetElementCount() const;
+
+  // Null outside the line's world rectangle, off either end of an open line, or without elements.
+  // The distance is in integer units.
+  CGuidableElement* FindBestElement(double x, double y, double* distance = nullptr) const;
+  CGuidableElement* FindBestElementAt(const CIntegerPoint& point, double& distance, double& parameter,
+                                      EElementLocation& code) const;
+
+  std::shared_ptr<CGuidanceHandle> CreateGuidanceHandle() const;
+  // Makes the handle this line's, tracking the element (which must be one of this line's).
+  void SeedGuidanceHandle(CGuidanceHandle& handle, CGuidableElement* element) const;
+  // False without guidance: outside the world rectangle, through another line's handle, without a
+  // current element, nearest a gap, or after a walk that found nothing.
+  bool CalculateGuidance(const std::shared_ptr<CGuidanceHandle>& handle, double x, double y,
+                         CGuidableElementLocation& location) const;
+  CGuidableElement* IterateToBestElement(CGuidableElement* start, CGuidableElementLocation& location,
+                                         EElementLocation& code) const;
+  void FillGuidanceResult(const CGuidableElement* element, CGuidableElementLocation& location,
+                          EElementLocation code) const;
+
+  bool IsPlaceholder() const { return m_bPlaceholder; }
+  int32_t GetLineKind() const { return m_nLineKind; }
+  CGuidableElement* GetHead() const { return m_pHead; }
+  CGuidableElement* GetTail() const { return m_pTail; }
+  bool IsClosed() const { return m_bClosed; }
+  bool IsCircle() const { return m_bCircle; }
+  uint32_t GetLineID() const { return m_nLineID; }
+  int32_t GetUserValue() const { return m_nUserValue; }
+
+ private:
+  void Build(const CGuidableGraphicalEntityList& list, bool attributes, int gapMode);
+  // The elements after the head with their rectangles, in chain order, kept side by side so that
+  // the full search runs through memory rather than along the chain's links.
+  void IndexElements();
+  // The walk's neighbours, wrapping round on a closed line.
+  CGuidableElement* NextOf(const CGuidableElement* element) const;
+  CGuidableElement* PreviousOf(const CGuidableElement* element) const;
+
+  bool m_bPlaceholder = false;
+  int32_t m_nLineKind;
+  CGuidableElement* m_pHead = nullptr;
+  CGuidableElement* m_pTail = nullptr;
+  bool m_bClosed = false;
+  bool m_bCircle = false;
+  uint32_t m_nLineID;
+  CIntegerSpace m_space;
+  int32_t m_nUserValue = 0;
+  struct CIndexBounds {
+    int32_t m_nLeft, m_nTop, m_nRight, m_nBottom;
+  };
+  std::vector<CIndexBounds> m_vecIndexBounds;
+  std::vector<CGuidableElement*> m_vecIndexElements;
+  std::vector<uint8_t> m_vecIndexGaps;
+};

@@ -1,0 +1,373 @@
+#include "NavigationEngineLib/guidance/lines/GuidableLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "NavigationEngineLib/entities/ArcEntity.h"
+#include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
+#include "NavigationEngineLib/entities/LineworkEntityFactory.h"
+#include "NavigationEngineLib/entities/SmoothedPolylineEntity.h"
+#include "NavigationEngineLib/testing/HeldEntity.h"
+#include "SharedLib/numeric/Numeric.h"
+
+namespace {
+
+// A list of members built from point chains; the list holds its own references.
+struct CMembers {
+  CGuidableGraphicalEntityList m_list{0, false};
+
+  void Add(CGraphicalEntity* entity) {
+    m_list.PushBack(entity);
+    CGraphicalEntity::Release(entity);
+  }
+  void Polyline(const std::vector<CIntegerPoint>& points, bool reversed = false) {
+    CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, 0, false);
+    for (const CIntegerPoint& p : points) polyline->AddPoint(p);
+    polyline->SetReversed(reversed);
+    Add(polyline);
+  }
+  void Smoothed(const CIntegerPoint& p0, const CIntegerPoint& p1, float a, float b, bool reversed) {
+    auto* smoothed = new CSmoothedPolylineEntity(0);
+    smoothed->AddPoint(p0);
+    smoothed->AddPoint(p1);
+    const_cast<EntitySmoothingList&>(smoothed->GetSmoothing()).assign(1, {a, b});
+    smoothed->SetReversed(reversed);
+    Add(smoothed);
+  }
+  void Arc(const CIntegerPoint& start, const CIntegerPoint& end, const CIntegerPoint& centre) {
+    Add(new CArcEntity(end, start, centre, false));
+  }
+};
+
+std::vector<const CGuidableElement*> ElementsOf(const CGuidableLine& line) {
+  std::vector<const CGuidableElement*> elements;
+  for (const CGuidableElement* e = line.GetHead(); e != nullptr; e = e->GetNext()) elements.push_back(e);
+  return elements;
+}
+
+// Metres of an integer coordinate in the default space (origin 0, 0).
+double M(int32_t units) { return units * 0.0001; }
+
+}  // namespace
+
+TEST(GuidableLineTest, JointsBecomeConnectingSegmentsOrGaps) {
+  struct CCase {
+    int32_t m_nApart;
+    bool m_bAttributes;
+    int m_nGapMode;
+    int m_nElements;  // start point, first member, joint (if any), second member
+    bool m_bGap;
+  };
+  const CCase cases[] = {
+      // apart  attributes gap mode  elements gap
+      {0, false, 0, 3, false},  {140, false, 0, 4, false}, {150, false, 0, 4, true},  {150, true, 0, 4, false},
+      {140, false, 1, 4, true}, {1, true, 1, 4, true},     {5000, false, 0, 4, true},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.m_nApart << " apart, attributes " << c.m_bAttributes << ", gap mode "
+                                    << c.m_nGapMode);
+    CMembers members;
+    members.Polyline({{0, 0}, {10000, 0}});
+    members.Polyline({{10000 + c.m_nApart, 0}, {30000, 0}});
+    const CGuidableLine line(members.m_list, CIntegerSpace(), 7, c.m_bAttributes, 2, c.m_nGapMode);
+    const auto elements = ElementsOf(line);
+    ASSERT_EQ(static_cast<int>(elements.size()), c.m_nElements);
+    EXPECT_EQ(line.GetElementCount(), c.m_nElements);
+    EXPECT_TRUE(elements[0]->IsPointElement());
+    if (c.m_nElements == 4) {
+      EXPECT_EQ(elements[2]->IsGap(), c.m_bGap);
+    }
+    EXPECT_EQ(line.GetTail(), elements.back());
+    EXPECT_FALSE(line.IsClosed());
+    EXPECT_EQ(line.GetUserValue(), 7);
+    EXPECT_EQ(line.GetLineKind(), 2);
+  }
+}
+
+TEST(GuidableLineTest, ZeroLengthClosingAndCircleLines) {
+  CMembers repeats;
+  repeats.Polyline({{0, 0}, {0, 0}, {10000, 0}, {10000, 0}});
+  repeats.Polyline({{10000, 0}, {10000, 0}, {10000, 10000}});
+  EXPECT_EQ(CGuidableLine(repeats.m_list, CIntegerSpace(), 0, false, 0, 0).GetElementCount(), 3);
+
+  for (const auto& [shortfall, closed] : {std::pair{90, true}, std::pair{100, false}}) {
+    CMembers square;
+    square.Polyline({{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}, {0, shortfall}});
+    EXPECT_EQ(CGuidableLine(square.m_list, CIntegerSpace(), 0, false, 0, 0).IsClosed(), closed) << shortfall;
+  }
+
+  CMembers circle;
+  circle.Add(new CCircleEntity({5000, 5000}, 2000));
+  circle.Polyline({{0, 0}, {10000, 0}});
+  const CGuidableLine round(circle.m_list, CIntegerSpace(), 0, false, 0, 0);
+  EXPECT_TRUE(round.IsCircle());
+  EXPECT_EQ(round.GetElementCount(), 1);
+  double distance = 0;
+  EXPECT_EQ(round.FindBestElement(M(5000), M(5500), &distance), round.GetHead());
+  EXPECT_DOUBLE_EQ(distance, 1500);
+
+  const CGuidableLine placeholder(3);
+  EXPECT_TRUE(placeholder.IsPlaceholder());
+  EXPECT_EQ(placeholder.GetLineKind(), 3);
+  EXPECT_EQ(placeholder.FindBestElement(0, 0), nullptr);
+  CGuidableElementLocation location;
+  EXPECT_FALSE(placeholder.CalculateGuidance(placeholder.CreateGuidanceHandle(), 0, 0, location));
+  EXPECT_EQ(CGuidableLine(CMembers().m_list, CIntegerSpace(), 0, false, 0, 0).GetHead(), nullptr);
+}
+
+TEST(GuidableLineTest, ReversedSmoothedSpanFollowsTheDrawnCurve) {
+  // A 20 m span bulging left of its stored direction with a = 0.2, b = 0, travelled backwards.
+  CMembers members;
+  members.Smoothed({0, 0}, {200000, 0}, 0.2f, 0.0f, true);
+  const CGuidableLine line(members.m_list, CIntegerSpace(), 0, false, 0, 0);
+  ASSERT_EQ(line.GetElementCount(), 2);
+  const CGuidableElement* span = line.GetHead()->GetNext();
+  EXPECT_EQ(span->GetStartPoint(), (CIntegerPoint{200000, 0}));
+  for (double t = 0.1; t < 1; t += 0.1) {
+    CIntegerPoint p;
+    span->GetPointAt(p, t);
+    const double u = 1 - t;
+    EXPECT_NEAR(p.x, 200000 * u, 2) << t;
+    EXPECT_NEAR(p.y, 200000 * SmoothedSegmentOffset(0.2, 0.0, u), 2) << t;
+  }
+}
+
+TEST(GuidableLineTest, GuidanceSignAndDirectionAtCornersAndEnds) {
+  struct CCase {
+    const char* m_pszName;
+    CIntegerPoint m_corner2;  // the line runs (0, 0) -> (100000, 0) -> m_corner2
+    CIntegerPoint m_point;
+    double m_dDistance;  // metres, positive on the right
+    double m_dDirection;
+  };
+  const double r2 = std::sqrt(2.0);
+  const CCase cases[] = {
+      {"right of the first leg", {100000, 100000}, {50000, -10000}, 1.0, kHalfPi},
+      {"left of the first leg", {100000, 100000}, {50000, 10000}, -1.0, kHalfPi},
+      {"outside a left turn", {100000, 100000}, {110000, -10000}, r2, kPi / 4},
+      {"outside a right turn", {100000, -100000}, {110000, 10000}, -r2, 3 * kPi / 4},
+      {"inside a right turn", {100000, -100000}, {90000, -5000}, 0.5, kHalfPi},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.m_pszName);
+    CMembers members;
+    members.Polyline({{0, 0}, {100000, 0}, c.m_corner2});
+    const CGuidableLine line(members.m_list, CIntegerSpace(), 0, false, 0, 0);
+    auto handle = line.CreateGuidanceHandle();
+    CGuidableElement* best = line.FindBestElement(M(c.m_point.x), M(c.m_point.y));
+    ASSERT_NE(best, nullptr);
+    handle->SetCurrentElement(best);
+    CGuidableElementLocation location;
+    ASSERT_TRUE(line.CalculateGuidance(handle, M(c.m_point.x), M(c.m_point.y), location));
+    EXPECT_NEAR(location.m_dDistance, c.m_dDistance, 2e-4);
+    EXPECT_NEAR(NormaliseAngle(location.m_dDirection), c.m_dDirection, 1e-9);
+  }
+  CMembers open;
+  open.Polyline({{0, 0}, {100000, 0}, {100000, 100000}});
+  const CGuidableLine line(open.m_list, CIntegerSpace(), 0, false, 0, 0);
+  EXPECT_EQ(line.FindBestElement(M(-5000), M(100)), nullptr);
+  EXPECT_EQ(line.FindBestElement(M(100100), M(120000)), nullptr);
+  EXPECT_EQ(line.FindBestElement(1e9, 0), nullptr);  // outside the space
+  // Without a seed there is nothing to walk from.
+  CGuidableElementLocation location;
+  EXPECT_FALSE(line.CalculateGuidance(line.CreateGuidanceHandle(), 5, 0.1, location));
+}
+
+TEST(GuidableLineTest, HandleOfAnotherLineGivesNoGuidanceUntilSeededOnThisOne) {
+  CMembers members;
+  members.Polyline({{0, 0}, {100000, 0}});
+  const CGuidableLine first(members.m_list, CIntegerSpace(), 0, false, 0, 0);
+  const CGuidableLine second(members.m_list, CIntegerSpace(), 0, false, 0, 0);
+  auto handle = first.CreateGuidanceHandle();
+  handle->SetCurrentElement(first.FindBestElement(5, 1));
+  CGuidableElementLocation location;
+  EXPECT_TRUE(first.CalculateGuidance(handle, 5, 1, location));
+  EXPECT_FALSE(second.CalculateGuidance(handle, 5, 1, location));
+  second.SeedGuidanceHandle(*handle, second.FindBestElement(5, 1));
+  EXPECT_TRUE(second.CalculateGuidance(handle, 5, 1, location));
+  EXPECT_EQ(location.m_pElement, second.GetHead()->GetNext());
+  EXPECT_FALSE(first.CalculateGuidance(handle, 5, 1, location));
+}
+
+TEST(GuidableLineTest, WalkGivesUpAfterFiftySteps) {
+  std::vector<CIntegerPoint> points;
+  for (int i = 0; i <= 200; ++i) points.push_back({i * 1000, 0});
+  CMembers members;
+  members.Polyline(points);
+  const CGuidableLine line(members.m_list, CIntegerSpace(), 0, false, 0, 0);
+  auto handle = line.CreateGuidanceHandle();
+  handle->SetCurrentElement(line.FindBestElement(M(500), M(10)));
+  CGuidableElementLocation location;
+  EXPECT_TRUE(line.CalculateGuidance(handle, M(48500), M(10), location));  // 48 steps
+  handle->SetCurrentElement(line.FindBestElement(M(500), M(10)));
+  EXPECT_FALSE(line.CalculateGuidance(handle, M(100500), M(10), location));
+  EXPECT_EQ(handle->GetCurrentElement(), nullptr);
+}
+
+// Random chains of straight, arc and smoothed members, open, closed and with gaps; the full search
+// must find the nearest element's distance, and a handle following a machine path must track it.
+TEST(GuidableLineTest, SearchAndWalkAgreeWithBruteForceOverRandomLines) {
+  std::mt19937 random(49);
+  std::uniform_int_distribution<int> step(-30000, 30000);
+  std::uniform_int_distribution<int> kind(0, 3);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    CMembers members;
+    CIntegerPoint at{0, 0};
+    const int count = 3 + round % 5;
+    for (int m = 0; m < count; ++m) {
+      CIntegerPoint next{at.x + 20000 + std::abs(step(random)), at.y + step(random)};
+      switch (kind(random)) {
+        case 0: members.Polyline({at, next, {next.x + 10000, next.y + step(random) / 3}}); break;
+        case 1: {
+          // A half circle above the chord, clockwise from at to next.
+          const CIntegerPoint centre{(at.x + next.x) / 2, (at.y + next.y) / 2};
+          const CIntegerPoint end{2 * centre.x - at.x, 2 * centre.y - at.y};
+          members.Arc(at, end, centre);
+          break;
+        }
+        case 2:
+          members.Smoothed(at, next, 0.3f * (step(random) / 30000.0f), 0.3f * (step(random) / 30000.0f), false);
+          break;
+        default:
+          members.Polyline({{at.x + 3000, at.y + 3000}, next});  // a gap before it
+          break;
+      }
+      const auto& last = *members.m_list.GetMembers().back();
+      at = *CGuidableGraphicalEntityList::OrientedEnd(last);
+    }
+    if (round % 3 == 0) members.Polyline({at, {0, 0}});  // closed
+    const CGuidableLine line(members.m_list, CIntegerSpace(), 0, false, 0, 0);
+    const auto elements = ElementsOf(line);
+    ASSERT_GE(elements.size(), 2u);
+
+    auto bruteForce = [&](const CIntegerPoint& p, EElementLocation& code) {
+      double best = 1e308;
+      const CGuidableElement* nearest = nullptr;
+      for (size_t i = 1; i < elements.size(); ++i) {
+        double parameter = 0, offset = 0;
+        EElementLocation c = eNotComputed;
+        double d = std::fabs(elements[i]->Locate(p, parameter, offset, c));
+        if (elements[i]->IsGap()) d = std::max(d - 1, 0.0);
+        if (d < best) best = d, nearest = elements[i], code = c;
+      }
+      return std::pair{nearest, best};
+    };
+    std::uniform_int_distribution<int> x(-20000, at.x + 20000), y(-100000, 100000);
+    for (int trial = 0; trial < 200; ++trial) {
+      const CIntegerPoint p{x(random), y(random)};
+      EElementLocation oracleCode = eNotComputed;
+      const auto [nearest, nearestDistance] = bruteForce(p, oracleCode);
+      double distance = 0, parameter = 0;
+      EElementLocation code = eNotComputed;
+      const CGuidableElement* found = line.FindBestElementAt(p, distance, parameter, code);
+      if (found != nullptr) {
+        EXPECT_NEAR(std::fabs(distance) - (found->IsGap() ? 1 : 0), nearestDistance, 1.0001) << p.x << ", " << p.y;
+      } else if (!line.IsClosed() && nearest != nullptr) {
+        // (A point that no element measures, as far off a steep smoothed span, has no element.)
+        const bool offEnd = (nearest == elements[1] && oracleCode == eBeforeStart) ||
+                            (nearest == elements.back() && oracleCode == eAfterEnd);
+        EXPECT_TRUE(offEnd) << p.x << ", " << p.y;
+      }
+    }
+
+    // A machine driving along the line a little to its right, at 10 Hz and 2 m/s.
+    auto handle = line.CreateGuidanceHandle();
+    bool seeded = false;
+    for (int32_t px = 1000; px < at.x; px += 2000) {
+      CIntegerPoint p{px, 0};
+      double distance = 0, parameter = 0;
+      EElementLocation code = eNotComputed;
+      const CGuidableElement* full = line.FindBestElementAt(p, distance, parameter, code);
+      if (!seeded && full != nullptr) {
+        handle->SetCurrentElement(const_cast<CGuidableElement*>(full));
+        seeded = true;
+      }
+      CGuidableElementLocation location;
+      if (!seeded || !line.CalculateGuidance(handle, M(p.x), M(p.y), location)) continue;
+      EXPECT_TRUE(std::isfinite(location.m_dDistance) && std::isfinite(location.m_dDirection));
+      // The walk never reports an element nearer than the nearest one.
+      if (full != nullptr) {
+        EXPECT_GE(std::fabs(location.m_dDistance) * 10000 + 2, std::fabs(distance)) << px;
+      }
+    }
+  }
+}
+
+// Eight threads, each with its own handle, follow one machine path on one line and give exactly
+// the answers of one thread alone.
+TEST(GuidableLineTest, ThreadsWithTheirOwnHandlesGiveOneThreadsAnswers) {
+  std::vector<CIntegerPoint> points;
+  for (int i = 0; i <= 400; ++i) points.push_back({i * 5000, (i % 7) * 900 - (i % 3) * 1200});
+  CMembers members;
+  members.Polyline(points);
+  const CGuidableLine line(members.m_list, CIntegerSpace(), 0, false, 0, 0);
+  auto follow = [&line](std::vector<double>& answers) {
+    auto handle = line.CreateGuidanceHandle();
+    handle->SetCurrentElement(line.FindBestElement(0.1, 0.05));
+    for (int32_t x = 1000; x < 2000000; x += 1500) {
+      CGuidableElementLocation location;
+      const bool ok = line.CalculateGuidance(handle, M(x), M(300 - x % 900), location);
+      answers.push_back(ok ? location.m_dDistance + location.m_dDirection : 1e308);
+    }
+  };
+  std::vector<double> alone;
+  follow(alone);
+  std::vector<std::vector<double>> answers(8);
+  std::vector<std::thread> threads;
+  for (auto& a : answers) threads.emplace_back(follow, std::ref(a));
+  for (std::thread& t : threads) t.join();
+  for (const auto& a : answers) EXPECT_EQ(a, alone);
+}
+
+// Lines and points where a value could divide by zero: every answer is a number (or the 1e308
+// marker), never a NaN or an infinity, and what cannot guide says so.
+TEST(GuidableLineTest, DegenerateLinesAndPointsGiveNoNaNOrInfinity) {
+  auto finite = [](double v) { return std::isfinite(v); };
+  std::vector<std::unique_ptr<CMembers>> lists;
+  auto add = [&lists]() -> CMembers& { return *lists.emplace_back(std::make_unique<CMembers>()); };
+  add().Polyline({{0, 0}, {0, 0}, {0, 0}});                   // one point only
+  add().Add(new CCircleEntity({1000, 1000}, 0));              // a circle of no radius
+  add().Arc({0, 0}, {0, 0}, {0, 0});                          // an arc on its own centre
+  add().Arc({1000, 0}, {3000, 0}, {0, 0});                    // an arc ending on its start's radial
+  add().Smoothed({500, 500}, {500, 500}, 0.3f, 0.1f, false);  // a smoothed span of no chord
+  CMembers& mixed = add();
+  mixed.Polyline({{0, 0}, {1000, 0}});
+  mixed.Arc({1000, 0}, {3000, 0}, {2000, 0});
+  mixed.Smoothed({3000, 0}, {3000, 5000}, 0.5f, -0.5f, false);
+  const CIntegerPoint probes[] = {{0, 0}, {1000, 0}, {1000, 1000}, {2000, 0}, {500, 500}, {3000, 5000}, {-7, 3}};
+  for (size_t n = 0; n < lists.size(); ++n) {
+    SCOPED_TRACE(n);
+    const CGuidableLine line(lists[n]->m_list, CIntegerSpace(), 0, true, 0, 0);
+    for (const CGuidableElement* e = line.GetHead(); e != nullptr; e = e->GetNext()) {
+      for (double t : {0.0, 0.5, 1.0}) {
+        EXPECT_TRUE(finite(e->GetDirectionAt(t)) && finite(e->GetCurvatureAt(t)));
+        EXPECT_TRUE(finite(e->GetStationAt(t)));
+      }
+      EXPECT_TRUE(finite(e->GetLength()));
+      for (const CIntegerPoint& p : probes) {
+        double parameter = 0, offset = 0;
+        EElementLocation code = eNotComputed;
+        EXPECT_TRUE(finite(e->Locate(p, parameter, offset, code)) && finite(parameter) && finite(offset));
+        EXPECT_TRUE(finite(e->GetParameterAt(p)) && finite(e->GetDirectionAtPoint(p)));
+      }
+    }
+    for (const CIntegerPoint& p : probes) {
+      auto handle = line.CreateGuidanceHandle();
+      handle->SetCurrentElement(line.GetHead());
+      CGuidableElementLocation location;
+      if (line.CalculateGuidance(handle, M(p.x), M(p.y), location)) {
+        EXPECT_TRUE(finite(location.m_dDistance) && finite(location.m_dOffset) && finite(location.m_dDirection));
+        EXPECT_NE(location.m_dDirection, 1e308);
+      }
+      double distance = 0;
+      if (line.FindBestElement(M(p.x), M(p.y), &distance) != nullptr) {
+        EXPECT_TRUE(finite(distance));
+      }
+    }
+  }
+}

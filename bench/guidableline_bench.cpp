@@ -1,0 +1,90 @@
+// The guidable line's two searches on lines of straight, arc and smoothed elements: the guidance
+// calculation per epoch of a machine driving along the line at 10 Hz (2 m/s, so 0.2 m an epoch)
+// with its handle, and the full best-element search from scratch.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+#include "NavigationEngineLib/entities/ArcEntity.h"
+#include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
+#include "NavigationEngineLib/entities/LineworkEntityFactory.h"
+#include "NavigationEngineLib/entities/SmoothedPolylineEntity.h"
+#include "NavigationEngineLib/guidance/lines/GuidableLine.h"
+
+namespace {
+
+constexpr int32_t kStep = 15000;  // 1.5 m per element
+
+// A line of n elements after its start point: straight, arc and smoothed in turn, zig-zagging.
+std::unique_ptr<CGuidableLine> MakeLine(int n) {
+  CGuidableGraphicalEntityList list(0, false);
+  CIntegerPoint at{0, 0};
+  for (int i = 0; i < n; ++i) {
+    const CIntegerPoint next{at.x + kStep, (i % 2) ? 0 : 3000};
+    CGraphicalEntity* entity = nullptr;
+    switch (i % 3) {
+      case 0:
+        entity = CreateLineworkEntity(eLineworkPolyline, 0, false);
+        entity->AddPoint(at);
+        entity->AddPoint(next);
+        break;
+      case 1: {
+        const CIntegerPoint centre{(at.x + next.x) / 2, (at.y + next.y) / 2};
+        entity = new CArcEntity({2 * centre.x - at.x, 2 * centre.y - at.y}, at, centre, false);
+        break;
+      }
+      default: {
+        auto* smoothed = new CSmoothedPolylineEntity(2);
+        smoothed->AddPoint(at);
+        smoothed->AddPoint(next);
+        smoothed->SetSmoothing(0, {0.1f, -0.1f});
+        entity = smoothed;
+        break;
+      }
+    }
+    list.PushBack(entity);
+    CGraphicalEntity::Release(entity);
+    at = *CGuidableGraphicalEntityList::OrientedEnd(*entity);
+  }
+  return std::make_unique<CGuidableLine>(list, CIntegerSpace(), 0, false, 0, 0);
+}
+
+void BM_CalculateGuidance(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::unique_ptr<CGuidableLine> line = MakeLine(n);
+  auto handle = line->CreateGuidanceHandle();
+  const double length = n * kStep * 0.0001;
+  double x = 0.1;
+  handle->SetCurrentElement(line->FindBestElement(x, 0.1));
+  CGuidableElementLocation location;
+  int64_t guided = 0;
+  for (auto _ : state) {
+    x += 0.2;
+    if (x > length - 1) {
+      x = 0.1;
+      handle->SetCurrentElement(line->FindBestElement(x, 0.1));
+    }
+    guided += line->CalculateGuidance(handle, x, 0.1, location);
+    benchmark::DoNotOptimize(location);
+  }
+  state.counters["guided"] = benchmark::Counter(static_cast<double>(guided) / state.iterations());
+}
+BENCHMARK(BM_CalculateGuidance)->Arg(1000)->Arg(10000)->Arg(65535);
+
+void BM_FindBestElement(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::unique_ptr<CGuidableLine> line = MakeLine(n);
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> along(0.5, n * kStep * 0.0001 - 0.5), across(-2.0, 2.0);
+  for (auto _ : state) {
+    double distance = 0;
+    benchmark::DoNotOptimize(line->FindBestElement(along(random), across(random), &distance));
+  }
+}
+BENCHMARK(BM_FindBestElement)->Arg(1000)->Arg(10000)->Arg(65535)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
