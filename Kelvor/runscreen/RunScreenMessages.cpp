@@ -3,20 +3,36 @@
 #include <memory>
 #include <new>
 
+#include "Kelvor/machine/SystemType.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/PoolAllocator.h"
+#include "SharedLib/platform/Beeper.h"
 
 namespace {
 
 template <class T>
-void PublishPooled(T payload) {
+void PublishShared(std::shared_ptr<const T> payload) {
+  if (!payload) {
+    return;  // the caller's pool gave no block
+  }
   CMessage<T>* message = nullptr;
   try {
-    message = new CMessage<T>(std::shared_ptr<const T>(MakePooled<T>(std::move(payload))));
+    message = new CMessage<T>(std::move(payload));
   } catch (const std::bad_alloc&) {
     return;  // the pool gave no block: the publication is dropped
   }
   message->Publish();
+}
+
+template <class T>
+void PublishPooled(T payload) {
+  std::shared_ptr<const T> pooled;
+  try {
+    pooled = MakePooled<T>(std::move(payload));
+  } catch (const std::bad_alloc&) {
+    return;  // the pool gave no block: the publication is dropped
+  }
+  PublishShared(std::move(pooled));
 }
 
 }  // namespace
@@ -30,3 +46,19 @@ void PublishToggleAutoManualSwitchState(BYTE selector, DWORD timeMs) {
 void NotifyDeviceConfigurationChange(EDeviceConfigurationChangeEvent event, unsigned int value) {
   PublishPooled(CDeviceConfigurationChangeMessage{event, value});
 }
+
+void PublishSetSystemType(std::shared_ptr<const CSetSystemType> request) { PublishShared(std::move(request)); }
+
+void PublishDeviceConfigurationChange(std::shared_ptr<const CDeviceConfigurationChangeMessage> payload) {
+  PublishShared(std::move(payload));
+}
+
+void PublishConfigurationChangeMessage(std::shared_ptr<const CConfigurationChangeMessage> payload) {
+  PublishShared(std::move(payload));
+}
+
+void PublishConfigurationChange(EConfigurationChange event, unsigned int value) {
+  PublishPooled(CConfigurationChangeMessage{event, value});
+}
+
+void PublishBeeperStop() { PublishBeepStop(); }

@@ -3,6 +3,7 @@
 // the message pool and publishes it asynchronously to every subscriber; when the pool gives no
 // block nothing is published and nothing is reported.
 
+#include <memory>
 #include <utility>
 
 #include "SharedLib/bus/MessagePayloads.h"
@@ -13,9 +14,20 @@ using CTimeOfOperatorActivityMessage = CTypeTaggedMessage<CTimeOfOperatorActivit
 using CToggleAutoManualSwitchStateMessage =
     CTypeTaggedMessage<CToggleAutoManualSwitchStateTagClass, std::pair<BYTE, DWORD>>;
 using CDeviceConfigurationChangeMessage = CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>;
+using CConfigurationChangeMessage = CSimpleMessage<EConfigurationChange, unsigned int>;
 
 // The tick of the operator's last key press or touch.
 void PublishTimeOfOperatorActivity(DWORD tick);
 // Toggles the automatic/manual state of the selector (2: sideshift) after `timeMs`.
 void PublishToggleAutoManualSwitchState(BYTE selector, DWORD timeMs);
 void NotifyDeviceConfigurationChange(EDeviceConfigurationChangeEvent event, unsigned int value);
+// Asks for another system type (vertical guidance method and the sensors of both sides).
+void PublishSetSystemType(std::shared_ptr<const CSetSystemType> request);
+// Publishes a payload the caller prepared.
+void PublishDeviceConfigurationChange(std::shared_ptr<const CDeviceConfigurationChangeMessage> payload);
+// The message keeps the shared payload until its last receiver lets go.
+void PublishConfigurationChangeMessage(std::shared_ptr<const CConfigurationChangeMessage> payload);
+// Fills a payload from the pool with the event and its value and publishes it.
+void PublishConfigurationChange(EConfigurationChange event, unsigned int value);
+// An empty pattern, not locked, with the stop flag set: the beeper falls silent.
+void PublishBeeperStop();

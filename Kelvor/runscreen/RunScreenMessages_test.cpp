@@ -4,8 +4,10 @@
 
 #include <vector>
 
+#include "Kelvor/machine/SystemType.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
+#include "SharedLib/platform/Beeper.h"
 
 namespace {
 
@@ -21,6 +23,20 @@ class CReceiver : public CQueuedMessageHandler {
   void ProcessMessage(std::shared_ptr<const CDeviceConfigurationChangeMessage> payload) override {
     m_vecChanges.push_back(payload->GetParam());
   }
+  void ProcessMessage(std::shared_ptr<const CSetSystemType> payload) override {
+    m_vecSystemTypes.push_back({payload->m_nMethod, payload->m_nLeft, payload->m_nRight});
+  }
+  void ProcessMessage(std::shared_ptr<const CConfigurationChangeMessage> payload) override {
+    m_vecConfigurationChanges.push_back({static_cast<int>(payload->GetEvent()), payload->GetParam()});
+    if (!m_pFirstConfigurationChange) {
+      m_pFirstConfigurationChange = payload;
+    }
+  }
+  void ProcessMessage(std::shared_ptr<const CBeeperMessage> payload) override { m_vecBeeps.push_back(*payload); }
+  std::vector<std::vector<int>> m_vecSystemTypes;
+  std::vector<std::pair<int, unsigned int>> m_vecConfigurationChanges;
+  std::shared_ptr<const CConfigurationChangeMessage> m_pFirstConfigurationChange;
+  std::vector<CBeeperMessage> m_vecBeeps;
   std::vector<DWORD> m_vecTicks;
   std::vector<std::pair<BYTE, DWORD>> m_vecToggles;
   std::vector<unsigned int> m_vecChanges;
@@ -43,6 +59,46 @@ TEST(RunScreenMessagesTest, EachWrapperPublishesItsPayloadToEverySubscriber) {
   ASSERT_EQ(receiver.m_vecToggles.size(), 1u);
   EXPECT_EQ(receiver.m_vecToggles[0], (std::pair<BYTE, DWORD>{2, 750}));
   EXPECT_EQ(receiver.m_vecChanges, std::vector<unsigned int>{9});
+}
+
+TEST(RunScreenMessagesTest, PreparedPayloadsAndTheBeeperStopReachEverySubscriber) {
+  CReceiver receiver;
+  SubscribeToMessage<CSetSystemType>(&receiver);
+  SubscribeToMessage<CDeviceConfigurationChangeMessage>(&receiver);
+  SubscribeToMessage<CConfigurationChangeMessage>(&receiver);
+  SubscribeToMessage<CBeeperMessage>(&receiver);
+  auto request = std::make_shared<CSetSystemType>();
+  request->m_nMethod = 8;
+  request->m_nLeft = 3;
+  request->m_nRight = 1;
+  PublishSetSystemType(request);
+  PublishDeviceConfigurationChange(std::make_shared<const CDeviceConfigurationChangeMessage>(
+      CDeviceConfigurationChangeMessage{static_cast<EDeviceConfigurationChangeEvent>(5), 77u}));
+  auto prepared = std::make_shared<const CConfigurationChangeMessage>(
+      CConfigurationChangeMessage{static_cast<EConfigurationChange>(12), 4u});
+  PublishConfigurationChangeMessage(prepared);
+  PublishConfigurationChange(static_cast<EConfigurationChange>(18), 0);
+  // An empty payload (a pool that gave no block) publishes nothing.
+  PublishSetSystemType(nullptr);
+  PublishConfigurationChangeMessage(nullptr);
+  PublishBeeperStop();
+  while (receiver.ProcessNextMessage()) {
+  }
+  UnsubscribeFromMessage<CSetSystemType>(&receiver);
+  UnsubscribeFromMessage<CDeviceConfigurationChangeMessage>(&receiver);
+  UnsubscribeFromMessage<CConfigurationChangeMessage>(&receiver);
+  UnsubscribeFromMessage<CBeeperMessage>(&receiver);
+  EXPECT_EQ(receiver.m_vecSystemTypes, (std::vector<std::vector<int>>{{8, 3, 1}}));
+  EXPECT_EQ(receiver.m_vecChanges, std::vector<unsigned int>{77});
+  EXPECT_EQ(receiver.m_vecConfigurationChanges, (std::vector<std::pair<int, unsigned int>>{{12, 4}, {18, 0}}));
+  // The prepared payload itself arrives, shared with the publisher, not a copy.
+  EXPECT_EQ(receiver.m_pFirstConfigurationChange.get(), prepared.get());
+  ASSERT_EQ(receiver.m_vecBeeps.size(), 1u);
+  EXPECT_EQ(receiver.m_vecBeeps[0].m_bCommand, 0);
+  EXPECT_EQ(receiver.m_vecBeeps[0].m_bFlag, 1);
+  for (BYTE step : receiver.m_vecBeeps[0].m_abPattern) {
+    EXPECT_EQ(step, 0);
+  }
 }
 
 }  // namespace
