@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "NavigationEngineLib/entities/ArcEntity.h"
+#include "NavigationEngineLib/entities/LineEntity.h"
 #include "SharedLib/numeric/Numeric.h"
 
 CPolarCoord::CPolarCoord(double bearing, double distance)
@@ -26,6 +28,35 @@ void MoveRect(RECT* rect, const POINT& vector) {
   rect->right += vector.x;
   rect->top += vector.y;
   rect->bottom += vector.y;
+}
+
+void TransformPolygon(LONG a, LONG b, LONG c, LONG d, int count, const POINT* points, POINT* output, LONG unit) {
+  const int64_t dx = int64_t{c} - a;
+  const int64_t dy = int64_t{d} - b;
+  for (int i = 0; i < count; ++i) {
+    const int64_t x = points[i].x;
+    const int64_t y = points[i].y;
+    output[i].x = static_cast<LONG>(a + (x * dx + dy * y) / unit);
+    output[i].y = static_cast<LONG>(b + (x * dy - y * dx) / unit);
+  }
+}
+
+CIntegerPoint GetArcPoint(const CArcEntity& arc, int i) {
+  const std::vector<CIntegerPoint>& points = arc.GetPoints();
+  if (i < 0 || static_cast<size_t>(i) >= points.size()) return CIntegerPoint::NoValue();
+  return points[static_cast<size_t>(i)];
+}
+
+CIntegerPoint GetLineStart(const CLineEntity& line) {
+  return line.IsReversed() ? line.GetPoints().back() : line.GetPoints().front();
+}
+
+CIntegerPoint GetLineEnd(const CLineEntity& line) {
+  return line.IsReversed() ? line.GetPoints().front() : line.GetPoints().back();
+}
+
+std::unique_ptr<CGuidableGraphicalEntityList> OffsetCopy(const CGuidableGraphicalEntityList& list, int32_t distance) {
+  return std::unique_ptr<CGuidableGraphicalEntityList>(list.BuildOffsetList(distance));
 }
 
 bool IsRawCompactionValueValid(uint16_t value) { return value != 0xFFFF && value != 0xFFFE; }

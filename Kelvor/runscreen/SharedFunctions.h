@@ -3,9 +3,15 @@
 // raw compaction value test and the stretching of a beep pattern's steps. None keeps state.
 
 #include <cstdint>
+#include <memory>
 
+#include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
+#include "SharedLib/numeric/IntegerPoint.h"
 #include "host/gdi/GdiTypes.h"
 #include "host/win/WinTypes.h"
+
+class CArcEntity;
+class CLineEntity;
 
 // A bearing (radians, clockwise from world y, north) and a distance.
 class CPolarCoord {
@@ -28,6 +34,22 @@ void NormaliseVector2D(double* x, double* y);
 void ClearRect(RECT* rect);
 // Both corners moved by the vector.
 void MoveRect(RECT* rect, const POINT& vector);
+// Maps `count` points of a local frame into integer or pixel space: the local x axis runs from
+// (a, b) to (c, d), which is `unit` local units long, and local y is perpendicular to it (screen
+// up). X = a + (x (c - a) - (b - d) y) / unit, Y = b + (x (d - b) - y (c - a)) / unit, in integer
+// arithmetic (the quotient rounds toward zero; the products are taken in 64 bits).
+void TransformPolygon(LONG a, LONG b, LONG c, LONG d, int count, const POINT* points, POINT* output, LONG unit);
+
+// The i-th point of an arc entity's point array (start, end, centre); the no-value point for an
+// index outside it.
+CIntegerPoint GetArcPoint(const CArcEntity& arc, int i);
+// The first or last point of a line entity in travel order: exchanged when it is reversed.
+CIntegerPoint GetLineStart(const CLineEntity& line);
+CIntegerPoint GetLineEnd(const CLineEntity& line);
+// A copy of a guidable entity list moved sideways by `distance` integer units (to the right of
+// travel for a positive distance); the copy owns its entities.
+std::unique_ptr<CGuidableGraphicalEntityList> OffsetCopy(const CGuidableGraphicalEntityList& list, int32_t distance);
+
 // False for the two markers 0xFFFF and 0xFFFE.
 bool IsRawCompactionValueValid(uint16_t value);
 

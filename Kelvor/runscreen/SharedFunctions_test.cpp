@@ -4,6 +4,10 @@
 
 #include <vector>
 
+#include "NavigationEngineLib/entities/ArcEntity.h"
+#include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
+#include "NavigationEngineLib/entities/LineEntity.h"
+#include "NavigationEngineLib/testing/HeldEntity.h"
 #include "SharedLib/numeric/Numeric.h"
 
 namespace {
@@ -35,6 +39,77 @@ TEST(SharedFunctionsTest, PolarCoordinatesWrapTheBearingAndKeepTheMarker) {
   EXPECT_TRUE(IsRawCompactionValueValid(0xFFFD));
   EXPECT_FALSE(IsRawCompactionValueValid(0xFFFE));
   EXPECT_FALSE(IsRawCompactionValueValid(0xFFFF));
+}
+
+TEST(SharedFunctionsTest, TransformPolygonMapsLocalPointsAlongTheAxis) {
+  struct Case {
+    LONG a, b, c, d, unit;
+    POINT local, expected;
+  } cases[] = {
+      {10, 20, 110, 20, 1000, {500, 0}, {60, 20}},    // along the axis
+      {10, 20, 110, 20, 1000, {0, 1000}, {10, -80}},  // local y is screen up
+      {10, 20, 110, 20, 1000, {-15, 0}, {9, 20}},     // -1500 / 1000 rounds toward zero, to -1
+      {10, 20, 110, 20, 1000, {0, 15}, {10, 19}},
+      {0, 0, 30, 40, 50, {50, 0}, {30, 40}},  // a turned axis
+      {0, 0, 30, 40, 50, {0, 50}, {40, -30}},
+      {0, 0, 30, 40, 50, {25, 25}, {35, 5}},
+      {0, 0, 0, 100, 100, {0, 10}, {10, 0}},
+      // Integer space: the products pass the 32-bit range.
+      {1000000, 2000000, 1100000, 2000000, 100000, {50000, 100000}, {1050000, 1900000}},
+  };
+  for (const Case& c : cases) {
+    POINT out{-7, -7};
+    TransformPolygon(c.a, c.b, c.c, c.d, 1, &c.local, &out, c.unit);
+    EXPECT_EQ(out.x, c.expected.x) << c.local.x << "," << c.local.y;
+    EXPECT_EQ(out.y, c.expected.y) << c.local.x << "," << c.local.y;
+  }
+
+  const POINT polygon[3] = {{0, 0}, {1000, 0}, {1000, 1000}};
+  POINT out[4] = {{-7, -7}, {-7, -7}, {-7, -7}, {-7, -7}};
+  TransformPolygon(10, 20, 110, 20, 3, polygon, out, 1000);
+  EXPECT_EQ(out[0].x, 10);
+  EXPECT_EQ(out[1].x, 110);
+  EXPECT_EQ(out[2].y, -80);
+  EXPECT_EQ(out[3].x, -7);  // nothing past the count
+  TransformPolygon(10, 20, 110, 20, 0, polygon, out, 1000);
+  EXPECT_EQ(out[0].x, 10);
+}
+
+TEST(SharedFunctionsTest, EntityPointsInTravelOrder) {
+  CHeld arc{new CArcEntity({0, -1000}, {-1000, 0}, {0, 0}, false)};  // end, start, centre
+  struct Case {
+    int index;
+    CIntegerPoint expected;
+  } cases[] = {
+      {0, {-1000, 0}}, {1, {0, -1000}}, {2, {0, 0}}, {3, CIntegerPoint::NoValue()}, {-1, CIntegerPoint::NoValue()}};
+  for (const Case& c : cases) EXPECT_EQ(GetArcPoint(*arc.get(), c.index), c.expected) << c.index;
+
+  CHeld line{new CLineEntity({0, 0}, {1000, 5})};
+  EXPECT_EQ(GetLineStart(*line.get()), (CIntegerPoint{0, 0}));
+  EXPECT_EQ(GetLineEnd(*line.get()), (CIntegerPoint{1000, 5}));
+  line->SetReversed(true);
+  EXPECT_EQ(GetLineStart(*line.get()), (CIntegerPoint{1000, 5}));
+  EXPECT_EQ(GetLineEnd(*line.get()), (CIntegerPoint{0, 0}));
+}
+
+TEST(SharedFunctionsTest, OffsetCopyMovesTheListSideways) {
+  CHeld line{new CLineEntity({0, 0}, {1000, 0})};
+  CGuidableGraphicalEntityList list(1, false);
+  list.PushBack(line.get());
+  const auto copy = OffsetCopy(list, 100);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetSetKind(), CGuidableGraphicalEntityList::kOwnedSetKind);
+  ASSERT_EQ(copy->GetCount(), 1u);
+  const CGraphicalEntity* moved = copy->GetMembers().front();
+  EXPECT_NE(moved, line.get());
+  EXPECT_EQ(moved->GetPoints()[0], (CIntegerPoint{0, -100}));  // right of +x travel
+  EXPECT_EQ(moved->GetPoints()[1], (CIntegerPoint{1000, -100}));
+  EXPECT_EQ(line->GetPoints()[0], (CIntegerPoint{0, 0}));  // the original stays
+
+  const CGuidableGraphicalEntityList empty(1, false);
+  const auto none = OffsetCopy(empty, 100);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->GetCount(), 0u);
 }
 
 TEST(SharedFunctionsTest, StretchPatternBitsShiftsEachStepToThePeriod) {
