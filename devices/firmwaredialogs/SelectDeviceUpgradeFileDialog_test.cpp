@@ -16,6 +16,7 @@
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "devices/firmwaredialogs/UpgradeFirmwareDialog.h"
 #include "devices/iomanager/InnerManagerParts.h"
 #include "devices/testing/PublishedMessages.h"
 #include "devices/testing/RequestRecorder.h"
@@ -36,6 +37,7 @@ using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 const std::map<UINT, std::string> kStrings = {
     {20007, "V"},
     {20333, "Upgrade Firmware"},
+    {20350, "Select the device to upgrade to application firmware version %1."},
     {20383, "No devices were detected on the CAN bus."},
     {20384, "No Firmware Upgrade Files"},
     {20385,
@@ -58,7 +60,16 @@ std::vector<host::CDialogTemplate> Templates() {
       MakeControl("static", Dialog::kTitleControl, 5, 5, 190, 12, "", 0),
       MakeControl("listbox", Dialog::kFileListControl, 5, 20, 190, 76, "", LBS_USETABSTOPS | LBS_NOTIFY | WS_VSCROLL),
   };
-  return {select};
+  host::CDialogTemplate upgrade;
+  upgrade.m_nId = CUpgradeFirmwareDialog::kDialogId;
+  upgrade.m_dwStyle = WS_POPUP | WS_CAPTION;
+  upgrade.m_cx = 200;
+  upgrade.m_cy = 100;
+  upgrade.m_controls = {
+      MakeControl("static", CUpgradeFirmwareDialog::kInstructionControl, 5, 5, 190, 20, "", 0),
+      MakeControl("listbox", CUpgradeFirmwareDialog::kDeviceListControl, 5, 28, 190, 68, "", LBS_USETABSTOPS),
+  };
+  return {select, upgrade};
 }
 
 CDeviceHandlerConnectionInfo Device(BYTE address, int expectation = 2, bool stateSet = true) {
@@ -265,6 +276,39 @@ TEST_F(SelectDeviceUpgradeFileDialogTest, CardEventsRebuildTheListAndAnEmptyOneC
   EXPECT_EQ(m_trace.Count("Upgrade firmware - Storage card event - Door Open."), 1u);
   EXPECT_EQ(m_trace.Count("Upgrade firmware - Storage card event - Filesystem Ready."), 0u);
   EXPECT_EQ(m_trace.Count("Select Device Upgrade File: No S-Records found."), 1u);
+}
+
+TEST_F(SelectDeviceUpgradeFileDialogTest, OKOpensTheUpgradeDialogForTheSelectedFileAndItsEndRebuildsTheList) {
+  Put("Card", "KV_123.s");
+  Put("Card", "KV_120.s");
+  Dialog dialog = MakeDialog();
+  Run(dialog, [&] {
+    AnswerDevices(dialog, {Device(9)});
+    ASSERT_EQ(dialog.GetFileList().GetCount(), 2);
+    dialog.GetFileList().SetCurSel(1);
+    const std::string chosen = ListLine(dialog.GetFileList(), 1);
+    std::string instruction;
+    CInsideModalLoop upgrade(
+        [&] {
+          // The upgrade dialog's sheet is active; its page holds the instruction.
+          for (HWND child = ::GetWindow(::GetActiveWindow(), GW_CHILD); child && instruction.empty();
+               child = ::GetWindow(child, GW_HWNDNEXT)) {
+            instruction = ControlText(child, CUpgradeFirmwareDialog::kInstructionControl);
+          }
+          std::filesystem::remove(Folder("Card") / "KV_120.s");
+          ui::testing::PressKey(VK_ESCAPE, true);
+          ui::testing::PressKey(VK_ESCAPE, false);
+        },
+        [&] { return ::GetActiveWindow() && ::GetActiveWindow() != dialog.GetDialogSheet().m_hWnd; }, false);
+    dialog.OnOK();
+    EXPECT_TRUE(upgrade.HasRun());
+    EXPECT_EQ(chosen, "KV83\tV1.23");
+    EXPECT_EQ(instruction, "Select the device to upgrade to application firmware version 1.23.");
+    EXPECT_EQ(m_requests.OfType(Dialog::kDeviceInformationRequest).size(), 2u) << "the upgrade dialog asks too";
+    EXPECT_FALSE(IsEnded(dialog));
+    ASSERT_EQ(dialog.GetFileList().GetCount(), 1) << "rebuilt when the upgrade dialog ended";
+    EXPECT_EQ(ListLine(dialog.GetFileList(), 0), "KV83\tV1.23");
+  });
 }
 
 }  // namespace
