@@ -316,6 +316,16 @@ CRegEntryBase* CKelvorRegKey::GetEntry(const CRegEntryID& id) const {
   return entry;
 }
 
+bool CKelvorRegKey::GetStoredBytes(const CRegEntryID& id, std::vector<BYTE>* bytes) const {
+  bytes->clear();
+  CRegEntryBase* entry = GetEntry(id);
+  if (!entry) return false;
+  std::lock_guard<std::recursive_mutex> lock(entry->GetKey()->Lock());
+  if (ReadEntryBytes(entry->GetKey(), entry->GetName(), 0, bytes)) return true;
+  bytes->clear();
+  return false;
+}
+
 double CKelvorRegKey::GetDouble(const CRegEntryID& id) const { return GetValueOf<double>(id); }
 CYawExtent CKelvorRegKey::GetYawExtent(const CRegEntryID& id) const { return GetValueOf<CYawExtent>(id); }
 std::vector<CReceiverConfigurationRecord> CKelvorRegKey::GetReceiverConfigurationRecords(const CRegEntryID& id) const {

@@ -171,6 +171,9 @@ class CKelvorRegKey {
   C3DCoord GetCoord(const CRegEntryID& id) const { return GetValueOf<C3DCoord>(id); }
   std::deque<C3DCoord> GetCoordDeque(const CRegEntryID& id) const { return GetValueOf<std::deque<C3DCoord>>(id); }
   ULONGLONG GetUInt64(const CRegEntryID& id) const { return GetValueOf<ULONGLONG>(id); }
+  // The entry's stored bytes as they are, undecoded, for a reader that checks them whole; false
+  // when the entry is missing or nothing is stored.
+  bool GetStoredBytes(const CRegEntryID& id, std::vector<BYTE>* bytes) const;
   CRegistryBlob GetBlob(const CRegEntryID& id) const { return GetValueOf<CRegistryBlob>(id); }
   CYawExtent GetYawExtent(const CRegEntryID& id) const;
   std::vector<CReceiverConfigurationRecord> GetReceiverConfigurationRecords(const CRegEntryID& id) const;

@@ -450,3 +450,20 @@ TEST_F(RegistryTree, DeviceSetsNeedTheirRecordSize) {
   EXPECT_EQ(root.CreateAndValidate(false), 1);
   EXPECT_EQ(GetRaw(kCommon, "Devices"), (std::vector<BYTE>{40, 0, 0, 0}));
 }
+
+TEST_F(RegistryTree, StoredBytesComeBackUndecoded) {
+  m_root.CreateAndValidate(false);
+  std::vector<BYTE> bytes{1};
+  EXPECT_FALSE(m_pCommon->GetStoredBytes(CRegEntryID("NoSuchEntry"), &bytes));
+  EXPECT_TRUE(bytes.empty());
+
+  // A trailing partial point that the list decoder drops is kept here.
+  std::vector<BYTE> stored(24 + 5, 0x11);
+  SetRaw(kCommon, "Deque", stored);
+  ASSERT_TRUE(m_pCommon->GetStoredBytes(m_deque, &bytes));
+  EXPECT_EQ(bytes, stored);
+
+  SetRaw(kCommon, "Deque", {});
+  ASSERT_TRUE(m_pCommon->GetStoredBytes(m_deque, &bytes));
+  EXPECT_TRUE(bytes.empty());
+}

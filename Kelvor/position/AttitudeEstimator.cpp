@@ -123,6 +123,10 @@ CPitchEstimator::CPitchEstimator(const CAttitudeEstimatorSettings& settings, boo
     : CMachineAttitudeEstimator("PitchEstimator", PitchSettings(settings)),
       m_bStartUpSystemTypeFlag(startUpSystemTypeFlag) {}
 
+CPitchEstimator::~CPitchEstimator() {
+  if (m_save) m_save(*this);
+}
+
 void CPitchEstimator::AddPosition(const C3DCoord& position, double crossSlope, double secondSlope, double rotation) {
   if (IsCoordInvalid(position)) return;
   if (m_buffer.empty()) {
@@ -163,12 +167,43 @@ C3DCoord CPitchEstimator::GetDirection() const {
 COrientationEstimator::COrientationEstimator(const CAttitudeEstimatorSettings& settings,
                                              COrientationEstimatorOptions options)
     : CMachineAttitudeEstimator("OrientationEstimator", settings), m_options(std::move(options)) {
-  m_nDirectionState = m_buffer.size() < 2 ? (m_options.m_bDirectionLocked ? 0 : 2) : 0;
+  if (m_options.m_bEnabled) {
+    RestoreBuffer(m_options.m_storedBuffer);
+    if (m_buffer.size() < 2)
+      m_nDirectionState = m_options.m_bDirectionLocked ? 0 : 2;
+    else
+      m_nDirectionState = m_options.m_bStoredForwards ? 0 : 1;
+    m_nLowAccuracyIndex = m_options.m_nStoredLowAccuracyIndex;
+  } else {
+    m_nDirectionState = m_options.m_bDirectionLocked ? 0 : 2;
+  }
+  m_options.m_storedBuffer.clear();
   UpdateHeading();
+  if (m_options.m_bEnabled && static_cast<long>(m_buffer.size()) < m_nLowAccuracyIndex) {
+    // The stored index points past the stored buffer: neither can be trusted.
+    WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceWarning},
+                        "OrientationEstimator: Failed to restore from registry due conflicting entries");
+    ClearBufferAndSlopes();
+    m_nLowAccuracyIndex = 0;
+    m_nDirectionState = 2;
+    UpdateHeading();
+  }
   if (m_options.m_bEnabled && !m_options.m_bHas3DSensor) Reset();
   m_bSingleSensor = m_options.m_bOneReceiverOrTotalStation && !m_bGearKnown;
   if (m_options.m_publish) m_options.m_publish(m_bSingleSensor ? 21 : 20);
   if (m_nDirectionState != 2 || (m_options.m_bHas3DSensor && !m_options.m_bDemonstrationMode)) PublishState();
+}
+
+COrientationEstimator::~COrientationEstimator() {
+  if (m_options.m_bEnabled) Save();
+}
+
+void COrientationEstimator::Save() const {
+  if (m_options.m_save) m_options.m_save(*this);
+}
+
+void COrientationEstimator::ReloadLock() {
+  if (m_options.m_readLock) m_options.m_bDirectionLocked = m_options.m_readLock();
 }
 
 void COrientationEstimator::Reset() {

@@ -67,6 +67,10 @@ class CPitchEstimator : public CMachineAttitudeEstimator {
   // The maximum interval is 20 interval lengths, whatever the settings say. With
   // startUpSystemTypeFlag a jump is taken like any other position instead of restarting.
   CPitchEstimator(const CAttitudeEstimatorSettings& settings, bool startUpSystemTypeFlag);
+  // Hands the buffer to save, when one is set, so that it survives a restart.
+  ~CPitchEstimator() override;
+
+  void SetSave(std::function<void(const CPitchEstimator&)> save) { m_save = std::move(save); }
 
   void Reset() override { ClearBufferAndSlopes(); }
   void AddPosition(const C3DCoord& position, double crossSlope, double secondSlope, double rotation);
@@ -77,7 +81,10 @@ class CPitchEstimator : public CMachineAttitudeEstimator {
 
  private:
   bool m_bStartUpSystemTypeFlag;
+  std::function<void(const CPitchEstimator&)> m_save;
 };
+
+class COrientationEstimator;
 
 // What the orientation estimator is told at construction: the machine facts it needs and where
 // its announcements go (the UI events 17 to 21 with parameter 0).
@@ -89,6 +96,13 @@ struct COrientationEstimatorOptions {
   bool m_bHas3DSensor = false;
   bool m_bDemonstrationMode = false;
   std::function<void(unsigned int uiEvent)> m_publish;
+  // What the last run left: the buffer as stored, the direction and the low-accuracy index.
+  std::vector<uint8_t> m_storedBuffer;
+  bool m_bStoredForwards = false;
+  int m_nStoredLowAccuracyIndex = 0;
+  // Where Save writes the state, and where ReloadLock reads the direction lock.
+  std::function<void(const COrientationEstimator&)> m_save;
+  std::function<bool()> m_readLock;
 };
 
 // Heading and travel direction from the buffered track, and whether the machine drives forwards
@@ -96,6 +110,8 @@ struct COrientationEstimatorOptions {
 class COrientationEstimator : public CMachineAttitudeEstimator {
  public:
   COrientationEstimator(const CAttitudeEstimatorSettings& settings, COrientationEstimatorOptions options);
+  // An enabled estimator saves its state.
+  ~COrientationEstimator() override;
 
   void Reset() override;
   void AddPosition(const C3DCoord& position, double crossSlope, double secondSlope, double rotation, bool accurate);
@@ -115,6 +131,13 @@ class COrientationEstimator : public CMachineAttitudeEstimator {
   // UI event 22 sets forwards, 23 reverse.
   void OnDirectionEvent(int uiEvent);
   void ToggleDirection();
+  bool IsEnabled() const { return m_options.m_bEnabled; }
+  bool IsDirectionLocked() const { return m_options.m_bDirectionLocked; }
+  // Writes the buffer, the direction (forwards unless the state is reverse) and the low-accuracy
+  // index.
+  void Save() const;
+  // Reads the direction lock again after a configuration change.
+  void ReloadLock();
 
  private:
   void SetState(int state);
