@@ -356,7 +356,7 @@ TEST(GuidableLineTest, SearchAndWalkAgreeWithBruteForceOverRandomLines) {
       const auto& last = *members.m_list.GetMembers().back();
       at = *CGuidableGraphicalEntityList::OrientedEnd(last);
     }
-    if (round % 3 == 0) members.Polyline({at, {0, 0}});  // closed
+    if (round % 3 == 0) members.Polyline({at, {at.x, -400000}, {0, -400000}, {0, 0}});  // closed, round below
     const CGuidableLine line(members.m_list, CIntegerSpace(), 0, false, 0, 0);
     const auto elements = ElementsOf(line);
     ASSERT_GE(elements.size(), 2u);
@@ -391,11 +391,27 @@ TEST(GuidableLineTest, SearchAndWalkAgreeWithBruteForceOverRandomLines) {
       }
     }
 
-    // A machine driving along the line a little to its right, at 10 Hz and 2 m/s.
+    // A machine driving along the line 0.3 m to the side of it at 10 Hz and 2 m/s, through the
+    // gaps too; the handle is seeded once and must land where the full search does.
+    std::vector<CIntegerPoint> path;
+    for (size_t i = 1; i < elements.size(); ++i) {
+      const CGuidableElement& e = *elements[i];
+      const int steps = std::max(2, static_cast<int>(e.GetLength() / 2000));
+      for (int k = 0; k < steps; ++k) {
+        const double t = (k + 0.5) / steps;
+        CIntegerPoint q;
+        if (e.IsGap()) {
+          const CIntegerPoint a = e.GetStartPoint(), b = e.GetEndPoint();
+          q = {int32_t(a.x + t * (b.x - a.x)), int32_t(a.y + t * (b.y - a.y))};
+        } else {
+          e.GetPointAt(q, t);
+        }
+        path.push_back({q.x, q.y + 3000});
+      }
+    }
     auto handle = line.CreateGuidanceHandle();
     bool seeded = false;
-    for (int32_t px = 1000; px < at.x; px += 2000) {
-      CIntegerPoint p{px, 0};
+    for (const CIntegerPoint& p : path) {
       double distance = 0, parameter = 0;
       EElementLocation code = eNotComputed;
       const CGuidableElement* full = line.FindBestElementAt(p, distance, parameter, code);
@@ -406,9 +422,21 @@ TEST(GuidableLineTest, SearchAndWalkAgreeWithBruteForceOverRandomLines) {
       CGuidableElementLocation location;
       if (!seeded || !line.CalculateGuidance(handle, M(p.x), M(p.y), location)) continue;
       EXPECT_TRUE(std::isfinite(location.m_dDistance) && std::isfinite(location.m_dDirection));
-      // The walk never reports an element nearer than the nearest one.
-      if (full != nullptr) {
-        EXPECT_GE(std::fabs(location.m_dDistance) * 10000 + 2, std::fabs(distance)) << px;
+      if (full == nullptr) continue;
+      // The same element, one exactly as near (as the two sides of a joint), or for a gap the
+      // alongside neighbour the walk hands guidance to. The handle keeps that neighbour, so just
+      // past a gap that lies farther than it the walk may still stand on the gap's far side.
+      const CGuidableElement* walked = location.m_pElement;
+      if (full->IsGap() && (walked == full->GetPrevious() || walked == full->GetNext())) continue;
+      const CGuidableElement* across = walked->GetNext() && walked->GetNext()->IsGap() ? walked->GetNext() : nullptr;
+      const CGuidableElement* back =
+          walked->GetPrevious() && walked->GetPrevious()->IsGap() ? walked->GetPrevious() : nullptr;
+      if ((across && across->GetNext() == full) || (back && back->GetPrevious() == full)) continue;
+      if (walked != full) {
+        double walkedParameter = 0, walkedOffset = 0;
+        EElementLocation walkedCode = eNotComputed;
+        const double walkedDistance = std::fabs(walked->Locate(p, walkedParameter, walkedOffset, walkedCode));
+        EXPECT_NEAR(walkedDistance, std::fabs(distance), 1.0001) << p.x << ", " << p.y;
       }
     }
   }
