@@ -11,8 +11,10 @@
 #include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
 #include "NavigationEngineLib/entities/LineworkEntityFactory.h"
 #include "NavigationEngineLib/entities/SmoothedPolylineEntity.h"
+#include "NavigationEngineLib/guidance/lines/GuidableElementLayers.h"
 #include "NavigationEngineLib/testing/HeldEntity.h"
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/testing/TraceCapture.h"
 
 namespace {
 
@@ -199,13 +201,127 @@ TEST(GuidableLineTest, WalkGivesUpAfterFiftySteps) {
   CMembers members;
   members.Polyline(points);
   const CGuidableLine line(members.m_list, CIntegerSpace(), 0, false, 0, 0);
-  auto handle = line.CreateGuidanceHandle();
-  handle->SetCurrentElement(line.FindBestElement(M(500), M(10)));
-  CGuidableElementLocation location;
-  EXPECT_TRUE(line.CalculateGuidance(handle, M(48500), M(10), location));  // 48 steps
-  handle->SetCurrentElement(line.FindBestElement(M(500), M(10)));
-  EXPECT_FALSE(line.CalculateGuidance(handle, M(100500), M(10), location));
-  EXPECT_EQ(handle->GetCurrentElement(), nullptr);
+  const std::string logLine = "CGuidableLine::IterateToBestElement looped > 50 times!";
+  struct CCase {
+    int32_t m_nX;  // 1 m elements: the walk takes (x - 500) / 1000 steps from the first one
+    bool m_bGuides;
+    size_t m_nLogLines;
+  };
+  const CCase cases[] = {{48500, true, 0}, {49500, false, 1}, {100500, false, 1}};
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.m_nX);
+    CTraceCapture capture;
+    auto handle = line.CreateGuidanceHandle();
+    CGuidableElement* first = line.FindBestElement(M(500), M(10));
+    handle->SetCurrentElement(first);
+    CGuidableElementLocation location;
+    EXPECT_EQ(line.CalculateGuidance(handle, M(c.m_nX), M(10), location), c.m_bGuides);
+    EXPECT_EQ(capture.Count(logLine), c.m_nLogLines);
+    if (!c.m_bGuides) {
+      EXPECT_EQ(handle->GetCurrentElement(), nullptr);
+    }
+  }
+}
+
+// Stations and elevations along a 10 m segment (stations 100 to 200, elevations 10 to 12 m) and
+// a quarter arc (stations 0 to 50, elevations 2 to 4 m) at the parameter or, where it is
+// 1e308, the element's parameter of the point.
+TEST(GuidableLineTest, InterpolatesStationAndElevationAlongTheElement) {
+  CGuidableLineBuilder builder;
+  auto append = [&builder](const CIntegerPoint& end, double s0, double s1, double z0, double z1, bool arc) {
+    CGuidableElementParameters p(true, &builder);
+    p.m_startPoint = builder.m_pTail ? builder.m_pTail->GetEndPoint() : CIntegerPoint{0, 0};
+    p.m_endPoint = end;
+    p.m_centre = {100000, -100000};
+    p.m_dStartStation = s0, p.m_dEndStation = s1, p.m_dStartElevation = z0, p.m_dEndElevation = z1;
+    return arc ? CreateGuidableArc(p) : CreateGuidableSegment(p);
+  };
+  CGuidableElement* segment = append({100000, 0}, 100, 200, 10, 12, false);
+  // Clockwise about (100000, -100000) from the top to the right: a quarter turn.
+  CGuidableElement* arc = append({200000, -100000}, 0, 50, 2, 4, true);
+  CGuidableElement* bare = new CGuidableLineSegment(builder.m_pTail, {300000, -100000});
+  builder.m_pTail = bare;
+  CGuidableLine line{CIntegerSpace()};
+  line.SetElements(builder.m_pHead, builder.m_pTail);
+  ASSERT_NE(segment, nullptr);
+  ASSERT_NE(arc, nullptr);
+  ASSERT_NE(dynamic_cast<CGuidableArc*>(arc), nullptr);
+
+  const double r = 100000 / std::sqrt(2.0);
+  struct CCase {
+    const char* m_pszName;
+    const CGuidableElement* m_pElement;
+    double m_dParameter;
+    CIntegerPoint m_point;
+    double m_dStation;
+    double m_dElevation;
+  };
+  const CCase cases[] = {
+      {"a quarter along", segment, 0.25, {}, 125, 10.5},
+      {"at the start", segment, 0, {}, 100, 10},
+      {"at the end", segment, 1, {}, 200, 12},
+      {"before the start", segment, -0.5, {}, 100, 9},
+      {"past the end", segment, 1.5, {}, 200, 13},
+      {"a segment gives no parameter of a point", segment, 1e308, {50000, 0}, 1e308, 1e308},
+      {"half way round the arc", arc, 1e308, {100000 + int32_t(r), -100000 + int32_t(r)}, 25, 3},
+      {"the arc's start", arc, 1e308, {100000, 0}, 0, 2},
+      // A sixth of a turn past the end, clockwise: parameter 5/3.
+      {"past the arc's end", arc, 1e308, {150000, -186603}, 50, 2 + 2 * 5.0 / 3},
+      {"no stations or elevations", bare, 0.5, {}, 1e308, 1e308},
+      {"the start point", line.GetHead(), 0.5, {}, 1e308, 1e308},
+      {"no element", nullptr, 0.5, {}, 1e308, 1e308},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.m_pszName);
+    CGuidableElementLocation location;
+    location.m_pElement = c.m_pElement;
+    location.m_dParameter = c.m_dParameter;
+    location.m_point = c.m_point;
+    EXPECT_NEAR(location.InterpolateStation(), c.m_dStation, 1e-3);
+    EXPECT_NEAR(location.InterpolateElevation(), c.m_dElevation, 1e-3);
+  }
+}
+
+// A connecting segment reads its start station and elevation from the tail's end and its end
+// values from the next member's start.
+TEST(GuidableLineTest, ConnectingSegmentsStartWhereTheTailEnds) {
+  auto member = [](CIntegerPoint a, CIntegerPoint b, std::vector<double> stations, std::vector<int32_t> elevations) {
+    CGraphicalEntity* polyline =
+        CreateLineworkEntity(eLineworkPolyline, kLineworkHasElevations | kLineworkHasStations, false);
+    polyline->AddPoint(a);
+    polyline->AddPoint(b);
+    polyline->GetStationing()->assign(stations.begin(), stations.end());
+    polyline->GetElevations()->assign(elevations.begin(), elevations.end());
+    return polyline;
+  };
+  struct CCase {
+    const char* m_pszName;
+    std::vector<double> m_firstStations;
+    std::vector<int32_t> m_firstElevations;
+    double m_dStartStation, m_dEndStation, m_dStartElevation, m_dEndElevation;  // the connecting segment's
+  };
+  const CCase cases[] = {
+      {"stations and elevations", {0, 10}, {50000, 60000}, 10, 10.5, 6, 7},
+      {"a tail without stations", {}, {50000, 60000}, 1e308, 1e308, 6, 7},
+      // Without the tail's start value the segment gets no such layer, so no end value either.
+      {"a tail without elevations", {0, 10}, {}, 10, 10.5, 1e308, 1e308},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.m_pszName);
+    CMembers members;
+    members.Add(member({0, 0}, {100000, 0}, c.m_firstStations, c.m_firstElevations));
+    members.Add(member({105000, 0}, {200000, 0}, {10.5, 20}, {70000, 80000}));
+    const CGuidableLine line(members.m_list, CIntegerSpace(), 0, true, 0, 0);
+    const auto elements = ElementsOf(line);
+    ASSERT_EQ(elements.size(), 4u);
+    const CGuidableElement* joint = elements[2];
+    EXPECT_FALSE(joint->IsGap());
+    EXPECT_EQ(joint->GetStartPoint(), (CIntegerPoint{100000, 0}));
+    EXPECT_EQ(joint->GetStartStation(), c.m_dStartStation);
+    EXPECT_EQ(joint->GetEndStation(), c.m_dEndStation);
+    EXPECT_EQ(joint->GetStartElevation(), c.m_dStartElevation);
+    EXPECT_EQ(joint->GetEndElevation(), c.m_dEndElevation);
+  }
 }
 
 // Random chains of straight, arc and smoothed members, open, closed and with gaps; the full search
@@ -240,7 +356,7 @@ TEST(GuidableLineTest, SearchAndWalkAgreeWithBruteForceOverRandomLines) {
       const auto& last = *members.m_list.GetMembers().back();
       at = *CGuidableGraphicalEntityList::OrientedEnd(last);
     }
-    if (round % 3 == 0) members.Polyline({at, {0, 0}});  // closed
+    if (round % 3 == 0) members.Polyline({at, {at.x, -400000}, {0, -400000}, {0, 0}});  // closed, round below
     const CGuidableLine line(members.m_list, CIntegerSpace(), 0, false, 0, 0);
     const auto elements = ElementsOf(line);
     ASSERT_GE(elements.size(), 2u);
@@ -275,11 +391,27 @@ TEST(GuidableLineTest, SearchAndWalkAgreeWithBruteForceOverRandomLines) {
       }
     }
 
-    // A machine driving along the line a little to its right, at 10 Hz and 2 m/s.
+    // A machine driving along the line 0.3 m to the side of it at 10 Hz and 2 m/s, through the
+    // gaps too; the handle is seeded once and must land where the full search does.
+    std::vector<CIntegerPoint> path;
+    for (size_t i = 1; i < elements.size(); ++i) {
+      const CGuidableElement& e = *elements[i];
+      const int steps = std::max(2, static_cast<int>(e.GetLength() / 2000));
+      for (int k = 0; k < steps; ++k) {
+        const double t = (k + 0.5) / steps;
+        CIntegerPoint q;
+        if (e.IsGap()) {
+          const CIntegerPoint a = e.GetStartPoint(), b = e.GetEndPoint();
+          q = {int32_t(a.x + t * (b.x - a.x)), int32_t(a.y + t * (b.y - a.y))};
+        } else {
+          e.GetPointAt(q, t);
+        }
+        path.push_back({q.x, q.y + 3000});
+      }
+    }
     auto handle = line.CreateGuidanceHandle();
     bool seeded = false;
-    for (int32_t px = 1000; px < at.x; px += 2000) {
-      CIntegerPoint p{px, 0};
+    for (const CIntegerPoint& p : path) {
       double distance = 0, parameter = 0;
       EElementLocation code = eNotComputed;
       const CGuidableElement* full = line.FindBestElementAt(p, distance, parameter, code);
@@ -290,9 +422,21 @@ TEST(GuidableLineTest, SearchAndWalkAgreeWithBruteForceOverRandomLines) {
       CGuidableElementLocation location;
       if (!seeded || !line.CalculateGuidance(handle, M(p.x), M(p.y), location)) continue;
       EXPECT_TRUE(std::isfinite(location.m_dDistance) && std::isfinite(location.m_dDirection));
-      // The walk never reports an element nearer than the nearest one.
-      if (full != nullptr) {
-        EXPECT_GE(std::fabs(location.m_dDistance) * 10000 + 2, std::fabs(distance)) << px;
+      if (full == nullptr) continue;
+      // The same element, one exactly as near (as the two sides of a joint), or for a gap the
+      // alongside neighbour the walk hands guidance to. The handle keeps that neighbour, so just
+      // past a gap that lies farther than it the walk may still stand on the gap's far side.
+      const CGuidableElement* walked = location.m_pElement;
+      if (full->IsGap() && (walked == full->GetPrevious() || walked == full->GetNext())) continue;
+      const CGuidableElement* across = walked->GetNext() && walked->GetNext()->IsGap() ? walked->GetNext() : nullptr;
+      const CGuidableElement* back =
+          walked->GetPrevious() && walked->GetPrevious()->IsGap() ? walked->GetPrevious() : nullptr;
+      if ((across && across->GetNext() == full) || (back && back->GetPrevious() == full)) continue;
+      if (walked != full) {
+        double walkedParameter = 0, walkedOffset = 0;
+        EElementLocation walkedCode = eNotComputed;
+        const double walkedDistance = std::fabs(walked->Locate(p, walkedParameter, walkedOffset, walkedCode));
+        EXPECT_NEAR(walkedDistance, std::fabs(distance), 1.0001) << p.x << ", " << p.y;
       }
     }
   }
