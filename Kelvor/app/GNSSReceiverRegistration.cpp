@@ -2,20 +2,12 @@
 
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "settings/access/SettingsAccessors.h"
 
 int GetMasterReceiverMount() {
   // Without a 3D mast sensor the receiver takes the side of the one fitted mast.
   if (!Is3DMastSensor()) return IsRightMastFitted() && !IsLeftMastFitted() ? 2 : 1;
-  switch (GetCurrentMastMountingLocation()) {
-    case 2: return 2;
-    case 3:
-    case 7: return 3;
-    case 4: return 4;
-    case 1:
-    case 5:
-    case 6: return 1;
-    default: return 0;
-  }
+  return MastMountingCodeForLocation(GetCurrentMastMountingLocation());
 }
 
 CGNSSReceiverMachineFacts ReadGNSSReceiverMachineFacts(int runMode) {

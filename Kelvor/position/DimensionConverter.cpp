@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "SharedLib/trace/Trace.h"
+#include "settings/access/SettingsAccessors.h"
 
 namespace {
 
@@ -23,18 +24,7 @@ double DotOrAbsent(const C3DCoord& a, const C3DCoord& b) {
 }  // namespace
 
 int CDimensionConverterInputs::GetSensorMountSide() const {
-  if (Is3D()) {
-    switch (m_nMountingLocation) {
-      case 2: return 2;
-      case 3:
-      case 7: return 3;
-      case 4: return 4;
-      case 1:
-      case 5:
-      case 6: return 1;
-      default: return 0;
-    }
-  }
+  if (Is3D()) return MastMountingCodeForLocation(m_nMountingLocation);
   return IsRightMastFitted() && !IsLeftMastFitted() ? 2 : 1;
 }
 

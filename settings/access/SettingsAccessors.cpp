@@ -338,7 +338,11 @@ int GetMastMountingCode() {
   const CAccessorMachineFacts facts = Facts();
   if (!facts.m_bIsTotalStationSystem && !facts.m_bIsGNSSSystem2)
     return facts.m_bIsRightMastFitted && !facts.m_bIsLeftMastFitted ? 2 : 1;
-  switch (facts.m_nCurrentMastMountingLocation) {
+  return MastMountingCodeForLocation(facts.m_nCurrentMastMountingLocation);
+}
+
+int MastMountingCodeForLocation(int location) {
+  switch (location) {
     case 2: return 2;
     case 3:
     case 7: return 3;

@@ -90,6 +90,8 @@ void ClearLinkedCalibrationOffsets();
 
 // 0 to 4.
 int GetMastMountingCode();
+// The mount code (0 to 4) of a 3D mast sensor's mounting location.
+int MastMountingCodeForLocation(int location);
 C3DCoord GetMastDirection(bool leftSide);
 
 // One text over the five MachineModelSettings blobs, 2047 characters and a zero each.
