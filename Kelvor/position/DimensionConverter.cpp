@@ -143,23 +143,27 @@ C3DCoord CStandardDimensionConverter::AntennaVector(double w, double hL, double 
   return v;
 }
 
-// ---- Dozer ----
-
-void CDozerStandardDimensionConverter::Compute(C3DCoord* leftTip, C3DCoord* rightTip, double* leftIn, double* rightIn,
+bool CStandardDimensionConverter::StartCompute(C3DCoord* leftTip, C3DCoord* rightTip, double* leftIn, double* rightIn,
                                                C3DCoord* antennaVector) {
-  const CDimensionConverterInputs& in = Inputs();
-  m_bValid = true;
-  const double w = in.m_dBladeWidth;
-  if (!(w >= 1e-9)) {
-    m_bValid = false;
-    return;
-  }
+  const double w = m_inputs.m_dBladeWidth;
+  m_bValid = w >= 1e-9;
+  if (!m_bValid) return false;
   *leftTip = C3DCoord{0, 0, 0};
   *rightTip = C3DCoord{w, 0, 0};
   m_baseline = C3DCoord{1, 0, 0};
   *leftIn = kNoValue;
   *rightIn = kNoValue;
   *antennaVector = GetInvalidCoord();
+  return true;
+}
+
+// ---- Dozer ----
+
+void CDozerStandardDimensionConverter::Compute(C3DCoord* leftTip, C3DCoord* rightTip, double* leftIn, double* rightIn,
+                                               C3DCoord* antennaVector) {
+  const CDimensionConverterInputs& in = Inputs();
+  const double w = in.m_dBladeWidth;
+  if (!StartCompute(leftTip, rightTip, leftIn, rightIn, antennaVector)) return;
   if (!in.Is3D() && !in.HasBothMasts()) return;
 
   using S = CDimensionConverterInputs;
@@ -190,18 +194,8 @@ int CGraderStandardDimensionConverter::GetStatus() const {
 void CGraderStandardDimensionConverter::Compute(C3DCoord* leftTip, C3DCoord* rightTip, double* leftIn, double* rightIn,
                                                 C3DCoord* antennaVector) {
   const CDimensionConverterInputs& in = Inputs();
-  m_bValid = true;
   const double w = in.m_dBladeWidth;
-  if (!(w >= 1e-9)) {
-    m_bValid = false;
-    return;
-  }
-  *leftTip = C3DCoord{0, 0, 0};
-  *rightTip = C3DCoord{w, 0, 0};
-  m_baseline = C3DCoord{1, 0, 0};
-  *leftIn = kNoValue;
-  *rightIn = kNoValue;
-  *antennaVector = GetInvalidCoord();
+  if (!StartCompute(leftTip, rightTip, leftIn, rightIn, antennaVector)) return;
   if (!in.Is3D() && !Has(in.m_dAFrameDistance)) m_bValid = false;
   if (!in.Is3D() && !in.HasMasts()) return;
   if (in.m_bAutoControlsPossible && in.m_dValvePivotDistance == 0) m_bValid = false;

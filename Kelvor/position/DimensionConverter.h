@@ -104,6 +104,10 @@ class CStandardDimensionConverter {
 
  protected:
   const CDimensionConverterInputs& Inputs() const { return m_inputs; }
+  // Sets the default tips, baseline and absent in-distances and antenna vector for a blade of
+  // usable width; false (and not valid) when the blade is narrower than 1e-9, leaving the
+  // caller's values alone.
+  bool StartCompute(C3DCoord* leftTip, C3DCoord* rightTip, double* leftIn, double* rightIn, C3DCoord* antennaVector);
   // Shared steps; hL..bR as read (absent where not read).
   bool Validate(double w, double hL, double inL, double bL, double hR, double inR, double bR);
   void RaiseToSensorHeight(double* hL, double* hR) const;
