@@ -150,22 +150,31 @@ TEST(MessageBus, MessageLivesUntilTheLastQueueLetsGoAndAKeptPayloadLivesLonger) 
     void ProcessMessage(std::shared_ptr<const CDoubleMessage> payload) override { m_pKept = payload; }
     std::shared_ptr<const CDoubleMessage> m_pKept;
   };
+  // A message whose own destruction the test can see, apart from its payload's. Watching the
+  // message itself, not the pools' totals, keeps the test blind to whatever other threads of the
+  // process publish meanwhile.
+  class CTrackedMessage : public CMessage<CDoubleMessage> {
+   public:
+    CTrackedMessage(std::shared_ptr<const CDoubleMessage> payload, bool* destroyed)
+        : CMessage<CDoubleMessage>(std::move(payload)), m_pDestroyed(destroyed) {}
+    ~CTrackedMessage() override { *m_pDestroyed = true; }
+    bool* m_pDestroyed;
+  };
   CQueued a, b;
   CKeeper keeper;
   Subscription<CDoubleMessage> s1(&a), s2(&b), s3(&keeper);
-  bool destroyed = false;
-  const LONG inUse = TotalPoolBlocksInUse();
-  PublishAsync(TrackedPayload(1, &destroyed));
-  const LONG whileQueued = TotalPoolBlocksInUse();
-  EXPECT_GT(whileQueued, inUse);
+  bool messageDestroyed = false;
+  bool payloadDestroyed = false;
+  (new CTrackedMessage(TrackedPayload(1, &payloadDestroyed), &messageDestroyed))->Publish();
 
   ASSERT_TRUE(a.ProcessNextMessage());
   ASSERT_TRUE(keeper.ProcessNextMessage());
-  EXPECT_EQ(TotalPoolBlocksInUse(), whileQueued);  // b still holds the message
+  EXPECT_FALSE(messageDestroyed);  // b still holds the message
   ASSERT_TRUE(b.ProcessNextMessage());
-  EXPECT_FALSE(destroyed);  // the message is gone, the kept payload is not
+  EXPECT_TRUE(messageDestroyed);
+  EXPECT_FALSE(payloadDestroyed);  // the message is gone, the kept payload is not
   keeper.m_pKept.reset();
-  EXPECT_TRUE(destroyed);
+  EXPECT_TRUE(payloadDestroyed);
 }
 
 TEST(MessageBus, SubscribingTwiceListsOnceAndDeliversOnce) {
