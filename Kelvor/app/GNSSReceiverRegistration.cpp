@@ -1,7 +1,10 @@
 #include "Kelvor/app/GNSSReceiverRegistration.h"
 
+#include "Kelvor/app/MessageBoxDetails.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "SharedLib/platform/ResourceString.h"
+#include "devices/handlers/ReceiverStatusDecoder.h"
 #include "settings/access/SettingsAccessors.h"
 
 int GetMasterReceiverMount() {
@@ -33,9 +36,13 @@ CGNSSReceiverMachineFacts ReadGNSSReceiverMachineFacts(int runMode) {
 void RegisterGNSSReceiverServices(int runMode) {
   SetGNSSReceiverMachineFacts([runMode] { return ReadGNSSReceiverMachineFacts(runMode); });
   SetGNSSAntennaOffsetStore([](int unit, double x, double y, double z) { SetAntennaPhaseCentreOffset(unit, x, y, z); });
+  SetReceiverStatusWarningSink([](UINT titleId, UINT textId, const std::string& whatToDo) {
+    PublishMessageBoxDetails(LoadResourceString(titleId), LoadResourceString(textId), whatToDo, 0, false, false);
+  });
 }
 
 void UnregisterGNSSReceiverServices() {
+  SetReceiverStatusWarningSink(nullptr);
   SetGNSSAntennaOffsetStore(nullptr);
   SetGNSSReceiverMachineFacts(nullptr);
 }

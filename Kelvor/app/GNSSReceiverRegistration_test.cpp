@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "SharedLib/ui/testing/StringResources.h"
+#include "devices/handlers/ReceiverStatusDecoder.h"
+#include "host/resources/ResourceModule.h"
 
 namespace {
 using namespace regid;
@@ -65,6 +69,32 @@ TEST(GNSSReceiverRegistration, HandlersAreAnsweredFromTheMachineConfiguration) {
   RegisterGNSSReceiverServices(0);
   EXPECT_FALSE(GetGNSSReceiverMachineFacts().m_bAssumedPresent);
   UnregisterGNSSReceiverServices();
+}
+
+// A receiver's base-station warning reaches the main window as a message box request.
+TEST(GNSSReceiverRegistration, ReceiverStatusWarningsBecomeMessageBoxRequests) {
+  CMachineTestRegistry registry(24);
+  host::SetCurrentResourceModule(ui::testing::MakeStringModule({
+      {1162, "Base Station Error"},
+      {4200, "Unknown antenna."},
+      {44, "Call the site manager.\n\n"},
+      {20509, "Press OK to continue."},
+  }));
+  RegisterGNSSReceiverServices(0);
+  mainframe_testing::CBusRecorder recorder;
+  CGPSReceiverStatus status;
+  status.m_wStatusFlags = 0x1000;
+  EXPECT_EQ(InterpretGNSSReceiverStatus(status, "Master", false), 0x1000);
+  recorder.Drain();
+  ASSERT_EQ(recorder.m_requests.size(), 1u);
+  const CMessageBoxDetails& request = recorder.m_requests[0];
+  EXPECT_EQ(request.m_strTitle, "Base Station Error");
+  EXPECT_EQ(request.m_strText, "Unknown antenna.");
+  EXPECT_EQ(request.m_strWhatToDo, "Call the site manager.\n\nPress OK to continue.");
+  EXPECT_EQ(request.m_lIdentifier, 0);
+  EXPECT_FALSE(request.m_bReplyWanted);
+  UnregisterGNSSReceiverServices();
+  host::SetCurrentResourceModule(nullptr);
 }
 
 }  // namespace

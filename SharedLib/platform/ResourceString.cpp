@@ -17,4 +17,6 @@ std::string LoadResourceStringOrEmpty(UINT id) {
   return text ? *text : std::string();
 }
 
+std::string AppendPressOKToContinue(UINT id) { return LoadResourceString(id) + LoadResourceString(20509); }
+
 std::string GetStorageCardName() { return LoadResourceString(20154); }

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "SharedLib/trace/Trace.h"
+#include "devices/handlers/ReceiverStatusDecoder.h"
 
 namespace {
 
@@ -72,8 +73,5 @@ uint16_t InterpretGNSSReceiverStatus(const CGPSReceiverStatus& status, const cha
     interpreter = StatusInterpreter();
   }
   if (interpreter) return interpreter(status, receiver, suppressBaseWarning);
-  WriteTraceIfEnabled(kInfo, "GPS Receiver Status (%s): flags=0x%x reboot reason=%d crash code=0x%x other code=0x%x",
-                      receiver, status.m_wStatusFlags, status.m_bRebootReason, status.m_dwCrashCode,
-                      status.m_bOtherCode);
-  return 0;
+  return DecodeReceiverStatus(status, receiver, suppressBaseWarning);
 }

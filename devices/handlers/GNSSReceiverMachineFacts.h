@@ -41,8 +41,8 @@ void StoreGNSSAntennaOffset(int unit, double x, double y, double z);
 
 // Interprets one receiver status report (the four values of its two status messages) for the
 // operator under the receiver's name ("Master" or "Slave"), and answers the status flags the
-// receiver is to clear (0: none). Null withdraws it; without one the report is logged and
-// nothing is cleared.
+// receiver is to clear (0: none). Null withdraws it; without one the receiver status decoder
+// (ReceiverStatusDecoder.h) interprets the report.
 struct CGPSReceiverStatus {
   uint16_t m_wStatusFlags = 0;  // value A
   uint8_t m_bRebootReason = 0;  // value B

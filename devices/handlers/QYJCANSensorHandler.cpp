@@ -32,10 +32,7 @@ CKelvorRegKey* GPSKey() {
   CRegistry* registry = GetRegistry();
   return registry ? registry->GetGPSRegKey() : nullptr;
 }
-CKelvorRegKey* RadioKey() {
-  CRegistry* registry = GetRegistry();
-  return registry ? registry->GetRadioRegKey() : nullptr;
-}
+CKelvorRegKey* RadioKey() { return GetRadioSettingsKey(); }
 LONG ReadByte(CKelvorRegKey* key, const CRegEntryID& id, LONG absent) { return key ? key->GetByte(id) : absent; }
 
 }  // namespace

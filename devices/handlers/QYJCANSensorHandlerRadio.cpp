@@ -97,8 +97,7 @@ const char* const kStateNames[] = {
 constexpr int kStateCount = static_cast<int>(sizeof kStateNames / sizeof kStateNames[0]);
 
 LONG ReadRadioSetting(const CRegEntryID& id, LONG absent) {
-  CRegistry* registry = GetRegistry();
-  CKelvorRegKey* key = registry ? registry->GetRadioRegKey() : nullptr;
+  CKelvorRegKey* key = GetRadioSettingsKey();
   return key ? key->GetByte(id) : absent;
 }
 

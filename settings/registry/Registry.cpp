@@ -546,3 +546,8 @@ void CPreservedOperatorSettings::Restore() {
   application->SetReceiverConfigurationRecords(regid::CommonApplication::ExtraUserConfigurationRecords,
                                                m_extraUserConfigurationRecords, eLogIfChanged);
 }
+
+CKelvorRegKey* GetRadioSettingsKey() {
+  CRegistry* registry = GetRegistry();
+  return registry ? registry->GetRadioRegKey() : nullptr;
+}

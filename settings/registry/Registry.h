@@ -215,3 +215,8 @@ class CPreservedOperatorSettings {
   std::vector<CReceiverConfigurationRecord> m_userConfigurationRecords;
   std::vector<CReceiverConfigurationRecord> m_extraUserConfigurationRecords;
 };
+
+// The key object of the Machine.Radio section of the application's registry (null before the
+// application registered its registry). The radio settings, the receiver status decoder and the
+// radio handlers read their settings through it.
+CKelvorRegKey* GetRadioSettingsKey();
