@@ -13,10 +13,9 @@ struct ErrorName {
   const char* name;
 };
 // In the order the trace names them.
-constexpr ErrorName kErrorNames[] = {{CE_RXOVER, "CE_RXOVER "}, {CE_OVERRUN, "CE_OVERRUN "},
-                                     {CE_RXPARITY, "CE_RXPARITY "}, {CE_FRAME, "CE_FRAME "},
-                                     {CE_BREAK, "CE_BREAK "}, {CE_TXFULL, "CE_TXFULL "},
-                                     {CE_MODE, "CE_MODE "}, {CE_IOE, "CE_IOE "}};
+constexpr ErrorName kErrorNames[] = {
+    {CE_RXOVER, "CE_RXOVER "}, {CE_OVERRUN, "CE_OVERRUN "}, {CE_RXPARITY, "CE_RXPARITY "}, {CE_FRAME, "CE_FRAME "},
+    {CE_BREAK, "CE_BREAK "},   {CE_TXFULL, "CE_TXFULL "},   {CE_MODE, "CE_MODE "},         {CE_IOE, "CE_IOE "}};
 
 }  // namespace
 
@@ -36,7 +35,8 @@ unsigned ParseCommPortNumber(const std::string& portName) {
 }
 
 CQM_CommPort::~CQM_CommPort() {
-  if (IsOpen()) CloseHandle(m_hPort);
+  const HANDLE port = m_hPort.exchange(INVALID_HANDLE_VALUE);
+  if (port != INVALID_HANDLE_VALUE) CloseHandle(port);
 }
 
 bool CQM_CommPort::Open(unsigned portNumber, DWORD fileFlags) {
@@ -47,54 +47,57 @@ bool CQM_CommPort::Open(unsigned portNumber, DWORD fileFlags) {
 
 bool CQM_CommPort::Open(const std::string& portName, DWORD fileFlags) {
   if (IsOpen()) return false;
-  HANDLE port = CreateFile(portName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, fileFlags,
-                           nullptr);
+  HANDLE port =
+      CreateFile(portName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, fileFlags, nullptr);
   if (port == INVALID_HANDLE_VALUE) return false;
   if (!SetCommMask(port, EV_ERR)) {
     CloseHandle(port);
     return false;
   }
-  m_hPort = port;
   m_uPortNumber = ParseCommPortNumber(portName);
+  m_hPort = port;
   return true;
 }
 
 bool CQM_CommPort::Close() {
-  if (!IsOpen()) return false;
-  CloseHandle(m_hPort);
-  m_hPort = INVALID_HANDLE_VALUE;
+  const HANDLE port = m_hPort.exchange(INVALID_HANDLE_VALUE);
+  if (port == INVALID_HANDLE_VALUE) return false;
   m_uPortNumber = 0;
+  CloseHandle(port);
   return true;
 }
 
 int CQM_CommPort::Write(const void* buffer, DWORD count, DWORD* written) {
   DWORD done = 0;
   if (written) *written = 0;
-  if (!IsOpen() || !WriteFile(m_hPort, buffer, count, &done, nullptr)) return kError;
+  const HANDLE port = GetHandle();
+  if (port == INVALID_HANDLE_VALUE || !WriteFile(port, buffer, count, &done, nullptr)) return kError;
   if (written) *written = done;
   return done < count ? kShortWrite : kDone;
 }
 
 int CQM_CommPort::Read(void* buffer, DWORD count, DWORD* read, bool checkErrors) {
   if (read) *read = 0;
-  if (!IsOpen()) return kError;
+  const HANDLE port = GetHandle();
+  if (port == INVALID_HANDLE_VALUE) return kError;
   if (checkErrors) CheckErrors(nullptr, nullptr, true);
   DWORD done = 0;
-  const BOOL ok = ReadFile(m_hPort, buffer, count, &done, nullptr);
+  const BOOL ok = ReadFile(port, buffer, count, &done, nullptr);
   if (read) *read = done;
   return ok ? kDone : kError;
 }
 
 bool CQM_CommPort::CheckErrors(DWORD* errors, COMSTAT* status, bool trace) {
-  if (!IsOpen()) return false;
+  const HANDLE port = GetHandle();
+  if (port == INVALID_HANDLE_VALUE) return false;
   DWORD flags = 0;
   COMSTAT stat{};
-  const bool ok = ClearCommError(m_hPort, &flags, &stat) != FALSE;
+  const bool ok = ClearCommError(port, &flags, &stat) != FALSE;
   if (errors) *errors = flags;
   if (status) *status = stat;
   if (ok && trace && flags != 0) {
     char line[256];
-    int length = std::snprintf(line, sizeof line, "COM%u: Error(s) on read: ", m_uPortNumber);
+    int length = std::snprintf(line, sizeof line, "COM%u: Error(s) on read: ", GetPortNumber());
     for (const ErrorName& e : kErrorNames)
       if (flags & e.flag) length += std::snprintf(line + length, sizeof line - length, "%s", e.name);
     WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceError}, "%s", line);
@@ -102,14 +105,47 @@ bool CQM_CommPort::CheckErrors(DWORD* errors, COMSTAT* status, bool trace) {
   return ok;
 }
 
-bool CQM_CommPort::WaitEvent(DWORD* mask) { return IsOpen() && WaitCommEvent(m_hPort, mask, nullptr); }
-bool CQM_CommPort::Purge(DWORD flags) { return IsOpen() && PurgeComm(m_hPort, flags); }
-bool CQM_CommPort::Flush() { return IsOpen() && FlushFileBuffers(m_hPort); }
-bool CQM_CommPort::SetEventMask(DWORD mask) { return IsOpen() && SetCommMask(m_hPort, mask); }
-bool CQM_CommPort::SetState(const DCB& settings) { return IsOpen() && SetCommState(m_hPort, &settings); }
-bool CQM_CommPort::GetState(DCB* settings) { return IsOpen() && GetCommState(m_hPort, settings); }
-bool CQM_CommPort::SetTimeouts(const COMMTIMEOUTS& timeouts) { return IsOpen() && SetCommTimeouts(m_hPort, &timeouts); }
-bool CQM_CommPort::GetTimeouts(COMMTIMEOUTS* timeouts) { return IsOpen() && GetCommTimeouts(m_hPort, timeouts); }
-bool CQM_CommPort::SetBufferSizes(DWORD input, DWORD output) { return IsOpen() && SetupComm(m_hPort, input, output); }
-bool CQM_CommPort::SetBreak() { return IsOpen() && SetCommBreak(m_hPort); }
-bool CQM_CommPort::ClearBreak() { return IsOpen() && ClearCommBreak(m_hPort); }
+bool CQM_CommPort::WaitEvent(DWORD* mask) {
+  const HANDLE port = GetHandle();
+  return port != INVALID_HANDLE_VALUE && WaitCommEvent(port, mask, nullptr);
+}
+bool CQM_CommPort::Purge(DWORD flags) {
+  const HANDLE port = GetHandle();
+  return port != INVALID_HANDLE_VALUE && PurgeComm(port, flags);
+}
+bool CQM_CommPort::Flush() {
+  const HANDLE port = GetHandle();
+  return port != INVALID_HANDLE_VALUE && FlushFileBuffers(port);
+}
+bool CQM_CommPort::SetEventMask(DWORD mask) {
+  const HANDLE port = GetHandle();
+  return port != INVALID_HANDLE_VALUE && SetCommMask(port, mask);
+}
+bool CQM_CommPort::SetState(const DCB& settings) {
+  const HANDLE port = GetHandle();
+  return port != INVALID_HANDLE_VALUE && SetCommState(port, &settings);
+}
+bool CQM_CommPort::GetState(DCB* settings) {
+  const HANDLE port = GetHandle();
+  return port != INVALID_HANDLE_VALUE && GetCommState(port, settings);
+}
+bool CQM_CommPort::SetTimeouts(const COMMTIMEOUTS& timeouts) {
+  const HANDLE port = GetHandle();
+  return port != INVALID_HANDLE_VALUE && SetCommTimeouts(port, &timeouts);
+}
+bool CQM_CommPort::GetTimeouts(COMMTIMEOUTS* timeouts) {
+  const HANDLE port = GetHandle();
+  return port != INVALID_HANDLE_VALUE && GetCommTimeouts(port, timeouts);
+}
+bool CQM_CommPort::SetBufferSizes(DWORD input, DWORD output) {
+  const HANDLE port = GetHandle();
+  return port != INVALID_HANDLE_VALUE && SetupComm(port, input, output);
+}
+bool CQM_CommPort::SetBreak() {
+  const HANDLE port = GetHandle();
+  return port != INVALID_HANDLE_VALUE && SetCommBreak(port);
+}
+bool CQM_CommPort::ClearBreak() {
+  const HANDLE port = GetHandle();
+  return port != INVALID_HANDLE_VALUE && ClearCommBreak(port);
+}

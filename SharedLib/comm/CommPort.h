@@ -7,6 +7,7 @@
 // Baud rate, framing, handshake and time-outs are each user's choice, through SetState and
 // SetTimeouts after opening. No lock: the owner decides which of its threads call it.
 
+#include <atomic>
 #include <string>
 
 #include "host/comm/SerialPort.h"
@@ -29,11 +30,12 @@ class CQM_CommPort {
   // False when a port is already open, the open fails or the port refuses the line-error event
   // mask (it is closed again then). The port number is the one after "COM" in the name.
   virtual bool Open(const std::string& portName, DWORD fileFlags);
+  // Another thread may close the port to end a read or an event wait that blocks the owner.
   virtual bool Close();
 
-  bool IsOpen() const { return m_hPort != INVALID_HANDLE_VALUE; }
-  unsigned GetPortNumber() const { return m_uPortNumber; }
-  HANDLE GetHandle() const { return m_hPort; }
+  bool IsOpen() const { return m_hPort.load() != INVALID_HANDLE_VALUE; }
+  unsigned GetPortNumber() const { return m_uPortNumber.load(); }
+  HANDLE GetHandle() const { return m_hPort.load(); }
 
   // kError when closed or the write fails, kShortWrite when fewer than `count` went out.
   int Write(const void* buffer, DWORD count, DWORD* written);
@@ -57,8 +59,8 @@ class CQM_CommPort {
   bool ClearBreak();
 
  private:
-  unsigned m_uPortNumber = 0;
-  HANDLE m_hPort = INVALID_HANDLE_VALUE;
+  std::atomic<unsigned> m_uPortNumber{0};
+  std::atomic<HANDLE> m_hPort{INVALID_HANDLE_VALUE};
 };
 
 // The number after "COM" in a port name ("COM12:", "\\.\COM3"); 0 when there is none.
