@@ -7,6 +7,7 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/MainFrameDisplayManager.h"
 #include "Kelvor/app/MainFrameHost.h"
+#include "Kelvor/position/AppFile.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -110,7 +111,17 @@ void CMainFrameHost::OnStorageCardInserted() {}
 std::string CMainFrameHost::LoadBrandedString(UINT id) { return LoadResourceString(id); }
 void CMainFrameHost::DeselectDesign(int) {}
 std::string CMainFrameHost::GetDesignFolderName() { return std::string(); }
-bool CMainFrameHost::ReadReceiverConfigFile(const std::string&, std::vector<CReceiverConfigRecord>*) { return false; }
+bool CMainFrameHost::ReadReceiverConfigFile(const std::string& path, std::vector<CReceiverConfigRecord>* records) {
+  std::vector<CReceiverConfigurationRecord> read;
+  if (!CAppFileReader().ReadRecords(path, &read)) return false;
+  for (const CReceiverConfigurationRecord& record : read) {
+    std::vector<BYTE> stored;
+    record.AppendStored(&stored);
+    CReceiverConfigRecord& kept = records->emplace_back();
+    std::copy(stored.begin(), stored.end(), kept.begin());
+  }
+  return true;
+}
 void CMainFrameHost::PublishReceiverSettingsChanged() {}
 bool CMainFrameHost::GetRecentHighAccuracySeparation(DWORD maxAgeMs, double* measured, double* deviation) {
   const std::shared_ptr<const CMachinePosition> position =
