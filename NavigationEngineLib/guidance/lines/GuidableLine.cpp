@@ -4,12 +4,16 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
 #include "NavigationEngineLib/entities/ArcEntity.h"
 #include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
 #include "NavigationEngineLib/entities/SmoothedPolylineEntity.h"
+#include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
+#include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
+#include "NavigationEngineLib/guidance/lines/DesignBoundary.h"
 #include "NavigationEngineLib/guidance/lines/GuidableElementLayers.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/trace/Trace.h"
@@ -459,4 +463,45 @@ void CGuidableLine::FillGuidanceResult(const CGuidableElement* element, CGuidabl
   location.m_dOffset = std::trunc(location.m_dOffset) * 0.0001;
   location.m_dDirection = direction;
   location.m_pElement = element;
+}
+
+// ---- design boundary and cross-section
+
+std::shared_ptr<CPlanViewDesignEntities> CGuidableLine::CreateDesignBoundaryEntities(double halfWidth,
+                                                                                     double mitreLimitRadius,
+                                                                                     bool& failed) const {
+  failed = false;
+  if (m_pHead == nullptr) return nullptr;
+  std::lock_guard<std::mutex> lock(m_designBoundaryMutex);
+  const CDesignBoundaryParameters parameters{m_space, halfWidth, mitreLimitRadius};
+  for (CGuidableElement* e = m_pHead; e != nullptr; e = e->GetNext()) e->BuildDesignBoundary(parameters);
+  try {
+    auto entities = std::make_shared<CPlanViewDesignEntities>();
+    CPlanViewPolyline& left = entities->AddPolyline();
+    left.SetAttributes(2147483646, 2, 1);
+    for (const CGuidableElement* e = m_pHead; e != nullptr; e = e->GetNext()) e->AppendLeftBoundary(left);
+    CPlanViewPolyline& right = entities->AddPolyline();
+    right.SetAttributes(2147483646, 2, 1);
+    for (const CGuidableElement* e = m_pTail; e != nullptr; e = e->GetPrevious()) e->AppendRightBoundaryReversed(right);
+    return entities;
+  } catch (const std::bad_alloc&) {
+    failed = true;
+    return nullptr;
+  }
+}
+
+void CGuidableLine::AddCrossSection(const std::shared_ptr<CGuidanceHandle>& handle, CCrossSectionDesignEntities& target,
+                                    double x, double y, double halfWidth) const {
+  if (!handle) return;
+  const CGuidableElement* current = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(handle->m_mutex);
+    // Another line's handle points into that line's elements, which may be gone.
+    if (handle->m_nLineID != m_nLineID) return;
+    current = handle->m_pCurrent;
+  }
+  if (current == nullptr) return;
+  std::lock_guard<std::mutex> lock(m_designBoundaryMutex);
+  CCrossSectionBuilder builder(target, x, y, halfWidth);
+  current->AddCrossSection(builder);
 }

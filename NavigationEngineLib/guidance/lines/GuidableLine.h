@@ -23,7 +23,9 @@
 #include "NavigationEngineLib/guidance/lines/GuidableElement.h"
 #include "SharedLib/numeric/IntegerSpace.h"
 
+class CCrossSectionDesignEntities;
 class CGuidableGraphicalEntityList;
+class CPlanViewDesignEntities;
 class CSectionCutLine;
 
 // The result of a guidance calculation.
@@ -106,6 +108,18 @@ class CGuidableLine {
   void FillGuidanceResult(const CGuidableElement* element, CGuidableElementLocation& location,
                           EElementLocation code) const;
 
+  // The corridor of half-width w (metres) along the line's straight segments with elevations,
+  // mitre points held within R + the segment's length of their corner: a left boundary polyline
+  // forwards and a right one backwards. Null without elements; null with the failure flag set
+  // when memory runs out.
+  std::shared_ptr<CPlanViewDesignEntities> CreateDesignBoundaryEntities(double halfWidth, double mitreLimitRadius,
+                                                                        bool& failed) const;
+  // Hands the target the profile across the corridor through the handle's current element, on
+  // the section through (x, y) in the target's direction, clipped to the half-width h (metres).
+  // Nothing without a current element or through another line's handle.
+  void AddCrossSection(const std::shared_ptr<CGuidanceHandle>& handle, CCrossSectionDesignEntities& target, double x,
+                       double y, double halfWidth) const;
+
   bool IsPlaceholder() const { return m_bPlaceholder; }
   int32_t GetLineKind() const { return m_nLineKind; }
   CGuidableElement* GetHead() const { return m_pHead; }
@@ -133,6 +147,9 @@ class CGuidableLine {
   uint32_t m_nLineID;
   CIntegerSpace m_space;
   int32_t m_nUserValue = 0;
+  // The corridor pieces are the only element state written after construction: building them
+  // and cutting across them take this lock.
+  mutable std::mutex m_designBoundaryMutex;
   struct CIndexBounds {
     int32_t m_nLeft, m_nTop, m_nRight, m_nBottom;
   };
