@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "NavigationEngineLib/guidance/lines/GuidableElement.h"
+#include "NavigationEngineLib/guidance/lines/GuidableElementIndex.h"
 #include "SharedLib/numeric/IntegerSpace.h"
 
 class CCrossSectionDesignEntities;
@@ -51,6 +52,8 @@ class CGuidableLine {
   // Joints at most this far apart are bridged by a connecting segment (about 14.14 mm).
   static constexpr double kConnectingDistance = 141.4213562373095;
   static constexpr int kWalkStepLimit = 50;
+  // The full search measures the elements of this many nearest rectangles first.
+  static constexpr unsigned kNearestRectangles = 4;
   static constexpr int32_t kDerivedLineKind = 4;
 
   class CGuidanceHandle {
@@ -131,8 +134,7 @@ class CGuidableLine {
 
  private:
   void Build(const CGuidableGraphicalEntityList& list, bool attributes, int gapMode);
-  // The elements after the head with their rectangles, in chain order, kept side by side so that
-  // the full search runs through memory rather than along the chain's links.
+  // The elements after the head in chain order, and the spatial index of their rectangles.
   void IndexElements();
   // The walk's neighbours, wrapping round on a closed line.
   CGuidableElement* NextOf(const CGuidableElement* element) const;
@@ -150,10 +152,7 @@ class CGuidableLine {
   // The corridor pieces are the only element state written after construction: building them
   // and cutting across them take this lock.
   mutable std::mutex m_designBoundaryMutex;
-  struct CIndexBounds {
-    int32_t m_nLeft, m_nTop, m_nRight, m_nBottom;
-  };
-  std::vector<CIndexBounds> m_vecIndexBounds;
+  CGuidableElementIndex m_index;  // the rectangles of m_vecIndexElements
   std::vector<CGuidableElement*> m_vecIndexElements;
-  std::vector<uint8_t> m_vecIndexGaps;
+  std::vector<size_t> m_vecUnboundedElements;
 };
