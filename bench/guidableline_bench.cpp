@@ -17,6 +17,17 @@ namespace {
 
 constexpr int32_t kStep = 15000;  // 1.5 m per element
 
+// A smoothed polyline of one span from p0 to p1 with the given slopes.
+class CSmoothedSpan : public CSmoothedPolylineEntity {
+ public:
+  CSmoothedSpan(const CIntegerPoint& p0, const CIntegerPoint& p1, const EntitySmoothingPair& slopes)
+      : CSmoothedPolylineEntity(2) {
+    m_vecPoints = {p0, p1};
+    UpdateExtent();
+    SetSmoothing(0, slopes);
+  }
+};
+
 // A line of n elements after its start point: straight, arc and smoothed in turn, zig-zagging.
 std::unique_ptr<CGuidableLine> MakeLine(int n) {
   CGuidableGraphicalEntityList list(0, false);
@@ -35,14 +46,7 @@ std::unique_ptr<CGuidableLine> MakeLine(int n) {
         entity = new CArcEntity({2 * centre.x - at.x, 2 * centre.y - at.y}, at, centre, false);
         break;
       }
-      default: {
-        auto* smoothed = new CSmoothedPolylineEntity(2);
-        smoothed->AddPoint(at);
-        smoothed->AddPoint(next);
-        smoothed->SetSmoothing(0, {0.1f, -0.1f});
-        entity = smoothed;
-        break;
-      }
+      default: entity = new CSmoothedSpan(at, next, {0.1f, -0.1f}); break;
     }
     list.PushBack(entity);
     CGraphicalEntity::Release(entity);
@@ -78,6 +82,7 @@ void BM_FindBestElement(benchmark::State& state) {
   const std::unique_ptr<CGuidableLine> line = MakeLine(n);
   std::mt19937 random(11);
   std::uniform_real_distribution<double> along(0.5, n * kStep * 0.0001 - 0.5), across(-2.0, 2.0);
+  state.counters["elements"] = line->GetElementCount();
   for (auto _ : state) {
     double distance = 0;
     benchmark::DoNotOptimize(line->FindBestElement(along(random), across(random), &distance));

@@ -14,10 +14,12 @@
 #include "Kelvor/training/CANGeneratorWorker.h"
 #include "Kelvor/training/TrainingModeCANPort.h"
 #include "Kelvor/training/TrainingSettings.h"
+#include "NavigationEngineLib/guidance/search/BackgroundSearchThread.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
+#include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/threads/ThreadedWorker.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/iomanager/PlaybackThread.h"
@@ -31,6 +33,7 @@ namespace {
 constexpr int kRecreateModulesChange = 47;
 constexpr int kDeviceConfigurationChange = 1;
 constexpr UINT kUpdatingTextId = 2355;
+constexpr int32_t k3DLineKind = 1;
 
 bool IsThreeDSystemType(BYTE systemType) { return systemType <= 10 || (systemType >= 27 && systemType <= 31); }
 
@@ -143,6 +146,11 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
     case EModule::ePlayback:
       return std::make_shared<CPlaybackThread>(m_threadedModules.GetStartEvent(),
                                                [] { return GetDesignFolderName(false); });
+    case EModule::eGenericBackgroundSearch:
+      // The newest machine position from the latest-message store, when at most the age old.
+      return std::make_shared<CGenericBackgroundSearchThread>(
+          k3DLineKind, m_threadedModules.GetStartEvent(), "3DLineBackgroundSearchThread",
+          [](DWORD maximumAgeMs) { return KeepLatestMessage::GetLatest<CMachinePosition>(maximumAgeMs + 1).Get(); });
     default: return std::nullopt;
   }
 }

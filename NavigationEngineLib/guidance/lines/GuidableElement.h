@@ -17,7 +17,10 @@
 #include "SharedLib/numeric/IntegerPoint.h"
 #include "SharedLib/numeric/IntegerRect.h"
 
+class CCrossSectionBuilder;
+class CPlanViewPolyline;
 class CSectionCutLine;
+struct CDesignBoundaryParameters;
 
 // Where a point lies against an element.
 enum EElementLocation : int {
@@ -61,6 +64,16 @@ class CGuidableElement {
   virtual double GetParameterAt(const CIntegerPoint& point) const;
   virtual double GetStartElevation() const;
   virtual double GetEndElevation() const;
+
+  // The corridor of a 3D line (DesignBoundary.h): only straight segments with the design-boundary
+  // layer have a piece of it; every other element adds nothing and continues no cut.
+  virtual void BuildDesignBoundary(const CDesignBoundaryParameters&) {}
+  virtual void AppendLeftBoundary(CPlanViewPolyline&) const {}
+  virtual void AppendRightBoundaryReversed(CPlanViewPolyline&) const {}
+  virtual void AddCrossSection(CCrossSectionBuilder&) const {}
+  // True when the section also crosses the piece's start (end) cap inside the half-width.
+  virtual bool ContinueCrossSectionBackward(CCrossSectionBuilder&) const { return false; }
+  virtual bool ContinueCrossSectionForward(CCrossSectionBuilder&) const { return false; }
 
   // The previous element's end point; a start point's own point.
   CIntegerPoint GetStartPoint() const { return m_pPrevious ? m_pPrevious->GetEndPoint() : GetEndPoint(); }

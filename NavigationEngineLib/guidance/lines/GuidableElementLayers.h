@@ -12,7 +12,11 @@
 // Elevations and stations are metres; cross slopes radians (1e38 = none on that side).
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
 
+#include "NavigationEngineLib/guidance/lines/DesignBoundary.h"
 #include "NavigationEngineLib/guidance/lines/GuidableElement.h"
 #include "SharedLib/numeric/IntegerSpace.h"
 
@@ -105,7 +109,41 @@ class CLayeredGuidableElement : public TKind {
     return (m_nLayers & eElevationLayer) ? m_dEndElevation : TKind::GetEndElevation();
   }
 
+  // The design-boundary layer gives only straight segments a corridor piece, built on first use.
+  void BuildDesignBoundary(const CDesignBoundaryParameters& parameters) override {
+    if constexpr (kHasCorridor) {
+      if (!(m_nLayers & eDesignBoundaryLayer)) return;
+      if (!m_pBoundary) m_pBoundary.reset(new (std::nothrow) CSegmentDesignBoundary);
+      if (m_pBoundary) m_pBoundary->Build(*this, parameters);
+    }
+  }
+  void AppendLeftBoundary(CPlanViewPolyline& polyline) const override {
+    if (m_pBoundary) m_pBoundary->AppendLeft(polyline);
+  }
+  void AppendRightBoundaryReversed(CPlanViewPolyline& polyline) const override {
+    if (m_pBoundary) m_pBoundary->AppendRightReversed(polyline);
+  }
+  void AddCrossSection(CCrossSectionBuilder& builder) const override {
+    if (m_pBoundary) AddSegmentCrossSection(*this, *m_pBoundary, builder);
+  }
+  bool ContinueCrossSectionBackward(CCrossSectionBuilder& builder) const override {
+    if (!m_pBoundary) return false;
+    m_pBoundary->CrossEndCap(builder);
+    m_pBoundary->EdgeCrossings(builder);
+    return m_pBoundary->CrossStartCap(builder);
+  }
+  bool ContinueCrossSectionForward(CCrossSectionBuilder& builder) const override {
+    if (!m_pBoundary) return false;
+    m_pBoundary->CrossStartCap(builder);
+    m_pBoundary->EdgeCrossings(builder);
+    return m_pBoundary->CrossEndCap(builder);
+  }
+  const CSegmentDesignBoundary* GetDesignBoundary() const { return m_pBoundary.get(); }
+
  private:
+  static constexpr bool kHasCorridor = std::is_same_v<TKind, CGuidableLineSegment>;
+
+  std::unique_ptr<CSegmentDesignBoundary> m_pBoundary;
   unsigned m_nLayers;
   double m_dStartElevation;
   double m_dEndElevation;

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cmath>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
 #include "NavigationEngineLib/entities/ArcEntity.h"
 #include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
 #include "NavigationEngineLib/entities/SmoothedPolylineEntity.h"
+#include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
+#include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
+#include "NavigationEngineLib/guidance/lines/DesignBoundary.h"
 #include "NavigationEngineLib/guidance/lines/GuidableElementLayers.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/trace/Trace.h"
@@ -134,18 +137,18 @@ void CGuidableLine::SetElements(CGuidableElement* head, CGuidableElement* tail) 
 }
 
 void CGuidableLine::IndexElements() {
-  m_vecIndexBounds.clear();
   m_vecIndexElements.clear();
-  m_vecIndexGaps.clear();
+  m_vecUnboundedElements.clear();
+  m_index.Clear();
   if (m_pHead == nullptr) return;
+  std::vector<CIntegerRect> bounds;
   for (CGuidableElement* e = m_pHead->GetNext(); e != nullptr; e = e->GetNext()) {
-    const CIntegerRect& r = e->GetBounds();
-    // An empty rectangle can never hold the point: it lies at the far end of the range.
-    m_vecIndexBounds.push_back(r.empty ? CIndexBounds{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}
-                                       : CIndexBounds{r.left, r.top, r.right, r.bottom});
+    // An element without a rectangle is measured on every search.
+    if (e->GetBounds().empty) m_vecUnboundedElements.push_back(m_vecIndexElements.size());
+    bounds.push_back(e->GetBounds());
     m_vecIndexElements.push_back(e);
-    m_vecIndexGaps.push_back(e->IsGap());
   }
+  m_index.Build(bounds);
 }
 
 void CGuidableLine::Build(const CGuidableGraphicalEntityList& list, bool attributes, int gapMode) {
@@ -269,44 +272,26 @@ CGuidableElement* CGuidableLine::FindBestElementAt(const CIntegerPoint& point, d
                                                    EElementLocation& code) const {
   if (m_pHead == nullptr) return nullptr;
   CElementDistanceCache cache(point);
-  CGuidableElement* best = m_bCircle ? nullptr : m_pHead->GetNext();
-  double bestDistance = Magnitude(cache.Get(m_bCircle ? m_pHead : m_pHead->GetNext()).m_dDistance);
-  if (best != nullptr) bestDistance = GapAdjusted(best, bestDistance);
-
-  // Chebyshev distances from the point to the rectangles, 0 inside or on them, a gap's 1 nearer.
-  const int64_t px = point.x, py = point.y;
-  auto boxDistance = [&](size_t i) {
-    const CIndexBounds& b = m_vecIndexBounds[i];
-    const int64_t dx = std::max({b.m_nLeft - px, int64_t{0}, px - b.m_nRight});
-    const int64_t dy = std::max({b.m_nTop - py, int64_t{0}, py - b.m_nBottom});
-    const int64_t box = std::max(dx, dy);
-    return static_cast<double>(m_vecIndexGaps[i] && box > 0 ? box - 1 : box);
-  };
-  const size_t count = m_vecIndexBounds.size();
-  size_t nearestBox = count;
-  double nearestBoxDistance = 1e308;
-  for (size_t i = 0; i < count; ++i) {
-    const double box = boxDistance(i);
-    if (box > 0) {
-      if (box < nearestBoxDistance) nearestBoxDistance = box, nearestBox = i;
-      continue;
-    }
-    if (nearestBox == count || nearestBoxDistance > 0) nearestBoxDistance = 0, nearestBox = i;
-    CGuidableElement* e = m_vecIndexElements[i];
-    const double exact = GapAdjusted(e, Magnitude(cache.Get(e).m_dDistance));
-    if (bestDistance == 1e308 || exact < bestDistance) bestDistance = exact, best = e;
-  }
-  if (nearestBox != count && nearestBoxDistance < bestDistance) {
-    best = m_vecIndexElements[nearestBox];
-    bestDistance = GapAdjusted(best, Magnitude(cache.Get(best).m_dDistance));
-    for (size_t i = 0; i < count; ++i) {
-      if (i == nearestBox) continue;
-      const double box = boxDistance(i);
-      if (!(box <= 0 || box < bestDistance)) continue;
+  CGuidableElement* best = nullptr;
+  double bestDistance = 1e308;
+  if (m_bCircle) {
+    bestDistance = Magnitude(cache.Get(m_pHead).m_dDistance);
+  } else {
+    // The elements of the few nearest rectangles bound the distance of the best one; every
+    // element within that bound has its rectangle within it too (a gap's one unit farther), so
+    // the elements of the rectangles that reach that near are all that need measuring. Of
+    // elements at the same distance the first along the line wins.
+    size_t bestIndex = 0;
+    auto consider = [&](size_t i) {
       CGuidableElement* e = m_vecIndexElements[i];
       const double exact = GapAdjusted(e, Magnitude(cache.Get(e).m_dDistance));
-      if (exact < bestDistance) bestDistance = exact, best = e;
-    }
+      if (exact == 1e308) return;
+      if (best == nullptr || exact < bestDistance || (exact == bestDistance && i < bestIndex))
+        best = e, bestDistance = exact, bestIndex = i;
+    };
+    m_index.VisitNearest(point, kNearestRectangles, consider);
+    m_index.VisitWithin(point, best == nullptr ? 1e300 : bestDistance + 1, consider);
+    for (size_t i : m_vecUnboundedElements) consider(i);
   }
   if (bestDistance == 1e308) return nullptr;
   if (best == nullptr && m_bCircle) best = m_pHead;
@@ -459,4 +444,45 @@ void CGuidableLine::FillGuidanceResult(const CGuidableElement* element, CGuidabl
   location.m_dOffset = std::trunc(location.m_dOffset) * 0.0001;
   location.m_dDirection = direction;
   location.m_pElement = element;
+}
+
+// ---- design boundary and cross-section
+
+std::shared_ptr<CPlanViewDesignEntities> CGuidableLine::CreateDesignBoundaryEntities(double halfWidth,
+                                                                                     double mitreLimitRadius,
+                                                                                     bool& failed) const {
+  failed = false;
+  if (m_pHead == nullptr) return nullptr;
+  std::lock_guard<std::mutex> lock(m_designBoundaryMutex);
+  const CDesignBoundaryParameters parameters{m_space, halfWidth, mitreLimitRadius};
+  for (CGuidableElement* e = m_pHead; e != nullptr; e = e->GetNext()) e->BuildDesignBoundary(parameters);
+  try {
+    auto entities = std::make_shared<CPlanViewDesignEntities>();
+    CPlanViewPolyline& left = entities->AddPolyline();
+    left.SetAttributes(2147483646, 2, 1);
+    for (const CGuidableElement* e = m_pHead; e != nullptr; e = e->GetNext()) e->AppendLeftBoundary(left);
+    CPlanViewPolyline& right = entities->AddPolyline();
+    right.SetAttributes(2147483646, 2, 1);
+    for (const CGuidableElement* e = m_pTail; e != nullptr; e = e->GetPrevious()) e->AppendRightBoundaryReversed(right);
+    return entities;
+  } catch (const std::bad_alloc&) {
+    failed = true;
+    return nullptr;
+  }
+}
+
+void CGuidableLine::AddCrossSection(const std::shared_ptr<CGuidanceHandle>& handle, CCrossSectionDesignEntities& target,
+                                    double x, double y, double halfWidth) const {
+  if (!handle) return;
+  const CGuidableElement* current = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(handle->m_mutex);
+    // Another line's handle points into that line's elements, which may be gone.
+    if (handle->m_nLineID != m_nLineID) return;
+    current = handle->m_pCurrent;
+  }
+  if (current == nullptr) return;
+  std::lock_guard<std::mutex> lock(m_designBoundaryMutex);
+  CCrossSectionBuilder builder(target, x, y, halfWidth);
+  current->AddCrossSection(builder);
 }

@@ -21,9 +21,12 @@
 #include <vector>
 
 #include "NavigationEngineLib/guidance/lines/GuidableElement.h"
+#include "NavigationEngineLib/guidance/lines/GuidableElementIndex.h"
 #include "SharedLib/numeric/IntegerSpace.h"
 
+class CCrossSectionDesignEntities;
 class CGuidableGraphicalEntityList;
+class CPlanViewDesignEntities;
 class CSectionCutLine;
 
 // The result of a guidance calculation.
@@ -49,6 +52,8 @@ class CGuidableLine {
   // Joints at most this far apart are bridged by a connecting segment (about 14.14 mm).
   static constexpr double kConnectingDistance = 141.4213562373095;
   static constexpr int kWalkStepLimit = 50;
+  // The full search measures the elements of this many nearest rectangles first.
+  static constexpr unsigned kNearestRectangles = 4;
   static constexpr int32_t kDerivedLineKind = 4;
 
   class CGuidanceHandle {
@@ -106,6 +111,18 @@ class CGuidableLine {
   void FillGuidanceResult(const CGuidableElement* element, CGuidableElementLocation& location,
                           EElementLocation code) const;
 
+  // The corridor of half-width w (metres) along the line's straight segments with elevations,
+  // mitre points held within R + the segment's length of their corner: a left boundary polyline
+  // forwards and a right one backwards. Null without elements; null with the failure flag set
+  // when memory runs out.
+  std::shared_ptr<CPlanViewDesignEntities> CreateDesignBoundaryEntities(double halfWidth, double mitreLimitRadius,
+                                                                        bool& failed) const;
+  // Hands the target the profile across the corridor through the handle's current element, on
+  // the section through (x, y) in the target's direction, clipped to the half-width h (metres).
+  // Nothing without a current element or through another line's handle.
+  void AddCrossSection(const std::shared_ptr<CGuidanceHandle>& handle, CCrossSectionDesignEntities& target, double x,
+                       double y, double halfWidth) const;
+
   bool IsPlaceholder() const { return m_bPlaceholder; }
   int32_t GetLineKind() const { return m_nLineKind; }
   CGuidableElement* GetHead() const { return m_pHead; }
@@ -117,8 +134,7 @@ class CGuidableLine {
 
  private:
   void Build(const CGuidableGraphicalEntityList& list, bool attributes, int gapMode);
-  // The elements after the head with their rectangles, in chain order, kept side by side so that
-  // the full search runs through memory rather than along the chain's links.
+  // The elements after the head in chain order, and the spatial index of their rectangles.
   void IndexElements();
   // The walk's neighbours, wrapping round on a closed line.
   CGuidableElement* NextOf(const CGuidableElement* element) const;
@@ -133,10 +149,10 @@ class CGuidableLine {
   uint32_t m_nLineID;
   CIntegerSpace m_space;
   int32_t m_nUserValue = 0;
-  struct CIndexBounds {
-    int32_t m_nLeft, m_nTop, m_nRight, m_nBottom;
-  };
-  std::vector<CIndexBounds> m_vecIndexBounds;
+  // The corridor pieces are the only element state written after construction: building them
+  // and cutting across them take this lock.
+  mutable std::mutex m_designBoundaryMutex;
+  CGuidableElementIndex m_index;  // the rectangles of m_vecIndexElements
   std::vector<CGuidableElement*> m_vecIndexElements;
-  std::vector<uint8_t> m_vecIndexGaps;
+  std::vector<size_t> m_vecUnboundedElements;
 };

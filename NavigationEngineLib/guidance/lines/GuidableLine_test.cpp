@@ -442,6 +442,64 @@ TEST(GuidableLineTest, SearchAndWalkAgreeWithBruteForceOverRandomLines) {
   }
 }
 
+// A long line that winds back across itself, of segments, arcs, smoothed spans (whose rectangles
+// take in their bulges) and gaps: the full search through the spatial index finds exactly the
+// nearest element a scan of every element finds, the first along the line where two are equally
+// near (as the two sides of a joint).
+TEST(GuidableLineTest, FullSearchOverALongWindingLineFindsTheScansNearestElement) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> step(-40000, 40000), kind(0, 3);
+  CMembers members;
+  CIntegerPoint at{0, 0};
+  for (int m = 0; m < 600; ++m) {
+    // Out and back in bands of 50 members, so that distant parts of the line lie side by side.
+    const int32_t dx = ((m / 50) % 2 ? -1 : 1) * (15000 + std::abs(step(random)) / 4);
+    CIntegerPoint next{at.x + dx, at.y + step(random) / 8 + 2000};
+    switch (kind(random)) {
+      case 0: members.Polyline({at, next}); break;
+      case 1: {
+        const CIntegerPoint centre{(at.x + next.x) / 2, (at.y + next.y) / 2};
+        members.Arc(at, {2 * centre.x - at.x, 2 * centre.y - at.y}, centre);
+        break;
+      }
+      case 2:
+        members.Smoothed(at, next, 0.4f * (step(random) / 40000.0f), 0.4f * (step(random) / 40000.0f), false);
+        break;
+      default: members.Polyline({{at.x, at.y + 2500}, next}); break;  // a gap before it
+    }
+    at = *CGuidableGraphicalEntityList::OrientedEnd(*members.m_list.GetMembers().back());
+  }
+  const CGuidableLine line(members.m_list, CIntegerSpace(), 0, false, 0, 0);
+  const auto elements = ElementsOf(line);
+  ASSERT_GT(elements.size(), 600u);
+  CIntegerRect extent;
+  for (size_t i = 1; i < elements.size(); ++i) extent.IncludeRect(elements[i]->GetBounds());
+
+  std::uniform_int_distribution<int> x(extent.left - 50000, extent.right + 50000);
+  std::uniform_int_distribution<int> y(extent.top - 50000, extent.bottom + 50000);
+  int found = 0;
+  for (int trial = 0; trial < 2000; ++trial) {
+    const CIntegerPoint p{x(random), y(random)};
+    double best = 1e308;
+    const CGuidableElement* nearest = nullptr;
+    for (size_t i = 1; i < elements.size(); ++i) {
+      double parameter = 0, offset = 0;
+      EElementLocation c = eNotComputed;
+      const double d = elements[i]->Locate(p, parameter, offset, c);
+      if (d == 1e308) continue;
+      const double magnitude = elements[i]->IsGap() ? std::max(std::fabs(d) - 1, 0.0) : std::fabs(d);
+      if (magnitude < best) best = magnitude, nearest = elements[i];
+    }
+    double distance = 0, parameter = 0;
+    EElementLocation code = eNotComputed;
+    const CGuidableElement* element = line.FindBestElementAt(p, distance, parameter, code);
+    if (element == nullptr) continue;  // off an open end
+    ++found;
+    EXPECT_EQ(element, nearest) << p.x << ", " << p.y;
+  }
+  EXPECT_GT(found, 1500);
+}
+
 // Eight threads, each with its own handle, follow one machine path on one line and give exactly
 // the answers of one thread alone.
 TEST(GuidableLineTest, ThreadsWithTheirOwnHandlesGiveOneThreadsAnswers) {

@@ -1,0 +1,34 @@
+#pragma once
+// The cross-section view's design entities: the section's direction and the design profiles cut
+// across a guidance corridor at the machine, each a list of section points (position along the
+// section and height, metres) in the order the view joins them.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct CSectionPoint {
+  double m_dAlong = 0;
+  double m_dHeight = 0;
+  int32_t m_nIdentifier = 0;
+  std::string m_strLabel;
+  int32_t m_nValue = 0;
+  int32_t m_nColour = 0;
+};
+
+using SectionProfile = std::vector<CSectionPoint>;
+
+class CCrossSectionDesignEntities {
+ public:
+  // The direction is an azimuth in radians (0 along +y, clockwise).
+  explicit CCrossSectionDesignEntities(double sectionDirection) : m_dSectionDirection(sectionDirection) {}
+
+  double GetSectionDirection() const { return m_dSectionDirection; }
+  void AddProfile(SectionProfile profile) { m_vecProfiles.push_back(std::move(profile)); }
+  const std::vector<SectionProfile>& GetProfiles() const { return m_vecProfiles; }
+
+ private:
+  double m_dSectionDirection;
+  std::vector<SectionProfile> m_vecProfiles;
+};

@@ -1,0 +1,205 @@
+#include "NavigationEngineLib/guidance/search/BackgroundSearchThread.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
+#include "NavigationEngineLib/entities/LineworkEntityFactory.h"
+#include "NavigationEngineLib/guidance/lines/GuidableLine.h"
+#include "NavigationEngineLib/guidance/search/BestElementResult.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "host/testing/Eventually.h"
+
+namespace {
+
+constexpr int32_t k3DLines = 1;
+const char* const kName = "3DLineBackgroundSearchThread";
+
+// The results published while it exists, taken on the publishing thread.
+class CResultCollector : public CMessageTrigger {
+ public:
+  CResultCollector() { SubscribeToMessage<CBestElementResult>(this); }
+  ~CResultCollector() override { UnsubscribeFromMessage<CBestElementResult>(this); }
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CBestElementResult> payload) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_vecResults.push_back(std::move(payload));
+  }
+  std::vector<std::shared_ptr<const CBestElementResult>> Results() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_vecResults;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_vecResults.clear();
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::vector<std::shared_ptr<const CBestElementResult>> m_vecResults;
+};
+
+// A polyline from (0, 0) to (20 m, 0) and on to (20 m, 20 m), as a line of the given kind.
+std::shared_ptr<CGuidableLine> MakeLine(int32_t kind) {
+  CGuidableGraphicalEntityList list(0, false);
+  CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, 0, false);
+  for (CIntegerPoint p : {CIntegerPoint{0, 0}, CIntegerPoint{200000, 0}, CIntegerPoint{200000, 200000}})
+    polyline->AddPoint(p);
+  list.PushBack(polyline);
+  CGraphicalEntity::Release(polyline);
+  return std::make_shared<CGuidableLine>(list, CIntegerSpace(), 0, false, kind, 0);
+}
+
+// The latest-message store as the thread sees it: one position and the tick it arrived, handed
+// out while it is young enough. Reading it takes the pass time on the driven clock.
+struct CPositionStore {
+  std::mutex m_mutex;  // the running thread reads while the test writes
+  CDrivenTickClock* m_pClock = nullptr;
+  std::shared_ptr<CMachinePosition> m_pPosition;
+  DWORD m_dwArrived = 0;
+  DWORD m_dwPassMs = 0;
+
+  void Put(double x, double y, double z = 0) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pPosition = std::make_shared<CMachinePosition>(0);
+    m_pPosition->LeftPosition = {x, y, z};
+    m_dwArrived = GetCurrentTickCount();
+  }
+  CBackgroundSearchThread::PositionSource Source() {
+    return [this](DWORD maximumAgeMs) -> std::shared_ptr<const CMachinePosition> {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_dwPassMs) m_pClock->Advance(m_dwPassMs);
+      if (!m_pPosition || GetCurrentTickCount() - m_dwArrived > maximumAgeMs) return nullptr;
+      return m_pPosition;
+    };
+  }
+};
+
+class BackgroundSearchThreadTest : public ::testing::Test {
+ protected:
+  BackgroundSearchThreadTest() { m_store.m_pClock = &m_clock; }
+  CDrivenTickClock m_clock;
+  CPositionStore m_store;
+  CResultCollector m_results;
+};
+
+}  // namespace
+
+TEST_F(BackgroundSearchThreadTest, EachPassPublishesTheBestElementOfTheLineOfItsKind) {
+  CGenericBackgroundSearchThread thread(k3DLines, nullptr, kName, m_store.Source());
+  EXPECT_EQ(thread.GetThreadName(), kName);
+  EXPECT_EQ(thread.GetThreadNumber(), 21u);
+  auto line = MakeLine(k3DLines);
+  thread.ProcessMessage(std::shared_ptr<const CGuidableLine>(line));
+  m_store.Put(5, 1);
+  thread.RunTurn();
+  m_store.Put(21, 15);
+  thread.RunTurn();
+
+  auto results = m_results.Results();
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0]->m_pElement, line->GetHead()->GetNext());
+  EXPECT_EQ(results[1]->m_pElement, line->GetTail());
+  for (const auto& result : results) {
+    EXPECT_EQ(result->m_nLineID, line->GetLineID());
+    EXPECT_EQ(result->m_nFirstValue, 0);
+    EXPECT_EQ(result->m_nSecondValue, 0);
+    EXPECT_EQ(result->GetLine(), line);
+  }
+  EXPECT_EQ(thread.GetPassCount(), 2);
+
+  // Off the open line's end there is no element, but the pass still answers.
+  m_store.Put(-5, 0);
+  thread.RunTurn();
+  ASSERT_EQ(m_results.Results().size(), 3u);
+  EXPECT_EQ(m_results.Results()[2]->m_pElement, nullptr);
+
+  // A result's element stays valid after the thread let its line go, for as long as the result
+  // is kept.
+  const std::weak_ptr<const CGuidableLine> weak = line;
+  thread.ProcessMessage(std::shared_ptr<const CGuidableLine>(std::make_shared<CGuidableLine>(k3DLines)));
+  line.reset();
+  EXPECT_FALSE(weak.expired());
+  EXPECT_EQ(m_results.Results()[1]->m_pElement->GetEndPoint(), (CIntegerPoint{200000, 200000}));
+  m_results.Clear();
+  results.clear();
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(BackgroundSearchThreadTest, NoLineNoPositionOrAStalePositionGivesNoPass) {
+  CGenericBackgroundSearchThread thread(k3DLines, nullptr, kName, m_store.Source());
+  m_store.Put(5, 1);
+  thread.RunTurn();  // no line yet
+
+  const auto line = MakeLine(k3DLines);
+  thread.ProcessMessage(std::shared_ptr<const CGuidableLine>(line));
+  // Another kind is let go; the current line stays.
+  thread.ProcessMessage(std::shared_ptr<const CGuidableLine>(MakeLine(2)));
+  EXPECT_EQ(thread.GetCurrentLine(), line);
+
+  m_clock.Advance(1001);  // the position is now older than 1000 ms
+  thread.RunTurn();
+  m_store.Put(1e308, 1);  // incomplete
+  thread.RunTurn();
+  m_store.Put(5, 1, 1e308);
+  thread.RunTurn();
+  EXPECT_TRUE(m_results.Results().empty());
+  EXPECT_EQ(thread.GetPassCount(), 0);
+
+  // At 1000 ms the position still counts.
+  m_store.Put(5, 1);
+  m_clock.Advance(1000);
+  thread.RunTurn();
+  EXPECT_EQ(m_results.Results().size(), 1u);
+
+  // The placeholder of the kind takes the line away.
+  thread.ProcessMessage(std::shared_ptr<const CGuidableLine>(std::make_shared<CGuidableLine>(k3DLines)));
+  m_store.Put(5, 1);
+  thread.RunTurn();
+  EXPECT_EQ(m_results.Results().size(), 1u);
+}
+
+// Five minutes of passes every 500 ms: slow passes are reported once per period, fast ones never.
+TEST_F(BackgroundSearchThreadTest, SlowPassesAreLoggedOncePerFiveMinutes) {
+  for (DWORD passMs : {40u, 60u}) {
+    SCOPED_TRACE(testing::Message() << passMs << " ms passes");
+    CTraceCapture trace;
+    CGenericBackgroundSearchThread thread(k3DLines, nullptr, kName, m_store.Source());
+    thread.ProcessMessage(std::shared_ptr<const CGuidableLine>(MakeLine(k3DLines)));
+    m_store.m_dwPassMs = passMs;
+    const DWORD start = GetCurrentTickCount();
+    while (GetCurrentTickCount() - start < 2 * 300000 + 1000) {
+      m_store.Put(5, 1);
+      thread.RunTurn();
+      m_clock.Advance(500 - passMs);
+    }
+    const std::string line = std::string(kName) + " : average pass time " + std::to_string(passMs) + "ms";
+    EXPECT_EQ(trace.Count(line), passMs > 50 ? 2u : 0u);
+    EXPECT_EQ(trace.Count("average pass time"), passMs > 50 ? 2u : 0u);
+  }
+}
+
+TEST_F(BackgroundSearchThreadTest, TheRunningThreadSearchesTheLinePublishedToIt) {
+  auto thread = std::make_shared<CGenericBackgroundSearchThread>(k3DLines, nullptr, kName, m_store.Source());
+  ASSERT_TRUE(thread->Start());
+  ASSERT_TRUE(
+      host::testing::Eventually([&] { return WaitForSingleObject(thread->GetReadyEvent(), 0) == WAIT_OBJECT_0; }));
+  const auto line = MakeLine(k3DLines);
+  (new CMessage<CGuidableLine>(std::shared_ptr<const CGuidableLine>(line)))->Publish();
+  m_store.Put(5, 1);
+  EXPECT_TRUE(host::testing::Eventually([&] {
+    m_store.Put(5, 1);
+    m_clock.Advance(100);
+    const auto results = m_results.Results();
+    return !results.empty() && results.back()->m_pElement == line->GetHead()->GetNext();
+  }));
+  EXPECT_TRUE(thread->Die(10000));
+}
