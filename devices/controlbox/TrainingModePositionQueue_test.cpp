@@ -26,7 +26,7 @@ TEST(TrainingModePositionQueue, EachComponentComesFromTheHighestSlotThatHasIt) {
       {{1, 2, 3}, 0, {1, 2, 3}},
       {{10, 20, kNone}, 1, {10, 20, 3}},
       {{kNone, kNone, 7}, 3, {10, 20, 7}},
-      {{5, kNone, kNone}, 2, {5, 20, 7}},  // slot 3 still wins for z only
+      {{5, kNone, kNone}, 2, {5, 20, 7}},       // slot 3 still wins for z only
       {{kNone, kNone, kNone}, 2, {10, 20, 7}},  // a store replaces the whole slot
   };
   for (const Step& step : steps) {
@@ -60,10 +60,10 @@ class TrainingModeJumpTest : public ::testing::Test {
     bench.Run(200);  // the packets go out on later heartbeats
     for (const CCANFrame& frame : bench.TakeSent()) {
       const uint32_t pgn = (frame.id >> 8) & 0x3FFFF;
-      if (pgn == 0xECFF) {  // TP.CM to everyone
-        EXPECT_EQ(frame.data[0], 32);               // broadcast announce
+      if (pgn == 0xECFF) {                                  // TP.CM to everyone
+        EXPECT_EQ(frame.data[0], 32);                       // broadcast announce
         EXPECT_EQ(frame.data[1] | frame.data[2] << 8, 25);  // message size
-        EXPECT_EQ(frame.data[3], 4);                // packets
+        EXPECT_EQ(frame.data[3], 4);                        // packets
         EXPECT_EQ(J1939::ReadPgn(frame.data + 5), 65500u);
         transfers.emplace_back();
       } else if (pgn == 0xEBFF && !transfers.empty()) {  // TP.DT
