@@ -31,10 +31,10 @@ class CBladeBasisSolver {
   int Solve(CBladeBasis* output) const;
 
   // The attitude inputs, set by the caller before every solve.
-  double m_dMachinePitch = kNoValue;  // the pitch to give the forward vector; absent: keep its own
-  double m_dBladePitch = kNoValue;    // elevation of Y
-  double m_dCrossSlope = kNoValue;    // elevation of X, right tip up; absent counts as 0
-  double m_dRotation = kNoValue;      // about Z from square, right tip backwards positive
+  double m_dMachinePitch = kNoValue;                      // the pitch to give the forward vector; absent: keep its own
+  double m_dBladePitch = kNoValue;                        // elevation of Y
+  double m_dCrossSlope = kNoValue;                        // elevation of X, right tip up; absent counts as 0
+  double m_dRotation = kNoValue;                          // about Z from square, right tip backwards positive
   C3DCoord m_forward{kNoValue, kNoValue, kNoValue};       // need not be unit length
   C3DCoord m_siteBaseline{kNoValue, kNoValue, kNoValue};  // first to second antenna; absent with one sensor
 

@@ -73,8 +73,9 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
 
   // What the message handlers do.
   void OnHeartbeat(DWORD now) { DoPeriodicProcessing(now); }
-  void OnConfigurationChange(unsigned code);
-  void OnSimpleUIEvent(unsigned code, unsigned parameter);
+  // The subclasses add their own handling after the base's.
+  virtual void OnConfigurationChange(unsigned code, unsigned parameter = 0);
+  virtual void OnSimpleUIEvent(unsigned code, unsigned parameter);
   void OnDesignPlane(std::shared_ptr<const CDesignPlaneParameters> plane) { m_pDesignPlane = std::move(plane); }
   void OnDeviceConnection(int deviceId, int connectionState);
 
