@@ -1,5 +1,7 @@
 #!/usr/bin/python3
-"""Writes testdata/position/blade_basis.csv: reference blade frames for the blade basis solver.
+"""Writes the position references under testdata/position.
+
+blade_basis.csv: reference blade frames for the blade basis solver.
 
 Each case starts from a true attitude built with scipy's Rotation: the machine frame from its
 heading, pitch and roll, the blade turned about the machine's up axis by the blade rotation and
@@ -12,6 +14,14 @@ CI never runs this script; run it by hand after changing a case and check the fi
 Columns: kind (one or two), machine pitch input, blade pitch input, cross slope input, rotation
 input, forward (3), site baseline (3), reference a, b, c; then heading, X (3), Y (3), Z (3),
 normal (3), blade roll, blade pitch, machine pitch. 1e308 marks an absent input.
+
+laser_offset.csv: the laser receiver's sensing-offset compensation. The receiver has two faces
+at right angles, turned by its orientation about the mast; each face senses the plane 0.05207 m
+off its centre along the face direction, which raises the strike by that offset's component along
+the plane normal over the mast's. A face seen at more than 73 degrees from the line of sight to
+the transmitter is not used; otherwise the two are blended by how squarely each faces it.
+Columns: antenna (3), transmitter (3), X (3), Y (3), Z (3), plane normal (3), receiver orientation
+(degrees clockwise from north), compensation.
 """
 import csv
 import itertools
@@ -21,7 +31,10 @@ import numpy as np
 from scipy.spatial.transform import Rotation
 
 NONE = 1e308
-OUT = os.path.join(os.path.dirname(__file__), "..", "testdata", "position", "blade_basis.csv")
+DATA = os.path.join(os.path.dirname(__file__), "..", "testdata", "position")
+OUT = os.path.join(DATA, "blade_basis.csv")
+LASER_OUT = os.path.join(DATA, "laser_offset.csv")
+FACE_OFFSET = 0.05207
 
 
 def machine_frame(heading, pitch, roll):
@@ -101,5 +114,59 @@ def main():
             writer.writerow([row[0]] + [repr(float(v)) for v in row[1:]])
 
 
+def laser_offset(antenna, transmitter, axes, normal, orientation_degrees):
+    x, y, z = axes
+    sight = np.asarray(transmitter[:2], dtype=float) - np.asarray(antenna[:2], dtype=float)
+    if np.linalg.norm(sight) < 1e-9:
+        return 0.0
+    sight /= np.linalg.norm(sight)
+    # The faces turn with the receiver; its orientation is clockwise from north, so about -Z.
+    turn = -np.radians(orientation_degrees)
+    faces = [np.cos(turn) * x + np.sin(turn) * y, np.cos(turn) * y - np.sin(turn) * x]
+    values, weights = [], []
+    for face in faces:
+        along = float(sight @ face[:2])
+        usable = along ** 2 / float(face[:2] @ face[:2]) >= np.sin(np.radians(17.0)) ** 2
+        value = float((FACE_OFFSET * face) @ normal / (z @ normal))
+        values.append(-value if along < 0 else value)
+        weights.append((usable, abs(along)))
+    (first_usable, w), (second_usable, d) = weights
+    if not first_usable:
+        return values[1]
+    if not second_usable:
+        return values[0]
+    return d / (d + w) * values[1] + w / (d + w) * values[0]
+
+
+def laser_cases():
+    rows = []
+    rng = np.random.default_rng(20081007)
+    normals = [np.array([0.0, 0.0, 1.0])]
+    for grade, cross in [(0.02, -0.01), (-0.05, 0.03)]:
+        n = np.array([-grade, -cross, 1.0])
+        normals.append(n / np.linalg.norm(n))
+    for i in range(36):
+        heading, pitch, roll = rng.uniform(0, 2 * np.pi), rng.uniform(-0.2, 0.2), rng.uniform(-0.15, 0.15)
+        frame = machine_frame(heading, pitch, roll)
+        axes = [frame.apply(e) for e in np.eye(3)]
+        antenna = rng.uniform(-50, 50, 3)
+        transmitter = rng.uniform(-200, 200, 3)
+        transmitter[2] = 0.0
+        orientation = [0.0, 30.0, 135.0, -60.0][i % 4]
+        normal = normals[i % 3]
+        rows.append(list(antenna) + list(transmitter) + [c for a in axes for c in a] + list(normal) +
+                    [orientation, laser_offset(antenna, transmitter, axes, normal, orientation)])
+    # Faces edge-on to the line of sight, and a transmitter straight above the antenna.
+    level = [np.array([1.0, 0, 0]), np.array([0, 1.0, 0]), np.array([0, 0, 1.0])]
+    for transmitter in ([10.0, 0.2, 0.0], [0.3, 20.0, 0.0], [0.0, 0.0, 0.0]):
+        rows.append([0.0, 0.0, 0.0] + transmitter + [c for a in level for c in a] + list(normals[1]) +
+                    [0.0, laser_offset([0.0, 0.0, 0.0], transmitter, level, normals[1], 0.0)])
+    with open(LASER_OUT, "w", newline="") as out:
+        writer = csv.writer(out, lineterminator="\n")
+        for row in rows:
+            writer.writerow(["laser"] + [repr(float(v)) for v in row])
+
+
 if __name__ == "__main__":
     main()
+    laser_cases()

@@ -77,7 +77,7 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   virtual void OnConfigurationChange(unsigned code, unsigned parameter = 0);
   virtual void OnSimpleUIEvent(unsigned code, unsigned parameter);
   void OnDesignPlane(std::shared_ptr<const CDesignPlaneParameters> plane) { m_pDesignPlane = std::move(plane); }
-  void OnDeviceConnection(int deviceId, int connectionState);
+  virtual void OnDeviceConnection(int deviceId, int connectionState);
 
   // Whether a record that just arrived runs the cycle (the caller then runs it with the record's
   // time stamp as now).

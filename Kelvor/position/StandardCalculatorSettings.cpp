@@ -23,7 +23,8 @@ constexpr double kDegrees = kPi / 180.0;
 C3DCoord MastUnitVector(bool left, int boltHole) {
   namespace d = regid::Dimensions;
   const int i = boltHole - 1;
-  const double in = GetMachineDimension(left ? d::LeftUW755LeanInFromBladeTip_n[i] : d::RightUW755LeanInFromBladeTip_n[i]);
+  const double in =
+      GetMachineDimension(left ? d::LeftUW755LeanInFromBladeTip_n[i] : d::RightUW755LeanInFromBladeTip_n[i]);
   const double back = GetMachineDimension(left ? d::LeftUW755LeanBack_n[i] : d::RightUW755LeanBack_n[i]);
   if (in == kNoValue || back == kNoValue) return {0, 0, 1};
   C3DCoord v{(left ? 1.0 : -1.0) * std::tan(in * kDegrees), -std::tan(back * kDegrees), 1.0};
@@ -95,11 +96,13 @@ CStandardCalculatorSettings ReadStandardCalculatorSettings(const CStandardMachin
                                      ReadByte(ESection::eControls, c::ControlsRollSource_05Nov2007) == 1;
   }
   if (GetSectionKey(ESection::eCommonApplication))
-    settings.m_bUseBladeRollInAutos = ReadBool(ESection::eCommonApplication, regid::CommonApplication::UseBladeRollInAutos);
+    settings.m_bUseBladeRollInAutos =
+        ReadBool(ESection::eCommonApplication, regid::CommonApplication::UseBladeRollInAutos);
   if (facts.m_nMachineType == 34 && GetSectionKey(ESection::eGPS))
     settings.m_bUseFixedPitch = ReadBool(ESection::eGPS, regid::GPS::UseFixedPitch);
   if (facts.m_bLaserAugmentation && GetSectionKey(ESection::eLaserReceiver))
-    settings.m_bLaserReceiverPosition = ReadByte(ESection::eLaserReceiver, regid::LaserReceiver::LaserReceiverPosition) != 1;
+    settings.m_bLaserReceiverPosition =
+        ReadByte(ESection::eLaserReceiver, regid::LaserReceiver::LaserReceiverPosition) != 1;
   if (GetSectionKey(ESection::eKV755Tilt))
     settings.m_dBOGThreshold = ReadDouble(ESection::eKV755Tilt, regid::KV755Tilt::BOGThresholdValue);
   return settings;

@@ -7,6 +7,7 @@
 #include "Kelvor/position/AttitudeEstimatorLoader.h"
 #include "Kelvor/position/DesignPlanes.h"
 #include "Kelvor/position/DimensionConverter.h"
+#include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/PoolAllocator.h"
@@ -40,8 +41,8 @@ struct CLiftStatusRow {
   int nElectricMast;
 };
 constexpr CLiftStatusRow kLiftStatusMap[] = {
-    {0, 1, 1, 1},    {1, 54, 58, 4}, {4, 3, 3, -1},  {7, 57, 3, 5},   {8, 56, 3, 5},  {9, 60, 3, 5},
-    {10, 3, 3, 6},   {11, 59, 59, 5}, {13, 3, 3, 7}, {18, 55, 3, 5},
+    {0, 1, 1, 1},  {1, 54, 58, 4}, {4, 3, 3, -1},   {7, 57, 3, 5}, {8, 56, 3, 5},
+    {9, 60, 3, 5}, {10, 3, 3, 6},  {11, 59, 59, 5}, {13, 3, 3, 7}, {18, 55, 3, 5},
 };
 constexpr CLiftStatusRow kLiftStatusOther = {-1, 3, 3, 5};
 
@@ -53,11 +54,9 @@ const CLiftStatusRow& LiftStatusRow(int status) {
 
 }  // namespace
 
-CStandardMachinePositionCalculator::CStandardMachinePositionCalculator(CCollaborators collaborators,
-                                                                       CStandardMachineFacts facts,
-                                                                       CStandardCalculatorSettings settings,
-                                                                       std::unique_ptr<COrientationEstimator> orientation,
-                                                                       std::unique_ptr<CPitchEstimator> pitch)
+CStandardMachinePositionCalculator::CStandardMachinePositionCalculator(
+    CCollaborators collaborators, CStandardMachineFacts facts, CStandardCalculatorSettings settings,
+    std::unique_ptr<COrientationEstimator> orientation, std::unique_ptr<CPitchEstimator> pitch)
     : CMachinePositionCalculator(std::move(collaborators)),
       m_facts(std::move(facts)),
       m_settings(settings),
@@ -70,6 +69,22 @@ CStandardMachinePositionCalculator::CStandardMachinePositionCalculator(CCollabor
   if (!m_pOrientation)
     m_pOrientation = LoadOrientationEstimator(attitude, [](unsigned event) { PublishSimpleUIEvent(event, 0); });
   if (!m_pPitch) m_pPitch = LoadPitchEstimator(attitude);
+  if (m_facts.m_bLaserAugmentation) {
+    CLaserAugmentationCalculator::CCollaborators laser;
+    const bool oneReceiver = !m_facts.IsTwoReceivers();
+    laser.readSettings = [this, oneReceiver] {
+      const CVerticalGuidanceSettings* settings = m_collaborators.pSettings.get();
+      return ReadLaserAugmentationSettings(settings ? settings->GetVerticalGuidanceMethod() : 15, oneReceiver);
+    };
+    laser.accuracyLimit = [this] { return m_collaborators.gnss.GetAccuracyLimit(); };
+    laser.antennaPosition = [this](int antenna, C3DCoord* position) {
+      const CGPSPositionData& record = antenna == 1 ? m_gnss.GetSecond() : m_gnss.GetFirst();
+      if (record.GetStatus() == eSensorDataNoData) return false;
+      *position = record.m_position;
+      return true;
+    };
+    m_pLaser = std::make_unique<CLaserAugmentationCalculator>(std::move(laser));
+  }
   for (CTypicalSensorData* store : {&m_rotation, &m_bladePitch, &m_bladePitchCopy, &m_crossSlope, &m_crossSlopeCopy,
                                     &m_machinePitch, &m_masts[0], &m_masts[1]}) {
     store->SetStatus(eSensorDataNoData);
@@ -78,6 +93,10 @@ CStandardMachinePositionCalculator::CStandardMachinePositionCalculator(CCollabor
 }
 
 CStandardMachinePositionCalculator::~CStandardMachinePositionCalculator() = default;
+
+void CStandardMachinePositionCalculator::SetLaserAugmentation(std::unique_ptr<CLaserAugmentationCalculator> laser) {
+  m_pLaser = std::move(laser);
+}
 
 // ---- Sensor callbacks ----
 
@@ -97,9 +116,7 @@ void CStandardMachinePositionCalculator::OnGNSSData(const CSensorData& record) {
       OfferToTrigger(record);
       return;
     }
-    case eGPSDataPositionDiagnostics:
-      OnGPSDiagnostics(static_cast<const CGPSPositionDiagnosticsData&>(record));
-      return;
+    case eGPSDataPositionDiagnostics: OnGPSDiagnostics(static_cast<const CGPSPositionDiagnosticsData&>(record)); return;
     default: return;  // data-link diagnostics are kept by the diagnostics screens' bundle
   }
 }
@@ -179,12 +196,45 @@ void CStandardMachinePositionCalculator::OnRotationData(const CTypicalSensorData
   m_bPreviousRotationSet = true;
 }
 
+void CStandardMachinePositionCalculator::OnLaserCatcherData(const CLiftSensorData& record) {
+  if (record.GetStatus() == eSensorDataAveraged) {
+    if (record.m_average.m_dwCount != 0) m_benchLaser.m_average = record.m_average;
+    m_benchLaser.SetStatus(eSensorDataAveraged);
+    return;
+  }
+  if (m_facts.m_bLeftMastFitted || m_facts.m_bHasQJ655Mast) {
+    m_rawLasers[0] = record;
+  } else if (m_facts.m_bRightMastFitted || m_facts.m_bRightMastQJ655) {
+    m_rawLasers[1] = record;
+  }
+  if (m_facts.m_bLaserAugmentation) {
+    if (m_pLaser) m_pLaser->OnLaserReading(record);
+  } else {
+    const CVerticalGuidanceSettings* settings = m_collaborators.pSettings.get();
+    const bool benching = m_nControlsMode == eBenchAutos || m_nControlsMode == eBenchNoAutos;
+    for (int side = 0; side < 2 && settings; ++side) {
+      const int source = side == 0 ? settings->GetLeftSensorType() : settings->GetRightSensorType();
+      const bool fitted = side == 0 ? m_facts.m_bHasQJ655Mast : m_facts.m_bRightMastQJ655;
+      if (source != kLaser || !fitted) continue;
+      m_lifts[side] = record;
+      // While benching a strike outside the window is taken at its absolute height.
+      if (benching && record.GetStatus() == eSensorDataOutsideWindow) {
+        m_lifts[side].SetStatus(eSensorDataValid);
+        m_lifts[side].m_dValue = record.m_dSecondValue;
+      }
+    }
+  }
+  OfferToTrigger(record);
+}
+
 void CStandardMachinePositionCalculator::OnRotationRate(double rate) {
   const DWORD now = GetCurrentTickCount();
   if (m_settings.m_bDipHighLowMethod) {
     int target = m_nDipState;
-    if (rate >= m_settings.m_dHighDipThreshold) target = 2;
-    else if (rate <= m_settings.m_dLowDipThreshold) target = 0;
+    if (rate >= m_settings.m_dHighDipThreshold)
+      target = 2;
+    else if (rate <= m_settings.m_dLowDipThreshold)
+      target = 0;
     if (target != m_nDipState) {
       m_bDipActive = true;
       m_bDipTimerRunning = true;
@@ -263,11 +313,18 @@ void CStandardMachinePositionCalculator::RebuildSpeedFilters() {
 
 void CStandardMachinePositionCalculator::OnConfigurationChange(unsigned code, unsigned parameter) {
   CMachinePositionCalculator::OnConfigurationChange(code, parameter);
+  if (m_pLaser) m_pLaser->OnConfigurationChange(code);
   if (code == 44) m_pOrientation->ReloadLock();
   if (code == 48) m_nSensorMode = static_cast<int>(parameter);
 }
 
+void CStandardMachinePositionCalculator::OnDeviceConnection(int deviceId, int connectionState) {
+  CMachinePositionCalculator::OnDeviceConnection(deviceId, connectionState);
+  if (m_pLaser) m_pLaser->OnConnectionInfo(deviceId, connectionState);
+}
+
 void CStandardMachinePositionCalculator::OnSimpleUIEvent(unsigned code, unsigned parameter) {
+  const int before = m_nControlsMode;
   CMachinePositionCalculator::OnSimpleUIEvent(code, parameter);
   switch (code) {
     case 17: m_nTravelDirectionState = 0; break;
@@ -280,6 +337,7 @@ void CStandardMachinePositionCalculator::OnSimpleUIEvent(unsigned code, unsigned
     case 74: (parameter == 0 ? m_directionA : m_directionB) = m_inputs.reference; break;
     default: break;
   }
+  if (m_nControlsMode != before && m_pLaser) m_pLaser->SetControlsMode(m_nControlsMode);
 }
 
 bool CStandardMachinePositionCalculator::IsDesignPlaneStale(DWORD now) const {
@@ -468,7 +526,8 @@ void CStandardMachinePositionCalculator::RunGNSSStep(DWORD now) {
     }
   }
   const bool accurate = known && figure != kUnknownFigure && gnss.GetAccuracyLimit() >= figure / 1000.0;
-  if (m_nControlsMode != kControllerTest && m_nControlsMode != eValveCalibration) FeedEstimators(first.m_position, accurate);
+  if (m_nControlsMode != kControllerTest && m_nControlsMode != eValveCalibration)
+    FeedEstimators(first.m_position, accurate);
   m_bLastGNSSAccurate = accurate;
 }
 
@@ -493,6 +552,7 @@ void CStandardMachinePositionCalculator::ComputeDirectionReference() {
 }
 
 void CStandardMachinePositionCalculator::GatherPositions(DWORD now) {
+  if (m_pLaser) m_inputs.dLaserHeight = m_pLaser->GetLaserHeight();
   auto extension = [](const CTypicalSensorData& mast) {
     return mast.GetStatus() == 0 || mast.GetStatus() == 12 ? mast.m_dValue : kNoValue;
   };
@@ -507,8 +567,9 @@ void CStandardMachinePositionCalculator::GatherPositions(DWORD now) {
     m_inputs.dwSecondTime = master.m_dwReceiverTime;
     m_inputs.reference = GetDimensionConverter().IsReferenceOnLeft() ? master.m_position : slave.m_position;
     m_inputs.second = m_settings.m_bLaserReceiverPosition ? master.m_position : slave.m_position;
-    m_inputs.baseline = IsAbsent(master.m_position) || IsAbsent(slave.m_position) ? GetInvalidCoord()
-                                                                                  : slave.m_position - master.m_position;
+    m_inputs.baseline = IsAbsent(master.m_position) || IsAbsent(slave.m_position)
+                            ? GetInvalidCoord()
+                            : slave.m_position - master.m_position;
   } else if (m_facts.IsTotalStation() && tracking) {
     m_inputs.dwPositionTime = m_inputs.dwSecondTime = m_totalStation.GetTimeStamp();
     m_inputs.reference = m_inputs.second = m_totalStation.m_target;
@@ -531,6 +592,11 @@ void CStandardMachinePositionCalculator::GatherPositions(DWORD now) {
 }
 
 void CStandardMachinePositionCalculator::GatherBenchPositions(DWORD now) {
+  if (m_pLaser && m_benchLaser.GetStatus() == eSensorDataAveraged && m_benchLaser.m_average.m_dwCount != 0) {
+    m_inputs.dLaserHeight = m_benchLaser.m_average.GetMean() + m_pLaser->GetOffsetCompensation();
+    WriteTraceIfEnabled(StandardTrace(eTraceInfo), "3D benching - Laser Tilt Compensation: %.4f",
+                        m_pLaser->GetOffsetCompensation());
+  }
   auto benchMean = [](const CTypicalSensorData& store) {
     return store.GetStatus() == eSensorDataAveraged ? store.m_average.GetMean() : kNoValue;
   };
@@ -542,8 +608,9 @@ void CStandardMachinePositionCalculator::GatherBenchPositions(DWORD now) {
   m_inputs.dwPositionTime = m_inputs.dwSecondTime = now;
   if (m_facts.IsTwoReceivers()) {
     const bool both = hasMean(m_benchMaster) && hasMean(m_benchSlave);
-    m_inputs.baseline = both ? m_benchSlave.m_average.GetMean() - m_benchMaster.m_average.GetMean()
-                             : C3DCoord{std::sin(kHalfPi + m_inputs.dHeading), std::cos(kHalfPi + m_inputs.dHeading), 0};
+    m_inputs.baseline = both
+                            ? m_benchSlave.m_average.GetMean() - m_benchMaster.m_average.GetMean()
+                            : C3DCoord{std::sin(kHalfPi + m_inputs.dHeading), std::cos(kHalfPi + m_inputs.dHeading), 0};
     const CGPSPositionData& reference = GetDimensionConverter().IsReferenceOnLeft() ? m_benchMaster : m_benchSlave;
     const CGPSPositionData& second = m_settings.m_bLaserReceiverPosition ? m_benchMaster : m_benchSlave;
     m_inputs.reference = hasMean(reference) ? reference.m_average.GetMean() : GetZeroCoord();
@@ -591,9 +658,7 @@ void CStandardMachinePositionCalculator::ReportSensorStates(CMachinePositionStat
   CTotalStationState station;
   station.bPresent = m_facts.IsTotalStation();
   station.nState = m_totalStation.GetStatus() == eSensorDataNoData ? -1 : m_totalStation.m_nStatusCode;
-  auto typeOf = [](const CGPSPositionData& record) {
-    return IsAbsent(record.m_position) ? 1 : record.m_nQuality;
-  };
+  auto typeOf = [](const CGPSPositionData& record) { return IsAbsent(record.m_position) ? 1 : record.m_nQuality; };
   m_gnss.ReportPositioningStatus(status, typeOf(m_gnss.GetFirst()), typeOf(m_gnss.GetSecond()), m_facts.IsGNSS(),
                                  station, m_facts.m_bLaserAugmentation);
 
@@ -787,7 +852,7 @@ bool CStandardMachinePositionCalculator::PrepareAttitude(CMachinePositionStatus&
 }
 
 void CStandardMachinePositionCalculator::FillRecord(CMachinePosition& position, CMachinePositionStatus& status,
-                                                    [[maybe_unused]] bool bench) {
+                                                    bool bench) {
   const CVerticalGuidanceSettings* settings = m_collaborators.pSettings.get();
   const int method = settings ? settings->GetVerticalGuidanceMethod() : -1;
   position.m_nMachineGear = m_nGear;
@@ -837,6 +902,15 @@ void CStandardMachinePositionCalculator::FillRecord(CMachinePosition& position, 
   position.LeftMastUnitVector = offsetOf(m_leftMastUnit);
   position.RightMastUnitVector = offsetOf(m_rightMastUnit);
 
+  if (m_pLaser && high) {
+    m_pLaser->UpdateGeometry(m_inputs.dLaserHeight, m_inputs.second, m_basis.m_x, m_basis.m_y, m_basis.m_z);
+    if (!bench) {
+      position.LeftPosition.z = m_pLaser->ApplyCorrection(position.LeftPosition.z);
+      position.RightPosition.z = m_pLaser->ApplyCorrection(position.RightPosition.z);
+      m_pLaser->UpdateStatus(status);
+    }
+  }
+
   const C3DCoord& L = position.LeftPosition;
   const C3DCoord& R = position.RightPosition;
   if (L.x != kNoValue && R.x != kNoValue) {
@@ -867,8 +941,7 @@ void CStandardMachinePositionCalculator::FillRecord(CMachinePosition& position, 
       position.TerrainPosition = {a.x + h * std::sin(phi) * std::sin(theta), a.y + h * std::sin(phi) * std::cos(theta),
                                   a.z + h * std::cos(phi)};
   }
-  position.MachOrientation =
-      m_bReversed ? NormaliseAngle(position.VelocityAzimuth + kPi) : position.VelocityAzimuth;
+  position.MachOrientation = m_bReversed ? NormaliseAngle(position.VelocityAzimuth + kPi) : position.VelocityAzimuth;
   SetDesignSlopes(GetCurrentTickCount(), position);
   position.m_bValveCalibration = m_nControlsMode == eValveCalibration ? 1 : 0;
   position.BladeRoll = m_basis.m_dBladeRoll;

@@ -22,6 +22,7 @@
 #include "devices/sensors/QYJSensorData.h"
 #include "devices/sensors/TypicalSensorData.h"
 
+class CLaserAugmentationCalculator;
 class CStandardDimensionConverter;
 
 // The machine object's answers the calculator needs, taken once at construction (ReadStandard-
@@ -45,8 +46,8 @@ struct CStandardMachineFacts {
   bool m_bRightMastFitted = false;
   bool m_bHasQJ655Mast = false;
   bool m_bRightMastQJ655 = false;
-  bool m_bBodyMounted = false;      // CurrentMastMountingLocation 4 with a 3D sensor
-  bool m_bValveModule8 = false;     // rotation samples every 40 ms instead of 100 ms
+  bool m_bBodyMounted = false;              // CurrentMastMountingLocation 4 with a 3D sensor
+  bool m_bValveModule8 = false;             // rotation samples every 40 ms instead of 100 ms
   bool m_bBladePitchDeviceMissing = false;  // device 31 required and absent (IsDeviceOk false)
   // The machine bytes read under the machine object's lock: the rotation flag (the rotation
   // reading is used with two receivers; the outline draws the blade square) and the flag that
@@ -73,7 +74,7 @@ struct CStandardMachineFacts {
 struct CStandardCalculatorSettings {
   double m_dMachineFrontForwardOfBlade = 0;
   double m_dMachineBodyBackFromBlade = 0;
-  double m_dSpeedFilterCutoff = 5.0;  // Hz
+  double m_dSpeedFilterCutoff = 5.0;             // Hz
   double m_dHighDipThreshold = 4.4 * kPi / 180;  // rad/s
   double m_dLowDipThreshold = 0.7 * kPi / 180;
   bool m_bDipHighLowMethod = true;
@@ -138,6 +139,8 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   void OnCrossSlopeData(const CTypicalSensorData& record);
   void OnBladePitchData(const CTypicalSensorData& record);
   void OnRotationData(const CTypicalSensorData& record);
+  // The laser catcher or laser receiver of the laser augmentation.
+  void OnLaserCatcherData(const CLiftSensorData& record);
 
   virtual void OnMachineGear(int gear);
   virtual void OnTravelDirectionEvent(unsigned uiEvent);
@@ -146,6 +149,11 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   void SaveEstimatorState();
   void OnConfigurationChange(unsigned code, unsigned parameter = 0) override;
   void OnSimpleUIEvent(unsigned code, unsigned parameter) override;
+  void OnDeviceConnection(int deviceId, int connectionState) override;
+  // The laser augmentation calculator, when the machine has laser augmentation (made by the
+  // constructor from the settings; a test may put its own in).
+  CLaserAugmentationCalculator* GetLaserAugmentation() const { return m_pLaser.get(); }
+  void SetLaserAugmentation(std::unique_ptr<CLaserAugmentationCalculator> laser);
 
   // Inspection.
   const CCycleInputs& GetCycleInputs() const { return m_inputs; }
@@ -189,6 +197,7 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   CTypicalSensorData m_benchMasts[2];
   CGPSPositionData m_benchMaster, m_benchSlave;
   CQYJSensorData m_benchTotalStation;
+  CLiftWithMultiAverageSensorData m_benchLaser;
 
  private:
   void OnLaserData(int side, const CLiftSensorData& record);
@@ -222,6 +231,7 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   CStandardCalculatorSettings m_settings;
   std::unique_ptr<COrientationEstimator> m_pOrientation;
   std::unique_ptr<CPitchEstimator> m_pPitch;
+  std::unique_ptr<CLaserAugmentationCalculator> m_pLaser;
   CBladeBasisSolver m_solver;
   CBladeBasis m_basis;
   CBladeBasis m_previousBasis;

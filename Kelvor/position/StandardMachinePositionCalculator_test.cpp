@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "Kelvor/position/testing/PositionTestBench.h"
 #include "Kelvor/position/testing/TestStandardCalculator.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -225,8 +226,8 @@ TEST_F(StandardCalculatorTest, LiftAndMastStatusesMapToTheirEntries) {
     int nStatus;
     int nLaser, nSonic, nMast;
   } const rows[] = {
-      {0, 1, 1, 1},   {1, 54, 58, 4}, {4, 3, 3, 3},  {7, 57, 3, 5},  {8, 56, 3, 5},  {9, 60, 3, 5}, {10, 3, 3, 6},
-      {11, 59, 59, 5}, {13, 3, 3, 7}, {18, 55, 3, 5}, {19, 3, 3, 5}, {3, 3, 3, 5},
+      {0, 1, 1, 1},  {1, 54, 58, 4},  {4, 3, 3, 3},  {7, 57, 3, 5},  {8, 56, 3, 5}, {9, 60, 3, 5},
+      {10, 3, 3, 6}, {11, 59, 59, 5}, {13, 3, 3, 7}, {18, 55, 3, 5}, {19, 3, 3, 5}, {3, 3, 3, 5},
   };
   m_machine.m_bLeftMastFitted = true;
   m_machine.m_bLeftElectricMast = true;
@@ -384,6 +385,34 @@ TEST_F(StandardCalculatorTest, TheOutlineHoldsTipsFrontAndBack) {
     EXPECT_NEAR(p.m_adOutline[i][0], x[i], 1e-6) << i;
     EXPECT_NEAR(p.m_adOutline[i][1], antenna.y + y[i], 1e-6) << i;
   }
+}
+
+TEST_F(StandardCalculatorTest, LaserAugmentationLiftsTheTipsOntoTheLaserPlane) {
+  m_machine.m_bLaserAugmentation = true;
+  m_machine.m_bHasQJ655Mast = true;
+  auto calculator = Make();
+  // The plane 5 cm above where GNSS puts the strike, as benched.
+  CLaserAugmentationSettings settings;
+  settings.m_bUsedForGuidance = true;
+  settings.m_nGuidanceMethod = 0;
+  settings.m_dReceiverHeight = 0.3;
+  settings.m_benchPoint = {0, 0, 49.9};
+  settings.m_dExpectedOffset = 0.05;
+  CLaserAugmentationCalculator::CCollaborators collaborators;
+  collaborators.readSettings = [settings] { return settings; };
+  collaborators.bReceiverConnected = true;
+  calculator->SetLaserAugmentation(std::make_unique<CLaserAugmentationCalculator>(collaborators));
+  calculator->OnMachineGear(1);
+  for (int i = 0; i < 40; ++i) {
+    calculator->OnLaserCatcherData(CLiftSensorData(48, 0.15, 1.2, eSensorDataValid, GetCurrentTickCount()));
+    Drive(*calculator, 1);
+  }
+  const CLaserAugmentationCalculator& laser = *calculator->GetLaserAugmentation();
+  EXPECT_EQ(laser.GetState(), CLaserAugmentationCalculator::eCorrecting);
+  EXPECT_NEAR(laser.GetCorrection(), 0.05, 1e-9);
+  const CMachinePosition& p = *calculator->m_vecRecords.back();
+  EXPECT_NEAR(p.LeftPosition.z, 48.05, 1e-6);
+  EXPECT_NEAR(p.RightPosition.z, 48.05, 1e-6);
 }
 
 class DipReductionTest : public StandardCalculatorTest {

@@ -73,8 +73,7 @@ class CTestStandardCalculator : public CStandardMachinePositionCalculator {
 
  protected:
   CStandardDimensionConverter& GetDimensionConverter() override { return m_converter; }
-  std::shared_ptr<CMachinePosition> CalculatePosition(DWORD now, CMachinePositionStatus& status,
-                                                      bool bench) override {
+  std::shared_ptr<CMachinePosition> CalculatePosition(DWORD now, CMachinePositionStatus& status, bool bench) override {
     ++m_nCycles;
     return CStandardMachinePositionCalculator::CalculatePosition(now, status, bench);
   }
