@@ -139,10 +139,9 @@ void CLaserAugmentationCalculator::StrikeStep(double value) {
   m_strike = m_antenna - m_x * m_offset.x - m_y * m_offset.y + m_z * (value - m_offset.z);
   const double plane = PlaneHeight(m_settings.m_benchPoint, m_settings.m_planeNormal, m_strike.x, m_strike.y);
   m_dCorrection = plane == kNoValue ? kNoValue : plane - m_strike.z;
-  m_dExpectedReading =
-      m_bBenchPointKnown && plane != kNoValue
-          ? m_offset.z - Distance(C3DCoord{m_strike.x, m_strike.y, plane}, m_antenna)
-          : kNoValue;
+  m_dExpectedReading = m_bBenchPointKnown && plane != kNoValue
+                           ? m_offset.z - Distance(C3DCoord{m_strike.x, m_strike.y, plane}, m_antenna)
+                           : kNoValue;
 }
 
 double CLaserAugmentationCalculator::ComputeOffsetCompensation() const {
@@ -279,9 +278,10 @@ void CLaserAugmentationCalculator::ReportMismatch(double mismatch) {
   C3DCoord antenna;
   if (m_collaborators.antennaPosition &&
       m_collaborators.antennaPosition(m_settings.m_nReceiverPosition == 1 ? 1 : 0, &antenna)) {
-    WriteTraceIfEnabled(LaserTrace(eTraceInfo),
-                        "A GPS to Laser Height Mismatch of %g(m) occurred at GPS Position {%.15lg(m),%.15lg(m),%.15lg(m)}",
-                        mismatch, antenna.x, antenna.y, antenna.z);
+    WriteTraceIfEnabled(
+        LaserTrace(eTraceInfo),
+        "A GPS to Laser Height Mismatch of %g(m) occurred at GPS Position {%.15lg(m),%.15lg(m),%.15lg(m)}", mismatch,
+        antenna.x, antenna.y, antenna.z);
   }
 }
 

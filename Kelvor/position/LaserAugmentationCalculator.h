@@ -18,19 +18,19 @@ class CMachinePositionStatus;
 // The settings the calculator reads (ReadLaserAugmentationSettings), or a test gives.
 struct CLaserAugmentationSettings {
   bool m_bUsedForGuidance = false;
-  int m_nGuidanceMethod = 15;           // the current vertical guidance method entry
-  double m_dReceiverHeight = 0;         // LaserReceiverHeight: the window length
-  double m_dEdgeTolerance = 0;          // LaserReceiverEdgeTolerance
-  C3DCoord m_topOfLaserToMastTop;       // body frame: x right, y forward, z up
-  double m_dAntennaOffsetZ = 0;         // mast top to the phase centre of the receiver's antenna
-  int m_nReceiverPosition = 0;          // LaserReceiverPosition: 0 first antenna, 1 second
+  int m_nGuidanceMethod = 15;                            // the current vertical guidance method entry
+  double m_dReceiverHeight = 0;                          // LaserReceiverHeight: the window length
+  double m_dEdgeTolerance = 0;                           // LaserReceiverEdgeTolerance
+  C3DCoord m_topOfLaserToMastTop;                        // body frame: x right, y forward, z up
+  double m_dAntennaOffsetZ = 0;                          // mast top to the phase centre of the receiver's antenna
+  int m_nReceiverPosition = 0;                           // LaserReceiverPosition: 0 first antenna, 1 second
   C3DCoord m_transmitter{kNoValue, kNoValue, kNoValue};  // LaserTransmitterPosition
   C3DCoord m_benchPoint{kNoValue, kNoValue, kNoValue};   // BenchPoint
-  C3DCoord m_planeNormal{0, 0, 1};      // from LaserGrade, CrossFall and Orientation
-  double m_dExpectedOffset = 0;         // ExpectedOffsetFromGPS
-  double m_dOrientationDegrees = 0;     // OrientationClockwiseFromNorth
+  C3DCoord m_planeNormal{0, 0, 1};                       // from LaserGrade, CrossFall and Orientation
+  double m_dExpectedOffset = 0;                          // ExpectedOffsetFromGPS
+  double m_dOrientationDegrees = 0;                      // OrientationClockwiseFromNorth
   double m_dMaximumMastAngleDegrees = 10;
-  double m_dDivergeLimit = 0.05;        // DivergeLimit_20081007
+  double m_dDivergeLimit = 0.05;  // DivergeLimit_20081007
   double m_dMinInterPlanesDistance = 0.1;
 };
 

@@ -107,7 +107,8 @@ TEST_F(LaserAugmentationTest, AJumpHeldThreeSecondsLosesThePlane) {
   Read(*laser, 0.15, 0.2);
   const DWORD start = GetCurrentTickCount();
   EXPECT_EQ(laser->GetState(), CLaserAugmentationCalculator::eDiverging);
-  while (GetCurrentTickCount() - start < 2999) Read(*laser, 0.15, 0.2, std::min<DWORD>(100, start + 2999 - GetCurrentTickCount()));
+  while (GetCurrentTickCount() - start < 2999)
+    Read(*laser, 0.15, 0.2, std::min<DWORD>(100, start + 2999 - GetCurrentTickCount()));
   EXPECT_EQ(laser->GetState(), CLaserAugmentationCalculator::eDiverging);
   Read(*laser, 0.15, 0.2, 1);
   EXPECT_EQ(laser->GetState(), CLaserAugmentationCalculator::eLost);

@@ -128,6 +128,7 @@ bool CMachinePositionCalculator::IsCycleTrigger(const CSensorData& record) const
 }
 
 void CMachinePositionCalculator::DoPeriodicProcessing(DWORD now) {
+  if (m_pBenchRequest) CheckBenchTimeout(now);
   if (HasSubscribers<CGPSInfo>() && m_gpsInfoLimiter.IsDue(now)) {
     if (std::shared_ptr<CGPSInfo> info = GetGPSInfo()) (new CMessage<CGPSInfo>(std::move(info)))->Publish();
   }

@@ -198,8 +198,11 @@ void CStandardMachinePositionCalculator::OnRotationData(const CTypicalSensorData
 
 void CStandardMachinePositionCalculator::OnLaserCatcherData(const CLiftSensorData& record) {
   if (record.GetStatus() == eSensorDataAveraged) {
-    if (record.m_average.m_dwCount != 0) m_benchLaser.m_average = record.m_average;
-    m_benchLaser.SetStatus(eSensorDataAveraged);
+    if (const auto* multi = dynamic_cast<const CLiftWithMultiAverageSensorData*>(&record)) {
+      m_benchLaser = *multi;
+    } else {
+      static_cast<CLiftSensorData&>(m_benchLaser) = record;
+    }
     return;
   }
   if (m_facts.m_bLeftMastFitted || m_facts.m_bHasQJ655Mast) {
@@ -401,6 +404,8 @@ std::shared_ptr<CMachinePosition> CStandardMachinePositionCalculator::CalculateP
   const DWORD now = GetCurrentTickCount();
   GatherInputs(bench, now);
   ReportSensorStates(status);
+  if (!status.IsBenchAccuracy()) m_nBenchResult = 18;
+  if (m_pLaser && m_pLaser->GetLaserHeight() == kNoValue) m_nBenchResult = 20;
 
   if (m_facts.IsTwoReceivers() && IsAbsent(m_inputs.baseline)) return nullptr;
   AdjustPoints();
@@ -977,4 +982,106 @@ void CStandardMachinePositionCalculator::AddOutline(CMachinePosition& position) 
     position.AppendOutlinePoint(qx - back * fx, qy - back * fy);
     position.AppendOutlinePoint(lx - back * fx, ly - back * fy);
   }
+}
+
+// ---- 3D benching ----
+
+int CStandardMachinePositionCalculator::StartBench(const CRequest& request) {
+  WriteTraceIfEnabled(StandardTrace(eTraceInfo), "3D bench started");
+  for (CTypicalSensorData* store :
+       {&m_benchBladePitch, &m_benchCrossSlope, &m_benchRotation, &m_benchMasts[0], &m_benchMasts[1]}) {
+    store->SetStatus(eSensorDataNoData);
+    store->m_average.Reset();
+  }
+  m_benchLaser.SetStatus(eSensorDataNoData);
+  m_benchLaser.m_average.Reset();
+  m_benchLaser.m_binnedAverage.Reset();
+  m_benchTotalStation.SetStatus(eSensorDataNoData);
+  m_benchTotalStation.m_averager.Reset();
+  for (CGPSPositionData* store : {&m_benchMaster, &m_benchSlave}) {
+    store->SetStatus(eSensorDataNoData);
+    store->m_average.Reset();
+  }
+  m_nBenchResult = 47;
+  return CMachinePositionCalculator::StartBench(request);
+}
+
+bool CStandardMachinePositionCalculator::IsBenchReady() {
+  auto waiting = [](const CSensorData& store) { return store.GetStatus() == eSensorDataNoData; };
+  if (m_facts.m_bUsesBladePitchSensor && waiting(m_benchBladePitch)) return false;
+  if (m_facts.m_bHasCrossSlopeSensor && waiting(m_benchCrossSlope)) return false;
+  if (m_facts.m_bHasRotationSensor && waiting(m_benchRotation)) return false;
+  if (m_facts.m_bLeftElectricMast && waiting(m_benchMasts[0])) return false;
+  if (m_facts.m_bRightElectricMast && waiting(m_benchMasts[1])) return false;
+  if (m_facts.IsTotalStation() && waiting(m_benchTotalStation)) return false;
+  if (m_facts.IsGNSS() && waiting(m_benchMaster)) return false;
+  if (m_facts.IsTwoReceivers() && waiting(m_benchSlave)) return false;
+  if (m_facts.m_bLaserAugmentation && waiting(m_benchLaser)) return false;
+  return true;
+}
+
+int CStandardMachinePositionCalculator::CalculateBench(int minimumCount, int minimumPositions,
+                                                       std::vector<CBenchCluster>* clusters) {
+  const DWORD n = static_cast<DWORD>(std::max(0, minimumCount));
+  const DWORD k = static_cast<DWORD>(std::max(0, minimumPositions));
+  const double angleLimit = m_settings.m_dBenchMaximumTiltDeviation * m_settings.m_dBenchMaximumTiltDeviation;
+  struct CAngleStore {
+    bool bUsed;
+    const CTypicalSensorData* pStore;
+  } const angles[] = {
+      {m_facts.m_bUsesBladePitchSensor, &m_benchBladePitch}, {m_facts.m_bHasCrossSlopeSensor, &m_benchCrossSlope},
+      {m_facts.m_bHasRotationSensor, &m_benchRotation},      {m_facts.m_bLeftElectricMast, &m_benchMasts[0]},
+      {m_facts.m_bRightElectricMast, &m_benchMasts[1]},
+  };
+  for (const CAngleStore& angle : angles) {
+    if (!angle.bUsed) continue;
+    if (angle.pStore->m_average.m_dwCount < n) return 18;
+    if (angle.pStore->m_average.GetVariance() > angleLimit) return 22;
+  }
+  const C3DCoord& deviation = m_settings.m_benchMaximum3DPosDeviation;
+  const C3DCoord positionLimit{deviation.x * deviation.x, deviation.y * deviation.y, deviation.z * deviation.z};
+  auto checkPosition = [&](DWORD count, const C3DCoord& variance) {
+    if (count < k) return 18;
+    if (variance.x > positionLimit.x || variance.y > positionLimit.y || variance.z > positionLimit.z) return 22;
+    return 47;
+  };
+  if (m_facts.IsTotalStation()) {
+    const int code =
+        checkPosition(m_benchTotalStation.m_averager.GetCount(), m_benchTotalStation.m_averager.GetVariance());
+    if (code != 47) return code;
+  }
+  if (m_facts.IsGNSS()) {
+    const int code = checkPosition(m_benchMaster.m_average.m_dwCount, m_benchMaster.m_average.GetVariance());
+    if (code != 47) return code;
+  }
+  if (m_facts.IsTwoReceivers()) {
+    const int code = checkPosition(m_benchSlave.m_average.m_dwCount, m_benchSlave.m_average.GetVariance());
+    if (code != 47) return code;
+  }
+  if (!m_facts.m_bLaserAugmentation) return 47;
+  if (!m_pLaser) {
+    WriteTraceIfEnabled(StandardTrace(eTraceFatal), "Laser augmentation calculator unavailable!");
+    return 20;
+  }
+  const CBinnedAveragingBuffer& bins = m_benchLaser.m_binnedAverage;
+  if (bins.m_dwTotalCount < n) return 20;
+  const double strikeLimit = m_settings.m_dBenchMaximumStrikeDeviation * m_settings.m_dBenchMaximumStrikeDeviation;
+  size_t kept = 0;
+  for (size_t bin = 0; bin < bins.GetBinCount(); ++bin) {
+    const DWORD count = bins.m_vecCount[bin];
+    if (count > n) {
+      ++kept;
+      if (clusters) clusters->push_back({bins.GetBinMean(bin), bins.GetBinVariance(bin) <= strikeLimit});
+    } else {
+      WriteTraceIfEnabled(StandardTrace(eTraceInfo), "QJ655 dropping a cluster of %d strikes, at height %.3fm",
+                          static_cast<int>(count), bins.GetBinMean(bin));
+    }
+  }
+  if (kept >= 2 && m_dChosenLaserHeight == kNoValue) return 25;
+  if (m_dChosenLaserHeight == kNoValue) return 47;
+  size_t nearest = 0;
+  double distance = kNoValue;
+  bins.FindNearestBinByMean(m_dChosenLaserHeight, &nearest, &distance);
+  if (nearest < bins.GetBinCount() && bins.m_vecCount[nearest] >= n) return 47;
+  return 20;
 }

@@ -87,6 +87,11 @@ struct CStandardCalculatorSettings {
   double m_dBOGThreshold = 1e308;
   C3DCoord m_leftMastUnitVector{0, 0, 1};  // machine frame
   C3DCoord m_rightMastUnitVector{0, 0, 1};
+  // Bench limits: the largest standard deviations of the averaged angles (rad), positions (m,
+  // per axis) and laser strikes (m).
+  double m_dBenchMaximumTiltDeviation = 0.00174;
+  C3DCoord m_benchMaximum3DPosDeviation{0.02, 0.02, 0.02};
+  double m_dBenchMaximumStrikeDeviation = 0.01;
 };
 
 CStandardMachineFacts ReadStandardMachineFacts();
@@ -179,6 +184,11 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   std::shared_ptr<CDesignPlaneParameters> CalculateDesignPlane(const CMachinePosition& position) override;
   bool IsDesignPlaneStale(DWORD now) const override;
   bool UsesNavigationCalculator() const override { return m_nControlsMode != kControllerTest; }
+  int StartBench(const CRequest& request) override;
+  bool IsBenchReady() override;
+  int CalculateBench(int minimumCount, int minimumPositions, std::vector<CBenchCluster>* clusters) override;
+  CLaserAugmentationCalculator* GetLaserAugmentationCalculator() const override { return m_pLaser.get(); }
+  bool HasLaserAugmentation() const override { return m_facts.m_bLaserAugmentation; }
 
   static constexpr int kControllerTest = 2;
 

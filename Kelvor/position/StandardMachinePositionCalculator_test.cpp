@@ -6,8 +6,7 @@
 #include <memory>
 
 #include "Kelvor/position/LaserAugmentationCalculator.h"
-#include "Kelvor/position/testing/PositionTestBench.h"
-#include "Kelvor/position/testing/TestStandardCalculator.h"
+#include "Kelvor/position/testing/StandardCalculatorTestBench.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 
@@ -15,29 +14,9 @@ namespace {
 
 constexpr float kNoSpeed = CStandardMachinePositionCalculator::kNoSpeed;
 
-class StandardCalculatorTest : public PositionTestBench {
+class StandardCalculatorTest : public StandardCalculatorTestBench {
  protected:
-  StandardCalculatorTest() {
-    m_machine.m_nMastSensorType = 2;
-    m_machine.m_nMachineType = 23;
-  }
-
-  std::unique_ptr<CTestStandardCalculator> Make() {
-    CMachinePositionCalculator::CCollaborators collaborators;
-    collaborators.pSettings = m_settings;
-    collaborators.gnss.nAccuracyMode = 1;
-    return std::make_unique<CTestStandardCalculator>(std::move(collaborators), m_machine, m_options,
-                                                     CTestStandardCalculator::DozerInputs(m_machine.m_nMastSensorType));
-  }
-  static CGPSPositionData Fix(const C3DCoord& position, int quality = 6, int receiver = 1) {
-    CGPSPositionData record(receiver, eSensorDataValid, GetCurrentTickCount());
-    record.m_nQuality = quality;
-    record.m_position = position;
-    record.m_wErrorEstimate1 = 10;
-    record.m_wErrorEstimate2 = 15;
-    record.m_dwReceiverTime = GetCurrentTickCount();
-    return record;
-  }
+  std::unique_ptr<CTestStandardCalculator> Make() { return MakeStandard(); }
   // One receiver driving at `speed` m/s along the azimuth, rising `grade` per metre, an epoch
   // every 100 ms; returns the last antenna position.
   C3DCoord Drive(CTestStandardCalculator& calculator, int epochs, double azimuth = 0, double speed = 1.5,
@@ -59,8 +38,6 @@ class StandardCalculatorTest : public PositionTestBench {
     return record;
   }
 
-  CStandardMachineFacts m_machine;
-  CStandardCalculatorSettings m_options;
   C3DCoord m_antenna{100, 0, 50};
 };
 
