@@ -1,6 +1,7 @@
 #pragma once
 // Small functions of the run screen that other subsystems call as well: geometry helpers, the
-// raw compaction value test, the compactor position and the stretching of a beep pattern's steps. None keeps state.
+// raw compaction value test, the compactor position and the stretching of a beep pattern's
+// steps. None keeps state.
 
 #include <cstdint>
 #include <memory>

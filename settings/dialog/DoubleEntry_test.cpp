@@ -7,8 +7,8 @@
 
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/units/Utilities.h"
-#include "host/testing/ScreenSize.h"
 #include "host/controls/Controls.h"
+#include "host/testing/ScreenSize.h"
 #include "host/user/UserHost.h"
 #include "settings/KeyID.h"
 #include "settings/schema/DisplayUnits.h"
