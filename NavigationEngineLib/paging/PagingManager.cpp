@@ -29,8 +29,8 @@ constexpr int kPagingFailedEvent = 62;
 TraceHandle Trace(ETraceLevel level) { return TraceHandle{GetDefaultTraceCategory(), level}; }
 
 void PublishUIEvent(int event, unsigned int parameter) {
-  (new CMessage<CUIEventMessage>(std::make_shared<const CUIEventMessage>(
-       CUIEventMessage{static_cast<ESimpleUIEvent>(event), parameter})))
+  (new CMessage<CUIEventMessage>(
+       std::make_shared<const CUIEventMessage>(CUIEventMessage{static_cast<ESimpleUIEvent>(event), parameter})))
       ->Publish();
 }
 

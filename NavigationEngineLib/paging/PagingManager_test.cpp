@@ -356,9 +356,11 @@ TEST_F(PagingManagerTest, FailuresReportEvent62AndDropTheScheme) {
 
 TEST_F(PagingManagerTest, RemovingTheCardDropsEveryScheme) {
   for (DWORD channel = 0; channel < 3; ++channel) Give(std::make_shared<CScriptedScheme>(), channel);
-  m_pManager->ProcessMessage(std::make_shared<const CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardDoorOpened));
+  m_pManager->ProcessMessage(
+      std::make_shared<const CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardDoorOpened));
   EXPECT_TRUE(m_pManager->GetChannel(1).HasScheme()) << "only the removal counts";
-  m_pManager->ProcessMessage(std::make_shared<const CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardRemoved));
+  m_pManager->ProcessMessage(
+      std::make_shared<const CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardRemoved));
   for (DWORD channel = 0; channel < 3; ++channel) EXPECT_FALSE(m_pManager->GetChannel(channel).HasScheme());
   EXPECT_FALSE(m_pManager->IsSomeChannelReady());
 }

@@ -115,6 +115,11 @@ void CTINModel::SetVertices(std::unique_ptr<CChunkedArray<C3DCoord>> vertices) {
   m_bIndexCurrent = false;
 }
 
+CSpatialContainer<CTriangleEdge>* CTINModel::GetEdgeIndex() const {
+  EnsureEdgeIndex();
+  return m_pEdgeIndex.get();
+}
+
 CTINTriangle* CTINModel::AddTriangle(const C3DCoord* v0, const C3DCoord* v1, const C3DCoord* v2) {
   if (!m_bValid) return nullptr;
   CTINTriangle* triangle = m_triangles.Append();
@@ -209,16 +214,15 @@ CTINTriangle* CTINModel::GetRandomTriangle(uint32_t random) const {
 
 size_t CTINModel::CountEdgeTriangles() const {
   size_t count = 0;
-  for (size_t i = 0; i < m_triangles.GetCount(); ++i) {
-    const CTINTriangle& triangle = m_triangles[i];
-    if (triangle.m_apEdges[2] != nullptr && triangle.IsEdgeTriangle()) ++count;
+  for (size_t i = 0; i < GetTriangleCount(); ++i) {
+    const CTINTriangle* triangle = GetTriangle(i);
+    if (triangle != nullptr && triangle->IsEdgeTriangle()) ++count;
   }
   return count;
 }
 
 void CTINModel::CollectBoundaryEdges(std::vector<CTriangleEdge*>& edges) const {
-  EnsureEdgeIndex();
-  std::unique_ptr<CSpatialIterator<CTriangleEdge>> it(m_pEdgeIndex->Query(GetIndexExtents()));
+  std::unique_ptr<CSpatialIterator<CTriangleEdge>> it(GetEdgeIndex()->Query(GetIndexExtents()));
   CTriangleEdge* edge = nullptr;
   while (it->Next(edge)) edges.push_back(edge);
 }
@@ -245,17 +249,18 @@ CSurfaceCrossing CTINModel::FindExitEdge(const CTINTriangle* triangle, double s0
 
 CSurfaceCrossing CTINModel::FindBoundaryCrossing(double s0x, double s0y, double s1x, double s1y,
                                                  const CTriangleEdge* excluded) const {
-  EnsureEdgeIndex();
   const CWorldRect box = CWorldRect::FromCorners(s0x, s0y, s1x, s1y);
   CSurfaceCrossing best;
   size_t crossings = 0;
   bool touchesVertex = false;
   const C3DCoord s0{s0x, s0y, 0}, s1{s1x, s1y, 0};
   const CLineSegment segment{&s0, &s1};
-  std::unique_ptr<CSpatialIterator<CTriangleEdge>> it(m_pEdgeIndex->Query(box));
+  std::unique_ptr<CSpatialIterator<CTriangleEdge>> it(GetEdgeIndex()->Query(box));
   CTriangleEdge* edge = nullptr;
   while (it->Next(edge)) {
     if (edge == excluded || !edge->GetBoundingBox().Intersects(box)) continue;
+    // An edge whose triangle cannot be entered leads nowhere.
+    if (edge->m_pFirst == nullptr || !edge->m_pFirst->IsComplete()) continue;
     double x, y, u, t;
     if (!edge->IntersectSegments(s0x, s0y, s1x, s1y, eIntersectWithinBoth, x, y, u, t)) continue;
     // Parity by the half-open rule: an edge counts when exactly one of its ends lies left of the
@@ -329,6 +334,7 @@ CTINTriangle* CTINModel::Walk(CTINDesignLocationHandle& handle, double worldX, d
         }
         if (count % 16 == 0) remembered = handle.m_pCurrent;
         CTINTriangle* neighbour = exit.m_pEdge->GetOther(handle.m_pCurrent);
+        if (neighbour != nullptr && !neighbour->IsComplete()) neighbour = nullptr;
         lastExit = exit.m_pEdge;
         if (neighbour == nullptr && handle.m_pCurrent->ContainsPoint(tx, ty)) {
           exit.m_pEdge = nullptr;  // the target lies on the outline of this triangle
@@ -347,6 +353,12 @@ CTINTriangle* CTINModel::Walk(CTINDesignLocationHandle& handle, double worldX, d
             LogWorldPoint("TINModel - Walk - Handle point(%.15lg,%.15lg)", handle.m_dLastX, handle.m_dLastY);
             WriteTraceIfEnabled(Trace(eTraceError), "TINModel - Walk - End point(%.15lg,%.15lg,%.15lg)", worldX, worldY,
                                 worldZ);
+          }
+          if (!neighbour->IsComplete()) {  // the copy reached has lost an edge: leave here
+            px = exit.m_dX;
+            py = exit.m_dY;
+            leftSurface = true;
+            break;
           }
         }
         setCurrent(neighbour);
@@ -440,7 +452,7 @@ void CTINModel::DesignElevations(const CTINTriangle* start, double startX, doubl
     }
     points.push_back({exit.m_dX + m_dOriginX, exit.m_dY + m_dOriginY, exit.m_pEdge->HeightAlongEdge(exit.m_dT)});
     CTINTriangle* neighbour = exit.m_pEdge->GetOther(current);
-    if (neighbour == nullptr) return;
+    if (neighbour == nullptr || !neighbour->IsComplete()) return;
     excluded = exit.m_pEdge;
     if (neighbour->GetOwner() != current->GetOwner()) {
       excluded = FindCommonEdgeFromNeighbour(current, neighbour);
@@ -451,6 +463,7 @@ void CTINModel::DesignElevations(const CTINTriangle* start, double startX, doubl
                             endY);
         return;
       }
+      if (!neighbour->IsComplete()) return;
     }
     current = neighbour;
   }
@@ -484,7 +497,7 @@ CTriangleEdge* CTINModel::FindCommonEdgeFromNeighbour(const CTINTriangle* triang
   }
   neighbour = n;
   for (CTriangleEdge* edge : n->m_apEdges)
-    if (edge->GetOther(n) == t) return edge;
+    if (edge != nullptr && edge->GetOther(n) == t) return edge;
   return nullptr;
 }
 
