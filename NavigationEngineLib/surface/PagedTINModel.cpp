@@ -16,7 +16,9 @@ constexpr size_t kTriangleRecord = 6;
 constexpr size_t kStopPollInterval = 256;
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
+uint32_t Get32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
 double GetDouble(const uint8_t* p) {
   double value;
   std::memcpy(&value, p, sizeof value);
@@ -33,7 +35,8 @@ bool ReadHeader(CSimpleStream& stream, CTileHeader& header) {
   header.m_nVertices = Get16(bytes + 12);
   header.m_nEdges = Get16(bytes + 14);
   header.m_nTriangles = Get16(bytes + 16);
-  for (int side = 0; side < CPagedTINModel::kSideCount; ++side) header.m_anSideLengths[side] = Get16(bytes + 18 + 2 * side);
+  for (int side = 0; side < CPagedTINModel::kSideCount; ++side)
+    header.m_anSideLengths[side] = Get16(bytes + 18 + 2 * side);
   header.m_nOriginEasting = static_cast<int32_t>(Get32(bytes + 26));
   header.m_nOriginNorthing = static_cast<int32_t>(Get32(bytes + 30));
   return true;
@@ -225,7 +228,8 @@ int LoadTile(CPagedTINModel& model, CSimpleStream& stream, CSharedTileOrigin& or
   }
   const uint8_t* list = sideTable;
   for (int side = 0; side < CPagedTINModel::kSideCount; ++side)
-    for (uint16_t k = 0; k < header.m_anSideLengths[side]; ++k, list += 2) model.m_avecSideLists[side].push_back(Get16(list));
+    for (uint16_t k = 0; k < header.m_anSideLengths[side]; ++k, list += 2)
+      model.m_avecSideLists[side].push_back(Get16(list));
   model.AdoptVertices(std::move(vertices));
   if (stop.load(std::memory_order_acquire)) return fail(eTileStopped);
   return eTileLoaded;

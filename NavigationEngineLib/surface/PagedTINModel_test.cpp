@@ -56,8 +56,8 @@ struct CTileSet {
     return StitchNeighbours(*At(x, y), neighbours);
   }
   int Load(const std::string& folder, int x, int y, uint16_t id, std::vector<uint8_t>* bytes = nullptr) {
-    std::vector<uint8_t> data = ReadFixture(folder + "/" + std::to_string(x) + "X" + std::to_string(y) + "X" +
-                                            std::to_string(id) + ".ZRV");
+    std::vector<uint8_t> data =
+        ReadFixture(folder + "/" + std::to_string(x) + "X" + std::to_string(y) + "X" + std::to_string(id) + ".ZRV");
     if (bytes != nullptr) data = *bytes;
     CByteStream stream(std::move(data));
     auto tile = std::make_unique<CPagedTINModel>();
@@ -80,7 +80,8 @@ struct CTileSet {
     std::set<CCorners> found;
     for (const auto& [key, tile] : m_mapTiles)
       for (size_t i = 0; i < tile->GetTriangleCount(); ++i)
-        if (const CTINTriangle* t = tile->GetTriangle(i); t && t->ContainsPoint(x - tile->GetOriginX(), y - tile->GetOriginY()))
+        if (const CTINTriangle* t = tile->GetTriangle(i);
+            t && t->ContainsPoint(x - tile->GetOriginX(), y - tile->GetOriginY()))
           found.insert(Corners(*tile, t));
     return found;
   }
@@ -109,8 +110,8 @@ class PagedTINModelTest : public host::testing::CTempRootTest {
 };
 
 TEST_F(PagedTINModelTest, TilesCutFromOneSurfaceHoldItsTrianglesOnTheFirstTilesOrigin) {
-  for (const auto& [tin, folder, id] : {std::tuple{"delaunay-c8-v8-n4-t4.tin", "tiles-convex", 0},
-                                        std::tuple{"delaunay-hole.tin", "tiles-hole", 2}}) {
+  for (const auto& [tin, folder, id] :
+       {std::tuple{"delaunay-c8-v8-n4-t4.tin", "tiles-convex", 0}, std::tuple{"delaunay-hole.tin", "tiles-hole", 2}}) {
     SCOPED_TRACE(folder);
     const auto whole = LoadWhole(tin);
     ASSERT_NE(nullptr, whole);
@@ -149,7 +150,8 @@ TEST_F(PagedTINModelTest, WalksAcrossTileEdgesFindTheTrianglesOfTheWholeSurface)
   for (const auto& [key, tile] : tiles.m_mapTiles)
     for (size_t i = 0; i < tile->GetVertices()->GetCount(); ++i) {
       const C3DCoord& v = (*tile->GetVertices())[i];
-      if (std::fabs(v.x + tile->GetOriginX() - kOriginE - 200) < 140 && std::fabs(v.y + tile->GetOriginY() - kOriginN - 200) < 140)
+      if (std::fabs(v.x + tile->GetOriginX() - kOriginE - 200) < 140 &&
+          std::fabs(v.y + tile->GetOriginY() - kOriginN - 200) < 140)
         targets.emplace_back(v.x + tile->GetOriginX() - kOriginE, v.y + tile->GetOriginY() - kOriginN);
     }
   const CTINModel* lastOwner = handle.m_pCurrent->GetOwner();
@@ -180,7 +182,8 @@ TEST_F(PagedTINModelTest, ASideListMismatchStopsStitchingAtThatSide) {
   uint16_t counts[3];
   std::memcpy(counts, bytes.data() + 12, 6);
   const size_t westList = 34 + 20 * counts[0] + 8 * counts[1] + 6 * counts[2];
-  bytes.erase(bytes.begin() + static_cast<long>(westList + 2 * shorter), bytes.begin() + static_cast<long>(westList + 2 * west));
+  bytes.erase(bytes.begin() + static_cast<long>(westList + 2 * shorter),
+              bytes.begin() + static_cast<long>(westList + 2 * west));
   ASSERT_EQ(eTileLoaded, tiles.Load("", 2, 1, 0, &bytes));
 
   EXPECT_EQ(0, tiles.Stitch(0, 1));
@@ -188,7 +191,8 @@ TEST_F(PagedTINModelTest, ASideListMismatchStopsStitchingAtThatSide) {
   for (uint16_t index : tiles.At(2, 1)->GetSideList(0))
     EXPECT_FALSE(tiles.At(2, 1)->GetPagedTriangle(index)->HasCopies()) << "those triangles stay unjoined";
   EXPECT_EQ(3, tiles.Stitch(1, 1)) << "(1, 1) links its west side, then finds its east side short";
-  for (uint16_t index : tiles.At(1, 1)->GetSideList(0)) EXPECT_TRUE(tiles.At(1, 1)->GetPagedTriangle(index)->HasCopies());
+  for (uint16_t index : tiles.At(1, 1)->GetSideList(0))
+    EXPECT_TRUE(tiles.At(1, 1)->GetPagedTriangle(index)->HasCopies());
 }
 
 TEST_F(PagedTINModelTest, DroppingATileMovesHandlesToACopyOrClearsThem) {
@@ -306,8 +310,9 @@ TEST_F(PagedTINModelTest, BadStreamsAreRefusedWholeAndLeaveNothing) {
     EXPECT_EQ(0u, CDesignMemoryBudget::GetUsed());
   }
   CByteStream header(good);
-  EXPECT_EQ(24u * counts[0] + 28u * counts[1] + 28u * counts[2] + 2u * (good.size() - triangles - 6 * counts[2]) / 2 + 1,
-            EstimateTileMemory(header));
+  EXPECT_EQ(
+      24u * counts[0] + 28u * counts[1] + 28u * counts[2] + 2u * (good.size() - triangles - 6 * counts[2]) / 2 + 1,
+      EstimateTileMemory(header));
   CByteStream bad(std::vector<uint8_t>(good.begin(), good.begin() + 20));
   EXPECT_EQ(0u, EstimateTileMemory(bad));
 }
