@@ -25,6 +25,26 @@ ORIGIN_N, ORIGIN_E = 6700000.0, 512000.0
 NO_NEIGHBOUR = 0xFFFFFFFF
 
 
+def hilbert_order(xy, side, bits=16):
+    """Indices that sort points along a Hilbert curve over the square [0, side)^2."""
+    n = 1 << bits
+    x = np.clip((xy[:, 0] / side * n).astype(np.int64), 0, n - 1)
+    y = np.clip((xy[:, 1] / side * n).astype(np.int64), 0, n - 1)
+    d = np.zeros(len(xy), dtype=np.int64)
+    s = n // 2
+    while s > 0:
+        rx = (x & s) > 0
+        ry = (y & s) > 0
+        d += s * s * ((3 * rx) ^ ry)
+        # Rotate the quadrant.
+        flip = ~ry
+        swap_x = np.where(flip & rx, n - 1 - x, x)
+        swap_y = np.where(flip & rx, n - 1 - y, y)
+        x, y = np.where(flip, swap_y, swap_x), np.where(flip, swap_x, swap_y)
+        s //= 2
+    return np.argsort(d, kind="stable")
+
+
 def write_tin(path, xy, z, simplices, neighbours):
     count = len(simplices)
     vrec, trec, erec = 24, 24, 4
@@ -59,13 +79,22 @@ def main():
     os.makedirs(folder, exist_ok=True)
     rng = np.random.default_rng(11)
     xy = rng.uniform(0, 2000, size=(500000, 2))
+    # Vertices and triangles listed along a Hilbert curve, as a design program that writes a
+    # surface region by region lists them; both readers get the same order.
+    xy = xy[hilbert_order(xy, 2000)]
     z = 300 + 0.01 * xy[:, 0] - 0.02 * xy[:, 1] + rng.uniform(-0.5, 0.5, len(xy))
     tri = Delaunay(xy)
-    write_tin(os.path.join(folder, "surface.tin"), xy, z, tri.simplices, tri.neighbors)
+    order = hilbert_order(xy[tri.simplices].mean(axis=1), 2000)
+    renumber = np.empty(len(order), dtype=np.int64)
+    renumber[order] = np.arange(len(order))
+    simplices = tri.simplices[order]
+    neighbours = tri.neighbors[order]
+    neighbours = np.where(neighbours < 0, -1, renumber[np.maximum(neighbours, 0)])
+    write_tin(os.path.join(folder, "surface.tin"), xy, z, simplices, neighbours)
     with open(os.path.join(folder, "surface.off"), "w") as out:
-        out.write("OFF\n%d %d 0\n" % (len(z), len(tri.simplices)))
+        out.write("OFF\n%d %d 0\n" % (len(z), len(simplices)))
         np.savetxt(out, np.column_stack([xy, z]), fmt="%.6f")
-        np.savetxt(out, np.column_stack([np.full(len(tri.simplices), 3), tri.simplices]), fmt="%d")
+        np.savetxt(out, np.column_stack([np.full(len(simplices), 3), simplices]), fmt="%d")
     np.savetxt(os.path.join(folder, "surface.xyz"), np.column_stack([xy, z]), fmt="%.6f")
 
     # About 21,000 points a 100 m tile: 42,000 triangles and 63,000 edges, under the 16-bit counts.

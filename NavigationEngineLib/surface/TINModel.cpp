@@ -34,13 +34,6 @@ unsigned Identity(const void* pointer) { return static_cast<unsigned>(reinterpre
 
 }  // namespace
 
-ESideOfEdge CLineSegment::SideOfEdge(double x, double y) const {
-  const double d = (m_pB->y - m_pA->y) * (x - m_pA->x) - (y - m_pA->y) * (m_pB->x - m_pA->x);
-  if (d < 0) return eSideLeft;
-  if (d > 0) return eSideRight;
-  return eSideOnLine;
-}
-
 bool CLineSegment::IntersectSegments(double s0x, double s0y, double s1x, double s1y, EIntersectMode mode, double& x,
                                      double& y, double& u, double& t) const {
   const double rx = m_pB->x - m_pA->x;
@@ -51,8 +44,19 @@ bool CLineSegment::IntersectSegments(double s0x, double s0y, double s1x, double 
   if (std::fabs(e) < 1e-10) return false;
   const double qx = s0x - m_pA->x;
   const double qy = s0y - m_pA->y;
-  t = (qx * sy - qy * sx) / e;
-  u = (qx * ry - qy * rx) / e;
+  const double tn = qx * sy - qy * sx;
+  const double un = qx * ry - qy * rx;
+  if (mode != eIntersectLines) {
+    // Crossings far outside the range are refused before dividing: a margin of 1e-9 lies well
+    // beyond the rounding of the quotients, so only what the exact test below refuses goes here.
+    const double scale = e > 0 ? e : -e;
+    const double tq = e > 0 ? tn : -tn;
+    const double uq = e > 0 ? un : -un;
+    if (tq < -1e-9 * scale || tq > (1 + 1e-9) * scale || uq < -1e-9 * scale) return false;
+    if (mode == eIntersectWithinBoth && uq > (1 + 1e-9) * scale) return false;
+  }
+  t = tn / e;
+  u = un / e;
   if (mode == eIntersectWithinBoth && !(InRange(t) && InRange(u))) return false;
   if (mode == eIntersectForwardOfStart && !(InRange(t) && u >= kRangeLow)) return false;
   if (mode != eIntersectLines) t = std::clamp(t, 0.0, 1.0);
@@ -308,6 +312,8 @@ CTINTriangle* CTINModel::Walk(CTINDesignLocationHandle& handle, double worldX, d
     handle.m_pCurrent = triangle;
     handle.m_bNormalValid = false;
   };
+  // Triangles of a whole model all have one owner; only paged tiles cross to another.
+  const bool paged = IsPaged();
   const size_t limit = GetWalkStepLimit();
   size_t totalSteps = 0;
   unsigned count = 0;
@@ -347,7 +353,7 @@ CTINTriangle* CTINModel::Walk(CTINDesignLocationHandle& handle, double worldX, d
           break;
         }
         const CTriangleEdge* entry = exit.m_pEdge;
-        if (neighbour->GetOwner() != handle.m_pCurrent->GetOwner()) {
+        if (paged && neighbour->GetOwner() != handle.m_pCurrent->GetOwner()) {
           entry = FindCommonEdgeFromNeighbour(handle.m_pCurrent, neighbour);
           if (entry == nullptr) {
             LogWorldPoint("TINModel - Walk - Handle point(%.15lg,%.15lg)", handle.m_dLastX, handle.m_dLastY);

@@ -41,7 +41,13 @@ struct CLineSegment {
   const C3DCoord* m_pA = nullptr;
   const C3DCoord* m_pB = nullptr;
 
-  ESideOfEdge SideOfEdge(double x, double y) const;
+  // Inline: the walk's containment tests call it three times a triangle.
+  ESideOfEdge SideOfEdge(double x, double y) const {
+    const double d = (m_pB->y - m_pA->y) * (x - m_pA->x) - (y - m_pA->y) * (m_pB->x - m_pA->x);
+    if (d < 0) return eSideLeft;
+    if (d > 0) return eSideRight;
+    return eSideOnLine;
+  }
   // The crossing of this segment A -> B (parameter t) with s0 -> s1 (parameter u); false when
   // the two are parallel (|cross product| < 1e-10) or the mode's range test fails. In modes 0
   // and 1 t is clamped to [0, 1] and the point is A + t (B - A).
