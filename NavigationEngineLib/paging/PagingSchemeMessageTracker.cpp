@@ -1,10 +1,10 @@
-#include "Kelvor/app/PagingSchemeMessageTracker.h"
+#include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
 
 #include <cstdlib>
 #include <mutex>
-#include <optional>
 
-#include "Kelvor/app/NeighbourServices.h"
+#include "NavigationEngineLib/paging/PagingScheme.h"
+#include "NavigationEngineLib/paging/PagingSchemeMessage.h"
 #include "SharedLib/bus/MessageBus.h"
 
 namespace {
@@ -44,8 +44,8 @@ void DeletePagingSchemeMessageTracker() {
 
 void CPagingSchemeMessageTracker::ProcessMessage(std::shared_ptr<const CPagingSchemeMessage> payload) {
   if (!payload) return;
-  if (const std::optional<SPagingSchemeFields> fields = ReadPagingSchemeFields(*payload))
-    RecordScheme(fields->m_dwSlot, fields->m_dwSchemeId);
+  const std::shared_ptr<CPagingScheme>& scheme = payload->GetScheme();
+  RecordScheme(payload->GetChannel(), scheme ? scheme->GetId() : 0);
 }
 
 void CPagingSchemeMessageTracker::RecordScheme(DWORD slot, DWORD schemeIdentifier) {

@@ -16,8 +16,8 @@ class CPagingSchemeMessageTracker : public CMessageTrigger {
  public:
   static constexpr DWORD kSlotCount = 3;
 
-  // Subscribes to CPagingSchemeMessage. The message's slot and scheme are read through the
-  // navigation subsystem's reader (ReadPagingSchemeFields); a message it cannot read is ignored.
+  // Subscribes to CPagingSchemeMessage: each message records its channel's scheme id (0 for a
+  // message without a scheme).
   CPagingSchemeMessageTracker();
   ~CPagingSchemeMessageTracker() override;
   CPagingSchemeMessageTracker(const CPagingSchemeMessageTracker&) = delete;
