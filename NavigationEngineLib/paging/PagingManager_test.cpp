@@ -394,6 +394,8 @@ TEST_F(PagingManagerTest, TogglingSideSlopeUnloadsEverythingAndPagesTheOtherSurf
   PassQuietSecond();
   Rounds(12);
   ASSERT_EQ(9u, m_published.m_vecEntries.size());
+  // A container that stays open: the batch is still announced once, not every round.
+  EXPECT_EQ((std::vector<std::pair<int, unsigned>>{{61, 0}}), m_published.m_vecEvents);
   m_published.Clear();
 
   const auto surfaceChange = [] {
