@@ -4,18 +4,25 @@
 // cycles it reports the median, 99th percentile and largest cycle time ("p50_us", "p99_us",
 // "max_us") and the heap allocations per cycle after the warm-up ("allocs_per_cycle"), counted
 // by a replacement operator new ("new_per_cycle") and at the C library ("heap_per_cycle").
+//
+// BM_DozerEpoch: one epoch of a dozer with one GNSS receiver driving a gentle curve at 1.5 m/s,
+// 10 Hz: the receiver record through the calculator's callback, the cycle inputs, the estimator
+// feed (every 180 ms), the blade frame solve, the tips, the status, the not-a-number check and the
+// publication. The same counters per epoch.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
 #include "Kelvor/position/PositionHistory.h"
 #include "Kelvor/position/testing/TestPositionCalculator.h"
+#include "Kelvor/position/testing/TestStandardCalculator.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/testing/FixedPositionStatusFacts.h"
@@ -114,5 +121,63 @@ void BM_PositionCycle(benchmark::State& state) {
   UnregisterHistoryClient(client);
 }
 BENCHMARK(BM_PositionCycle)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_DozerEpoch(benchmark::State& state) {
+  constexpr int kEpochs = 100000;
+  constexpr int kWarmUp = 1000;
+  CDrivenTickClock clock(100000);
+  CScopedPositionStatusFacts facts;
+  auto settings = std::make_shared<CFakeVerticalGuidanceSettings>();
+  settings->Set({0, 2, 2, false, 0});
+  CMachinePositionCalculator::CCollaborators collaborators;
+  collaborators.pSettings = settings;
+  collaborators.gnss.nAccuracyMode = 1;
+  CStandardMachineFacts machine;
+  machine.m_nMastSensorType = 2;
+  machine.m_nMachineType = 23;
+  CTestStandardCalculator calculator(std::move(collaborators), machine, {}, CTestStandardCalculator::DozerInputs(2));
+  calculator.m_bRecord = false;
+  calculator.OnMachineGear(1);
+  CCountingListener listener;
+  CGPSPositionData record(1, eSensorDataValid, clock.Now());
+  record.m_nQuality = 6;
+  record.m_wErrorEstimate1 = 10;
+  record.m_wErrorEstimate2 = 15;
+  C3DCoord antenna{1000, 1000, 50};
+  double heading = 0;
+
+  std::vector<double> durations;
+  durations.reserve(kEpochs);
+  unsigned long long newBefore = 0, heapBefore = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kEpochs + kWarmUp; ++i) {
+      if (i == kWarmUp) {
+        newBefore = g_ullNewCalls.load();
+        heapBefore = bench_heap::HeapAllocations();
+      }
+      clock.Advance(100);
+      heading += 0.0005;
+      antenna = antenna + C3DCoord{0.15 * std::sin(heading), 0.15 * std::cos(heading), 0.001};
+      record.m_position = antenna;
+      record.SetTimeStamp(clock.Now());
+      record.m_dwReceiverTime = clock.Now();
+      const auto start = std::chrono::steady_clock::now();
+      calculator.OnGNSSData(record);
+      const auto end = std::chrono::steady_clock::now();
+      if (i >= kWarmUp) durations.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+  }
+  const double newCalls = static_cast<double>(g_ullNewCalls.load() - newBefore);
+  const double heapCalls = static_cast<double>(bench_heap::HeapAllocations() - heapBefore);
+  std::sort(durations.begin(), durations.end());
+  state.counters["p50_us"] = durations[durations.size() / 2];
+  state.counters["p99_us"] = durations[durations.size() * 99 / 100];
+  state.counters["max_us"] = durations.back();
+  state.counters["new_per_epoch"] = newCalls / kEpochs;
+  state.counters["heap_per_epoch"] = heapCalls / kEpochs;
+  state.counters["positions"] = static_cast<double>(listener.m_nPositions);
+  state.counters["cycles"] = static_cast<double>(calculator.m_nCycles);
+}
+BENCHMARK(BM_DozerEpoch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

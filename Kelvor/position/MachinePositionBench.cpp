@@ -139,8 +139,8 @@ int CMachinePositionCalculator::CompleteBench(int mode, std::vector<CBenchCluste
   }
   WriteTraceIfEnabled(BenchTrace(eTraceInfo), "3D benching - Time Taken: %d (s)", static_cast<int>(m_dwBenchSeconds));
   std::shared_ptr<CMachinePositionStatus> status = MakePooled<CMachinePositionStatus>();
-  const int averaged = CalculateBench(7 * static_cast<int>(m_dwBenchSeconds), 4 * static_cast<int>(m_dwBenchSeconds),
-                                      clusters);
+  const int averaged =
+      CalculateBench(7 * static_cast<int>(m_dwBenchSeconds), 4 * static_cast<int>(m_dwBenchSeconds), clusters);
   m_nBenchResult = averaged;
   if (averaged != kInProgress) {
     if (averaged == 25) {
@@ -158,8 +158,9 @@ int CMachinePositionCalculator::CompleteBench(int mode, std::vector<CBenchCluste
   if (status->GetSensorStatus(ePosSensorRegistry) == 12) return end(28);
   if (status->GetSensorStatus(ePosSensorLaserAugmentation) == 21) return end(26);
 
-  const C3DCoord& tip = mode == 0 ? position->LeftPosition : mode == 1 ? position->RightPosition
-                                                                       : position->CentrePosition;
+  const C3DCoord& tip = mode == 0   ? position->LeftPosition
+                        : mode == 1 ? position->RightPosition
+                                    : position->CentrePosition;
   // Without an entered height, or a measured one, there is no offset to store.
   if (m_dBenchHeight == kNoValue || (mode >= 0 && mode <= 2 && tip.z == kNoValue)) return end(18);
   const double offset = mode >= 0 && mode <= 2 ? m_dBenchHeight - tip.z : 0.0;
