@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Kelvor/position/LaserAugmentationCalculator.h"
+#include "Kelvor/position/testing/ReferenceTable.h"
 #include "Kelvor/position/testing/StandardCalculatorTestBench.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -294,6 +295,25 @@ TEST_F(StandardCalculatorTest, TwoReceiversTakeTheHeadingFromTheBaseline) {
   calculator->OnGNSSData(Fix({kNoValue, kNoValue, kNoValue}, 6, 2));
   CMachinePositionStatus missing;
   EXPECT_EQ(calculator->RunCycle(missing), nullptr);
+}
+
+TEST_F(StandardCalculatorTest, TwoReceiverTipsMatchTheScipyFrames) {
+  // testdata/position/blade_tips.csv is made with scipy by tools/make_position_references.py.
+  const std::vector<CReferenceRow> rows = ReadReferenceTable("position/blade_tips.csv");
+  ASSERT_EQ(rows.size(), 9u);
+  m_machine.m_nMastSensorType = 1;
+  for (const CReferenceRow& row : rows) {
+    const std::vector<double>& v = row.vecValues;
+    auto calculator = Make();
+    m_clock.Advance(100);
+    calculator->OnGNSSData(Fix({v[0], v[1], v[2]}, 6, 1));
+    calculator->OnGNSSData(Fix({v[3], v[4], v[5]}, 6, 2));
+    CMachinePositionStatus status;
+    std::shared_ptr<CMachinePosition> p = calculator->RunCycle(status);
+    ASSERT_NE(p, nullptr);
+    ExpectNear(p->LeftPosition, {v[6], v[7], v[8]});
+    ExpectNear(p->RightPosition, {v[9], v[10], v[11]});
+  }
 }
 
 TEST_F(StandardCalculatorTest, ATrackingTotalStationGivesTheTargetPosition) {
