@@ -54,6 +54,7 @@ CStandardMachineFacts ReadStandardMachineFacts() {
   facts.m_bRightMastQJ655 = IsRightMastQJ655();
   facts.m_bBodyMounted = facts.Has3DSensor() && GetCurrentMastMountingLocation() == 4;
   facts.m_bBladePitchDeviceMissing = !IsDeviceOk(31);
+  facts.m_bCrossSlopeDeviceMissing = !IsDeviceOk(30);
   if (GetSectionKey(ESection::eControls))
     facts.m_bValveModule8 = ReadByte(ESection::eControls, regid::Controls::ValveModule) == 8;
   if (GetSectionKey(ESection::eQYJ)) facts.m_nQYJType = ReadByte(ESection::eQYJ, regid::QYJ::QYJType);

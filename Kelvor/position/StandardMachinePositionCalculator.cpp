@@ -16,6 +16,7 @@
 #include "SharedLib/position/PositionStatusFacts.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
 
 namespace {
 
@@ -842,7 +843,8 @@ bool CStandardMachinePositionCalculator::PrepareAttitude(CMachinePositionStatus&
   m_solver.m_dRotation = rotationFlag || !m_facts.IsTwoReceivers() ? m_inputs.dRotation : 0.0;
 
   double bladePitch = m_inputs.dBladePitch;
-  if (m_settings.m_bUseFixedPitch) {
+  // A laser bench without a blade pitch sensor benches the blade level.
+  if (m_settings.m_bUseFixedPitch || (IsLaserBenchRequest() && !m_facts.m_bUsesBladePitchSensor)) {
     bladePitch = 0;
   } else if (m_settings.m_bUseBladeRollInAutos && m_inputs.dBladePitch != kNoValue && n != kNoValue) {
     bladePitch = m_inputs.dBladePitch + n;
@@ -1084,4 +1086,20 @@ int CStandardMachinePositionCalculator::CalculateBench(int minimumCount, int min
   bins.FindNearestBinByMean(m_dChosenLaserHeight, &nearest, &distance);
   if (nearest < bins.GetBinCount() && bins.m_vecCount[nearest] >= n) return 47;
   return 20;
+}
+
+// ---- Diagnostics ----
+
+std::shared_ptr<CCANSensorDiagnostics> CStandardMachinePositionCalculator::GetCANSensorDiagnostics() {
+  auto diagnostics = std::make_shared<CCANSensorDiagnostics>();
+  if (m_facts.m_bHasRotationSensor) diagnostics->Add(m_rotation);
+  if (m_facts.m_bHasBladePitchSensor || !m_facts.m_bBladePitchDeviceMissing) diagnostics->Add(m_bladePitchCopy);
+  if (m_facts.m_bHasCrossSlopeSensor || !m_facts.m_bCrossSlopeDeviceMissing) diagnostics->Add(m_crossSlopeCopy);
+  if (m_facts.m_bUsesPitchSensor) diagnostics->Add(m_machinePitch);
+  if (m_facts.m_bLeftElectricMast) diagnostics->Add(m_masts[0]);
+  if (m_facts.m_bRightElectricMast) diagnostics->Add(m_masts[1]);
+  if (m_facts.m_bLeftMastFitted || m_facts.m_bHasQJ655Mast) diagnostics->Add(m_rawLasers[0]);
+  if (m_facts.m_bRightMastFitted || m_facts.m_bRightMastQJ655) diagnostics->Add(m_rawLasers[1]);
+  if (m_pLaser) diagnostics->Add(m_pLaser->GetOutput());
+  return diagnostics;
 }

@@ -49,6 +49,7 @@ struct CStandardMachineFacts {
   bool m_bBodyMounted = false;              // CurrentMastMountingLocation 4 with a 3D sensor
   bool m_bValveModule8 = false;             // rotation samples every 40 ms instead of 100 ms
   bool m_bBladePitchDeviceMissing = false;  // device 31 required and absent (IsDeviceOk false)
+  bool m_bCrossSlopeDeviceMissing = false;  // device 30 likewise
   // The machine bytes read under the machine object's lock: the rotation flag (the rotation
   // reading is used with two receivers; the outline draws the blade square) and the flag that
   // suppresses method 11's single-side height.
@@ -189,6 +190,7 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   int CalculateBench(int minimumCount, int minimumPositions, std::vector<CBenchCluster>* clusters) override;
   CLaserAugmentationCalculator* GetLaserAugmentationCalculator() const override { return m_pLaser.get(); }
   bool HasLaserAugmentation() const override { return m_facts.m_bLaserAugmentation; }
+  std::shared_ptr<CCANSensorDiagnostics> GetCANSensorDiagnostics() override;
 
   static constexpr int kControllerTest = 2;
 

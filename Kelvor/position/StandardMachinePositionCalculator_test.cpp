@@ -10,6 +10,7 @@
 #include "Kelvor/position/testing/StandardCalculatorTestBench.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
 
 namespace {
 
@@ -410,6 +411,25 @@ TEST_F(StandardCalculatorTest, LaserAugmentationLiftsTheTipsOntoTheLaserPlane) {
   const CMachinePosition& p = *calculator->m_vecRecords.back();
   EXPECT_NEAR(p.LeftPosition.z, 48.05, 1e-6);
   EXPECT_NEAR(p.RightPosition.z, 48.05, 1e-6);
+}
+
+TEST_F(StandardCalculatorTest, TheDiagnosticsSnapshotHoldsTheSensorsTheMachineUses) {
+  m_machine.m_bHasRotationSensor = true;
+  m_machine.m_bLeftElectricMast = true;
+  m_machine.m_bBladePitchDeviceMissing = true;
+  m_machine.m_bCrossSlopeDeviceMissing = true;
+  auto calculator = Make();
+  calculator->OnRotationData(Angle(47, 0.2));
+  calculator->OnLeftMastData(Angle(49, 0.4));
+  calculator->OnRightMastData(Angle(50, 0.5));
+  calculator->OnCrossSlopeData(Angle(30, 0.01));
+  std::shared_ptr<CCANSensorDiagnostics> diagnostics = calculator->GetCANSensorDiagnostics();
+  ASSERT_NE(diagnostics, nullptr);
+  ASSERT_NE(diagnostics->Get(47), nullptr);
+  EXPECT_DOUBLE_EQ(static_cast<const CTypicalSensorData&>(*diagnostics->Get(47)).m_dValue, 0.2);
+  ASSERT_NE(diagnostics->Get(49), nullptr);
+  EXPECT_EQ(diagnostics->Get(50), nullptr);  // no right electric mast
+  EXPECT_EQ(diagnostics->Get(30), nullptr);  // no cross slope sensor, and its device is missing
 }
 
 class DipReductionTest : public StandardCalculatorTest {

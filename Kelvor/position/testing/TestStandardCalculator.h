@@ -60,6 +60,7 @@ class CTestStandardCalculator : public CStandardMachinePositionCalculator {
 
   using CStandardMachinePositionCalculator::CalculateDesignPlane;
   using CStandardMachinePositionCalculator::DoPeriodicProcessing;
+  using CStandardMachinePositionCalculator::GetCANSensorDiagnostics;
   using CStandardMachinePositionCalculator::LoadMachineDimensions;
   CDimensionConverterInputs m_inputsGiven;
   // Every record a cycle made, with its status, before the base's publication limits.
