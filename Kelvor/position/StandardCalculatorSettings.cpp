@@ -72,6 +72,14 @@ CStandardMachineFacts ReadStandardMachineFacts() {
   return facts;
 }
 
+void ReadTerrainRecording(CStandardCalculatorSettings* settings) {
+  const CRegistry* registry = GetRegistry();
+  const CKelvorRegKey* coverage = registry ? registry->GetCoverageRegKey() : nullptr;
+  if (!coverage) return;
+  settings->m_bTerrainRecordingOn = coverage->GetBool(regid::Coverage::TerrainRecordingOnStatus);
+  settings->m_nTerrainRecordingMode = coverage->GetByte(regid::Coverage::TerrainRecordingMode);
+}
+
 CStandardCalculatorSettings ReadStandardCalculatorSettings(const CStandardMachineFacts& facts) {
   namespace d = regid::Dimensions;
   namespace c = regid::Controls;
@@ -104,6 +112,7 @@ CStandardCalculatorSettings ReadStandardCalculatorSettings(const CStandardMachin
   if (facts.m_bLaserAugmentation && GetSectionKey(ESection::eLaserReceiver))
     settings.m_bLaserReceiverPosition =
         ReadByte(ESection::eLaserReceiver, regid::LaserReceiver::LaserReceiverPosition) != 1;
+  ReadTerrainRecording(&settings);
   if (GetSectionKey(ESection::eKV755Tilt))
     settings.m_dBOGThreshold = ReadDouble(ESection::eKV755Tilt, regid::KV755Tilt::BOGThresholdValue);
   return settings;

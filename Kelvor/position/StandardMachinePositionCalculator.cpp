@@ -322,6 +322,11 @@ void CStandardMachinePositionCalculator::OnConfigurationChange(unsigned code, un
   if (code == 48) m_nSensorMode = static_cast<int>(parameter);
 }
 
+void CStandardMachinePositionCalculator::ProcessMessage(
+    std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) {
+  if (payload && static_cast<unsigned>(payload->m_Event) == 1) ReadTerrainRecording(&m_settings);
+}
+
 void CStandardMachinePositionCalculator::OnDeviceConnection(int deviceId, int connectionState) {
   CMachinePositionCalculator::OnDeviceConnection(deviceId, connectionState);
   if (m_pLaser) m_pLaser->OnConnectionInfo(deviceId, connectionState);
@@ -341,7 +346,14 @@ void CStandardMachinePositionCalculator::OnSimpleUIEvent(unsigned code, unsigned
     case 74: (parameter == 0 ? m_directionA : m_directionB) = m_inputs.reference; break;
     default: break;
   }
-  if (m_nControlsMode != before && m_pLaser) m_pLaser->SetControlsMode(m_nControlsMode);
+  if (m_nControlsMode == before) return;
+  if (m_pLaser) m_pLaser->SetControlsMode(m_nControlsMode);
+  const bool wasBenching = before == eBenchAutos || before == eBenchNoAutos;
+  const bool benching = m_nControlsMode == eBenchAutos || m_nControlsMode == eBenchNoAutos;
+  if (wasBenching && !benching) {
+    if (m_collaborators.pSettings) m_collaborators.pSettings->Rebind();
+    OnGuidanceSourceChanged();
+  }
 }
 
 bool CStandardMachinePositionCalculator::IsDesignPlaneStale(DWORD now) const {

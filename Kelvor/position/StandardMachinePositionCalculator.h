@@ -97,6 +97,9 @@ struct CStandardCalculatorSettings {
 
 CStandardMachineFacts ReadStandardMachineFacts();
 CStandardCalculatorSettings ReadStandardCalculatorSettings(const CStandardMachineFacts& facts);
+// Coverage TerrainRecordingOnStatus and TerrainRecordingMode, read again on device configuration
+// change 1.
+void ReadTerrainRecording(CStandardCalculatorSettings* settings);
 
 class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
  public:
@@ -156,6 +159,9 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   void OnConfigurationChange(unsigned code, unsigned parameter = 0) override;
   void OnSimpleUIEvent(unsigned code, unsigned parameter) override;
   void OnDeviceConnection(int deviceId, int connectionState) override;
+  using CMachinePositionCalculator::ProcessMessage;
+  void ProcessMessage(
+      std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) override;
   // The laser augmentation calculator, when the machine has laser augmentation (made by the
   // constructor from the settings; a test may put its own in).
   CLaserAugmentationCalculator* GetLaserAugmentation() const { return m_pLaser.get(); }

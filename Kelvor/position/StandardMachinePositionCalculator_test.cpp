@@ -413,6 +413,25 @@ TEST_F(StandardCalculatorTest, LaserAugmentationLiftsTheTipsOntoTheLaserPlane) {
   EXPECT_NEAR(p.RightPosition.z, 48.05, 1e-6);
 }
 
+TEST_F(StandardCalculatorTest, TerrainRecordingHintsWhileDrivingForwards) {
+  struct CCase {
+    bool bOn;
+    int nMode;
+    unsigned uDirectionEvent;
+    int nHint;
+  } const cases[] = {{true, 3, 17, 4}, {true, 5, 17, 4}, {true, 4, 17, 0}, {false, 3, 17, 0}, {true, 3, 18, 0}};
+  for (const CCase& c : cases) {
+    m_options.m_bTerrainRecordingOn = c.bOn;
+    m_options.m_nTerrainRecordingMode = c.nMode;
+    auto calculator = Make();
+    calculator->OnMachineGear(1);
+    calculator->OnSimpleUIEvent(c.uDirectionEvent, 0);
+    Drive(*calculator, 30);
+    ASSERT_FALSE(calculator->m_vecRecords.empty());
+    EXPECT_EQ(calculator->m_vecRecords.back()->m_nControlsHint, c.nHint) << c.nMode << " " << c.uDirectionEvent;
+  }
+}
+
 TEST_F(StandardCalculatorTest, TheDiagnosticsSnapshotHoldsTheSensorsTheMachineUses) {
   m_machine.m_bHasRotationSensor = true;
   m_machine.m_bLeftElectricMast = true;
