@@ -151,6 +151,7 @@ void CStandardMachinePositionCalculator::OnMastData(int side, const CTypicalSens
     return;
   }
   m_masts[side] = record;
+  if (m_mastLink) m_mastLink(1 - side, record);
 }
 
 void CStandardMachinePositionCalculator::OnMachinePitchData(const CTypicalSensorData& record) {

@@ -151,6 +151,11 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   // The laser catcher or laser receiver of the laser augmentation.
   void OnLaserCatcherData(const CLiftSensorData& record);
 
+  // The two electric masts calibrate as a pair: each side's record goes on to the other side's
+  // handler (its SetOtherMastData), bound by the device set; side 0 is the left mast.
+  using CMastLink = std::function<void(int toSide, const CSensorData& record)>;
+  void SetMastLink(CMastLink link) { m_mastLink = std::move(link); }
+
   virtual void OnMachineGear(int gear);
   virtual void OnTravelDirectionEvent(unsigned uiEvent);
   void SetFirstReceiverInterval(int units);
@@ -301,4 +306,5 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   int m_nTravelDirectionState = 2;
   int m_nGear = 7;
   int m_nSensorMode = 0;
+  CMastLink m_mastLink;
 };

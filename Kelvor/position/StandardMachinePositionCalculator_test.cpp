@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "Kelvor/position/testing/ReferenceTable.h"
@@ -440,7 +442,11 @@ TEST_F(StandardCalculatorTest, TheDiagnosticsSnapshotHoldsTheSensorsTheMachineUs
   auto calculator = Make();
   calculator->OnRotationData(Angle(47, 0.2));
   calculator->OnLeftMastData(Angle(49, 0.4));
+  std::vector<std::pair<int, int>> linked;  // (to side, kind)
+  calculator->SetMastLink(
+      [&linked](int side, const CSensorData& record) { linked.emplace_back(side, record.GetKind()); });
   calculator->OnRightMastData(Angle(50, 0.5));
+  EXPECT_EQ(linked, (std::vector<std::pair<int, int>>{{0, 50}}));  // the right mast's record to the left
   calculator->OnCrossSlopeData(Angle(30, 0.01));
   std::shared_ptr<CCANSensorDiagnostics> diagnostics = calculator->GetCANSensorDiagnostics();
   ASSERT_NE(diagnostics, nullptr);
