@@ -605,7 +605,9 @@ void CStandardMachinePositionCalculator::GatherPositions(DWORD now) {
     m_inputs.dwSecondTime = master.m_dwReceiverTime;
     m_inputs.reference = m_inputs.second = master.m_position;
   } else {
+    // No positioning sensor: the blade is placed about the site origin.
     m_inputs.dwPositionTime = m_inputs.dwSecondTime = now;
+    m_inputs.reference = m_inputs.second = GetZeroCoord();
   }
   m_inputs.bPositionTimeSet = true;
 }
@@ -807,6 +809,8 @@ bool CStandardMachinePositionCalculator::PrepareAttitude(CMachinePositionStatus&
       status.SetSensorStatus(ePosSensorMachinePitch, 53);
     if (m_facts.IsTwoReceivers()) {
       F = {-b.y, b.x, 0};
+    } else if (!m_facts.IsOneReceiver() && !m_facts.IsTotalStation()) {
+      F = {1, 0, 0};  // no positioning sensor: the blade's own frame, facing east
     } else if (travelKnown) {
       // Without a track slope a one-sensor machine drives level along its travel direction; with
       // no travel direction at all it has no attitude (east is no direction of travel).

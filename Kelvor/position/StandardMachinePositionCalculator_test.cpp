@@ -116,6 +116,20 @@ TEST_F(StandardCalculatorTest, WithoutATravelDirectionOneReceiverHasNoPosition) 
   EXPECT_EQ(status.GetSensorStatus(ePosSensorMachineOrientation), 14);  // Not Enough Movement
 }
 
+TEST_F(StandardCalculatorTest, WithoutAPositioningSensorTheBladeSitsAtTheOrigin) {
+  m_machine.m_nMastSensorType = 0;
+  m_machine.m_bHasCrossSlopeSensor = true;
+  m_settings->Set({7, 1, 0, false, 0});
+  auto calculator = Make();
+  calculator->OnCrossSlopeData(Angle(30, 0.02));
+  CMachinePositionStatus status;
+  std::shared_ptr<CMachinePosition> p = calculator->RunCycle(status);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NEAR(p->RightPosition.z - p->LeftPosition.z, 3.0 * std::sin(0.02), 1e-12);
+  EXPECT_NEAR(p->BladeRoll, -0.02, 1e-12);
+  EXPECT_EQ(calculator->GetCycleInputs().fHorizontalSpeed, kNoSpeed);
+}
+
 TEST_F(StandardCalculatorTest, MissingTipsLeaveTheBladeHeadingAbsent) {
   auto calculator = Make();
   calculator->OnMachineGear(1);
