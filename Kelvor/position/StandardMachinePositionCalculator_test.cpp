@@ -416,6 +416,10 @@ TEST_F(StandardCalculatorTest, LaserAugmentationLiftsTheTipsOntoTheLaserPlane) {
   collaborators.readSettings = [settings] { return settings; };
   collaborators.bReceiverConnected = true;
   calculator->SetLaserAugmentation(std::make_unique<CLaserAugmentationCalculator>(collaborators));
+  double handedOn = kNoValue;
+  CStandardMachinePositionCalculator::CHandlerLinks links;
+  links.augmentationCorrection = [&handedOn](double correction) { handedOn = correction; };
+  calculator->SetHandlerLinks(links);
   calculator->OnMachineGear(1);
   for (int i = 0; i < 40; ++i) {
     calculator->OnLaserCatcherData(CLiftSensorData(48, 0.15, 1.2, eSensorDataValid, GetCurrentTickCount()));
@@ -424,6 +428,7 @@ TEST_F(StandardCalculatorTest, LaserAugmentationLiftsTheTipsOntoTheLaserPlane) {
   const CLaserAugmentationCalculator& laser = *calculator->GetLaserAugmentation();
   EXPECT_EQ(laser.GetState(), CLaserAugmentationCalculator::eCorrecting);
   EXPECT_NEAR(laser.GetCorrection(), 0.05, 1e-9);
+  EXPECT_NEAR(handedOn, 0.05, 1e-9);  // to the master receiver
   const CMachinePosition& p = *calculator->m_vecRecords.back();
   EXPECT_NEAR(p.LeftPosition.z, 48.05, 1e-6);
   EXPECT_NEAR(p.RightPosition.z, 48.05, 1e-6);
@@ -457,8 +462,9 @@ TEST_F(StandardCalculatorTest, TheDiagnosticsSnapshotHoldsTheSensorsTheMachineUs
   calculator->OnRotationData(Angle(47, 0.2));
   calculator->OnLeftMastData(Angle(49, 0.4));
   std::vector<std::pair<int, int>> linked;  // (to side, kind)
-  calculator->SetMastLink(
-      [&linked](int side, const CSensorData& record) { linked.emplace_back(side, record.GetKind()); });
+  CStandardMachinePositionCalculator::CHandlerLinks links;
+  links.otherMast = [&linked](int side, const CSensorData& record) { linked.emplace_back(side, record.GetKind()); };
+  calculator->SetHandlerLinks(links);
   calculator->OnRightMastData(Angle(50, 0.5));
   EXPECT_EQ(linked, (std::vector<std::pair<int, int>>{{0, 50}}));  // the right mast's record to the left
   calculator->OnCrossSlopeData(Angle(30, 0.01));
