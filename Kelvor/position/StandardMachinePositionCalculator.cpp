@@ -16,6 +16,7 @@
 #include "SharedLib/position/PositionStatusFacts.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
 
 namespace {
 
@@ -131,6 +132,15 @@ void CStandardMachinePositionCalculator::OnTotalStationData(const CQYJSensorData
   OfferToTrigger(record);
 }
 
+void CStandardMachinePositionCalculator::OnTamsoData(const CQYJSensorData& record) {
+  if (record.GetStatus() == eSensorDataAveraged) {
+    m_benchTotalStation = record;
+    return;
+  }
+  OnTotalStationRecord(record);
+  OfferToTrigger(record);
+}
+
 void CStandardMachinePositionCalculator::OnLaserData(int side, const CLiftSensorData& record) {
   if (record.GetStatus() == eSensorDataAveraged) return;
   m_rawLasers[side] = record;
@@ -142,6 +152,7 @@ void CStandardMachinePositionCalculator::OnLaserData(int side, const CLiftSensor
   if (electric && m_masts[side].GetStatus() == eSensorDataNotAtBenchedPosition)
     m_lifts[side].SetStatus(eSensorDataNotBenched);
   OfferToTrigger(record);
+  if (m_links.liftToMast) m_links.liftToMast(side, m_lifts[side]);
 }
 
 void CStandardMachinePositionCalculator::OnMastData(int side, const CTypicalSensorData& record) {
@@ -150,6 +161,7 @@ void CStandardMachinePositionCalculator::OnMastData(int side, const CTypicalSens
     return;
   }
   m_masts[side] = record;
+  if (m_links.otherMast) m_links.otherMast(1 - side, record);
 }
 
 void CStandardMachinePositionCalculator::OnMachinePitchData(const CTypicalSensorData& record) {
@@ -321,6 +333,11 @@ void CStandardMachinePositionCalculator::OnConfigurationChange(unsigned code, un
   if (code == 48) m_nSensorMode = static_cast<int>(parameter);
 }
 
+void CStandardMachinePositionCalculator::ProcessMessage(
+    std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) {
+  if (payload && static_cast<unsigned>(payload->m_Event) == 1) ReadTerrainRecording(&m_settings);
+}
+
 void CStandardMachinePositionCalculator::OnDeviceConnection(int deviceId, int connectionState) {
   CMachinePositionCalculator::OnDeviceConnection(deviceId, connectionState);
   if (m_pLaser) m_pLaser->OnConnectionInfo(deviceId, connectionState);
@@ -340,7 +357,14 @@ void CStandardMachinePositionCalculator::OnSimpleUIEvent(unsigned code, unsigned
     case 74: (parameter == 0 ? m_directionA : m_directionB) = m_inputs.reference; break;
     default: break;
   }
-  if (m_nControlsMode != before && m_pLaser) m_pLaser->SetControlsMode(m_nControlsMode);
+  if (m_nControlsMode == before) return;
+  if (m_pLaser) m_pLaser->SetControlsMode(m_nControlsMode);
+  const bool wasBenching = before == eBenchAutos || before == eBenchNoAutos;
+  const bool benching = m_nControlsMode == eBenchAutos || m_nControlsMode == eBenchNoAutos;
+  if (wasBenching && !benching) {
+    if (m_collaborators.pSettings) m_collaborators.pSettings->Rebind();
+    OnGuidanceSourceChanged();
+  }
 }
 
 bool CStandardMachinePositionCalculator::IsDesignPlaneStale(DWORD now) const {
@@ -591,7 +615,9 @@ void CStandardMachinePositionCalculator::GatherPositions(DWORD now) {
     m_inputs.dwSecondTime = master.m_dwReceiverTime;
     m_inputs.reference = m_inputs.second = master.m_position;
   } else {
+    // No positioning sensor: the blade is placed about the site origin.
     m_inputs.dwPositionTime = m_inputs.dwSecondTime = now;
+    m_inputs.reference = m_inputs.second = GetZeroCoord();
   }
   m_inputs.bPositionTimeSet = true;
 }
@@ -793,6 +819,8 @@ bool CStandardMachinePositionCalculator::PrepareAttitude(CMachinePositionStatus&
       status.SetSensorStatus(ePosSensorMachinePitch, 53);
     if (m_facts.IsTwoReceivers()) {
       F = {-b.y, b.x, 0};
+    } else if (!m_facts.IsOneReceiver() && !m_facts.IsTotalStation()) {
+      F = {1, 0, 0};  // no positioning sensor: the blade's own frame, facing east
     } else if (travelKnown) {
       // Without a track slope a one-sensor machine drives level along its travel direction; with
       // no travel direction at all it has no attitude (east is no direction of travel).
@@ -842,7 +870,8 @@ bool CStandardMachinePositionCalculator::PrepareAttitude(CMachinePositionStatus&
   m_solver.m_dRotation = rotationFlag || !m_facts.IsTwoReceivers() ? m_inputs.dRotation : 0.0;
 
   double bladePitch = m_inputs.dBladePitch;
-  if (m_settings.m_bUseFixedPitch) {
+  // A laser bench without a blade pitch sensor benches the blade level.
+  if (m_settings.m_bUseFixedPitch || (IsLaserBenchRequest() && !m_facts.m_bUsesBladePitchSensor)) {
     bladePitch = 0;
   } else if (m_settings.m_bUseBladeRollInAutos && m_inputs.dBladePitch != kNoValue && n != kNoValue) {
     bladePitch = m_inputs.dBladePitch + n;
@@ -909,6 +938,7 @@ void CStandardMachinePositionCalculator::FillRecord(CMachinePosition& position, 
 
   if (m_pLaser && high) {
     m_pLaser->UpdateGeometry(m_inputs.dLaserHeight, m_inputs.second, m_basis.m_x, m_basis.m_y, m_basis.m_z);
+    if (m_links.augmentationCorrection) m_links.augmentationCorrection(m_pLaser->GetCorrection());
     if (!bench) {
       position.LeftPosition.z = m_pLaser->ApplyCorrection(position.LeftPosition.z);
       position.RightPosition.z = m_pLaser->ApplyCorrection(position.RightPosition.z);
@@ -1084,4 +1114,20 @@ int CStandardMachinePositionCalculator::CalculateBench(int minimumCount, int min
   bins.FindNearestBinByMean(m_dChosenLaserHeight, &nearest, &distance);
   if (nearest < bins.GetBinCount() && bins.m_vecCount[nearest] >= n) return 47;
   return 20;
+}
+
+// ---- Diagnostics ----
+
+std::shared_ptr<CCANSensorDiagnostics> CStandardMachinePositionCalculator::GetCANSensorDiagnostics() {
+  auto diagnostics = std::make_shared<CCANSensorDiagnostics>();
+  if (m_facts.m_bHasRotationSensor) diagnostics->Add(m_rotation);
+  if (m_facts.m_bHasBladePitchSensor || !m_facts.m_bBladePitchDeviceMissing) diagnostics->Add(m_bladePitchCopy);
+  if (m_facts.m_bHasCrossSlopeSensor || !m_facts.m_bCrossSlopeDeviceMissing) diagnostics->Add(m_crossSlopeCopy);
+  if (m_facts.m_bUsesPitchSensor) diagnostics->Add(m_machinePitch);
+  if (m_facts.m_bLeftElectricMast) diagnostics->Add(m_masts[0]);
+  if (m_facts.m_bRightElectricMast) diagnostics->Add(m_masts[1]);
+  if (m_facts.m_bLeftMastFitted || m_facts.m_bHasQJ655Mast) diagnostics->Add(m_rawLasers[0]);
+  if (m_facts.m_bRightMastFitted || m_facts.m_bRightMastQJ655) diagnostics->Add(m_rawLasers[1]);
+  if (m_pLaser) diagnostics->Add(m_pLaser->GetOutput());
+  return diagnostics;
 }

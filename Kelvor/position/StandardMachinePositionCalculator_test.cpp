@@ -4,11 +4,15 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "Kelvor/position/LaserAugmentationCalculator.h"
+#include "Kelvor/position/testing/ReferenceTable.h"
 #include "Kelvor/position/testing/StandardCalculatorTestBench.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
 
 namespace {
 
@@ -110,6 +114,20 @@ TEST_F(StandardCalculatorTest, WithoutATravelDirectionOneReceiverHasNoPosition) 
   CMachinePositionStatus status;
   EXPECT_EQ(calculator->RunCycle(status), nullptr);
   EXPECT_EQ(status.GetSensorStatus(ePosSensorMachineOrientation), 14);  // Not Enough Movement
+}
+
+TEST_F(StandardCalculatorTest, WithoutAPositioningSensorTheBladeSitsAtTheOrigin) {
+  m_machine.m_nMastSensorType = 0;
+  m_machine.m_bHasCrossSlopeSensor = true;
+  m_settings->Set({7, 1, 0, false, 0});
+  auto calculator = Make();
+  calculator->OnCrossSlopeData(Angle(30, 0.02));
+  CMachinePositionStatus status;
+  std::shared_ptr<CMachinePosition> p = calculator->RunCycle(status);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NEAR(p->RightPosition.z - p->LeftPosition.z, 3.0 * std::sin(0.02), 1e-12);
+  EXPECT_NEAR(p->BladeRoll, -0.02, 1e-12);
+  EXPECT_EQ(calculator->GetCycleInputs().fHorizontalSpeed, kNoSpeed);
 }
 
 TEST_F(StandardCalculatorTest, MissingTipsLeaveTheBladeHeadingAbsent) {
@@ -296,6 +314,25 @@ TEST_F(StandardCalculatorTest, TwoReceiversTakeTheHeadingFromTheBaseline) {
   EXPECT_EQ(calculator->RunCycle(missing), nullptr);
 }
 
+TEST_F(StandardCalculatorTest, TwoReceiverTipsMatchTheScipyFrames) {
+  // testdata/position/blade_tips.csv is made with scipy by tools/make_position_references.py.
+  const std::vector<CReferenceRow> rows = ReadReferenceTable("position/blade_tips.csv");
+  ASSERT_EQ(rows.size(), 9u);
+  m_machine.m_nMastSensorType = 1;
+  for (const CReferenceRow& row : rows) {
+    const std::vector<double>& v = row.vecValues;
+    auto calculator = Make();
+    m_clock.Advance(100);
+    calculator->OnGNSSData(Fix({v[0], v[1], v[2]}, 6, 1));
+    calculator->OnGNSSData(Fix({v[3], v[4], v[5]}, 6, 2));
+    CMachinePositionStatus status;
+    std::shared_ptr<CMachinePosition> p = calculator->RunCycle(status);
+    ASSERT_NE(p, nullptr);
+    ExpectNear(p->LeftPosition, {v[6], v[7], v[8]});
+    ExpectNear(p->RightPosition, {v[9], v[10], v[11]});
+  }
+}
+
 TEST_F(StandardCalculatorTest, ATrackingTotalStationGivesTheTargetPosition) {
   m_machine.m_nMastSensorType = 3;
   auto calculator = Make();
@@ -379,6 +416,10 @@ TEST_F(StandardCalculatorTest, LaserAugmentationLiftsTheTipsOntoTheLaserPlane) {
   collaborators.readSettings = [settings] { return settings; };
   collaborators.bReceiverConnected = true;
   calculator->SetLaserAugmentation(std::make_unique<CLaserAugmentationCalculator>(collaborators));
+  double handedOn = kNoValue;
+  CStandardMachinePositionCalculator::CHandlerLinks links;
+  links.augmentationCorrection = [&handedOn](double correction) { handedOn = correction; };
+  calculator->SetHandlerLinks(links);
   calculator->OnMachineGear(1);
   for (int i = 0; i < 40; ++i) {
     calculator->OnLaserCatcherData(CLiftSensorData(48, 0.15, 1.2, eSensorDataValid, GetCurrentTickCount()));
@@ -387,9 +428,53 @@ TEST_F(StandardCalculatorTest, LaserAugmentationLiftsTheTipsOntoTheLaserPlane) {
   const CLaserAugmentationCalculator& laser = *calculator->GetLaserAugmentation();
   EXPECT_EQ(laser.GetState(), CLaserAugmentationCalculator::eCorrecting);
   EXPECT_NEAR(laser.GetCorrection(), 0.05, 1e-9);
+  EXPECT_NEAR(handedOn, 0.05, 1e-9);  // to the master receiver
   const CMachinePosition& p = *calculator->m_vecRecords.back();
   EXPECT_NEAR(p.LeftPosition.z, 48.05, 1e-6);
   EXPECT_NEAR(p.RightPosition.z, 48.05, 1e-6);
+}
+
+TEST_F(StandardCalculatorTest, TerrainRecordingHintsWhileDrivingForwards) {
+  struct CCase {
+    bool bOn;
+    int nMode;
+    unsigned uDirectionEvent;
+    int nHint;
+  } const cases[] = {{true, 3, 17, 4}, {true, 5, 17, 4}, {true, 4, 17, 0}, {false, 3, 17, 0}, {true, 3, 18, 0}};
+  for (const CCase& c : cases) {
+    m_options.m_bTerrainRecordingOn = c.bOn;
+    m_options.m_nTerrainRecordingMode = c.nMode;
+    auto calculator = Make();
+    calculator->OnMachineGear(1);
+    calculator->OnSimpleUIEvent(c.uDirectionEvent, 0);
+    Drive(*calculator, 30);
+    ASSERT_FALSE(calculator->m_vecRecords.empty());
+    EXPECT_EQ(calculator->m_vecRecords.back()->m_nControlsHint, c.nHint) << c.nMode << " " << c.uDirectionEvent;
+  }
+}
+
+TEST_F(StandardCalculatorTest, TheDiagnosticsSnapshotHoldsTheSensorsTheMachineUses) {
+  m_machine.m_bHasRotationSensor = true;
+  m_machine.m_bLeftElectricMast = true;
+  m_machine.m_bBladePitchDeviceMissing = true;
+  m_machine.m_bCrossSlopeDeviceMissing = true;
+  auto calculator = Make();
+  calculator->OnRotationData(Angle(47, 0.2));
+  calculator->OnLeftMastData(Angle(49, 0.4));
+  std::vector<std::pair<int, int>> linked;  // (to side, kind)
+  CStandardMachinePositionCalculator::CHandlerLinks links;
+  links.otherMast = [&linked](int side, const CSensorData& record) { linked.emplace_back(side, record.GetKind()); };
+  calculator->SetHandlerLinks(links);
+  calculator->OnRightMastData(Angle(50, 0.5));
+  EXPECT_EQ(linked, (std::vector<std::pair<int, int>>{{0, 50}}));  // the right mast's record to the left
+  calculator->OnCrossSlopeData(Angle(30, 0.01));
+  std::shared_ptr<CCANSensorDiagnostics> diagnostics = calculator->GetCANSensorDiagnostics();
+  ASSERT_NE(diagnostics, nullptr);
+  ASSERT_NE(diagnostics->Get(47), nullptr);
+  EXPECT_DOUBLE_EQ(static_cast<const CTypicalSensorData&>(*diagnostics->Get(47)).m_dValue, 0.2);
+  ASSERT_NE(diagnostics->Get(49), nullptr);
+  EXPECT_EQ(diagnostics->Get(50), nullptr);  // no right electric mast
+  EXPECT_EQ(diagnostics->Get(30), nullptr);  // no cross slope sensor, and its device is missing
 }
 
 class DipReductionTest : public StandardCalculatorTest {
