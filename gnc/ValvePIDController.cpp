@@ -47,7 +47,7 @@ CAutomaticValveCalibrationFactory SetAutomaticValveCalibrationFactory(CAutomatic
 }
 
 std::unique_ptr<CAutomaticValveCalibration> CreateAutomaticValveCalibration(int requestId, int parameter,
-                                                                           int sensorComponent) {
+                                                                            int sensorComponent) {
   CAutomaticValveCalibrationFactory factory;
   {
     std::lock_guard<std::mutex> guard(g_lock);

@@ -82,4 +82,4 @@ using CAutomaticValveCalibrationFactory =
     std::function<std::unique_ptr<CAutomaticValveCalibration>(int requestId, int parameter, int sensorComponent)>;
 CAutomaticValveCalibrationFactory SetAutomaticValveCalibrationFactory(CAutomaticValveCalibrationFactory factory);
 std::unique_ptr<CAutomaticValveCalibration> CreateAutomaticValveCalibration(int requestId, int parameter,
-                                                                           int sensorComponent);
+                                                                            int sensorComponent);

@@ -24,8 +24,8 @@ enum EValveCalibrationFileResult {
   eValveFileWritten = 0,
   eValveFileLoaded = 1,
   eValveFileNotWritten = 2,
-  eValveFileUnreadable = 3,    // cannot be opened, holds no table, or a table did not read
-  eValveFileOtherModule = 4,   // a table belongs to another valve module
+  eValveFileUnreadable = 3,   // cannot be opened, holds no table, or a table did not read
+  eValveFileOtherModule = 4,  // a table belongs to another valve module
 };
 
 // The module name of a ValveModule value ("Unknown" for a value the table does not give).

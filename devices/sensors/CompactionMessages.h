@@ -14,7 +14,9 @@ class CCompactionData {
   CCompactionData(DWORD timeStamp, WORD first, WORD second, DWORD latencyMs)
       : m_dwTimeStamp(timeStamp), m_wFirstValue(first), m_wSecondValue(second), m_dwLatencyMs(latencyMs) {}
 
-  bool IsEmpty() const { return m_dwTimeStamp == 0 && m_wFirstValue == kNotAvailable && m_wSecondValue == kNotAvailable; }
+  bool IsEmpty() const {
+    return m_dwTimeStamp == 0 && m_wFirstValue == kNotAvailable && m_wSecondValue == kNotAvailable;
+  }
 
   DWORD m_dwTimeStamp = 0;  // ms
   WORD m_wFirstValue = kNotAvailable;
