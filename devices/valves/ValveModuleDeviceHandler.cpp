@@ -45,6 +45,7 @@ void CValveModuleDeviceHandler::ProcessMessage(std::shared_ptr<const CValveDrive
     }
     for (CValveState& valve : m_valves) {
       if (valve.m_nValve != entry.m_nValve) continue;
+      if (m_bInhibited && entry.m_nDrive != 0) continue;
       valve.m_dwTimeoutMs = container->m_dwDriveTimeoutMs;
       Drive(valve, entry.m_nDirection, entry.m_nDrive, tick);
     }
@@ -55,6 +56,11 @@ void CValveModuleDeviceHandler::DoPeriodicProcessing(DWORD tick) {
   for (CValveState& valve : m_valves)
     if (valve.m_nDrive != 0 && valve.m_dwTimeoutMs != 0 && tick - valve.m_dwCommandTick >= valve.m_dwTimeoutMs)
       Drive(valve, 1, 0, tick);
+}
+
+void CValveModuleDeviceHandler::SetDriveInhibited(bool inhibited) {
+  m_bInhibited = inhibited;
+  if (inhibited) StopAll(GetCurrentTickCount());
 }
 
 void CValveModuleDeviceHandler::Stop() { StopAll(GetCurrentTickCount()); }

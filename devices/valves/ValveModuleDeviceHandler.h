@@ -47,6 +47,9 @@ class CValveModuleDeviceHandler : public CDeviceHandlerBase {
   // The module's serial number bytes; empty while unknown.
   const std::vector<BYTE>& GetValveModuleSerialNumber() const { return m_vecSerial; }
   void SetValveModuleSerialNumber(std::vector<BYTE> serial) { m_vecSerial = std::move(serial); }
+  // An inhibited module (one the settings do not name) drives nothing; it stops what it drives.
+  void SetDriveInhibited(bool inhibited);
+  bool IsDriveInhibited() const { return m_bInhibited; }
 
  protected:
   struct CValveState {
@@ -62,4 +65,5 @@ class CValveModuleDeviceHandler : public CDeviceHandlerBase {
   std::vector<CValveState> m_valves;
   std::vector<CCommand> m_commands;
   std::vector<BYTE> m_vecSerial;
+  bool m_bInhibited = false;
 };
