@@ -62,13 +62,22 @@ void CExcavatorBucket::CopyFrom(const CExcavatorBucket& other) {
 }
 
 void CExcavatorBucket::InitialiseKeys(store::CAppSettings& store) {
-  store::CKeyID<double>* doubles[] = {&m_LengthGJ,  &m_LengthGH,  &m_LengthGI,
-                                      &m_Width,     &m_Length_jk, &m_Length_Gi,
-                                      &m_Length_Gj, nullptr,      &m_TiltAxisAngleAdjustment,
+  store::CKeyID<double>* doubles[] = {&m_LengthGJ,       &m_LengthGH,  &m_LengthGI,
+                                      &m_Width,          &m_Length_jk, &m_Length_Gi,
+                                      &m_Length_Gj,      nullptr,      &m_TiltAxisAngleAdjustment,
                                       &m_TiltCalibration};
-  store::CKeyID<int>* integers[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    nullptr, &m_TiltMechanismStyle, nullptr, nullptr,
-                                    &m_NegateRollSensorReadings, &m_OffsetRollSensorReadings};
+  store::CKeyID<int>* integers[] = {nullptr,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr,
+                                    &m_TiltMechanismStyle,
+                                    nullptr,
+                                    nullptr,
+                                    &m_NegateRollSensorReadings,
+                                    &m_OffsetRollSensorReadings};
   for (size_t i = 0; i < std::size(kBucketKeys); ++i) {
     const std::string name = m_strKeyPath + kBucketKeys[i].m_pszSuffix;
     const store::CKeyAttributes attributes = AttributesOf(kBucketKeys[i]);
@@ -82,4 +91,21 @@ void CExcavatorBucket::InitialiseKeys(store::CAppSettings& store) {
 
 int CExcavatorBucket::TiltMechanismStyle(LONG revision) const {
   return m_TiltMechanismStyle.IsBound() ? m_TiltMechanismStyle.GetValue(revision) : kRigidTiltStyle;
+}
+
+CExcavatorBucketValues CExcavatorBucket::GetValues(LONG revision) const {
+  CExcavatorBucketValues v;
+  v.LengthGJ = LengthGJ(revision);
+  v.LengthGH = LengthGH(revision);
+  v.LengthGI = LengthGI(revision);
+  v.Width = Width(revision);
+  v.Length_jk = Length_jk(revision);
+  v.Length_Gi = Length_Gi(revision);
+  v.Length_Gj = Length_Gj(revision);
+  v.TiltMechanismStyle = TiltMechanismStyle(revision);
+  v.TiltAxisAngleAdjustment = TiltAxisAngleAdjustment(revision);
+  v.TiltCalibration = TiltCalibration(revision);
+  v.NegateRollSensorReadings = NegateRollSensorReadings(revision);
+  v.OffsetRollSensorReadings = OffsetRollSensorReadings(revision);
+  return v;
 }

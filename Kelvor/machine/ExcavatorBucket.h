@@ -10,6 +10,15 @@
 
 #include "settings/KeyID.h"
 
+// The values of a bucket's keys as of one revision: what a computation cycle reads.
+struct CExcavatorBucketValues {
+  double LengthGJ = 1e308, LengthGH = 1e308, LengthGI = 1e308, Width = 1e308;
+  double Length_jk = 1e308, Length_Gi = 1e308, Length_Gj = 1e308;
+  int TiltMechanismStyle = 2;
+  double TiltAxisAngleAdjustment = 1e308, TiltCalibration = 1e308;
+  bool NegateRollSensorReadings = false, OffsetRollSensorReadings = false;
+};
+
 class CExcavatorBucket {
  public:
   static constexpr const char* kBucketsPath = "Machine.Dimensions.Hex.Buckets";
@@ -55,6 +64,7 @@ class CExcavatorBucket {
   bool OffsetRollSensorReadings(LONG revision = store::LATEST_REVISION) const {
     return m_OffsetRollSensorReadings.IsBound() && m_OffsetRollSensorReadings.GetValue(revision) != 0;
   }
+  CExcavatorBucketValues GetValues(LONG revision = store::LATEST_REVISION) const;
   // The bucket has a tilt mechanism whose sensor is read: every style but 2. The measuring
   // bucket (style 3) is measured with its tilt sensor, so it counts as tilting everywhere.
   bool HasTiltMechanism(LONG revision = store::LATEST_REVISION) const {
