@@ -185,8 +185,8 @@ void CExcavatorMachinePositionCalculator::ComputeJointAngles(double pitchReferen
   }
 }
 
-void CExcavatorMachinePositionCalculator::ComputeArmChain(DWORD time, double a, double b, double c, double d,
-                                                          double e, CExcavatorMachinePosition& record, bool benchFlag) {
+void CExcavatorMachinePositionCalculator::ComputeArmChain(DWORD time, double a, double b, double c, double d, double e,
+                                                          CExcavatorMachinePosition& record, bool benchFlag) {
   const CExcavatorDimensions& dims = m_config.m_dimensions;
   const CExcavatorBucketValues& bucket = m_config.m_bucket;
   C3DCoord origin = m_masterPosition;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Kelvor/machine/MachineMessages.h"
+#include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/position/ExcavatorMachinePositionCalculator.h"
 #include "Kelvor/position/ExcavatorMessages.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
@@ -14,7 +15,6 @@
 #include "devices/framework/Request.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
-#include "Kelvor/machine/SettingsAccess.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ store::CKeyID<T> BenchKey(const char* name) {
   if (key.Find(store::GetAppSettings(), name)) return key;
   store::CKeyAttributes attributes;
   if constexpr (std::is_same_v<T, int>) attributes = store::MakeIntegerKeyAttributes(0, 0, 4);
-  if constexpr (std::is_same_v<T, double>) attributes = store::MakeKeyAttributes(kNoValue, -100, 100, kNoValue, kNoValue);
+  if constexpr (std::is_same_v<T, double>)
+    attributes = store::MakeKeyAttributes(kNoValue, -100, 100, kNoValue, kNoValue);
   if constexpr (std::is_same_v<T, C3DCoord>) attributes.nullable = true;
   key.Initialise(store::GetAppSettings(), name, attributes);
   return key;
@@ -355,7 +356,8 @@ int CExcavatorMachinePositionCalculator::CalculateBench(DWORD n, DWORD m, std::v
   // 5 and 6. Laser strikes.
   if (!f.m_bLaserAugmentation) return 47;
   if (!m_pLaser) {
-    WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceFatal}, "Laser augmentation calculator unavailable!");
+    WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceFatal},
+                        "Laser augmentation calculator unavailable!");
     return 20;
   }
   const CBinnedAveragingBuffer& bins = m_laserAveraged.m_binnedAverage;
@@ -367,8 +369,8 @@ int CExcavatorMachinePositionCalculator::CalculateBench(DWORD n, DWORD m, std::v
       strikes->push_back({bins.GetBinMean(i), within(bins.GetBinVariance(i), strikeLimit)});
     } else {
       WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
-                          "QJ655 dropping a cluster of %d strikes, at height %.3fm", static_cast<int>(bins.m_vecCount[i]),
-                          bins.GetBinMean(i));
+                          "QJ655 dropping a cluster of %d strikes, at height %.3fm",
+                          static_cast<int>(bins.m_vecCount[i]), bins.GetBinMean(i));
     }
   }
   const double laser = m_laserLive.m_dValue;

@@ -16,7 +16,7 @@ double Hex(const char* name) { return StoreDouble((std::string("Machine.Dimensio
 CKV655CalibrationObservations Observations(const CRegEntryID& id) {
   CKelvorRegKey* key = GetSectionKey(ESection::eDimensions);
   return key && HasSettingsEntry(ESection::eDimensions, id) ? key->GetKV655CalibrationObservations(id)
-                                                             : CKV655CalibrationObservations{};
+                                                            : CKV655CalibrationObservations{};
 }
 
 double DimensionDouble(const CRegEntryID& id) {
@@ -48,8 +48,8 @@ CExcavatorConfiguration ReadExcavatorConfiguration() {
   f.m_bRotationGuidanceFull = IsExcavatorRotationGuidanceFull();
   f.m_bLaserAugmentation = IsLaserAugmentedSystem();
   f.m_bLaserCatcherConfigured = ReadStoreInt("Machine.Dimensions.Hex.LaserCatcherEnabled") != 0;
-  f.m_bLaserCatcherEnabled = f.m_b2DSetup && f.m_bLaserCatcherConfigured &&
-                             ReadStoreInt("Display.VGSettings.Hex.LaserCatcherEnabled") != 0;
+  f.m_bLaserCatcherEnabled =
+      f.m_b2DSetup && f.m_bLaserCatcherConfigured && ReadStoreInt("Display.VGSettings.Hex.LaserCatcherEnabled") != 0;
 
   CExcavatorDimensions& d = c.m_dimensions;
   d.m_nArmSensorType = ReadByte(ESection::eDimensions, regid::Dimensions::ArmSensorType);

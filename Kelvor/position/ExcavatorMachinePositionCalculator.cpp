@@ -391,10 +391,10 @@ void CExcavatorMachinePositionCalculator::LoadLeftMeasureUp(CHexMeasureUp* r) co
 
 void CExcavatorMachinePositionCalculator::LoadRightMeasureUp(CHexMeasureUp* r) const {
   using namespace regid::Dimensions;
-  LoadMeasureUp({RightMeasureupMast, RightMeasureupMastOffset, RightMeasureupBoomPivotRHS,
-                 RightMeasureupBucketTipCentre, RightMeasureupCentreOfRotation, RightMeasureupPitch,
-                 RightMeasureupRoll},
-                r);
+  LoadMeasureUp(
+      {RightMeasureupMast, RightMeasureupMastOffset, RightMeasureupBoomPivotRHS, RightMeasureupBucketTipCentre,
+       RightMeasureupCentreOfRotation, RightMeasureupPitch, RightMeasureupRoll},
+      r);
 }
 
 // ---- Heartbeat ----

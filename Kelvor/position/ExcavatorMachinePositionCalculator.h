@@ -49,8 +49,8 @@ struct CLaserStrike {
 class CExcavatorLaserAugmentation {
  public:
   virtual ~CExcavatorLaserAugmentation() = default;
-  virtual void UpdateGeometry(double laserHeight, const C3DCoord& receiverAntenna, const C3DCoord& x,
-                              const C3DCoord& y, const C3DCoord& z) = 0;
+  virtual void UpdateGeometry(double laserHeight, const C3DCoord& receiverAntenna, const C3DCoord& x, const C3DCoord& y,
+                              const C3DCoord& z) = 0;
   virtual void ApplyCorrection(double* height) = 0;
   virtual double GetLaserHeight() const = 0;
   virtual double GetOffsetCompensation() const = 0;

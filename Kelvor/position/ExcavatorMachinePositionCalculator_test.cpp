@@ -71,7 +71,8 @@ TEST_F(ExcavatorCalculator, ARecordOnDefaultArmAnglesIsPublishedNotValidAndKeptO
   calculator->CalculateAndPublish(GetCurrentTickCount());
   ASSERT_EQ(m_sink.m_vecPositions.size(), 2u);
   EXPECT_EQ(m_sink.m_vecPositions[1]->m_nValid, 1) << m_sink.m_vecPositions[1]->GetStatus()->FormatComponents();
-  EXPECT_TRUE(m_sink.m_vecPositions[1]->GetStatus()->AllowsPositionUse()) << m_sink.m_vecPositions[1]->GetStatus()->FormatComponents();
+  EXPECT_TRUE(m_sink.m_vecPositions[1]->GetStatus()->AllowsPositionUse())
+      << m_sink.m_vecPositions[1]->GetStatus()->FormatComponents();
   EXPECT_EQ(GetMachinePositionHistorySize(), 1u);
   UnregisterHistoryClient(history);
 }

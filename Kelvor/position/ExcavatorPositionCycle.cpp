@@ -18,7 +18,6 @@ namespace {
 bool Has(double value) { return value != kNoValue && std::isfinite(value); }
 double FromDegrees(double degrees) { return degrees * kPi / 180.0; }
 
-
 constexpr float kNoSpeed = 1e38f;
 
 }  // namespace
@@ -217,7 +216,8 @@ std::shared_ptr<CMachinePosition> CExcavatorMachinePositionCalculator::Calculate
   if (!f.m_b2DSetup && !f.m_bTotalStationSetup) GetGNSS().FillGNSSDetails(*record);
   if (m_pLaser && !benchFlag) {
     bool fault = false;
-    for (int i = 0; i < ePosSensorCount; ++i) fault = fault || (status.IsSensorInUse(i) && status.GetSensorStatus(i) > 2);
+    for (int i = 0; i < ePosSensorCount; ++i)
+      fault = fault || (status.IsSensorInUse(i) && status.GetSensorStatus(i) > 2);
     if (!fault) m_pLaser->UpdateStatus(status);
   }
   if (f.m_bLaserCatcherConfigured && (!Has(d.BL) || !Has(d.LM))) status.ReportSensorStatus(ePosSensorRegistry, 10);
@@ -284,8 +284,8 @@ void CExcavatorMachinePositionCalculator::UpdateSensorStatuses(CMachinePositionS
   }
 
   if (f.m_bRotationGuidanceFull) {
-    status.ReportSensorStatus(ePosSensorCabRotation, okOrNoData(Has(m_angles.cabRotation) &&
-                                                                m_aStores[eCabRotationStore].GetStatus() != 1));
+    status.ReportSensorStatus(ePosSensorCabRotation,
+                              okOrNoData(Has(m_angles.cabRotation) && m_aStores[eCabRotationStore].GetStatus() != 1));
   }
 
   const unsigned flags = BuildSensorFlags();
@@ -295,7 +295,6 @@ void CExcavatorMachinePositionCalculator::UpdateSensorStatuses(CMachinePositionS
   m_uSensorFlags = flags;
   if (flags & 0x1000) status.ReportSensorStatus(ePosSensorBucketTilt, 50);
   if (d.m_nArmSensorType == 2 && !Has(m_angles.bucket)) m_uSensorFlags |= 0x100;
-
 }
 
 unsigned CExcavatorMachinePositionCalculator::BuildSensorFlags() const {
