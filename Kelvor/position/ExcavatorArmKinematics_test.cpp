@@ -121,7 +121,7 @@ class ExcavatorTilt : public ExcavatorTestBench {
   }
   // A cycle at the offset with the arm held still and the tilt reading given.
   std::shared_ptr<CExcavatorMachinePosition> TiltCycle(CTestExcavatorCalculator& calculator, DWORD offset,
-                                                      double tilt) {
+                                                       double tilt) {
     MoveTo(offset);
     calculator.OnDualAxisRecord(Level());
     calculator.OnTypicalRecord(C::eBoomStore, Reading(36, 0.5));
@@ -257,7 +257,7 @@ TEST_F(ExcavatorCatcher, CodesTwoAndFourCountAsOnCatcherAndBenchThePoint) {
 TEST_F(ExcavatorCatcher, SamplesThatMoveOrAgeAreNotSteady) {
   auto calculator = Make();
   CatcherCycle(*calculator, 0, 3);
-  CatcherCycle(*calculator, 100, 3, 0.51);  // the catcher moved more than 2 cm
+  CatcherCycle(*calculator, 100, 3, 0.51);   // the catcher moved more than 2 cm
   CatcherCycle(*calculator, 1200, 3, 0.51);  // 1.1 s after the sample before
   EXPECT_TRUE(IsCoordInvalid(calculator->GetCatcherPoint()));
   EXPECT_TRUE(m_sink.m_vecBeeps.empty());
@@ -292,10 +292,10 @@ TEST_F(ExcavatorEStick, MeasureUpsOutsideTheRatioOrWithoutATriangleAreRefused) {
     double bg, extended, range;
     bool enabled;
   } cases[] = {
-      {2.0, 0.9 * 3.0, 1.0, false},   // exactly 0.9
-      {2.0, 3.0, 1.0, false},         // exactly 1.0
-      {2.0, 0.95 * 3.0, 1.0, true},   //
-      {2.0, 1.9, 0.05, false},  // inside the ratios, but no triangle closes (h^2 < 0)
+      {2.0, 0.9 * 3.0, 1.0, false},  // exactly 0.9
+      {2.0, 3.0, 1.0, false},        // exactly 1.0
+      {2.0, 0.95 * 3.0, 1.0, true},  //
+      {2.0, 1.9, 0.05, false},       // inside the ratios, but no triangle closes (h^2 < 0)
   };
   for (const Case& c : cases) {
     CTraceCapture capture;

@@ -32,6 +32,11 @@ class CTestExcavatorCalculator : public CExcavatorMachinePositionCalculator {
   void SetBodyBaseline(const C3DCoord& baseline) { m_bodyBaseline = baseline; }
 
   C3DCoord m_pivotOffset{0, 0.5, 1.5};
+  // While set, a 3D set-up's master position, baseline and device time of every live cycle.
+  bool m_bFixedMaster = false;
+  C3DCoord m_fixedMaster{0, 0, 0};
+  C3DCoord m_fixedBaseline = GetInvalidCoord();
+  DWORD m_dwFixedDeviceTime = 0;
   std::function<int(int mode, std::vector<CLaserStrike>*, double*)> m_completeBench;
   int m_nOutlineCalls = 0;
 
@@ -42,6 +47,12 @@ class CTestExcavatorCalculator : public CExcavatorMachinePositionCalculator {
     m_boomPivotOffset = m_pivotOffset;
   }
   void AddOutlinePoints(CExcavatorMachinePosition&) override { ++m_nOutlineCalls; }
+  void TakeMasterPosition() override {
+    if (!m_bFixedMaster) return CExcavatorMachinePositionCalculator::TakeMasterPosition();
+    m_masterPosition = m_fixedMaster;
+    m_baseline = m_fixedBaseline;
+    m_dwDeviceTime = m_dwFixedDeviceTime;
+  }
   int CompleteBench(int mode, std::vector<CLaserStrike>* strikes, double* laserHeight) override {
     if (!m_completeBench) return CExcavatorMachinePositionCalculator::CompleteBench(mode, strikes, laserHeight);
     return m_completeBench(mode, strikes, laserHeight);
