@@ -11,12 +11,6 @@ namespace {
 
 using C = CExcavatorMachinePositionCalculator;
 
-void ExpectNear(const C3DCoord& actual, const C3DCoord& expected) {
-  EXPECT_NEAR(actual.x, expected.x, 1e-12);
-  EXPECT_NEAR(actual.y, expected.y, 1e-12);
-  EXPECT_NEAR(actual.z, expected.z, 1e-12);
-}
-
 class ExcavatorArmKinematics : public ExcavatorTestBench {
  protected:
   void ExpectPoint(const C3DCoord& actual, const std::vector<double>& v, size_t& i, const char* what, int row) {
@@ -216,12 +210,7 @@ TEST_F(ExcavatorTilt, RollSensorSettingsApplyBeforeTheReadingIsStored) {
 
 class ExcavatorCatcher : public ExcavatorTestBench {
  protected:
-  ExcavatorCatcher() {
-    m_config.m_facts.m_bLaserCatcherEnabled = true;
-    m_config.m_facts.m_bLaserCatcherConfigured = true;
-    m_config.m_dimensions.BL = 1.5;
-    m_config.m_dimensions.LM = 0.3;
-  }
+  ExcavatorCatcher() { EnableLaserCatcher(); }
   std::shared_ptr<CExcavatorMachinePosition> CatcherCycle(CTestExcavatorCalculator& calculator, DWORD offset,
                                                           double code, double boom = 0.5) {
     MoveTo(offset);

@@ -276,10 +276,15 @@ int CExcavatorMachinePositionCalculator::CalculateBench(DWORD n, DWORD m, std::v
   const CExcavatorMachineFacts& f = m_config.m_facts;
   const CExcavatorDimensions& d = m_config.m_dimensions;
   const CKelvorRegKey* gpsKey = GetSectionKey(ESection::eGPS);
-  const C3DCoord positionLimit =
-      gpsKey ? gpsKey->GetCoord(regid::GPS::BenchMaximum3DPosDeviation) : C3DCoord{kNoValue, kNoValue, kNoValue};
-  const double tiltLimit = ReadDouble(ESection::eGPS, regid::GPS::BenchMaximumTiltDeviation);
-  const double strikeLimit = ReadDouble(ESection::eLaserReceiver, regid::LaserReceiver::BenchMaximumStrikeDeviation);
+  const C3DCoord positionLimit = gpsKey && HasSettingsEntry(ESection::eGPS, regid::GPS::BenchMaximum3DPosDeviation)
+                                     ? gpsKey->GetCoord(regid::GPS::BenchMaximum3DPosDeviation)
+                                     : C3DCoord{kNoValue, kNoValue, kNoValue};
+  // A limit the configuration does not hold limits nothing.
+  auto limit = [](ESection section, const CRegEntryID& id) {
+    return HasSettingsEntry(section, id) ? ReadDouble(section, id) : kNoValue;
+  };
+  const double tiltLimit = limit(ESection::eGPS, regid::GPS::BenchMaximumTiltDeviation);
+  const double strikeLimit = limit(ESection::eLaserReceiver, regid::LaserReceiver::BenchMaximumStrikeDeviation);
   auto within = [](double variance, double limit) { return !Has(limit) || variance <= limit * limit; };
 
   // 1. Positions.

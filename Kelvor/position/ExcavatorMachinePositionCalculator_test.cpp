@@ -15,12 +15,6 @@ using C = CExcavatorMachinePositionCalculator;
 
 double Rad(double degrees) { return degrees * kPi / 180.0; }
 
-void ExpectNear(const C3DCoord& actual, const C3DCoord& expected, double tolerance = 1e-9) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
 // The arm plane of a level body facing +y: a direction at angle a is (0, cos a, sin a).
 C3DCoord Dir(double a) { return {0, std::cos(a), std::sin(a)}; }
 

@@ -20,6 +20,12 @@
 #include "devices/framework/Request.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 
+inline void ExpectNear(const C3DCoord& actual, const C3DCoord& expected, double tolerance = 1e-9) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+  EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
 class CExcavatorMessageSink : public CMessageInterface {
  public:
   using Simple = std::pair<int, unsigned>;
@@ -99,6 +105,13 @@ class ExcavatorTestBench : public ::testing::Test {
     b.TiltCalibration = 0;
   }
 
+  // A 2D laser catcher 1.5 m along the stick and 0.3 m off it, switched on.
+  void EnableLaserCatcher() {
+    m_config.m_facts.m_bLaserCatcherEnabled = true;
+    m_config.m_facts.m_bLaserCatcherConfigured = true;
+    m_config.m_dimensions.BL = 1.5;
+    m_config.m_dimensions.LM = 0.3;
+  }
   CExcavatorMachinePositionCalculator::CCollaborators Collaborators() {
     CExcavatorMachinePositionCalculator::CCollaborators c;
     c.pSettings = m_settings;
