@@ -37,29 +37,14 @@ class CPositionCounter : public CMessageInterface {
   size_t m_nPositions = 0;
 };
 
+// The test excavator with a tilting bucket.
 CExcavatorConfiguration BenchExcavator() {
-  CExcavatorConfiguration c;
-  CExcavatorDimensions& d = c.m_dimensions;
-  d.m_nArmSensorType = 1;
-  d.m_nBodySensorType = 0;
-  d.AB = 5.7;
-  d.BG = 2.9;
-  d.DG = 0.4;
-  d.DF = 0.5;
-  d.FH = 0.45;
-  d.m_dLinkPivotAccelerationLimit = 5.0;
-  c.m_bBucketSelected = true;
+  CExcavatorConfiguration c = MakeTestExcavatorConfiguration();
   CExcavatorBucketValues& b = c.m_bucket;
-  b.LengthGJ = 1.3;
-  b.LengthGH = 0.4;
-  b.LengthGI = 0.1;
-  b.Width = 1.8;
   b.Length_jk = 0.3;
   b.Length_Gi = 0;
   b.Length_Gj = 0.4;
   b.TiltMechanismStyle = 1;
-  b.TiltAxisAngleAdjustment = 0;
-  b.TiltCalibration = 0;
   return c;
 }
 

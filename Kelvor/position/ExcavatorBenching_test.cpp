@@ -23,7 +23,6 @@ C3DCoord BenchPoint() { return StoreValue<C3DCoord>("Operation.VGSettings.2DBenc
 C3DCoord ReferencePoint() { return StoreValue<C3DCoord>("Operation.VGSettings.2DBench.2dReferencePoint"); }
 double RotationOffset() { return StoreValue<double>("Operation.VGSettings.2DBench.2dHexRotationBenchOffset"); }
 
-
 class ExcavatorBenching : public ExcavatorTestBench {
  protected:
   // A published cycle with every arm reading present, the boom at the angle; the focus point.

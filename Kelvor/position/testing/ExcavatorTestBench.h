@@ -83,26 +83,6 @@ class ExcavatorTestBench : public ::testing::Test {
     facts.m_bIsExcavator = true;
     facts.m_bIs2DExcavator = true;
     facts.m_nGuidanceMethod = 13;
-    CExcavatorDimensions& d = m_config.m_dimensions;
-    d.m_nArmSensorType = 1;
-    d.m_nBodySensorType = 0;
-    d.AB = 5.0;
-    d.BG = 2.5;
-    d.DG = 0.4;
-    d.DF = 0.5;
-    d.FH = 0.45;
-    d.m_dLinkPivotAccelerationLimit = 5.0;
-    d.m_dHalfBoomPivotWidth = 0.3;
-    d.m_dCounterweightDistance = 2.0;
-    m_config.m_bBucketSelected = true;
-    CExcavatorBucketValues& b = m_config.m_bucket;
-    b.LengthGJ = 1.2;
-    b.LengthGH = 0.4;
-    b.LengthGI = 0.1;
-    b.Width = 1.0;
-    b.TiltMechanismStyle = 2;
-    b.TiltAxisAngleAdjustment = 0;
-    b.TiltCalibration = 0;
   }
 
   // A 2D laser catcher 1.5 m along the stick and 0.3 m off it, switched on.
@@ -151,6 +131,6 @@ class ExcavatorTestBench : public ::testing::Test {
   CDrivenTickClock m_clock{kStart};
   CScopedPositionStatusFacts m_facts;
   std::shared_ptr<CFakeVerticalGuidanceSettings> m_settings = std::make_shared<CFakeVerticalGuidanceSettings>();
-  CExcavatorConfiguration m_config;
+  CExcavatorConfiguration m_config = MakeTestExcavatorConfiguration();
   CExcavatorMessageSink m_sink;
 };

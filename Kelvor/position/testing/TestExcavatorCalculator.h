@@ -9,6 +9,33 @@
 
 #include "Kelvor/position/ExcavatorMachinePositionCalculator.h"
 
+// A 2D excavator with a dual-axis body sensor, separate arm sensors (5 m boom, 2.5 m stick) and
+// a selected rigid bucket (1.2 m to the tip, 1 m wide). The calibration observations are empty.
+inline CExcavatorConfiguration MakeTestExcavatorConfiguration() {
+  CExcavatorConfiguration c;
+  CExcavatorDimensions& d = c.m_dimensions;
+  d.m_nArmSensorType = 1;
+  d.m_nBodySensorType = 0;
+  d.AB = 5.0;
+  d.BG = 2.5;
+  d.DG = 0.4;
+  d.DF = 0.5;
+  d.FH = 0.45;
+  d.m_dLinkPivotAccelerationLimit = 5.0;
+  d.m_dHalfBoomPivotWidth = 0.3;
+  d.m_dCounterweightDistance = 2.0;
+  c.m_bBucketSelected = true;
+  CExcavatorBucketValues& b = c.m_bucket;
+  b.LengthGJ = 1.2;
+  b.LengthGH = 0.4;
+  b.LengthGI = 0.1;
+  b.Width = 1.0;
+  b.TiltMechanismStyle = 2;
+  b.TiltAxisAngleAdjustment = 0;
+  b.TiltCalibration = 0;
+  return c;
+}
+
 class CTestExcavatorCalculator : public CExcavatorMachinePositionCalculator {
  public:
   CTestExcavatorCalculator(CCollaborators collaborators, const CExcavatorConfiguration& configuration,
