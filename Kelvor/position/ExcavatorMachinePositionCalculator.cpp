@@ -40,7 +40,25 @@ CExcavatorMachinePositionCalculator::CExcavatorMachinePositionCalculator(
   ResetStores();
 }
 
-CExcavatorMachinePositionCalculator::~CExcavatorMachinePositionCalculator() = default;
+CExcavatorMachinePositionCalculator::~CExcavatorMachinePositionCalculator() { StopWorkers(); }
+
+void CExcavatorMachinePositionCalculator::StopWorkers() {
+  if (!m_pSerialWorker) return;
+  if (m_pSerialWorker->Stop()) {
+    m_pSerialWorker.reset();
+    return;
+  }
+  // Deleting the object under a thread that still runs its code would pull its members away
+  // from it: the thread is left parked with its object.
+  WriteTraceIfEnabled(Trace(eTraceError), "%s did not stop within 1000 ms: parked",
+                      m_pSerialWorker->GetThreadName().c_str());
+  (void)m_pSerialWorker.release();
+}
+
+void CExcavatorMachinePositionCalculator::OnCompassCalibrationError(BYTE detail) {
+  m_bMachineCompassInvalid = detail == 2;
+  m_bFactoryCompassInvalid = detail != 0 && detail != 2 && detail != 255;
+}
 
 void CExcavatorMachinePositionCalculator::ResetStores() {
   for (int i = 0; i < eStoreCount; ++i) {
@@ -251,6 +269,10 @@ void CExcavatorMachinePositionCalculator::LoadMachineDimensions() {
   LoadTiltGeometry();
   LoadInternalAngleDGB();
   LoadSensorOffsets();
+  if (d.m_nBodySensorType == 0 && m_bodySensorCalibration) {
+    m_bodySensorCalibration(CPitchRollSensorData(44, d.m_dBodyPitchCalibration, d.m_dBodyRollCalibration,
+                                                 static_cast<BYTE>(d.m_nBodySensorOrientation), eSensorDataNoData, 0));
+  }
   if (m_config.m_facts.m_bBackhoeWithExtendableStick) LoadEStickGeometry();
   m_dCabRotationZero = d.m_dCabRotationZero;
 }

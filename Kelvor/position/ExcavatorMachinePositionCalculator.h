@@ -18,6 +18,7 @@
 // Everything runs on the I/O manager thread; nothing here takes a lock.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "Kelvor/position/ExcavatorMeasureUp.h"
 #include "Kelvor/position/MachinePositionCalculator.h"
 #include "SharedLib/numeric/Transform.h"
+#include "SharedLib/threads/WorkerThread.h"
 #include "devices/framework/RateLimiter.h"
 #include "devices/sensors/GPSPositionData.h"
 #include "devices/sensors/GrunoDualChannelData.h"
@@ -114,6 +116,18 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   virtual void CheckBenchTimeout(DWORD now);
 
   void SetLaserAugmentation(CExcavatorLaserAugmentation* laser) { m_pLaser = laser; }
+  // The dual-axis body sensor's calibration (pitch and roll calibration angles and mounting
+  // orientation, status 4), sent at each dimension step; bound by the device set.
+  void SetBodySensorCalibrationCallback(std::function<void(const CPitchRollSensorData&)> callback) {
+    m_bodySensorCalibration = std::move(callback);
+  }
+  // The serial correction-input worker that the device set made; the calculator stops it.
+  void SetSerialInputWorker(std::unique_ptr<CWorkerThread> worker) { m_pSerialWorker = std::move(worker); }
+  // Stops the worker, waiting at most 1000 ms. One that does not stop in time is parked (left
+  // running, never deleted under its thread) and logged.
+  void StopWorkers();
+  // A compass calibration error of the cab rotation sensor (device error 78) with its detail.
+  void OnCompassCalibrationError(BYTE detail);
 
   // For the diagnostics, views and tests.
   const CTypicalSensorData& GetStore(EStore store) const { return m_aStores[store]; }
@@ -299,4 +313,8 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   std::shared_ptr<const CRequest> m_pBenchRequest;
   int m_nBenchResult = 47;
   CRateLimiter m_fastMethodLimiter;
+  bool m_bMachineCompassInvalid = false, m_bFactoryCompassInvalid = false;
+  int m_nLoggedCompassCode = 0;
+  std::function<void(const CPitchRollSensorData&)> m_bodySensorCalibration;
+  std::unique_ptr<CWorkerThread> m_pSerialWorker;
 };

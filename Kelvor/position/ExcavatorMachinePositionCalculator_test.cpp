@@ -349,3 +349,86 @@ TEST_F(ExcavatorCalculator, TheArmModuleReportsJointAnglesAndTheBucketThroughThe
 }
 
 }  // namespace
+
+namespace {
+
+using C = CExcavatorMachinePositionCalculator;
+
+class ExcavatorCalculatorParts : public ExcavatorTestBench {};
+
+// A worker whose thread never starts: Stop answers at once whether it ended.
+class CFakeWorker : public CWorkerThread {
+ public:
+  CFakeWorker(bool stops, bool* deleted) : CWorkerThread(nullptr), m_bStops(stops), m_pDeleted(deleted) {}
+  ~CFakeWorker() override { *m_pDeleted = true; }
+  bool Stop() override { return m_bStops; }
+  std::string GetThreadName() const override { return "KQRSerialInputWorker"; }
+  DWORD GetThreadNumber() const override { return 36; }
+  DWORD ThreadFunction() override { return 0; }
+
+ private:
+  bool m_bStops;
+  bool* m_pDeleted;
+};
+
+TEST_F(ExcavatorCalculatorParts, AWorkerThatDoesNotStopIsParkedNotDeleted) {
+  bool deleted = false;
+  auto calculator = Make();
+  calculator->SetSerialInputWorker(std::make_unique<CFakeWorker>(true, &deleted));
+  calculator->StopWorkers();
+  EXPECT_TRUE(deleted);
+
+  CTraceCapture capture;
+  bool parkedDeleted = false;
+  auto parked = std::make_unique<CFakeWorker>(false, &parkedDeleted);
+  CFakeWorker* raw = parked.get();
+  calculator->SetSerialInputWorker(std::move(parked));
+  calculator.reset();
+  EXPECT_FALSE(parkedDeleted);
+  EXPECT_TRUE(capture.Contains("KQRSerialInputWorker did not stop within 1000 ms: parked"));
+  // The test owns what the calculator parked (its thread never ran).
+  raw->EndThreadBeforeDestruction();
+  delete raw;
+}
+
+TEST_F(ExcavatorCalculatorParts, CompassCalibrationErrorsShowOnTheCabRotation) {
+  m_config.m_facts.m_bRotationGuidanceFull = true;
+  auto calculator = Make();
+  calculator->OnDualAxisRecord(Level());
+  calculator->OnTypicalRecord(C::eCabRotationStore, Reading(47, 0.5));
+  CTraceCapture capture;
+  struct Case {
+    BYTE detail;
+    int code;
+  } cases[] = {{2, 49}, {7, 63}, {0, 1}, {255, 1}};
+  for (const Case& c : cases) {
+    calculator->OnCompassCalibrationError(c.detail);
+    CMachinePositionStatus status;
+    Cycle(*calculator, &status);
+    Cycle(*calculator);
+    EXPECT_EQ(status.GetSensorStatus(ePosSensorCabRotation), c.code) << static_cast<int>(c.detail);
+  }
+  EXPECT_EQ(capture.Count("Machine compass calibration is invalid"), 1u);
+  EXPECT_EQ(capture.Count("Either factory compass calibration is invalid or some other magnetic sensor error"), 1u);
+}
+
+TEST_F(ExcavatorCalculatorParts, TheDualAxisSensorGetsItsCalibrationAtEachDimensionStep) {
+  m_config.m_dimensions.m_dBodyPitchCalibration = 0.01;
+  m_config.m_dimensions.m_dBodyRollCalibration = -0.02;
+  m_config.m_dimensions.m_nBodySensorOrientation = 3;
+  auto calculator = Make();
+  std::vector<CPitchRollSensorData> sent;
+  calculator->SetBodySensorCalibrationCallback([&](const CPitchRollSensorData& r) { sent.push_back(r); });
+  calculator->Reconfigure(m_config);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].GetComponentId(), 44);
+  EXPECT_EQ(sent[0].m_dPitch, 0.01);
+  EXPECT_EQ(sent[0].m_dRoll, -0.02);
+  EXPECT_EQ(sent[0].m_uOrientation, 3);
+  EXPECT_EQ(sent[0].GetStatus(), eSensorDataNoData);
+  m_config.m_dimensions.m_nBodySensorType = 1;
+  calculator->Reconfigure(m_config);
+  EXPECT_EQ(sent.size(), 1u);
+}
+
+}  // namespace

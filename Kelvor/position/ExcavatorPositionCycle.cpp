@@ -17,6 +17,7 @@ namespace {
 
 bool Has(double value) { return value != kNoValue && std::isfinite(value); }
 double FromDegrees(double degrees) { return degrees * kPi / 180.0; }
+TraceHandle InfoTrace() { return TraceHandle{GetDefaultTraceCategory(), eTraceInfo}; }
 
 constexpr float kNoSpeed = 1e38f;
 
@@ -49,6 +50,18 @@ void CExcavatorMachinePositionCalculator::TakeAveragedMasterPosition() {
 
 void CExcavatorMachinePositionCalculator::PrepareCycleInputs(DWORD now, bool benchFlag) {
   const CExcavatorMachineFacts& f = m_config.m_facts;
+  if (!benchFlag && f.m_bGNSSSetup) {
+    // A position of type 2 or less carries no usable precision figures.
+    CGPSPositionData first = GetGNSS().GetFirst(), second = GetGNSS().GetSecond();
+    for (CGPSPositionData* record : {&first, &second}) {
+      if (record->m_nQuality <= 2) record->m_wErrorEstimate1 = record->m_wErrorEstimate2 = 4095;
+    }
+    if (f.m_bDualAntenna) {
+      m_gnss.SetAccuracyEstimates(first, second);
+    } else {
+      m_gnss.SetAccuracyEstimates(first);
+    }
+  }
   m_masterPosition = GetZeroCoord();
   m_baseline = GetInvalidCoord();
   m_angles = CArmAngles();
@@ -284,8 +297,20 @@ void CExcavatorMachinePositionCalculator::UpdateSensorStatuses(CMachinePositionS
   }
 
   if (f.m_bRotationGuidanceFull) {
-    status.ReportSensorStatus(ePosSensorCabRotation,
-                              okOrNoData(Has(m_angles.cabRotation) && m_aStores[eCabRotationStore].GetStatus() != 1));
+    // The compass lines are written when the code comes, not on every cycle it stays.
+    const int compass = m_bMachineCompassInvalid ? 49 : m_bFactoryCompassInvalid ? 63 : 0;
+    if (compass != 0 && compass != m_nLoggedCompassCode) {
+      WriteTraceIfEnabled(InfoTrace(), compass == 49 ? "Machine compass calibration is invalid"
+                                                     : "Either factory compass calibration is invalid or some other "
+                                                       "magnetic sensor error");
+    }
+    m_nLoggedCompassCode = compass;
+    if (compass != 0) {
+      status.ReportSensorStatus(ePosSensorCabRotation, compass);
+    } else {
+      status.ReportSensorStatus(ePosSensorCabRotation,
+                                okOrNoData(Has(m_angles.cabRotation) && m_aStores[eCabRotationStore].GetStatus() != 1));
+    }
   }
 
   const unsigned flags = BuildSensorFlags();
