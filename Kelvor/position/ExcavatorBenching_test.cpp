@@ -449,3 +449,105 @@ TEST_F(ExcavatorBenchLimits, TheConfigurationIsReadFromTheSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes the 2D bench entries as a starting state.
+void SetBench(int mode, const C3DCoord& bench, const C3DCoord& reference) {
+  auto set = [](const char* name, auto value) {
+    using T = decltype(value);
+    store::CKeyID<T> key;
+    if (!key.Find(store::GetAppSettings(), name)) {
+      store::CKeyAttributes attributes;
+      attributes.nullable = true;
+      key.Initialise(store::GetAppSettings(), name, attributes);
+    }
+    key.SetValue(value, nullptr);
+  };
+  set("Operation.VGSettings.2DBench.2dBenchMode", mode);
+  set("Operation.VGSettings.2DBench.2dBenchPoint", bench);
+  set("Operation.VGSettings.2DBench.2dReferencePoint", reference);
+}
+
+TEST_F(ExcavatorBenching, EventTable) {
+  const C3DCoord none = GetInvalidCoord(), p{1, 2, 3}, r{1.5, 2.5, 3.5};
+  // Stand-ins for the previous position's focus point, and for the bench moved by it.
+  constexpr C3DCoord kFocus{-99, -99, -99}, kMoved{-98, -98, -98};
+  struct Case {
+    const char* what;
+    unsigned code;
+    bool goodPrevious;
+    int mode;
+    C3DCoord bench, reference;
+    int expectedMode;
+    C3DCoord expectedBench, expectedReference;
+    bool written;
+  } cases[] = {
+      {"61 benches at the bucket", 61, true, 0, none, none, 1, kFocus, none, true},
+      {"61 needs a good position", 61, false, 0, none, none, 0, none, none, false},
+      {"65 clears", 65, false, 1, p, r, 0, none, none, true},
+      {"66 marks the reference", 66, true, 1, p, none, 3, p, kFocus, true},
+      {"66 needs a usable bench", 66, true, 0, none, none, 0, none, none, false},
+      {"67 in mode 3 moves the bench", 67, true, 3, p, r, 1, kMoved, none, true},
+      {"67 otherwise drops the reference", 67, true, 1, p, r, 1, p, none, true},
+      {"68 drops the reference", 68, false, 3, p, r, 1, p, none, true},
+      {"71 in mode 2", 71, false, 2, p, r, 1, p, none, true},
+      {"71 in mode 4", 71, false, 4, p, r, 0, none, none, true},
+      {"71 in mode 1", 71, false, 1, p, r, 1, p, r, false},
+      {"73 resets all", 73, false, 3, p, r, 0, none, none, true},
+  };
+  for (const Case& c : cases) {
+    m_sink.m_vecPositions.clear();
+    auto calculator = Make();
+    C3DCoord focus = none;
+    if (c.goodPrevious) focus = GoodCycle(*calculator, 300);
+    SetBench(c.mode, c.bench, c.reference);
+    m_sink.m_vecChanges.clear();
+    calculator->OnExcavatorConfigurationChange(c.code, 0);
+    auto resolve = [&](const C3DCoord& v) {
+      if (v == kFocus) return focus;
+      if (v == kMoved) return c.bench + (focus - c.reference);
+      return v;
+    };
+    EXPECT_EQ(BenchMode(), c.expectedMode) << c.what;
+    const C3DCoord bench = resolve(c.expectedBench), reference = resolve(c.expectedReference);
+    if (IsCoordInvalid(bench)) {
+      EXPECT_TRUE(IsCoordInvalid(BenchPoint())) << c.what;
+    } else {
+      ExpectNear(BenchPoint(), bench);
+    }
+    if (IsCoordInvalid(reference)) {
+      EXPECT_TRUE(IsCoordInvalid(ReferencePoint())) << c.what;
+    } else {
+      ExpectNear(ReferencePoint(), reference);
+    }
+    EXPECT_EQ(Count(m_sink.m_vecChanges, 18), c.written ? (c.code == 73 ? 2u : 1u) : 0u) << c.what;
+    MoveTo(0);
+  }
+}
+
+TEST_F(ExcavatorBenching, SwitchEvents) {
+  auto calculator = Make();
+  calculator->OnExcavatorConfigurationChange(34, 1);
+  EXPECT_TRUE(calculator->IsTiltSetupMode());
+  calculator->OnExcavatorConfigurationChange(34, 0);
+  EXPECT_FALSE(calculator->IsTiltSetupMode());
+  calculator->OnExcavatorUIEvent(150, 0);
+  EXPECT_TRUE(calculator->IsGyroSwitchOn());
+  calculator->OnExcavatorUIEvent(151, 0);
+  EXPECT_FALSE(calculator->IsGyroSwitchOn());
+  CTraceCapture capture;
+  calculator->OnExcavatorUIEvent(136, 1);
+  calculator->OnExcavatorUIEvent(136, 0);
+  EXPECT_TRUE(capture.Contains("Machine target function instance mask 8: no machine target handler"));
+  EXPECT_TRUE(capture.Contains("Machine target function instance mask 3: no machine target handler"));
+  // The events arrive as bus messages too.
+  calculator->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+      CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(34), 1}));
+  EXPECT_TRUE(calculator->IsTiltSetupMode());
+  calculator->ProcessMessage(std::make_shared<const CSimpleMessage<ESimpleUIEvent, unsigned int>>(
+      CSimpleMessage<ESimpleUIEvent, unsigned int>{static_cast<ESimpleUIEvent>(150), 0}));
+  EXPECT_TRUE(calculator->IsGyroSwitchOn());
+}
+
+}  // namespace
