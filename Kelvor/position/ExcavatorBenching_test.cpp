@@ -435,7 +435,11 @@ TEST_F(ExcavatorBenchLimits, TheConfigurationIsReadFromTheSettings) {
                     store::MakeTextKeyAttributes(""));
   name.SetValue("Grading", nullptr);
 
+  m_registry.Registry().GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, 5, eLogNever);
+  m_registry.Registry().GetCoverageRegKey()->SetBool(regid::Coverage::TerrainRecordingOnStatus, true, eLogNever);
   const CExcavatorConfiguration c = ReadExcavatorConfiguration();
+  EXPECT_TRUE(c.m_dimensions.m_bTerrainRecordingOn);
+  EXPECT_EQ(c.m_dimensions.m_nTerrainRecordingMode, 5);
   EXPECT_EQ(c.m_dimensions.m_nArmSensorType, 2);
   EXPECT_EQ(c.m_dimensions.m_nBodySensorType, 3);
   EXPECT_TRUE(c.m_dimensions.m_uInvertBits & 2u);

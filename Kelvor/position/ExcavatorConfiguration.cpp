@@ -33,6 +33,18 @@ double ObservationsNotBuilt(const CKV655CalibrationObservations& observations, c
 
 }  // namespace
 
+void ReadTerrainRecording(CExcavatorDimensions* d) {
+  CRegistry* registry = GetRegistry();
+  CKelvorRegKey* coverage = registry ? registry->GetCoverageRegKey() : nullptr;
+  if (!coverage) return;
+  if (coverage->GetBoolEntry(regid::Coverage::TerrainRecordingOnStatus))
+    d->m_bTerrainRecordingOn = coverage->GetBool(regid::Coverage::TerrainRecordingOnStatus);
+  if (coverage->GetByteEntry(regid::Coverage::TerrainRecordingMode))
+    d->m_nTerrainRecordingMode = coverage->GetByte(regid::Coverage::TerrainRecordingMode);
+  if (coverage->GetDoubleEntry(regid::Coverage::TerrainArmReachVelocityThreshold))
+    d->m_dTerrainReachThreshold = coverage->GetDouble(regid::Coverage::TerrainArmReachVelocityThreshold);
+}
+
 CExcavatorConfiguration ReadExcavatorConfiguration() {
   CExcavatorConfiguration c;
   CExcavatorMachineFacts& f = c.m_facts;
@@ -94,6 +106,7 @@ CExcavatorConfiguration ReadExcavatorConfiguration() {
   d.m_bucketObservations = Observations(regid::Dimensions::KV655BucketCalibration);
   d.m_dCabRotationZero = StoreDouble("Operation.VGSettings.2DBench.2dHexRotationBenchOffset");
   d.m_nArmPositionsRequiredAverageTime = ReadStoreInt("Machine.Dimensions.Hex.ArmPositionsRequiredAverageTime");
+  ReadTerrainRecording(&d);
   d.m_nLaserReceiverPosition = ReadByte(ESection::eLaserReceiver, regid::LaserReceiver::LaserReceiverPosition);
 
   c.m_bBucketSelected = !ReadStoreText("Machine.Dimensions.Hex.ExcavatorBucketName").empty();

@@ -59,6 +59,8 @@ struct CExcavatorConfiguration {
 
 // Reads the configuration from the settings store and the registry.
 CExcavatorConfiguration ReadExcavatorConfiguration();
+// The terrain recording entries of the Coverage section (kept as they are without it).
+void ReadTerrainRecording(CExcavatorDimensions* dimensions);
 
 // The zero offsets of the arm sensors from their stored calibration observations, which the
 // sensor calibration dialogs own; 0 when there are no observations.

@@ -87,6 +87,14 @@ void CExcavatorMachinePositionCalculator::ProcessMessage(
   OnExcavatorUIEvent(static_cast<unsigned>(payload->m_Event), payload->m_Param);
 }
 
+void CExcavatorMachinePositionCalculator::ProcessMessage(
+    std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) {
+  if (static_cast<int>(payload->m_Event) != 1) return;
+  const CExcavatorDimensions fresh = ReadConfiguration().m_dimensions;
+  m_config.m_dimensions.m_bTerrainRecordingOn = fresh.m_bTerrainRecordingOn;
+  m_config.m_dimensions.m_nTerrainRecordingMode = fresh.m_nTerrainRecordingMode;
+}
+
 // ---- Sensor callbacks ----
 
 void CExcavatorMachinePositionCalculator::StoreTypical(CTypicalSensorData& store, const CTypicalSensorData& record) {

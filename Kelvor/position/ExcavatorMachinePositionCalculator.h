@@ -94,6 +94,9 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
 
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override;
+  // Event 1 (the operator changed the terrain recording) re-reads the terrain recording settings.
+  void ProcessMessage(
+      std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) override;
 
   // The device handlers' callbacks (bound by the device set).
   void OnTypicalRecord(EStore store, const CTypicalSensorData& record);

@@ -432,3 +432,40 @@ TEST_F(ExcavatorCalculatorParts, TheDualAxisSensorGetsItsCalibrationAtEachDimens
 }
 
 }  // namespace
+
+namespace {
+
+using C = CExcavatorMachinePositionCalculator;
+
+class ExcavatorTerrain : public ExcavatorTestBench {};
+
+TEST_F(ExcavatorTerrain, TheControlsHintAllowsTerrainRecordingWhileTheArmDoesNotReachOut) {
+  m_config.m_dimensions.m_bTerrainRecordingOn = true;
+  m_config.m_dimensions.m_nTerrainRecordingMode = 3;
+  m_config.m_dimensions.m_dTerrainReachThreshold = 0.1;
+  auto calculator = Make();
+  auto cycle = [&](double boom) {
+    calculator->OnDualAxisRecord(Level());
+    calculator->OnTypicalRecord(C::eBoomStore, Reading(36, boom));
+    calculator->OnTypicalRecord(C::eStickStore, Reading(39, -1.4 + kPi));
+    calculator->OnTypicalRecord(C::eLinkageStore, Reading(41, -1.4));
+    return Cycle(*calculator)->m_nControlsHint;
+  };
+  EXPECT_EQ(cycle(0.5), 0);  // no reach before
+  EXPECT_EQ(cycle(0.5), 4);  // the bucket is drawn in (or held): terrain may be recorded
+  EXPECT_EQ(cycle(0.4), 0);  // reaching out by more than 1 cm
+  EXPECT_EQ(cycle(0.5), 4);
+
+  // The terrain recording re-read on the operator's change (device configuration event 1).
+  m_config.m_dimensions.m_bTerrainRecordingOn = false;
+  calculator->SetConfiguration(m_config);
+  using CEvent = CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>;
+  calculator->ProcessMessage(
+      std::make_shared<const CEvent>(CEvent{static_cast<EDeviceConfigurationChangeEvent>(2), 0}));
+  EXPECT_EQ(cycle(0.5), 4);  // other events change nothing
+  calculator->ProcessMessage(
+      std::make_shared<const CEvent>(CEvent{static_cast<EDeviceConfigurationChangeEvent>(1), 0}));
+  EXPECT_EQ(cycle(0.5), 0);
+}
+
+}  // namespace

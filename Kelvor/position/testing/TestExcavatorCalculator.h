@@ -55,6 +55,8 @@ class CTestExcavatorCalculator : public CExcavatorMachinePositionCalculator {
     OnConfigurationChanged();
     LoadMachineDimensions();
   }
+  // What the next read of the settings gives, without a dimension step.
+  void SetConfiguration(const CExcavatorConfiguration& configuration) { m_configuration = configuration; }
   void SetBoomPivotOffset(const C3DCoord& offset) { m_boomPivotOffset = offset; }
   void SetBodyBaseline(const C3DCoord& baseline) { m_bodyBaseline = baseline; }
 
