@@ -191,7 +191,7 @@ void CExcavatorMachinePositionCalculator::ComputeArmChain(DWORD time, double a, 
   const CExcavatorBucketValues& bucket = m_config.m_bucket;
   C3DCoord origin = m_masterPosition;
   if (m_pLaser) {
-    m_pLaser->UpdateGeometry(m_pLaser->GetLaserHeight(), m_masterPosition, m_axisX, m_axisY, m_axisZ);
+    m_pLaser->UpdateGeometry(m_dLaserHeight, m_laserAntenna, m_axisX, m_axisY, m_axisZ);
     if (!benchFlag) m_pLaser->ApplyCorrection(&origin.z);
   }
   record.BoomPivotPosition = origin + Body(m_boomPivotOffset);

@@ -347,14 +347,23 @@ namespace {
 // A laser augmentation calculator that only answers what the bench asks.
 class CFakeLaserAugmentation : public CExcavatorLaserAugmentation {
  public:
-  void UpdateGeometry(double, const C3DCoord&, const C3DCoord&, const C3DCoord&, const C3DCoord&) override {}
-  void ApplyCorrection(double*) override {}
-  double GetLaserHeight() const override { return 1e308; }
-  double GetOffsetCompensation() const override { return 0; }
-  void UpdateStatus(CMachinePositionStatus&) override {}
+  void UpdateGeometry(double height, const C3DCoord& antenna, const C3DCoord&, const C3DCoord&,
+                      const C3DCoord&) override {
+    m_dGeometryHeight = height;
+    m_antenna = antenna;
+  }
+  void ApplyCorrection(double* height) override {
+    *height += m_dCorrection;
+    ++m_nCorrections;
+  }
+  double GetLaserHeight() const override { return m_dLaserHeight; }
+  double GetOffsetCompensation() const override { return 0.25; }
+  void UpdateStatus(CMachinePositionStatus&) override { ++m_nStatusUpdates; }
   void OnLaserReading(const CLiftSensorData&) override { ++m_nReadings; }
   const CSensorData* GetOutputRecord() const override { return nullptr; }
-  int m_nReadings = 0;
+  int m_nReadings = 0, m_nCorrections = 0, m_nStatusUpdates = 0;
+  double m_dLaserHeight = 1e308, m_dCorrection = 0, m_dGeometryHeight = 0;
+  C3DCoord m_antenna;
 };
 
 class ExcavatorBenchLimits : public ExcavatorBench {
@@ -552,6 +561,50 @@ TEST_F(ExcavatorBenching, SwitchEvents) {
   calculator->ProcessMessage(std::make_shared<const CSimpleMessage<ESimpleUIEvent, unsigned int>>(
       CSimpleMessage<ESimpleUIEvent, unsigned int>{static_cast<ESimpleUIEvent>(150), 0}));
   EXPECT_TRUE(calculator->IsGyroSwitchOn());
+}
+
+}  // namespace
+
+namespace {
+
+class ExcavatorLaserAugmentation : public ExcavatorBench {
+ protected:
+  ExcavatorLaserAugmentation() {
+    m_config.m_facts.m_b2DSetup = false;
+    m_config.m_facts.m_bGNSSSetup = true;
+    m_config.m_facts.m_bLaserAugmentation = true;
+  }
+};
+
+TEST_F(ExcavatorLaserAugmentation, LiveCyclesAreCorrectedAndBenchesTakeTheClusterHeight) {
+  CFakeLaserAugmentation laser;
+  laser.m_dLaserHeight = 2.5;
+  laser.m_dCorrection = 0.1;
+  auto calculator = Make();
+  calculator->SetLaserAugmentation(&laser);
+  calculator->SetBodyBaseline({1, 0, 0});
+  calculator->m_bFixedMaster = true;
+  calculator->m_fixedMaster = {10, 20, 30};
+  calculator->m_fixedBaseline = {0, 2, 0};
+  calculator->OnDualAxisRecord(Level());
+  auto record = Cycle(*calculator);
+  EXPECT_EQ(laser.m_dGeometryHeight, 2.5);
+  EXPECT_EQ(laser.m_nCorrections, 1);
+  EXPECT_NEAR(record->BoomPivotPosition.z, 30 + 1.5 + 0.1, 1e-9);
+
+  // A bench computation: the height of the strike cluster nearest the laser value, compensated,
+  // and no correction of the origin.
+  calculator->StartBench(nullptr);
+  calculator->OnDualAxisRecord(AveragedLevel({0, 0}));
+  CLiftWithMultiAverageSensorData strikes(48, 1e308, 1e308, eSensorDataAveraged, 0);
+  strikes.m_binnedAverage.m_dBinLimit = 0.05;
+  for (double h : {1.0, 1.0, 1.6, 1.6}) strikes.m_binnedAverage.AddMeasurement(h);
+  calculator->OnLaserReceiverRecord(strikes);
+  calculator->OnLaserReceiverRecord(CLiftSensorData(48, 1.61, 1e308, eSensorDataValid, GetCurrentTickCount()));
+  CMachinePositionStatus status;
+  calculator->CalculatePosition(GetCurrentTickCount(), status, true);
+  EXPECT_NEAR(laser.m_dGeometryHeight, 1.6 + 0.25, 1e-12);
+  EXPECT_EQ(laser.m_nCorrections, 1);
 }
 
 }  // namespace

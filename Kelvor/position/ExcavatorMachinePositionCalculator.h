@@ -183,6 +183,8 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   // This cycle's master position and baseline (site frame).
   C3DCoord m_masterPosition = GetInvalidCoord();
   C3DCoord m_baseline = GetInvalidCoord();
+  C3DCoord m_laserAntenna = GetInvalidCoord();  // the antenna that carries the laser receiver
+  double m_dLaserHeight = kNoValue;
   DWORD m_dwCycleTime = 0;
   DWORD m_dwDeviceTime = 0;
   CExcavatorConfiguration m_config;

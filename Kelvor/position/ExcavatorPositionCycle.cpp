@@ -37,14 +37,33 @@ void CExcavatorMachinePositionCalculator::TakeMasterPosition() {
     m_masterPosition = master.m_position;
     m_baseline = GetGNSS().GetBaseline();
   }
+  if (f.m_bLaserAugmentation) {
+    m_laserAntenna = m_config.m_dimensions.m_nLaserReceiverPosition == 0 ? GetGNSS().GetFirst().m_position
+                                                                         : GetGNSS().GetSecond().m_position;
+  }
+  m_dLaserHeight = m_pLaser ? m_pLaser->GetLaserHeight() : kNoValue;
 }
 
 void CExcavatorMachinePositionCalculator::TakeAveragedMasterPosition() {
   m_dwCycleTime = m_dwDeviceTime = GetCurrentTickCount();
-  if (!m_config.m_facts.m_bGNSSSetup) return;
-  if (m_masterAveraged.m_average.m_dwCount > 0 && m_slaveAveraged.m_average.m_dwCount > 0) {
-    m_baseline = m_slaveAveraged.m_average.GetMean() - m_masterAveraged.m_average.GetMean();
-    m_masterPosition = m_masterAveraged.m_average.GetMean();
+  const CExcavatorMachineFacts& f = m_config.m_facts;
+  if (f.m_bGNSSSetup && m_masterAveraged.m_average.m_dwCount > 0 && m_slaveAveraged.m_average.m_dwCount > 0) {
+    const C3DCoord master = m_masterAveraged.m_average.GetMean(), slave = m_slaveAveraged.m_average.GetMean();
+    m_baseline = slave - master;
+    m_masterPosition = master;
+    if (f.m_bLaserAugmentation) m_laserAntenna = m_config.m_dimensions.m_nLaserReceiverPosition == 0 ? master : slave;
+  }
+  // The laser height of a bench: the mean of the strike cluster that holds the latest laser
+  // value (the first cluster without one).
+  m_dLaserHeight = kNoValue;
+  const CBinnedAveragingBuffer& bins = m_laserAveraged.m_binnedAverage;
+  if (m_laserAveraged.GetStatus() == eSensorDataAveraged && bins.GetBinCount() > 0) {
+    size_t index = 0;
+    double distance = kNoValue;
+    if (Has(m_laserLive.m_dValue)) bins.FindNearestBinByMean(m_laserLive.m_dValue, &index, &distance);
+    m_dLaserHeight = bins.GetBinMean(index);
+    const double compensation = m_pLaser ? m_pLaser->GetOffsetCompensation() : kNoValue;
+    if (Has(m_dLaserHeight) && Has(compensation)) m_dLaserHeight += compensation;
   }
 }
 
@@ -64,6 +83,8 @@ void CExcavatorMachinePositionCalculator::PrepareCycleInputs(DWORD now, bool ben
   }
   m_masterPosition = GetZeroCoord();
   m_baseline = GetInvalidCoord();
+  m_laserAntenna = GetInvalidCoord();
+  m_dLaserHeight = kNoValue;
   m_angles = CArmAngles();
   m_joints = CJointAngles();
   m_dwCycleTime = now;

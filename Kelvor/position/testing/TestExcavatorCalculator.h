@@ -77,7 +77,8 @@ class CTestExcavatorCalculator : public CExcavatorMachinePositionCalculator {
   }
   void AddOutlinePoints(CExcavatorMachinePosition&) override { ++m_nOutlineCalls; }
   void TakeMasterPosition() override {
-    if (!m_bFixedMaster) return CExcavatorMachinePositionCalculator::TakeMasterPosition();
+    CExcavatorMachinePositionCalculator::TakeMasterPosition();
+    if (!m_bFixedMaster) return;
     m_masterPosition = m_fixedMaster;
     m_baseline = m_fixedBaseline;
     m_dwDeviceTime = m_dwFixedDeviceTime;
