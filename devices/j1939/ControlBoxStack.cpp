@@ -295,6 +295,10 @@ void CJ1939_ControlBoxHandlerStack::HandleAddressClaim(const CCANFrame& frame) {
     return;
   }
   if (m_eState == eConnectionStateIdle) return;
+  // NAMEs are unique on a bus, so a claim with our own NAME is our own claim coming back: a port
+  // that loops its transmissions back (the training-mode port) delivers every one of them.
+  // Fighting it would lose every address to ourselves.
+  if (name == m_ownName) return;
   if (source != m_claimedAddress || m_eState == eConnectionStateFailed) {
     J1939_NAME old;
     if (LookupName(source, &old) && !J1939::SameDevice(old, name)) {
@@ -307,7 +311,7 @@ void CJ1939_ControlBoxHandlerStack::HandleAddressClaim(const CCANFrame& frame) {
     StoreName(source, name);
     return;
   }
-  // Contention for our address: the lower NAME wins; an equal NAME is not ours to keep.
+  // Contention for our address: the lower NAME wins.
   if (m_ownName < name) {
     WriteTraceIfEnabled(kInfo, "J1939_CBDHStack: We won address resolution battle, reclaiming address: 0x%02X. ConnectionState:%s",
                         m_claimedAddress, GetConnectionStateName(m_eState));
