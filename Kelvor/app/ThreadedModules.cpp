@@ -120,7 +120,10 @@ void CKelvorApp::CreateTrainingCANGenerator() {
                                              unsigned sent = 0;
                                              return port->Transmit(&frame, 1, &sent);
                                            });
-  if (m_pTrainingCANGenerator) m_pTrainingCANGenerator->OnJumpPosition(0, training::ReadTrainingStartPoint());
+  if (!m_pTrainingCANGenerator) return;
+  // The simulated receivers answer the program's requests for their address claims.
+  m_pTrainingCANGenerator->ObservePort(std::dynamic_pointer_cast<training::CTrainingModeCANPort>(port));
+  m_pTrainingCANGenerator->OnJumpPosition(0, training::ReadTrainingStartPoint());
 }
 
 SModuleArguments CKelvorApp::GatherModuleArguments() const {

@@ -112,7 +112,7 @@ CTrainingGeometry BuildTrainingGeometry(const CTrainingGeometrySettings& s) {
 }
 
 CPositionGenerator::CPositionGenerator(const CTrainingSteps& steps, const CTrainingGeometrySettings& geometry)
-    : m_steps(steps) {
+    : m_steps(steps), m_nModel(geometry.m_nModel) {
   m_aJumpPoints.fill(C3DCoord{kNoValue, kNoValue, kNoValue});
   BuildGeometry(geometry);
 }
@@ -127,6 +127,7 @@ void CPositionGenerator::OnConfigurationChange(unsigned code, const CTrainingGeo
   if (code == 1 || code == 10 || code == 11) {
     BuildGeometry(geometry);
   } else if (code == 6) {
+    m_nModel = geometry.m_nModel;
     WriteTraceIfEnabled(Trace(eTraceInfo), "PositionGenerator: Restarting machine positions");
     m_bNameFlag = false;
   }
