@@ -12,6 +12,7 @@
 #include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/training/CANGeneratorWorker.h"
+#include "Kelvor/training/TrainingGNSSReceivers.h"
 #include "Kelvor/training/TrainingModeCANPort.h"
 #include "Kelvor/training/TrainingSettings.h"
 #include "NavigationEngineLib/guidance/search/BackgroundSearchThread.h"
@@ -22,6 +23,7 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/threads/ThreadedWorker.h"
 #include "SharedLib/trace/Trace.h"
+#include "devices/iomanager/InnerManagerParts.h"
 #include "devices/iomanager/PlaybackThread.h"
 #include "settings/AppSettings.h"
 #include "settings/access/ConfigurationFile.h"
@@ -52,7 +54,18 @@ class COperatingHoursCounter final : public COperatingHoursCounterInterface {
 // laser-catcher events its inner managers receive.
 class CKelvorIOManagerServices final : public CMachineIOManagerServices {
  public:
-  explicit CKelvorIOManagerServices(CKelvorBeeper* beeper) : m_pBeeper(beeper) {}
+  CKelvorIOManagerServices(CKelvorBeeper* beeper, bool training) : m_pBeeper(beeper), m_bTraining(training) {}
+  // In training mode every inner manager also gets the handlers of the simulated GNSS receivers.
+  std::unique_ptr<CIOManagerBase> CreateInnerManager(const CInnerManagerArguments& arguments) override {
+    std::unique_ptr<CIOManagerBase> manager = CMachineIOManagerServices::CreateInnerManager(arguments);
+    if (auto* inner = dynamic_cast<CInnerManager*>(manager.get()); inner && m_bTraining) {
+      inner->SetDeviceSetUp([](CInnerManager& set) {
+        const std::shared_ptr<const CMachine> machine = GetMachine();
+        training::AddTrainingGNSSReceivers(set, machine && machine->m_bIsDualGNSS);
+      });
+    }
+    return manager;
+  }
   void OnBeeperGradeEvent(const CSimpleMessage<EBeeperGradeEvent, unsigned int>& event) override {
     if (m_pBeeper) m_pBeeper->OnGradeEvent(event);
   }
@@ -62,6 +75,7 @@ class CKelvorIOManagerServices final : public CMachineIOManagerServices {
 
  private:
   CKelvorBeeper* m_pBeeper;
+  bool m_bTraining;
 };
 
 }  // namespace
@@ -87,15 +101,17 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateSystemMonitorModule() {
                                                       std::move(hooks));
 }
 
+bool CKelvorApp::IsTrainingMode() const {
+  return m_pCommandLine && m_pCommandLine->m_nSimMachine != 0 && m_pCommandLine->m_strServer.empty();
+}
+
 std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
-  // Training mode (a simulation machine, no CAN server): the CAN port is the training-mode frame
-  // queue, and the CAN generator worker plays the machine's GNSS receivers on it.
-  const bool training = m_pCommandLine->m_nSimMachine != 0 && m_pCommandLine->m_strServer.empty();
+  const bool training = IsTrainingMode();
   CIOManager::CPortFactory factory;
   if (training)
     factory = [](const HW::CCANPortDescription&) { return std::make_shared<training::CTrainingModeCANPort>(); };
-  m_pIOManager =
-      std::make_shared<CIOManager>(std::make_shared<CKelvorIOManagerServices>(m_pBeeper.get()), std::move(factory));
+  m_pIOManager = std::make_shared<CIOManager>(std::make_shared<CKelvorIOManagerServices>(m_pBeeper.get(), training),
+                                              std::move(factory));
   SetMachineDeviceServices(std::make_shared<CIOManagerDeviceServices>());
   CIOManagerCommandLine commandLine;
   commandLine.m_nCANAdapter = m_pCommandLine->m_nCANAdapter;

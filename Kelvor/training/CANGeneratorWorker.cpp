@@ -55,7 +55,7 @@ bool CCANGeneratorWorker::RunDueStep(DWORD now) {
   if (!m_bScheduled) {
     m_bScheduled = true;
     m_dwNextStep = now + kStepMs;
-    SendClaims(now);
+    SendToEachReceiver(MakeTrainingReceiverClaim, now);
     return false;
   }
   if (static_cast<int32_t>(now - m_dwNextStep) < 0) return false;
@@ -64,8 +64,9 @@ bool CCANGeneratorWorker::RunDueStep(DWORD now) {
     WriteTraceIfEnabled(Trace(eTraceWarning), "CANGeneratorWorker: %u missed training steps skipped",
                         static_cast<unsigned>(missed));
   m_dwNextStep += (missed + 1) * kStepMs;
-  // A receiver asked for its claim answers even while the positions are held back.
-  if (m_bClaimsDue.exchange(false)) SendClaims(now);
+  // A receiver asked for its claim or its versions answers even while the positions are held back.
+  if (m_bClaimsDue.exchange(false)) SendToEachReceiver(MakeTrainingReceiverClaim, now);
+  if (m_bVersionsDue.exchange(false)) SendToEachReceiver(MakeTrainingReceiverDeviceInfo, now);
   if (m_bPaused) return false;
   if (!m_generator.Step(kStepMs)) return false;
   m_bTime = static_cast<uint8_t>(m_bTime + kTimeStep);
@@ -74,16 +75,17 @@ bool CCANGeneratorWorker::RunDueStep(DWORD now) {
   return true;
 }
 
-void CCANGeneratorWorker::SendClaims(DWORD now) {
+void CCANGeneratorWorker::SendToEachReceiver(CCANFrame (*make)(uint8_t source, uint32_t tick), DWORD now) {
   if (!m_sender) return;
-  m_sender(MakeTrainingReceiverClaim(kFirstReceiverAddress, now));
-  if (m_bTwoReceivers) m_sender(MakeTrainingReceiverClaim(kSecondReceiverAddress, now));
+  m_sender(make(kFirstReceiverAddress, now));
+  if (m_bTwoReceivers) m_sender(make(kSecondReceiverAddress, now));
 }
 
 void CCANGeneratorWorker::OnBusFrame(const CCANFrame& frame) {
   if (IsTrainingReceiverClaimRequest(frame, kFirstReceiverAddress) ||
       (m_bTwoReceiversSeen && IsTrainingReceiverClaimRequest(frame, kSecondReceiverAddress)))
     m_bClaimsDue = true;
+  if (IsTrainingReceiverVersionsRequest(frame)) m_bVersionsDue = true;
 }
 
 void CCANGeneratorWorker::SendReceiver(uint8_t source, const C3DCoord& point, DWORD now) {

@@ -7,8 +7,9 @@
 //
 // The simulated receivers claim their addresses as real ones do: once when the worker starts, and
 // again at the next step after a request for address claim to them (or to everyone) went out on
-// the bus, which the worker sees through OnBusFrame. The GNSS receiver handlers follow a
-// receiver only once it has claimed.
+// the bus, which the worker sees through OnBusFrame; a broadcast versions request has them send
+// their device info at the next step. The GNSS receiver handlers follow a receiver only once it
+// has claimed, and count it as answering once it has told its versions.
 //
 // On its thread the worker takes the jump positions of the design side and the configuration
 // changes from the bus: 1, 10 and 11 rebuild the geometry from the settings, 6 resumes a paused
@@ -60,8 +61,9 @@ class CCANGeneratorWorker final
   // thread. True when position frames went out.
   bool RunDueStep(DWORD now);
   // Every frame that goes out on the bus (the training-mode port's transmit observer): a request
-  // for the receivers' address claims has them claim again at the next step. Any thread; takes
-  // no lock, so the port may call it while the worker is sending.
+  // for the receivers' address claims has them claim again at the next step, a versions request
+  // has them send their device info. Any thread; takes no lock, so the port may call it while the
+  // worker is sending.
   void OnBusFrame(const CCANFrame& frame);
   // Watches what goes out on the port (its transmit observer) until the worker is destroyed.
   void ObservePort(std::shared_ptr<CTrainingModeCANPort> port);
@@ -83,7 +85,8 @@ class CCANGeneratorWorker final
 
  private:
   void SendReceiver(uint8_t source, const C3DCoord& point, DWORD now);
-  void SendClaims(DWORD now);
+  // The claims, or the device info, of each simulated receiver.
+  void SendToEachReceiver(CCANFrame (*make)(uint8_t source, uint32_t tick), DWORD now);
   // Milliseconds from `now` until the next step is due (0 when it is due).
   DWORD TimeToNextStep(DWORD now) const;
 
@@ -98,6 +101,7 @@ class CCANGeneratorWorker final
   uint8_t m_bTime = 0;
   std::shared_ptr<CTrainingModeCANPort> m_pObservedPort;
   std::atomic<bool> m_bClaimsDue{false};
+  std::atomic<bool> m_bVersionsDue{false};
   std::atomic<bool> m_bTwoReceiversSeen{false};  // m_bTwoReceivers, for OnBusFrame
 };
 

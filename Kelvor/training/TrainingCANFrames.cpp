@@ -66,4 +66,16 @@ bool IsTrainingReceiverClaimRequest(const CCANFrame& frame, uint8_t source) {
          J1939::ReadPgn(frame.data) == J1939::kPgnAddressClaimed;
 }
 
+CCANFrame MakeTrainingReceiverDeviceInfo(uint8_t source, uint32_t tick) {
+  return MakeFrame(kVersionsPgn, source,
+                   {kDeviceInfo, kReceiverNoId, kReceiverApplication[0], kReceiverApplication[1], kReceiverLoader[0],
+                    kReceiverLoader[1], 0x00, 0x00},
+                   tick);
+}
+
+bool IsTrainingReceiverVersionsRequest(const CCANFrame& frame) {
+  return frame.extended && frame.length >= 1 && J1939::PgnOf(frame.id) == kVersionsPgn &&
+         frame.data[0] == kVersionsRequest;
+}
+
 }  // namespace training

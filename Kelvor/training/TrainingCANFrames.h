@@ -44,6 +44,19 @@ CCANFrame MakeTrainingReceiverClaim(uint8_t source, uint32_t tick);
 // for PGN 0xEE00 to that address or to global.
 bool IsTrainingReceiverClaimRequest(const CCANFrame& frame, uint8_t source);
 
+// The simulated receivers' answer to the broadcast versions request of the maker's devices (PGN
+// 0xFFCA, byte 0 0x22): the device info (PGN 0xFFCA, priority 6, to global): 0x21, the id byte
+// 255 (no id of its own: the handler keeps the receiver type it starts with), application 1.50
+// and loader 0.04 (the least that type takes), no reference version.
+inline constexpr uint32_t kVersionsPgn = 0xFFCA;
+inline constexpr uint8_t kVersionsRequest = 0x22;
+inline constexpr uint8_t kDeviceInfo = 0x21;
+inline constexpr uint8_t kReceiverNoId = 255;
+inline constexpr uint8_t kReceiverApplication[2] = {1, 50};
+inline constexpr uint8_t kReceiverLoader[2] = {0, 4};
+CCANFrame MakeTrainingReceiverDeviceInfo(uint8_t source, uint32_t tick);
+bool IsTrainingReceiverVersionsRequest(const CCANFrame& frame);
+
 // The coordinate codes, for the encoder and its readers: x or y as sent (34 bits used), z in mm.
 int64_t EncodeTrainingPlanCoordinate(double metres);
 int32_t EncodeTrainingHeight(double metres);
