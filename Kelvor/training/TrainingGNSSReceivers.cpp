@@ -22,8 +22,8 @@ class CPositionLog {
     const auto* position = dynamic_cast<const CGPSPositionData*>(&record);
     if (!position || position->GetStatus() != eSensorDataValid) return;
     const DWORD now = GetCurrentTickCount();
-    m_line.Prepare(nullptr, eTraceInfo, "Training mode: %s GNSS receiver position %.3f %.3f %.3f", m_strReceiver.c_str(),
-                   position->m_position.x, position->m_position.y, position->m_position.z);
+    m_line.Prepare(nullptr, eTraceInfo, "Training mode: %s GNSS receiver position %.3f %.3f %.3f",
+                   m_strReceiver.c_str(), position->m_position.x, position->m_position.y, position->m_position.z);
     if (m_bFirst) {
       m_bFirst = false;
       WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "%s", m_line.GetText().c_str());
