@@ -274,7 +274,13 @@ void CJ1939_ControlBoxHandlerStack::OnFrameReceived(const CCANFrame& frame) {
   const uint32_t pgn = J1939::PgnOf(frame.id);
   if (pgn == J1939::kPgnAddressClaimed) {
     HandleAddressClaim(frame);
-  } else if (pgn == J1939::kPgnRequest) {
+    return;
+  }
+  // Nobody else sends from the address we hold (a node that claims it is met above): such a
+  // request is our own, or one of our device handlers' stacks', coming back on a port that loops
+  // its frames back, and is not ours to answer.
+  if (GetOwnAddress() != J1939::kNullAddress && J1939::SourceOf(frame.id) == GetOwnAddress()) return;
+  if (pgn == J1939::kPgnRequest) {
     HandleRequest(frame);
   } else if (pgn == J1939::kPgnProprietaryB && frame.length >= 1 && frame.data[0] == 34) {
     SendSoftwareVersion(J1939::SourceOf(frame.id));

@@ -156,6 +156,13 @@ TEST_F(ControlBoxTest, OwnClaimLoopedBackIsNoContention) {
   EXPECT_TRUE(bench.TakeSent().empty());
   EXPECT_EQ(stack().GetOwnAddress(), 0xF6);
   EXPECT_FALSE(trace.Contains("address resolution battle"));
+  // Its own requests (and its device handlers', sent from its address) come back too: for the
+  // address claim to everyone and to itself, and for its software version.
+  bench.Receive(0x18EAFFF6, {0x00, 0xEE, 0x00});
+  bench.Receive(0x18EAF6F6, {0x00, 0xEE, 0x00});
+  bench.Receive(0x18FFCAF6, {34});
+  EXPECT_TRUE(bench.TakeSent().empty());
+  EXPECT_FALSE(trace.Contains("Request for Address Claim received from 0xf6"));
 }
 
 TEST(ControlBoxFixedAddress, LosingWithoutArbitraryAddressFails) {
