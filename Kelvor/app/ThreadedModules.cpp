@@ -59,10 +59,8 @@ class CKelvorIOManagerServices final : public CMachineIOManagerServices {
   std::unique_ptr<CIOManagerBase> CreateInnerManager(const CInnerManagerArguments& arguments) override {
     std::unique_ptr<CIOManagerBase> manager = CMachineIOManagerServices::CreateInnerManager(arguments);
     if (auto* inner = dynamic_cast<CInnerManager*>(manager.get()); inner && m_bTraining) {
-      inner->SetDeviceSetUp([](CInnerManager& set) {
-        const std::shared_ptr<const CMachine> machine = GetMachine();
-        training::AddTrainingGNSSReceivers(set, machine && machine->m_bIsDualGNSS);
-      });
+      inner->SetDeviceSetUp(
+          [](CInnerManager& set) { training::AddTrainingGNSSReceivers(set, training::ReadTrainingTwoReceivers()); });
     }
     return manager;
   }
@@ -129,10 +127,9 @@ void CKelvorApp::CreateTrainingCANGenerator() {
   m_pTrainingCANGenerator.reset();
   const std::shared_ptr<HW::CCAN_PortBase> port = m_pIOManager->GetPort();
   if (!port) return;
-  const std::shared_ptr<const CMachine> machine = GetMachine();
   m_pTrainingCANGenerator =
       training::CreateTrainingCANGenerator(training::ReadTrainingSteps(), training::ReadTrainingGeometrySettings(),
-                                           machine && machine->m_bIsDualGNSS, [port](const CCANFrame& frame) {
+                                           training::ReadTrainingTwoReceivers(), [port](const CCANFrame& frame) {
                                              unsigned sent = 0;
                                              return port->Transmit(&frame, 1, &sent);
                                            });

@@ -100,6 +100,7 @@ void CCANGeneratorWorker::ProcessMessage(
   const unsigned code = static_cast<unsigned>(change->m_Event);
   // Only the changes that rebuild the geometry need the settings read again.
   const bool rebuild = code == 1 || code == 10 || code == 11;
+  if (rebuild) SetTwoReceivers(ReadTrainingTwoReceivers());  // the mast sensors may have changed too
   if (rebuild || code == 6)
     OnConfigurationChange(code, rebuild ? ReadTrainingGeometrySettings() : CTrainingGeometrySettings{});
 }

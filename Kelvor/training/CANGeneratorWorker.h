@@ -12,10 +12,10 @@
 // has claimed, and count it as answering once it has told its versions.
 //
 // On its thread the worker takes the jump positions of the design side and the configuration
-// changes from the bus: 1, 10 and 11 rebuild the geometry from the settings, 6 resumes a paused
-// worker. The other operations (training keys, the name message) are calls. Every operation and
-// every step takes the worker's lock, so the generator is stepped by one thread at a time; the
-// frame sender is called under that lock and must not call back into the worker.
+// changes from the bus: 1, 10 and 11 rebuild the geometry from the settings (and take again
+// whether the machine has two receivers), 6 resumes a paused worker. The other operations (training keys, the name
+// message) are calls. Every operation and every step takes the worker's lock, so the generator is stepped by one thread
+// at a time; the frame sender is called under that lock and must not call back into the worker.
 
 #include <atomic>
 #include <functional>

@@ -98,6 +98,11 @@ CTrainingGeometrySettings ReadTrainingGeometrySettings() {
   return s;
 }
 
+bool ReadTrainingTwoReceivers() {
+  const std::shared_ptr<const CMachine> machine = GetMachine();
+  return machine && machine->m_bIsDualGNSS;
+}
+
 C3DCoord ReadTrainingStartPoint() {
   namespace T = regid::TrainingMode;
   CKelvorRegKey* key = TrainingKey();

@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/training/CANGeneratorWorker.h"
 #include "SharedLib/bus/Message.h"
+#include "SharedLib/time/DrivenTickClock.h"
 #include "host/testing/Eventually.h"
 
 namespace training {
@@ -90,6 +92,20 @@ TEST(TrainingSettings, ChangeSixTakesTheModelAndTheWorkerRebuildsOnOneTenAndElev
     worker.ProcessMessage(std::make_shared<const Change>(Change{static_cast<EConfigurationChange>(code), 0}));
     EXPECT_DOUBLE_EQ(worker.GetGenerator().GetGeometry().m_secondPointOffset.x, 3.0 + code) << code;
   }
+
+  // The second receiver follows the mast sensors: it sends once the machine has two receivers.
+  std::vector<uint8_t> sources;
+  CCANGeneratorWorker sending(CTrainingSteps{}, start, false, [&](const CCANFrame& frame) {
+    sources.push_back(static_cast<uint8_t>(frame.id & 0xFF));
+    return true;
+  });
+  registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 1);
+  RecreateMachine();
+  sending.ProcessMessage(std::make_shared<const Change>(Change{static_cast<EConfigurationChange>(1), 0}));
+  CDrivenTickClock clock;
+  sending.RunDueStep(clock.Now());
+  EXPECT_EQ(sources, (std::vector<uint8_t>{80, 81}));  // both receivers' claims
+  DeleteMachine();
 }
 
 TEST(TrainingSettings, TheWorkerThreadTakesJumpsAndChangesFromTheBus) {
