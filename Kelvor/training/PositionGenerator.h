@@ -31,7 +31,7 @@ struct CTrainingSteps {
   double m_dRollMax = 1.3962634015954636;
 };
 
-// The machine dimension settings the geometry is built from (metres, radians; kNoValue absent).
+// The machine dimension settings the geometry is built from (metres; kNoValue absent).
 struct CTrainingGeometrySettings {
   static constexpr int kBoltHoles = 7;
   int m_nMachineType = 23;
@@ -47,8 +47,8 @@ struct CTrainingGeometrySettings {
   std::array<double, kBoltHoles> m_adRightAntennaIn{};
   double m_dBladeWidth = 0;  // 0: 1.5 m
   double m_dCuttingEdgeDepth = 0;
-  double m_dCuttingEdgeAngle = 0;
-  double m_dMastTopOffset = 0;  // the GNSS antenna's or the target's offset above the mast top
+  double m_dCuttingEdgeAngle = 0;  // degrees
+  double m_dMastTopOffset = 0;     // the GNSS antenna's or the target's offset above the mast top
   // Excavator (machine type 25): machine-frame vectors.
   C3DCoord m_vectorMS{0, 0, 0};
   C3DCoord m_vectorMP{0, 0, 0};
