@@ -39,7 +39,10 @@ class TrainingGNSSReceiversTest : public ::testing::TestWithParam<bool> {
       CCANFrame frames[255];
       unsigned count = 0;
       port->Receive(frames, 255, &count);
-      for (unsigned i = 0; i < count; ++i) manager.OnFrameReceived(frames[i]);
+      for (unsigned i = 0; i < count; ++i) {
+        if (frames[i].id == 0x18FFD250u) ++positionFrames;  // the first receiver's position parts
+        manager.OnFrameReceived(frames[i]);
+      }
     }
   }
 
@@ -49,6 +52,7 @@ class TrainingGNSSReceiversTest : public ::testing::TestWithParam<bool> {
   CIOManager ioManager;  // the wait set's thread, never started
   CTestEpochModule module{clock};
   std::shared_ptr<CTrainingModeCANPort> port = std::make_shared<CTrainingModeCANPort>();
+  unsigned positionFrames = 0;
 };
 
 TEST_P(TrainingGNSSReceiversTest, TheSimulatedReceiversConnectAndTheirPositionsArrive) {
@@ -81,6 +85,19 @@ TEST_P(TrainingGNSSReceiversTest, TheSimulatedReceiversConnectAndTheirPositionsA
   Run(manager, worker, 10000);
   EXPECT_TRUE(trace.Contains("times in 100"));
   EXPECT_TRUE(trace.Contains("ms] Training mode: master GNSS receiver position 480000.000 6100000.000 52.000"));
+
+  // While a name is entered the receivers fall silent; configuration change 6 restarts the
+  // machine positions and the receivers go on.
+  using Change = CSimpleMessage<EConfigurationChange, unsigned int>;
+  worker.OnNameMessage(true, "D6");
+  positionFrames = 0;
+  Run(manager, worker, 1000);
+  EXPECT_EQ(positionFrames, 0u);
+  manager.ProcessConfigurationChange(6);
+  worker.ProcessMessage(std::make_shared<const Change>(Change{static_cast<EConfigurationChange>(6), 0}));
+  Run(manager, worker, 1000);
+  EXPECT_TRUE(trace.Contains("IOManager: Restarting machine positions"));
+  EXPECT_GE(positionFrames, 9u);
   manager.Stop();
 }
 
