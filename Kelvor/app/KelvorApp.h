@@ -210,6 +210,9 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   void EnableManagerMode();
   bool IsManagerMode() const { return m_bManagerMode; }
   bool IsDemonstrationMode() const { return m_bDemonstrationMode != 0; }
+  // Training mode: a simulation machine with no CAN server; the CAN port is the training-mode
+  // frame queue and the CAN generator worker plays the machine's GNSS receivers on it.
+  bool IsTrainingMode() const;
   // The program's beeper, for the whole life of the application object.
   CKelvorBeeper* GetBeeper() const { return m_pBeeper.get(); }
   std::string GetSoftwareVersion() const { return m_strSoftwareVersion; }

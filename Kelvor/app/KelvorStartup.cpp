@@ -520,7 +520,9 @@ bool CKelvorStartup::DemonstrationMode() {
       m_app.m_pRegistry->GetCommonApplicationRegKey()->GetBool(regid::CommonApplication::DemonstrationModeOn) ? 1 : 0;
   // The device handlers read the run mode from here on, with the machine's answers.
   RegisterMachineHandlerServices(m_app.m_bDemonstrationMode);
-  RegisterGNSSReceiverServices(m_app.m_bDemonstrationMode);
+  // The simulated receivers of training mode cannot be identified: they count as present, as
+  // the receivers of demonstration mode do.
+  RegisterGNSSReceiverServices(m_app.m_bDemonstrationMode || m_app.IsTrainingMode() ? 1 : 0);
   return true;
 }
 
