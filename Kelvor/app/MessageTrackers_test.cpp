@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Kelvor/app/DesignRelatedMessagesPending.h"
-#include "Kelvor/app/PagingSchemeMessageTracker.h"
+#include "NavigationEngineLib/linework/PagingSchemeMessageTracker.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/testing/TestModule.h"
 

@@ -4,20 +4,21 @@
 // Readers (the linework reader, the named-alignment collection) ask whether a result they built
 // still belongs to the scheme that is current, and drop it otherwise.
 //
-// The tracker is a message trigger: a scheme message is recorded on the publishing thread under
-// the message type's bus lock, and IsCurrentPagingScheme reads under the same lock.
+// The tracker is a message trigger: a scheme message is recorded on the publishing thread, under
+// the tracker's own lock, which IsCurrentPagingScheme takes too. When the process tracker sees a
+// channel's scheme change, it drops that channel's named-alignment sets of other schemes.
 
 #include <memory>
 
 #include "SharedLib/bus/MessageTrigger.h"
+#include "host/kernel/Sync.h"
 #include "host/win/WinTypes.h"
 
 class CPagingSchemeMessageTracker : public CMessageTrigger {
  public:
   static constexpr DWORD kSlotCount = 3;
 
-  // Subscribes to CPagingSchemeMessage. The message's slot and scheme are read through the
-  // navigation subsystem's reader (ReadPagingSchemeFields); a message it cannot read is ignored.
+  // Subscribes to CPagingSchemeMessage.
   CPagingSchemeMessageTracker();
   ~CPagingSchemeMessageTracker() override;
   CPagingSchemeMessageTracker(const CPagingSchemeMessageTracker&) = delete;
@@ -36,6 +37,7 @@ class CPagingSchemeMessageTracker : public CMessageTrigger {
   bool IsCurrentPagingScheme(DWORD slot, DWORD schemeIdentifier) const;
 
  private:
+  mutable CCriticalSection m_lock;
   DWORD m_adwSchemeIds[kSlotCount] = {0, 0, 0};
 };
 

@@ -1,10 +1,10 @@
-#include "Kelvor/app/PagingSchemeMessageTracker.h"
+#include "NavigationEngineLib/linework/PagingSchemeMessageTracker.h"
 
 #include <cstdlib>
 #include <mutex>
-#include <optional>
 
-#include "Kelvor/app/NeighbourServices.h"
+#include "NavigationEngineLib/linework/NamedAlignmentCollection.h"
+#include "NavigationEngineLib/paging/PagingSchemeMessage.h"
 #include "SharedLib/bus/MessageBus.h"
 
 namespace {
@@ -14,8 +14,6 @@ CPagingSchemeMessageTracker* g_pInstance = nullptr;
 bool g_bExitHookRegistered = false;
 
 void DeleteTrackerAtExit() { DeletePagingSchemeMessageTracker(); }
-
-CCriticalSection& SchemeLock() { return CMessage<CPagingSchemeMessage>::GetTypeLock(); }
 
 }  // namespace
 
@@ -43,19 +41,27 @@ void DeletePagingSchemeMessageTracker() {
 }
 
 void CPagingSchemeMessageTracker::ProcessMessage(std::shared_ptr<const CPagingSchemeMessage> payload) {
-  if (!payload) return;
-  if (const std::optional<SPagingSchemeFields> fields = ReadPagingSchemeFields(*payload))
-    RecordScheme(fields->m_dwSlot, fields->m_dwSchemeId);
+  if (payload) RecordScheme(payload->GetChannel(), payload->GetSchemeId());
 }
 
 void CPagingSchemeMessageTracker::RecordScheme(DWORD slot, DWORD schemeIdentifier) {
   if (slot >= kSlotCount) return;
-  std::lock_guard<CCriticalSection> guard(SchemeLock());
-  m_adwSchemeIds[slot] = schemeIdentifier;
+  {
+    std::lock_guard<CCriticalSection> guard(m_lock);
+    if (m_adwSchemeIds[slot] == schemeIdentifier) return;
+    m_adwSchemeIds[slot] = schemeIdentifier;
+  }
+  // After the tracker's lock: an offer takes the collection's lock and then the tracker's.
+  bool process = false;
+  {
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    process = this == g_pInstance;
+  }
+  if (process) GetNamedAlignmentCollection().DropOtherSchemes(slot, schemeIdentifier);
 }
 
 bool CPagingSchemeMessageTracker::IsCurrentPagingScheme(DWORD slot, DWORD schemeIdentifier) const {
   if (slot >= kSlotCount) return false;
-  std::lock_guard<CCriticalSection> guard(SchemeLock());
+  std::lock_guard<CCriticalSection> guard(m_lock);
   return m_adwSchemeIds[slot] == schemeIdentifier;
 }
