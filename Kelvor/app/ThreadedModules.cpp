@@ -15,6 +15,7 @@
 #include "Kelvor/training/TrainingModeCANPort.h"
 #include "Kelvor/training/TrainingSettings.h"
 #include "NavigationEngineLib/guidance/search/BackgroundSearchThread.h"
+#include "NavigationEngineLib/linework/LWKReaderThread.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -138,7 +139,7 @@ SModuleArguments CKelvorApp::GatherModuleArguments() const {
 }
 
 std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const SThreadedModuleRow& row,
-                                                                         const SModuleArguments&) {
+                                                                         const SModuleArguments& arguments) {
   switch (row.m_module) {
     case EModule::eThreadedWorker: return std::make_shared<CThreadedWorker>(m_threadedModules.GetStartEvent());
     case EModule::eSystemMonitor: return CreateSystemMonitorModule();
@@ -146,6 +147,10 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
     case EModule::ePlayback:
       return std::make_shared<CPlaybackThread>(m_threadedModules.GetStartEvent(),
                                                [] { return GetDesignFolderName(false); });
+    case EModule::eLinework:
+      m_pLWKReaderThread =
+          std::make_shared<CLWKReaderThread>(m_threadedModules.GetStartEvent(), arguments.m_bVerbosePagingLogging);
+      return m_pLWKReaderThread;
     case EModule::eGenericBackgroundSearch:
       // The newest machine position from the latest-message store, when at most the age old.
       return std::make_shared<CGenericBackgroundSearchThread>(
@@ -223,6 +228,7 @@ void CKelvorApp::BeginReconfiguration(UINT textId, UINT parameter) {
   // The inner manager and its devices go before the modules they talk to.
   if (m_pIOManager) m_pIOManager->Deactivate();
   m_threadedModules.DeleteModules(CModuleLists::kNormalModules);
+  m_pLWKReaderThread.reset();
   DeleteInformationWindows();
   if (frame) frame->EnableBlink(false);
   if (const int pattern = m_pBeeper->GetCurrentPattern(); pattern != CBeeper::eNoBeep) m_pBeeper->StopRepeating(pattern);

@@ -21,7 +21,8 @@ struct CRead {
   int m_nStatus = -1;
   std::vector<CGraphicalEntity*> Entities() {
     std::vector<CGraphicalEntity*> all;
-    std::unique_ptr<CSpatialIterator<CGraphicalEntity>> it(m_pStore->Query(CIntegerRect::FromCentre({0, 0}, 2147483647)));
+    std::unique_ptr<CSpatialIterator<CGraphicalEntity>> it(
+        m_pStore->Query(CIntegerRect::FromCentre({0, 0}, 2147483647)));
     CGraphicalEntity* e = nullptr;
     while (it->Next(e)) all.push_back(e);
     return all;
@@ -65,9 +66,8 @@ TEST(LWKReaderTest, EveryRecordTypeReadsIntoTheStoreWithItsLayersAndOrigin) {
     ASSERT_EQ(r.m_pStore->GetCount(), 5u);
     std::vector<int> types;
     for (CGraphicalEntity* e : r.Entities()) types.push_back(e->GetType());
-    EXPECT_EQ(types, (std::vector<int>{CGraphicalEntity::eLine, CGraphicalEntity::ePolyline,
-                                        CGraphicalEntity::ePolygon, CGraphicalEntity::eText,
-                                        CGraphicalEntity::eCircle}));
+    EXPECT_EQ(types, (std::vector<int>{CGraphicalEntity::eLine, CGraphicalEntity::ePolyline, CGraphicalEntity::ePolygon,
+                                       CGraphicalEntity::eText, CGraphicalEntity::eCircle}));
     CGraphicalEntity* line = r.Entities()[0];
     EXPECT_DOUBLE_EQ(line->GetElevation(1), 0.2);
     EXPECT_EQ(line->GetStationing(), nullptr);
@@ -97,9 +97,9 @@ TEST(LWKReaderTest, VersionFourPacksTypeAndThreeFlagsInOneByte) {
     for (int i = 0; i < 17; ++i) b.Byte(0);            // not interpreted
     b.U16(2);                                          // two vertices
     for (int i = 0; i < 2; ++i) {
-      b.I32(i * 100).I32(0);                // point
-      if (c.elevations) b.I32(12345);       // elevation x 10000
-      if (c.stations) b.F64(10.0 * i);      // station
+      b.I32(i * 100).I32(0);            // point
+      if (c.elevations) b.I32(12345);   // elevation x 10000
+      if (c.stations) b.F64(10.0 * i);  // station
     }
     b.Byte(lwk::kEnd);
     CRead r = Read(b.Get());
@@ -135,8 +135,8 @@ TEST(LWKReaderTest, StatusesOfWholeCutAndBadStreams) {
       {"short identifier", lwk::CStream(5).Raw({1, lwk::kIdentifier, 7}).Get(), LWKReadError::eFileInvalid, 0},
       // An empty text is ignored and the read goes on; all ignored is "File empty".
       {"empty text only", lwk::CStream(5).Text("", {0, 0}).End().Get(), LWKReadError::eFileEmpty, 0},
-      {"empty text, then a line", lwk::CStream(5).Text("", {0, 0}).Raw(lineRecord).End().Get(),
-       LWKReadError::eNoError, 1},
+      {"empty text, then a line", lwk::CStream(5).Text("", {0, 0}).Raw(lineRecord).End().Get(), LWKReadError::eNoError,
+       1},
       {"font 5", lwk::CStream(5).Text("x", {0, 0}, 5).End().Get(), LWKReadError::eFileInvalid, 0},
   };
   for (const auto& c : cases) {

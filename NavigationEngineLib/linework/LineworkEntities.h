@@ -26,8 +26,8 @@ class CIntersectable {
 
 class CPagedLineworkEntities {
  public:
-  CPagedLineworkEntities(const CPageKey& key, std::unique_ptr<CGraphicalEntityStore> store,
-                         const CIntegerSpace& space, uint32_t channel, uint32_t schemeId);
+  CPagedLineworkEntities(const CPageKey& key, std::unique_ptr<CGraphicalEntityStore> store, const CIntegerSpace& space,
+                         uint32_t channel, uint32_t schemeId);
   virtual ~CPagedLineworkEntities() = default;
   CPagedLineworkEntities(const CPagedLineworkEntities&) = delete;
   CPagedLineworkEntities& operator=(const CPagedLineworkEntities&) = delete;
@@ -57,8 +57,8 @@ class CPagedLineworkEntities {
 
 class CNamedAlignmentEntities : public CPagedLineworkEntities, public CIntersectable {
  public:
-  CNamedAlignmentEntities(const CPageKey& key, std::unique_ptr<CGraphicalEntityStore> store,
-                          const CIntegerSpace& space, uint32_t channel, uint32_t schemeId, bool allHaveStations);
+  CNamedAlignmentEntities(const CPageKey& key, std::unique_ptr<CGraphicalEntityStore> store, const CIntegerSpace& space,
+                          uint32_t channel, uint32_t schemeId, bool allHaveStations);
 
   const CIntegerSpace& GetIntegerSpace() const override { return GetSpace(); }
   // Hands the cut line to every entity of the store; nothing without a store.

@@ -23,9 +23,9 @@ struct CLineworkContainerHeader {
   int32_t m_nGridOriginX = 0;
   int32_t m_nGridOriginY = 0;
   uint16_t m_nCellSize = 0;
-  uint8_t m_nFlags = 0;      // 0 before 1.3
-  uint8_t m_nExtra = 0;      // from 1.6; not interpreted
-  double m_dValue = 1e308;   // from 1.6; the radius of avoidance service lines
+  uint8_t m_nFlags = 0;     // 0 before 1.3
+  uint8_t m_nExtra = 0;     // from 1.6; not interpreted
+  double m_dValue = 1e308;  // from 1.6; the radius of avoidance service lines
 
   bool HasNameList() const { return m_nMinor > 1; }
 };
@@ -35,8 +35,8 @@ class CNamedAlignmentNameList {
  public:
   struct CEntry {
     uint16_t m_nIdentifier = 0;
-    bool m_bFirstFlag = false;   // flag bit 0
-    bool m_bHasRange = false;    // flag bit 1: the two doubles were stored
+    bool m_bFirstFlag = false;  // flag bit 0
+    bool m_bHasRange = false;   // flag bit 1: the two doubles were stored
     std::string m_strName;
     double m_dFirst = 1e308;
     double m_dSecond = 1e308;

@@ -18,12 +18,22 @@
 namespace lwk {
 
 // Record types and attribute flags of the stream format.
-enum : uint8_t { kLine = 0, kPolyline = 1, kPolygon = 2, kSmoothed = 3, kArc = 4, kPoint = 5, kText = 6, kCircle = 7, kEnd = 8 };
+enum : uint8_t {
+  kLine = 0,
+  kPolyline = 1,
+  kPolygon = 2,
+  kSmoothed = 3,
+  kArc = 4,
+  kPoint = 5,
+  kText = 6,
+  kCircle = 7,
+  kEnd = 8
+};
 enum : uint8_t { kElevations = 0x01, kStations = 0x02, kIdentifier = 0x04, kCrossSlopes = 0x08 };
 
 struct CVertex {
   CIntegerPoint m_point;
-  int32_t m_nElevation = 0;                    // metres x 10000
+  int32_t m_nElevation = 0;  // metres x 10000
   float m_fLeftSlope = 1e38f, m_fRightSlope = 1e38f;
   double m_dStation = 0;
 };
@@ -84,8 +94,8 @@ class CStream {
   }
   CStream& Text(const std::string& ascii, const CIntegerPoint& at, uint8_t font = 0) {
     RecordHeader(kText, 0);
-    m_bytes.Byte(3).Byte(font).I32(5000).Byte(0).F32(0.0f);  // colour, font, height, style, angle
-    m_bytes.I32(at.x).I32(at.y).I32(at.x + 10000).I32(at.y + 5000);  // rect
+    m_bytes.Byte(3).Byte(font).I32(5000).Byte(0).F32(0.0f);                        // colour, font, height, style, angle
+    m_bytes.I32(at.x).I32(at.y).I32(at.x + 10000).I32(at.y + 5000);                // rect
     m_bytes.I32(at.x).I32(at.y).Byte(0).U16(static_cast<uint32_t>(ascii.size()));  // insertion, alignment
     for (char c : ascii) m_bytes.U16(static_cast<uint8_t>(c));
     return *this;
@@ -132,7 +142,8 @@ inline std::vector<uint8_t> ContainerHeader(uint8_t minor, int32_t originX, int3
   if (minor >= 2) {
     b.U16(static_cast<uint32_t>(names.size()));
     for (const CAlignmentName& n : names) {
-      const uint16_t length = n.m_nStoredLength == 0xFFFF ? static_cast<uint16_t>(n.m_strName.size()) : n.m_nStoredLength;
+      const uint16_t length =
+          n.m_nStoredLength == 0xFFFF ? static_cast<uint16_t>(n.m_strName.size()) : n.m_nStoredLength;
       b.U16(n.m_nIdentifier).Byte(n.m_nFlags).U16(length);
       for (char c : n.m_strName) b.U16(static_cast<uint8_t>(c));
       if (n.m_nFlags & 0x02) b.F64(n.m_dFirst).F64(n.m_dSecond);
@@ -186,7 +197,8 @@ class CContainer {
     }
     Write(folder / "index", index.Get());
     std::string command = "cd '" + folder.string() + "' && gsf createole '" + fs::absolute(path).string() + "'";
-    for (const std::string& name : names) command += " '" + name + "'";
+    // "./" keeps names such as "-2X1.LWK" from being read as options.
+    for (const std::string& name : names) command += " './" + name + "'";
     command += " >/dev/null 2>&1";
     const bool ok = std::system(command.c_str()) == 0 && fs::exists(path);
     fs::remove_all(folder);
