@@ -1,7 +1,8 @@
 #pragma once
 // The readers the design memory estimate ("memtest=") uses in the grade program. A drawing is
-// read with the program's DXF reader into an entity store; the other design kinds answer that
-// they cannot be read yet, and say so in the log.
+// read with the program's DXF reader into an entity store, a linework container's entries with
+// the linework reader, and the design kind comes from the file's name; the other readers answer
+// that they cannot be read yet, and say so in the log.
 
 #include <memory>
 #include <string>

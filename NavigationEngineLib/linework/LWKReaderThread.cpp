@@ -134,7 +134,8 @@ void CLWKReaderThread::Process(const CLineworkPagedEntry& entry) {
     space = reader.GetIntegerSpace();
     allHaveStations = reader.AllHaveStations();
     if (channel == 2) {
-      std::unique_ptr<CSpatialIterator<CGraphicalEntity>> all(store->Query(CIntegerRect::FromCentre({0, 0}, 2147483647)));
+      std::unique_ptr<CSpatialIterator<CGraphicalEntity>> all(
+          store->Query(CIntegerRect::FromCentre({0, 0}, 2147483647)));
       CGraphicalEntity* entity = nullptr;
       while (all->Next(entity)) {
         entity->DiscardStationing();
@@ -145,8 +146,8 @@ void CLWKReaderThread::Process(const CLineworkPagedEntry& entry) {
 
   if (key.kind == ePageAlignment && channel != 2) {
     if (store) store->OrientChain();
-    GetNamedAlignmentCollection().Offer(std::make_shared<CNamedAlignmentEntities>(
-        key, std::move(store), space, channel, entry.m_nSchemeId, allHaveStations));
+    GetNamedAlignmentCollection().Offer(std::make_shared<CNamedAlignmentEntities>(key, std::move(store), space, channel,
+                                                                                  entry.m_nSchemeId, allHaveStations));
     return;
   }
   if (key.kind != ePageLineworkTile && key.kind != ePage3DLinework && key.kind != ePageAlignment) return;

@@ -91,7 +91,8 @@ class LWKReaderThreadTest : public host::testing::CTempRootTest {
   // Grid origin (0, 0), cell 40 m; tiles (0, 0), (3, 0) and (-2, 1), the 3D linework and two
   // named alignments.
   lwk::CContainer Container(uint8_t flags = 0x01) {
-    lwk::CContainer c(lwk::ContainerHeader(3, 0, 0, 40, flags, {{7, 0, "Main", 0xFFFF, 0, 0}, {8, 0, "Side", 0xFFFF, 0, 0}}));
+    lwk::CContainer c(
+        lwk::ContainerHeader(3, 0, 0, 40, flags, {{7, 0, "Main", 0xFFFF, 0, 0}, {8, 0, "Side", 0xFFFF, 0, 0}}));
     c.Page("0X0.LWK", Tile(2, 0)).Page("3X0.LWK", Tile(3, 0)).Page("-2X1.LWK", Tile(1, 0));
     c.Page("3D-ALL.LWK", Tile(4, 0, lwk::kElevations | lwk::kStations));
     lwk::CStream alignment(5, 1000, 2000);
@@ -136,7 +137,7 @@ TEST_F(LWKReaderThreadTest, TheWholeContainerIsWantedOnceNearestTilesFirst) {
     int16_t x, y;
     uint16_t id;
     uint8_t priority;
-  } expected[] = {{ePage3DLinework, 0, 0, 0, 0}, {ePageAlignment, 0, 0, 7, 1}, {ePageAlignment, 0, 0, 8, 1},
+  } expected[] = {{ePage3DLinework, 0, 0, 0, 0},   {ePageAlignment, 0, 0, 7, 1},     {ePageAlignment, 0, 0, 8, 1},
                   {ePageLineworkTile, 0, 0, 0, 2}, {ePageLineworkTile, -2, 1, 0, 7}, {ePageLineworkTile, 3, 0, 0, 14}};
   for (size_t i = 0; i < keys.size(); ++i) {
     SCOPED_TRACE(i);
@@ -279,8 +280,8 @@ TEST_F(LWKReaderThreadTest, AFailedReadDropsTheChannelsPagingAndTellsTheOperator
 
   // A load without its stream fails the same way.
   GetPagingSchemeMessageTracker()->RecordScheme(2, scheme->GetId());
-  thread.ProcessMessage(std::make_shared<CLineworkPagedEntry>("(5,5)[0]", scheme->GetId(), ePagedEntryLoad, keys[0], 2,
-                                                              nullptr));
+  thread.ProcessMessage(
+      std::make_shared<CLineworkPagedEntry>("(5,5)[0]", scheme->GetId(), ePagedEntryLoad, keys[0], 2, nullptr));
   thread.ProcessNextEntry();
   EXPECT_TRUE(trace.Contains("LWKReaderThread: Linework file (5,5)[0] failed to read from stream"));
   EXPECT_EQ(published.Events().size(), 2u);
@@ -322,9 +323,11 @@ TEST_F(LWKReaderThreadTest, TheRunningThreadReadsWhatThePagingPublishesOnTheVirt
   ASSERT_TRUE(scheme);
   auto thread = std::make_shared<CLWKReaderThread>(nullptr, false);
   ASSERT_TRUE(thread->Start());
-  ASSERT_TRUE(host::testing::Eventually([&] { return WaitForSingleObject(thread->GetReadyEvent(), 0) == WAIT_OBJECT_0; }));
+  ASSERT_TRUE(
+      host::testing::Eventually([&] { return WaitForSingleObject(thread->GetReadyEvent(), 0) == WAIT_OBJECT_0; }));
   for (const CPageKey& key : Wanted(*scheme, 0, 20))
-    (new CMessage<CPagedEntry>(std::shared_ptr<const CPagedEntry>(scheme->CreateLoadEntry(key, false, false))))->Publish();
+    (new CMessage<CPagedEntry>(std::shared_ptr<const CPagedEntry>(scheme->CreateLoadEntry(key, false, false))))
+        ->Publish();
   size_t sets = 0;
   EXPECT_TRUE(host::testing::Eventually([&] {
     m_clock.Advance(10);

@@ -17,12 +17,12 @@ CLineworkPagedEntry::CLineworkPagedEntry(std::string name, uint32_t schemeId, EP
 
 CLineworkPagedEntry::~CLineworkPagedEntry() { s_nLive.fetch_sub(1); }
 
-CLineworkPagingScheme::CLineworkPagingScheme(const CLineworkContainerHeader& header, std::string path,
-                                             uint32_t channel, std::vector<CPageKey> keys,
+CLineworkPagingScheme::CLineworkPagingScheme(const CLineworkContainerHeader& header, std::string path, uint32_t channel,
+                                             std::vector<CPageKey> keys,
                                              std::shared_ptr<const CNamedAlignmentNameList> names,
                                              CSimpleStorage* storage)
-    : CGriddedPagingScheme(header.m_nGridOriginX, header.m_nGridOriginY, header.m_nCellSize, std::move(path),
-                           kRingSize, storage),
+    : CGriddedPagingScheme(header.m_nGridOriginX, header.m_nGridOriginY, header.m_nCellSize, std::move(path), kRingSize,
+                           storage),
       m_header(header),
       m_nChannel(channel),
       m_pKeys(std::make_unique<std::vector<CPageKey>>(std::move(keys))),
