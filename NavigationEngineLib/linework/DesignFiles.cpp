@@ -99,8 +99,8 @@ CLineworkSummary GetLineworkSummary(const std::string& path) {
   return summary;
 }
 
-std::string FindDesignFile(const std::string& folder, bool includeRoads, bool requireNamedAlignments,
-                           uint8_t minMajor, uint8_t minMinor) {
+std::string FindDesignFile(const std::string& folder, bool includeRoads, bool requireNamedAlignments, uint8_t minMajor,
+                           uint8_t minMinor) {
   std::vector<std::string> names;
   FindAndAppendFiles(folder, "*.*", names);
   const auto first = [&](auto&& matches) -> std::string {

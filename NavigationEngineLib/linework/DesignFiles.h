@@ -45,8 +45,8 @@ CLineworkSummary GetLineworkSummary(const std::string& path);
 // first ".VQY", ".DTX", ".YVQ", ".JXD", then the first ".JXL" whose summary is valid, has 3D
 // linework, a version at least minMajor.minMinor and, when required, named alignments. Empty
 // when there is none.
-std::string FindDesignFile(const std::string& folder, bool includeRoads, bool requireNamedAlignments,
-                           uint8_t minMajor, uint8_t minMinor);
+std::string FindDesignFile(const std::string& folder, bool includeRoads, bool requireNamedAlignments, uint8_t minMajor,
+                           uint8_t minMinor);
 
 // Publishes an empty design for the slot and clears the named-alignment collection.
 void DeselectDesign(int32_t slot);

@@ -49,14 +49,22 @@ TEST_F(DesignFilesTest, DesignKindsOfFileNames) {
     int kind;
     const char* after;
   } cases[] = {
-      {"\\road.rdx", 1, "\\road.rdx"},      {"\\road.SdR", 1, "\\road.SdR"},
-      {"\\d\\SDR00001", 1, "\\d\\SDR00001.SDR"}, {"\\d\\sdr00001", 0, "\\d\\sdr00001"},
-      {"\\SDR0001", 0, "\\SDR0001"},        {"\\grid.Dtx", 2, "\\grid.Dtx"},
-      {"\\slope.YVQ", 3, "\\slope.YVQ"},    {"\\points.yvq", 3, "\\points.yvq"},
-      {"\\empty.yvq", 8, "\\empty.yvq"},    {"\\level.yvq", 4, "\\level.yvq"},
-      {"\\odd.yvq", 4, "\\odd.yvq"},        {"\\tin.vqy", 5, "\\tin.vqy"},
-      {"\\paged.JXD", 6, "\\paged.JXD"},    {"\\lines.jxl", 9, "\\lines.jxl"},
-      {"\\drawing.dxf", 0, "\\drawing.dxf"}, {"\\dir.d\\noext", 0, "\\dir.d\\noext"},
+      {"\\road.rdx", 1, "\\road.rdx"},
+      {"\\road.SdR", 1, "\\road.SdR"},
+      {"\\d\\SDR00001", 1, "\\d\\SDR00001.SDR"},
+      {"\\d\\sdr00001", 0, "\\d\\sdr00001"},
+      {"\\SDR0001", 0, "\\SDR0001"},
+      {"\\grid.Dtx", 2, "\\grid.Dtx"},
+      {"\\slope.YVQ", 3, "\\slope.YVQ"},
+      {"\\points.yvq", 3, "\\points.yvq"},
+      {"\\empty.yvq", 8, "\\empty.yvq"},
+      {"\\level.yvq", 4, "\\level.yvq"},
+      {"\\odd.yvq", 4, "\\odd.yvq"},
+      {"\\tin.vqy", 5, "\\tin.vqy"},
+      {"\\paged.JXD", 6, "\\paged.JXD"},
+      {"\\lines.jxl", 9, "\\lines.jxl"},
+      {"\\drawing.dxf", 0, "\\drawing.dxf"},
+      {"\\dir.d\\noext", 0, "\\dir.d\\noext"},
   };
   for (const auto& c : cases) {
     std::string name = c.name;
@@ -83,7 +91,7 @@ TEST_F(DesignFilesTest, FindDesignFileTakesTheFirstOfTheHighestPriority) {
     bool roads;
     const char* expected;
   } steps[] = {
-      {"f/z.jxd", true, "z.jxd"}, {"f/y.yvq", true, "y.yvq"}, {"f/x.dtx", true, "x.dtx"},
+      {"f/z.jxd", true, "z.jxd"}, {"f/y.yvq", true, "y.yvq"},       {"f/x.dtx", true, "x.dtx"},
       {"f/w.vqy", true, "w.vqy"}, {"f/SDR00009", true, "SDR00009"}, {"f/SDR00009", false, "w.vqy"},
   };
   for (const auto& step : steps) {
@@ -104,8 +112,8 @@ TEST_F(DesignFilesTest, LineworkSummaries) {
     int minor;
     bool named;
   } cases[] = {
-      {"\\s13.jxl", true, true, 3, true},   {"\\s12.jxl", true, false, 2, true},
-      {"\\s16.jxl", true, false, 6, false}, {"\\bad.jxl", false, false, 0, false},
+      {"\\s13.jxl", true, true, 3, true},     {"\\s12.jxl", true, false, 2, true},
+      {"\\s16.jxl", true, false, 6, false},   {"\\bad.jxl", false, false, 0, false},
       {"\\none.jxl", false, false, 0, false},
   };
   for (const auto& c : cases) {
@@ -149,7 +157,8 @@ TEST_F(DesignFilesTest, CANLogFilesAndDeselectingADesign) {
 
   CPageKey key;
   key.kind = ePageAlignment;
-  GetNamedAlignmentCollection().Add(std::make_shared<CNamedAlignmentEntities>(key, nullptr, CIntegerSpace(), 1, 1, true));
+  GetNamedAlignmentCollection().Add(
+      std::make_shared<CNamedAlignmentEntities>(key, nullptr, CIntegerSpace(), 1, 1, true));
   CDesignDetailsCollector details;
   DeselectDesign(1);
   ASSERT_EQ(details.m_vecDetails.size(), 1u);
