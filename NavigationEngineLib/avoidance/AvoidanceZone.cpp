@@ -222,7 +222,10 @@ void CAvoidanceZoneEntity::UpdateState(const CMachinePosition& position, const C
 
 CAvoidanceZoneEntity_2DPolygon::CAvoidanceZoneEntity_2DPolygon(int32_t identifier, CPolygonEntity* polygon,
                                                                const CIntegerSpace& space)
-    : CAvoidanceZoneEntity(identifier), m_pPolygon(polygon), m_extent(polygon->GetExtent()), m_guidable(*polygon, space) {
+    : CAvoidanceZoneEntity(identifier),
+      m_pPolygon(polygon),
+      m_extent(polygon->GetExtent()),
+      m_guidable(*polygon, space) {
   m_pPolygon->AddReference();
   m_pPolygon->SetID(identifier);
 }

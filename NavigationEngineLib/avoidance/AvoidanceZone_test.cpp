@@ -34,8 +34,8 @@ CPolygonEntity* Square(double x0, double y0, double size) {
 }
 
 CGraphicalEntity* Segment(double x0, double y0, double z0, double x1, double y1, double z1, bool elevations = true) {
-  CGraphicalEntity* line = CreateLineworkEntity(
-      eLineworkLine, kLineworkHasIdentifier | (elevations ? kLineworkHasElevations : 0), false);
+  CGraphicalEntity* line =
+      CreateLineworkEntity(eLineworkLine, kLineworkHasIdentifier | (elevations ? kLineworkHasElevations : 0), false);
   static_cast<CLineEntity*>(line)->SetEnds({U(x0), U(y0)}, {U(x1), U(y1)});
   if (elevations) *line->GetElevations() = {U(z0), U(z1)};
   line->UpdateExtent();
@@ -55,7 +55,9 @@ CMachinePosition At(double x, double y, double z = 0) {
 
 class AvoidanceZoneTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetAvoidanceDistanceSource([] { return CAvoidanceDistances{5, 1}; }); }
+  void SetUp() override {
+    SetAvoidanceDistanceSource([] { return CAvoidanceDistances{5, 1}; });
+  }
   void TearDown() override { SetAvoidanceDistanceSource(nullptr); }
 };
 
@@ -72,8 +74,8 @@ TEST_F(AvoidanceZoneTest, PolygonStatesWithHysteresisBothWays) {
   const struct {
     double d;
     int state;
-  } steps[] = {{30, 0}, {16.5, 0}, {15.5, 0}, {14.9, 1}, {6.0, 1}, {5.1, 1}, {4.9, 2}, {0.5, 2}, {-0.5, 4},
-               {-3, 4},  {0.5, 3},  {0.99, 3}, {1.5, 2},  {5.5, 2}, {6.5, 1}, {15.5, 1}, {16.5, 0}, {20, 0}};
+  } steps[] = {{30, 0}, {16.5, 0}, {15.5, 0}, {14.9, 1}, {6.0, 1}, {5.1, 1}, {4.9, 2},  {0.5, 2},  {-0.5, 4},
+               {-3, 4}, {0.5, 3},  {0.99, 3}, {1.5, 2},  {5.5, 2}, {6.5, 1}, {15.5, 1}, {16.5, 0}, {20, 0}};
   for (const auto& step : steps) {
     zone->UpdateState(At(-step.d, 5), kEverywhere);
     EXPECT_EQ(zone->GetState(), step.state) << step.d;
@@ -247,8 +249,8 @@ TEST_F(AvoidanceZoneTest, ClearAndWarningZonesDrawnHeadlessMatchTheReference) {
   for (auto* zone : std::initializer_list<CAvoidanceZoneEntity*>{clearPolygon, warnPolygon, clearPipe, warnPipe})
     set.AddZone(zone);
   // Into state 3: inside, then just outside.
-  for (CAvoidanceZoneEntity* zone : {static_cast<CAvoidanceZoneEntity*>(warnPolygon),
-                                     static_cast<CAvoidanceZoneEntity*>(warnPipe)}) {
+  for (CAvoidanceZoneEntity* zone :
+       {static_cast<CAvoidanceZoneEntity*>(warnPolygon), static_cast<CAvoidanceZoneEntity*>(warnPipe)}) {
     const CIntegerRect extent = zone->GetExtent();
     const double cx = (extent.left / 2 + extent.right / 2) * 1e-4;
     if (zone == warnPolygon) {
