@@ -1,6 +1,8 @@
 #include "Kelvor/app/KelvorDesignMemoryReaders.h"
 
 #include "Kelvor/app/AppLog.h"
+#include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
+#include "NavigationEngineLib/avoidance/AvoidanceZoneReaders.h"
 #include "NavigationEngineLib/dxfstore/KelvorDrawingDXFReader.h"
 #include "NavigationEngineLib/entities/GraphicalEntityStore.h"
 #include "NavigationEngineLib/linework/DesignFiles.h"
@@ -16,6 +18,12 @@ class CLoadedStore : public CDesignMemoryReaders::CLoaded {
 
  private:
   std::unique_ptr<CGraphicalEntityStore> m_pStore;
+};
+
+// The zones of an avoidance file, which hold every entity they took.
+class CLoadedZones : public CDesignMemoryReaders::CLoaded {
+ public:
+  CAvoidanceZoneEntities m_zones{CIntegerSpace(), 0};
 };
 
 // Every linework entry of a container, a store each.
@@ -49,8 +57,11 @@ std::unique_ptr<CDesignMemoryReaders::CLoaded> CKelvorDesignMemoryReaders::ReadD
 }
 
 std::unique_ptr<CDesignMemoryReaders::CLoaded> CKelvorDesignMemoryReaders::ReadAvoidanceDrawing(const std::string& path,
-                                                                                                int) {
-  return NotBuilt("the avoidance-zone reader", path);
+                                                                                                int distanceUnits) {
+  auto loaded = std::make_unique<CLoadedZones>();
+  int32_t counter = 0;
+  if (LoadDxfZones(path, loaded->m_zones, counter, distanceUnits, nullptr, nullptr, nullptr) != 0) return nullptr;
+  return loaded;
 }
 
 std::unique_ptr<CDesignMemoryReaders::CLoaded> CKelvorDesignMemoryReaders::ReadLinework(const std::string& path) {
@@ -81,7 +92,10 @@ std::unique_ptr<CDesignMemoryReaders::CLoaded> CKelvorDesignMemoryReaders::ReadL
 
 std::unique_ptr<CDesignMemoryReaders::CLoaded> CKelvorDesignMemoryReaders::ReadAvoidanceLinework(
     const std::string& path) {
-  return NotBuilt("the avoidance linework reader", path);
+  auto loaded = std::make_unique<CLoadedZones>();
+  int32_t counter = 0;
+  if (LoadLineworkZones(path, loaded->m_zones, counter, {}) != 0) return nullptr;
+  return loaded;
 }
 
 int CKelvorDesignMemoryReaders::ResolveDesignKind(const std::string& folder, const std::string& name) {

@@ -59,4 +59,22 @@ TEST_F(KelvorDesignMemoryReadersTest, LineworkContainersAreReadEntryByEntryAndDe
   for (const auto& k : kinds) EXPECT_EQ(readers.ResolveDesignKind("\\Card\\d", k.name), k.kind) << k.name;
 }
 
+TEST_F(KelvorDesignMemoryReadersTest, AvoidanceFilesAreReadIntoZones) {
+  std::ifstream in(std::string(QUENRIX_TESTDATA_DIR) + "/avoidance/zones.avoid.dxf", std::ios::binary);
+  WriteHost("Card/zones.avoid.dxf", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  lwk::CVertex a, b, c;
+  b.m_point = {50000, 0};
+  c.m_point = {50000, 50000};
+  lwk::CStream zones;
+  zones.Polygon({a, b, c, a}).End();
+  WriteHost("Card/zones.avoid.jxl",
+            lwk::CContainer(lwk::ContainerHeader(6, 0, 0, 40)).Page("AVOIDANCE.LWK", zones.Get()).Flat());
+  CKelvorDesignMemoryReaders readers;
+  EXPECT_NE(readers.ReadAvoidanceDrawing("\\Card\\zones.avoid.dxf", 1), nullptr);
+  EXPECT_NE(readers.ReadAvoidanceLinework("\\Card\\zones.avoid.jxl"), nullptr);
+  EXPECT_EQ(readers.ReadAvoidanceLinework("\\Card\\zones.avoid.dxf"), nullptr);
+  const std::string answer = EstimateDesignMemoryText("\\Card\\zones.avoid.jxl", 1, &readers);
+  EXPECT_EQ(answer.find("Required: -1"), std::string::npos) << answer;
+}
+
 }  // namespace

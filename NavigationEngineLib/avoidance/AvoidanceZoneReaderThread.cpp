@@ -2,14 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <thread>
 
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneReaders.h"
-#include "NavigationEngineLib/entities/GraphicalEntityStore.h"
-#include "NavigationEngineLib/linework/LineworkHeader.h"
-#include "NavigationEngineLib/storage/StructuredStorage.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/ResourceString.h"
@@ -18,9 +14,6 @@
 #include "settings/schema/DisplayUnits.h"
 
 namespace {
-
-constexpr int kZoneSetKind = 5;
-constexpr uint32_t kDxfBufferSize = 4096;
 
 constexpr UINT kTitleString = 2048;        // "Error Loading Avoidance Zone Files"
 constexpr UINT kContactString = 1392;      // "Contact your site manager immediately."
@@ -47,16 +40,6 @@ bool SameFolder(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
            return std::tolower(x) == std::tolower(y);
          });
-}
-
-uint32_t LineworkStatusCode(int status) {
-  switch (status) {
-    case LWKReadError::eFileInvalid: return kZoneBadFile;
-    case LWKReadError::eReadAborted: return kZoneReadAborted;
-    case LWKReadError::eOutOfMemory: return kZoneOutOfMemory;
-    case LWKReadError::eUnsupportedEntityType: return kZoneBadRecord;
-    default: return kZoneOtherLineworkError;
-  }
 }
 
 }  // namespace
@@ -128,78 +111,14 @@ void CAvoidanceZoneReaderThread::LoadDxfZoneFiles() {
 }
 
 uint32_t CAvoidanceZoneReaderThread::LoadLineworkZoneFile(const std::string& path) {
-  Log("AvoidanceZoneReaderThread: Loading JXL %s", path.c_str());
-  CGraphicalEntityStore store(kZoneSetKind, false);
-  HRESULT hr = S_OK;
-  CStoragePtr storage(OpenStructuredStorage(path, &hr));
-  if (!storage) {
-    Log("AvoidanceZoneReaderThread: JXL OpenStorage(%s) failed: %x", path.c_str(), static_cast<unsigned>(hr));
-    return kZoneReadFailure;
-  }
-  CLineworkContainerHeader header;
-  {
-    std::unique_ptr<CSimpleStream> headerStream(storage->OpenHeaderStream(&hr));
-    if (!headerStream) {
-      Log("AvoidanceZoneReaderThread: JXL CSimpleStorage::OpenHeader() failed: %x", static_cast<unsigned>(hr));
-      return kZoneBadHeader;
-    }
-    if (!ReadLineworkHeader(*headerStream, &header)) {
-      Log("AvoidanceZoneReaderThread: JXL ReadLineworkHeader() failed");
-      return kZoneBadHeader;
-    }
-  }
-  const bool serviceLines = (header.m_nFlags & CLineworkContainerHeader::kHasServiceLines) != 0;
-  double radius = 0;
-  if (serviceLines) {
-    radius = header.m_dValue;
-    // Written so that a radius that is not a number fails too.
-    if (!(radius >= kMinimumRadius && radius <= kMaximumRadius)) {
-      Log("AvoidanceZoneReaderThread: Invalid avoidance linework radius (%g m) from %s header stream", radius,
-          path.c_str());
-      return kZoneBadHeader;
-    }
-  }
-  std::unique_ptr<CSimpleStream> stream(storage->OpenStream(CPageKey{0, 0, 0, ePageAvoidance, 0}, &hr));
-  if (!stream) {
-    Log("AvoidanceZoneReaderThread: JXL OpenStream(%s) failed: %x", path.c_str(), static_cast<unsigned>(hr));
-    return static_cast<uint32_t>(hr);
-  }
-  CAvoidanceZoneLWKReader reader(store, serviceLines);
-  const int status = reader.ReadLinework(*stream, [this] {
+  return LoadLineworkZones(path, *m_pZones, m_nCounter, [this] {
     WaitAndProcessMessages(0);
     return IsStopRequested() ? LWKReadError::eReadAborted : 0;
   });
-  if (status != LWKReadError::eNoError) {
-    Log("AvoidanceZoneReaderThread: JXL Read(%s) failed: %d = %s", path.c_str(), status,
-        GetEntityReadStatusText(status));
-    return LineworkStatusCode(status);
-  }
-  if (!m_pZones->MoveToIntegerSpace(reader.GetIntegerSpace())) {
-    Log("AvoidanceZoneReaderThread: Load of files failed at file %s as Site Extents exceeded.", path.c_str());
-    return kZoneSiteExtents;
-  }
-  stream.reset();
-  return BuildZones(*m_pZones, store, m_nCounter, radius, true, true);
 }
 
 uint32_t CAvoidanceZoneReaderThread::LoadDxfZoneFile(const std::string& path) {
-  Log("AvoidanceZoneReaderThread: Loading DXF %s", path.c_str());
-  CGraphicalEntityStore store(kZoneSetKind, false);
-  m_pDxfReader = std::make_unique<CAvoidanceZoneInputReader>(store, path.c_str(), kDxfBufferSize);
-  m_pDxfReader->SetDistanceUnits(GetDistanceUnits());
-  m_pDxfReader->SetProgressCallback(&CheckForAbortCallback, this, false);
-  uint32_t code = m_pDxfReader->ReadDrawingFile();
-  if (code != 0) {
-    Log("AvoidanceZoneReaderThread: DXF Read(%s) failed: 0x%08lx = %s", path.c_str(),
-        static_cast<unsigned long>(code), GetReadErrorText(code));
-  } else if (!m_pZones->MoveToIntegerSpace(m_pDxfReader->GetIntegerSpace())) {
-    Log("AvoidanceZoneReaderThread: Load of files failed at file %s as Site Extents exceeded.", path.c_str());
-    code = kZoneSiteExtents;
-  } else {
-    code = BuildZones(*m_pZones, store, m_nCounter, 0, true, false);
-  }
-  m_pDxfReader.reset();
-  return code;
+  return LoadDxfZones(path, *m_pZones, m_nCounter, GetDistanceUnits(), &CheckForAbortCallback, this, &m_pDxfReader);
 }
 
 void CAvoidanceZoneReaderThread::Finish(const std::string& path, uint32_t code) {

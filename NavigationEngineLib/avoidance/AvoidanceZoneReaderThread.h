@@ -38,11 +38,10 @@ class CAvoidanceZoneReaderThread : public CThreadedModule {
   static constexpr DWORD kThreadNumber = 38;
   static constexpr LONG kShutdownBoxId = 35;
   static constexpr LONG kUnloadDesignBoxId = 36;
-  static constexpr double kMinimumRadius = 0.01;
-  static constexpr double kMaximumRadius = 100;
 
   CAvoidanceZoneReaderThread(std::vector<std::string> jxlPaths, std::vector<std::string> dxfPaths,
-                             bool designFilesIncluded, CAvoidanceZoneReaderOptions options, HANDLE startEvent = nullptr);
+                             bool designFilesIncluded, CAvoidanceZoneReaderOptions options,
+                             HANDLE startEvent = nullptr);
   ~CAvoidanceZoneReaderThread() override;
 
   std::string GetThreadName() const override { return "AvoidanceZoneReaderThread"; }

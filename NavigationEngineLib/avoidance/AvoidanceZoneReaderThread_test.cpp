@@ -85,7 +85,9 @@ class AvoidanceZoneReaderTest : public host::testing::CTempRootTest {
     CAvoidanceZoneReaderOptions options;
     options.m_bZonesEnabled = enabled;
     options.m_messageBox = [this](const std::string& title, const std::string& text, const std::string& whatToDo,
-                                  LONG id) { m_vecBoxes.push_back({title, text, whatToDo, id}); };
+                                  LONG id) {
+      m_vecBoxes.push_back({title, text, whatToDo, id});
+    };
     return options;
   }
 
@@ -149,8 +151,9 @@ TEST_F(AvoidanceZoneReaderTest, EveryFailedDxfFileIsLoggedAndReportedAndTheOther
   CopyFixture("far.avoid.dxf", "JXData/Designs/Site/far.avoid.dxf");
   CTraceCapture trace;
   const std::string folder = "\\JXData\\Designs\\Site\\";
-  CAvoidanceZoneReaderThread thread({}, {folder + "zones.avoid.dxf", folder + "line.avoid.dxf", folder + "arc.avoid.dxf",
-                                         folder + "far.avoid.dxf", folder + "missing.avoid.dxf"},
+  CAvoidanceZoneReaderThread thread({},
+                                    {folder + "zones.avoid.dxf", folder + "line.avoid.dxf", folder + "arc.avoid.dxf",
+                                     folder + "far.avoid.dxf", folder + "missing.avoid.dxf"},
                                     true, Options());
   thread.LoadZoneFiles();
   EXPECT_TRUE(trace.Contains("CAvoidanceZoneInputReader: Invalid line entity found, aborting read"));
@@ -258,8 +261,7 @@ TEST_F(AvoidanceZoneReaderTest, DisabledZonesPublishAnEmptySetAndAStopPublishesN
   CopyFixture("zones.avoid.dxf", "JXData/zones.avoid.dxf");
   CTraceCapture trace;
   {
-    CAvoidanceZoneReaderThread thread({"\\JXData\\a.avoid.jxl"}, {"\\JXData\\zones.avoid.dxf"}, false,
-                                      Options(false));
+    CAvoidanceZoneReaderThread thread({"\\JXData\\a.avoid.jxl"}, {"\\JXData\\zones.avoid.dxf"}, false, Options(false));
     thread.LoadZoneFiles();
   }
   ASSERT_EQ(m_sets.m_vecSets.size(), 1u);

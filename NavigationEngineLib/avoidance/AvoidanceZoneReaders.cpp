@@ -9,11 +9,33 @@
 #include "NavigationEngineLib/entities/LineEntity.h"
 #include "NavigationEngineLib/entities/LineworkEntityFactory.h"
 #include "NavigationEngineLib/entities/PolygonEntity.h"
+#include "NavigationEngineLib/linework/LineworkHeader.h"
+#include "NavigationEngineLib/storage/StructuredStorage.h"
 #include "SharedLib/trace/Trace.h"
 
 namespace {
 
 constexpr int kZoneFillColour = CAvoidanceZoneEntity_2DPolygon::kFillColour;
+constexpr int kZoneSetKind = 5;
+constexpr uint32_t kDxfBufferSize = 4096;
+// The radii of underground services a file may give, metres.
+constexpr double kMinimumRadius = 0.01;
+constexpr double kMaximumRadius = 100;
+
+template <typename... T>
+void Log(const char* format, T... arguments) {
+  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, format, arguments...);
+}
+
+uint32_t LineworkStatusCode(int status) {
+  switch (status) {
+    case LWKReadError::eFileInvalid: return kZoneBadFile;
+    case LWKReadError::eReadAborted: return kZoneReadAborted;
+    case LWKReadError::eOutOfMemory: return kZoneOutOfMemory;
+    case LWKReadError::eUnsupportedEntityType: return kZoneBadRecord;
+    default: return kZoneOtherLineworkError;
+  }
+}
 
 bool IsLineOrPolyline(const CGraphicalEntity& entity) {
   return entity.GetType() == CGraphicalEntity::eLine || entity.GetType() == CGraphicalEntity::ePolyline;
@@ -88,8 +110,8 @@ uint32_t BuildZones(CAvoidanceZoneEntities& set, CGraphicalEntityStore& store, i
   for (CGraphicalEntity* entity : entities) {
     if (entity->GetType() == CGraphicalEntity::ePolygon) {
       if (polygons)
-        set.AddZone(new CAvoidanceZoneEntity_2DPolygon(counter++, static_cast<CPolygonEntity*>(entity),
-                                                       set.GetIntegerSpace()));
+        set.AddZone(
+            new CAvoidanceZoneEntity_2DPolygon(counter++, static_cast<CPolygonEntity*>(entity), set.GetIntegerSpace()));
       continue;
     }
     if (!lines || !IsLineOrPolyline(*entity) || entity->GetElevations() == nullptr) continue;
@@ -117,4 +139,81 @@ uint32_t BuildZones(CAvoidanceZoneEntities& set, CGraphicalEntityStore& store, i
     if (created) set.AddZone(zone);
   }
   return 0;
+}
+
+uint32_t LoadLineworkZones(const std::string& path, CAvoidanceZoneEntities& zones, int32_t& counter,
+                           const EntityAbortCallback& abort) {
+  Log("AvoidanceZoneReaderThread: Loading JXL %s", path.c_str());
+  CGraphicalEntityStore store(kZoneSetKind, false);
+  HRESULT hr = S_OK;
+  CStoragePtr storage(OpenStructuredStorage(path, &hr));
+  if (!storage) {
+    Log("AvoidanceZoneReaderThread: JXL OpenStorage(%s) failed: %x", path.c_str(), static_cast<unsigned>(hr));
+    return kZoneReadFailure;
+  }
+  CLineworkContainerHeader header;
+  {
+    std::unique_ptr<CSimpleStream> headerStream(storage->OpenHeaderStream(&hr));
+    if (!headerStream) {
+      Log("AvoidanceZoneReaderThread: JXL CSimpleStorage::OpenHeader() failed: %x", static_cast<unsigned>(hr));
+      return kZoneBadHeader;
+    }
+    if (!ReadLineworkHeader(*headerStream, &header)) {
+      Log("AvoidanceZoneReaderThread: JXL ReadLineworkHeader() failed");
+      return kZoneBadHeader;
+    }
+  }
+  const bool serviceLines = (header.m_nFlags & CLineworkContainerHeader::kHasServiceLines) != 0;
+  double radius = 0;
+  if (serviceLines) {
+    radius = header.m_dValue;
+    // Written so that a radius that is not a number fails too.
+    if (!(radius >= kMinimumRadius && radius <= kMaximumRadius)) {
+      Log("AvoidanceZoneReaderThread: Invalid avoidance linework radius (%g m) from %s header stream", radius,
+          path.c_str());
+      return kZoneBadHeader;
+    }
+  }
+  std::unique_ptr<CSimpleStream> stream(storage->OpenStream(CPageKey{0, 0, 0, ePageAvoidance, 0}, &hr));
+  if (!stream) {
+    Log("AvoidanceZoneReaderThread: JXL OpenStream(%s) failed: %x", path.c_str(), static_cast<unsigned>(hr));
+    return static_cast<uint32_t>(hr);
+  }
+  CAvoidanceZoneLWKReader reader(store, serviceLines);
+  const int status = reader.ReadLinework(*stream, abort);
+  if (status != LWKReadError::eNoError) {
+    Log("AvoidanceZoneReaderThread: JXL Read(%s) failed: %d = %s", path.c_str(), status,
+        GetEntityReadStatusText(status));
+    return LineworkStatusCode(status);
+  }
+  if (!zones.MoveToIntegerSpace(reader.GetIntegerSpace())) {
+    Log("AvoidanceZoneReaderThread: Load of files failed at file %s as Site Extents exceeded.", path.c_str());
+    return kZoneSiteExtents;
+  }
+  stream.reset();
+  return BuildZones(zones, store, counter, radius, true, true);
+}
+
+uint32_t LoadDxfZones(const std::string& path, CAvoidanceZoneEntities& zones, int32_t& counter, int distanceUnits,
+                      Plimvar::CDxfReader::ProgressCallback progress, void* user,
+                      std::unique_ptr<CAvoidanceZoneInputReader>* inUse) {
+  Log("AvoidanceZoneReaderThread: Loading DXF %s", path.c_str());
+  CGraphicalEntityStore store(kZoneSetKind, false);
+  std::unique_ptr<CAvoidanceZoneInputReader> local;
+  std::unique_ptr<CAvoidanceZoneInputReader>& reader = inUse ? *inUse : local;
+  reader = std::make_unique<CAvoidanceZoneInputReader>(store, path.c_str(), kDxfBufferSize);
+  reader->SetDistanceUnits(distanceUnits);
+  if (progress) reader->SetProgressCallback(progress, user, false);
+  uint32_t code = reader->ReadDrawingFile();
+  if (code != 0) {
+    Log("AvoidanceZoneReaderThread: DXF Read(%s) failed: 0x%08lx = %s", path.c_str(), static_cast<unsigned long>(code),
+        GetReadErrorText(code));
+  } else if (!zones.MoveToIntegerSpace(reader->GetIntegerSpace())) {
+    Log("AvoidanceZoneReaderThread: Load of files failed at file %s as Site Extents exceeded.", path.c_str());
+    code = kZoneSiteExtents;
+  } else {
+    code = BuildZones(zones, store, counter, 0, true, false);
+  }
+  reader.reset();
+  return code;
 }

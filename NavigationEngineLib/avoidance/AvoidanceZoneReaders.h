@@ -10,6 +10,7 @@
 // read as a bad record (0x81060006).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "NavigationEngineLib/dxfstore/KelvorDrawingDXFReader.h"
@@ -76,3 +77,14 @@ class CAvoidanceZoneInputReader : public Plimvar::CKelvorDrawingDXFReader {
 // identifier into one underground-services zone of the radius each. Returns 0.
 uint32_t BuildZones(CAvoidanceZoneEntities& set, CGraphicalEntityStore& store, int32_t& counter, double radius,
                     bool polygons, bool lines);
+
+// One "*.avoid.jxl" file into the set (its zones numbered from the counter): 0, or the code of
+// the failure, logged. The abort check runs as the linework reader's.
+uint32_t LoadLineworkZones(const std::string& path, CAvoidanceZoneEntities& zones, int32_t& counter,
+                           const EntityAbortCallback& abort);
+// One "*.avoid.dxf" file into the set, its points in the distance units: 0, or the code of the
+// failure, logged. The reader is kept in *inUse while it reads (when given), so that a fast
+// shutdown can close its file.
+uint32_t LoadDxfZones(const std::string& path, CAvoidanceZoneEntities& zones, int32_t& counter, int distanceUnits,
+                      Plimvar::CDxfReader::ProgressCallback progress, void* user,
+                      std::unique_ptr<CAvoidanceZoneInputReader>* inUse);
