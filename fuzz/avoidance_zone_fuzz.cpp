@@ -44,7 +44,8 @@ lwk::CVertex V(int32_t x, int32_t y, int32_t z = 0) {
 void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   lwk::CStream zones(5, 100, 200);
   zones.Polygon({V(0, 0), V(50000, 0), V(50000, 50000), V(0, 0)});
-  zones.Polyline({V(0, 0, -10000), V(90000, 0, -10000), V(90000, 90000, -5000)}, lwk::kElevations | lwk::kIdentifier, 3);
+  zones.Polyline({V(0, 0, -10000), V(90000, 0, -10000), V(90000, 90000, -5000)}, lwk::kElevations | lwk::kIdentifier,
+                 3);
   zones.Line(V(0, 0, -1), V(1, 1, -1), lwk::kElevations | lwk::kIdentifier, 3).End();
   seeds.Add("jxl-services", Seed(2, zones.Get()));
   seeds.Add("jxl-polygons-only", Seed(0, zones.Get()));
