@@ -120,7 +120,8 @@ struct CZoneSite {
     for (int i = 0; i < 5000; ++i) {
       const double x = where(random), y = where(random), s = size(random);
       auto* polygon = static_cast<CPolygonEntity*>(CreateLineworkEntity(eLineworkPolygon, 0, false));
-      for (auto [px, py] : {std::pair{x, y}, {x + s, y}, {x + s, y + s}, {x, y + s}, {x, y}}) polygon->AddPoint({U(px), U(py)});
+      for (auto [px, py] : {std::pair{x, y}, {x + s, y}, {x + s, y + s}, {x, y + s}, {x, y}})
+        polygon->AddPoint({U(px), U(py)});
       polygon->UpdateExtent();
       m_set.AddZone(new CAvoidanceZoneEntity_2DPolygon(i, polygon, m_set.GetIntegerSpace()));
       CGraphicalEntity::Release(polygon);

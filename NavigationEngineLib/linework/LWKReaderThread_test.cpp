@@ -219,6 +219,13 @@ TEST_F(LWKReaderThreadTest, RequestedPagesAreReadAndHandedOnOnePerPass) {
   EXPECT_TRUE(main->AllHaveStations());
   EXPECT_EQ(main->GetIntegerSpace().GetOriginX(), 1000);
   EXPECT_EQ(main->GetStore()->GetCount(), 2u);
+  // The second polyline runs back towards the first: orienting the chain reverses it.
+  std::unique_ptr<CSpatialIterator<CGraphicalEntity>> it(
+      main->GetStore()->Query(CIntegerRect::FromCentre({0, 0}, 2147483647)));
+  std::vector<bool> reversed;
+  CGraphicalEntity* e = nullptr;
+  while (it->Next(e)) reversed.push_back(e->IsReversed());
+  EXPECT_EQ(reversed, (std::vector<bool>{false, true}));
 }
 
 TEST_F(LWKReaderThreadTest, StaleEntriesAndUnloadsAndTheLiveEntryLimit) {

@@ -56,6 +56,10 @@ TEST(LWKReaderTest, EveryRecordTypeReadsIntoTheStoreWithItsLayersAndOrigin) {
     s.Polygon({V(0, 0), V(100, 0), V(100, 100), V(0, 0)});
     s.Text("A1", {10, 20});
     s.Circle({500, 500}, 0.25f);  // 2500 integer units
+    s.Arc(V(0, 1000), V(1000, 0), {0, 0}, lwk::kElevations | lwk::kStations, 5.0, 6.5);
+    s.Point({42, 43}, lwk::kElevations | lwk::kIdentifier);  // its flags ask for nothing but the identifier
+    s.Smoothed({V(0, 0, 10), V(500, 100, 20), V(900, 0, 30)},
+               version >= 5 ? lwk::kElevations | lwk::kCrossSlopes : lwk::kElevations);
     s.End();
     CRead r = Read(s.Get());
     ASSERT_EQ(r.m_nStatus, LWKReadError::eNoError);
@@ -63,11 +67,21 @@ TEST(LWKReaderTest, EveryRecordTypeReadsIntoTheStoreWithItsLayersAndOrigin) {
     EXPECT_EQ(r.m_pReader->GetIntegerSpace().GetOriginY(), -700);
     EXPECT_FALSE(r.m_pReader->AllHaveStations());
     EXPECT_FALSE(r.m_pReader->AllHaveElevations());
-    ASSERT_EQ(r.m_pStore->GetCount(), 5u);
+    ASSERT_EQ(r.m_pStore->GetCount(), 8u);
     std::vector<int> types;
     for (CGraphicalEntity* e : r.Entities()) types.push_back(e->GetType());
     EXPECT_EQ(types, (std::vector<int>{CGraphicalEntity::eLine, CGraphicalEntity::ePolyline, CGraphicalEntity::ePolygon,
-                                       CGraphicalEntity::eText, CGraphicalEntity::eCircle}));
+                                       CGraphicalEntity::eText, CGraphicalEntity::eCircle, CGraphicalEntity::eArc,
+                                       CGraphicalEntity::ePoint, CGraphicalEntity::eSmoothedPolyline}));
+    CGraphicalEntity* arc = r.Entities()[5];
+    EXPECT_DOUBLE_EQ(arc->GetElevation(0), 0.0);
+    EXPECT_DOUBLE_EQ(arc->GetStation(1), 6.5);
+    CGraphicalEntity* point = r.Entities()[6];
+    EXPECT_EQ(point->GetPoints()[0], (CIntegerPoint{42, 43}));
+    EXPECT_FALSE(point->IsConnectable());
+    CGraphicalEntity* smoothed = r.Entities()[7];
+    EXPECT_DOUBLE_EQ(smoothed->GetElevation(2), 0.003);
+    EXPECT_EQ(smoothed->GetCrossSlopeList() != nullptr, version >= 5);
     CGraphicalEntity* line = r.Entities()[0];
     EXPECT_DOUBLE_EQ(line->GetElevation(1), 0.2);
     EXPECT_EQ(line->GetStationing(), nullptr);

@@ -100,6 +100,44 @@ class CStream {
     for (char c : ascii) m_bytes.U16(static_cast<uint8_t>(c));
     return *this;
   }
+  // Start and end clockwise round the centre; stations only after the 12 uninterpreted bytes.
+  CStream& Arc(const CVertex& start, const CVertex& end, const CIntegerPoint& centre, uint8_t flags = 0,
+               double startStation = 0, double endStation = 0) {
+    RecordHeader(kArc, flags);
+    m_bytes.Byte(1)
+        .Byte(6)
+        .Byte(0)
+        .I32(centre.x - 100000)
+        .I32(centre.y - 100000)
+        .I32(centre.x + 100000)
+        .I32(centre.y + 100000);
+    m_bytes.I32(centre.x).I32(centre.y);
+    Vertices({start, end}, flags & ~kStations);
+    for (int i = 0; i < 12; ++i) m_bytes.Byte(0);
+    if (flags & kStations) m_bytes.F64(startStation).F64(endStation);
+    return *this;
+  }
+  // A point never carries attributes, whatever its flags say.
+  CStream& Point(const CIntegerPoint& at, uint8_t flags = 0) {
+    RecordHeader(kPoint, flags);
+    m_bytes.Byte(7).Byte(0).I32(at.x).I32(at.y);
+    return *this;
+  }
+  // Per vertex: point, elevation, cross slopes, the smoothing pair of the segment ending there
+  // (from the second vertex), station.
+  CStream& Smoothed(const std::vector<CVertex>& vertices, uint8_t flags = 0) {
+    RecordHeader(kSmoothed, flags);
+    m_bytes.Byte(1).Byte(8).Byte(0).I32(0).I32(0).I32(1).I32(1).U16(static_cast<uint32_t>(vertices.size()));
+    for (size_t i = 0; i < vertices.size(); ++i) {
+      const CVertex& v = vertices[i];
+      m_bytes.I32(v.m_point.x).I32(v.m_point.y);
+      if (flags & kElevations) m_bytes.I32(v.m_nElevation);
+      if (flags & kCrossSlopes) m_bytes.F32(v.m_fLeftSlope).F32(v.m_fRightSlope);
+      if (i > 0) m_bytes.F32(0.25f).F32(-0.25f);
+      if (flags & kStations) m_bytes.F64(v.m_dStation);
+    }
+    return *this;
+  }
   CStream& Circle(const CIntegerPoint& centre, float radiusMetres) {
     RecordHeader(kCircle, 0);
     m_bytes.Byte(1).Byte(5).Byte(0).I32(centre.x).I32(centre.y).F32(radiusMetres);
