@@ -27,7 +27,7 @@
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/position/PositionStatusServices.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZone.h"
-#include "NavigationEngineLib/linework/PagingSchemeMessageTracker.h"
+#include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/file/FileSystemTidier.h"
 #include "SharedLib/log/ProgramLog.h"

@@ -16,6 +16,8 @@
 #include "Kelvor/training/TrainingSettings.h"
 #include "NavigationEngineLib/guidance/search/BackgroundSearchThread.h"
 #include "NavigationEngineLib/linework/LWKReaderThread.h"
+#include "NavigationEngineLib/paging/PagingManager.h"
+#include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -156,6 +158,21 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
       return std::make_shared<CGenericBackgroundSearchThread>(
           k3DLineKind, m_threadedModules.GetStartEvent(), "3DLineBackgroundSearchThread",
           [](DWORD maximumAgeMs) { return KeepLatestMessage::GetLatest<CMachinePosition>(maximumAgeMs + 1).Get(); });
+    case EModule::ePagingManager: {
+      // Positions and reference surfaces from the latest-message store, the side-slope switch
+      // from the roading-engine settings as it stands when a surface change arrives.
+      SPagingManagerSources sources;
+      sources.m_position = [](DWORD maximumAgeMs) {
+        return KeepLatestMessage::GetLatest<CMachinePosition>(maximumAgeMs + 1).Get();
+      };
+      sources.m_surfaces = [] { return KeepLatestMessage::GetLatest<CReferenceSurfaceList>(0).Get(); };
+      sources.m_sideSlope = [] {
+        CKelvorRegKey* key = GetRoadingEngineRegKey();
+        return key != nullptr && key->GetByte(regid::RoadingEngine::SideSlope) != 0;
+      };
+      sources.m_bVerbose = arguments.m_bVerbosePagingLogging;
+      return std::make_shared<CPagingManager>(m_threadedModules.GetStartEvent(), std::move(sources));
+    }
     default: return std::nullopt;
   }
 }

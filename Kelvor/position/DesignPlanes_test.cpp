@@ -3,36 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Kelvor/position/testing/ReferenceTable.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "SharedLib/numeric/Geometry.h"
 #include "SharedLib/position/MachinePosition.h"
 
 namespace {
-
-struct CReferenceRow {
-  std::string strKind;
-  std::vector<double> vecValues;
-};
-
-// testdata/position/design_planes.csv, made with numpy by make_design_planes.py beside it.
-std::vector<CReferenceRow> ReadReferences() {
-  std::ifstream file(std::string(QUENRIX_TESTDATA_DIR) + "/position/design_planes.csv");
-  std::vector<CReferenceRow> rows;
-  std::string line;
-  while (std::getline(file, line)) {
-    std::stringstream fields(line);
-    CReferenceRow row;
-    std::getline(fields, row.strKind, ',');
-    for (std::string field; std::getline(fields, field, ',');) row.vecValues.push_back(std::stod(field));
-    rows.push_back(row);
-  }
-  return rows;
-}
 
 void ExpectNear(const C3DCoord& actual, double x, double y, double z) {
   EXPECT_NEAR(actual.x, x, 1e-12);
@@ -41,7 +20,7 @@ void ExpectNear(const C3DCoord& actual, double x, double y, double z) {
 }
 
 TEST(DesignPlanes, AgreeWithTheNumpyReferences) {
-  const std::vector<CReferenceRow> rows = ReadReferences();
+  const std::vector<CReferenceRow> rows = ReadReferenceTable("position/design_planes.csv");
   int lift = 0, twoPoint = 0, slopes = 0;
   for (const CReferenceRow& row : rows) {
     const std::vector<double>& v = row.vecValues;

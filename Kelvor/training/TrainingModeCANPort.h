@@ -27,6 +27,7 @@ class CTrainingModeCANPort final : public HW::CCAN_PortBase {
   bool GetStatus(CCANPortStatus& status) override;
   void FlushReceiveQueue() override;
   HANDLE GetReceiveEvent() override;
+  bool IsTrainingMode() const override { return true; }
 
   bool IsOpen() const;
 

@@ -9,8 +9,8 @@
 #include "NavigationEngineLib/linework/LineworkEntities.h"
 #include "NavigationEngineLib/linework/LineworkPagingScheme.h"
 #include "NavigationEngineLib/linework/NamedAlignmentCollection.h"
-#include "NavigationEngineLib/linework/PagingSchemeMessageTracker.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessage.h"
+#include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
 #include "NavigationEngineLib/testing/LineworkBytes.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
@@ -25,6 +25,7 @@ namespace {
 
 using lwk::CVertex;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+const std::atomic<bool> kNoStop{false};
 
 CVertex V(int32_t x, int32_t y) {
   CVertex v;
@@ -59,7 +60,7 @@ class CPublished : public CMessageTrigger {
   }
   void ProcessMessage(std::shared_ptr<const CPagingSchemeMessage> payload) override {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_vecSchemes.emplace_back(payload->GetChannel(), payload->GetSchemeId());
+    m_vecSchemes.emplace_back(payload->GetChannel(), payload->GetScheme() ? payload->GetScheme()->GetId() : 0);
   }
   std::vector<std::pair<int, unsigned>> Events() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -167,7 +168,7 @@ TEST_F(LWKReaderThreadTest, ChannelTwoAsksThe3DLineworkAsATileAndNoAlignmentsAnd
   EXPECT_EQ(keys[0].id, CLineworkPagingScheme::k3DLineworkTileId);
   for (const CPageKey& key : keys) EXPECT_NE(key.kind, ePageAlignment);
   // The tile key still reads the 3D linework stream, not tile (0, 0).
-  auto entry = std::dynamic_pointer_cast<CLineworkPagedEntry>(scheme->CreateLoadEntry(keys[0], false, false));
+  auto entry = std::dynamic_pointer_cast<CLineworkPagedEntry>(scheme->CreateLoadEntry(keys[0], kNoStop, false));
   ASSERT_TRUE(entry && entry->GetStream());
   CLWKReaderThread thread(nullptr, false);
   thread.ProcessMessage(std::shared_ptr<const CPagedEntry>(entry));
@@ -193,12 +194,12 @@ TEST_F(LWKReaderThreadTest, RequestedPagesAreReadAndHandedOnOnePerPass) {
   CLWKReaderThread thread(nullptr, true);
   CTraceCapture trace;
   for (const CPageKey& key : Wanted(*scheme, 0, 20))
-    thread.ProcessMessage(std::shared_ptr<const CPagedEntry>(scheme->CreateLoadEntry(key, false, false)));
+    thread.ProcessMessage(std::shared_ptr<const CPagedEntry>(scheme->CreateLoadEntry(key, kNoStop, false)));
   // An entry of channel 0 is not the thread's.
   auto other = Open(Container(), 0, "other.jxl");
   std::set<CPageKey> otherKeys;
   other->CollectWantedKeys(CPageKey{}, 0, 0, 0, otherKeys);
-  thread.ProcessMessage(std::shared_ptr<const CPagedEntry>(other->CreateLoadEntry(*otherKeys.begin(), false, false)));
+  thread.ProcessMessage(std::shared_ptr<const CPagedEntry>(other->CreateLoadEntry(*otherKeys.begin(), kNoStop, false)));
   EXPECT_EQ(thread.GetPendingCount(), 6u);
 
   int passes = 0;
@@ -235,12 +236,12 @@ TEST_F(LWKReaderThreadTest, StaleEntriesAndUnloadsAndTheLiveEntryLimit) {
   CLWKReaderThread thread(nullptr, false);
   // Two entries of one key queued, then the scheme is replaced: both are dropped.
   for (int i = 0; i < 2; ++i)
-    thread.ProcessMessage(std::shared_ptr<const CPagedEntry>(scheme->CreateLoadEntry(keys[3], false, false)));
+    thread.ProcessMessage(std::shared_ptr<const CPagedEntry>(scheme->CreateLoadEntry(keys[3], kNoStop, false)));
   GetPagingSchemeMessageTracker()->RecordScheme(1, scheme->GetId() + 1000);
   EXPECT_FALSE(thread.ProcessNextEntry());
   EXPECT_FALSE(thread.PopOutput());
   // Queued while stale: not even kept.
-  thread.ProcessMessage(std::shared_ptr<const CPagedEntry>(scheme->CreateLoadEntry(keys[3], false, false)));
+  thread.ProcessMessage(std::shared_ptr<const CPagedEntry>(scheme->CreateLoadEntry(keys[3], kNoStop, false)));
   EXPECT_EQ(thread.GetPendingCount(), 0u);
 
   GetPagingSchemeMessageTracker()->RecordScheme(1, scheme->GetId());
@@ -255,9 +256,9 @@ TEST_F(LWKReaderThreadTest, StaleEntriesAndUnloadsAndTheLiveEntryLimit) {
 
   std::vector<std::shared_ptr<CPagedEntry>> held;
   while (CLineworkPagedEntry::GetLiveCount() < CLineworkPagingScheme::kMaximumLiveEntries)
-    held.push_back(scheme->CreateLoadEntry(keys[3], false, false));
-  EXPECT_FALSE(scheme->CreateLoadEntry(keys[3], false, false));
-  EXPECT_TRUE(scheme->CreateLoadEntry(keys[3], false, true));  // forced
+    held.push_back(scheme->CreateLoadEntry(keys[3], kNoStop, false));
+  EXPECT_FALSE(scheme->CreateLoadEntry(keys[3], kNoStop, false));
+  EXPECT_TRUE(scheme->CreateLoadEntry(keys[3], kNoStop, true));  // forced
   held.clear();
   EXPECT_EQ(CLineworkPagedEntry::GetLiveCount(), 0);
 }
@@ -275,8 +276,8 @@ TEST_F(LWKReaderThreadTest, AFailedReadDropsTheChannelsPagingAndTellsTheOperator
   CLWKReaderThread thread(nullptr, false);
   CTraceCapture trace;
   // The empty tile is silent; the cut one fails.
-  thread.ProcessMessage(std::shared_ptr<const CPagedEntry>(scheme->CreateLoadEntry(keys[1], false, false)));
-  thread.ProcessMessage(std::shared_ptr<const CPagedEntry>(scheme->CreateLoadEntry(keys[0], false, false)));
+  thread.ProcessMessage(std::shared_ptr<const CPagedEntry>(scheme->CreateLoadEntry(keys[1], kNoStop, false)));
+  thread.ProcessMessage(std::shared_ptr<const CPagedEntry>(scheme->CreateLoadEntry(keys[0], kNoStop, false)));
   while (thread.ProcessNextEntry()) {
   }
   EXPECT_FALSE(thread.PopOutput());
@@ -308,7 +309,7 @@ TEST_F(LWKReaderThreadTest, FlatAndOleContainersOfTheSamePagesLoadTheSameStores)
     EXPECT_EQ(scheme->GetNames()->GetName(8), "Side");
     CLWKReaderThread thread(nullptr, false);
     for (const CPageKey& key : Wanted(*scheme, 0, 20))
-      thread.ProcessMessage(std::shared_ptr<const CPagedEntry>(scheme->CreateLoadEntry(key, false, false)));
+      thread.ProcessMessage(std::shared_ptr<const CPagedEntry>(scheme->CreateLoadEntry(key, kNoStop, false)));
     while (thread.ProcessNextEntry()) {
     }
     std::vector<std::pair<int, std::vector<CIntegerPoint>>> entities;
@@ -333,7 +334,7 @@ TEST_F(LWKReaderThreadTest, TheRunningThreadReadsWhatThePagingPublishesOnTheVirt
   ASSERT_TRUE(
       host::testing::Eventually([&] { return WaitForSingleObject(thread->GetReadyEvent(), 0) == WAIT_OBJECT_0; }));
   for (const CPageKey& key : Wanted(*scheme, 0, 20))
-    (new CMessage<CPagedEntry>(std::shared_ptr<const CPagedEntry>(scheme->CreateLoadEntry(key, false, false))))
+    (new CMessage<CPagedEntry>(std::shared_ptr<const CPagedEntry>(scheme->CreateLoadEntry(key, kNoStop, false))))
         ->Publish();
   size_t sets = 0;
   EXPECT_TRUE(host::testing::Eventually([&] {

@@ -57,7 +57,8 @@ void CLineworkPagingScheme::CollectWantedKeys(const CPageKey&, double x, double 
   m_pKeys.reset();
 }
 
-std::shared_ptr<CPagedEntry> CLineworkPagingScheme::CreateLoadEntry(const CPageKey& key, bool, bool force) {
+std::shared_ptr<CPagedEntry> CLineworkPagingScheme::CreateLoadEntry(const CPageKey& key, const std::atomic<bool>&,
+                                                                    bool force) {
   if (!force && CLineworkPagedEntry::GetLiveCount() >= kMaximumLiveEntries) return nullptr;
   if (!IsStorageOpen()) OpenStorage(false);
   CPageKey streamKey = key;
@@ -66,8 +67,11 @@ std::shared_ptr<CPagedEntry> CLineworkPagingScheme::CreateLoadEntry(const CPageK
   int code = eStorageOpened;
   std::unique_ptr<CSimpleStream> stream(OpenStorageStream(streamKey, GetStorage(), &code));
   try {
-    return std::make_shared<CLineworkPagedEntry>(DescribeKey(key), GetId(), ePagedEntryLoad, key, m_nChannel,
-                                                 std::move(stream));
+    const bool found = stream != nullptr;
+    auto entry = std::make_shared<CLineworkPagedEntry>(DescribeKey(key), GetId(), ePagedEntryLoad, key, m_nChannel,
+                                                       std::move(stream));
+    entry->m_nResult = found ? 0 : 1;
+    return entry;
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

@@ -53,7 +53,9 @@ class CLineworkPagingScheme : public CGriddedPagingScheme {
   bool IsInsideKeyArea(const CPageKey&, double, double) const override { return true; }
   void CollectWantedKeys(const CPageKey& current, double x, double y, double heading,
                          std::set<CPageKey>& keys) const override;
-  std::shared_ptr<CPagedEntry> CreateLoadEntry(const CPageKey& key, bool stop, bool force) override;
+  // The paging manager's flag (its verbose paging setting) forces the load past the limit of
+  // live entries. An entry whose stream did not open carries result 1 (no data).
+  std::shared_ptr<CPagedEntry> CreateLoadEntry(const CPageKey& key, const std::atomic<bool>& stop, bool force) override;
   std::shared_ptr<CPagedEntry> CreateUnloadEntry(const CPageKey& key) override;
   // The container's keys, until the first CollectWantedKeys.
   int CollectFixedKeys(double x, double y, std::vector<CPageKey>& keys) const override;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "NavigationEngineLib/linework/PagingSchemeMessageTracker.h"
+#include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
 #include "SharedLib/trace/Trace.h"
 
 void CNamedAlignmentCollection::Clear() {
@@ -51,5 +51,10 @@ void CNamedAlignmentCollection::DropOtherSchemes(uint32_t channel, uint32_t sche
 CNamedAlignmentCollection& GetNamedAlignmentCollection() {
   // A function-local static is made once under the compiler's own lock and destroyed at exit.
   static CNamedAlignmentCollection collection;
+  static const bool listening = [] {
+    SetPagingSchemeChangeListener([](DWORD slot, DWORD scheme) { collection.DropOtherSchemes(slot, scheme); });
+    return true;
+  }();
+  (void)listening;
   return collection;
 }

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "NavigationEngineLib/linework/PagingSchemeMessageTracker.h"
+#include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "host/testing/Eventually.h"
 

@@ -1,8 +1,8 @@
 #pragma once
-// The message that a design's paging changed: the paging scheme of one paging channel (design
-// index 0, 1 or 2), or no scheme, which drops that channel's paging. Published by the design
-// readers that page (linework, paged surfaces) and by the paging manager; the paging-scheme
-// tracker keeps the newest identifier of each channel from it.
+// The paging-scheme message: a design's reader or engine hands its paging scheme to the paging
+// manager for one of the three paging channels (0 the surface design, 1 and 2 linework); a
+// message without a scheme drops that channel's paging. The scheme is shared by reference count
+// with the design that made it; only the paging manager's thread opens and closes its container.
 
 #include <memory>
 
@@ -12,13 +12,13 @@ class CPagingScheme;
 
 class CPagingSchemeMessage {
  public:
+  static constexpr DWORD kChannelCount = 3;
+
   CPagingSchemeMessage(std::shared_ptr<CPagingScheme> scheme, DWORD channel)
       : m_pScheme(std::move(scheme)), m_dwChannel(channel) {}
 
   const std::shared_ptr<CPagingScheme>& GetScheme() const { return m_pScheme; }
   DWORD GetChannel() const { return m_dwChannel; }
-  // The scheme's identifier, 0 without one.
-  DWORD GetSchemeId() const;
 
  private:
   std::shared_ptr<CPagingScheme> m_pScheme;

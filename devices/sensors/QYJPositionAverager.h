@@ -12,6 +12,7 @@ class CQYJPositionAverager {
   void AddPosition(const C3DCoord& position) { m_buffer.AddMeasurement(position); }
   DWORD GetCount() const { return m_buffer.m_dwCount; }
   C3DCoord GetMean() const { return m_buffer.GetMean(); }
+  C3DCoord GetVariance() const { return m_buffer.GetVariance(); }
   void Log() const { m_buffer.Log(m_strName.c_str()); }
 
   const std::string& GetName() const { return m_strName; }

@@ -4,10 +4,13 @@
 // Readers (the linework reader, the named-alignment collection) ask whether a result they built
 // still belongs to the scheme that is current, and drop it otherwise.
 //
-// The tracker is a message trigger: a scheme message is recorded on the publishing thread, under
+// The tracker is a message trigger: a scheme message is recorded on the publishing thread under
 // the tracker's own lock, which IsCurrentPagingScheme takes too. When the process tracker sees a
-// channel's scheme change, it drops that channel's named-alignment sets of other schemes.
+// slot's scheme change it tells the change listener (the named-alignment collection drops the
+// slot's sets of other schemes), after its own lock is released: a reader that holds its own
+// lock while it asks IsCurrentPagingScheme cannot then meet the listener the other way round.
 
+#include <functional>
 #include <memory>
 
 #include "SharedLib/bus/MessageTrigger.h"
@@ -18,7 +21,8 @@ class CPagingSchemeMessageTracker : public CMessageTrigger {
  public:
   static constexpr DWORD kSlotCount = 3;
 
-  // Subscribes to CPagingSchemeMessage.
+  // Subscribes to CPagingSchemeMessage: each message records its channel's scheme id (0 for a
+  // message without a scheme).
   CPagingSchemeMessageTracker();
   ~CPagingSchemeMessageTracker() override;
   CPagingSchemeMessageTracker(const CPagingSchemeMessageTracker&) = delete;
@@ -44,6 +48,9 @@ class CPagingSchemeMessageTracker : public CMessageTrigger {
 inline CPagingSchemeMessageTracker* GetPagingSchemeMessageTracker() {
   return CPagingSchemeMessageTracker::GetInstance();
 }
+// Called with (slot, new scheme identifier) when the process tracker's scheme of a slot changes;
+// null for none. One listener for the process.
+void SetPagingSchemeChangeListener(std::function<void(DWORD slot, DWORD schemeIdentifier)> listener);
 // Deletes the tracker (the application's exit processing; an exit hook does it otherwise). A
 // later GetInstance makes a new one.
 void DeletePagingSchemeMessageTracker();

@@ -1,9 +1,9 @@
-#include "NavigationEngineLib/linework/PagingSchemeMessageTracker.h"
+#include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
 
 #include <cstdlib>
 #include <mutex>
 
-#include "NavigationEngineLib/linework/NamedAlignmentCollection.h"
+#include "NavigationEngineLib/paging/PagingScheme.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessage.h"
 #include "SharedLib/bus/MessageBus.h"
 
@@ -12,6 +12,8 @@ namespace {
 std::mutex g_instanceLock;
 CPagingSchemeMessageTracker* g_pInstance = nullptr;
 bool g_bExitHookRegistered = false;
+
+std::function<void(DWORD, DWORD)> g_listener;  // under g_instanceLock
 
 void DeleteTrackerAtExit() { DeletePagingSchemeMessageTracker(); }
 
@@ -41,7 +43,14 @@ void DeletePagingSchemeMessageTracker() {
 }
 
 void CPagingSchemeMessageTracker::ProcessMessage(std::shared_ptr<const CPagingSchemeMessage> payload) {
-  if (payload) RecordScheme(payload->GetChannel(), payload->GetSchemeId());
+  if (!payload) return;
+  const std::shared_ptr<CPagingScheme>& scheme = payload->GetScheme();
+  RecordScheme(payload->GetChannel(), scheme ? scheme->GetId() : 0);
+}
+
+void SetPagingSchemeChangeListener(std::function<void(DWORD slot, DWORD schemeIdentifier)> listener) {
+  std::lock_guard<std::mutex> guard(g_instanceLock);
+  g_listener = std::move(listener);
 }
 
 void CPagingSchemeMessageTracker::RecordScheme(DWORD slot, DWORD schemeIdentifier) {
@@ -51,13 +60,12 @@ void CPagingSchemeMessageTracker::RecordScheme(DWORD slot, DWORD schemeIdentifie
     if (m_adwSchemeIds[slot] == schemeIdentifier) return;
     m_adwSchemeIds[slot] = schemeIdentifier;
   }
-  // After the tracker's lock: an offer takes the collection's lock and then the tracker's.
-  bool process = false;
+  std::function<void(DWORD, DWORD)> listener;
   {
     std::lock_guard<std::mutex> guard(g_instanceLock);
-    process = this == g_pInstance;
+    if (this == g_pInstance) listener = g_listener;
   }
-  if (process) GetNamedAlignmentCollection().DropOtherSchemes(slot, schemeIdentifier);
+  if (listener) listener(slot, schemeIdentifier);
 }
 
 bool CPagingSchemeMessageTracker::IsCurrentPagingScheme(DWORD slot, DWORD schemeIdentifier) const {
