@@ -9,6 +9,7 @@
 #include "NavigationEngineLib/linework/LineworkEntities.h"
 #include "NavigationEngineLib/linework/LineworkPagingScheme.h"
 #include "NavigationEngineLib/linework/NamedAlignmentCollection.h"
+#include "NavigationEngineLib/paging/PagingManager.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessage.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
 #include "NavigationEngineLib/testing/LineworkBytes.h"
@@ -16,7 +17,9 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/threads/TrackedNotification.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/testing/Eventually.h"
@@ -81,6 +84,7 @@ class LWKReaderThreadTest : public host::testing::CTempRootTest {
  protected:
   void SetUp() override {
     CTempRootTest::SetUp();
+    GetPagingSchemeMessageTracker();  // as start-up makes it, before any scheme message
     GetNamedAlignmentCollection().Clear();
   }
   void TearDown() override {
@@ -342,6 +346,52 @@ TEST_F(LWKReaderThreadTest, TheRunningThreadReadsWhatThePagingPublishesOnTheVirt
     while (thread->PopOutput()) ++sets;
     return sets == 4;
   }));
+  EXPECT_TRUE(host::testing::Eventually([&] {
+    CNamedAlignmentCollectionReadLock lock(GetNamedAlignmentCollection());
+    return lock->size() == 2;
+  }));
+  EXPECT_TRUE(thread->Die(10000));
+}
+
+TEST_F(LWKReaderThreadTest, WithThePagingManagerEachPageIsAskedOnceNearestFirstAndMovingUnloadsNothing) {
+  auto scheme = OpenJXLLinework((WriteHost("m.jxl", Container().Flat()), "\\m.jxl"), 1, true);
+  ASSERT_TRUE(scheme);
+  std::shared_ptr<CMachinePosition> position = std::make_shared<CMachinePosition>(0);
+  position->CentrePosition = {0, 20, 0};
+  SPagingManagerSources sources;
+  sources.m_position = [&](DWORD) { return std::shared_ptr<const CMachinePosition>(position); };
+  sources.m_surfaces = [] { return nullptr; };
+  sources.m_sideSlope = [] { return false; };
+  sources.m_rootFolderExists = [] { return true; };
+  CPagingManager manager(nullptr, std::move(sources));
+  // The reader runs first, so that it answers the manager's notification of the scheme.
+  auto thread = std::make_shared<CLWKReaderThread>(nullptr, false);
+  ASSERT_TRUE(thread->Start());
+  ASSERT_TRUE(
+      host::testing::Eventually([&] { return WaitForSingleObject(thread->GetReadyEvent(), 0) == WAIT_OBJECT_0; }));
+  // The scheme goes out on the bus (the tracker records it) and to the manager.
+  const auto message = std::make_shared<const CPagingSchemeMessage>(scheme, 1);
+  (new CMessage<CPagingSchemeMessage>(message))->Publish();
+  manager.ProcessMessage(message);
+  manager.ProcessMessage(std::make_shared<const CTrackedNotificationReplyMessage>(3, 1, 0));
+  m_clock.Advance(CPagingManager::kQuietAfterSchemeMs);
+
+  std::vector<std::string> order;
+  for (int round = 0; round < 40; ++round) {
+    m_clock.Advance(10);
+    manager.RunRound();
+    if (round == 20) position->CentrePosition = {5000, 5000, 0};  // far across the grid
+  }
+  EXPECT_TRUE(host::testing::Eventually([&] {
+    m_clock.Advance(10);
+    while (auto set = thread->PopOutput()) {
+      EXPECT_NE(set->GetStore(), nullptr) << "no unload notice: nothing was unloaded";
+      order.push_back(scheme->DescribeKey(set->GetKey()));
+    }
+    return order.size() == 4;
+  }));
+  // 3D linework first, then the tiles by distance from (0, 20).
+  EXPECT_EQ(order, (std::vector<std::string>{"(0,0)[0]", "(0,0)[0]", "(-2,1)[0]", "(3,0)[0]"}));
   EXPECT_TRUE(host::testing::Eventually([&] {
     CNamedAlignmentCollectionReadLock lock(GetNamedAlignmentCollection());
     return lock->size() == 2;
