@@ -26,6 +26,7 @@
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/position/PositionStatusServices.h"
+#include "NavigationEngineLib/avoidance/AvoidanceZone.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/file/FileSystemTidier.h"
@@ -263,6 +264,7 @@ bool CKelvorStartup::CreateLatestMessageStore() {
   GetLatestMessageStore();
   GetPagingSchemeMessageTracker();
   SetDeveloperMenuEnabledHook(&ReadDeveloperMenuEnabled);
+  SetAvoidanceDistanceSource(&ReadAvoidanceDistances);
   SetDeviceResponseMonitorServices(MakeProgramDeviceResponseMonitorServices());
   m_app.CreateMessageHandlers();
   return true;

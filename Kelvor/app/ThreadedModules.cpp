@@ -16,6 +16,7 @@
 #include "Kelvor/training/TrainingModeCANPort.h"
 #include "Kelvor/training/TrainingSettings.h"
 #include "NavigationEngineLib/guidance/search/BackgroundSearchThread.h"
+#include "NavigationEngineLib/linework/LWKReaderThread.h"
 #include "NavigationEngineLib/paging/PagingManager.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "SharedLib/bus/Message.h"
@@ -164,6 +165,10 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
     case EModule::ePlayback:
       return std::make_shared<CPlaybackThread>(m_threadedModules.GetStartEvent(),
                                                [] { return GetDesignFolderName(false); });
+    case EModule::eLinework:
+      m_pLWKReaderThread =
+          std::make_shared<CLWKReaderThread>(m_threadedModules.GetStartEvent(), arguments.m_bVerbosePagingLogging);
+      return m_pLWKReaderThread;
     case EModule::eGenericBackgroundSearch:
       // The newest machine position from the latest-message store, when at most the age old.
       return std::make_shared<CGenericBackgroundSearchThread>(
@@ -256,6 +261,7 @@ void CKelvorApp::BeginReconfiguration(UINT textId, UINT parameter) {
   // The inner manager and its devices go before the modules they talk to.
   if (m_pIOManager) m_pIOManager->Deactivate();
   m_threadedModules.DeleteModules(CModuleLists::kNormalModules);
+  m_pLWKReaderThread.reset();
   DeleteInformationWindows();
   if (frame) frame->EnableBlink(false);
   if (const int pattern = m_pBeeper->GetCurrentPattern(); pattern != CBeeper::eNoBeep) m_pBeeper->StopRepeating(pattern);
