@@ -1,0 +1,360 @@
+// The valve tune headless, keys injected by a script: the valve menu, the wizard pages waiting for
+// steady strikes, the search keys, the two confirmations and the tune dialog against a scripted
+// control manager (the test answers the requests), with the bus messages in the order they went.
+
+#include "devices/valvetune/AutoTuneDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/bus/PoolAllocator.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/ui/SoftkeyButton.h"
+#include "SharedLib/ui/SoftkeyPropertySheet.h"
+#include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/ModalScript.h"
+#include "SharedLib/ui/testing/StringResources.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "devices/firmware/RequestHandler.h"
+#include "host/testing/ScreenReference.h"
+
+namespace {
+
+using ui::testing::CModalScript;
+using ui::testing::CScriptStep;
+using ui::testing::MakeControl;
+using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+using Tune = CAutoTuneDialog;
+
+std::string TestData(const std::string& name) { return std::string(QUENRIX_TESTDATA_DIR) + "/" + name; }
+
+host::CDialogTemplate Page(UINT id, int cx, int cy, const char* caption, std::vector<host::CDialogControl> controls) {
+  host::CDialogTemplate page = ui::testing::MakePageTemplate(id, cx, cy, caption, std::move(controls));
+  page.m_strFontName = "Tahoma";
+  page.m_nPointSize = 8;
+  return page;
+}
+
+host::CDialogControl Display(int id, int x, int y, int cx, int cy) {
+  return MakeControl("static", id, x, y, cx, cy, "CLASS=LaserStrikeControl", 0);
+}
+
+// The templates as Kelvor/resources/dialogs.qrc holds them.
+std::vector<host::CDialogTemplate> Templates() {
+  const char* forward = "Press %forward to continue.";
+  return {
+      Page(Tune::kValveTemplate, 257, 131, "Valve Calibration - Select Valve",
+           {MakeControl("button", 1, 31, 30, 196, 50, "Valve", BS_GROUPBOX),
+            MakeControl("listbox", Tune::kValveList, 48, 43, 162, 27, "", LBS_NOTIFY | WS_TABSTOP | WS_BORDER),
+            MakeControl("static", Tune::kValveText, 8, 89, 240, 20, "", 0),
+            MakeControl("static", 897, 8, 3, 240, 28,
+                        "Ensure the machine's hydraulic oil has reached its normal operating temperature and the "
+                        "machine's engine is running at normal operating revs.",
+                        0)}),
+      Page(Tune::kTwoReceiverTemplate, 257, 131, "",
+           {MakeControl("static", Tune::kPageText, 10, 9, 238, 51, "", 0), Display(Tune::kLeftDisplay, 52, 63, 45, 38),
+            Display(Tune::kRightDisplay, 159, 63, 45, 38),
+            MakeControl("static", Tune::kPressForwardText, 141, 104, 107, 8, forward, 0)}),
+      Page(
+          Tune::kOneReceiverTemplate, 257, 131, "",
+          {MakeControl("static", Tune::kPageText, 10, 9, 238, 42, "", 0), Display(Tune::kRightDisplay, 105, 63, 45, 38),
+           MakeControl("static", Tune::kPressForwardText, 144, 104, 104, 8, forward, 0)}),
+      Page(Tune::kQJ655Template, 257, 131, "",
+           {MakeControl("static", Tune::kPageText, 10, 9, 165, 89, "", 0), Display(Tune::kRightDisplay, 195, 8, 45, 93),
+            MakeControl("static", Tune::kPressForwardText, 144, 104, 104, 8, forward, 0)}),
+      Page(Tune::kProgressTemplate, 211, 133, "Valve Calibration",
+           {MakeControl("static", Tune::kStatusText, 7, 15, 200, 8, "", 0),
+            MakeControl("msctls_progress32", Tune::kProgressBar, 7, 42, 200, 11, "", 0),
+            MakeControl("static", Tune::kPercentText, 95, 55, 24, 8, "%", SS_CENTER),
+            MakeControl("static", Tune::kResultText, 7, 67, 200, 16, "", 0),
+            MakeControl("static", Tune::kManualText, 7, 85, 200, 24, "", 0)}),
+  };
+}
+
+class CFakeServices : public CAutoTuneServices {
+ public:
+  bool AreValvesCalibrated() override { return m_bCalibrated; }
+  bool IsLeftMastFitted() override { return m_bLeftMast; }
+  bool IsRightMastFitted() override { return m_bRightMast; }
+  bool IsLeftMastUW755() override { return m_bLeftUW755; }
+  bool IsRightMastUW755() override { return m_bRightUW755; }
+  bool IsAnyMastQJ655() override { return m_bQJ655; }
+  unsigned int GetAutoControlsState(int selector) override { return selector == 3 ? m_uAutomatic : 0; }
+  bool IsDistanceMetric() override { return m_bMetric; }
+  int GetLeftGuidanceSource() override { return m_nLeft; }
+  int GetRightGuidanceSource() override { return m_nRight; }
+  void SetGuidanceSources(int left, int right) override {
+    m_nLeft = left;
+    m_nRight = right;
+    m_vecSourceWrites.push_back(std::to_string(left) + "/" + std::to_string(right));
+  }
+  int GetVerticalGuidanceMethod() override { return m_nMethod; }
+  void AttachStatusWindows(int kind, CWnd* dialog) override {
+    m_vecAttach.push_back(std::to_string(kind) + (dialog ? "+" : "-"));
+  }
+
+  bool m_bCalibrated = true;
+  bool m_bLeftMast = true, m_bRightMast = true, m_bLeftUW755 = true, m_bRightUW755 = true, m_bQJ655 = false;
+  bool m_bMetric = true;
+  unsigned int m_uAutomatic = 0;
+  int m_nLeft = 1, m_nRight = 2, m_nMethod = 9;
+  std::vector<std::string> m_vecSourceWrites;
+  std::vector<std::string> m_vecAttach;
+};
+
+// Every request, update, response and UI event on the bus, in the order published.
+class CBusLog : public CMessageTrigger {
+ public:
+  CBusLog() {
+    SubscribeToMessage<CRequest>(this);
+    SubscribeToMessage<CRequestUpdate>(this);
+    SubscribeToMessage<CResponse>(this);
+    SubscribeToMessage<CUIEvent>(this);
+  }
+  ~CBusLog() override {
+    UnsubscribeFromMessage<CRequest>(this);
+    UnsubscribeFromMessage<CRequestUpdate>(this);
+    UnsubscribeFromMessage<CResponse>(this);
+    UnsubscribeFromMessage<CUIEvent>(this);
+  }
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CRequest> request) override {
+    m_vecLines.push_back("request " + std::to_string(request->GetType()));
+    m_vecRequests.push_back(request);
+  }
+  void ProcessMessage(std::shared_ptr<const CRequestUpdate> update) override {
+    m_vecLines.push_back("update " + std::to_string(update->m_lUpdateKind) + " of " +
+                         std::to_string(update->m_pRequest ? update->m_pRequest->GetType() : 0));
+  }
+  void ProcessMessage(std::shared_ptr<const CResponse> response) override {
+    m_vecLines.push_back("response " + std::to_string(response->m_lStatus));
+  }
+  void ProcessMessage(std::shared_ptr<const CUIEvent> event) override {
+    m_vecLines.push_back("event " + std::to_string(static_cast<int>(event->m_Event)) + " " +
+                         std::to_string(event->m_Param));
+  }
+  std::shared_ptr<const CRequest> Last(LONG type) const {
+    for (auto it = m_vecRequests.rbegin(); it != m_vecRequests.rend(); ++it)
+      if ((*it)->GetType() == type) return *it;
+    return nullptr;
+  }
+  int Count(const std::string& line) const {
+    int count = 0;
+    for (const std::string& each : m_vecLines) count += each == line;
+    return count;
+  }
+
+  std::vector<std::string> m_vecLines;
+  std::vector<std::shared_ptr<const CRequest>> m_vecRequests;
+};
+
+// The page or dialog in front, with its sheet.
+CQM_SoftkeyPropertySheet* FrontSheet() {
+  return dynamic_cast<CQM_SoftkeyPropertySheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+}
+CWnd* FrontPage() {
+  CQM_SoftkeyPropertySheet* sheet = FrontSheet();
+  return sheet ? sheet->GetActivePage() : nullptr;
+}
+std::string Text(CWnd* page, int control) {
+  if (!page) return "";
+  CWnd* item = page->GetDlgItem(control);
+  if (!item) return "";
+  char text[1024] = {};
+  item->GetWindowText(text, sizeof text);
+  return text;
+}
+std::string Caption() {
+  CWnd* page = FrontPage();
+  if (!page) return "";
+  char text[256] = {};
+  page->GetWindowText(text, sizeof text);
+  return text;
+}
+std::string Softkey(int position) {
+  CQM_SoftkeyPropertySheet* sheet = FrontSheet();
+  if (!sheet) return "?";
+  std::shared_ptr<CQM_SoftkeyButton> button = sheet->GetSoftkeyButtons().GetButton(position);
+  return button ? button->GetCaption() : "?";
+}
+bool IsWizardPageUp(UINT templateText) {
+  (void)templateText;
+  return dynamic_cast<Tune::CHiddenArrowPage*>(FrontPage()) != nullptr;
+}
+bool ArrowShown() {
+  auto* page = dynamic_cast<Tune::CHiddenArrowPage*>(FrontPage());
+  return page && page->IsForwardArrowShown();
+}
+bool BoxUp(const std::string& title) {
+  CQM_MessageBox* box = CModalScript::FrontBox();
+  return box && box->GetTitle() == title;
+}
+bool BoxTextUp(const std::string& text) {
+  CQM_MessageBox* box = CModalScript::FrontBox();
+  return box && box->GetMessageText() == text;
+}
+bool TuneDialogUp() {
+  CWnd* page = FrontPage();
+  return page && dynamic_cast<UI::CStandaloneDialog*>(page) && page->GetDlgItem(Tune::kProgressBar);
+}
+int ProgressPosition() {
+  CWnd* page = FrontPage();
+  CWnd* bar = page ? page->GetDlgItem(Tune::kProgressBar) : nullptr;
+  return bar ? static_cast<int>(bar->SendMessage(PBM_GETPOS)) : -1;
+}
+bool MenuUp() {
+  CWnd* page = FrontPage();
+  return page && page->GetDlgItem(Tune::kValveList) && !CModalScript::FrontBox();
+}
+
+// Ten strikes around a height from one source, 1 mm apart at most.
+void Strikes(int source, double height, int count = 10) {
+  for (int i = 0; i < count; ++i) {
+    auto strike = std::make_shared<CRawLaserStrike>(height + ((i % 2) ? 0.0005 : -0.0005), source);
+    (new CMessage<CRawLaserStrike>(std::shared_ptr<const CRawLaserStrike>(std::move(strike))))->Publish();
+  }
+}
+void Respond(DWORD requestId, LONG status) { PublishResponse(new CResponse(requestId, status)); }
+
+void Screen(const std::string& reference) {
+  CModalScript::Paint();
+  host::testing::ExpectScreenMatchesFile(reference);
+}
+
+CScriptStep Step(std::string name, std::function<bool()> ready, std::function<void()> act) {
+  return CScriptStep{std::move(name), std::move(ready), std::move(act)};
+}
+CScriptStep Press(std::string name, std::function<bool()> ready, BYTE key) {
+  return Step(std::move(name), std::move(ready), [key] { CModalScript::Key(key); });
+}
+
+class AutoTuneDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_timers.IsRunning());
+    m_previousModule = host::GetCurrentResourceModule();
+    auto module = ui::testing::MakeResourceModule(
+        {{UI::kWizardBackCaption, "Back"}, {UI::kWizardFinishCaption, "Finish"}}, Templates(),
+        {{UI::kWizardForwardBitmap, TestData("ui/controls/pictures/20215.png")},
+         {UI::kWizardBackBitmap, TestData("ui/controls/pictures/20216.png")}});
+    ASSERT_TRUE(module);
+    host::SetCurrentResourceModule(module);
+    m_pPrevious = SetAutoTuneServices(m_pServices);
+  }
+  void TearDown() override {
+    SetAutoTuneServices(m_pPrevious);
+    host::SetCurrentResourceModule(m_previousModule);
+    host::DeleteTempMaps();
+  }
+  // Runs the procedure under the script; true when every step ran.
+  bool RunScript(std::vector<CScriptStep> steps) {
+    CModalScript script(std::move(steps));
+    CAutoTuneDialog::Run();
+    ui::testing::PumpThroughChain();
+    if (!script.IsDone())
+      for (const std::string& line : m_bus.m_vecLines) ADD_FAILURE() << "bus: " << line;
+    return script.IsDone();
+  }
+  // The steps that bring a two-receiver page to steady strikes at the heights and go on.
+  static std::vector<CScriptStep> SteadyAndOn(const std::string& name, double left, double right) {
+    return {Step(
+                name + " strikes", [] { return IsWizardPageUp(0) && !ArrowShown(); },
+                [left, right] {
+                  Strikes(Tune::kLeftReceiver, left);
+                  Strikes(Tune::kRightReceiver, right);
+                }),
+            Press(name + " on", ArrowShown, VK_RETURN)};
+  }
+
+  ui::testing::CDrivenWindowTimers m_timers;
+  ui::testing::CToolkitScreen m_screen;
+  std::shared_ptr<CFakeServices> m_pServices = std::make_shared<CFakeServices>();
+  std::shared_ptr<CAutoTuneServices> m_pPrevious;
+  std::shared_ptr<host::CResourceModule> m_previousModule;
+  CBusLog m_bus;
+};
+
+TEST_F(AutoTuneDialogTest, WithoutAValveCalibrationOnlyTheWarningShows) {
+  m_pServices->m_bCalibrated = false;
+  std::string text;
+  ASSERT_TRUE(RunScript({Step(
+      "warning", [] { return BoxUp("Warning"); },
+      [&] {
+        text = CModalScript::FrontBox()->GetMessageText();
+        CModalScript::Key(VK_RETURN);
+      })}));
+  EXPECT_EQ(text, "Complete a valve calibration before attempting a valve tune.");
+  EXPECT_TRUE(m_bus.m_vecLines.empty());
+  EXPECT_TRUE(m_pServices->m_vecSourceWrites.empty());
+}
+
+TEST_F(AutoTuneDialogTest, TwoMastLiftTuneRecordsBothRangesAndSendsItsMessagesInOrder) {
+  m_pServices->m_uAutomatic = Tune::kLiftBits;
+  std::string setupText, searchKey, pageCaption;
+  int progress = -1;
+  std::vector<CScriptStep> steps = {
+      Press("menu", MenuUp, VK_RETURN),
+      Step(
+          "page B", [] { return IsWizardPageUp(0) && !ArrowShown(); },
+          [&] {
+            setupText = Text(FrontPage(), Tune::kPageText);
+            searchKey = Softkey(0);
+            pageCaption = Caption();
+            Strikes(Tune::kLeftReceiver, -0.1);
+            Strikes(Tune::kRightReceiver, -0.09);
+          }),
+      Step("page B steady", ArrowShown, [] { Screen(TestData("valvetune/lift_two_receivers_480x272.png")); }),
+      Press("page B on", ArrowShown, VK_RETURN),
+  };
+  for (CScriptStep& step : SteadyAndOn("page C", 0.1, 0.11)) steps.push_back(std::move(step));
+  steps.push_back(Press(
+      "safety", [] { return BoxUp("Safety Warning"); }, VK_RETURN));
+  steps.push_back(Press(
+      "auto/manual", [] { return BoxUp("Confirm Automatic Lift Valve Tuning"); }, VK_RETURN));
+  steps.push_back(Step("tune dialog", TuneDialogUp, [&] {
+    const auto request = m_bus.Last(CAutoTuneRequest::kKind);
+    ASSERT_TRUE(request);
+    PublishResponse(new CCANProgressResponse(request->GetId(), CAutoTuneRequest::kProgress, 40));
+  }));
+  steps.push_back(Step(
+      "progress", [&] { return TuneDialogUp() && ProgressPosition() == 40; },
+      [&] {
+        progress = ProgressPosition();
+        Screen(TestData("valvetune/lift_tune_480x272.png"));
+        // OK before the result leaves the dialog open.
+        CModalScript::Key(VK_RETURN);
+      }));
+  steps.push_back(Step("result", TuneDialogUp, [&] { Respond(m_bus.Last(CAutoTuneRequest::kKind)->GetId(), 0); }));
+  steps.push_back(Press(
+      "completed", [] { return BoxTextUp("Automatic Valve Tune completed successfully."); }, VK_RETURN));
+  steps.push_back(Press("menu again", MenuUp, VK_ESCAPE));
+  ASSERT_TRUE(RunScript(std::move(steps)));
+
+  EXPECT_EQ(pageCaption, "Automatic Lift Valve Tune - Setup");
+  EXPECT_EQ(searchKey, "Search");
+  EXPECT_NE(setupText.find("3. Position the blade approximately 50 mm above the ground."), std::string::npos);
+  EXPECT_NE(setupText.find("4. Press \"Search\""), std::string::npos);
+  EXPECT_EQ(progress, 40);
+  EXPECT_EQ(m_bus.m_vecLines,
+            (std::vector<std::string>{"event 68 4", "request 69", "response 13", "response 0", "event 66 0"}));
+  const auto request = std::dynamic_pointer_cast<const CAutoTuneRequest>(m_bus.Last(CAutoTuneRequest::kKind));
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->m_nValveModeBits, Tune::kLiftBits);
+  EXPECT_NEAR(request->m_left.GetLow(), -0.1, 1e-9);
+  EXPECT_NEAR(request->m_left.GetHigh(), 0.1, 1e-9);
+  EXPECT_NEAR(request->m_right.GetLow(), -0.09, 1e-9);
+  EXPECT_NEAR(request->m_right.GetHigh(), 0.11, 1e-9);
+  EXPECT_NEAR(request->m_right.m_dCentre, 0.01, 1e-9);
+  // Both sources to laser for the tune, one change set each way.
+  EXPECT_EQ(m_pServices->m_vecSourceWrites, (std::vector<std::string>{"3/3", "1/2"}));
+  EXPECT_EQ(m_pServices->m_vecAttach, (std::vector<std::string>{"0+", "0-", "0+", "0-"}));
+}
+
+}  // namespace
