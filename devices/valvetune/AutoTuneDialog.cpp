@@ -268,6 +268,7 @@ void CAutoTuneDialog::CSearchForStrikeHandler::Pressed(CWnd& dialog) {
   SetCaptionState(state);
   if (!m_pMessage) m_pMessage = std::make_unique<CActionMessageWindow>(&dialog);
   if (!m_pMessage->IsShown()) m_pMessage->Show("Searching for laser ...", "Press Esc to stop the mast(s).");
+  m_bMessageUp = true;
 }
 
 bool CAutoTuneDialog::CSearchForStrikeHandler::CanCancel() {
@@ -275,6 +276,7 @@ bool CAutoTuneDialog::CSearchForStrikeHandler::CanCancel() {
   StopAll();
   SetCaptionState(0);
   m_pMessage->Hide(1000);
+  m_bMessageUp = false;
   return false;
 }
 
@@ -306,7 +308,10 @@ void CAutoTuneDialog::CSearchForStrikeHandler::ProcessMessage(std::shared_ptr<co
   }
   if (!ours) return;
   SetCaptionState(0);
-  if (!m_sides[0].m_bRunning && !m_sides[1].m_bRunning && m_pMessage) m_pMessage.reset();
+  if (!m_sides[0].m_bRunning && !m_sides[1].m_bRunning && m_pMessage) {
+    m_pMessage.reset();
+    m_bMessageUp = false;
+  }
   for (const CSide& record : m_sides) {
     if (record.m_lResult == eResponseDone || record.m_lResult == eLiftCancelled) continue;
     ShowMessageBoxStrings(" ", "Failed to detect laser strike. Check laser setup.", kContinue);

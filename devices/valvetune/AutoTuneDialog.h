@@ -164,7 +164,8 @@ class CAutoTuneDialog {
     // 0 "Search", 1 "Reverse\nSearch", 2 "Stop\nSearch".
     int GetCaptionState() const { return m_nCaptionState; }
     bool IsRunning(int side) const { return m_sides[side].m_bRunning; }
-    bool IsMessageShown() const { return m_pMessage && m_pMessage->IsShown(); }
+    // The search message is up and not yet told to go (it stays a moment after Esc).
+    bool IsMessageShown() const { return m_pMessage && m_bMessageUp; }
 
    private:
     struct CSide {
@@ -182,6 +183,7 @@ class CAutoTuneDialog {
     int m_nCaptionState = 0;
     CWnd* m_pDialog = nullptr;
     std::unique_ptr<CActionMessageWindow> m_pMessage;
+    bool m_bMessageUp = false;
   };
 
   // Stops the page's searches when the wizard moves on from it or the page goes.

@@ -357,4 +357,222 @@ TEST_F(AutoTuneDialogTest, TwoMastLiftTuneRecordsBothRangesAndSendsItsMessagesIn
   EXPECT_EQ(m_pServices->m_vecAttach, (std::vector<std::string>{"0+", "0-", "0+", "0-"}));
 }
 
+// One mast, the kind of its receiver decides the template, the strike source and the windows.
+struct COneMastCase {
+  const char* m_name;
+  bool m_bQJ655;
+  int m_nSource;
+  double m_dLow;  // inside the low window
+  const char* m_reference;
+};
+
+class AutoTuneOneMastTest : public AutoTuneDialogTest, public ::testing::WithParamInterface<COneMastCase> {};
+
+TEST_P(AutoTuneOneMastTest, WithoutAUW755TheOperatorMovesTheReceiverAndAQuietReceiverTurnsUnstable) {
+  const COneMastCase& c = GetParam();
+  m_pServices->m_bRightMast = false;
+  m_pServices->m_bLeftUW755 = m_pServices->m_bRightUW755 = false;
+  m_pServices->m_bQJ655 = c.m_bQJ655;
+  std::string text, key;
+  bool stableFromOtherSource = true;
+  const int other = c.m_nSource == Tune::kLeftReceiver ? Tune::kRightReceiver : Tune::kLeftReceiver;
+  ASSERT_TRUE(RunScript({
+      Step(
+          "page B", [] { return IsWizardPageUp(0); },
+          [&] {
+            text = Text(FrontPage(), Tune::kPageText);
+            key = Softkey(0);
+            Strikes(other, c.m_dLow);
+          }),
+      Step(
+          "other source", [] { return IsWizardPageUp(0); },
+          [&] {
+            stableFromOtherSource = ArrowShown();
+            Strikes(c.m_nSource, c.m_dLow);
+          }),
+      Step("steady", ArrowShown,
+           [&] {
+             Screen(TestData(c.m_reference));
+             m_timers.Advance(CLaserStrikeStability::kStaleMs + 100);
+           }),
+      Press(
+          "quiet", [] { return IsWizardPageUp(0) && !ArrowShown(); }, VK_ESCAPE),
+  }));
+  EXPECT_FALSE(stableFromOtherSource);
+  EXPECT_EQ(key, "");
+  EXPECT_NE(text.find("4. Manually move the laser receiver into the laser beam."), std::string::npos);
+  EXPECT_NE(text.find("5. Continue when laser strikes are detected in the laser limit window."), std::string::npos);
+  // Left alone the wizard tells the managers to leave their special modes; nothing moved.
+  EXPECT_EQ(m_bus.m_vecLines, (std::vector<std::string>{"event 66 0"}));
+  // Neither source was laser: the left one is, with its mast, for the tune.
+  EXPECT_EQ(m_pServices->m_vecSourceWrites, (std::vector<std::string>{"3/0", "1/2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Receivers, AutoTuneOneMastTest,
+    ::testing::Values(COneMastCase{"VJ7x5", false, Tune::kLeftReceiver, -0.1,
+                                   "valvetune/lift_one_receiver_480x272.png"},
+                      COneMastCase{"QJ655", true, Tune::kQJ655Receiver, 0.7, "valvetune/lift_qj655_480x272.png"}),
+    [](const ::testing::TestParamInfo<COneMastCase>& info) { return std::string(info.param.m_name); });
+
+TEST_F(AutoTuneDialogTest, SearchReversesAndStopsBothMastsAndEveryWayOffThePageStopsThem) {
+  std::vector<std::string> captions;
+  bool stayed = false;
+  const size_t windows = host::CountLiveWindows();
+  auto f1 = [&](const char* name) {
+    return Step(
+        name, [] { return IsWizardPageUp(0); },
+        [&] {
+          CModalScript::Key(VK_F1);
+          captions.push_back(Softkey(0));
+        });
+  };
+  ASSERT_TRUE(RunScript({
+      Press("menu", MenuUp, VK_RETURN),
+      f1("search"),
+      f1("reverse"),
+      f1("stop"),
+      f1("search again"),
+      Step(
+          "esc stops", [] { return IsWizardPageUp(0); },
+          [&] {
+            CModalScript::Key(VK_ESCAPE);
+            stayed = IsWizardPageUp(0);
+            captions.push_back(Softkey(0));
+          }),
+      f1("third search"),
+      Step(
+          "left fails", [] { return IsWizardPageUp(0); },
+          [&] { Respond(m_bus.m_vecRequests[m_bus.m_vecRequests.size() - 2]->GetId(), eResponseTimedOut); }),
+      Press(
+          "failure box", [] { return BoxTextUp("Failed to detect laser strike. Check laser setup."); }, VK_RETURN),
+      // The right mast still searches: Esc stops it and keeps the page, a second Esc leaves.
+      Press(
+          "stop right", [] { return IsWizardPageUp(0) && !CModalScript::FrontBox(); }, VK_ESCAPE),
+      Press(
+          "leave", [] { return IsWizardPageUp(0); }, VK_ESCAPE),
+      Press("menu again", MenuUp, VK_ESCAPE),
+  }));
+  // The search message goes at the end of its minimum time.
+  EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] {
+    m_timers.Advance(100);
+    return host::CountLiveWindows() <= windows;
+  }));
+  EXPECT_EQ(captions, (std::vector<std::string>{"Reverse\nSearch", "Stop\nSearch", "Search", "Reverse\nSearch",
+                                                "Search", "Reverse\nSearch"}));
+  EXPECT_TRUE(stayed);
+  std::vector<std::string> expected;
+  for (const char* line : {"request 70", "request 70", "update 5 of 70", "update 5 of 70", "update 0 of 70",
+                           "update 0 of 70", "request 70", "request 70", "update 0 of 70", "update 0 of 70",
+                           "request 70", "request 70", "response 4", "update 0 of 70", "event 66 0"})
+    expected.push_back(line);
+  EXPECT_EQ(m_bus.m_vecLines, expected);
+  const auto search = std::dynamic_pointer_cast<const CFindStrikeRequest>(m_bus.Last(LiftRequest::kFindStrike));
+  ASSERT_TRUE(search);
+  EXPECT_EQ(search->m_nSide, 1);
+  EXPECT_DOUBLE_EQ(search->m_dStrike, -0.1);
+  EXPECT_DOUBLE_EQ(search->m_dTolerance, 0.01);
+  EXPECT_EQ(search->m_nReversals, 2);
+}
+
+TEST_F(AutoTuneDialogTest, EscOnTheAutoManualConfirmationLeavesTheModeAtOnceAndKeepsTheLastPage) {
+  m_pServices->m_uAutomatic = Tune::kLiftBits;  // lift in Auto, not tilt
+  bool lastPageStayed = false;
+  std::vector<CScriptStep> steps = {
+      Step("menu", MenuUp,
+           [] {
+             CModalScript::Key(VK_DOWN);
+             CModalScript::Key(VK_RETURN);
+           }),
+  };
+  for (auto& step : SteadyAndOn("page A", 0.0, 0.01)) steps.push_back(std::move(step));
+  for (auto& step : SteadyAndOn("page B", 0.1, -0.1)) steps.push_back(std::move(step));
+  for (auto& step : SteadyAndOn("page C", -0.1, 0.1)) steps.push_back(std::move(step));
+  steps.push_back(Press(
+      "safety", [] { return BoxUp("Safety Warning"); }, VK_RETURN));
+  // The switch is not in Auto for tilt: OK asks again.
+  steps.push_back(Press(
+      "confirm", [] { return BoxUp("Confirm Automatic Tilt Valve Tuning"); }, VK_RETURN));
+  steps.push_back(Press(
+      "confirm again", [] { return BoxUp("Confirm Automatic Tilt Valve Tuning"); }, VK_ESCAPE));
+  steps.push_back(Step(
+      "last page", [] { return IsWizardPageUp(0) && !CModalScript::FrontBox(); },
+      [&] {
+        lastPageStayed = Text(FrontPage(), Tune::kPageText).rfind("1. Using only the tilt valve", 0) == 0;
+        CModalScript::Key(VK_ESCAPE);
+      }));
+  steps.push_back(Press("menu again", MenuUp, VK_ESCAPE));
+  ASSERT_TRUE(RunScript(std::move(steps)));
+  EXPECT_TRUE(lastPageStayed);
+  EXPECT_EQ(m_bus.m_vecLines, (std::vector<std::string>{"event 68 1", "event 66 0", "event 66 0"}));
+  EXPECT_EQ(m_pServices->m_vecSourceWrites, (std::vector<std::string>{"3/3", "1/2"}));
+}
+
+TEST_F(AutoTuneDialogTest, TiltNeedsADualLaserMethod) {
+  m_pServices->m_nMethod = 3;
+  ASSERT_TRUE(RunScript({
+      Step("menu", MenuUp,
+           [] {
+             CModalScript::Key(VK_DOWN);
+             CModalScript::Key(VK_RETURN);
+           }),
+      Press(
+          "warning",
+          [] {
+            return BoxTextUp("Please select a dual laser vertical guidance method to complete a tilt valve tune.");
+          },
+          VK_RETURN),
+      Press("menu again", MenuUp, VK_ESCAPE),
+  }));
+  EXPECT_EQ(m_bus.m_vecLines, (std::vector<std::string>{"event 66 0"}));
+  EXPECT_EQ(m_pServices->m_vecSourceWrites, (std::vector<std::string>{"3/3", "1/2"}));
+}
+
+class AutoTuneRunTest : public AutoTuneDialogTest {
+ protected:
+  // Runs the tune dialog alone on a fresh context.
+  bool RunTune(std::vector<CScriptStep> steps) {
+    CModalScript script(std::move(steps));
+    Tune::CAutotuneContext context(false, true);
+    context.m_pRequest->m_nValveModeBits = Tune::kLiftBits;
+    Tune::RunTuneDialog(context);
+    return script.IsDone();
+  }
+};
+
+TEST_F(AutoTuneRunTest, EscAsksTheManagerToStopAndTheDialogClosesOnTheCancelledResult) {
+  bool stayed = false;
+  ASSERT_TRUE(RunTune({
+      Step("esc", TuneDialogUp,
+           [&] {
+             CModalScript::Key(VK_ESCAPE);
+             stayed = TuneDialogUp();
+             Respond(m_bus.Last(CAutoTuneRequest::kKind)->GetId(), eLiftCancelled);
+           }),
+      Press(
+          "cancelled", [] { return BoxTextUp("Automatic Valve Tune was canceled."); }, VK_RETURN),
+  }));
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(m_bus.m_vecLines, (std::vector<std::string>{"request 69", "update 0 of 69", "response 2"}));
+}
+
+TEST_F(AutoTuneRunTest, ATuneThatGoesSilentIsStoppedAndReportedFailed) {
+  ASSERT_TRUE(RunTune({
+      Step("taken", TuneDialogUp,
+           [&] {
+             // The manager takes the request (its own time-out is withdrawn), then says nothing.
+             m_bus.Last(CAutoTuneRequest::kKind)->GetTimeoutMessage()->Cancel();
+           }),
+      // The tick runs on while the dialog waits, until the silence limit has passed.
+      Press(
+          "failed",
+          [&] {
+            m_timers.Advance(100);
+            return BoxTextUp("Automatic Valve Tune failed.");
+          },
+          VK_RETURN),
+  }));
+  EXPECT_EQ(m_bus.m_vecLines, (std::vector<std::string>{"request 69", "update 0 of 69"}));
+}
+
 }  // namespace
