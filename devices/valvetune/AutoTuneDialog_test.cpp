@@ -155,14 +155,7 @@ class CBusLog : public CMessageTrigger {
   std::vector<std::shared_ptr<const CRequest>> m_vecRequests;
 };
 
-// The page or dialog in front, with its sheet.
-CQM_SoftkeyPropertySheet* FrontSheet() {
-  return dynamic_cast<CQM_SoftkeyPropertySheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
-}
-CWnd* FrontPage() {
-  CQM_SoftkeyPropertySheet* sheet = FrontSheet();
-  return sheet ? sheet->GetActivePage() : nullptr;
-}
+CWnd* FrontPage() { return CModalScript::FrontPage(); }
 std::string Text(CWnd* page, int control) {
   if (!page) return "";
   CWnd* item = page->GetDlgItem(control);
@@ -178,12 +171,7 @@ std::string Caption() {
   page->GetWindowText(text, sizeof text);
   return text;
 }
-std::string Softkey(int position) {
-  CQM_SoftkeyPropertySheet* sheet = FrontSheet();
-  if (!sheet) return "?";
-  std::shared_ptr<CQM_SoftkeyButton> button = sheet->GetSoftkeyButtons().GetButton(position);
-  return button ? button->GetCaption() : "?";
-}
+std::string Softkey(int position) { return CModalScript::SoftkeyCaption(position); }
 bool IsWizardPageUp(UINT templateText) {
   (void)templateText;
   return dynamic_cast<Tune::CHiddenArrowPage*>(FrontPage()) != nullptr;
@@ -192,10 +180,7 @@ bool ArrowShown() {
   auto* page = dynamic_cast<Tune::CHiddenArrowPage*>(FrontPage());
   return page && page->IsForwardArrowShown();
 }
-bool BoxUp(const std::string& title) {
-  CQM_MessageBox* box = CModalScript::FrontBox();
-  return box && box->GetTitle() == title;
-}
+bool BoxUp(const std::string& title) { return CModalScript::IsBoxUp(title); }
 bool BoxTextUp(const std::string& text) {
   CQM_MessageBox* box = CModalScript::FrontBox();
   return box && box->GetMessageText() == text;

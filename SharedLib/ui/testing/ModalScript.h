@@ -16,11 +16,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/SoftkeyButton.h"
+#include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "host/dialog/DialogManager.h"
 #include "host/mfc/Wnd.h"
 #include "host/user/UserHost.h"
@@ -64,6 +67,25 @@ class CModalScript {
   static HWND Front() { return ::GetActiveWindow(); }
   static CQM_MessageBox* FrontBox() {
     return dynamic_cast<CQM_MessageBox*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+  }
+  static bool IsBoxUp(const std::string& title) {
+    CQM_MessageBox* box = FrontBox();
+    return box && box->GetTitle() == title;
+  }
+  // The soft-key sheet in front, its page, and the caption of one of its soft keys ("?" when
+  // there is none).
+  static CQM_SoftkeyPropertySheet* FrontSheet() {
+    return dynamic_cast<CQM_SoftkeyPropertySheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+  }
+  template <class T = CWnd>
+  static T* FrontPage() {
+    CQM_SoftkeyPropertySheet* sheet = FrontSheet();
+    return sheet ? dynamic_cast<T*>(sheet->GetActivePage()) : nullptr;
+  }
+  static std::string SoftkeyCaption(int position) {
+    CQM_SoftkeyPropertySheet* sheet = FrontSheet();
+    std::shared_ptr<CQM_SoftkeyButton> button = sheet ? sheet->GetSoftkeyButtons().GetButton(position) : nullptr;
+    return button ? button->GetCaption() : "?";
   }
   // Paints every window that waits to be painted (a loop that always has the helper's posted
   // message never gets to paint on its own): call before looking at the screen.
