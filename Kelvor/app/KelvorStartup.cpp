@@ -24,6 +24,7 @@
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/PagingSchemeMessageTracker.h"
 #include "Kelvor/app/ProductIdentity.h"
+#include "Kelvor/app/ProfileDialogServices.h"
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/app/ValveWorkServices.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
@@ -484,6 +485,10 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
   // The valve tune and the valve calibration launcher ask the machine and the settings through
   // these; the menus that open them come with the configuration and set-up menus.
   RegisterValveWorkServices();
+  RegisterProfileDialogServices([]() -> CRegistry* {
+    CKelvorApp* app = GetKelvorApp();
+    return app ? app->GetRegistryObject() : nullptr;
+  });
   LogNotBuilt(
       "Valve tune, valve calibration, stability and 2D excavator profile openers (configuration and setup menus)");
   return true;

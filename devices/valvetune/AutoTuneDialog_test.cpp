@@ -493,7 +493,7 @@ TEST_F(AutoTuneDialogTest, EscOnTheAutoManualConfirmationLeavesTheModeAtOnceAndK
   EXPECT_EQ(m_pServices->m_vecSourceWrites, (std::vector<std::string>{"3/3", "1/2"}));
 }
 
-TEST_F(AutoTuneDialogTest, TiltNeedsADualLaserMethod) {
+TEST_F(AutoTuneDialogTest, TiltNeedsADualLaserMethodAndTheMenuStaysForTheNextChoice) {
   m_pServices->m_nMethod = 3;
   ASSERT_TRUE(RunScript({
       Step("menu", MenuUp,
@@ -507,10 +507,18 @@ TEST_F(AutoTuneDialogTest, TiltNeedsADualLaserMethod) {
             return BoxTextUp("Please select a dual laser vertical guidance method to complete a tilt valve tune.");
           },
           VK_RETURN),
-      Press("menu again", MenuUp, VK_ESCAPE),
+      // The menu takes another choice after the first has run.
+      Step("menu again", MenuUp,
+           [] {
+             CModalScript::Key(VK_UP);
+             CModalScript::Key(VK_RETURN);
+           }),
+      Press(
+          "lift page", [] { return IsWizardPageUp(0); }, VK_ESCAPE),
+      Press("menu at last", MenuUp, VK_ESCAPE),
   }));
-  EXPECT_EQ(m_bus.m_vecLines, (std::vector<std::string>{"event 66 0"}));
-  EXPECT_EQ(m_pServices->m_vecSourceWrites, (std::vector<std::string>{"3/3", "1/2"}));
+  EXPECT_EQ(m_bus.m_vecLines, (std::vector<std::string>{"event 66 0", "event 66 0"}));
+  EXPECT_EQ(m_pServices->m_vecSourceWrites, (std::vector<std::string>{"3/3", "1/2", "3/3", "1/2"}));
 }
 
 class AutoTuneRunTest : public AutoTuneDialogTest {
