@@ -538,6 +538,8 @@ TEST_F(AutoTuneRunTest, EscAsksTheManagerToStopAndTheDialogClosesOnTheCancelledR
   ASSERT_TRUE(RunTune({
       Step("esc", TuneDialogUp,
            [&] {
+             // A second data exchange starts no second tune.
+             FrontPage()->UpdateData(FALSE);
              CModalScript::Key(VK_ESCAPE);
              stayed = TuneDialogUp();
              Respond(m_bus.Last(CAutoTuneRequest::kKind)->GetId(), eLiftCancelled);
