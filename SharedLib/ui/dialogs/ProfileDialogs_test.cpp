@@ -261,6 +261,46 @@ TEST_F(ProfileDialogsTest, DeletingTheActiveProfileStoresTheNewSelectionAtOnce) 
   EXPECT_EQ(m_changes.m_vecChanges, (std::vector<std::string>{"72/1"}));
 }
 
+TEST_F(ProfileDialogsTest, ANewProfileTakesTheNextNumberedNameAndBecomesTheActiveOneOnOk) {
+  Profiles({"Profile 01", "Profile 07"});
+  std::string proposed;
+  std::vector<std::string> listed;
+  CProfileSelectionDialog dialog;
+  {
+    CModalScript script({
+        Step(
+            "up", [] { return Front<CProfileSelectionDialog>() != nullptr; }, [] { CModalScript::Key(VK_F1); }),
+        Step(
+            "editor", [] { return Front<CProfileEditor>() != nullptr; },
+            [] {
+              CModalScript::Key(VK_F4);  // a first point
+              CModalScript::Key(VK_RETURN);
+            }),
+        Step(
+            "name", [] { return Front<CVGS_ProfileNameDialog>() != nullptr; },
+            [&] {
+              char text[64] = {};
+              Front<CVGS_ProfileNameDialog>()->GetDlgItemText(CVGS_ProfileNameDialog::kEdit, text, sizeof text);
+              proposed = text;
+              CModalScript::Key(VK_RETURN);
+            }),
+        Step(
+            "listed", [] { return Front<CProfileSelectionDialog>() != nullptr && !CModalScript::FrontBox(); },
+            [&] {
+              listed = ListTexts(Front<CProfileSelectionDialog>()->GetList());
+              CModalScript::Key(VK_RETURN);
+            }),
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(script.IsDone());
+  }
+  EXPECT_EQ(proposed, "Profile 08");
+  EXPECT_EQ(listed, (std::vector<std::string>{"Profile 01", "Profile 07", "Profile 08", "[None]"}));
+  EXPECT_EQ(*m_pLog, (std::vector<std::string>{"insert", "save \\JXData\\.Profile\\Profile 08.profile"}));
+  EXPECT_EQ(m_strActive, "Profile 08");
+  EXPECT_EQ(m_changes.m_vecChanges, (std::vector<std::string>{"72/1"}));
+}
+
 class ProfileEditorTest : public ProfileDialogsTest {
  protected:
   // Runs the editor on a profile under the script; its result.
