@@ -228,7 +228,10 @@ class AutoTuneDialogTest : public ::testing::Test {
     auto module = ui::testing::MakeResourceModule(
         {{UI::kWizardBackCaption, "Back"}, {UI::kWizardFinishCaption, "Finish"}}, Templates(),
         {{UI::kWizardForwardBitmap, TestData("ui/controls/pictures/20215.png")},
-         {UI::kWizardBackBitmap, TestData("ui/controls/pictures/20216.png")}});
+         {UI::kWizardBackBitmap, TestData("ui/controls/pictures/20216.png")},
+         // the grade and cross-slope pictures of the set-up text
+         {20266, TestData("ui/controls/pictures/20266.png")},
+         {20267, TestData("ui/controls/pictures/20267.png")}});
     ASSERT_TRUE(module);
     host::SetCurrentResourceModule(module);
     m_pPrevious = SetAutoTuneServices(m_pServices);
