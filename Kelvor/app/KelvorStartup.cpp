@@ -23,7 +23,9 @@
 #include "Kelvor/app/MainFrameRemoteRequests.h"
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/ProductIdentity.h"
+#include "Kelvor/app/ProfileDialogServices.h"
 #include "Kelvor/app/SharedQueries.h"
+#include "Kelvor/app/ValveWorkServices.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/position/PositionStatusServices.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZone.h"
@@ -482,6 +484,15 @@ bool CKelvorStartup::InitialiseRegistry() {
 bool CKelvorStartup::RegisterPositionStatusServices() {
   // The machine position status asks the machine configuration through these from now on.
   SetPositionStatusServices(std::make_shared<CProgramPositionStatusServices>());
+  // The valve tune and the valve calibration launcher ask the machine and the settings through
+  // these; the menus that open them come with the configuration and set-up menus.
+  RegisterValveWorkServices();
+  RegisterProfileDialogServices([]() -> CRegistry* {
+    CKelvorApp* app = GetKelvorApp();
+    return app ? app->GetRegistryObject() : nullptr;
+  });
+  LogNotBuilt(
+      "Valve tune, valve calibration, stability and 2D excavator profile openers (configuration and setup menus)");
   return true;
 }
 
