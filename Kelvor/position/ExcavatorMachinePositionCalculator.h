@@ -113,10 +113,9 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
 
   // Benching: the excavator's own bench checks (the base's bench protocol is a separate set).
   using CMachinePositionCalculator::CalculateBench;
-  using CMachinePositionCalculator::IsBenchReady;
   using CMachinePositionCalculator::StartBench;
   virtual void StartBench(std::shared_ptr<const CRequest> request);
-  virtual bool IsBenchReady() const;
+  bool IsBenchReady() override;
   // 47 when every check passed; else the code that ends the bench.
   virtual int CalculateBench(DWORD minimumCount, DWORD minimumPositionCount, std::vector<CLaserStrike>* strikes);
   void CheckBenchTimeout(DWORD now) override;
