@@ -436,4 +436,28 @@ TEST_F(ProfileEditorTest, EscOverTheOriginMessageAsksBeforeChangesAreLost) {
   EXPECT_EQ(*m_pLog, (std::vector<std::string>{"insert"}));
 }
 
+TEST_F(ProfileEditorTest, WhenPositionsStopComingTheBucketKeyGoesBlank) {
+  bool done = false;
+  auto profile = std::make_shared<CFakeProfile>("Bank", m_pLog, 2);
+  Edit(profile,
+       {
+           Step("position", EditorUp,
+                [&] {
+                  Position({1, 2, 3});
+                }),
+           Step(
+               "use bucket", [] { return EditorUp() && Key(5) == "Use\nBucket"; }, nullptr),
+           // The tick runs on with no position until the key goes blank.
+           Step(
+               "blank",
+               [&] {
+                 m_timers.Advance(100);
+                 return Key(5).empty() && m_timers.Now() >= CProfileEditor::kBucketMaxAgeMs;
+               },
+               [] { CModalScript::Key(VK_ESCAPE); }),
+       },
+       &done);
+  EXPECT_TRUE(done);
+}
+
 }  // namespace
