@@ -19,6 +19,7 @@ namespace {
 constexpr const char* kLeftSourceKey = "Display.VGSettings.General.LeftSensorType2D";
 constexpr const char* kRightSourceKey = "Display.VGSettings.General.RightSensorType2D";
 constexpr const char* kMethodKey = "Display.VGSettings.General.InsetMethodEntry2D";
+
 int ReadInt(const char* name) {
   store::CKeyID<int> key;
   return key.Find(store::GetAppSettings(), name) ? key.GetValue() : 0;
