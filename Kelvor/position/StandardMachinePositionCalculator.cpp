@@ -353,6 +353,9 @@ void CStandardMachinePositionCalculator::OnSimpleUIEvent(unsigned code, unsigned
     case 22:
     case 23: OnTravelDirectionEvent(code); break;
     case 67: m_nControlsMode = kControllerTest; break;
+    case 'H':  // benching begins: the laser bench settings may have changed
+      if (m_pLaser) m_pLaser->ReadLaserSettings();
+      break;
     case 70: m_directionA = m_directionB = GetInvalidCoord(); break;
     case 74: (parameter == 0 ? m_directionA : m_directionB) = m_inputs.reference; break;
     default: break;
