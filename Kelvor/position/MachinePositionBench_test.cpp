@@ -181,7 +181,7 @@ TEST_F(BenchTest, LaserMachinesLimitTheOffsetAndAskForAHeightAmongClusters) {
     calculator->SetLaserAugmentation(std::make_unique<CLaserAugmentationCalculator>(collaborators));
     return calculator;
   };
-  auto strikes = [this](std::initializer_list<double> heights, DWORD each) {
+  auto strikes = [](std::initializer_list<double> heights, DWORD each) {
     CLiftWithMultiAverageSensorData record(48, 0.15, kNoValue, eSensorDataAveraged, GetCurrentTickCount());
     record.m_binnedAverage.m_dBinLimit = 0.02;
     for (double height : heights)

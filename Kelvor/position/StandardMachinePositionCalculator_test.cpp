@@ -10,6 +10,7 @@
 #include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "Kelvor/position/testing/ReferenceTable.h"
 #include "Kelvor/position/testing/StandardCalculatorTestBench.h"
+#include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
@@ -450,6 +451,65 @@ TEST_F(StandardCalculatorTest, TerrainRecordingHintsWhileDrivingForwards) {
     Drive(*calculator, 30);
     ASSERT_FALSE(calculator->m_vecRecords.empty());
     EXPECT_EQ(calculator->m_vecRecords.back()->m_nControlsHint, c.nHint) << c.nMode << " " << c.uDirectionEvent;
+  }
+}
+
+TEST_F(StandardCalculatorTest, UnderAutomaticsTheDesignSlopeRollsTheBlade) {
+  // Rolling the blade in automatics: the design slope along the travel, less the machine pitch,
+  // split by the blade rotation between the cross slope and the blade pitch.
+  m_options.m_bControlsRollSource = true;
+  m_machine.m_bUsesMainFallSensor = true;
+  m_machine.m_bHasCrossSlopeSensor = true;
+  m_machine.m_bHasBladePitchSensor = true;
+  m_machine.m_bHasRotationSensor = true;
+  Facts().m_auControlsFlags[3] = 1;
+  auto calculator = Make();
+  calculator->OnMachineGear(1);
+  calculator->OnMachinePitchData(Angle(33, 0.0));
+  calculator->OnCrossSlopeData(Angle(30, 0.02));
+  calculator->OnBladePitchData(Angle(31, 0.03));
+  calculator->OnRotationData(Angle(47, 0.1));
+  Drive(*calculator, 40);
+  auto plane = std::make_shared<CDesignPlaneParameters>(GetCurrentTickCount());
+  plane->m_nResult = 1;
+  plane->m_normal = {0, -0.05, 1};  // rising 5 % to the north
+  calculator->OnDesignPlane(plane);
+  CMachinePositionStatus status;
+  ASSERT_NE(calculator->RunCycle(status), nullptr);
+  const double e = std::atan(0.05);
+  EXPECT_NEAR(std::asin(calculator->GetBasis().m_x.z), 0.02 + e * std::sin(-0.1), 1e-9);
+  EXPECT_NEAR(calculator->GetBasis().m_dBladePitch, 0.03 + e * std::cos(-0.1), 1e-9);
+
+  // A stale plane rolls nothing, and in automatics leaves the blade pitch to the solve, off design.
+  m_clock.Advance(1000);
+  CMachinePositionStatus stale;
+  ASSERT_NE(calculator->RunCycle(stale), nullptr);
+  EXPECT_NEAR(std::asin(calculator->GetBasis().m_x.z), 0.02, 1e-9);
+  EXPECT_EQ(stale.GetSensorStatus(ePosSensorBladePitch), 52);
+}
+
+TEST_F(StandardCalculatorTest, TheTwoDimensionalDesignPlaneFollowsTheMethod) {
+  struct CCase {
+    int nMethod;
+    unsigned uModeEvent;  // 'A' normal, 'H' benching with autos, 'C' controller test
+    int nResult;          // -1: no plane
+  } const cases[] = {{9, 'A', 2}, {10, 'A', 2}, {11, 'A', 2}, {7, 'A', 2}, {0, 'A', -1}, {0, 'H', 2}, {9, 'C', -1}};
+  for (const CCase& c : cases) {
+    m_settings->Set({c.nMethod, 3, 3, false, 0});
+    auto calculator = Make();
+    calculator->OnSimpleUIEvent(c.uModeEvent, 0);
+    CMachinePosition position(GetCurrentTickCount());
+    position.LeftPosition = {0, 0, 10};
+    position.RightPosition = {3, 0, 10};
+    position.CentrePosition = {1.5, 0, 10};
+    position.MachOrientation = 0;
+    std::shared_ptr<CDesignPlaneParameters> plane = calculator->CalculateDesignPlane(position);
+    if (c.nResult < 0) {
+      EXPECT_EQ(plane, nullptr) << c.nMethod << " " << c.uModeEvent;
+    } else {
+      ASSERT_NE(plane, nullptr) << c.nMethod << " " << c.uModeEvent;
+      EXPECT_EQ(plane->m_nResult, c.nResult) << c.nMethod;
+    }
   }
 }
 
