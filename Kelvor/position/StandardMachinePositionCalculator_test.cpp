@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -98,6 +99,43 @@ TEST_F(StandardCalculatorTest, ATrackSlopePitchesTheMachineUnlessThePitchIsFixed
     const CMachinePosition& p = *calculator->m_vecRecords.back();
     EXPECT_NEAR(p.MachinePitch, fixed ? 0.0 : std::atan(0.05), 1e-9) << fixed;
     EXPECT_NEAR(p.VelocityVerticalSize, 0.075, 1e-3);
+  }
+}
+
+TEST_F(StandardCalculatorTest, TheEstimatorsAreFedAccurateFixesOnly) {
+  struct CCase {
+    int nQuality;
+    DWORD dwBaseState;
+    WORD wVertical;  // mm; the horizontal figure is 10 mm
+    int nMode;       // accuracy mode: 1 medium (0.05 m), 2 coarse (0.1 m)
+    bool bSBAS;
+    bool bFed, bAccurate;
+  } const cases[] = {
+      {6, 0, 15, 1, false, true, true},   {6, 0, 60, 1, false, true, false}, {3, 0, 15, 1, false, false, false},
+      {7, 0, 15, 1, false, false, false}, {7, 0, 15, 2, true, true, true},   {8, 1, 90, 1, false, true, true},
+      {8, 2, 90, 1, false, true, false},  {8, 3, 15, 1, false, true, false},
+  };
+  for (const CCase& c : cases) {
+    CMachinePositionCalculator::CCollaborators collaborators;
+    collaborators.pSettings = m_settings;
+    collaborators.gnss.nAccuracyMode = c.nMode;
+    collaborators.gnss.bCoarseAllowsSBAS = c.bSBAS;
+    CTestStandardCalculator calculator(std::move(collaborators), m_machine, m_options,
+                                       CTestStandardCalculator::DozerInputs(2));
+    C3DCoord antenna{100, 0, 50};
+    for (int i = 0; i < 20; ++i) {
+      m_clock.Advance(100);
+      antenna.y += 0.15;
+      CGPSPositionData record = Fix(antenna, c.nQuality);
+      record.m_wErrorEstimate2 = c.wVertical;
+      record.m_dwBaseStationState = c.dwBaseState;
+      calculator.OnGNSSData(record);
+      CMachinePositionStatus status;
+      calculator.RunCycle(status);
+    }
+    const std::string what = std::to_string(c.nQuality) + "/" + std::to_string(c.dwBaseState);
+    EXPECT_EQ(calculator.GetOrientationEstimator().GetBuffer().size() > 1, c.bFed) << what;
+    EXPECT_EQ(calculator.GetPitchEstimator().GetBuffer().size() > 1, c.bAccurate) << what;
   }
 }
 
