@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Kelvor/machine/MachineMessages.h"
+#include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/position/AttitudeEstimatorLoader.h"
 #include "Kelvor/position/DesignPlanes.h"
 #include "Kelvor/position/DimensionConverter.h"
@@ -17,6 +18,7 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
+#include "settings/schema/CommonSections.h"
 
 namespace {
 
@@ -329,6 +331,9 @@ void CStandardMachinePositionCalculator::RebuildSpeedFilters() {
 void CStandardMachinePositionCalculator::OnConfigurationChange(unsigned code, unsigned parameter) {
   CMachinePositionCalculator::OnConfigurationChange(code, parameter);
   if (m_pLaser) m_pLaser->OnConfigurationChange(code);
+  if (code == 12 && GetSectionKey(ESection::eCommonApplication))
+    m_settings.m_bUseBladeRollInAutos =
+        ReadBool(ESection::eCommonApplication, regid::CommonApplication::UseBladeRollInAutos);
   if (code == 44) m_pOrientation->ReloadLock();
   if (code == 48) m_nSensorMode = static_cast<int>(parameter);
 }
