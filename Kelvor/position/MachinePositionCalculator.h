@@ -122,6 +122,9 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   // Stores a receiver position record (CGNSSReceiverData).
   virtual void OnGPSPositionData(const CGPSPositionData& record) { m_gnss.OnGPSPositionData(record); }
   virtual void OnGPSDiagnostics(const CGPSPositionDiagnosticsData& record) { m_gnss.OnGPSDiagnostics(record); }
+  virtual void OnGPSDataLinkDiagnostics(const CGPSDataLinkDiagnosticsData& record) {
+    m_gnss.OnGPSDataLinkDiagnostics(record);
+  }
   // Keeps the total station's latest reading and, while the measure-up and diagnostics dialogs
   // listen, publishes a pooled copy of it.
   void OnTotalStationRecord(const CQYJSensorData& record);
@@ -162,7 +165,7 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   // The GNSS figures for the diagnostics screens (GPSInfo.h); null for none.
   virtual std::shared_ptr<CGPSInfo> GetGPSInfo();
   // Both receivers' diagnostics bundle; none until the GNSS diagnostics are built.
-  virtual std::shared_ptr<CGPSDiagnosticInfo> GetGPSDiagnosticInfo() { return nullptr; }
+  virtual std::shared_ptr<CGPSDiagnosticInfo> GetGPSDiagnosticInfo() { return m_gnss.BuildGPSDiagnosticInfo(); }
   // The CAN sensor diagnostics of the subclass's sensors; none in the base.
   virtual std::shared_ptr<CCANSensorDiagnostics> GetCANSensorDiagnostics() { return nullptr; }
   // Pushes the cycle's blade roll into the display filter; its mean, absent while an absent roll

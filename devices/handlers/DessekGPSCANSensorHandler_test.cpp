@@ -655,6 +655,23 @@ TEST_F(GNSSReceiverHandlerTest, DiagnosticsArePublishedOnTheInformationOrOnTheSe
   EXPECT_EQ(Published<CGPSPositionDiagnosticsData>()[0]->GetStatus(), eSensorDataInvalid);
 }
 
+// A receiver's device info names its type code, which the handler takes and sets up from; an
+// unknown code is logged, not a reason to drop the receiver.
+TEST_F(GNSSReceiverHandlerTest, TheTypeCodeOfTheDeviceInfoIsTaken) {
+  for (const BYTE type : {kFamilyB, BYTE{200}}) {
+    Make();
+    bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, kOwnName));
+    bench.Run(260);
+    Pump();
+    ASSERT_EQ(handler->GetState(), CCrelvaneCANDeviceHandlerDEPRECATED::eWaitingForVersions);
+    Deliver(testing_can::MakeFrame(0x18FFCA00u | kReceiver, {0x21, type, 1, 88, 1, 0, 0, 0}));
+    EXPECT_NE(handler->GetState(), CCrelvaneCANDeviceHandlerDEPRECATED::eIdle) << int{type};
+    EXPECT_EQ(handler->GetConnectionInfo().m_bPreferredAddress, type);
+    EXPECT_EQ(trace.Contains("Received unknown Receiver Type 200"), type == 200);
+    handler.reset();
+  }
+}
+
 // The restart frame of an ambiguity mismatch is the installation's to give: without it nothing
 // is sent on the machine's bus.
 TEST_F(GNSSReceiverHandlerTest, AmbiguityMismatchSendsOnlyAConfiguredRestartFrame) {
@@ -665,7 +682,17 @@ TEST_F(GNSSReceiverHandlerTest, AmbiguityMismatchSendsOnlyAConfiguredRestartFram
   EXPECT_TRUE(trace.Contains("Init failed due to Ambiguity Mismatch"));
   EXPECT_TRUE(trace.Contains("No receiver restart frame is set up"));
   EXPECT_TRUE(bench.TakeSent().empty());
-  handler->SetAmbiguityRestartFrame(H::CRestartFrame{0x18EF8000, 0x42});
+  // Either setting alone, or one out of range, is still no frame.
+  store::CKeyID<int> identifier;
+  store::CKeyID<int> data;
+  ASSERT_TRUE(identifier.Find(store::GetAppSettings(), "Machine.GNSSReceiver.RestartFrameIdentifier"));
+  ASSERT_TRUE(data.Find(store::GetAppSettings(), "Machine.GNSSReceiver.RestartFrameData"));
+  EXPECT_EQ(identifier.GetValue(), -1);
+  EXPECT_EQ(data.GetValue(), -1);
+  identifier.SetValue(0x18EF8000, nullptr);
+  bench.Receive(receiver.Part(4, mismatch));
+  EXPECT_TRUE(bench.TakeSent().empty());
+  data.SetValue(0x42, nullptr);
   bench.Receive(receiver.Part(4, mismatch));
   const std::vector<CCANFrame> sent = bench.TakeSent();
   ASSERT_EQ(sent.size(), 1u);
@@ -673,6 +700,8 @@ TEST_F(GNSSReceiverHandlerTest, AmbiguityMismatchSendsOnlyAConfiguredRestartFram
   EXPECT_TRUE(sent[0].extended);
   ASSERT_EQ(sent[0].length, 1);
   EXPECT_EQ(sent[0].data[0], 0x42);
+  identifier.SetValue(-1, nullptr);  // the store outlives the test
+  data.SetValue(-1, nullptr);
 }
 
 // The machine position in the latest-value record, as the program's store keeps it (arrival
