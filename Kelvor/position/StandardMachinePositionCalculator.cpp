@@ -375,6 +375,14 @@ void CStandardMachinePositionCalculator::OnSimpleUIEvent(unsigned code, unsigned
   }
 }
 
+void CStandardMachinePositionCalculator::PublishMachinePosition(const std::shared_ptr<CMachinePosition>& position,
+                                                                const CMachinePositionStatus& status) {
+  if (m_links.compactionMeter && position && position->VelocityHorizontalSize != kNoValue &&
+      position->VelocityHorizontalSize != kNoSpeed && position->MachinePitch != kNoValue)
+    m_links.compactionMeter(position->VelocityHorizontalSize, position->MachinePitch);
+  CMachinePositionCalculator::PublishMachinePosition(position, status);
+}
+
 bool CStandardMachinePositionCalculator::IsDesignPlaneStale(DWORD now) const {
   return m_nControlsMode != kControllerTest && CMachinePositionCalculator::IsDesignPlaneStale(now);
 }

@@ -218,6 +218,24 @@ TEST_F(StandardCalculatorTest, PlaceholderFixWithALaserMethodTakesTheLeftLiftHei
   EXPECT_TRUE(calculator->GetCycleInputs().bPlaceholderPosition);
 }
 
+TEST_F(StandardCalculatorTest, TheCompactionMeterGetsOnlyPresentSpeedsAndPitches) {
+  auto calculator = Make();
+  std::vector<std::pair<double, double>> sent;
+  CStandardMachinePositionCalculator::CHandlerLinks links;
+  links.compactionMeter = [&sent](double speed, double pitch) { sent.emplace_back(speed, pitch); };
+  calculator->SetHandlerLinks(links);
+  calculator->OnMachineGear(1);
+  Drive(*calculator, 40);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_NEAR(sent.back().first, 1.5, 1e-3);
+  EXPECT_NEAR(sent.back().second, 0, 1e-9);
+  // A placeholder fix has no speed: nothing goes to the meter.
+  const size_t before = sent.size();
+  m_clock.Advance(100);
+  calculator->OnGNSSData(Fix(m_antenna, 2));
+  EXPECT_EQ(sent.size(), before);
+}
+
 TEST_F(StandardCalculatorTest, ASecondWithoutAFixResetsTheSpeeds) {
   auto calculator = Make();
   calculator->OnMachineGear(1);
