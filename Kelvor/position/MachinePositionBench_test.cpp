@@ -98,6 +98,15 @@ TEST_F(BenchTest, AWholeBenchStoresTheOffsetOfTheAveragedPositionOnce) {
   EXPECT_EQ(CountOf(start), 0u);  // no late time-out for a bench that has ended
 }
 
+TEST_F(BenchTest, WithoutAnEnteredHeightNothingIsStored) {
+  m_dBenchHeight = kNoValue;
+  auto calculator = Make();
+  Start(*calculator, 30);
+  calculator->OnGNSSData(Averaged(130));
+  EXPECT_EQ(StatusOf(Complete(*calculator)), 18);
+  EXPECT_TRUE(m_vecWrites.empty());
+}
+
 TEST_F(BenchTest, TooFewOrScatteredPositionsAreRefused) {
   struct CCase {
     DWORD nCount;
