@@ -640,9 +640,11 @@ void CStandardMachinePositionCalculator::GatherPositions(DWORD now) {
 
 void CStandardMachinePositionCalculator::GatherBenchPositions(DWORD now) {
   if (m_pLaser && m_benchLaser.GetStatus() == eSensorDataAveraged && m_benchLaser.m_average.m_dwCount != 0) {
-    m_inputs.dLaserHeight = m_benchLaser.m_average.GetMean() + m_pLaser->GetOffsetCompensation();
+    // Without a transmitter position there is no compensation to add.
+    const double compensation = m_pLaser->GetOffsetCompensation();
+    m_inputs.dLaserHeight = m_benchLaser.m_average.GetMean() + (compensation == kNoValue ? 0.0 : compensation);
     WriteTraceIfEnabled(StandardTrace(eTraceInfo), "3D benching - Laser Tilt Compensation: %.4f",
-                        m_pLaser->GetOffsetCompensation());
+                        compensation == kNoValue ? 0.0 : compensation);
   }
   auto benchMean = [](const CTypicalSensorData& store) {
     return store.GetStatus() == eSensorDataAveraged ? store.m_average.GetMean() : kNoValue;
