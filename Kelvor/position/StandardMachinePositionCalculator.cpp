@@ -120,7 +120,10 @@ void CStandardMachinePositionCalculator::OnGNSSData(const CSensorData& record) {
       return;
     }
     case eGPSDataPositionDiagnostics: OnGPSDiagnostics(static_cast<const CGPSPositionDiagnosticsData&>(record)); return;
-    default: return;  // data-link diagnostics are kept by the diagnostics screens' bundle
+    case eGPSDataLinkDiagnostics:
+      OnGPSDataLinkDiagnostics(static_cast<const CGPSDataLinkDiagnosticsData&>(record));
+      return;
+    default: return;
   }
 }
 
