@@ -99,3 +99,33 @@ TEST_F(ExcavatorDiagnostics, TheBundleCopiesTheStores) {
 }
 
 }  // namespace
+
+namespace {
+
+class CDiagnosticsListener : public CMessageInterface {
+ public:
+  CDiagnosticsListener() { SubscribeToMessage<CCANSensorDiagnostics>(this); }
+  ~CDiagnosticsListener() override { UnsubscribeFromMessage<CCANSensorDiagnostics>(this); }
+  void QueueMessage(std::shared_ptr<const CMessageBase> message) override { message->DeliverTo(*this); }
+  using CMessageInterface::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CCANSensorDiagnostics> payload) override {
+    m_vecBundles.push_back(payload);
+  }
+  std::vector<std::shared_ptr<const CCANSensorDiagnostics>> m_vecBundles;
+};
+
+TEST_F(ExcavatorDiagnostics, AveragedResultsGoToTheDiagnosticsInABundleOfTheirOwn) {
+  auto calculator = Make();
+  calculator->OnTypicalRecord(C::eBoomStore, Averaged(36, {0.5}));  // nobody listens yet
+  CDiagnosticsListener listener;
+  calculator->OnTypicalRecord(C::eBoomStore, Reading(36, 0.5));
+  EXPECT_TRUE(listener.m_vecBundles.empty());
+  calculator->OnTypicalRecord(C::eBoomStore, Averaged(36, {0.5, 0.7}));
+  ASSERT_EQ(listener.m_vecBundles.size(), 1u);
+  const auto boom = std::static_pointer_cast<const CTypicalSensorData>(listener.m_vecBundles[0]->Get(36));
+  ASSERT_TRUE(boom);
+  EXPECT_EQ(boom->m_average.m_dwCount, 2u);
+  EXPECT_FALSE(listener.m_vecBundles[0]->Get(39));
+}
+
+}  // namespace

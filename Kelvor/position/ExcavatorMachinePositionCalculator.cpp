@@ -5,6 +5,8 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/numeric/RotationSolver.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -12,6 +14,7 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/framework/Request.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
 
 namespace {
 
@@ -97,6 +100,20 @@ void CExcavatorMachinePositionCalculator::ProcessMessage(
 
 // ---- Sensor callbacks ----
 
+bool CExcavatorMachinePositionCalculator::PublishAveragedSensorDiagnostics(const CSensorData& record) {
+  if (record.GetStatus() != eSensorDataAveraged) return false;
+  if (!HasSubscribers<CCANSensorDiagnostics>()) return true;
+  std::shared_ptr<CCANSensorDiagnostics> bundle;
+  try {
+    bundle = MakePooled<CCANSensorDiagnostics>();
+  } catch (const std::bad_alloc&) {
+    return true;
+  }
+  bundle->Set(record);
+  (new CMessage<CCANSensorDiagnostics>(std::move(bundle)))->Publish();
+  return true;
+}
+
 void CExcavatorMachinePositionCalculator::StoreTypical(CTypicalSensorData& store, const CTypicalSensorData& record) {
   store = record;
 }
@@ -120,7 +137,7 @@ void CExcavatorMachinePositionCalculator::CountBodySensorReading(int status) {
 
 void CExcavatorMachinePositionCalculator::OnTypicalRecord(EStore store, const CTypicalSensorData& record) {
   if (store == eStickStore && m_config.m_dimensions.m_nArmSensorType == 2) return;
-  const bool averaged = record.GetStatus() == eSensorDataAveraged;
+  const bool averaged = PublishAveragedSensorDiagnostics(record);
   if (averaged) {
     if (record.m_average.m_dwCount == 0) return;
     if (store == eLaserCatcherStore || store == eEStickStore || store == eTiltSolutionStore) return;
@@ -148,7 +165,7 @@ void CExcavatorMachinePositionCalculator::OnTypicalRecord(EStore store, const CT
 }
 
 void CExcavatorMachinePositionCalculator::OnArmModuleRecord(const CN7W3ArmSensorData& record) {
-  if (record.GetStatus() == eSensorDataAveraged) {
+  if (PublishAveragedSensorDiagnostics(record)) {
     if (record.m_boomAverage.m_dwCount == 0 || record.m_stickAverage.m_dwCount == 0 ||
         record.m_bucketAverage.m_dwCount == 0)
       return;
@@ -187,7 +204,7 @@ void CExcavatorMachinePositionCalculator::MergePitchRoll(CPitchRollSensorData& s
 }
 
 void CExcavatorMachinePositionCalculator::OnDualAxisRecord(const CPitchRollSensorData& record) {
-  if (record.GetStatus() == eSensorDataAveraged) {
+  if (PublishAveragedSensorDiagnostics(record)) {
     if (record.m_pitchAverage.m_dwCount == 0 && record.m_rollAverage.m_dwCount == 0) return;
     MergePitchRoll(m_dualAxisAveraged, record);
     OnAveragedReading();
@@ -204,7 +221,7 @@ void CExcavatorMachinePositionCalculator::OnGyroSlopeRecord(const CGrunoDualChan
                              record.GetTimeStamp());
   slope.m_pitchAverage = record.m_averageA;
   slope.m_rollAverage = record.m_averageB;
-  if (record.GetStatus() == eSensorDataAveraged) {
+  if (PublishAveragedSensorDiagnostics(slope)) {
     slope.m_eUpdatedChannel = CPitchRollSensorData::eBoth;
     if (record.m_averageA.m_dwCount == 0 && record.m_averageB.m_dwCount == 0) return;
     MergePitchRoll(m_gyroAveraged, slope);
@@ -216,7 +233,7 @@ void CExcavatorMachinePositionCalculator::OnGyroSlopeRecord(const CGrunoDualChan
 }
 
 void CExcavatorMachinePositionCalculator::OnLaserReceiverRecord(const CLiftSensorData& record) {
-  if (record.GetStatus() == eSensorDataAveraged) {
+  if (PublishAveragedSensorDiagnostics(record)) {
     m_laserAveraged.SetStatus(eSensorDataAveraged);
     m_laserAveraged.m_average = record.m_average;
     if (auto multi = dynamic_cast<const CLiftWithMultiAverageSensorData*>(&record))
@@ -229,7 +246,7 @@ void CExcavatorMachinePositionCalculator::OnLaserReceiverRecord(const CLiftSenso
 }
 
 void CExcavatorMachinePositionCalculator::OnGPSPositionData(const CGPSPositionData& record) {
-  if (record.GetStatus() == eSensorDataAveraged) {
+  if (PublishAveragedSensorDiagnostics(record)) {
     OnAveragedReading();
     if (record.m_average.m_dwCount < m_dwRequiredCount) return;
     const bool master = record.GetComponentId() == GetGNSS().GetFirst().GetComponentId() ||
@@ -249,7 +266,7 @@ void CExcavatorMachinePositionCalculator::OnGPSPositionData(const CGPSPositionDa
 }
 
 void CExcavatorMachinePositionCalculator::OnTotalStationReading(const CQYJSensorData& record) {
-  if (record.GetStatus() == eSensorDataAveraged) {
+  if (PublishAveragedSensorDiagnostics(record)) {
     OnAveragedReading();
     if (record.m_averager.GetCount() < m_dwRequiredCount) return;
     m_totalStationAveraged = record;

@@ -212,6 +212,9 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   };
 
   void ResetStores();
+  // An averaged result (status 2) goes to the diagnostics pages in a bundle of its own, while they
+  // listen; true for an averaged result. The calculator base's service once it has one.
+  bool PublishAveragedSensorDiagnostics(const CSensorData& record);
   void StoreTypical(CTypicalSensorData& store, const CTypicalSensorData& record);
   void MergePitchRoll(CPitchRollSensorData& store, const CPitchRollSensorData& record);
   void ApplyRollSensorSettings(double* value) const;
