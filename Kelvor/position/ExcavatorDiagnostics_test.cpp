@@ -4,6 +4,7 @@
 #include "Kelvor/position/ExcavatorMessages.h"
 #include "Kelvor/position/testing/ExcavatorTestBench.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
+#include "devices/testing/PublishedMessages.h"
 
 namespace {
 
@@ -102,30 +103,18 @@ TEST_F(ExcavatorDiagnostics, TheBundleCopiesTheStores) {
 
 namespace {
 
-class CDiagnosticsListener : public CMessageInterface {
- public:
-  CDiagnosticsListener() { SubscribeToMessage<CCANSensorDiagnostics>(this); }
-  ~CDiagnosticsListener() override { UnsubscribeFromMessage<CCANSensorDiagnostics>(this); }
-  void QueueMessage(std::shared_ptr<const CMessageBase> message) override { message->DeliverTo(*this); }
-  using CMessageInterface::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CCANSensorDiagnostics> payload) override {
-    m_vecBundles.push_back(payload);
-  }
-  std::vector<std::shared_ptr<const CCANSensorDiagnostics>> m_vecBundles;
-};
-
 TEST_F(ExcavatorDiagnostics, AveragedResultsGoToTheDiagnosticsInABundleOfTheirOwn) {
   auto calculator = Make();
   calculator->OnTypicalRecord(C::eBoomStore, Averaged(36, {0.5}));  // nobody listens yet
-  CDiagnosticsListener listener;
+  CPublishedMessages<CCANSensorDiagnostics> bundles;
   calculator->OnTypicalRecord(C::eBoomStore, Reading(36, 0.5));
-  EXPECT_TRUE(listener.m_vecBundles.empty());
+  EXPECT_TRUE(bundles.Messages().empty());
   calculator->OnTypicalRecord(C::eBoomStore, Averaged(36, {0.5, 0.7}));
-  ASSERT_EQ(listener.m_vecBundles.size(), 1u);
-  const auto boom = std::static_pointer_cast<const CTypicalSensorData>(listener.m_vecBundles[0]->Get(36));
+  ASSERT_EQ(bundles.Messages().size(), 1u);
+  const auto boom = std::static_pointer_cast<const CTypicalSensorData>(bundles.Messages()[0].Get(36));
   ASSERT_TRUE(boom);
   EXPECT_EQ(boom->m_average.m_dwCount, 2u);
-  EXPECT_FALSE(listener.m_vecBundles[0]->Get(39));
+  EXPECT_FALSE(bundles.Messages()[0].Get(39));
 }
 
 }  // namespace
