@@ -246,6 +246,12 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   unsigned BuildSensorFlags() const;
   bool UsesTiltSensor() const { return m_config.m_bucket.TiltMechanismStyle != 2 || m_bTiltSetupMode; }
   bool HasTiltMechanism() const { return m_config.m_bucket.TiltMechanismStyle != 2; }
+  // The boom (both segments of a VA boom) and the stick have their lengths.
+  bool HasArmLengths() const {
+    const CExcavatorDimensions& d = m_config.m_dimensions;
+    const bool boom = m_config.m_facts.m_bHasVABoom ? d.AB1 != kNoValue && d.B1B != kNoValue : d.AB != kNoValue;
+    return boom && d.BG != kNoValue;
+  }
 
   // Bench and set-up events.
   void SetTwoDBench(int mode, const C3DCoord& benchPoint, const C3DCoord& referencePoint);

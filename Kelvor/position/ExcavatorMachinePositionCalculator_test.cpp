@@ -469,3 +469,36 @@ TEST_F(ExcavatorTerrain, TheControlsHintAllowsTerrainRecordingWhileTheArmDoesNot
 }
 
 }  // namespace
+
+namespace {
+
+class ExcavatorDimensionsMissing : public ExcavatorTestBench {};
+
+TEST_F(ExcavatorDimensionsMissing, AnArmWithoutItsLengthsHasNoTipAndInvalidDimensions) {
+  struct Case {
+    const char* what;
+    void (*spoil)(CExcavatorConfiguration&);
+  } cases[] = {
+      {"boom", [](CExcavatorConfiguration& c) { c.m_dimensions.AB = kNoValue; }},
+      {"stick", [](CExcavatorConfiguration& c) { c.m_dimensions.BG = kNoValue; }},
+      {"VA boom segment",
+       [](CExcavatorConfiguration& c) {
+         c.m_facts.m_bHasVABoom = true;
+         c.m_dimensions.AB1 = 2.5;
+       }},
+  };
+  for (const Case& c : cases) {
+    CExcavatorConfiguration config = m_config;
+    c.spoil(config);
+    CTestExcavatorCalculator calculator(Collaborators(), config);
+    calculator.OnDualAxisRecord(Level());
+    CMachinePositionStatus status;
+    auto record = Cycle(calculator, &status);
+    ASSERT_TRUE(record) << c.what;
+    EXPECT_EQ(status.GetSensorStatus(ePosSensorRegistry), 10) << c.what;
+    EXPECT_TRUE(IsCoordInvalid(record->CentrePosition)) << c.what;
+    EXPECT_TRUE(IsCoordInvalid(record->LeftPosition)) << c.what;
+  }
+}
+
+}  // namespace

@@ -256,7 +256,8 @@ std::shared_ptr<CMachinePosition> CExcavatorMachinePositionCalculator::Calculate
   }
   if (f.m_bLaserCatcherConfigured && (!Has(d.BL) || !Has(d.LM))) status.ReportSensorStatus(ePosSensorRegistry, 10);
 
-  if (!HasNoValueElement(m_attitude) && !IsCoordInvalid(m_masterPosition)) {
+  if (!HasArmLengths()) m_bDefaultArmAngle = true;
+  if (!HasNoValueElement(m_attitude) && !IsCoordInvalid(m_masterPosition) && HasArmLengths()) {
     ComputeArmChain(m_dwCycleTime, boom, va, stick, bucketJoint, UsesTiltSensor() ? tilt : kNoValue, *record,
                     benchFlag);
     record->AppendOutlinePoint(record->LeftPosition.x, record->LeftPosition.y);
@@ -287,6 +288,9 @@ void CExcavatorMachinePositionCalculator::UpdateSensorStatuses(CMachinePositionS
   if (IsCoordInvalid(m_boomPivotOffset) ||
       (!f.m_b2DSetup && (IsCoordInvalid(m_bodyBaseline) || !Has(d.m_dCounterweightDistance))))
     status.ReportSensorStatus(ePosSensorRegistry, 10);
+  // Without the boom and stick lengths the chain would carry the no-value marker into the tip as
+  // a number; the machine's dimensions are invalid as surely as without a boom pivot.
+  if (!HasArmLengths()) status.ReportSensorStatus(ePosSensorRegistry, 10);
 
   // Positioning, from the averaged records while arm positions are averaged.
   const bool averaging = m_bGNSSAveraging || m_bTotalStationAveraging;
