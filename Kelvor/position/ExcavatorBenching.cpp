@@ -331,8 +331,8 @@ int CExcavatorMachinePositionCalculator::CalculateBench(DWORD n, DWORD m, std::v
     if (m_pEncoder && encoder.m_dwCount > 0) {
       const double offset = Has(m_dBucketEncoderOffset) ? m_dBucketEncoderOffset : 0;
       const double mean = encoder.GetMean() + offset, sigma = std::sqrt(encoder.GetVariance());
-      const double upper = m_pEncoder->AngleFromCounts(static_cast<long long>((mean + sigma) * 100000));
-      const double middle = m_pEncoder->AngleFromCounts(static_cast<long long>(mean * 100000));
+      const double upper = m_pEncoder->AngleFromLengthInCounts(mean + sigma);
+      const double middle = m_pEncoder->AngleFromLengthInCounts(mean);
       if (Has(upper) && Has(middle)) spread = upper - middle;
     }
     const CAveragingDoubleBuffer* module[] = {&m_armModuleAveraged.m_boomAverage, &m_armModuleAveraged.m_stickAverage,
