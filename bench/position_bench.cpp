@@ -4,18 +4,26 @@
 // cycles it reports the median, 99th percentile and largest cycle time ("p50_us", "p99_us",
 // "max_us") and the heap allocations per cycle after the warm-up ("allocs_per_cycle"), counted
 // by a replacement operator new ("new_per_cycle") and at the C library ("heap_per_cycle").
+//
+// BM_DozerEpoch: one epoch of a dozer with one GNSS receiver driving a gentle curve at 1.5 m/s,
+// 10 Hz: the receiver record through the calculator's callback, the cycle inputs, the estimator
+// feed (every 180 ms), the blade frame solve, the tips, the status, the not-a-number check and the
+// publication. The same counters per epoch.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "Kelvor/position/PositionHistory.h"
 #include "Kelvor/position/testing/TestPositionCalculator.h"
+#include "Kelvor/position/testing/TestStandardCalculator.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/testing/FixedPositionStatusFacts.h"
@@ -66,6 +74,36 @@ class CCountingListener : public CMessageInterface {
   size_t m_nStatuses = 0;
 };
 
+// Runs prepare (untimed) and step (timed) warmUp + count times; reports the median, 99th
+// percentile and largest step and the allocations per step after the warm-up.
+template <class Prepare, class Step>
+void TimeSteps(benchmark::State& state, int count, int warmUp, const std::string& unit, Prepare prepare, Step step) {
+  std::vector<double> durations;
+  durations.reserve(count);
+  unsigned long long newBefore = 0, heapBefore = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < count + warmUp; ++i) {
+      if (i == warmUp) {
+        newBefore = g_ullNewCalls.load();
+        heapBefore = bench_heap::HeapAllocations();
+      }
+      prepare();
+      const auto start = std::chrono::steady_clock::now();
+      step();
+      const auto end = std::chrono::steady_clock::now();
+      if (i >= warmUp) durations.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+  }
+  const double newCalls = static_cast<double>(g_ullNewCalls.load() - newBefore);
+  const double heapCalls = static_cast<double>(bench_heap::HeapAllocations() - heapBefore);
+  std::sort(durations.begin(), durations.end());
+  state.counters["p50_us"] = durations[durations.size() / 2];
+  state.counters["p99_us"] = durations[durations.size() * 99 / 100];
+  state.counters["max_us"] = durations.back();
+  state.counters["new_per_" + unit] = newCalls / count;
+  state.counters["heap_per_" + unit] = heapCalls / count;
+}
+
 void BM_PositionCycle(benchmark::State& state) {
   constexpr int kCycles = 100000;
   constexpr int kWarmUp = 1000;
@@ -84,35 +122,59 @@ void BM_PositionCycle(benchmark::State& state) {
   CGPSPositionData trigger(1, eSensorDataValid, clock.Now());
   calculator.OnGPSPositionData(trigger);
 
-  std::vector<double> durations;
-  durations.reserve(kCycles);
-  unsigned long long newBefore = 0, heapBefore = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kCycles + kWarmUp; ++i) {
-      if (i == kWarmUp) {
-        newBefore = g_ullNewCalls.load();
-        heapBefore = bench_heap::HeapAllocations();
-      }
-      clock.Advance(100);
-      trigger.SetTimeStamp(clock.Now());
-      const auto start = std::chrono::steady_clock::now();
-      if (calculator.IsCycleTrigger(trigger)) calculator.CalculateAndPublish(trigger.GetTimeStamp());
-      const auto end = std::chrono::steady_clock::now();
-      if (i >= kWarmUp) durations.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-    }
-  }
-  const double newCalls = static_cast<double>(g_ullNewCalls.load() - newBefore);
-  const double heapCalls = static_cast<double>(bench_heap::HeapAllocations() - heapBefore);
-  std::sort(durations.begin(), durations.end());
-  state.counters["p50_us"] = durations[durations.size() / 2];
-  state.counters["p99_us"] = durations[durations.size() * 99 / 100];
-  state.counters["max_us"] = durations.back();
-  state.counters["new_per_cycle"] = newCalls / kCycles;
-  state.counters["heap_per_cycle"] = heapCalls / kCycles;
+  TimeSteps(
+      state, kCycles, kWarmUp, "cycle",
+      [&] {
+        clock.Advance(100);
+        trigger.SetTimeStamp(clock.Now());
+      },
+      [&] {
+        if (calculator.IsCycleTrigger(trigger)) calculator.CalculateAndPublish(trigger.GetTimeStamp());
+      });
   state.counters["positions"] = static_cast<double>(listener.m_nPositions);
   state.counters["statuses"] = static_cast<double>(listener.m_nStatuses);
   UnregisterHistoryClient(client);
 }
 BENCHMARK(BM_PositionCycle)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_DozerEpoch(benchmark::State& state) {
+  constexpr int kEpochs = 100000;
+  constexpr int kWarmUp = 1000;
+  CDrivenTickClock clock(100000);
+  CScopedPositionStatusFacts facts;
+  auto settings = std::make_shared<CFakeVerticalGuidanceSettings>();
+  settings->Set({0, 2, 2, false, 0});
+  CMachinePositionCalculator::CCollaborators collaborators;
+  collaborators.pSettings = settings;
+  collaborators.gnss.nAccuracyMode = 1;
+  CStandardMachineFacts machine;
+  machine.m_nMastSensorType = 2;
+  machine.m_nMachineType = 23;
+  CTestStandardCalculator calculator(std::move(collaborators), machine, {}, CTestStandardCalculator::DozerInputs(2));
+  calculator.m_bRecord = false;
+  calculator.OnMachineGear(1);
+  CCountingListener listener;
+  CGPSPositionData record(1, eSensorDataValid, clock.Now());
+  record.m_nQuality = 6;
+  record.m_wErrorEstimate1 = 10;
+  record.m_wErrorEstimate2 = 15;
+  C3DCoord antenna{1000, 1000, 50};
+  double heading = 0;
+
+  TimeSteps(
+      state, kEpochs, kWarmUp, "epoch",
+      [&] {
+        clock.Advance(100);
+        heading += 0.0005;
+        antenna = antenna + C3DCoord{0.15 * std::sin(heading), 0.15 * std::cos(heading), 0.001};
+        record.m_position = antenna;
+        record.SetTimeStamp(clock.Now());
+        record.m_dwReceiverTime = clock.Now();
+      },
+      [&] { calculator.OnGNSSData(record); });
+  state.counters["positions"] = static_cast<double>(listener.m_nPositions);
+  state.counters["cycles"] = static_cast<double>(calculator.m_nCycles);
+}
+BENCHMARK(BM_DozerEpoch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

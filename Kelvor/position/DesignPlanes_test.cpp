@@ -6,15 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "Kelvor/position/testing/ReferenceRows.h"
+#include "Kelvor/position/testing/ReferenceTable.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "SharedLib/numeric/Geometry.h"
 #include "SharedLib/position/MachinePosition.h"
 
 namespace {
-
-// testdata/position/design_planes.csv, made with numpy by make_design_planes.py beside it.
-std::vector<CReferenceRow> ReadReferences() { return ReadReferenceRows("design_planes.csv"); }
 
 void ExpectNear(const C3DCoord& actual, double x, double y, double z) {
   EXPECT_NEAR(actual.x, x, 1e-12);
@@ -23,7 +20,7 @@ void ExpectNear(const C3DCoord& actual, double x, double y, double z) {
 }
 
 TEST(DesignPlanes, AgreeWithTheNumpyReferences) {
-  const std::vector<CReferenceRow> rows = ReadReferences();
+  const std::vector<CReferenceRow> rows = ReadReferenceTable("position/design_planes.csv");
   int lift = 0, twoPoint = 0, slopes = 0;
   for (const CReferenceRow& row : rows) {
     const std::vector<double>& v = row.vecValues;

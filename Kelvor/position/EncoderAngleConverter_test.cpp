@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Kelvor/position/testing/ReferenceRows.h"
+#include "Kelvor/position/testing/ReferenceTable.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/testing/TraceCapture.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 TEST(EncoderAngleConverter, AgreesWithTheNumpyReferences) {
   int count = 0;
-  for (const CReferenceRow& row : ReadReferenceRows("excavator_encoder.csv")) {
+  for (const CReferenceRow& row : ReadReferenceTable("position/excavator_encoder.csv")) {
     const std::vector<double>& v = row.vecValues;
     const CBucketEncoderAngleConverter converter(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]);
     const double angle = converter.AngleFromCounts(static_cast<long long>(v[11]));

@@ -4,7 +4,7 @@
 
 #include "Kelvor/position/ExcavatorMachinePositionCalculator.h"
 #include "Kelvor/position/testing/ExcavatorTestBench.h"
-#include "Kelvor/position/testing/ReferenceRows.h"
+#include "Kelvor/position/testing/ReferenceTable.h"
 #include "SharedLib/testing/TraceCapture.h"
 
 namespace {
@@ -28,7 +28,7 @@ class ExcavatorArmKinematics : public ExcavatorTestBench {
 
 TEST_F(ExcavatorArmKinematics, ArmChainAgreesWithTheNumpyReferences) {
   int rows = 0, tilted = 0;
-  for (const CReferenceRow& row : ReadReferenceRows("excavator_arm.csv")) {
+  for (const CReferenceRow& row : ReadReferenceTable("position/excavator_arm.csv")) {
     const std::vector<double>& v = row.vecValues;
     size_t i = 0;
     const bool va = v[i++] != 0, estick = v[i++] != 0, tilt = v[i++] != 0;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Kelvor/position/testing/ReferenceRows.h"
+#include "Kelvor/position/testing/ReferenceTable.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/trace/Trace.h"
 
@@ -36,7 +36,7 @@ CHexMeasureUp Complete() {
 
 TEST(ExcavatorMeasureUp, ConversionsAgreeWithTheNumpyReferences) {
   int singles = 0, duals = 0;
-  for (const CReferenceRow& row : ReadReferenceRows("excavator_measureup.csv")) {
+  for (const CReferenceRow& row : ReadReferenceTable("position/excavator_measureup.csv")) {
     const std::vector<double>& v = row.vecValues;
     size_t i = 0;
     if (row.strKind == "single") {

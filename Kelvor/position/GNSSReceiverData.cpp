@@ -223,6 +223,26 @@ void CGNSSReceiverData::OnGPSDiagnostics(const CGPSPositionDiagnosticsData& reco
   }
 }
 
+void CGNSSReceiverData::OnGPSDataLinkDiagnostics(const CGPSDataLinkDiagnosticsData& record) {
+  if (record.GetComponentId() == m_nFirstComponent) {
+    m_firstDataLink = record;
+  } else {
+    m_secondDataLink = record;
+  }
+}
+
+std::shared_ptr<CGPSDiagnosticInfo> CGNSSReceiverData::BuildGPSDiagnosticInfo() const {
+  std::shared_ptr<CGPSDiagnosticInfo> info = MakePooled<CGPSDiagnosticInfo>();
+  if (!info) return nullptr;
+  info->m_pFirstDiagnostics = CGPSDiagnosticInfo::CopyOf(&m_firstDiagnostics);
+  info->m_pSecondDiagnostics = CGPSDiagnosticInfo::CopyOf(&m_secondDiagnostics);
+  info->m_pFirstDataLink = CGPSDiagnosticInfo::CopyOf(&m_firstDataLink);
+  info->m_pSecondDataLink = CGPSDiagnosticInfo::CopyOf(&m_secondDataLink);
+  info->m_nFirstPositionType = m_first.GetStatus() == eSensorDataValid ? m_first.m_nQuality : 1;
+  info->m_nSecondPositionType = m_second.GetStatus() == eSensorDataValid ? m_second.m_nQuality : 1;
+  return info;
+}
+
 void CGNSSReceiverData::FillGPSInfo(CGPSInfo& info, DWORD now) const {
   info.m_dwTimeStamp = now;
   if (m_firstDiagnostics.GetStatus() == eSensorDataValid) {

@@ -9,6 +9,8 @@
 
 #include "Kelvor/position/StatisticalFilter.h"
 #include "SharedLib/numeric/Coord.h"
+#include "devices/sensors/GPSDataLinkDiagnosticsData.h"
+#include "devices/sensors/GPSDiagnosticInfo.h"
 #include "devices/sensors/GPSPositionData.h"
 #include "devices/sensors/GPSPositionDiagnosticsData.h"
 
@@ -55,6 +57,8 @@ class CGNSSReceiverData {
   void OnGPSPositionData(const CGPSPositionData& record);
   // The first receiver's when it carries the first receiver's component identifier.
   void OnGPSDiagnostics(const CGPSPositionDiagnosticsData& record);
+  // Likewise the data-link diagnostics of either receiver.
+  void OnGPSDataLinkDiagnostics(const CGPSDataLinkDiagnosticsData& record);
   void SetFirstReceiverInterval(int units) { m_nFirstInterval = units; }
   void SetSecondReceiverInterval(int units) { m_nSecondInterval = units; }
   void SetEpochToleranceFlag(bool set) { m_bEpochTolerance = set; }
@@ -81,6 +85,9 @@ class CGNSSReceiverData {
   // records of status 0. The diagnostics value is the record's 16-bit value and the byte its
   // satellite count, the byte that follows its 32-bit values.
   void FillGPSInfo(CGPSInfo& info, DWORD now) const;
+  // Pool copies of both receivers' diagnostics and data-link records, and their position types
+  // (1 for a receiver whose position record is not valid).
+  std::shared_ptr<CGPSDiagnosticInfo> BuildGPSDiagnosticInfo() const;
 
   const CGPSPositionData& GetFirst() const { return m_first; }
   const CGPSPositionData& GetSecond() const { return m_second; }
@@ -100,6 +107,8 @@ class CGNSSReceiverData {
   CGPSPositionData m_second{CSensorData::kNoKind, eSensorDataNoData, 0};
   CGPSPositionDiagnosticsData m_firstDiagnostics{CSensorData::kNoKind, eSensorDataNoData, 0};
   CGPSPositionDiagnosticsData m_secondDiagnostics{CSensorData::kNoKind, eSensorDataNoData, 0};
+  CGPSDataLinkDiagnosticsData m_firstDataLink{CSensorData::kNoKind, eSensorDataNoData, 0};
+  CGPSDataLinkDiagnosticsData m_secondDataLink{CSensorData::kNoKind, eSensorDataNoData, 0};
   C3DCoord m_baseline{kNoValue, kNoValue, kNoValue};
   double m_dHorizontalAccuracy = kNoValue;
   double m_dVerticalAccuracy = kNoValue;

@@ -84,7 +84,7 @@ void CMachinePositionCalculator::ProcessMessage(std::shared_ptr<const CIOManager
 
 void CMachinePositionCalculator::ProcessMessage(
     std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) {
-  OnConfigurationChange(static_cast<unsigned>(payload->m_Event));
+  OnConfigurationChange(static_cast<unsigned>(payload->m_Event), payload->m_Param);
 }
 
 void CMachinePositionCalculator::ProcessMessage(
@@ -128,6 +128,7 @@ bool CMachinePositionCalculator::IsCycleTrigger(const CSensorData& record) const
 }
 
 void CMachinePositionCalculator::DoPeriodicProcessing(DWORD now) {
+  if (m_pBenchRequest) CheckBenchTimeout(now);
   if (HasSubscribers<CGPSInfo>() && m_gpsInfoLimiter.IsDue(now)) {
     if (std::shared_ptr<CGPSInfo> info = GetGPSInfo()) (new CMessage<CGPSInfo>(std::move(info)))->Publish();
   }
@@ -280,7 +281,7 @@ void CMachinePositionCalculator::RunStatusChangeBeeps(const CMachinePositionStat
   }
 }
 
-void CMachinePositionCalculator::OnConfigurationChange(unsigned code) {
+void CMachinePositionCalculator::OnConfigurationChange(unsigned code, unsigned) {
   switch (code) {
     case 1:
     case 10:

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "Kelvor/position/GNSSReceiverData.h"
 #include "SharedLib/position/NaNThrottle.h"
@@ -23,6 +24,9 @@
 #include "devices/sensors/QYJSensorData.h"
 
 class CDesignPlaneParameters;
+class CLaserAugmentationCalculator;
+class CRequest;
+class CRequestUpdate;
 class CCANSensorDiagnostics;
 class CGPSDiagnosticInfo;
 class CGPSInfo;
@@ -50,6 +54,23 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
     std::function<void(int pattern)> beep;  // the program beeper
     CGNSSSettings gnss;
     unsigned nBladeRollFilterLength = 3;  // Application DisplayItemFilterLength
+    // What benching reads and writes of the settings; without them a bench has no height.
+    struct CBenchServices {
+      std::function<double()> benchHeight;            // the entered bench height, 1e308 none
+      std::function<double()> benchHeightAdjustment;  // the current one
+      std::function<void(double)> setBenchHeightAdjustment;
+      std::function<double()> divergeLimit;    // Navigation DivergeLimit_20081007
+      std::function<bool()> transmitterKnown;  // Lasers LaserTransmitterPosition has a value
+      // Lasers BenchPoint and ExpectedOffsetFromGPS, then configuration change 28.
+      std::function<void(const C3DCoord& point, double expectedOffset)> storeLaserBench;
+    } bench;
+  };
+
+  // A laser-height cluster of a laser bench: its mean height and whether its spread is within the
+  // strike limit.
+  struct CBenchCluster {
+    double dHeight;
+    bool bTight;
   };
 
   static constexpr DWORD kHeartbeatCycleMs = 500;
@@ -70,13 +91,28 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   void ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> payload) override;
   void ProcessMessage(std::shared_ptr<const CDesignPlaneParameters> payload) override;
   void ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> payload) override;
+  void ProcessMessage(std::shared_ptr<const CRequest> payload) override;
+  void ProcessMessage(std::shared_ptr<const CRequestUpdate> payload) override;
 
   // What the message handlers do.
   void OnHeartbeat(DWORD now) { DoPeriodicProcessing(now); }
-  void OnConfigurationChange(unsigned code);
-  void OnSimpleUIEvent(unsigned code, unsigned parameter);
+  // The subclasses add their own handling after the base's.
+  virtual void OnConfigurationChange(unsigned code, unsigned parameter = 0);
+  virtual void OnSimpleUIEvent(unsigned code, unsigned parameter);
   void OnDesignPlane(std::shared_ptr<const CDesignPlaneParameters> plane) { m_pDesignPlane = std::move(plane); }
-  void OnDeviceConnection(int deviceId, int connectionState);
+  // Bench requests: kinds '0' to '2' start a bench of the request's argument in seconds, '3' to
+  // '5' complete it for the left tip, the right tip or the centre (CBenchCompleteRequest may carry
+  // the chosen laser height). An update of kind 0 for the pending bench cancels it.
+  virtual void OnRequest(const std::shared_ptr<const CRequest>& request);
+  virtual void OnRequestUpdate(const CRequestUpdate& update);
+  // The bench result code (0 done, 47 in progress, others Part of the status codes); every end
+  // stores its code, and a bench that has ended answers with it again without computing.
+  int CompleteBench(int mode, std::vector<CBenchCluster>* clusters, double* laserHeight);
+  int GetBenchResult() const { return m_nBenchResult; }
+  bool IsBenchPending() const { return m_pBenchRequest != nullptr; }
+  bool HasBenchSubRequest() const { return m_pBenchSubRequest != nullptr; }
+  bool IsLaserBenchRequest() const;
+  virtual void OnDeviceConnection(int deviceId, int connectionState);
 
   // Whether a record that just arrived runs the cycle (the caller then runs it with the record's
   // time stamp as now).
@@ -86,6 +122,9 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   // Stores a receiver position record (CGNSSReceiverData).
   virtual void OnGPSPositionData(const CGPSPositionData& record) { m_gnss.OnGPSPositionData(record); }
   virtual void OnGPSDiagnostics(const CGPSPositionDiagnosticsData& record) { m_gnss.OnGPSDiagnostics(record); }
+  virtual void OnGPSDataLinkDiagnostics(const CGPSDataLinkDiagnosticsData& record) {
+    m_gnss.OnGPSDataLinkDiagnostics(record);
+  }
   // Keeps the total station's latest reading and, while the measure-up and diagnostics dialogs
   // listen, publishes a pooled copy of it.
   void OnTotalStationRecord(const CQYJSensorData& record);
@@ -126,7 +165,7 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   // The GNSS figures for the diagnostics screens (GPSInfo.h); null for none.
   virtual std::shared_ptr<CGPSInfo> GetGPSInfo();
   // Both receivers' diagnostics bundle; none until the GNSS diagnostics are built.
-  virtual std::shared_ptr<CGPSDiagnosticInfo> GetGPSDiagnosticInfo() { return nullptr; }
+  virtual std::shared_ptr<CGPSDiagnosticInfo> GetGPSDiagnosticInfo() { return m_gnss.BuildGPSDiagnosticInfo(); }
   // The CAN sensor diagnostics of the subclass's sensors; none in the base.
   virtual std::shared_ptr<CCANSensorDiagnostics> GetCANSensorDiagnostics() { return nullptr; }
   // Pushes the cycle's blade roll into the display filter; its mean, absent while an absent roll
@@ -134,6 +173,16 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   double FilterBladeRoll(double bladeRoll);
   // The controls run the valves automatically now (category 3 of the controls state).
   virtual bool AreControlsInAutomatic() const;
+
+  // Benching: the subclass's averaging and the offset it applies.
+  virtual int StartBench(const CRequest& request);
+  virtual bool IsBenchReady() { return true; }
+  virtual int CalculateBench(int minimumCount, int minimumPositions, std::vector<CBenchCluster>* clusters);
+  virtual void ApplyBenchOffset(double) {}
+  virtual void CheckBenchTimeout(DWORD now);
+  virtual CLaserAugmentationCalculator* GetLaserAugmentationCalculator() const { return nullptr; }
+  virtual bool HasLaserAugmentation() const;
+  void DropBenchSubRequest(bool cancel);
 
   void PublishGuidanceConfigurationFrames();
   // The design planes of the 2D methods (DesignPlanes.h). The two-point plane takes the target
@@ -148,6 +197,9 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   unsigned m_uBenchParameter = 0;
   CGNSSReceiverData m_gnss;
   CQYJSensorData m_totalStation;
+  int m_nBenchResult = 47;
+  double m_dChosenLaserHeight = kNoValue;
+  double m_dBenchHeight = kNoValue;
 
  private:
   void RunStatusChangeBeeps(const CMachinePositionStatus& previous, const CMachinePositionStatus& current);
@@ -166,5 +218,11 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   CRateLimiter m_gpsDiagnosticLimiter;
   CRateLimiter m_sensorDiagnosticsLimiter;
   CMovingWindowAverage m_bladeRollFilter;
+  std::shared_ptr<const CRequest> m_pBenchRequest;
+  std::shared_ptr<const CRequest> m_pBenchSubRequest;
+  DWORD m_dwBenchSeconds = 0;
+  DWORD m_dwBenchProgress = 0;
+  bool m_bBenchTimedOut = false;
+  CRateLimiter m_benchTimer{0, 0, 0};
   CNaNThrottleMap m_nanThrottle;
 };

@@ -392,6 +392,38 @@ TEST_F(CalculatorTest, GNSSFiguresArePublishedEveryTwoSecondsOnTheHeartbeat) {
   EXPECT_EQ(m_sink.m_vecGPSInfo[0]->m_nFirstDiagnosticsValue, -1);
 }
 
+// Both receivers' diagnostics travel as pool copies, every 450 ms while somebody listens; a
+// receiver without a valid position reports type 1.
+TEST_F(CalculatorTest, GNSSDiagnosticsOfBothReceiversArePublishedWhileSomebodyListens) {
+  auto calculator = MakeCalculator();
+  CGPSPositionData first(1, eSensorDataValid, m_clock.Now());
+  first.m_nQuality = 4;
+  calculator->OnGPSPositionData(first);
+  CGPSPositionDiagnosticsData diagnostics(2, eSensorDataValid, m_clock.Now());
+  diagnostics.m_bSatellitesUsed = 11;
+  calculator->OnGPSDiagnostics(diagnostics);
+  CGPSDataLinkDiagnosticsData link(1, eSensorDataValid, m_clock.Now());
+  link.m_bSequence = 5;
+  calculator->OnGPSDataLinkDiagnostics(link);
+  link.m_bSequence = 6;  // the stored record is a copy
+
+  CPublishedMessages<CGPSDiagnosticInfo> listener;
+  for (DWORD t = 100; t <= 1000; t += 100) {
+    MoveTo(t);
+    calculator->OnHeartbeat(m_clock.Now());
+  }
+  ASSERT_EQ(listener.Messages().size(), 2u);  // at 100 and 600
+  const CGPSDiagnosticInfo info = listener.Messages()[0];
+  EXPECT_EQ(info.m_nFirstPositionType, 4);
+  EXPECT_EQ(info.m_nSecondPositionType, 1);
+  ASSERT_TRUE(info.m_pSecondDiagnostics && info.m_pFirstDiagnostics);
+  EXPECT_EQ(info.m_pSecondDiagnostics->m_bSatellitesUsed, 11);
+  EXPECT_EQ(info.m_pFirstDiagnostics->GetStatus(), eSensorDataNoData);
+  ASSERT_TRUE(info.m_pFirstDataLink && info.m_pSecondDataLink);
+  EXPECT_EQ(info.m_pFirstDataLink->m_bSequence, 5);
+  EXPECT_EQ(info.m_pSecondDataLink->GetStatus(), eSensorDataNoData);
+}
+
 // Asked only while somebody listens, at most every 190 ms.
 TEST_F(CalculatorTest, SensorDiagnosticsAreAskedOnlyWhileSomebodyListens) {
   auto calculator = MakeCalculator();

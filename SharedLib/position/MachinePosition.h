@@ -130,4 +130,6 @@ class CExcavatorMachinePosition : public CMachinePosition {
   C3DCoord KL = kInvalidPoint;
   double EStick = kNoValue;
   int32_t m_anExcavatorState[2] = {0, 0};
+  // One bit per arm sensor in error; the nine lowest are the ones the bucket point depends on.
+  uint32_t m_uSensorErrorMask = 0;
 };

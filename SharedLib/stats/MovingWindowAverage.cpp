@@ -2,7 +2,8 @@
 
 #include "SharedLib/numeric/Numeric.h"
 
-CMovingWindowAverage::CMovingWindowAverage(unsigned windowSize) : m_ring(windowSize), m_uWindowSize(windowSize) {}
+CMovingWindowAverage::CMovingWindowAverage(unsigned windowSize)
+    : m_samples(static_cast<size_t>(windowSize) + 1), m_uWindowSize(windowSize) {}
 
 void CMovingWindowAverage::Take(double value, int sign) {
   if (value == kNoValue) {
@@ -14,28 +15,21 @@ void CMovingWindowAverage::Take(double value, int sign) {
 }
 
 void CMovingWindowAverage::AddSample(double value) {
+  m_samples.push_front(value);
   Take(value, 1);
-  if (m_uWindowSize == 0) {
-    Take(value, -1);
-    return;
+  while (m_samples.size() > m_uWindowSize) {
+    Take(m_samples.back(), -1);
+    m_samples.pop_back();
   }
-  // The oldest sample leaves after the new one came in, as a window one longer would drop it.
-  if (m_nCount == m_uWindowSize) {
-    Take(m_ring[m_nNext], -1);
-  } else {
-    ++m_nCount;
-  }
-  m_ring[m_nNext] = value;
-  m_nNext = (m_nNext + 1) % m_uWindowSize;
 }
 
 double CMovingWindowAverage::GetMean() const {
-  if (m_iInvalidCount != 0 || m_nCount == 0) return kNoValue;
-  return m_dSum / static_cast<double>(m_nCount);
+  if (m_iInvalidCount != 0 || m_samples.empty()) return kNoValue;
+  return m_dSum / static_cast<double>(m_samples.size());
 }
 
 double CMovingWindowAverage::GetVariance() const {
-  if (m_iInvalidCount != 0 || m_nCount == 0) return kNoValue;
+  if (m_iInvalidCount != 0 || m_samples.empty()) return kNoValue;
   const double mean = GetMean();
-  return m_dSumOfSquares / static_cast<double>(m_nCount) - mean * mean;
+  return m_dSumOfSquares / static_cast<double>(m_samples.size()) - mean * mean;
 }

@@ -30,6 +30,8 @@ class CCANFrameRouter {
   void SetFrameBufferCapacity(size_t count);
   // -1 without a port.
   int GetPortNumber() const;
+  // The port is training mode's simulated bus; false without a port.
+  bool IsTrainingMode() const { return m_pPort && m_pPort->IsTrainingMode(); }
 
  private:
   std::shared_ptr<HW::CCAN_PortBase> m_pPort;

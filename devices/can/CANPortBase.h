@@ -35,6 +35,9 @@ class CCAN_PortBase {
     return false;
   }
 
+  // True for training mode's port, whose bus is the simulated machine.
+  virtual bool IsTrainingMode() const { return false; }
+
   // The channel index, COM port number or stream channel that the port was made for.
   int GetPortNumber() const { return m_nPortNumber; }
 

@@ -1,5 +1,10 @@
 #include "devices/controlbox/ControlBoxDeviceHandler.h"
 
+#include <cstring>
+
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/trace/Trace.h"
+
 J1939_NAME CKelvorControlBoxDeviceHandler::BuildDisplayName(const std::string& serial) {
   J1939::NameFields fields;
   fields.manufacturerCode = 139;
@@ -23,6 +28,32 @@ CKelvorControlBoxDeviceHandler::CKelvorControlBoxDeviceHandler(std::shared_ptr<C
                                                                const CSoftwareVersionRecord& version)
     : CDeviceHandlerBase(BuildConnectionInfo()),
       m_pStack(std::make_shared<CJ1939_ControlBoxHandlerStack>(std::move(router), BuildDisplayName(serial),
-                                                               kPreferredAddress, softwareIdentification, version)) {}
+                                                               kPreferredAddress, softwareIdentification, version)) {
+  SubscribeToMessage<CTrainingModeJumpPosition>(this);
+}
 
-CKelvorControlBoxDeviceHandler::~CKelvorControlBoxDeviceHandler() = default;
+CKelvorControlBoxDeviceHandler::~CKelvorControlBoxDeviceHandler() {
+  UnsubscribeFromMessage<CTrainingModeJumpPosition>(this);
+}
+
+CJ1939Message CKelvorControlBoxDeviceHandler::BuildTrainingModePositionMessage(const C3DCoord& position) {
+  CJ1939Message message;
+  message.AppendByte(kTrainingModePositionMarker);
+  for (const double value : {position.x, position.y, position.z}) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < 8; ++i) message.AppendByte(static_cast<uint8_t>(bits >> (8 * i)));
+  }
+  return message;
+}
+
+void CKelvorControlBoxDeviceHandler::ProcessMessage(std::shared_ptr<const CTrainingModeJumpPosition> jump) {
+  if (!m_pStack->GetRouter() || !m_pStack->GetRouter()->IsTrainingMode()) return;
+  if (jump->m_nIndex < 0 || jump->m_nIndex >= CTrainingModePositionQueue::kSlots) return;
+  if (jump->m_nIndex == 3) m_trainingQueue.ClearSlots();
+  m_trainingQueue.Store(*jump);
+  CJ1939Message message = BuildTrainingModePositionMessage(m_trainingQueue.GetCombinedPosition());
+  m_pStack->InitMessageHeader(message, kPgnTrainingModePosition, J1939::kGlobalAddress);
+  if (!m_pStack->SendMessage(message))
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceError, "Training mode position: the send failed");
+}

@@ -19,6 +19,7 @@
 #include "devices/sensors/SatelliteData.h"
 #include "host/mfc/String.h"
 #include "host/text/AnsiCodePage.h"
+#include "settings/KeyID.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/DimensionsSection.h"
 #include "settings/schema/SensorSections.h"
@@ -58,6 +59,12 @@ BYTE ReadByte(const CRegEntryID& id, BYTE fallback) {
 }
 double ReadDouble(const CRegEntryID& id, double fallback) {
   return ReadGPS(id, fallback, [](CKelvorRegKey& key, const CRegEntryID& entry) { return key.GetDouble(entry); });
+}
+
+int ReadStoreInt(const char* name) {
+  store::CKeyID<int> key;
+  key.Find(store::GetAppSettings(), name);
+  return key.IsBound() ? key.GetValue() : -1;
 }
 
 CGNSSAccuracyMode ReadAccuracyMode() {
@@ -712,20 +719,28 @@ void CDessekGPSCANSensorHandler::OnPositionInformation(DWORD tick, const BYTE* d
   }
   if (m_positionDiagnostics.m_bValid && data[7] == kAmbiguityMismatch) {
     WriteTraceIfEnabled(kInfo, "%s: Init failed due to Ambiguity Mismatch", GetLogName().c_str());
-    if (!m_restartFrame) {
+    const std::optional<CRestartFrame> restart = ReadAmbiguityRestartFrame();
+    if (!restart) {
       WriteTraceIfEnabled(kWarning, "%s: No receiver restart frame is set up: the receiver is not restarted",
                           GetLogName().c_str());
     } else if (m_pStack) {
       CCANFrame frame;
-      frame.id = m_restartFrame->m_dwIdentifier;
+      frame.id = restart->m_dwIdentifier;
       frame.extended = true;
       frame.length = 1;
-      frame.data[0] = m_restartFrame->m_bData;
+      frame.data[0] = restart->m_bData;
       m_pStack->TransmitFrame(frame);
     }
   }
   if (!m_positionDiagnostics.m_bSecondMessageExpected) PublishDiagnostics(tick);
   m_bPositionInformationReceived = true;
+}
+
+std::optional<CDessekGPSCANSensorHandler::CRestartFrame> CDessekGPSCANSensorHandler::ReadAmbiguityRestartFrame() {
+  const int identifier = ReadStoreInt("Machine.GNSSReceiver.RestartFrameIdentifier");
+  const int data = ReadStoreInt("Machine.GNSSReceiver.RestartFrameData");
+  if (identifier < 0 || identifier > 0x1FFFFFFF || data < 0 || data > 255) return std::nullopt;
+  return CRestartFrame{static_cast<uint32_t>(identifier), static_cast<BYTE>(data)};
 }
 
 void CDessekGPSCANSensorHandler::OnSecondDiagnostics(DWORD tick, const BYTE* data) {

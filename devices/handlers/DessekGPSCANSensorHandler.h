@@ -108,11 +108,13 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   static constexpr WORD kTiltNoValue = 0xFFFF;
 
   // The raw frame that restarts the receiver's initialisation: a constant of the receiver's
-  // command set that only the installation can supply.
+  // command set that only the installation can supply ("Machine.GNSSReceiver." settings).
   struct CRestartFrame {
     uint32_t m_dwIdentifier;  // extended identifier
     BYTE m_bData;
   };
+  // The configured frame; none while either setting is unset (-1) or out of range.
+  static std::optional<CRestartFrame> ReadAmbiguityRestartFrame();
 
   enum EMount : int32_t { eMountUnknown = 0, eMountLeft = 1, eMountRight = 2, eMountCentre = 3, eMountCab = 4 };
 
@@ -179,7 +181,6 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   int32_t GetStaticMeasureUp() const { return m_nStaticMeasureUp; }
   unsigned GetCurrentFunctionInstanceBits() const { return m_uCurrentFunctionInstanceBits; }
   // Without one, an ambiguity mismatch is only logged.
-  void SetAmbiguityRestartFrame(std::optional<CRestartFrame> frame) { m_restartFrame = frame; }
 
   int32_t GetConfigurationState() const { return m_nConfigurationState; }
   BYTE GetReceiverTypeCode() const { return m_connectionInfo.m_bPreferredAddress; }
@@ -248,7 +249,6 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   bool m_bDiagnosticsSilent = false;
   DWORD m_dwDataLinkPublished;
   bool m_bDataLinkSilent = false;
-  std::optional<CRestartFrame> m_restartFrame;
   gnss_receiver::CReceiverStatusAssembler m_status;
   bool m_bStatusClearPending = false;
   WORD m_wStatusClearFlags = 0;

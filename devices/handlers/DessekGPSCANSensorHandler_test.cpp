@@ -665,7 +665,17 @@ TEST_F(GNSSReceiverHandlerTest, AmbiguityMismatchSendsOnlyAConfiguredRestartFram
   EXPECT_TRUE(trace.Contains("Init failed due to Ambiguity Mismatch"));
   EXPECT_TRUE(trace.Contains("No receiver restart frame is set up"));
   EXPECT_TRUE(bench.TakeSent().empty());
-  handler->SetAmbiguityRestartFrame(H::CRestartFrame{0x18EF8000, 0x42});
+  // Either setting alone, or one out of range, is still no frame.
+  store::CKeyID<int> identifier;
+  store::CKeyID<int> data;
+  ASSERT_TRUE(identifier.Find(store::GetAppSettings(), "Machine.GNSSReceiver.RestartFrameIdentifier"));
+  ASSERT_TRUE(data.Find(store::GetAppSettings(), "Machine.GNSSReceiver.RestartFrameData"));
+  EXPECT_EQ(identifier.GetValue(), -1);
+  EXPECT_EQ(data.GetValue(), -1);
+  identifier.SetValue(0x18EF8000, nullptr);
+  bench.Receive(receiver.Part(4, mismatch));
+  EXPECT_TRUE(bench.TakeSent().empty());
+  data.SetValue(0x42, nullptr);
   bench.Receive(receiver.Part(4, mismatch));
   const std::vector<CCANFrame> sent = bench.TakeSent();
   ASSERT_EQ(sent.size(), 1u);
@@ -673,6 +683,8 @@ TEST_F(GNSSReceiverHandlerTest, AmbiguityMismatchSendsOnlyAConfiguredRestartFram
   EXPECT_TRUE(sent[0].extended);
   ASSERT_EQ(sent[0].length, 1);
   EXPECT_EQ(sent[0].data[0], 0x42);
+  identifier.SetValue(-1, nullptr);  // the store outlives the test
+  data.SetValue(-1, nullptr);
 }
 
 // The machine position in the latest-value record, as the program's store keeps it (arrival

@@ -52,6 +52,7 @@ void CKelvorIOManager::Start() {
   WriteTraceIfEnabled(Trace(eTraceInfo), "Crelvane system - expecting positions on CAN");
   while (!m_vecDeviceHandlers.empty()) m_vecDeviceHandlers.pop_back();
   m_vecDeviceHandlers.push_back(std::make_unique<CKelvorFerncrestDeviceHandler>(m_pControlBox->GetStack()));
+  RunDeviceSetUp();
   inner_manager::PublishDevicesBuilt();
   m_strPositionCalculator = PositionCalculatorFor(m_nMachineType);
   WriteTraceIfEnabled(Trace(eTraceInfo), "%s: not built yet - no machine positions (late right GNSS %s)",

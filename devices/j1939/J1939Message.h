@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "devices/can/CANFrame.h"
 
 using J1939_NAME = uint64_t;
@@ -107,5 +109,7 @@ class CJ1939Message {
   uint8_t m_header[4] = {0xFE, 0, 0, 0x18};
 
  private:
-  std::vector<uint8_t> m_data;
+  // Single-frame messages, the most common, keep their bytes inline: receiving one allocates
+  // nothing.
+  boost::container::small_vector<uint8_t, 8> m_data;
 };

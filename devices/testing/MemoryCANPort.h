@@ -38,6 +38,8 @@ class CMemoryCANPort : public HW::CCAN_PortBase {
   void RefuseNext(unsigned count) { m_uRefuseNext = count; }
   void SetBusOff(bool busOff) { m_bBusOff = busOff; }
   void SetStatusFails(bool fails) { m_bStatusFails = fails; }
+  void SetTrainingMode(bool training) { m_bTrainingMode = training; }
+  bool IsTrainingMode() const override { return m_bTrainingMode; }
 
  private:
   CMemoryCANBus* m_pBus;
@@ -46,6 +48,7 @@ class CMemoryCANPort : public HW::CCAN_PortBase {
   bool m_bOpen = false;
   bool m_bBusOff = false;
   bool m_bStatusFails = false;
+  bool m_bTrainingMode = false;
   int m_nRefuseAt = -1;
   unsigned m_uRefuseNext = 0;
 };

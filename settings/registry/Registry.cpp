@@ -217,6 +217,7 @@ void CRegistry::BuildSections(BYTE machineType, bool rebuildValveCalibration) {
   DeclareKWOBLDimensionStoreKeys();
   DeclareVerticalGuidanceStoreKeys();
   DeclareLaserReceiverStoreKeys();
+  DeclareGNSSReceiverStoreKeys();
 
   DeclareCommonProductEntries(m_pCommon, m_product, m_manufacturer);
 

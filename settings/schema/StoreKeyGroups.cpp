@@ -100,6 +100,11 @@ const StoreKeyRow kLaserReceiverKeys[] = {
     {"Machine.VJ7x5.Right.BadStrikeThreshold", EKeyType::Int, 10, 0, 100, kOpen, kOpen},
 };
 
+const StoreKeyRow kGNSSReceiverKeys[] = {
+    {"Machine.GNSSReceiver.RestartFrameIdentifier", EKeyType::Int, -1, -1, 0x1FFFFFFF, kOpen, kOpen},
+    {"Machine.GNSSReceiver.RestartFrameData", EKeyType::Int, -1, -1, 255, kOpen, kOpen},
+};
+
 constexpr BYTE kExcavator = 25;
 
 void DeclareStoreKeys(CAppSettings& store, std::span<const StoreKeyRow> rows) {
@@ -130,6 +135,8 @@ void DeclareKWOBLDimensionStoreKeys(CAppSettings& store) { DeclareStoreKeys(stor
 void DeclareVerticalGuidanceStoreKeys(CAppSettings& store) { DeclareStoreKeys(store, kVerticalGuidanceKeys); }
 
 void DeclareLaserReceiverStoreKeys(CAppSettings& store) { DeclareStoreKeys(store, kLaserReceiverKeys); }
+
+void DeclareGNSSReceiverStoreKeys(CAppSettings& store) { DeclareStoreKeys(store, kGNSSReceiverKeys); }
 
 void DeclareYF735StoreKeys(CSectionBuildContext& context, CAppSettings& store) {
   if (context.StoredMachineType() != kExcavator) return;

@@ -16,5 +16,9 @@ void DeclareVerticalGuidanceStoreKeys(store::CAppSettings& store = store::GetApp
 // "Machine.VJ7x5.Left." and "Machine.VJ7x5.Right.": the saved bench, the error count interval and
 // the good and bad strike thresholds.
 void DeclareLaserReceiverStoreKeys(store::CAppSettings& store = store::GetAppSettings());
+// "Machine.GNSSReceiver.": the raw CAN frame that restarts a GNSS receiver's initialisation after
+// an ambiguity mismatch (extended identifier and its one data byte). A constant of the receiver's
+// command set that only the installation can give: both default to -1, none, so nothing is sent.
+void DeclareGNSSReceiverStoreKeys(store::CAppSettings& store = store::GetAppSettings());
 // Only on an excavator (stored machine type 25); other machine types get no "Machine.YF735." key.
 void DeclareYF735StoreKeys(CSectionBuildContext& context, store::CAppSettings& store = store::GetAppSettings());

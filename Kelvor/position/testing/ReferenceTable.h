@@ -1,6 +1,6 @@
 #pragma once
-// The numpy reference tables under testdata/position: one case a line, a kind word first and
-// then the numbers (inputs, then expected outputs; 1e308 for absent values).
+// The reference tables under testdata/position: one case a line, a kind word and then numbers,
+// comma-separated (1e308 for an absent value), made by the numpy scripts beside the data.
 
 #include <fstream>
 #include <sstream>
@@ -12,11 +12,11 @@ struct CReferenceRow {
   std::vector<double> vecValues;
 };
 
-inline std::vector<CReferenceRow> ReadReferenceRows(const std::string& fileName) {
-  std::ifstream file(std::string(QUENRIX_TESTDATA_DIR) + "/position/" + fileName);
+// The rows of testdata/<name>; none when the file cannot be read.
+inline std::vector<CReferenceRow> ReadReferenceTable(const std::string& name) {
+  std::ifstream file(std::string(QUENRIX_TESTDATA_DIR) + "/" + name);
   std::vector<CReferenceRow> rows;
-  std::string line;
-  while (std::getline(file, line)) {
+  for (std::string line; std::getline(file, line);) {
     std::stringstream fields(line);
     CReferenceRow row;
     std::getline(fields, row.strKind, ',');

@@ -1,0 +1,578 @@
+#include "Kelvor/position/StandardMachinePositionCalculator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "Kelvor/position/LaserAugmentationCalculator.h"
+#include "Kelvor/position/testing/ReferenceTable.h"
+#include "Kelvor/position/testing/StandardCalculatorTestBench.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/position/MachinePositionStatus.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
+
+namespace {
+
+constexpr float kNoSpeed = CStandardMachinePositionCalculator::kNoSpeed;
+
+class StandardCalculatorTest : public StandardCalculatorTestBench {
+ protected:
+  std::unique_ptr<CTestStandardCalculator> Make() { return MakeStandard(); }
+  // One receiver driving at `speed` m/s along the azimuth, rising `grade` per metre, an epoch
+  // every 100 ms; returns the last antenna position.
+  C3DCoord Drive(CTestStandardCalculator& calculator, int epochs, double azimuth = 0, double speed = 1.5,
+                 double grade = 0) {
+    C3DCoord antenna = m_antenna;
+    for (int i = 0; i < epochs; ++i) {
+      m_clock.Advance(100);
+      const double step = speed * 0.1;
+      antenna = antenna + C3DCoord{step * std::sin(azimuth), step * std::cos(azimuth), step * grade};
+      calculator.OnGNSSData(Fix(antenna));
+    }
+    m_antenna = antenna;
+    return antenna;
+  }
+  static CTypicalSensorData Angle(int kind, double value, int status = eSensorDataValid) {
+    CTypicalSensorData record(kind, value, 0, 0);
+    record.SetStatus(status);
+    record.SetTimeStamp(GetCurrentTickCount());
+    return record;
+  }
+
+  C3DCoord m_antenna{100, 0, 50};
+};
+
+void ExpectNear(const C3DCoord& actual, const C3DCoord& expected, double tolerance = 1e-9) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+  EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+TEST_F(StandardCalculatorTest, OneReceiverPutsTheTipsBelowTheAntennaAcrossTheTravel) {
+  for (double azimuth : {0.0, 0.7, 4.0}) {
+    auto calculator = Make();
+    calculator->OnMachineGear(1);
+    const C3DCoord antenna = Drive(*calculator, 40, azimuth);
+    ASSERT_FALSE(calculator->m_vecRecords.empty());
+    const CMachinePosition& p = *calculator->m_vecRecords.back();
+    // The left tip 0.2 m out from the antenna, the right one 2.8 m across, both 2 m down.
+    const C3DCoord across{std::cos(azimuth), -std::sin(azimuth), 0};
+    ExpectNear(p.LeftPosition, antenna + across * -0.2 + C3DCoord{0, 0, -2}, 1e-6);
+    ExpectNear(p.RightPosition, antenna + across * 2.8 + C3DCoord{0, 0, -2}, 1e-6);
+    ExpectNear(p.CentrePosition, antenna + across * 1.3 + C3DCoord{0, 0, -2}, 1e-6);
+    EXPECT_NEAR(p.VelocityAzimuth, azimuth, 1e-6);
+    EXPECT_NEAR(p.MachOrientation, azimuth, 1e-6);
+    EXPECT_NEAR(p.BladeOrientation, azimuth, 1e-6);
+    EXPECT_NEAR(p.VelocityHorizontalSize, 1.5, 1e-3);
+    EXPECT_NEAR(p.VelocityVerticalSize, 0, 1e-6);
+    EXPECT_NEAR(p.BladeRoll, 0, 1e-9);
+    EXPECT_EQ(p.m_nMachineGear, 1);
+    EXPECT_EQ(p.m_nOutlinePointCount, 2);
+    EXPECT_EQ(calculator->m_vecStatuses.back().GetSensorStatus(ePosSensorMachineOrientation), 1);
+  }
+}
+
+TEST_F(StandardCalculatorTest, ReverseTravelPointsTheMachineAgainstItsTravel) {
+  auto calculator = Make();
+  calculator->OnMachineGear(-2);
+  Drive(*calculator, 40, kPi);  // backing south, facing north
+  ASSERT_FALSE(calculator->m_vecRecords.empty());
+  const CMachinePosition& p = *calculator->m_vecRecords.back();
+  EXPECT_TRUE(calculator->IsReversed());
+  EXPECT_NEAR(p.VelocityAzimuth, kPi, 1e-6);
+  EXPECT_NEAR(p.MachOrientation, 0, 1e-6);
+  EXPECT_LT(p.LeftPosition.x, p.RightPosition.x);  // the blade faces north
+}
+
+TEST_F(StandardCalculatorTest, ATrackSlopePitchesTheMachineUnlessThePitchIsFixed) {
+  for (bool fixed : {false, true}) {
+    m_options.m_bUseFixedPitch = fixed;
+    auto calculator = Make();
+    calculator->OnMachineGear(1);
+    Drive(*calculator, 60, 0, 1.5, 0.05);
+    ASSERT_FALSE(calculator->m_vecRecords.empty());
+    const CMachinePosition& p = *calculator->m_vecRecords.back();
+    EXPECT_NEAR(p.MachinePitch, fixed ? 0.0 : std::atan(0.05), 1e-9) << fixed;
+    EXPECT_NEAR(p.VelocityVerticalSize, 0.075, 1e-3);
+  }
+}
+
+TEST_F(StandardCalculatorTest, WithoutATravelDirectionOneReceiverHasNoPosition) {
+  // Standing still the estimator has no direction; the cycle makes no record rather than
+  // pointing the machine east.
+  auto calculator = Make();
+  calculator->OnMachineGear(1);
+  for (int i = 0; i < 10; ++i) {
+    m_clock.Advance(100);
+    calculator->OnGNSSData(Fix(m_antenna));
+  }
+  EXPECT_GT(calculator->m_nCycles, 5);
+  EXPECT_TRUE(calculator->m_vecRecords.empty());
+  CMachinePositionStatus status;
+  EXPECT_EQ(calculator->RunCycle(status), nullptr);
+  EXPECT_EQ(status.GetSensorStatus(ePosSensorMachineOrientation), 14);  // Not Enough Movement
+}
+
+TEST_F(StandardCalculatorTest, WithoutAPositioningSensorTheBladeSitsAtTheOrigin) {
+  m_machine.m_nMastSensorType = 0;
+  m_machine.m_bHasCrossSlopeSensor = true;
+  m_settings->Set({7, 1, 0, false, 0});
+  auto calculator = Make();
+  calculator->OnCrossSlopeData(Angle(30, 0.02));
+  CMachinePositionStatus status;
+  std::shared_ptr<CMachinePosition> p = calculator->RunCycle(status);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NEAR(p->RightPosition.z - p->LeftPosition.z, 3.0 * std::sin(0.02), 1e-12);
+  EXPECT_NEAR(p->BladeRoll, -0.02, 1e-12);
+  EXPECT_EQ(calculator->GetCycleInputs().fHorizontalSpeed, kNoSpeed);
+}
+
+TEST_F(StandardCalculatorTest, MissingTipsLeaveTheBladeHeadingAbsent) {
+  auto calculator = Make();
+  calculator->OnMachineGear(1);
+  Drive(*calculator, 40);
+  m_clock.Advance(100);
+  calculator->OnGNSSData(Fix({kNoValue, kNoValue, kNoValue}));
+  ASSERT_FALSE(calculator->m_vecRecords.empty());
+  const CMachinePosition& p = *calculator->m_vecRecords.back();
+  EXPECT_EQ(p.LeftPosition.x, kNoValue);
+  EXPECT_EQ(p.CentrePosition.x, kNoValue);
+  EXPECT_EQ(p.BladeOrientation, kNoValue);
+}
+
+TEST_F(StandardCalculatorTest, APlaceholderFixGivesNoSpeedOnEitherSide) {
+  auto calculator = Make();
+  calculator->OnMachineGear(1);
+  Drive(*calculator, 30);
+  ASSERT_NEAR(calculator->GetCycleInputs().fHorizontalSpeed, 1.5f, 1e-3);
+
+  // Quality 2: the cycle runs on (0, 0, 0) at the current tick.
+  m_clock.Advance(100);
+  calculator->OnGNSSData(Fix(m_antenna + C3DCoord{0, 0.15, 0}, 2));
+  CMachinePositionStatus status;
+  calculator->RunCycle(status);
+  ExpectNear(calculator->GetCycleInputs().reference, {0, 0, 0});
+  EXPECT_EQ(calculator->GetCycleInputs().fHorizontalSpeed, kNoSpeed);
+
+  // The first real fix after it is no step from the placeholder; the next one gives a speed that
+  // starts from a fresh filter.
+  m_antenna = m_antenna + C3DCoord{0, 0.15, 0};
+  Drive(*calculator, 1);
+  EXPECT_EQ(calculator->GetCycleInputs().fHorizontalSpeed, kNoSpeed);
+  EXPECT_EQ(calculator->GetCycleInputs().fVerticalSpeed, kNoSpeed);
+  Drive(*calculator, 1);
+  EXPECT_NE(calculator->GetCycleInputs().fHorizontalSpeed, kNoSpeed);
+  EXPECT_LT(calculator->GetCycleInputs().fHorizontalSpeed, 1.0f);
+}
+
+TEST_F(StandardCalculatorTest, PlaceholderFixWithALaserMethodTakesTheLeftLiftHeight) {
+  m_settings->Set({9, 3, 0, false, 0});
+  auto calculator = Make();
+  calculator->m_lifts[0] = CLiftSensorData(70, 1.25, kNoValue, eSensorDataValid, GetCurrentTickCount());
+  calculator->OnGNSSData(Fix(m_antenna, 1));
+  CMachinePositionStatus status;
+  calculator->RunCycle(status);
+  ExpectNear(calculator->GetCycleInputs().reference, {0, 0, 1.25});
+  EXPECT_TRUE(calculator->GetCycleInputs().bPlaceholderPosition);
+}
+
+TEST_F(StandardCalculatorTest, ASecondWithoutAFixResetsTheSpeeds) {
+  auto calculator = Make();
+  calculator->OnMachineGear(1);
+  Drive(*calculator, 30);
+  m_clock.Advance(1000);
+  m_antenna = m_antenna + C3DCoord{0, 1.5, 0};
+  calculator->OnGNSSData(Fix(m_antenna));
+  EXPECT_EQ(calculator->GetCycleInputs().fHorizontalSpeed, kNoSpeed);
+  m_clock.Advance(999);
+  m_antenna = m_antenna + C3DCoord{0, 1.5, 0};
+  calculator->OnGNSSData(Fix(m_antenna));
+  EXPECT_NE(calculator->GetCycleInputs().fHorizontalSpeed, kNoSpeed);
+}
+
+TEST_F(StandardCalculatorTest, TheSpeedCutoffStaysBelowHalfTheSampleRate) {
+  struct CCase {
+    int nMastSensorType;
+    int nQYJType;
+    int nInterval;  // 10 ms units
+    double dCutoff;
+  } const cases[] = {
+      {2, 0, 5, 5.0},    // 20 Hz: the configured 5 Hz
+      {2, 0, 10, 4.0},   // 10 Hz
+      {1, 0, 100, 0.4},  // 1 Hz
+      {3, 2, 10, 4.0},   // total station at 10 Hz
+      {3, 1, 10, 2.4},   // total station at 6 Hz
+  };
+  for (const CCase& c : cases) {
+    m_machine.m_nMastSensorType = c.nMastSensorType;
+    m_machine.m_nQYJType = c.nQYJType;
+    auto calculator = Make();
+    calculator->SetFirstReceiverInterval(c.nInterval);
+    calculator->SetSecondReceiverInterval(c.nInterval);
+    EXPECT_NEAR(calculator->GetSpeedFilterCutoff(), c.dCutoff, 1e-12) << c.nMastSensorType << "/" << c.nInterval;
+  }
+}
+
+TEST_F(StandardCalculatorTest, LiftAndMastStatusesMapToTheirEntries) {
+  struct CRow {
+    int nStatus;
+    int nLaser, nSonic, nMast;
+  } const rows[] = {
+      {0, 1, 1, 1},  {1, 54, 58, 4},  {4, 3, 3, 3},  {7, 57, 3, 5},  {8, 56, 3, 5}, {9, 60, 3, 5},
+      {10, 3, 3, 6}, {11, 59, 59, 5}, {13, 3, 3, 7}, {18, 55, 3, 5}, {19, 3, 3, 5}, {3, 3, 3, 5},
+  };
+  m_machine.m_bLeftMastFitted = true;
+  m_machine.m_bLeftElectricMast = true;
+  m_machine.m_isDeviceRequired = [](int device) { return device == 49; };
+  auto calculator = Make();
+  for (const CRow& row : rows) {
+    for (int component : {70, 76}) {
+      calculator->m_lifts[0] = CLiftSensorData(component, 0.5, kNoValue, row.nStatus, GetCurrentTickCount());
+      calculator->m_masts[0] = Angle(49, 0.1, row.nStatus);
+      CMachinePositionStatus status;
+      calculator->RunCycle(status);
+      if (component == 76) {
+        EXPECT_EQ(status.GetSensorStatus(ePosSensorLeftSonic), row.nSonic) << row.nStatus;
+      } else {
+        EXPECT_EQ(status.GetSensorStatus(ePosSensorLeftLaser), row.nLaser) << row.nStatus;
+      }
+      EXPECT_EQ(status.GetSensorStatus(ePosSensorLeftEM), row.nMast) << row.nStatus;
+    }
+  }
+  // Without the mast device required, no data leaves the electric-mast entry alone.
+  m_machine.m_isDeviceRequired = nullptr;
+  auto optional = Make();
+  optional->m_masts[0] = Angle(49, 0.1, eSensorDataNoData);
+  CMachinePositionStatus status;
+  optional->RunCycle(status);
+  EXPECT_EQ(status.GetSensorStatus(ePosSensorLeftEM), 0);
+}
+
+TEST_F(StandardCalculatorTest, AngleSensorsReportTheirInputs) {
+  m_machine.m_bHasCrossSlopeSensor = true;
+  m_machine.m_bHasBladePitchSensor = true;
+  m_machine.m_bHasRotationSensor = true;
+  m_machine.m_bUsesPitchSensor = true;
+  m_machine.m_bUsesMainFallSensor = true;
+  auto calculator = Make();
+  CMachinePositionStatus status;
+  calculator->RunCycle(status);
+  for (int entry : {ePosSensorBladeSlope, ePosSensorBladePitch, ePosSensorBladeRotation, ePosSensorMachinePitch})
+    EXPECT_EQ(status.GetSensorStatus(entry), 3) << entry;
+
+  calculator->OnCrossSlopeData(Angle(30, 0.02, 5));
+  calculator->OnBladePitchData(Angle(31, 0.1));
+  calculator->OnRotationData(Angle(47, 0.3));
+  calculator->OnMachinePitchData(Angle(33, 0.04, 19));
+  CMachinePositionStatus second;
+  calculator->RunCycle(second);
+  EXPECT_EQ(second.GetSensorStatus(ePosSensorBladeSlope), 61);
+  EXPECT_EQ(second.GetSensorStatus(ePosSensorBladePitch), 1);
+  EXPECT_EQ(second.GetSensorStatus(ePosSensorBladeRotation), 1);
+  EXPECT_EQ(second.GetSensorStatus(ePosSensorMachinePitch), 1);
+  EXPECT_DOUBLE_EQ(calculator->GetCycleInputs().dCrossSlope, 0.02);
+  EXPECT_DOUBLE_EQ(calculator->GetCycleInputs().dMachinePitch, 0.04);
+
+  // Sensor mode 3 reads the cross slope sensor as the blade pitch when that sensor is missing.
+  m_machine.m_bBladePitchDeviceMissing = true;
+  auto mode3 = Make();
+  mode3->OnConfigurationChange(48, 3);
+  mode3->OnCrossSlopeData(Angle(30, 0.07));
+  CMachinePositionStatus third;
+  mode3->RunCycle(third);
+  EXPECT_EQ(mode3->GetSensorMode(), 3);
+  EXPECT_EQ(mode3->GetCycleInputs().dCrossSlope, kNoValue);
+  EXPECT_DOUBLE_EQ(mode3->GetCycleInputs().dBladePitch, 0.07);
+}
+
+TEST_F(StandardCalculatorTest, TwoReceiversTakeTheHeadingFromTheBaseline) {
+  m_machine.m_nMastSensorType = 1;
+  m_options.m_bLaserReceiverPosition = true;
+  auto calculator = Make();
+  // The slave 2.6 m east of the master: the machine faces north.
+  for (int i = 0; i < 3; ++i) {
+    m_clock.Advance(100);
+    calculator->OnGNSSData(Fix({100, 10, 50}, 6, 1));
+    calculator->OnGNSSData(Fix({102.6, 10, 50}, 6, 2));
+  }
+  CMachinePositionStatus status;
+  std::shared_ptr<CMachinePosition> p = calculator->RunCycle(status);
+  ASSERT_NE(p, nullptr);
+  ExpectNear(calculator->GetCycleInputs().baseline, {2.6, 0, 0});
+  EXPECT_NEAR(p->VelocityAzimuth, 0, 1e-9);
+  EXPECT_NEAR(p->InterAntennaDistance, 2.6, 1e-12);
+  ExpectNear(p->LeftPosition, {99.8, 10, 48}, 1e-9);
+  ExpectNear(p->RightPosition, {102.8, 10, 48}, 1e-9);
+
+  // Without the slave's position there is no baseline and no record.
+  m_clock.Advance(100);
+  calculator->OnGNSSData(Fix({kNoValue, kNoValue, kNoValue}, 6, 2));
+  CMachinePositionStatus missing;
+  EXPECT_EQ(calculator->RunCycle(missing), nullptr);
+}
+
+TEST_F(StandardCalculatorTest, TwoReceiverTipsMatchTheScipyFrames) {
+  // testdata/position/blade_tips.csv is made with scipy by tools/make_position_references.py.
+  const std::vector<CReferenceRow> rows = ReadReferenceTable("position/blade_tips.csv");
+  ASSERT_EQ(rows.size(), 9u);
+  m_machine.m_nMastSensorType = 1;
+  for (const CReferenceRow& row : rows) {
+    const std::vector<double>& v = row.vecValues;
+    auto calculator = Make();
+    m_clock.Advance(100);
+    calculator->OnGNSSData(Fix({v[0], v[1], v[2]}, 6, 1));
+    calculator->OnGNSSData(Fix({v[3], v[4], v[5]}, 6, 2));
+    CMachinePositionStatus status;
+    std::shared_ptr<CMachinePosition> p = calculator->RunCycle(status);
+    ASSERT_NE(p, nullptr);
+    ExpectNear(p->LeftPosition, {v[6], v[7], v[8]});
+    ExpectNear(p->RightPosition, {v[9], v[10], v[11]});
+  }
+}
+
+TEST_F(StandardCalculatorTest, ATrackingTotalStationGivesTheTargetPosition) {
+  m_machine.m_nMastSensorType = 3;
+  auto calculator = Make();
+  CQYJSensorData record;
+  record.SetStatus(eSensorDataValid);
+  record.m_target = {20, 30, 40};
+  for (int mode : {12, 13, 5}) {
+    m_clock.Advance(150);
+    record.m_nStatusCode = mode;
+    record.SetTimeStamp(GetCurrentTickCount() - 20);
+    calculator->OnTotalStationData(record);
+    CMachinePositionStatus status;
+    calculator->RunCycle(status);
+    if (mode == 5) {
+      EXPECT_TRUE(calculator->GetCycleInputs().bPlaceholderPosition);
+      EXPECT_EQ(calculator->GetCycleInputs().dwPositionTime, GetCurrentTickCount());
+    } else {
+      ExpectNear(calculator->GetCycleInputs().reference, {20, 30, 40});
+      EXPECT_EQ(calculator->GetCycleInputs().dwPositionTime, GetCurrentTickCount() - 20);
+    }
+  }
+}
+
+TEST_F(StandardCalculatorTest, MethodElevenCopiesTheGuidedSideHeight) {
+  // Method 11 is no 3D method: no record starts a cycle, so the test runs one every epoch.
+  m_settings->Set({11, 3, 0, false, 0});
+  m_machine.m_bHasCrossSlopeSensor = true;
+  auto run = [this](CTestStandardCalculator& calculator) {
+    calculator.OnMachineGear(1);
+    calculator.OnCrossSlopeData(Angle(30, 0.1));
+    std::shared_ptr<CMachinePosition> p;
+    m_antenna = {100, 0, 50};
+    for (int i = 0; i < 40; ++i) {
+      Drive(calculator, 1);
+      CMachinePositionStatus status;
+      p = calculator.RunCycle(status);
+    }
+    return p;
+  };
+  auto copied = Make();
+  std::shared_ptr<CMachinePosition> p = run(*copied);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NEAR(p->LeftPosition.z, m_antenna.z - 0.2 * std::sin(0.1) - 2 * std::cos(0.1), 1e-6);
+  EXPECT_DOUBLE_EQ(p->RightPosition.z, p->LeftPosition.z);
+
+  m_machine.m_singleSideHeightSuppressed = [] { return true; };
+  auto suppressed = Make();
+  p = run(*suppressed);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NEAR(p->RightPosition.z - p->LeftPosition.z, 3.0 * std::sin(0.1), 1e-6);
+}
+
+TEST_F(StandardCalculatorTest, TheOutlineHoldsTipsFrontAndBack) {
+  m_options.m_dMachineFrontForwardOfBlade = 2;
+  m_options.m_dMachineBodyBackFromBlade = 5;
+  auto calculator = Make();
+  calculator->OnMachineGear(1);
+  const C3DCoord antenna = Drive(*calculator, 40);
+  const CMachinePosition& p = *calculator->m_vecRecords.back();
+  ASSERT_EQ(p.m_nOutlinePointCount, 6);
+  const double x[] = {99.8, 102.8, 99.8, 102.8, 102.8, 99.8};
+  const double y[] = {0, 0, 2, 2, -5, -5};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_NEAR(p.m_adOutline[i][0], x[i], 1e-6) << i;
+    EXPECT_NEAR(p.m_adOutline[i][1], antenna.y + y[i], 1e-6) << i;
+  }
+}
+
+TEST_F(StandardCalculatorTest, LaserAugmentationLiftsTheTipsOntoTheLaserPlane) {
+  m_machine.m_bLaserAugmentation = true;
+  m_machine.m_bHasQJ655Mast = true;
+  auto calculator = Make();
+  // The plane 5 cm above where GNSS puts the strike, as benched.
+  CLaserAugmentationSettings settings;
+  settings.m_bUsedForGuidance = true;
+  settings.m_nGuidanceMethod = 0;
+  settings.m_dReceiverHeight = 0.3;
+  settings.m_benchPoint = {0, 0, 49.9};
+  settings.m_dExpectedOffset = 0.05;
+  CLaserAugmentationCalculator::CCollaborators collaborators;
+  collaborators.readSettings = [settings] { return settings; };
+  collaborators.bReceiverConnected = true;
+  calculator->SetLaserAugmentation(std::make_unique<CLaserAugmentationCalculator>(collaborators));
+  double handedOn = kNoValue;
+  CStandardMachinePositionCalculator::CHandlerLinks links;
+  links.augmentationCorrection = [&handedOn](double correction) { handedOn = correction; };
+  calculator->SetHandlerLinks(links);
+  calculator->OnMachineGear(1);
+  for (int i = 0; i < 40; ++i) {
+    calculator->OnLaserCatcherData(CLiftSensorData(48, 0.15, 1.2, eSensorDataValid, GetCurrentTickCount()));
+    Drive(*calculator, 1);
+  }
+  const CLaserAugmentationCalculator& laser = *calculator->GetLaserAugmentation();
+  EXPECT_EQ(laser.GetState(), CLaserAugmentationCalculator::eCorrecting);
+  EXPECT_NEAR(laser.GetCorrection(), 0.05, 1e-9);
+  EXPECT_NEAR(handedOn, 0.05, 1e-9);  // to the master receiver
+  const CMachinePosition& p = *calculator->m_vecRecords.back();
+  EXPECT_NEAR(p.LeftPosition.z, 48.05, 1e-6);
+  EXPECT_NEAR(p.RightPosition.z, 48.05, 1e-6);
+}
+
+TEST_F(StandardCalculatorTest, TerrainRecordingHintsWhileDrivingForwards) {
+  struct CCase {
+    bool bOn;
+    int nMode;
+    unsigned uDirectionEvent;
+    int nHint;
+  } const cases[] = {{true, 3, 17, 4}, {true, 5, 17, 4}, {true, 4, 17, 0}, {false, 3, 17, 0}, {true, 3, 18, 0}};
+  for (const CCase& c : cases) {
+    m_options.m_bTerrainRecordingOn = c.bOn;
+    m_options.m_nTerrainRecordingMode = c.nMode;
+    auto calculator = Make();
+    calculator->OnMachineGear(1);
+    calculator->OnSimpleUIEvent(c.uDirectionEvent, 0);
+    Drive(*calculator, 30);
+    ASSERT_FALSE(calculator->m_vecRecords.empty());
+    EXPECT_EQ(calculator->m_vecRecords.back()->m_nControlsHint, c.nHint) << c.nMode << " " << c.uDirectionEvent;
+  }
+}
+
+TEST_F(StandardCalculatorTest, TheDiagnosticsSnapshotHoldsTheSensorsTheMachineUses) {
+  m_machine.m_bHasRotationSensor = true;
+  m_machine.m_bLeftElectricMast = true;
+  m_machine.m_bBladePitchDeviceMissing = true;
+  m_machine.m_bCrossSlopeDeviceMissing = true;
+  auto calculator = Make();
+  calculator->OnRotationData(Angle(47, 0.2));
+  calculator->OnLeftMastData(Angle(49, 0.4));
+  std::vector<std::pair<int, int>> linked;  // (to side, kind)
+  CStandardMachinePositionCalculator::CHandlerLinks links;
+  links.otherMast = [&linked](int side, const CSensorData& record) { linked.emplace_back(side, record.GetKind()); };
+  calculator->SetHandlerLinks(links);
+  calculator->OnRightMastData(Angle(50, 0.5));
+  EXPECT_EQ(linked, (std::vector<std::pair<int, int>>{{0, 50}}));  // the right mast's record to the left
+  calculator->OnCrossSlopeData(Angle(30, 0.01));
+  std::shared_ptr<CCANSensorDiagnostics> diagnostics = calculator->GetCANSensorDiagnostics();
+  ASSERT_NE(diagnostics, nullptr);
+  ASSERT_NE(diagnostics->Get(47), nullptr);
+  EXPECT_DOUBLE_EQ(static_cast<const CTypicalSensorData&>(*diagnostics->Get(47)).m_dValue, 0.2);
+  ASSERT_NE(diagnostics->Get(49), nullptr);
+  EXPECT_EQ(diagnostics->Get(50), nullptr);  // no right electric mast
+  EXPECT_EQ(diagnostics->Get(30), nullptr);  // no cross slope sensor, and its device is missing
+}
+
+class DipReductionTest : public StandardCalculatorTest {
+ protected:
+  // Rotation records 100 ms apart whose change gives the rate (rad/s).
+  void Rotate(CTestStandardCalculator& calculator, double rate) {
+    m_clock.Advance(100);
+    m_dRotation += rate * 0.1;
+    calculator.OnRotationData(Angle(47, m_dRotation));
+    calculator.DoPeriodicProcessing(GetCurrentTickCount());
+  }
+  double m_dRotation = 0;
+  const double m_dHigh = 4.4 * kPi / 180;
+};
+
+TEST_F(DipReductionTest, BelowTheHighThresholdItHoldsFor480Milliseconds) {
+  m_options.m_bDipHighLowMethod = false;
+  auto calculator = Make();
+  calculator->OnRotationData(Angle(47, 0));
+  Rotate(*calculator, m_dHigh * 2);
+  EXPECT_TRUE(calculator->IsDipReductionActive());
+  Rotate(*calculator, 0);  // the timer starts
+  // Back above the threshold before it runs out: the timer stops and the reduction stays on.
+  for (int i = 0; i < 6; ++i) Rotate(*calculator, m_dHigh * 2);
+  EXPECT_TRUE(calculator->IsDipReductionActive());
+
+  Rotate(*calculator, 0);
+  const DWORD fell = GetCurrentTickCount();
+  m_clock.Advance(479);
+  calculator->DoPeriodicProcessing(GetCurrentTickCount());
+  EXPECT_TRUE(calculator->IsDipReductionActive());
+  m_clock.Advance(fell + 480 - GetCurrentTickCount());
+  calculator->DoPeriodicProcessing(GetCurrentTickCount());
+  EXPECT_FALSE(calculator->IsDipReductionActive());
+}
+
+TEST_F(DipReductionTest, EachChangeOfStateHoldsFor980Milliseconds) {
+  auto calculator = Make();
+  calculator->OnRotationData(Angle(47, 0));
+  const double low = 0.7 * kPi / 180;
+  Rotate(*calculator, (low + m_dHigh) / 2);  // between the thresholds: no change
+  EXPECT_FALSE(calculator->IsDipReductionActive());
+  Rotate(*calculator, m_dHigh * 1.01);
+  EXPECT_EQ(calculator->GetDipState(), 2);
+  // Rotating on fast changes nothing; the change holds it for 980 ms.
+  for (int i = 0; i < 9; ++i) Rotate(*calculator, m_dHigh * 1.01);
+  EXPECT_TRUE(calculator->IsDipReductionActive());
+  m_clock.Advance(79);
+  calculator->DoPeriodicProcessing(GetCurrentTickCount());
+  EXPECT_TRUE(calculator->IsDipReductionActive());
+  m_clock.Advance(1);
+  calculator->DoPeriodicProcessing(GetCurrentTickCount());
+  EXPECT_FALSE(calculator->IsDipReductionActive());
+  m_clock.Advance(20);
+  calculator->OnRotationData(Angle(47, m_dRotation));  // stopped: back to low
+  EXPECT_EQ(calculator->GetDipState(), 0);
+  EXPECT_TRUE(calculator->IsDipReductionActive());
+}
+
+TEST_F(DipReductionTest, RecordsFarApartOrAtTheSameTimeGiveNoRate) {
+  auto calculator = Make();
+  calculator->OnRotationData(Angle(47, 0));
+  m_clock.Advance(450);  // rounds to 500 ms
+  calculator->OnRotationData(Angle(47, 1.0));
+  EXPECT_FALSE(calculator->IsDipReductionActive());
+  calculator->OnRotationData(Angle(47, 2.0));  // same time stamp
+  EXPECT_FALSE(calculator->IsDipReductionActive());
+  m_clock.Advance(440);  // rounds to 400 ms
+  calculator->OnRotationData(Angle(47, 3.0));
+  EXPECT_TRUE(calculator->IsDipReductionActive());
+}
+
+TEST_F(StandardCalculatorTest, GearsSetTheEstimatorsDirection) {
+  auto calculator = Make();
+  calculator->OnMachineGear(-1);
+  EXPECT_EQ(calculator->GetOrientationEstimator().GetDirectionState(), 1);
+  calculator->OnMachineGear(7);
+  calculator->OnTravelDirectionEvent(22);
+  EXPECT_EQ(calculator->GetOrientationEstimator().GetDirectionState(), 0);
+  calculator->OnMachineGear(6);
+  EXPECT_EQ(calculator->GetOrientationEstimator().GetDirectionState(), 0);
+}
+
+TEST_F(StandardCalculatorTest, ValveCalibrationFeedsNoEstimatorAndMarksEveryRecord) {
+  auto calculator = Make();
+  calculator->OnMachineGear(1);
+  Drive(*calculator, 40);
+  const size_t buffered = calculator->GetOrientationEstimator().GetBuffer().size();
+  calculator->OnSimpleUIEvent('F', 0);  // valve calibration; the direction points are cleared
+  calculator->OnSimpleUIEvent(74, 0);   // direction point A here
+  ASSERT_EQ(calculator->GetControlsMode(), CMachinePositionCalculator::eValveCalibration);
+  Drive(*calculator, 20);
+  calculator->OnSimpleUIEvent(74, 1);  // point B 3 m further north
+  Drive(*calculator, 1);
+  EXPECT_EQ(calculator->GetOrientationEstimator().GetBuffer().size(), buffered);
+  const CMachinePosition& p = *calculator->m_vecRecords.back();
+  EXPECT_EQ(p.m_bValveCalibration, 1);
+  EXPECT_NEAR(calculator->GetCycleInputs().dHeading, kHalfPi, 1e-9);
+}
+
+}  // namespace
