@@ -7,6 +7,7 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/position/ExcavatorMachinePositionCalculator.h"
 #include "Kelvor/position/ExcavatorMessages.h"
+#include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/time/VirtualTick.h"
@@ -192,7 +193,7 @@ void CExcavatorMachinePositionCalculator::ComputeArmChain(DWORD time, double a, 
   C3DCoord origin = m_masterPosition;
   if (m_pLaser) {
     m_pLaser->UpdateGeometry(m_dLaserHeight, m_laserAntenna, m_axisX, m_axisY, m_axisZ);
-    if (!benchFlag) m_pLaser->ApplyCorrection(&origin.z);
+    if (!benchFlag) origin.z = m_pLaser->ApplyCorrection(origin.z);
   }
   record.BoomPivotPosition = origin + Body(m_boomPivotOffset);
   C3DCoord stickPivot;

@@ -2,12 +2,14 @@
 // the cab rotation zero, the laser catcher bench, arm-position averaging, laser benches and the
 // set-up switches.
 
+#include <algorithm>
 #include <cmath>
 
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/position/ExcavatorMachinePositionCalculator.h"
 #include "Kelvor/position/ExcavatorMessages.h"
+#include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -208,7 +210,7 @@ void CExcavatorMachinePositionCalculator::StartArmAveraging(bool on) {
 
 void CExcavatorMachinePositionCalculator::OnAveragedReading() { m_pAveragingRequest.reset(); }
 
-void CExcavatorMachinePositionCalculator::StartBench(std::shared_ptr<const CRequest> request) {
+int CExcavatorMachinePositionCalculator::StartBench(const CRequest& request) {
   for (int i = 0; i < eStoreCount; ++i) {
     m_aAveraged[i].SetStatus(eSensorDataNoData);
     m_aAveraged[i].m_average.Reset();
@@ -234,10 +236,10 @@ void CExcavatorMachinePositionCalculator::StartBench(std::shared_ptr<const CRequ
   m_nBenchResult = 47;
   m_bGNSSAveraging = m_config.m_facts.m_bGNSSSetup;
   m_bTotalStationAveraging = !m_bGNSSAveraging && m_config.m_facts.m_bTotalStationSetup;
-  m_pBenchRequest = std::move(request);
+  return CMachinePositionCalculator::StartBench(request);
 }
 
-bool CExcavatorMachinePositionCalculator::IsBenchReady() const {
+bool CExcavatorMachinePositionCalculator::IsBenchReady() {
   const CExcavatorMachineFacts& f = m_config.m_facts;
   const CExcavatorDimensions& d = m_config.m_dimensions;
   auto waiting = [](const CSensorData& record) { return record.GetStatus() == eSensorDataNoData; };
@@ -272,7 +274,9 @@ bool CExcavatorMachinePositionCalculator::IsBenchReady() const {
   return true;
 }
 
-int CExcavatorMachinePositionCalculator::CalculateBench(DWORD n, DWORD m, std::vector<CLaserStrike>* strikes) {
+int CExcavatorMachinePositionCalculator::CalculateBench(int minimumCount, int minimumPositions,
+                                                        std::vector<CBenchCluster>* strikes) {
+  const DWORD n = static_cast<DWORD>(std::max(minimumCount, 0)), m = static_cast<DWORD>(std::max(minimumPositions, 0));
   const CExcavatorMachineFacts& f = m_config.m_facts;
   const CExcavatorDimensions& d = m_config.m_dimensions;
   const CKelvorRegKey* gpsKey = GetSectionKey(ESection::eGPS);
@@ -388,24 +392,19 @@ int CExcavatorMachinePositionCalculator::CalculateBench(DWORD n, DWORD m, std::v
   return 47;
 }
 
-int CExcavatorMachinePositionCalculator::CompleteBench(int, std::vector<CLaserStrike>*, double* laserHeight) {
-  *laserHeight = kNoValue;
-  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
-                      "Laser bench completion: the calculator base's bench protocol is not built");
-  return 47;
-}
-
-void CExcavatorMachinePositionCalculator::CheckBenchTimeout(DWORD) {
-  if (!m_pBenchRequest) return;
-  const LONG kind = m_pBenchRequest->GetType();
-  if (kind < 48 || kind > 50) return;
-  std::vector<CLaserStrike> strikes;
+void CExcavatorMachinePositionCalculator::CheckBenchTimeout(DWORD now) {
+  CMachinePositionCalculator::CheckBenchTimeout(now);
+  const std::shared_ptr<const CRequest> request = GetBenchRequest();
+  if (!request) return;
+  const LONG kind = request->GetType();
+  if (kind < '0' || kind > '2') return;
+  std::vector<CBenchCluster> strikes;
   double laserHeight = kNoValue;
-  const int code = CompleteBench(kind - 48, &strikes, &laserHeight);
+  const int code = CompleteBench(kind - '0', &strikes, &laserHeight);
   if (code == 47) return;
   m_bGNSSAveraging = m_bTotalStationAveraging = false;
-  Publish3DLaserBenchResponse(*m_pBenchRequest, code, strikes, laserHeight);
+  Publish3DLaserBenchResponse(*request, code, strikes, laserHeight);
   // The answer ends the request: a request kept after it would be computed and answered again
   // on every heartbeat until the bench time-out.
-  m_pBenchRequest.reset();
+  EndBenchRequest();
 }

@@ -4,6 +4,7 @@
 
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
@@ -45,17 +46,8 @@ CExcavatorMachinePositionCalculator::CExcavatorMachinePositionCalculator(
 
 CExcavatorMachinePositionCalculator::~CExcavatorMachinePositionCalculator() { StopWorkers(); }
 
-void CExcavatorMachinePositionCalculator::StopWorkers() {
-  if (!m_pSerialWorker) return;
-  if (m_pSerialWorker->Stop()) {
-    m_pSerialWorker.reset();
-    return;
-  }
-  // Deleting the object under a thread that still runs its code would pull its members away
-  // from it: the thread is left parked with its object.
-  WriteTraceIfEnabled(Trace(eTraceError), "%s did not stop within 1000 ms: parked",
-                      m_pSerialWorker->GetThreadName().c_str());
-  (void)m_pSerialWorker.release();
+void CExcavatorMachinePositionCalculator::SetLaserAugmentation(std::unique_ptr<CLaserAugmentationCalculator> laser) {
+  m_pLaser = std::move(laser);
 }
 
 void CExcavatorMachinePositionCalculator::OnCompassCalibrationError(BYTE detail) {
@@ -78,16 +70,14 @@ void CExcavatorMachinePositionCalculator::ResetStores() {
 
 // ---- Messages ----
 
-void CExcavatorMachinePositionCalculator::ProcessMessage(
-    std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) {
-  CMachinePositionCalculator::ProcessMessage(payload);
-  OnExcavatorConfigurationChange(static_cast<unsigned>(payload->m_Event), payload->m_Param);
+void CExcavatorMachinePositionCalculator::OnConfigurationChange(unsigned code, unsigned parameter) {
+  CMachinePositionCalculator::OnConfigurationChange(code, parameter);
+  OnExcavatorConfigurationChange(code, parameter);
 }
 
-void CExcavatorMachinePositionCalculator::ProcessMessage(
-    std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) {
-  CMachinePositionCalculator::ProcessMessage(payload);
-  OnExcavatorUIEvent(static_cast<unsigned>(payload->m_Event), payload->m_Param);
+void CExcavatorMachinePositionCalculator::OnSimpleUIEvent(unsigned code, unsigned parameter) {
+  CMachinePositionCalculator::OnSimpleUIEvent(code, parameter);
+  OnExcavatorUIEvent(code, parameter);
 }
 
 void CExcavatorMachinePositionCalculator::ProcessMessage(
@@ -454,7 +444,6 @@ void CExcavatorMachinePositionCalculator::DoPeriodicProcessing(DWORD now) {
   if (!IsCoordInvalid(m_catcherPoint) && now - m_dwCatcherPointTime > kCatcherPointLifeMs) {
     m_catcherPoint = GetInvalidCoord();
   }
-  CheckBenchTimeout(now);
 }
 
 void CExcavatorMachinePositionCalculator::PublishMachinePosition(const std::shared_ptr<CMachinePosition>& position,

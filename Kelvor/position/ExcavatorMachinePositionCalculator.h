@@ -26,8 +26,8 @@
 #include "Kelvor/position/ExcavatorConfiguration.h"
 #include "Kelvor/position/ExcavatorMeasureUp.h"
 #include "Kelvor/position/MachinePositionCalculator.h"
+#include "Kelvor/position/StandardDeviceSet.h"
 #include "SharedLib/numeric/Transform.h"
-#include "SharedLib/threads/WorkerThread.h"
 #include "devices/framework/RateLimiter.h"
 #include "devices/sensors/GPSPositionData.h"
 #include "devices/sensors/GrunoDualChannelData.h"
@@ -37,30 +37,8 @@
 #include "devices/sensors/TypicalSensorData.h"
 
 class CExcavatorMachinePosition;
+class CLaserAugmentationCalculator;
 class CRequest;
-
-// One laser strike cluster of a bench: its mean height and whether its spread is in bounds.
-struct CLaserStrike {
-  double m_dHeight = 1e308;
-  bool m_bWithinDeviation = false;
-};
-
-// The laser augmentation calculator as the excavator uses it (the laser receiver on the body
-// corrects the master position's height). Built with the blade-machine calculators; until one
-// is handed in the excavator has none.
-class CExcavatorLaserAugmentation {
- public:
-  virtual ~CExcavatorLaserAugmentation() = default;
-  virtual void UpdateGeometry(double laserHeight, const C3DCoord& receiverAntenna, const C3DCoord& x, const C3DCoord& y,
-                              const C3DCoord& z) = 0;
-  virtual void ApplyCorrection(double* height) = 0;
-  virtual double GetLaserHeight() const = 0;
-  virtual double GetOffsetCompensation() const = 0;
-  virtual void UpdateStatus(CMachinePositionStatus& status) = 0;
-  virtual void OnLaserReading(const CLiftSensorData& reading) = 0;
-  // The calculator's output record for the diagnostics bundle.
-  virtual const CSensorData* GetOutputRecord() const = 0;
-};
 
 class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
  public:
@@ -92,8 +70,9 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   CExcavatorMachinePositionCalculator(CCollaborators collaborators, std::shared_ptr<CArmSensorCalibration> calibration);
   ~CExcavatorMachinePositionCalculator() override;
 
-  void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
-  void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override;
+  // The base's handling, then the excavator's own events.
+  void OnConfigurationChange(unsigned code, unsigned parameter = 0) override;
+  void OnSimpleUIEvent(unsigned code, unsigned parameter) override;
   // Event 1 (the operator changed the terrain recording) re-reads the terrain recording settings.
   void ProcessMessage(
       std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) override;
@@ -111,24 +90,17 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   void OnExcavatorConfigurationChange(unsigned code, unsigned parameter);
   void OnExcavatorUIEvent(unsigned code, unsigned parameter);
 
-  // Benching: the base's bench protocol calls these.
-  virtual void StartBench(std::shared_ptr<const CRequest> request);
-  virtual bool IsBenchReady() const;
-  // 47 when every check passed; else the code that ends the bench.
-  virtual int CalculateBench(DWORD minimumCount, DWORD minimumPositionCount, std::vector<CLaserStrike>* strikes);
-  virtual void CheckBenchTimeout(DWORD now);
-
-  void SetLaserAugmentation(CExcavatorLaserAugmentation* laser) { m_pLaser = laser; }
+  // The laser augmentation calculator of a laser-augmented set-up (made with the device set).
+  void SetLaserAugmentation(std::unique_ptr<CLaserAugmentationCalculator> laser);
   // The dual-axis body sensor's calibration (pitch and roll calibration angles and mounting
   // orientation, status 4), sent at each dimension step; bound by the device set.
   void SetBodySensorCalibrationCallback(std::function<void(const CPitchRollSensorData&)> callback) {
     m_bodySensorCalibration = std::move(callback);
   }
-  // The serial correction-input worker that the device set made; the calculator stops it.
-  void SetSerialInputWorker(std::unique_ptr<CWorkerThread> worker) { m_pSerialWorker = std::move(worker); }
-  // Stops the worker, waiting at most 1000 ms. One that does not stop in time is parked (left
-  // running, never deleted under its thread) and logged.
-  void StopWorkers();
+  // The correction workers that the device set made; the calculator stops them (a worker that does
+  // not stop in 1000 ms is parked, never deleted under its thread).
+  CCorrectionWorkers& GetCorrectionWorkers() { return m_workers; }
+  void StopWorkers() { m_workers.StopWorkers(); }
   // A compass calibration error of the cab rotation sensor (device error 78) with its detail.
   void OnCompassCalibrationError(BYTE detail);
 
@@ -148,8 +120,10 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   bool IsTotalStationAveraging() const { return m_bTotalStationAveraging; }
   DWORD GetRequiredAverageCount() const { return m_dwRequiredCount; }
   const std::shared_ptr<const CRequest>& GetPendingAveragingRequest() const { return m_pAveragingRequest; }
-  const std::shared_ptr<const CRequest>& GetBenchRequest() const { return m_pBenchRequest; }
   bool IsEStickEnabled() const { return m_eStick.m_bEnabled; }
+  // The laser height of the last cycle (the calculator's, or a bench's strike cluster).
+  double GetCycleLaserHeight() const { return m_dLaserHeight; }
+  using CMachinePositionCalculator::GetBenchRequest;
   double GetEffectiveStickLength() const { return m_eStick.m_dEffectiveLength; }
 
  protected:
@@ -165,9 +139,15 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
 
   // The configuration of the dimension step (the store and the registry; tests give their own).
   virtual CExcavatorConfiguration ReadConfiguration() { return ReadExcavatorConfiguration(); }
-  // The base's bench completion for laser benches (mode 0, 1 or 2): the result code, the strikes
-  // and the laser height. Part of the base's bench protocol, which the blade calculators bring.
-  virtual int CompleteBench(int mode, std::vector<CLaserStrike>* strikes, double* laserHeight);
+  // Benching (the base's bench protocol calls these).
+  int StartBench(const CRequest& request) override;
+  bool IsBenchReady() override;
+  int CalculateBench(int minimumCount, int minimumPositions, std::vector<CBenchCluster>* clusters) override;
+  // The base's time-out; then a laser bench (start kinds '0' to '2') is completed here and
+  // answered once with a C3DLaserBenchResponse.
+  void CheckBenchTimeout(DWORD now) override;
+  CLaserAugmentationCalculator* GetLaserAugmentationCalculator() const override { return m_pLaser.get(); }
+  bool HasLaserAugmentation() const override { return m_config.m_facts.m_bLaserAugmentation; }
   virtual void UpdateSensorStatuses(CMachinePositionStatus& status);
   virtual void TakeMasterPosition();
   virtual void TakeAveragedMasterPosition();
@@ -263,7 +243,7 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   bool PreviousAllowsAutomatics() const;
 
   std::shared_ptr<CArmSensorCalibration> m_pCalibration;
-  CExcavatorLaserAugmentation* m_pLaser = nullptr;
+  std::unique_ptr<CLaserAugmentationCalculator> m_pLaser;
 
   std::array<CTypicalSensorData, eStoreCount> m_aStores;
   std::array<CTypicalSensorData, eStoreCount> m_aAveraged;
@@ -324,11 +304,9 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   bool m_bGNSSAveragedComplete = false, m_bTotalStationAveragedComplete = false;
   DWORD m_dwRequiredCount = 1;
   std::shared_ptr<const CRequest> m_pAveragingRequest;
-  std::shared_ptr<const CRequest> m_pBenchRequest;
-  int m_nBenchResult = 47;
   CRateLimiter m_fastMethodLimiter;
   bool m_bMachineCompassInvalid = false, m_bFactoryCompassInvalid = false;
   int m_nLoggedCompassCode = 0;
   std::function<void(const CPitchRollSensorData&)> m_bodySensorCalibration;
-  std::unique_ptr<CWorkerThread> m_pSerialWorker;
+  CCorrectionWorkers m_workers;
 };

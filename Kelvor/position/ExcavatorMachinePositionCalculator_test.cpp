@@ -356,41 +356,6 @@ using C = CExcavatorMachinePositionCalculator;
 
 class ExcavatorCalculatorParts : public ExcavatorTestBench {};
 
-// A worker whose thread never starts: Stop answers at once whether it ended.
-class CFakeWorker : public CWorkerThread {
- public:
-  CFakeWorker(bool stops, bool* deleted) : CWorkerThread(nullptr), m_bStops(stops), m_pDeleted(deleted) {}
-  ~CFakeWorker() override { *m_pDeleted = true; }
-  bool Stop() override { return m_bStops; }
-  std::string GetThreadName() const override { return "KQRSerialInputWorker"; }
-  DWORD GetThreadNumber() const override { return 36; }
-  DWORD ThreadFunction() override { return 0; }
-
- private:
-  bool m_bStops;
-  bool* m_pDeleted;
-};
-
-TEST_F(ExcavatorCalculatorParts, AWorkerThatDoesNotStopIsParkedNotDeleted) {
-  bool deleted = false;
-  auto calculator = Make();
-  calculator->SetSerialInputWorker(std::make_unique<CFakeWorker>(true, &deleted));
-  calculator->StopWorkers();
-  EXPECT_TRUE(deleted);
-
-  CTraceCapture capture;
-  bool parkedDeleted = false;
-  auto parked = std::make_unique<CFakeWorker>(false, &parkedDeleted);
-  CFakeWorker* raw = parked.get();
-  calculator->SetSerialInputWorker(std::move(parked));
-  calculator.reset();
-  EXPECT_FALSE(parkedDeleted);
-  EXPECT_TRUE(capture.Contains("KQRSerialInputWorker did not stop within 1000 ms: parked"));
-  // The test owns what the calculator parked (its thread never ran).
-  raw->EndThreadBeforeDestruction();
-  delete raw;
-}
-
 TEST_F(ExcavatorCalculatorParts, CompassCalibrationErrorsShowOnTheCabRotation) {
   m_config.m_facts.m_bRotationGuidanceFull = true;
   auto calculator = Make();
