@@ -14,6 +14,7 @@
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "devices/framework/DeviceError.h"
 #include "devices/framework/Request.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 
@@ -48,6 +49,10 @@ CExcavatorMachinePositionCalculator::~CExcavatorMachinePositionCalculator() { St
 
 void CExcavatorMachinePositionCalculator::SetLaserAugmentation(std::unique_ptr<CLaserAugmentationCalculator> laser) {
   m_pLaser = std::move(laser);
+}
+
+void CExcavatorMachinePositionCalculator::ProcessMessage(std::shared_ptr<const CDeviceError> payload) {
+  if (payload && payload->m_dwIdentity == kCompassDeviceIdentity) OnCompassCalibrationError(payload->m_bFaultCode);
 }
 
 void CExcavatorMachinePositionCalculator::OnCompassCalibrationError(BYTE detail) {

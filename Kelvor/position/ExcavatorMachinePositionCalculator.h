@@ -66,6 +66,7 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   static constexpr unsigned kImplausibleTiltBit = 0x2000;
   static constexpr double kDefaultDGB = 0.058974344580164;
   static constexpr DWORD kCatcherPointLifeMs = 3000;
+  static constexpr DWORD kCompassDeviceIdentity = 78;
 
   CExcavatorMachinePositionCalculator(CCollaborators collaborators, std::shared_ptr<CArmSensorCalibration> calibration);
   ~CExcavatorMachinePositionCalculator() override;
@@ -73,6 +74,8 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   // The base's handling, then the excavator's own events.
   void OnConfigurationChange(unsigned code, unsigned parameter = 0) override;
   void OnSimpleUIEvent(unsigned code, unsigned parameter) override;
+  // The cab rotation sensor's compass calibration faults (the reports of the device at address 78).
+  void ProcessMessage(std::shared_ptr<const CDeviceError> payload) override;
   // Event 1 (the operator changed the terrain recording) re-reads the terrain recording settings.
   void ProcessMessage(
       std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) override;
@@ -101,7 +104,8 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   // not stop in 1000 ms is parked, never deleted under its thread).
   CCorrectionWorkers& GetCorrectionWorkers() { return m_workers; }
   void StopWorkers() { m_workers.StopWorkers(); }
-  // A compass calibration error of the cab rotation sensor (device error 78) with its detail.
+  // A compass calibration report of the cab rotation sensor with its fault code (0 none, 2 the
+  // machine calibration, 255 unknown, any other the factory calibration).
   void OnCompassCalibrationError(BYTE detail);
 
   // For the diagnostics, views and tests.

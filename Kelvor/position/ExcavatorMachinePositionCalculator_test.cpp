@@ -8,6 +8,7 @@
 #include "Kelvor/position/testing/ExcavatorTestBench.h"
 #include "SharedLib/numeric/RotationSolver.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "devices/framework/DeviceError.h"
 
 namespace {
 
@@ -365,9 +366,11 @@ TEST_F(ExcavatorCalculatorParts, CompassCalibrationErrorsShowOnTheCabRotation) {
   struct Case {
     BYTE detail;
     int code;
-  } cases[] = {{2, 49}, {7, 63}, {0, 1}, {255, 1}};
+  } cases[] = {{2, 49}, {1, 63}, {0, 1}, {255, 1}};
   for (const Case& c : cases) {
-    calculator->OnCompassCalibrationError(c.detail);
+    calculator->ProcessMessage(std::make_shared<const CDeviceError>(78, eTraceError, "YF735", c.detail));
+    // Another device's report changes nothing.
+    calculator->ProcessMessage(std::make_shared<const CDeviceError>(44, eTraceError, "other", 2));
     CMachinePositionStatus status;
     Cycle(*calculator, &status);
     Cycle(*calculator);
