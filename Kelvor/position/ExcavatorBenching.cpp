@@ -166,10 +166,12 @@ void CExcavatorMachinePositionCalculator::OnExcavatorUIEvent(unsigned code, unsi
     case 89: StartArmAveraging(true); break;
     case 90: StartArmAveraging(false); break;
     case 136:
-      // The machine target's function-instance change belongs to its handler, which the device
-      // set creates and hands in with the excavator device set.
-      WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
-                          "Machine target function instance mask %d: no machine target handler", parameter ? 8 : 3);
+      if (m_machineTargetFunctionInstance) {
+        m_machineTargetFunctionInstance(parameter ? 8 : 3);
+      } else {
+        WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
+                            "Machine target function instance mask %d: no machine target handler", parameter ? 8 : 3);
+      }
       break;
     case 150: m_bGyroSwitch = true; break;
     case 151: m_bGyroSwitch = false; break;

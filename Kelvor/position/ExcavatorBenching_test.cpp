@@ -541,6 +541,11 @@ TEST_F(ExcavatorBenching, SwitchEvents) {
   calculator->OnExcavatorUIEvent(136, 0);
   EXPECT_TRUE(capture.Contains("Machine target function instance mask 8: no machine target handler"));
   EXPECT_TRUE(capture.Contains("Machine target function instance mask 3: no machine target handler"));
+  std::vector<unsigned> masks;
+  calculator->SetMachineTargetFunctionInstance([&](unsigned mask) { masks.push_back(mask); });
+  calculator->OnExcavatorUIEvent(136, 5);
+  calculator->OnExcavatorUIEvent(136, 0);
+  EXPECT_EQ(masks, (std::vector<unsigned>{8, 3}));
   // The events arrive as bus messages too.
   calculator->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
       CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(34), 1}));

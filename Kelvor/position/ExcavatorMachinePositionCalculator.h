@@ -100,6 +100,11 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   void SetBodySensorCalibrationCallback(std::function<void(const CPitchRollSensorData&)> callback) {
     m_bodySensorCalibration = std::move(callback);
   }
+  // The machine target handler's function-instance change (CLurdoDeviceHandler::
+  // SetFunctionInstance), bound by the device set when it makes one.
+  void SetMachineTargetFunctionInstance(std::function<void(unsigned mask)> change) {
+    m_machineTargetFunctionInstance = std::move(change);
+  }
   // The correction workers that the device set made; the calculator stops them (a worker that does
   // not stop in 1000 ms is parked, never deleted under its thread).
   CCorrectionWorkers& GetCorrectionWorkers() { return m_workers; }
@@ -312,5 +317,6 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   bool m_bMachineCompassInvalid = false, m_bFactoryCompassInvalid = false;
   int m_nLoggedCompassCode = 0;
   std::function<void(const CPitchRollSensorData&)> m_bodySensorCalibration;
+  std::function<void(unsigned mask)> m_machineTargetFunctionInstance;
   CCorrectionWorkers m_workers;
 };
