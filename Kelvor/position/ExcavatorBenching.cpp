@@ -173,7 +173,10 @@ void CExcavatorMachinePositionCalculator::OnExcavatorUIEvent(unsigned code, unsi
                             "Machine target function instance mask %d: no machine target handler", parameter ? 8 : 3);
       }
       break;
-    case 150: m_bGyroSwitch = true; break;
+    case 150:
+      m_bGyroSwitch = true;
+      m_gyroMapping.SetOrientation(2, false);  // both channels negated
+      break;
     case 151: m_bGyroSwitch = false; break;
     default: break;
   }

@@ -1,6 +1,7 @@
 #include "Kelvor/position/ExcavatorMachinePositionCalculator.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
@@ -208,14 +209,54 @@ void CExcavatorMachinePositionCalculator::OnDualAxisRecord(const CPitchRollSenso
   MergePitchRoll(m_dualAxis, record);
 }
 
+void CExcavatorMachinePositionCalculator::CGyroChannelMapping::SetOrientation(int code, bool flag) {
+  switch (code) {
+    case 0: m_bNegateSecond = flag; break;
+    case 1: m_bSwap = m_bNegateFirst = !flag; break;
+    case 2: m_bNegateFirst = m_bNegateSecond = !flag; break;
+    case 4: m_bSwap = m_bNegateSecond = m_bNegateFirst = flag; break;
+    default: break;
+  }
+}
+
+namespace {
+
+double Negated(double value) { return value == kNoValue ? value : -value; }
+
+// The statistics of the negated measurements.
+CAveragingDoubleBuffer Negated(const CAveragingDoubleBuffer& buffer) {
+  CAveragingDoubleBuffer out = buffer;
+  if (buffer.m_dwCount == 0) return out;
+  out.m_dSum = -buffer.m_dSum;
+  out.m_dMinimum = -buffer.m_dMaximum;
+  out.m_dMaximum = -buffer.m_dMinimum;
+  return out;
+}
+
+}  // namespace
+
 void CExcavatorMachinePositionCalculator::OnGyroSlopeRecord(const CGrunoDualChannelData& record) {
   if (!m_bGyroSwitch) return;
-  // The gyro is mounted at orientation 2: its channel A is the body pitch and B the roll.
-  CPitchRollSensorData slope(kGyroSlopeComponent, record.m_dChannelA, record.m_dChannelB,
+  // Channel A is the pitch and B the roll before the mounting's mapping.
+  double pitch = record.m_dChannelA, roll = record.m_dChannelB;
+  CAveragingDoubleBuffer pitchAverage = record.m_averageA, rollAverage = record.m_averageB;
+  if (m_gyroMapping.m_bSwap) {
+    std::swap(pitch, roll);
+    std::swap(pitchAverage, rollAverage);
+  }
+  if (m_gyroMapping.m_bNegateFirst) {
+    pitch = Negated(pitch);
+    pitchAverage = Negated(pitchAverage);
+  }
+  if (m_gyroMapping.m_bNegateSecond) {
+    roll = Negated(roll);
+    rollAverage = Negated(rollAverage);
+  }
+  CPitchRollSensorData slope(kGyroSlopeComponent, pitch, roll,
                              static_cast<BYTE>(m_config.m_dimensions.m_nBodySensorOrientation), record.GetStatus(),
                              record.GetTimeStamp());
-  slope.m_pitchAverage = record.m_averageA;
-  slope.m_rollAverage = record.m_averageB;
+  slope.m_pitchAverage = pitchAverage;
+  slope.m_rollAverage = rollAverage;
   if (PublishAveragedSensorDiagnostics(slope)) {
     slope.m_eUpdatedChannel = CPitchRollSensorData::eBoth;
     if (record.m_averageA.m_dwCount == 0 && record.m_averageB.m_dwCount == 0) return;

@@ -194,6 +194,12 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
     double m_dRetracted = kNoValue, m_dPerpendicular = kNoValue, m_dAlong = kNoValue, m_dAngle = 0;
     double m_dScale = 1, m_dOffset = 0, m_dExtension = 0, m_dEffectiveLength = kNoValue;
   };
+  // How the gyro's two channels map onto the body's pitch and roll.
+  struct CGyroChannelMapping {
+    bool m_bSwap = false, m_bNegateFirst = false, m_bNegateSecond = false;
+    // Orientation codes 0, 1, 2 and 4 set the flags from the flag given; others change nothing.
+    void SetOrientation(int code, bool flag);
+  };
   struct CCatcherSample {
     int nCode;
     C3DCoord point;
@@ -309,6 +315,7 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   // Set-up switches and averaging.
   bool m_bTiltSetupMode = false;
   bool m_bGyroSwitch = false;
+  CGyroChannelMapping m_gyroMapping;
   bool m_bGNSSAveraging = false, m_bTotalStationAveraging = false;
   bool m_bGNSSAveragedComplete = false, m_bTotalStationAveragedComplete = false;
   DWORD m_dwRequiredCount = 1;

@@ -139,8 +139,9 @@ TEST_F(ExcavatorAttitude, TheBuilderFollowsTheBodySensorAndTheBaseline) {
     } else if (c.type == 3) {
       calculator.OnExcavatorUIEvent(150, 0);
       CGrunoDualChannelData gyro(90, 0, GetCurrentTickCount());
-      gyro.m_dChannelA = pitch;
-      gyro.m_dChannelB = roll;
+      // Event 150 mounts the gyro with both channels negated.
+      gyro.m_dChannelA = pitch == 1e308 ? pitch : -pitch;
+      gyro.m_dChannelB = roll == 1e308 ? roll : -roll;
       calculator.OnGyroSlopeRecord(gyro);
     } else {
       calculator.OnTypicalRecord(C::eBodyPitchStore, Reading(31, pitch));
