@@ -471,3 +471,29 @@ TEST_F(ExcavatorDimensionsMissing, AnArmWithoutItsLengthsHasNoTipAndInvalidDimen
 }
 
 }  // namespace
+
+namespace {
+
+class ExcavatorStick : public ExcavatorTestBench {};
+
+TEST_F(ExcavatorStick, TheInternalAngleComesFromTheCalibrationBucketsMeasureUp) {
+  // Three right-angled triangles (3-4-5 and 0.3-0.4-0.5) and an extension of half the bucket's
+  // length: 2 pi - (3 pi / 2 + pi / 2 + pi / 6), reduced into [0, 2 pi).
+  CExcavatorDimensions& d = m_config.m_dimensions;
+  d.BG = 3;
+  d.GJCalibration = 4;
+  d.BJCalibration = 5;
+  d.HGCalibration = 0.3;
+  d.FGCalibration = 0.4;
+  d.FH = 0.5;
+  d.DG = 0.3;
+  d.DF = 0.5;
+  d.HGExtension = 2;
+  CTraceCapture capture;
+  auto calculator = Make();
+  EXPECT_NEAR(calculator->GetInternalAngleDGB(), 11 * kPi / 6, 1e-12);
+  EXPECT_TRUE(capture.Contains("Internal angle DGB = 330 degrees"));
+  EXPECT_FALSE(capture.Contains("couldn't be calculated"));
+}
+
+}  // namespace
