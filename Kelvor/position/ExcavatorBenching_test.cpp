@@ -433,7 +433,13 @@ TEST_F(ExcavatorBenchLimits, TheConfigurationIsReadFromTheSettings) {
 
   m_registry.Registry().GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, 5, eLogNever);
   m_registry.Registry().GetCoverageRegKey()->SetBool(regid::Coverage::TerrainRecordingOnStatus, true, eLogNever);
+  for (const char* field : {"1.SensorReading", "1.HeightMeasurement", "2.SensorReading"})
+    WriteStoreDouble(std::string("Machine.Dimensions.Hex.N7W3StickCalibration.") + field, 0.5);
   const CExcavatorConfiguration c = ReadExcavatorConfiguration();
+  ASSERT_EQ(c.m_dimensions.m_moduleStickObservations.size(), 2u);
+  EXPECT_EQ(c.m_dimensions.m_moduleStickObservations[0].m_dHeight, 0.5);
+  EXPECT_EQ(c.m_dimensions.m_moduleStickObservations[1].m_dHeight, kNoValue);
+  EXPECT_TRUE(c.m_dimensions.m_moduleBoomObservations.empty());
   EXPECT_TRUE(c.m_dimensions.m_bTerrainRecordingOn);
   EXPECT_EQ(c.m_dimensions.m_nTerrainRecordingMode, 5);
   EXPECT_EQ(c.m_dimensions.m_nArmSensorType, 2);
