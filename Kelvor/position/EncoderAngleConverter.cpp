@@ -77,6 +77,12 @@ double CBucketEncoderAngleConverter::AngleFromCounts(long long counts) const {
   return -m_dAngleOffset + (m_bInvert ? -angle : angle);
 }
 
+double CBucketEncoderAngleConverter::AngleFromLengthInCounts(double length) const {
+  const double counts = length * m_dCountsPerMetre;
+  if (!(std::fabs(counts) < 9.0e18)) return kNoValue;
+  return AngleFromCounts(static_cast<long long>(counts));
+}
+
 double LinkCalibrationAngle(double cd, double ed, double df, double dg, double ce, double fg) {
   if (!Closes(ce, cd, ed)) {
     WriteTraceIfEnabled(ErrorTrace(), "impossible triangle CDE for CECalibration.");

@@ -25,6 +25,9 @@ class CBucketEncoderAngleConverter : public CCableEncoderAngleConverter {
   // -offset + AngleFromLength(counts / k + L0), the angle negated first when inverted; absent
   // when the conversion is.
   double AngleFromCounts(long long counts) const;
+  // A ram length in metres taken as the encoder's whole counts (truncated), then AngleFromCounts;
+  // absent for a length no count can hold.
+  double AngleFromLengthInCounts(double length) const;
   void SetInvert(bool invert) { m_bInvert = invert; }
 
  private:

@@ -59,6 +59,9 @@ TEST(EncoderAngleConverter, CountsCarryTheOffsetAndTheInversion) {
   converter.SetInvert(true);
   EXPECT_NEAR(converter.AngleFromCounts(120000), -angle - 0.25, 1e-12);
   EXPECT_EQ(converter.AngleFromCounts(10000000), kNoValue);
+  EXPECT_NEAR(converter.AngleFromLengthInCounts(1.2000099), -angle - 0.25, 1e-12);  // truncated to counts
+  EXPECT_EQ(converter.AngleFromLengthInCounts(1e300), kNoValue);
+  EXPECT_EQ(converter.AngleFromLengthInCounts(kNoValue), kNoValue);
 }
 
 TEST(EncoderAngleConverter, BucketTriangleAngle) {

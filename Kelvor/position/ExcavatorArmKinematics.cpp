@@ -7,6 +7,7 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/position/ExcavatorMachinePositionCalculator.h"
 #include "Kelvor/position/ExcavatorMessages.h"
+#include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/time/VirtualTick.h"
@@ -85,7 +86,7 @@ void CExcavatorMachinePositionCalculator::ReadLiveArmAngles() {
     m_angles.bucketEncoder = m_armModule.m_dBucketAngle;
     if (m_pEncoder && Has(m_angles.bucketEncoder)) {
       const double length = m_angles.bucketEncoder + (Has(m_dBucketEncoderOffset) ? m_dBucketEncoderOffset : 0);
-      m_angles.bucket = m_pEncoder->AngleFromCounts(static_cast<long long>(length * 100000));
+      m_angles.bucket = m_pEncoder->AngleFromLengthInCounts(length);
     }
   }
   if (UsesTiltSensor() && m_aStores[eTiltStore].GetStatus() == 0) m_angles.tilt = m_aStores[eTiltStore].m_dValue;
@@ -130,7 +131,7 @@ void CExcavatorMachinePositionCalculator::ReadAveragedArmAngles() {
       m_angles.bucketEncoder = mean(m_armModuleAveraged.m_bucketAverage);
       if (m_pEncoder && Has(m_angles.bucketEncoder)) {
         const double length = m_angles.bucketEncoder + (Has(m_dBucketEncoderOffset) ? m_dBucketEncoderOffset : 0);
-        m_angles.bucket = m_pEncoder->AngleFromCounts(static_cast<long long>(length * 100000));
+        m_angles.bucket = m_pEncoder->AngleFromLengthInCounts(length);
       }
     }
   }
@@ -192,7 +193,7 @@ void CExcavatorMachinePositionCalculator::ComputeArmChain(DWORD time, double a, 
   C3DCoord origin = m_masterPosition;
   if (m_pLaser) {
     m_pLaser->UpdateGeometry(m_dLaserHeight, m_laserAntenna, m_axisX, m_axisY, m_axisZ);
-    if (!benchFlag) m_pLaser->ApplyCorrection(&origin.z);
+    if (!benchFlag) origin.z = m_pLaser->ApplyCorrection(origin.z);
   }
   record.BoomPivotPosition = origin + Body(m_boomPivotOffset);
   C3DCoord stickPivot;
@@ -245,7 +246,7 @@ void CExcavatorMachinePositionCalculator::ComputeArmChain(DWORD time, double a, 
 
 void CExcavatorMachinePositionCalculator::RunCatcherSampleStep(const C3DCoord& point) {
   const CTypicalSensorData& store = m_aStores[eLaserCatcherStore];
-  int code = Has(store.m_dValue) ? static_cast<int>(store.m_dValue) : 0;
+  int code = Has(store.m_dValue) && std::fabs(store.m_dValue) < 1e9 ? static_cast<int>(store.m_dValue) : 0;
   if (code == 2 || code == 4) code = 3;
   const DWORD time = store.GetTimeStamp();
   m_aCatcherHistory[m_nCatcherSamples++] = {code, point, time};

@@ -2,12 +2,14 @@
 // the cab rotation zero, the laser catcher bench, arm-position averaging, laser benches and the
 // set-up switches.
 
+#include <algorithm>
 #include <cmath>
 
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/position/ExcavatorMachinePositionCalculator.h"
 #include "Kelvor/position/ExcavatorMessages.h"
+#include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -164,12 +166,17 @@ void CExcavatorMachinePositionCalculator::OnExcavatorUIEvent(unsigned code, unsi
     case 89: StartArmAveraging(true); break;
     case 90: StartArmAveraging(false); break;
     case 136:
-      // The machine target's function-instance change belongs to its handler, which the device
-      // set creates and hands in with the excavator device set.
-      WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
-                          "Machine target function instance mask %d: no machine target handler", parameter ? 8 : 3);
+      if (m_machineTargetFunctionInstance) {
+        m_machineTargetFunctionInstance(parameter ? 8 : 3);
+      } else {
+        WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
+                            "Machine target function instance mask %d: no machine target handler", parameter ? 8 : 3);
+      }
       break;
-    case 150: m_bGyroSwitch = true; break;
+    case 150:
+      m_bGyroSwitch = true;
+      m_gyroMapping.SetOrientation(2, false);  // both channels negated
+      break;
     case 151: m_bGyroSwitch = false; break;
     default: break;
   }
@@ -208,7 +215,7 @@ void CExcavatorMachinePositionCalculator::StartArmAveraging(bool on) {
 
 void CExcavatorMachinePositionCalculator::OnAveragedReading() { m_pAveragingRequest.reset(); }
 
-void CExcavatorMachinePositionCalculator::StartBench(std::shared_ptr<const CRequest> request) {
+int CExcavatorMachinePositionCalculator::StartBench(const CRequest& request) {
   for (int i = 0; i < eStoreCount; ++i) {
     m_aAveraged[i].SetStatus(eSensorDataNoData);
     m_aAveraged[i].m_average.Reset();
@@ -234,7 +241,7 @@ void CExcavatorMachinePositionCalculator::StartBench(std::shared_ptr<const CRequ
   m_nBenchResult = 47;
   m_bGNSSAveraging = m_config.m_facts.m_bGNSSSetup;
   m_bTotalStationAveraging = !m_bGNSSAveraging && m_config.m_facts.m_bTotalStationSetup;
-  m_pBenchRequest = std::move(request);
+  return CMachinePositionCalculator::StartBench(request);
 }
 
 bool CExcavatorMachinePositionCalculator::IsBenchReady() {
@@ -272,7 +279,9 @@ bool CExcavatorMachinePositionCalculator::IsBenchReady() {
   return true;
 }
 
-int CExcavatorMachinePositionCalculator::CalculateBench(DWORD n, DWORD m, std::vector<CLaserStrike>* strikes) {
+int CExcavatorMachinePositionCalculator::CalculateBench(int minimumCount, int minimumPositions,
+                                                        std::vector<CBenchCluster>* strikes) {
+  const DWORD n = static_cast<DWORD>(std::max(minimumCount, 0)), m = static_cast<DWORD>(std::max(minimumPositions, 0));
   const CExcavatorMachineFacts& f = m_config.m_facts;
   const CExcavatorDimensions& d = m_config.m_dimensions;
   const CKelvorRegKey* gpsKey = GetSectionKey(ESection::eGPS);
@@ -331,8 +340,8 @@ int CExcavatorMachinePositionCalculator::CalculateBench(DWORD n, DWORD m, std::v
     if (m_pEncoder && encoder.m_dwCount > 0) {
       const double offset = Has(m_dBucketEncoderOffset) ? m_dBucketEncoderOffset : 0;
       const double mean = encoder.GetMean() + offset, sigma = std::sqrt(encoder.GetVariance());
-      const double upper = m_pEncoder->AngleFromCounts(static_cast<long long>((mean + sigma) * 100000));
-      const double middle = m_pEncoder->AngleFromCounts(static_cast<long long>(mean * 100000));
+      const double upper = m_pEncoder->AngleFromLengthInCounts(mean + sigma);
+      const double middle = m_pEncoder->AngleFromLengthInCounts(mean);
       if (Has(upper) && Has(middle)) spread = upper - middle;
     }
     const CAveragingDoubleBuffer* module[] = {&m_armModuleAveraged.m_boomAverage, &m_armModuleAveraged.m_stickAverage,
@@ -388,24 +397,19 @@ int CExcavatorMachinePositionCalculator::CalculateBench(DWORD n, DWORD m, std::v
   return 47;
 }
 
-int CExcavatorMachinePositionCalculator::CompleteBench(int, std::vector<CLaserStrike>*, double* laserHeight) {
-  *laserHeight = kNoValue;
-  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
-                      "Laser bench completion: the calculator base's bench protocol is not built");
-  return 47;
-}
-
-void CExcavatorMachinePositionCalculator::CheckBenchTimeout(DWORD) {
-  if (!m_pBenchRequest) return;
-  const LONG kind = m_pBenchRequest->GetType();
-  if (kind < 48 || kind > 50) return;
-  std::vector<CLaserStrike> strikes;
+void CExcavatorMachinePositionCalculator::CheckBenchTimeout(DWORD now) {
+  CMachinePositionCalculator::CheckBenchTimeout(now);
+  const std::shared_ptr<const CRequest> request = GetBenchRequest();
+  if (!request) return;
+  const LONG kind = request->GetType();
+  if (kind < '0' || kind > '2') return;
+  std::vector<CBenchCluster> strikes;
   double laserHeight = kNoValue;
-  const int code = CompleteBench(kind - 48, &strikes, &laserHeight);
+  const int code = CompleteBench(kind - '0', &strikes, &laserHeight);
   if (code == 47) return;
   m_bGNSSAveraging = m_bTotalStationAveraging = false;
-  Publish3DLaserBenchResponse(*m_pBenchRequest, code, strikes, laserHeight);
+  Publish3DLaserBenchResponse(*request, code, strikes, laserHeight);
   // The answer ends the request: a request kept after it would be computed and answered again
   // on every heartbeat until the bench time-out.
-  m_pBenchRequest.reset();
+  EndBenchRequest();
 }

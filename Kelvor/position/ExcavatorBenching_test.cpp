@@ -2,6 +2,7 @@
 
 #include "Kelvor/position/ExcavatorMachinePositionCalculator.h"
 #include "Kelvor/position/ExcavatorMessages.h"
+#include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "Kelvor/position/testing/ExcavatorTestBench.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "settings/AppSettings.h"
@@ -260,7 +261,7 @@ class ExcavatorBench : public ExcavatorBenching {
 
 TEST_F(ExcavatorBench, ADualAxisBodyIsReadyWithoutTheGyro) {
   auto calculator = Make();
-  calculator->StartBench(nullptr);
+  calculator->StartBench(CRequest('0', 1, 10000));
   EXPECT_FALSE(calculator->IsBenchReady());
   calculator->OnDualAxisRecord(AveragedLevel({0, 0}));
   EXPECT_FALSE(calculator->IsBenchReady());
@@ -269,7 +270,7 @@ TEST_F(ExcavatorBench, ADualAxisBodyIsReadyWithoutTheGyro) {
 
   // With the gyro switched on its averaged readings are awaited too.
   calculator->OnExcavatorUIEvent(150, 0);
-  calculator->StartBench(nullptr);
+  calculator->StartBench(CRequest('0', 1, 10000));
   calculator->OnDualAxisRecord(AveragedLevel({0, 0}));
   FeedArm(*calculator, 2);
   EXPECT_FALSE(calculator->IsBenchReady());
@@ -294,7 +295,7 @@ TEST_F(ExcavatorBench, CalculateBenchCodes) {
     CExcavatorConfiguration config = m_config;
     config.m_facts.m_bLaserAugmentation = c.laser;
     CTestExcavatorCalculator calculator(Collaborators(), config);
-    calculator.StartBench(nullptr);
+    calculator.StartBench(CRequest('0', 1, 10000));
     std::vector<double> pitches(c.bodyReadings, 0.0);
     CPitchRollSensorData body = AveragedLevel({});
     for (double p : pitches) {
@@ -303,36 +304,42 @@ TEST_F(ExcavatorBench, CalculateBenchCodes) {
     }
     calculator.OnDualAxisRecord(body);
     FeedArm(calculator, c.armReadings, c.armSpread);
-    std::vector<CLaserStrike> strikes;
+    std::vector<CMachinePositionCalculator::CBenchCluster> strikes;
     EXPECT_EQ(calculator.CalculateBench(4, 4, &strikes), c.expected) << c.what;
     EXPECT_EQ(capture.Contains("FATAL - Laser augmentation calculator unavailable!"), c.laser) << c.what;
   }
 }
 
-TEST_F(ExcavatorBench, ALaserBenchIsAnsweredExactlyOnce) {
+TEST_F(ExcavatorBench, ABenchIsAnsweredExactlyOnce) {
   auto calculator = Make();
-  auto request = std::make_shared<CRequest>(48, 0, 10000);
-  int completions = 0;
-  calculator->m_completeBench = [&](int mode, std::vector<CLaserStrike>* strikes, double* height) {
-    ++completions;
-    EXPECT_EQ(mode, 0);
-    strikes->clear();
-    *height = 1e308;
-    return completions == 1 ? 47 : 20;  // still running, then too few strikes
-  };
-  calculator->StartBench(request);
-  calculator->CheckBenchTimeout(GetCurrentTickCount());
+  MoveTo(300);
+  calculator->OnDualAxisRecord(Level());
+  FeedArm(*calculator, 0);
+  calculator->OnTypicalRecord(C::eBoomStore, Reading(36, 0.5));
+  calculator->OnTypicalRecord(C::eStickStore, Reading(39, -1.4 + kPi));
+  calculator->OnTypicalRecord(C::eLinkageStore, Reading(41, -1.4));
+  calculator->CalculateAndPublish(GetCurrentTickCount());
+  auto request = std::make_shared<CRequest>('0', 1, 10000);
+  calculator->OnRequest(request);
+  ASSERT_TRUE(calculator->GetBenchRequest()) << "the bench did not start";
+  EXPECT_TRUE(calculator->IsGNSSAveraging() || !m_config.m_facts.m_bGNSSSetup);
+  calculator->OnHeartbeat(GetCurrentTickCount());  // nothing averaged yet: still in progress
   EXPECT_TRUE(m_sink.m_vecResponses.empty());
-  calculator->CheckBenchTimeout(GetCurrentTickCount());
-  calculator->CheckBenchTimeout(GetCurrentTickCount());
+
+  // Averaged readings arrive, too few for a bench of one second: the bench ends with 18.
+  calculator->OnDualAxisRecord(AveragedLevel({0, 0}));
+  FeedArm(*calculator, 5);
+  MoveTo(400);
+  calculator->OnHeartbeat(GetCurrentTickCount());
+  MoveTo(500);
+  calculator->OnHeartbeat(GetCurrentTickCount());
   ASSERT_EQ(m_sink.m_vecResponses.size(), 1u);
   auto answer = std::dynamic_pointer_cast<const C3DLaserBenchResponse>(m_sink.m_vecResponses[0]);
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->m_dwRequestId, request->GetId());
-  EXPECT_EQ(answer->m_lStatus, 20);
+  EXPECT_EQ(answer->m_lStatus, 18);
   EXPECT_TRUE(answer->m_vecStrikes.empty());
   EXPECT_EQ(answer->m_dLaserHeight, 1e308);
-  EXPECT_EQ(completions, 2);
   EXPECT_FALSE(calculator->GetBenchRequest());
   EXPECT_FALSE(calculator->IsGNSSAveraging());
 }
@@ -344,27 +351,9 @@ TEST_F(ExcavatorBench, ALaserBenchIsAnsweredExactlyOnce) {
 
 namespace {
 
-// A laser augmentation calculator that only answers what the bench asks.
-class CFakeLaserAugmentation : public CExcavatorLaserAugmentation {
- public:
-  void UpdateGeometry(double height, const C3DCoord& antenna, const C3DCoord&, const C3DCoord&,
-                      const C3DCoord&) override {
-    m_dGeometryHeight = height;
-    m_antenna = antenna;
-  }
-  void ApplyCorrection(double* height) override {
-    *height += m_dCorrection;
-    ++m_nCorrections;
-  }
-  double GetLaserHeight() const override { return m_dLaserHeight; }
-  double GetOffsetCompensation() const override { return 0.25; }
-  void UpdateStatus(CMachinePositionStatus&) override { ++m_nStatusUpdates; }
-  void OnLaserReading(const CLiftSensorData&) override { ++m_nReadings; }
-  const CSensorData* GetOutputRecord() const override { return nullptr; }
-  int m_nReadings = 0, m_nCorrections = 0, m_nStatusUpdates = 0;
-  double m_dLaserHeight = 1e308, m_dCorrection = 0, m_dGeometryHeight = 0;
-  C3DCoord m_antenna;
-};
+std::unique_ptr<CLaserAugmentationCalculator> MakeLaser() {
+  return std::make_unique<CLaserAugmentationCalculator>(CLaserAugmentationCalculator::CCollaborators{});
+}
 
 class ExcavatorBenchLimits : public ExcavatorBench {
  protected:
@@ -374,7 +363,7 @@ class ExcavatorBenchLimits : public ExcavatorBench {
   }
   std::unique_ptr<CTestExcavatorCalculator> Ready(int armReadings, double armSpread) {
     auto calculator = Make();
-    calculator->StartBench(nullptr);
+    calculator->StartBench(CRequest('0', 1, 10000));
     calculator->OnDualAxisRecord(AveragedLevel({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     FeedArm(*calculator, armReadings, armSpread);
     return calculator;
@@ -389,34 +378,32 @@ class ExcavatorBenchLimits : public ExcavatorBench {
 };
 
 TEST_F(ExcavatorBenchLimits, SpreadsAboveTheLimitEndTheBench) {
-  std::vector<CLaserStrike> strikes;
+  std::vector<CMachinePositionCalculator::CBenchCluster> strikes;
   EXPECT_EQ(Ready(5, 0.0005)->CalculateBench(4, 4, &strikes), 47);  // sigma 0.00025
   EXPECT_EQ(Ready(5, 0.01)->CalculateBench(4, 4, &strikes), 22);    // sigma 0.005
 }
 
 TEST_F(ExcavatorBenchLimits, LaserStrikeClusters) {
   m_config.m_facts.m_bLaserAugmentation = true;
-  CFakeLaserAugmentation laser;
-  std::vector<CLaserStrike> strikes;
+  std::vector<CMachinePositionCalculator::CBenchCluster> strikes;
 
   // Two clusters and no laser value: the base must ask which one.
   auto two = Ready(10, 0);
-  two->SetLaserAugmentation(&laser);
+  two->SetLaserAugmentation(MakeLaser());
   two->OnLaserReceiverRecord(Strikes({1.00, 1.001, 1.0, 1.002, 1.5, 1.5, 1.501, 1.5, 2.0}));
   CTraceCapture capture;
   EXPECT_EQ(two->CalculateBench(8, 4, &strikes), 25);
   ASSERT_EQ(strikes.size(), 2u);
-  EXPECT_NEAR(strikes[0].m_dHeight, 1.00075, 1e-9);
-  EXPECT_TRUE(strikes[0].m_bWithinDeviation);
+  EXPECT_NEAR(strikes[0].dHeight, 1.00075, 1e-9);
+  EXPECT_TRUE(strikes[0].bTight);
   EXPECT_TRUE(capture.Contains("QJ655 dropping a cluster of 1 strikes, at height 2.000m"));
 
   // A laser value in a thin cluster; then in a full one.
   auto thin = Ready(10, 0);
-  thin->SetLaserAugmentation(&laser);
+  thin->SetLaserAugmentation(MakeLaser());
   thin->OnLaserReceiverRecord(Strikes({1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.5, 1.5, 1.5}));
   CLiftSensorData live(48, 1.5, 1e308, eSensorDataValid, GetCurrentTickCount());
   thin->OnLaserReceiverRecord(live);
-  EXPECT_EQ(laser.m_nReadings, 1);
   EXPECT_EQ(thin->CalculateBench(6, 4, &strikes), 20);
   live.m_dValue = 1.0;
   thin->OnLaserReceiverRecord(live);
@@ -424,7 +411,7 @@ TEST_F(ExcavatorBenchLimits, LaserStrikeClusters) {
 
   // Too few strikes in all.
   auto few = Ready(10, 0);
-  few->SetLaserAugmentation(&laser);
+  few->SetLaserAugmentation(MakeLaser());
   few->OnLaserReceiverRecord(Strikes({1.0, 1.0}));
   EXPECT_EQ(few->CalculateBench(6, 4, &strikes), 20);
 }
@@ -446,7 +433,13 @@ TEST_F(ExcavatorBenchLimits, TheConfigurationIsReadFromTheSettings) {
 
   m_registry.Registry().GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, 5, eLogNever);
   m_registry.Registry().GetCoverageRegKey()->SetBool(regid::Coverage::TerrainRecordingOnStatus, true, eLogNever);
+  for (const char* field : {"1.SensorReading", "1.HeightMeasurement", "2.SensorReading"})
+    WriteStoreDouble(std::string("Machine.Dimensions.Hex.N7W3StickCalibration.") + field, 0.5);
   const CExcavatorConfiguration c = ReadExcavatorConfiguration();
+  ASSERT_EQ(c.m_dimensions.m_moduleStickObservations.size(), 2u);
+  EXPECT_EQ(c.m_dimensions.m_moduleStickObservations[0].m_dHeight, 0.5);
+  EXPECT_EQ(c.m_dimensions.m_moduleStickObservations[1].m_dHeight, kNoValue);
+  EXPECT_TRUE(c.m_dimensions.m_moduleBoomObservations.empty());
   EXPECT_TRUE(c.m_dimensions.m_bTerrainRecordingOn);
   EXPECT_EQ(c.m_dimensions.m_nTerrainRecordingMode, 5);
   EXPECT_EQ(c.m_dimensions.m_nArmSensorType, 2);
@@ -554,6 +547,11 @@ TEST_F(ExcavatorBenching, SwitchEvents) {
   calculator->OnExcavatorUIEvent(136, 0);
   EXPECT_TRUE(capture.Contains("Machine target function instance mask 8: no machine target handler"));
   EXPECT_TRUE(capture.Contains("Machine target function instance mask 3: no machine target handler"));
+  std::vector<unsigned> masks;
+  calculator->SetMachineTargetFunctionInstance([&](unsigned mask) { masks.push_back(mask); });
+  calculator->OnExcavatorUIEvent(136, 5);
+  calculator->OnExcavatorUIEvent(136, 0);
+  EXPECT_EQ(masks, (std::vector<unsigned>{8, 3}));
   // The events arrive as bus messages too.
   calculator->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
       CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(34), 1}));
@@ -576,25 +574,19 @@ class ExcavatorLaserAugmentation : public ExcavatorBench {
   }
 };
 
-TEST_F(ExcavatorLaserAugmentation, LiveCyclesAreCorrectedAndBenchesTakeTheClusterHeight) {
-  CFakeLaserAugmentation laser;
-  laser.m_dLaserHeight = 2.5;
-  laser.m_dCorrection = 0.1;
+TEST_F(ExcavatorLaserAugmentation, BenchesTakeTheHeightOfTheClusterOfTheLaserValue) {
   auto calculator = Make();
-  calculator->SetLaserAugmentation(&laser);
+  calculator->SetLaserAugmentation(MakeLaser());
   calculator->SetBodyBaseline({1, 0, 0});
   calculator->m_bFixedMaster = true;
   calculator->m_fixedMaster = {10, 20, 30};
   calculator->m_fixedBaseline = {0, 2, 0};
   calculator->OnDualAxisRecord(Level());
   auto record = Cycle(*calculator);
-  EXPECT_EQ(laser.m_dGeometryHeight, 2.5);
-  EXPECT_EQ(laser.m_nCorrections, 1);
-  EXPECT_NEAR(record->BoomPivotPosition.z, 30 + 1.5 + 0.1, 1e-9);
+  // A laser augmentation that has no benched plane corrects nothing.
+  EXPECT_NEAR(record->BoomPivotPosition.z, 30 + 1.5, 1e-9);
 
-  // A bench computation: the height of the strike cluster nearest the laser value, compensated,
-  // and no correction of the origin.
-  calculator->StartBench(nullptr);
+  calculator->StartBench(CRequest('0', 1, 10000));
   calculator->OnDualAxisRecord(AveragedLevel({0, 0}));
   CLiftWithMultiAverageSensorData strikes(48, 1e308, 1e308, eSensorDataAveraged, 0);
   strikes.m_binnedAverage.m_dBinLimit = 0.05;
@@ -603,8 +595,8 @@ TEST_F(ExcavatorLaserAugmentation, LiveCyclesAreCorrectedAndBenchesTakeTheCluste
   calculator->OnLaserReceiverRecord(CLiftSensorData(48, 1.61, 1e308, eSensorDataValid, GetCurrentTickCount()));
   CMachinePositionStatus status;
   calculator->CalculatePosition(GetCurrentTickCount(), status, true);
-  EXPECT_NEAR(laser.m_dGeometryHeight, 1.6 + 0.25, 1e-12);
-  EXPECT_EQ(laser.m_nCorrections, 1);
+  const double compensation = calculator->GetLaserAugmentationCalculator()->GetOffsetCompensation();
+  EXPECT_NEAR(calculator->GetCycleLaserHeight(), 1.6 + (compensation == kNoValue ? 0 : compensation), 1e-12);
 }
 
 }  // namespace

@@ -23,8 +23,9 @@ double DimensionDouble(const CRegEntryID& id) {
   return HasSettingsEntry(ESection::eDimensions, id) ? ReadDouble(ESection::eDimensions, id) : kNoValue;
 }
 
-double ObservationsNotBuilt(const CKV655CalibrationObservations& observations, const char* what) {
-  if (!observations.m_observations.empty()) {
+template <class T>
+double ObservationsNotBuilt(const T& observations, const char* what) {
+  if (!observations.empty()) {
     WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceWarning},
                         "%s zero offset from calibration observations: not built, 0 used", what);
   }
@@ -43,6 +44,21 @@ void ReadTerrainRecording(CExcavatorDimensions* d) {
     d->m_nTerrainRecordingMode = coverage->GetByte(regid::Coverage::TerrainRecordingMode);
   if (coverage->GetDoubleEntry(regid::Coverage::TerrainArmReachVelocityThreshold))
     d->m_dTerrainReachThreshold = coverage->GetDouble(regid::Coverage::TerrainArmReachVelocityThreshold);
+}
+
+CArmModuleObservations ReadArmModuleObservations(const std::string& prefix) {
+  CArmModuleObservations observations;
+  for (int n = 1;; ++n) {
+    const std::string record = prefix + "." + std::to_string(n) + ".";
+    store::CKeyID<double> reading;
+    if (!reading.Find(store::GetAppSettings(), record + "SensorReading")) break;
+    CArmModuleObservation o;
+    o.m_dReading = reading.GetValue();
+    o.m_dHeight = StoreDouble((record + "HeightMeasurement").c_str());
+    o.m_dBodyPitch = StoreDouble((record + "BodyPitchReading").c_str());
+    observations.push_back(o);
+  }
+  return observations;
 }
 
 CExcavatorConfiguration ReadExcavatorConfiguration() {
@@ -104,6 +120,9 @@ CExcavatorConfiguration ReadExcavatorConfiguration() {
   d.m_vaBoomObservations = Observations(regid::Dimensions::KV655VABoomCalibration);
   d.m_stickObservations = Observations(regid::Dimensions::KV655StickCalibration);
   d.m_bucketObservations = Observations(regid::Dimensions::KV655BucketCalibration);
+  d.m_moduleBoomObservations = ReadArmModuleObservations("Machine.Dimensions.Hex.N7W3BoomCalibration");
+  d.m_moduleStickObservations = ReadArmModuleObservations("Machine.Dimensions.Hex.N7W3StickCalibration");
+  d.m_moduleBucketObservations = ReadArmModuleObservations("Machine.Dimensions.Hex.N7W3BucketCalibration");
   d.m_dCabRotationZero = StoreDouble("Operation.VGSettings.2DBench.2dHexRotationBenchOffset");
   d.m_nArmPositionsRequiredAverageTime = ReadStoreInt("Machine.Dimensions.Hex.ArmPositionsRequiredAverageTime");
   ReadTerrainRecording(&d);
@@ -116,17 +135,17 @@ CExcavatorConfiguration ReadExcavatorConfiguration() {
 
 double CArmSensorCalibration::SensorZeroOffset(const CKV655CalibrationObservations& observations,
                                                const char* sensorName, double, bool) {
-  return ObservationsNotBuilt(observations, sensorName);
+  return ObservationsNotBuilt(observations.m_observations, sensorName);
 }
 
-double CArmSensorCalibration::ModuleBoomOffset(const CKV655CalibrationObservations& observations, double) {
+double CArmSensorCalibration::ModuleBoomOffset(const CArmModuleObservations& observations, double) {
   return ObservationsNotBuilt(observations, "Arm module boom");
 }
 
-double CArmSensorCalibration::ModuleStickOffset(const CKV655CalibrationObservations& observations, double, double) {
+double CArmSensorCalibration::ModuleStickOffset(const CArmModuleObservations& observations, double, double) {
   return ObservationsNotBuilt(observations, "Arm module stick");
 }
 
-double CArmSensorCalibration::ModuleBucketEncoderOffset(const CKV655CalibrationObservations& observations, double) {
+double CArmSensorCalibration::ModuleBucketEncoderOffset(const CArmModuleObservations& observations, double) {
   return ObservationsNotBuilt(observations, "Arm module bucket encoder");
 }

@@ -3,9 +3,21 @@
 // step: the machine facts, the arm and body sensor set-up, the arm dimensions, the calibration
 // observations and the current bucket's values. Lengths are metres, angles radians, 1e308 none.
 
+#include <string>
+#include <vector>
+
 #include "Kelvor/machine/ExcavatorBucket.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "settings/RegistryValueTypes.h"
+
+// One calibration record of the arm sensor module: the module's reading, the height measured for
+// it and (boom table only) the body pitch at the time; metres and radians, 1e308 none.
+struct CArmModuleObservation {
+  double m_dReading = kNoValue;
+  double m_dHeight = kNoValue;
+  double m_dBodyPitch = kNoValue;
+};
+using CArmModuleObservations = std::vector<CArmModuleObservation>;
 
 struct CExcavatorMachineFacts {
   bool m_bHasVABoom = false;
@@ -41,7 +53,7 @@ struct CExcavatorDimensions {
   unsigned m_uInvertBits = 0;  // bit 0 boom, 1 stick, 2 bucket, 3 VA boom
   CKV655CalibrationObservations m_boomObservations, m_boomVAObservations, m_vaBoomObservations;
   CKV655CalibrationObservations m_stickObservations, m_bucketObservations;
-  CKV655CalibrationObservations m_moduleBoomObservations, m_moduleStickObservations, m_moduleBucketObservations;
+  CArmModuleObservations m_moduleBoomObservations, m_moduleStickObservations, m_moduleBucketObservations;
   double m_dCabRotationZero = kNoValue;
   int m_nArmPositionsRequiredAverageTime = 10;
   bool m_bTerrainRecordingOn = false;
@@ -57,6 +69,9 @@ struct CExcavatorConfiguration {
   CExcavatorBucketValues m_bucket;
 };
 
+// The records n = 1, 2, ... of a module calibration table below the store prefix
+// (Machine.Dimensions.Hex.N7W3BoomCalibration ...), up to the first record that is missing.
+CArmModuleObservations ReadArmModuleObservations(const std::string& prefix);
 // Reads the configuration from the settings store and the registry.
 CExcavatorConfiguration ReadExcavatorConfiguration();
 // The terrain recording entries of the Coverage section (kept as they are without it).
@@ -69,7 +84,7 @@ class CArmSensorCalibration {
   virtual ~CArmSensorCalibration() = default;
   virtual double SensorZeroOffset(const CKV655CalibrationObservations& observations, const char* sensorName,
                                   double memberLength, bool invert);
-  virtual double ModuleBoomOffset(const CKV655CalibrationObservations& observations, double ab);
-  virtual double ModuleStickOffset(const CKV655CalibrationObservations& observations, double ab, double bg);
-  virtual double ModuleBucketEncoderOffset(const CKV655CalibrationObservations& observations, double maxRamLength);
+  virtual double ModuleBoomOffset(const CArmModuleObservations& observations, double ab);
+  virtual double ModuleStickOffset(const CArmModuleObservations& observations, double ab, double bg);
+  virtual double ModuleBucketEncoderOffset(const CArmModuleObservations& observations, double maxRamLength);
 };

@@ -2,6 +2,7 @@
 // set-up uses and the joint angles of the last cycle.
 
 #include "Kelvor/position/ExcavatorMachinePositionCalculator.h"
+#include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 
@@ -51,8 +52,6 @@ std::shared_ptr<CCANSensorDiagnostics> CExcavatorMachinePositionCalculator::GetC
     b.Set(m_aStores[eEStickStore]);
     b.m_dStickLength = m_eStick.m_dEffectiveLength;
   }
-  if (f.m_bLaserAugmentation && m_pLaser) {
-    if (const CSensorData* output = m_pLaser->GetOutputRecord()) b.Set(*output);
-  }
+  if (f.m_bLaserAugmentation && m_pLaser) b.Set(m_pLaser->GetOutput());
   return bundle;
 }

@@ -4,6 +4,7 @@
 #include "Kelvor/position/ExcavatorMessages.h"
 #include "Kelvor/position/testing/ExcavatorTestBench.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
+#include "devices/testing/PublishedMessages.h"
 
 namespace {
 
@@ -68,11 +69,29 @@ TEST_F(ExcavatorDiagnostics, TheGyroGoesInOnceAndTheCabRotationWithRotationGuida
   // Tilt, tilt solution, boom, stick, linkage, cab rotation and the one gyro record.
   EXPECT_EQ(records, 7);
 
+  // Averaged readings are negated with their statistics.
+  CGrunoDualChannelData averaged(90, eSensorDataAveraged, GetCurrentTickCount());
+  averaged.m_averageA.AddMeasurement(0.01);
+  averaged.m_averageA.AddMeasurement(0.03);
+  averaged.m_averageB.AddMeasurement(-0.02);
+  calculator->OnGyroSlopeRecord(averaged);
+  calculator->StartBench(CRequest('0', 1, 10000));  // clears the averaged store
+  calculator->OnGyroSlopeRecord(averaged);
+  std::vector<CMachinePositionCalculator::CBenchCluster> clusters;
+  EXPECT_EQ(calculator->CalculateBench(3, 1, &clusters), 18);  // two gyro readings, three wanted
+  CMachinePositionStatus status;
+  auto benched = std::static_pointer_cast<CExcavatorMachinePosition>(
+      calculator->CalculatePosition(GetCurrentTickCount(), status, true));
+  ASSERT_TRUE(benched);
+  EXPECT_NEAR(benched->MachinePitch, -0.02, 1e-12);  // the negated mean of channel A
+
   // With the gyro switched off its records are not taken.
   calculator->OnExcavatorUIEvent(151, 0);
   gyro.m_dChannelA = 0.5;
   calculator->OnGyroSlopeRecord(gyro);
-  EXPECT_DOUBLE_EQ(std::static_pointer_cast<const CPitchRollSensorData>(Bundle(*calculator)->Get(92))->m_dPitch, 0.01);
+  const auto stored = std::static_pointer_cast<const CPitchRollSensorData>(Bundle(*calculator)->Get(92));
+  EXPECT_DOUBLE_EQ(stored->m_dPitch, -0.01);  // both channels negated by the mounting of event 150
+  EXPECT_DOUBLE_EQ(stored->m_dRoll, -0.02);
 }
 
 TEST_F(ExcavatorDiagnostics, TheStickLengthIsOnlyABackhoeLoadersWithAnExtendableStick) {
@@ -96,6 +115,24 @@ TEST_F(ExcavatorDiagnostics, TheBundleCopiesTheStores) {
   auto bundle = Bundle(*calculator);
   calculator->OnTypicalRecord(C::eBoomStore, Reading(36, 0.7));
   EXPECT_DOUBLE_EQ(std::static_pointer_cast<const CTypicalSensorData>(bundle->Get(36))->m_dValue, 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExcavatorDiagnostics, AveragedResultsGoToTheDiagnosticsInABundleOfTheirOwn) {
+  auto calculator = Make();
+  calculator->OnTypicalRecord(C::eBoomStore, Averaged(36, {0.5}));  // nobody listens yet
+  CPublishedMessages<CCANSensorDiagnostics> bundles;
+  calculator->OnTypicalRecord(C::eBoomStore, Reading(36, 0.5));
+  EXPECT_TRUE(bundles.Messages().empty());
+  calculator->OnTypicalRecord(C::eBoomStore, Averaged(36, {0.5, 0.7}));
+  ASSERT_EQ(bundles.Messages().size(), 1u);
+  const auto boom = std::static_pointer_cast<const CTypicalSensorData>(bundles.Messages()[0].Get(36));
+  ASSERT_TRUE(boom);
+  EXPECT_EQ(boom->m_average.m_dwCount, 2u);
+  EXPECT_FALSE(bundles.Messages()[0].Get(39));
 }
 
 }  // namespace

@@ -1,17 +1,23 @@
 #include "Kelvor/position/ExcavatorMachinePositionCalculator.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/numeric/RotationSolver.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "devices/framework/DeviceError.h"
 #include "devices/framework/Request.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
 
 namespace {
 
@@ -42,17 +48,12 @@ CExcavatorMachinePositionCalculator::CExcavatorMachinePositionCalculator(
 
 CExcavatorMachinePositionCalculator::~CExcavatorMachinePositionCalculator() { StopWorkers(); }
 
-void CExcavatorMachinePositionCalculator::StopWorkers() {
-  if (!m_pSerialWorker) return;
-  if (m_pSerialWorker->Stop()) {
-    m_pSerialWorker.reset();
-    return;
-  }
-  // Deleting the object under a thread that still runs its code would pull its members away
-  // from it: the thread is left parked with its object.
-  WriteTraceIfEnabled(Trace(eTraceError), "%s did not stop within 1000 ms: parked",
-                      m_pSerialWorker->GetThreadName().c_str());
-  (void)m_pSerialWorker.release();
+void CExcavatorMachinePositionCalculator::SetLaserAugmentation(std::unique_ptr<CLaserAugmentationCalculator> laser) {
+  m_pLaser = std::move(laser);
+}
+
+void CExcavatorMachinePositionCalculator::ProcessMessage(std::shared_ptr<const CDeviceError> payload) {
+  if (payload && payload->m_dwIdentity == kCompassDeviceIdentity) OnCompassCalibrationError(payload->m_bFaultCode);
 }
 
 void CExcavatorMachinePositionCalculator::OnCompassCalibrationError(BYTE detail) {
@@ -75,16 +76,14 @@ void CExcavatorMachinePositionCalculator::ResetStores() {
 
 // ---- Messages ----
 
-void CExcavatorMachinePositionCalculator::ProcessMessage(
-    std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) {
-  CMachinePositionCalculator::ProcessMessage(payload);
-  OnExcavatorConfigurationChange(static_cast<unsigned>(payload->m_Event), payload->m_Param);
+void CExcavatorMachinePositionCalculator::OnConfigurationChange(unsigned code, unsigned parameter) {
+  CMachinePositionCalculator::OnConfigurationChange(code, parameter);
+  OnExcavatorConfigurationChange(code, parameter);
 }
 
-void CExcavatorMachinePositionCalculator::ProcessMessage(
-    std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) {
-  CMachinePositionCalculator::ProcessMessage(payload);
-  OnExcavatorUIEvent(static_cast<unsigned>(payload->m_Event), payload->m_Param);
+void CExcavatorMachinePositionCalculator::OnSimpleUIEvent(unsigned code, unsigned parameter) {
+  CMachinePositionCalculator::OnSimpleUIEvent(code, parameter);
+  OnExcavatorUIEvent(code, parameter);
 }
 
 void CExcavatorMachinePositionCalculator::ProcessMessage(
@@ -96,6 +95,20 @@ void CExcavatorMachinePositionCalculator::ProcessMessage(
 }
 
 // ---- Sensor callbacks ----
+
+bool CExcavatorMachinePositionCalculator::PublishAveragedSensorDiagnostics(const CSensorData& record) {
+  if (record.GetStatus() != eSensorDataAveraged) return false;
+  if (!HasSubscribers<CCANSensorDiagnostics>()) return true;
+  std::shared_ptr<CCANSensorDiagnostics> bundle;
+  try {
+    bundle = MakePooled<CCANSensorDiagnostics>();
+  } catch (const std::bad_alloc&) {
+    return true;
+  }
+  bundle->Set(record);
+  (new CMessage<CCANSensorDiagnostics>(std::move(bundle)))->Publish();
+  return true;
+}
 
 void CExcavatorMachinePositionCalculator::StoreTypical(CTypicalSensorData& store, const CTypicalSensorData& record) {
   store = record;
@@ -120,7 +133,7 @@ void CExcavatorMachinePositionCalculator::CountBodySensorReading(int status) {
 
 void CExcavatorMachinePositionCalculator::OnTypicalRecord(EStore store, const CTypicalSensorData& record) {
   if (store == eStickStore && m_config.m_dimensions.m_nArmSensorType == 2) return;
-  const bool averaged = record.GetStatus() == eSensorDataAveraged;
+  const bool averaged = PublishAveragedSensorDiagnostics(record);
   if (averaged) {
     if (record.m_average.m_dwCount == 0) return;
     if (store == eLaserCatcherStore || store == eEStickStore || store == eTiltSolutionStore) return;
@@ -148,7 +161,7 @@ void CExcavatorMachinePositionCalculator::OnTypicalRecord(EStore store, const CT
 }
 
 void CExcavatorMachinePositionCalculator::OnArmModuleRecord(const CN7W3ArmSensorData& record) {
-  if (record.GetStatus() == eSensorDataAveraged) {
+  if (PublishAveragedSensorDiagnostics(record)) {
     if (record.m_boomAverage.m_dwCount == 0 || record.m_stickAverage.m_dwCount == 0 ||
         record.m_bucketAverage.m_dwCount == 0)
       return;
@@ -187,7 +200,7 @@ void CExcavatorMachinePositionCalculator::MergePitchRoll(CPitchRollSensorData& s
 }
 
 void CExcavatorMachinePositionCalculator::OnDualAxisRecord(const CPitchRollSensorData& record) {
-  if (record.GetStatus() == eSensorDataAveraged) {
+  if (PublishAveragedSensorDiagnostics(record)) {
     if (record.m_pitchAverage.m_dwCount == 0 && record.m_rollAverage.m_dwCount == 0) return;
     MergePitchRoll(m_dualAxisAveraged, record);
     OnAveragedReading();
@@ -196,15 +209,55 @@ void CExcavatorMachinePositionCalculator::OnDualAxisRecord(const CPitchRollSenso
   MergePitchRoll(m_dualAxis, record);
 }
 
+void CExcavatorMachinePositionCalculator::CGyroChannelMapping::SetOrientation(int code, bool flag) {
+  switch (code) {
+    case 0: m_bNegateSecond = flag; break;
+    case 1: m_bSwap = m_bNegateFirst = !flag; break;
+    case 2: m_bNegateFirst = m_bNegateSecond = !flag; break;
+    case 4: m_bSwap = m_bNegateSecond = m_bNegateFirst = flag; break;
+    default: break;
+  }
+}
+
+namespace {
+
+double Negated(double value) { return value == kNoValue ? value : -value; }
+
+// The statistics of the negated measurements.
+CAveragingDoubleBuffer Negated(const CAveragingDoubleBuffer& buffer) {
+  CAveragingDoubleBuffer out = buffer;
+  if (buffer.m_dwCount == 0) return out;
+  out.m_dSum = -buffer.m_dSum;
+  out.m_dMinimum = -buffer.m_dMaximum;
+  out.m_dMaximum = -buffer.m_dMinimum;
+  return out;
+}
+
+}  // namespace
+
 void CExcavatorMachinePositionCalculator::OnGyroSlopeRecord(const CGrunoDualChannelData& record) {
   if (!m_bGyroSwitch) return;
-  // The gyro is mounted at orientation 2: its channel A is the body pitch and B the roll.
-  CPitchRollSensorData slope(kGyroSlopeComponent, record.m_dChannelA, record.m_dChannelB,
+  // Channel A is the pitch and B the roll before the mounting's mapping.
+  double pitch = record.m_dChannelA, roll = record.m_dChannelB;
+  CAveragingDoubleBuffer pitchAverage = record.m_averageA, rollAverage = record.m_averageB;
+  if (m_gyroMapping.m_bSwap) {
+    std::swap(pitch, roll);
+    std::swap(pitchAverage, rollAverage);
+  }
+  if (m_gyroMapping.m_bNegateFirst) {
+    pitch = Negated(pitch);
+    pitchAverage = Negated(pitchAverage);
+  }
+  if (m_gyroMapping.m_bNegateSecond) {
+    roll = Negated(roll);
+    rollAverage = Negated(rollAverage);
+  }
+  CPitchRollSensorData slope(kGyroSlopeComponent, pitch, roll,
                              static_cast<BYTE>(m_config.m_dimensions.m_nBodySensorOrientation), record.GetStatus(),
                              record.GetTimeStamp());
-  slope.m_pitchAverage = record.m_averageA;
-  slope.m_rollAverage = record.m_averageB;
-  if (record.GetStatus() == eSensorDataAveraged) {
+  slope.m_pitchAverage = pitchAverage;
+  slope.m_rollAverage = rollAverage;
+  if (PublishAveragedSensorDiagnostics(slope)) {
     slope.m_eUpdatedChannel = CPitchRollSensorData::eBoth;
     if (record.m_averageA.m_dwCount == 0 && record.m_averageB.m_dwCount == 0) return;
     MergePitchRoll(m_gyroAveraged, slope);
@@ -216,7 +269,7 @@ void CExcavatorMachinePositionCalculator::OnGyroSlopeRecord(const CGrunoDualChan
 }
 
 void CExcavatorMachinePositionCalculator::OnLaserReceiverRecord(const CLiftSensorData& record) {
-  if (record.GetStatus() == eSensorDataAveraged) {
+  if (PublishAveragedSensorDiagnostics(record)) {
     m_laserAveraged.SetStatus(eSensorDataAveraged);
     m_laserAveraged.m_average = record.m_average;
     if (auto multi = dynamic_cast<const CLiftWithMultiAverageSensorData*>(&record))
@@ -229,7 +282,7 @@ void CExcavatorMachinePositionCalculator::OnLaserReceiverRecord(const CLiftSenso
 }
 
 void CExcavatorMachinePositionCalculator::OnGPSPositionData(const CGPSPositionData& record) {
-  if (record.GetStatus() == eSensorDataAveraged) {
+  if (PublishAveragedSensorDiagnostics(record)) {
     OnAveragedReading();
     if (record.m_average.m_dwCount < m_dwRequiredCount) return;
     const bool master = record.GetComponentId() == GetGNSS().GetFirst().GetComponentId() ||
@@ -249,7 +302,7 @@ void CExcavatorMachinePositionCalculator::OnGPSPositionData(const CGPSPositionDa
 }
 
 void CExcavatorMachinePositionCalculator::OnTotalStationReading(const CQYJSensorData& record) {
-  if (record.GetStatus() == eSensorDataAveraged) {
+  if (PublishAveragedSensorDiagnostics(record)) {
     OnAveragedReading();
     if (record.m_averager.GetCount() < m_dwRequiredCount) return;
     m_totalStationAveraged = record;
@@ -437,7 +490,6 @@ void CExcavatorMachinePositionCalculator::DoPeriodicProcessing(DWORD now) {
   if (!IsCoordInvalid(m_catcherPoint) && now - m_dwCatcherPointTime > kCatcherPointLifeMs) {
     m_catcherPoint = GetInvalidCoord();
   }
-  CheckBenchTimeout(now);
 }
 
 void CExcavatorMachinePositionCalculator::PublishMachinePosition(const std::shared_ptr<CMachinePosition>& position,

@@ -26,8 +26,8 @@
 #include "Kelvor/position/ExcavatorConfiguration.h"
 #include "Kelvor/position/ExcavatorMeasureUp.h"
 #include "Kelvor/position/MachinePositionCalculator.h"
+#include "Kelvor/position/StandardDeviceSet.h"
 #include "SharedLib/numeric/Transform.h"
-#include "SharedLib/threads/WorkerThread.h"
 #include "devices/framework/RateLimiter.h"
 #include "devices/sensors/GPSPositionData.h"
 #include "devices/sensors/GrunoDualChannelData.h"
@@ -37,30 +37,8 @@
 #include "devices/sensors/TypicalSensorData.h"
 
 class CExcavatorMachinePosition;
+class CLaserAugmentationCalculator;
 class CRequest;
-
-// One laser strike cluster of a bench: its mean height and whether its spread is in bounds.
-struct CLaserStrike {
-  double m_dHeight = 1e308;
-  bool m_bWithinDeviation = false;
-};
-
-// The laser augmentation calculator as the excavator uses it (the laser receiver on the body
-// corrects the master position's height). Built with the blade-machine calculators; until one
-// is handed in the excavator has none.
-class CExcavatorLaserAugmentation {
- public:
-  virtual ~CExcavatorLaserAugmentation() = default;
-  virtual void UpdateGeometry(double laserHeight, const C3DCoord& receiverAntenna, const C3DCoord& x, const C3DCoord& y,
-                              const C3DCoord& z) = 0;
-  virtual void ApplyCorrection(double* height) = 0;
-  virtual double GetLaserHeight() const = 0;
-  virtual double GetOffsetCompensation() const = 0;
-  virtual void UpdateStatus(CMachinePositionStatus& status) = 0;
-  virtual void OnLaserReading(const CLiftSensorData& reading) = 0;
-  // The calculator's output record for the diagnostics bundle.
-  virtual const CSensorData* GetOutputRecord() const = 0;
-};
 
 class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
  public:
@@ -88,12 +66,16 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   static constexpr unsigned kImplausibleTiltBit = 0x2000;
   static constexpr double kDefaultDGB = 0.058974344580164;
   static constexpr DWORD kCatcherPointLifeMs = 3000;
+  static constexpr DWORD kCompassDeviceIdentity = 78;
 
   CExcavatorMachinePositionCalculator(CCollaborators collaborators, std::shared_ptr<CArmSensorCalibration> calibration);
   ~CExcavatorMachinePositionCalculator() override;
 
-  void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
-  void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override;
+  // The base's handling, then the excavator's own events.
+  void OnConfigurationChange(unsigned code, unsigned parameter = 0) override;
+  void OnSimpleUIEvent(unsigned code, unsigned parameter) override;
+  // The cab rotation sensor's compass calibration faults (the reports of the device at address 78).
+  void ProcessMessage(std::shared_ptr<const CDeviceError> payload) override;
   // Event 1 (the operator changed the terrain recording) re-reads the terrain recording settings.
   void ProcessMessage(
       std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) override;
@@ -111,27 +93,24 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   void OnExcavatorConfigurationChange(unsigned code, unsigned parameter);
   void OnExcavatorUIEvent(unsigned code, unsigned parameter);
 
-  // Benching: the excavator's own bench checks (the base's bench protocol is a separate set).
-  using CMachinePositionCalculator::CalculateBench;
-  using CMachinePositionCalculator::StartBench;
-  virtual void StartBench(std::shared_ptr<const CRequest> request);
-  bool IsBenchReady() override;
-  // 47 when every check passed; else the code that ends the bench.
-  virtual int CalculateBench(DWORD minimumCount, DWORD minimumPositionCount, std::vector<CLaserStrike>* strikes);
-  void CheckBenchTimeout(DWORD now) override;
-
-  void SetLaserAugmentation(CExcavatorLaserAugmentation* laser) { m_pLaser = laser; }
+  // The laser augmentation calculator of a laser-augmented set-up (made with the device set).
+  void SetLaserAugmentation(std::unique_ptr<CLaserAugmentationCalculator> laser);
   // The dual-axis body sensor's calibration (pitch and roll calibration angles and mounting
   // orientation, status 4), sent at each dimension step; bound by the device set.
   void SetBodySensorCalibrationCallback(std::function<void(const CPitchRollSensorData&)> callback) {
     m_bodySensorCalibration = std::move(callback);
   }
-  // The serial correction-input worker that the device set made; the calculator stops it.
-  void SetSerialInputWorker(std::unique_ptr<CWorkerThread> worker) { m_pSerialWorker = std::move(worker); }
-  // Stops the worker, waiting at most 1000 ms. One that does not stop in time is parked (left
-  // running, never deleted under its thread) and logged.
-  void StopWorkers();
-  // A compass calibration error of the cab rotation sensor (device error 78) with its detail.
+  // The machine target handler's function-instance change (CLurdoDeviceHandler::
+  // SetFunctionInstance), bound by the device set when it makes one.
+  void SetMachineTargetFunctionInstance(std::function<void(unsigned mask)> change) {
+    m_machineTargetFunctionInstance = std::move(change);
+  }
+  // The correction workers that the device set made; the calculator stops them (a worker that does
+  // not stop in 1000 ms is parked, never deleted under its thread).
+  CCorrectionWorkers& GetCorrectionWorkers() { return m_workers; }
+  void StopWorkers() { m_workers.StopWorkers(); }
+  // A compass calibration report of the cab rotation sensor with its fault code (0 none, 2 the
+  // machine calibration, 255 unknown, any other the factory calibration).
   void OnCompassCalibrationError(BYTE detail);
 
   // For the diagnostics, views and tests.
@@ -150,8 +129,10 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   bool IsTotalStationAveraging() const { return m_bTotalStationAveraging; }
   DWORD GetRequiredAverageCount() const { return m_dwRequiredCount; }
   const std::shared_ptr<const CRequest>& GetPendingAveragingRequest() const { return m_pAveragingRequest; }
-  const std::shared_ptr<const CRequest>& GetBenchRequest() const { return m_pBenchRequest; }
   bool IsEStickEnabled() const { return m_eStick.m_bEnabled; }
+  // The laser height of the last cycle (the calculator's, or a bench's strike cluster).
+  double GetCycleLaserHeight() const { return m_dLaserHeight; }
+  using CMachinePositionCalculator::GetBenchRequest;
   double GetEffectiveStickLength() const { return m_eStick.m_dEffectiveLength; }
 
  protected:
@@ -167,9 +148,15 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
 
   // The configuration of the dimension step (the store and the registry; tests give their own).
   virtual CExcavatorConfiguration ReadConfiguration() { return ReadExcavatorConfiguration(); }
-  // The base's bench completion for laser benches (mode 0, 1 or 2): the result code, the strikes
-  // and the laser height. Part of the base's bench protocol, which the blade calculators bring.
-  virtual int CompleteBench(int mode, std::vector<CLaserStrike>* strikes, double* laserHeight);
+  // Benching (the base's bench protocol calls these).
+  int StartBench(const CRequest& request) override;
+  bool IsBenchReady() override;
+  int CalculateBench(int minimumCount, int minimumPositions, std::vector<CBenchCluster>* clusters) override;
+  // The base's time-out; then a laser bench (start kinds '0' to '2') is completed here and
+  // answered once with a C3DLaserBenchResponse.
+  void CheckBenchTimeout(DWORD now) override;
+  CLaserAugmentationCalculator* GetLaserAugmentationCalculator() const override { return m_pLaser.get(); }
+  bool HasLaserAugmentation() const override { return m_config.m_facts.m_bLaserAugmentation; }
   virtual void UpdateSensorStatuses(CMachinePositionStatus& status);
   virtual void TakeMasterPosition();
   virtual void TakeAveragedMasterPosition();
@@ -207,6 +194,12 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
     double m_dRetracted = kNoValue, m_dPerpendicular = kNoValue, m_dAlong = kNoValue, m_dAngle = 0;
     double m_dScale = 1, m_dOffset = 0, m_dExtension = 0, m_dEffectiveLength = kNoValue;
   };
+  // How the gyro's two channels map onto the body's pitch and roll.
+  struct CGyroChannelMapping {
+    bool m_bSwap = false, m_bNegateFirst = false, m_bNegateSecond = false;
+    // Orientation codes 0, 1, 2 and 4 set the flags from the flag given; others change nothing.
+    void SetOrientation(int code, bool flag);
+  };
   struct CCatcherSample {
     int nCode;
     C3DCoord point;
@@ -214,6 +207,9 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   };
 
   void ResetStores();
+  // An averaged result (status 2) goes to the diagnostics pages in a bundle of its own, while they
+  // listen; true for an averaged result. The calculator base's service once it has one.
+  bool PublishAveragedSensorDiagnostics(const CSensorData& record);
   void StoreTypical(CTypicalSensorData& store, const CTypicalSensorData& record);
   void MergePitchRoll(CPitchRollSensorData& store, const CPitchRollSensorData& record);
   void ApplyRollSensorSettings(double* value) const;
@@ -245,6 +241,12 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   unsigned BuildSensorFlags() const;
   bool UsesTiltSensor() const { return m_config.m_bucket.TiltMechanismStyle != 2 || m_bTiltSetupMode; }
   bool HasTiltMechanism() const { return m_config.m_bucket.TiltMechanismStyle != 2; }
+  // The boom (both segments of a VA boom) and the stick have their lengths.
+  bool HasArmLengths() const {
+    const CExcavatorDimensions& d = m_config.m_dimensions;
+    const bool boom = m_config.m_facts.m_bHasVABoom ? d.AB1 != kNoValue && d.B1B != kNoValue : d.AB != kNoValue;
+    return boom && d.BG != kNoValue;
+  }
 
   // Bench and set-up events.
   void SetTwoDBench(int mode, const C3DCoord& benchPoint, const C3DCoord& referencePoint);
@@ -256,7 +258,7 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   bool PreviousAllowsAutomatics() const;
 
   std::shared_ptr<CArmSensorCalibration> m_pCalibration;
-  CExcavatorLaserAugmentation* m_pLaser = nullptr;
+  std::unique_ptr<CLaserAugmentationCalculator> m_pLaser;
 
   std::array<CTypicalSensorData, eStoreCount> m_aStores;
   std::array<CTypicalSensorData, eStoreCount> m_aAveraged;
@@ -313,15 +315,15 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   // Set-up switches and averaging.
   bool m_bTiltSetupMode = false;
   bool m_bGyroSwitch = false;
+  CGyroChannelMapping m_gyroMapping;
   bool m_bGNSSAveraging = false, m_bTotalStationAveraging = false;
   bool m_bGNSSAveragedComplete = false, m_bTotalStationAveragedComplete = false;
   DWORD m_dwRequiredCount = 1;
   std::shared_ptr<const CRequest> m_pAveragingRequest;
-  std::shared_ptr<const CRequest> m_pBenchRequest;
-  int m_nBenchResult = 47;
   CRateLimiter m_fastMethodLimiter;
   bool m_bMachineCompassInvalid = false, m_bFactoryCompassInvalid = false;
   int m_nLoggedCompassCode = 0;
   std::function<void(const CPitchRollSensorData&)> m_bodySensorCalibration;
-  std::unique_ptr<CWorkerThread> m_pSerialWorker;
+  std::function<void(unsigned mask)> m_machineTargetFunctionInstance;
+  CCorrectionWorkers m_workers;
 };

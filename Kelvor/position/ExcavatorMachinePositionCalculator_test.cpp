@@ -8,6 +8,7 @@
 #include "Kelvor/position/testing/ExcavatorTestBench.h"
 #include "SharedLib/numeric/RotationSolver.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "devices/framework/DeviceError.h"
 
 namespace {
 
@@ -138,8 +139,9 @@ TEST_F(ExcavatorAttitude, TheBuilderFollowsTheBodySensorAndTheBaseline) {
     } else if (c.type == 3) {
       calculator.OnExcavatorUIEvent(150, 0);
       CGrunoDualChannelData gyro(90, 0, GetCurrentTickCount());
-      gyro.m_dChannelA = pitch;
-      gyro.m_dChannelB = roll;
+      // Event 150 mounts the gyro with both channels negated.
+      gyro.m_dChannelA = pitch == 1e308 ? pitch : -pitch;
+      gyro.m_dChannelB = roll == 1e308 ? roll : -roll;
       calculator.OnGyroSlopeRecord(gyro);
     } else {
       calculator.OnTypicalRecord(C::eBodyPitchStore, Reading(31, pitch));
@@ -356,41 +358,6 @@ using C = CExcavatorMachinePositionCalculator;
 
 class ExcavatorCalculatorParts : public ExcavatorTestBench {};
 
-// A worker whose thread never starts: Stop answers at once whether it ended.
-class CFakeWorker : public CWorkerThread {
- public:
-  CFakeWorker(bool stops, bool* deleted) : CWorkerThread(nullptr), m_bStops(stops), m_pDeleted(deleted) {}
-  ~CFakeWorker() override { *m_pDeleted = true; }
-  bool Stop() override { return m_bStops; }
-  std::string GetThreadName() const override { return "KQRSerialInputWorker"; }
-  DWORD GetThreadNumber() const override { return 36; }
-  DWORD ThreadFunction() override { return 0; }
-
- private:
-  bool m_bStops;
-  bool* m_pDeleted;
-};
-
-TEST_F(ExcavatorCalculatorParts, AWorkerThatDoesNotStopIsParkedNotDeleted) {
-  bool deleted = false;
-  auto calculator = Make();
-  calculator->SetSerialInputWorker(std::make_unique<CFakeWorker>(true, &deleted));
-  calculator->StopWorkers();
-  EXPECT_TRUE(deleted);
-
-  CTraceCapture capture;
-  bool parkedDeleted = false;
-  auto parked = std::make_unique<CFakeWorker>(false, &parkedDeleted);
-  CFakeWorker* raw = parked.get();
-  calculator->SetSerialInputWorker(std::move(parked));
-  calculator.reset();
-  EXPECT_FALSE(parkedDeleted);
-  EXPECT_TRUE(capture.Contains("KQRSerialInputWorker did not stop within 1000 ms: parked"));
-  // The test owns what the calculator parked (its thread never ran).
-  raw->EndThreadBeforeDestruction();
-  delete raw;
-}
-
 TEST_F(ExcavatorCalculatorParts, CompassCalibrationErrorsShowOnTheCabRotation) {
   m_config.m_facts.m_bRotationGuidanceFull = true;
   auto calculator = Make();
@@ -400,9 +367,11 @@ TEST_F(ExcavatorCalculatorParts, CompassCalibrationErrorsShowOnTheCabRotation) {
   struct Case {
     BYTE detail;
     int code;
-  } cases[] = {{2, 49}, {7, 63}, {0, 1}, {255, 1}};
+  } cases[] = {{2, 49}, {1, 63}, {0, 1}, {255, 1}};
   for (const Case& c : cases) {
-    calculator->OnCompassCalibrationError(c.detail);
+    calculator->ProcessMessage(std::make_shared<const CDeviceError>(78, eTraceError, "YF735", c.detail));
+    // Another device's report changes nothing.
+    calculator->ProcessMessage(std::make_shared<const CDeviceError>(44, eTraceError, "other", 2));
     CMachinePositionStatus status;
     Cycle(*calculator, &status);
     Cycle(*calculator);
@@ -466,6 +435,65 @@ TEST_F(ExcavatorTerrain, TheControlsHintAllowsTerrainRecordingWhileTheArmDoesNot
   calculator->ProcessMessage(
       std::make_shared<const CEvent>(CEvent{static_cast<EDeviceConfigurationChangeEvent>(1), 0}));
   EXPECT_EQ(cycle(0.5), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class ExcavatorDimensionsMissing : public ExcavatorTestBench {};
+
+TEST_F(ExcavatorDimensionsMissing, AnArmWithoutItsLengthsHasNoTipAndInvalidDimensions) {
+  struct Case {
+    const char* what;
+    void (*spoil)(CExcavatorConfiguration&);
+  } cases[] = {
+      {"boom", [](CExcavatorConfiguration& c) { c.m_dimensions.AB = kNoValue; }},
+      {"stick", [](CExcavatorConfiguration& c) { c.m_dimensions.BG = kNoValue; }},
+      {"VA boom segment",
+       [](CExcavatorConfiguration& c) {
+         c.m_facts.m_bHasVABoom = true;
+         c.m_dimensions.AB1 = 2.5;
+       }},
+  };
+  for (const Case& c : cases) {
+    CExcavatorConfiguration config = m_config;
+    c.spoil(config);
+    CTestExcavatorCalculator calculator(Collaborators(), config);
+    calculator.OnDualAxisRecord(Level());
+    CMachinePositionStatus status;
+    auto record = Cycle(calculator, &status);
+    ASSERT_TRUE(record) << c.what;
+    EXPECT_EQ(status.GetSensorStatus(ePosSensorRegistry), 10) << c.what;
+    EXPECT_TRUE(IsCoordInvalid(record->CentrePosition)) << c.what;
+    EXPECT_TRUE(IsCoordInvalid(record->LeftPosition)) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class ExcavatorStick : public ExcavatorTestBench {};
+
+TEST_F(ExcavatorStick, TheInternalAngleComesFromTheCalibrationBucketsMeasureUp) {
+  // Three right-angled triangles (3-4-5 and 0.3-0.4-0.5) and an extension of half the bucket's
+  // length: 2 pi - (3 pi / 2 + pi / 2 + pi / 6), reduced into [0, 2 pi).
+  CExcavatorDimensions& d = m_config.m_dimensions;
+  d.BG = 3;
+  d.GJCalibration = 4;
+  d.BJCalibration = 5;
+  d.HGCalibration = 0.3;
+  d.FGCalibration = 0.4;
+  d.FH = 0.5;
+  d.DG = 0.3;
+  d.DF = 0.5;
+  d.HGExtension = 2;
+  CTraceCapture capture;
+  auto calculator = Make();
+  EXPECT_NEAR(calculator->GetInternalAngleDGB(), 11 * kPi / 6, 1e-12);
+  EXPECT_TRUE(capture.Contains("Internal angle DGB = 330 degrees"));
+  EXPECT_FALSE(capture.Contains("couldn't be calculated"));
 }
 
 }  // namespace

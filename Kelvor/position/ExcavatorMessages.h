@@ -10,13 +10,15 @@
 
 class C3DLaserBenchResponse : public CResponse {
  public:
-  C3DLaserBenchResponse(DWORD requestId, LONG resultCode, std::vector<CLaserStrike> strikes, double laserHeight)
+  C3DLaserBenchResponse(DWORD requestId, LONG resultCode,
+                        std::vector<CMachinePositionCalculator::CBenchCluster> strikes, double laserHeight)
       : CResponse(requestId, resultCode), m_vecStrikes(std::move(strikes)), m_dLaserHeight(laserHeight) {}
 
-  std::vector<CLaserStrike> m_vecStrikes;  // one per strike cluster the bench kept
-  double m_dLaserHeight;                   // metres; 1e308 none
+  std::vector<CMachinePositionCalculator::CBenchCluster> m_vecStrikes;  // one per strike cluster the bench kept
+  double m_dLaserHeight;                                                // metres; 1e308 none
 };
 
 // Builds the answer with a copy of the strikes and publishes it as CMessage<CResponse>.
-void Publish3DLaserBenchResponse(const CRequest& request, LONG resultCode, const std::vector<CLaserStrike>& strikes,
+void Publish3DLaserBenchResponse(const CRequest& request, LONG resultCode,
+                                 const std::vector<CMachinePositionCalculator::CBenchCluster>& strikes,
                                  double laserHeight);

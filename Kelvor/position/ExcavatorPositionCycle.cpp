@@ -5,6 +5,7 @@
 
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/position/ExcavatorMachinePositionCalculator.h"
+#include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/numeric/RotationSolver.h"
@@ -256,7 +257,8 @@ std::shared_ptr<CMachinePosition> CExcavatorMachinePositionCalculator::Calculate
   }
   if (f.m_bLaserCatcherConfigured && (!Has(d.BL) || !Has(d.LM))) status.ReportSensorStatus(ePosSensorRegistry, 10);
 
-  if (!HasNoValueElement(m_attitude) && !IsCoordInvalid(m_masterPosition)) {
+  if (!HasArmLengths()) m_bDefaultArmAngle = true;
+  if (!HasNoValueElement(m_attitude) && !IsCoordInvalid(m_masterPosition) && HasArmLengths()) {
     ComputeArmChain(m_dwCycleTime, boom, va, stick, bucketJoint, UsesTiltSensor() ? tilt : kNoValue, *record,
                     benchFlag);
     record->AppendOutlinePoint(record->LeftPosition.x, record->LeftPosition.y);
@@ -287,6 +289,9 @@ void CExcavatorMachinePositionCalculator::UpdateSensorStatuses(CMachinePositionS
   if (IsCoordInvalid(m_boomPivotOffset) ||
       (!f.m_b2DSetup && (IsCoordInvalid(m_bodyBaseline) || !Has(d.m_dCounterweightDistance))))
     status.ReportSensorStatus(ePosSensorRegistry, 10);
+  // Without the boom and stick lengths the chain would carry the no-value marker into the tip as
+  // a number; the machine's dimensions are invalid as surely as without a boom pivot.
+  if (!HasArmLengths()) status.ReportSensorStatus(ePosSensorRegistry, 10);
 
   // Positioning, from the averaged records while arm positions are averaged.
   const bool averaging = m_bGNSSAveraging || m_bTotalStationAveraging;

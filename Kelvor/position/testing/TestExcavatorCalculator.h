@@ -46,8 +46,13 @@ class CTestExcavatorCalculator : public CExcavatorMachinePositionCalculator {
     LoadMachineDimensions();
   }
 
+  using CExcavatorMachinePositionCalculator::CalculateBench;
   using CExcavatorMachinePositionCalculator::CalculatePosition;
+  using CExcavatorMachinePositionCalculator::CheckBenchTimeout;
   using CExcavatorMachinePositionCalculator::GetCANSensorDiagnostics;
+  using CExcavatorMachinePositionCalculator::GetLaserAugmentationCalculator;
+  using CExcavatorMachinePositionCalculator::IsBenchReady;
+  using CExcavatorMachinePositionCalculator::StartBench;
 
   // Takes a new configuration and runs the dimension step with it.
   void Reconfigure(const CExcavatorConfiguration& configuration) {
@@ -66,7 +71,6 @@ class CTestExcavatorCalculator : public CExcavatorMachinePositionCalculator {
   C3DCoord m_fixedMaster{0, 0, 0};
   C3DCoord m_fixedBaseline = GetInvalidCoord();
   DWORD m_dwFixedDeviceTime = 0;
-  std::function<int(int mode, std::vector<CLaserStrike>*, double*)> m_completeBench;
   int m_nOutlineCalls = 0;
 
  protected:
@@ -82,10 +86,6 @@ class CTestExcavatorCalculator : public CExcavatorMachinePositionCalculator {
     m_masterPosition = m_fixedMaster;
     m_baseline = m_fixedBaseline;
     m_dwDeviceTime = m_dwFixedDeviceTime;
-  }
-  int CompleteBench(int mode, std::vector<CLaserStrike>* strikes, double* laserHeight) override {
-    if (!m_completeBench) return CExcavatorMachinePositionCalculator::CompleteBench(mode, strikes, laserHeight);
-    return m_completeBench(mode, strikes, laserHeight);
   }
 
  private:
