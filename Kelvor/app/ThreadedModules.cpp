@@ -11,6 +11,7 @@
 #include "Kelvor/app/OperatingHoursMonitor.h"
 #include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
+#include "Kelvor/position/CalculatorFactory.h"
 #include "Kelvor/training/CANGeneratorWorker.h"
 #include "Kelvor/training/TrainingModeCANPort.h"
 #include "Kelvor/training/TrainingSettings.h"
@@ -97,6 +98,8 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   m_pIOManager =
       std::make_shared<CIOManager>(std::make_shared<CKelvorIOManagerServices>(m_pBeeper.get()), std::move(factory));
   SetMachineDeviceServices(std::make_shared<CIOManagerDeviceServices>());
+  // The I/O manager builds the blade machines' position calculators and their device sets.
+  RegisterPositionCalculatorFactory();
   CIOManagerCommandLine commandLine;
   commandLine.m_nCANAdapter = m_pCommandLine->m_nCANAdapter;
   commandLine.m_bVirtualCAN = m_pCommandLine->m_bVirtualCAN;

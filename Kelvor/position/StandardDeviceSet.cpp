@@ -66,7 +66,8 @@ class CDeviceSetBuilder {
                                       const std::string& name, BYTE finalFlag) const {
     return Info(kind, first, second, address, name, c.Requirement(kind), c.m_bDemonstration, finalFlag);
   }
-  CValveModuleDeviceHandler::CChannelList Channels(unsigned requested, bool programmableMain, bool programmableAux) const;
+  CValveModuleDeviceHandler::CChannelList Channels(unsigned requested, bool programmableMain,
+                                                   bool programmableAux) const;
   void AddReceivers();
   void AddCorrectionSource();
   void AddMainValveModule();
@@ -159,7 +160,8 @@ void CDeviceSetBuilder::AddMainValveModule() {
     case 1:
     case 5:
       main = Add(std::make_unique<CGX735DeviceHandler>(
-          s, 1, Record(15, V(1, 74), CSoftwareVersion(0, 0, 0), 24, "GX735 - Lift/Tilt", 1), Channels(5, false, false)));
+          s, 1, Record(15, V(1, 74), CSoftwareVersion(0, 0, 0), 24, "GX735 - Lift/Tilt", 1),
+          Channels(5, false, false)));
       if (module == 5)
         Add(std::make_unique<CSTTTK7W3DeviceHandler>(s, c.m_bForceInterlockToAutoAllowed, cb.onMachineGear,
                                                      cb.onDetectedMachineType, c.Requirement(23), c.m_bDemonstration,
@@ -181,10 +183,9 @@ void CDeviceSetBuilder::AddMainValveModule() {
       break;
     }
     case 4:
-      main = Add(std::make_unique<CJDHCUDeviceHandler>(s, c.m_bForceInterlockToAutoAllowed,
-                                                       Channels(c.m_uControlledValves, false, false), cb.onMachineGear,
-                                                       c.Requirement(24), c.m_bDemonstration, "John Deere EHC",
-                                                       c.m_jdThresholds));
+      main = Add(std::make_unique<CJDHCUDeviceHandler>(
+          s, c.m_bForceInterlockToAutoAllowed, Channels(c.m_uControlledValves, false, false), cb.onMachineGear,
+          c.Requirement(24), c.m_bDemonstration, "John Deere EHC", c.m_jdThresholds));
       break;
     case 6:
       main = Add(std::make_unique<CProgrammableValveDeviceHandler>(
@@ -295,8 +296,8 @@ void CDeviceSetBuilder::AddTotalStation() {
 void CDeviceSetBuilder::AddZWJSet() {
   const std::string prefix = "Machine.ZWJ.DeviceHandler.";
   const unsigned instance = c.m_nCurrentRightMastType != 0 ? RightSideInstance(c) : LeftSideInstance(c);
-  m_links.pMachineTarget =
-      Add(std::make_unique<CLurdoDeviceHandler>(s, 1u << instance, Record(4, V(1, 10), V(1, 1), 242, "NK255", 1), prefix));
+  m_links.pMachineTarget = Add(
+      std::make_unique<CLurdoDeviceHandler>(s, 1u << instance, Record(4, V(1, 10), V(1, 1), 242, "NK255", 1), prefix));
   m_links.pTotalStation =
       Add(std::make_unique<CTamsoDeviceHandler>(Record(8, V(1, 92, 6), CSoftwareVersion(0, 0, 0), 255, "QWKx65", 0)));
   J1939::NameFields radioName;
@@ -310,8 +311,8 @@ void CDeviceSetBuilder::AddZWJSet() {
   Add(std::make_unique<CTamsoRadioDeviceHandler>(
       s, CTamsoRadioDeviceHandler::MakeConnectionInfo(c.Requirement(53), kUnknownRadioName), J1939::MakeName(radioName),
       1u, settings, c.m_bOfficeLinkOverRadio));
-  Add(std::make_unique<CQXJOnFernCrestAgent>(
-      s, m_links.pTotalStation, Record(7, V(255, 255), V(255, 255), 255, "QXJOnFernCrestAgent", 1)));
+  Add(std::make_unique<CQXJOnFernCrestAgent>(s, m_links.pTotalStation,
+                                             Record(7, V(255, 255), V(255, 255), 255, "QXJOnFernCrestAgent", 1)));
 }
 
 CKV755DeviceHandler* CDeviceSetBuilder::AddKV755(unsigned instance, int kind, const std::string& name,
@@ -323,7 +324,8 @@ CKV755DeviceHandler* CDeviceSetBuilder::AddKV755(unsigned instance, int kind, co
 }
 
 CKV755DeviceHandler* CDeviceSetBuilder::AddBladeSlope(const std::string& name) {
-  const bool last = (c.IsDozerLike() && c.m_bUsingBladeCrossSlopeSensor) || (c.m_nMachineType == 27 && c.IsSingleGNSS());
+  const bool last =
+      (c.IsDozerLike() && c.m_bUsingBladeCrossSlopeSensor) || (c.m_nMachineType == 27 && c.IsSingleGNSS());
   return AddKV755(BladeSlopeInstance(c), 30, name, cb.onCrossSlopeData, true, c.m_dwSlopeReportingPeriodMs, last);
 }
 
@@ -347,7 +349,7 @@ CStandardDeviceSetLinks CDeviceSetBuilder::Build() {
                                                         c.m_uControlledValves != 0 && c.m_nValveModule == 8);
   const bool sensor3D = c.IsSingleGNSS() || c.IsDualGNSS() || c.IsTotalStation();
 
-  AddReceivers();  // 1
+  AddReceivers();                                                                      // 1
   if (qj655System || c.m_nCurrentLeftMastType == 3 || c.m_nCurrentRightMastType == 3)  // 2
     Add(std::make_unique<CQJ655LindoveDeviceHandler>(
         s.GetRouter(), cb.onLaserCatcherData, Record(48, V(1, 11), V(4, 31), 5, "Quenrix QJ655", 0),
@@ -355,11 +357,12 @@ CStandardDeviceSetLinks CDeviceSetBuilder::Build() {
         c.m_nCurrentLeftMastType == 3 ? c.m_dLeftQJ655StrikeHeight : c.m_dRightQJ655StrikeHeight));
   if (c.m_uControlledValves != 0) AddMainValveModule();  // 3
   if (c.IsSideshiftControlled()) AddAuxValveModule();    // 4
-  const bool indicatedByModule = m_nMainModule == 3 || m_nMainModule == 4 || m_nMainModule == 5 ||
-                                 m_nMainModule == 8 || m_nMainModule == 9;
+  const bool indicatedByModule =
+      m_nMainModule == 3 || m_nMainModule == 4 || m_nMainModule == 5 || m_nMainModule == 8 || m_nMainModule == 9;
   if (!indicatedByModule && !ob587) {  // 5
-    auto* wrapper = Add(std::make_unique<CK7W3IndicateWrapper>(
-        s, c.m_bForceInterlockToAutoAllowed, cb.onMachineGear, cb.onDetectedMachineType, c.m_bDemonstration, kK7W3Name));
+    auto* wrapper =
+        Add(std::make_unique<CK7W3IndicateWrapper>(s, c.m_bForceInterlockToAutoAllowed, cb.onMachineGear,
+                                                   cb.onDetectedMachineType, c.m_bDemonstration, kK7W3Name));
     if (!m_links.pK7W3) m_links.pK7W3 = wrapper;
   }
   if (laserMasts) {  // 6
@@ -376,8 +379,8 @@ CStandardDeviceSetLinks CDeviceSetBuilder::Build() {
   auto mastRequired = [&](int current) { return sensor3D && (c.IsDualGNSS() || current != 0); };
   if (c.m_nLeftMastType == 1) {
     const unsigned instance = c.m_nMastSensorType == 4 && c.IsDozerLike() ? 1 : LeftSideInstance(c);
-    m_links.pLeftMast = Add(std::make_unique<CUW755LeftCrelvaneCANSensorHandler>(s, 1u << instance, 1500,
-                                                                                 cb.onLeftMastData, c.m_bDemonstration));
+    m_links.pLeftMast = Add(std::make_unique<CUW755LeftCrelvaneCANSensorHandler>(
+        s, 1u << instance, 1500, cb.onLeftMastData, c.m_bDemonstration));
     if (!mastRequired(c.m_nCurrentLeftMastType)) m_links.pLeftMast->SetExpectation(0);
   }
   if (c.m_nRightMastType == 1) {
@@ -390,7 +393,8 @@ CStandardDeviceSetLinks CDeviceSetBuilder::Build() {
     m_links.pMainfall = AddKV755(8, 33, "KV755 - Mainfall", cb.onMachinePitchData, c.m_bMainfallInverted, 100, false);
   if (ob587)  // 10
     m_links.pOB587 = Add(std::make_unique<COB587DeviceHandler>(
-        m_pStack, cb.onOB587Data, Record(55, V(1, 0), CSoftwareVersion(0, 0, 0), 241, "OB587", 0), c.m_nCoverageTargetKZQ));
+        m_pStack, cb.onOB587Data, Record(55, V(1, 0), CSoftwareVersion(0, 0, 0), 241, "OB587", 0),
+        c.m_nCoverageTargetKZQ));
   if (harnik)  // 11
     m_links.pHarnik = Add(std::make_unique<CHarnikDeviceHandler>(
         m_pStack, cb.onHarnikData, Record(56, V(1, 1), CSoftwareVersion(0, 0, 0), 243, "PF635", 0),
@@ -400,7 +404,7 @@ CStandardDeviceSetLinks CDeviceSetBuilder::Build() {
     Add(std::make_unique<CWQ755DeviceHandler>(s, c.IsDozerLike() ? -1 : 4,
                                               Record(47, V(1, 88), V(1, 4), 33, "WQ755", 1), cb.onRotationData,
                                               !c.m_bRotationInverted));
-  if (c.m_bHasBladePitchSensor) m_links.pBladePitch = AddBladePitch("KV755 - Blade Pitch");  // 14
+  if (c.m_bHasBladePitchSensor) m_links.pBladePitch = AddBladePitch("KV755 - Blade Pitch");         // 14
   if (c.m_uControlledValves != 0 && !c.m_bHasBladeCrossSlopeSensor && !c.m_bHasBladePitchSensor) {  // 15
     m_links.pBladeSlope = AddBladeSlope("KV755 - Valve Calibration");
     m_links.pBladePitch = AddBladePitch("KV755 - Valve Calibration");

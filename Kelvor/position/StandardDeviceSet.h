@@ -46,7 +46,7 @@ struct CStandardDeviceSetConfig {
   int m_nSystemType = 0;
   int m_nCurrentLeftMastType = 0;
   int m_nCurrentRightMastType = 0;
-  int m_nLeftMastType = 0;   // 1 electric mast
+  int m_nLeftMastType = 0;  // 1 electric mast
   int m_nRightMastType = 0;
   int m_nMastMountingLocation = 0;
   int m_nCurrentMastMountingLocation = 0;

@@ -49,7 +49,8 @@ CStandardDeviceSetConfig ReadStandardDeviceSetConfig() {
   c.m_bRotationInverted = ReadByte(ESection::eWQ755, WQ755::RotationSensorInverted) != 0;
   const int method = ReadStoreInt(Is3DSystem() ? "Display.VGSettings.General.InsetMethodEntry3D"
                                                : "Display.VGSettings.General.InsetMethodEntry2D");
-  c.m_dwSlopeReportingPeriodMs = method >= 0 && method <= 6 && !c.IsCompactor() ? GetKV755SlopeReportingRate(method) : 100;
+  c.m_dwSlopeReportingPeriodMs =
+      method >= 0 && method <= 6 && !c.IsCompactor() ? GetKV755SlopeReportingRate(method) : 100;
   c.m_dKV755FilterCutoff = Tilt(KV755Tilt::KV755FilterCutOffFreq_05Nov2007);
   c.m_dKV755LagCutoff = Tilt(KV755Tilt::KV755LagDervFilterCutOffFreq_05Nov2007);
   c.m_dKV755LagGain = Tilt(KV755Tilt::KV755LagDervGain_05Nov2007);

@@ -54,12 +54,16 @@ TEST_F(StandardDeviceSetTest, HandlersByConfiguration) {
     std::vector<std::string> classes;
     const char* log;
   } cases[] = {
-      {"dozer", [](CStandardDeviceSetConfig&) {},
-       {"CGX735DeviceHandler", "CK7W3IndicateWrapper", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"}, nullptr},
-      {"valve module 0", [](CStandardDeviceSetConfig& c) { c.m_nValveModule = 0; },
+      {"dozer",
+       [](CStandardDeviceSetConfig&) {},
+       {"CGX735DeviceHandler", "CK7W3IndicateWrapper", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
+       nullptr},
+      {"valve module 0",
+       [](CStandardDeviceSetConfig& c) { c.m_nValveModule = 0; },
        {"CGX735DeviceHandler", "CSTTTK7W3DeviceHandler", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
        "Unexpected valve module number (0) in registry, using GX735 instead"},
-      {"valve module 10", [](CStandardDeviceSetConfig& c) { c.m_nValveModule = 10; },
+      {"valve module 10",
+       [](CStandardDeviceSetConfig& c) { c.m_nValveModule = 10; },
        {"CGX735DeviceHandler", "CSTTTK7W3DeviceHandler", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
        "Unexpected valve module number (10) in registry, using GX735 instead"},
       {"K7W3 module with K7W3 sideshift",
@@ -68,14 +72,16 @@ TEST_F(StandardDeviceSetTest, HandlersByConfiguration) {
          c.m_uControlledValves = 7;
          c.m_nValveModule = c.m_nAuxValveModule = 3;
        },
-       {"CK7W3CrelvaneCANDeviceHandler", "CKV755DeviceHandler"}, nullptr},
+       {"CK7W3CrelvaneCANDeviceHandler", "CKV755DeviceHandler"},
+       nullptr},
       {"K7W3 sideshift beside a GX735",
        [](CStandardDeviceSetConfig& c) {
          c.m_nMachineType = 24;
          c.m_uControlledValves = 7;
          c.m_nAuxValveModule = 3;
        },
-       {"CGX735DeviceHandler", "CK7W3IndicateWrapper", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"}, nullptr},
+       {"CGX735DeviceHandler", "CK7W3IndicateWrapper", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
+       nullptr},
       {"sideshift module 4",
        [](CStandardDeviceSetConfig& c) {
          c.m_nMachineType = 24;
@@ -85,40 +91,49 @@ TEST_F(StandardDeviceSetTest, HandlersByConfiguration) {
        {"CGX735DeviceHandler", "CGX785DeviceHandler", "CK7W3IndicateWrapper", "CKV755DeviceHandler",
         "CIOSwitchesDeviceHandler"},
        "Unexpected sideshift valve module number (4) in registry, using GX785 instead"},
-      {"no automatic control", [](CStandardDeviceSetConfig& c) { c.m_uControlledValves = 0; },
-       {"CK7W3IndicateWrapper", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"}, nullptr},
+      {"no automatic control",
+       [](CStandardDeviceSetConfig& c) { c.m_uControlledValves = 0; },
+       {"CK7W3IndicateWrapper", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
+       nullptr},
       {"compactor with OB587",
        [](CStandardDeviceSetConfig& c) {
          c.m_nMachineType = 32;
          c.m_uControlledValves = 0;
          c.m_nIntelligentCompaction = 1;
        },
-       {"COB587DeviceHandler", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"}, nullptr},
+       {"COB587DeviceHandler", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
+       nullptr},
       {"compactor with Harnik",
        [](CStandardDeviceSetConfig& c) {
          c.m_nMachineType = 39;
          c.m_uControlledValves = 0;
          c.m_nIntelligentCompaction = 2;
        },
-       {"CK7W3IndicateWrapper", "CHarnikDeviceHandler", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"}, nullptr},
+       {"CK7W3IndicateWrapper", "CHarnikDeviceHandler", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
+       nullptr},
       {"module 8 reports the rotation",
        [](CStandardDeviceSetConfig& c) {
          c.m_nValveModule = 8;
          c.m_bHasBladeRotationSensor = true;
        },
-       {"CJDIGCDeviceHandler", "CKV755DeviceHandler"}, nullptr},
-      {"rotation sensor", [](CStandardDeviceSetConfig& c) { c.m_bHasBladeRotationSensor = true; },
+       {"CJDIGCDeviceHandler", "CKV755DeviceHandler"},
+       nullptr},
+      {"rotation sensor",
+       [](CStandardDeviceSetConfig& c) { c.m_bHasBladeRotationSensor = true; },
        {"CGX735DeviceHandler", "CK7W3IndicateWrapper", "CKV755DeviceHandler", "CWQ755DeviceHandler",
         "CIOSwitchesDeviceHandler"},
        nullptr},
-      {"total station of no type", [](CStandardDeviceSetConfig& c) { c.m_nMastSensorType = 3; },
+      {"total station of no type",
+       [](CStandardDeviceSetConfig& c) { c.m_nMastSensorType = 3; },
        {"CGX735DeviceHandler", "CK7W3IndicateWrapper", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
        "Device configured for QYJ but QYJ sensor type is invalid"},
-      {"dual GNSS", [](CStandardDeviceSetConfig& c) { c.m_nMastSensorType = 1; },
+      {"dual GNSS",
+       [](CStandardDeviceSetConfig& c) { c.m_nMastSensorType = 1; },
        {"CMasterDessekGPSCANSensorHandler", "CSlaveDessekGPSCANSensorHandler", "CGX735DeviceHandler",
         "CK7W3IndicateWrapper", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
        nullptr},
-      {"valve calibration sensors", [](CStandardDeviceSetConfig& c) { c.m_bHasBladeCrossSlopeSensor = false; },
+      {"valve calibration sensors",
+       [](CStandardDeviceSetConfig& c) { c.m_bHasBladeCrossSlopeSensor = false; },
        {"CGX735DeviceHandler", "CK7W3IndicateWrapper", "CKV755DeviceHandler", "CKV755DeviceHandler",
         "CIOSwitchesDeviceHandler"},
        nullptr},
@@ -131,13 +146,18 @@ TEST_F(StandardDeviceSetTest, HandlersByConfiguration) {
        {"CGX735DeviceHandler", "CK7W3IndicateWrapper", "CKV755DeviceHandler", "CKV755DeviceHandler",
         "CKV755DeviceHandler", "CCANSwitchesDeviceHandler"},
        nullptr},
-      {"programmable valves", [](CStandardDeviceSetConfig& c) { c.m_nValveModule = 6; },
+      {"programmable valves",
+       [](CStandardDeviceSetConfig& c) { c.m_nValveModule = 6; },
        {"CProgrammableValveDeviceHandler", "CK7W3IndicateWrapper", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
        nullptr},
-      {"Komatsu", [](CStandardDeviceSetConfig& c) { c.m_nValveModule = 9; },
-       {"CKomatsu_D155AX_6_ValveDeviceHandler", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"}, nullptr},
-      {"John Deere EHC", [](CStandardDeviceSetConfig& c) { c.m_nValveModule = 4; },
-       {"CJDHCUDeviceHandler", "CKV755DeviceHandler"}, nullptr},
+      {"Komatsu",
+       [](CStandardDeviceSetConfig& c) { c.m_nValveModule = 9; },
+       {"CKomatsu_D155AX_6_ValveDeviceHandler", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
+       nullptr},
+      {"John Deere EHC",
+       [](CStandardDeviceSetConfig& c) { c.m_nValveModule = 4; },
+       {"CJDHCUDeviceHandler", "CKV755DeviceHandler"},
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,10 +7,10 @@ CMachineInterfaceDeviceHandler::CMachineInterfaceDeviceHandler(CJ1939_ControlBox
                                                                int requirement, bool demonstration,
                                                                bool forceInterlockToAuto, CChannelList channels,
                                                                CGearCallback gear, CDetectedTypeCallback detectedType)
-    : CValveModuleDeviceHandler(
-          CDeviceHandlerConnectionInfo(systemDevice, CSoftwareVersionPair{}, CDeviceHandlerConnectionInfo::kNoPreferredAddress,
-                                       name, requirement, demonstration, 1),
-          std::move(channels)),
+    : CValveModuleDeviceHandler(CDeviceHandlerConnectionInfo(systemDevice, CSoftwareVersionPair{},
+                                                             CDeviceHandlerConnectionInfo::kNoPreferredAddress, name,
+                                                             requirement, demonstration, 1),
+                                std::move(channels)),
       m_pStack(&stack),
       m_bForceInterlockToAuto(forceInterlockToAuto),
       m_gear(std::move(gear)),
