@@ -63,24 +63,24 @@ void CBladeControl::ReplaceController(int valveBit, std::unique_ptr<CValvePIDCon
   if (side->m_pController) side->m_pController->Reset();
 }
 
-void CBladeControl::Publish(const std::vector<CValveDriveEntry>& entries, DWORD timeoutMs) {
-  if (entries.empty()) return;
-  auto container = std::make_shared<CValveDriveContainer>();
-  for (const CValveDriveEntry& entry : entries) container->Append(entry);
-  container->m_dwDriveTimeoutMs = timeoutMs;
-  // Synchronous: the valve modules act within this cycle.
-  (new CMessage<CValveDriveContainer>(std::shared_ptr<const CValveDriveContainer>(std::move(container))))
+void CBladeControl::Publish(CValveDriveContainer& entries, DWORD timeoutMs) {
+  if (entries.GetCount() == 0) return;
+  entries.m_dwDriveTimeoutMs = timeoutMs;
+  // From the message pool (no heap work in the cycle); synchronous, so the valve modules act
+  // within this cycle.
+  (new CMessage<CValveDriveContainer>(
+       std::shared_ptr<const CValveDriveContainer>(MakePooled<CValveDriveContainer>(entries))))
       ->PublishSynchronous();
 }
 
-void CBladeControl::AppendReleasedValves(unsigned driven, std::vector<CValveDriveEntry>& entries) const {
+void CBladeControl::AppendReleasedValves(unsigned driven, CValveDriveContainer& entries) const {
   for (const CSide& side : m_sides)
     if ((m_uDrivenLastCycle & side.m_nBit) && !(driven & side.m_nBit))
-      entries.push_back(CValveDriveEntry{side.m_nValve, 1, 0, 0});
+      entries.Append(CValveDriveEntry{side.m_nValve, 1, 0, 0});
 }
 
 void CBladeControl::ReleaseDrivenValves() {
-  std::vector<CValveDriveEntry> entries;
+  CValveDriveContainer entries;
   AppendReleasedValves(0, entries);
   m_uDrivenLastCycle = 0;
   Publish(entries, m_facts.m_dwDriveTimeoutMs);
@@ -130,14 +130,14 @@ void CBladeControl::RunBladeControllers(const CVerticalGuidanceParameters* param
     rightEntry.m_nDrive = 0;
     rightEntry.m_nDirection = 1;
   }
-  std::vector<CValveDriveEntry> entries;
+  CValveDriveContainer entries;
   unsigned driven = 0;
   if (leftWanted) {
-    entries.push_back(leftEntry);
+    entries.Append(leftEntry);
     if (leftEntry.m_nDrive != 0) driven |= eLeftValveBit;
   }
   if (rightWanted) {
-    entries.push_back(rightEntry);
+    entries.Append(rightEntry);
     if (rightEntry.m_nDrive != 0) driven |= eRightValveBit;
   }
   AppendReleasedValves(driven, entries);
@@ -148,9 +148,9 @@ void CBladeControl::RunBladeControllers(const CVerticalGuidanceParameters* param
 }
 
 void CBladeControl::StopValves(unsigned mask) {
-  std::vector<CValveDriveEntry> entries;
+  CValveDriveContainer entries;
   for (const CSide& side : m_sides)
-    if (mask & side.m_nBit) entries.push_back(CValveDriveEntry{side.m_nValve, 1, 0, 0});
+    if (mask & side.m_nBit) entries.Append(CValveDriveEntry{side.m_nValve, 1, 0, 0});
   m_uDrivenLastCycle &= ~mask;
   Publish(entries, m_facts.m_dwDriveTimeoutMs);
   for (CSide& side : m_sides)

@@ -159,9 +159,9 @@ class CBladeControl {
   };
   CSide* Side(int valveBit);
   // Publishes the entries with the drive time-out; nothing for none.
-  void Publish(const std::vector<CValveDriveEntry>& entries, DWORD timeoutMs);
+  void Publish(CValveDriveContainer& entries, DWORD timeoutMs);
   // One zero drive for each valve driven last cycle and not in `driven`.
-  void AppendReleasedValves(unsigned driven, std::vector<CValveDriveEntry>& entries) const;
+  void AppendReleasedValves(unsigned driven, CValveDriveContainer& entries) const;
   // No commands this cycle: the valves driven last cycle get their zero drive.
   void ReleaseDrivenValves();
   void EndCalibration();

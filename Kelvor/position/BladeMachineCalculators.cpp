@@ -92,7 +92,8 @@ int CGraderMachinePositionCalculator::GetSideModel(int side) const {
   int model = OwnSideModel(side);
   if (model == 0) model = OwnSideModel(1 - side);
   if (model == 0 && side == 0)
-    WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "WARNING - Sensor model unknown. Method: %d",
+    WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
+                        "WARNING - Sensor model unknown. Method: %d",
                         m_collaborators.pSettings ? m_collaborators.pSettings->GetVerticalGuidanceMethod() : -1);
   return model;
 }
@@ -109,6 +110,7 @@ void CGraderMachinePositionCalculator::OnSimpleUIEvent(unsigned code, unsigned p
   if (code != 26 || !(GetServices().GetAutoControlsState(0) & eAuxValveBit)) return;
   m_bSideshiftOn = (GetServices().GetAutoControlsState(2) & eAuxValveBit) == 0;
   WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
-                      "CGraderMachinePositionCalculator : Sideshift Controls Changed to %s", m_bSideshiftOn ? "On" : "Off");
+                      "CGraderMachinePositionCalculator : Sideshift Controls Changed to %s",
+                      m_bSideshiftOn ? "On" : "Off");
   if (!m_bSideshiftOn) m_dwHorizontalGuidanceState = 64000;
 }

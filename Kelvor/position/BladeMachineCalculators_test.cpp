@@ -13,6 +13,7 @@
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/FixedPositionStatusFacts.h"
+#include "devices/framework/Request.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
 #include "gnc/testing/FakeNavigationCalculator.h"
@@ -132,12 +133,11 @@ TEST_F(BladeCalculatorTest, GraderSideModels) {
     bool leftMast, rightMast;
     int leftModel, rightModel;
   } cases[] = {
-      {1, 2, 2, 0, false, true, 4, 1},  // cross slope beside 3D; 3D with its mast
-      {1, 4, 0, 0, false, false, 2, 1}, // cross slope beside sonic
-      {2, 2, 3, 1, true, false, 3, 5},  // total station of type 1
-      {2, 2, 3, 2, true, false, 6, 7},
-      {3, 3, 4, 0, true, false, 1, 4},  // lasers: with and without a mast
-      {0, 4, 0, 0, false, false, 1, 1}, // a side without a source takes the other's
+      {1, 2, 2, 0, false, true, 4, 1},                                    // cross slope beside 3D; 3D with its mast
+      {1, 4, 0, 0, false, false, 2, 1},                                   // cross slope beside sonic
+      {2, 2, 3, 1, true, false, 3, 5},                                    // total station of type 1
+      {2, 2, 3, 2, true, false, 6, 7},  {3, 3, 4, 0, true, false, 1, 4},  // lasers: with and without a mast
+      {0, 4, 0, 0, false, false, 1, 1},                                   // a side without a source takes the other's
   };
   for (const Case& c : cases) {
     CStandardMachineFacts facts;
@@ -149,20 +149,20 @@ TEST_F(BladeCalculatorTest, GraderSideModels) {
     m_settings->Set({0, c.left, c.right, false, 0});
     CBladeMachineParts parts = Parts(0);
     parts.control.m_bDozerLike = false;
-    CGraderMachinePositionCalculator grader(Collaborators(), facts, CStandardCalculatorSettings{}, std::move(parts),
-                                            [] { return CTestStandardCalculator::DozerInputs(2); },
-                                            CTestStandardCalculator::MakeOrientation(true),
-                                            CTestStandardCalculator::MakePitch());
+    CGraderMachinePositionCalculator grader(
+        Collaborators(), facts, CStandardCalculatorSettings{}, std::move(parts),
+        [] { return CTestStandardCalculator::DozerInputs(2); }, CTestStandardCalculator::MakeOrientation(true),
+        CTestStandardCalculator::MakePitch());
     EXPECT_EQ(grader.GetSideModel(0), c.leftModel) << c.left << " " << c.right;
     EXPECT_EQ(grader.GetSideModel(1), c.rightModel) << c.left << " " << c.right;
   }
   m_settings->Set({3, 0, 0, false, 0});
   CStandardMachineFacts facts;
   facts.m_nMachineType = 24;
-  CGraderMachinePositionCalculator grader(Collaborators(), facts, CStandardCalculatorSettings{}, Parts(7),
-                                          [] { return CTestStandardCalculator::DozerInputs(2); },
-                                          CTestStandardCalculator::MakeOrientation(true),
-                                          CTestStandardCalculator::MakePitch());
+  CGraderMachinePositionCalculator grader(
+      Collaborators(), facts, CStandardCalculatorSettings{}, Parts(7),
+      [] { return CTestStandardCalculator::DozerInputs(2); }, CTestStandardCalculator::MakeOrientation(true),
+      CTestStandardCalculator::MakePitch());
   EXPECT_TRUE(m_registry.Log().Contains("WARNING - Sensor model unknown. Method: 3"));
   ASSERT_EQ(m_made.size(), 3u);
   EXPECT_EQ(m_made[2]->m_kind, EValveControllerKind::eSideShift);
@@ -187,6 +187,17 @@ TEST_F(BladeCalculatorTest, DestroyingTheCalculatorStopsItsValves) {
   dozer.reset();
   EXPECT_EQ(module.GetDrive(1), 0);
   EXPECT_EQ(module.GetDrive(2), 0);
+}
+
+// A calibration request whose sensor has no handler is refused and suspends nothing.
+TEST_F(BladeCalculatorTest, CalibrationRequestWithoutItsSensorIsRefused) {
+  CStandardMachineFacts facts;
+  auto dozer = Dozer(facts, Parts(5));
+  auto request = std::make_shared<const CRequest>(8, 30, 10000);
+  dozer->OnRequest(request);
+  EXPECT_EQ(m_bench.m_handlers.m_responses.Get(), (std::vector<CResponseLog::Entry>{{request->GetId(), 1}}));
+  EXPECT_EQ(m_services->m_nSuspends, 0);
+  EXPECT_FALSE(dozer->GetBladeControl().IsCalibrationRunning());
 }
 
 // MachineType 35 names no machine and builds a dozer with its device set.

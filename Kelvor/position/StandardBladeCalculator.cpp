@@ -10,11 +10,11 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/framework/Request.h"
-#include "host/mfc/String.h"
 #include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/handlers/OB587DeviceHandler.h"
 #include "devices/valves/MachineInterfaceDeviceHandler.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
+#include "host/mfc/String.h"
 
 namespace {
 
@@ -162,17 +162,14 @@ void CStandardBladeCalculator::OnControlsAccuracyLost() { m_pBladeControl->OnCon
 
 void CStandardBladeCalculator::DoPeriodicProcessing(DWORD now) {
   CStandardMachinePositionCalculator::DoPeriodicProcessing(now);
+  // The calibration steps at every cycle tick, bench or no bench.
+  if (m_pBladeControl->StepCalibration(now)) m_pCalibrationRequest.reset();
   if (m_links.pK7W3) {
     CK7W3Indication indication(m_links.pK7W3);
     m_pBladeControl->SetIndicationSink(&indication);
     m_pBladeControl->SendControlsIndication(m_nControlsMode, GetPreviousStatus().get());
     m_pBladeControl->SetIndicationSink(nullptr);
   }
-}
-
-void CStandardBladeCalculator::CheckBenchTimeout(DWORD now) {
-  CStandardMachinePositionCalculator::CheckBenchTimeout(now);
-  if (m_pBladeControl->StepCalibration(now)) m_pCalibrationRequest.reset();
 }
 
 void CStandardBladeCalculator::PublishMachinePosition(const std::shared_ptr<CMachinePosition>& position,
@@ -237,8 +234,7 @@ void CStandardBladeCalculator::OnSimpleUIEvent(unsigned code, unsigned parameter
   if (code == 72) ReconfigureFilters(true);
   if (code == 93) {
     CBladeControl& control = *m_pBladeControl;
-    const CValveControllerSet controllers{control.GetController(4), control.GetController(1),
-                                          control.GetController(2)};
+    const CValveControllerSet controllers{control.GetController(4), control.GetController(1), control.GetController(2)};
     PublishSimpleUIEvent(94, static_cast<unsigned>(WriteValveCalibrationFile(controllers)));
   }
   if (modeBefore == 2 && m_nControlsMode != 2) m_pBladeControl->ClearValvesToStop();

@@ -77,7 +77,6 @@ class CStandardBladeCalculator : public CStandardMachinePositionCalculator {
                         const CMachinePositionStatus& status, DWORD now) override;
   void OnControlsAccuracyLost() override;
   void DoPeriodicProcessing(DWORD now) override;
-  void CheckBenchTimeout(DWORD now) override;
   void PublishMachinePosition(const std::shared_ptr<CMachinePosition>& position,
                               const CMachinePositionStatus& status) override;
 
