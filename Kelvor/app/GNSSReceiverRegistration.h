@@ -2,8 +2,8 @@
 // The grade program's answers to the GNSS receiver handlers' questions (GNSSReceiverMachineFacts.h
 // in devices/): the machine facts, read from the machine configuration and the settings at the
 // moment a handler asks; the machine's antenna phase-centre store (Kelvor/machine/Machine.h) for
-// the offsets the receivers report. The receiver-status interpreter stays the default, which logs
-// the report and clears nothing, until the program has texts for the receivers' status codes.
+// the offsets the receivers report; and the sink of the receiver status decoder's base-station
+// warnings, which become message boxes for the operator.
 
 #include "devices/handlers/GNSSReceiverMachineFacts.h"
 

@@ -14,7 +14,6 @@ struct SHooks {
   std::function<int(EGuidanceSide)> m_guidanceMethod;
   std::function<bool(EGuidanceSide)> m_guidanceSensor;
   std::function<bool(int)> m_operatorOptions;
-  std::function<std::optional<SPagingSchemeFields>(const CPagingSchemeMessage&)> m_pagingSchemeReader;
   std::function<void(const std::string&, const std::string&, bool)> m_snapResultPublisher;
   CBeeper* m_pBeeper = nullptr;
 };
@@ -109,17 +108,6 @@ void PlayProgramBeep(int pattern, bool once) {
   // beeper takes only its own lock.
   std::lock_guard<std::mutex> guard(HookLock());
   if (Hooks().m_pBeeper) Hooks().m_pBeeper->PlayBeep(pattern, once);
-}
-
-void SetPagingSchemeReader(std::function<std::optional<SPagingSchemeFields>(const CPagingSchemeMessage&)> reader) {
-  std::lock_guard<std::mutex> guard(HookLock());
-  Hooks().m_pagingSchemeReader = std::move(reader);
-}
-
-std::optional<SPagingSchemeFields> ReadPagingSchemeFields(const CPagingSchemeMessage& message) {
-  const auto reader = Copy(&SHooks::m_pagingSchemeReader);
-  if (!reader) return std::nullopt;
-  return reader(message);
 }
 
 void SetScreenSnapResultPublisher(

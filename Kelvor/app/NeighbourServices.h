@@ -1,14 +1,12 @@
 #pragma once
 // What the application layer asks of subsystems that are not in this build yet: the controls
 // state manager (reached through the I/O manager), the vertical guidance settings, the operator
-// options list, the paging-scheme message of the navigation subsystem and the screen-snap result
-// of the system snapshot. Each is a process-wide hook that its owner registers at start-up; until
-// then a default answers that changes nothing:
+// options list and the screen-snap result of the system snapshot. Each is a process-wide hook
+// that its owner registers at start-up; until then a default answers that changes nothing:
 //   - controls: no device status is handed on, no control mode is selected, nothing is resumed,
 //     so no valve can move because of a default;
 //   - guidance method: not known (kGuidanceMethodUnknown); guidance sensors: none;
 //   - operator options: every option off;
-//   - paging-scheme messages: not readable, so they are ignored;
 //   - screen-snap results: logged and dropped.
 // The beeper and the pop-up switch are the program's own: the beeper the application registers
 // (none: silent), the pop-ups from the command line's politeui switch.
@@ -18,14 +16,12 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 
 #include "host/win/WinTypes.h"
 
 class CBeeper;
-class CPagingSchemeMessage;
 
 // ---- Controls state manager ----
 class CControlsRelay {
@@ -69,15 +65,6 @@ bool AllowsPopupMessages();
 void SetProgramBeeper(CBeeper* beeper);
 // `once` plays the pattern a single time whatever its settings.
 void PlayProgramBeep(int pattern, bool once = false);
-
-// ---- Paging-scheme message ----
-struct SPagingSchemeFields {
-  DWORD m_dwSlot = 0;      // paging slot 0 to 2
-  DWORD m_dwSchemeId = 0;  // 0 when the message carries no scheme
-};
-void SetPagingSchemeReader(std::function<std::optional<SPagingSchemeFields>(const CPagingSchemeMessage&)> reader);
-// Nothing while no reader is registered.
-std::optional<SPagingSchemeFields> ReadPagingSchemeFields(const CPagingSchemeMessage& message);
 
 // ---- Screen-snap result ----
 // Publishes the result of a system screen snap: the picture file, its description and whether

@@ -9,8 +9,9 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/MainFrameRemoteRequests.h"
 #include "Kelvor/app/NeighbourServices.h"
-#include "Kelvor/app/PagingSchemeMessageTracker.h"
 #include "Kelvor/machine/Machine.h"
+#include "Kelvor/runscreen/LegendBrushCache.h"
+#include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
 #include "SharedLib/bus/FixedBlockPool.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/log/ProgramLog.h"
@@ -199,6 +200,8 @@ int CKelvorApp::ExitInstance() {
     m_pRegistry.reset();
   }
   DeleteMachine();
+  // Every view that drew a legend has stopped with the modules and the main window.
+  GetLegendBrushCache().Empty();
   if (m_bSocketsStarted) {
     WSACleanup();
     m_bSocketsStarted = false;

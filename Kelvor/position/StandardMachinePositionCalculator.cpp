@@ -132,6 +132,15 @@ void CStandardMachinePositionCalculator::OnTotalStationData(const CQYJSensorData
   OfferToTrigger(record);
 }
 
+void CStandardMachinePositionCalculator::OnTamsoData(const CQYJSensorData& record) {
+  if (record.GetStatus() == eSensorDataAveraged) {
+    m_benchTotalStation = record;
+    return;
+  }
+  OnTotalStationRecord(record);
+  OfferToTrigger(record);
+}
+
 void CStandardMachinePositionCalculator::OnLaserData(int side, const CLiftSensorData& record) {
   if (record.GetStatus() == eSensorDataAveraged) return;
   m_rawLasers[side] = record;
@@ -143,6 +152,7 @@ void CStandardMachinePositionCalculator::OnLaserData(int side, const CLiftSensor
   if (electric && m_masts[side].GetStatus() == eSensorDataNotAtBenchedPosition)
     m_lifts[side].SetStatus(eSensorDataNotBenched);
   OfferToTrigger(record);
+  if (m_links.liftToMast) m_links.liftToMast(side, m_lifts[side]);
 }
 
 void CStandardMachinePositionCalculator::OnMastData(int side, const CTypicalSensorData& record) {
@@ -151,6 +161,7 @@ void CStandardMachinePositionCalculator::OnMastData(int side, const CTypicalSens
     return;
   }
   m_masts[side] = record;
+  if (m_links.otherMast) m_links.otherMast(1 - side, record);
 }
 
 void CStandardMachinePositionCalculator::OnMachinePitchData(const CTypicalSensorData& record) {
@@ -604,7 +615,9 @@ void CStandardMachinePositionCalculator::GatherPositions(DWORD now) {
     m_inputs.dwSecondTime = master.m_dwReceiverTime;
     m_inputs.reference = m_inputs.second = master.m_position;
   } else {
+    // No positioning sensor: the blade is placed about the site origin.
     m_inputs.dwPositionTime = m_inputs.dwSecondTime = now;
+    m_inputs.reference = m_inputs.second = GetZeroCoord();
   }
   m_inputs.bPositionTimeSet = true;
 }
@@ -806,6 +819,8 @@ bool CStandardMachinePositionCalculator::PrepareAttitude(CMachinePositionStatus&
       status.SetSensorStatus(ePosSensorMachinePitch, 53);
     if (m_facts.IsTwoReceivers()) {
       F = {-b.y, b.x, 0};
+    } else if (!m_facts.IsOneReceiver() && !m_facts.IsTotalStation()) {
+      F = {1, 0, 0};  // no positioning sensor: the blade's own frame, facing east
     } else if (travelKnown) {
       // Without a track slope a one-sensor machine drives level along its travel direction; with
       // no travel direction at all it has no attitude (east is no direction of travel).
@@ -923,6 +938,7 @@ void CStandardMachinePositionCalculator::FillRecord(CMachinePosition& position, 
 
   if (m_pLaser && high) {
     m_pLaser->UpdateGeometry(m_inputs.dLaserHeight, m_inputs.second, m_basis.m_x, m_basis.m_y, m_basis.m_z);
+    if (m_links.augmentationCorrection) m_links.augmentationCorrection(m_pLaser->GetCorrection());
     if (!bench) {
       position.LeftPosition.z = m_pLaser->ApplyCorrection(position.LeftPosition.z);
       position.RightPosition.z = m_pLaser->ApplyCorrection(position.RightPosition.z);

@@ -140,6 +140,8 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   // The sensor callbacks the device set binds.
   void OnGNSSData(const CSensorData& record);
   void OnTotalStationData(const CQYJSensorData& record);
+  // The total-station instrument handler's records: kept whatever their status.
+  void OnTamsoData(const CQYJSensorData& record);
   void OnLeftLaserData(const CLiftSensorData& record) { OnLaserData(0, record); }
   void OnRightLaserData(const CLiftSensorData& record) { OnLaserData(1, record); }
   void OnLeftMastData(const CTypicalSensorData& record) { OnMastData(0, record); }
@@ -150,6 +152,17 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   void OnRotationData(const CTypicalSensorData& record);
   // The laser catcher or laser receiver of the laser augmentation.
   void OnLaserCatcherData(const CLiftSensorData& record);
+
+  // What the calculator hands on to device handlers, bound by the device set (side 0 is left):
+  // the two electric masts calibrate as a pair, so each side's record goes on to the other side's
+  // handler (SetOtherMastData); a side's laser lift record goes to its electric mast (SetLiftData);
+  // the laser augmentation's correction goes to the master receiver (SetAugmentationCorrection).
+  struct CHandlerLinks {
+    std::function<void(int toSide, const CSensorData& record)> otherMast;
+    std::function<void(int side, const CLiftSensorData& record)> liftToMast;
+    std::function<void(double correction)> augmentationCorrection;
+  };
+  void SetHandlerLinks(CHandlerLinks links) { m_links = std::move(links); }
 
   virtual void OnMachineGear(int gear);
   virtual void OnTravelDirectionEvent(unsigned uiEvent);
@@ -301,4 +314,5 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   int m_nTravelDirectionState = 2;
   int m_nGear = 7;
   int m_nSensorMode = 0;
+  CHandlerLinks m_links;
 };

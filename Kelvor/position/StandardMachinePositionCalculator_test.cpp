@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "Kelvor/position/testing/ReferenceTable.h"
@@ -112,6 +114,20 @@ TEST_F(StandardCalculatorTest, WithoutATravelDirectionOneReceiverHasNoPosition) 
   CMachinePositionStatus status;
   EXPECT_EQ(calculator->RunCycle(status), nullptr);
   EXPECT_EQ(status.GetSensorStatus(ePosSensorMachineOrientation), 14);  // Not Enough Movement
+}
+
+TEST_F(StandardCalculatorTest, WithoutAPositioningSensorTheBladeSitsAtTheOrigin) {
+  m_machine.m_nMastSensorType = 0;
+  m_machine.m_bHasCrossSlopeSensor = true;
+  m_settings->Set({7, 1, 0, false, 0});
+  auto calculator = Make();
+  calculator->OnCrossSlopeData(Angle(30, 0.02));
+  CMachinePositionStatus status;
+  std::shared_ptr<CMachinePosition> p = calculator->RunCycle(status);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NEAR(p->RightPosition.z - p->LeftPosition.z, 3.0 * std::sin(0.02), 1e-12);
+  EXPECT_NEAR(p->BladeRoll, -0.02, 1e-12);
+  EXPECT_EQ(calculator->GetCycleInputs().fHorizontalSpeed, kNoSpeed);
 }
 
 TEST_F(StandardCalculatorTest, MissingTipsLeaveTheBladeHeadingAbsent) {
@@ -400,6 +416,10 @@ TEST_F(StandardCalculatorTest, LaserAugmentationLiftsTheTipsOntoTheLaserPlane) {
   collaborators.readSettings = [settings] { return settings; };
   collaborators.bReceiverConnected = true;
   calculator->SetLaserAugmentation(std::make_unique<CLaserAugmentationCalculator>(collaborators));
+  double handedOn = kNoValue;
+  CStandardMachinePositionCalculator::CHandlerLinks links;
+  links.augmentationCorrection = [&handedOn](double correction) { handedOn = correction; };
+  calculator->SetHandlerLinks(links);
   calculator->OnMachineGear(1);
   for (int i = 0; i < 40; ++i) {
     calculator->OnLaserCatcherData(CLiftSensorData(48, 0.15, 1.2, eSensorDataValid, GetCurrentTickCount()));
@@ -408,6 +428,7 @@ TEST_F(StandardCalculatorTest, LaserAugmentationLiftsTheTipsOntoTheLaserPlane) {
   const CLaserAugmentationCalculator& laser = *calculator->GetLaserAugmentation();
   EXPECT_EQ(laser.GetState(), CLaserAugmentationCalculator::eCorrecting);
   EXPECT_NEAR(laser.GetCorrection(), 0.05, 1e-9);
+  EXPECT_NEAR(handedOn, 0.05, 1e-9);  // to the master receiver
   const CMachinePosition& p = *calculator->m_vecRecords.back();
   EXPECT_NEAR(p.LeftPosition.z, 48.05, 1e-6);
   EXPECT_NEAR(p.RightPosition.z, 48.05, 1e-6);
@@ -440,7 +461,12 @@ TEST_F(StandardCalculatorTest, TheDiagnosticsSnapshotHoldsTheSensorsTheMachineUs
   auto calculator = Make();
   calculator->OnRotationData(Angle(47, 0.2));
   calculator->OnLeftMastData(Angle(49, 0.4));
+  std::vector<std::pair<int, int>> linked;  // (to side, kind)
+  CStandardMachinePositionCalculator::CHandlerLinks links;
+  links.otherMast = [&linked](int side, const CSensorData& record) { linked.emplace_back(side, record.GetKind()); };
+  calculator->SetHandlerLinks(links);
   calculator->OnRightMastData(Angle(50, 0.5));
+  EXPECT_EQ(linked, (std::vector<std::pair<int, int>>{{0, 50}}));  // the right mast's record to the left
   calculator->OnCrossSlopeData(Angle(30, 0.01));
   std::shared_ptr<CCANSensorDiagnostics> diagnostics = calculator->GetCANSensorDiagnostics();
   ASSERT_NE(diagnostics, nullptr);

@@ -1,5 +1,9 @@
 #include "Kelvor/runscreen/KelvorThreadedGraphicalDisplayWindow.h"
 
+#include "Kelvor/machine/Machine.h"
+#include "Kelvor/runscreen/CircleFitProgressBarArtist.h"
+#include "SharedLib/position/CircleFitProgress.h"
+
 void CKelvorViewPanState::CheckPanReset(const CPanCheckPosition* position) {
   if (!m_bPanned || !position) return;
   if (!position->m_bHighAccuracy && !(m_bLowAccuracyCounts && position->m_bLowAccuracyOrBetter)) return;
@@ -17,4 +21,19 @@ void CKelvorViewPanState::CheckPanReset(const CPanCheckPosition* position) {
     m_panX = kNoPosition;
     m_panY = kNoPosition;
   }
+}
+
+void CKelvorThreadedGraphicalDisplayWindow::OnInitialise() {
+  if (!ShowsCircleFitProgress() || m_pCircleFitProgress) return;
+  m_pCircleFitProgress = new CCircleFitProgressBarArtist(GetCanvas(), nullptr);
+  AddArtist(m_pCircleFitProgress, kForeground);
+}
+
+bool CKelvorThreadedGraphicalDisplayWindow::ShowsCircleFitProgress() const {
+  const std::shared_ptr<const CMachine> machine = GetMachine();
+  return machine && machine->m_bIsExcavator3DSingle;
+}
+
+void CKelvorThreadedGraphicalDisplayWindow::ProcessMessage(std::shared_ptr<const CCircleFitProgress> progress) {
+  if (m_pCircleFitProgress && progress) m_pCircleFitProgress->SetProgress(progress->GetFraction());
 }

@@ -2,9 +2,16 @@
 // The grade program's layer between the threaded graphical display windows and its views (plan
 // view, level view, cross-section and profile views): automatic panning is suspended while the
 // operator has panned by hand, until the machine has moved more than 1 m from where it was on the
-// first display cycle of the suspension (CKelvorViewPanState).
+// first display cycle of the suspension (CKelvorViewPanState); and a single-GNSS 3D excavator
+// shows the progress of its circle fit in a bar of every view (CCircleFitProgressBarArtist).
+
+#include <memory>
 
 #include "Kelvor/runscreen/ThreadedGraphicalDisplayWindow.h"
+#include "SharedLib/threads/SubscribingObject.h"
+
+class CCircleFitProgress;
+class CCircleFitProgressBarArtist;
 
 // The newest machine position kept for the user interface, as the pan check reads it.
 struct CPanCheckPosition {
@@ -42,11 +49,23 @@ class CKelvorViewPanState {
   double m_panY = kNoPosition;
 };
 
-class CKelvorThreadedGraphicalDisplayWindow : public CThreadedGraphicalDisplayWindow {
+// Subscribed to the circle fit's progress while its thread runs; the progress arrives on it.
+class CKelvorThreadedGraphicalDisplayWindow
+    : public CSubscribingObject<MaxRate<CCircleFitProgress>, CThreadedGraphicalDisplayWindow> {
  public:
   CKelvorThreadedGraphicalDisplayWindow(HANDLE startEvent, bool autoPanEnabled, bool lowAccuracyFollow)
-      : CThreadedGraphicalDisplayWindow(startEvent, autoPanEnabled, lowAccuracyFollow),
-        m_panState(true, lowAccuracyFollow) {}
+      : CSubscribingObject(startEvent, autoPanEnabled, lowAccuracyFollow), m_panState(true, lowAccuracyFollow) {}
+
+  // Adds the circle-fit progress bar (foreground) when the machine shows one; a view calls it
+  // from its own OnInitialise before adding its artists.
+  void OnInitialise() override;
+  // Whether the machine is a single-GNSS 3D excavator, whose circle fit the bar shows.
+  virtual bool ShowsCircleFitProgress() const;
+  // Hands the fraction to the bar; ignored without one.
+  void ProcessMessage(std::shared_ptr<const CCircleFitProgress> progress) override;
+  using CSubscribingObject::ProcessMessage;
+  // Null when the machine shows no bar.
+  CCircleFitProgressBarArtist* GetCircleFitProgressArtist() const { return m_pCircleFitProgress; }
 
   // Auto-pan enabled and not suspended by a manual pan.
   bool IsAutoPanAllowed() const override {
@@ -60,4 +79,5 @@ class CKelvorThreadedGraphicalDisplayWindow : public CThreadedGraphicalDisplayWi
 
  private:
   CKelvorViewPanState m_panState;
+  CCircleFitProgressBarArtist* m_pCircleFitProgress = nullptr;  // one of the window's artists
 };

@@ -231,7 +231,14 @@ void CNonThreadedArtist::DrawEdge(CDC& dc, const RECT& rect, UINT edge, UINT fla
 
 void CNonThreadedArtist::DrawRun(CDC& dc, CIntegerPoint* run, int count) {
   m_view.TransformPoints(run, count);
-  DrawPolyline(dc, run, count);
+  // Neighbours that land on one pixel add nothing to the line: dropped, so that dense linework
+  // draws once per pixel. A run that shrinks to one pixel keeps its zero-length segment.
+  int kept = 1;
+  for (int i = 1; i < count; ++i) {
+    if (run[i] != run[kept - 1]) run[kept++] = run[i];
+  }
+  if (kept == 1 && count > 1) kept = 2;
+  DrawPolyline(dc, run, kept);
 }
 
 void CNonThreadedArtist::DrawClippedPolyline(CDC& dc, const CIntegerPoint* points, int count,

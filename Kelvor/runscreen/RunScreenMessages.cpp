@@ -4,9 +4,12 @@
 #include <new>
 
 #include "Kelvor/machine/SystemType.h"
+#include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
+#include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/platform/Beeper.h"
+#include "SharedLib/toolkit/RegisterTimeoutMessage.h"
 
 namespace {
 
@@ -62,3 +65,13 @@ void PublishConfigurationChange(EConfigurationChange event, unsigned int value) 
 }
 
 void PublishBeeperStop() { PublishBeepStop(); }
+
+void PublishRegisterTimeoutMessage(std::shared_ptr<const CRegisterTimeoutMessage> registration) {
+  PublishShared(std::move(registration));
+}
+
+void PublishGuidableLine(std::shared_ptr<const CGuidableLine> line) { PublishShared(std::move(line)); }
+
+void PublishPlanViewDesignEntities(std::shared_ptr<const CPlanViewDesignEntities> entities) {
+  PublishShared(std::move(entities));
+}

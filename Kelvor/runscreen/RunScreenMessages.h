@@ -10,6 +10,10 @@
 #include "SharedLib/bus/SimpleMessage.h"
 #include "host/win/WinTypes.h"
 
+class CGuidableLine;
+class CPlanViewDesignEntities;
+class CRegisterTimeoutMessage;
+
 using CTimeOfOperatorActivityMessage = CTypeTaggedMessage<CTimeOfOperatorActivityTagClass, DWORD>;
 using CToggleAutoManualSwitchStateMessage =
     CTypeTaggedMessage<CToggleAutoManualSwitchStateTagClass, std::pair<BYTE, DWORD>>;
@@ -31,3 +35,10 @@ void PublishConfigurationChangeMessage(std::shared_ptr<const CConfigurationChang
 void PublishConfigurationChange(EConfigurationChange event, unsigned int value);
 // An empty pattern, not locked, with the stop flag set: the beeper falls silent.
 void PublishBeeperStop();
+// Hands the registration to the timeout thread.
+void PublishRegisterTimeoutMessage(std::shared_ptr<const CRegisterTimeoutMessage> registration);
+// The message shares the line with the publisher. An empty line of a kind (CGuidableLine(kind):
+// no elements) withdraws the line of that kind.
+void PublishGuidableLine(std::shared_ptr<const CGuidableLine> line);
+// The plan view's design entities, shared with the publisher.
+void PublishPlanViewDesignEntities(std::shared_ptr<const CPlanViewDesignEntities> entities);

@@ -5,11 +5,20 @@
 #include <vector>
 
 #include "Kelvor/machine/SystemType.h"
+#include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
+#include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
 #include "SharedLib/platform/Beeper.h"
+#include "SharedLib/toolkit/RegisterTimeoutMessage.h"
 
 namespace {
+
+class CNeverDue : public CRegisterTimeoutMessage {
+ public:
+  DWORD GetInterval() const override { return 40; }
+  void OnTimeout() const override {}
+};
 
 class CReceiver : public CQueuedMessageHandler {
  public:
@@ -33,6 +42,16 @@ class CReceiver : public CQueuedMessageHandler {
     }
   }
   void ProcessMessage(std::shared_ptr<const CBeeperMessage> payload) override { m_vecBeeps.push_back(*payload); }
+  void ProcessMessage(std::shared_ptr<const CGuidableLine> payload) override { m_vecLines.push_back(payload); }
+  void ProcessMessage(std::shared_ptr<const CPlanViewDesignEntities> payload) override {
+    m_vecEntities.push_back(payload);
+  }
+  void ProcessMessage(std::shared_ptr<const CRegisterTimeoutMessage> payload) override {
+    m_vecTimeouts.push_back(payload);
+  }
+  std::vector<std::shared_ptr<const CGuidableLine>> m_vecLines;
+  std::vector<std::shared_ptr<const CPlanViewDesignEntities>> m_vecEntities;
+  std::vector<std::shared_ptr<const CRegisterTimeoutMessage>> m_vecTimeouts;
   std::vector<std::vector<int>> m_vecSystemTypes;
   std::vector<std::pair<int, unsigned int>> m_vecConfigurationChanges;
   std::shared_ptr<const CConfigurationChangeMessage> m_pFirstConfigurationChange;
@@ -99,6 +118,38 @@ TEST(RunScreenMessagesTest, PreparedPayloadsAndTheBeeperStopReachEverySubscriber
   for (BYTE step : receiver.m_vecBeeps[0].m_abPattern) {
     EXPECT_EQ(step, 0);
   }
+}
+
+TEST(RunScreenMessagesTest, LinesEntitiesAndTimeoutsArriveSharedAndNothingWithoutAPayload) {
+  CReceiver receiver;
+  SubscribeToMessage<CGuidableLine>(&receiver);
+  SubscribeToMessage<CPlanViewDesignEntities>(&receiver);
+  SubscribeToMessage<CRegisterTimeoutMessage>(&receiver);
+  // The empty line of the offset-line role withdraws that role's line.
+  auto withdrawal = std::make_shared<const CGuidableLine>(3);
+  auto entities = std::make_shared<CPlanViewDesignEntities>();
+  entities->AddPolyline().AppendPoint(1, 2);
+  auto timeout = std::make_shared<const CNeverDue>();
+  PublishGuidableLine(withdrawal);
+  PublishPlanViewDesignEntities(entities);
+  PublishRegisterTimeoutMessage(timeout);
+  PublishGuidableLine(nullptr);
+  PublishPlanViewDesignEntities(nullptr);
+  PublishRegisterTimeoutMessage(nullptr);
+  while (receiver.ProcessNextMessage()) {
+  }
+  UnsubscribeFromMessage<CGuidableLine>(&receiver);
+  UnsubscribeFromMessage<CPlanViewDesignEntities>(&receiver);
+  UnsubscribeFromMessage<CRegisterTimeoutMessage>(&receiver);
+  ASSERT_EQ(receiver.m_vecLines.size(), 1u);
+  EXPECT_EQ(receiver.m_vecLines[0], withdrawal);
+  EXPECT_TRUE(receiver.m_vecLines[0]->IsPlaceholder());
+  EXPECT_EQ(receiver.m_vecLines[0]->GetLineKind(), 3);
+  EXPECT_EQ(receiver.m_vecLines[0]->GetElementCount(), 0);
+  ASSERT_EQ(receiver.m_vecEntities.size(), 1u);
+  EXPECT_EQ(receiver.m_vecEntities[0].get(), entities.get());
+  ASSERT_EQ(receiver.m_vecTimeouts.size(), 1u);
+  EXPECT_EQ(receiver.m_vecTimeouts[0].get(), timeout.get());
 }
 
 }  // namespace

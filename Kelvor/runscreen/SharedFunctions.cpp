@@ -5,6 +5,7 @@
 #include "NavigationEngineLib/entities/ArcEntity.h"
 #include "NavigationEngineLib/entities/LineEntity.h"
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/position/MachinePosition.h"
 
 CPolarCoord::CPolarCoord(double bearing, double distance)
     : m_dBearing(bearing == kNoValue ? kNoValue : WrapAngle(bearing, -kPi)), m_dDistance(distance) {}
@@ -57,6 +58,11 @@ CIntegerPoint GetLineEnd(const CLineEntity& line) {
 
 std::unique_ptr<CGuidableGraphicalEntityList> OffsetCopy(const CGuidableGraphicalEntityList& list, int32_t distance) {
   return std::unique_ptr<CGuidableGraphicalEntityList>(list.BuildOffsetList(distance));
+}
+
+std::shared_ptr<const CCompactorMachinePosition> GetCompactorPosition(
+    const std::shared_ptr<const CMachinePosition>& position) {
+  return std::dynamic_pointer_cast<const CCompactorMachinePosition>(position);
 }
 
 bool IsRawCompactionValueValid(uint16_t value) { return value != 0xFFFF && value != 0xFFFE; }

@@ -1,6 +1,7 @@
 #pragma once
 // Small functions of the run screen that other subsystems call as well: geometry helpers, the
-// raw compaction value test and the stretching of a beep pattern's steps. None keeps state.
+// raw compaction value test, the compactor position and the stretching of a beep pattern's
+// steps. None keeps state.
 
 #include <cstdint>
 #include <memory>
@@ -11,7 +12,9 @@
 #include "host/win/WinTypes.h"
 
 class CArcEntity;
+class CCompactorMachinePosition;
 class CLineEntity;
+class CMachinePosition;
 
 // A bearing (radians, clockwise from world y, north) and a distance.
 class CPolarCoord {
@@ -52,6 +55,9 @@ std::unique_ptr<CGuidableGraphicalEntityList> OffsetCopy(const CGuidableGraphica
 
 // False for the two markers 0xFFFF and 0xFFFE.
 bool IsRawCompactionValueValid(uint16_t value);
+// The same position when it is a compactor's, else empty.
+std::shared_ptr<const CCompactorMachinePosition> GetCompactorPosition(
+    const std::shared_ptr<const CMachinePosition>& position);
 
 // A beep pattern: up to 8 steps of 8 on/off bits, and whether it may be changed.
 struct CBeepPatternRecord {

@@ -9,6 +9,7 @@
 #include "NavigationEngineLib/entities/LineEntity.h"
 #include "NavigationEngineLib/testing/HeldEntity.h"
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/position/MachinePosition.h"
 
 namespace {
 
@@ -39,6 +40,11 @@ TEST(SharedFunctionsTest, PolarCoordinatesWrapTheBearingAndKeepTheMarker) {
   EXPECT_TRUE(IsRawCompactionValueValid(0xFFFD));
   EXPECT_FALSE(IsRawCompactionValueValid(0xFFFE));
   EXPECT_FALSE(IsRawCompactionValueValid(0xFFFF));
+
+  const std::shared_ptr<const CMachinePosition> compactor = std::make_shared<CCompactorMachinePosition>(5);
+  EXPECT_EQ(GetCompactorPosition(compactor).get(), compactor.get());
+  EXPECT_EQ(GetCompactorPosition(std::make_shared<CMachinePosition>(5)), nullptr);
+  EXPECT_EQ(GetCompactorPosition(nullptr), nullptr);
 }
 
 TEST(SharedFunctionsTest, TransformPolygonMapsLocalPointsAlongTheAxis) {

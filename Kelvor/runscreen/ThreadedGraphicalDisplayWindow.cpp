@@ -162,27 +162,45 @@ void CThreadedGraphicalDisplayWindow::Describe(std::string* text) {
 }
 
 void CThreadedGraphicalDisplayWindow::OnWindowRectChanged() {
-  m_rcCanvas = GetSizeRect();
-  if (!m_pCanvas) return;
-  m_pCanvas->Resize(m_rcCanvas);
-  m_viewport.SetScreenRect(m_rcCanvas);
-  if (!m_requestedView.empty) SetView(m_requestedView);
+  CRect canvas;
+  {
+    // Paint and Describe read the canvas rectangle under this lock, on the UI thread.
+    std::lock_guard<CCriticalSection> guard(*GetSharedLock());
+    m_rcCanvas = GetSizeRect();
+    canvas = m_rcCanvas;
+    if (!m_pCanvas) return;
+    m_pCanvas->Resize(canvas);
+  }
+  ApplyScreenRect(canvas);
 }
 
 void CThreadedGraphicalDisplayWindow::OnScreenWindowMessage(HDC dc, const CRect& rect) {
-  m_controlDC.Detach();
-  if (dc != nullptr) {
-    m_controlDC.Attach(dc);
-    m_bAttachedToControl = true;
-    m_rcCanvas = rect;
-  } else {
-    m_bAttachedToControl = false;
-    m_rcCanvas = GetSizeRect();
+  CRect canvas;
+  {
+    // The UI thread may be blitting into the old target (Paint): it is swapped under the lock
+    // that Paint holds.
+    std::lock_guard<CCriticalSection> guard(*GetSharedLock());
+    m_controlDC.Detach();
+    if (dc != nullptr) {
+      m_controlDC.Attach(dc);
+      m_bAttachedToControl = true;
+      m_rcCanvas = rect;
+    } else {
+      m_bAttachedToControl = false;
+      m_rcCanvas = GetSizeRect();
+    }
+    canvas = m_rcCanvas;
+    if (!m_pCanvas) return;
+    m_pCanvas->SetTarget(GetTargetDC());
+    m_pCanvas->Resize(canvas);
   }
-  if (!m_pCanvas) return;
-  m_pCanvas->SetTarget(GetTargetDC());
-  m_pCanvas->Resize(m_rcCanvas);
-  m_viewport.SetScreenRect(CRect(0, 0, m_rcCanvas.Width(), m_rcCanvas.Height()));
+  ApplyScreenRect(canvas);
+}
+
+void CThreadedGraphicalDisplayWindow::ApplyScreenRect(const CRect& canvas) {
+  // The view lock is re-entrant: SetView takes it again.
+  std::lock_guard<CCriticalSection> guard(m_viewLock);
+  m_viewport.SetScreenRect(CRect(0, 0, canvas.Width(), canvas.Height()));
   if (!m_requestedView.empty) SetView(m_requestedView);
 }
 

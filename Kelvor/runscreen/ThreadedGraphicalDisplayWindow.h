@@ -141,13 +141,17 @@ class CThreadedGraphicalDisplayWindow : public CThreadedDisplayWindow {
   CDC* GetTargetDC();
   // The visible rectangle moved so that its centre is the point.
   CIntegerRect CentredVisibleRect(const CIntegerPoint& centre) const;
+  // The viewport takes the canvas's size and the requested view is applied again.
+  void ApplyScreenRect(const CRect& canvas);
 
   mutable CCriticalSection m_viewLock;
   std::vector<CNonThreadedArtist*> m_vecArtists;
   CIntegerRect m_requestedView;
   CIntegerSpace m_space;
   CViewportTransform m_viewport;
-  CDC m_controlDC;  // the dialog control's device context while attached (not owned)
+  // The dialog control's device context while attached (not owned); it, the attached flag and
+  // the canvas rectangle change under the managed window's lock, which Paint holds.
+  CDC m_controlDC;
   std::unique_ptr<CCanvasUnion> m_pCanvas;
   std::string m_strStatusText;  // under the managed window's lock
   int m_nStatusMode = kStatusPicture;

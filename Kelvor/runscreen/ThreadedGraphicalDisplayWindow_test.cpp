@@ -231,7 +231,8 @@ TEST_F(ThreadedWindowTest, AttachingToADialogControlAndBackReappliesTheView) {
   EXPECT_EQ(m_pView->GetViewport().GetUnitsPerPixel(), 1000);
 }
 
-// The UI thread paints and describes while the view's thread changes its status and draws.
+// The UI thread paints and describes while the view's thread changes its status, draws and
+// moves between a dialog control and its own window.
 TEST_F(ThreadedWindowTest, TheUIThreadPaintsAndDescribesWhileTheViewDraws) {
   std::atomic<bool> stop{false};
   std::thread ui([&] {
@@ -245,6 +246,8 @@ TEST_F(ThreadedWindowTest, TheUIThreadPaintsAndDescribesWhileTheViewDraws) {
   for (int i = 0; i < 300; ++i) {
     m_pView->SetStatusMode(2 + i % 2);
     m_pView->RedrawIfRequired();
+    if (i % 3 == 0) m_pView->OnScreenWindowMessage(m_hControl, CRect(40, 20, 280, 156));
+    if (i % 3 == 1) m_pView->OnScreenWindowMessage(nullptr, CRect());
   }
   stop = true;
   ui.join();

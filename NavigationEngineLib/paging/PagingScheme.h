@@ -8,6 +8,7 @@
 // count between the design that made it and the paging manager; the grid is fixed after
 // construction, and only the paging manager's thread opens and closes the container.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -39,7 +40,11 @@ class CPagingScheme {
   // clockwise from grid north, or 1e308.
   virtual void CollectWantedKeys(const CPageKey& current, double x, double y, double heading,
                                  std::set<CPageKey>& keys) const = 0;
-  virtual std::shared_ptr<CPagedEntry> CreateLoadEntry(const CPageKey& key, bool stop, bool flag) = 0;
+  // The key's data in a load entry, its result code set (0 loaded, 1 no data, 2 and above
+  // failures); null when it cannot be made yet (the paging manager tries again). `stop` is the
+  // paging thread's stop request, polled while the data is read.
+  virtual std::shared_ptr<CPagedEntry> CreateLoadEntry(const CPageKey& key, const std::atomic<bool>& stop,
+                                                       bool verbose) = 0;
   virtual std::shared_ptr<CPagedEntry> CreateUnloadEntry(const CPageKey& key) = 0;
   // Null when memory runs out.
   virtual std::shared_ptr<CPagedEntry> CreateUnloadAllEntry();

@@ -16,7 +16,9 @@ class CTestScheme : public CGriddedPagingScheme {
   CTestScheme(int32_t originX, int32_t originY, int32_t size, int ring)
       : CGriddedPagingScheme(originX, originY, size, "\\none.zjw", ring, nullptr) {}
   uint32_t GetEntryTag() const override { return 77; }
-  std::shared_ptr<CPagedEntry> CreateLoadEntry(const CPageKey&, bool, bool) override { return nullptr; }
+  std::shared_ptr<CPagedEntry> CreateLoadEntry(const CPageKey&, const std::atomic<bool>&, bool) override {
+    return nullptr;
+  }
   std::shared_ptr<CPagedEntry> CreateUnloadEntry(const CPageKey&) override { return nullptr; }
   CSimpleStream* OpenBoundaryStream(uint16_t) override { return nullptr; }
   bool HasBoundary() const override { return false; }

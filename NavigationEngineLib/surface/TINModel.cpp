@@ -34,13 +34,6 @@ unsigned Identity(const void* pointer) { return static_cast<unsigned>(reinterpre
 
 }  // namespace
 
-ESideOfEdge CLineSegment::SideOfEdge(double x, double y) const {
-  const double d = (m_pB->y - m_pA->y) * (x - m_pA->x) - (y - m_pA->y) * (m_pB->x - m_pA->x);
-  if (d < 0) return eSideLeft;
-  if (d > 0) return eSideRight;
-  return eSideOnLine;
-}
-
 bool CLineSegment::IntersectSegments(double s0x, double s0y, double s1x, double s1y, EIntersectMode mode, double& x,
                                      double& y, double& u, double& t) const {
   const double rx = m_pB->x - m_pA->x;
@@ -51,8 +44,19 @@ bool CLineSegment::IntersectSegments(double s0x, double s0y, double s1x, double 
   if (std::fabs(e) < 1e-10) return false;
   const double qx = s0x - m_pA->x;
   const double qy = s0y - m_pA->y;
-  t = (qx * sy - qy * sx) / e;
-  u = (qx * ry - qy * rx) / e;
+  const double tn = qx * sy - qy * sx;
+  const double un = qx * ry - qy * rx;
+  if (mode != eIntersectLines) {
+    // Crossings far outside the range are refused before dividing: a margin of 1e-9 lies well
+    // beyond the rounding of the quotients, so only what the exact test below refuses goes here.
+    const double scale = e > 0 ? e : -e;
+    const double tq = e > 0 ? tn : -tn;
+    const double uq = e > 0 ? un : -un;
+    if (tq < -1e-9 * scale || tq > (1 + 1e-9) * scale || uq < -1e-9 * scale) return false;
+    if (mode == eIntersectWithinBoth && uq > (1 + 1e-9) * scale) return false;
+  }
+  t = tn / e;
+  u = un / e;
   if (mode == eIntersectWithinBoth && !(InRange(t) && InRange(u))) return false;
   if (mode == eIntersectForwardOfStart && !(InRange(t) && u >= kRangeLow)) return false;
   if (mode != eIntersectLines) t = std::clamp(t, 0.0, 1.0);
@@ -113,6 +117,11 @@ void CTINModel::SetVertices(std::unique_ptr<CChunkedArray<C3DCoord>> vertices) {
   m_pVertices = std::move(vertices);
   m_pEdgeIndex = std::make_unique<CQuadTreeContainer<CTriangleEdge>>(GetIndexExtents());
   m_bIndexCurrent = false;
+}
+
+CSpatialContainer<CTriangleEdge>* CTINModel::GetEdgeIndex() const {
+  EnsureEdgeIndex();
+  return m_pEdgeIndex.get();
 }
 
 CTINTriangle* CTINModel::AddTriangle(const C3DCoord* v0, const C3DCoord* v1, const C3DCoord* v2) {
@@ -209,16 +218,15 @@ CTINTriangle* CTINModel::GetRandomTriangle(uint32_t random) const {
 
 size_t CTINModel::CountEdgeTriangles() const {
   size_t count = 0;
-  for (size_t i = 0; i < m_triangles.GetCount(); ++i) {
-    const CTINTriangle& triangle = m_triangles[i];
-    if (triangle.m_apEdges[2] != nullptr && triangle.IsEdgeTriangle()) ++count;
+  for (size_t i = 0; i < GetTriangleCount(); ++i) {
+    const CTINTriangle* triangle = GetTriangle(i);
+    if (triangle != nullptr && triangle->IsEdgeTriangle()) ++count;
   }
   return count;
 }
 
 void CTINModel::CollectBoundaryEdges(std::vector<CTriangleEdge*>& edges) const {
-  EnsureEdgeIndex();
-  std::unique_ptr<CSpatialIterator<CTriangleEdge>> it(m_pEdgeIndex->Query(GetIndexExtents()));
+  std::unique_ptr<CSpatialIterator<CTriangleEdge>> it(GetEdgeIndex()->Query(GetIndexExtents()));
   CTriangleEdge* edge = nullptr;
   while (it->Next(edge)) edges.push_back(edge);
 }
@@ -245,17 +253,18 @@ CSurfaceCrossing CTINModel::FindExitEdge(const CTINTriangle* triangle, double s0
 
 CSurfaceCrossing CTINModel::FindBoundaryCrossing(double s0x, double s0y, double s1x, double s1y,
                                                  const CTriangleEdge* excluded) const {
-  EnsureEdgeIndex();
   const CWorldRect box = CWorldRect::FromCorners(s0x, s0y, s1x, s1y);
   CSurfaceCrossing best;
   size_t crossings = 0;
   bool touchesVertex = false;
   const C3DCoord s0{s0x, s0y, 0}, s1{s1x, s1y, 0};
   const CLineSegment segment{&s0, &s1};
-  std::unique_ptr<CSpatialIterator<CTriangleEdge>> it(m_pEdgeIndex->Query(box));
+  std::unique_ptr<CSpatialIterator<CTriangleEdge>> it(GetEdgeIndex()->Query(box));
   CTriangleEdge* edge = nullptr;
   while (it->Next(edge)) {
     if (edge == excluded || !edge->GetBoundingBox().Intersects(box)) continue;
+    // An edge whose triangle cannot be entered leads nowhere.
+    if (edge->m_pFirst == nullptr || !edge->m_pFirst->IsComplete()) continue;
     double x, y, u, t;
     if (!edge->IntersectSegments(s0x, s0y, s1x, s1y, eIntersectWithinBoth, x, y, u, t)) continue;
     // Parity by the half-open rule: an edge counts when exactly one of its ends lies left of the
@@ -303,6 +312,8 @@ CTINTriangle* CTINModel::Walk(CTINDesignLocationHandle& handle, double worldX, d
     handle.m_pCurrent = triangle;
     handle.m_bNormalValid = false;
   };
+  // Triangles of a whole model all have one owner; only paged tiles cross to another.
+  const bool paged = IsPaged();
   const size_t limit = GetWalkStepLimit();
   size_t totalSteps = 0;
   unsigned count = 0;
@@ -329,6 +340,7 @@ CTINTriangle* CTINModel::Walk(CTINDesignLocationHandle& handle, double worldX, d
         }
         if (count % 16 == 0) remembered = handle.m_pCurrent;
         CTINTriangle* neighbour = exit.m_pEdge->GetOther(handle.m_pCurrent);
+        if (neighbour != nullptr && !neighbour->IsComplete()) neighbour = nullptr;
         lastExit = exit.m_pEdge;
         if (neighbour == nullptr && handle.m_pCurrent->ContainsPoint(tx, ty)) {
           exit.m_pEdge = nullptr;  // the target lies on the outline of this triangle
@@ -341,12 +353,18 @@ CTINTriangle* CTINModel::Walk(CTINDesignLocationHandle& handle, double worldX, d
           break;
         }
         const CTriangleEdge* entry = exit.m_pEdge;
-        if (neighbour->GetOwner() != handle.m_pCurrent->GetOwner()) {
+        if (paged && neighbour->GetOwner() != handle.m_pCurrent->GetOwner()) {
           entry = FindCommonEdgeFromNeighbour(handle.m_pCurrent, neighbour);
           if (entry == nullptr) {
             LogWorldPoint("TINModel - Walk - Handle point(%.15lg,%.15lg)", handle.m_dLastX, handle.m_dLastY);
             WriteTraceIfEnabled(Trace(eTraceError), "TINModel - Walk - End point(%.15lg,%.15lg,%.15lg)", worldX, worldY,
                                 worldZ);
+          }
+          if (!neighbour->IsComplete()) {  // the copy reached has lost an edge: leave here
+            px = exit.m_dX;
+            py = exit.m_dY;
+            leftSurface = true;
+            break;
           }
         }
         setCurrent(neighbour);
@@ -440,7 +458,7 @@ void CTINModel::DesignElevations(const CTINTriangle* start, double startX, doubl
     }
     points.push_back({exit.m_dX + m_dOriginX, exit.m_dY + m_dOriginY, exit.m_pEdge->HeightAlongEdge(exit.m_dT)});
     CTINTriangle* neighbour = exit.m_pEdge->GetOther(current);
-    if (neighbour == nullptr) return;
+    if (neighbour == nullptr || !neighbour->IsComplete()) return;
     excluded = exit.m_pEdge;
     if (neighbour->GetOwner() != current->GetOwner()) {
       excluded = FindCommonEdgeFromNeighbour(current, neighbour);
@@ -451,6 +469,7 @@ void CTINModel::DesignElevations(const CTINTriangle* start, double startX, doubl
                             endY);
         return;
       }
+      if (!neighbour->IsComplete()) return;
     }
     current = neighbour;
   }
@@ -484,7 +503,7 @@ CTriangleEdge* CTINModel::FindCommonEdgeFromNeighbour(const CTINTriangle* triang
   }
   neighbour = n;
   for (CTriangleEdge* edge : n->m_apEdges)
-    if (edge->GetOther(n) == t) return edge;
+    if (edge != nullptr && edge->GetOther(n) == t) return edge;
   return nullptr;
 }
 

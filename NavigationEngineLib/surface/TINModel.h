@@ -41,7 +41,13 @@ struct CLineSegment {
   const C3DCoord* m_pA = nullptr;
   const C3DCoord* m_pB = nullptr;
 
-  ESideOfEdge SideOfEdge(double x, double y) const;
+  // Inline: the walk's containment tests call it three times a triangle.
+  ESideOfEdge SideOfEdge(double x, double y) const {
+    const double d = (m_pB->y - m_pA->y) * (x - m_pA->x) - (y - m_pA->y) * (m_pB->x - m_pA->x);
+    if (d < 0) return eSideLeft;
+    if (d > 0) return eSideRight;
+    return eSideOnLine;
+  }
   // The crossing of this segment A -> B (parameter t) with s0 -> s1 (parameter u); false when
   // the two are parallel (|cross product| < 1e-10) or the mode's range test fails. In modes 0
   // and 1 t is clamped to [0, 1] and the point is A + t (B - A).
@@ -95,6 +101,8 @@ class CTINTriangle {
   C3DCoord GetInteriorPoint() const;
   // Whether any edge has no second triangle.
   bool IsEdgeTriangle() const;
+  // Whether all three edges are there; a triangle without them is never entered.
+  bool IsComplete() const { return m_apEdges[0] != nullptr && m_apEdges[1] != nullptr && m_apEdges[2] != nullptr; }
 
   CTriangleEdge* m_apEdges[3] = {nullptr, nullptr, nullptr};  // V0->V1, V1->V2, V2->V0
 };
@@ -131,8 +139,8 @@ class CTINModel {
   const CWorldRect& GetExtents() const { return m_extents; }
   bool IsValid() const { return m_bValid; }
 
-  // Takes the vertices (local) and builds the edge index over the extents minus the origin,
-  // grown by 1 m on every side. Call after SetOrigin and SetExtents.
+  // Takes the vertices (local); the edge index is built over the extents minus the origin, grown
+  // by 1 m on every side. Call after SetOrigin and SetExtents.
   void SetVertices(std::unique_ptr<CChunkedArray<C3DCoord>> vertices);
   const CChunkedArray<C3DCoord>* GetVertices() const { return m_pVertices.get(); }
   // Adds the triangle V0, V1, V2 (clockwise, vertices of this model) and matches its sides with
@@ -141,9 +149,10 @@ class CTINModel {
   // Ends building: the edge index takes the boundary edges and the build-time edge map goes.
   void FinishTriangles() const;
 
-  size_t GetTriangleCount() const { return m_triangles.GetCount(); }
-  size_t GetEdgeCount() const { return m_edges.GetCount(); }
-  CTINTriangle* GetTriangle(size_t index) const;
+  virtual size_t GetTriangleCount() const { return m_triangles.GetCount(); }
+  virtual size_t GetEdgeCount() const { return m_edges.GetCount(); }
+  // Null for a triangle that is not complete.
+  virtual CTINTriangle* GetTriangle(size_t index) const;
   CTINTriangle* GetFirstTriangle() const { return GetTriangle(0); }
   // The triangle at (random mod count); null for a model without triangles.
   CTINTriangle* GetRandomTriangle(uint32_t random) const;
@@ -180,6 +189,12 @@ class CTINModel {
   size_t GetWalkStepLimit() const { return 2 * GetTriangleCount() + 64; }
 
  protected:
+  // The edges with one triangle, searched by the walk's boundary crossings.
+  virtual CSpatialContainer<CTriangleEdge>* GetEdgeIndex() const;
+  // Takes the vertices without any edge index (paged tiles keep their own).
+  void AdoptVertices(std::unique_ptr<CChunkedArray<C3DCoord>> vertices) { m_pVertices = std::move(vertices); }
+  void SetValid(bool valid) { m_bValid = valid; }
+
   double m_dTileOriginX = 0;
   double m_dTileOriginY = 0;
 

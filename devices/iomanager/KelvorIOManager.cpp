@@ -69,6 +69,7 @@ void CKelvorIOManager::Start() {
   m_pCalculator.reset();
   while (!m_vecDeviceHandlers.empty()) m_vecDeviceHandlers.pop_back();
   m_vecDeviceHandlers.push_back(std::make_unique<CKelvorFerncrestDeviceHandler>(m_pControlBox->GetStack()));
+  RunDeviceSetUp();
   inner_manager::PublishDevicesBuilt();
   m_strPositionCalculator = PositionCalculatorFor(m_nMachineType);
   m_pCalculator.reset();

@@ -16,6 +16,7 @@
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/canlog/CANLogReader.h"
+#include "devices/controlbox/FerncrestDeviceHandler.h"
 #include "devices/firmware/AutomaticControlInhibit.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/testing/MemoryCANPort.h"
@@ -191,6 +192,26 @@ TEST_F(KelvorIOManagerTest, StopDowngradesTheControlsAndDeletesEverythingItMade)
   manager->Stop();
   EXPECT_EQ(manager->GetDeviceHandlerCount(), 0u);
   EXPECT_EQ(manager->GetControlsStateManager(), nullptr);
+}
+
+TEST_F(KelvorIOManagerTest, TheProgramsDeviceSetUpAddsItsHandlersAtEachStartBeforeTheDevicesAreAnnounced) {
+  auto manager = Make();
+  CPublishedMessages<CConfigurationChange> changes;
+  size_t publishedAtSetUp = 0;
+  manager->SetDeviceSetUp([&](CInnerManager& inner) {
+    publishedAtSetUp = changes.Messages().size();
+    inner.GetDeviceHandlers().push_back(
+        std::make_unique<CKelvorFerncrestDeviceHandler>(inner.GetControlBoxHandler()->GetStack()));
+  });
+  for (int build = 0; build < 2; ++build) {
+    const size_t publishedBefore = changes.Messages().size();
+    manager->Start();
+    EXPECT_EQ(manager->GetDeviceHandlerCount(), 2u);  // its own link handler and the one added
+    EXPECT_EQ(publishedAtSetUp, publishedBefore);     // the devices-built change comes after
+    EXPECT_GT(changes.Messages().size(), publishedBefore);
+    manager->Stop();
+    EXPECT_EQ(manager->GetDeviceHandlerCount(), 0u);
+  }
 }
 
 class KelvorIOManagerSnapshotTest : public KelvorIOManagerTest {

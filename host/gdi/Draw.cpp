@@ -218,10 +218,15 @@ void OutlinePoints(CDrawScope& scope, const POINT* pts, int n, bool closed) {
       false, nullptr, &pen, false);
 }
 
-std::vector<POINT> ToSurface(CDrawScope& scope, const POINT* pts, int n) {
-  std::vector<POINT> out(static_cast<size_t>(n));
+void ToSurface(CDrawScope& scope, const POINT* pts, int n, std::vector<POINT>& out) {
+  out.resize(static_cast<size_t>(n));
   int ox = scope.Dc().OffsetX(), oy = scope.Dc().OffsetY();
   for (int i = 0; i < n; ++i) out[static_cast<size_t>(i)] = POINT{pts[i].x + ox, pts[i].y + oy};
+}
+
+std::vector<POINT> ToSurface(CDrawScope& scope, const POINT* pts, int n) {
+  std::vector<POINT> out;
+  ToSurface(scope, pts, n, out);
   return out;
 }
 
@@ -302,8 +307,10 @@ BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
   }
   CDrawScope scope(hdc);
   if (!scope.IsValid()) return LookupDc(hdc) ? TRUE : FALSE;
-  auto s = ToSurface(scope, apt, cpt);
-  OutlinePoints(scope, s.data(), cpt, false);
+  // One buffer per thread, kept: views draw long polylines in many runs every frame.
+  thread_local std::vector<POINT> surface;
+  ToSurface(scope, apt, cpt, surface);
+  OutlinePoints(scope, surface.data(), cpt, false);
   return TRUE;
 }
 

@@ -128,6 +128,17 @@ void SetSettingsAccessorHooks(CSettingsAccessorHooks hooks) {
 
 CKelvorRegKey* GetRoadingEngineRegKey() { return Section(&CRegistry::GetRoadingEngineRegKey); }
 
+CKelvorRegKey* GetLastDesignRegKey() { return LastDesign(); }
+CKelvorRegKey* GetNavigationRegKey() { return Navigation(); }
+CKelvorRegKey* GetPlanViewRegKey() { return Section(&CRegistry::GetPlanViewRegKey); }
+CKelvorRegKey* GetDimensionsRegKey() { return Dimensions(); }
+CKelvorRegKey* GetGuidanceSettingsRegKey() { return OnlineGuidance(); }
+CKelvorRegKey* GetLineSelectionRegKey() { return OnlineGuidance(); }
+CKelvorRegKey* GetLightbarRegKey() { return Section(&CRegistry::GetMachineApplicationRegKey); }
+CKelvorRegKey* GetCoverageRegKey() { return Coverage(); }
+CKelvorRegKey* GetLaserRegKey() { return Section(&CRegistry::GetLasersRegKey); }
+CKelvorRegKey* GetLaserReceiverSection() { return Section(&CRegistry::GetLaserReceiverRegKey); }
+
 void SetLineSelection(double x, double y, bool invert, BYTE origin, ULONGLONG pageKey) {
   CKelvorRegKey* key = OnlineGuidance();
   if (!key) return;
@@ -463,6 +474,14 @@ BYTE CycleBladeFocus() {
   using Change = CSimpleMessage<EConfigurationChange, unsigned int>;
   (new CMessage<Change>(MakePooled<Change>(Change{static_cast<EConfigurationChange>(0), 0u})))->Publish();
   return next;
+}
+
+std::string GetBladeFocusLabel(const std::function<UINT(UINT)>& brandStringId) {
+  constexpr UINT kBladeText = 1185, kLeftText = 20308, kRightText = 20309, kCenterText = 4295;
+  CKelvorRegKey* key = Navigation();
+  const BYTE focus = key ? key->GetByte(regid::Navigation::BladeFocus) : 0;
+  const UINT side = focus == 1 ? kRightText : focus == 2 ? kCenterText : kLeftText;
+  return LoadResourceString(brandStringId ? brandStringId(kBladeText) : kBladeText) + LoadResourceString(side);
 }
 
 double GetMachineDimension(const CRegEntryID& id) {

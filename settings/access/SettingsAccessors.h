@@ -54,6 +54,19 @@ void SetSettingsAccessorHooks(CSettingsAccessorHooks hooks);
 
 CKelvorRegKey* GetRoadingEngineRegKey();
 
+// The key objects of the sections that the run screen, the views and their dialogs read; null
+// without a registry object or while the section is not built.
+CKelvorRegKey* GetLastDesignRegKey();        // Common\LastDesign: saved view windows, design choice
+CKelvorRegKey* GetNavigationRegKey();        // Common\Navigation: "LAGuidance" and the like
+CKelvorRegKey* GetPlanViewRegKey();          // Common\PlanView
+CKelvorRegKey* GetDimensionsRegKey();        // Machine\Dimensions
+CKelvorRegKey* GetGuidanceSettingsRegKey();  // online guidance: HOffset, LineSelectX, AutoSelect...
+CKelvorRegKey* GetLineSelectionRegKey();     // online guidance: ElementID, HOffset, LineSelectX/Y
+CKelvorRegKey* GetLightbarRegKey();          // the machine application's lightbar inversions
+CKelvorRegKey* GetCoverageRegKey();          // Common\Coverage
+CKelvorRegKey* GetLaserRegKey();             // Common\Lasers: UsedForGuidance, transmitter position
+CKelvorRegKey* GetLaserReceiverSection();    // the machine's laser receiver: "LaserReceiverHeight"
+
 void SetLineSelection(double x, double y, bool invert, BYTE origin, ULONGLONG pageKey);
 void GetLineSelection(double* x, double* y, bool* invert, BYTE* origin, ULONGLONG* pageKey);
 void Set3DLineSelection(double x, double y, bool invert, ULONGLONG pageKey);
@@ -105,6 +118,10 @@ std::string GetDesignFolderName(bool useLastDesignFile);
 std::string FormatDistanceText(double value, bool withUnit);
 std::string GetHOffsetText();
 BYTE CycleBladeFocus();
+// The blade focus soft-key label: string 1185 "Blade:\n" (its id mapped through brandStringId
+// when one is given) and string 20308 "Left", 20309 "Right" or 4295 "Center" by the "BladeFocus"
+// byte (1 Right, 2 Center, any other value Left).
+std::string GetBladeFocusLabel(const std::function<UINT(UINT)>& brandStringId = nullptr);
 double GetMachineDimension(const CRegEntryID& id);
 
 // "name:yyyymmddhhmmss:size|" for each plain file of the folder that holds the design file, text

@@ -6,10 +6,13 @@
 
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/ui/testing/StringResources.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/registry/Registry.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/access/SettingsNeighbours.h"
+#include "settings/schema/MachineSections.h"
+#include "settings/schema/SensorSections.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 namespace {
@@ -187,6 +190,46 @@ TEST_F(SettingsAccessors, BladeFocusCycles) {
     EXPECT_EQ(CycleBladeFocus(), c.to) << int(c.from);
     EXPECT_EQ(navigation->GetByte(regid::Navigation::BladeFocus), c.to);
   }
+}
+
+TEST_F(SettingsAccessors, BladeFocusLabelNamesTheSideAfterTheBrandsBladeText) {
+  host::SetCurrentResourceModule(ui::testing::MakeStringModule(
+      {{1185, "Blade:\n"}, {20308, "Left"}, {20309, "Right"}, {4295, "Center"}, {7001, "Edge:\n"}}));
+  CKelvorRegKey* navigation = m_pRegistry->GetNavigationRegKey();
+  const std::pair<BYTE, const char*> cases[] = {
+      {0, "Blade:\nLeft"}, {1, "Blade:\nRight"}, {2, "Blade:\nCenter"}, {9, "Blade:\nLeft"}};
+  for (const auto& [focus, label] : cases) {
+    // Written past the entry, which would refuse 9.
+    WriteRegistryBinary1(GetProgramRootKeyPath() + "Common\\Navigation", "BladeFocus", focus);
+    navigation->FindEntry(regid::Navigation::BladeFocus)->MarkNotLoaded();
+    EXPECT_EQ(GetBladeFocusLabel(), label) << int(focus);
+  }
+  // Only the blade text goes through the brand's substitution.
+  EXPECT_EQ(GetBladeFocusLabel([](UINT id) { return id == 1185 ? 7001u : id; }), "Edge:\nLeft");
+  host::SetCurrentResourceModule(nullptr);
+}
+
+TEST_F(SettingsAccessors, TheSectionKeysAreTheRegistrysSections) {
+  const std::pair<CKelvorRegKey*, CKelvorRegKey*> cases[] = {
+      {GetLastDesignRegKey(), m_pRegistry->GetLastDesignRegKey()},
+      {GetNavigationRegKey(), m_pRegistry->GetNavigationRegKey()},
+      {GetPlanViewRegKey(), m_pRegistry->GetPlanViewRegKey()},
+      {GetDimensionsRegKey(), m_pRegistry->GetDimensionsRegKey()},
+      {GetGuidanceSettingsRegKey(), m_pRegistry->GetOnlineGuidanceRegKey()},
+      {GetLineSelectionRegKey(), m_pRegistry->GetOnlineGuidanceRegKey()},
+      {GetLightbarRegKey(), m_pRegistry->GetMachineApplicationRegKey()},
+      {GetCoverageRegKey(), m_pRegistry->GetCoverageRegKey()},
+      {GetLaserRegKey(), m_pRegistry->GetLasersRegKey()},
+      {GetLaserReceiverSection(), m_pRegistry->GetLaserReceiverRegKey()},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_NE(cases[i].first, nullptr) << i;
+    EXPECT_EQ(cases[i].first, cases[i].second) << i;
+  }
+  EXPECT_NE(GetLightbarRegKey()->FindEntry(regid::MachineApplication::ForwardBackInverted), nullptr);
+  EXPECT_NE(GetLaserReceiverSection()->FindEntry(regid::LaserReceiver::LaserReceiverHeight), nullptr);
+  SetApplicationRegistry(nullptr);
+  EXPECT_EQ(GetLaserRegKey(), nullptr);
 }
 
 TEST_F(SettingsAccessors, InfoScreenLinesOutsideTheScreenAreRefused) {

@@ -2,13 +2,16 @@
 """Writes the TIN fixtures of the surface tests: Delaunay triangulations (scipy.spatial) of random
 points, as TIN files in every combination of coordinate, value, vertex-number and
 triangle-number size, with some triangles listed counter-clockwise and two zero-width triangles
-added, and a targets file whose triangle for each random target scipy finds on its own.
+added, and a targets file whose triangle for each random target scipy finds on its own; then the
+surface tiles of two of them, 100 m a tile, cut by tools/cut-tin-tiles into tiles-convex/ and
+tiles-hole/.
 
 Run with Debian's python3 (python3-scipy): /usr/bin/python3 make-fixtures.py
 """
 import itertools
 import os
 import struct
+import subprocess
 
 import numpy as np
 from scipy.spatial import Delaunay
@@ -112,6 +115,10 @@ def main():
     xy, z, tri, keep = surface(400, 3, hole=True)
     write_tin(os.path.join(HERE, "delaunay-hole.tin"), xy, z, tri, keep, 8, 8, 4, 4, 0)
     write_targets(os.path.join(HERE, "delaunay-hole.targets"), xy, tri, keep, 4)
+    cutter = os.path.join(HERE, "..", "..", "tools", "cut-tin-tiles")
+    for tin, folder, surface_id in (("delaunay-c8-v8-n4-t4.tin", "tiles-convex", 0), ("delaunay-hole.tin", "tiles-hole", 2)):
+        subprocess.run([cutter, os.path.join(HERE, tin), os.path.join(HERE, folder), "--cell", "100",
+                        "--surface", str(surface_id)], check=True)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,74 @@
+#include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "NavigationEngineLib/paging/PagingScheme.h"
+#include "NavigationEngineLib/paging/PagingSchemeMessage.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/MessageBus.h"
+
+namespace {
+
+class CNoPagesScheme : public CGriddedPagingScheme {
+ public:
+  CNoPagesScheme() : CGriddedPagingScheme(0, 0, 100, "\\none.zjw", 3, nullptr) {}
+  uint32_t GetEntryTag() const override { return 0; }
+  std::shared_ptr<CPagedEntry> CreateLoadEntry(const CPageKey&, const std::atomic<bool>&, bool) override {
+    return nullptr;
+  }
+  std::shared_ptr<CPagedEntry> CreateUnloadEntry(const CPageKey&) override { return nullptr; }
+  CSimpleStream* OpenBoundaryStream(uint16_t) override { return nullptr; }
+  bool HasBoundary() const override { return false; }
+};
+
+TEST(PagingSchemeMessageTracker, TracksOneSchemePerSlotAndKnowsNoFourthSlot) {
+  CPagingSchemeMessageTracker tracker;
+  EXPECT_TRUE(tracker.IsCurrentPagingScheme(0, 0)) << "no scheme at start";
+  tracker.RecordScheme(0, 7);
+  tracker.RecordScheme(2, 9);
+  EXPECT_TRUE(tracker.IsCurrentPagingScheme(0, 7));
+  EXPECT_FALSE(tracker.IsCurrentPagingScheme(0, 9));
+  EXPECT_TRUE(tracker.IsCurrentPagingScheme(1, 0));
+  EXPECT_TRUE(tracker.IsCurrentPagingScheme(2, 9));
+
+  tracker.RecordScheme(3, 7);
+  EXPECT_FALSE(tracker.IsCurrentPagingScheme(3, 7));
+  EXPECT_FALSE(tracker.IsCurrentPagingScheme(3, 0)) << "slot 3 is never current";
+
+  tracker.RecordScheme(0, 0);  // a message without a scheme
+  EXPECT_TRUE(tracker.IsCurrentPagingScheme(0, 0));
+  EXPECT_FALSE(tracker.IsCurrentPagingScheme(0, 7)) << "results of the dropped scheme are stale";
+}
+
+TEST(PagingSchemeMessageTracker, TheProcessTrackerReceivesEveryPagingSchemeMessage) {
+  CPagingSchemeMessageTracker* tracker = CPagingSchemeMessageTracker::GetInstance();
+  EXPECT_EQ(GetPagingSchemeMessageTracker(), tracker);
+  std::lock_guard<CCriticalSection> guard(CMessage<CPagingSchemeMessage>::GetTypeLock());
+  EXPECT_TRUE(GetSubscriberList<CPagingSchemeMessage>()->Contains(tracker));
+}
+
+TEST(PagingSchemeMessageTracker, TheExitDeletesTheProcessTrackerAndItsSubscription) {
+  CPagingSchemeMessageTracker* tracker = GetPagingSchemeMessageTracker();
+  tracker->RecordScheme(1, 5);
+  DeletePagingSchemeMessageTracker();
+  {
+    std::lock_guard<CCriticalSection> guard(CMessage<CPagingSchemeMessage>::GetTypeLock());
+    EXPECT_FALSE(GetSubscriberList<CPagingSchemeMessage>()->Contains(tracker));
+  }
+  DeletePagingSchemeMessageTracker();  // a second deletion is harmless
+  EXPECT_TRUE(GetPagingSchemeMessageTracker()->IsCurrentPagingScheme(1, 0)) << "a new tracker starts empty";
+}
+
+TEST(PagingSchemeMessageTracker, APublishedMessageRecordsItsChannelsSchemeId) {
+  CPagingSchemeMessageTracker tracker;
+  const auto scheme = std::make_shared<CNoPagesScheme>();
+  (new CMessage<CPagingSchemeMessage>(std::make_shared<const CPagingSchemeMessage>(scheme, 1)))->Publish();
+  EXPECT_TRUE(tracker.IsCurrentPagingScheme(1, scheme->GetId()));
+  EXPECT_TRUE(tracker.IsCurrentPagingScheme(0, 0)) << "other channels are untouched";
+  (new CMessage<CPagingSchemeMessage>(std::make_shared<const CPagingSchemeMessage>(nullptr, 1)))->Publish();
+  EXPECT_TRUE(tracker.IsCurrentPagingScheme(1, 0)) << "a message without a scheme clears the channel";
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+// Triangulated surfaces: loading a TIN file of about 1,000,000 triangles (a Delaunay
+// triangulation of 500,000 random points on a 2 km square) and the heap bytes the model holds per
+// triangle; locating points on it with the triangle walk, along a machine path (a step of 0.1 to
+// 1 m each epoch) and at random targets; loading and stitching the largest surface tile the tile
+// format holds. Where CGAL was found at configuration, the same surface read from OFF into a
+// Surface_mesh and Delaunay_triangulation_2::locate with the last face as hint are the yardstick.
+//
+// The surfaces are made once by bench/make-surfaces.py (scipy) into QUENRIX_BENCH_DATA_DIR.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "NavigationEngineLib/surface/PagedTINModel.h"
+#include "NavigationEngineLib/surface/TINFileReader.h"
+#include "NavigationEngineLib/testing/ByteStream.h"
+#include "bench/HeapBytes.h"
+#include "host/file/SystemRoot.h"
+
+#ifdef QUENRIX_HAVE_CGAL
+#include <CGAL/Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Simple_cartesian.h>
+#include <CGAL/Surface_mesh.h>
+#include <CGAL/Surface_mesh/IO/OFF.h>
+#endif
+
+namespace {
+
+constexpr double kOriginE = 512000, kOriginN = 6700000;
+constexpr double kSide = 2000;
+
+const std::string& DataFolder() {
+  static const std::string folder = [] {
+    const std::string path = QUENRIX_BENCH_DATA_DIR;
+    if (!std::filesystem::exists(path + "/tiles/1X0X0.ZRV")) {
+      const std::string command =
+          "/usr/bin/python3 " + std::string(QUENRIX_SOURCE_DIR) + "/bench/make-surfaces.py " + path;
+      if (std::system(command.c_str()) != 0) std::abort();
+    }
+    host::SetSystemRoot(path);
+    return path;
+  }();
+  return folder;
+}
+
+std::unique_ptr<CTINModel> LoadSurface() {
+  DataFolder();
+  CTINFileReader reader;
+  auto model = std::make_unique<CTINModel>();
+  if (!reader.ReadHeader("\\surface.tin")) return nullptr;
+  reader.SetModelExtents(*model);
+  if (!reader.ReadVertices(*model)) return nullptr;
+  while (!reader.ReadNextTriangle(*model)) {
+  }
+  if (reader.HasError()) return nullptr;
+  return model;
+}
+
+const CTINModel& Surface() {
+  static const std::unique_ptr<CTINModel> model = LoadSurface();
+  if (!model) std::abort();
+  return *model;
+}
+
+// Local positions of a machine driving about the square: 0.1 to 1 m an epoch, turning slowly,
+// kept 100 m inside the edges.
+const std::vector<std::pair<double, double>>& MachinePath() {
+  static const std::vector<std::pair<double, double>> path = [] {
+    std::vector<std::pair<double, double>> points;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> step(0.1, 1.0), turn(-0.05, 0.05);
+    double x = kSide / 2, y = kSide / 2, heading = 0.3;
+    for (int i = 0; i < 200000; ++i) {
+      heading += turn(random);
+      const double length = step(random);
+      double nx = x + length * std::cos(heading), ny = y + length * std::sin(heading);
+      if (nx < 100 || nx > kSide - 100 || ny < 100 || ny > kSide - 100) {
+        heading += 3.14159;
+        nx = x;
+        ny = y;
+      }
+      x = nx;
+      y = ny;
+      points.emplace_back(x, y);
+    }
+    return points;
+  }();
+  return path;
+}
+
+const std::vector<std::pair<double, double>>& RandomTargets() {
+  static const std::vector<std::pair<double, double>> targets = [] {
+    std::vector<std::pair<double, double>> points;
+    std::mt19937 random(9);
+    std::uniform_real_distribution<double> coordinate(1, kSide - 1);
+    for (int i = 0; i < 100000; ++i) points.emplace_back(coordinate(random), coordinate(random));
+    return points;
+  }();
+  return targets;
+}
+
+void BM_LoadTIN(benchmark::State& state) {
+  DataFolder();
+  for (auto _ : state) {
+    const long long before = bench_heap::HeapBytes();
+    std::unique_ptr<CTINModel> model = LoadSurface();
+    if (!model) {
+      state.SkipWithError("the surface did not load");
+      return;
+    }
+    state.counters["triangles"] = static_cast<double>(model->GetTriangleCount());
+    state.counters["heap_bytes_per_triangle"] =
+        static_cast<double>(bench_heap::HeapBytes() - before) / static_cast<double>(model->GetTriangleCount());
+    state.PauseTiming();
+    model.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadTIN)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void Walks(benchmark::State& state, const std::vector<std::pair<double, double>>& targets) {
+  const CTINModel& model = Surface();
+  CTINDesignLocationHandle handle;
+  handle.m_pCurrent = model.GetFirstTriangle();
+  size_t next = 0, missed = 0;
+  for (auto _ : state) {
+    const auto& [x, y] = targets[next];
+    next = next + 1 == targets.size() ? 0 : next + 1;
+    const CTINTriangle* found = model.Walk(handle, kOriginE + x, kOriginN + y);
+    if (found == nullptr) ++missed;
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["missed"] = static_cast<double>(missed);
+}
+
+void BM_WalkMachinePath(benchmark::State& state) { Walks(state, MachinePath()); }
+BENCHMARK(BM_WalkMachinePath);
+
+void BM_WalkRandomTargets(benchmark::State& state) { Walks(state, RandomTargets()); }
+BENCHMARK(BM_WalkRandomTargets);
+
+// The largest tile, loaded and stitched to its loaded neighbour east of it.
+void BM_LoadAndStitchTile(benchmark::State& state) {
+  auto read = [](const std::string& name) {
+    std::ifstream in(DataFolder() + "/tiles/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::vector<uint8_t> west = read("0X0X0.ZRV"), east = read("1X0X0.ZRV");
+  const std::atomic<bool> stop{false};
+  CSharedTileOrigin origin;
+  CPagedTINModel neighbour;
+  CByteStream eastStream(east);
+  if (LoadTile(neighbour, eastStream, origin, stop) != eTileLoaded) {
+    state.SkipWithError("the neighbour did not load");
+    return;
+  }
+  CPagedTINModel* const sides[4] = {nullptr, nullptr, &neighbour, nullptr};
+  for (auto _ : state) {
+    state.PauseTiming();
+    CByteStream stream(west);
+    auto tile = std::make_unique<CPagedTINModel>();
+    state.ResumeTiming();
+    const int loaded = LoadTile(*tile, stream, origin, stop);
+    const int stitched = StitchNeighbours(*tile, sides);
+    state.PauseTiming();
+    if (loaded != eTileLoaded || stitched != 0) state.SkipWithError("the tile did not load or stitch");
+    state.counters["triangles"] = static_cast<double>(tile->GetTriangleCount());
+    state.counters["edges"] = static_cast<double>(tile->GetEdgeCount());
+    ForgetTile(neighbour, *tile);
+    ReleaseTile(*tile);
+    tile.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadAndStitchTile)->Unit(benchmark::kMillisecond);
+
+#ifdef QUENRIX_HAVE_CGAL
+
+using CMeshKernel = CGAL::Simple_cartesian<double>;
+using CMesh = CGAL::Surface_mesh<CMeshKernel::Point_3>;
+using CDelaunayKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using CDelaunay = CGAL::Delaunay_triangulation_2<CDelaunayKernel>;
+
+void BM_CGAL_ReadOFFIntoSurfaceMesh(benchmark::State& state) {
+  const std::string path = DataFolder() + "/surface.off";
+  for (auto _ : state) {
+    const long long before = bench_heap::HeapBytes();
+    auto mesh = std::make_unique<CMesh>();
+    std::ifstream in(path);
+    if (!CGAL::IO::read_OFF(in, *mesh)) {
+      state.SkipWithError("the OFF file did not read");
+      return;
+    }
+    state.counters["triangles"] = static_cast<double>(mesh->number_of_faces());
+    state.counters["heap_bytes_per_triangle"] =
+        static_cast<double>(bench_heap::HeapBytes() - before) / static_cast<double>(mesh->number_of_faces());
+    state.PauseTiming();
+    mesh.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CGAL_ReadOFFIntoSurfaceMesh)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+const CDelaunay& Triangulation() {
+  static const std::unique_ptr<CDelaunay> triangulation = [] {
+    std::ifstream in(DataFolder() + "/surface.xyz");
+    std::vector<CDelaunayKernel::Point_2> points;
+    double x, y, z;
+    while (in >> x >> y >> z) points.emplace_back(x, y);
+    auto t = std::make_unique<CDelaunay>();
+    t->insert(points.begin(), points.end());
+    return t;
+  }();
+  return *triangulation;
+}
+
+void Locates(benchmark::State& state, const std::vector<std::pair<double, double>>& targets) {
+  const CDelaunay& triangulation = Triangulation();
+  CDelaunay::Face_handle hint = triangulation.finite_faces_begin();
+  size_t next = 0;
+  for (auto _ : state) {
+    const auto& [x, y] = targets[next];
+    next = next + 1 == targets.size() ? 0 : next + 1;
+    hint = triangulation.locate(CDelaunayKernel::Point_2(x, y), hint);
+    benchmark::DoNotOptimize(hint);
+  }
+}
+
+void BM_CGAL_LocateMachinePath(benchmark::State& state) { Locates(state, MachinePath()); }
+BENCHMARK(BM_CGAL_LocateMachinePath);
+
+void BM_CGAL_LocateRandomTargets(benchmark::State& state) { Locates(state, RandomTargets()); }
+BENCHMARK(BM_CGAL_LocateRandomTargets);
+
+#endif
+
+}  // namespace
