@@ -70,20 +70,18 @@ void CKelvorIOManager::Start() {
   while (!m_vecDeviceHandlers.empty()) m_vecDeviceHandlers.pop_back();
   m_vecDeviceHandlers.push_back(std::make_unique<CKelvorFerncrestDeviceHandler>(m_pControlBox->GetStack()));
   RunDeviceSetUp();
-  inner_manager::PublishDevicesBuilt();
   m_strPositionCalculator = PositionCalculatorFor(m_nMachineType);
-  m_pCalculator.reset();
+  // The calculator appends its device set; the devices-built change that follows (46) gives it its
+  // first cycle.
   if (const CPositionCalculatorFactory factory = Factory()) m_pCalculator = factory(m_nMachineType, *this);
   if (m_pCalculator) {
     WriteTraceIfEnabled(Trace(eTraceInfo), "IOManager: %s built with %lu device handlers",
                         m_strPositionCalculator.c_str(), static_cast<unsigned long>(m_vecDeviceHandlers.size()));
-    // The calculator's first cycle.
-    using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
-    (new CMessage<CChange>(MakePooled<CChange>(CChange{static_cast<EConfigurationChange>(46), 0})))->Publish();
   } else {
     WriteTraceIfEnabled(Trace(eTraceInfo), "%s: not built yet - no machine positions (late right GNSS %s)",
                         m_strPositionCalculator.c_str(), m_bAllowLateGPSRight ? "allowed" : "not allowed");
   }
+  inner_manager::PublishDevicesBuilt();
   m_dwReportInterval = kMissedEpochReportMs;
   m_dwEpochStart = GetCurrentTickCount();
   // The first epoch is due at once: counting from tick 0 would report thousands of missed epochs.
