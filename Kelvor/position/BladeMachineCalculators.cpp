@@ -1,6 +1,9 @@
 #include "Kelvor/position/BladeMachineCalculators.h"
 
+#include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 
 namespace {
@@ -67,6 +70,37 @@ CGraderMachinePositionCalculator::CGraderMachinePositionCalculator(
     MakeController(GetBladeControl(), eAuxValveBit, EValveControllerKind::eSideShift, interval, 1);
   GetBladeControl().EvaluateAutoControlsAvailability(false);
   LoadMachineDimensions();
+  SubscribeToMessage<CHorizontalGuidanceParameters>(this);
+}
+
+CGraderMachinePositionCalculator::~CGraderMachinePositionCalculator() {
+  UnsubscribeFromMessage<CHorizontalGuidanceParameters>(this);
+}
+
+void CGraderMachinePositionCalculator::ProcessMessage(std::shared_ptr<const CHorizontalGuidanceParameters> payload) {
+  if (payload) OnHorizontalGuidance(*payload);
+}
+
+void CGraderMachinePositionCalculator::OnHorizontalGuidance(const CHorizontalGuidanceParameters& guidance) {
+  constexpr DWORD kMaximumAgeMs = 600;
+  constexpr DWORD kStaleGuidance = 64002;
+  if (!m_bSideshiftOn) return;
+  if (m_collaborators.pNavigation && m_collaborators.pNavigation->IsOffGrade()) return;
+  const int32_t age = static_cast<int32_t>(GetCurrentTickCount() - guidance.m_dwTimeStamp);
+  m_dwHorizontalGuidanceState = age > static_cast<int32_t>(kMaximumAgeMs) ? kStaleGuidance : guidance.m_dwState;
+  if (GetServices().GetAutoControlsState(3) & eAuxValveBit) {
+    const bool absent = !(guidance.m_dHorizontalOffset < 1e307 && guidance.m_dHorizontalOffset > -1e307);
+    // Old or unusable guidance holds the blade where it is.
+    const bool hold =
+        (m_nControlsMode != 2 && m_dwHorizontalGuidanceState != CHorizontalGuidanceParameters::kValidGuidance) ||
+        absent;
+    const float error = hold ? 0.0f : static_cast<float>(static_cast<int>(-1000 * guidance.m_dHorizontalOffset));
+    GetBladeControl().RunSideshift(guidance.m_dwTimeStamp, error, hold, m_nControlsMode);
+  }
+  if (m_dwHorizontalGuidanceState != m_dwReportedHorizontalState) {
+    GetServices().ReportHorizontalGuidanceState(m_dwHorizontalGuidanceState);
+    m_dwReportedHorizontalState = m_dwHorizontalGuidanceState;
+  }
 }
 
 int CGraderMachinePositionCalculator::OwnSideModel(int side) const {
@@ -112,5 +146,10 @@ void CGraderMachinePositionCalculator::OnSimpleUIEvent(unsigned code, unsigned p
   WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
                       "CGraderMachinePositionCalculator : Sideshift Controls Changed to %s",
                       m_bSideshiftOn ? "On" : "Off");
-  if (!m_bSideshiftOn) m_dwHorizontalGuidanceState = 64000;
+  if (!m_bSideshiftOn) {
+    m_dwHorizontalGuidanceState = m_dwReportedHorizontalState = CHorizontalGuidanceParameters::kValidGuidance;
+    GetServices().ReportHorizontalGuidanceState(m_dwHorizontalGuidanceState);
+    // Nothing steers the sideshift any more: it stops now.
+    GetBladeControl().StopValves(eAuxValveBit);
+  }
 }

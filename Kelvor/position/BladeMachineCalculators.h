@@ -10,6 +10,8 @@
 #include "Kelvor/position/DimensionConverter.h"
 #include "Kelvor/position/StandardBladeCalculator.h"
 
+class CHorizontalGuidanceParameters;
+
 class CDozerMachinePositionCalculator : public CStandardBladeCalculator {
  public:
   // Without an input source the converter reads the settings.
@@ -41,8 +43,14 @@ class CGraderMachinePositionCalculator : public CStandardBladeCalculator {
   // The sensor model of a side (0 left, 1 right) from its guidance source and the other side's;
   // a side without one takes the other's.
   int GetSideModel(int side) const;
+  ~CGraderMachinePositionCalculator() override;
   bool IsSideshiftControlsOn() const { return m_bSideshiftOn; }
+  DWORD GetHorizontalGuidanceState() const { return m_dwHorizontalGuidanceState; }
   void OnSimpleUIEvent(unsigned code, unsigned parameter) override;
+  using CStandardBladeCalculator::ProcessMessage;
+  // The sideshift loop: steers the blade across the guided line while sideshift controls are on.
+  void ProcessMessage(std::shared_ptr<const CHorizontalGuidanceParameters> payload) override;
+  void OnHorizontalGuidance(const CHorizontalGuidanceParameters& guidance);
 
  protected:
   CStandardDimensionConverter& GetDimensionConverter() override { return m_converter; }
@@ -54,4 +62,5 @@ class CGraderMachinePositionCalculator : public CStandardBladeCalculator {
   CGraderStandardDimensionConverter m_converter;
   bool m_bSideshiftOn;
   DWORD m_dwHorizontalGuidanceState = 64000;
+  DWORD m_dwReportedHorizontalState = 64000;
 };

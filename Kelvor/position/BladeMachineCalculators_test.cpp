@@ -9,12 +9,14 @@
 #include "Kelvor/position/CalculatorFactory.h"
 #include "Kelvor/position/testing/FakeBladeControlServices.h"
 #include "Kelvor/position/testing/TestStandardCalculator.h"
+#include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/FixedPositionStatusFacts.h"
 #include "devices/framework/Request.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
+#include "devices/testing/PublishedMessages.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
 #include "gnc/testing/FakeNavigationCalculator.h"
 #include "gnc/testing/FakeValveController.h"
@@ -167,6 +169,54 @@ TEST_F(BladeCalculatorTest, GraderSideModels) {
   ASSERT_EQ(m_made.size(), 3u);
   EXPECT_EQ(m_made[2]->m_kind, EValveControllerKind::eSideShift);
   EXPECT_EQ(m_made[2]->m_nModel, 1);
+}
+
+TEST_F(BladeCalculatorTest, GraderSideshiftHoldsOnOldGuidanceAndReportsItsState) {
+  CStandardMachineFacts facts;
+  facts.m_nMachineType = 24;
+  m_services->m_states[0] = m_services->m_states[3] = 7;
+  CBladeMachineParts parts = Parts(7);
+  parts.bSideshiftOnOneSideOnly = true;
+  CGraderMachinePositionCalculator grader(
+      Collaborators(), facts, CStandardCalculatorSettings{}, std::move(parts),
+      [] { return CTestStandardCalculator::DozerInputs(2); }, CTestStandardCalculator::MakeOrientation(true),
+      CTestStandardCalculator::MakePitch());
+  ASSERT_EQ(m_made.size(), 3u);
+  CFakeValveController* sideshift = m_made[2];
+  CPublishedMessages<CValveDriveContainer> containers;
+  const DWORD now = GetCurrentTickCount();
+  grader.OnHorizontalGuidance(CHorizontalGuidanceParameters(now, 0.0123, 64000));
+  ASSERT_EQ(sideshift->m_vecRuns.size(), 1u);
+  EXPECT_FLOAT_EQ(sideshift->m_vecRuns[0].error, -12.0f);
+  EXPECT_FALSE(sideshift->m_vecRuns[0].offGrade);
+  ASSERT_EQ(containers.Messages().size(), 1u);
+  EXPECT_EQ(containers.Messages()[0].GetEntry(0), (CValveDriveEntry{3, 1, 25, 0}));
+  EXPECT_EQ(containers.Messages()[0].m_dwDriveTimeoutMs, 300u);
+  EXPECT_TRUE(m_services->m_vecHorizontalStates.empty());
+
+  // Guidance 601 ms old: state 64002, and the controller holds.
+  m_bench.m_handlers.m_clock.Advance(601);
+  grader.OnHorizontalGuidance(CHorizontalGuidanceParameters(now, 0.0123, 64000));
+  EXPECT_EQ(grader.GetHorizontalGuidanceState(), 64002u);
+  EXPECT_TRUE(sideshift->m_vecRuns.back().offGrade);
+  EXPECT_FLOAT_EQ(sideshift->m_vecRuns.back().error, 0.0f);
+  EXPECT_EQ(m_services->m_vecHorizontalStates, std::vector<DWORD>{64002});
+
+  // Switching sideshift controls off reports 64000 at once and stops the sideshift.
+  m_services->m_states[2] = 2;
+  grader.OnSimpleUIEvent(26, 0);
+  EXPECT_FALSE(grader.IsSideshiftControlsOn());
+  EXPECT_EQ(m_services->m_vecHorizontalStates.back(), 64000u);
+  EXPECT_TRUE(m_registry.Log().Contains("CGraderMachinePositionCalculator : Sideshift Controls Changed to Off"));
+  const auto sent = containers.Messages();
+  bool stopped = false;
+  for (const CValveDriveContainer& container : sent)
+    for (int i = 0; i < container.GetCount(); ++i)
+      stopped = stopped || container.GetEntry(i) == CValveDriveEntry{3, 1, 0, 0};
+  EXPECT_TRUE(stopped);
+  const size_t runs = sideshift->m_vecRuns.size();
+  grader.OnHorizontalGuidance(CHorizontalGuidanceParameters(GetCurrentTickCount(), 0.5, 64000));
+  EXPECT_EQ(sideshift->m_vecRuns.size(), runs);
 }
 
 // A rebuild destroys the calculator before the handlers: its valves are stopped on the way.

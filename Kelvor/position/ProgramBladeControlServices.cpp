@@ -115,3 +115,7 @@ bool CProgramBladeControlServices::GetK7W3SoftwareID(bool* gpUI) {
 }
 
 int CProgramBladeControlServices::GetGradeControlMethod() { return ReadStoreInt("Machine.GradeControlMethod"); }
+
+void CProgramBladeControlServices::ReportHorizontalGuidanceState(DWORD state) {
+  Log("Blade control: horizontal guidance state %u", static_cast<unsigned>(state));
+}

@@ -47,6 +47,7 @@ class CProgramBladeControlServices : public CBladeControlServices {
   void ResumeMachinePositions() override;
   bool GetK7W3SoftwareID(bool* gpUI) override;
   int GetGradeControlMethod() override;
+  void ReportHorizontalGuidanceState(DWORD state) override;
 
  private:
   CControlsStateManager* m_pControls;
