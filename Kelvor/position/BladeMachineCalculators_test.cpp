@@ -15,6 +15,7 @@
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/FixedPositionStatusFacts.h"
 #include "devices/framework/Request.h"
+#include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/testing/PublishedMessages.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
@@ -253,12 +254,21 @@ TEST_F(BladeCalculatorTest, CalibrationRequestWithoutItsSensorIsRefused) {
 // MachineType 35 names no machine and builds a dozer with its device set.
 TEST_F(BladeCalculatorTest, FactoryBuildsADozerForAnUnnamedType) {
   m_registry.SetMachineType(35);
+  m_registry.Set(ESection::eMachineApplication, regid::MachineApplication::HasBladeCrossSlopeSensor, true);
   CDeviceHandlerList list;
   std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack(&m_bench.m_controlBox, [](CJ1939_ControlBoxHandlerStack*) {});
   std::unique_ptr<CMachinePositionCalculator> calculator = CreateMachinePositionCalculator(35, nullptr, list, stack);
   ASSERT_NE(calculator, nullptr);
   EXPECT_NE(dynamic_cast<CDozerMachinePositionCalculator*>(calculator.get()), nullptr);
   EXPECT_FALSE(list.empty());
+  // Its angle sensors' filters follow the controls settings (42) and the guidance method (72).
+  auto* blade = dynamic_cast<CStandardBladeCalculator*>(calculator.get());
+  ASSERT_NE(blade, nullptr);
+  CKV755DeviceHandler* slope = blade->GetLinks().pBladeSlope;
+  ASSERT_NE(slope, nullptr);
+  blade->OnConfigurationChange(42);
+  blade->OnSimpleUIEvent(72, 0);
+  EXPECT_EQ(slope->GetFilterConfigurationCount(), 2);
   calculator.reset();
   EXPECT_EQ(CreateMachinePositionCalculator(25, nullptr, list, stack), nullptr);
   EXPECT_TRUE(m_registry.Log().Contains("not built yet - no machine positions"));

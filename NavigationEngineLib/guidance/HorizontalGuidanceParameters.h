@@ -11,7 +11,7 @@ class CHorizontalGuidanceParameters {
   CHorizontalGuidanceParameters(DWORD timeStamp, double offset, DWORD state)
       : m_dwTimeStamp(timeStamp), m_dHorizontalOffset(offset), m_dwState(state) {}
 
-  DWORD m_dwTimeStamp;        // ms, of the position
+  DWORD m_dwTimeStamp;         // ms, of the position
   double m_dHorizontalOffset;  // metres, 1e308 absent
   DWORD m_dwState;             // kValidGuidance, or why there is no guidance
 };
