@@ -87,6 +87,8 @@ CStandardBladeCalculator::CStandardBladeCalculator(CCollaborators collaborators,
 }
 
 CStandardBladeCalculator::~CStandardBladeCalculator() {
+  // From here on the handlers' callbacks find no calculator.
+  m_pSelf.reset();
   UnsubscribeFromMessage<CFileToLoadMessage>(this);
   UnsubscribeFromMessage<CDeadbandMessage>(this);
   UnsubscribeFromMessage<CInterlockMessage>(this);
@@ -100,36 +102,50 @@ void CStandardBladeCalculator::SetValveHandlers(CValveModuleDeviceHandler* main,
   m_pBladeControl->SetAuxValveHandler(aux);
 }
 
+namespace {
+
+// A callback that does nothing once its calculator has gone: the handlers that hold it may
+// outlive the calculator (the I/O manager destroys them after it) and report on their way out.
+template <class Record, class Call>
+std::function<void(const Record&)> Guarded(const std::shared_ptr<bool>& self, Call call) {
+  return [alive = std::weak_ptr<bool>(self), call](const Record& record) {
+    if (!alive.expired()) call(record);
+  };
+}
+
+// The record as the type the calculator's method takes; other records are not its.
+template <class Record, class Call>
+std::function<void(const CSensorData&)> GuardedAs(const std::shared_ptr<bool>& self, Call call) {
+  return [alive = std::weak_ptr<bool>(self), call](const CSensorData& record) {
+    if (alive.expired()) return;
+    if (auto* typed = dynamic_cast<const Record*>(&record)) call(*typed);
+  };
+}
+
+}  // namespace
+
 CStandardDeviceSetCallbacks CStandardBladeCalculator::MakeCallbacks() {
+  const std::shared_ptr<bool>& self = m_pSelf;
   CStandardDeviceSetCallbacks cb;
-  cb.onGNSSData = [this](const CSensorData& record) { OnGNSSData(record); };
-  cb.onLaserCatcherData = [this](const CSensorData& record) {
-    if (auto* lift = dynamic_cast<const CLiftSensorData*>(&record)) OnLaserCatcherData(*lift);
-  };
-  cb.onLeftLaserData = [this](const CSensorData& record) {
-    if (auto* lift = dynamic_cast<const CLiftSensorData*>(&record)) OnLeftLaserData(*lift);
-  };
-  cb.onRightLaserData = [this](const CSensorData& record) {
-    if (auto* lift = dynamic_cast<const CLiftSensorData*>(&record)) OnRightLaserData(*lift);
-  };
-  cb.onLeftMastData = [this](const CSensorData& record) {
-    if (auto* mast = dynamic_cast<const CTypicalSensorData*>(&record)) OnLeftMastData(*mast);
-  };
-  cb.onRightMastData = [this](const CSensorData& record) {
-    if (auto* mast = dynamic_cast<const CTypicalSensorData*>(&record)) OnRightMastData(*mast);
-  };
-  cb.onTotalStationData = [this](const CQYJSensorData& record) { OnTotalStationData(record); };
-  cb.onMachinePitchData = [this](const CTypicalSensorData& record) { OnMachinePitchData(record); };
-  cb.onCrossSlopeData = [this](const CTypicalSensorData& record) {
-    OnCrossSlopeData(record);
-    m_pBladeControl->OnCrossSlopeRecord(record.m_dValue, record.GetStatus(), record.GetTimeStamp());
-  };
-  cb.onBladePitchData = [this](const CTypicalSensorData& record) { OnBladePitchData(record); };
-  cb.onRotationData = [this](const CTypicalSensorData& record) { OnRotationData(record); };
-  cb.onOB587Data = [this](const COB587SensorData& record) { OnOB587Data(record); };
-  cb.onHarnikData = [this](const CHarnikSensorData& record) { OnHarnikData(record); };
-  cb.onMachineGear = [this](int gear) { OnMachineGear(gear); };
-  cb.onDetectedMachineType = [this](int type) { OnDetectedMachineType(type); };
+  cb.onGNSSData = Guarded<CSensorData>(self, [this](const CSensorData& r) { OnGNSSData(r); });
+  cb.onLaserCatcherData = GuardedAs<CLiftSensorData>(self, [this](const CLiftSensorData& r) { OnLaserCatcherData(r); });
+  cb.onLeftLaserData = GuardedAs<CLiftSensorData>(self, [this](const CLiftSensorData& r) { OnLeftLaserData(r); });
+  cb.onRightLaserData = GuardedAs<CLiftSensorData>(self, [this](const CLiftSensorData& r) { OnRightLaserData(r); });
+  cb.onLeftMastData = GuardedAs<CTypicalSensorData>(self, [this](const CTypicalSensorData& r) { OnLeftMastData(r); });
+  cb.onRightMastData = GuardedAs<CTypicalSensorData>(self, [this](const CTypicalSensorData& r) { OnRightMastData(r); });
+  cb.onTotalStationData = Guarded<CQYJSensorData>(self, [this](const CQYJSensorData& r) { OnTotalStationData(r); });
+  cb.onMachinePitchData =
+      Guarded<CTypicalSensorData>(self, [this](const CTypicalSensorData& r) { OnMachinePitchData(r); });
+  cb.onCrossSlopeData = Guarded<CTypicalSensorData>(self, [this](const CTypicalSensorData& r) {
+    OnCrossSlopeData(r);
+    m_pBladeControl->OnCrossSlopeRecord(r.m_dValue, r.GetStatus(), r.GetTimeStamp());
+  });
+  cb.onBladePitchData = Guarded<CTypicalSensorData>(self, [this](const CTypicalSensorData& r) { OnBladePitchData(r); });
+  cb.onRotationData = Guarded<CTypicalSensorData>(self, [this](const CTypicalSensorData& r) { OnRotationData(r); });
+  cb.onOB587Data = Guarded<COB587SensorData>(self, [this](const COB587SensorData& r) { OnOB587Data(r); });
+  cb.onHarnikData = Guarded<CHarnikSensorData>(self, [this](const CHarnikSensorData& r) { OnHarnikData(r); });
+  cb.onMachineGear = Guarded<int>(self, [this](const int& gear) { OnMachineGear(gear); });
+  cb.onDetectedMachineType = Guarded<int>(self, [this](const int& type) { OnDetectedMachineType(type); });
   return cb;
 }
 

@@ -84,6 +84,8 @@ class CStandardBladeCalculator : public CStandardMachinePositionCalculator {
   CStandardDeviceSetCallbacks MakeCallbacks();
   void ReconfigureFilters(bool slopeOnly);
 
+  // The token the handlers' callbacks hold weakly: gone with the calculator.
+  std::shared_ptr<bool> m_pSelf = std::make_shared<bool>(true);
   CBladeMachineParts m_parts;
   std::shared_ptr<CBladeControlServices> m_pServices;
   CCompactionMeterRecords m_compaction;
