@@ -11,8 +11,6 @@ void Log(LONG level, const char* format, int value) {
   WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), level}, format, value);
 }
 
-constexpr int kValveBits[3] = {eLeftValveBit, eRightValveBit, eAuxValveBit};
-
 }  // namespace
 
 CBladeControl::CBladeControl(CFacts facts, CBladeControlServices& services)

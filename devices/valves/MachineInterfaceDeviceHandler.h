@@ -63,6 +63,7 @@ class CK7W3CrelvaneCANDeviceHandler : public CMachineInterfaceDeviceHandler {
         m_bFlag(flag) {}
   bool IsCabMastOnDozer() const { return m_bCabMastOnDozer; }
   bool Is3DSystem() const { return m_bIs3DSystem; }
+  bool GetFlag() const { return m_bFlag; }
 
  private:
   bool m_bCabMastOnDozer;
