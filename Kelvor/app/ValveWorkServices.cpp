@@ -19,8 +19,6 @@ namespace {
 constexpr const char* kLeftSourceKey = "Display.VGSettings.General.LeftSensorType2D";
 constexpr const char* kRightSourceKey = "Display.VGSettings.General.RightSensorType2D";
 constexpr const char* kMethodKey = "Display.VGSettings.General.InsetMethodEntry2D";
-// QJ655 is mast type 3.
-constexpr int kQJ655MastType = 3;
 
 int ReadInt(const char* name) {
   store::CKeyID<int> key;

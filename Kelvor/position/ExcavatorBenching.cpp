@@ -237,7 +237,7 @@ void CExcavatorMachinePositionCalculator::StartBench(std::shared_ptr<const CRequ
   m_pBenchRequest = std::move(request);
 }
 
-bool CExcavatorMachinePositionCalculator::IsBenchReady() const {
+bool CExcavatorMachinePositionCalculator::IsBenchReady() {
   const CExcavatorMachineFacts& f = m_config.m_facts;
   const CExcavatorDimensions& d = m_config.m_dimensions;
   auto waiting = [](const CSensorData& record) { return record.GetStatus() == eSensorDataNoData; };

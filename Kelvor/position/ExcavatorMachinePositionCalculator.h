@@ -111,12 +111,14 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   void OnExcavatorConfigurationChange(unsigned code, unsigned parameter);
   void OnExcavatorUIEvent(unsigned code, unsigned parameter);
 
-  // Benching: the base's bench protocol calls these.
+  // Benching: the excavator's own bench checks (the base's bench protocol is a separate set).
+  using CMachinePositionCalculator::CalculateBench;
+  using CMachinePositionCalculator::StartBench;
   virtual void StartBench(std::shared_ptr<const CRequest> request);
-  virtual bool IsBenchReady() const;
+  bool IsBenchReady() override;
   // 47 when every check passed; else the code that ends the bench.
   virtual int CalculateBench(DWORD minimumCount, DWORD minimumPositionCount, std::vector<CLaserStrike>* strikes);
-  virtual void CheckBenchTimeout(DWORD now);
+  void CheckBenchTimeout(DWORD now) override;
 
   void SetLaserAugmentation(CExcavatorLaserAugmentation* laser) { m_pLaser = laser; }
   // The dual-axis body sensor's calibration (pitch and roll calibration angles and mounting

@@ -35,7 +35,10 @@ class StandardDeviceSetTest : public ::testing::Test {
   }
   std::vector<std::string> Classes() const {
     std::vector<std::string> names;
-    for (const auto& handler : m_list) names.push_back(GetClassNameOfType(typeid(*handler)));
+    for (const auto& handler : m_list) {
+      const CDeviceHandlerBase& object = *handler;
+      names.push_back(GetClassNameOfType(typeid(object)));
+    }
     return names;
   }
 

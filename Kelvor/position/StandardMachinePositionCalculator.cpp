@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Kelvor/machine/MachineMessages.h"
+#include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/position/AttitudeEstimatorLoader.h"
 #include "Kelvor/position/DesignPlanes.h"
 #include "Kelvor/position/DimensionConverter.h"
@@ -17,6 +18,7 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
+#include "settings/schema/CommonSections.h"
 
 namespace {
 
@@ -118,7 +120,10 @@ void CStandardMachinePositionCalculator::OnGNSSData(const CSensorData& record) {
       return;
     }
     case eGPSDataPositionDiagnostics: OnGPSDiagnostics(static_cast<const CGPSPositionDiagnosticsData&>(record)); return;
-    default: return;  // data-link diagnostics are kept by the diagnostics screens' bundle
+    case eGPSDataLinkDiagnostics:
+      OnGPSDataLinkDiagnostics(static_cast<const CGPSDataLinkDiagnosticsData&>(record));
+      return;
+    default: return;
   }
 }
 
@@ -329,6 +334,9 @@ void CStandardMachinePositionCalculator::RebuildSpeedFilters() {
 void CStandardMachinePositionCalculator::OnConfigurationChange(unsigned code, unsigned parameter) {
   CMachinePositionCalculator::OnConfigurationChange(code, parameter);
   if (m_pLaser) m_pLaser->OnConfigurationChange(code);
+  if (code == 12 && GetSectionKey(ESection::eCommonApplication))
+    m_settings.m_bUseBladeRollInAutos =
+        ReadBool(ESection::eCommonApplication, regid::CommonApplication::UseBladeRollInAutos);
   if (code == 44) m_pOrientation->ReloadLock();
   if (code == 48) m_nSensorMode = static_cast<int>(parameter);
 }
@@ -353,6 +361,9 @@ void CStandardMachinePositionCalculator::OnSimpleUIEvent(unsigned code, unsigned
     case 22:
     case 23: OnTravelDirectionEvent(code); break;
     case 67: m_nControlsMode = kControllerTest; break;
+    case 'H':  // benching begins: the laser bench settings may have changed
+      if (m_pLaser) m_pLaser->ReadLaserSettings();
+      break;
     case 70: m_directionA = m_directionB = GetInvalidCoord(); break;
     case 74: (parameter == 0 ? m_directionA : m_directionB) = m_inputs.reference; break;
     default: break;
@@ -365,6 +376,14 @@ void CStandardMachinePositionCalculator::OnSimpleUIEvent(unsigned code, unsigned
     if (m_collaborators.pSettings) m_collaborators.pSettings->Rebind();
     OnGuidanceSourceChanged();
   }
+}
+
+void CStandardMachinePositionCalculator::PublishMachinePosition(const std::shared_ptr<CMachinePosition>& position,
+                                                                const CMachinePositionStatus& status) {
+  if (m_links.compactionMeter && position && position->VelocityHorizontalSize != kNoValue &&
+      position->VelocityHorizontalSize != kNoSpeed && position->MachinePitch != kNoValue)
+    m_links.compactionMeter(position->VelocityHorizontalSize, position->MachinePitch);
+  CMachinePositionCalculator::PublishMachinePosition(position, status);
 }
 
 bool CStandardMachinePositionCalculator::IsDesignPlaneStale(DWORD now) const {
@@ -624,9 +643,11 @@ void CStandardMachinePositionCalculator::GatherPositions(DWORD now) {
 
 void CStandardMachinePositionCalculator::GatherBenchPositions(DWORD now) {
   if (m_pLaser && m_benchLaser.GetStatus() == eSensorDataAveraged && m_benchLaser.m_average.m_dwCount != 0) {
-    m_inputs.dLaserHeight = m_benchLaser.m_average.GetMean() + m_pLaser->GetOffsetCompensation();
+    // Without a transmitter position there is no compensation to add.
+    const double compensation = m_pLaser->GetOffsetCompensation();
+    m_inputs.dLaserHeight = m_benchLaser.m_average.GetMean() + (compensation == kNoValue ? 0.0 : compensation);
     WriteTraceIfEnabled(StandardTrace(eTraceInfo), "3D benching - Laser Tilt Compensation: %.4f",
-                        m_pLaser->GetOffsetCompensation());
+                        compensation == kNoValue ? 0.0 : compensation);
   }
   auto benchMean = [](const CTypicalSensorData& store) {
     return store.GetStatus() == eSensorDataAveraged ? store.m_average.GetMean() : kNoValue;

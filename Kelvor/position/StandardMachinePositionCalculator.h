@@ -156,11 +156,14 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   // What the calculator hands on to device handlers, bound by the device set (side 0 is left):
   // the two electric masts calibrate as a pair, so each side's record goes on to the other side's
   // handler (SetOtherMastData); a side's laser lift record goes to its electric mast (SetLiftData);
-  // the laser augmentation's correction goes to the master receiver (SetAugmentationCorrection).
+  // the laser augmentation's correction goes to the master receiver (SetAugmentationCorrection);
+  // the published speed and machine pitch go to the OB587 compaction meter, only when both are
+  // present (the meter would take an absent value for a reading).
   struct CHandlerLinks {
     std::function<void(int toSide, const CSensorData& record)> otherMast;
     std::function<void(int side, const CLiftSensorData& record)> liftToMast;
     std::function<void(double correction)> augmentationCorrection;
+    std::function<void(double speed, double machinePitch)> compactionMeter;
   };
   void SetHandlerLinks(CHandlerLinks links) { m_links = std::move(links); }
 
@@ -202,6 +205,8 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   std::shared_ptr<CMachinePosition> CalculatePosition(DWORD now, CMachinePositionStatus& status,
                                                       bool benchFlag) override;
   std::shared_ptr<CDesignPlaneParameters> CalculateDesignPlane(const CMachinePosition& position) override;
+  void PublishMachinePosition(const std::shared_ptr<CMachinePosition>& position,
+                              const CMachinePositionStatus& status) override;
   bool IsDesignPlaneStale(DWORD now) const override;
   bool UsesNavigationCalculator() const override { return m_nControlsMode != kControllerTest; }
   int StartBench(const CRequest& request) override;

@@ -82,6 +82,13 @@ CTrainingGeometrySettings ReadTrainingGeometrySettings() {
     s.m_adLeftAntennaIn[i] = ReadDouble(ESection::eDimensions, D::LeftAntennaInFromBladeTip_n[i]);
     s.m_adRightAntennaIn[i] = ReadDouble(ESection::eDimensions, D::RightAntennaInFromBladeTip_n[i]);
   }
+  // A machine with one centre mast and no side masts (a compactor): its antenna is the first point.
+  if (!grader && !Known(s.m_adLeftMastTopHeight[0]) && !Known(s.m_adRightMastTopHeight[0]) &&
+      Known(ReadDouble(ESection::eDimensions, D::CentreMastTopHeightAboveBolts_1))) {
+    s.m_adLeftMastTopHeight[0] = ReadDouble(ESection::eDimensions, D::CentreMastTopHeightAboveBolts_1);
+    s.m_adLeftAntennaBack[0] = ReadDouble(ESection::eDimensions, D::CentreAntennaBackFromCuttingEdgeBolts_1);
+    s.m_adLeftAntennaIn[0] = ReadDouble(ESection::eDimensions, D::CentreAntennaInFromBladeTip_1);
+  }
   s.m_dBladeWidth = ReadDouble(ESection::eDimensions, D::BladeWidth);
   s.m_dCuttingEdgeDepth = ReadDouble(ESection::eDimensions, D::CuttingEdgeDepth);
   s.m_dCuttingEdgeAngle = ReadDouble(ESection::eDimensions, D::CuttingEdgeAngle);

@@ -48,6 +48,22 @@ TEST(TrainingSettings, ExcavatorVectorsComeFromTheMeasureUp) {
   EXPECT_FALSE(BuildTrainingGeometry(ReadTrainingGeometrySettings()).m_bValid);
 }
 
+TEST(TrainingSettings, ACentreMastMachineTakesItsCentreAntennaAsTheFirstPoint) {
+  CMachineTestRegistry registry(32);  // a compactor: no side masts
+  WriteDouble(ESection::eDimensions, D::CentreMastTopHeightAboveBolts_1, 3.6, eLogNever);
+  WriteDouble(ESection::eDimensions, D::CentreAntennaBackFromCuttingEdgeBolts_1, 0.25, eLogNever);
+  WriteDouble(ESection::eDimensions, D::CentreAntennaInFromBladeTip_1, 1.1, eLogNever);
+  WriteDouble(ESection::eDimensions, D::BladeWidth, 2.2, eLogNever);
+  const CTrainingGeometrySettings s = ReadTrainingGeometrySettings();
+  EXPECT_DOUBLE_EQ(s.m_adLeftMastTopHeight[0], 3.6);
+  EXPECT_DOUBLE_EQ(s.m_adLeftAntennaBack[0], 0.25);
+  EXPECT_DOUBLE_EQ(s.m_adLeftAntennaIn[0], 1.1);
+  const CTrainingGeometry geometry = BuildTrainingGeometry(s);
+  ASSERT_TRUE(geometry.m_bValid);
+  EXPECT_DOUBLE_EQ(geometry.m_secondPointOffset.x, 2.2);  // one antenna: the blade width across
+  EXPECT_DOUBLE_EQ(geometry.m_dReferenceHeight, 3.6 + s.m_dMastTopOffset);
+}
+
 TEST(TrainingSettings, TheMastTopOffsetIsTheAntennasOrTheTargets) {
   CMachineTestRegistry registry(23);
   struct Case {

@@ -8,6 +8,7 @@
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/entities/ForegroundArtist.h"
 #include "NavigationEngineLib/entities/PolygonEntity.h"
+#include "NavigationEngineLib/guidance/lines/GuidableElementLayers.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "host/mfc/DC.h"
@@ -76,42 +77,48 @@ CAvoidanceDistances GetAvoidanceDistances() {
 // ---- CGuidableAvoidancePolygon ----
 
 CGuidableAvoidancePolygon::CGuidableAvoidancePolygon(const CPolygonEntity& polygon, const CIntegerSpace& space)
-    : m_vecPoints(polygon.GetPoints()), m_space(space) {
+    : CGuidableLine(space), m_vecPoints(polygon.GetPoints()) {
+  SetClosed(true);
+  SetUserValue(kUserValue);
   if (!m_vecPoints.empty() && !(m_vecPoints.back() == m_vecPoints.front())) m_vecPoints.push_back(m_vecPoints.front());
+  CGuidableLineBuilder builder;
+  builder.m_space = space;
+  for (size_t i = 0; i + 1 < m_vecPoints.size(); ++i) {
+    CGuidableElementParameters parameters(false, &builder);
+    parameters.m_startPoint = m_vecPoints[i];
+    parameters.m_endPoint = m_vecPoints[i + 1];
+    CreateGuidableSegment(parameters);
+  }
+  SetElements(builder.m_pHead, builder.m_pTail);
+  m_bValid = builder.m_pHead != nullptr && builder.m_pHead != builder.m_pTail;
 }
 
-double CGuidableAvoidancePolygon::GetDistance(double x, double y, double* direction) const {
-  if (!IsValid() || !m_space.ContainsWorldPoint(x, y)) return kAvoidanceNoValue;
-  // Relative to the origin in integer units, as doubles: exact enough and free of overflow.
-  const double px = (x - m_space.GetOriginX()) / CIntegerSpace::kUnit;
-  const double py = (y - m_space.GetOriginY()) / CIntegerSpace::kUnit;
-  double best = std::numeric_limits<double>::max();
-  double bestDirection = kAvoidanceNoValue;
+CGuidableAvoidancePolygon::~CGuidableAvoidancePolygon() = default;
+
+bool CGuidableAvoidancePolygon::IsInside(const CIntegerPoint& point) const {
+  const double px = point.x, py = point.y;
   bool inside = false;
   for (size_t i = 0; i + 1 < m_vecPoints.size(); ++i) {
     const double ax = m_vecPoints[i].x, ay = m_vecPoints[i].y;
     const double bx = m_vecPoints[i + 1].x, by = m_vecPoints[i + 1].y;
-    const double dx = bx - ax, dy = by - ay;
-    const double length2 = dx * dx + dy * dy;
-    double t = length2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / length2 : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    const double ex = ax + t * dx - px, ey = ay + t * dy - py;
-    const double d2 = ex * ex + ey * ey;
-    if (d2 < best && length2 > 0) {
-      best = d2;
-      bestDirection = Reduce(kPi / 2 - std::atan2(dy, dx));
-    }
-    if ((ay > py) != (by > py) && px < ax + (py - ay) * dx / dy) inside = !inside;
+    if ((ay > py) != (by > py) && px < ax + (py - ay) * (bx - ax) / (by - ay)) inside = !inside;
   }
-  if (bestDirection == kAvoidanceNoValue) return kAvoidanceNoValue;
-  if (direction) *direction = bestDirection;
-  const double metres = std::sqrt(best) * CIntegerSpace::kUnit;
-  return inside ? -metres : metres;
+  return inside;
 }
 
-void CGuidableAvoidancePolygon::Translate(const CIntegerPoint& offset) {
-  for (CIntegerPoint& p : m_vecPoints) p = {p.x + offset.x, p.y + offset.y};
-  m_space = CIntegerSpace(m_space.GetOriginX() - offset.x / 10000, m_space.GetOriginY() - offset.y / 10000);
+double CGuidableAvoidancePolygon::GetDistance(double x, double y, double* direction) const {
+  if (!m_bValid || !GetIntegerSpace().ContainsWorldPoint(x, y)) return kAvoidanceNoValue;
+  const CIntegerPoint point = GetIntegerSpace().WorldToInteger(x, y);
+  double distance = 1e308, parameter = 1e308;
+  EElementLocation code = eNotComputed;
+  const CGuidableElement* element = FindBestElementAt(point, distance, parameter, code);
+  if (!element || distance == 1e308) return kAvoidanceNoValue;
+  if (direction) {
+    *direction = parameter == 1e308 ? element->GetDirectionAtPoint(point)
+                                    : element->GetDirectionAt(std::clamp(parameter, 0.0, 1.0));
+  }
+  const double metres = std::fabs(distance) * CIntegerSpace::kUnit;
+  return IsInside(point) ? -metres : metres;
 }
 
 // ---- geometry ----
@@ -225,7 +232,8 @@ CAvoidanceZoneEntity_2DPolygon::CAvoidanceZoneEntity_2DPolygon(int32_t identifie
     : CAvoidanceZoneEntity(identifier),
       m_pPolygon(polygon),
       m_extent(polygon->GetExtent()),
-      m_guidable(*polygon, space) {
+      m_space(space),
+      m_pGuidable(std::make_unique<CGuidableAvoidancePolygon>(*polygon, space)) {
   m_pPolygon->AddReference();
   m_pPolygon->SetID(identifier);
 }
@@ -233,12 +241,12 @@ CAvoidanceZoneEntity_2DPolygon::CAvoidanceZoneEntity_2DPolygon(int32_t identifie
 CAvoidanceZoneEntity_2DPolygon::~CAvoidanceZoneEntity_2DPolygon() { CGraphicalEntity::Release(m_pPolygon); }
 
 void CAvoidanceZoneEntity_2DPolygon::UpdateDistance(const CMachinePosition& position, const CIntegerRect&) {
-  if (!m_guidable.IsValid()) return;
+  if (!m_pGuidable->IsValid()) return;
   double best = kAvoidanceNoValue, bestDirection = kAvoidanceNoValue;
   C3DCoord nearest{kAvoidanceNoValue, kAvoidanceNoValue, kAvoidanceNoValue};
   for (const auto& [x, y] : ReferencePoints(position)) {
     double direction = kAvoidanceNoValue;
-    const double d = m_guidable.GetDistance(x, y, &direction);
+    const double d = m_pGuidable->GetDistance(x, y, &direction);
     if (d < best) {
       best = d;
       bestDirection = direction;
@@ -255,7 +263,9 @@ void CAvoidanceZoneEntity_2DPolygon::UpdateDistance(const CMachinePosition& posi
 void CAvoidanceZoneEntity_2DPolygon::Translate(const CIntegerPoint& offset) {
   m_pPolygon->Translate(offset);
   m_extent = m_pPolygon->GetExtent();
-  m_guidable.Translate(offset);
+  // Whole metres: the set moves between spaces whose origins are whole metres apart.
+  m_space = CIntegerSpace(m_space.GetOriginX() - offset.x / 10000, m_space.GetOriginY() - offset.y / 10000);
+  m_pGuidable = std::make_unique<CGuidableAvoidancePolygon>(*m_pPolygon, m_space);
   InvalidateDistances();
 }
 

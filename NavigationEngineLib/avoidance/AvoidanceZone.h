@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "NavigationEngineLib/spatial/QuadTreeContainer.h"
 #include "SharedLib/numeric/Coord.h"
 #include "SharedLib/numeric/IntegerRect.h"
@@ -44,26 +45,27 @@ struct CAvoidanceDistances {
 void SetAvoidanceDistanceSource(std::function<CAvoidanceDistances()> source);
 CAvoidanceDistances GetAvoidanceDistances();
 
-// The outline distance of a polygon zone: the signed horizontal distance (metres, negative
-// inside) from a world point to the outline through every vertex pair and a closing segment, and
-// the azimuth of the outline's direction at the nearest point.
-class CGuidableAvoidancePolygon {
+// The outline of a polygon zone as a closed guidable line (user value 5): one straight segment per
+// vertex pair and a closing segment when the last vertex is not the first. Its distance query
+// gives the horizontal distance (metres) from a world point to the outline, negative inside, and
+// the azimuth of the outline at the nearest element. Inside is decided by the crossing count of
+// the vertices, which needs no corner rule.
+class CGuidableAvoidancePolygon : public CGuidableLine {
  public:
   static constexpr int32_t kUserValue = 5;
 
   CGuidableAvoidancePolygon(const CPolygonEntity& polygon, const CIntegerSpace& space);
+  ~CGuidableAvoidancePolygon() override;
 
-  bool IsValid() const { return m_vecPoints.size() >= 2; }
+  bool IsValid() const { return m_bValid; }
   // 1e308 when the point lies outside the integer space or there is no outline.
   double GetDistance(double x, double y, double* direction) const;
-  // Follows the polygon as it moves by the offset (integer units); the space's origin moves the
-  // other way, so world positions stay.
-  void Translate(const CIntegerPoint& offset);
-  bool IsClosed() const { return true; }
 
  private:
+  bool IsInside(const CIntegerPoint& point) const;
+
   std::vector<CIntegerPoint> m_vecPoints;  // the last repeats the first
-  CIntegerSpace m_space;
+  bool m_bValid = false;
 };
 
 // Two 3D points: on the machine segment, and the nearest point on a zone segment.
@@ -151,7 +153,9 @@ class CAvoidanceZoneEntity_2DPolygon : public CAvoidanceZoneEntity {
  private:
   CPolygonEntity* m_pPolygon;
   CIntegerRect m_extent;
-  CGuidableAvoidancePolygon m_guidable;
+  CIntegerSpace m_space;
+  // Rebuilt when the polygon moves (a guidable line does not change once built).
+  std::unique_ptr<CGuidableAvoidancePolygon> m_pGuidable;
 };
 
 class CAvoidanceZoneEntity_UndergroundServices3DLine : public CAvoidanceZoneEntity {

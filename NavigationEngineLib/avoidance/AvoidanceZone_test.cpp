@@ -79,7 +79,7 @@ TEST_F(AvoidanceZoneTest, PolygonStatesWithHysteresisBothWays) {
   for (const auto& step : steps) {
     zone->UpdateState(At(-step.d, 5), kEverywhere);
     EXPECT_EQ(zone->GetState(), step.state) << step.d;
-    EXPECT_NEAR(zone->GetDistance(), step.d, 1e-6) << step.d;
+    EXPECT_NEAR(zone->GetDistance(), step.d, 1.5e-4) << step.d;  // the point taken to 0.1 mm
   }
   EXPECT_DOUBLE_EQ(zone->GetWarningDistance(), 5);
   EXPECT_EQ(zone->GetPreviousState(), 0);
@@ -269,4 +269,23 @@ TEST_F(AvoidanceZoneTest, ClearAndWarningZonesDrawnHeadlessMatchTheReference) {
     artist.Finish(&dc);
   });
   host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/avoidance/zones.png");
+}
+
+TEST(AvoidanceGeometryTest, ThePolygonOutlineIsAClosedGuidableLineWithItsClosingSegment) {
+  auto* open = static_cast<CPolygonEntity*>(CreateLineworkEntity(eLineworkPolygon, 0, false));
+  for (auto [x, y] : {std::pair{0, 0}, {10, 0}, {10, 10}, {0, 10}}) open->AddPoint({U(x), U(y)});  // not closed
+  open->UpdateExtent();
+  const CGuidableAvoidancePolygon outline(*open, CIntegerSpace());
+  CGraphicalEntity::Release(open);
+  EXPECT_TRUE(outline.IsValid());
+  EXPECT_TRUE(outline.IsClosed());
+  EXPECT_EQ(outline.GetUserValue(), CGuidableAvoidancePolygon::kUserValue);
+  EXPECT_EQ(outline.GetElementCount(), 5);  // the start point and four segments
+  double direction = 0;
+  // The closing edge runs south along x = 0.
+  EXPECT_NEAR(outline.GetDistance(-2, 5, &direction), 2, 1e-9);
+  EXPECT_NEAR(direction, kPi, 1e-9);
+  EXPECT_NEAR(outline.GetDistance(5, 4, &direction), -4, 1e-9);
+  EXPECT_NEAR(direction, kPi / 2, 1e-9);                                     // the south edge runs east
+  EXPECT_EQ(outline.GetDistance(500000, 0, &direction), kAvoidanceNoValue);  // outside the integer space
 }

@@ -20,6 +20,7 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/TrackedNotification.h"
+#include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/testing/Eventually.h"
@@ -257,6 +258,15 @@ TEST_F(LWKReaderThreadTest, StaleEntriesAndUnloadsAndTheLiveEntryLimit) {
   CPageKey unloaded = keys[3];
   unloaded.priority = 0;  // entries carry their key without its priority
   EXPECT_EQ(notice->GetKey(), unloaded);
+
+  // A design hand-over (notification value 1) empties both queues.
+  thread.ProcessMessage(std::shared_ptr<const CPagedEntry>(scheme->CreateLoadEntry(keys[3], kNoStop, false)));
+  thread.ProcessMessage(std::shared_ptr<const CPagedEntry>(scheme->CreateLoadEntry(keys[4], kNoStop, false)));
+  ASSERT_TRUE(thread.ProcessNextEntry());
+  EXPECT_EQ(thread.GetPendingCount(), 1u);
+  thread.ProcessMessage(std::make_shared<const CTrackedNotificationMessageData>(0, 1));
+  EXPECT_EQ(thread.GetPendingCount(), 0u);
+  EXPECT_FALSE(thread.PopOutput());
 
   std::vector<std::shared_ptr<CPagedEntry>> held;
   while (CLineworkPagedEntry::GetLiveCount() < CLineworkPagingScheme::kMaximumLiveEntries)

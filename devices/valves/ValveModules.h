@@ -65,6 +65,7 @@ class CGX739DeviceHandler : public CValveModuleDeviceHandler {
         m_interfaces{first, second} {}
   unsigned GetInstance() const { return m_uInstance; }
   const CValveInterfacePair& GetInterface(int index) const { return m_interfaces[index]; }
+  CJ1939_ControlBoxHandlerStack& GetStack() const { return *m_pStack; }
 
   // The stack the module's frames go out on.
   CJ1939_ControlBoxHandlerStack& GetStack() const { return *m_pStack; }
@@ -80,6 +81,7 @@ class CProgrammableValveDeviceHandler : public CValveModuleDeviceHandler {
   CProgrammableValveDeviceHandler(const CDeviceHandlerConnectionInfo& info, CJ1939_ControlBoxHandlerStack& stack,
                                   CChannelList channels)
       : CValveModuleDeviceHandler(info, std::move(channels)), m_pStack(&stack) {}
+  CJ1939_ControlBoxHandlerStack& GetStack() const { return *m_pStack; }
 
   // The stack the module's frames go out on.
   CJ1939_ControlBoxHandlerStack& GetStack() const { return *m_pStack; }
@@ -103,6 +105,7 @@ class CKomatsu_D155AX_6_ValveDeviceHandler : public CValveModuleDeviceHandler {
   int GetThreadPriority() const { return m_nThreadPriority; }
   int GetPeriod() const { return m_nPeriod; }
   const CThresholds& GetThresholds() const { return m_thresholds; }
+  CJ1939_ControlBoxHandlerStack& GetStack() const { return *m_pStack; }
 
   // The stack the module's frames go out on.
   CJ1939_ControlBoxHandlerStack& GetStack() const { return *m_pStack; }

@@ -243,12 +243,23 @@ class AutoTuneDialogTest : public ::testing::Test {
   }
   // Runs the procedure under the script; true when every step ran.
   bool RunScript(std::vector<CScriptStep> steps) {
-    CModalScript script(std::move(steps));
-    CAutoTuneDialog::Run();
-    ui::testing::PumpThroughChain();
-    if (!script.IsDone())
+    const size_t windows = host::CountLiveWindows();
+    bool done = false;
+    {
+      CModalScript script(std::move(steps));
+      CAutoTuneDialog::Run();
+      ui::testing::PumpThroughChain();
+      done = script.IsDone();
+    }
+    if (!done)
       for (const std::string& line : m_bus.m_vecLines) ADD_FAILURE() << "bus: " << line;
-    return script.IsDone();
+    // A search message goes at the end of its minimum time.
+    EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] {
+      if (host::CountLiveWindows() <= windows) return true;
+      m_timers.Advance(100);
+      return false;
+    }));
+    return done;
   }
   // The steps that bring a two-receiver page to steady strikes at the heights and go on.
   static std::vector<CScriptStep> SteadyAndOn(const std::string& name, double left, double right) {
@@ -406,7 +417,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AutoTuneDialogTest, SearchReversesAndStopsBothMastsAndEveryWayOffThePageStopsThem) {
   std::vector<std::string> captions;
   bool stayed = false;
-  const size_t windows = host::CountLiveWindows();
   auto f1 = [&](const char* name) {
     return Step(
         name, [] { return IsWizardPageUp(0); },
@@ -441,11 +451,6 @@ TEST_F(AutoTuneDialogTest, SearchReversesAndStopsBothMastsAndEveryWayOffThePageS
           "leave", [] { return IsWizardPageUp(0); }, VK_ESCAPE),
       Press("menu again", MenuUp, VK_ESCAPE),
   }));
-  // The search message goes at the end of its minimum time.
-  EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] {
-    m_timers.Advance(100);
-    return host::CountLiveWindows() <= windows;
-  }));
   EXPECT_EQ(captions, (std::vector<std::string>{"Reverse\nSearch", "Stop\nSearch", "Search", "Reverse\nSearch",
                                                 "Search", "Reverse\nSearch"}));
   EXPECT_TRUE(stayed);
@@ -461,6 +466,20 @@ TEST_F(AutoTuneDialogTest, SearchReversesAndStopsBothMastsAndEveryWayOffThePageS
   EXPECT_DOUBLE_EQ(search->m_dStrike, -0.1);
   EXPECT_DOUBLE_EQ(search->m_dTolerance, 0.01);
   EXPECT_EQ(search->m_nReversals, 2);
+}
+
+TEST_F(AutoTuneDialogTest, TheShutdownStopsTheSearchingMastsAndPutsTheSourcesBack) {
+  ASSERT_TRUE(RunScript({
+      Press("menu", MenuUp, VK_RETURN),
+      Press(
+          "search", [] { return IsWizardPageUp(0); }, VK_F1),
+      Step(
+          "shutdown", [] { return IsWizardPageUp(0); },
+          [] { ::SendMessage(CModalScript::FrontSheet()->m_hWnd, UWM_SHUTDOWN, 0, 0); }),
+  }));
+  EXPECT_EQ(m_bus.m_vecLines,
+            (std::vector<std::string>{"request 70", "request 70", "update 0 of 70", "update 0 of 70", "event 66 0"}));
+  EXPECT_EQ(m_pServices->m_vecSourceWrites, (std::vector<std::string>{"3/3", "1/2"}));
 }
 
 TEST_F(AutoTuneDialogTest, EscOnTheAutoManualConfirmationLeavesTheModeAtOnceAndKeepsTheLastPage) {
@@ -569,6 +588,13 @@ TEST_F(AutoTuneRunTest, ATuneThatGoesSilentIsStoppedAndReportedFailed) {
             return BoxTextUp("Automatic Valve Tune failed.");
           },
           VK_RETURN),
+  }));
+  EXPECT_EQ(m_bus.m_vecLines, (std::vector<std::string>{"request 69", "update 0 of 69"}));
+}
+
+TEST_F(AutoTuneRunTest, TheShutdownStopsARunningTune) {
+  ASSERT_TRUE(RunTune({
+      Step("shutdown", TuneDialogUp, [] { ::SendMessage(CModalScript::FrontSheet()->m_hWnd, UWM_SHUTDOWN, 0, 0); }),
   }));
   EXPECT_EQ(m_bus.m_vecLines, (std::vector<std::string>{"request 69", "update 0 of 69"}));
 }

@@ -301,6 +301,33 @@ TEST_F(ProfileDialogsTest, ANewProfileTakesTheNextNumberedNameAndBecomesTheActiv
   EXPECT_EQ(m_changes.m_vecChanges, (std::vector<std::string>{"72/1"}));
 }
 
+TEST_F(ProfileDialogsTest, ACardThatComesBackReloadsTheList) {
+  Profiles({"Bank"});
+  std::vector<std::string> reloaded;
+  CProfileSelectionDialog dialog;
+  {
+    CModalScript script({
+        Step(
+            "up", [] { return Front<CProfileSelectionDialog>() != nullptr; },
+            [&] {
+              Profiles({"Bank", "Trench"});
+              auto event = std::make_shared<CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardAvailable);
+              (new CMessage<CRemovableStorageDeviceEvent>(std::shared_ptr<const CRemovableStorageDeviceEvent>(event)))
+                  ->Publish();
+            }),
+        Step(
+            "reloaded", [] { return Front<CProfileSelectionDialog>()->GetProfileCount() == 2; },
+            [&] {
+              reloaded = ListTexts(Front<CProfileSelectionDialog>()->GetList());
+              CModalScript::Key(VK_ESCAPE);
+            }),
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(script.IsDone());
+  }
+  EXPECT_EQ(reloaded, (std::vector<std::string>{"Bank", "Trench", "[None]"}));
+}
+
 class ProfileEditorTest : public ProfileDialogsTest {
  protected:
   // Runs the editor on a profile under the script; its result.
@@ -434,6 +461,30 @@ TEST_F(ProfileEditorTest, EscOverTheOriginMessageAsksBeforeChangesAreLost) {
   EXPECT_TRUE(asked);
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(*m_pLog, (std::vector<std::string>{"insert"}));
+}
+
+TEST_F(ProfileEditorTest, WhenPositionsStopComingTheBucketKeyGoesBlank) {
+  bool done = false;
+  auto profile = std::make_shared<CFakeProfile>("Bank", m_pLog, 2);
+  Edit(profile,
+       {
+           Step("position", EditorUp,
+                [&] {
+                  Position({1, 2, 3});
+                }),
+           Step(
+               "use bucket", [] { return EditorUp() && Key(5) == "Use\nBucket"; }, nullptr),
+           // The tick runs on with no position until the key goes blank.
+           Step(
+               "blank",
+               [&] {
+                 m_timers.Advance(100);
+                 return Key(5).empty() && m_timers.Now() >= CProfileEditor::kBucketMaxAgeMs;
+               },
+               [] { CModalScript::Key(VK_ESCAPE); }),
+       },
+       &done);
+  EXPECT_TRUE(done);
 }
 
 }  // namespace
