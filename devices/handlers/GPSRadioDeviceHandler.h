@@ -20,9 +20,6 @@ class CGPSRadioDeviceHandler : public CDeviceHandlerBase {
   const RadioSettings& GetRadioSettings() const { return m_settings; }
   bool IsOfficeLinkOverRadio() const { return m_bOfficeLink; }
 
-  // The stack the module's frames go out on.
-  CJ1939_ControlBoxHandlerStack& GetStack() const { return *m_pStack; }
-
  private:
   CJ1939_ControlBoxHandlerStack* m_pStack;
   RadioSettings m_settings;

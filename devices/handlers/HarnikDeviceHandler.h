@@ -28,8 +28,6 @@ class CHarnikDeviceHandler : public CDeviceHandlerBase {
   int GetMeasurementRange() const { return m_nRange; }
   double GetLowFrequencyCutoff() const { return m_dCutoff; }
 
-  const std::shared_ptr<CJ1939_ControlBoxHandlerStack>& GetStack() const { return m_pStack; }
-
  private:
   std::shared_ptr<CJ1939_ControlBoxHandlerStack> m_pStack;
   DataCallback m_callback;

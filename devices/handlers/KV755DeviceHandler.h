@@ -54,9 +54,6 @@ class CKV755DeviceHandler : public CDeviceHandlerBase {
   const CFilter& GetFilter() const { return m_filter; }
   int GetFilterConfigurationCount() const { return m_nFilterConfigurations; }
 
-  // The stack the module's frames go out on.
-  CJ1939_ControlBoxHandlerStack& GetStack() const { return *m_pStack; }
-
  private:
   CJ1939_ControlBoxHandlerStack* m_pStack;
   unsigned m_uInstance;

@@ -27,9 +27,6 @@ class CWQ755DeviceHandler : public CDeviceHandlerBase {
   int GetInstance() const { return m_nInstance; }
   bool IsNotInverted() const { return m_bNotInverted; }
 
-  // The stack the module's frames go out on.
-  CJ1939_ControlBoxHandlerStack& GetStack() const { return *m_pStack; }
-
  private:
   CJ1939_ControlBoxHandlerStack* m_pStack;
   int m_nInstance;

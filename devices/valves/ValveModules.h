@@ -17,9 +17,6 @@ class CGX735DeviceHandler : public CValveModuleDeviceHandler {
       : CValveModuleDeviceHandler(info, std::move(channels)), m_pStack(&stack), m_uInstance(instance) {}
   unsigned GetInstance() const { return m_uInstance; }
 
-  // The stack the module's frames go out on.
-  CJ1939_ControlBoxHandlerStack& GetStack() const { return *m_pStack; }
-
  private:
   CJ1939_ControlBoxHandlerStack* m_pStack;
   unsigned m_uInstance;
@@ -36,9 +33,6 @@ class CGX785DeviceHandler : public CValveModuleDeviceHandler {
         m_anValveTypes{valveType, secondValveType} {}
   unsigned GetInstance() const { return m_uInstance; }
   int GetValveType(int index) const { return m_anValveTypes[index]; }
-
-  // The stack the module's frames go out on.
-  CJ1939_ControlBoxHandlerStack& GetStack() const { return *m_pStack; }
 
  private:
   CJ1939_ControlBoxHandlerStack* m_pStack;
@@ -67,9 +61,6 @@ class CGX739DeviceHandler : public CValveModuleDeviceHandler {
   const CValveInterfacePair& GetInterface(int index) const { return m_interfaces[index]; }
   CJ1939_ControlBoxHandlerStack& GetStack() const { return *m_pStack; }
 
-  // The stack the module's frames go out on.
-  CJ1939_ControlBoxHandlerStack& GetStack() const { return *m_pStack; }
-
  private:
   CJ1939_ControlBoxHandlerStack* m_pStack;
   unsigned m_uInstance;
@@ -81,9 +72,6 @@ class CProgrammableValveDeviceHandler : public CValveModuleDeviceHandler {
   CProgrammableValveDeviceHandler(const CDeviceHandlerConnectionInfo& info, CJ1939_ControlBoxHandlerStack& stack,
                                   CChannelList channels)
       : CValveModuleDeviceHandler(info, std::move(channels)), m_pStack(&stack) {}
-  CJ1939_ControlBoxHandlerStack& GetStack() const { return *m_pStack; }
-
-  // The stack the module's frames go out on.
   CJ1939_ControlBoxHandlerStack& GetStack() const { return *m_pStack; }
 
  private:
@@ -105,9 +93,6 @@ class CKomatsu_D155AX_6_ValveDeviceHandler : public CValveModuleDeviceHandler {
   int GetThreadPriority() const { return m_nThreadPriority; }
   int GetPeriod() const { return m_nPeriod; }
   const CThresholds& GetThresholds() const { return m_thresholds; }
-  CJ1939_ControlBoxHandlerStack& GetStack() const { return *m_pStack; }
-
-  // The stack the module's frames go out on.
   CJ1939_ControlBoxHandlerStack& GetStack() const { return *m_pStack; }
 
  private:
