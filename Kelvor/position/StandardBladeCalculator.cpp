@@ -12,6 +12,7 @@
 #include "devices/framework/Request.h"
 #include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/handlers/OB587DeviceHandler.h"
+#include "devices/handlers/UW755CrelvaneCANSensorHandler.h"
 #include "devices/valves/MachineInterfaceDeviceHandler.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
 #include "host/mfc/String.h"
@@ -78,8 +79,18 @@ CStandardBladeCalculator::CStandardBladeCalculator(CCollaborators collaborators,
       m_pBladeControl(std::make_unique<CBladeControl>(m_parts.control, *m_pServices)) {
   m_pBladeControl->SetNavigation(m_collaborators.pNavigation);
   if (m_parts.pDeviceList && m_parts.pStack) {
-    m_links = CreateStandardDeviceSet(m_parts.deviceSet, MakeCallbacks(), *m_parts.pDeviceList, m_parts.pStack);
-    SetValveHandlers(m_links.pMainValve, m_links.pAuxValve);
+    m_devices = CreateStandardDeviceSet(m_parts.deviceSet, MakeCallbacks(), *m_parts.pDeviceList, m_parts.pStack);
+    SetValveHandlers(m_devices.pMainValve, m_devices.pAuxValve);
+    // What the calculator hands on to its handlers; they outlive it, so these are safe.
+    CHandlerLinks links;
+    links.otherMast = [left = m_devices.pLeftMast, right = m_devices.pRightMast](int toSide,
+                                                                                 const CSensorData& record) {
+      if (CUW755CrelvaneCANSensorHandler* mast = toSide == 0 ? left : right) mast->SetOtherMastData(record);
+    };
+    links.compactionMeter = [meter = m_devices.pOB587](double speed, double pitch) {
+      if (meter) meter->SendSpeedAndPitch(speed, pitch);
+    };
+    SetHandlerLinks(std::move(links));
   }
   SubscribeToMessage<CInterlockMessage>(this);
   SubscribeToMessage<CDeadbandMessage>(this);
@@ -94,7 +105,7 @@ CStandardBladeCalculator::~CStandardBladeCalculator() {
   UnsubscribeFromMessage<CInterlockMessage>(this);
   // Stops the valves while their handlers still exist.
   m_pBladeControl.reset();
-  if (m_links.pWorkers) m_links.pWorkers->StopWorkers();
+  if (m_devices.pWorkers) m_devices.pWorkers->StopWorkers();
 }
 
 void CStandardBladeCalculator::SetValveHandlers(CValveModuleDeviceHandler* main, CValveModuleDeviceHandler* aux) {
@@ -180,19 +191,12 @@ void CStandardBladeCalculator::DoPeriodicProcessing(DWORD now) {
   CStandardMachinePositionCalculator::DoPeriodicProcessing(now);
   // The calibration steps at every cycle tick, bench or no bench.
   if (m_pBladeControl->StepCalibration(now)) m_pCalibrationRequest.reset();
-  if (m_links.pK7W3) {
-    CK7W3Indication indication(m_links.pK7W3);
+  if (m_devices.pK7W3) {
+    CK7W3Indication indication(m_devices.pK7W3);
     m_pBladeControl->SetIndicationSink(&indication);
     m_pBladeControl->SendControlsIndication(m_nControlsMode, GetPreviousStatus().get());
     m_pBladeControl->SetIndicationSink(nullptr);
   }
-}
-
-void CStandardBladeCalculator::PublishMachinePosition(const std::shared_ptr<CMachinePosition>& position,
-                                                      const CMachinePositionStatus& status) {
-  if (m_links.pOB587 && position)
-    m_links.pOB587->SendSpeedAndPitch(position->VelocityHorizontalSize, position->MachinePitch);
-  CStandardMachinePositionCalculator::PublishMachinePosition(position, status);
 }
 
 void CStandardBladeCalculator::OnRequest(const std::shared_ptr<const CRequest>& request) {
@@ -201,7 +205,7 @@ void CStandardBladeCalculator::OnRequest(const std::shared_ptr<const CRequest>& 
     return;
   }
   const int sensor = static_cast<int>(request->GetArgument());
-  const bool present = (sensor == 30 && m_links.pBladeSlope) || (sensor == 31 && m_links.pBladePitch);
+  const bool present = (sensor == 30 && m_devices.pBladeSlope) || (sensor == 31 && m_devices.pBladePitch);
   if (m_pBladeControl->StartCalibration(static_cast<int>(request->GetId()), sensor, sensor, present)) {
     m_pCalibrationRequest = request;
   } else {
@@ -261,9 +265,9 @@ void CStandardBladeCalculator::ReconfigureFilters(bool slopeOnly) {
   const CStandardDeviceSetConfig& c = m_parts.deviceSet;
   const double gain = c.m_dKV755LagGain * 1000;
   const double rate = c.m_dKV755MaxRateDegPerSec * kPi / 180 * 0.1;
-  if (m_links.pBladeSlope)
-    m_links.pBladeSlope->ConfigureFilter(c.m_dwSlopeReportingPeriodMs, gain, rate, c.m_dKV755FilterCutoff);
+  if (m_devices.pBladeSlope)
+    m_devices.pBladeSlope->ConfigureFilter(c.m_dwSlopeReportingPeriodMs, gain, rate, c.m_dKV755FilterCutoff);
   if (slopeOnly) return;
-  if (m_links.pMainfall) m_links.pMainfall->ConfigureFilter(100, gain, rate, c.m_dKV755FilterCutoff);
-  if (m_links.pBladePitch) m_links.pBladePitch->ConfigureFilter(100, gain, rate, c.m_dKV755FilterCutoff);
+  if (m_devices.pMainfall) m_devices.pMainfall->ConfigureFilter(100, gain, rate, c.m_dKV755FilterCutoff);
+  if (m_devices.pBladePitch) m_devices.pBladePitch->ConfigureFilter(100, gain, rate, c.m_dKV755FilterCutoff);
 }

@@ -61,7 +61,7 @@ class CStandardBladeCalculator : public CStandardMachinePositionCalculator {
 
   CBladeControl& GetBladeControl() { return *m_pBladeControl; }
   const CCompactionMeterRecords& GetCompaction() const { return m_compaction; }
-  const CStandardDeviceSetLinks& GetLinks() const { return m_links; }
+  const CStandardDeviceSetLinks& GetLinks() const { return m_devices; }
   // Hands the valve handlers to blade control (the device set's, or a test's).
   void SetValveHandlers(CValveModuleDeviceHandler* main, CValveModuleDeviceHandler* aux);
 
@@ -77,8 +77,6 @@ class CStandardBladeCalculator : public CStandardMachinePositionCalculator {
                         const CMachinePositionStatus& status, DWORD now) override;
   void OnControlsAccuracyLost() override;
   void DoPeriodicProcessing(DWORD now) override;
-  void PublishMachinePosition(const std::shared_ptr<CMachinePosition>& position,
-                              const CMachinePositionStatus& status) override;
 
  private:
   CStandardDeviceSetCallbacks MakeCallbacks();
@@ -89,7 +87,7 @@ class CStandardBladeCalculator : public CStandardMachinePositionCalculator {
   CBladeMachineParts m_parts;
   std::shared_ptr<CBladeControlServices> m_pServices;
   CCompactionMeterRecords m_compaction;
-  CStandardDeviceSetLinks m_links;
+  CStandardDeviceSetLinks m_devices;
   std::unique_ptr<CBladeControl> m_pBladeControl;
   std::shared_ptr<const CRequest> m_pCalibrationRequest;
 };
