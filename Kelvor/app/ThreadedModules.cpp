@@ -8,9 +8,12 @@
 #include "Kelvor/app/KelvorSystemMonitorModule.h"
 #include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/MessageBoxDetails.h"
 #include "Kelvor/app/OperatingHoursMonitor.h"
 #include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
+#include "Kelvor/position/CalculatorFactory.h"
+#include "Kelvor/position/ProgramBladeControlServices.h"
 #include "Kelvor/training/CANGeneratorWorker.h"
 #include "Kelvor/training/TrainingGNSSReceivers.h"
 #include "Kelvor/training/TrainingModeCANPort.h"
@@ -114,6 +117,14 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   m_pIOManager = std::make_shared<CIOManager>(std::make_shared<CKelvorIOManagerServices>(m_pBeeper.get(), training),
                                               std::move(factory));
   SetMachineDeviceServices(std::make_shared<CIOManagerDeviceServices>());
+  // The I/O manager builds the blade machines' position calculators and their device sets.
+  RegisterPositionCalculatorFactory();
+  // Blade control's operator messages. Nobody is asked yet to confirm a valve that a machine
+  // interface reports, so such a report adds none (blade control logs it).
+  CBladeControlHooks hooks;
+  hooks.allowsPopupMessages = [this] { return AllowsPopupMessages(); };
+  hooks.showNewValveModuleMessage = [] { ShowFormattedMessageBox(2808, 2809, 2810, 0); };
+  SetBladeControlHooks(std::move(hooks));
   CIOManagerCommandLine commandLine;
   commandLine.m_nCANAdapter = m_pCommandLine->m_nCANAdapter;
   commandLine.m_bVirtualCAN = m_pCommandLine->m_bVirtualCAN;

@@ -61,26 +61,26 @@ void CBladeControl::ReplaceController(int valveBit, std::unique_ptr<CValvePIDCon
   if (side->m_pController) side->m_pController->Reset();
 }
 
-void CBladeControl::Publish(const std::vector<CValveDriveEntry>& entries, DWORD timeoutMs) {
-  if (entries.empty()) return;
-  auto container = std::make_shared<CValveDriveContainer>();
-  for (const CValveDriveEntry& entry : entries) container->Append(entry);
-  container->m_dwDriveTimeoutMs = timeoutMs;
-  // Synchronous: the valve modules act within this cycle.
-  (new CMessage<CValveDriveContainer>(std::shared_ptr<const CValveDriveContainer>(std::move(container))))
+void CBladeControl::Publish(CValveDriveContainer& entries, DWORD timeoutMs) {
+  if (entries.GetCount() == 0) return;
+  entries.m_dwDriveTimeoutMs = timeoutMs;
+  // From the message pool (no heap work in the cycle); synchronous, so the valve modules act
+  // within this cycle.
+  (new CMessage<CValveDriveContainer>(
+       std::shared_ptr<const CValveDriveContainer>(MakePooled<CValveDriveContainer>(entries))))
       ->PublishSynchronous();
 }
 
-void CBladeControl::AppendReleasedValves(unsigned driven, std::vector<CValveDriveEntry>& entries) const {
+void CBladeControl::AppendReleasedValves(unsigned driven, CValveDriveContainer& entries) const {
   for (const CSide& side : m_sides)
     if ((m_uDrivenLastCycle & side.m_nBit) && !(driven & side.m_nBit))
-      entries.push_back(CValveDriveEntry{side.m_nValve, 1, 0, 0});
+      entries.Append(CValveDriveEntry{side.m_nValve, 1, 0, 0});
 }
 
-void CBladeControl::ReleaseDrivenValves() {
-  std::vector<CValveDriveEntry> entries;
-  AppendReleasedValves(0, entries);
-  m_uDrivenLastCycle = 0;
+void CBladeControl::ReleaseDrivenValves(unsigned mask) {
+  CValveDriveContainer entries;
+  AppendReleasedValves(~mask, entries);
+  m_uDrivenLastCycle &= ~mask;
   Publish(entries, m_facts.m_dwDriveTimeoutMs);
 }
 
@@ -97,9 +97,11 @@ void CBladeControl::RunBladeControllers(const CVerticalGuidanceParameters* param
                                         const CMachinePositionStatus& status, const CCycle& cycle) {
   CValvePIDController* left = m_sides[0].m_pController.get();
   CValvePIDController* right = m_sides[1].m_pController.get();
+  // The position loop drives the lift and tilt valves; the sideshift has its own loop.
+  constexpr unsigned kMainValves = eLeftValveBit | eRightValveBit;
   if (m_pCalibration || !m_pNavigation || (!left && !right) || !m_pMainValve || cycle.m_bDipReductionActive ||
       cycle.m_nControlsMode == 1) {
-    ReleaseDrivenValves();
+    ReleaseDrivenValves(kMainValves);
     return;
   }
   const int mode = m_services.GetControlsManagerMode();
@@ -108,7 +110,7 @@ void CBladeControl::RunBladeControllers(const CVerticalGuidanceParameters* param
   const int32_t age = static_cast<int32_t>(cycle.m_dwNow - cycle.m_dwPositionTime);
   if (automatic == 0 || mode == 3 || !parameters || !status.AllowsControl() ||
       age > static_cast<int32_t>(kMaximumPositionAgeMs)) {
-    ReleaseDrivenValves();
+    ReleaseDrivenValves(kMainValves);
     return;
   }
   CValveDriveEntry leftEntry{m_sides[0].m_nValve, 1, 0, 0};
@@ -128,27 +130,27 @@ void CBladeControl::RunBladeControllers(const CVerticalGuidanceParameters* param
     rightEntry.m_nDrive = 0;
     rightEntry.m_nDirection = 1;
   }
-  std::vector<CValveDriveEntry> entries;
+  CValveDriveContainer entries;
   unsigned driven = 0;
   if (leftWanted) {
-    entries.push_back(leftEntry);
+    entries.Append(leftEntry);
     if (leftEntry.m_nDrive != 0) driven |= eLeftValveBit;
   }
   if (rightWanted) {
-    entries.push_back(rightEntry);
+    entries.Append(rightEntry);
     if (rightEntry.m_nDrive != 0) driven |= eRightValveBit;
   }
-  AppendReleasedValves(driven, entries);
-  m_uDrivenLastCycle = driven;
+  AppendReleasedValves(driven | ~kMainValves, entries);
+  m_uDrivenLastCycle = (m_uDrivenLastCycle & ~kMainValves) | driven;
   const DWORD timeout =
       mode == 4 && m_facts.m_bLaserAugmentation ? kBenchLaserDriveTimeoutMs : m_facts.m_dwDriveTimeoutMs;
   Publish(entries, timeout);
 }
 
 void CBladeControl::StopValves(unsigned mask) {
-  std::vector<CValveDriveEntry> entries;
+  CValveDriveContainer entries;
   for (const CSide& side : m_sides)
-    if (mask & side.m_nBit) entries.push_back(CValveDriveEntry{side.m_nValve, 1, 0, 0});
+    if (mask & side.m_nBit) entries.Append(CValveDriveEntry{side.m_nValve, 1, 0, 0});
   m_uDrivenLastCycle &= ~mask;
   Publish(entries, m_facts.m_dwDriveTimeoutMs);
   for (CSide& side : m_sides)
@@ -156,6 +158,22 @@ void CBladeControl::StopValves(unsigned mask) {
 }
 
 void CBladeControl::OnControlsAccuracyLost() { StopValves(m_uValvesToStop | m_uDrivenLastCycle); }
+
+void CBladeControl::RunSideshift(DWORD time, float error, bool hold, int controlsMode) {
+  CValvePIDController* aux = m_sides[2].m_pController.get();
+  if (!aux) return;
+  CValveDriveEntry entry{m_sides[2].m_nValve, 1, 0, 0};
+  const bool wanted = aux->Run(time, error, 0.0f, hold, 0, entry);
+  CValveDriveContainer entries;
+  unsigned driven = 0;
+  if (wanted) {
+    entries.Append(entry);
+    if (entry.m_nDrive != 0) driven = eAuxValveBit;
+  }
+  AppendReleasedValves(driven | ~static_cast<unsigned>(eAuxValveBit), entries);
+  m_uDrivenLastCycle = (m_uDrivenLastCycle & ~static_cast<unsigned>(eAuxValveBit)) | driven;
+  Publish(entries, controlsMode == 2 ? 1500 : m_facts.m_dwDriveTimeoutMs);
+}
 
 int CBladeControl::EvaluateAutoControlsAvailability(bool showMessage) {
   auto uncalibrated = [](const CSide& side) { return side.m_pController && !side.m_pController->HasCalibration(); };

@@ -58,6 +58,8 @@ class CBladeControlServices {
   // gpUI its GP_UI option. The grade control method setting.
   virtual bool GetK7W3SoftwareID(bool* gpUI) = 0;
   virtual int GetGradeControlMethod() = 0;
+  // Tells the controls state manager the grader's horizontal guidance state.
+  virtual void ReportHorizontalGuidanceState(DWORD state) = 0;
 };
 
 // The indication output of a K7W3 machine interface.
@@ -124,6 +126,10 @@ class CBladeControl {
   void StopValves(unsigned mask);
   // Stops the valves to stop and every valve still driven.
   void OnControlsAccuracyLost();
+  // The grader's sideshift loop: one step of the auxiliary controller (hold: keep the blade where
+  // it is), its command published with a time-out of 1500 ms in controls mode 2 and the drive
+  // time-out otherwise; a sideshift driven before and given no command now is stopped.
+  void RunSideshift(DWORD time, float error, bool hold, int controlsMode);
   int EvaluateAutoControlsAvailability(bool showMessage);
   void CheckValveModuleSerial(int deviceId);
   void OnDetectedMachineType(int type);
@@ -159,11 +165,11 @@ class CBladeControl {
   };
   CSide* Side(int valveBit);
   // Publishes the entries with the drive time-out; nothing for none.
-  void Publish(const std::vector<CValveDriveEntry>& entries, DWORD timeoutMs);
+  void Publish(CValveDriveContainer& entries, DWORD timeoutMs);
   // One zero drive for each valve driven last cycle and not in `driven`.
-  void AppendReleasedValves(unsigned driven, std::vector<CValveDriveEntry>& entries) const;
+  void AppendReleasedValves(unsigned driven, CValveDriveContainer& entries) const;
   // No commands this cycle: the valves driven last cycle get their zero drive.
-  void ReleaseDrivenValves();
+  void ReleaseDrivenValves(unsigned mask = 7);
   void EndCalibration();
 
   CFacts m_facts;

@@ -7,7 +7,10 @@
 bool COB587DeviceHandler::SendSpeedAndPitch(double speed, double pitch) {
   if (!m_pStack || m_connectionInfo.m_nConnectionState == CDeviceHandlerConnectionInfo::eVersionNotAcceptable)
     return false;
-  if (!std::isfinite(speed) || !std::isfinite(pitch)) return false;
+  // Values that do not fit the frame's words (absent ones among them) are not sent.
+  if (!std::isfinite(speed) || !std::isfinite(pitch) || std::fabs(speed) * 100 > 65535 ||
+      std::fabs(pitch * 1800 / M_PI) > 32767)
+    return false;
   const auto speedWord = static_cast<uint16_t>(std::lround(std::fabs(speed) * 100));
   const auto pitchWord = static_cast<uint16_t>(static_cast<int16_t>(std::lround(pitch * 1800 / M_PI)));
   CCANFrame frame;

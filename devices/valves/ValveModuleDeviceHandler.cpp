@@ -7,6 +7,7 @@
 CValveModuleDeviceHandler::CValveModuleDeviceHandler(const CDeviceHandlerConnectionInfo& info, CChannelList channels)
     : CDeviceHandlerBase(info), m_channels(std::move(channels)) {
   for (const auto& channel : m_channels) m_valves.push_back(CValveState{channel.first, 0, 0, 0});
+  m_commands.reserve(kCommandHistory);
   SubscribeToMessage<CValveDriveContainer>(this);
 }
 
@@ -30,6 +31,9 @@ int CValveModuleDeviceHandler::GetDrive(int valve) const {
 void CValveModuleDeviceHandler::Drive(CValveState& valve, int direction, int drive, DWORD tick) {
   valve.m_nDrive = drive;
   valve.m_dwCommandTick = tick;
+  // The history keeps its storage: the oldest half goes when it is full.
+  if (m_commands.size() == kCommandHistory)
+    m_commands.erase(m_commands.begin(), m_commands.begin() + kCommandHistory / 2);
   m_commands.push_back(CCommand{tick, valve.m_nValve, direction, drive});
 }
 

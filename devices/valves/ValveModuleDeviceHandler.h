@@ -21,6 +21,8 @@ class CValveModuleDeviceHandler : public CDeviceHandlerBase {
   // (valve number, inverted), as BuildValveChannelList gives them.
   using CChannelList = std::vector<std::pair<int, bool>>;
   using CGearCallback = std::function<void(int gear)>;
+  // Commands kept for GetCommands.
+  static constexpr size_t kCommandHistory = 256;
 
   struct CCommand {
     DWORD m_dwTick;
@@ -40,7 +42,7 @@ class CValveModuleDeviceHandler : public CDeviceHandlerBase {
 
   bool OwnsValve(int valve) const;
   const CChannelList& GetChannels() const { return m_channels; }
-  // Every drive given to a valve, stops included, in order.
+  // The latest drives given to the valves (at most kCommandHistory), stops included, in order.
   const std::vector<CCommand>& GetCommands() const { return m_commands; }
   // The valve's current drive (0 stopped).
   int GetDrive(int valve) const;

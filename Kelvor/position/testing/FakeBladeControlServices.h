@@ -39,6 +39,8 @@ class CFakeBladeControlServices : public CBladeControlServices {
     return m_bSoftwareIdKnown;
   }
   int GetGradeControlMethod() override { return m_nGradeControlMethod; }
+  void ReportHorizontalGuidanceState(DWORD state) override { m_vecHorizontalStates.push_back(state); }
+  std::vector<DWORD> m_vecHorizontalStates;
 
   std::map<int, unsigned> m_states;
   int m_nManagerMode = 0;
