@@ -60,13 +60,10 @@ struct CLineSegment {
   CWorldRect GetBoundingBox() const { return CWorldRect(GetMinX(), GetMinY(), GetMaxX(), GetMaxY()); }
 };
 
+// No virtual functions: a whole model holds about 1.5 edges a triangle, and a table pointer in
+// each would cost 12 bytes a triangle. What only paged tiles keep lives in CPagedTriangleEdge.
 class CTriangleEdge : public CLineSegment {
  public:
-  virtual ~CTriangleEdge() = default;
-  // Only paged tiles keep unresolved edges.
-  virtual void SetUnresolved(bool) {}
-  virtual bool IsUnresolved() const { return false; }
-
   // The triangle across the edge from `triangle`, or null.
   CTINTriangle* GetOther(const CTINTriangle* triangle) const { return triangle == m_pFirst ? m_pSecond : m_pFirst; }
   double HeightAlongEdge(double t) const { return m_pA->z + (m_pB->z - m_pA->z) * t; }
