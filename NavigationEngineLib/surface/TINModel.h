@@ -205,6 +205,19 @@ class CTINModel {
     size_t operator()(const CEdgeKey& key) const;
   };
   void EnsureEdgeIndex() const;
+  // A whole model's triangles as compact links (what the walk reads, one record a triangle),
+  // made on the first walk after building; null when the budget refuses them or the model's
+  // edges are not consistent enough for them to walk exactly as the edges do.
+  struct CWalkLinks;
+  // The two ways the walk reads the surface: through the triangle and edge objects (paged tiles,
+  // or a model without links), or through the links.
+  class CObjectTopology;
+  class CLinkedTopology;
+  const CWalkLinks* GetWalkLinks() const;
+  std::unique_ptr<CWalkLinks> MakeWalkLinks() const;
+  template <typename TTopology>
+  CTINTriangle* WalkOn(const TTopology& topology, typename TTopology::Triangle current,
+                       CTINDesignLocationHandle& handle, double worldX, double worldY, double worldZ) const;
   CWorldRect GetIndexExtents() const;
   void LogWorldPoint(const char* format, double x, double y) const;
 
@@ -220,5 +233,7 @@ class CTINModel {
   // The boundary edges, filled when building ends (or on the first query after it).
   mutable std::unique_ptr<CQuadTreeContainer<CTriangleEdge>> m_pEdgeIndex;
   mutable std::atomic<bool> m_bIndexCurrent{false};
-  mutable std::mutex m_indexLock;
+  mutable std::unique_ptr<CWalkLinks> m_pWalkLinks;
+  mutable std::atomic<bool> m_bWalkLinksCurrent{false};  // m_pWalkLinks answers for the triangles there are
+  mutable std::mutex m_indexLock;                        // making the edge index or the walk links
 };
