@@ -13,12 +13,8 @@ namespace {
 
 TraceHandle Trace(ETraceLevel level) { return TraceHandle{GetDefaultTraceCategory(), level}; }
 
-constexpr double kRangeLow = -1e-15;
-constexpr double kRangeHigh = 1.000000000000001;
 // Crossings closer than this in x and in y are one point (a walk stuck at a vertex).
 constexpr double kSamePoint = 1e-10;
-
-bool InRange(double value) { return value >= kRangeLow && value <= kRangeHigh; }
 
 // The three vertices in the triangle's own order.
 void GetVertices(const CTINTriangle* triangle, const C3DCoord* vertices[3]) {
@@ -33,37 +29,6 @@ CTINTriangle* NextCopy(CTINTriangle* triangle) {
 unsigned Identity(const void* pointer) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer)); }
 
 }  // namespace
-
-bool CLineSegment::IntersectSegments(double s0x, double s0y, double s1x, double s1y, EIntersectMode mode, double& x,
-                                     double& y, double& u, double& t) const {
-  const double rx = m_pB->x - m_pA->x;
-  const double ry = m_pB->y - m_pA->y;
-  const double sx = s1x - s0x;
-  const double sy = s1y - s0y;
-  const double e = rx * sy - ry * sx;
-  if (std::fabs(e) < 1e-10) return false;
-  const double qx = s0x - m_pA->x;
-  const double qy = s0y - m_pA->y;
-  const double tn = qx * sy - qy * sx;
-  const double un = qx * ry - qy * rx;
-  if (mode != eIntersectLines) {
-    // Crossings far outside the range are refused before dividing: a margin of 1e-9 lies well
-    // beyond the rounding of the quotients, so only what the exact test below refuses goes here.
-    const double scale = e > 0 ? e : -e;
-    const double tq = e > 0 ? tn : -tn;
-    const double uq = e > 0 ? un : -un;
-    if (tq < -1e-9 * scale || tq > (1 + 1e-9) * scale || uq < -1e-9 * scale) return false;
-    if (mode == eIntersectWithinBoth && uq > (1 + 1e-9) * scale) return false;
-  }
-  t = tn / e;
-  u = un / e;
-  if (mode == eIntersectWithinBoth && !(InRange(t) && InRange(u))) return false;
-  if (mode == eIntersectForwardOfStart && !(InRange(t) && u >= kRangeLow)) return false;
-  if (mode != eIntersectLines) t = std::clamp(t, 0.0, 1.0);
-  x = m_pA->x + t * rx;
-  y = m_pA->y + t * ry;
-  return true;
-}
 
 double CLineSegment::GetMinX() const { return std::min(m_pA->x, m_pB->x); }
 double CLineSegment::GetMinY() const { return std::min(m_pA->y, m_pB->y); }
@@ -386,6 +351,7 @@ class CTINModel::CObjectTopology {
     return neighbour != nullptr && neighbour->IsComplete() ? neighbour : nullptr;
   }
   static bool IsNone(Triangle triangle) { return triangle == nullptr; }
+  static void PrefetchAcross(Triangle) {}
 
  private:
   const CTINModel& m_model;
@@ -405,7 +371,10 @@ class CTINModel::CLinkedTopology {
   static constexpr bool kMayCrossTiles = false;
 
   CLinkedTopology(const CTINModel& model, const CWalkLinks& links)
-      : m_triangles(model.m_triangles), m_vertices(*model.m_pVertices), m_links(links) {}
+      : m_triangles(model.m_triangles),
+        m_pVertexChunks(model.m_pVertices->GetChunks()),
+        m_pRecordChunks(links.m_records.GetChunks()),
+        m_links(links) {}
   static constexpr bool IsPaged() { return false; }
   CTINTriangle* GetPointer(Triangle triangle) const { return const_cast<CTINTriangle*>(&m_triangles[triangle]); }
   void Store(CTINDesignLocationHandle& handle, Triangle triangle) const {
@@ -419,7 +388,7 @@ class CTINModel::CLinkedTopology {
     return edge == kNoEdge ? nullptr : m_triangles[edge >> 2].m_apEdges[edge & 3];
   }
   bool Contains(Triangle triangle, double x, double y) const {
-    const CTriangleLinks& links = m_links.m_records[triangle];
+    const CTriangleLinks& links = Record(triangle);
     for (int k = 0; k < 3; ++k) {
       const bool first = (links.m_anAcross[k] & kAcrossFirst) != 0;
       const ESideOfEdge side = GetSide(links, k).SideOfEdge(x, y);
@@ -428,19 +397,19 @@ class CTINModel::CLinkedTopology {
     return true;
   }
   C3DCoord GetInteriorPoint(Triangle triangle) const {
-    const CTriangleLinks& links = m_links.m_records[triangle];
+    const CTriangleLinks& links = Record(triangle);
     const CLineSegment first = GetSide(links, 0);
-    const C3DCoord& c = m_vertices[links.m_anVertex[2]];
+    const C3DCoord& c = Vertex(links.m_anVertex[2]);
     return {((first.m_pA->x + first.m_pB->x) / 2 + c.x) / 2, ((first.m_pA->y + first.m_pB->y) / 2 + c.y) / 2,
             ((first.m_pA->z + first.m_pB->z) / 2 + c.z) / 2};
   }
   // As FindExitEdge: the crossing nearest the segment's end, a tie replacing only a boundary edge.
   Crossing FindExit(Triangle triangle, double s0x, double s0y, double s1x, double s1y, Edge excluded) const {
-    const CTriangleLinks& links = m_links.m_records[triangle];
+    const CTriangleLinks& links = Record(triangle);
     // The excluded edge is the one entered through: its place here is in the triangle left.
     int skip = -1;
     if (excluded != kNoEdge)
-      skip = static_cast<int>(m_links.m_records[excluded >> 2].m_anAcross[excluded & 3] >> kAcrossSlotShift) & 3;
+      skip = static_cast<int>(Record(excluded >> 2).m_anAcross[excluded & 3] >> kAcrossSlotShift) & 3;
     Crossing best{kNoEdge};
     double bestU = 0;
     bool bestOnBoundary = false;
@@ -457,21 +426,35 @@ class CTINModel::CLinkedTopology {
     return best;
   }
   // The walk names an edge by the triangle it stands in, so `triangle` is that one.
-  Triangle GetAcross(Edge edge, Triangle) const {
-    return m_links.m_records[edge >> 2].m_anAcross[edge & 3] & kAcrossTriangle;
-  }
+  Triangle GetAcross(Edge edge, Triangle) const { return Record(edge >> 2).m_anAcross[edge & 3] & kAcrossTriangle; }
   static bool IsNone(Triangle triangle) { return triangle == kNoTriangle; }
+  // Starts fetching the records of the triangles across the edges: the walk goes on into one of
+  // them, in this query or (along a machine's path) in one of the next.
+  void PrefetchAcross(Triangle triangle) const {
+    const CTriangleLinks& links = Record(triangle);
+    for (uint32_t across : links.m_anAcross)
+      if ((across & kAcrossTriangle) != kNoTriangle) __builtin_prefetch(&Record(across & kAcrossTriangle));
+  }
 
  private:
   // Edge k as its object runs: Vk -> Vk+1 when this triangle made it, else the other way.
   CLineSegment GetSide(const CTriangleLinks& links, int k) const {
-    const C3DCoord* start = &m_vertices[links.m_anVertex[k]];
-    const C3DCoord* end = &m_vertices[links.m_anVertex[k == 2 ? 0 : k + 1]];
+    const C3DCoord* start = &Vertex(links.m_anVertex[k]);
+    const C3DCoord* end = &Vertex(links.m_anVertex[k == 2 ? 0 : k + 1]);
     return (links.m_anAcross[k] & kAcrossFirst) != 0 ? CLineSegment{start, end} : CLineSegment{end, start};
   }
 
+  const C3DCoord& Vertex(uint32_t index) const {
+    return m_pVertexChunks[index / CChunkedArray<C3DCoord>::kChunkSize][index % CChunkedArray<C3DCoord>::kChunkSize];
+  }
+  const CTriangleLinks& Record(uint32_t triangle) const {
+    return m_pRecordChunks[triangle / CChunkedArray<CTriangleLinks>::kChunkSize]
+                          [triangle % CChunkedArray<CTriangleLinks>::kChunkSize];
+  }
+
   const CChunkedArray<CTINTriangle>& m_triangles;
-  const CChunkedArray<C3DCoord>& m_vertices;
+  const std::unique_ptr<C3DCoord[]>* const m_pVertexChunks;
+  const std::unique_ptr<CTriangleLinks[]>* const m_pRecordChunks;
   const CWalkLinks& m_links;
 };
 
@@ -536,8 +519,9 @@ std::unique_ptr<CTINModel::CWalkLinks> CTINModel::MakeWalkLinks() const {
 
 CTINTriangle* CTINModel::Walk(CTINDesignLocationHandle& handle, double worldX, double worldY, double worldZ) const {
   if (worldX == kNoValue || worldY == kNoValue || handle.m_pCurrent == nullptr) return nullptr;
-  if (const CWalkLinks* links = IsPaged() ? nullptr : GetWalkLinks()) {
-    uint32_t start = handle.m_nTriangleIndex;
+  // Paged tiles have no links.
+  if (const CWalkLinks* links = GetWalkLinks()) {
+    uint32_t& start = handle.m_nTriangleIndex;
     if ((start < m_triangles.GetCount() && &m_triangles[start] == handle.m_pCurrent) ||
         links->m_locator.Find(handle.m_pCurrent, start))
       return WalkOn(CLinkedTopology(*this, *links), start, handle, worldX, worldY, worldZ);
@@ -562,6 +546,7 @@ CTINTriangle* CTINModel::WalkOn(const TTopology& topology, typename TTopology::T
     handle.m_bInside = true;
   }
   if (handle.m_dLastX == tx && handle.m_dLastY == ty) return handle.m_bInside ? handle.m_pCurrent : nullptr;
+  topology.PrefetchAcross(current);
   if (topology.Contains(current, tx, ty)) {
     handle.m_bInside = true;
     handle.m_dLastX = tx;
@@ -639,6 +624,7 @@ CTINTriangle* CTINModel::WalkOn(const TTopology& topology, typename TTopology::T
           }
         }
         setCurrent(neighbour);
+        topology.PrefetchAcross(neighbour);
         if (tracing) LogTriangleOutline(topology.GetPointer(neighbour), nullptr);
         const Crossing next = topology.FindExit(neighbour, px, py, tx, ty, entry);
         if (next.m_edge == kNone) {

@@ -13,7 +13,9 @@
 // Vertices, triangles and edges live in chunked arrays charged to the design memory budget; a
 // model that the budget cannot hold stops growing and is no longer valid.
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -51,8 +53,40 @@ struct CLineSegment {
   // The crossing of this segment A -> B (parameter t) with s0 -> s1 (parameter u); false when
   // the two are parallel (|cross product| < 1e-10) or the mode's range test fails. In modes 0
   // and 1 t is clamped to [0, 1] and the point is A + t (B - A).
+  // Inline: each step of the walk calls it two or three times.
   bool IntersectSegments(double s0x, double s0y, double s1x, double s1y, EIntersectMode mode, double& x, double& y,
-                         double& u, double& t) const;
+                         double& u, double& t) const {
+    const double rx = m_pB->x - m_pA->x;
+    const double ry = m_pB->y - m_pA->y;
+    const double sx = s1x - s0x;
+    const double sy = s1y - s0y;
+    const double e = rx * sy - ry * sx;
+    if (std::fabs(e) < 1e-10) return false;
+    const double qx = s0x - m_pA->x;
+    const double qy = s0y - m_pA->y;
+    const double tn = qx * sy - qy * sx;
+    const double un = qx * ry - qy * rx;
+    if (mode != eIntersectLines) {
+      // Crossings far outside the range are refused before dividing: a margin of 1e-9 lies well
+      // beyond the rounding of the quotients, so only what the exact test below refuses goes here.
+      const double scale = e > 0 ? e : -e;
+      const double tq = e > 0 ? tn : -tn;
+      const double uq = e > 0 ? un : -un;
+      if (tq < -1e-9 * scale || tq > (1 + 1e-9) * scale || uq < -1e-9 * scale) return false;
+      if (mode == eIntersectWithinBoth && uq > (1 + 1e-9) * scale) return false;
+    }
+    t = tn / e;
+    u = un / e;
+    // The parameters' range, widened by their rounding.
+    constexpr double kLow = -1e-15;
+    constexpr double kHigh = 1.000000000000001;
+    if (mode == eIntersectWithinBoth && !(t >= kLow && t <= kHigh && u >= kLow && u <= kHigh)) return false;
+    if (mode == eIntersectForwardOfStart && !(t >= kLow && t <= kHigh && u >= kLow)) return false;
+    if (mode != eIntersectLines) t = std::clamp(t, 0.0, 1.0);
+    x = m_pA->x + t * rx;
+    y = m_pA->y + t * ry;
+    return true;
+  }
   double GetMinX() const;
   double GetMinY() const;
   double GetMaxX() const;
