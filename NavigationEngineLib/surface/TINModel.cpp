@@ -389,16 +389,17 @@ class CTINModel::CLinkedTopology {
   }
   bool Contains(Triangle triangle, double x, double y) const {
     const CTriangleLinks& links = Record(triangle);
+    const CSides sides = GetSides(links);
     for (int k = 0; k < 3; ++k) {
       const bool first = (links.m_anAcross[k] & kAcrossFirst) != 0;
-      const ESideOfEdge side = GetSide(links, k).SideOfEdge(x, y);
+      const ESideOfEdge side = sides.m_aSide[k].SideOfEdge(x, y);
       if (first ? side == eSideLeft : side == eSideRight) return false;
     }
     return true;
   }
   C3DCoord GetInteriorPoint(Triangle triangle) const {
     const CTriangleLinks& links = Record(triangle);
-    const CLineSegment first = GetSide(links, 0);
+    const CLineSegment first = GetSides(links).m_aSide[0];
     const C3DCoord& c = Vertex(links.m_anVertex[2]);
     return {((first.m_pA->x + first.m_pB->x) / 2 + c.x) / 2, ((first.m_pA->y + first.m_pB->y) / 2 + c.y) / 2,
             ((first.m_pA->z + first.m_pB->z) / 2 + c.z) / 2};
@@ -410,13 +411,14 @@ class CTINModel::CLinkedTopology {
     int skip = -1;
     if (excluded != kNoEdge)
       skip = static_cast<int>(Record(excluded >> 2).m_anAcross[excluded & 3] >> kAcrossSlotShift) & 3;
+    const CSides sides = GetSides(links);
     Crossing best{kNoEdge};
     double bestU = 0;
     bool bestOnBoundary = false;
     for (int k = 0; k < 3; ++k) {
       if (k == skip) continue;
       double x, y, u, t;
-      if (!GetSide(links, k).IntersectSegments(s0x, s0y, s1x, s1y, eIntersectWithinBoth, x, y, u, t)) continue;
+      if (!sides.m_aSide[k].IntersectSegments(s0x, s0y, s1x, s1y, eIntersectWithinBoth, x, y, u, t)) continue;
       if (best.m_edge == kNoEdge || u > bestU || (u == bestU && bestOnBoundary)) {
         best = Crossing{4 * triangle + static_cast<uint32_t>(k), x, y};
         bestU = u;
@@ -437,11 +439,21 @@ class CTINModel::CLinkedTopology {
   }
 
  private:
-  // Edge k as its object runs: Vk -> Vk+1 when this triangle made it, else the other way.
-  CLineSegment GetSide(const CTriangleLinks& links, int k) const {
-    const C3DCoord* start = &Vertex(links.m_anVertex[k]);
-    const C3DCoord* end = &Vertex(links.m_anVertex[k == 2 ? 0 : k + 1]);
-    return (links.m_anAcross[k] & kAcrossFirst) != 0 ? CLineSegment{start, end} : CLineSegment{end, start};
+  // The edges as their objects run: edge k goes Vk -> Vk+1 when this triangle made it, else the
+  // other way.
+  struct CSides {
+    CLineSegment m_aSide[3];
+  };
+  CSides GetSides(const CTriangleLinks& links) const {
+    const C3DCoord* v[3] = {&Vertex(links.m_anVertex[0]), &Vertex(links.m_anVertex[1]), &Vertex(links.m_anVertex[2])};
+    CSides sides;
+    for (int k = 0; k < 3; ++k) {
+      const C3DCoord* start = v[k];
+      const C3DCoord* end = v[k == 2 ? 0 : k + 1];
+      sides.m_aSide[k] =
+          (links.m_anAcross[k] & kAcrossFirst) != 0 ? CLineSegment{start, end} : CLineSegment{end, start};
+    }
+    return sides;
   }
 
   const C3DCoord& Vertex(uint32_t index) const {
