@@ -389,7 +389,7 @@ class CTINModel::CLinkedTopology {
   }
   bool Contains(Triangle triangle, double x, double y) const {
     const CTriangleLinks& links = Record(triangle);
-    const CSides sides = GetSides(links);
+    const CSides& sides = GetSides(triangle, links);
     for (int k = 0; k < 3; ++k) {
       const bool first = (links.m_anAcross[k] & kAcrossFirst) != 0;
       const ESideOfEdge side = sides.m_aSide[k].SideOfEdge(x, y);
@@ -399,7 +399,7 @@ class CTINModel::CLinkedTopology {
   }
   C3DCoord GetInteriorPoint(Triangle triangle) const {
     const CTriangleLinks& links = Record(triangle);
-    const CLineSegment first = GetSides(links).m_aSide[0];
+    const CLineSegment first = GetSides(triangle, links).m_aSide[0];
     const C3DCoord& c = Vertex(links.m_anVertex[2]);
     return {((first.m_pA->x + first.m_pB->x) / 2 + c.x) / 2, ((first.m_pA->y + first.m_pB->y) / 2 + c.y) / 2,
             ((first.m_pA->z + first.m_pB->z) / 2 + c.z) / 2};
@@ -411,7 +411,7 @@ class CTINModel::CLinkedTopology {
     int skip = -1;
     if (excluded != kNoEdge)
       skip = static_cast<int>(Record(excluded >> 2).m_anAcross[excluded & 3] >> kAcrossSlotShift) & 3;
-    const CSides sides = GetSides(links);
+    const CSides& sides = GetSides(triangle, links);
     Crossing best{kNoEdge};
     double bestU = 0;
     bool bestOnBoundary = false;
@@ -444,9 +444,12 @@ class CTINModel::CLinkedTopology {
   struct CSides {
     CLineSegment m_aSide[3];
   };
-  CSides GetSides(const CTriangleLinks& links) const {
+  // The last triangle's are kept: the walk tests each triangle it stands in twice or more.
+  const CSides& GetSides(Triangle triangle, const CTriangleLinks& links) const {
+    if (triangle == m_nSidesOf) return m_sides;
+    m_nSidesOf = triangle;
     const C3DCoord* v[3] = {&Vertex(links.m_anVertex[0]), &Vertex(links.m_anVertex[1]), &Vertex(links.m_anVertex[2])};
-    CSides sides;
+    CSides& sides = m_sides;
     for (int k = 0; k < 3; ++k) {
       const C3DCoord* start = v[k];
       const C3DCoord* end = v[k == 2 ? 0 : k + 1];
@@ -468,6 +471,8 @@ class CTINModel::CLinkedTopology {
   const std::unique_ptr<C3DCoord[]>* const m_pVertexChunks;
   const std::unique_ptr<CTriangleLinks[]>* const m_pRecordChunks;
   const CWalkLinks& m_links;
+  mutable Triangle m_nSidesOf = kNoTriangle;
+  mutable CSides m_sides;
 };
 
 const CTINModel::CWalkLinks* CTINModel::GetWalkLinks() const {
