@@ -285,17 +285,28 @@ class CChunkLocator {
     return (count / CChunkedArray<T>::kChunkSize + 1) * sizeof(std::pair<uintptr_t, size_t>);
   }
 
-  bool Find(const T* element, uint32_t& index) const {
+  // `near` (in and out) is where in the sorted chunks to look first: surfaces list neighbouring
+  // triangles and vertices close together, so a run of lookups mostly stays in one chunk.
+  bool Find(const T* element, uint32_t& index, size_t& near) const {
+    constexpr uintptr_t kChunkBytes = CChunkedArray<T>::kChunkSize * sizeof(T);
     const auto address = reinterpret_cast<uintptr_t>(element);
-    auto it = std::upper_bound(m_vecChunks.begin(), m_vecChunks.end(), std::make_pair(address, SIZE_MAX));
-    if (it == m_vecChunks.begin()) return false;
-    --it;
+    auto it = m_vecChunks.begin() + static_cast<ptrdiff_t>(near < m_vecChunks.size() ? near : 0);
+    if (it == m_vecChunks.end() || address < it->first || address - it->first >= kChunkBytes) {
+      it = std::upper_bound(m_vecChunks.begin(), m_vecChunks.end(), std::make_pair(address, SIZE_MAX));
+      if (it == m_vecChunks.begin()) return false;
+      --it;
+      near = static_cast<size_t>(it - m_vecChunks.begin());
+    }
     const uintptr_t offset = address - it->first;
     if (offset % sizeof(T) != 0 || offset / sizeof(T) >= CChunkedArray<T>::kChunkSize) return false;
     const size_t found = it->second * CChunkedArray<T>::kChunkSize + offset / sizeof(T);
     if (found >= m_nCount) return false;
     index = static_cast<uint32_t>(found);
     return true;
+  }
+  bool Find(const T* element, uint32_t& index) const {
+    size_t near = 0;
+    return Find(element, index, near);
   }
 
  private:
@@ -499,6 +510,7 @@ std::unique_ptr<CTINModel::CWalkLinks> CTINModel::MakeWalkLinks() const {
     return nullptr;
   }
   const CChunkLocator<C3DCoord> vertices(*m_pVertices);
+  size_t nearVertex = 0, nearTriangle = 0;
   // Links answer for the objects only where each triangle holds three different edges, each edge
   // runs between the triangle's vertices as its direction says, and the triangle across holds the
   // edge once: what a damaged or folded surface breaks is walked through the objects.
@@ -514,11 +526,11 @@ std::unique_ptr<CTINModel::CWalkLinks> CTINModel::MakeWalkLinks() const {
       // Where the edge ends must be where the next one starts.
       const C3DCoord* end = first ? edge->m_pB : edge->m_pA;
       if (end != triangle->GetVertex(k == 2 ? 0 : k + 1)) return nullptr;
-      if (!vertices.Find(triangle->GetVertex(k), record.m_anVertex[k])) return nullptr;
+      if (!vertices.Find(triangle->GetVertex(k), record.m_anVertex[k], nearVertex)) return nullptr;
       uint32_t across = kNoTriangle;
       uint32_t slot = 0;
       if (const CTINTriangle* neighbour = edge->GetOther(triangle)) {
-        if (!neighbour->IsComplete() || !links->m_locator.Find(neighbour, across)) return nullptr;
+        if (!neighbour->IsComplete() || !links->m_locator.Find(neighbour, across, nearTriangle)) return nullptr;
         int holding = 0;
         for (uint32_t j = 0; j < 3; ++j)
           if (neighbour->m_apEdges[j] == edge) {
