@@ -118,6 +118,11 @@ void BM_LoadTIN(benchmark::State& state) {
       state.SkipWithError("the surface did not load");
       return;
     }
+    // The first walk makes the links the walk reads: they belong to the loaded surface's time
+    // and bytes.
+    CTINDesignLocationHandle handle;
+    handle.m_pCurrent = model->GetFirstTriangle();
+    benchmark::DoNotOptimize(model->Walk(handle, kOriginE + kSide / 2, kOriginN + kSide / 2));
     state.counters["triangles"] = static_cast<double>(model->GetTriangleCount());
     state.counters["heap_bytes_per_triangle"] =
         static_cast<double>(bench_heap::HeapBytes() - before) / static_cast<double>(model->GetTriangleCount());

@@ -44,6 +44,10 @@ class CChunkedArray {
     return true;
   }
 
+  // The chunk table, for a reader that indexes many elements of an array that no longer grows:
+  // element i is GetChunks()[i / kChunkSize][i % kChunkSize].
+  const std::unique_ptr<T[]>* GetChunks() const { return m_vecChunks.data(); }
+
   // The bytes charged for the chunks and the chunk table.
   uint64_t GetChargedBytes() const { return m_nChargedBytes; }
 

@@ -265,7 +265,8 @@ int StitchNeighbours(CPagedTINModel& model, CPagedTINModel* const neighbours[CPa
     } while (copy != triangle);
     do {
       for (int k = 0; k < 3; ++k) {
-        CTriangleEdge* edge = copy->m_apEdges[k];
+        // Paged triangles hold only paged edges.
+        auto* edge = static_cast<CPagedTriangleEdge*>(copy->m_apEdges[k]);
         if (edge != nullptr && across[k] != nullptr && edge->IsUnresolved()) edge->m_pFirst = across[k];
       }
       copy = copy->GetNextCopy();

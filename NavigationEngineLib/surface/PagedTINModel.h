@@ -48,8 +48,8 @@ class CPagedTINTriangle : public CTINTriangle {
 class CPagedTriangleEdge : public CTriangleEdge {
  public:
   // An unresolved edge's first triangle lies in another tile.
-  void SetUnresolved(bool unresolved) override { m_bUnresolved = unresolved; }
-  bool IsUnresolved() const override { return m_bUnresolved; }
+  void SetUnresolved(bool unresolved) { m_bUnresolved = unresolved; }
+  bool IsUnresolved() const { return m_bUnresolved; }
 
  private:
   bool m_bUnresolved = false;

@@ -2,6 +2,8 @@
 // What a navigation engine keeps between location queries on a design: the base has only its
 // destructor; the TIN handle holds where the walk on a triangulated surface stands.
 
+#include <cstdint>
+
 #include "SharedLib/numeric/Coord.h"
 #include "SharedLib/numeric/Numeric.h"
 
@@ -27,4 +29,7 @@ class CTINDesignLocationHandle : public CDesignLocationHandle {
   bool m_bInside = false;  // the last position lies in the current triangle
   C3DCoord m_normal;
   bool m_bNormalValid = false;  // the normal belongs to the current triangle
+  // Where the walk of a whole model last left m_pCurrent in its triangle array: a hint, checked
+  // against m_pCurrent before use, so whoever sets m_pCurrent need not keep it.
+  uint32_t m_nTriangleIndex = 0;
 };

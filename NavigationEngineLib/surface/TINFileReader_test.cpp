@@ -174,6 +174,24 @@ TEST_F(TINFileReaderTest, WalksOnAHoledSurfaceAgreeWithScipyAndWithEveryTriangle
   }
 }
 
+TEST_F(TINFileReaderTest, WalksOnTheLinksOfAHoledSurfaceMatchWalksThroughTheObjects) {
+  const CLoad first = Load(Fixture("delaunay-hole.tin")), second = Load(Fixture("delaunay-hole.tin"));
+  ASSERT_FALSE(first.m_bError);
+  ASSERT_FALSE(second.m_bError);
+  const CTINModel& model = *first.m_pModel;
+  std::vector<std::pair<double, double>> targets;
+  for (const CTarget& target : Targets("delaunay-hole.targets"))
+    targets.emplace_back(target.m_dX - model.GetOriginX(), target.m_dY - model.GetOriginY());
+  for (size_t i = 0; i < model.GetTriangleCount(); i += 3) {
+    const CTINTriangle* triangle = model.GetTriangle(i);
+    const C3DCoord* a = triangle->GetVertex(i % 3);
+    const C3DCoord* b = triangle->GetVertex((i + 1) % 3);
+    targets.emplace_back(a->x, a->y);
+    targets.emplace_back((a->x + b->x) / 2, (a->y + b->y) / 2);
+  }
+  TINTesting::ExpectLinkedWalksMatchObjectWalks(model, *second.m_pModel, targets);
+}
+
 // Header offsets of the fields the cases change.
 constexpr size_t kCoordinateUnits = 54, kInterpolation = 56, kOriginNorthing = 57, kMaxEasting = 97,
                  kCoordinateSize = 105, kTriangleNumberSize = 108, kVertexTable = 109, kTriangleTable = 119,

@@ -13,12 +13,8 @@ namespace {
 
 TraceHandle Trace(ETraceLevel level) { return TraceHandle{GetDefaultTraceCategory(), level}; }
 
-constexpr double kRangeLow = -1e-15;
-constexpr double kRangeHigh = 1.000000000000001;
 // Crossings closer than this in x and in y are one point (a walk stuck at a vertex).
 constexpr double kSamePoint = 1e-10;
-
-bool InRange(double value) { return value >= kRangeLow && value <= kRangeHigh; }
 
 // The three vertices in the triangle's own order.
 void GetVertices(const CTINTriangle* triangle, const C3DCoord* vertices[3]) {
@@ -33,37 +29,6 @@ CTINTriangle* NextCopy(CTINTriangle* triangle) {
 unsigned Identity(const void* pointer) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer)); }
 
 }  // namespace
-
-bool CLineSegment::IntersectSegments(double s0x, double s0y, double s1x, double s1y, EIntersectMode mode, double& x,
-                                     double& y, double& u, double& t) const {
-  const double rx = m_pB->x - m_pA->x;
-  const double ry = m_pB->y - m_pA->y;
-  const double sx = s1x - s0x;
-  const double sy = s1y - s0y;
-  const double e = rx * sy - ry * sx;
-  if (std::fabs(e) < 1e-10) return false;
-  const double qx = s0x - m_pA->x;
-  const double qy = s0y - m_pA->y;
-  const double tn = qx * sy - qy * sx;
-  const double un = qx * ry - qy * rx;
-  if (mode != eIntersectLines) {
-    // Crossings far outside the range are refused before dividing: a margin of 1e-9 lies well
-    // beyond the rounding of the quotients, so only what the exact test below refuses goes here.
-    const double scale = e > 0 ? e : -e;
-    const double tq = e > 0 ? tn : -tn;
-    const double uq = e > 0 ? un : -un;
-    if (tq < -1e-9 * scale || tq > (1 + 1e-9) * scale || uq < -1e-9 * scale) return false;
-    if (mode == eIntersectWithinBoth && uq > (1 + 1e-9) * scale) return false;
-  }
-  t = tn / e;
-  u = un / e;
-  if (mode == eIntersectWithinBoth && !(InRange(t) && InRange(u))) return false;
-  if (mode == eIntersectForwardOfStart && !(InRange(t) && u >= kRangeLow)) return false;
-  if (mode != eIntersectLines) t = std::clamp(t, 0.0, 1.0);
-  x = m_pA->x + t * rx;
-  y = m_pA->y + t * ry;
-  return true;
-}
 
 double CLineSegment::GetMinX() const { return std::min(m_pA->x, m_pB->x); }
 double CLineSegment::GetMinY() const { return std::min(m_pA->y, m_pB->y); }
@@ -117,6 +82,7 @@ void CTINModel::SetVertices(std::unique_ptr<CChunkedArray<C3DCoord>> vertices) {
   m_pVertices = std::move(vertices);
   m_pEdgeIndex = std::make_unique<CQuadTreeContainer<CTriangleEdge>>(GetIndexExtents());
   m_bIndexCurrent = false;
+  m_bWalkLinksCurrent = false;
 }
 
 CSpatialContainer<CTriangleEdge>* CTINModel::GetEdgeIndex() const {
@@ -134,6 +100,7 @@ CTINTriangle* CTINModel::AddTriangle(const C3DCoord* v0, const C3DCoord* v1, con
     return nullptr;
   }
   m_bIndexCurrent = false;
+  m_bWalkLinksCurrent = false;
   const double area2 = (v1->x - v0->x) * (v2->y - v0->y) - (v1->y - v0->y) * (v2->x - v0->x);
   const bool zeroArea = area2 == 0;
   const C3DCoord* corners[3] = {v0, v1, v2};
@@ -285,19 +252,331 @@ void CTINModel::LogWorldPoint(const char* format, double x, double y) const {
   WriteTraceIfEnabled(Trace(eTraceError), format, x + m_dOriginX, y + m_dOriginY);
 }
 
+// What the walk reads of one triangle of a whole model. Vertices are numbers in the model's
+// vertex array, in the triangle's own order (V0 is GetVertex(0)); each across word describes
+// edge k (Vk -> Vk+1) in the kAcross* bits below.
+struct CTriangleLinks {
+  uint32_t m_anVertex[3];
+  uint32_t m_anAcross[3];
+};
+
+namespace {
+
+constexpr uint32_t kAcrossTriangle = 0x0FFFFFFF;  // the triangle across the edge; all set: none
+constexpr uint32_t kNoTriangle = kAcrossTriangle;
+constexpr int kAcrossSlotShift = 28;            // the edge's place (0 .. 2) in that triangle
+constexpr uint32_t kAcrossFirst = 1u << 30;     // this triangle made the edge: it runs Vk -> Vk+1
+constexpr uint32_t kAcrossBoundary = 1u << 31;  // the edge has no second triangle
+constexpr uint32_t kNoEdge = 0xFFFFFFFF;
+
+// Finds the number of an element of a chunked array from its address: the chunks sorted by
+// address, searched by halves.
+template <typename T>
+class CChunkLocator {
+ public:
+  explicit CChunkLocator(const CChunkedArray<T>& array) : m_nCount(array.GetCount()) {
+    const size_t chunks = (m_nCount + CChunkedArray<T>::kChunkSize - 1) / CChunkedArray<T>::kChunkSize;
+    m_vecChunks.resize(chunks);
+    for (size_t c = 0; c < chunks; ++c)
+      m_vecChunks[c] = {reinterpret_cast<uintptr_t>(&array[c * CChunkedArray<T>::kChunkSize]), c};
+    std::sort(m_vecChunks.begin(), m_vecChunks.end());
+  }
+  static uint64_t GetBytesFor(size_t count) {
+    return (count / CChunkedArray<T>::kChunkSize + 1) * sizeof(std::pair<uintptr_t, size_t>);
+  }
+
+  // `near` (in and out) is where in the sorted chunks to look first: surfaces list neighbouring
+  // triangles and vertices close together, so a run of lookups mostly stays in one chunk.
+  bool Find(const T* element, uint32_t& index, size_t& near) const {
+    constexpr uintptr_t kChunkBytes = CChunkedArray<T>::kChunkSize * sizeof(T);
+    const auto address = reinterpret_cast<uintptr_t>(element);
+    auto it = m_vecChunks.begin() + static_cast<ptrdiff_t>(near < m_vecChunks.size() ? near : 0);
+    if (it == m_vecChunks.end() || address < it->first || address - it->first >= kChunkBytes) {
+      it = std::upper_bound(m_vecChunks.begin(), m_vecChunks.end(), std::make_pair(address, SIZE_MAX));
+      if (it == m_vecChunks.begin()) return false;
+      --it;
+      near = static_cast<size_t>(it - m_vecChunks.begin());
+    }
+    const uintptr_t offset = address - it->first;
+    if (offset % sizeof(T) != 0 || offset / sizeof(T) >= CChunkedArray<T>::kChunkSize) return false;
+    const size_t found = it->second * CChunkedArray<T>::kChunkSize + offset / sizeof(T);
+    if (found >= m_nCount) return false;
+    index = static_cast<uint32_t>(found);
+    return true;
+  }
+  bool Find(const T* element, uint32_t& index) const {
+    size_t near = 0;
+    return Find(element, index, near);
+  }
+
+ private:
+  std::vector<std::pair<uintptr_t, size_t>> m_vecChunks;  // chunk address, chunk number
+  size_t m_nCount;
+};
+
+// A crossing as the walk keeps it: the edge left through (or none) and where.
+template <typename TEdge>
+struct CWalkCrossing {
+  TEdge m_edge;
+  double m_dX = kNoValue;
+  double m_dY = kNoValue;
+};
+
+}  // namespace
+
+struct CTINModel::CWalkLinks {
+  explicit CWalkLinks(const CChunkedArray<CTINTriangle>& triangles) : m_locator(triangles) {}
+  CChunkedArray<CTriangleLinks> m_records;  // by triangle number
+  CChunkLocator<CTINTriangle> m_locator;
+  CDesignMemoryCharge m_charge;  // the locator
+};
+
+// The walk over the triangle and edge objects: paged tiles, whose triangles link to copies in
+// other tiles, and whole models without links.
+class CTINModel::CObjectTopology {
+ public:
+  using Triangle = CTINTriangle*;
+  using Edge = const CTriangleEdge*;
+  using Crossing = CWalkCrossing<Edge>;
+  static constexpr Edge kNone = nullptr;
+  static constexpr bool kMayCrossTiles = true;
+
+  explicit CObjectTopology(const CTINModel& model) : m_model(model) {}
+  bool IsPaged() const { return m_model.IsPaged(); }
+  static CTINTriangle* GetPointer(Triangle triangle) { return triangle; }
+  static void Store(CTINDesignLocationHandle& handle, Triangle triangle) { handle.m_pCurrent = triangle; }
+  static bool FromObject(CTINTriangle* object, Triangle& triangle) {
+    triangle = object;
+    return true;
+  }
+  static const CTriangleEdge* GetEdgeObject(Edge edge) { return edge; }
+  static bool Contains(Triangle triangle, double x, double y) { return triangle->ContainsPoint(x, y); }
+  static C3DCoord GetInteriorPoint(Triangle triangle) { return triangle->GetInteriorPoint(); }
+  static Crossing FindExit(Triangle triangle, double s0x, double s0y, double s1x, double s1y, Edge excluded) {
+    const CSurfaceCrossing exit = FindExitEdge(triangle, s0x, s0y, s1x, s1y, excluded);
+    return Crossing{exit.m_pEdge, exit.m_dX, exit.m_dY};
+  }
+  // The triangle across the edge, or none (also for one that is not complete).
+  static Triangle GetAcross(Edge edge, Triangle triangle) {
+    CTINTriangle* neighbour = edge->GetOther(triangle);
+    return neighbour != nullptr && neighbour->IsComplete() ? neighbour : nullptr;
+  }
+  static bool IsNone(Triangle triangle) { return triangle == nullptr; }
+  static void PrefetchAcross(Triangle) {}
+
+ private:
+  const CTINModel& m_model;
+};
+
+// The walk over a whole model's links: each step reads the record of the triangle entered and
+// its one new vertex, where the objects take the triangle, two or three edges and the vertex.
+// An edge is named by the triangle that the walk leaves through it and its place there
+// (4 t + k). The arithmetic is the objects' own, on the same points in the same order, so both
+// walks end in the same triangle at the same point.
+class CTINModel::CLinkedTopology {
+ public:
+  using Triangle = uint32_t;
+  using Edge = uint32_t;
+  using Crossing = CWalkCrossing<Edge>;
+  static constexpr Edge kNone = kNoEdge;
+  static constexpr bool kMayCrossTiles = false;
+
+  CLinkedTopology(const CTINModel& model, const CWalkLinks& links)
+      : m_triangles(model.m_triangles),
+        m_pVertexChunks(model.m_pVertices->GetChunks()),
+        m_pRecordChunks(links.m_records.GetChunks()),
+        m_links(links) {}
+  static constexpr bool IsPaged() { return false; }
+  CTINTriangle* GetPointer(Triangle triangle) const { return const_cast<CTINTriangle*>(&m_triangles[triangle]); }
+  void Store(CTINDesignLocationHandle& handle, Triangle triangle) const {
+    handle.m_pCurrent = GetPointer(triangle);
+    handle.m_nTriangleIndex = triangle;
+  }
+  bool FromObject(const CTINTriangle* object, Triangle& triangle) const {
+    return m_links.m_locator.Find(object, triangle);
+  }
+  const CTriangleEdge* GetEdgeObject(Edge edge) const {
+    return edge == kNoEdge ? nullptr : m_triangles[edge >> 2].m_apEdges[edge & 3];
+  }
+  bool Contains(Triangle triangle, double x, double y) const {
+    const CTriangleLinks& links = Record(triangle);
+    const CSides& sides = GetSides(triangle, links);
+    for (int k = 0; k < 3; ++k) {
+      const bool first = (links.m_anAcross[k] & kAcrossFirst) != 0;
+      const ESideOfEdge side = sides.m_aSide[k].SideOfEdge(x, y);
+      if (first ? side == eSideLeft : side == eSideRight) return false;
+    }
+    return true;
+  }
+  C3DCoord GetInteriorPoint(Triangle triangle) const {
+    const CTriangleLinks& links = Record(triangle);
+    const CLineSegment first = GetSides(triangle, links).m_aSide[0];
+    const C3DCoord& c = Vertex(links.m_anVertex[2]);
+    return {((first.m_pA->x + first.m_pB->x) / 2 + c.x) / 2, ((first.m_pA->y + first.m_pB->y) / 2 + c.y) / 2,
+            ((first.m_pA->z + first.m_pB->z) / 2 + c.z) / 2};
+  }
+  // As FindExitEdge: the crossing nearest the segment's end, a tie replacing only a boundary edge.
+  Crossing FindExit(Triangle triangle, double s0x, double s0y, double s1x, double s1y, Edge excluded) const {
+    const CTriangleLinks& links = Record(triangle);
+    // The excluded edge is the one entered through: its place here is in the triangle left.
+    int skip = -1;
+    if (excluded != kNoEdge)
+      skip = static_cast<int>(Record(excluded >> 2).m_anAcross[excluded & 3] >> kAcrossSlotShift) & 3;
+    const CSides& sides = GetSides(triangle, links);
+    Crossing best{kNoEdge};
+    double bestU = 0;
+    bool bestOnBoundary = false;
+    for (int k = 0; k < 3; ++k) {
+      if (k == skip) continue;
+      double x, y, u, t;
+      if (!sides.m_aSide[k].IntersectSegments(s0x, s0y, s1x, s1y, eIntersectWithinBoth, x, y, u, t)) continue;
+      if (best.m_edge == kNoEdge || u > bestU || (u == bestU && bestOnBoundary)) {
+        best = Crossing{4 * triangle + static_cast<uint32_t>(k), x, y};
+        bestU = u;
+        bestOnBoundary = (links.m_anAcross[k] & kAcrossBoundary) != 0;
+      }
+    }
+    return best;
+  }
+  // The walk names an edge by the triangle it stands in, so `triangle` is that one.
+  Triangle GetAcross(Edge edge, Triangle) const { return Record(edge >> 2).m_anAcross[edge & 3] & kAcrossTriangle; }
+  static bool IsNone(Triangle triangle) { return triangle == kNoTriangle; }
+  // Starts fetching the records of the triangles across the edges: the walk goes on into one of
+  // them, in this query or (along a machine's path) in one of the next.
+  void PrefetchAcross(Triangle triangle) const {
+    const CTriangleLinks& links = Record(triangle);
+    for (uint32_t across : links.m_anAcross)
+      if ((across & kAcrossTriangle) != kNoTriangle) __builtin_prefetch(&Record(across & kAcrossTriangle));
+  }
+
+ private:
+  // The edges as their objects run: edge k goes Vk -> Vk+1 when this triangle made it, else the
+  // other way.
+  struct CSides {
+    CLineSegment m_aSide[3];
+  };
+  // The last triangle's are kept: the walk tests each triangle it stands in twice or more.
+  const CSides& GetSides(Triangle triangle, const CTriangleLinks& links) const {
+    if (triangle == m_nSidesOf) return m_sides;
+    m_nSidesOf = triangle;
+    const C3DCoord* v[3] = {&Vertex(links.m_anVertex[0]), &Vertex(links.m_anVertex[1]), &Vertex(links.m_anVertex[2])};
+    CSides& sides = m_sides;
+    for (int k = 0; k < 3; ++k) {
+      const C3DCoord* start = v[k];
+      const C3DCoord* end = v[k == 2 ? 0 : k + 1];
+      sides.m_aSide[k] =
+          (links.m_anAcross[k] & kAcrossFirst) != 0 ? CLineSegment{start, end} : CLineSegment{end, start};
+    }
+    return sides;
+  }
+
+  const C3DCoord& Vertex(uint32_t index) const {
+    return m_pVertexChunks[index / CChunkedArray<C3DCoord>::kChunkSize][index % CChunkedArray<C3DCoord>::kChunkSize];
+  }
+  const CTriangleLinks& Record(uint32_t triangle) const {
+    return m_pRecordChunks[triangle / CChunkedArray<CTriangleLinks>::kChunkSize]
+                          [triangle % CChunkedArray<CTriangleLinks>::kChunkSize];
+  }
+
+  const CChunkedArray<CTINTriangle>& m_triangles;
+  const std::unique_ptr<C3DCoord[]>* const m_pVertexChunks;
+  const std::unique_ptr<CTriangleLinks[]>* const m_pRecordChunks;
+  const CWalkLinks& m_links;
+  mutable Triangle m_nSidesOf = kNoTriangle;
+  mutable CSides m_sides;
+};
+
+const CTINModel::CWalkLinks* CTINModel::GetWalkLinks() const {
+  if (m_bWalkLinksCurrent.load(std::memory_order_acquire)) return m_pWalkLinks.get();
+  std::lock_guard<std::mutex> hold(m_indexLock);
+  if (!m_bWalkLinksCurrent.load(std::memory_order_relaxed)) {
+    m_pWalkLinks.reset();
+    m_pWalkLinks = MakeWalkLinks();
+    m_bWalkLinksCurrent.store(true, std::memory_order_release);
+  }
+  return m_pWalkLinks.get();
+}
+
+std::unique_ptr<CTINModel::CWalkLinks> CTINModel::MakeWalkLinks() const {
+  const size_t count = m_triangles.GetCount();
+  if (IsPaged() || !m_bValid || m_pVertices == nullptr || count == 0 || count >= kNoTriangle ||
+      m_pVertices->GetCount() > UINT32_MAX)
+    return nullptr;
+  CDesignMemoryCharge vertexLocatorCharge;
+  auto links = std::make_unique<CWalkLinks>(m_triangles);
+  if (!links->m_charge.Add(CChunkLocator<CTINTriangle>::GetBytesFor(count)) || !links->m_records.Reserve(count) ||
+      !vertexLocatorCharge.Add(CChunkLocator<C3DCoord>::GetBytesFor(m_pVertices->GetCount()))) {
+    WriteTraceIfEnabled(Trace(eTraceInfo), "TIN model: no design memory for the walk's triangle links");
+    return nullptr;
+  }
+  const CChunkLocator<C3DCoord> vertices(*m_pVertices);
+  size_t nearVertex = 0, nearTriangle = 0;
+  // Links answer for the objects only where each triangle holds three different edges, each edge
+  // runs between the triangle's vertices as its direction says, and the triangle across holds the
+  // edge once: what a damaged or folded surface breaks is walked through the objects.
+  for (size_t i = 0; i < count; ++i) {
+    const CTINTriangle* triangle = &m_triangles[i];
+    CTriangleLinks& record = *links->m_records.Append();
+    const CTriangleEdge* const* edges = triangle->m_apEdges;
+    if (!triangle->IsComplete() || edges[0] == edges[1] || edges[1] == edges[2] || edges[0] == edges[2]) return nullptr;
+    for (int k = 0; k < 3; ++k) {
+      const CTriangleEdge* edge = edges[k];
+      const bool first = edge->m_pFirst == triangle;
+      if (!first && edge->m_pSecond != triangle) return nullptr;
+      // Where the edge ends must be where the next one starts.
+      const C3DCoord* end = first ? edge->m_pB : edge->m_pA;
+      if (end != triangle->GetVertex(k == 2 ? 0 : k + 1)) return nullptr;
+      if (!vertices.Find(triangle->GetVertex(k), record.m_anVertex[k], nearVertex)) return nullptr;
+      uint32_t across = kNoTriangle;
+      uint32_t slot = 0;
+      if (const CTINTriangle* neighbour = edge->GetOther(triangle)) {
+        if (!neighbour->IsComplete() || !links->m_locator.Find(neighbour, across, nearTriangle)) return nullptr;
+        int holding = 0;
+        for (uint32_t j = 0; j < 3; ++j)
+          if (neighbour->m_apEdges[j] == edge) {
+            slot = j;
+            ++holding;
+          }
+        if (holding != 1) return nullptr;
+      }
+      record.m_anAcross[k] = across | slot << kAcrossSlotShift | (first ? kAcrossFirst : 0) |
+                             (edge->m_pSecond == nullptr ? kAcrossBoundary : 0);
+    }
+  }
+  return links;
+}
+
 CTINTriangle* CTINModel::Walk(CTINDesignLocationHandle& handle, double worldX, double worldY, double worldZ) const {
   if (worldX == kNoValue || worldY == kNoValue || handle.m_pCurrent == nullptr) return nullptr;
+  // Paged tiles have no links.
+  if (const CWalkLinks* links = GetWalkLinks()) {
+    uint32_t& start = handle.m_nTriangleIndex;
+    if ((start < m_triangles.GetCount() && &m_triangles[start] == handle.m_pCurrent) ||
+        links->m_locator.Find(handle.m_pCurrent, start))
+      return WalkOn(CLinkedTopology(*this, *links), start, handle, worldX, worldY, worldZ);
+  }
+  return WalkOn(CObjectTopology(*this), handle.m_pCurrent, handle, worldX, worldY, worldZ);
+}
+
+template <typename TTopology>
+CTINTriangle* CTINModel::WalkOn(const TTopology& topology, typename TTopology::Triangle current,
+                                CTINDesignLocationHandle& handle, double worldX, double worldY, double worldZ) const {
+  using Triangle = typename TTopology::Triangle;
+  using Edge = typename TTopology::Edge;
+  using Crossing = typename TTopology::Crossing;
+  constexpr Edge kNone = TTopology::kNone;
   const double tx = worldX - m_dOriginX;
   const double ty = worldY - m_dOriginY;
   if (handle.m_dLastX == kNoValue || handle.m_dLastY == kNoValue) {
     // A handle given only a starting triangle starts from inside it.
-    const C3DCoord inner = handle.m_pCurrent->GetInteriorPoint();
+    const C3DCoord inner = topology.GetInteriorPoint(current);
     handle.m_dLastX = inner.x;
     handle.m_dLastY = inner.y;
     handle.m_bInside = true;
   }
   if (handle.m_dLastX == tx && handle.m_dLastY == ty) return handle.m_bInside ? handle.m_pCurrent : nullptr;
-  if (handle.m_pCurrent->ContainsPoint(tx, ty)) {
+  topology.PrefetchAcross(current);
+  if (topology.Contains(current, tx, ty)) {
     handle.m_bInside = true;
     handle.m_dLastX = tx;
     handle.m_dLastY = ty;
@@ -308,25 +587,27 @@ CTINTriangle* CTINModel::Walk(CTINDesignLocationHandle& handle, double worldX, d
     WriteTraceIfEnabled(Trace(eTraceError), text, handle.m_dLastX + m_dOriginX, handle.m_dLastY + m_dOriginY, worldX,
                         worldY);
   };
-  auto setCurrent = [&handle](CTINTriangle* triangle) {
-    handle.m_pCurrent = triangle;
+  auto setCurrent = [&](Triangle triangle) {
+    current = triangle;
+    topology.Store(handle, triangle);
     handle.m_bNormalValid = false;
   };
   // Triangles of a whole model all have one owner; only paged tiles cross to another.
-  const bool paged = IsPaged();
+  const bool paged = topology.IsPaged();
   const size_t limit = GetWalkStepLimit();
   size_t totalSteps = 0;
   unsigned count = 0;
   bool tracing = false;
-  const CTINTriangle* remembered = nullptr;
-  const CTriangleEdge* lastExit = nullptr;
+  Triangle remembered{};
+  bool haveRemembered = false;
+  Edge lastExit = kNone;
   double px = handle.m_dLastX;
   double py = handle.m_dLastY;
   for (;;) {
     if (handle.m_bInside) {
-      CSurfaceCrossing exit = FindExitEdge(handle.m_pCurrent, px, py, tx, ty, nullptr);
+      Crossing exit = topology.FindExit(current, px, py, tx, ty, kNone);
       bool leftSurface = false;
-      while (exit.m_pEdge != nullptr) {
+      while (exit.m_edge != kNone) {
         if (++count == 10000) {
           logLoop("TINModel - Walk - 10000 triangles - From (%.15lg,%.15lg) to (%.15lg,%.15lg)");
           count = 0;
@@ -334,56 +615,61 @@ CTINTriangle* CTINModel::Walk(CTINDesignLocationHandle& handle, double worldX, d
         }
         // A cycle of up to 16 triangles meets the one remembered; a longer one meets the bound
         // on the number of triangles a walk may enter.
-        if (handle.m_pCurrent == remembered || ++totalSteps > limit) {
+        if ((haveRemembered && current == remembered) || ++totalSteps > limit) {
           logLoop("TINModel - Walk - loop detected - From (%.15lg,%.15lg) to (%.15lg,%.15lg)");
           return nullptr;
         }
-        if (count % 16 == 0) remembered = handle.m_pCurrent;
-        CTINTriangle* neighbour = exit.m_pEdge->GetOther(handle.m_pCurrent);
-        if (neighbour != nullptr && !neighbour->IsComplete()) neighbour = nullptr;
-        lastExit = exit.m_pEdge;
-        if (neighbour == nullptr && handle.m_pCurrent->ContainsPoint(tx, ty)) {
-          exit.m_pEdge = nullptr;  // the target lies on the outline of this triangle
+        if (count % 16 == 0) {
+          remembered = current;
+          haveRemembered = true;
+        }
+        Triangle neighbour = topology.GetAcross(exit.m_edge, current);
+        lastExit = exit.m_edge;
+        if (TTopology::IsNone(neighbour) && topology.Contains(current, tx, ty)) {
+          exit.m_edge = kNone;  // the target lies on the outline of this triangle
           break;
         }
-        if (neighbour == nullptr) {
+        if (TTopology::IsNone(neighbour)) {
           px = exit.m_dX;
           py = exit.m_dY;
           leftSurface = true;
           break;
         }
-        const CTriangleEdge* entry = exit.m_pEdge;
-        if (paged && neighbour->GetOwner() != handle.m_pCurrent->GetOwner()) {
-          entry = FindCommonEdgeFromNeighbour(handle.m_pCurrent, neighbour);
-          if (entry == nullptr) {
-            LogWorldPoint("TINModel - Walk - Handle point(%.15lg,%.15lg)", handle.m_dLastX, handle.m_dLastY);
-            WriteTraceIfEnabled(Trace(eTraceError), "TINModel - Walk - End point(%.15lg,%.15lg,%.15lg)", worldX, worldY,
-                                worldZ);
-          }
-          if (!neighbour->IsComplete()) {  // the copy reached has lost an edge: leave here
-            px = exit.m_dX;
-            py = exit.m_dY;
-            leftSurface = true;
-            break;
+        Edge entry = exit.m_edge;
+        if constexpr (TTopology::kMayCrossTiles) {
+          if (paged && neighbour->GetOwner() != current->GetOwner()) {
+            entry = FindCommonEdgeFromNeighbour(current, neighbour);
+            if (entry == nullptr) {
+              LogWorldPoint("TINModel - Walk - Handle point(%.15lg,%.15lg)", handle.m_dLastX, handle.m_dLastY);
+              WriteTraceIfEnabled(Trace(eTraceError), "TINModel - Walk - End point(%.15lg,%.15lg,%.15lg)", worldX,
+                                  worldY, worldZ);
+            }
+            if (!neighbour->IsComplete()) {  // the copy reached has lost an edge: leave here
+              px = exit.m_dX;
+              py = exit.m_dY;
+              leftSurface = true;
+              break;
+            }
           }
         }
         setCurrent(neighbour);
-        if (tracing) LogTriangleOutline(neighbour, nullptr);
-        const CSurfaceCrossing next = FindExitEdge(neighbour, px, py, tx, ty, entry);
-        if (next.m_pEdge == nullptr) {
-          exit.m_pEdge = nullptr;
+        topology.PrefetchAcross(neighbour);
+        if (tracing) LogTriangleOutline(topology.GetPointer(neighbour), nullptr);
+        const Crossing next = topology.FindExit(neighbour, px, py, tx, ty, entry);
+        if (next.m_edge == kNone) {
+          exit.m_edge = kNone;
         } else if (std::fabs(next.m_dX - exit.m_dX) >= kSamePoint || std::fabs(next.m_dY - exit.m_dY) >= kSamePoint) {
           exit = next;
-        } else if (neighbour->ContainsPoint(tx, ty)) {
-          exit.m_pEdge = nullptr;  // stuck at a vertex, and the target is here
+        } else if (topology.Contains(neighbour, tx, ty)) {
+          exit.m_edge = kNone;  // stuck at a vertex, and the target is here
         } else {
-          exit.m_pEdge = next.m_pEdge;
+          exit.m_edge = next.m_edge;
         }
       }
-      if (!leftSurface && !handle.m_pCurrent->ContainsPoint(tx, ty)) {
+      if (!leftSurface && !topology.Contains(current, tx, ty)) {
         // Stuck at a vertex with the segment running along an edge: go on from inside the
         // triangle reached, off every line through that vertex.
-        const C3DCoord inner = handle.m_pCurrent->GetInteriorPoint();
+        const C3DCoord inner = topology.GetInteriorPoint(current);
         px = inner.x;
         py = inner.y;
         if (++totalSteps > limit) {
@@ -394,7 +680,7 @@ CTINTriangle* CTINModel::Walk(CTINDesignLocationHandle& handle, double worldX, d
       }
       if (!leftSurface) {
         if (tx == exit.m_dX && ty == exit.m_dY) {
-          const C3DCoord inner = handle.m_pCurrent->GetInteriorPoint();
+          const C3DCoord inner = topology.GetInteriorPoint(current);
           handle.m_dLastX = inner.x;
           handle.m_dLastY = inner.y;
         } else {
@@ -409,11 +695,12 @@ CTINTriangle* CTINModel::Walk(CTINDesignLocationHandle& handle, double worldX, d
       logLoop("TINModel - Walk - loop detected - From (%.15lg,%.15lg) to (%.15lg,%.15lg)");
       return nullptr;
     }
-    const CSurfaceCrossing crossing = FindBoundaryCrossing(px, py, tx, ty, lastExit);
-    if (crossing.m_pEdge == nullptr) break;
-    if (crossing.m_pEdge->m_pFirst->ContainsPoint(tx, ty)) {
+    const CSurfaceCrossing crossing = FindBoundaryCrossing(px, py, tx, ty, topology.GetEdgeObject(lastExit));
+    Triangle entered{};
+    if (crossing.m_pEdge == nullptr || !topology.FromObject(crossing.m_pEdge->m_pFirst, entered)) break;
+    if (topology.Contains(entered, tx, ty)) {
       // The target lies on the outline, in the triangle of the edge it crosses last.
-      setCurrent(crossing.m_pEdge->m_pFirst);
+      setCurrent(entered);
       handle.m_bInside = true;
       handle.m_dLastX = tx;
       handle.m_dLastY = ty;
@@ -421,16 +708,16 @@ CTINTriangle* CTINModel::Walk(CTINDesignLocationHandle& handle, double worldX, d
     }
     // An even count means the target is off the surface, unless the line meets the outline at a
     // vertex (it may run along an edge there, which no count sees): then enter and walk.
-    if (!IsPaged() && !crossing.m_bOddCount && !crossing.m_bThroughVertex) {
-      setCurrent(crossing.m_pEdge->m_pFirst);
+    if (!paged && !crossing.m_bOddCount && !crossing.m_bThroughVertex) {
+      setCurrent(entered);
       break;
     }
     handle.m_bInside = true;
-    setCurrent(crossing.m_pEdge->m_pFirst);
-    const C3DCoord inner = handle.m_pCurrent->GetInteriorPoint();
+    setCurrent(entered);
+    const C3DCoord inner = topology.GetInteriorPoint(current);
     px = inner.x;
     py = inner.y;
-    lastExit = nullptr;
+    lastExit = kNone;
   }
   handle.m_bInside = false;
   handle.m_dLastX = tx;

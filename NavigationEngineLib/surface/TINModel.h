@@ -13,7 +13,9 @@
 // Vertices, triangles and edges live in chunked arrays charged to the design memory budget; a
 // model that the budget cannot hold stops growing and is no longer valid.
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -51,8 +53,40 @@ struct CLineSegment {
   // The crossing of this segment A -> B (parameter t) with s0 -> s1 (parameter u); false when
   // the two are parallel (|cross product| < 1e-10) or the mode's range test fails. In modes 0
   // and 1 t is clamped to [0, 1] and the point is A + t (B - A).
+  // Inline: each step of the walk calls it two or three times.
   bool IntersectSegments(double s0x, double s0y, double s1x, double s1y, EIntersectMode mode, double& x, double& y,
-                         double& u, double& t) const;
+                         double& u, double& t) const {
+    const double rx = m_pB->x - m_pA->x;
+    const double ry = m_pB->y - m_pA->y;
+    const double sx = s1x - s0x;
+    const double sy = s1y - s0y;
+    const double e = rx * sy - ry * sx;
+    if (std::fabs(e) < 1e-10) return false;
+    const double qx = s0x - m_pA->x;
+    const double qy = s0y - m_pA->y;
+    const double tn = qx * sy - qy * sx;
+    const double un = qx * ry - qy * rx;
+    if (mode != eIntersectLines) {
+      // Crossings far outside the range are refused before dividing: a margin of 1e-9 lies well
+      // beyond the rounding of the quotients, so only what the exact test below refuses goes here.
+      const double scale = e > 0 ? e : -e;
+      const double tq = e > 0 ? tn : -tn;
+      const double uq = e > 0 ? un : -un;
+      if (tq < -1e-9 * scale || tq > (1 + 1e-9) * scale || uq < -1e-9 * scale) return false;
+      if (mode == eIntersectWithinBoth && uq > (1 + 1e-9) * scale) return false;
+    }
+    t = tn / e;
+    u = un / e;
+    // The parameters' range, widened by their rounding.
+    constexpr double kLow = -1e-15;
+    constexpr double kHigh = 1.000000000000001;
+    if (mode == eIntersectWithinBoth && !(t >= kLow && t <= kHigh && u >= kLow && u <= kHigh)) return false;
+    if (mode == eIntersectForwardOfStart && !(t >= kLow && t <= kHigh && u >= kLow)) return false;
+    if (mode != eIntersectLines) t = std::clamp(t, 0.0, 1.0);
+    x = m_pA->x + t * rx;
+    y = m_pA->y + t * ry;
+    return true;
+  }
   double GetMinX() const;
   double GetMinY() const;
   double GetMaxX() const;
@@ -60,13 +94,10 @@ struct CLineSegment {
   CWorldRect GetBoundingBox() const { return CWorldRect(GetMinX(), GetMinY(), GetMaxX(), GetMaxY()); }
 };
 
+// No virtual functions: a whole model holds about 1.5 edges a triangle, and a table pointer in
+// each would cost 12 bytes a triangle. What only paged tiles keep lives in CPagedTriangleEdge.
 class CTriangleEdge : public CLineSegment {
  public:
-  virtual ~CTriangleEdge() = default;
-  // Only paged tiles keep unresolved edges.
-  virtual void SetUnresolved(bool) {}
-  virtual bool IsUnresolved() const { return false; }
-
   // The triangle across the edge from `triangle`, or null.
   CTINTriangle* GetOther(const CTINTriangle* triangle) const { return triangle == m_pFirst ? m_pSecond : m_pFirst; }
   double HeightAlongEdge(double t) const { return m_pA->z + (m_pB->z - m_pA->z) * t; }
@@ -208,6 +239,19 @@ class CTINModel {
     size_t operator()(const CEdgeKey& key) const;
   };
   void EnsureEdgeIndex() const;
+  // A whole model's triangles as compact links (what the walk reads, one record a triangle),
+  // made on the first walk after building; null when the budget refuses them or the model's
+  // edges are not consistent enough for them to walk exactly as the edges do.
+  struct CWalkLinks;
+  // The two ways the walk reads the surface: through the triangle and edge objects (paged tiles,
+  // or a model without links), or through the links.
+  class CObjectTopology;
+  class CLinkedTopology;
+  const CWalkLinks* GetWalkLinks() const;
+  std::unique_ptr<CWalkLinks> MakeWalkLinks() const;
+  template <typename TTopology>
+  CTINTriangle* WalkOn(const TTopology& topology, typename TTopology::Triangle current,
+                       CTINDesignLocationHandle& handle, double worldX, double worldY, double worldZ) const;
   CWorldRect GetIndexExtents() const;
   void LogWorldPoint(const char* format, double x, double y) const;
 
@@ -223,5 +267,7 @@ class CTINModel {
   // The boundary edges, filled when building ends (or on the first query after it).
   mutable std::unique_ptr<CQuadTreeContainer<CTriangleEdge>> m_pEdgeIndex;
   mutable std::atomic<bool> m_bIndexCurrent{false};
-  mutable std::mutex m_indexLock;
+  mutable std::unique_ptr<CWalkLinks> m_pWalkLinks;
+  mutable std::atomic<bool> m_bWalkLinksCurrent{false};  // m_pWalkLinks answers for the triangles there are
+  mutable std::mutex m_indexLock;                        // making the edge index or the walk links
 };

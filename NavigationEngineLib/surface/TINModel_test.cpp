@@ -149,6 +149,41 @@ TEST(TINModel, WalkAgreesWithEveryTriangleForRandomEdgeAndVertexTargets) {
   }
 }
 
+// Targets anywhere (outside, in the hole, in the notch), on vertices and on grid lines, in a row
+// so that walks run through vertices and along edges, and across the whole surface.
+TEST(TINModel, WalksOnTheLinksMatchWalksThroughTheObjects) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> jitter(-1.2, 1.2);
+  const auto holed = [](size_t i, size_t j) { return (i >= 4 && i < 7 && j >= 3 && j < 5) || (i >= 10 && j >= 8); };
+  CTINSource grid = MakeGrid(12, 10, 5.0, holed);
+  CTINSource uneven = grid;
+  for (C3DCoord& v : uneven.m_vecVertices) {
+    v.x += jitter(random);
+    v.y += jitter(random);
+  }
+  std::uniform_real_distribution<double> anywhere(-10, 70);
+  std::uniform_int_distribution<int> node(0, 12);
+  std::vector<std::pair<double, double>> targets;
+  for (int i = 0; i < 3000; ++i) {
+    switch (i % 5) {
+      case 0: targets.emplace_back(anywhere(random), anywhere(random)); break;
+      case 1: targets.emplace_back(5.0 * node(random), 5.0 * std::min(node(random), 10)); break;
+      case 2: targets.emplace_back(5.0 * node(random), anywhere(random)); break;
+      case 3: targets.emplace_back(anywhere(random), 5.0 * std::min(node(random), 10)); break;
+      default: targets.push_back(targets.back()); break;
+    }
+  }
+  for (const CTINSource* source : {&grid, &uneven}) {
+    SCOPED_TRACE(source == &grid ? "grid" : "uneven grid");
+    const auto linked = BuildModel(*source, 512000, 6700000), objects = BuildModel(*source, 512000, 6700000);
+    // And the model's own vertices (the uneven grid's lines through vertices run elsewhere).
+    std::vector<std::pair<double, double>> all = targets;
+    for (size_t i = 0; i < source->m_vecVertices.size(); i += 3)
+      all.emplace_back(source->m_vecVertices[i].x, source->m_vecVertices[i].y);
+    ExpectLinkedWalksMatchObjectWalks(*linked, *objects, all);
+  }
+}
+
 TEST(TINModel, WalkAlongADiagonalPassesThroughVertices) {
   const auto model = BuildModel(MakeGrid(8, 8, 1.0));
   CTINDesignLocationHandle handle;
