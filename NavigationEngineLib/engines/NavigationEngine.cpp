@@ -26,8 +26,8 @@ std::shared_ptr<CPlanViewDesignEntities> CNavigationEngine::CreateFeatureEntitie
   return std::make_shared<CPlanViewDesignEntities>(1, true);
 }
 
-std::shared_ptr<CStationingAndOffset> CNavigationEngine::GetStationingAndOffset(const C3DCoord&,
-                                                                                CDesignLocationHandle*, int) {
+std::shared_ptr<CStationingAndOffset> CNavigationEngine::GetStationingAndOffset(const C3DCoord&, CDesignLocationHandle*,
+                                                                                int) {
   return nullptr;
 }
 
@@ -38,8 +38,8 @@ std::shared_ptr<CDesignLocationHandle> CNavigationEngine::CreateLocationHandle()
 int CNavigationEngine::GetDesignPlaneNormal(const C3DCoord& first, CDesignLocationHandle* firstHandle,
                                             const C3DCoord* extra, std::shared_ptr<CDesignLocationHandle> extraHandle,
                                             const C3DCoord& second, CDesignLocationHandle* secondHandle,
-                                            const C3DCoord& third, CDesignLocationHandle* thirdHandle,
-                                            C3DCoord& normal, C3DCoord& reference) {
+                                            const C3DCoord& third, CDesignLocationHandle* thirdHandle, C3DCoord& normal,
+                                            C3DCoord& reference) {
   const double firstZ = GetDesignElevation(first, firstHandle);
   const double secondZ = GetDesignElevation(second, secondHandle);
   const double thirdZ = GetDesignElevation(third, thirdHandle);
@@ -51,7 +51,8 @@ int CNavigationEngine::GetDesignPlaneNormal(const C3DCoord& first, CDesignLocati
   } else {
     reference = {first.x, first.y, firstZ};
   }
-  C3DCoord result = Cross(C3DCoord{second.x, second.y, secondZ} - reference, C3DCoord{third.x, third.y, thirdZ} - reference);
+  C3DCoord result =
+      Cross(C3DCoord{second.x, second.y, secondZ} - reference, C3DCoord{third.x, third.y, thirdZ} - reference);
   if (!result.Normalise() || std::fabs(result.z) < 1e-9) return 0;
   // The cross product's sign follows the order of the points; the plane's normal points up.
   if (result.z < 0) result = result * -1.0;
@@ -86,8 +87,8 @@ void CNavigationEngine::OnGuidableLine(std::shared_ptr<const CGuidableLine>, dou
 
 int CNavigationEngine::GetRoadTemplateMode() { return 0; }
 
-void CNavigationEngine::GetRoadSectionGeometry(CRoadSectionGeometry& geometry, const C3DCoord&, const C3DCoord&,
-                                               double, std::vector<double>&, bool) {
+void CNavigationEngine::GetRoadSectionGeometry(CRoadSectionGeometry& geometry, const C3DCoord&, const C3DCoord&, double,
+                                               std::vector<double>&, bool) {
   geometry = CRoadSectionGeometry{};
 }
 

@@ -110,9 +110,8 @@ class CNavigationEngine {
   virtual void OnGuidableLine(std::shared_ptr<const CGuidableLine> line, double first, double second);
   // 0, 1 or 2.
   virtual int GetRoadTemplateMode();
-  virtual void GetRoadSectionGeometry(CRoadSectionGeometry& geometry, const C3DCoord& leftTip,
-                                      const C3DCoord& rightTip, double focusAlongBlade,
-                                      std::vector<double>& breakOffsets, bool flag);
+  virtual void GetRoadSectionGeometry(CRoadSectionGeometry& geometry, const C3DCoord& leftTip, const C3DCoord& rightTip,
+                                      double focusAlongBlade, std::vector<double>& breakOffsets, bool flag);
   virtual void CreateCrossSectionEntities(CSectionDesignEntities& section, const C3DCoord& centre,
                                           CDesignLocationHandle* handle, double halfWidth);
 
