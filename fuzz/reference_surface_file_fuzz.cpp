@@ -19,7 +19,8 @@ const std::string& InputHostPath() {
 }  // namespace
 
 void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
-  seeds.Add("three-entries", "QUENRIX REFSURFACE FILE\r\nV1.00\r\n3\r\nSubgrade\r\n-0.35\r\nTop soil\r\n 0.1\r\nCap\r\n300\r\n");
+  seeds.Add("three-entries",
+            "QUENRIX REFSURFACE FILE\r\nV1.00\r\n3\r\nSubgrade\r\n-0.35\r\nTop soil\r\n 0.1\r\nCap\r\n300\r\n");
   seeds.Add("lf-one-entry", "quenrix refsurface file\nv1.00\n1\nA\n1e-3\n");
   seeds.Add("duplicate", "QUENRIX REFSURFACE FILE\rV1.00\r2\rA\r1\rA\r2\r");
 }
