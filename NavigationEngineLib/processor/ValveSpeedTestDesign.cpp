@@ -44,15 +44,14 @@ double CValveSpeedTestDesign::GetHorizontalCorrection(const CMachinePosition& po
   const double dx = point.x - m_origin.x;
   const double dy = point.y - m_origin.y;
   const double length = std::hypot(m_dDirectionX, m_dDirectionY);
-  const double distance =
-      length == 0 ? std::hypot(dx, dy) : (m_dDirectionY * dx - m_dDirectionX * dy) / length;
+  const double distance = length == 0 ? std::hypot(dx, dy) : (m_dDirectionY * dx - m_dDirectionX * dy) / length;
   return IsHeadingReversed(m_dAzimuth, GetHeading(position)) ? -distance : distance;
 }
 
 std::shared_ptr<CDesignPlaneParameters> CValveSpeedTestDesign::CreateDesignPlane() const {
   const TraceHandle info{GetDefaultTraceCategory(), eTraceInfo};
-  WriteTrace(info, m_dSlope != 0 ? "Creating valve speed sloping test design"
-                                 : "Creating valve speed horizontal test design");
+  WriteTrace(
+      info, m_dSlope != 0 ? "Creating valve speed sloping test design" : "Creating valve speed horizontal test design");
   const C3DCoord& left = m_pStart->LeftPosition;
   const C3DCoord& right = m_pStart->RightPosition;
   C3DCoord forward{m_origin.x - (right.y - left.y), m_origin.y + (right.x - left.x), 0};
@@ -70,7 +69,8 @@ std::shared_ptr<CDesignPlaneParameters> CValveSpeedTestDesign::CreateDesignPlane
   try {
     plane = std::make_shared<CDesignPlaneParameters>(m_pStart->GetTimeStamp());
   } catch (const std::bad_alloc&) {
-    WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceWarning}, "Failed to create Valve Speed Test design plane.");
+    WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceWarning},
+               "Failed to create Valve Speed Test design plane.");
     return nullptr;
   }
   plane->m_nResult = 2;
