@@ -48,8 +48,7 @@ TEST(GuidanceActivity, TableOfStates) {
       {{false, false, true, false, false}, true},   // no design, 2D method with its plane
       {{false, false, false, true, false}, false},  // no design: an elevation does not count
       {{true, true, false, false, true}, true},     // a road carries its own alignment
-      {{true, false, true, false, true}, true},
-      {{true, false, false, true, true}, true},
+      {{true, false, true, false, true}, true},    {{true, false, false, true, true}, true},
       {{true, false, false, false, false}, false},  // off the design
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].active, IsGuidanceActive(cases[i].state)) << i;
