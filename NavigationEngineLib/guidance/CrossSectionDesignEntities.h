@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "NavigationEngineLib/guidance/SectionDesignEntities.h"
+
 struct CSectionPoint {
   double m_dAlong = 0;
   double m_dHeight = 0;
@@ -19,10 +21,12 @@ struct CSectionPoint {
 
 using SectionProfile = std::vector<CSectionPoint>;
 
-class CCrossSectionDesignEntities {
+class CCrossSectionDesignEntities : public CSectionDesignEntities {
  public:
   // The direction is an azimuth in radians (0 along +y, clockwise).
-  explicit CCrossSectionDesignEntities(double sectionDirection) : m_dSectionDirection(sectionDirection) {}
+  explicit CCrossSectionDesignEntities(double sectionDirection) : m_dSectionDirection(sectionDirection) {
+    m_dDirection = sectionDirection;
+  }
 
   double GetSectionDirection() const { return m_dSectionDirection; }
   void AddProfile(SectionProfile profile) { m_vecProfiles.push_back(std::move(profile)); }

@@ -28,6 +28,13 @@ class CPlanViewPolyline {
 
 class CPlanViewDesignEntities {
  public:
+  CPlanViewDesignEntities() = default;
+  // kind 0 is the design's own drawing, 1 its feature lines; a set replace flag tells the plan
+  // view to drop what it holds of that kind before drawing these.
+  CPlanViewDesignEntities(int kind, bool replace) : m_nKind(kind), m_bReplace(replace) {}
+
+  int GetKind() const { return m_nKind; }
+  bool IsReplace() const { return m_bReplace; }
   CPlanViewPolyline& AddPolyline() { return *m_vecPolylines.emplace_back(std::make_unique<CPlanViewPolyline>()); }
   void Clear() { m_vecPolylines.clear(); }
   size_t GetCount() const { return m_vecPolylines.size(); }
@@ -35,4 +42,6 @@ class CPlanViewDesignEntities {
 
  private:
   std::vector<std::unique_ptr<CPlanViewPolyline>> m_vecPolylines;
+  int m_nKind = 0;
+  bool m_bReplace = false;
 };

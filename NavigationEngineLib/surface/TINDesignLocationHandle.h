@@ -1,18 +1,13 @@
 #pragma once
-// What a navigation engine keeps between location queries on a design: the base has only its
-// destructor; the TIN handle holds where the walk on a triangulated surface stands.
+// Where the walk on a triangulated surface stands between location queries.
 
 #include <cstdint>
 
+#include "NavigationEngineLib/guidance/DesignLocationHandle.h"
 #include "SharedLib/numeric/Coord.h"
 #include "SharedLib/numeric/Numeric.h"
 
 class CTINTriangle;
-
-class CDesignLocationHandle {
- public:
-  virtual ~CDesignLocationHandle() = default;
-};
 
 class CTINDesignLocationHandle : public CDesignLocationHandle {
  public:
