@@ -112,10 +112,11 @@ TEST_F(ActionMessageWindowTest, AMessageDestroyedWithItsDialogIsNoLongerTheTopmo
   EXPECT_EQ(Topmost(), "Saving|");
   dialog.DestroyWindow();
   EXPECT_EQ(Topmost(), "Main window|");
-  // Its removal still comes, finds the message gone, and deletes the orphan.
+  // Its removal still comes, finds the message gone, and deletes the orphan. The removal's
+  // registration may reach the timer thread after an earlier one is counted, so the tick moves
+  // on until every timer has fired.
   ASSERT_TRUE(m_timers.WaitForScheduled(1));
-  m_timers.Advance(1001);
-  ASSERT_TRUE(m_timers.WaitForScheduled(0));
+  ASSERT_TRUE(m_timers.AdvanceUntilNoneScheduled(1001));
   host::PumpMessages();
   EXPECT_EQ(Topmost(), "Main window|");
   EXPECT_EQ(trace.Count("no message active"), 0u);

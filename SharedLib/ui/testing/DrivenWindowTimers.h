@@ -30,6 +30,14 @@ class CDrivenWindowTimers {
   bool WaitForScheduled(size_t count) {
     return host::testing::Eventually([&] { return m_thread.GetPendingCount() == count; });
   }
+  // Moves the tick on by `milliseconds` at a time until none is scheduled (real time, bounded):
+  // for a registration that may still be on its way to the thread when the tick first moves.
+  bool AdvanceUntilNoneScheduled(DWORD milliseconds) {
+    return host::testing::Eventually([&] {
+      m_clock.Advance(milliseconds);
+      return m_thread.GetPendingCount() == 0;
+    });
+  }
   // Moves the tick on; a timer fires once its due tick has passed.
   void Advance(DWORD milliseconds) { m_clock.Advance(milliseconds); }
   DWORD Now() const { return m_clock.Now(); }
