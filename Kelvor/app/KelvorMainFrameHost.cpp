@@ -11,6 +11,8 @@
 #include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SystemType.h"
+#include "Kelvor/runscreen/MachineTypeSubstitution.h"
+#include "Kelvor/runscreen/MessagePublishCounter.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/BigRedMessageBox.h"
 #include "SharedLib/ui/FlashingMessageWindow.h"
@@ -153,6 +155,18 @@ void CKelvorMainFrameHost::RunCardDoorBox() {
 void CKelvorMainFrameHost::CloseCardDoorBox() {
   if (m_pCardDoorBox) m_pCardDoorBox->RequestClose();
 }
+
+std::string CKelvorMainFrameHost::LoadBrandedString(UINT id) { return ::LoadBrandedString(id); }
+
+void CKelvorMainFrameHost::EnsureMessageCounters() { MessageCounter::GetMessageCounters(); }
+void CKelvorMainFrameHost::DeleteMessageCounters() { MessageCounter::DeleteMessageCounters(); }
+void CKelvorMainFrameHost::ResizeMessageCounterRings(size_t entries) {
+  if (entries >= MessageCounter::kLongHistory)
+    MessageCounter::GetMessageCounters().UseLongHistory();
+  else
+    MessageCounter::GetMessageCounters().UseShortHistory();
+}
+std::string CKelvorMainFrameHost::GetMessageCounterReport() { return MessageCounter::GetMessageCounters().DumpAll(); }
 
 void CKelvorMainFrameHost::RebuildRegistrySections() {
   if (CRegistry* registry = m_app.GetRegistryObject()) {

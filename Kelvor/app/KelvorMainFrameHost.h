@@ -51,6 +51,13 @@ class CKelvorMainFrameHost final : public CMainFrameHost {
   void RunCardDoorBox() override;
   void CloseCardDoorBox() override;
 
+  std::string LoadBrandedString(UINT id) override;
+
+  void EnsureMessageCounters() override;
+  void DeleteMessageCounters() override;
+  void ResizeMessageCounterRings(size_t entries) override;
+  std::string GetMessageCounterReport() override;
+
   void RebuildRegistrySections() override;
   void NotifySettingsChanged(int reason) override;
   void ChangeSystemType(const std::shared_ptr<const CSetSystemType>& message) override;

@@ -26,6 +26,7 @@
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/position/PositionStatusServices.h"
+#include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/file/FileSystemTidier.h"
@@ -546,7 +547,7 @@ bool CKelvorStartup::WriteLanguageResource() {
 }
 
 bool CKelvorStartup::ResourceSubstitutions() {
-  LogNotBuilt("Resource-identifier substitutions");
+  RegisterMachineTypeSubstitutions();
   return true;
 }
 
