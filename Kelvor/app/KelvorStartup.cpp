@@ -27,6 +27,7 @@
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/position/PositionStatusServices.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
+#include "Kelvor/runscreen/SoftkeyPictures.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/file/FileSystemTidier.h"
@@ -548,6 +549,7 @@ bool CKelvorStartup::WriteLanguageResource() {
 
 bool CKelvorStartup::ResourceSubstitutions() {
   RegisterMachineTypeSubstitutions();
+  RegisterSoftkeyPictures();
   return true;
 }
 
