@@ -61,9 +61,14 @@ void AddByMachineKind(uint32_t id, CPair blade, CPair excavator, CPair compactor
   Add(id, [=] {
     const SPictureContext context = GetPictureContext();
     switch (context.m_nMachineType) {
-      case 23: case 24: case 29: case 38: return ByControlBox(blade, context.m_nControlBoxType);
-      case 25: case 37: return ByControlBox(excavator, context.m_nControlBoxType);
-      case 32: case 39: return ByControlBox(compactor, context.m_nControlBoxType);
+      case 23:
+      case 24:
+      case 29:
+      case 38: return ByControlBox(blade, context.m_nControlBoxType);
+      case 25:
+      case 37: return ByControlBox(excavator, context.m_nControlBoxType);
+      case 32:
+      case 39: return ByControlBox(compactor, context.m_nControlBoxType);
       default: return 0u;
     }
   });
@@ -262,9 +267,9 @@ void RegisterSoftkeyPictures() {
   AddByMachineKind(150, {150, 126}, {151, 123}, {152, 128});
   AddExcavatorOnly(153, {153, 124});
   AddByMachineKind(154, {154, 127}, {155, 125}, {156, 129});
-  for (CPair entry : {CPair{157, 131}, CPair{158, 133}, CPair{159, 132}, CPair{160, 134}, CPair{161, 135},
-                      CPair{162, 138}, CPair{163, 137}, CPair{164, 136}, CPair{5673, 5672}, CPair{165, 139},
-                      CPair{169, 142}, CPair{170, 143}})
+  for (CPair entry :
+       {CPair{157, 131}, CPair{158, 133}, CPair{159, 132}, CPair{160, 134}, CPair{161, 135}, CPair{162, 138},
+        CPair{163, 137}, CPair{164, 136}, CPair{5673, 5672}, CPair{165, 139}, CPair{169, 142}, CPair{170, 143}})
     AddByControlBox(entry.m_nType2, entry);
   Add(5523, [] {
     const SPictureContext context = GetPictureContext();
@@ -323,11 +328,11 @@ bool IsSensorComboValid(int left, int right, int method) {
     int m_nMethod, m_nLeft, m_nRight;
   };
   static const CCombo kValid[] = {
-      {7, 0, 1},  {7, 1, 0},                                   // cross slope
-      {8, 3, 1},  {8, 4, 1},  {8, 1, 3},  {8, 1, 4},           // lift + cross slope
-      {9, 3, 3},  {9, 3, 4},  {9, 4, 3},  {9, 4, 4},           // lift + lift, independent
-      {10, 3, 3},                                              // lift + lift, linked
-      {11, 0, 3}, {11, 0, 4}, {11, 3, 0}, {11, 4, 0},          // lift
+      {7, 0, 1},  {7, 1, 0},                           // cross slope
+      {8, 3, 1},  {8, 4, 1},  {8, 1, 3},  {8, 1, 4},   // lift + cross slope
+      {9, 3, 3},  {9, 3, 4},  {9, 4, 3},  {9, 4, 4},   // lift + lift, independent
+      {10, 3, 3},                                      // lift + lift, linked
+      {11, 0, 3}, {11, 0, 4}, {11, 3, 0}, {11, 4, 0},  // lift
   };
   for (const CCombo& combo : kValid)
     if (combo.m_nMethod == method && combo.m_nLeft == left && combo.m_nRight == right) return true;

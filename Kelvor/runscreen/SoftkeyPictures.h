@@ -15,8 +15,8 @@ class CQM_FlashingMessageWindow;
 struct SPictureContext {
   int m_nControlBoxType = 1;
   int m_nMachineType = 0;
-  int m_nMethod = 0;  // vertical guidance method
-  int m_nLeftSource = 0;   // 0 none, 1 cross slope, 2 3D, 3 laser, 4 sonic
+  int m_nMethod = 0;      // vertical guidance method
+  int m_nLeftSource = 0;  // 0 none, 1 cross slope, 2 3D, 3 laser, 4 sonic
   int m_nRightSource = 0;
 };
 

@@ -28,24 +28,20 @@ TEST_F(SoftkeyPicturesTest, PicturesFollowTheControlBoxAndTheMachineKind) {
     int box, machine, method, left, right;
     uint32_t id, expected;
   } cases[] = {
-      {2, 23, 0, 0, 0, 100, 0},       // excavator-only picture on a dozer: none
-      {2, 25, 0, 0, 0, 100, 100},     // on an excavator
-      {3, 25, 0, 0, 0, 100, 109},
-      {1, 25, 0, 0, 0, 100, 0},       // text keys
-      {2, 23, 0, 0, 0, 4118, 4118},   // not in the table: itself
-      {2, 23, 0, 0, 0, 150, 150},     // by machine kind: blade machines
-      {3, 37, 0, 0, 0, 150, 123},     // backhoe loader
-      {3, 39, 0, 0, 0, 146, 5577},    // asphalt compactor
-      {2, 36, 0, 0, 0, 146, 0},       // a mill has no kind pair
-      {3, 23, 0, 0, 0, 145, 130},
-      {1, 23, 0, 0, 0, 485, 485},     // type 3 or other
-      {3, 23, 0, 0, 0, 485, 5666},
-      {2, 23, 0, 0, 0, 6066, 5797},
-      {2, 24, 9, 3, 3, 5523, 5545},   // laser both sides, method 9
-      {3, 24, 10, 3, 3, 5523, 5548},  // laser both sides, other methods
-      {2, 24, 8, 1, 4, 5523, 5543},
-      {2, 24, 8, 1, 1, 5523, 0},      // cross slope both sides: none
-      {2, 24, 8, 2, 1, 5523, 0},      // a 3D source has no combination
+      {2, 23, 0, 0, 0, 100, 0},                                   // excavator-only picture on a dozer: none
+      {2, 25, 0, 0, 0, 100, 100},                                 // on an excavator
+      {3, 25, 0, 0, 0, 100, 109},    {1, 25, 0, 0, 0, 100, 0},    // text keys
+      {2, 23, 0, 0, 0, 4118, 4118},                               // not in the table: itself
+      {2, 23, 0, 0, 0, 150, 150},                                 // by machine kind: blade machines
+      {3, 37, 0, 0, 0, 150, 123},                                 // backhoe loader
+      {3, 39, 0, 0, 0, 146, 5577},                                // asphalt compactor
+      {2, 36, 0, 0, 0, 146, 0},                                   // a mill has no kind pair
+      {3, 23, 0, 0, 0, 145, 130},    {1, 23, 0, 0, 0, 485, 485},  // type 3 or other
+      {3, 23, 0, 0, 0, 485, 5666},   {2, 23, 0, 0, 0, 6066, 5797},
+      {2, 24, 9, 3, 3, 5523, 5545},                              // laser both sides, method 9
+      {3, 24, 10, 3, 3, 5523, 5548},                             // laser both sides, other methods
+      {2, 24, 8, 1, 4, 5523, 5543},  {2, 24, 8, 1, 1, 5523, 0},  // cross slope both sides: none
+      {2, 24, 8, 2, 1, 5523, 0},                                 // a 3D source has no combination
   };
   for (const Case& c : cases) {
     m_context = SPictureContext{c.box, c.machine, c.method, c.left, c.right};
@@ -79,19 +75,21 @@ TEST(SensorComboTest, OnlyTheListedCombinationsOfTheTwoDMethodsAreValid) {
 }
 
 TEST_F(SoftkeyPicturesTest, FlashingMessagesShowTheirStringAndMillsTheirHorizontalTexts) {
-  host::SetCurrentResourceModule(ui::testing::MakeResourceModule(
-      {{2136, "No Sideshift Data"}, {5160, "No Horizontal Data"}, {1701, "Check Blade Pitch Sensor"},
-       {2022, "Check Cross Slope Sensor"}, {3190, "Check Gear"}}));
+  host::SetCurrentResourceModule(ui::testing::MakeResourceModule({{2136, "No Sideshift Data"},
+                                                                  {5160, "No Horizontal Data"},
+                                                                  {1701, "Check Blade Pitch Sensor"},
+                                                                  {2022, "Check Cross Slope Sensor"},
+                                                                  {3190, "Check Gear"}}));
   struct Case {
     uint32_t id;
     int machine;
     const char* text;
     uint32_t extra;
   } cases[] = {
-      {38, 36, "No Horizontal Data", 0}, {38, 23, "No Sideshift Data", 0},
+      {38, 36, "No Horizontal Data", 0},       {38, 23, "No Sideshift Data", 0},
       {34, 23, "Check Blade Pitch Sensor", 0},  // not the cross-slope text of 15
-      {15, 23, "Check Cross Slope Sensor", 0},  {94, 24, "Check Gear", 1052},
-      {140, 23, "Left %s sensor 100%", 0},      // the caller's text, as it stands
+      {15, 23, "Check Cross Slope Sensor", 0}, {94, 24, "Check Gear", 1052},
+      {140, 23, "Left %s sensor 100%", 0},  // the caller's text, as it stands
   };
   for (const Case& c : cases) {
     std::string text;
