@@ -17,6 +17,8 @@ class CKelvorMainFrameHost final : public CMainFrameHost {
  public:
   explicit CKelvorMainFrameHost(CKelvorApp& app) : m_app(app) {}
 
+  std::unique_ptr<CMainFrameDisplay> CreateDisplayManager(CMainFrame* frame, CMainFrameSnapshotSaver* saver,
+                                                          int flag) override;
   std::unique_ptr<CMainFrameSnapshotSaver> CreateScreenSnapshotSaver(CWnd* frame, const std::string& branch,
                                                                      const std::string& revision,
                                                                      const std::string& manufacturer) override;

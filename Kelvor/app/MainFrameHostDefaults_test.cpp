@@ -57,10 +57,9 @@ TEST(MainFrameHostDefaults, TheWindowRunsWithoutThePiecesOfOtherSubsystems) {
   auto* frame = new CMainFrame(&app, 480, 234, true, false, false);
   HWND hwnd = frame->m_hWnd;
   ASSERT_NE(hwnd, nullptr);
-  // The base of the run screen: one empty screen left of the soft-key panel.
+  // The run screen with its screens still empty, left of the soft-key panel.
   CMainFrameDisplay* display = frame->GetDisplayManager();
   ASSERT_NE(display, nullptr);
-  EXPECT_TRUE(trace.Contains("The run screen is not in this build yet"));
   EXPECT_EQ(CRect(display->GetRect()), CRect(0, 0, 480 - CSoftkeyButtonArray::GetPanelWidth(), 234));
   ASSERT_NE(display->GetSoftkeyPanel(), nullptr);
   EXPECT_TRUE(display->TakeKeyDown(VK_F1));

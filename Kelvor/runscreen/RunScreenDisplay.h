@@ -4,8 +4,8 @@
 
 enum class ERunScreenView : int {
   ePlanView,
-  eCrossSectionView,       // stand-alone
-  eProfileView,            // stand-alone
+  eCrossSectionView,  // stand-alone
+  eProfileView,       // stand-alone
   eSplitCrossSectionView,
   eSplitProfileView,
   eLevelView,

@@ -89,11 +89,12 @@ std::vector<SSoftkeyRuleResult> EvaluateSoftkeyRules(const SSoftkeyFacts& f, con
   }
   // 4. Blade: left as it is on the 2D excavator screen.
   if (!f.m_bHas2DExcavatorRunScreen)
-    rule(S::eBlade, (MastPositioning(f) && f.m_nMastMountingLocation != 4 && f.Option(92)) || excavatorMethod ||
-                        type == 38);
+    rule(S::eBlade,
+         (MastPositioning(f) && f.m_nMastMountingLocation != 4 && f.Option(92)) || excavatorMethod || type == 38);
   // 5 to 9. Recording keys.
   rule(S::eProofing, f.Option(154) && IsCompactor(type) && model && (mode == 6 || mode == 7));
-  const bool logData = f.m_bQJ655MastConfigured && f.Option(113) && mode != 0 && mode != 6 && mode != 7 && mode != 8 && model;
+  const bool logData =
+      f.m_bQJ655MastConfigured && f.Option(113) && mode != 0 && mode != 6 && mode != 7 && mode != 8 && model;
   rule(S::eLogData, logData);
   const bool recordPoint = f.m_bQJ655MastConfigured && f.Option(210) && mode == 8 && model;
   rule(S::eRecordPoint, recordPoint);
@@ -104,7 +105,8 @@ std::vector<SSoftkeyRuleResult> EvaluateSoftkeyRules(const SSoftkeyFacts& f, con
   rule(S::eToggle, f.m_bAutoReverseCrossSlopeOff && (f.m_nLeftSource == 1 || f.m_nRightSource == 1));
   rule(S::eSensors, (type == 23 || type == 29 || type == 38 || type == 24) &&
                         (f.m_nMastSensorType == 0 || f.m_nMastSensorType == 4 || f.m_nMastSensorType == 5));
-  const bool sideshiftAutos = f.m_bSideshiftValveCapability && (f.m_anAutoControls[0] & 4) != 0 && !FixedCrossSlopeSide(f);
+  const bool sideshiftAutos =
+      f.m_bSideshiftValveCapability && (f.m_anAutoControls[0] & 4) != 0 && !FixedCrossSlopeSide(f);
   rule(S::eDirection, !compactorIC && !IsExcavator(type) && f.m_nMastSensorType != 1 && f.m_bIs3DSystemType &&
                           !sideshiftAutos && s.m_bDirectionKeyShown && f.Option(93));
   rule(S::eResetMap, IsCompactor(type) && model && (mode == 1 || mode == 6 || mode == 7) && f.Option(129));
@@ -120,8 +122,8 @@ std::vector<SSoftkeyRuleResult> EvaluateSoftkeyRules(const SSoftkeyFacts& f, con
   rule(S::eBench, excavatorMethod && profileOrNot15 && s.m_bPositionStatusGood);
   rule(S::eBenchRotation, excavatorMethod && f.m_bExcavatorRotationGuidanceFull && method != 12 && profileOrNot15 &&
                               s.m_bPositionStatusGood);
-  rule(S::eTouchPoint, method >= 12 && method <= 14 && f.m_n2DBenchMode >= 1 && f.m_n2DBenchMode <= 3 &&
-                           s.m_bPositionStatusGood);
+  rule(S::eTouchPoint,
+       method >= 12 && method <= 14 && f.m_n2DBenchMode >= 1 && f.m_n2DBenchMode <= 3 && s.m_bPositionStatusGood);
   // 25 to 30.
   rule(S::eSideshiftAutos, sideshiftAutos);
   rule(S::eElevationOffset, method >= 8 && method <= 11);

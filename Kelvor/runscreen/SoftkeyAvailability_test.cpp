@@ -53,8 +53,8 @@ SSoftkeyFacts Excavator2D(int method) {
   return f;
 }
 
-std::array<int, 6> Panel(const SSoftkeyFacts& facts, const SSoftkeyState& state, std::array<int, 6> before = {
-                                                                                    kNone, kNone, kNone, kNone, kNone, kNone}) {
+std::array<int, 6> Panel(const SSoftkeyFacts& facts, const SSoftkeyState& state,
+                         std::array<int, 6> before = {kNone, kNone, kNone, kNone, kNone, kNone}) {
   return ApplySoftkeyRules(EvaluateSoftkeyRules(facts, state), before);
 }
 
@@ -73,7 +73,9 @@ TEST(SoftkeyAvailabilityTest, SixKeysByMachineMethodSourcesOptionsAndStatus) {
     SSoftkeyState state;
     std::array<int, 6> expected;
   } cases[] = {
-      {"3D dozer", Dozer3D, shown,
+      {"3D dozer",
+       Dozer3D,
+       shown,
        {K(S::eBlade), K(S::eDirection), K(S::eHorizontalOffset), K(S::eVerticalOffset), kNone, K(S::ePositioning)}},
       {"3D dozer, options 93 and 139 off",
        [] {
@@ -81,8 +83,11 @@ TEST(SoftkeyAvailabilityTest, SixKeysByMachineMethodSourcesOptionsAndStatus) {
          f.m_options.reset(93).reset(139);
          return f;
        },
-       shown, {K(S::eBlade), kNone, K(S::eHorizontalOffset), K(S::eVerticalOffset), kNone, kNone}},
-      {"3D dozer, direction key hidden", Dozer3D, SSoftkeyState{false, false, true, false, true},
+       shown,
+       {K(S::eBlade), kNone, K(S::eHorizontalOffset), K(S::eVerticalOffset), kNone, kNone}},
+      {"3D dozer, direction key hidden",
+       Dozer3D,
+       SSoftkeyState{false, false, true, false, true},
        {K(S::eBlade), kNone, K(S::eHorizontalOffset), K(S::eVerticalOffset), kNone, K(S::ePositioning)}},
       {"3D dozer with laser augmentation and coverage recording",
        [] {
@@ -93,7 +98,9 @@ TEST(SoftkeyAvailabilityTest, SixKeysByMachineMethodSourcesOptionsAndStatus) {
        shown,
        {K(S::eBlade), K(S::eDirection), K(S::eHorizontalOffset), K(S::eVerticalOffset), K(S::eLaser),
         K(S::ePositioning)}},
-      {"2D grader, lift + cross slope", Grader2D, shown,
+      {"2D grader, lift + cross slope",
+       Grader2D,
+       shown,
        {K(S::eSensors), K(S::eToggle), K(S::eTargetSlope), K(S::eElevationOffset), K(S::eBenchLeft), kNone}},
       {"2D grader, method 9 with lasers both sides: elevation offset though rule 1 removed it",
        [] {
@@ -103,16 +110,27 @@ TEST(SoftkeyAvailabilityTest, SixKeysByMachineMethodSourcesOptionsAndStatus) {
          f.m_options.reset(96);
          return f;
        },
-       shown, {K(S::eSensors), kNone, kNone, K(S::eElevationOffset), K(S::eBenchLeft), K(S::eBenchRight)}},
-      {"2D excavator, depth", [] { return Excavator2D(12); }, shown,
+       shown,
+       {K(S::eSensors), kNone, kNone, K(S::eElevationOffset), K(S::eBenchLeft), K(S::eBenchRight)}},
+      {"2D excavator, depth",
+       [] { return Excavator2D(12); },
+       shown,
        {kNone, K(S::eTouchPoint), K(S::eDepth), kNone, kNone, K(S::eBench)}},
-      {"2D excavator, depth slope", [] { return Excavator2D(13); }, shown,
+      {"2D excavator, depth slope",
+       [] { return Excavator2D(13); },
+       shown,
        {kNone, K(S::eTouchPoint), K(S::eDepth), K(S::eSlope), K(S::eBenchRotation), K(S::eBench)}},
-      {"2D excavator, profile without a profile", [] { return Excavator2D(15); }, noProfile,
+      {"2D excavator, profile without a profile",
+       [] { return Excavator2D(15); },
+       noProfile,
        {kNone, kNone, K(S::eProfile), kNone, kNone, kNone}},
-      {"2D excavator, profile loaded", [] { return Excavator2D(15); }, withProfile,
+      {"2D excavator, profile loaded",
+       [] { return Excavator2D(15); },
+       withProfile,
        {kNone, K(S::eOrigin), K(S::eProfile), K(S::eFlipProfile), K(S::eBenchRotation), K(S::eBench)}},
-      {"2D excavator, depth with a bad position", [] { return Excavator2D(12); }, SSoftkeyState{},
+      {"2D excavator, depth with a bad position",
+       [] { return Excavator2D(12); },
+       SSoftkeyState{},
        {kNone, kNone, K(S::eDepth), kNone, kNone, kNone}},
       {"2D excavator laser mode",
        [] {
@@ -121,8 +139,7 @@ TEST(SoftkeyAvailabilityTest, SixKeysByMachineMethodSourcesOptionsAndStatus) {
          return f;
        },
        SSoftkeyState{false, true, true, false, false},
-       {K(S::eExcavatorLaser), K(S::eTouchPoint), K(S::eDepth), K(S::eDualSlope), K(S::eBenchRotation),
-        K(S::eBench)}},
+       {K(S::eExcavatorLaser), K(S::eTouchPoint), K(S::eDepth), K(S::eDualSlope), K(S::eBenchRotation), K(S::eBench)}},
       {"compactor recording coverage",
        [] {
          SSoftkeyFacts f = AllOptions();

@@ -1,0 +1,363 @@
+#include "Kelvor/runscreen/DisplayManager.h"
+
+#include <cstdarg>
+
+#include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/MachineCodes.h"
+#include "Kelvor/machine/MachineMessages.h"
+#include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/runscreen/MachineTypeSubstitution.h"
+#include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
+#include "Kelvor/runscreen/SoftkeyPictures.h"
+#include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/DisplayWindow.h"
+
+namespace {
+
+namespace Nav = regid::Navigation;
+
+// Caption, class and operator option of each role's key (the positioning key is chosen by mast).
+struct CSoftkeyDefinition {
+  ESoftkeySlot m_slot;
+  UINT m_nCaption;
+  int m_nOption;  // -1: none
+  bool m_bSensors;
+};
+const CSoftkeyDefinition kSoftkeys[] = {
+    {ESoftkeySlot::eBlade, 1185, 92, false},
+    {ESoftkeySlot::eDirection, 20665, 93, false},
+    {ESoftkeySlot::eHorizontalOffset, 20283, 95, false},
+    {ESoftkeySlot::eVerticalOffset, 20287, 96, false},
+    {ESoftkeySlot::eSensors, 5195, 149, true},
+    {ESoftkeySlot::eToggle, 3071, -1, false},
+    {ESoftkeySlot::eLaser, 2083, 174, false},
+    {ESoftkeySlot::eLogData, 2161, 113, false},
+    {ESoftkeySlot::eProofing, 3271, 154, false},
+    {ESoftkeySlot::eResetMap, 2487, 165, false},
+    {ESoftkeySlot::eExcavatorLaser, 4284, -1, false},
+    {ESoftkeySlot::eDepth, 4285, -1, false},
+    {ESoftkeySlot::eSlope, 4286, -1, false},
+    {ESoftkeySlot::eDualSlope, 5320, -1, false},
+    {ESoftkeySlot::eProfile, 4287, -1, false},
+    {ESoftkeySlot::eFlipProfile, 4288, -1, false},
+    {ESoftkeySlot::eOrigin, 4289, -1, false},
+    {ESoftkeySlot::eBench, 4290, -1, false},
+    {ESoftkeySlot::eBenchRotation, 220, -1, false},
+    {ESoftkeySlot::eTouchPoint, 4291, -1, false},
+    {ESoftkeySlot::eSideshiftAutos, 4454, -1, false},
+    {ESoftkeySlot::eRecordPoint, 5274, 210, false},
+    {ESoftkeySlot::eMapping, 5521, 113, false},
+    {ESoftkeySlot::ePlaneSlope, 4286, -1, false},
+    {ESoftkeySlot::eElevationOffset, 5651, -1, false},
+    {ESoftkeySlot::eTargetSlope, 5648, -1, false},
+    {ESoftkeySlot::eBenchLeft, 20580, -1, false},
+    {ESoftkeySlot::eBenchRight, 20581, -1, false},
+    {ESoftkeySlot::eLiftElevationOffset, 5659, -1, false},
+};
+
+// The commands whose key has a long press.
+bool HasLongPress(UINT command) {
+  switch (command) {
+    case 220:
+    case 4285:
+    case 4286:
+    case 4290:
+    case 5195:
+    case 5274:
+    case 5320:
+    case 20580:
+    case 20581: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+// --- the services' defaults ---------------------------------------------------------------------
+
+SSoftkeyFacts ReadLiveSoftkeyFacts() {
+  SSoftkeyFacts f;
+  f.m_options.set();
+  f.m_nControlBoxType = static_cast<int>(GetControlBoxType());
+  const std::shared_ptr<const CMachine> machine = GetMachine();
+  f.m_nMachineType = machine ? machine->m_nMachineType : ReadMachineType();
+  f.m_nSystemType = GetSystemType();
+  f.m_bIs3DSystemType = Is3DSystemType(f.m_nSystemType);
+  f.m_bIs2DSystemType = Is2DSystemType(f.m_nSystemType);
+  f.m_nMastSensorType = GetMastSensorType();
+  f.m_nMastMountingLocation = GetCurrentMastMountingLocation();
+  if (machine) {
+    f.m_nQYJType = machine->m_nQYJType;
+    f.m_bElectricMastFitted = machine->m_bUW755MastConfigured;
+    f.m_bCompactorWithIntelligentCompaction = machine->m_bCompactionVariant1;
+    f.m_bSideshiftValveCapability = machine->m_bValveModuleIs8;
+    f.m_bHas2DExcavatorRunScreen = f.m_nControlBoxType != 1 && machine->m_bIsExcavatorFamily2 && !f.m_bIs3DSystemType;
+  }
+  // The guidance engine's settings are not in this build: a 3D method with 3D sources on a 3D
+  // system, none on a 2D one.
+  f.m_nMethod = f.m_bIs3DSystemType ? 0 : 20;
+  f.m_nLeftSource = f.m_nRightSource = f.m_bIs3DSystemType ? 2 : 0;
+  f.m_bOffsetAllowed = true;
+  f.m_nModel = ReadByte(ESection::eNavigation, Nav::Model);
+  f.m_nBladeFocus = ReadByte(ESection::eNavigation, Nav::BladeFocus);
+  f.m_bLaserUsedForGuidance = ReadBool(ESection::eLasers, regid::Lasers::UsedForGuidance);
+  for (int selector = 0; selector < 6; ++selector)
+    f.m_anAutoControls[static_cast<size_t>(selector)] = QueryControlsState(selector);
+  return f;
+}
+
+SSoftkeyFacts CDisplayManagerServices::ReadFacts() { return ReadLiveSoftkeyFacts(); }
+
+void CDisplayManagerServices::RunDialog(const std::string& name, int argument) {
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "%s (%d): not built yet", name.c_str(), argument);
+}
+
+void CDisplayManagerServices::StoreBladeFocus(int focus) {
+  WriteByte(ESection::eNavigation, Nav::BladeFocus, static_cast<BYTE>(focus));
+}
+void CDisplayManagerServices::StoreTargetCrossSlope(double) {
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "The target cross slope: not built yet");
+}
+void CDisplayManagerServices::StoreLaserUsedForGuidance(bool used) {
+  WriteBool(ESection::eLasers, regid::Lasers::UsedForGuidance, used);
+}
+
+// --- timers --------------------------------------------------------------------------------------
+
+void CDisplayManager::CSoftkeyDownTimerMessage::OnTimeout() const {
+  m_bFired.store(true, std::memory_order_release);
+  PublishSimpleUIEvent(132, static_cast<unsigned int>(m_nPosition));
+}
+
+void CDisplayManager::C2DHexLaserTimerMessage::OnTimeout() const {
+  m_bFired.store(true, std::memory_order_release);
+  PublishSimpleUIEvent(131, 0);
+}
+
+// --- lifecycle -----------------------------------------------------------------------------------
+
+CDisplayManager::CDisplayManager(CWnd* frame, std::shared_ptr<CDisplayManagerServices> services, bool startup)
+    : CQM_DisplayManager(frame, kScreenCount, true),
+      m_pServices(services ? std::move(services) : std::make_shared<CDisplayManagerServices>()),
+      m_bStartup(startup),
+      m_bCreatedWithoutStartup(!startup) {
+  m_facts = m_pServices->ReadFacts();
+  const std::shared_ptr<const CMachine> machine = GetMachine();
+  const bool excavator = m_facts.m_nMachineType == 25 || m_facts.m_nMachineType == 37;
+  m_bDirectionKeyShown = m_facts.m_nMastSensorType != 1 && !excavator && m_facts.m_bIs3DSystemType;
+  m_rcRunScreenArea = GetDisplayArea();
+}
+
+CDisplayManager::~CDisplayManager() {
+  // Both timers are cancelled: a key-down timer left running would reach the next display
+  // manager as a long press nobody made.
+  if (m_pLaserTimer) m_pLaserTimer->Cancel();
+  CancelLongPress();
+  DestroySoftkeySet();
+}
+
+void CDisplayManager::CreateStatusBarAndWindows() {
+  CreateSoftkeySet();
+  RefreshSoftkeys();
+}
+
+void CDisplayManager::CreateSoftkeySet() {
+  m_facts = m_pServices->ReadFacts();
+  for (const CSoftkeyDefinition& def : kSoftkeys) {
+    const UINT caption = def.m_slot == ESoftkeySlot::eBlade ? GetBrandStringId(def.m_nCaption) : def.m_nCaption;
+    const COLORREF colour = def.m_nOption < 0 ? 0 : GetOperatorOptionSoftkeyState(m_facts, def.m_nOption);
+    const UINT key = VK_F1 + static_cast<UINT>(GetSoftkeyPosition(def.m_slot));
+    std::shared_ptr<CSoftkeyButton> button;
+    if (def.m_bSensors)
+      button = std::make_shared<CSensorsSoftkeyButton>(caption, key, colour);
+    else
+      button = std::make_shared<CSoftkeyButton>(caption, key, colour);
+    m_set[static_cast<size_t>(def.m_slot)] = button;
+  }
+  int option = 0;
+  if (const UINT caption = GetPositioningCaptionId(m_facts, &option)) {
+    m_set[static_cast<size_t>(ESoftkeySlot::ePositioning)] =
+        std::make_shared<CSoftkeyButton>(caption, VK_F6, GetOperatorOptionSoftkeyState(m_facts, option));
+    m_bPositioningKeyExists = true;
+  }
+}
+
+void CDisplayManager::DestroySoftkeySet() {
+  for (std::shared_ptr<CSoftkeyButton>& key : m_set) {
+    if (key) PlaceSoftkey(key, false);
+    key.reset();
+  }
+}
+
+// --- layout --------------------------------------------------------------------------------------
+
+bool CDisplayManager::UpdateWindowSizes() {
+  const bool laidOut = LayoutScreens();
+  UpdateRunScreenArea();
+  return laidOut;
+}
+
+void CDisplayManager::UpdateRunScreenArea() {
+  CRect area = GetDisplayArea();
+  if (CDisplayWindow* info = m_pServices->GetInformationWindow(GetCurrentScreen())) {
+    CDisplayWindowLayout layout;
+    info->GetLayout(&layout);
+    if (layout.m_nKind == CDisplayWindow::eLayoutBottomStrip) area.bottom -= layout.m_nSize;
+    if (layout.m_nKind == CDisplayWindow::eLayoutRightStrip) area.right -= layout.m_nSize;
+  }
+  m_rcRunScreenArea = area;
+}
+
+void CDisplayManager::NextScreen() {
+  CQM_DisplayManager::NextScreen();
+  UpdateRunScreenArea();
+}
+
+void CDisplayManager::AddInformationWindow(int screen, int window) {
+  if (CDisplayWindow* info = m_pServices->GetInformationWindow(window)) AddDisplayWindow(info, screen);
+}
+
+void CDisplayManager::AddView(int screen, ERunScreenView view) {
+  if (CDisplayWindow* shown = m_pServices->GetView(view)) AddDisplayWindow(shown, screen);
+}
+
+bool CDisplayManager::IsCompactorMapScreen() const {
+  return GetCurrentScreen() == 0 && (m_facts.m_nMachineType == 32 || m_facts.m_nMachineType == 39);
+}
+
+void CDisplayManager::Refresh() {
+  if (!UpdateWindowSizes()) Log(eTraceError, "The run screen's screens could not be laid out");
+}
+
+void CDisplayManager::Show(bool show) {
+  ShowSoftkeyPanel(show);
+  if (CDisplayScreen* current = GetScreen(GetCurrentScreen())) current->ShowScreen(show ? SW_SHOW : SW_HIDE);
+  if (show) PaintCurrentScreen();
+}
+
+void CDisplayManager::PeriodicUpdate(DWORD) { PaintCurrentScreen(); }
+
+CSoftkeyButtonArray* CDisplayManager::GetSoftkeyPanel() const {
+  return &const_cast<CDisplayManager*>(this)->GetPanel();
+}
+
+std::string CDisplayManager::DescribeScreen() const {
+  std::string text;
+  CQM_DisplayManager::DescribeScreen(&text);
+  return text;
+}
+
+bool CDisplayManager::TakeScreenSnap(int kind) {
+  Log(eTraceWarning, "Screen snap %d: the run screen's snapshots are not built yet", kind);
+  return false;
+}
+
+bool CDisplayManager::SaveScreenImage(const std::string&, const std::string&) {
+  Log(eTraceWarning, "Saving a screen image: the run screen's snapshots are not built yet");
+  return false;
+}
+
+void CDisplayManager::CloseOpenPopup() {}
+
+void CDisplayManager::OnBenchCancelled(int) {}
+
+// --- soft keys -----------------------------------------------------------------------------------
+
+SSoftkeyState CDisplayManager::GetSoftkeyState() const {
+  SSoftkeyState state;
+  state.m_bDirectionKeyShown = m_bDirectionKeyShown;
+  state.m_b2DExcavatorLaserMode = m_b2DExcavatorLaserMode;
+  state.m_bPositionStatusGood = m_bPositionStatusGood;
+  state.m_bProfileLoaded = m_bProfileLoaded;
+  state.m_bPositioningKeyExists = m_bPositioningKeyExists;
+  return state;
+}
+
+bool CDisplayManager::PlaceSoftkey(const std::shared_ptr<CSoftkeyButton>& key, bool show) {
+  if (!key) return false;
+  const UINT virtualKey = key->GetVirtualKey();
+  const int position = static_cast<int>(virtualKey) - VK_F1;
+  if (position < 0 || position >= 6) return false;
+  std::shared_ptr<CSoftkeyButton>& slot = m_shown[static_cast<size_t>(position)];
+  const bool shown = slot == key;
+  if (show == shown) return false;
+  if (show) {
+    slot = key;
+    SetSoftkeyButton(position, key);
+  } else {
+    slot.reset();
+    SetSoftkeyButton(position, nullptr);
+  }
+  ++m_nPlacements;
+  return true;
+}
+
+void CDisplayManager::UpdateSoftkeyAvailability() {
+  m_facts = m_pServices->ReadFacts();
+  for (const SSoftkeyRuleResult& result : EvaluateSoftkeyRules(m_facts, GetSoftkeyState()))
+    PlaceSoftkey(m_set[static_cast<size_t>(result.m_slot)], result.m_action == ESoftkeyRuleAction::eShow);
+}
+
+void CDisplayManager::RefreshSoftkeys() {
+  UpdateSoftkeyAvailability();
+  for (const std::shared_ptr<CSoftkeyButton>& key : m_shown)
+    if (key) UpdateSoftkeyLabel(*key);
+}
+
+void CDisplayManager::SoftkeyPressed(int index) {
+  if (m_pServices->IsShutdownRequested() || m_bSuppressNextRelease) return;
+  if (index < 0 || index >= 6) return;
+  const std::shared_ptr<CSoftkeyButton>& key = m_shown[static_cast<size_t>(index)];
+  if (!key || !HasLongPress(key->GetCommand())) return;
+  if (m_pKeyDownTimer) return;
+  auto timer = std::make_shared<CSoftkeyDownTimerMessage>(index);
+  m_pKeyDownTimer = timer;
+  m_bSuppressNextRelease = false;
+  PublishRegisterTimeout(timer);
+}
+
+void CDisplayManager::CancelLongPress() {
+  if (!m_pKeyDownTimer) return;
+  m_pKeyDownTimer->Cancel();
+  m_pKeyDownTimer.reset();
+}
+
+void CDisplayManager::StartLaserTimer() {
+  if (m_pLaserTimer) m_pLaserTimer->Cancel();
+  auto timer = std::make_shared<C2DHexLaserTimerMessage>();
+  m_pLaserTimer = timer;
+  PublishRegisterTimeout(timer);
+}
+
+// --- messages ------------------------------------------------------------------------------------
+
+void CDisplayManager::ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) {
+  if (payload) OnSimpleUIEvent(static_cast<unsigned int>(payload->GetEvent()), payload->GetParam());
+}
+
+void CDisplayManager::ProcessMessage(
+    std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) {
+  if (payload) OnConfigurationChange(static_cast<unsigned int>(payload->GetEvent()), payload->GetParam());
+}
+
+void CDisplayManager::ProcessMessage(std::shared_ptr<const CSimpleMessage<EOptionsChange, unsigned int>> payload) {
+  if (payload) RefreshSoftkeys();
+}
+
+void CDisplayManager::ProcessMessage(std::shared_ptr<const CMachinePositionStatus> payload) {
+  // Good enough for the bench keys: a high-accuracy position.
+  m_bPositionStatusGood = payload && payload->IsHighAccuracy();
+  if (m_facts.m_bHas2DExcavatorRunScreen) UpdateSoftkeyAvailability();
+}
+
+void CDisplayManager::Log(LONG level, const char* format, ...) const {
+  va_list args;
+  va_start(args, format);
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  WriteCategoryTrace(GetDefaultTraceCategory(), level, "%s", text);
+}
