@@ -161,7 +161,30 @@ CDisplayManager::~CDisplayManager() {
 
 void CDisplayManager::CreateStatusBarAndWindows() {
   CreateSoftkeySet();
+  InitialiseAutoStatusWindows(m_statusWindows, GetAutoStatusFacts());
+  LayOutStatusWindows();
   RefreshSoftkeys();
+}
+
+SAutoStatusFacts CDisplayManager::GetAutoStatusFacts() const {
+  SAutoStatusFacts facts;
+  for (int i = 0; i < 6; ++i) facts.m_anSelectors[i] = m_facts.m_anAutoControls[static_cast<size_t>(i)];
+  facts.m_bGraderOrMill = m_facts.m_nMachineType == 24 || m_facts.m_nMachineType == 36;
+  facts.m_bCompactorWithIntelligentCompaction = m_facts.m_bCompactorWithIntelligentCompaction;
+  facts.m_nMethod = m_facts.m_nMethod;
+  facts.m_nLeftSource = m_facts.m_nLeftSource;
+  facts.m_nRightSource = m_facts.m_nRightSource;
+  facts.m_bTestFlag = m_bTestFlag1 || m_bTestFlag2;
+  return facts;
+}
+
+void CDisplayManager::UpdateAutoStatusWindows() {
+  ::UpdateAutoStatusWindows(m_statusWindows, GetAutoStatusFacts());
+  LayOutStatusWindows();
+}
+
+void CDisplayManager::LayOutStatusWindows() {
+  for (CStatusWnd& window : m_statusWindows) window.Layout(m_rcRunScreenArea);
 }
 
 void CDisplayManager::CreateSoftkeySet() {
@@ -197,6 +220,7 @@ void CDisplayManager::DestroySoftkeySet() {
 bool CDisplayManager::UpdateWindowSizes() {
   const bool laidOut = LayoutScreens();
   UpdateRunScreenArea();
+  LayOutStatusWindows();
   return laidOut;
 }
 
@@ -214,6 +238,7 @@ void CDisplayManager::UpdateRunScreenArea() {
 void CDisplayManager::NextScreen() {
   CQM_DisplayManager::NextScreen();
   UpdateRunScreenArea();
+  LayOutStatusWindows();
 }
 
 void CDisplayManager::AddInformationWindow(int screen, int window) {
@@ -238,7 +263,10 @@ void CDisplayManager::Show(bool show) {
   if (show) PaintCurrentScreen();
 }
 
-void CDisplayManager::PeriodicUpdate(DWORD) { PaintCurrentScreen(); }
+void CDisplayManager::PeriodicUpdate(DWORD elapsedMs) {
+  for (CStatusWnd& window : m_statusWindows) window.Tick(elapsedMs);
+  PaintCurrentScreen();
+}
 
 CSoftkeyButtonArray* CDisplayManager::GetSoftkeyPanel() const {
   return &const_cast<CDisplayManager*>(this)->GetPanel();
@@ -247,6 +275,7 @@ CSoftkeyButtonArray* CDisplayManager::GetSoftkeyPanel() const {
 std::string CDisplayManager::DescribeScreen() const {
   std::string text;
   CQM_DisplayManager::DescribeScreen(&text);
+  for (const CStatusWnd& window : m_statusWindows) window.Describe(&text);
   return text;
 }
 

@@ -17,6 +17,7 @@
 #include "Kelvor/runscreen/MainFrameDisplay.h"
 #include "Kelvor/runscreen/RunScreenDisplay.h"
 #include "Kelvor/runscreen/SoftkeyAvailability.h"
+#include "Kelvor/runscreen/StatusWindow.h"
 #include "SharedLib/toolkit/RegisterTimeoutMessage.h"
 #include "SharedLib/ui/DisplayManager.h"
 
@@ -166,6 +167,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   bool Is2DExcavatorLaserMode() const { return m_b2DExcavatorLaserMode; }
   const CRect& GetRunScreenArea() const { return m_rcRunScreenArea; }
   int GetPlacementCount() const { return m_nPlacements; }
+  const CStatusWnd& GetStatusWindow(int which) const { return m_statusWindows[which]; }
 
  private:
   void CreateSoftkeySet();
@@ -176,6 +178,9 @@ class CDisplayManager final : public CMainFrameDisplay,
   void OnSimpleUIEvent(unsigned int event, unsigned int value);
   void OnConfigurationChange(unsigned int change, unsigned int value);
   void StartLaserTimer();
+  SAutoStatusFacts GetAutoStatusFacts() const;
+  void UpdateAutoStatusWindows();
+  void LayOutStatusWindows();
   void UpdateSensorsKeyIcons(CVerticalSetupSoftkeyButton& key);
   void CycleSensors();
   void StartBenching(bool left);
@@ -201,5 +206,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   bool m_bLogDirectionChanges = false;
   bool m_bCrossSectionDirection = false;
   CRect m_rcRunScreenArea;
+  CStatusWnd m_statusWindows[3] = {CStatusWnd(CStatusWnd::eLeft), CStatusWnd(CStatusWnd::eRight),
+                                   CStatusWnd(CStatusWnd::eMiddle)};
   int m_nPlacements = 0;  // placements that changed a position
 };

@@ -292,15 +292,18 @@ void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {
             event == 21 ? "The direction of travel UI has been shown." : "The direction of travel UI has been hidden.");
       RefreshSoftkeys();
       break;
-    case 65:
-    case 66: m_bTestFlag1 = m_bTestFlag2 = false; break;
-    case 67:
-      m_bTestFlag1 = true;
-      m_bTestFlag2 = false;
+    case 26:
+      RefreshSoftkeys();
+      UpdateAutoStatusWindows();
       break;
+    case 65:
+    case 66:
+    case 67:
     case 72:
-      m_bTestFlag2 = true;
-      m_bTestFlag1 = false;
+      // 67: a valve test drives a valve; 72 the other test; 65 and 66 end them.
+      m_bTestFlag1 = event == 67;
+      m_bTestFlag2 = event == 72;
+      UpdateAutoStatusWindows();
       break;
     case 81:
     case 83: RefreshSoftkeys(); break;
@@ -311,6 +314,7 @@ void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {
         m_b2DExcavatorLaserMode = false;
       }
       RefreshSoftkeys();
+      UpdateAutoStatusWindows();
       break;
     case 132: OnLongPress(static_cast<int>(value)); break;
     default: break;
@@ -335,6 +339,10 @@ void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int) {
     case 6:
       m_bStartup = false;
       RefreshSoftkeys();
+      break;
+    case 84:
+      InitialiseAutoStatusWindows(m_statusWindows, GetAutoStatusFacts());
+      LayOutStatusWindows();
       break;
     case 14:
       if (!UpdateWindowSizes()) Log(eTraceFatal, "Error in CDisplayManager::UpdateWindowSizes()");

@@ -256,6 +256,19 @@ TEST_F(RunScreenDisplayManagerTest, TheLaserModeEndsOnTheUIThreadWhenItsOwnTimer
   EXPECT_EQ(Caption(0), "Blade:\nLeft");  // an excavator method keeps the blade key at 0
 }
 
+TEST_F(RunScreenDisplayManagerTest, TheStatusWindowsJoinTheScreenDescriptionAndTickOnThePeriodicUpdate) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_nMachineType = 24;
+  facts.m_anAutoControls = {7, 0, 0, 0, 0, 0};
+  Make(facts);
+  std::string text = m_manager->DescribeScreen();
+  EXPECT_NE(text.find("SW=left,Manual,000000,Big,"), std::string::npos) << text;
+  EXPECT_NE(text.find("SW=right,Manual,000000,Big,"), std::string::npos) << text;
+  m_manager->PeriodicUpdate(1500);
+  text = m_manager->DescribeScreen();
+  EXPECT_NE(text.find("SW=left,Manual,000000,Small,"), std::string::npos) << text;
+}
+
 class RunScreenDisplayManagerBox3Test : public RunScreenDisplayManagerTest {
  protected:
   RunScreenDisplayManagerBox3Test() : RunScreenDisplayManagerTest(3) {}
