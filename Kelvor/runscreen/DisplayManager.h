@@ -183,6 +183,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   void LayOutStatusWindows();
   void UpdateSensorsKeyIcons(CVerticalSetupSoftkeyButton& key);
   void CycleSensors();
+  void CycleFocus();
   void StartBenching(bool left);
   void Log(LONG level, const char* format, ...) const;
 

@@ -190,13 +190,7 @@ void CDisplayManager::SoftkeyReleased(int index) {
     case 1213:
     case 2441:
     case 2442:
-    case 3341: {
-      const int focus = m_facts.m_nBladeFocus;
-      const int next = focus == 0 ? (m_facts.m_bMachineHasCentreFocus ? 2 : 1) : focus == 2 ? 1 : 0;
-      host.StoreBladeFocus(next);
-      PublishConfigurationChange(static_cast<EConfigurationChange>(0), 0);
-      break;
-    }
+    case 3341: CycleFocus(); break;
     case 2083:
       host.StoreLaserUsedForGuidance(!m_facts.m_bLaserUsedForGuidance);
       PublishConfigurationChange(static_cast<EConfigurationChange>(28), 0);
@@ -261,6 +255,13 @@ void CDisplayManager::OnLongPress(int position) {
   }
 }
 
+// Left goes to centre where the machine has one, else to right; centre to right; right to left.
+void CDisplayManager::CycleFocus() {
+  const int focus = m_facts.m_nBladeFocus;
+  m_pServices->StoreBladeFocus(focus == 0 ? (m_facts.m_bMachineHasCentreFocus ? 2 : 1) : focus == 2 ? 1 : 0);
+  PublishConfigurationChange(static_cast<EConfigurationChange>(0), 0);
+}
+
 void CDisplayManager::CycleSensors() { m_pServices->RunDialog("Sensor cycling", 0); }
 
 void CDisplayManager::StartBenching(bool left) {
@@ -294,6 +295,7 @@ void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {
       break;
     case 26:
       RefreshSoftkeys();
+      if (DoesAutoStateChangeMoveFocus(m_facts, m_bTestFlag1 || m_bTestFlag2)) CycleFocus();
       UpdateAutoStatusWindows();
       break;
     case 65:

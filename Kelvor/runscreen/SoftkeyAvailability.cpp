@@ -167,3 +167,14 @@ unsigned int GetOperatorOptionSoftkeyState(const SSoftkeyFacts& f, int option) {
   if (!f.m_bOptionRestriction) return 0;
   return option >= 0 && option < 256 && f.m_selectedOptions.test(static_cast<size_t>(option)) ? 0 : 255;
 }
+
+bool DoesAutoStateChangeMoveFocus(const SSoftkeyFacts& f, bool testFlagSet) {
+  if (f.m_nMachineType != 24 && f.m_nMachineType != 36) return false;
+  if ((f.m_nLeftSource != 0) == (f.m_nRightSource != 0)) return false;  // exactly one side guided
+  // A bitwise or: an addition would carry two set left bits (4 + 4) into a bit of its own.
+  const unsigned int flags = f.m_anAutoControls[5] & (f.m_anAutoControls[4] | f.m_anAutoControls[3]);
+  const bool method =
+      f.m_nMethod == 7 || (f.m_nMethod == 11 && f.m_bBladeAngleCapability && f.m_bBladeRotationCapability);
+  const bool unguidedSideAutomatic = ((flags & 4) && f.m_nLeftSource == 0) || ((flags & 1) && f.m_nRightSource == 0);
+  return method && unguidedSideAutomatic && !testFlagSet;
+}

@@ -60,6 +60,8 @@ struct SSoftkeyFacts {
   bool m_bSideshiftValveCapability = false;
   bool m_bHas2DExcavatorRunScreen = false;
   bool m_bExcavatorRotationGuidanceFull = false;
+  bool m_bBladeAngleCapability = false;
+  bool m_bBladeRotationCapability = false;
   // Vertical guidance.
   int m_nMethod = 0;
   int m_nLeftSource = 0;  // 0 none, 1 cross slope, 2 3D, 3 laser, 4 sonic
@@ -108,6 +110,11 @@ int GetSoftkeyPosition(ESoftkeySlot slot);
 std::vector<SSoftkeyRuleResult> EvaluateSoftkeyRules(const SSoftkeyFacts& facts, const SSoftkeyState& state);
 // The six positions after applying the outcomes to a panel that held `panel` (-1: empty).
 std::array<int, 6> ApplySoftkeyRules(const std::vector<SSoftkeyRuleResult>& results, std::array<int, 6> panel);
+
+// Simple UI event 26 (the automatic-controls state changed): on a grader or mill guided on one
+// side only, whether the focus moves to the side that went automatic without a guidance source.
+// The per-side bits of selectors 3 and 4 are combined bit by bit.
+bool DoesAutoStateChangeMoveFocus(const SSoftkeyFacts& facts, bool testFlagSet);
 
 // The positioning key's caption (0: the machine has none) and its operator option.
 unsigned int GetPositioningCaptionId(const SSoftkeyFacts& facts, int* option);

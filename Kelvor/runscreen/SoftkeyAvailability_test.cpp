@@ -199,4 +199,25 @@ TEST(SoftkeyAvailabilityTest, PositioningKeyAndOptionColours) {
   EXPECT_EQ(GetOperatorOptionSoftkeyState(f, 92), 0u);
 }
 
+TEST(SoftkeyAvailabilityTest, AnAutoStateChangeMovesTheFocusToTheUnguidedSideThatWentAutomatic) {
+  SSoftkeyFacts f = Grader2D();
+  f.m_nMethod = 7;
+  f.m_nLeftSource = 0;
+  f.m_nRightSource = 1;
+  f.m_anAutoControls[5] = 4;
+  f.m_anAutoControls[4] = 4;
+  f.m_anAutoControls[3] = 4;  // both selectors on the left: 4 | 4 keeps the left bit (4 + 4 would not)
+  EXPECT_TRUE(DoesAutoStateChangeMoveFocus(f, false));
+  EXPECT_FALSE(DoesAutoStateChangeMoveFocus(f, true));  // a valve test is running
+  f.m_nLeftSource = 3;                                  // both sides guided
+  EXPECT_FALSE(DoesAutoStateChangeMoveFocus(f, false));
+  f.m_nLeftSource = 0;
+  f.m_nMethod = 11;  // lift: only with both blade capabilities
+  EXPECT_FALSE(DoesAutoStateChangeMoveFocus(f, false));
+  f.m_bBladeAngleCapability = f.m_bBladeRotationCapability = true;
+  EXPECT_TRUE(DoesAutoStateChangeMoveFocus(f, false));
+  f.m_nMachineType = 23;
+  EXPECT_FALSE(DoesAutoStateChangeMoveFocus(f, false));
+}
+
 }  // namespace

@@ -156,7 +156,8 @@ void CStatusWnd::Describe(std::string* out) const {
   char tail[96];
   std::snprintf(tail, sizeof tail, ",%06X,%s,%d,%d,%d,%d\n", static_cast<unsigned>(m_pCurrent->m_crColour),
                 m_dwBigTime ? "Big" : "Small", static_cast<int>(m_rcWindow.left), static_cast<int>(m_rcWindow.top),
-                static_cast<int>(m_rcWindow.right - m_rcWindow.left), static_cast<int>(m_rcWindow.bottom - m_rcWindow.top));
+                static_cast<int>(m_rcWindow.right - m_rcWindow.left),
+                static_cast<int>(m_rcWindow.bottom - m_rcWindow.top));
   *out += tail;
 }
 
@@ -211,8 +212,7 @@ void InitialiseAutoStatusWindows(CStatusWnd windows[3], const SAutoStatusFacts& 
 void UpdateAutoStatusWindows(CStatusWnd windows[3], const SAutoStatusFacts& f) {
   const unsigned int s0 = f.m_anSelectors[0], s3 = f.m_anSelectors[3], s4 = f.m_anSelectors[4];
   if (f.m_bGraderOrMill) {  // both sides
-    for (int i = 0; i < 3; ++i)
-      windows[i].SelectText(IsSelectedSide(s4, i) ? 2 : IsSelectedSide(s3, i) ? 1 : 3, false);
+    for (int i = 0; i < 3; ++i) windows[i].SelectText(IsSelectedSide(s4, i) ? 2 : IsSelectedSide(s3, i) ? 1 : 3, false);
     if (f.m_bConfigAllowsAutos) {
       windows[0].Show(s0 != 0 && f.m_nLeftSource != 0);
       windows[1].Show(s0 != 0 && f.m_nRightSource != 0);
