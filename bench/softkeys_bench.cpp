@@ -40,9 +40,14 @@ class CBenchServices final : public CDisplayManagerServices {
 struct CRunScreen {
   CRunScreen() {
     // The texts the dozer's keys show.
-    host::SetCurrentResourceModule(ui::testing::MakeResourceModule(
-        {{1185, "Blade:\n"}, {20308, "Left"}, {20665, "Direction:\n"}, {20668, "Unknown"}, {20283, "H. Offset"},
-         {20287, "V. Offset"}, {1269, "None"}, {2829, "GPS"}}));
+    host::SetCurrentResourceModule(ui::testing::MakeResourceModule({{1185, "Blade:\n"},
+                                                                    {20308, "Left"},
+                                                                    {20665, "Direction:\n"},
+                                                                    {20668, "Unknown"},
+                                                                    {20283, "H. Offset"},
+                                                                    {20287, "V. Offset"},
+                                                                    {1269, "None"},
+                                                                    {2829, "GPS"}}));
     host::GetScreen().Resize(480, 272);
     m_frame.CreateEx(0, nullptr, "Main", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 480, 272), nullptr, 0);
     m_manager = std::make_unique<CDisplayManager>(&m_frame, std::make_shared<CBenchServices>(), false);

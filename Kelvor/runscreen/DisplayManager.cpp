@@ -1,6 +1,7 @@
 #include "Kelvor/runscreen/DisplayManager.h"
 
 #include <cstdarg>
+#include <string_view>
 
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineCodes.h"
@@ -8,10 +9,12 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
+#include "Kelvor/runscreen/MessagePublishCounter.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/DisplayWindow.h"
 
@@ -113,6 +116,25 @@ SSoftkeyFacts CDisplayManagerServices::ReadFacts() { return ReadLiveSoftkeyFacts
 
 void CDisplayManagerServices::RunDialog(const std::string& name, int argument) {
   WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "%s (%d): not built yet", name.c_str(), argument);
+}
+
+int CDisplayManagerServices::CheckSnapshotFolder(std::string*) {
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "The system snapshot writer: not built yet");
+  return 2;
+}
+int CDisplayManagerServices::TakeSnapshot(int, int, const std::string&, const std::string&, bool, int) { return 2; }
+bool CDisplayManagerServices::AskForStorageCard(UINT, UINT, UINT) { return false; }
+
+std::string MakeSnapshotNameComponent(const std::string& designName) {
+  std::string name;
+  for (char c : designName) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 32 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) continue;
+    name += c;
+  }
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  while (!name.empty() && (name.front() == '.' || name.front() == ' ')) name.erase(name.begin());
+  return name.empty() ? std::string("Design") : name;
 }
 
 void CDisplayManagerServices::StoreBladeFocus(int focus) {
@@ -279,9 +301,41 @@ std::string CDisplayManager::DescribeScreen() const {
   return text;
 }
 
-bool CDisplayManager::TakeScreenSnap(int kind) {
-  Log(eTraceWarning, "Screen snap %d: the run screen's snapshots are not built yet", kind);
-  return false;
+// The main window's kinds are the request's modes: 0 a snapshot the operator asked for (with
+// its message), 1 an automatic one, 3 the screen only.
+bool CDisplayManager::TakeScreenSnap(int kind) { return RequestScreenSnapshot(0, 0, kind, kind == 0) == 0; }
+
+int CDisplayManager::RequestScreenSnapshot(int first, int second, int mode, bool showMessage) {
+  MessageCounter::GetMessageCounters();
+  MessageCounter::SuspendRecording(GetCurrentTickCount());
+  m_bSnapshotInProgress = true;
+  // Every way out without a snapshot gives recording back and clears the flag.
+  auto fail = [this](int error) {
+    m_bSnapshotInProgress = false;
+    MessageCounter::ResumeRecording();
+    return error;
+  };
+  std::string folder;
+  int result = m_pServices->CheckSnapshotFolder(&folder);
+  if (result == 1 && showMessage && m_pServices->AskForStorageCard(20188, 20003, 20052))
+    result = m_pServices->CheckSnapshotFolder(&folder);
+  if (result != 0) return fail(result);
+  if (mode != 0 || m_bSnapshotMessageShown) showMessage = false;
+  const std::string design = MakeSnapshotNameComponent(m_pServices->GetDesignName());
+  result = m_pServices->TakeSnapshot(first, second, design, folder, showMessage, mode);
+  if (result != 0) return fail(result);
+  if (showMessage)
+    m_bSnapshotMessageShown = true;  // until the writer reports completion
+  else if (mode != 3 && mode != 4)
+    m_bSnapshotInProgress = false;
+  return 0;
+}
+
+void CDisplayManager::OnSnapshotCompressionComplete() {
+  m_bSnapshotMessageShown = false;
+  MessageCounter::GetMessageCounters();
+  MessageCounter::ResumeRecording();
+  m_bSnapshotInProgress = false;
 }
 
 bool CDisplayManager::SaveScreenImage(const std::string&, const std::string&) {

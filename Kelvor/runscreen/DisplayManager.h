@@ -56,7 +56,19 @@ class CDisplayManagerServices {
   virtual void StoreBladeFocus(int focus);
   virtual void StoreTargetCrossSlope(double slope);
   virtual void StoreLaserUsedForGuidance(bool used);
+  // The system snapshot (the snapshot writer of the application shell): the target folder's
+  // check (0 ready, 1 no storage card, other errors) and the snapshot itself (0 or an error).
+  virtual int CheckSnapshotFolder(std::string* folder);
+  virtual int TakeSnapshot(int first, int second, const std::string& designName, const std::string& folder,
+                           bool showMessage, int mode);
+  // The storage-card box; true for OK.
+  virtual bool AskForStorageCard(UINT title, UINT text, UINT whatToDo);
+  virtual std::string GetDesignName() { return std::string(); }
 };
+
+// The design name as one file-name component: no folder separators, no ".." and no characters a
+// file name cannot hold; "Design" when nothing is left.
+std::string MakeSnapshotNameComponent(const std::string& designName);
 
 // The icon cell of the sensor strip for a guidance source (an angle in radians, for cross slope).
 int GetSensorIconIndex(int source, double angle, bool invert);
@@ -126,6 +138,9 @@ class CDisplayManager final : public CMainFrameDisplay,
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EOptionsChange, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CMachinePositionStatus> payload) override;
+  void ProcessMessage(std::shared_ptr<const CSystemSnapCompressionCompleteMessage>) override {
+    OnSnapshotCompressionComplete();
+  }
 
   // --- CRunScreenDisplay ---
   void AddInformationWindow(int screen, int window) override;
@@ -140,6 +155,13 @@ class CDisplayManager final : public CMainFrameDisplay,
   void SoftkeyReleased(int index) override;
   void SoftkeyTouchPressed(int index) override { SoftkeyPressed(index); }
   void NextScreen() override;
+
+  // The screen snapshot: the two values go to the snapshot writer. 0 or the error; whatever the
+  // outcome, a request that ends without a snapshot leaves recording and the in-progress flag as
+  // they were before it.
+  int RequestScreenSnapshot(int first, int second, int mode, bool showMessage);
+  void OnSnapshotCompressionComplete();
+  bool IsSnapshotInProgress() const { return m_bSnapshotInProgress; }
 
   // --- CBenchingOwner ---
   void OnBenchCancelled(int reason) override;
@@ -210,4 +232,6 @@ class CDisplayManager final : public CMainFrameDisplay,
   CStatusWnd m_statusWindows[3] = {CStatusWnd(CStatusWnd::eLeft), CStatusWnd(CStatusWnd::eRight),
                                    CStatusWnd(CStatusWnd::eMiddle)};
   int m_nPlacements = 0;  // placements that changed a position
+  bool m_bSnapshotInProgress = false;
+  bool m_bSnapshotMessageShown = false;
 };

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Kelvor/runscreen/MessagePublishCounter.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
@@ -26,6 +27,28 @@ class CTestServices final : public CDisplayManagerServices {
     m_dialogs.push_back(name + " " + std::to_string(argument));
   }
   void StoreBladeFocus(int focus) override { m_facts.m_nBladeFocus = focus; }
+  int CheckSnapshotFolder(std::string* folder) override {
+    *folder = "\\_Storage Card\\Snaps";
+    return m_checks.empty() ? 0 : TakeFirst(&m_checks);
+  }
+  int TakeSnapshot(int, int, const std::string& design, const std::string&, bool show, int mode) override {
+    m_snapshots.push_back(design + " " + (show ? "shown" : "quiet") + " " + std::to_string(mode));
+    return m_nTakeResult;
+  }
+  bool AskForStorageCard(UINT title, UINT, UINT) override {
+    m_dialogs.push_back("card box " + std::to_string(title));
+    return true;
+  }
+  std::string GetDesignName() override { return m_strDesign; }
+  static int TakeFirst(std::vector<int>* values) {
+    const int value = values->front();
+    values->erase(values->begin());
+    return value;
+  }
+  std::vector<int> m_checks;
+  int m_nTakeResult = 0;
+  std::string m_strDesign;
+  std::vector<std::string> m_snapshots;
   void StoreTargetCrossSlope(double slope) override { m_facts.m_dTargetCrossSlope = slope; }
 
   SSoftkeyFacts m_facts;
@@ -267,6 +290,36 @@ TEST_F(RunScreenDisplayManagerTest, TheStatusWindowsJoinTheScreenDescriptionAndT
   m_manager->PeriodicUpdate(1500);
   text = m_manager->DescribeScreen();
   EXPECT_NE(text.find("SW=left,Manual,000000,Small,"), std::string::npos) << text;
+}
+
+TEST_F(RunScreenDisplayManagerTest, AFailedSnapshotRequestGivesRecordingBackAndClearsItsFlag) {
+  Make(Dozer3D());
+  m_services->m_strDesign = "..\\..\\etc/passwd";  // a design name is one file-name component
+  m_services->m_checks = {1, 0};                   // no card, then one after the box
+  EXPECT_EQ(m_manager->RequestScreenSnapshot(0, 0, 0, true), 0);
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"card box 20188"}));
+  EXPECT_EQ(m_services->m_snapshots, (std::vector<std::string>{"etcpasswd shown 0"}));
+  EXPECT_TRUE(m_manager->IsSnapshotInProgress());
+  EXPECT_TRUE(MessageCounter::IsRecordingSuspended());
+  m_manager->OnSnapshotCompressionComplete();
+  EXPECT_FALSE(m_manager->IsSnapshotInProgress());
+  EXPECT_FALSE(MessageCounter::IsRecordingSuspended());
+
+  m_services->m_nTakeResult = 3;  // the writer fails
+  EXPECT_EQ(m_manager->RequestScreenSnapshot(0, 0, 1, false), 3);
+  EXPECT_FALSE(m_manager->IsSnapshotInProgress());
+  EXPECT_FALSE(MessageCounter::IsRecordingSuspended());
+  m_services->m_checks = {5};  // the folder check fails
+  EXPECT_FALSE(m_manager->TakeScreenSnap(0));
+  EXPECT_FALSE(m_manager->IsSnapshotInProgress());
+  EXPECT_FALSE(MessageCounter::IsRecordingSuspended());
+}
+
+TEST(SnapshotNameTest, TheDesignNameBecomesOneComponent) {
+  EXPECT_EQ(MakeSnapshotNameComponent("Site A"), "Site A");
+  EXPECT_EQ(MakeSnapshotNameComponent("a/b\\c:d"), "abcd");
+  EXPECT_EQ(MakeSnapshotNameComponent(".."), "Design");
+  EXPECT_EQ(MakeSnapshotNameComponent(""), "Design");
 }
 
 class RunScreenDisplayManagerBox3Test : public RunScreenDisplayManagerTest {
