@@ -1,6 +1,8 @@
 #include "Kelvor/runscreen/DisplayManager.h"
 
+#include <cctype>
 #include <cstdarg>
+#include <cstdio>
 #include <string_view>
 
 #include "Kelvor/machine/Machine.h"
@@ -13,10 +15,14 @@
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/platform/Layout.h"
+#include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/DisplayWindow.h"
+#include "SharedLib/ui/runscreen/GraphicalStatusBar.h"
+#include "settings/access/SettingsAccessors.h"
 
 namespace {
 
@@ -179,13 +185,111 @@ CDisplayManager::~CDisplayManager() {
   if (m_pLaserTimer) m_pLaserTimer->Cancel();
   CancelLongPress();
   DestroySoftkeySet();
+  if (m_pStatusBar && m_pStatusBar->m_hWnd) m_pStatusBar->DestroyWindow();
 }
 
 void CDisplayManager::CreateStatusBarAndWindows() {
+  CreateStatusBar();
   CreateSoftkeySet();
   InitialiseAutoStatusWindows(m_statusWindows, GetAutoStatusFacts());
   LayOutStatusWindows();
   RefreshSoftkeys();
+  UpdateStatusBar();
+}
+
+void CDisplayManager::CreateStatusBar() {
+  // The bar takes a strip at the bottom of the screens' area.
+  const int height = GetStatusBarHeight();
+  CRect strip = m_rcDisplayArea;
+  strip.top = strip.bottom - height;
+  m_rcDisplayArea.bottom = strip.top;
+  m_rcRunScreenArea = m_rcDisplayArea;
+  m_pStatusBar = std::make_unique<CGraphicalStatusBar>(394, RGB(0, 0, 0));
+  if (GetMainWindow() && GetMainWindow()->m_hWnd)
+    m_pStatusBar->Create("", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, strip, GetMainWindow());
+  m_pStatusBar->Add(std::make_unique<CSBE_DirectionIcon>());
+  for (int id : {20283, 1362, 1363, 2029, 4319, 5321, 4318, 3245}) {
+    auto element = std::make_unique<CSBE_Text>(id, RGB(0, 0, 0));
+    element->m_bVisible = false;
+    m_pStatusBar->Add(std::move(element));
+  }
+}
+
+CSBE_Text* CDisplayManager::StatusText(int id) const {
+  return m_pStatusBar ? dynamic_cast<CSBE_Text*>(m_pStatusBar->Find(id)) : nullptr;
+}
+
+std::string InsertSignSpace(const std::string& text) {
+  if (text.size() >= 2 && (text[0] == '+' || text[0] == '-') && std::isdigit(static_cast<unsigned char>(text[1])))
+    return text.substr(0, 1) + " " + text.substr(1);
+  return text;
+}
+
+std::string GetTargetValueText(int screen, int mode, int kind, int model, int requiredPasses, int targetKZQ) {
+  const bool shown = screen == 0 && model != 0 && (mode == 1 || mode == 6 || (mode == 7 && kind != 2));
+  if (!shown) return std::string();
+  char text[128];
+  if (mode == 1 || kind == 1) {
+    std::snprintf(text, sizeof text, "%s : %d", LoadResourceString(3381).c_str(), requiredPasses);
+  } else if (kind == 0) {
+    std::snprintf(text, sizeof text, "%s : %d", LoadResourceString(GetBrandStringId(3385)).c_str(), targetKZQ / 10);
+  } else {
+    return std::string();
+  }
+  return text;
+}
+
+void CDisplayManager::UpdateStatusBar() {
+  if (!m_pStatusBar) return;
+  const SSoftkeyFacts& f = m_facts;
+  if (CSBE_Text* offset = StatusText(20283)) {
+    int kind = 0;
+    const bool selected = f.m_bIs3DSystemType && GetSelectedElementID(&kind) != 0;
+    offset->SetText(selected ? InsertSignSpace(GetHOffsetText()) : std::string());
+    offset->m_bVisible = selected;
+  }
+  // The guidance engine's values are not in this build: a side with a source says "N/A".
+  const std::string na = LoadResourceString(20005);
+  const bool both3D = f.m_nLeftSource == 2 && f.m_nRightSource == 2;
+  if (CSBE_Text* left = StatusText(1362)) {
+    left->SetText(f.m_nLeftSource ? na : std::string());
+    left->m_bVisible = f.m_nLeftSource != 0;
+  }
+  if (CSBE_Text* right = StatusText(1363)) {
+    const bool shown = f.m_nRightSource != 0 && !both3D && f.m_nMethod != 10;
+    right->SetText(shown ? na : std::string());
+    right->m_bVisible = shown;
+  }
+  if (CSBE_Text* avoidance = StatusText(2029)) {
+    const std::string text = m_bAvoidanceDisplayOn ? m_strAvoidance : std::string();
+    avoidance->SetText(text);
+    avoidance->m_bVisible = !text.empty();
+  }
+  if (CSBE_Text* target = StatusText(3245)) {
+    const std::string text = GetTargetValueText(GetCurrentScreen(), f.m_nTerrainRecordingMode, 0, f.m_nModel, 0, 0);
+    target->SetText(text);
+    target->m_bVisible = !text.empty();
+  }
+  for (int id : {4318, 4319, 5321})
+    if (CSBE_Text* element = StatusText(id)) element->m_bVisible = false;  // the excavator memories
+  if (auto* direction = dynamic_cast<CSBE_DirectionIcon*>(m_pStatusBar->Find(CSBE_DirectionIcon::kId))) {
+    int shown = 0;
+    switch (m_nDirection) {
+      case 0: shown = 1; break;
+      case 1: shown = 2; break;
+      case 2: shown = 0; break;
+      default: Log(eTraceFatal, "CDisplayManager::Unknown direction - cannot show status bar indicator."); break;
+    }
+    direction->m_nDirection = shown;
+    direction->m_bVisible = f.m_nMastSensorType == 2 || f.m_nMastSensorType == 3;
+  }
+  // Repainted only when something shown changed.
+  std::string dump;
+  m_pStatusBar->DumpAll(&dump);
+  if (dump == m_strStatusBarDump) return;
+  m_strStatusBarDump = dump;
+  m_pStatusBar->SetWindowTextFromElements();
+  if (m_pStatusBar->m_hWnd) m_pStatusBar->Invalidate();
 }
 
 SAutoStatusFacts CDisplayManager::GetAutoStatusFacts() const {
@@ -388,6 +492,7 @@ void CDisplayManager::RefreshSoftkeys() {
   UpdateSoftkeyAvailability();
   for (const std::shared_ptr<CSoftkeyButton>& key : m_shown)
     if (key) UpdateSoftkeyLabel(*key);
+  UpdateStatusBar();
 }
 
 void CDisplayManager::SoftkeyPressed(int index) {

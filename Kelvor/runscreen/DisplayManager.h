@@ -26,6 +26,9 @@ class CSoftkeyButton;
 class CSensorsSoftkeyButton;
 class CVerticalSetupSoftkeyButton;
 class CQM_SoftkeyButton;
+class CGraphicalStatusBar;
+class CSBE_Text;
+class CSBE_DirectionIcon;
 
 // How a running bench procedure reports back to its owner; the versions here do nothing.
 class CBenchingOwner {
@@ -69,6 +72,14 @@ class CDisplayManagerServices {
 // The design name as one file-name component: no folder separators, no ".." and no characters a
 // file name cannot hold; "Design" when nothing is left.
 std::string MakeSnapshotNameComponent(const std::string& designName);
+
+// A leading plus or minus sign followed by a digit gets a blank after it ("- 0.05").
+std::string InsertSignSpace(const std::string& text);
+// The status bar's target value: required passes or the target compaction value on screen 0
+// while coverage is recorded; empty (hidden) otherwise. displayKind: 0 target value, 1 passes,
+// 2 other.
+std::string GetTargetValueText(int screen, int recordingMode, int displayKind, int model, int requiredPasses,
+                               int targetKZQ);
 
 // The icon cell of the sensor strip for a guidance source (an angle in radians, for cross slope).
 int GetSensorIconIndex(int source, double angle, bool invert);
@@ -163,6 +174,10 @@ class CDisplayManager final : public CMainFrameDisplay,
   void OnSnapshotCompressionComplete();
   bool IsSnapshotInProgress() const { return m_bSnapshotInProgress; }
 
+  // Refreshes every element of the status bar.
+  void UpdateStatusBar();
+  CGraphicalStatusBar* GetStatusBar() const { return m_pStatusBar.get(); }
+
   // --- CBenchingOwner ---
   void OnBenchCancelled(int reason) override;
 
@@ -203,6 +218,8 @@ class CDisplayManager final : public CMainFrameDisplay,
   SAutoStatusFacts GetAutoStatusFacts() const;
   void UpdateAutoStatusWindows();
   void LayOutStatusWindows();
+  void CreateStatusBar();
+  CSBE_Text* StatusText(int id) const;
   void UpdateSensorsKeyIcons(CVerticalSetupSoftkeyButton& key);
   void CycleSensors();
   void CycleFocus();
@@ -233,5 +250,9 @@ class CDisplayManager final : public CMainFrameDisplay,
                                    CStatusWnd(CStatusWnd::eMiddle)};
   int m_nPlacements = 0;  // placements that changed a position
   bool m_bSnapshotInProgress = false;
+  std::unique_ptr<CGraphicalStatusBar> m_pStatusBar;
+  std::string m_strAvoidance;
+  std::string m_strStatusBarDump;  // what the bar showed when it was last repainted
+  bool m_bAvoidanceDisplayOn = false;
   bool m_bSnapshotMessageShown = false;
 };

@@ -319,6 +319,33 @@ void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {
       UpdateAutoStatusWindows();
       break;
     case 132: OnLongPress(static_cast<int>(value)); break;
+    case 54:
+      m_bAvoidanceDisplayOn = false;
+      UpdateStatusBar();
+      break;
+    case 55:
+      m_bAvoidanceDisplayOn = true;
+      UpdateStatusBar();
+      break;
+    case 57:
+      m_strAvoidance = LoadResourceString(2029);
+      UpdateStatusBar();
+      break;
+    case 58:
+      if (m_strAvoidance == LoadResourceString(2029)) {
+        m_strAvoidance.clear();
+        UpdateStatusBar();
+      }
+      break;
+    case 59:
+      m_strAvoidance = LoadResourceString(2063);
+      UpdateStatusBar();
+      break;
+    case 60:
+      m_strAvoidance.clear();
+      UpdateStatusBar();
+      break;
+    case 101: UpdateStatusBar(); break;
     default: break;
   }
 }

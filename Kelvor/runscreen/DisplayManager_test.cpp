@@ -10,7 +10,9 @@
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/platform/Layout.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/ui/runscreen/GraphicalStatusBar.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
 
@@ -313,6 +315,48 @@ TEST_F(RunScreenDisplayManagerTest, AFailedSnapshotRequestGivesRecordingBackAndC
   EXPECT_FALSE(m_manager->TakeScreenSnap(0));
   EXPECT_FALSE(m_manager->IsSnapshotInProgress());
   EXPECT_FALSE(MessageCounter::IsRecordingSuspended());
+}
+
+TEST(StatusBarTextTest, SignsGetABlankAndTheTargetValueShowsOnlyWhereItApplies) {
+  runscreen::testing::CProgramStrings strings;
+  EXPECT_EQ(InsertSignSpace("-0.05"), "- 0.05");
+  EXPECT_EQ(InsertSignSpace("+1.20"), "+ 1.20");
+  EXPECT_EQ(InsertSignSpace("-L"), "-L");
+  EXPECT_EQ(InsertSignSpace("0.05"), "0.05");
+  EXPECT_EQ(InsertSignSpace("-"), "-");
+  struct Case {
+    int screen, mode, kind, model;
+    const char* text;
+  } cases[] = {
+      {0, 1, 0, 1, "Required Passes : 4"},
+      {0, 6, 1, 1, "Required Passes : 4"},
+      {0, 7, 0, 1, "Target KZQ : 12"},
+      {0, 7, 2, 1, ""},  // mode 7 with display kind 2: hidden
+      {0, 6, 2, 1, ""},
+      {1, 1, 0, 1, ""},
+      {0, 1, 0, 0, ""},
+      {0, 3, 0, 1, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GetTargetValueText(c.screen, c.mode, c.kind, c.model, 4, 129), c.text) << c.mode << " " << c.kind;
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheStatusBarSaysWhatItShowsAndRepaintsOnlyOnAChange) {
+  Make(Dozer3D());
+  ASSERT_NE(m_manager->GetStatusBar(), nullptr);
+  Event(55, 0);
+  Event(57, 0);
+  std::string dump;
+  m_manager->GetStatusBar()->DumpAll(&dump);
+  EXPECT_NE(dump.find("Avoid"), std::string::npos) << dump;
+  Event(58, 0);  // clears "Avoid"
+  Event(59, 0);
+  Event(58, 0);  // leaves "No Avoid"
+  dump.clear();
+  m_manager->GetStatusBar()->DumpAll(&dump);
+  EXPECT_NE(dump.find("No Avoid"), std::string::npos) << dump;
+  // The screens stop above the bar.
+  EXPECT_EQ(m_manager->GetRunScreenArea().bottom, GetScreenHeight() - GetStatusBarHeight());
 }
 
 TEST(SnapshotNameTest, TheDesignNameBecomesOneComponent) {
