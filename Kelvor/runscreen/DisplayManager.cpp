@@ -326,11 +326,73 @@ void CDisplayManager::CreateSoftkeySet() {
       button = std::make_shared<CSoftkeyButton>(caption, key, colour);
     m_set[static_cast<size_t>(def.m_slot)] = button;
   }
+  SetBrandSoftkeyPictures();
   int option = 0;
   if (const UINT caption = GetPositioningCaptionId(m_facts, &option)) {
     m_set[static_cast<size_t>(ESoftkeySlot::ePositioning)] =
         std::make_shared<CSoftkeyButton>(caption, VK_F6, GetOperatorOptionSoftkeyState(m_facts, option));
     m_bPositioningKeyExists = true;
+  }
+}
+
+void CDisplayManager::SetBrandSoftkeyPictures() {
+  using S = ESoftkeySlot;
+  const SSoftkeyFacts& f = m_facts;
+  const bool pictureKeys = f.m_nControlBoxType == 2 || f.m_nControlBoxType == 3;
+  // A picture of the table, the text cleared; style -1 keeps the key's placement.
+  auto table = [this](S slot, uint32_t picture, int style) {
+    const std::shared_ptr<CSoftkeyButton>& key = m_set[static_cast<size_t>(slot)];
+    if (!key) return;
+    key->SetBitmapId(ResolveSoftkeyPicture(picture));
+    key->SetCaption(std::string(), 0);
+    if (style >= 0) key->SetPicturePlacement(style);
+  };
+  auto direct = [this](S slot, uint32_t picture, int style) {
+    const std::shared_ptr<CSoftkeyButton>& key = m_set[static_cast<size_t>(slot)];
+    if (!key) return;
+    key->SetBitmapId(picture);
+    key->SetCaption(std::string(), 0);
+    if (style >= 0) key->SetPicturePlacement(style);
+  };
+  if (pictureKeys) {
+    for (auto [slot, picture] : {std::pair{S::eBlade, 150u},
+                                 {S::eHorizontalOffset, 146u},
+                                 {S::eVerticalOffset, 148u},
+                                 {S::eDirection, 158u},
+                                 {S::eLaser, 161u},
+                                 {S::eResetMap, 162u},
+                                 {S::eRecordPoint, 165u},
+                                 {S::eLogData, 164u},
+                                 {S::eProofing, 169u}})
+      table(slot, picture, eSoftkeyTextOverPicture);
+    table(S::eSensors, 5523, eSoftkeyTextAbove);
+  }
+  if (f.m_bHas2DExcavatorRunScreen && f.m_nControlBoxType != 1) {
+    for (auto [slot, picture] : {std::pair{S::eDepth, 100u},
+                                 {S::eSlope, 102u},
+                                 {S::eDualSlope, 101u},
+                                 {S::eOrigin, 107u},
+                                 {S::ePlaneSlope, 101u}})
+      table(slot, picture, eSoftkeyTextOverPicture);
+    for (auto [slot, picture] : {std::pair{S::eProfile, 103u},
+                                 {S::eBench, 108u},
+                                 {S::eBenchRotation, 5520u},
+                                 {S::eTouchPoint, 105u},
+                                 {S::eExcavatorLaser, 106u},
+                                 {S::eFlipProfile, 104u}})
+      table(slot, picture, -1);
+  } else {
+    direct(S::eExcavatorLaser, 4117, eSoftkeyTextAbove);
+    direct(S::eFlipProfile, 4118, -1);
+  }
+  if (pictureKeys && f.m_bIs2DSystemType) {
+    direct(S::eToggle, GetCrossSlopePictureId(f.m_dTargetCrossSlope, true), eSoftkeyTextAbove);
+    for (auto [slot, picture] : {std::pair{S::eElevationOffset, 148u},
+                                 {S::eTargetSlope, 5638u},
+                                 {S::eBenchLeft, 5636u},
+                                 {S::eBenchRight, 5637u},
+                                 {S::eLiftElevationOffset, 5659u}})
+      table(slot, picture, eSoftkeyTextAbove);
   }
 }
 

@@ -209,6 +209,7 @@ class CDisplayManager final : public CMainFrameDisplay,
  private:
   void CreateSoftkeySet();
   void DestroySoftkeySet();
+  void SetBrandSoftkeyPictures();
   SSoftkeyState GetSoftkeyState() const;
   void UpdateRunScreenArea();
   void OnLongPress(int position);

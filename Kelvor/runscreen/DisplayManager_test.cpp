@@ -271,7 +271,9 @@ TEST_F(RunScreenDisplayManagerTest, TheLaserModeEndsOnTheUIThreadWhenItsOwnTimer
   m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
       CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(69), 0}));
   EXPECT_TRUE(m_manager->Is2DExcavatorLaserMode());
-  EXPECT_EQ(Caption(0), "Laser");
+  ASSERT_NE(m_manager->GetShownKey(0), nullptr);
+  EXPECT_EQ(m_manager->GetShownKey(0)->GetCommand(), 4284u);  // the laser key, as its picture 4117
+  EXPECT_EQ(m_manager->GetShownKey(0)->GetBitmapId(), 4117u);
   ASSERT_EQ(m_bus.m_timers.size(), 1u);
   EXPECT_EQ(m_bus.m_timers[0]->GetInterval(), 3000u);
   m_bus.m_timers[0]->OnTimeout();
@@ -387,6 +389,30 @@ TEST_F(RunScreenDisplayManagerBox3Test, A2DGraderScreen) {
   EXPECT_EQ(Caption(5), "Bench\nRight");
   host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                          "/runscreen/run-screen-grader-800x480.png");
+}
+
+}  // namespace
+
+namespace {
+
+class RunScreenDisplayManagerBox2Test : public RunScreenDisplayManagerTest {
+ protected:
+  RunScreenDisplayManagerBox2Test() : RunScreenDisplayManagerTest(2) {}
+};
+
+// Picture keys: the excavator's memories show their numbers alone (the pictures are resources
+// this build does not carry yet).
+TEST_F(RunScreenDisplayManagerBox2Test, A2DExcavatorWithPictureKeys) {
+  SSoftkeyFacts facts = Excavator2D(13);
+  facts.m_nControlBoxType = 2;
+  facts.m_bHas2DExcavatorRunScreen = true;
+  Make(facts);
+  EXPECT_EQ(Caption(2), "1");
+  EXPECT_EQ(Caption(3), "1");
+  EXPECT_EQ(m_manager->GetShownKey(2)->GetBitmapId(), 100u);
+  EXPECT_EQ(m_manager->GetShownKey(3)->GetBitmapId(), 102u);
+  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                         "/runscreen/run-screen-excavator-480x272.png");
 }
 
 }  // namespace
