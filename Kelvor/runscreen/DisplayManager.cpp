@@ -339,14 +339,7 @@ void CDisplayManager::SetBrandSoftkeyPictures() {
   using S = ESoftkeySlot;
   const SSoftkeyFacts& f = m_facts;
   const bool pictureKeys = f.m_nControlBoxType == 2 || f.m_nControlBoxType == 3;
-  // A picture of the table, the text cleared; style -1 keeps the key's placement.
-  auto table = [this](S slot, uint32_t picture, int style) {
-    const std::shared_ptr<CSoftkeyButton>& key = m_set[static_cast<size_t>(slot)];
-    if (!key) return;
-    key->SetBitmapId(ResolveSoftkeyPicture(picture));
-    key->SetCaption(std::string(), 0);
-    if (style >= 0) key->SetPicturePlacement(style);
-  };
+  // The picture, the text cleared; style -1 keeps the key's placement.
   auto direct = [this](S slot, uint32_t picture, int style) {
     const std::shared_ptr<CSoftkeyButton>& key = m_set[static_cast<size_t>(slot)];
     if (!key) return;
@@ -354,6 +347,8 @@ void CDisplayManager::SetBrandSoftkeyPictures() {
     key->SetCaption(std::string(), 0);
     if (style >= 0) key->SetPicturePlacement(style);
   };
+  // The picture the table gives for the control box and the machine.
+  auto table = [&direct](S slot, uint32_t picture, int style) { direct(slot, ResolveSoftkeyPicture(picture), style); };
   if (pictureKeys) {
     for (auto [slot, picture] : {std::pair{S::eBlade, 150u},
                                  {S::eHorizontalOffset, 146u},
