@@ -31,6 +31,9 @@ class CStatusWnd {
   };
 
   explicit CStatusWnd(int position) : m_nPosition(position) {}
+  // The current text points into the window's own entries.
+  CStatusWnd(const CStatusWnd&) = delete;
+  CStatusWnd& operator=(const CStatusWnd&) = delete;
 
   void AddText(int id, const std::string& text, COLORREF colour, int mode);
   void AddIcon(int id, int cell, UINT strip, int cellWidth, int cellHeight);
