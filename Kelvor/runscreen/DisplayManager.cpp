@@ -190,6 +190,7 @@ CDisplayManager::~CDisplayManager() {
 
 void CDisplayManager::CreateStatusBarAndWindows() {
   CreateStatusBar();
+  PrepareSensorComboPictures(false);
   CreateSoftkeySet();
   InitialiseAutoStatusWindows(m_statusWindows, GetAutoStatusFacts());
   LayOutStatusWindows();
@@ -213,6 +214,19 @@ void CDisplayManager::CreateStatusBar() {
     element->m_bVisible = false;
     m_pStatusBar->Add(std::move(element));
   }
+}
+
+// The combinations in the order method 7 to 19, left source 0, 1, 3, 4, right source 0, 1, 3, 4;
+// the place of a combination is its picture number.
+void CDisplayManager::PrepareSensorComboPictures(bool favourites) {
+  m_pSensorImages = std::make_unique<SensorImageSet>();
+  CSensorImageListBox list(favourites);
+  for (int method = 7; method <= 19; ++method)
+    for (int left : {0, 1, 3, 4})
+      for (int right : {0, 1, 3, 4})
+        if (IsSensorComboValid(left, right, method)) list.AddSensor(left, right, method);
+  list.BuildImages(&m_pSensorImages->m_images);
+  list.ExportImageSet(m_pSensorImages.get());
 }
 
 CSBE_Text* CDisplayManager::StatusText(int id) const {

@@ -16,6 +16,7 @@
 
 #include "Kelvor/runscreen/MainFrameDisplay.h"
 #include "Kelvor/runscreen/RunScreenDisplay.h"
+#include "Kelvor/runscreen/SensorImageListBox.h"
 #include "Kelvor/runscreen/SoftkeyAvailability.h"
 #include "Kelvor/runscreen/StatusWindow.h"
 #include "SharedLib/toolkit/RegisterTimeoutMessage.h"
@@ -174,6 +175,9 @@ class CDisplayManager final : public CMainFrameDisplay,
   void OnSnapshotCompressionComplete();
   bool IsSnapshotInProgress() const { return m_bSnapshotInProgress; }
 
+  // The pictures of the valid 2D sensor combinations, for the vertical guidance method dialog.
+  SensorImageSet* GetSensorImageSet() const { return m_pSensorImages.get(); }
+
   // Refreshes every element of the status bar.
   void UpdateStatusBar();
   CGraphicalStatusBar* GetStatusBar() const { return m_pStatusBar.get(); }
@@ -220,6 +224,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   void UpdateAutoStatusWindows();
   void LayOutStatusWindows();
   void CreateStatusBar();
+  void PrepareSensorComboPictures(bool favourites);
   CSBE_Text* StatusText(int id) const;
   void UpdateSensorsKeyIcons(CVerticalSetupSoftkeyButton& key);
   void CycleSensors();
@@ -252,6 +257,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   int m_nPlacements = 0;  // placements that changed a position
   bool m_bSnapshotInProgress = false;
   std::unique_ptr<CGraphicalStatusBar> m_pStatusBar;
+  std::unique_ptr<SensorImageSet> m_pSensorImages;
   std::string m_strAvoidance;
   std::string m_strStatusBarDump;  // what the bar showed when it was last repainted
   bool m_bAvoidanceDisplayOn = false;

@@ -165,6 +165,15 @@ TEST_F(RunScreenDisplayManagerTest, A3DDozerShowsItsKeysLabelled) {
   host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/runscreen/run-screen-dozer-480x234.png");
 }
 
+TEST_F(RunScreenDisplayManagerTest, TheSensorPicturesAreNumberedByTheOrderOfTheValidCombinations) {
+  Make(Dozer3D());
+  const SensorImageSet* set = m_manager->GetSensorImageSet();
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->m_keys.size(), 15u);  // the valid combinations of methods 7 to 11
+  EXPECT_EQ(set->m_keys.front(), CSensorImageListBox::MakeKey(7, 0, 1));
+  EXPECT_EQ(set->m_keys.back(), CSensorImageListBox::MakeKey(11, 4, 0));
+}
+
 TEST_F(RunScreenDisplayManagerTest, EvaluatingWithNothingChangedPlacesNothing) {
   Make(Dozer3D());
   const int placements = m_manager->GetPlacementCount();
