@@ -290,6 +290,13 @@ TEST_F(RunScreenDisplayManagerTest, TheLaserModeEndsOnTheUIThreadWhenItsOwnTimer
   DeliverEvents();
   EXPECT_FALSE(m_manager->Is2DExcavatorLaserMode());
   EXPECT_EQ(Caption(0), "Blade:\nLeft");  // an excavator method keeps the blade key at 0
+  // A laser timer pending when the display manager goes is cancelled.
+  m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+      CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(69), 0}));
+  const auto pending = m_bus.m_timers.back();
+  EXPECT_FALSE(pending->IsCancelled());
+  m_manager.reset();
+  EXPECT_TRUE(pending->IsCancelled());
 }
 
 TEST_F(RunScreenDisplayManagerTest, TheStatusWindowsJoinTheScreenDescriptionAndTickOnThePeriodicUpdate) {

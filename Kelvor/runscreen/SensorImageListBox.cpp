@@ -48,9 +48,9 @@ void CSensorImageListBox::BuildImages(CImageList* target) {
   CQM_ImageList checks;
   const int width = static_cast<int>(GetDisplayImageWidth(MapDisplayResourceId(kDeviceStrip), 16));
   if (!devices.Load(MapDisplayResourceId(kDeviceStrip), width, 1, RGB(255, 255, 255))) return;
-  if (m_bCheckable &&
-      !checks.Load(MapDisplayResourceId(kCheckStrip),
-                   static_cast<int>(GetDisplayImageWidth(MapDisplayResourceId(kCheckStrip), 16)), 1, RGB(255, 255, 255)))
+  if (m_bCheckable && !checks.Load(MapDisplayResourceId(kCheckStrip),
+                                   static_cast<int>(GetDisplayImageWidth(MapDisplayResourceId(kCheckStrip), 16)), 1,
+                                   RGB(255, 255, 255)))
     return;
   const int height = static_cast<int>(GetDisplayImageHeight(MapDisplayResourceId(kDeviceStrip), 16)) + 2;
   const int first = m_bCheckable ? 1 : 0;

@@ -26,7 +26,8 @@ class CSensorImageListBox : public CTreeCtrl {
   explicit CSensorImageListBox(bool checkable) : m_bCheckable(checkable) {}
 
   static DWORD MakeKey(int kind, int first, int second) {
-    return (static_cast<DWORD>(kind) << 16) | (static_cast<DWORD>(second & 0xFF) << 8) | static_cast<DWORD>(first & 0xFF);
+    return (static_cast<DWORD>(kind) << 16) | (static_cast<DWORD>(second & 0xFF) << 8) |
+           static_cast<DWORD>(first & 0xFF);
   }
   void AddSensor(int first, int second, int kind);
   // Composes every picture into the target list; nothing without a key or without the strips.
