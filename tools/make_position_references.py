@@ -22,6 +22,11 @@ the plane normal over the mast's. A face seen at more than 73 degrees from the l
 the transmitter is not used; otherwise the two are blended by how squarely each faces it.
 Columns: antenna (3), transmitter (3), X (3), Y (3), Z (3), plane normal (3), receiver orientation
 (degrees clockwise from north), compensation.
+
+blade_tips.csv: the blade tips of the test dozer (a 3 m blade, both antennas 0.2 m in from the
+tips and 2 m above the cutting edge) on two receivers, standing with the blade rolled: the master
+and slave antenna positions and the tips that the true frame puts below them. Columns: master (3),
+slave (3), left tip (3), right tip (3).
 """
 import csv
 import itertools
@@ -34,6 +39,7 @@ NONE = 1e308
 DATA = os.path.join(os.path.dirname(__file__), "..", "testdata", "position")
 OUT = os.path.join(DATA, "blade_basis.csv")
 LASER_OUT = os.path.join(DATA, "laser_offset.csv")
+TIPS_OUT = os.path.join(DATA, "blade_tips.csv")
 FACE_OFFSET = 0.05207
 
 
@@ -167,6 +173,23 @@ def laser_cases():
             writer.writerow(["laser"] + [repr(float(v)) for v in row])
 
 
+def tip_cases():
+    rows = []
+    rng = np.random.default_rng(9117)
+    for heading, roll in itertools.product([0.3, 2.0, 4.5], [-0.06, 0.0, 0.04]):
+        frame = machine_frame(heading, 0.0, roll)
+        master = rng.uniform(-500, 500, 3)
+        slave = master + frame.apply([2.6, 0.0, 0.0])
+        left = master + frame.apply([-0.2, 0.0, -2.0])
+        right = master + frame.apply([2.8, 0.0, -2.0])
+        rows.append(list(master) + list(slave) + list(left) + list(right))
+    with open(TIPS_OUT, "w", newline="") as out:
+        writer = csv.writer(out, lineterminator="\n")
+        for row in rows:
+            writer.writerow(["tips"] + [repr(float(v)) for v in row])
+
+
 if __name__ == "__main__":
     main()
     laser_cases()
+    tip_cases()

@@ -16,6 +16,8 @@
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/position/CalculatorFactory.h"
+#include "Kelvor/position/ProgramBladeControlServices.h"
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/position/PositionStatusFacts.h"
 #include "SharedLib/threads/ExceptionReport.h"
@@ -72,6 +74,8 @@ CKelvorApp::~CKelvorApp() {
     SetMachineDeviceServices(nullptr);
     // Its thread ends before the beeper and the registry it may use go (a no-op after shutdown).
     m_pIOManager->Stop();
+    UnregisterPositionCalculatorFactory();
+    SetBladeControlHooks({});
   }
   UnregisterGNSSReceiverServices();
   UnregisterMachineHandlerServices();

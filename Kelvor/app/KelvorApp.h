@@ -28,6 +28,7 @@
 #include "SharedLib/ui/WindowManager.h"
 #include "host/mfc/WinApp.h"
 
+class CLWKReaderThread;
 class CRegistry;
 class CVirtualClock;
 class CQM_TimeoutThread;
@@ -182,6 +183,9 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   CModuleLists& GetModuleLists() { return m_threadedModules; }
   // Null until the persistent modules are made.
   CIOManager* GetIOManager() const { return m_pIOManager.get(); }
+  // The linework reader of the current normal modules (the plan view takes its output); null
+  // before they are made.
+  const std::shared_ptr<CLWKReaderThread>& GetLWKReaderThread() const { return m_pLWKReaderThread; }
   CRegistry* GetRegistryObject() const { return m_pRegistry.get(); }
   int GetSettingsState() const { return m_settingsState; }
   bool IsReconfiguring() const { return m_bReconfiguring; }
@@ -210,6 +214,9 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   void EnableManagerMode();
   bool IsManagerMode() const { return m_bManagerMode; }
   bool IsDemonstrationMode() const { return m_bDemonstrationMode != 0; }
+  // Training mode: a simulation machine with no CAN server; the CAN port is the training-mode
+  // frame queue and the CAN generator worker plays the machine's GNSS receivers on it.
+  bool IsTrainingMode() const;
   // The program's beeper, for the whole life of the application object.
   CKelvorBeeper* GetBeeper() const { return m_pBeeper.get(); }
   std::string GetSoftwareVersion() const { return m_strSoftwareVersion; }
@@ -277,7 +284,8 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   std::unique_ptr<CVirtualClock> m_pVirtualClock;
   std::shared_ptr<CQM_TimeoutThread> m_pTimeoutThread;
   CModuleLists m_threadedModules;
-  std::shared_ptr<CIOManager> m_pIOManager;  // also in the persistent modules while they run
+  std::shared_ptr<CIOManager> m_pIOManager;              // also in the persistent modules while they run
+  std::shared_ptr<CLWKReaderThread> m_pLWKReaderThread;  // also in the normal modules
   // Training mode's simulated GNSS receivers; made with the I/O manager, gone before it.
   std::unique_ptr<training::CCANGeneratorWorker> m_pTrainingCANGenerator;
   DWORD m_dwUIThreadId = 0;

@@ -407,11 +407,12 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   m_app->m_bRealModules = true;
   ASSERT_TRUE(Start());
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
-            (std::vector<std::string>{"PagingManager", "3DLineBackgroundSearchThread", "ThreadedWorker",
-                                      "SystemMonitorModule"}));
+            (std::vector<std::string>{"PagingManager", "LineworkReader", "3DLineBackgroundSearchThread",
+                                      "ThreadedWorker", "SystemMonitorModule"}));
   // The I/O manager is made, and activated with the normal modules: its inner manager runs.
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kPersistentModules), std::vector<std::string>{"IOManager"});
   ASSERT_NE(m_app->GetIOManager(), nullptr);
+  EXPECT_NE(m_app->GetLWKReaderThread(), nullptr);
   const auto activated = [this] {
     return HasLine(*m_trace, "control cycles, waking every 100 ms") ||
            HasLine(*m_trace, "guidance-only epochs every 100 ms");

@@ -1,8 +1,13 @@
 #include "Kelvor/app/KelvorDesignMemoryReaders.h"
 
 #include "Kelvor/app/AppLog.h"
+#include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
+#include "NavigationEngineLib/avoidance/AvoidanceZoneReaders.h"
 #include "NavigationEngineLib/dxfstore/KelvorDrawingDXFReader.h"
 #include "NavigationEngineLib/entities/GraphicalEntityStore.h"
+#include "NavigationEngineLib/linework/DesignFiles.h"
+#include "NavigationEngineLib/linework/LWKReader.h"
+#include "NavigationEngineLib/storage/StructuredStorage.h"
 
 namespace {
 
@@ -13,6 +18,18 @@ class CLoadedStore : public CDesignMemoryReaders::CLoaded {
 
  private:
   std::unique_ptr<CGraphicalEntityStore> m_pStore;
+};
+
+// The zones of an avoidance file, which hold every entity they took.
+class CLoadedZones : public CDesignMemoryReaders::CLoaded {
+ public:
+  CAvoidanceZoneEntities m_zones{CIntegerSpace(), 0};
+};
+
+// Every linework entry of a container, a store each.
+class CLoadedStores : public CDesignMemoryReaders::CLoaded {
+ public:
+  std::vector<std::unique_ptr<CGraphicalEntityStore>> m_vecStores;
 };
 
 std::unique_ptr<CDesignMemoryReaders::CLoaded> NotBuilt(const char* what, const std::string& path) {
@@ -40,20 +57,57 @@ std::unique_ptr<CDesignMemoryReaders::CLoaded> CKelvorDesignMemoryReaders::ReadD
 }
 
 std::unique_ptr<CDesignMemoryReaders::CLoaded> CKelvorDesignMemoryReaders::ReadAvoidanceDrawing(const std::string& path,
-                                                                                                int) {
-  return NotBuilt("the avoidance-zone reader", path);
+                                                                                                int distanceUnits) {
+  auto loaded = std::make_unique<CLoadedZones>();
+  int32_t counter = 0;
+  if (LoadDxfZones(path, loaded->m_zones, counter, distanceUnits, nullptr, nullptr, nullptr) != 0) return nullptr;
+  return loaded;
 }
 
 std::unique_ptr<CDesignMemoryReaders::CLoaded> CKelvorDesignMemoryReaders::ReadLinework(const std::string& path) {
-  return NotBuilt("the linework reader", path);
+  int code = eStorageOpened;
+  CStoragePtr storage(OpenStorageFile(path, &code, false));
+  if (!storage || !storage->BeginIndex()) return nullptr;
+  std::vector<CPageKey> keys;
+  CPageKey key;
+  while (storage->NextIndexEntry(&key))
+    if (key.kind != ePageSurfaceTile) keys.push_back(key);
+  storage->EndIndex();
+  auto loaded = std::make_unique<CLoadedStores>();
+  for (const CPageKey& entry : keys) {
+    std::unique_ptr<CSimpleStream> stream(OpenStorageStream(entry, storage.get(), &code));
+    if (!stream) return nullptr;
+    auto store = std::make_unique<CGraphicalEntityStore>(6, true);
+    CLWKReader reader(*store);
+    const int status = reader.ReadLinework(*stream, {});
+    if (status != LWKReadError::eNoError && status != LWKReadError::eFileEmpty) {
+      AppLog(eTraceWarning, "Design memory estimate: reading %s failed (%s)", path.c_str(),
+             GetEntityReadStatusText(status));
+      return nullptr;
+    }
+    loaded->m_vecStores.push_back(std::move(store));
+  }
+  return loaded;
 }
 
 std::unique_ptr<CDesignMemoryReaders::CLoaded> CKelvorDesignMemoryReaders::ReadAvoidanceLinework(
     const std::string& path) {
-  return NotBuilt("the avoidance linework reader", path);
+  auto loaded = std::make_unique<CLoadedZones>();
+  int32_t counter = 0;
+  if (LoadLineworkZones(path, loaded->m_zones, counter, {}) != 0) return nullptr;
+  return loaded;
 }
 
-int CKelvorDesignMemoryReaders::ResolveDesignKind(const std::string&, const std::string&) { return -1; }
+int CKelvorDesignMemoryReaders::ResolveDesignKind(const std::string& folder, const std::string& name) {
+  std::string path = folder.empty() || folder.back() == '\\' ? folder + name : folder + "\\" + name;
+  // The estimate numbers the empty design 8 and knows no profile design.
+  switch (const int kind = DesignKindFromFileName(path)) {
+    case eDesignKindEmpty: return 8;
+    case eDesignKindProfile:
+    case eDesignKindNone: return -1;
+    default: return kind;
+  }
+}
 
 std::unique_ptr<CDesignMemoryReaders::CLoaded> CKelvorDesignMemoryReaders::LoadDesignModel(int,
                                                                                            const std::string& path) {

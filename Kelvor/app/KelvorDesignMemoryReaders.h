@@ -1,7 +1,9 @@
 #pragma once
 // The readers the design memory estimate ("memtest=") uses in the grade program. A drawing is
-// read with the program's DXF reader into an entity store; the other design kinds answer that
-// they cannot be read yet, and say so in the log.
+// read with the program's DXF reader into an entity store, a linework container's entries with
+// the linework reader, avoidance files into zone sets with the avoidance-zone readers, and the
+// design kind comes from the file's name; loading design models answers that it cannot be done
+// yet, and says so in the log.
 
 #include <memory>
 #include <string>

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "NavigationEngineLib/testing/LineworkBytes.h"
 #include "host/file/testing/TempRoot.h"
 
 namespace {
@@ -31,6 +32,49 @@ TEST_F(KelvorDesignMemoryReadersTest, ADrawingIsReadIntoAnEntityStoreAndMeasured
   EXPECT_EQ(nullptr, readers.ReadDrawing("\\Card\\broken.dxf", 1));
   EXPECT_EQ(EstimateDesignMemoryText("\\Card\\broken.dxf", 1, &readers), "Required: -1\nAvailable: 19840032\n");
   EXPECT_EQ(EstimateDesignMemoryText("\\Card\\Missing.dxf", 1, &readers), "-1\n");
+}
+
+TEST_F(KelvorDesignMemoryReadersTest, LineworkContainersAreReadEntryByEntryAndDesignKindsComeFromNames) {
+  lwk::CVertex a, b;
+  b.m_point = {5000, 0};
+  lwk::CStream tile;
+  tile.Line(a, b).Line(b, a).End();
+  lwk::CStream cut;
+  cut.Line(a, b);  // no end record
+  const auto header = lwk::ContainerHeader(3, 0, 0, 40, 1);
+  WriteHost("Card/d/lines.jxl",
+            lwk::CContainer(header).Page("0X0.LWK", tile.Get()).Page("3D-ALL.LWK", tile.Get()).Flat());
+  WriteHost("Card/d/cut.jxl", lwk::CContainer(header).Page("0X0.LWK", cut.Get()).Flat());
+  CKelvorDesignMemoryReaders readers;
+  EXPECT_NE(readers.ReadLinework("\\Card\\d\\lines.jxl"), nullptr);
+  EXPECT_EQ(readers.ReadLinework("\\Card\\d\\cut.jxl"), nullptr);
+  EXPECT_EQ(readers.ReadLinework("\\Card\\d\\none.jxl"), nullptr);
+  const std::string answer = EstimateDesignMemoryText("\\Card\\d\\lines.jxl", 1, &readers);
+  EXPECT_EQ(answer.find("Required: -1"), std::string::npos) << answer;
+
+  const struct {
+    const char* name;
+    int kind;
+  } kinds[] = {{"a.rdx", 1}, {"SDR00001", 1}, {"a.dtx", 2}, {"a.vqy", 5}, {"a.jxd", 6}, {"a.jxl", 8}, {"a.dxf", -1}};
+  for (const auto& k : kinds) EXPECT_EQ(readers.ResolveDesignKind("\\Card\\d", k.name), k.kind) << k.name;
+}
+
+TEST_F(KelvorDesignMemoryReadersTest, AvoidanceFilesAreReadIntoZones) {
+  std::ifstream in(std::string(QUENRIX_TESTDATA_DIR) + "/avoidance/zones.avoid.dxf", std::ios::binary);
+  WriteHost("Card/zones.avoid.dxf", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  lwk::CVertex a, b, c;
+  b.m_point = {50000, 0};
+  c.m_point = {50000, 50000};
+  lwk::CStream zones;
+  zones.Polygon({a, b, c, a}).End();
+  WriteHost("Card/zones.avoid.jxl",
+            lwk::CContainer(lwk::ContainerHeader(6, 0, 0, 40)).Page("AVOIDANCE.LWK", zones.Get()).Flat());
+  CKelvorDesignMemoryReaders readers;
+  EXPECT_NE(readers.ReadAvoidanceDrawing("\\Card\\zones.avoid.dxf", 1), nullptr);
+  EXPECT_NE(readers.ReadAvoidanceLinework("\\Card\\zones.avoid.jxl"), nullptr);
+  EXPECT_EQ(readers.ReadAvoidanceLinework("\\Card\\zones.avoid.dxf"), nullptr);
+  const std::string answer = EstimateDesignMemoryText("\\Card\\zones.avoid.jxl", 1, &readers);
+  EXPECT_EQ(answer.find("Required: -1"), std::string::npos) << answer;
 }
 
 }  // namespace

@@ -23,11 +23,14 @@
 #include "Kelvor/app/MainFrameRemoteRequests.h"
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/ProductIdentity.h"
+#include "Kelvor/app/ProfileDialogServices.h"
 #include "Kelvor/app/SharedQueries.h"
+#include "Kelvor/app/ValveWorkServices.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/position/PositionStatusServices.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
+#include "NavigationEngineLib/avoidance/AvoidanceZone.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/file/FileSystemTidier.h"
@@ -265,6 +268,7 @@ bool CKelvorStartup::CreateLatestMessageStore() {
   GetLatestMessageStore();
   GetPagingSchemeMessageTracker();
   SetDeveloperMenuEnabledHook(&ReadDeveloperMenuEnabled);
+  SetAvoidanceDistanceSource(&ReadAvoidanceDistances);
   SetDeviceResponseMonitorServices(MakeProgramDeviceResponseMonitorServices());
   m_app.CreateMessageHandlers();
   return true;
@@ -482,6 +486,15 @@ bool CKelvorStartup::InitialiseRegistry() {
 bool CKelvorStartup::RegisterPositionStatusServices() {
   // The machine position status asks the machine configuration through these from now on.
   SetPositionStatusServices(std::make_shared<CProgramPositionStatusServices>());
+  // The valve tune and the valve calibration launcher ask the machine and the settings through
+  // these; the menus that open them come with the configuration and set-up menus.
+  RegisterValveWorkServices();
+  RegisterProfileDialogServices([]() -> CRegistry* {
+    CKelvorApp* app = GetKelvorApp();
+    return app ? app->GetRegistryObject() : nullptr;
+  });
+  LogNotBuilt(
+      "Valve tune, valve calibration, stability and 2D excavator profile openers (configuration and setup menus)");
   return true;
 }
 
@@ -522,7 +535,9 @@ bool CKelvorStartup::DemonstrationMode() {
       m_app.m_pRegistry->GetCommonApplicationRegKey()->GetBool(regid::CommonApplication::DemonstrationModeOn) ? 1 : 0;
   // The device handlers read the run mode from here on, with the machine's answers.
   RegisterMachineHandlerServices(m_app.m_bDemonstrationMode);
-  RegisterGNSSReceiverServices(m_app.m_bDemonstrationMode);
+  // The simulated receivers of training mode cannot be identified: they count as present, as
+  // the receivers of demonstration mode do.
+  RegisterGNSSReceiverServices(m_app.m_bDemonstrationMode || m_app.IsTrainingMode() ? 1 : 0);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Kelvor/app/LatestDependencies.h"
+#include "NavigationEngineLib/avoidance/AvoidanceZone.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/PoolAllocator.h"
@@ -14,6 +15,7 @@
 #include "settings/RegKey.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/DisplayUnits.h"
+#include "settings/schema/MachineSections.h"
 #include "settings/schema/SensorSections.h"
 
 namespace {
@@ -56,6 +58,16 @@ bool ReadDeveloperMenuEnabled() {
   const CRegistry* registry = GetRegistry();
   const CKelvorRegKey* key = registry ? registry->GetCommonApplicationRegKey() : nullptr;
   return key && IsDeveloperMenuEnabled(*key);
+}
+
+CAvoidanceDistances ReadAvoidanceDistances() {
+  const CRegistry* registry = GetRegistry();
+  const CKelvorRegKey* key = registry ? registry->GetAvoidanceZoneRegKey() : nullptr;
+  CAvoidanceDistances distances;
+  if (!key) return distances;
+  distances.m_dWarning = key->GetDouble(regid::AvoidanceZone::AvoidanceWarningDistance);
+  distances.m_dBuffer = key->GetDouble(regid::AvoidanceZone::AvoidanceBufferDistance);
+  return distances;
 }
 
 bool IsCANDebugMessagesEnabled(const CKelvorRegKey& commonApplication) {

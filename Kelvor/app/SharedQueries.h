@@ -25,6 +25,9 @@ void SetCANDebugAccessCode(DWORD code);
 // The application registers ReadDeveloperMenuEnabled as the settings' developer-menu test
 // (IsDeveloperMenuEnabled of the settings layer then answers with it).
 bool ReadDeveloperMenuEnabled();
+// The avoidance zones' warning and buffer distances from the machine's avoidance-zone settings
+// (the zones' defaults while there is no registry); the application registers it as their source.
+struct CAvoidanceDistances ReadAvoidanceDistances();
 bool IsDeveloperMenuEnabled(const CKelvorRegKey& commonApplication);
 bool IsCANDebugMessagesEnabled();
 bool IsCANDebugMessagesEnabled(const CKelvorRegKey& commonApplication);

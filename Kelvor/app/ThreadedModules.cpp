@@ -8,13 +8,18 @@
 #include "Kelvor/app/KelvorSystemMonitorModule.h"
 #include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/MessageBoxDetails.h"
 #include "Kelvor/app/OperatingHoursMonitor.h"
 #include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
+#include "Kelvor/position/CalculatorFactory.h"
+#include "Kelvor/position/ProgramBladeControlServices.h"
 #include "Kelvor/training/CANGeneratorWorker.h"
+#include "Kelvor/training/TrainingGNSSReceivers.h"
 #include "Kelvor/training/TrainingModeCANPort.h"
 #include "Kelvor/training/TrainingSettings.h"
 #include "NavigationEngineLib/guidance/search/BackgroundSearchThread.h"
+#include "NavigationEngineLib/linework/LWKReaderThread.h"
 #include "NavigationEngineLib/paging/PagingManager.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "SharedLib/bus/Message.h"
@@ -24,6 +29,7 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/threads/ThreadedWorker.h"
 #include "SharedLib/trace/Trace.h"
+#include "devices/iomanager/InnerManagerParts.h"
 #include "devices/iomanager/PlaybackThread.h"
 #include "settings/AppSettings.h"
 #include "settings/access/ConfigurationFile.h"
@@ -54,7 +60,16 @@ class COperatingHoursCounter final : public COperatingHoursCounterInterface {
 // laser-catcher events its inner managers receive.
 class CKelvorIOManagerServices final : public CMachineIOManagerServices {
  public:
-  explicit CKelvorIOManagerServices(CKelvorBeeper* beeper) : m_pBeeper(beeper) {}
+  CKelvorIOManagerServices(CKelvorBeeper* beeper, bool training) : m_pBeeper(beeper), m_bTraining(training) {}
+  // In training mode every inner manager also gets the handlers of the simulated GNSS receivers.
+  std::unique_ptr<CIOManagerBase> CreateInnerManager(const CInnerManagerArguments& arguments) override {
+    std::unique_ptr<CIOManagerBase> manager = CMachineIOManagerServices::CreateInnerManager(arguments);
+    if (auto* inner = dynamic_cast<CInnerManager*>(manager.get()); inner && m_bTraining) {
+      inner->SetDeviceSetUp(
+          [](CInnerManager& set) { training::AddTrainingGNSSReceivers(set, training::ReadTrainingTwoReceivers()); });
+    }
+    return manager;
+  }
   void OnBeeperGradeEvent(const CSimpleMessage<EBeeperGradeEvent, unsigned int>& event) override {
     if (m_pBeeper) m_pBeeper->OnGradeEvent(event);
   }
@@ -64,6 +79,7 @@ class CKelvorIOManagerServices final : public CMachineIOManagerServices {
 
  private:
   CKelvorBeeper* m_pBeeper;
+  bool m_bTraining;
 };
 
 }  // namespace
@@ -89,16 +105,26 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateSystemMonitorModule() {
                                                       std::move(hooks));
 }
 
+bool CKelvorApp::IsTrainingMode() const {
+  return m_pCommandLine && m_pCommandLine->m_nSimMachine != 0 && m_pCommandLine->m_strServer.empty();
+}
+
 std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
-  // Training mode (a simulation machine, no CAN server): the CAN port is the training-mode frame
-  // queue, and the CAN generator worker plays the machine's GNSS receivers on it.
-  const bool training = m_pCommandLine->m_nSimMachine != 0 && m_pCommandLine->m_strServer.empty();
+  const bool training = IsTrainingMode();
   CIOManager::CPortFactory factory;
   if (training)
     factory = [](const HW::CCANPortDescription&) { return std::make_shared<training::CTrainingModeCANPort>(); };
-  m_pIOManager =
-      std::make_shared<CIOManager>(std::make_shared<CKelvorIOManagerServices>(m_pBeeper.get()), std::move(factory));
+  m_pIOManager = std::make_shared<CIOManager>(std::make_shared<CKelvorIOManagerServices>(m_pBeeper.get(), training),
+                                              std::move(factory));
   SetMachineDeviceServices(std::make_shared<CIOManagerDeviceServices>());
+  // The I/O manager builds the blade machines' position calculators and their device sets.
+  RegisterPositionCalculatorFactory();
+  // Blade control's operator messages. Nobody is asked yet to confirm a valve that a machine
+  // interface reports, so such a report adds none (blade control logs it).
+  CBladeControlHooks hooks;
+  hooks.allowsPopupMessages = [this] { return AllowsPopupMessages(); };
+  hooks.showNewValveModuleMessage = [] { ShowFormattedMessageBox(2808, 2809, 2810, 0); };
+  SetBladeControlHooks(std::move(hooks));
   CIOManagerCommandLine commandLine;
   commandLine.m_nCANAdapter = m_pCommandLine->m_nCANAdapter;
   commandLine.m_bVirtualCAN = m_pCommandLine->m_bVirtualCAN;
@@ -115,14 +141,16 @@ void CKelvorApp::CreateTrainingCANGenerator() {
   m_pTrainingCANGenerator.reset();
   const std::shared_ptr<HW::CCAN_PortBase> port = m_pIOManager->GetPort();
   if (!port) return;
-  const std::shared_ptr<const CMachine> machine = GetMachine();
   m_pTrainingCANGenerator =
       training::CreateTrainingCANGenerator(training::ReadTrainingSteps(), training::ReadTrainingGeometrySettings(),
-                                           machine && machine->m_bIsDualGNSS, [port](const CCANFrame& frame) {
+                                           training::ReadTrainingTwoReceivers(), [port](const CCANFrame& frame) {
                                              unsigned sent = 0;
                                              return port->Transmit(&frame, 1, &sent);
                                            });
-  if (m_pTrainingCANGenerator) m_pTrainingCANGenerator->OnJumpPosition(0, training::ReadTrainingStartPoint());
+  if (!m_pTrainingCANGenerator) return;
+  // The simulated receivers answer the program's requests for their address claims.
+  m_pTrainingCANGenerator->ObservePort(std::dynamic_pointer_cast<training::CTrainingModeCANPort>(port));
+  m_pTrainingCANGenerator->OnJumpPosition(0, training::ReadTrainingStartPoint());
 }
 
 SModuleArguments CKelvorApp::GatherModuleArguments() const {
@@ -148,6 +176,10 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
     case EModule::ePlayback:
       return std::make_shared<CPlaybackThread>(m_threadedModules.GetStartEvent(),
                                                [] { return GetDesignFolderName(false); });
+    case EModule::eLinework:
+      m_pLWKReaderThread =
+          std::make_shared<CLWKReaderThread>(m_threadedModules.GetStartEvent(), arguments.m_bVerbosePagingLogging);
+      return m_pLWKReaderThread;
     case EModule::eGenericBackgroundSearch:
       // The newest machine position from the latest-message store, when at most the age old.
       return std::make_shared<CGenericBackgroundSearchThread>(
@@ -240,6 +272,7 @@ void CKelvorApp::BeginReconfiguration(UINT textId, UINT parameter) {
   // The inner manager and its devices go before the modules they talk to.
   if (m_pIOManager) m_pIOManager->Deactivate();
   m_threadedModules.DeleteModules(CModuleLists::kNormalModules);
+  m_pLWKReaderThread.reset();
   DeleteInformationWindows();
   if (frame) frame->EnableBlink(false);
   if (const int pattern = m_pBeeper->GetCurrentPattern(); pattern != CBeeper::eNoBeep) m_pBeeper->StopRepeating(pattern);

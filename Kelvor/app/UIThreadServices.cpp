@@ -44,6 +44,7 @@ void CKelvorApp::DeleteModules() {
   if (m_pIOManager) m_pIOManager->Deactivate();
   OnShutdownStep("StopNormalModules");
   m_threadedModules.DeleteModules(CModuleLists::kNormalModules);
+  m_pLWKReaderThread.reset();
   OnShutdownStep("StopPersistentModules");
   m_threadedModules.DeleteModules(CModuleLists::kPersistentModules);
   if (m_pIOManager) m_pIOManager->FreeCANPort();

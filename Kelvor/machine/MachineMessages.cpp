@@ -15,3 +15,6 @@ void PublishSimple(int event, unsigned int parameter) {
 void PublishConfigurationChange(int change, unsigned int parameter) { PublishSimple<EConfigurationChange>(change, parameter); }
 void PublishSimpleUIEvent(int event, unsigned int parameter) { PublishSimple<ESimpleUIEvent>(event, parameter); }
 void PublishRASManagerEvent(int event, unsigned int parameter) { PublishSimple<ERASManagerEvent>(event, parameter); }
+void PostBeeperLaserCatcherEvent(int event, unsigned int parameter) {
+  PublishSimple<EBeeperLaserCatcherEvent>(event, parameter);
+}

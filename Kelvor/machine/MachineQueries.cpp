@@ -52,8 +52,9 @@ int MachineCurrentMount() {
 
 TraceHandle ErrorTrace() { return TraceHandle{GetDefaultTraceCategory(), eTraceError}; }
 
-CExcavatorBucketLoader g_bucketLoader;
 CExcavatorBucket g_cachedBucket;
+bool g_bBucketHeld = false;
+std::string g_strHeldBucketName;  // the store's bucket name when the held bucket was looked up
 std::mutex g_bucketLock;
 }  // namespace
 
@@ -539,8 +540,8 @@ int GetMachineFeatureState(int id) {
         std::lock_guard<std::mutex> lock(g_bucketLock);
         cached = g_cachedBucket;
       }
-      if (cached.m_strName == "DefaultBucket" || (cached.m_nType != 0 && cached.m_nType != 1)) return 1;
-      return GetCurrentExcavatorBucket().m_nType != 2 ? 2 : 0;
+      if (cached.GetName().empty() || !cached.HasTiltMechanism()) return 1;
+      return GetCurrentExcavatorBucket().HasTiltMechanism() ? 2 : 0;
     }
     case 49: return IsLeftMastUW755() ? 2 : 1;
     case 50: return IsRightMastUW755() ? 2 : 1;
@@ -551,34 +552,23 @@ int GetMachineFeatureState(int id) {
   }
 }
 
-void SetExcavatorBucketLoader(CExcavatorBucketLoader loader) {
-  std::lock_guard<std::mutex> lock(g_bucketLock);
-  g_bucketLoader = std::move(loader);
-}
-
 CExcavatorBucket GetCurrentExcavatorBucket() {
   const std::string wanted = ReadStoreText("Machine.Dimensions.Hex.ExcavatorBucketName");
   std::lock_guard<std::mutex> lock(g_bucketLock);
-  const bool refresh = wanted != g_cachedBucket.m_strName || (wanted.empty() && g_cachedBucket.m_strName.empty());
-  if (!refresh) return g_cachedBucket;
-  auto load = [&](const std::string& prefix, const std::string& name) {
-    CExcavatorBucket bucket{name, -1};
-    if (g_bucketLoader && !g_bucketLoader(prefix, name, &bucket)) return false;
-    g_cachedBucket = bucket;
-    return true;
-  };
+  if (g_bBucketHeld && wanted == g_strHeldBucketName) return g_cachedBucket;
+  g_bBucketHeld = true;
+  g_strHeldBucketName = wanted;
   if (!wanted.empty()) {
-    for (const char* prefix : {"Machine.Dimensions.Hex.Buckets", "Temp.Hex.Buckets"})
-      for (const std::string& name : store::ListChildKeyNames(store::GetAppSettings(), prefix))
-        if (name == wanted && load(prefix, name)) return g_cachedBucket;
-    g_cachedBucket = CExcavatorBucket{"DefaultBucket", -1};
-  } else if (g_cachedBucket.m_strName != "DefaultBucket") {
-    load("Temp.Hex.Buckets", "DefaultBucket");
+    for (const char* prefix : {CExcavatorBucket::kBucketsPath, CExcavatorBucket::kSetupBucketsPath}) {
+      for (const std::string& name : store::ListChildKeyNames(store::GetAppSettings(), prefix)) {
+        if (name != wanted) continue;
+        g_cachedBucket = CExcavatorBucket(std::string(prefix) + "." + name, name);
+        return g_cachedBucket;
+      }
+    }
   }
+  g_cachedBucket = CExcavatorBucket();
   return g_cachedBucket;
 }
 
-bool IsCurrentExcavatorBucketTiltBucket() {
-  const int type = GetCurrentExcavatorBucket().m_nType;
-  return type == 0 || type == 1;
-}
+bool IsCurrentExcavatorBucketTiltBucket() { return GetCurrentExcavatorBucket().HasTiltMechanism(); }

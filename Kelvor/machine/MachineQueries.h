@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Kelvor/machine/ExcavatorBucket.h"
 #include "SharedLib/numeric/Coord.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "settings/DeviceSet.h"
@@ -199,14 +200,10 @@ bool IsSerialPortAvailable(int port, int mode);
 // 0 not available, 1 available, 2 available and on.
 int GetMachineFeatureState(int featureId);
 
-// The current excavator bucket: its name and type value. Loading a bucket's settings belongs to
-// the bucket editor, which registers the loader; without one a bucket is known by name only.
-struct CExcavatorBucket {
-  std::string m_strName;
-  int m_nType = -1;
-};
-using CExcavatorBucketLoader = std::function<bool(const std::string& prefix, const std::string& name, CExcavatorBucket*)>;
-void SetExcavatorBucketLoader(CExcavatorBucketLoader loader);
+// The current excavator bucket: the bucket key set that the store key
+// Machine.Dimensions.Hex.ExcavatorBucketName names, searched under Machine.Dimensions.Hex.Buckets
+// and then Temp.Hex.Buckets; a default (unbound) bucket when none matches. Held while the name
+// stays the same.
 CExcavatorBucket GetCurrentExcavatorBucket();
-// The current excavator bucket tilts (its type value is 0 or 1).
+// The current excavator bucket tilts (TiltMechanismStyle other than 2, CExcavatorBucket).
 bool IsCurrentExcavatorBucketTiltBucket();

@@ -68,6 +68,7 @@ DWORD ReadULong(ESection s, const CRegEntryID& id) { return Read<DWORD>(s, id); 
 double ReadDouble(ESection s, const CRegEntryID& id) { return Read<double>(s, id); }
 std::string ReadString(ESection s, const CRegEntryID& id) { return Read<std::string>(s, id); }
 CDeviceSet ReadDeviceSet(ESection s, const CRegEntryID& id) { return Read<CDeviceSet>(s, id); }
+C3DCoord ReadCoord(ESection s, const CRegEntryID& id) { return Read<C3DCoord>(s, id); }
 
 void WriteBool(ESection s, const CRegEntryID& id, bool v, int m) { Write<bool>(s, id, v, m); }
 void WriteByte(ESection s, const CRegEntryID& id, BYTE v, int m) { Write<BYTE>(s, id, v, m); }
@@ -87,6 +88,11 @@ int ReadStoreInt(const std::string& name) {
 std::string ReadStoreText(const std::string& name) {
   store::CKeyID<std::string> key;
   return key.Find(store::GetAppSettings(), name) ? key.GetValue() : std::string();
+}
+
+double ReadStoreDouble(const std::string& name) {
+  store::CKeyID<double> key;
+  return key.Find(store::GetAppSettings(), name) ? key.GetValue() : kNoValue;
 }
 
 void WriteStoreInt(const std::string& name, int value) {

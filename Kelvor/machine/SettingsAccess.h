@@ -48,6 +48,7 @@ DWORD ReadULong(ESection section, const CRegEntryID& id);
 double ReadDouble(ESection section, const CRegEntryID& id);
 std::string ReadString(ESection section, const CRegEntryID& id);
 CDeviceSet ReadDeviceSet(ESection section, const CRegEntryID& id);
+C3DCoord ReadCoord(ESection section, const CRegEntryID& id);
 
 // Writes log every set (log mode 0) unless told otherwise.
 void WriteBool(ESection section, const CRegEntryID& id, bool value, int logMode = eLogAlways);
@@ -64,6 +65,8 @@ int ReadStoredMachineType();
 // Settings-store values as of the latest revision; 0 or empty when the key does not exist.
 int ReadStoreInt(const std::string& name);
 std::string ReadStoreText(const std::string& name);
+// A double store value; 1e308 (no value) when the key does not exist.
+double ReadStoreDouble(const std::string& name);
 // Writes an integer or double store value (creating the key with a plain default when the
 // schema has not declared it), each committed at once.
 void WriteStoreInt(const std::string& name, int value);

@@ -1,7 +1,9 @@
 #include "Kelvor/position/AttitudeEstimator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <numbers>
 
 #include "SharedLib/trace/Trace.h"
@@ -28,7 +30,9 @@ CMachineAttitudeEstimator::CMachineAttitudeEstimator(const char* name, const CAt
       m_dIntervalLength(settings.m_dIntervalLength),
       m_dIntervalLength2(settings.m_dIntervalLength * settings.m_dIntervalLength),
       m_dLowAccuracyInterval2(settings.m_dLowAccuracyIntervalLength * settings.m_dLowAccuracyIntervalLength),
-      m_dMaximumInterval2(settings.m_dMaximumIntervalLength * settings.m_dMaximumIntervalLength) {}
+      m_dMaximumInterval2(settings.m_dMaximumIntervalLength * settings.m_dMaximumIntervalLength),
+      // One more than the maximum: a position is pushed before the oldest is dropped.
+      m_buffer(static_cast<size_t>(std::max(m_nMaximumCount, 0)) + 1) {}
 
 bool CMachineAttitudeEstimator::RestoreBuffer(const std::vector<uint8_t>& bytes) {
   m_buffer.clear();
@@ -47,7 +51,7 @@ bool CMachineAttitudeEstimator::RestoreBuffer(const std::vector<uint8_t>& bytes)
       if (!std::isfinite(d) || d == kNoValue) return refuse();
     points.push_front(C3DCoord{v[0], v[1], v[2]});
   }
-  m_buffer = std::move(points);
+  for (const C3DCoord& point : points) m_buffer.push_back(point);
   return true;
 }
 

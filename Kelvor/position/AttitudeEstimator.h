@@ -4,8 +4,8 @@
 // slope of the track. CMachineAttitudeEstimator holds the buffer rules both estimators share;
 // CPitchEstimator gives the slope of the track. They run on the calculator's thread, unlocked.
 
+#include <boost/circular_buffer.hpp>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <vector>
 
@@ -29,7 +29,8 @@ class CMachineAttitudeEstimator {
   virtual ~CMachineAttitudeEstimator() = default;
   virtual void Reset() = 0;
 
-  const std::deque<C3DCoord>& GetBuffer() const { return m_buffer; }
+  // Oldest first. Its capacity is fixed at construction, so a cycle never allocates.
+  const boost::circular_buffer<C3DCoord>& GetBuffer() const { return m_buffer; }
   // Replaces the buffer with a stored one; false, an empty buffer and a warning when the stored
   // bytes are not whole points, hold more than the maximum count or hold a non-finite value.
   bool RestoreBuffer(const std::vector<uint8_t>& bytes);
@@ -56,7 +57,7 @@ class CMachineAttitudeEstimator {
   double m_dIntervalLength2;
   double m_dLowAccuracyInterval2;
   double m_dMaximumInterval2;
-  std::deque<C3DCoord> m_buffer;
+  boost::circular_buffer<C3DCoord> m_buffer;
   double m_dLastCrossSlope = 1e308;
   double m_dLastSecondSlope = 1e308;
   double m_dLastRotation = 1e308;

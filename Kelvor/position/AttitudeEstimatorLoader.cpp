@@ -1,5 +1,7 @@
 #include "Kelvor/position/AttitudeEstimatorLoader.h"
 
+#include <deque>
+
 #include "Kelvor/machine/SettingsAccess.h"
 #include "settings/RegKey.h"
 #include "settings/schema/SensorSections.h"
@@ -17,9 +19,9 @@ std::vector<uint8_t> StoredBuffer(const CRegEntryID& id) {
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-void SaveBuffer(const CRegEntryID& id, const std::deque<C3DCoord>& buffer) {
+void SaveBuffer(const CRegEntryID& id, const boost::circular_buffer<C3DCoord>& buffer) {
   if (CKelvorRegKey* gps = GetSectionKey(ESection::eGPS); gps && gps->FindEntry(id))
-    gps->SetCoordDeque(id, buffer, eLogNever);
+    gps->SetCoordDeque(id, std::deque<C3DCoord>(buffer.begin(), buffer.end()), eLogNever);
 }
 
 bool ReadLock() {

@@ -86,6 +86,7 @@ class CLaserAugmentationCalculator {
                       const C3DCoord& z);
   double ApplyCorrection(double height) const;
   double GetLaserHeight() const;
+  // The height the receiver's sensing offset adds; 1e308 without a transmitter position.
   double GetOffsetCompensation() const { return m_dOffsetCompensation; }
   double GetCorrection() const { return m_dCorrection; }
   C3DCoord PointAboveReceiver(double distance) const;

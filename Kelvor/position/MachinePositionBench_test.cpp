@@ -98,6 +98,15 @@ TEST_F(BenchTest, AWholeBenchStoresTheOffsetOfTheAveragedPositionOnce) {
   EXPECT_EQ(CountOf(start), 0u);  // no late time-out for a bench that has ended
 }
 
+TEST_F(BenchTest, WithoutAnEnteredHeightNothingIsStored) {
+  m_dBenchHeight = kNoValue;
+  auto calculator = Make();
+  Start(*calculator, 30);
+  calculator->OnGNSSData(Averaged(130));
+  EXPECT_EQ(StatusOf(Complete(*calculator)), 18);
+  EXPECT_TRUE(m_vecWrites.empty());
+}
+
 TEST_F(BenchTest, TooFewOrScatteredPositionsAreRefused) {
   struct CCase {
     DWORD nCount;
@@ -181,7 +190,7 @@ TEST_F(BenchTest, LaserMachinesLimitTheOffsetAndAskForAHeightAmongClusters) {
     calculator->SetLaserAugmentation(std::make_unique<CLaserAugmentationCalculator>(collaborators));
     return calculator;
   };
-  auto strikes = [this](std::initializer_list<double> heights, DWORD each) {
+  auto strikes = [](std::initializer_list<double> heights, DWORD each) {
     CLiftWithMultiAverageSensorData record(48, 0.15, kNoValue, eSensorDataAveraged, GetCurrentTickCount());
     record.m_binnedAverage.m_dBinLimit = 0.02;
     for (double height : heights)
@@ -228,6 +237,50 @@ TEST_F(BenchTest, LaserMachinesLimitTheOffsetAndAskForAHeightAmongClusters) {
   plain->OnGNSSData(Averaged(10));
   EXPECT_EQ(StatusOf(Complete(*plain)), 0);
   EXPECT_NEAR(m_vecWrites.back(), -0.2, 1e-9);
+}
+
+TEST_F(BenchTest, LaserBenchesNeedTheirTransmitterCalculatorAndStrikes) {
+  m_machine.m_bLaserAugmentation = true;
+  m_machine.m_bHasQJ655Mast = true;
+  m_dBenchHeight = 47.95;
+  // No laser augmentation calculator: the bench cannot complete.
+  auto without = Make();
+  without->SetLaserAugmentation(nullptr);
+  Start(*without, 2);
+  without->OnGNSSData(Averaged(10));
+  EXPECT_EQ(StatusOf(Complete(*without)), 1);
+
+  // Fewer strikes than the minimum count (7 a second): no laser height to bench with.
+  auto few = Make();
+  CLaserAugmentationCalculator::CCollaborators collaborators;
+  CLaserAugmentationSettings settings;
+  settings.m_bUsedForGuidance = true;
+  settings.m_nGuidanceMethod = 0;
+  collaborators.readSettings = [settings] { return settings; };
+  few->SetLaserAugmentation(std::make_unique<CLaserAugmentationCalculator>(collaborators));
+  Start(*few, 2);
+  few->OnGNSSData(Averaged(10));
+  CLiftWithMultiAverageSensorData strikes(48, 0.15, kNoValue, eSensorDataAveraged, GetCurrentTickCount());
+  for (int i = 0; i < 13; ++i) strikes.m_binnedAverage.AddMeasurement(0.15);
+  few->OnLaserCatcherData(strikes);
+  EXPECT_EQ(StatusOf(Complete(*few)), 20);
+  EXPECT_TRUE(m_vecWrites.empty());
+}
+
+TEST_F(BenchTest, ALaserBenchNeedsTheTransmitterPosition) {
+  m_machine.m_bLaserAugmentation = true;
+  CMachinePositionCalculator::CCollaborators::CBenchServices bench;
+  bench.transmitterKnown = [] { return false; };
+  auto calculator = MakeStandard(bench);
+  calculator->OnMachineGear(1);
+  for (int i = 0; i < 30; ++i) {
+    m_clock.Advance(100);
+    m_antenna.y += 0.15;
+    calculator->OnGNSSData(Fix(m_antenna));
+  }
+  auto start = Start(*calculator, 2);
+  EXPECT_EQ(StatusOf(start), 19);
+  EXPECT_FALSE(calculator->IsBenchPending());
 }
 
 }  // namespace

@@ -183,6 +183,12 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   virtual CLaserAugmentationCalculator* GetLaserAugmentationCalculator() const { return nullptr; }
   virtual bool HasLaserAugmentation() const;
   void DropBenchSubRequest(bool cancel);
+  // The pending bench request (null without one), and its end once a subclass has answered it.
+  const std::shared_ptr<const CRequest>& GetBenchRequest() const { return m_pBenchRequest; }
+  void EndBenchRequest() {
+    DropBenchSubRequest(false);
+    m_pBenchRequest.reset();
+  }
 
   void PublishGuidanceConfigurationFrames();
   // The design planes of the 2D methods (DesignPlanes.h). The two-point plane takes the target

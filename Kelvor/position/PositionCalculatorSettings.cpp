@@ -1,6 +1,8 @@
 #include "Kelvor/position/PositionCalculatorSettings.h"
 
+#include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "settings/RegKey.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/SensorSections.h"
 
@@ -28,4 +30,25 @@ int ReadBladeFocus() {
 unsigned ReadBladeRollFilterLength() {
   if (!GetSectionKey(ESection::eCommonApplication)) return 3;
   return ReadByte(ESection::eCommonApplication, regid::CommonApplication::DisplayItemFilterLength);
+}
+
+CMachinePositionCalculator::CCollaborators::CBenchServices ReadBenchServices() {
+  CMachinePositionCalculator::CCollaborators::CBenchServices bench;
+  bench.divergeLimit = [] {
+    return GetSectionKey(ESection::eNavigation)
+               ? ReadDouble(ESection::eNavigation, regid::Navigation::DivergeLimit_20081007)
+               : 0.03;
+  };
+  bench.transmitterKnown = [] {
+    CKelvorRegKey* lasers = GetSectionKey(ESection::eLasers);
+    return lasers && lasers->GetCoord(regid::Lasers::LaserTransmitterPosition).x != kNoValue;
+  };
+  bench.storeLaserBench = [](const C3DCoord& point, double expectedOffset) {
+    CKelvorRegKey* lasers = GetSectionKey(ESection::eLasers);
+    if (!lasers) return;
+    lasers->SetCoord(regid::Lasers::BenchPoint, point, eLogAlways);
+    lasers->SetDouble(regid::Lasers::ExpectedOffsetFromGPS, expectedOffset, eLogAlways);
+    PublishConfigurationChange(28, 0);
+  };
+  return bench;
 }

@@ -4,6 +4,7 @@
 // the registry is not open.
 
 #include "Kelvor/position/GNSSReceiverData.h"
+#include "Kelvor/position/MachinePositionCalculator.h"
 
 // Machine.GPS: accuracy mode and limits, missing-position allowance, low-accuracy filter length,
 // SBAS in coarse mode and the fixed-baseline test (honoured only in a simulation run).
@@ -12,3 +13,8 @@ CGNSSSettings ReadGNSSSettings(bool simulationRun, bool twoReceivers);
 int ReadBladeFocus();
 // Application DisplayItemFilterLength (0 to 100, default 3).
 unsigned ReadBladeRollFilterLength();
+// What a bench reads and writes of the settings registry: Navigation DivergeLimit_20081007, the
+// Lasers transmitter position, BenchPoint and ExpectedOffsetFromGPS (then configuration change 28).
+// The entered bench height and its adjustment belong to the vertical guidance settings, which
+// their owner adds.
+CMachinePositionCalculator::CCollaborators::CBenchServices ReadBenchServices();

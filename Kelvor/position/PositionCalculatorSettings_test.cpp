@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "settings/RegKey.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/SensorSections.h"
 
@@ -40,6 +42,18 @@ TEST(PositionCalculatorSettings, ReadFromTheRegistry) {
   EXPECT_TRUE(changed.bFixedBaselineTest);
   EXPECT_EQ(ReadBladeFocus(), 2);
   EXPECT_EQ(ReadBladeRollFilterLength(), 7u);
+}
+
+TEST(PositionCalculatorSettings, BenchServicesReadAndWriteTheLaserBench) {
+  CMachineTestRegistry registry(1);
+  const CMachinePositionCalculator::CCollaborators::CBenchServices bench = ReadBenchServices();
+  EXPECT_DOUBLE_EQ(bench.divergeLimit(), 0.03);
+  EXPECT_FALSE(bench.transmitterKnown());
+  GetSectionKey(ESection::eLasers)->SetCoord(regid::Lasers::LaserTransmitterPosition, {10, 20, 30}, eLogNever);
+  EXPECT_TRUE(bench.transmitterKnown());
+  bench.storeLaserBench({1, 2, 3}, -0.04);
+  EXPECT_TRUE(GetSectionKey(ESection::eLasers)->GetCoord(regid::Lasers::BenchPoint) == (C3DCoord{1, 2, 3}));
+  EXPECT_DOUBLE_EQ(ReadDouble(ESection::eLasers, regid::Lasers::ExpectedOffsetFromGPS), -0.04);
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ CStandardMachineFacts ReadStandardMachineFacts() {
   facts.m_bRightMastQJ655 = IsRightMastQJ655();
   facts.m_bBodyMounted = facts.Has3DSensor() && GetCurrentMastMountingLocation() == 4;
   facts.m_bBladePitchDeviceMissing = !IsDeviceOk(31);
+  facts.m_bCrossSlopeDeviceMissing = !IsDeviceOk(30);
   if (GetSectionKey(ESection::eControls))
     facts.m_bValveModule8 = ReadByte(ESection::eControls, regid::Controls::ValveModule) == 8;
   if (GetSectionKey(ESection::eQYJ)) facts.m_nQYJType = ReadByte(ESection::eQYJ, regid::QYJ::QYJType);
@@ -69,6 +70,14 @@ CStandardMachineFacts ReadStandardMachineFacts() {
   };
   facts.m_isDeviceRequired = [](int device) { return GetMachineFeatureState(device) == 2; };
   return facts;
+}
+
+void ReadTerrainRecording(CStandardCalculatorSettings* settings) {
+  const CRegistry* registry = GetRegistry();
+  const CKelvorRegKey* coverage = registry ? registry->GetCoverageRegKey() : nullptr;
+  if (!coverage) return;
+  settings->m_bTerrainRecordingOn = coverage->GetBool(regid::Coverage::TerrainRecordingOnStatus);
+  settings->m_nTerrainRecordingMode = coverage->GetByte(regid::Coverage::TerrainRecordingMode);
 }
 
 CStandardCalculatorSettings ReadStandardCalculatorSettings(const CStandardMachineFacts& facts) {
@@ -103,6 +112,7 @@ CStandardCalculatorSettings ReadStandardCalculatorSettings(const CStandardMachin
   if (facts.m_bLaserAugmentation && GetSectionKey(ESection::eLaserReceiver))
     settings.m_bLaserReceiverPosition =
         ReadByte(ESection::eLaserReceiver, regid::LaserReceiver::LaserReceiverPosition) != 1;
+  ReadTerrainRecording(&settings);
   if (GetSectionKey(ESection::eKV755Tilt))
     settings.m_dBOGThreshold = ReadDouble(ESection::eKV755Tilt, regid::KV755Tilt::BOGThresholdValue);
   return settings;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Kelvor/machine/MachineMessages.h"
+#include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/position/AttitudeEstimatorLoader.h"
 #include "Kelvor/position/DesignPlanes.h"
 #include "Kelvor/position/DimensionConverter.h"
@@ -16,6 +17,8 @@
 #include "SharedLib/position/PositionStatusFacts.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
+#include "settings/schema/CommonSections.h"
 
 namespace {
 
@@ -117,7 +120,10 @@ void CStandardMachinePositionCalculator::OnGNSSData(const CSensorData& record) {
       return;
     }
     case eGPSDataPositionDiagnostics: OnGPSDiagnostics(static_cast<const CGPSPositionDiagnosticsData&>(record)); return;
-    default: return;  // data-link diagnostics are kept by the diagnostics screens' bundle
+    case eGPSDataLinkDiagnostics:
+      OnGPSDataLinkDiagnostics(static_cast<const CGPSDataLinkDiagnosticsData&>(record));
+      return;
+    default: return;
   }
 }
 
@@ -127,6 +133,15 @@ void CStandardMachinePositionCalculator::OnTotalStationData(const CQYJSensorData
     return;
   }
   if (record.GetStatus() != eSensorDataValid) return;
+  OnTotalStationRecord(record);
+  OfferToTrigger(record);
+}
+
+void CStandardMachinePositionCalculator::OnTamsoData(const CQYJSensorData& record) {
+  if (record.GetStatus() == eSensorDataAveraged) {
+    m_benchTotalStation = record;
+    return;
+  }
   OnTotalStationRecord(record);
   OfferToTrigger(record);
 }
@@ -142,6 +157,7 @@ void CStandardMachinePositionCalculator::OnLaserData(int side, const CLiftSensor
   if (electric && m_masts[side].GetStatus() == eSensorDataNotAtBenchedPosition)
     m_lifts[side].SetStatus(eSensorDataNotBenched);
   OfferToTrigger(record);
+  if (m_links.liftToMast) m_links.liftToMast(side, m_lifts[side]);
 }
 
 void CStandardMachinePositionCalculator::OnMastData(int side, const CTypicalSensorData& record) {
@@ -150,6 +166,7 @@ void CStandardMachinePositionCalculator::OnMastData(int side, const CTypicalSens
     return;
   }
   m_masts[side] = record;
+  if (m_links.otherMast) m_links.otherMast(1 - side, record);
 }
 
 void CStandardMachinePositionCalculator::OnMachinePitchData(const CTypicalSensorData& record) {
@@ -317,8 +334,16 @@ void CStandardMachinePositionCalculator::RebuildSpeedFilters() {
 void CStandardMachinePositionCalculator::OnConfigurationChange(unsigned code, unsigned parameter) {
   CMachinePositionCalculator::OnConfigurationChange(code, parameter);
   if (m_pLaser) m_pLaser->OnConfigurationChange(code);
+  if (code == 12 && GetSectionKey(ESection::eCommonApplication))
+    m_settings.m_bUseBladeRollInAutos =
+        ReadBool(ESection::eCommonApplication, regid::CommonApplication::UseBladeRollInAutos);
   if (code == 44) m_pOrientation->ReloadLock();
   if (code == 48) m_nSensorMode = static_cast<int>(parameter);
+}
+
+void CStandardMachinePositionCalculator::ProcessMessage(
+    std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) {
+  if (payload && static_cast<unsigned>(payload->m_Event) == 1) ReadTerrainRecording(&m_settings);
 }
 
 void CStandardMachinePositionCalculator::OnDeviceConnection(int deviceId, int connectionState) {
@@ -336,11 +361,29 @@ void CStandardMachinePositionCalculator::OnSimpleUIEvent(unsigned code, unsigned
     case 22:
     case 23: OnTravelDirectionEvent(code); break;
     case 67: m_nControlsMode = kControllerTest; break;
+    case 'H':  // benching begins: the laser bench settings may have changed
+      if (m_pLaser) m_pLaser->ReadLaserSettings();
+      break;
     case 70: m_directionA = m_directionB = GetInvalidCoord(); break;
     case 74: (parameter == 0 ? m_directionA : m_directionB) = m_inputs.reference; break;
     default: break;
   }
-  if (m_nControlsMode != before && m_pLaser) m_pLaser->SetControlsMode(m_nControlsMode);
+  if (m_nControlsMode == before) return;
+  if (m_pLaser) m_pLaser->SetControlsMode(m_nControlsMode);
+  const bool wasBenching = before == eBenchAutos || before == eBenchNoAutos;
+  const bool benching = m_nControlsMode == eBenchAutos || m_nControlsMode == eBenchNoAutos;
+  if (wasBenching && !benching) {
+    if (m_collaborators.pSettings) m_collaborators.pSettings->Rebind();
+    OnGuidanceSourceChanged();
+  }
+}
+
+void CStandardMachinePositionCalculator::PublishMachinePosition(const std::shared_ptr<CMachinePosition>& position,
+                                                                const CMachinePositionStatus& status) {
+  if (m_links.compactionMeter && position && position->VelocityHorizontalSize != kNoValue &&
+      position->VelocityHorizontalSize != kNoSpeed && position->MachinePitch != kNoValue)
+    m_links.compactionMeter(position->VelocityHorizontalSize, position->MachinePitch);
+  CMachinePositionCalculator::PublishMachinePosition(position, status);
 }
 
 bool CStandardMachinePositionCalculator::IsDesignPlaneStale(DWORD now) const {
@@ -591,16 +634,20 @@ void CStandardMachinePositionCalculator::GatherPositions(DWORD now) {
     m_inputs.dwSecondTime = master.m_dwReceiverTime;
     m_inputs.reference = m_inputs.second = master.m_position;
   } else {
+    // No positioning sensor: the blade is placed about the site origin.
     m_inputs.dwPositionTime = m_inputs.dwSecondTime = now;
+    m_inputs.reference = m_inputs.second = GetZeroCoord();
   }
   m_inputs.bPositionTimeSet = true;
 }
 
 void CStandardMachinePositionCalculator::GatherBenchPositions(DWORD now) {
   if (m_pLaser && m_benchLaser.GetStatus() == eSensorDataAveraged && m_benchLaser.m_average.m_dwCount != 0) {
-    m_inputs.dLaserHeight = m_benchLaser.m_average.GetMean() + m_pLaser->GetOffsetCompensation();
+    // Without a transmitter position there is no compensation to add.
+    const double compensation = m_pLaser->GetOffsetCompensation();
+    m_inputs.dLaserHeight = m_benchLaser.m_average.GetMean() + (compensation == kNoValue ? 0.0 : compensation);
     WriteTraceIfEnabled(StandardTrace(eTraceInfo), "3D benching - Laser Tilt Compensation: %.4f",
-                        m_pLaser->GetOffsetCompensation());
+                        compensation == kNoValue ? 0.0 : compensation);
   }
   auto benchMean = [](const CTypicalSensorData& store) {
     return store.GetStatus() == eSensorDataAveraged ? store.m_average.GetMean() : kNoValue;
@@ -793,6 +840,8 @@ bool CStandardMachinePositionCalculator::PrepareAttitude(CMachinePositionStatus&
       status.SetSensorStatus(ePosSensorMachinePitch, 53);
     if (m_facts.IsTwoReceivers()) {
       F = {-b.y, b.x, 0};
+    } else if (!m_facts.IsOneReceiver() && !m_facts.IsTotalStation()) {
+      F = {1, 0, 0};  // no positioning sensor: the blade's own frame, facing east
     } else if (travelKnown) {
       // Without a track slope a one-sensor machine drives level along its travel direction; with
       // no travel direction at all it has no attitude (east is no direction of travel).
@@ -842,7 +891,8 @@ bool CStandardMachinePositionCalculator::PrepareAttitude(CMachinePositionStatus&
   m_solver.m_dRotation = rotationFlag || !m_facts.IsTwoReceivers() ? m_inputs.dRotation : 0.0;
 
   double bladePitch = m_inputs.dBladePitch;
-  if (m_settings.m_bUseFixedPitch) {
+  // A laser bench without a blade pitch sensor benches the blade level.
+  if (m_settings.m_bUseFixedPitch || (IsLaserBenchRequest() && !m_facts.m_bUsesBladePitchSensor)) {
     bladePitch = 0;
   } else if (m_settings.m_bUseBladeRollInAutos && m_inputs.dBladePitch != kNoValue && n != kNoValue) {
     bladePitch = m_inputs.dBladePitch + n;
@@ -909,6 +959,7 @@ void CStandardMachinePositionCalculator::FillRecord(CMachinePosition& position, 
 
   if (m_pLaser && high) {
     m_pLaser->UpdateGeometry(m_inputs.dLaserHeight, m_inputs.second, m_basis.m_x, m_basis.m_y, m_basis.m_z);
+    if (m_links.augmentationCorrection) m_links.augmentationCorrection(m_pLaser->GetCorrection());
     if (!bench) {
       position.LeftPosition.z = m_pLaser->ApplyCorrection(position.LeftPosition.z);
       position.RightPosition.z = m_pLaser->ApplyCorrection(position.RightPosition.z);
@@ -1084,4 +1135,20 @@ int CStandardMachinePositionCalculator::CalculateBench(int minimumCount, int min
   bins.FindNearestBinByMean(m_dChosenLaserHeight, &nearest, &distance);
   if (nearest < bins.GetBinCount() && bins.m_vecCount[nearest] >= n) return 47;
   return 20;
+}
+
+// ---- Diagnostics ----
+
+std::shared_ptr<CCANSensorDiagnostics> CStandardMachinePositionCalculator::GetCANSensorDiagnostics() {
+  auto diagnostics = std::make_shared<CCANSensorDiagnostics>();
+  if (m_facts.m_bHasRotationSensor) diagnostics->Add(m_rotation);
+  if (m_facts.m_bHasBladePitchSensor || !m_facts.m_bBladePitchDeviceMissing) diagnostics->Add(m_bladePitchCopy);
+  if (m_facts.m_bHasCrossSlopeSensor || !m_facts.m_bCrossSlopeDeviceMissing) diagnostics->Add(m_crossSlopeCopy);
+  if (m_facts.m_bUsesPitchSensor) diagnostics->Add(m_machinePitch);
+  if (m_facts.m_bLeftElectricMast) diagnostics->Add(m_masts[0]);
+  if (m_facts.m_bRightElectricMast) diagnostics->Add(m_masts[1]);
+  if (m_facts.m_bLeftMastFitted || m_facts.m_bHasQJ655Mast) diagnostics->Add(m_rawLasers[0]);
+  if (m_facts.m_bRightMastFitted || m_facts.m_bRightMastQJ655) diagnostics->Add(m_rawLasers[1]);
+  if (m_pLaser) diagnostics->Add(m_pLaser->GetOutput());
+  return diagnostics;
 }

@@ -49,6 +49,7 @@ struct CStandardMachineFacts {
   bool m_bBodyMounted = false;              // CurrentMastMountingLocation 4 with a 3D sensor
   bool m_bValveModule8 = false;             // rotation samples every 40 ms instead of 100 ms
   bool m_bBladePitchDeviceMissing = false;  // device 31 required and absent (IsDeviceOk false)
+  bool m_bCrossSlopeDeviceMissing = false;  // device 30 likewise
   // The machine bytes read under the machine object's lock: the rotation flag (the rotation
   // reading is used with two receivers; the outline draws the blade square) and the flag that
   // suppresses method 11's single-side height.
@@ -96,6 +97,9 @@ struct CStandardCalculatorSettings {
 
 CStandardMachineFacts ReadStandardMachineFacts();
 CStandardCalculatorSettings ReadStandardCalculatorSettings(const CStandardMachineFacts& facts);
+// Coverage TerrainRecordingOnStatus and TerrainRecordingMode, read again on device configuration
+// change 1.
+void ReadTerrainRecording(CStandardCalculatorSettings* settings);
 
 class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
  public:
@@ -136,6 +140,8 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   // The sensor callbacks the device set binds.
   void OnGNSSData(const CSensorData& record);
   void OnTotalStationData(const CQYJSensorData& record);
+  // The total-station instrument handler's records: kept whatever their status.
+  void OnTamsoData(const CQYJSensorData& record);
   void OnLeftLaserData(const CLiftSensorData& record) { OnLaserData(0, record); }
   void OnRightLaserData(const CLiftSensorData& record) { OnLaserData(1, record); }
   void OnLeftMastData(const CTypicalSensorData& record) { OnMastData(0, record); }
@@ -147,6 +153,20 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   // The laser catcher or laser receiver of the laser augmentation.
   void OnLaserCatcherData(const CLiftSensorData& record);
 
+  // What the calculator hands on to device handlers, bound by the device set (side 0 is left):
+  // the two electric masts calibrate as a pair, so each side's record goes on to the other side's
+  // handler (SetOtherMastData); a side's laser lift record goes to its electric mast (SetLiftData);
+  // the laser augmentation's correction goes to the master receiver (SetAugmentationCorrection);
+  // the published speed and machine pitch go to the OB587 compaction meter, only when both are
+  // present (the meter would take an absent value for a reading).
+  struct CHandlerLinks {
+    std::function<void(int toSide, const CSensorData& record)> otherMast;
+    std::function<void(int side, const CLiftSensorData& record)> liftToMast;
+    std::function<void(double correction)> augmentationCorrection;
+    std::function<void(double speed, double machinePitch)> compactionMeter;
+  };
+  void SetHandlerLinks(CHandlerLinks links) { m_links = std::move(links); }
+
   virtual void OnMachineGear(int gear);
   virtual void OnTravelDirectionEvent(unsigned uiEvent);
   void SetFirstReceiverInterval(int units);
@@ -155,6 +175,9 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   void OnConfigurationChange(unsigned code, unsigned parameter = 0) override;
   void OnSimpleUIEvent(unsigned code, unsigned parameter) override;
   void OnDeviceConnection(int deviceId, int connectionState) override;
+  using CMachinePositionCalculator::ProcessMessage;
+  void ProcessMessage(
+      std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) override;
   // The laser augmentation calculator, when the machine has laser augmentation (made by the
   // constructor from the settings; a test may put its own in).
   CLaserAugmentationCalculator* GetLaserAugmentation() const { return m_pLaser.get(); }
@@ -182,6 +205,8 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   std::shared_ptr<CMachinePosition> CalculatePosition(DWORD now, CMachinePositionStatus& status,
                                                       bool benchFlag) override;
   std::shared_ptr<CDesignPlaneParameters> CalculateDesignPlane(const CMachinePosition& position) override;
+  void PublishMachinePosition(const std::shared_ptr<CMachinePosition>& position,
+                              const CMachinePositionStatus& status) override;
   bool IsDesignPlaneStale(DWORD now) const override;
   bool UsesNavigationCalculator() const override { return m_nControlsMode != kControllerTest; }
   int StartBench(const CRequest& request) override;
@@ -189,6 +214,7 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   int CalculateBench(int minimumCount, int minimumPositions, std::vector<CBenchCluster>* clusters) override;
   CLaserAugmentationCalculator* GetLaserAugmentationCalculator() const override { return m_pLaser.get(); }
   bool HasLaserAugmentation() const override { return m_facts.m_bLaserAugmentation; }
+  std::shared_ptr<CCANSensorDiagnostics> GetCANSensorDiagnostics() override;
 
   static constexpr int kControllerTest = 2;
 
@@ -293,4 +319,5 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   int m_nTravelDirectionState = 2;
   int m_nGear = 7;
   int m_nSensorMode = 0;
+  CHandlerLinks m_links;
 };

@@ -4,11 +4,17 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Kelvor/position/LaserAugmentationCalculator.h"
+#include "Kelvor/position/testing/ReferenceTable.h"
 #include "Kelvor/position/testing/StandardCalculatorTestBench.h"
+#include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
 
 namespace {
 
@@ -96,6 +102,43 @@ TEST_F(StandardCalculatorTest, ATrackSlopePitchesTheMachineUnlessThePitchIsFixed
   }
 }
 
+TEST_F(StandardCalculatorTest, TheEstimatorsAreFedAccurateFixesOnly) {
+  struct CCase {
+    int nQuality;
+    DWORD dwBaseState;
+    WORD wVertical;  // mm; the horizontal figure is 10 mm
+    int nMode;       // accuracy mode: 1 medium (0.05 m), 2 coarse (0.1 m)
+    bool bSBAS;
+    bool bFed, bAccurate;
+  } const cases[] = {
+      {6, 0, 15, 1, false, true, true},   {6, 0, 60, 1, false, true, false}, {3, 0, 15, 1, false, false, false},
+      {7, 0, 15, 1, false, false, false}, {7, 0, 15, 2, true, true, true},   {8, 1, 90, 1, false, true, true},
+      {8, 2, 90, 1, false, true, false},  {8, 3, 15, 1, false, true, false},
+  };
+  for (const CCase& c : cases) {
+    CMachinePositionCalculator::CCollaborators collaborators;
+    collaborators.pSettings = m_settings;
+    collaborators.gnss.nAccuracyMode = c.nMode;
+    collaborators.gnss.bCoarseAllowsSBAS = c.bSBAS;
+    CTestStandardCalculator calculator(std::move(collaborators), m_machine, m_options,
+                                       CTestStandardCalculator::DozerInputs(2));
+    C3DCoord antenna{100, 0, 50};
+    for (int i = 0; i < 20; ++i) {
+      m_clock.Advance(100);
+      antenna.y += 0.15;
+      CGPSPositionData record = Fix(antenna, c.nQuality);
+      record.m_wErrorEstimate2 = c.wVertical;
+      record.m_dwBaseStationState = c.dwBaseState;
+      calculator.OnGNSSData(record);
+      CMachinePositionStatus status;
+      calculator.RunCycle(status);
+    }
+    const std::string what = std::to_string(c.nQuality) + "/" + std::to_string(c.dwBaseState);
+    EXPECT_EQ(calculator.GetOrientationEstimator().GetBuffer().size() > 1, c.bFed) << what;
+    EXPECT_EQ(calculator.GetPitchEstimator().GetBuffer().size() > 1, c.bAccurate) << what;
+  }
+}
+
 TEST_F(StandardCalculatorTest, WithoutATravelDirectionOneReceiverHasNoPosition) {
   // Standing still the estimator has no direction; the cycle makes no record rather than
   // pointing the machine east.
@@ -110,6 +153,20 @@ TEST_F(StandardCalculatorTest, WithoutATravelDirectionOneReceiverHasNoPosition) 
   CMachinePositionStatus status;
   EXPECT_EQ(calculator->RunCycle(status), nullptr);
   EXPECT_EQ(status.GetSensorStatus(ePosSensorMachineOrientation), 14);  // Not Enough Movement
+}
+
+TEST_F(StandardCalculatorTest, WithoutAPositioningSensorTheBladeSitsAtTheOrigin) {
+  m_machine.m_nMastSensorType = 0;
+  m_machine.m_bHasCrossSlopeSensor = true;
+  m_settings->Set({7, 1, 0, false, 0});
+  auto calculator = Make();
+  calculator->OnCrossSlopeData(Angle(30, 0.02));
+  CMachinePositionStatus status;
+  std::shared_ptr<CMachinePosition> p = calculator->RunCycle(status);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NEAR(p->RightPosition.z - p->LeftPosition.z, 3.0 * std::sin(0.02), 1e-12);
+  EXPECT_NEAR(p->BladeRoll, -0.02, 1e-12);
+  EXPECT_EQ(calculator->GetCycleInputs().fHorizontalSpeed, kNoSpeed);
 }
 
 TEST_F(StandardCalculatorTest, MissingTipsLeaveTheBladeHeadingAbsent) {
@@ -159,6 +216,24 @@ TEST_F(StandardCalculatorTest, PlaceholderFixWithALaserMethodTakesTheLeftLiftHei
   calculator->RunCycle(status);
   ExpectNear(calculator->GetCycleInputs().reference, {0, 0, 1.25});
   EXPECT_TRUE(calculator->GetCycleInputs().bPlaceholderPosition);
+}
+
+TEST_F(StandardCalculatorTest, TheCompactionMeterGetsOnlyPresentSpeedsAndPitches) {
+  auto calculator = Make();
+  std::vector<std::pair<double, double>> sent;
+  CStandardMachinePositionCalculator::CHandlerLinks links;
+  links.compactionMeter = [&sent](double speed, double pitch) { sent.emplace_back(speed, pitch); };
+  calculator->SetHandlerLinks(links);
+  calculator->OnMachineGear(1);
+  Drive(*calculator, 40);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_NEAR(sent.back().first, 1.5, 1e-3);
+  EXPECT_NEAR(sent.back().second, 0, 1e-9);
+  // A placeholder fix has no speed: nothing goes to the meter.
+  const size_t before = sent.size();
+  m_clock.Advance(100);
+  calculator->OnGNSSData(Fix(m_antenna, 2));
+  EXPECT_EQ(sent.size(), before);
 }
 
 TEST_F(StandardCalculatorTest, ASecondWithoutAFixResetsTheSpeeds) {
@@ -296,6 +371,25 @@ TEST_F(StandardCalculatorTest, TwoReceiversTakeTheHeadingFromTheBaseline) {
   EXPECT_EQ(calculator->RunCycle(missing), nullptr);
 }
 
+TEST_F(StandardCalculatorTest, TwoReceiverTipsMatchTheScipyFrames) {
+  // testdata/position/blade_tips.csv is made with scipy by tools/make_position_references.py.
+  const std::vector<CReferenceRow> rows = ReadReferenceTable("position/blade_tips.csv");
+  ASSERT_EQ(rows.size(), 9u);
+  m_machine.m_nMastSensorType = 1;
+  for (const CReferenceRow& row : rows) {
+    const std::vector<double>& v = row.vecValues;
+    auto calculator = Make();
+    m_clock.Advance(100);
+    calculator->OnGNSSData(Fix({v[0], v[1], v[2]}, 6, 1));
+    calculator->OnGNSSData(Fix({v[3], v[4], v[5]}, 6, 2));
+    CMachinePositionStatus status;
+    std::shared_ptr<CMachinePosition> p = calculator->RunCycle(status);
+    ASSERT_NE(p, nullptr);
+    ExpectNear(p->LeftPosition, {v[6], v[7], v[8]});
+    ExpectNear(p->RightPosition, {v[9], v[10], v[11]});
+  }
+}
+
 TEST_F(StandardCalculatorTest, ATrackingTotalStationGivesTheTargetPosition) {
   m_machine.m_nMastSensorType = 3;
   auto calculator = Make();
@@ -379,6 +473,10 @@ TEST_F(StandardCalculatorTest, LaserAugmentationLiftsTheTipsOntoTheLaserPlane) {
   collaborators.readSettings = [settings] { return settings; };
   collaborators.bReceiverConnected = true;
   calculator->SetLaserAugmentation(std::make_unique<CLaserAugmentationCalculator>(collaborators));
+  double handedOn = kNoValue;
+  CStandardMachinePositionCalculator::CHandlerLinks links;
+  links.augmentationCorrection = [&handedOn](double correction) { handedOn = correction; };
+  calculator->SetHandlerLinks(links);
   calculator->OnMachineGear(1);
   for (int i = 0; i < 40; ++i) {
     calculator->OnLaserCatcherData(CLiftSensorData(48, 0.15, 1.2, eSensorDataValid, GetCurrentTickCount()));
@@ -387,9 +485,112 @@ TEST_F(StandardCalculatorTest, LaserAugmentationLiftsTheTipsOntoTheLaserPlane) {
   const CLaserAugmentationCalculator& laser = *calculator->GetLaserAugmentation();
   EXPECT_EQ(laser.GetState(), CLaserAugmentationCalculator::eCorrecting);
   EXPECT_NEAR(laser.GetCorrection(), 0.05, 1e-9);
+  EXPECT_NEAR(handedOn, 0.05, 1e-9);  // to the master receiver
   const CMachinePosition& p = *calculator->m_vecRecords.back();
   EXPECT_NEAR(p.LeftPosition.z, 48.05, 1e-6);
   EXPECT_NEAR(p.RightPosition.z, 48.05, 1e-6);
+}
+
+TEST_F(StandardCalculatorTest, TerrainRecordingHintsWhileDrivingForwards) {
+  struct CCase {
+    bool bOn;
+    int nMode;
+    unsigned uDirectionEvent;
+    int nHint;
+  } const cases[] = {{true, 3, 17, 4}, {true, 5, 17, 4}, {true, 4, 17, 0}, {false, 3, 17, 0}, {true, 3, 18, 0}};
+  for (const CCase& c : cases) {
+    m_options.m_bTerrainRecordingOn = c.bOn;
+    m_options.m_nTerrainRecordingMode = c.nMode;
+    auto calculator = Make();
+    calculator->OnMachineGear(1);
+    calculator->OnSimpleUIEvent(c.uDirectionEvent, 0);
+    Drive(*calculator, 30);
+    ASSERT_FALSE(calculator->m_vecRecords.empty());
+    EXPECT_EQ(calculator->m_vecRecords.back()->m_nControlsHint, c.nHint) << c.nMode << " " << c.uDirectionEvent;
+  }
+}
+
+TEST_F(StandardCalculatorTest, UnderAutomaticsTheDesignSlopeRollsTheBlade) {
+  // Rolling the blade in automatics: the design slope along the travel, less the machine pitch,
+  // split by the blade rotation between the cross slope and the blade pitch.
+  m_options.m_bControlsRollSource = true;
+  m_machine.m_bUsesMainFallSensor = true;
+  m_machine.m_bHasCrossSlopeSensor = true;
+  m_machine.m_bHasBladePitchSensor = true;
+  m_machine.m_bHasRotationSensor = true;
+  Facts().m_auControlsFlags[3] = 1;
+  auto calculator = Make();
+  calculator->OnMachineGear(1);
+  calculator->OnMachinePitchData(Angle(33, 0.0));
+  calculator->OnCrossSlopeData(Angle(30, 0.02));
+  calculator->OnBladePitchData(Angle(31, 0.03));
+  calculator->OnRotationData(Angle(47, 0.1));
+  Drive(*calculator, 40);
+  auto plane = std::make_shared<CDesignPlaneParameters>(GetCurrentTickCount());
+  plane->m_nResult = 1;
+  plane->m_normal = {0, -0.05, 1};  // rising 5 % to the north
+  calculator->OnDesignPlane(plane);
+  CMachinePositionStatus status;
+  ASSERT_NE(calculator->RunCycle(status), nullptr);
+  const double e = std::atan(0.05);
+  EXPECT_NEAR(std::asin(calculator->GetBasis().m_x.z), 0.02 + e * std::sin(-0.1), 1e-9);
+  EXPECT_NEAR(calculator->GetBasis().m_dBladePitch, 0.03 + e * std::cos(-0.1), 1e-9);
+
+  // A stale plane rolls nothing, and in automatics leaves the blade pitch to the solve, off design.
+  m_clock.Advance(1000);
+  CMachinePositionStatus stale;
+  ASSERT_NE(calculator->RunCycle(stale), nullptr);
+  EXPECT_NEAR(std::asin(calculator->GetBasis().m_x.z), 0.02, 1e-9);
+  EXPECT_EQ(stale.GetSensorStatus(ePosSensorBladePitch), 52);
+}
+
+TEST_F(StandardCalculatorTest, TheTwoDimensionalDesignPlaneFollowsTheMethod) {
+  struct CCase {
+    int nMethod;
+    unsigned uModeEvent;  // 'A' normal, 'H' benching with autos, 'C' controller test
+    int nResult;          // -1: no plane
+  } const cases[] = {{9, 'A', 2}, {10, 'A', 2}, {11, 'A', 2}, {7, 'A', 2}, {0, 'A', -1}, {0, 'H', 2}, {9, 'C', -1}};
+  for (const CCase& c : cases) {
+    m_settings->Set({c.nMethod, 3, 3, false, 0});
+    auto calculator = Make();
+    calculator->OnSimpleUIEvent(c.uModeEvent, 0);
+    CMachinePosition position(GetCurrentTickCount());
+    position.LeftPosition = {0, 0, 10};
+    position.RightPosition = {3, 0, 10};
+    position.CentrePosition = {1.5, 0, 10};
+    position.MachOrientation = 0;
+    std::shared_ptr<CDesignPlaneParameters> plane = calculator->CalculateDesignPlane(position);
+    if (c.nResult < 0) {
+      EXPECT_EQ(plane, nullptr) << c.nMethod << " " << c.uModeEvent;
+    } else {
+      ASSERT_NE(plane, nullptr) << c.nMethod << " " << c.uModeEvent;
+      EXPECT_EQ(plane->m_nResult, c.nResult) << c.nMethod;
+    }
+  }
+}
+
+TEST_F(StandardCalculatorTest, TheDiagnosticsSnapshotHoldsTheSensorsTheMachineUses) {
+  m_machine.m_bHasRotationSensor = true;
+  m_machine.m_bLeftElectricMast = true;
+  m_machine.m_bBladePitchDeviceMissing = true;
+  m_machine.m_bCrossSlopeDeviceMissing = true;
+  auto calculator = Make();
+  calculator->OnRotationData(Angle(47, 0.2));
+  calculator->OnLeftMastData(Angle(49, 0.4));
+  std::vector<std::pair<int, int>> linked;  // (to side, kind)
+  CStandardMachinePositionCalculator::CHandlerLinks links;
+  links.otherMast = [&linked](int side, const CSensorData& record) { linked.emplace_back(side, record.GetKind()); };
+  calculator->SetHandlerLinks(links);
+  calculator->OnRightMastData(Angle(50, 0.5));
+  EXPECT_EQ(linked, (std::vector<std::pair<int, int>>{{0, 50}}));  // the right mast's record to the left
+  calculator->OnCrossSlopeData(Angle(30, 0.01));
+  std::shared_ptr<CCANSensorDiagnostics> diagnostics = calculator->GetCANSensorDiagnostics();
+  ASSERT_NE(diagnostics, nullptr);
+  ASSERT_NE(diagnostics->Get(47), nullptr);
+  EXPECT_DOUBLE_EQ(static_cast<const CTypicalSensorData&>(*diagnostics->Get(47)).m_dValue, 0.2);
+  ASSERT_NE(diagnostics->Get(49), nullptr);
+  EXPECT_EQ(diagnostics->Get(50), nullptr);  // no right electric mast
+  EXPECT_EQ(diagnostics->Get(30), nullptr);  // no cross slope sensor, and its device is missing
 }
 
 class DipReductionTest : public StandardCalculatorTest {

@@ -2,11 +2,13 @@
 // Sample filters with one interface: clear, reset to a value, add a sample, read the output.
 // CStatisticalFilter keeps the newest N samples and outputs the sample at a fixed fraction of the
 // sorted window (a percentile); CMedianFilter is the fraction 0.5. For flags (false before true)
-// the median is true when at least half the window is true. Windows are short (at most 100).
+// the median is true when at least half the window is true. Windows are short (at most 100) and
+// keep their storage: adding a sample never allocates.
 
 #include <algorithm>
-#include <deque>
 #include <vector>
+
+#include <boost/circular_buffer.hpp>
 
 template <class T>
 class CFilterBase {
@@ -21,7 +23,8 @@ class CFilterBase {
 template <class T>
 class CStatisticalFilter : public CFilterBase<T> {
  public:
-  CStatisticalFilter(unsigned length, float fraction) : m_nLength(length), m_fFraction(fraction) {}
+  CStatisticalFilter(unsigned length, float fraction)
+      : m_window(static_cast<size_t>(length) + 1), m_nLength(length), m_fFraction(fraction) {}
 
   void Clear() override { m_window.clear(); }
   void Reset(T value) override {
@@ -46,10 +49,11 @@ class CStatisticalFilter : public CFilterBase<T> {
   void SetLength(unsigned length) {
     m_nLength = length;
     while (m_window.size() > m_nLength) m_window.pop_back();
+    m_window.set_capacity(static_cast<size_t>(length) + 1);
   }
 
  private:
-  std::deque<T> m_window;  // newest first
+  boost::circular_buffer<T> m_window;  // newest first; room for one more than the length
   unsigned m_nLength;
   float m_fFraction;
 };

@@ -1,11 +1,9 @@
 #include "Kelvor/training/CANGeneratorWorker.h"
 
 #include "Kelvor/training/TrainingCANFrames.h"
-#include "SharedLib/time/ProgramTickWait.h"
+#include "Kelvor/training/TrainingSettings.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
-#include "host/kernel/Event.h"
-#include "host/kernel/Handle.h"
 #include "host/kernel/Wait.h"
 
 namespace training {
@@ -17,36 +15,39 @@ TraceHandle Trace(LONG level) { return TraceHandle{GetDefaultTraceCategory(), le
 
 CCANGeneratorWorker::CCANGeneratorWorker(const CTrainingSteps& steps, const CTrainingGeometrySettings& geometry,
                                          bool twoReceivers, FrameSender sender)
-    : CWorkerThread(nullptr),
+    : CSubscribingObject(nullptr),
       m_generator(steps, geometry),
       m_sender(std::move(sender)),
       m_bTwoReceivers(twoReceivers),
-      m_hWakeEvent(CreateEvent(nullptr, FALSE, FALSE, nullptr)) {}
+      m_bTwoReceiversSeen(twoReceivers) {}
 
 CCANGeneratorWorker::~CCANGeneratorWorker() {
   // A started thread is told to end and waited for; one never started is simply ended.
   if (WaitForSingleObject(GetReadyEvent(), 0) == WAIT_OBJECT_0) Die(1000);
   EndThreadBeforeDestruction();
-  CloseHandle(m_hWakeEvent);
+  if (m_pObservedPort) m_pObservedPort->SetTransmitObserver(nullptr);
 }
 
-DWORD CCANGeneratorWorker::ThreadFunction() {
-  const HANDLE handles[] = {GetStopEvent(), m_hWakeEvent};
+void CCANGeneratorWorker::ObservePort(std::shared_ptr<CTrainingModeCANPort> port) {
+  if (m_pObservedPort) m_pObservedPort->SetTransmitObserver(nullptr);
+  m_pObservedPort = std::move(port);
+  if (m_pObservedPort) m_pObservedPort->SetTransmitObserver([this](const CCANFrame& frame) { OnBusFrame(frame); });
+}
+
+void CCANGeneratorWorker::ThreadBody() {
   RunDueStep(GetCurrentTickCount());
   while (!IsStopRequested()) {
-    DWORD next;
-    {
-      std::lock_guard<std::mutex> guard(m_lock);
-      next = m_dwNextStep;
-    }
-    const DWORD now = GetCurrentTickCount();
-    const DWORD wait = static_cast<int32_t>(next - now) > 0 ? next - now : 0;
-    const DWORD result = WaitForObjectsOnProgramTickSince(2, handles, now, wait);
-    if (result == WAIT_OBJECT_0 || IsStopRequested()) break;
-    if (result == WAIT_OBJECT_0 + 1) continue;  // woken: look at the schedule again
+    // Messages are taken while the step is awaited; the wait runs on the program tick.
+    WaitAndProcessMessages(TimeToNextStep(GetCurrentTickCount()));
+    if (IsStopRequested()) break;
     RunDueStep(GetCurrentTickCount());
   }
-  return 0;
+}
+
+DWORD CCANGeneratorWorker::TimeToNextStep(DWORD now) const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  const int32_t remaining = static_cast<int32_t>(m_dwNextStep - now);
+  return remaining > 0 ? static_cast<DWORD>(remaining) : 0;
 }
 
 bool CCANGeneratorWorker::RunDueStep(DWORD now) {
@@ -54,6 +55,7 @@ bool CCANGeneratorWorker::RunDueStep(DWORD now) {
   if (!m_bScheduled) {
     m_bScheduled = true;
     m_dwNextStep = now + kStepMs;
+    SendToEachReceiver(MakeTrainingReceiverClaim, now);
     return false;
   }
   if (static_cast<int32_t>(now - m_dwNextStep) < 0) return false;
@@ -62,6 +64,9 @@ bool CCANGeneratorWorker::RunDueStep(DWORD now) {
     WriteTraceIfEnabled(Trace(eTraceWarning), "CANGeneratorWorker: %u missed training steps skipped",
                         static_cast<unsigned>(missed));
   m_dwNextStep += (missed + 1) * kStepMs;
+  // A receiver asked for its claim or its versions answers even while the positions are held back.
+  if (m_bClaimsDue.exchange(false)) SendToEachReceiver(MakeTrainingReceiverClaim, now);
+  if (m_bVersionsDue.exchange(false)) SendToEachReceiver(MakeTrainingReceiverDeviceInfo, now);
   if (m_bPaused) return false;
   if (!m_generator.Step(kStepMs)) return false;
   m_bTime = static_cast<uint8_t>(m_bTime + kTimeStep);
@@ -70,11 +75,38 @@ bool CCANGeneratorWorker::RunDueStep(DWORD now) {
   return true;
 }
 
+void CCANGeneratorWorker::SendToEachReceiver(CCANFrame (*make)(uint8_t source, uint32_t tick), DWORD now) {
+  if (!m_sender) return;
+  m_sender(make(kFirstReceiverAddress, now));
+  if (m_bTwoReceivers) m_sender(make(kSecondReceiverAddress, now));
+}
+
+void CCANGeneratorWorker::OnBusFrame(const CCANFrame& frame) {
+  if (IsTrainingReceiverClaimRequest(frame, kFirstReceiverAddress) ||
+      (m_bTwoReceiversSeen && IsTrainingReceiverClaimRequest(frame, kSecondReceiverAddress)))
+    m_bClaimsDue = true;
+  if (IsTrainingReceiverVersionsRequest(frame)) m_bVersionsDue = true;
+}
+
 void CCANGeneratorWorker::SendReceiver(uint8_t source, const C3DCoord& point, DWORD now) {
   m_bSequence = static_cast<uint8_t>((m_bSequence + 1) % 8);
   // A refused frame is dropped (the queue logs it); the stream goes on with the next one.
   for (const CCANFrame& frame : MakeTrainingReceiverFrames(source, point, m_bSequence, m_bTime, now))
     if (m_sender) m_sender(frame);
+}
+
+void CCANGeneratorWorker::ProcessMessage(
+    std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> change) {
+  const unsigned code = static_cast<unsigned>(change->m_Event);
+  // Only the changes that rebuild the geometry need the settings read again.
+  const bool rebuild = code == 1 || code == 10 || code == 11;
+  if (rebuild) SetTwoReceivers(ReadTrainingTwoReceivers());  // the mast sensors may have changed too
+  if (rebuild || code == 6)
+    OnConfigurationChange(code, rebuild ? ReadTrainingGeometrySettings() : CTrainingGeometrySettings{});
+}
+
+void CCANGeneratorWorker::ProcessMessage(std::shared_ptr<const CTrainingModeJumpPosition> jump) {
+  OnJumpPosition(jump->m_nIndex, jump->m_position);
 }
 
 void CCANGeneratorWorker::OnTrainingKey(int key) {
@@ -105,6 +137,7 @@ void CCANGeneratorWorker::OnNameMessage(bool flag, const std::string& text) {
 void CCANGeneratorWorker::SetTwoReceivers(bool twoReceivers) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_bTwoReceivers = twoReceivers;
+  m_bTwoReceiversSeen = twoReceivers;
 }
 
 bool CCANGeneratorWorker::IsPaused() const {

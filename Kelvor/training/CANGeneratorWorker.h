@@ -5,21 +5,37 @@
 // receivers the second (81) with point 2. After a stall it skips the steps it missed, with one
 // log line, instead of sending a burst of old positions.
 //
-// The messages it acts on (training keys, jumps, configuration changes, the name message) may
-// come from any thread: they and the steps take the worker's lock, so the generator is stepped
-// by one thread at a time. The frame sender is called under that lock.
+// The simulated receivers claim their addresses as real ones do: once when the worker starts, and
+// again at the next step after a request for address claim to them (or to everyone) went out on
+// the bus, which the worker sees through OnBusFrame; a broadcast versions request has them send
+// their device info at the next step. The GNSS receiver handlers follow a receiver only once it
+// has claimed, and count it as answering once it has told its versions.
+//
+// On its thread the worker takes the jump positions of the design side and the configuration
+// changes from the bus: 1, 10 and 11 rebuild the geometry from the settings (and take again
+// whether the machine has two receivers), 6 resumes a paused worker. The other operations (training keys, the name
+// message) are calls. Every operation and every step takes the worker's lock, so the generator is stepped by one thread
+// at a time; the frame sender is called under that lock and must not call back into the worker.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 
 #include "Kelvor/training/PositionGenerator.h"
-#include "SharedLib/threads/WorkerThread.h"
+#include "Kelvor/training/TrainingModeCANPort.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/position/TrainingModeJumpPosition.h"
+#include "SharedLib/threads/SubscribingObject.h"
+#include "SharedLib/threads/ThreadedModule.h"
 #include "devices/can/CANFrame.h"
 
 namespace training {
 
-class CCANGeneratorWorker final : public CWorkerThread {
+class CCANGeneratorWorker final
+    : public CSubscribingObject<
+          MaxRate<CSimpleMessage<EConfigurationChange, unsigned int>, MaxRate<CTrainingModeJumpPosition>>,
+          CThreadedModule> {
  public:
   static constexpr DWORD kStepMs = 100;
   static constexpr uint8_t kTimeStep = 10;
@@ -34,11 +50,23 @@ class CCANGeneratorWorker final : public CWorkerThread {
 
   std::string GetThreadName() const override { return "CANGeneratorWorker"; }
   DWORD GetThreadNumber() const override { return 92; }
-  DWORD ThreadFunction() override;
+  void ThreadBody() override;
 
-  // Runs the step that is due at `now` (program tick), if any; the first call only sets the
-  // schedule. The thread calls it; tests may call it without a thread. True when frames went out.
+  using CSubscribingObject::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> change) override;
+  void ProcessMessage(std::shared_ptr<const CTrainingModeJumpPosition> jump) override;
+
+  // Runs the step that is due at `now` (program tick), if any; the first call sets the schedule
+  // and sends the receivers' address claims. The thread calls it; tests may call it without a
+  // thread. True when position frames went out.
   bool RunDueStep(DWORD now);
+  // Every frame that goes out on the bus (the training-mode port's transmit observer): a request
+  // for the receivers' address claims has them claim again at the next step, a versions request
+  // has them send their device info. Any thread; takes no lock, so the port may call it while the
+  // worker is sending.
+  void OnBusFrame(const CCANFrame& frame);
+  // Watches what goes out on the port (its transmit observer) until the worker is destroyed.
+  void ObservePort(std::shared_ptr<CTrainingModeCANPort> port);
 
   void OnTrainingKey(int key);
   void OnJumpPosition(int index, const C3DCoord& point);
@@ -57,6 +85,10 @@ class CCANGeneratorWorker final : public CWorkerThread {
 
  private:
   void SendReceiver(uint8_t source, const C3DCoord& point, DWORD now);
+  // The claims, or the device info, of each simulated receiver.
+  void SendToEachReceiver(CCANFrame (*make)(uint8_t source, uint32_t tick), DWORD now);
+  // Milliseconds from `now` until the next step is due (0 when it is due).
+  DWORD TimeToNextStep(DWORD now) const;
 
   mutable std::mutex m_lock;
   CPositionGenerator m_generator;
@@ -67,7 +99,10 @@ class CCANGeneratorWorker final : public CWorkerThread {
   DWORD m_dwNextStep = 0;
   uint8_t m_bSequence = 0;  // 0..7
   uint8_t m_bTime = 0;
-  HANDLE m_hWakeEvent;
+  std::shared_ptr<CTrainingModeCANPort> m_pObservedPort;
+  std::atomic<bool> m_bClaimsDue{false};
+  std::atomic<bool> m_bVersionsDue{false};
+  std::atomic<bool> m_bTwoReceiversSeen{false};  // m_bTwoReceivers, for OnBusFrame
 };
 
 // The device-assembly step of training mode: makes the worker and starts its thread; logs

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
+#include "Kelvor/training/TrainingCANFrames.h"
 #include "Kelvor/training/TrainingModeCANPort.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
@@ -35,6 +37,12 @@ class CANGeneratorWorkerTest : public ::testing::Test {
     frames.resize(count);
     return frames;
   }
+  // The first call sets the schedule and the receivers claim their addresses; their claims are
+  // taken off the bus here.
+  std::vector<CCANFrame> Schedule(CCANGeneratorWorker& worker) {
+    worker.RunDueStep(clock.Now());
+    return Received();
+  }
   static std::vector<uint8_t> Sources(const std::vector<CCANFrame>& frames) {
     std::vector<uint8_t> sources;
     for (const CCANFrame& frame : frames) sources.push_back(static_cast<uint8_t>(frame.id & 0xFF));
@@ -47,7 +55,7 @@ class CANGeneratorWorkerTest : public ::testing::Test {
 
 TEST_F(CANGeneratorWorkerTest, OneReceiverSends80And82EveryHundredMilliseconds) {
   auto worker = Make(false);
-  EXPECT_FALSE(worker->RunDueStep(clock.Now()));  // sets the schedule
+  Schedule(*worker);
   clock.Advance(99);
   EXPECT_FALSE(worker->RunDueStep(clock.Now()));
   clock.Advance(1);
@@ -62,7 +70,7 @@ TEST_F(CANGeneratorWorkerTest, OneReceiverSends80And82EveryHundredMilliseconds) 
 TEST_F(CANGeneratorWorkerTest, TwoReceiversSend80828182WithTheSequencePerReceiverAndTheirOwnPoints) {
   auto worker = Make(true);
   worker->OnJumpPosition(0, {100, 200, 50});
-  worker->RunDueStep(clock.Now());
+  Schedule(*worker);
   for (int step = 1; step <= 4; ++step) {
     clock.Advance(100);
     ASSERT_TRUE(worker->RunDueStep(clock.Now()));
@@ -83,7 +91,7 @@ TEST_F(CANGeneratorWorkerTest, TwoReceiversSend80828182WithTheSequencePerReceive
 TEST_F(CANGeneratorWorkerTest, AStallSkipsTheMissedStepsWithOneLogLine) {
   CTraceCapture capture;
   auto worker = Make(false);
-  worker->RunDueStep(clock.Now());
+  Schedule(*worker);
   clock.Advance(1050);  // ten steps were due
   ASSERT_TRUE(worker->RunDueStep(clock.Now()));
   EXPECT_EQ(Received().size(), 4u);
@@ -98,7 +106,7 @@ TEST_F(CANGeneratorWorkerTest, AStallSkipsTheMissedStepsWithOneLogLine) {
 TEST_F(CANGeneratorWorkerTest, PausesOnTheNameMessageAndResumesOnChangeSix) {
   CTraceCapture capture;
   auto worker = Make(false);
-  worker->RunDueStep(clock.Now());
+  Schedule(*worker);
   worker->OnNameMessage(true, "D6");
   clock.Advance(100);
   EXPECT_FALSE(worker->RunDueStep(clock.Now()));
@@ -117,10 +125,59 @@ TEST_F(CANGeneratorWorkerTest, InvalidGeometrySendsNothing) {
     unsigned sent = 0;
     return port.Transmit(&f, 1, &sent);
   });
-  worker.RunDueStep(clock.Now());
+  Schedule(worker);
   clock.Advance(100);
   EXPECT_FALSE(worker.RunDueStep(clock.Now()));
   EXPECT_TRUE(Received().empty());
+}
+
+TEST_F(CANGeneratorWorkerTest, TheReceiversClaimAtStartAndWhenAskedEvenWhilePaused) {
+  auto worker = Make(true);
+  worker->ObservePort(std::shared_ptr<CTrainingModeCANPort>(&port, [](CTrainingModeCANPort*) {}));
+  const auto claims = Schedule(*worker);
+  ASSERT_EQ(claims.size(), 2u);
+  EXPECT_EQ(claims[0].id, 0x18EEFF50u);  // address claim, priority 6, to global, from 80
+  EXPECT_EQ(claims[1].id, 0x18EEFF51u);  // and from 81
+  const uint8_t first[8] = {
+      0x50, 0x00, 0x7E, 0x11,  // identity number 0x1E0050, manufacturer 139 in bits 21..31
+      0x00,                    // function instance 0, ECU instance 0
+      0xA0,                    // function 160
+      0x00,                    // vehicle system 0
+      0x30,                    // industry group 3, not arbitrary-address capable
+  };
+  EXPECT_EQ(0, memcmp(claims[0].data, first, 8));
+  EXPECT_EQ(claims[1].data[4], 1 << 3);  // function instance 1
+  EXPECT_EQ(J1939::ReadName(claims[1].data), GetTrainingReceiverName(81));
+
+  // Requests for address claim (PGN 0xEA00 asking for 0xEE00) going out on the bus, as the
+  // program's stacks send them: to 81 and to everyone are for the receivers, to 0x30 is not.
+  const auto request = [this](uint8_t destination) {
+    CCANFrame frame;
+    frame.id = 0x18EA00F6u | destination << 8;
+    frame.extended = 1;
+    frame.length = 3;
+    frame.data[0] = 0x00;
+    frame.data[1] = 0xEE;
+    frame.data[2] = 0x00;
+    unsigned sent = 0;
+    port.Transmit(&frame, 1, &sent);
+    Received();  // the request itself, looped back
+  };
+  request(0x30);
+  clock.Advance(100);
+  ASSERT_TRUE(worker->RunDueStep(clock.Now()));
+  EXPECT_EQ(Sources(Received()), (std::vector<uint8_t>{80, 80, 80, 82, 81, 81, 81, 82}));
+  request(81);
+  clock.Advance(100);
+  ASSERT_TRUE(worker->RunDueStep(clock.Now()));
+  EXPECT_EQ(Sources(Received()), (std::vector<uint8_t>{80, 81, 80, 80, 80, 82, 81, 81, 81, 82}));
+  worker->OnNameMessage(true, "D6");
+  request(0xFF);
+  clock.Advance(100);
+  EXPECT_FALSE(worker->RunDueStep(clock.Now()));
+  EXPECT_EQ(Sources(Received()), (std::vector<uint8_t>{80, 81}));
+  worker.reset();
+  request(0xFF);  // nobody watches the port any more
 }
 
 TEST_F(CANGeneratorWorkerTest, TheThreadStepsOnTheDrivenTick) {

@@ -12,7 +12,8 @@ namespace {
 TraceHandle Trace(LONG level) { return TraceHandle{GetDefaultTraceCategory(), level}; }
 
 constexpr double kDefaultBladeWidth = 1.5;
-constexpr double kBoltHoleAngleStep = 15.0 * 3.14159265358979323846 / 180.0;
+constexpr double kBoltHoleAngleStepDegrees = 15.0;
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
 bool Known(double value) { return std::isfinite(value) && std::fabs(value) < kNoValue; }
 bool Known(const C3DCoord& c) { return Known(c.x) && Known(c.y) && Known(c.z); }
@@ -35,11 +36,12 @@ C3DCoord RightAntenna(const CTrainingGeometrySettings& s, int hole) {
 C3DCoord Minus(const C3DCoord& a, const C3DCoord& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 // The first antenna's height above the ground: its mast top, the mast-top offset, and the cutting
-// edge below the bolts (its depth along the edge's angle, which turns by 15 degrees per bolt hole
-// away from the reference hole).
+// edge below the bolts (its depth along the edge's angle, in degrees as the dimension settings
+// keep it, which turns by 15 degrees per bolt hole away from the reference hole).
 double ReferenceHeight(const CTrainingGeometrySettings& s, int hole, int holesFromReference) {
+  const double degrees = s.m_dCuttingEdgeAngle + holesFromReference * kBoltHoleAngleStepDegrees;
   return s.m_adLeftMastTopHeight[hole] + s.m_dMastTopOffset +
-         s.m_dCuttingEdgeDepth * std::cos(s.m_dCuttingEdgeAngle + holesFromReference * kBoltHoleAngleStep);
+         s.m_dCuttingEdgeDepth * std::cos(degrees * kRadiansPerDegree);
 }
 
 void RotationAbout(int axis, double angle, double m[3][3]) {
@@ -112,7 +114,7 @@ CTrainingGeometry BuildTrainingGeometry(const CTrainingGeometrySettings& s) {
 }
 
 CPositionGenerator::CPositionGenerator(const CTrainingSteps& steps, const CTrainingGeometrySettings& geometry)
-    : m_steps(steps) {
+    : m_steps(steps), m_nModel(geometry.m_nModel) {
   m_aJumpPoints.fill(C3DCoord{kNoValue, kNoValue, kNoValue});
   BuildGeometry(geometry);
 }
@@ -127,6 +129,7 @@ void CPositionGenerator::OnConfigurationChange(unsigned code, const CTrainingGeo
   if (code == 1 || code == 10 || code == 11) {
     BuildGeometry(geometry);
   } else if (code == 6) {
+    m_nModel = geometry.m_nModel;
     WriteTraceIfEnabled(Trace(eTraceInfo), "PositionGenerator: Restarting machine positions");
     m_bNameFlag = false;
   }

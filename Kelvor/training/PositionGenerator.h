@@ -31,7 +31,7 @@ struct CTrainingSteps {
   double m_dRollMax = 1.3962634015954636;
 };
 
-// The machine dimension settings the geometry is built from (metres, radians; kNoValue absent).
+// The machine dimension settings the geometry is built from (metres; kNoValue absent).
 struct CTrainingGeometrySettings {
   static constexpr int kBoltHoles = 7;
   int m_nMachineType = 23;
@@ -47,12 +47,14 @@ struct CTrainingGeometrySettings {
   std::array<double, kBoltHoles> m_adRightAntennaIn{};
   double m_dBladeWidth = 0;  // 0: 1.5 m
   double m_dCuttingEdgeDepth = 0;
-  double m_dCuttingEdgeAngle = 0;
-  double m_dMastTopOffset = 0;  // the GNSS antenna's or the target's offset above the mast top
+  double m_dCuttingEdgeAngle = 0;  // degrees
+  double m_dMastTopOffset = 0;     // the GNSS antenna's or the target's offset above the mast top
   // Excavator (machine type 25): machine-frame vectors.
   C3DCoord m_vectorMS{0, 0, 0};
   C3DCoord m_vectorMP{0, 0, 0};
   double m_dBoomPivotHeight = 0;
+  // The setting Model (the design model in use), which the generator takes again on change 6.
+  int m_nModel = 0;
 };
 
 // What a geometry build gives: the second point's offset from the first (machine frame) and the
@@ -104,8 +106,8 @@ class CPositionGenerator {
 
   // Stores the point at its index (0..9) and jumps to stored point 0 raised by the reference height.
   void OnJumpPosition(int index, const C3DCoord& point);
-  // Configuration changes 1, 10 and 11 rebuild the geometry from the settings given; 6 restarts
-  // the machine positions.
+  // Configuration changes 1, 10 and 11 rebuild the geometry from the settings given; 6 takes
+  // their Model and restarts the machine positions.
   virtual void OnConfigurationChange(unsigned code, const CTrainingGeometrySettings& geometry);
   // The machine-name message: its flag set means a name is being entered.
   virtual void OnNameMessage(bool flag, const std::string& text);
@@ -137,6 +139,7 @@ class CPositionGenerator {
   const C3DCoord& GetJumpPoint(int index) const { return m_aJumpPoints[index]; }
   bool IsNameFlagSet() const { return m_bNameFlag; }
   const std::string& GetName() const { return m_strName; }
+  int GetModel() const { return m_nModel; }
 
  protected:
   // Rotation about a machine axis (0 pitch about x, 1 roll about y, 2 turn about z), applied to
@@ -160,6 +163,7 @@ class CPositionGenerator {
   std::array<C3DCoord, kJumpPoints> m_aJumpPoints;
   double m_dReferenceHeight = 0;
   double m_dPreviousReferenceHeight = kNoValue;
+  int m_nModel = 0;
   bool m_bNameFlag = false;
   std::string m_strName;
   bool m_bRefusalLogged = false;

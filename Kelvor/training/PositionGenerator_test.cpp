@@ -263,6 +263,12 @@ TEST_P(TrainingGeometry, IsBuiltPerMachineType) {
 const GeometryCase kGeometryCases[] = {
     // left (0.1, -0.3, 2.085), right (3.4, -0.4, 2.285); 2.085 + 0.2 cos(2 holes × 15°)
     {"GraderAtBoltHoleThree", Grader(3), {3.3, -0.1, 0.2}, 2.085 + 0.2 * std::cos(30 * M_PI / 180), true},
+    // The cutting-edge angle is in degrees, as the dimension settings keep it: 10° + 2 × 15°.
+    {"GraderCuttingEdgeAngleInDegrees",
+     With(Grader(3), [](auto& s) { s.m_dCuttingEdgeAngle = 10; }),
+     {3.3, -0.1, 0.2},
+     2.085 + 0.2 * std::cos(40 * M_PI / 180),
+     true},
     {"GraderWithAnInvalidBoltHoleGetsTheDefault", Grader(9), {1.5, 0, 0}, 0, true},
     {"ExcavatorKeepsTheLengthOfMS", Excavator(), {5, 0, 0}, 2.0, true},
     // left (0.2, -0.5, 2.5), right (1.5 - 0.2, -0.5, 2.5)

@@ -1,7 +1,5 @@
 #include "Kelvor/training/TrainingCANFrames.h"
 
-#include "devices/j1939/J1939Message.h"
-
 namespace training {
 namespace {
 
@@ -42,6 +40,42 @@ std::array<CCANFrame, 4> MakeTrainingReceiverFrames(uint8_t source, const C3DCoo
       MakeFrame(kReceiverPgn, source, {0xD2, 0x19, seq, Byte(y, 3), 0x0A, 0x0A, 0x00, time}, tick),
       MakeFrame(kStatusPgn, kStatusAddress, {0x00, 0x7D, seq, Byte(y, 3), 0x0A, 0x0A, 0x00, time}, tick),
   };
+}
+
+J1939_NAME GetTrainingReceiverName(uint8_t source) {
+  J1939::NameFields fields;
+  const bool second = source == kSecondReceiverAddress;
+  fields.identityNumber = second ? kSecondReceiverIdentity : kFirstReceiverIdentity;
+  fields.manufacturerCode = kReceiverManufacturerCode;
+  fields.functionInstance = second ? 1 : 0;
+  fields.function = kReceiverFunction;
+  fields.industryGroup = kReceiverIndustryGroup;
+  return J1939::MakeName(fields);
+}
+
+CCANFrame MakeTrainingReceiverClaim(uint8_t source, uint32_t tick) {
+  CCANFrame frame = MakeFrame(J1939::kPgnAddressClaimed, source, {}, tick);
+  J1939::WriteName(frame.data, GetTrainingReceiverName(source));
+  return frame;
+}
+
+bool IsTrainingReceiverClaimRequest(const CCANFrame& frame, uint8_t source) {
+  if (!frame.extended || frame.length < 3 || J1939::PgnOf(frame.id) != J1939::kPgnRequest) return false;
+  const uint8_t destination = J1939::DestinationOf(frame.id);
+  return (destination == kGlobalDestination || destination == source) &&
+         J1939::ReadPgn(frame.data) == J1939::kPgnAddressClaimed;
+}
+
+CCANFrame MakeTrainingReceiverDeviceInfo(uint8_t source, uint32_t tick) {
+  return MakeFrame(kVersionsPgn, source,
+                   {kDeviceInfo, kReceiverNoId, kReceiverApplication[0], kReceiverApplication[1], kReceiverLoader[0],
+                    kReceiverLoader[1], 0x00, 0x00},
+                   tick);
+}
+
+bool IsTrainingReceiverVersionsRequest(const CCANFrame& frame) {
+  return frame.extended && frame.length >= 1 && J1939::PgnOf(frame.id) == kVersionsPgn &&
+         frame.data[0] == kVersionsRequest;
 }
 
 }  // namespace training

@@ -12,6 +12,7 @@
 
 #include "SharedLib/numeric/Coord.h"
 #include "devices/can/CANFrame.h"
+#include "devices/j1939/J1939Message.h"
 
 namespace training {
 
@@ -26,6 +27,35 @@ inline constexpr uint8_t kGlobalDestination = 255;
 // Sequence (0..7, already advanced for this receiver) and time counter of one step.
 std::array<CCANFrame, 4> MakeTrainingReceiverFrames(uint8_t source, const C3DCoord& point, uint8_t sequence,
                                                     uint8_t time, uint32_t tick);
+
+// The simulated receivers' J1939 NAMEs, as the GNSS receiver handlers expect their receivers':
+// the maker's primary manufacturer code 139, industry group 3, function 160, function instance 0
+// for the first receiver and 1 for the second, each with an identity number of its own.
+inline constexpr uint32_t kReceiverManufacturerCode = 139;
+inline constexpr uint8_t kReceiverIndustryGroup = 3;
+inline constexpr uint8_t kReceiverFunction = 160;
+inline constexpr uint32_t kFirstReceiverIdentity = 0x1E0050;
+inline constexpr uint32_t kSecondReceiverIdentity = 0x1E0051;
+J1939_NAME GetTrainingReceiverName(uint8_t source);
+
+// The address claim (PGN 0xEE00, priority 6, to global) of the simulated receiver at `source`.
+CCANFrame MakeTrainingReceiverClaim(uint8_t source, uint32_t tick);
+// Whether the frame asks the receiver at `source` for its address claim: a request (PGN 0xEA00)
+// for PGN 0xEE00 to that address or to global.
+bool IsTrainingReceiverClaimRequest(const CCANFrame& frame, uint8_t source);
+
+// The simulated receivers' answer to the broadcast versions request of the maker's devices (PGN
+// 0xFFCA, byte 0 0x22): the device info (PGN 0xFFCA, priority 6, to global): 0x21, the id byte
+// 255 (no id of its own: the handler keeps the receiver type it starts with), application 1.50
+// and loader 0.04 (the least that type takes), no reference version.
+inline constexpr uint32_t kVersionsPgn = 0xFFCA;
+inline constexpr uint8_t kVersionsRequest = 0x22;
+inline constexpr uint8_t kDeviceInfo = 0x21;
+inline constexpr uint8_t kReceiverNoId = 255;
+inline constexpr uint8_t kReceiverApplication[2] = {1, 50};
+inline constexpr uint8_t kReceiverLoader[2] = {0, 4};
+CCANFrame MakeTrainingReceiverDeviceInfo(uint8_t source, uint32_t tick);
+bool IsTrainingReceiverVersionsRequest(const CCANFrame& frame);
 
 // The coordinate codes, for the encoder and its readers: x or y as sent (34 bits used), z in mm.
 int64_t EncodeTrainingPlanCoordinate(double metres);

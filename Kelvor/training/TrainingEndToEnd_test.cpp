@@ -14,8 +14,6 @@
 #include "devices/sensors/GPSPositionData.h"
 #include "devices/testing/GNSSReceiverTestBench.h"
 #include "devices/testing/J1939TestBench.h"
-#include "devices/testing/SimulatedJ1939Sensor.h"
-#include "devices/testing/TestFrames.h"
 
 namespace training {
 namespace {
@@ -35,12 +33,6 @@ class TrainingEndToEnd : public ::testing::Test {
         controlBox, 1, 1000, [this](const CSensorData& r) { Keep(r); }, true, true);
     slave = std::make_unique<CSlaveDessekGPSCANSensorHandler>(
         controlBox, 2, 1000, [this](const CSensorData& r) { Keep(r); }, true);
-    // The two receivers hold their addresses on the bus (function instances 0 and 1).
-    bench.Receive(testing_can::MakeAddressClaimFrame(kFirstReceiverAddress,
-                                                     testing_can::MakeJ1939Name(139, 3, 0, 0, 160, 0, 0, 5)));
-    bench.Receive(testing_can::MakeAddressClaimFrame(kSecondReceiverAddress,
-                                                     testing_can::MakeJ1939Name(139, 3, 0, 0, 160, 1, 0, 6)));
-    bench.Run(260);
   }
   void Keep(const CSensorData& record) {
     if (const auto* position = dynamic_cast<const CGPSPositionData*>(&record))
@@ -73,7 +65,10 @@ TEST_F(TrainingEndToEnd, TheHandlersPublishTheGeneratorsTwoPointsToTheMillimetre
   worker.OnJumpPosition(0, {480123.456, 6123456.789, 48.25});
   worker.OnTrainingKey(CPositionGenerator::eFaster);
   worker.OnTrainingKey(CPositionGenerator::eTurnLeft);
+  // The simulated receivers claim 80 and 81 as the worker starts; the handlers follow them.
   worker.RunDueStep(GetCurrentTickCount());
+  DrainPort();
+  bench.Run(260);
   for (int step = 0; step < 5; ++step) {
     bench.Run(100);
     ASSERT_TRUE(worker.RunDueStep(GetCurrentTickCount()));

@@ -56,8 +56,14 @@ bool CTrainingModeCANPort::Transmit(const CCANFrame* frames, unsigned count, uns
     m_queue.Add(frames[i]);
     SetEvent(m_hReceiveEvent);
     ++*sent;
+    if (m_observer) m_observer(frames[i]);
   }
   return true;
+}
+
+void CTrainingModeCANPort::SetTransmitObserver(TransmitObserver observer) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_observer = std::move(observer);
 }
 
 bool CTrainingModeCANPort::GetStatus(CCANPortStatus& status) {

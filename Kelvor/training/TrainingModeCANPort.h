@@ -5,8 +5,11 @@
 // frames; a full queue refuses the send. Receiving takes frames out of the queue.
 //
 // Transmit may run on any thread (the CAN generator worker sends from its own); Receive runs on
-// the I/O manager thread. One lock orders the queue and the receive event between them.
+// the I/O manager thread. One lock orders the queue, the receive event and the transmit
+// observer between them: the observer is called under it, so once SetTransmitObserver has
+// returned the old observer is called no more.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -31,10 +34,16 @@ class CTrainingModeCANPort final : public HW::CCAN_PortBase {
 
   bool IsOpen() const;
 
+  // Sees every frame the port takes for transmission (the simulated devices on this bus learn of
+  // the program's requests this way). Called under the port's lock: it must not use the port.
+  using TransmitObserver = std::function<void(const CCANFrame& frame)>;
+  void SetTransmitObserver(TransmitObserver observer);
+
  private:
   mutable std::mutex m_lock;
   CTrainingModeCANFrameQueue m_queue;
   HANDLE m_hReceiveEvent = nullptr;  // manual reset, set while frames wait; null while closed
+  TransmitObserver m_observer;
 };
 
 }  // namespace training

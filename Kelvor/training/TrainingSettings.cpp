@@ -1,5 +1,6 @@
 #include "Kelvor/training/TrainingSettings.h"
 
+#include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/SettingsAccess.h"
 
 namespace training {
@@ -25,6 +26,25 @@ void ReadLimits(CKelvorRegKey* key, const CRegEntryID& id, double* min, double* 
   if (!entry || !entry->HasLimits()) return;
   *min = entry->GetMin();
   *max = entry->GetMax();
+}
+
+bool Known(double v) { return v < kNoValue && v > -kNoValue; }
+
+// Where a component is absent the difference is absent too.
+C3DCoord Difference(const C3DCoord& a, const C3DCoord& b) {
+  const auto minus = [](double p, double q) { return Known(p) && Known(q) ? p - q : kNoValue; };
+  return {minus(a.x, b.x), minus(a.y, b.y), minus(a.z, b.z)};
+}
+
+// The height of the simulated point above the mast top: the GNSS antenna's on a machine with CAN
+// GNSS receivers, else the total-station target's (a prism of type 2 has its own offset).
+double ReadMastTopOffset() {
+  const std::shared_ptr<const CMachine> machine = GetMachine();
+  if (machine && machine->m_bIsTotalStationSystem)
+    return ReadDouble(ESection::eGPS, ReadByte(ESection::eQYJ, regid::QYJ::QYJType) == 2
+                                          ? regid::GPS::MastTopToLurdoOffset
+                                          : regid::GPS::MastTopToQYJOffset);
+  return ReadDouble(ESection::eGPS, regid::GPS::MastTopToDessekOffset);
 }
 
 }  // namespace
@@ -62,11 +82,32 @@ CTrainingGeometrySettings ReadTrainingGeometrySettings() {
     s.m_adLeftAntennaIn[i] = ReadDouble(ESection::eDimensions, D::LeftAntennaInFromBladeTip_n[i]);
     s.m_adRightAntennaIn[i] = ReadDouble(ESection::eDimensions, D::RightAntennaInFromBladeTip_n[i]);
   }
+  // A machine with one centre mast and no side masts (a compactor): its antenna is the first point.
+  if (!grader && !Known(s.m_adLeftMastTopHeight[0]) && !Known(s.m_adRightMastTopHeight[0]) &&
+      Known(ReadDouble(ESection::eDimensions, D::CentreMastTopHeightAboveBolts_1))) {
+    s.m_adLeftMastTopHeight[0] = ReadDouble(ESection::eDimensions, D::CentreMastTopHeightAboveBolts_1);
+    s.m_adLeftAntennaBack[0] = ReadDouble(ESection::eDimensions, D::CentreAntennaBackFromCuttingEdgeBolts_1);
+    s.m_adLeftAntennaIn[0] = ReadDouble(ESection::eDimensions, D::CentreAntennaInFromBladeTip_1);
+  }
   s.m_dBladeWidth = ReadDouble(ESection::eDimensions, D::BladeWidth);
   s.m_dCuttingEdgeDepth = ReadDouble(ESection::eDimensions, D::CuttingEdgeDepth);
   s.m_dCuttingEdgeAngle = ReadDouble(ESection::eDimensions, D::CuttingEdgeAngle);
-  s.m_dMastTopOffset = ReadDouble(ESection::eGPS, regid::GPS::MastTopToDessekOffset);
+  s.m_dMastTopOffset = ReadMastTopOffset();
+  if (s.m_nMachineType == kMachineTypeExcavator) {
+    // The measure-up keeps the receivers' positions apart: the second receiver's mast from the
+    // first's is the vector from master to slave, the boom pivot is the left side's.
+    s.m_vectorMS = Difference(ReadCoord(ESection::eDimensions, D::RightMeasureupMast),
+                              ReadCoord(ESection::eDimensions, D::LeftMeasureupMast));
+    s.m_vectorMP = ReadCoord(ESection::eDimensions, D::LeftMeasureupBoomPivotRHS);
+    s.m_dBoomPivotHeight = ReadStoreDouble("Machine.Dimensions.Hex.BoomPivotHeight_BC");
+  }
+  s.m_nModel = ReadByte(ESection::eNavigation, regid::Navigation::Model);
   return s;
+}
+
+bool ReadTrainingTwoReceivers() {
+  const std::shared_ptr<const CMachine> machine = GetMachine();
+  return machine && machine->m_bIsDualGNSS;
 }
 
 C3DCoord ReadTrainingStartPoint() {

@@ -9,6 +9,9 @@ namespace training {
 // The schema's defaults where there is no registry object.
 CTrainingSteps ReadTrainingSteps();
 CTrainingGeometrySettings ReadTrainingGeometrySettings();
+// Whether the machine carries two GNSS receivers (mast sensor type 1), so the second simulated
+// receiver sends too.
+bool ReadTrainingTwoReceivers();
 // The configured start point (LeftNorthing, LeftEasting, LeftElevation; kNoValue when absent) as
 // x easting, y northing, z height.
 C3DCoord ReadTrainingStartPoint();

@@ -16,6 +16,7 @@
 #include "NavigationEngineLib/entities/SmoothedPolylineEntity.h"
 #include "NavigationEngineLib/entities/TextEntity.h"
 #include "NavigationEngineLib/testing/DeviceContextArtist.h"
+#include "NavigationEngineLib/testing/HeadlessDrawing.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "host/gdi/Gdi.h"
 #include "host/mfc/DC.h"
@@ -85,13 +86,6 @@ void FillStore(CGraphicalEntityStore& store) {
 
 TEST(EntityDrawingTest, StoreOfEveryKindMatchesTheReferenceImage) {
   host::testing::CScreenSizeForTest screenSize(kWidth, kHeight);
-  HDC window = host::CreateScreenDC(POINT{0, 0}, nullptr);
-  HDC memory = CreateCompatibleDC(window);
-  HBITMAP frame = CreateCompatibleBitmap(window, kWidth, kHeight);
-  HGDIOBJ old = SelectObject(memory, frame);
-  RECT all{0, 0, kWidth, kHeight};
-  FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-
   CGraphicalEntityStore store(2, true);
   FillStore(store);
   // A list of the line with its extensions and their labels.
@@ -101,23 +95,16 @@ TEST(EntityDrawingTest, StoreOfEveryKindMatchesTheReferenceImage) {
   list->SetExtensionLengths(-8 * kUnitsPerPixel, 8 * kUnitsPerPixel);
   list->ShowExtensionLabels(true);
 
-  CDC dc;
-  dc.Attach(memory);
-  CDeviceContextArtist artist(kUnitsPerPixel, At(0, 0));
-  CIntegerRect view = CIntegerRect::FromCorners(At(0, 0), At(kWidth, kHeight));
-  store.Draw(view, artist, &dc);
-  CGraphicalEntity::BeginEntityDrawing();
-  list->GetStartExtension()->Draw(artist, &dc);
-  list->GetEndExtension()->Draw(artist, &dc);
-  CGraphicalEntity::EndEntityDrawing();
-  artist.Finish(&dc);
-  dc.Detach();
-
-  BitBlt(window, 0, 0, kWidth, kHeight, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, old);
-  DeleteObject(frame);
-  DeleteDC(memory);
-  host::DeleteScreenDC(window);
+  DrawHeadless(kWidth, kHeight, [&](CDC& dc) {
+    CDeviceContextArtist artist(kUnitsPerPixel, At(0, 0));
+    CIntegerRect view = CIntegerRect::FromCorners(At(0, 0), At(kWidth, kHeight));
+    store.Draw(view, artist, &dc);
+    CGraphicalEntity::BeginEntityDrawing();
+    list->GetStartExtension()->Draw(artist, &dc);
+    list->GetEndExtension()->Draw(artist, &dc);
+    CGraphicalEntity::EndEntityDrawing();
+    artist.Finish(&dc);
+  });
   host::testing::ExpectScreenMatchesFile(kReference);
 }
 

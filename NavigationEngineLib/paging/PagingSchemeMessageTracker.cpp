@@ -13,9 +13,9 @@ std::mutex g_instanceLock;
 CPagingSchemeMessageTracker* g_pInstance = nullptr;
 bool g_bExitHookRegistered = false;
 
-void DeleteTrackerAtExit() { DeletePagingSchemeMessageTracker(); }
+std::function<void(DWORD, DWORD)> g_listener;  // under g_instanceLock
 
-CCriticalSection& SchemeLock() { return CMessage<CPagingSchemeMessage>::GetTypeLock(); }
+void DeleteTrackerAtExit() { DeletePagingSchemeMessageTracker(); }
 
 }  // namespace
 
@@ -48,14 +48,28 @@ void CPagingSchemeMessageTracker::ProcessMessage(std::shared_ptr<const CPagingSc
   RecordScheme(payload->GetChannel(), scheme ? scheme->GetId() : 0);
 }
 
+void SetPagingSchemeChangeListener(std::function<void(DWORD slot, DWORD schemeIdentifier)> listener) {
+  std::lock_guard<std::mutex> guard(g_instanceLock);
+  g_listener = std::move(listener);
+}
+
 void CPagingSchemeMessageTracker::RecordScheme(DWORD slot, DWORD schemeIdentifier) {
   if (slot >= kSlotCount) return;
-  std::lock_guard<CCriticalSection> guard(SchemeLock());
-  m_adwSchemeIds[slot] = schemeIdentifier;
+  {
+    std::lock_guard<CCriticalSection> guard(m_lock);
+    if (m_adwSchemeIds[slot] == schemeIdentifier) return;
+    m_adwSchemeIds[slot] = schemeIdentifier;
+  }
+  std::function<void(DWORD, DWORD)> listener;
+  {
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    if (this == g_pInstance) listener = g_listener;
+  }
+  if (listener) listener(slot, schemeIdentifier);
 }
 
 bool CPagingSchemeMessageTracker::IsCurrentPagingScheme(DWORD slot, DWORD schemeIdentifier) const {
   if (slot >= kSlotCount) return false;
-  std::lock_guard<CCriticalSection> guard(SchemeLock());
+  std::lock_guard<CCriticalSection> guard(m_lock);
   return m_adwSchemeIds[slot] == schemeIdentifier;
 }

@@ -5,11 +5,16 @@
 // still belongs to the scheme that is current, and drop it otherwise.
 //
 // The tracker is a message trigger: a scheme message is recorded on the publishing thread under
-// the message type's bus lock, and IsCurrentPagingScheme reads under the same lock.
+// the tracker's own lock, which IsCurrentPagingScheme takes too. When the process tracker sees a
+// slot's scheme change it tells the change listener (the named-alignment collection drops the
+// slot's sets of other schemes), after its own lock is released: a reader that holds its own
+// lock while it asks IsCurrentPagingScheme cannot then meet the listener the other way round.
 
+#include <functional>
 #include <memory>
 
 #include "SharedLib/bus/MessageTrigger.h"
+#include "host/kernel/Sync.h"
 #include "host/win/WinTypes.h"
 
 class CPagingSchemeMessageTracker : public CMessageTrigger {
@@ -36,12 +41,16 @@ class CPagingSchemeMessageTracker : public CMessageTrigger {
   bool IsCurrentPagingScheme(DWORD slot, DWORD schemeIdentifier) const;
 
  private:
+  mutable CCriticalSection m_lock;
   DWORD m_adwSchemeIds[kSlotCount] = {0, 0, 0};
 };
 
 inline CPagingSchemeMessageTracker* GetPagingSchemeMessageTracker() {
   return CPagingSchemeMessageTracker::GetInstance();
 }
+// Called with (slot, new scheme identifier) when the process tracker's scheme of a slot changes;
+// null for none. One listener for the process.
+void SetPagingSchemeChangeListener(std::function<void(DWORD slot, DWORD schemeIdentifier)> listener);
 // Deletes the tracker (the application's exit processing; an exit hook does it otherwise). A
 // later GetInstance makes a new one.
 void DeletePagingSchemeMessageTracker();

@@ -3,6 +3,7 @@
 // integers, counted UTF-16LE names, and the fixture streams' contents.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,17 @@ class CContainerBytes {
  public:
   CContainerBytes& U16(uint32_t value) { return Byte(value).Byte(value >> 8); }
   CContainerBytes& U32(uint32_t value) { return U16(value).U16(value >> 16); }
+  CContainerBytes& I32(int32_t value) { return U32(static_cast<uint32_t>(value)); }
+  CContainerBytes& F32(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return U32(bits);
+  }
+  CContainerBytes& F64(double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    return U32(static_cast<uint32_t>(bits)).U32(static_cast<uint32_t>(bits >> 32));
+  }
   CContainerBytes& Text(const std::string& ascii) {
     for (char c : ascii) Byte(static_cast<uint8_t>(c));
     return *this;

@@ -41,6 +41,8 @@ class CMachinePosition {
   const C3DCoord& GetTrackPoint() const { return m_nBladeFocus == 1 ? m_fifthPoint : m_fourthPoint; }
   // Appending to a full outline does nothing.
   void AppendOutlinePoint(double x, double y);
+  // "x=%.3f, y=%.3f, z=%.3f", an absent component printed as a not-a-number.
+  static std::string FormatPoint(const C3DCoord& point);
 
   DWORD GetTimeStamp() const { return m_dwTimeStamp; }
   const std::shared_ptr<const CMachinePositionStatus>& GetStatus() const { return m_pStatus; }
@@ -98,8 +100,6 @@ class CMachinePosition {
   int m_nRightPositionType = 0;
 
  protected:
-  // "x=%.3f, y=%.3f, z=%.3f", an absent component printed as a not-a-number.
-  static std::string FormatPoint(const C3DCoord& point);
   static void CheckPoint(C3DCoord& point, const char* name, CNaNThrottleMap& throttle, DWORD now);
   static void CheckValue(double& value, const char* name, CNaNThrottleMap& throttle, DWORD now);
 };
@@ -130,4 +130,6 @@ class CExcavatorMachinePosition : public CMachinePosition {
   C3DCoord KL = kInvalidPoint;
   double EStick = kNoValue;
   int32_t m_anExcavatorState[2] = {0, 0};
+  // One bit per arm sensor in error; the nine lowest are the ones the bucket point depends on.
+  uint32_t m_uSensorErrorMask = 0;
 };

@@ -1,7 +1,9 @@
 #pragma once
-// A jump of the simulated machine in training mode: a position that places it (metres; a
-// component of 1e308 has no value) and the slot, 0 to 3, saying which kind of jump it is. The
-// navigation side publishes it; the control-box link passes the merged position on over CAN.
+// CTrainingModeJumpPosition: where the simulated machine of training mode is to jump, published
+// as CMessage<CTrainingModeJumpPosition> by the design side (avoidance zones read, a backdrop or
+// linework opened, a design loaded or unloaded) and read by the training-mode position generator
+// and the control-box link's handler. A coordinate of 1e308 means "no value": the machine keeps
+// that coordinate.
 
 #include <cstdint>
 
@@ -12,6 +14,8 @@ class CTrainingModeJumpPosition {
   CTrainingModeJumpPosition() = default;
   CTrainingModeJumpPosition(const C3DCoord& position, int32_t index) : m_position(position), m_nIndex(index) {}
 
-  C3DCoord m_position;
+  C3DCoord m_position{1e308, 1e308, 1e308};
+  // The slot, by what caused the jump: 0 avoidance zones, 1 a site-wide backdrop, 2 linework,
+  // 3 a design loaded or unloaded.
   int32_t m_nIndex = 0;
 };

@@ -2,7 +2,8 @@
 
 #include "SharedLib/numeric/Numeric.h"
 
-CMovingWindowAverage::CMovingWindowAverage(unsigned windowSize) : m_uWindowSize(windowSize) {}
+CMovingWindowAverage::CMovingWindowAverage(unsigned windowSize)
+    : m_samples(static_cast<size_t>(windowSize) + 1), m_uWindowSize(windowSize) {}
 
 void CMovingWindowAverage::Take(double value, int sign) {
   if (value == kNoValue) {

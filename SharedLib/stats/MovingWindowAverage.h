@@ -1,9 +1,11 @@
 #pragma once
 // The mean and variance of the last N samples in constant time. A sample may be absent (1e308);
-// while the window holds one, it has no mean and no variance (1e308).
+// while the window holds one, it has no mean and no variance (1e308). The window keeps its storage:
+// adding a sample never allocates.
 
 #include <cstddef>
-#include <deque>
+
+#include <boost/circular_buffer.hpp>
 
 class CMovingWindowAverage {
  public:
@@ -19,7 +21,7 @@ class CMovingWindowAverage {
  private:
   void Take(double value, int sign);
 
-  std::deque<double> m_samples;  // newest at the front
+  boost::circular_buffer<double> m_samples;  // newest at the front; room for one more than the window
   unsigned m_uWindowSize;
   int m_iInvalidCount = 0;
   double m_dSum = 0;

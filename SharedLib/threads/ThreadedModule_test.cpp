@@ -305,12 +305,15 @@ TEST_F(ThreadedModuleTest, ListsAreStoppedModuleByModuleThenDeleted) {
   EXPECT_TRUE(gammaAlive.expired());
 }
 
+// A thread never started has run nothing of its object: it is let end quietly, not parked.
 TEST_F(ThreadedModuleTest, AThreadThatWasNeverStartedIsEndedWhenItsObjectGoes) {
   {
     CTestModule module(m_lists.GetStartEvent(), "Never");
     EXPECT_FALSE(module.Die(50));
   }
-  EXPECT_TRUE(m_trace.Contains("destructor called with thread still active...terminating!"));
+  EXPECT_FALSE(m_trace.Contains("destructor called with thread still active...terminating!"));
+  EXPECT_FALSE(m_trace.Contains("parked"));
+  EXPECT_FALSE(m_trace.Contains("Never\" handle"));  // its thread body never ran
   EXPECT_TRUE(m_trace.Contains("object deleted"));
 }
 

@@ -51,6 +51,14 @@ bool CWorkerThread::EndThreadBeforeDestruction() {
   if (WaitForSingleObject(m_hThread, 0) == WAIT_OBJECT_0) return false;
   // An object deleted on its own thread cannot wait for that thread.
   if (GetCurrentThreadId() == m_dwThreadId) return false;
+  if (!m_bResumed) {
+    // Never started: it has run none of this object's code, so it is let go to end at once.
+    m_bAbandoned.store(true, std::memory_order_release);
+    if (ResumeThread(m_hThread) != static_cast<DWORD>(-1)) {
+      WaitForSingleObject(m_hThread, INFINITE);
+      return false;
+    }
+  }
   WriteTraceIfEnabled(ThreadingTrace(eTraceWarning),
                       "CWorkerThread id = %08x destructor called with thread still active...terminating!\n",
                       m_dwThreadId);
@@ -79,7 +87,8 @@ void CWorkerThread::OnDie() {}
 
 bool CWorkerThread::Start() {
   if (!m_hThread) return false;
-  return ResumeThread(m_hThread) != static_cast<DWORD>(-1);
+  m_bResumed = ResumeThread(m_hThread) != static_cast<DWORD>(-1);
+  return m_bResumed;
 }
 
 bool CWorkerThread::Die(DWORD timeout) {
@@ -105,6 +114,7 @@ LONG CWorkerThread::ExceptionFilter(EXCEPTION_POINTERS* exceptionInfo, void* con
 }
 
 DWORD CWorkerThread::RunThread() {
+  if (m_bAbandoned.load(std::memory_order_acquire)) return 0;
   host::CExceptionGuard guard(&CWorkerThread::ExceptionFilter, this);
   const std::string name = GetThreadName();
   SetThreadDescription(GetCurrentThread(), name.c_str());

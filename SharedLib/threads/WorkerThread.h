@@ -78,4 +78,7 @@ class CWorkerThread {
   HANDLE m_hStartProcessingEvent;
   HANDLE m_hReadyEvent;
   bool m_bThreadSettled = false;  // set once the thread can no longer run (ended or parked)
+  bool m_bResumed = false;        // Start let the thread run
+  // Set for a thread never started, which is then let run only to return at once.
+  std::atomic<bool> m_bAbandoned{false};
 };

@@ -30,9 +30,9 @@ std::shared_ptr<host::CResourceModule> MakeProgressResources() {
   dialog.m_controls = {
       MakeControl("static", CProgress::kTitleControl, 10, 5, 180, 12, "", 0),
       MakeControl("static", CProgress::kHeadingLine1Control, 10, 22, 180, 10, "", 0),
-      MakeControl("static", CProgress::kHeadingLine2Control, 10, 34, 180, 10, "", 0),
-      MakeControl("msctls_progress32", CProgress::kBarControl, 10, 50, 180, 12, "", 0),
-      MakeControl("static", CProgress::kStatusControl, 10, 70, 180, 10, "", 0),
+      MakeControl("static", CProgress::kHeadingLine2Control, 10, 34, 180, 24, "", 0),
+      MakeControl("msctls_progress32", CProgress::kBarControl, 10, 62, 180, 12, "", 0),
+      MakeControl("static", CProgress::kStatusControl, 10, 80, 180, 10, "", 0),
   };
   return ui::testing::MakeResourceModule({{kCaption, "Firmware Upgrade"},
                                           {kTitle, "Blade control module"},

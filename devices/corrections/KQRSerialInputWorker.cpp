@@ -192,3 +192,14 @@ void CKQRSerialInputWorker::SendPendingSentence() {
   }
   m_bSentencePending = false;
 }
+
+std::unique_ptr<CKQRSerialInputWorker> CreateKQRSerialInputWorker(HANDLE startEvent) {
+  CKelvorRegKey* key = RadioKey();
+  if (!key || key->GetByte(regid::Radio::Radio) != 1) return nullptr;
+  auto worker = std::make_unique<CKQRSerialInputWorker>(startEvent);
+  if (!worker->Start()) {
+    WriteTraceIfEnabled(kError, "Unable to start KQRSerialInputWorker thread");
+    return nullptr;
+  }
+  return worker;
+}

@@ -80,3 +80,8 @@ class CKQRSerialInputWorker
   bool m_bSentencePending = false;
   bool m_bSendAsQWZN = true;  // until the port is first set up
 };
+
+// The GNSS device set-up's step for the correction radio: with the Radio section's Radio setting
+// 1 (a serial correction radio) one worker, its thread started; otherwise, or when the thread
+// does not start ("Unable to start KQRSerialInputWorker thread", error level), null.
+std::unique_ptr<CKQRSerialInputWorker> CreateKQRSerialInputWorker(HANDLE startEvent);

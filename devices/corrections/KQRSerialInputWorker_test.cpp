@@ -216,4 +216,18 @@ TEST_F(KQRSerialInputWorkerTest, AFailedOpenIsLoggedAndRetriedOnChangeFortyThree
   EXPECT_TRUE(worker.GetPort()->IsOpen());
 }
 
+TEST_F(KQRSerialInputWorkerTest, TheGNSSSetUpMakesAWorkerOnlyForASerialCorrectionRadio) {
+  for (const BYTE radio : {0, 2, 4}) {
+    Radio()->SetByte(regid::Radio::Radio, radio, eLogNever);
+    EXPECT_EQ(CreateKQRSerialInputWorker(nullptr), nullptr) << static_cast<int>(radio);
+  }
+  Radio()->SetByte(regid::Radio::Radio, 1, eLogNever);
+  std::unique_ptr<CKQRSerialInputWorker> worker = CreateKQRSerialInputWorker(nullptr);
+  ASSERT_NE(worker, nullptr);
+  EXPECT_EQ(WaitForSingleObject(worker->GetReadyEvent(), 10000), WAIT_OBJECT_0);  // its thread runs
+  EXPECT_TRUE(worker->GetPort()->IsOpen());
+  EXPECT_TRUE(worker->Die(2000));
+  EXPECT_FALSE(m_trace.Contains("Unable to start KQRSerialInputWorker thread"));
+}
+
 }  // namespace

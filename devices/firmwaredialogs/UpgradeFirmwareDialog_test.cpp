@@ -80,9 +80,9 @@ std::vector<host::CDialogTemplate> Templates() {
   progress.m_controls = {
       MakeControl("static", CProgress::kTitleControl, 10, 5, 180, 12, "", 0),
       MakeControl("static", CProgress::kHeadingLine1Control, 10, 22, 180, 10, "", 0),
-      MakeControl("static", CProgress::kHeadingLine2Control, 10, 34, 180, 10, "", 0),
-      MakeControl("msctls_progress32", CProgress::kBarControl, 10, 50, 180, 12, "", 0),
-      MakeControl("static", CProgress::kStatusControl, 10, 70, 180, 10, "", 0),
+      MakeControl("static", CProgress::kHeadingLine2Control, 10, 34, 180, 24, "", 0),
+      MakeControl("msctls_progress32", CProgress::kBarControl, 10, 62, 180, 12, "", 0),
+      MakeControl("static", CProgress::kStatusControl, 10, 80, 180, 10, "", 0),
   };
   return {upgrade, monitor, progress};
 }

@@ -111,7 +111,15 @@ void CDeviceHandlerDEPRECATED::OnSoftwareVersionsReceived(const CSoftwareVersion
              : acceptable ? CDeviceHandlerConnectionInfo::eConfiguring
                           : CDeviceHandlerConnectionInfo::eVersionNotAcceptable);
   }
-  if (acceptable) BeginConfiguration(tick, false);
+  if (!acceptable) return;
+  // A device assumed present is never configured (CheckConnection does not drive a configuration
+  // for it): one that answers anyway, as training mode's simulated receivers do, counts as
+  // configured rather than staying "Configuring" for good.
+  if (m_connectionInfo.m_bAssumedPresent) {
+    OnConfigurationResult(true);
+    return;
+  }
+  BeginConfiguration(tick, false);
 }
 
 bool CDeviceHandlerDEPRECATED::BeginConfiguration(DWORD tick, bool restart) {

@@ -26,6 +26,7 @@ const Pair kOld{TwoPart(2, 28), TwoPart(1, 0)};
 class CTestHandler : public CDeviceHandlerDEPRECATED {
  public:
   CTestHandler(DWORD noDataTimeoutMs, const Info& info) : CDeviceHandlerDEPRECATED(noDataTimeoutMs, info) {}
+  using CDeviceHandlerDEPRECATED::OnSoftwareVersionsReceived;
 
   int OnHandleRequest(const std::shared_ptr<const CRequest>& request) override {
     auto it = m_takeByType.find(request->GetType());
@@ -266,6 +267,18 @@ TEST_F(RequestPollHandlerTest, AnAssumedPresentDeviceIsConnectedAtItsFirstHeartb
     EXPECT_TRUE(handler.IsDeviceReady());
     EXPECT_TRUE(handler.m_restarts.empty()) << "no configuration is started";
   }
+}
+
+TEST_F(RequestPollHandlerTest, AnAssumedPresentDeviceThatReportsItsVersionsIsConnectedWithoutAConfiguration) {
+  CTestHandler handler(1000, MakeInfo(2, true));
+  m_bench.Heartbeat(100);
+  m_bench.m_infos.m_records.clear();
+  handler.OnSoftwareVersionsReceived(kGood, GetCurrentTickCount(), true);
+  EXPECT_EQ(m_bench.m_infos.States(), (std::vector<int32_t>{1, 3}));
+  EXPECT_TRUE(handler.m_restarts.empty()) << "no configuration is started";
+  EXPECT_TRUE(handler.IsConfigured());
+  m_bench.Heartbeat(5000);
+  EXPECT_EQ(handler.GetConnectionInfo().m_nConnectionState, CDeviceHandlerConnectionInfo::eConnected);
 }
 
 TEST_F(RequestPollHandlerTest, AConflictChangeSendsTheDeviceBackToConfiguring) {

@@ -148,6 +148,9 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   void OnNoDataTimeout(DWORD tick) override;
   void CheckConnection(DWORD tick) override;
   bool IsOurDevice(const J1939_NAME& name) override;
+  // The id a receiver's device info carries is its type code: every code is taken, and an
+  // unknown one is logged by ChangePreferredId.
+  bool AcceptsNewId(BYTE) override { return true; }
   void ChangePreferredId(BYTE id) override;
 
   virtual bool IsMaster() const = 0;

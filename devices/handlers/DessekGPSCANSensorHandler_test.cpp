@@ -655,6 +655,23 @@ TEST_F(GNSSReceiverHandlerTest, DiagnosticsArePublishedOnTheInformationOrOnTheSe
   EXPECT_EQ(Published<CGPSPositionDiagnosticsData>()[0]->GetStatus(), eSensorDataInvalid);
 }
 
+// A receiver's device info names its type code, which the handler takes and sets up from; an
+// unknown code is logged, not a reason to drop the receiver.
+TEST_F(GNSSReceiverHandlerTest, TheTypeCodeOfTheDeviceInfoIsTaken) {
+  for (const BYTE type : {kFamilyB, BYTE{200}}) {
+    Make();
+    bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, kOwnName));
+    bench.Run(260);
+    Pump();
+    ASSERT_EQ(handler->GetState(), CCrelvaneCANDeviceHandlerDEPRECATED::eWaitingForVersions);
+    Deliver(testing_can::MakeFrame(0x18FFCA00u | kReceiver, {0x21, type, 1, 88, 1, 0, 0, 0}));
+    EXPECT_NE(handler->GetState(), CCrelvaneCANDeviceHandlerDEPRECATED::eIdle) << int{type};
+    EXPECT_EQ(handler->GetConnectionInfo().m_bPreferredAddress, type);
+    EXPECT_EQ(trace.Contains("Received unknown Receiver Type 200"), type == 200);
+    handler.reset();
+  }
+}
+
 // The restart frame of an ambiguity mismatch is the installation's to give: without it nothing
 // is sent on the machine's bus.
 TEST_F(GNSSReceiverHandlerTest, AmbiguityMismatchSendsOnlyAConfiguredRestartFrame) {

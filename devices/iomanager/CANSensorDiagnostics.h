@@ -34,8 +34,17 @@ class CCANSensorDiagnostics {
   std::array<std::shared_ptr<const CSensorData>, CSensorData::kKindCount> m_aSlots;
 };
 
-// The record of the excavator position calculators: the same slots.
+// The record of the excavator position calculators: the same slots and the arm's joint angles of
+// the last cycle (radians; 1e308 none or not written on this machine).
 class CExcavatorCANSensorDiagnostics : public CCANSensorDiagnostics {
  public:
   using CCANSensorDiagnostics::CCANSensorDiagnostics;
+
+  double m_dBoomAngle = 1e308;
+  double m_dStickAngle = 1e308;
+  double m_dBucketAngle = 1e308;  // the bucket joint less the bucket's own angle
+  double m_dTiltAngle = 1e308;
+  double m_dVABoomAngle = 1e308;
+  double m_dCabRotationAngle = 1e308;
+  double m_dStickLength = 1e308;  // the extendable stick's effective B-G length (metres)
 };

@@ -50,6 +50,7 @@ std::string CIOManagerGNC::GetDiagnosticText() const {
 void CIOManagerGNC::Start() {
   m_vecDeviceHandlers.clear();
   WriteTraceIfEnabled(Trace(eTraceInfo), "CGNCDeviceManager: not built yet - no control system devices");
+  RunDeviceSetUp();
   SelectGNCManager(1);
   m_dwCycleStart = GetCurrentTickCount();
   m_dwWakeCount = 1;

@@ -10,6 +10,7 @@
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "devices/controlbox/FerncrestDeviceHandler.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/testing/MemoryCANPort.h"
 #include "devices/testing/PublishedMessages.h"
@@ -195,6 +196,21 @@ TEST_F(IOManagerGNCTest, NoManagerGoesWhileTheControlsAreActiveAndStopDeletesItF
   EXPECT_EQ(m_log.m_nAlive, 0);
   EXPECT_EQ(manager->GetControlsStateManager(), nullptr);
   for (const std::string& call : m_log.m_vecCalls) EXPECT_EQ(call.find("while active"), std::string::npos) << call;
+}
+
+TEST_F(IOManagerGNCTest, TheProgramsDeviceSetUpRunsAtStartBeforeTheBladeControlManagerAndStopDeletesItsHandlers) {
+  auto manager = Make();
+  bool managerBefore = true;
+  manager->SetDeviceSetUp([&](CInnerManager& inner) {
+    managerBefore = manager->GetGNCManager() != nullptr;
+    inner.GetDeviceHandlers().push_back(
+        std::make_unique<CKelvorFerncrestDeviceHandler>(inner.GetControlBoxHandler()->GetStack()));
+  });
+  manager->Start();
+  EXPECT_FALSE(managerBefore);
+  EXPECT_EQ(manager->GetDeviceHandlerCount(), 1u);
+  manager->Stop();
+  EXPECT_EQ(manager->GetDeviceHandlerCount(), 0u);
 }
 
 TEST_F(IOManagerGNCTest, DiagnosticsRecordsOnlyWhileSubscribedAndAtMostEvery190Ms) {

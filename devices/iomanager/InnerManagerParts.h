@@ -4,6 +4,7 @@
 // 72, settings revisions, automatic-controls modes, the system snapshot); the free functions
 // beat the device side and announce that the devices were built.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,12 @@ class CInnerManager : public CIOManagerBase {
   void ProcessTrackedNotification(std::shared_ptr<const CTrackedNotificationMessageData> notification,
                                   CMessageInterface* replier) override;
 
+  // Devices that the program adds to those the manager builds itself (training mode's simulated
+  // receivers): called on the I/O manager thread at each Start, after the manager's own handlers
+  // and before the devices are announced as built.
+  using CDeviceSetUp = std::function<void(CInnerManager& manager)>;
+  void SetDeviceSetUp(CDeviceSetUp setUp) { m_deviceSetUp = std::move(setUp); }
+
   CControlsStateManager* GetControls() { return m_pControls.get(); }
   CKelvorControlBoxDeviceHandler* GetControlBoxHandler() { return m_pControlBox.get(); }
   CDeviceHandlerList& GetDeviceHandlers() { return m_vecDeviceHandlers; }
@@ -76,6 +83,9 @@ class CInnerManager : public CIOManagerBase {
   virtual std::string GetDiagnosticText() const { return std::string(); }
   // Stops every handler, then deletes them last first.
   void StopAndDeleteDeviceHandlers();
+  void RunDeviceSetUp() {
+    if (m_deviceSetUp) m_deviceSetUp(*this);
+  }
 
   CDeviceHandlerList m_vecDeviceHandlers;
   std::unique_ptr<CControlsStateManager> m_pControls;
@@ -83,4 +93,5 @@ class CInnerManager : public CIOManagerBase {
 
  private:
   int m_nMaxControlsMode;
+  CDeviceSetUp m_deviceSetUp;
 };

@@ -1,5 +1,7 @@
 #include "devices/iomanager/KelvorIOManager.h"
 
+#include <mutex>
+
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
@@ -27,7 +29,21 @@ const char* PositionCalculatorFor(int machineType) {
   }
 }
 
+std::mutex g_factoryLock;
+CPositionCalculatorFactory g_factory;
+
+CPositionCalculatorFactory Factory() {
+  std::lock_guard<std::mutex> guard(g_factoryLock);
+  return g_factory;
+}
+
 }  // namespace
+
+CPositionCalculatorFactory SetPositionCalculatorFactory(CPositionCalculatorFactory factory) {
+  std::lock_guard<std::mutex> guard(g_factoryLock);
+  std::swap(g_factory, factory);
+  return factory;
+}
 
 CKelvorIOManager::CKelvorIOManager(std::shared_ptr<HW::CCAN_PortBase> port, bool allowLateGPSRight,
                                    size_t recordingCapacity, int machineType)
@@ -50,12 +66,22 @@ void CKelvorIOManager::AddDeviceHandler(std::unique_ptr<CDeviceHandlerBase> hand
 
 void CKelvorIOManager::Start() {
   WriteTraceIfEnabled(Trace(eTraceInfo), "Crelvane system - expecting positions on CAN");
+  m_pCalculator.reset();
   while (!m_vecDeviceHandlers.empty()) m_vecDeviceHandlers.pop_back();
   m_vecDeviceHandlers.push_back(std::make_unique<CKelvorFerncrestDeviceHandler>(m_pControlBox->GetStack()));
-  inner_manager::PublishDevicesBuilt();
+  RunDeviceSetUp();
   m_strPositionCalculator = PositionCalculatorFor(m_nMachineType);
-  WriteTraceIfEnabled(Trace(eTraceInfo), "%s: not built yet - no machine positions (late right GNSS %s)",
-                      m_strPositionCalculator.c_str(), m_bAllowLateGPSRight ? "allowed" : "not allowed");
+  // The calculator appends its device set; the devices-built change that follows (46) gives it its
+  // first cycle.
+  if (const CPositionCalculatorFactory factory = Factory()) m_pCalculator = factory(m_nMachineType, *this);
+  if (m_pCalculator) {
+    WriteTraceIfEnabled(Trace(eTraceInfo), "IOManager: %s built with %lu device handlers",
+                        m_strPositionCalculator.c_str(), static_cast<unsigned long>(m_vecDeviceHandlers.size()));
+  } else {
+    WriteTraceIfEnabled(Trace(eTraceInfo), "%s: not built yet - no machine positions (late right GNSS %s)",
+                        m_strPositionCalculator.c_str(), m_bAllowLateGPSRight ? "allowed" : "not allowed");
+  }
+  inner_manager::PublishDevicesBuilt();
   m_dwReportInterval = kMissedEpochReportMs;
   m_dwEpochStart = GetCurrentTickCount();
   // The first epoch is due at once: counting from tick 0 would report thousands of missed epochs.
@@ -71,6 +97,8 @@ void CKelvorIOManager::Stop() {
                         static_cast<unsigned long>(m_dwEpochs));
   // Nothing may keep driving while the parts go: the controls are inactive before any is deleted.
   if (m_pControls) m_pControls->RequestDowngradeToInactive(now, "IOManager stopping");
+  // The calculator goes first: it stops the valves through the handlers while they still exist.
+  m_pCalculator.reset();
   // Reverse order of construction: the handlers Start made, then the controls state manager.
   StopAndDeleteDeviceHandlers();
   m_pControls.reset();

@@ -12,6 +12,7 @@
 // the constructor made in the reverse order of construction, so nothing is deleted while a part
 // made later may still hold it.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,16 @@
 #include "devices/iomanager/ControlsStateManager.h"
 #include "devices/iomanager/IOManagerBase.h"
 #include "devices/iomanager/InnerManagerParts.h"
+
+class CKelvorIOManager;
+
+// Builds the position calculator of a machine type on the I/O manager thread, appending its
+// device handlers to the manager's list (the calculators live in the program's libraries, which
+// register the factory); null when there is none for that machine.
+using CPositionCalculatorFactory = std::function<std::unique_ptr<CProxyThreadedSubscriber<CIOManagerProxy>>(
+    int machineType, CKelvorIOManager& manager)>;
+// Returns the previous factory.
+CPositionCalculatorFactory SetPositionCalculatorFactory(CPositionCalculatorFactory factory);
 
 class CKelvorIOManager : public CInnerManager {
  public:
@@ -43,6 +54,7 @@ class CKelvorIOManager : public CInnerManager {
   void AddDeviceHandler(std::unique_ptr<CDeviceHandlerBase> handler);
   // The name of the position calculator that Start chose, empty for none.
   const std::string& GetPositionCalculatorName() const { return m_strPositionCalculator; }
+  CProxyThreadedSubscriber<CIOManagerProxy>* GetPositionCalculator() const { return m_pCalculator.get(); }
 
  private:
   std::string m_strPositionCalculator;
@@ -56,4 +68,6 @@ class CKelvorIOManager : public CInnerManager {
   DWORD m_dwReportInterval = 0;
   DWORD m_dwEpochStart = 0;
   DWORD m_dwEpochs = 0;  // epochs run, for the log
+  // Destroyed before the handlers (which the base holds), so it can stop the valves first.
+  std::unique_ptr<CProxyThreadedSubscriber<CIOManagerProxy>> m_pCalculator;
 };

@@ -16,6 +16,7 @@
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/canlog/CANLogReader.h"
+#include "devices/controlbox/FerncrestDeviceHandler.h"
 #include "devices/firmware/AutomaticControlInhibit.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/testing/MemoryCANPort.h"
@@ -191,6 +192,60 @@ TEST_F(KelvorIOManagerTest, StopDowngradesTheControlsAndDeletesEverythingItMade)
   manager->Stop();
   EXPECT_EQ(manager->GetDeviceHandlerCount(), 0u);
   EXPECT_EQ(manager->GetControlsStateManager(), nullptr);
+}
+
+TEST_F(KelvorIOManagerTest, TheProgramsDeviceSetUpAddsItsHandlersAtEachStartBeforeTheDevicesAreAnnounced) {
+  auto manager = Make();
+  CPublishedMessages<CConfigurationChange> changes;
+  size_t publishedAtSetUp = 0;
+  manager->SetDeviceSetUp([&](CInnerManager& inner) {
+    publishedAtSetUp = changes.Messages().size();
+    inner.GetDeviceHandlers().push_back(
+        std::make_unique<CKelvorFerncrestDeviceHandler>(inner.GetControlBoxHandler()->GetStack()));
+  });
+  for (int build = 0; build < 2; ++build) {
+    const size_t publishedBefore = changes.Messages().size();
+    manager->Start();
+    EXPECT_EQ(manager->GetDeviceHandlerCount(), 2u);  // its own link handler and the one added
+    EXPECT_EQ(publishedAtSetUp, publishedBefore);     // the devices-built change comes after
+    EXPECT_GT(changes.Messages().size(), publishedBefore);
+    manager->Stop();
+    EXPECT_EQ(manager->GetDeviceHandlerCount(), 0u);
+  }
+}
+
+// A calculator that notes, when it goes, how many of its handlers the manager still holds.
+class CNotingCalculator : public CProxyThreadedSubscriber<CIOManagerProxy> {
+ public:
+  CNotingCalculator(CKelvorIOManager& manager, size_t* handlersAtDestruction)
+      : m_manager(manager), m_pHandlersAtDestruction(handlersAtDestruction) {}
+  ~CNotingCalculator() override { *m_pHandlersAtDestruction = m_manager.GetDeviceHandlerCount(); }
+
+ private:
+  CKelvorIOManager& m_manager;
+  size_t* m_pHandlersAtDestruction;
+};
+
+// The calculator is built after the device set-up and before the devices-built change, and goes
+// before the handlers, so it can stop its valves through them.
+TEST_F(KelvorIOManagerTest, TheRegisteredCalculatorIsBuiltBeforeChange46AndGoesBeforeItsHandlers) {
+  size_t handlersAtDestruction = 99;
+  CPublishedMessages<CConfigurationChange> changes;
+  size_t changesAtBuild = 99;
+  CPositionCalculatorFactory previous = SetPositionCalculatorFactory([&](int machineType, CKelvorIOManager& manager) {
+    EXPECT_EQ(machineType, 23);
+    changesAtBuild = changes.Messages().size();
+    return std::make_unique<CNotingCalculator>(manager, &handlersAtDestruction);
+  });
+  auto manager = Make();
+  manager->Start();
+  EXPECT_NE(manager->GetPositionCalculator(), nullptr);
+  EXPECT_EQ(changesAtBuild, 0u);
+  EXPECT_EQ(static_cast<int>(changes.Messages().back().m_Event), 46);
+  EXPECT_TRUE(m_trace.Contains("IOManager: CDozerMachinePositionCalculator built with 1 device handlers"));
+  manager->Stop();
+  EXPECT_EQ(handlersAtDestruction, 1u);
+  SetPositionCalculatorFactory(previous);
 }
 
 class KelvorIOManagerSnapshotTest : public KelvorIOManagerTest {

@@ -274,7 +274,13 @@ void CJ1939_ControlBoxHandlerStack::OnFrameReceived(const CCANFrame& frame) {
   const uint32_t pgn = J1939::PgnOf(frame.id);
   if (pgn == J1939::kPgnAddressClaimed) {
     HandleAddressClaim(frame);
-  } else if (pgn == J1939::kPgnRequest) {
+    return;
+  }
+  // Nobody else sends from the address we hold (a node that claims it is met above): such a
+  // request is our own, or one of our device handlers' stacks', coming back on a port that loops
+  // its frames back, and is not ours to answer.
+  if (GetOwnAddress() != J1939::kNullAddress && J1939::SourceOf(frame.id) == GetOwnAddress()) return;
+  if (pgn == J1939::kPgnRequest) {
     HandleRequest(frame);
   } else if (pgn == J1939::kPgnProprietaryB && frame.length >= 1 && frame.data[0] == 34) {
     SendSoftwareVersion(J1939::SourceOf(frame.id));
@@ -295,6 +301,10 @@ void CJ1939_ControlBoxHandlerStack::HandleAddressClaim(const CCANFrame& frame) {
     return;
   }
   if (m_eState == eConnectionStateIdle) return;
+  // NAMEs are unique on a bus, so a claim with our own NAME is our own claim coming back: a port
+  // that loops its transmissions back (the training-mode port) delivers every one of them.
+  // Fighting it would lose every address to ourselves.
+  if (name == m_ownName) return;
   if (source != m_claimedAddress || m_eState == eConnectionStateFailed) {
     J1939_NAME old;
     if (LookupName(source, &old) && !J1939::SameDevice(old, name)) {
@@ -307,7 +317,7 @@ void CJ1939_ControlBoxHandlerStack::HandleAddressClaim(const CCANFrame& frame) {
     StoreName(source, name);
     return;
   }
-  // Contention for our address: the lower NAME wins; an equal NAME is not ours to keep.
+  // Contention for our address: the lower NAME wins.
   if (m_ownName < name) {
     WriteTraceIfEnabled(kInfo, "J1939_CBDHStack: We won address resolution battle, reclaiming address: 0x%02X. ConnectionState:%s",
                         m_claimedAddress, GetConnectionStateName(m_eState));

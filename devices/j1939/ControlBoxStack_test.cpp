@@ -141,6 +141,30 @@ TEST_F(ControlBoxTest, WinningAgainstAHigherNameReclaimsAndWaitsAgain) {
   EXPECT_EQ(stack().GetOwnAddress(), 0xF6);
 }
 
+TEST_F(ControlBoxTest, OwnClaimLoopedBackIsNoContention) {
+  // A port that loops its transmissions back (training mode) hands the display its own claim,
+  // while it is claiming and again once it holds the address.
+  bench.Epoch();
+  bench.TakeSent();
+  Claim(0xF6, kDisplayName);
+  EXPECT_TRUE(bench.TakeSent().empty());
+  bench.Run(260);
+  EXPECT_EQ(stack().GetConnectionState(), State::eConnectionStateConnected);
+  EXPECT_EQ(stack().GetOwnAddress(), 0xF6);
+  bench.TakeSent();
+  Claim(0xF6, kDisplayName);
+  EXPECT_TRUE(bench.TakeSent().empty());
+  EXPECT_EQ(stack().GetOwnAddress(), 0xF6);
+  EXPECT_FALSE(trace.Contains("address resolution battle"));
+  // Its own requests (and its device handlers', sent from its address) come back too: for the
+  // address claim to everyone and to itself, and for its software version.
+  bench.Receive(0x18EAFFF6, {0x00, 0xEE, 0x00});
+  bench.Receive(0x18EAF6F6, {0x00, 0xEE, 0x00});
+  bench.Receive(0x18FFCAF6, {34});
+  EXPECT_TRUE(bench.TakeSent().empty());
+  EXPECT_FALSE(trace.Contains("Request for Address Claim received from 0xf6"));
+}
+
 TEST(ControlBoxFixedAddress, LosingWithoutArbitraryAddressFails) {
   CJ1939TestBench bench;
   CJ1939_ControlBoxHandlerStack stack(bench.m_pRouter, kDisplayName & ~(1ULL << 63), 0xF6, "", {});

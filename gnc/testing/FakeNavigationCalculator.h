@@ -19,6 +19,20 @@ class CFakeNavigationCalculator : public CNavigationCalculator {
     m_bLastHadParameters = parameters != nullptr;
   }
 
+  CControlErrors GetControlErrors(const CVerticalGuidanceParameters&, const CMachinePositionStatus&, int leftSource,
+                                  int rightSource) override {
+    ++m_nErrorRequests;
+    m_nLeftSource = leftSource;
+    m_nRightSource = rightSource;
+    return m_errors;
+  }
+  bool IsOffGrade() const override { return m_bOffGrade; }
+
+  CControlErrors m_errors;
+  bool m_bOffGrade = false;
+  int m_nErrorRequests = 0;
+  int m_nLeftSource = -1;
+  int m_nRightSource = -1;
   int m_nComputed = 0;
   int m_nUpdates = 0;
   bool m_bLastHadParameters = false;

@@ -60,11 +60,13 @@ class CTestStandardCalculator : public CStandardMachinePositionCalculator {
 
   using CStandardMachinePositionCalculator::CalculateDesignPlane;
   using CStandardMachinePositionCalculator::DoPeriodicProcessing;
+  using CStandardMachinePositionCalculator::GetCANSensorDiagnostics;
   using CStandardMachinePositionCalculator::LoadMachineDimensions;
   CDimensionConverterInputs m_inputsGiven;
   // Every record a cycle made, with its status, before the base's publication limits.
   std::vector<std::shared_ptr<const CMachinePosition>> m_vecRecords;
   std::vector<CMachinePositionStatus> m_vecStatuses;
+  bool m_bRecord = true;  // off for benchmarks
   int m_nCycles = 0;
 
   std::shared_ptr<CMachinePosition> RunCycle(CMachinePositionStatus& status, bool bench = false) {
@@ -79,8 +81,10 @@ class CTestStandardCalculator : public CStandardMachinePositionCalculator {
   }
   void PublishMachinePosition(const std::shared_ptr<CMachinePosition>& position,
                               const CMachinePositionStatus& status) override {
-    m_vecRecords.push_back(position);
-    m_vecStatuses.push_back(status);
+    if (m_bRecord) {
+      m_vecRecords.push_back(position);
+      m_vecStatuses.push_back(status);
+    }
     CStandardMachinePositionCalculator::PublishMachinePosition(position, status);
   }
 

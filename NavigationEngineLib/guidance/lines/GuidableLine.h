@@ -132,6 +132,11 @@ class CGuidableLine {
   uint32_t GetLineID() const { return m_nLineID; }
   int32_t GetUserValue() const { return m_nUserValue; }
 
+ protected:
+  // For derived lines, before their elements are searched.
+  void SetClosed(bool closed) { m_bClosed = closed; }
+  void SetUserValue(int32_t value) { m_nUserValue = value; }
+
  private:
   void Build(const CGuidableGraphicalEntityList& list, bool attributes, int gapMode);
   // The elements after the head in chain order, and the spatial index of their rectangles.

@@ -105,12 +105,45 @@ LRESULT CIconStatic::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+namespace {
+
+int TextWidth(HDC dc, const std::string& text) {
+  SIZE size{};
+  GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  return size.cx;
+}
+
+}  // namespace
+
 void CIconStatic::DrawPiece(HDC dc, const std::string& piece) {
   if (piece.empty()) return;
-  SIZE size{};
-  GetTextExtentPoint32(dc, piece.c_str(), static_cast<int>(piece.size()), &size);
-  TextOut(dc, m_nX, m_nY, piece.c_str(), static_cast<int>(piece.size()));
-  m_nX += size.cx;
+  const int width = TextWidth(dc, piece);
+  if (m_nX + width <= m_rcClient.right) {
+    TextOut(dc, m_nX, m_nY, piece.c_str(), static_cast<int>(piece.size()));
+    m_nX += width;
+    return;
+  }
+  // Too long for the rest of the line: wrapped at spaces as a static wraps its text, each line's
+  // words drawn together; a word that starts a line is drawn whole even when it is wider.
+  std::string line;
+  size_t start = 0;
+  while (start < piece.size()) {
+    const size_t wordStart = piece.find_first_not_of(' ', start);
+    size_t end = wordStart == std::string::npos ? piece.size() : piece.find(' ', wordStart);
+    if (end == std::string::npos) end = piece.size();
+    const std::string word = piece.substr(start, end - start);
+    if (m_nX + TextWidth(dc, line + word) > m_rcClient.right && (m_nX > m_rcClient.left || !line.empty())) {
+      TextOut(dc, m_nX, m_nY, line.c_str(), static_cast<int>(line.size()));
+      m_nY += m_nLineHeight;
+      m_nX = m_rcClient.left;
+      line = wordStart == std::string::npos ? std::string() : piece.substr(wordStart, end - wordStart);
+    } else {
+      line += word;
+    }
+    start = end;
+  }
+  TextOut(dc, m_nX, m_nY, line.c_str(), static_cast<int>(line.size()));
+  m_nX += TextWidth(dc, line);
 }
 
 void CIconStatic::DrawForwardArrow(HDC dc) {
@@ -173,6 +206,7 @@ void CIconStatic::Draw(CDC* cdc) {
   SetBkMode(dc, TRANSPARENT);
   TEXTMETRIC metrics{};
   GetTextMetrics(dc, &metrics);
+  m_nLineHeight = metrics.tmHeight;
 
   std::string rest = m_strText;
   while (true) {

@@ -1,7 +1,8 @@
 #pragma once
 // A static text whose text can hold small pictures: "%" followed by a picture name ("%grade/",
 // "%pitch+" …) is drawn as that picture in the line; a "%" that starts no name is drawn as text.
-// Line feeds start new lines. The control keeps the text itself. The glyph functions give the
+// Line feeds start new lines, and text too long for a line wraps at spaces. The control keeps the
+// text itself. The glyph functions give the
 // picture reference (with a leading space) for a slope, grade, cross-slope, pitch or
 // forward-slope value; the text arguments are the values as shown, so that a value that rounds
 // to zero on the screen gets the level picture too.
@@ -31,6 +32,7 @@ class CIconStatic : public CStatic {
   std::string m_strText;
   int m_nX = 0;
   int m_nY = 0;
+  int m_nLineHeight = 0;
   COLORREF m_crBackground = 0;
   bool m_bBackgroundSet = false;
   CRect m_rcClient;

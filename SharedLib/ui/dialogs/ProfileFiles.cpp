@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "SharedLib/file/FindAndAppendFiles.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
+#include "SharedLib/ui/dialogs/ProfileModel.h"
 #include "host/file/File.h"
 #include "host/file/FileSystem.h"
 
@@ -15,7 +18,27 @@ namespace {
 
 constexpr const char* kExtension = ".profile";
 
+std::mutex& ServicesLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+CProfileDialogServices& Services() {
+  static CProfileDialogServices services;
+  return services;
+}
+
 }  // namespace
+
+CProfileDialogServices SetProfileDialogServices(CProfileDialogServices services) {
+  std::lock_guard<std::mutex> hold(ServicesLock());
+  return std::exchange(Services(), std::move(services));
+}
+
+CProfileDialogServices GetProfileDialogServices() {
+  std::lock_guard<std::mutex> hold(ServicesLock());
+  return Services();
+}
 
 std::string GetProfileFolder() { return GetRootFolder() + "\\.Profile"; }
 
@@ -65,4 +88,17 @@ std::string ProposeProfileName(const std::string& prefix) {
   char text[300];
   std::snprintf(text, sizeof text, "%s %02d", prefix.c_str(), highest + 1);
   return text;
+}
+
+std::vector<std::string> ListProfileNames() {
+  std::vector<std::string> files;
+  FindAndAppendFiles(GetProfileFolder(), std::string("*") + kExtension, files);
+  std::vector<std::string> names;
+  const size_t extension = std::string(kExtension).size();
+  for (const std::string& file : files) {
+    if (file.size() <= extension) continue;
+    const std::string name = file.substr(0, file.size() - extension);
+    if (IsAcceptableProfileName(name)) names.push_back(name);
+  }
+  return names;
 }

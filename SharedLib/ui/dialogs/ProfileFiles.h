@@ -5,6 +5,7 @@
 // drive colon and no character that file names may not hold.
 
 #include <string>
+#include <vector>
 
 // Root + "\.Profile".
 std::string GetProfileFolder();
@@ -19,3 +20,6 @@ bool ProfileFileExists(const std::string& name);
 // "<prefix> NN": one more than the highest number of the folder's "<prefix>*.profile" files whose
 // names begin with the prefix exactly (case counts), 01 when there are none.
 std::string ProposeProfileName(const std::string& prefix);
+// The profile names of the folder's "*.profile" files, in listing order: each file name without
+// its extension, only those that are acceptable profile names.
+std::vector<std::string> ListProfileNames();

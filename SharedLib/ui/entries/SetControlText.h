@@ -5,6 +5,7 @@
 // would overwrite it.
 
 #include <string>
+#include <utility>
 
 #include "SharedLib/ui/entries/Entry.h"
 #include "host/win/WinTypes.h"
@@ -18,6 +19,8 @@ constexpr int kKeepControlFont = 41;
 class CSetCaption : public CEntry {
  public:
   explicit CSetCaption(UINT stringId);
+  // A caption the dialog composes itself.
+  explicit CSetCaption(std::string text) : m_strText(std::move(text)) {}
   void Initialise(CWnd* dialog) override;
 
  private:
@@ -27,6 +30,8 @@ class CSetCaption : public CEntry {
 class CSetControlText : public CEntry {
  public:
   CSetControlText(int controlId, UINT stringId, int fontIndex = kKeepControlFont);
+  CSetControlText(int controlId, std::string text, int fontIndex = kKeepControlFont)
+      : m_nControlId(controlId), m_strText(std::move(text)), m_nFontIndex(fontIndex) {}
   void Initialise(CWnd* dialog) override;
   void Show(bool show) override;
 

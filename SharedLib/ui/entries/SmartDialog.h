@@ -208,6 +208,13 @@ class CSmartDialog : public Base, public CProceedObject {
 
   const std::vector<std::unique_ptr<CEntry>>& GetEntries() const { return m_vecEntries; }
 
+  // Ends a running OK cycle and keeps the dialog open, as a menu does whose choice has run and
+  // come back: a late Proceed from that cycle is ignored and the next OK starts a new one.
+  void EndProceedCycle() {
+    m_bProceeding = false;
+    m_nPendingProceeds = 0;
+  }
+
   // Ends the dialog with the result; late proceed steps are ignored from here on.
   void End(int result) {
     Closed();

@@ -1,0 +1,85 @@
+#include "Kelvor/app/ValveWorkServices.h"
+
+#include <memory>
+
+#include "Kelvor/app/AppLog.h"
+#include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/MachineQueries.h"
+#include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/threads/LatestMessage.h"
+#include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/ui/dialogs/ValveLaunchers.h"
+#include "devices/valvetune/AutoTuneServices.h"
+#include "settings/AppSettings.h"
+#include "settings/KeyID.h"
+#include "settings/schema/DisplayUnits.h"
+
+namespace {
+
+constexpr const char* kLeftSourceKey = "Display.VGSettings.General.LeftSensorType2D";
+constexpr const char* kRightSourceKey = "Display.VGSettings.General.RightSensorType2D";
+constexpr const char* kMethodKey = "Display.VGSettings.General.InsetMethodEntry2D";
+
+int ReadInt(const char* name) {
+  store::CKeyID<int> key;
+  return key.Find(store::GetAppSettings(), name) ? key.GetValue() : 0;
+}
+
+bool MachineFlag(bool CMachine::*flag) {
+  const std::shared_ptr<const CMachine> machine = GetMachine();
+  return machine && (*machine).*flag;
+}
+
+class CProgramAutoTuneServices : public CAutoTuneServices {
+ public:
+  bool AreValvesCalibrated() override {
+    // The controls state manager records the calibrated valves (controls mode 14); until it is
+    // built no valve counts as calibrated, so no tune starts.
+    AppLog(eTraceInfo, "Valves-calibrated record of the controls state manager: not built yet - no valve tune");
+    return false;
+  }
+  bool IsLeftMastFitted() override { return MachineFlag(&CMachine::m_bLeftMastConfigured); }
+  bool IsRightMastFitted() override { return MachineFlag(&CMachine::m_bRightMastConfigured); }
+  bool IsLeftMastUW755() override { return MachineFlag(&CMachine::m_bLeftMastIsUW755); }
+  bool IsRightMastUW755() override { return MachineFlag(&CMachine::m_bRightMastIsUW755); }
+  bool IsAnyMastQJ655() override {
+    return MachineFlag(&CMachine::m_bIsMast2D) && !MachineFlag(&CMachine::m_bIsMast2DWithoutQJ655);
+  }
+  unsigned int GetAutoControlsState(int selector) override { return QueryControlsState(selector); }
+  bool IsDistanceMetric() override { return GetDistanceUnits() == 1; }
+  int GetLeftGuidanceSource() override { return ReadInt(kLeftSourceKey); }
+  int GetRightGuidanceSource() override { return ReadInt(kRightSourceKey); }
+  void SetGuidanceSources(int left, int right) override {
+    store::CAppSettings& settings = store::GetAppSettings();
+    store::CKeyID<int> leftKey, rightKey;
+    if (!leftKey.Find(settings, kLeftSourceKey) || !rightKey.Find(settings, kRightSourceKey)) {
+      AppLog(eTraceWarning, "Valve tune: no vertical guidance source keys - sources not changed");
+      return;
+    }
+    store::CChangeSet changeSet;  // both sources in one revision
+    leftKey.SetValue(left, &changeSet);
+    rightKey.SetValue(right, &changeSet);
+  }
+  int GetVerticalGuidanceMethod() override { return ReadInt(kMethodKey); }
+  void AttachStatusWindows(int kind, CWnd* dialog) override {
+    if (dialog) AppLog(eTraceInfo, "Status windows (kind %d) over dialogs: not built yet - skipped", kind);
+  }
+};
+
+}  // namespace
+
+void RegisterValveWorkServices() {
+  SetAutoTuneServices(std::make_shared<CProgramAutoTuneServices>());
+  CValveCalibrationHooks hooks;
+  hooks.m_latestPositionStatus = []() -> std::optional<CPositionStatusReading> {
+    const std::shared_ptr<const CMachinePositionStatus> status =
+        SubscribeMessage::GetLatest<CMachinePositionStatus>::Get(kPositionStatusMaxAgeMs);
+    if (!status) return std::nullopt;
+    // Younger than the limit: its age is below it, so now stands for its arrival.
+    return CPositionStatusReading{status->GetSensorStatus(0), GetCurrentTickCount()};
+  };
+  hooks.m_isAutoControlActive = [] { return IsAutoControlActive(); };
+  // The calibration type and valve selection dialogs come with the valve calibration wizard; the
+  // launcher logs that they are not built.
+  SetValveCalibrationHooks(std::move(hooks));
+}

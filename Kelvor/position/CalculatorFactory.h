@@ -1,0 +1,27 @@
+#pragma once
+// The I/O manager's calculator construction: which position calculator a machine type gets and
+// the making of the blade machines' calculators with their device set. Registered with the I/O
+// manager at start-up (RegisterPositionCalculatorFactory).
+
+#include <memory>
+#include <string>
+
+#include "Kelvor/position/MachinePositionCalculator.h"
+#include "Kelvor/position/StandardDeviceSet.h"
+
+class CControlsStateManager;
+
+// The class the I/O manager builds: graders and milling machines the grader calculator;
+// excavators and backhoe loaders an excavator calculator (by the measure-up transfer flag and, on
+// an excavator, the mast sensor); every other value, named or not, the dozer calculator.
+std::string GetPositionCalculatorClass(int machineType, bool measureUpTransfer, int mastSensorType);
+
+// The calculator of the configured machine, its device set appended to the list; null for the
+// machine kinds whose calculators are not in this build (logged).
+std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
+    int machineType, CControlsStateManager* controls, CDeviceHandlerList& list,
+    std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack);
+
+// Makes the I/O manager build calculators with CreateMachinePositionCalculator.
+void RegisterPositionCalculatorFactory();
+void UnregisterPositionCalculatorFactory();

@@ -1,0 +1,185 @@
+#pragma once
+// The standard device set: the device handlers a blade machine's position calculator creates
+// while it is built. From the machine configuration (CStandardDeviceSetConfig, read from the
+// settings by ReadStandardDeviceSetConfig) it decides which handlers exist, creates them in a
+// fixed order with their settings, CAN identity and the calculator methods that receive their
+// data (CStandardDeviceSetCallbacks), appends each to the I/O manager's handler list and keeps a
+// reference to those the calculator talks to (CStandardDeviceSetLinks). The GNSS correction
+// workers are threads of their own, held by the links, not by the list.
+//
+// A ValveModule or AuxValveModule value that names no module builds a fallback module for the
+// diagnostics, but that module drives nothing and the links leave it out, so automatic control
+// is not offered on a guessed module until the setting names one.
+//
+// Runs on the I/O manager thread while the calculator is built; the handlers start with the
+// manager's next cycle.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devices/framework/DeviceHandlerBase.h"
+#include "devices/sensors/HarnikSensorData.h"
+#include "devices/sensors/OB587SensorData.h"
+#include "devices/sensors/QYJSensorData.h"
+#include "devices/sensors/TypicalSensorData.h"
+
+class CJ1939_ControlBoxHandlerStack;
+class CKQRSerialInputWorker;
+class CNTRIPClientWorker;
+class CMasterDessekGPSCANSensorHandler;
+class CSlaveDessekGPSCANSensorHandler;
+class CValveModuleDeviceHandler;
+class CMachineInterfaceDeviceHandler;
+class CUW755CrelvaneCANSensorHandler;
+class CKV755DeviceHandler;
+class COB587DeviceHandler;
+class CHarnikDeviceHandler;
+class CTamsoDeviceHandler;
+class CLurdoDeviceHandler;
+
+struct CStandardDeviceSetConfig {
+  int m_nMachineType = 23;
+  int m_nMastSensorType = 0;  // 1 dual GNSS, 2 single GNSS, 3 total station, 4/5 laser receivers
+  int m_nSystemType = 0;
+  int m_nCurrentLeftMastType = 0;
+  int m_nCurrentRightMastType = 0;
+  int m_nLeftMastType = 0;  // 1 electric mast
+  int m_nRightMastType = 0;
+  int m_nMastMountingLocation = 0;
+  int m_nCurrentMastMountingLocation = 0;
+  bool m_bHasMainFallSensor = false;
+  bool m_bHasBladeCrossSlopeSensor = false;
+  bool m_bHasBladePitchSensor = false;
+  bool m_bHasBladeRotationSensor = false;
+  bool m_bHasBladeOnGroundSensor = false;
+  int m_nGraderBOGFunctionInstance = 0;
+  int m_nIntelligentCompaction = 0;  // 1 OB587, 2 Harnik (compactors only)
+  unsigned m_uControlledValves = 0;  // GetAutoControlsState(0): 4 lift, 1 tilt, 2 sideshift
+  int m_nValveModule = 1;
+  int m_nAuxValveModule = 1;
+  int m_nRadio = -1;
+  int m_nQYJType = 0;
+  bool m_bDemonstration = false;
+  bool m_bOfficeLinkOverRadio = false;
+  bool m_bCANSwitches = false;  // GetSwitchInputFromCANSwitches, or no keyboard switch scan codes
+  bool m_bForceInterlockToAutoAllowed = false;
+  bool m_bUsingBladeCrossSlopeSensor = false;
+  bool m_bMainfallInverted = false;
+  bool m_bRotationInverted = false;
+  bool m_bPublishAugmentationCorrection = false;
+  DWORD m_dwSlopeReportingPeriodMs = 100;  // the blade-slope reporting period of the method in use
+  double m_dKV755FilterCutoff = 0;
+  double m_dKV755LagCutoff = 0;
+  double m_dKV755LagGain = 0;
+  double m_dKV755MaxRateDegPerSec = 0;
+  unsigned m_uValvesToInvert = 0;  // bit 0 lift, 1 tilt, 2 sideshift
+  int m_nLeftProgrammableValve = 1;
+  int m_nRightProgrammableValve = 2;
+  int m_nAuxProgrammableValve = 3;
+  int m_nValveType = 0;
+  int m_nAuxValveType = 0;
+  int m_nValveInterface = 0;
+  int m_nAuxValveInterface = 0;
+  std::array<double, 4> m_jdThresholds{};
+  std::array<double, 6> m_jdmgThresholds{};
+  std::array<double, 8> m_komatsuThresholds{};
+  int m_nTimeCriticalPriority = 15;
+  BYTE m_b900MHzNetwork = 0;
+  BYTE m_b2400MHzNetwork = 0;
+  BYTE m_b450MHzChannel = 0;
+  BYTE m_b2400MHzQWKChannel = 0;
+  BYTE m_b2400MHzQWKNetwork = 0;
+  double m_dLaserReceiverHeight = 0;
+  double m_dMinInterLaserPlanesDistance = 0;
+  int m_nLaserReceiverPosition = 0;
+  double m_dLeftQJ655StrikeHeight = 0;
+  double m_dRightQJ655StrikeHeight = 0;
+  int m_nCoverageTargetKZQ = 0;
+  int m_nMeasurementRangeDefault = 0;
+  double m_dHarnikLowFrequencyCutoff = 0;
+  double m_dBenchHeightAdjustment = 0;
+  // The machine's requirement level of a device kind (0 not used, 1 optional, 2 required).
+  std::function<int(int kind)> m_requirement;
+
+  bool IsSingleGNSS() const { return m_nMastSensorType == 2; }
+  bool IsDualGNSS() const { return m_nMastSensorType == 1; }
+  bool IsTotalStation() const { return m_nMastSensorType == 3; }
+  bool IsGrader() const { return m_nMachineType == 24; }
+  bool IsMillerPlaner() const { return m_nMachineType == 36; }
+  bool IsDozerLike() const { return m_nMachineType == 23 || m_nMachineType == 29 || m_nMachineType == 38; }
+  bool IsCompactor() const { return m_nMachineType == 32 || m_nMachineType == 39; }
+  bool IsSideshiftControlled() const { return (IsGrader() || IsMillerPlaner()) && (m_uControlledValves & 2); }
+  int Requirement(int kind) const { return m_requirement ? m_requirement(kind) : 2; }
+};
+
+CStandardDeviceSetConfig ReadStandardDeviceSetConfig();
+
+// The calculator methods the handlers call.
+struct CStandardDeviceSetCallbacks {
+  std::function<void(const CSensorData&)> onGNSSData;
+  std::function<void(const CSensorData&)> onLaserCatcherData;
+  std::function<void(const CSensorData&)> onLeftLaserData;
+  std::function<void(const CSensorData&)> onRightLaserData;
+  std::function<void(const CSensorData&)> onLeftMastData;
+  std::function<void(const CSensorData&)> onRightMastData;
+  std::function<void(const CQYJSensorData&)> onTotalStationData;
+  std::function<void(const CTypicalSensorData&)> onMachinePitchData;
+  std::function<void(const CTypicalSensorData&)> onCrossSlopeData;
+  std::function<void(const CTypicalSensorData&)> onBladePitchData;
+  std::function<void(const CTypicalSensorData&)> onRotationData;
+  std::function<void(const COB587SensorData&)> onOB587Data;
+  std::function<void(const CHarnikSensorData&)> onHarnikData;
+  std::function<void(int gear)> onMachineGear;
+  std::function<void(int type)> onDetectedMachineType;
+};
+
+// The GNSS correction workers: stopped and deleted with their owner. A worker whose thread does
+// not end within 1000 ms is parked and logged (its serial port is closed first, which ends a
+// blocking wait), never deleted under its running thread.
+class CCorrectionWorkers {
+ public:
+  CCorrectionWorkers();
+  ~CCorrectionWorkers();
+  CCorrectionWorkers(const CCorrectionWorkers&) = delete;
+  CCorrectionWorkers& operator=(const CCorrectionWorkers&) = delete;
+  void StopWorkers();
+
+  std::unique_ptr<CKQRSerialInputWorker> m_pKQR;
+  std::unique_ptr<CNTRIPClientWorker> m_pNTRIP;
+};
+
+struct CStandardDeviceSetLinks {
+  CMasterDessekGPSCANSensorHandler* pMaster = nullptr;
+  CSlaveDessekGPSCANSensorHandler* pSlave = nullptr;
+  CValveModuleDeviceHandler* pMainValve = nullptr;
+  CValveModuleDeviceHandler* pAuxValve = nullptr;
+  CMachineInterfaceDeviceHandler* pK7W3 = nullptr;
+  CUW755CrelvaneCANSensorHandler* pLeftMast = nullptr;
+  CUW755CrelvaneCANSensorHandler* pRightMast = nullptr;
+  CKV755DeviceHandler* pMainfall = nullptr;
+  CKV755DeviceHandler* pBladeSlope = nullptr;
+  CKV755DeviceHandler* pBladePitch = nullptr;
+  COB587DeviceHandler* pOB587 = nullptr;
+  CHarnikDeviceHandler* pHarnik = nullptr;
+  CTamsoDeviceHandler* pTotalStation = nullptr;
+  CLurdoDeviceHandler* pMachineTarget = nullptr;
+  std::shared_ptr<CCorrectionWorkers> pWorkers = std::make_shared<CCorrectionWorkers>();
+  bool bGuessedValveModule = false;
+  bool bGuessedAuxValveModule = false;
+};
+
+using CDeviceHandlerList = std::vector<std::unique_ptr<CDeviceHandlerBase>>;
+
+// The sensor instance rules of the configuration.
+unsigned LeftSideInstance(const CStandardDeviceSetConfig& config);
+unsigned RightSideInstance(const CStandardDeviceSetConfig& config);
+unsigned MasterReceiverInstance(const CStandardDeviceSetConfig& config);
+unsigned BladeSlopeInstance(const CStandardDeviceSetConfig& config);
+unsigned BladePitchInstance(const CStandardDeviceSetConfig& config);
+
+CStandardDeviceSetLinks CreateStandardDeviceSet(const CStandardDeviceSetConfig& config,
+                                                const CStandardDeviceSetCallbacks& callbacks, CDeviceHandlerList& list,
+                                                const std::shared_ptr<CJ1939_ControlBoxHandlerStack>& stack);

@@ -1,0 +1,263 @@
+#include "Kelvor/position/StandardDeviceSet.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "SharedLib/bus/MessageInterface.h"
+#include "devices/handlers/KV755DeviceHandler.h"
+#include "devices/testing/J1939DeviceHandlerTestBench.h"
+#include "devices/valves/MachineInterfaceDeviceHandler.h"
+#include "devices/valves/ValveModuleDeviceHandler.h"
+
+namespace {
+
+// A dozer with a blade cross slope sensor and automatic lift and tilt on a GX735 module.
+CStandardDeviceSetConfig Dozer() {
+  CStandardDeviceSetConfig config;
+  config.m_nMachineType = 23;
+  config.m_uControlledValves = 5;
+  config.m_nValveModule = 1;
+  config.m_nAuxValveModule = 1;
+  config.m_bHasBladeCrossSlopeSensor = true;
+  config.m_requirement = [](int) { return 2; };
+  return config;
+}
+
+class StandardDeviceSetTest : public ::testing::Test {
+ protected:
+  CStandardDeviceSetLinks Build(const CStandardDeviceSetConfig& config) {
+    m_list.clear();
+    return CreateStandardDeviceSet(config, m_callbacks, m_list, m_stack);
+  }
+  std::vector<std::string> Classes() const {
+    std::vector<std::string> names;
+    for (const auto& handler : m_list) {
+      const CDeviceHandlerBase& object = *handler;
+      names.push_back(GetClassNameOfType(typeid(object)));
+    }
+    return names;
+  }
+
+  CMachineTestRegistry m_registry{23};
+  testing_can::CJ1939DeviceHandlerTestBench m_bench;
+  std::shared_ptr<CJ1939_ControlBoxHandlerStack> m_stack{&m_bench.m_controlBox, [](CJ1939_ControlBoxHandlerStack*) {}};
+  CStandardDeviceSetCallbacks m_callbacks;
+  CDeviceHandlerList m_list;
+};
+
+TEST_F(StandardDeviceSetTest, HandlersByConfiguration) {
+  using Change = std::function<void(CStandardDeviceSetConfig&)>;
+  struct Case {
+    const char* what;
+    Change change;
+    std::vector<std::string> classes;
+    const char* log;
+  } cases[] = {
+      {"dozer",
+       [](CStandardDeviceSetConfig&) {},
+       {"CGX735DeviceHandler", "CK7W3IndicateWrapper", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
+       nullptr},
+      {"valve module 0",
+       [](CStandardDeviceSetConfig& c) { c.m_nValveModule = 0; },
+       {"CGX735DeviceHandler", "CSTTTK7W3DeviceHandler", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
+       "Unexpected valve module number (0) in registry, using GX735 instead"},
+      {"valve module 10",
+       [](CStandardDeviceSetConfig& c) { c.m_nValveModule = 10; },
+       {"CGX735DeviceHandler", "CSTTTK7W3DeviceHandler", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
+       "Unexpected valve module number (10) in registry, using GX735 instead"},
+      {"K7W3 module with K7W3 sideshift",
+       [](CStandardDeviceSetConfig& c) {
+         c.m_nMachineType = 24;
+         c.m_uControlledValves = 7;
+         c.m_nValveModule = c.m_nAuxValveModule = 3;
+       },
+       {"CK7W3CrelvaneCANDeviceHandler", "CKV755DeviceHandler"},
+       nullptr},
+      {"K7W3 sideshift beside a GX735",
+       [](CStandardDeviceSetConfig& c) {
+         c.m_nMachineType = 24;
+         c.m_uControlledValves = 7;
+         c.m_nAuxValveModule = 3;
+       },
+       {"CGX735DeviceHandler", "CK7W3IndicateWrapper", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
+       nullptr},
+      {"sideshift module 4",
+       [](CStandardDeviceSetConfig& c) {
+         c.m_nMachineType = 24;
+         c.m_uControlledValves = 7;
+         c.m_nAuxValveModule = 4;
+       },
+       {"CGX735DeviceHandler", "CGX785DeviceHandler", "CK7W3IndicateWrapper", "CKV755DeviceHandler",
+        "CIOSwitchesDeviceHandler"},
+       "Unexpected sideshift valve module number (4) in registry, using GX785 instead"},
+      {"no automatic control",
+       [](CStandardDeviceSetConfig& c) { c.m_uControlledValves = 0; },
+       {"CK7W3IndicateWrapper", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
+       nullptr},
+      {"compactor with OB587",
+       [](CStandardDeviceSetConfig& c) {
+         c.m_nMachineType = 32;
+         c.m_uControlledValves = 0;
+         c.m_nIntelligentCompaction = 1;
+       },
+       {"COB587DeviceHandler", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
+       nullptr},
+      {"compactor with Harnik",
+       [](CStandardDeviceSetConfig& c) {
+         c.m_nMachineType = 39;
+         c.m_uControlledValves = 0;
+         c.m_nIntelligentCompaction = 2;
+       },
+       {"CK7W3IndicateWrapper", "CHarnikDeviceHandler", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
+       nullptr},
+      {"module 8 reports the rotation",
+       [](CStandardDeviceSetConfig& c) {
+         c.m_nValveModule = 8;
+         c.m_bHasBladeRotationSensor = true;
+       },
+       {"CJDIGCDeviceHandler", "CKV755DeviceHandler"},
+       nullptr},
+      {"rotation sensor",
+       [](CStandardDeviceSetConfig& c) { c.m_bHasBladeRotationSensor = true; },
+       {"CGX735DeviceHandler", "CK7W3IndicateWrapper", "CKV755DeviceHandler", "CWQ755DeviceHandler",
+        "CIOSwitchesDeviceHandler"},
+       nullptr},
+      {"total station of no type",
+       [](CStandardDeviceSetConfig& c) { c.m_nMastSensorType = 3; },
+       {"CGX735DeviceHandler", "CK7W3IndicateWrapper", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
+       "Device configured for QYJ but QYJ sensor type is invalid"},
+      {"dual GNSS",
+       [](CStandardDeviceSetConfig& c) { c.m_nMastSensorType = 1; },
+       {"CMasterDessekGPSCANSensorHandler", "CSlaveDessekGPSCANSensorHandler", "CGX735DeviceHandler",
+        "CK7W3IndicateWrapper", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
+       nullptr},
+      {"valve calibration sensors",
+       [](CStandardDeviceSetConfig& c) { c.m_bHasBladeCrossSlopeSensor = false; },
+       {"CGX735DeviceHandler", "CK7W3IndicateWrapper", "CKV755DeviceHandler", "CKV755DeviceHandler",
+        "CIOSwitchesDeviceHandler"},
+       nullptr},
+      {"mainfall and pitch sensors",
+       [](CStandardDeviceSetConfig& c) {
+         c.m_bHasMainFallSensor = true;
+         c.m_bHasBladePitchSensor = true;
+         c.m_bCANSwitches = true;
+       },
+       {"CGX735DeviceHandler", "CK7W3IndicateWrapper", "CKV755DeviceHandler", "CKV755DeviceHandler",
+        "CKV755DeviceHandler", "CCANSwitchesDeviceHandler"},
+       nullptr},
+      {"programmable valves",
+       [](CStandardDeviceSetConfig& c) { c.m_nValveModule = 6; },
+       {"CProgrammableValveDeviceHandler", "CK7W3IndicateWrapper", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
+       nullptr},
+      {"Komatsu",
+       [](CStandardDeviceSetConfig& c) { c.m_nValveModule = 9; },
+       {"CKomatsu_D155AX_6_ValveDeviceHandler", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
+       nullptr},
+      {"John Deere EHC",
+       [](CStandardDeviceSetConfig& c) { c.m_nValveModule = 4; },
+       {"CJDHCUDeviceHandler", "CKV755DeviceHandler"},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CStandardDeviceSetConfig config = Dozer();
+    c.change(config);
+    Build(config);
+    EXPECT_EQ(Classes(), c.classes);
+    if (c.log) {
+      EXPECT_TRUE(m_registry.Log().Contains(c.log));
+    }
+  }
+  EXPECT_FALSE(m_registry.Log().Contains("Unexpected sideshift valve module number (3)"));
+}
+
+TEST_F(StandardDeviceSetTest, LinksAndConnectionRecords) {
+  CStandardDeviceSetConfig config = Dozer();
+  config.m_bHasBladeCrossSlopeSensor = false;
+  CStandardDeviceSetLinks links = Build(config);
+  ASSERT_NE(links.pMainValve, nullptr);
+  const CDeviceHandlerConnectionInfo& valve = links.pMainValve->GetConnectionInfo();
+  EXPECT_EQ(valve.m_nSystemDevice, 15);
+  EXPECT_EQ(valve.m_strSystemDeviceName, "GX735 - Lift/Tilt");
+  EXPECT_EQ(valve.m_bPreferredAddress, 24);
+  EXPECT_EQ(valve.m_requiredVersions.m_application, CSoftwareVersion(static_cast<WORD>(-2), 1, 74));
+  EXPECT_EQ(links.pMainValve->GetChannels(), (CValveModuleDeviceHandler::CChannelList{{1, false}, {2, false}}));
+  ASSERT_NE(links.pBladeSlope, nullptr);
+  ASSERT_NE(links.pBladePitch, nullptr);
+  EXPECT_EQ(links.pBladeSlope->GetConnectionInfo().m_nSystemDevice, 30);
+  EXPECT_EQ(links.pBladePitch->GetConnectionInfo().m_nSystemDevice, 31);
+  EXPECT_EQ(links.pBladeSlope->GetName(), "KV755 - Valve Calibration");
+  EXPECT_EQ(links.pBladePitch->GetName(), "KV755 - Valve Calibration");
+  EXPECT_EQ(links.pBladeSlope->GetInstance(), 1u);
+  EXPECT_EQ(links.pBladePitch->GetInstance(), 2u);
+  EXPECT_TRUE(links.pBladeSlope->GetFirstFlag());
+  EXPECT_NE(links.pK7W3, nullptr);
+  EXPECT_FALSE(links.bGuessedValveModule);
+
+  // A guessed module is kept for the diagnostics but drives nothing and is not offered.
+  config.m_nValveModule = 0;
+  links = Build(config);
+  EXPECT_EQ(links.pMainValve, nullptr);
+  EXPECT_TRUE(links.bGuessedValveModule);
+  auto* guessed = dynamic_cast<CValveModuleDeviceHandler*>(m_list[0].get());
+  ASSERT_NE(guessed, nullptr);
+  EXPECT_TRUE(guessed->IsDriveInhibited());
+}
+
+TEST_F(StandardDeviceSetTest, CallbacksReachTheCalculator) {
+  std::vector<int> seen;
+  m_callbacks.onCrossSlopeData = [&](const CTypicalSensorData& record) { seen.push_back(record.GetKind()); };
+  m_callbacks.onMachinePitchData = [&](const CTypicalSensorData& record) { seen.push_back(100 + record.GetKind()); };
+  CStandardDeviceSetConfig config = Dozer();
+  config.m_bHasMainFallSensor = true;
+  CStandardDeviceSetLinks links = Build(config);
+  ASSERT_NE(links.pMainfall, nullptr);
+  links.pBladeSlope->Deliver(CTypicalSensorData(30, 0.1, 0, 0));
+  links.pMainfall->Deliver(CTypicalSensorData(33, 0.2, 0, 0));
+  EXPECT_EQ(seen, (std::vector<int>{30, 133}));
+  EXPECT_EQ(links.pMainfall->GetInstance(), 8u);
+}
+
+TEST_F(StandardDeviceSetTest, InstanceRules) {
+  CStandardDeviceSetConfig c = Dozer();
+  struct Mount {
+    int location;
+    unsigned left, right;
+  } mounts[] = {{0, 1, 2}, {2, 2, 2}, {3, 3, 3}, {4, 8, 8}, {5, 1, 2}};
+  for (const Mount& m : mounts) {
+    c.m_nMastMountingLocation = m.location;
+    EXPECT_EQ(LeftSideInstance(c), m.left) << m.location;
+    EXPECT_EQ(RightSideInstance(c), m.right) << m.location;
+  }
+  c.m_nMastMountingLocation = 3;
+  struct Master {
+    int current;
+    unsigned instance;
+  } masters[] = {{0, 1}, {8, 1}, {2, 3}, {4, 8}, {1, 3}};
+  for (const Master& m : masters) {
+    c.m_nCurrentMastMountingLocation = m.current;
+    EXPECT_EQ(MasterReceiverInstance(c), m.instance) << m.current;
+  }
+  c.m_nMachineType = 24;
+  EXPECT_EQ(BladeSlopeInstance(c), 4u);
+  EXPECT_EQ(BladePitchInstance(c), 3u);
+  c.m_bHasBladeOnGroundSensor = true;
+  c.m_nGraderBOGFunctionInstance = 1;
+  EXPECT_EQ(BladePitchInstance(c), 1u);
+  c.m_nMachineType = 36;
+  EXPECT_EQ(BladeSlopeInstance(c), 7u);
+  c.m_bHasMainFallSensor = true;
+  EXPECT_EQ(BladeSlopeInstance(c), 4u);
+  c = Dozer();
+  c.m_bHasBladePitchSensor = true;
+  EXPECT_EQ(BladeSlopeInstance(c), 1u);
+  EXPECT_EQ(BladePitchInstance(c), 2u);
+  c.m_bHasBladeCrossSlopeSensor = false;
+  EXPECT_EQ(BladePitchInstance(c), 3u);
+}
+
+}  // namespace

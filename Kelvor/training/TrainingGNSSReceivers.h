@@ -1,0 +1,24 @@
+#pragma once
+// The device set-up of training mode: the handlers of the machine's CAN GNSS receivers, which the
+// CAN generator worker simulates on the training-mode port, made as the position calculator makes
+// them (the master with function instance bit 1, the slave with 2, 1000 ms no-data time-out,
+// height output, the alternative NAME accepted) and added to the inner manager's device list.
+//
+// No position calculator is built yet to take the receivers' positions: each receiver's valid
+// positions are logged instead, the first at once ("Training mode: master GNSS receiver position
+// ...") and then at most every 10 s with their count.
+//
+// Runs on the I/O manager thread, as the inner manager's device set-up.
+
+class CInnerManager;
+
+namespace training {
+
+inline constexpr unsigned kMasterReceiverInstanceBits = 1;
+inline constexpr unsigned kSlaveReceiverInstanceBits = 2;
+inline constexpr unsigned kReceiverNoDataTimeoutMs = 1000;
+inline constexpr unsigned kPositionLogIntervalMs = 10000;
+
+void AddTrainingGNSSReceivers(CInnerManager& manager, bool twoReceivers);
+
+}  // namespace training

@@ -1,0 +1,166 @@
+#include "NavigationEngineLib/linework/LWKReaderThread.h"
+
+#include "NavigationEngineLib/entities/GraphicalEntityStore.h"
+#include "NavigationEngineLib/linework/LWKReader.h"
+#include "NavigationEngineLib/linework/LineworkEntities.h"
+#include "NavigationEngineLib/linework/LineworkPagingScheme.h"
+#include "NavigationEngineLib/linework/NamedAlignmentCollection.h"
+#include "NavigationEngineLib/paging/PagingSchemeMessage.h"
+#include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/threads/TrackedNotificationMessageData.h"
+#include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
+
+namespace {
+
+constexpr int kTileSetKind = 6;
+constexpr int kChannel2SetKind = 7;
+
+using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+
+void PublishUIEvent(unsigned event, unsigned parameter) {
+  (new CMessage<CUIEvent>(
+       std::shared_ptr<const CUIEvent>(MakePooled<CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(event), parameter}))))
+      ->Publish();
+}
+
+bool IsCurrent(uint32_t channel, uint32_t scheme) {
+  return GetPagingSchemeMessageTracker()->IsCurrentPagingScheme(channel, scheme);
+}
+
+void Log(LONG level, const char* format, const char* name, const char* text = nullptr) {
+  WriteTrace(TraceHandle{GetDefaultTraceCategory(), level}, format, name, text);
+}
+
+}  // namespace
+
+CLWKReaderThread::CLWKReaderThread(HANDLE startEvent, bool verbose)
+    : CThreadedModule(startEvent), m_bVerbose(verbose) {}
+
+CLWKReaderThread::~CLWKReaderThread() = default;
+
+void CLWKReaderThread::OnSubscribe() {
+  if (m_bSubscribed) return;
+  SubscribeToMessage<CPagedEntry>(this);
+  m_bSubscribed = true;
+}
+
+void CLWKReaderThread::OnUnsubscribe() {
+  if (!m_bSubscribed) return;
+  UnsubscribeFromMessage<CPagedEntry>(this);
+  m_bSubscribed = false;
+}
+
+void CLWKReaderThread::ProcessMessage(std::shared_ptr<const CPagedEntry> payload) {
+  if (!payload || (payload->m_nTag != 1 && payload->m_nTag != 2)) return;
+  auto entry = std::dynamic_pointer_cast<const CLineworkPagedEntry>(payload);
+  if (!entry || !IsCurrent(entry->m_nTag, entry->m_nSchemeId)) return;
+  m_dequePending.push_back(std::move(entry));
+}
+
+void CLWKReaderThread::ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> payload) {
+  if (!payload) return;
+  if (payload->GetValue() == 1) {
+    m_dequePending.clear();
+    std::lock_guard<CCriticalSection> guard(m_outputLock);
+    m_dequeOutput.clear();
+  }
+  payload->Reply(this);
+}
+
+void CLWKReaderThread::ThreadBody() {
+  while (!IsStopRequested()) {
+    WaitAndProcessMessages(m_dequePending.empty() ? kIdleWaitMs : kBusyWaitMs);
+    if (IsStopRequested()) break;
+    ProcessNextEntry();
+  }
+}
+
+bool CLWKReaderThread::ProcessNextEntry() {
+  while (!m_dequePending.empty()) {
+    std::shared_ptr<const CLineworkPagedEntry> entry = std::move(m_dequePending.front());
+    m_dequePending.pop_front();
+    if (!IsCurrent(entry->m_nTag, entry->m_nSchemeId)) continue;
+    Process(*entry);
+    return true;
+  }
+  return false;
+}
+
+std::shared_ptr<CPagedLineworkEntities> CLWKReaderThread::PopOutput() {
+  std::lock_guard<CCriticalSection> guard(m_outputLock);
+  if (m_dequeOutput.empty()) return nullptr;
+  std::shared_ptr<CPagedLineworkEntities> set = std::move(m_dequeOutput.front());
+  m_dequeOutput.pop_front();
+  return set;
+}
+
+void CLWKReaderThread::Process(const CLineworkPagedEntry& entry) {
+  const DWORD start = GetCurrentTickCount();
+  const uint32_t channel = entry.m_nTag;
+  const CPageKey& key = entry.m_key;
+  std::unique_ptr<CGraphicalEntityStore> store;
+  CIntegerSpace space;
+  bool allHaveStations = false;
+  if (entry.m_eAction == ePagedEntryLoad) {
+    // A load without its stream could not open its page.
+    if (!entry.GetStream()) {
+      Log(eTraceError, "LWKReaderThread: Linework file %s failed to read from stream", entry.m_strName.c_str());
+      ReportFailure(channel, kReadFailure);
+      return;
+    }
+    store = std::make_unique<CGraphicalEntityStore>(channel == 2 ? kChannel2SetKind : kTileSetKind, channel != 2);
+    CLWKReader reader(*store);
+    const int status = reader.ReadLinework(*entry.GetStream(), [this] {
+      WaitAndProcessMessages(0);
+      return IsStopRequested() ? LWKReadError::eReadAborted : 0;
+    });
+    if (status != LWKReadError::eNoError) {
+      if (status != LWKReadError::eFileEmpty && status != LWKReadError::eReadAborted) {
+        Log(eTraceError, "LWKReaderThread: Linework file %s failed to load (%s)", entry.m_strName.c_str(),
+            GetEntityReadStatusText(status));
+        ReportFailure(channel, status == LWKReadError::eOutOfMemory ? kOutOfMemory : kReadFailure);
+      }
+      return;
+    }
+    if (m_bVerbose) {
+      const DWORD now = GetCurrentTickCount();
+      WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "LWK%s %dms (%dms,%d)", entry.m_strName.c_str(),
+                 int(now - start), int(now - entry.m_dwCreated), int(store->GetCount()));
+    }
+    space = reader.GetIntegerSpace();
+    allHaveStations = reader.AllHaveStations();
+    if (channel == 2) {
+      std::unique_ptr<CSpatialIterator<CGraphicalEntity>> all(
+          store->Query(CIntegerRect::FromCentre({0, 0}, 2147483647)));
+      CGraphicalEntity* entity = nullptr;
+      while (all->Next(entity)) {
+        entity->DiscardStationing();
+        entity->DiscardElevations();
+      }
+    }
+  }
+
+  if (key.kind == ePageAlignment && channel != 2) {
+    if (store) store->OrientChain();
+    GetNamedAlignmentCollection().Offer(std::make_shared<CNamedAlignmentEntities>(key, std::move(store), space, channel,
+                                                                                  entry.m_nSchemeId, allHaveStations));
+    return;
+  }
+  if (key.kind != ePageLineworkTile && key.kind != ePage3DLinework && key.kind != ePageAlignment) return;
+  const bool loaded3D = key.kind == ePage3DLinework && store != nullptr;
+  {
+    std::lock_guard<CCriticalSection> guard(m_outputLock);
+    m_dequeOutput.push_back(
+        std::make_shared<CPagedLineworkEntities>(key, std::move(store), space, channel, entry.m_nSchemeId));
+  }
+  if (loaded3D) PublishUIEvent(kLinework3DReadEvent, 0);
+}
+
+void CLWKReaderThread::ReportFailure(uint32_t channel, unsigned reason) {
+  (new CMessage<CPagingSchemeMessage>(std::make_shared<CPagingSchemeMessage>(nullptr, channel)))->Publish();
+  PublishUIEvent(kPagingFailedEvent, reason * 65536 + channel);
+}

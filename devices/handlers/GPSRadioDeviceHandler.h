@@ -1,0 +1,27 @@
+#pragma once
+// CGPSRadioDeviceHandler: the GNSS correction radio on the CAN harness. It keeps the radio
+// settings record (byte 0 the 900 MHz network number, 1 the 2400 MHz network number, 2 the 450 MHz
+// channel, 6 = 255) and whether the office link shares the radio; the radio's own protocol is not
+// part of this build. I/O manager thread only.
+
+#include <array>
+
+#include "devices/framework/DeviceHandlerBase.h"
+#include "devices/j1939/ControlBoxStack.h"
+
+class CGPSRadioDeviceHandler : public CDeviceHandlerBase {
+ public:
+  using RadioSettings = std::array<BYTE, 7>;
+
+  CGPSRadioDeviceHandler(const CDeviceHandlerConnectionInfo& info, CJ1939_ControlBoxHandlerStack& stack,
+                         const RadioSettings& settings, bool officeLinkOverRadio)
+      : CDeviceHandlerBase(info), m_pStack(&stack), m_settings(settings), m_bOfficeLink(officeLinkOverRadio) {}
+
+  const RadioSettings& GetRadioSettings() const { return m_settings; }
+  bool IsOfficeLinkOverRadio() const { return m_bOfficeLink; }
+
+ private:
+  CJ1939_ControlBoxHandlerStack* m_pStack;
+  RadioSettings m_settings;
+  bool m_bOfficeLink;
+};

@@ -1,0 +1,65 @@
+#pragma once
+// CKV755DeviceHandler: a blade or machine angle sensor (blade slope, blade pitch, mainfall) on
+// the control box's J1939 stack. It keeps the function instance, the filter settings and the
+// flags its creator gives and hands every angle record to its data callback (Deliver). The
+// sensor's own protocol is not part of this build; ConfigureFilter replaces the filter settings
+// the sensor would be sent.
+//
+// I/O manager thread only.
+
+#include <functional>
+
+#include "devices/framework/DeviceHandlerBase.h"
+#include "devices/j1939/ControlBoxStack.h"
+#include "devices/sensors/TypicalSensorData.h"
+
+class CKV755DeviceHandler : public CDeviceHandlerBase {
+ public:
+  using DataCallback = std::function<void(const CTypicalSensorData&)>;
+
+  struct CFilter {
+    DWORD m_dwPeriodMs = 100;
+    double m_dLagDerivativeGain = 0;  // x 1000
+    double m_dMaximumRate = 0;        // rad per 100 ms
+    double m_dCutoff = 0;             // Hz
+    double m_dLagDerivativeCutoff = 0;
+    bool operator==(const CFilter&) const = default;
+  };
+
+  CKV755DeviceHandler(CJ1939_ControlBoxHandlerStack& stack, unsigned instance, const CDeviceHandlerConnectionInfo& info,
+                      DataCallback callback, bool firstFlag, double filterCutoff, DWORD reportingPeriodMs,
+                      double lagDerivativeCutoff, double lagDerivativeGain, double maximumRate, bool lastFlag)
+      : CDeviceHandlerBase(info),
+        m_pStack(&stack),
+        m_uInstance(instance),
+        m_callback(std::move(callback)),
+        m_bFirstFlag(firstFlag),
+        m_bLastFlag(lastFlag),
+        m_filter{reportingPeriodMs, lagDerivativeGain, maximumRate, filterCutoff, lagDerivativeCutoff} {}
+
+  void ConfigureFilter(DWORD periodMs, double lagDerivativeGain, double maximumRate, double cutoff) {
+    m_filter.m_dwPeriodMs = periodMs;
+    m_filter.m_dLagDerivativeGain = lagDerivativeGain;
+    m_filter.m_dMaximumRate = maximumRate;
+    m_filter.m_dCutoff = cutoff;
+    ++m_nFilterConfigurations;
+  }
+  void Deliver(const CTypicalSensorData& record) const {
+    if (m_callback) m_callback(record);
+  }
+
+  unsigned GetInstance() const { return m_uInstance; }
+  bool GetFirstFlag() const { return m_bFirstFlag; }
+  bool GetLastFlag() const { return m_bLastFlag; }
+  const CFilter& GetFilter() const { return m_filter; }
+  int GetFilterConfigurationCount() const { return m_nFilterConfigurations; }
+
+ private:
+  CJ1939_ControlBoxHandlerStack* m_pStack;
+  unsigned m_uInstance;
+  DataCallback m_callback;
+  bool m_bFirstFlag;
+  bool m_bLastFlag;
+  CFilter m_filter;
+  int m_nFilterConfigurations = 0;
+};

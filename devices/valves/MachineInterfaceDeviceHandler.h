@@ -1,0 +1,129 @@
+#pragma once
+// The machine interfaces of the blade machines (the K7W3 kinds and the two John Deere
+// controllers). Each may drive valves of its channel list as a valve module does, reports the
+// machine's gear and, for the K7W3 kinds, the machine type it detects, and the K7W3 kinds send the
+// controls indication. The gear, detected type and rotation reports reach the position calculator
+// through the callbacks given at construction (Report...).
+//
+// Indication frame: PGN 65509 to the global address, 2 bytes: byte 0 = w | x << 2 | y << 4 (two
+// bits each), byte 1 = z; sent only while the handler is active.
+//
+// I/O manager thread only.
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "devices/j1939/ControlBoxStack.h"
+#include "devices/sensors/TypicalSensorData.h"
+#include "devices/valves/ValveModuleDeviceHandler.h"
+
+class CMachineInterfaceDeviceHandler : public CValveModuleDeviceHandler {
+ public:
+  static constexpr uint32_t kIndicationPgn = 65509;
+  using CDetectedTypeCallback = std::function<void(int type)>;
+  using CRotationCallback = std::function<void(const CTypicalSensorData&)>;
+
+  CMachineInterfaceDeviceHandler(CJ1939_ControlBoxHandlerStack& stack, const std::string& name, int systemDevice,
+                                 int requirement, bool demonstration, bool forceInterlockToAuto, CChannelList channels,
+                                 CGearCallback gear, CDetectedTypeCallback detectedType);
+
+  bool IsActive() const { return m_bActive; }
+  void SetActive(bool active) { m_bActive = active; }
+  bool GetForceInterlockToAuto() const { return m_bForceInterlockToAuto; }
+  // False when inactive or the stack refused the frame.
+  bool SendIndication(int w, int x, int y, int z);
+
+  void ReportGear(int gear) const {
+    if (m_gear) m_gear(gear);
+  }
+  void ReportDetectedMachineType(int type) const {
+    if (m_detectedType) m_detectedType(type);
+  }
+
+ protected:
+  CJ1939_ControlBoxHandlerStack* m_pStack;
+  bool m_bForceInterlockToAuto;
+  bool m_bActive = true;
+  CGearCallback m_gear;
+  CDetectedTypeCallback m_detectedType;
+};
+
+// The K7W3 machine interface that also drives the controlled valves.
+class CK7W3CrelvaneCANDeviceHandler : public CMachineInterfaceDeviceHandler {
+ public:
+  CK7W3CrelvaneCANDeviceHandler(CJ1939_ControlBoxHandlerStack& stack, bool forceInterlockToAuto, CChannelList channels,
+                                CGearCallback gear, CDetectedTypeCallback detectedType, int requirement,
+                                bool demonstration, const std::string& name, bool cabMastOnDozer, bool is3DSystem,
+                                bool flag)
+      : CMachineInterfaceDeviceHandler(stack, name, 23, requirement, demonstration, forceInterlockToAuto,
+                                       std::move(channels), std::move(gear), std::move(detectedType)),
+        m_bCabMastOnDozer(cabMastOnDozer),
+        m_bIs3DSystem(is3DSystem),
+        m_bFlag(flag) {}
+  bool IsCabMastOnDozer() const { return m_bCabMastOnDozer; }
+  bool Is3DSystem() const { return m_bIs3DSystem; }
+  bool GetFlag() const { return m_bFlag; }
+
+ private:
+  bool m_bCabMastOnDozer;
+  bool m_bIs3DSystem;
+  bool m_bFlag;
+};
+
+// The K7W3 interface beside a GX735 valve module: no valves of its own.
+class CSTTTK7W3DeviceHandler : public CMachineInterfaceDeviceHandler {
+ public:
+  CSTTTK7W3DeviceHandler(CJ1939_ControlBoxHandlerStack& stack, bool forceInterlockToAuto, CGearCallback gear,
+                         CDetectedTypeCallback detectedType, int requirement, bool demonstration,
+                         const std::string& name)
+      : CMachineInterfaceDeviceHandler(stack, name, 23, requirement, demonstration, forceInterlockToAuto, {},
+                                       std::move(gear), std::move(detectedType)) {}
+};
+
+// The K7W3 indication alone, on machines whose valves another module drives.
+class CK7W3IndicateWrapper : public CMachineInterfaceDeviceHandler {
+ public:
+  CK7W3IndicateWrapper(CJ1939_ControlBoxHandlerStack& stack, bool forceInterlockToAuto, CGearCallback gear,
+                       CDetectedTypeCallback detectedType, bool demonstration, const std::string& name)
+      : CMachineInterfaceDeviceHandler(stack, name, 23, 1, demonstration, forceInterlockToAuto, {}, std::move(gear),
+                                       std::move(detectedType)) {}
+};
+
+class CJDHCUDeviceHandler : public CMachineInterfaceDeviceHandler {
+ public:
+  // Raise upper/lower, tilt upper/lower.
+  using CThresholds = std::array<double, 4>;
+  CJDHCUDeviceHandler(CJ1939_ControlBoxHandlerStack& stack, bool forceInterlockToAuto, CChannelList channels,
+                      CGearCallback gear, int requirement, bool demonstration, const std::string& name,
+                      const CThresholds& thresholds)
+      : CMachineInterfaceDeviceHandler(stack, name, 24, requirement, demonstration, forceInterlockToAuto,
+                                       std::move(channels), std::move(gear), nullptr),
+        m_thresholds(thresholds) {}
+  const CThresholds& GetThresholds() const { return m_thresholds; }
+
+ private:
+  CThresholds m_thresholds;
+};
+
+// The grader's controller, which also measures the blade's rotation.
+class CJDIGCDeviceHandler : public CMachineInterfaceDeviceHandler {
+ public:
+  // Left upper/lower, right upper/lower, sideshift upper/lower.
+  using CThresholds = std::array<double, 6>;
+  CJDIGCDeviceHandler(CJ1939_ControlBoxHandlerStack& stack, bool forceInterlockToAuto, CChannelList channels,
+                      CGearCallback gear, CRotationCallback rotation, int requirement, bool demonstration,
+                      const std::string& name, const CThresholds& thresholds)
+      : CMachineInterfaceDeviceHandler(stack, name, 25, requirement, demonstration, forceInterlockToAuto,
+                                       std::move(channels), std::move(gear), nullptr),
+        m_rotation(std::move(rotation)),
+        m_thresholds(thresholds) {}
+  void ReportRotation(const CTypicalSensorData& record) const {
+    if (m_rotation) m_rotation(record);
+  }
+  const CThresholds& GetThresholds() const { return m_thresholds; }
+
+ private:
+  CRotationCallback m_rotation;
+  CThresholds m_thresholds;
+};

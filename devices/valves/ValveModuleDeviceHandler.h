@@ -1,0 +1,71 @@
+#pragma once
+// CValveModuleDeviceHandler: the common part of every valve module and valve-driving machine
+// interface. It owns the valve numbers of its channel list and acts on the entries of each
+// CValveDriveContainer that name them: the valve's drive is the entry's, and a valve whose last
+// command is older than the container's drive time-out is stopped (drive 0) at the next
+// heartbeat. Stop and destruction stop every valve still driven. Entries for other valves are
+// left to their own module; a valve number of 16 or more is logged and ignored.
+//
+// The modules' own frames are not part of this build: a module keeps the drives it was given
+// (GetCommands, in order) so the program and its tests can see every command the valves got.
+// I/O manager thread only.
+
+#include <utility>
+#include <vector>
+
+#include "devices/framework/DeviceHandlerBase.h"
+#include "devices/framework/ValveDriveContainer.h"
+
+class CValveModuleDeviceHandler : public CDeviceHandlerBase {
+ public:
+  // (valve number, inverted), as BuildValveChannelList gives them.
+  using CChannelList = std::vector<std::pair<int, bool>>;
+  using CGearCallback = std::function<void(int gear)>;
+  // Commands kept for GetCommands.
+  static constexpr size_t kCommandHistory = 256;
+
+  struct CCommand {
+    DWORD m_dwTick;
+    int m_nValve;
+    int m_nDirection;
+    int m_nDrive;
+    bool operator==(const CCommand&) const = default;
+  };
+
+  CValveModuleDeviceHandler(const CDeviceHandlerConnectionInfo& info, CChannelList channels);
+  ~CValveModuleDeviceHandler() override;
+
+  using CDeviceHandlerBase::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CValveDriveContainer> container) override;
+  void DoPeriodicProcessing(DWORD tick) override;
+  void Stop() override;
+
+  bool OwnsValve(int valve) const;
+  const CChannelList& GetChannels() const { return m_channels; }
+  // The latest drives given to the valves (at most kCommandHistory), stops included, in order.
+  const std::vector<CCommand>& GetCommands() const { return m_commands; }
+  // The valve's current drive (0 stopped).
+  int GetDrive(int valve) const;
+  // The module's serial number bytes; empty while unknown.
+  const std::vector<BYTE>& GetValveModuleSerialNumber() const { return m_vecSerial; }
+  void SetValveModuleSerialNumber(std::vector<BYTE> serial) { m_vecSerial = std::move(serial); }
+  // An inhibited module (one the settings do not name) drives nothing; it stops what it drives.
+  void SetDriveInhibited(bool inhibited);
+  bool IsDriveInhibited() const { return m_bInhibited; }
+
+ protected:
+  struct CValveState {
+    int m_nValve = 0;
+    int m_nDrive = 0;
+    DWORD m_dwCommandTick = 0;
+    DWORD m_dwTimeoutMs = 0;
+  };
+  void Drive(CValveState& valve, int direction, int drive, DWORD tick);
+  void StopAll(DWORD tick);
+
+  CChannelList m_channels;
+  std::vector<CValveState> m_valves;
+  std::vector<CCommand> m_commands;
+  std::vector<BYTE> m_vecSerial;
+  bool m_bInhibited = false;
+};
