@@ -1,6 +1,6 @@
 #include "Kelvor/app/FlashingWindowAdapter.h"
 
-#include "SharedLib/trace/Trace.h"
+#include "Kelvor/runscreen/SoftkeyPictures.h"
 
 CFlashingWindowAdapter::CFlashingWindowAdapter(CWnd* parent, const RECT& screenRect, int style)
     : m_pParent(parent), m_rcArea(ToClient(screenRect)) {
@@ -34,8 +34,6 @@ void CFlashingWindowAdapter::Move(const RECT& screenRect) {
   m_pWindow->SetArea(m_rcArea.left, m_rcArea.top, m_rcArea.right, m_rcArea.bottom);
 }
 
-bool CFlashingWindowAdapter::SetMessageFromId(UINT id, const std::string&) {
-  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning,
-                     "The run screen's flashing-message table is not in this build yet (message %u)", id);
-  return false;
+bool CFlashingWindowAdapter::SetMessageFromId(UINT id, const std::string& text) {
+  return SetFlashingMessage(m_pWindow.get(), id, text);
 }

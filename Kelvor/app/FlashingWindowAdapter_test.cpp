@@ -29,7 +29,9 @@ TEST(FlashingWindowAdapter, TakesScreenRectanglesAndKeepsTheMessageAcrossAStyleC
   ::GetWindowRect(adapter.GetWindow().m_hWnd, &moved);
   EXPECT_EQ(moved, box);
 
-  EXPECT_FALSE(adapter.SetMessageFromId(12, ""));
+  EXPECT_TRUE(adapter.SetMessageFromId(140, "Check ZWJ Radio"));  // replaces the message up
+  EXPECT_EQ(adapter.GetWindow().GetMessageText(), "Check ZWJ Radio");
+  EXPECT_FALSE(adapter.SetMessageFromId(141, ""));
   adapter.ClearMessage();
   for (int i = 0; i < 2; ++i) adapter.Tick(500);
   EXPECT_FALSE(adapter.IsSwitchedOn());

@@ -694,7 +694,7 @@ TEST_F(KelvorAppTest, KeptMessagesHandlersAndQueriesAreInPlaceFromTheFirstStep) 
   using CLanguageChange = CTypeTaggedMessage<CLanguageChangeTagClass, CString>;
   using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
   ASSERT_TRUE(Start());
-  EXPECT_EQ(m_app->GetDisplayManager(), nullptr) << "no run screen in this build";
+  EXPECT_NE(m_app->GetDisplayManager(), nullptr) << "the run screen comes with the main window";
   EXPECT_FALSE(m_app->GetSoftwareVersion().empty());
   EXPECT_EQ(m_app->GetSoftwareVersionShown(), m_app->GetSoftwareVersion());
   EXPECT_FALSE(m_app->IsManagerMode());

@@ -11,6 +11,9 @@
 #include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SystemType.h"
+#include "Kelvor/runscreen/DisplayManager.h"
+#include "Kelvor/runscreen/MachineTypeSubstitution.h"
+#include "Kelvor/runscreen/MessagePublishCounter.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/BigRedMessageBox.h"
 #include "SharedLib/ui/FlashingMessageWindow.h"
@@ -119,7 +122,10 @@ void CKelvorMainFrameHost::StartShutdown(bool exitAfterShutdown) { m_app.StartSh
 void CKelvorMainFrameHost::MarkFatalError() { m_app.MarkFatalError(); }
 void CKelvorMainFrameHost::OnMainWindowClose() { m_app.OnMainWindowClose(); }
 void CKelvorMainFrameHost::OnMainWindowCreated(CShutdownMainWindow* window) { m_app.SetMainWindow(window); }
-void CKelvorMainFrameHost::OnMainWindowDestroyed() { m_app.OnMainWindowDestroyed(); }
+void CKelvorMainFrameHost::OnMainWindowDestroyed() {
+  m_app.SetDisplayManager(nullptr);
+  m_app.OnMainWindowDestroyed();
+}
 void CKelvorMainFrameHost::DeleteSplashScreenWhenFinished() { m_app.DeleteSplashScreenWhenFinished(); }
 
 void CKelvorMainFrameHost::OnConfigurationChange(const std::shared_ptr<const CConfigurationChangeMessage>& message) {
@@ -153,6 +159,55 @@ void CKelvorMainFrameHost::RunCardDoorBox() {
 void CKelvorMainFrameHost::CloseCardDoorBox() {
   if (m_pCardDoorBox) m_pCardDoorBox->RequestClose();
 }
+
+namespace {
+
+// The run screen's view of the application: the operator options and the shutdown flag; the
+// dialogs of other subsystems open here as they come into the build.
+class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
+ public:
+  explicit CKelvorDisplayManagerServices(CKelvorMainFrameHost& host) : m_host(host) {}
+  SSoftkeyFacts ReadFacts() override {
+    SSoftkeyFacts facts = CDisplayManagerServices::ReadFacts();
+    for (int option = 0; option < 256; ++option)
+      facts.m_options.set(static_cast<size_t>(option), m_host.IsOperatorOptionEnabled(option));
+    return facts;
+  }
+  bool IsShutdownRequested() override { return m_host.IsShutdownInProgress(); }
+  void RunDialog(const std::string& name, int argument) override {
+    if (name == "CDirectionSelectionDialog")
+      m_host.RunDirectionSelectionDialog();
+    else
+      CDisplayManagerServices::RunDialog(name, argument);
+  }
+
+ private:
+  CKelvorMainFrameHost& m_host;
+};
+
+}  // namespace
+
+std::unique_ptr<CMainFrameDisplay> CKelvorMainFrameHost::CreateDisplayManager(CMainFrame* frame,
+                                                                              CMainFrameSnapshotSaver*, int flag) {
+  auto display =
+      std::make_unique<CDisplayManager>(frame, std::make_shared<CKelvorDisplayManagerServices>(*this), flag != 0);
+  display->CreateStatusBarAndWindows();
+  display->UpdateWindowSizes();
+  m_app.SetDisplayManager(display.get());
+  return display;
+}
+
+std::string CKelvorMainFrameHost::LoadBrandedString(UINT id) { return ::LoadBrandedString(id); }
+
+void CKelvorMainFrameHost::EnsureMessageCounters() { MessageCounter::GetMessageCounters(); }
+void CKelvorMainFrameHost::DeleteMessageCounters() { MessageCounter::DeleteMessageCounters(); }
+void CKelvorMainFrameHost::ResizeMessageCounterRings(size_t entries) {
+  if (entries >= MessageCounter::kLongHistory)
+    MessageCounter::GetMessageCounters().UseLongHistory();
+  else
+    MessageCounter::GetMessageCounters().UseShortHistory();
+}
+std::string CKelvorMainFrameHost::GetMessageCounterReport() { return MessageCounter::GetMessageCounters().DumpAll(); }
 
 void CKelvorMainFrameHost::RebuildRegistrySections() {
   if (CRegistry* registry = m_app.GetRegistryObject()) {

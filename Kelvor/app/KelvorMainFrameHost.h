@@ -17,6 +17,8 @@ class CKelvorMainFrameHost final : public CMainFrameHost {
  public:
   explicit CKelvorMainFrameHost(CKelvorApp& app) : m_app(app) {}
 
+  std::unique_ptr<CMainFrameDisplay> CreateDisplayManager(CMainFrame* frame, CMainFrameSnapshotSaver* saver,
+                                                          int flag) override;
   std::unique_ptr<CMainFrameSnapshotSaver> CreateScreenSnapshotSaver(CWnd* frame, const std::string& branch,
                                                                      const std::string& revision,
                                                                      const std::string& manufacturer) override;
@@ -50,6 +52,13 @@ class CKelvorMainFrameHost final : public CMainFrameHost {
                                 const std::string& whatToDo) override;
   void RunCardDoorBox() override;
   void CloseCardDoorBox() override;
+
+  std::string LoadBrandedString(UINT id) override;
+
+  void EnsureMessageCounters() override;
+  void DeleteMessageCounters() override;
+  void ResizeMessageCounterRings(size_t entries) override;
+  std::string GetMessageCounterReport() override;
 
   void RebuildRegistrySections() override;
   void NotifySettingsChanged(int reason) override;

@@ -28,6 +28,8 @@
 #include "Kelvor/app/ValveWorkServices.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/position/PositionStatusServices.h"
+#include "Kelvor/runscreen/MachineTypeSubstitution.h"
+#include "Kelvor/runscreen/SoftkeyPictures.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZone.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
 #include "SharedLib/bus/Message.h"
@@ -561,7 +563,8 @@ bool CKelvorStartup::WriteLanguageResource() {
 }
 
 bool CKelvorStartup::ResourceSubstitutions() {
-  LogNotBuilt("Resource-identifier substitutions");
+  RegisterMachineTypeSubstitutions();
+  RegisterSoftkeyPictures();
   return true;
 }
 

@@ -5,9 +5,9 @@
 #include "Kelvor/app/FlashingWindowAdapter.h"
 #include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/app/MainFrame.h"
-#include "Kelvor/app/MainFrameDisplayManager.h"
 #include "Kelvor/app/MainFrameHost.h"
 #include "Kelvor/position/AppFile.h"
+#include "Kelvor/runscreen/DisplayManager.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -53,12 +53,13 @@ class CKeypadSurroundPart : public CMainFrameSurround {
 
 }  // namespace
 
-// The base of the run screen: one empty screen beside the soft-key panel.
+// The run screen with the services' defaults: the facts as the settings give them, and dialogs
+// that are not built yet.
 std::unique_ptr<CMainFrameDisplay> CMainFrameHost::CreateDisplayManager(CMainFrame* frame, CMainFrameSnapshotSaver*,
                                                                         int flag) {
-  LogNotBuilt("The run screen");
-  auto display = std::make_unique<CMainFrameDisplayManager>(frame, 1, flag != 0);
-  display->LayoutScreens();
+  auto display = std::make_unique<CDisplayManager>(frame, nullptr, flag != 0);
+  display->CreateStatusBarAndWindows();
+  display->UpdateWindowSizes();
   return display;
 }
 std::unique_ptr<CMainFrameSnapshotSaver> CMainFrameHost::CreateScreenSnapshotSaver(CWnd*, const std::string&,

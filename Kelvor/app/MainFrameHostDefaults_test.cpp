@@ -12,6 +12,7 @@
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/platform/Layout.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/TraceCapture.h"
@@ -57,11 +58,12 @@ TEST(MainFrameHostDefaults, TheWindowRunsWithoutThePiecesOfOtherSubsystems) {
   auto* frame = new CMainFrame(&app, 480, 234, true, false, false);
   HWND hwnd = frame->m_hWnd;
   ASSERT_NE(hwnd, nullptr);
-  // The base of the run screen: one empty screen left of the soft-key panel.
+  // The run screen with its screens still empty, left of the soft-key panel.
   CMainFrameDisplay* display = frame->GetDisplayManager();
   ASSERT_NE(display, nullptr);
-  EXPECT_TRUE(trace.Contains("The run screen is not in this build yet"));
-  EXPECT_EQ(CRect(display->GetRect()), CRect(0, 0, 480 - CSoftkeyButtonArray::GetPanelWidth(), 234));
+  // Left of the soft keys and above the status bar.
+  EXPECT_EQ(CRect(display->GetRect()),
+            CRect(0, 0, 480 - CSoftkeyButtonArray::GetPanelWidth(), 234 - GetStatusBarHeight()));
   ASSERT_NE(display->GetSoftkeyPanel(), nullptr);
   EXPECT_TRUE(display->TakeKeyDown(VK_F1));
   EXPECT_TRUE(display->TakeKeyUp(VK_F1));

@@ -14,33 +14,12 @@
 #include <functional>
 #include <memory>
 
+#include "Kelvor/runscreen/RunScreenDisplay.h"
 #include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
 
 constexpr int kRunScreenCount = 7;
 constexpr int kHighestInformationLineItem = 70;
-
-enum class ERunScreenView : int {
-  ePlanView,
-  eCrossSectionView,       // stand-alone
-  eProfileView,            // stand-alone
-  eSplitCrossSectionView,
-  eSplitProfileView,
-  eLevelView,
-};
-
-// What the composition asks of the display manager.
-class CRunScreenDisplay {
- public:
-  virtual ~CRunScreenDisplay() = default;
-  virtual void AddInformationWindow(int screen, int window) = 0;
-  virtual void AddView(int screen, ERunScreenView view) = 0;
-  // Disabling the current screen moves the display manager on to the next enabled one.
-  virtual void EnableScreen(int screen, bool enabled) = 0;
-  virtual void LayOutScreens() = 0;
-  virtual void ReselectCurrentScreen() = 0;
-  virtual void SelectScreen(int screen) = 0;
-};
 
 // The display line set, the seven information windows and the view modules.
 class CInformationWindowSet {

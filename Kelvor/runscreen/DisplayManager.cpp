@@ -1,0 +1,622 @@
+#include "Kelvor/runscreen/DisplayManager.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <string_view>
+
+#include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/MachineCodes.h"
+#include "Kelvor/machine/MachineMessages.h"
+#include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/runscreen/MachineTypeSubstitution.h"
+#include "Kelvor/runscreen/MessagePublishCounter.h"
+#include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
+#include "Kelvor/runscreen/SoftkeyPictures.h"
+#include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/platform/Layout.h"
+#include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/DisplayWindow.h"
+#include "SharedLib/ui/runscreen/GraphicalStatusBar.h"
+#include "settings/access/SettingsAccessors.h"
+
+namespace {
+
+namespace Nav = regid::Navigation;
+
+// Caption, class and operator option of each role's key (the positioning key is chosen by mast).
+struct CSoftkeyDefinition {
+  ESoftkeySlot m_slot;
+  UINT m_nCaption;
+  int m_nOption;  // -1: none
+  bool m_bSensors;
+};
+const CSoftkeyDefinition kSoftkeys[] = {
+    {ESoftkeySlot::eBlade, 1185, 92, false},
+    {ESoftkeySlot::eDirection, 20665, 93, false},
+    {ESoftkeySlot::eHorizontalOffset, 20283, 95, false},
+    {ESoftkeySlot::eVerticalOffset, 20287, 96, false},
+    {ESoftkeySlot::eSensors, 5195, 149, true},
+    {ESoftkeySlot::eToggle, 3071, -1, false},
+    {ESoftkeySlot::eLaser, 2083, 174, false},
+    {ESoftkeySlot::eLogData, 2161, 113, false},
+    {ESoftkeySlot::eProofing, 3271, 154, false},
+    {ESoftkeySlot::eResetMap, 2487, 165, false},
+    {ESoftkeySlot::eExcavatorLaser, 4284, -1, false},
+    {ESoftkeySlot::eDepth, 4285, -1, false},
+    {ESoftkeySlot::eSlope, 4286, -1, false},
+    {ESoftkeySlot::eDualSlope, 5320, -1, false},
+    {ESoftkeySlot::eProfile, 4287, -1, false},
+    {ESoftkeySlot::eFlipProfile, 4288, -1, false},
+    {ESoftkeySlot::eOrigin, 4289, -1, false},
+    {ESoftkeySlot::eBench, 4290, -1, false},
+    {ESoftkeySlot::eBenchRotation, 220, -1, false},
+    {ESoftkeySlot::eTouchPoint, 4291, -1, false},
+    {ESoftkeySlot::eSideshiftAutos, 4454, -1, false},
+    {ESoftkeySlot::eRecordPoint, 5274, 210, false},
+    {ESoftkeySlot::eMapping, 5521, 113, false},
+    {ESoftkeySlot::ePlaneSlope, 4286, -1, false},
+    {ESoftkeySlot::eElevationOffset, 5651, -1, false},
+    {ESoftkeySlot::eTargetSlope, 5648, -1, false},
+    {ESoftkeySlot::eBenchLeft, 20580, -1, false},
+    {ESoftkeySlot::eBenchRight, 20581, -1, false},
+    {ESoftkeySlot::eLiftElevationOffset, 5659, -1, false},
+};
+
+// The commands whose key has a long press.
+bool HasLongPress(UINT command) {
+  switch (command) {
+    case 220:
+    case 4285:
+    case 4286:
+    case 4290:
+    case 5195:
+    case 5274:
+    case 5320:
+    case 20580:
+    case 20581: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+// --- the services' defaults ---------------------------------------------------------------------
+
+SSoftkeyFacts ReadLiveSoftkeyFacts() {
+  SSoftkeyFacts f;
+  f.m_options.set();
+  f.m_nControlBoxType = static_cast<int>(GetControlBoxType());
+  const std::shared_ptr<const CMachine> machine = GetMachine();
+  f.m_nMachineType = machine ? machine->m_nMachineType : ReadMachineType();
+  f.m_nSystemType = GetSystemType();
+  f.m_bIs3DSystemType = Is3DSystemType(f.m_nSystemType);
+  f.m_bIs2DSystemType = Is2DSystemType(f.m_nSystemType);
+  f.m_nMastSensorType = GetMastSensorType();
+  f.m_nMastMountingLocation = GetCurrentMastMountingLocation();
+  if (machine) {
+    f.m_nQYJType = machine->m_nQYJType;
+    f.m_bElectricMastFitted = machine->m_bUW755MastConfigured;
+    f.m_bCompactorWithIntelligentCompaction = machine->m_bCompactionVariant1;
+    f.m_bSideshiftValveCapability = machine->m_bValveModuleIs8;
+    f.m_bHas2DExcavatorRunScreen = f.m_nControlBoxType != 1 && machine->m_bIsExcavatorFamily2 && !f.m_bIs3DSystemType;
+  }
+  // The guidance engine's settings are not in this build: a 3D method with 3D sources on a 3D
+  // system, none on a 2D one.
+  f.m_nMethod = f.m_bIs3DSystemType ? 0 : 20;
+  f.m_nLeftSource = f.m_nRightSource = f.m_bIs3DSystemType ? 2 : 0;
+  f.m_bOffsetAllowed = true;
+  f.m_nModel = ReadByte(ESection::eNavigation, Nav::Model);
+  f.m_nBladeFocus = ReadByte(ESection::eNavigation, Nav::BladeFocus);
+  f.m_bLaserUsedForGuidance = ReadBool(ESection::eLasers, regid::Lasers::UsedForGuidance);
+  for (int selector = 0; selector < 6; ++selector)
+    f.m_anAutoControls[static_cast<size_t>(selector)] = QueryControlsState(selector);
+  return f;
+}
+
+SSoftkeyFacts CDisplayManagerServices::ReadFacts() { return ReadLiveSoftkeyFacts(); }
+
+void CDisplayManagerServices::RunDialog(const std::string& name, int argument) {
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "%s (%d): not built yet", name.c_str(), argument);
+}
+
+int CDisplayManagerServices::CheckSnapshotFolder(std::string*) {
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "The system snapshot writer: not built yet");
+  return 2;
+}
+int CDisplayManagerServices::TakeSnapshot(int, int, const std::string&, const std::string&, bool, int) { return 2; }
+bool CDisplayManagerServices::AskForStorageCard(UINT, UINT, UINT) { return false; }
+
+std::string MakeSnapshotNameComponent(const std::string& designName) {
+  std::string name;
+  for (char c : designName) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 32 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) continue;
+    name += c;
+  }
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  while (!name.empty() && (name.front() == '.' || name.front() == ' ')) name.erase(name.begin());
+  return name.empty() ? std::string("Design") : name;
+}
+
+void CDisplayManagerServices::StoreBladeFocus(int focus) {
+  WriteByte(ESection::eNavigation, Nav::BladeFocus, static_cast<BYTE>(focus));
+}
+void CDisplayManagerServices::StoreTargetCrossSlope(double) {
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "The target cross slope: not built yet");
+}
+void CDisplayManagerServices::StoreLaserUsedForGuidance(bool used) {
+  WriteBool(ESection::eLasers, regid::Lasers::UsedForGuidance, used);
+}
+
+// --- timers --------------------------------------------------------------------------------------
+
+void CDisplayManager::CSoftkeyDownTimerMessage::OnTimeout() const {
+  m_bFired.store(true, std::memory_order_release);
+  PublishSimpleUIEvent(132, static_cast<unsigned int>(m_nPosition));
+}
+
+void CDisplayManager::C2DHexLaserTimerMessage::OnTimeout() const {
+  m_bFired.store(true, std::memory_order_release);
+  PublishSimpleUIEvent(131, 0);
+}
+
+// --- lifecycle -----------------------------------------------------------------------------------
+
+CDisplayManager::CDisplayManager(CWnd* frame, std::shared_ptr<CDisplayManagerServices> services, bool startup)
+    : CQM_DisplayManager(frame, kScreenCount, true),
+      m_pServices(services ? std::move(services) : std::make_shared<CDisplayManagerServices>()),
+      m_bStartup(startup),
+      m_bCreatedWithoutStartup(!startup) {
+  m_facts = m_pServices->ReadFacts();
+  const std::shared_ptr<const CMachine> machine = GetMachine();
+  const bool excavator = m_facts.m_nMachineType == 25 || m_facts.m_nMachineType == 37;
+  m_bDirectionKeyShown = m_facts.m_nMastSensorType != 1 && !excavator && m_facts.m_bIs3DSystemType;
+  m_rcRunScreenArea = GetDisplayArea();
+}
+
+CDisplayManager::~CDisplayManager() {
+  // Both timers are cancelled: a key-down timer left running would reach the next display
+  // manager as a long press nobody made.
+  if (m_pLaserTimer) m_pLaserTimer->Cancel();
+  CancelLongPress();
+  DestroySoftkeySet();
+  if (m_pStatusBar && m_pStatusBar->m_hWnd) m_pStatusBar->DestroyWindow();
+}
+
+void CDisplayManager::CreateStatusBarAndWindows() {
+  CreateStatusBar();
+  PrepareSensorComboPictures(false);
+  CreateSoftkeySet();
+  InitialiseAutoStatusWindows(m_statusWindows, GetAutoStatusFacts());
+  LayOutStatusWindows();
+  RefreshSoftkeys();
+  UpdateStatusBar();
+}
+
+void CDisplayManager::CreateStatusBar() {
+  // The bar takes a strip at the bottom of the screens' area.
+  const int height = GetStatusBarHeight();
+  CRect strip = m_rcDisplayArea;
+  strip.top = strip.bottom - height;
+  m_rcDisplayArea.bottom = strip.top;
+  m_rcRunScreenArea = m_rcDisplayArea;
+  m_pStatusBar = std::make_unique<CGraphicalStatusBar>(394, RGB(0, 0, 0));
+  if (GetMainWindow() && GetMainWindow()->m_hWnd)
+    m_pStatusBar->Create("", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, strip, GetMainWindow());
+  m_pStatusBar->Add(std::make_unique<CSBE_DirectionIcon>());
+  for (int id : {20283, 1362, 1363, 2029, 4319, 5321, 4318, 3245}) {
+    auto element = std::make_unique<CSBE_Text>(id, RGB(0, 0, 0));
+    element->m_bVisible = false;
+    m_pStatusBar->Add(std::move(element));
+  }
+}
+
+// The combinations in the order method 7 to 19, left source 0, 1, 3, 4, right source 0, 1, 3, 4;
+// the place of a combination is its picture number.
+void CDisplayManager::PrepareSensorComboPictures(bool favourites) {
+  m_pSensorImages = std::make_unique<SensorImageSet>();
+  CSensorImageListBox list(favourites);
+  for (int method = 7; method <= 19; ++method)
+    for (int left : {0, 1, 3, 4})
+      for (int right : {0, 1, 3, 4})
+        if (IsSensorComboValid(left, right, method)) list.AddSensor(left, right, method);
+  list.BuildImages(&m_pSensorImages->m_images);
+  list.ExportImageSet(m_pSensorImages.get());
+}
+
+CSBE_Text* CDisplayManager::StatusText(int id) const {
+  return m_pStatusBar ? dynamic_cast<CSBE_Text*>(m_pStatusBar->Find(id)) : nullptr;
+}
+
+std::string InsertSignSpace(const std::string& text) {
+  if (text.size() >= 2 && (text[0] == '+' || text[0] == '-') && std::isdigit(static_cast<unsigned char>(text[1])))
+    return text.substr(0, 1) + " " + text.substr(1);
+  return text;
+}
+
+std::string GetTargetValueText(int screen, int mode, int kind, int model, int requiredPasses, int targetKZQ) {
+  const bool shown = screen == 0 && model != 0 && (mode == 1 || mode == 6 || (mode == 7 && kind != 2));
+  if (!shown) return std::string();
+  char text[128];
+  if (mode == 1 || kind == 1) {
+    std::snprintf(text, sizeof text, "%s : %d", LoadResourceString(3381).c_str(), requiredPasses);
+  } else if (kind == 0) {
+    std::snprintf(text, sizeof text, "%s : %d", LoadResourceString(GetBrandStringId(3385)).c_str(), targetKZQ / 10);
+  } else {
+    return std::string();
+  }
+  return text;
+}
+
+void CDisplayManager::UpdateStatusBar() {
+  if (!m_pStatusBar) return;
+  const SSoftkeyFacts& f = m_facts;
+  if (CSBE_Text* offset = StatusText(20283)) {
+    int kind = 0;
+    const bool selected = f.m_bIs3DSystemType && GetSelectedElementID(&kind) != 0;
+    offset->SetText(selected ? InsertSignSpace(GetHOffsetText()) : std::string());
+    offset->m_bVisible = selected;
+  }
+  // The guidance engine's values are not in this build: a side with a source says "N/A".
+  const std::string na = LoadResourceString(20005);
+  const bool both3D = f.m_nLeftSource == 2 && f.m_nRightSource == 2;
+  if (CSBE_Text* left = StatusText(1362)) {
+    left->SetText(f.m_nLeftSource ? na : std::string());
+    left->m_bVisible = f.m_nLeftSource != 0;
+  }
+  if (CSBE_Text* right = StatusText(1363)) {
+    const bool shown = f.m_nRightSource != 0 && !both3D && f.m_nMethod != 10;
+    right->SetText(shown ? na : std::string());
+    right->m_bVisible = shown;
+  }
+  if (CSBE_Text* avoidance = StatusText(2029)) {
+    const std::string text = m_bAvoidanceDisplayOn ? m_strAvoidance : std::string();
+    avoidance->SetText(text);
+    avoidance->m_bVisible = !text.empty();
+  }
+  if (CSBE_Text* target = StatusText(3245)) {
+    const std::string text = GetTargetValueText(GetCurrentScreen(), f.m_nTerrainRecordingMode, 0, f.m_nModel, 0, 0);
+    target->SetText(text);
+    target->m_bVisible = !text.empty();
+  }
+  for (int id : {4318, 4319, 5321})
+    if (CSBE_Text* element = StatusText(id)) element->m_bVisible = false;  // the excavator memories
+  if (auto* direction = dynamic_cast<CSBE_DirectionIcon*>(m_pStatusBar->Find(CSBE_DirectionIcon::kId))) {
+    int shown = 0;
+    switch (m_nDirection) {
+      case 0: shown = 1; break;
+      case 1: shown = 2; break;
+      case 2: shown = 0; break;
+      default: Log(eTraceFatal, "CDisplayManager::Unknown direction - cannot show status bar indicator."); break;
+    }
+    direction->m_nDirection = shown;
+    direction->m_bVisible = f.m_nMastSensorType == 2 || f.m_nMastSensorType == 3;
+  }
+  // Repainted only when something shown changed.
+  std::string dump;
+  m_pStatusBar->DumpAll(&dump);
+  if (dump == m_strStatusBarDump) return;
+  m_strStatusBarDump = dump;
+  m_pStatusBar->SetWindowTextFromElements();
+  if (m_pStatusBar->m_hWnd) m_pStatusBar->Invalidate();
+}
+
+SAutoStatusFacts CDisplayManager::GetAutoStatusFacts() const {
+  SAutoStatusFacts facts;
+  for (int i = 0; i < 6; ++i) facts.m_anSelectors[i] = m_facts.m_anAutoControls[static_cast<size_t>(i)];
+  facts.m_bGraderOrMill = m_facts.m_nMachineType == 24 || m_facts.m_nMachineType == 36;
+  facts.m_bCompactorWithIntelligentCompaction = m_facts.m_bCompactorWithIntelligentCompaction;
+  facts.m_nMethod = m_facts.m_nMethod;
+  facts.m_nLeftSource = m_facts.m_nLeftSource;
+  facts.m_nRightSource = m_facts.m_nRightSource;
+  facts.m_bTestFlag = m_bTestFlag1 || m_bTestFlag2;
+  return facts;
+}
+
+void CDisplayManager::UpdateAutoStatusWindows() {
+  ::UpdateAutoStatusWindows(m_statusWindows, GetAutoStatusFacts());
+  LayOutStatusWindows();
+}
+
+void CDisplayManager::LayOutStatusWindows() {
+  for (CStatusWnd& window : m_statusWindows) window.Layout(m_rcRunScreenArea);
+}
+
+void CDisplayManager::CreateSoftkeySet() {
+  m_facts = m_pServices->ReadFacts();
+  for (const CSoftkeyDefinition& def : kSoftkeys) {
+    const UINT caption = def.m_slot == ESoftkeySlot::eBlade ? GetBrandStringId(def.m_nCaption) : def.m_nCaption;
+    const COLORREF colour = def.m_nOption < 0 ? 0 : GetOperatorOptionSoftkeyState(m_facts, def.m_nOption);
+    const UINT key = VK_F1 + static_cast<UINT>(GetSoftkeyPosition(def.m_slot));
+    std::shared_ptr<CSoftkeyButton> button;
+    if (def.m_bSensors)
+      button = std::make_shared<CSensorsSoftkeyButton>(caption, key, colour);
+    else
+      button = std::make_shared<CSoftkeyButton>(caption, key, colour);
+    m_set[static_cast<size_t>(def.m_slot)] = button;
+  }
+  SetBrandSoftkeyPictures();
+  int option = 0;
+  if (const UINT caption = GetPositioningCaptionId(m_facts, &option)) {
+    m_set[static_cast<size_t>(ESoftkeySlot::ePositioning)] =
+        std::make_shared<CSoftkeyButton>(caption, VK_F6, GetOperatorOptionSoftkeyState(m_facts, option));
+    m_bPositioningKeyExists = true;
+  }
+}
+
+void CDisplayManager::SetBrandSoftkeyPictures() {
+  using S = ESoftkeySlot;
+  const SSoftkeyFacts& f = m_facts;
+  const bool pictureKeys = f.m_nControlBoxType == 2 || f.m_nControlBoxType == 3;
+  // The picture, the text cleared; style -1 keeps the key's placement.
+  auto direct = [this](S slot, uint32_t picture, int style) {
+    const std::shared_ptr<CSoftkeyButton>& key = m_set[static_cast<size_t>(slot)];
+    if (!key) return;
+    key->SetBitmapId(picture);
+    key->SetCaption(std::string(), 0);
+    if (style >= 0) key->SetPicturePlacement(style);
+  };
+  // The picture the table gives for the control box and the machine.
+  auto table = [&direct](S slot, uint32_t picture, int style) { direct(slot, ResolveSoftkeyPicture(picture), style); };
+  if (pictureKeys) {
+    for (auto [slot, picture] : {std::pair{S::eBlade, 150u},
+                                 {S::eHorizontalOffset, 146u},
+                                 {S::eVerticalOffset, 148u},
+                                 {S::eDirection, 158u},
+                                 {S::eLaser, 161u},
+                                 {S::eResetMap, 162u},
+                                 {S::eRecordPoint, 165u},
+                                 {S::eLogData, 164u},
+                                 {S::eProofing, 169u}})
+      table(slot, picture, eSoftkeyTextOverPicture);
+    table(S::eSensors, 5523, eSoftkeyTextAbove);
+  }
+  if (f.m_bHas2DExcavatorRunScreen && f.m_nControlBoxType != 1) {
+    for (auto [slot, picture] : {std::pair{S::eDepth, 100u},
+                                 {S::eSlope, 102u},
+                                 {S::eDualSlope, 101u},
+                                 {S::eOrigin, 107u},
+                                 {S::ePlaneSlope, 101u}})
+      table(slot, picture, eSoftkeyTextOverPicture);
+    for (auto [slot, picture] : {std::pair{S::eProfile, 103u},
+                                 {S::eBench, 108u},
+                                 {S::eBenchRotation, 5520u},
+                                 {S::eTouchPoint, 105u},
+                                 {S::eExcavatorLaser, 106u},
+                                 {S::eFlipProfile, 104u}})
+      table(slot, picture, -1);
+  } else {
+    direct(S::eExcavatorLaser, 4117, eSoftkeyTextAbove);
+    direct(S::eFlipProfile, 4118, -1);
+  }
+  if (pictureKeys && f.m_bIs2DSystemType) {
+    direct(S::eToggle, GetCrossSlopePictureId(f.m_dTargetCrossSlope, true), eSoftkeyTextAbove);
+    for (auto [slot, picture] : {std::pair{S::eElevationOffset, 148u},
+                                 {S::eTargetSlope, 5638u},
+                                 {S::eBenchLeft, 5636u},
+                                 {S::eBenchRight, 5637u},
+                                 {S::eLiftElevationOffset, 5659u}})
+      table(slot, picture, eSoftkeyTextAbove);
+  }
+}
+
+void CDisplayManager::DestroySoftkeySet() {
+  for (std::shared_ptr<CSoftkeyButton>& key : m_set) {
+    if (key) PlaceSoftkey(key, false);
+    key.reset();
+  }
+}
+
+// --- layout --------------------------------------------------------------------------------------
+
+bool CDisplayManager::UpdateWindowSizes() {
+  const bool laidOut = LayoutScreens();
+  UpdateRunScreenArea();
+  LayOutStatusWindows();
+  return laidOut;
+}
+
+void CDisplayManager::UpdateRunScreenArea() {
+  CRect area = GetDisplayArea();
+  if (CDisplayWindow* info = m_pServices->GetInformationWindow(GetCurrentScreen())) {
+    CDisplayWindowLayout layout;
+    info->GetLayout(&layout);
+    if (layout.m_nKind == CDisplayWindow::eLayoutBottomStrip) area.bottom -= layout.m_nSize;
+    if (layout.m_nKind == CDisplayWindow::eLayoutRightStrip) area.right -= layout.m_nSize;
+  }
+  m_rcRunScreenArea = area;
+}
+
+void CDisplayManager::NextScreen() {
+  CQM_DisplayManager::NextScreen();
+  UpdateRunScreenArea();
+  LayOutStatusWindows();
+}
+
+void CDisplayManager::AddInformationWindow(int screen, int window) {
+  if (CDisplayWindow* info = m_pServices->GetInformationWindow(window)) AddDisplayWindow(info, screen);
+}
+
+void CDisplayManager::AddView(int screen, ERunScreenView view) {
+  if (CDisplayWindow* shown = m_pServices->GetView(view)) AddDisplayWindow(shown, screen);
+}
+
+bool CDisplayManager::IsCompactorMapScreen() const {
+  return GetCurrentScreen() == 0 && (m_facts.m_nMachineType == 32 || m_facts.m_nMachineType == 39);
+}
+
+void CDisplayManager::Refresh() {
+  if (!UpdateWindowSizes()) Log(eTraceError, "The run screen's screens could not be laid out");
+}
+
+void CDisplayManager::Show(bool show) {
+  ShowSoftkeyPanel(show);
+  if (CDisplayScreen* current = GetScreen(GetCurrentScreen())) current->ShowScreen(show ? SW_SHOW : SW_HIDE);
+  if (show) PaintCurrentScreen();
+}
+
+void CDisplayManager::PeriodicUpdate(DWORD elapsedMs) {
+  for (CStatusWnd& window : m_statusWindows) window.Tick(elapsedMs);
+  PaintCurrentScreen();
+}
+
+CSoftkeyButtonArray* CDisplayManager::GetSoftkeyPanel() const {
+  return &const_cast<CDisplayManager*>(this)->GetPanel();
+}
+
+std::string CDisplayManager::DescribeScreen() const {
+  std::string text;
+  CQM_DisplayManager::DescribeScreen(&text);
+  for (const CStatusWnd& window : m_statusWindows) window.Describe(&text);
+  return text;
+}
+
+// The main window's kinds are the request's modes: 0 a snapshot the operator asked for (with
+// its message), 1 an automatic one, 3 the screen only.
+bool CDisplayManager::TakeScreenSnap(int kind) { return RequestScreenSnapshot(0, 0, kind, kind == 0) == 0; }
+
+int CDisplayManager::RequestScreenSnapshot(int first, int second, int mode, bool showMessage) {
+  MessageCounter::GetMessageCounters();
+  MessageCounter::SuspendRecording(GetCurrentTickCount());
+  m_bSnapshotInProgress = true;
+  // Every way out without a snapshot gives recording back and clears the flag.
+  auto fail = [this](int error) {
+    m_bSnapshotInProgress = false;
+    MessageCounter::ResumeRecording();
+    return error;
+  };
+  std::string folder;
+  int result = m_pServices->CheckSnapshotFolder(&folder);
+  if (result == 1 && showMessage && m_pServices->AskForStorageCard(20188, 20003, 20052))
+    result = m_pServices->CheckSnapshotFolder(&folder);
+  if (result != 0) return fail(result);
+  if (mode != 0 || m_bSnapshotMessageShown) showMessage = false;
+  const std::string design = MakeSnapshotNameComponent(m_pServices->GetDesignName());
+  result = m_pServices->TakeSnapshot(first, second, design, folder, showMessage, mode);
+  if (result != 0) return fail(result);
+  if (showMessage)
+    m_bSnapshotMessageShown = true;  // until the writer reports completion
+  else if (mode != 3 && mode != 4)
+    m_bSnapshotInProgress = false;
+  return 0;
+}
+
+void CDisplayManager::OnSnapshotCompressionComplete() {
+  m_bSnapshotMessageShown = false;
+  MessageCounter::GetMessageCounters();
+  MessageCounter::ResumeRecording();
+  m_bSnapshotInProgress = false;
+}
+
+bool CDisplayManager::SaveScreenImage(const std::string&, const std::string&) {
+  Log(eTraceWarning, "Saving a screen image: the run screen's snapshots are not built yet");
+  return false;
+}
+
+void CDisplayManager::CloseOpenPopup() {}
+
+void CDisplayManager::OnBenchCancelled(int) {}
+
+// --- soft keys -----------------------------------------------------------------------------------
+
+SSoftkeyState CDisplayManager::GetSoftkeyState() const {
+  SSoftkeyState state;
+  state.m_bDirectionKeyShown = m_bDirectionKeyShown;
+  state.m_b2DExcavatorLaserMode = m_b2DExcavatorLaserMode;
+  state.m_bPositionStatusGood = m_bPositionStatusGood;
+  state.m_bProfileLoaded = m_bProfileLoaded;
+  state.m_bPositioningKeyExists = m_bPositioningKeyExists;
+  return state;
+}
+
+bool CDisplayManager::PlaceSoftkey(const std::shared_ptr<CSoftkeyButton>& key, bool show) {
+  if (!key) return false;
+  const UINT virtualKey = key->GetVirtualKey();
+  const int position = static_cast<int>(virtualKey) - VK_F1;
+  if (position < 0 || position >= 6) return false;
+  std::shared_ptr<CSoftkeyButton>& slot = m_shown[static_cast<size_t>(position)];
+  const bool shown = slot == key;
+  if (show == shown) return false;
+  if (show) {
+    slot = key;
+    SetSoftkeyButton(position, key);
+  } else {
+    slot.reset();
+    SetSoftkeyButton(position, nullptr);
+  }
+  ++m_nPlacements;
+  return true;
+}
+
+void CDisplayManager::UpdateSoftkeyAvailability() {
+  m_facts = m_pServices->ReadFacts();
+  for (const SSoftkeyRuleResult& result : EvaluateSoftkeyRules(m_facts, GetSoftkeyState()))
+    PlaceSoftkey(m_set[static_cast<size_t>(result.m_slot)], result.m_action == ESoftkeyRuleAction::eShow);
+}
+
+void CDisplayManager::RefreshSoftkeys() {
+  UpdateSoftkeyAvailability();
+  for (const std::shared_ptr<CSoftkeyButton>& key : m_shown)
+    if (key) UpdateSoftkeyLabel(*key);
+  UpdateStatusBar();
+}
+
+void CDisplayManager::SoftkeyPressed(int index) {
+  if (m_pServices->IsShutdownRequested() || m_bSuppressNextRelease) return;
+  if (index < 0 || index >= 6) return;
+  const std::shared_ptr<CSoftkeyButton>& key = m_shown[static_cast<size_t>(index)];
+  if (!key || !HasLongPress(key->GetCommand())) return;
+  if (m_pKeyDownTimer) return;
+  auto timer = std::make_shared<CSoftkeyDownTimerMessage>(index);
+  m_pKeyDownTimer = timer;
+  m_bSuppressNextRelease = false;
+  PublishRegisterTimeout(timer);
+}
+
+void CDisplayManager::CancelLongPress() {
+  if (!m_pKeyDownTimer) return;
+  m_pKeyDownTimer->Cancel();
+  m_pKeyDownTimer.reset();
+}
+
+void CDisplayManager::StartLaserTimer() {
+  if (m_pLaserTimer) m_pLaserTimer->Cancel();
+  auto timer = std::make_shared<C2DHexLaserTimerMessage>();
+  m_pLaserTimer = timer;
+  PublishRegisterTimeout(timer);
+}
+
+// --- messages ------------------------------------------------------------------------------------
+
+void CDisplayManager::ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) {
+  if (payload) OnSimpleUIEvent(static_cast<unsigned int>(payload->GetEvent()), payload->GetParam());
+}
+
+void CDisplayManager::ProcessMessage(
+    std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) {
+  if (payload) OnConfigurationChange(static_cast<unsigned int>(payload->GetEvent()), payload->GetParam());
+}
+
+void CDisplayManager::ProcessMessage(std::shared_ptr<const CSimpleMessage<EOptionsChange, unsigned int>> payload) {
+  if (payload) RefreshSoftkeys();
+}
+
+void CDisplayManager::ProcessMessage(std::shared_ptr<const CMachinePositionStatus> payload) {
+  // Good enough for the bench keys: a high-accuracy position.
+  m_bPositionStatusGood = payload && payload->IsHighAccuracy();
+  if (m_facts.m_bHas2DExcavatorRunScreen) UpdateSoftkeyAvailability();
+}
+
+void CDisplayManager::Log(LONG level, const char* format, ...) const {
+  va_list args;
+  va_start(args, format);
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  WriteCategoryTrace(GetDefaultTraceCategory(), level, "%s", text);
+}

@@ -1,0 +1,265 @@
+#pragma once
+// The grade program's run screen: the main window's client area divided into seven screens of
+// display windows, the six soft keys beside them and what the keys do. Made once by the main
+// window (through its host), lives on the UI thread and is deleted with the window.
+//
+// The only objects that cross threads are the two timers: the long press of a soft key (1000 ms)
+// and the 2D excavator laser mode (3000 ms). Both are held shared by the display manager and by
+// the timeout thread; their expiry only publishes a simple UI event (132, 131), and the UI thread
+// acts on it only while that very timer is the pending one, so a timer left by an earlier display
+// manager, or one cancelled in the meantime, changes nothing.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Kelvor/runscreen/MainFrameDisplay.h"
+#include "Kelvor/runscreen/RunScreenDisplay.h"
+#include "Kelvor/runscreen/SensorImageListBox.h"
+#include "Kelvor/runscreen/SoftkeyAvailability.h"
+#include "Kelvor/runscreen/StatusWindow.h"
+#include "SharedLib/toolkit/RegisterTimeoutMessage.h"
+#include "SharedLib/ui/DisplayManager.h"
+
+class CDisplayWindow;
+class CSoftkeyButton;
+class CSensorsSoftkeyButton;
+class CVerticalSetupSoftkeyButton;
+class CQM_SoftkeyButton;
+class CGraphicalStatusBar;
+class CSBE_Text;
+class CSBE_DirectionIcon;
+
+// How a running bench procedure reports back to its owner; the versions here do nothing.
+class CBenchingOwner {
+ public:
+  virtual ~CBenchingOwner() = default;
+  virtual void OnBenchCancelled(int /*reason*/) {}
+  virtual void OnBenchCompleted() {}
+  virtual void OnBenchStateChanged(bool) {}
+  virtual void OnBenchValue(double /*value*/, int) {}
+};
+
+// What the display manager asks of the program around it. The defaults stand for the parts that
+// are not in this build: no windows, every operator option on, and dialogs that log that they are
+// not built yet.
+class CDisplayManagerServices {
+ public:
+  virtual ~CDisplayManagerServices() = default;
+  // What the soft-key rules and labels read, as it is now.
+  virtual SSoftkeyFacts ReadFacts();
+  virtual bool IsShutdownRequested() { return false; }
+  virtual bool IsUILocked() { return false; }
+  // Opens another subsystem's dialog (by its class name) with an argument.
+  virtual void RunDialog(const std::string& name, int argument);
+  // The information window of a screen and a graphical view; none by default.
+  virtual CDisplayWindow* GetInformationWindow(int /*window*/) { return nullptr; }
+  virtual CDisplayWindow* GetView(ERunScreenView) { return nullptr; }
+  // The settings the keys change.
+  virtual void StoreBladeFocus(int focus);
+  virtual void StoreTargetCrossSlope(double slope);
+  virtual void StoreLaserUsedForGuidance(bool used);
+  // The system snapshot (the snapshot writer of the application shell): the target folder's
+  // check (0 ready, 1 no storage card, other errors) and the snapshot itself (0 or an error).
+  virtual int CheckSnapshotFolder(std::string* folder);
+  virtual int TakeSnapshot(int first, int second, const std::string& designName, const std::string& folder,
+                           bool showMessage, int mode);
+  // The storage-card box; true for OK.
+  virtual bool AskForStorageCard(UINT title, UINT text, UINT whatToDo);
+  virtual std::string GetDesignName() { return std::string(); }
+};
+
+// The design name as one file-name component: no folder separators, no ".." and no characters a
+// file name cannot hold; "Design" when nothing is left.
+std::string MakeSnapshotNameComponent(const std::string& designName);
+
+// A leading plus or minus sign followed by a digit gets a blank after it ("- 0.05").
+std::string InsertSignSpace(const std::string& text);
+// The status bar's target value: required passes or the target compaction value on screen 0
+// while coverage is recorded; empty (hidden) otherwise. displayKind: 0 target value, 1 passes,
+// 2 other.
+std::string GetTargetValueText(int screen, int recordingMode, int displayKind, int model, int requiredPasses,
+                               int targetKZQ);
+
+// The icon cell of the sensor strip for a guidance source (an angle in radians, for cross slope).
+int GetSensorIconIndex(int source, double angle, bool invert);
+
+// The facts as the settings and the machine object give them (options all on).
+SSoftkeyFacts ReadLiveSoftkeyFacts();
+
+class CDisplayManager final : public CMainFrameDisplay,
+                              public CQM_DisplayManager,
+                              public CRunScreenDisplay,
+                              public CBenchingOwner {
+ public:
+  static constexpr int kScreenCount = 7;
+  static constexpr DWORD kLongPressMs = 1000;
+  static constexpr DWORD kLaserModeMs = 3000;
+
+  // The long-press timer of the key at a position.
+  class CSoftkeyDownTimerMessage final : public CRegisterTimeoutMessage {
+   public:
+    explicit CSoftkeyDownTimerMessage(int position) : m_nPosition(position) {}
+    DWORD GetInterval() const override { return kLongPressMs; }
+    void OnTimeout() const override;
+    int GetPosition() const { return m_nPosition; }
+    bool HasFired() const { return m_bFired.load(std::memory_order_acquire); }
+
+   private:
+    const int m_nPosition;
+    mutable std::atomic<bool> m_bFired{false};
+  };
+  // The end of the 2D excavator laser mode.
+  class C2DHexLaserTimerMessage final : public CRegisterTimeoutMessage {
+   public:
+    DWORD GetInterval() const override { return kLaserModeMs; }
+    void OnTimeout() const override;
+    bool HasFired() const { return m_bFired.load(std::memory_order_acquire); }
+
+   private:
+    mutable std::atomic<bool> m_bFired{false};
+  };
+
+  CDisplayManager(CWnd* frame, std::shared_ptr<CDisplayManagerServices> services, bool startup);
+  ~CDisplayManager() override;
+
+  // The creation steps after the constructor: the soft-key set, then the first evaluation.
+  void CreateStatusBarAndWindows();
+
+  // --- CMainFrameDisplay ---
+  using CMainFrameDisplay::ProcessMessage;
+  bool TakeKeyDown(UINT key) override { return OnSoftkeyDown(key); }
+  bool TakeKeyUp(UINT key) override { return OnSoftkeyUp(key); }
+  bool IsArrowMode() const override { return IsCompactorMapScreen(); }
+  void NextWindow() override { NextScreen(); }
+  void CloseOpenPopup() override;
+  void SoftKeyPressedByPointer(UINT key) override { OnSoftkeyDown(key); }
+  void SoftKeyReleasedByPointer(UINT key) override { OnSoftkeyUp(key); }
+  bool TakeScreenSnap(int kind) override;
+  bool SaveScreenImage(const std::string& folder, const std::string& baseName) override;
+  void PeriodicUpdate(DWORD elapsedMs) override;
+  void Refresh() override;
+  void Show(bool show) override;
+  void ApplyVerticalGuidanceMethod15() override {}
+  void OnFrameMoved() override { OnMainWindowMoved(); }
+  RECT GetRect() const override { return GetDisplayArea(); }
+  CSoftkeyButtonArray* GetSoftkeyPanel() const override;
+  std::string DescribeScreen() const override;
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override;
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<EOptionsChange, unsigned int>> payload) override;
+  void ProcessMessage(std::shared_ptr<const CMachinePositionStatus> payload) override;
+  void ProcessMessage(std::shared_ptr<const CSystemSnapCompressionCompleteMessage>) override {
+    OnSnapshotCompressionComplete();
+  }
+
+  // --- CRunScreenDisplay ---
+  void AddInformationWindow(int screen, int window) override;
+  void AddView(int screen, ERunScreenView view) override;
+  void EnableScreen(int screen, bool enabled) override { SetScreenEnabled(screen, enabled); }
+  void LayOutScreens() override { UpdateWindowSizes(); }
+  void ReselectCurrentScreen() override { CQM_DisplayManager::SelectScreen(GetCurrentScreen()); }
+  void SelectScreen(int screen) override { CQM_DisplayManager::SelectScreen(screen); }
+
+  // --- CQM_DisplayManager ---
+  void SoftkeyPressed(int index) override;
+  void SoftkeyReleased(int index) override;
+  void SoftkeyTouchPressed(int index) override { SoftkeyPressed(index); }
+  void NextScreen() override;
+
+  // The screen snapshot: the two values go to the snapshot writer. 0 or the error; whatever the
+  // outcome, a request that ends without a snapshot leaves recording and the in-progress flag as
+  // they were before it.
+  int RequestScreenSnapshot(int first, int second, int mode, bool showMessage);
+  void OnSnapshotCompressionComplete();
+  bool IsSnapshotInProgress() const { return m_bSnapshotInProgress; }
+
+  // The pictures of the valid 2D sensor combinations, for the vertical guidance method dialog.
+  SensorImageSet* GetSensorImageSet() const { return m_pSensorImages.get(); }
+
+  // Refreshes every element of the status bar.
+  void UpdateStatusBar();
+  CGraphicalStatusBar* GetStatusBar() const { return m_pStatusBar.get(); }
+
+  // --- CBenchingOwner ---
+  void OnBenchCancelled(int reason) override;
+
+  // The base layout, then the run-screen area; false when the base layout failed.
+  bool UpdateWindowSizes();
+  void CancelLongPress();
+  bool IsCompactorMapScreen() const;
+
+  // Re-evaluates the rules (no repaint where nothing changed), then labels the six keys.
+  void RefreshSoftkeys();
+  void UpdateSoftkeyAvailability();
+  void UpdateSoftkeyLabel(CSoftkeyButton& key);
+  // Shows or removes a key at its position; a key that does not hold its position is never
+  // removed. False when nothing changed.
+  bool PlaceSoftkey(const std::shared_ptr<CSoftkeyButton>& key, bool show);
+
+  // State the rules and tests read.
+  std::shared_ptr<CSoftkeyButton> GetKey(ESoftkeySlot slot) const { return m_set[static_cast<size_t>(slot)]; }
+  std::shared_ptr<CSoftkeyButton> GetShownKey(int position) const { return m_shown[static_cast<size_t>(position)]; }
+  const std::shared_ptr<const CSoftkeyDownTimerMessage>& GetPendingKeyDownTimer() const { return m_pKeyDownTimer; }
+  const std::shared_ptr<const C2DHexLaserTimerMessage>& GetPendingLaserTimer() const { return m_pLaserTimer; }
+  bool IsSuppressingNextRelease() const { return m_bSuppressNextRelease; }
+  int GetDirection() const { return m_nDirection; }
+  bool Is2DExcavatorLaserMode() const { return m_b2DExcavatorLaserMode; }
+  const CRect& GetRunScreenArea() const { return m_rcRunScreenArea; }
+  int GetPlacementCount() const { return m_nPlacements; }
+  const CStatusWnd& GetStatusWindow(int which) const { return m_statusWindows[which]; }
+
+ private:
+  void CreateSoftkeySet();
+  void DestroySoftkeySet();
+  void SetBrandSoftkeyPictures();
+  SSoftkeyState GetSoftkeyState() const;
+  void UpdateRunScreenArea();
+  void OnLongPress(int position);
+  void OnSimpleUIEvent(unsigned int event, unsigned int value);
+  void OnConfigurationChange(unsigned int change, unsigned int value);
+  void StartLaserTimer();
+  SAutoStatusFacts GetAutoStatusFacts() const;
+  void UpdateAutoStatusWindows();
+  void LayOutStatusWindows();
+  void CreateStatusBar();
+  void PrepareSensorComboPictures(bool favourites);
+  CSBE_Text* StatusText(int id) const;
+  void UpdateSensorsKeyIcons(CVerticalSetupSoftkeyButton& key);
+  void CycleSensors();
+  void CycleFocus();
+  void StartBenching(bool left);
+  void Log(LONG level, const char* format, ...) const;
+
+  std::shared_ptr<CDisplayManagerServices> m_pServices;
+  SSoftkeyFacts m_facts;  // as read by the last evaluation
+  std::shared_ptr<const CSoftkeyDownTimerMessage> m_pKeyDownTimer;
+  std::shared_ptr<const C2DHexLaserTimerMessage> m_pLaserTimer;
+  bool m_bSuppressNextRelease = false;
+  std::array<std::shared_ptr<CSoftkeyButton>, 6> m_shown;
+  std::array<std::shared_ptr<CSoftkeyButton>, kSoftkeySetSize> m_set;
+  int m_nDirection = 2;  // 0 forward, 1 reverse, 2 unknown
+  bool m_bDirectionKeyShown = false;
+  bool m_bStartup;
+  const bool m_bCreatedWithoutStartup;
+  bool m_b2DExcavatorLaserMode = false;
+  bool m_bPositionStatusGood = false;
+  bool m_bProfileLoaded = false;
+  bool m_bPositioningKeyExists = false;
+  bool m_bTestFlag1 = false;
+  bool m_bTestFlag2 = false;
+  bool m_bLogDirectionChanges = false;
+  bool m_bCrossSectionDirection = false;
+  CRect m_rcRunScreenArea;
+  CStatusWnd m_statusWindows[3] = {CStatusWnd(CStatusWnd::eLeft), CStatusWnd(CStatusWnd::eRight),
+                                   CStatusWnd(CStatusWnd::eMiddle)};
+  int m_nPlacements = 0;  // placements that changed a position
+  bool m_bSnapshotInProgress = false;
+  std::unique_ptr<CGraphicalStatusBar> m_pStatusBar;
+  std::unique_ptr<SensorImageSet> m_pSensorImages;
+  std::string m_strAvoidance;
+  std::string m_strStatusBarDump;  // what the bar showed when it was last repainted
+  bool m_bAvoidanceDisplayOn = false;
+  bool m_bSnapshotMessageShown = false;
+};

@@ -1,0 +1,394 @@
+// The run screen's soft keys: each shown key's label, what a release and a long press do, and the
+// simple UI events and configuration changes that relabel them.
+
+#include <cmath>
+
+#include "Kelvor/machine/MachineMessages.h"
+#include "Kelvor/runscreen/DisplayManager.h"
+#include "Kelvor/runscreen/RunScreenMessages.h"
+#include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
+#include "Kelvor/runscreen/SoftkeyPictures.h"
+#include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
+#include "SharedLib/units/Utilities.h"
+#include "settings/access/SettingsAccessors.h"
+
+namespace {
+
+bool PictureKeys(const SSoftkeyFacts& f) { return f.m_nControlBoxType == 2 || f.m_nControlBoxType == 3; }
+// Picture keys on a 2D system.
+bool PictureMode(const SSoftkeyFacts& f) { return PictureKeys(f) && f.m_bIs2DSystemType; }
+bool CompactLabels(const SSoftkeyFacts& f) { return f.m_nControlBoxType != 1 && f.m_bHas2DExcavatorRunScreen; }
+
+// The picture of the table for the key, shown with an empty caption; false when there is none.
+bool ShowPicture(CSoftkeyButton& key, uint32_t pictureKey) {
+  const uint32_t picture = ResolveSoftkeyPicture(pictureKey);
+  if (!picture) return false;
+  key.SetBitmapId(picture);
+  key.SetCaption(std::string(), 0);
+  return true;
+}
+
+std::string Text(UINT id) { return LoadResourceString(id); }
+
+}  // namespace
+
+void CDisplayManager::UpdateSoftkeyLabel(CSoftkeyButton& key) {
+  const SSoftkeyFacts& f = m_facts;
+  auto colour = [&f](int option) { return GetOperatorOptionSoftkeyState(f, option); };
+  switch (key.GetCommand()) {
+    case 1185:
+    case 1213:
+    case 2441:
+    case 2442:
+    case 3341: {  // the focus
+      static const UINT kNames[3] = {20308, 20309, 4295};
+      static const uint32_t kPictures[3] = {150, 154, 153};
+      const int focus = f.m_nBladeFocus >= 0 && f.m_nBladeFocus <= 2 ? f.m_nBladeFocus : 0;
+      if (!PictureKeys(f) || !ShowPicture(key, kPictures[focus])) key.SetValueText(Text(kNames[focus]), colour(92));
+      break;
+    }
+    case 2083:  // laser
+      if (!ShowPicture(key, f.m_bLaserUsedForGuidance ? 160 : 161))
+        key.SetValueText(Text(f.m_bLaserUsedForGuidance ? 2084 : 2085), colour(174));
+      break;
+    case 2161: {  // log data
+      const int mode = f.m_nTerrainRecordingMode;
+      if (mode > 8) {
+        key.SetCaption(std::string(), colour(113));
+        break;
+      }
+      static const UINT kLabels[9] = {0, 2489, 2490, 2491, 2492, 2522, 0, 0, 0};
+      const std::string label = kLabels[mode] ? Text(kLabels[mode]) : std::string();
+      key.SetCaption(label + Text(mode == 2 ? 2494 : 2495), colour(113));
+      break;
+    }
+    case 2829:
+    case 2940:
+    case 20068:
+    case 20101: {  // the positioning device
+      const int mast = f.m_nMastSensorType;
+      const COLORREF c = mast == 3                  ? colour(119)
+                         : (mast == 4 || mast == 5) ? colour(140)
+                         : (mast == 1 || mast == 2) ? colour(139)
+                                                    : 0;
+      key.SetCaption(key.GetPrefix(), c);
+      break;
+    }
+    case 3071:  // toggle
+      key.SetBitmapId(GetCrossSlopePictureId(f.m_dTargetCrossSlope, true));
+      key.SetCaption(std::string(), 0);
+      break;
+    case 4285:
+    case 4286:
+    case 5320:  // depth, slope, dual slope: the first memory until memories exist
+      key.SetCaption(CompactLabels(f) ? std::string("1") : FormatString2(key.GetPrefix(), "1", ""), 0);
+      break;
+    case 4289:  // origin
+      key.SetCaption(
+          CompactLabels(f) ? std::string("0") : FormatString1(key.GetPrefix(), FormatString1(Text(4378), "0")), 0);
+      break;
+    case 4287:  // profile
+      if (!CompactLabels(f)) key.SetCaption(FormatString1(key.GetPrefix(), ""), 0);
+      break;
+    case 5195:  // sensors
+      UpdateSensorsKeyIcons(static_cast<CVerticalSetupSoftkeyButton&>(key));
+      break;
+    case 5274:  // record point
+      if (!ShowPicture(key, 165)) key.SetCaption(key.GetPrefix(), colour(210));
+      break;
+    case 5411:  // electric mast
+      if (!PictureMode(f) || !ShowPicture(key, 6066)) key.SetCaption(key.GetPrefix(), colour(140));
+      break;
+    case 5648:  // target slope
+      if (!PictureMode(f) || !ShowPicture(key, 5638)) key.SetCaption(key.GetPrefix(), 0);
+      break;
+    case 5651:  // elevation offset
+      if (!PictureMode(f) || !ShowPicture(key, 148)) key.SetCaption(key.GetPrefix(), colour(96));
+      break;
+    case 5659:  // lift elevation offset
+      if (!PictureMode(f) || !ShowPicture(key, 5659)) key.SetCaption(key.GetPrefix(), 0);
+      break;
+    case 20580:
+    case 20581:  // bench left, right
+      if (!PictureMode(f) || !ShowPicture(key, key.GetCommand() == 20580 ? 5636 : 5637))
+        key.SetCaption(key.GetPrefix(), 0);
+      break;
+    case 20283: {  // horizontal offset
+      const std::string name = GetSelectedElementText();
+      const bool none = name.empty() || name == Text(1269);
+      if (ResolveSoftkeyPicture(146) != 146 && ResolveSoftkeyPicture(146) != 0) {
+        key.SetBitmapId(ResolveSoftkeyPicture(146));
+        key.SetCaption(none ? std::string() : name, colour(95));
+      } else {
+        key.SetCaption(none ? Text(20283) : Text(20284) + name, colour(95));
+      }
+      break;
+    }
+    case 20287:  // vertical offset: the working surface's value is the guidance engine's
+      if (!ShowPicture(key, 148)) key.SetCaption(Text(20287), colour(96));
+      break;
+    case 20665: {  // direction
+      int direction = m_nDirection;
+      if (direction < 0 || direction > 2) {
+        Log(eTraceFatal, "CDisplayManager::CreateSoftkeys: Unknown direction - cannot label direction softkey.");
+        direction = 2;
+      }
+      static const UINT kWords[3] = {20666, 20667, 20668};
+      static const UINT kPictures[3] = {157, 159, 158};
+      if (PictureKeys(f))
+        key.SetBitmapId(ResolveSoftkeyPicture(kPictures[direction]));
+      else
+        key.SetValueText(Text(kWords[direction]), colour(93));
+      break;
+    }
+    default: break;  // keeps the caption it was made with
+  }
+}
+
+void CDisplayManager::UpdateSensorsKeyIcons(CVerticalSetupSoftkeyButton& key) {
+  const SSoftkeyFacts& f = m_facts;
+  key.SetCaption(key.GetPrefix(), GetOperatorOptionSoftkeyState(f, 149));
+  if (PictureKeys(f)) {
+    key.SetSensorPicture(f.m_nMethod, f.m_nLeftSource, f.m_nRightSource);
+    return;
+  }
+  const double angle = 0.78539816339744831;  // 45 degrees: the sign alone decides the icon
+  key.SetSensorIcons(GetSensorIconIndex(f.m_nLeftSource, angle, m_bCrossSectionDirection),
+                     GetSensorIconIndex(f.m_nRightSource, angle, m_bCrossSectionDirection),
+                     f.m_nMethod == 10 ? 16 : CVerticalSetupSoftkeyButton::kNoIcon);
+}
+
+int GetSensorIconIndex(int source, double angle, bool invert) {
+  switch (source) {
+    case 1:
+      if (std::abs(angle) < 1e-9) return 1;
+      if (angle > 0) return invert ? 0 : 2;
+      return invert ? 2 : 0;
+    case 2: return 3;
+    case 3: return 5;
+    case 4: return 6;
+    default: return CVerticalSetupSoftkeyButton::kNoIcon;
+  }
+}
+
+void CDisplayManager::SoftkeyReleased(int index) {
+  if (m_bSuppressNextRelease) {
+    m_bSuppressNextRelease = false;
+    return;
+  }
+  if (m_pServices->IsUILocked()) return;
+  CancelLongPress();
+  if (index < 0 || index >= 6) return;
+  const std::shared_ptr<CSoftkeyButton> key = m_shown[static_cast<size_t>(index)];
+  if (!key || (key->m_hWnd && !key->IsWindowVisible())) return;
+  CDisplayManagerServices& host = *m_pServices;
+  switch (key->GetCommand()) {
+    case 220: host.RunDialog("C2DHexBenchRotationDialog", 226); break;
+    case 1185:
+    case 1213:
+    case 2441:
+    case 2442:
+    case 3341: CycleFocus(); break;
+    case 2083:
+      host.StoreLaserUsedForGuidance(!m_facts.m_bLaserUsedForGuidance);
+      PublishConfigurationChange(static_cast<EConfigurationChange>(28), 0);
+      break;
+    case 2161: host.RunDialog("Terrain recording toggle", 0); break;
+    case 2487: host.RunDialog("CClearMapDialog", m_facts.m_nTerrainRecordingMode); break;
+    case 2829: host.RunDialog("CGPSDialog", 0); break;
+    case 2940: host.RunDialog("CLaserDialog", 0); break;
+    case 3071: host.StoreTargetCrossSlope(-m_facts.m_dTargetCrossSlope); break;
+    case 3271: host.RunDialog("CKZQProofingSummaryDialog", 0); break;
+    case 4285: host.RunDialog("Depth memory step", 1); break;
+    case 4286: host.RunDialog("Slope memory step", 1); break;
+    case 4287: host.RunDialog("CProfileSelectionDialog", 0); break;
+    case 4290: PublishConfigurationChange(static_cast<EConfigurationChange>(61), 0); break;
+    case 4454: {
+      const DWORD now = GetCurrentTickCount();
+      PublishTimeOfOperatorActivity(now);
+      PublishToggleAutoManualSwitchState(2, now);
+      break;
+    }
+    case 5195: CycleSensors(); break;
+    case 5274: host.RunDialog("CRecordPointDialog", 0); break;
+    case 5320: PublishConfigurationChange(static_cast<EConfigurationChange>(55), 0); break;
+    case 5411: host.RunDialog("CElectricMastDialog", 5412); break;
+    case 5648: host.RunDialog("RunVerticalSetup", 0); break;
+    case 5651: host.RunDialog("CElevationOffsetDlg", 0); break;
+    case 5659: host.RunDialog("Lift elevation offset dialog", 0); break;
+    case 20068: host.RunDialog("CTamsoDialog", 0); break;
+    case 20101: host.RunDialog("CQYJDialog", 0); break;
+    case 20283: host.RunDialog("CHorizontalSetupDialog", 0); break;
+    case 20287: host.RunDialog("CVerticalOffsetDialog", 0); break;
+    case 20580:
+    case 20581: StartBenching(key->GetCommand() == 20580); break;
+    case 20665: host.RunDialog("CDirectionSelectionDialog", 0); break;
+    default: break;  // a command without an action
+  }
+}
+
+void CDisplayManager::OnLongPress(int position) {
+  // Only the pending timer's own expiry is a long press.
+  if (!m_pKeyDownTimer || !m_pKeyDownTimer->HasFired() || m_pKeyDownTimer->GetPosition() != position) return;
+  m_pKeyDownTimer.reset();
+  if (m_pServices->IsShutdownRequested()) return;
+  m_bSuppressNextRelease = true;
+  const std::shared_ptr<CSoftkeyButton> key = m_shown[static_cast<size_t>(position)];
+  if (!key) return;
+  CDisplayManagerServices& host = *m_pServices;
+  switch (key->GetCommand()) {
+    case 220: PublishConfigurationChange(static_cast<EConfigurationChange>(63), 0); break;
+    case 4285: host.RunDialog("C2DHexDepthMemoriesDialog", 0); break;
+    case 4286: host.RunDialog("C2DHexSlopeMemoriesDialog", 0); break;
+    case 4290: PublishConfigurationChange(static_cast<EConfigurationChange>(65), 0); break;
+    case 5195: host.RunDialog("RunVerticalSetup", 1); break;
+    case 5274: host.RunDialog("CRecordPointDialog", 1); break;
+    case 5320: host.RunDialog("C2DHexDualSlopeMemoriesDialog", 0); break;
+    case 20580:
+    case 20581:
+      if (m_facts.m_nMethod >= 8 && m_facts.m_nMethod <= 11)
+        host.RunDialog("C1DBenchDialog", key->GetCommand() == 20580 ? 1 : 0);
+      break;
+    default: break;
+  }
+}
+
+// Left goes to centre where the machine has one, else to right; centre to right; right to left.
+void CDisplayManager::CycleFocus() {
+  const int focus = m_facts.m_nBladeFocus;
+  m_pServices->StoreBladeFocus(focus == 0 ? (m_facts.m_bMachineHasCentreFocus ? 2 : 1) : focus == 2 ? 1 : 0);
+  PublishConfigurationChange(static_cast<EConfigurationChange>(0), 0);
+}
+
+void CDisplayManager::CycleSensors() { m_pServices->RunDialog("Sensor cycling", 0); }
+
+void CDisplayManager::StartBenching(bool left) {
+  const int method = m_facts.m_nMethod;
+  if (method < 8 || method > 11) {
+    m_pServices->RunDialog("No machine components are able to be benched.", left ? 1 : 0);
+    return;
+  }
+  m_pServices->RunDialog("C1DBenchProcessor", left ? 1 : 0);
+}
+
+void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {
+  switch (event) {
+    case 17:
+    case 18:
+    case 19: {
+      static const char* kNames[3] = {"eMachineDirectionFowards", "eMachineDirectionBackwards",
+                                      "eMachineDirectionUnknown"};
+      m_nDirection = static_cast<int>(event - 17);
+      if (m_bLogDirectionChanges) Log(eTraceInfo, "The direction of travel has changed to %s", kNames[m_nDirection]);
+      RefreshSoftkeys();
+      break;
+    }
+    case 20:
+    case 21:
+      m_bDirectionKeyShown = event == 21;
+      if (m_bLogDirectionChanges)
+        Log(eTraceInfo,
+            event == 21 ? "The direction of travel UI has been shown." : "The direction of travel UI has been hidden.");
+      RefreshSoftkeys();
+      break;
+    case 26:
+      RefreshSoftkeys();
+      if (DoesAutoStateChangeMoveFocus(m_facts, m_bTestFlag1 || m_bTestFlag2)) CycleFocus();
+      UpdateAutoStatusWindows();
+      break;
+    case 65:
+    case 66:
+    case 67:
+    case 72:
+      // 67: a valve test drives a valve; 72 the other test; 65 and 66 end them.
+      m_bTestFlag1 = event == 67;
+      m_bTestFlag2 = event == 72;
+      UpdateAutoStatusWindows();
+      break;
+    case 81:
+    case 83: RefreshSoftkeys(); break;
+    case 131:
+      // Only the pending laser timer's own expiry ends the laser mode, here on the UI thread.
+      if (m_pLaserTimer && m_pLaserTimer->HasFired()) {
+        m_pLaserTimer.reset();
+        m_b2DExcavatorLaserMode = false;
+      }
+      RefreshSoftkeys();
+      UpdateAutoStatusWindows();
+      break;
+    case 132: OnLongPress(static_cast<int>(value)); break;
+    case 54:
+      m_bAvoidanceDisplayOn = false;
+      UpdateStatusBar();
+      break;
+    case 55:
+      m_bAvoidanceDisplayOn = true;
+      UpdateStatusBar();
+      break;
+    case 57:
+      m_strAvoidance = LoadResourceString(2029);
+      UpdateStatusBar();
+      break;
+    case 58:
+      if (m_strAvoidance == LoadResourceString(2029)) {
+        m_strAvoidance.clear();
+        UpdateStatusBar();
+      }
+      break;
+    case 59:
+      m_strAvoidance = LoadResourceString(2063);
+      UpdateStatusBar();
+      break;
+    case 60:
+      m_strAvoidance.clear();
+      UpdateStatusBar();
+      break;
+    case 101: UpdateStatusBar(); break;
+    default: break;
+  }
+}
+
+void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int) {
+  switch (change) {
+    case 0:
+    case 2:
+    case 7:
+    case 15:
+    case 28:
+    case 88:
+    case 18:
+    case 53:
+    case 54:
+    case 55:
+    case 21:
+    case 24:
+    case 33: RefreshSoftkeys(); break;
+    case 6:
+      m_bStartup = false;
+      RefreshSoftkeys();
+      break;
+    case 84:
+      InitialiseAutoStatusWindows(m_statusWindows, GetAutoStatusFacts());
+      LayOutStatusWindows();
+      break;
+    case 14:
+      if (!UpdateWindowSizes()) Log(eTraceFatal, "Error in CDisplayManager::UpdateWindowSizes()");
+      break;
+    case 16:
+      m_bCrossSectionDirection = GetCrossSectionDirection();
+      RefreshSoftkeys();
+      break;
+    case 69: {
+      const int method = m_facts.m_nMethod;
+      const bool mode = (method == 15 && m_facts.m_n2DBenchMode == 2) || (method >= 12 && method <= 14);
+      const bool changed = mode != m_b2DExcavatorLaserMode;
+      m_b2DExcavatorLaserMode = mode;
+      if (changed) RefreshSoftkeys();
+      StartLaserTimer();
+      break;
+    }
+    default: break;
+  }
+}

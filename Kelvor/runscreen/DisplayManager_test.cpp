@@ -1,0 +1,434 @@
+#include "Kelvor/runscreen/DisplayManager.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Kelvor/runscreen/MessagePublishCounter.h"
+#include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
+#include "Kelvor/runscreen/SoftkeyPictures.h"
+#include "Kelvor/runscreen/testing/RunScreenStrings.h"
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/platform/Layout.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/ui/runscreen/GraphicalStatusBar.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/testing/ScreenReference.h"
+
+namespace {
+
+using S = ESoftkeySlot;
+
+// The run screen's host for the tests: facts the test sets, and the dialogs it asked for.
+class CTestServices final : public CDisplayManagerServices {
+ public:
+  SSoftkeyFacts ReadFacts() override { return m_facts; }
+  bool IsShutdownRequested() override { return m_bShutdown; }
+  void RunDialog(const std::string& name, int argument) override {
+    m_dialogs.push_back(name + " " + std::to_string(argument));
+  }
+  void StoreBladeFocus(int focus) override { m_facts.m_nBladeFocus = focus; }
+  int CheckSnapshotFolder(std::string* folder) override {
+    *folder = "\\_Storage Card\\Snaps";
+    return m_checks.empty() ? 0 : TakeFirst(&m_checks);
+  }
+  int TakeSnapshot(int, int, const std::string& design, const std::string&, bool show, int mode) override {
+    m_snapshots.push_back(design + " " + (show ? "shown" : "quiet") + " " + std::to_string(mode));
+    return m_nTakeResult;
+  }
+  bool AskForStorageCard(UINT title, UINT, UINT) override {
+    m_dialogs.push_back("card box " + std::to_string(title));
+    return true;
+  }
+  std::string GetDesignName() override { return m_strDesign; }
+  static int TakeFirst(std::vector<int>* values) {
+    const int value = values->front();
+    values->erase(values->begin());
+    return value;
+  }
+  std::vector<int> m_checks;
+  int m_nTakeResult = 0;
+  std::string m_strDesign;
+  std::vector<std::string> m_snapshots;
+  void StoreTargetCrossSlope(double slope) override { m_facts.m_dTargetCrossSlope = slope; }
+
+  SSoftkeyFacts m_facts;
+  bool m_bShutdown = false;
+  std::vector<std::string> m_dialogs;
+};
+
+// Catches what the display manager publishes: timeout registrations and simple UI events.
+class CBusCatcher final : public CMessageTrigger {
+ public:
+  CBusCatcher() {
+    SubscribeToMessage<CRegisterTimeoutMessage>(this);
+    SubscribeToMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this);
+    SubscribeToMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(this);
+  }
+  ~CBusCatcher() override {
+    UnsubscribeFromMessage<CRegisterTimeoutMessage>(this);
+    UnsubscribeFromMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this);
+    UnsubscribeFromMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(this);
+  }
+  using CMessageInterface::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CRegisterTimeoutMessage> payload) override { m_timers.push_back(payload); }
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override {
+    m_events.push_back(payload);
+  }
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override {
+    m_changes.push_back(static_cast<int>(payload->GetEvent()));
+  }
+  std::vector<std::shared_ptr<const CRegisterTimeoutMessage>> m_timers;
+  std::vector<std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>>> m_events;
+  std::vector<int> m_changes;
+};
+
+SSoftkeyFacts Dozer3D() {
+  SSoftkeyFacts f;
+  f.m_options.set();
+  f.m_nMachineType = 23;
+  f.m_nSystemType = 20;
+  f.m_bIs3DSystemType = true;
+  f.m_nMastSensorType = 2;
+  f.m_nLeftSource = f.m_nRightSource = 2;
+  f.m_bOffsetAllowed = true;
+  f.m_nModel = 1;
+  return f;
+}
+
+SSoftkeyFacts Excavator2D(int method) {
+  SSoftkeyFacts f;
+  f.m_options.set();
+  f.m_nMachineType = 25;
+  f.m_bIs2DSystemType = true;
+  f.m_nMethod = method;
+  f.m_n2DBenchMode = 1;
+  f.m_bExcavatorRotationGuidanceFull = true;
+  return f;
+}
+
+class RunScreenDisplayManagerTest : public ::testing::Test {
+ protected:
+  explicit RunScreenDisplayManagerTest(LONG controlBoxType = 1) : m_screen(controlBoxType) {
+    SetPictureContextSource([this] {
+      const SSoftkeyFacts& f = m_services->m_facts;
+      return SPictureContext{f.m_nControlBoxType, f.m_nMachineType, f.m_nMethod, f.m_nLeftSource, f.m_nRightSource};
+    });
+    RegisterSoftkeyPictures();
+  }
+  ~RunScreenDisplayManagerTest() override {
+    m_manager.reset();
+    SetPictureContextSource(nullptr);
+    ResetSoftkeyPicturesForTest();
+  }
+  void Make(const SSoftkeyFacts& facts) {
+    m_services->m_facts = facts;
+    m_facts = facts;
+    m_manager = std::make_unique<CDisplayManager>(&m_screen.m_frame, m_services, true);
+    m_manager->CreateStatusBarAndWindows();
+    m_manager->UpdateWindowSizes();
+    host::PumpMessages();
+  }
+  std::string Caption(int position) const {
+    const auto key = m_manager->GetShownKey(position);
+    return key ? key->GetCaption() : std::string("-");
+  }
+  // Delivers the simple UI events the catcher holds to the display manager, as the main window does.
+  void DeliverEvents() {
+    auto events = std::move(m_bus.m_events);
+    m_bus.m_events.clear();
+    for (const auto& event : events) m_manager->ProcessMessage(event);
+  }
+  void Event(int event, unsigned int value) {
+    m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<ESimpleUIEvent, unsigned int>>(
+        CSimpleMessage<ESimpleUIEvent, unsigned int>{static_cast<ESimpleUIEvent>(event), value}));
+  }
+
+  runscreen::testing::CProgramStrings m_strings;
+  ui::testing::CToolkitScreen m_screen;
+  CTraceCapture m_trace;
+  CBusCatcher m_bus;
+  std::shared_ptr<CTestServices> m_services = std::make_shared<CTestServices>();
+  SSoftkeyFacts m_facts;
+  std::unique_ptr<CDisplayManager> m_manager;
+};
+
+TEST_F(RunScreenDisplayManagerTest, A3DDozerShowsItsKeysLabelled) {
+  Make(Dozer3D());
+  EXPECT_EQ(Caption(0), "Blade:\nLeft");
+  EXPECT_EQ(Caption(1), "Direction:\nUnknown");
+  EXPECT_EQ(Caption(2), "H. Offset");
+  EXPECT_EQ(Caption(3), "V. Offset");
+  EXPECT_EQ(Caption(4), "-");
+  EXPECT_EQ(Caption(5), "GPS");
+  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/runscreen/run-screen-dozer-480x234.png");
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheSensorPicturesAreNumberedByTheOrderOfTheValidCombinations) {
+  Make(Dozer3D());
+  const SensorImageSet* set = m_manager->GetSensorImageSet();
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->m_keys.size(), 15u);  // the valid combinations of methods 7 to 11
+  EXPECT_EQ(set->m_keys.front(), CSensorImageListBox::MakeKey(7, 0, 1));
+  EXPECT_EQ(set->m_keys.back(), CSensorImageListBox::MakeKey(11, 4, 0));
+}
+
+TEST_F(RunScreenDisplayManagerTest, EvaluatingWithNothingChangedPlacesNothing) {
+  Make(Dozer3D());
+  const int placements = m_manager->GetPlacementCount();
+  m_manager->RefreshSoftkeys();
+  m_manager->RefreshSoftkeys();
+  EXPECT_EQ(m_manager->GetPlacementCount(), placements);
+}
+
+TEST_F(RunScreenDisplayManagerTest, LabelRulesFollowTheirCommand) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_bMachineHasCentreFocus = false;
+  Make(facts);
+  // Focus cycle without a centre focus: Left, Right, Left.
+  for (const char* expected : {"Blade:\nRight", "Blade:\nLeft"}) {
+    m_manager->SoftkeyReleased(0);
+    m_manager->RefreshSoftkeys();
+    EXPECT_EQ(Caption(0), expected);
+  }
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{0, 0}));
+  // Direction 3 is logged and shown as unknown.
+  Event(19, 0);
+  EXPECT_EQ(Caption(1), "Direction:\nUnknown");
+  Event(17, 0);
+  EXPECT_EQ(Caption(1), "Direction:\nForward");
+  // Releases open their dialogs through the host.
+  m_manager->SoftkeyReleased(2);
+  m_manager->SoftkeyReleased(5);
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"CHorizontalSetupDialog 0", "CGPSDialog 0"}));
+}
+
+TEST_F(RunScreenDisplayManagerTest, LogDataShowsTheModesLabel) {
+  struct Case {
+    int mode;
+    const char* caption;
+  } cases[] = {{1, "Coverage:\nOff"},  {2, "Ripper:\nUp"},   {3, "Terrain:\nOff"},
+               {4, "Radio Map:\nOff"}, {5, "C/F Map:\nOff"}, {9, ""}};
+  for (const Case& c : cases) {
+    SSoftkeyFacts facts = Dozer3D();
+    facts.m_bQJ655MastConfigured = true;
+    facts.m_nTerrainRecordingMode = c.mode;
+    Make(facts);
+    const auto key = m_manager->GetKey(S::eLogData);
+    m_manager->UpdateSoftkeyLabel(*key);
+    EXPECT_EQ(key->GetCaption(), c.caption) << c.mode;
+  }
+}
+
+TEST_F(RunScreenDisplayManagerTest, HoldingDepthForASecondIsALongPressAndSwallowsTheRelease) {
+  Make(Excavator2D(12));
+  ASSERT_EQ(Caption(2), "Depth 1:\n");
+  m_manager->SoftkeyPressed(2);
+  ASSERT_EQ(m_bus.m_timers.size(), 1u);
+  EXPECT_EQ(m_bus.m_timers[0]->GetInterval(), 1000u);
+  m_manager->SoftkeyPressed(2);  // a second press while one is pending starts none
+  EXPECT_EQ(m_bus.m_timers.size(), 1u);
+  m_bus.m_timers[0]->OnTimeout();  // the timeout thread's expiry
+  DeliverEvents();
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"C2DHexDepthMemoriesDialog 0"}));
+  EXPECT_TRUE(m_manager->IsSuppressingNextRelease());
+  m_manager->SoftkeyReleased(2);
+  EXPECT_EQ(m_services->m_dialogs.size(), 1u);  // the release did nothing
+  EXPECT_FALSE(m_manager->IsSuppressingNextRelease());
+}
+
+TEST_F(RunScreenDisplayManagerTest, ReleasingBeforeTheSecondRunsTheShortPress) {
+  Make(Excavator2D(12));
+  m_manager->SoftkeyPressed(2);
+  const auto timer = m_bus.m_timers.at(0);
+  m_manager->SoftkeyReleased(2);
+  EXPECT_TRUE(timer->IsCancelled());
+  EXPECT_EQ(m_manager->GetPendingKeyDownTimer(), nullptr);
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"Depth memory step 1"}));
+  // A stale expiry of that timer is no long press.
+  Event(132, 2);
+  EXPECT_EQ(m_services->m_dialogs.size(), 1u);
+}
+
+TEST_F(RunScreenDisplayManagerTest, NoLongPressAfterShutdownOrForKeysWithoutOne) {
+  Make(Excavator2D(12));
+  m_manager->SoftkeyPressed(1);  // touch point: no long press
+  EXPECT_TRUE(m_bus.m_timers.empty());
+  m_services->m_bShutdown = true;
+  m_manager->SoftkeyPressed(2);
+  EXPECT_TRUE(m_bus.m_timers.empty());
+}
+
+TEST_F(RunScreenDisplayManagerTest, ATimerOfADisplayManagerThatWentIsCancelledAndNoLongPressForTheNext) {
+  Make(Excavator2D(12));
+  m_manager->SoftkeyPressed(2);
+  const auto timer = m_bus.m_timers.at(0);
+  m_manager.reset();
+  EXPECT_TRUE(timer->IsCancelled());
+  Make(Excavator2D(12));
+  timer->OnTimeout();  // had it fired anyway
+  DeliverEvents();
+  EXPECT_TRUE(m_services->m_dialogs.empty());
+  EXPECT_FALSE(m_manager->IsSuppressingNextRelease());
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheLaserModeEndsOnTheUIThreadWhenItsOwnTimerFires) {
+  SSoftkeyFacts facts = Excavator2D(13);
+  facts.m_bExcavatorLaserCatcherEnabled = true;
+  Make(facts);
+  m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+      CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(69), 0}));
+  EXPECT_TRUE(m_manager->Is2DExcavatorLaserMode());
+  ASSERT_NE(m_manager->GetShownKey(0), nullptr);
+  EXPECT_EQ(m_manager->GetShownKey(0)->GetCommand(), 4284u);  // the laser key, as its picture 4117
+  EXPECT_EQ(m_manager->GetShownKey(0)->GetBitmapId(), 4117u);
+  ASSERT_EQ(m_bus.m_timers.size(), 1u);
+  EXPECT_EQ(m_bus.m_timers[0]->GetInterval(), 3000u);
+  m_bus.m_timers[0]->OnTimeout();
+  EXPECT_TRUE(m_manager->Is2DExcavatorLaserMode());  // the expiry itself changes nothing here
+  DeliverEvents();
+  EXPECT_FALSE(m_manager->Is2DExcavatorLaserMode());
+  EXPECT_EQ(Caption(0), "Blade:\nLeft");  // an excavator method keeps the blade key at 0
+  // A laser timer pending when the display manager goes is cancelled.
+  m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+      CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(69), 0}));
+  const auto pending = m_bus.m_timers.back();
+  EXPECT_FALSE(pending->IsCancelled());
+  m_manager.reset();
+  EXPECT_TRUE(pending->IsCancelled());
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheStatusWindowsJoinTheScreenDescriptionAndTickOnThePeriodicUpdate) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_nMachineType = 24;
+  facts.m_anAutoControls = {7, 0, 0, 0, 0, 0};
+  Make(facts);
+  std::string text = m_manager->DescribeScreen();
+  EXPECT_NE(text.find("SW=left,Manual,000000,Big,"), std::string::npos) << text;
+  EXPECT_NE(text.find("SW=right,Manual,000000,Big,"), std::string::npos) << text;
+  m_manager->PeriodicUpdate(1500);
+  text = m_manager->DescribeScreen();
+  EXPECT_NE(text.find("SW=left,Manual,000000,Small,"), std::string::npos) << text;
+}
+
+TEST_F(RunScreenDisplayManagerTest, AFailedSnapshotRequestGivesRecordingBackAndClearsItsFlag) {
+  Make(Dozer3D());
+  m_services->m_strDesign = "..\\..\\etc/passwd";  // a design name is one file-name component
+  m_services->m_checks = {1, 0};                   // no card, then one after the box
+  EXPECT_EQ(m_manager->RequestScreenSnapshot(0, 0, 0, true), 0);
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"card box 20188"}));
+  EXPECT_EQ(m_services->m_snapshots, (std::vector<std::string>{"etcpasswd shown 0"}));
+  EXPECT_TRUE(m_manager->IsSnapshotInProgress());
+  EXPECT_TRUE(MessageCounter::IsRecordingSuspended());
+  m_manager->OnSnapshotCompressionComplete();
+  EXPECT_FALSE(m_manager->IsSnapshotInProgress());
+  EXPECT_FALSE(MessageCounter::IsRecordingSuspended());
+
+  m_services->m_nTakeResult = 3;  // the writer fails
+  EXPECT_EQ(m_manager->RequestScreenSnapshot(0, 0, 1, false), 3);
+  EXPECT_FALSE(m_manager->IsSnapshotInProgress());
+  EXPECT_FALSE(MessageCounter::IsRecordingSuspended());
+  m_services->m_checks = {5};  // the folder check fails
+  EXPECT_FALSE(m_manager->TakeScreenSnap(0));
+  EXPECT_FALSE(m_manager->IsSnapshotInProgress());
+  EXPECT_FALSE(MessageCounter::IsRecordingSuspended());
+}
+
+TEST(StatusBarTextTest, SignsGetABlankAndTheTargetValueShowsOnlyWhereItApplies) {
+  runscreen::testing::CProgramStrings strings;
+  EXPECT_EQ(InsertSignSpace("-0.05"), "- 0.05");
+  EXPECT_EQ(InsertSignSpace("+1.20"), "+ 1.20");
+  EXPECT_EQ(InsertSignSpace("-L"), "-L");
+  EXPECT_EQ(InsertSignSpace("0.05"), "0.05");
+  EXPECT_EQ(InsertSignSpace("-"), "-");
+  struct Case {
+    int screen, mode, kind, model;
+    const char* text;
+  } cases[] = {
+      {0, 1, 0, 1, "Required Passes : 4"},
+      {0, 6, 1, 1, "Required Passes : 4"},
+      {0, 7, 0, 1, "Target KZQ : 12"},
+      {0, 7, 2, 1, ""},  // mode 7 with display kind 2: hidden
+      {0, 6, 2, 1, ""},
+      {1, 1, 0, 1, ""},
+      {0, 1, 0, 0, ""},
+      {0, 3, 0, 1, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GetTargetValueText(c.screen, c.mode, c.kind, c.model, 4, 129), c.text) << c.mode << " " << c.kind;
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheStatusBarSaysWhatItShowsAndRepaintsOnlyOnAChange) {
+  Make(Dozer3D());
+  ASSERT_NE(m_manager->GetStatusBar(), nullptr);
+  Event(55, 0);
+  Event(57, 0);
+  std::string dump;
+  m_manager->GetStatusBar()->DumpAll(&dump);
+  EXPECT_NE(dump.find("Avoid"), std::string::npos) << dump;
+  Event(58, 0);  // clears "Avoid"
+  Event(59, 0);
+  Event(58, 0);  // leaves "No Avoid"
+  dump.clear();
+  m_manager->GetStatusBar()->DumpAll(&dump);
+  EXPECT_NE(dump.find("No Avoid"), std::string::npos) << dump;
+  // The screens stop above the bar.
+  EXPECT_EQ(m_manager->GetRunScreenArea().bottom, GetScreenHeight() - GetStatusBarHeight());
+}
+
+TEST(SnapshotNameTest, TheDesignNameBecomesOneComponent) {
+  EXPECT_EQ(MakeSnapshotNameComponent("Site A"), "Site A");
+  EXPECT_EQ(MakeSnapshotNameComponent("a/b\\c:d"), "abcd");
+  EXPECT_EQ(MakeSnapshotNameComponent(".."), "Design");
+  EXPECT_EQ(MakeSnapshotNameComponent(""), "Design");
+}
+
+class RunScreenDisplayManagerBox3Test : public RunScreenDisplayManagerTest {
+ protected:
+  RunScreenDisplayManagerBox3Test() : RunScreenDisplayManagerTest(3) {}
+};
+
+TEST_F(RunScreenDisplayManagerBox3Test, A2DGraderScreen) {
+  SSoftkeyFacts facts;
+  facts.m_options.set();
+  facts.m_nControlBoxType = 1;  // text keys, to read the layout
+  facts.m_nMachineType = 24;
+  facts.m_bIs2DSystemType = true;
+  facts.m_nMethod = 9;
+  facts.m_nLeftSource = 3;
+  facts.m_nRightSource = 4;
+  facts.m_bOffsetAllowed = true;
+  Make(facts);
+  EXPECT_EQ(Caption(3), "Elevation\nOffset");
+  EXPECT_EQ(Caption(4), "Bench\nLeft");
+  EXPECT_EQ(Caption(5), "Bench\nRight");
+  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                         "/runscreen/run-screen-grader-800x480.png");
+}
+
+}  // namespace
+
+namespace {
+
+class RunScreenDisplayManagerBox2Test : public RunScreenDisplayManagerTest {
+ protected:
+  RunScreenDisplayManagerBox2Test() : RunScreenDisplayManagerTest(2) {}
+};
+
+// Picture keys: the excavator's memories show their numbers alone (the pictures are resources
+// this build does not carry yet).
+TEST_F(RunScreenDisplayManagerBox2Test, A2DExcavatorWithPictureKeys) {
+  SSoftkeyFacts facts = Excavator2D(13);
+  facts.m_nControlBoxType = 2;
+  facts.m_bHas2DExcavatorRunScreen = true;
+  Make(facts);
+  EXPECT_EQ(Caption(2), "1");
+  EXPECT_EQ(Caption(3), "1");
+  EXPECT_EQ(m_manager->GetShownKey(2)->GetBitmapId(), 100u);
+  EXPECT_EQ(m_manager->GetShownKey(3)->GetBitmapId(), 102u);
+  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                         "/runscreen/run-screen-excavator-480x272.png");
+}
+
+}  // namespace

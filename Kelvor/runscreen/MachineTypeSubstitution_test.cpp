@@ -1,0 +1,119 @@
+#include "Kelvor/runscreen/MachineTypeSubstitution.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "SharedLib/ui/testing/StringResources.h"
+
+namespace {
+
+class MachineTypeSubstitutionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSubstitutionsForTest();
+    RegisterMachineTypeSubstitutions();
+  }
+  void TearDown() override { ResetSubstitutionsForTest(); }
+  void RunOn(int machineType) {
+    m_registry.SetMachineType(machineType);
+    RecreateMachine();
+  }
+  CMachineTestRegistry m_registry{23};
+};
+
+TEST_F(MachineTypeSubstitutionTest, EachMachineTypeTakesItsColumn) {
+  struct Case {
+    int type;
+    bool towedException;
+    uint32_t base, expected;
+  } cases[] = {
+      {36, false, 1459, 4462},                           // miller: "Cutting Tool Wear"
+      {23, false, 1185, 1185},                           // dozer
+      {24, false, 1185, 2441},                           // grader
+      {25, false, 1185, 1213},                           // excavator: "Bucket Tip:\n"
+      {37, false, 1185, 1213},                           // backhoe loader
+      {32, false, 1185, 3341},                           // soil compactor: "Drum:\n"
+      {39, false, 1185, 3341},                           // asphalt compactor
+      {33, false, 2308, 1259},                           // supervisor's truck
+      {27, false, 1222, 1222},                           // towed scraper: dozer texts
+      {27, true, 1222, 2414},                            // towed scraper under the exception: default texts
+      {40, false, 1185, 2442},                           // outside 23..39: default
+      {0, false, 1936, 2420},  {23, false, 2666, 3618},  // a dozer's own variant
+      {25, false, 2156, 0},                              // an excavator has no such text
+      {24, false, 69, 26},                               // a position-status code
+  };
+  size_t count = 0;
+  const CMachineKindRow* rows = GetMachineKindRows(&count);
+  ASSERT_EQ(count, 132u);
+  EXPECT_EQ(rows[0].m_nBase, 69u);
+  EXPECT_EQ(rows[131].m_nBase, 2890u);
+  for (const Case& c : cases) {
+    const CMachineKindRow* row =
+        std::find_if(rows, rows + count, [&](const CMachineKindRow& r) { return r.m_nBase == c.base; });
+    ASSERT_NE(row, rows + count) << c.base;
+    EXPECT_EQ(SelectForMachineType(*row, c.type, c.towedException), c.expected) << c.type << " " << c.base;
+  }
+}
+
+TEST_F(MachineTypeSubstitutionTest, LookupsFollowTheMachineAtCallTime) {
+  RunOn(36);
+  EXPECT_EQ(GetBrandStringId(1459), 4462u);
+  EXPECT_EQ(GetBrandStringId(1234), 1234u);  // no row
+  RunOn(25);
+  EXPECT_EQ(GetBrandStringId(1185), 1213u);
+  EXPECT_EQ(LookupForMachineType(1569, 32), 4024u);
+  EXPECT_EQ(LookupForMachineType(1569, 24), 1570u);
+  EXPECT_EQ(LookupForMachineType(1185, 24), 1185u);  // not a configuration row
+  DeleteMachine();
+}
+
+TEST_F(MachineTypeSubstitutionTest, AMachineKindWithoutTheTextLoadsNothing) {
+  host::SetCurrentResourceModule(ui::testing::MakeResourceModule({{2156, "Blade Rotation"}}));
+  RunOn(25);
+  const size_t missingBefore = m_registry.Log().Count("ResourceId missing");
+  EXPECT_EQ(LoadBrandedString(2156), "");
+  EXPECT_EQ(m_registry.Log().Count("ResourceId missing"), missingBefore);
+  RunOn(23);
+  EXPECT_EQ(LoadBrandedString(2156), "Blade Rotation");
+  DeleteMachine();
+  host::SetCurrentResourceModule(nullptr);
+}
+
+// Every identifier that a row names for a text of its own is in the program's string table.
+TEST_F(MachineTypeSubstitutionTest, NamedVariantsAreInTheStringTable) {
+  std::set<uint32_t> strings;
+  const std::filesystem::path resources = std::filesystem::path(QUENRIX_TESTDATA_DIR) / ".." / "Kelvor" / "resources";
+  const std::regex line(R"(^string (\d+) )");
+  for (const auto& file : std::filesystem::directory_iterator(resources)) {
+    if (file.path().extension() != ".qrc") continue;
+    std::ifstream in(file.path());
+    std::string text;
+    std::smatch match;
+    while (std::getline(in, text))
+      if (std::regex_search(text, match, line)) strings.insert(static_cast<uint32_t>(std::stoul(match[1])));
+  }
+  size_t count = 0;
+  const CMachineKindRow* rows = GetMachineKindRows(&count);
+  // The rows whose every variant the program names (the others keep their base identifier).
+  const std::set<uint32_t> named = {1557, 1559, 1569, 2886, 2888, 2887, 2890, 1185,  1222,
+                                    1936, 2308, 2574, 1459, 2009, 2156, 2666, 20592, 5221};
+  size_t checked = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const CMachineKindRow& row = rows[i];
+    if (!named.count(row.m_nBase)) continue;
+    for (uint32_t id : row.m_anIds) {
+      if (id == 0) continue;
+      EXPECT_TRUE(strings.count(id)) << "row " << row.m_nBase << " names string " << id;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 7u * 18u - 1u);
+}
+
+}  // namespace

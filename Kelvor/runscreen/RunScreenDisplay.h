@@ -1,0 +1,25 @@
+#pragma once
+// What the run screen's composition (the application's information windows and views) asks of
+// the display manager, and the graphical views it places on the screens.
+
+enum class ERunScreenView : int {
+  ePlanView,
+  eCrossSectionView,  // stand-alone
+  eProfileView,       // stand-alone
+  eSplitCrossSectionView,
+  eSplitProfileView,
+  eLevelView,
+};
+
+// What the composition asks of the display manager.
+class CRunScreenDisplay {
+ public:
+  virtual ~CRunScreenDisplay() = default;
+  virtual void AddInformationWindow(int screen, int window) = 0;
+  virtual void AddView(int screen, ERunScreenView view) = 0;
+  // Disabling the current screen moves the display manager on to the next enabled one.
+  virtual void EnableScreen(int screen, bool enabled) = 0;
+  virtual void LayOutScreens() = 0;
+  virtual void ReselectCurrentScreen() = 0;
+  virtual void SelectScreen(int screen) = 0;
+};

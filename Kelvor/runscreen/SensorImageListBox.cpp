@@ -1,0 +1,88 @@
+#include "Kelvor/runscreen/SensorImageListBox.h"
+
+#include "SharedLib/tables/DisplayTables.h"
+#include "SharedLib/ui/CompositeImageBuilder.h"
+
+namespace {
+
+constexpr UINT kDeviceStrip = 394;
+constexpr UINT kCheckStrip = 20280;
+
+// The device strip's cell for a position code.
+int PositionImage(int code) {
+  switch (code) {
+    case 1: return 0;
+    case 3: return 5;
+    case 4: return 6;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+void CSensorImageListBox::AddSensor(int first, int second, int kind) {
+  const DWORD key = MakeKey(kind, first, second);
+  if (m_index.count(key)) return;
+  m_index[key] = static_cast<int>(m_keys.size());
+  m_keys.push_back(key);
+}
+
+int CSensorImageListBox::GetImageIndex(int kind, int first, int second, bool checked) const {
+  const auto found = m_index.find(MakeKey(kind, first, second));
+  if (found == m_index.end()) return 0;
+  return m_bCheckable ? 4 * found->second + (checked ? 2 : 0) : 2 * found->second;
+}
+
+bool CSensorImageListBox::ToggleImages(int* image, int* selected) const {
+  if (!m_bCheckable) return false;
+  const int base = *image - *image % 4;
+  const bool checked = IsImageChecked(*image);
+  *image = base + (checked ? 0 : 2);
+  *selected = *image + 1;
+  return true;
+}
+
+void CSensorImageListBox::BuildImages(CImageList* target) {
+  if (m_keys.empty() || !target) return;
+  CQM_ImageList devices;
+  CQM_ImageList checks;
+  const int width = static_cast<int>(GetDisplayImageWidth(MapDisplayResourceId(kDeviceStrip), 16));
+  if (!devices.Load(MapDisplayResourceId(kDeviceStrip), width, 1, RGB(255, 255, 255))) return;
+  if (m_bCheckable && !checks.Load(MapDisplayResourceId(kCheckStrip),
+                                   static_cast<int>(GetDisplayImageWidth(MapDisplayResourceId(kCheckStrip), 16)), 1,
+                                   RGB(255, 255, 255)))
+    return;
+  const int height = static_cast<int>(GetDisplayImageHeight(MapDisplayResourceId(kDeviceStrip), 16)) + 2;
+  const int first = m_bCheckable ? 1 : 0;
+  CCompositeImageBuilder builder(target, height, first + 4, RGB(255, 255, 255));
+  if (m_bCheckable) builder.SetColumn(0, &checks, 0);
+  for (int column = 0; column < 4; ++column) builder.SetColumn(first + column, &devices, 0);
+  if (!builder.Prepare()) return;
+  for (DWORD key : m_keys) {
+    const int a = PositionImage(static_cast<int>(key & 0xFF));
+    const int b = PositionImage(static_cast<int>((key >> 8) & 0xFF));
+    const int k = (key >> 16) == 10 ? 16 : -1;
+    for (int checked = 0; checked < (m_bCheckable ? 2 : 1); ++checked)
+      for (bool selected : {false, true}) {
+        if (m_bCheckable) builder.DrawColumn(0, checked ? 2 : 0, selected);
+        builder.DrawColumn(first, -1, selected);
+        builder.DrawColumn(first + 1, a, selected);
+        builder.DrawColumn(first + 2, k, selected);
+        builder.DrawColumn(first + 3, b, selected);
+        builder.AddComposite();
+      }
+  }
+}
+
+void CSensorImageListBox::ExportImageSet(SensorImageSet* set) const {
+  if (!set) return;
+  set->m_keys = m_keys;
+  set->m_index = m_index;
+}
+
+bool CSensorImageListBox::ImportImageSet(const SensorImageSet* set) {
+  if (!set) return false;
+  m_keys = set->m_keys;
+  m_index = set->m_index;
+  return true;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// A tree control used as a flat list of devices, each item drawn with a picture of the device's
+// position marks and, when checkable, a check box that switches the device on and off. The display
+// manager also uses one, without a window, to build the pictures of the 2D sensor combinations.
+//
+// A device key: kind in bits 16 and up, second position in bits 8 to 15, first position in bits
+// 0 to 7. The place of a key in the order of adding is its picture number p: 2p (normal) and
+// 2p + 1 (selected), or when checkable 4p, 4p + 1 (unchecked) and 4p + 2, 4p + 3 (checked).
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "SharedLib/bitmap/Fonts.h"
+#include "host/mfc/Ctrls.h"
+
+// The pictures and the keys they stand for, kept by the display manager and lent to dialogs.
+struct SensorImageSet {
+  CQM_ImageList m_images;
+  std::vector<DWORD> m_keys;
+  std::map<DWORD, int> m_index;
+};
+
+class CSensorImageListBox : public CTreeCtrl {
+ public:
+  explicit CSensorImageListBox(bool checkable) : m_bCheckable(checkable) {}
+
+  static DWORD MakeKey(int kind, int first, int second) {
+    return (static_cast<DWORD>(kind) << 16) | (static_cast<DWORD>(second & 0xFF) << 8) |
+           static_cast<DWORD>(first & 0xFF);
+  }
+  void AddSensor(int first, int second, int kind);
+  // Composes every picture into the target list; nothing without a key or without the strips.
+  void BuildImages(CImageList* target);
+  int GetImageIndex(int kind, int first, int second, bool checked) const;
+  // The image pair after a toggle (checkable lists only): unchecked 4p, 4p + 1 <-> 4p + 2, 4p + 3.
+  bool ToggleImages(int* image, int* selected) const;
+  bool IsImageChecked(int image) const { return m_bCheckable && (image % 4 == 2 || image % 4 == 3); }
+  void ExportImageSet(SensorImageSet* set) const;
+  bool ImportImageSet(const SensorImageSet* set);
+
+  bool IsCheckable() const { return m_bCheckable; }
+  const std::vector<DWORD>& GetKeys() const { return m_keys; }
+
+ private:
+  bool m_bCheckable;
+  std::vector<DWORD> m_keys;
+  std::map<DWORD, int> m_index;
+};

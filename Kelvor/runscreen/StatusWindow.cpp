@@ -1,0 +1,263 @@
+#include "Kelvor/runscreen/StatusWindow.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "SharedLib/bitmap/Fonts.h"
+#include "SharedLib/platform/ResourceString.h"
+#include "host/gdi/DeviceContext.h"
+
+namespace {
+
+int g_nTallestIcon = 0;
+
+SIZE MeasureWithFont(const std::string& text, int fontSlot) {
+  SIZE size{0, 0};
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return size;
+  HGDIOBJ old = SelectObject(dc, GetFontSlot(fontSlot));
+  GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return size;
+}
+
+constexpr int kNormalFont = 2;
+constexpr int kBigFont = 11;
+
+void AppendEscaped(std::string* out, const std::string& text) {
+  for (char c : text) {
+    if (c == '\n')
+      *out += "\\n";
+    else if (c == '\t')
+      *out += "\\t";
+    else if (c == '"')
+      *out += "\\\"";
+    else
+      *out += c;
+  }
+}
+
+}  // namespace
+
+int GetStatusWindowHeight() {
+  if (g_nTallestIcon > 0) return g_nTallestIcon;
+  return static_cast<int>(MeasureWithFont("Dummy text", kNormalFont).cy) + 2;
+}
+
+void CStatusWnd::AddText(int id, const std::string& text, COLORREF colour, int mode) {
+  const int current = GetCurrentTextId();
+  m_texts.push_back({id, text, colour, mode});
+  // The vector may have moved its entries: find the current one again.
+  m_pCurrent = nullptr;
+  for (const CTextEntry& entry : m_texts)
+    if (entry.m_nId == current) m_pCurrent = &entry;
+}
+
+void CStatusWnd::AddIcon(int id, int cell, UINT strip, int cellWidth, int cellHeight) {
+  m_icons.push_back({id, cell, strip, cellWidth, cellHeight});
+  g_nTallestIcon = std::max(g_nTallestIcon, cellHeight);
+}
+
+void CStatusWnd::ClearAll() {
+  m_texts.clear();
+  m_icons.clear();
+  m_pCurrent = nullptr;
+}
+
+void CStatusWnd::SelectText(int id, bool quiet) {
+  const CTextEntry* found = nullptr;
+  for (const CTextEntry& entry : m_texts)
+    if (entry.m_nId == id) found = &entry;
+  if (!found || found == m_pCurrent) return;
+  m_pCurrent = found;
+  if (!quiet) {
+    m_dwBigTime = kBigTextMs;
+    m_bPhase = true;
+  }
+  Layout(m_rcOwner);
+}
+
+void CStatusWnd::SetIcon(int id, int cell) {
+  for (CIconEntry& icon : m_icons)
+    if (icon.m_nId == id && icon.m_nCell != cell) {
+      icon.m_nCell = cell;
+      Layout(m_rcOwner);
+    }
+}
+
+int CStatusWnd::GetIconCell(int id) const {
+  for (const CIconEntry& icon : m_icons)
+    if (icon.m_nId == id) return icon.m_nCell;
+  return -1;
+}
+
+void CStatusWnd::Tick(DWORD elapsedMs) {
+  if (m_dwBigTime) {
+    if (elapsedMs < m_dwBigTime) {
+      m_dwBigTime -= elapsedMs;
+      return;
+    }
+    m_dwBigTime = 0;
+    m_bPhase = true;
+    m_dwFlashTime = kFlashMs;
+    Layout(m_rcOwner);
+    return;
+  }
+  if (!m_pCurrent || m_pCurrent->m_nMode != 1) return;
+  if (elapsedMs < m_dwFlashTime) {
+    m_dwFlashTime -= elapsedMs;
+    return;
+  }
+  m_bPhase = !m_bPhase;
+  m_dwFlashTime = kFlashMs;
+}
+
+SIZE CStatusWnd::MeasureText(bool big) const {
+  SIZE widest{0, 0};
+  for (const CTextEntry& entry : m_texts) {
+    const SIZE size = MeasureWithFont(entry.m_strText, big ? kBigFont : kNormalFont);
+    widest.cx = std::max(widest.cx, size.cx + 2);
+    widest.cy = std::max(widest.cy, size.cy + 2);
+  }
+  return widest;
+}
+
+SIZE CStatusWnd::MeasureIcons() const {
+  SIZE total{0, 0};
+  for (const CIconEntry& icon : m_icons) {
+    if (icon.m_nCell < 0) continue;
+    total.cx += icon.m_nCellWidth;
+    total.cy = std::max<LONG>(total.cy, icon.m_nCellHeight);
+  }
+  return total;
+}
+
+void CStatusWnd::Layout(const RECT& owner) {
+  m_rcOwner = owner;
+  const SIZE text = MeasureText(m_dwBigTime != 0);
+  const SIZE icons = MeasureIcons();
+  const int width = static_cast<int>(text.cx + icons.cx);
+  const int bottom = owner.bottom + 1;
+  const int top = bottom - static_cast<int>(std::max(text.cy, icons.cy));
+  int left = -1;
+  if (m_nPosition == eRight) left = owner.right - width + 1;
+  if (m_nPosition == eMiddle) left = owner.left + (owner.right - owner.left - width) / 2;
+  m_rcWindow = RECT{left, top, left + width, bottom};
+}
+
+void CStatusWnd::Describe(std::string* out) const {
+  if (!m_bShown || !m_pCurrent) return;
+  static const char* kSides[3] = {"left", "right", "middle"};
+  *out += "SW=";
+  *out += kSides[std::clamp(m_nPosition, 0, 2)];
+  *out += ",";
+  AppendEscaped(out, m_pCurrent->m_strText);
+  char tail[96];
+  std::snprintf(tail, sizeof tail, ",%06X,%s,%d,%d,%d,%d\n", static_cast<unsigned>(m_pCurrent->m_crColour),
+                m_dwBigTime ? "Big" : "Small", static_cast<int>(m_rcWindow.left), static_cast<int>(m_rcWindow.top),
+                static_cast<int>(m_rcWindow.right - m_rcWindow.left),
+                static_cast<int>(m_rcWindow.bottom - m_rcWindow.top));
+  *out += tail;
+}
+
+// --- the automatic-control texts -------------------------------------------------------------------
+
+namespace {
+
+constexpr int kBits[3] = {4, 1, 2};  // left, right, middle
+
+bool IsSelectedSide(unsigned int state, int window) { return (state & static_cast<unsigned>(kBits[window])) != 0; }
+bool Is3DMethod(int method) { return method >= 0 && method <= 6; }
+
+}  // namespace
+
+void InitialiseAutoStatusWindows(CStatusWnd windows[3], const SAutoStatusFacts& f) {
+  struct CText {
+    int m_nId;
+    UINT m_nString;
+    COLORREF m_crColour;
+    int m_nMode;
+  };
+  static const CText kTexts[] = {
+      {1, 1695, RGB(0, 128, 0), 0}, {2, 1695, RGB(255, 0, 0), 1}, {3, 1696, RGB(0, 0, 0), 0},
+      {0, 1697, RGB(0, 0, 0), 1},   {4, 3391, RGB(0, 0, 0), 0},   {5, 1695, RGB(0, 0, 0), 0},
+  };
+  for (int i = 0; i < 3; ++i) {
+    windows[i].ClearAll();
+    for (const CText& text : kTexts)
+      windows[i].AddText(text.m_nId, LoadResourceStringOrEmpty(text.m_nString), text.m_crColour, text.m_nMode);
+  }
+  windows[0].AddIcon(1, -1, 5202, 15, 28);
+  windows[0].AddIcon(2, -1, 5243, 32, 28);
+  const bool autos = f.m_anSelectors[0] != 0;
+  if (autos) {
+    windows[0].SelectText(3, false);
+    if (f.m_bGraderOrMill) {
+      windows[1].SelectText(3, false);
+      if (f.m_bAutoControlActive && (Is3DMethod(f.m_nMethod) || f.m_bDesignLoaded)) {
+        windows[2].SelectText(3, false);
+        windows[2].Show(true);
+      }
+    } else {
+      windows[1].Show(false);
+    }
+  } else {
+    for (int i = 0; i < 3; ++i) windows[i].SelectText(0, false);
+  }
+  windows[0].Show(autos);
+  windows[1].Show(autos && f.m_bGraderOrMill);
+}
+
+void UpdateAutoStatusWindows(CStatusWnd windows[3], const SAutoStatusFacts& f) {
+  const unsigned int s0 = f.m_anSelectors[0], s3 = f.m_anSelectors[3], s4 = f.m_anSelectors[4];
+  if (f.m_bGraderOrMill) {  // both sides
+    for (int i = 0; i < 3; ++i) windows[i].SelectText(IsSelectedSide(s4, i) ? 2 : IsSelectedSide(s3, i) ? 1 : 3, false);
+    if (f.m_bConfigAllowsAutos) {
+      windows[0].Show(s0 != 0 && f.m_nLeftSource != 0);
+      windows[1].Show(s0 != 0 && f.m_nRightSource != 0);
+      if (f.m_bAutoControlActive && Is3DMethod(f.m_nMethod)) {
+        windows[2].Show(true);
+        return;
+      }
+    } else {
+      windows[0].Show(false);
+      windows[1].Show(false);
+    }
+    windows[2].Show(false);
+    return;
+  }
+  if (f.m_bCompactorWithIntelligentCompaction) {
+    windows[0].Show(false);
+    return;
+  }
+  if (f.m_bHasFeatureStatus) {
+    windows[0].Show(true);
+    windows[0].SetIcon(1, -1);
+    windows[0].SetIcon(2, -1);
+    int mode = f.m_nFeatureMode;
+    if (f.m_bTestFlag)
+      mode = 0;
+    else if ((mode == 1 || mode == 2) && f.m_nFeatureCount >= 1)
+      mode = 1;
+    else if (mode == 3 && f.m_nFeatureCount >= 1)
+      mode = 3;
+    int text = 3;
+    int cell = 0;
+    if (s3 != 0 && mode != 0) {
+      text = f.m_bFeatureEngaged ? 5 : 1;
+      cell = f.m_bFeatureEngaged ? 1 : 0;
+    } else if (s3 != 0) {
+      text = 1;
+    } else if (s4 != 0) {
+      text = 2;
+    }
+    windows[0].SelectText(text, false);
+    if (mode != 0) windows[0].SetIcon(1, cell);
+    if (mode == 3) windows[0].SetIcon(2, 0);
+    return;
+  }
+  windows[0].SelectText(s3 != 0 ? 1 : s4 != 0 ? 2 : 3, false);
+  windows[0].Show(s0 != 0);
+  windows[1].Show(false);
+}

@@ -1,0 +1,101 @@
+#pragma once
+// One of the run screen's three small status windows (left, right, middle) on the bottom edge of
+// the run-screen area: one short text in its colour and an optional row of icons. A newly
+// selected text shows in the big font for 1500 ms; after that a flashing text (mode 1) is drawn
+// every other 500 ms, any other text steadily. Time comes from Tick on the UI thread.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/gdi/GdiTypes.h"
+
+class CStatusWnd {
+ public:
+  static constexpr DWORD kBigTextMs = 1500;
+  static constexpr DWORD kFlashMs = 500;
+  enum EPosition { eLeft = 0, eRight = 1, eMiddle = 2 };
+
+  struct CTextEntry {
+    int m_nId;
+    std::string m_strText;
+    COLORREF m_crColour;
+    int m_nMode;  // 1: flashing
+  };
+  struct CIconEntry {
+    int m_nId;
+    int m_nCell;  // negative: hidden
+    UINT m_nStrip;
+    int m_nCellWidth;
+    int m_nCellHeight;
+  };
+
+  explicit CStatusWnd(int position) : m_nPosition(position) {}
+  // The current text points into the window's own entries.
+  CStatusWnd(const CStatusWnd&) = delete;
+  CStatusWnd& operator=(const CStatusWnd&) = delete;
+
+  void AddText(int id, const std::string& text, COLORREF colour, int mode);
+  void AddIcon(int id, int cell, UINT strip, int cellWidth, int cellHeight);
+  void ClearAll();
+  // Makes the entry current; nothing happens when it is current already. Unless quiet, the big
+  // text starts with the phase on.
+  void SelectText(int id, bool quiet);
+  void SetIcon(int id, int cell);
+  void Show(bool show) { m_bShown = show; }
+  void Tick(DWORD elapsedMs);
+  // Places the window on the bottom edge of the owner rectangle (the run-screen area).
+  void Layout(const RECT& owner);
+  // "SW=<side>,<text>,<colour>,Big|Small,<left>,<top>,<width>,<height>\n" when shown with a text.
+  void Describe(std::string* text) const;
+
+  bool IsShown() const { return m_bShown; }
+  const CTextEntry* GetCurrentText() const { return m_pCurrent; }
+  int GetCurrentTextId() const { return m_pCurrent ? m_pCurrent->m_nId : -1; }
+  int GetIconCell(int id) const;
+  bool IsBig() const { return m_dwBigTime != 0; }
+  bool IsPhaseOn() const { return m_bPhase; }
+  // The text is drawn now.
+  bool IsTextDrawn() const { return m_pCurrent && (m_bPhase || m_dwBigTime != 0); }
+  const RECT& GetRect() const { return m_rcWindow; }
+
+ private:
+  SIZE MeasureText(bool big) const;
+  SIZE MeasureIcons() const;
+
+  int m_nPosition;
+  std::vector<CTextEntry> m_texts;
+  std::vector<CIconEntry> m_icons;
+  const CTextEntry* m_pCurrent = nullptr;
+  bool m_bShown = false;
+  bool m_bPhase = true;
+  DWORD m_dwBigTime = 0;
+  DWORD m_dwFlashTime = kFlashMs;
+  RECT m_rcOwner{};
+  RECT m_rcWindow{};
+};
+
+// The tallest icon of any status window, or the normal text height of "Dummy text" plus 2.
+int GetStatusWindowHeight();
+
+// What the automatic-control texts of the three windows are chosen by.
+struct SAutoStatusFacts {
+  unsigned int m_anSelectors[6] = {};  // GetAutoControlsState of selectors 0 to 5
+  bool m_bGraderOrMill = false;
+  bool m_bCompactorWithIntelligentCompaction = false;
+  bool m_bConfigAllowsAutos = true;
+  bool m_bAutoControlActive = false;
+  bool m_bDesignLoaded = false;  // the LoadedFile setting is not empty
+  int m_nMethod = 0;
+  int m_nLeftSource = 0;
+  int m_nRightSource = 0;
+  bool m_bHasFeatureStatus = false;
+  int m_nFeatureCount = 0;
+  int m_nFeatureMode = 0;
+  bool m_bFeatureEngaged = false;
+  bool m_bTestFlag = false;  // either of the display manager's valve-test flags
+};
+
+// Registers the texts and icons and selects the first texts.
+void InitialiseAutoStatusWindows(CStatusWnd windows[3], const SAutoStatusFacts& facts);
+void UpdateAutoStatusWindows(CStatusWnd windows[3], const SAutoStatusFacts& facts);

@@ -1,0 +1,52 @@
+#pragma once
+// Test support: the string table of the grade program's resource sources (Kelvor/resources), read
+// from the .qrc files, as a resource module for the tests that draw the run screen.
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "SharedLib/ui/testing/StringResources.h"
+
+namespace runscreen::testing {
+
+inline std::map<UINT, std::string> ReadProgramStrings() {
+  std::map<UINT, std::string> strings;
+  const std::filesystem::path folder = std::filesystem::path(QUENRIX_TESTDATA_DIR) / ".." / "Kelvor" / "resources";
+  const std::regex line(R"re(^string (\d+) "(.*)"\s*$)re");
+  for (const auto& file : std::filesystem::directory_iterator(folder)) {
+    if (file.path().extension() != ".qrc") continue;
+    std::ifstream in(file.path());
+    std::string text;
+    std::smatch match;
+    while (std::getline(in, text)) {
+      if (!std::regex_match(text, match, line)) continue;
+      std::string value;
+      const std::string raw = match[2];
+      for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\' && i + 1 < raw.size()) {
+          const char c = raw[++i];
+          value += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+        } else {
+          value += raw[i];
+        }
+      }
+      strings[static_cast<UINT>(std::stoul(match[1]))] = value;
+    }
+  }
+  return strings;
+}
+
+// Makes the program's strings current for as long as it lives.
+class CProgramStrings {
+ public:
+  CProgramStrings() { host::SetCurrentResourceModule(ui::testing::MakeResourceModule(ReadProgramStrings())); }
+  ~CProgramStrings() { host::SetCurrentResourceModule(nullptr); }
+  CProgramStrings(const CProgramStrings&) = delete;
+  CProgramStrings& operator=(const CProgramStrings&) = delete;
+};
+
+}  // namespace runscreen::testing
