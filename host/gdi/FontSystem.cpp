@@ -6,11 +6,16 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <list>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "host/kernel/HostLog.h"
 
@@ -83,6 +88,27 @@ cairo_font_options_t* GetPinnedOptions() {
   return options;
 }
 
+// Text shaped on the measuring context, kept so that measuring and drawing the same string shape
+// it once, and a string drawn again each refresh (a list's rows) is not shaped again.
+struct CShapedText {
+  uint64_t m_nFont = 0;
+  std::string m_text;
+  PangoLayout* m_pLayout = nullptr;
+  int m_nWidth = 0;
+};
+
+struct CShapedKey {
+  uint64_t m_nFont;
+  std::string_view m_text;
+  bool operator==(const CShapedKey& other) const { return m_nFont == other.m_nFont && m_text == other.m_text; }
+};
+
+struct CShapedKeyHash {
+  size_t operator()(const CShapedKey& key) const {
+    return std::hash<std::string_view>()(key.m_text) ^ (std::hash<uint64_t>()(key.m_nFont) * 0x9E3779B97F4A7C15ULL);
+  }
+};
+
 // Pango font maps are not shared between threads, so every drawing thread has its own.
 struct CThreadFonts {
   PangoFontMap* m_pMap = nullptr;
@@ -91,6 +117,9 @@ struct CThreadFonts {
   // Drawing follows the cairo context's transformation (rotated text), measuring never does.
   PangoContext* m_pDrawContext = nullptr;
   PangoLayout* m_pDrawLayout = nullptr;
+  // Least recently used last; the map's keys view the entries' own strings.
+  std::list<CShapedText> m_shaped;
+  std::unordered_map<CShapedKey, std::list<CShapedText>::iterator, CShapedKeyHash> m_shapedIndex;
 
   CThreadFonts() {
     m_pMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
@@ -109,12 +138,48 @@ struct CThreadFonts {
     pango_layout_set_single_paragraph_mode(m_pDrawLayout, TRUE);
   }
   ~CThreadFonts() {
+    m_shapedIndex.clear();
+    for (CShapedText& shaped : m_shaped) g_object_unref(shaped.m_pLayout);
     g_object_unref(m_pDrawLayout);
     g_object_unref(m_pDrawContext);
     g_object_unref(m_pLayout);
     g_object_unref(m_pContext);
     g_object_unref(m_pMap);
   }
+
+  // The text shaped in the font, from the cache or shaped now (reusing the least recently used
+  // entry's layout once the cache is full). Null for text too long to keep.
+  const CShapedText* Shape(const CFontObject& font, const char* text, int length) {
+    if (length > kMaxShapedLength) return nullptr;
+    const CShapedKey key{font.m_nSerial, std::string_view(text, static_cast<size_t>(length))};
+    auto found = m_shapedIndex.find(key);
+    if (found != m_shapedIndex.end()) {
+      m_shaped.splice(m_shaped.begin(), m_shaped, found->second);
+      return &*found->second;
+    }
+    if (m_shaped.size() >= kShapedCapacity) {
+      auto last = std::prev(m_shaped.end());
+      m_shapedIndex.erase(CShapedKey{last->m_nFont, last->m_text});
+      m_shaped.splice(m_shaped.begin(), m_shaped, last);
+    } else {
+      m_shaped.emplace_front();
+      m_shaped.front().m_pLayout = pango_layout_new(m_pContext);
+      pango_layout_set_single_paragraph_mode(m_shaped.front().m_pLayout, TRUE);
+    }
+    CShapedText& shaped = m_shaped.front();
+    shaped.m_nFont = font.m_nSerial;
+    shaped.m_text.assign(text, static_cast<size_t>(length));
+    pango_layout_set_font_description(shaped.m_pLayout, font.m_pDescription);
+    pango_layout_set_text(shaped.m_pLayout, text, length);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(shaped.m_pLayout, nullptr, &logical);
+    shaped.m_nWidth = logical.width;
+    m_shapedIndex.emplace(CShapedKey{shaped.m_nFont, shaped.m_text}, m_shaped.begin());
+    return &shaped;
+  }
+
+  static constexpr size_t kShapedCapacity = 384;
+  static constexpr int kMaxShapedLength = 512;
 };
 
 CThreadFonts& ThreadFonts() {
@@ -221,7 +286,26 @@ CFontMetrics ComputeFontMetrics(const LOGFONT& logFont, int* emOut) {
   return m;
 }
 
-CFontObject::CFontObject(const LOGFONT& logFont) : CGdiObject(EGdiKind::Font), m_logFont(logFont) {
+namespace {
+
+// Measures without the cache: a font's set-up measures single letters once, which would only
+// push useful entries out.
+int MeasureUncached(const CFontObject& font, const char* text, int length) {
+  PangoLayout* layout = GetThreadLayout();
+  pango_layout_set_attributes(layout, nullptr);
+  pango_layout_set_font_description(layout, font.m_pDescription);
+  pango_layout_set_text(layout, text, length);
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  return logical.width;
+}
+
+std::atomic<uint64_t> g_nextFontSerial{1};
+
+}  // namespace
+
+CFontObject::CFontObject(const LOGFONT& logFont)
+    : CGdiObject(EGdiKind::Font), m_logFont(logFont), m_nSerial(g_nextFontSerial.fetch_add(1)) {
   m_logFont.lfFaceName[LF_FACESIZE - 1] = 0;
   int em = 0;
   m_metrics = ComputeFontMetrics(m_logFont, &em);
@@ -234,7 +318,7 @@ CFontObject::CFontObject(const LOGFONT& logFont) : CGdiObject(EGdiKind::Font), m
   long sum = 0;
   for (int i = 0; i < 27; ++i) {
     char c = i < 26 ? static_cast<char>('a' + i) : ' ';
-    sum += static_cast<long>(MeasureTextWidth(*this, &c, 1)) * kWeights[i];
+    sum += static_cast<long>(MeasureUncached(*this, &c, 1)) * kWeights[i];
   }
   m_metrics.m_nAveCharWidth = static_cast<int>((sum + 500) / 1000);
 }
@@ -247,13 +331,8 @@ const CFontMetrics& CFontObject::GetMetrics() { return m_metrics; }
 
 int MeasureTextWidth(CFontObject& font, const char* text, int length) {
   if (length <= 0) return 0;
-  PangoLayout* layout = GetThreadLayout();
-  pango_layout_set_attributes(layout, nullptr);
-  pango_layout_set_font_description(layout, font.m_pDescription);
-  pango_layout_set_text(layout, text, length);
-  PangoRectangle logical;
-  pango_layout_get_pixel_extents(layout, nullptr, &logical);
-  return logical.width;
+  if (const CShapedText* shaped = ThreadFonts().Shape(font, text, length)) return shaped->m_nWidth;
+  return MeasureUncached(font, text, length);
 }
 
 void RenderTextLine(cairo_t* cr, CFontObject& font, int x, int y, const char* text, int length, int underlineAt,
@@ -264,12 +343,20 @@ void RenderTextLine(cairo_t* cr, CFontObject& font, int x, int y, const char* te
   cairo_translate(cr, x, y);
   int escapement = font.m_logFont.lfEscapement % 3600;
   if (escapement != 0) cairo_rotate(cr, -escapement * M_PI / 1800.0);
-  pango_cairo_update_context(cr, fonts.m_pDrawContext);
-  PangoLayout* layout = fonts.m_pDrawLayout;
-  pango_layout_context_changed(layout);
-  pango_layout_set_font_description(layout, font.m_pDescription);
-  pango_layout_set_text(layout, text, length);
-  pango_layout_set_attributes(layout, nullptr);
+  // Upright text is drawn at a whole-pixel translation, which shapes as on the measuring
+  // context: the text measured just before is drawn as it was shaped.
+  const CShapedText* shaped = escapement == 0 ? fonts.Shape(font, text, length) : nullptr;
+  PangoLayout* layout = nullptr;
+  if (shaped) {
+    layout = shaped->m_pLayout;
+  } else {
+    pango_cairo_update_context(cr, fonts.m_pDrawContext);
+    layout = fonts.m_pDrawLayout;
+    pango_layout_context_changed(layout);
+    pango_layout_set_font_description(layout, font.m_pDescription);
+    pango_layout_set_text(layout, text, length);
+    pango_layout_set_attributes(layout, nullptr);
+  }
   int baseline = pango_layout_get_baseline(layout) / PANGO_SCALE;
   cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
   cairo_move_to(cr, 0, -baseline);

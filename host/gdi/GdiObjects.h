@@ -5,6 +5,7 @@
 #include <pango/pango.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +56,8 @@ class CFontObject : public CGdiObject {
   // The Pango description (family resolved to a pinned font, absolute size in pixels). Read-only
   // after construction, so any thread may use it.
   PangoFontDescription* m_pDescription = nullptr;
+  // Unique to this font for the life of the program (text shaped in it is cached by it).
+  const uint64_t m_nSerial;
   // Computed at creation; read-only after.
   const CFontMetrics& GetMetrics();
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -228,6 +229,50 @@ TEST_F(TextTest, FontSpecifications) {
   EXPECT_STREQ(host::ResolveFontFace("MS Sans Serif"), "Tahoma");
   EXPECT_STREQ(host::ResolveFontFace("Unknown Face"), "Liberation Sans");
   DeleteObject(font);
+}
+
+// Measured and drawn text is kept shaped per font: a font made where a deleted one was, and
+// strings measured again after many others have passed through, still get their own widths and
+// pixels.
+TEST_F(TextTest, ShapedTextFollowsItsFontAndOutlivesTheCache) {
+  auto extent = [&](const char* text) {
+    SIZE size{};
+    GetTextExtentPoint32(m_dc, text, static_cast<int>(std::strlen(text)), &size);
+    return size.cx;
+  };
+  Use(-30, "Arial");
+  const LONG large = extent("WWW");
+  for (int i = 0; i < 8; ++i) {
+    Use(-10, "Arial");
+    EXPECT_LT(extent("WWW"), large / 2) << i;
+    Use(-30, "Arial");
+    EXPECT_EQ(extent("WWW"), large) << i;
+  }
+
+  Use(-12, "Tahoma");
+  auto row = [&](int y) {
+    std::string pixels;
+    for (int x = 0; x < 200; ++x) pixels += GetPixel(m_dc, x, y) == RGB(255, 255, 255) ? '.' : '#';
+    return pixels;
+  };
+  auto draw = [&] {
+    PatBlt(m_dc, 0, 0, 200, 60, WHITENESS);
+    TextOut(m_dc, 2, 2, "000.123 0 Rx 18FEF1A5", 21);
+    std::string ink;
+    for (int y = 0; y < 20; ++y) ink += row(y);
+    return ink;
+  };
+  const std::string first = draw();
+  const LONG width = extent("000.123 0 Rx 18FEF1A5");
+  EXPECT_EQ(draw(), first);
+  char text[32];
+  for (int i = 0; i < 2000; ++i) {
+    std::snprintf(text, sizeof text, "%04d", i);
+    TextOut(m_dc, 0, 30, text, static_cast<int>(std::strlen(text)));
+  }
+  EXPECT_EQ(draw(), first);
+  EXPECT_EQ(extent("000.123 0 Rx 18FEF1A5"), width);
+  EXPECT_NE(first.find('#'), std::string::npos);
 }
 
 TEST_F(TextTest, RotatedTextRunsUpwards) {
