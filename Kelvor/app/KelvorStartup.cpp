@@ -28,6 +28,7 @@
 #include "Kelvor/app/ValveWorkServices.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/position/PositionStatusServices.h"
+#include "Kelvor/views/VehicleArtistFactory.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZone.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
 #include "SharedLib/bus/Message.h"
@@ -491,6 +492,8 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
     CKelvorApp* app = GetKelvorApp();
     return app ? app->GetRegistryObject() : nullptr;
   });
+  // The floating machine icon and the plan view make their machine symbol through this.
+  RegisterPlanViewVehicleArtistFactory();
   LogNotBuilt(
       "Valve tune, valve calibration, stability and 2D excavator profile openers (configuration and setup menus)");
   return true;
