@@ -30,6 +30,7 @@
 #include "Kelvor/position/PositionStatusServices.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
+#include "Kelvor/views/VehicleArtistFactory.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZone.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
 #include "SharedLib/bus/Message.h"
@@ -493,6 +494,8 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
     CKelvorApp* app = GetKelvorApp();
     return app ? app->GetRegistryObject() : nullptr;
   });
+  // The floating machine icon and the plan view make their machine symbol through this.
+  RegisterPlanViewVehicleArtistFactory();
   LogNotBuilt(
       "Valve tune, valve calibration, stability and 2D excavator profile openers (configuration and setup menus)");
   return true;

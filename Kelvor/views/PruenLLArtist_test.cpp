@@ -5,22 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "NavigationEngineLib/canvas/CanvasUnion.h"
-#include "NavigationEngineLib/drawing/Palette.h"
+#include "Kelvor/views/testing/SettingsCanvasTest.h"
 #include "NavigationEngineLib/entities/GraphicalEntityStore.h"
 #include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
-#include "SharedLib/app/RegistryAccessor.h"
-#include "host/gdi/Gdi.h"
-#include "host/testing/ScreenSize.h"
-#include "settings/RegKey.h"
-#include "settings/registry/Registry.h"
-#include "settings/schema/CommonSections.h"
-#include "settings/testing/SettingsTestSupport.h"
 
 namespace {
-
-constexpr int kWidth = 480;
-constexpr int kHeight = 272;
 
 // Keeps every tick it draws with the colour of the pen it was drawn with.
 class CRecordingPruenLLArtist : public CPruenLLArtist {
@@ -39,28 +28,10 @@ class CRecordingPruenLLArtist : public CPruenLLArtist {
   std::vector<CTick> m_vecTicks;
 };
 
-COLORREF Palette(int index) { return CPaletteColour::FromPaletteIndex(index).ToColorRef(); }
-
 // A registry with the online-guidance offset, a canvas over a headless screen, and a view of
 // 0.1 m a pixel with world (0, 0) at the top-left pixel.
-class PruenLLArtistTest : public ::testing::Test {
+class PruenLLArtistTest : public CSettingsCanvasTest {
  protected:
-  PruenLLArtistTest() : m_screenSize(kWidth, kHeight) {
-    m_registry.BuildSections(24, false);
-    SetApplicationRegistry(&m_registry);
-    m_window.Attach(host::CreateScreenDC(POINT{0, 0}, nullptr));
-    m_pCanvas = std::make_unique<CCanvasUnion>(&m_window, CRect(0, 0, kWidth, kHeight));
-    m_view.SetScreenRect(RECT{0, 0, kWidth, kHeight});
-    m_view.SetUnitsPerPixel(1000);
-  }
-  ~PruenLLArtistTest() override {
-    m_pCanvas.reset();
-    host::DeleteScreenDC(m_window.Detach());
-    SetApplicationRegistry(nullptr);
-  }
-  void SetOffset(double metres) {
-    m_registry.GetOnlineGuidanceRegKey()->SetDouble(regid::OnlineGuidance::HOffset, metres, eLogAlways);
-  }
   std::unique_ptr<CRecordingPruenLLArtist> MakeArtist() {
     auto artist = std::make_unique<CRecordingPruenLLArtist>(m_pCanvas.get(), nullptr);
     artist->SetView(m_view);
@@ -78,13 +49,6 @@ class PruenLLArtistTest : public ::testing::Test {
     artist.ClearDirtyRects();
     artist.Draw(m_pCanvas->GetCompositeDC());
   }
-
-  CTemporaryHive m_hive;
-  CRegistry m_registry;
-  host::testing::CScreenSizeForTest m_screenSize;
-  CDC m_window;
-  std::unique_ptr<CCanvasUnion> m_pCanvas;
-  CViewportTransform m_view;
 };
 
 TEST_F(PruenLLArtistTest, TheSelectedElementIsMarkedInRedAtTheOffsetAndDrawnOverInBlack) {

@@ -1,0 +1,78 @@
+#include "Kelvor/views/VehicleArtistFactory.h"
+
+#include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/views/PlanViewExcavatorArtist.h"
+#include "Kelvor/views/PlanViewMachineArtists.h"
+#include "settings/KeyID.h"
+#include "settings/RegKey.h"
+#include "settings/access/SettingsAccessors.h"
+#include "settings/schema/CommonSections.h"
+#include "settings/schema/DimensionsSection.h"
+
+namespace {
+
+void ReadInto(CVehicleArtistConfig& config) {
+  config.m_nMachineClass = ReadMachineType();
+  config.m_bAngleBlade = HasBladeRotationSensor();
+  config.m_bTwoPieceBoom = IsExcavatorVABoom();
+  config.m_bSupportsTerrainPosition = IsTerrainRecordingAvailable();
+  config.m_bBucketIsBlade = IsExcavatorFamily();
+  config.m_dBladeWidth = GetMachineDimension(regid::Dimensions::BladeWidth);
+  config.m_dBucketWidth = config.m_dBladeWidth;  // the current bucket's on excavators
+  store::CKeyID<double> machineWidth;
+  config.m_dMachineWidth = machineWidth.Find(store::GetAppSettings(), "Machine.Dimensions.Hex.MachineWidth")
+                               ? machineWidth.GetValue()
+                               : kNoValue;
+  if (CKelvorRegKey* navigation = GetNavigationRegKey()) {
+    config.m_nBladeFocus = navigation->GetByte(regid::Navigation::BladeFocus);
+    config.m_bLAGuidance = navigation->GetBool(regid::Navigation::LAGuidance);
+  }
+  if (CKelvorRegKey* planView = GetPlanViewRegKey()) {
+    config.m_bShowOtherAntenna = planView->GetBool(regid::PlanView::PVMShowOtherAntenna);
+    config.m_bShowTerrainPosition = planView->GetBool(regid::PlanView::ShowTerrainPosition);
+    config.m_bFillCompactorIcon = planView->GetBool(regid::PlanView::FillCompactorIcon);
+  }
+  if (CKelvorRegKey* dimensions = GetDimensionsRegKey())
+    config.m_bConveyorAtFront = dimensions->GetBool(regid::Dimensions::ConveyorAtFront);
+}
+
+}  // namespace
+
+CVehicleArtistConfig ReadVehicleArtistConfig() {
+  CVehicleArtistConfig config;
+  ReadInto(config);
+  config.m_refresh = [](CVehicleArtistConfig& target) { ReadInto(target); };
+  return config;
+}
+
+std::unique_ptr<CPlanViewVehicleArtist> CreatePlanViewVehicleArtist(CCanvasUnion* canvas, TraceCategory* trace,
+                                                                    const CVehicleArtistConfig& config) {
+  using C = CVehicleArtistConfig;
+  switch (config.m_nMachineClass) {
+    case C::kDozer:
+    case C::kKWOBLTTT: return std::make_unique<CPlanViewDozerArtist>(canvas, config.m_bAngleBlade, trace, config);
+    case C::kRubberTyreDozer:
+    case C::kWheelTractor:
+      return std::make_unique<CPlanViewWheelTractorArtist>(canvas, config.m_bAngleBlade, trace, config);
+    case C::kGrader: return std::make_unique<CPlanViewGraderArtist>(canvas, trace, config);
+    case C::kExcavator:
+    case C::kBackhoeLoader: return std::make_unique<CPlanViewExcavatorArtist>(canvas, trace, config);
+    case C::kScraper: return std::make_unique<CPlanViewScraperArtist>(canvas, trace, config);
+    case C::kTowedScraper: return std::make_unique<CPlanViewTowedScraperArtist>(canvas, trace, config);
+    case C::kCarryAllScraper: return std::make_unique<CPlanViewCarryAllScraperArtist>(canvas, trace, config);
+    case C::kWheelLoader: return std::make_unique<CPlanViewWheelLoaderArtist>(canvas, trace, config);
+    case C::kSoilCompactor:
+    case C::kAsphaltCompactor: return std::make_unique<CPlanViewCompactorArtist>(canvas, trace, config);
+    case C::kForemansTruck: return std::make_unique<CPlanViewForemansTruckArtist>(canvas, trace, config);
+    case C::kMillerPlaner:
+      if (config.m_bConveyorAtFront) return std::make_unique<CPlanViewMillerPlanerArtist>(canvas, trace, config);
+      return std::make_unique<CPlanViewRearConveyorMillerPlanerArtist>(canvas, trace, config);
+    default: return std::make_unique<CPlanViewGenericVehicleArtist>(canvas, trace, config);
+  }
+}
+
+void RegisterPlanViewVehicleArtistFactory() {
+  SetMachineSymbolFactory([](CCanvasUnion* canvas, TraceCategory* trace) -> std::unique_ptr<CMachineSymbolArtist> {
+    return CreatePlanViewVehicleArtist(canvas, trace, ReadVehicleArtistConfig());
+  });
+}
