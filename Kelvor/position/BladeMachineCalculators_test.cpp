@@ -119,7 +119,8 @@ TEST_F(BladeCalculatorTest, ModelCodes) {
   EXPECT_EQ(dozer->GetLiftModel(), 6);
   EXPECT_EQ(m_made.back()->m_dInterval, 100.0);
   facts.m_nQYJType = 1;
-  EXPECT_EQ(Dozer(facts, Parts(4))->GetLiftModel(), 3);
+  auto slower = Dozer(facts, Parts(4));  // kept: its controllers are what m_made points at
+  EXPECT_EQ(slower->GetLiftModel(), 3);
   EXPECT_DOUBLE_EQ(m_made.back()->m_dInterval, 166.67);
   facts.m_nMastSensorType = 1;
   EXPECT_EQ(Dozer(facts, Parts(0))->GetTiltModel(), 9);

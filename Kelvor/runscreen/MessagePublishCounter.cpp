@@ -133,4 +133,11 @@ void DeleteMessageCounters() {
   }
 }
 
+// The counted types, instantiated here where the members are defined (tests use them directly).
+template class CMessagePublishCounter<CMachinePosition>;
+template class CMessagePublishCounter<CDesignPlaneParameters>;
+template class CMessagePublishCounter<CVerticalGuidanceParameters>;
+template class CMessagePublishCounter<CQXJData>;
+template class CMessagePublishCounter<CQXJQYJData>;
+
 }  // namespace MessageCounter
