@@ -5,6 +5,7 @@
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/machine/SettingsAccess.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/VirtualTick.h"
@@ -19,11 +20,6 @@ namespace {
 constexpr const char* kLeftSourceKey = "Display.VGSettings.General.LeftSensorType2D";
 constexpr const char* kRightSourceKey = "Display.VGSettings.General.RightSensorType2D";
 constexpr const char* kMethodKey = "Display.VGSettings.General.InsetMethodEntry2D";
-
-int ReadInt(const char* name) {
-  store::CKeyID<int> key;
-  return key.Find(store::GetAppSettings(), name) ? key.GetValue() : 0;
-}
 
 bool MachineFlag(bool CMachine::*flag) {
   const std::shared_ptr<const CMachine> machine = GetMachine();
@@ -47,8 +43,8 @@ class CProgramAutoTuneServices : public CAutoTuneServices {
   }
   unsigned int GetAutoControlsState(int selector) override { return QueryControlsState(selector); }
   bool IsDistanceMetric() override { return GetDistanceUnits() == 1; }
-  int GetLeftGuidanceSource() override { return ReadInt(kLeftSourceKey); }
-  int GetRightGuidanceSource() override { return ReadInt(kRightSourceKey); }
+  int GetLeftGuidanceSource() override { return ReadStoreInt(kLeftSourceKey); }
+  int GetRightGuidanceSource() override { return ReadStoreInt(kRightSourceKey); }
   void SetGuidanceSources(int left, int right) override {
     store::CAppSettings& settings = store::GetAppSettings();
     store::CKeyID<int> leftKey, rightKey;
@@ -60,7 +56,7 @@ class CProgramAutoTuneServices : public CAutoTuneServices {
     leftKey.SetValue(left, &changeSet);
     rightKey.SetValue(right, &changeSet);
   }
-  int GetVerticalGuidanceMethod() override { return ReadInt(kMethodKey); }
+  int GetVerticalGuidanceMethod() override { return ReadStoreInt(kMethodKey); }
   void AttachStatusWindows(int kind, CWnd* dialog) override {
     if (dialog) AppLog(eTraceInfo, "Status windows (kind %d) over dialogs: not built yet - skipped", kind);
   }
