@@ -49,9 +49,8 @@ CJ1939Message CKelvorControlBoxDeviceHandler::BuildTrainingModePositionMessage(c
 
 void CKelvorControlBoxDeviceHandler::ProcessMessage(std::shared_ptr<const CTrainingModeJumpPosition> jump) {
   if (!m_pStack->GetRouter() || !m_pStack->GetRouter()->IsTrainingMode()) return;
-  if (jump->m_nIndex < 0 || jump->m_nIndex >= CTrainingModePositionQueue::kSlots) return;
   if (jump->m_nIndex == 3) m_trainingQueue.ClearSlots();
-  m_trainingQueue.Store(*jump);
+  if (!m_trainingQueue.Store(*jump)) return;  // no slot of that index
   CJ1939Message message = BuildTrainingModePositionMessage(m_trainingQueue.GetCombinedPosition());
   m_pStack->InitMessageHeader(message, kPgnTrainingModePosition, J1939::kGlobalAddress);
   if (!m_pStack->SendMessage(message))
