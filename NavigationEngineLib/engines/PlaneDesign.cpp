@@ -21,5 +21,6 @@ void CPlaneDesign::GetAlongAndAcross(double x, double y, double& along, double& 
 double CPlaneDesign::GetPlaneElevation(double x, double y) const {
   double along = 0, across = 0;
   GetAlongAndAcross(x, y, along, across);
-  return m_dOriginElevation + along * m_dMainfallGrade + std::fabs(across) * (across < 0 ? m_dLeftGrade : m_dRightGrade);
+  return m_dOriginElevation + along * m_dMainfallGrade +
+         std::fabs(across) * (across < 0 ? m_dLeftGrade : m_dRightGrade);
 }

@@ -51,8 +51,8 @@ bool CPlaneDesignNavigationEngine::AddBoundary(CPlanViewDesignEntities& entities
   if (m_pDesign == nullptr || !m_pDesign->HasBoundary() || m_pDesign->m_boundary.GetCount() < 3) return false;
   const CBoundaryPolygon& boundary = m_pDesign->m_boundary;
   CPlanViewPolyline& polyline = entities.AddPolyline();
-  for (size_t i = 0; i < boundary.GetCount(); ++i) polyline.m_vecPoints.push_back({boundary.GetVertex(i).x,
-                                                                                   boundary.GetVertex(i).y, 0});
+  for (size_t i = 0; i < boundary.GetCount(); ++i)
+    polyline.m_vecPoints.push_back({boundary.GetVertex(i).x, boundary.GetVertex(i).y, 0});
   polyline.m_vecPoints.push_back(polyline.m_vecPoints.front());
   polyline.SetAttributes(kBoundaryElement, kBoundaryKind, kVisible);
   return true;

@@ -38,7 +38,8 @@ class CPlaneDesignNavigationEngine : public CNavigationEngine {
 // Engine kind 4: a level surface.
 class CConstantElevationNavigationEngine : public CPlaneDesignNavigationEngine {
  public:
-  CConstantElevationNavigationEngine() : CPlaneDesignNavigationEngine(ePlaneConstantElevation, ePlaneConstantElevation) {}
+  CConstantElevationNavigationEngine()
+      : CPlaneDesignNavigationEngine(ePlaneConstantElevation, ePlaneConstantElevation) {}
 
   double GetDesignElevation(const C3DCoord& point, CDesignLocationHandle* handle) override;
   bool HasHorizontalGuidanceLine() override { return false; }

@@ -272,8 +272,8 @@ TEST_F(PlaneEngineTest, MainfallLineIsClippedByTheBoundaryOrReachesTheSecondPoin
 
   // A diagonal line crossing a box corner to corner keeps the two first crossings.
   CDualSlopeNavigationEngine diagonal("Master Alignment");
-  ASSERT_EQ(Load(diagonal, "DUAL SLOPE 1", {"0", "0", "10", "135", "1", "1", "1", "4", "-10", "-20", "-10", "20",
-                                            "10", "20", "10", "-20"}),
+  ASSERT_EQ(Load(diagonal, "DUAL SLOPE 1",
+                 {"0", "0", "10", "135", "1", "1", "1", "4", "-10", "-20", "-10", "20", "10", "20", "10", "-20"}),
             0);
   diagonal.CreatePlanViewEntities(entities, failed);
   ASSERT_EQ(entities->GetCount(), 2u);

@@ -149,8 +149,7 @@ class CYVQReader {
         design.m_dAzimuth = samePlace ? 0 : NormaliseAngle(std::atan2(dE, dN));
         break;
       }
-      default:
-        return nullptr;
+      default: return nullptr;
     }
     design.m_dMainfallGrade = std::tan(design.m_dMainfallAngle);
     design.m_dLeftGrade = std::tan(design.m_dLeftAngle);

@@ -50,8 +50,8 @@ TEST_F(YVQDesignFileTest, ReadsEachTypeWithItsValues) {
   EXPECT_EQ(level->m_dElevation, 12.5);
   EXPECT_FALSE(level->HasBoundary());  // version 1 has no boundary lines
 
-  auto slope = Read(std::vector<std::string>{"Quenrix Surface Design", "V02.01", "Ramp", "DUAL SLOPE 1", "1000",
-                                             "2000", "50", "-90", "2", "-1", "3"} +
+  auto slope = Read(std::vector<std::string>{"Quenrix Surface Design", "V02.01", "Ramp", "DUAL SLOPE 1", "1000", "2000",
+                                             "50", "-90", "2", "-1", "3"} +
                     kSquare);
   ASSERT_NE(slope, nullptr);
   EXPECT_EQ(slope->m_nType, ePlaneDualSlopeByAzimuth);
@@ -67,8 +67,8 @@ TEST_F(YVQDesignFileTest, ReadsEachTypeWithItsValues) {
   EXPECT_EQ(slope->m_boundary.GetVertex(1).x, 0);  // easting from the second line of the pair
   EXPECT_EQ(slope->m_boundary.GetVertex(1).y, 10);
 
-  auto points = Read({"Quenrix Surface Design", "V03.00", "Two", "DUAL SLOPE 2", "0", "0", "10", "30", "40", "15",
-                      "1", "2", "0"});
+  auto points = Read(
+      {"Quenrix Surface Design", "V03.00", "Two", "DUAL SLOPE 2", "0", "0", "10", "30", "40", "15", "1", "2", "0"});
   ASSERT_NE(points, nullptr);
   EXPECT_NEAR(points->m_dAzimuth, std::atan2(40, 30), 1e-15);
   EXPECT_NEAR(points->m_dMainfallAngle, std::atan2(5, 50), 1e-15);
@@ -231,7 +231,8 @@ TEST_F(YVQDesignFileTest, PrepareFolderReportsDesignsAndCreation) {
     MakeFolder(name);  // a folder of its own for each, so each is the only design file
     WriteHost(std::string(name) + "/" + name);
     EXPECT_EQ(PrepareYVQDesignFolder(std::string("\\") + name, true), eYVQFolderHoldsDesign) << name;
-    EXPECT_TRUE(capture.Contains(std::string("ERROR - A design file (") + name + ") already exists in \\" + name + "."));
+    EXPECT_TRUE(
+        capture.Contains(std::string("ERROR - A design file (") + name + ") already exists in \\" + name + "."));
   }
   EXPECT_EQ(PrepareYVQDesignFolder("\\no\\such\\place", true), eYVQFolderNotCreated);
   EXPECT_TRUE(capture.Contains("ERROR - FAILED to create directory for YVQ file."));
