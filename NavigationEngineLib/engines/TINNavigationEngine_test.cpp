@@ -84,8 +84,8 @@ class TINEngineTest : public host::testing::CTempRootTest {
 
 TEST_F(TINEngineTest, ElevationsMatchAnIndependentSearchOfEveryTriangle) {
   // A hole in the middle makes the walk go around it.
-  const CTINSource source = JitteredSurface(
-      30, 10, 7, [](size_t i, size_t j) { return i >= 12 && i < 18 && j >= 10 && j < 16; });
+  const CTINSource source =
+      JitteredSurface(30, 10, 7, [](size_t i, size_t j) { return i >= 12 && i < 18 && j >= 10 && j < 16; });
   CTINNavigationEngine engine;
   ASSERT_GT(Load(engine, source), 0);
   std::mt19937 random(11);
