@@ -118,7 +118,8 @@ TEST_F(DTMEngineTest, ElevationsMatchTheCellsTrianglesFoundIndependently) {
   std::mt19937 random(3);
   std::uniform_real_distribution<double> bump(-0.5, 0.5);
   std::vector<double> heights;
-  for (uint32_t n = 0; n < grid.m_nColumns * grid.m_nRows; ++n) heights.push_back(n % 37 == 5 ? kNoValue : 100 + bump(random));
+  for (uint32_t n = 0; n < grid.m_nColumns * grid.m_nRows; ++n)
+    heights.push_back(n % 37 == 5 ? kNoValue : 100 + bump(random));
   grid.m_fnHeight = [&](uint32_t i, uint32_t j) { return heights[j * grid.m_nColumns + i]; };
   CDTMNavigationEngine engine;
   ASSERT_GT(Load(engine, grid), 0);

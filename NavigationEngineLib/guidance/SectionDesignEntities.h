@@ -62,6 +62,9 @@ class CSectionDesignEntities {
   std::vector<CSectionPolyline> m_Polylines;
   // Plan position of the section centre (z = 0).
   C3DCoord m_Centre;
+  // Set by an engine whose section faces the design's own direction (the road's, cut square to
+  // its alignment); the blade projection's sign follows it.
+  bool m_bFacingDesign = false;
   double m_dDirection = kNoValue;
   double m_dOriginalDirection = kNoValue;
 };

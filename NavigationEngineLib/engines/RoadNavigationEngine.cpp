@@ -1,0 +1,306 @@
+#include "NavigationEngineLib/engines/RoadNavigationEngine.h"
+
+#include <cmath>
+#include <new>
+
+#include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
+#include "NavigationEngineLib/guidance/SectionDesignEntities.h"
+#include "NavigationEngineLib/guidance/StationingAndOffset.h"
+#include "NavigationEngineLib/road/AlignmentCrossSection.h"
+#include "NavigationEngineLib/road/AlignmentGeometry.h"
+#include "NavigationEngineLib/road/AlignmentVertical.h"
+#include "NavigationEngineLib/road/RDXRoadDesignFileReader.h"
+#include "NavigationEngineLib/road/RoadingEngineWrapper.h"
+#include "SharedLib/trace/Trace.h"
+
+namespace {
+
+TraceHandle Trace(ETraceLevel level) { return TraceHandle{GetDefaultTraceCategory(), level}; }
+
+constexpr double kWorldMaximum = 15000000;
+constexpr double kWorldMinimum = -1000000;
+// The road side-slope modes of section rays.
+constexpr int32_t kSideSlopeModeOff = 1;
+constexpr int32_t kSideSlopeModeOn = 2;
+
+bool Present(double value) { return value != kNoValue; }
+
+}  // namespace
+
+bool CRoadDesignLocationHandle::Locate(double x, double y) {
+  if (m_pRoad == nullptr || x == kNoValue || y == kNoValue) return false;
+  if (x != m_dLastX || y != m_dLastY) {
+    const bool lost = m_dStation == kNoValue;
+    const bool moved = m_dSearchX == kNoValue || std::hypot(x - m_dSearchX, y - m_dSearchY) > m_dJumpThreshold;
+    const double point[3] = {y, x, 0};
+    if (!m_bSearched || (moved && lost)) {
+      alignment_LocateNearestElement(m_pRoad.get(), &m_cursor, point);
+      m_bSearched = true;
+      m_dSearchX = x;
+      m_dSearchY = y;
+    }
+    alignment_StationOffset(m_pRoad.get(), &m_cursor, point, &m_dStation, &m_dOffset, &m_dAlignmentY, &m_dAlignmentX,
+                            &m_dAzimuth);
+    m_dLastX = x;
+    m_dLastY = y;
+  }
+  return m_dStation != kNoValue && m_dOffset != kNoValue && std::fabs(m_dOffset) <= kMaxOffset;
+}
+
+CRoadNavigationEngine::CRoadNavigationEngine(std::string alignmentName, double featureResolution,
+                                             double jumpThreshold)
+    : CNavigationEngine(true),
+      m_strAlignmentName(std::move(alignmentName)),
+      m_dFeatureResolution(featureResolution),
+      m_dJumpThreshold(jumpThreshold) {}
+
+CRoadNavigationEngine::~CRoadNavigationEngine() { Unload(); }
+
+void CRoadNavigationEngine::FreeFeatures() {
+  if (m_pGenerator != nullptr) alignment_FreeFeatureGenerator(m_pGenerator);
+  m_pGenerator = nullptr;
+  alignment_FreeFeatureLines(&m_features);
+  m_bFeaturesReady = false;
+}
+
+void CRoadNavigationEngine::Unload() {
+  FreeFeatures();
+  m_pOwnHandle.reset();
+  m_pGuidanceHandle.reset();
+  m_pWrapper.reset();
+}
+
+int CRoadNavigationEngine::LoadDesign(const std::string& path) {
+  if (m_bLoaded || m_pWrapper != nullptr) return 1;
+  m_pWrapper = std::make_unique<CRoadingEngineWrapper>();
+  if (!m_pWrapper->CreateRoad(path.c_str())) {
+    WriteTraceIfEnabled(Trace(eTraceError), "Road Navigation Engine: Can't create new road");
+    m_pWrapper.reset();
+    return 1;
+  }
+  {
+    CRDXRoadDesignFileReader reader(m_pWrapper.get(), path.c_str());
+    if (!reader.OpenAndReadHeader() || !reader.ReadRoad() || !m_pWrapper->Validate()) {
+      WriteTraceIfEnabled(Trace(eTraceError), "Road Navigation Engine: Can't load file - %s", path.c_str());
+      m_pWrapper.reset();
+      return 1;
+    }
+  }
+  m_pWrapper->AssignElementCodes();
+  const ALIGNMENT_ROAD* road = m_pWrapper->GetRoad();
+  // The start of the road, from a cursor of its own.
+  ALIGNMENT_CURSOR cursor;
+  double north = kNoValue, east = kNoValue, azimuth = kNoValue, elevation = kNoValue;
+  alignment_PositionAtStation(road, &cursor, road->horizontalStart, &north, &east, &azimuth);
+  alignment_ElevationAtStation(road, &cursor, road->horizontalStart, &elevation);
+  if (!Present(north) || !Present(east) || !Present(elevation)) {
+    WriteTraceIfEnabled(Trace(eTraceWarning), "Roading Engine: Unable to determine coordinates of start of road");
+    m_start = {0, 0, 0};
+  } else {
+    m_start = {east, north, elevation};
+  }
+  if (!alignment_CreateFeatureGenerator(road, m_dFeatureResolution, kWorldMaximum, kWorldMinimum, &m_features,
+                                        &m_pGenerator)) {
+    WriteTraceIfEnabled(Trace(eTraceWarning),
+                        "Roading Engine: Unable to create data structures to publish road features.");
+    m_pGenerator = nullptr;
+    alignment_FreeFeatureLines(&m_features);
+    m_pWrapper.reset();
+    return 1;
+  }
+  return 0;
+}
+
+bool CRoadNavigationEngine::ContinueLoading() {
+  if (m_bLoaded || m_pWrapper == nullptr || m_pGenerator == nullptr) return false;
+  int done = 0;
+  if (!alignment_GenerateFeatures(m_pGenerator, &done, kFeatureStationsPerCall)) {
+    // The generator has freed itself.
+    m_pGenerator = nullptr;
+    WriteTraceIfEnabled(Trace(eTraceWarning), "Roading Engine: Error generating road features");
+    FreeFeatures();
+    return false;
+  }
+  if (done != 0) {
+    m_pGenerator = nullptr;
+    alignment_FinishFeatureLines(&m_features);
+    m_bFeaturesReady = true;
+    m_bLoaded = true;
+  }
+  return true;
+}
+
+CRoadDesignLocationHandle* CRoadNavigationEngine::HandleFor(CDesignLocationHandle* handle) {
+  if (auto* road = dynamic_cast<CRoadDesignLocationHandle*>(handle)) return road;
+  if (m_pOwnHandle == nullptr && m_pWrapper != nullptr)
+    m_pOwnHandle = std::make_unique<CRoadDesignLocationHandle>(m_pWrapper->GetSharedRoad(), m_dJumpThreshold);
+  return m_pOwnHandle.get();
+}
+
+bool CRoadNavigationEngine::LocateWithStrings(CRoadDesignLocationHandle& handle, double x, double y,
+                                              double& profile) {
+  profile = kNoValue;
+  if (m_pWrapper == nullptr || m_pWrapper->GetRoad() == nullptr || !handle.Locate(x, y)) return false;
+  const ALIGNMENT_ROAD* road = handle.m_pRoad.get();
+  if (!alignment_ElevationAtStation(road, &handle.m_cursor, handle.m_dStation, &profile) || !Present(profile))
+    return false;
+  return alignment_ComputeCrossSection(road, &handle.m_cursor, m_pWrapper->GetCrossSection(0), handle.m_dStation) != 0;
+}
+
+double CRoadNavigationEngine::TemplateValue(double offset) const {
+  CROSS_SECTION_ELEVATION value;
+  if (!alignment_ElevationAtOffset(m_pWrapper->GetCrossSection(0), offset, &value)) return kNoValue;
+  if (!value.beyondEdge) return value.elevation;
+  return m_bSideSlopeOff ? value.cutElevation : value.fillElevation;
+}
+
+double CRoadNavigationEngine::GetDesignElevation(const C3DCoord& point, CDesignLocationHandle* handle) {
+  if (!Present(point.x) || !Present(point.y) || !Present(point.z)) return kNoValue;
+  CRoadDesignLocationHandle* road = HandleFor(handle);
+  double profile = kNoValue;
+  if (road == nullptr || !LocateWithStrings(*road, point.x, point.y, profile)) return kNoValue;
+  const double value = TemplateValue(road->m_dOffset);
+  return Present(value) ? profile + value : kNoValue;
+}
+
+double CRoadNavigationEngine::GetDesignAzimuth(const C3DCoord& point, CDesignLocationHandle* handle) {
+  if (!Present(point.x) || !Present(point.y) || !Present(point.z)) return kNoValue;
+  CRoadDesignLocationHandle* road = HandleFor(handle);
+  if (road == nullptr) return kNoValue;
+  road->Locate(point.x, point.y);
+  return road->m_dAzimuth;
+}
+
+double CRoadNavigationEngine::GetHorizontalOffset(const CBladePointSet& blade, double& azimuth) {
+  if (!m_bLoaded) {
+    WriteTraceIfEnabled(Trace(eTraceWarning), "Road Navigation Engine: Horizontal correction when no design loaded.");
+    return kNoValue;
+  }
+  const C3DCoord& point = blade.GetFocusPoint();
+  CRoadDesignLocationHandle* road = HandleFor(blade.GetFocusHandle());
+  double profile = kNoValue;
+  if (road == nullptr || !Present(point.z) || !LocateWithStrings(*road, point.x, point.y, profile)) return kNoValue;
+  azimuth = road->m_dAzimuth;
+  double stringOffset = kNoValue;
+  if (m_nSelectedString == 0) {
+    stringOffset = 0;
+  } else if (m_nSelectedString != kNoGuidanceString && m_nSelectedString != kNoGuidanceStringAlt &&
+             m_nSelectedString != kOffsetLineLeft && m_nSelectedString != kOffsetLineRight &&
+             m_nSelectedString != kSecondListLeft && m_nSelectedString != kSecondListRight) {
+    // A template string by its number: the left part first, then the right.
+    const ALIGNMENT_CROSS_SECTION* section = m_pWrapper->GetCrossSection(0);
+    for (const CROSS_SECTION_SIDE& side : section->sides)
+      for (const CROSS_SECTION_VERTEX& vertex : side.vertices)
+        if (vertex.number == m_nSelectedString && stringOffset == kNoValue) stringOffset = vertex.offset;
+  }
+  return Present(stringOffset) ? road->m_dOffset - stringOffset : kNoValue;
+}
+
+bool CRoadNavigationEngine::HasHorizontalGuidanceLine() {
+  return m_nSelectedString != kNoGuidanceString && m_nSelectedString != kNoGuidanceStringAlt;
+}
+
+bool CRoadNavigationEngine::GetReferencePoint(C3DCoord& point) {
+  point = m_start;
+  return true;
+}
+
+void CRoadNavigationEngine::SetGuidancePoint(const C3DCoord& point) {
+  if (m_pWrapper == nullptr) return;
+  if (m_pGuidanceHandle == nullptr)
+    m_pGuidanceHandle = std::make_unique<CRoadDesignLocationHandle>(m_pWrapper->GetSharedRoad(), m_dJumpThreshold);
+  m_pGuidanceHandle->Locate(point.x, point.y);
+  m_guidancePoint = point;
+}
+
+int CRoadNavigationEngine::GetRoadTemplateMode() {
+  const ALIGNMENT_ROAD* road = m_pWrapper != nullptr ? m_pWrapper->GetRoad() : nullptr;
+  return road != nullptr ? road->codeNamingMode : 0;
+}
+
+void CRoadNavigationEngine::CreatePlanViewEntities(std::shared_ptr<CPlanViewDesignEntities>& entities, bool& failed) {
+  entities.reset();
+  failed = false;
+  // The feature lines are drawn once and then freed.
+  if (!m_bFeaturesReady) return;
+  try {
+    auto set = std::make_shared<CPlanViewDesignEntities>(0, false);
+    for (const std::unique_ptr<FEATURE_LINE>& line : m_features.finished) {
+      CPlanViewPolyline& polyline = set->AddPolyline();
+      polyline.m_vecPoints.reserve(line->count);
+      for (uint32_t i = 0; i < line->count; ++i) {
+        const FEATURE_POINT* point = alignment_FeaturePoint(line.get(), i);
+        if (point != nullptr) polyline.m_vecPoints.push_back({point->east, point->north, point->elevation});
+      }
+      polyline.SetAttributes(line->vertex, 0, 1);
+    }
+    entities = std::move(set);
+  } catch (const std::bad_alloc&) {
+    WriteTraceIfEnabled(Trace(eTraceWarning), "Roading engine is out of memory!");
+    failed = true;
+  }
+  FreeFeatures();
+}
+
+std::shared_ptr<CStationingAndOffset> CRoadNavigationEngine::GetStationingAndOffset(const C3DCoord& point,
+                                                                                    CDesignLocationHandle* handle,
+                                                                                    int pointId) {
+  if (!Present(point.x) || !Present(point.y)) return nullptr;
+  CRoadDesignLocationHandle* road = HandleFor(handle);
+  if (road == nullptr || !road->Locate(point.x, point.y)) return nullptr;
+  auto record = std::make_shared<CStationingAndOffset>();
+  record->m_nKind = pointId;
+  record->m_dStation = road->m_dStation;
+  record->m_dOffset = road->m_dOffset;
+  record->m_dThird = road->m_dAzimuth;
+  return record;
+}
+
+std::shared_ptr<CDesignLocationHandle> CRoadNavigationEngine::CreateLocationHandle() {
+  if (m_pWrapper == nullptr) return CNavigationEngine::CreateLocationHandle();
+  return std::make_shared<CRoadDesignLocationHandle>(m_pWrapper->GetSharedRoad(), m_dJumpThreshold);
+}
+
+void CRoadNavigationEngine::CreateCrossSectionEntities(CSectionDesignEntities& section, const C3DCoord& centre,
+                                                       CDesignLocationHandle* handle, double) {
+  section.m_dDirection = kNoValue;
+  CRoadDesignLocationHandle* road = HandleFor(handle);
+  if (road == nullptr || !road->Locate(centre.x, centre.y)) return;
+  double profile = kNoValue;
+  if (LocateWithStrings(*road, centre.x, centre.y, profile) && Present(road->m_dAlignmentX) &&
+      Present(road->m_dAlignmentY)) {
+    section.m_nKind = 1;
+    section.m_Centre = {road->m_dAlignmentX, road->m_dAlignmentY, 0};
+    section.m_dDirection = road->m_dAzimuth + kHalfPi;
+    const ALIGNMENT_CROSS_SECTION& cut = *m_pWrapper->GetCrossSection(0);
+    CSectionPolyline polyline;
+    const auto add = [&](double offset, double elevation, int32_t id, const std::string& name) {
+      polyline.m_vecPoints.push_back(
+          {offset, profile + elevation, id, id == 0 ? m_strAlignmentName : name, 0, CSectionPoint::kDesignColour});
+    };
+    const std::vector<CROSS_SECTION_VERTEX>& left = cut.sides[0].vertices;
+    const std::vector<CROSS_SECTION_VERTEX>& right = cut.sides[1].vertices;
+    for (auto it = left.rbegin(); it != left.rend(); ++it) add(it->offset, it->elevation, it->number, it->name);
+    CROSS_SECTION_ELEVATION atCentre;
+    if (alignment_ElevationAtOffset(&cut, 0, &atCentre) && Present(atCentre.elevation))
+      add(0, atCentre.elevation, 0, m_strAlignmentName);
+    for (const CROSS_SECTION_VERTEX& vertex : right) add(vertex.offset, vertex.elevation, vertex.number, vertex.name);
+    // The side slopes beyond the outermost strings: a cut rising and a fill falling on each side.
+    const int32_t mode = m_bSideSlopeOff ? kSideSlopeModeOff : kSideSlopeModeOn;
+    if (!polyline.m_vecPoints.empty()) {
+      for (int s = 0; s < 2; ++s) {
+        const CROSS_SECTION_SIDE& side = cut.sides[s];
+        if (!side.sideSlopePresent || !side.sideSlopeDefined) continue;
+        const CSectionPoint& end = s == 0 ? polyline.m_vecPoints.front() : polyline.m_vecPoints.back();
+        const double cutRise = std::atan(alignment_RiseForSlope(side.cutSlope, 1));
+        const double fillRise = std::atan(alignment_RiseForSlope(-side.fillSlope, 1));
+        for (double rise : {cutRise, fillRise}) {
+          const double angle = s == 0 ? kPi - rise : rise;
+          polyline.m_vecRays.push_back({end.m_dAlong, end.m_dHeight, angle, mode, kNoValue});
+        }
+      }
+    }
+    section.m_Polylines.push_back(std::move(polyline));
+  }
+  section.m_bFacingDesign = true;
+}
