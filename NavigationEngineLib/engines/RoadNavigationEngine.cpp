@@ -1,5 +1,6 @@
 #include "NavigationEngineLib/engines/RoadNavigationEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -47,8 +48,7 @@ bool CRoadDesignLocationHandle::Locate(double x, double y) {
   return m_dStation != kNoValue && m_dOffset != kNoValue && std::fabs(m_dOffset) <= kMaxOffset;
 }
 
-CRoadNavigationEngine::CRoadNavigationEngine(std::string alignmentName, double featureResolution,
-                                             double jumpThreshold)
+CRoadNavigationEngine::CRoadNavigationEngine(std::string alignmentName, double featureResolution, double jumpThreshold)
     : CNavigationEngine(true),
       m_strAlignmentName(std::move(alignmentName)),
       m_dFeatureResolution(featureResolution),
@@ -137,14 +137,22 @@ CRoadDesignLocationHandle* CRoadNavigationEngine::HandleFor(CDesignLocationHandl
   return m_pOwnHandle.get();
 }
 
-bool CRoadNavigationEngine::LocateWithStrings(CRoadDesignLocationHandle& handle, double x, double y,
-                                              double& profile) {
+bool CRoadNavigationEngine::LocateWithStrings(CRoadDesignLocationHandle& handle, double x, double y, double& profile) {
   profile = kNoValue;
   if (m_pWrapper == nullptr || m_pWrapper->GetRoad() == nullptr || !handle.Locate(x, y)) return false;
   const ALIGNMENT_ROAD* road = handle.m_pRoad.get();
   if (!alignment_ElevationAtStation(road, &handle.m_cursor, handle.m_dStation, &profile) || !Present(profile))
     return false;
-  return alignment_ComputeCrossSection(road, &handle.m_cursor, m_pWrapper->GetCrossSection(0), handle.m_dStation) != 0;
+  if (!alignment_ComputeCrossSection(road, &handle.m_cursor, m_pWrapper->GetCrossSection(0), handle.m_dStation))
+    return false;
+  ApplyLayer();
+  return true;
+}
+
+void CRoadNavigationEngine::ApplyLayer() const {
+  if (m_dLayerDistance == 0 || m_dLayerDistance == kNoValue) return;
+  alignment_ApplyLayerOffset(m_pWrapper->GetRoad(), m_pWrapper->GetCrossSection(0), m_dLayerDistance,
+                             m_bSideSlopeOff ? 0 : 1, kOffsetLineLeft, kOffsetLineRight, m_dLayerWidthLimit);
 }
 
 double CRoadNavigationEngine::TemplateValue(double offset) const {
@@ -182,10 +190,13 @@ double CRoadNavigationEngine::GetHorizontalOffset(const CBladePointSet& blade, d
   if (road == nullptr || !Present(point.z) || !LocateWithStrings(*road, point.x, point.y, profile)) return kNoValue;
   azimuth = road->m_dAzimuth;
   double stringOffset = kNoValue;
+  const bool layer = m_dLayerDistance != 0 && m_dLayerDistance != kNoValue;
   if (m_nSelectedString == 0) {
     stringOffset = 0;
+  } else if (m_nSelectedString == kOffsetLineLeft || m_nSelectedString == kOffsetLineRight) {
+    const CROSS_SECTION_VERTEX* line = alignment_FindVertexByCode(m_pWrapper->GetCrossSection(0), m_nSelectedString);
+    if (layer && line != nullptr) stringOffset = line->offset;
   } else if (m_nSelectedString != kNoGuidanceString && m_nSelectedString != kNoGuidanceStringAlt &&
-             m_nSelectedString != kOffsetLineLeft && m_nSelectedString != kOffsetLineRight &&
              m_nSelectedString != kSecondListLeft && m_nSelectedString != kSecondListRight) {
     // A template string by its number: the left part first, then the right.
     const ALIGNMENT_CROSS_SECTION* section = m_pWrapper->GetCrossSection(0);
@@ -254,6 +265,79 @@ std::shared_ptr<CStationingAndOffset> CRoadNavigationEngine::GetStationingAndOff
   record->m_dOffset = road->m_dOffset;
   record->m_dThird = road->m_dAzimuth;
   return record;
+}
+
+std::shared_ptr<CPlanViewDesignEntities> CRoadNavigationEngine::CreateFeatureEntities(double distance,
+                                                                                      double widthLimit) {
+  m_dLayerDistance = distance;
+  m_dLayerWidthLimit = widthLimit;
+  const ALIGNMENT_ROAD* road = m_pWrapper != nullptr ? m_pWrapper->GetRoad() : nullptr;
+  if (distance == 0 || distance == kNoValue || road == nullptr) return CNavigationEngine::CreateFeatureEntities(0, 0);
+  FEATURE_LINE_LISTS lines;
+  FEATURE_GENERATOR* generator = nullptr;
+  if (!alignment_CreateFeatureGenerator(road, m_dFeatureResolution, kWorldMaximum, kWorldMinimum, &lines, &generator)) {
+    WriteTraceIfEnabled(Trace(eTraceWarning),
+                        "Roading Engine: Unable to create data structures to publish road features.");
+    alignment_FreeFeatureLines(&lines);
+    return CNavigationEngine::CreateFeatureEntities(0, 0);
+  }
+  int done = 0;
+  while (done == 0) {
+    // The generator frees itself when it finishes or fails.
+    if (!alignment_GenerateLayerFeatures(road, generator, &done, kFeatureStationsPerCall, distance,
+                                         m_bSideSlopeOff ? 0 : 1, kOffsetLineLeft, kOffsetLineRight, widthLimit)) {
+      WriteTraceIfEnabled(Trace(eTraceWarning), "Roading Engine: Error generating road features");
+      alignment_FreeFeatureLines(&lines);
+      return CNavigationEngine::CreateFeatureEntities(0, 0);
+    }
+  }
+  alignment_FinishFeatureLines(&lines);
+  auto set = std::make_shared<CPlanViewDesignEntities>(1, true);
+  for (const std::unique_ptr<FEATURE_LINE>& line : lines.finished) {
+    CPlanViewPolyline& polyline = set->AddPolyline();
+    for (uint32_t i = 0; i < line->count; ++i)
+      if (const FEATURE_POINT* point = alignment_FeaturePoint(line.get(), i))
+        polyline.m_vecPoints.push_back({point->east, point->north, point->elevation});
+    polyline.SetAttributes(line->vertex, 0, 1);
+  }
+  alignment_FreeFeatureLines(&lines);
+  return set;
+}
+
+int CRoadNavigationEngine::GetDesignPointsAround(const C3DCoord& point, CDesignLocationHandle* handle, double heading,
+                                                 C3DCoord& ahead, C3DCoord& beside, double distance, bool side) {
+  ahead = beside = {kNoValue, kNoValue, kNoValue};
+  if (!Present(point.x) || !Present(point.y) || !Present(point.z)) return 0;
+  CRoadDesignLocationHandle* road = HandleFor(handle);
+  double profile = kNoValue;
+  if (road == nullptr || !LocateWithStrings(*road, point.x, point.y, profile)) return 0;
+  const double value = TemplateValue(road->m_dOffset);
+  if (!Present(value)) return 0;
+  const double z = profile + value;
+  const double alpha = road->m_dAzimuth;
+  double profileAhead = kNoValue;
+  ALIGNMENT_CURSOR cursor = road->m_cursor;
+  if (!Present(alpha) ||
+      !alignment_ElevationAtStation(road->m_pRoad.get(), &cursor, road->m_dStation + distance, &profileAhead) ||
+      !Present(profileAhead))
+    return 0;
+  ahead = {point.x + distance * std::sin(alpha), point.y + distance * std::cos(alpha), z + profileAhead - profile};
+  if (!Present(heading)) return 0;
+  // The heading's acute angle with the alignment picks how the side is chosen.
+  double g = NormaliseAngle(heading - alpha);
+  if (g >= kPi) g -= kPi;
+  g = std::min(g, kPi - g);
+  const auto reversed = [heading](double direction) {
+    const double d = NormaliseAngle(heading - direction);
+    return d > kHalfPi && d < 3 * kHalfPi;
+  };
+  const bool right = g >= kPi / 4 ? reversed(alpha + kHalfPi) : reversed(alpha) == side;
+  const double across = right ? alpha + kHalfPi : alpha - kHalfPi;
+  const double reach = std::fabs(distance);
+  const double besideValue = TemplateValue(road->m_dOffset + (right ? reach : -reach));
+  beside = {point.x + reach * std::sin(across), point.y + reach * std::cos(across),
+            Present(besideValue) ? profile + besideValue : kNoValue};
+  return 1;
 }
 
 std::shared_ptr<CDesignLocationHandle> CRoadNavigationEngine::CreateLocationHandle() {

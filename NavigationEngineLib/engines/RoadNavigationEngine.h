@@ -71,9 +71,16 @@ class CRoadNavigationEngine : public CNavigationEngine {
   bool GetReferencePoint(C3DCoord& point) override;
   void SetGuidancePoint(const C3DCoord& point) override;
   void CreatePlanViewEntities(std::shared_ptr<CPlanViewDesignEntities>& entities, bool& failed) override;
+  // The offset lines 1000 and 1001 of the layer `distance` below (negative) or above the design,
+  // ending where the layer meets the side slope or at `widthLimit` from the alignment.
+  std::shared_ptr<CPlanViewDesignEntities> CreateFeatureEntities(double distance, double widthLimit) override;
   std::shared_ptr<CStationingAndOffset> GetStationingAndOffset(const C3DCoord& point, CDesignLocationHandle* handle,
                                                                int pointId) override;
   std::shared_ptr<CDesignLocationHandle> CreateLocationHandle() override;
+  // The design point `distance` ahead along the alignment and the one beside the point, on the
+  // side the heading and the side flag choose; 1 done, 0 not.
+  int GetDesignPointsAround(const C3DCoord& point, CDesignLocationHandle* handle, double heading, C3DCoord& ahead,
+                            C3DCoord& beside, double distance, bool side) override;
   void SetSideSlope(bool sideSlope) override { m_bSideSlopeOff = !sideSlope; }
   void SelectGuidanceString(int stringId) override { m_nSelectedString = stringId; }
   void SetHorizontalOffset(double offset) override { m_dHorizontalOffset = offset; }
@@ -95,6 +102,9 @@ class CRoadNavigationEngine : public CNavigationEngine {
   // The template's value at the offset from the first string list: the side slope's cut when
   // side slopes are off, its fill when they are on.
   double TemplateValue(double offset) const;
+  // Replaces the first string list by the layer of CreateFeatureEntities, whose edges are the
+  // strings 1000 and 1001; nothing without a layer.
+  void ApplyLayer() const;
   void FreeFeatures();
   void Unload();
 
@@ -108,6 +118,9 @@ class CRoadNavigationEngine : public CNavigationEngine {
   int m_nSelectedString = 0;
   bool m_bSideSlopeOff = true;
   double m_dHorizontalOffset = 0;
+  // The layer of CreateFeatureEntities: its vertical distance (0 none) and width limit.
+  double m_dLayerDistance = 0;
+  double m_dLayerWidthLimit = 0;
   C3DCoord m_start{kNoValue, kNoValue, kNoValue};
   C3DCoord m_guidancePoint{kNoValue, kNoValue, kNoValue};
   std::unique_ptr<CRoadDesignLocationHandle> m_pOwnHandle;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
 #include "NavigationEngineLib/guidance/SectionDesignEntities.h"
@@ -217,4 +219,63 @@ TEST_F(RoadEngineTest, FilesThatDoNotLoadSaySo) {
   EXPECT_TRUE(capture.Contains("ERROR - Road Navigation Engine: Can't load file - \\road.rdx"));
   ASSERT_GT(Load(m_engine, Road()), 0);
   EXPECT_EQ(m_engine.LoadDesign("\\road.rdx"), 1);
+}
+
+TEST_F(RoadEngineTest, DesignPointsAheadAndBesideBySideRule) {
+  ASSERT_GT(Load(m_engine, Road()), 0);
+  const auto handle = m_engine.CreateLocationHandle();
+  const C3DCoord point{5001, 5100, 0};
+  const struct {
+    const char* name;
+    double heading;
+    bool side;
+    double besideEast;  // 2 m to the right is 5003, to the left 4999
+  } cases[] = {
+      {"along the road, side flag set: left", 0, true, 4999},
+      {"along the road, side flag clear: right", 0, false, 5003},
+      {"against the road, side flag set: right", kPi, true, 5003},
+      {"across to the east: left", kHalfPi, false, 4999},
+      {"across to the west: right", 3 * kHalfPi, true, 5003},
+  };
+  for (const auto& c : cases) {
+    C3DCoord ahead, beside;
+    ASSERT_EQ(m_engine.GetDesignPointsAround(point, handle.get(), c.heading, ahead, beside, 2, c.side), 1) << c.name;
+    EXPECT_NEAR(ahead.x, 5001, 1e-9) << c.name;
+    EXPECT_NEAR(ahead.y, 5102, 1e-9) << c.name;
+    EXPECT_NEAR(ahead.z, 101 - 0.02 + 0.02, 1e-9) << c.name;  // 1 m right of the alignment, 2 m on
+    EXPECT_NEAR(beside.x, c.besideEast, 1e-9) << c.name;
+    EXPECT_NEAR(beside.y, 5100, 1e-9) << c.name;
+    EXPECT_NEAR(beside.z, 101 - 0.02 * std::fabs(c.besideEast - 5000), 1e-9) << c.name;
+  }
+  C3DCoord ahead, beside;
+  EXPECT_EQ(m_engine.GetDesignPointsAround(point, handle.get(), kNoValue, ahead, beside, 2, true), 0);
+  EXPECT_NEAR(ahead.y, 5102, 1e-9);  // the point ahead stays
+  EXPECT_EQ(beside.x, kNoValue);
+  EXPECT_EQ(m_engine.GetDesignPointsAround({5000 + 50001, 5100, 0}, handle.get(), 0, ahead, beside, 2, true), 0);
+  EXPECT_EQ(ahead.x, kNoValue);
+}
+
+TEST_F(RoadEngineTest, LayerOffsetLinesBecomeFeaturesAndStrings) {
+  ASSERT_GT(Load(m_engine, Road()), 0);
+  const auto none = m_engine.CreateFeatureEntities(0, 0);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->GetKind(), 1);
+  EXPECT_TRUE(none->IsReplace());
+  EXPECT_EQ(none->GetCount(), 0u);
+
+  const auto handle = m_engine.CreateLocationHandle();
+  const auto layer = m_engine.CreateFeatureEntities(-0.3, 50);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->GetKind(), 1);
+  std::vector<int32_t> ids;
+  for (size_t i = 0; i < layer->GetCount(); ++i) ids.push_back(layer->GetPolyline(i).m_anAttributes[0]);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<int32_t>{1000, 1001}));
+  // The design is now the layer: with L and R strings, the line 0.3 m below the two edges.
+  EXPECT_NEAR(m_engine.GetDesignElevation({5001, 5100, 0}, handle.get()), 101 - 0.07 - 0.3, 1e-9);
+  m_engine.SelectGuidanceString(1001);
+  double azimuth = kNoValue;
+  const double offset = m_engine.GetHorizontalOffset(Focus({5001, 5100, 0}, handle.get()), azimuth);
+  ASSERT_NE(offset, kNoValue);
+  EXPECT_LE(offset, 1 - 3.5 + 1e-9);  // the layer's right edge lies at or beyond the lane's
 }
