@@ -224,6 +224,60 @@ void CRoadNavigationEngine::SetGuidancePoint(const C3DCoord& point) {
   m_guidancePoint = point;
 }
 
+void CRoadNavigationEngine::GetRoadSectionGeometry(CRoadSectionGeometry& geometry, const C3DCoord& leftTip,
+                                                   const C3DCoord& rightTip, double focusAlongBlade,
+                                                   std::vector<double>& breakOffsets, bool lifts) {
+  geometry = CRoadSectionGeometry{};
+  CRoadDesignLocationHandle* handle = m_pGuidanceHandle.get();
+  if ((lifts && GetRoadTemplateMode() == 0) || handle == nullptr || m_pWrapper == nullptr) return;
+  const ALIGNMENT_ROAD* road = handle->m_pRoad.get();
+  ALIGNMENT_CROSS_SECTION* strings = m_pWrapper->GetCrossSection(1);
+  if (!handle->Locate(m_guidancePoint.x, m_guidancePoint.y) ||
+      !alignment_ComputeCrossSection(road, &handle->m_cursor, strings, handle->m_dStation))
+    return;
+  const double length = std::hypot(rightTip.x - leftTip.x, rightTip.y - leftTip.y);
+  if (!(length > 0) || !Present(handle->m_dAzimuth)) return;
+  const double bearing = std::atan2(leftTip.x - rightTip.x, leftTip.y - rightTip.y);
+  const double across = length * std::cos(bearing - (handle->m_dAzimuth - kHalfPi));
+  double* out = geometry.m_adValues;
+  out[0] = -std::fabs(across) * focusAlongBlade / length;
+  out[1] = out[0] + std::fabs(across);
+  out[2] = across;
+  const double sign = across < 0 ? -1 : 1;
+  bool hasMarkerString = false;
+  for (int s = 0; s < 2; ++s) {
+    const std::vector<CROSS_SECTION_VERTEX>& vertices = strings->sides[s].vertices;
+    const auto add = [&](const CROSS_SECTION_VERTEX& vertex) {
+      if (vertex.code == 6) {
+        hasMarkerString = true;
+        return;
+      }
+      breakOffsets.push_back((vertex.offset - handle->m_dOffset) * sign);
+    };
+    if (s == 0) {
+      for (auto it = vertices.rbegin(); it != vertices.rend(); ++it) add(*it);
+    } else {
+      for (const CROSS_SECTION_VERTEX& vertex : vertices) add(vertex);
+    }
+  }
+  if (!hasMarkerString) breakOffsets.push_back((0 - handle->m_dOffset) * sign);
+  double profile = kNoValue;
+  if (!lifts || !Present(m_guidancePoint.z) || !Present(handle->m_dAlignmentX) ||
+      !alignment_ElevationAtStation(road, &handle->m_cursor, handle->m_dStation, &profile) || !Present(profile))
+    return;
+  // The layer through the guidance point: its height above the template at the point's offset.
+  CROSS_SECTION_ELEVATION surface;
+  if (!alignment_ElevationAtOffset(strings, handle->m_dOffset, &surface) || surface.beyondEdge) return;
+  ALIGNMENT_CROSS_SECTION layer = *strings;
+  if (!alignment_ApplyLayerOffset(road, &layer, m_guidancePoint.z - (profile + surface.elevation),
+                                  m_bSideSlopeOff ? 0 : 1, kSecondListLeft, kSecondListRight, kNoValue))
+    return;
+  if (const CROSS_SECTION_VERTEX* left = alignment_FindVertexByCode(&layer, kSecondListLeft))
+    out[3] = left->offset - handle->m_dOffset;
+  if (const CROSS_SECTION_VERTEX* right = alignment_FindVertexByCode(&layer, kSecondListRight))
+    out[4] = right->offset - handle->m_dOffset;
+}
+
 int CRoadNavigationEngine::GetRoadTemplateMode() {
   const ALIGNMENT_ROAD* road = m_pWrapper != nullptr ? m_pWrapper->GetRoad() : nullptr;
   return road != nullptr ? road->codeNamingMode : 0;

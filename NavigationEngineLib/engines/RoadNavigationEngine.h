@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "NavigationEngineLib/engines/NavigationEngine.h"
 #include "NavigationEngineLib/road/Alignment.h"
@@ -85,6 +86,12 @@ class CRoadNavigationEngine : public CNavigationEngine {
   void SelectGuidanceString(int stringId) override { m_nSelectedString = stringId; }
   void SetHorizontalOffset(double offset) override { m_dHorizontalOffset = offset; }
   int GetRoadTemplateMode() override;
+  // Across the road at the guidance point: the blade's extent left and right of the focus and its
+  // signed width across the alignment; with `lifts`, the offsets of the layer through the
+  // guidance point's edges (strings 2000 and 2001) from the guidance point; and the template's
+  // break offsets relative to the guidance point, signed by the blade's direction across.
+  void GetRoadSectionGeometry(CRoadSectionGeometry& geometry, const C3DCoord& leftTip, const C3DCoord& rightTip,
+                              double focusAlongBlade, std::vector<double>& breakOffsets, bool lifts) override;
   void CreateCrossSectionEntities(CSectionDesignEntities& section, const C3DCoord& centre,
                                   CDesignLocationHandle* handle, double halfWidth) override;
 

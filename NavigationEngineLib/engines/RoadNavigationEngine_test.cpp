@@ -279,3 +279,30 @@ TEST_F(RoadEngineTest, LayerOffsetLinesBecomeFeaturesAndStrings) {
   ASSERT_NE(offset, kNoValue);
   EXPECT_LE(offset, 1 - 3.5 + 1e-9);  // the layer's right edge lies at or beyond the lane's
 }
+
+TEST_F(RoadEngineTest, SectionGeometryAtTheGuidancePoint) {
+  ASSERT_GT(Load(m_engine, Road()), 0);
+  CRoadSectionGeometry geometry;
+  std::vector<double> breaks;
+  // Without a guidance point nothing is known.
+  m_engine.GetRoadSectionGeometry(geometry, {4999, 5100, 0}, {5003, 5100, 0}, 1, breaks, true);
+  EXPECT_EQ(geometry.m_adValues[0], kNoValue);
+  EXPECT_TRUE(breaks.empty());
+
+  // A 4 m blade square across the road, the focus 1 m from its left tip at 1 m right of the
+  // alignment, 0.2 m above the lanes.
+  m_engine.SetGuidancePoint({5001, 5100, 101 - 0.02 + 0.2});
+  m_engine.GetRoadSectionGeometry(geometry, {5000, 5100, 0}, {5004, 5100, 0}, 1, breaks, true);
+  EXPECT_NEAR(geometry.m_adValues[0], -1, 1e-9);
+  EXPECT_NEAR(geometry.m_adValues[1], 3, 1e-9);
+  EXPECT_NEAR(std::fabs(geometry.m_adValues[2]), 4, 1e-9);
+  // The layer 0.2 m up meets its edges at the L and R strings: -3.5 and 3.5 from the alignment.
+  EXPECT_NEAR(geometry.m_adValues[3], -4.5, 1e-9);
+  EXPECT_NEAR(geometry.m_adValues[4], 2.5, 1e-9);
+  // The left edge, the right edge and the alignment, relative to the guidance point.
+  ASSERT_EQ(breaks.size(), 3u);
+  const double sign = geometry.m_adValues[2] < 0 ? -1 : 1;
+  EXPECT_NEAR(breaks[0], -4.5 * sign, 1e-9);
+  EXPECT_NEAR(breaks[1], 2.5 * sign, 1e-9);
+  EXPECT_NEAR(breaks[2], -1 * sign, 1e-9);
+}
