@@ -10,6 +10,7 @@
 #include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
 #include "NavigationEngineLib/guidance/SectionDesignEntities.h"
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
+#include "NavigationEngineLib/road/Alignment.h"
 #include "NavigationEngineLib/road/RoadingEngineWrapper.h"
 #include "NavigationEngineLib/testing/SDR33Writer.h"
 #include "SharedLib/testing/TraceCapture.h"
@@ -305,4 +306,26 @@ TEST_F(RoadEngineTest, SectionGeometryAtTheGuidancePoint) {
   EXPECT_NEAR(breaks[0], -4.5 * sign, 1e-9);
   EXPECT_NEAR(breaks[1], 2.5 * sign, 1e-9);
   EXPECT_NEAR(breaks[2], -1 * sign, 1e-9);
+}
+
+TEST(RoadingEngineWrapperBuild, AnUndefinedVerticalEndIsOneErrorLine) {
+  CTraceCapture capture;
+  CRoadingEngineWrapper wrapper;
+  ASSERT_TRUE(wrapper.CreateRoad("road.rdx"));
+  ALIGNMENT_RECORD record;
+  const auto add = [&](int32_t type, std::initializer_list<double> slots) {
+    record = ALIGNMENT_RECORD{};
+    std::copy(slots.begin(), slots.end(), record.r);
+    return wrapper.AddElement(type, record);
+  };
+  ASSERT_TRUE(add(eAlignmentHorizontalStart, {0, 0, 5000, 5000}));
+  ASSERT_TRUE(add(eAlignmentStraight, {100, 0}));  // length, azimuth
+  ASSERT_TRUE(add(eAlignmentVerticalStart, {0, 100}));
+  ASSERT_TRUE(add(eAlignmentVerticalPoint, {kNoValue, 101}));
+  EXPECT_FALSE(wrapper.Validate());
+  const auto lines = capture.Matching("Roading Engine: ");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("ERROR - Roading Engine: Vertical end point not defined; Vertical start element at 0"),
+            std::string::npos)
+      << lines[0];
 }
