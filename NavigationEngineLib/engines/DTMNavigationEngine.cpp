@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "NavigationEngineLib/engines/SectionLines.h"
 #include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
 #include "NavigationEngineLib/guidance/SectionDesignEntities.h"
 #include "NavigationEngineLib/surface/DTMBoundaryGenerator.h"
@@ -299,7 +300,7 @@ void CDTMNavigationEngine::CreateCrossSectionEntities(CSectionDesignEntities& se
   CSectionPolyline polyline;
   for (const auto& [along, z] : all) {
     if (z != kNoValue) {
-      polyline.AddDesignPoint(along, z);
+      AddDesignPoint(polyline, along, z);
       continue;
     }
     if (!polyline.m_vecPoints.empty()) section.m_Polylines.push_back(std::move(polyline));

@@ -169,7 +169,7 @@ TEST_F(PlaneEngineTest, ConstantElevationSectionRaysEndAtTheBoundary) {
     for (size_t i = 0; i < c.rays.size(); ++i) {
       EXPECT_EQ(polyline.m_vecRays[i].m_dAngle, c.rays[i].first) << c.name;
       EXPECT_NEAR(polyline.m_vecRays[i].m_dLength, c.rays[i].second, 1e-9) << c.name;
-      EXPECT_EQ(polyline.m_vecRays[i].m_dStartHeight, 100);
+      EXPECT_EQ(polyline.m_vecRays[i].m_dStartElevation, 100);
     }
   }
   CSection outside(kHalfPi, 11, 5);
@@ -305,9 +305,9 @@ TEST_F(PlaneEngineTest, DualSlopeSectionsMeetTheMainfallLine) {
   ASSERT_EQ(cut.m_vecRays.size(), 2u);
   // Going south from the origin is the right side of the mainfall, going north its left.
   EXPECT_NEAR(cut.m_vecRays[0].m_dAngle, kPi - std::atan(kRight), 1e-12);
-  EXPECT_EQ(cut.m_vecRays[0].m_dStartAlong, 0);
+  EXPECT_EQ(cut.m_vecRays[0].m_dStart, 0);
   EXPECT_NEAR(cut.m_vecRays[1].m_dAngle, std::atan(kLeft), 1e-12);
-  EXPECT_NEAR(cut.m_vecRays[1].m_dStartAlong, 5, 1e-9);
+  EXPECT_NEAR(cut.m_vecRays[1].m_dStart, 5, 1e-9);
   EXPECT_EQ(cut.m_vecRays[1].m_dLength, kNoValue);
 
   // Northwards from north of the line: the crossing comes first, at a negative offset.

@@ -414,7 +414,7 @@ void CRoadNavigationEngine::CreateCrossSectionEntities(CSectionDesignEntities& s
     CSectionPolyline polyline;
     const auto add = [&](double offset, double elevation, int32_t id, const std::string& name) {
       polyline.m_vecPoints.push_back(
-          {offset, profile + elevation, id, id == 0 ? m_strAlignmentName : name, 0, CSectionPoint::kDesignColour});
+          {offset, profile + elevation, id, id == 0 ? m_strAlignmentName : name, 0, CSectionPoint::kProcessorPoint});
     };
     const std::vector<CROSS_SECTION_VERTEX>& left = cut.sides[0].vertices;
     const std::vector<CROSS_SECTION_VERTEX>& right = cut.sides[1].vertices;

@@ -14,8 +14,11 @@ using SectionProfile = std::vector<CSectionPoint>;
 
 class CCrossSectionDesignEntities : public CSectionDesignEntities {
  public:
+  // The empty record.
+  CCrossSectionDesignEntities() : m_dSectionDirection(kNoValue) {}
   // The direction is an azimuth in radians (0 along +y, clockwise).
   explicit CCrossSectionDesignEntities(double sectionDirection) : m_dSectionDirection(sectionDirection) {
+    m_bEmpty = false;
     m_dDirection = sectionDirection;
   }
 
