@@ -1,7 +1,9 @@
 #include "Kelvor/position/CalculatorFactory.h"
 
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/position/2DHexMachinePositionCalculator.h"
 #include "Kelvor/position/BladeMachineCalculators.h"
+#include "Kelvor/position/Dual3DHexMachinePositionCalculator.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/controlbox/ControlBoxDeviceHandler.h"
 #include "devices/iomanager/KelvorIOManager.h"
@@ -22,11 +24,27 @@ std::string GetPositionCalculatorClass(int machineType, bool measureUpTransfer, 
   }
 }
 
+namespace {
+
+template <class Calculator>
+std::unique_ptr<CMachinePositionCalculator> MakeExcavatorCalculator(
+    CMachinePositionCalculator::CCollaborators collaborators) {
+  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
+                      "excavator device set: not built yet - the calculator has no sensor handlers");
+  return std::make_unique<Calculator>(std::move(collaborators));
+}
+
+}  // namespace
+
 std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
     int machineType, CControlsStateManager* controls, CDeviceHandlerList& list,
     std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack) {
   const std::string name = GetPositionCalculatorClass(machineType, false, GetMastSensorType());
   CMachinePositionCalculator::CCollaborators collaborators;
+  if (name == "CDual3DHexMachinePositionCalculator")
+    return MakeExcavatorCalculator<CDual3DHexMachinePositionCalculator>(std::move(collaborators));
+  if (name == "C2DHexMachinePositionCalculator")
+    return MakeExcavatorCalculator<C2DHexMachinePositionCalculator>(std::move(collaborators));
   const CStandardMachineFacts facts = ReadStandardMachineFacts();
   const CStandardCalculatorSettings settings = ReadStandardCalculatorSettings(facts);
   CBladeMachineParts parts = ReadBladeMachineParts(controls, &list, std::move(stack));
