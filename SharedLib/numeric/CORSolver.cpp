@@ -39,11 +39,12 @@ void CCORSolver::Reset() {
   m_centre = GetInvalidCoord();
   m_circle = FittedCircle{};
   m_plane = CirclePlane{};
-  SetState(eNoGuidance);
   m_dResidual = kNoValue;
   m_dCoverage = kNoValue;
   m_dRadiusError = kNoValue;
   m_dFilteredRadiusError = kNoValue;
+  // Last, so that a derived solver that logs its state change sees the cleared fit.
+  SetState(eNoGuidance);
 }
 
 void CCORSolver::SetPlaneNormal(const C3DCoord& normal) {
@@ -95,8 +96,8 @@ void CCORSolver::Fit(bool withCoverage) {
   C3DCoord origin = m_plane.m_origin + C3DCoord{0, 0, m_plane.m_dC};
   C3DCoord u = GetPlaneFirstAxis(m_plane.m_dA, m_plane.m_dB, 0);
   C3DCoord v = GetPlaneSecondAxis(m_plane.m_dA, m_plane.m_dB, 0);
-  std::vector<Point2D> flat;
-  flat.reserve(m_points.size());
+  std::vector<Point2D>& flat = m_flat;
+  flat.clear();
   for (const C3DCoord& p : m_points) {
     C3DCoord d = p - origin;
     flat.push_back({Dot(d, u), Dot(d, v)});
@@ -154,6 +155,9 @@ void CCORSolver::AddInConverging(const C3DCoord& position) {
   if (m_dCoverage >= m_dRequiredCoverage && m_dRadiusError < m_dRadiusAccuracyLimit &&
       static_cast<int64_t>(m_points.size()) > m_nMinimumGuidanceCount) {
     SetState(eGuidance);
+    // A derived solver may refuse Guidance (its own last check failed and reset it): the bar must
+    // not then show a finished fit.
+    if (m_nState != eGuidance) return;
     ReportProgress(1);
     if (m_pRadiusErrorFilter) {
       RestartLowPassFilter(m_pRadiusErrorFilter.get());

@@ -50,6 +50,11 @@ class CCORSolver {
   bool HasPoints() const { return !m_points.empty(); }
   const char* GetStateName() const;
 
+  // The radius the fit is checked against (the mast's distance from the centre in the
+  // measure-up); 1e308 while it is not known.
+  void SetMeasuredRadius(double radius) { m_dExpectedRadius = radius; }
+  double GetMeasuredRadius() const { return m_dExpectedRadius; }
+
   int GetState() const { return m_nState; }
   double GetResidual() const { return m_dResidual; }
   double GetCoverage() const { return m_dCoverage; }
@@ -63,6 +68,9 @@ class CCORSolver {
 
  protected:
   void Fit(bool withCoverage);
+  // For a derived solver that corrects the buffered points in place before a fit.
+  std::deque<C3DCoord>& GetMutablePoints() { return m_points; }
+  double GetHeightOffset() const { return m_dHeightOffset; }
 
   // Thresholds, set by the derived solver (metres, radians, counts).
   double m_dNoGuidanceSpacing = 0;
@@ -98,4 +106,5 @@ class CCORSolver {
   double m_dRadiusError = kNoValue;
   double m_dFilteredRadiusError = kNoValue;
   std::deque<C3DCoord> m_points;  // oldest first
+  std::vector<Point2D> m_flat;    // the points in the plane; kept so that a fit allocates nothing
 };
