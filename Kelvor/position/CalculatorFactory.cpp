@@ -2,6 +2,8 @@
 
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/position/BladeMachineCalculators.h"
+#include "Kelvor/position/PositionCalculatorSettings.h"
+#include "Kelvor/position/Single3DHexMachinePositionCalculator.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/controlbox/ControlBoxDeviceHandler.h"
 #include "devices/iomanager/KelvorIOManager.h"
@@ -25,8 +27,18 @@ std::string GetPositionCalculatorClass(int machineType, bool measureUpTransfer, 
 std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
     int machineType, CControlsStateManager* controls, CDeviceHandlerList& list,
     std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack) {
-  const std::string name = GetPositionCalculatorClass(machineType, false, GetMastSensorType());
+  const int mastSensorType = GetMastSensorType();
+  const std::string name = GetPositionCalculatorClass(machineType, false, mastSensorType);
   CMachinePositionCalculator::CCollaborators collaborators;
+  if (name == "CSingle3DHexMachinePositionCalculator") {
+    collaborators.gnss = ReadGNSSSettings(false, false);
+    // Its sensors reach it through the excavator device set, which is made with the calculator.
+    return std::make_unique<CSingle3DHexMachinePositionCalculator>(
+        std::move(collaborators), nullptr,
+        mastSensorType == 3 ? CSingle3DHexMachinePositionCalculator::eTotalStation
+                            : CSingle3DHexMachinePositionCalculator::eGNSS,
+        std::move(stack));
+  }
   const CStandardMachineFacts facts = ReadStandardMachineFacts();
   const CStandardCalculatorSettings settings = ReadStandardCalculatorSettings(facts);
   CBladeMachineParts parts = ReadBladeMachineParts(controls, &list, std::move(stack));

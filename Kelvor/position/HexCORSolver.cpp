@@ -46,8 +46,9 @@ std::string Text(double value) {
   return text;
 }
 std::string Text(const C3DCoord& point) {
-  return IsCoordInvalid(point) || !Has(point.x) || !Has(point.y) || !Has(point.z) ? "NULL"
-                                                                                    : CMachinePosition::FormatPoint(point);
+  return IsCoordInvalid(point) || !Has(point.x) || !Has(point.y) || !Has(point.z)
+             ? "NULL"
+             : CMachinePosition::FormatPoint(point);
 }
 
 void PutLittleEndian(uint8_t* out, uint64_t bits, int bytes) {
@@ -287,7 +288,8 @@ void CGPSHexCORSolver::LoadSettings() {
   if (!Has(limit) || !std::isfinite(limit)) limit = 0;
   if (rotationKey) m_dRequiredCoverage = Radians(StoreInt(rotationKey, rotationDefault));
   const double minimum = StoreDouble("Machine.Hex.CircleFit.GPSAbsoluteMinRadiusTolerance", 0.04);
-  m_dRadiusAccuracyLimit = std::max(limit * StoreDouble("Machine.Hex.CircleFit.GPSRadiusToAccuracyRatio", 0.8), minimum);
+  m_dRadiusAccuracyLimit =
+      std::max(limit * StoreDouble("Machine.Hex.CircleFit.GPSRadiusToAccuracyRatio", 0.8), minimum);
   const int length = StoreInt("Machine.Hex.CircleFit.ClearSolverFilterLength", 11);
   m_qualityGate.SetLength(static_cast<unsigned>(std::clamp(length, 0, 100)));
   CHexCORSolver::LoadSettings();

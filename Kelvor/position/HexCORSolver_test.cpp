@@ -13,8 +13,8 @@
 #include "SharedLib/position/CircleFitProgress.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/j1939/J1939Message.h"
-#include "devices/testing/PublishedMessages.h"
 #include "devices/sensors/QYJSensorData.h"
+#include "devices/testing/PublishedMessages.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
 #include "settings/schema/StoreKeyGroups.h"
@@ -310,9 +310,9 @@ TEST_F(HexCORSolverTest, TolerancesFollowTheAccuracyModes) {
     int mode;
     double solution, rotationDegrees;
   } cases[] = {
-      {1, 0.04, 90},   // medium 0.05 m x 0.8, raised to 0.04
-      {2, 0.08, 60},   // coarse 0.1 m x 0.8
-      {0, 0.04, 90},   // fine 0.03 m x 0.8 = 0.024, raised
+      {1, 0.04, 90},  // medium 0.05 m x 0.8, raised to 0.04
+      {2, 0.08, 60},  // coarse 0.1 m x 0.8
+      {0, 0.04, 90},  // fine 0.03 m x 0.8 = 0.024, raised
   };
   for (const Case& c : cases) {
     registry.SetByte(ESection::eGPS, regid::GPS::GPSAccuracyCurrentMode, c.mode);
@@ -352,7 +352,7 @@ TEST_F(HexCORSolverTest, TheSavedBufferIsUsedOnlyWhenItIsWholeFiniteAndWithinThe
     std::string blob;
     size_t limit;
   } bad[] = {
-      {blob({1, 2, 3}) + "x", 512},          // not a whole number of points
+      {blob({1, 2, 3}) + "x", 512},           // not a whole number of points
       {blob({1, 2, 3, 4, 5, 6}), 1},          // more points than the buffer may hold
       {blob({1, 2, std::nan("")}), 512},      // not finite
       {blob({1, kNoValue, 3}), 512},          // the no-value marker
@@ -441,8 +441,8 @@ TEST_F(HexCORSolverTest, TheStatusFieldsCarryTheFitLittleEndian) {
   solver->AppendStatus(message);
   ASSERT_EQ(message.GetLength(), 51u);
   const uint8_t* d = message.GetData();
-  EXPECT_EQ(d[0], 2);                  // state
-  EXPECT_EQ(d[1] | d[2] << 8, 20);     // buffer size
+  EXPECT_EQ(d[0], 2);               // state
+  EXPECT_EQ(d[1] | d[2] << 8, 20);  // buffer size
   EXPECT_FLOAT_EQ(FloatAt(d + 3), static_cast<float>(solver->GetRadiusError()));
   EXPECT_FLOAT_EQ(FloatAt(d + 7), static_cast<float>(solver->GetFilteredRadiusError()));
   const C3DCoord cor = solver->GetCentre(), last = solver->GetLastPosition();
