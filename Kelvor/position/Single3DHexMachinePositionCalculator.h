@@ -33,8 +33,9 @@ class CSingle3DHexMachinePositionCalculator : public CExcavatorMachinePositionCa
 
   // `stack` sends the status broadcast (none without one). The dimension steps run once here; a
   // subclass that reads its configuration elsewhere runs them again.
-  CSingle3DHexMachinePositionCalculator(CCollaborators collaborators, std::shared_ptr<CArmSensorCalibration> calibration,
-                                        ESource source, std::shared_ptr<CJ1939_Stack> stack);
+  CSingle3DHexMachinePositionCalculator(CCollaborators collaborators,
+                                        std::shared_ptr<CArmSensorCalibration> calibration, ESource source,
+                                        std::shared_ptr<CJ1939_Stack> stack);
   ~CSingle3DHexMachinePositionCalculator() override;
 
   // Changes 40 and 41 (the GNSS accuracy settings) and UI event 123 restart the fit.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/position/CalculatorFactory.h"
 #include "Kelvor/position/testing/TestExcavatorCalculator.h"
 #include "SharedLib/file/FileCE.h"
 #include "SharedLib/position/CircleFitProgress.h"
@@ -189,6 +190,35 @@ TEST_F(Single3DTest, TheHeadingComesFromTheSensorToCORVectorAndIsHeldWhenTheFitR
   EXPECT_EQ(after.GetSensorStatus(ePosSensorCentreOfRotation), 3);
 }
 
+TEST_F(Single3DTest, TheBodyGivesTheSwingPlaneOnlyOnceTheFitGuidesWithCORFromSensors) {
+  for (bool fromSensors : {false, true}) {
+    GetSectionKey(ESection::eDimensions)->SetBool(regid::Dimensions::Single3DGPSCORFromSensors, fromSensors, eLogNever);
+    auto calculator = Make();
+    ASSERT_EQ(calculator->IsCORFromSensors(), fromSensors);
+    Level(*calculator);
+    // A swing plane tilted against the level body: the points' own plane is not level.
+    for (int i = 0; i < 40 && calculator->GetSolver()->GetState() != CCORSolver::eGuidance; ++i) {
+      const C3DCoord p = Sensor(10.0 * i);
+      m_bench.Run(100);
+      calculator->OnGPSPositionData(Fix(*calculator, p + C3DCoord{0, 0, 0.01 * (p.x - kSiteCOR.x)}));
+      const double a = calculator->GetSolver()->GetPlane().m_dA;
+      if (a != kNoValue) {
+        EXPECT_NEAR(a, 0.01, 1e-6) << "before Guidance, " << i;
+      }
+      CMachinePositionStatus status;
+      Cycle(*calculator, &status);
+    }
+    ASSERT_EQ(calculator->GetSolver()->GetState(), CCORSolver::eGuidance);
+    CMachinePositionStatus status;
+    Cycle(*calculator, &status);
+    ASSERT_TRUE(status.IsHighAccuracy());
+    m_bench.Run(100);
+    const C3DCoord p = Sensor(300);
+    calculator->OnGPSPositionData(Fix(*calculator, p + C3DCoord{0, 0, 0.01 * (p.x - kSiteCOR.x)}));
+    EXPECT_NEAR(calculator->GetSolver()->GetPlane().m_dA, fromSensors ? 0.0 : 0.01, 1e-6) << fromSensors;
+  }
+}
+
 TEST_F(Single3DTest, AccuracyChangesRestartTheFit) {
   for (unsigned code : {40u, 41u}) {
     auto calculator = Make();
@@ -356,6 +386,27 @@ TEST_F(Single3DTest, ARestoredBufferNeverGuidesAndAMalformedOneIsIgnored) {
   EXPECT_GE(m_pRegistry->Log().Count("Circle fit: the saved position buffer is ignored: its 30 bytes are not a whole "
                                      "number of points"),
             1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Single3DTest, TheFactoryBuildsItForSingleGNSSAndTotalStationMasts) {
+  struct Case {
+    int mastSensorType;
+    bool totalStation;
+  } cases[] = {{2, false}, {3, true}};
+  for (const Case& c : cases) {
+    m_pRegistry->SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, c.mastSensorType);
+    CDeviceHandlerList list;
+    std::unique_ptr<CMachinePositionCalculator> calculator =
+        CreateMachinePositionCalculator(25, nullptr, list, nullptr);
+    auto* single = dynamic_cast<Calculator*>(calculator.get());
+    ASSERT_NE(single, nullptr) << c.mastSensorType;
+    EXPECT_EQ(single->GetSource(), c.totalStation ? Calculator::eTotalStation : Calculator::eGNSS);
+    EXPECT_EQ(dynamic_cast<CQYJHexCORSolver*>(single->GetSolver()) != nullptr, c.totalStation);
+  }
 }
 
 }  // namespace
