@@ -111,7 +111,8 @@ void CSingle3DHexMachinePositionCalculator::StepSolverWithTotalStation(const CQY
 
 void CSingle3DHexMachinePositionCalculator::SendStatusBroadcast() {
   if (!m_pStack || !m_pSolver) return;
-  CJ1939Message message;
+  CJ1939Message& message = m_statusMessage;
+  message.Clear();
   m_pStack->InitMessageHeader(message, kStatusPGN, J1939::kGlobalAddress);
   AppendPrecision(message, m_eSource == eGNSS ? m_dLastVerticalPrecision : kNoValue);
   AppendPrecision(message, m_eSource == eGNSS ? m_dLastHorizontalPrecision : kNoValue);
@@ -125,11 +126,7 @@ void CSingle3DHexMachinePositionCalculator::SendStatusBroadcast() {
 void CSingle3DHexMachinePositionCalculator::OnConfigurationChanged() {
   CExcavatorMachinePositionCalculator::OnConfigurationChanged();
   m_measureUp = CHexMeasureUp();
-  if (ReadByte(ESection::eDimensions, regid::Dimensions::CurrentMastMountingLocation) == 1) {
-    LoadLeftMeasureUp(&m_measureUp);
-  } else {
-    LoadRightMeasureUp(&m_measureUp);
-  }
+  LoadHexMeasureUp(&m_measureUp);
   if (InfoTrace().IsEnabled()) {
     WriteTrace(InfoTrace(), "Single 3D Hex Measureup Report:");
     Dump(m_measureUp, InfoTrace());
@@ -183,6 +180,14 @@ void CSingle3DHexMachinePositionCalculator::LoadMachineDimensions() {
   if (m_bRestoredBuffer) {
     m_bRestoredBuffer = false;
     m_pSolver->Reset();
+  }
+}
+
+void CSingle3DHexMachinePositionCalculator::LoadHexMeasureUp(CHexMeasureUp* record) const {
+  if (ReadByte(ESection::eDimensions, regid::Dimensions::CurrentMastMountingLocation) == 1) {
+    LoadLeftMeasureUp(record);
+  } else {
+    LoadRightMeasureUp(record);
   }
 }
 

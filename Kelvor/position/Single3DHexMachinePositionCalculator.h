@@ -17,6 +17,7 @@
 
 #include "Kelvor/position/ExcavatorMachinePositionCalculator.h"
 #include "Kelvor/position/HexCORSolver.h"
+#include "devices/j1939/J1939Message.h"
 
 class CJ1939_Stack;
 
@@ -67,6 +68,8 @@ class CSingle3DHexMachinePositionCalculator : public CExcavatorMachinePositionCa
 
   virtual void StepSolverWithTotalStation(const CQYJSensorData& reading, bool bad);
   virtual void StepSolverWithGNSS(const C3DCoord& position, bool bad);
+  // The measure-up of the mast the sensor is on (the registry's left or right one).
+  virtual void LoadHexMeasureUp(CHexMeasureUp* record) const;
   // The machine-space offset from the mast top to the sensor: (0, 0, target offset) for a
   // total-station target, the antenna's phase-centre offset for a GNSS antenna.
   virtual C3DCoord ReadMasterOffset() const;
@@ -88,6 +91,7 @@ class CSingle3DHexMachinePositionCalculator : public CExcavatorMachinePositionCa
   // A buffer restored from the settings describes where the machine stood when it was saved,
   // not where it stands now: it is never guided on (the dimension step discards it).
   bool m_bRestoredBuffer = false;
+  CJ1939Message m_statusMessage;  // reused: a step's broadcast allocates nothing
   // The precisions (m) of the last position of the configured antenna, for the broadcast.
   double m_dLastHorizontalPrecision = kNoValue;
   double m_dLastVerticalPrecision = kNoValue;

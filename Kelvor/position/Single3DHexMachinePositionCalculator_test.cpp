@@ -9,7 +9,7 @@
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/CalculatorFactory.h"
-#include "Kelvor/position/testing/TestExcavatorCalculator.h"
+#include "Kelvor/position/testing/TestSingle3DCalculator.h"
 #include "SharedLib/file/FileCE.h"
 #include "SharedLib/position/CircleFitProgress.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -27,44 +27,9 @@ namespace {
 
 using Calculator = CSingle3DHexMachinePositionCalculator;
 
-// A stack with a fixed own address.
-class CTestStack : public CJ1939_Stack {
- public:
-  using CJ1939_Stack::CJ1939_Stack;
-  uint8_t GetOwnAddress() const override { return 0x2B; }
-  void OnFrameReceived(const CCANFrame&) override {}
-  void OnPortStatus(const CCANPortStatus&) override {}
-  void OnPeriodic() override {}
-};
+using CTestSingle3D = CTestSingle3DCalculator;
 
-// The calculator with the test excavator's configuration and a fixed master offset.
-class CTestSingle3D : public Calculator {
- public:
-  CTestSingle3D(ESource source, std::shared_ptr<CJ1939_Stack> stack, const CExcavatorConfiguration& configuration,
-                const C3DCoord& offset)
-      : Calculator({}, nullptr, source, std::move(stack)), m_configuration(configuration), m_offset(offset) {
-    OnConfigurationChanged();
-    LoadMachineDimensions();
-  }
-  using Calculator::CalculateBench;
-  using Calculator::CalculatePosition;
-  using Calculator::StartBench;
-  const C3DCoord& BodyBaseline() const { return m_bodyBaseline; }
-  const C3DCoord& BoomPivotOffset() const { return m_boomPivotOffset; }
-
- protected:
-  CExcavatorConfiguration ReadConfiguration() override { return m_configuration; }
-  C3DCoord ReadMasterOffset() const override { return m_offset; }
-
- private:
-  CExcavatorConfiguration m_configuration;
-  C3DCoord m_offset;
-};
-
-// The measure-up, in the survey frame that is machine space moved by (10, 20, 30): the mast at
-// (-1.5, -1, 2) and the centre of rotation at (-0.3, -2.5, 1) in machine space, so the mast is
-// 1.2 m left of and 1.5 m ahead of the COR (1.921 m).
-const C3DCoord kShift{10, 20, 30};
+// The mast-to-COR vector of MakeTestSingleMastMeasureUp (1.921 m).
 const C3DCoord kMastToCOR{1.2, -1.5, 0};
 const double kMeasuredRadius = std::sqrt(1.2 * 1.2 + 1.5 * 1.5);
 // The site: the body's centre of rotation and the sensor 0.3 m above the mast top.
@@ -81,18 +46,16 @@ class Single3DTest : public host::testing::CTempRootTest {
     ASSERT_NE(d, nullptr);
     using namespace regid::Dimensions;
     d->SetByte(CurrentMastMountingLocation, 0, eLogNever);
-    d->SetCoord(RightMeasureupMast, kShift + C3DCoord{-1.5, -1, 2}, eLogNever);
-    d->SetCoord(RightMeasureupMastOffset, {0, 0, 0}, eLogNever);
-    d->SetCoord(RightMeasureupBoomPivotRHS, kShift, eLogNever);
-    d->SetCoord(RightMeasureupBucketTipCentre, kShift + C3DCoord{-0.3, 6, 0}, eLogNever);
-    d->SetCoord(RightMeasureupCentreOfRotation, kShift + C3DCoord{-0.3, -2.5, 1}, eLogNever);
-    d->SetDouble(RightMeasureupPitch, 0, eLogNever);
-    d->SetDouble(RightMeasureupRoll, 0, eLogNever);
+    const CHexMeasureUp r = MakeTestSingleMastMeasureUp();
+    d->SetCoord(RightMeasureupMast, r.Mast, eLogNever);
+    d->SetCoord(RightMeasureupMastOffset, r.MastOffset, eLogNever);
+    d->SetCoord(RightMeasureupBoomPivotRHS, r.BoomPivotRHS, eLogNever);
+    d->SetCoord(RightMeasureupBucketTipCentre, r.BucketTipCentre, eLogNever);
+    d->SetCoord(RightMeasureupCentreOfRotation, r.CentreOfRotation, eLogNever);
+    d->SetDouble(RightMeasureupPitch, r.Pitch, eLogNever);
+    d->SetDouble(RightMeasureupRoll, r.Roll, eLogNever);
     d->SetBool(Single3DGPSCORFromSensors, false, eLogNever);
-    m_config = MakeTestExcavatorConfiguration();
-    m_config.m_facts.m_b2DSetup = false;
-    m_config.m_facts.m_bGNSSSetup = true;
-    m_config.m_facts.m_bSingleSensor = true;
+    m_config = MakeTestSingle3DConfiguration();
   }
   void TearDown() override {
     m_pRegistry.reset();
@@ -138,7 +101,7 @@ class Single3DTest : public host::testing::CTempRootTest {
   }
 
   testing_can::CJ1939TestBench m_bench;
-  std::shared_ptr<CTestStack> m_pStack = std::make_shared<CTestStack>(m_bench.m_pRouter);
+  std::shared_ptr<CSendingJ1939Stack> m_pStack = std::make_shared<CSendingJ1939Stack>(m_bench.m_pRouter);
   std::unique_ptr<CMachineTestRegistry> m_pRegistry;
   CExcavatorConfiguration m_config;
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-CirclePlane FitPlaneToPoints(const std::deque<C3DCoord>& points) {
+CirclePlane FitPlaneToPoints(const CORPointBuffer& points) {
   CirclePlane plane;
   if (points.size() <= 2) return plane;
   const C3DCoord& origin = points.front();
@@ -62,6 +62,7 @@ void CCORSolver::SetPlaneNormal(const C3DCoord& normal) {
 }
 
 void CCORSolver::LoadPoints(const std::vector<C3DCoord>& points) {
+  m_points.set_capacity(std::max(points.size(), m_points.capacity()));
   m_points.assign(points.begin(), points.end());
   if (m_points.empty()) return;
   Fit(true);
@@ -106,13 +107,17 @@ void CCORSolver::Fit(bool withCoverage) {
   if (m_circle.m_dRadius == kNoValue || m_circle.m_dCentreX == kNoValue || m_circle.m_dCentreY == kNoValue) return;
   m_centre = origin + u * m_circle.m_dCentreX + v * m_circle.m_dCentreY;
   m_dResidual = CircleResidual(flat, m_circle.m_dCentreX, m_circle.m_dCentreY, m_circle.m_dRadius);
-  if (withCoverage) m_dCoverage = AngularCoverage(flat, m_circle.m_dCentreX, m_circle.m_dCentreY);
+  if (withCoverage) m_dCoverage = AngularCoverage(flat, m_circle.m_dCentreX, m_circle.m_dCentreY, &m_directions);
 }
 
 bool CCORSolver::AppendSpaced(const C3DCoord& position, double spacing) {
   if (!m_points.empty() && !(Distance(position, m_points.back()) > spacing)) return false;
+  // Room for one more than the limit, so that the newest is added before the oldest goes.
+  const size_t room = static_cast<size_t>(std::max(m_nMaximumPoints, 0)) + 1;
+  if (m_points.capacity() < room || m_points.size() == m_points.capacity())
+    m_points.set_capacity(std::max(room, m_points.size() + 1));
   m_points.push_back(position);
-  if (static_cast<int64_t>(m_points.size()) > m_nMaximumPoints) m_points.pop_front();
+  while (static_cast<int64_t>(m_points.size()) > m_nMaximumPoints && !m_points.empty()) m_points.pop_front();
   return true;
 }
 

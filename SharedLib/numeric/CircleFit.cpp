@@ -80,11 +80,17 @@ double CircleResidual(const std::vector<Point2D>& points, double centreX, double
 }
 
 double AngularCoverage(const std::vector<Point2D>& points, double centreX, double centreY) {
+  std::vector<double> directions;
+  return AngularCoverage(points, centreX, centreY, &directions);
+}
+
+double AngularCoverage(const std::vector<Point2D>& points, double centreX, double centreY,
+                       std::vector<double>* scratch) {
   if (points.size() < 2 || centreX == kNoValue || centreY == kNoValue) return kNoValue;
   // True directions: an order by a cheaper monotone stand-in would rank nearly equal gaps by
   // the stand-in's distortion and can miss the largest one.
-  std::vector<double> directions;
-  directions.reserve(points.size());
+  std::vector<double>& directions = *scratch;
+  directions.clear();
   for (const Point2D& p : points) directions.push_back(std::atan2(p.y - centreY, p.x - centreX));
   std::sort(directions.begin(), directions.end());
   double largestGap = directions.front() + kTwoPi - directions.back();
