@@ -13,6 +13,7 @@
 #include "devices/j1939/J1939Message.h"
 #include "devices/sensors/QYJSensorData.h"
 #include "settings/KeyID.h"
+#include "settings/RegistryBlob.h"
 
 namespace {
 
@@ -114,6 +115,36 @@ bool ParsePositionBuffer(const std::string& blob, size_t maximumPoints, std::vec
   return true;
 }
 
+std::string EncodePositionBuffer(const CORPointBuffer& points) {
+  std::vector<BYTE> bytes;
+  bytes.reserve(points.size() * CHexCORSolver::kBytesPerPoint);
+  for (const C3DCoord& p : points) {
+    for (double value : {p.x, p.y, p.z}) {
+      uint64_t bits;
+      std::memcpy(&bits, &value, sizeof bits);
+      for (int b = 0; b < 8; ++b) bytes.push_back(static_cast<BYTE>(bits >> (8 * b)));
+    }
+  }
+  CRegistryBlob blob;
+  blob.SetData(static_cast<LONG>(bytes.size()), bytes.data());
+  return blob.ToText();
+}
+
+bool DecodePositionBuffer(const std::string& text, size_t maximumPoints, std::vector<C3DCoord>* points,
+                          std::string* reason) {
+  points->clear();
+  if (text.empty()) return true;
+  const CRegistryBlob blob = CRegistryBlob::FromText(text);
+  // "hex:" and then two hexadecimal digits a byte.
+  const bool digits = text.find_first_not_of("0123456789ABCDEFabcdef", 4) == std::string::npos;
+  if (text.compare(0, 4, "hex:") != 0 || !digits || static_cast<size_t>(blob.GetSize()) * 2 + 4 != text.size()) {
+    *reason = "it is not a hex: blob";
+    return false;
+  }
+  const std::string bytes(reinterpret_cast<const char*>(blob.GetData()), static_cast<size_t>(blob.GetSize()));
+  return ParsePositionBuffer(bytes, maximumPoints, points, reason);
+}
+
 // ---- CHexCORSolver ----
 
 CHexCORSolver::CHexCORSolver() : CCORSolver(kNoValue) {}
@@ -155,18 +186,9 @@ void CHexCORSolver::LoadSettings() {
 void CHexCORSolver::SavePositionBuffer() const {
   store::CKeyID<std::string> key;
   if (!key.Find(store::GetAppSettings(), kBufferKey)) return;
-  std::string blob;
-  blob.reserve(GetPoints().size() * kBytesPerPoint);
-  for (const C3DCoord& p : GetPoints()) {
-    for (double value : {p.x, p.y, p.z}) {
-      uint64_t bits;
-      std::memcpy(&bits, &value, sizeof bits);
-      for (int b = 0; b < 8; ++b) blob.push_back(static_cast<char>(bits >> (8 * b)));
-    }
-  }
-  // Quiet: the change log would otherwise print the raw bytes.
+  // Quiet: a full buffer is 24 kB of text, too long for the change log.
   store::CChangeSet changes(true);
-  key.SetValue(blob, &changes);
+  key.SetValue(EncodePositionBuffer(GetPoints()), &changes);
   store::GetAppSettings().Commit(changes, false);
 }
 

@@ -25,7 +25,9 @@ class CQYJSensorData;
 class CHexCORSolver : public CCORSolver {
  public:
   // The settings key that holds the last buffer that reached Guidance: 24 bytes a point (x, y, z
-  // as little-endian doubles), oldest first, no header.
+  // as little-endian doubles), oldest first, no header. The key holds text, so the bytes are
+  // kept in the registry's "hex:" blob form: raw bytes would not survive the key's text forms
+  // (the registry copy, the settings export).
   static constexpr const char* kBufferKey = "Machine.Hex.CircleFit.LastCORPositionBuffer";
   static constexpr size_t kBytesPerPoint = 24;
 
@@ -64,6 +66,11 @@ class CHexCORSolver : public CCORSolver {
 // of points, it holds more than `maximumPoints` or a value is not finite.
 bool ParsePositionBuffer(const std::string& blob, size_t maximumPoints, std::vector<C3DCoord>* points,
                          std::string* reason);
+// The key's text of a buffer, and back (false, with the reason, for a text that is no "hex:"
+// blob or a blob that ParsePositionBuffer refuses). An empty text is an empty buffer.
+std::string EncodePositionBuffer(const CORPointBuffer& points);
+bool DecodePositionBuffer(const std::string& text, size_t maximumPoints, std::vector<C3DCoord>* points,
+                          std::string* reason);
 
 class CGPSHexCORSolver : public CHexCORSolver {
  public:

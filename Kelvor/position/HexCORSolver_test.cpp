@@ -205,7 +205,8 @@ TEST_F(HexCORSolverTest, GuidanceNeedsMoreThanEighteenPointsAndProgressStopsAt95
   // Entering Guidance saved the buffer, 24 bytes a point.
   std::vector<C3DCoord> saved;
   std::string reason;
-  ASSERT_TRUE(ParsePositionBuffer(StoredBuffer(), 512, &saved, &reason)) << reason;
+  ASSERT_EQ(StoredBuffer().compare(0, 4, "hex:"), 0);
+  ASSERT_TRUE(DecodePositionBuffer(StoredBuffer(), 512, &saved, &reason)) << reason;
   ASSERT_EQ(saved.size(), 19u);
   EXPECT_TRUE(saved.front() == solver->GetPoints().front());
   EXPECT_TRUE(saved.back() == solver->GetPoints().back());
@@ -362,6 +363,21 @@ TEST_F(HexCORSolverTest, TheSavedBufferIsUsedOnlyWhenItIsWholeFiniteAndWithinThe
     reason.clear();
     EXPECT_FALSE(ParsePositionBuffer(c.blob, c.limit, &points, &reason));
     EXPECT_TRUE(points.empty());
+    EXPECT_FALSE(reason.empty());
+  }
+  // The key's text: the "hex:" blob form, round trip and refusals.
+  CORPointBuffer ring(4);
+  ring.push_back({1.5, -2.25, 1e6});
+  ring.push_back({7, 8, 9});
+  const std::string text = EncodePositionBuffer(ring);
+  EXPECT_EQ(text.size(), 4u + 2 * 48);
+  ASSERT_TRUE(DecodePositionBuffer(text, 512, &points, &reason)) << reason;
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_TRUE(points[0] == ring[0]);
+  for (const std::string& wrong :
+       {std::string("0102"), text.substr(0, text.size() - 1), text.substr(0, 52) + "zz" + text.substr(54)}) {
+    reason.clear();
+    EXPECT_FALSE(DecodePositionBuffer(wrong, 512, &points, &reason)) << wrong;
     EXPECT_FALSE(reason.empty());
   }
 }

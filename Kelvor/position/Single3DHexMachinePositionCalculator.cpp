@@ -139,12 +139,12 @@ void CSingle3DHexMachinePositionCalculator::OnConfigurationChanged() {
 
 void CSingle3DHexMachinePositionCalculator::RestoreSavedBuffer() {
   if (!m_pSolver) return;
-  const std::string blob = ReadStoreText(CHexCORSolver::kBufferKey);
-  if (blob.empty()) return;
+  const std::string text = ReadStoreText(CHexCORSolver::kBufferKey);
+  if (text.empty()) return;
   std::vector<C3DCoord> points;
   std::string reason;
-  if (!ParsePositionBuffer(blob, static_cast<size_t>(std::max(m_pSolver->GetMaximumPointCount(), 0)), &points,
-                           &reason)) {
+  if (!DecodePositionBuffer(text, static_cast<size_t>(std::max(m_pSolver->GetMaximumPointCount(), 0)), &points,
+                            &reason)) {
     WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceWarning},
                         "Circle fit: the saved position buffer is ignored: %s", reason.c_str());
     return;

@@ -330,11 +330,10 @@ TEST_F(Single3DTest, ATotalStationReadingWithoutASensorPositionIsStillStepped) {
 }
 
 TEST_F(Single3DTest, ARestoredBufferNeverGuidesAndAMalformedOneIsIgnored) {
-  std::vector<C3DCoord> points;
+  CORPointBuffer points(25);
   for (int i = 0; i < 25; ++i) points.push_back(Sensor(10.0 * i));
-  std::string blob(points.size() * 24, '\0');
-  for (size_t i = 0; i < points.size(); ++i) std::memcpy(&blob[24 * i], &points[i], 24);
-  StoreBuffer(blob);
+  const std::string text = EncodePositionBuffer(points);
+  StoreBuffer(text);
   EXPECT_EQ(Make()->GetSolver()->GetState(), CCORSolver::eNoGuidance);
   // Also when the measure-up is incomplete and the dimension step leaves the solver alone.
   GetSectionKey(ESection::eDimensions)->SetCoord(regid::Dimensions::RightMeasureupMast, GetInvalidCoord(), eLogNever);
@@ -343,7 +342,7 @@ TEST_F(Single3DTest, ARestoredBufferNeverGuidesAndAMalformedOneIsIgnored) {
   EXPECT_EQ(incomplete->GetSolver()->GetState(), CCORSolver::eNoGuidance);
   EXPECT_TRUE(incomplete->GetSolver()->GetPoints().empty());
 
-  StoreBuffer(blob.substr(0, 30));
+  StoreBuffer(text.substr(0, 4 + 2 * 30));
   m_pRegistry->Log().Clear();
   Make();
   EXPECT_GE(m_pRegistry->Log().Count("Circle fit: the saved position buffer is ignored: its 30 bytes are not a whole "
