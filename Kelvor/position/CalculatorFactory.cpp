@@ -4,6 +4,8 @@
 #include "Kelvor/position/2DHexMachinePositionCalculator.h"
 #include "Kelvor/position/BladeMachineCalculators.h"
 #include "Kelvor/position/Dual3DHexMachinePositionCalculator.h"
+#include "Kelvor/position/PositionCalculatorSettings.h"
+#include "Kelvor/position/Single3DHexMachinePositionCalculator.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/controlbox/ControlBoxDeviceHandler.h"
 #include "devices/iomanager/KelvorIOManager.h"
@@ -39,12 +41,22 @@ std::unique_ptr<CMachinePositionCalculator> MakeExcavatorCalculator(
 std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
     int machineType, CControlsStateManager* controls, CDeviceHandlerList& list,
     std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack) {
-  const std::string name = GetPositionCalculatorClass(machineType, false, GetMastSensorType());
+  const int mastSensorType = GetMastSensorType();
+  const std::string name = GetPositionCalculatorClass(machineType, false, mastSensorType);
   CMachinePositionCalculator::CCollaborators collaborators;
   if (name == "CDual3DHexMachinePositionCalculator")
     return MakeExcavatorCalculator<CDual3DHexMachinePositionCalculator>(std::move(collaborators));
   if (name == "C2DHexMachinePositionCalculator")
     return MakeExcavatorCalculator<C2DHexMachinePositionCalculator>(std::move(collaborators));
+  if (name == "CSingle3DHexMachinePositionCalculator") {
+    collaborators.gnss = ReadGNSSSettings(false, false);
+    // Its sensors reach it through the excavator device set, which is made with the calculator.
+    return std::make_unique<CSingle3DHexMachinePositionCalculator>(
+        std::move(collaborators), nullptr,
+        mastSensorType == 3 ? CSingle3DHexMachinePositionCalculator::eTotalStation
+                            : CSingle3DHexMachinePositionCalculator::eGNSS,
+        std::move(stack));
+  }
   const CStandardMachineFacts facts = ReadStandardMachineFacts();
   const CStandardCalculatorSettings settings = ReadStandardCalculatorSettings(facts);
   CBladeMachineParts parts = ReadBladeMachineParts(controls, &list, std::move(stack));

@@ -163,6 +163,10 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   virtual void OnTotalStationReadingReceived(const CQYJSensorData&) {}
   virtual void AddOutlinePoints(CExcavatorMachinePosition& position) = 0;
 
+  // The averaged master receiver and total-station records of an arm-position average.
+  const CGPSPositionData& GetMasterAveraged() const { return m_masterAveraged; }
+  const CQYJSensorData& GetTotalStationAveraged() const { return m_totalStationAveraged; }
+
   void LoadLeftMeasureUp(CHexMeasureUp* record) const;
   void LoadRightMeasureUp(CHexMeasureUp* record) const;
 
