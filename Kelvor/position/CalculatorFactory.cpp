@@ -1,7 +1,9 @@
 #include "Kelvor/position/CalculatorFactory.h"
 
+#include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/position/BladeMachineCalculators.h"
+#include "Kelvor/position/TransferHexMeasureUpMachinePositionCalculator.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/controlbox/ControlBoxDeviceHandler.h"
 #include "devices/iomanager/KelvorIOManager.h"
@@ -25,7 +27,7 @@ std::string GetPositionCalculatorClass(int machineType, bool measureUpTransfer, 
 std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
     int machineType, CControlsStateManager* controls, CDeviceHandlerList& list,
     std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack) {
-  const std::string name = GetPositionCalculatorClass(machineType, false, GetMastSensorType());
+  const std::string name = GetPositionCalculatorClass(machineType, IsTransferMeasureUpMode(), GetMastSensorType());
   CMachinePositionCalculator::CCollaborators collaborators;
   const CStandardMachineFacts facts = ReadStandardMachineFacts();
   const CStandardCalculatorSettings settings = ReadStandardCalculatorSettings(facts);
@@ -36,6 +38,9 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
   if (name == "CDozerMachinePositionCalculator")
     return std::make_unique<CDozerMachinePositionCalculator>(std::move(collaborators), facts, settings,
                                                              std::move(parts));
+  if (name == "CTransferHexMeasureUpMachinePositionCalculator")
+    return std::make_unique<CTransferHexMeasureUpMachinePositionCalculator>(
+        std::move(collaborators), &list, parts.pStack, ReadTransferDeviceSetConfig());
   WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "%s: not built yet - no machine positions",
                       name.c_str());
   return nullptr;

@@ -8,6 +8,7 @@
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/testing/ExcavatorTestBench.h"
+#include "Kelvor/position/testing/HandlerClassNames.h"
 #include "SharedLib/bus/MessageInterface.h"
 #include "devices/handlers/KV835LindoveDeviceHandler.h"
 #include "devices/handlers/N9W3DeviceHandler.h"
@@ -43,14 +44,7 @@ class ExcavatorDeviceSetTest : public ::testing::Test {
     m_workers.StopWorkers();
     return CreateExcavatorDeviceSet(config, m_callbacks, m_list, m_stack, m_workers);
   }
-  std::vector<std::string> Classes() const {
-    std::vector<std::string> names;
-    for (const auto& handler : m_list) {
-      const CDeviceHandlerBase& object = *handler;
-      names.push_back(GetClassNameOfType(typeid(object)));
-    }
-    return names;
-  }
+  std::vector<std::string> Classes() const { return HandlerClassNames(m_list); }
   const CDeviceHandlerConnectionInfo& Record(size_t index) const { return m_list.at(index)->GetConnectionInfo(); }
 
   CMachineTestRegistry m_registry{25};

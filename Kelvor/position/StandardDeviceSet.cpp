@@ -414,8 +414,7 @@ std::unique_ptr<CDeviceHandlerBase> MakeCorrectionSource(const CStandardDeviceSe
 }
 
 CTotalStationLinks AddTotalStationSet(const CStandardDeviceSetConfig& c, CDeviceHandlerList& list,
-                                      CJ1939_ControlBoxHandlerStack& s) {
-  const std::string prefix = "Machine.ZWJ.DeviceHandler.";
+                                      CJ1939_ControlBoxHandlerStack& s, const std::string& prefix) {
   const unsigned instance = c.m_nCurrentRightMastType != 0 ? RightSideInstance(c) : LeftSideInstance(c);
   CTotalStationLinks links;
   links.pMachineTarget =

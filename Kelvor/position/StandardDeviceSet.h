@@ -213,9 +213,10 @@ struct CTotalStationLinks {
   CLurdoDeviceHandler* pMachineTarget = nullptr;
 };
 // The robotic total station's set (machine target, instrument, its radio and the instrument
-// agent), appended in that order.
+// agent), appended in that order; the target's settings keys lie below `keyPrefix`.
 CTotalStationLinks AddTotalStationSet(const CStandardDeviceSetConfig& config, CDeviceHandlerList& list,
-                                      CJ1939_ControlBoxHandlerStack& stack);
+                                      CJ1939_ControlBoxHandlerStack& stack,
+                                      const std::string& keyPrefix = "Machine.ZWJ.DeviceHandler.");
 // An angle sensor with the KV755 filter values of the configuration.
 std::unique_ptr<CKV755DeviceHandler> MakeKV755DeviceHandler(const CStandardDeviceSetConfig& config,
                                                             CJ1939_ControlBoxHandlerStack& stack, unsigned instance,
