@@ -30,6 +30,7 @@ CKelvorRegKey* GetSectionKey(ESection section) {
     case ESection::eKV635: return registry->GetKV635RegKey();
     case ESection::eKV83: return registry->GetKV83RegKey();
     case ESection::eQJ655: return registry->GetQJ655RegKey();
+    case ESection::eCoverage: return registry->GetCoverageRegKey();
   }
   return nullptr;
 }

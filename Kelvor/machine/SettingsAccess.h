@@ -39,6 +39,7 @@ enum class ESection {
   eKV635,
   eKV83,
   eQJ655,
+  eCoverage,
 };
 
 // The section's key object; null while there is no registry object or the section is not built.

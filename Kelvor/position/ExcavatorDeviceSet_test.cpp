@@ -347,6 +347,33 @@ TEST_F(ExcavatorDeviceSetTest, CallbacksReachTheirHandlers) {
   EXPECT_EQ(seen, (std::vector<std::string>{"boom", "stick", "catcher", "bucket", "body", "tilt"}));
 }
 
+TEST_F(ExcavatorDeviceSetTest, TheConfigurationIsReadFromItsSections) {
+  using namespace regid;
+  m_registry.SetByte(ESection::eDimensions, Dimensions::ArmSensorType, 2);
+  m_registry.Set(ESection::eDimensions, Dimensions::Y_Series, true);
+  m_registry.SetByte(ESection::eDimensions, Dimensions::ExcavatorBodySensor, 1);
+  m_registry.Set(ESection::eDimensions, Dimensions::N7W3StickPotMountedOnRight, true);
+  m_registry.SetByte(ESection::eKV83, KV83::MeasurementsToAverage, 9);
+  WriteULong(ESection::eKV83, KV83::PitchSensorCornerFrequency, 40, eLogNever);
+  WriteULong(ESection::eKV655, KV655::KV655NoDataTimeout, 1500, eLogNever);
+  WriteDouble(ESection::eKV655, KV655::StickFilterMaxDelta, 0.004, eLogNever);
+  WriteDouble(ESection::eLasers, Lasers::MinInterLaserPlanesDistance, 0.12, eLogNever);
+  const CExcavatorDeviceSetConfig c = ReadExcavatorDeviceSetConfig();
+  EXPECT_EQ(c.m_nMachineType, 25);
+  EXPECT_EQ(c.m_nArmSensorType, 2);
+  EXPECT_TRUE(c.m_bYSeries);
+  EXPECT_EQ(c.m_nBodySensor, 1);
+  EXPECT_EQ(c.m_nStickPotOnRight, 1);
+  EXPECT_EQ(c.m_nKV83MeasurementsToAverage, 9);
+  EXPECT_EQ(c.m_dKV83CornerFrequency, 40);
+  EXPECT_EQ(c.m_dwKV655NoDataTimeoutMs, 1500u);
+  EXPECT_TRUE(c.m_bFilterBadPackets);  // the default
+  EXPECT_EQ(c.m_stickFilter.m_dMaximumDelta, 0.004);
+  EXPECT_EQ(c.m_boomFilter.m_dMaximumDelta, 0.002);  // the default
+  EXPECT_EQ(c.m_nKV635PitchMeasurementsToAverage, 5);
+  EXPECT_EQ(c.m_dMinInterLaserPlanesDistance, 0.12);
+}
+
 TEST(ExcavatorUsedDevices, SingleAndTotalStationQueries) {
   struct Row {
     std::vector<int> codes;
