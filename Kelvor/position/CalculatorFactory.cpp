@@ -1,11 +1,13 @@
 #include "Kelvor/position/CalculatorFactory.h"
 
+#include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/position/2DHexMachinePositionCalculator.h"
 #include "Kelvor/position/BladeMachineCalculators.h"
 #include "Kelvor/position/Dual3DHexMachinePositionCalculator.h"
 #include "Kelvor/position/PositionCalculatorSettings.h"
 #include "Kelvor/position/Single3DHexMachinePositionCalculator.h"
+#include "Kelvor/position/TransferHexMeasureUpMachinePositionCalculator.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/controlbox/ControlBoxDeviceHandler.h"
 #include "devices/iomanager/KelvorIOManager.h"
@@ -42,7 +44,7 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
     int machineType, CControlsStateManager* controls, CDeviceHandlerList& list,
     std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack) {
   const int mastSensorType = GetMastSensorType();
-  const std::string name = GetPositionCalculatorClass(machineType, false, mastSensorType);
+  const std::string name = GetPositionCalculatorClass(machineType, IsTransferMeasureUpMode(), mastSensorType);
   CMachinePositionCalculator::CCollaborators collaborators;
   if (name == "CDual3DHexMachinePositionCalculator")
     return MakeExcavatorCalculator<CDual3DHexMachinePositionCalculator>(std::move(collaborators));
@@ -66,6 +68,9 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
   if (name == "CDozerMachinePositionCalculator")
     return std::make_unique<CDozerMachinePositionCalculator>(std::move(collaborators), facts, settings,
                                                              std::move(parts));
+  if (name == "CTransferHexMeasureUpMachinePositionCalculator")
+    return std::make_unique<CTransferHexMeasureUpMachinePositionCalculator>(
+        std::move(collaborators), &list, parts.pStack, ReadTransferDeviceSetConfig());
   WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "%s: not built yet - no machine positions",
                       name.c_str());
   return nullptr;
