@@ -6,7 +6,7 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/position/LaserAugmentationCalculator.h"
-#include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"

@@ -5,7 +5,7 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/position/ProgramBladeControlServices.h"
 #include "Kelvor/position/ValveCalibrationFiles.h"
-#include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/time/VirtualTick.h"
