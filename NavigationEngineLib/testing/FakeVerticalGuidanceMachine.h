@@ -5,8 +5,16 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "NavigationEngineLib/vguidance/VerticalGuidanceMachine.h"
+
+// A device set of (entry, variant) pairs.
+inline CDeviceSet MakeDeviceSet(std::initializer_list<std::pair<int, int>> entries) {
+  CDeviceSet set;
+  for (const auto& [entry, variant] : entries) set.insert(CDeviceEntry(entry, variant, -1, 95));
+  return set;
+}
 
 class CFakeVerticalGuidanceMachine : public CVerticalGuidanceMachine {
  public:

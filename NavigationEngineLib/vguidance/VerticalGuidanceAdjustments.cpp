@@ -31,6 +31,9 @@ void AdjustOffsetKey(const store::CKeyID<double>& key, bool up, double increment
 }  // namespace
 
 void CVerticalGuidanceSettings::AdjustVerticalOffsets(int direction, int sides, store::CChangeSet* changeSet) const {
+  // Without a set of the caller's the writes still go in one commit.
+  store::CChangeSet local;
+  if (!changeSet) changeSet = &local;
   const CVerticalGuidanceSettings now(ReadRevision(changeSet));
   const CVerticalGuidanceKeys& k = Keys();
   const bool up = direction == kUp;
@@ -123,6 +126,9 @@ CSources NextLift(CSources s) {
 }  // namespace
 
 void CVerticalGuidanceSettings::CycleGuidanceSources(store::CChangeSet* changeSet) const {
+  // Without a set of the caller's the writes still go in one commit.
+  store::CChangeSet local;
+  if (!changeSet) changeSet = &local;
   const CVerticalGuidanceSettings now(ReadRevision(changeSet));
   const std::shared_ptr<const CVerticalGuidanceMachine> machine = GetVerticalGuidanceMachine();
   const CSources before{now.GetLeftSensorType(), now.GetRightSensorType()};
@@ -173,6 +179,9 @@ void CVerticalGuidanceSettings::CycleGuidanceSources(store::CChangeSet* changeSe
 }
 
 bool CVerticalGuidanceSettings::SwapGuidanceSources(store::CChangeSet* changeSet) const {
+  // Without a set of the caller's the writes still go in one commit.
+  store::CChangeSet local;
+  if (!changeSet) changeSet = &local;
   const CVerticalGuidanceSettings now(ReadRevision(changeSet));
   const int left = now.GetLeftSensorType();
   const int right = now.GetRightSensorType();

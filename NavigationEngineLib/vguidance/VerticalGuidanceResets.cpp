@@ -119,6 +119,9 @@ bool CVerticalGuidanceSettings::IsSourceSetupComplete() const {
 }
 
 int CVerticalGuidanceSettings::ResetVerticalGuidanceMethod(store::CChangeSet* changeSet) const {
+  // Without a set of the caller's the writes still go in one commit.
+  store::CChangeSet local;
+  if (!changeSet) changeSet = &local;
   const CVerticalGuidanceSettings now(ReadRevision(changeSet));
   const int method = now.GetVerticalGuidanceMethod();
   int left = now.GetLeftSensorType();

@@ -6,10 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include <cmath>
+
+#include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
-#include "SharedLib/bus/MessageBus.h"
-#include "SharedLib/bus/QueuedMessageHandler.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/testing/ConfigurationChangeReceiver.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "settings/KeyID.h"
 
@@ -17,22 +20,6 @@ namespace {
 
 using CConfigurationChangeMessage = CSimpleMessage<EConfigurationChange, unsigned int>;
 constexpr double kNone = 1e308;
-
-class CChangeReceiver : public CQueuedMessageHandler {
- public:
-  using CQueuedMessageHandler::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CConfigurationChangeMessage> payload) override {
-    m_seen.emplace_back(static_cast<int>(payload->GetEvent()), payload->GetParam());
-  }
-  std::vector<std::pair<int, unsigned int>> Take() {
-    while (ProcessNextMessage()) {
-    }
-    return std::exchange(m_seen, {});
-  }
-
- private:
-  std::vector<std::pair<int, unsigned int>> m_seen;
-};
 
 // The program's store with the vertical guidance keys declared and a 2D grader registered.
 class VerticalGuidanceSettingsTest : public ::testing::Test {
@@ -56,7 +43,7 @@ class VerticalGuidanceSettingsTest : public ::testing::Test {
   CRegisteredVerticalGuidanceFakes m_fakes;
   CFakeVerticalGuidanceMachine& m_machine = m_fakes.Machine();
   CVerticalGuidanceSettings m_view;
-  CChangeReceiver m_receiver;
+  CConfigurationChangeReceiver m_receiver;
   CTraceCapture m_trace;
 };
 
@@ -235,6 +222,203 @@ TEST_F(VerticalGuidanceSettingsTest, GuidancePointsFollowTheMethodAndTheInsets) 
   m_view.SetVerticalGuidanceMethod(eVGMLift, nullptr);
   EXPECT_EQ(m_view.GetGuidancePointInsets(3.6, &first, &second), 0);
   EXPECT_DOUBLE_EQ(m_view.GetGuidanceCentreOffset(3.6), 1.8);
+}
+
+}  // namespace
+
+namespace {
+
+// A grader with a laser mast on each side (entries 35 and 37) and a blade slope sensor.
+class VerticalGuidanceSourcesTest : public VerticalGuidanceSettingsTest {
+ protected:
+  void SetUp() override {
+    VerticalGuidanceSettingsTest::SetUp();
+    m_machine.m_required = m_machine.m_present = MakeDeviceSet({{35, 9}, {37, 9}, {27, 0}, {28, 0}});
+    m_machine.m_bUsingCrossSlopeSensor = m_machine.m_bCrossSlopeSensor = true;
+  }
+  void SetSources(int method, int left, int right) {
+    store::CChangeSet set;
+    m_view.SetVerticalGuidanceMethod(method, &set);
+    m_view.SetLeftSensorType(left, &set);
+    m_view.SetRightSensorType(right, &set);
+  }
+  std::pair<int, int> Sources() const { return {m_view.GetLeftSensorType(), m_view.GetRightSensorType()}; }
+};
+
+TEST_F(VerticalGuidanceSourcesTest, AdjustingAnOffsetStepsByTheIncrementAndStopsAtTheLimit) {
+  m_machine.m_b3DSystem = true;
+  m_view.Set3DVerticalOffset(299.995, nullptr);
+  m_view.AdjustVerticalOffsets(24, 4, nullptr);
+  EXPECT_EQ(m_view.Get3DVerticalOffset(), 300);
+  m_view.Set3DVerticalOffset(-299.995, nullptr);
+  m_view.AdjustVerticalOffsets(25, 4, nullptr);
+  EXPECT_EQ(m_view.Get3DVerticalOffset(), -300);
+
+  // Lift offsets follow the side's source; linked lifts move both sides on either key.
+  m_machine.m_b3DSystem = false;
+  SetSources(eVGMLiftLiftLinked, eGuidanceSourceLaser, eGuidanceSourceLaser);
+  m_view.AdjustVerticalOffsets(24, 1, nullptr);
+  EXPECT_DOUBLE_EQ(m_view.GetLeftLaserLiftVerticalOffset(), 0.01);
+  EXPECT_DOUBLE_EQ(m_view.GetRightLaserLiftVerticalOffset(), 0.01);
+  SetSources(eVGMLiftLiftIndependent, eGuidanceSourceSonic, eGuidanceSourceLaser);
+  m_view.AdjustVerticalOffsets(25, 4, nullptr);
+  EXPECT_DOUBLE_EQ(m_view.GetLeftSonicLiftVerticalOffset(), -0.01);
+  EXPECT_DOUBLE_EQ(m_view.GetRightLaserLiftVerticalOffset(), 0.01);
+}
+
+TEST_F(VerticalGuidanceSourcesTest, TheTargetCrossSlopeMovesOnlyForACrossSlopeSide) {
+  SetSources(eVGMLiftCrossSlope, eGuidanceSourceLaser, eGuidanceSourceCrossSlope);
+  m_view.SetTargetCrossSlope(0.02, nullptr);
+  m_view.AdjustTargetCrossSlope(24, 4, nullptr);  // the left side guides by laser
+  EXPECT_EQ(m_view.GetTargetCrossSlope(), 0.02);
+  m_view.AdjustTargetCrossSlope(24, 1, nullptr);
+  EXPECT_DOUBLE_EQ(m_view.GetTargetCrossSlope(), std::atan(std::tan(0.02) + 0.001));
+
+  // With the slope sensor on the left the step turns round.
+  SetSources(eVGMLiftCrossSlope, eGuidanceSourceCrossSlope, eGuidanceSourceLaser);
+  m_view.SetTargetCrossSlope(0.0, nullptr);
+  m_view.AdjustTargetCrossSlope(24, 4, nullptr);
+  EXPECT_DOUBLE_EQ(m_view.GetTargetCrossSlope(), std::atan(-0.001));
+}
+
+TEST_F(VerticalGuidanceSourcesTest, CyclingStepsThroughTheAvailableSourcePairs) {
+  SetSources(eVGMLiftLiftIndependent, eGuidanceSourceLaser, eGuidanceSourceLaser);
+  const std::pair<int, int> cycle[] = {{4, 3}, {3, 4}, {4, 4}, {3, 3}};
+  for (const auto& expected : cycle) {
+    m_view.CycleGuidanceSources(nullptr);
+    EXPECT_EQ(Sources(), expected);
+  }
+  // Without the right sonic tracer the pairs that need it are passed over.
+  m_machine.m_required = MakeDeviceSet({{35, 9}, {37, 9}, {27, 0}});
+  m_view.CycleGuidanceSources(nullptr);
+  EXPECT_EQ(Sources(), std::make_pair(4, 3));
+  m_view.CycleGuidanceSources(nullptr);
+  EXPECT_EQ(Sources(), std::make_pair(3, 3));
+
+  // Lift + Cross Slope without a mast: (3, 1) -> (4, 1) -> (0, 1) -> (1, 3).
+  SetSources(eVGMLiftCrossSlope, eGuidanceSourceLaser, eGuidanceSourceCrossSlope);
+  m_view.CycleGuidanceSources(nullptr);
+  EXPECT_EQ(Sources(), std::make_pair(4, 1));
+  m_view.CycleGuidanceSources(nullptr);
+  EXPECT_EQ(Sources(), std::make_pair(0, 1));
+  m_view.SetTargetCrossSlope(0.03, nullptr);
+  m_view.CycleGuidanceSources(nullptr);
+  EXPECT_EQ(Sources(), std::make_pair(1, 3));
+  // The slope side moved: the target turns round.
+  EXPECT_EQ(m_view.GetTargetCrossSlope(), -0.03);
+}
+
+TEST_F(VerticalGuidanceSourcesTest, CyclingTheCrossSlopeSideRunsTheAutoReverse) {
+  SetSources(eVGMCrossSlope, eGuidanceSourceCrossSlope, eGuidanceSourceNone);
+  m_view.SetAutoReverseCrossSlope(true, nullptr);
+  m_view.SetTargetCrossSlope(0.02, nullptr);
+  auto position = std::make_shared<CMachinePosition>(0);
+  position->BladeRoll = 0.01;  // past half a degree, the same way as the reversed target's opposite
+  m_fakes.Latest().m_pPosition = position;
+  m_view.CycleGuidanceSources(nullptr);
+  EXPECT_EQ(Sources(), std::make_pair(0, 1));
+  // Negated to -0.02 by the swap; the blade leans +0.01 rad, so the target is not reversed back.
+  EXPECT_EQ(m_view.GetTargetCrossSlope(), -0.02);
+  m_view.AutoReverseTargetCrossSlope(position.get(), nullptr);
+  EXPECT_EQ(m_view.GetTargetCrossSlope(), -0.02);
+  position->BladeRoll = -0.01;
+  m_view.AutoReverseTargetCrossSlope(position.get(), nullptr);
+  EXPECT_EQ(m_view.GetTargetCrossSlope(), 0.02);
+}
+
+TEST_F(VerticalGuidanceSourcesTest, AResetKeepsAnAvailableMethodWithBothInsets) {
+  m_machine.m_b3DSystem = true;
+  m_machine.m_bMast = m_machine.m_bMastNotAt4 = true;
+  m_machine.m_nMastSensorType = 1;
+  store::CChangeSet set;
+  m_view.SetVerticalGuidanceMethod(eVGM3DCustomTwo, &set);
+  m_view.SetCrossSlopeFocusInset(0.3, &set);
+  m_view.SetCrossSlopeNonFocusInset(0.7, &set);
+  set.Commit();
+  store::CChangeSet reset;
+  EXPECT_EQ(m_view.ResetVerticalGuidanceMethod(&reset), eVGM3DCustomTwo);
+  reset.Commit();
+  EXPECT_EQ(m_view.GetCrossSlopeFocusInset(), 0.3);
+  EXPECT_EQ(m_view.GetCrossSlopeNonFocusInset(), 0.7);
+}
+
+TEST_F(VerticalGuidanceSourcesTest, AResetChoosesTheMachinesDefaultMethodAndSources) {
+  struct Case {
+    const char* machine;
+    int mastSensorType;
+    bool rightMast, bothUW755, slopeSensor, excavator, kv835;
+    int method, left, right;
+  };
+  const Case cases[] = {
+      {"3D mast", 2, false, false, false, false, false, 0, 2, 2},
+      {"right laser mast, slope sensor", 4, true, false, true, false, false, 8, 1, 3},
+      {"left laser mast, no slope sensor", 4, false, false, false, false, false, 11, 3, 0},
+      {"two electric masts", 5, true, true, false, false, false, 10, 3, 3},
+      {"two other masts", 5, true, false, false, false, false, 9, 3, 3},
+      {"excavator", 0, false, false, false, true, false, 12, 0, 0},
+      {"slope sensor only", 0, false, false, true, false, false, 7, 1, 0},
+      {"sonic on the right", 0, false, false, false, false, true, 11, 0, 4},
+      {"sonic on the left", 0, false, false, false, false, false, 11, 4, 0},
+  };
+  m_machine.m_bAllOptions = false;  // nothing offered: every method needs resetting
+  for (const Case& c : cases) {
+    m_machine.m_nMastSensorType = c.mastSensorType;
+    m_machine.m_bRightMast = c.rightMast;
+    m_machine.m_bLeftUW755 = m_machine.m_bRightUW755 = c.bothUW755;
+    m_machine.m_bUsingCrossSlopeSensor = c.slopeSensor;
+    m_machine.m_nMachineType = c.excavator ? 25 : 24;
+    m_machine.m_bKV835 = c.kv835;
+    m_machine.m_b3DSystem = c.method == 0;
+    store::CChangeSet set;
+    EXPECT_EQ(m_view.ResetVerticalGuidanceMethod(&set), c.method) << c.machine;
+    set.Commit();
+    EXPECT_EQ(m_view.GetVerticalGuidanceMethod(), c.method) << c.machine;
+    EXPECT_EQ(Sources(), std::make_pair(c.left, c.right)) << c.machine;
+  }
+}
+
+TEST_F(VerticalGuidanceSourcesTest, TheReportListsWhatTheMethodAndSourcesUse) {
+  auto report = [&] {
+    std::vector<std::string> lines;
+    m_view.DescribeVerticalGuidanceSettings(&lines);
+    return lines;
+  };
+  auto has = [](const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  SetSources(eVGMLiftLiftIndependent, eGuidanceSourceLaser, eGuidanceSourceLaser);
+  std::vector<std::string> lines = report();
+  EXPECT_EQ(lines[0], "Vertical Guidance Method = Lift + Lift, Independent");
+  EXPECT_EQ(lines[1], "Left Guidance Source = Laser");
+  EXPECT_EQ(lines[3], "Overcut Protection = Disabled");
+  EXPECT_TRUE(has(lines, "Laser Lift Vertical Offset = No Design Loaded"));
+  EXPECT_TRUE(has(lines, "Laser Lift Vertical Offset (right) = No Design Loaded"));
+  EXPECT_TRUE(has(lines, "Vertical Offset Increment Switch Adjustment = 0.010m"));
+
+  m_fakes.Latest().m_strDesignFolder = "Site";
+  m_view.SetRightLaserLiftVerticalOffset(0.25, nullptr);
+  lines = report();
+  EXPECT_TRUE(has(lines, "Laser Lift Vertical Offset (right) = 0.250m"));
+  EXPECT_TRUE(has(lines, "Working Surface = Design Surface"));
+
+  SetSources(eVGMLiftLiftLinked, eGuidanceSourceLaser, eGuidanceSourceLaser);
+  lines = report();
+  EXPECT_FALSE(has(lines, "Laser Lift Vertical Offset (right) = 0.250m"));
+
+  // A reference surface entry beyond a shorter list is left out, not read.
+  SetSources(eVGMCrossSlope, eGuidanceSourceCrossSlope, eGuidanceSourceNone);
+  m_view.SetVerticalOffsetAppliedTo(eSurfaceReference, nullptr);
+  m_view.SetReferenceSurfaceID(7, nullptr);
+  m_fakes.Latest().m_pSurfaces =
+      std::make_shared<CReferenceSurfaceList>(std::vector<CReferenceSurfaceEntry>{{"Design", 0}, {"Sub-base", -0.3}});
+  lines = report();
+  EXPECT_EQ(lines[0], "Vertical Guidance Method = Cross Slope");
+  EXPECT_TRUE(has(lines, "Target Cross Slope = 0.000%"));
+  EXPECT_TRUE(has(lines, "Auto Reverse Cross Slope = Disabled"));
+  EXPECT_TRUE(has(lines, "Cross Slope Increment Switch Adjustment = 0.100%"));
+  EXPECT_EQ(lines.back(), "Working Surface = Reference Surface");
+  m_view.SetReferenceSurfaceID(1, nullptr);
+  EXPECT_EQ(report().back(), "Reference Surface = Sub-base, -0.300m");
 }
 
 }  // namespace
