@@ -38,7 +38,7 @@ TEST_F(VerticalGuidanceServicesTest, TheGuidanceHooksReadTheSettings) {
 }
 
 TEST_F(VerticalGuidanceServicesTest, WithoutAnOptionsListEveryOptionCountsAsOn) {
-  const auto machine = GetVerticalGuidanceMachine();
+  const CVerticalGuidanceMachine* machine = GetVerticalGuidanceMachine();
   EXPECT_TRUE(machine->IsOperatorOptionEnabled(230));
   SetOperatorOptionsQuery([](int option) { return option == 7; });
   EXPECT_FALSE(machine->IsOperatorOptionEnabled(230));

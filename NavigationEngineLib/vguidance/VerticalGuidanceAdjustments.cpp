@@ -130,7 +130,7 @@ void CVerticalGuidanceSettings::CycleGuidanceSources(store::CChangeSet* changeSe
   store::CChangeSet local;
   if (!changeSet) changeSet = &local;
   const CVerticalGuidanceSettings now(ReadRevision(changeSet));
-  const std::shared_ptr<const CVerticalGuidanceMachine> machine = GetVerticalGuidanceMachine();
+  const CVerticalGuidanceMachine* machine = GetVerticalGuidanceMachine();
   const CSources before{now.GetLeftSensorType(), now.GetRightSensorType()};
   CSources s = before;
   auto stepUntilAvailable = [&](CSources (*next)(CSources), int steps) {

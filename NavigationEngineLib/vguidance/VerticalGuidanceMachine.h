@@ -6,8 +6,9 @@
 // no known type without masts, sensors or devices, every operator option off, no position, no
 // reference surfaces and no design.
 //
-// Registration swaps a shared pointer under a lock; a caller keeps the object it was handed for
-// the length of one decision, so a re-registration mid-decision cannot mix two machines.
+// A caller keeps the object it was handed for the length of one decision, so a re-registration
+// mid-decision cannot mix two machines; every registered object lives to the end of the process,
+// so the pointer handed out stays valid.
 
 #include <memory>
 #include <string>
@@ -108,6 +109,6 @@ class CVerticalGuidanceLatestValues {
 // Null restores the default answers.
 void SetVerticalGuidanceMachine(std::shared_ptr<const CVerticalGuidanceMachine> machine);
 // Never null.
-std::shared_ptr<const CVerticalGuidanceMachine> GetVerticalGuidanceMachine();
+const CVerticalGuidanceMachine* GetVerticalGuidanceMachine();
 void SetVerticalGuidanceLatestValues(std::shared_ptr<const CVerticalGuidanceLatestValues> values);
-std::shared_ptr<const CVerticalGuidanceLatestValues> GetVerticalGuidanceLatestValues();
+const CVerticalGuidanceLatestValues* GetVerticalGuidanceLatestValues();

@@ -63,7 +63,7 @@ std::map<int, CMethodEntry>& Table() {
 }
 
 void BuildLocked() {
-  const std::shared_ptr<const CVerticalGuidanceMachine> machine = GetVerticalGuidanceMachine();
+  const CVerticalGuidanceMachine* machine = GetVerticalGuidanceMachine();
   std::map<int, CMethodEntry>& table = Table();
   table.clear();
   auto brand = [&](unsigned int id) { return machine->GetBrandStringId(id); };
@@ -202,7 +202,7 @@ bool IsMethodOffered(const CVerticalGuidanceMachine& machine, int m, const CDevi
 }
 
 bool IsVerticalGuidanceMethodOffered(int method) {
-  const std::shared_ptr<const CVerticalGuidanceMachine> machine = GetVerticalGuidanceMachine();
+  const CVerticalGuidanceMachine* machine = GetVerticalGuidanceMachine();
   return IsMethodOffered(*machine, method, machine->GetRequiredDevices());
 }
 
@@ -243,12 +243,12 @@ bool IsMethodAvailableForDevices(const CVerticalGuidanceMachine& machine, int m,
 }
 
 bool IsVerticalGuidanceMethodAvailable(int method, int left, int right) {
-  const std::shared_ptr<const CVerticalGuidanceMachine> machine = GetVerticalGuidanceMachine();
+  const CVerticalGuidanceMachine* machine = GetVerticalGuidanceMachine();
   return IsMethodAvailableForDevices(*machine, method, left, right, machine->GetPresentDevices());
 }
 
 int GetMethodPictureIndex(int m, int l, int r) {
-  const std::shared_ptr<const CVerticalGuidanceMachine> machine = GetVerticalGuidanceMachine();
+  const CVerticalGuidanceMachine* machine = GetVerticalGuidanceMachine();
   const CDeviceSet present = machine->GetPresentDevices();
   const bool A = HasVariant9(present, 35);
   const bool B = HasVariant9(present, 36);

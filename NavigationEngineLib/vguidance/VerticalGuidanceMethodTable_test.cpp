@@ -34,14 +34,46 @@ TEST_F(VerticalGuidanceMethodTableTest, OfferedFollowsTheMachineAndTheOptionList
   };
   const Case cases[] = {
       {"3D dozer with masts", 23, true, false, false, false, {}, {{0, true}, {1, false}, {7, false}, {11, false}}},
-      {"grader with lift pair and slope sensor", 24, false, true, true, true,
-       MakeDeviceSet({{35, 0}, {37, 0}}), {{0, false}, {7, true}, {8, true}, {9, true}, {10, false}, {11, true}}},
-      {"planer with lift pair", 36, false, true, true, true, MakeDeviceSet({{27, 0}}), {{7, false}, {8, false}, {11, true}}},
-      {"linked lasers", 24, false, false, false, false, MakeDeviceSet({{35, 0}, {37, 0}, {39, 0}, {41, 0}}),
+      {"grader with lift pair and slope sensor",
+       24,
+       false,
+       true,
+       true,
+       true,
+       MakeDeviceSet({{35, 0}, {37, 0}}),
+       {{0, false}, {7, true}, {8, true}, {9, true}, {10, false}, {11, true}}},
+      {"planer with lift pair",
+       36,
+       false,
+       true,
+       true,
+       true,
+       MakeDeviceSet({{27, 0}}),
+       {{7, false}, {8, false}, {11, true}}},
+      {"linked lasers",
+       24,
+       false,
+       false,
+       false,
+       false,
+       MakeDeviceSet({{35, 0}, {37, 0}, {39, 0}, {41, 0}}),
        {{8, false}, {9, true}, {10, true}}},
-      {"left laser from an arrangement", 24, false, false, false, false, MakeDeviceSet({{45, 0}, {32, 0}, {28, 0}}),
+      {"left laser from an arrangement",
+       24,
+       false,
+       false,
+       false,
+       false,
+       MakeDeviceSet({{45, 0}, {32, 0}, {28, 0}}),
        {{9, true}, {11, true}}},
-      {"nothing", 24, false, false, false, false, {}, {{5, false}, {6, false}, {9, false}, {11, false}, {12, false}, {16, false}}},
+      {"nothing",
+       24,
+       false,
+       false,
+       false,
+       false,
+       {},
+       {{5, false}, {6, false}, {9, false}, {11, false}, {12, false}, {16, false}}},
   };
   for (const Case& c : cases) {
     m_machine.m_nMachineType = c.type;
@@ -113,15 +145,15 @@ TEST_F(VerticalGuidanceMethodTableTest, PicturesFollowTheSourcesDevicesAndMast) 
   const CDeviceSet leftLaser9 = MakeDeviceSet({{35, 9}});
   const CDeviceSet rightLaser9 = MakeDeviceSet({{37, 9}});
   const Case cases[] = {
-      {24, 0, none, 3, G, G, 3},          {24, 0, none, 8, L, S, 9},         {24, 0, leftLaser9, 8, L, S, 21},
-      {24, 0, rightLaser9, 8, S, L, 23},  {24, 0, none, 8, N, T, 38},        {24, 5, none, 9, L, L, 11},
-      {24, 5, rightLaser9, 9, L, L, 30},  {24, 5, leftLaser9, 9, L, L, 31},  {24, 2, none, 9, L, L, 0},
-      {24, 0, none, 9, T, L, 27},         {24, 5, none, 10, L, L, 11},       {24, 0, none, 11, N, N, 14},
-      {24, 0, none, 13, N, N, 16},        {24, 0, none, 15, N, N, 15},       {24, 0, none, 18, G, N, 25},
-      {23, 3, none, 8, L, S, 37},         {23, 7, leftLaser9, 8, L, S, 36},  {23, 3, none, 9, L, T, 45},
-      {23, 7, leftLaser9, 9, L, L, 32},   {23, 7, rightLaser9, 9, L, L, 39}, {23, 3, leftLaser9, 9, T, L, 35},
-      {23, 2, none, 9, L, S, 0},          {23, 7, none, 10, L, L, 17},       {23, 5, none, 10, L, T, 0},
-      {23, 0, none, 11, N, N, 0},         {23, 3, leftLaser9, 11, L, N, 40}, {23, 0, none, 11, T, N, 13},
+      {24, 0, none, 3, G, G, 3},         {24, 0, none, 8, L, S, 9},         {24, 0, leftLaser9, 8, L, S, 21},
+      {24, 0, rightLaser9, 8, S, L, 23}, {24, 0, none, 8, N, T, 38},        {24, 5, none, 9, L, L, 11},
+      {24, 5, rightLaser9, 9, L, L, 30}, {24, 5, leftLaser9, 9, L, L, 31},  {24, 2, none, 9, L, L, 0},
+      {24, 0, none, 9, T, L, 27},        {24, 5, none, 10, L, L, 11},       {24, 0, none, 11, N, N, 14},
+      {24, 0, none, 13, N, N, 16},       {24, 0, none, 15, N, N, 15},       {24, 0, none, 18, G, N, 25},
+      {23, 3, none, 8, L, S, 37},        {23, 7, leftLaser9, 8, L, S, 36},  {23, 3, none, 9, L, T, 45},
+      {23, 7, leftLaser9, 9, L, L, 32},  {23, 7, rightLaser9, 9, L, L, 39}, {23, 3, leftLaser9, 9, T, L, 35},
+      {23, 2, none, 9, L, S, 0},         {23, 7, none, 10, L, L, 17},       {23, 5, none, 10, L, T, 0},
+      {23, 0, none, 11, N, N, 0},        {23, 3, leftLaser9, 11, L, N, 40}, {23, 0, none, 11, T, N, 13},
   };
   for (const Case& c : cases) {
     m_machine.m_nMachineType = c.type;
@@ -144,7 +176,8 @@ TEST_F(VerticalGuidanceMethodTableTest, TextsFollowTheWordingAndCarryTheDefaultI
   host::SetCurrentResourceModule(module);
   RebuildVerticalGuidanceMethodTable();
   EXPECT_EQ(GetVerticalGuidanceMethodName(2), "3D, 2 Points Tips");
-  EXPECT_EQ(GetVerticalGuidanceMethodDescription(2), "Two vertical guidance points, each inset 0.200 m from the blade tips.");
+  EXPECT_EQ(GetVerticalGuidanceMethodDescription(2),
+            "Two vertical guidance points, each inset 0.200 m from the blade tips.");
   EXPECT_EQ(GetVerticalGuidanceMethodDescription(3),
             "One vertical guidance point inset a configurable amount from the blade focus.");
   EXPECT_EQ(GetVerticalGuidanceMethodName(7), "Cross Slope");

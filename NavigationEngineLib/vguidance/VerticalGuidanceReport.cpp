@@ -42,8 +42,8 @@ std::string MethodName(int method, const std::string& slope) {
 }  // namespace
 
 void CVerticalGuidanceSettings::DescribeVerticalGuidanceSettings(std::vector<std::string>* lines) const {
-  const std::shared_ptr<const CVerticalGuidanceMachine> machine = GetVerticalGuidanceMachine();
-  const std::shared_ptr<const CVerticalGuidanceLatestValues> latest = GetVerticalGuidanceLatestValues();
+  const CVerticalGuidanceMachine* machine = GetVerticalGuidanceMachine();
+  const CVerticalGuidanceLatestValues* latest = GetVerticalGuidanceLatestValues();
   const CVerticalGuidanceKeys& k = GetVerticalGuidanceKeys();
   const std::string slope = machine->UsesCrossSlopeWording() ? "Cross Slope" : "Blade Slope";
   const int method = GetVerticalGuidanceMethod();

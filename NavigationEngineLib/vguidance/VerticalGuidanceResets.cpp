@@ -75,7 +75,7 @@ bool CVerticalGuidanceSettings::IsVerticalGuidanceMethodAvailable(int method, in
 }
 
 bool CVerticalGuidanceSettings::AreSourcesAvailable(int left, int right) const {
-  const std::shared_ptr<const CVerticalGuidanceMachine> machine = GetVerticalGuidanceMachine();
+  const CVerticalGuidanceMachine* machine = GetVerticalGuidanceMachine();
   const CDeviceSet devices = machine->GetRequiredDevices();
   const bool slopeSensor = machine->IsUsingBladeCrossSlopeSensor() || machine->HasOtherSlopeSensor();
   const bool mast = machine->HasMast();
@@ -129,7 +129,7 @@ int CVerticalGuidanceSettings::ResetVerticalGuidanceMethod(store::CChangeSet* ch
   // An available method keeps its sources and both its insets.
   if (IsVerticalGuidanceMethodAvailable(method, left, right)) return method;
 
-  const std::shared_ptr<const CVerticalGuidanceMachine> machine = GetVerticalGuidanceMachine();
+  const CVerticalGuidanceMachine* machine = GetVerticalGuidanceMachine();
   const bool slopeSensor = machine->IsUsingBladeCrossSlopeSensor();
   int chosen;
   switch (machine->GetMastSensorType()) {

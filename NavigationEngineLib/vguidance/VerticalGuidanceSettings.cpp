@@ -305,7 +305,7 @@ double CVerticalGuidanceSettings::GetVerticalOffsetIncrement() const {
 // ---- Guidance points ----
 
 int CVerticalGuidanceSettings::GetGuidancePointInsets(double w, double* first, double* second) const {
-  const std::shared_ptr<const CVerticalGuidanceMachine> machine = GetVerticalGuidanceMachine();
+  const CVerticalGuidanceMachine* machine = GetVerticalGuidanceMachine();
   if (w == kNoValue) w = machine->GetBladeWidth();
   double a = kNoValue;
   double b = kNoValue;
@@ -374,7 +374,7 @@ int CVerticalGuidanceSettings::GetGuidancePointPositions(const C3DCoord& left, c
 
 double CVerticalGuidanceSettings::SelectLiftReferenceValue(int side, double first, double second) const {
   auto mean = [&] { return first == kNoValue || second == kNoValue ? kNoValue : (first + second) / 2; };
-  const std::shared_ptr<const CVerticalGuidanceMachine> machine = GetVerticalGuidanceMachine();
+  const CVerticalGuidanceMachine* machine = GetVerticalGuidanceMachine();
   if (machine->IsKWOBLFeature1Active()) return mean();
   if (machine->HasPerTipLift()) {
     if (side == 0) return first;
