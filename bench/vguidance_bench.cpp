@@ -1,12 +1,15 @@
 // Vertical guidance settings view figures: the reads every position cycle makes (the method,
 // which first asks the machine for its system type, the effective target cross slope and the
-// guidance point insets), alone and with four readers while a committer writes the settings.
+// guidance point insets), alone and with four readers while a committer writes the settings:
+// flat out (the worst case: every commit runs both hooks and publishes a configuration change)
+// and at a thousand commits a second (far more than operators and dialogs make).
 // The view reads the key store only: the registry hive is pointed at a file that must still be
 // missing afterwards.
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -19,8 +22,9 @@
 namespace {
 
 const std::string& HivePath() {
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("vguidance_bench_hive_" + std::to_string(std::random_device()()) + ".db")).string();
+  static const std::string path = (std::filesystem::temp_directory_path() /
+                                   ("vguidance_bench_hive_" + std::to_string(std::random_device()()) + ".db"))
+                                      .string();
   return path;
 }
 
@@ -72,14 +76,18 @@ std::thread g_committer;
 
 void BM_ViewReadMethodWhileCommitting(benchmark::State& state) {
   Prepare();
+  const auto pause = std::chrono::microseconds(state.range(0));
   if (state.thread_index() == 0) {
     g_bStop = false;
-    g_committer = std::thread([] {
+    g_committer = std::thread([pause] {
       const CVerticalGuidanceSettings writer;
       double offset = 0;
       while (!g_bStop) {
-        store::CChangeSet set(true);
-        writer.Set3DVerticalOffset(offset = offset > 1 ? 0 : offset + 0.01, &set);
+        {
+          store::CChangeSet set(true);
+          writer.Set3DVerticalOffset(offset = offset > 1 ? 0 : offset + 0.01, &set);
+        }
+        if (pause.count() > 0) std::this_thread::sleep_for(pause);
       }
     });
   }
@@ -91,6 +99,6 @@ void BM_ViewReadMethodWhileCommitting(benchmark::State& state) {
     CheckHiveUntouched(state);
   }
 }
-BENCHMARK(BM_ViewReadMethodWhileCommitting)->Threads(4)->UseRealTime();
+BENCHMARK(BM_ViewReadMethodWhileCommitting)->Arg(0)->Arg(1000)->Threads(4)->UseRealTime();
 
 }  // namespace
