@@ -97,8 +97,7 @@ void CVerticalGuidanceSettings::DescribeVerticalGuidanceSettings(std::vector<std
   switch (surface) {
     case eSurfaceReference:
       if (const std::shared_ptr<const CReferenceSurfaceList> list = latest->GetLatestReferenceSurfaceList()) {
-        // An entry number beyond a shorter list names no surface.
-        if (const CReferenceSurfaceEntry* entry = list->FindEntry(GetReferenceSurfaceID()))
+        if (const CReferenceSurfaceEntry* entry = GetReferenceSurfaceEntry(*list))
           AddLine(lines, "Reference Surface = %s, %.3fm", entry->m_strName.c_str(), entry->m_dOffset);
       }
       break;

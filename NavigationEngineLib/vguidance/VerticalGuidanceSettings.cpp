@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceMachine.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/trace/Trace.h"
@@ -19,6 +20,7 @@ const store::CKeyID<int>& RightKey() { return Is3D() ? Keys().RightSensorType3D 
 bool In(int value, int low, int high) { return value >= low && value <= high; }
 
 std::atomic<bool> g_bDualIndexLogged{false};
+std::atomic<bool> g_bSurfaceIndexLogged{false};
 
 }  // namespace
 
@@ -109,6 +111,18 @@ VG_COORD(Get2DReferencePoint, Set2DReferencePoint, ReferencePoint2D)
 #undef VG_DOUBLE
 #undef VG_INT
 #undef VG_COORD
+
+const CReferenceSurfaceEntry* CVerticalGuidanceSettings::GetReferenceSurfaceEntry(
+    const CReferenceSurfaceList& list) const {
+  const int id = GetReferenceSurfaceID();
+  const CReferenceSurfaceEntry* entry = list.FindEntry(id);
+  if (!entry && !g_bSurfaceIndexLogged.exchange(true))
+    WriteTrace(
+        TraceHandle{GetDefaultTraceCategory(), eTraceWarning},
+        "Vertical guidance: reference surface %d is outside the %d surfaces of the design - no reference surface", id,
+        static_cast<int>(list.GetEntryCount()));
+  return entry;
+}
 
 void CVerticalGuidanceSettings::SetLeftSonicBenchSetpoint(double value, store::CChangeSet* changeSet) const {
   Keys().LeftSonicBenchSetpoint.SetValue(value, changeSet);

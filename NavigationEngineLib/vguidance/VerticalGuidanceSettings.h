@@ -26,6 +26,8 @@
 #include "host/win/WinTypes.h"
 
 class CMachinePosition;
+class CReferenceSurfaceList;
+struct CReferenceSurfaceEntry;
 
 namespace store {
 class CChangeSet;
@@ -157,6 +159,9 @@ class CVerticalGuidanceSettings {
   // An index into the reference surface list (0 to 255); the list may be shorter.
   int GetReferenceSurfaceID() const;
   void SetReferenceSurfaceID(int id, store::CChangeSet* changeSet) const;
+  // The entry of the list that the reference surface id names; null when the id lies outside
+  // the list (logged once per process), so that a caller never reads past it.
+  const CReferenceSurfaceEntry* GetReferenceSurfaceEntry(const CReferenceSurfaceList& list) const;
 
   // ---- Benching ----
   double GetBenchHeightAdjustment() const;

@@ -417,6 +417,8 @@ TEST_F(VerticalGuidanceSourcesTest, TheReportListsWhatTheMethodAndSourcesUse) {
   EXPECT_TRUE(has(lines, "Auto Reverse Cross Slope = Disabled"));
   EXPECT_TRUE(has(lines, "Cross Slope Increment Switch Adjustment = 0.100%"));
   EXPECT_EQ(lines.back(), "Working Surface = Reference Surface");
+  report();
+  EXPECT_EQ(m_trace.Count("reference surface 7 is outside the 2 surfaces"), 1u);
   m_view.SetReferenceSurfaceID(1, nullptr);
   EXPECT_EQ(report().back(), "Reference Surface = Sub-base, -0.300m");
 }
