@@ -2,6 +2,7 @@
 
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/position/BladeMachineCalculators.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/controlbox/ControlBoxDeviceHandler.h"
 #include "devices/iomanager/KelvorIOManager.h"
@@ -27,6 +28,7 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
     std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack) {
   const std::string name = GetPositionCalculatorClass(machineType, false, GetMastSensorType());
   CMachinePositionCalculator::CCollaborators collaborators;
+  collaborators.pSettings = std::make_shared<CVerticalGuidanceSettings>();
   const CStandardMachineFacts facts = ReadStandardMachineFacts();
   const CStandardCalculatorSettings settings = ReadStandardCalculatorSettings(facts);
   CBladeMachineParts parts = ReadBladeMachineParts(controls, &list, std::move(stack));

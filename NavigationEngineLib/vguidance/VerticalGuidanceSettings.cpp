@@ -25,14 +25,14 @@ std::atomic<bool> g_bSurfaceIndexLogged{false};
 }  // namespace
 
 LONG CVerticalGuidanceSettings::ReadRevision(const store::CChangeSet* changeSet) const {
-  return changeSet && changeSet->IsBound() ? changeSet->GetTemporaryRevision() : m_lRevision;
+  return changeSet && changeSet->IsBound() ? changeSet->GetTemporaryRevision() : GetRevision();
 }
 
 // ---- Read by the position calculation ----
 
-int CVerticalGuidanceSettings::GetVerticalGuidanceMethod() const { return MethodKey().GetValue(m_lRevision); }
-int CVerticalGuidanceSettings::GetLeftSensorType() const { return LeftKey().GetValue(m_lRevision); }
-int CVerticalGuidanceSettings::GetRightSensorType() const { return RightKey().GetValue(m_lRevision); }
+int CVerticalGuidanceSettings::GetVerticalGuidanceMethod() const { return MethodKey().GetValue(GetRevision()); }
+int CVerticalGuidanceSettings::GetLeftSensorType() const { return LeftKey().GetValue(GetRevision()); }
+int CVerticalGuidanceSettings::GetRightSensorType() const { return RightKey().GetValue(GetRevision()); }
 
 double CVerticalGuidanceSettings::GetEffectiveTargetCrossSlope() const {
   return GetTargetCrossSlopeForMethod(GetVerticalGuidanceMethod());
@@ -40,13 +40,13 @@ double CVerticalGuidanceSettings::GetEffectiveTargetCrossSlope() const {
 
 std::shared_ptr<CVerticalGuidanceSettings> CVerticalGuidanceSettings::Snapshot() const {
   auto copy = std::make_shared<CVerticalGuidanceSettings>(*this);
-  if (m_lRevision == kLatest) copy->Rebind();
+  if (GetRevision() == kLatest) copy->Rebind();
   return copy;
 }
 
 void CVerticalGuidanceSettings::Rebind() {
   const store::CAppSettings* s = Keys().InsetMethodEntry2D.GetStore();
-  m_lRevision = s ? s->GetRevision() : kLatest;
+  m_lRevision.store(s ? s->GetRevision() : kLatest, std::memory_order_relaxed);
 }
 
 // ---- Method and sources ----
@@ -63,18 +63,18 @@ void CVerticalGuidanceSettings::SetRightSensorType(int source, store::CChangeSet
 
 // ---- Plain accessors ----
 
-#define VG_DOUBLE(Getter, Setter, key)                                                          \
-  double CVerticalGuidanceSettings::Getter() const { return Keys().key.GetValue(m_lRevision); } \
-  void CVerticalGuidanceSettings::Setter(double value, store::CChangeSet* changeSet) const {    \
-    Keys().key.SetValue(value, changeSet);                                                      \
+#define VG_DOUBLE(Getter, Setter, key)                                                            \
+  double CVerticalGuidanceSettings::Getter() const { return Keys().key.GetValue(GetRevision()); } \
+  void CVerticalGuidanceSettings::Setter(double value, store::CChangeSet* changeSet) const {      \
+    Keys().key.SetValue(value, changeSet);                                                        \
   }
-#define VG_INT(Getter, Setter, key)                                                          \
-  int CVerticalGuidanceSettings::Getter() const { return Keys().key.GetValue(m_lRevision); } \
-  void CVerticalGuidanceSettings::Setter(int value, store::CChangeSet* changeSet) const {    \
-    Keys().key.SetValue(value, changeSet);                                                   \
+#define VG_INT(Getter, Setter, key)                                                            \
+  int CVerticalGuidanceSettings::Getter() const { return Keys().key.GetValue(GetRevision()); } \
+  void CVerticalGuidanceSettings::Setter(int value, store::CChangeSet* changeSet) const {      \
+    Keys().key.SetValue(value, changeSet);                                                     \
   }
 #define VG_COORD(Getter, Setter, key)                                                                 \
-  C3DCoord CVerticalGuidanceSettings::Getter() const { return Keys().key.GetValue(m_lRevision); }     \
+  C3DCoord CVerticalGuidanceSettings::Getter() const { return Keys().key.GetValue(GetRevision()); }   \
   void CVerticalGuidanceSettings::Setter(const C3DCoord& value, store::CChangeSet* changeSet) const { \
     Keys().key.SetValue(value, changeSet);                                                            \
   }
@@ -136,23 +136,23 @@ double CVerticalGuidanceSettings::GetTargetCrossSlopeForMethod(int method) const
 }
 
 bool CVerticalGuidanceSettings::IsOverCutProtectionEnabled() const {
-  return Keys().UseOverCutProtection.GetValue(m_lRevision) != 0;
+  return Keys().UseOverCutProtection.GetValue(GetRevision()) != 0;
 }
 void CVerticalGuidanceSettings::SetOverCutProtection(bool on, store::CChangeSet* changeSet) const {
   Keys().UseOverCutProtection.SetValue(on ? 1 : 0, changeSet);
 }
 bool CVerticalGuidanceSettings::IsAutoReverseCrossSlopeEnabled() const {
-  return Keys().AutoReverseCrossSlope.GetValue(m_lRevision) != 0;
+  return Keys().AutoReverseCrossSlope.GetValue(GetRevision()) != 0;
 }
 void CVerticalGuidanceSettings::SetAutoReverseCrossSlope(bool on, store::CChangeSet* changeSet) const {
   Keys().AutoReverseCrossSlope.SetValue(on ? 1 : 0, changeSet);
 }
 
 double CVerticalGuidanceSettings::GetCurrentDepthMemoryValue() const {
-  return Keys().CurrentDepthMemoryValue.GetValue(m_lRevision);
+  return Keys().CurrentDepthMemoryValue.GetValue(GetRevision());
 }
 double CVerticalGuidanceSettings::GetCurrentSlopeMemoryValue() const {
-  return Keys().CurrentSlopeMemoryValue.GetValue(m_lRevision);
+  return Keys().CurrentSlopeMemoryValue.GetValue(GetRevision());
 }
 
 int CVerticalGuidanceSettings::GetLastSeenSonicTypeLeft() const {
@@ -171,13 +171,13 @@ void CVerticalGuidanceSettings::SetLastSeenSonicTypeRight(int type, store::CChan
 // ---- Memories ----
 
 void CVerticalGuidanceSettings::GetDepthMemories(std::vector<double>* values) const {
-  *values = ParseMemoryText(Keys().DepthMemory.GetValue(m_lRevision)).m_values;
+  *values = ParseMemoryText(Keys().DepthMemory.GetValue(GetRevision())).m_values;
 }
 void CVerticalGuidanceSettings::GetSlopeMemories(std::vector<double>* values) const {
-  *values = ParseMemoryText(Keys().SlopeMemory.GetValue(m_lRevision)).m_values;
+  *values = ParseMemoryText(Keys().SlopeMemory.GetValue(GetRevision())).m_values;
 }
 void CVerticalGuidanceSettings::GetDualSlopeMemories(std::vector<std::pair<double, double>>* values) const {
-  *values = ParseDualMemoryText(Keys().DualSlopeMemory.GetValue(m_lRevision)).m_values;
+  *values = ParseDualMemoryText(Keys().DualSlopeMemory.GetValue(GetRevision())).m_values;
 }
 void CVerticalGuidanceSettings::SetDepthMemories(const std::vector<double>& values,
                                                  store::CChangeSet* changeSet) const {
@@ -279,8 +279,8 @@ bool CVerticalGuidanceSettings::IsExcavatorStyleMachine() {
 
 bool CVerticalGuidanceSettings::IsExcavatorLaserCatcherEnabled() const {
   return GetVerticalGuidanceMachine()->IsExcavatorWithHexOptions() &&
-         Keys().LaserCatcherEnabled.GetValue(m_lRevision) != 0 &&
-         Keys().MachineLaserCatcherEnabled.GetValue(m_lRevision) != 0;
+         Keys().LaserCatcherEnabled.GetValue(GetRevision()) != 0 &&
+         Keys().MachineLaserCatcherEnabled.GetValue(GetRevision()) != 0;
 }
 
 bool CVerticalGuidanceSettings::Is2DBenchPointSet() const {
@@ -311,7 +311,7 @@ double CVerticalGuidanceSettings::GetCrossSlopeResolution() const {
 }
 
 double CVerticalGuidanceSettings::GetVerticalOffsetIncrement() const {
-  const double increment = RoundToDisplayPrecision(Keys().VerticalOffsetAdjustmentEntry.GetValue(m_lRevision));
+  const double increment = RoundToDisplayPrecision(Keys().VerticalOffsetAdjustmentEntry.GetValue(GetRevision()));
   if (increment != kNoValue) return increment;
   return GetDistanceResolution(GetLanguageDefaultDistanceUnits());
 }

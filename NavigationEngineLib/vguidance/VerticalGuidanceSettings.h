@@ -16,6 +16,7 @@
 //
 // The getters the position calculation uses are virtual so that its tests can answer by hand.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -74,11 +75,14 @@ class CVerticalGuidanceSettings {
   CVerticalGuidanceSettings() = default;
   // Revision 0 (the store's null revision) reads the newest values.
   explicit CVerticalGuidanceSettings(LONG revision) : m_lRevision(revision == 0 ? kLatest : revision) {}
-  CVerticalGuidanceSettings(const CVerticalGuidanceSettings&) = default;
-  CVerticalGuidanceSettings& operator=(const CVerticalGuidanceSettings&) = default;
+  CVerticalGuidanceSettings(const CVerticalGuidanceSettings& other) : m_lRevision(other.GetRevision()) {}
+  CVerticalGuidanceSettings& operator=(const CVerticalGuidanceSettings& other) {
+    m_lRevision.store(other.GetRevision(), std::memory_order_relaxed);
+    return *this;
+  }
   virtual ~CVerticalGuidanceSettings() = default;
 
-  LONG GetRevision() const { return m_lRevision; }
+  LONG GetRevision() const { return m_lRevision.load(std::memory_order_relaxed); }
 
   // ---- Read by the position calculation ----
   // 0 to 19 (EVerticalGuidanceMethod).
@@ -298,5 +302,7 @@ class CVerticalGuidanceSettings {
   // The revision reads use: a change set's pending values when one is given and bound.
   LONG ReadRevision(const store::CChangeSet* changeSet) const;
 
-  LONG m_lRevision = kLatest;
+  // Atomic: a view handed out with the positions it was made for is re-bound by its owner while
+  // other threads read through it.
+  std::atomic<LONG> m_lRevision{kLatest};
 };
