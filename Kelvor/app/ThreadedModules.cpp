@@ -22,6 +22,7 @@
 #include "NavigationEngineLib/linework/LWKReaderThread.h"
 #include "NavigationEngineLib/paging/PagingManager.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -279,7 +280,7 @@ void CKelvorApp::BeginReconfiguration(UINT textId, UINT parameter) {
 }
 
 void CKelvorApp::ReloadMachineConfiguration(bool full, int validateMode) {
-  AppLog(eTraceInfo, "Vertical guidance memories and adjustments reset: not built yet - skipped");
+  DeclareVerticalGuidanceSettingsKeys();
   // 40: the sections follow the machine type stored in the registry.
   m_pRegistry->BuildSections(40, false);
   // Validation reloads the machine, display and operation store groups from the registry.

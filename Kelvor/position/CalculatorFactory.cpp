@@ -8,6 +8,7 @@
 #include "Kelvor/position/PositionCalculatorSettings.h"
 #include "Kelvor/position/Single3DHexMachinePositionCalculator.h"
 #include "Kelvor/position/TransferHexMeasureUpMachinePositionCalculator.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/controlbox/ControlBoxDeviceHandler.h"
 #include "devices/iomanager/KelvorIOManager.h"
@@ -46,6 +47,7 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
   const int mastSensorType = GetMastSensorType();
   const std::string name = GetPositionCalculatorClass(machineType, IsTransferMeasureUpMode(), mastSensorType);
   CMachinePositionCalculator::CCollaborators collaborators;
+  collaborators.pSettings = std::make_shared<CVerticalGuidanceSettings>();
   if (name == "CDual3DHexMachinePositionCalculator")
     return MakeExcavatorCalculator<CDual3DHexMachinePositionCalculator>(std::move(collaborators));
   if (name == "C2DHexMachinePositionCalculator")

@@ -7,7 +7,7 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/position/GuardedCallback.h"
 #include "Kelvor/position/LaserAugmentationCalculator.h"
-#include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"

@@ -6,7 +6,7 @@
 #include "Kelvor/position/GuardedCallback.h"
 #include "Kelvor/position/ProgramBladeControlServices.h"
 #include "Kelvor/position/ValveCalibrationFiles.h"
-#include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/time/VirtualTick.h"
