@@ -1,0 +1,341 @@
+#include "Kelvor/navigation/KelvorNavigationProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "NavigationEngineLib/guidance/DesignFileDetails.h"
+#include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/processor/ValveSpeedTestDesign.h"
+#include "NavigationEngineLib/testing/AnalyticPlaneEngine.h"
+#include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
+#include "SharedLib/app/RegistryAccessor.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/platform/Folders.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/position/TrainingModeJumpPosition.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "host/file/testing/TempRoot.h"
+#include "settings/RegKey.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/CommonSections.h"
+#include "settings/testing/SettingsTestSupport.h"
+
+namespace {
+
+using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+
+// What the processor publishes, taken on the publishing thread.
+class CPublished : public CMessageTrigger {
+ public:
+  CPublished() {
+    SubscribeToMessage<CChange>(this);
+    SubscribeToMessage<CDesignPlaneParameters>(this);
+    SubscribeToMessage<CTrainingModeJumpPosition>(this);
+  }
+  ~CPublished() override {
+    UnsubscribeFromMessage<CChange>(this);
+    UnsubscribeFromMessage<CDesignPlaneParameters>(this);
+    UnsubscribeFromMessage<CTrainingModeJumpPosition>(this);
+  }
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CChange> payload) override {
+    if (payload->GetEvent() == 6) m_vecLoadStatuses.push_back(payload->GetParam());
+  }
+  void ProcessMessage(std::shared_ptr<const CDesignPlaneParameters> payload) override {
+    m_vecPlanes.push_back(payload);
+  }
+  void ProcessMessage(std::shared_ptr<const CTrainingModeJumpPosition> payload) override {
+    m_vecJumps.push_back(payload->m_nIndex);
+  }
+
+  std::vector<unsigned> m_vecLoadStatuses;
+  std::vector<std::shared_ptr<const CDesignPlaneParameters>> m_vecPlanes;
+  std::vector<int> m_vecJumps;
+};
+
+// Guidance values set by the test, whatever the position carries.
+class CTestServices : public CNavigationProcessorServices {
+ public:
+  CNavigationMachineFacts GetMachineFacts() override { return m_facts; }
+  void ReadVerticalGuidanceValues(const CMachinePosition&, double, CVerticalGuidanceValues& values) override {
+    values = m_values;
+  }
+  std::shared_ptr<const CMachinePosition> GetLatestMachinePosition(DWORD) override { return m_pLatest; }
+
+  CNavigationMachineFacts m_facts;
+  CVerticalGuidanceValues m_values;
+  std::shared_ptr<const CMachinePosition> m_pLatest;
+};
+
+class KelvorNavigationProcessorTest : public host::testing::CTempRootTest {
+ protected:
+  void SetUp() override {
+    CTempRootTest::SetUp();
+    m_pHive = std::make_unique<CTemporaryHive>();
+    m_pRoot = std::make_unique<CKelvorRegKey>("Kelvor", nullptr);
+    m_pRegistry = std::make_unique<CRegistry>(m_pRoot.get());
+    m_pRegistry->BuildSections(24, false);
+    SetApplicationRegistry(m_pRegistry.get());
+    m_savedRoot = GetRootFolder();
+    SetRootFolder("\\JXData");
+    MakeFolder("JXData/Designs/site");
+    m_pServices = std::make_shared<CTestServices>();
+    m_pServices->m_facts.m_dBladeWidth = 2;
+    m_pServices->m_values.m_nMethod = 0;
+    m_pServices->m_values.m_adInsets[0] = 1;
+    m_pProcessor = std::make_unique<CKelvorNavigationProcessor>(nullptr, false, m_pServices);
+    // Every design kind 4 request loads through the test's next engine.
+    m_pProcessor->GetEngineFactory().SetMaker(4, [this](const CNavigationEngineArguments&) {
+      std::shared_ptr<CAnalyticPlaneEngine> engine = m_engines.empty() ? MakeEngine() : m_engines.front();
+      if (!m_engines.empty()) m_engines.pop_front();
+      m_vecMade.push_back(engine);
+      return engine;
+    });
+  }
+  void TearDown() override {
+    m_pProcessor.reset();
+    SetRootFolder(m_savedRoot);
+    SetApplicationRegistry(nullptr);
+    m_pRegistry.reset();
+    m_pRoot.reset();
+    m_pHive.reset();
+    CTempRootTest::TearDown();
+  }
+
+  static std::shared_ptr<CAnalyticPlaneEngine> MakeEngine(int steps = 1) {
+    auto engine = std::make_shared<CAnalyticPlaneEngine>();
+    engine->m_dZ0 = 100;
+    engine->m_nLoadSteps = steps;
+    return engine;
+  }
+  void Request(int kind, const std::string& path = "\\JXData\\Designs\\site\\design.vqy") {
+    auto details = std::make_shared<CDesignFileDetails>();
+    details->m_nKind = kind;
+    details->m_strPath = path;
+    m_pProcessor->ProcessMessage(std::shared_ptr<const CDesignFileDetails>(details));
+  }
+  // Load turns until the engine is no longer loading (at most `limit`); returns the turns taken.
+  int RunLoad(int limit = 100) {
+    int turns = 0;
+    while (m_pProcessor->IsLoading() && turns < limit) {
+      m_pProcessor->RunLoadTurn();
+      ++turns;
+    }
+    return turns;
+  }
+  std::shared_ptr<CMachinePosition> Position() const {
+    auto position = std::make_shared<CMachinePosition>(GetCurrentTickCount());
+    position->LeftPosition = {-1, 0, 100.2};
+    position->RightPosition = {1, 0, 100.2};
+    position->BladeOrientation = 0;
+    return position;
+  }
+  void Give(const std::shared_ptr<CMachinePosition>& position) {
+    m_pProcessor->ProcessMessage(std::shared_ptr<const CMachinePosition>(position));
+  }
+  void Event(int event) {
+    m_pProcessor->ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(event), 0}));
+  }
+  // Offers a position message to the queue as the publisher does; true when it was queued.
+  bool Offer() {
+    const size_t before = m_pProcessor->GetQueueLength();
+    m_pProcessor->QueueMessage(
+        std::make_shared<CMessage<CMachinePosition>>(std::shared_ptr<const CMachinePosition>(Position())));
+    return m_pProcessor->GetQueueLength() > before;
+  }
+
+  CDrivenTickClock m_clock;
+  std::unique_ptr<CTemporaryHive> m_pHive;
+  std::unique_ptr<CKelvorRegKey> m_pRoot;
+  std::unique_ptr<CRegistry> m_pRegistry;
+  std::string m_savedRoot;
+  CPublished m_published;
+  std::shared_ptr<CTestServices> m_pServices;
+  std::deque<std::shared_ptr<CAnalyticPlaneEngine>> m_engines;
+  std::vector<std::shared_ptr<CAnalyticPlaneEngine>> m_vecMade;
+  std::unique_ptr<CKelvorNavigationProcessor> m_pProcessor;
+};
+
+TEST_F(KelvorNavigationProcessorTest, IdlePositionsAreQueuedOncePerSecondAndAllWithActiveGuidance) {
+  // No design and a 3D method: guidance is not active.
+  std::vector<bool> taken;
+  for (int i = 0; i < 7; ++i, m_clock.Advance(400)) taken.push_back(Offer());
+  EXPECT_EQ((std::vector<bool>{true, false, false, true, false, false, true}), taken);
+
+  // A 2D method whose plane is available makes guidance active: every position gets through.
+  m_pServices->m_values.m_nMethod = 12;
+  m_pServices->m_values.m_benchPoint = {0, 0, 100};
+  m_pServices->m_values.m_dDepth = 0;
+  Give(Position());
+  ASSERT_TRUE(m_pProcessor->IsDesignPlaneAvailable());
+  ASSERT_TRUE(m_pProcessor->GetGate().IsGuidanceActive());
+  taken.clear();
+  for (int i = 0; i < 4; ++i, m_clock.Advance(400)) taken.push_back(Offer());
+  EXPECT_EQ((std::vector<bool>{true, true, true, true}), taken);
+}
+
+TEST_F(KelvorNavigationProcessorTest, EveryRequestEndsInOneLoadFinishedChange) {
+  CTraceCapture trace;
+  Request(12);
+  EXPECT_TRUE(trace.Contains("Attempted to initialise unknown Navigation Engine type."));
+  EXPECT_TRUE(trace.Contains("InitializeNavigationEngine FAILED to create an engine."));
+  EXPECT_EQ((std::vector<unsigned>{4}), m_published.m_vecLoadStatuses);
+  EXPECT_EQ((std::vector<int>{3}), m_published.m_vecJumps) << "the unload's training jump";
+
+  m_published.m_vecLoadStatuses.clear();
+  Request(0, "");
+  EXPECT_TRUE(trace.Contains("Design unloaded"));
+  EXPECT_EQ((std::vector<unsigned>{1}), m_published.m_vecLoadStatuses);
+
+  struct {
+    int loadResult;
+    unsigned status;
+  } const failures[] = {{1, 2}, {2, 7}};
+  for (const auto& failure : failures) {
+    m_published.m_vecLoadStatuses.clear();
+    auto engine = MakeEngine();
+    engine->m_nLoadResult = failure.loadResult;
+    m_engines.push_back(engine);
+    Request(4);
+    EXPECT_EQ((std::vector<unsigned>{failure.status}), m_published.m_vecLoadStatuses) << failure.loadResult;
+    EXPECT_FALSE(m_pProcessor->GetEngine());
+    EXPECT_EQ(0, m_pProcessor->GetDesignType());
+  }
+  EXPECT_EQ(2u, trace.Count("FAILED to load."));
+
+  // A kind whose engine is not built yet ends as one without an engine.
+  m_published.m_vecLoadStatuses.clear();
+  Request(5);
+  EXPECT_TRUE(trace.Contains("CTINNavigationEngine: not built yet"));
+  EXPECT_EQ((std::vector<unsigned>{4}), m_published.m_vecLoadStatuses);
+}
+
+TEST_F(KelvorNavigationProcessorTest, ALongLoadYieldsEachStepAndReportsOnceWhenLoaded) {
+  auto engine = MakeEngine(40);
+  m_engines.push_back(engine);
+  Request(4);
+  EXPECT_TRUE(m_published.m_vecLoadStatuses.empty());
+  EXPECT_EQ(40, RunLoad());
+  EXPECT_EQ(40, engine->m_nContinueCalls);
+  EXPECT_EQ((std::vector<unsigned>{0}), m_published.m_vecLoadStatuses);
+  EXPECT_TRUE(m_pProcessor->IsDesignLoaded());
+  EXPECT_NE(nullptr, m_pProcessor->GetLocationHandle(13));
+  EXPECT_EQ("\\JXData\\Designs\\site\\design.vqy", engine->m_strPath);
+  // The loaded design and its kind are stored.
+  CKelvorRegKey* navigation = m_pRegistry->GetNavigationRegKey();
+  EXPECT_EQ(4, navigation->GetByte(regid::Navigation::Model));
+  EXPECT_EQ("\\JXData\\Designs\\site\\design.vqy", navigation->GetString(regid::Navigation::LoadedFile));
+}
+
+TEST_F(KelvorNavigationProcessorTest, LoadFailuresEndTheLoadWithTheirStatus) {
+  {
+    // Too little design memory left while loading.
+    CScopedDesignMemoryLimit limit(1000);
+    m_engines.push_back(MakeEngine(5));
+    Request(4);
+    RunLoad();
+    EXPECT_EQ((std::vector<unsigned>{3}), m_published.m_vecLoadStatuses);
+    EXPECT_FALSE(m_pProcessor->GetEngine());
+  }
+  m_published.m_vecLoadStatuses.clear();
+  auto failing = MakeEngine(5);
+  failing->m_bFailContinue = true;
+  m_engines.push_back(failing);
+  Request(4);
+  RunLoad();
+  EXPECT_EQ((std::vector<unsigned>{2}), m_published.m_vecLoadStatuses);
+  EXPECT_EQ("", m_pRegistry->GetNavigationRegKey()->GetString(regid::Navigation::LoadedFile));
+}
+
+TEST_F(KelvorNavigationProcessorTest, ANewRequestMidLoadDropsTheOldEngineWithoutAReport) {
+  auto first = MakeEngine(10);
+  auto second = MakeEngine(3);
+  m_engines = {first, second};
+  Request(4, "\\JXData\\Designs\\site\\first.vqy");
+  m_pProcessor->RunLoadTurn();
+  m_pProcessor->RunLoadTurn();
+  Request(4, "\\JXData\\Designs\\site\\second.vqy");
+  EXPECT_TRUE(m_pProcessor->IsLoadCancelled());
+  RunLoad();
+  EXPECT_EQ(2, first->m_nContinueCalls) << "the old engine is never asked again";
+  EXPECT_EQ((std::vector<unsigned>{0}), m_published.m_vecLoadStatuses);
+  EXPECT_EQ("\\JXData\\Designs\\site\\second.vqy", m_pProcessor->GetDesignFile());
+}
+
+TEST_F(KelvorNavigationProcessorTest, DesignPathsOutsideTheDataFolderAreRefused) {
+  CTraceCapture trace;
+  for (const char* path : {"\\etc\\passwd", "\\JXData\\..\\etc\\design.vqy", "\\JXDataX\\design.vqy",
+                           "C:\\JXData\\Designs\\..\\..\\x.vqy", ""}) {
+    m_published.m_vecLoadStatuses.clear();
+    Request(4, path);
+    EXPECT_EQ((std::vector<unsigned>{2}), m_published.m_vecLoadStatuses) << path;
+    EXPECT_FALSE(m_pProcessor->GetEngine()) << path;
+  }
+  EXPECT_TRUE(m_vecMade.empty()) << "no engine was made for any of them";
+  EXPECT_EQ(5u, trace.Count("is not below the data folder"));
+  // Another spelling of the root and forward slashes are the root all the same.
+  m_published.m_vecLoadStatuses.clear();
+  Request(4, "x:/jxdata/Designs/site/design.vqy");
+  RunLoad();
+  EXPECT_EQ((std::vector<unsigned>{0}), m_published.m_vecLoadStatuses);
+}
+
+TEST_F(KelvorNavigationProcessorTest, TheCyclePublishesTheDesignPlaneOfLoadedDesignsOnly) {
+  m_engines.push_back(MakeEngine(3));
+  Request(4);
+  m_pProcessor->RunLoadTurn();
+  Give(Position());
+  EXPECT_TRUE(m_published.m_vecPlanes.empty()) << "a position while loading is dropped";
+  RunLoad();
+  m_clock.Advance(100);
+  auto position = Position();
+  Give(position);
+  ASSERT_EQ(1u, m_published.m_vecPlanes.size());
+  const CDesignPlaneParameters& plane = *m_published.m_vecPlanes[0];
+  EXPECT_EQ(1, plane.m_nResult);
+  EXPECT_EQ(position->GetTimeStamp(), plane.m_dwTimeStamp);
+  EXPECT_DOUBLE_EQ(100, plane.m_point.z);
+  EXPECT_EQ((C3DCoord{0, 0, 1}), plane.m_normal);
+  EXPECT_TRUE(m_pProcessor->IsGuidanceActive());
+
+  // An invalid position gives nothing; a 2D lift method gives result 4, never published.
+  position = Position();
+  position->m_nValid = 0;
+  Give(position);
+  m_pServices->m_values.m_nMethod = 9;
+  Give(Position());
+  EXPECT_EQ(1u, m_published.m_vecPlanes.size());
+}
+
+TEST_F(KelvorNavigationProcessorTest, ControlsModesKeepTheTestDesignAndSuspendReloads) {
+  m_pServices->m_pLatest = Position();
+  Event(67);
+  EXPECT_EQ(CKelvorNavigationProcessor::eValveSpeedTest, m_pProcessor->GetControlsMode());
+  ASSERT_NE(nullptr, m_pProcessor->GetValveSpeedTestDesign());
+  Give(Position());
+  ASSERT_EQ(1u, m_published.m_vecPlanes.size());
+  EXPECT_EQ(2, m_published.m_vecPlanes[0]->m_nResult) << "the test plane, without any design";
+  Event(65);
+  EXPECT_EQ(nullptr, m_pProcessor->GetValveSpeedTestDesign()) << "leaving the test drops its design";
+
+  // Benching: no plane, and settings reloads wait until the mode changes again.
+  Event(72);
+  EXPECT_TRUE(m_pProcessor->IsSettingsReloadSuspended());
+  m_pServices->m_values.m_nMethod = 12;
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(18), 0}));
+  EXPECT_EQ(0, m_pProcessor->GetGuidanceValues().m_nMethod) << "not reloaded while benching";
+  Give(Position());
+  EXPECT_EQ(1u, m_published.m_vecPlanes.size()) << "nothing published while benching";
+  Event(65);
+  EXPECT_FALSE(m_pProcessor->IsSettingsReloadSuspended());
+  EXPECT_EQ(12, m_pProcessor->GetGuidanceValues().m_nMethod) << "reloaded at once";
+}
+
+}  // namespace
