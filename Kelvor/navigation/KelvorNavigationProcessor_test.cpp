@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <deque>
+#include <fstream>
+#include <future>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+#include "NavigationEngineLib/avoidance/AvoidanceZone.h"
+#include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
+#include "NavigationEngineLib/avoidance/AvoidanceZoneReaderThread.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/processor/ValveSpeedTestDesign.h"
@@ -68,8 +76,14 @@ class CTestServices : public CNavigationProcessorServices {
     values = m_values;
   }
   std::shared_ptr<const CMachinePosition> GetLatestMachinePosition(DWORD) override { return m_pLatest; }
+  void ShowMessageBox(const std::string& title, const std::string&, const std::string&, bool) override {
+    m_vecBoxes.push_back(title);
+  }
+  CAvoidanceZoneReaderOptions GetAvoidanceZoneReaderOptions() override { return m_avoidance; }
 
   CNavigationMachineFacts m_facts;
+  std::vector<std::string> m_vecBoxes;
+  CAvoidanceZoneReaderOptions m_avoidance;
   CVerticalGuidanceValues m_values;
   std::shared_ptr<const CMachinePosition> m_pLatest;
 };
@@ -336,6 +350,111 @@ TEST_F(KelvorNavigationProcessorTest, ControlsModesKeepTheTestDesignAndSuspendRe
   Event(65);
   EXPECT_FALSE(m_pProcessor->IsSettingsReloadSuspended());
   EXPECT_EQ(12, m_pProcessor->GetGuidanceValues().m_nMethod) << "reloaded at once";
+}
+
+// The zone sets the reader threads publish, taken on their threads.
+class CZoneSets : public CMessageTrigger {
+ public:
+  CZoneSets() { SubscribeToMessage<CAvoidanceZoneEntities>(this); }
+  ~CZoneSets() override { UnsubscribeFromMessage<CAvoidanceZoneEntities>(this); }
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CAvoidanceZoneEntities> payload) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_vecSets.push_back(payload);
+    m_changed.notify_all();
+  }
+  // Waits (real time) for the n-th set.
+  std::shared_ptr<const CAvoidanceZoneEntities> WaitFor(size_t n) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_vecSets.size() >= n; });
+    return m_vecSets.size() >= n ? m_vecSets[n - 1] : nullptr;
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<std::shared_ptr<const CAvoidanceZoneEntities>> m_vecSets;
+};
+
+// A processor of a machine with 3D sensors, which reads the avoidance zones of the data folder.
+class AvoidanceZoneProcessorTest : public KelvorNavigationProcessorTest {
+ protected:
+  void SetUp() override {
+    KelvorNavigationProcessorTest::SetUp();
+    SetAvoidanceDistanceSource([] { return CAvoidanceDistances{5, 1}; });
+    m_pServices->m_avoidance.m_bZonesEnabled = true;
+    m_pProcessor = std::make_unique<CKelvorNavigationProcessor>(nullptr, true, m_pServices);
+  }
+  void TearDown() override {
+    m_pProcessor.reset();
+    SetAvoidanceDistanceSource(nullptr);
+    KelvorNavigationProcessorTest::TearDown();
+  }
+  void CopyFixture(const std::string& name, const std::string& to) {
+    std::ifstream in(std::string(QUENRIX_TESTDATA_DIR) + "/avoidance/" + name, std::ios::binary);
+    WriteHost(to, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
+
+  CZoneSets m_sets;
+};
+
+TEST_F(AvoidanceZoneProcessorTest, ASiteWideZoneFileIsAnnouncedAndItsReaderReleased) {
+  CopyFixture("zones.avoid.dxf", "JXData/zones.avoid.dxf");
+  m_pProcessor->StartAvoidanceZoneReader(false);
+  ASSERT_NE(nullptr, m_pProcessor->GetAvoidanceZoneReader());
+  const auto set = m_sets.WaitFor(1);
+  ASSERT_NE(nullptr, set);
+  EXPECT_GT(set->GetZoneCount(), 0u);
+  m_pProcessor->ProcessMessage(set);
+  EXPECT_EQ((std::vector<std::string>{"Avoidance Zone loaded"}), m_pServices->m_vecBoxes);
+  EXPECT_EQ(nullptr, m_pProcessor->GetAvoidanceZoneReader());
+  EXPECT_EQ((std::vector<int>{0}), m_published.m_vecJumps) << "the zones' training jump";
+
+  // The file gone at the next read: the operator is told it is no longer used.
+  std::remove(Host("JXData/zones.avoid.dxf").c_str());
+  m_pProcessor->StartAvoidanceZoneReader(false);
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(2));
+  EXPECT_EQ((std::vector<std::string>{"Avoidance Zone loaded", "Avoidance Zone unloaded"}), m_pServices->m_vecBoxes);
+}
+
+TEST_F(AvoidanceZoneProcessorTest, AResultOfAReplacedReaderIsDropped) {
+  CopyFixture("zones.avoid.dxf", "JXData/zones.avoid.dxf");
+  m_pProcessor->StartAvoidanceZoneReader(false);
+  const auto first = m_sets.WaitFor(1);
+  m_pProcessor->StartAvoidanceZoneReader(false);  // a new design: a new read
+  const auto second = m_sets.WaitFor(2);
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, second);
+  m_pProcessor->ProcessMessage(first);
+  EXPECT_TRUE(m_pServices->m_vecBoxes.empty()) << "the old read says nothing of the current one";
+  EXPECT_NE(nullptr, m_pProcessor->GetAvoidanceZoneReader());
+  m_pProcessor->ProcessMessage(second);
+  EXPECT_EQ(1u, m_pServices->m_vecBoxes.size());
+}
+
+TEST_F(AvoidanceZoneProcessorTest, AReaderThatDoesNotStopInTimeIsKeptUntilItEnds) {
+  WriteHost("JXData/broken.avoid.dxf", "not a drawing");
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> boxShown;
+  m_pServices->m_avoidance.m_messageBox = [&, released](const std::string&, const std::string&, const std::string&,
+                                                        LONG) {
+    boxShown.set_value();
+    released.wait();
+  };
+  m_pProcessor->StartAvoidanceZoneReader(false);
+  const std::shared_ptr<CAvoidanceZoneReaderThread> reader = m_pProcessor->GetAvoidanceZoneReader();
+  ASSERT_NE(nullptr, reader);
+  ASSERT_EQ(std::future_status::ready, boxShown.get_future().wait_for(std::chrono::seconds(10)));
+  CTraceCapture trace;
+  m_pProcessor->StopAllReaders();  // the reader is stuck in its message box
+  EXPECT_TRUE(trace.Contains("CAvoidanceZoneReaderThread timed out on Die() request."));
+  EXPECT_EQ(nullptr, m_pProcessor->GetAvoidanceZoneReader());
+  EXPECT_EQ(1u, m_pProcessor->GetParkedReaderCount()) << "not released while it runs";
+  release.set_value();
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(reader->GetThreadHandle(), 10000));
+  m_pProcessor->StopAllReaders();
+  EXPECT_EQ(0u, m_pProcessor->GetParkedReaderCount());
+  EXPECT_TRUE(m_sets.m_vecSets.empty()) << "a stopped reader publishes nothing";
 }
 
 }  // namespace
