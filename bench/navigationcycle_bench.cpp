@@ -98,7 +98,8 @@ void BM_PositionCycle(benchmark::State& state) {
     processor->ProcessNextMessage();
     const auto end = std::chrono::steady_clock::now();
     planes += processor->IsDesignPlaneAvailable() ? 1 : 0;
-    if (times.size() < times.capacity()) times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    if (times.size() < times.capacity())
+      times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
   }
   if (!times.empty()) {
     std::sort(times.begin(), times.end());

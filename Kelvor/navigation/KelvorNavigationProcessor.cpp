@@ -19,6 +19,7 @@
 #include "NavigationEngineLib/paging/PagingSchemeMessage.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/processor/DesignPath.h"
+#include "NavigationEngineLib/processor/SectionGeneration.h"
 #include "NavigationEngineLib/processor/ValveSpeedTestDesign.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/Message.h"
@@ -314,7 +315,7 @@ void CKelvorNavigationProcessor::OnDesignLoadFinishedChange() {
     m_pServices->ShowMessageBox("Out of Memory", "Not enough memory to load the design.",
                                 "Press OK to unload the design.", true);
   }
-  if (HasSubscribers<CCrossSectionDesignEntities>()) Publish(std::make_shared<CCrossSectionDesignEntities>(kNoValue));
+  if (HasSubscribers<CCrossSectionDesignEntities>()) Publish(std::make_shared<CCrossSectionDesignEntities>());
   if (HasSubscribers<CProfileDesignEntities>()) Publish(std::make_shared<CProfileDesignEntities>());
   CKelvorRegKey* guidance = Section(&CRegistry::GetOnlineGuidanceRegKey);
   if (m_nDesignType != k3DLinesDesign && guidance && guidance->GetEntry(regid::OnlineGuidance::LineSelectOrigin) &&
@@ -515,14 +516,14 @@ void CKelvorNavigationProcessor::RunGuidanceCycle(const std::shared_ptr<const CM
   }
   const std::shared_ptr<const CMachinePositionStatus>& status = position->GetStatus();
   const bool usable = !status || status->AllowsHorizontalGuidance();
-  ComputeVerticalGuidance(*position, usable);
+  const int verticalResult = ComputeVerticalGuidance(*position, usable);
   // Horizontal guidance, stationing, reach and dynamic lift offsets are not in this build.
   if (!m_bNotBuiltLogged[3])
     Log(eTraceInfo,
         "Horizontal guidance, stationing, reach guidance and dynamic lift offsets: not built yet - "
         "not published");
   m_bNotBuiltLogged[3] = true;
-  ComputeSections(*position, usable);
+  ComputeSections(*position, usable, verticalResult);
   UpdateGate();
 }
 
@@ -596,37 +597,53 @@ int CKelvorNavigationProcessor::ComputeVerticalGuidance(const CMachinePosition& 
   return result;
 }
 
-void CKelvorNavigationProcessor::ComputeSections(const CMachinePosition& position, bool usable) {
+void CKelvorNavigationProcessor::ComputeSections(const CMachinePosition& position, bool usable, int verticalResult) {
   const bool crossSection = HasSubscribers<CCrossSectionDesignEntities>();
   const bool profile = HasSubscribers<CProfileDesignEntities>();
   if (!crossSection && !profile) return;
   if (!usable) {
-    if (crossSection) Publish(std::make_shared<CCrossSectionDesignEntities>(kNoValue));
+    if (crossSection) Publish(std::make_shared<CCrossSectionDesignEntities>());
     if (profile) Publish(std::make_shared<CProfileDesignEntities>());
     return;
   }
-  const DWORD now = GetCurrentTickCount();
-  if (!m_sectionInterval.IsDue(now)) return;
-  const bool loaded = IsDesignLoaded();
-  const C3DCoord& focus = position.GetFocusPoint(position.m_nBladeFocus);
-  m_bDesignElevationAvailable = loaded && m_pEngine->GetDesignElevation(focus, m_aLocationHandles[0].get()) != kNoValue;
-  const bool active = IsGuidanceActive();
+  const DWORD started = GetCurrentTickCount();
+  if (!m_sectionInterval.IsDue(started)) return;
+  CSectionInputs inputs;
+  inputs.m_pEngine = IsDesignLoaded() ? m_pEngine.get() : nullptr;
+  inputs.m_apHandles = m_aLocationHandles.data();
+  inputs.m_nDesignType = m_nDesignType;
+  inputs.m_bCarriesOwnAlignment = m_pEngine && m_pEngine->CarriesOwnAlignment();
+  inputs.m_pValues = &m_values;
+  inputs.m_dBladeWidth =
+      m_dBladeWidth == kNoValue ? Distance(position.LeftPosition, position.RightPosition) : m_dBladeWidth;
+  inputs.m_bMachineFlag = m_facts.m_bMachineFlag;
+  inputs.m_bExcavator = m_facts.m_bIsExcavator;
+  inputs.m_nMastMountingLocation = m_facts.m_nCurrentMastMountingLocation;
+  inputs.m_nRoadSideSlopeMode = m_nRoadSideSlopeMode;
+  inputs.m_nVerticalResult = verticalResult;
+  inputs.m_guidancePoint = m_GuidancePoint;
+  inputs.m_nSelectedElement = GetSelectedElementID(&inputs.m_nSelectedElementKind);
+  const std::shared_ptr<const CDesignPlaneParameters> plane = m_pServices->GetLatestDesignPlane();
+  inputs.m_pLatestPlane = plane.get();
+  const auto active = [this] { return IsGuidanceActive(); };
+  const auto generate = [&](auto record) {
+    bool elevation = false;
+    const bool filled = UpdateSectionDesignEntities(
+        *record, position, inputs, std::is_same_v<decltype(record), std::shared_ptr<CProfileDesignEntities>>, elevation,
+        active);
+    m_bDesignElevationAvailable = elevation;
+    if (filled)
+      Publish(record);
+    else
+      Publish(std::make_shared<typename decltype(record)::element_type>());
+  };
   if (crossSection) {
-    const double direction = position.BladeOrientation == kNoValue ? kNoValue : position.BladeOrientation + M_PI / 2;
-    auto section = std::make_shared<CCrossSectionDesignEntities>(direction);
-    if (active && loaded && direction != kNoValue)
-      m_pEngine->BuildCrossSection(*section, focus, m_aLocationHandles[0].get(), 20 * m_dBladeWidth);
-    Publish(section);
+    auto record = std::make_shared<CCrossSectionDesignEntities>(kNoValue);
+    record->m_nTimeStamp = position.GetTimeStamp();
+    generate(record);
   }
-  if (profile) {
-    auto section = std::make_shared<CProfileDesignEntities>();
-    const double heading = position.MachOrientation != kNoValue ? position.MachOrientation : position.BladeOrientation;
-    section->m_dDirection = heading;
-    if (active && loaded && heading != kNoValue)
-      m_pEngine->BuildCrossSection(*section, focus, m_aLocationHandles[0].get(), 20 * m_dBladeWidth);
-    Publish(section);
-  }
-  m_sectionInterval.OnGenerated(now, GetCurrentTickCount() - now);
+  if (profile) generate(std::make_shared<CProfileDesignEntities>(position.GetTimeStamp()));
+  m_sectionInterval.OnGenerated(started, GetCurrentTickCount() - started);
 }
 
 // ---- Avoidance zones and backdrops ----

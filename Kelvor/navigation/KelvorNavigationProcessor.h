@@ -131,7 +131,7 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
   void CreateValveSpeedTestDesign(const std::shared_ptr<const CMachinePosition>& position);
   void RunGuidanceCycle(const std::shared_ptr<const CMachinePosition>& position);
   int ComputeVerticalGuidance(const CMachinePosition& position, bool usable);
-  void ComputeSections(const CMachinePosition& position, bool usable);
+  void ComputeSections(const CMachinePosition& position, bool usable, int verticalResult);
   void UpdateGate();
   void SelectActiveLine();
   void ShowAvoidanceZoneMessages();

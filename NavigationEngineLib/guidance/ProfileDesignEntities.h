@@ -4,4 +4,7 @@
 
 #include "NavigationEngineLib/guidance/SectionDesignEntities.h"
 
-class CProfileDesignEntities : public CSectionDesignEntities {};
+class CProfileDesignEntities : public CSectionDesignEntities {
+ public:
+  using CSectionDesignEntities::CSectionDesignEntities;
+};
