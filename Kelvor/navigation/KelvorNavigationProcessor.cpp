@@ -50,6 +50,7 @@ constexpr int kDualSlopeDesign = 3;
 constexpr int k3DLinesDesign = 7;
 constexpr LONG kSelectedByPosition = 0x7ffffffe;
 constexpr int kNoSelection = 3;
+constexpr LONG kNoElementSelected = 0x7FFFFFFF;  // stored for "nothing selected"
 constexpr int kLayeredLiftSurface = 1;
 
 template <typename... T>
@@ -187,7 +188,7 @@ void CKelvorNavigationProcessor::LoadGuidanceSettings() {
     int kind = 0;
     const LONG selected = GetSelectedElementID(&kind);
     if (selected == 2000 || selected == 2001) {
-      SetSelectedElementID(0, kNoSelection);
+      SetSelectedElementID(kNoElementSelected, kNoSelection);
       PublishConfigurationChange(kSelectedElementChange, 0);
     }
   }
@@ -364,7 +365,7 @@ void CKelvorNavigationProcessor::OnConfigurationChange(int kind, unsigned parame
       StopAllReaders();
       StartAvoidanceZoneReader(false);
       RequestGlobalBackdrop(false);
-      SetSelectedElementID(0, kNoSelection);
+      SetSelectedElementID(kNoElementSelected, kNoSelection);
       if (CKelvorRegKey* guidance = Section(&CRegistry::GetOnlineGuidanceRegKey))
         guidance->SetBool(regid::OnlineGuidance::AutoSelectElement, false, eLogIfChanged);
       PublishConfigurationChange(kSelectedElementChange, 0);

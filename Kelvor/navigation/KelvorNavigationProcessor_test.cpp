@@ -23,6 +23,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/TrainingModeJumpPosition.h"
@@ -30,6 +31,7 @@
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/file/testing/TempRoot.h"
 #include "settings/RegKey.h"
+#include "settings/access/SettingsAccessors.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/testing/SettingsTestSupport.h"
@@ -46,15 +48,21 @@ class CPublished : public CMessageTrigger {
     SubscribeToMessage<CChange>(this);
     SubscribeToMessage<CDesignPlaneParameters>(this);
     SubscribeToMessage<CTrainingModeJumpPosition>(this);
+    SubscribeToMessage<CUIEvent>(this);
   }
   ~CPublished() override {
     UnsubscribeFromMessage<CChange>(this);
     UnsubscribeFromMessage<CDesignPlaneParameters>(this);
     UnsubscribeFromMessage<CTrainingModeJumpPosition>(this);
+    UnsubscribeFromMessage<CUIEvent>(this);
   }
   using CMessageTrigger::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CChange> payload) override {
     if (payload->GetEvent() == 6) m_vecLoadStatuses.push_back(payload->GetParam());
+    if (payload->GetEvent() == 7) ++m_nSelectionChanges;
+  }
+  void ProcessMessage(std::shared_ptr<const CUIEvent> payload) override {
+    m_vecEvents.emplace_back(static_cast<int>(payload->GetEvent()), payload->GetParam());
   }
   void ProcessMessage(std::shared_ptr<const CDesignPlaneParameters> payload) override {
     m_vecPlanes.push_back(payload);
@@ -66,6 +74,8 @@ class CPublished : public CMessageTrigger {
   std::vector<unsigned> m_vecLoadStatuses;
   std::vector<std::shared_ptr<const CDesignPlaneParameters>> m_vecPlanes;
   std::vector<int> m_vecJumps;
+  std::vector<std::pair<int, unsigned>> m_vecEvents;
+  int m_nSelectionChanges = 0;
 };
 
 // Guidance values set by the test, whatever the position carries.
@@ -104,7 +114,10 @@ class KelvorNavigationProcessorTest : public host::testing::CTempRootTest {
     m_pServices->m_facts.m_dBladeWidth = 2;
     m_pServices->m_values.m_nMethod = 0;
     m_pServices->m_values.m_adInsets[0] = 1;
-    m_pProcessor = std::make_unique<CKelvorNavigationProcessor>(nullptr, false, m_pServices);
+    MakeProcessor(false);
+  }
+  void MakeProcessor(bool has3DSensors) {
+    m_pProcessor = std::make_unique<CKelvorNavigationProcessor>(nullptr, has3DSensors, m_pServices);
     // Every design kind 4 request loads through the test's next engine.
     m_pProcessor->GetEngineFactory().SetMaker(4, [this](const CNavigationEngineArguments&) {
       std::shared_ptr<CAnalyticPlaneEngine> engine = m_engines.empty() ? MakeEngine() : m_engines.front();
@@ -382,7 +395,7 @@ class AvoidanceZoneProcessorTest : public KelvorNavigationProcessorTest {
     KelvorNavigationProcessorTest::SetUp();
     SetAvoidanceDistanceSource([] { return CAvoidanceDistances{5, 1}; });
     m_pServices->m_avoidance.m_bZonesEnabled = true;
-    m_pProcessor = std::make_unique<CKelvorNavigationProcessor>(nullptr, true, m_pServices);
+    MakeProcessor(true);
   }
   void TearDown() override {
     m_pProcessor.reset();
@@ -455,6 +468,45 @@ TEST_F(AvoidanceZoneProcessorTest, AReaderThatDoesNotStopInTimeIsKeptUntilItEnds
   m_pProcessor->StopAllReaders();
   EXPECT_EQ(0u, m_pProcessor->GetParkedReaderCount());
   EXPECT_TRUE(m_sets.m_vecSets.empty()) << "a stopped reader publishes nothing";
+}
+
+TEST_F(AvoidanceZoneProcessorTest, TheDesignFolderLineworkIsChosenOverItsAvoidanceFileAfterTheZones) {
+  WriteHost("JXData/site/b.avoid.jxl", "zones");
+  WriteHost("JXData/site/a.jxl", "not a linework container");
+  WriteHost("JXData/site/background.dxf", "a drawing");
+  Request(4, "\\JXData\\site\\design.vqy");
+  RunLoad();
+  ASSERT_EQ((std::vector<unsigned>{0}), m_published.m_vecLoadStatuses);
+  CTraceCapture trace;
+  // The processor hears its own load-finished change: the zones are read, then the backdrops.
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(6), 0}));
+  const std::shared_ptr<CAvoidanceZoneReaderThread> reader = m_pProcessor->GetAvoidanceZoneReader();
+  ASSERT_NE(nullptr, reader);
+  EXPECT_TRUE(m_published.m_vecEvents.empty()) << "no backdrop before the zones";
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(1));
+  // a.jxl is the linework (it cannot be opened: event 62 for the design folder's kind 1), and
+  // no drawing backdrop is looked for beside it.
+  EXPECT_EQ((std::vector<std::pair<int, unsigned>>{{62, 0x40001}}), m_published.m_vecEvents);
+  EXPECT_FALSE(trace.Contains("background.dxf"));
+}
+
+TEST_F(AvoidanceZoneProcessorTest, CardRemovalAndZoneChangesStartANewZoneRead) {
+  CTraceCapture trace;
+  m_pProcessor->ProcessMessage(std::make_shared<const CRemovableStorageDeviceEvent>(2));
+  EXPECT_TRUE(trace.Contains("Global DXF backdrop: load cancelled"));
+  ASSERT_NE(nullptr, m_pProcessor->GetAvoidanceZoneReader());
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(1));
+
+  SetSelectedElementID(12, 0);
+  m_pRegistry->GetOnlineGuidanceRegKey()->SetBool(regid::OnlineGuidance::AutoSelectElement, true, eLogNever);
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(15), 1}));
+  EXPECT_NE(nullptr, m_pProcessor->GetAvoidanceZoneReader());
+  int kind = 0;
+  GetSelectedElementID(&kind);
+  EXPECT_EQ(3, kind) << "the selection is cleared";
+  EXPECT_FALSE(m_pRegistry->GetOnlineGuidanceRegKey()->GetBool(regid::OnlineGuidance::AutoSelectElement));
+  EXPECT_EQ(1, m_published.m_nSelectionChanges);
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(2));
 }
 
 }  // namespace

@@ -124,11 +124,11 @@ bool UpdateSectionDesignEntities(CSectionDesignEntities& record, const CMachineP
         }
       } else {
         const double e = GetPlaneElevation(focus.x, focus.y, plane->m_point, plane->m_normal);
-        const double delta = record.m_dOriginalDirection != kNoValue ? record.m_dOriginalDirection - record.m_dDirection
-                                                                     : 0;
+        const double delta =
+            record.m_dOriginalDirection != kNoValue ? record.m_dOriginalDirection - record.m_dDirection : 0;
         const double u = NormaliseRelative(record.m_dDirection + delta);
-        const double ahead = GetPlaneElevation(focus.x + std::sin(u), focus.y + std::cos(u), plane->m_point,
-                                               plane->m_normal);
+        const double ahead =
+            GetPlaneElevation(focus.x + std::sin(u), focus.y + std::cos(u), plane->m_point, plane->m_normal);
         if (e != kNoValue && ahead != kNoValue) {
           double phi = std::atan2(ahead - e, std::cos(delta));
           if (phi < 0) phi += 2 * kSectionPi;
