@@ -11,6 +11,7 @@
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
 #include "NavigationEngineLib/guidance/ProfileDesignEntities.h"
+#include "NavigationEngineLib/guidance/StationingAndOffset.h"
 #include "NavigationEngineLib/guidance/search/BestElementResult.h"
 #include "NavigationEngineLib/linework/CursorPosition.h"
 #include "NavigationEngineLib/linework/LineworkHeader.h"
@@ -19,6 +20,7 @@
 #include "NavigationEngineLib/paging/PagingSchemeMessage.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/processor/DesignPath.h"
+#include "NavigationEngineLib/processor/ProcessPositionMessages.h"
 #include "NavigationEngineLib/processor/SectionGeneration.h"
 #include "NavigationEngineLib/processor/ValveSpeedTestDesign.h"
 #include "SharedLib/app/RegistryAccessor.h"
@@ -124,7 +126,7 @@ CKelvorNavigationProcessor::CKelvorNavigationProcessor(HANDLE startEvent, bool h
 
 CKelvorNavigationProcessor::~CKelvorNavigationProcessor() {
   // Readers are stopped by the thread body; one left by a thread that never ran goes here.
-  StopAllReaders();
+  StopReaderThread(m_pAvoidanceZoneReader, "CAvoidanceZoneReaderThread");
   m_vecParkedReaders.clear();
 }
 
@@ -482,9 +484,27 @@ void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CPagedEntr
 
 void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CTrackedNotificationReplyMessage>) {}
 
-void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CProcessPositionRequest>) {
-  if (!m_bNotBuiltLogged[1]) Log(eTraceInfo, "Position conversion requests: not built yet - not answered");
-  m_bNotBuiltLogged[1] = true;
+void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CProcessPositionRequest> payload) {
+  if (!payload) return;
+  auto response = std::make_shared<CProcessPositionResponse>();
+  response->m_vecFirst = payload->m_vecFirst;
+  response->m_vecSecond = payload->m_vecSecond;
+  response->m_bRoadDesign = m_nDesignType == kRoadDesign;
+  if (response->m_bRoadDesign && IsDesignLoaded()) {
+    // One new location handle per point: the road places each afresh.
+    for (std::vector<C3DCoord>* points : {&response->m_vecFirst, &response->m_vecSecond}) {
+      for (C3DCoord& point : *points) {
+        const std::shared_ptr<CDesignLocationHandle> handle = m_pEngine->CreateLocationHandle();
+        const std::shared_ptr<CStationingAndOffset> located =
+            m_pEngine->GetStationingAndOffset(C3DCoord{point.y, point.z, 0}, handle.get(), 0);
+        if (located && located->m_dStation != kNoValue && located->m_dOffset != kNoValue) {
+          point.y = located->m_dStation;
+          point.z = located->m_dOffset;
+        }
+      }
+    }
+  }
+  Publish(response);
 }
 
 void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CActiveProfile>) {

@@ -16,6 +16,8 @@
 #include "NavigationEngineLib/avoidance/AvoidanceZoneReaderThread.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/guidance/StationingAndOffset.h"
+#include "NavigationEngineLib/processor/ProcessPositionMessages.h"
 #include "NavigationEngineLib/processor/ValveSpeedTestDesign.h"
 #include "NavigationEngineLib/testing/AnalyticPlaneEngine.h"
 #include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
@@ -49,17 +51,22 @@ class CPublished : public CMessageTrigger {
     SubscribeToMessage<CDesignPlaneParameters>(this);
     SubscribeToMessage<CTrainingModeJumpPosition>(this);
     SubscribeToMessage<CUIEvent>(this);
+    SubscribeToMessage<CProcessPositionResponse>(this);
   }
   ~CPublished() override {
     UnsubscribeFromMessage<CChange>(this);
     UnsubscribeFromMessage<CDesignPlaneParameters>(this);
     UnsubscribeFromMessage<CTrainingModeJumpPosition>(this);
     UnsubscribeFromMessage<CUIEvent>(this);
+    UnsubscribeFromMessage<CProcessPositionResponse>(this);
   }
   using CMessageTrigger::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CChange> payload) override {
     if (payload->GetEvent() == 6) m_vecLoadStatuses.push_back(payload->GetParam());
     if (payload->GetEvent() == 7) ++m_nSelectionChanges;
+  }
+  void ProcessMessage(std::shared_ptr<const CProcessPositionResponse> payload) override {
+    m_vecResponses.push_back(payload);
   }
   void ProcessMessage(std::shared_ptr<const CUIEvent> payload) override {
     m_vecEvents.emplace_back(static_cast<int>(payload->GetEvent()), payload->GetParam());
@@ -76,6 +83,17 @@ class CPublished : public CMessageTrigger {
   std::vector<int> m_vecJumps;
   std::vector<std::pair<int, unsigned>> m_vecEvents;
   int m_nSelectionChanges = 0;
+  std::vector<std::shared_ptr<const CProcessPositionResponse>> m_vecResponses;
+};
+
+// A road-like design: a point's station is its x + 1000 and its offset its y, within 100 m.
+class CStationingEngine : public CAnalyticPlaneEngine {
+ public:
+  std::shared_ptr<CStationingAndOffset> GetStationingAndOffset(const C3DCoord& point, CDesignLocationHandle*,
+                                                               int) override {
+    if (std::fabs(point.x) > 100) return nullptr;
+    return std::make_shared<CStationingAndOffset>(point.x + 1000, point.y, 0, 0);
+  }
 };
 
 // Guidance values set by the test, whatever the position carries.
@@ -339,6 +357,27 @@ TEST_F(KelvorNavigationProcessorTest, TheCyclePublishesTheDesignPlaneOfLoadedDes
   m_pServices->m_values.m_nMethod = 9;
   Give(Position());
   EXPECT_EQ(1u, m_published.m_vecPlanes.size());
+}
+
+TEST_F(KelvorNavigationProcessorTest, PositionRequestsAreAnsweredInStationAndOffsetOnRoads) {
+  auto request = std::make_shared<CProcessPositionRequest>();
+  request->m_vecFirst = {{7, 10, 2}, {8, 500, 3}};
+  request->m_vecSecond = {{9, -4, 1}};
+  m_pProcessor->ProcessMessage(std::shared_ptr<const CProcessPositionRequest>(request));
+  ASSERT_EQ(1u, m_published.m_vecResponses.size());
+  EXPECT_FALSE(m_published.m_vecResponses[0]->m_bRoadDesign);
+  EXPECT_EQ(request->m_vecFirst, m_published.m_vecResponses[0]->m_vecFirst) << "no road: as asked";
+
+  m_pProcessor->GetEngineFactory().SetMaker(
+      1, [](const CNavigationEngineArguments&) { return std::make_shared<CStationingEngine>(); });
+  Request(1, "\\JXData\\Designs\\site\\road.rdx");
+  RunLoad();
+  m_pProcessor->ProcessMessage(std::shared_ptr<const CProcessPositionRequest>(request));
+  ASSERT_EQ(2u, m_published.m_vecResponses.size());
+  const CProcessPositionResponse& road = *m_published.m_vecResponses[1];
+  EXPECT_TRUE(road.m_bRoadDesign);
+  EXPECT_EQ((std::vector<C3DCoord>{{7, 1010, 2}, {8, 500, 3}}), road.m_vecFirst) << "off the road: kept";
+  EXPECT_EQ((std::vector<C3DCoord>{{9, 996, 1}}), road.m_vecSecond);
 }
 
 TEST_F(KelvorNavigationProcessorTest, ControlsModesKeepTheTestDesignAndSuspendReloads) {
