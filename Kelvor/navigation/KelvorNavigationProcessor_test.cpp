@@ -213,6 +213,14 @@ TEST_F(KelvorNavigationProcessorTest, IdlePositionsAreQueuedOncePerSecondAndAllW
   std::vector<bool> taken;
   for (int i = 0; i < 7; ++i, m_clock.Advance(400)) taken.push_back(Offer());
   EXPECT_EQ((std::vector<bool>{true, false, false, true, false, false, true}), taken);
+  // Other messages, and a position message without a position, are queued as they come.
+  const size_t queued = m_pProcessor->GetQueueLength();
+  m_pProcessor->QueueMessage(std::make_shared<CMessage<CMachinePosition>>(nullptr));
+  m_pProcessor->QueueMessage(std::make_shared<CMessage<CChange>>(
+      std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(2), 0})));
+  EXPECT_EQ(queued + 2, m_pProcessor->GetQueueLength());
+  while (m_pProcessor->ProcessNextMessage()) {
+  }
 
   // A 2D method whose plane is available makes guidance active: every position gets through.
   m_pServices->m_values.m_nMethod = 12;
