@@ -196,8 +196,10 @@ double CRoadNavigationEngine::GetHorizontalOffset(const CBladePointSet& blade, d
   } else if (m_nSelectedString == kOffsetLineLeft || m_nSelectedString == kOffsetLineRight) {
     const CROSS_SECTION_VERTEX* line = alignment_FindVertexByCode(m_pWrapper->GetCrossSection(0), m_nSelectedString);
     if (layer && line != nullptr) stringOffset = line->offset;
-  } else if (m_nSelectedString != kNoGuidanceString && m_nSelectedString != kNoGuidanceStringAlt &&
-             m_nSelectedString != kSecondListLeft && m_nSelectedString != kSecondListRight) {
+  } else if (m_nSelectedString == kSecondListLeft || m_nSelectedString == kSecondListRight) {
+    const CROSS_SECTION_VERTEX* line = alignment_FindVertexByCode(m_pWrapper->GetCrossSection(1), m_nSelectedString);
+    if (line != nullptr) stringOffset = line->offset;
+  } else if (m_nSelectedString != kNoGuidanceString && m_nSelectedString != kNoGuidanceStringAlt) {
     // A template string by its number: the left part first, then the right.
     const ALIGNMENT_CROSS_SECTION* section = m_pWrapper->GetCrossSection(0);
     for (const CROSS_SECTION_SIDE& side : section->sides)
@@ -268,13 +270,13 @@ void CRoadNavigationEngine::GetRoadSectionGeometry(CRoadSectionGeometry& geometr
   // The layer through the guidance point: its height above the template at the point's offset.
   CROSS_SECTION_ELEVATION surface;
   if (!alignment_ElevationAtOffset(strings, handle->m_dOffset, &surface) || surface.beyondEdge) return;
-  ALIGNMENT_CROSS_SECTION layer = *strings;
-  if (!alignment_ApplyLayerOffset(road, &layer, m_guidancePoint.z - (profile + surface.elevation),
+  // The second list becomes that layer, where strings 2000 and 2001 are found for guidance too.
+  if (!alignment_ApplyLayerOffset(road, strings, m_guidancePoint.z - (profile + surface.elevation),
                                   m_bSideSlopeOff ? 0 : 1, kSecondListLeft, kSecondListRight, kNoValue))
     return;
-  if (const CROSS_SECTION_VERTEX* left = alignment_FindVertexByCode(&layer, kSecondListLeft))
+  if (const CROSS_SECTION_VERTEX* left = alignment_FindVertexByCode(strings, kSecondListLeft))
     out[3] = left->offset - handle->m_dOffset;
-  if (const CROSS_SECTION_VERTEX* right = alignment_FindVertexByCode(&layer, kSecondListRight))
+  if (const CROSS_SECTION_VERTEX* right = alignment_FindVertexByCode(strings, kSecondListRight))
     out[4] = right->offset - handle->m_dOffset;
 }
 

@@ -306,6 +306,11 @@ TEST_F(RoadEngineTest, SectionGeometryAtTheGuidancePoint) {
   EXPECT_NEAR(breaks[0], -4.5 * sign, 1e-9);
   EXPECT_NEAR(breaks[1], 2.5 * sign, 1e-9);
   EXPECT_NEAR(breaks[2], -1 * sign, 1e-9);
+  // The layer's edges guide as strings 2000 and 2001.
+  m_engine.SelectGuidanceString(2001);
+  const auto handle = m_engine.CreateLocationHandle();
+  double azimuth = kNoValue;
+  EXPECT_NEAR(m_engine.GetHorizontalOffset(Focus({5002, 5100, 0}, handle.get()), azimuth), 2 - 3.5, 1e-9);
 }
 
 TEST(RoadingEngineWrapperBuild, AnUndefinedVerticalEndIsOneErrorLine) {
