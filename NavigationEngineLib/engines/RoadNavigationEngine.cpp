@@ -137,7 +137,8 @@ CRoadDesignLocationHandle* CRoadNavigationEngine::HandleFor(CDesignLocationHandl
   return m_pOwnHandle.get();
 }
 
-bool CRoadNavigationEngine::LocateWithStrings(CRoadDesignLocationHandle& handle, double x, double y, double& profile) {
+bool CRoadNavigationEngine::LocateWithStrings(CRoadDesignLocationHandle& handle, double x, double y, double& profile,
+                                              bool layer) {
   profile = kNoValue;
   if (m_pWrapper == nullptr || m_pWrapper->GetRoad() == nullptr || !handle.Locate(x, y)) return false;
   const ALIGNMENT_ROAD* road = handle.m_pRoad.get();
@@ -145,7 +146,7 @@ bool CRoadNavigationEngine::LocateWithStrings(CRoadDesignLocationHandle& handle,
     return false;
   if (!alignment_ComputeCrossSection(road, &handle.m_cursor, m_pWrapper->GetCrossSection(0), handle.m_dStation))
     return false;
-  ApplyLayer();
+  if (layer) ApplyLayer();
   return true;
 }
 
@@ -407,7 +408,7 @@ void CRoadNavigationEngine::CreateCrossSectionEntities(CSectionDesignEntities& s
   CRoadDesignLocationHandle* road = HandleFor(handle);
   if (road == nullptr || !road->Locate(centre.x, centre.y)) return;
   double profile = kNoValue;
-  if (LocateWithStrings(*road, centre.x, centre.y, profile) && Present(road->m_dAlignmentX) &&
+  if (LocateWithStrings(*road, centre.x, centre.y, profile, false) && Present(road->m_dAlignmentX) &&
       Present(road->m_dAlignmentY)) {
     section.m_nKind = 1;
     section.m_Centre = {road->m_dAlignmentX, road->m_dAlignmentY, 0};
@@ -441,6 +442,14 @@ void CRoadNavigationEngine::CreateCrossSectionEntities(CSectionDesignEntities& s
       }
     }
     section.m_Polylines.push_back(std::move(polyline));
+    // The layer's offset lines, where CreateFeatureEntities asked for a layer.
+    ApplyLayer();
+    std::vector<CSectionPoint> lines;
+    for (int32_t id : {kOffsetLineLeft, kOffsetLineRight})
+      if (m_dLayerDistance != 0 && m_dLayerDistance != kNoValue)
+        if (const CROSS_SECTION_VERTEX* line = alignment_FindVertexByCode(&cut, id))
+          lines.push_back({line->offset, profile + line->elevation, id, line->name, 0, CSectionPoint::kProcessorPoint});
+    if (!lines.empty()) section.m_pSelectedPoints = std::move(lines);
   }
   section.m_bFacingDesign = true;
 }
