@@ -27,6 +27,19 @@ class CVerticalGuidanceSettings {
   // connects (76 or 78 left, 77 or 79 right).
   virtual void OnDeviceConnected(int deviceId) = 0;
 
+  // What the run screen's lines read besides; the defaults stand for settings without them.
+  // The vertical offset: whether it is in use, its 3D value (metres, 1e308 none) and what it is
+  // applied to (0 the reference surface, 1 layered, 2 perpendicular, 4 vertical lift).
+  virtual bool IsVerticalOffsetInUse() const { return false; }
+  virtual double Get3DVerticalOffset() const { return 1e308; }
+  virtual int GetVerticalOffsetAppliedTo() const { return 1; }
+  // The entry of the reference surface list that guidance follows.
+  virtual int GetReferenceSurfaceID() const { return 0; }
+  // The number of decimals of cut/fill follows the position accuracy (3D guidance).
+  virtual bool UsesPositionAccuracy() const { return Is3DGuidanceMethod(); }
+
+  bool HasLeftSensor() const { return GetLeftSensorType() != 0; }
+  bool HasRightSensor() const { return GetRightSensorType() != 0; }
   bool Is3DGuidanceMethod() const {
     const int method = GetVerticalGuidanceMethod();
     return method >= 0 && method <= 6;
