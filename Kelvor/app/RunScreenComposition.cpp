@@ -141,6 +141,11 @@ void SetInformationWindowFactory(CInformationWindowFactory factory) {
   g_factory = std::move(factory);
 }
 
+bool HasInformationWindowFactory() {
+  std::lock_guard<std::mutex> guard(g_factoryLock);
+  return static_cast<bool>(g_factory);
+}
+
 // ---- Screens ----
 
 bool AreSectionViewsAvailable(const SRunScreenFacts& facts) {

@@ -269,6 +269,7 @@ void CKelvorApp::BeginReconfiguration(UINT textId, UINT parameter) {
   CMainFrame* frame = GetMainFrame();
   // The run screen holds the views, which are normal modules.
   if (frame) frame->DeleteDisplayManager();
+  m_pDisplayManager = nullptr;  // gone with the run screen; the next one registers itself
   // The inner manager and its devices go before the modules they talk to.
   if (m_pIOManager) m_pIOManager->Deactivate();
   m_threadedModules.DeleteModules(CModuleLists::kNormalModules);
