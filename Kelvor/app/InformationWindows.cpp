@@ -75,7 +75,8 @@ class CKelvorInformationWindows final : public CInformationWindowSet {
   void RefreshDisplayLines() override {
     if (m_pLines) m_pLines->RequestGuidanceReload();
   }
-  void PassConfigurationChangeToDisplayLines(const std::shared_ptr<const CConfigurationChangeMessage>& message) override {
+  void PassConfigurationChangeToDisplayLines(
+      const std::shared_ptr<const CConfigurationChangeMessage>& message) override {
     if (m_pLines) m_pLines->ProcessMessage(message);
   }
   void PassConfigurationChange(int window, unsigned int change) override {

@@ -36,9 +36,7 @@ void CDisplayLineSet::ProcessMessage(std::shared_ptr<const CLiftStyleFromRoad> p
 void CDisplayLineSet::ProcessMessage(std::shared_ptr<const CConfigurationChange> payload) {
   if (!payload) return;
   switch (static_cast<int>(payload->GetEvent())) {
-    case 0:
-      m_nBladeFocus = ReadBladeFocusSetting();
-      break;
+    case 0: m_nBladeFocus = ReadBladeFocusSetting(); break;
     case 18:
     case 53:
     case 54:
@@ -46,8 +44,7 @@ void CDisplayLineSet::ProcessMessage(std::shared_ptr<const CConfigurationChange>
       // Applied by the next RefreshLatest on the UI thread, which is the only reader.
       m_bGuidanceChangePending = true;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

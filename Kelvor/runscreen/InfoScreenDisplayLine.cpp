@@ -185,7 +185,7 @@ void CGenericStringLine::DrawValue(CDC* dc) {
   const CSize size = dc->GetTextExtent(m_strValue.c_str(), static_cast<int>(m_strValue.size()));
   RECT rect = m_rcValue;
   const UINT format = size.cx > m_rcValue.right - m_rcValue.left ? DT_WORDBREAK | DT_NOPREFIX
-                                                                  : DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+                                                                 : DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
   dc->DrawText(m_strValue.c_str(), static_cast<int>(m_strValue.size()), &rect, format);
 }
 
@@ -212,14 +212,10 @@ void CDoubleValueLine::Parse(std::string* text) {
 
 COLORREF CLineWithIndicator::GetColour(int colour) {
   switch (colour) {
-    case eRed:
-      return RGB(210, 0, 0);
-    case eBlue:
-      return RGB(0, 0, 255);
-    case eGreen:
-      return RGB(0, 128, 0);
-    default:
-      return RGB(0, 0, 0);
+    case eRed: return RGB(210, 0, 0);
+    case eBlue: return RGB(0, 0, 255);
+    case eGreen: return RGB(0, 128, 0);
+    default: return RGB(0, 0, 0);
   }
 }
 

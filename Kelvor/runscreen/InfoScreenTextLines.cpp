@@ -73,23 +73,15 @@ class CSlopeLine : public CGenericSlopeLine {
     if (!p) return kInfoNoValue;
     double angle = kInfoNoValue;
     switch (m_nItem) {
-      case eMachinePitch:
-        angle = p->MachinePitch;
-        break;
+      case eMachinePitch: angle = p->MachinePitch; break;
       case eSlopeInfo:
         if (p->BladeRoll != kInfoNoValue && p->FilteredBladeRoll != kInfoNoValue && p->GetStatus() &&
             p->GetStatus()->AllowsSlopeGuidance())
           angle = -p->FilteredBladeRoll;
         break;
-      case eMoldBoardRoll:
-        angle = p->MoldBoardRoll;
-        break;
-      case eDesignCrossSlope:
-        angle = p->DesignCrossSlope;
-        break;
-      case eDesignMainfall:
-        angle = p->DesignMainfall;
-        break;
+      case eMoldBoardRoll: angle = p->MoldBoardRoll; break;
+      case eDesignCrossSlope: angle = p->DesignCrossSlope; break;
+      case eDesignMainfall: angle = p->DesignMainfall; break;
       case eMachineRoll:
         if (p->MachineRoll != kInfoNoValue) angle = -std::clamp(p->MachineRoll, -kPi / 2, kPi / 2);
         break;
@@ -106,24 +98,15 @@ class CSlopeLine : public CGenericSlopeLine {
   virtual void ApplySlopeUnits() = 0;
   std::string SlopeLabel() const {
     switch (m_nItem) {
-      case eMachinePitch:
-        return m_bExcavator ? "Pitch" : "Mainfall";
-      case eSlopeInfo:
-        return "Blade Slope";  // "Cross Slope" belongs to the benching support, not in this build
-      case eMoldBoardRoll:
-        return "Blade Roll";
-      case eDesignCrossSlope:
-        return "Design XSlope";
-      case eDesignMainfall:
-        return "Design Mainfall";
-      case eMachineRoll:
-        return "Roll";
-      case eTargetXSlopeLeft:
-        return "Target XSlope Left";
-      case eTargetXSlopeRight:
-        return "Target XSlope Right";
-      default:
-        return std::string();
+      case eMachinePitch: return m_bExcavator ? "Pitch" : "Mainfall";
+      case eSlopeInfo: return "Blade Slope";  // "Cross Slope" belongs to the benching support, not in this build
+      case eMoldBoardRoll: return "Blade Roll";
+      case eDesignCrossSlope: return "Design XSlope";
+      case eDesignMainfall: return "Design Mainfall";
+      case eMachineRoll: return "Roll";
+      case eTargetXSlopeLeft: return "Target XSlope Left";
+      case eTargetXSlopeRight: return "Target XSlope Right";
+      default: return std::string();
     }
   }
 
@@ -171,7 +154,8 @@ class CCabRotationAngleDisplayLine final : public CGenericSlopeLine {
   void ApplyUnits() override { SetSlopeUnits(6); }
   bool ShowsDirection() const override { return true; }
   double GetSlope() override {
-    const auto* diagnostics = dynamic_cast<const CExcavatorCANSensorDiagnostics*>(m_pLines->GetSensorDiagnostics().get());
+    const auto* diagnostics =
+        dynamic_cast<const CExcavatorCANSensorDiagnostics*>(m_pLines->GetSensorDiagnostics().get());
     if (!diagnostics) {
       // Once per loss, not every paint.
       if (m_bHadDiagnostics)
@@ -207,7 +191,8 @@ class CCabRotationAngleDisplayLine final : public CGenericSlopeLine {
 
 class CGenericAngleLine final : public CInfoScreenDisplayLine {
  public:
-  CGenericAngleLine(CDisplayLineSet* lines, int item) : CInfoScreenDisplayLine(GetInfoItemName(item)), m_pLines(lines), m_nItem(item) {
+  CGenericAngleLine(CDisplayLineSet* lines, int item)
+      : CInfoScreenDisplayLine(GetInfoItemName(item)), m_pLines(lines), m_nItem(item) {
     m_strLabel = item == eOrientation ? "Orientation" : item == eHeading ? "Heading" : "Blade Rotation";
     m_strUnits = "\xC2\xB0";
     m_formatter.SetDecimals(0);
@@ -323,7 +308,8 @@ int ChooseReceiver(const CDisplayLineSet& lines) {
 
 class CSatellitesLine final : public CInfoScreenDisplayLine {
  public:
-  explicit CSatellitesLine(CDisplayLineSet* lines) : CInfoScreenDisplayLine(GetInfoItemName(eSatellites)), m_pLines(lines) {
+  explicit CSatellitesLine(CDisplayLineSet* lines)
+      : CInfoScreenDisplayLine(GetInfoItemName(eSatellites)), m_pLines(lines) {
     m_strLabel = "Satellites";
   }
   void ApplyUnits() override {}
@@ -363,14 +349,19 @@ class CPDOPLine final : public CFormattedNumberLine {
 
 class CTextLine final : public CGenericStringLine {
  public:
-  CTextLine(CDisplayLineSet* lines, int item) : CGenericStringLine(GetInfoItemName(item)), m_pLines(lines), m_nItem(item) {
+  CTextLine(CDisplayLineSet* lines, int item)
+      : CGenericStringLine(GetInfoItemName(item)), m_pLines(lines), m_nItem(item) {
     static const struct {
       int m_nItem;
       const char* m_pszLabel;
-    } kLabels[] = {{eMachinePositionStatus, "Position Status"}, {eGPSAccuracyMode, "GPS Acc. Mode"},
-                   {eHorizontalAlignmentItem, "Alignment"},     {eReferenceSurfaceItem, "Ref. Surface"},
-                   {eBucketNameItem, "Bucket Name"},            {eDesignName, "Design"},
-                   {eControlsLimit, "Controls Limit"},          {eOnGroundLine, "On Ground"}};
+    } kLabels[] = {{eMachinePositionStatus, "Position Status"},
+                   {eGPSAccuracyMode, "GPS Acc. Mode"},
+                   {eHorizontalAlignmentItem, "Alignment"},
+                   {eReferenceSurfaceItem, "Ref. Surface"},
+                   {eBucketNameItem, "Bucket Name"},
+                   {eDesignName, "Design"},
+                   {eControlsLimit, "Controls Limit"},
+                   {eOnGroundLine, "On Ground"}};
     for (const auto& row : kLabels)
       if (row.m_nItem == item) m_strLabel = row.m_pszLabel;
     if (item == eBucketNameItem) ReadBucketName();
@@ -385,9 +376,7 @@ class CTextLine final : public CGenericStringLine {
   }
   void Update() override {
     switch (m_nItem) {
-      case eMachinePositionStatus:
-        m_strValue = PositionStatusText();
-        break;
+      case eMachinePositionStatus: m_strValue = PositionStatusText(); break;
       case eGPSAccuracyMode: {
         static const char* const kModes[3] = {"Fine", "Medium", "Coarse"};
         const BYTE mode = ReadByte(ESection::eGPS, regid::GPS::GPSAccuracyCurrentMode);
@@ -397,23 +386,12 @@ class CTextLine final : public CGenericStringLine {
       case eHorizontalAlignmentItem:  // the road alignment's name comes with the road engine
         m_strValue.clear();
         break;
-      case eReferenceSurfaceItem:
-        m_strValue = m_pLines->GetReferenceSurfaceName();
-        break;
-      case eBucketNameItem:
-        m_strValue = m_strBucket;
-        break;
-      case eDesignName:
-        m_strValue = GetDesignFolderName(false);
-        break;
-      case eControlsLimit:
-        m_strValue = ControlsLimitText();
-        break;
-      case eOnGroundLine:
-        OnGroundText();
-        break;
-      default:
-        break;
+      case eReferenceSurfaceItem: m_strValue = m_pLines->GetReferenceSurfaceName(); break;
+      case eBucketNameItem: m_strValue = m_strBucket; break;
+      case eDesignName: m_strValue = GetDesignFolderName(false); break;
+      case eControlsLimit: m_strValue = ControlsLimitText(); break;
+      case eOnGroundLine: OnGroundText(); break;
+      default: break;
     }
   }
 
@@ -463,7 +441,7 @@ class CCompactionStatusLine final : public CGenericStringLine {
  public:
   CCompactionStatusLine(CDisplayLineSet* lines, int item)
       : CGenericStringLine(GetInfoItemName(item)), m_pLines(lines), m_nItem(item) {
-    static const char* const kLabels[9] = {"Pass Count", "KZQ",      "RMV",  "Frequency", "Amplitude",
+    static const char* const kLabels[9] = {"Pass Count", "KZQ",       "RMV",  "Frequency", "Amplitude",
                                            "Moisture",   "Vibration", "Mode", "Gear"};
     m_strLabel = kLabels[item - eLastPassCount];
     if (item == eCompactionFrequency) m_strUnits = "Hz";
@@ -562,26 +540,18 @@ std::shared_ptr<CInfoScreenDisplayLine> CreateTextInfoLine(CDisplayLineSet* line
   switch (item) {
     case eOrientation:
     case eHeading:
-    case eBladeRotation:
-      return std::make_shared<CGenericAngleLine>(lines, item);
+    case eBladeRotation: return std::make_shared<CGenericAngleLine>(lines, item);
     case eMachinePitch:
     case eMoldBoardRoll:
-    case eDesignMainfall:
-      return std::make_shared<CGradeLine>(lines, item, !crossSection, excavator);
+    case eDesignMainfall: return std::make_shared<CGradeLine>(lines, item, !crossSection, excavator);
     case eSlopeInfo:
-    case eDesignCrossSlope:
-      return std::make_shared<CCrossfallLine>(lines, item, !crossSection, excavator);
-    case eMachineRoll:
-      return std::make_shared<CCrossfallLine>(lines, item, crossSection, excavator);
+    case eDesignCrossSlope: return std::make_shared<CCrossfallLine>(lines, item, !crossSection, excavator);
+    case eMachineRoll: return std::make_shared<CCrossfallLine>(lines, item, crossSection, excavator);
     case eTargetXSlopeLeft:
-    case eTargetXSlopeRight:
-      return std::make_shared<CGradeLine>(lines, item, false, excavator);
-    case eSpeed:
-      return std::make_shared<CSpeedLine>(lines);
-    case eSatellites:
-      return std::make_shared<CSatellitesLine>(lines);
-    case ePDOP:
-      return std::make_shared<CPDOPLine>(lines);
+    case eTargetXSlopeRight: return std::make_shared<CGradeLine>(lines, item, false, excavator);
+    case eSpeed: return std::make_shared<CSpeedLine>(lines);
+    case eSatellites: return std::make_shared<CSatellitesLine>(lines);
+    case ePDOP: return std::make_shared<CPDOPLine>(lines);
     case eMachinePositionStatus:
     case eGPSAccuracyMode:
     case eHorizontalAlignmentItem:
@@ -589,8 +559,7 @@ std::shared_ptr<CInfoScreenDisplayLine> CreateTextInfoLine(CDisplayLineSet* line
     case eBucketNameItem:
     case eDesignName:
     case eControlsLimit:
-    case eOnGroundLine:
-      return std::make_shared<CTextLine>(lines, item);
+    case eOnGroundLine: return std::make_shared<CTextLine>(lines, item);
     case eLastPassCount:
     case eCompactionKZQ:
     case eCompactionRMV:
@@ -599,13 +568,9 @@ std::shared_ptr<CInfoScreenDisplayLine> CreateTextInfoLine(CDisplayLineSet* line
     case eCompactionMoisture:
     case eCompactionVibe:
     case eCompactionMode:
-    case eCompactionGear:
-      return std::make_shared<CCompactionStatusLine>(lines, item);
-    case eProductionReportingRemainingTime:
-      return std::make_shared<CRemainingRecordingTimeLine>();
-    case eCabRotation:
-      return std::make_shared<CCabRotationAngleDisplayLine>(lines);
-    default:
-      return nullptr;
+    case eCompactionGear: return std::make_shared<CCompactionStatusLine>(lines, item);
+    case eProductionReportingRemainingTime: return std::make_shared<CRemainingRecordingTimeLine>();
+    case eCabRotation: return std::make_shared<CCabRotationAngleDisplayLine>(lines);
+    default: return nullptr;
   }
 }

@@ -96,7 +96,9 @@ const char* const kItemNames[71] = {
     "eSonicDistanceRight",
 };
 
-bool IsOneOf(int item, std::initializer_list<int> items) { return std::find(items.begin(), items.end(), item) != items.end(); }
+bool IsOneOf(int item, std::initializer_list<int> items) {
+  return std::find(items.begin(), items.end(), item) != items.end();
+}
 
 // The machine position when its own status reports high horizontal accuracy.
 const CMachinePosition* UsablePosition(const CDisplayLineSet& lines) {
@@ -143,7 +145,8 @@ class CDistanceLineBase {
 
 class CGenericDistanceLine : public CDoubleValueLine {
  public:
-  CGenericDistanceLine(CDisplayLineSet* lines, int item) : CDoubleValueLine(GetInfoItemName(item)), m_base(lines, item) {
+  CGenericDistanceLine(CDisplayLineSet* lines, int item)
+      : CDoubleValueLine(GetInfoItemName(item)), m_base(lines, item) {
     m_strLabel = DefaultLabel(item);
   }
   void ApplyUnits() override { m_base.Apply(&m_formatter, &m_dUnitFactor, &m_strUnits); }
@@ -164,10 +167,8 @@ class CGenericDistanceLine : public CDoubleValueLine {
     const CMachinePosition* usable = UsablePosition(lines);
     const CVerticalGuidanceSettings* settings = lines.GetSettings();
     switch (m_base.m_nItem) {
-      case eNorthing:
-        return usable ? usable->GetFocusPoint(usable->m_nBladeFocus).y : kInfoNoValue;
-      case eEasting:
-        return usable ? usable->GetFocusPoint(usable->m_nBladeFocus).x : kInfoNoValue;
+      case eNorthing: return usable ? usable->GetFocusPoint(usable->m_nBladeFocus).y : kInfoNoValue;
+      case eEasting: return usable ? usable->GetFocusPoint(usable->m_nBladeFocus).x : kInfoNoValue;
       case eDesignElevation: {
         const CVerticalGuidanceParameters* g = lines.GetVerticalGuidance().get();
         if (!g || g->m_nDesignMode != 1 || !g->m_pPosition) return kInfoNoValue;
@@ -182,17 +183,10 @@ class CGenericDistanceLine : public CDoubleValueLine {
         m_strLabel = "Surface Lift";
         if (!settings || !settings->IsVerticalOffsetInUse() || !settings->Is3DGuidanceMethod()) return kInfoNoValue;
         switch (settings->GetVerticalOffsetAppliedTo()) {
-          case 2:
-            m_strLabel = "Perp. Lift";
-            break;
-          case 4:
-            m_strLabel = "Vertical Lift";
-            break;
-          case 1:
-            m_strLabel = "Layered Lift";
-            break;
-          default:
-            return kInfoNoValue;
+          case 2: m_strLabel = "Perp. Lift"; break;
+          case 4: m_strLabel = "Vertical Lift"; break;
+          case 1: m_strLabel = "Layered Lift"; break;
+          default: return kInfoNoValue;
         }
         return settings->Get3DVerticalOffset();
       }
@@ -207,42 +201,24 @@ class CGenericDistanceLine : public CDoubleValueLine {
   }
   static std::string DefaultLabel(int item) {
     switch (item) {
-      case eNorthing:
-        return "Northing";
-      case eEasting:
-        return "Easting";
-      case eCentreLineOffset:
-        return "MA Offset";
-      case eDesignElevation:
-        return "Design Elev.";
-      case eVerticalOffsetItem:
-        return "V. Offset";
-      case eSonicDistanceLeft:
-        return "Sonic Dist. Left";
-      case eSonicDistanceRight:
-        return "Sonic Dist. Right";
-      case eWorkingSurfaceLiftItem:
-        return "Surface Lift";
-      case eEStickExtension:
-        return "E-Stick Ext.";
-      case eElevation:
-        return "Elevation";
-      case eGPSAccuracyHorz:
-        return "H. GPS Err.";
-      case eGPSAccuracyVert:
-        return "V. GPS Err.";
-      case eTrackEasting:
-        return "Easting - Track";
-      case eTrackNorthing:
-        return "Northing - Track";
-      case eTrackElevation:
-        return "Elevation - Track";
-      case eOvercutProtection:
-        return "Cut Adjust";
-      case eStation:
-        return "Station";
-      default:
-        return std::string();
+      case eNorthing: return "Northing";
+      case eEasting: return "Easting";
+      case eCentreLineOffset: return "MA Offset";
+      case eDesignElevation: return "Design Elev.";
+      case eVerticalOffsetItem: return "V. Offset";
+      case eSonicDistanceLeft: return "Sonic Dist. Left";
+      case eSonicDistanceRight: return "Sonic Dist. Right";
+      case eWorkingSurfaceLiftItem: return "Surface Lift";
+      case eEStickExtension: return "E-Stick Ext.";
+      case eElevation: return "Elevation";
+      case eGPSAccuracyHorz: return "H. GPS Err.";
+      case eGPSAccuracyVert: return "V. GPS Err.";
+      case eTrackEasting: return "Easting - Track";
+      case eTrackNorthing: return "Northing - Track";
+      case eTrackElevation: return "Elevation - Track";
+      case eOvercutProtection: return "Cut Adjust";
+      case eStation: return "Station";
+      default: return std::string();
     }
   }
 
@@ -413,15 +389,9 @@ class CCutFillLine final : public CLineWithIndicator {
   void LoadLabels() {
     const char* suffix = "";
     switch (m_base.m_nItem) {
-      case eCutFillLeft:
-        suffix = " Left";
-        break;
-      case eCutFillRight:
-        suffix = " Right";
-        break;
-      default:
-        suffix = ReadInfoLineMachine().m_bMastAtLocation4 ? "" : " Center";
-        break;
+      case eCutFillLeft: suffix = " Left"; break;
+      case eCutFillRight: suffix = " Right"; break;
+      default: suffix = ReadInfoLineMachine().m_bMastAtLocation4 ? "" : " Center"; break;
     }
     m_strNeutral = std::string("Cut/Fill") + suffix;
     m_strPositive = std::string("Fill") + suffix;
@@ -467,18 +437,12 @@ class COfflineLine final : public CLineWithIndicator {
     double value = kInfoNoValue;
     if (h) {
       switch (m_base.m_nItem) {
-        case eLeftCorrection:
-          value = h->m_dLeftCorrection;
-          break;
-        case eRightCorrection:
-          value = h->m_dRightCorrection;
-          break;
+        case eLeftCorrection: value = h->m_dLeftCorrection; break;
+        case eRightCorrection: value = h->m_dRightCorrection; break;
         case eLeftMostCorrection:  // with lift style from road, the dynamic lift offsets (not published yet)
           value = m_base.m_pLines->IsLiftStyleFromRoad() ? kInfoNoValue : h->m_dLeftMostCorrection;
           break;
-        default:
-          value = m_base.m_pLines->IsLiftStyleFromRoad() ? kInfoNoValue : h->m_dRightMostCorrection;
-          break;
+        default: value = m_base.m_pLines->IsLiftStyleFromRoad() ? kInfoNoValue : h->m_dRightMostCorrection; break;
       }
     }
     m_strIndicator.clear();
@@ -514,7 +478,9 @@ class CUnpublishedRecordLine final : public CLineWithIndicator {
       m_formatter.SetDecimals(1);
     }
   }
-  bool HasIndicator() const override { return m_base.m_nItem != eSlopeDistance && m_base.m_nItem != eSurfaceTemperature; }
+  bool HasIndicator() const override {
+    return m_base.m_nItem != eSlopeDistance && m_base.m_nItem != eSurfaceTemperature;
+  }
   void Update() override { SetValue(kInfoNoValue); }
 
  private:
@@ -580,52 +546,33 @@ std::shared_ptr<CInfoScreenDisplayLine> MakeInfoLine(CDisplayLineSet* lines, int
     case eSonicDistanceLeft:
     case eWorkingSurfaceLiftItem:
     case eEStickExtension:
-    case eSonicDistanceRight:
-      return std::make_shared<CGenericDistanceLine>(lines, item);
-    case eElevation:
-      return std::make_shared<CElevationLine>(lines);
-    case eStation:
-      return std::make_shared<CStationingLine>(lines);
+    case eSonicDistanceRight: return std::make_shared<CGenericDistanceLine>(lines, item);
+    case eElevation: return std::make_shared<CElevationLine>(lines);
+    case eStation: return std::make_shared<CStationingLine>(lines);
     case eGPSAccuracyHorz:
-    case eGPSAccuracyVert:
-      return std::make_shared<CGPSAccuracyLine>(lines, item);
+    case eGPSAccuracyVert: return std::make_shared<CGPSAccuracyLine>(lines, item);
     case eTrackEasting:
     case eTrackNorthing:
-    case eTrackElevation:
-      return std::make_shared<CTrackDisplayLine>(lines, item);
-    case eOvercutProtection:
-      return std::make_shared<COvercutProtectionLine>(lines);
+    case eTrackElevation: return std::make_shared<CTrackDisplayLine>(lines, item);
+    case eOvercutProtection: return std::make_shared<COvercutProtectionLine>(lines);
     case eCutFillLeft:
     case eCutFillRight:
-    case eCutFill:
-      return std::make_shared<CCutFillLine>(lines, item);
-    case eDistanceOffline:
-      return std::make_shared<COfflineLine>(lines, item, !crossSection);
+    case eCutFill: return std::make_shared<CCutFillLine>(lines, item);
+    case eDistanceOffline: return std::make_shared<COfflineLine>(lines, item, !crossSection);
     case eLeftCorrection:
     case eRightCorrection:
     case eLeftMostCorrection:
-    case eRightMostCorrection:
-      return std::make_shared<COfflineLine>(lines, item, false);
-    case eAvoidZoneDistance:
-      return std::make_shared<CUnpublishedRecordLine>(lines, item, "Avoid. Dist.");
-    case eLaserStrikeHeight:
-      return std::make_shared<CUnpublishedRecordLine>(lines, item, "Laser Strike");
-    case eLaserHeight:
-      return std::make_shared<CUnpublishedRecordLine>(lines, item, "Laser Height");
-    case eReachToSurface:
-      return std::make_shared<CUnpublishedRecordLine>(lines, item, "Reach to Surf.");
-    case eReachLeft:
-      return std::make_shared<CUnpublishedRecordLine>(lines, item, "Reach Left");
-    case eReachCentre:
-      return std::make_shared<CUnpublishedRecordLine>(lines, item, "Reach Center");
-    case eReachRight:
-      return std::make_shared<CUnpublishedRecordLine>(lines, item, "Reach Right");
-    case eSlopeDistance:
-      return std::make_shared<CUnpublishedRecordLine>(lines, item, "Slope Dist.");
-    case eSurfaceTemperature:
-      return std::make_shared<CUnpublishedRecordLine>(lines, item, "Temperature");
-    default:
-      return CreateTextInfoLine(lines, item, crossSection);
+    case eRightMostCorrection: return std::make_shared<COfflineLine>(lines, item, false);
+    case eAvoidZoneDistance: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Avoid. Dist.");
+    case eLaserStrikeHeight: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Laser Strike");
+    case eLaserHeight: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Laser Height");
+    case eReachToSurface: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Reach to Surf.");
+    case eReachLeft: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Reach Left");
+    case eReachCentre: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Reach Center");
+    case eReachRight: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Reach Right");
+    case eSlopeDistance: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Slope Dist.");
+    case eSurfaceTemperature: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Temperature");
+    default: return CreateTextInfoLine(lines, item, crossSection);
   }
 }
 
