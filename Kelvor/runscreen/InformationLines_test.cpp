@@ -183,8 +183,9 @@ TEST_F(InformationLinesTest, TextsTooBigForTheirRectangleAreLoggedAndUseTheSmall
   const RECT tiny{0, 0, 5, 5};
   EXPECT_EQ(fonts.LabelFont("Cut/Fill Left (m)", tiny), kInfoLabelFontFirst);
   EXPECT_EQ(fonts.IndicatorFont(kIndicatorUp, tiny), kInfoIndicatorFontFirst);
-  EXPECT_TRUE(m_trace.Contains("CInfoScreenFontManager::LabelFont() Display string Cut/Fill Left (m) is too big for "
-                               "available display rect w:5 h:5"));
+  EXPECT_TRUE(
+      m_trace.Contains("CInfoScreenFontManager::LabelFont() Display string Cut/Fill Left (m) is too big for "
+                       "available display rect w:5 h:5"));
   EXPECT_TRUE(m_trace.Contains("CInfoScreenFontManager::IndicatorFont() Display string"));
   EXPECT_TRUE(m_trace.Contains("Adding font eTextTileIndicatorFont1 for indicator display rect w:5 h:5"));
   EXPECT_EQ(GetInfoScreenFontName(33), "eTextTileValueFont14");
@@ -299,8 +300,8 @@ TEST_F(InformationLinesTest, ACompactionRecordWithALeadingZeroIsNoCompactionData
 
 TEST_F(InformationLinesTest, TheReferenceSurfaceNameFollowsGuidanceChangesOnTheUIThread) {
   auto surface = Line(eReferenceSurfaceItem);
-  Keep<CReferenceSurfaceList>(std::make_shared<CReferenceSurfaceList>(
-      std::vector<CReferenceSurfaceEntry>{{"Design Surface"}, {"Subgrade"}}));
+  Keep<CReferenceSurfaceList>(
+      std::make_shared<CReferenceSurfaceList>(std::vector<CReferenceSurfaceEntry>{{"Design Surface"}, {"Subgrade"}}));
   m_settings->m_nSurface = 1;
   // The change is only recorded where it is published; the next refresh applies it.
   for (unsigned int change : {53u, 54u, 55u}) {
@@ -375,9 +376,7 @@ TEST_F(InformationLinesTest, AnglesSpeedsSatellitesDilutionTimesAndStates) {
 }
 
 TEST(RemainingRecordingTimeTest, HalfHourStepsAndTheFullCard) {
-  auto bytesFor = [](double hours) {
-    return 409600ull + static_cast<unsigned long long>(hours * 60) * 5000ull;
-  };
+  auto bytesFor = [](double hours) { return 409600ull + static_cast<unsigned long long>(hours * 60) * 5000ull; };
   EXPECT_EQ(FormatRemainingRecordingTime(409600), "Full");
   EXPECT_EQ(FormatRemainingRecordingTime(bytesFor(2.7)), "2.5");
   EXPECT_EQ(FormatRemainingRecordingTime(bytesFor(0.3)), "< 0.5");
@@ -408,8 +407,7 @@ TEST_F(InformationLinesTest, MachineRollBeyondNinetyDegreesIsClamped) {
 }
 
 TEST_F(InformationLinesTest, ItemsWithoutALineTypeGiveNoLine) {
-  for (int item : {0, 27, 28, 29, 71})
-    EXPECT_FALSE(CreateInfoLine(m_lines.get(), item)) << item;
+  for (int item : {0, 27, 28, 29, 71}) EXPECT_FALSE(CreateInfoLine(m_lines.get(), item)) << item;
   for (int item = 1; item <= 70; ++item) {
     if (item >= 27 && item <= 29) continue;
     EXPECT_EQ(CreateInfoLine(m_lines.get(), item)->GetName(), GetInfoItemName(item));
