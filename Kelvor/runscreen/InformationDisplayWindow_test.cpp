@@ -225,13 +225,14 @@ class RunScreenInformationTest : public ::testing::TestWithParam<SScreenCase> {
 };
 
 TEST_P(RunScreenInformationTest, ThePlanScreenColumnAndTheFirstInformationScreen) {
-  Make({eCutFillLeft, eCutFillRight, eNorthing, eSatellites}, {eCutFillLeft, eCutFillRight, eElevation, eNorthing,
-                                                               eEasting, eSatellites, ePDOP});
+  Make({eCutFillLeft, eCutFillRight, eNorthing, eSatellites},
+       {eCutFillLeft, eCutFillRight, eElevation, eNorthing, eEasting, eSatellites, ePDOP});
   ShowScreen(0);
   host::testing::ExpectScreenMatchesFile(Reference(0));
   const std::string description = m_manager->DescribeScreen();
   EXPECT_NE(description.find("TEXTAREA=0,0,"), std::string::npos) << description;
-  EXPECT_NE(description.find("TEXTLINE=eCutFillLeft,\"m\",\"Fill Left\",\"0.034\",1,\"\\x9650#\",eBlue"), std::string::npos)
+  EXPECT_NE(description.find("TEXTLINE=eCutFillLeft,\"m\",\"Fill Left\",\"0.034\",1,\"\\x9650#\",eBlue"),
+            std::string::npos)
       << description;
   ShowScreen(5);
   host::testing::ExpectScreenMatchesFile(Reference(5));
