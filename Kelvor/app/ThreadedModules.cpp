@@ -14,6 +14,7 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/position/CalculatorFactory.h"
 #include "Kelvor/position/ProgramBladeControlServices.h"
+#include "Kelvor/runscreen/LightbarModule.h"
 #include "Kelvor/training/CANGeneratorWorker.h"
 #include "Kelvor/training/TrainingGNSSReceivers.h"
 #include "Kelvor/training/TrainingModeCANPort.h"
@@ -173,6 +174,8 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
     case EModule::eThreadedWorker: return std::make_shared<CThreadedWorker>(m_threadedModules.GetStartEvent());
     case EModule::eSystemMonitor: return CreateSystemMonitorModule();
     case EModule::eIOManager: return CreateIOManager();
+    case EModule::eLightbar:
+      return std::make_shared<CLightbarModule>(m_threadedModules.GetStartEvent(), ReadLightbarMachine());
     case EModule::ePlayback:
       return std::make_shared<CPlaybackThread>(m_threadedModules.GetStartEvent(),
                                                [] { return GetDesignFolderName(false); });
