@@ -796,6 +796,11 @@ TEST_F(KelvorAppTest, TheRunningMainWindowDescribesWhatIsOnTheScreen) {
   EXPECT_EQ(std::string(answer),
             "SVN_REV=\"Branches/Stelko%202010%20C2\",44572\nMANUFACTURER=" + m_app->GetManufacturer() +
                 "\nLAYOUT=PX765\nSK0=0:\"\"\nSK1=0:\"\"\nSK2=0:\"\"\nSK3=0:\"\"\nSK4=0:\"\"\nSK5=0:\"\"\n"
+                // The first information screen, the dozer's default lines that it can show.
+                "TEXTAREA=0,0,420,218\n"
+                "TEXTLINE=eDesignElevation,\"m\",\"Design Elev.\",\"\",-1\n"
+                "TEXTLINE=eSlopeInfo,\"%\",\"Blade Slope\",\"N/A\",1,2\n"
+                "TEXTLINE=eSatellites,\"\",\"Satellites\",\"\"\n"
                 "MACHINE_TYPE=" +
                 machineType + "\n");
   EXPECT_FALSE(machineType.empty());

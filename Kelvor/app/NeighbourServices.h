@@ -54,6 +54,8 @@ bool HasVerticalGuidanceSensor(EGuidanceSide side);
 // The operator options list's enabled test of an option id.
 void SetOperatorOptionsQuery(std::function<bool(int option)> query);
 bool IsOperatorOptionEnabled(int option);
+// Whether the options list registered its query.
+bool HasOperatorOptionsQuery();
 
 // ---- Pop-ups ----
 // False when the command line's politeui switch forbids pop-up messages; true without an

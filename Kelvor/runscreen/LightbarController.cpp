@@ -35,20 +35,13 @@ double Larger(double a, double b) {
 DWORD LaserCatcherMask(int indication) {
   constexpr DWORD kCentrePair = 0x1800;
   switch (indication) {
-    case 0:
-      return 0;
-    case 1:
-      return kCentrePair | lightbar::kSegment5 | lightbar::kSegment6 | lightbar::kSegment7 | 0x6000;
-    case 2:
-      return kCentrePair | lightbar::kSegment5 | 0x6000;
-    case 3:
-      return kCentrePair | lightbar::kCentre;
-    case 4:
-      return kCentrePair | lightbar::kSegment3 | 0x600;
-    case 5:
-      return kCentrePair | lightbar::kSegment1 | lightbar::kSegment2 | lightbar::kSegment3 | 0x600;
-    default:
-      return kCentrePair;
+    case 0: return 0;
+    case 1: return kCentrePair | lightbar::kSegment5 | lightbar::kSegment6 | lightbar::kSegment7 | 0x6000;
+    case 2: return kCentrePair | lightbar::kSegment5 | 0x6000;
+    case 3: return kCentrePair | lightbar::kCentre;
+    case 4: return kCentrePair | lightbar::kSegment3 | 0x600;
+    case 5: return kCentrePair | lightbar::kSegment1 | lightbar::kSegment2 | lightbar::kSegment3 | 0x600;
+    default: return kCentrePair;
   }
 }
 
@@ -60,10 +53,9 @@ const char* CLightbarController::GetStateName(int state) {
   return state >= 0 && state < 6 ? kNames[state] : "";
 }
 
-CLightbarController::CLightbarController(std::unique_ptr<CQM_LightbarInterface> lightbar,
-                                         CLightbarUnit* leftVertical, CLightbarUnit* horizontal,
-                                         CLightbarUnit* rightVertical, CLightbarUnit* forwardBack, bool smartCutFill,
-                                         DWORD now)
+CLightbarController::CLightbarController(std::unique_ptr<CQM_LightbarInterface> lightbar, CLightbarUnit* leftVertical,
+                                         CLightbarUnit* horizontal, CLightbarUnit* rightVertical,
+                                         CLightbarUnit* forwardBack, bool smartCutFill, DWORD now)
     : m_pLightbar(std::move(lightbar)),
       m_apUnits{leftVertical, horizontal, rightVertical, forwardBack},
       m_dwLastFlashToggle(now),
@@ -163,7 +155,9 @@ void CLightbarController::Off(const CLightbarUnit* unit) {
   m_bSent = true;
 }
 
-const CLightbarUnit* CLightbarController::SweptUnit() const { return m_nSweptUnit < 4 ? m_apUnits[m_nSweptUnit] : nullptr; }
+const CLightbarUnit* CLightbarController::SweptUnit() const {
+  return m_nSweptUnit < 4 ? m_apUnits[m_nSweptUnit] : nullptr;
+}
 
 void CLightbarController::Sweep(DWORD now) {
   if (m_bStarted && now - m_dwLastSweep <= kSweepStepMs) return;
@@ -205,9 +199,7 @@ void CLightbarController::Update(DWORD now) {
   m_bSent = false;
   const bool refreshDue = now - m_dwLastUpdate > kRefreshMs;
   switch (m_nState) {
-    case eStartup:
-      Sweep(now);
-      break;
+    case eStartup: Sweep(now); break;
     case eNoGuidance:
       if (changed || refreshDue) {
         m_pLightbar->AllOff(lightbar::kAllUnits);
@@ -229,13 +221,12 @@ void CLightbarController::Update(DWORD now) {
         }
       }
       break;
-    case eNormalGuidance:
-      NormalGuidance(now, changed);
-      break;
+    case eNormalGuidance: NormalGuidance(now, changed); break;
     case eDisplayTestPattern:
       if (changed || refreshDue) {
         auto segment = [this](int unit, int normal) {
-          if (const CLightbarUnit* u = m_apUnits[unit]) ShowPattern(u, kSegments[u->m_bInverted ? 6 - normal : normal], false);
+          if (const CLightbarUnit* u = m_apUnits[unit])
+            ShowPattern(u, kSegments[u->m_bInverted ? 6 - normal : normal], false);
         };
         segment(eLeftVertical, 6);
         segment(eHorizontal, 1);
@@ -251,8 +242,7 @@ void CLightbarController::Update(DWORD now) {
         m_bSent = true;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   m_bStarted = true;
   if (m_bSent) m_dwLastUpdate = now;

@@ -15,9 +15,9 @@ class CVerticalGuidanceParameters;
 
 // What the controller needs of the machine and its guidance settings, read by the module.
 struct SLightbarFacts {
-  bool m_bExcavatorKind = false;    // excavator or backhoe loader
+  bool m_bExcavatorKind = false;  // excavator or backhoe loader
   bool m_bQJ655MastConfigured = false;
-  bool m_bLeftSideDefined = true;   // the vertical guidance settings define the left side
+  bool m_bLeftSideDefined = true;  // the vertical guidance settings define the left side
   bool m_bRightSideDefined = false;
   bool m_bLaserCatcherEnabled = false;
 };

@@ -50,8 +50,7 @@ class LightbarControllerTest : public ::testing::Test {
   void Make(bool withRight = true, bool withHorizontal = true) {
     m_controller = std::make_unique<CLightbarController>(std::make_unique<CRecordingLightbar>(&m_sent), &m_left,
                                                          withHorizontal ? &m_horizontal : nullptr,
-                                                         withRight ? &m_right : nullptr, nullptr,
-                                                         false, m_clock.Now());
+                                                         withRight ? &m_right : nullptr, nullptr, false, m_clock.Now());
     SLightbarFacts facts;
     facts.m_bRightSideDefined = true;
     m_controller->SetFacts(facts);
@@ -128,7 +127,7 @@ TEST_F(LightbarControllerTest, GuidanceShowsOnlyNewValuesAndStaleGuidanceShowsTh
   EXPECT_EQ(Take(), (std::vector<std::string>{"33:15:1FF800", "35:15:FFF800"}));
   Tick(100);
   EXPECT_TRUE(Take().empty());  // nothing new, nothing sent
-  Tick(1900);  // the last guidance is now older than 2000 ms: the no-value pattern, flashing
+  Tick(1900);                   // the last guidance is now older than 2000 ms: the no-value pattern, flashing
   const std::vector<std::string> stale = Take();
   EXPECT_EQ(stale.size(), 2u);
   for (const std::string& frame : stale)

@@ -58,7 +58,8 @@ SLightbarMachine ReadLightbarMachine() {
   return m;
 }
 
-CLightbarModule::CLightbarModule(HANDLE startProcessingEvent, const SLightbarMachine& machine, CInterfaceFactory factory)
+CLightbarModule::CLightbarModule(HANDLE startProcessingEvent, const SLightbarMachine& machine,
+                                 CInterfaceFactory factory)
     : CThreadedModule(startProcessingEvent), m_machine(machine) {
   const bool external = machine.m_nLightbarKind == 1;
   auto make = [external](int unit) {
@@ -105,10 +106,10 @@ void CLightbarModule::ReadLightbarSettings() {
     CLightbarUnit* u = m_apUnits[unit].get();
     if (!u) continue;
     const bool vertical = unit == eLeftVertical || unit == eRightVertical;
-    u->m_dScale = !vertical                        ? ReadDouble(ESection::eLightbars, regid::Lightbars::HorizontalThreshold)
-                  : m_machine.m_bUsesGradeTolerance ? ReadDouble(ESection::eGradeTolerance,
-                                                                 regid::GradeTolerance::GradeToleranceThreshold)
-                                                    : ReadDouble(ESection::eLightbars, regid::Lightbars::VerticalThreshold);
+    u->m_dScale = !vertical ? ReadDouble(ESection::eLightbars, regid::Lightbars::HorizontalThreshold)
+                  : m_machine.m_bUsesGradeTolerance
+                      ? ReadDouble(ESection::eGradeTolerance, regid::GradeTolerance::GradeToleranceThreshold)
+                      : ReadDouble(ESection::eLightbars, regid::Lightbars::VerticalThreshold);
     u->m_byIntensity = ReadByte(ESection::eLightbars, regid::Lightbars::Intensity);
     u->m_bInverted = external && ReadBool(ESection::eMachineApplication, *inversions[unit]);
     u->m_bFlashBeyondRange = !m_machine.m_bExcavatorKind;
@@ -158,30 +159,19 @@ void CLightbarModule::Step(DWORD now) {
 void CLightbarModule::ProcessMessage(std::shared_ptr<const CUIEvent> payload) {
   if (!payload || !m_pController) return;
   switch (static_cast<int>(payload->GetEvent())) {
-    case 11:
-      m_pController->SendUnitAddress(static_cast<BYTE>(payload->GetParam()));
-      break;
+    case 11: m_pController->SendUnitAddress(static_cast<BYTE>(payload->GetParam())); break;
     case 12:
-    case 13:
-      m_pController->SetTestPattern(static_cast<int>(payload->GetEvent()) == 12);
-      break;
+    case 13: m_pController->SetTestPattern(static_cast<int>(payload->GetEvent()) == 12); break;
     case 14:
-    case 15:
-      m_pController->SetBrightnessPattern(static_cast<int>(payload->GetEvent()) == 14);
-      break;
-    case 67:
-      m_pController->SetValveTest(true);
-      break;
+    case 15: m_pController->SetBrightnessPattern(static_cast<int>(payload->GetEvent()) == 14); break;
+    case 67: m_pController->SetValveTest(true); break;
     case 65:
     case 66:
     case 68:
     case 70:
     case 72:
-    case 73:
-      m_pController->SetValveTest(false);
-      break;
-    default:
-      break;
+    case 73: m_pController->SetValveTest(false); break;
+    default: break;
   }
 }
 
@@ -206,16 +196,14 @@ void CLightbarModule::ProcessMessage(std::shared_ptr<const CConfigurationChange>
     case 7:
       if (m_pController) m_pController->SetElementSelected(ReadElementSelected());
       break;
-    case 13:
-      ReadLightbarSettings();
-      break;
-    default:
-      break;
+    case 13: ReadLightbarSettings(); break;
+    default: break;
   }
 }
 
 void CLightbarModule::ProcessMessage(std::shared_ptr<const CDesignPlaneParameters> payload) {
   if (!payload || !m_pController) return;
   // The plane's result code is its guidance status.
-  m_pController->SetGuidanceAvailable(m_machine.m_bExcavatorWithoutMastSensor || IsGuidanceStatusValid(payload->m_nResult));
+  m_pController->SetGuidanceAvailable(m_machine.m_bExcavatorWithoutMastSensor ||
+                                      IsGuidanceStatusValid(payload->m_nResult));
 }
