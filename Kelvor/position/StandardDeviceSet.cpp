@@ -300,17 +300,11 @@ void CDeviceSetBuilder::AddZWJSet() {
       std::make_unique<CLurdoDeviceHandler>(s, 1u << instance, Record(4, V(1, 10), V(1, 1), 242, "NK255", 1), prefix));
   m_links.pTotalStation =
       Add(std::make_unique<CTamsoDeviceHandler>(Record(8, V(1, 92, 6), CSoftwareVersion(0, 0, 0), 255, "QWKx65", 0)));
-  J1939::NameFields radioName;
-  radioName.manufacturerCode = 139;
-  radioName.industryGroup = 3;
-  radioName.function = 0x8A;
-  CRadioDeviceHandler::RadioSettings settings{};
-  settings[4] = c.m_b2400MHzQWKChannel;
-  settings[5] = c.m_b2400MHzQWKNetwork;
-  settings[6] = 255;
+  const CRadioDeviceHandler::RadioSettings settings =
+      CTamsoRadioDeviceHandler::MakeQWKSettings(c.m_b2400MHzQWKChannel, c.m_b2400MHzQWKNetwork);
   Add(std::make_unique<CTamsoRadioDeviceHandler>(
-      s, CTamsoRadioDeviceHandler::MakeConnectionInfo(c.Requirement(53), kUnknownRadioName), J1939::MakeName(radioName),
-      1u, settings, c.m_bOfficeLinkOverRadio));
+      s, CTamsoRadioDeviceHandler::MakeConnectionInfo(c.Requirement(53), kUnknownRadioName),
+      CTamsoRadioDeviceHandler::MakeNameTemplate(), 1u, settings, c.m_bOfficeLinkOverRadio));
   Add(std::make_unique<CQXJOnFernCrestAgent>(s, m_links.pTotalStation,
                                              Record(7, V(255, 255), V(255, 255), 255, "QXJOnFernCrestAgent", 1)));
 }
@@ -469,6 +463,11 @@ CCorrectionWorkers::CCorrectionWorkers() = default;
 CCorrectionWorkers::~CCorrectionWorkers() { StopWorkers(); }
 
 void CCorrectionWorkers::StopWorkers() {
+  StopKQRWorker();
+  StopNTRIPWorker();
+}
+
+void CCorrectionWorkers::StopKQRWorker() {
   if (m_pKQR && !m_pKQR->Die(1000)) {
     // Closing the port ends the worker's blocking serial wait; a thread that still does not end
     // is parked, never deleted under its feet.
@@ -480,6 +479,9 @@ void CCorrectionWorkers::StopWorkers() {
     }
   }
   m_pKQR.reset();
+}
+
+void CCorrectionWorkers::StopNTRIPWorker() {
   if (m_pNTRIP && !m_pNTRIP->Die(1000)) {
     WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceError},
                         "NTRIPClientWorker did not stop within 1000 ms - parking its thread");
