@@ -10,8 +10,8 @@
 #include "devices/totalstation/LurdoDeviceHandler.h"
 #include "devices/totalstation/TamsoBabbleAgent.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
-#include "devices/valves/ValveModules.h"
 #include "devices/valves/MachineInterfaceDeviceHandler.h"
+#include "devices/valves/ValveModules.h"
 
 namespace {
 
@@ -68,7 +68,10 @@ void CGNCDeviceSinks::UnwireAll() {
 
 CGNCDevices::CGNCDevices(CJ1939_ControlBoxHandlerStack& stack, CIOManagerGNC& manager, CGNCDeviceHandlerList& handlers,
                          const CDeviceSet& records, CGNCDeviceFacts facts)
-    : m_sinks(manager), m_handlers(handlers), m_stack(stack), m_pSharedStack(manager.GetControlBoxStack()),
+    : m_sinks(manager),
+      m_handlers(handlers),
+      m_stack(stack),
+      m_pSharedStack(manager.GetControlBoxStack()),
       m_facts(std::move(facts)) {
   CControlsStateManager* controls = manager.GetControls();
   m_handlers.clear();

@@ -49,16 +49,16 @@ CDeviceHandlerBase* CGNCDevices::CreateGNSSReceiver(const CDeviceEntry& record) 
   switch (record.m_nUniqueIdKind) {  // the fourth word: 1 master, 2 slave
     case 1:
       if (!ClaimRole(m_roles.pMasterGNSS, "MasterGPSPositionData")) return nullptr;
-      if (!Fill(m_roles.pMasterGNSS, std::make_unique<CMasterDessekGPSCANSensorHandler>(
-                                         m_stack, 1u << MasterReceiverInstance(c), 1000, ForwardTo(output), false,
-                                         false)))
+      if (!Fill(m_roles.pMasterGNSS,
+                std::make_unique<CMasterDessekGPSCANSensorHandler>(m_stack, 1u << MasterReceiverInstance(c), 1000,
+                                                                   ForwardTo(output), false, false)))
         return nullptr;
       m_sinks.MasterGPSPositionData.Attach(*output, 1);
       return m_roles.pMasterGNSS;
     case 2:
       if (!ClaimRole(m_roles.pSlaveGNSS, "SlaveGPSPositionData")) return nullptr;
-      if (!Fill(m_roles.pSlaveGNSS, std::make_unique<CSlaveDessekGPSCANSensorHandler>(m_stack, 1u << 2, 1000,
-                                                                                       ForwardTo(output), false)))
+      if (!Fill(m_roles.pSlaveGNSS,
+                std::make_unique<CSlaveDessekGPSCANSensorHandler>(m_stack, 1u << 2, 1000, ForwardTo(output), false)))
         return nullptr;
       m_sinks.SlaveGPSPositionData.Attach(*output, 1);
       return m_roles.pSlaveGNSS;
@@ -75,9 +75,9 @@ CDeviceHandlerBase* CGNCDevices::CreateVJLaser(const CDeviceEntry& record) {
   if (!ClaimRole(role, left ? "LeftLaser" : "RightLaser")) return nullptr;
   auto output = MakeSharedOutput<const CSensorData&>();
   const unsigned instance = left ? LeftSideInstance(c) : RightSideInstance(c);
-  if (!Fill(role, std::make_unique<CVJCrelvaneCANSensorHandler>(
-                      m_stack, 1u << instance, 1500, ForwardTo(output),
-                      left ? "Machine.VJ7x5.Left." : "Machine.VJ7x5.Right.", left ? 51 : 52, c.m_bDemonstration)))
+  if (!Fill(role, std::make_unique<CVJCrelvaneCANSensorHandler>(m_stack, 1u << instance, 1500, ForwardTo(output),
+                                                                left ? "Machine.VJ7x5.Left." : "Machine.VJ7x5.Right.",
+                                                                left ? 51 : 52, c.m_bDemonstration)))
     return nullptr;
   (left ? m_sinks.LeftLaser : m_sinks.RightLaser).Attach(*output, left ? 8 : 9);
   return role;
@@ -91,11 +91,11 @@ CDeviceHandlerBase* CGNCDevices::CreateQJ655(const CDeviceEntry& record) {
   if (!ClaimRole(m_roles.pQJ655, "QJ655")) return nullptr;
   static constexpr BYTE kVersion[8] = {0xfe, 0xff, 0x01, 0x0b, 0xfe, 0xff, 0x04, 0x1f};
   auto output = MakeSharedOutput<const CSensorData&>();
-  if (!Fill(m_roles.pQJ655, std::make_unique<CQJ655LindoveDeviceHandler>(
-                                m_stack.GetRouter(), ForwardTo(output),
-                                Record(48, kVersion, 5, GetDeviceText(20398), false), c.m_dLaserReceiverHeight,
-                                m_facts.IsSystemTypeQJ655(), c.m_dMinInterLaserPlanesDistance, left,
-                                left ? c.m_dLeftQJ655StrikeHeight : c.m_dRightQJ655StrikeHeight)))
+  if (!Fill(m_roles.pQJ655,
+            std::make_unique<CQJ655LindoveDeviceHandler>(
+                m_stack.GetRouter(), ForwardTo(output), Record(48, kVersion, 5, GetDeviceText(20398), false),
+                c.m_dLaserReceiverHeight, m_facts.IsSystemTypeQJ655(), c.m_dMinInterLaserPlanesDistance, left,
+                left ? c.m_dLeftQJ655StrikeHeight : c.m_dRightQJ655StrikeHeight)))
     return nullptr;
   m_roles.pQJ655->m_dLaserLiftVerticalOffset =
       left ? m_facts.m_dLeftLaserLiftVerticalOffset : m_facts.m_dRightLaserLiftVerticalOffset;
@@ -118,9 +118,9 @@ CDeviceHandlerBase* CGNCDevices::CreateElectricMast(const CDeviceEntry& record) 
   }
   if (capability == 41) {
     if (!ClaimRole(m_roles.pRightMast, "RightEM")) return nullptr;
-    if (!Fill(m_roles.pRightMast, std::make_unique<CUW755RightCrelvaneCANSensorHandler>(
-                                      m_stack, 1u << RightSideInstance(c), 1500, ForwardTo(output),
-                                      c.m_bDemonstration)))
+    if (!Fill(m_roles.pRightMast,
+              std::make_unique<CUW755RightCrelvaneCANSensorHandler>(m_stack, 1u << RightSideInstance(c), 1500,
+                                                                    ForwardTo(output), c.m_bDemonstration)))
       return nullptr;
     m_sinks.RightEM.Attach(*output, 13);
     return m_roles.pRightMast;
@@ -224,7 +224,8 @@ CDeviceHandlerBase* CGNCDevices::CreateZB755(const CDeviceEntry& record) {
   auto output = MakeSharedOutput<const CSensorData&>();
   if (capability == 27) {
     if (!ClaimRole(m_roles.pLeftZB755, "LeftSonic")) return nullptr;
-    if (!Fill(m_roles.pLeftZB755, std::make_unique<CZB755LeftCrelvaneCANSensorHandler>(m_stack, 1500, ForwardTo(output))))
+    if (!Fill(m_roles.pLeftZB755,
+              std::make_unique<CZB755LeftCrelvaneCANSensorHandler>(m_stack, 1500, ForwardTo(output))))
       return nullptr;
     if (!m_roles.pLeftZB655) m_sinks.LeftSonic.Attach(*output, 10);
     return m_roles.pLeftZB755;
@@ -256,10 +257,10 @@ CDeviceHandlerBase* CGNCDevices::CreateHarnik(const CDeviceEntry&) {
   static constexpr BYTE kVersion[8] = {0xfe, 0xff, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00};
   if (!ClaimRole(m_roles.pHarnik, "Harnik")) return nullptr;
   auto output = MakeSharedOutput<const CHarnikSensorData&>();
-  if (!Fill(m_roles.pHarnik, std::make_unique<CHarnikDeviceHandler>(
-                                 m_pSharedStack, ForwardTo(output), Record(56, kVersion, 243, GetDeviceText(90), false),
-                                 m_facts.m_config.m_nMeasurementRangeDefault,
-                                 m_facts.m_config.m_dHarnikLowFrequencyCutoff)))
+  if (!Fill(m_roles.pHarnik, std::make_unique<CHarnikDeviceHandler>(m_pSharedStack, ForwardTo(output),
+                                                                    Record(56, kVersion, 243, GetDeviceText(90), false),
+                                                                    m_facts.m_config.m_nMeasurementRangeDefault,
+                                                                    m_facts.m_config.m_dHarnikLowFrequencyCutoff)))
     return nullptr;
   m_sinks.Harnik.Attach(*output, 23);
   return m_roles.pHarnik;
@@ -334,9 +335,9 @@ CDeviceHandlerBase* CGNCDevices::CreateValveModule(const CDeviceEntry& record, C
       const std::string name = GetDeviceText(aux ? (horizontal ? 2057 : 4103) : 4101);
       const CValveInterfacePair first = MakeValveInterfacePair(aux ? c.m_nAuxValveInterface : c.m_nValveInterface);
       const CValveInterfacePair second = aux ? CValveInterfacePair{5, 0x40804080} : first;
-      output = Fill(role, std::make_unique<CGX739DeviceHandler>(m_stack, aux ? 2 : 1,
-                                                                Record(aux ? 18 : 17, kGX739, 53, name, true), first,
-                                                                second, aux ? ProgrammableValveList(c, 2, mask & 2) : list));
+      output = Fill(role, std::make_unique<CGX739DeviceHandler>(
+                              m_stack, aux ? 2 : 1, Record(aux ? 18 : 17, kGX739, 53, name, true), first, second,
+                              aux ? ProgrammableValveList(c, 2, mask & 2) : list));
       return role;
     }
     case 19: {
@@ -344,20 +345,20 @@ CDeviceHandlerBase* CGNCDevices::CreateValveModule(const CDeviceEntry& record, C
       if (!ClaimRole(role, aux ? "auxiliary GX785" : "main GX785") || !ClaimRole(output, outputName)) return nullptr;
       const std::string name = GetDeviceText(aux ? (horizontal ? 1869 : 1861) : 2013);
       const CDeviceHandlerConnectionInfo info = Record(aux ? 22 : 21, kGX785, 29, name, true);
-      output = Fill(role, aux ? std::make_unique<CGX785DeviceHandler>(m_stack, 2, info, ProgrammableValveList(c, 2, mask),
-                                                                      c.m_nAuxValveType)
-                              : std::make_unique<CGX785DeviceHandler>(m_stack, 1, info, list, c.m_nValveType,
-                                                                      c.m_nValveType));
+      output = Fill(
+          role, aux ? std::make_unique<CGX785DeviceHandler>(m_stack, 2, info, ProgrammableValveList(c, 2, mask),
+                                                            c.m_nAuxValveType)
+                    : std::make_unique<CGX785DeviceHandler>(m_stack, 1, info, list, c.m_nValveType, c.m_nValveType));
       return role;
     }
     case 20: {
       if (!ClaimRole(m_roles.pK7W3, "K7W3 controller") || !ClaimRole(m_roles.pMainValveOutput, "main valve output"))
         return nullptr;
       const bool cabMast = (type == 23 || type == 29 || type == 38) && c.m_nMastMountingLocation == 4;
-      m_roles.pMainValveOutput = Fill(
-          m_roles.pK7W3, std::make_unique<CK7W3CrelvaneCANDeviceHandler>(
-                             m_stack, force, list, ForwardTo(gear), ForwardTo(detected), c.Requirement(23), demo,
-                             GetDeviceText(2790), cabMast, m_facts.IsSystemType3D(), true));
+      m_roles.pMainValveOutput =
+          Fill(m_roles.pK7W3, std::make_unique<CK7W3CrelvaneCANDeviceHandler>(
+                                  m_stack, force, list, ForwardTo(gear), ForwardTo(detected), c.Requirement(23), demo,
+                                  GetDeviceText(2790), cabMast, m_facts.IsSystemType3D(), true));
       if (!m_roles.pK7W3) return nullptr;
       m_sinks.MachineGear.Attach(*gear, kNoStatusSlot);
       m_sinks.MachineType.Attach(*detected, kNoStatusSlot);
@@ -383,10 +384,9 @@ CDeviceHandlerBase* CGNCDevices::CreateValveModule(const CDeviceEntry& record, C
     case 22: {
       if (!ClaimRole(m_roles.pJDHCU, "John Deere HCU") || !ClaimRole(m_roles.pMainValveOutput, "main valve output"))
         return nullptr;
-      m_roles.pMainValveOutput = Fill(
-          m_roles.pJDHCU, std::make_unique<CJDHCUDeviceHandler>(m_stack, force, list, ForwardTo(gear),
-                                                                c.Requirement(24), demo, GetDeviceText(3101),
-                                                                c.m_jdThresholds));
+      m_roles.pMainValveOutput = Fill(m_roles.pJDHCU, std::make_unique<CJDHCUDeviceHandler>(
+                                                          m_stack, force, list, ForwardTo(gear), c.Requirement(24),
+                                                          demo, GetDeviceText(3101), c.m_jdThresholds));
       if (!m_roles.pJDHCU) return nullptr;
       m_sinks.MachineGear.Attach(*gear, kNoStatusSlot);
       m_bSwitchesFromMachineController = true;
@@ -396,10 +396,10 @@ CDeviceHandlerBase* CGNCDevices::CreateValveModule(const CDeviceEntry& record, C
       if (!ClaimRole(m_roles.pJDIGC, "John Deere IGC") || !ClaimRole(m_roles.pMainValveOutput, "main valve output"))
         return nullptr;
       auto rotation = MakeSharedOutput<const CTypicalSensorData&>();
-      m_roles.pMainValveOutput = Fill(
-          m_roles.pJDIGC, std::make_unique<CJDIGCDeviceHandler>(m_stack, force, list, ForwardTo(gear),
-                                                                ForwardTo(rotation), c.Requirement(25), demo,
-                                                                GetDeviceText(4452), c.m_jdmgThresholds));
+      m_roles.pMainValveOutput =
+          Fill(m_roles.pJDIGC,
+               std::make_unique<CJDIGCDeviceHandler>(m_stack, force, list, ForwardTo(gear), ForwardTo(rotation),
+                                                     c.Requirement(25), demo, GetDeviceText(4452), c.m_jdmgThresholds));
       if (!m_roles.pJDIGC) return nullptr;
       m_sinks.MachineGear.Attach(*gear, kNoStatusSlot);
       m_sinks.BladeRotation.Attach(*rotation, 5);
@@ -408,10 +408,9 @@ CDeviceHandlerBase* CGNCDevices::CreateValveModule(const CDeviceEntry& record, C
     }
     case 24: {
       if (!ClaimRole(m_roles.pKomatsu, "Komatsu valves")) return nullptr;
-      return Fill(m_roles.pKomatsu,
-                  std::make_unique<CKomatsu_D155AX_6_ValveDeviceHandler>(
-                      fixedRecord(71, GetDeviceText(4456)), m_stack, list, c.m_nTimeCriticalPriority - 2, 250,
-                      c.m_komatsuThresholds));
+      return Fill(m_roles.pKomatsu, std::make_unique<CKomatsu_D155AX_6_ValveDeviceHandler>(
+                                        fixedRecord(71, GetDeviceText(4456)), m_stack, list,
+                                        c.m_nTimeCriticalPriority - 2, 250, c.m_komatsuThresholds));
     }
     case 25: {
       CProgrammableValveDeviceHandler*& role = aux ? m_roles.pAuxProgrammableValve : m_roles.pMainProgrammableValve;
@@ -460,9 +459,8 @@ CDeviceHandlerBase* CGNCDevices::CreateActiveTarget(const CDeviceEntry& record) 
   if (!ClaimRole(m_roles.pActiveTarget, "active target")) return nullptr;
   const unsigned instance = record.m_nDeviceCode == 22 ? LeftSideInstance(c) : RightSideInstance(c);
   return Fill(m_roles.pActiveTarget,
-              std::make_unique<CLurdoDeviceHandler>(m_stack, 1u << instance,
-                                                    Record(4, kVersion, 242, GetDeviceText(20313), true),
-                                                    kTotalStationPrefix));
+              std::make_unique<CLurdoDeviceHandler>(
+                  m_stack, 1u << instance, Record(4, kVersion, 242, GetDeviceText(20313), true), kTotalStationPrefix));
 }
 
 CDeviceHandlerBase* CGNCDevices::CreateRadio(const CDeviceEntry& record) {
@@ -477,9 +475,9 @@ CDeviceHandlerBase* CGNCDevices::CreateRadio(const CDeviceEntry& record) {
     settings[1] = c.m_b2400MHzNetwork;
     settings[2] = c.m_b450MHzChannel;
     settings[6] = 255;
-    return Fill(m_roles.pGNSSRadio, std::make_unique<CGPSRadioDeviceHandler>(Record(53, kVersion, 255, name, true),
-                                                                             m_stack, settings,
-                                                                             c.m_bOfficeLinkOverRadio));
+    return Fill(m_roles.pGNSSRadio,
+                std::make_unique<CGPSRadioDeviceHandler>(Record(53, kVersion, 255, name, true), m_stack, settings,
+                                                         c.m_bOfficeLinkOverRadio));
   }
   if (record.m_nDeviceCode == 65) {
     if (!ClaimRole(m_roles.pTotalStationRadio, "total-station radio")) return nullptr;

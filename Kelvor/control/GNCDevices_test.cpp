@@ -99,49 +99,63 @@ TEST_F(GNCDevicesTest, SinksReportUnwiredReadingsAndFeedTheirConsumerOnlyWhenWir
     size_t consumed;      // readings the consumer got
     const char* warning;  // a warning that must be logged, or null
   } cases[] = {
-      {"unwired, no data", [](auto& s, auto& out, auto&) {
+      {"unwired, no data",
+       [](auto& s, auto& out, auto&) {
          s.LeftLaser.Attach(out, 8);
          out(Lift(4));
-       }, 3, 0, nullptr},
-      {"unwired, valid", [](auto& s, auto& out, auto&) {
+       },
+       3, 0, nullptr},
+      {"unwired, valid",
+       [](auto& s, auto& out, auto&) {
          s.LeftLaser.Attach(out, 8);
          out(Lift(0));
-       }, 1, 0, nullptr},
-      {"slot wired through another sink", [](auto& s, auto& out, auto&) {
+       },
+       1, 0, nullptr},
+      {"slot wired through another sink",
+       [](auto& s, auto& out, auto&) {
          s.LeftLaser.Attach(out, 8);
          OptionalFunction<const CSensorData&> other;
          s.LeftSonic.Attach(other, 8);
          s.LeftSonic.Wire([](const CLiftSensorData&) {});
          out(Lift(4));
-       }, 0, 0, nullptr},
-      {"wired", [](auto& s, auto& out, auto& got) {
+       },
+       0, 0, nullptr},
+      {"wired",
+       [](auto& s, auto& out, auto& got) {
          s.LeftLaser.Attach(out, 8);
          s.LeftLaser.Wire([&got](const CLiftSensorData& r) { got.push_back(r.GetStatus()); });
          out(Lift(4));
-       }, 0, 1, nullptr},
-      {"wiring an unattached sink", [](auto& s, auto&, auto& got) {
-         s.OZ538.Wire([&got](const COZ538SensorData&) { got.push_back(0); });
-       }, 0, 0, "System warning -- device handlers not correctly setup. (OZ538) is not attached"},
-      {"wiring twice: the second consumer replaces the first", [](auto& s, auto& out, auto& got) {
+       },
+       0, 1, nullptr},
+      {"wiring an unattached sink",
+       [](auto& s, auto&, auto& got) { s.OZ538.Wire([&got](const COZ538SensorData&) { got.push_back(0); }); }, 0, 0,
+       "System warning -- device handlers not correctly setup. (OZ538) is not attached"},
+      {"wiring twice: the second consumer replaces the first",
+       [](auto& s, auto& out, auto& got) {
          s.LeftLaser.Attach(out, 8);
          s.LeftLaser.Wire([](const CLiftSensorData&) { ADD_FAILURE(); });
          s.LeftLaser.Wire([&got](const CLiftSensorData&) { got.push_back(1); });
          out(Lift(0));
-       }, 0, 1, "System warning -- device handlers not correctly setup. (LeftLaser) is already wired"},
-      {"after UnwireAll", [](auto& s, auto& out, auto& got) {
+       },
+       0, 1, "System warning -- device handlers not correctly setup. (LeftLaser) is already wired"},
+      {"after UnwireAll",
+       [](auto& s, auto& out, auto& got) {
          s.LeftLaser.Attach(out, 8);
          s.LeftLaser.Wire([&got](const CLiftSensorData&) { got.push_back(1); });
          s.UnwireAll();
          out(Lift(3));
-       }, 3, 0, nullptr},
-      {"a second handler attached: neither feeds, the slot shows no data", [](auto& s, auto& out, auto& got) {
+       },
+       3, 0, nullptr},
+      {"a second handler attached: neither feeds, the slot shows no data",
+       [](auto& s, auto& out, auto& got) {
          s.LeftLaser.Attach(out, 8);
          OptionalFunction<const CSensorData&> second;
          s.LeftLaser.Attach(second, 8);
          s.LeftLaser.Wire([&got](const CLiftSensorData&) { got.push_back(1); });
          out(Lift(0));
          second(Lift(0));
-       }, 3, 0, "System warning -- device handlers not correctly setup. (LeftLaser) is already attached"},
+       },
+       3, 0, "System warning -- device handlers not correctly setup. (LeftLaser) is already attached"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -190,45 +204,65 @@ TEST_F(GNCDevicesTest, EachRecordCreatesItsHandlerRoleRecordAndSink) {
     const char* handler;  // the class appended before the switch handler, null for none
     Check check;
   } cases[] = {
-      {"master GNSS", {16, 2, 1, 1}, nullptr, "CMasterDessekGPSCANSensorHandler",
+      {"master GNSS",
+       {16, 2, 1, 1},
+       nullptr,
+       "CMasterDessekGPSCANSensorHandler",
        [](const CGNCDevices& d, const CGNCDeviceRoles& r) {
          EXPECT_NE(r.pMasterGNSS, nullptr);
          EXPECT_TRUE(const_cast<CGNCDevices&>(d).Sinks().MasterGPSPositionData.IsAttached());
          EXPECT_EQ(const_cast<CGNCDevices&>(d).Sinks().MasterGPSPositionData.GetStatusSlot(), 1);
        }},
-      {"slave GNSS", {18, 2, 1, 2}, nullptr, "CSlaveDessekGPSCANSensorHandler",
+      {"slave GNSS",
+       {18, 2, 1, 2},
+       nullptr,
+       "CSlaveDessekGPSCANSensorHandler",
        [](const CGNCDevices&, const CGNCDeviceRoles& r) { EXPECT_NE(r.pSlaveGNSS, nullptr); }},
       {"GNSS with fourth word 3", {16, 2, 1, 3}, nullptr, nullptr, nullptr},
-      {"left VJ laser", {32, 7, 1, 51}, nullptr, "CVJCrelvaneCANSensorHandler",
+      {"left VJ laser",
+       {32, 7, 1, 51},
+       nullptr,
+       "CVJCrelvaneCANSensorHandler",
        [](const CGNCDevices& d, const CGNCDeviceRoles& r) {
          EXPECT_NE(r.pLeftLaser, nullptr);
          EXPECT_EQ(const_cast<CGNCDevices&>(d).Sinks().LeftLaser.GetStatusSlot(), 8);
        }},
-      {"right QJ655 takes the right offset", {37, 9, 1, 48},
-       [](CGNCDeviceFacts& f) { f.m_dRightLaserLiftVerticalOffset = 0.25; }, "CQJ655LindoveDeviceHandler",
+      {"right QJ655 takes the right offset",
+       {37, 9, 1, 48},
+       [](CGNCDeviceFacts& f) { f.m_dRightLaserLiftVerticalOffset = 0.25; },
+       "CQJ655LindoveDeviceHandler",
        [](const CGNCDevices& d, const CGNCDeviceRoles& r) {
          ASSERT_NE(r.pQJ655, nullptr);
          EXPECT_EQ(r.pQJ655->GetConnectionInfo().m_strSystemDeviceName, "Quenrix QJ655");
          EXPECT_EQ(const_cast<CGNCDevices&>(d).Sinks().RightLaser.GetStatusSlot(), 9);
        }},
-      {"left electric mast", {39, 10, 1, 49}, nullptr, "CUW755LeftCrelvaneCANSensorHandler",
+      {"left electric mast",
+       {39, 10, 1, 49},
+       nullptr,
+       "CUW755LeftCrelvaneCANSensorHandler",
        [](const CGNCDevices& d, const CGNCDeviceRoles&) {
          EXPECT_EQ(const_cast<CGNCDevices&>(d).Sinks().LeftEM.GetStatusSlot(), 12);
        }},
-      {"mainfall KV755", {1, 15, 1, 33}, nullptr, "CKV755DeviceHandler",
+      {"mainfall KV755",
+       {1, 15, 1, 33},
+       nullptr,
+       "CKV755DeviceHandler",
        [](const CGNCDevices&, const CGNCDeviceRoles& r) {
          ASSERT_NE(r.pMainfall, nullptr);
          EXPECT_EQ(r.pMainfall->GetInstance(), 8u);
          EXPECT_EQ(r.pMainfall->GetConnectionInfo().m_strSystemDeviceName, "KV755 - Mainfall");
        }},
-      {"blade slope without a cross-slope sensor: valve calibration, slot none", {12, 15, 1, 30},
-       [](CGNCDeviceFacts& f) { f.m_config.m_bHasBladeCrossSlopeSensor = false; }, "CKV755DeviceHandler",
+      {"blade slope without a cross-slope sensor: valve calibration, slot none",
+       {12, 15, 1, 30},
+       [](CGNCDeviceFacts& f) { f.m_config.m_bHasBladeCrossSlopeSensor = false; },
+       "CKV755DeviceHandler",
        [](const CGNCDevices& d, const CGNCDeviceRoles& r) {
          ASSERT_NE(r.pBladeSlope, nullptr);
          EXPECT_EQ(r.pBladeSlope->GetConnectionInfo().m_strSystemDeviceName, "KV755 - Valve Calibration");
          EXPECT_EQ(const_cast<CGNCDevices&>(d).Sinks().BladeSlope.GetStatusSlot(), kNoStatusSlot);
        }},
-      {"grader blade-on-ground instance 2 gives 4", {66, 15, 1, 34},
+      {"grader blade-on-ground instance 2 gives 4",
+       {66, 15, 1, 34},
        [](CGNCDeviceFacts& f) {
          f.m_config.m_nMachineType = 24;
          f.m_config.m_nGraderBOGFunctionInstance = 2;
@@ -239,34 +273,50 @@ TEST_F(GNCDevicesTest, EachRecordCreatesItsHandlerRoleRecordAndSink) {
          EXPECT_EQ(r.pBladeOnGround->GetInstance(), 4u);
        }},
       {"KV755 of another capability", {14, 15, 1, 30}, nullptr, nullptr, nullptr},
-      {"WQ755", {10, 16, 1, 47}, nullptr, "CWQ755DeviceHandler",
+      {"WQ755",
+       {10, 16, 1, 47},
+       nullptr,
+       "CWQ755DeviceHandler",
        [](const CGNCDevices& d, const CGNCDeviceRoles&) {
          EXPECT_EQ(const_cast<CGNCDevices&>(d).Sinks().BladeRotation.GetStatusSlot(), 5);
        }},
-      {"ZB655 off the first platform", {27, 26, 1, 76},
-       [](CGNCDeviceFacts& f) { f.m_bFirstTargetPlatform = false; }, nullptr, nullptr},
-      {"ZB755 left", {27, 27, 1, 78}, nullptr, "CZB755LeftCrelvaneCANSensorHandler",
+      {"ZB655 off the first platform",
+       {27, 26, 1, 76},
+       [](CGNCDeviceFacts& f) { f.m_bFirstTargetPlatform = false; },
+       nullptr,
+       nullptr},
+      {"ZB755 left",
+       {27, 27, 1, 78},
+       nullptr,
+       "CZB755LeftCrelvaneCANSensorHandler",
        [](const CGNCDevices& d, const CGNCDeviceRoles&) {
          EXPECT_EQ(const_cast<CGNCDevices&>(d).Sinks().LeftSonic.GetStatusSlot(), 10);
        }},
       {"OB587", {58, 44, 1, 55}, nullptr, "COB587DeviceHandler", nullptr},
       {"Harnik", {58, 45, 1, 56}, nullptr, "CHarnikDeviceHandler", nullptr},
       {"OZ538", {58, 51, 1, 94}, nullptr, "COZ538DeviceHandler", nullptr},
-      {"GX785 sideshift on a planer", {52, 19, 1, 22}, [](CGNCDeviceFacts& f) { f.m_config.m_nMachineType = 36; },
+      {"GX785 sideshift on a planer",
+       {52, 19, 1, 22},
+       [](CGNCDeviceFacts& f) { f.m_config.m_nMachineType = 36; },
        "CGX785DeviceHandler",
        [](const CGNCDevices&, const CGNCDeviceRoles& r) {
          ASSERT_NE(r.pAuxValveOutput, nullptr);
          EXPECT_EQ(r.pAuxValveOutput, r.pAuxGX785);
          EXPECT_EQ(r.pAuxGX785->GetConnectionInfo().m_strSystemDeviceName, "GX785 - Horizontal");
        }},
-      {"programmable valve on a grader", {48, 25, 1, 66}, [](CGNCDeviceFacts& f) { f.m_config.m_nMachineType = 24; },
+      {"programmable valve on a grader",
+       {48, 25, 1, 66},
+       [](CGNCDeviceFacts& f) { f.m_config.m_nMachineType = 24; },
        "CProgrammableValveDeviceHandler",
        [](const CGNCDevices&, const CGNCDeviceRoles& r) {
          ASSERT_NE(r.pMainProgrammableValve, nullptr);
-         EXPECT_EQ(r.pMainProgrammableValve->GetConnectionInfo().m_strSystemDeviceName, "Programmable Valve Left/Right");
+         EXPECT_EQ(r.pMainProgrammableValve->GetConnectionInfo().m_strSystemDeviceName,
+                   "Programmable Valve Left/Right");
          EXPECT_EQ(r.pMainValveOutput, nullptr);
        }},
-      {"Komatsu valves keep the application's demonstration state", {48, 24, 1, 71}, nullptr,
+      {"Komatsu valves keep the application's demonstration state",
+       {48, 24, 1, 71},
+       nullptr,
        "CKomatsu_D155AX_6_ValveDeviceHandler",
        [](const CGNCDevices&, const CGNCDeviceRoles& r) {
          ASSERT_NE(r.pKomatsu, nullptr);
@@ -289,8 +339,8 @@ TEST_F(GNCDevicesTest, EachRecordCreatesItsHandlerRoleRecordAndSink) {
     EXPECT_EQ(Classes(), expected);
     if (c.check) c.check(*devices, devices->Roles());
     EXPECT_TRUE(Log().Contains("Device Manager is about to create a device handler. Capability " +
-                                 std::to_string(c.record.m_nDeviceCode) + ", Model " +
-                                 std::to_string(c.record.m_nModelCode)));
+                               std::to_string(c.record.m_nDeviceCode) + ", Model " +
+                               std::to_string(c.record.m_nModelCode)));
   }
 }
 
@@ -448,8 +498,8 @@ TEST_F(GNCDevicesTest, TotalStationLinksAndBabbleAgent) {
 
 TEST_F(GNCDevicesTest, GNSSRadioAndTarget) {
   auto devices = Build(CDeviceSet{{22, 42, 1, 4}, {64, 31, 1, 53}}, Facts());
-  EXPECT_EQ(Classes(), (std::vector<std::string>{"CLurdoDeviceHandler", "CGPSRadioDeviceHandler",
-                                                 "CIOSwitchesDeviceHandler"}));
+  EXPECT_EQ(Classes(),
+            (std::vector<std::string>{"CLurdoDeviceHandler", "CGPSRadioDeviceHandler", "CIOSwitchesDeviceHandler"}));
   EXPECT_EQ(devices->Roles().pTotalStationRadio, nullptr);
   EXPECT_EQ(devices->Roles().pActiveTarget->GetConnectionInfo().m_strSystemDeviceName, "NK255");
 }
