@@ -30,8 +30,8 @@ TEST(GNCDevicesEndToEnd, ALaserReceiverOnTheBusFeedsTheWiredLeftLaserSink) {
   testing_can::CLiftSensorTestBench lift;
   testing_can::CCrelvaneDeviceBench bench;
   // The left receiver: function instance 1, as the assembly's left side expects.
-  testing_can::CEmulatedLaserReceiver receiver{
-      0x91, testing_can::MakeJ1939Name(139, 3, 0, 0, 129, 1, 0, 9) | 1ULL << 63, 6};
+  testing_can::CEmulatedLaserReceiver receiver{0x91,
+                                               testing_can::MakeJ1939Name(139, 3, 0, 0, 129, 1, 0, 9) | 1ULL << 63, 6};
   bench.Add(receiver);
   CGNCDeviceFacts facts;
   facts.m_config.m_requirement = [](int) { return 2; };
@@ -39,8 +39,8 @@ TEST(GNCDevicesEndToEnd, ALaserReceiverOnTheBusFeedsTheWiredLeftLaserSink) {
   CGNCDeviceHandlerList handlers;
   for (int build = 0; build < 3; ++build) {
     SCOPED_TRACE(build);
-    auto devices = std::make_unique<CGNCDevices>(bench.m_bench.m_controlBox, manager, handlers,
-                                                 CDeviceSet{{32, 7, 1, 51}}, facts);
+    auto devices =
+        std::make_unique<CGNCDevices>(bench.m_bench.m_controlBox, manager, handlers, CDeviceSet{{32, 7, 1, 51}}, facts);
     ASSERT_NE(devices->Roles().pLeftLaser, nullptr);
     std::vector<double> strikes;
     devices->UnwireAllSinks();

@@ -21,6 +21,8 @@
 #include "devices/iomanager/IOManager.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/testing/MemoryCANPort.h"
+#include "devices/testing/SharedMessages.h"
+#include "devices/testing/TestEpochModule.h"
 #include "devices/totalstation/LurdoDeviceHandler.h"
 #include "devices/totalstation/TamsoBabbleAgent.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
@@ -191,6 +193,31 @@ TEST_F(GNCDevicesTest, SlotNoneAndGearNeverTouchTheStatusRecord) {
   controller(7);
   EXPECT_EQ(gears, (std::vector<int>{-1, 7}));
   EXPECT_FALSE(sinks.MachineGear.IsInConflict());
+}
+
+TEST_F(GNCDevicesTest, ReadingsReachTheCANDiagnosticsOnlyWhileSomeoneSubscribes) {
+  CTestEpochModule module{m_clock};
+  m_manager.Start();
+  CGNCDeviceSinks sinks(m_manager);
+  OptionalFunction<const CSensorData&> output;
+  sinks.LeftLaser.Attach(output, 8);
+  for (int i = 0; i < 3; ++i) m_manager.RunEpoch(module);
+  EXPECT_FALSE(m_manager.IsGatheringCANSensorDiagnostics());
+  output(CLiftSensorData(51, 0.1, 0.0, eSensorDataValid, 1));  // nobody listens: not kept
+
+  CSharedMessages<CCANSensorDiagnostics> screen;
+  for (int i = 0; i < 2; ++i) m_manager.RunEpoch(module);  // enables and makes the first record
+  EXPECT_TRUE(m_manager.IsGatheringCANSensorDiagnostics());
+  output(CLiftSensorData(51, 0.2, 0.0, eSensorDataValid, 2));
+  for (int i = 0; i < 4; ++i) m_manager.RunEpoch(module);
+  ASSERT_FALSE(screen.m_vecMessages.empty());
+  for (const auto& record : screen.m_vecMessages) {
+    if (const auto reading = record->Get(51)) {
+      EXPECT_EQ(reading->GetTimeStamp(), 2u);
+    }
+  }
+  ASSERT_NE(screen.m_vecMessages.back()->Get(51), nullptr);
+  m_manager.Stop();
 }
 
 // --- Creation ---
