@@ -10,6 +10,7 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/MessageBoxDetails.h"
 #include "Kelvor/app/OperatingHoursMonitor.h"
+#include "Kelvor/control/GNCDevices.h"
 #include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/navigation/KelvorNavigationProcessor.h"
@@ -122,6 +123,8 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   SetMachineDeviceServices(std::make_shared<CIOManagerDeviceServices>());
   // The I/O manager builds the blade machines' position calculators and their device sets.
   RegisterPositionCalculatorFactory();
+  // The machine-control I/O manager builds its control-system devices through the assembly.
+  RegisterGNCDevices();
   // Blade control's operator messages. Nobody is asked yet to confirm a valve that a machine
   // interface reports, so such a report adds none (blade control logs it).
   CBladeControlHooks hooks;

@@ -80,7 +80,7 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
 
 void RegisterPositionCalculatorFactory() {
   SetPositionCalculatorFactory(
-      [](int machineType, CKelvorIOManager& manager) -> std::unique_ptr<CProxyThreadedSubscriber<CIOManagerProxy>> {
+      [](int machineType, CInnerManager& manager) -> std::unique_ptr<CProxyThreadedSubscriber<CIOManagerProxy>> {
         CKelvorControlBoxDeviceHandler* box = manager.GetControlBoxHandler();
         if (!box) return nullptr;
         return CreateMachinePositionCalculator(machineType, manager.GetControls(), manager.GetDeviceHandlers(),
