@@ -8,7 +8,7 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/runscreen/DisplayLineSet.h"
 #include "Kelvor/runscreen/InformationDisplayWindow.h"
-#include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 
 namespace {
 
