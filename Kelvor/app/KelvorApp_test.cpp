@@ -799,6 +799,8 @@ TEST_F(KelvorAppTest, TheRunningMainWindowDescribesWhatIsOnTheScreen) {
                 "\nLAYOUT=PX765\nSK0=0:\"\"\nSK1=0:\"\"\nSK2=0:\"\"\nSK3=0:\"\"\nSK4=0:\"\"\nSK5=0:\"\"\n"
                 // The first information screen, the dozer's default lines that it can show.
                 "TEXTAREA=0,0,420,218\n"
+                "TEXTLINE=eCutFillLeft,\"m\",\"Cut/Fill Left\",\"\",-1,\"\",eBlack\n"
+                "TEXTLINE=eCutFillRight,\"m\",\"Cut/Fill Right\",\"\",-1,\"\",eBlack\n"
                 "TEXTLINE=eDesignElevation,\"m\",\"Design Elev.\",\"\",-1\n"
                 "TEXTLINE=eSlopeInfo,\"%\",\"Blade Slope\",\"N/A\",1,2\n"
                 "TEXTLINE=eSatellites,\"\",\"Satellites\",\"\"\n"
