@@ -88,7 +88,6 @@ void SetOperatorOptionsQuery(std::function<bool(int option)> query) {
   Hooks().m_operatorOptions = std::move(query);
 }
 
-
 bool IsOperatorOptionEnabled(int option) {
   const auto query = Copy(&SHooks::m_operatorOptions);
   return query && query(option);
