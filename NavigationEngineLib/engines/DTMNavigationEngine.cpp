@@ -4,7 +4,6 @@
 #include <cmath>
 #include <new>
 
-#include "NavigationEngineLib/engines/SectionLines.h"
 #include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
 #include "NavigationEngineLib/guidance/SectionDesignEntities.h"
 #include "NavigationEngineLib/surface/DTMBoundaryGenerator.h"
@@ -300,7 +299,7 @@ void CDTMNavigationEngine::CreateCrossSectionEntities(CSectionDesignEntities& se
   CSectionPolyline polyline;
   for (const auto& [along, z] : all) {
     if (z != kNoValue) {
-      AddDesignPoint(polyline, along, z);
+      polyline.AddDesignPoint(along, z);
       continue;
     }
     if (!polyline.m_vecPoints.empty()) section.m_Polylines.push_back(std::move(polyline));

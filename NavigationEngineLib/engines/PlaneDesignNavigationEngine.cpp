@@ -4,7 +4,6 @@
 #include <cmath>
 #include <new>
 
-#include "NavigationEngineLib/engines/SectionLines.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
 #include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
 #include "NavigationEngineLib/guidance/SectionDesignEntities.h"
@@ -101,9 +100,9 @@ void CConstantElevationNavigationEngine::CreateCrossSectionEntities(CSectionDesi
   const double leftReach = reach(centre.x - ux, centre.y - uy);
   const double left = leftReach == kNoValue ? kNoValue : -leftReach;
   CSectionPolyline polyline;
-  if (left == kNoValue || left < -1e-15) AddRay(polyline, 0, z, kPi, left);
-  if (rightReach == kNoValue || rightReach > 1e-15) AddRay(polyline, 0, z, 0, rightReach);
-  AddDesignPoint(polyline, 0, z);
+  if (left == kNoValue || left < -1e-15) polyline.AddRay(0, z, kPi, left);
+  if (rightReach == kNoValue || rightReach > 1e-15) polyline.AddRay(0, z, 0, rightReach);
+  polyline.AddDesignPoint(0, z);
   section.m_Polylines.push_back(std::move(polyline));
 }
 
@@ -274,13 +273,13 @@ void CDualSlopeNavigationEngine::CreateCrossSectionEntities(CSectionDesignEntiti
       crossed = true;
       const double along = (cx - x0) * mx + (cy - y0) * my;
       const double crossZ = z0 + d.m_dMainfallGrade * along;
-      if (s < 0) AddDesignPoint(polyline, s, crossZ, m_strAlignmentName);
-      AddDesignPoint(polyline, 0, centreZ);
-      if (s >= 0) AddDesignPoint(polyline, s, crossZ, m_strAlignmentName);
+      if (s < 0) polyline.AddDesignPoint(s, crossZ, m_strAlignmentName);
+      polyline.AddDesignPoint(0, centreZ);
+      if (s >= 0) polyline.AddDesignPoint(s, crossZ, m_strAlignmentName);
     }
   }
   if (!crossed) {
-    AddDesignPoint(polyline, 0, centreZ);
+    polyline.AddDesignPoint(0, centreZ);
     const double dx = centre.x - x0, dy = centre.y - y0;
     const double bearing = dx != 0 || dy != 0 ? std::atan2(dx, dy) : 0;
     if (NormaliseAngle(bearing - d.m_dAzimuth) <= kPi)
@@ -290,7 +289,7 @@ void CDualSlopeNavigationEngine::CreateCrossSectionEntities(CSectionDesignEntiti
   }
   const CSectionPoint& first = polyline.m_vecPoints.front();
   const CSectionPoint& last = polyline.m_vecPoints.back();
-  AddRay(polyline, first.m_dAlong, first.m_dHeight, kPi - leftAngle);
-  AddRay(polyline, last.m_dAlong, last.m_dHeight, rightAngle);
+  polyline.AddRay(first.m_dAlong, first.m_dHeight, kPi - leftAngle);
+  polyline.AddRay(last.m_dAlong, last.m_dHeight, rightAngle);
   section.m_Polylines.push_back(std::move(polyline));
 }

@@ -417,7 +417,7 @@ void CRoadNavigationEngine::CreateCrossSectionEntities(CSectionDesignEntities& s
     CSectionPolyline polyline;
     const auto add = [&](double offset, double elevation, int32_t id, const std::string& name) {
       polyline.m_vecPoints.push_back(
-          {offset, profile + elevation, id, id == 0 ? m_strAlignmentName : name, 0, CSectionPoint::kProcessorPoint});
+          {offset, profile + elevation, id, id == 0 ? m_strAlignmentName : name, 0, CSectionPoint::kDesignColour});
     };
     const std::vector<CROSS_SECTION_VERTEX>& left = cut.sides[0].vertices;
     const std::vector<CROSS_SECTION_VERTEX>& right = cut.sides[1].vertices;
@@ -448,7 +448,7 @@ void CRoadNavigationEngine::CreateCrossSectionEntities(CSectionDesignEntities& s
     for (int32_t id : {kOffsetLineLeft, kOffsetLineRight})
       if (m_dLayerDistance != 0 && m_dLayerDistance != kNoValue)
         if (const CROSS_SECTION_VERTEX* line = alignment_FindVertexByCode(&cut, id))
-          lines.push_back({line->offset, profile + line->elevation, id, line->name, 0, CSectionPoint::kProcessorPoint});
+          lines.push_back({line->offset, profile + line->elevation, id, line->name, 0, CSectionPoint::kDesignColour});
     if (!lines.empty()) section.m_pSelectedPoints = std::move(lines);
   }
   section.m_bFacingDesign = true;

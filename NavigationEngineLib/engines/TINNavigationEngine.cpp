@@ -6,7 +6,6 @@
 #include <tuple>
 #include <vector>
 
-#include "NavigationEngineLib/engines/SectionLines.h"
 #include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
 #include "NavigationEngineLib/guidance/SectionDesignEntities.h"
 #include "NavigationEngineLib/surface/TINFileReader.h"
@@ -185,7 +184,7 @@ void CTINNavigationEngine::CreateCrossSectionEntities(CSectionDesignEntities& se
   m_pModel->DesignElevations(start, centre.x, centre.y, centre.x + ux, centre.y + uy, right);
   CSectionPolyline polyline;
   const auto add = [&](const C3DCoord& p, double sign) {
-    if (p.z != kNoValue) AddDesignPoint(polyline, sign * std::hypot(p.x - centre.x, p.y - centre.y), p.z);
+    if (p.z != kNoValue) polyline.AddDesignPoint(sign * std::hypot(p.x - centre.x, p.y - centre.y), p.z);
   };
   for (auto it = left.rbegin(); it != left.rend(); ++it) add(*it, -1);
   for (const C3DCoord& p : right) add(p, 1);

@@ -20,9 +20,10 @@
 #include "host/win/WinTypes.h"
 
 struct CSectionPoint {
-  // Points the processor adds, and points of no element.
+  // The identifier of a point that belongs to no element, and the colour of the points the
+  // engines and the processor add.
   static constexpr int32_t kNoElement = 0x7FFFFFFF;
-  static constexpr int32_t kProcessorPoint = 18;
+  static constexpr int32_t kDesignColour = 18;
 
   double m_dAlong = 0;
   double m_dHeight = 0;
@@ -32,8 +33,8 @@ struct CSectionPoint {
   int32_t m_nColour = 0;
 };
 
-// A ray of a section line: from a start, at an angle in the section plane (0 towards growing
-// distance, pi backwards), for a length (1e308 unbounded).
+// A half-line in the section plane, from a start, at an angle (0 towards growing distance, pi
+// backwards, positive angles rise), for a length (1e308 unbounded).
 struct CSectionRay {
   double m_dStart = 0;
   double m_dStartElevation = 0;
@@ -43,6 +44,15 @@ struct CSectionRay {
 };
 
 struct CSectionPolyline {
+  // A design point: no element, no label, the design colour.
+  void AddDesignPoint(double along, double height, std::string label = std::string()) {
+    m_vecPoints.push_back(
+        {along, height, CSectionPoint::kNoElement, std::move(label), 0, CSectionPoint::kDesignColour});
+  }
+  void AddRay(double along, double height, double angle, double length = kNoValue) {
+    m_vecRays.push_back({along, height, angle, 0, length});
+  }
+
   std::vector<CSectionPoint> m_vecPoints;
   std::vector<CSectionRay> m_vecRays;
 };
@@ -65,6 +75,8 @@ class CSectionDesignEntities {
   void RotateSection(double a, double b);
 
   bool m_bEmpty = true;
+  // Set by the engine that fills the record: 0 a surface cut, 1 a plane design.
+  int m_nKind = 0;
   double m_dLeftTip[2] = {kNoValue, kNoValue};
   double m_dRightTip[2] = {kNoValue, kNoValue};
   double m_dHeading = kNoValue;
@@ -77,8 +89,10 @@ class CSectionDesignEntities {
   std::optional<std::vector<CSectionPoint>> m_pSelectedPoints;
   std::optional<CSectionPolyline> m_pSelectedLine;
   int m_nVerticalResult = 0;
-  int m_nKind = 0;  // set by the engine that cut the design: 0 a surface, 1 a plane or a road
+  // Set by an engine whose section faces the design's own direction (the road's, cut square to
+  // its alignment); the blade projection's sign follows it.
   bool m_bFacingDesign = false;
+  // Plan position of the section centre.
   C3DCoord m_Centre{kNoValue, kNoValue, kNoValue};
   DWORD m_nTimeStamp = 0;
   double m_dScale = 1.0;

@@ -32,7 +32,7 @@ CSectionPolyline Slice(double along, double elevation, double angle, int sideSlo
   point.m_dAlong = along;
   point.m_dHeight = elevation;
   point.m_nIdentifier = CSectionPoint::kNoElement;
-  point.m_nValue = point.m_nColour = CSectionPoint::kProcessorPoint;
+  point.m_nValue = point.m_nColour = CSectionPoint::kDesignColour;
   line.m_vecPoints.push_back(point);
   double back = angle + kSectionPi;
   if (back >= 2 * kSectionPi) back -= 2 * kSectionPi;
