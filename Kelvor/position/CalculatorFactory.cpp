@@ -54,12 +54,13 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
     return MakeExcavatorCalculator<C2DHexMachinePositionCalculator>(std::move(collaborators));
   if (name == "CSingle3DHexMachinePositionCalculator") {
     collaborators.gnss = ReadGNSSSettings(false, false);
-    // Its sensors reach it through the excavator device set, which is made with the calculator.
+    // The circle-fit broadcast goes through the control box's stack, like the device set's traffic.
+    std::shared_ptr<CJ1939_Stack> broadcast = stack;
     return std::make_unique<CSingle3DHexMachinePositionCalculator>(
         std::move(collaborators), nullptr,
         mastSensorType == 3 ? CSingle3DHexMachinePositionCalculator::eTotalStation
                             : CSingle3DHexMachinePositionCalculator::eGNSS,
-        std::move(stack));
+        std::move(broadcast), ReadExcavatorDeviceParts(&list, std::move(stack)));
   }
   const CStandardMachineFacts facts = ReadStandardMachineFacts();
   const CStandardCalculatorSettings settings = ReadStandardCalculatorSettings(facts);
