@@ -61,6 +61,7 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
                                                                     std::move(stack));
   if (name == "CSingle3DHexMachinePositionCalculator") {
     collaborators.gnss = ReadGNSSSettings(false, false);
+    collaborators.bench = ReadBenchServices();
     // The circle-fit broadcast goes through the control box's stack, like the device set's traffic.
     std::shared_ptr<CJ1939_Stack> broadcast = stack;
     return std::make_unique<CSingle3DHexMachinePositionCalculator>(
