@@ -16,6 +16,11 @@
 
 namespace {
 
+int CurrentMastType(bool left) {
+  return ReadByte(ESection::eDimensions,
+                  left ? regid::Dimensions::CurrentLeftMastType : regid::Dimensions::CurrentRightMastType);
+}
+
 int MastMountingLocation() {
   const std::shared_ptr<const CMachine> machine = GetMachine();
   return machine ? machine->m_nMastMountingLocation : 0;
@@ -26,13 +31,15 @@ class CKelvorVerticalGuidanceMachine : public CVerticalGuidanceMachine {
   bool Is3DSystem() const override { return ::Is3DSystem(); }
   bool Is3DLite() const override { return ::Is3DLite(); }
   int GetMachineType() const override { return ReadMachineType(); }
-  // A towed scraper (27) with the fixed 3D mast (mast sensor type 2).
+  // A towed scraper (27) carrying a fixed mast (mast type 2) on either side.
   bool IsDozerStyleOrFixedMastScraper() const override {
-    return IsDozerStyleMachine() || (GetMachineType() == 27 && ::GetMastSensorType() == 2);
+    return IsDozerStyleMachine() ||
+           (GetMachineType() == 27 && (CurrentMastType(true) == 2 || CurrentMastType(false) == 2));
   }
   bool IsExcavatorWithHexOptions() const override { return IsExcavatorFamily(); }
   bool IsExcavatorRotationGuidanceFull() const override { return ::IsExcavatorRotationGuidanceFull(); }
-  bool HasMast() const override { return Is3DMastSensor() || HasUW755Mast() || HasAnyQJ655Mast(); }
+  // A UW755 (1), fixed (2) or QJ655 (3) mast on either side.
+  bool HasMast() const override { return IsLeftCurrentMastSet() || IsRightCurrentMastSet(); }
   bool HasMastNotAtLocation4() const override { return HasMast() && ::GetCurrentMastMountingLocation() != 4; }
   int GetMastSensorType() const override { return ::GetMastSensorType(); }
   int GetMastMountingLocation() const override { return MastMountingLocation(); }
@@ -49,9 +56,8 @@ class CKelvorVerticalGuidanceMachine : public CVerticalGuidanceMachine {
   bool HasLiftPair() const override { return IsCrossSlopeKnown(); }
   bool IsCrossSlopeControlAllowed() const override { return !IsKWOBLOrDozerValveModule3(); }
   bool IsKWOBLFeature1Active() const override { return ::IsKWOBLFeature1Active(); }
-  bool IsGuidanceSourceOptionUsed() const override {
-    return IsLaserAugmentedSystem() && ReadBool(ESection::eLasers, regid::Lasers::UsedForGuidance);
-  }
+  // The laser used with the 3D blade position (the Lasers section's UsedForGuidance among it).
+  bool IsGuidanceSourceOptionUsed() const override { return IsLaserUsedWith3D(); }
   bool HasGNSSReceiverModel() const override { return IsGNSSSystem() || IsSingleGNSSOrTotalStation(); }
   double GetBladeWidth() const override { return ReadDouble(ESection::eDimensions, regid::Dimensions::BladeWidth); }
   int GetBladeFocus() const override { return ReadByte(ESection::eNavigation, regid::Navigation::BladeFocus); }
