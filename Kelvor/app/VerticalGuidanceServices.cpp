@@ -5,6 +5,7 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/machine/SystemType.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceMachine.h"
@@ -82,6 +83,31 @@ class CKelvorVerticalGuidanceLatestValues : public CVerticalGuidanceLatestValues
   std::string GetDesignFolderName() const override { return ::GetDesignFolderName(false); }
 };
 
+// The vertical guidance parts of a system type change (the operator's choice of sensors).
+void SetSystemTypeGuidanceHooks(bool on) {
+  CSystemTypeChangeHooks hooks = GetSystemTypeChangeHooks();
+  hooks.m_readVerticalGuidanceSensors = nullptr;
+  hooks.m_writeVerticalGuidance = nullptr;
+  hooks.m_rebuildVerticalGuidanceMethods = nullptr;
+  if (on) {
+    hooks.m_readVerticalGuidanceSensors = [](int* left, int* right) {
+      const CVerticalGuidanceSettings settings;
+      *left = settings.GetLeftSensorType();
+      *right = settings.GetRightSensorType();
+    };
+    // The method and both sources in one change set, for the system type now in force.
+    hooks.m_writeVerticalGuidance = [](int method, int left, int right) {
+      const CVerticalGuidanceSettings settings;
+      store::CChangeSet set;
+      settings.SetVerticalGuidanceMethod(method, &set);
+      settings.SetLeftSensorType(left, &set);
+      settings.SetRightSensorType(right, &set);
+    };
+    hooks.m_rebuildVerticalGuidanceMethods = [] { RebuildVerticalGuidanceMethodTable(); };
+  }
+  SetSystemTypeChangeHooks(std::move(hooks));
+}
+
 }  // namespace
 
 void RegisterVerticalGuidanceServices() {
@@ -99,9 +125,11 @@ void RegisterVerticalGuidanceServices() {
     const CVerticalGuidanceSettings settings;
     return side == eGuidanceRight ? settings.HasRightSensor() : settings.HasLeftSensor();
   });
+  SetSystemTypeGuidanceHooks(true);
 }
 
 void UnregisterVerticalGuidanceServices() {
+  SetSystemTypeGuidanceHooks(false);
   SetVerticalGuidanceMethodSource(nullptr);
   SetVerticalGuidanceSensorSource(nullptr);
   SetVerticalGuidanceMachine(nullptr);
