@@ -20,7 +20,8 @@ using CConfigurationChangeMessage = CSimpleMessage<EConfigurationChange, unsigne
 constexpr unsigned int kGuidanceSettingsChanged = 18;
 constexpr unsigned int kDepthMemoryChanged = 53;
 constexpr unsigned int kSlopeMemoryChanged = 54;
-constexpr const char* kHookName = "VerticalGuidanceSettings";
+// The registrant tag, named after the source as the settings layer's is.
+constexpr const char* kHookName = ".\\VerticalGuidanceSettings";
 
 const CVerticalGuidanceKeys kUnbound{};
 
