@@ -126,6 +126,7 @@ TEST_F(VerticalGuidanceSettingsTest, MemoryTextsParseWhatConvertsAndAlwaysHoldAn
   EXPECT_EQ(ParseMemoryText("").m_values, std::vector<double>{0});
   EXPECT_EQ(ParseMemoryText("3").m_values, std::vector<double>{0});
   EXPECT_EQ(ParseMemoryText("0:x:1.5").m_values, (std::vector<double>{0, 1.5}));
+  EXPECT_EQ(ParseMemoryText("99999999999:1:2").m_nIndex, 0);
   const CParsedDualMemories dual = ParseDualMemoryText("1:0.01,0.02:0.03,-0.04");
   ASSERT_EQ(dual.m_values.size(), 2u);
   EXPECT_EQ(dual.m_nIndex, 1);
