@@ -18,6 +18,7 @@
 #include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/handlers/QJ655LindoveDeviceHandler.h"
 #include "devices/handlers/UW755CrelvaneCANSensorHandler.h"
+#include "devices/handlers/ZB655CANDeviceHandler.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/testing/MemoryCANPort.h"
@@ -388,6 +389,22 @@ TEST_F(GNCDevicesTest, MachineControllersSupplyTheSwitchesAndAttachTheirSinks) {
   // The STTT K7W3 leaves the switches to the switch handler.
   devices = Build(CDeviceSet{{54, 21, 1, 16}}, Facts());
   EXPECT_EQ(Classes(), (std::vector<std::string>{"CSTTTK7W3DeviceHandler", "CIOSwitchesDeviceHandler"}));
+}
+
+// Left and right tracers of the two kinds share one sink a side: the second is built and listed,
+// and its readings reach no sink.
+TEST_F(GNCDevicesTest, TheFirstSonicTracerOfASideKeepsTheSink) {
+  auto devices = Build(CDeviceSet{{27, 26, 1, 76}, {27, 27, 1, 78}}, Facts());
+  EXPECT_EQ(Classes(), (std::vector<std::string>{"CZB655CANDeviceHandler", "CZB755LeftCrelvaneCANSensorHandler",
+                                                 "CIOSwitchesDeviceHandler"}));
+  EXPECT_TRUE(devices->Sinks().LeftSonic.IsAttached());
+  EXPECT_FALSE(devices->Sinks().LeftSonic.IsInConflict());
+  EXPECT_FALSE(Log().Contains("(LeftSonic) is already attached"));
+  const CDeviceHandlerConnectionInfo& zb655 = devices->Roles().pLeftZB655->GetConnectionInfo();
+  EXPECT_EQ(zb655.m_nSystemDevice, 76);
+  EXPECT_EQ(zb655.m_bPreferredAddress, 11);
+  EXPECT_EQ(zb655.m_strSystemDeviceName, "ZB655 - Left");
+  EXPECT_EQ(zb655.m_bOptionFlag, 0);
 }
 
 // Two records naming one role: the second creates nothing, so no role ever holds a handler
