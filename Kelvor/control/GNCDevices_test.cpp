@@ -352,6 +352,54 @@ TEST_F(GNCDevicesTest, EachRecordCreatesItsHandlerRoleRecordAndSink) {
          EXPECT_EQ(r.pKomatsu->GetConnectionInfo().m_nExpectation, 2);
          EXPECT_EQ(r.pMainValveOutput, nullptr);
        }},
+      {"right VJ laser of model 8",
+       {34, 8, 1, 52},
+       nullptr,
+       "CVJCrelvaneCANSensorHandler",
+       [](const CGNCDevices& d, const CGNCDeviceRoles& r) {
+         EXPECT_NE(r.pRightLaser, nullptr);
+         EXPECT_EQ(const_cast<CGNCDevices&>(d).Sinks().RightLaser.GetStatusSlot(), 9);
+       }},
+      {"left electric mast of capability 40", {40, 10, 1, 49}, nullptr, "CUW755LeftCrelvaneCANSensorHandler", nullptr},
+      {"right ZB755",
+       {28, 27, 1, 79},
+       nullptr,
+       "CZB755RightCrelvaneCANSensorHandler",
+       [](const CGNCDevices& d, const CGNCDeviceRoles&) {
+         EXPECT_EQ(const_cast<CGNCDevices&>(d).Sinks().RightSonic.GetStatusSlot(), 11);
+       }},
+      {"GX735 sideshift on a grader",
+       {52, 17, 1, 16},
+       [](CGNCDeviceFacts& f) { f.m_config.m_nMachineType = 24; },
+       "CGX735DeviceHandler",
+       [](const CGNCDevices&, const CGNCDeviceRoles& r) {
+         ASSERT_NE(r.pAuxGX735, nullptr);
+         EXPECT_EQ(r.pAuxGX735->GetConnectionInfo().m_strSystemDeviceName, "GX735 - Sideshift");
+         EXPECT_EQ(r.pAuxGX735->GetConnectionInfo().m_nSystemDevice, 16);
+         EXPECT_EQ(r.pAuxGX735->GetInstance(), 2u);
+         EXPECT_EQ(r.pAuxValveOutput, r.pAuxGX735);
+       }},
+      {"GX739 horizontal on a planer",
+       {52, 18, 1, 18},
+       [](CGNCDeviceFacts& f) { f.m_config.m_nMachineType = 36; },
+       "CGX739DeviceHandler",
+       [](const CGNCDevices&, const CGNCDeviceRoles& r) {
+         ASSERT_NE(r.pAuxGX739, nullptr);
+         EXPECT_EQ(r.pAuxGX739->GetConnectionInfo().m_strSystemDeviceName, "GX739 - Horizontal");
+         EXPECT_EQ(r.pAuxGX739->GetInterface(1), (CValveInterfacePair{5, 0x40804080}));
+       }},
+      {"GX739 main",
+       {48, 18, 1, 17},
+       nullptr,
+       "CGX739DeviceHandler",
+       [](const CGNCDevices&, const CGNCDeviceRoles& r) {
+         ASSERT_NE(r.pMainGX739, nullptr);
+         EXPECT_EQ(r.pMainGX739->GetConnectionInfo().m_strSystemDeviceName, "GX739 - Lift/Tilt");
+         EXPECT_EQ(r.pMainValveOutput, r.pMainGX739);
+         EXPECT_TRUE(r.pMainGX739->GetChannels().empty());  // a dozer: the inversion-mask path
+       }},
+      {"K7W3 indicate-only wrapper", {53, 50, 1, 23}, nullptr, "CK7W3IndicateWrapper", nullptr},
+      {"active target on the right", {24, 42, 1, 4}, nullptr, "CLurdoDeviceHandler", nullptr},
       {"control-box link", {60, 48, 1, 95}, nullptr, "CKelvorFerncrestDeviceHandler", nullptr},
       {"radio of capability 63", {63, 31, 1, 53}, nullptr, nullptr, nullptr},
       {"model 6", {1, 6, 1, 95}, nullptr, nullptr, nullptr},
