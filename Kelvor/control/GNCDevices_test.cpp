@@ -13,6 +13,8 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/MessageInterface.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "devices/corrections/KQRSerialInputWorker.h"
+#include "devices/corrections/NTRIPClientWorker.h"
 #include "devices/framework/DeviceHandlerServices.h"
 #include "devices/framework/IOSwitchesDeviceHandler.h"
 #include "devices/handlers/KV755DeviceHandler.h"
@@ -608,8 +610,17 @@ TEST_F(GNCDevicesTest, TheRadioSettingChoosesTheCorrectionInput) {
     EXPECT_EQ(devices->GetCorrectionWorkers().m_pNTRIP, nullptr);
   }
   CGNCDeviceFacts facts = Facts();
-  facts.m_config.m_nRadio = 3;
+  facts.m_config.m_nRadio = 1;
   auto devices = Build(CDeviceSet{}, facts);
+  const CKQRSerialInputWorker* serial = devices->GetCorrectionWorkers().m_pKQR.get();
+  ASSERT_NE(serial, nullptr);
+  EXPECT_EQ(devices->GetCorrectionWorkers().m_pNTRIP, nullptr);
+  devices->StartKQRSerialInput();  // one exists: nothing more
+  EXPECT_EQ(devices->GetCorrectionWorkers().m_pKQR.get(), serial);
+  devices.reset();
+
+  facts.m_config.m_nRadio = 3;
+  devices = Build(CDeviceSet{}, facts);
   const CNTRIPClientWorker* first = devices->GetCorrectionWorkers().m_pNTRIP.get();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(devices->GetCorrectionWorkers().m_pKQR, nullptr);
