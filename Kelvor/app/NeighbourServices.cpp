@@ -93,6 +93,8 @@ bool IsOperatorOptionEnabled(int option) {
   return query && query(option);
 }
 
+bool HasOperatorOptionsList() { return static_cast<bool>(Copy(&SHooks::m_operatorOptions)); }
+
 bool AllowsPopupMessages() {
   CKelvorApp* app = GetKelvorApp();
   return !app || app->GetCommandLineInfo().m_bAllowPopups;

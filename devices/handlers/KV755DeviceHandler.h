@@ -57,6 +57,7 @@ class CKV755DeviceHandler : public CDeviceHandlerBase {
   bool GetLastFlag() const { return m_bLastFlag; }
   const CFilter& GetFilter() const { return m_filter; }
   int GetFilterConfigurationCount() const { return m_nFilterConfigurations; }
+  CJ1939_ControlBoxHandlerStack* GetStack() const { return m_pStack; }
 
  private:
   CJ1939_ControlBoxHandlerStack* m_pStack;
