@@ -3,6 +3,7 @@
 // masts' expectations, the valve routing, the total-station links and the correction input.
 
 #include "Kelvor/control/GNCDevices.h"
+#include "Kelvor/control/testing/FixedSwitchInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include "devices/corrections/KQRSerialInputWorker.h"
 #include "devices/corrections/NTRIPClientWorker.h"
 #include "devices/framework/DeviceHandlerServices.h"
-#include "devices/framework/IOSwitchesDeviceHandler.h"
 #include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/handlers/QJ655LindoveDeviceHandler.h"
 #include "devices/handlers/UW755CrelvaneCANSensorHandler.h"
@@ -34,18 +34,6 @@
 #include "devices/valves/ValveModules.h"
 
 namespace {
-
-// Switch inputs that exist (or not) and never change.
-class CFixedSwitchInputs : public CSwitchInputs {
- public:
-  explicit CFixedSwitchInputs(bool exist, LONG reversing = 1) : m_bExist(exist), m_lReversing(reversing) {}
-  bool Exist() override { return m_bExist; }
-  LONG GetState(DWORD channel) override { return channel == 6 ? m_lReversing : 7; }
-  bool Poll(DWORD, LONG*, LONG*) override { return false; }
-  void RestoreLockState() override {}
-  bool m_bExist;
-  LONG m_lReversing;
-};
 
 CTypicalSensorData Typical(int state) {
   CTypicalSensorData reading(30, 0.1, 0, 0);
