@@ -179,9 +179,7 @@ void CLightbarController::Sweep(DWORD now) {
     }
     return;
   }
-  if (m_nStep == 7 || m_nStep == 9)
-    for (const CLightbarUnit* unit : m_apUnits)
-      if (unit) m_pLightbar->SetLeds(unit->m_byAddress, 15, lightbar::kAllLeds);
+  if (m_nStep == 7 || m_nStep == 9) m_pLightbar->SetLeds(lightbar::kAllUnits, 15, lightbar::kAllLeds);
   if (++m_nStep > 10) m_nState = GuidanceState();
 }
 
