@@ -24,6 +24,8 @@
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/sensors/CompactionMessages.h"
+#include "settings/AppSettings.h"
+#include "settings/KeyID.h"
 #include "settings/schema/CommonSections.h"
 
 namespace {
@@ -258,6 +260,22 @@ TEST_F(InformationLinesTest, HighAccuracyAddsADecimalInTheSamePaint) {
   EXPECT_EQ(Show(*line), "0.03");
   Keep<CMachinePositionStatus>(Status(4, 5));
   EXPECT_EQ(Show(*line), "0.031");
+}
+
+TEST_F(InformationLinesTest, USSurveyFeetChangeTheUnitsTheFactorAndTheStep) {
+  CMachineTestRegistry registry(23);
+  auto line = Line(eCutFillLeft);
+  KeepCutFill(0.1234, kInfoNoValue);
+  EXPECT_EQ(Show(*line), "0.12");
+  store::CKeyID<int> units;
+  ASSERT_TRUE(units.Find(store::GetAppSettings(), "Display.Units.Distance"));
+  units.SetValue(0, nullptr);
+  line->ApplyUnits();  // what event 15 does
+  EXPECT_EQ(line->GetUnits(), "FT");
+  EXPECT_DOUBLE_EQ(static_cast<CDoubleValueLine&>(*line).GetUnitFactor(), 3.28083333333);
+  EXPECT_EQ(Show(*line), "0.40");  // 0.4049 FT in steps of 0.05
+  KeepCutFill(0.1, kInfoNoValue);
+  EXPECT_EQ(Show(*line), "0.35");  // 0.328 FT
 }
 
 // --- the line set on the virtual tick ----------------------------------------------------------------------
