@@ -15,6 +15,12 @@
 // the not-a-number check, the history, the navigation and the valve controllers to the valve
 // command the valve module receives: a grader on two receivers with both lifts and the sideshift
 // under automatic control, and a dozer on one receiver with lift and tilt.
+//
+// BM_Single3DExcavatorEpoch: one 10 Hz epoch of an excavator on one GNSS receiver whose centre
+// of rotation is in Guidance with 512 buffered points, the body swinging 1.5 degrees an epoch so
+// that every epoch adds a point: the receiver record through the calculator, the solver step
+// (plane fit, circle fit and rotation extent over the whole buffer), the status broadcast offer
+// to the J1939 stack, then the cycle. The same counters per epoch.
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +37,7 @@
 #include "Kelvor/position/PositionHistory.h"
 #include "Kelvor/position/testing/FakeBladeControlServices.h"
 #include "Kelvor/position/testing/TestPositionCalculator.h"
+#include "Kelvor/position/testing/TestSingle3DCalculator.h"
 #include "Kelvor/position/testing/TestStandardCalculator.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
@@ -38,8 +45,10 @@
 #include "SharedLib/testing/FixedPositionStatusFacts.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "bench/HeapAllocations.h"
+#include "devices/j1939/J1939Stack.h"
 #include "devices/sensors/GPSPositionData.h"
 #include "devices/testing/DeviceHandlerTestBench.h"
+#include "devices/testing/J1939TestBench.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
 #include "gnc/testing/FakeNavigationCalculator.h"
 
@@ -310,5 +319,49 @@ void BM_DozerBladeControlEpoch(benchmark::State& state) {
   RunBladeControlEpochs<CDozerMachinePositionCalculator>(state, 23, 2, 5);
 }
 BENCHMARK(BM_DozerBladeControlEpoch)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Single3DExcavatorEpoch(benchmark::State& state) {
+  constexpr int kEpochs = 20000;
+  constexpr int kWarmUp = 1000;
+  testing_can::CJ1939TestBench bus;
+  CScopedPositionStatusFacts facts;
+  facts.Facts().m_bIsExcavator = true;
+  auto settings = std::make_shared<CFakeVerticalGuidanceSettings>();
+  settings->Set({0, 2, 2, false, 0});
+  CMachinePositionCalculator::CCollaborators collaborators;
+  collaborators.pSettings = settings;
+  auto stack = std::make_shared<CSendingJ1939Stack>(bus.m_pRouter);
+  CTestSingle3DCalculator calculator(CSingle3DHexMachinePositionCalculator::eGNSS, stack,
+                                     MakeTestSingle3DConfiguration(), {0, 0, 0.3}, MakeTestSingleMastMeasureUp(),
+                                     std::move(collaborators));
+  CCountingListener listener;
+  const double radius = calculator.GetSolver()->GetMeasuredRadius();
+  const C3DCoord cor{2000, 3000, 100};
+  double angle = 0;
+  CGPSPositionData fix(calculator.GetGNSS().GetFirstComponent(), eSensorDataValid, bus.m_clock.Now());
+  fix.m_nQuality = 4;
+  fix.m_wErrorEstimate1 = fix.m_wErrorEstimate2 = 10;
+  auto next = [&](double step) {
+    bus.Run(100);
+    angle += step;
+    const double a = angle * kPi / 180;
+    fix.m_position = cor + C3DCoord{radius * std::cos(a), radius * std::sin(a), 0.3};
+    fix.SetTimeStamp(bus.m_clock.Now());
+    CPitchRollSensorData body(44, 0.01, -0.02, 0, 0, bus.m_clock.Now());
+    body.m_eUpdatedChannel = 2;
+    calculator.OnDualAxisRecord(body);
+  };
+  // Swing to Guidance, then on until the buffer is full.
+  for (int i = 0; i < 2000 && calculator.GetSolver()->GetPoints().size() < 512; ++i) {
+    next(calculator.GetSolver()->GetState() == CCORSolver::eGuidance ? 1.5 : 10.0);
+    calculator.OnGPSPositionData(fix);
+  }
+  TimeSteps(
+      state, kEpochs, kWarmUp, "epoch", [&] { next(1.5); }, [&] { calculator.OnGPSPositionData(fix); });
+  state.counters["guidance"] = calculator.GetSolver()->GetState() == CCORSolver::eGuidance ? 1 : 0;
+  state.counters["buffered"] = static_cast<double>(calculator.GetSolver()->GetPoints().size());
+  state.counters["positions"] = static_cast<double>(listener.m_nPositions);
+}
+BENCHMARK(BM_Single3DExcavatorEpoch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/RunScreenComposition.h"
+#include "Kelvor/app/VerticalGuidanceServices.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -82,6 +83,7 @@ CKelvorApp::~CKelvorApp() {
   }
   UnregisterGNSSReceiverServices();
   UnregisterMachineHandlerServices();
+  UnregisterVerticalGuidanceServices();
   if (GetUIThreadInterface() == this) RegisterUIThreadInterface(nullptr);
   if (m_hPlaybackEvent) CloseHandle(m_hPlaybackEvent);
   if (m_hUIThread) CloseHandle(m_hUIThread);

@@ -407,8 +407,9 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   m_app->m_bRealModules = true;
   ASSERT_TRUE(Start());
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
-            (std::vector<std::string>{"PagingManager", "LineworkReader", "3DLineBackgroundSearchThread",
-                                      "LightbarModule", "ThreadedWorker", "SystemMonitorModule"}));
+            (std::vector<std::string>{"PagingManager", "LineworkReader", "KelvorNavigationProcessor",
+                                      "3DLineBackgroundSearchThread", "LightbarModule", "ThreadedWorker",
+                                      "SystemMonitorModule"}));
   // The I/O manager is made, and activated with the normal modules: its inner manager runs.
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kPersistentModules), std::vector<std::string>{"IOManager"});
   ASSERT_NE(m_app->GetIOManager(), nullptr);
@@ -796,8 +797,10 @@ TEST_F(KelvorAppTest, TheRunningMainWindowDescribesWhatIsOnTheScreen) {
   EXPECT_EQ(std::string(answer),
             "SVN_REV=\"Branches/Stelko%202010%20C2\",44572\nMANUFACTURER=" + m_app->GetManufacturer() +
                 "\nLAYOUT=PX765\nSK0=0:\"\"\nSK1=0:\"\"\nSK2=0:\"\"\nSK3=0:\"\"\nSK4=0:\"\"\nSK5=0:\"\"\n"
-                // The first information screen, the dozer's default lines that it can show.
+                // The first information screen with the dozer's default lines.
                 "TEXTAREA=0,0,420,218\n"
+                "TEXTLINE=eCutFillLeft,\"m\",\"Cut/Fill Left\",\"\",-1,\"\",eBlack\n"
+                "TEXTLINE=eCutFillRight,\"m\",\"Cut/Fill Right\",\"\",-1,\"\",eBlack\n"
                 "TEXTLINE=eDesignElevation,\"m\",\"Design Elev.\",\"\",-1\n"
                 "TEXTLINE=eSlopeInfo,\"%\",\"Blade Slope\",\"N/A\",1,2\n"
                 "TEXTLINE=eSatellites,\"\",\"Satellites\",\"\"\n"

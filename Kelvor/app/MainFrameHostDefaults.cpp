@@ -13,6 +13,7 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/FlashingMessageData.h"
 #include "SharedLib/ui/KeypadSurround.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/WindowTimer.h"
@@ -145,8 +146,8 @@ bool CMainFrameHost::IsLatestPositionStatusHighAccuracy() {
 bool CMainFrameHost::IsHighAccuracy(const CMachinePositionStatus& status) { return status.IsHighAccuracy(); }
 LONG CMainFrameHost::GetStorageEventCode(const CRemovableStorageDeviceEvent& event) { return event.m_nKind; }
 bool CMainFrameHost::IsUsbDriveRemovedDuringTransfer(const USBDataSync::CUSBMessage&) { return false; }
-UINT CMainFrameHost::GetFlashingMessageId(const CQM_FlashingMessageData&) { return 0; }
-std::string CMainFrameHost::GetFlashingMessageText(const CQM_FlashingMessageData&) { return std::string(); }
+UINT CMainFrameHost::GetFlashingMessageId(const CQM_FlashingMessageData& data) { return data.GetIdentifier(); }
+std::string CMainFrameHost::GetFlashingMessageText(const CQM_FlashingMessageData& data) { return data.GetText(); }
 
 void CMainFrameHost::EnsureMessageCounters() {}
 void CMainFrameHost::DeleteMessageCounters() {}

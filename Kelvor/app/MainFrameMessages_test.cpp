@@ -12,6 +12,7 @@
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/ui/FlashingMessageData.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "host/gdi/Gdi.h"
@@ -305,6 +306,23 @@ TEST_F(MainFrameMessagesTest, EveryRunScreenEventButTenIsPassedOn) {
     ::DestroyWindow(m_hWnd);
     PumpUI();
   }
+}
+
+TEST_F(MainFrameMessagesTest, AFlashingMessageSetsTheRunScreenMessageByItsIdentifierAndZeroClearsIt) {
+  Open();
+  CFakeFlashingWindow* message = m_host.m_windows[0];
+  auto publish = [](uint32_t id) {
+    (new CMessage<CQM_FlashingMessageData>(MakePooled<CQM_FlashingMessageData>(id, uint8_t{1}, std::string())))
+        ->Publish();
+  };
+  publish(30);
+  PumpUI();
+  EXPECT_EQ(30u, message->m_uMessage);
+  EXPECT_TRUE(message->m_bSwitchedOn);
+  publish(0);
+  PumpUI();
+  EXPECT_EQ(0u, message->m_uMessage);
+  EXPECT_FALSE(message->m_bSwitchedOn);
 }
 
 TEST_F(MainFrameMessagesTest, ZoneProgressAndSuppressionEventsMoveTheMessageWindows) {

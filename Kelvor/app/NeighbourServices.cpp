@@ -88,12 +88,12 @@ void SetOperatorOptionsQuery(std::function<bool(int option)> query) {
   Hooks().m_operatorOptions = std::move(query);
 }
 
-bool HasOperatorOptionsQuery() { return static_cast<bool>(Copy(&SHooks::m_operatorOptions)); }
-
 bool IsOperatorOptionEnabled(int option) {
   const auto query = Copy(&SHooks::m_operatorOptions);
   return query && query(option);
 }
+
+bool HasOperatorOptionsList() { return static_cast<bool>(Copy(&SHooks::m_operatorOptions)); }
 
 bool AllowsPopupMessages() {
   CKelvorApp* app = GetKelvorApp();

@@ -5,7 +5,8 @@
 // that its owner registers at start-up; until then a default answers that changes nothing:
 //   - controls: no device status is handed on, no control mode is selected, nothing is resumed,
 //     so no valve can move because of a default;
-//   - guidance method: not known (kGuidanceMethodUnknown); guidance sensors: none;
+//   - guidance method: not known (kGuidanceMethodUnknown); guidance sensors: none (the vertical
+//     guidance settings register both at start-up, Kelvor/app/VerticalGuidanceServices.h);
 //   - operator options: every option off;
 //   - screen-snap results: logged and dropped.
 // The beeper and the pop-up switch are the program's own: the beeper the application registers
@@ -42,7 +43,8 @@ void RelayResumeNormalControl();
 // ---- Vertical guidance settings ----
 enum EGuidanceSide : int { eGuidanceLeft = 0, eGuidanceRight = 1, eGuidanceCurrent = 2 };
 constexpr int kGuidanceMethodUnknown = -1;
-// The vertical guidance method (0 to 15) of a side, or of the current guidance settings.
+// A side's guidance source (0 none ... 4 the sonic tracer), or the current vertical guidance
+// method (0 to 19) for eGuidanceCurrent.
 void SetVerticalGuidanceMethodSource(std::function<int(EGuidanceSide side)> source);
 int GetVerticalGuidanceMethod(EGuidanceSide side);
 // Whether the vertical guidance settings have a sensor on the left (right) side; false while no
@@ -54,8 +56,8 @@ bool HasVerticalGuidanceSensor(EGuidanceSide side);
 // The operator options list's enabled test of an option id.
 void SetOperatorOptionsQuery(std::function<bool(int option)> query);
 bool IsOperatorOptionEnabled(int option);
-// Whether the options list registered its query.
-bool HasOperatorOptionsQuery();
+// Whether an options list answers (a query is registered).
+bool HasOperatorOptionsList();
 
 // ---- Pop-ups ----
 // False when the command line's politeui switch forbids pop-up messages; true without an

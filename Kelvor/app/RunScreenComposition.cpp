@@ -189,7 +189,7 @@ SRunScreenFacts ReadRunScreenFacts(bool managerMode) {
   SRunScreenFacts facts;
   // Until the operator options list registers its query, the run screen's options count as on,
   // so that every screen the machine can show is there.
-  const bool noOptionsList = !HasOperatorOptionsQuery();
+  const bool noOptionsList = !HasOperatorOptionsList();
   auto option = [noOptionsList](int id) { return noOptionsList || IsOperatorOptionEnabled(id); };
   facts.m_bOption120 = managerMode || option(120);
   facts.m_bOption121 = option(121);

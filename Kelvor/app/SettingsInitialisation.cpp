@@ -10,8 +10,10 @@
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/VerticalGuidanceServices.h"
 #include "Kelvor/machine/DeviceRules.h"
 #include "Kelvor/machine/MachineDeviceList.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/trace/Trace.h"
 #include "settings/AppSettings.h"
@@ -264,7 +266,8 @@ bool CKelvorApp::InitialiseRegistry() {
 
   m_pRegistry = std::make_unique<CRegistry>();
   SetApplicationRegistry(m_pRegistry.get());
-  AppLog(eTraceInfo, "Vertical guidance memories and adjustments reset: not built yet - skipped");
+  RegisterVerticalGuidanceServices();
+  DeclareVerticalGuidanceSettingsKeys();
   m_pRegistry->SetProductTexts(static_cast<DWORD>(GetBrandCode()), m_strProduct, m_strManufacturer);
   m_pRegistry->BuildSections(kNoStoredMachineType, true);
   ValidateRegistry(1);
@@ -325,7 +328,7 @@ void CKelvorApp::ValidateRegistry(int mode) {
     if (auto* group = dynamic_cast<CArbitraryEntriesRegKey*>(key)) group->Load(store::GetAppSettings(), nullptr);
   MakeMachineConfigurationConsistent(mode);
   RecreateMachine();
-  AppLog(eTraceInfo, "Vertical guidance method check: not built yet - skipped");
+  CheckVerticalGuidanceMethod();
 }
 
 void CKelvorApp::MakeMachineConfigurationConsistent(int mode) {

@@ -96,18 +96,6 @@ double GetCurrentGPSAccuracyLimit() {
   return key ? GetCurrentGPSAccuracyLimit(*key) : 0.0;
 }
 
-double RoundToDisplayPrecision(double metres, int distanceUnits) {
-  if (metres == kNoValue || distanceUnits == eMetres || distanceUnits == eCentimetres) return metres;
-  CDistanceUnitsDescriptor descriptor;
-  MakeDistanceUnitsDescriptor(distanceUnits, false, &descriptor);
-  if (descriptor.m_nKind != distanceUnits) return metres;
-  return RoundToDecimalPlaces(metres * descriptor.m_dFactor, descriptor.m_nDecimals) / descriptor.m_dFactor;
-}
-
-double RoundToDisplayPrecision(double metres) {
-  return RoundToDisplayPrecision(metres, GetDistanceUnits());
-}
-
 UINT GetSlopeUnitSymbolId(int slopeUnits) {
   switch (slopeUnits) {
     case 0:

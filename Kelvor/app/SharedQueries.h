@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/win/WinTypes.h"
+#include "settings/schema/DisplayUnits.h"
 
 class CKelvorRegKey;
 
@@ -39,10 +40,7 @@ double GetCurrentGPSAccuracyLimit();
 double GetCurrentGPSAccuracyLimit(const CKelvorRegKey& gps);
 
 // ---- Units ----
-// The distance (metres) rounded to the decimals the current distance units show, half away from
-// zero. Metres (1), centimetres (3), unknown units and the no-value marker 1e308 pass unchanged.
-double RoundToDisplayPrecision(double metres);
-double RoundToDisplayPrecision(double metres, int distanceUnits);
+// RoundToDisplayPrecision: settings/schema/DisplayUnits.h.
 // The string resource of a slope unit's symbol: 20102 (a space) for 0 and 5, 20182 (the degree
 // sign) for 3 and 6, 20403 ("%") for 1, 2 and 4; 0 (no symbol) for any other code.
 UINT GetSlopeUnitSymbolId(int slopeUnits);

@@ -10,8 +10,11 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/MessageBoxDetails.h"
 #include "Kelvor/app/OperatingHoursMonitor.h"
+#include "Kelvor/control/GNCDevices.h"
 #include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
+#include "Kelvor/navigation/KelvorNavigationProcessor.h"
+#include "Kelvor/navigation/KelvorNavigationServices.h"
 #include "Kelvor/position/CalculatorFactory.h"
 #include "Kelvor/position/ProgramBladeControlServices.h"
 #include "Kelvor/runscreen/LightbarModule.h"
@@ -23,6 +26,7 @@
 #include "NavigationEngineLib/linework/LWKReaderThread.h"
 #include "NavigationEngineLib/paging/PagingManager.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -120,6 +124,8 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   SetMachineDeviceServices(std::make_shared<CIOManagerDeviceServices>());
   // The I/O manager builds the blade machines' position calculators and their device sets.
   RegisterPositionCalculatorFactory();
+  // The machine-control I/O manager builds its control-system devices through the assembly.
+  RegisterGNCDevices();
   // Blade control's operator messages. Nobody is asked yet to confirm a valve that a machine
   // interface reports, so such a report adds none (blade control logs it).
   CBladeControlHooks hooks;
@@ -188,6 +194,21 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
       return std::make_shared<CGenericBackgroundSearchThread>(
           k3DLineKind, m_threadedModules.GetStartEvent(), "3DLineBackgroundSearchThread",
           [](DWORD maximumAgeMs) { return KeepLatestMessage::GetLatest<CMachinePosition>(maximumAgeMs + 1).Get(); });
+    case EModule::eNavigationProcessor: {
+      const std::shared_ptr<const CMachine> machine = GetMachine();
+      const bool has3DSensors = machine && machine->m_bIs3DSystem;
+      CKelvorNavigationHooks hooks;
+      hooks.m_messageBox = [](const std::string& title, const std::string& text, const std::string& whatToDo,
+                              bool question) { PublishMessageBoxDetails(title, text, whatToDo, 0, false, question); };
+      // Zone files apply to the machines that guide in 3D; the reader's boxes go to the main window.
+      hooks.m_avoidanceZoneOptions.m_bZonesEnabled = has3DSensors;
+      hooks.m_avoidanceZoneOptions.m_messageBox = [](const std::string& title, const std::string& text,
+                                                     const std::string& whatToDo, LONG id) {
+        PublishMessageBoxDetails(title, text, whatToDo, id, false, false);
+      };
+      return std::make_shared<CKelvorNavigationProcessor>(m_threadedModules.GetStartEvent(), has3DSensors,
+                                                          CreateKelvorNavigationServices(std::move(hooks)));
+    }
     case EModule::ePagingManager: {
       // Positions and reference surfaces from the latest-message store, the side-slope switch
       // from the roading-engine settings as it stands when a surface change arrives.
@@ -283,7 +304,7 @@ void CKelvorApp::BeginReconfiguration(UINT textId, UINT parameter) {
 }
 
 void CKelvorApp::ReloadMachineConfiguration(bool full, int validateMode) {
-  AppLog(eTraceInfo, "Vertical guidance memories and adjustments reset: not built yet - skipped");
+  DeclareVerticalGuidanceSettingsKeys();
   // 40: the sections follow the machine type stored in the registry.
   m_pRegistry->BuildSections(40, false);
   // Validation reloads the machine, display and operation store groups from the registry.

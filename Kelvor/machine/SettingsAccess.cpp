@@ -26,6 +26,11 @@ CKelvorRegKey* GetSectionKey(ESection section) {
     case ESection::eLasers: return registry->GetLasersRegKey();
     case ESection::ePlanView: return registry->GetPlanViewRegKey();
     case ESection::eCommonApplication: return registry->GetCommonApplicationRegKey();
+    case ESection::eKV655: return registry->GetKV655RegKey();
+    case ESection::eKV635: return registry->GetKV635RegKey();
+    case ESection::eKV83: return registry->GetKV83RegKey();
+    case ESection::eQJ655: return registry->GetQJ655RegKey();
+    case ESection::eCoverage: return registry->GetCoverageRegKey();
   }
   return nullptr;
 }

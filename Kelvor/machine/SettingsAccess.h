@@ -35,6 +35,11 @@ enum class ESection {
   eLasers,
   ePlanView,
   eCommonApplication,
+  eKV655,
+  eKV635,
+  eKV83,
+  eQJ655,
+  eCoverage,
 };
 
 // The section's key object; null while there is no registry object or the section is not built.

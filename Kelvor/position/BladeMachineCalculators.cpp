@@ -1,7 +1,7 @@
 #include "Kelvor/position/BladeMachineCalculators.h"
 
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
-#include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"

@@ -273,8 +273,6 @@ TEST_F(BladeCalculatorTest, FactoryBuildsADozerForAnUnnamedType) {
   calculator.reset();
   // The handlers outlive the calculator; what they report then reaches nobody.
   slope->Deliver(CTypicalSensorData(30, 0.1, 0, 0));
-  EXPECT_EQ(CreateMachinePositionCalculator(25, nullptr, list, stack), nullptr);
-  EXPECT_TRUE(m_registry.Log().Contains("not built yet - no machine positions"));
 }
 
 }  // namespace

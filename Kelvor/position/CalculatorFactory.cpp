@@ -1,7 +1,14 @@
 #include "Kelvor/position/CalculatorFactory.h"
 
+#include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/position/2DHexMachinePositionCalculator.h"
 #include "Kelvor/position/BladeMachineCalculators.h"
+#include "Kelvor/position/Dual3DHexMachinePositionCalculator.h"
+#include "Kelvor/position/PositionCalculatorSettings.h"
+#include "Kelvor/position/Single3DHexMachinePositionCalculator.h"
+#include "Kelvor/position/TransferHexMeasureUpMachinePositionCalculator.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/controlbox/ControlBoxDeviceHandler.h"
 #include "devices/iomanager/KelvorIOManager.h"
@@ -22,11 +29,38 @@ std::string GetPositionCalculatorClass(int machineType, bool measureUpTransfer, 
   }
 }
 
+namespace {
+
+template <class Calculator>
+std::unique_ptr<CMachinePositionCalculator> MakeExcavatorCalculator(
+    CMachinePositionCalculator::CCollaborators collaborators) {
+  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
+                      "excavator device set: not built yet - the calculator has no sensor handlers");
+  return std::make_unique<Calculator>(std::move(collaborators));
+}
+
+}  // namespace
+
 std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
     int machineType, CControlsStateManager* controls, CDeviceHandlerList& list,
     std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack) {
-  const std::string name = GetPositionCalculatorClass(machineType, false, GetMastSensorType());
+  const int mastSensorType = GetMastSensorType();
+  const std::string name = GetPositionCalculatorClass(machineType, IsTransferMeasureUpMode(), mastSensorType);
   CMachinePositionCalculator::CCollaborators collaborators;
+  collaborators.pSettings = std::make_shared<CVerticalGuidanceSettings>();
+  if (name == "CDual3DHexMachinePositionCalculator")
+    return MakeExcavatorCalculator<CDual3DHexMachinePositionCalculator>(std::move(collaborators));
+  if (name == "C2DHexMachinePositionCalculator")
+    return MakeExcavatorCalculator<C2DHexMachinePositionCalculator>(std::move(collaborators));
+  if (name == "CSingle3DHexMachinePositionCalculator") {
+    collaborators.gnss = ReadGNSSSettings(false, false);
+    // Its sensors reach it through the excavator device set, which is made with the calculator.
+    return std::make_unique<CSingle3DHexMachinePositionCalculator>(
+        std::move(collaborators), nullptr,
+        mastSensorType == 3 ? CSingle3DHexMachinePositionCalculator::eTotalStation
+                            : CSingle3DHexMachinePositionCalculator::eGNSS,
+        std::move(stack));
+  }
   const CStandardMachineFacts facts = ReadStandardMachineFacts();
   const CStandardCalculatorSettings settings = ReadStandardCalculatorSettings(facts);
   CBladeMachineParts parts = ReadBladeMachineParts(controls, &list, std::move(stack));
@@ -36,6 +70,9 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
   if (name == "CDozerMachinePositionCalculator")
     return std::make_unique<CDozerMachinePositionCalculator>(std::move(collaborators), facts, settings,
                                                              std::move(parts));
+  if (name == "CTransferHexMeasureUpMachinePositionCalculator")
+    return std::make_unique<CTransferHexMeasureUpMachinePositionCalculator>(
+        std::move(collaborators), &list, parts.pStack, ReadTransferDeviceSetConfig());
   WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "%s: not built yet - no machine positions",
                       name.c_str());
   return nullptr;
@@ -43,7 +80,7 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
 
 void RegisterPositionCalculatorFactory() {
   SetPositionCalculatorFactory(
-      [](int machineType, CKelvorIOManager& manager) -> std::unique_ptr<CProxyThreadedSubscriber<CIOManagerProxy>> {
+      [](int machineType, CInnerManager& manager) -> std::unique_ptr<CProxyThreadedSubscriber<CIOManagerProxy>> {
         CKelvorControlBoxDeviceHandler* box = manager.GetControlBoxHandler();
         if (!box) return nullptr;
         return CreateMachinePositionCalculator(machineType, manager.GetControls(), manager.GetDeviceHandlers(),

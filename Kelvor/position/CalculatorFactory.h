@@ -1,6 +1,6 @@
 #pragma once
 // The I/O manager's calculator construction: which position calculator a machine type gets and
-// the making of the blade machines' calculators with their device set. Registered with the I/O
+// the making of the blade machines' calculators with their device set and of the excavators'. Registered with the I/O
 // manager at start-up (RegisterPositionCalculatorFactory).
 
 #include <memory>

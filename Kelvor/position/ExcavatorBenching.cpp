@@ -10,7 +10,7 @@
 #include "Kelvor/position/ExcavatorMachinePositionCalculator.h"
 #include "Kelvor/position/ExcavatorMessages.h"
 #include "Kelvor/position/LaserAugmentationCalculator.h"
-#include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/trace/Trace.h"

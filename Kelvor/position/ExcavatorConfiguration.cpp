@@ -87,6 +87,10 @@ CExcavatorConfiguration ReadExcavatorConfiguration() {
   d.m_dBodyRollCalibration = StoreDouble("Machine.KV635.KV635RollCalibrationAngle");
   d.m_dHalfBoomPivotWidth = Hex("HalfBoomPivotWidth");
   d.m_dCounterweightDistance = Hex("DistanceToCounterweigh");
+  d.m_dBoomPivotLateralOffset = Hex("BoomPivotLateralOffset");
+  d.m_dBoomPivotReachOffset = Hex("BoomPivotReachOffset");
+  d.m_masterAntennaOffset = GetMastTopToPhaseCentre(1);
+  d.m_slaveAntennaOffset = GetMastTopToPhaseCentre(2);
   d.AB = Hex("BoomLength_AB");
   if (f.m_bHasVABoom) {
     d.AB1 = Hex("BoomLength_AB1");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Kelvor/machine/ExcavatorBucket.h"
+#include "SharedLib/numeric/Coord.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "settings/RegistryValueTypes.h"
 
@@ -41,6 +42,11 @@ struct CExcavatorDimensions {
   int m_nBodySensorOrientation = 0;
   double m_dBodyPitchCalibration = kNoValue, m_dBodyRollCalibration = kNoValue;
   double m_dHalfBoomPivotWidth = kNoValue, m_dCounterweightDistance = kNoValue;
+  // A 2D set-up's boom foot pivot from the body's reference point: to the right, and forward.
+  double m_dBoomPivotLateralOffset = kNoValue, m_dBoomPivotReachOffset = kNoValue;
+  // The configured machine-space offsets of GNSS antennas 1 and 2 from their mast points (the
+  // invalid point when any part is not configured).
+  C3DCoord m_masterAntennaOffset = GetInvalidCoord(), m_slaveAntennaOffset = GetInvalidCoord();
   double AB = kNoValue, AB1 = kNoValue, B1B = kNoValue, BG = kNoValue, BL = kNoValue, LM = kNoValue;
   double DG = kNoValue, DF = kNoValue, FH = kNoValue;
   double CD = kNoValue, ED = kNoValue, CECalibration = kNoValue, FGCalibration = kNoValue;

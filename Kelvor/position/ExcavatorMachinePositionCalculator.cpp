@@ -5,8 +5,9 @@
 
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/position/GuardedCallback.h"
 #include "Kelvor/position/LaserAugmentationCalculator.h"
-#include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
@@ -17,7 +18,11 @@
 #include "SharedLib/trace/Trace.h"
 #include "devices/framework/DeviceError.h"
 #include "devices/framework/Request.h"
+#include "devices/handlers/ProlecDualAxisDeviceHandler.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
+#include "devices/sensors/GPSDataLinkDiagnosticsData.h"
+#include "devices/sensors/GPSPositionDiagnosticsData.h"
+#include "devices/totalstation/LurdoDeviceHandler.h"
 
 namespace {
 
@@ -38,15 +43,65 @@ bool IsStatusUsable(int status) { return status == 0 || status == 5 || status ==
 }  // namespace
 
 CExcavatorMachinePositionCalculator::CExcavatorMachinePositionCalculator(
-    CCollaborators collaborators, std::shared_ptr<CArmSensorCalibration> calibration)
+    CCollaborators collaborators, std::shared_ptr<CArmSensorCalibration> calibration, CExcavatorDeviceParts devices)
     : CMachinePositionCalculator(std::move(collaborators)),
       m_pCalibration(calibration ? std::move(calibration) : std::make_shared<CArmSensorCalibration>()),
       m_fastMethodLimiter(100, 10, GetCurrentTickCount()) {
   // The subclass's constructor runs the configuration and dimension steps once it is complete.
   ResetStores();
+  if (devices.pDeviceList && devices.pStack) CreateDeviceSet(devices);
 }
 
-CExcavatorMachinePositionCalculator::~CExcavatorMachinePositionCalculator() { StopWorkers(); }
+CExcavatorMachinePositionCalculator::~CExcavatorMachinePositionCalculator() {
+  // From here on the handlers' callbacks find no calculator.
+  m_pSelf.reset();
+  StopWorkers();
+}
+
+CExcavatorDeviceSetCallbacks CExcavatorMachinePositionCalculator::MakeDeviceCallbacks() {
+  const std::shared_ptr<bool>& self = m_pSelf;
+  auto store = [this, &self](EStore which) {
+    return Guarded<CTypicalSensorData>(self, [this, which](const CTypicalSensorData& r) { OnTypicalRecord(which, r); });
+  };
+  CExcavatorDeviceSetCallbacks cb;
+  cb.onArmModuleData = Guarded<CN7W3ArmSensorData>(self, [this](const CN7W3ArmSensorData& r) { OnArmModuleRecord(r); });
+  cb.onBoomData = store(eBoomStore);
+  cb.onVABoomData = store(eVABoomStore);
+  cb.onStickData = store(eStickStore);
+  cb.onLaserCatcherData = store(eLaserCatcherStore);
+  cb.onBucketData = store(eLinkageStore);
+  cb.onEStickData = store(eEStickStore);
+  cb.onBucketTiltData = store(eTiltStore);
+  cb.onBodyPitchData = store(eBodyPitchStore);
+  cb.onBodyRollData = store(eBodyRollStore);
+  cb.onDualAxisBodyData =
+      Guarded<CPitchRollSensorData>(self, [this](const CPitchRollSensorData& r) { OnDualAxisRecord(r); });
+  cb.onGNSSData = Guarded<CSensorData>(self, [this](const CSensorData& r) {
+    switch (r.GetGPSDataType()) {
+      case eGPSDataPosition: OnGPSPositionData(static_cast<const CGPSPositionData&>(r)); break;
+      case eGPSDataPositionDiagnostics: OnGPSDiagnostics(static_cast<const CGPSPositionDiagnosticsData&>(r)); break;
+      case eGPSDataLinkDiagnostics: OnGPSDataLinkDiagnostics(static_cast<const CGPSDataLinkDiagnosticsData&>(r)); break;
+      default: break;
+    }
+  });
+  cb.onLaserData = GuardedAs<CLiftSensorData>(self, [this](const CLiftSensorData& r) { OnLaserReceiverRecord(r); });
+  cb.onHeadingData = GuardedAs<CTypicalSensorData>(
+      self, [this](const CTypicalSensorData& r) { OnTypicalRecord(eCabRotationStore, r); });
+  cb.onGyroSlope =
+      Guarded<CGrunoDualChannelData>(self, [this](const CGrunoDualChannelData& r) { OnGyroSlopeRecord(r); });
+  return cb;
+}
+
+void CExcavatorMachinePositionCalculator::CreateDeviceSet(CExcavatorDeviceParts& parts) {
+  CExcavatorDeviceSetCallbacks callbacks = MakeDeviceCallbacks();
+  callbacks.makeHexManager = std::move(parts.makeHexManager);
+  m_devices = CreateExcavatorDeviceSet(parts.config, callbacks, *parts.pDeviceList, parts.pStack, m_workers);
+  if (m_devices.bHeadingSensorMapping) m_gyroMapping.SetOrientation(2, false);
+  if (auto* body = dynamic_cast<CProlecDualAxisDeviceHandler*>(m_devices.pBodySensor))
+    SetBodySensorCalibrationCallback([body](const CPitchRollSensorData& r) { body->SetCalibration(r); });
+  if (CLurdoDeviceHandler* target = m_devices.pMachineTarget)
+    SetMachineTargetFunctionInstance([target](unsigned mask) { target->SetFunctionInstance(mask); });
+}
 
 void CExcavatorMachinePositionCalculator::SetLaserAugmentation(std::unique_ptr<CLaserAugmentationCalculator> laser) {
   m_pLaser = std::move(laser);
@@ -209,16 +264,6 @@ void CExcavatorMachinePositionCalculator::OnDualAxisRecord(const CPitchRollSenso
   MergePitchRoll(m_dualAxis, record);
 }
 
-void CExcavatorMachinePositionCalculator::CGyroChannelMapping::SetOrientation(int code, bool flag) {
-  switch (code) {
-    case 0: m_bNegateSecond = flag; break;
-    case 1: m_bSwap = m_bNegateFirst = !flag; break;
-    case 2: m_bNegateFirst = m_bNegateSecond = !flag; break;
-    case 4: m_bSwap = m_bNegateSecond = m_bNegateFirst = flag; break;
-    default: break;
-  }
-}
-
 namespace {
 
 double Negated(double value) { return value == kNoValue ? value : -value; }
@@ -240,18 +285,8 @@ void CExcavatorMachinePositionCalculator::OnGyroSlopeRecord(const CGrunoDualChan
   // Channel A is the pitch and B the roll before the mounting's mapping.
   double pitch = record.m_dChannelA, roll = record.m_dChannelB;
   CAveragingDoubleBuffer pitchAverage = record.m_averageA, rollAverage = record.m_averageB;
-  if (m_gyroMapping.m_bSwap) {
-    std::swap(pitch, roll);
-    std::swap(pitchAverage, rollAverage);
-  }
-  if (m_gyroMapping.m_bNegateFirst) {
-    pitch = Negated(pitch);
-    pitchAverage = Negated(pitchAverage);
-  }
-  if (m_gyroMapping.m_bNegateSecond) {
-    roll = Negated(roll);
-    rollAverage = Negated(rollAverage);
-  }
+  m_gyroMapping.Map(pitch, roll, [](double v) { return Negated(v); });
+  m_gyroMapping.Map(pitchAverage, rollAverage, [](const CAveragingDoubleBuffer& b) { return Negated(b); });
   CPitchRollSensorData slope(kGyroSlopeComponent, pitch, roll,
                              static_cast<BYTE>(m_config.m_dimensions.m_nBodySensorOrientation), record.GetStatus(),
                              record.GetTimeStamp());

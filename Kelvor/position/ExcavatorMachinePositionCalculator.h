@@ -24,11 +24,12 @@
 
 #include "Kelvor/position/EncoderAngleConverter.h"
 #include "Kelvor/position/ExcavatorConfiguration.h"
+#include "Kelvor/position/ExcavatorDeviceSet.h"
 #include "Kelvor/position/ExcavatorMeasureUp.h"
 #include "Kelvor/position/MachinePositionCalculator.h"
-#include "Kelvor/position/StandardDeviceSet.h"
 #include "SharedLib/numeric/Transform.h"
 #include "devices/framework/RateLimiter.h"
+#include "devices/heading/GyroChannelMapping.h"
 #include "devices/sensors/GPSPositionData.h"
 #include "devices/sensors/GrunoDualChannelData.h"
 #include "devices/sensors/LiftSensorData.h"
@@ -68,7 +69,10 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   static constexpr DWORD kCatcherPointLifeMs = 3000;
   static constexpr DWORD kCompassDeviceIdentity = 78;
 
-  CExcavatorMachinePositionCalculator(CCollaborators collaborators, std::shared_ptr<CArmSensorCalibration> calibration);
+  // Builds the excavator device set from `devices` (ExcavatorDeviceSet.h) at the end of the
+  // construction; without a device list none is made.
+  CExcavatorMachinePositionCalculator(CCollaborators collaborators, std::shared_ptr<CArmSensorCalibration> calibration,
+                                      CExcavatorDeviceParts devices = {});
   ~CExcavatorMachinePositionCalculator() override;
 
   // The base's handling, then the excavator's own events.
@@ -112,6 +116,13 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   // A compass calibration report of the cab rotation sensor with its fault code (0 none, 2 the
   // machine calibration, 255 unknown, any other the factory calibration).
   void OnCompassCalibrationError(BYTE detail);
+
+  // The handlers of the device set the calculator talks to, and what the set decided.
+  const CExcavatorDeviceSetLinks& GetDeviceLinks() const { return m_devices; }
+  // The heading sensor is the body sensor (ExcavatorBodySensor 3 with rotation guidance on).
+  bool IsBodyHeading() const { return m_devices.bBodyHeading; }
+  // The gyro channel mapping (swap, negate first, negate second).
+  const CGyroChannelMapping& GetGyroMapping() const { return m_gyroMapping; }
 
   // For the diagnostics, views and tests.
   const CTypicalSensorData& GetStore(EStore store) const { return m_aStores[store]; }
@@ -163,6 +174,10 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   virtual void OnTotalStationReadingReceived(const CQYJSensorData&) {}
   virtual void AddOutlinePoints(CExcavatorMachinePosition& position) = 0;
 
+  // The averaged master receiver and total-station records of an arm-position average.
+  const CGPSPositionData& GetMasterAveraged() const { return m_masterAveraged; }
+  const CQYJSensorData& GetTotalStationAveraged() const { return m_totalStationAveraged; }
+
   void LoadLeftMeasureUp(CHexMeasureUp* record) const;
   void LoadRightMeasureUp(CHexMeasureUp* record) const;
 
@@ -193,12 +208,6 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
     bool m_bEnabled = false;
     double m_dRetracted = kNoValue, m_dPerpendicular = kNoValue, m_dAlong = kNoValue, m_dAngle = 0;
     double m_dScale = 1, m_dOffset = 0, m_dExtension = 0, m_dEffectiveLength = kNoValue;
-  };
-  // How the gyro's two channels map onto the body's pitch and roll.
-  struct CGyroChannelMapping {
-    bool m_bSwap = false, m_bNegateFirst = false, m_bNegateSecond = false;
-    // Orientation codes 0, 1, 2 and 4 set the flags from the flag given; others change nothing.
-    void SetOrientation(int code, bool flag);
   };
   struct CCatcherSample {
     int nCode;
@@ -257,6 +266,12 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   const CMachinePosition* PreviousPosition() const { return m_pPrevious.get(); }
   bool PreviousAllowsAutomatics() const;
 
+  void CreateDeviceSet(CExcavatorDeviceParts& parts);
+  CExcavatorDeviceSetCallbacks MakeDeviceCallbacks();
+
+  // The token the handlers' callbacks hold weakly: gone with the calculator.
+  std::shared_ptr<bool> m_pSelf = std::make_shared<bool>(true);
+  CExcavatorDeviceSetLinks m_devices;
   std::shared_ptr<CArmSensorCalibration> m_pCalibration;
   std::unique_ptr<CLaserAugmentationCalculator> m_pLaser;
 

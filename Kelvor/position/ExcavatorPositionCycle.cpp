@@ -6,7 +6,7 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/position/ExcavatorMachinePositionCalculator.h"
 #include "Kelvor/position/LaserAugmentationCalculator.h"
-#include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/numeric/RotationSolver.h"
 #include "SharedLib/position/MachinePosition.h"

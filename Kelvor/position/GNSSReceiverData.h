@@ -90,6 +90,10 @@ class CGNSSReceiverData {
   std::shared_ptr<CGPSDiagnosticInfo> BuildGPSDiagnosticInfo() const;
 
   const CGPSPositionData& GetFirst() const { return m_first; }
+  // The component identifier that marks the first (master) receiver's records.
+  int GetFirstComponent() const { return m_nFirstComponent; }
+  // The limit of the current accuracy mode (m).
+  double GetAccuracyLimit() const { return m_settings.GetAccuracyLimit(); }
   const CGPSPositionData& GetSecond() const { return m_second; }
   const C3DCoord& GetBaseline() const { return m_baseline; }
   double GetHorizontalAccuracy() const { return m_dHorizontalAccuracy; }

@@ -7,7 +7,7 @@
 #include "Kelvor/position/PositionPublishing.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
-#include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"

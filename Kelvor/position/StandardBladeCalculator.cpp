@@ -3,9 +3,10 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/position/GuardedCallback.h"
 #include "Kelvor/position/ProgramBladeControlServices.h"
 #include "Kelvor/position/ValveCalibrationFiles.h"
-#include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/time/VirtualTick.h"
@@ -112,28 +113,6 @@ void CStandardBladeCalculator::SetValveHandlers(CValveModuleDeviceHandler* main,
   m_pBladeControl->SetMainValveHandler(main);
   m_pBladeControl->SetAuxValveHandler(aux);
 }
-
-namespace {
-
-// A callback that does nothing once its calculator has gone: the handlers that hold it may
-// outlive the calculator (the I/O manager destroys them after it) and report on their way out.
-template <class Record, class Call>
-std::function<void(const Record&)> Guarded(const std::shared_ptr<bool>& self, Call call) {
-  return [alive = std::weak_ptr<bool>(self), call](const Record& record) {
-    if (!alive.expired()) call(record);
-  };
-}
-
-// The record as the type the calculator's method takes; other records are not its.
-template <class Record, class Call>
-std::function<void(const CSensorData&)> GuardedAs(const std::shared_ptr<bool>& self, Call call) {
-  return [alive = std::weak_ptr<bool>(self), call](const CSensorData& record) {
-    if (alive.expired()) return;
-    if (auto* typed = dynamic_cast<const Record*>(&record)) call(*typed);
-  };
-}
-
-}  // namespace
 
 CStandardDeviceSetCallbacks CStandardBladeCalculator::MakeCallbacks() {
   const std::shared_ptr<bool>& self = m_pSelf;

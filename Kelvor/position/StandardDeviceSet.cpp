@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/corrections/KQRSerialInputWorker.h"
 #include "devices/corrections/NTRIPClientWorker.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr WORD kAnyBuild = static_cast<WORD>(-2);
 const char* const kK7W3Name = "Brackentide K7:W3";
 // The radio name for a radio whose model is not known yet.
@@ -58,13 +58,11 @@ class CDeviceSetBuilder {
  private:
   template <class T>
   T* Add(std::unique_ptr<T> handler) {
-    T* raw = handler.get();
-    m_list.push_back(std::move(handler));
-    return raw;
+    return AppendHandler(m_list, std::move(handler));
   }
   CDeviceHandlerConnectionInfo Record(int kind, CSoftwareVersion first, CSoftwareVersion second, BYTE address,
                                       const std::string& name, BYTE finalFlag) const {
-    return Info(kind, first, second, address, name, c.Requirement(kind), c.m_bDemonstration, finalFlag);
+    return MakeDeviceRecord(c, kind, first, second, address, name, finalFlag);
   }
   CValveModuleDeviceHandler::CChannelList Channels(unsigned requested, bool programmableMain,
                                                    bool programmableAux) const;
@@ -120,29 +118,7 @@ void CDeviceSetBuilder::AddReceivers() {
 }
 
 void CDeviceSetBuilder::AddCorrectionSource() {
-  switch (c.m_nRadio) {
-    case 0: {
-      CGPSRadioDeviceHandler::RadioSettings settings{};
-      settings[0] = c.m_b900MHzNetwork;
-      settings[1] = c.m_b2400MHzNetwork;
-      settings[2] = c.m_b450MHzChannel;
-      settings[6] = 255;
-      Add(std::make_unique<CGPSRadioDeviceHandler>(
-          Record(53, V(3, 12), CSoftwareVersion(0, 0, 0), 255, kUnknownRadioName, 1), s, settings,
-          c.m_bOfficeLinkOverRadio));
-      break;
-    }
-    case 1:
-      m_links.pWorkers->m_pKQR = std::make_unique<CKQRSerialInputWorker>(nullptr);
-      if (!m_links.pWorkers->m_pKQR->Start()) LogError("Unable to start KQRSerialInputWorker thread");
-      break;
-    case 3:
-      m_links.pWorkers->m_pNTRIP = std::make_unique<CNTRIPClientWorker>(nullptr);
-      if (!m_links.pWorkers->m_pNTRIP->Start()) LogError("Unable to start NTRIP Client internet thread");
-      m_links.pWorkers->m_pNTRIP->StartClient();
-      break;
-    default: break;
-  }
+  if (auto radio = MakeCorrectionSource(c, s, *m_links.pWorkers, true)) Add(std::move(radio));
 }
 
 void CDeviceSetBuilder::AddMainValveModule() {
@@ -294,33 +270,15 @@ void CDeviceSetBuilder::AddTotalStation() {
 }
 
 void CDeviceSetBuilder::AddZWJSet() {
-  const std::string prefix = "Machine.ZWJ.DeviceHandler.";
-  const unsigned instance = c.m_nCurrentRightMastType != 0 ? RightSideInstance(c) : LeftSideInstance(c);
-  m_links.pMachineTarget = Add(
-      std::make_unique<CLurdoDeviceHandler>(s, 1u << instance, Record(4, V(1, 10), V(1, 1), 242, "NK255", 1), prefix));
-  m_links.pTotalStation =
-      Add(std::make_unique<CTamsoDeviceHandler>(Record(8, V(1, 92, 6), CSoftwareVersion(0, 0, 0), 255, "QWKx65", 0)));
-  J1939::NameFields radioName;
-  radioName.manufacturerCode = 139;
-  radioName.industryGroup = 3;
-  radioName.function = 0x8A;
-  CRadioDeviceHandler::RadioSettings settings{};
-  settings[4] = c.m_b2400MHzQWKChannel;
-  settings[5] = c.m_b2400MHzQWKNetwork;
-  settings[6] = 255;
-  Add(std::make_unique<CTamsoRadioDeviceHandler>(
-      s, CTamsoRadioDeviceHandler::MakeConnectionInfo(c.Requirement(53), kUnknownRadioName), J1939::MakeName(radioName),
-      1u, settings, c.m_bOfficeLinkOverRadio));
-  Add(std::make_unique<CQXJOnFernCrestAgent>(s, m_links.pTotalStation,
-                                             Record(7, V(255, 255), V(255, 255), 255, "QXJOnFernCrestAgent", 1)));
+  const CTotalStationLinks links = AddTotalStationSet(c, m_list, s);
+  m_links.pMachineTarget = links.pMachineTarget;
+  m_links.pTotalStation = links.pTotalStation;
 }
 
 CKV755DeviceHandler* CDeviceSetBuilder::AddKV755(unsigned instance, int kind, const std::string& name,
                                                  const CKV755DeviceHandler::DataCallback& callback, bool firstFlag,
                                                  DWORD period, bool lastFlag) {
-  return Add(std::make_unique<CKV755DeviceHandler>(
-      s, instance, Record(kind, V(1, 90), V(1, 4), 30, name, 1), callback, firstFlag, c.m_dKV755FilterCutoff, period,
-      c.m_dKV755LagCutoff, c.m_dKV755LagGain * 1000, c.m_dKV755MaxRateDegPerSec * kPi / 180 * 0.1, lastFlag));
+  return Add(MakeKV755DeviceHandler(c, s, instance, kind, name, callback, firstFlag, period, lastFlag));
 }
 
 CKV755DeviceHandler* CDeviceSetBuilder::AddBladeSlope(const std::string& name) {
@@ -351,10 +309,7 @@ CStandardDeviceSetLinks CDeviceSetBuilder::Build() {
 
   AddReceivers();                                                                      // 1
   if (qj655System || c.m_nCurrentLeftMastType == 3 || c.m_nCurrentRightMastType == 3)  // 2
-    Add(std::make_unique<CQJ655LindoveDeviceHandler>(
-        s.GetRouter(), cb.onLaserCatcherData, Record(48, V(1, 11), V(4, 31), 5, "Quenrix QJ655", 0),
-        c.m_dLaserReceiverHeight, qj655System, c.m_dMinInterLaserPlanesDistance, c.m_nLaserReceiverPosition == 0,
-        c.m_nCurrentLeftMastType == 3 ? c.m_dLeftQJ655StrikeHeight : c.m_dRightQJ655StrikeHeight));
+    Add(MakeQJ655DeviceHandler(c, s, cb.onLaserCatcherData));
   if (c.m_uControlledValves != 0) AddMainValveModule();  // 3
   if (c.IsSideshiftControlled()) AddAuxValveModule();    // 4
   const bool indicatedByModule =
@@ -420,6 +375,84 @@ CStandardDeviceSetLinks CDeviceSetBuilder::Build() {
 
 }  // namespace
 
+CSoftwareVersion MinimumVersion(BYTE major, BYTE minor, WORD build) { return CSoftwareVersion(build, major, minor); }
+
+CDeviceHandlerConnectionInfo MakeDeviceRecord(const CStandardDeviceSetConfig& c, int kind, CSoftwareVersion first,
+                                              CSoftwareVersion second, BYTE address, const std::string& name,
+                                              BYTE finalFlag) {
+  return Info(kind, first, second, address, name, c.Requirement(kind), c.m_bDemonstration, finalFlag);
+}
+
+std::unique_ptr<CDeviceHandlerBase> MakeCorrectionSource(const CStandardDeviceSetConfig& c,
+                                                         CJ1939_ControlBoxHandlerStack& s, CCorrectionWorkers& workers,
+                                                         bool withNTRIP) {
+  switch (c.m_nRadio) {
+    case 0: {
+      CGPSRadioDeviceHandler::RadioSettings settings{};
+      settings[0] = c.m_b900MHzNetwork;
+      settings[1] = c.m_b2400MHzNetwork;
+      settings[2] = c.m_b450MHzChannel;
+      settings[6] = 255;
+      return std::make_unique<CGPSRadioDeviceHandler>(
+          MakeDeviceRecord(c, 53, V(3, 12), CSoftwareVersion(0, 0, 0), 255, kUnknownRadioName, 1), s, settings,
+          c.m_bOfficeLinkOverRadio);
+    }
+    case 1:
+      if (workers.m_pKQR) break;
+      workers.m_pKQR = std::make_unique<CKQRSerialInputWorker>(nullptr);
+      if (!workers.m_pKQR->Start()) LogError("Unable to start KQRSerialInputWorker thread");
+      break;
+    case 3:
+      if (!withNTRIP) break;
+      workers.m_pNTRIP = std::make_unique<CNTRIPClientWorker>(nullptr);
+      if (!workers.m_pNTRIP->Start()) LogError("Unable to start NTRIP Client internet thread");
+      workers.m_pNTRIP->StartClient();
+      break;
+    default: break;
+  }
+  return nullptr;
+}
+
+CTotalStationLinks AddTotalStationSet(const CStandardDeviceSetConfig& c, CDeviceHandlerList& list,
+                                      CJ1939_ControlBoxHandlerStack& s, const std::string& prefix) {
+  const unsigned instance = c.m_nCurrentRightMastType != 0 ? RightSideInstance(c) : LeftSideInstance(c);
+  CTotalStationLinks links;
+  links.pMachineTarget =
+      AppendHandler(list, std::make_unique<CLurdoDeviceHandler>(
+                              s, 1u << instance, MakeDeviceRecord(c, 4, V(1, 10), V(1, 1), 242, "NK255", 1), prefix));
+  links.pTotalStation = AppendHandler(list, std::make_unique<CTamsoDeviceHandler>(MakeDeviceRecord(
+                                                c, 8, V(1, 92, 6), CSoftwareVersion(0, 0, 0), 255, "QWKx65", 0)));
+  const CRadioDeviceHandler::RadioSettings settings =
+      CTamsoRadioDeviceHandler::MakeQWKSettings(c.m_b2400MHzQWKChannel, c.m_b2400MHzQWKNetwork);
+  list.push_back(std::make_unique<CTamsoRadioDeviceHandler>(
+      s, CTamsoRadioDeviceHandler::MakeConnectionInfo(c.Requirement(53), kUnknownRadioName),
+      CTamsoRadioDeviceHandler::MakeNameTemplate(), 1u, settings, c.m_bOfficeLinkOverRadio));
+  list.push_back(std::make_unique<CQXJOnFernCrestAgent>(
+      s, links.pTotalStation, MakeDeviceRecord(c, 7, V(255, 255), V(255, 255), 255, "QXJOnFernCrestAgent", 1)));
+  return links;
+}
+
+std::unique_ptr<CKV755DeviceHandler> MakeKV755DeviceHandler(const CStandardDeviceSetConfig& c,
+                                                            CJ1939_ControlBoxHandlerStack& s, unsigned instance,
+                                                            int kind, const std::string& name,
+                                                            const CKV755DeviceHandler::DataCallback& callback,
+                                                            bool firstFlag, DWORD period, bool lastFlag) {
+  return std::make_unique<CKV755DeviceHandler>(s, instance, MakeDeviceRecord(c, kind, V(1, 90), V(1, 4), 30, name, 1),
+                                               callback, firstFlag, c.m_dKV755FilterCutoff, period, c.m_dKV755LagCutoff,
+                                               c.m_dKV755LagGain * 1000, c.m_dKV755MaxRateDegPerSec * kPi / 180 * 0.1,
+                                               lastFlag);
+}
+
+std::unique_ptr<CQJ655LindoveDeviceHandler> MakeQJ655DeviceHandler(
+    const CStandardDeviceSetConfig& c, CJ1939_ControlBoxHandlerStack& s,
+    const std::function<void(const CSensorData&)>& callback) {
+  const bool qj655System = c.m_nSystemType >= 27 && c.m_nSystemType <= 31;
+  return std::make_unique<CQJ655LindoveDeviceHandler>(
+      s.GetRouter(), callback, MakeDeviceRecord(c, 48, V(1, 11), V(4, 31), 5, "Quenrix QJ655", 0),
+      c.m_dLaserReceiverHeight, qj655System, c.m_dMinInterLaserPlanesDistance, c.m_nLaserReceiverPosition == 0,
+      c.m_nCurrentLeftMastType == 3 ? c.m_dLeftQJ655StrikeHeight : c.m_dRightQJ655StrikeHeight);
+}
+
 unsigned LeftSideInstance(const CStandardDeviceSetConfig& config) {
   switch (config.m_nMastMountingLocation) {
     case 2: return 2;
@@ -469,6 +502,11 @@ CCorrectionWorkers::CCorrectionWorkers() = default;
 CCorrectionWorkers::~CCorrectionWorkers() { StopWorkers(); }
 
 void CCorrectionWorkers::StopWorkers() {
+  StopKQRWorker();
+  StopNTRIPWorker();
+}
+
+void CCorrectionWorkers::StopKQRWorker() {
   if (m_pKQR && !m_pKQR->Die(1000)) {
     // Closing the port ends the worker's blocking serial wait; a thread that still does not end
     // is parked, never deleted under its feet.
@@ -480,6 +518,9 @@ void CCorrectionWorkers::StopWorkers() {
     }
   }
   m_pKQR.reset();
+}
+
+void CCorrectionWorkers::StopNTRIPWorker() {
   if (m_pNTRIP && !m_pNTRIP->Die(1000)) {
     WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceError},
                         "NTRIPClientWorker did not stop within 1000 ms - parking its thread");

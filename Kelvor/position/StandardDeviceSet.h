@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "devices/framework/DeviceHandlerBase.h"
+#include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/sensors/HarnikSensorData.h"
 #include "devices/sensors/OB587SensorData.h"
 #include "devices/sensors/QYJSensorData.h"
@@ -39,6 +40,7 @@ class COB587DeviceHandler;
 class CHarnikDeviceHandler;
 class CTamsoDeviceHandler;
 class CLurdoDeviceHandler;
+class CQJ655LindoveDeviceHandler;
 
 struct CStandardDeviceSetConfig {
   int m_nMachineType = 23;
@@ -146,6 +148,8 @@ class CCorrectionWorkers {
   CCorrectionWorkers(const CCorrectionWorkers&) = delete;
   CCorrectionWorkers& operator=(const CCorrectionWorkers&) = delete;
   void StopWorkers();
+  void StopKQRWorker();
+  void StopNTRIPWorker();
 
   std::unique_ptr<CKQRSerialInputWorker> m_pKQR;
   std::unique_ptr<CNTRIPClientWorker> m_pNTRIP;
@@ -173,6 +177,14 @@ struct CStandardDeviceSetLinks {
 
 using CDeviceHandlerList = std::vector<std::unique_ptr<CDeviceHandlerBase>>;
 
+// Appends the handler to the list, which owns it from then on; the handler for the caller's links.
+template <class T>
+T* AppendHandler(CDeviceHandlerList& list, std::unique_ptr<T> handler) {
+  T* raw = handler.get();
+  list.push_back(std::move(handler));
+  return raw;
+}
+
 // The sensor instance rules of the configuration.
 unsigned LeftSideInstance(const CStandardDeviceSetConfig& config);
 unsigned RightSideInstance(const CStandardDeviceSetConfig& config);
@@ -183,3 +195,37 @@ unsigned BladePitchInstance(const CStandardDeviceSetConfig& config);
 CStandardDeviceSetLinks CreateStandardDeviceSet(const CStandardDeviceSetConfig& config,
                                                 const CStandardDeviceSetCallbacks& callbacks, CDeviceHandlerList& list,
                                                 const std::shared_ptr<CJ1939_ControlBoxHandlerStack>& stack);
+
+// Pieces of the set that the excavator's device set shares (ExcavatorDeviceSet.h).
+
+// A minimum version record: major.minor, any build unless one is given.
+CSoftwareVersion MinimumVersion(BYTE major, BYTE minor, WORD build = static_cast<WORD>(-2));
+// A connection record with the machine's requirement of the kind and the demonstration flag.
+CDeviceHandlerConnectionInfo MakeDeviceRecord(const CStandardDeviceSetConfig& config, int kind, CSoftwareVersion first,
+                                              CSoftwareVersion second, BYTE address, const std::string& name,
+                                              BYTE finalFlag);
+// The GNSS correction source of the Radio setting: the correction radio handler for 0 (returned
+// for the caller to append); for 1 a KQR serial input worker (only when `workers` holds none yet);
+// for 3 an NTRIP client worker when `withNTRIP`; otherwise nothing.
+std::unique_ptr<CDeviceHandlerBase> MakeCorrectionSource(const CStandardDeviceSetConfig& config,
+                                                         CJ1939_ControlBoxHandlerStack& stack,
+                                                         CCorrectionWorkers& workers, bool withNTRIP);
+struct CTotalStationLinks {
+  CTamsoDeviceHandler* pTotalStation = nullptr;
+  CLurdoDeviceHandler* pMachineTarget = nullptr;
+};
+// The robotic total station's set (machine target, instrument, its radio and the instrument
+// agent), appended in that order; the target's settings keys lie below `keyPrefix`.
+CTotalStationLinks AddTotalStationSet(const CStandardDeviceSetConfig& config, CDeviceHandlerList& list,
+                                      CJ1939_ControlBoxHandlerStack& stack,
+                                      const std::string& keyPrefix = "Machine.ZWJ.DeviceHandler.");
+// An angle sensor with the KV755 filter values of the configuration.
+std::unique_ptr<CKV755DeviceHandler> MakeKV755DeviceHandler(const CStandardDeviceSetConfig& config,
+                                                            CJ1939_ControlBoxHandlerStack& stack, unsigned instance,
+                                                            int kind, const std::string& name,
+                                                            const CKV755DeviceHandler::DataCallback& callback,
+                                                            bool firstFlag, DWORD period, bool lastFlag);
+// The QJ655 laser receiver with the configuration's receiver values.
+std::unique_ptr<CQJ655LindoveDeviceHandler> MakeQJ655DeviceHandler(
+    const CStandardDeviceSetConfig& config, CJ1939_ControlBoxHandlerStack& stack,
+    const std::function<void(const CSensorData&)>& callback);

@@ -80,6 +80,13 @@ CStandardDeviceSetConfig ReadStandardDeviceSetConfig() {
   c.m_b2400MHzQWKNetwork = RadioByte(Radio::X2400MHzQWKNetworkNumber);
   c.m_dLaserReceiverHeight = ReadDouble(ESection::eLaserReceiver, LaserReceiver::LaserReceiverHeight);
   c.m_nLaserReceiverPosition = ReadByte(ESection::eLaserReceiver, LaserReceiver::LaserReceiverPosition);
+  c.m_dMinInterLaserPlanesDistance = ReadDouble(ESection::eLasers, Lasers::MinInterLaserPlanesDistance);
+  c.m_dLeftQJ655StrikeHeight = ReadDouble(ESection::eQJ655, QJ655::LeftQJ655StrikeHeightAt1DBench);
+  c.m_dRightQJ655StrikeHeight = ReadDouble(ESection::eQJ655, QJ655::RightQJ655StrikeHeightAt1DBench);
+  c.m_bPublishAugmentationCorrection = ReadBool(ESection::eQJ655, QJ655::PublishAugmentationCorrection);
+  c.m_nCoverageTargetKZQ = ReadUShort(ESection::eCoverage, Coverage::CoverageTargetKZQ);
+  c.m_nMeasurementRangeDefault = ReadByte(ESection::eCoverage, Coverage::MeasurementRangeDefault);
+  c.m_dHarnikLowFrequencyCutoff = ReadUShort(ESection::eCoverage, Coverage::HarnikLowFrequencyCutoffv2);
   c.m_requirement = [](int kind) { return GetMachineFeatureState(kind); };
   return c;
 }

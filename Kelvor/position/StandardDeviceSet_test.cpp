@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/position/testing/HandlerClassNames.h"
 #include "SharedLib/bus/MessageInterface.h"
 #include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
@@ -33,14 +34,7 @@ class StandardDeviceSetTest : public ::testing::Test {
     m_list.clear();
     return CreateStandardDeviceSet(config, m_callbacks, m_list, m_stack);
   }
-  std::vector<std::string> Classes() const {
-    std::vector<std::string> names;
-    for (const auto& handler : m_list) {
-      const CDeviceHandlerBase& object = *handler;
-      names.push_back(GetClassNameOfType(typeid(object)));
-    }
-    return names;
-  }
+  std::vector<std::string> Classes() const { return HandlerClassNames(m_list); }
 
   CMachineTestRegistry m_registry{23};
   testing_can::CJ1939DeviceHandlerTestBench m_bench;

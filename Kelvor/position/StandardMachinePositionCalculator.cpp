@@ -10,7 +10,7 @@
 #include "Kelvor/position/DimensionConverter.h"
 #include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
-#include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"

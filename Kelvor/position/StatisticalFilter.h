@@ -3,7 +3,7 @@
 // CStatisticalFilter keeps the newest N samples and outputs the sample at a fixed fraction of the
 // sorted window (a percentile); CMedianFilter is the fraction 0.5. For flags (false before true)
 // the median is true when at least half the window is true. Windows are short (at most 100) and
-// keep their storage: adding a sample never allocates.
+// keep their storage: adding a sample or reading the output never allocates.
 
 #include <algorithm>
 #include <vector>
@@ -24,7 +24,9 @@ template <class T>
 class CStatisticalFilter : public CFilterBase<T> {
  public:
   CStatisticalFilter(unsigned length, float fraction)
-      : m_window(static_cast<size_t>(length) + 1), m_nLength(length), m_fFraction(fraction) {}
+      : m_window(static_cast<size_t>(length) + 1), m_nLength(length), m_fFraction(fraction) {
+    m_sorted.reserve(static_cast<size_t>(length) + 1);
+  }
 
   void Clear() override { m_window.clear(); }
   void Reset(T value) override {
@@ -38,7 +40,8 @@ class CStatisticalFilter : public CFilterBase<T> {
   // An empty window (no sample yet, or a length of 0, which keeps none) outputs T{}: false for flags.
   T Output() const override {
     if (m_window.empty()) return T{};
-    std::vector<T> sorted(m_window.begin(), m_window.end());
+    std::vector<T>& sorted = m_sorted;
+    sorted.assign(m_window.begin(), m_window.end());
     std::sort(sorted.begin(), sorted.end());
     const size_t index = static_cast<size_t>(static_cast<long double>(m_fFraction) * sorted.size());
     return sorted[std::min(index, sorted.size() - 1)];
@@ -50,12 +53,14 @@ class CStatisticalFilter : public CFilterBase<T> {
     m_nLength = length;
     while (m_window.size() > m_nLength) m_window.pop_back();
     m_window.set_capacity(static_cast<size_t>(length) + 1);
+    m_sorted.reserve(static_cast<size_t>(length) + 1);
   }
 
  private:
   boost::circular_buffer<T> m_window;  // newest first; room for one more than the length
   unsigned m_nLength;
   float m_fFraction;
+  mutable std::vector<T> m_sorted;  // Output's sorted copy, kept so that reading allocates nothing
 };
 
 template <class T>

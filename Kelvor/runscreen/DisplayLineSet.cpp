@@ -1,8 +1,8 @@
 #include "Kelvor/runscreen/DisplayLineSet.h"
 
 #include "Kelvor/machine/SettingsAccess.h"
-#include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "devices/sensors/CompactionMessages.h"

@@ -8,7 +8,7 @@
 #include "Kelvor/position/GPSInfo.h"
 #include "Kelvor/runscreen/DisplayLineSet.h"
 #include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
-#include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/position/MachinePosition.h"

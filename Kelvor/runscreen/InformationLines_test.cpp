@@ -16,6 +16,7 @@
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -44,15 +45,6 @@ template <class T>
 void Forget() {
   Keep<T>(nullptr);
 }
-
-class CTestGuidanceSettings final : public CFakeVerticalGuidanceSettings {
- public:
-  int GetVerticalOffsetAppliedTo() const override { return m_nAppliedTo; }
-  int GetReferenceSurfaceID() const override { return m_nSurface; }
-  bool UsesPositionAccuracy() const override { return true; }
-  int m_nAppliedTo = 0;
-  int m_nSurface = 0;
-};
 
 std::shared_ptr<CMachinePositionStatus> Status(int horizontal, int vertical) {
   auto status = std::make_shared<CMachinePositionStatus>();
@@ -105,7 +97,7 @@ class InformationLinesTest : public ::testing::Test {
   CDrivenTickClock m_clock;
   CTraceCapture m_trace;
   ui::testing::CToolkitScreen m_screen{1};
-  std::shared_ptr<CTestGuidanceSettings> m_settings = std::make_shared<CTestGuidanceSettings>();
+  std::shared_ptr<CFakeVerticalGuidanceSettings> m_settings = std::make_shared<CFakeVerticalGuidanceSettings>();
   std::unique_ptr<CDisplayLineSet> m_lines;
 };
 
@@ -317,21 +309,23 @@ TEST_F(InformationLinesTest, ACompactionRecordWithALeadingZeroIsNoCompactionData
 }
 
 TEST_F(InformationLinesTest, TheReferenceSurfaceNameFollowsGuidanceChangesOnTheUIThread) {
+  CMachineTestRegistry registry(23);
+  DeclareVerticalGuidanceSettingsKeys();
   auto surface = Line(eReferenceSurfaceItem);
   Keep<CReferenceSurfaceList>(
       std::make_shared<CReferenceSurfaceList>(std::vector<CReferenceSurfaceEntry>{{"Design Surface"}, {"Subgrade"}}));
-  m_settings->m_nSurface = 1;
+  m_settings->SetVerticalOffsetAppliedTo(eSurfaceReference, nullptr);
   // The change is only recorded where it is published; the next refresh applies it.
   for (unsigned int change : {53u, 54u, 55u}) {
-    m_settings->m_nSurface = change == 55u ? 0 : 1;
+    m_settings->SetReferenceSurfaceID(change == 55u ? 0 : 1, nullptr);
     m_lines->ProcessMessage(std::make_shared<const CDisplayLineSet::CConfigurationChange>(
         CDisplayLineSet::CConfigurationChange{static_cast<EConfigurationChange>(change), 0}));
     EXPECT_EQ(Show(*surface), change == 55u ? "Design Surface" : "Subgrade");
   }
-  m_settings->m_nAppliedTo = 1;  // a lift applied to the surface
+  m_settings->SetVerticalOffsetAppliedTo(eSurfaceLayeredLift, nullptr);  // a lift applied
   m_lines->RequestGuidanceReload();
   EXPECT_EQ(Show(*surface), "");
-  m_settings->m_nAppliedTo = 0;
+  m_settings->SetVerticalOffsetAppliedTo(eSurfaceReference, nullptr);
   m_settings->Set({8, 3, 3, false, 0});  // a 2D method
   m_lines->RequestGuidanceReload();
   EXPECT_EQ(Show(*surface), "");

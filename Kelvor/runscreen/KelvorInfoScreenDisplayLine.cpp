@@ -10,7 +10,7 @@
 #include "Kelvor/runscreen/InfoScreenTextLines.h"
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
-#include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/units/Utilities.h"
@@ -107,6 +107,11 @@ const CMachinePosition* UsablePosition(const CDisplayLineSet& lines) {
   return position->GetStatus()->GetHorizontalAccuracy() == CMachinePositionStatus::kHorizontalHigh ? position : nullptr;
 }
 
+// A vertical offset or lift is applied to the surface guidance follows.
+bool IsVerticalOffsetInUse(const CVerticalGuidanceSettings& settings) {
+  return settings.GetVerticalOffsetAppliedTo() != eSurfaceDesign;
+}
+
 bool IsVerticalAbove4(const CDisplayLineSet& lines) {
   return lines.GetPositionStatus() && lines.GetPositionStatus()->GetVerticalAccuracy() > 4;
 }
@@ -120,7 +125,8 @@ class CDistanceLineBase {
   bool ComputeHighAccuracy() const {
     const CMachinePositionStatus* status = m_pLines->GetPositionStatus().get();
     const CVerticalGuidanceSettings* settings = m_pLines->GetSettings();
-    if (!status || !settings || !settings->UsesPositionAccuracy()) return false;
+    // The decimals follow the position accuracy under the 3D methods, which guide by the position.
+    if (!status || !settings || !settings->Is3DGuidanceMethod()) return false;
     if (m_machine.m_bLaserAugmented && ReadBool(ESection::eLasers, regid::Lasers::UsedForGuidance))
       return status->IsHighAccuracyLaserAugmented();
     return status->IsHighAccuracyHorizontalAndVertical();
@@ -176,19 +182,18 @@ class CGenericDistanceLine : public CDoubleValueLine {
         return focus >= 0 && focus <= 2 ? g->m_adDesignElevation[focus] : kInfoNoValue;
       }
       case eVerticalOffsetItem:
-        return settings && settings->IsVerticalOffsetInUse() && settings->Is3DGuidanceMethod()
+        return settings && IsVerticalOffsetInUse(*settings) && settings->Is3DGuidanceMethod()
                    ? settings->Get3DVerticalOffset()
                    : kInfoNoValue;
       case eWorkingSurfaceLiftItem: {
         m_strLabel = "Surface Lift";
-        if (!settings || !settings->IsVerticalOffsetInUse() || !settings->Is3DGuidanceMethod()) return kInfoNoValue;
+        if (!settings || !IsVerticalOffsetInUse(*settings) || !settings->Is3DGuidanceMethod()) return kInfoNoValue;
         switch (settings->GetVerticalOffsetAppliedTo()) {
-          case 2: m_strLabel = "Perp. Lift"; break;
-          case 4: m_strLabel = "Vertical Lift"; break;
-          case 1: m_strLabel = "Layered Lift"; break;
+          case eSurfacePerpendicularOffset: m_strLabel = "Perp. Lift"; return settings->GetPerpendicularLift();
+          case eSurfaceVerticalOffset: m_strLabel = "Vertical Lift"; return settings->GetVerticalLift();
+          case eSurfaceLayeredLift: m_strLabel = "Layered Lift"; return settings->GetLayeredLiftValue();
           default: return kInfoNoValue;
         }
-        return settings->Get3DVerticalOffset();
       }
       case eEStickExtension: {
         const auto* excavator = dynamic_cast<const CExcavatorMachinePosition*>(lines.GetLatestPosition().get());

@@ -13,7 +13,7 @@
 #include "Kelvor/views/VehicleArtistFactory.h"
 #include "NavigationEngineLib/canvas/CanvasUnion.h"
 #include "NavigationEngineLib/drawing/Palette.h"
-#include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/TraceCapture.h"

@@ -10,21 +10,15 @@
 
 #include "NavigationEngineLib/guidance/SectionDesignEntities.h"
 
-struct CSectionPoint {
-  double m_dAlong = 0;
-  double m_dHeight = 0;
-  int32_t m_nIdentifier = 0;
-  std::string m_strLabel;
-  int32_t m_nValue = 0;
-  int32_t m_nColour = 0;
-};
-
 using SectionProfile = std::vector<CSectionPoint>;
 
 class CCrossSectionDesignEntities : public CSectionDesignEntities {
  public:
+  // The empty record.
+  CCrossSectionDesignEntities() : m_dSectionDirection(kNoValue) {}
   // The direction is an azimuth in radians (0 along +y, clockwise).
   explicit CCrossSectionDesignEntities(double sectionDirection) : m_dSectionDirection(sectionDirection) {
+    m_bEmpty = false;
     m_dDirection = sectionDirection;
   }
 

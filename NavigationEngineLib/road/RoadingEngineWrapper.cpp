@@ -69,7 +69,10 @@ bool CRoadingEngineWrapper::CreateRoad(const char* fileName) {
     Log(eTraceFatal, "Roading engine is out of memory!");
     return false;
   }
-  return alignment_CreateRoad(m_strFileName.c_str(), RoadingEngineCallback, &m_pRoad) != 0;
+  ALIGNMENT_ROAD* road = nullptr;
+  if (alignment_CreateRoad(m_strFileName.c_str(), RoadingEngineCallback, &road) == 0) return false;
+  m_pRoad.reset(road, alignment_DestroyRoad);
+  return true;
 }
 
 bool CRoadingEngineWrapper::AddElement(int32_t type, const ALIGNMENT_RECORD& record) {
@@ -77,13 +80,13 @@ bool CRoadingEngineWrapper::AddElement(int32_t type, const ALIGNMENT_RECORD& rec
     Log(eTraceWarning, "Roading Engine: Can't add element when road doesn't exist");
     return false;
   }
-  if (alignment_AddElement(m_pRoad, type, &record, &m_error) != 0) return true;
+  if (alignment_AddElement(m_pRoad.get(), type, &record, &m_error) != 0) return true;
   if (!ReportError()) Log(eTraceWarning, "Roading Engine: Can't add element");
   return false;
 }
 
 bool CRoadingEngineWrapper::Validate() {
-  if (m_pRoad == nullptr || !alignment_ValidateRoad(m_pRoad, &m_error, 15000000, -1000000)) {
+  if (m_pRoad == nullptr || !alignment_ValidateRoad(m_pRoad.get(), &m_error, 15000000, -1000000)) {
     if (!ReportError()) Log(eTraceError, "Roading Engine: Can't create roading engine environment");
     DestroyRoad();  // a half-validated road answers nothing
     return false;
@@ -153,7 +156,5 @@ void CRoadingEngineWrapper::DestroyRoad() {
     section = nullptr;
   }
   m_roadCharge.Reset();
-  if (m_pRoad == nullptr) return;
-  alignment_DestroyRoad(m_pRoad);
-  m_pRoad = nullptr;
+  m_pRoad.reset();
 }

@@ -1,8 +1,11 @@
 #pragma once
 // The owner of one road of the alignment engine: the road, the error record the engine fills,
-// and the callback the road reports through. Every failure becomes a log line here.
+// and the callback the road reports through. Every failure becomes a log line here. Location
+// handles share the road (GetSharedRoad), so a handle that outlives the wrapper still reads a
+// whole road; the road is destroyed with its last owner.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "NavigationEngineLib/road/Alignment.h"
@@ -32,13 +35,14 @@ class CRoadingEngineWrapper {
   bool AssignElementCodes();
   void DestroyRoad();
 
-  ALIGNMENT_ROAD* GetRoad() const { return m_pRoad; }
+  ALIGNMENT_ROAD* GetRoad() const { return m_pRoad.get(); }
+  std::shared_ptr<const ALIGNMENT_ROAD> GetSharedRoad() const { return m_pRoad; }
   const ALIGNMENT_ERROR& GetError() const { return m_error; }
   // Cross-section 0 or 1; null before validation.
   ALIGNMENT_CROSS_SECTION* GetCrossSection(int index) const { return m_pCrossSections[index]; }
 
  private:
-  ALIGNMENT_ROAD* m_pRoad = nullptr;
+  std::shared_ptr<ALIGNMENT_ROAD> m_pRoad;
   ALIGNMENT_ERROR m_error;
   ALIGNMENT_CROSS_SECTION* m_pCrossSections[2] = {};
   std::string m_strFileName;

@@ -22,7 +22,9 @@ bool CBoundaryPolygon::Contains(double x, double y) const {
   return inside;
 }
 
-bool CBoundaryPolygon::FirstCrossing(double px, double py, double qx, double qy, double& x, double& y) const {
+bool CBoundaryPolygon::FirstCrossing(double px, double py, double qx, double qy, double& x, double& y,
+                                     bool withinSegment) const {
+  const EIntersectMode mode = withinSegment ? eIntersectWithinBoth : eIntersectForwardOfStart;
   const size_t count = m_vecVertices.size();
   bool found = false;
   bool atStart = false;
@@ -30,7 +32,7 @@ bool CBoundaryPolygon::FirstCrossing(double px, double py, double qx, double qy,
   for (size_t i = 0; i < count; ++i) {
     const CLineSegment edge{&m_vecVertices[i], &m_vecVertices[(i + 1) % count]};
     double cx, cy, u, t;
-    if (!edge.IntersectSegments(px, py, qx, qy, eIntersectForwardOfStart, cx, cy, u, t)) continue;
+    if (!edge.IntersectSegments(px, py, qx, qy, mode, cx, cy, u, t)) continue;
     if (u < 1e-15) {
       atStart = true;
       continue;

@@ -11,6 +11,14 @@ class CTINTriangle;
 
 class CTINDesignLocationHandle : public CDesignLocationHandle {
  public:
+  // Forgets the triangle as well (its page went): the next query searches afresh.
+  void Reset() {
+    ClearPosition();
+    m_pCurrent = nullptr;
+    m_bNormalValid = false;
+    m_nTriangleIndex = 0;
+    m_bValid = false;
+  }
   // Forgets the last position; the next walk starts from inside the current triangle.
   void ClearPosition() {
     m_dLastX = kNoValue;
@@ -18,6 +26,7 @@ class CTINDesignLocationHandle : public CDesignLocationHandle {
     m_bInside = false;
   }
 
+  bool m_bValid = false;       // set by the engine that seeded the handle
   double m_dLastX = kNoValue;  // the last located position, local
   double m_dLastY = kNoValue;
   CTINTriangle* m_pCurrent = nullptr;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 
 class CFakeVerticalGuidanceSettings : public CVerticalGuidanceSettings {
  public:

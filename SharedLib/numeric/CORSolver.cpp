@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-CirclePlane FitPlaneToPoints(const std::deque<C3DCoord>& points) {
+CirclePlane FitPlaneToPoints(const CORPointBuffer& points) {
   CirclePlane plane;
   if (points.size() <= 2) return plane;
   const C3DCoord& origin = points.front();
@@ -39,11 +39,12 @@ void CCORSolver::Reset() {
   m_centre = GetInvalidCoord();
   m_circle = FittedCircle{};
   m_plane = CirclePlane{};
-  SetState(eNoGuidance);
   m_dResidual = kNoValue;
   m_dCoverage = kNoValue;
   m_dRadiusError = kNoValue;
   m_dFilteredRadiusError = kNoValue;
+  // Last, so that a derived solver that logs its state change sees the cleared fit.
+  SetState(eNoGuidance);
 }
 
 void CCORSolver::SetPlaneNormal(const C3DCoord& normal) {
@@ -61,6 +62,7 @@ void CCORSolver::SetPlaneNormal(const C3DCoord& normal) {
 }
 
 void CCORSolver::LoadPoints(const std::vector<C3DCoord>& points) {
+  m_points.set_capacity(std::max(points.size(), m_points.capacity()));
   m_points.assign(points.begin(), points.end());
   if (m_points.empty()) return;
   Fit(true);
@@ -95,8 +97,8 @@ void CCORSolver::Fit(bool withCoverage) {
   C3DCoord origin = m_plane.m_origin + C3DCoord{0, 0, m_plane.m_dC};
   C3DCoord u = GetPlaneFirstAxis(m_plane.m_dA, m_plane.m_dB, 0);
   C3DCoord v = GetPlaneSecondAxis(m_plane.m_dA, m_plane.m_dB, 0);
-  std::vector<Point2D> flat;
-  flat.reserve(m_points.size());
+  std::vector<Point2D>& flat = m_flat;
+  flat.clear();
   for (const C3DCoord& p : m_points) {
     C3DCoord d = p - origin;
     flat.push_back({Dot(d, u), Dot(d, v)});
@@ -105,13 +107,17 @@ void CCORSolver::Fit(bool withCoverage) {
   if (m_circle.m_dRadius == kNoValue || m_circle.m_dCentreX == kNoValue || m_circle.m_dCentreY == kNoValue) return;
   m_centre = origin + u * m_circle.m_dCentreX + v * m_circle.m_dCentreY;
   m_dResidual = CircleResidual(flat, m_circle.m_dCentreX, m_circle.m_dCentreY, m_circle.m_dRadius);
-  if (withCoverage) m_dCoverage = AngularCoverage(flat, m_circle.m_dCentreX, m_circle.m_dCentreY);
+  if (withCoverage) m_dCoverage = AngularCoverage(flat, m_circle.m_dCentreX, m_circle.m_dCentreY, &m_directions);
 }
 
 bool CCORSolver::AppendSpaced(const C3DCoord& position, double spacing) {
   if (!m_points.empty() && !(Distance(position, m_points.back()) > spacing)) return false;
+  // Room for one more than the limit, so that the newest is added before the oldest goes.
+  const size_t room = static_cast<size_t>(std::max(m_nMaximumPoints, 0)) + 1;
+  if (m_points.capacity() < room || m_points.size() == m_points.capacity())
+    m_points.set_capacity(std::max(room, m_points.size() + 1));
   m_points.push_back(position);
-  if (static_cast<int64_t>(m_points.size()) > m_nMaximumPoints) m_points.pop_front();
+  while (static_cast<int64_t>(m_points.size()) > m_nMaximumPoints && !m_points.empty()) m_points.pop_front();
   return true;
 }
 
@@ -154,6 +160,9 @@ void CCORSolver::AddInConverging(const C3DCoord& position) {
   if (m_dCoverage >= m_dRequiredCoverage && m_dRadiusError < m_dRadiusAccuracyLimit &&
       static_cast<int64_t>(m_points.size()) > m_nMinimumGuidanceCount) {
     SetState(eGuidance);
+    // A derived solver may refuse Guidance (its own last check failed and reset it): the bar must
+    // not then show a finished fit.
+    if (m_nState != eGuidance) return;
     ReportProgress(1);
     if (m_pRadiusErrorFilter) {
       RestartLowPassFilter(m_pRadiusErrorFilter.get());

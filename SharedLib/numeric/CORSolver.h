@@ -6,9 +6,10 @@
 // thresholds from their settings, supply the radius-error filter, report progress and state
 // changes, and feed positions. One thread uses a solver; it has no lock.
 
-#include <deque>
 #include <memory>
 #include <vector>
+
+#include <boost/circular_buffer.hpp>
 
 #include "SharedLib/numeric/CircleFit.h"
 #include "SharedLib/numeric/Coord.h"
@@ -22,9 +23,13 @@ struct CirclePlane {
   C3DCoord m_origin;
 };
 
+// The buffered positions, oldest first. A ring that keeps its storage: once it has grown to the
+// buffer limit, adding a position and dropping the oldest allocate nothing.
+using CORPointBuffer = boost::circular_buffer<C3DCoord>;
+
 // The least-squares plane through the points (relative to the oldest); absent below 3 points
 // or for a singular system.
-CirclePlane FitPlaneToPoints(const std::deque<C3DCoord>& points);
+CirclePlane FitPlaneToPoints(const CORPointBuffer& points);
 
 class CCORSolver {
  public:
@@ -50,6 +55,11 @@ class CCORSolver {
   bool HasPoints() const { return !m_points.empty(); }
   const char* GetStateName() const;
 
+  // The radius the fit is checked against (the mast's distance from the centre in the
+  // measure-up); 1e308 while it is not known.
+  void SetMeasuredRadius(double radius) { m_dExpectedRadius = radius; }
+  double GetMeasuredRadius() const { return m_dExpectedRadius; }
+
   int GetState() const { return m_nState; }
   double GetResidual() const { return m_dResidual; }
   double GetCoverage() const { return m_dCoverage; }
@@ -57,12 +67,15 @@ class CCORSolver {
   double GetFilteredRadiusError() const { return m_dFilteredRadiusError; }
   double GetFittedRadius() const { return m_circle.m_dRadius; }
   const CirclePlane& GetPlane() const { return m_plane; }
-  const std::deque<C3DCoord>& GetPoints() const { return m_points; }
+  const CORPointBuffer& GetPoints() const { return m_points; }
   C3DCoord GetLastPosition() const { return m_lastPosition; }
   void SetHeightOffset(double offset) { m_dHeightOffset = offset; }
 
  protected:
   void Fit(bool withCoverage);
+  // For a derived solver that corrects the buffered points in place before a fit.
+  CORPointBuffer& GetMutablePoints() { return m_points; }
+  double GetHeightOffset() const { return m_dHeightOffset; }
 
   // Thresholds, set by the derived solver (metres, radians, counts).
   double m_dNoGuidanceSpacing = 0;
@@ -97,5 +110,9 @@ class CCORSolver {
   double m_dExpectedRadius;
   double m_dRadiusError = kNoValue;
   double m_dFilteredRadiusError = kNoValue;
-  std::deque<C3DCoord> m_points;  // oldest first
+  CORPointBuffer m_points;  // oldest first
+  // Scratch of the fit, kept so that a fit allocates nothing once they have grown: the points in
+  // the plane and their directions about the centre.
+  std::vector<Point2D> m_flat;
+  std::vector<double> m_directions;
 };

@@ -101,6 +101,36 @@ TEST(CORSolverTest, SwingGoesFromNoGuidanceThroughConvergingToGuidance) {
   EXPECT_NEAR(solver.GetCentreWithOffset().z, kCentre.z + 1.5, 1e-6);
 }
 
+// A solver whose own last check refuses Guidance, as the total-station solver's does when its
+// corrected points no longer fit; it records what a state change sees of the fit.
+class CRefusingSolver : public CTestSolver {
+ public:
+  void SetState(int state) override {
+    if (state == eGuidance && !m_bAllow) {
+      Reset();
+      return;
+    }
+    m_residualsSeen.push_back(GetResidual());
+    CTestSolver::SetState(state);
+  }
+  bool m_bAllow = false;
+  std::vector<double> m_residualsSeen;
+};
+
+TEST(CORSolverTest, ARefusedGuidanceShowsNoFinishedFitAndAResetLogsTheClearedFit) {
+  CRefusingSolver solver;
+  Swing(&solver, 0, 200);
+  EXPECT_NE(solver.GetState(), CCORSolver::eGuidance);
+  EXPECT_FALSE(solver.m_progress.empty());
+  for (double p : solver.m_progress) EXPECT_LT(p, 1.0);
+  // Every change to NoGuidance came from a reset, and saw the fit already cleared.
+  for (size_t i = 0; i < solver.m_states.size(); ++i) {
+    if (solver.m_states[i] == CCORSolver::eNoGuidance) {
+      EXPECT_EQ(solver.m_residualsSeen[i], kNoValue) << i;
+    }
+  }
+}
+
 TEST(CORSolverTest, StandingStillChangesNothing) {
   CTestSolver solver;
   for (int i = 0; i < 50; ++i) solver.AddPosition(OnCircle(10 + 0.1 * (i % 2)));  // 9 mm of jitter

@@ -80,34 +80,22 @@ double CircleResidual(const std::vector<Point2D>& points, double centreX, double
 }
 
 double AngularCoverage(const std::vector<Point2D>& points, double centreX, double centreY) {
+  std::vector<double> directions;
+  return AngularCoverage(points, centreX, centreY, &directions);
+}
+
+double AngularCoverage(const std::vector<Point2D>& points, double centreX, double centreY,
+                       std::vector<double>* scratch) {
   if (points.size() < 2 || centreX == kNoValue || centreY == kNoValue) return kNoValue;
-  struct Direction {
-    double m_dPseudoAngle;
-    double m_dX;
-    double m_dY;
-  };
-  std::vector<Direction> directions;
-  directions.reserve(points.size());
-  for (const Point2D& p : points) {
-    double dx = p.x - centreX, dy = p.y - centreY;
-    directions.push_back({ComputePseudoAngle(dx, dy), dx, dy});
-  }
-  std::sort(directions.begin(), directions.end(),
-            [](const Direction& a, const Direction& b) { return a.m_dPseudoAngle < b.m_dPseudoAngle; });
-  // The gap across 8 to 0 runs from the last direction to the first.
-  size_t gapEnd = 0;
-  double largestGap = directions.front().m_dPseudoAngle + 8.0 - directions.back().m_dPseudoAngle;
-  for (size_t i = 1; i < directions.size(); ++i) {
-    double gap = directions[i].m_dPseudoAngle - directions[i - 1].m_dPseudoAngle;
-    if (gap > largestGap) {
-      largestGap = gap;
-      gapEnd = i;
-    }
-  }
-  const Direction& a = directions[gapEnd == 0 ? directions.size() - 1 : gapEnd - 1];
-  const Direction& b = directions[gapEnd];
-  double angle = std::atan2(std::fabs(a.m_dX * b.m_dY - a.m_dY * b.m_dX), a.m_dX * b.m_dX + a.m_dY * b.m_dY);
-  return largestGap > 4.0 ? angle : kTwoPi - angle;
+  // True directions: an order by a cheaper monotone stand-in would rank nearly equal gaps by
+  // the stand-in's distortion and can miss the largest one.
+  std::vector<double>& directions = *scratch;
+  directions.clear();
+  for (const Point2D& p : points) directions.push_back(std::atan2(p.y - centreY, p.x - centreX));
+  std::sort(directions.begin(), directions.end());
+  double largestGap = directions.front() + kTwoPi - directions.back();
+  for (size_t i = 1; i < directions.size(); ++i) largestGap = std::max(largestGap, directions[i] - directions[i - 1]);
+  return kTwoPi - largestGap;
 }
 
 C3DCoord GetPlaneFirstAxis(double a, double /*b*/, double c) { return NormaliseIfPossible({1, 0, a + c}); }

@@ -28,6 +28,9 @@ double CircleResidual(const std::vector<Point2D>& points, double centreX, double
 // The arc (radians) the points cover about the centre: the circle less the largest gap between
 // neighbouring directions; 1e308 below 2 points.
 double AngularCoverage(const std::vector<Point2D>& points, double centreX, double centreY);
+// The same with the caller's scratch for the directions, so that a repeated fit allocates nothing.
+double AngularCoverage(const std::vector<Point2D>& points, double centreX, double centreY,
+                       std::vector<double>* directions);
 
 // The axes of the plane dz = a dx + b dy + c: the first along (1, 0, a + c), the second in the
 // plane orthogonal to it.

@@ -88,6 +88,9 @@ void SolveXAxisCandidates(const C3DCoord& r, const C3DCoord& m, const C3DCoord& 
   C3DCoord m1 = RotateByTransform(forward, m);
   double c = -y1.z / y1.y;
   double l = m1.z + c * m1.y;
+  // A level baseline along a level y axis makes l vanish; the candidates are continuous there,
+  // so step off it as the callers do for a vanishing m.x.
+  if (std::fabs(l) < kSmallValue) l += l < 0 ? -kSmallValue : kSmallValue;
   double g = r.x / l;
   double d = -m1.x / l;
   double cc = c * c + 1.0;

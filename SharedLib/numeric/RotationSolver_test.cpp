@@ -78,6 +78,21 @@ TEST(RotationSolverTest, SlopeSolverRecoversTheRotation) {
   EXPECT_TRUE(HasNoValueElement(SolveSlopeRotationFromPoint({0, 5, 0}, {0.1, 0, 0}, 0.1)));
 }
 
+TEST(RotationSolverTest, ALevelBaselineAcrossTheBodyHasItsRotation) {
+  // Two antennas across a body that stands level, facing north, and one pitched up.
+  for (double pitch : {0.0, 0.05}) {
+    SCOPED_TRACE(pitch);
+    for (const Transform4& solved : {SolveSlopeRotationFromPoint({1, 0, 0}, {1, 0, 0}, pitch),
+                                     SolvePitchRotationFromPoint({1, 0, 0}, {1, 0, 0}, pitch)}) {
+      ASSERT_FALSE(HasNoValueElement(solved));
+      const C3DCoord angles = GetTransformAngles(solved);
+      EXPECT_NEAR(angles.x, pitch, 1e-9);
+      EXPECT_NEAR(angles.y, 0, 1e-9);
+      EXPECT_NEAR(std::remainder(angles.z, kTwoPi), 0, 1e-9);
+    }
+  }
+}
+
 TEST(RotationSolverTest, PitchSolverFindsTheHeadingAndPitch) {
   for (const Pose& p : kPoses) {
     SCOPED_TRACE(testing::Message() << p.roll << " " << p.other << " " << p.heading);

@@ -19,6 +19,7 @@ class CGPSRadioDeviceHandler : public CDeviceHandlerBase {
 
   const RadioSettings& GetRadioSettings() const { return m_settings; }
   bool IsOfficeLinkOverRadio() const { return m_bOfficeLink; }
+  CJ1939_ControlBoxHandlerStack* GetStack() const { return m_pStack; }
 
  private:
   CJ1939_ControlBoxHandlerStack* m_pStack;

@@ -26,6 +26,7 @@ class CWQ755DeviceHandler : public CDeviceHandlerBase {
   }
   int GetInstance() const { return m_nInstance; }
   bool IsNotInverted() const { return m_bNotInverted; }
+  CJ1939_ControlBoxHandlerStack* GetStack() const { return m_pStack; }
 
  private:
   CJ1939_ControlBoxHandlerStack* m_pStack;

@@ -127,6 +127,16 @@ int GetDistanceUnits() {
   return key.GetValue(LATEST_REVISION);
 }
 
+double RoundToDisplayPrecision(double metres, int distanceUnits) {
+  if (metres == kNoValue || distanceUnits == eMetres || distanceUnits == eCentimetres) return metres;
+  CDistanceUnitsDescriptor descriptor;
+  MakeDistanceUnitsDescriptor(distanceUnits, false, &descriptor);
+  if (descriptor.m_nKind != distanceUnits) return metres;
+  return RoundToDecimalPlaces(metres * descriptor.m_dFactor, descriptor.m_nDecimals) / descriptor.m_dFactor;
+}
+
+double RoundToDisplayPrecision(double metres) { return RoundToDisplayPrecision(metres, GetDistanceUnits()); }
+
 double GetDistanceResolution(int distanceUnits) {
   switch (distanceUnits) {
     case eUsSurveyFeet:

@@ -21,6 +21,12 @@ double GetDistanceResolution(int distanceUnits);
 // tan(0.1 degree) for 3, tan(1 degree) for 6, 1e308 for any other code.
 double GetSlopeResolution(int slopeUnits);
 
+// The distance (metres) rounded to the decimals the distance units show, half away from zero
+// (the current units without the argument). Metres (1), centimetres (3), unknown units and the
+// no-value marker 1e308 pass unchanged.
+double RoundToDisplayPrecision(double metres);
+double RoundToDisplayPrecision(double metres, int distanceUnits);
+
 // Default lightbar scale lengths in metres: 0.05 (short) or 0.3 for metres and every code that
 // is not a foot, 0.2 or 1.0 feet of the unit's foot for codes 0 and 2.
 double GetDefaultScaleLength(int distanceUnits, bool shortScale);

@@ -12,6 +12,7 @@
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
+#include "SharedLib/testing/ConfigurationChangeReceiver.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "SharedLib/units/Utilities.h"
@@ -116,23 +117,6 @@ TEST(DisplayUnits, UnitsKeysFollowTheLanguage) {
   }
   host::SetCurrentResourceModule(nullptr);
 }
-
-// Records the configuration changes published to it.
-class CConfigurationChangeReceiver : public CQueuedMessageHandler {
- public:
-  using CQueuedMessageHandler::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CConfigurationChangeMessage> payload) override {
-    m_seen.emplace_back(static_cast<int>(payload->GetEvent()), payload->GetParam());
-  }
-  std::vector<std::pair<int, unsigned int>> Take() {
-    while (ProcessNextMessage()) {
-    }
-    return std::exchange(m_seen, {});
-  }
-
- private:
-  std::vector<std::pair<int, unsigned int>> m_seen;
-};
 
 const char kDozerAdjustment[] = "Display.VGSettings.General.TargetCrossSlopeAdjustmentDozer";
 const char kGraderAdjustment[] = "Display.VGSettings.General.TargetCrossSlopeAdjustmentGrader";

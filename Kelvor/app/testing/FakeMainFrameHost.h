@@ -311,8 +311,6 @@ class CFakeMainFrameHost : public CMainFrameHost {
   bool IsHighAccuracy(const CMachinePositionStatus&) override { return m_bPosition; }
   LONG GetStorageEventCode(const CRemovableStorageDeviceEvent&) override { return 0; }
   bool IsUsbDriveRemovedDuringTransfer(const USBDataSync::CUSBMessage&) override { return false; }
-  UINT GetFlashingMessageId(const CQM_FlashingMessageData&) override { return 0; }
-  std::string GetFlashingMessageText(const CQM_FlashingMessageData&) override { return {}; }
   void ChangeSystemType(const std::shared_ptr<const CSetSystemType>&) override {}
 
   void EnsureMessageCounters() override { m_calls.push_back("EnsureMessageCounters"); }

@@ -121,8 +121,9 @@ class ExcavatorTestBench : public ::testing::Test {
     return r;
   }
   // One cycle at the current tick; its record and status.
-  std::shared_ptr<CExcavatorMachinePosition> Cycle(CTestExcavatorCalculator& calculator,
-                                                   CMachinePositionStatus* status = nullptr, bool bench = false) {
+  template <class Calculator>
+  std::shared_ptr<CExcavatorMachinePosition> Cycle(Calculator& calculator, CMachinePositionStatus* status = nullptr,
+                                                   bool bench = false) {
     CMachinePositionStatus local;
     auto record = calculator.CalculatePosition(GetCurrentTickCount(), status ? *status : local, bench);
     return std::static_pointer_cast<CExcavatorMachinePosition>(record);

@@ -39,8 +39,9 @@ inline CExcavatorConfiguration MakeTestExcavatorConfiguration() {
 class CTestExcavatorCalculator : public CExcavatorMachinePositionCalculator {
  public:
   CTestExcavatorCalculator(CCollaborators collaborators, const CExcavatorConfiguration& configuration,
-                           std::shared_ptr<CArmSensorCalibration> calibration = nullptr)
-      : CExcavatorMachinePositionCalculator(std::move(collaborators), std::move(calibration)),
+                           std::shared_ptr<CArmSensorCalibration> calibration = nullptr,
+                           CExcavatorDeviceParts devices = {})
+      : CExcavatorMachinePositionCalculator(std::move(collaborators), std::move(calibration), std::move(devices)),
         m_configuration(configuration) {
     OnConfigurationChanged();
     LoadMachineDimensions();

@@ -1,0 +1,559 @@
+#include "Kelvor/navigation/KelvorNavigationProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "NavigationEngineLib/avoidance/AvoidanceZone.h"
+#include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
+#include "NavigationEngineLib/avoidance/AvoidanceZoneReaderThread.h"
+#include "NavigationEngineLib/guidance/DesignFileDetails.h"
+#include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/guidance/StationingAndOffset.h"
+#include "NavigationEngineLib/processor/ProcessPositionMessages.h"
+#include "NavigationEngineLib/processor/ValveSpeedTestDesign.h"
+#include "NavigationEngineLib/testing/AnalyticPlaneEngine.h"
+#include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
+#include "SharedLib/app/RegistryAccessor.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/bus/RemovableStorageDeviceEvent.h"
+#include "SharedLib/platform/Folders.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/position/TrainingModeJumpPosition.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "host/file/testing/TempRoot.h"
+#include "settings/RegKey.h"
+#include "settings/access/SettingsAccessors.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/CommonSections.h"
+#include "settings/testing/SettingsTestSupport.h"
+
+namespace {
+
+using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+
+// What the processor publishes, taken on the publishing thread.
+class CPublished : public CMessageTrigger {
+ public:
+  CPublished() {
+    SubscribeToMessage<CChange>(this);
+    SubscribeToMessage<CDesignPlaneParameters>(this);
+    SubscribeToMessage<CTrainingModeJumpPosition>(this);
+    SubscribeToMessage<CUIEvent>(this);
+    SubscribeToMessage<CProcessPositionResponse>(this);
+  }
+  ~CPublished() override {
+    UnsubscribeFromMessage<CChange>(this);
+    UnsubscribeFromMessage<CDesignPlaneParameters>(this);
+    UnsubscribeFromMessage<CTrainingModeJumpPosition>(this);
+    UnsubscribeFromMessage<CUIEvent>(this);
+    UnsubscribeFromMessage<CProcessPositionResponse>(this);
+  }
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CChange> payload) override {
+    if (payload->GetEvent() == 6) m_vecLoadStatuses.push_back(payload->GetParam());
+    if (payload->GetEvent() == 7) ++m_nSelectionChanges;
+  }
+  void ProcessMessage(std::shared_ptr<const CProcessPositionResponse> payload) override {
+    m_vecResponses.push_back(payload);
+  }
+  void ProcessMessage(std::shared_ptr<const CUIEvent> payload) override {
+    m_vecEvents.emplace_back(static_cast<int>(payload->GetEvent()), payload->GetParam());
+  }
+  void ProcessMessage(std::shared_ptr<const CDesignPlaneParameters> payload) override {
+    m_vecPlanes.push_back(payload);
+  }
+  void ProcessMessage(std::shared_ptr<const CTrainingModeJumpPosition> payload) override {
+    m_vecJumps.push_back(payload->m_nIndex);
+  }
+
+  std::vector<unsigned> m_vecLoadStatuses;
+  std::vector<std::shared_ptr<const CDesignPlaneParameters>> m_vecPlanes;
+  std::vector<int> m_vecJumps;
+  std::vector<std::pair<int, unsigned>> m_vecEvents;
+  int m_nSelectionChanges = 0;
+  std::vector<std::shared_ptr<const CProcessPositionResponse>> m_vecResponses;
+};
+
+// A road-like design: a point's station is its x + 1000 and its offset its y, within 100 m.
+class CStationingEngine : public CAnalyticPlaneEngine {
+ public:
+  std::shared_ptr<CStationingAndOffset> GetStationingAndOffset(const C3DCoord& point, CDesignLocationHandle*,
+                                                               int) override {
+    if (std::fabs(point.x) > 100) return nullptr;
+    return std::make_shared<CStationingAndOffset>(point.x + 1000, point.y, 0, 0);
+  }
+};
+
+// Guidance values set by the test, whatever the position carries.
+class CTestServices : public CNavigationProcessorServices {
+ public:
+  CNavigationMachineFacts GetMachineFacts() override { return m_facts; }
+  void ReadVerticalGuidanceValues(const CMachinePosition&, double, CVerticalGuidanceValues& values) override {
+    values = m_values;
+  }
+  std::shared_ptr<const CMachinePosition> GetLatestMachinePosition(DWORD) override { return m_pLatest; }
+  void ShowMessageBox(const std::string& title, const std::string&, const std::string&, bool) override {
+    m_vecBoxes.push_back(title);
+  }
+  CAvoidanceZoneReaderOptions GetAvoidanceZoneReaderOptions() override { return m_avoidance; }
+
+  CNavigationMachineFacts m_facts;
+  std::vector<std::string> m_vecBoxes;
+  CAvoidanceZoneReaderOptions m_avoidance;
+  CVerticalGuidanceValues m_values;
+  std::shared_ptr<const CMachinePosition> m_pLatest;
+};
+
+class KelvorNavigationProcessorTest : public host::testing::CTempRootTest {
+ protected:
+  void SetUp() override {
+    CTempRootTest::SetUp();
+    m_pHive = std::make_unique<CTemporaryHive>();
+    m_pRoot = std::make_unique<CKelvorRegKey>("Kelvor", nullptr);
+    m_pRegistry = std::make_unique<CRegistry>(m_pRoot.get());
+    m_pRegistry->BuildSections(24, false);
+    SetApplicationRegistry(m_pRegistry.get());
+    m_savedRoot = GetRootFolder();
+    SetRootFolder("\\JXData");
+    MakeFolder("JXData/Designs/site");
+    m_pServices = std::make_shared<CTestServices>();
+    m_pServices->m_facts.m_dBladeWidth = 2;
+    m_pServices->m_values.m_nMethod = 0;
+    m_pServices->m_values.m_adInsets[0] = 1;
+    MakeProcessor(false);
+  }
+  void MakeProcessor(bool has3DSensors) {
+    m_pProcessor = std::make_unique<CKelvorNavigationProcessor>(nullptr, has3DSensors, m_pServices);
+    // Every design kind 4 request loads through the test's next engine.
+    m_pProcessor->GetEngineFactory().SetMaker(4, [this](const CNavigationEngineArguments&) {
+      std::shared_ptr<CAnalyticPlaneEngine> engine = m_engines.empty() ? MakeEngine() : m_engines.front();
+      if (!m_engines.empty()) m_engines.pop_front();
+      m_vecMade.push_back(engine);
+      return engine;
+    });
+  }
+  void TearDown() override {
+    m_pProcessor.reset();
+    SetRootFolder(m_savedRoot);
+    SetApplicationRegistry(nullptr);
+    m_pRegistry.reset();
+    m_pRoot.reset();
+    m_pHive.reset();
+    CTempRootTest::TearDown();
+  }
+
+  static std::shared_ptr<CAnalyticPlaneEngine> MakeEngine(int steps = 1) {
+    auto engine = std::make_shared<CAnalyticPlaneEngine>();
+    engine->m_dZ0 = 100;
+    engine->m_nLoadSteps = steps;
+    return engine;
+  }
+  void Request(int kind, const std::string& path = "\\JXData\\Designs\\site\\design.vqy") {
+    auto details = std::make_shared<CDesignFileDetails>();
+    details->m_nKind = kind;
+    details->m_strPath = path;
+    m_pProcessor->ProcessMessage(std::shared_ptr<const CDesignFileDetails>(details));
+  }
+  // Load turns until the engine is no longer loading (at most `limit`); returns the turns taken.
+  int RunLoad(int limit = 100) {
+    int turns = 0;
+    while (m_pProcessor->IsLoading() && turns < limit) {
+      m_pProcessor->RunLoadTurn();
+      ++turns;
+    }
+    return turns;
+  }
+  std::shared_ptr<CMachinePosition> Position() const {
+    auto position = std::make_shared<CMachinePosition>(GetCurrentTickCount());
+    position->LeftPosition = {-1, 0, 100.2};
+    position->RightPosition = {1, 0, 100.2};
+    position->BladeOrientation = 0;
+    return position;
+  }
+  void Give(const std::shared_ptr<CMachinePosition>& position) {
+    m_pProcessor->ProcessMessage(std::shared_ptr<const CMachinePosition>(position));
+  }
+  void Event(int event) {
+    m_pProcessor->ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(event), 0}));
+  }
+  // Offers a position message to the queue as the publisher does; true when it was queued.
+  bool Offer() {
+    const size_t before = m_pProcessor->GetQueueLength();
+    m_pProcessor->QueueMessage(
+        std::make_shared<CMessage<CMachinePosition>>(std::shared_ptr<const CMachinePosition>(Position())));
+    return m_pProcessor->GetQueueLength() > before;
+  }
+
+  CDrivenTickClock m_clock;
+  std::unique_ptr<CTemporaryHive> m_pHive;
+  std::unique_ptr<CKelvorRegKey> m_pRoot;
+  std::unique_ptr<CRegistry> m_pRegistry;
+  std::string m_savedRoot;
+  CPublished m_published;
+  std::shared_ptr<CTestServices> m_pServices;
+  std::deque<std::shared_ptr<CAnalyticPlaneEngine>> m_engines;
+  std::vector<std::shared_ptr<CAnalyticPlaneEngine>> m_vecMade;
+  std::unique_ptr<CKelvorNavigationProcessor> m_pProcessor;
+};
+
+TEST_F(KelvorNavigationProcessorTest, IdlePositionsAreQueuedOncePerSecondAndAllWithActiveGuidance) {
+  // No design and a 3D method: guidance is not active.
+  std::vector<bool> taken;
+  for (int i = 0; i < 7; ++i, m_clock.Advance(400)) taken.push_back(Offer());
+  EXPECT_EQ((std::vector<bool>{true, false, false, true, false, false, true}), taken);
+  // Other messages, and a position message without a position, are queued as they come.
+  const size_t queued = m_pProcessor->GetQueueLength();
+  m_pProcessor->QueueMessage(std::make_shared<CMessage<CMachinePosition>>(nullptr));
+  m_pProcessor->QueueMessage(std::make_shared<CMessage<CChange>>(
+      std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(2), 0})));
+  EXPECT_EQ(queued + 2, m_pProcessor->GetQueueLength());
+  while (m_pProcessor->ProcessNextMessage()) {
+  }
+
+  // A 2D method whose plane is available makes guidance active: every position gets through.
+  m_pServices->m_values.m_nMethod = 12;
+  m_pServices->m_values.m_benchPoint = {0, 0, 100};
+  m_pServices->m_values.m_dDepth = 0;
+  Give(Position());
+  ASSERT_TRUE(m_pProcessor->IsDesignPlaneAvailable());
+  ASSERT_TRUE(m_pProcessor->GetGate().IsGuidanceActive());
+  taken.clear();
+  for (int i = 0; i < 4; ++i, m_clock.Advance(400)) taken.push_back(Offer());
+  EXPECT_EQ((std::vector<bool>{true, true, true, true}), taken);
+}
+
+TEST_F(KelvorNavigationProcessorTest, EveryRequestEndsInOneLoadFinishedChange) {
+  CTraceCapture trace;
+  Request(12);
+  EXPECT_TRUE(trace.Contains("Attempted to initialise unknown Navigation Engine type."));
+  EXPECT_TRUE(trace.Contains("InitializeNavigationEngine FAILED to create an engine."));
+  EXPECT_EQ((std::vector<unsigned>{4}), m_published.m_vecLoadStatuses);
+  EXPECT_EQ((std::vector<int>{3}), m_published.m_vecJumps) << "the unload's training jump";
+
+  m_published.m_vecLoadStatuses.clear();
+  Request(0, "");
+  EXPECT_TRUE(trace.Contains("Design unloaded"));
+  EXPECT_EQ((std::vector<unsigned>{1}), m_published.m_vecLoadStatuses);
+
+  struct {
+    int loadResult;
+    unsigned status;
+  } const failures[] = {{1, 2}, {2, 7}};
+  for (const auto& failure : failures) {
+    m_published.m_vecLoadStatuses.clear();
+    auto engine = MakeEngine();
+    engine->m_nLoadResult = failure.loadResult;
+    m_engines.push_back(engine);
+    Request(4);
+    EXPECT_EQ((std::vector<unsigned>{failure.status}), m_published.m_vecLoadStatuses) << failure.loadResult;
+    EXPECT_FALSE(m_pProcessor->GetEngine());
+    EXPECT_EQ(0, m_pProcessor->GetDesignType());
+  }
+  EXPECT_EQ(2u, trace.Count("FAILED to load."));
+
+  // A kind whose engine is not built yet ends as one without an engine.
+  m_published.m_vecLoadStatuses.clear();
+  Request(5);
+  EXPECT_TRUE(trace.Contains("CTINNavigationEngine: not built yet"));
+  EXPECT_EQ((std::vector<unsigned>{4}), m_published.m_vecLoadStatuses);
+}
+
+TEST_F(KelvorNavigationProcessorTest, ALongLoadYieldsEachStepAndReportsOnceWhenLoaded) {
+  auto engine = MakeEngine(40);
+  m_engines.push_back(engine);
+  Request(4);
+  EXPECT_TRUE(m_published.m_vecLoadStatuses.empty());
+  EXPECT_EQ(40, RunLoad());
+  EXPECT_EQ(40, engine->m_nContinueCalls);
+  EXPECT_EQ((std::vector<unsigned>{0}), m_published.m_vecLoadStatuses);
+  EXPECT_TRUE(m_pProcessor->IsDesignLoaded());
+  EXPECT_NE(nullptr, m_pProcessor->GetLocationHandle(13));
+  EXPECT_EQ("\\JXData\\Designs\\site\\design.vqy", engine->m_strPath);
+  // The loaded design and its kind are stored.
+  CKelvorRegKey* navigation = m_pRegistry->GetNavigationRegKey();
+  EXPECT_EQ(4, navigation->GetByte(regid::Navigation::Model));
+  EXPECT_EQ("\\JXData\\Designs\\site\\design.vqy", navigation->GetString(regid::Navigation::LoadedFile));
+}
+
+TEST_F(KelvorNavigationProcessorTest, LoadFailuresEndTheLoadWithTheirStatus) {
+  {
+    // Too little design memory left while loading.
+    CScopedDesignMemoryLimit limit(1000);
+    m_engines.push_back(MakeEngine(5));
+    Request(4);
+    RunLoad();
+    EXPECT_EQ((std::vector<unsigned>{3}), m_published.m_vecLoadStatuses);
+    EXPECT_FALSE(m_pProcessor->GetEngine());
+  }
+  m_published.m_vecLoadStatuses.clear();
+  auto failing = MakeEngine(5);
+  failing->m_bFailContinue = true;
+  m_engines.push_back(failing);
+  Request(4);
+  RunLoad();
+  EXPECT_EQ((std::vector<unsigned>{2}), m_published.m_vecLoadStatuses);
+  EXPECT_EQ("", m_pRegistry->GetNavigationRegKey()->GetString(regid::Navigation::LoadedFile));
+}
+
+TEST_F(KelvorNavigationProcessorTest, ANewRequestMidLoadDropsTheOldEngineWithoutAReport) {
+  auto first = MakeEngine(10);
+  auto second = MakeEngine(3);
+  m_engines = {first, second};
+  Request(4, "\\JXData\\Designs\\site\\first.vqy");
+  m_pProcessor->RunLoadTurn();
+  m_pProcessor->RunLoadTurn();
+  Request(4, "\\JXData\\Designs\\site\\second.vqy");
+  EXPECT_TRUE(m_pProcessor->IsLoadCancelled());
+  RunLoad();
+  EXPECT_EQ(2, first->m_nContinueCalls) << "the old engine is never asked again";
+  EXPECT_EQ((std::vector<unsigned>{0}), m_published.m_vecLoadStatuses);
+  EXPECT_EQ("\\JXData\\Designs\\site\\second.vqy", m_pProcessor->GetDesignFile());
+}
+
+TEST_F(KelvorNavigationProcessorTest, DesignPathsOutsideTheDataFolderAreRefused) {
+  CTraceCapture trace;
+  for (const char* path : {"\\etc\\passwd", "\\JXData\\..\\etc\\design.vqy", "\\JXDataX\\design.vqy",
+                           "C:\\JXData\\Designs\\..\\..\\x.vqy", ""}) {
+    m_published.m_vecLoadStatuses.clear();
+    Request(4, path);
+    EXPECT_EQ((std::vector<unsigned>{2}), m_published.m_vecLoadStatuses) << path;
+    EXPECT_FALSE(m_pProcessor->GetEngine()) << path;
+  }
+  EXPECT_TRUE(m_vecMade.empty()) << "no engine was made for any of them";
+  EXPECT_EQ(5u, trace.Count("is not below the data folder"));
+  // Another spelling of the root and forward slashes are the root all the same.
+  m_published.m_vecLoadStatuses.clear();
+  Request(4, "x:/jxdata/Designs/site/design.vqy");
+  RunLoad();
+  EXPECT_EQ((std::vector<unsigned>{0}), m_published.m_vecLoadStatuses);
+}
+
+TEST_F(KelvorNavigationProcessorTest, TheCyclePublishesTheDesignPlaneOfLoadedDesignsOnly) {
+  m_engines.push_back(MakeEngine(3));
+  Request(4);
+  m_pProcessor->RunLoadTurn();
+  Give(Position());
+  EXPECT_TRUE(m_published.m_vecPlanes.empty()) << "a position while loading is dropped";
+  RunLoad();
+  m_clock.Advance(100);
+  auto position = Position();
+  Give(position);
+  ASSERT_EQ(1u, m_published.m_vecPlanes.size());
+  const CDesignPlaneParameters& plane = *m_published.m_vecPlanes[0];
+  EXPECT_EQ(1, plane.m_nResult);
+  EXPECT_EQ(position->GetTimeStamp(), plane.m_dwTimeStamp);
+  EXPECT_DOUBLE_EQ(100, plane.m_point.z);
+  EXPECT_EQ((C3DCoord{0, 0, 1}), plane.m_normal);
+  EXPECT_TRUE(m_pProcessor->IsGuidanceActive());
+
+  // An invalid position gives nothing; a 2D lift method gives result 4, never published.
+  position = Position();
+  position->m_nValid = 0;
+  Give(position);
+  m_pServices->m_values.m_nMethod = 9;
+  Give(Position());
+  EXPECT_EQ(1u, m_published.m_vecPlanes.size());
+}
+
+TEST_F(KelvorNavigationProcessorTest, PositionRequestsAreAnsweredInStationAndOffsetOnRoads) {
+  auto request = std::make_shared<CProcessPositionRequest>();
+  request->m_vecFirst = {{7, 10, 2}, {8, 500, 3}};
+  request->m_vecSecond = {{9, -4, 1}};
+  m_pProcessor->ProcessMessage(std::shared_ptr<const CProcessPositionRequest>(request));
+  ASSERT_EQ(1u, m_published.m_vecResponses.size());
+  EXPECT_FALSE(m_published.m_vecResponses[0]->m_bRoadDesign);
+  EXPECT_EQ(request->m_vecFirst, m_published.m_vecResponses[0]->m_vecFirst) << "no road: as asked";
+
+  m_pProcessor->GetEngineFactory().SetMaker(
+      1, [](const CNavigationEngineArguments&) { return std::make_shared<CStationingEngine>(); });
+  Request(1, "\\JXData\\Designs\\site\\road.rdx");
+  RunLoad();
+  m_pProcessor->ProcessMessage(std::shared_ptr<const CProcessPositionRequest>(request));
+  ASSERT_EQ(2u, m_published.m_vecResponses.size());
+  const CProcessPositionResponse& road = *m_published.m_vecResponses[1];
+  EXPECT_TRUE(road.m_bRoadDesign);
+  EXPECT_EQ((std::vector<C3DCoord>{{7, 1010, 2}, {8, 500, 3}}), road.m_vecFirst) << "off the road: kept";
+  EXPECT_EQ((std::vector<C3DCoord>{{9, 996, 1}}), road.m_vecSecond);
+}
+
+TEST_F(KelvorNavigationProcessorTest, ControlsModesKeepTheTestDesignAndSuspendReloads) {
+  m_pServices->m_pLatest = Position();
+  Event(67);
+  EXPECT_EQ(CKelvorNavigationProcessor::eValveSpeedTest, m_pProcessor->GetControlsMode());
+  ASSERT_NE(nullptr, m_pProcessor->GetValveSpeedTestDesign());
+  Give(Position());
+  ASSERT_EQ(1u, m_published.m_vecPlanes.size());
+  EXPECT_EQ(2, m_published.m_vecPlanes[0]->m_nResult) << "the test plane, without any design";
+  Event(65);
+  EXPECT_EQ(nullptr, m_pProcessor->GetValveSpeedTestDesign()) << "leaving the test drops its design";
+
+  // Benching: no plane, and settings reloads wait until the mode changes again.
+  Event(72);
+  EXPECT_TRUE(m_pProcessor->IsSettingsReloadSuspended());
+  m_pServices->m_values.m_nMethod = 12;
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(18), 0}));
+  EXPECT_EQ(0, m_pProcessor->GetGuidanceValues().m_nMethod) << "not reloaded while benching";
+  Give(Position());
+  EXPECT_EQ(1u, m_published.m_vecPlanes.size()) << "nothing published while benching";
+  Event(65);
+  EXPECT_FALSE(m_pProcessor->IsSettingsReloadSuspended());
+  EXPECT_EQ(12, m_pProcessor->GetGuidanceValues().m_nMethod) << "reloaded at once";
+}
+
+// The zone sets the reader threads publish, taken on their threads.
+class CZoneSets : public CMessageTrigger {
+ public:
+  CZoneSets() { SubscribeToMessage<CAvoidanceZoneEntities>(this); }
+  ~CZoneSets() override { UnsubscribeFromMessage<CAvoidanceZoneEntities>(this); }
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CAvoidanceZoneEntities> payload) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_vecSets.push_back(payload);
+    m_changed.notify_all();
+  }
+  // Waits (real time) for the n-th set.
+  std::shared_ptr<const CAvoidanceZoneEntities> WaitFor(size_t n) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_vecSets.size() >= n; });
+    return m_vecSets.size() >= n ? m_vecSets[n - 1] : nullptr;
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<std::shared_ptr<const CAvoidanceZoneEntities>> m_vecSets;
+};
+
+// A processor of a machine with 3D sensors, which reads the avoidance zones of the data folder.
+class AvoidanceZoneProcessorTest : public KelvorNavigationProcessorTest {
+ protected:
+  void SetUp() override {
+    KelvorNavigationProcessorTest::SetUp();
+    SetAvoidanceDistanceSource([] { return CAvoidanceDistances{5, 1}; });
+    m_pServices->m_avoidance.m_bZonesEnabled = true;
+    MakeProcessor(true);
+  }
+  void TearDown() override {
+    m_pProcessor.reset();
+    SetAvoidanceDistanceSource(nullptr);
+    KelvorNavigationProcessorTest::TearDown();
+  }
+  void CopyFixture(const std::string& name, const std::string& to) {
+    std::ifstream in(std::string(QUENRIX_TESTDATA_DIR) + "/avoidance/" + name, std::ios::binary);
+    WriteHost(to, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
+
+  CZoneSets m_sets;
+};
+
+TEST_F(AvoidanceZoneProcessorTest, ASiteWideZoneFileIsAnnouncedAndItsReaderReleased) {
+  CopyFixture("zones.avoid.dxf", "JXData/zones.avoid.dxf");
+  m_pProcessor->StartAvoidanceZoneReader(false);
+  ASSERT_NE(nullptr, m_pProcessor->GetAvoidanceZoneReader());
+  const auto set = m_sets.WaitFor(1);
+  ASSERT_NE(nullptr, set);
+  EXPECT_GT(set->GetZoneCount(), 0u);
+  m_pProcessor->ProcessMessage(set);
+  EXPECT_EQ((std::vector<std::string>{"Avoidance Zone loaded"}), m_pServices->m_vecBoxes);
+  EXPECT_EQ(nullptr, m_pProcessor->GetAvoidanceZoneReader());
+  EXPECT_EQ((std::vector<int>{0}), m_published.m_vecJumps) << "the zones' training jump";
+
+  // The file gone at the next read: the operator is told it is no longer used.
+  std::remove(Host("JXData/zones.avoid.dxf").c_str());
+  m_pProcessor->StartAvoidanceZoneReader(false);
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(2));
+  EXPECT_EQ((std::vector<std::string>{"Avoidance Zone loaded", "Avoidance Zone unloaded"}), m_pServices->m_vecBoxes);
+}
+
+TEST_F(AvoidanceZoneProcessorTest, AResultOfAReplacedReaderIsDropped) {
+  CopyFixture("zones.avoid.dxf", "JXData/zones.avoid.dxf");
+  m_pProcessor->StartAvoidanceZoneReader(false);
+  const auto first = m_sets.WaitFor(1);
+  m_pProcessor->StartAvoidanceZoneReader(false);  // a new design: a new read
+  const auto second = m_sets.WaitFor(2);
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, second);
+  m_pProcessor->ProcessMessage(first);
+  EXPECT_TRUE(m_pServices->m_vecBoxes.empty()) << "the old read says nothing of the current one";
+  EXPECT_NE(nullptr, m_pProcessor->GetAvoidanceZoneReader());
+  m_pProcessor->ProcessMessage(second);
+  EXPECT_EQ(1u, m_pServices->m_vecBoxes.size());
+}
+
+TEST_F(AvoidanceZoneProcessorTest, AReaderThatDoesNotStopInTimeIsKeptUntilItEnds) {
+  WriteHost("JXData/broken.avoid.dxf", "not a drawing");
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> boxShown;
+  m_pServices->m_avoidance.m_messageBox = [&, released](const std::string&, const std::string&, const std::string&,
+                                                        LONG) {
+    boxShown.set_value();
+    released.wait();
+  };
+  m_pProcessor->StartAvoidanceZoneReader(false);
+  const std::shared_ptr<CAvoidanceZoneReaderThread> reader = m_pProcessor->GetAvoidanceZoneReader();
+  ASSERT_NE(nullptr, reader);
+  ASSERT_EQ(std::future_status::ready, boxShown.get_future().wait_for(std::chrono::seconds(10)));
+  CTraceCapture trace;
+  m_pProcessor->StopAllReaders();  // the reader is stuck in its message box
+  EXPECT_TRUE(trace.Contains("CAvoidanceZoneReaderThread timed out on Die() request."));
+  EXPECT_EQ(nullptr, m_pProcessor->GetAvoidanceZoneReader());
+  EXPECT_EQ(1u, m_pProcessor->GetParkedReaderCount()) << "not released while it runs";
+  release.set_value();
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(reader->GetThreadHandle(), 10000));
+  m_pProcessor->StopAllReaders();
+  EXPECT_EQ(0u, m_pProcessor->GetParkedReaderCount());
+  EXPECT_TRUE(m_sets.m_vecSets.empty()) << "a stopped reader publishes nothing";
+}
+
+TEST_F(AvoidanceZoneProcessorTest, TheDesignFolderLineworkIsChosenOverItsAvoidanceFileAfterTheZones) {
+  WriteHost("JXData/site/b.avoid.jxl", "zones");
+  WriteHost("JXData/site/a.jxl", "not a linework container");
+  WriteHost("JXData/site/background.dxf", "a drawing");
+  Request(4, "\\JXData\\site\\design.vqy");
+  RunLoad();
+  ASSERT_EQ((std::vector<unsigned>{0}), m_published.m_vecLoadStatuses);
+  CTraceCapture trace;
+  // The processor hears its own load-finished change: the zones are read, then the backdrops.
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(6), 0}));
+  const std::shared_ptr<CAvoidanceZoneReaderThread> reader = m_pProcessor->GetAvoidanceZoneReader();
+  ASSERT_NE(nullptr, reader);
+  EXPECT_TRUE(m_published.m_vecEvents.empty()) << "no backdrop before the zones";
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(1));
+  // a.jxl is the linework (it cannot be opened: event 62 for the design folder's kind 1), and
+  // no drawing backdrop is looked for beside it.
+  EXPECT_EQ((std::vector<std::pair<int, unsigned>>{{62, 0x40001}}), m_published.m_vecEvents);
+  EXPECT_FALSE(trace.Contains("background.dxf"));
+}
+
+TEST_F(AvoidanceZoneProcessorTest, CardRemovalAndZoneChangesStartANewZoneRead) {
+  CTraceCapture trace;
+  m_pProcessor->ProcessMessage(std::make_shared<const CRemovableStorageDeviceEvent>(2));
+  EXPECT_TRUE(trace.Contains("Global DXF backdrop: load cancelled"));
+  ASSERT_NE(nullptr, m_pProcessor->GetAvoidanceZoneReader());
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(1));
+
+  SetSelectedElementID(12, 0);
+  m_pRegistry->GetOnlineGuidanceRegKey()->SetBool(regid::OnlineGuidance::AutoSelectElement, true, eLogNever);
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(15), 1}));
+  EXPECT_NE(nullptr, m_pProcessor->GetAvoidanceZoneReader());
+  int kind = 0;
+  GetSelectedElementID(&kind);
+  EXPECT_EQ(3, kind) << "the selection is cleared";
+  EXPECT_FALSE(m_pRegistry->GetOnlineGuidanceRegKey()->GetBool(regid::OnlineGuidance::AutoSelectElement));
+  EXPECT_EQ(1, m_published.m_nSelectionChanges);
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(2));
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include "Kelvor/navigation/KelvorNavigationServices.h"
+
+#include "Kelvor/machine/Machine.h"
+#include "SharedLib/app/RegistryAccessor.h"
+#include "settings/RegKey.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/DimensionsSection.h"
+
+namespace {
+
+class CKelvorNavigationServices final : public CNavigationProcessorServices {
+ public:
+  explicit CKelvorNavigationServices(CKelvorNavigationHooks hooks) : m_hooks(std::move(hooks)) {}
+
+  CNavigationMachineFacts GetMachineFacts() override {
+    CNavigationMachineFacts facts;
+    if (CRegistry* registry = GetRegistry()) {
+      CKelvorRegKey* dimensions = registry->GetDimensionsRegKey();
+      if (dimensions && dimensions->GetEntry(regid::Dimensions::BladeWidth))
+        facts.m_dBladeWidth = dimensions->GetDouble(regid::Dimensions::BladeWidth);
+    }
+    if (const std::shared_ptr<const CMachine> machine = GetMachine()) {
+      facts.m_nMachineType = machine->m_nMachineType;
+      facts.m_bHasBladePitchSensor = machine->m_bHasBladePitchSensor;
+      facts.m_bIsExcavator = machine->m_bIsExcavatorFamily;
+      facts.m_bSupportsSensorAugmentation = machine->m_bIsLaserAugmented;
+      facts.m_nCurrentMastMountingLocation = machine->m_nCurrentMastMountingLocation;
+    }
+    return facts;
+  }
+  BYTE GetAutoControlsState(int selector) override {
+    return m_hooks.m_autoControlsState ? m_hooks.m_autoControlsState(selector) : 0;
+  }
+  void ShowMessageBox(const std::string& title, const std::string& text, const std::string& whatToDo,
+                      bool question) override {
+    if (m_hooks.m_messageBox)
+      m_hooks.m_messageBox(title, text, whatToDo, question);
+    else
+      CNavigationProcessorServices::ShowMessageBox(title, text, whatToDo, question);
+  }
+  CAvoidanceZoneReaderOptions GetAvoidanceZoneReaderOptions() override { return m_hooks.m_avoidanceZoneOptions; }
+
+ private:
+  const CKelvorNavigationHooks m_hooks;
+};
+
+}  // namespace
+
+std::shared_ptr<CNavigationProcessorServices> CreateKelvorNavigationServices(CKelvorNavigationHooks hooks) {
+  return std::make_shared<CKelvorNavigationServices>(std::move(hooks));
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The grade program's answers to its navigation processor: the machine facts from the machine
+// object and the settings, and the rest through the hooks the application sets when it creates
+// the processor (the message box, the automatic-controls state).
+
+#include <functional>
+#include <memory>
+
+#include "NavigationEngineLib/processor/NavigationProcessorServices.h"
+
+struct CKelvorNavigationHooks {
+  // A message box on the UI thread: title, text, what to do, question style.
+  std::function<void(const std::string&, const std::string&, const std::string&, bool)> m_messageBox;
+  std::function<BYTE(int selector)> m_autoControlsState;
+  CAvoidanceZoneReaderOptions m_avoidanceZoneOptions;
+};
+
+std::shared_ptr<CNavigationProcessorServices> CreateKelvorNavigationServices(CKelvorNavigationHooks hooks);

@@ -1,0 +1,256 @@
+// The surface navigation engines at machine rate. Per position (a machine driving a 2 km path in
+// steps of 0.1 to 1 m, its 4 m blade across its heading): the design elevation under the left
+// tip, the centre and the right tip through one location handle each, the design plane normal
+// through the three and the stationing; reported as the median, 99th percentile and largest
+// time per position ("p50_us", "p99_us", "max_us"). Loading: the time of LoadDesign and of each
+// ContinueLoading slice ("load_design_ms", "slice_p99_ms", "slice_max_ms").
+//
+// Surfaces, written once into the build folder: a TIN of about 1,000,000 triangles (a 708 x 708
+// grid of 2.825 m cells, vertices jittered, heights rolling) and a DTM of 1000 x 1000 nodes 2 m
+// apart (the most nodes the DTM reader takes). Where CGAL was found, Delaunay_triangulation_2
+// over the TIN's vertices locates the same path with the last face as hint, the yardstick.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "NavigationEngineLib/engines/DTMNavigationEngine.h"
+#include "NavigationEngineLib/engines/TINNavigationEngine.h"
+#include "NavigationEngineLib/testing/TINFileBytes.h"
+#include "host/file/SystemRoot.h"
+
+#ifdef QUENRIX_HAVE_CGAL
+#include <CGAL/Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#endif
+
+namespace {
+
+constexpr double kOriginE = 512000, kOriginN = 6700000;
+constexpr double kSide = 2000;
+constexpr size_t kTINCells = 708;
+constexpr uint32_t kDTMNodes = 1000;
+constexpr double kDTMSpacing = 2;
+
+double Height(double x, double y) { return 120 + 3 * std::sin(x / 150) + 2 * std::cos(y / 90) + 0.01 * x; }
+
+TINTesting::CTINSource TINSource() {
+  TINTesting::CTINSource source;
+  const double cell = kSide / kTINCells;
+  std::mt19937 random(1);
+  std::uniform_real_distribution<double> jitter(-0.2 * cell, 0.2 * cell);
+  for (size_t j = 0; j <= kTINCells; ++j)
+    for (size_t i = 0; i <= kTINCells; ++i) {
+      const bool inner = i > 0 && j > 0 && i < kTINCells && j < kTINCells;
+      const double x = double(i) * cell + (inner ? jitter(random) : 0);
+      const double y = double(j) * cell + (inner ? jitter(random) : 0);
+      source.m_vecVertices.push_back({x, y, Height(x, y)});
+    }
+  const auto at = [](size_t i, size_t j) { return j * (kTINCells + 1) + i; };
+  for (size_t j = 0; j < kTINCells; ++j)
+    for (size_t i = 0; i < kTINCells; ++i) {
+      source.m_vecTriangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+      source.m_vecTriangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    }
+  return source;
+}
+
+const std::string& DataFolder() {
+  static const std::string folder = [] {
+    const std::string path = QUENRIX_BENCH_DATA_DIR;
+    std::filesystem::create_directories(path);
+    if (!std::filesystem::exists(path + "/surface.vqy")) {
+      const std::string bytes = TINTesting::TINFileBytes(TINSource(), kOriginE, kOriginN);
+      std::ofstream(path + "/surface.vqy", std::ios::binary) << bytes;
+    }
+    if (!std::filesystem::exists(path + "/grid.dtx")) {
+      std::ofstream out(path + "/grid.dtx", std::ios::binary);
+      out << "DTM 1.0\r\nBench grid\r\n" << kDTMNodes << "\r\n" << kDTMNodes << "\r\n";
+      char line[64];
+      std::snprintf(line, sizeof line, "%.3f\r\n%.3f\r\n0\r\n%.3f\r\n%.3f\r\n", kOriginN, kOriginE, kDTMSpacing,
+                    kDTMSpacing);
+      out << line;
+      for (uint32_t j = 0; j < kDTMNodes; ++j)
+        for (uint32_t i = 0; i < kDTMNodes; ++i) {
+          std::snprintf(line, sizeof line, "%.3f\r\n", Height(i * kDTMSpacing, j * kDTMSpacing));
+          out << line;
+        }
+    }
+    host::SetSystemRoot(path);
+    return path;
+  }();
+  return folder;
+}
+
+struct CBladePosition {
+  C3DCoord m_left, m_centre, m_right;
+};
+
+// 2 km of driving, kept 100 m inside the surfaces' edges, in world coordinates.
+const std::vector<CBladePosition>& MachinePath() {
+  static const std::vector<CBladePosition> path = [] {
+    std::vector<CBladePosition> positions;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> step(0.1, 1.0), turn(-0.05, 0.05);
+    double x = kSide / 2, y = kSide / 2, heading = 0.3, driven = 0;
+    while (driven < 2000) {
+      heading += turn(random);
+      const double length = step(random);
+      const double nx = x + length * std::sin(heading), ny = y + length * std::cos(heading);
+      if (nx < 100 || nx > kSide - 100 || ny < 100 || ny > kSide - 100) {
+        heading += 3.14159;
+        continue;
+      }
+      x = nx;
+      y = ny;
+      driven += length;
+      const double ax = 2 * std::cos(heading), ay = -2 * std::sin(heading);  // half the blade, to the right
+      positions.push_back({{kOriginE + x - ax, kOriginN + y - ay, 0},
+                           {kOriginE + x, kOriginN + y, 0},
+                           {kOriginE + x + ax, kOriginN + y + ay, 0}});
+    }
+    return positions;
+  }();
+  return path;
+}
+
+template <class TStep>
+void TimeSteps(benchmark::State& state, size_t count, TStep step) {
+  std::vector<double> durations;
+  durations.reserve(count);
+  for (auto _ : state) {
+    durations.clear();
+    for (size_t i = 0; i < count; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      step(i);
+      durations.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+  }
+  std::sort(durations.begin(), durations.end());
+  state.counters["p50_us"] = durations[durations.size() / 2];
+  state.counters["p99_us"] = durations[durations.size() * 99 / 100];
+  state.counters["max_us"] = durations.back();
+  state.counters["positions"] = static_cast<double>(count);
+}
+
+// Loads the engine, timing LoadDesign and every slice; false when it does not load.
+bool Load(CNavigationEngine& engine, const char* path, benchmark::State* state) {
+  const auto start = std::chrono::steady_clock::now();
+  if (engine.LoadDesign(path) != 0) return false;
+  const double loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::vector<double> slices;
+  while (!engine.m_bLoaded) {
+    const auto sliceStart = std::chrono::steady_clock::now();
+    if (!engine.ContinueLoading()) return false;
+    slices.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sliceStart).count());
+  }
+  if (state != nullptr) {
+    std::sort(slices.begin(), slices.end());
+    state->counters["load_design_ms"] = loadMs;
+    state->counters["slices"] = static_cast<double>(slices.size());
+    state->counters["slice_p99_ms"] = slices[slices.size() * 99 / 100];
+    state->counters["slice_max_ms"] = slices.back();
+  }
+  return true;
+}
+
+CTINNavigationEngine& TINEngine() {
+  static const std::unique_ptr<CTINNavigationEngine> engine = [] {
+    DataFolder();
+    auto e = std::make_unique<CTINNavigationEngine>();
+    if (!Load(*e, "\\surface.vqy", nullptr)) std::abort();
+    return e;
+  }();
+  return *engine;
+}
+
+CDTMNavigationEngine& DTMEngine() {
+  static const std::unique_ptr<CDTMNavigationEngine> engine = [] {
+    DataFolder();
+    auto e = std::make_unique<CDTMNavigationEngine>();
+    if (!Load(*e, "\\grid.dtx", nullptr)) std::abort();
+    return e;
+  }();
+  return *engine;
+}
+
+void Guidance(benchmark::State& state, CNavigationEngine& engine) {
+  const std::vector<CBladePosition>& path = MachinePath();
+  const auto left = engine.CreateLocationHandle(), centre = engine.CreateLocationHandle(),
+             right = engine.CreateLocationHandle();
+  TimeSteps(state, path.size(), [&](size_t i) {
+    const CBladePosition& p = path[i];
+    benchmark::DoNotOptimize(engine.GetDesignElevation(p.m_left, left.get()));
+    benchmark::DoNotOptimize(engine.GetDesignElevation(p.m_centre, centre.get()));
+    benchmark::DoNotOptimize(engine.GetDesignElevation(p.m_right, right.get()));
+    C3DCoord normal, reference;
+    benchmark::DoNotOptimize(engine.GetDesignPlaneNormal(p.m_centre, centre.get(), nullptr, nullptr, p.m_left,
+                                                         left.get(), p.m_right, right.get(), normal, reference));
+    benchmark::DoNotOptimize(engine.GetStationingAndOffset(p.m_centre, centre.get(), 0));
+  });
+}
+
+void BM_TINEngine_Load(benchmark::State& state) {
+  DataFolder();
+  for (auto _ : state) {
+    CTINNavigationEngine engine;
+    if (!Load(engine, "\\surface.vqy", &state)) state.SkipWithError("the TIN did not load");
+  }
+}
+BENCHMARK(BM_TINEngine_Load)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TINEngine_GuidancePerPosition(benchmark::State& state) { Guidance(state, TINEngine()); }
+BENCHMARK(BM_TINEngine_GuidancePerPosition)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DTMEngine_Load(benchmark::State& state) {
+  DataFolder();
+  for (auto _ : state) {
+    CDTMNavigationEngine engine;
+    if (!Load(engine, "\\grid.dtx", &state)) state.SkipWithError("the DTM did not load");
+  }
+}
+BENCHMARK(BM_DTMEngine_Load)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_DTMEngine_GuidancePerPosition(benchmark::State& state) { Guidance(state, DTMEngine()); }
+BENCHMARK(BM_DTMEngine_GuidancePerPosition)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#ifdef QUENRIX_HAVE_CGAL
+
+using CKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using CDelaunay = CGAL::Delaunay_triangulation_2<CKernel>;
+
+// The yardstick: three located queries a position, each from the last face of its point.
+void BM_CGAL_LocateThreePointsPerPosition(benchmark::State& state) {
+  static const std::unique_ptr<CDelaunay> triangulation = [] {
+    std::vector<CKernel::Point_2> points;
+    for (const C3DCoord& v : TINSource().m_vecVertices) points.emplace_back(v.x + kOriginE, v.y + kOriginN);
+    auto t = std::make_unique<CDelaunay>();
+    t->insert(points.begin(), points.end());
+    return t;
+  }();
+  const std::vector<CBladePosition>& path = MachinePath();
+  CDelaunay::Face_handle hints[3] = {triangulation->finite_faces_begin(), triangulation->finite_faces_begin(),
+                                     triangulation->finite_faces_begin()};
+  TimeSteps(state, path.size(), [&](size_t i) {
+    const CBladePosition& p = path[i];
+    const C3DCoord* points[3] = {&p.m_left, &p.m_centre, &p.m_right};
+    for (int k = 0; k < 3; ++k) {
+      hints[k] = triangulation->locate(CKernel::Point_2(points[k]->x, points[k]->y), hints[k]);
+      benchmark::DoNotOptimize(hints[k]);
+    }
+  });
+}
+BENCHMARK(BM_CGAL_LocateThreePointsPerPosition)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#endif
+
+}  // namespace

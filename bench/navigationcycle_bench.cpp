@@ -1,0 +1,113 @@
+// The grade program's navigation processor per machine position: the queueing rule as the
+// publisher runs it (the whole enqueue override: the message-type test and the gate) and the
+// guidance cycle on a loaded plane design (design plane with over-cut protection, sections).
+// Targets: the queueing rule well under 1 us, the cycle's 99th percentile under 50 us.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "Kelvor/navigation/KelvorNavigationProcessor.h"
+#include "NavigationEngineLib/guidance/DesignFileDetails.h"
+#include "NavigationEngineLib/testing/AnalyticPlaneEngine.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/platform/Folders.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/time/DrivenTickClock.h"
+
+namespace {
+
+class CBenchServices : public CNavigationProcessorServices {
+ public:
+  CNavigationMachineFacts GetMachineFacts() override {
+    CNavigationMachineFacts facts;
+    facts.m_dBladeWidth = 3.6;
+    return facts;
+  }
+  void ReadVerticalGuidanceValues(const CMachinePosition&, double, CVerticalGuidanceValues& values) override {
+    values.m_nMethod = 2;
+    values.m_adInsets[0] = 0.2;
+    values.m_adInsets[1] = 0.2;
+    values.m_bOverCutProtection = true;
+  }
+};
+
+std::unique_ptr<CKelvorNavigationProcessor> MakeLoadedProcessor() {
+  SetRootFolder("\\JXData");
+  auto processor = std::make_unique<CKelvorNavigationProcessor>(nullptr, false, std::make_shared<CBenchServices>());
+  processor->GetEngineFactory().SetMaker(4, [](const CNavigationEngineArguments&) {
+    auto engine = std::make_shared<CAnalyticPlaneEngine>();
+    engine->m_dZ0 = 100;
+    engine->m_dSlopeX = 0.02;
+    engine->m_dSlopeY = -0.01;
+    return engine;
+  });
+  auto details = std::make_shared<CDesignFileDetails>();
+  details->m_nKind = 4;
+  details->m_strPath = "\\JXData\\design.vqy";
+  processor->ProcessMessage(std::shared_ptr<const CDesignFileDetails>(details));
+  while (processor->IsLoading()) processor->RunLoadTurn();
+  return processor;
+}
+
+std::shared_ptr<CMessage<CMachinePosition>> MakePositionMessage(double y) {
+  auto position = std::make_shared<CMachinePosition>(GetCurrentTickCount());
+  position->LeftPosition = {-1.8, y, 100.3};
+  position->RightPosition = {1.8, y, 100.3};
+  position->BladeOrientation = 0;
+  position->MachOrientation = 0;
+  position->VelocityHorizontalSize = 1.5;
+  return std::make_shared<CMessage<CMachinePosition>>(std::shared_ptr<const CMachinePosition>(position));
+}
+
+// An idle processor: most positions are dropped by the rule.
+void BM_QueueingRuleIdle(benchmark::State& state) {
+  CDrivenTickClock clock;
+  CKelvorNavigationProcessor processor(nullptr, false, std::make_shared<CBenchServices>());
+  const auto message = MakePositionMessage(0);
+  for (auto _ : state) {
+    clock.Advance(100);
+    processor.QueueMessage(message);
+    if (processor.GetQueueLength() > 0) {
+      state.PauseTiming();
+      processor.ProcessNextMessage();
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_QueueingRuleIdle);
+
+// Positions offered, taken and run through the cycle one by one.
+void BM_PositionCycle(benchmark::State& state) {
+  CDrivenTickClock clock;
+  std::unique_ptr<CKelvorNavigationProcessor> processor = MakeLoadedProcessor();
+  if (!processor->IsDesignLoaded()) state.SkipWithError("the plane design did not load");
+  size_t planes = 0;
+  std::vector<double> times;
+  times.reserve(1 << 20);
+  double y = 0;
+  for (auto _ : state) {
+    clock.Advance(100);
+    y += 0.15;
+    const auto message = MakePositionMessage(std::fmod(y, 1000));
+    const auto start = std::chrono::steady_clock::now();
+    processor->QueueMessage(message);
+    processor->ProcessNextMessage();
+    const auto end = std::chrono::steady_clock::now();
+    planes += processor->IsDesignPlaneAvailable() ? 1 : 0;
+    if (times.size() < times.capacity())
+      times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+  }
+  if (!times.empty()) {
+    std::sort(times.begin(), times.end());
+    state.counters["p99_us"] = times[times.size() * 99 / 100];
+    state.counters["median_us"] = times[times.size() / 2];
+    state.counters["planes"] = benchmark::Counter(static_cast<double>(planes), benchmark::Counter::kAvgIterations);
+  }
+}
+BENCHMARK(BM_PositionCycle);
+
+}  // namespace

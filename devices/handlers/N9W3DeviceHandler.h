@@ -1,0 +1,61 @@
+#pragma once
+// CN9W3DeviceHandler: the newer excavator arm-sensor controller. Beside the arm records it keeps
+// numbered parameters that the program reads and writes: a write of a registered parameter is
+// queued as the controller would be sent it (GetWrites), values of a parameter read reach the
+// received handler, and the read's end is reported through m_onConfigurationComplete. The
+// controller's own protocol is not part of this build. I/O manager thread only.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "devices/handlers/N7W3DeviceHandler.h"
+
+// What a parameter read of the controller ended with: its connection state at that moment.
+using ESensorConfigurationStatus = CDeviceHandlerConnectionInfo::EConnectionState;
+
+class CN9W3DeviceHandler : public CArmSensorControllerHandler {
+ public:
+  using ParameterReceivedHandler = std::function<void(uint16_t id, const std::vector<uint8_t>& value)>;
+  // A parameter write as it goes to the controller: types 1 to 6 carry a four-byte inline value,
+  // types 7 and 8 the whole block.
+  struct CParameterWrite {
+    uint16_t m_wId = 0;
+    int m_nType = 0;
+    std::vector<uint8_t> m_value;
+    bool operator==(const CParameterWrite&) const = default;
+  };
+
+  CN9W3DeviceHandler(CJ1939_ControlBoxHandlerStack& stack, DataCallback callback,
+                     const CDeviceHandlerConnectionInfo& info, int flag, int stickPotOnRight, bool positioning3D)
+      : CArmSensorControllerHandler(info, std::move(callback), flag, stickPotOnRight),
+        m_pStack(&stack),
+        m_b3DPositioning(positioning3D) {}
+
+  // Adds the parameter, of its ParameterEditing type, to the list the handler reads and writes.
+  void RegisterParameter(uint16_t id, int type) { m_types[id] = type; }
+  // Writes a registered parameter; an id that is not registered is dropped.
+  void WriteParameter(uint16_t id, const std::vector<uint8_t>& value);
+  void SetParameterReceivedHandler(ParameterReceivedHandler handler) { m_onParameterReceived = std::move(handler); }
+  // A parameter value of the running read, passed on to the received handler.
+  void ReceiveParameter(uint16_t id, const std::vector<uint8_t>& value) const {
+    if (m_onParameterReceived) m_onParameterReceived(id, value);
+  }
+
+  // Called with ok = true when a read's values have all arrived, false when it timed out; the
+  // answer says whether the handler goes on with its start-up.
+  std::function<bool(bool ok, ESensorConfigurationStatus state)> m_onConfigurationComplete;
+
+  bool Is3DPositioning() const { return m_b3DPositioning; }
+  bool IsRegistered(uint16_t id) const { return m_types.count(id) != 0; }
+  const std::vector<CParameterWrite>& GetWrites() const { return m_writes; }
+  CJ1939_ControlBoxHandlerStack* GetStack() const { return m_pStack; }
+
+ private:
+  CJ1939_ControlBoxHandlerStack* m_pStack;
+  bool m_b3DPositioning;
+  std::map<uint16_t, int> m_types;
+  ParameterReceivedHandler m_onParameterReceived;
+  std::vector<CParameterWrite> m_writes;
+};

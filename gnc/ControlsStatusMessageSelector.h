@@ -1,0 +1,54 @@
+#pragma once
+// CControlsStatusMessageSelector: gathers what explains the state of automatic blade control
+// (design loading, position accuracy, device errors, valves still to calibrate, the design state,
+// the machine interlock, control errors and side-shift guidance) and, whenever one of them
+// changes, picks the one status message that matters most. A new code goes to the run screen as
+// a flashing message and onto the CAN bus as a debug frame. Lives on the I/O manager thread.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CMachinePositionStatus;
+
+class CControlsStatusMessageSelector {
+ public:
+  // The debug frame carrying the chosen code in its one data byte.
+  static constexpr uint32_t kDebugFrameId = 0x18FFFF19;
+
+  // Status inputs: 1/2 sustained control error on/off, 3/4 large control error on/off, 5 off
+  // design, 6 on design, 7 no design, 8..13 a valve still to calibrate (14 all calibrated), 15/16
+  // device status monitor on/off, 17..22 side-shift guidance (22 none). Others change nothing.
+  void SetStatusInput(int input);
+  void SetNoGuidanceSource(bool noSource);
+  void SetDesignStateLoading(bool loading);
+  void SetInterlockDisplay(int interlock);
+  void SetDeviceErrorText(const std::string& text);
+  void SetDesignLoading(bool loading);
+
+  // Picks the code from the facts and the newest machine position status; publishes a change.
+  void Refresh();
+  // Withdraws a message still showing and forgets the device error text.
+  void ClearOnShutdown();
+
+  int GetCurrentCode() const { return m_nCurrentCode; }
+
+ private:
+  int SelectCode(const CMachinePositionStatus* status) const;
+  int GuidanceCode() const;
+  void Publish(int code, const std::string& text);
+
+  bool m_bNoGuidanceSource = true;
+  int m_nSideShiftInput = 22;
+  bool m_bDesignStateLoading = false;
+  bool m_bSustainedControlError = false;
+  bool m_bLargeControlError = false;
+  bool m_bOffDesign = false;
+  bool m_bNoDesign = false;
+  int m_nValveCalibrationCode = 0;
+  int m_nInterlockDisplay = 0;
+  bool m_bDesignLoading = false;
+  bool m_bDeviceStatus = false;
+  std::string m_deviceErrorText;
+  int m_nCurrentCode = 0;
+};
