@@ -13,6 +13,7 @@
 #include "Kelvor/runscreen/InformationDisplayWindow.h"
 #include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
+#include "NavigationEngineLib/guidance/StationingAndOffset.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
@@ -268,6 +269,18 @@ TEST_F(InformationLinesTest, USSurveyFeetChangeTheUnitsTheFactorAndTheStep) {
   EXPECT_EQ(Show(*line), "0.40");  // 0.4049 FT in steps of 0.05
   KeepCutFill(0.1, kInfoNoValue);
   EXPECT_EQ(Show(*line), "0.35");  // 0.328 FT
+}
+
+TEST_F(InformationLinesTest, StationAndCentreLineOffsetComeFromTheStationingRecord) {
+  auto station = Line(eStation);
+  auto offset = Line(eCentreLineOffset);
+  Keep<CMachinePosition>(Position());
+  Keep<CStationingAndOffset>(std::make_shared<CStationingAndOffset>(1234.567, -2.345, kInfoNoValue, 0));
+  EXPECT_EQ(Show(*station), "12+34.57");
+  EXPECT_EQ(Show(*offset), "-2.35");
+  Keep<CStationingAndOffset>(nullptr);
+  EXPECT_EQ(Show(*station), "");
+  Forget<CMachinePosition>();
 }
 
 // --- the line set on the virtual tick ----------------------------------------------------------------------

@@ -9,8 +9,10 @@
 #include "Kelvor/runscreen/DisplayLineSet.h"
 #include "Kelvor/runscreen/InfoScreenTextLines.h"
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
+#include "NavigationEngineLib/guidance/StationingAndOffset.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "SharedLib/format/StationFormatter.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/units/Utilities.h"
@@ -200,7 +202,11 @@ class CGenericDistanceLine : public CDoubleValueLine {
         if (!excavator || (excavator->m_anExcavatorState[0] & 0xE0000) != 0) return kInfoNoValue;
         return excavator->EStick;
       }
-      default:  // the centre-line offset and the sonic distances: their records are not published yet
+      case eCentreLineOffset: {
+        const CStationingAndOffset* record = lines.GetStationingAndOffset().get();
+        return usable && record ? record->m_dOffset : kInfoNoValue;
+      }
+      default:  // the sonic distances: their records are not among the diagnostics yet
         return kInfoNoValue;
     }
   }
@@ -318,11 +324,29 @@ class COvercutProtectionLine final : public CGenericDistanceLine {
   }
 };
 
-// The station of the stationing record, which the navigation processor does not publish yet:
-// the line is there with its units and shows "N/A".
+// The station of the stationing record in the operator's station format.
 class CStationingLine final : public CGenericDistanceLine {
  public:
   CStationingLine(CDisplayLineSet* lines) : CGenericDistanceLine(lines, eStation) {}
+  void ApplyUnits() override {
+    m_station.m_eFormatType = static_cast<EStationFormatType>(ReadDisplayUnitsKey("Display.Units.Station", 0));
+    CDistanceUnitsDescriptor descriptor;
+    ReadDistanceUnits(&descriptor);
+    m_station.SetRoundingResolution(descriptor.m_nKind == eMetres ? 0.01 : 0.05);
+    CGenericDistanceLine::ApplyUnits();
+  }
+  void Update() override {
+    UpdateHighAccuracy();
+    const CStationingAndOffset* record = m_base.m_pLines->GetStationingAndOffset().get();
+    if (!record || record->m_dStation == kInfoNoValue) {
+      SetValue(kInfoNoValue);
+      return;
+    }
+    m_strValue = m_station.Format(record->m_dStation * m_dUnitFactor, &m_nDecimalPoint);
+  }
+
+ private:
+  Formatters::Station m_station{eStationHundredsPlus};
 };
 
 // --- cut/fill -------------------------------------------------------------------------------------------
