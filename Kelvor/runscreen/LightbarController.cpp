@@ -133,6 +133,12 @@ void CLightbarController::SetValveTest(bool on) {
   RecomputeGuidanceState();
 }
 
+void CLightbarController::SetValveTestCorrection(double correction) {
+  if (!m_bValveTest) return;
+  m_dValveTestCorrection = correction;
+  m_bNewHorizontal = true;
+}
+
 void CLightbarController::ShowPattern(const CLightbarUnit* unit, DWORD mask, bool flash) {
   if (!unit) return;
   if (flash && !m_bFlashOn)

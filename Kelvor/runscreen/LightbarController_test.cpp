@@ -173,6 +173,12 @@ TEST_F(LightbarControllerTest, AValveTestForcesGuidanceAndRestoresTheValueFromBe
   m_controller->SetGuidanceAvailable(true);
   m_controller->SetGuidanceAvailable(false);
   EXPECT_TRUE(m_controller->IsGuidanceAvailable());
+  // The test's horizontal correction shows on the horizontal unit.
+  m_controller->SetValveTestCorrection(0.2);
+  Tick(10);
+  bool shown = false;
+  for (const std::string& frame : Take()) shown = shown || frame.rfind("34:", 0) == 0 || frame == "off 34";
+  EXPECT_TRUE(shown);
   m_controller->SetValveTest(true);  // a repeated start keeps the value from before the first
   m_controller->SetValveTest(false);
   EXPECT_FALSE(m_controller->IsGuidanceAvailable());

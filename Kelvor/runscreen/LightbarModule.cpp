@@ -210,3 +210,7 @@ void CLightbarModule::ProcessMessage(std::shared_ptr<const CDesignPlaneParameter
   m_pController->SetGuidanceAvailable(m_machine.m_bExcavatorWithoutMastSensor ||
                                       IsGuidanceStatusValid(payload->m_nResult));
 }
+
+void CLightbarModule::ProcessMessage(std::shared_ptr<const CValveTestCorrection> payload) {
+  if (payload && m_pController) m_pController->SetValveTestCorrection(payload->GetValue());
+}
