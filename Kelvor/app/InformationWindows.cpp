@@ -3,43 +3,12 @@
 #include <array>
 #include <memory>
 
-#include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/RunScreenComposition.h"
-#include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/runscreen/DisplayLineSet.h"
 #include "Kelvor/runscreen/InformationDisplayWindow.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 
 namespace {
-
-// The vertical guidance settings as the application's guidance hooks answer them; until the
-// guidance engine registers its hooks, a 3D system guides with a 3D method from both sides.
-class CApplicationGuidanceSettings final : public CVerticalGuidanceSettings {
- public:
-  CApplicationGuidanceSettings() { Rebind(); }
-  int GetVerticalGuidanceMethod() const override { return m_nMethod; }
-  int GetLeftSensorType() const override { return m_nLeft; }
-  int GetRightSensorType() const override { return m_nRight; }
-  bool IsLaserAugmentationSelected() const override { return false; }
-  double GetEffectiveTargetCrossSlope() const override { return 1e308; }
-  std::shared_ptr<CVerticalGuidanceSettings> Snapshot() const override {
-    return std::make_shared<CApplicationGuidanceSettings>(*this);
-  }
-  void Rebind() override {
-    const int method = ::GetVerticalGuidanceMethod(eGuidanceCurrent);
-    const bool is3D = Is3DSystem();
-    m_nMethod = method != kGuidanceMethodUnknown ? method : is3D ? 0 : 8;
-    const bool known = method != kGuidanceMethodUnknown;
-    m_nLeft = (known ? HasVerticalGuidanceSensor(eGuidanceLeft) : is3D) ? 2 : 0;
-    m_nRight = (known ? HasVerticalGuidanceSensor(eGuidanceRight) : is3D) ? 2 : 0;
-  }
-  void OnDeviceConnected(int) override {}
-
- private:
-  int m_nMethod = 0;
-  int m_nLeft = 0;
-  int m_nRight = 0;
-};
 
 bool IsItemAvailable(int item) { return IsInformationLineAvailable(item); }
 
@@ -50,7 +19,8 @@ class CKelvorInformationWindows final : public CInformationWindowSet {
     m_pLines.reset();
   }
   void CreateDisplayLineSet() override {
-    m_pLines = std::make_unique<CDisplayLineSet>([] { return std::make_shared<CApplicationGuidanceSettings>(); });
+    // The lines read the vertical guidance settings through the store's view.
+    m_pLines = std::make_unique<CDisplayLineSet>([] { return std::make_shared<CVerticalGuidanceSettings>(); });
   }
   void CreateInformationWindow(int window) override {
     if (!IsWindow(window)) return;

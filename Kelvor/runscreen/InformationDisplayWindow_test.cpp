@@ -13,6 +13,7 @@
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
+#include "Kelvor/runscreen/StatusWindow.h"
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
@@ -23,6 +24,7 @@
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
+#include "settings/access/SettingsAccessors.h"
 #include "settings/schema/CommonSections.h"
 
 namespace {
@@ -120,6 +122,51 @@ TEST_P(InformationDisplayWindowTest, LargeLayoutsHaveOneColumnUpToThreeLinesAndT
 }
 
 INSTANTIATE_TEST_SUITE_P(ControlBoxTypes, InformationDisplayWindowTest, ::testing::Values(1, 2, 3));
+
+TEST(InformationWindowStatusStripTest, InfoScreensLeaveTheStatusWindowsStripFreeWhileTheyCanShow) {
+  ui::testing::CToolkitScreen screen(1);
+  CDisplayLineSet lines;
+  CKelvorInformationDisplayWindow::SetStatusStripQuery([] { return true; });
+  CKelvorInformationDisplayWindow window(5, &lines);
+  for (int item : {eNorthing, eEasting, eElevation, eSatellites}) window.AddLine(CreateInfoLine(&lines, item));
+  window.OnSize(420, 218);
+  const int strip = GetStatusWindowHeight();
+  EXPECT_EQ(window.GetWindowRect().bottom, 218 - strip);
+  EXPECT_EQ(window.GetInfoLayout()->GetCellRect(3).bottom, (218 - strip) / 2 * 2);
+  // The separator runs on through the strip.
+  CDC* dc = CDC::FromHandle(::GetDC(nullptr));
+  dc->FillSolidRect(0, 0, 420, 218, RGB(0, 0, 0));
+  window.Paint(dc, CRect());
+  EXPECT_EQ(dc->GetPixel(209, 218 - strip / 2), RGB(144, 144, 144));
+  ::ReleaseDC(nullptr, dc->GetSafeHdc());
+  CKelvorInformationDisplayWindow::SetStatusStripQuery(nullptr);
+  CKelvorInformationDisplayWindow plain(5, &lines);
+  plain.OnSize(420, 218);
+  EXPECT_EQ(plain.GetWindowRect().bottom, 218);
+}
+
+TEST(InformationWindowRebuildTest, ItemsTheMachineCannotShowLeaveNoHole) {
+  ui::testing::CToolkitScreen screen(1);
+  CMachineTestRegistry registry(23);
+  CDisplayLineSet lines;
+  const int chosen[] = {eCutFillLeft, 27, eNorthing, 0, eSatellites};
+  for (int line = 0; line < 10; ++line) SetInfoScreenItem(5, line, line < 5 ? chosen[line] : 0);
+  CKelvorInformationDisplayWindow::SetItemFilter([](int item) { return item != eCutFillLeft; });
+  CKelvorInformationDisplayWindow window(5, &lines);
+  window.RebuildLines();
+  CKelvorInformationDisplayWindow::SetItemFilter(nullptr);
+  ASSERT_EQ(window.GetLineCount(), 2u);
+  EXPECT_EQ(window.GetLine(0)->GetName(), "eNorthing");
+  EXPECT_EQ(window.GetLine(1)->GetName(), "eSatellites");
+  // Event 14 (the choice changed) rebuilds.
+  SetInfoScreenItem(5, 0, eEasting);
+  window.OnInfoEvent(14);
+  EXPECT_EQ(window.GetLineCount(), 3u);
+  // A hidden window describes nothing.
+  std::string text;
+  window.Describe(&text);
+  EXPECT_EQ(text, "");
+}
 
 TEST(InformationLineCountTest, ScreensAndInvalidLines) {
   CTraceCapture trace;

@@ -13,9 +13,11 @@
 #include "Kelvor/runscreen/InformationDisplayWindow.h"
 #include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
+#include "NavigationEngineLib/guidance/StationingAndOffset.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -24,6 +26,8 @@
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/sensors/CompactionMessages.h"
+#include "settings/AppSettings.h"
+#include "settings/KeyID.h"
 #include "settings/schema/CommonSections.h"
 
 namespace {
@@ -42,15 +46,6 @@ template <class T>
 void Forget() {
   Keep<T>(nullptr);
 }
-
-class CTestGuidanceSettings final : public CFakeVerticalGuidanceSettings {
- public:
-  int GetVerticalOffsetAppliedTo() const override { return m_nAppliedTo; }
-  int GetReferenceSurfaceID() const override { return m_nSurface; }
-  bool UsesPositionAccuracy() const override { return true; }
-  int m_nAppliedTo = 0;
-  int m_nSurface = 0;
-};
 
 std::shared_ptr<CMachinePositionStatus> Status(int horizontal, int vertical) {
   auto status = std::make_shared<CMachinePositionStatus>();
@@ -103,7 +98,7 @@ class InformationLinesTest : public ::testing::Test {
   CDrivenTickClock m_clock;
   CTraceCapture m_trace;
   ui::testing::CToolkitScreen m_screen{1};
-  std::shared_ptr<CTestGuidanceSettings> m_settings = std::make_shared<CTestGuidanceSettings>();
+  std::shared_ptr<CFakeVerticalGuidanceSettings> m_settings = std::make_shared<CFakeVerticalGuidanceSettings>();
   std::unique_ptr<CDisplayLineSet> m_lines;
 };
 
@@ -260,6 +255,34 @@ TEST_F(InformationLinesTest, HighAccuracyAddsADecimalInTheSamePaint) {
   EXPECT_EQ(Show(*line), "0.031");
 }
 
+TEST_F(InformationLinesTest, USSurveyFeetChangeTheUnitsTheFactorAndTheStep) {
+  CMachineTestRegistry registry(23);
+  auto line = Line(eCutFillLeft);
+  KeepCutFill(0.1234, kInfoNoValue);
+  EXPECT_EQ(Show(*line), "0.12");
+  store::CKeyID<int> units;
+  ASSERT_TRUE(units.Find(store::GetAppSettings(), "Display.Units.Distance"));
+  units.SetValue(0, nullptr);
+  line->ApplyUnits();  // what event 15 does
+  EXPECT_EQ(line->GetUnits(), "FT");
+  EXPECT_DOUBLE_EQ(static_cast<CDoubleValueLine&>(*line).GetUnitFactor(), 3.28083333333);
+  EXPECT_EQ(Show(*line), "0.40");  // 0.4049 FT in steps of 0.05
+  KeepCutFill(0.1, kInfoNoValue);
+  EXPECT_EQ(Show(*line), "0.35");  // 0.328 FT
+}
+
+TEST_F(InformationLinesTest, StationAndCentreLineOffsetComeFromTheStationingRecord) {
+  auto station = Line(eStation);
+  auto offset = Line(eCentreLineOffset);
+  Keep<CMachinePosition>(Position());
+  Keep<CStationingAndOffset>(std::make_shared<CStationingAndOffset>(1234.567, -2.345, kInfoNoValue, 0));
+  EXPECT_EQ(Show(*station), "12+34.57");
+  EXPECT_EQ(Show(*offset), "-2.35");
+  Keep<CStationingAndOffset>(nullptr);
+  EXPECT_EQ(Show(*station), "");
+  Forget<CMachinePosition>();
+}
+
 // --- the line set on the virtual tick ----------------------------------------------------------------------
 
 TEST_F(InformationLinesTest, AStalePositionShowsNAWhileTheStatusOfAnyAgeIsUsed) {
@@ -299,21 +322,23 @@ TEST_F(InformationLinesTest, ACompactionRecordWithALeadingZeroIsNoCompactionData
 }
 
 TEST_F(InformationLinesTest, TheReferenceSurfaceNameFollowsGuidanceChangesOnTheUIThread) {
+  CMachineTestRegistry registry(23);
+  DeclareVerticalGuidanceSettingsKeys();
   auto surface = Line(eReferenceSurfaceItem);
   Keep<CReferenceSurfaceList>(
       std::make_shared<CReferenceSurfaceList>(std::vector<CReferenceSurfaceEntry>{{"Design Surface"}, {"Subgrade"}}));
-  m_settings->m_nSurface = 1;
+  m_settings->SetVerticalOffsetAppliedTo(eSurfaceReference, nullptr);
   // The change is only recorded where it is published; the next refresh applies it.
   for (unsigned int change : {53u, 54u, 55u}) {
-    m_settings->m_nSurface = change == 55u ? 0 : 1;
+    m_settings->SetReferenceSurfaceID(change == 55u ? 0 : 1, nullptr);
     m_lines->ProcessMessage(std::make_shared<const CDisplayLineSet::CConfigurationChange>(
         CDisplayLineSet::CConfigurationChange{static_cast<EConfigurationChange>(change), 0}));
     EXPECT_EQ(Show(*surface), change == 55u ? "Design Surface" : "Subgrade");
   }
-  m_settings->m_nAppliedTo = 1;  // a lift applied to the surface
+  m_settings->SetVerticalOffsetAppliedTo(eSurfaceLayeredLift, nullptr);  // a lift applied
   m_lines->RequestGuidanceReload();
   EXPECT_EQ(Show(*surface), "");
-  m_settings->m_nAppliedTo = 0;
+  m_settings->SetVerticalOffsetAppliedTo(eSurfaceReference, nullptr);
   m_settings->Set({8, 3, 3, false, 0});  // a 2D method
   m_lines->RequestGuidanceReload();
   EXPECT_EQ(Show(*surface), "");

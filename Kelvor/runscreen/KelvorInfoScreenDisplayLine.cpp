@@ -9,8 +9,10 @@
 #include "Kelvor/runscreen/DisplayLineSet.h"
 #include "Kelvor/runscreen/InfoScreenTextLines.h"
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
+#include "NavigationEngineLib/guidance/StationingAndOffset.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "SharedLib/format/StationFormatter.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/units/Utilities.h"
@@ -107,6 +109,11 @@ const CMachinePosition* UsablePosition(const CDisplayLineSet& lines) {
   return position->GetStatus()->GetHorizontalAccuracy() == CMachinePositionStatus::kHorizontalHigh ? position : nullptr;
 }
 
+// A vertical offset or lift is applied to the surface guidance follows.
+bool IsVerticalOffsetInUse(const CVerticalGuidanceSettings& settings) {
+  return settings.GetVerticalOffsetAppliedTo() != eSurfaceDesign;
+}
+
 bool IsVerticalAbove4(const CDisplayLineSet& lines) {
   return lines.GetPositionStatus() && lines.GetPositionStatus()->GetVerticalAccuracy() > 4;
 }
@@ -120,7 +127,8 @@ class CDistanceLineBase {
   bool ComputeHighAccuracy() const {
     const CMachinePositionStatus* status = m_pLines->GetPositionStatus().get();
     const CVerticalGuidanceSettings* settings = m_pLines->GetSettings();
-    if (!status || !settings || !settings->UsesPositionAccuracy()) return false;
+    // The decimals follow the position accuracy under the 3D methods, which guide by the position.
+    if (!status || !settings || !settings->Is3DGuidanceMethod()) return false;
     if (m_machine.m_bLaserAugmented && ReadBool(ESection::eLasers, regid::Lasers::UsedForGuidance))
       return status->IsHighAccuracyLaserAugmented();
     return status->IsHighAccuracyHorizontalAndVertical();
@@ -176,26 +184,29 @@ class CGenericDistanceLine : public CDoubleValueLine {
         return focus >= 0 && focus <= 2 ? g->m_adDesignElevation[focus] : kInfoNoValue;
       }
       case eVerticalOffsetItem:
-        return settings && settings->IsVerticalOffsetInUse() && settings->Is3DGuidanceMethod()
+        return settings && IsVerticalOffsetInUse(*settings) && settings->Is3DGuidanceMethod()
                    ? settings->Get3DVerticalOffset()
                    : kInfoNoValue;
       case eWorkingSurfaceLiftItem: {
         m_strLabel = "Surface Lift";
-        if (!settings || !settings->IsVerticalOffsetInUse() || !settings->Is3DGuidanceMethod()) return kInfoNoValue;
+        if (!settings || !IsVerticalOffsetInUse(*settings) || !settings->Is3DGuidanceMethod()) return kInfoNoValue;
         switch (settings->GetVerticalOffsetAppliedTo()) {
-          case 2: m_strLabel = "Perp. Lift"; break;
-          case 4: m_strLabel = "Vertical Lift"; break;
-          case 1: m_strLabel = "Layered Lift"; break;
+          case eSurfacePerpendicularOffset: m_strLabel = "Perp. Lift"; return settings->GetPerpendicularLift();
+          case eSurfaceVerticalOffset: m_strLabel = "Vertical Lift"; return settings->GetVerticalLift();
+          case eSurfaceLayeredLift: m_strLabel = "Layered Lift"; return settings->GetLayeredLiftValue();
           default: return kInfoNoValue;
         }
-        return settings->Get3DVerticalOffset();
       }
       case eEStickExtension: {
         const auto* excavator = dynamic_cast<const CExcavatorMachinePosition*>(lines.GetLatestPosition().get());
         if (!excavator || (excavator->m_anExcavatorState[0] & 0xE0000) != 0) return kInfoNoValue;
         return excavator->EStick;
       }
-      default:  // the centre-line offset and the sonic distances: their records are not published yet
+      case eCentreLineOffset: {
+        const CStationingAndOffset* record = lines.GetStationingAndOffset().get();
+        return usable && record ? record->m_dOffset : kInfoNoValue;
+      }
+      default:  // the sonic distances: their records are not among the diagnostics yet
         return kInfoNoValue;
     }
   }
@@ -313,11 +324,29 @@ class COvercutProtectionLine final : public CGenericDistanceLine {
   }
 };
 
-// The station of the stationing record, which the navigation processor does not publish yet:
-// the line is there with its units and shows "N/A".
+// The station of the stationing record in the operator's station format.
 class CStationingLine final : public CGenericDistanceLine {
  public:
   CStationingLine(CDisplayLineSet* lines) : CGenericDistanceLine(lines, eStation) {}
+  void ApplyUnits() override {
+    m_station.m_eFormatType = static_cast<EStationFormatType>(ReadDisplayUnitsKey("Display.Units.Station", 0));
+    CDistanceUnitsDescriptor descriptor;
+    ReadDistanceUnits(&descriptor);
+    m_station.SetRoundingResolution(descriptor.m_nKind == eMetres ? 0.01 : 0.05);
+    CGenericDistanceLine::ApplyUnits();
+  }
+  void Update() override {
+    UpdateHighAccuracy();
+    const CStationingAndOffset* record = m_base.m_pLines->GetStationingAndOffset().get();
+    if (!record || record->m_dStation == kInfoNoValue) {
+      SetValue(kInfoNoValue);
+      return;
+    }
+    m_strValue = m_station.Format(record->m_dStation * m_dUnitFactor, &m_nDecimalPoint);
+  }
+
+ private:
+  Formatters::Station m_station{eStationHundredsPlus};
 };
 
 // --- cut/fill -------------------------------------------------------------------------------------------

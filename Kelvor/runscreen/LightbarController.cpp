@@ -133,6 +133,12 @@ void CLightbarController::SetValveTest(bool on) {
   RecomputeGuidanceState();
 }
 
+void CLightbarController::SetValveTestCorrection(double correction) {
+  if (!m_bValveTest) return;
+  m_dValveTestCorrection = correction;
+  m_bNewHorizontal = true;
+}
+
 void CLightbarController::ShowPattern(const CLightbarUnit* unit, DWORD mask, bool flash) {
   if (!unit) return;
   if (flash && !m_bFlashOn)
@@ -179,9 +185,7 @@ void CLightbarController::Sweep(DWORD now) {
     }
     return;
   }
-  if (m_nStep == 7 || m_nStep == 9)
-    for (const CLightbarUnit* unit : m_apUnits)
-      if (unit) m_pLightbar->SetLeds(unit->m_byAddress, 15, lightbar::kAllLeds);
+  if (m_nStep == 7 || m_nStep == 9) m_pLightbar->SetLeds(lightbar::kAllUnits, 15, lightbar::kAllLeds);
   if (++m_nStep > 10) m_nState = GuidanceState();
 }
 

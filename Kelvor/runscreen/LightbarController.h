@@ -57,6 +57,9 @@ class CLightbarController {
   void SetTestPattern(bool on);
   void SetBrightnessPattern(bool on);
   void SetValveTest(bool on);
+  // The horizontal correction a valve test drives by (metres); shown on the horizontal unit
+  // while the test runs.
+  void SetValveTestCorrection(double correction);
   void SetBladeFocus(int focus) { m_nBladeFocus = focus; }
   void SetElementSelected(bool selected) { m_bElementSelected = selected; }
   void SetFacts(const SLightbarFacts& facts) { m_facts = facts; }

@@ -12,6 +12,7 @@
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/testing/PtyPair.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "settings/schema/CommonSections.h"
@@ -103,9 +104,8 @@ TEST_F(LightbarControllerTest, TheStartUpSweepRunsUnitByUnitThenFlashesAllAndGoe
       // the right vertical unit, inverted: from segment 7 down
       "off 254", "35:15:E00000", "off 254", "35:15:1C0000", "off 254", "35:15:038000", "off 254", "35:15:007E00",
       "off 254", "35:15:0001C0", "off 254", "35:15:000038", "off 254", "35:15:000007",
-      // all LEDs twice
-      "off 254", "33:15:FFFFFF", "34:15:FFFFFF", "35:15:FFFFFF", "off 254", "off 254", "33:15:FFFFFF", "34:15:FFFFFF",
-      "35:15:FFFFFF", "off 254"};
+      // all LEDs of every lightbar twice
+      "off 254", "254:15:FFFFFF", "off 254", "off 254", "254:15:FFFFFF", "off 254"};
   ASSERT_GE(steps.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + static_cast<long>(expected.size())), expected);
   EXPECT_EQ(m_controller->GetState(), CLightbarController::eNoGuidance);
@@ -173,6 +173,12 @@ TEST_F(LightbarControllerTest, AValveTestForcesGuidanceAndRestoresTheValueFromBe
   m_controller->SetGuidanceAvailable(true);
   m_controller->SetGuidanceAvailable(false);
   EXPECT_TRUE(m_controller->IsGuidanceAvailable());
+  // The test's horizontal correction shows on the horizontal unit.
+  m_controller->SetValveTestCorrection(0.2);
+  Tick(10);
+  bool shown = false;
+  for (const std::string& frame : Take()) shown = shown || frame.rfind("34:", 0) == 0 || frame == "off 34";
+  EXPECT_TRUE(shown);
   m_controller->SetValveTest(true);  // a repeated start keeps the value from before the first
   m_controller->SetValveTest(false);
   EXPECT_FALSE(m_controller->IsGuidanceAvailable());
@@ -211,6 +217,38 @@ TEST(LightbarModuleTest, TheTestPatternShowsWithinAPeriodAndFocusAndElementAreRe
   plane->m_nResult = 1;
   module.ProcessMessage(std::shared_ptr<const CDesignPlaneParameters>(plane));
   EXPECT_TRUE(module.GetController()->IsGuidanceAvailable());
+}
+
+// The external lightbar on a serial port: the frames on the wire, and only when a pattern is due.
+TEST(LightbarModuleTest, TheExternalLightbarSendsItsFramesOnTheSerialPort) {
+  CPtyPair pty(3);
+  ASSERT_TRUE(pty.Ok());
+  CDrivenTickClock clock;
+  CMachineTestRegistry registry(23);
+  WriteByte(ESection::eLightbars, regid::Lightbars::LightbarCommPort, 3, eLogNever);
+  SLightbarMachine machine;
+  machine.m_nLightbarKind = 1;
+  CLightbarModule module(nullptr, machine);
+  ASSERT_NE(module.GetController(), nullptr);
+  using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+  module.ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(12), 0}));
+  module.Step(clock.Now());  // the test pattern at once
+  clock.Advance(500);
+  module.Step(clock.Now());  // nothing due
+  clock.Advance(501);
+  module.Step(clock.Now());  // its refresh
+  const std::vector<BYTE> off = lightbar::BuildFrame(254, 1, lightbar::kCommandLeds, {});
+  const std::vector<BYTE> segment7 =
+      lightbar::BuildFrame(33, 1, lightbar::kCommandLeds, lightbar::BuildLedPayload(15, lightbar::kSegment7));
+  // 6B D6, destination 33, source 1, length 6, 0, command 03 08, then (brightness, LED) for LEDs
+  // 22 to 24 at 15 x 4, and the CRC.
+  ASSERT_EQ(segment7.size(), 16u);
+  EXPECT_EQ(std::vector<BYTE>(segment7.begin(), segment7.begin() + 14),
+            (std::vector<BYTE>{0x6B, 0xD6, 33, 1, 6, 0, 0x03, 0x08, 60, 22, 60, 23, 60, 24}));
+  std::vector<BYTE> expected = off;
+  expected.insert(expected.end(), segment7.begin(), segment7.end());
+  expected.insert(expected.end(), segment7.begin(), segment7.end());
+  EXPECT_EQ(pty.Receive(expected.size() + 1), expected);
 }
 
 TEST(LightbarModuleTest, WithoutAnInterfaceTheModuleHasNoController) {

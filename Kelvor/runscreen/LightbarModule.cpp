@@ -6,6 +6,7 @@
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/time/VirtualTick.h"
@@ -53,8 +54,10 @@ SLightbarMachine ReadLightbarMachine() {
   m.m_bUsesGradeTolerance = IsGradeToleranceMachine();
   m.m_facts.m_bExcavatorKind = m.m_bExcavatorKind;
   m.m_facts.m_bQJ655MastConfigured = HasQJ655Mast();
-  m.m_facts.m_bLeftSideDefined = LeftSideSensed() || machine->m_bIs3DSystem;
-  m.m_facts.m_bRightSideDefined = RightSideSensed() || machine->m_bIs3DSystem;
+  const CVerticalGuidanceSettings settings;
+  m.m_facts.m_bLeftSideDefined = settings.HasLeftSensor();
+  m.m_facts.m_bRightSideDefined = settings.HasRightSensor();
+  m.m_facts.m_bLaserCatcherEnabled = settings.IsExcavatorLaserCatcherEnabled();
   return m;
 }
 
@@ -206,4 +209,8 @@ void CLightbarModule::ProcessMessage(std::shared_ptr<const CDesignPlaneParameter
   // The plane's result code is its guidance status.
   m_pController->SetGuidanceAvailable(m_machine.m_bExcavatorWithoutMastSensor ||
                                       IsGuidanceStatusValid(payload->m_nResult));
+}
+
+void CLightbarModule::ProcessMessage(std::shared_ptr<const CValveTestCorrection> payload) {
+  if (payload && m_pController) m_pController->SetValveTestCorrection(payload->GetValue());
 }

@@ -51,8 +51,8 @@ class CLightbarModule final : public CThreadedModule {
   void ProcessMessage(std::shared_ptr<const CMachinePositionStatus> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CDesignPlaneParameters> payload) override;
-  void ProcessMessage(
-      std::shared_ptr<const CTypeTaggedMessage<CValveSpeedTestModeHorizontalCorrectionTagClass, double>>) override {}
+  void ProcessMessage(std::shared_ptr<const CTypeTaggedMessage<CValveSpeedTestModeHorizontalCorrectionTagClass, double>>
+                          payload) override;
 
   // The scale, intensity, inversion and beyond-range patterns of every unit from the settings.
   void ReadLightbarSettings();
