@@ -31,12 +31,11 @@ std::string GetPositionCalculatorClass(int machineType, bool measureUpTransfer, 
 
 namespace {
 
+// The calculator makes its device set while it is built.
 template <class Calculator>
 std::unique_ptr<CMachinePositionCalculator> MakeExcavatorCalculator(
-    CMachinePositionCalculator::CCollaborators collaborators) {
-  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
-                      "excavator device set: not built yet - the calculator has no sensor handlers");
-  return std::make_unique<Calculator>(std::move(collaborators));
+    CMachinePositionCalculator::CCollaborators collaborators, CExcavatorDeviceParts devices) {
+  return std::make_unique<Calculator>(std::move(collaborators), nullptr, std::move(devices));
 }
 
 }  // namespace
@@ -49,17 +48,20 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
   CMachinePositionCalculator::CCollaborators collaborators;
   collaborators.pSettings = std::make_shared<CVerticalGuidanceSettings>();
   if (name == "CDual3DHexMachinePositionCalculator")
-    return MakeExcavatorCalculator<CDual3DHexMachinePositionCalculator>(std::move(collaborators));
+    return MakeExcavatorCalculator<CDual3DHexMachinePositionCalculator>(std::move(collaborators),
+                                                                        ReadExcavatorDeviceParts(&list, stack));
   if (name == "C2DHexMachinePositionCalculator")
-    return MakeExcavatorCalculator<C2DHexMachinePositionCalculator>(std::move(collaborators));
+    return MakeExcavatorCalculator<C2DHexMachinePositionCalculator>(std::move(collaborators),
+                                                                    ReadExcavatorDeviceParts(&list, stack));
   if (name == "CSingle3DHexMachinePositionCalculator") {
     collaborators.gnss = ReadGNSSSettings(false, false);
     // Its sensors reach it through the excavator device set, which is made with the calculator.
+    CExcavatorDeviceParts devices = ReadExcavatorDeviceParts(&list, stack);
     return std::make_unique<CSingle3DHexMachinePositionCalculator>(
         std::move(collaborators), nullptr,
         mastSensorType == 3 ? CSingle3DHexMachinePositionCalculator::eTotalStation
                             : CSingle3DHexMachinePositionCalculator::eGNSS,
-        std::move(stack));
+        std::move(stack), std::move(devices));
   }
   const CStandardMachineFacts facts = ReadStandardMachineFacts();
   const CStandardCalculatorSettings settings = ReadStandardCalculatorSettings(facts);

@@ -36,7 +36,7 @@ class CSingle3DHexMachinePositionCalculator : public CExcavatorMachinePositionCa
   // subclass that reads its configuration elsewhere runs them again.
   CSingle3DHexMachinePositionCalculator(CCollaborators collaborators,
                                         std::shared_ptr<CArmSensorCalibration> calibration, ESource source,
-                                        std::shared_ptr<CJ1939_Stack> stack);
+                                        std::shared_ptr<CJ1939_Stack> stack, CExcavatorDeviceParts devices = {});
   ~CSingle3DHexMachinePositionCalculator() override;
 
   // Changes 40 and 41 (the GNSS accuracy settings) and UI event 123 restart the fit.
