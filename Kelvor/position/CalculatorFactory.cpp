@@ -5,6 +5,7 @@
 #include "Kelvor/position/2DHexMachinePositionCalculator.h"
 #include "Kelvor/position/BladeMachineCalculators.h"
 #include "Kelvor/position/Dual3DHexMachinePositionCalculator.h"
+#include "Kelvor/position/ExcavatorDeviceSet.h"
 #include "Kelvor/position/PositionCalculatorSettings.h"
 #include "Kelvor/position/Single3DHexMachinePositionCalculator.h"
 #include "Kelvor/position/TransferHexMeasureUpMachinePositionCalculator.h"
@@ -31,11 +32,16 @@ std::string GetPositionCalculatorClass(int machineType, bool measureUpTransfer, 
 
 namespace {
 
-// The calculator makes its device set while it is built.
+// An excavator calculator with its device set, the GNSS settings of its receivers and the
+// bench's settings.
 template <class Calculator>
 std::unique_ptr<CMachinePositionCalculator> MakeExcavatorCalculator(
-    CMachinePositionCalculator::CCollaborators collaborators, CExcavatorDeviceParts devices) {
-  return std::make_unique<Calculator>(std::move(collaborators), nullptr, std::move(devices));
+    CMachinePositionCalculator::CCollaborators collaborators, bool twoReceivers, CDeviceHandlerList& list,
+    std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack) {
+  collaborators.gnss = ReadGNSSSettings(false, twoReceivers);
+  collaborators.bench = ReadBenchServices();
+  return std::make_unique<Calculator>(std::move(collaborators), nullptr,
+                                      ReadExcavatorDeviceParts(&list, std::move(stack)));
 }
 
 }  // namespace
@@ -48,11 +54,11 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
   CMachinePositionCalculator::CCollaborators collaborators;
   collaborators.pSettings = std::make_shared<CVerticalGuidanceSettings>();
   if (name == "CDual3DHexMachinePositionCalculator")
-    return MakeExcavatorCalculator<CDual3DHexMachinePositionCalculator>(std::move(collaborators),
-                                                                        ReadExcavatorDeviceParts(&list, stack));
+    return MakeExcavatorCalculator<CDual3DHexMachinePositionCalculator>(std::move(collaborators), true, list,
+                                                                        std::move(stack));
   if (name == "C2DHexMachinePositionCalculator")
-    return MakeExcavatorCalculator<C2DHexMachinePositionCalculator>(std::move(collaborators),
-                                                                    ReadExcavatorDeviceParts(&list, stack));
+    return MakeExcavatorCalculator<C2DHexMachinePositionCalculator>(std::move(collaborators), false, list,
+                                                                    std::move(stack));
   if (name == "CSingle3DHexMachinePositionCalculator") {
     collaborators.gnss = ReadGNSSSettings(false, false);
     // Its sensors reach it through the excavator device set, which is made with the calculator.

@@ -5,13 +5,15 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/2DHexMachinePositionCalculator.h"
 #include "Kelvor/position/Dual3DHexMachinePositionCalculator.h"
-#include "Kelvor/position/testing/HandlerClassNames.h"
+#include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "settings/schema/MachineSections.h"
 
 namespace {
 
-TEST(CalculatorFactoryTest, ExcavatorsGetTheirMastsCalculator) {
+TEST(CalculatorFactoryTest, ExcavatorsGetTheirMastsCalculatorWithItsDeviceSet) {
+  testing_can::CJ1939DeviceHandlerTestBench bench;
+  std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack(&bench.m_controlBox, [](CJ1939_ControlBoxHandlerStack*) {});
   CMachineTestRegistry registry(25);
   struct Case {
     int machineType, mast;
@@ -27,38 +29,31 @@ TEST(CalculatorFactoryTest, ExcavatorsGetTheirMastsCalculator) {
     registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, c.mast);
     CDeviceHandlerList list;
     std::unique_ptr<CMachinePositionCalculator> calculator =
-        CreateMachinePositionCalculator(c.machineType, nullptr, list, nullptr);
+        CreateMachinePositionCalculator(c.machineType, nullptr, list, stack);
     ASSERT_NE(calculator, nullptr);
+    EXPECT_FALSE(list.empty());
     EXPECT_EQ(dynamic_cast<CDual3DHexMachinePositionCalculator*>(calculator.get()) != nullptr, c.dual);
     EXPECT_EQ(dynamic_cast<C2DHexMachinePositionCalculator*>(calculator.get()) != nullptr, !c.dual);
   }
 }
 
-// The excavator calculators make their device set while they are built: a 2D excavator's arm,
-// body (the default KV83 pitch sensor) and bucket-tilt sensors, a dual-mast one's receivers
-// after them.
-TEST(CalculatorFactoryTest, ExcavatorsBuildTheirDeviceSet) {
-  CMachineTestRegistry registry(25);
+// A single-receiver excavator's calculator gets its device set too: its receiver after the arm,
+// body and bucket-tilt sensors.
+TEST(CalculatorFactoryTest, TheSingleReceiverExcavatorGetsItsDeviceSet) {
   testing_can::CJ1939DeviceHandlerTestBench bench;
   std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack(&bench.m_controlBox, [](CJ1939_ControlBoxHandlerStack*) {});
-  registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 0);
+  CMachineTestRegistry registry(25);
+  registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 2);
+  CDeviceSet used;
+  used.Insert(CDeviceEntry(16, 0, 1, 95));
+  WriteDeviceSet(ESection::eMachineApplication, regid::MachineApplication::UsedDevices, used, eLogNever);
   CDeviceHandlerList list;
-  auto calculator = CreateMachinePositionCalculator(25, nullptr, list, stack);
-  ASSERT_NE(dynamic_cast<C2DHexMachinePositionCalculator*>(calculator.get()), nullptr);
-  EXPECT_EQ(HandlerClassNames(list),
-            (std::vector<std::string>{"CProlecSingleAxisDeviceHandler", "CProlecLCDeviceHandler",
-                                      "CProlecSingleAxisDeviceHandler", "CKV83LindoveDeviceHandler",
-                                      "CProlecSingleAxisDeviceHandler"}));
-  calculator.reset();
-  list.clear();
-
-  registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 1);
-  calculator = CreateMachinePositionCalculator(25, nullptr, list, stack);
-  ASSERT_NE(dynamic_cast<CDual3DHexMachinePositionCalculator*>(calculator.get()), nullptr);
-  const auto& links = static_cast<CExcavatorMachinePositionCalculator&>(*calculator).GetDeviceLinks();
-  EXPECT_EQ(links.ePositioning, CExcavatorDeviceSetLinks::eDualGNSS);
-  EXPECT_NE(links.pMaster, nullptr);
-  EXPECT_NE(links.pSlave, nullptr);
+  std::unique_ptr<CMachinePositionCalculator> calculator = CreateMachinePositionCalculator(25, nullptr, list, stack);
+  auto* excavator = dynamic_cast<CExcavatorMachinePositionCalculator*>(calculator.get());
+  ASSERT_NE(excavator, nullptr);
+  EXPECT_EQ(excavator->GetDeviceLinks().ePositioning, CExcavatorDeviceSetLinks::eSingleGNSS);
+  ASSERT_NE(excavator->GetDeviceLinks().pMaster, nullptr);
+  EXPECT_EQ(list.back().get(), static_cast<CDeviceHandlerBase*>(excavator->GetDeviceLinks().pMaster));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "NavigationEngineLib/processor/NavigationEngineFactory.h"
 
+#include "NavigationEngineLib/engines/DTMNavigationEngine.h"
+#include "NavigationEngineLib/engines/PlaneDesignNavigationEngine.h"
+#include "NavigationEngineLib/engines/RoadNavigationEngine.h"
+#include "NavigationEngineLib/engines/TINNavigationEngine.h"
 #include "SharedLib/trace/Trace.h"
 
 namespace {
@@ -11,20 +15,40 @@ struct CEngineRow {
   CNavigationEngineFactory::EngineMaker (*m_pMaker)();
 };
 
+// The maker of an engine that takes no arguments.
+template <typename TEngine>
+CNavigationEngineFactory::EngineMaker Plain() {
+  return [](const CNavigationEngineArguments&) -> std::shared_ptr<CNavigationEngine> {
+    return std::make_shared<TEngine>();
+  };
+}
+
 // One row per design kind, in kind order. An engine's row gets its maker when the engine lands:
 //   {eDTMNavigationEngine, "CDTMNavigationEngine",
 //    [] -> EngineMaker { return [](const CNavigationEngineArguments&) { return std::make_shared<...>(); }; }},
 const CEngineRow kEngineRows[] = {
     {eNoNavigationEngine, "", nullptr},
-    {eRoadNavigationEngine, "CRoadNavigationEngine", nullptr},
-    {eDTMNavigationEngine, "CDTMNavigationEngine", nullptr},
-    {eDualSlopeNavigationEngine, "CDualSlopeNavigationEngine", nullptr},
-    {eConstantElevationNavigationEngine, "CConstantElevationNavigationEngine", nullptr},
-    {eTINNavigationEngine, "CTINNavigationEngine", nullptr},
+    {eRoadNavigationEngine, "CRoadNavigationEngine",
+     []() -> CNavigationEngineFactory::EngineMaker {
+       return [](const CNavigationEngineArguments& a) -> std::shared_ptr<CNavigationEngine> {
+         return std::make_shared<CRoadNavigationEngine>(a.m_strMasterAlignmentName, a.m_dFeatureResolution,
+                                                        a.m_dDCJumpThreshold);
+       };
+     }},
+    {eDTMNavigationEngine, "CDTMNavigationEngine", Plain<CDTMNavigationEngine>},
+    {eDualSlopeNavigationEngine, "CDualSlopeNavigationEngine",
+     []() -> CNavigationEngineFactory::EngineMaker {
+       return [](const CNavigationEngineArguments& a) -> std::shared_ptr<CNavigationEngine> {
+         return std::make_shared<CDualSlopeNavigationEngine>(a.m_strMasterAlignmentName);
+       };
+     }},
+    {eConstantElevationNavigationEngine, "CConstantElevationNavigationEngine",
+     Plain<CConstantElevationNavigationEngine>},
+    {eTINNavigationEngine, "CTINNavigationEngine", Plain<CTINNavigationEngine>},
     {eZJWNavigationEngine, "CZJWNavigationEngine", nullptr},
     {e3DLinesNavigationEngine, "C3DLinesNavigationEngine", nullptr},
     {eProfile2DNavigationEngine, "CProfile2DNavigationEngine", nullptr},
-    {eEmptyDesignNavigationEngine, "CEmptyDesignNavigationEngine", nullptr},
+    {eEmptyDesignNavigationEngine, "CEmptyDesignNavigationEngine", Plain<CEmptyDesignNavigationEngine>},
 };
 static_assert(std::size(kEngineRows) == CNavigationEngineFactory::kKindCount);
 
