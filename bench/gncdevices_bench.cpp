@@ -14,22 +14,14 @@
 #include <memory>
 
 #include "Kelvor/control/GNCDevices.h"
+#include "Kelvor/control/testing/FixedSwitchInputs.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "bench/HeapAllocations.h"
-#include "devices/framework/IOSwitchesDeviceHandler.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/testing/MemoryCANPort.h"
 
 namespace {
-
-class CNoSwitchInputs : public CSwitchInputs {
- public:
-  bool Exist() override { return false; }
-  LONG GetState(DWORD) override { return 7; }
-  bool Poll(DWORD, LONG*, LONG*) override { return false; }
-  void RestoreLockState() override {}
-};
 
 struct CSinkBench {
   CDrivenTickClock clock{50000};
@@ -74,7 +66,7 @@ void BM_RebuildFrom20Records(benchmark::State& state) {
   facts.m_config.m_nMachineType = 24;
   facts.m_config.m_nSystemType = 0;
   facts.m_config.m_requirement = [](int) { return 2; };
-  facts.m_pSwitchInputs = std::make_shared<CNoSwitchInputs>();
+  facts.m_pSwitchInputs = std::make_shared<CFixedSwitchInputs>(false);
   // A grader with dual GNSS, masts, lasers, sonic tracers, angle sensors, valves and radios.
   const CDeviceSet records{{1, 15, 1, 33},  {12, 15, 1, 30}, {13, 15, 1, 31}, {16, 2, 1, 1},   {18, 2, 1, 2},
                            {27, 27, 1, 78}, {28, 27, 1, 79}, {32, 7, 1, 51},  {34, 7, 1, 52},  {39, 10, 1, 49},

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Kelvor/control/GNCDevices.h"
-#include "devices/framework/IOSwitchesDeviceHandler.h"
+#include "Kelvor/control/testing/FixedSwitchInputs.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/testing/EmulatedLaserReceiver.h"
 #include "devices/testing/LiftSensorTestBench.h"
@@ -14,14 +14,6 @@
 #include "devices/testing/SimulatedJ1939Sensor.h"
 
 namespace {
-
-class CNoSwitchInputs : public CSwitchInputs {
- public:
-  bool Exist() override { return false; }
-  LONG GetState(DWORD) override { return 7; }
-  bool Poll(DWORD, LONG*, LONG*) override { return false; }
-  void RestoreLockState() override {}
-};
 
 TEST(GNCDevicesEndToEnd, ALaserReceiverOnTheBusFeedsTheWiredLeftLaserSink) {
   // The sinks' owner, made before the test's bus and services so that those are the ones in
@@ -35,7 +27,7 @@ TEST(GNCDevicesEndToEnd, ALaserReceiverOnTheBusFeedsTheWiredLeftLaserSink) {
   bench.Add(receiver);
   CGNCDeviceFacts facts;
   facts.m_config.m_requirement = [](int) { return 2; };
-  facts.m_pSwitchInputs = std::make_shared<CNoSwitchInputs>();
+  facts.m_pSwitchInputs = std::make_shared<CFixedSwitchInputs>(false);
   CGNCDeviceHandlerList handlers;
   for (int build = 0; build < 3; ++build) {
     SCOPED_TRACE(build);

@@ -3,6 +3,7 @@
 // masts' expectations, the valve routing, the total-station links and the correction input.
 
 #include "Kelvor/control/GNCDevices.h"
+#include "Kelvor/control/testing/FixedSwitchInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,13 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/MessageInterface.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "devices/corrections/KQRSerialInputWorker.h"
+#include "devices/corrections/NTRIPClientWorker.h"
 #include "devices/framework/DeviceHandlerServices.h"
-#include "devices/framework/IOSwitchesDeviceHandler.h"
 #include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/handlers/QJ655LindoveDeviceHandler.h"
 #include "devices/handlers/UW755CrelvaneCANSensorHandler.h"
+#include "devices/handlers/ZB655CANDeviceHandler.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/testing/MemoryCANPort.h"
@@ -31,18 +34,6 @@
 #include "devices/valves/ValveModules.h"
 
 namespace {
-
-// Switch inputs that exist (or not) and never change.
-class CFixedSwitchInputs : public CSwitchInputs {
- public:
-  explicit CFixedSwitchInputs(bool exist, LONG reversing = 1) : m_bExist(exist), m_lReversing(reversing) {}
-  bool Exist() override { return m_bExist; }
-  LONG GetState(DWORD channel) override { return channel == 6 ? m_lReversing : 7; }
-  bool Poll(DWORD, LONG*, LONG*) override { return false; }
-  void RestoreLockState() override {}
-  bool m_bExist;
-  LONG m_lReversing;
-};
 
 CTypicalSensorData Typical(int state) {
   CTypicalSensorData reading(30, 0.1, 0, 0);
@@ -351,6 +342,54 @@ TEST_F(GNCDevicesTest, EachRecordCreatesItsHandlerRoleRecordAndSink) {
          EXPECT_EQ(r.pKomatsu->GetConnectionInfo().m_nExpectation, 2);
          EXPECT_EQ(r.pMainValveOutput, nullptr);
        }},
+      {"right VJ laser of model 8",
+       {34, 8, 1, 52},
+       nullptr,
+       "CVJCrelvaneCANSensorHandler",
+       [](const CGNCDevices& d, const CGNCDeviceRoles& r) {
+         EXPECT_NE(r.pRightLaser, nullptr);
+         EXPECT_EQ(const_cast<CGNCDevices&>(d).Sinks().RightLaser.GetStatusSlot(), 9);
+       }},
+      {"left electric mast of capability 40", {40, 10, 1, 49}, nullptr, "CUW755LeftCrelvaneCANSensorHandler", nullptr},
+      {"right ZB755",
+       {28, 27, 1, 79},
+       nullptr,
+       "CZB755RightCrelvaneCANSensorHandler",
+       [](const CGNCDevices& d, const CGNCDeviceRoles&) {
+         EXPECT_EQ(const_cast<CGNCDevices&>(d).Sinks().RightSonic.GetStatusSlot(), 11);
+       }},
+      {"GX735 sideshift on a grader",
+       {52, 17, 1, 16},
+       [](CGNCDeviceFacts& f) { f.m_config.m_nMachineType = 24; },
+       "CGX735DeviceHandler",
+       [](const CGNCDevices&, const CGNCDeviceRoles& r) {
+         ASSERT_NE(r.pAuxGX735, nullptr);
+         EXPECT_EQ(r.pAuxGX735->GetConnectionInfo().m_strSystemDeviceName, "GX735 - Sideshift");
+         EXPECT_EQ(r.pAuxGX735->GetConnectionInfo().m_nSystemDevice, 16);
+         EXPECT_EQ(r.pAuxGX735->GetInstance(), 2u);
+         EXPECT_EQ(r.pAuxValveOutput, r.pAuxGX735);
+       }},
+      {"GX739 horizontal on a planer",
+       {52, 18, 1, 18},
+       [](CGNCDeviceFacts& f) { f.m_config.m_nMachineType = 36; },
+       "CGX739DeviceHandler",
+       [](const CGNCDevices&, const CGNCDeviceRoles& r) {
+         ASSERT_NE(r.pAuxGX739, nullptr);
+         EXPECT_EQ(r.pAuxGX739->GetConnectionInfo().m_strSystemDeviceName, "GX739 - Horizontal");
+         EXPECT_EQ(r.pAuxGX739->GetInterface(1), (CValveInterfacePair{5, 0x40804080}));
+       }},
+      {"GX739 main",
+       {48, 18, 1, 17},
+       nullptr,
+       "CGX739DeviceHandler",
+       [](const CGNCDevices&, const CGNCDeviceRoles& r) {
+         ASSERT_NE(r.pMainGX739, nullptr);
+         EXPECT_EQ(r.pMainGX739->GetConnectionInfo().m_strSystemDeviceName, "GX739 - Lift/Tilt");
+         EXPECT_EQ(r.pMainValveOutput, r.pMainGX739);
+         EXPECT_TRUE(r.pMainGX739->GetChannels().empty());  // a dozer: the inversion-mask path
+       }},
+      {"K7W3 indicate-only wrapper", {53, 50, 1, 23}, nullptr, "CK7W3IndicateWrapper", nullptr},
+      {"active target on the right", {24, 42, 1, 4}, nullptr, "CLurdoDeviceHandler", nullptr},
       {"control-box link", {60, 48, 1, 95}, nullptr, "CKelvorFerncrestDeviceHandler", nullptr},
       {"radio of capability 63", {63, 31, 1, 53}, nullptr, nullptr, nullptr},
       {"model 6", {1, 6, 1, 95}, nullptr, nullptr, nullptr},
@@ -388,6 +427,22 @@ TEST_F(GNCDevicesTest, MachineControllersSupplyTheSwitchesAndAttachTheirSinks) {
   // The STTT K7W3 leaves the switches to the switch handler.
   devices = Build(CDeviceSet{{54, 21, 1, 16}}, Facts());
   EXPECT_EQ(Classes(), (std::vector<std::string>{"CSTTTK7W3DeviceHandler", "CIOSwitchesDeviceHandler"}));
+}
+
+// Left and right tracers of the two kinds share one sink a side: the second is built and listed,
+// and its readings reach no sink.
+TEST_F(GNCDevicesTest, TheFirstSonicTracerOfASideKeepsTheSink) {
+  auto devices = Build(CDeviceSet{{27, 26, 1, 76}, {27, 27, 1, 78}}, Facts());
+  EXPECT_EQ(Classes(), (std::vector<std::string>{"CZB655CANDeviceHandler", "CZB755LeftCrelvaneCANSensorHandler",
+                                                 "CIOSwitchesDeviceHandler"}));
+  EXPECT_TRUE(devices->Sinks().LeftSonic.IsAttached());
+  EXPECT_FALSE(devices->Sinks().LeftSonic.IsInConflict());
+  EXPECT_FALSE(Log().Contains("(LeftSonic) is already attached"));
+  const CDeviceHandlerConnectionInfo& zb655 = devices->Roles().pLeftZB655->GetConnectionInfo();
+  EXPECT_EQ(zb655.m_nSystemDevice, 76);
+  EXPECT_EQ(zb655.m_bPreferredAddress, 11);
+  EXPECT_EQ(zb655.m_strSystemDeviceName, "ZB655 - Left");
+  EXPECT_EQ(zb655.m_bOptionFlag, 0);
 }
 
 // Two records naming one role: the second creates nothing, so no role ever holds a handler
@@ -543,8 +598,17 @@ TEST_F(GNCDevicesTest, TheRadioSettingChoosesTheCorrectionInput) {
     EXPECT_EQ(devices->GetCorrectionWorkers().m_pNTRIP, nullptr);
   }
   CGNCDeviceFacts facts = Facts();
-  facts.m_config.m_nRadio = 3;
+  facts.m_config.m_nRadio = 1;
   auto devices = Build(CDeviceSet{}, facts);
+  const CKQRSerialInputWorker* serial = devices->GetCorrectionWorkers().m_pKQR.get();
+  ASSERT_NE(serial, nullptr);
+  EXPECT_EQ(devices->GetCorrectionWorkers().m_pNTRIP, nullptr);
+  devices->StartKQRSerialInput();  // one exists: nothing more
+  EXPECT_EQ(devices->GetCorrectionWorkers().m_pKQR.get(), serial);
+  devices.reset();
+
+  facts.m_config.m_nRadio = 3;
+  devices = Build(CDeviceSet{}, facts);
   const CNTRIPClientWorker* first = devices->GetCorrectionWorkers().m_pNTRIP.get();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(devices->GetCorrectionWorkers().m_pKQR, nullptr);

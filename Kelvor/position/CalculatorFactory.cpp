@@ -61,13 +61,14 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
                                                                     std::move(stack));
   if (name == "CSingle3DHexMachinePositionCalculator") {
     collaborators.gnss = ReadGNSSSettings(false, false);
-    // Its sensors reach it through the excavator device set, which is made with the calculator.
-    CExcavatorDeviceParts devices = ReadExcavatorDeviceParts(&list, stack);
+    collaborators.bench = ReadBenchServices();
+    // The circle-fit broadcast goes through the control box's stack, like the device set's traffic.
+    std::shared_ptr<CJ1939_Stack> broadcast = stack;
     return std::make_unique<CSingle3DHexMachinePositionCalculator>(
         std::move(collaborators), nullptr,
         mastSensorType == 3 ? CSingle3DHexMachinePositionCalculator::eTotalStation
                             : CSingle3DHexMachinePositionCalculator::eGNSS,
-        std::move(stack), std::move(devices));
+        std::move(broadcast), ReadExcavatorDeviceParts(&list, std::move(stack)));
   }
   const CStandardMachineFacts facts = ReadStandardMachineFacts();
   const CStandardCalculatorSettings settings = ReadStandardCalculatorSettings(facts);
