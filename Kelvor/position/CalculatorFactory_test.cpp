@@ -5,6 +5,7 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/2DHexMachinePositionCalculator.h"
 #include "Kelvor/position/Dual3DHexMachinePositionCalculator.h"
+#include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "settings/schema/MachineSections.h"
 
@@ -34,6 +35,25 @@ TEST(CalculatorFactoryTest, ExcavatorsGetTheirMastsCalculatorWithItsDeviceSet) {
     EXPECT_EQ(dynamic_cast<CDual3DHexMachinePositionCalculator*>(calculator.get()) != nullptr, c.dual);
     EXPECT_EQ(dynamic_cast<C2DHexMachinePositionCalculator*>(calculator.get()) != nullptr, !c.dual);
   }
+}
+
+// A single-receiver excavator's calculator gets its device set too: its receiver after the arm,
+// body and bucket-tilt sensors.
+TEST(CalculatorFactoryTest, TheSingleReceiverExcavatorGetsItsDeviceSet) {
+  testing_can::CJ1939DeviceHandlerTestBench bench;
+  std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack(&bench.m_controlBox, [](CJ1939_ControlBoxHandlerStack*) {});
+  CMachineTestRegistry registry(25);
+  registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 2);
+  CDeviceSet used;
+  used.Insert(CDeviceEntry(16, 0, 1, 95));
+  WriteDeviceSet(ESection::eMachineApplication, regid::MachineApplication::UsedDevices, used, eLogNever);
+  CDeviceHandlerList list;
+  std::unique_ptr<CMachinePositionCalculator> calculator = CreateMachinePositionCalculator(25, nullptr, list, stack);
+  auto* excavator = dynamic_cast<CExcavatorMachinePositionCalculator*>(calculator.get());
+  ASSERT_NE(excavator, nullptr);
+  EXPECT_EQ(excavator->GetDeviceLinks().ePositioning, CExcavatorDeviceSetLinks::eSingleGNSS);
+  ASSERT_NE(excavator->GetDeviceLinks().pMaster, nullptr);
+  EXPECT_EQ(list.back().get(), static_cast<CDeviceHandlerBase*>(excavator->GetDeviceLinks().pMaster));
 }
 
 }  // namespace
