@@ -1,7 +1,7 @@
 #include "NavigationEngineLib/processor/NavigationProcessorServices.h"
 
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
-#include "NavigationEngineLib/guidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/trace/Trace.h"
