@@ -14,6 +14,8 @@
 #include "NavigationEngineLib/avoidance/AvoidanceZone.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneReaderThread.h"
+#include "NavigationEngineLib/engines/PlaneDesign.h"
+#include "NavigationEngineLib/engines/YVQDesignFile.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
@@ -93,6 +95,13 @@ class CStationingEngine : public CAnalyticPlaneEngine {
                                                                int) override {
     if (std::fabs(point.x) > 100) return nullptr;
     return std::make_shared<CStationingAndOffset>(point.x + 1000, point.y, 0, 0);
+  }
+};
+
+// Puts the program's engine back for kind 4.
+struct CNavigationProcessorTestAccess {
+  static void UseProgramEngines(CKelvorNavigationProcessor& processor) {
+    processor.GetEngineFactory() = CNavigationEngineFactory();
   }
 };
 
@@ -265,8 +274,8 @@ TEST_F(KelvorNavigationProcessorTest, EveryRequestEndsInOneLoadFinishedChange) {
 
   // A kind whose engine is not built yet ends as one without an engine.
   m_published.m_vecLoadStatuses.clear();
-  Request(5);
-  EXPECT_TRUE(trace.Contains("CTINNavigationEngine: not built yet"));
+  Request(6);
+  EXPECT_TRUE(trace.Contains("CZJWNavigationEngine: not built yet"));
   EXPECT_EQ((std::vector<unsigned>{4}), m_published.m_vecLoadStatuses);
 }
 
@@ -386,6 +395,21 @@ TEST_F(KelvorNavigationProcessorTest, PositionRequestsAreAnsweredInStationAndOff
   EXPECT_TRUE(road.m_bRoadDesign);
   EXPECT_EQ((std::vector<C3DCoord>{{7, 1010, 2}, {8, 500, 3}}), road.m_vecFirst) << "off the road: kept";
   EXPECT_EQ((std::vector<C3DCoord>{{9, 996, 1}}), road.m_vecSecond);
+}
+
+TEST_F(KelvorNavigationProcessorTest, APlaneDesignFileLoadsThroughTheProgramsEngineAndGuides) {
+  CPlaneDesign design(ePlaneConstantElevation);
+  design.m_strName = "pad";
+  design.m_dElevation = 87.5;
+  ASSERT_TRUE(CYVQFileWriter().WriteYVQDesign(&design, "\\JXData\\Designs\\site\\pad.yvq"));
+  CNavigationProcessorTestAccess::UseProgramEngines(*m_pProcessor);
+  Request(4, "\\JXData\\Designs\\site\\pad.yvq");
+  RunLoad();
+  ASSERT_EQ((std::vector<unsigned>{0}), m_published.m_vecLoadStatuses);
+  Give(Position());
+  ASSERT_EQ(1u, m_published.m_vecPlanes.size());
+  EXPECT_EQ(1, m_published.m_vecPlanes[0]->m_nResult);
+  EXPECT_DOUBLE_EQ(87.5, m_published.m_vecPlanes[0]->m_point.z);
 }
 
 TEST_F(KelvorNavigationProcessorTest, ControlsModesKeepTheTestDesignAndSuspendReloads) {

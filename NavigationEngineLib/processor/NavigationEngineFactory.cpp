@@ -1,5 +1,9 @@
 #include "NavigationEngineLib/processor/NavigationEngineFactory.h"
 
+#include "NavigationEngineLib/engines/DTMNavigationEngine.h"
+#include "NavigationEngineLib/engines/PlaneDesignNavigationEngine.h"
+#include "NavigationEngineLib/engines/RoadNavigationEngine.h"
+#include "NavigationEngineLib/engines/TINNavigationEngine.h"
 #include "SharedLib/trace/Trace.h"
 
 namespace {
@@ -8,23 +12,36 @@ struct CEngineRow {
   int m_nKind;
   const char* m_pszClass;
   // Null while the engine is not built yet.
-  CNavigationEngineFactory::EngineMaker (*m_pMaker)();
+  std::shared_ptr<CNavigationEngine> (*m_pMaker)(const CNavigationEngineArguments& arguments);
 };
 
-// One row per design kind, in kind order. An engine's row gets its maker when the engine lands:
-//   {eDTMNavigationEngine, "CDTMNavigationEngine",
-//    [] -> EngineMaker { return [](const CNavigationEngineArguments&) { return std::make_shared<...>(); }; }},
+template <class Engine>
+std::shared_ptr<CNavigationEngine> Make(const CNavigationEngineArguments&) {
+  return std::make_shared<Engine>();
+}
+
+std::shared_ptr<CNavigationEngine> MakeRoad(const CNavigationEngineArguments& arguments) {
+  return std::make_shared<CRoadNavigationEngine>(arguments.m_strMasterAlignmentName, arguments.m_dFeatureResolution,
+                                                 arguments.m_dDCJumpThreshold);
+}
+
+std::shared_ptr<CNavigationEngine> MakeDualSlope(const CNavigationEngineArguments& arguments) {
+  return std::make_shared<CDualSlopeNavigationEngine>(arguments.m_strMasterAlignmentName);
+}
+
+// One row per design kind, in kind order; a row without a maker is an engine not built yet.
 const CEngineRow kEngineRows[] = {
     {eNoNavigationEngine, "", nullptr},
-    {eRoadNavigationEngine, "CRoadNavigationEngine", nullptr},
-    {eDTMNavigationEngine, "CDTMNavigationEngine", nullptr},
-    {eDualSlopeNavigationEngine, "CDualSlopeNavigationEngine", nullptr},
-    {eConstantElevationNavigationEngine, "CConstantElevationNavigationEngine", nullptr},
-    {eTINNavigationEngine, "CTINNavigationEngine", nullptr},
+    {eRoadNavigationEngine, "CRoadNavigationEngine", &MakeRoad},
+    {eDTMNavigationEngine, "CDTMNavigationEngine", &Make<CDTMNavigationEngine>},
+    {eDualSlopeNavigationEngine, "CDualSlopeNavigationEngine", &MakeDualSlope},
+    {eConstantElevationNavigationEngine, "CConstantElevationNavigationEngine",
+     &Make<CConstantElevationNavigationEngine>},
+    {eTINNavigationEngine, "CTINNavigationEngine", &Make<CTINNavigationEngine>},
     {eZJWNavigationEngine, "CZJWNavigationEngine", nullptr},
     {e3DLinesNavigationEngine, "C3DLinesNavigationEngine", nullptr},
     {eProfile2DNavigationEngine, "CProfile2DNavigationEngine", nullptr},
-    {eEmptyDesignNavigationEngine, "CEmptyDesignNavigationEngine", nullptr},
+    {eEmptyDesignNavigationEngine, "CEmptyDesignNavigationEngine", &Make<CEmptyDesignNavigationEngine>},
 };
 static_assert(std::size(kEngineRows) == CNavigationEngineFactory::kKindCount);
 
@@ -32,7 +49,7 @@ static_assert(std::size(kEngineRows) == CNavigationEngineFactory::kKindCount);
 
 CNavigationEngineFactory::CNavigationEngineFactory() {
   for (const CEngineRow& row : kEngineRows)
-    if (row.m_pMaker != nullptr) m_aMakers[row.m_nKind] = row.m_pMaker();
+    if (row.m_pMaker != nullptr) m_aMakers[row.m_nKind] = row.m_pMaker;
 }
 
 void CNavigationEngineFactory::SetMaker(int kind, EngineMaker maker) {
