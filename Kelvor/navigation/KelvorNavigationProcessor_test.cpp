@@ -103,13 +103,6 @@ class CStationingEngine : public CAnalyticPlaneEngine {
   }
 };
 
-// Puts the program's engine back for kind 4.
-struct CNavigationProcessorTestAccess {
-  static void UseProgramEngines(CKelvorNavigationProcessor& processor) {
-    processor.GetEngineFactory() = CNavigationEngineFactory();
-  }
-};
-
 // Guidance values set by the test, whatever the position carries.
 class CTestServices : public CNavigationProcessorServices {
  public:
@@ -407,7 +400,7 @@ TEST_F(KelvorNavigationProcessorTest, APlaneDesignFileLoadsThroughTheProgramsEng
   design.m_strName = "pad";
   design.m_dElevation = 87.5;
   ASSERT_TRUE(CYVQFileWriter().WriteYVQDesign(&design, "\\JXData\\Designs\\site\\pad.yvq"));
-  CNavigationProcessorTestAccess::UseProgramEngines(*m_pProcessor);
+  m_pProcessor->GetEngineFactory() = CNavigationEngineFactory();  // the program's engines
   Request(4, "\\JXData\\Designs\\site\\pad.yvq");
   RunLoad();
   ASSERT_EQ((std::vector<unsigned>{0}), m_published.m_vecLoadStatuses);

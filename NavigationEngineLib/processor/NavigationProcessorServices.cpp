@@ -1,5 +1,8 @@
 #include "NavigationEngineLib/processor/NavigationProcessorServices.h"
 
+#include <utility>
+#include <vector>
+
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -37,9 +40,18 @@ void CNavigationProcessorServices::ReadVerticalGuidanceValues(const CMachinePosi
   values.m_bHexRotationBenchOffsetSet = view.Is2DHexRotationBenchOffsetSet();
   values.m_dDepth = OffsetOrZero(view.GetCurrentDepthMemoryValue());
   values.m_dSlope = view.GetCurrentSlopeMemoryValue();
-  const std::pair<double, double> dualSlope = view.GetCurrentDualSlopeMemory();
-  values.m_adDualSlope[0] = dualSlope.first;
-  values.m_adDualSlope[1] = dualSlope.second;
+  // The dual-slope pair only for the methods that use it; an index outside the list gives no
+  // pair (and so no plane), never a level one.
+  values.m_adDualSlope[0] = values.m_adDualSlope[1] = kNoValue;
+  if (values.m_nMethod == 14 || values.m_nMethod == 16) {
+    std::vector<std::pair<double, double>> pairs;
+    view.GetDualSlopeMemories(&pairs);
+    const int index = view.GetCurrentDualSlopeMemoryIndex();
+    if (index >= 0 && static_cast<size_t>(index) < pairs.size()) {
+      values.m_adDualSlope[0] = pairs[index].first;
+      values.m_adDualSlope[1] = pairs[index].second;
+    }
+  }
 }
 
 std::shared_ptr<const CMachinePosition> CNavigationProcessorServices::GetLatestMachinePosition(DWORD maximumAgeMs) {

@@ -58,4 +58,19 @@ TEST_F(ProcessorGuidanceValuesTest, TheViewsMethodInsetsOffsetsAndBenchAreTaken)
   EXPECT_DOUBLE_EQ(0.25, values.m_d3DVerticalOffset);
 }
 
+TEST_F(ProcessorGuidanceValuesTest, TheDualSlopePairIsTheOneTheIndexNames) {
+  m_fakes.Machine().m_b3DSystem = false;
+  m_view.SetVerticalGuidanceMethod(14, nullptr);
+  m_view.SetDualSlopeMemories({{0.1, 0.2}, {0.3, 0.4}}, nullptr);
+  m_view.SetCurrentDualSlopeMemoryIndex(1, nullptr);
+  CVerticalGuidanceValues values;
+  m_services.ReadVerticalGuidanceValues(m_position, 3.6, values);
+  ASSERT_EQ(14, values.m_nMethod);
+  EXPECT_DOUBLE_EQ(0.3, values.m_adDualSlope[0]);
+  EXPECT_DOUBLE_EQ(0.4, values.m_adDualSlope[1]);
+  m_view.SetVerticalGuidanceMethod(12, nullptr);
+  m_services.ReadVerticalGuidanceValues(m_position, 3.6, values);
+  EXPECT_EQ(kNoValue, values.m_adDualSlope[0]) << "read only for the dual-slope methods";
+}
+
 }  // namespace
