@@ -1,5 +1,7 @@
 #include "Kelvor/app/KelvorApp.h"
 
+#include "Kelvor/app/InformationWindows.h"
+
 #include <atomic>
 
 #include "Kelvor/app/AppDependencies.h"
@@ -71,6 +73,7 @@ CKelvorApp::~CKelvorApp() {
   UI::SetSettingsChangeSetFactory(nullptr);
   SetDeviceResponseMonitorServices(nullptr);
   SetPositionStatusServices(nullptr);
+  UnregisterInformationWindowFactory();
   if (m_pIOManager) {
     SetMachineDeviceServices(nullptr);
     // Its thread ends before the beeper and the registry it may use go (a no-op after shutdown).

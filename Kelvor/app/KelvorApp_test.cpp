@@ -408,7 +408,8 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   ASSERT_TRUE(Start());
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
             (std::vector<std::string>{"PagingManager", "LineworkReader", "KelvorNavigationProcessor",
-                                      "3DLineBackgroundSearchThread", "ThreadedWorker", "SystemMonitorModule"}));
+                                      "3DLineBackgroundSearchThread", "LightbarModule", "ThreadedWorker",
+                                      "SystemMonitorModule"}));
   // The I/O manager is made, and activated with the normal modules: its inner manager runs.
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kPersistentModules), std::vector<std::string>{"IOManager"});
   ASSERT_NE(m_app->GetIOManager(), nullptr);
@@ -796,6 +797,13 @@ TEST_F(KelvorAppTest, TheRunningMainWindowDescribesWhatIsOnTheScreen) {
   EXPECT_EQ(std::string(answer),
             "SVN_REV=\"Branches/Stelko%202010%20C2\",44572\nMANUFACTURER=" + m_app->GetManufacturer() +
                 "\nLAYOUT=PX765\nSK0=0:\"\"\nSK1=0:\"\"\nSK2=0:\"\"\nSK3=0:\"\"\nSK4=0:\"\"\nSK5=0:\"\"\n"
+                // The first information screen, the dozer's default lines that it can show.
+                "TEXTAREA=0,0,420,218\n"
+                "TEXTLINE=eCutFillLeft,\"m\",\"Cut/Fill Left\",\"\",-1,\"\",eBlack\n"
+                "TEXTLINE=eCutFillRight,\"m\",\"Cut/Fill Right\",\"\",-1,\"\",eBlack\n"
+                "TEXTLINE=eDesignElevation,\"m\",\"Design Elev.\",\"\",-1\n"
+                "TEXTLINE=eSlopeInfo,\"%\",\"Blade Slope\",\"N/A\",1,2\n"
+                "TEXTLINE=eSatellites,\"\",\"Satellites\",\"\"\n"
                 "MACHINE_TYPE=" +
                 machineType + "\n");
   EXPECT_FALSE(machineType.empty());

@@ -5,6 +5,7 @@
 #include "Kelvor/app/KelvorBeeper.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
+#include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/app/ScreenSnapSaver.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/Machine.h"
@@ -160,6 +161,10 @@ void CKelvorMainFrameHost::CloseCardDoorBox() {
   if (m_pCardDoorBox) m_pCardDoorBox->RequestClose();
 }
 
+const CInformationWindowSet* CKelvorMainFrameHost::GetRunScreenWindows() const {
+  return m_app.GetRunScreen().GetWindows();
+}
+
 namespace {
 
 // The run screen's view of the application: the operator options and the shutdown flag; the
@@ -174,6 +179,10 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     return facts;
   }
   bool IsShutdownRequested() override { return m_host.IsShutdownInProgress(); }
+  CDisplayWindow* GetInformationWindow(int window) override {
+    const CInformationWindowSet* windows = m_host.GetRunScreenWindows();
+    return windows ? windows->GetInformationWindow(window) : nullptr;
+  }
   void RunDialog(const std::string& name, int argument) override {
     if (name == "CDirectionSelectionDialog")
       m_host.RunDirectionSelectionDialog();
@@ -194,6 +203,9 @@ std::unique_ptr<CMainFrameDisplay> CKelvorMainFrameHost::CreateDisplayManager(CM
   display->CreateStatusBarAndWindows();
   display->UpdateWindowSizes();
   m_app.SetDisplayManager(display.get());
+  // A display manager made again (after a reconfiguration) gets the information windows placed
+  // on its screens anew.
+  if (m_app.GetRunScreen().HasWindows()) m_app.GetRunScreen().Create(display.get());
   return display;
 }
 

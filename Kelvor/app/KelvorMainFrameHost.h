@@ -17,6 +17,9 @@ class CKelvorMainFrameHost final : public CMainFrameHost {
  public:
   explicit CKelvorMainFrameHost(CKelvorApp& app) : m_app(app) {}
 
+  // The run screen's information windows; none before the application made them.
+  const class CInformationWindowSet* GetRunScreenWindows() const;
+
   std::unique_ptr<CMainFrameDisplay> CreateDisplayManager(CMainFrame* frame, CMainFrameSnapshotSaver* saver,
                                                           int flag) override;
   std::unique_ptr<CMainFrameSnapshotSaver> CreateScreenSnapshotSaver(CWnd* frame, const std::string& branch,

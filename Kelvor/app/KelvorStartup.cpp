@@ -14,6 +14,7 @@
 #include "Kelvor/app/DesignMemoryEstimate.h"
 #include "Kelvor/app/DeviceResponseMonitorServices.h"
 #include "Kelvor/app/GNSSReceiverRegistration.h"
+#include "Kelvor/app/InformationWindows.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/KelvorBeeper.h"
 #include "Kelvor/app/KelvorDesignMemoryReaders.h"
@@ -496,6 +497,8 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
   });
   // The floating machine icon and the plan view make their machine symbol through this.
   RegisterPlanViewVehicleArtistFactory();
+  // The run screen's information windows and their line set.
+  RegisterInformationWindowFactory();
   LogNotBuilt(
       "Valve tune, valve calibration, stability and 2D excavator profile openers (configuration and setup menus)");
   return true;

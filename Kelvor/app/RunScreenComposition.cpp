@@ -141,6 +141,11 @@ void SetInformationWindowFactory(CInformationWindowFactory factory) {
   g_factory = std::move(factory);
 }
 
+bool HasInformationWindowFactory() {
+  std::lock_guard<std::mutex> guard(g_factoryLock);
+  return static_cast<bool>(g_factory);
+}
+
 // ---- Screens ----
 
 bool AreSectionViewsAvailable(const SRunScreenFacts& facts) {
@@ -182,14 +187,18 @@ std::array<bool, kRunScreenCount> ComputeEnabledScreens(const SRunScreenFacts& f
 
 SRunScreenFacts ReadRunScreenFacts(bool managerMode) {
   SRunScreenFacts facts;
-  facts.m_bOption120 = managerMode || IsOperatorOptionEnabled(120);
-  facts.m_bOption121 = IsOperatorOptionEnabled(121);
-  facts.m_bOption122 = IsOperatorOptionEnabled(122);
-  facts.m_bOption123 = IsOperatorOptionEnabled(123);
-  facts.m_bOption124 = IsOperatorOptionEnabled(124);
-  facts.m_bOption125 = IsOperatorOptionEnabled(125);
-  facts.m_bOption190 = IsOperatorOptionEnabled(190);
-  facts.m_bOption192 = IsOperatorOptionEnabled(192);
+  // Until the operator options list registers its query, the run screen's options count as on,
+  // so that every screen the machine can show is there.
+  const bool noOptionsList = !HasOperatorOptionsList();
+  auto option = [noOptionsList](int id) { return noOptionsList || IsOperatorOptionEnabled(id); };
+  facts.m_bOption120 = managerMode || option(120);
+  facts.m_bOption121 = option(121);
+  facts.m_bOption122 = option(122);
+  facts.m_bOption123 = option(123);
+  facts.m_bOption124 = option(124);
+  facts.m_bOption125 = option(125);
+  facts.m_bOption190 = option(190);
+  facts.m_bOption192 = option(192);
   if (const std::shared_ptr<const CMachine> machine = GetMachine()) {
     facts.m_bIs3DSystem = machine->m_bIs3DSystem;
     facts.m_bIsExcavatorFamily2 = machine->m_bIsExcavatorFamily2;

@@ -17,6 +17,7 @@
 #include "Kelvor/runscreen/RunScreenDisplay.h"
 #include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/ui/DisplayWindow.h"
 
 constexpr int kRunScreenCount = 7;
 constexpr int kHighestInformationLineItem = 70;
@@ -34,6 +35,8 @@ class CInformationWindowSet {
   // The window reloads its stored lines, leaving out the items that are not available.
   virtual void ReloadLines(int window) = 0;
   virtual int GetLineCount(int window) const = 0;
+  // The window the display manager places on a screen; none while it is not created.
+  virtual CDisplayWindow* GetInformationWindow(int /*window*/) const { return nullptr; }
   // False when the view's module was not created.
   virtual bool HasView(ERunScreenView view) const = 0;
   virtual void RefreshDisplayLines() = 0;
@@ -44,6 +47,7 @@ class CInformationWindowSet {
 using CInformationWindowFactory = std::function<std::unique_ptr<CInformationWindowSet>()>;
 // The run-screen subsystem's factory; none (the default) leaves the windows out.
 void SetInformationWindowFactory(CInformationWindowFactory factory);
+bool HasInformationWindowFactory();
 
 // What the screens are decided by. m_bOption120 is the option as the options list reports it:
 // on in manager mode whatever its stored choice.

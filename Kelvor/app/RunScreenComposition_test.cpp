@@ -72,7 +72,7 @@ TEST(RunScreenComposition, ManagerModeSwitchesOption120On) {
   EXPECT_FALSE(manager.m_bOption121) << "the other options stay as stored";
   EXPECT_TRUE(IsCrossSectionScreenEnabled(manager));
   SetOperatorOptionsQuery(nullptr);
-  EXPECT_FALSE(ReadRunScreenFacts(false).m_bOption122) << "no options list: every option off";
+  EXPECT_TRUE(ReadRunScreenFacts(false).m_bOption122) << "no options list: the run screen's options count as on";
 }
 
 // ---- Information lines ----

@@ -10,12 +10,14 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/MessageBoxDetails.h"
 #include "Kelvor/app/OperatingHoursMonitor.h"
+#include "Kelvor/control/GNCDevices.h"
 #include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/navigation/KelvorNavigationProcessor.h"
 #include "Kelvor/navigation/KelvorNavigationServices.h"
 #include "Kelvor/position/CalculatorFactory.h"
 #include "Kelvor/position/ProgramBladeControlServices.h"
+#include "Kelvor/runscreen/LightbarModule.h"
 #include "Kelvor/training/CANGeneratorWorker.h"
 #include "Kelvor/training/TrainingGNSSReceivers.h"
 #include "Kelvor/training/TrainingModeCANPort.h"
@@ -122,6 +124,8 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   SetMachineDeviceServices(std::make_shared<CIOManagerDeviceServices>());
   // The I/O manager builds the blade machines' position calculators and their device sets.
   RegisterPositionCalculatorFactory();
+  // The machine-control I/O manager builds its control-system devices through the assembly.
+  RegisterGNCDevices();
   // Blade control's operator messages. Nobody is asked yet to confirm a valve that a machine
   // interface reports, so such a report adds none (blade control logs it).
   CBladeControlHooks hooks;
@@ -176,6 +180,8 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
     case EModule::eThreadedWorker: return std::make_shared<CThreadedWorker>(m_threadedModules.GetStartEvent());
     case EModule::eSystemMonitor: return CreateSystemMonitorModule();
     case EModule::eIOManager: return CreateIOManager();
+    case EModule::eLightbar:
+      return std::make_shared<CLightbarModule>(m_threadedModules.GetStartEvent(), ReadLightbarMachine());
     case EModule::ePlayback:
       return std::make_shared<CPlaybackThread>(m_threadedModules.GetStartEvent(),
                                                [] { return GetDesignFolderName(false); });
@@ -287,6 +293,7 @@ void CKelvorApp::BeginReconfiguration(UINT textId, UINT parameter) {
   CMainFrame* frame = GetMainFrame();
   // The run screen holds the views, which are normal modules.
   if (frame) frame->DeleteDisplayManager();
+  m_pDisplayManager = nullptr;  // gone with the run screen; the next one registers itself
   // The inner manager and its devices go before the modules they talk to.
   if (m_pIOManager) m_pIOManager->Deactivate();
   m_threadedModules.DeleteModules(CModuleLists::kNormalModules);

@@ -5,6 +5,7 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/machine/SystemType.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceMachine.h"
@@ -16,6 +17,11 @@
 
 namespace {
 
+int CurrentMastType(bool left) {
+  return ReadByte(ESection::eDimensions,
+                  left ? regid::Dimensions::CurrentLeftMastType : regid::Dimensions::CurrentRightMastType);
+}
+
 int MastMountingLocation() {
   const std::shared_ptr<const CMachine> machine = GetMachine();
   return machine ? machine->m_nMastMountingLocation : 0;
@@ -26,13 +32,15 @@ class CKelvorVerticalGuidanceMachine : public CVerticalGuidanceMachine {
   bool Is3DSystem() const override { return ::Is3DSystem(); }
   bool Is3DLite() const override { return ::Is3DLite(); }
   int GetMachineType() const override { return ReadMachineType(); }
-  // A towed scraper (27) with the fixed 3D mast (mast sensor type 2).
+  // A towed scraper (27) carrying a fixed mast (mast type 2) on either side.
   bool IsDozerStyleOrFixedMastScraper() const override {
-    return IsDozerStyleMachine() || (GetMachineType() == 27 && ::GetMastSensorType() == 2);
+    return IsDozerStyleMachine() ||
+           (GetMachineType() == 27 && (CurrentMastType(true) == 2 || CurrentMastType(false) == 2));
   }
   bool IsExcavatorWithHexOptions() const override { return IsExcavatorFamily(); }
   bool IsExcavatorRotationGuidanceFull() const override { return ::IsExcavatorRotationGuidanceFull(); }
-  bool HasMast() const override { return Is3DMastSensor() || HasUW755Mast() || HasAnyQJ655Mast(); }
+  // A UW755 (1), fixed (2) or QJ655 (3) mast on either side.
+  bool HasMast() const override { return IsLeftCurrentMastSet() || IsRightCurrentMastSet(); }
   bool HasMastNotAtLocation4() const override { return HasMast() && ::GetCurrentMastMountingLocation() != 4; }
   int GetMastSensorType() const override { return ::GetMastSensorType(); }
   int GetMastMountingLocation() const override { return MastMountingLocation(); }
@@ -49,9 +57,8 @@ class CKelvorVerticalGuidanceMachine : public CVerticalGuidanceMachine {
   bool HasLiftPair() const override { return IsCrossSlopeKnown(); }
   bool IsCrossSlopeControlAllowed() const override { return !IsKWOBLOrDozerValveModule3(); }
   bool IsKWOBLFeature1Active() const override { return ::IsKWOBLFeature1Active(); }
-  bool IsGuidanceSourceOptionUsed() const override {
-    return IsLaserAugmentedSystem() && ReadBool(ESection::eLasers, regid::Lasers::UsedForGuidance);
-  }
+  // The laser used with the 3D blade position (the Lasers section's UsedForGuidance among it).
+  bool IsGuidanceSourceOptionUsed() const override { return IsLaserUsedWith3D(); }
   bool HasGNSSReceiverModel() const override { return IsGNSSSystem() || IsSingleGNSSOrTotalStation(); }
   double GetBladeWidth() const override { return ReadDouble(ESection::eDimensions, regid::Dimensions::BladeWidth); }
   int GetBladeFocus() const override { return ReadByte(ESection::eNavigation, regid::Navigation::BladeFocus); }
@@ -76,6 +83,31 @@ class CKelvorVerticalGuidanceLatestValues : public CVerticalGuidanceLatestValues
   std::string GetDesignFolderName() const override { return ::GetDesignFolderName(false); }
 };
 
+// The vertical guidance parts of a system type change (the operator's choice of sensors).
+void SetSystemTypeGuidanceHooks(bool on) {
+  CSystemTypeChangeHooks hooks = GetSystemTypeChangeHooks();
+  hooks.m_readVerticalGuidanceSensors = nullptr;
+  hooks.m_writeVerticalGuidance = nullptr;
+  hooks.m_rebuildVerticalGuidanceMethods = nullptr;
+  if (on) {
+    hooks.m_readVerticalGuidanceSensors = [](int* left, int* right) {
+      const CVerticalGuidanceSettings settings;
+      *left = settings.GetLeftSensorType();
+      *right = settings.GetRightSensorType();
+    };
+    // The method and both sources in one change set, for the system type now in force.
+    hooks.m_writeVerticalGuidance = [](int method, int left, int right) {
+      const CVerticalGuidanceSettings settings;
+      store::CChangeSet set;
+      settings.SetVerticalGuidanceMethod(method, &set);
+      settings.SetLeftSensorType(left, &set);
+      settings.SetRightSensorType(right, &set);
+    };
+    hooks.m_rebuildVerticalGuidanceMethods = [] { RebuildVerticalGuidanceMethodTable(); };
+  }
+  SetSystemTypeChangeHooks(std::move(hooks));
+}
+
 }  // namespace
 
 void RegisterVerticalGuidanceServices() {
@@ -93,9 +125,11 @@ void RegisterVerticalGuidanceServices() {
     const CVerticalGuidanceSettings settings;
     return side == eGuidanceRight ? settings.HasRightSensor() : settings.HasLeftSensor();
   });
+  SetSystemTypeGuidanceHooks(true);
 }
 
 void UnregisterVerticalGuidanceServices() {
+  SetSystemTypeGuidanceHooks(false);
   SetVerticalGuidanceMethodSource(nullptr);
   SetVerticalGuidanceSensorSource(nullptr);
   SetVerticalGuidanceMachine(nullptr);

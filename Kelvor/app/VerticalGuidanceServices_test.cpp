@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Kelvor/app/NeighbourServices.h"
+#include "Kelvor/machine/SystemType.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceMachine.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
@@ -53,6 +54,24 @@ TEST_F(VerticalGuidanceServicesTest, TheMethodCheckResetsAMethodTheMachineCannot
   EXPECT_EQ(settings.GetLeftSensorType(), eGuidanceSourceSonic);
   EXPECT_EQ(settings.GetRightSensorType(), eGuidanceSourceNone);
   EXPECT_TRUE(m_trace.Contains("Vertical guidance method 0 is not available on this machine - reset to 11"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VerticalGuidanceServicesTest, ASystemTypeChangeWritesTheChosenMethodAndSourcesTogether) {
+  const CSystemTypeChangeHooks hooks = GetSystemTypeChangeHooks();
+  ASSERT_TRUE(hooks.m_writeVerticalGuidance && hooks.m_readVerticalGuidanceSensors);
+  const LONG before = store::GetAppSettings().GetRevision();
+  hooks.m_writeVerticalGuidance(0, 2, 0);
+  EXPECT_EQ(store::GetAppSettings().GetRevision(), before + 1);
+  int left = -1, right = -1;
+  hooks.m_readVerticalGuidanceSensors(&left, &right);
+  EXPECT_EQ(left, 2);
+  EXPECT_EQ(right, 0);
+  UnregisterVerticalGuidanceServices();
+  EXPECT_FALSE(GetSystemTypeChangeHooks().m_writeVerticalGuidance);
 }
 
 }  // namespace

@@ -245,6 +245,11 @@ void SetSystemTypeChangeHooks(CSystemTypeChangeHooks hooks) {
   g_hooks = std::move(hooks);
 }
 
+CSystemTypeChangeHooks GetSystemTypeChangeHooks() {
+  std::lock_guard<std::mutex> lock(g_hooksLock);
+  return g_hooks;
+}
+
 void SetSystemType(int method, int left, int right) {
   CDeviceSet present = GetPresentDevices();
   const CDeviceSet stored = GetUsedDevices();

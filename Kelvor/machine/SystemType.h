@@ -50,6 +50,8 @@ struct CSystemTypeChangeHooks {
   std::function<void()> m_clearLinkedCalibrationOffsets;
 };
 void SetSystemTypeChangeHooks(CSystemTypeChangeHooks hooks);
+// The hooks in force, so that an owner can fill its own and leave the others.
+CSystemTypeChangeHooks GetSystemTypeChangeHooks();
 
 // The operator's choice of sensors (on the UI thread). A combination that names no system type
 // is refused with a log line and changes nothing.

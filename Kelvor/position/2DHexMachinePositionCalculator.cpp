@@ -1,8 +1,9 @@
 #include "Kelvor/position/2DHexMachinePositionCalculator.h"
 
 C2DHexMachinePositionCalculator::C2DHexMachinePositionCalculator(CCollaborators collaborators,
-                                                                 std::shared_ptr<CArmSensorCalibration> calibration)
-    : CExcavatorMachinePositionCalculator(std::move(collaborators), std::move(calibration)) {
+                                                                 std::shared_ptr<CArmSensorCalibration> calibration,
+                                                                 CExcavatorDeviceParts devices)
+    : CExcavatorMachinePositionCalculator(std::move(collaborators), std::move(calibration), std::move(devices)) {
   OnConfigurationChanged();
   LoadMachineDimensions();
 }

@@ -12,7 +12,8 @@
 class C2DHexMachinePositionCalculator : public CExcavatorMachinePositionCalculator {
  public:
   C2DHexMachinePositionCalculator(CCollaborators collaborators,
-                                  std::shared_ptr<CArmSensorCalibration> calibration = nullptr);
+                                  std::shared_ptr<CArmSensorCalibration> calibration = nullptr,
+                                  CExcavatorDeviceParts devices = {});
 
  protected:
   // The excavator's step, then the boom pivot offset (lateral, reach, 0) when both offsets are

@@ -5,6 +5,7 @@
 #include "Kelvor/position/2DHexMachinePositionCalculator.h"
 #include "Kelvor/position/BladeMachineCalculators.h"
 #include "Kelvor/position/Dual3DHexMachinePositionCalculator.h"
+#include "Kelvor/position/ExcavatorDeviceSet.h"
 #include "Kelvor/position/PositionCalculatorSettings.h"
 #include "Kelvor/position/Single3DHexMachinePositionCalculator.h"
 #include "Kelvor/position/TransferHexMeasureUpMachinePositionCalculator.h"
@@ -31,12 +32,16 @@ std::string GetPositionCalculatorClass(int machineType, bool measureUpTransfer, 
 
 namespace {
 
+// An excavator calculator with its device set, the GNSS settings of its receivers and the
+// bench's settings.
 template <class Calculator>
 std::unique_ptr<CMachinePositionCalculator> MakeExcavatorCalculator(
-    CMachinePositionCalculator::CCollaborators collaborators) {
-  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
-                      "excavator device set: not built yet - the calculator has no sensor handlers");
-  return std::make_unique<Calculator>(std::move(collaborators));
+    CMachinePositionCalculator::CCollaborators collaborators, bool twoReceivers, CDeviceHandlerList& list,
+    std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack) {
+  collaborators.gnss = ReadGNSSSettings(false, twoReceivers);
+  collaborators.bench = ReadBenchServices();
+  return std::make_unique<Calculator>(std::move(collaborators), nullptr,
+                                      ReadExcavatorDeviceParts(&list, std::move(stack)));
 }
 
 }  // namespace
@@ -49,17 +54,21 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
   CMachinePositionCalculator::CCollaborators collaborators;
   collaborators.pSettings = std::make_shared<CVerticalGuidanceSettings>();
   if (name == "CDual3DHexMachinePositionCalculator")
-    return MakeExcavatorCalculator<CDual3DHexMachinePositionCalculator>(std::move(collaborators));
+    return MakeExcavatorCalculator<CDual3DHexMachinePositionCalculator>(std::move(collaborators), true, list,
+                                                                        std::move(stack));
   if (name == "C2DHexMachinePositionCalculator")
-    return MakeExcavatorCalculator<C2DHexMachinePositionCalculator>(std::move(collaborators));
+    return MakeExcavatorCalculator<C2DHexMachinePositionCalculator>(std::move(collaborators), false, list,
+                                                                    std::move(stack));
   if (name == "CSingle3DHexMachinePositionCalculator") {
     collaborators.gnss = ReadGNSSSettings(false, false);
-    // Its sensors reach it through the excavator device set, which is made with the calculator.
+    collaborators.bench = ReadBenchServices();
+    // The circle-fit broadcast goes through the control box's stack, like the device set's traffic.
+    std::shared_ptr<CJ1939_Stack> broadcast = stack;
     return std::make_unique<CSingle3DHexMachinePositionCalculator>(
         std::move(collaborators), nullptr,
         mastSensorType == 3 ? CSingle3DHexMachinePositionCalculator::eTotalStation
                             : CSingle3DHexMachinePositionCalculator::eGNSS,
-        std::move(stack));
+        std::move(broadcast), ReadExcavatorDeviceParts(&list, std::move(stack)));
   }
   const CStandardMachineFacts facts = ReadStandardMachineFacts();
   const CStandardCalculatorSettings settings = ReadStandardCalculatorSettings(facts);
@@ -80,7 +89,7 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
 
 void RegisterPositionCalculatorFactory() {
   SetPositionCalculatorFactory(
-      [](int machineType, CKelvorIOManager& manager) -> std::unique_ptr<CProxyThreadedSubscriber<CIOManagerProxy>> {
+      [](int machineType, CInnerManager& manager) -> std::unique_ptr<CProxyThreadedSubscriber<CIOManagerProxy>> {
         CKelvorControlBoxDeviceHandler* box = manager.GetControlBoxHandler();
         if (!box) return nullptr;
         return CreateMachinePositionCalculator(machineType, manager.GetControls(), manager.GetDeviceHandlers(),

@@ -15,8 +15,8 @@ constexpr double kShortestDirection = 1e-9;
 }  // namespace
 
 CDual3DHexMachinePositionCalculator::CDual3DHexMachinePositionCalculator(
-    CCollaborators collaborators, std::shared_ptr<CArmSensorCalibration> calibration)
-    : CExcavatorMachinePositionCalculator(std::move(collaborators), std::move(calibration)) {
+    CCollaborators collaborators, std::shared_ptr<CArmSensorCalibration> calibration, CExcavatorDeviceParts devices)
+    : CExcavatorMachinePositionCalculator(std::move(collaborators), std::move(calibration), std::move(devices)) {
   OnConfigurationChanged();
   LoadMachineDimensions();
 }

@@ -14,7 +14,8 @@
 class CDual3DHexMachinePositionCalculator : public CExcavatorMachinePositionCalculator {
  public:
   CDual3DHexMachinePositionCalculator(CCollaborators collaborators,
-                                      std::shared_ptr<CArmSensorCalibration> calibration = nullptr);
+                                      std::shared_ptr<CArmSensorCalibration> calibration = nullptr,
+                                      CExcavatorDeviceParts devices = {});
 
   const CHexMeasureUp& GetLeftMeasureUp() const { return m_leftMeasureUp; }
   const CHexMeasureUp& GetRightMeasureUp() const { return m_rightMeasureUp; }

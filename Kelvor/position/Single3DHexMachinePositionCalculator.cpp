@@ -35,8 +35,8 @@ void AppendPrecision(CJ1939Message& message, double metres) {
 
 CSingle3DHexMachinePositionCalculator::CSingle3DHexMachinePositionCalculator(
     CCollaborators collaborators, std::shared_ptr<CArmSensorCalibration> calibration, ESource source,
-    std::shared_ptr<CJ1939_Stack> stack)
-    : CExcavatorMachinePositionCalculator(std::move(collaborators), std::move(calibration)),
+    std::shared_ptr<CJ1939_Stack> stack, CExcavatorDeviceParts devices)
+    : CExcavatorMachinePositionCalculator(std::move(collaborators), std::move(calibration), std::move(devices)),
       m_eSource(source),
       m_pStack(std::move(stack)) {
   if (source == eTotalStation) m_pSolver = std::make_unique<CQYJHexCORSolver>();

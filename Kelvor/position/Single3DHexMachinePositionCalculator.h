@@ -32,11 +32,12 @@ class CSingle3DHexMachinePositionCalculator : public CExcavatorMachinePositionCa
   static constexpr LONG kSnapshotNotification = 4;
   static constexpr const char* kReportPath = "\\SystemSnap\\CircleFit.txt";
 
-  // `stack` sends the status broadcast (none without one). The dimension steps run once here; a
-  // subclass that reads its configuration elsewhere runs them again.
+  // `stack` sends the status broadcast (none without one); `devices` make the excavator's device
+  // set (ExcavatorDeviceSet.h). The dimension steps run once here; a subclass that reads its
+  // configuration elsewhere runs them again.
   CSingle3DHexMachinePositionCalculator(CCollaborators collaborators,
                                         std::shared_ptr<CArmSensorCalibration> calibration, ESource source,
-                                        std::shared_ptr<CJ1939_Stack> stack);
+                                        std::shared_ptr<CJ1939_Stack> stack, CExcavatorDeviceParts devices = {});
   ~CSingle3DHexMachinePositionCalculator() override;
 
   // Changes 40 and 41 (the GNSS accuracy settings) and UI event 123 restart the fit.

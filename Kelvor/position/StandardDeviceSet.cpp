@@ -422,17 +422,11 @@ CTotalStationLinks AddTotalStationSet(const CStandardDeviceSetConfig& c, CDevice
                               s, 1u << instance, MakeDeviceRecord(c, 4, V(1, 10), V(1, 1), 242, "NK255", 1), prefix));
   links.pTotalStation = AppendHandler(list, std::make_unique<CTamsoDeviceHandler>(MakeDeviceRecord(
                                                 c, 8, V(1, 92, 6), CSoftwareVersion(0, 0, 0), 255, "QWKx65", 0)));
-  J1939::NameFields radioName;
-  radioName.manufacturerCode = 139;
-  radioName.industryGroup = 3;
-  radioName.function = 0x8A;
-  CRadioDeviceHandler::RadioSettings settings{};
-  settings[4] = c.m_b2400MHzQWKChannel;
-  settings[5] = c.m_b2400MHzQWKNetwork;
-  settings[6] = 255;
+  const CRadioDeviceHandler::RadioSettings settings =
+      CTamsoRadioDeviceHandler::MakeQWKSettings(c.m_b2400MHzQWKChannel, c.m_b2400MHzQWKNetwork);
   list.push_back(std::make_unique<CTamsoRadioDeviceHandler>(
-      s, CTamsoRadioDeviceHandler::MakeConnectionInfo(c.Requirement(53), kUnknownRadioName), J1939::MakeName(radioName),
-      1u, settings, c.m_bOfficeLinkOverRadio));
+      s, CTamsoRadioDeviceHandler::MakeConnectionInfo(c.Requirement(53), kUnknownRadioName),
+      CTamsoRadioDeviceHandler::MakeNameTemplate(), 1u, settings, c.m_bOfficeLinkOverRadio));
   list.push_back(std::make_unique<CQXJOnFernCrestAgent>(
       s, links.pTotalStation, MakeDeviceRecord(c, 7, V(255, 255), V(255, 255), 255, "QXJOnFernCrestAgent", 1)));
   return links;
@@ -508,6 +502,11 @@ CCorrectionWorkers::CCorrectionWorkers() = default;
 CCorrectionWorkers::~CCorrectionWorkers() { StopWorkers(); }
 
 void CCorrectionWorkers::StopWorkers() {
+  StopKQRWorker();
+  StopNTRIPWorker();
+}
+
+void CCorrectionWorkers::StopKQRWorker() {
   if (m_pKQR && !m_pKQR->Die(1000)) {
     // Closing the port ends the worker's blocking serial wait; a thread that still does not end
     // is parked, never deleted under its feet.
@@ -519,6 +518,9 @@ void CCorrectionWorkers::StopWorkers() {
     }
   }
   m_pKQR.reset();
+}
+
+void CCorrectionWorkers::StopNTRIPWorker() {
   if (m_pNTRIP && !m_pNTRIP->Die(1000)) {
     WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceError},
                         "NTRIPClientWorker did not stop within 1000 ms - parking its thread");

@@ -148,6 +148,8 @@ class CCorrectionWorkers {
   CCorrectionWorkers(const CCorrectionWorkers&) = delete;
   CCorrectionWorkers& operator=(const CCorrectionWorkers&) = delete;
   void StopWorkers();
+  void StopKQRWorker();
+  void StopNTRIPWorker();
 
   std::unique_ptr<CKQRSerialInputWorker> m_pKQR;
   std::unique_ptr<CNTRIPClientWorker> m_pNTRIP;

@@ -55,7 +55,7 @@ CStandardDeviceSetConfig ReadStandardDeviceSetConfig() {
   c.m_dKV755LagCutoff = Tilt(KV755Tilt::KV755LagDervFilterCutOffFreq_05Nov2007);
   c.m_dKV755LagGain = Tilt(KV755Tilt::KV755LagDervGain_05Nov2007);
   c.m_dKV755MaxRateDegPerSec = Tilt(KV755Tilt::KV755MaxRateOfChangeDegPerSec_05Nov2007);
-  c.m_uValvesToInvert = Ctl(Controls::ValvesToInvert);
+  c.m_uValvesToInvert = ReadUShort(ESection::eControls, Controls::ValvesToInvert);  // a 16-bit entry
   c.m_nLeftProgrammableValve = Ctl(Controls::LeftProgrammableValveNumber);
   c.m_nRightProgrammableValve = Ctl(Controls::RightProgrammableValveNumber);
   c.m_nAuxProgrammableValve = Ctl(Controls::AuxProgrammableValveNumber);

@@ -137,7 +137,8 @@ CRoadDesignLocationHandle* CRoadNavigationEngine::HandleFor(CDesignLocationHandl
   return m_pOwnHandle.get();
 }
 
-bool CRoadNavigationEngine::LocateWithStrings(CRoadDesignLocationHandle& handle, double x, double y, double& profile) {
+bool CRoadNavigationEngine::LocateWithStrings(CRoadDesignLocationHandle& handle, double x, double y, double& profile,
+                                              bool layer) {
   profile = kNoValue;
   if (m_pWrapper == nullptr || m_pWrapper->GetRoad() == nullptr || !handle.Locate(x, y)) return false;
   const ALIGNMENT_ROAD* road = handle.m_pRoad.get();
@@ -145,7 +146,7 @@ bool CRoadNavigationEngine::LocateWithStrings(CRoadDesignLocationHandle& handle,
     return false;
   if (!alignment_ComputeCrossSection(road, &handle.m_cursor, m_pWrapper->GetCrossSection(0), handle.m_dStation))
     return false;
-  ApplyLayer();
+  if (layer) ApplyLayer();
   return true;
 }
 
@@ -196,8 +197,10 @@ double CRoadNavigationEngine::GetHorizontalOffset(const CBladePointSet& blade, d
   } else if (m_nSelectedString == kOffsetLineLeft || m_nSelectedString == kOffsetLineRight) {
     const CROSS_SECTION_VERTEX* line = alignment_FindVertexByCode(m_pWrapper->GetCrossSection(0), m_nSelectedString);
     if (layer && line != nullptr) stringOffset = line->offset;
-  } else if (m_nSelectedString != kNoGuidanceString && m_nSelectedString != kNoGuidanceStringAlt &&
-             m_nSelectedString != kSecondListLeft && m_nSelectedString != kSecondListRight) {
+  } else if (m_nSelectedString == kSecondListLeft || m_nSelectedString == kSecondListRight) {
+    const CROSS_SECTION_VERTEX* line = alignment_FindVertexByCode(m_pWrapper->GetCrossSection(1), m_nSelectedString);
+    if (line != nullptr) stringOffset = line->offset;
+  } else if (m_nSelectedString != kNoGuidanceString && m_nSelectedString != kNoGuidanceStringAlt) {
     // A template string by its number: the left part first, then the right.
     const ALIGNMENT_CROSS_SECTION* section = m_pWrapper->GetCrossSection(0);
     for (const CROSS_SECTION_SIDE& side : section->sides)
@@ -268,13 +271,13 @@ void CRoadNavigationEngine::GetRoadSectionGeometry(CRoadSectionGeometry& geometr
   // The layer through the guidance point: its height above the template at the point's offset.
   CROSS_SECTION_ELEVATION surface;
   if (!alignment_ElevationAtOffset(strings, handle->m_dOffset, &surface) || surface.beyondEdge) return;
-  ALIGNMENT_CROSS_SECTION layer = *strings;
-  if (!alignment_ApplyLayerOffset(road, &layer, m_guidancePoint.z - (profile + surface.elevation),
+  // The second list becomes that layer, where strings 2000 and 2001 are found for guidance too.
+  if (!alignment_ApplyLayerOffset(road, strings, m_guidancePoint.z - (profile + surface.elevation),
                                   m_bSideSlopeOff ? 0 : 1, kSecondListLeft, kSecondListRight, kNoValue))
     return;
-  if (const CROSS_SECTION_VERTEX* left = alignment_FindVertexByCode(&layer, kSecondListLeft))
+  if (const CROSS_SECTION_VERTEX* left = alignment_FindVertexByCode(strings, kSecondListLeft))
     out[3] = left->offset - handle->m_dOffset;
-  if (const CROSS_SECTION_VERTEX* right = alignment_FindVertexByCode(&layer, kSecondListRight))
+  if (const CROSS_SECTION_VERTEX* right = alignment_FindVertexByCode(strings, kSecondListRight))
     out[4] = right->offset - handle->m_dOffset;
 }
 
@@ -405,7 +408,7 @@ void CRoadNavigationEngine::CreateCrossSectionEntities(CSectionDesignEntities& s
   CRoadDesignLocationHandle* road = HandleFor(handle);
   if (road == nullptr || !road->Locate(centre.x, centre.y)) return;
   double profile = kNoValue;
-  if (LocateWithStrings(*road, centre.x, centre.y, profile) && Present(road->m_dAlignmentX) &&
+  if (LocateWithStrings(*road, centre.x, centre.y, profile, false) && Present(road->m_dAlignmentX) &&
       Present(road->m_dAlignmentY)) {
     section.m_nKind = 1;
     section.m_Centre = {road->m_dAlignmentX, road->m_dAlignmentY, 0};
@@ -439,6 +442,14 @@ void CRoadNavigationEngine::CreateCrossSectionEntities(CSectionDesignEntities& s
       }
     }
     section.m_Polylines.push_back(std::move(polyline));
+    // The layer's offset lines, where CreateFeatureEntities asked for a layer.
+    ApplyLayer();
+    std::vector<CSectionPoint> lines;
+    for (int32_t id : {kOffsetLineLeft, kOffsetLineRight})
+      if (m_dLayerDistance != 0 && m_dLayerDistance != kNoValue)
+        if (const CROSS_SECTION_VERTEX* line = alignment_FindVertexByCode(&cut, id))
+          lines.push_back({line->offset, profile + line->elevation, id, line->name, 0, CSectionPoint::kDesignColour});
+    if (!lines.empty()) section.m_pSelectedPoints = std::move(lines);
   }
   section.m_bFacingDesign = true;
 }

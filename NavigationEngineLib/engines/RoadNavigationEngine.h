@@ -104,8 +104,9 @@ class CRoadNavigationEngine : public CNavigationEngine {
   // The caller's handle, or the engine's own for a caller without a road handle.
   CRoadDesignLocationHandle* HandleFor(CDesignLocationHandle* handle);
   // Locates the handle and computes the template strings at its station into the first string
-  // list; false off the road.
-  bool LocateWithStrings(CRoadDesignLocationHandle& handle, double x, double y, double& profile);
+  // list, replaced by the layer of CreateFeatureEntities when `layer` is set and there is one;
+  // false off the road.
+  bool LocateWithStrings(CRoadDesignLocationHandle& handle, double x, double y, double& profile, bool layer = true);
   // The template's value at the offset from the first string list: the side slope's cut when
   // side slopes are off, its fill when they are on.
   double TemplateValue(double offset) const;

@@ -274,6 +274,15 @@ TEST_F(RoadEngineTest, LayerOffsetLinesBecomeFeaturesAndStrings) {
   EXPECT_EQ(ids, (std::vector<int32_t>{1000, 1001}));
   // The design is now the layer: with L and R strings, the line 0.3 m below the two edges.
   EXPECT_NEAR(m_engine.GetDesignElevation({5001, 5100, 0}, handle.get()), 101 - 0.07 - 0.3, 1e-9);
+  // The section keeps the design's strings and carries the layer's edges beside them.
+  CSectionDesignEntities section;
+  m_engine.BuildCrossSection(section, {5001, 5100, 0}, handle.get(), 20);
+  ASSERT_EQ(section.m_Polylines.size(), 1u);
+  EXPECT_NEAR(section.m_Polylines[0].m_vecPoints[0].m_dHeight, 101 - 0.07, 1e-9);
+  ASSERT_TRUE(section.m_pSelectedPoints.has_value());
+  ASSERT_EQ(section.m_pSelectedPoints->size(), 2u);
+  EXPECT_EQ((*section.m_pSelectedPoints)[0].m_nIdentifier, 1000);
+  EXPECT_NEAR((*section.m_pSelectedPoints)[1].m_dHeight, 101 - 0.07 - 0.3, 1e-9);
   m_engine.SelectGuidanceString(1001);
   double azimuth = kNoValue;
   const double offset = m_engine.GetHorizontalOffset(Focus({5001, 5100, 0}, handle.get()), azimuth);
@@ -306,6 +315,11 @@ TEST_F(RoadEngineTest, SectionGeometryAtTheGuidancePoint) {
   EXPECT_NEAR(breaks[0], -4.5 * sign, 1e-9);
   EXPECT_NEAR(breaks[1], 2.5 * sign, 1e-9);
   EXPECT_NEAR(breaks[2], -1 * sign, 1e-9);
+  // The layer's edges guide as strings 2000 and 2001.
+  m_engine.SelectGuidanceString(2001);
+  const auto handle = m_engine.CreateLocationHandle();
+  double azimuth = kNoValue;
+  EXPECT_NEAR(m_engine.GetHorizontalOffset(Focus({5002, 5100, 0}, handle.get()), azimuth), 2 - 3.5, 1e-9);
 }
 
 TEST(RoadingEngineWrapperBuild, AnUndefinedVerticalEndIsOneErrorLine) {

@@ -65,7 +65,12 @@ int CTINNavigationEngine::LoadDesign(const std::string& path) {
 bool CTINNavigationEngine::ContinueLoading() {
   if (m_bLoaded || m_pReader == nullptr || m_pModel == nullptr) return false;
   for (int step = 0; step < kTrianglesPerCall; ++step) {
-    if (!m_pReader->ReadNextTriangle(*m_pModel)) continue;
+    if (!m_pReader->ReadNextTriangle(*m_pModel)) {
+      // The last triangles, finishing the model and checking it each end a call: on a large
+      // surface each of them takes several milliseconds.
+      if (m_pReader->AllTrianglesRead()) return true;
+      continue;
+    }
     if (m_pReader->HasError()) {
       Unload();
       return false;

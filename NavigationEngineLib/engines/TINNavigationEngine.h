@@ -1,9 +1,9 @@
 #pragma once
 // CTINNavigationEngine (engine kind 5): a triangulated surface held whole in memory. The file's
-// vertices load with LoadDesign, its triangles 800 a call of ContinueLoading, so that the
-// processor's thread stays responsive. Queries walk from the triangle the point's handle last
-// found; the plan view draws the surface's outer boundary rings; the section cuts the triangles
-// under the machine.
+// vertices load with LoadDesign, its triangles at most 800 a call of ContinueLoading, and
+// finishing and checking the model a call each, so that the processor's thread stays responsive. Queries walk from the
+// triangle the point's handle last found; the plan view draws the surface's outer boundary rings; the section cuts the
+// triangles under the machine.
 
 #include <memory>
 #include <string>

@@ -136,11 +136,12 @@ TEST_F(TINEngineTest, HandlesStartInTheFirstTriangleAndAResetOneStartsAgain) {
 }
 
 TEST_F(TINEngineTest, LoadingIsSlicedAndRefusesBadFiles) {
-  // 2 x 20 x 50 = 2000 triangles: 800, 800, then the last 400 and the end.
+  // 2 x 20 x 50 = 2000 triangles: 800, 800, the last 400, then finishing the model and checking
+  // it, a call each.
   const CTINSource source = JitteredSurface(50, 2, 5, [](size_t, size_t j) { return j >= 20; });
   ASSERT_EQ(source.m_vecTriangles.size(), 2000u);
   CTINNavigationEngine engine;
-  EXPECT_EQ(Load(engine, source), 3);
+  EXPECT_EQ(Load(engine, source), 5);
   EXPECT_TRUE(engine.IsDesignLoaded());
   EXPECT_FALSE(engine.ContinueLoading());
   EXPECT_EQ(engine.LoadDesign("\\design.vqy"), 1);

@@ -14,4 +14,13 @@ class CHorizontalGuidanceParameters {
   DWORD m_dwTimeStamp;         // ms, of the position
   double m_dHorizontalOffset;  // metres, 1e308 absent
   DWORD m_dwState;             // kValidGuidance, or why there is no guidance
+
+  bool IsValid() const { return m_dwState == kValidGuidance && m_dHorizontalOffset != 1e308; }
+  // The side the guided line lies on: 0 ahead, 1 behind, 2 left, 3 right.
+  int m_nOfflineSide = 3;
+  // The corrections of the two blade ends and of the outermost points (metres, 1e308 none).
+  double m_dLeftCorrection = 1e308;
+  double m_dRightCorrection = 1e308;
+  double m_dLeftMostCorrection = 1e308;
+  double m_dRightMostCorrection = 1e308;
 };

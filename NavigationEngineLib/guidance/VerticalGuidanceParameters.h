@@ -24,4 +24,13 @@ class CVerticalGuidanceParameters {
   DWORD m_dwPositionTime;
   double m_dLeftCutFill = 1e308;
   double m_dRightCutFill = 1e308;
+  // 1 when the design elevations below are those of the design surface at the blade points.
+  int m_nDesignMode = 0;
+  // Design elevation at the centre, left and right blade point (metres, 1e308 none).
+  double m_adDesignElevation[3] = {1e308, 1e308, 1e308};
+  // How far the blade may cut below the design on each side (metres, 1e308 none).
+  double m_dLeftOvercut = 1e308;
+  double m_dRightOvercut = 1e308;
+  // The excavator laser catcher's indication, 0 (nothing) to 5.
+  int m_nLaserCatcherIndication = 0;
 };

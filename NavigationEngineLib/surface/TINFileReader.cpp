@@ -188,7 +188,13 @@ void CTINFileReader::Fail() {
 bool CTINFileReader::ReadNextTriangle(CTINModel& model) {
   if (m_bFinished) return true;
   if (m_nTrianglesRead >= m_triangles.m_nCount) {
-    model.FinishTriangles();
+    // Finishing a large model (its boundary index) and checking its edge triangles take a call
+    // each, so that a caller slicing the load can stop between them.
+    if (!m_bModelFinished) {
+      model.FinishTriangles();
+      m_bModelFinished = true;
+      return false;
+    }
     const size_t inModel = model.CountEdgeTriangles();
     const uint32_t expected = m_edgeTriangles.m_nCount - m_nDiscardedEdgeTriangles;
     if (!model.IsValid()) {

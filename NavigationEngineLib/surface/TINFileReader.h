@@ -33,9 +33,11 @@ class CTINFileReader {
   // the table cannot be read or holds a coordinate that is not a finite number.
   bool ReadVertices(CTINModel& model);
   // Adds one triangle; false while there is more to do, true when the reader has finished (at
-  // once on an error, otherwise on the call after the last triangle). HasError then tells
-  // whether the surface is usable.
+  // once on an error, otherwise two calls after the last triangle: one finishes the model, the
+  // next checks it). HasError then tells whether the surface is usable.
   bool ReadNextTriangle(CTINModel& model);
+  // Every triangle has been added; what is left is finishing and checking the model.
+  bool AllTrianglesRead() const { return m_nTrianglesRead >= m_triangles.m_nCount; }
   bool HasError() const { return m_bError; }
 
   double GetOriginNorthing() const { return m_dOriginNorthing; }
@@ -72,6 +74,7 @@ class CTINFileReader {
   uint32_t m_nDiscardedEdgeTriangles = 0;
   bool m_bError = false;
   bool m_bFinished = false;
+  bool m_bModelFinished = false;
   std::vector<uint8_t> m_vecRecord;
   CFileCE m_file;
 };

@@ -10,6 +10,7 @@
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "host/resources/ResourceModule.h"
+#include "settings/KeyID.h"
 
 namespace {
 
@@ -191,6 +192,34 @@ TEST_F(VerticalGuidanceMethodTableTest, TextsFollowTheWordingAndCarryTheDefaultI
   EXPECT_EQ(GetVerticalGuidanceMethodName(7), "Blade Slope");
   EXPECT_EQ(GetVerticalGuidanceMethodNameId(16), 238u);
   host::SetCurrentResourceModule(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VerticalGuidanceMethodTableTest, ExcavatorMethodsNeedTheCatcherOnTheMachineAndInTheSettings) {
+  m_machine.m_nMachineType = 25;
+  m_machine.m_bHexOptions = true;
+  EXPECT_FALSE(IsVerticalGuidanceMethodOffered(12));  // the machine's switch is not there yet
+  store::CKeyID<int> machineSwitch;
+  machineSwitch.Initialise(store::GetAppSettings(), "Machine.Dimensions.Hex.LaserCatcherEnabled",
+                           store::MakeIntegerKeyAttributes(1, 0, 1));
+  EXPECT_TRUE(IsVerticalGuidanceMethodOffered(12));
+  EXPECT_TRUE(IsVerticalGuidanceMethodAvailable(13, 0, 0));
+  EXPECT_FALSE(IsVerticalGuidanceMethodAvailable(13, 3, 0));
+  GetVerticalGuidanceKeys().LaserCatcherEnabled.SetValue(0, nullptr);
+  EXPECT_FALSE(IsVerticalGuidanceMethodOffered(12));
+
+  // Method 14 is in the table only with full rotation guidance.
+  GetVerticalGuidanceKeys().LaserCatcherEnabled.SetValue(1, nullptr);
+  RebuildVerticalGuidanceMethodTable();
+  EXPECT_EQ(GetVerticalGuidanceMethodNameId(14), 0u);
+  EXPECT_EQ(GetVerticalGuidanceMethodDescriptionId(13), 4279u);
+  m_machine.m_bRotationFull = true;
+  RebuildVerticalGuidanceMethodTable();
+  EXPECT_EQ(GetVerticalGuidanceMethodNameId(14), 5297u);
+  EXPECT_EQ(GetVerticalGuidanceMethodDescriptionId(13), 5293u);
 }
 
 }  // namespace

@@ -278,9 +278,14 @@ bool CVerticalGuidanceSettings::IsExcavatorStyleMachine() {
 }
 
 bool CVerticalGuidanceSettings::IsExcavatorLaserCatcherEnabled() const {
-  return GetVerticalGuidanceMachine()->IsExcavatorWithHexOptions() &&
-         Keys().LaserCatcherEnabled.GetValue(GetRevision()) != 0 &&
-         Keys().MachineLaserCatcherEnabled.GetValue(GetRevision()) != 0;
+  if (!GetVerticalGuidanceMachine()->IsExcavatorWithHexOptions() ||
+      Keys().LaserCatcherEnabled.GetValue(GetRevision()) == 0)
+    return false;
+  // The machine's own switch may be declared after these keys.
+  store::CKeyID<int> machineSwitch = Keys().MachineLaserCatcherEnabled;
+  if (!machineSwitch.IsBound() && Keys().LaserCatcherEnabled.GetStore())
+    machineSwitch.Find(*Keys().LaserCatcherEnabled.GetStore(), "Machine.Dimensions.Hex.LaserCatcherEnabled");
+  return machineSwitch.GetValue(GetRevision()) != 0;
 }
 
 bool CVerticalGuidanceSettings::Is2DBenchPointSet() const {

@@ -150,9 +150,14 @@ class CVerticalGuidanceSettings {
   void SetRightSonicBenchSetpoint(double value, store::CChangeSet* changeSet) const;
 
   // ---- Working surface ----
-  double Get3DVerticalOffset() const;
+  virtual double Get3DVerticalOffset() const;
   void Set3DVerticalOffset(double offset, store::CChangeSet* changeSet) const;
-  int GetVerticalOffsetAppliedTo() const;
+  virtual int GetVerticalOffsetAppliedTo() const;
+  // Guidance runs to another surface than the design's own (the working surface is not 3), so the
+  // run screen shows the vertical offset and the surface lift.
+  virtual bool IsVerticalOffsetInUse() const { return GetVerticalOffsetAppliedTo() != eSurfaceDesign; }
+  // The run screen's decimals follow the position accuracy: 3D methods.
+  virtual bool UsesPositionAccuracy() const { return Is3DGuidanceMethod(); }
   void SetVerticalOffsetAppliedTo(int surface, store::CChangeSet* changeSet) const;
   double GetVerticalLift() const;
   void SetVerticalLift(double lift, store::CChangeSet* changeSet) const;
@@ -161,7 +166,7 @@ class CVerticalGuidanceSettings {
   double GetLayeredLiftValue() const;
   void SetLayeredLiftValue(double lift, store::CChangeSet* changeSet) const;
   // An index into the reference surface list (0 to 255); the list may be shorter.
-  int GetReferenceSurfaceID() const;
+  virtual int GetReferenceSurfaceID() const;
   void SetReferenceSurfaceID(int id, store::CChangeSet* changeSet) const;
   // The entry of the list that the reference surface id names; null when the id lies outside
   // the list (logged once per process), so that a caller never reads past it.

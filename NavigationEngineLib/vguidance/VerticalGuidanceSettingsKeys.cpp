@@ -1,6 +1,7 @@
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,8 @@ using CConfigurationChangeMessage = CSimpleMessage<EConfigurationChange, unsigne
 constexpr unsigned int kGuidanceSettingsChanged = 18;
 constexpr unsigned int kDepthMemoryChanged = 53;
 constexpr unsigned int kSlopeMemoryChanged = 54;
-constexpr const char* kHookName = "VerticalGuidanceSettings";
+// The registrant tag, named after the source as the settings layer's is.
+constexpr const char* kHookName = ".\\VerticalGuidanceSettings";
 
 const CVerticalGuidanceKeys kUnbound{};
 
@@ -242,9 +244,11 @@ int SplitMemoryText(const std::string& text, std::vector<std::string>* parts) {
   for (;;) {
     const size_t end = text.find(':', start);
     const std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (first)
-      index = std::atoi(part.c_str());
-    else
+    if (first) {
+      // strtol, not atoi: a number beyond int is a stored text's fault, not undefined behaviour.
+      const long value = std::strtol(part.c_str(), nullptr, 10);
+      index = value < INT_MIN || value > INT_MAX ? -1 : static_cast<int>(value);
+    } else
       parts->push_back(part);
     first = false;
     if (end == std::string::npos) return index;

@@ -81,7 +81,7 @@ struct CVerticalGuidanceKeys {
 const CVerticalGuidanceKeys& GetVerticalGuidanceKeys();
 
 // Declares (or re-binds) every key with its default and limits, rebuilds the watched-key list
-// and registers the two hooks under "VerticalGuidanceSettings" (once per store).
+// and registers the two hooks under the tag ".\VerticalGuidanceSettings" (once per store).
 void DeclareVerticalGuidanceSettingsKeys(store::CAppSettings& keyStore = store::GetAppSettings());
 
 // Publishes configuration change `change` (a CSimpleMessage<EConfigurationChange, unsigned int>).

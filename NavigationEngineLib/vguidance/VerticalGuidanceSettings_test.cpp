@@ -126,6 +126,7 @@ TEST_F(VerticalGuidanceSettingsTest, MemoryTextsParseWhatConvertsAndAlwaysHoldAn
   EXPECT_EQ(ParseMemoryText("").m_values, std::vector<double>{0});
   EXPECT_EQ(ParseMemoryText("3").m_values, std::vector<double>{0});
   EXPECT_EQ(ParseMemoryText("0:x:1.5").m_values, (std::vector<double>{0, 1.5}));
+  EXPECT_EQ(ParseMemoryText("99999999999:1:2").m_nIndex, 0);
   const CParsedDualMemories dual = ParseDualMemoryText("1:0.01,0.02:0.03,-0.04");
   ASSERT_EQ(dual.m_values.size(), 2u);
   EXPECT_EQ(dual.m_nIndex, 1);
@@ -421,6 +422,92 @@ TEST_F(VerticalGuidanceSourcesTest, TheReportListsWhatTheMethodAndSourcesUse) {
   EXPECT_EQ(m_trace.Count("reference surface 7 is outside the 2 surfaces"), 1u);
   m_view.SetReferenceSurfaceID(1, nullptr);
   EXPECT_EQ(report().back(), "Reference Surface = Sub-base, -0.300m");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VerticalGuidanceSourcesTest, SonicTracersTakeAFreeSideAndBenchFromTheirSetpoint) {
+  SetSources(eVGMLiftCrossSlope, eGuidanceSourceCrossSlope, eGuidanceSourceNone);
+  EXPECT_FALSE(m_view.AssignSonicTracerSide(76, nullptr));  // the left side has its source
+  m_view.OnDeviceConnected(79);
+  EXPECT_EQ(Sources(), std::make_pair(1, 4));
+  SetSources(eVGMLift, eGuidanceSourceNone, eGuidanceSourceLaser);
+  EXPECT_FALSE(m_view.AssignSonicTracerSide(78, nullptr));  // only under method 8
+
+  m_view.SetSonicBenchSetpoint(77, 1.25, nullptr);
+  m_view.SetRightSonicLiftVerticalOffset(0.1, nullptr);
+  EXPECT_EQ(m_view.GetSonicBenchElevation(79, false), 1.25);
+  // No reference offset yet: no elevation, not one 1e308 below the setpoint.
+  EXPECT_EQ(m_view.GetSonicBenchElevation(79, true), kNone);
+  m_view.SetRightSonicReferenceOffset(0.5, nullptr);
+  EXPECT_DOUBLE_EQ(m_view.GetSonicBenchElevation(77, true), 1.25 + 0.1 - 0.5);
+  EXPECT_EQ(m_view.GetSonicBenchElevation(76, true), kNone);
+  EXPECT_EQ(m_view.GetSonicBenchElevation(80, false), kNone);
+}
+
+TEST_F(VerticalGuidanceSourcesTest, SwappingNeedsThePairTheOtherWayRound) {
+  SetSources(eVGMLiftCrossSlope, eGuidanceSourceCrossSlope, eGuidanceSourceSonic);
+  EXPECT_TRUE(m_view.SwapGuidanceSources(nullptr));
+  EXPECT_EQ(Sources(), std::make_pair(4, 1));
+  // A left laser needs entry 35 (or 32); the right one 37 (or 34).
+  m_machine.m_required = MakeDeviceSet({{37, 0}});
+  SetSources(eVGMLift, eGuidanceSourceNone, eGuidanceSourceLaser);
+  EXPECT_FALSE(m_view.SwapGuidanceSources(nullptr));
+  EXPECT_EQ(Sources(), std::make_pair(0, 3));
+}
+
+TEST_F(VerticalGuidanceSourcesTest, TheLiftReferenceFollowsTheMachineAndTheSources) {
+  struct Case {
+    bool kwobl, perTip;
+    int left, right, side;
+    double first, second, expected;
+  };
+  const Case cases[] = {
+      {true, false, 3, 3, 0, 1.0, 2.0, 1.5},    {true, false, 3, 3, 0, kNone, 2.0, kNone},
+      {false, true, 3, 3, 1, 1.0, 2.0, 2.0},    {false, true, 3, 3, 5, 1.0, 2.0, 1.5},
+      {false, false, 1, 0, 1, 1.0, 2.0, 1.0},   {false, false, 0, 1, 0, 1.0, 2.0, 2.0},
+      {false, false, 3, 3, 0, kNone, 2.0, 2.0}, {false, false, 3, 3, 0, 1.0, 2.0, 2.0},
+      {false, false, 3, 3, 0, 3.0, 2.0, 3.0},   {false, false, 3, 3, 0, 3.0, kNone, 3.0},
+  };
+  for (const Case& c : cases) {
+    m_machine.m_bKWOBLFeature = c.kwobl;
+    m_machine.m_bPerTipLift = c.perTip;
+    SetSources(eVGMLiftLiftIndependent, c.left, c.right);
+    EXPECT_EQ(m_view.SelectLiftReferenceValue(c.side, c.first, c.second), c.expected)
+        << c.left << "/" << c.right << " side " << c.side << " " << c.first << ", " << c.second;
+  }
+}
+
+TEST_F(VerticalGuidanceSourcesTest, InsetsWiderThanTheBladeFallBackToTheCentrePoint) {
+  m_machine.m_b3DSystem = true;
+  store::CChangeSet set;
+  m_view.SetVerticalGuidanceMethod(eVGM3DCustomTwo, &set);
+  m_view.SetCrossSlopeFocusInset(2.0, &set);
+  m_view.SetCrossSlopeNonFocusInset(1.5, &set);
+  set.Commit();
+  EXPECT_FALSE(m_view.ResetMethodIfInsetsTooWide(3.6, nullptr));
+  EXPECT_TRUE(m_view.ResetMethodIfInsetsTooWide(3.4, nullptr));
+  EXPECT_EQ(m_view.GetVerticalGuidanceMethod(), eVGM3DCentre);
+}
+
+TEST_F(VerticalGuidanceSourcesTest, TheWorkingSurfaceResetLeavesTheOtherSettings) {
+  m_view.SetVerticalOffsetAppliedTo(eSurfaceLayeredLift, nullptr);
+  m_view.SetLayeredLiftValue(0.15, nullptr);
+  m_view.Set3DVerticalOffset(0.2, nullptr);
+  m_view.SetTargetCrossSlope(0.03, nullptr);
+  CVerticalGuidanceSettings::ResetWorkingSurfaceToDefaults();
+  EXPECT_EQ(m_view.GetVerticalOffsetAppliedTo(), eSurfaceDesign);
+  EXPECT_EQ(m_view.GetLayeredLiftValue(), 0);
+  EXPECT_EQ(m_view.Get3DVerticalOffset(), 0);
+  EXPECT_EQ(m_view.GetTargetCrossSlope(), 0.03);
+
+  // The display reset leaves the excavator's catcher and cab rotation switches.
+  Keys().LaserCatcherEnabled.SetValue(0, nullptr);
+  CVerticalGuidanceSettings::ResetDisplaySettingsToDefaults(true);
+  EXPECT_EQ(m_view.GetTargetCrossSlope(), 0);
+  EXPECT_EQ(Keys().LaserCatcherEnabled.GetValue(), 0);
 }
 
 }  // namespace

@@ -44,6 +44,10 @@ class CKV755DeviceHandler : public CDeviceHandlerBase {
     m_filter.m_dCutoff = cutoff;
     ++m_nFilterConfigurations;
   }
+  // The sensor's report rate, kept for the sensor (its meaning is the sensor's); the blade
+  // control managers set it when they take the blade slope.
+  void SetReportRate(int rate) { m_nReportRate = rate; }
+  int GetReportRate() const { return m_nReportRate; }
   void Deliver(const CTypicalSensorData& record) const {
     if (m_callback) m_callback(record);
   }
@@ -63,4 +67,5 @@ class CKV755DeviceHandler : public CDeviceHandlerBase {
   bool m_bLastFlag;
   CFilter m_filter;
   int m_nFilterConfigurations = 0;
+  int m_nReportRate = 0;  // 0 until a manager sets one
 };

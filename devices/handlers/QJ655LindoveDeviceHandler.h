@@ -107,6 +107,11 @@ class CQJ655LindoveDeviceHandler : public CDeviceHandlerBase {
   bool HasUpgradeHandler() const { return m_pUpgradeHandler != nullptr; }
   const std::shared_ptr<const CRequest>& GetCurrentRequest() const { return m_pCurrentRequest; }
 
+  // The side's laser lift vertical offset (metres) and its flag, set by the device assembly after
+  // construction; the flag cleared means the offset has not been applied to the receiver yet.
+  double m_dLaserLiftVerticalOffset = 0.0;
+  bool m_bLaserLiftVerticalOffsetApplied = false;
+
  private:
   enum class ESetBench { eSent, eNotSent, eOutOfRange };
 

@@ -1,5 +1,7 @@
 #include "devices/iomanager/IOManagerGNC.h"
 
+#include "devices/iomanager/KelvorIOManager.h"
+
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
@@ -17,11 +19,12 @@ TraceHandle Trace(LONG level) { return TraceHandle{GetDefaultTraceCategory(), le
 }  // namespace
 
 CIOManagerGNC::CIOManagerGNC(std::shared_ptr<HW::CCAN_PortBase> port, bool machineTypeChanged, size_t recordingCapacity,
-                             CFactoryFunction factory)
+                             CFactoryFunction factory, int machineType)
     : CInnerManager(std::move(port), recordingCapacity, 4),
       m_factoryFunction(std::move(factory)),
       m_diagnosticsLimiter(kDiagnosticsPeriodMs, kDiagnosticsToleranceMs, GetCurrentTickCount()),
-      m_bFirstBuildAfterMachineTypeChange(machineTypeChanged) {}
+      m_bFirstBuildAfterMachineTypeChange(machineTypeChanged),
+      m_nMachineType(machineType) {}
 
 CIOManagerGNC::~CIOManagerGNC() { Stop(); }
 
@@ -47,10 +50,37 @@ std::string CIOManagerGNC::GetDiagnosticText() const {
   return diagnostics ? diagnostics->GetDiagnosticText() : std::string();
 }
 
-void CIOManagerGNC::Start() {
-  m_vecDeviceHandlers.clear();
-  WriteTraceIfEnabled(Trace(eTraceInfo), "CGNCDeviceManager: not built yet - no control system devices");
+void CIOManagerGNC::DeleteDevices() {
+  // The calculator holds handlers, and the handlers' outputs point into the assembly.
+  m_pCalculator.reset();
+  StopAndDeleteDeviceHandlers();
+  m_pDevices.reset();
+  m_wiredSlots.clear();
+}
+
+void CIOManagerGNC::RebuildDevices() {
+  DeleteDevices();
+  std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack = GetControlBoxStack();
+  const CGNCDeviceManagerFactory factory = GetGNCDeviceManagerFactory();
+  if (factory && stack) m_pDevices = factory(*stack, *this, m_vecDeviceHandlers);
+  if (!m_pDevices)
+    WriteTraceIfEnabled(Trace(eTraceInfo), "CGNCDeviceManager: not registered - no control system devices");
   RunDeviceSetUp();
+  if (const CPositionCalculatorFactory calculator = GetPositionCalculatorFactory())
+    m_pCalculator = calculator(m_nMachineType, *this);
+  WriteTraceIfEnabled(Trace(eTraceInfo), "IOManagerTindrell: %lu device handlers, %s",
+                      static_cast<unsigned long>(m_vecDeviceHandlers.size()),
+                      m_pCalculator ? "position calculator built" : "no position calculator");
+}
+
+void CIOManagerGNC::SetSensorStatus(int slot, int status) {
+  if (slot < 0 || slot >= ePosSensorCount || m_positionStatus.GetSensorStatus(slot) == status) return;
+  m_positionStatus.SetSensorStatus(slot, status);
+  m_bPositionStatusChanged = true;
+}
+
+void CIOManagerGNC::Start() {
+  RebuildDevices();
   SelectGNCManager(1);
   m_dwCycleStart = GetCurrentTickCount();
   m_dwWakeCount = 1;
@@ -72,7 +102,7 @@ void CIOManagerGNC::Stop() {
   // and the controls, so they go first.
   m_pGNCManager.reset();
   m_pFactory.reset();
-  while (!m_vecDeviceHandlers.empty()) m_vecDeviceHandlers.pop_back();
+  DeleteDevices();
   m_pDiagnostics.reset();
   m_pControls.reset();
 }
@@ -87,16 +117,19 @@ void CIOManagerGNC::SelectGNCManager(int mode) {
   // The manager that goes may be driving valves: the controls are inactive before it is deleted,
   // and the new one starts with them inactive.
   if (m_pControls) m_pControls->RequestDowngradeToInactive(GetCurrentTickCount(), "GNC manager replaced");
+  if (m_pDevices) m_pDevices->UnwireAllSinks();
   m_pGNCManager.reset();
   if (std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack = GetControlBoxStack())
-    m_pGNCManager = m_pFactory->Create(*this, *stack, nullptr);
+    m_pGNCManager = m_pFactory->Create(*this, *stack, m_pDevices.get());
   inner_manager::PublishDevicesBuilt();
   if (!m_pGNCManager) {
     WriteTraceIfEnabled(Trace(eTraceInfo), "No GNC manager!");
+    if (m_pDevices) m_pDevices->RefreshSwitchInputs();
     return;
   }
   WriteTraceIfEnabled(Trace(eTraceInfo), "New GNC manager '%s'", m_pGNCManager->GetClassName().c_str());
   m_pGNCManager->Start();
+  if (m_pDevices) m_pDevices->RefreshSwitchInputs();
   if (m_bFirstBuildAfterMachineTypeChange) {
     m_bFirstBuildAfterMachineTypeChange = false;
     m_pGNCManager->OnMachineTypeChanged();

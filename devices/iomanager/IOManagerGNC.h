@@ -8,14 +8,27 @@
 // A manager that may be driving valves is never replaced or torn down under active controls: the
 // controls are downgraded to inactive before the old manager goes, and at Stop. Stop stops every
 // handler and then deletes the parts in the reverse order of their construction.
+//
+// Start rebuilds the devices: the position calculator, every handler of the list and the device
+// assembly go (in that order: the handlers' data outputs point into the assembly), then the
+// registered assembly (CGNCDeviceManager) fills the list again from the configured device list,
+// the program's device set-up adds its handlers and the registered position calculator, as the
+// guidance-only manager makes it, is built over them.
+//
+// The assembly's data sinks report readings that no blade control manager consumes into the
+// position-status record kept here, unless a wired sink has claimed the reading's status slot.
 
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
+#include "SharedLib/position/MachinePositionStatus.h"
 #include "devices/controlbox/ControlBoxDeviceHandler.h"
 #include "devices/framework/RateLimiter.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/iomanager/ControlsStateManager.h"
+#include "devices/iomanager/GNCDeviceManager.h"
 #include "devices/iomanager/GNCManager.h"
 #include "devices/iomanager/IOManagerBase.h"
 #include "devices/iomanager/InnerManagerParts.h"
@@ -32,7 +45,7 @@ class CIOManagerGNC : public CInnerManager {
 
   // factory: the factory for a control mode; without one no manager is ever made.
   CIOManagerGNC(std::shared_ptr<HW::CCAN_PortBase> port, bool machineTypeChanged, size_t recordingCapacity,
-                CFactoryFunction factory);
+                CFactoryFunction factory, int machineType = 23);
   ~CIOManagerGNC() override;
 
   using CInnerManager::ProcessMessage;
@@ -47,7 +60,21 @@ class CIOManagerGNC : public CInnerManager {
 
   // From the blade control managers: a reading for the diagnostics screens.
   void AddCANSensorDiagnosticsSample(const CSensorData& reading);
+  // True while some module subscribes to the CAN sensor diagnostics (refreshed every cycle) and
+  // a record exists to take the readings.
+  bool IsGatheringCANSensorDiagnostics() const { return m_bDiagnosticsEnabled && m_pDiagnostics; }
   CGNCManagerBase* GetGNCManager() { return m_pGNCManager.get(); }
+  // Null when no assembly is registered.
+  CGNCDeviceManager* GetDeviceManager() { return m_pDevices.get(); }
+  CProxyThreadedSubscriber<CIOManagerProxy>* GetPositionCalculator() const { return m_pCalculator.get(); }
+
+  // The status slots (0 to 25, 26 none) of the wired data sinks.
+  std::set<int32_t>& GetWiredSlots() { return m_wiredSlots; }
+  // Stores a sensor status (slot 0 to 25) and marks the record changed when it differs.
+  void SetSensorStatus(int slot, int status);
+  const CMachinePositionStatus& GetPositionStatus() const { return m_positionStatus; }
+  // Whether the record changed since the last call.
+  bool TakePositionStatusChanged() { return std::exchange(m_bPositionStatusChanged, false); }
   int GetGNCMode() const { return m_nGNCMode; }
   DWORD GetPeriod() const { return m_dwPeriod; }
 
@@ -55,7 +82,12 @@ class CIOManagerGNC : public CInnerManager {
   std::string GetDiagnosticText() const override;
   void SelectGNCManager(int mode);
   void RunCycle();
+  void RebuildDevices();
+  void DeleteDevices();
 
+  // Declared first so it goes last: the handlers' data outputs and the manager's wiring point into
+  // it.
+  std::unique_ptr<CGNCDeviceManager> m_pDevices;
   std::unique_ptr<CManagerFactory> m_pFactory;
   std::unique_ptr<CGNCManagerBase> m_pGNCManager;
   CFactoryFunction m_factoryFunction;
@@ -72,4 +104,9 @@ class CIOManagerGNC : public CInnerManager {
   DWORD m_dwLastPeriod = 0;
   DWORD m_dwPeriod = kWakePeriodMs;
   DWORD m_dwCycles = 0;  // cycles run, for the log
+  int m_nMachineType;
+  std::set<int32_t> m_wiredSlots;
+  CMachinePositionStatus m_positionStatus;
+  bool m_bPositionStatusChanged = false;
+  std::unique_ptr<CProxyThreadedSubscriber<CIOManagerProxy>> m_pCalculator;
 };

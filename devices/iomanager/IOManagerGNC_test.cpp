@@ -11,6 +11,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/controlbox/FerncrestDeviceHandler.h"
+#include "devices/iomanager/GNCDeviceManager.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/testing/MemoryCANPort.h"
 #include "devices/testing/PublishedMessages.h"
@@ -245,6 +246,57 @@ TEST_F(IOManagerGNCTest, RequestSeventyTwoCarriesTheManagersTextAndCancelsItsTim
   manager->ProcessMessage(std::shared_ptr<const CRequest>(request));
   EXPECT_TRUE(request->GetTimeoutMessage()->IsCancelled());
   manager->Stop();
+}
+
+// A device assembly that appends one handler and notes what the manager asks of it, and whether
+// the manager's list still held handlers when it went.
+struct CAssemblyLog {
+  std::vector<std::string> m_vecCalls;
+  int m_nAlive = 0;
+};
+class CTestAssembly : public CGNCDeviceManager {
+ public:
+  CTestAssembly(CAssemblyLog& log, CGNCDeviceHandlerList& handlers) : m_log(log), m_handlers(handlers) {
+    ++m_log.m_nAlive;
+    m_handlers.push_back(std::make_unique<CDeviceHandlerBase>(CDeviceHandlerConnectionInfo()));
+    m_log.m_vecCalls.push_back("built");
+  }
+  ~CTestAssembly() override {
+    --m_log.m_nAlive;
+    m_log.m_vecCalls.push_back(m_handlers.empty() ? "deleted" : "deleted while handlers remain");
+  }
+  void UnwireAllSinks() override { m_log.m_vecCalls.push_back("unwire"); }
+  void RefreshSwitchInputs() override { m_log.m_vecCalls.push_back("refresh"); }
+
+ private:
+  CAssemblyLog& m_log;
+  CGNCDeviceHandlerList& m_handlers;
+};
+
+TEST_F(IOManagerGNCTest, TheRegisteredAssemblyIsRebuiltAtEachStartAndGoesAfterItsHandlers) {
+  CAssemblyLog log;
+  CGNCDeviceManagerFactory previous = SetGNCDeviceManagerFactory(
+      [&log](CJ1939_ControlBoxHandlerStack&, CIOManagerGNC&, CGNCDeviceHandlerList& handlers) {
+        return std::make_unique<CTestAssembly>(log, handlers);
+      });
+  auto manager = Make();
+  for (int build = 0; build < 3; ++build) {
+    log.m_vecCalls.clear();
+    manager->Start();
+    EXPECT_EQ(manager->GetDeviceHandlerCount(), 1u);
+    ASSERT_NE(manager->GetDeviceManager(), nullptr);
+    // The sinks are unwired before the manager is made and the switches refreshed after it starts.
+    EXPECT_EQ(log.m_vecCalls, (std::vector<std::string>{"built", "unwire", "refresh"}));
+    manager->Stop();
+    EXPECT_EQ(log.m_vecCalls.back(), "deleted");
+    EXPECT_EQ(log.m_nAlive, 0);
+  }
+  SetGNCDeviceManagerFactory(nullptr);
+  manager->Start();
+  EXPECT_EQ(manager->GetDeviceManager(), nullptr);
+  EXPECT_TRUE(m_trace.Contains("CGNCDeviceManager: not registered - no control system devices"));
+  manager->Stop();
+  SetGNCDeviceManagerFactory(previous);
 }
 
 }  // namespace

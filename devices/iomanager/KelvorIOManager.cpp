@@ -32,12 +32,12 @@ const char* PositionCalculatorFor(int machineType) {
 std::mutex g_factoryLock;
 CPositionCalculatorFactory g_factory;
 
-CPositionCalculatorFactory Factory() {
+}  // namespace
+
+CPositionCalculatorFactory GetPositionCalculatorFactory() {
   std::lock_guard<std::mutex> guard(g_factoryLock);
   return g_factory;
 }
-
-}  // namespace
 
 CPositionCalculatorFactory SetPositionCalculatorFactory(CPositionCalculatorFactory factory) {
   std::lock_guard<std::mutex> guard(g_factoryLock);
@@ -73,7 +73,8 @@ void CKelvorIOManager::Start() {
   m_strPositionCalculator = PositionCalculatorFor(m_nMachineType);
   // The calculator appends its device set; the devices-built change that follows (46) gives it its
   // first cycle.
-  if (const CPositionCalculatorFactory factory = Factory()) m_pCalculator = factory(m_nMachineType, *this);
+  if (const CPositionCalculatorFactory factory = GetPositionCalculatorFactory())
+    m_pCalculator = factory(m_nMachineType, *this);
   if (m_pCalculator) {
     WriteTraceIfEnabled(Trace(eTraceInfo), "IOManager: %s built with %lu device handlers",
                         m_strPositionCalculator.c_str(), static_cast<unsigned long>(m_vecDeviceHandlers.size()));

@@ -26,12 +26,14 @@
 class CKelvorIOManager;
 
 // Builds the position calculator of a machine type on the I/O manager thread, appending its
-// device handlers to the manager's list (the calculators live in the program's libraries, which
-// register the factory); null when there is none for that machine.
-using CPositionCalculatorFactory = std::function<std::unique_ptr<CProxyThreadedSubscriber<CIOManagerProxy>>(
-    int machineType, CKelvorIOManager& manager)>;
+// device handlers to the inner manager's list (the calculators live in the program's libraries,
+// which register the factory); null when there is none for that machine. Both inner managers use
+// it.
+using CPositionCalculatorFactory =
+    std::function<std::unique_ptr<CProxyThreadedSubscriber<CIOManagerProxy>>(int machineType, CInnerManager& manager)>;
 // Returns the previous factory.
 CPositionCalculatorFactory SetPositionCalculatorFactory(CPositionCalculatorFactory factory);
+CPositionCalculatorFactory GetPositionCalculatorFactory();
 
 class CKelvorIOManager : public CInnerManager {
  public:

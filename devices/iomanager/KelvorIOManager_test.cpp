@@ -217,12 +217,12 @@ TEST_F(KelvorIOManagerTest, TheProgramsDeviceSetUpAddsItsHandlersAtEachStartBefo
 // A calculator that notes, when it goes, how many of its handlers the manager still holds.
 class CNotingCalculator : public CProxyThreadedSubscriber<CIOManagerProxy> {
  public:
-  CNotingCalculator(CKelvorIOManager& manager, size_t* handlersAtDestruction)
+  CNotingCalculator(CInnerManager& manager, size_t* handlersAtDestruction)
       : m_manager(manager), m_pHandlersAtDestruction(handlersAtDestruction) {}
   ~CNotingCalculator() override { *m_pHandlersAtDestruction = m_manager.GetDeviceHandlerCount(); }
 
  private:
-  CKelvorIOManager& m_manager;
+  CInnerManager& m_manager;
   size_t* m_pHandlersAtDestruction;
 };
 
@@ -232,7 +232,7 @@ TEST_F(KelvorIOManagerTest, TheRegisteredCalculatorIsBuiltBeforeChange46AndGoesB
   size_t handlersAtDestruction = 99;
   CPublishedMessages<CConfigurationChange> changes;
   size_t changesAtBuild = 99;
-  CPositionCalculatorFactory previous = SetPositionCalculatorFactory([&](int machineType, CKelvorIOManager& manager) {
+  CPositionCalculatorFactory previous = SetPositionCalculatorFactory([&](int machineType, CInnerManager& manager) {
     EXPECT_EQ(machineType, 23);
     changesAtBuild = changes.Messages().size();
     return std::make_unique<CNotingCalculator>(manager, &handlersAtDestruction);

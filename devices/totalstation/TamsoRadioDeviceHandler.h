@@ -65,6 +65,22 @@ class CTamsoRadioDeviceHandler : public CRadioDeviceHandler {
   static constexpr BYTE kDefaultAddress = 44;
   // The record a device set gives it: kind 53, version 1.05, address 44, the radio's name.
   static CDeviceHandlerConnectionInfo MakeConnectionInfo(int32_t requirement, std::string radioName);
+  // The NAME the device sets look for: manufacturer 139, industry group 3, function 0x8A.
+  static J1939_NAME MakeNameTemplate() {
+    J1939::NameFields fields;
+    fields.manufacturerCode = 139;
+    fields.industryGroup = 3;
+    fields.function = 0x8A;
+    return J1939::MakeName(fields);
+  }
+  // The radio settings record with the QWK 2400 MHz channel and network (the last byte 255).
+  static RadioSettings MakeQWKSettings(BYTE channel, BYTE network) {
+    RadioSettings settings{};
+    settings[4] = channel;
+    settings[5] = network;
+    settings[6] = 255;
+    return settings;
+  }
   using ChannelControlHook = std::function<void(bool)>;
 
   CTamsoRadioDeviceHandler(CJ1939_ControlBoxHandlerStack& controlBox, const CDeviceHandlerConnectionInfo& info,
@@ -85,6 +101,17 @@ class CTamsoRadioDeviceHandler : public CRadioDeviceHandler {
   void EnterConfiguredState() override;
 
   void SetChannelControlHook(ChannelControlHook hook) { m_channelControlHook = std::move(hook); }
+  // The babble link's notifications: a link is available (two link arguments and the link, not
+  // owned), and the link's state.
+  using BabbleLinkHook = std::function<void(int a, int b, void* link)>;
+  void SetBabbleLinkHook(BabbleLinkHook hook) { m_babbleLinkHook = std::move(hook); }
+  void SetBabbleLinkStateHook(ChannelControlHook hook) { m_babbleLinkStateHook = std::move(hook); }
+  void NotifyBabbleLink(int a, int b, void* link) const {
+    if (m_babbleLinkHook) m_babbleLinkHook(a, b, link);
+  }
+  void NotifyBabbleLinkState(bool up) const {
+    if (m_babbleLinkStateHook) m_babbleLinkStateHook(up);
+  }
   BB_QYXSlaveManager& GetSlaveManager() { return m_slaveManager; }
   bool IsSpecialRadio() const { return m_bSpecialRadio; }
   int GetMaxBaudRateCode() const { return m_nMaxBaudRateCode; }
@@ -108,6 +135,8 @@ class CTamsoRadioDeviceHandler : public CRadioDeviceHandler {
   BB_QYXSlaveManager m_slaveManager;
   CBabbleStateWrapper m_slaveRunner;
   ChannelControlHook m_channelControlHook;
+  BabbleLinkHook m_babbleLinkHook;
+  ChannelControlHook m_babbleLinkStateHook;
   bool m_bSpecialRadio = false;
   int m_nMaxBaudRateCode = 0;
   uint32_t m_dwTimeStampRequestTick = 0;

@@ -1,5 +1,7 @@
 #include "devices/valves/MachineInterfaceDeviceHandler.h"
 
+#include <cmath>
+
 #include "devices/j1939/J1939Message.h"
 
 CMachineInterfaceDeviceHandler::CMachineInterfaceDeviceHandler(CJ1939_ControlBoxHandlerStack& stack,
@@ -22,5 +24,29 @@ bool CMachineInterfaceDeviceHandler::SendIndication(int w, int x, int y, int z) 
   m_pStack->InitMessageHeader(message, kIndicationPgn, J1939::kGlobalAddress);
   message.AppendByte(static_cast<uint8_t>((w & 3) | (x & 3) << 2 | (y & 3) << 4));
   message.AppendByte(static_cast<uint8_t>(z));
+  return m_pStack->SendMessage(message);
+}
+
+bool CK7W3CrelvaneCANDeviceHandler::SendDesignData(double elevation, double mainfall, double crossSlope, BYTE echo) {
+  if (!IsActive()) return false;
+  constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
+  const double z = std::round((elevation + 8388.608) * 1000);
+  const double pitch = std::round((mainfall * kDegreesPerRadian + 131.072) / 0.004);
+  const double slope = std::round((crossSlope * kDegreesPerRadian + 131.072) / 0.004);
+  auto fits = [](double value, double limit) { return std::isfinite(value) && value >= 0 && value <= limit; };
+  if (!fits(z, 0xFFFFFF) || !fits(pitch, 0xFFFF) || !fits(slope, 0xFFFF)) return false;
+  const auto zWord = static_cast<uint32_t>(z);
+  const auto pitchWord = static_cast<uint16_t>(pitch);
+  const auto slopeWord = static_cast<uint16_t>(slope);
+  CJ1939Message message;
+  m_pStack->InitMessageHeader(message, kDesignDataPgn, J1939::kGlobalAddress);
+  message.AppendByte(echo);
+  message.AppendByte(static_cast<uint8_t>(zWord));
+  message.AppendByte(static_cast<uint8_t>(zWord >> 8));
+  message.AppendByte(static_cast<uint8_t>(zWord >> 16));
+  message.AppendByte(static_cast<uint8_t>(pitchWord));
+  message.AppendByte(static_cast<uint8_t>(pitchWord >> 8));
+  message.AppendByte(static_cast<uint8_t>(slopeWord));
+  message.AppendByte(static_cast<uint8_t>(slopeWord >> 8));
   return m_pStack->SendMessage(message);
 }

@@ -50,8 +50,16 @@ class CMachineInterfaceDeviceHandler : public CValveModuleDeviceHandler {
 };
 
 // The K7W3 machine interface that also drives the controlled valves.
+//
+// Design data (PGN 65506 to the global address, 8 bytes): the echo byte of the controller's
+// dynamic offsets; the elevation as (z + 8388.608) x 1000 in three bytes; the mainfall and the
+// cross slope in degrees, each as (degrees + 131.072) / 0.004 in two bytes; every number least
+// significant byte first. Sent only while the handler is active, and never with a value that is
+// absent or does not fit its field: the controller must not steer to a made-up target.
 class CK7W3CrelvaneCANDeviceHandler : public CMachineInterfaceDeviceHandler {
  public:
+  static constexpr uint32_t kDesignDataPgn = 65506;
+
   CK7W3CrelvaneCANDeviceHandler(CJ1939_ControlBoxHandlerStack& stack, bool forceInterlockToAuto, CChannelList channels,
                                 CGearCallback gear, CDetectedTypeCallback detectedType, int requirement,
                                 bool demonstration, const std::string& name, bool cabMastOnDozer, bool is3DSystem,
@@ -61,6 +69,8 @@ class CK7W3CrelvaneCANDeviceHandler : public CMachineInterfaceDeviceHandler {
         m_bCabMastOnDozer(cabMastOnDozer),
         m_bIs3DSystem(is3DSystem),
         m_bFlag(flag) {}
+  // Elevation in metres, mainfall and cross slope in radians; false when nothing was sent.
+  bool SendDesignData(double elevation, double mainfall, double crossSlope, BYTE echo);
   bool IsCabMastOnDozer() const { return m_bCabMastOnDozer; }
   bool Is3DSystem() const { return m_bIs3DSystem; }
   bool GetFlag() const { return m_bFlag; }

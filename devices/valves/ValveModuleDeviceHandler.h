@@ -16,6 +16,16 @@
 #include "devices/framework/DeviceHandlerBase.h"
 #include "devices/framework/ValveDriveContainer.h"
 
+// One entry of the valve channel lists that the blade control managers configure: the channel
+// (1 and 2 main, 3 auxiliary), the valve code, a flag byte and a word (both 0 from the managers).
+struct CValveChannelEntry {
+  BYTE m_byChannel = 0;
+  int32_t m_nValveCode = 0;
+  BYTE m_byFlag = 0;
+  int32_t m_nWord = 0;
+  bool operator==(const CValveChannelEntry&) const = default;
+};
+
 class CValveModuleDeviceHandler : public CDeviceHandlerBase {
  public:
   // (valve number, inverted), as BuildValveChannelList gives them.
@@ -52,6 +62,9 @@ class CValveModuleDeviceHandler : public CDeviceHandlerBase {
   // An inhibited module (one the settings do not name) drives nothing; it stops what it drives.
   void SetDriveInhibited(bool inhibited);
   bool IsDriveInhibited() const { return m_bInhibited; }
+  // The managers' valve channel sequence: replaced as a whole by a copy of the given list.
+  void SetValveChannelSequence(std::vector<CValveChannelEntry> sequence) { m_vecSequence = std::move(sequence); }
+  const std::vector<CValveChannelEntry>& GetValveChannelSequence() const { return m_vecSequence; }
 
  protected:
   struct CValveState {
@@ -68,4 +81,5 @@ class CValveModuleDeviceHandler : public CDeviceHandlerBase {
   std::vector<CCommand> m_commands;
   std::vector<BYTE> m_vecSerial;
   bool m_bInhibited = false;
+  std::vector<CValveChannelEntry> m_vecSequence;
 };

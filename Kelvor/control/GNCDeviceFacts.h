@@ -1,0 +1,35 @@
+#pragma once
+// What the device assembly reads from the machine configuration and the settings while it builds
+// the handlers: the standard device set's configuration (machine and system type, instances,
+// sensors, valves, radios, thresholds) and the few facts only the assembly asks. Read once per
+// rebuild on the I/O manager thread (ReadGNCDeviceFacts); tests fill it by hand.
+
+#include <memory>
+#include <string>
+
+#include "Kelvor/position/StandardDeviceSet.h"
+
+class CSwitchInputs;
+
+struct CGNCDeviceFacts {
+  CStandardDeviceSetConfig m_config;
+  bool m_bMachineControlAvailable = true;
+  // The sonic tracers of model 26 exist only on the first display platform.
+  bool m_bFirstTargetPlatform = true;
+  // The display computer's own switch inputs; null or absent inputs choose the CAN switches.
+  std::shared_ptr<CSwitchInputs> m_pSwitchInputs;
+  double m_dLeftLaserLiftVerticalOffset = 0;
+  double m_dRightLaserLiftVerticalOffset = 0;
+
+  bool IsSystemType3D() const {
+    const int t = m_config.m_nSystemType;
+    return (t >= 0 && t <= 10) || (t >= 27 && t <= 31);
+  }
+  bool IsSystemTypeQJ655() const { return m_config.m_nSystemType >= 27 && m_config.m_nSystemType <= 31; }
+};
+
+CGNCDeviceFacts ReadGNCDeviceFacts();
+
+// The display name of a device text id (the string table's text; the id as text when the table
+// has none).
+std::string GetDeviceText(int textId);

@@ -1,0 +1,417 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/position/GPSInfo.h"
+#include "Kelvor/runscreen/DisplayLineSet.h"
+#include "Kelvor/runscreen/InfoScreenTextLines.h"
+#include "Kelvor/runscreen/InformationDisplayWindow.h"
+#include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
+#include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
+#include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
+#include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
+#include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/threads/LatestMessage.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "devices/sensors/CompactionMessages.h"
+#include "settings/schema/CommonSections.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Puts a message in the latest-value record of its type as the store does, at the tick now.
+template <class T>
+void Keep(std::shared_ptr<const T> message) {
+  using Reader = SubscribeMessage::GetLatest<T>;
+  std::lock_guard<CCriticalSection> guard(Reader::GetLock());
+  Reader::GetRecord().m_pMessage = std::move(message);
+  Reader::GetRecord().m_dwTick = GetCurrentTickCount();
+}
+template <class T>
+void Forget() {
+  Keep<T>(nullptr);
+}
+
+class CTestGuidanceSettings final : public CFakeVerticalGuidanceSettings {
+ public:
+  int GetVerticalOffsetAppliedTo() const override { return m_nAppliedTo; }
+  int GetReferenceSurfaceID() const override { return m_nSurface; }
+  bool UsesPositionAccuracy() const override { return true; }
+  int m_nAppliedTo = 0;
+  int m_nSurface = 0;
+};
+
+std::shared_ptr<CMachinePositionStatus> Status(int horizontal, int vertical) {
+  auto status = std::make_shared<CMachinePositionStatus>();
+  status->SetAccuracy(horizontal, vertical);
+  return status;
+}
+
+// A position with high horizontal accuracy at (easting 100, northing 200, elevation 30).
+std::shared_ptr<CMachinePosition> Position(int horizontal = 4) {
+  auto position = std::make_shared<CMachinePosition>(GetCurrentTickCount(), 0);
+  position->SetStatus(Status(horizontal, 5));
+  position->LeftPosition = C3DCoord{100, 200, 30};
+  return position;
+}
+
+class InformationLinesTest : public ::testing::Test {
+ protected:
+  InformationLinesTest() {
+    m_settings->Set({0, 2, 2, false, 0});
+    m_lines = std::make_unique<CDisplayLineSet>([this] { return m_settings; });
+    EnsureInfoScreenFonts();
+  }
+  ~InformationLinesTest() override {
+    Forget<CMachinePosition>();
+    Forget<CMachinePositionStatus>();
+    Forget<CVerticalGuidanceParameters>();
+    Forget<CHorizontalGuidanceParameters>();
+    Forget<CGPSInfo>();
+    Forget<CCompactionData>();
+    Forget<CReferenceSurfaceList>();
+  }
+  std::shared_ptr<CInfoScreenDisplayLine> Line(int item) {
+    auto line = CreateInfoLine(m_lines.get(), item);
+    EXPECT_TRUE(line) << item;
+    return line;
+  }
+  // Refreshes the snapshot and updates the line, as a paint does.
+  std::string Show(CInfoScreenDisplayLine& line) {
+    m_lines->RefreshLatest();
+    line.Update();
+    return line.GetValue();
+  }
+  void KeepCutFill(double left, double right) {
+    auto g = std::make_shared<CVerticalGuidanceParameters>(nullptr, nullptr, GetCurrentTickCount());
+    g->m_dLeftCutFill = left;
+    g->m_dRightCutFill = right;
+    Keep<CVerticalGuidanceParameters>(g);
+  }
+
+  CDrivenTickClock m_clock;
+  CTraceCapture m_trace;
+  ui::testing::CToolkitScreen m_screen{1};
+  std::shared_ptr<CTestGuidanceSettings> m_settings = std::make_shared<CTestGuidanceSettings>();
+  std::unique_ptr<CDisplayLineSet> m_lines;
+};
+
+// --- framework ------------------------------------------------------------------------------------
+
+TEST(InfoScreenDoubleFormatterTest, TheResolutionGivesDecimalsRoundingStepAndZeroThreshold) {
+  struct Case {
+    double step;
+    int decimals, roundingStep;
+    double zero;
+  };
+  for (const Case& c : {Case{0.05, 2, 5, 0.025}, Case{0.001, 3, 1, 0.0005}, Case{2, 0, 1, 1}, Case{0.01, 2, 1, 0.005},
+                        Case{0.1, 1, 1, 0.05}}) {
+    SCOPED_TRACE(c.step);
+    CInfoScreenDoubleFormatter formatter;
+    formatter.SetResolution(c.step);
+    EXPECT_EQ(formatter.m_nMaxDecimals, c.decimals);
+    EXPECT_EQ(formatter.m_nMinDecimals, c.decimals);
+    EXPECT_EQ(formatter.m_nRoundingStep, c.roundingStep);
+    EXPECT_DOUBLE_EQ(formatter.GetZeroThreshold(), c.zero);
+  }
+  CInfoScreenDoubleFormatter fives;
+  fives.SetResolution(0.05);
+  EXPECT_EQ(fives.Format(0.03), "0.05");
+  EXPECT_EQ(fives.Format(0.12), "0.10");
+}
+
+TEST(DistanceResolutionTest, ItemsUnitsAccuracyPrecisionAndMethodDecideTheStep) {
+  struct Case {
+    int item, unit;
+    bool high, is3D, precision;
+    int mast;
+    double step;
+  };
+  const Case cases[] = {
+      {12, 1, false, false, false, 0, 0.01},   // cut/fill in metres
+      {12, 1, true, false, false, 0, 0.001},   // a decimal more with high accuracy
+      {12, 0, false, false, false, 0, 0.05},   // US survey feet coarsen it
+      {12, 0, true, false, false, 0, 0.01},    //
+      {12, 1, true, false, true, 0, 0.01},     // the precision flag takes one back
+      {3, 1, true, true, false, 0, 0.001},     // elevation, 3D and high accuracy
+      {3, 1, true, false, false, 0, 0.01},     // 2D
+      {3, 1, false, false, true, 0, 0.1},      // precision on an elevation
+      {5, 1, false, false, false, 3, 0.001},   // offsets follow the mast sensor type
+      {5, 1, false, false, false, 2, 0.01},    //
+      {21, 1, false, false, false, 0, 0.001},  // horizontal accuracy
+      {22, 1, false, false, true, 0, 0.01},    // vertical accuracy with precision
+      {22, 2, false, false, false, 0, 0.01},   // in international feet
+      {1, 1, false, false, false, 0, 0.01},    // northing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "item " << c.item << " unit " << c.unit);
+    EXPECT_DOUBLE_EQ(GetDistanceResolution(c.item, c.unit, c.high, c.is3D, c.precision, c.mast), c.step);
+  }
+}
+
+TEST_F(InformationLinesTest, ChangingDigitsKeepOneValueFontEntryAndSignsMakeAnother) {
+  CInfoScreenFontManager fonts;
+  CInfoScreenFontManager::ClearCache();
+  const RECT rect{0, 0, 100, 30};
+  const int first = fonts.ValueFont("12.34", rect);
+  EXPECT_EQ(CInfoScreenFontManager::GetCacheSize(), 1u);
+  EXPECT_EQ(fonts.ValueFont("98.76", rect), first);
+  EXPECT_EQ(CInfoScreenFontManager::GetCacheSize(), 1u);
+  fonts.ValueFont("-12.34", rect);
+  EXPECT_EQ(CInfoScreenFontManager::GetCacheSize(), 2u);
+  // A word with lower-case letters needs its full height; capitals and digits only the capital
+  // height, so they may get a larger font in the same rectangle.
+  const RECT low{0, 0, 200, 14};
+  EXPECT_GE(fonts.ValueFont("YES", low), fonts.ValueFont("Yes", low));
+  EXPECT_GE(fonts.ValueFont("1.25", low), fonts.ValueFont("Yes", low));
+  EXPECT_GE(fonts.ValueFont("1.25", low), kInfoValueFontFirst);
+}
+
+TEST_F(InformationLinesTest, TextsTooBigForTheirRectangleAreLoggedAndUseTheSmallestFont) {
+  CInfoScreenFontManager fonts;
+  const RECT tiny{0, 0, 5, 5};
+  EXPECT_EQ(fonts.LabelFont("Cut/Fill Left (m)", tiny), kInfoLabelFontFirst);
+  EXPECT_EQ(fonts.IndicatorFont(kIndicatorUp, tiny), kInfoIndicatorFontFirst);
+  EXPECT_TRUE(
+      m_trace.Contains("CInfoScreenFontManager::LabelFont() Display string Cut/Fill Left (m) is too big for "
+                       "available display rect w:5 h:5"));
+  EXPECT_TRUE(m_trace.Contains("CInfoScreenFontManager::IndicatorFont() Display string"));
+  EXPECT_TRUE(m_trace.Contains("Adding font eTextTileIndicatorFont1 for indicator display rect w:5 h:5"));
+  EXPECT_EQ(GetInfoScreenFontName(33), "eTextTileValueFont14");
+  EXPECT_EQ(GetInfoScreenFontName(40), "not a Info. Screen font !!!");
+}
+
+TEST_F(InformationLinesTest, LayoutRecordsQuoteTheirTextsAndParseBack) {
+  auto line = Line(eCutFillLeft);
+  KeepCutFill(0.03, kInfoNoValue);
+  Show(*line);
+  std::string record;
+  line->Describe(&record);
+  // Without settings there is no on-grade tolerance: the value counts as on grade (green).
+  EXPECT_EQ(record, "TEXTLINE=eCutFillLeft,\"m\",\"Fill Left\",\"0.03\",1,\"\\x9650#\",eGreen");
+  EXPECT_EQ(QuoteLayoutText("a\"b\tc\nd"), "\"a\\\"b\\tc\\nd\"");
+
+  std::string text = "eCutFillLeft,|||ft|||,|||Cut Left|||,|||0.10|||,2,|||x|||,eRed\n";
+  line->Parse(&text);
+  EXPECT_EQ(line->GetUnits(), "ft");
+  EXPECT_EQ(line->GetLabel(), "Cut Left");
+  EXPECT_EQ(line->GetValue(), "0.10");
+  EXPECT_EQ(static_cast<CLineWithIndicator&>(*line).GetIndicatorColour(), CLineWithIndicator::eRed);
+  EXPECT_EQ(text, "\n");
+}
+
+// --- cut/fill -------------------------------------------------------------------------------------------
+
+TEST_F(InformationLinesTest, CutFillShowsSenseByArrowLabelAndColour) {
+  CMachineTestRegistry registry(23);
+  WriteDouble(ESection::eGradeTolerance, regid::GradeTolerance::GradeToleranceThreshold, 0.02, eLogNever);
+  WriteDouble(ESection::eLightbars, regid::Lightbars::VerticalThreshold, 0.02, eLogNever);
+  struct Case {
+    int item;
+    double left, right;
+    const char* value;
+    const char* label;
+    const char* indicator;
+    int colour;
+  };
+  const Case cases[] = {
+      {12, 0.004, kInfoNoValue, "0.00", "Cut/Fill Left", "", CLineWithIndicator::eGreen},
+      {12, 0.03, kInfoNoValue, "0.03", "Fill Left", kIndicatorUp, CLineWithIndicator::eBlue},
+      {12, -0.03, kInfoNoValue, "0.03", "Cut Left", kIndicatorDown, CLineWithIndicator::eRed},
+      {13, kInfoNoValue, -0.05, "0.05", "Cut Right", kIndicatorDown, CLineWithIndicator::eRed},
+      {18, 0.10, -0.05, "0.10", "Fill Center", kIndicatorUp, CLineWithIndicator::eBlue},
+      {18, kInfoNoValue, -0.05, "0.05", "Cut Center", kIndicatorDown, CLineWithIndicator::eRed},
+      {12, kInfoNoValue, 0.2, "", "Cut/Fill Left", "", CLineWithIndicator::eBlack},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.item << " " << c.left << " " << c.right);
+    auto line = Line(c.item);
+    KeepCutFill(c.left, c.right);
+    EXPECT_EQ(Show(*line), c.value);
+    const auto& cutFill = static_cast<CLineWithIndicator&>(*line);
+    EXPECT_EQ(line->GetLabel(), c.label);
+    EXPECT_EQ(cutFill.GetIndicator(), c.indicator);
+    EXPECT_EQ(cutFill.GetIndicatorColour(), c.colour);
+    EXPECT_EQ(line->GetUnits(), "m");
+  }
+  Forget<CVerticalGuidanceParameters>();
+  auto line = Line(eCutFillLeft);
+  EXPECT_EQ(Show(*line), "");  // drawn as "N/A"
+  EXPECT_EQ(line->GetLabel(), "Cut/Fill Left");
+}
+
+TEST_F(InformationLinesTest, HighAccuracyAddsADecimalInTheSamePaint) {
+  auto line = Line(eCutFillLeft);
+  KeepCutFill(0.0312, kInfoNoValue);
+  Keep<CMachinePositionStatus>(Status(3, 3));
+  EXPECT_EQ(Show(*line), "0.03");
+  Keep<CMachinePositionStatus>(Status(4, 5));
+  EXPECT_EQ(Show(*line), "0.031");
+}
+
+// --- the line set on the virtual tick ----------------------------------------------------------------------
+
+TEST_F(InformationLinesTest, AStalePositionShowsNAWhileTheStatusOfAnyAgeIsUsed) {
+  auto northing = Line(eNorthing);
+  auto status = Line(eMachinePositionStatus);
+  Keep<CMachinePosition>(Position());
+  Keep<CMachinePositionStatus>(Status(4, 5));
+  EXPECT_EQ(Show(*northing), "200.00");
+  EXPECT_EQ(Show(*status), "High Accuracy");
+  m_clock.Advance(2000);
+  EXPECT_EQ(Show(*northing), "");
+  EXPECT_EQ(Show(*status), "High Accuracy");
+  // A position without high horizontal accuracy is not used either.
+  Keep<CMachinePosition>(Position(3));
+  EXPECT_EQ(Show(*northing), "");
+}
+
+TEST_F(InformationLinesTest, GPSInformationIsShownUpToThreeSeconds) {
+  auto satellites = Line(eSatellites);
+  auto info = std::make_shared<CGPSInfo>();
+  info->m_bFirstDiagnosticsByte = 9;
+  Keep<CGPSInfo>(info);
+  m_clock.Advance(2500);
+  EXPECT_EQ(Show(*satellites), "9");
+  m_clock.Advance(1000);
+  EXPECT_EQ(Show(*satellites), "");
+}
+
+TEST_F(InformationLinesTest, ACompactionRecordWithALeadingZeroIsNoCompactionData) {
+  auto kzq = Line(eCompactionKZQ);
+  Keep<CCompactionData>(std::make_shared<CCompactionData>(0, 123, 45, 0));
+  Show(*kzq);
+  EXPECT_FALSE(m_lines->GetCompactionData());
+  EXPECT_EQ(kzq->GetValue(), "N/A");
+  Keep<CCompactionData>(std::make_shared<CCompactionData>(GetCurrentTickCount(), 123, 45, 0));
+  EXPECT_EQ(Show(*kzq), "12.3");
+}
+
+TEST_F(InformationLinesTest, TheReferenceSurfaceNameFollowsGuidanceChangesOnTheUIThread) {
+  auto surface = Line(eReferenceSurfaceItem);
+  Keep<CReferenceSurfaceList>(
+      std::make_shared<CReferenceSurfaceList>(std::vector<CReferenceSurfaceEntry>{{"Design Surface"}, {"Subgrade"}}));
+  m_settings->m_nSurface = 1;
+  // The change is only recorded where it is published; the next refresh applies it.
+  for (unsigned int change : {53u, 54u, 55u}) {
+    m_settings->m_nSurface = change == 55u ? 0 : 1;
+    m_lines->ProcessMessage(std::make_shared<const CDisplayLineSet::CConfigurationChange>(
+        CDisplayLineSet::CConfigurationChange{static_cast<EConfigurationChange>(change), 0}));
+    EXPECT_EQ(Show(*surface), change == 55u ? "Design Surface" : "Subgrade");
+  }
+  m_settings->m_nAppliedTo = 1;  // a lift applied to the surface
+  m_lines->RequestGuidanceReload();
+  EXPECT_EQ(Show(*surface), "");
+  m_settings->m_nAppliedTo = 0;
+  m_settings->Set({8, 3, 3, false, 0});  // a 2D method
+  m_lines->RequestGuidanceReload();
+  EXPECT_EQ(Show(*surface), "");
+}
+
+// --- the other lines -----------------------------------------------------------------------------------------
+
+TEST_F(InformationLinesTest, AnglesSpeedsSatellitesDilutionTimesAndStates) {
+  CMachineTestRegistry registry(23);  // a dozer
+  RecreateMachine();
+  auto position = Position();
+  auto info = std::make_shared<CGPSInfo>();
+  Keep<CGPSInfo>(info);
+  struct Case {
+    const char* what;
+    int item;
+    std::function<void()> set;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"heading 359.7", eHeading, [&] { position->VelocityAzimuth = 359.7 * kPi / 180; }, "0"},
+      {"heading 359.4", eHeading, [&] { position->VelocityAzimuth = 359.4 * kPi / 180; }, "359"},
+      {"satellites 15", eSatellites, [&] { info->m_bFirstDiagnosticsByte = 15; }, ">14"},
+      {"satellites 255", eSatellites, [&] { info->m_bFirstDiagnosticsByte = 255; }, ""},
+      {"PDOP 23", ePDOP, [&] { info->m_nFirstDiagnosticsValue = 23; }, "2.3"},
+      {"PDOP none", ePDOP, [&] { info->m_nFirstDiagnosticsValue = -1; }, ""},
+      {"speed 0.13", eSpeed,
+       [&] {
+         position->VelocityHorizontalSize = 0.13;
+         position->VelocityVerticalSize = 0;
+       },
+       "0.0"},
+      {"speed 1", eSpeed, [&] { position->VelocityHorizontalSize = 1; }, "3.6"},
+      {"blade rotation 95", eBladeRotation,
+       [&] {
+         position->MachOrientation = 0;
+         position->BladeOrientation = 95 * kPi / 180;
+       },
+       ""},
+      {"blade rotation 30", eBladeRotation, [&] { position->BladeOrientation = 30 * kPi / 180; }, "30"},
+      {"on ground 6", eOnGroundLine, [&] { position->BOGDetectionValue = 6; }, "??"},
+      {"on ground 3", eOnGroundLine, [&] { position->BOGDetectionValue = 3; }, "Yes(HW)"},
+      {"target slope", eTargetXSlopeLeft, [] {}, "N/A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set();
+    Keep<CMachinePosition>(position);
+    auto line = Line(c.item);
+    EXPECT_EQ(Show(*line), c.value);
+  }
+  EXPECT_TRUE(registry.Log().Contains("Blade rotation (95 deg) out of range!"));
+  // Blade focus 1 reads the second receiver.
+  info->m_bSecondDiagnosticsByte = 7;
+  WriteByte(ESection::eNavigation, regid::Navigation::BladeFocus, 1, eLogNever);
+  m_lines->ProcessMessage(std::make_shared<const CDisplayLineSet::CConfigurationChange>(
+      CDisplayLineSet::CConfigurationChange{static_cast<EConfigurationChange>(0), 0}));
+  auto satellites = Line(eSatellites);
+  EXPECT_EQ(Show(*satellites), "7");
+}
+
+TEST(RemainingRecordingTimeTest, HalfHourStepsAndTheFullCard) {
+  auto bytesFor = [](double hours) { return 409600ull + static_cast<unsigned long long>(hours * 60) * 5000ull; };
+  EXPECT_EQ(FormatRemainingRecordingTime(409600), "Full");
+  EXPECT_EQ(FormatRemainingRecordingTime(bytesFor(2.7)), "2.5");
+  EXPECT_EQ(FormatRemainingRecordingTime(bytesFor(0.3)), "< 0.5");
+  EXPECT_EQ(FormatRemainingRecordingTime(bytesFor(0.7)), "1");
+  EXPECT_EQ(FormatRemainingRecordingTime(bytesFor(100000)), "> 99999");
+}
+
+TEST_F(InformationLinesTest, DesignMainfallIsShortenedWhenItsUnitsShow) {
+  auto line = Line(eDesignMainfall);
+  auto& slope = static_cast<CGenericSlopeLine&>(*line);
+  slope.SetSlopeUnits(1);  // percent
+  EXPECT_EQ(line->GetLabel(), "Design Mfall");
+  EXPECT_EQ(line->GetUnits(), "%");
+  slope.SetSlopeUnits(0);  // ratio
+  EXPECT_EQ(line->GetLabel(), "Design Mainfall");
+  EXPECT_EQ(line->GetUnits(), "");
+  EXPECT_EQ(Show(*line), "N/A");  // no position: no slope, and no icon
+}
+
+TEST_F(InformationLinesTest, MachineRollBeyondNinetyDegreesIsClamped) {
+  auto position = Position();
+  position->MachineRoll = 2.0;  // beyond pi/2
+  Keep<CMachinePosition>(position);
+  auto line = Line(eMachineRoll);
+  m_lines->RefreshLatest();
+  // Clamped to -90 degrees and negated; the cross-section direction (on, by default) inverts it.
+  EXPECT_DOUBLE_EQ(static_cast<CGenericSlopeLine&>(*line).GetSlope(), std::tan(kPi / 2));
+}
+
+TEST_F(InformationLinesTest, ItemsWithoutALineTypeGiveNoLine) {
+  for (int item : {0, 27, 28, 29, 71}) EXPECT_FALSE(CreateInfoLine(m_lines.get(), item)) << item;
+  for (int item = 1; item <= 70; ++item) {
+    if (item >= 27 && item <= 29) continue;
+    EXPECT_EQ(CreateInfoLine(m_lines.get(), item)->GetName(), GetInfoItemName(item));
+  }
+}
+
+}  // namespace

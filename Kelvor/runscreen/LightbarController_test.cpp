@@ -1,0 +1,225 @@
+#include "Kelvor/runscreen/LightbarController.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/runscreen/LightbarModule.h"
+#include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
+#include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
+#include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "settings/schema/CommonSections.h"
+
+namespace {
+
+// What the controller sent, one text per call: "off <address>" or "<address>:<value>:<mask>".
+class CRecordingLightbar final : public CQM_LightbarInterface {
+ public:
+  explicit CRecordingLightbar(std::vector<std::string>* sent) : m_pSent(sent) {}
+  bool Open() override { return true; }
+  void AllOff(BYTE address, BYTE) override { m_pSent->push_back("off " + std::to_string(address)); }
+  bool SetLeds(BYTE address, BYTE value, DWORD mask) override {
+    char text[48];
+    std::snprintf(text, sizeof text, "%u:%u:%06X", address, value, static_cast<unsigned>(mask));
+    m_pSent->push_back(text);
+    return true;
+  }
+  bool SendUnitAddress(BYTE address) override {
+    m_pSent->push_back("address " + std::to_string(address));
+    return true;
+  }
+
+ private:
+  std::vector<std::string>* m_pSent;
+};
+
+class LightbarControllerTest : public ::testing::Test {
+ protected:
+  LightbarControllerTest() {
+    m_left.m_byAddress = 33;
+    m_horizontal.m_byAddress = 34;
+    m_right.m_byAddress = 35;
+    m_right.m_bInverted = true;
+  }
+  void Make(bool withRight = true, bool withHorizontal = true) {
+    m_controller = std::make_unique<CLightbarController>(std::make_unique<CRecordingLightbar>(&m_sent), &m_left,
+                                                         withHorizontal ? &m_horizontal : nullptr,
+                                                         withRight ? &m_right : nullptr, nullptr, false, m_clock.Now());
+    SLightbarFacts facts;
+    facts.m_bRightSideDefined = true;
+    m_controller->SetFacts(facts);
+  }
+  // Runs the sweep to its end.
+  void FinishSweep() {
+    for (int i = 0; i < 40 && m_controller->GetState() == CLightbarController::eStartup; ++i) Tick(201);
+    m_sent.clear();
+  }
+  void Tick(DWORD ms) {
+    m_clock.Advance(ms);
+    m_controller->Update(m_clock.Now());
+  }
+  std::vector<std::string> Take() {
+    std::vector<std::string> sent;
+    sent.swap(m_sent);
+    return sent;
+  }
+  void Vertical(double left, double right) {
+    auto g = std::make_shared<CVerticalGuidanceParameters>(nullptr, nullptr, m_clock.Now());
+    g->m_dLeftCutFill = left;
+    g->m_dRightCutFill = right;
+    m_controller->SetVerticalGuidance(g, m_clock.Now());
+  }
+
+  CDrivenTickClock m_clock;
+  CTraceCapture m_trace;
+  CLightbarUnit m_left, m_horizontal, m_right;
+  std::vector<std::string> m_sent;
+  std::unique_ptr<CLightbarController> m_controller;
+};
+
+TEST_F(LightbarControllerTest, TheStartUpSweepRunsUnitByUnitThenFlashesAllAndGoesDark) {
+  Make();
+  m_controller->Update(m_clock.Now());
+  std::vector<std::string> steps = Take();
+  for (int i = 0; i < 24; ++i) {
+    Tick(100);  // not yet: a step every more than 200 ms
+    EXPECT_TRUE(m_sent.empty());
+    Tick(101);
+    for (const std::string& s : Take()) steps.push_back(s);
+  }
+  const std::vector<std::string> expected = {
+      // the left vertical unit from segment 7 down
+      "off 254", "33:15:E00000", "off 254", "33:15:1C0000", "off 254", "33:15:038000", "off 254", "33:15:007E00",
+      "off 254", "33:15:0001C0", "off 254", "33:15:000038", "off 254", "33:15:000007",
+      // the horizontal unit from segment 1 up
+      "off 254", "34:15:000007", "off 254", "34:15:000038", "off 254", "34:15:0001C0", "off 254", "34:15:007E00",
+      "off 254", "34:15:038000", "off 254", "34:15:1C0000", "off 254", "34:15:E00000",
+      // the right vertical unit, inverted: from segment 7 down
+      "off 254", "35:15:E00000", "off 254", "35:15:1C0000", "off 254", "35:15:038000", "off 254", "35:15:007E00",
+      "off 254", "35:15:0001C0", "off 254", "35:15:000038", "off 254", "35:15:000007",
+      // all LEDs twice
+      "off 254", "33:15:FFFFFF", "34:15:FFFFFF", "35:15:FFFFFF", "off 254", "off 254", "33:15:FFFFFF", "34:15:FFFFFF",
+      "35:15:FFFFFF", "off 254"};
+  ASSERT_GE(steps.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + static_cast<long>(expected.size())), expected);
+  EXPECT_EQ(m_controller->GetState(), CLightbarController::eNoGuidance);
+  Tick(1);
+  EXPECT_TRUE(m_trace.Contains("Lightbar Update State changed to eStartup"));
+  EXPECT_TRUE(m_trace.Contains("Lightbar Update State changed to eNoGuidance"));
+}
+
+TEST_F(LightbarControllerTest, GuidanceShowsOnlyNewValuesAndStaleGuidanceShowsTheNoValuePattern) {
+  Make(true, false);
+  FinishSweep();
+  m_controller->SetGuidanceAvailable(true);
+  m_controller->SetAccuracyOk(true);
+  Tick(10);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"off 33", "off 35"}));  // no vertical guidance yet
+  Vertical(0.02, -0.04);
+  Tick(100);
+  // The right unit is inverted: its negative error lights toward the high end.
+  EXPECT_EQ(Take(), (std::vector<std::string>{"33:15:1FF800", "35:15:FFF800"}));
+  Tick(100);
+  EXPECT_TRUE(Take().empty());  // nothing new, nothing sent
+  Tick(1900);                   // the last guidance is now older than 2000 ms: the no-value pattern, flashing
+  const std::vector<std::string> stale = Take();
+  EXPECT_EQ(stale.size(), 2u);
+  for (const std::string& frame : stale)
+    EXPECT_TRUE(frame.find("FC003F") != std::string::npos || frame.rfind("off", 0) == 0) << frame;
+  Tick(100);
+  EXPECT_TRUE(Take().empty());
+  Tick(600);  // refreshed with the flash phase
+  EXPECT_EQ(Take().size(), 2u);
+}
+
+TEST_F(LightbarControllerTest, LowAccuracyFlashesTheNoValuePatternEvery600Ms) {
+  Make(false);
+  FinishSweep();
+  m_controller->SetGuidanceAvailable(true);
+  m_controller->SetAccuracyOk(false);
+  EXPECT_EQ(m_controller->GetState(), CLightbarController::eLowAccuracy);
+  Tick(10);
+  std::vector<std::string> first = Take();
+  ASSERT_FALSE(first.empty());
+  Tick(300);
+  EXPECT_TRUE(Take().empty());
+  std::vector<std::string> frames;
+  for (int i = 0; i < 4; ++i) {
+    Tick(601);
+    for (const std::string& s : Take())
+      if (s.rfind("33", 0) == 0 || s == "off 33") frames.push_back(s);
+  }
+  // On and off in turn; the horizontal unit stays dark without a selected element.
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_NE(frames[0], frames[1]);
+  EXPECT_EQ(frames[0], frames[2]);
+  EXPECT_TRUE(frames[0] == "33:15:FC003F" || frames[1] == "33:15:FC003F");
+}
+
+TEST_F(LightbarControllerTest, AValveTestForcesGuidanceAndRestoresTheValueFromBeforeIt) {
+  Make();
+  FinishSweep();
+  m_controller->SetAccuracyOk(true);
+  EXPECT_EQ(m_controller->GetState(), CLightbarController::eNoGuidance);
+  m_controller->SetValveTest(true);
+  EXPECT_EQ(m_controller->GetState(), CLightbarController::eNormalGuidance);
+  // A design plane during the test changes only what the end of the test restores.
+  m_controller->SetGuidanceAvailable(true);
+  m_controller->SetGuidanceAvailable(false);
+  EXPECT_TRUE(m_controller->IsGuidanceAvailable());
+  m_controller->SetValveTest(true);  // a repeated start keeps the value from before the first
+  m_controller->SetValveTest(false);
+  EXPECT_FALSE(m_controller->IsGuidanceAvailable());
+  EXPECT_EQ(m_controller->GetState(), CLightbarController::eNoGuidance);
+}
+
+TEST(LightbarModuleTest, TheTestPatternShowsWithinAPeriodAndFocusAndElementAreReadAtCreation) {
+  CDrivenTickClock clock;
+  CMachineTestRegistry registry(23);
+  WriteByte(ESection::eNavigation, regid::Navigation::BladeFocus, 1, eLogNever);
+  std::vector<std::string> sent;
+  SLightbarMachine machine;
+  machine.m_nLightbarKind = 1;
+  machine.m_bHorizontalLightbar = true;
+  CLightbarModule module(nullptr, machine, [&sent](bool external, BYTE) {
+    EXPECT_TRUE(external);
+    return std::make_unique<CRecordingLightbar>(&sent);
+  });
+  ASSERT_NE(module.GetController(), nullptr);
+  EXPECT_EQ(module.GetController()->GetBladeFocus(), 1);
+  EXPECT_FALSE(module.GetController()->IsElementSelected());
+  EXPECT_EQ(module.GetUnit(1)->m_byAddress, 34);
+  EXPECT_EQ(module.GetUnit(2), nullptr);
+  using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+  module.ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(12), 0}));
+  sent.clear();
+  clock.Advance(CLightbarModule::kPeriodMs);
+  module.Step(clock.Now());
+  EXPECT_EQ(sent, (std::vector<std::string>{"33:15:E00000", "34:15:000038"}));
+  module.ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(13), 0}));
+  EXPECT_EQ(module.GetController()->GetState(), CLightbarController::eNoGuidance);
+  module.ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(11), 35}));
+  EXPECT_EQ(sent.back(), "address 35");
+  // A design plane that gives guidance.
+  auto plane = std::make_shared<CDesignPlaneParameters>(clock.Now());
+  plane->m_nResult = 1;
+  module.ProcessMessage(std::shared_ptr<const CDesignPlaneParameters>(plane));
+  EXPECT_TRUE(module.GetController()->IsGuidanceAvailable());
+}
+
+TEST(LightbarModuleTest, WithoutAnInterfaceTheModuleHasNoController) {
+  SLightbarMachine machine;
+  machine.m_nLightbarKind = 1;
+  CLightbarModule module(nullptr, machine, [](bool, BYTE) { return std::unique_ptr<CQM_LightbarInterface>(); });
+  EXPECT_EQ(module.GetController(), nullptr);
+  module.ProcessMessage(std::make_shared<const CMachinePositionStatus>());
+  module.Step(0);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#include "NavigationEngineLib/processor/NavigationEngineFactory.h"
+
+#include <gtest/gtest.h>
+
+#include "NavigationEngineLib/engines/DTMNavigationEngine.h"
+#include "NavigationEngineLib/engines/PlaneDesignNavigationEngine.h"
+#include "NavigationEngineLib/engines/RoadNavigationEngine.h"
+#include "NavigationEngineLib/engines/TINNavigationEngine.h"
+#include "SharedLib/testing/TraceCapture.h"
+
+TEST(NavigationEngineFactory, EachBuiltKindMakesItsEngine) {
+  const CNavigationEngineFactory factory;
+  CNavigationEngineArguments arguments;
+  arguments.m_strMasterAlignmentName = "Master Alignment";
+  EXPECT_NE(dynamic_cast<CRoadNavigationEngine*>(factory.Create(eRoadNavigationEngine, arguments).get()), nullptr);
+  EXPECT_TRUE(factory.Create(eRoadNavigationEngine, arguments)->CarriesOwnAlignment());
+  EXPECT_NE(dynamic_cast<CDTMNavigationEngine*>(factory.Create(eDTMNavigationEngine, arguments).get()), nullptr);
+  EXPECT_NE(dynamic_cast<CDualSlopeNavigationEngine*>(factory.Create(eDualSlopeNavigationEngine, arguments).get()),
+            nullptr);
+  EXPECT_NE(dynamic_cast<CConstantElevationNavigationEngine*>(
+                factory.Create(eConstantElevationNavigationEngine, arguments).get()),
+            nullptr);
+  EXPECT_NE(dynamic_cast<CTINNavigationEngine*>(factory.Create(eTINNavigationEngine, arguments).get()), nullptr);
+  EXPECT_NE(dynamic_cast<CEmptyDesignNavigationEngine*>(factory.Create(eEmptyDesignNavigationEngine, arguments).get()),
+            nullptr);
+  CTraceCapture capture;
+  EXPECT_EQ(factory.Create(eZJWNavigationEngine, arguments), nullptr);
+  EXPECT_TRUE(capture.Contains("CZJWNavigationEngine: not built yet"));
+  EXPECT_EQ(factory.Create(eNoNavigationEngine, arguments), nullptr);
+  EXPECT_EQ(factory.Create(10, arguments), nullptr);
+  EXPECT_TRUE(capture.Contains("Attempted to initialise unknown Navigation Engine type."));
+}
