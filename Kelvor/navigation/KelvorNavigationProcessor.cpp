@@ -300,8 +300,10 @@ void CKelvorNavigationProcessor::UnloadDesign() {
 }
 
 std::shared_ptr<CReferenceSurfaceList> CKelvorNavigationProcessor::GetDefaultReferenceSurfaceList() {
-  return std::make_shared<CReferenceSurfaceList>(
-      CReferenceSurfaceList::ReadOffsetFile(GetRootFolder(), GetDesignFolderName(false)));
+  // A design that lies in no folder of its own has the design surface alone.
+  const std::string folder = GetDesignFolderName(false);
+  if (folder.empty()) return std::make_shared<CReferenceSurfaceList>();
+  return std::make_shared<CReferenceSurfaceList>(CReferenceSurfaceList::ReadOffsetFile(GetRootFolder(), folder));
 }
 
 void CKelvorNavigationProcessor::OnDesignLoadFinishedChange() {
