@@ -1,6 +1,6 @@
 // The grade program's navigation processor per machine position: the queueing rule as the
 // publisher runs it (the whole enqueue override: the message-type test and the gate) and the
-// guidance cycle on a loaded plane design (design plane with over-cut protection, sections).
+// guidance cycle on a loaded dual slope plane design (design plane with over-cut protection).
 // Targets: the queueing rule well under 1 us, the cycle's 99th percentile under 50 us.
 
 #include <benchmark/benchmark.h>
@@ -8,15 +8,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
+#include <stdlib.h>
+
 #include "Kelvor/navigation/KelvorNavigationProcessor.h"
+#include "NavigationEngineLib/engines/PlaneDesign.h"
+#include "NavigationEngineLib/engines/YVQDesignFile.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
-#include "NavigationEngineLib/testing/AnalyticPlaneEngine.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "host/file/SystemRoot.h"
 
 namespace {
 
@@ -35,19 +40,24 @@ class CBenchServices : public CNavigationProcessorServices {
   }
 };
 
-std::unique_ptr<CKelvorNavigationProcessor> MakeLoadedProcessor() {
+// A dual slope plane design file in a data folder of its own, loaded through the program's
+// engine.
+std::unique_ptr<CKelvorNavigationProcessor> MakeLoadedProcessor(const std::string& folder) {
+  host::SetSystemRoot(folder);
+  std::filesystem::create_directories(folder + "/JXData");
   SetRootFolder("\\JXData");
+  CPlaneDesign design(ePlaneDualSlopeByAzimuth);
+  design.m_strName = "bench";
+  design.m_dOriginNorthing = design.m_dOriginEasting = 0;
+  design.m_dOriginElevation = 100;
+  design.m_dAzimuth = 0.3;
+  design.m_dMainfallAngle = 0.02;
+  design.m_dLeftAngle = design.m_dRightAngle = -0.01;
+  if (!CYVQFileWriter().WriteYVQDesign(&design, "\\JXData\\bench.yvq")) return nullptr;
   auto processor = std::make_unique<CKelvorNavigationProcessor>(nullptr, false, std::make_shared<CBenchServices>());
-  processor->GetEngineFactory().SetMaker(4, [](const CNavigationEngineArguments&) {
-    auto engine = std::make_shared<CAnalyticPlaneEngine>();
-    engine->m_dZ0 = 100;
-    engine->m_dSlopeX = 0.02;
-    engine->m_dSlopeY = -0.01;
-    return engine;
-  });
   auto details = std::make_shared<CDesignFileDetails>();
-  details->m_nKind = 4;
-  details->m_strPath = "\\JXData\\design.vqy";
+  details->m_nKind = 3;
+  details->m_strPath = "\\JXData\\bench.yvq";
   processor->ProcessMessage(std::shared_ptr<const CDesignFileDetails>(details));
   while (processor->IsLoading()) processor->RunLoadTurn();
   return processor;
@@ -83,8 +93,18 @@ BENCHMARK(BM_QueueingRuleIdle);
 // Positions offered, taken and run through the cycle one by one.
 void BM_PositionCycle(benchmark::State& state) {
   CDrivenTickClock clock;
-  std::unique_ptr<CKelvorNavigationProcessor> processor = MakeLoadedProcessor();
-  if (!processor->IsDesignLoaded()) state.SkipWithError("the plane design did not load");
+  char folder[] = "/tmp/navigationcycle-bench.XXXXXX";
+  if (mkdtemp(folder) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  std::unique_ptr<CKelvorNavigationProcessor> processor = MakeLoadedProcessor(folder);
+  if (!processor || !processor->IsDesignLoaded()) {
+    state.SkipWithError("the plane design did not load");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return;
+  }
   size_t planes = 0;
   std::vector<double> times;
   times.reserve(1 << 20);
@@ -107,6 +127,9 @@ void BM_PositionCycle(benchmark::State& state) {
     state.counters["median_us"] = times[times.size() / 2];
     state.counters["planes"] = benchmark::Counter(static_cast<double>(planes), benchmark::Counter::kAvgIterations);
   }
+  processor.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 BENCHMARK(BM_PositionCycle);
 

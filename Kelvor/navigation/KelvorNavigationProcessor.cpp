@@ -23,6 +23,7 @@
 #include "NavigationEngineLib/processor/ProcessPositionMessages.h"
 #include "NavigationEngineLib/processor/SectionGeneration.h"
 #include "NavigationEngineLib/processor/ValveSpeedTestDesign.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
@@ -299,8 +300,10 @@ void CKelvorNavigationProcessor::UnloadDesign() {
 }
 
 std::shared_ptr<CReferenceSurfaceList> CKelvorNavigationProcessor::GetDefaultReferenceSurfaceList() {
-  return std::make_shared<CReferenceSurfaceList>(
-      CReferenceSurfaceList::ReadOffsetFile(GetRootFolder(), GetDesignFolderName(false)));
+  // A design that lies in no folder of its own has the design surface alone.
+  const std::string folder = GetDesignFolderName(false);
+  if (folder.empty()) return std::make_shared<CReferenceSurfaceList>();
+  return std::make_shared<CReferenceSurfaceList>(CReferenceSurfaceList::ReadOffsetFile(GetRootFolder(), folder));
 }
 
 void CKelvorNavigationProcessor::OnDesignLoadFinishedChange() {
@@ -588,6 +591,14 @@ int CKelvorNavigationProcessor::ComputeVerticalGuidance(const CMachinePosition& 
     copy.m_dRightLiftValue = position.m_dRightLiftValue == kNoValue || start.m_dRightLiftValue == kNoValue
                                  ? kNoValue
                                  : position.m_dRightLiftValue - start.m_dRightLiftValue;
+  }
+
+  if (m_values.m_nMethod == 6 && !m_bAutoControlsState3) {
+    // Without automatic cross-slope control the target follows the blade's roll round; the
+    // plane takes the target as it now stands.
+    const CVerticalGuidanceSettings newest;
+    newest.AutoReverseTargetCrossSlope(&position, nullptr);
+    m_values.m_dTargetCrossSlope = newest.GetEffectiveTargetCrossSlope();
   }
 
   CDesignPlaneInputs inputs;

@@ -14,9 +14,12 @@
 #include "NavigationEngineLib/avoidance/AvoidanceZone.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneReaderThread.h"
+#include "NavigationEngineLib/engines/PlaneDesign.h"
+#include "NavigationEngineLib/engines/YVQDesignFile.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
+#include "NavigationEngineLib/linework/CursorPosition.h"
 #include "NavigationEngineLib/processor/ProcessPositionMessages.h"
 #include "NavigationEngineLib/processor/ValveSpeedTestDesign.h"
 #include "NavigationEngineLib/testing/AnalyticPlaneEngine.h"
@@ -52,6 +55,7 @@ class CPublished : public CMessageTrigger {
     SubscribeToMessage<CTrainingModeJumpPosition>(this);
     SubscribeToMessage<CUIEvent>(this);
     SubscribeToMessage<CProcessPositionResponse>(this);
+    SubscribeToMessage<CCursorPosition>(this);
   }
   ~CPublished() override {
     UnsubscribeFromMessage<CChange>(this);
@@ -59,6 +63,7 @@ class CPublished : public CMessageTrigger {
     UnsubscribeFromMessage<CTrainingModeJumpPosition>(this);
     UnsubscribeFromMessage<CUIEvent>(this);
     UnsubscribeFromMessage<CProcessPositionResponse>(this);
+    UnsubscribeFromMessage<CCursorPosition>(this);
   }
   using CMessageTrigger::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CChange> payload) override {
@@ -68,6 +73,7 @@ class CPublished : public CMessageTrigger {
   void ProcessMessage(std::shared_ptr<const CProcessPositionResponse> payload) override {
     m_vecResponses.push_back(payload);
   }
+  void ProcessMessage(std::shared_ptr<const CCursorPosition> payload) override { m_vecCursors.push_back(payload); }
   void ProcessMessage(std::shared_ptr<const CUIEvent> payload) override {
     m_vecEvents.emplace_back(static_cast<int>(payload->GetEvent()), payload->GetParam());
   }
@@ -84,6 +90,7 @@ class CPublished : public CMessageTrigger {
   std::vector<std::pair<int, unsigned>> m_vecEvents;
   int m_nSelectionChanges = 0;
   std::vector<std::shared_ptr<const CProcessPositionResponse>> m_vecResponses;
+  std::vector<std::shared_ptr<const CCursorPosition>> m_vecCursors;
 };
 
 // A road-like design: a point's station is its x + 1000 and its offset its y, within 100 m.
@@ -386,6 +393,65 @@ TEST_F(KelvorNavigationProcessorTest, PositionRequestsAreAnsweredInStationAndOff
   EXPECT_TRUE(road.m_bRoadDesign);
   EXPECT_EQ((std::vector<C3DCoord>{{7, 1010, 2}, {8, 500, 3}}), road.m_vecFirst) << "off the road: kept";
   EXPECT_EQ((std::vector<C3DCoord>{{9, 996, 1}}), road.m_vecSecond);
+}
+
+TEST_F(KelvorNavigationProcessorTest, APlaneDesignFileLoadsThroughTheProgramsEngineAndGuides) {
+  CPlaneDesign design(ePlaneConstantElevation);
+  design.m_strName = "pad";
+  design.m_dElevation = 87.5;
+  ASSERT_TRUE(CYVQFileWriter().WriteYVQDesign(&design, "\\JXData\\Designs\\site\\pad.yvq"));
+  m_pProcessor->GetEngineFactory() = CNavigationEngineFactory();  // the program's engines
+  Request(4, "\\JXData\\Designs\\site\\pad.yvq");
+  RunLoad();
+  ASSERT_EQ((std::vector<unsigned>{0}), m_published.m_vecLoadStatuses);
+  Give(Position());
+  ASSERT_EQ(1u, m_published.m_vecPlanes.size());
+  EXPECT_EQ(1, m_published.m_vecPlanes[0]->m_nResult);
+  EXPECT_DOUBLE_EQ(87.5, m_published.m_vecPlanes[0]->m_point.z);
+}
+
+TEST_F(KelvorNavigationProcessorTest, ALineSelectedByPositionIsRestoredOncePerDesign) {
+  SetSelectedElementID(0x7ffffffe, 1);
+  SetLineSelection(512.25, -31.5, true, 2, 0);
+  const auto loadFinished = [this] {
+    m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(6), 0}));
+  };
+  Request(4);
+  RunLoad();
+  loadFinished();
+  ASSERT_EQ(1u, m_published.m_vecCursors.size());
+  EXPECT_DOUBLE_EQ(512.25, m_published.m_vecCursors[0]->m_dX);
+  EXPECT_DOUBLE_EQ(-31.5, m_published.m_vecCursors[0]->m_dY);
+  EXPECT_EQ(1, m_published.m_vecCursors[0]->m_nFlag) << "inverted";
+  loadFinished();
+  EXPECT_EQ(1u, m_published.m_vecCursors.size()) << "once for the design";
+  Request(4);
+  RunLoad();
+  loadFinished();
+  EXPECT_EQ(2u, m_published.m_vecCursors.size()) << "and again for the next one";
+  // A selection made otherwise is not restored.
+  SetSelectedElementID(5, 0);
+  Request(4);
+  RunLoad();
+  loadFinished();
+  EXPECT_EQ(2u, m_published.m_vecCursors.size());
+}
+
+TEST_F(KelvorNavigationProcessorTest, AStoredDesignFolderOutsideTheDataFolderIsNotSearched) {
+  // The folder name behind a stored design path is used only inside the data folder.
+  WriteHost("zones.avoid.dxf", "outside");  // beside the data folder
+  m_pRegistry->GetNavigationRegKey()->SetString(regid::Navigation::LoadedFile, "\\JXData\\..\\x.vqy", eLogNever);
+  m_pServices->m_avoidance.m_bZonesEnabled = true;
+  SetAvoidanceDistanceSource([] { return CAvoidanceDistances{5, 1}; });
+  auto processor = std::make_unique<CKelvorNavigationProcessor>(nullptr, true, m_pServices);
+  processor->StartAvoidanceZoneReader(false);
+  const std::shared_ptr<CAvoidanceZoneReaderThread> reader = processor->GetAvoidanceZoneReader();
+  ASSERT_NE(nullptr, reader);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(reader->GetFinishedEvent(), 10000));
+  EXPECT_TRUE(reader->GetLoaded().empty());
+  EXPECT_TRUE(reader->GetFailed().empty()) << "the file outside was not read";
+  processor.reset();
+  SetAvoidanceDistanceSource(nullptr);
 }
 
 TEST_F(KelvorNavigationProcessorTest, ControlsModesKeepTheTestDesignAndSuspendReloads) {

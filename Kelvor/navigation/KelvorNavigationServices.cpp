@@ -2,6 +2,7 @@
 
 #include "Kelvor/machine/Machine.h"
 #include "SharedLib/app/RegistryAccessor.h"
+#include "SharedLib/position/PositionStatusFacts.h"
 #include "settings/RegKey.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/DimensionsSection.h"
@@ -19,10 +20,13 @@ class CKelvorNavigationServices final : public CNavigationProcessorServices {
       if (dimensions && dimensions->GetEntry(regid::Dimensions::BladeWidth))
         facts.m_dBladeWidth = dimensions->GetDouble(regid::Dimensions::BladeWidth);
     }
+    const CPositionStatusFacts& status = GetPositionStatusFacts();
+    facts.m_bFullRotationGuidance = status.m_bFullRotationGuidance;
+    facts.m_bIsExcavator = status.m_bIsExcavator;
     if (const std::shared_ptr<const CMachine> machine = GetMachine()) {
       facts.m_nMachineType = machine->m_nMachineType;
       facts.m_bHasBladePitchSensor = machine->m_bHasBladePitchSensor;
-      facts.m_bIsExcavator = machine->m_bIsExcavatorFamily;
+      facts.m_bIsExcavator = facts.m_bIsExcavator || machine->m_bIsExcavatorFamily;
       facts.m_bSupportsSensorAugmentation = machine->m_bIsLaserAugmented;
       facts.m_nCurrentMastMountingLocation = machine->m_nCurrentMastMountingLocation;
     }

@@ -12,43 +12,36 @@ struct CEngineRow {
   int m_nKind;
   const char* m_pszClass;
   // Null while the engine is not built yet.
-  CNavigationEngineFactory::EngineMaker (*m_pMaker)();
+  std::shared_ptr<CNavigationEngine> (*m_pMaker)(const CNavigationEngineArguments& arguments);
 };
 
-// The maker of an engine that takes no arguments.
-template <typename TEngine>
-CNavigationEngineFactory::EngineMaker Plain() {
-  return [](const CNavigationEngineArguments&) -> std::shared_ptr<CNavigationEngine> {
-    return std::make_shared<TEngine>();
-  };
+template <class Engine>
+std::shared_ptr<CNavigationEngine> Make(const CNavigationEngineArguments&) {
+  return std::make_shared<Engine>();
 }
 
-// One row per design kind, in kind order. An engine's row gets its maker when the engine lands:
-//   {eDTMNavigationEngine, "CDTMNavigationEngine",
-//    [] -> EngineMaker { return [](const CNavigationEngineArguments&) { return std::make_shared<...>(); }; }},
+std::shared_ptr<CNavigationEngine> MakeRoad(const CNavigationEngineArguments& arguments) {
+  return std::make_shared<CRoadNavigationEngine>(arguments.m_strMasterAlignmentName, arguments.m_dFeatureResolution,
+                                                 arguments.m_dDCJumpThreshold);
+}
+
+std::shared_ptr<CNavigationEngine> MakeDualSlope(const CNavigationEngineArguments& arguments) {
+  return std::make_shared<CDualSlopeNavigationEngine>(arguments.m_strMasterAlignmentName);
+}
+
+// One row per design kind, in kind order; a row without a maker is an engine not built yet.
 const CEngineRow kEngineRows[] = {
     {eNoNavigationEngine, "", nullptr},
-    {eRoadNavigationEngine, "CRoadNavigationEngine",
-     []() -> CNavigationEngineFactory::EngineMaker {
-       return [](const CNavigationEngineArguments& a) -> std::shared_ptr<CNavigationEngine> {
-         return std::make_shared<CRoadNavigationEngine>(a.m_strMasterAlignmentName, a.m_dFeatureResolution,
-                                                        a.m_dDCJumpThreshold);
-       };
-     }},
-    {eDTMNavigationEngine, "CDTMNavigationEngine", Plain<CDTMNavigationEngine>},
-    {eDualSlopeNavigationEngine, "CDualSlopeNavigationEngine",
-     []() -> CNavigationEngineFactory::EngineMaker {
-       return [](const CNavigationEngineArguments& a) -> std::shared_ptr<CNavigationEngine> {
-         return std::make_shared<CDualSlopeNavigationEngine>(a.m_strMasterAlignmentName);
-       };
-     }},
+    {eRoadNavigationEngine, "CRoadNavigationEngine", &MakeRoad},
+    {eDTMNavigationEngine, "CDTMNavigationEngine", &Make<CDTMNavigationEngine>},
+    {eDualSlopeNavigationEngine, "CDualSlopeNavigationEngine", &MakeDualSlope},
     {eConstantElevationNavigationEngine, "CConstantElevationNavigationEngine",
-     Plain<CConstantElevationNavigationEngine>},
-    {eTINNavigationEngine, "CTINNavigationEngine", Plain<CTINNavigationEngine>},
+     &Make<CConstantElevationNavigationEngine>},
+    {eTINNavigationEngine, "CTINNavigationEngine", &Make<CTINNavigationEngine>},
     {eZJWNavigationEngine, "CZJWNavigationEngine", nullptr},
     {e3DLinesNavigationEngine, "C3DLinesNavigationEngine", nullptr},
     {eProfile2DNavigationEngine, "CProfile2DNavigationEngine", nullptr},
-    {eEmptyDesignNavigationEngine, "CEmptyDesignNavigationEngine", Plain<CEmptyDesignNavigationEngine>},
+    {eEmptyDesignNavigationEngine, "CEmptyDesignNavigationEngine", &Make<CEmptyDesignNavigationEngine>},
 };
 static_assert(std::size(kEngineRows) == CNavigationEngineFactory::kKindCount);
 
@@ -56,7 +49,7 @@ static_assert(std::size(kEngineRows) == CNavigationEngineFactory::kKindCount);
 
 CNavigationEngineFactory::CNavigationEngineFactory() {
   for (const CEngineRow& row : kEngineRows)
-    if (row.m_pMaker != nullptr) m_aMakers[row.m_nKind] = row.m_pMaker();
+    if (row.m_pMaker != nullptr) m_aMakers[row.m_nKind] = row.m_pMaker;
 }
 
 void CNavigationEngineFactory::SetMaker(int kind, EngineMaker maker) {
