@@ -190,7 +190,9 @@ CDisplayManager::~CDisplayManager() {
 
 void CDisplayManager::CreateStatusBarAndWindows() {
   CreateStatusBar();
-  PrepareSensorComboPictures(false);
+  if (m_bCreatedWithoutStartup) m_sensorTriples.ClearFavourites();
+  m_sensorTriples.Reload();
+  PrepareSensorComboPictures(m_sensorTriples.AreFavouritesSupported());
   CreateSoftkeySet();
   InitialiseAutoStatusWindows(m_statusWindows, GetAutoStatusFacts());
   LayOutStatusWindows();

@@ -17,6 +17,7 @@
 #include "Kelvor/runscreen/MainFrameDisplay.h"
 #include "Kelvor/runscreen/RunScreenDisplay.h"
 #include "Kelvor/runscreen/SensorImageListBox.h"
+#include "Kelvor/runscreen/SensorTripleList.h"
 #include "Kelvor/runscreen/SoftkeyAvailability.h"
 #include "Kelvor/runscreen/StatusWindow.h"
 #include "SharedLib/toolkit/RegisterTimeoutMessage.h"
@@ -209,6 +210,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   const CRect& GetRunScreenArea() const { return m_rcRunScreenArea; }
   int GetPlacementCount() const { return m_nPlacements; }
   const CStatusWnd& GetStatusWindow(int which) const { return m_statusWindows[which]; }
+  const SensorTripleList& GetSensorTriples() const { return m_sensorTriples; }
 
  private:
   void CreateSoftkeySet();
@@ -233,6 +235,8 @@ class CDisplayManager final : public CMainFrameDisplay,
   void Log(LONG level, const char* format, ...) const;
 
   std::shared_ptr<CDisplayManagerServices> m_pServices;
+  SensorTripleList m_sensorTriples;
+  bool m_bSensorChangeInProgress = false;
   SSoftkeyFacts m_facts;  // as read by the last evaluation
   std::shared_ptr<const CSoftkeyDownTimerMessage> m_pKeyDownTimer;
   std::shared_ptr<const C2DHexLaserTimerMessage> m_pLaserTimer;

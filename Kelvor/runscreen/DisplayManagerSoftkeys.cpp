@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Kelvor/machine/MachineMessages.h"
+#include "Kelvor/machine/SystemType.h"
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/RunScreenMessages.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
@@ -262,7 +263,27 @@ void CDisplayManager::CycleFocus() {
   PublishConfigurationChange(static_cast<EConfigurationChange>(0), 0);
 }
 
-void CDisplayManager::CycleSensors() { m_pServices->RunDialog("Sensor cycling", 0); }
+void CDisplayManager::CycleSensors() {
+  if (!m_bSensorChangeInProgress) m_sensorTriples.Reload();
+  const SSensorTriple current{m_facts.m_nMethod, m_facts.m_nLeftSource, m_facts.m_nRightSource};
+  const std::optional<SSensorTriple> next = m_sensorTriples.GetNext(current);
+  if (!next) return;
+  const std::shared_ptr<CSoftkeyButton> key = GetKey(ESoftkeySlot::eSensors);
+  if (*next == current) {
+    if (key) UpdateSoftkeyLabel(*key);
+    return;
+  }
+  m_bSensorChangeInProgress = true;
+  if (key) UpdateSoftkeyLabel(*key);
+  Log(eTraceInfo, "SoftkeyReleased: Change to: %s",
+      GetSensorCombinationText(next->m_nLeft, next->m_nRight, next->m_nMethod).c_str());
+  auto request = std::make_shared<CSetSystemType>();
+  request->m_nMethod = next->m_nMethod;
+  request->m_nLeft = next->m_nLeft;
+  request->m_nRight = next->m_nRight;
+  PublishSetSystemType(std::move(request));
+  m_bSensorChangeInProgress = false;
+}
 
 void CDisplayManager::StartBenching(bool left) {
   const int method = m_facts.m_nMethod;
@@ -319,6 +340,7 @@ void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {
       UpdateAutoStatusWindows();
       break;
     case 132: OnLongPress(static_cast<int>(value)); break;
+    case 157: m_sensorTriples.Reload(); break;
     case 54:
       m_bAvoidanceDisplayOn = false;
       UpdateStatusBar();

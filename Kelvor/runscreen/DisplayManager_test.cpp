@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Kelvor/machine/SystemType.h"
 #include "Kelvor/runscreen/MessagePublishCounter.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
@@ -65,11 +66,13 @@ class CBusCatcher final : public CMessageTrigger {
     SubscribeToMessage<CRegisterTimeoutMessage>(this);
     SubscribeToMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this);
     SubscribeToMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(this);
+    SubscribeToMessage<CSetSystemType>(this);
   }
   ~CBusCatcher() override {
     UnsubscribeFromMessage<CRegisterTimeoutMessage>(this);
     UnsubscribeFromMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this);
     UnsubscribeFromMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(this);
+    UnsubscribeFromMessage<CSetSystemType>(this);
   }
   using CMessageInterface::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CRegisterTimeoutMessage> payload) override { m_timers.push_back(payload); }
@@ -81,7 +84,11 @@ class CBusCatcher final : public CMessageTrigger {
   }
   std::vector<std::shared_ptr<const CRegisterTimeoutMessage>> m_timers;
   std::vector<std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>>> m_events;
+  void ProcessMessage(std::shared_ptr<const CSetSystemType> payload) override {
+    m_systemTypes.push_back({payload->m_nMethod, payload->m_nLeft, payload->m_nRight});
+  }
   std::vector<int> m_changes;
+  std::vector<SSensorTriple> m_systemTypes;
 };
 
 SSoftkeyFacts Dozer3D() {
@@ -429,6 +436,35 @@ TEST_F(RunScreenDisplayManagerBox2Test, A2DExcavatorWithPictureKeys) {
   EXPECT_EQ(m_manager->GetShownKey(3)->GetBitmapId(), 102u);
   host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                          "/runscreen/run-screen-excavator-480x272.png");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, TheSensorsKeyAsksForTheNextSensorCombination) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_nSystemType = 7;
+  facts.m_bIs3DSystemType = false;
+  facts.m_bIs2DSystemType = true;
+  facts.m_nMastSensorType = 0;
+  facts.m_nMethod = 11;
+  facts.m_nLeftSource = 4;
+  facts.m_nRightSource = 0;
+  Make(facts);
+  int position = -1;
+  for (int p = 0; p < 6; ++p)
+    if (m_manager->GetShownKey(p) && m_manager->GetShownKey(p)->GetCommand() == 5195) position = p;
+  ASSERT_GE(position, 0) << m_manager->DescribeScreen();
+  // The last combination wraps to the first.
+  m_manager->SoftkeyPressed(position);
+  m_manager->SoftkeyReleased(position);
+  host::PumpMessages();
+  EXPECT_EQ(m_bus.m_systemTypes, (std::vector<SSensorTriple>{{7, 0, 1}}));
+  EXPECT_TRUE(m_trace.Contains("SoftkeyReleased: Change to: Cross Slope Right"));
+  // Event 157 reloads the list; without stored settings every combination stays in it.
+  Event(157, 0);
+  EXPECT_EQ(m_manager->GetSensorTriples().GetTriples().size(), 15u);
 }
 
 }  // namespace
