@@ -30,6 +30,7 @@
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "SharedLib/ui/entries/SettingsChangeSet.h"
 #include "devices/iomanager/IOManager.h"
+#include "gnc/ValvePIDController.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/ExceptionFilter.h"
 #include "host/kernel/Handle.h"
@@ -79,6 +80,7 @@ CKelvorApp::~CKelvorApp() {
     // Its thread ends before the beeper and the registry it may use go (a no-op after shutdown).
     m_pIOManager->Stop();
     UnregisterPositionCalculatorFactory();
+    SetValveControllerFactory({});
     SetBladeControlHooks({});
   }
   UnregisterGNSSReceiverServices();

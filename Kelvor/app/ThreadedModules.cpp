@@ -10,6 +10,7 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/MessageBoxDetails.h"
 #include "Kelvor/app/OperatingHoursMonitor.h"
+#include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/control/GNCDevices.h"
 #include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
@@ -36,6 +37,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "devices/iomanager/InnerManagerParts.h"
 #include "devices/iomanager/PlaybackThread.h"
+#include "gnc/valvepid/PIDController.h"
 #include "settings/AppSettings.h"
 #include "settings/access/ConfigurationFile.h"
 #include "settings/access/SettingsAccessors.h"
@@ -124,6 +126,12 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   SetMachineDeviceServices(std::make_shared<CIOManagerDeviceServices>());
   // The I/O manager builds the blade machines' position calculators and their device sets.
   RegisterPositionCalculatorFactory();
+  // Their lift, tilt and sideshift controllers; the debug frames and the developer's override of
+  // a calibration file's valve module follow the access codes.
+  CValvePIDServices valveServices;
+  valveServices.debugFramesEnabled = [] { return IsCANDebugMessagesEnabled(); };
+  valveServices.developerAccessOpen = [] { return ReadDeveloperMenuEnabled(); };
+  RegisterValvePIDControllers(std::move(valveServices));
   // The machine-control I/O manager builds its control-system devices through the assembly.
   RegisterGNCDevices();
   // Blade control's operator messages. Nobody is asked yet to confirm a valve that a machine

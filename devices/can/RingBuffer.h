@@ -48,6 +48,12 @@ class CRingBuffer {
     return m_entries[(index + m_head) % m_entries.size()];
   }
 
+  T Newest() const { return m_count == 0 ? T{} : At(m_count - 1); }
+  // Forgets the newest entry (a ring being wound back); nothing when empty.
+  void DropNewest() {
+    if (m_count > 0) --m_count;
+  }
+
   size_t GetCapacity() const { return m_entries.size(); }
   size_t GetHead() const { return m_head; }
   size_t GetCount() const { return m_count; }
