@@ -42,6 +42,19 @@ inline uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
   return r & 0xFFFFFF;
 }
 
+// Copies count pixels without their top byte, eight at a time through a local block so that the
+// compiler can use vector moves (the rows may lie in one buffer, as far as it can tell).
+void CopyColourBits(const uint32_t* from, uint32_t* to, int count) {
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    uint32_t block[8];
+    std::memcpy(block, from + x, sizeof block);
+    for (uint32_t& p : block) p &= 0xFFFFFF;
+    std::memcpy(to + x, block, sizeof block);
+  }
+  for (; x < count; ++x) to[x] = from[x] & 0xFFFFFF;
+}
+
 struct CSourceCopy {
   int m_nWidth = 0;
   int m_nHeight = 0;
@@ -148,7 +161,7 @@ BOOL Transfer(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, i
         for (int y = y1; y < y2; ++y) {
           const uint32_t* from = src.Row(y - dr.top + sr.top) + sx;
           uint32_t* to = dest.Row(y) + x1;
-          for (int x = 0; x < x2 - x1; ++x) to[x] = from[x] & 0xFFFFFF;
+          CopyColourBits(from, to, x2 - x1);
         }
       }
       dest.EndPixels(touched);
