@@ -42,6 +42,19 @@ inline uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
   return r & 0xFFFFFF;
 }
 
+// Copies count pixels without their top byte, eight at a time through a local block so that the
+// compiler can use vector moves (the rows may lie in one buffer, as far as it can tell).
+void CopyColourBits(const uint32_t* from, uint32_t* to, int count) {
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    uint32_t block[8];
+    std::memcpy(block, from + x, sizeof block);
+    for (uint32_t& p : block) p &= 0xFFFFFF;
+    std::memcpy(to + x, block, sizeof block);
+  }
+  for (; x < count; ++x) to[x] = from[x] & 0xFFFFFF;
+}
+
 struct CSourceCopy {
   int m_nWidth = 0;
   int m_nHeight = 0;
@@ -112,6 +125,8 @@ BOOL Transfer(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, i
   CSourceCopy source;
   bool srcMono = false;
   COLORREF srcBk = 0;
+  bool destMono = dest.IsMono();
+  uint8_t code = static_cast<uint8_t>((rop >> 16) & 0xFF);
   if (needSource) {
     // The source's locks are taken after the destination's: a screen-to-screen copy just takes
     // the recursive screen lock again.
@@ -120,18 +135,46 @@ BOOL Transfer(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, i
     RECT sr{xs + src.Dc().OffsetX(), ys + src.Dc().OffsetY(), 0, 0};
     sr.right = sr.left + ws;
     sr.bottom = sr.top + hs;
-    CopySource(src, sr, &source);
     srcMono = src.IsMono();
     srcBk = src.State().m_bkColour;
+    // A plain same-size copy from another surface, wholly inside it: rows go straight across
+    // without an intermediate copy (there is no overlap to guard against).
+    RECT srcBounds{0, 0, src.Width(), src.Height()};
+    RECT inside;
+    if (code == 0xCC && key < 0 && !flipX && !flipY && ws == wd && hs == hd && srcMono == destMono &&
+        src.Surface() != dest.Surface() && IntersectRect(&inside, &sr, &srcBounds) && EqualRect(&inside, &sr)) {
+      RECT dr{xd + dest.Dc().OffsetX(), yd + dest.Dc().OffsetY(), 0, 0};
+      dr.right = dr.left + wd;
+      dr.bottom = dr.top + hd;
+      RECT touched = dest.Touch(dr);
+      if (IsRectEmpty(&touched)) return TRUE;
+      src.Read(sr);
+      src.BeginPixels();
+      dest.BeginPixels();
+      int n = 0;
+      const pixman_box32_t* boxes = dest.ClipBoxes(&n);
+      for (int b = 0; b < n; ++b) {
+        int x1 = std::max<int>(boxes[b].x1, touched.left), x2 = std::min<int>(boxes[b].x2, touched.right);
+        int y1 = std::max<int>(boxes[b].y1, touched.top), y2 = std::min<int>(boxes[b].y2, touched.bottom);
+        if (x1 >= x2 || y1 >= y2) continue;  // a clip box beside the rectangle
+        int sx = x1 - dr.left + sr.left;
+        for (int y = y1; y < y2; ++y) {
+          const uint32_t* from = src.Row(y - dr.top + sr.top) + sx;
+          uint32_t* to = dest.Row(y) + x1;
+          CopyColourBits(from, to, x2 - x1);
+        }
+      }
+      dest.EndPixels(touched);
+      return TRUE;
+    }
+    CopySource(src, sr, &source);
   }
-  bool destMono = dest.IsMono();
   uint32_t monoZero = TargetPixel(dest, dest.State().m_textColour);
   uint32_t monoOne = TargetPixel(dest, dest.State().m_bkColour);
   uint32_t srcBkPixel = ColourToPixel(srcBk);
   uint32_t keyPixel = key >= 0 ? ColourToPixel(static_cast<COLORREF>(key)) : 0;
   std::shared_ptr<CBrushObject> brush = dest.State().m_brush;
   uint32_t bkPixel = TargetPixel(dest, dest.State().m_bkColour);
-  uint8_t code = static_cast<uint8_t>((rop >> 16) & 0xFF);
 
   RECT dr{xd + dest.Dc().OffsetX(), yd + dest.Dc().OffsetY(), 0, 0};
   dr.right = dr.left + wd;

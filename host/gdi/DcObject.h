@@ -104,6 +104,7 @@ class CDrawScope {
   cairo_surface_t* Surface() { return m_pSurface; }
   int Width() const { return m_nWidth; }
   int Height() const { return m_nHeight; }
+  int Stride() const { return m_nStride; }
   bool IsMono() const { return m_pBitmap && m_pBitmap->IsMono(); }
   CBitmapObject* Bitmap() { return m_pBitmap; }
 

@@ -273,12 +273,14 @@ void FillRectWithBrush(CDrawScope& scope, const RECT& rect, const CBrushObject& 
     int x1 = std::max<int>(boxes[i].x1, r.left), x2 = std::min<int>(boxes[i].x2, r.right);
     int y1 = std::max<int>(boxes[i].y1, r.top), y2 = std::min<int>(boxes[i].y2, r.bottom);
     if (x1 >= x2 || y1 >= y2) continue;  // a clip box beside the rectangle
+    if (solid && rop2 == R2_COPYPEN) {
+      // pixman's own fill writes the pixel value as given, a box at a time.
+      if (pixman_fill(scope.Row(0), scope.Stride() / 4, 32, x1, y1, x2 - x1, y2 - y1, colour)) continue;
+      for (int y = y1; y < y2; ++y) std::fill(scope.Row(y) + x1, scope.Row(y) + x2, colour);
+      continue;
+    }
     for (int y = y1; y < y2; ++y) {
       uint32_t* row = scope.Row(y);
-      if (solid && rop2 == R2_COPYPEN) {
-        std::fill(row + x1, row + x2, colour);
-        continue;
-      }
       for (int x = x1; x < x2; ++x) {
         bool transparent = false;
         uint32_t p = solid ? colour : PatternCell(scope, brush, Cell(x, ox), Cell(y, oy), &transparent);
