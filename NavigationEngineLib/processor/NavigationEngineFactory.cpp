@@ -4,6 +4,7 @@
 #include "NavigationEngineLib/engines/PlaneDesignNavigationEngine.h"
 #include "NavigationEngineLib/engines/RoadNavigationEngine.h"
 #include "NavigationEngineLib/engines/TINNavigationEngine.h"
+#include "NavigationEngineLib/engines/ZJWNavigationEngine.h"
 #include "SharedLib/trace/Trace.h"
 
 namespace {
@@ -45,7 +46,7 @@ const CEngineRow kEngineRows[] = {
     {eConstantElevationNavigationEngine, "CConstantElevationNavigationEngine",
      Plain<CConstantElevationNavigationEngine>},
     {eTINNavigationEngine, "CTINNavigationEngine", Plain<CTINNavigationEngine>},
-    {eZJWNavigationEngine, "CZJWNavigationEngine", nullptr},
+    {eZJWNavigationEngine, "CZJWNavigationEngine", Plain<CZJWNavigationEngine>},
     {e3DLinesNavigationEngine, "C3DLinesNavigationEngine", nullptr},
     {eProfile2DNavigationEngine, "CProfile2DNavigationEngine", nullptr},
     {eEmptyDesignNavigationEngine, "CEmptyDesignNavigationEngine", Plain<CEmptyDesignNavigationEngine>},
