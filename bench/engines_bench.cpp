@@ -9,15 +9,20 @@
 // grid of 2.825 m cells, vertices jittered, heights rolling) and a DTM of 1000 x 1000 nodes 2 m
 // apart (the most nodes the DTM reader takes). Where CGAL was found, Delaunay_triangulation_2
 // over the TIN's vertices locates the same path with the last face as hint, the yardstick.
+// The paged ZJW design is the 4 x 4 pages of 100 m of the surface fixtures; the machine drives
+// 2 km inside its 3 x 3 loaded pages, and the page load is timed as the paging thread and the
+// processor share it ("page_load_ms": reading one page, "page_link_ms": stitching it in).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -25,6 +30,8 @@
 
 #include "NavigationEngineLib/engines/DTMNavigationEngine.h"
 #include "NavigationEngineLib/engines/TINNavigationEngine.h"
+#include "NavigationEngineLib/engines/ZJWNavigationEngine.h"
+#include "NavigationEngineLib/testing/LineworkBytes.h"
 #include "NavigationEngineLib/testing/TINFileBytes.h"
 #include "host/file/SystemRoot.h"
 
@@ -222,6 +229,94 @@ BENCHMARK(BM_DTMEngine_Load)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_DTMEngine_GuidancePerPosition(benchmark::State& state) { Guidance(state, DTMEngine()); }
 BENCHMARK(BM_DTMEngine_GuidancePerPosition)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The pages of the surface fixture in a flat container, with its index (version 1.4, one surface).
+const char* ZJWDesign() {
+  DataFolder();
+  const std::string host = DataFolder() + "/paged.zjw";
+  if (!std::filesystem::exists(host)) {
+    CContainerBytes index;
+    index.Text("VKQINDEX").Byte(1).Byte(4).I32(512000).I32(6700000).U16(100).U16(1);
+    index.Byte(0).U16(0).U16(0).Name("Design").U16(0);
+    lwk::CContainer container(index.Get());
+    for (int x = 0; x < 4; ++x)
+      for (int y = 0; y < 4; ++y) {
+        const std::string name = std::to_string(x) + "X" + std::to_string(y) + "X0.ZRV";
+        std::ifstream in(std::string(QUENRIX_TESTDATA_DIR) + "/surface/tiles-convex/" + name, std::ios::binary);
+        container.Page(name, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+      }
+    std::ofstream(host, std::ios::binary) << container.Flat();
+  }
+  return "\\paged.zjw";
+}
+
+// 2 km inside the pages (0..2, 0..2), 10 m from their outer edges.
+std::vector<CBladePosition> PagedPath() {
+  std::vector<CBladePosition> positions;
+  std::mt19937 random(9);
+  std::uniform_real_distribution<double> step(0.1, 1.0), turn(-0.05, 0.05);
+  double x = 150, y = 150, heading = 0.3, driven = 0;
+  while (driven < 2000) {
+    heading += turn(random);
+    const double length = step(random);
+    const double nx = x + length * std::sin(heading), ny = y + length * std::cos(heading);
+    if (nx < 70 || nx > 290 || ny < 70 || ny > 290) {
+      heading += 3.14159;
+      continue;
+    }
+    x = nx;
+    y = ny;
+    driven += length;
+    const double ax = 2 * std::cos(heading), ay = -2 * std::sin(heading);
+    positions.push_back(
+        {{512000 + x - ax, 6700000 + y - ay, 0}, {512000 + x, 6700000 + y, 0}, {512000 + x + ax, 6700000 + y + ay, 0}});
+  }
+  return positions;
+}
+
+void BM_ZJWEngine_LoadAndPages(benchmark::State& state) {
+  std::vector<double> reads, links;
+  for (auto _ : state) {
+    CZJWNavigationEngine engine;
+    if (!Load(engine, ZJWDesign(), &state)) std::abort();
+    const std::atomic<bool> stop{false};
+    for (int x = 0; x < 3; ++x)
+      for (int y = 0; y < 3; ++y) {
+        const auto start = std::chrono::steady_clock::now();
+        auto page = engine.GetScheme()->LoadPage(CPageKey{int16_t(x), int16_t(y), 0, ePageSurfaceTile, 0}, stop);
+        const auto read = std::chrono::steady_clock::now();
+        engine.OnPagedEntry(page);
+        reads.push_back(std::chrono::duration<double, std::milli>(read - start).count());
+        links.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - read).count());
+      }
+  }
+  state.counters["page_load_ms"] = *std::max_element(reads.begin(), reads.end());
+  state.counters["page_link_ms"] = *std::max_element(links.begin(), links.end());
+}
+BENCHMARK(BM_ZJWEngine_LoadAndPages)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ZJWEngine_GuidancePerPosition(benchmark::State& state) {
+  CZJWNavigationEngine engine;
+  if (!Load(engine, ZJWDesign(), nullptr)) std::abort();
+  const std::atomic<bool> stop{false};
+  for (int x = 0; x < 3; ++x)
+    for (int y = 0; y < 3; ++y)
+      engine.OnPagedEntry(engine.GetScheme()->LoadPage(CPageKey{int16_t(x), int16_t(y), 0, ePageSurfaceTile, 0}, stop));
+  const std::vector<CBladePosition> path = PagedPath();
+  const auto left = engine.CreateLocationHandle(), centre = engine.CreateLocationHandle(),
+             right = engine.CreateLocationHandle();
+  TimeSteps(state, path.size(), [&](size_t i) {
+    const CBladePosition& p = path[i];
+    benchmark::DoNotOptimize(engine.GetDesignElevation(p.m_left, left.get()));
+    benchmark::DoNotOptimize(engine.GetDesignElevation(p.m_centre, centre.get()));
+    benchmark::DoNotOptimize(engine.GetDesignElevation(p.m_right, right.get()));
+    C3DCoord normal, reference;
+    benchmark::DoNotOptimize(engine.GetDesignPlaneNormal(p.m_centre, centre.get(), nullptr, nullptr, p.m_left,
+                                                         left.get(), p.m_right, right.get(), normal, reference));
+    benchmark::DoNotOptimize(engine.GetStationingAndOffset(p.m_centre, centre.get(), 0));
+  });
+}
+BENCHMARK(BM_ZJWEngine_GuidancePerPosition)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #ifdef QUENRIX_HAVE_CGAL
 

@@ -272,8 +272,8 @@ TEST_F(KelvorNavigationProcessorTest, EveryRequestEndsInOneLoadFinishedChange) {
 
   // A kind whose engine is not built yet ends as one without an engine.
   m_published.m_vecLoadStatuses.clear();
-  Request(6);
-  EXPECT_TRUE(trace.Contains("CZJWNavigationEngine: not built yet"));
+  Request(7);
+  EXPECT_TRUE(trace.Contains("C3DLinesNavigationEngine: not built yet"));
   EXPECT_EQ((std::vector<unsigned>{4}), m_published.m_vecLoadStatuses);
 }
 

@@ -4,6 +4,7 @@
 #include "NavigationEngineLib/engines/PlaneDesignNavigationEngine.h"
 #include "NavigationEngineLib/engines/RoadNavigationEngine.h"
 #include "NavigationEngineLib/engines/TINNavigationEngine.h"
+#include "NavigationEngineLib/engines/ZJWNavigationEngine.h"
 #include "SharedLib/trace/Trace.h"
 
 namespace {
@@ -38,7 +39,7 @@ const CEngineRow kEngineRows[] = {
     {eConstantElevationNavigationEngine, "CConstantElevationNavigationEngine",
      &Make<CConstantElevationNavigationEngine>},
     {eTINNavigationEngine, "CTINNavigationEngine", &Make<CTINNavigationEngine>},
-    {eZJWNavigationEngine, "CZJWNavigationEngine", nullptr},
+    {eZJWNavigationEngine, "CZJWNavigationEngine", Make<CZJWNavigationEngine>},
     {e3DLinesNavigationEngine, "C3DLinesNavigationEngine", nullptr},
     {eProfile2DNavigationEngine, "CProfile2DNavigationEngine", nullptr},
     {eEmptyDesignNavigationEngine, "CEmptyDesignNavigationEngine", &Make<CEmptyDesignNavigationEngine>},

@@ -6,6 +6,7 @@
 #include "NavigationEngineLib/engines/PlaneDesignNavigationEngine.h"
 #include "NavigationEngineLib/engines/RoadNavigationEngine.h"
 #include "NavigationEngineLib/engines/TINNavigationEngine.h"
+#include "NavigationEngineLib/engines/ZJWNavigationEngine.h"
 #include "SharedLib/testing/TraceCapture.h"
 
 TEST(NavigationEngineFactory, EachBuiltKindMakesItsEngine) {
@@ -24,8 +25,9 @@ TEST(NavigationEngineFactory, EachBuiltKindMakesItsEngine) {
   EXPECT_NE(dynamic_cast<CEmptyDesignNavigationEngine*>(factory.Create(eEmptyDesignNavigationEngine, arguments).get()),
             nullptr);
   CTraceCapture capture;
-  EXPECT_EQ(factory.Create(eZJWNavigationEngine, arguments), nullptr);
-  EXPECT_TRUE(capture.Contains("CZJWNavigationEngine: not built yet"));
+  EXPECT_NE(dynamic_cast<CZJWNavigationEngine*>(factory.Create(eZJWNavigationEngine, arguments).get()), nullptr);
+  EXPECT_EQ(factory.Create(e3DLinesNavigationEngine, arguments), nullptr);
+  EXPECT_TRUE(capture.Contains("C3DLinesNavigationEngine: not built yet"));
   EXPECT_EQ(factory.Create(eNoNavigationEngine, arguments), nullptr);
   EXPECT_EQ(factory.Create(10, arguments), nullptr);
   EXPECT_TRUE(capture.Contains("Attempted to initialise unknown Navigation Engine type."));
