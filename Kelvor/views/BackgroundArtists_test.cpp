@@ -10,6 +10,7 @@
 #include "Kelvor/views/AvoidanceZonesArtist.h"
 #include "Kelvor/views/DXFBackdropArtist.h"
 #include "Kelvor/views/PlanViewDesignArtist.h"
+#include "Kelvor/views/testing/ArtistPixels.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/canvas/CanvasUnion.h"
 #include "NavigationEngineLib/dxfstore/KelvorDrawingDXFReader.h"
@@ -23,6 +24,8 @@
 #include "host/testing/ScreenSize.h"
 
 namespace {
+
+using views::testing::Inked;
 
 constexpr int kWidth = 480;
 constexpr int kHeight = 272;
@@ -69,20 +72,7 @@ class BackgroundArtistTest : public host::testing::CTempRootTest {
       m_view.SetOrigin(m_fitted + moveBy);
     }
     artist.SetView(m_view);
-    CDC& dc = m_pCanvas->GetCompositeDC();
-    RECT all{0, 0, kWidth, kHeight};
-    FillRect(dc.GetSafeHdc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    artist.Draw(dc);
-    BitBlt(m_window.GetSafeHdc(), 0, 0, kWidth, kHeight, dc.GetSafeHdc(), 0, 0, SRCCOPY);
-    std::vector<COLORREF> pixels;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) pixels.push_back(host::GetScreen().GetPixelColour(x, y));
-    return pixels;
-  }
-  static size_t Inked(const std::vector<COLORREF>& pixels) {
-    size_t n = 0;
-    for (COLORREF pixel : pixels) n += pixel != RGB(255, 255, 255);
-    return n;
+    return views::testing::DrawOnWhite(artist, *m_pCanvas, m_window, kWidth, kHeight);
   }
 
   CViewportTransform m_view;

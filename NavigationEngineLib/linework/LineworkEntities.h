@@ -65,9 +65,20 @@ class CNamedAlignmentEntities : public CPagedLineworkEntities, public CIntersect
   void CollectSegments(CSectionCutLine& cutLine) const override;
 
   bool AllHaveStations() const { return m_bAllHaveStations; }
-  int GetFlag() const { return m_nFlag; }
+  // The alignment's 16-bit id, its key's id.
+  uint16_t GetID() const { return GetKey().id; }
+  // 1 once the set is complete (every set the reader builds is); the views take only those.
+  int GetLoadState() const { return m_nLoadState; }
+  // The operator can hide an alignment and mark one for guidance. Both are changed under the
+  // collection's write lock and read under its read lock.
+  bool IsHidden() const { return m_bHidden; }
+  void SetHidden(bool hidden) { m_bHidden = hidden; }
+  bool IsForGuidance() const { return m_bForGuidance; }
+  void SetForGuidance(bool guidance) { m_bForGuidance = guidance; }
 
  private:
   bool m_bAllHaveStations;
-  int m_nFlag = 1;
+  int m_nLoadState = 1;
+  bool m_bHidden = false;
+  bool m_bForGuidance = false;
 };
