@@ -9,7 +9,8 @@ namespace {
 
 // -1, 0 or +1: the side of the line a-b on which p lies; 0 on the line.
 int SideOf(const CPoint& a, const CPoint& b, const CPoint& p) {
-  const long long cross = static_cast<long long>(b.x - a.x) * (p.y - a.y) - static_cast<long long>(b.y - a.y) * (p.x - a.x);
+  const long long cross =
+      static_cast<long long>(b.x - a.x) * (p.y - a.y) - static_cast<long long>(b.y - a.y) * (p.x - a.x);
   return (cross > 0) - (cross < 0);
 }
 
@@ -22,59 +23,23 @@ int CodeFromSigns(double x, double y) {
   return y > 0 ? 12 : 6;
 }
 
-// Lengthens the chord q1-q2 along its slope until it spans rect. A chord that does not span an
-// axis at all has no slope to follow along it and stays as it is in that direction.
-void ExtendChord(const CRect& rect, CPoint* q1, CPoint* q2) {
-  const int spanX = q2->x - q1->x;
-  if (rect.Width() > std::abs(spanX) && spanX != 0) {
-    const int e = (rect.Width() - spanX + 12) / 2;
-    const int f = static_cast<int>(static_cast<double>(q2->y - q1->y) / spanX * e);
-    q2->Offset(e, f);
-    q1->Offset(-e, -f);
-  }
-  const int spanY = q2->y - q1->y;
-  if (rect.Height() > std::abs(spanY) && spanY != 0) {
-    const int e = (rect.Height() - spanY + 12) / 2;
-    const int f = static_cast<int>(static_cast<double>(q2->x - q1->x) / spanY * e);
-    q2->Offset(f, e);
-    q1->Offset(-f, -e);
-  }
-}
-
 }  // namespace
 
 void MoveByCode(CRect* rect, int code, int step) {
   switch (code) {
     case 1:
-    case 11:
-      rect->OffsetRect(step, 0);
-      break;
+    case 11: rect->OffsetRect(step, 0); break;
     case 2:
-    case 7:
-      rect->OffsetRect(0, step);
-      break;
+    case 7: rect->OffsetRect(0, step); break;
     case 4:
-    case 14:
-      rect->OffsetRect(-step, 0);
-      break;
+    case 14: rect->OffsetRect(-step, 0); break;
     case 8:
-    case 13:
-      rect->OffsetRect(0, -step);
-      break;
-    case 3:
-      rect->OffsetRect(step, step);
-      break;
-    case 6:
-      rect->OffsetRect(-step, step);
-      break;
-    case 9:
-      rect->OffsetRect(step, -step);
-      break;
-    case 12:
-      rect->OffsetRect(-step, -step);
-      break;
-    default:
-      break;
+    case 13: rect->OffsetRect(0, -step); break;
+    case 3: rect->OffsetRect(step, step); break;
+    case 6: rect->OffsetRect(-step, step); break;
+    case 9: rect->OffsetRect(step, -step); break;
+    case 12: rect->OffsetRect(-step, -step); break;
+    default: break;
   }
 }
 
@@ -140,6 +105,25 @@ int SegmentConflict(const CRect& given, const CPoint& p1, const CPoint& p2) {
     code ^= p1.x < p2.x ? 1 : 4;
   }
   return code;
+}
+
+// Lengthens the chord q1-q2 along its slope until it spans rect. A chord that does not span an
+// axis at all has no slope to follow along it and stays as it is in that direction.
+void ExtendChord(const CRect& rect, CPoint* q1, CPoint* q2) {
+  const int spanX = q2->x - q1->x;
+  if (rect.Width() > std::abs(spanX) && spanX != 0) {
+    const int e = (rect.Width() - spanX + 12) / 2;
+    const int f = static_cast<int>(static_cast<double>(q2->y - q1->y) / spanX * e);
+    q2->Offset(e, f);
+    q1->Offset(-e, -f);
+  }
+  const int spanY = q2->y - q1->y;
+  if (rect.Height() > std::abs(spanY) && spanY != 0) {
+    const int e = (rect.Height() - spanY + 12) / 2;
+    const int f = static_cast<int>(static_cast<double>(q2->x - q1->x) / spanY * e);
+    q2->Offset(f, e);
+    q1->Offset(-f, -e);
+  }
 }
 
 int Combine(int move, int overlap) {

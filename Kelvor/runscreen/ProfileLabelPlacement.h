@@ -34,6 +34,9 @@ bool SegmentsCross(const CPoint& p1, const CPoint& p2, const CPoint& q1, const C
 // The way out of the segment p1-p2 for rect grown by 3 pixels; 0 when they do not meet.
 int SegmentConflict(const CRect& rect, const CPoint& p1, const CPoint& p2);
 int Combine(int move, int overlap);
+// Lengthens the chord q1-q2 along its slope, both ends alike, until it spans rect; an axis the
+// chord does not span is left as it is.
+void ExtendChord(const CRect& rect, CPoint* q1, CPoint* q2);
 // Both return the passes run (0 to 15) and leave rect at its last position.
 int PlaceAtEnd(CRect* rect, const CPoint& a, const CPoint& b, int sign, const std::vector<CRect>& occupied);
 int PlaceAtCorner(CRect* rect, const std::vector<SVertex>& vertices, size_t index, const std::vector<CRect>& occupied);

@@ -65,23 +65,38 @@ TEST(ProfileLabelPlacementTest, OverlapsAndSegmentsPushTheLabelAway) {
     int m_nExpected;
   };
   const Case cases[] = {
-      {CRect(40, 40, 60, 60), 0},    // apart
-      {CRect(25, 25, 60, 60), 12},   // bottom right corner: up and left
-      {CRect(-10, 12, 5, 18), 9},    // left middle: right, and up from the middle row
-      {CRect(10, 10, 20, 20), 12},   // the centre: both bits toggled on
-      {CRect(12, -10, 18, 4), 6},    // top middle: down, and left from the middle column
+      {CRect(40, 40, 60, 60), 0},   // apart
+      {CRect(25, 25, 60, 60), 12},  // bottom right corner: up and left
+      {CRect(-10, 12, 5, 18), 9},   // left middle: right, and up from the middle row
+      {CRect(10, 10, 20, 20), 12},  // the centre: both bits toggled on
+      {CRect(12, -10, 18, 4), 6},   // top middle: down, and left from the middle column
   };
   for (const Case& each : cases) {
     EXPECT_EQ(OverlapDirection(rect, {each.m_occupied}), each.m_nExpected);
   }
   // Grown by 3 the rectangle is (-3, -3, 33, 33).
-  EXPECT_EQ(SegmentConflict(rect, {-20, 10}, {50, 10}), 7);    // through left and right, above middle
-  EXPECT_EQ(SegmentConflict(rect, {-20, 25}, {50, 25}), 13);   // below the middle
-  EXPECT_EQ(SegmentConflict(rect, {10, -20}, {10, 50}), 11);   // through top and bottom
-  EXPECT_EQ(SegmentConflict(rect, {50, 50}, {60, 60}), 0);     // away
-  EXPECT_EQ(SegmentConflict(rect, {15, 15}, {15, 15}), 8);     // a point inside
+  EXPECT_EQ(SegmentConflict(rect, {-20, 10}, {50, 10}), 7);        // through left and right, above middle
+  EXPECT_EQ(SegmentConflict(rect, {-20, 25}, {50, 25}), 13);       // below the middle
+  EXPECT_EQ(SegmentConflict(rect, {10, -20}, {10, 50}), 11);       // through top and bottom
+  EXPECT_EQ(SegmentConflict(rect, {50, 50}, {60, 60}), 0);         // away
+  EXPECT_EQ(SegmentConflict(rect, {15, 15}, {15, 15}), 8);         // a point inside
   EXPECT_FALSE(SegmentsCross({0, 0}, {10, 0}, {20, 0}, {30, 0}));  // collinear
   EXPECT_TRUE(SegmentsCross({0, 0}, {10, 0}, {5, 0}, {5, 10}));    // an end point on the line
+}
+
+TEST(ProfileLabelPlacementTest, AChordIsExtendedOnlyAlongTheAxesItSpans) {
+  const CRect rect(0, 0, 40, 40);
+  CPoint q1(50, 0), q2(50, 30);  // vertical: no slope to follow sideways
+  ExtendChord(rect, &q1, &q2);
+  EXPECT_EQ(q1, CPoint(50, -11));
+  EXPECT_EQ(q2, CPoint(50, 41));
+  CPoint r1(0, 10), r2(20, 10);  // horizontal
+  ExtendChord(rect, &r1, &r2);
+  EXPECT_EQ(r1, CPoint(-16, 10));
+  EXPECT_EQ(r2, CPoint(36, 10));
+  CPoint p1(7, 7), p2(7, 7);  // a point stays a point
+  ExtendChord(rect, &p1, &p2);
+  EXPECT_EQ(p1, CPoint(7, 7));
 }
 
 TEST(ProfileLabelPlacementTest, NineLabelsShowEveryThirdPlusVertexZeroAndTheActiveOne) {
