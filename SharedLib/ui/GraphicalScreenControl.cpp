@@ -1,6 +1,7 @@
 #include "SharedLib/ui/GraphicalScreenControl.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/PoolAllocator.h"
@@ -10,6 +11,24 @@
 #include "host/mfc/WinApp.h"
 
 namespace {
+
+void PublishUIEvent(unsigned int event) {
+  using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+  (new CMessage<CUIEvent>(
+       std::shared_ptr<const CUIEvent>(MakePooled<CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(event), 0}))))
+      ->Publish();
+}
+
+// 0 to 3 for up, down, left and right; -1 for any other key.
+int ArrowIndex(WPARAM key) {
+  switch (key) {
+    case VK_UP: return 0;
+    case VK_DOWN: return 1;
+    case VK_LEFT: return 2;
+    case VK_RIGHT: return 3;
+    default: return -1;
+  }
+}
 
 void PublishWindowMessage(const CGraphicalScreenWindowMessage& message) {
   (new CMessage<CGraphicalScreenWindowMessage>(
@@ -47,11 +66,39 @@ void CGraphicalScreenControl::DetachScreen() {
 }
 
 void CGraphicalScreenControl::RequestRepaint() {
-  using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
-  (new CMessage<CUIEvent>(std::shared_ptr<const CUIEvent>(
-       MakePooled<CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(kRepaintRequestEvent), 0}))))
-      ->Publish();
+  PublishUIEvent(kRepaintRequestEvent);
   m_bRepaintRequested = false;
+}
+
+bool CGraphicalScreenControl::HandleKey(const MSG* message) {
+  if (!message || m_nScreenId == -1) return false;
+  const int arrow = ArrowIndex(message->wParam);
+  switch (message->message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+      // Bit 30: the key was already down, an auto-repeat.
+      if (arrow < 0 || (message->lParam & (1 << 30))) return false;
+      if (!m_bArrowSent[arrow]) {
+        PublishUIEvent(kArrowEvents[arrow]);
+        m_bArrowSent[arrow] = true;
+      }
+      return true;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      if (arrow >= 0) {
+        RequestRepaint();
+        std::fill(std::begin(m_bArrowSent), std::end(m_bArrowSent), false);
+        return true;
+      }
+      if (message->wParam == VK_F7 || message->wParam == VK_F8) {
+        // The system form is swallowed so that the dialog does not act on it either.
+        if (message->message == WM_KEYUP) PublishUIEvent(message->wParam == VK_F7 ? kF7Event : kF8Event);
+        return true;
+      }
+      return false;
+    default: return false;
+  }
 }
 
 void CGraphicalScreenControl::Describe(std::string* className, std::string* content) {

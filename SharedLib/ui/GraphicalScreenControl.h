@@ -25,12 +25,20 @@ class CGraphicalScreenControl : public CTestableStatic {
   void DetachScreen();
   // Publishes the repaint request UI event.
   void RequestRepaint();
+  // Turns arrow keys and F7 / F8 into simple UI events for the attached screen; called from the
+  // host dialog's message pre-translation. True when the key was consumed. A held arrow gives
+  // its event once; any arrow's release asks for a repaint and re-arms all four.
+  bool HandleKey(const MSG* message);
 
   int GetAttachedScreen() const { return m_nScreenId; }
   void Describe(std::string* className, std::string* content) override;
 
   // The simple UI event that asks the screens to repaint.
   static constexpr unsigned int kRepaintRequestEvent = 39;
+  // Arrow events in the order up, down, left, right; then F7 and F8 released.
+  static constexpr unsigned int kArrowEvents[4] = {35, 36, 37, 38};
+  static constexpr unsigned int kF7Event = 44;
+  static constexpr unsigned int kF8Event = 45;
 
  protected:
   void OnPaint() override;
@@ -38,6 +46,7 @@ class CGraphicalScreenControl : public CTestableStatic {
 
  private:
   bool m_bRepaintRequested = false;
+  bool m_bArrowSent[4] = {false, false, false, false};  // up, down, left, right
   int m_nBorderWidth;
   int m_nEdgeType;
   int m_nEdgeFlags;

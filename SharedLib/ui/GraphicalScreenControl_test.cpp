@@ -161,4 +161,48 @@ TEST_F(GraphicalScreenControlTest, DescribesItsPlaceInTheMainWindow) {
   control.DestroyWindow();
 }
 
+TEST_F(GraphicalScreenControlTest, KeysBecomeScreenEventsOncePerPress) {
+  CGraphicalScreenControl control(2, EDGE_SUNKEN, BF_RECT);
+  constexpr LPARAM kRepeat = 1 << 30;  // the key was already down
+  const MSG leftDown{nullptr, WM_KEYDOWN, VK_LEFT, 0, 0, {}};
+  // No screen attached: nothing is consumed.
+  EXPECT_FALSE(control.HandleKey(&leftDown));
+  control.AttachScreen(5, 0);
+  m_side.Take();
+  struct Case {
+    UINT m_nMessage;
+    WPARAM m_nKey;
+    LPARAM m_lParam;
+    bool m_bConsumed;
+    std::vector<std::string> m_vecPublished;
+  };
+  const Case cases[] = {
+      {WM_KEYDOWN, VK_LEFT, 0, true, {"ui 37"}},    // first press
+      {WM_KEYDOWN, VK_LEFT, kRepeat, false, {}},    // held: auto-repeat passes on
+      {WM_SYSKEYDOWN, VK_LEFT, 0, true, {}},        // pressed again unreleased: sent already
+      {WM_KEYDOWN, VK_UP, 0, true, {"ui 35"}},      // each arrow has its own flag
+      {WM_KEYUP, VK_LEFT, 0, true, {"ui 39"}},      // release: repaint, re-arm all
+      {WM_KEYDOWN, VK_LEFT, 0, true, {"ui 37"}},    // a second press
+      {WM_SYSKEYDOWN, VK_UP, 0, true, {"ui 35"}},   // re-armed by the left arrow's release
+      {WM_KEYDOWN, VK_DOWN, 0, true, {"ui 36"}},    //
+      {WM_KEYDOWN, VK_RIGHT, 0, true, {"ui 38"}},   //
+      {WM_SYSKEYUP, VK_RIGHT, 0, true, {"ui 39"}},  //
+      {WM_KEYUP, VK_F7, 0, true, {"ui 44"}},        //
+      {WM_KEYUP, VK_F8, 0, true, {"ui 45"}},        //
+      {WM_SYSKEYUP, VK_F7, 0, true, {}},            // consumed silently
+      {WM_SYSKEYUP, VK_F8, 0, true, {}},            //
+      {WM_KEYDOWN, VK_F7, 0, false, {}},            // F7 acts on release only
+      {WM_KEYDOWN, VK_RETURN, 0, false, {}},        // other keys pass on
+      {WM_KEYUP, VK_RETURN, 0, false, {}},          //
+      {WM_CHAR, VK_LEFT, 0, false, {}},             //
+  };
+  int row = 0;
+  for (const Case& each : cases) {
+    const MSG message{nullptr, each.m_nMessage, each.m_nKey, each.m_lParam, 0, {}};
+    EXPECT_EQ(control.HandleKey(&message), each.m_bConsumed) << "row " << row;
+    EXPECT_EQ(m_side.Take(), each.m_vecPublished) << "row " << row;
+    ++row;
+  }
+}
+
 }  // namespace
