@@ -283,6 +283,7 @@ TEST_F(IOManagerGNCTest, TheRegisteredAssemblyIsRebuiltAtEachStartAndGoesAfterIt
   for (int build = 0; build < 3; ++build) {
     log.m_vecCalls.clear();
     manager->Start();
+    m_log.m_pControls = manager->GetControls();  // each start makes its own controls
     EXPECT_EQ(manager->GetDeviceHandlerCount(), 1u);
     ASSERT_NE(manager->GetDeviceManager(), nullptr);
     // The sinks are unwired before the manager is made and the switches refreshed after it starts.
@@ -293,6 +294,7 @@ TEST_F(IOManagerGNCTest, TheRegisteredAssemblyIsRebuiltAtEachStartAndGoesAfterIt
   }
   SetGNCDeviceManagerFactory(nullptr);
   manager->Start();
+  m_log.m_pControls = manager->GetControls();
   EXPECT_EQ(manager->GetDeviceManager(), nullptr);
   EXPECT_TRUE(m_trace.Contains("CGNCDeviceManager: not registered - no control system devices"));
   manager->Stop();
