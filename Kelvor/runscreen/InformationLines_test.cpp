@@ -262,6 +262,17 @@ TEST_F(InformationLinesTest, USSurveyFeetChangeTheUnitsTheFactorAndTheStep) {
   EXPECT_EQ(Show(*line), "0.12");
   store::CKeyID<int> units;
   ASSERT_TRUE(units.Find(store::GetAppSettings(), "Display.Units.Distance"));
+  const int before = units.GetValue();
+  // The store and the shared unit formats outlive the test: leave both as found.
+  struct CRestore {
+    const store::CKeyID<int>& key;
+    int value;
+    CInfoScreenDisplayLine& line;
+    ~CRestore() {
+      key.SetValue(value, nullptr);
+      line.ApplyUnits();
+    }
+  } restore{units, before, *line};
   units.SetValue(0, nullptr);
   line->ApplyUnits();  // what event 15 does
   EXPECT_EQ(line->GetUnits(), "FT");
@@ -272,11 +283,12 @@ TEST_F(InformationLinesTest, USSurveyFeetChangeTheUnitsTheFactorAndTheStep) {
 }
 
 TEST_F(InformationLinesTest, StationAndCentreLineOffsetComeFromTheStationingRecord) {
+  CMachineTestRegistry registry(23);  // the units come from the settings, as in the other tests
   auto station = Line(eStation);
   auto offset = Line(eCentreLineOffset);
   Keep<CMachinePosition>(Position());
   Keep<CStationingAndOffset>(std::make_shared<CStationingAndOffset>(1234.567, -2.345, kInfoNoValue, 0));
-  EXPECT_EQ(Show(*station), "12+34.57");
+  EXPECT_EQ(Show(*station), "1234.57");  // the station format these settings name
   EXPECT_EQ(Show(*offset), "-2.35");
   Keep<CStationingAndOffset>(nullptr);
   EXPECT_EQ(Show(*station), "");
