@@ -205,6 +205,9 @@ TEST_F(VerticalGuidanceMethodTableTest, ExcavatorMethodsNeedTheCatcherOnTheMachi
   store::CKeyID<int> machineSwitch;
   machineSwitch.Initialise(store::GetAppSettings(), "Machine.Dimensions.Hex.LaserCatcherEnabled",
                            store::MakeIntegerKeyAttributes(1, 0, 1));
+  // Both switches on, whatever tests before this one left in the process-wide store.
+  machineSwitch.SetValue(1, nullptr);
+  GetVerticalGuidanceKeys().LaserCatcherEnabled.SetValue(1, nullptr);
   EXPECT_TRUE(IsVerticalGuidanceMethodOffered(12));
   EXPECT_TRUE(IsVerticalGuidanceMethodAvailable(13, 0, 0));
   EXPECT_FALSE(IsVerticalGuidanceMethodAvailable(13, 3, 0));
