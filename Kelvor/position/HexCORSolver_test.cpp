@@ -328,9 +328,13 @@ TEST_F(HexCORSolverTest, TolerancesFollowTheAccuracyModes) {
   EXPECT_NEAR(station.GetSolutionRadiusTolerance(), 0.1, 1e-12);
   EXPECT_NEAR(station.GetSolutionMinRotation(), kPi / 3, 1e-12);
   // The store's values are read again at every reset.
+  store::CKeyID<int> limit;
+  ASSERT_TRUE(limit.Find(store::GetAppSettings(), "Machine.Hex.CircleFit.CORMaxPointCount"));
+  const int before = limit.GetValue();
   SetStoreInt("Machine.Hex.CircleFit.CORMaxPointCount", 40);
   station.Reset();
   EXPECT_EQ(station.GetMaximumPointCount(), 40);
+  limit.SetValue(before, nullptr);  // the store outlives the test
 }
 
 // ---- Saved buffer, log line, report and status fields ----
