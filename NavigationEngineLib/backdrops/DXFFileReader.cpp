@@ -81,28 +81,40 @@ const char* CDXFFileReader::GetErrorText(uint32_t code, bool outOfMemory) {
   }
 }
 
-std::shared_ptr<const CDXFEntities> CDXFFileReader::ReadFiles() {
-  std::shared_ptr<CGraphicalEntityStore> store;
-  if (!m_vecFiles.empty()) store = std::make_shared<CGraphicalEntityStore>(m_nKind, false);
-  CDesignMemoryCharge charge;
-  CIntegerSpace space;
-  for (const std::string& file : m_vecFiles) {
-    m_strCurrentFile = file;
-    m_pReader.reset();
-    m_pReader = std::make_unique<Plimvar::CKelvorDrawingDXFReader>(*store, file.c_str(), kBufferSize);
+uint32_t CDXFFileReader::ReadFile(const std::string& file, CGraphicalEntityStore& store, CDesignMemoryCharge& charge,
+                                  CIntegerSpace& space) {
+  m_strCurrentFile = file;
+  m_pReader.reset();
+  uint32_t code = 0;
+  try {
+    m_pReader = std::make_unique<Plimvar::CKelvorDrawingDXFReader>(store, file.c_str(), kBufferSize);
     m_pReader->SetDistanceUnits(GetDistanceUnits());
     m_pReader->SetProgressCallback(&CheckForAbortCallback, this, false);
-    uint32_t code = m_pReader->ReadDrawingFile();
+    code = m_pReader->ReadDrawingFile();
     space = m_pReader->GetIntegerSpace();
-    if (code == 0) {
-      m_pReader->TakeEntityCharge(charge);
-      continue;
-    }
-    if (m_pReader->IsOutOfMemory()) {
-      // The budget ran out: reported as a stopped read that says why.
-      m_bOutOfMemory = true;
-      code = kAborted;
-    }
+    if (m_pReader->IsOutOfMemory()) m_bOutOfMemory = true;
+  } catch (const std::bad_alloc&) {
+    m_bOutOfMemory = true;
+  }
+  // Running out of memory is reported as a stopped read that says why.
+  if (m_bOutOfMemory) return kAborted;
+  if (code == 0) m_pReader->TakeEntityCharge(charge);
+  return code;
+}
+
+std::shared_ptr<const CDXFEntities> CDXFFileReader::ReadFiles() {
+  std::shared_ptr<CGraphicalEntityStore> store;
+  CDesignMemoryCharge charge;
+  CIntegerSpace space;
+  try {
+    if (!m_vecFiles.empty()) store = std::make_shared<CGraphicalEntityStore>(m_nKind, false);
+  } catch (const std::bad_alloc&) {
+    m_bOutOfMemory = true;
+    ReportError(kAborted);
+  }
+  for (size_t i = 0; store && i < m_vecFiles.size(); ++i) {
+    const uint32_t code = ReadFile(m_vecFiles[i], *store, charge, space);
+    if (code == 0) continue;
     ReportError(code);
     m_pReader.reset();
     store.reset();
@@ -110,7 +122,6 @@ std::shared_ptr<const CDXFEntities> CDXFFileReader::ReadFiles() {
       LogThreadTimes();
       return nullptr;
     }
-    break;
   }
   std::shared_ptr<CDXFEntities> record;
   try {

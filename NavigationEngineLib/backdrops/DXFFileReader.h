@@ -22,6 +22,9 @@
 #include "SharedLib/threads/ThreadedModule.h"
 
 class CDXFEntities;
+class CDesignMemoryCharge;
+class CGraphicalEntityStore;
+class CIntegerSpace;
 namespace Plimvar {
 class CKelvorDrawingDXFReader;
 }
@@ -69,6 +72,10 @@ class CDXFFileReader : public CThreadedModule {
   bool IsOutOfMemory() const { return m_bOutOfMemory; }
 
  private:
+  // One file into the store: 0, or the read's code (kAborted with the flag set when memory ran
+  // out).
+  uint32_t ReadFile(const std::string& file, CGraphicalEntityStore& store, CDesignMemoryCharge& charge,
+                    CIntegerSpace& space);
   void ReportError(uint32_t code);
   void LogThreadTimes();
 
