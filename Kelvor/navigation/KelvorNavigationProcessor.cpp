@@ -8,6 +8,7 @@
 #include "NavigationEngineLib/avoidance/AvoidanceZoneReaderThread.h"
 #include "NavigationEngineLib/backdrops/DXFEntities.h"
 #include "NavigationEngineLib/backdrops/DXFFileReader.h"
+#include "NavigationEngineLib/entities/GraphicalEntityStore.h"
 #include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
@@ -925,9 +926,10 @@ void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CDXFEntiti
   // A result of a reader stopped or replaced is not the current drawing's.
   if (payload->m_nReaderId != holder->GetReaderId()) return;
   if (global) {
-    // The training machine goes to the drawing's origin; nowhere when the read failed.
+    // The training machine goes to the drawing's origin (its first point); nowhere when nothing
+    // was drawn.
     C3DCoord reference{kNoValue, kNoValue, kNoValue};
-    if (payload->IsLoaded()) {
+    if (payload->IsLoaded() && payload->m_pStore->GetCount() != 0) {
       reference.x = payload->m_space.GetOriginX();
       reference.y = payload->m_space.GetOriginY();
     }

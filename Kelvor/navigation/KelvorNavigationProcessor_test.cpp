@@ -86,11 +86,13 @@ class CPublished : public CMessageTrigger {
   }
   void ProcessMessage(std::shared_ptr<const CTrainingModeJumpPosition> payload) override {
     m_vecJumps.push_back(payload->m_nIndex);
+    m_vecJumpPoints.push_back(payload->m_position);
   }
 
   std::vector<unsigned> m_vecLoadStatuses;
   std::vector<std::shared_ptr<const CDesignPlaneParameters>> m_vecPlanes;
   std::vector<int> m_vecJumps;
+  std::vector<C3DCoord> m_vecJumpPoints;
   std::vector<std::pair<int, unsigned>> m_vecEvents;
   int m_nSelectionChanges = 0;
   std::vector<std::shared_ptr<const CProcessPositionResponse>> m_vecResponses;
@@ -626,7 +628,9 @@ TEST_F(AvoidanceZoneProcessorTest, TheSiteMapIsReadAfterTheZonesAndItsReaderRele
   ASSERT_TRUE(record->IsLoaded());
   EXPECT_EQ(1u, record->m_pStore->GetCount());
   m_pProcessor->ProcessMessage(record);
-  EXPECT_EQ((std::vector<int>{0, 1}), m_published.m_vecJumps) << "the zones' jump, then the site map's";
+  ASSERT_EQ((std::vector<int>{0, 1}), m_published.m_vecJumps) << "the zones' jump, then the site map's";
+  EXPECT_EQ(500, m_published.m_vecJumpPoints[1].x) << "the drawing's origin";
+  EXPECT_EQ(100, m_published.m_vecJumpPoints[1].y);
   EXPECT_TRUE(trace.Contains("Global DXF backdrop: load complete"));
   EXPECT_TRUE(m_pProcessor->IsBackdropDone(CDXFEntities::kGlobal));
   EXPECT_EQ(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kGlobal));
@@ -635,6 +639,22 @@ TEST_F(AvoidanceZoneProcessorTest, TheSiteMapIsReadAfterTheZonesAndItsReaderRele
   m_pProcessor->ProcessMessage(record);
   EXPECT_TRUE(trace.Contains("Global DXF backdrop entities received: no file reader thread to destroy"));
   EXPECT_EQ(2u, m_published.m_vecJumps.size());
+}
+
+TEST_F(AvoidanceZoneProcessorTest, ASiteMapThatFailsEndsItsStepWithoutAJump) {
+  WriteHost("JXData/site.dxf", "not a drawing");
+  CTraceCapture trace;
+  m_pProcessor->RequestGlobalBackdrop(false);
+  m_pProcessor->StartAvoidanceZoneReader(false);
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(1));
+  const std::shared_ptr<const CDXFEntities> record = m_backdrops.WaitFor(1);
+  ASSERT_NE(nullptr, record);
+  EXPECT_FALSE(record->IsLoaded());
+  m_pProcessor->ProcessMessage(record);
+  EXPECT_TRUE(trace.Contains("Global DXF backdrop: load failed"));
+  EXPECT_TRUE(m_pProcessor->IsBackdropDone(CDXFEntities::kGlobal));
+  ASSERT_EQ((std::vector<int>{0, 1}), m_published.m_vecJumps);
+  EXPECT_EQ(kNoValue, m_published.m_vecJumpPoints[1].x) << "not to the drawing's default origin";
 }
 
 TEST_F(AvoidanceZoneProcessorTest, TheDesignFolderReadsItsFirstBackgroundDrawingUntilTheDesignIsUnloaded) {
