@@ -9,8 +9,10 @@
 #include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
 #include "NavigationEngineLib/guidance/ProfileDesignEntities.h"
+#include "NavigationEngineLib/guidance/ReachGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
 #include "NavigationEngineLib/guidance/search/BestElementResult.h"
 #include "NavigationEngineLib/linework/CursorPosition.h"
@@ -21,6 +23,7 @@
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/processor/DesignPath.h"
 #include "NavigationEngineLib/processor/ProcessPositionMessages.h"
+#include "NavigationEngineLib/processor/ReachGuidance.h"
 #include "NavigationEngineLib/processor/SectionGeneration.h"
 #include "NavigationEngineLib/processor/ValveSpeedTestDesign.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
@@ -541,11 +544,9 @@ void CKelvorNavigationProcessor::RunGuidanceCycle(const std::shared_ptr<const CM
   const std::shared_ptr<const CMachinePositionStatus>& status = position->GetStatus();
   const bool usable = !status || status->AllowsHorizontalGuidance();
   const int verticalResult = ComputeVerticalGuidance(*position, usable);
-  // Horizontal guidance, stationing, reach and dynamic lift offsets are not in this build.
-  if (!m_bNotBuiltLogged[3])
-    Log(eTraceInfo,
-        "Horizontal guidance, stationing, reach guidance and dynamic lift offsets: not built yet - "
-        "not published");
+  ComputeHorizontalGuidance(position, usable);
+  // The dynamic lift offsets are not in this build.
+  if (!m_bNotBuiltLogged[3]) Log(eTraceInfo, "Dynamic lift offsets: not built yet - not published");
   m_bNotBuiltLogged[3] = true;
   ComputeSections(*position, usable, verticalResult);
   UpdateGate();
@@ -627,6 +628,35 @@ int CKelvorNavigationProcessor::ComputeVerticalGuidance(const CMachinePosition& 
   if (result != 4) Publish(record);
   m_bDesignPlaneAvailable = record->IsUsable();
   return result;
+}
+
+void CKelvorNavigationProcessor::ComputeHorizontalGuidance(const std::shared_ptr<const CMachinePosition>& position,
+                                                           bool usable) {
+  const bool active = IsDesignLoaded();
+  CHorizontalGuidanceInputs inputs;
+  inputs.m_pEngine = active ? m_pEngine.get() : nullptr;
+  inputs.m_apHandles = m_aLocationHandles.data();
+  inputs.m_nDesignType = m_nDesignType;
+  inputs.m_nControlsMode = m_nControlsMode;
+  inputs.m_pValveTestDesign = m_pValveSpeedTestDesign.get();
+  inputs.m_pValues = &m_values;
+  inputs.m_dBladeWidth = m_facts.m_nMachineType == 38 ? kNoValue : m_dBladeWidth;
+  inputs.m_dHorizontalOffset = m_dHorizontalOffset;
+  inputs.m_dMaximumSideshiftDistance = m_dMaximumSideshiftDistance;
+  inputs.m_dMaximumCircleRotationAngle = m_dMaximumCircleRotationAngle;
+  inputs.m_activeLine = {m_aLines[m_nActiveLine].m_pLine, m_aLines[m_nActiveLine].m_pHandle};
+  inputs.m_stationingLine = {m_aLines[2].m_pLine, m_aLines[2].m_pHandle};
+  if (std::shared_ptr<CHorizontalGuidanceParameters> record = m_horizontalGuidance.Compute(inputs, position, active))
+    Publish(record);
+  if (usable) {
+    const CReachGuidanceInputs reachInputs{inputs.m_pEngine, &m_values, m_facts.m_bFullRotationGuidance};
+    if (std::shared_ptr<CReachGuidanceParameters> reach = ComputeReachGuidance(reachInputs, *position)) Publish(reach);
+  }
+  if (active) {
+    if (std::shared_ptr<CStationingAndOffset> record =
+            m_horizontalGuidance.ComputeStationingAndOffset(inputs, *position))
+      Publish(record);
+  }
 }
 
 void CKelvorNavigationProcessor::ComputeSections(const CMachinePosition& position, bool usable, int verticalResult) {

@@ -16,9 +16,14 @@
 #include "NavigationEngineLib/avoidance/AvoidanceZoneReaderThread.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
+#include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
+#include "NavigationEngineLib/entities/LineworkEntityFactory.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
+#include "NavigationEngineLib/guidance/ReachGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
+#include "NavigationEngineLib/guidance/search/BestElementResult.h"
 #include "NavigationEngineLib/linework/CursorPosition.h"
 #include "NavigationEngineLib/processor/ProcessPositionMessages.h"
 #include "NavigationEngineLib/processor/ValveSpeedTestDesign.h"
@@ -56,6 +61,9 @@ class CPublished : public CMessageTrigger {
     SubscribeToMessage<CUIEvent>(this);
     SubscribeToMessage<CProcessPositionResponse>(this);
     SubscribeToMessage<CCursorPosition>(this);
+    SubscribeToMessage<CHorizontalGuidanceParameters>(this);
+    SubscribeToMessage<CStationingAndOffset>(this);
+    SubscribeToMessage<CReachGuidanceParameters>(this);
   }
   ~CPublished() override {
     UnsubscribeFromMessage<CChange>(this);
@@ -64,6 +72,9 @@ class CPublished : public CMessageTrigger {
     UnsubscribeFromMessage<CUIEvent>(this);
     UnsubscribeFromMessage<CProcessPositionResponse>(this);
     UnsubscribeFromMessage<CCursorPosition>(this);
+    UnsubscribeFromMessage<CHorizontalGuidanceParameters>(this);
+    UnsubscribeFromMessage<CStationingAndOffset>(this);
+    UnsubscribeFromMessage<CReachGuidanceParameters>(this);
   }
   using CMessageTrigger::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CChange> payload) override {
@@ -74,6 +85,15 @@ class CPublished : public CMessageTrigger {
     m_vecResponses.push_back(payload);
   }
   void ProcessMessage(std::shared_ptr<const CCursorPosition> payload) override { m_vecCursors.push_back(payload); }
+  void ProcessMessage(std::shared_ptr<const CHorizontalGuidanceParameters> payload) override {
+    m_vecHorizontal.push_back(payload);
+  }
+  void ProcessMessage(std::shared_ptr<const CStationingAndOffset> payload) override {
+    m_vecStationing.push_back(payload);
+  }
+  void ProcessMessage(std::shared_ptr<const CReachGuidanceParameters> payload) override {
+    m_vecReach.push_back(payload);
+  }
   void ProcessMessage(std::shared_ptr<const CUIEvent> payload) override {
     m_vecEvents.emplace_back(static_cast<int>(payload->GetEvent()), payload->GetParam());
   }
@@ -91,6 +111,9 @@ class CPublished : public CMessageTrigger {
   int m_nSelectionChanges = 0;
   std::vector<std::shared_ptr<const CProcessPositionResponse>> m_vecResponses;
   std::vector<std::shared_ptr<const CCursorPosition>> m_vecCursors;
+  std::vector<std::shared_ptr<const CHorizontalGuidanceParameters>> m_vecHorizontal;
+  std::vector<std::shared_ptr<const CStationingAndOffset>> m_vecStationing;
+  std::vector<std::shared_ptr<const CReachGuidanceParameters>> m_vecReach;
 };
 
 // A road-like design: a point's station is its x + 1000 and its offset its y, within 100 m.
@@ -372,6 +395,46 @@ TEST_F(KelvorNavigationProcessorTest, TheCyclePublishesTheDesignPlaneOfLoadedDes
   m_pServices->m_values.m_nMethod = 9;
   Give(Position());
   EXPECT_EQ(1u, m_published.m_vecPlanes.size());
+}
+
+// With a loaded design, a guidable line of type 0 whose handle a search result has seeded gives
+// horizontal guidance per position, and the engine the stationing; before the design loads, or
+// for a design that is no profile, none of them (nor reach guidance) is published.
+TEST_F(KelvorNavigationProcessorTest, TheCycleGuidesToTheActiveLineAndStationsOnTheEngine) {
+  CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, 0, false);
+  polyline->AddPoint({-1000000, 30000});
+  polyline->AddPoint({1000000, 30000});  // east along y = 3 m
+  CGuidableGraphicalEntityList list(0, false);
+  list.PushBack(polyline);
+  CGraphicalEntity::Release(polyline);
+  auto line = std::make_shared<const CGuidableLine>(list, CIntegerSpace(), 0, false, 0, 0);
+  auto offerLine = [&] {
+    m_pProcessor->ProcessMessage(line);
+    m_pProcessor->ProcessMessage(
+        std::make_shared<const CBestElementResult>(line, line->GetHead()->GetNext(), line->GetLineID()));
+  };
+  offerLine();
+  Give(Position());
+  EXPECT_TRUE(m_published.m_vecHorizontal.empty()) << "no design, no guidance";
+
+  m_pProcessor->GetEngineFactory().SetMaker(
+      1, [](const CNavigationEngineArguments&) { return std::make_shared<CStationingEngine>(); });
+  Request(1, "\\JXData\\Designs\\site\\road.rdx");
+  RunLoad();
+  offerLine();  // a request lets go of the lines held
+  auto position = Position();
+  position->VelocityAzimuth = kPi / 2;  // east, with the line
+  position->BladeOrientation = kPi / 2;
+  Give(position);
+  ASSERT_EQ(m_published.m_vecHorizontal.size(), 1u);
+  const CHorizontalGuidanceParameters& record = *m_published.m_vecHorizontal[0];
+  EXPECT_TRUE(record.m_bValid);
+  // The focus 1 m from the left tip (-1, 0) is the blade's centre, 3 m right of the line.
+  EXPECT_NEAR(record.m_dHorizontalOffset, 3, 1e-3);
+  EXPECT_EQ(record.m_pPosition, position);
+  ASSERT_EQ(m_published.m_vecStationing.size(), 1u);
+  EXPECT_DOUBLE_EQ(m_published.m_vecStationing[0]->m_dStation, 999);  // the left tip, the focus setting 0
+  EXPECT_TRUE(m_published.m_vecReach.empty());
 }
 
 TEST_F(KelvorNavigationProcessorTest, PositionRequestsAreAnsweredInStationAndOffsetOnRoads) {
