@@ -9,6 +9,7 @@
 #include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/guidance/DynamicLiftOffsets.h"
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
 #include "NavigationEngineLib/guidance/ProfileDesignEntities.h"
@@ -22,6 +23,7 @@
 #include "NavigationEngineLib/paging/PagingSchemeMessage.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/processor/DesignPath.h"
+#include "NavigationEngineLib/processor/DynamicLiftOffsets.h"
 #include "NavigationEngineLib/processor/ProcessPositionMessages.h"
 #include "NavigationEngineLib/processor/ReachGuidance.h"
 #include "NavigationEngineLib/processor/SectionGeneration.h"
@@ -190,7 +192,7 @@ void CKelvorNavigationProcessor::LoadGuidanceSettings() {
   m_nReferenceSurfaceID = m_values.m_nReferenceSurfaceIndex;
   ReadLookAheadSettings();
   if (m_pEngine && m_pEngine->GetRoadTemplateMode() == 0) {
-    Publish(std::make_shared<CPlanViewDesignEntities>(2, true));
+    PublishEmptyDynamicLiftOffsets();
     int kind = 0;
     const LONG selected = GetSelectedElementID(&kind);
     if (selected == 2000 || selected == 2001) {
@@ -198,7 +200,10 @@ void CKelvorNavigationProcessor::LoadGuidanceSettings() {
       PublishConfigurationChange(kSelectedElementChange, 0);
     }
   }
-  if (m_values.m_dLayeredLift != m_dLayeredLiftValue) m_dLayeredLiftValue = m_values.m_dLayeredLift;
+  if (m_values.m_dLayeredLift != m_dLayeredLiftValue) {
+    m_dLayeredLiftValue = m_values.m_dLayeredLift;
+    GenerateLayeredLiftEntities();
+  }
 }
 
 void CKelvorNavigationProcessor::ReloadGuidanceSettings() {
@@ -324,6 +329,7 @@ void CKelvorNavigationProcessor::OnDesignLoadFinishedChange() {
     m_pServices->ShowMessageBox("Out of Memory", "Not enough memory to load the design.",
                                 "Press OK to unload the design.", true);
   }
+  GenerateLayeredLiftEntities();
   if (HasSubscribers<CCrossSectionDesignEntities>()) Publish(std::make_shared<CCrossSectionDesignEntities>());
   if (HasSubscribers<CProfileDesignEntities>()) Publish(std::make_shared<CProfileDesignEntities>());
   CKelvorRegKey* guidance = Section(&CRegistry::GetOnlineGuidanceRegKey);
@@ -358,6 +364,7 @@ void CKelvorNavigationProcessor::OnConfigurationChange(int kind, unsigned parame
         const bool sideSlope = ReadByte(&CRegistry::GetRoadingEngineRegKey, regid::RoadingEngine::SideSlope) != 0;
         m_pEngine->SetSideSlope(sideSlope);
         if (m_nDesignType == kRoadDesign) m_nRoadSideSlopeMode = sideSlope ? 2 : 1;
+        GenerateLayeredLiftEntities();
       }
       return;
     case kDesignLoadFinishedChange: OnDesignLoadFinishedChange(); return;
@@ -545,10 +552,8 @@ void CKelvorNavigationProcessor::RunGuidanceCycle(const std::shared_ptr<const CM
   const bool usable = !status || status->AllowsHorizontalGuidance();
   const int verticalResult = ComputeVerticalGuidance(*position, usable);
   ComputeHorizontalGuidance(position, usable);
-  // The dynamic lift offsets are not in this build.
-  if (!m_bNotBuiltLogged[3]) Log(eTraceInfo, "Dynamic lift offsets: not built yet - not published");
-  m_bNotBuiltLogged[3] = true;
   ComputeSections(*position, usable, verticalResult);
+  if (IsDesignLoaded()) ComputeDynamicLiftOffsets();
   UpdateGate();
 }
 
@@ -657,6 +662,33 @@ void CKelvorNavigationProcessor::ComputeHorizontalGuidance(const std::shared_ptr
             m_horizontalGuidance.ComputeStationingAndOffset(inputs, *position))
       Publish(record);
   }
+}
+
+void CKelvorNavigationProcessor::ComputeDynamicLiftOffsets() {
+  if (m_nDesignType != kRoadDesign || !m_pEngine || m_pEngine->GetRoadTemplateMode() == 0) return;
+  const CDynamicLiftOffsetRecords records = ::ComputeDynamicLiftOffsets(
+      *m_pEngine, m_aLocationHandles[0].get(), m_pServices->GetLatestMachinePosition(kDynamicLiftPositionAgeMs),
+      m_values, m_facts.m_nMachineType == 38 ? kNoValue : m_dBladeWidth);
+  Publish(records.m_pOffsets);
+  Publish(records.m_pMarkers);
+}
+
+void CKelvorNavigationProcessor::PublishEmptyDynamicLiftOffsets() {
+  const CDynamicLiftOffsetRecords records = MakeEmptyDynamicLiftOffsets();
+  Publish(records.m_pMarkers);
+  Publish(records.m_pOffsets);
+}
+
+void CKelvorNavigationProcessor::GenerateLayeredLiftEntities() {
+  if (!m_pEngine) return;
+  const bool layered = m_nVerticalOffsetAppliedTo == kLayeredLiftSurface;
+  const double lift = layered ? m_dLayeredLiftValue : 0;
+  const double maximumOffset =
+      ReadDouble(&CRegistry::GetRoadingEngineRegKey, regid::RoadingEngine::LayeredLiftMaxOffset, 200);
+  const DWORD start = GetCurrentTickCount();
+  std::shared_ptr<CPlanViewDesignEntities> entities = m_pEngine->CreateFeatureEntities(lift, maximumOffset);
+  if (layered) Log(eTraceInfo, "Layered lift design entities generated in %dms", int(GetCurrentTickCount() - start));
+  if (entities) Publish(entities);
 }
 
 void CKelvorNavigationProcessor::ComputeSections(const CMachinePosition& position, bool usable, int verticalResult) {

@@ -137,6 +137,13 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
   // Horizontal guidance, reach and stationing of the position; guidance counts as active with a
   // loaded design.
   void ComputeHorizontalGuidance(const std::shared_ptr<const CMachinePosition>& position, bool usable);
+  // For a road with a lift template, the blade tips' offsets from the lift break lines and their
+  // plan-view markers, or their empty forms.
+  void ComputeDynamicLiftOffsets();
+  void PublishEmptyDynamicLiftOffsets();
+  // The engine's feature entities for the layered lift in force (0 unless the working surface is
+  // layered lift), published for the plan view.
+  void GenerateLayeredLiftEntities();
   void UpdateGate();
   void SelectActiveLine();
   void ShowAvoidanceZoneMessages();

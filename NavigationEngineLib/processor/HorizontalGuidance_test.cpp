@@ -102,9 +102,9 @@ TEST(HorizontalGuidanceRulesTest, HeadingHysteresisKeepsItsStateBetween40And50De
     double m_dLine, m_dHeading;  // degrees
     bool m_bBefore, m_bAfter;
   } const cases[] = {
-      {0, 39, false, true},   {0, 45, false, false}, {0, 45, true, true},   {0, 51, true, false},
-      {90, 129, false, true}, {0, 219, false, true},  // against the line, 39 degrees off
-      {0, 141, false, true},                          // 39 degrees off the reversed line
+      {0, 39, false, true},   {0, 45, false, false},  {0, 45, true, true},
+      {0, 51, true, false},   {90, 129, false, true}, {0, 219, false, true},  // against the line, 39 degrees off
+      {0, 141, false, true},                                                  // 39 degrees off the reversed line
       {350, 29, false, true}, {0, 231, true, false},
   };
   for (const CCase& c : cases) {
@@ -135,9 +135,9 @@ TEST(HorizontalGuidanceRulesTest, SideshiftStatusNormalisesTheBladeTurnBeforeIts
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.m_pszName);
-    EXPECT_EQ(ComputeSideshiftStatus(c.m_bValid, c.m_dOffset, 0.5, 15 * kDegree, c.m_dBlade * kDegree,
-                                     c.m_dTravel * kDegree),
-              c.m_dwStatus);
+    EXPECT_EQ(
+        ComputeSideshiftStatus(c.m_bValid, c.m_dOffset, 0.5, 15 * kDegree, c.m_dBlade * kDegree, c.m_dTravel * kDegree),
+        c.m_dwStatus);
   }
   // Without a travel direction only the offset counts.
   EXPECT_EQ(ComputeSideshiftStatus(true, 0.8, 0.5, 15 * kDegree, 100 * kDegree, kNoValue), eSideshiftBeyondLimit);
