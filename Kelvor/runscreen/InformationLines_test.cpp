@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/GPSInfo.h"
 #include "Kelvor/runscreen/DisplayLineSet.h"
@@ -16,6 +17,7 @@
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
+#include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/Message.h"
@@ -431,6 +433,42 @@ TEST_F(InformationLinesTest, DesignMainfallIsShortenedWhenItsUnitsShow) {
   EXPECT_EQ(line->GetLabel(), "Design Mainfall");
   EXPECT_EQ(line->GetUnits(), "");
   EXPECT_EQ(Show(*line), "N/A");  // no position: no slope, and no icon
+}
+
+TEST_F(InformationLinesTest, TheBladeSlopeTakesTheProductsCrossSlopeWordingExceptOnExcavators) {
+  CRegisteredVerticalGuidanceFakes fakes;
+  struct Case {
+    int machineType;
+    bool crossSlopeWording;
+    const char* label;
+  } cases[] = {
+      {23, true, "Cross Slope"}, {23, false, "Blade Slope"}, {24, true, "Cross Slope"},
+      {25, true, "Blade Slope"}, {37, true, "Blade Slope"},
+  };
+  for (const Case& c : cases) {
+    CMachineTestRegistry registry(c.machineType);
+    RecreateMachine();
+    fakes.Machine().m_bCrossSlopeWording = c.crossSlopeWording;
+    EXPECT_EQ(Line(eSlopeInfo)->GetLabel(), c.label) << c.machineType << " " << c.crossSlopeWording;
+  }
+}
+
+TEST_F(InformationLinesTest, ThePrecisionConditionTakesADecimalOffTheGuidanceDistances) {
+  CMachineTestRegistry registry(23);
+  RecreateMachine();
+  auto line = Line(eCutFillLeft);
+  KeepCutFill(0.0312, kInfoNoValue);
+  struct Case {
+    BYTE first, second;
+    const char* value;
+  } cases[] = {{0, 0, "0.03"}, {0x10, 0, "0.0"}, {0, 0x20, "0.0"}, {0x0F, 0xC0, "0.03"}};
+  for (const Case& c : cases) {
+    SetMachineStatusBytes(c.first, c.second);
+    line->ApplyUnits();
+    EXPECT_EQ(Show(*line), c.value) << int(c.first) << " " << int(c.second);
+  }
+  SetMachineStatusBytes(0, 0);
+  line->ApplyUnits();
 }
 
 TEST_F(InformationLinesTest, MachineRollBeyondNinetyDegreesIsClamped) {

@@ -11,6 +11,7 @@
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceMachine.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/format/StationFormatter.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -559,8 +560,11 @@ SInfoLineMachine ReadInfoLineMachine() {
   facts.m_nMastSensorType = GetMastSensorType();
   facts.m_bMastAtLocation4 = machine->m_nCurrentMastMountingLocation == 4 && HasQJ655Mast();
   facts.m_bLaserAugmented = facts.m_nSystemType >= 27 && facts.m_nSystemType <= 31;
+  facts.m_bPrecision = IsPrecisionFlagSet();
   return facts;
 }
+
+bool UsesCrossSlopeName() { return GetVerticalGuidanceMachine()->UsesCrossSlopeWording(); }
 
 namespace {
 
