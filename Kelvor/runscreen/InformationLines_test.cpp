@@ -27,7 +27,9 @@
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/CompactionMessages.h"
+#include "devices/sensors/LiftSensorData.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
 #include "settings/schema/CommonSections.h"
@@ -78,6 +80,7 @@ class InformationLinesTest : public ::testing::Test {
     Forget<CGPSInfo>();
     Forget<CCompactionData>();
     Forget<CReferenceSurfaceList>();
+    Forget<CCANSensorDiagnostics>();
   }
   std::shared_ptr<CInfoScreenDisplayLine> Line(int item) {
     auto line = CreateInfoLine(m_lines.get(), item);
@@ -469,6 +472,25 @@ TEST_F(InformationLinesTest, ThePrecisionConditionTakesADecimalOffTheGuidanceDis
   }
   SetMachineStatusBytes(0, 0);
   line->ApplyUnits();
+}
+
+TEST_F(InformationLinesTest, SonicDistancesAndTheLaserReadingComeFromTheDiagnosticsSnapshot) {
+  auto left = Line(eSonicDistanceLeft);
+  auto right = Line(eSonicDistanceRight);
+  EXPECT_EQ(Show(*left), "");  // no diagnostics
+  EXPECT_FALSE(m_lines->GetLaserSensorData());
+  auto diagnostics = std::make_shared<CCANSensorDiagnostics>();
+  diagnostics->Set(CLiftSensorData(78, 0.456, CLiftSensorData::kNoValue, 0, GetCurrentTickCount()));
+  diagnostics->Set(CLiftSensorData(77, 0.25, CLiftSensorData::kNoValue, 0, GetCurrentTickCount()));
+  diagnostics->Set(CLiftSensorData(79, 0.75, CLiftSensorData::kNoValue, 0, GetCurrentTickCount()));
+  diagnostics->Set(CLiftSensorData(52, 0.031, 0, 0, GetCurrentTickCount()));
+  Keep<CCANSensorDiagnostics>(diagnostics);
+  EXPECT_EQ(Show(*left), "0.46");
+  EXPECT_EQ(Show(*right), "0.25");  // the first of the side's two tracers
+  ASSERT_TRUE(m_lines->GetLaserSensorData());
+  EXPECT_EQ(m_lines->GetLaserSensorData()->GetKind(), 52);
+  m_clock.Advance(CDisplayLineSet::kDiagnosticsAgeMs + 1);
+  EXPECT_EQ(Show(*left), "");  // stale
 }
 
 TEST_F(InformationLinesTest, MachineRollBeyondNinetyDegreesIsClamped) {

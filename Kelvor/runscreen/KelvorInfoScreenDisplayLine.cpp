@@ -207,8 +207,9 @@ class CGenericDistanceLine : public CDoubleValueLine {
         const CStationingAndOffset* record = lines.GetStationingAndOffset().get();
         return usable && record ? record->m_dOffset : kInfoNoValue;
       }
-      default:  // the sonic distances: their records are not among the diagnostics yet
-        return kInfoNoValue;
+      case eSonicDistanceLeft: return lines.GetSonicDistanceLeft();
+      case eSonicDistanceRight: return lines.GetSonicDistanceRight();
+      default: return kInfoNoValue;
     }
   }
   static std::string DefaultLabel(int item) {
