@@ -900,7 +900,13 @@ void CKelvorNavigationProcessor::LoadBackdropFolder(bool global, bool flag) {
       return;
     }
     std::string confined;
-    if (!ConfineDesignPath(folder, folder + "\\" + designFolder, &confined)) return;
+    if (!ConfineDesignPath(folder, folder + "\\" + designFolder, &confined)) {
+      // The name comes from the stored design path: nothing outside the data folder is read.
+      Log(eTraceError, "Local DXF backdrop: folder %s is not below the data folder %s: not loaded",
+          designFolder.c_str(), folder.c_str());
+      OnBackdropStepDone(false);
+      return;
+    }
     folder = confined;
   }
   if (m_bHas3DSensors && !LoadLineworkBackdrop(folder, global, flag)) {

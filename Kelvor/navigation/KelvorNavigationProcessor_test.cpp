@@ -855,6 +855,17 @@ TEST_F(AvoidanceZoneProcessorTest, TheDesignFolderReadsItsFirstBackgroundDrawing
   EXPECT_TRUE(trace.Contains("Local DXF backdrop: load cancelled"));
   EXPECT_EQ(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kLocal));
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(reader->GetThreadHandle(), 10000)) << "stopped";
+
+  // A stored design path whose folder lies outside the data folder: nothing there is read.
+  WriteHost("background.dxf", OneLineDrawing(0));  // beside the data folder
+  Request(4, "\\JXData\\site\\design.vqy");
+  RunLoad();
+  m_pRegistry->GetNavigationRegKey()->SetString(regid::Navigation::LoadedFile, "\\JXData\\..\\x.vqy", eLogNever);
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(6), 0}));
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(2));
+  EXPECT_EQ(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kLocal));
+  EXPECT_TRUE(trace.Contains("Local DXF backdrop: folder .. is not below the data folder"));
+  EXPECT_TRUE(m_pProcessor->IsBackdropDone(CDXFEntities::kLocal)) << "nothing to read ends the step";
 }
 
 TEST_F(AvoidanceZoneProcessorTest, ABackdropOfAReplacedReaderIsDropped) {
