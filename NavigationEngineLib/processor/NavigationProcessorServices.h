@@ -85,4 +85,7 @@ class CNavigationProcessorServices {
                               bool question);
   // The options the avoidance-zone reader is made with (its message box among them).
   virtual CAvoidanceZoneReaderOptions GetAvoidanceZoneReaderOptions() { return {}; }
+  // The message box of the drawing backdrop readers, called on their threads: the avoidance-zone
+  // reader's unless the program gives one of its own.
+  virtual AvoidanceMessageBoxRequest GetBackdropMessageBox() { return GetAvoidanceZoneReaderOptions().m_messageBox; }
 };
