@@ -17,6 +17,12 @@
 
 namespace {
 
+CAutomaticValveCalibrationStart Start(int sensor) {
+  CAutomaticValveCalibrationStart start;
+  start.m_nSensorComponent = sensor;
+  return start;
+}
+
 using CCommand = CValveModuleDeviceHandler::CCommand;
 
 // Left valve 1, right 2, auxiliary 3, all on one module.
@@ -58,7 +64,7 @@ class BladeControlTest : public ::testing::Test {
   // Calibrations are made as fakes until the test ends; the reference names the latest one.
   CFakeAutomaticValveCalibration*& InstallCalibrationFactory() {
     m_bFactoryInstalled = true;
-    m_previousFactory = SetAutomaticValveCalibrationFactory([this](int, int, int) {
+    m_previousFactory = SetAutomaticValveCalibrationFactory([this](const CAutomaticValveCalibrationStart&) {
       auto made = std::make_unique<CFakeAutomaticValveCalibration>();
       m_pCalibration = made.get();
       return made;
@@ -205,7 +211,7 @@ TEST_F(BladeControlTest, ControlsAccuracyLostStopsDrivenValves) {
 TEST_F(BladeControlTest, DestructionStopsDrivenValvesAndCancelsACalibration) {
   Run();
   CFakeAutomaticValveCalibration*& calibration = InstallCalibrationFactory();
-  ASSERT_TRUE(m_control->StartCalibration(7, 0, 30, true));
+  ASSERT_TRUE(m_control->StartCalibration(Start(30), true));
   // The controllers went idle: their valves were stopped.
   EXPECT_EQ(Drives(), (std::vector<int>{0, 0}));
   EXPECT_EQ(calibration->m_nStarts, 1);
@@ -216,16 +222,16 @@ TEST_F(BladeControlTest, DestructionStopsDrivenValvesAndCancelsACalibration) {
 }
 
 TEST_F(BladeControlTest, CalibrationRequestWithoutSensorIsRefusedAndSuspendsNothing) {
-  EXPECT_FALSE(m_control->StartCalibration(7, 0, 31, false));
+  EXPECT_FALSE(m_control->StartCalibration(Start(31), false));
   // Without a calibration in the build, a request is refused as well.
-  EXPECT_FALSE(m_control->StartCalibration(7, 0, 30, true));
+  EXPECT_FALSE(m_control->StartCalibration(Start(30), true));
   EXPECT_EQ(m_services.m_nSuspends, 0);
   EXPECT_FALSE(m_control->IsCalibrationRunning());
 }
 
 TEST_F(BladeControlTest, CalibrationCompletesAndResumesPositions) {
   CFakeAutomaticValveCalibration*& calibration = InstallCalibrationFactory();
-  ASSERT_TRUE(m_control->StartCalibration(7, 0, 30, true));
+  ASSERT_TRUE(m_control->StartCalibration(Start(30), true));
   m_control->OnCrossSlopeRecord(0.25, 0, 10);
   EXPECT_EQ(calibration->m_vecAngles, std::vector<double>{0.25});
   Run();  // idle while it runs

@@ -47,7 +47,7 @@ std::unique_ptr<CMachinePositionCalculator> MakeExcavatorCalculator(
 }  // namespace
 
 std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
-    int machineType, CControlsStateManager* controls, CDeviceHandlerList& list,
+    int machineType, CControlsStateInterface* controls, CDeviceHandlerList& list,
     std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack) {
   const int mastSensorType = GetMastSensorType();
   const std::string name = GetPositionCalculatorClass(machineType, IsTransferMeasureUpMode(), mastSensorType);

@@ -8,7 +8,7 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "SharedLib/bus/MachinePositionPublishing.h"
 #include "SharedLib/trace/Trace.h"
-#include "devices/iomanager/ControlsStateManager.h"
+#include "devices/iomanager/ControlsStateInterface.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ DWORD ReadValveDriveTimeout() {
 
 unsigned CProgramBladeControlServices::GetAutoControlsState(int category) { return QueryControlsState(category); }
 
-int CProgramBladeControlServices::GetControlsManagerMode() { return m_pControls ? m_pControls->GetControlsMode() : 0; }
+int CProgramBladeControlServices::GetControlsManagerMode() { return m_pControls ? m_pControls->GetOperatingMode() : 0; }
 
 int CProgramBladeControlServices::GetDesignState() { return m_pControls ? m_pControls->GetDesignState() : 0; }
 
