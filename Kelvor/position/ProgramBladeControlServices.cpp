@@ -50,6 +50,7 @@ int CProgramBladeControlServices::GetDesignState() { return m_pControls ? m_pCon
 
 void CProgramBladeControlServices::SetControlsAvailability(int code) {
   Log("Blade control: automatic controls availability %u", static_cast<unsigned>(code));
+  if (m_pControls) m_pControls->SetValveCalibrationState(code);
 }
 
 void CProgramBladeControlServices::SetOffGrade(bool offGrade) {

@@ -272,13 +272,15 @@ bool CGenericValveCalBase::RoomForDrive(double lastDistance, DWORD lastTime, DWO
 void CGenericValveCalBase::DriveToPosition(double delta, double speed, int command, int kind) {
   // A speed of zero or one not measured gives the longest drive, never an unbounded one.
   const double perMs = std::fabs(speed) / 1000;
-  DWORD time = perMs > 0 && std::isfinite(perMs) ? Clamp(std::floor(std::fabs(delta) * 0.9 / perMs + 0.5)) : kMaxDriveMs;
-  Debug("---VCAL--- Drive to desired Position : delta %f(deg) %f(deg/s) %u %u(ms)", delta * kDegrees,
-        speed * kDegrees, static_cast<unsigned>(command), time);
+  DWORD time =
+      perMs > 0 && std::isfinite(perMs) ? Clamp(std::floor(std::fabs(delta) * 0.9 / perMs + 0.5)) : kMaxDriveMs;
+  Debug("---VCAL--- Drive to desired Position : delta %f(deg) %f(deg/s) %u %u(ms)", delta * kDegrees, speed * kDegrees,
+        static_cast<unsigned>(command), time);
   time = time <= 100 ? 0 : time - 100;
-  Debug("---VCAL--- Initiate drive to desired position: currentPos %f(deg), calDir %u, driveDir %u, "
-        "desiredDriveTime %u(ms)",
-        m_dCurrent * kDegrees, static_cast<unsigned>(m_nDirection), static_cast<unsigned>(kind), time);
+  Debug(
+      "---VCAL--- Initiate drive to desired position: currentPos %f(deg), calDir %u, driveDir %u, "
+      "desiredDriveTime %u(ms)",
+      m_dCurrent * kDegrees, static_cast<unsigned>(m_nDirection), static_cast<unsigned>(kind), time);
   m_dwDriveTime = time;
   SendDrive(command, kind);
   m_dwDriveStart = m_dwNow;
@@ -355,7 +357,8 @@ bool CGenericValveCalBase::LookForMaxSpeed() {
     Debug("             time2 %u(ms), angle2 %f(deg)", t2, d2 * kDegrees);
     // Differences of successive drives cancel the valve's start-up; equal times fall back to
     // the newest drive alone.
-    const double speed01 = t0 > t1 ? std::fabs(d0 - d1) * 1000 / (t0 - t1) : std::fabs(d0) * 1000 / std::max<DWORD>(t0, 1);
+    const double speed01 =
+        t0 > t1 ? std::fabs(d0 - d1) * 1000 / (t0 - t1) : std::fabs(d0) * 1000 / std::max<DWORD>(t0, 1);
     const double speed12 = t1 > t2 ? std::fabs(d1 - d2) * 1000 / (t1 - t2) : speed01;
     Debug("---VCAL--- Slope Error->%f%%, slope01->%f(deg/s), slope12->%f(deg/s)",
           speed01 != 0 ? 100 * std::fabs((speed01 - speed12) / speed01) : 0.0, speed01 * kDegrees, speed12 * kDegrees);
@@ -443,7 +446,8 @@ void CGenericValveCalBase::SaveResults() {
       Info("%u;%f", static_cast<unsigned>(raw.m_bCommand), raw.m_dSpeed);
       Info("");
       const bool angular = m_settings.m_bAngularSpeed && m_bMask == eRightValveBit;
-      const double code = angular ? std::floor(raw.m_dSpeed * 10000 + 0.5) : std::floor(raw.m_dSpeed * m_dLever * 1000 + 0.5);
+      const double code =
+          angular ? std::floor(raw.m_dSpeed * 10000 + 0.5) : std::floor(raw.m_dSpeed * m_dLever * 1000 + 0.5);
       m_record.SetCommand(entry, direction, raw.m_bCommand);
       m_record.SetSpeed(entry, direction, static_cast<WORD>(std::clamp(code, 0.0, 65535.0)));
       ++entry;
@@ -1081,13 +1085,15 @@ CValveCalServices MakeProgramValveCalServices(const CAutomaticValveCalibrationSt
   return services;
 }
 
-void RegisterAutomaticValveCalibration(std::function<CValveCalServices(const CAutomaticValveCalibrationStart&)> services,
-                                       std::function<CValveCalSettings()> settings) {
+void RegisterAutomaticValveCalibration(
+    std::function<CValveCalServices(const CAutomaticValveCalibrationStart&)> services,
+    std::function<CValveCalSettings()> settings) {
   SetAutomaticValveCalibrationFactory(
-      [services, settings](const CAutomaticValveCalibrationStart& start) -> std::unique_ptr<CAutomaticValveCalibration> {
+      [services,
+       settings](const CAutomaticValveCalibrationStart& start) -> std::unique_ptr<CAutomaticValveCalibration> {
         const auto* request = dynamic_cast<const CCANCalibrateValveRequest*>(start.m_pRequest.get());
-        const bool maskOk = request && (request->m_bValveMask == 1 || request->m_bValveMask == 2 ||
-                                        request->m_bValveMask == 4);
+        const bool maskOk =
+            request && (request->m_bValveMask == 1 || request->m_bValveMask == 2 || request->m_bValveMask == 4);
         const bool rangeOk = request && std::isfinite(request->m_dRange) && request->m_dRange > 0 &&
                              request->m_dRange < kHalfTurn && std::isfinite(request->m_dLeverLength);
         if (!maskOk || !rangeOk) {

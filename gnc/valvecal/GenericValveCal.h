@@ -60,7 +60,7 @@ CValveCalSettings ReadValveCalSettings(const CRegistry& registry);
 
 // What the controls allow at the moment of asking.
 struct CValveCalControls {
-  int m_nMode = 0;  // controls operating mode; 3 is valve calibration
+  int m_nMode = 0;       // controls operating mode; 3 is valve calibration
   BYTE m_bModeMask = 0;  // valves of that mode
   int m_nInterlock = 5;  // machine interlock state; 5 forbids automatic control
 };
@@ -235,7 +235,9 @@ class CGenericValveCalKV755 : public CGenericValveCalBase {
 // The program's drive, report, store, clock and the controls state of the start.
 CValveCalServices MakeProgramValveCalServices(const CAutomaticValveCalibrationStart& start);
 
-// Makes the program's calibrations (without a services hook, the program's): the request must be a CCANCalibrateValveRequest with a valve
-// mask of 1, 2 or 4 and a travel range in (0, pi); anything else is refused with status 1.
-void RegisterAutomaticValveCalibration(std::function<CValveCalServices(const CAutomaticValveCalibrationStart&)> services,
-                                       std::function<CValveCalSettings()> settings = {});
+// Makes the program's calibrations (without a services hook, the program's): the request must be a
+// CCANCalibrateValveRequest with a valve mask of 1, 2 or 4 and a travel range in (0, pi); anything else is refused with
+// status 1.
+void RegisterAutomaticValveCalibration(
+    std::function<CValveCalServices(const CAutomaticValveCalibrationStart&)> services,
+    std::function<CValveCalSettings()> settings = {});

@@ -134,7 +134,7 @@ TEST_F(ValveCalibrationTest, MeasuresThirteenPointsPerDirectionWithinFivePercent
   ASSERT_EQ(m_saved.GetCount(), 13);
   for (int direction : {CValveCalibrationData::kRaise, CValveCalibrationData::kLower}) {
     const int code = direction == CValveCalibrationData::kRaise ? CValveCalibrationData::kDriveRaise
-                                                                  : CValveCalibrationData::kDriveLower;
+                                                                : CValveCalibrationData::kDriveLower;
     for (int i = 0; i < 13; ++i) {
       const int command = m_saved.GetCommand(i, direction);
       const double expected = m_plant.Speed(code, command) * 1000;  // mm/s on a 1 m lever
@@ -255,7 +255,8 @@ TEST_F(ValveCalibrationTest, FailuresStopTheValveRestoreTheSensorAndReportFailed
       {"dead valve", [](CPlant& p) { p.m_nRaiseDeadband = 251; }},
       // The blade races past the soft limit before the search sees it move: it stops there
       // instead of at the end stop.
-      {"runaway search", [](CPlant& p) {
+      {"runaway search",
+       [](CPlant& p) {
          p.m_nRaiseDeadband = 1;
          p.m_dMinSpeed = 3;
          p.m_dRaiseMaxSpeed = 3;
@@ -316,7 +317,7 @@ TEST(ValveCalibrationFactory, RefusesRequestsItCannotCalibrateSafely) {
     BYTE mask;
     double range;
     bool made;
-  } cases[] = {{4, 0.6, true}, {1, 0.6, true}, {2, 0.6, true}, {3, 0.6, false}, {0, 0.6, false},
+  } cases[] = {{4, 0.6, true}, {1, 0.6, true},   {2, 0.6, true},        {3, 0.6, false}, {0, 0.6, false},
                {4, 0, false},  {4, -0.2, false}, {4, kHalfTurn, false}, {4, nan, false}};
   for (const auto& c : cases) {
     CAutomaticValveCalibrationStart start;

@@ -11,7 +11,7 @@
 class CValveCalSampleWindow {
  public:
   struct CSample {
-    DWORD m_dwTime;  // ms
+    DWORD m_dwTime;      // ms
     double m_dPosition;  // rad
   };
   static constexpr double kNoValue = 1e308;
