@@ -9,9 +9,11 @@
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/FixedPositionStatusFacts.h"
+#include "devices/framework/DeviceError.h"
 #include "devices/testing/DeviceHandlerTestBench.h"
 #include "devices/testing/PublishedMessages.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
+#include "gnc/controls/ControlsStateManager.h"
 #include "gnc/testing/FakeNavigationCalculator.h"
 #include "gnc/testing/FakeValveController.h"
 
@@ -383,6 +385,70 @@ TEST_F(BladeControlTest, IndicationTable) {
   const size_t sent = sink.m_sent.size();
   m_control->SendControlsIndication(0, &m_status);
   EXPECT_EQ(sink.m_sent.size(), sent);
+}
+
+// The valve loop under the real controls state manager: whatever withdraws automatic control
+// stops both valves at the next cycle, and nothing drives them afterwards.
+TEST_F(BladeControlTest, WithdrawnAutomaticControlStopsTheValvesAtTheNextCycle) {
+  struct {
+    const char* what;
+    std::function<void(CControlsStateManager&, DWORD&)> inject;
+  } faults[] = {
+      {"interlock 5", [](CControlsStateManager& c, DWORD&) { c.SetInterlockState(5); }},
+      {"interlock 2", [](CControlsStateManager& c, DWORD&) { c.SetInterlockState(2); }},
+      {"interlock 4", [](CControlsStateManager& c, DWORD&) { c.SetInterlockState(4); }},
+      {"set-up mode", [](CControlsStateManager& c, DWORD&) { c.SetOperatingMode(1, 0, {}); }},
+      {"device error", [](CControlsStateManager& c,
+                          DWORD&) { c.ProcessMessage(std::make_shared<const CDeviceError>(1, 3, "Valve module", 0)); }},
+      {"device not responding", [](CControlsStateManager& c, DWORD&) { c.DeviceStatusMonitor({21}); }},
+      {"GPS accuracy lost", [](CControlsStateManager& c, DWORD&) { c.OnGpsSettingsChanged(); }},
+      {"positions stopped",
+       [](CControlsStateManager& c, DWORD& now) {
+         now += 60001;
+         c.CheckAutoStillAllowed(now);
+       }},
+  };
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.what);
+    DWORD now = 1000;
+    bool gpsAllows = true;
+    CControlsStateServices services;
+    services.configuredValves = [] { return BYTE{5}; };
+    services.configAllowsAutos = [] { return true; };
+    services.has3DCapability = [] { return true; };
+    services.guidanceSource = [](int) { return 2; };
+    services.gpsAccuracyMode = [] { return 0; };
+    services.gpsAccuracyAllowsAuto = [&gpsAllows](int) { return gpsAllows; };
+    services.publishUIEvent = [](int, unsigned) {};
+    services.registerTimeout = [](std::shared_ptr<const CRegisterTimeoutMessage>) {};
+    services.now = [&now] { return now; };
+    CControlsStateManager controls(services);
+    controls.DeviceStatusMonitor({});
+    controls.SetDesignState(2, now);
+    controls.SetMachinePositionStatus(std::make_shared<const CMachinePositionStatus>(), now);
+    controls.SetAutoRequest(5, true, now);
+    auto follow = [&] {
+      for (int category = 0; category <= 5; ++category)
+        m_services.m_states[category] = controls.GetControlsMask(category);
+      m_services.m_nManagerMode = controls.GetOperatingMode();
+    };
+    follow();
+    m_control = MakeControl(CBladeControl::CFacts{});
+    Run();
+    ASSERT_EQ(Drives(), (std::vector<int>{40, -30}));
+
+    gpsAllows = false;
+    fault.inject(controls, now);
+    follow();
+    EXPECT_EQ(controls.GetControlsMask(3), 0);
+    const size_t before = m_containers.Messages().size();
+    Run();
+    EXPECT_EQ(Drives(), (std::vector<int>{0, 0}));
+    Run();
+    const auto sent = m_containers.Messages();
+    for (size_t i = before; i < sent.size(); ++i)
+      for (int e = 0; e < sent[i].GetCount(); ++e) EXPECT_EQ(sent[i].GetEntry(e).m_nDrive, 0);
+  }
 }
 
 }  // namespace

@@ -138,7 +138,8 @@ CControlsStateServices CompleteControlsStateServices(CControlsStateServices s) {
     };
   if (!s.publishUIEvent)
     s.publishUIEvent = [](int event, unsigned parameter) {
-      (new CMessage<CUIEvent>(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(event), parameter})))
+      (new CMessage<CUIEvent>(
+           std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(event), parameter})))
           ->Publish();
     };
   if (!s.publishInterlockState)
@@ -147,7 +148,8 @@ CControlsStateServices CompleteControlsStateServices(CControlsStateServices s) {
            std::make_shared<const CInterlockMessage>(CInterlockMessage{static_cast<EInterlockState>(state), 0})))
           ->Publish();
     };
-  if (!s.registerTimeout) s.registerTimeout = [](std::shared_ptr<const CRegisterTimeoutMessage> r) { PublishRegisterTimeout(r); };
+  if (!s.registerTimeout)
+    s.registerTimeout = [](std::shared_ptr<const CRegisterTimeoutMessage> r) { PublishRegisterTimeout(r); };
   if (!s.now) s.now = [] { return GetCurrentTickCount(); };
   if (!s.debugFramesEnabled) s.debugFramesEnabled = [] { return false; };
   if (!s.setValvesCalibrated) s.setValvesCalibrated = [](bool calibrated) { g_bValvesCalibrated = calibrated; };
@@ -189,8 +191,8 @@ CControlsStateManager::~CControlsStateManager() {
 }
 
 const char* CControlsStateManager::GetInterlockStateName(int state) {
-  static const char* const kNames[] = {"AutoAllowed",         "ActivityAllowsAuto", "SuspendAuto",
-                                       "ServiceMode",         "AssumedServiceMode", "AutoNotAllowed"};
+  static const char* const kNames[] = {"AutoAllowed", "ActivityAllowsAuto", "SuspendAuto",
+                                       "ServiceMode", "AssumedServiceMode", "AutoNotAllowed"};
   return state >= 0 && state <= 5 ? kNames[state] : "<unknown>";
 }
 
@@ -557,8 +559,8 @@ void CControlsStateManager::OnDeviceError(const std::string& text) {
   DowngradeToInactive(Now(), "device error");
   if (m_pDeviceErrorTimer) m_pDeviceErrorTimer->Cancel();
   auto publish = m_services.publishUIEvent;
-  m_pDeviceErrorTimer = std::make_shared<const CDeviceErrorTimer>(
-      kDeviceErrorShowMs, [publish] { publish(kUIEventClearDeviceError, 0); });
+  m_pDeviceErrorTimer = std::make_shared<const CDeviceErrorTimer>(kDeviceErrorShowMs,
+                                                                  [publish] { publish(kUIEventClearDeviceError, 0); });
   m_services.registerTimeout(m_pDeviceErrorTimer);
 }
 

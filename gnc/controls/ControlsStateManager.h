@@ -82,11 +82,14 @@ class CControlsStateManager final : public CProxyThreadedSubscriber<CIOManagerPr
 
   // ---- Messages ----
   using CProxyThreadedSubscriber<CIOManagerProxy>::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CTypeTaggedMessage<CSetInterlockStateTagClass, EInterlockState>> payload) override;
-  void ProcessMessage(std::shared_ptr<const CTypeTaggedMessage<CDowngradeAutoToInactiveAutoTagClass, std::pair<DWORD, CString>>>
-                          payload) override;
-  void ProcessMessage(std::shared_ptr<const CTypeTaggedMessage<CToggleValveCalAutoManualSwitchStateTagClass,
-                                                                std::pair<BYTE, DWORD>>> payload) override;
+  void ProcessMessage(
+      std::shared_ptr<const CTypeTaggedMessage<CSetInterlockStateTagClass, EInterlockState>> payload) override;
+  void ProcessMessage(
+      std::shared_ptr<const CTypeTaggedMessage<CDowngradeAutoToInactiveAutoTagClass, std::pair<DWORD, CString>>>
+          payload) override;
+  void ProcessMessage(
+      std::shared_ptr<const CTypeTaggedMessage<CToggleValveCalAutoManualSwitchStateTagClass, std::pair<BYTE, DWORD>>>
+          payload) override;
   void ProcessMessage(
       std::shared_ptr<const CTypeTaggedMessage<CToggleAutoManualSwitchStateTagClass, std::pair<BYTE, DWORD>>> payload)
       override;
@@ -118,7 +121,8 @@ class CControlsStateManager final : public CProxyThreadedSubscriber<CIOManagerPr
   void SetSideshiftGuidanceCode(int code) override;
   void SetValveCalibrationState(int code) override;
   void SetLastActivityTime(DWORD time) override { m_dwLastActivity = time; }
-  void OnGpsSettingsChanged() override { UpdateGpsAccuracyPermission(); }
+  // Re-reads the GPS accuracy permission and withdraws at once when it no longer allows.
+  void OnGpsSettingsChanged() override { OnGuidanceSettingsChanged(); }
   void SetMachinePositionStatus(const std::shared_ptr<const CMachinePositionStatus>& status, DWORD time) override;
   void CheckAutoStillAllowed(DWORD now) override;
   // ---- CPositionStatusReceiver ----
