@@ -3,6 +3,7 @@
 
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/AppLog.h"
+#include "Kelvor/app/ControlsStateServices.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/KelvorBeeper.h"
 #include "Kelvor/app/KelvorSystemMonitorModule.h"
@@ -132,6 +133,7 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   valveServices.debugFramesEnabled = [] { return IsCANDebugMessagesEnabled(); };
   valveServices.developerAccessOpen = [] { return ReadDeveloperMenuEnabled(); };
   RegisterValvePIDControllers(std::move(valveServices));
+  RegisterControlsStateAndValveCalibration();
   // The machine-control I/O manager builds its control-system devices through the assembly.
   RegisterGNCDevices();
   // Blade control's operator messages. Nobody is asked yet to confirm a valve that a machine
