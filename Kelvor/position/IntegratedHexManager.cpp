@@ -300,10 +300,14 @@ bool IsAcceptableBucketName(const std::string& name) {
       if (c == '.' || c == '/' || c == '\\' || c == '*' || c == '?') return false;
     } else {
       // A UTF-8 sequence: a lead byte and its continuation bytes, no overlong two-byte form.
-      if (c >= 0xC2 && c <= 0xDF) length = 2;
-      else if (c >= 0xE0 && c <= 0xEF) length = 3;
-      else if (c >= 0xF0 && c <= 0xF4) length = 4;
-      else return false;
+      if (c >= 0xC2 && c <= 0xDF)
+        length = 2;
+      else if (c >= 0xE0 && c <= 0xEF)
+        length = 3;
+      else if (c >= 0xF0 && c <= 0xF4)
+        length = 4;
+      else
+        return false;
       if (i + length > name.size()) return false;
       for (size_t k = 1; k < length; ++k)
         if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return false;
@@ -322,7 +326,8 @@ CIntegratedHexManager::CIntegratedHexManager(CN9W3DeviceHandler* device) : m_pDe
   BuildTables();
   if (!m_pDevice) return;
   RegisterParameters();
-  m_pDevice->SetParameterReceivedHandler([this](uint16_t id, const CN9W3Bytes& value) { OnParameterReceived(id, value); });
+  m_pDevice->SetParameterReceivedHandler(
+      [this](uint16_t id, const CN9W3Bytes& value) { OnParameterReceived(id, value); });
   m_pDevice->m_onConfigurationComplete = [this](bool ok, ESensorConfigurationStatus state) {
     return OnConfigurationComplete(ok, state);
   };
@@ -373,7 +378,8 @@ void CIntegratedHexManager::RegisterParameters() {
   for (int slot = 2; slot <= kSlotCount; ++slot)
     for (const auto& [base, type] : kSlotRegistrations) m_pDevice->RegisterParameter(SlotId(base, slot), type);
   for (int n = 2; n <= kObservationSlots; ++n)
-    for (uint16_t base : kObservationRegistrations) m_pDevice->RegisterParameter(static_cast<uint16_t>(base + 8 * (n - 1)), 3);
+    for (uint16_t base : kObservationRegistrations)
+      m_pDevice->RegisterParameter(static_cast<uint16_t>(base + 8 * (n - 1)), 3);
 }
 
 int CIntegratedHexManager::KindOf(uint16_t id) const {
@@ -452,8 +458,9 @@ bool CIntegratedHexManager::IsParameterSetComplete() const {
     if (at < 0) return fail();
     const int count = DecodeN9W3Integer(8, r[at].second);
     if (count < 0) return fail();
-    const bool ok = list.m_nFields == 3 ? followedBy(at, count, {list.m_awValues[0], list.m_awValues[1], list.m_awValues[2]})
-                                        : followedBy(at, count, {list.m_awValues[0], list.m_awValues[1]});
+    const bool ok = list.m_nFields == 3
+                        ? followedBy(at, count, {list.m_awValues[0], list.m_awValues[1], list.m_awValues[2]})
+                        : followedBy(at, count, {list.m_awValues[0], list.m_awValues[1]});
     if (!ok) return fail();
   }
   if (last[320] < 0 || !followedBy(last[320], 1, {321, 322})) return fail();
@@ -524,7 +531,8 @@ void CIntegratedHexManager::ApplyDimensionParameters() {
   const auto apply = [&](bool flag, uint16_t from, uint16_t to) {
     const auto value = overrides.find(from);
     const auto key = m_keys.find(to);
-    if (flag && value != overrides.end() && key != m_keys.end()) SetDouble(store::CKeyID<double>(key->second), value->second);
+    if (flag && value != overrides.end() && key != m_keys.end())
+      SetDouble(store::CKeyID<double>(key->second), value->second);
   };
   apply(flagA, 65, 32);
   apply(flagB, 76, 43);
@@ -563,8 +571,8 @@ void CIntegratedHexManager::ApplyObservationParameters() {
   for (size_t i = 0; i < std::size(kObservationLists); ++i) {
     const CObservationList& list = kObservationLists[i];
     const auto count = counts.find(list.m_wCount);
-    ReplaceObservations(list.m_pszList, list.m_nFields, count != counts.end(), count != counts.end() ? count->second : 0,
-                        *tables[i]);
+    ReplaceObservations(list.m_pszList, list.m_nFields, count != counts.end(),
+                        count != counts.end() ? count->second : 0, *tables[i]);
   }
   if (orientation != -1)
     if (auto key = m_keys.find(320); key != m_keys.end()) SetInteger(store::CKeyID<int>(key->second), orientation);
@@ -602,7 +610,8 @@ void CIntegratedHexManager::ReplaceObservations(const char* list, int fields, bo
   for (size_t i = 0; i < fresh.size(); ++i) {
     for (int f = 0; f < fields; ++f) {
       store::CKeyID<double> key;
-      key.Initialise(settings, std::string(list) + "." + std::to_string(i + 1) + "." + kObservationFields[f], attributes);
+      key.Initialise(settings, std::string(list) + "." + std::to_string(i + 1) + "." + kObservationFields[f],
+                     attributes);
       key.SetValue(FieldOf(fresh[i], f), &m_changeSet);
     }
   }

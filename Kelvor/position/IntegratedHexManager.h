@@ -62,8 +62,8 @@ class CIntegratedHexManager {
   static constexpr int kSlotCount = 10;
   static constexpr int kObservationSlots = 5;  // observations the controller holds values of
   static constexpr uint8_t kNoBucketSlot = 255;
-  static constexpr unsigned kDimensionsChanged = 32;   // configuration change: re-read dimensions
-  static constexpr unsigned kBucketFocusChanged = 0;   // configuration change: "BladeFocus" changed
+  static constexpr unsigned kDimensionsChanged = 32;  // configuration change: re-read dimensions
+  static constexpr unsigned kBucketFocusChanged = 0;  // configuration change: "BladeFocus" changed
 
   // Builds the parameter tables and registers every parameter with the handler (251 in all).
   explicit CIntegratedHexManager(CN9W3DeviceHandler* device);

@@ -77,7 +77,8 @@ class IntegratedHexManagerTest : public ::testing::Test {
 
   // Sends the read, last value first (the manager puts them in id order), and ends it.
   bool Feed(const CRead& read, int state = CDeviceHandlerConnectionInfo::eConfiguring) {
-    for (auto it = read.m_values.rbegin(); it != read.m_values.rend(); ++it) m_handler.ReceiveParameter(it->first, it->second);
+    for (auto it = read.m_values.rbegin(); it != read.m_values.rend(); ++it)
+      m_handler.ReceiveParameter(it->first, it->second);
     return m_handler.m_onConfigurationComplete(true, static_cast<ESensorConfigurationStatus>(state));
   }
   // What the program commits in one revision, then forwarded to the manager as the calculator does.
@@ -135,16 +136,16 @@ TEST(N9W3Parameters, EncodingsStayInsideTheirWireRanges) {
     double value;
     std::optional<Bytes> bytes;
   } cases[] = {
-      {0, 1.5, W(1500)},        {0, 64.0, W(64000)},    {0, 0.0004, W(0)},
+      {0, 1.5, W(1500)},        {0, 64.0, W(64000)},      {0, 0.0004, W(0)},
       {0, -0.5, std::nullopt},  // would have gone out clamped as 64000
       {0, 70.0, std::nullopt},  // would have wrapped to 4464
-      {1, -1.0, W(31000)},      {1, 32.0, W(64000)},    {1, -32.0, W(0)},
+      {1, -1.0, W(31000)},      {1, 32.0, W(64000)},      {1, -32.0, W(0)},
       {1, 32.5, std::nullopt},  // clamped as 64000
       {1, 40.0, std::nullopt},  // wrapped to 6464
-      {2, -1.25, W(19500)},     {3, kPi / 2, W(41000)}, {3, -kPi, W(14000)},
+      {2, -1.25, W(19500)},     {3, kPi / 2, W(41000)},   {3, -kPi, W(14000)},
       {0, kNone, std::nullopt}, {1, kNone, std::nullopt},  // absent: once the code for zero
-      {1, 1e12, std::nullopt},  {6, 1.0, std::nullopt},
-      {4, 3, B(3)},             {8, 255, B(255)},       {5, 256, std::nullopt}, {8, -1, std::nullopt},
+      {1, 1e12, std::nullopt},  {6, 1.0, std::nullopt},   {4, 3, B(3)},
+      {8, 255, B(255)},         {5, 256, std::nullopt},   {8, -1, std::nullopt},
       {7, 65535, W(65535)},     {7, 65536, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -170,7 +171,10 @@ TEST(N9W3Parameters, DecodingsAndShortValues) {
 }
 
 TEST(N9W3Parameters, BucketNamesThatMayBecomeKeyComponents) {
-  for (const char* good : {"Alpha", "Ditch 600", "Grab-2 (wide)", "L\xC3\xB6" "ffel", "12345678901234567890123456789012"})
+  for (const char* good : {"Alpha", "Ditch 600", "Grab-2 (wide)",
+                           "L\xC3\xB6"
+                           "ffel",
+                           "12345678901234567890123456789012"})
     EXPECT_TRUE(IsAcceptableBucketName(good)) << good;
   for (const char* bad : {"", "a.b", "..", "a/b", "a\\b", "a*", "a?", "tab\there", "del\x7F", "\xC2\x85", "\xFF",
                           "\xC3", "123456789012345678901234567890123"})
@@ -187,7 +191,7 @@ TEST_F(IntegratedHexManagerTest, RegistersTwoHundredAndFiftyOneParametersWithThe
   } cases[] = {
       {16, 1},  {32, 3},  {41, 3},  {64, 1},  {95, 1},  {96, 3},  {98, 3},  {104, 3}, {131, 3}, {258, 3},
       {290, 3}, {320, 1}, {321, 3}, {340, 1}, {352, 1}, {384, 1}, {385, 7}, {395, 1}, {400, 1},  // slot 1
-      {416, 1}, {417, 7}, {418, 1}, {427, 1}, {432, 3}, {673, 7}, {688, 3},                        // slots 2, 10
+      {416, 1}, {417, 7}, {418, 1}, {427, 1}, {432, 3}, {673, 7}, {688, 3},                      // slots 2, 10
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -306,7 +310,8 @@ TEST_F(IntegratedHexManagerTest, AValueOutsideItsKeysRangeKeepsTheStoredValue) {
   ASSERT_TRUE(Feed(CompleteRead().Put(32, W(0)).Put(35, W(3000))));  // 0 m is below the key's minimum
   EXPECT_DOUBLE_EQ(Hex("BoomLength_AB"), 2.032);
   EXPECT_DOUBLE_EQ(Hex("StickLength_BG"), 3.0);
-  EXPECT_TRUE(m_registry.Log().Contains("N9W3: Machine.Dimensions.Hex.BoomLength_AB = 0 from the controller is outside"));
+  EXPECT_TRUE(
+      m_registry.Log().Contains("N9W3: Machine.Dimensions.Hex.BoomLength_AB = 0 from the controller is outside"));
 }
 
 TEST_F(IntegratedHexManagerTest, ObservationListsAreReplacedOnlyByWholeLists) {
@@ -359,7 +364,7 @@ TEST_F(IntegratedHexManagerTest, RevisionsSendOnlyTheChangedKeysAndNothingOfTheM
       {"LinkLength_FH", 0.3, {{39, 300}, {78, 0}}},
       {"BoomPivotLateralOffset", 1.0, {{44, 33000}, {75, 0}}},
       {"MachineWidth", 2.5, {{45, 2500}}},
-      {"BoomLength_AB", 70.0, {}},  // beyond what the controller's two bytes hold: not sent
+      {"BoomLength_AB", 70.0, {}},   // beyond what the controller's two bytes hold: not sent
       {"BoomLength_AB", kNone, {}},  // no value: not sent as the code for zero
   };
   for (const Case& c : cases) {
@@ -435,7 +440,8 @@ class IntegratedHexBucketTest : public IntegratedHexManagerTest {
   std::vector<std::string> SentNames() const {
     std::vector<std::string> names;
     for (const auto& w : m_handler.GetWrites())
-      if (w.m_nType == 7) names.push_back(std::to_string(w.m_wId) + "=" + std::string(w.m_value.begin(), w.m_value.end()));
+      if (w.m_nType == 7)
+        names.push_back(std::to_string(w.m_wId) + "=" + std::string(w.m_value.begin(), w.m_value.end()));
     return names;
   }
   // Alpha in slot 1 and Beta in slot 2, Beta in use.

@@ -314,6 +314,16 @@ class CChunkLocator {
   size_t m_nCount;
 };
 
+// Starts fetching the cache line at `p` for reading. An asm statement, not __builtin_prefetch:
+// GCC's dead-code pass drops the builtin from the walk once it is inlined there.
+inline void PrefetchForRead(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p);
+#endif
+}
+
 // A crossing as the walk keeps it: the edge left through (or none) and where.
 template <typename TEdge>
 struct CWalkCrossing {
@@ -442,11 +452,13 @@ class CTINModel::CLinkedTopology {
   Triangle GetAcross(Edge edge, Triangle) const { return Record(edge >> 2).m_anAcross[edge & 3] & kAcrossTriangle; }
   static bool IsNone(Triangle triangle) { return triangle == kNoTriangle; }
   // Starts fetching the records of the triangles across the edges: the walk goes on into one of
-  // them, in this query or (along a machine's path) in one of the next.
+  // them, in this query or (along a machine's path) in one of the next. (Their new vertices are
+  // not asked for: that waits for the records, and costs more than it saves.)
   void PrefetchAcross(Triangle triangle) const {
     const CTriangleLinks& links = Record(triangle);
-    for (uint32_t across : links.m_anAcross)
-      if ((across & kAcrossTriangle) != kNoTriangle) __builtin_prefetch(&Record(across & kAcrossTriangle));
+    PrefetchRecord(links.m_anAcross[0]);
+    PrefetchRecord(links.m_anAcross[1]);
+    PrefetchRecord(links.m_anAcross[2]);
   }
 
  private:
@@ -470,6 +482,9 @@ class CTINModel::CLinkedTopology {
     return sides;
   }
 
+  void PrefetchRecord(uint32_t across) const {
+    if ((across & kAcrossTriangle) != kNoTriangle) PrefetchForRead(&Record(across & kAcrossTriangle));
+  }
   const C3DCoord& Vertex(uint32_t index) const {
     return m_pVertexChunks[index / CChunkedArray<C3DCoord>::kChunkSize][index % CChunkedArray<C3DCoord>::kChunkSize];
   }
