@@ -171,10 +171,8 @@ TEST(N9W3Parameters, DecodingsAndShortValues) {
 }
 
 TEST(N9W3Parameters, BucketNamesThatMayBecomeKeyComponents) {
-  for (const char* good : {"Alpha", "Ditch 600", "Grab-2 (wide)",
-                           "L\xC3\xB6"
-                           "ffel",
-                           "12345678901234567890123456789012"})
+  for (const char* good :
+       {"Alpha", "Ditch 600", "Grab-2 (wide)", "\xC3\xA9t\xC3\xA9", "12345678901234567890123456789012"})
     EXPECT_TRUE(IsAcceptableBucketName(good)) << good;
   for (const char* bad : {"", "a.b", "..", "a/b", "a\\b", "a*", "a?", "tab\there", "del\x7F", "\xC2\x85", "\xFF",
                           "\xC3", "123456789012345678901234567890123"})
