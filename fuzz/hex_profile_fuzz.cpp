@@ -35,8 +35,9 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   left.AppendMirror(false);
   seeds.Add("left-mirrored", Saved(left));
   seeds.Add("empty", Saved(C2DHexProfile("Empty")));
-  seeds.Add("old-version", "<?xml version=\"1.0\"?><profile name=\"..\\x\" version=\"0.9\"><coords>"
-                           "<coord x=\"0.000\" y=\"0.000\"/><coord y=\"-1\"/></coords></profile>");
+  seeds.Add("old-version",
+            "<?xml version=\"1.0\"?><profile name=\"..\\x\" version=\"0.9\"><coords>"
+            "<coord x=\"0.000\" y=\"0.000\"/><coord y=\"-1\"/></coords></profile>");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!C2DHexProfile::SaveProfile(kPath, profile)) std::abort();
   C2DHexProfile again;
   // Saved as version "1.0", a name other than the file's is fixed on this load.
-  if (!C2DHexProfile::LoadProfile(kPath, again) || (again.GetName() != profile.GetName() && again.GetName() != "Input") ||
+  if (!C2DHexProfile::LoadProfile(kPath, again) ||
+      (again.GetName() != profile.GetName() && again.GetName() != "Input") ||
       again.GetPieceCount() != profile.GetPieceCount())
     std::abort();
   for (size_t i = 0; i < profile.GetPieceCount(); ++i) {

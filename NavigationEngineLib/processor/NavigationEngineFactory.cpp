@@ -2,6 +2,7 @@
 
 #include "NavigationEngineLib/engines/DTMNavigationEngine.h"
 #include "NavigationEngineLib/engines/PlaneDesignNavigationEngine.h"
+#include "NavigationEngineLib/engines/Profile2DNavigationEngine.h"
 #include "NavigationEngineLib/engines/RoadNavigationEngine.h"
 #include "NavigationEngineLib/engines/TINNavigationEngine.h"
 #include "NavigationEngineLib/engines/ZJWNavigationEngine.h"
@@ -41,7 +42,7 @@ const CEngineRow kEngineRows[] = {
     {eTINNavigationEngine, "CTINNavigationEngine", &Make<CTINNavigationEngine>},
     {eZJWNavigationEngine, "CZJWNavigationEngine", Make<CZJWNavigationEngine>},
     {e3DLinesNavigationEngine, "C3DLinesNavigationEngine", nullptr},
-    {eProfile2DNavigationEngine, "CProfile2DNavigationEngine", nullptr},
+    {eProfile2DNavigationEngine, "CProfile2DNavigationEngine", &Make<CProfile2DNavigationEngine>},
     {eEmptyDesignNavigationEngine, "CEmptyDesignNavigationEngine", &Make<CEmptyDesignNavigationEngine>},
 };
 static_assert(std::size(kEngineRows) == CNavigationEngineFactory::kKindCount);

@@ -4,6 +4,7 @@
 
 #include "NavigationEngineLib/engines/DTMNavigationEngine.h"
 #include "NavigationEngineLib/engines/PlaneDesignNavigationEngine.h"
+#include "NavigationEngineLib/engines/Profile2DNavigationEngine.h"
 #include "NavigationEngineLib/engines/RoadNavigationEngine.h"
 #include "NavigationEngineLib/engines/TINNavigationEngine.h"
 #include "NavigationEngineLib/engines/ZJWNavigationEngine.h"
@@ -22,6 +23,8 @@ TEST(NavigationEngineFactory, EachBuiltKindMakesItsEngine) {
                 factory.Create(eConstantElevationNavigationEngine, arguments).get()),
             nullptr);
   EXPECT_NE(dynamic_cast<CTINNavigationEngine*>(factory.Create(eTINNavigationEngine, arguments).get()), nullptr);
+  EXPECT_NE(dynamic_cast<CProfile2DNavigationEngine*>(factory.Create(eProfile2DNavigationEngine, arguments).get()),
+            nullptr);
   EXPECT_NE(dynamic_cast<CEmptyDesignNavigationEngine*>(factory.Create(eEmptyDesignNavigationEngine, arguments).get()),
             nullptr);
   CTraceCapture capture;
