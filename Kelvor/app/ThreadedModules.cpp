@@ -23,6 +23,7 @@
 #include "Kelvor/training/TrainingGNSSReceivers.h"
 #include "Kelvor/training/TrainingModeCANPort.h"
 #include "Kelvor/training/TrainingSettings.h"
+#include "NavigationEngineLib/avoidance/AvoidanceZones.h"
 #include "NavigationEngineLib/guidance/search/BackgroundSearchThread.h"
 #include "NavigationEngineLib/linework/LWKReaderThread.h"
 #include "NavigationEngineLib/paging/PagingManager.h"
@@ -42,6 +43,7 @@
 #include "settings/access/ConfigurationFile.h"
 #include "settings/access/SettingsAccessors.h"
 #include "settings/access/SettingsExport.h"
+#include "settings/schema/MachineSections.h"
 
 namespace {
 
@@ -202,6 +204,25 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
       return std::make_shared<CGenericBackgroundSearchThread>(
           k3DLineKind, m_threadedModules.GetStartEvent(), "3DLineBackgroundSearchThread",
           [](DWORD maximumAgeMs) { return KeepLatestMessage::GetLatest<CMachinePosition>(maximumAgeMs + 1).Get(); });
+    case EModule::eAvoidanceZones: {
+      // Positions from the latest-message store; the beeps through the program's beeper.
+      CAvoidanceZonesServices services;
+      services.m_latestPosition = [](DWORD maximumAgeMs) {
+        return KeepLatestMessage::GetLatest<CMachinePosition>(maximumAgeMs).Get();
+      };
+      services.m_startupTimeoutSeconds = [this] {
+        CKelvorRegKey* key = m_pRegistry->GetAvoidanceZoneRegKey();
+        return key ? key->GetByte(regid::AvoidanceZone::StartupNoGPSTimeoutSeconds) : BYTE{60};
+      };
+      CKelvorBeeper* beeper = m_pBeeper.get();
+      services.m_playBeep = [beeper](int pattern) {
+        if (beeper) beeper->PlayBeep(pattern);
+      };
+      services.m_stopBeep = [beeper](int pattern) {
+        if (beeper) beeper->StopRepeating(pattern);
+      };
+      return std::make_shared<CAvoidanceZones>(m_threadedModules.GetStartEvent(), std::move(services));
+    }
     case EModule::eNavigationProcessor: {
       const std::shared_ptr<const CMachine> machine = GetMachine();
       const bool has3DSensors = machine && machine->m_bIs3DSystem;
