@@ -408,6 +408,7 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   ASSERT_TRUE(Start());
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
             (std::vector<std::string>{"AvoidanceZones", "PagingManager", "LineworkReader", "KelvorNavigationProcessor",
+                                      "NormalAlignmentBackgroundSearchThread", "MasterAlignmentBackgroundSearchThread",
                                       "3DLineBackgroundSearchThread", "LightbarModule", "ThreadedWorker",
                                       "SystemMonitorModule"}));
   // The I/O manager is made, and activated with the normal modules: its inner manager runs.
