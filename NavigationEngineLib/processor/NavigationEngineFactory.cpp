@@ -1,5 +1,6 @@
 #include "NavigationEngineLib/processor/NavigationEngineFactory.h"
 
+#include "NavigationEngineLib/engines/3DLinesNavigationEngine.h"
 #include "NavigationEngineLib/engines/DTMNavigationEngine.h"
 #include "NavigationEngineLib/engines/PlaneDesignNavigationEngine.h"
 #include "NavigationEngineLib/engines/Profile2DNavigationEngine.h"
@@ -41,7 +42,7 @@ const CEngineRow kEngineRows[] = {
      &Make<CConstantElevationNavigationEngine>},
     {eTINNavigationEngine, "CTINNavigationEngine", &Make<CTINNavigationEngine>},
     {eZJWNavigationEngine, "CZJWNavigationEngine", Make<CZJWNavigationEngine>},
-    {e3DLinesNavigationEngine, "C3DLinesNavigationEngine", nullptr},
+    {e3DLinesNavigationEngine, "C3DLinesNavigationEngine", &Make<C3DLinesNavigationEngine>},
     {eProfile2DNavigationEngine, "CProfile2DNavigationEngine", &Make<CProfile2DNavigationEngine>},
     {eEmptyDesignNavigationEngine, "CEmptyDesignNavigationEngine", &Make<CEmptyDesignNavigationEngine>},
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "NavigationEngineLib/engines/3DLinesNavigationEngine.h"
 #include "NavigationEngineLib/engines/DTMNavigationEngine.h"
 #include "NavigationEngineLib/engines/PlaneDesignNavigationEngine.h"
 #include "NavigationEngineLib/engines/Profile2DNavigationEngine.h"
@@ -29,8 +30,8 @@ TEST(NavigationEngineFactory, EachBuiltKindMakesItsEngine) {
             nullptr);
   CTraceCapture capture;
   EXPECT_NE(dynamic_cast<CZJWNavigationEngine*>(factory.Create(eZJWNavigationEngine, arguments).get()), nullptr);
-  EXPECT_EQ(factory.Create(e3DLinesNavigationEngine, arguments), nullptr);
-  EXPECT_TRUE(capture.Contains("C3DLinesNavigationEngine: not built yet"));
+  EXPECT_NE(dynamic_cast<C3DLinesNavigationEngine*>(factory.Create(e3DLinesNavigationEngine, arguments).get()),
+            nullptr);
   EXPECT_EQ(factory.Create(eNoNavigationEngine, arguments), nullptr);
   EXPECT_EQ(factory.Create(10, arguments), nullptr);
   EXPECT_TRUE(capture.Contains("Attempted to initialise unknown Navigation Engine type."));
