@@ -137,7 +137,7 @@ void CAvoidanceZones::ProcessMessage(std::shared_ptr<const CConfigurationChange>
 }
 
 void CAvoidanceZones::ThreadBody() {
-  Start();
+  BeginGraceTime();
   while (!IsStopRequested()) {
     WaitAndProcessMessages(kPeriodMs);
     if (IsStopRequested()) break;
@@ -145,7 +145,7 @@ void CAvoidanceZones::ThreadBody() {
   }
 }
 
-void CAvoidanceZones::Start() {
+void CAvoidanceZones::BeginGraceTime() {
   m_dwStartTick = GetCurrentTickCount();
   m_dwStartupTimeoutMs = (m_services.m_startupTimeoutSeconds ? m_services.m_startupTimeoutSeconds() : 0) * 1000u;
 }

@@ -82,7 +82,7 @@ class CAvoidanceZones : public CAvoidanceZonesBase {
   void ThreadBody() override;
 
   // The start of the thread body: the start-up grace time begins. Module thread (tests call it).
-  void Start();
+  void BeginGraceTime();
   // One turn after the wait: the grace time, then the evaluation. Module thread (tests call it).
   void RunTurn();
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "host/testing/Eventually.h"
 
 namespace {
 
@@ -62,6 +64,10 @@ class CRecorder : public CMessageTrigger {
     std::lock_guard<std::mutex> lock(m_mutex);
     return std::exchange(m_lines, {});
   }
+  bool Has(const std::string& line) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end();
+  }
   std::shared_ptr<const CNearestAvoidZoneDistance> m_pLast;
 
  private:
@@ -83,8 +89,9 @@ class AvoidanceZonesTest : public ::testing::Test {
     services.m_startupTimeoutSeconds = [] { return BYTE{10}; };
     services.m_playBeep = [this](int pattern) { m_recorder.Add("+" + std::to_string(pattern)); };
     services.m_stopBeep = [this](int pattern) { m_recorder.Add("-" + std::to_string(pattern)); };
+    m_services = services;
     m_pModule = std::make_unique<CAvoidanceZones>(nullptr, std::move(services));
-    m_pModule->Start();
+    m_pModule->BeginGraceTime();
   }
   void TearDown() override {
     m_pModule.reset();
@@ -127,6 +134,7 @@ class AvoidanceZonesTest : public ::testing::Test {
 
   CDrivenTickClock m_clock;
   CRecorder m_recorder;
+  CAvoidanceZonesServices m_services;
   std::shared_ptr<CMachinePosition> m_pPosition;
   DWORD m_dwArrived = 0;
   std::unique_ptr<CAvoidanceZones> m_pModule;
@@ -262,6 +270,24 @@ TEST_F(AvoidanceZonesTest, ASettingsChangeRecomputesTheThresholds) {
   EXPECT_EQ(320000, m_pModule->GetSearchRadius());
   Turn(-8, 5);
   EXPECT_EQ(2, m_recorder.m_pLast->m_nState);
+}
+
+TEST_F(AvoidanceZonesTest, TheRunningModuleTakesZonesFromTheBusAndWatchesEveryPeriod) {
+  Turn(-10, 5);  // the position the thread will find
+  m_recorder.Take();
+  auto module = std::make_shared<CAvoidanceZones>(nullptr, m_services);
+  EXPECT_EQ("AvoidanceZones", module->GetThreadName());
+  EXPECT_EQ(13u, module->GetThreadNumber());
+  ASSERT_TRUE(module->Start());
+  ASSERT_TRUE(
+      host::testing::Eventually([&] { return WaitForSingleObject(module->GetReadyEvent(), 0) == WAIT_OBJECT_0; }));
+  (new CMessage<CAvoidanceZoneEntities>(std::shared_ptr<const CAvoidanceZoneEntities>(Zones({{0, 0, 10}}))))->Publish();
+  EXPECT_TRUE(host::testing::Eventually([&] {
+    m_dwArrived = GetCurrentTickCount();
+    m_clock.Advance(50);
+    return m_recorder.Has("R1 10.0");
+  }));
+  EXPECT_TRUE(module->Die(10000));
 }
 
 }  // namespace
