@@ -1,14 +1,16 @@
 // 2D excavator profile files as the profile dialogs and the profile engine read them from the
 // card: the input is the whole ".profile" file. A file that loads must save, and the saved file
-// must load again with the same pieces and the same name or the file's own (to the three decimals written). The file is
-// read under a name that differs from every name in the seeds, so the name fix and its rewrite
-// run too.
+// must load again with the same pieces (to the three decimals written) and the same name or the
+// file's own. The file is read under a name that differs from every name in the seeds, so the
+// name fix and its rewrite run too. What loads is then placed in the 2D profile engine, plain and
+// mirrored, and asked for elevations and distances, none of which may be NaN.
 
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "NavigationEngineLib/engines/Profile2DNavigationEngine.h"
 #include "NavigationEngineLib/guidance/2DHexProfile.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -64,6 +66,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::fabs(a.x - b.x) > std::max(tolerance, 1e-15 * std::fabs(a.x)) ||
         std::fabs(a.y - b.y) > std::max(tolerance, 1e-15 * std::fabs(a.y)))
       std::abort();
+  }
+  CProfile2DNavigationEngine engine;
+  engine.SetProfile(std::make_shared<const C2DHexProfile>(profile));
+  engine.ContinueLoading();
+  const int last = static_cast<int>(profile.GetPieceCount());
+  for (bool mirrored : {false, true}) {
+    engine.SetMirrored(mirrored);
+    engine.SetAnchorVertexIndex(mirrored ? last : last / 2);
+    engine.SetAnchorPosition(1, -1);
+    const auto handle = engine.CreateLocationHandle();
+    for (double h : {-50.0, -1.0, 0.0, 1.0, 1.005, 2.5, 50.0})
+      for (double z : {-3.0, -1.0, 0.0, 2.0}) {
+        if (std::isnan(engine.GetDesignElevation({0, h, z}, handle.get())) ||
+            std::isnan(engine.GetDistanceToProfile({0, h, z})))
+          std::abort();
+      }
   }
   return 0;
 }
