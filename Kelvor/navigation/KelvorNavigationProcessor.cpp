@@ -9,8 +9,11 @@
 #include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/guidance/DynamicLiftOffsets.h"
+#include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
 #include "NavigationEngineLib/guidance/ProfileDesignEntities.h"
+#include "NavigationEngineLib/guidance/ReachGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
 #include "NavigationEngineLib/guidance/search/BestElementResult.h"
 #include "NavigationEngineLib/linework/CursorPosition.h"
@@ -20,7 +23,9 @@
 #include "NavigationEngineLib/paging/PagingSchemeMessage.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/processor/DesignPath.h"
+#include "NavigationEngineLib/processor/DynamicLiftOffsets.h"
 #include "NavigationEngineLib/processor/ProcessPositionMessages.h"
+#include "NavigationEngineLib/processor/ReachGuidance.h"
 #include "NavigationEngineLib/processor/SectionGeneration.h"
 #include "NavigationEngineLib/processor/ValveSpeedTestDesign.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
@@ -187,7 +192,7 @@ void CKelvorNavigationProcessor::LoadGuidanceSettings() {
   m_nReferenceSurfaceID = m_values.m_nReferenceSurfaceIndex;
   ReadLookAheadSettings();
   if (m_pEngine && m_pEngine->GetRoadTemplateMode() == 0) {
-    Publish(std::make_shared<CPlanViewDesignEntities>(2, true));
+    PublishEmptyDynamicLiftOffsets();
     int kind = 0;
     const LONG selected = GetSelectedElementID(&kind);
     if (selected == 2000 || selected == 2001) {
@@ -195,7 +200,10 @@ void CKelvorNavigationProcessor::LoadGuidanceSettings() {
       PublishConfigurationChange(kSelectedElementChange, 0);
     }
   }
-  if (m_values.m_dLayeredLift != m_dLayeredLiftValue) m_dLayeredLiftValue = m_values.m_dLayeredLift;
+  if (m_values.m_dLayeredLift != m_dLayeredLiftValue) {
+    m_dLayeredLiftValue = m_values.m_dLayeredLift;
+    GenerateLayeredLiftEntities();
+  }
 }
 
 void CKelvorNavigationProcessor::ReloadGuidanceSettings() {
@@ -321,6 +329,7 @@ void CKelvorNavigationProcessor::OnDesignLoadFinishedChange() {
     m_pServices->ShowMessageBox("Out of Memory", "Not enough memory to load the design.",
                                 "Press OK to unload the design.", true);
   }
+  GenerateLayeredLiftEntities();
   if (HasSubscribers<CCrossSectionDesignEntities>()) Publish(std::make_shared<CCrossSectionDesignEntities>());
   if (HasSubscribers<CProfileDesignEntities>()) Publish(std::make_shared<CProfileDesignEntities>());
   CKelvorRegKey* guidance = Section(&CRegistry::GetOnlineGuidanceRegKey);
@@ -355,6 +364,7 @@ void CKelvorNavigationProcessor::OnConfigurationChange(int kind, unsigned parame
         const bool sideSlope = ReadByte(&CRegistry::GetRoadingEngineRegKey, regid::RoadingEngine::SideSlope) != 0;
         m_pEngine->SetSideSlope(sideSlope);
         if (m_nDesignType == kRoadDesign) m_nRoadSideSlopeMode = sideSlope ? 2 : 1;
+        GenerateLayeredLiftEntities();
       }
       return;
     case kDesignLoadFinishedChange: OnDesignLoadFinishedChange(); return;
@@ -541,13 +551,9 @@ void CKelvorNavigationProcessor::RunGuidanceCycle(const std::shared_ptr<const CM
   const std::shared_ptr<const CMachinePositionStatus>& status = position->GetStatus();
   const bool usable = !status || status->AllowsHorizontalGuidance();
   const int verticalResult = ComputeVerticalGuidance(*position, usable);
-  // Horizontal guidance, stationing, reach and dynamic lift offsets are not in this build.
-  if (!m_bNotBuiltLogged[3])
-    Log(eTraceInfo,
-        "Horizontal guidance, stationing, reach guidance and dynamic lift offsets: not built yet - "
-        "not published");
-  m_bNotBuiltLogged[3] = true;
+  ComputeHorizontalGuidance(position, usable);
   ComputeSections(*position, usable, verticalResult);
+  if (IsDesignLoaded()) ComputeDynamicLiftOffsets();
   UpdateGate();
 }
 
@@ -627,6 +633,62 @@ int CKelvorNavigationProcessor::ComputeVerticalGuidance(const CMachinePosition& 
   if (result != 4) Publish(record);
   m_bDesignPlaneAvailable = record->IsUsable();
   return result;
+}
+
+void CKelvorNavigationProcessor::ComputeHorizontalGuidance(const std::shared_ptr<const CMachinePosition>& position,
+                                                           bool usable) {
+  const bool active = IsDesignLoaded();
+  CHorizontalGuidanceInputs inputs;
+  inputs.m_pEngine = active ? m_pEngine.get() : nullptr;
+  inputs.m_apHandles = m_aLocationHandles.data();
+  inputs.m_nDesignType = m_nDesignType;
+  inputs.m_nControlsMode = m_nControlsMode;
+  inputs.m_pValveTestDesign = m_pValveSpeedTestDesign.get();
+  inputs.m_pValues = &m_values;
+  inputs.m_dBladeWidth = m_facts.m_nMachineType == 38 ? kNoValue : m_dBladeWidth;
+  inputs.m_dHorizontalOffset = m_dHorizontalOffset;
+  inputs.m_dMaximumSideshiftDistance = m_dMaximumSideshiftDistance;
+  inputs.m_dMaximumCircleRotationAngle = m_dMaximumCircleRotationAngle;
+  inputs.m_activeLine = {m_aLines[m_nActiveLine].m_pLine, m_aLines[m_nActiveLine].m_pHandle};
+  inputs.m_stationingLine = {m_aLines[2].m_pLine, m_aLines[2].m_pHandle};
+  if (std::shared_ptr<CHorizontalGuidanceParameters> record = m_horizontalGuidance.Compute(inputs, position, active))
+    Publish(record);
+  if (usable) {
+    const CReachGuidanceInputs reachInputs{inputs.m_pEngine, &m_values, m_facts.m_bFullRotationGuidance};
+    if (std::shared_ptr<CReachGuidanceParameters> reach = ComputeReachGuidance(reachInputs, *position)) Publish(reach);
+  }
+  if (active) {
+    if (std::shared_ptr<CStationingAndOffset> record =
+            m_horizontalGuidance.ComputeStationingAndOffset(inputs, *position))
+      Publish(record);
+  }
+}
+
+void CKelvorNavigationProcessor::ComputeDynamicLiftOffsets() {
+  if (m_nDesignType != kRoadDesign || !m_pEngine || m_pEngine->GetRoadTemplateMode() == 0) return;
+  const CDynamicLiftOffsetRecords records = ::ComputeDynamicLiftOffsets(
+      *m_pEngine, m_aLocationHandles[0].get(), m_pServices->GetLatestMachinePosition(kDynamicLiftPositionAgeMs),
+      m_values, m_facts.m_nMachineType == 38 ? kNoValue : m_dBladeWidth);
+  Publish(records.m_pOffsets);
+  Publish(records.m_pMarkers);
+}
+
+void CKelvorNavigationProcessor::PublishEmptyDynamicLiftOffsets() {
+  const CDynamicLiftOffsetRecords records = MakeEmptyDynamicLiftOffsets();
+  Publish(records.m_pMarkers);
+  Publish(records.m_pOffsets);
+}
+
+void CKelvorNavigationProcessor::GenerateLayeredLiftEntities() {
+  if (!m_pEngine) return;
+  const bool layered = m_nVerticalOffsetAppliedTo == kLayeredLiftSurface;
+  const double lift = layered ? m_dLayeredLiftValue : 0;
+  const double maximumOffset =
+      ReadDouble(&CRegistry::GetRoadingEngineRegKey, regid::RoadingEngine::LayeredLiftMaxOffset, 200);
+  const DWORD start = GetCurrentTickCount();
+  std::shared_ptr<CPlanViewDesignEntities> entities = m_pEngine->CreateFeatureEntities(lift, maximumOffset);
+  if (layered) Log(eTraceInfo, "Layered lift design entities generated in %dms", int(GetCurrentTickCount() - start));
+  if (entities) Publish(entities);
 }
 
 void CKelvorNavigationProcessor::ComputeSections(const CMachinePosition& position, bool usable, int verticalResult) {

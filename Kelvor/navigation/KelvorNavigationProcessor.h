@@ -21,6 +21,7 @@
 
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "NavigationEngineLib/processor/DesignPlane.h"
+#include "NavigationEngineLib/processor/HorizontalGuidance.h"
 #include "NavigationEngineLib/processor/NavigationProcessor.h"
 #include "NavigationEngineLib/processor/NavigationProcessorServices.h"
 #include "NavigationEngineLib/processor/PositionQueueGate.h"
@@ -108,6 +109,7 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
   bool IsDesignPlaneAvailable() const { return m_bDesignPlaneAvailable; }
   const CPositionQueueGate& GetGate() const { return m_gate; }
   const CSectionInterval& GetSectionInterval() const { return m_sectionInterval; }
+  const CHorizontalGuidanceCalculator& GetHorizontalGuidance() const { return m_horizontalGuidance; }
   const std::shared_ptr<CAvoidanceZoneReaderThread>& GetAvoidanceZoneReader() const { return m_pAvoidanceZoneReader; }
   const CValveSpeedTestDesign* GetValveSpeedTestDesign() const { return m_pValveSpeedTestDesign.get(); }
   const std::shared_ptr<const CGuidableLine>& GetLine(int type) const { return m_aLines[type].m_pLine; }
@@ -132,6 +134,16 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
   void RunGuidanceCycle(const std::shared_ptr<const CMachinePosition>& position);
   int ComputeVerticalGuidance(const CMachinePosition& position, bool usable);
   void ComputeSections(const CMachinePosition& position, bool usable, int verticalResult);
+  // Horizontal guidance, reach and stationing of the position; guidance counts as active with a
+  // loaded design.
+  void ComputeHorizontalGuidance(const std::shared_ptr<const CMachinePosition>& position, bool usable);
+  // For a road with a lift template, the blade tips' offsets from the lift break lines and their
+  // plan-view markers, or their empty forms.
+  void ComputeDynamicLiftOffsets();
+  void PublishEmptyDynamicLiftOffsets();
+  // The engine's feature entities for the layered lift in force (0 unless the working surface is
+  // layered lift), published for the plan view.
+  void GenerateLayeredLiftEntities();
   void UpdateGate();
   void SelectActiveLine();
   void ShowAvoidanceZoneMessages();
@@ -148,6 +160,7 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
   CNavigationMachineFacts m_facts;
   CVerticalGuidanceValues m_values;
   CDesignPlaneCalculator m_designPlane;
+  CHorizontalGuidanceCalculator m_horizontalGuidance;
   CPositionQueueGate m_gate;
   CSectionInterval m_sectionInterval;
 

@@ -15,10 +15,18 @@
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneReaderThread.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
+#include "NavigationEngineLib/engines/RoadNavigationEngine.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
+#include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
+#include "NavigationEngineLib/entities/LineworkEntityFactory.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/guidance/DynamicLiftOffsets.h"
+#include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
+#include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
+#include "NavigationEngineLib/guidance/ReachGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
+#include "NavigationEngineLib/guidance/search/BestElementResult.h"
 #include "NavigationEngineLib/linework/CursorPosition.h"
 #include "NavigationEngineLib/processor/ProcessPositionMessages.h"
 #include "NavigationEngineLib/processor/ValveSpeedTestDesign.h"
@@ -56,6 +64,11 @@ class CPublished : public CMessageTrigger {
     SubscribeToMessage<CUIEvent>(this);
     SubscribeToMessage<CProcessPositionResponse>(this);
     SubscribeToMessage<CCursorPosition>(this);
+    SubscribeToMessage<CHorizontalGuidanceParameters>(this);
+    SubscribeToMessage<CStationingAndOffset>(this);
+    SubscribeToMessage<CReachGuidanceParameters>(this);
+    SubscribeToMessage<CDynamicLiftOffsets>(this);
+    SubscribeToMessage<CPlanViewDesignEntities>(this);
   }
   ~CPublished() override {
     UnsubscribeFromMessage<CChange>(this);
@@ -64,6 +77,11 @@ class CPublished : public CMessageTrigger {
     UnsubscribeFromMessage<CUIEvent>(this);
     UnsubscribeFromMessage<CProcessPositionResponse>(this);
     UnsubscribeFromMessage<CCursorPosition>(this);
+    UnsubscribeFromMessage<CHorizontalGuidanceParameters>(this);
+    UnsubscribeFromMessage<CStationingAndOffset>(this);
+    UnsubscribeFromMessage<CReachGuidanceParameters>(this);
+    UnsubscribeFromMessage<CDynamicLiftOffsets>(this);
+    UnsubscribeFromMessage<CPlanViewDesignEntities>(this);
   }
   using CMessageTrigger::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CChange> payload) override {
@@ -74,6 +92,19 @@ class CPublished : public CMessageTrigger {
     m_vecResponses.push_back(payload);
   }
   void ProcessMessage(std::shared_ptr<const CCursorPosition> payload) override { m_vecCursors.push_back(payload); }
+  void ProcessMessage(std::shared_ptr<const CHorizontalGuidanceParameters> payload) override {
+    m_vecHorizontal.push_back(payload);
+  }
+  void ProcessMessage(std::shared_ptr<const CStationingAndOffset> payload) override {
+    m_vecStationing.push_back(payload);
+  }
+  void ProcessMessage(std::shared_ptr<const CReachGuidanceParameters> payload) override {
+    m_vecReach.push_back(payload);
+  }
+  void ProcessMessage(std::shared_ptr<const CDynamicLiftOffsets> payload) override { m_vecLifts.push_back(payload); }
+  void ProcessMessage(std::shared_ptr<const CPlanViewDesignEntities> payload) override {
+    if (payload->GetKind() == 2) m_vecMarkers.push_back(payload);
+  }
   void ProcessMessage(std::shared_ptr<const CUIEvent> payload) override {
     m_vecEvents.emplace_back(static_cast<int>(payload->GetEvent()), payload->GetParam());
   }
@@ -91,6 +122,11 @@ class CPublished : public CMessageTrigger {
   int m_nSelectionChanges = 0;
   std::vector<std::shared_ptr<const CProcessPositionResponse>> m_vecResponses;
   std::vector<std::shared_ptr<const CCursorPosition>> m_vecCursors;
+  std::vector<std::shared_ptr<const CHorizontalGuidanceParameters>> m_vecHorizontal;
+  std::vector<std::shared_ptr<const CStationingAndOffset>> m_vecStationing;
+  std::vector<std::shared_ptr<const CReachGuidanceParameters>> m_vecReach;
+  std::vector<std::shared_ptr<const CDynamicLiftOffsets>> m_vecLifts;
+  std::vector<std::shared_ptr<const CPlanViewDesignEntities>> m_vecMarkers;  // kind 2
 };
 
 // A road-like design: a point's station is its x + 1000 and its offset its y, within 100 m.
@@ -103,6 +139,36 @@ class CStationingEngine : public CAnalyticPlaneEngine {
   }
 };
 
+// A road whose lift template mode the test sets: across the road at the blade the lift edges lie
+// 1.5 m left and 2 m right of the guidance point, breaks at -2.5, -1, 0.5 and 3 m, the road
+// running north. It records what the layered-lift entities were asked with.
+class CLiftRoadEngine : public CAnalyticPlaneEngine {
+ public:
+  int GetRoadTemplateMode() override { return m_nTemplateMode; }
+  std::shared_ptr<CDesignLocationHandle> CreateLocationHandle() override {
+    auto handle = std::make_shared<CRoadDesignLocationHandle>(nullptr, 0);
+    handle->m_dAzimuth = 0;
+    return handle;
+  }
+  void GetRoadSectionGeometry(CRoadSectionGeometry& geometry, const C3DCoord&, const C3DCoord&, double focus,
+                              std::vector<double>& offsets, bool lifts) override {
+    geometry = CRoadSectionGeometry{};
+    if (!lifts) return;
+    geometry.m_adValues[0] = -focus;
+    geometry.m_adValues[1] = 2 - focus;
+    geometry.m_adValues[3] = -1.5;
+    geometry.m_adValues[4] = 2;
+    offsets = {-2.5, -1, 0.5, 3};
+  }
+  std::shared_ptr<CPlanViewDesignEntities> CreateFeatureEntities(double lift, double maximumOffset) override {
+    m_vecFeatureRequests.emplace_back(lift, maximumOffset);
+    return std::make_shared<CPlanViewDesignEntities>(1, false);
+  }
+
+  int m_nTemplateMode = 0;
+  std::vector<std::pair<double, double>> m_vecFeatureRequests;
+};
+
 // Guidance values set by the test, whatever the position carries.
 class CTestServices : public CNavigationProcessorServices {
  public:
@@ -110,7 +176,9 @@ class CTestServices : public CNavigationProcessorServices {
   void ReadVerticalGuidanceValues(const CMachinePosition&, double, CVerticalGuidanceValues& values) override {
     values = m_values;
   }
-  std::shared_ptr<const CMachinePosition> GetLatestMachinePosition(DWORD) override { return m_pLatest; }
+  std::shared_ptr<const CMachinePosition> GetLatestMachinePosition(DWORD maximumAgeMs) override {
+    return m_pLatest && GetCurrentTickCount() - m_pLatest->GetTimeStamp() <= maximumAgeMs ? m_pLatest : nullptr;
+  }
   void ShowMessageBox(const std::string& title, const std::string&, const std::string&, bool) override {
     m_vecBoxes.push_back(title);
   }
@@ -372,6 +440,118 @@ TEST_F(KelvorNavigationProcessorTest, TheCyclePublishesTheDesignPlaneOfLoadedDes
   m_pServices->m_values.m_nMethod = 9;
   Give(Position());
   EXPECT_EQ(1u, m_published.m_vecPlanes.size());
+}
+
+// With a loaded design, a guidable line of type 0 whose handle a search result has seeded gives
+// horizontal guidance per position, and the engine the stationing; before the design loads, or
+// for a design that is no profile, none of them (nor reach guidance) is published.
+TEST_F(KelvorNavigationProcessorTest, TheCycleGuidesToTheActiveLineAndStationsOnTheEngine) {
+  CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, 0, false);
+  polyline->AddPoint({-1000000, 30000});
+  polyline->AddPoint({1000000, 30000});  // east along y = 3 m
+  CGuidableGraphicalEntityList list(0, false);
+  list.PushBack(polyline);
+  CGraphicalEntity::Release(polyline);
+  auto line = std::make_shared<const CGuidableLine>(list, CIntegerSpace(), 0, false, 0, 0);
+  auto offerLine = [&] {
+    m_pProcessor->ProcessMessage(line);
+    m_pProcessor->ProcessMessage(
+        std::make_shared<const CBestElementResult>(line, line->GetHead()->GetNext(), line->GetLineID()));
+  };
+  offerLine();
+  Give(Position());
+  EXPECT_TRUE(m_published.m_vecHorizontal.empty()) << "no design, no guidance";
+
+  m_pProcessor->GetEngineFactory().SetMaker(
+      1, [](const CNavigationEngineArguments&) { return std::make_shared<CStationingEngine>(); });
+  Request(1, "\\JXData\\Designs\\site\\road.rdx");
+  RunLoad();
+  offerLine();  // a request lets go of the lines held
+  auto position = Position();
+  position->VelocityAzimuth = kPi / 2;  // east, with the line
+  position->BladeOrientation = kPi / 2;
+  Give(position);
+  ASSERT_EQ(m_published.m_vecHorizontal.size(), 1u);
+  const CHorizontalGuidanceParameters& record = *m_published.m_vecHorizontal[0];
+  EXPECT_TRUE(record.m_bValid);
+  // The focus 1 m from the left tip (-1, 0) is the blade's centre, 3 m right of the line.
+  EXPECT_NEAR(record.m_dHorizontalOffset, 3, 1e-3);
+  EXPECT_EQ(record.m_pPosition, position);
+  ASSERT_EQ(m_published.m_vecStationing.size(), 1u);
+  EXPECT_DOUBLE_EQ(m_published.m_vecStationing[0]->m_dStation, 999);  // the left tip, the focus setting 0
+  EXPECT_TRUE(m_published.m_vecReach.empty());
+}
+
+// A road without a lift template publishes no lift offsets per position, only the empty forms on
+// each settings reload; with one, every position publishes the offsets and markers of the latest
+// position, or the empty forms when that is older than 1000 ms.
+TEST_F(KelvorNavigationProcessorTest, DynamicLiftOffsetsFollowTheLatestPositionOnALiftTemplateRoad) {
+  auto engine = std::make_shared<CLiftRoadEngine>();
+  m_pProcessor->GetEngineFactory().SetMaker(1, [engine](const CNavigationEngineArguments&) { return engine; });
+  Request(1, "\\JXData\\Designs\\site\\road.rdx");
+  RunLoad();
+  ASSERT_TRUE(m_pProcessor->IsDesignLoaded());
+  m_published.m_vecLifts.clear();
+  m_published.m_vecMarkers.clear();
+  Give(Position());
+  EXPECT_TRUE(m_published.m_vecLifts.empty());
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(1), 0}));
+  ASSERT_EQ(m_published.m_vecLifts.size(), 1u);
+  EXPECT_EQ(m_published.m_vecLifts[0]->m_dLeft, kNoValue);
+  EXPECT_EQ(m_published.m_vecLifts[0]->m_dRight, kNoValue);
+  ASSERT_EQ(m_published.m_vecMarkers.size(), 1u);
+  EXPECT_EQ(m_published.m_vecMarkers[0]->GetCount(), 0u);
+  EXPECT_TRUE(m_published.m_vecMarkers[0]->IsReplace());
+
+  engine->m_nTemplateMode = 1;
+  m_pServices->m_pLatest = Position();  // blade from (-1, 0) to (1, 0), focus 1 m from the left tip
+  Give(Position());
+  ASSERT_EQ(m_published.m_vecLifts.size(), 2u);
+  // Nearest breaks -1 and 0.5 from the references -1 and +1.
+  EXPECT_DOUBLE_EQ(m_published.m_vecLifts[1]->m_dLeft, 0);
+  EXPECT_DOUBLE_EQ(m_published.m_vecLifts[1]->m_dRight, -0.5);
+  ASSERT_EQ(m_published.m_vecMarkers.size(), 2u);
+  const CPlanViewDesignEntities& markers = *m_published.m_vecMarkers[1];
+  ASSERT_EQ(markers.GetCount(), 2u);
+  EXPECT_EQ(markers.GetPolyline(0).m_anAttributes[0], 2000);
+  EXPECT_EQ(markers.GetPolyline(1).m_anAttributes[0], 2001);
+  EXPECT_EQ(markers.GetPolyline(0).m_anAttributes[1], 2);
+  // The lift edges across the northbound road from the guidance point (0, 0).
+  EXPECT_NEAR(markers.GetPolyline(0).m_vecPoints.at(0).x, -1.5, 1e-12);
+  EXPECT_NEAR(markers.GetPolyline(1).m_vecPoints.at(0).x, 2, 1e-12);
+  EXPECT_NEAR(markers.GetPolyline(1).m_vecPoints.at(0).y, 0, 1e-12);
+
+  m_clock.Advance(1001);
+  Give(Position());
+  ASSERT_EQ(m_published.m_vecLifts.size(), 3u);
+  EXPECT_EQ(m_published.m_vecLifts[2]->m_dLeft, kNoValue);
+  EXPECT_EQ(m_published.m_vecMarkers[2]->GetCount(), 0u);
+}
+
+// The layered-lift entities are asked with lift 0 off the layered-lift surface, without a timing
+// line, and with the lift on it, with one; a new lift value rebuilds them.
+TEST_F(KelvorNavigationProcessorTest, LayeredLiftEntitiesFollowTheWorkingSurfaceAndLift) {
+  auto engine = std::make_shared<CLiftRoadEngine>();
+  m_pProcessor->GetEngineFactory().SetMaker(1, [engine](const CNavigationEngineArguments&) { return engine; });
+  m_pServices->m_values.m_dLayeredLift = 0.3;
+  CTraceCapture trace;
+  Request(1, "\\JXData\\Designs\\site\\road.rdx");
+  RunLoad();
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(6), 0}));
+  ASSERT_EQ(engine->m_vecFeatureRequests.size(), 1u);
+  EXPECT_EQ(engine->m_vecFeatureRequests[0], (std::pair<double, double>{0, 200}));
+  EXPECT_FALSE(trace.Contains("Layered lift design entities generated"));
+
+  m_pServices->m_values.m_nWorkingSurface = 1;
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(1), 0}));
+  ASSERT_EQ(engine->m_vecFeatureRequests.size(), 2u);
+  EXPECT_EQ(engine->m_vecFeatureRequests[1], (std::pair<double, double>{0.3, 200}));
+  EXPECT_TRUE(trace.Contains("Layered lift design entities generated in 0ms"));
+  // An unchanged lift rebuilds nothing; side slope does.
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(1), 0}));
+  EXPECT_EQ(engine->m_vecFeatureRequests.size(), 2u);
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(3), 0}));
+  EXPECT_EQ(engine->m_vecFeatureRequests.size(), 3u);
 }
 
 TEST_F(KelvorNavigationProcessorTest, PositionRequestsAreAnsweredInStationAndOffsetOnRoads) {
