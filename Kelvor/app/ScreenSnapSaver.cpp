@@ -78,28 +78,6 @@ std::string LowerClassName(HWND window) {
   return lower;
 }
 
-// The code point of the UTF-8 sequence at text[*i], advancing *i past it; a byte that starts no
-// valid sequence is taken alone, as its own value.
-unsigned DecodeUtf8(const std::string& text, size_t* i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(text[k])); };
-  const unsigned first = byte(*i);
-  const size_t extra = first >= 0xF0 && first < 0xF8 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
-  if (extra == 0 || *i + extra >= text.size()) {
-    ++*i;
-    return first;
-  }
-  unsigned code = first & (0x3Fu >> extra);
-  for (size_t k = 1; k <= extra; ++k) {
-    if ((byte(*i + k) & 0xC0) != 0x80) {
-      ++*i;
-      return first;
-    }
-    code = (code << 6) | (byte(*i + k) & 0x3F);
-  }
-  *i += extra + 1;
-  return code;
-}
-
 int FontNumber(HFONT font) {
   if (!font) return kFontSlotCount;
   for (int slot = 0; slot < kFontSlotCount; ++slot)
@@ -166,29 +144,7 @@ std::string GetClassTag(const std::string& className) {
   return className;
 }
 
-std::string QuoteDescriptionText(const std::string& text) {
-  std::string plain;
-  for (size_t i = 0; i < text.size();) {
-    const size_t start = i;
-    const unsigned code = DecodeUtf8(text, &i);
-    if (code >= 256) {
-      plain += Format("\\x%d#", static_cast<int>(code));
-    } else {
-      plain.append(text, start, i - start);
-    }
-  }
-  std::string quoted = "\"";
-  for (char c : plain) {
-    switch (c) {
-      case '\n': quoted += "\\n"; break;
-      case '\t': quoted += "\\t"; break;
-      case '"': quoted += "\\\""; break;
-      default: quoted.push_back(c);
-    }
-  }
-  quoted += '"';
-  return quoted;
-}
+std::string QuoteDescriptionText(const std::string& text) { return QuoteTestString(text); }
 
 std::string DescribeControl(HWND control) {
   std::string text;
