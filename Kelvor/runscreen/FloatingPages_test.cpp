@@ -68,12 +68,13 @@ class FloatingPagesTest : public ::testing::TestWithParam<LONG> {
     HDC dc = ::GetDC(m_screen.GetWindow()->m_hWnd);
     ::FillRect(dc, &all, ::GetSysColorBrush(COLOR_BTNFACE));
     ::ReleaseDC(m_screen.GetWindow()->m_hWnd, dc);
-    SetMachineSymbolFactory([this](CCanvasUnion* canvas, TraceCategory* trace) -> std::unique_ptr<CMachineSymbolArtist> {
-      if (!m_bMakeSymbols) return nullptr;
-      auto symbol = std::make_unique<CBladeBarSymbol>(canvas, trace);
-      m_pLastSymbol = symbol.get();
-      return symbol;
-    });
+    SetMachineSymbolFactory(
+        [this](CCanvasUnion* canvas, TraceCategory* trace) -> std::unique_ptr<CMachineSymbolArtist> {
+          if (!m_bMakeSymbols) return nullptr;
+          auto symbol = std::make_unique<CBladeBarSymbol>(canvas, trace);
+          m_pLastSymbol = symbol.get();
+          return symbol;
+        });
   }
   void TearDown() override {
     SetMachineSymbolFactory(nullptr);
@@ -87,7 +88,8 @@ class FloatingPagesTest : public ::testing::TestWithParam<LONG> {
     return name + ":" + content;
   }
   std::string Picture(const char* name) const {
-    return std::string(QUENRIX_TESTDATA_DIR) + "/runscreen/" + name + (GetParam() == 3 ? "-800x480.png" : "-480x272.png");
+    return std::string(QUENRIX_TESTDATA_DIR) + "/runscreen/" + name +
+           (GetParam() == 3 ? "-800x480.png" : "-480x272.png");
   }
 
   ui::testing::CToolkitScreen m_screen{GetParam()};
@@ -167,8 +169,9 @@ TEST_P(FloatingPagesTest, TheMethodPageIsSideBySideWhenTheDescriptionFitsElseSta
   EXPECT_EQ(Describe(wide),
             "CVerticalGuidanceFloatingPage:0,\"3D Sonic\",\"Sonic tracer guidance on one tip and 3D design guidance "
             "on the other.\"");
-  EXPECT_EQ(Describe(compact), "CVerticalGuidanceFloatingPage:2,\"Laser\",\"Laser guidance on both tips,\\twith a "
-                               "\\\"mast\\\".\"");
+  EXPECT_EQ(Describe(compact),
+            "CVerticalGuidanceFloatingPage:2,\"Laser\",\"Laser guidance on both tips,\\twith a "
+            "\\\"mast\\\".\"");
   char text[128] = {};
   ::GetWindowText(compact.m_hWnd, text, sizeof text);
   EXPECT_STREQ(text, "Laser|Laser guidance on both tips,\twith a \"mast\".");

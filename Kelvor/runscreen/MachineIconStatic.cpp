@@ -25,8 +25,7 @@ std::shared_ptr<CMachinePosition> MakeIconPosition() {
   double width = GetMachineDimension(regid::Dimensions::BladeWidth);
   if (!(width >= 1e-9) || width >= kNoValue) width = CMachineIconStatic::kDefaultBladeWidth;
   int focus = 0;
-  if (CKelvorRegKey* navigation = GetNavigationRegKey())
-    focus = navigation->GetByte(regid::Navigation::BladeFocus);
+  if (CKelvorRegKey* navigation = GetNavigationRegKey()) focus = navigation->GetByte(regid::Navigation::BladeFocus);
   auto position = std::make_shared<CMachinePosition>(GetCurrentTickCount(), focus);
   position->LeftPosition = C3DCoord{0, 0, 0};
   position->RightPosition = C3DCoord{width, 0, 0};
@@ -34,12 +33,11 @@ std::shared_ptr<CMachinePosition> MakeIconPosition() {
   position->m_fourthPoint = C3DCoord{0, 0, 0};
   position->m_fifthPoint = C3DCoord{0, 0, 0};
   position->TerrainPosition = C3DCoord{0, 0, 0};
-  for (double* value :
-       {&position->BladeRoll, &position->FilteredBladeRoll, &position->BladeOrientation, &position->MachinePitch,
-        &position->MachineRoll, &position->BladePitch, &position->BOGSensorValue, &position->BOGDetectionValue,
-        &position->MoldBoardRoll, &position->MachOrientation, &position->VelocityAzimuth,
-        &position->VelocityHorizontalSize, &position->VelocityVerticalSize, &position->DesignCrossSlope,
-        &position->DesignMainfall})
+  for (double* value : {&position->BladeRoll, &position->FilteredBladeRoll, &position->BladeOrientation,
+                        &position->MachinePitch, &position->MachineRoll, &position->BladePitch,
+                        &position->BOGSensorValue, &position->BOGDetectionValue, &position->MoldBoardRoll,
+                        &position->MachOrientation, &position->VelocityAzimuth, &position->VelocityHorizontalSize,
+                        &position->VelocityVerticalSize, &position->DesignCrossSlope, &position->DesignMainfall})
     *value = 0.0;
   position->SetStatus(std::make_shared<CMachinePositionStatus>());
   return position;

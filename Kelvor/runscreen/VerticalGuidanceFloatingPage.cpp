@@ -47,5 +47,6 @@ void CVerticalGuidanceFloatingPage::DrawContent(CDC* dc) {
 
 void CVerticalGuidanceFloatingPage::Describe(std::string* className, std::string* content) {
   *className = "CVerticalGuidanceFloatingPage";
-  *content = std::to_string(m_nImageIndex) + "," + QuoteTestString(m_strTitle) + "," + QuoteTestString(m_strDescription);
+  *content =
+      std::to_string(m_nImageIndex) + "," + QuoteTestString(m_strTitle) + "," + QuoteTestString(m_strDescription);
 }

@@ -4,7 +4,6 @@
 
 #include "host/text/Utf.h"
 
-
 namespace {
 
 // The code point of the UTF-8 sequence at text[*i], advancing *i past it; a byte that starts no
@@ -82,8 +81,7 @@ std::string UnquoteTestString(const std::string& text) {
     } else if (next == 'x') {
       const size_t end = inner.find('#', i + 2);
       char* stop = nullptr;
-      const unsigned long code =
-          end == std::string::npos ? 0 : std::strtoul(inner.c_str() + i + 2, &stop, 10);
+      const unsigned long code = end == std::string::npos ? 0 : std::strtoul(inner.c_str() + i + 2, &stop, 10);
       if (end != std::string::npos && stop == inner.c_str() + end && end > i + 2 && code <= 0x10FFFF) {
         AppendUtf8(&plain, static_cast<unsigned>(code));
         i = end;

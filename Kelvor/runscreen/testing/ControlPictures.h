@@ -17,9 +17,9 @@ class CControlPictures {
   CControlPictures() {
     const std::string folder = std::string(QUENRIX_TESTDATA_DIR) + "/runscreen/controls/";
     const std::map<UINT, std::string> bitmaps{
-        {3423, folder + "arrow_forward_22.png"},    {3422, folder + "arrow_reverse_22.png"},
-        {399, folder + "method_strip_2x140.png"},   {564, folder + "method_564.png"},
-        {5611, folder + "method_5611.png"},         {393, folder + "strike_marks_32x16.png"},
+        {3423, folder + "arrow_forward_22.png"},     {3422, folder + "arrow_reverse_22.png"},
+        {399, folder + "method_strip_2x140.png"},    {564, folder + "method_564.png"},
+        {5611, folder + "method_5611.png"},          {393, folder + "strike_marks_32x16.png"},
         {3425, folder + "receiver_blade_20x56.png"}, {501, folder + "receiver_mast_24x120.png"},
         {kDiagram, folder + "diagram_90x40.png"},
     };
