@@ -20,9 +20,7 @@ constexpr COLORREF kBandColour = RGB(144, 144, 144);
 // The VJ7x5's values are distances from the receiver centre, half its range from either end.
 constexpr double kVJ7x5Centre = 0.13;
 
-double FromCentre(double value) {
-  return value == CLaserStrikeControl::kNoValue ? value : kVJ7x5Centre - value;
-}
+double FromCentre(double value) { return value == CLaserStrikeControl::kNoValue ? value : kVJ7x5Centre - value; }
 
 // A setting that is absent reads as the no-value marker.
 double ReadSetting(ESection section, const CRegEntryID& id, double fallback) {
