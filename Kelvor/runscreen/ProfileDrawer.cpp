@@ -42,15 +42,6 @@ double NiceValue(int n) {
   return kMantissa[n % 3] * std::pow(10.0, n / 3 - 1);
 }
 
-std::string FormatText(const char* format, ...) {
-  std::string text;
-  va_list args;
-  va_start(args, format);
-  FormatIntoString(&text, 0, format, args);
-  va_end(args);
-  return text;
-}
-
 // The test state's fields after the quoted name: separated by commas or line breaks.
 std::vector<std::string> SplitFields(const std::string& text, size_t from) {
   std::vector<std::string> fields;
@@ -270,7 +261,7 @@ void CProfileDrawer::DrawScaleBar(HDC dc, std::vector<CRect>* occupied) {
     ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
     return CRect(0, 0, size.cx, size.cy);
   };
-  const std::string barText = FormatText("%.1lf%s", length, m_units.m_strLabel.c_str());
+  const std::string barText = FormatString("%.1lf%s", length, m_units.m_strLabel.c_str());
   CRect barBox = measure(barText);
   barBox.OffsetRect(x0 + width - barBox.Width() / 2, y0 - 5 - barBox.Height());
   RECT drawn = barBox;
@@ -283,7 +274,7 @@ void CProfileDrawer::DrawScaleBar(HDC dc, std::vector<CRect>* occupied) {
     const POINT bracket[4] = {{x0 + 5, y0 - tick}, {x0, y0 - tick}, {x0, y0}, {x0 + 5, y0}};
     ::Polyline(dc, bracket, 4);
     const int ticks = width / tick;
-    const std::string tickText = FormatText("%.1lf%s", length / ticks, m_units.m_strLabel.c_str());
+    const std::string tickText = FormatString("%.1lf%s", length / ticks, m_units.m_strLabel.c_str());
     CRect tickBox = measure(tickText);
     tickBox.OffsetRect(x0 + 7, y0 - tick - tickBox.Height() / 2);
     RECT tickDrawn = tickBox;
@@ -307,10 +298,10 @@ void CProfileDrawer::WriteTestState(std::string* text) {
   state = QuoteTestString(name) + "," + std::to_string(m_units.m_nKind) + "," + std::to_string(active) + ",";
   const size_t count = m_pProfile ? m_pProfile->GetSegmentCount() : 0;
   if (count > 0) {
-    const std::string pair = FormatText("%%0.%df,%%0.%df,", m_units.m_nDecimals, m_units.m_nDecimals);
+    const std::string pair = FormatString("%%0.%df,%%0.%df,", m_units.m_nDecimals, m_units.m_nDecimals);
     for (size_t k = 0; k <= count; ++k) {
       const CProfileVector vertex = m_pProfile->GetVertexPosition(k);
-      state += FormatText(pair.c_str(), vertex.m_dX * m_units.m_dFactor, vertex.m_dY * m_units.m_dFactor);
+      state += FormatString(pair.c_str(), vertex.m_dX * m_units.m_dFactor, vertex.m_dY * m_units.m_dFactor);
     }
   }
   state += "|,";
@@ -325,7 +316,8 @@ std::vector<std::string> CProfileDrawer::ReadBaseState(const std::string& text) 
   const std::vector<std::string> fields = SplitFields(text, nameEnd < text.size() ? nameEnd + 1 : nameEnd);
   long kind = 0, active = 0;
   size_t i = 0;
-  if (i < fields.size() && ParseInt(fields[i++], &kind)) MakeDistanceUnitsDescriptor(static_cast<int>(kind), false, &m_units);
+  if (i < fields.size() && ParseInt(fields[i++], &kind))
+    MakeDistanceUnitsDescriptor(static_cast<int>(kind), false, &m_units);
   const bool hasActive = i < fields.size() && ParseInt(fields[i++], &active);
   // The pairs end at the field that starts with "|"; what follows belongs to the derived drawer.
   size_t end = i;
@@ -407,7 +399,8 @@ void C2DProfileDrawer::DrawGeometry(HDC dc, std::vector<CRect>* occupied) {
     const CPoint pixel = ToPixel(x, y);
     const bool active = k == activeSegment;
     lines.push_back({vertices.back().m_ptPixel, pixel, !m_bMarksShown || active ? eRed : eNearBlack});
-    vertices.push_back({pixel, x * factor, y * factor, active && m_bMarksShown ? eRed : eNearBlack, eNearBlack, active});
+    vertices.push_back(
+        {pixel, x * factor, y * factor, active && m_bMarksShown ? eRed : eNearBlack, eNearBlack, active});
     placed.push_back({pixel, segment.m_dX, segment.m_dY, active});
   }
 
@@ -432,8 +425,8 @@ void C2DProfileDrawer::DrawGeometry(HDC dc, std::vector<CRect>* occupied) {
         SIZE size{};
         ::GetTextExtentPoint32(dc, label.m_strText.c_str(), static_cast<int>(label.m_strText.size()), &size);
         const CPoint& at = vertices[i].m_ptPixel;
-        label.m_rect = CRect(at.x - size.cx / 2, at.y - size.cy / 2, at.x - size.cx / 2 + size.cx,
-                             at.y - size.cy / 2 + size.cy);
+        label.m_rect =
+            CRect(at.x - size.cx / 2, at.y - size.cy / 2, at.x - size.cx / 2 + size.cx, at.y - size.cy / 2 + size.cy);
         label.m_nStepsUsed = profile_labels::PlaceLabel(&label.m_rect, placed, i, occupied);
         label.m_nVertex = i;
         labels.push_back(label);
@@ -472,9 +465,9 @@ void C2DProfileDrawer::DrawGeometry(HDC dc, std::vector<CRect>* occupied) {
 void C2DProfileDrawer::WriteTestState(std::string* text) {
   if (!text) return;
   CProfileDrawer::WriteTestState(text);
-  *text += FormatText("%d,%d,", m_bTitleShown ? 1 : 0, m_nTitlePosition);
-  *text += FormatText("%d,%d,%d,", m_bScaleBarShown ? 1 : 0, m_nEdgeStyle, m_bMarksShown ? 1 : 0);
-  *text += FormatText("%d", m_bLabelsShown ? 1 : 0);
+  *text += FormatString("%d,%d,", m_bTitleShown ? 1 : 0, m_nTitlePosition);
+  *text += FormatString("%d,%d,%d,", m_bScaleBarShown ? 1 : 0, m_nEdgeStyle, m_bMarksShown ? 1 : 0);
+  *text += FormatString("%d", m_bLabelsShown ? 1 : 0);
 }
 
 void C2DProfileDrawer::ReadTestState(const std::string& text) {
@@ -511,7 +504,7 @@ std::string C2DProfileDescriptionDrawer::SlopeText(double dx, double dy) const {
   if (std::fabs(dx) <= 0.01) return m_strVertical;
   const double ratio = dy / dx;
   if (std::fabs(ratio) >= 100) return m_strNearVertical;
-  return FormatText(m_strSlopeFormat.c_str(), m_slope.Format(ratio).c_str(), m_strSlopeSymbol.c_str());
+  return FormatString(m_strSlopeFormat.c_str(), m_slope.Format(ratio).c_str(), m_strSlopeSymbol.c_str());
 }
 
 void C2DProfileDescriptionDrawer::Compose() {
@@ -522,7 +515,7 @@ void C2DProfileDescriptionDrawer::Compose() {
   CLine first;
   first.reserve(10);
   const CProfileVector vertex = m_pProfile->GetVertexPosition(k);
-  first.push_back({true, FormatText(m_strPointFormat.c_str(), static_cast<int>(k + 1))});
+  first.push_back({true, FormatString(m_strPointFormat.c_str(), static_cast<int>(k + 1))});
   first.push_back(spacer);
   first.push_back({false, FormatPoint(vertex.m_dX * factor, vertex.m_dY * factor)});
   first.push_back(spacer);
@@ -532,9 +525,9 @@ void C2DProfileDescriptionDrawer::Compose() {
     const double dx = segment.m_dX * factor, dy = segment.m_dY * factor;
     CLine second;
     second.reserve(10);
-    second.push_back({true, FormatText(m_strSegmentFormat.c_str(), static_cast<int>(k), static_cast<int>(k + 1))});
+    second.push_back({true, FormatString(m_strSegmentFormat.c_str(), static_cast<int>(k), static_cast<int>(k + 1))});
     second.push_back(spacer);
-    second.push_back({false, FormatText(m_strLengthFormat.c_str(), m_formatter.Format(std::hypot(dx, dy)).c_str())});
+    second.push_back({false, FormatString(m_strLengthFormat.c_str(), m_formatter.Format(std::hypot(dx, dy)).c_str())});
     second.push_back(spacer);
     second.push_back({false, SlopeText(dx, dy)});
     if (m_pProfile->IsBucketPositionKnown()) {

@@ -29,7 +29,8 @@ class CScaledDrawer : public C2DProfileDrawer {
 class ProfileDrawerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int slot : {2, 3, 4, 16}) SetFontFromSpec(slot, slot == 3 || slot == 4 ? "Tahoma:12:1:0:0" : "Tahoma:11:0:0:0");
+    for (int slot : {2, 3, 4, 16})
+      SetFontFromSpec(slot, slot == 3 || slot == 4 ? "Tahoma:12:1:0:0" : "Tahoma:11:0:0:0");
   }
 
   // A window to own the drawer and a DC to make its bitmaps with.
@@ -80,7 +81,7 @@ TEST_F(ProfileDrawerTest, SlopeTextsByTheActiveSegment) {
     double m_dX, m_dY;
     const char* m_pszText;
   } cases[] = {
-      {0.01, 1.0, "Slope = Vertical"},     {-0.01, 1.0, "Slope = Vertical"}, {0.0, -2.0, "Slope = Vertical"},
+      {0.01, 1.0, "Slope = Vertical"},      {-0.01, 1.0, "Slope = Vertical"},       {0.0, -2.0, "Slope = Vertical"},
       {0.02, 2.0, "Slope = Near Vertical"}, {1.0, -100.0, "Slope = Near Vertical"}, {2.0, 1.0, "Slope = 1:2.00  "},
   };
   for (const Case& each : cases) EXPECT_EQ(drawer.SlopeText(each.m_dX, each.m_dY), each.m_pszText) << each.m_dX;
