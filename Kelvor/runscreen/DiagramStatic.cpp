@@ -34,8 +34,7 @@ void CDiagramStatic::OnPaint() {
     ::SetBkColor(dc, face);
     ::BitBlt(dc, x, y, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
   } else {
-    ::TransparentBlt(dc, x, y, info.bmWidth, info.bmHeight, memory, 0, 0, info.bmWidth, info.bmHeight,
-                     m_crTransparent);
+    ::TransparentBlt(dc, x, y, info.bmWidth, info.bmHeight, memory, 0, 0, info.bmWidth, info.bmHeight, m_crTransparent);
   }
   ::SelectObject(memory, old);
   ::DeleteDC(memory);

@@ -55,7 +55,7 @@ TEST_F(DialogControlsTest, ConfigurationListEntriesTheirTextsDataIconsAndOptions
   } cases[] = {
       {list.AddItem(4394), "Slope = Vertical", 4394, 0, 1},
       {list.AddItem(4397, true), "Bucket:", 4397, 2, 3},
-      {list.AddItem(9999), "", 9999, 0, 1},           // no such string
+      {list.AddItem(9999), "", 9999, 0, 1},               // no such string
       {list.AddOptionItem(1239, 7), "Here", 1239, 2, 3},  // enabled and selected
       {list.AddOptionItem(1245, 555, 8), "Level", 555, 0, 1},
   };
@@ -167,8 +167,8 @@ TEST_F(DialogControlsTest, ProfileControlsDescribeThemselvesWithTheirDrawersStat
   ASSERT_TRUE(description.Create("", WS_CHILD | WS_VISIBLE, CRect(10, 120, 210, 160), Parent(), 2));
   auto profile = std::make_shared<CFakeDrawableProfile>("Ditch");
   profile->m_vecSegments = {{1.0, -0.5}, {1.0, 0.5}};
-  for (CDrawnTestableStatic* control : {static_cast<CDrawnTestableStatic*>(&view),
-                                        static_cast<CDrawnTestableStatic*>(&description)}) {
+  for (CDrawnTestableStatic* control :
+       {static_cast<CDrawnTestableStatic*>(&view), static_cast<CDrawnTestableStatic*>(&description)}) {
     HDC dc = ::GetDC(control->m_hWnd);
     control->SetDrawingRect(dc);
     ::ReleaseDC(control->m_hWnd, dc);

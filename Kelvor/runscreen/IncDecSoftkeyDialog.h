@@ -41,7 +41,8 @@ class CIncDecSoftkeyDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDia
   void ShowValue(CQM_Edit& edit, double metres) const;
   double GetDisplayScale() const { return m_pFormatter->m_dScale; }
 
-  static bool Apply3DVerticalOffset(const CVerticalGuidanceSettings& settings, double metres, store::CChangeSet* changes);
+  static bool Apply3DVerticalOffset(const CVerticalGuidanceSettings& settings, double metres,
+                                    store::CChangeSet* changes);
   static bool ApplyLayeredLift(const CVerticalGuidanceSettings& settings, double metres, store::CChangeSet* changes);
   static bool ApplyPerpendicularLift(const CVerticalGuidanceSettings& settings, double metres,
                                      store::CChangeSet* changes);

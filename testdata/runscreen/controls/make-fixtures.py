@@ -49,3 +49,11 @@ draw = ImageDraw.Draw(diagram)
 draw.line([(0, 39), (45, 0), (89, 39)], fill=(0, 0, 200), width=3)
 draw.rectangle([40, 18, 50, 28], fill=(200, 0, 0))
 diagram.save("diagram_90x40.png")
+
+# The sign soft key's picture: a plus over a minus, 24 x 24 on white.
+sign = Image.new("RGB", (24, 24), (255, 255, 255))
+draw = ImageDraw.Draw(sign)
+draw.rectangle([10, 2, 13, 12], fill=(0, 0, 0))
+draw.rectangle([5, 6, 18, 8], fill=(0, 0, 0))
+draw.rectangle([5, 17, 18, 19], fill=(0, 0, 0))
+sign.save("sign_key_24.png")
