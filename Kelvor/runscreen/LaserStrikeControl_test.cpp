@@ -39,17 +39,18 @@ class CLatestBench {
 };
 
 class LaserStrikeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    WriteDouble(ESection::eLasers, regid::Lasers::MinInterLaserPlanesDistance, 0.01, eLogNever);
-    WriteDouble(ESection::eLaserReceiver, regid::LaserReceiver::LaserReceiverHeight, 0.5, eLogNever);
-  }
-
+ public:
   static std::string Describe(CWnd& control) {
     std::string name, content;
     ::SendMessage(control.m_hWnd, WM_DESCRIBE_CONTROL, reinterpret_cast<WPARAM>(&name),
                   reinterpret_cast<LPARAM>(&content));
     return name + ":" + content;
+  }
+
+ protected:
+  void SetUp() override {
+    WriteDouble(ESection::eLasers, regid::Lasers::MinInterLaserPlanesDistance, 0.01, eLogNever);
+    WriteDouble(ESection::eLaserReceiver, regid::LaserReceiver::LaserReceiverHeight, 0.5, eLogNever);
   }
 
   CMachineTestRegistry m_registry{24};
@@ -159,7 +160,24 @@ TEST_F(LaserStrikeTest, AReceiverOfNoHeightDrawsNoMarksAndNoBand) {
   control.DestroyWindow();
 }
 
-TEST_F(LaserStrikeTest, MarksInAndOutOfTheBandWithItsFrame) {
+class LaserStrikePicturesTest : public ::testing::TestWithParam<LONG> {
+ protected:
+  void SetUp() override {
+    // The controls lie on a dialog's face.
+    RECT all{0, 0, 800, 480};
+    HDC dc = ::GetDC(m_screen.GetWindow()->m_hWnd);
+    ::FillRect(dc, &all, ::GetSysColorBrush(COLOR_BTNFACE));
+    ::ReleaseDC(m_screen.GetWindow()->m_hWnd, dc);
+    WriteDouble(ESection::eLasers, regid::Lasers::MinInterLaserPlanesDistance, 0.01, eLogNever);
+    WriteDouble(ESection::eLaserReceiver, regid::LaserReceiver::LaserReceiverHeight, 0.5, eLogNever);
+  }
+
+  CMachineTestRegistry m_registry{24};
+  ui::testing::CToolkitScreen m_screen{GetParam()};
+  runscreen::testing::CControlPictures m_pictures;
+};
+
+TEST_P(LaserStrikePicturesTest, MarksInAndOutOfTheBandWithItsFrame) {
   CQJ655LaserStrikeControl mast;
   CVJ7x5LaserStrikeControl blade;
   CWnd* parent = m_screen.GetWindow();
@@ -173,13 +191,17 @@ TEST_F(LaserStrikeTest, MarksInAndOutOfTheBandWithItsFrame) {
   blade.SetTargetBand(0.03, -0.03);
   blade.AddStrike(-0.1);
   host::PumpMessages();
-  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/runscreen/laser-strikes-480x272.png");
+  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/runscreen/laser-strikes-" +
+                                         (GetParam() == 3 ? "800x480" : "480x272") + ".png");
   // The mast: 24 wide at x 18, 120 high, margin 7; band rows 7 + 106 * (1 - 0.764) = 32 to 88. The blade turns
   // its band upside down with its values: from row 34 up to row 22.
-  EXPECT_EQ(Describe(mast), "CLaserStrikeControl:501,393,32,2,56,56,+70,-18");
-  EXPECT_EQ(Describe(blade), "CLaserStrikeControl:3425,393,34,4,52,-12,+8");
+  EXPECT_EQ(LaserStrikeTest::Describe(mast), "CLaserStrikeControl:501,393,32,2,56,56,+70,-18");
+  EXPECT_EQ(LaserStrikeTest::Describe(blade), "CLaserStrikeControl:3425,393,34,4,52,-12,+8");
   mast.DestroyWindow();
   blade.DestroyWindow();
 }
+
+INSTANTIATE_TEST_SUITE_P(ControlBoxTypes, LaserStrikePicturesTest, ::testing::Values(2, 3),
+                         [](const auto& info) { return info.param == 3 ? "800x480" : "480x272"; });
 
 }  // namespace

@@ -241,9 +241,7 @@ void CSlope_Edit::RefreshSoftkeys() {
       ClearKey(m_pHere, true);
   }
   if (m_pSign) {
-    m_pSign->SetBitmapId(m_bReversed                  ? kReversedSignBitmap
-                         : GetControlBoxType() == 3 ? kLargeSignBitmap
-                                                    : kSignBitmap);
+    m_pSign->SetBitmapId(m_bReversed ? kReversedSignBitmap : GetControlBoxType() == 3 ? kLargeSignBitmap : kSignBitmap);
     m_pSign->SetCaption(std::string(), 0);
   }
   if (m_pPlus) m_pPlus->SetCaption("+0.1%", 0);

@@ -101,8 +101,8 @@ class CSlope_Edit : public CSlopeControlsManager, public CQM_Edit {
   void SetSlopeAngle(double angle, bool keepUnmodified = false);
 
   // Keys that are not replaced by one are cleared first.
-  void SetSoftkeys(CQM_SoftkeyButton* here, CQM_SoftkeyButton* sign, CQM_SoftkeyButton* plus,
-                   CQM_SoftkeyButton* minus, CQM_SoftkeyButton* level);
+  void SetSoftkeys(CQM_SoftkeyButton* here, CQM_SoftkeyButton* sign, CQM_SoftkeyButton* plus, CQM_SoftkeyButton* minus,
+                   CQM_SoftkeyButton* level);
   void SetCompanionControls(CQM_SoftkeyButton* sign, CQM_SoftkeyButton* level);
   void SetClearSignKeyAtLevel(bool clear) { m_bClearSignKeyAtLevel = clear; }
   void SetHereAvailable(bool available) { m_bHereAvailable = available; }

@@ -145,6 +145,15 @@ TEST_P(SlopeControlsTest, SoftKeysAreLabelledWithTheFocusAndStepTheSlope) {
   EXPECT_FALSE(edit.ToggleSign());
   EXPECT_EQ(Text(edit), "abc");
 
+  // With two decimals 0.05 % is no longer level: one step down crosses it.
+  CSlope_Edit fine(2, kEditId + 20, kCompanionId + 20, false, false);
+  ASSERT_TRUE(fine.Create(WS_CHILD | WS_VISIBLE, CRect(10, 90, 110, 110), Parent(), kEditId + 20));
+  fine.SetSlope(0.0005);
+  fine.SetFocus();
+  ASSERT_TRUE(fine.StepDown());
+  EXPECT_EQ(Text(fine), "-0.05");
+  fine.DestroyWindow();
+
   other.SetFocus();
   EXPECT_EQ(here.GetCaption(), "");
   EXPECT_EQ(plus.GetCaption(), "");
