@@ -802,7 +802,7 @@ TEST_F(KelvorAppTest, TheRunningMainWindowDescribesWhatIsOnTheScreen) {
                 "TEXTLINE=eCutFillLeft,\"m\",\"Cut/Fill Left\",\"\",-1,\"\",eBlack\n"
                 "TEXTLINE=eCutFillRight,\"m\",\"Cut/Fill Right\",\"\",-1,\"\",eBlack\n"
                 "TEXTLINE=eDesignElevation,\"m\",\"Design Elev.\",\"\",-1\n"
-                "TEXTLINE=eSlopeInfo,\"%\",\"Blade Slope\",\"N/A\",1,2\n"
+                "TEXTLINE=eSlopeInfo,\"%\",\"Cross Slope\",\"N/A\",1,2\n"
                 "TEXTLINE=eSatellites,\"\",\"Satellites\",\"\"\n"
                 "MACHINE_TYPE=" +
                 machineType + "\n");

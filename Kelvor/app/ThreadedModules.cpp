@@ -206,6 +206,9 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
       const std::shared_ptr<const CMachine> machine = GetMachine();
       const bool has3DSensors = machine && machine->m_bIs3DSystem;
       CKelvorNavigationHooks hooks;
+      hooks.m_latestPosition = [](DWORD maximumAgeMs) {
+        return KeepLatestMessage::GetLatest<CMachinePosition>(maximumAgeMs + 1).Get();
+      };
       hooks.m_messageBox = [](const std::string& title, const std::string& text, const std::string& whatToDo,
                               bool question) { PublishMessageBoxDetails(title, text, whatToDo, 0, false, question); };
       // Zone files apply to the machines that guide in 3D; the reader's boxes go to the main window.

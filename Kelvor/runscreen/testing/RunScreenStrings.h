@@ -1,6 +1,7 @@
 #pragma once
-// Test support: the string table of the grade program's resource sources (Kelvor/resources), read
-// from the .qrc files, as a resource module for the tests that draw the run screen.
+// Test support: the string table and bitmaps of the grade program's resource sources
+// (Kelvor/resources), read from the .qrc files, as a resource module for the tests that draw the
+// run screen.
 
 #include <filesystem>
 #include <fstream>
@@ -40,10 +41,29 @@ inline std::map<UINT, std::string> ReadProgramStrings() {
   return strings;
 }
 
-// Makes the program's strings current for as long as it lives.
+// The program's bitmaps: id -> PNG file.
+inline std::map<UINT, std::string> ReadProgramBitmaps() {
+  std::map<UINT, std::string> bitmaps;
+  const std::filesystem::path folder = std::filesystem::path(QUENRIX_TESTDATA_DIR) / ".." / "Kelvor" / "resources";
+  const std::regex line(R"re(^bitmap (\d+) (\S+)\s*$)re");
+  for (const auto& file : std::filesystem::directory_iterator(folder)) {
+    if (file.path().extension() != ".qrc") continue;
+    std::ifstream in(file.path());
+    std::string text;
+    std::smatch match;
+    while (std::getline(in, text))
+      if (std::regex_match(text, match, line))
+        bitmaps[static_cast<UINT>(std::stoul(match[1]))] = (folder / match[2].str()).string();
+  }
+  return bitmaps;
+}
+
+// Makes the program's strings and bitmaps current for as long as it lives.
 class CProgramStrings {
  public:
-  CProgramStrings() { host::SetCurrentResourceModule(ui::testing::MakeResourceModule(ReadProgramStrings())); }
+  CProgramStrings() {
+    host::SetCurrentResourceModule(ui::testing::MakeResourceModule(ReadProgramStrings(), {}, ReadProgramBitmaps()));
+  }
   ~CProgramStrings() { host::SetCurrentResourceModule(nullptr); }
   CProgramStrings(const CProgramStrings&) = delete;
   CProgramStrings& operator=(const CProgramStrings&) = delete;
