@@ -144,9 +144,11 @@ void SetSourcePixel(cairo_t* cr, uint32_t p) {
 
 // Paints a cairo path (built by makePath in surface coordinates) filled or stroked. Copy-pen
 // drawing goes straight to the surface; other mixes render a coverage mask first and combine
-// each covered pixel with the pen or brush colour.
-void PaintShape(CDrawScope& scope, const RECT& bounds, const std::function<void(cairo_t*)>& makePath, bool fill,
-                const CBrushObject* brush, const CPenInfo* pen, bool winding) {
+// each covered pixel with the pen or brush colour. The path maker is taken as it is, not wrapped
+// in a std::function, so that a frame of shapes allocates nothing for it.
+template <class MakePath>
+void PaintShape(CDrawScope& scope, const RECT& bounds, const MakePath& makePath, bool fill, const CBrushObject* brush,
+                const CPenInfo* pen, bool winding) {
   RECT r = scope.Touch(bounds);
   if (IsRectEmpty(&r)) return;
   int rop2 = scope.State().m_nRop2;
@@ -354,7 +356,9 @@ BOOL PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
     }
     total += asz[i];
   }
-  auto s = ToSurface(scope, apt, total);
+  // One buffer per thread, kept, as for polylines: symbols fill several polygons every frame.
+  thread_local std::vector<POINT> s;
+  ToSurface(scope, apt, total, s);
   auto brush = GetBrush(scope);
   if (brush && brush->m_nStyle != BS_NULL) {
     PaintShape(
