@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "HeapAllocations.h"
+#include "Kelvor/runscreen/RenderingContext.h"
+#include "Kelvor/views/CoverageArtist.h"
+#include "Kelvor/views/CoverageLegendArtist.h"
+#include "Kelvor/views/CoverageServices.h"
 #include "Kelvor/views/GraphicalGuidanceArtist.h"
 #include "Kelvor/views/PagedLineworkArtist.h"
 #include "NavigationEngineLib/canvas/CanvasUnion.h"
@@ -18,8 +22,14 @@
 #include "NavigationEngineLib/linework/LineworkEntities.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessage.h"
 #include "NavigationEngineLib/testing/NoPagesScheme.h"
+#include "SharedLib/app/RegistryAccessor.h"
 #include "host/gdi/Gdi.h"
 #include "host/gdi/Screen.h"
+#include "settings/RegKey.h"
+#include "settings/access/SettingsAccessors.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/CommonSections.h"
+#include "settings/testing/SettingsTestSupport.h"
 
 namespace {
 
@@ -120,6 +130,50 @@ void BM_GuidanceFrame(benchmark::State& state) {
   Frames(state, artist, bench.m_pCanvas->GetCompositeDC());
 }
 BENCHMARK(BM_GuidanceFrame);
+
+// The legend of passes (bands and markers) or of cut/fill (hatched bands), caption and all.
+void BM_CoverageLegendFrame(benchmark::State& state) {
+  CTemporaryHive hive;
+  CRegistry registry;
+  registry.BuildSections(24, false);
+  SetApplicationRegistry(&registry);
+  GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, static_cast<BYTE>(state.range(0)), eLogNever);
+  {
+    CBenchView bench;
+    CCoverageLegendArtist legend(bench.m_pCanvas.get(), nullptr);
+    legend.SetView(bench.m_view);
+    Frames(state, legend, bench.m_pCanvas->GetCompositeDC());
+  }
+  SetApplicationRegistry(nullptr);
+}
+BENCHMARK(BM_CoverageLegendFrame)->Arg(1)->Arg(5);
+
+// A frame of the coverage artist with its context in place and nothing new from the renderer.
+void BM_CoverageFrame(benchmark::State& state) {
+  struct COpenGrid : CCoverageServices {
+    CWorldRect GetOpenCoverageGridExtent() const override { return CWorldRect(0, 0, 100, 100); }
+  } grid;
+  SetCoverageServices(&grid);
+  {
+    CBenchView bench;
+    CCoverageArtist artist(bench.m_pCanvas.get(), nullptr, 0);
+    artist.SetView(bench.m_view);
+    CDC& dc = bench.m_pCanvas->GetCompositeDC();
+    for (int warm = 0; warm < 4; ++warm) {
+      artist.Draw(dc);
+      artist.AfterFrame();
+    }
+    const unsigned long long start = bench_heap::HeapAllocations();
+    for (auto _ : state) {
+      artist.Draw(dc);
+      artist.AfterFrame();
+    }
+    state.counters["allocations_per_frame"] =
+        static_cast<double>(bench_heap::HeapAllocations() - start) / static_cast<double>(state.iterations());
+  }
+  SetCoverageServices(nullptr);
+}
+BENCHMARK(BM_CoverageFrame);
 
 }  // namespace
 

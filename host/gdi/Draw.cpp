@@ -387,9 +387,10 @@ BOOL GetCurrentPositionEx(HDC hdc, LPPOINT lppt) {
 BOOL LineTo(HDC hdc, int x, int y) {
   CDrawScope scope(hdc);
   if (!scope.IsValid()) return LookupDc(hdc) ? TRUE : FALSE;
-  POINT pts[2] = {scope.State().m_position, POINT{x, y}};
-  auto s = ToSurface(scope, pts, 2);
-  OutlinePoints(scope, s.data(), 2, false);
+  // On the stack: legends and markers draw their lines every frame.
+  const int ox = scope.Dc().OffsetX(), oy = scope.Dc().OffsetY();
+  const POINT s[2] = {{scope.State().m_position.x + ox, scope.State().m_position.y + oy}, {x + ox, y + oy}};
+  OutlinePoints(scope, s, 2, false);
   scope.State().m_position = POINT{x, y};
   return TRUE;
 }
