@@ -122,6 +122,10 @@ class CDisplayManager final : public CMainFrameDisplay,
     mutable std::atomic<bool> m_bFired{false};
   };
 
+  // The touch-point prompt: a message box that also closes with OK on simple UI event 152 (the
+  // operator's remote accept), subscribed only while it is on the screen.
+  class CTouchPointMessageBox;
+
   CDisplayManager(CWnd* frame, std::shared_ptr<CDisplayManagerServices> services, bool startup);
   ~CDisplayManager() override;
 
@@ -207,6 +211,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   bool IsSuppressingNextRelease() const { return m_bSuppressNextRelease; }
   int GetDirection() const { return m_nDirection; }
   bool Is2DExcavatorLaserMode() const { return m_b2DExcavatorLaserMode; }
+  CTouchPointMessageBox* GetTouchPointBox() const { return m_pTouchPointBox; }
   const CRect& GetRunScreenArea() const { return m_rcRunScreenArea; }
   int GetPlacementCount() const { return m_nPlacements; }
   const CStatusWnd& GetStatusWindow(int which) const { return m_statusWindows[which]; }
@@ -232,6 +237,8 @@ class CDisplayManager final : public CMainFrameDisplay,
   void CycleSensors();
   void CycleFocus();
   void StartBenching(bool left);
+  void RunTouchPoint();
+  void AcceptLaser();
   void Log(LONG level, const char* format, ...) const;
 
   std::shared_ptr<CDisplayManagerServices> m_pServices;
@@ -266,4 +273,5 @@ class CDisplayManager final : public CMainFrameDisplay,
   std::string m_strStatusBarDump;  // what the bar showed when it was last repainted
   bool m_bAvoidanceDisplayOn = false;
   bool m_bSnapshotMessageShown = false;
+  CTouchPointMessageBox* m_pTouchPointBox = nullptr;  // on the stack of RunTouchPoint while open
 };

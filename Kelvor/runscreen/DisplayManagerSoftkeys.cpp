@@ -9,9 +9,13 @@
 #include "Kelvor/runscreen/RunScreenMessages.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
+#include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
+#include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
 #include "SharedLib/units/Utilities.h"
 #include "settings/access/SettingsAccessors.h"
 
@@ -34,6 +38,56 @@ bool ShowPicture(CSoftkeyButton& key, uint32_t pictureKey) {
 std::string Text(UINT id) { return LoadResourceString(id); }
 
 }  // namespace
+
+class CDisplayManager::CTouchPointMessageBox final : public CWindowsMessageHandlerAdapter<CQM_MessageBox> {
+ public:
+  // "Touch Point", "Touch Point Initiated" and what to do next.
+  CTouchPointMessageBox() : CWindowsMessageHandlerAdapter<CQM_MessageBox>(4333, 4334, 4335) {}
+  ~CTouchPointMessageBox() override { Unsubscribe(); }
+
+  using CMessageInterface::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override {
+    if (payload && static_cast<int>(payload->GetEvent()) == 152 && m_hWnd) EndDialog(IDOK);
+  }
+
+ protected:
+  void OnBoxInitialised() override {
+    Unsubscribe();
+    SubscribeToMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this);
+  }
+  void OnBoxDestroyed() override { Unsubscribe(); }
+
+ private:
+  void Unsubscribe() { UnsubscribeFromMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this); }
+};
+
+void CDisplayManager::RunTouchPoint() {
+  const std::shared_ptr<CSoftkeyButton>& key = GetKey(ESoftkeySlot::eTouchPoint);
+  if (m_pTouchPointBox || !key) return;
+  const int position = static_cast<int>(key->GetVirtualKey()) - VK_F1;
+  if (position < 0 || position >= 6 || m_shown[static_cast<size_t>(position)] != key) return;
+  CTouchPointMessageBox box;
+  m_pTouchPointBox = &box;
+  PublishConfigurationChange(static_cast<EConfigurationChange>(66), 0);
+  const INT_PTR answer = box.DoModal();
+  m_pTouchPointBox = nullptr;
+  if (answer == IDOK) {
+    Log(eTraceInfo, "Touch point accepted");
+    PublishConfigurationChange(static_cast<EConfigurationChange>(67), 0);
+  } else {
+    Log(eTraceInfo, "Touch point abandoned");
+    PublishConfigurationChange(static_cast<EConfigurationChange>(68), 0);
+  }
+}
+
+// The accept goes out at once; "Laser Accepted" stays for at least a second without holding the
+// UI thread.
+void CDisplayManager::AcceptLaser() {
+  PublishConfigurationChange(static_cast<EConfigurationChange>(70), 0);
+  CActionMessageWindow message(GetMainWindow());
+  message.ShowText(4365);
+  message.Hide(1000);
+}
 
 void CDisplayManager::UpdateSoftkeyLabel(CSoftkeyButton& key) {
   const SSoftkeyFacts& f = m_facts;
@@ -205,7 +259,9 @@ void CDisplayManager::SoftkeyReleased(int index) {
     case 4285: host.RunDialog("Depth memory step", 1); break;
     case 4286: host.RunDialog("Slope memory step", 1); break;
     case 4287: host.RunDialog("CProfileSelectionDialog", 0); break;
+    case 4284: AcceptLaser(); break;
     case 4290: PublishConfigurationChange(static_cast<EConfigurationChange>(61), 0); break;
+    case 4291: RunTouchPoint(); break;
     case 4454: {
       const DWORD now = GetCurrentTickCount();
       PublishTimeOfOperatorActivity(now);
@@ -340,6 +396,12 @@ void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {
       UpdateAutoStatusWindows();
       break;
     case 132: OnLongPress(static_cast<int>(value)); break;
+    case 152:
+      if (m_b2DExcavatorLaserMode)
+        AcceptLaser();
+      else
+        RunTouchPoint();
+      break;
     case 157: m_sensorTriples.Reload(); break;
     case 54:
       m_bAvoidanceDisplayOn = false;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SystemType.h"
 #include "Kelvor/runscreen/MessagePublishCounter.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
@@ -12,8 +13,13 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/platform/Layout.h"
+#include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
+#include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/runscreen/GraphicalStatusBar.h"
+#include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
 
@@ -465,6 +471,96 @@ TEST_F(RunScreenDisplayManagerTest, TheSensorsKeyAsksForTheNextSensorCombination
   // Event 157 reloads the list; without stored settings every combination stays in it.
   Event(157, 0);
   EXPECT_EQ(m_manager->GetSensorTriples().GetTriples().size(), 15u);
+}
+
+}  // namespace
+
+namespace {
+
+// The touch-point key of a 2D excavator on the depth method, shown once a good position arrives.
+class RunScreenTouchPointTest : public RunScreenDisplayManagerTest {
+ protected:
+  void MakeWithTouchPoint() {
+    Make(Excavator2D(12));
+    m_manager->ProcessMessage(std::make_shared<const CMachinePositionStatus>());
+    m_manager->RefreshSoftkeys();
+    ASSERT_NE(m_manager->GetShownKey(1), nullptr);
+    ASSERT_EQ(m_manager->GetShownKey(1)->GetCommand(), 4291u);
+    m_bus.m_changes.clear();
+  }
+  static CQM_MessageBox* ActiveBox() {
+    return dynamic_cast<CQM_MessageBox*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+  }
+};
+
+TEST_F(RunScreenTouchPointTest, TheRemoteAcceptClosesTheBoxWithOKAndAPressWhileOpenStartsNoSecond) {
+  MakeWithTouchPoint();
+  std::string title;
+  ui::testing::CInsideModalLoop inside(
+      [&] {
+        title = ActiveBox()->GetTitle();
+        m_manager->SoftkeyReleased(1);  // the key again while the box is open
+        Event(152, 0);                  // as the main window passes the event on
+        PublishSimpleUIEvent(152, 0);   // the box's own subscription closes it
+        ui::testing::PumpThroughChain();
+      },
+      [] { return ActiveBox() != nullptr; });
+  m_manager->SoftkeyReleased(1);
+  EXPECT_TRUE(inside.HasRun());
+  EXPECT_EQ(title, "Touch Point");
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{66, 67}));
+  EXPECT_TRUE(m_trace.Contains("Touch point accepted"));
+  EXPECT_EQ(m_manager->GetTouchPointBox(), nullptr);
+}
+
+TEST_F(RunScreenTouchPointTest, EscAbandonsAndTheEventDoesNothingWhileTheKeyIsNotShown) {
+  MakeWithTouchPoint();
+  ui::testing::CInsideModalLoop inside(
+      [] {
+        ui::testing::PressKey(VK_ESCAPE, true);
+        ui::testing::PressKey(VK_ESCAPE, false);
+      },
+      [] { return ActiveBox() != nullptr; });
+  Event(152, 0);
+  EXPECT_TRUE(inside.HasRun());
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{66, 68}));
+  EXPECT_TRUE(m_trace.Contains("Touch point abandoned"));
+
+  // A position that is not good enough takes the key away: the event opens nothing.
+  auto poor = std::make_shared<CMachinePositionStatus>();
+  poor->SetAccuracy(3, 4);
+  m_manager->ProcessMessage(std::shared_ptr<const CMachinePositionStatus>(poor));
+  m_manager->RefreshSoftkeys();
+  ASSERT_EQ(m_manager->GetShownKey(1), nullptr);
+  m_bus.m_changes.clear();
+  Event(152, 0);
+  EXPECT_TRUE(m_bus.m_changes.empty());
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheLaserKeyAndTheRemoteAcceptInLaserModeAcceptTheLaser) {
+  ui::testing::CDrivenWindowTimers timers;
+  SSoftkeyFacts facts = Excavator2D(13);
+  facts.m_bExcavatorLaserCatcherEnabled = true;
+  Make(facts);
+  m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+      CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(69), 0}));
+  m_bus.m_changes.clear();
+  m_manager->SoftkeyReleased(0);
+  Event(152, 0);
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{70, 70}));
+  // "Laser Accepted" stays for a second of the program tick, and the UI thread went on meanwhile.
+  auto shown = [] {
+    std::string text, secondary;
+    return CActionMessageWindow::GetTopmostShownTexts(&text, &secondary) && text == "Laser Accepted";
+  };
+  EXPECT_TRUE(shown());
+  ASSERT_TRUE(timers.WaitForScheduled(3));  // the two messages' removals and the laser mode's end
+  timers.Advance(999);
+  host::PumpMessages();
+  EXPECT_TRUE(shown());
+  ASSERT_TRUE(timers.AdvanceUntilNoneScheduled(1001));
+  EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] { return !shown(); }));
+  m_manager.reset();
 }
 
 }  // namespace
