@@ -15,6 +15,7 @@
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Layout.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -22,6 +23,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/DisplayWindow.h"
 #include "SharedLib/ui/runscreen/GraphicalStatusBar.h"
+#include "host/file/FileSystem.h"
 #include "settings/access/SettingsAccessors.h"
 
 namespace {
@@ -111,6 +113,10 @@ SSoftkeyFacts ReadLiveSoftkeyFacts() {
   f.m_nLeftSource = f.m_nRightSource = f.m_bIs3DSystemType ? 2 : 0;
   f.m_bOffsetAllowed = true;
   f.m_nModel = ReadByte(ESection::eNavigation, Nav::Model);
+  f.m_nTerrainRecordingMode = ReadByte(ESection::eCoverage, regid::Coverage::TerrainRecordingMode);
+  f.m_nCompactionMappingMode = ReadByte(ESection::eCoverage, regid::Coverage::CompactionMappingMode);
+  f.m_nCoverageTargetKZQ = static_cast<int>(ReadUShort(ESection::eCoverage, regid::Coverage::CoverageTargetKZQ));
+  f.m_bHasDesignFolderName = !GetDesignFolderName(false).empty();
   f.m_nBladeFocus = ReadByte(ESection::eNavigation, Nav::BladeFocus);
   f.m_bLaserUsedForGuidance = ReadBool(ESection::eLasers, regid::Lasers::UsedForGuidance);
   for (int selector = 0; selector < 6; ++selector)
@@ -130,6 +136,27 @@ int CDisplayManagerServices::CheckSnapshotFolder(std::string*) {
 }
 int CDisplayManagerServices::TakeSnapshot(int, int, const std::string&, const std::string&, bool, int) { return 2; }
 bool CDisplayManagerServices::AskForStorageCard(UINT, UINT, UINT) { return false; }
+bool CDisplayManagerServices::IsStorageCardPresent() {
+  const DWORD attributes = GetFileAttributes(GetStorageCardFolder().c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+bool CDisplayManagerServices::IsStorageCardFull() {
+  ULONGLONG available = 0;
+  return GetStorageSpace(&available, nullptr) && IsStorageSpaceAvailable(available) && available < 409600;
+}
+CDisplayManagerServices::SCoverageFlags CDisplayManagerServices::ReadCoverageFlags() {
+  SCoverageFlags flags;
+  flags.m_bRecordingOn = ReadBool(ESection::eCoverage, regid::Coverage::TerrainRecordingOnStatus);
+  flags.m_bMappingBetweenPoints = ReadBool(ESection::eCoverage, regid::Coverage::MappingBetweenVGPoints);
+  flags.m_bProofing = ReadBool(ESection::eCoverage, regid::Coverage::CoverageProofingStatus);
+  return flags;
+}
+void CDisplayManagerServices::StoreTerrainRecordingOn(bool on) {
+  WriteBool(ESection::eCoverage, regid::Coverage::TerrainRecordingOnStatus, on);
+}
+void CDisplayManagerServices::StoreCompactionMappingMode(int mode) {
+  WriteByte(ESection::eCoverage, regid::Coverage::CompactionMappingMode, static_cast<BYTE>(mode));
+}
 
 std::string MakeSnapshotNameComponent(const std::string& designName) {
   std::string name;
@@ -190,6 +217,7 @@ CDisplayManager::~CDisplayManager() {
 
 void CDisplayManager::CreateStatusBarAndWindows() {
   CreateStatusBar();
+  ReadRecordingSettings();
   if (m_bCreatedWithoutStartup) m_sensorTriples.ClearFavourites();
   m_sensorTriples.Reload();
   PrepareSensorComboPictures(m_sensorTriples.AreFavouritesSupported());
@@ -612,6 +640,21 @@ void CDisplayManager::ProcessMessage(std::shared_ptr<const CMachinePositionStatu
   // Good enough for the bench keys: a high-accuracy position.
   m_bPositionStatusGood = payload && payload->IsHighAccuracy();
   if (m_facts.m_bHas2DExcavatorRunScreen) UpdateSoftkeyAvailability();
+}
+
+void CDisplayManager::ProcessMessage(
+    std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) {
+  if (!payload || static_cast<int>(payload->GetEvent()) != 1) return;
+  m_bRecordingOn = m_pServices->ReadCoverageFlags().m_bRecordingOn;
+  RefreshSoftkeys();
+}
+
+void CDisplayManager::ReadRecordingSettings() {
+  const CDisplayManagerServices::SCoverageFlags flags = m_pServices->ReadCoverageFlags();
+  m_bRecordingOn = flags.m_bRecordingOn;
+  m_bMappingBetweenPoints = flags.m_bMappingBetweenPoints;
+  m_bProofing = flags.m_bProofing;
+  m_bLogDirectionChanges = ReadBool(ESection::eCommonApplication, regid::CommonApplication::LogDirectionChanges);
 }
 
 void CDisplayManager::Log(LONG level, const char* format, ...) const {

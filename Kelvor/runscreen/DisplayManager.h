@@ -68,6 +68,22 @@ class CDisplayManagerServices {
                            bool showMessage, int mode);
   // The storage-card box; true for OK.
   virtual bool AskForStorageCard(UINT title, UINT text, UINT whatToDo);
+  // The storage card: whether one is in, and whether it has room for recording (409600 bytes).
+  virtual bool IsStorageCardPresent();
+  virtual bool IsStorageCardFull();
+  // The coverage settings the keys follow: TerrainRecordingOnStatus, MappingBetweenVGPoints and
+  // CoverageProofingStatus.
+  struct SCoverageFlags {
+    bool m_bRecordingOn = false;
+    bool m_bMappingBetweenPoints = false;
+    bool m_bProofing = false;
+  };
+  virtual SCoverageFlags ReadCoverageFlags();
+  // The recording settings the keys change.
+  virtual void StoreTerrainRecordingOn(bool on);
+  virtual void StoreCompactionMappingMode(int mode);
+  // Plays one of the program's beep patterns (none by default).
+  virtual void PlayBeep(int /*pattern*/) {}
   virtual std::string GetDesignName() { return std::string(); }
 };
 
@@ -155,6 +171,8 @@ class CDisplayManager final : public CMainFrameDisplay,
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EOptionsChange, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CMachinePositionStatus> payload) override;
+  void ProcessMessage(
+      std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CSystemSnapCompressionCompleteMessage>) override {
     OnSnapshotCompressionComplete();
   }
@@ -179,6 +197,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   int RequestScreenSnapshot(int first, int second, int mode, bool showMessage);
   void OnSnapshotCompressionComplete();
   bool IsSnapshotInProgress() const { return m_bSnapshotInProgress; }
+  bool IsRecordingOn() const { return m_bRecordingOn; }
 
   // The pictures of the valid 2D sensor combinations, for the vertical guidance method dialog.
   SensorImageSet* GetSensorImageSet() const { return m_pSensorImages.get(); }
@@ -238,6 +257,9 @@ class CDisplayManager final : public CMainFrameDisplay,
   void CycleFocus();
   void StartBenching(bool left);
   void RunTouchPoint();
+  void ToggleTerrainRecording();
+  bool CycleMappingMode();
+  void ReadRecordingSettings();
   void AcceptLaser();
   void Log(LONG level, const char* format, ...) const;
 
@@ -273,5 +295,9 @@ class CDisplayManager final : public CMainFrameDisplay,
   std::string m_strStatusBarDump;  // what the bar showed when it was last repainted
   bool m_bAvoidanceDisplayOn = false;
   bool m_bSnapshotMessageShown = false;
-  CTouchPointMessageBox* m_pTouchPointBox = nullptr;  // on the stack of RunTouchPoint while open
+  CTouchPointMessageBox* m_pTouchPointBox = nullptr;
+  // Copies of the coverage settings, read at creation and when they change.
+  bool m_bRecordingOn = false;
+  bool m_bMappingBetweenPoints = false;
+  bool m_bProofing = false;  // on the stack of RunTouchPoint while open
 };

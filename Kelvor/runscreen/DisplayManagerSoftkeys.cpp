@@ -110,13 +110,27 @@ void CDisplayManager::UpdateSoftkeyLabel(CSoftkeyButton& key) {
       break;
     case 2161: {  // log data
       const int mode = f.m_nTerrainRecordingMode;
-      if (mode > 8) {
+      if (mode > 8 || (mode == 5 && (!f.m_bHasDesignFolderName || !(f.m_nMethod >= 0 && f.m_nMethod <= 6)))) {
         key.SetCaption(std::string(), colour(113));
         break;
       }
       static const UINT kLabels[9] = {0, 2489, 2490, 2491, 2492, 2522, 0, 0, 0};
       const std::string label = kLabels[mode] ? Text(kLabels[mode]) : std::string();
-      key.SetCaption(label + Text(mode == 2 ? 2494 : 2495), colour(113));
+      const UINT onOff = mode == 2 ? (m_bRecordingOn ? 2496 : 2494) : (m_bRecordingOn ? 2493 : 2495);
+      std::string status;
+      if (m_bMappingBetweenPoints && !f.m_bMappingAllowedByGuidance) {
+        status = Text(2864);
+      } else {
+        if (m_pServices->IsStorageCardFull())
+          status = Text(2544);
+        else if (mode != 0 && f.m_bCoveragePaused)
+          status = Text(2500);
+        else if (mode != 0 && f.m_bCoverageLoading)
+          status = Text(20199);
+        const bool pictured = mode >= 1 && mode <= 5 && ShowPicture(key, m_bRecordingOn ? 163 : 164);
+        if (!pictured && status.empty()) status = Text(onOff);
+      }
+      key.SetCaption(label.empty() ? status : label + status, colour(113));
       break;
     }
     case 2829:
@@ -153,6 +167,14 @@ void CDisplayManager::UpdateSoftkeyLabel(CSoftkeyButton& key) {
     case 5274:  // record point
       if (!ShowPicture(key, 165)) key.SetCaption(key.GetPrefix(), colour(210));
       break;
+    case 5521: {  // mapping
+      static const uint32_t kPictures[3] = {164, 5673, 163};
+      static const UINT kWords[3] = {2495, 5522, 2493};
+      const int mode = f.m_nCompactionMappingMode;
+      if (mode < 0 || mode > 2) break;
+      if (!ShowPicture(key, kPictures[mode])) key.SetValueText(Text(kWords[mode]), colour(113));
+      break;
+    }
     case 5411:  // electric mast
       if (!PictureMode(f) || !ShowPicture(key, 6066)) key.SetCaption(key.GetPrefix(), colour(140));
       break;
@@ -250,7 +272,7 @@ void CDisplayManager::SoftkeyReleased(int index) {
       host.StoreLaserUsedForGuidance(!m_facts.m_bLaserUsedForGuidance);
       PublishConfigurationChange(static_cast<EConfigurationChange>(28), 0);
       break;
-    case 2161: host.RunDialog("Terrain recording toggle", 0); break;
+    case 2161: ToggleTerrainRecording(); break;
     case 2487: host.RunDialog("CClearMapDialog", m_facts.m_nTerrainRecordingMode); break;
     case 2829: host.RunDialog("CGPSDialog", 0); break;
     case 2940: host.RunDialog("CLaserDialog", 0); break;
@@ -272,6 +294,7 @@ void CDisplayManager::SoftkeyReleased(int index) {
     case 5274: host.RunDialog("CRecordPointDialog", 0); break;
     case 5320: PublishConfigurationChange(static_cast<EConfigurationChange>(55), 0); break;
     case 5411: host.RunDialog("CElectricMastDialog", 5412); break;
+    case 5521: CycleMappingMode(); break;
     case 5648: host.RunDialog("RunVerticalSetup", 0); break;
     case 5651: host.RunDialog("CElevationOffsetDlg", 0); break;
     case 5659: host.RunDialog("Lift elevation offset dialog", 0); break;
@@ -341,6 +364,53 @@ void CDisplayManager::CycleSensors() {
   m_bSensorChangeInProgress = false;
 }
 
+namespace {
+
+bool CanRecordTerrain(const SSoftkeyFacts& f) {
+  const int mode = f.m_nTerrainRecordingMode;
+  return f.m_bQJ655MastConfigured && f.Option(113) && mode != 0 && mode != 6 && mode != 7 && mode != 8 &&
+         f.m_nModel != 0;
+}
+bool CanMap(const SSoftkeyFacts& f) {
+  const int mode = f.m_nTerrainRecordingMode;
+  return f.m_bQJ655MastConfigured && f.Option(113) && (mode == 6 || mode == 7) && f.m_nModel != 0;
+}
+bool IsMappingModeAvailable(const SSoftkeyFacts& f, int mode) {
+  if (!f.m_bCompactionMappingSupported || (f.m_nTerrainRecordingMode != 6 && f.m_nTerrainRecordingMode != 7))
+    return false;
+  if (mode == 0 || mode == 2) return true;
+  return mode == 1 && f.m_bAutoMappingCapability;
+}
+
+}  // namespace
+
+void CDisplayManager::ToggleTerrainRecording() {
+  const SSoftkeyFacts& f = m_facts;
+  if (!CanRecordTerrain(f)) return;
+  if (m_bMappingBetweenPoints && !f.m_bMappingAllowedByGuidance) return;
+  if ((f.m_nTerrainRecordingMode != 0 && f.m_bCoveragePaused) || f.m_bCoverageLoading) return;
+  const bool on = !m_bRecordingOn;
+  if (on) {
+    // Recording needs a card: the box comes back until one is in or the operator cancels.
+    while (!m_pServices->IsStorageCardPresent())
+      if (!m_pServices->AskForStorageCard(20004, 2135, 20086)) return;
+  }
+  m_bRecordingOn = on;
+  m_pServices->StoreTerrainRecordingOn(on);
+  NotifyDeviceConfigurationChange(static_cast<EDeviceConfigurationChangeEvent>(1),
+                                  static_cast<unsigned int>(f.m_nCoverageTargetKZQ));
+}
+
+bool CDisplayManager::CycleMappingMode() {
+  const SSoftkeyFacts& f = m_facts;
+  if (!CanMap(f)) return false;
+  int mode = f.m_nCompactionMappingMode + 1;
+  if (!IsMappingModeAvailable(f, mode)) mode = mode == 1 && IsMappingModeAvailable(f, 2) ? 2 : 0;
+  m_pServices->StoreCompactionMappingMode(mode);
+  PublishConfigurationChange(static_cast<EConfigurationChange>(88), 0);
+  return true;
+}
+
 void CDisplayManager::StartBenching(bool left) {
   const int method = m_facts.m_nMethod;
   if (method < 8 || method > 11) {
@@ -386,6 +456,16 @@ void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {
       break;
     case 81:
     case 83: RefreshSoftkeys(); break;
+    case 84: {
+      m_pServices->PlayBeep(10);
+      const SSoftkeyFacts& f = m_facts;
+      if (f.m_bQJ655MastConfigured && f.Option(210) && f.m_nTerrainRecordingMode == 8 && f.m_nModel != 0 &&
+          m_pServices->IsStorageCardPresent())
+        m_pServices->RunDialog("CRecordPointDialog", 0);
+      else if (!CycleMappingMode())
+        ToggleTerrainRecording();
+      break;
+    }
     case 131:
       // Only the pending laser timer's own expiry ends the laser mode, here on the UI thread.
       if (m_pLaserTimer && m_pLaserTimer->HasFired()) {
@@ -446,9 +526,12 @@ void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int) {
     case 53:
     case 54:
     case 55:
+    case 33: RefreshSoftkeys(); break;
     case 21:
     case 24:
-    case 33: RefreshSoftkeys(); break;
+      ReadRecordingSettings();
+      RefreshSoftkeys();
+      break;
     case 6:
       m_bStartup = false;
       RefreshSoftkeys();

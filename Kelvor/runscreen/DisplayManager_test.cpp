@@ -46,8 +46,26 @@ class CTestServices final : public CDisplayManagerServices {
   }
   bool AskForStorageCard(UINT title, UINT, UINT) override {
     m_dialogs.push_back("card box " + std::to_string(title));
-    return true;
+    if (m_nBoxesUntilCard > 0 && --m_nBoxesUntilCard == 0) m_bCardPresent = true;
+    return m_bCardBoxAnswersOK;
   }
+  bool IsStorageCardPresent() override { return m_bCardPresent; }
+  bool IsStorageCardFull() override { return m_bCardFull; }
+  SCoverageFlags ReadCoverageFlags() override { return m_coverage; }
+  void StoreTerrainRecordingOn(bool on) override {
+    m_coverage.m_bRecordingOn = on;
+    m_stored.push_back(on ? "recording on" : "recording off");
+  }
+  SCoverageFlags m_coverage;
+  void StoreCompactionMappingMode(int mode) override {
+    m_facts.m_nCompactionMappingMode = mode;
+    m_stored.push_back("mapping " + std::to_string(mode));
+  }
+  bool m_bCardPresent = true;
+  bool m_bCardFull = false;
+  bool m_bCardBoxAnswersOK = true;
+  int m_nBoxesUntilCard = 0;  // the card arrives with the box of that number
+  std::vector<std::string> m_stored;
   std::string GetDesignName() override { return m_strDesign; }
   static int TakeFirst(std::vector<int>* values) {
     const int value = values->front();
@@ -73,13 +91,20 @@ class CBusCatcher final : public CMessageTrigger {
     SubscribeToMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this);
     SubscribeToMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(this);
     SubscribeToMessage<CSetSystemType>(this);
+    SubscribeToMessage<CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>>(this);
   }
   ~CBusCatcher() override {
     UnsubscribeFromMessage<CRegisterTimeoutMessage>(this);
     UnsubscribeFromMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this);
     UnsubscribeFromMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(this);
     UnsubscribeFromMessage<CSetSystemType>(this);
+    UnsubscribeFromMessage<CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>>(this);
   }
+  void ProcessMessage(
+      std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) override {
+    m_deviceChanges.push_back({static_cast<int>(payload->GetEvent()), payload->GetParam()});
+  }
+  std::vector<std::pair<int, unsigned int>> m_deviceChanges;
   using CMessageInterface::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CRegisterTimeoutMessage> payload) override { m_timers.push_back(payload); }
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override {
@@ -217,21 +242,113 @@ TEST_F(RunScreenDisplayManagerTest, LabelRulesFollowTheirCommand) {
   EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"CHorizontalSetupDialog 0", "CGPSDialog 0"}));
 }
 
-TEST_F(RunScreenDisplayManagerTest, LogDataShowsTheModesLabel) {
+TEST_F(RunScreenDisplayManagerTest, LogDataShowsTheModesLabelAndStatus) {
   struct Case {
     int mode;
+    bool recording, full, paused, mappingRefused, designFolder;
     const char* caption;
-  } cases[] = {{1, "Coverage:\nOff"},  {2, "Ripper:\nUp"},   {3, "Terrain:\nOff"},
-               {4, "Radio Map:\nOff"}, {5, "C/F Map:\nOff"}, {9, ""}};
+  } cases[] = {
+      {1, false, false, false, false, true, "Coverage:\nOff"},
+      {1, true, false, false, false, true, "Coverage:\nOn"},
+      {2, false, false, false, false, true, "Ripper:\nUp"},
+      {2, true, false, false, false, true, "Ripper:\nDown"},
+      {3, false, false, false, false, true, "Terrain:\nOff"},
+      {4, false, false, false, false, true, "Radio Map:\nOff"},
+      {5, false, false, false, false, true, "C/F Map:\nOff"},
+      {5, false, false, false, false, false, ""},  // no design folder
+      {1, true, true, false, false, true, "Coverage:\nFull"},
+      {1, true, false, true, false, true, "Coverage:\nPaused"},
+      {0, false, false, true, false, true, "Off"},  // no mode: paused is not said
+      {3, true, false, false, true, true, "Terrain:\nDisabled"},
+      {9, false, false, false, false, true, ""},
+  };
   for (const Case& c : cases) {
     SSoftkeyFacts facts = Dozer3D();
     facts.m_bQJ655MastConfigured = true;
     facts.m_nTerrainRecordingMode = c.mode;
+    facts.m_bCoveragePaused = c.paused;
+    facts.m_bMappingAllowedByGuidance = !c.mappingRefused;
+    facts.m_bHasDesignFolderName = c.designFolder;
+    m_services->m_bCardFull = c.full;
+    m_services->m_coverage = {c.recording, c.mappingRefused, false};
     Make(facts);
+    m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+        CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(21), 0}));
     const auto key = m_manager->GetKey(S::eLogData);
     m_manager->UpdateSoftkeyLabel(*key);
-    EXPECT_EQ(key->GetCaption(), c.caption) << c.mode;
+    EXPECT_EQ(key->GetCaption(), c.caption) << c.mode << " " << c.recording;
   }
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheLogDataKeyTogglesRecordingOnlyWithACard) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_bQJ655MastConfigured = true;
+  facts.m_nTerrainRecordingMode = 1;
+  facts.m_nCoverageTargetKZQ = 125;
+  Make(facts);
+  ASSERT_EQ(m_manager->GetShownKey(4), m_manager->GetKey(S::eLogData));
+  // No card: the box comes back until the card is in (with the second box here).
+  m_services->m_bCardPresent = false;
+  m_services->m_nBoxesUntilCard = 2;
+  m_manager->SoftkeyReleased(4);
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"card box 20004", "card box 20004"}));
+  EXPECT_TRUE(m_manager->IsRecordingOn());
+  m_manager->SoftkeyReleased(4);  // off again needs no card
+  EXPECT_FALSE(m_manager->IsRecordingOn());
+  EXPECT_EQ(m_services->m_stored, (std::vector<std::string>{"recording on", "recording off"}));
+  EXPECT_EQ(m_bus.m_deviceChanges, (std::vector<std::pair<int, unsigned int>>{{1, 125}, {1, 125}}));
+  // Cancelling the box leaves recording off and says nothing.
+  m_services->m_bCardPresent = false;
+  m_services->m_bCardBoxAnswersOK = false;
+  m_manager->SoftkeyReleased(4);
+  EXPECT_FALSE(m_manager->IsRecordingOn());
+  EXPECT_EQ(m_bus.m_deviceChanges.size(), 2u);
+  // A paused coverage processor refuses the toggle.
+  m_services->m_bCardPresent = true;
+  m_services->m_facts.m_bCoveragePaused = true;
+  m_manager->RefreshSoftkeys();
+  m_manager->SoftkeyReleased(4);
+  EXPECT_FALSE(m_manager->IsRecordingOn());
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheMappingKeyCyclesTheModesTheMachineHas) {
+  struct Case {
+    int mode;
+    bool autoMapping;
+    int next;
+  } cases[] = {{0, true, 1}, {1, true, 2}, {2, true, 0}, {0, false, 2}, {2, false, 0}, {5, true, 0}};
+  for (const Case& c : cases) {
+    SSoftkeyFacts facts = Dozer3D();
+    facts.m_nMachineType = 32;
+    facts.m_bQJ655MastConfigured = true;
+    facts.m_nTerrainRecordingMode = 6;
+    facts.m_bCompactionMappingSupported = true;
+    facts.m_bAutoMappingCapability = c.autoMapping;
+    facts.m_nCompactionMappingMode = c.mode;
+    Make(facts);
+    ASSERT_EQ(m_manager->GetShownKey(4), m_manager->GetKey(S::eMapping));
+    m_bus.m_changes.clear();
+    m_manager->SoftkeyReleased(4);
+    EXPECT_EQ(m_services->m_facts.m_nCompactionMappingMode, c.next) << c.mode << " " << c.autoMapping;
+    EXPECT_EQ(m_bus.m_changes, (std::vector<int>{88}));
+  }
+  // Labels: off, automatic, on.
+  for (auto [mode, caption] : {std::pair{0, "Mapping:\nOff"}, {1, "Mapping:\nAuto"}, {2, "Mapping:\nOn"}}) {
+    m_services->m_facts.m_nCompactionMappingMode = mode;
+    m_manager->RefreshSoftkeys();
+    EXPECT_EQ(Caption(4), caption);
+  }
+  // Event 84 (the remote log key): mapping where it may, else the recording toggle.
+  m_services->m_stored.clear();
+  Event(84, 0);
+  EXPECT_EQ(m_services->m_stored, (std::vector<std::string>{"mapping 0"}));
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_bQJ655MastConfigured = true;
+  facts.m_nTerrainRecordingMode = 3;
+  Make(facts);
+  m_services->m_stored.clear();
+  Event(84, 0);
+  EXPECT_EQ(m_services->m_stored, (std::vector<std::string>{"recording on"}));
 }
 
 TEST_F(RunScreenDisplayManagerTest, HoldingDepthForASecondIsALongPressAndSwallowsTheRelease) {

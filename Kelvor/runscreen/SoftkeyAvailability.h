@@ -78,6 +78,14 @@ struct SSoftkeyFacts {
   bool m_bMachineHasCentreFocus = false;
   bool m_bLaserUsedForGuidance = false;
   int m_nCompactionMappingMode = 0;
+  int m_nCoverageTargetKZQ = 0;
+  // Coverage recording and mapping (the coverage processor's state: none, paused or loading).
+  bool m_bMappingAllowedByGuidance = true;  // the vertical guidance settings allow mapping between points
+  bool m_bCoveragePaused = false;
+  bool m_bCoverageLoading = false;
+  bool m_bHasDesignFolderName = false;
+  bool m_bCompactionMappingSupported = false;
+  bool m_bAutoMappingCapability = false;  // either of the machine's automatic-mapping capabilities
   // Automatic controls: state of selectors 0 to 5.
   std::array<unsigned int, 6> m_anAutoControls{};
   // Operator options: enabled; and, with the restriction on, which are selected.
