@@ -14,11 +14,14 @@
 #include "Kelvor/runscreen/MessagePublishCounter.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
+#include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Layout.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/DisplayWindow.h"
@@ -107,11 +110,21 @@ SSoftkeyFacts ReadLiveSoftkeyFacts() {
     f.m_bSideshiftValveCapability = machine->m_bValveModuleIs8;
     f.m_bHas2DExcavatorRunScreen = f.m_nControlBoxType != 1 && machine->m_bIsExcavatorFamily2 && !f.m_bIs3DSystemType;
   }
-  // The guidance engine's settings are not in this build: a 3D method with 3D sources on a 3D
-  // system, none on a 2D one.
-  f.m_nMethod = f.m_bIs3DSystemType ? 0 : 20;
-  f.m_nLeftSource = f.m_nRightSource = f.m_bIs3DSystemType ? 2 : 0;
+  const CVerticalGuidanceSettings guidance;
+  f.m_nMethod = guidance.GetVerticalGuidanceMethod();
+  f.m_nLeftSource = guidance.GetLeftSensorType();
+  f.m_nRightSource = guidance.GetRightSensorType();
+  f.m_dTargetCrossSlope = guidance.GetEffectiveTargetCrossSlope();
+  f.m_bAutoReverseCrossSlopeOff = !guidance.IsAutoReverseCrossSlopeEnabled();
+  f.m_n2DBenchMode = guidance.Get2DBenchMode();
   f.m_bOffsetAllowed = true;
+  f.m_nVerticalOffsetAppliedTo = guidance.GetVerticalOffsetAppliedTo();
+  f.m_dLayeredLift = guidance.GetLayeredLiftValue();
+  f.m_dPerpendicularLift = guidance.GetPerpendicularLift();
+  f.m_dVerticalLift = guidance.GetVerticalLift();
+  if (const auto surfaces = SubscribeMessage::GetLatest<CReferenceSurfaceList>::Get(0))
+    if (const CReferenceSurfaceEntry* entry = guidance.GetReferenceSurfaceEntry(*surfaces))
+      f.m_strReferenceSurfaceName = entry->m_strName;
   f.m_nModel = ReadByte(ESection::eNavigation, Nav::Model);
   f.m_nTerrainRecordingMode = ReadByte(ESection::eCoverage, regid::Coverage::TerrainRecordingMode);
   f.m_nCompactionMappingMode = ReadByte(ESection::eCoverage, regid::Coverage::CompactionMappingMode);

@@ -203,9 +203,33 @@ void CDisplayManager::UpdateSoftkeyLabel(CSoftkeyButton& key) {
       }
       break;
     }
-    case 20287:  // vertical offset: the working surface's value is the guidance engine's
-      if (!ShowPicture(key, 148)) key.SetCaption(Text(20287), colour(96));
+    case 20287: {  // vertical offset: the value of the working surface it applies to
+      std::string text;
+      uint32_t picture = 148;
+      if (f.m_nMethod >= 0 && f.m_nMethod <= 6) {
+        switch (f.m_nVerticalOffsetAppliedTo) {
+          case 0: text = f.m_strReferenceSurfaceName; break;
+          case 1:
+            text = FormatDistanceText(f.m_dLayeredLift, true);
+            picture = 5586;
+            break;
+          case 2:
+            text = FormatDistanceText(f.m_dPerpendicularLift, true);
+            picture = 5580;
+            break;
+          case 4:
+            text = FormatDistanceText(f.m_dVerticalLift, true);
+            picture = 5582;
+            break;
+          default: break;
+        }
+      }
+      if (ShowPicture(key, picture))
+        key.SetCaption(text, colour(96));
+      else
+        key.SetCaption(text.empty() ? Text(20287) : Text(1188) + text, colour(96));
       break;
+    }
     case 20665: {  // direction
       int direction = m_nDirection;
       if (direction < 0 || direction > 2) {

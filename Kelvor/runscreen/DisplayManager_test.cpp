@@ -681,3 +681,31 @@ TEST_F(RunScreenDisplayManagerTest, TheLaserKeyAndTheRemoteAcceptInLaserModeAcce
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, TheVerticalOffsetKeyShowsTheValueOfItsWorkingSurface) {
+  struct Case {
+    int method, appliedTo;
+    const char* caption;
+  } cases[] = {
+      {0, 3, "V. Offset"},  // the design itself
+      {0, 0, "V. Offset:\nFinish"}, {0, 1, "V. Offset:\n0.150m"}, {0, 2, "V. Offset:\n-0.200m"},
+      {0, 4, "V. Offset:\n0.050m"}, {7, 1, "V. Offset"},  // not a 3D method
+  };
+  for (const Case& c : cases) {
+    SSoftkeyFacts facts = Dozer3D();
+    facts.m_nMethod = c.method;
+    facts.m_nVerticalOffsetAppliedTo = c.appliedTo;
+    facts.m_strReferenceSurfaceName = "Finish";
+    facts.m_dLayeredLift = 0.15;
+    facts.m_dPerpendicularLift = -0.2;
+    facts.m_dVerticalLift = 0.05;
+    Make(facts);
+    const auto key = m_manager->GetKey(S::eVerticalOffset);
+    m_manager->UpdateSoftkeyLabel(*key);
+    EXPECT_EQ(key->GetCaption(), c.caption) << c.method << " " << c.appliedTo;
+  }
+}
+
+}  // namespace

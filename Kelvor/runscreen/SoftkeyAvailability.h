@@ -7,6 +7,7 @@
 
 #include <array>
 #include <bitset>
+#include <string>
 #include <vector>
 
 enum class ESoftkeySlot : int {
@@ -71,6 +72,13 @@ struct SSoftkeyFacts {
   bool m_bExcavatorLaserCatcherEnabled = false;
   int m_n2DBenchMode = 0;
   double m_dTargetCrossSlope = 0;  // radians
+  // The working surface the vertical offset applies to (0 reference surface, 1 layered lift,
+  // 2 perpendicular lift, 3 the design, 4 vertical lift) and the values of each (metres).
+  int m_nVerticalOffsetAppliedTo = 3;
+  double m_dLayeredLift = 0;
+  double m_dPerpendicularLift = 0;
+  double m_dVerticalLift = 0;
+  std::string m_strReferenceSurfaceName;  // of the newest reference surface list
   // Settings.
   int m_nModel = 0;
   int m_nTerrainRecordingMode = 0;
