@@ -226,10 +226,12 @@ CDisplayManager::~CDisplayManager() {
   CancelLongPress();
   DestroySoftkeySet();
   if (m_pStatusBar && m_pStatusBar->m_hWnd) m_pStatusBar->DestroyWindow();
+  for (CStatusWnd& window : m_statusWindows) window.Destroy();
 }
 
 void CDisplayManager::CreateStatusBarAndWindows() {
   CreateStatusBar();
+  for (CStatusWnd& window : m_statusWindows) window.Create(GetMainWindow());
   ReadRecordingSettings();
   if (m_bCreatedWithoutStartup) m_sensorTriples.ClearFavourites();
   m_sensorTriples.Reload();

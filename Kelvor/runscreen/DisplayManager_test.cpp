@@ -529,12 +529,26 @@ TEST_F(RunScreenDisplayManagerBox3Test, A2DGraderScreen) {
   facts.m_nLeftSource = 3;
   facts.m_nRightSource = 4;
   facts.m_bOffsetAllowed = true;
+  // The left side is in automatic as the fault kind (red, flashing), the right side in automatic.
+  facts.m_anAutoControls = {5, 0, 0, 1, 4, 0};
   Make(facts);
+  Event(26, 0);
+  host::PumpMessages();
+  std::string text = m_manager->DescribeScreen();
+  EXPECT_NE(text.find("SW=left,Auto,0000FF,Big,"), std::string::npos) << text;
+  EXPECT_NE(text.find("SW=right,Auto,008000,Big,"), std::string::npos) << text;
   EXPECT_EQ(Caption(3), "Elevation\nOffset");
   EXPECT_EQ(Caption(4), "Bench\nLeft");
   EXPECT_EQ(Caption(5), "Bench\nRight");
   host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                          "/runscreen/run-screen-grader-800x480.png");
+  // After the big text's time the red text flashes: drawn, then not, every 500 ms.
+  m_manager->PeriodicUpdate(1500);
+  EXPECT_NE(m_manager->DescribeScreen().find("SW=left,Auto,0000FF,Small,-1,"), std::string::npos);
+  EXPECT_TRUE(m_manager->GetStatusWindow(0).IsTextDrawn());
+  m_manager->PeriodicUpdate(500);
+  EXPECT_FALSE(m_manager->GetStatusWindow(0).IsTextDrawn());
+  EXPECT_TRUE(m_manager->GetStatusWindow(1).IsTextDrawn());
 }
 
 }  // namespace
