@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "Kelvor/machine/MachineMessages.h"
@@ -560,13 +561,19 @@ class RunScreenDisplayManagerBox2Test : public RunScreenDisplayManagerTest {
   RunScreenDisplayManagerBox2Test() : RunScreenDisplayManagerTest(2) {}
 };
 
-// Picture keys: the excavator's memories show their numbers alone (the pictures are resources
-// this build does not carry yet).
+// Picture keys: the excavator's memories show their numbers over their pictures.
 TEST_F(RunScreenDisplayManagerBox2Test, A2DExcavatorWithPictureKeys) {
   SSoftkeyFacts facts = Excavator2D(13);
   facts.m_nControlBoxType = 2;
   facts.m_bHas2DExcavatorRunScreen = true;
   Make(facts);
+  // A good position brings the touch point and both bench keys.
+  m_manager->ProcessMessage(std::make_shared<const CMachinePositionStatus>());
+  m_manager->RefreshSoftkeys();
+  host::PumpMessages();
+  EXPECT_EQ(m_manager->GetShownKey(1)->GetBitmapId(), 105u);
+  EXPECT_EQ(m_manager->GetShownKey(4)->GetBitmapId(), 5520u);
+  EXPECT_EQ(m_manager->GetShownKey(5)->GetBitmapId(), 108u);
   EXPECT_EQ(Caption(2), "1");
   EXPECT_EQ(Caption(3), "1");
   EXPECT_EQ(m_manager->GetShownKey(2)->GetBitmapId(), 100u);
@@ -720,6 +727,42 @@ TEST_F(RunScreenDisplayManagerTest, TheVerticalOffsetKeyShowsTheValueOfItsWorkin
     m_manager->UpdateSoftkeyLabel(*key);
     EXPECT_EQ(key->GetCaption(), c.caption) << c.method << " " << c.appliedTo;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every picture the soft keys can ask for, on either picture box and for every machine kind, is a
+// bitmap of the program.
+TEST(RunScreenPicturesTest, EveryPictureTheKeysCanShowIsABitmapOfTheProgram) {
+  const std::map<UINT, std::string> bitmaps = runscreen::testing::ReadProgramBitmaps();
+  SPictureContext context;
+  SetPictureContextSource([&context] { return context; });
+  RegisterSoftkeyPictures();
+  const uint32_t keys[] = {100, 101, 102,  103,  104,  105,  106,  107,  108,  144,  145,  146,  148,
+                           150, 153, 154,  157,  158,  159,  160,  161,  162,  163,  164,  5673, 165,
+                           169, 170, 4117, 5520, 5580, 5582, 5586, 5636, 5637, 5638, 5659, 6066, 5523};
+  for (int box : {2, 3})
+    for (int machine : {23, 25, 32})
+      for (uint32_t key : keys) {
+        context = SPictureContext{box, machine, 9, 3, 4};
+        const uint32_t picture = ResolveSoftkeyPicture(key);
+        if (picture) {
+          EXPECT_TRUE(bitmaps.count(picture)) << key << " gives " << picture << " on box " << box;
+        }
+      }
+  for (int box : {2, 3})
+    for (int method = 7; method <= 11; ++method)
+      for (int left : {0, 1, 3, 4})
+        for (int right : {0, 1, 3, 4}) {
+          if (!IsSensorComboValid(left, right, method)) continue;
+          EXPECT_TRUE(bitmaps.count(GetSensorComboPicture(box, method, left, right))) << method << left << right;
+        }
+  for (uint32_t direct : {394u, 5202u, 5243u, 4117u, 4118u, 20411u, 5571u, 5572u, 5786u, 5787u})
+    EXPECT_TRUE(bitmaps.count(direct)) << direct;
+  SetPictureContextSource(nullptr);
+  ResetSoftkeyPicturesForTest();
 }
 
 }  // namespace
