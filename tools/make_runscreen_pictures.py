@@ -447,12 +447,21 @@ def main():
     lines = ["# The run screen's bitmaps, written by tools/make_runscreen_pictures.py.",
              "bitmap 394 pictures/strip-394.png",
              "bitmap 5202 pictures/strip-5202.png",
-             "bitmap 5243 pictures/strip-5243.png"]
+             "bitmap 5243 pictures/strip-5243.png",
+             "bitmap 20280 pictures/strip-20280.png"]
     write_strip("strip-394.png", STRIP_394, 16, 16, WHITE)
     # The feature icons of the left status window: two cells 15 x 28, three cells 32 x 28.
     write_strip("strip-5202.png", [lambda p: p.disc(0.5, 0.5, 0.35), lambda p: p.ring(0.5, 0.5, 0.35)],
                 15, 28, WHITE, [GREEN, BLACK])
     write_strip("strip-5243.png", [bench(), bench("left"), bench("right")], 32, 28, WHITE, [RED, RED, RED])
+    # The check boxes of the device lists: unchecked, unchecked (grey), checked, checked (grey).
+    def check_box(checked):
+        def draw(p):
+            p.path((0.1, 0.1), (0.9, 0.1), (0.9, 0.9), (0.1, 0.9), (0.1, 0.1))
+            if checked:
+                p.path((0.25, 0.5), (0.45, 0.72), (0.78, 0.28))
+        return draw
+    write_strip("strip-20280.png", [check_box(False), check_box(False), check_box(True), check_box(True)], 16, 16, WHITE)
     for pid, (w, h), draw in sorted(pictures(), key=lambda row: row[0]):
         canvas = Canvas(w, h, GREY)
         draw(Pen(canvas, 2, 2, w - 4, h - 4))

@@ -26,6 +26,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/DisplayWindow.h"
 #include "SharedLib/ui/runscreen/GraphicalStatusBar.h"
+#include "ShellLib/CpuLoad.h"
 #include "host/file/FileSystem.h"
 #include "settings/access/SettingsAccessors.h"
 
@@ -164,6 +165,9 @@ CDisplayManagerServices::SCoverageFlags CDisplayManagerServices::ReadCoverageFla
   flags.m_bProofing = ReadBool(ESection::eCoverage, regid::Coverage::CoverageProofingStatus);
   return flags;
 }
+bool CDisplayManagerServices::ReadCpuUsageReporting() {
+  return ReadBool(ESection::eCommonApplication, regid::CommonApplication::CPUUsageReporting);
+}
 void CDisplayManagerServices::StoreTerrainRecordingOn(bool on) {
   WriteBool(ESection::eCoverage, regid::Coverage::TerrainRecordingOnStatus, on);
 }
@@ -227,11 +231,35 @@ CDisplayManager::~CDisplayManager() {
   DestroySoftkeySet();
   if (m_pStatusBar && m_pStatusBar->m_hWnd) m_pStatusBar->DestroyWindow();
   for (CStatusWnd& window : m_statusWindows) window.Destroy();
+  if (m_cpuLoadLabel.m_hWnd) m_cpuLoadLabel.DestroyWindow();
+}
+
+// A small centred text at the top right corner of the main window, left of the soft keys.
+void CDisplayManager::CreateCpuLoadLabel() {
+  m_bCpuUsageReporting = m_pServices->ReadCpuUsageReporting();
+  CWnd* frame = GetMainWindow();
+  if (!frame || !frame->m_hWnd) return;
+  CRect client;
+  frame->GetClientRect(&client);
+  const int right = client.right - GetSoftkeyWidth();
+  m_cpuLoadLabel.Create("%%", WS_CHILD | SS_CENTER | (m_bCpuUsageReporting ? WS_VISIBLE : 0),
+                        CRect(right - 40, 0, right, 13), frame);
+  m_cpuLoadLabel.SetFont(frame->GetFont(), FALSE);
+}
+
+void CDisplayManager::UpdateCpuLoad() {
+  if (!m_bCpuUsageReporting || !m_cpuLoadLabel.m_hWnd) return;
+  const std::shared_ptr<const CCpuLoad> load = SubscribeMessage::GetLatest<CCpuLoad>::Get(0);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f%% ", load ? load->GetLoad() : 0.0);
+  m_cpuLoadLabel.SetWindowText(text);
+  ::SetWindowPos(m_cpuLoadLabel.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void CDisplayManager::CreateStatusBarAndWindows() {
   CreateStatusBar();
   for (CStatusWnd& window : m_statusWindows) window.Create(GetMainWindow());
+  CreateCpuLoadLabel();
   ReadRecordingSettings();
   if (m_bCreatedWithoutStartup) m_sensorTriples.ClearFavourites();
   m_sensorTriples.Reload();
@@ -507,6 +535,7 @@ void CDisplayManager::Show(bool show) {
 
 void CDisplayManager::PeriodicUpdate(DWORD elapsedMs) {
   for (CStatusWnd& window : m_statusWindows) window.Tick(elapsedMs);
+  UpdateCpuLoad();
   PaintCurrentScreen();
 }
 

@@ -22,6 +22,7 @@
 #include "Kelvor/runscreen/StatusWindow.h"
 #include "SharedLib/toolkit/RegisterTimeoutMessage.h"
 #include "SharedLib/ui/DisplayManager.h"
+#include "host/mfc/Ctrls.h"
 
 class CDisplayWindow;
 class CSoftkeyButton;
@@ -79,6 +80,8 @@ class CDisplayManagerServices {
     bool m_bProofing = false;
   };
   virtual SCoverageFlags ReadCoverageFlags();
+  // CPUUsageReporting: the CPU load shows at the top right while it is on.
+  virtual bool ReadCpuUsageReporting();
   // The recording settings the keys change.
   virtual void StoreTerrainRecordingOn(bool on);
   virtual void StoreCompactionMappingMode(int mode);
@@ -198,6 +201,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   void OnSnapshotCompressionComplete();
   bool IsSnapshotInProgress() const { return m_bSnapshotInProgress; }
   bool IsRecordingOn() const { return m_bRecordingOn; }
+  const CStatic& GetCpuLoadLabel() const { return m_cpuLoadLabel; }
 
   // The pictures of the valid 2D sensor combinations, for the vertical guidance method dialog.
   SensorImageSet* GetSensorImageSet() const { return m_pSensorImages.get(); }
@@ -260,6 +264,8 @@ class CDisplayManager final : public CMainFrameDisplay,
   void ToggleTerrainRecording();
   bool CycleMappingMode();
   void ReadRecordingSettings();
+  void CreateCpuLoadLabel();
+  void UpdateCpuLoad();
   void AcceptLaser();
   void Log(LONG level, const char* format, ...) const;
 
@@ -299,5 +305,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   // Copies of the coverage settings, read at creation and when they change.
   bool m_bRecordingOn = false;
   bool m_bMappingBetweenPoints = false;
-  bool m_bProofing = false;  // on the stack of RunTouchPoint while open
+  bool m_bProofing = false;
+  bool m_bCpuUsageReporting = false;
+  CStatic m_cpuLoadLabel;  // on the stack of RunTouchPoint while open
 };

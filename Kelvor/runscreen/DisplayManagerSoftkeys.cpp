@@ -560,6 +560,11 @@ void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int) {
       m_bStartup = false;
       RefreshSoftkeys();
       break;
+    case 76:
+      m_bCpuUsageReporting = m_pServices->ReadCpuUsageReporting();
+      if (m_cpuLoadLabel.m_hWnd) m_cpuLoadLabel.ShowWindow(m_bCpuUsageReporting ? SW_SHOW : SW_HIDE);
+      UpdateCpuLoad();
+      break;
     case 84:
       InitialiseAutoStatusWindows(m_statusWindows, GetAutoStatusFacts());
       LayOutStatusWindows();

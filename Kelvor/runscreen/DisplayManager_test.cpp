@@ -16,12 +16,14 @@
 #include "SharedLib/platform/Layout.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/runscreen/GraphicalStatusBar.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "ShellLib/CpuLoad.h"
 #include "host/testing/ScreenReference.h"
 
 namespace {
@@ -53,6 +55,8 @@ class CTestServices final : public CDisplayManagerServices {
   bool IsStorageCardPresent() override { return m_bCardPresent; }
   bool IsStorageCardFull() override { return m_bCardFull; }
   SCoverageFlags ReadCoverageFlags() override { return m_coverage; }
+  bool ReadCpuUsageReporting() override { return m_bCpuReporting; }
+  bool m_bCpuReporting = false;
   void StoreTerrainRecordingOn(bool on) override {
     m_coverage.m_bRecordingOn = on;
     m_stored.push_back(on ? "recording on" : "recording off");
@@ -763,6 +767,42 @@ TEST(RunScreenPicturesTest, EveryPictureTheKeysCanShowIsABitmapOfTheProgram) {
     EXPECT_TRUE(bitmaps.count(direct)) << direct;
   SetPictureContextSource(nullptr);
   ResetSoftkeyPicturesForTest();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, TheCpuLoadShowsAtTheTopRightWhileReportingIsOn) {
+  Make(Dozer3D());
+  const CStatic& label = m_manager->GetCpuLoadLabel();
+  ASSERT_NE(label.m_hWnd, nullptr);
+  EXPECT_FALSE(label.IsWindowVisible());
+  CRect rect;
+  label.GetWindowRect(&rect);
+  EXPECT_EQ(rect, CRect(GetScreenWidth() - GetSoftkeyWidth() - 40, 0, GetScreenWidth() - GetSoftkeyWidth(), 13));
+  {
+    std::lock_guard<CCriticalSection> guard(SubscribeMessage::GetLatest<CCpuLoad>::GetLock());
+    SubscribeMessage::GetLatest<CCpuLoad>::GetRecord().m_pMessage = std::make_shared<const CCpuLoad>(12.46);
+  }
+  m_services->m_bCpuReporting = true;
+  m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+      CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(76), 0}));
+  EXPECT_TRUE(label.IsWindowVisible());
+  CString text;
+  label.GetWindowText(text);
+  EXPECT_EQ(std::string(text), "12.5% ");
+  {
+    std::lock_guard<CCriticalSection> guard(SubscribeMessage::GetLatest<CCpuLoad>::GetLock());
+    SubscribeMessage::GetLatest<CCpuLoad>::GetRecord().m_pMessage = std::make_shared<const CCpuLoad>(3.0);
+  }
+  m_manager->PeriodicUpdate(100);
+  label.GetWindowText(text);
+  EXPECT_EQ(std::string(text), "3.0% ");
+  {
+    std::lock_guard<CCriticalSection> guard(SubscribeMessage::GetLatest<CCpuLoad>::GetLock());
+    SubscribeMessage::GetLatest<CCpuLoad>::GetRecord().m_pMessage.reset();
+  }
 }
 
 }  // namespace
