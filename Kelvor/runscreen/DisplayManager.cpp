@@ -1,6 +1,7 @@
 #include "Kelvor/runscreen/DisplayManager.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <string_view>
@@ -10,12 +11,14 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/runscreen/MessagePublishCounter.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "SharedLib/format/SlopeFormatter.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Layout.h"
@@ -26,8 +29,10 @@
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/DisplayWindow.h"
 #include "SharedLib/ui/runscreen/GraphicalStatusBar.h"
+#include "SharedLib/ui/runscreen/StatusBarElement.h"
 #include "ShellLib/CpuLoad.h"
 #include "host/file/FileSystem.h"
+#include "settings/AppSettings.h"
 #include "settings/access/SettingsAccessors.h"
 
 namespace {
@@ -123,6 +128,15 @@ SSoftkeyFacts ReadLiveSoftkeyFacts() {
   f.m_dLayeredLift = guidance.GetLayeredLiftValue();
   f.m_dPerpendicularLift = guidance.GetPerpendicularLift();
   f.m_dVerticalLift = guidance.GetVerticalLift();
+  f.m_nDepthMemory = guidance.GetCurrentDepthMemoryIndex();
+  f.m_dDepthMemory = guidance.GetCurrentDepthMemoryValue();
+  f.m_nSlopeMemory = guidance.GetCurrentSlopeMemoryIndex();
+  f.m_dSlopeMemory = guidance.GetCurrentSlopeMemoryValue();
+  f.m_nDualSlopeMemory = guidance.GetCurrentDualSlopeMemoryIndex();
+  const std::pair<double, double> dual = guidance.GetCurrentDualSlopeMemory();
+  f.m_dDualSlopeFirst = dual.first;
+  f.m_dDualSlopeSecond = dual.second;
+  f.m_nSlopeUnits = ReadDisplayUnitsKey("Display.Units.Crossfall", 0);
   if (const auto surfaces = SubscribeMessage::GetLatest<CReferenceSurfaceList>::Get(0))
     if (const CReferenceSurfaceEntry* entry = guidance.GetReferenceSurfaceEntry(*surfaces))
       f.m_strReferenceSurfaceName = entry->m_strName;
@@ -190,8 +204,40 @@ std::string MakeSnapshotNameComponent(const std::string& designName) {
 void CDisplayManagerServices::StoreBladeFocus(int focus) {
   WriteByte(ESection::eNavigation, Nav::BladeFocus, static_cast<BYTE>(focus));
 }
-void CDisplayManagerServices::StoreTargetCrossSlope(double) {
-  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "The target cross slope: not built yet");
+void CDisplayManagerServices::StoreTargetCrossSlope(double slope) {
+  store::CChangeSet changes;
+  CVerticalGuidanceSettings().SetTargetCrossSlope(slope, &changes);
+}
+void CDisplayManagerServices::StepDepthMemory() {
+  store::CChangeSet changes;
+  CVerticalGuidanceSettings().IncrementCurrentDepthMemoryIndex(&changes);
+}
+void CDisplayManagerServices::StepSlopeMemory() {
+  store::CChangeSet changes;
+  CVerticalGuidanceSettings().IncrementCurrentSlopeMemoryIndex(&changes);
+}
+void CDisplayManagerServices::StepDualSlopeMemory() {
+  const CVerticalGuidanceSettings guidance;
+  std::vector<std::pair<double, double>> memories;
+  guidance.GetDualSlopeMemories(&memories);
+  if (memories.empty()) return;
+  store::CChangeSet changes;
+  const int next = guidance.GetCurrentDualSlopeMemoryIndex() + 1;
+  guidance.SetCurrentDualSlopeMemoryIndex(next < static_cast<int>(memories.size()) ? next : 0, &changes);
+}
+
+std::string FormatSlopeWithSymbol(double slope, int units) {
+  const Formatters::Slope formatter(static_cast<ESlopeUnits>(units));
+  std::string text = formatter.Format(slope);
+  switch (units) {
+    case eSlopePercent1:
+    case eSlopePercent2:
+    case eSlopePercent3: text += "%"; break;
+    case eSlopeDegrees1:
+    case eSlopeDegrees0: text += "\xC2\xB0"; break;
+    default: break;
+  }
+  return text;
 }
 void CDisplayManagerServices::StoreLaserUsedForGuidance(bool used) {
   WriteBool(ESection::eLasers, regid::Lasers::UsedForGuidance, used);
@@ -329,24 +375,46 @@ std::string GetTargetValueText(int screen, int mode, int kind, int model, int re
 void CDisplayManager::UpdateStatusBar() {
   if (!m_pStatusBar) return;
   const SSoftkeyFacts& f = m_facts;
+  const unsigned int s3 = f.m_anAutoControls[3], s4 = f.m_anAutoControls[4];
+  // An icon code: the cell in the low byte, the colour variant (1 plain, 2 automatic, 3 the
+  // other automatic kind) above it.
+  auto variant = [s3, s4](unsigned int bit) { return (s3 & bit) ? 2 : (s4 & bit) ? 3 : 1; };
+  auto code = [](int variantNumber, int cell) {
+    return cell == CVerticalSetupSoftkeyButton::kNoIcon ? statusbar::kTextNoIcon : (variantNumber << 8) | cell;
+  };
   if (CSBE_Text* offset = StatusText(20283)) {
     int kind = 0;
     const bool selected = f.m_bIs3DSystemType && GetSelectedElementID(&kind) != 0;
-    offset->SetText(selected ? InsertSignSpace(GetHOffsetText()) : std::string());
+    const int icon = code(variant(2), 4);
+    const bool right = f.m_nBladeFocus == 1;
+    offset->SetText(selected ? InsertSignSpace(GetHOffsetText()) : std::string(), right ? statusbar::kTextNoIcon : icon,
+                    right ? icon : statusbar::kTextNoIcon);
     offset->m_bVisible = selected;
   }
-  // The guidance engine's values are not in this build: a side with a source says "N/A".
+  // The guidance engine's values are not published yet: a side with a source says "N/A".
   const std::string na = LoadResourceString(20005);
-  const bool both3D = f.m_nLeftSource == 2 && f.m_nRightSource == 2;
+  const std::string leftText = f.m_nLeftSource ? na : std::string();
+  std::string rightText = f.m_nRightSource ? na : std::string();
+  const int leftCell = GetSensorIconIndex(f.m_nLeftSource, f.m_dTargetCrossSlope, m_bCrossSectionDirection);
+  const int rightCell = GetSensorIconIndex(f.m_nRightSource, f.m_dTargetCrossSlope, m_bCrossSectionDirection);
+  const int leftVariant = variant(4), rightVariant = variant(1);
   if (CSBE_Text* left = StatusText(1362)) {
-    left->SetText(f.m_nLeftSource ? na : std::string());
-    left->m_bVisible = f.m_nLeftSource != 0;
+    if (f.m_nLeftSource == 2 && f.m_nRightSource == 2) {
+      left->SetText(leftText, code(leftVariant, 3), code(rightVariant, 3));
+      rightText.clear();
+    } else if (f.m_nMethod == 10) {
+      left->SetText(leftText, code(leftVariant, leftCell), code(rightVariant, rightCell));
+      rightText.clear();
+    } else {
+      left->SetText(leftText, code(leftVariant, leftCell));
+    }
+    left->m_bVisible = !leftText.empty();
   }
   if (CSBE_Text* right = StatusText(1363)) {
-    const bool shown = f.m_nRightSource != 0 && !both3D && f.m_nMethod != 10;
-    right->SetText(shown ? na : std::string());
-    right->m_bVisible = shown;
+    right->SetText(rightText, statusbar::kTextNoIcon, code(rightVariant, rightCell));
+    right->m_bVisible = !rightText.empty();
   }
+  UpdateExcavatorStatus();
   if (CSBE_Text* avoidance = StatusText(2029)) {
     const std::string text = m_bAvoidanceDisplayOn ? m_strAvoidance : std::string();
     avoidance->SetText(text);
@@ -357,8 +425,6 @@ void CDisplayManager::UpdateStatusBar() {
     target->SetText(text);
     target->m_bVisible = !text.empty();
   }
-  for (int id : {4318, 4319, 5321})
-    if (CSBE_Text* element = StatusText(id)) element->m_bVisible = false;  // the excavator memories
   if (auto* direction = dynamic_cast<CSBE_DirectionIcon*>(m_pStatusBar->Find(CSBE_DirectionIcon::kId))) {
     int shown = 0;
     switch (m_nDirection) {
@@ -377,6 +443,44 @@ void CDisplayManager::UpdateStatusBar() {
   m_strStatusBarDump = dump;
   m_pStatusBar->SetWindowTextFromElements();
   if (m_pStatusBar->m_hWnd) m_pStatusBar->Invalidate();
+}
+
+// The excavator's depth and slopes: the current memories, each with the icon of its kind.
+void CDisplayManager::UpdateExcavatorStatus() {
+  const SSoftkeyFacts& f = m_facts;
+  CSBE_Text* depth = StatusText(4318);
+  CSBE_Text* slope = StatusText(4319);
+  CSBE_Text* dual = StatusText(5321);
+  if (!depth || !slope || !dual) return;
+  const int method = f.m_nMethod;
+  depth->m_bVisible = method >= 12 && method <= 15;
+  if (depth->m_bVisible) {
+    int cell = 3;
+    switch (f.m_n2DBenchMode) {
+      case 0:
+        cell = f.m_bExcavatorLaserCatcherEnabled ? 14 : CVerticalSetupSoftkeyButton::kNoIcon;
+        if (!f.m_bExcavatorLaserCatcherEnabled && !(method == 15 && m_bProfileLoaded)) depth->m_bVisible = false;
+        break;
+      case 2: cell = 15; break;
+      case 4: cell = 11; break;
+      default: break;
+    }
+    const std::string text = method == 15 ? std::string() : FormatDistanceText(f.m_dDepthMemory, true);
+    depth->SetText(text, cell == CVerticalSetupSoftkeyButton::kNoIcon ? statusbar::kTextNoIcon : 256 | cell);
+  }
+  // Cells by sign: falling, rising, level (the second slope of a dual slope has its own pair).
+  auto slopeIcon = [](double angle, int falling, int rising) {
+    const int cell = std::abs(angle) < 1e-9 ? 1 : angle < 0 ? falling : rising;
+    return 256 | cell;
+  };
+  auto slopeText = [&f](double angle) { return FormatSlopeWithSymbol(std::abs(std::tan(angle)), f.m_nSlopeUnits); };
+  slope->m_bVisible = method == 13 || method == 14;
+  dual->m_bVisible = method == 14;
+  if (method == 13) slope->SetText(slopeText(f.m_dSlopeMemory), slopeIcon(f.m_dSlopeMemory, 12, 13));
+  if (method == 14) {
+    slope->SetText(slopeText(f.m_dDualSlopeFirst), slopeIcon(f.m_dDualSlopeFirst, 12, 13));
+    dual->SetText(slopeText(f.m_dDualSlopeSecond), slopeIcon(f.m_dDualSlopeSecond, 18, 17));
+  }
 }
 
 SAutoStatusFacts CDisplayManager::GetAutoStatusFacts() const {

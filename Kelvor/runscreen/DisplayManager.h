@@ -62,6 +62,11 @@ class CDisplayManagerServices {
   virtual void StoreBladeFocus(int focus);
   virtual void StoreTargetCrossSlope(double slope);
   virtual void StoreLaserUsedForGuidance(bool used);
+  // The next memory of each kind in one settings change: depth and slope within the settings'
+  // limits, the dual slope wrapping to the first past the last.
+  virtual void StepDepthMemory();
+  virtual void StepSlopeMemory();
+  virtual void StepDualSlopeMemory();
   // The system snapshot (the snapshot writer of the application shell): the target folder's
   // check (0 ready, 1 no storage card, other errors) and the snapshot itself (0 or an error).
   virtual int CheckSnapshotFolder(std::string* folder);
@@ -101,6 +106,10 @@ std::string InsertSignSpace(const std::string& text);
 // 2 other.
 std::string GetTargetValueText(int screen, int recordingMode, int displayKind, int model, int requiredPasses,
                                int targetKZQ);
+
+// A slope (rise over run) in the slope units with the units' symbol ("%", a degree sign, none for
+// a ratio).
+std::string FormatSlopeWithSymbol(double slope, int units);
 
 // The icon cell of the sensor strip for a guidance source (an angle in radians, for cross slope).
 int GetSensorIconIndex(int source, double angle, bool invert);
@@ -256,6 +265,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   void CreateStatusBar();
   void PrepareSensorComboPictures(bool favourites);
   CSBE_Text* StatusText(int id) const;
+  void UpdateExcavatorStatus();
   void UpdateSensorsKeyIcons(CVerticalSetupSoftkeyButton& key);
   void CycleSensors();
   void CycleFocus();

@@ -149,11 +149,25 @@ void CDisplayManager::UpdateSoftkeyLabel(CSoftkeyButton& key) {
       key.SetBitmapId(GetCrossSlopePictureId(f.m_dTargetCrossSlope, true));
       key.SetCaption(std::string(), 0);
       break;
-    case 4285:
-    case 4286:
-    case 5320:  // depth, slope, dual slope: the first memory until memories exist
-      key.SetCaption(CompactLabels(f) ? std::string("1") : FormatString2(key.GetPrefix(), "1", ""), 0);
+    case 4285: {  // depth
+      const std::string number = std::to_string(f.m_nDepthMemory + 1);
+      key.SetCaption(CompactLabels(f)
+                         ? number
+                         : FormatString2(key.GetPrefix(), number, FormatDistanceText(f.m_dDepthMemory, true)),
+                     0);
       break;
+    }
+    case 4286: {  // slope
+      const std::string number = std::to_string(f.m_nSlopeMemory + 1);
+      const std::string slope = FormatSlopeWithSymbol(std::tan(f.m_dSlopeMemory), f.m_nSlopeUnits);
+      key.SetCaption(CompactLabels(f) ? number : FormatString2(key.GetPrefix(), number, slope), 0);
+      break;
+    }
+    case 5320: {  // dual slope
+      const std::string number = std::to_string(f.m_nDualSlopeMemory + 1);
+      key.SetCaption(CompactLabels(f) ? number : FormatString1(key.GetPrefix(), number), 0);
+      break;
+    }
     case 4289:  // origin
       key.SetCaption(
           CompactLabels(f) ? std::string("0") : FormatString1(key.GetPrefix(), FormatString1(Text(4378), "0")), 0);
@@ -302,8 +316,8 @@ void CDisplayManager::SoftkeyReleased(int index) {
     case 2940: host.RunDialog("CLaserDialog", 0); break;
     case 3071: host.StoreTargetCrossSlope(-m_facts.m_dTargetCrossSlope); break;
     case 3271: host.RunDialog("CKZQProofingSummaryDialog", 0); break;
-    case 4285: host.RunDialog("Depth memory step", 1); break;
-    case 4286: host.RunDialog("Slope memory step", 1); break;
+    case 4285: host.StepDepthMemory(); break;
+    case 4286: host.StepSlopeMemory(); break;
     case 4287: host.RunDialog("CProfileSelectionDialog", 0); break;
     case 4284: AcceptLaser(); break;
     case 4290: PublishConfigurationChange(static_cast<EConfigurationChange>(61), 0); break;
@@ -316,7 +330,10 @@ void CDisplayManager::SoftkeyReleased(int index) {
     }
     case 5195: CycleSensors(); break;
     case 5274: host.RunDialog("CRecordPointDialog", 0); break;
-    case 5320: PublishConfigurationChange(static_cast<EConfigurationChange>(55), 0); break;
+    case 5320:
+      host.StepDualSlopeMemory();
+      PublishConfigurationChange(static_cast<EConfigurationChange>(55), 0);
+      break;
     case 5411: host.RunDialog("CElectricMastDialog", 5412); break;
     case 5521: CycleMappingMode(); break;
     case 5648: host.RunDialog("RunVerticalSetup", 0); break;

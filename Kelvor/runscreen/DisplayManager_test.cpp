@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/format/SlopeFormatter.h"
 #include "SharedLib/platform/Layout.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/TraceCapture.h"
@@ -39,6 +41,10 @@ class CTestServices final : public CDisplayManagerServices {
     m_dialogs.push_back(name + " " + std::to_string(argument));
   }
   void StoreBladeFocus(int focus) override { m_facts.m_nBladeFocus = focus; }
+  void StepDepthMemory() override {
+    ++m_facts.m_nDepthMemory;
+    m_dialogs.push_back("depth step");
+  }
   int CheckSnapshotFolder(std::string* folder) override {
     *folder = "\\_Storage Card\\Snaps";
     return m_checks.empty() ? 0 : TakeFirst(&m_checks);
@@ -358,7 +364,7 @@ TEST_F(RunScreenDisplayManagerTest, TheMappingKeyCyclesTheModesTheMachineHas) {
 
 TEST_F(RunScreenDisplayManagerTest, HoldingDepthForASecondIsALongPressAndSwallowsTheRelease) {
   Make(Excavator2D(12));
-  ASSERT_EQ(Caption(2), "Depth 1:\n");
+  ASSERT_EQ(Caption(2), "Depth 1:\n0.000m");
   m_manager->SoftkeyPressed(2);
   ASSERT_EQ(m_bus.m_timers.size(), 1u);
   EXPECT_EQ(m_bus.m_timers[0]->GetInterval(), 1000u);
@@ -380,7 +386,9 @@ TEST_F(RunScreenDisplayManagerTest, ReleasingBeforeTheSecondRunsTheShortPress) {
   m_manager->SoftkeyReleased(2);
   EXPECT_TRUE(timer->IsCancelled());
   EXPECT_EQ(m_manager->GetPendingKeyDownTimer(), nullptr);
-  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"Depth memory step 1"}));
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"depth step"}));
+  m_manager->RefreshSoftkeys();
+  EXPECT_EQ(Caption(2), "Depth 2:\n0.000m");
   // A stale expiry of that timer is no long press.
   Event(132, 2);
   EXPECT_EQ(m_services->m_dialogs.size(), 1u);
@@ -803,6 +811,38 @@ TEST_F(RunScreenDisplayManagerTest, TheCpuLoadShowsAtTheTopRightWhileReportingIs
     std::lock_guard<CCriticalSection> guard(SubscribeMessage::GetLatest<CCpuLoad>::GetLock());
     SubscribeMessage::GetLatest<CCpuLoad>::GetRecord().m_pMessage.reset();
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, TheExcavatorMemoryKeysShowTheCurrentMemory) {
+  SSoftkeyFacts facts = Excavator2D(13);
+  facts.m_nDepthMemory = 1;
+  facts.m_dDepthMemory = 1.25;
+  facts.m_nSlopeMemory = 2;
+  facts.m_dSlopeMemory = std::atan(0.05);
+  facts.m_nSlopeUnits = eSlopePercent1;
+  Make(facts);
+  EXPECT_EQ(Caption(2), "Depth 2:\n1.250m");
+  EXPECT_EQ(Caption(3), "Slope 3:\n5.0%");
+  // The status bar shows the same memories, the slope with its rising icon (cell 13).
+  std::string dump;
+  m_manager->GetStatusBar()->DumpAll(&dump);
+  EXPECT_NE(dump.find("1.250m"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("5.0%"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("SB_TEXT=\"5.0%\",000000,FFFFFF,54,16,36,16,16,16,256,13,0,255"), std::string::npos) << dump;
+  facts.m_nMethod = 14;
+  facts.m_nDualSlopeMemory = 3;
+  Make(facts);
+  EXPECT_EQ(Caption(3), "D. Slope:\n4");
+  // Compact labels on a picture box: the number alone.
+  facts.m_nControlBoxType = 2;
+  facts.m_bHas2DExcavatorRunScreen = true;
+  Make(facts);
+  EXPECT_EQ(Caption(2), "2");
+  EXPECT_EQ(Caption(3), "4");
 }
 
 }  // namespace

@@ -79,6 +79,16 @@ struct SSoftkeyFacts {
   double m_dPerpendicularLift = 0;
   double m_dVerticalLift = 0;
   std::string m_strReferenceSurfaceName;  // of the newest reference surface list
+  // The excavator's memories: the current index of each and its value (metres; slopes as angles
+  // in radians, the dual slope as its two angles).
+  int m_nDepthMemory = 0;
+  double m_dDepthMemory = 0;
+  int m_nSlopeMemory = 0;
+  double m_dSlopeMemory = 0;
+  int m_nDualSlopeMemory = 0;
+  double m_dDualSlopeFirst = 0;
+  double m_dDualSlopeSecond = 0;
+  int m_nSlopeUnits = 0;  // Display.Units.Crossfall
   // Settings.
   int m_nModel = 0;
   int m_nTerrainRecordingMode = 0;
