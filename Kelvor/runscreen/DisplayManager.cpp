@@ -27,7 +27,9 @@
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/DisplayWindow.h"
+#include "SharedLib/ui/WindowManager.h"
 #include "SharedLib/ui/runscreen/GraphicalStatusBar.h"
 #include "SharedLib/ui/runscreen/StatusBarElement.h"
 #include "ShellLib/CpuLoad.h"
@@ -677,15 +679,40 @@ int CDisplayManager::RequestScreenSnapshot(int first, int second, int mode, bool
   const std::string design = MakeSnapshotNameComponent(m_pServices->GetDesignName());
   result = m_pServices->TakeSnapshot(first, second, design, folder, showMessage, mode);
   if (result != 0) return fail(result);
-  if (showMessage)
+  if (showMessage || mode == 3 || mode == 4) {
+    m_hSnapshotFocus = ::GetFocus();
+    const ManagedWindow top = CQM_WindowManager::GetTopManagedWindow();
+    CWnd* over = top.m_pManager && top.m_pManager->GetWindow() ? top.m_pManager->GetWindow() : GetMainWindow();
+    m_pSnapshotMessage = std::make_unique<CActionMessageWindow>(over);
+    m_pSnapshotMessage->ShowText(20189);
+  }
+  if (showMessage) {
     m_bSnapshotMessageShown = true;  // until the writer reports completion
-  else if (mode != 3 && mode != 4)
+  } else if (mode == 3 || mode == 4) {
+    // The screen alone: the message goes at once, after its second on the screen.
+    m_pSnapshotMessage->Hide(1000);
+    m_pSnapshotMessage.reset();
+    RestoreSnapshotFocus();
+  } else {
     m_bSnapshotInProgress = false;
+  }
   return 0;
+}
+
+bool CDisplayManager::IsSnapshotMessageShown() const { return m_pSnapshotMessage && m_pSnapshotMessage->IsShown(); }
+
+void CDisplayManager::RestoreSnapshotFocus() {
+  if (m_hSnapshotFocus && ::IsWindow(m_hSnapshotFocus)) ::SetFocus(m_hSnapshotFocus);
+  m_hSnapshotFocus = nullptr;
 }
 
 void CDisplayManager::OnSnapshotCompressionComplete() {
   m_bSnapshotMessageShown = false;
+  if (m_pSnapshotMessage) {
+    m_pSnapshotMessage->Hide(1000);
+    m_pSnapshotMessage.reset();
+    RestoreSnapshotFocus();
+  }
   MessageCounter::GetMessageCounters();
   MessageCounter::ResumeRecording();
   m_bSnapshotInProgress = false;

@@ -30,6 +30,7 @@ class CSensorsSoftkeyButton;
 class CVerticalSetupSoftkeyButton;
 class CQM_SoftkeyButton;
 class CGraphicalStatusBar;
+class CActionMessageWindow;
 class CSBE_Text;
 class CSBE_DirectionIcon;
 
@@ -209,6 +210,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   int RequestScreenSnapshot(int first, int second, int mode, bool showMessage);
   void OnSnapshotCompressionComplete();
   bool IsSnapshotInProgress() const { return m_bSnapshotInProgress; }
+  bool IsSnapshotMessageShown() const;
   bool IsRecordingOn() const { return m_bRecordingOn; }
   const CStatic& GetCpuLoadLabel() const { return m_cpuLoadLabel; }
 
@@ -275,6 +277,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   bool CycleMappingMode();
   void ReadRecordingSettings();
   void CreateCpuLoadLabel();
+  void RestoreSnapshotFocus();
   void UpdateCpuLoad();
   void AcceptLaser();
   void Log(LONG level, const char* format, ...) const;
@@ -312,6 +315,9 @@ class CDisplayManager final : public CMainFrameDisplay,
   bool m_bAvoidanceDisplayOn = false;
   bool m_bSnapshotMessageShown = false;
   CTouchPointMessageBox* m_pTouchPointBox = nullptr;
+  // "Saving Screen Snap" while the snapshot writer works, and where the focus goes back to.
+  std::unique_ptr<CActionMessageWindow> m_pSnapshotMessage;
+  HWND m_hSnapshotFocus = nullptr;
   // Copies of the coverage settings, read at creation and when they change.
   bool m_bRecordingOn = false;
   bool m_bMappingBetweenPoints = false;

@@ -456,6 +456,7 @@ TEST_F(RunScreenDisplayManagerTest, TheStatusWindowsJoinTheScreenDescriptionAndT
 }
 
 TEST_F(RunScreenDisplayManagerTest, AFailedSnapshotRequestGivesRecordingBackAndClearsItsFlag) {
+  ui::testing::CDrivenWindowTimers timers;
   Make(Dozer3D());
   m_services->m_strDesign = "..\\..\\etc/passwd";  // a design name is one file-name component
   m_services->m_checks = {1, 0};                   // no card, then one after the box
@@ -464,8 +465,16 @@ TEST_F(RunScreenDisplayManagerTest, AFailedSnapshotRequestGivesRecordingBackAndC
   EXPECT_EQ(m_services->m_snapshots, (std::vector<std::string>{"etcpasswd shown 0"}));
   EXPECT_TRUE(m_manager->IsSnapshotInProgress());
   EXPECT_TRUE(MessageCounter::IsRecordingSuspended());
+  std::string text, secondary;
+  EXPECT_TRUE(CActionMessageWindow::GetTopmostShownTexts(&text, &secondary));
+  EXPECT_EQ(text, "Saving Screen Snap");  // until the writer is done
   m_manager->OnSnapshotCompressionComplete();
   EXPECT_FALSE(m_manager->IsSnapshotInProgress());
+  // The message stays its second on the program tick, then goes.
+  ASSERT_TRUE(timers.WaitForScheduled(1));
+  timers.Advance(1001);
+  EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil(
+      [] { return !CActionMessageWindow::GetTopmostShownTexts(nullptr, nullptr); }));
   EXPECT_FALSE(MessageCounter::IsRecordingSuspended());
 
   m_services->m_nTakeResult = 3;  // the writer fails
