@@ -99,9 +99,9 @@ bool CProgramNavigationCalculator::ComputeVerticalGuidance(const CDesignPlanePar
   input.m_normal = plane.m_normal;
   m_nSideIndicator = position.m_nBladeFocus;
   CNavigationCalculation::CValues values;
-  const bool computed = m_calculation.ComputeValues(
-      input, position.LeftPosition, position.RightPosition, position.CentrePosition, settings.GetLeftSensorType(),
-      settings.GetRightSensorType(), 0, values);
+  const bool computed =
+      m_calculation.ComputeValues(input, position.LeftPosition, position.RightPosition, position.CentrePosition,
+                                  settings.GetLeftSensorType(), settings.GetRightSensorType(), 0, values);
   parameters.m_nLaserCatcherIndication = values.m_nLaserCatcher;
   if (!computed) return false;
   parameters.m_dLeftCutFill = values.m_dLeft;
