@@ -140,7 +140,9 @@ CControlErrors CProgramNavigationCalculator::GetControlErrors(const CVerticalGui
   // The valve controllers take millimetres.
   const bool centre = m_calculation.GetLayout() == CNavigationCalculationSettings::eBladeCentre;
   errors.m_dLeft = (centre ? out.m_dCentre : out.m_dLeft) * 1000;
-  errors.m_dRight = (centre ? out.m_dCrossSlope : out.m_dRight * 1000);
+  // The blade-centre layout gives the lift its error; its cross slope is for display, so the
+  // tilt valve is given none and holds.
+  errors.m_dRight = centre ? 0 : out.m_dRight * 1000;
   errors.m_nLeftSensorFlag = out.m_bFirstFlag ? 1 : 0;
   errors.m_nRightSensorFlag = out.m_bSecondFlag ? 1 : 0;
   errors.m_bOffGrade = false;

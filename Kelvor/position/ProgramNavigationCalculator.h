@@ -2,7 +2,8 @@
 // CProgramNavigationCalculator: the guidance-only machines' navigation calculator. It reads each
 // cycle's design plane, machine position and vertical guidance settings, has the navigation
 // calculation (gnc/navcalc) compute the cut and fill of each blade tip, the grade and
-// automatic-controls events and the valves' control errors, and publishes the events. The
+// automatic-controls events and the valves' control errors (millimetres: the lift valves of a
+// two-lift-valve blade, the lift of a blade-centre machine), and publishes the events. The
 // controls state manager of the inner manager gives the active valves.
 //
 // I/O manager thread only.

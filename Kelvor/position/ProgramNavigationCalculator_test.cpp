@@ -76,6 +76,15 @@ TEST(ProgramNavigationCalculator, CutAndFillEventsAndValveErrorsOfAGrader) {
   EXPECT_NEAR(errors.m_dLeft, 30, 1e-9);  // millimetres
   EXPECT_NEAR(errors.m_dRight, 10, 1e-9);
 
+  // A blade-centre machine drives its lift by the centre value; its tilt is given no error.
+  settings.m_nLayout = CNavigationCalculationSettings::eBladeCentre;
+  settings.m_b3DGuidance = true;
+  CProgramNavigationCalculator dozer(&controls, settings);
+  ASSERT_TRUE(dozer.ComputeVerticalGuidance(plane, position, sides, *parameters));
+  errors = dozer.GetControlErrors(*parameters, status, 2, 2);
+  EXPECT_NEAR(errors.m_dLeft, 20, 1e-9);
+  EXPECT_EQ(errors.m_dRight, 0);
+
   // A vertical plane gives no guidance and no errors.
   plane.m_normal = {1, 0, 0};
   EXPECT_FALSE(calculator.ComputeVerticalGuidance(plane, position, sides, *parameters));
