@@ -188,7 +188,7 @@ HDC CProfileDrawer::BeginDrawing() {
   HDC dc = ::CreateCompatibleDC(screen);
   ::ReleaseDC(nullptr, screen);
   if (!dc) return nullptr;
-  ::SelectObject(dc, m_hBack);
+  m_hPreviousBitmap = ::SelectObject(dc, m_hBack);
   RECT local = GetLocalRect();
   ::FillRect(dc, &local, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
   ::DrawEdge(dc, &local, static_cast<UINT>(m_nEdgeStyle), BF_RECT);
@@ -206,6 +206,7 @@ void CProfileDrawer::EndDrawing(HDC dc) {
     ::SelectObject(front, old);
     ::DeleteDC(front);
   }
+  ::SelectObject(dc, m_hPreviousBitmap);
   ::DeleteDC(dc);
   if (m_pOwner && m_pOwner->m_hWnd) ::InvalidateRect(m_pOwner->m_hWnd, &m_rect, FALSE);
 }
