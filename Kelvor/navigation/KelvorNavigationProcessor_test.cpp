@@ -344,11 +344,11 @@ TEST_F(KelvorNavigationProcessorTest, EveryRequestEndsInOneLoadFinishedChange) {
   }
   EXPECT_EQ(2u, trace.Count("FAILED to load."));
 
-  // A kind whose engine is not built yet ends as one without an engine.
+  // A 3D lines design whose linework cannot be opened fails as its engine's load.
   m_published.m_vecLoadStatuses.clear();
   Request(7);
-  EXPECT_TRUE(trace.Contains("C3DLinesNavigationEngine: not built yet"));
-  EXPECT_EQ((std::vector<unsigned>{4}), m_published.m_vecLoadStatuses);
+  EXPECT_EQ((std::vector<unsigned>{2}), m_published.m_vecLoadStatuses);
+  EXPECT_FALSE(m_pProcessor->GetEngine());
 }
 
 TEST_F(KelvorNavigationProcessorTest, ALongLoadYieldsEachStepAndReportsOnceWhenLoaded) {

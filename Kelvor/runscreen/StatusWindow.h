@@ -10,6 +10,10 @@
 
 #include "host/gdi/GdiTypes.h"
 
+class CWnd;
+class CDC;
+class CStatusWndView;
+
 class CStatusWnd {
  public:
   static constexpr DWORD kBigTextMs = 1500;
@@ -30,7 +34,8 @@ class CStatusWnd {
     int m_nCellHeight;
   };
 
-  explicit CStatusWnd(int position) : m_nPosition(position) {}
+  explicit CStatusWnd(int position);
+  ~CStatusWnd();
   // The current text points into the window's own entries.
   CStatusWnd(const CStatusWnd&) = delete;
   CStatusWnd& operator=(const CStatusWnd&) = delete;
@@ -42,7 +47,11 @@ class CStatusWnd {
   // text starts with the phase on.
   void SelectText(int id, bool quiet);
   void SetIcon(int id, int cell);
-  void Show(bool show) { m_bShown = show; }
+  // The window: a child of the parent (the main window), hidden until shown. Without it the
+  // status window keeps its state and draws nothing.
+  bool Create(CWnd* parent);
+  void Destroy();
+  void Show(bool show);
   void Tick(DWORD elapsedMs);
   // Places the window on the bottom edge of the owner rectangle (the run-screen area).
   void Layout(const RECT& owner);
@@ -58,10 +67,16 @@ class CStatusWnd {
   // The text is drawn now.
   bool IsTextDrawn() const { return m_pCurrent && (m_bPhase || m_dwBigTime != 0); }
   const RECT& GetRect() const { return m_rcWindow; }
+  CWnd* GetWindow() const;
+  // White, the current text in its colour (while drawn), the visible icons left to right and a
+  // one-pixel border, into a client rectangle of the window's size.
+  void Paint(CDC* dc, const RECT& client) const;
 
  private:
   SIZE MeasureText(bool big) const;
   SIZE MeasureIcons() const;
+  void ApplyWindow();
+  void Repaint();
 
   int m_nPosition;
   std::vector<CTextEntry> m_texts;
@@ -73,6 +88,7 @@ class CStatusWnd {
   DWORD m_dwFlashTime = kFlashMs;
   RECT m_rcOwner{};
   RECT m_rcWindow{};
+  std::unique_ptr<CStatusWndView> m_pView;
 };
 
 // The tallest icon of any status window, or the normal text height of "Dummy text" plus 2.
