@@ -18,9 +18,9 @@
 struct CNavigationCalculationSettings {
   enum ELayout : int { eBladeCentre = 0, eTwoLiftValves = 1, eNone = 4 };
   int m_nLayout = eNone;
-  double m_dBladeWidth = kNoValue;     // m
-  double m_dPivotDistance = kNoValue;  // m, valve pivot distance
-  double m_dDeadbandPercentage = 0;    // cross-slope deadband (graders and millers only)
+  double m_dBladeWidth = kNoValue;      // m
+  double m_dPivotDistance = kNoValue;   // m, valve pivot distance
+  double m_dDeadbandPercentage = 0;     // cross-slope deadband (graders and millers only)
   double m_dDeviationLimit = kNoValue;  // m, beyond it the blade is beyond the limit
   double m_dTolerance = 0.03;           // m, grade tolerance e
   unsigned m_uFilterLength = 1;         // samples of the display averages

@@ -31,8 +31,8 @@ class NavigationCalculationTest : public ::testing::Test {
   static bool Values(CNavigationCalculation& c, double leftZ, double rightZ, CNavigationCalculation::CValues& v,
                      int leftSource = 2, int rightSource = 2) {
     CNavigationCalculation::CPlane plane{1, {0, 0, 10}, {0, 0, 1}};
-    return c.ComputeValues(plane, {-2, 0, leftZ}, {2, 0, rightZ}, {0, 0, (leftZ + rightZ) / 2}, leftSource,
-                           rightSource, 0, v);
+    return c.ComputeValues(plane, {-2, 0, leftZ}, {2, 0, rightZ}, {0, 0, (leftZ + rightZ) / 2}, leftSource, rightSource,
+                           0, v);
   }
 
   CNavigationCalculationSettings m_settings;
