@@ -210,22 +210,44 @@ void CDisplayManagerServices::StoreTargetCrossSlope(double slope) {
   store::CChangeSet changes;
   CVerticalGuidanceSettings().SetTargetCrossSlope(slope, &changes);
 }
-void CDisplayManagerServices::StepDepthMemory() {
-  store::CChangeSet changes;
-  CVerticalGuidanceSettings().IncrementCurrentDepthMemoryIndex(&changes);
+namespace {
+
+// The index moved by the steps, within [0, count - 1], or wrapped past either end.
+int StepIndex(int index, int steps, size_t count, bool wrap) {
+  const int last = static_cast<int>(count) - 1;
+  const int next = index + steps;
+  if (wrap) return next > last ? 0 : next < 0 ? last : next;
+  return next > last ? last : next < 0 ? 0 : next;
 }
-void CDisplayManagerServices::StepSlopeMemory() {
+
+}  // namespace
+
+void CDisplayManagerServices::StepDepthMemory(int steps) {
+  const CVerticalGuidanceSettings guidance;
+  std::vector<double> memories;
+  guidance.GetDepthMemories(&memories);
+  if (memories.empty()) return;
   store::CChangeSet changes;
-  CVerticalGuidanceSettings().IncrementCurrentSlopeMemoryIndex(&changes);
+  guidance.SetCurrentDepthMemoryIndex(StepIndex(guidance.GetCurrentDepthMemoryIndex(), steps, memories.size(), false),
+                                      &changes);
 }
-void CDisplayManagerServices::StepDualSlopeMemory() {
+void CDisplayManagerServices::StepSlopeMemory(int steps) {
+  const CVerticalGuidanceSettings guidance;
+  std::vector<double> memories;
+  guidance.GetSlopeMemories(&memories);
+  if (memories.empty()) return;
+  store::CChangeSet changes;
+  guidance.SetCurrentSlopeMemoryIndex(StepIndex(guidance.GetCurrentSlopeMemoryIndex(), steps, memories.size(), false),
+                                      &changes);
+}
+void CDisplayManagerServices::StepDualSlopeMemory(int steps, bool wrap) {
   const CVerticalGuidanceSettings guidance;
   std::vector<std::pair<double, double>> memories;
   guidance.GetDualSlopeMemories(&memories);
   if (memories.empty()) return;
   store::CChangeSet changes;
-  const int next = guidance.GetCurrentDualSlopeMemoryIndex() + 1;
-  guidance.SetCurrentDualSlopeMemoryIndex(next < static_cast<int>(memories.size()) ? next : 0, &changes);
+  guidance.SetCurrentDualSlopeMemoryIndex(
+      StepIndex(guidance.GetCurrentDualSlopeMemoryIndex(), steps, memories.size(), wrap), &changes);
 }
 
 std::string FormatSlopeWithSymbol(double slope, int units) {

@@ -63,11 +63,11 @@ class CDisplayManagerServices {
   virtual void StoreBladeFocus(int focus);
   virtual void StoreTargetCrossSlope(double slope);
   virtual void StoreLaserUsedForGuidance(bool used);
-  // The next memory of each kind in one settings change: depth and slope within the settings'
-  // limits, the dual slope wrapping to the first past the last.
-  virtual void StepDepthMemory();
-  virtual void StepSlopeMemory();
-  virtual void StepDualSlopeMemory();
+  // Moves the current memory of a kind by `steps` in one settings change, kept within the
+  // memories there are; with `wrap` a step past the last goes to the first.
+  virtual void StepDepthMemory(int steps);
+  virtual void StepSlopeMemory(int steps);
+  virtual void StepDualSlopeMemory(int steps, bool wrap);
   // The system snapshot (the snapshot writer of the application shell): the target folder's
   // check (0 ready, 1 no storage card, other errors) and the snapshot itself (0 or an error).
   virtual int CheckSnapshotFolder(std::string* folder);
@@ -323,5 +323,8 @@ class CDisplayManager final : public CMainFrameDisplay,
   bool m_bMappingBetweenPoints = false;
   bool m_bProofing = false;
   bool m_bCpuUsageReporting = false;
-  CStatic m_cpuLoadLabel;  // on the stack of RunTouchPoint while open
+  CStatic m_cpuLoadLabel;
+  bool m_bDepthSteppingEnabled = true;
+  bool m_bSlopeSteppingEnabled = true;
+  bool m_bVerticalSetupOpen = false;  // on the stack of RunTouchPoint while open
 };

@@ -316,8 +316,8 @@ void CDisplayManager::SoftkeyReleased(int index) {
     case 2940: host.RunDialog("CLaserDialog", 0); break;
     case 3071: host.StoreTargetCrossSlope(-m_facts.m_dTargetCrossSlope); break;
     case 3271: host.RunDialog("CKZQProofingSummaryDialog", 0); break;
-    case 4285: host.StepDepthMemory(); break;
-    case 4286: host.StepSlopeMemory(); break;
+    case 4285: host.StepDepthMemory(1); break;
+    case 4286: host.StepSlopeMemory(1); break;
     case 4287: host.RunDialog("CProfileSelectionDialog", 0); break;
     case 4284: AcceptLaser(); break;
     case 4290: PublishConfigurationChange(static_cast<EConfigurationChange>(61), 0); break;
@@ -331,7 +331,7 @@ void CDisplayManager::SoftkeyReleased(int index) {
     case 5195: CycleSensors(); break;
     case 5274: host.RunDialog("CRecordPointDialog", 0); break;
     case 5320:
-      host.StepDualSlopeMemory();
+      host.StepDualSlopeMemory(1, true);
       PublishConfigurationChange(static_cast<EConfigurationChange>(55), 0);
       break;
     case 5411: host.RunDialog("CElectricMastDialog", 5412); break;
@@ -364,7 +364,12 @@ void CDisplayManager::OnLongPress(int position) {
     case 4285: host.RunDialog("C2DHexDepthMemoriesDialog", 0); break;
     case 4286: host.RunDialog("C2DHexSlopeMemoriesDialog", 0); break;
     case 4290: PublishConfigurationChange(static_cast<EConfigurationChange>(65), 0); break;
-    case 5195: host.RunDialog("RunVerticalSetup", 1); break;
+    case 5195:
+      // The list is not reloaded under the open dialog (simple UI event 157).
+      m_bVerticalSetupOpen = true;
+      host.RunDialog("RunVerticalSetup", 1);
+      m_bVerticalSetupOpen = false;
+      break;
     case 5274: host.RunDialog("CRecordPointDialog", 1); break;
     case 5320: host.RunDialog("C2DHexDualSlopeMemoriesDialog", 0); break;
     case 20580:
@@ -523,7 +528,22 @@ void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {
       else
         RunTouchPoint();
       break;
-    case 157: m_sensorTriples.Reload(); break;
+    case 157:
+      if (!m_bVerticalSetupOpen) m_sensorTriples.Reload();
+      break;
+    case 77:
+      if (!m_pServices->IsUILocked()) m_pServices->RunDialog("CConfigMenuDialog", static_cast<int>(value));
+      break;
+    case 153:
+      if (m_bDepthSteppingEnabled) m_pServices->StepDepthMemory(static_cast<int>(value));
+      break;
+    case 154:
+      if (!m_bSlopeSteppingEnabled) break;
+      if (m_facts.m_nMethod == 13) m_pServices->StepSlopeMemory(static_cast<int>(value));
+      if (m_facts.m_nMethod == 14) m_pServices->StepDualSlopeMemory(static_cast<int>(value), false);
+      break;
+    case 155: m_bDepthSteppingEnabled = value != 0; break;
+    case 156: m_bSlopeSteppingEnabled = value != 0; break;
     case 54:
       m_bAvoidanceDisplayOn = false;
       UpdateStatusBar();

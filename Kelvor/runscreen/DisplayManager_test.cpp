@@ -41,9 +41,13 @@ class CTestServices final : public CDisplayManagerServices {
     m_dialogs.push_back(name + " " + std::to_string(argument));
   }
   void StoreBladeFocus(int focus) override { m_facts.m_nBladeFocus = focus; }
-  void StepDepthMemory() override {
-    ++m_facts.m_nDepthMemory;
-    m_dialogs.push_back("depth step");
+  void StepDepthMemory(int steps) override {
+    m_facts.m_nDepthMemory += steps;
+    m_dialogs.push_back("depth step " + std::to_string(steps));
+  }
+  void StepSlopeMemory(int steps) override { m_dialogs.push_back("slope step " + std::to_string(steps)); }
+  void StepDualSlopeMemory(int steps, bool wrap) override {
+    m_dialogs.push_back("dual step " + std::to_string(steps) + (wrap ? " wrap" : ""));
   }
   int CheckSnapshotFolder(std::string* folder) override {
     *folder = "\\_Storage Card\\Snaps";
@@ -386,7 +390,7 @@ TEST_F(RunScreenDisplayManagerTest, ReleasingBeforeTheSecondRunsTheShortPress) {
   m_manager->SoftkeyReleased(2);
   EXPECT_TRUE(timer->IsCancelled());
   EXPECT_EQ(m_manager->GetPendingKeyDownTimer(), nullptr);
-  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"depth step"}));
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"depth step 1"}));
   m_manager->RefreshSoftkeys();
   EXPECT_EQ(Caption(2), "Depth 2:\n0.000m");
   // A stale expiry of that timer is no long press.
@@ -852,6 +856,28 @@ TEST_F(RunScreenDisplayManagerTest, TheExcavatorMemoryKeysShowTheCurrentMemory) 
   Make(facts);
   EXPECT_EQ(Caption(2), "2");
   EXPECT_EQ(Caption(3), "4");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, TheRemoteStepsMoveTheMemoriesWhileSteppingIsEnabled) {
+  Make(Excavator2D(13));
+  Event(153, 2);
+  Event(154, static_cast<unsigned int>(-1));
+  Event(155, 0);  // depth stepping off
+  Event(153, 1);
+  Event(156, 0);  // slope stepping off
+  Event(154, 1);
+  Event(155, 1);
+  Event(153, 1);
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"depth step 2", "slope step -1", "depth step 1"}));
+  m_services->m_dialogs.clear();
+  Make(Excavator2D(14));
+  Event(154, 1);
+  m_manager->SoftkeyReleased(3);  // the dual slope key wraps
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"dual step 1", "dual step 1 wrap"}));
 }
 
 }  // namespace
