@@ -29,6 +29,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/DisplayWindow.h"
+#include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/WindowManager.h"
 #include "SharedLib/ui/runscreen/GraphicalStatusBar.h"
 #include "SharedLib/ui/runscreen/StatusBarElement.h"
@@ -114,6 +115,8 @@ SSoftkeyFacts ReadLiveSoftkeyFacts() {
   if (machine) {
     f.m_nQYJType = machine->m_nQYJType;
     f.m_bElectricMastFitted = machine->m_bUW755MastConfigured;
+    f.m_bLeftElectricMast = machine->m_bLeftMastIsUW755;
+    f.m_bRightElectricMast = machine->m_bRightMastIsUW755;
     f.m_bCompactorWithIntelligentCompaction = machine->m_bCompactionVariant1;
     f.m_bSideshiftValveCapability = machine->m_bValveModuleIs8;
     f.m_bHas2DExcavatorRunScreen = f.m_nControlBoxType != 1 && machine->m_bIsExcavatorFamily2 && !f.m_bIs3DSystemType;
@@ -139,6 +142,7 @@ SSoftkeyFacts ReadLiveSoftkeyFacts() {
   f.m_dDualSlopeFirst = dual.first;
   f.m_dDualSlopeSecond = dual.second;
   f.m_nSlopeUnits = ReadDisplayUnitsKey("Display.Units.Crossfall", 0);
+  f.m_dLinkedCalibrationOffset = GetLinkedCalibrationOffset();
   if (const auto surfaces = SubscribeMessage::GetLatest<CReferenceSurfaceList>::Get(0))
     if (const CReferenceSurfaceEntry* entry = guidance.GetReferenceSurfaceEntry(*surfaces))
       f.m_strReferenceSurfaceName = entry->m_strName;
@@ -166,6 +170,9 @@ int CDisplayManagerServices::CheckSnapshotFolder(std::string*) {
 }
 int CDisplayManagerServices::TakeSnapshot(int, int, const std::string&, const std::string&, bool, int) { return 2; }
 bool CDisplayManagerServices::AskForStorageCard(UINT, UINT, UINT) { return false; }
+int CDisplayManagerServices::ShowMessageBox(UINT title, UINT text, UINT whatToDo) {
+  return ::ShowMessageBox(title, text, whatToDo);
+}
 bool CDisplayManagerServices::IsStorageCardPresent() {
   const DWORD attributes = GetFileAttributes(GetStorageCardFolder().c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);

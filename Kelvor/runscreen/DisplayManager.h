@@ -91,6 +91,8 @@ class CDisplayManagerServices {
   // The recording settings the keys change.
   virtual void StoreTerrainRecordingOn(bool on);
   virtual void StoreCompactionMappingMode(int mode);
+  // A message box of string ids; the default runs the program's own box.
+  virtual int ShowMessageBox(UINT title, UINT text, UINT whatToDo);
   // Plays one of the program's beep patterns (none by default).
   virtual void PlayBeep(int /*pattern*/) {}
   virtual std::string GetDesignName() { return std::string(); }
@@ -271,6 +273,9 @@ class CDisplayManager final : public CMainFrameDisplay,
   void UpdateSensorsKeyIcons(CVerticalSetupSoftkeyButton& key);
   void CycleSensors();
   void CycleFocus();
+  // Benching needs a lift method and, on a linked electric mast, its calibration; `tell` shows
+  // the operator why not.
+  bool CanBench(bool left, bool tell);
   void StartBenching(bool left);
   void RunTouchPoint();
   void ToggleTerrainRecording();

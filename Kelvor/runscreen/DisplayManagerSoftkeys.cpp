@@ -373,10 +373,14 @@ void CDisplayManager::OnLongPress(int position) {
     case 5274: host.RunDialog("CRecordPointDialog", 1); break;
     case 5320: host.RunDialog("C2DHexDualSlopeMemoriesDialog", 0); break;
     case 20580:
-    case 20581:
-      if (m_facts.m_nMethod >= 8 && m_facts.m_nMethod <= 11)
-        host.RunDialog("C1DBenchDialog", key->GetCommand() == 20580 ? 1 : 0);
+    case 20581: {
+      const bool left = key->GetCommand() == 20580;
+      if (!CanBench(left, false)) break;
+      // A laser side benches in the laser dialog, preset to that side.
+      const int source = left ? m_facts.m_nLeftSource : m_facts.m_nRightSource;
+      host.RunDialog(source == 3 ? "CLaserDialog" : "C1DBenchDialog", left ? 1 : 0);
       break;
+    }
     default: break;
   }
 }
@@ -457,12 +461,23 @@ bool CDisplayManager::CycleMappingMode() {
   return true;
 }
 
-void CDisplayManager::StartBenching(bool left) {
-  const int method = m_facts.m_nMethod;
-  if (method < 8 || method > 11) {
-    m_pServices->RunDialog("No machine components are able to be benched.", left ? 1 : 0);
-    return;
+bool CDisplayManager::CanBench(bool left, bool tell) {
+  const SSoftkeyFacts& f = m_facts;
+  if (f.m_nMethod < 8 || f.m_nMethod > 11) {
+    // " ", "No machine components are able to be benched.", "Press OK to continue."
+    if (tell) m_pServices->ShowMessageBox(20102, 3394, 20509);
+    return false;
   }
+  const bool electricMast = left ? f.m_bLeftElectricMast : f.m_bRightElectricMast;
+  if (f.m_nMethod == 10 && electricMast && f.m_dLinkedCalibrationOffset >= 1e308) {
+    if (tell) m_pServices->ShowMessageBox(4041, 4041, 4042);
+    return false;
+  }
+  return true;
+}
+
+void CDisplayManager::StartBenching(bool left) {
+  if (!CanBench(left, true)) return;
   m_pServices->RunDialog("C1DBenchProcessor", left ? 1 : 0);
 }
 

@@ -63,6 +63,10 @@ class CTestServices final : public CDisplayManagerServices {
     return m_bCardBoxAnswersOK;
   }
   bool IsStorageCardPresent() override { return m_bCardPresent; }
+  int ShowMessageBox(UINT title, UINT text, UINT) override {
+    m_dialogs.push_back("box " + std::to_string(title) + " " + std::to_string(text));
+    return IDOK;
+  }
   bool IsStorageCardFull() override { return m_bCardFull; }
   SCoverageFlags ReadCoverageFlags() override { return m_coverage; }
   bool ReadCpuUsageReporting() override { return m_bCpuReporting; }
@@ -878,6 +882,47 @@ TEST_F(RunScreenDisplayManagerTest, TheRemoteStepsMoveTheMemoriesWhileSteppingIs
   Event(154, 1);
   m_manager->SoftkeyReleased(3);  // the dual slope key wraps
   EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"dual step 1", "dual step 1 wrap"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, BenchingIsRefusedWithItsReasonAndALaserSideBenchesInTheLaserDialog) {
+  struct Case {
+    int method;
+    bool leftElectricMast;
+    double calibration;
+    const char* release;    // what a release of the left bench key does
+    const char* longPress;  // and its long press
+  } cases[] = {
+      {7, false, 0, "box 20102 3394", ""},
+      {10, true, 1e308, "box 4041 4041", ""},  // a linked electric mast without its calibration
+      {10, true, 0.02, "C1DBenchProcessor 1", "CLaserDialog 1"},
+      {9, false, 1e308, "C1DBenchProcessor 1", "CLaserDialog 1"},
+  };
+  for (const Case& c : cases) {
+    SSoftkeyFacts facts;
+    facts.m_options.set();
+    facts.m_nMachineType = 24;
+    facts.m_bIs2DSystemType = true;
+    facts.m_nMethod = c.method;
+    facts.m_nLeftSource = facts.m_nRightSource = 3;
+    facts.m_bLeftElectricMast = c.leftElectricMast;
+    facts.m_dLinkedCalibrationOffset = c.calibration;
+    Make(facts);
+    const auto key = m_manager->GetKey(S::eBenchLeft);
+    ASSERT_TRUE(m_manager->PlaceSoftkey(key, true) || m_manager->GetShownKey(4) == key);
+    m_services->m_dialogs.clear();
+    m_manager->SoftkeyReleased(4);
+    m_manager->SoftkeyPressed(4);
+    ASSERT_FALSE(m_bus.m_timers.empty());
+    m_bus.m_timers.back()->OnTimeout();
+    DeliverEvents();
+    std::vector<std::string> expected{c.release};
+    if (*c.longPress) expected.push_back(c.longPress);
+    EXPECT_EQ(m_services->m_dialogs, expected) << c.method;
+  }
 }
 
 }  // namespace
