@@ -186,6 +186,9 @@ class CDisplayManager final : public CMainFrameDisplay,
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EOptionsChange, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CMachinePositionStatus> payload) override;
+  void ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> payload) override {
+    if (payload) RefreshSoftkeys();
+  }
   void ProcessMessage(
       std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CSystemSnapCompressionCompleteMessage>) override {

@@ -178,6 +178,9 @@ void CDisplayManager::UpdateSoftkeyLabel(CSoftkeyButton& key) {
     case 5195:  // sensors
       UpdateSensorsKeyIcons(static_cast<CVerticalSetupSoftkeyButton&>(key));
       break;
+    case 3271:  // proofing
+      if (!ShowPicture(key, m_bProofing ? 169 : 170)) key.SetValueText(Text(m_bProofing ? 2493 : 2495), colour(154));
+      break;
     case 5274:  // record point
       if (!ShowPicture(key, 165)) key.SetCaption(key.GetPrefix(), colour(210));
       break;
@@ -590,7 +593,7 @@ void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {
   }
 }
 
-void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int) {
+void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int value) {
   switch (change) {
     case 0:
     case 2:
@@ -598,7 +601,6 @@ void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int) {
     case 15:
     case 28:
     case 88:
-    case 18:
     case 53:
     case 54:
     case 55:
@@ -608,9 +610,18 @@ void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int) {
       ReadRecordingSettings();
       RefreshSoftkeys();
       break;
+    case 18:
+      RefreshSoftkeys();
+      if (value != 1) {
+        PaintCurrentScreen();
+        UpdateAutoStatusWindows();
+      }
+      break;
     case 6:
       m_bStartup = false;
       RefreshSoftkeys();
+      Show(true);
+      if (GetMainWindow() && GetMainWindow()->m_hWnd) GetMainWindow()->SetFocus();
       break;
     case 76:
       m_bCpuUsageReporting = m_pServices->ReadCpuUsageReporting();
@@ -633,7 +644,11 @@ void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int) {
       const bool mode = (method == 15 && m_facts.m_n2DBenchMode == 2) || (method >= 12 && method <= 14);
       const bool changed = mode != m_b2DExcavatorLaserMode;
       m_b2DExcavatorLaserMode = mode;
-      if (changed) RefreshSoftkeys();
+      if (changed) {
+        RefreshSoftkeys();
+        PaintCurrentScreen();
+        UpdateAutoStatusWindows();
+      }
       StartLaserTimer();
       break;
     }

@@ -926,3 +926,19 @@ TEST_F(RunScreenDisplayManagerTest, BenchingIsRefusedWithItsReasonAndALaserSideB
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, TheProofingKeySaysWhetherProofingIsOn) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_nMachineType = 32;
+  facts.m_nTerrainRecordingMode = 7;
+  for (auto [on, caption] : {std::pair{false, "Proofing:\nOff"}, {true, "Proofing:\nOn"}}) {
+    m_services->m_coverage.m_bProofing = on;
+    Make(facts);
+    ASSERT_EQ(m_manager->GetShownKey(2), m_manager->GetKey(S::eProofing));
+    EXPECT_EQ(Caption(2), caption);
+  }
+}
+
+}  // namespace
