@@ -531,6 +531,11 @@ void CDisplayManager::UpdateAutoStatusWindows() {
   LayOutStatusWindows();
 }
 
+void CDisplayManager::AttachStatusWindows(int which, CWnd* dialog) {
+  for (int i = 0; i < 3; ++i)
+    if (which == 3 || which == i) m_statusWindows[i].AttachTo(dialog);
+}
+
 void CDisplayManager::LayOutStatusWindows() {
   for (CStatusWnd& window : m_statusWindows) window.Layout(m_rcRunScreenArea);
 }

@@ -202,6 +202,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   void LayOutScreens() override { UpdateWindowSizes(); }
   void ReselectCurrentScreen() override { CQM_DisplayManager::SelectScreen(GetCurrentScreen()); }
   void SelectScreen(int screen) override { CQM_DisplayManager::SelectScreen(screen); }
+  void AttachStatusWindows(int which, CWnd* dialog) override;
 
   // --- CQM_DisplayManager ---
   void SoftkeyPressed(int index) override;

@@ -942,3 +942,35 @@ TEST_F(RunScreenDisplayManagerTest, TheProofingKeySaysWhetherProofingIsOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, AStatusWindowThatFollowsADialogShowsOnlyWhileTheDialogIsOnTop) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_anAutoControls = {1, 0, 0, 0, 0, 0};
+  Make(facts);
+  const CStatusWnd& left = m_manager->GetStatusWindow(0);
+  ASSERT_TRUE(left.IsVisible());
+  bool shownOverTheBox = false, shownOverAnother = true;
+  ui::testing::CInsideModalLoop inside(
+      [&] {
+        CWnd* box = CWnd::FromHandlePermanent(::GetActiveWindow());
+        m_manager->AttachStatusWindows(0, box);
+        shownOverTheBox = left.IsVisible();
+        m_manager->AttachStatusWindows(3, &m_screen.m_frame);  // not the top window now
+        shownOverAnother = left.IsVisible();
+        m_manager->AttachStatusWindows(0, box);
+        ui::testing::PressKey(VK_RETURN, true);
+        ui::testing::PressKey(VK_RETURN, false);
+      },
+      [] { return dynamic_cast<CQM_MessageBox*>(CWnd::FromHandlePermanent(::GetActiveWindow())) != nullptr; });
+  ShowMessageBoxStrings("Bench", "", "");
+  EXPECT_TRUE(inside.HasRun());
+  EXPECT_TRUE(shownOverTheBox);
+  EXPECT_FALSE(shownOverAnother);
+  EXPECT_FALSE(left.IsVisible());  // its dialog has gone
+  m_manager->AttachStatusWindows(3, nullptr);
+  EXPECT_TRUE(left.IsVisible());
+}
+
+}  // namespace
