@@ -1,17 +1,27 @@
 // The guidable line's two searches on lines of straight, arc and smoothed elements: the guidance
 // calculation per epoch of a machine driving along the line at 10 Hz (2 m/s, so 0.2 m an epoch)
-// with its handle, and the full best-element search from scratch.
+// with its handle, and the full best-element search from scratch; the navigation processor's
+// whole horizontal guidance of a position on such a line, with its 99th percentile; and one pass
+// of the background alignment search (the search and the published result) at a random point
+// near the line.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "NavigationEngineLib/entities/ArcEntity.h"
 #include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
 #include "NavigationEngineLib/entities/LineworkEntityFactory.h"
 #include "NavigationEngineLib/entities/SmoothedPolylineEntity.h"
+#include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
+#include "NavigationEngineLib/guidance/alignmentsearch/AlignmentBackgroundSearchThread.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
+#include "NavigationEngineLib/processor/HorizontalGuidance.h"
+#include "SharedLib/position/MachinePosition.h"
 
 namespace {
 
@@ -89,6 +99,65 @@ void BM_FindBestElement(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FindBestElement)->Arg(1000)->Arg(10000)->Arg(65535)->Unit(benchmark::kMicrosecond);
+
+void BM_AlignmentSearchPass(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::shared_ptr<const CGuidableLine> line = MakeLine(n);
+  std::mt19937 random(12);
+  std::uniform_real_distribution<double> along(0.5, n * kStep * 0.0001 - 0.5), across(-2.0, 2.0);
+  auto position = std::make_shared<CMachinePosition>(0);
+  CNormalAlignmentBackgroundSearchThread search(
+      nullptr, [&position](DWORD) { return std::shared_ptr<const CMachinePosition>(position); },
+      CAlignmentSearchSettings());
+  search.ProcessMessage(line);
+  for (auto _ : state) {
+    position->LeftPosition = {along(random), across(random), 0};
+    search.RunTurn();
+  }
+  state.counters["passes"] = benchmark::Counter(search.GetPassCount());
+}
+BENCHMARK(BM_AlignmentSearchPass)->Arg(65000)->Unit(benchmark::kMicrosecond);
+
+// One position a 10 Hz epoch along the line, blade 3 m wide square to it, focus on its centre;
+// p99_us is the 99th percentile of the per-position times.
+void BM_HorizontalGuidancePerPosition(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::shared_ptr<const CGuidableLine> line = MakeLine(n);
+  CVerticalGuidanceValues values;
+  CHorizontalGuidanceInputs inputs;
+  inputs.m_pValues = &values;
+  inputs.m_dBladeWidth = 3;
+  inputs.m_activeLine = {line, line->CreateGuidanceHandle()};
+  CHorizontalGuidanceCalculator calculator;
+  const double length = n * kStep * 0.0001;
+  double x = 0.1;
+  inputs.m_activeLine.m_pHandle->SetCurrentElement(line->FindBestElement(x, 0.1));
+  std::vector<double> times;
+  times.reserve(1 << 20);
+  for (auto _ : state) {
+    x += 0.2;
+    if (x > length - 1) {
+      x = 0.1;
+      inputs.m_activeLine.m_pHandle->SetCurrentElement(line->FindBestElement(x, 0.1));
+    }
+    auto position = std::make_shared<CMachinePosition>(0, 2);
+    position->LeftPosition = {x, 1.6, 0};
+    position->RightPosition = {x, -1.4, 0};
+    position->CentrePosition = {x, 0.1, 0};
+    position->BladeOrientation = position->VelocityAzimuth = kHalfPi;
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(calculator.Compute(inputs, position, true));
+    const auto end = std::chrono::steady_clock::now();
+    if (times.size() < times.capacity())
+      times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+  }
+  if (!times.empty()) {
+    const size_t at = std::min(times.size() - 1, times.size() * 99 / 100);
+    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(at), times.end());
+    state.counters["p99_us"] = times[at];
+  }
+}
+BENCHMARK(BM_HorizontalGuidancePerPosition)->Arg(65000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -407,7 +407,8 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   m_app->m_bRealModules = true;
   ASSERT_TRUE(Start());
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
-            (std::vector<std::string>{"PagingManager", "LineworkReader", "KelvorNavigationProcessor",
+            (std::vector<std::string>{"AvoidanceZones", "PagingManager", "LineworkReader", "KelvorNavigationProcessor",
+                                      "NormalAlignmentBackgroundSearchThread", "MasterAlignmentBackgroundSearchThread",
                                       "3DLineBackgroundSearchThread", "LightbarModule", "ThreadedWorker",
                                       "SystemMonitorModule"}));
   // The I/O manager is made, and activated with the normal modules: its inner manager runs.
@@ -802,7 +803,7 @@ TEST_F(KelvorAppTest, TheRunningMainWindowDescribesWhatIsOnTheScreen) {
                 "TEXTLINE=eCutFillLeft,\"m\",\"Cut/Fill Left\",\"\",-1,\"\",eBlack\n"
                 "TEXTLINE=eCutFillRight,\"m\",\"Cut/Fill Right\",\"\",-1,\"\",eBlack\n"
                 "TEXTLINE=eDesignElevation,\"m\",\"Design Elev.\",\"\",-1\n"
-                "TEXTLINE=eSlopeInfo,\"%\",\"Blade Slope\",\"N/A\",1,2\n"
+                "TEXTLINE=eSlopeInfo,\"%\",\"Cross Slope\",\"N/A\",1,2\n"
                 "TEXTLINE=eSatellites,\"\",\"Satellites\",\"\"\n"
                 "MACHINE_TYPE=" +
                 machineType + "\n");

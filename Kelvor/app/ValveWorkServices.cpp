@@ -13,6 +13,7 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/ui/dialogs/ValveLaunchers.h"
 #include "devices/valvetune/AutoTuneServices.h"
+#include "gnc/controls/ControlsStateManager.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
 #include "settings/schema/DisplayUnits.h"
@@ -30,12 +31,8 @@ bool MachineFlag(bool CMachine::*flag) {
 
 class CProgramAutoTuneServices : public CAutoTuneServices {
  public:
-  bool AreValvesCalibrated() override {
-    // The controls state manager records the calibrated valves (controls mode 14); until it is
-    // built no valve counts as calibrated, so no tune starts.
-    AppLog(eTraceInfo, "Valves-calibrated record of the controls state manager: not built yet - no valve tune");
-    return false;
-  }
+  // The controls state manager's record of the calibrated valves (valve calibration state 14).
+  bool AreValvesCalibrated() override { return ::AreValvesCalibrated(); }
   bool IsLeftMastFitted() override { return MachineFlag(&CMachine::m_bLeftMastConfigured); }
   bool IsRightMastFitted() override { return MachineFlag(&CMachine::m_bRightMastConfigured); }
   bool IsLeftMastUW755() override { return MachineFlag(&CMachine::m_bLeftMastIsUW755); }

@@ -1,5 +1,6 @@
 #include "Kelvor/machine/MachineQueries.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "Kelvor/machine/DeviceRules.h"
@@ -572,3 +573,13 @@ CExcavatorBucket GetCurrentExcavatorBucket() {
 }
 
 bool IsCurrentExcavatorBucketTiltBucket() { return GetCurrentExcavatorBucket().HasTiltMechanism(); }
+
+namespace {
+std::atomic<unsigned int> g_machineStatusBytes{0};
+}  // namespace
+
+void SetMachineStatusBytes(BYTE first, BYTE second) {
+  g_machineStatusBytes.store(static_cast<unsigned int>(first) | static_cast<unsigned int>(second) << 8);
+}
+
+bool IsPrecisionFlagSet() { return (g_machineStatusBytes.load() & 0x3030u) != 0; }

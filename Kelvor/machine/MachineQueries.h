@@ -207,3 +207,8 @@ int GetMachineFeatureState(int featureId);
 CExcavatorBucket GetCurrentExcavatorBucket();
 // The current excavator bucket tilts (TiltMechanismStyle other than 2, CExcavatorBucket).
 bool IsCurrentExcavatorBucketTiltBucket();
+
+// The machine's two status bytes, kept for the whole program (both 0 until a source sets them),
+// and its precision condition: bit 4 or 5 set in either byte.
+void SetMachineStatusBytes(BYTE first, BYTE second);
+bool IsPrecisionFlagSet();

@@ -31,6 +31,7 @@ CKelvorRegKey* GetSectionKey(ESection section) {
     case ESection::eKV83: return registry->GetKV83RegKey();
     case ESection::eQJ655: return registry->GetQJ655RegKey();
     case ESection::eCoverage: return registry->GetCoverageRegKey();
+    case ESection::eColourScheme: return registry->GetColourSchemeRegKey();
   }
   return nullptr;
 }

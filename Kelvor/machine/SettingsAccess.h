@@ -40,6 +40,7 @@ enum class ESection {
   eKV83,
   eQJ655,
   eCoverage,
+  eColourScheme,
 };
 
 // The section's key object; null while there is no registry object or the section is not built.

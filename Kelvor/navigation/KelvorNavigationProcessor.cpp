@@ -6,11 +6,17 @@
 
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneReaderThread.h"
+#include "NavigationEngineLib/backdrops/DXFEntities.h"
+#include "NavigationEngineLib/backdrops/DXFFileReader.h"
+#include "NavigationEngineLib/entities/GraphicalEntityStore.h"
 #include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/guidance/DynamicLiftOffsets.h"
+#include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
 #include "NavigationEngineLib/guidance/ProfileDesignEntities.h"
+#include "NavigationEngineLib/guidance/ReachGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
 #include "NavigationEngineLib/guidance/search/BestElementResult.h"
 #include "NavigationEngineLib/linework/CursorPosition.h"
@@ -20,7 +26,9 @@
 #include "NavigationEngineLib/paging/PagingSchemeMessage.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/processor/DesignPath.h"
+#include "NavigationEngineLib/processor/DynamicLiftOffsets.h"
 #include "NavigationEngineLib/processor/ProcessPositionMessages.h"
+#include "NavigationEngineLib/processor/ReachGuidance.h"
 #include "NavigationEngineLib/processor/SectionGeneration.h"
 #include "NavigationEngineLib/processor/ValveSpeedTestDesign.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
@@ -127,6 +135,8 @@ CKelvorNavigationProcessor::CKelvorNavigationProcessor(HANDLE startEvent, bool h
 
 CKelvorNavigationProcessor::~CKelvorNavigationProcessor() {
   // Readers are stopped by the thread body; one left by a thread that never ran goes here.
+  StopReaderThread(m_pGlobalDXFReader, "Global CDXFFileReader");
+  StopReaderThread(m_pLocalDXFReader, "Local CDXFFileReader");
   StopReaderThread(m_pAvoidanceZoneReader, "CAvoidanceZoneReaderThread");
   m_vecParkedReaders.clear();
 }
@@ -156,6 +166,10 @@ void CKelvorNavigationProcessor::UpdateGate() { m_gate.SetGuidanceActive(IsGuida
 // ---- Thread ----
 
 void CKelvorNavigationProcessor::ThreadBody() {
+  // The zones of the data root are read as the thread starts, as after every design change, so
+  // that the site-wide backdrop the base loop asks for first is read after them even before any
+  // design is chosen.
+  if (m_bHas3DSensors) StartAvoidanceZoneReader(false);
   CNavigationProcessor::ThreadBody();
   StopAllReaders();
 }
@@ -187,7 +201,7 @@ void CKelvorNavigationProcessor::LoadGuidanceSettings() {
   m_nReferenceSurfaceID = m_values.m_nReferenceSurfaceIndex;
   ReadLookAheadSettings();
   if (m_pEngine && m_pEngine->GetRoadTemplateMode() == 0) {
-    Publish(std::make_shared<CPlanViewDesignEntities>(2, true));
+    PublishEmptyDynamicLiftOffsets();
     int kind = 0;
     const LONG selected = GetSelectedElementID(&kind);
     if (selected == 2000 || selected == 2001) {
@@ -195,7 +209,10 @@ void CKelvorNavigationProcessor::LoadGuidanceSettings() {
       PublishConfigurationChange(kSelectedElementChange, 0);
     }
   }
-  if (m_values.m_dLayeredLift != m_dLayeredLiftValue) m_dLayeredLiftValue = m_values.m_dLayeredLift;
+  if (m_values.m_dLayeredLift != m_dLayeredLiftValue) {
+    m_dLayeredLiftValue = m_values.m_dLayeredLift;
+    GenerateLayeredLiftEntities();
+  }
 }
 
 void CKelvorNavigationProcessor::ReloadGuidanceSettings() {
@@ -289,6 +306,10 @@ void CKelvorNavigationProcessor::UnloadDesign() {
   if (CKelvorRegKey* navigation = Section(&CRegistry::GetNavigationRegKey))
     navigation->SetString(regid::Navigation::LoadedFile, std::string(), eLogIfChanged);
   CNavigationProcessor::UnloadDesign();
+  if (m_pLocalDXFReader) {
+    StopReaderThread(m_pLocalDXFReader, "Local DXFFileReader");
+    Log(eTraceInfo, "Local DXF backdrop: load cancelled");
+  }
   m_bDesignElevationAvailable = false;
   for (int type : {0, 3, 1, 2}) Publish(std::make_shared<CGuidableLine>(type));
   Publish(std::make_shared<CReferenceSurfaceList>());
@@ -321,6 +342,7 @@ void CKelvorNavigationProcessor::OnDesignLoadFinishedChange() {
     m_pServices->ShowMessageBox("Out of Memory", "Not enough memory to load the design.",
                                 "Press OK to unload the design.", true);
   }
+  GenerateLayeredLiftEntities();
   if (HasSubscribers<CCrossSectionDesignEntities>()) Publish(std::make_shared<CCrossSectionDesignEntities>());
   if (HasSubscribers<CProfileDesignEntities>()) Publish(std::make_shared<CProfileDesignEntities>());
   CKelvorRegKey* guidance = Section(&CRegistry::GetOnlineGuidanceRegKey);
@@ -355,6 +377,7 @@ void CKelvorNavigationProcessor::OnConfigurationChange(int kind, unsigned parame
         const bool sideSlope = ReadByte(&CRegistry::GetRoadingEngineRegKey, regid::RoadingEngine::SideSlope) != 0;
         m_pEngine->SetSideSlope(sideSlope);
         if (m_nDesignType == kRoadDesign) m_nRoadSideSlopeMode = sideSlope ? 2 : 1;
+        GenerateLayeredLiftEntities();
       }
       return;
     case kDesignLoadFinishedChange: OnDesignLoadFinishedChange(); return;
@@ -541,13 +564,9 @@ void CKelvorNavigationProcessor::RunGuidanceCycle(const std::shared_ptr<const CM
   const std::shared_ptr<const CMachinePositionStatus>& status = position->GetStatus();
   const bool usable = !status || status->AllowsHorizontalGuidance();
   const int verticalResult = ComputeVerticalGuidance(*position, usable);
-  // Horizontal guidance, stationing, reach and dynamic lift offsets are not in this build.
-  if (!m_bNotBuiltLogged[3])
-    Log(eTraceInfo,
-        "Horizontal guidance, stationing, reach guidance and dynamic lift offsets: not built yet - "
-        "not published");
-  m_bNotBuiltLogged[3] = true;
+  ComputeHorizontalGuidance(position, usable);
   ComputeSections(*position, usable, verticalResult);
+  if (IsDesignLoaded()) ComputeDynamicLiftOffsets();
   UpdateGate();
 }
 
@@ -627,6 +646,62 @@ int CKelvorNavigationProcessor::ComputeVerticalGuidance(const CMachinePosition& 
   if (result != 4) Publish(record);
   m_bDesignPlaneAvailable = record->IsUsable();
   return result;
+}
+
+void CKelvorNavigationProcessor::ComputeHorizontalGuidance(const std::shared_ptr<const CMachinePosition>& position,
+                                                           bool usable) {
+  const bool active = IsDesignLoaded();
+  CHorizontalGuidanceInputs inputs;
+  inputs.m_pEngine = active ? m_pEngine.get() : nullptr;
+  inputs.m_apHandles = m_aLocationHandles.data();
+  inputs.m_nDesignType = m_nDesignType;
+  inputs.m_nControlsMode = m_nControlsMode;
+  inputs.m_pValveTestDesign = m_pValveSpeedTestDesign.get();
+  inputs.m_pValues = &m_values;
+  inputs.m_dBladeWidth = m_facts.m_nMachineType == 38 ? kNoValue : m_dBladeWidth;
+  inputs.m_dHorizontalOffset = m_dHorizontalOffset;
+  inputs.m_dMaximumSideshiftDistance = m_dMaximumSideshiftDistance;
+  inputs.m_dMaximumCircleRotationAngle = m_dMaximumCircleRotationAngle;
+  inputs.m_activeLine = {m_aLines[m_nActiveLine].m_pLine, m_aLines[m_nActiveLine].m_pHandle};
+  inputs.m_stationingLine = {m_aLines[2].m_pLine, m_aLines[2].m_pHandle};
+  if (std::shared_ptr<CHorizontalGuidanceParameters> record = m_horizontalGuidance.Compute(inputs, position, active))
+    Publish(record);
+  if (usable) {
+    const CReachGuidanceInputs reachInputs{inputs.m_pEngine, &m_values, m_facts.m_bFullRotationGuidance};
+    if (std::shared_ptr<CReachGuidanceParameters> reach = ComputeReachGuidance(reachInputs, *position)) Publish(reach);
+  }
+  if (active) {
+    if (std::shared_ptr<CStationingAndOffset> record =
+            m_horizontalGuidance.ComputeStationingAndOffset(inputs, *position))
+      Publish(record);
+  }
+}
+
+void CKelvorNavigationProcessor::ComputeDynamicLiftOffsets() {
+  if (m_nDesignType != kRoadDesign || !m_pEngine || m_pEngine->GetRoadTemplateMode() == 0) return;
+  const CDynamicLiftOffsetRecords records = ::ComputeDynamicLiftOffsets(
+      *m_pEngine, m_aLocationHandles[0].get(), m_pServices->GetLatestMachinePosition(kDynamicLiftPositionAgeMs),
+      m_values, m_facts.m_nMachineType == 38 ? kNoValue : m_dBladeWidth);
+  Publish(records.m_pOffsets);
+  Publish(records.m_pMarkers);
+}
+
+void CKelvorNavigationProcessor::PublishEmptyDynamicLiftOffsets() {
+  const CDynamicLiftOffsetRecords records = MakeEmptyDynamicLiftOffsets();
+  Publish(records.m_pMarkers);
+  Publish(records.m_pOffsets);
+}
+
+void CKelvorNavigationProcessor::GenerateLayeredLiftEntities() {
+  if (!m_pEngine) return;
+  const bool layered = m_nVerticalOffsetAppliedTo == kLayeredLiftSurface;
+  const double lift = layered ? m_dLayeredLiftValue : 0;
+  const double maximumOffset =
+      ReadDouble(&CRegistry::GetRoadingEngineRegKey, regid::RoadingEngine::LayeredLiftMaxOffset, 200);
+  const DWORD start = GetCurrentTickCount();
+  std::shared_ptr<CPlanViewDesignEntities> entities = m_pEngine->CreateFeatureEntities(lift, maximumOffset);
+  if (layered) Log(eTraceInfo, "Layered lift design entities generated in %dms", int(GetCurrentTickCount() - start));
+  if (entities) Publish(entities);
 }
 
 void CKelvorNavigationProcessor::ComputeSections(const CMachinePosition& position, bool usable, int verticalResult) {
@@ -776,25 +851,25 @@ void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CAvoidance
   StopReaderThread(m_pAvoidanceZoneReader, "AvoidanceZoneReaderThread");
 }
 
-void CKelvorNavigationProcessor::StopReaderThread(std::shared_ptr<CAvoidanceZoneReaderThread>& holder,
-                                                  const char* name) {
-  if (!holder) return;
-  if (!holder->Die(1000)) {
+void CKelvorNavigationProcessor::StopReader(std::shared_ptr<CThreadedModule> reader, const char* name) {
+  if (!reader) return;
+  if (!reader->Die(1000)) {
     Log(eTraceError, "%s timed out on Die() request.", name);
     // Still running: kept until it ends, never freed under its own feet.
-    m_vecParkedReaders.push_back(holder);
+    m_vecParkedReaders.push_back(std::move(reader));
   }
-  holder.reset();
 }
 
 void CKelvorNavigationProcessor::ReapParkedReaders() {
-  std::erase_if(m_vecParkedReaders, [](const std::shared_ptr<CAvoidanceZoneReaderThread>& reader) {
+  std::erase_if(m_vecParkedReaders, [](const std::shared_ptr<CThreadedModule>& reader) {
     return WaitForSingleObject(reader->GetFinishedEvent(), 0) == WAIT_OBJECT_0;
   });
 }
 
 void CKelvorNavigationProcessor::StopAllReaders() {
+  StopReaderThread(m_pGlobalDXFReader, "Global CDXFFileReader");
   Log(eTraceInfo, "Global DXF backdrop: load cancelled");
+  StopReaderThread(m_pLocalDXFReader, "Local CDXFFileReader");
   Log(eTraceInfo, "Local DXF backdrop: load cancelled");
   if (m_pAvoidanceZoneReader) {
     StopReaderThread(m_pAvoidanceZoneReader, "CAvoidanceZoneReaderThread");
@@ -825,18 +900,47 @@ void CKelvorNavigationProcessor::LoadBackdropFolder(bool global, bool flag) {
       return;
     }
     std::string confined;
-    if (!ConfineDesignPath(folder, folder + "\\" + designFolder, &confined)) return;
+    if (!ConfineDesignPath(folder, folder + "\\" + designFolder, &confined)) {
+      // The name comes from the stored design path: nothing outside the data folder is read.
+      Log(eTraceError, "Local DXF backdrop: folder %s is not below the data folder %s: not loaded",
+          designFolder.c_str(), folder.c_str());
+      OnBackdropStepDone(false);
+      return;
+    }
     folder = confined;
   }
   if (m_bHas3DSensors && !LoadLineworkBackdrop(folder, global, flag)) {
     std::vector<std::string> names;
-    FindAndAppendFiles(folder, global ? "site.dxf" : "background.dxf", names);
-    if (names.empty()) FindAndAppendFiles(folder, "*.bg.dxf", names);
-    if (!names.empty())
-      Log(eTraceInfo, "%s DXF backdrop %s: the drawing backdrop reader is not built yet - not loaded",
-          global ? "Global" : "Local", names.front().c_str());
+    // A folder of the drawing's name is not listed: then the "*.bg.dxf" files count.
+    FindAndAppendFiles(folder, names, global ? "site.dxf" : "background.dxf", nullptr, true);
+    if (names.empty()) FindAndAppendFiles(folder, names, "*.bg.dxf", nullptr, true);
+    if (!names.empty()) {
+      // One drawing a backdrop: of several "*.bg.dxf" the first found.
+      names.resize(1);
+      LoadDXFBackdrop(names, global ? CDXFEntities::kGlobal : CDXFEntities::kLocal);
+      return;
+    }
   }
   OnBackdropStepDone(global);
+}
+
+void CKelvorNavigationProcessor::LoadDXFBackdrop(const std::vector<std::string>& files, int kind) {
+  if (!m_bHas3DSensors) {
+    Log(eTraceFatal, "LoadDXFBackdrop with no 3D sensors");
+    return;
+  }
+  const bool global = kind == CDXFEntities::kGlobal;
+  (global ? m_bGlobalBackdropDone : m_bLocalBackdropDone) = false;
+  std::shared_ptr<CDXFFileReader>& holder = global ? m_pGlobalDXFReader : m_pLocalDXFReader;
+  if (holder) return;
+  auto reader = std::make_shared<CDXFFileReader>(files, kind, m_pServices->GetBackdropMessageBox());
+  if (!reader->Start()) {
+    Log(eTraceError, "Unable to start %s DXFFileReader thread", global ? "Global" : "Local");
+    OnBackdropStepDone(global);
+    return;
+  }
+  holder = std::move(reader);
+  Log(eTraceInfo, "%s DXF backdrop: loading %s", global ? "Global" : "Local", files.front().c_str());
 }
 
 bool CKelvorNavigationProcessor::LoadLineworkBackdrop(const std::string& folder, bool global, bool flag) {
@@ -877,14 +981,38 @@ void CKelvorNavigationProcessor::RestoreLineSelection() {
   m_bLineSelectionRestored = true;
 }
 
-void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CDXFEntities>) {
-  // No drawing backdrop reader runs in this build, so none reports.
+void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CDXFEntities> payload) {
+  ReapParkedReaders();
+  if (!payload || (payload->m_nKind != CDXFEntities::kGlobal && payload->m_nKind != CDXFEntities::kLocal)) return;
+  const bool global = payload->m_nKind == CDXFEntities::kGlobal;
+  std::shared_ptr<CDXFFileReader>& holder = global ? m_pGlobalDXFReader : m_pLocalDXFReader;
+  if (!holder) {
+    Log(eTraceError, "%s DXF backdrop entities received: no file reader thread to destroy",
+        global ? "Global" : "Local");
+    return;
+  }
+  // A result of a reader stopped or replaced is not the current drawing's.
+  if (payload->m_nReaderId != holder->GetReaderId()) return;
+  if (global) {
+    // The training machine goes to the drawing's origin (its first point); nowhere when nothing
+    // was drawn.
+    C3DCoord reference{kNoValue, kNoValue, kNoValue};
+    if (payload->IsLoaded() && payload->m_pStore->GetCount() != 0) {
+      reference.x = payload->m_space.GetOriginX();
+      reference.y = payload->m_space.GetOriginY();
+    }
+    PublishJump(reference, 1);
+  }
+  OnBackdropStepDone(global);
+  Log(eTraceInfo, "%s DXF backdrop: load %s", global ? "Global" : "Local", payload->IsLoaded() ? "complete" : "failed");
+  StopReaderThread(holder, global ? "Global DXFBackdropReader" : "Local DXFBackdropReader");
 }
 
 void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CRemovableStorageDeviceEvent> payload) {
   if (!payload || payload->m_nKind != 2) return;
   m_nAvoidanceMessageMode = 2;
   StartAvoidanceZoneReader(false);
+  StopReaderThread(m_pGlobalDXFReader, "Global DXFBackdropReader");
   Log(eTraceInfo, "Global DXF backdrop: load cancelled");
   RequestGlobalBackdrop(false);
 }

@@ -4,7 +4,7 @@
 // position into guidance (the guidance cycle: the focus point, the design plane for vertical
 // guidance, sections), handles the design requests, the guidable lines and their best elements,
 // paged entries, configuration changes and the controls modes, and runs the avoidance-zone
-// reader that follows every design change.
+// reader that follows every design change and the readers of the drawing backdrops after it.
 //
 // Positions are taken into the queue by the queueing rule on the publishing thread (the I/O
 // manager's): while guidance is not active only one position a second gets through. That rule
@@ -21,6 +21,7 @@
 
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "NavigationEngineLib/processor/DesignPlane.h"
+#include "NavigationEngineLib/processor/HorizontalGuidance.h"
 #include "NavigationEngineLib/processor/NavigationProcessor.h"
 #include "NavigationEngineLib/processor/NavigationProcessorServices.h"
 #include "NavigationEngineLib/processor/PositionQueueGate.h"
@@ -28,6 +29,7 @@
 #include "SharedLib/threads/SubscribingObject.h"
 
 class CAvoidanceZoneReaderThread;
+class CDXFFileReader;
 class CDesignPlaneParameters;
 class CMachinePosition;
 class CValveSpeedTestDesign;
@@ -95,10 +97,18 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
   void ReleaseGuidableLines() override;
 
   void RequestLocalBackdrop(bool flag);
+  // Starts the drawing backdrop reader of a kind (0 site-wide, 1 design folder) for the files,
+  // unless one of that kind runs already.
+  void LoadDXFBackdrop(const std::vector<std::string>& files, int kind);
   void StartAvoidanceZoneReader(bool flag);
   // Asks the reader to end within 1000 ms and lets go of it. A reader that does not end in time
   // is parked until it does: it is never released while it runs, and its late result is dropped.
-  void StopReaderThread(std::shared_ptr<CAvoidanceZoneReaderThread>& holder, const char* name);
+  template <typename TReader>
+  void StopReaderThread(std::shared_ptr<TReader>& holder, const char* name) {
+    std::shared_ptr<CThreadedModule> reader = std::move(holder);
+    holder.reset();
+    StopReader(std::move(reader), name);
+  }
   void StopAllReaders();
 
   // Whether guidance counts as active now (engine, plane and elevation flags, the method).
@@ -108,7 +118,12 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
   bool IsDesignPlaneAvailable() const { return m_bDesignPlaneAvailable; }
   const CPositionQueueGate& GetGate() const { return m_gate; }
   const CSectionInterval& GetSectionInterval() const { return m_sectionInterval; }
+  const CHorizontalGuidanceCalculator& GetHorizontalGuidance() const { return m_horizontalGuidance; }
   const std::shared_ptr<CAvoidanceZoneReaderThread>& GetAvoidanceZoneReader() const { return m_pAvoidanceZoneReader; }
+  const std::shared_ptr<CDXFFileReader>& GetDXFReader(int kind) const {
+    return kind == 0 ? m_pGlobalDXFReader : m_pLocalDXFReader;
+  }
+  bool IsBackdropDone(int kind) const { return kind == 0 ? m_bGlobalBackdropDone : m_bLocalBackdropDone; }
   const CValveSpeedTestDesign* GetValveSpeedTestDesign() const { return m_pValveSpeedTestDesign.get(); }
   const std::shared_ptr<const CGuidableLine>& GetLine(int type) const { return m_aLines[type].m_pLine; }
   int GetActiveLineType() const { return m_nActiveLine; }
@@ -132,6 +147,16 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
   void RunGuidanceCycle(const std::shared_ptr<const CMachinePosition>& position);
   int ComputeVerticalGuidance(const CMachinePosition& position, bool usable);
   void ComputeSections(const CMachinePosition& position, bool usable, int verticalResult);
+  // Horizontal guidance, reach and stationing of the position; guidance counts as active with a
+  // loaded design.
+  void ComputeHorizontalGuidance(const std::shared_ptr<const CMachinePosition>& position, bool usable);
+  // For a road with a lift template, the blade tips' offsets from the lift break lines and their
+  // plan-view markers, or their empty forms.
+  void ComputeDynamicLiftOffsets();
+  void PublishEmptyDynamicLiftOffsets();
+  // The engine's feature entities for the layered lift in force (0 unless the working surface is
+  // layered lift), published for the plan view.
+  void GenerateLayeredLiftEntities();
   void UpdateGate();
   void SelectActiveLine();
   void ShowAvoidanceZoneMessages();
@@ -139,6 +164,7 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
   void LoadBackdropFolder(bool global, bool flag);
   bool LoadLineworkBackdrop(const std::string& folder, bool global, bool flag);
   void OnBackdropStepDone(bool global);
+  void StopReader(std::shared_ptr<CThreadedModule> reader, const char* name);
   void ReapParkedReaders();
   void ReadLookAheadSettings();
   void StoreDesignValues();
@@ -148,6 +174,7 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
   CNavigationMachineFacts m_facts;
   CVerticalGuidanceValues m_values;
   CDesignPlaneCalculator m_designPlane;
+  CHorizontalGuidanceCalculator m_horizontalGuidance;
   CPositionQueueGate m_gate;
   CSectionInterval m_sectionInterval;
 
@@ -195,5 +222,7 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
   std::shared_ptr<const CMachinePosition> m_pValveTestPosition;
   std::shared_ptr<CMachinePosition> m_pLastPosition;
   std::shared_ptr<CAvoidanceZoneReaderThread> m_pAvoidanceZoneReader;
-  std::vector<std::shared_ptr<CAvoidanceZoneReaderThread>> m_vecParkedReaders;
+  std::shared_ptr<CDXFFileReader> m_pGlobalDXFReader;
+  std::shared_ptr<CDXFFileReader> m_pLocalDXFReader;
+  std::vector<std::shared_ptr<CThreadedModule>> m_vecParkedReaders;
 };

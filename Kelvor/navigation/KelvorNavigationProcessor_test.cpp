@@ -14,11 +14,22 @@
 #include "NavigationEngineLib/avoidance/AvoidanceZone.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneReaderThread.h"
+#include "NavigationEngineLib/backdrops/DXFEntities.h"
+#include "NavigationEngineLib/backdrops/DXFFileReader.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
+#include "NavigationEngineLib/engines/RoadNavigationEngine.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
+#include "NavigationEngineLib/entities/GraphicalEntityStore.h"
+#include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
+#include "NavigationEngineLib/entities/LineworkEntityFactory.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/guidance/DynamicLiftOffsets.h"
+#include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
+#include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
+#include "NavigationEngineLib/guidance/ReachGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
+#include "NavigationEngineLib/guidance/search/BestElementResult.h"
 #include "NavigationEngineLib/linework/CursorPosition.h"
 #include "NavigationEngineLib/processor/ProcessPositionMessages.h"
 #include "NavigationEngineLib/processor/ValveSpeedTestDesign.h"
@@ -32,6 +43,7 @@
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/TrainingModeJumpPosition.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/file/testing/TempRoot.h"
@@ -56,6 +68,11 @@ class CPublished : public CMessageTrigger {
     SubscribeToMessage<CUIEvent>(this);
     SubscribeToMessage<CProcessPositionResponse>(this);
     SubscribeToMessage<CCursorPosition>(this);
+    SubscribeToMessage<CHorizontalGuidanceParameters>(this);
+    SubscribeToMessage<CStationingAndOffset>(this);
+    SubscribeToMessage<CReachGuidanceParameters>(this);
+    SubscribeToMessage<CDynamicLiftOffsets>(this);
+    SubscribeToMessage<CPlanViewDesignEntities>(this);
   }
   ~CPublished() override {
     UnsubscribeFromMessage<CChange>(this);
@@ -64,6 +81,11 @@ class CPublished : public CMessageTrigger {
     UnsubscribeFromMessage<CUIEvent>(this);
     UnsubscribeFromMessage<CProcessPositionResponse>(this);
     UnsubscribeFromMessage<CCursorPosition>(this);
+    UnsubscribeFromMessage<CHorizontalGuidanceParameters>(this);
+    UnsubscribeFromMessage<CStationingAndOffset>(this);
+    UnsubscribeFromMessage<CReachGuidanceParameters>(this);
+    UnsubscribeFromMessage<CDynamicLiftOffsets>(this);
+    UnsubscribeFromMessage<CPlanViewDesignEntities>(this);
   }
   using CMessageTrigger::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CChange> payload) override {
@@ -74,6 +96,19 @@ class CPublished : public CMessageTrigger {
     m_vecResponses.push_back(payload);
   }
   void ProcessMessage(std::shared_ptr<const CCursorPosition> payload) override { m_vecCursors.push_back(payload); }
+  void ProcessMessage(std::shared_ptr<const CHorizontalGuidanceParameters> payload) override {
+    m_vecHorizontal.push_back(payload);
+  }
+  void ProcessMessage(std::shared_ptr<const CStationingAndOffset> payload) override {
+    m_vecStationing.push_back(payload);
+  }
+  void ProcessMessage(std::shared_ptr<const CReachGuidanceParameters> payload) override {
+    m_vecReach.push_back(payload);
+  }
+  void ProcessMessage(std::shared_ptr<const CDynamicLiftOffsets> payload) override { m_vecLifts.push_back(payload); }
+  void ProcessMessage(std::shared_ptr<const CPlanViewDesignEntities> payload) override {
+    if (payload->GetKind() == 2) m_vecMarkers.push_back(payload);
+  }
   void ProcessMessage(std::shared_ptr<const CUIEvent> payload) override {
     m_vecEvents.emplace_back(static_cast<int>(payload->GetEvent()), payload->GetParam());
   }
@@ -82,15 +117,22 @@ class CPublished : public CMessageTrigger {
   }
   void ProcessMessage(std::shared_ptr<const CTrainingModeJumpPosition> payload) override {
     m_vecJumps.push_back(payload->m_nIndex);
+    m_vecJumpPoints.push_back(payload->m_position);
   }
 
   std::vector<unsigned> m_vecLoadStatuses;
   std::vector<std::shared_ptr<const CDesignPlaneParameters>> m_vecPlanes;
   std::vector<int> m_vecJumps;
+  std::vector<C3DCoord> m_vecJumpPoints;
   std::vector<std::pair<int, unsigned>> m_vecEvents;
   int m_nSelectionChanges = 0;
   std::vector<std::shared_ptr<const CProcessPositionResponse>> m_vecResponses;
   std::vector<std::shared_ptr<const CCursorPosition>> m_vecCursors;
+  std::vector<std::shared_ptr<const CHorizontalGuidanceParameters>> m_vecHorizontal;
+  std::vector<std::shared_ptr<const CStationingAndOffset>> m_vecStationing;
+  std::vector<std::shared_ptr<const CReachGuidanceParameters>> m_vecReach;
+  std::vector<std::shared_ptr<const CDynamicLiftOffsets>> m_vecLifts;
+  std::vector<std::shared_ptr<const CPlanViewDesignEntities>> m_vecMarkers;  // kind 2
 };
 
 // A road-like design: a point's station is its x + 1000 and its offset its y, within 100 m.
@@ -103,6 +145,36 @@ class CStationingEngine : public CAnalyticPlaneEngine {
   }
 };
 
+// A road whose lift template mode the test sets: across the road at the blade the lift edges lie
+// 1.5 m left and 2 m right of the guidance point, breaks at -2.5, -1, 0.5 and 3 m, the road
+// running north. It records what the layered-lift entities were asked with.
+class CLiftRoadEngine : public CAnalyticPlaneEngine {
+ public:
+  int GetRoadTemplateMode() override { return m_nTemplateMode; }
+  std::shared_ptr<CDesignLocationHandle> CreateLocationHandle() override {
+    auto handle = std::make_shared<CRoadDesignLocationHandle>(nullptr, 0);
+    handle->m_dAzimuth = 0;
+    return handle;
+  }
+  void GetRoadSectionGeometry(CRoadSectionGeometry& geometry, const C3DCoord&, const C3DCoord&, double focus,
+                              std::vector<double>& offsets, bool lifts) override {
+    geometry = CRoadSectionGeometry{};
+    if (!lifts) return;
+    geometry.m_adValues[0] = -focus;
+    geometry.m_adValues[1] = 2 - focus;
+    geometry.m_adValues[3] = -1.5;
+    geometry.m_adValues[4] = 2;
+    offsets = {-2.5, -1, 0.5, 3};
+  }
+  std::shared_ptr<CPlanViewDesignEntities> CreateFeatureEntities(double lift, double maximumOffset) override {
+    m_vecFeatureRequests.emplace_back(lift, maximumOffset);
+    return std::make_shared<CPlanViewDesignEntities>(1, false);
+  }
+
+  int m_nTemplateMode = 0;
+  std::vector<std::pair<double, double>> m_vecFeatureRequests;
+};
+
 // Guidance values set by the test, whatever the position carries.
 class CTestServices : public CNavigationProcessorServices {
  public:
@@ -110,7 +182,9 @@ class CTestServices : public CNavigationProcessorServices {
   void ReadVerticalGuidanceValues(const CMachinePosition&, double, CVerticalGuidanceValues& values) override {
     values = m_values;
   }
-  std::shared_ptr<const CMachinePosition> GetLatestMachinePosition(DWORD) override { return m_pLatest; }
+  std::shared_ptr<const CMachinePosition> GetLatestMachinePosition(DWORD maximumAgeMs) override {
+    return m_pLatest && GetCurrentTickCount() - m_pLatest->GetTimeStamp() <= maximumAgeMs ? m_pLatest : nullptr;
+  }
   void ShowMessageBox(const std::string& title, const std::string&, const std::string&, bool) override {
     m_vecBoxes.push_back(title);
   }
@@ -270,11 +344,11 @@ TEST_F(KelvorNavigationProcessorTest, EveryRequestEndsInOneLoadFinishedChange) {
   }
   EXPECT_EQ(2u, trace.Count("FAILED to load."));
 
-  // A kind whose engine is not built yet ends as one without an engine.
+  // A 3D lines design whose linework cannot be opened fails as its engine's load.
   m_published.m_vecLoadStatuses.clear();
   Request(7);
-  EXPECT_TRUE(trace.Contains("C3DLinesNavigationEngine: not built yet"));
-  EXPECT_EQ((std::vector<unsigned>{4}), m_published.m_vecLoadStatuses);
+  EXPECT_EQ((std::vector<unsigned>{2}), m_published.m_vecLoadStatuses);
+  EXPECT_FALSE(m_pProcessor->GetEngine());
 }
 
 TEST_F(KelvorNavigationProcessorTest, ALongLoadYieldsEachStepAndReportsOnceWhenLoaded) {
@@ -372,6 +446,118 @@ TEST_F(KelvorNavigationProcessorTest, TheCyclePublishesTheDesignPlaneOfLoadedDes
   m_pServices->m_values.m_nMethod = 9;
   Give(Position());
   EXPECT_EQ(1u, m_published.m_vecPlanes.size());
+}
+
+// With a loaded design, a guidable line of type 0 whose handle a search result has seeded gives
+// horizontal guidance per position, and the engine the stationing; before the design loads, or
+// for a design that is no profile, none of them (nor reach guidance) is published.
+TEST_F(KelvorNavigationProcessorTest, TheCycleGuidesToTheActiveLineAndStationsOnTheEngine) {
+  CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, 0, false);
+  polyline->AddPoint({-1000000, 30000});
+  polyline->AddPoint({1000000, 30000});  // east along y = 3 m
+  CGuidableGraphicalEntityList list(0, false);
+  list.PushBack(polyline);
+  CGraphicalEntity::Release(polyline);
+  auto line = std::make_shared<const CGuidableLine>(list, CIntegerSpace(), 0, false, 0, 0);
+  auto offerLine = [&] {
+    m_pProcessor->ProcessMessage(line);
+    m_pProcessor->ProcessMessage(
+        std::make_shared<const CBestElementResult>(line, line->GetHead()->GetNext(), line->GetLineID()));
+  };
+  offerLine();
+  Give(Position());
+  EXPECT_TRUE(m_published.m_vecHorizontal.empty()) << "no design, no guidance";
+
+  m_pProcessor->GetEngineFactory().SetMaker(
+      1, [](const CNavigationEngineArguments&) { return std::make_shared<CStationingEngine>(); });
+  Request(1, "\\JXData\\Designs\\site\\road.rdx");
+  RunLoad();
+  offerLine();  // a request lets go of the lines held
+  auto position = Position();
+  position->VelocityAzimuth = kPi / 2;  // east, with the line
+  position->BladeOrientation = kPi / 2;
+  Give(position);
+  ASSERT_EQ(m_published.m_vecHorizontal.size(), 1u);
+  const CHorizontalGuidanceParameters& record = *m_published.m_vecHorizontal[0];
+  EXPECT_TRUE(record.m_bValid);
+  // The focus 1 m from the left tip (-1, 0) is the blade's centre, 3 m right of the line.
+  EXPECT_NEAR(record.m_dHorizontalOffset, 3, 1e-3);
+  EXPECT_EQ(record.m_pPosition, position);
+  ASSERT_EQ(m_published.m_vecStationing.size(), 1u);
+  EXPECT_DOUBLE_EQ(m_published.m_vecStationing[0]->m_dStation, 999);  // the left tip, the focus setting 0
+  EXPECT_TRUE(m_published.m_vecReach.empty());
+}
+
+// A road without a lift template publishes no lift offsets per position, only the empty forms on
+// each settings reload; with one, every position publishes the offsets and markers of the latest
+// position, or the empty forms when that is older than 1000 ms.
+TEST_F(KelvorNavigationProcessorTest, DynamicLiftOffsetsFollowTheLatestPositionOnALiftTemplateRoad) {
+  auto engine = std::make_shared<CLiftRoadEngine>();
+  m_pProcessor->GetEngineFactory().SetMaker(1, [engine](const CNavigationEngineArguments&) { return engine; });
+  Request(1, "\\JXData\\Designs\\site\\road.rdx");
+  RunLoad();
+  ASSERT_TRUE(m_pProcessor->IsDesignLoaded());
+  m_published.m_vecLifts.clear();
+  m_published.m_vecMarkers.clear();
+  Give(Position());
+  EXPECT_TRUE(m_published.m_vecLifts.empty());
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(1), 0}));
+  ASSERT_EQ(m_published.m_vecLifts.size(), 1u);
+  EXPECT_EQ(m_published.m_vecLifts[0]->m_dLeft, kNoValue);
+  EXPECT_EQ(m_published.m_vecLifts[0]->m_dRight, kNoValue);
+  ASSERT_EQ(m_published.m_vecMarkers.size(), 1u);
+  EXPECT_EQ(m_published.m_vecMarkers[0]->GetCount(), 0u);
+  EXPECT_TRUE(m_published.m_vecMarkers[0]->IsReplace());
+
+  engine->m_nTemplateMode = 1;
+  m_pServices->m_pLatest = Position();  // blade from (-1, 0) to (1, 0), focus 1 m from the left tip
+  Give(Position());
+  ASSERT_EQ(m_published.m_vecLifts.size(), 2u);
+  // Nearest breaks -1 and 0.5 from the references -1 and +1.
+  EXPECT_DOUBLE_EQ(m_published.m_vecLifts[1]->m_dLeft, 0);
+  EXPECT_DOUBLE_EQ(m_published.m_vecLifts[1]->m_dRight, -0.5);
+  ASSERT_EQ(m_published.m_vecMarkers.size(), 2u);
+  const CPlanViewDesignEntities& markers = *m_published.m_vecMarkers[1];
+  ASSERT_EQ(markers.GetCount(), 2u);
+  EXPECT_EQ(markers.GetPolyline(0).m_anAttributes[0], 2000);
+  EXPECT_EQ(markers.GetPolyline(1).m_anAttributes[0], 2001);
+  EXPECT_EQ(markers.GetPolyline(0).m_anAttributes[1], 2);
+  // The lift edges across the northbound road from the guidance point (0, 0).
+  EXPECT_NEAR(markers.GetPolyline(0).m_vecPoints.at(0).x, -1.5, 1e-12);
+  EXPECT_NEAR(markers.GetPolyline(1).m_vecPoints.at(0).x, 2, 1e-12);
+  EXPECT_NEAR(markers.GetPolyline(1).m_vecPoints.at(0).y, 0, 1e-12);
+
+  m_clock.Advance(1001);
+  Give(Position());
+  ASSERT_EQ(m_published.m_vecLifts.size(), 3u);
+  EXPECT_EQ(m_published.m_vecLifts[2]->m_dLeft, kNoValue);
+  EXPECT_EQ(m_published.m_vecMarkers[2]->GetCount(), 0u);
+}
+
+// The layered-lift entities are asked with lift 0 off the layered-lift surface, without a timing
+// line, and with the lift on it, with one; a new lift value rebuilds them.
+TEST_F(KelvorNavigationProcessorTest, LayeredLiftEntitiesFollowTheWorkingSurfaceAndLift) {
+  auto engine = std::make_shared<CLiftRoadEngine>();
+  m_pProcessor->GetEngineFactory().SetMaker(1, [engine](const CNavigationEngineArguments&) { return engine; });
+  m_pServices->m_values.m_dLayeredLift = 0.3;
+  CTraceCapture trace;
+  Request(1, "\\JXData\\Designs\\site\\road.rdx");
+  RunLoad();
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(6), 0}));
+  ASSERT_EQ(engine->m_vecFeatureRequests.size(), 1u);
+  EXPECT_EQ(engine->m_vecFeatureRequests[0], (std::pair<double, double>{0, 200}));
+  EXPECT_FALSE(trace.Contains("Layered lift design entities generated"));
+
+  m_pServices->m_values.m_nWorkingSurface = 1;
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(1), 0}));
+  ASSERT_EQ(engine->m_vecFeatureRequests.size(), 2u);
+  EXPECT_EQ(engine->m_vecFeatureRequests[1], (std::pair<double, double>{0.3, 200}));
+  EXPECT_TRUE(trace.Contains("Layered lift design entities generated in 0ms"));
+  // An unchanged lift rebuilds nothing; side slope does.
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(1), 0}));
+  EXPECT_EQ(engine->m_vecFeatureRequests.size(), 2u);
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(3), 0}));
+  EXPECT_EQ(engine->m_vecFeatureRequests.size(), 3u);
 }
 
 TEST_F(KelvorNavigationProcessorTest, PositionRequestsAreAnsweredInStationAndOffsetOnRoads) {
@@ -478,28 +664,11 @@ TEST_F(KelvorNavigationProcessorTest, ControlsModesKeepTheTestDesignAndSuspendRe
   EXPECT_EQ(12, m_pProcessor->GetGuidanceValues().m_nMethod) << "reloaded at once";
 }
 
-// The zone sets the reader threads publish, taken on their threads.
-class CZoneSets : public CMessageTrigger {
- public:
-  CZoneSets() { SubscribeToMessage<CAvoidanceZoneEntities>(this); }
-  ~CZoneSets() override { UnsubscribeFromMessage<CAvoidanceZoneEntities>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CAvoidanceZoneEntities> payload) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_vecSets.push_back(payload);
-    m_changed.notify_all();
-  }
-  // Waits (real time) for the n-th set.
-  std::shared_ptr<const CAvoidanceZoneEntities> WaitFor(size_t n) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_vecSets.size() >= n; });
-    return m_vecSets.size() >= n ? m_vecSets[n - 1] : nullptr;
-  }
-
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::vector<std::shared_ptr<const CAvoidanceZoneEntities>> m_vecSets;
-};
+// A drawing of one line from (x, 100) to (x + 10, 100).
+std::string OneLineDrawing(int x) {
+  return "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n" + std::to_string(x) + "\n20\n100\n11\n" +
+         std::to_string(x + 10) + "\n21\n100\n0\nENDSEC\n0\nEOF\n";
+}
 
 // A processor of a machine with 3D sensors, which reads the avoidance zones of the data folder.
 class AvoidanceZoneProcessorTest : public KelvorNavigationProcessorTest {
@@ -520,7 +689,8 @@ class AvoidanceZoneProcessorTest : public KelvorNavigationProcessorTest {
     WriteHost(to, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   }
 
-  CZoneSets m_sets;
+  CPublishedMessages<CAvoidanceZoneEntities> m_sets;
+  CPublishedMessages<CDXFEntities> m_backdrops;
 };
 
 TEST_F(AvoidanceZoneProcessorTest, ASiteWideZoneFileIsAnnouncedAndItsReaderReleased) {
@@ -580,7 +750,7 @@ TEST_F(AvoidanceZoneProcessorTest, AReaderThatDoesNotStopInTimeIsKeptUntilItEnds
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(reader->GetThreadHandle(), 10000));
   m_pProcessor->StopAllReaders();
   EXPECT_EQ(0u, m_pProcessor->GetParkedReaderCount());
-  EXPECT_TRUE(m_sets.m_vecSets.empty()) << "a stopped reader publishes nothing";
+  EXPECT_EQ(0u, m_sets.Count()) << "a stopped reader publishes nothing";
 }
 
 TEST_F(AvoidanceZoneProcessorTest, TheDesignFolderLineworkIsChosenOverItsAvoidanceFileAfterTheZones) {
@@ -620,6 +790,103 @@ TEST_F(AvoidanceZoneProcessorTest, CardRemovalAndZoneChangesStartANewZoneRead) {
   EXPECT_FALSE(m_pRegistry->GetOnlineGuidanceRegKey()->GetBool(regid::OnlineGuidance::AutoSelectElement));
   EXPECT_EQ(1, m_published.m_nSelectionChanges);
   m_pProcessor->ProcessMessage(m_sets.WaitFor(2));
+}
+
+TEST_F(AvoidanceZoneProcessorTest, TheSiteMapIsReadAfterTheZonesAndItsReaderReleased) {
+  WriteHost("JXData/site.dxf", OneLineDrawing(500));
+  CTraceCapture trace;
+  m_pProcessor->RequestGlobalBackdrop(false);
+  m_pProcessor->StartAvoidanceZoneReader(false);
+  EXPECT_EQ(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kGlobal)) << "the zones come first";
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(1));
+  ASSERT_NE(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kGlobal));
+  EXPECT_TRUE(trace.Contains("Global DXF backdrop: loading \\JXData\\site.dxf"));
+  EXPECT_FALSE(m_pProcessor->IsBackdropDone(CDXFEntities::kGlobal));
+
+  const std::shared_ptr<const CDXFEntities> record = m_backdrops.WaitFor(1);
+  ASSERT_NE(nullptr, record);
+  ASSERT_TRUE(record->IsLoaded());
+  EXPECT_EQ(1u, record->m_pStore->GetCount());
+  m_pProcessor->ProcessMessage(record);
+  ASSERT_EQ((std::vector<int>{0, 1}), m_published.m_vecJumps) << "the zones' jump, then the site map's";
+  EXPECT_EQ(500, m_published.m_vecJumpPoints[1].x) << "the drawing's origin";
+  EXPECT_EQ(100, m_published.m_vecJumpPoints[1].y);
+  EXPECT_TRUE(trace.Contains("Global DXF backdrop: load complete"));
+  EXPECT_TRUE(m_pProcessor->IsBackdropDone(CDXFEntities::kGlobal));
+  EXPECT_EQ(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kGlobal));
+  EXPECT_EQ(0u, m_pProcessor->GetParkedReaderCount());
+
+  m_pProcessor->ProcessMessage(record);
+  EXPECT_TRUE(trace.Contains("Global DXF backdrop entities received: no file reader thread to destroy"));
+  EXPECT_EQ(2u, m_published.m_vecJumps.size());
+}
+
+TEST_F(AvoidanceZoneProcessorTest, ASiteMapThatFailsEndsItsStepWithoutAJump) {
+  WriteHost("JXData/site.dxf", "not a drawing");
+  CTraceCapture trace;
+  m_pProcessor->RequestGlobalBackdrop(false);
+  m_pProcessor->StartAvoidanceZoneReader(false);
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(1));
+  const std::shared_ptr<const CDXFEntities> record = m_backdrops.WaitFor(1);
+  ASSERT_NE(nullptr, record);
+  EXPECT_FALSE(record->IsLoaded());
+  m_pProcessor->ProcessMessage(record);
+  EXPECT_TRUE(trace.Contains("Global DXF backdrop: load failed"));
+  EXPECT_TRUE(m_pProcessor->IsBackdropDone(CDXFEntities::kGlobal));
+  ASSERT_EQ((std::vector<int>{0, 1}), m_published.m_vecJumps);
+  EXPECT_EQ(kNoValue, m_published.m_vecJumpPoints[1].x) << "not to the drawing's default origin";
+}
+
+TEST_F(AvoidanceZoneProcessorTest, TheDesignFolderReadsItsFirstBackgroundDrawingUntilTheDesignIsUnloaded) {
+  WriteHost("JXData/site/b.bg.dxf", OneLineDrawing(0));
+  WriteHost("JXData/site/a.bg.dxf", OneLineDrawing(0));
+  Request(4, "\\JXData\\site\\design.vqy");
+  RunLoad();
+  ASSERT_EQ((std::vector<unsigned>{0}), m_published.m_vecLoadStatuses);
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(6), 0}));
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(1));
+  const std::shared_ptr<CDXFFileReader> reader = m_pProcessor->GetDXFReader(CDXFEntities::kLocal);
+  ASSERT_NE(nullptr, reader);
+  ASSERT_EQ(1u, reader->GetFiles().size()) << "without background.dxf, one of the *.bg.dxf";
+  EXPECT_TRUE(reader->GetFiles()[0].ends_with("\\site\\a.bg.dxf")) << reader->GetFiles()[0];
+
+  CTraceCapture trace;
+  Request(0, "");
+  EXPECT_TRUE(trace.Contains("Local DXF backdrop: load cancelled"));
+  EXPECT_EQ(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kLocal));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(reader->GetThreadHandle(), 10000)) << "stopped";
+
+  // A stored design path whose folder lies outside the data folder: nothing there is read.
+  WriteHost("background.dxf", OneLineDrawing(0));  // beside the data folder
+  Request(4, "\\JXData\\site\\design.vqy");
+  RunLoad();
+  m_pRegistry->GetNavigationRegKey()->SetString(regid::Navigation::LoadedFile, "\\JXData\\..\\x.vqy", eLogNever);
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(6), 0}));
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(2));
+  EXPECT_EQ(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kLocal));
+  EXPECT_TRUE(trace.Contains("Local DXF backdrop: folder .. is not below the data folder"));
+  EXPECT_TRUE(m_pProcessor->IsBackdropDone(CDXFEntities::kLocal)) << "nothing to read ends the step";
+}
+
+TEST_F(AvoidanceZoneProcessorTest, ABackdropOfAReplacedReaderIsDropped) {
+  WriteHost("JXData/site.dxf", OneLineDrawing(500));
+  m_pProcessor->RequestGlobalBackdrop(false);
+  m_pProcessor->StartAvoidanceZoneReader(false);
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(1));
+  const std::shared_ptr<const CDXFEntities> first = m_backdrops.WaitFor(1);
+  ASSERT_NE(nullptr, first);
+  // The card goes: the site map's reader is stopped and a new read follows the new zones.
+  m_pProcessor->ProcessMessage(std::make_shared<const CRemovableStorageDeviceEvent>(2));
+  EXPECT_EQ(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kGlobal));
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(2));
+  ASSERT_NE(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kGlobal));
+  m_published.m_vecJumps.clear();
+  m_pProcessor->ProcessMessage(first);
+  EXPECT_TRUE(m_published.m_vecJumps.empty()) << "the old read says nothing";
+  EXPECT_NE(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kGlobal));
+  m_pProcessor->ProcessMessage(m_backdrops.WaitFor(2));
+  EXPECT_EQ((std::vector<int>{1}), m_published.m_vecJumps);
+  EXPECT_EQ(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kGlobal));
 }
 
 }  // namespace

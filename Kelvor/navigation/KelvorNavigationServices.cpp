@@ -43,6 +43,10 @@ class CKelvorNavigationServices final : public CNavigationProcessorServices {
       CNavigationProcessorServices::ShowMessageBox(title, text, whatToDo, question);
   }
   CAvoidanceZoneReaderOptions GetAvoidanceZoneReaderOptions() override { return m_hooks.m_avoidanceZoneOptions; }
+  std::shared_ptr<const CMachinePosition> GetLatestMachinePosition(DWORD maximumAgeMs) override {
+    return m_hooks.m_latestPosition ? m_hooks.m_latestPosition(maximumAgeMs)
+                                    : CNavigationProcessorServices::GetLatestMachinePosition(maximumAgeMs);
+  }
 
  private:
   const CKelvorNavigationHooks m_hooks;

@@ -12,6 +12,8 @@ struct CKelvorNavigationHooks {
   // A message box on the UI thread: title, text, what to do, question style.
   std::function<void(const std::string&, const std::string&, const std::string&, bool)> m_messageBox;
   std::function<BYTE(int selector)> m_autoControlsState;
+  // The newest machine position of the latest-message store, when at most the age old.
+  std::function<std::shared_ptr<const CMachinePosition>(DWORD maximumAgeMs)> m_latestPosition;
   CAvoidanceZoneReaderOptions m_avoidanceZoneOptions;
 };
 

@@ -12,7 +12,9 @@
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/controlbox/ControlBoxDeviceHandler.h"
+#include "devices/iomanager/ControlsStateInterface.h"
 #include "devices/iomanager/KelvorIOManager.h"
+#include "gnc/NavigationCalculator.h"
 
 std::string GetPositionCalculatorClass(int machineType, bool measureUpTransfer, int mastSensorType) {
   switch (machineType) {
@@ -47,12 +49,14 @@ std::unique_ptr<CMachinePositionCalculator> MakeExcavatorCalculator(
 }  // namespace
 
 std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
-    int machineType, CControlsStateManager* controls, CDeviceHandlerList& list,
+    int machineType, CControlsStateInterface* controls, CDeviceHandlerList& list,
     std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack) {
   const int mastSensorType = GetMastSensorType();
   const std::string name = GetPositionCalculatorClass(machineType, IsTransferMeasureUpMode(), mastSensorType);
   CMachinePositionCalculator::CCollaborators collaborators;
   collaborators.pSettings = std::make_shared<CVerticalGuidanceSettings>();
+  // The controls state manager takes every position status (the stand-in takes none).
+  collaborators.pControls = dynamic_cast<CPositionStatusReceiver*>(controls);
   if (name == "CDual3DHexMachinePositionCalculator")
     return MakeExcavatorCalculator<CDual3DHexMachinePositionCalculator>(std::move(collaborators), true, list,
                                                                         std::move(stack));

@@ -9,7 +9,7 @@
 #include "Kelvor/position/MachinePositionCalculator.h"
 #include "Kelvor/position/StandardDeviceSet.h"
 
-class CControlsStateManager;
+class CControlsStateInterface;
 
 // The class the I/O manager builds: graders and milling machines the grader calculator;
 // excavators and backhoe loaders an excavator calculator (by the measure-up transfer flag and, on
@@ -19,7 +19,7 @@ std::string GetPositionCalculatorClass(int machineType, bool measureUpTransfer, 
 // The calculator of the configured machine, its device set appended to the list; null for the
 // machine kinds whose calculators are not in this build (logged).
 std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
-    int machineType, CControlsStateManager* controls, CDeviceHandlerList& list,
+    int machineType, CControlsStateInterface* controls, CDeviceHandlerList& list,
     std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack);
 
 // Makes the I/O manager build calculators with CreateMachinePositionCalculator.

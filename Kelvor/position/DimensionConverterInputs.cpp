@@ -1,6 +1,7 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/position/DimensionConverter.h"
+#include "SharedLib/numeric/Numeric.h"
 #include "settings/access/SettingsAccessors.h"
 
 CDimensionConverterInputs ReadDimensionConverterInputs(int verticalGuidanceMethod) {
@@ -11,13 +12,17 @@ CDimensionConverterInputs ReadDimensionConverterInputs(int verticalGuidanceMetho
   in.m_dMinimumBladeToPitchAngle = GetMachineDimension(d::MinimumBladeToPitchAngle);
   in.m_dCuttingEdgeDepth = GetMachineDimension(d::CuttingEdgeDepth);
   in.m_dCuttingEdgeAngle = GetMachineDimension(d::CuttingEdgeAngle);
+  // A machine declares the positions of the holes it uses only: the others stay unknown.
+  const auto dimension = [](const CRegEntryID& id) {
+    return HasSettingsEntry(ESection::eDimensions, id) ? GetMachineDimension(id) : kNoValue;
+  };
   for (int i = 0; i < S::kBoltHoles; ++i) {
-    in.m_aMasts[S::eLeft][i] = {GetMachineDimension(d::LeftMastTopHeightAboveBolts_n[i]),
-                                GetMachineDimension(d::LeftAntennaInFromBladeTip_n[i]),
-                                GetMachineDimension(d::LeftAntennaBackFromCuttingEdgeBolts_n[i])};
-    in.m_aMasts[S::eRight][i] = {GetMachineDimension(d::RightMastTopHeightAboveBolts_n[i]),
-                                 GetMachineDimension(d::RightAntennaInFromBladeTip_n[i]),
-                                 GetMachineDimension(d::RightAntennaBackFromCuttingEdgeBolts_n[i])};
+    in.m_aMasts[S::eLeft][i] = {dimension(d::LeftMastTopHeightAboveBolts_n[i]),
+                                dimension(d::LeftAntennaInFromBladeTip_n[i]),
+                                dimension(d::LeftAntennaBackFromCuttingEdgeBolts_n[i])};
+    in.m_aMasts[S::eRight][i] = {dimension(d::RightMastTopHeightAboveBolts_n[i]),
+                                 dimension(d::RightAntennaInFromBladeTip_n[i]),
+                                 dimension(d::RightAntennaBackFromCuttingEdgeBolts_n[i])};
   }
   in.m_aMasts[S::eCentre][0] = {GetMachineDimension(d::CentreMastTopHeightAboveBolts_1),
                                 GetMachineDimension(d::CentreAntennaInFromBladeTip_1),

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <string>
 
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/testing/TraceCapture.h"
 
 namespace {
@@ -212,4 +213,15 @@ TEST(DimensionConverterTest, GeometryHelpers) {
   ExpectNear({0, 1, 0}, RotateByTransform(t, {1, 0, 0}), "rotated");
   ExpectNear({0, 0, 0}, GetTransformColumn(t, 3), "translation");
   EXPECT_EQ(1e308, ExpressInFrame({1, 0, 0}, GetInvalidCoord(), {0, 1, 0}).x);
+}
+
+TEST(DimensionConverterInputsTest, HolesTheMachineDoesNotDeclareAreReadAsUnknownWithoutAMissingEntry) {
+  CMachineTestRegistry registry(23);  // a dozer declares the positions of its own hole only
+  const CDimensionConverterInputs in = ReadDimensionConverterInputs(0);
+  EXPECT_FALSE(registry.Log().Contains("Could not find entry"));
+  for (int hole = 0; hole < CDimensionConverterInputs::kBoltHoles; ++hole) {
+    if (!HasSettingsEntry(ESection::eDimensions, regid::Dimensions::LeftMastTopHeightAboveBolts_n[hole])) {
+      EXPECT_EQ(in.m_aMasts[CDimensionConverterInputs::eLeft][hole].m_dHeight, 1e308) << hole;
+    }
+  }
 }

@@ -1,11 +1,15 @@
 #include "Kelvor/runscreen/DisplayLineSet.h"
 
+#include <initializer_list>
+
 #include "Kelvor/machine/SettingsAccess.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/threads/LatestMessage.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/CompactionMessages.h"
+#include "devices/sensors/LiftSensorData.h"
 #include "settings/schema/CommonSections.h"
 
 using SubscribeMessage::GetLatest;
@@ -76,3 +80,26 @@ void CDisplayLineSet::RefreshLatest() {
 }
 
 bool CDisplayLineSet::Is3DMethod() const { return m_pSettings && m_pSettings->Is3DGuidanceMethod(); }
+
+namespace {
+// The lift reading of the first of the kinds that the snapshot keeps.
+std::shared_ptr<const CLiftSensorData> FirstLiftReading(const CCANSensorDiagnostics* diagnostics,
+                                                        std::initializer_list<int> kinds) {
+  if (!diagnostics) return nullptr;
+  for (int kind : kinds)
+    if (auto reading = std::dynamic_pointer_cast<const CLiftSensorData>(diagnostics->Get(kind))) return reading;
+  return nullptr;
+}
+double SonicDistance(const CCANSensorDiagnostics* diagnostics, std::initializer_list<int> kinds) {
+  const auto reading = FirstLiftReading(diagnostics, kinds);
+  return reading ? reading->m_dValue : CLiftSensorData::kNoValue;
+}
+}  // namespace
+
+// Laser receivers are kinds 51 (left) and 52 (right); sonic tracers 76 and 78 on the left, 77 and
+// 79 on the right.
+std::shared_ptr<const CLiftSensorData> CDisplayLineSet::GetLaserSensorData() const {
+  return FirstLiftReading(m_pDiagnostics.get(), {51, 52});
+}
+double CDisplayLineSet::GetSonicDistanceLeft() const { return SonicDistance(m_pDiagnostics.get(), {76, 78}); }
+double CDisplayLineSet::GetSonicDistanceRight() const { return SonicDistance(m_pDiagnostics.get(), {77, 79}); }

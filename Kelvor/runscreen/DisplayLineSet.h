@@ -20,6 +20,7 @@
 #include "SharedLib/bus/SimpleMessage.h"
 
 class CVerticalGuidanceSettings;
+class CLiftSensorData;
 class CSensorData;
 
 class CDisplayLineSet final : public CMessageTrigger {
@@ -69,6 +70,13 @@ class CDisplayLineSet final : public CMessageTrigger {
   bool IsLiftStyleFromRoad() const { return m_bLiftStyleFromRoad.load(std::memory_order_relaxed); }
   // The guidance settings select a 3D method.
   bool Is3DMethod() const;
+
+  // Readers of the diagnostics snapshot: the laser receiver reading (the left receiver's, else the
+  // right's; null when neither is kept) and the distance of a side's sonic tracer (the first kept
+  // of the side's two tracer kinds; 1e308 when none).
+  std::shared_ptr<const CLiftSensorData> GetLaserSensorData() const;
+  double GetSonicDistanceLeft() const;
+  double GetSonicDistanceRight() const;
 
  private:
   void ApplyGuidanceChange();

@@ -99,7 +99,7 @@ class CSlopeLine : public CGenericSlopeLine {
   std::string SlopeLabel() const {
     switch (m_nItem) {
       case eMachinePitch: return m_bExcavator ? "Pitch" : "Mainfall";
-      case eSlopeInfo: return "Blade Slope";  // "Cross Slope" belongs to the benching support, not in this build
+      case eSlopeInfo: return !m_bExcavator && UsesCrossSlopeName() ? "Cross Slope" : "Blade Slope";
       case eMoldBoardRoll: return "Blade Roll";
       case eDesignCrossSlope: return "Design XSlope";
       case eDesignMainfall: return "Design Mainfall";

@@ -5,6 +5,7 @@
 
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/DisplayLineSet.h"
 #include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
 #include "Kelvor/runscreen/StatusWindow.h"
@@ -321,9 +322,16 @@ void CInformationDisplayWindow::Describe(std::string* text) {
 CKelvorInformationDisplayWindow::CKelvorInformationDisplayWindow(int screen, CDisplayLineSet* lines)
     : CInformationDisplayWindow(screen, GetScreenBackColour(screen)), m_pLineSet(lines) {}
 
-COLORREF CKelvorInformationDisplayWindow::GetScreenBackColour(int) {
-  // The text-item colour of the colour scheme has no reader in this build; its default is white.
-  return RGB(255, 255, 255);
+COLORREF CKelvorInformationDisplayWindow::GetScreenBackColour(int screen) {
+  // The strip screens take the colour scheme's text-item colour; the large screens stay white.
+  // Without the colour scheme's settings the schema's default, white, stands.
+  if (screen < 0 || screen > 4 || !HasSettingsEntry(ESection::eColourScheme, regid::ColourScheme::TextItemRBGRed))
+    return RGB(255, 255, 255);
+  const auto channel = [](const CRegEntryID& id) {
+    return static_cast<BYTE>(ReadUShort(ESection::eColourScheme, id) & 0xFF);
+  };
+  return RGB(channel(regid::ColourScheme::TextItemRBGRed), channel(regid::ColourScheme::TextItemRBGGreen),
+             channel(regid::ColourScheme::TextItemRBGBlue));
 }
 
 void CKelvorInformationDisplayWindow::SetStatusStripQuery(CStatusStripQuery query) {

@@ -177,6 +177,18 @@ TEST(InformationLineCountTest, ScreensAndInvalidLines) {
   EXPECT_TRUE(trace.Contains("KelvorRegInfoScreenItem() - Invalid parameters - Screen: 0, Line: 5"));
 }
 
+TEST(InformationWindowColourTest, StripScreensTakeTheSchemesTextItemColourAndLargeScreensStayWhite) {
+  EXPECT_EQ(CKelvorInformationDisplayWindow::GetScreenBackColour(0), RGB(255, 255, 255));  // no settings
+  CMachineTestRegistry registry(23);
+  WriteUShort(ESection::eColourScheme, regid::ColourScheme::TextItemRBGRed, 10, eLogNever);
+  WriteUShort(ESection::eColourScheme, regid::ColourScheme::TextItemRBGGreen, 20, eLogNever);
+  WriteUShort(ESection::eColourScheme, regid::ColourScheme::TextItemRBGBlue, 30, eLogNever);
+  for (int screen = 0; screen <= 6; ++screen)
+    EXPECT_EQ(CKelvorInformationDisplayWindow::GetScreenBackColour(screen),
+              screen <= 4 ? RGB(10, 20, 30) : RGB(255, 255, 255))
+        << screen;
+}
+
 // --- the run screen with its information windows ----------------------------------------------------------------
 
 class CWindowServices final : public CDisplayManagerServices {
@@ -214,6 +226,7 @@ class RunScreenInformationTest : public ::testing::TestWithParam<SScreenCase> {
     status->SetAccuracy(4, 5);
     position->SetStatus(status);
     position->LeftPosition = C3DCoord{512345.678, 6123456.789, 123.456};
+    position->BladeRoll = position->FilteredBladeRoll = -0.0125;  // a slope of 1.25 %, shown with its icon
     Keep<CMachinePosition>(position);
     Keep<CMachinePositionStatus>(status);
     auto info = std::make_shared<CGPSInfo>();
@@ -273,7 +286,7 @@ class RunScreenInformationTest : public ::testing::TestWithParam<SScreenCase> {
 
 TEST_P(RunScreenInformationTest, ThePlanScreenColumnAndTheFirstInformationScreen) {
   Make({eCutFillLeft, eCutFillRight, eNorthing, eSatellites},
-       {eCutFillLeft, eCutFillRight, eElevation, eNorthing, eEasting, eSatellites, ePDOP});
+       {eCutFillLeft, eCutFillRight, eElevation, eNorthing, eEasting, eSlopeInfo, eSatellites, ePDOP});
   ShowScreen(0);
   host::testing::ExpectScreenMatchesFile(Reference(0));
   const std::string description = m_manager->DescribeScreen();

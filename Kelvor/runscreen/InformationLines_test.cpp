@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/GPSInfo.h"
 #include "Kelvor/runscreen/DisplayLineSet.h"
@@ -16,6 +17,7 @@
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
+#include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/Message.h"
@@ -25,7 +27,9 @@
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/CompactionMessages.h"
+#include "devices/sensors/LiftSensorData.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
 #include "settings/schema/CommonSections.h"
@@ -76,6 +80,7 @@ class InformationLinesTest : public ::testing::Test {
     Forget<CGPSInfo>();
     Forget<CCompactionData>();
     Forget<CReferenceSurfaceList>();
+    Forget<CCANSensorDiagnostics>();
   }
   std::shared_ptr<CInfoScreenDisplayLine> Line(int item) {
     auto line = CreateInfoLine(m_lines.get(), item);
@@ -431,6 +436,61 @@ TEST_F(InformationLinesTest, DesignMainfallIsShortenedWhenItsUnitsShow) {
   EXPECT_EQ(line->GetLabel(), "Design Mainfall");
   EXPECT_EQ(line->GetUnits(), "");
   EXPECT_EQ(Show(*line), "N/A");  // no position: no slope, and no icon
+}
+
+TEST_F(InformationLinesTest, TheBladeSlopeTakesTheProductsCrossSlopeWordingExceptOnExcavators) {
+  CRegisteredVerticalGuidanceFakes fakes;
+  struct Case {
+    int machineType;
+    bool crossSlopeWording;
+    const char* label;
+  } cases[] = {
+      {23, true, "Cross Slope"}, {23, false, "Blade Slope"}, {24, true, "Cross Slope"},
+      {25, true, "Blade Slope"}, {37, true, "Blade Slope"},
+  };
+  for (const Case& c : cases) {
+    CMachineTestRegistry registry(c.machineType);
+    RecreateMachine();
+    fakes.Machine().m_bCrossSlopeWording = c.crossSlopeWording;
+    EXPECT_EQ(Line(eSlopeInfo)->GetLabel(), c.label) << c.machineType << " " << c.crossSlopeWording;
+  }
+}
+
+TEST_F(InformationLinesTest, ThePrecisionConditionTakesADecimalOffTheGuidanceDistances) {
+  CMachineTestRegistry registry(23);
+  RecreateMachine();
+  auto line = Line(eCutFillLeft);
+  KeepCutFill(0.0312, kInfoNoValue);
+  struct Case {
+    BYTE first, second;
+    const char* value;
+  } cases[] = {{0, 0, "0.03"}, {0x10, 0, "0.0"}, {0, 0x20, "0.0"}, {0x0F, 0xC0, "0.03"}};
+  for (const Case& c : cases) {
+    SetMachineStatusBytes(c.first, c.second);
+    line->ApplyUnits();
+    EXPECT_EQ(Show(*line), c.value) << int(c.first) << " " << int(c.second);
+  }
+  SetMachineStatusBytes(0, 0);
+  line->ApplyUnits();
+}
+
+TEST_F(InformationLinesTest, SonicDistancesAndTheLaserReadingComeFromTheDiagnosticsSnapshot) {
+  auto left = Line(eSonicDistanceLeft);
+  auto right = Line(eSonicDistanceRight);
+  EXPECT_EQ(Show(*left), "");  // no diagnostics
+  EXPECT_FALSE(m_lines->GetLaserSensorData());
+  auto diagnostics = std::make_shared<CCANSensorDiagnostics>();
+  diagnostics->Set(CLiftSensorData(78, 0.456, CLiftSensorData::kNoValue, 0, GetCurrentTickCount()));
+  diagnostics->Set(CLiftSensorData(77, 0.25, CLiftSensorData::kNoValue, 0, GetCurrentTickCount()));
+  diagnostics->Set(CLiftSensorData(79, 0.75, CLiftSensorData::kNoValue, 0, GetCurrentTickCount()));
+  diagnostics->Set(CLiftSensorData(52, 0.031, 0, 0, GetCurrentTickCount()));
+  Keep<CCANSensorDiagnostics>(diagnostics);
+  EXPECT_EQ(Show(*left), "0.46");
+  EXPECT_EQ(Show(*right), "0.25");  // the first of the side's two tracers
+  ASSERT_TRUE(m_lines->GetLaserSensorData());
+  EXPECT_EQ(m_lines->GetLaserSensorData()->GetKind(), 52);
+  m_clock.Advance(CDisplayLineSet::kDiagnosticsAgeMs + 1);
+  EXPECT_EQ(Show(*left), "");  // stale
 }
 
 TEST_F(InformationLinesTest, MachineRollBeyondNinetyDegreesIsClamped) {

@@ -11,6 +11,7 @@
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceMachine.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/format/StationFormatter.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -206,8 +207,9 @@ class CGenericDistanceLine : public CDoubleValueLine {
         const CStationingAndOffset* record = lines.GetStationingAndOffset().get();
         return usable && record ? record->m_dOffset : kInfoNoValue;
       }
-      default:  // the sonic distances: their records are not among the diagnostics yet
-        return kInfoNoValue;
+      case eSonicDistanceLeft: return lines.GetSonicDistanceLeft();
+      case eSonicDistanceRight: return lines.GetSonicDistanceRight();
+      default: return kInfoNoValue;
     }
   }
   static std::string DefaultLabel(int item) {
@@ -559,8 +561,11 @@ SInfoLineMachine ReadInfoLineMachine() {
   facts.m_nMastSensorType = GetMastSensorType();
   facts.m_bMastAtLocation4 = machine->m_nCurrentMastMountingLocation == 4 && HasQJ655Mast();
   facts.m_bLaserAugmented = facts.m_nSystemType >= 27 && facts.m_nSystemType <= 31;
+  facts.m_bPrecision = IsPrecisionFlagSet();
   return facts;
 }
+
+bool UsesCrossSlopeName() { return GetVerticalGuidanceMachine()->UsesCrossSlopeWording(); }
 
 namespace {
 

@@ -113,3 +113,6 @@ struct SInfoLineMachine {
   bool IsExcavatorKind() const { return m_nMachineType == 25 || m_nMachineType == 37; }
 };
 SInfoLineMachine ReadInfoLineMachine();
+// Whether the blade slope reads "Cross Slope": the product's slope wording, which the vertical
+// guidance texts follow as well.
+bool UsesCrossSlopeName();

@@ -361,24 +361,26 @@ bool CRegistry::IsBoltHoleDefined(int n) const {
   if (!dimensions) return false;
   namespace d = regid::Dimensions;
 
+  // A machine declares only the holes it uses: a hole whose entries are not declared is not
+  // defined (and asking for them would log a missing entry).
+  auto known = [&](const CRegEntryID& id) { return dimensions->FindEntry(id) && Known(dimensions->GetDouble(id)); };
+  auto flagged = [&](const CRegEntryID& id) { return dimensions->FindEntry(id) && dimensions->GetBool(id); };
   auto leftKnown = [&](int hole) {
-    return Known(dimensions->GetDouble(d::LeftMastTopHeightAboveBolts_n[hole])) &&
-           Known(dimensions->GetDouble(d::LeftAntennaBackFromCuttingEdgeBolts_n[hole])) &&
-           Known(dimensions->GetDouble(d::LeftAntennaInFromBladeTip_n[hole]));
+    return known(d::LeftMastTopHeightAboveBolts_n[hole]) && known(d::LeftAntennaBackFromCuttingEdgeBolts_n[hole]) &&
+           known(d::LeftAntennaInFromBladeTip_n[hole]);
   };
   auto rightKnown = [&](int hole) {
-    return Known(dimensions->GetDouble(d::RightMastTopHeightAboveBolts_n[hole])) &&
-           Known(dimensions->GetDouble(d::RightAntennaBackFromCuttingEdgeBolts_n[hole])) &&
-           Known(dimensions->GetDouble(d::RightAntennaInFromBladeTip_n[hole]));
+    return known(d::RightMastTopHeightAboveBolts_n[hole]) && known(d::RightAntennaBackFromCuttingEdgeBolts_n[hole]) &&
+           known(d::RightAntennaInFromBladeTip_n[hole]);
   };
 
   if (facts.HasElectricMasts(*this)) {
     // Electric masts measure their own heights: only the antenna offset from the blade tip is
     // needed for each fitted mast.
     bool ok = true;
-    if (facts.IsLeftMastFitted(*this)) ok = Known(dimensions->GetDouble(d::LeftAntennaInFromBladeTip_n[i]));
-    if (facts.IsRightMastFitted(*this)) ok = ok && Known(dimensions->GetDouble(d::RightAntennaInFromBladeTip_n[i]));
-    return ok && dimensions->GetBool(d::BoltHoleDefined_n[i]);
+    if (facts.IsLeftMastFitted(*this)) ok = known(d::LeftAntennaInFromBladeTip_n[i]);
+    if (facts.IsRightMastFitted(*this)) ok = ok && known(d::RightAntennaInFromBladeTip_n[i]);
+    return ok && flagged(d::BoltHoleDefined_n[i]);
   }
 
   if (facts.HasSingleMastAtLocation4(*this)) {
@@ -388,7 +390,7 @@ bool CRegistry::IsBoltHoleDefined(int n) const {
     return side == 1 || side == 3 || side == 4 ? leftKnown(0) : rightKnown(0);
   }
 
-  if (!dimensions->GetBool(d::BoltHoleDefined_n[i])) return false;
+  if (!flagged(d::BoltHoleDefined_n[i])) return false;
   const BYTE left = dimensions->GetByte(d::LeftMastType);
   const BYTE right = dimensions->GetByte(d::RightMastType);
   if (left == 0 && right == 0) return false;

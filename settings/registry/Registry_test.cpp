@@ -570,6 +570,14 @@ TEST_F(RegistryTest, BoltHoleDefinedByMastArrangement) {
   }
 }
 
+TEST_F(RegistryTest, HolesAMachineDoesNotDeclareAreUndefinedWithoutAMissingEntry) {
+  UseFacts();
+  // A dozer declares only the positions of hole 7.
+  m_registry.BuildSections(23, false);
+  for (int hole = 1; hole <= 6; ++hole) EXPECT_FALSE(m_registry.IsBoltHoleDefined(hole)) << hole;
+  EXPECT_FALSE(m_trace.Contains("Could not find entry"));
+}
+
 // ---- Valve calibration names and module key ----
 
 TEST_F(RegistryTest, ValveCalibrationNamesFollowTheValveLayout) {

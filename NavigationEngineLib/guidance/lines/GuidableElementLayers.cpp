@@ -1,9 +1,13 @@
 #include "NavigationEngineLib/guidance/lines/GuidableElementLayers.h"
 
+#include <cstdarg>
 #include <new>
+#include <string>
 
 #include "NavigationEngineLib/entities/ArcEntity.h"
 #include "NavigationEngineLib/entities/GraphicalEntity.h"
+#include "SharedLib/text/StringFormat.h"
+#include "SharedLib/trace/Trace.h"
 
 namespace {
 
@@ -21,17 +25,39 @@ CGuidableElement* CreateLayered(const CGuidableElementParameters& parameters, co
 // Step 6 of construction, shared by the kinds: the start point first, zero-length elements
 // dropped, the new element made the tail.
 template <class TCreate>
-CGuidableElement* AppendToBuilder(const CGuidableElementParameters& parameters, TCreate create) {
+CGuidableElement* AppendToBuilder(const CGuidableElementParameters& parameters, const char* className, TCreate create) {
   CGuidableLineBuilder& builder = *parameters.m_pBuilder;
   if (builder.m_pTail == nullptr) {
-    CGuidableElement* start = CreateStartPointElement(parameters.Reverse());
+    const CGuidableElementParameters reversed = parameters.Reverse();
+    TraceGuidableElement("CStartPoint", reversed);
+    CGuidableElement* start = CreateStartPointElement(reversed);
     if (start == nullptr) return nullptr;
     builder.m_pHead = builder.m_pTail = start;
   }
   if (parameters.m_endPoint == builder.m_pTail->GetEndPoint()) return nullptr;
+  TraceGuidableElement(className, parameters);
   CGuidableElement* element = create(parameters);
   if (element != nullptr) builder.m_pTail = element;
   return element;
+}
+
+void AppendFormatted(std::string& text, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  FormatIntoString(&text, text.size(), format, args);
+  va_end(args);
+}
+
+void TraceDesignData(const char* format, const char* text = nullptr) {
+  WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, format, text);
+}
+
+// The start vertex of an arc to be appended: the tail's end, or its own start on an empty line.
+bool IsDegenerateArc(const CGuidableElementParameters& p) {
+  const CGuidableElement* tail = p.m_pBuilder->m_pTail;
+  const CIntegerPoint start = tail ? tail->GetEndPoint() : p.m_startPoint;
+  return start == p.m_centre ||
+         CArcEntity::GetPointAngle(start, p.m_centre) == CArcEntity::GetPointAngle(p.m_endPoint, p.m_centre);
 }
 
 }  // namespace
@@ -128,18 +154,42 @@ CGuidableElement* CreateSmoothedSegmentElement(const CGuidableElementParameters&
 }
 
 CGuidableElement* CreateGuidableSegment(const CGuidableElementParameters& parameters) {
-  return AppendToBuilder(parameters, CreateLineSegmentElement);
+  return AppendToBuilder(parameters, "CGuidableLineSegment", CreateLineSegmentElement);
 }
 
 CGuidableElement* CreateGuidableSmoothedSegment(const CGuidableElementParameters& parameters) {
-  return AppendToBuilder(parameters, CreateSmoothedSegmentElement);
+  return AppendToBuilder(parameters, "CGuidableSmoothedLineSegment", CreateSmoothedSegmentElement);
 }
 
 CGuidableElement* CreateGuidableArc(const CGuidableElementParameters& parameters) {
-  return AppendToBuilder(parameters, [](const CGuidableElementParameters& p) {
-    const CIntegerPoint start = p.m_pBuilder->m_pTail->GetEndPoint();
-    const bool degenerate = start == p.m_centre || CArcEntity::GetPointAngle(start, p.m_centre) ==
-                                                       CArcEntity::GetPointAngle(p.m_endPoint, p.m_centre);
-    return degenerate ? CreateLineSegmentElement(p) : CreateArcElement(p);
-  });
+  const bool degenerate = IsDegenerateArc(parameters);
+  return AppendToBuilder(parameters, degenerate ? "CGuidableLineSegment" : "CGuidableArc",
+                         degenerate ? CreateLineSegmentElement : CreateArcElement);
+}
+
+// ---- design-data trace
+
+CGuidableLineBuilder::CGuidableLineBuilder(const CIntegerSpace& space, bool logDesignData)
+    : m_space(space), m_bLogDesignData(logDesignData) {
+  if (m_bLogDesignData) TraceDesignData("Begin design data points");
+}
+
+CGuidableLineBuilder::~CGuidableLineBuilder() {
+  if (m_bLogDesignData) TraceDesignData("End design data points");
+}
+
+void TraceGuidableElement(const char* className, const CGuidableElementParameters& parameters) {
+  if (parameters.m_pBuilder == nullptr || !parameters.m_pBuilder->m_bLogDesignData) return;
+  double x = 0, y = 0;
+  parameters.m_pBuilder->m_space.IntegerToWorld(parameters.m_endPoint, &x, &y);
+  std::string values;
+  AppendFormatted(values, "x=%.15lg, y=%.15lg", x, y);
+  if (parameters.m_dEndElevation != 1e308) AppendFormatted(values, ", z=%.15lg", parameters.m_dEndElevation);
+  if (parameters.m_dEndStation != 1e308) AppendFormatted(values, ", s=%.15lg", parameters.m_dEndStation);
+  const GuidableCrossSlopes& slopes = parameters.m_endCrossSlopes;
+  if (slopes.first != kNoCrossSlope || slopes.second != kNoCrossSlope)
+    AppendFormatted(values, ", lxs=%.5g, rxs=%.5g", double(slopes.first), double(slopes.second));
+  values += "\n";
+  const std::string name = std::string("class ") + className;
+  WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "%s:%S", name.c_str(), values.c_str());
 }

@@ -25,11 +25,22 @@ class CGraphicalEntity;
 
 // The construction state of one line: the running end cross slopes that carry a known value to
 // vertices that have none, the integer space, and the chain's head and tail so far.
+//
+// A builder made with design-data logging writes "Begin design data points" at once, one line
+// per element as it is created (TraceGuidableElement) and "End design data points" when the
+// build ends with the builder.
 struct CGuidableLineBuilder {
+  CGuidableLineBuilder() = default;
+  CGuidableLineBuilder(const CIntegerSpace& space, bool logDesignData);
+  ~CGuidableLineBuilder();
+  CGuidableLineBuilder(const CGuidableLineBuilder&) = delete;
+  CGuidableLineBuilder& operator=(const CGuidableLineBuilder&) = delete;
+
   GuidableCrossSlopes m_runningEndCrossSlopes{1e38f, 1e38f};
   CIntegerSpace m_space;
   CGuidableElement* m_pHead = nullptr;
   CGuidableElement* m_pTail = nullptr;
+  bool m_bLogDesignData = false;
 };
 
 // The values for creating one element.
@@ -151,6 +162,12 @@ class CLayeredGuidableElement : public TKind {
   double m_dEndStation;
   GuidableCrossSlopes m_endCrossSlopes;
 };
+
+// One design-data line for an element about to be created from the parameters, when its builder
+// logs design data: "class <kind>:x=..., y=..." in world coordinates, then the end elevation,
+// end station and end cross slopes that are present. A start point is traced from the reversed
+// parameters, so it shows the first element's start values.
+void TraceGuidableElement(const char* className, const CGuidableElementParameters& parameters);
 
 // The element factory: each creates its kind with its chosen layers, linked after the builder's
 // tail (a start point: unlinked, on the parameters' end point), or null when memory runs out. The

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "NavigationEngineLib/entities/LineworkEntityFactory.h"
 #include "NavigationEngineLib/testing/HeldEntity.h"
@@ -135,4 +137,28 @@ TEST(GuidableElementLayersTest, MissingEndCrossSlopesInheritTheLastKnownSideBySi
   std::unique_ptr<CGuidableElement> bare(CreateGuidableSegment(plain));
   EXPECT_EQ(LayersOf<CGuidableLineSegment>(bare.get()), 0u);
   EXPECT_EQ(bare->GetEndElevation(), 1e308);
+}
+
+// An end elevation without a start elevation gives the corridor layer alone, so the end
+// elevation reads as none; stations extrapolate past the element's ends.
+TEST(GuidableElementLayersTest, EndElevationAloneAndStationsBeyondTheEnds) {
+  CGuidableLineBuilder builder;
+  CGuidableElementParameters first(true, &builder);
+  first.m_startPoint = {0, 0};
+  first.m_endPoint = {1000, 0};
+  first.m_dEndElevation = 4;
+  first.m_dStartStation = 10, first.m_dEndStation = 20;
+  std::vector<std::unique_ptr<CGuidableElement>> owned;
+  CGuidableElement* segment = CreateGuidableSegment(first);
+  owned.emplace_back(builder.m_pHead);
+  owned.emplace_back(segment);
+  EXPECT_EQ(LayersOf<CGuidableLineSegment>(segment), unsigned{eDesignBoundaryLayer | eStationLayer});
+  EXPECT_EQ(segment->GetEndElevation(), 1e308);
+  EXPECT_EQ(segment->GetStartElevation(), 1e308);
+  // The start point is made from the reversed record: the lone elevation is its start value.
+  EXPECT_EQ(LayersOf<CStartPoint>(builder.m_pHead), unsigned{eDesignBoundaryLayer | eStationLayer | eElevationLayer});
+  EXPECT_EQ(builder.m_pHead->GetEndStation(), 10);
+  EXPECT_EQ(builder.m_pHead->GetEndElevation(), 1e308);
+  for (auto [t, station] : {std::pair{0.0, 10.0}, {0.5, 15.0}, {1.5, 25.0}, {-0.5, 5.0}})
+    EXPECT_DOUBLE_EQ(segment->GetStationAt(t), station) << t;
 }

@@ -111,9 +111,9 @@ bool CGuidableLine::CGuidanceHandle::SetCurrentElement(CGuidableElement* element
 // ---- construction
 
 CGuidableLine::CGuidableLine(const CGuidableGraphicalEntityList& list, const CIntegerSpace& space, int32_t userValue,
-                             bool attributes, int32_t lineKind, int gapMode)
+                             bool attributes, int32_t lineKind, int gapMode, bool logDesignData)
     : m_nLineKind(lineKind), m_nLineID(++g_nLineCounter), m_space(space), m_nUserValue(userValue) {
-  Build(list, attributes, gapMode);
+  Build(list, attributes, gapMode, logDesignData);
 }
 
 CGuidableLine::CGuidableLine(const CIntegerSpace& space)
@@ -151,7 +151,7 @@ void CGuidableLine::IndexElements() {
   m_index.Build(bounds);
 }
 
-void CGuidableLine::Build(const CGuidableGraphicalEntityList& list, bool attributes, int gapMode) {
+void CGuidableLine::Build(const CGuidableGraphicalEntityList& list, bool attributes, int gapMode, bool logDesignData) {
   const auto& members = list.GetMembers();
   if (members.empty()) return;
   const CGraphicalEntity& first = *members.front();
@@ -163,8 +163,7 @@ void CGuidableLine::Build(const CGuidableGraphicalEntityList& list, bool attribu
     return;
   }
 
-  CGuidableLineBuilder builder;
-  builder.m_space = m_space;
+  CGuidableLineBuilder builder(m_space, logDesignData);
   auto appendGap = [&builder](const CIntegerPoint& end) {
     builder.m_pTail = new CNonGuidableGap(builder.m_pTail, end);
   };
@@ -318,6 +317,25 @@ CGuidableElement* CGuidableLine::PreviousOf(const CGuidableElement* element) con
   CGuidableElement* previous = element->GetPrevious();
   if (previous != nullptr && previous == m_pHead) return m_bClosed ? m_pTail : nullptr;
   return previous;
+}
+
+double CGuidableLine::GetOffsetAndBearing(double x, double y, double& bearing) const {
+  if (!m_space.ContainsWorldPoint(x, y)) return 1e308;
+  CGuidableElementLocation location;
+  location.m_point = m_space.WorldToInteger(x, y);
+  EElementLocation code = eNotComputed;
+  const CGuidableElement* element =
+      FindBestElementAt(location.m_point, location.m_dDistance, location.m_dParameter, code);
+  if (element == nullptr) {
+    bearing = 1e308;
+    return 1e308;
+  }
+  if (element->IsGap()) return 1e308;
+  double parameter = 0;
+  element->Locate(location.m_point, parameter, location.m_dOffset, code);
+  FillGuidanceResult(element, location, code);
+  bearing = location.m_dDirection;
+  return location.m_dOffset;
 }
 
 std::shared_ptr<CGuidableLine::CGuidanceHandle> CGuidableLine::CreateGuidanceHandle() const {

@@ -76,9 +76,10 @@ class CGuidableLine {
 
   // Builds the chain from the list's members in their oriented directions. The attributes flag
   // gives the elements their stations, elevations and cross slopes and bridges every joint with a
-  // connecting segment; gap mode 1 makes every joint a gap.
+  // connecting segment; gap mode 1 makes every joint a gap. With design-data logging every
+  // element is written to the program log as it is built (TraceGuidableElement).
   CGuidableLine(const CGuidableGraphicalEntityList& list, const CIntegerSpace& space, int32_t userValue,
-                bool attributes, int32_t lineKind, int gapMode);
+                bool attributes, int32_t lineKind, int gapMode, bool logDesignData = false);
   // For derived lines, which build their own elements and hand them to SetElements.
   explicit CGuidableLine(const CIntegerSpace& space);
   // The placeholder that takes line guidance of a kind away: no elements, a zeroed space.
@@ -98,6 +99,12 @@ class CGuidableLine {
   CGuidableElement* FindBestElement(double x, double y, double* distance = nullptr) const;
   CGuidableElement* FindBestElementAt(const CIntegerPoint& point, double& distance, double& parameter,
                                       EElementLocation& code) const;
+
+  // The signed offset in metres (positive right of the direction of travel) of the world point
+  // from the nearest element, found by a full search, and the line's azimuth there. 1e308 and the
+  // azimuth untouched outside the line's world rectangle or nearest a gap; both 1e308 when no
+  // element is nearest (off either end of an open line, or no elements).
+  double GetOffsetAndBearing(double x, double y, double& bearing) const;
 
   std::shared_ptr<CGuidanceHandle> CreateGuidanceHandle() const;
   // Makes the handle this line's, tracking the element (which must be one of this line's).
@@ -138,7 +145,7 @@ class CGuidableLine {
   void SetUserValue(int32_t value) { m_nUserValue = value; }
 
  private:
-  void Build(const CGuidableGraphicalEntityList& list, bool attributes, int gapMode);
+  void Build(const CGuidableGraphicalEntityList& list, bool attributes, int gapMode, bool logDesignData);
   // The elements after the head in chain order, and the spatial index of their rectangles.
   void IndexElements();
   // The walk's neighbours, wrapping round on a closed line.

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -572,4 +576,176 @@ TEST(GuidableLineTest, DegenerateLinesAndPointsGiveNoNaNOrInfinity) {
       }
     }
   }
+}
+
+namespace {
+
+// One polyline of the shapely reference table and its points (testdata/guidance).
+struct CReferencePoint {
+  CIntegerPoint m_point;
+  double m_dDistance;  // integer units
+  double m_dStation;   // integer units along the line
+  int m_nKind;         // 0 alongside a segment, 1 beyond an inner vertex, 2 off an end
+  double m_dBearing;
+  int m_nSide;  // 1 right, -1 left
+};
+struct CReferenceLine {
+  std::vector<CIntegerPoint> m_vecVertices;
+  std::vector<CReferencePoint> m_vecPoints;
+};
+
+std::vector<CReferenceLine> ReadOffsetReference() {
+  std::ifstream in(std::string(QUENRIX_TESTDATA_DIR) + "/guidance/offset-reference.txt");
+  std::vector<CReferenceLine> lines;
+  std::string row;
+  while (std::getline(in, row)) {
+    std::istringstream fields(row);
+    std::string tag;
+    fields >> tag;
+    if (tag == "L") {
+      int n = 0;
+      fields >> n;
+      lines.emplace_back();
+      for (int i = 0; i < n; ++i) {
+        CIntegerPoint p;
+        fields >> p.x >> p.y;
+        lines.back().m_vecVertices.push_back(p);
+      }
+    } else if (tag == "P" && !lines.empty()) {
+      CReferencePoint p{};
+      fields >> p.m_point.x >> p.m_point.y >> p.m_dDistance >> p.m_dStation >> p.m_nKind >> p.m_dBearing >> p.m_nSide;
+      lines.back().m_vecPoints.push_back(p);
+    }
+  }
+  return lines;
+}
+
+double AngleBetween(double a, double b) {
+  const double d = std::fmod(std::fabs(a - b), kTwoPi);
+  return std::min(d, kTwoPi - d);
+}
+
+}  // namespace
+
+// Random simple polylines and points around them, measured with GEOS (shapely) by
+// testdata/guidance/offset-reference.py: the elements' distances, the signed offsets and bearings
+// of GetOffsetAndBearing, and the guidance distance and station must agree with it.
+TEST(GuidableLineTest, OffsetsBearingsAndStationsAgreeWithGEOS) {
+  const std::vector<CReferenceLine> reference = ReadOffsetReference();
+  ASSERT_EQ(reference.size(), 40u);
+  int kinds[3] = {0, 0, 0};
+  for (size_t l = 0; l < reference.size(); ++l) {
+    const CReferenceLine& r = reference[l];
+    CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, kLineworkHasStations, false);
+    double station = 0;
+    for (size_t i = 0; i < r.m_vecVertices.size(); ++i) {
+      if (i > 0) station += r.m_vecVertices[i].DistanceTo(r.m_vecVertices[i - 1]) * 0.0001;
+      polyline->AddPoint(r.m_vecVertices[i]);
+      polyline->GetStationing()->push_back(station);
+    }
+    CMembers members;
+    members.Add(polyline);
+    const CGuidableLine line(members.m_list, CIntegerSpace(), 0, true, 0, 0);
+    for (const CReferencePoint& p : r.m_vecPoints) {
+      SCOPED_TRACE(testing::Message() << "line " << l << " point " << p.m_point.x << ", " << p.m_point.y);
+      ++kinds[p.m_nKind];
+      // Half a unit away from zero, so that the world point truncates back onto the integer point.
+      auto world = [](int32_t units) { return (units + (units < 0 ? -0.5 : 0.5)) * 0.0001; };
+      const double x = world(p.m_point.x), y = world(p.m_point.y);
+
+      double nearest = 1e308;
+      for (const CGuidableElement* e = line.GetHead()->GetNext(); e != nullptr; e = e->GetNext()) {
+        double parameter = 0, offset = 0;
+        EElementLocation code = eNotComputed;
+        nearest = std::min(nearest, std::fabs(e->Locate(p.m_point, parameter, offset, code)));
+      }
+      EXPECT_NEAR(nearest, p.m_dDistance, 1e-6);
+
+      double bearing = -7;
+      const double offset = line.GetOffsetAndBearing(x, y, bearing);
+      if (p.m_nKind == 2) {
+        EXPECT_EQ(offset, 1e308);
+        EXPECT_EQ(bearing, 1e308);
+        continue;
+      }
+      if (p.m_nKind == 0) {
+        EXPECT_NEAR(offset, p.m_nSide * p.m_dDistance * 0.0001, 1.5e-4);
+        EXPECT_LT(AngleBetween(bearing, p.m_dBearing), 1e-9);
+      } else {
+        // Beyond a corner the offset is the perpendicular one of the nearer segment's line, on
+        // the corner's outer side; the direction turns with the point round the corner.
+        EXPECT_EQ(offset > 0 ? 1 : -1, p.m_nSide);
+        EXPECT_LE(std::fabs(offset), p.m_dDistance * 0.0001 + 1e-4);
+        EXPECT_LT(AngleBetween(bearing, p.m_dBearing + p.m_nSide * kHalfPi), 1e-6);
+      }
+
+      const auto handle = line.CreateGuidanceHandle();
+      line.SeedGuidanceHandle(*handle, line.FindBestElement(x, y));
+      CGuidableElementLocation location;
+      ASSERT_TRUE(line.CalculateGuidance(handle, x, y, location));
+      EXPECT_NEAR(location.m_dDistance, p.m_nSide * p.m_dDistance * 0.0001, 1.5e-4);
+      EXPECT_NEAR(location.InterpolateStation(), p.m_dStation * 0.0001, 1e-6);
+    }
+  }
+  // The table holds each kind of point often enough to matter.
+  EXPECT_GT(kinds[0], 500);
+  EXPECT_GT(kinds[1], 50);
+  EXPECT_GT(kinds[2], 100);
+}
+
+// Outside the line's world rectangle nothing is written; a gap gives no offset.
+TEST(GuidableLineTest, OffsetAndBearingOutsideTheSpaceAndAtAGap) {
+  CMembers members;
+  members.Polyline({{0, 0}, {100000, 0}});
+  members.Polyline({{200000, 0}, {300000, 0}});
+  const CGuidableLine line(members.m_list, CIntegerSpace(), 0, false, 0, 1);
+  double bearing = -7;
+  EXPECT_EQ(line.GetOffsetAndBearing(1e6, 0, bearing), 1e308);
+  EXPECT_EQ(bearing, -7);
+  EXPECT_EQ(line.GetOffsetAndBearing(15, 1, bearing), 1e308);
+  EXPECT_EQ(bearing, -7);
+  EXPECT_NEAR(line.GetOffsetAndBearing(5, -2, bearing), 2, 1e-9);
+  EXPECT_DOUBLE_EQ(bearing, kHalfPi);
+}
+
+// A build with design-data logging writes its block: the start point with the first element's
+// start values, then each element's end values that are present, in world coordinates.
+TEST(GuidableLineTest, DesignDataLoggingTracesEveryElement) {
+  CGraphicalEntity* polyline =
+      CreateLineworkEntity(eLineworkPolyline, kLineworkHasElevations | kLineworkHasStations, true);
+  for (const CIntegerPoint& p : {CIntegerPoint{10000, 20000}, CIntegerPoint{30000, 20000}, CIntegerPoint{30000, 20000},
+                                 CIntegerPoint{30000, 45000}})
+    polyline->AddPoint(p);
+  *polyline->GetElevations() = {1000000, 1012500, 1012500, 1020000};
+  *polyline->GetStationing() = {100, 102, 102, 104.5};
+  // The first vertex's pair is only a start value, so it is not carried to the vertices after it.
+  *polyline->GetCrossSlopeList() = {{0.02f, -0.02f}, {1e38f, 1e38f}, {1e38f, 1e38f}, {0.015f, 1e38f}};
+  CMembers members;
+  members.Add(polyline);
+  CTraceCapture capture;
+  {
+    const CGuidableLine line(members.m_list, CIntegerSpace(500, 600), 0, true, 0, 0, true);
+    EXPECT_EQ(line.GetElementCount(), 3);  // the repeated vertex adds no segment
+  }
+  const std::vector<std::string> lines = capture.Lines();
+  const char* expected[] = {
+      "Begin design data points",
+      "class CStartPoint:x=501, y=602, z=100, s=100, lxs=0.02, rxs=-0.02",
+      "class CGuidableLineSegment:x=503, y=602, z=101.25, s=102",
+      "class CGuidableLineSegment:x=503, y=604.5, z=102, s=104.5, lxs=0.015, rxs=1e+38",
+      "End design data points",
+  };
+  std::vector<std::string> found;
+  for (const std::string& l : lines)
+    for (const char* e : expected)
+      if (l.find(e) != std::string::npos && l.size() >= 2 && l.compare(l.size() - 2, 2, "\r\n") == 0 &&
+          l.compare(l.size() - 2 - std::strlen(e), std::strlen(e), e) == 0)
+        found.push_back(e);
+  EXPECT_EQ(found, std::vector<std::string>(std::begin(expected), std::end(expected)));
+
+  // Without logging nothing is written.
+  capture.Clear();
+  const CGuidableLine quiet(members.m_list, CIntegerSpace(500, 600), 0, true, 0, 0);
+  EXPECT_FALSE(capture.Contains("design data points"));
+  EXPECT_FALSE(capture.Contains("class C"));
 }
