@@ -806,7 +806,7 @@ void CDisplayManager::RefreshSoftkeys() {
 }
 
 void CDisplayManager::SoftkeyPressed(int index) {
-  if (m_pServices->IsShutdownRequested() || m_bSuppressNextRelease) return;
+  if (m_pServices->IsShutdownRequested() || m_pServices->IsUILocked() || m_bSuppressNextRelease) return;
   if (index < 0 || index >= 6) return;
   const std::shared_ptr<CSoftkeyButton>& key = m_shown[static_cast<size_t>(index)];
   if (!key || !HasLongPress(key->GetCommand())) return;

@@ -37,6 +37,8 @@ class CTestServices final : public CDisplayManagerServices {
  public:
   SSoftkeyFacts ReadFacts() override { return m_facts; }
   bool IsShutdownRequested() override { return m_bShutdown; }
+  bool IsUILocked() override { return m_bUILocked; }
+  bool m_bUILocked = false;
   void RunDialog(const std::string& name, int argument) override {
     m_dialogs.push_back(name + " " + std::to_string(argument));
   }
@@ -406,6 +408,10 @@ TEST_F(RunScreenDisplayManagerTest, NoLongPressAfterShutdownOrForKeysWithoutOne)
   Make(Excavator2D(12));
   m_manager->SoftkeyPressed(1);  // touch point: no long press
   EXPECT_TRUE(m_bus.m_timers.empty());
+  m_services->m_bUILocked = true;
+  m_manager->SoftkeyPressed(2);
+  EXPECT_TRUE(m_bus.m_timers.empty());
+  m_services->m_bUILocked = false;
   m_services->m_bShutdown = true;
   m_manager->SoftkeyPressed(2);
   EXPECT_TRUE(m_bus.m_timers.empty());
