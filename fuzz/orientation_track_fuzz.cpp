@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const C3DCoord& p : track)
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) std::abort();
   for (int i = 0; i < 4; ++i) estimator.Update({1.5 * i, 2.0 * i, 0.1 * i}, {}, i % 2 == 0);
-  if (estimator.IsValid() && std::fabs(std::hypot(estimator.GetHeadingVector().x, estimator.GetHeadingVector().y) - 1) > 1e-9)
+  if (estimator.IsValid() &&
+      std::fabs(std::hypot(estimator.GetHeadingVector().x, estimator.GetHeadingVector().y) - 1) > 1e-9)
     std::abort();
   return 0;
 }

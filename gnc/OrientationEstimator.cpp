@@ -165,8 +165,7 @@ void COrientationEstimator::Append(const C3DCoord& position, const CTrackReferen
   m_track.push_back(position);
   m_lastReferences = references;
   if (!accurate) m_nLowAccuracyIndex = static_cast<int>(m_track.size());
-  const bool gearKnown =
-      m_bGearDirectionKnown && (m_nGearDirection == eForwards || m_nGearDirection == eReverse);
+  const bool gearKnown = m_bGearDirectionKnown && (m_nGearDirection == eForwards || m_nGearDirection == eReverse);
   if (!gearKnown) return;
   if (m_nGearDirection == m_nDirectionState) {
     m_nGearConflicts = 0;
