@@ -71,8 +71,8 @@ bool CLegacyBasisSolver::Solve(C3DCoord* xOut, C3DCoord* yOut, C3DCoord* zOut) {
   return true;
 }
 
-bool CLegacyBasisSolver::SolveWithBaseline(double gx, double gy, double tau, C3DCoord* xOut,
-                                           C3DCoord* yOut, C3DCoord* zOut) const {
+bool CLegacyBasisSolver::SolveWithBaseline(double gx, double gy, double tau, C3DCoord* xOut, C3DCoord* yOut,
+                                           C3DCoord* zOut) const {
   const C3DCoord& b = m_baseline;
   const double dy = m_delta.y, dz = m_delta.z;
   if (!Has(m_dBladePitch)) {

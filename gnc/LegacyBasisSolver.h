@@ -25,8 +25,7 @@ class CLegacyBasisSolver {
   C3DCoord m_baseline = GetInvalidCoord();  // absent on one positioning point
 
  private:
-  bool SolveWithBaseline(double gx, double gy, double tau, C3DCoord* x, C3DCoord* y,
-                         C3DCoord* z) const;
+  bool SolveWithBaseline(double gx, double gy, double tau, C3DCoord* x, C3DCoord* y, C3DCoord* z) const;
   C3DCoord m_delta = GetInvalidCoord();
   double m_dK1 = kNoValue;
   double m_dK2 = kNoValue;

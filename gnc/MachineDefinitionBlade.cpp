@@ -8,6 +8,7 @@
 #include "gnc/Engine.h"
 #include "gnc/EngineSettingsKeys.h"
 #include "gnc/SE_2D_System.h"
+#include "gnc/SE_3DBase.h"
 
 namespace GNC {
 
@@ -39,7 +40,11 @@ bool CMachineDefinitionBlade::CreateComponents(CEngine& engine, CPipeline& pipel
 
   pipeline.m_pEstimates3D = std::make_shared<CEstimates3D>();
   pipeline.m_pEstimates3D->AddImplement(1);
-  pipeline.m_pEstimates = std::make_shared<CEstimates2D>(2);
+  // On 3D machines the estimator writes the poses themselves.
+  if (cc == 5)
+    pipeline.m_pEstimates = pipeline.m_pEstimates3D;
+  else
+    pipeline.m_pEstimates = std::make_shared<CEstimates2D>(2);
   if (m_layout.m_bHas3DPositioning || !m_layout.m_vecBodyAngle.empty() || !m_layout.m_vecRotation.empty())
     pipeline.m_pEstimates3D->AddImplement(0);
 
@@ -71,6 +76,9 @@ bool CMachineDefinitionBlade::CreateStateEstimator(CEngine& engine, CPipeline& p
   const CSensorRecord* body = l.m_vecBodyAngle.empty() ? nullptr : l.m_vecBodyAngle[0];
   const CSensorRecord* rotation = l.m_vecRotation.empty() ? nullptr : l.m_vecRotation[0];
   const auto [left, right] = l.SplitLeftRight();
+  // The machine's gear direction comes from its first body reference sensor, where it has one.
+  const int gear = l.m_vecBodyReferences.empty() ? 0 : l.m_vecBodyReferences[0]->m_nId;
+  const bool flagA = engine.GetApplicationParameters().m_bFlagA != 0;
   switch (l.m_nSensorConfiguration) {
     case 1:
     case 2:
@@ -100,10 +108,20 @@ bool CMachineDefinitionBlade::CreateStateEstimator(CEngine& engine, CPipeline& p
     case 10:
     case 11: pipeline.m_pSE = std::make_unique<CSE_LiftOnly_LiftOnly>(&engine, IdOf(elevation)); break;
     case 12:
+      pipeline.m_pSE =
+          std::make_unique<CSE_Dual3DBlade>(&engine, *l.m_vecAntennas[0], *l.m_vecAntennas[1], l.m_vecBladeSlope,
+                                            l.m_vecBodyAngle, l.m_vecRotation, l.m_vecAugmentation, flagA);
+      break;
     case 13:
+      pipeline.m_pSE =
+          std::make_unique<CSE_Single3DBlade_GPS>(&engine, *l.m_vecAntennas[0], gear, l.m_vecBladeSlope,
+                                                  l.m_vecBodyAngle, l.m_vecRotation, l.m_vecAugmentation, flagA);
+      break;
     case 14:
-      engine.Log(CEngine::eLogError, "GNC machine definition: the 3D blade estimators are not built");
-      return false;
+      pipeline.m_pSE =
+          std::make_unique<CSE_Single3DBlade_ZWJ>(&engine, *l.m_vecTargets[0], gear, l.m_vecBladeSlope,
+                                                  l.m_vecBodyAngle, l.m_vecRotation, l.m_vecAugmentation, flagA);
+      break;
     default: break;
   }
   if (!pipeline.m_pSE) {

@@ -58,7 +58,8 @@ double CGroundSpeedEstimator::Update(const C3DCoord& position, double period) {
   if (!both) {
     m_dSpeed = ApplyLowPassFilter(&m_filter, 0.0);
   } else if (period > 0) {
-    m_dSpeed = ApplyLowPassFilter(&m_filter, std::hypot(m_current.x - m_previous.x, m_current.y - m_previous.y) / period);
+    m_dSpeed =
+        ApplyLowPassFilter(&m_filter, std::hypot(m_current.x - m_previous.x, m_current.y - m_previous.y) / period);
   } else {
     RestartLowPassFilter(&m_filter);
   }
@@ -168,8 +169,7 @@ CSE_Single3DBlade::CSE_Single3DBlade(CEngine* engine, const C3DCoord& positionin
                                      const std::vector<const CSensorRecord*>& augmentation, bool flagA)
     : CSE_3DBase(engine, gearDirectionSensor, bladeAngles, bodyAngles, rotations, flagA),
       m_positioningPoint(positioningPoint),
-      m_gearListener(gearDirectionSensor,
-                     [this](const CSensorDataGearDirection& sample) { OnGearDirection(sample); }) {
+      m_gearListener(gearDirectionSensor, [this](const CSensorDataGearDirection& sample) { OnGearDirection(sample); }) {
   for (const CSensorRecord* s : augmentation) {
     if (!(s->m_position == positioningPoint)) continue;
     m_laserAxis = s->m_axis;
@@ -206,8 +206,7 @@ void CSE_Single3DBlade::OnPosition(double time, const C3DCoord& position, bool a
   }
   m_dPositionTime = time;
   m_position = position;
-  if (!m_bFlagA)
-    m_orientation.Update(position, {GetAngle(eCrossSlope), kNoValue, GetAngle(eRotation)}, accurate);
+  if (!m_bFlagA) m_orientation.Update(position, {GetAngle(eCrossSlope), kNoValue, GetAngle(eRotation)}, accurate);
   CheckReadiness();
 }
 

@@ -162,7 +162,8 @@ class CSE_Single3DBladeOn : public CSE_Single3DBlade {
                       const std::vector<const CSensorRecord*>& augmentation, bool flagA)
       : CSE_Single3DBlade(engine, positioning.m_position, gearDirectionSensor, bladeAngles, bodyAngles, rotations,
                           augmentation, flagA),
-        m_positionListener(positioning.m_nId, [this](const TSample& s) { OnPosition(s.m_dTime, s.m_position, IsAccurate(s)); }) {}
+        m_positionListener(positioning.m_nId,
+                           [this](const TSample& s) { OnPosition(s.m_dTime, s.m_position, IsAccurate(s)); }) {}
 
  private:
   bool IsAccurate(const TSample& sample) const {

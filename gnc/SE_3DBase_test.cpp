@@ -136,14 +136,14 @@ class CBladeBench {
     if (m_case.m_bLaser) augmentation.push_back(&m_laser);
     CFunctionDefinition definition([=, this](CEngine& engine, CPipeline& p) {
       if (m_case.m_strKind == "gps")
-        p.m_pSE = std::make_unique<CSE_Single3DBlade_GPS>(&engine, m_antenna, 0, blade, body, rotation, augmentation,
-                                                          false);
+        p.m_pSE =
+            std::make_unique<CSE_Single3DBlade_GPS>(&engine, m_antenna, 0, blade, body, rotation, augmentation, false);
       else if (m_case.m_strKind == "zwj")
-        p.m_pSE = std::make_unique<CSE_Single3DBlade_ZWJ>(&engine, m_antenna, 0, blade, body, rotation, augmentation,
-                                                          false);
+        p.m_pSE =
+            std::make_unique<CSE_Single3DBlade_ZWJ>(&engine, m_antenna, 0, blade, body, rotation, augmentation, false);
       else
-        p.m_pSE = std::make_unique<CSE_Dual3DBlade>(&engine, m_antenna, m_antenna1, blade, body, rotation,
-                                                    augmentation, false);
+        p.m_pSE = std::make_unique<CSE_Dual3DBlade>(&engine, m_antenna, m_antenna1, blade, body, rotation, augmentation,
+                                                    false);
       p.m_pEstimates3D = std::make_shared<CEstimates3D>();
       p.m_pEstimates3D->AddImplement(1);
       p.m_pEstimates3D->AddImplement(0);

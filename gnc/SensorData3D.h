@@ -11,8 +11,8 @@
 namespace GNC {
 
 struct CSensorDataGPS {
-  double m_dTime = 0.0;     // seconds
-  C3DCoord m_position;      // design frame, metres
+  double m_dTime = 0.0;      // seconds
+  C3DCoord m_position;       // design frame, metres
   double m_dAccuracy = 0.0;  // metres; below the parameter block's limit is a high-accuracy fix
   double m_dSpare = 0.0;
   int32_t m_nEpoch = 0;  // the receiver epoch: two antennas with the same epoch form a baseline
