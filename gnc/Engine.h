@@ -23,6 +23,7 @@
 namespace GNC {
 
 class CDesign3DInterface;
+class CHorizontalGuidanceReader;
 class CMachineDefinition;
 
 // What a machine definition builds; the engine swaps it in whole.
@@ -73,6 +74,11 @@ class CEngine {
   // The 3D design the 3D estimators and control errors use; null for none.
   void SetDesign(std::shared_ptr<CDesign3DInterface> design) { m_pDesign = std::move(design); }
   const CDesign3DInterface* GetDesign() const { return m_pDesign.get(); }
+  // Where the offline design reads the newest horizontal guidance; null for none.
+  void SetHorizontalGuidanceReader(std::shared_ptr<CHorizontalGuidanceReader> reader) {
+    m_pGuidanceReader = std::move(reader);
+  }
+  const CHorizontalGuidanceReader* GetHorizontalGuidanceReader() const { return m_pGuidanceReader.get(); }
   const CMachineDefinition* GetMachineDefinition() const { return m_pipeline.m_pDefinition.get(); }
   // The setting name of a controller channel's master gain; empty beyond the list.
   std::string GetChannelMasterGainKey(size_t channel) const;
@@ -111,6 +117,7 @@ class CEngine {
   CActuatorCommandList m_vecNeutral;
   CApplicationParameters m_parameters;
   std::shared_ptr<CDesign3DInterface> m_pDesign;
+  std::shared_ptr<CHorizontalGuidanceReader> m_pGuidanceReader;
 };
 
 }  // namespace GNC

@@ -4,6 +4,7 @@
 
 #include "gnc/ADC_2D.h"
 #include "gnc/CEC_2D.h"
+#include "gnc/CEC_3D.h"
 #include "gnc/Controller2DFactory.h"
 #include "gnc/Engine.h"
 #include "gnc/EngineSettingsKeys.h"
@@ -54,6 +55,8 @@ bool CMachineDefinitionBlade::CreateComponents(CEngine& engine, CPipeline& pipel
 
   if (m_layout.m_nActuatorArrangement != 0) {
     pipeline.m_pCTL = CreateController(engine, pipeline.m_vecMasterGainKeys);
+    if (cc == 5 && !pipeline.m_pCTL)
+      engine.Log(CEngine::eLogWarning, "GNC machine definition: the 3D controllers are not built");
     pipeline.m_pVelocities = CreateActuatorVelocities();
     const std::vector<const CActuatorRecord*> channels = ChannelActuators();
     pipeline.m_pActInt = CreateActuatorInterface(engine, channels);
@@ -169,8 +172,10 @@ bool CMachineDefinitionBlade::CreateApplicationDataCalculator(CEngine& engine, C
 }
 
 std::unique_ptr<CControlErrorBase> CMachineDefinitionBlade::CreateControlErrors() const {
-  // The 3D errors record belongs to the 3D calculators, which are not built.
-  if (m_layout.m_nControlConfiguration == 5) return nullptr;
+  if (m_layout.m_nControlConfiguration == 5) {
+    if (IsGrader()) return std::make_unique<CControlErrorsLeftRightSideshift3D>();
+    return std::make_unique<CControlErrorsLiftTiltPitch3D>();
+  }
   return std::make_unique<CControlErrors2D>(2);
 }
 
@@ -220,7 +225,8 @@ std::unique_ptr<CControlErrorCalculatorBase> CMachineDefinitionBladeDozer::Creat
     case 1: return std::make_unique<CCEC_2D_LiftTilt_LiftTilt>(&engine);
     case 3: return std::make_unique<CCEC_2D_LiftOnly_LiftTilt>(&engine);
     case 4: return std::make_unique<CCEC_2D_TiltOnly_LiftTilt>(&engine);
-    default: return nullptr;  // 2: none; 5: the 3D calculators
+    case 5: return std::make_unique<CCEC_3DDozer>(&engine);
+    default: return nullptr;  // 2: none
   }
 }
 
@@ -242,7 +248,10 @@ std::unique_ptr<CControlErrorCalculatorBase> CMachineDefinitionBladeGrader::Crea
     case 2: return std::make_unique<CCEC_2D_LiftLift_LiftLift>(&engine);
     case 3: return std::make_unique<CCEC_2D_LiftOnly_LiftLift>(&engine, Side());
     case 4: return std::make_unique<CCEC_2D_TiltOnly_LiftLift>(&engine);
-    default: return nullptr;  // 5: the 3D calculators
+    case 5:
+      return std::make_unique<CCEC_3DGrader>(&engine, LiftCylinderSpacing(m_layout), m_dBladeWidth,
+                                             m_layout.m_nSensorConfiguration != 12);
+    default: return nullptr;
   }
 }
 

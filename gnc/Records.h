@@ -109,6 +109,27 @@ class CControlErrors2D : public CControlErrorBase {
   bool m_bFlag2 = false;
 };
 
+// The three channels of the 3D control errors: dozer lift (m), tilt and pitch (rad); grader left
+// lift, right lift and sideshift (m). The limit flag says the cross slope between the grader's
+// sides is beyond the threshold and this side should give way.
+struct CChannelError3D {
+  double m_dError = 0.0;
+  double m_dSpare1 = std::numeric_limits<double>::quiet_NaN();
+  double m_dSpare2 = std::numeric_limits<double>::quiet_NaN();
+  int m_nState = eChannelAbsent;
+  bool m_bLimit = false;
+};
+
+class CControlErrors3D : public CControlErrorBase {
+ public:
+  CChannelError3D m_channels[3];
+  double m_dMeasurementTime = 0.0;
+  double m_dMeasurementPeriod = 0.0;
+};
+
+class CControlErrorsLiftTiltPitch3D : public CControlErrors3D {};
+class CControlErrorsLeftRightSideshift3D : public CControlErrors3D {};
+
 struct CChannelVelocity {
   double m_dVelocity = 0.0;  // metres or radians per second, positive raises
   bool m_bValid = false;

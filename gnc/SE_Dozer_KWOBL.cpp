@@ -31,8 +31,9 @@ std::unique_ptr<CSE_Dozer_KWOBL> CSE_Dozer_KWOBL::Create(CEngine* engine, const 
   const CSensorRecord* gear = FirstOfKind(body, eKindGearDirection);
   const CSensorRecord* offsets = FirstOfKind(body, eKindDynamicOffsets);
   if (!antenna || !gear || !offsets) {
-    engine->Log(CEngine::eLogError,
-                "CSE_Dozer_KWOBL: the machine body needs a GNSS antenna, a gear direction and a dynamic offsets sensor");
+    engine->Log(
+        CEngine::eLogError,
+        "CSE_Dozer_KWOBL: the machine body needs a GNSS antenna, a gear direction and a dynamic offsets sensor");
     return nullptr;
   }
   return std::unique_ptr<CSE_Dozer_KWOBL>(new CSE_Dozer_KWOBL(engine, antenna->m_nId, gear->m_nId, offsets->m_nId));

@@ -115,8 +115,8 @@ TEST_F(KWOBLTest, TheOffsetsTurnWithTheHeading) {
     const CImplementPose& body = *e.FindImplement(0);
     EXPECT_EQ(body.m_origin, P) << c.what;
     EXPECT_NEAR(Dot(body.m_xAxis, body.m_yAxis), 0.0, 1e-12) << c.what;
-    EXPECT_NEAR(body.m_yAxis.x, std::sin(NormaliseAngle(std::atan2(c.track[2].x, c.track[2].y) + (c.reverse ? kPi : 0))),
-                1e-12)
+    EXPECT_NEAR(body.m_yAxis.x,
+                std::sin(NormaliseAngle(std::atan2(c.track[2].x, c.track[2].y) + (c.reverse ? kPi : 0))), 1e-12)
         << c.what;
   }
 }
