@@ -12,9 +12,9 @@
 #include "NavigationEngineLib/backdrops/DXFEntities.h"
 #include "NavigationEngineLib/backdrops/DXFFileReader.h"
 #include "NavigationEngineLib/engines/NavigationEngine.h"
+#include "NavigationEngineLib/entities/GraphicalEntityStore.h"
 #include "NavigationEngineLib/linework/DesignFiles.h"
 #include "NavigationEngineLib/processor/NavigationEngineFactory.h"
-#include "NavigationEngineLib/entities/GraphicalEntityStore.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/TraceCapture.h"
@@ -125,10 +125,9 @@ TEST_F(SampleSiteDesigns, TheSitePlanReadsAsABackdrop) {
   SetRootFolder("\\JXData");
   WriteHost("JXData/sample-site.dxf", SampleFile("sample-site.dxf"));
   std::vector<std::string> boxes;
-  CDXFFileReader reader({"\\JXData\\sample-site.dxf"}, CDXFEntities::kGlobal,
-                        [&](const std::string& title, const std::string&, const std::string&, LONG) {
-                          boxes.push_back(title);
-                        });
+  CDXFFileReader reader(
+      {"\\JXData\\sample-site.dxf"}, CDXFEntities::kGlobal,
+      [&](const std::string& title, const std::string&, const std::string&, LONG) { boxes.push_back(title); });
   const std::shared_ptr<const CDXFEntities> record = reader.ReadFiles();
   SetRootFolder(saved);
   ASSERT_NE(record, nullptr);
