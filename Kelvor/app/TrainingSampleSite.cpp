@@ -11,12 +11,11 @@
 #include "NavigationEngineLib/linework/DesignFiles.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/file/FindAndAppendFiles.h"
-#include "SharedLib/file/SafeFileHandler.h"
 #include "SharedLib/position/TrainingModeJumpPosition.h"
+#include "host/file/FileSystem.h"
 #include "settings/RegKey.h"
 #include "settings/access/SettingsAccessors.h"
 #include "settings/schema/CommonSections.h"
-#include "host/file/FileSystem.h"
 
 namespace training {
 namespace {
@@ -56,8 +55,7 @@ bool WriteUnlessPresent(const SEmbeddedFile& file, const std::string& path) {
 std::string PlaceTrainingSampleSite(const std::string& root) {
   const std::string taken = FindFolderWithDesign(root);
   if (!taken.empty()) {
-    AppLog(eTraceInfo, "Training sample site: design folder %s holds a design - sample site not placed",
-           taken.c_str());
+    AppLog(eTraceInfo, "Training sample site: design folder %s holds a design - sample site not placed", taken.c_str());
     return {};
   }
   const SEmbeddedFile* plan = FindEmbedded(kSitePlanFile);
