@@ -150,6 +150,7 @@ SSoftkeyFacts ReadLiveSoftkeyFacts() {
   f.m_nTerrainRecordingMode = ReadByte(ESection::eCoverage, regid::Coverage::TerrainRecordingMode);
   f.m_nCompactionMappingMode = ReadByte(ESection::eCoverage, regid::Coverage::CompactionMappingMode);
   f.m_nCoverageTargetKZQ = static_cast<int>(ReadUShort(ESection::eCoverage, regid::Coverage::CoverageTargetKZQ));
+  f.m_nCoverageRequiredPasses = ReadByte(ESection::eCoverage, regid::Coverage::CoverageRequiredPasses);
   f.m_bHasDesignFolderName = !GetDesignFolderName(false).empty();
   f.m_nBladeFocus = ReadByte(ESection::eNavigation, Nav::BladeFocus);
   f.m_bLaserUsedForGuidance = ReadBool(ESection::eLasers, regid::Lasers::UsedForGuidance);
@@ -452,7 +453,8 @@ void CDisplayManager::UpdateStatusBar() {
     avoidance->m_bVisible = !text.empty();
   }
   if (CSBE_Text* target = StatusText(3245)) {
-    const std::string text = GetTargetValueText(GetCurrentScreen(), f.m_nTerrainRecordingMode, 0, f.m_nModel, 0, 0);
+    const std::string text = GetTargetValueText(GetCurrentScreen(), f.m_nTerrainRecordingMode, f.m_nCoverageDisplayKind,
+                                                f.m_nModel, f.m_nCoverageRequiredPasses, f.m_nCoverageTargetKZQ);
     target->SetText(text);
     target->m_bVisible = !text.empty();
   }

@@ -980,3 +980,24 @@ TEST_F(RunScreenDisplayManagerTest, AStatusWindowThatFollowsADialogShowsOnlyWhil
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, TheStatusBarShowsTheCoverageTargetOnTheMapScreen) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_nMachineType = 32;
+  facts.m_nTerrainRecordingMode = 1;
+  facts.m_nCoverageRequiredPasses = 8;
+  Make(facts);
+  std::string dump;
+  m_manager->GetStatusBar()->DumpAll(&dump);
+  EXPECT_NE(dump.find("Required Passes : 8"), std::string::npos) << dump;
+  facts.m_nTerrainRecordingMode = 7;
+  facts.m_nCoverageTargetKZQ = 125;
+  Make(facts);
+  dump.clear();
+  m_manager->GetStatusBar()->DumpAll(&dump);
+  EXPECT_NE(dump.find("Target KZQ : 12"), std::string::npos) << dump;
+}
+
+}  // namespace

@@ -100,6 +100,8 @@ struct SSoftkeyFacts {
   bool m_bLaserUsedForGuidance = false;
   int m_nCompactionMappingMode = 0;
   int m_nCoverageTargetKZQ = 0;
+  int m_nCoverageRequiredPasses = 0;
+  int m_nCoverageDisplayKind = 0;  // 0 the target value, 1 the passes, 2 another
   // Coverage recording and mapping (the coverage processor's state: none, paused or loading).
   bool m_bMappingAllowedByGuidance = true;  // the vertical guidance settings allow mapping between points
   bool m_bCoveragePaused = false;
