@@ -16,6 +16,7 @@
 #include "Kelvor/runscreen/MessagePublishCounter.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
+#include "NavigationEngineLib/guidance/ActiveProfile.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/format/SlopeFormatter.h"
@@ -299,6 +300,14 @@ CDisplayManager::CDisplayManager(CWnd* frame, std::shared_ptr<CDisplayManagerSer
   const bool excavator = m_facts.m_nMachineType == 25 || m_facts.m_nMachineType == 37;
   m_bDirectionKeyShown = m_facts.m_nMastSensorType != 1 && !excavator && m_facts.m_bIs3DSystemType;
   m_rcRunScreenArea = GetDisplayArea();
+  m_pActiveProfile = LoadActiveProfile();
+  m_bProfileLoaded = m_pActiveProfile->m_pProfile != nullptr;
+}
+
+void CDisplayManager::ReloadActiveProfile() {
+  m_pActiveProfile = LoadActiveProfile();
+  m_bProfileLoaded = m_pActiveProfile->m_pProfile != nullptr;
+  SaveAndPublishActiveProfile(m_pActiveProfile);
 }
 
 CDisplayManager::~CDisplayManager() {

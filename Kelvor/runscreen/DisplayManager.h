@@ -120,6 +120,8 @@ int GetSensorIconIndex(int source, double angle, bool invert);
 // The facts as the settings and the machine object give them (options all on).
 SSoftkeyFacts ReadLiveSoftkeyFacts();
 
+class CActiveProfile;
+
 class CDisplayManager final : public CMainFrameDisplay,
                               public CQM_DisplayManager,
                               public CRunScreenDisplay,
@@ -177,7 +179,10 @@ class CDisplayManager final : public CMainFrameDisplay,
   void PeriodicUpdate(DWORD elapsedMs) override;
   void Refresh() override;
   void Show(bool show) override;
-  void ApplyVerticalGuidanceMethod15() override {}
+  // The run screen shown again under the profile method: the active profile is read afresh.
+  void ApplyVerticalGuidanceMethod15() override { ReloadActiveProfile(); }
+  // Loads the active 2D excavator profile from the settings, keeps it and publishes it.
+  void ReloadActiveProfile();
   void OnFrameMoved() override { OnMainWindowMoved(); }
   RECT GetRect() const override { return GetDisplayArea(); }
   CSoftkeyButtonArray* GetSoftkeyPanel() const override;
@@ -307,6 +312,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   bool m_b2DExcavatorLaserMode = false;
   bool m_bPositionStatusGood = false;
   bool m_bProfileLoaded = false;
+  std::shared_ptr<CActiveProfile> m_pActiveProfile;
   bool m_bPositioningKeyExists = false;
   bool m_bTestFlag1 = false;
   bool m_bTestFlag2 = false;

@@ -9,6 +9,8 @@
 #include "Kelvor/runscreen/RunScreenMessages.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
+#include "NavigationEngineLib/guidance/2DHexProfile.h"
+#include "NavigationEngineLib/guidance/ActiveProfile.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/time/VirtualTick.h"
@@ -20,6 +22,10 @@
 #include "settings/access/SettingsAccessors.h"
 
 namespace {
+// The flip and origin keys act only on a loaded profile that has points.
+bool HasProfileWithPoints(const CActiveProfile* active) {
+  return active && active->m_pProfile && active->m_pProfile->HasPoints();
+}
 
 bool PictureKeys(const SSoftkeyFacts& f) { return f.m_nControlBoxType == 2 || f.m_nControlBoxType == 3; }
 // Picture keys on a 2D system.
@@ -168,12 +174,18 @@ void CDisplayManager::UpdateSoftkeyLabel(CSoftkeyButton& key) {
       key.SetCaption(CompactLabels(f) ? number : FormatString1(key.GetPrefix(), number), 0);
       break;
     }
-    case 4289:  // origin
-      key.SetCaption(
-          CompactLabels(f) ? std::string("0") : FormatString1(key.GetPrefix(), FormatString1(Text(4378), "0")), 0);
+    case 4289: {  // origin
+      const bool loaded = m_pActiveProfile && m_pActiveProfile->m_pProfile;
+      const std::string n = std::to_string(loaded ? m_pActiveProfile->m_nOrigin + 1 : 0);
+      key.SetCaption(CompactLabels(f) ? n : FormatString1(key.GetPrefix(), FormatString1(Text(4378), n)), 0);
       break;
+    }
     case 4287:  // profile
-      if (!CompactLabels(f)) key.SetCaption(FormatString1(key.GetPrefix(), ""), 0);
+      if (!CompactLabels(f))
+        key.SetCaption(FormatString1(key.GetPrefix(), m_pActiveProfile && m_pActiveProfile->m_pProfile
+                                                          ? m_pActiveProfile->m_strProfileName
+                                                          : std::string()),
+                       0);
       break;
     case 5195:  // sensors
       UpdateSensorsKeyIcons(static_cast<CVerticalSetupSoftkeyButton&>(key));
@@ -322,6 +334,19 @@ void CDisplayManager::SoftkeyReleased(int index) {
     case 4285: host.StepDepthMemory(1); break;
     case 4286: host.StepSlopeMemory(1); break;
     case 4287: host.RunDialog("CProfileSelectionDialog", 0); break;
+    case 4288:
+      if (HasProfileWithPoints(m_pActiveProfile.get())) {
+        m_pActiveProfile->m_bInverted = !m_pActiveProfile->m_bInverted;
+        SaveAndPublishActiveProfile(m_pActiveProfile);
+      }
+      break;
+    case 4289:
+      PublishConfigurationChange(static_cast<EConfigurationChange>(65), 0);
+      if (HasProfileWithPoints(m_pActiveProfile.get())) {
+        StepOrigin(*m_pActiveProfile);
+        SaveAndPublishActiveProfile(m_pActiveProfile);
+      }
+      break;
     case 4284: AcceptLaser(); break;
     case 4290: PublishConfigurationChange(static_cast<EConfigurationChange>(61), 0); break;
     case 4291: RunTouchPoint(); break;

@@ -3,30 +3,41 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <vector>
 
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SystemType.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/runscreen/MessagePublishCounter.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
+#include "NavigationEngineLib/guidance/2DHexProfile.h"
+#include "NavigationEngineLib/guidance/ActiveProfile.h"
+#include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/format/SlopeFormatter.h"
+#include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Layout.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/dialogs/ProfileFiles.h"
 #include "SharedLib/ui/runscreen/GraphicalStatusBar.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "ShellLib/CpuLoad.h"
+#include "host/file/SystemRoot.h"
 #include "host/testing/ScreenReference.h"
+#include "host/testing/TemporaryFolder.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/CommonSections.h"
 
 namespace {
 
@@ -998,6 +1009,83 @@ TEST_F(RunScreenDisplayManagerTest, TheStatusBarShowsTheCoverageTargetOnTheMapSc
   dump.clear();
   m_manager->GetStatusBar()->DumpAll(&dump);
   EXPECT_NE(dump.find("Target KZQ : 12"), std::string::npos) << dump;
+}
+
+}  // namespace
+
+namespace {
+
+// The profile keys of a 2D excavator on the profile method, over a stored active profile.
+class RunScreenProfileKeysTest : public RunScreenDisplayManagerTest, public CMessageTrigger {
+ protected:
+  void SetUp() override {
+    m_root = host::testing::MakeTemporaryFolder("quenrix-profile-keys");
+    ASSERT_FALSE(m_root.empty());
+    m_savedSystemRoot = host::GetSystemRoot();
+    host::SetSystemRoot(m_root);
+    std::filesystem::create_directories(m_root + "/.Profile");
+    m_savedRoot = GetRootFolder();
+    SetRootFolder("");
+    C2DHexProfile trench("Trench");
+    trench.InsertAtCursor({2, 0});
+    trench.InsertAtCursor({1, -1});
+    ASSERT_TRUE(C2DHexProfile::SaveProfile(GetProfileFileName("Trench"), trench));
+    GetRegistry()->GetNavigationRegKey()->SetString(regid::Navigation::X2DHEXActiveProfile, "Trench", eLogNever);
+    SubscribeToMessage<CActiveProfile>(this);
+  }
+  void TearDown() override {
+    UnsubscribeFromMessage<CActiveProfile>(this);
+    m_manager.reset();
+    SetRootFolder(m_savedRoot);
+    host::SetSystemRoot(m_savedSystemRoot);
+    std::filesystem::remove_all(m_root);
+  }
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CActiveProfile> payload) override {
+    m_published.push_back({payload->m_nOrigin, payload->m_bInverted});
+  }
+  int Position(UINT command) const {
+    for (int i = 0; i < 6; ++i)
+      if (m_manager->GetShownKey(i) && m_manager->GetShownKey(i)->GetCommand() == command) return i;
+    return -1;
+  }
+  void Press(UINT command) {
+    const int position = Position(command);
+    ASSERT_GE(position, 0) << command;
+    m_manager->SoftkeyPressed(position);
+    m_manager->SoftkeyReleased(position);
+    host::PumpMessages();
+  }
+
+  CMachineTestRegistry m_registry{25};
+  std::string m_root;
+  std::string m_savedSystemRoot;
+  std::string m_savedRoot;
+  std::vector<std::pair<uint32_t, bool>> m_published;
+};
+
+TEST_F(RunScreenProfileKeysTest, FlipAndOriginChangeTheStoredProfileAndPublishIt) {
+  Make(Excavator2D(15));
+  m_manager->RefreshSoftkeys();
+  ASSERT_GE(Position(4288), 0);
+  ASSERT_GE(Position(4289), 0);
+  m_bus.m_changes.clear();
+  Press(4289);
+  Press(4289);
+  Press(4289);  // past the last of the three vertices: back to the first
+  Press(4288);
+  EXPECT_EQ(m_published, (std::vector<std::pair<uint32_t, bool>>{{1, false}, {2, false}, {0, false}, {0, true}}));
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{65, 65, 65}));
+  CActiveProfile stored;
+  stored.Load();
+  EXPECT_EQ(stored.m_strProfileName, "Trench");
+  EXPECT_TRUE(stored.m_bInverted);
+  EXPECT_EQ(stored.m_nOrigin, 0u);
+
+  // Shown again under the profile method, the run screen reads and publishes the stored record.
+  m_published.clear();
+  m_manager->ApplyVerticalGuidanceMethod15();
+  EXPECT_EQ(m_published, (std::vector<std::pair<uint32_t, bool>>{{0, true}}));
 }
 
 }  // namespace
