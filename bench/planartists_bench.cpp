@@ -13,7 +13,9 @@
 #include "Kelvor/views/CoverageArtist.h"
 #include "Kelvor/views/CoverageLegendArtist.h"
 #include "Kelvor/views/CoverageServices.h"
+#include "Kelvor/views/DXFBackdropArtist.h"
 #include "Kelvor/views/GraphicalGuidanceArtist.h"
+#include "Kelvor/views/LaserArtist.h"
 #include "Kelvor/views/PagedLineworkArtist.h"
 #include "NavigationEngineLib/canvas/CanvasUnion.h"
 #include "NavigationEngineLib/entities/GraphicalEntityStore.h"
@@ -174,6 +176,43 @@ void BM_CoverageFrame(benchmark::State& state) {
   SetCoverageServices(nullptr);
 }
 BENCHMARK(BM_CoverageFrame);
+
+// A DXF backdrop of 2,000 short polylines across the view.
+void BM_BackdropFrame(benchmark::State& state) {
+  CBenchView bench;
+  CDXFBackdropArtist artist(bench.m_pCanvas.get(), nullptr);
+  artist.SetIntegerSpace(bench.m_space);
+  artist.SetView(bench.m_view);
+  auto set = std::make_shared<CDXFEntitySet>();
+  set->m_pStore = std::make_shared<CGraphicalEntityStore>(0, false);
+  for (int i = 0; i < 2000; ++i) {
+    auto* line = new CPolylineEntity();
+    const int32_t x = (i * 7919) % 4000000, y = -((i * 104729) % 2400000);
+    line->AddPoint({x, y});
+    line->AddPoint({x + 30000, y - 20000});
+    line->AddPoint({x + 60000, y});
+    line->UpdateExtent();
+    set->m_pStore->AddEntity(line);
+  }
+  artist.LoadBackdrop(set);
+  Frames(state, artist, bench.m_pCanvas->GetCompositeDC());
+}
+BENCHMARK(BM_BackdropFrame);
+
+// The pulsing laser beacon in the middle of the view.
+void BM_LaserFrame(benchmark::State& state) {
+  CBenchView bench;
+  CLaserArtist artist(bench.m_pCanvas.get(), nullptr, [](double* e, double* n) {
+    *e = 200;
+    *n = -120;
+    return true;
+  });
+  artist.SetIntegerSpace(bench.m_space);
+  artist.SetView(bench.m_view);
+  artist.ReadTransmitterPosition();
+  Frames(state, artist, bench.m_pCanvas->GetCompositeDC());
+}
+BENCHMARK(BM_LaserFrame);
 
 }  // namespace
 

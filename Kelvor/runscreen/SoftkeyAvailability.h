@@ -56,6 +56,9 @@ struct SSoftkeyFacts {
   int m_nMastMountingLocation = 0;
   int m_nQYJType = 0;
   bool m_bElectricMastFitted = false;  // left or right mast type 1
+  bool m_bLeftElectricMast = false;
+  bool m_bRightElectricMast = false;
+  double m_dLinkedCalibrationOffset = 1e308;  // of the linked electric masts; 1e308 unset
   bool m_bQJ655MastConfigured = false;
   bool m_bCompactorWithIntelligentCompaction = false;
   bool m_bSideshiftValveCapability = false;

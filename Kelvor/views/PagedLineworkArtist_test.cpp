@@ -17,6 +17,7 @@
 #include "NavigationEngineLib/testing/LineworkBytes.h"
 #include "NavigationEngineLib/testing/NoPagesScheme.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/trace/TraceCategory.h"
 #include "host/gdi/Gdi.h"
 #include "host/testing/ScreenSize.h"
@@ -107,6 +108,7 @@ class PagedLineworkArtistTest : public ::testing::Test {
     return points;
   }
 
+  CDrivenTickClock m_clock;  // the read times logged are the program tick's
   host::testing::CScreenSizeForTest m_screenSize{kWidth, kHeight};
   CDC m_window;
   std::unique_ptr<CCanvasUnion> m_pCanvas;

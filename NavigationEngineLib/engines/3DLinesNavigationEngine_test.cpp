@@ -9,6 +9,7 @@
 #include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
 #include "NavigationEngineLib/guidance/search/BestElementResult.h"
+#include "NavigationEngineLib/testing/LineworkBytes.h"
 #include "host/file/testing/TempRoot.h"
 
 namespace {
@@ -108,6 +109,20 @@ TEST_F(ThreeDLinesEngineTest, StationAndOffsetComeFromTheLocatedElement) {
   EXPECT_FALSE(failed);
   ASSERT_NE(nullptr, entities);
   EXPECT_GT(entities->GetCount(), 0u);
+}
+
+class ThreeDLinesDesignTest : public host::testing::CTempRootTest {};
+
+TEST_F(ThreeDLinesDesignTest, TheLineworkDesignGivesTheReferencePoint) {
+  // Grid origin (100, 200), 40 m cells, holding 3D linework.
+  WriteHost("lines.jxl", lwk::CContainer(lwk::ContainerHeader(3, 100, 200, 40, 0x01)).Flat());
+  C3DLinesNavigationEngine engine;
+  ASSERT_EQ(0, engine.LoadDesign("\\lines.jxl"));
+  EXPECT_TRUE(engine.ContinueLoading());
+  EXPECT_TRUE(engine.IsLoaded());
+  C3DCoord point;
+  ASSERT_TRUE(engine.GetReferencePoint(point));
+  EXPECT_EQ((C3DCoord{100, 200, 0}), point);
 }
 
 }  // namespace

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <new>
 #include <string>
+#include <type_traits>
 
 #include "SharedLib/trace/Trace.h"
+#include "host/kernel/Memory.h"
 
 namespace {
 
@@ -353,11 +354,24 @@ struct CWalkCrossing {
 }  // namespace
 
 // One block each for the records and the points: a step then reads them without going through
-// a chunk table.
+// a chunk table. Large blocks (host/kernel/Memory.h): a machine's walk reads them at scattered
+// places, and huge pages spare it most of the address-translation misses.
+struct CLargeBlockDeleter {
+  void operator()(void* block) const { host::FreeLargeBlock(block); }
+};
+template <typename T>
+using CLargeBlock = std::unique_ptr<T[], CLargeBlockDeleter>;
+// Trivial records: the block's bytes are the objects.
+template <typename T>
+CLargeBlock<T> MakeLargeBlock(size_t count) {
+  static_assert(std::is_trivial_v<T>);
+  return CLargeBlock<T>(static_cast<T*>(host::AllocateLargeBlock(count * sizeof(T))));
+}
+
 struct CTINModel::CWalkLinks {
   explicit CWalkLinks(const CChunkedArray<CTINTriangle>& triangles) : m_locator(triangles) {}
-  std::unique_ptr<CTriangleLinks[]> m_pRecords;  // by triangle number
-  std::unique_ptr<CWalkPoint[]> m_pPoints;       // by vertex number
+  CLargeBlock<CTriangleLinks> m_pRecords;  // by triangle number
+  CLargeBlock<CWalkPoint> m_pPoints;       // by vertex number
   CChunkLocator<CTINTriangle> m_locator;
   CDesignMemoryCharge m_charge;  // all of the above
 };
@@ -545,8 +559,8 @@ std::unique_ptr<CTINModel::CWalkLinks> CTINModel::MakeWalkLinks() const {
   const uint64_t blocks = count * sizeof(CTriangleLinks) + vertexCount * sizeof(CWalkPoint);
   if (!links->m_charge.Add(CChunkLocator<CTINTriangle>::GetBytesFor(count) + blocks) ||
       !vertexLocatorCharge.Add(CChunkLocator<C3DCoord>::GetBytesFor(vertexCount)) ||
-      !(links->m_pRecords = std::unique_ptr<CTriangleLinks[]>(new (std::nothrow) CTriangleLinks[count])) ||
-      !(links->m_pPoints = std::unique_ptr<CWalkPoint[]>(new (std::nothrow) CWalkPoint[vertexCount]))) {
+      !(links->m_pRecords = MakeLargeBlock<CTriangleLinks>(count)) ||
+      !(links->m_pPoints = MakeLargeBlock<CWalkPoint>(vertexCount))) {
     WriteTraceIfEnabled(Trace(eTraceInfo), "TIN model: no design memory for the walk's triangle links");
     return nullptr;
   }

@@ -89,6 +89,16 @@ TEST_F(AlignmentSearchTest, TheNearestNamedAlignmentWithinTheDistanceIsSelectedT
   search.RunTurn();
   EXPECT_EQ((Writes{"ElementID 32773", "change 7 0"}), TakeWrites());
 
+  // The distance is read when the search is made, not on a change.
+  CAlignmentSearchSettings changing = Settings();
+  double distance = 15;
+  changing.m_autoSelectDistance = [&distance] { return distance; };
+  CNormalAlignmentBackgroundSearchThread later(nullptr, m_positions.Source(), changing);
+  distance = 5;
+  later.ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(7), 0}));
+  later.ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(2), 0}));
+  EXPECT_EQ(150000, later.GetAutoSelectDistance());
+
   // Farther than the distance from every alignment: none is selected.
   CNormalAlignmentBackgroundSearchThread close(nullptr, m_positions.Source(), Settings(9.5));
   close.RunTurn();
