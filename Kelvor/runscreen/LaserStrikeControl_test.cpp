@@ -81,6 +81,21 @@ TEST_F(LaserStrikeTest, NearbyStrikesAverageIntoOneMarkAndTheRingKeepsTheLastThr
   ASSERT_EQ(control.GetMarkCount(), 1u) << "the two no-values are left out";
 }
 
+TEST(StrikeRingTest, ANewCapacityKeepsTheNewestStrikes) {
+  MessageCounter::CRingBuffer<double> ring(3);
+  for (double strike : {0.1, 0.2, 0.3, 0.4}) ring.Push(strike);
+  ring.SetCapacity(2);
+  ASSERT_EQ(ring.GetCount(), 2u);
+  EXPECT_EQ(ring.At(0), 0.3);
+  EXPECT_EQ(ring.At(1), 0.4);
+  EXPECT_EQ(ring.GetPushed(), 3u) << "the three held strikes were pushed again";
+  ring.SetCapacity(4);
+  ring.Push(0.5);
+  ASSERT_EQ(ring.GetCount(), 3u);
+  EXPECT_EQ(ring.At(0), 0.3);
+  EXPECT_EQ(ring.At(2), 0.5);
+}
+
 TEST_F(LaserStrikeTest, TheSameStrikeRepaintsFourTimesThenNoMoreUntilAnotherArrives) {
   CVJ7x5LaserStrikeControl control;
   for (int arrival = 1; arrival <= 6; ++arrival) {

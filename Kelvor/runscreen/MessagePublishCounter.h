@@ -44,6 +44,16 @@ class CRingBuffer {
       ++m_nCount;
     ++m_nPushed;
   }
+  // A new capacity: the held entries are pushed again oldest first, so the newest ones survive,
+  // and the pushed count restarts with them.
+  void SetCapacity(size_t capacity) {
+    std::vector<Entry> held;
+    held.reserve(m_nCount);
+    for (size_t i = 0; i < m_nCount; ++i) held.push_back(At(i));
+    m_entries.assign(capacity, Entry());
+    m_nOldest = m_nCount = m_nPushed = 0;
+    for (Entry& entry : held) Push(std::move(entry));
+  }
   size_t GetCount() const { return m_nCount; }
   size_t GetCapacity() const { return m_entries.size(); }
   size_t GetPushed() const { return m_nPushed; }
