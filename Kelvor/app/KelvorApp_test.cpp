@@ -413,7 +413,8 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   m_app->m_bRealModules = true;
   ASSERT_TRUE(Start());
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
-            (std::vector<std::string>{"PagingManager", "LineworkReader", "KelvorNavigationProcessor",
+            (std::vector<std::string>{"AvoidanceZones", "PagingManager", "LineworkReader", "KelvorNavigationProcessor",
+                                      "NormalAlignmentBackgroundSearchThread", "MasterAlignmentBackgroundSearchThread",
                                       "3DLineBackgroundSearchThread", "LightbarModule", "ThreadedWorker",
                                       "SystemMonitorModule"}));
   // The I/O manager is made, and activated with the normal modules: its inner manager runs.

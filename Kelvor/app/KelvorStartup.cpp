@@ -30,6 +30,7 @@
 #include "Kelvor/app/ValveWorkServices.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/position/PositionStatusServices.h"
+#include "Kelvor/runscreen/ConfigListBox.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
 #include "Kelvor/views/VehicleArtistFactory.h"
@@ -500,6 +501,9 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
   RegisterPlanViewVehicleArtistFactory();
   // The run screen's information windows and their line set.
   RegisterInformationWindowFactory();
+  // The configuration lists show the entries of the operator options that are enabled; no
+  // options list marks any as selected yet.
+  SetConfigListOptions({[](int option) { return IsOperatorOptionEnabled(option); }, nullptr});
   LogNotBuilt(
       "Valve tune, valve calibration, stability and 2D excavator profile openers (configuration and setup menus)");
   return true;
