@@ -217,6 +217,9 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   // Training mode: a simulation machine with no CAN server; the CAN port is the training-mode
   // frame queue and the CAN generator worker plays the machine's GNSS receivers on it.
   bool IsTrainingMode() const;
+  // Training mode: hands a training key (TrainingKeys.h) to the simulated machine; false for any
+  // other key and outside training mode.
+  bool TakeTrainingKey(UINT key);
   // The program's beeper, for the whole life of the application object.
   CKelvorBeeper* GetBeeper() const { return m_pBeeper.get(); }
   std::string GetSoftwareVersion() const { return m_strSoftwareVersion; }

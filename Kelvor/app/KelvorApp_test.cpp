@@ -889,6 +889,27 @@ TEST_F(KelvorAppTest, AFreshTrainingStartPlacesTheSampleSiteAndGuidesOnThePlane)
   }
   EXPECT_NEAR(onPlane->m_pDesignPlane->m_point.z,
               plane->GetPlaneElevation(onPlane->m_pDesignPlane->m_point.x, onPlane->m_pDesignPlane->m_point.y), 1e-6);
+  // W (faster) twice: the machine drives off north, the blade's tips with it.
+  CMainFrame* frame = m_app->GetMainFrame();
+  ASSERT_NE(frame, nullptr);
+  host::ResetInputState();
+  SetFocus(frame->m_hWnd);
+  for (int press = 0; press < 2; ++press) {
+    host::InjectKey('W', true, false);
+    host::InjectKey('W', false, false);
+    mainframe_testing::PumpUI();
+  }
+  const double startNorthing = onPlane->m_pPosition->LeftPosition.y;
+  bool moved = false;
+  const size_t first = guidance.Count() + 1;
+  for (size_t n = first; !moved && n < first + 100; ++n) {
+    const auto record = guidance.WaitFor(n);
+    ASSERT_NE(record, nullptr) << "the machine did not drive off";
+    moved = record->m_pPosition && record->m_pPosition->LeftPosition.y > startNorthing + 0.1;
+  }
+  EXPECT_TRUE(moved);
+  host::ResetInputState();
+  EXPECT_TRUE(HasLine(*m_trace, "Training mode jump to 480000 6100000"));
   // The lightbar module answers no tracked notification yet: the design change's notification
   // ends by its time-out, and with it the event it waits on.
   EXPECT_TRUE(m_trace->WaitFor("failed to reply to a tracked notification", 15000));

@@ -216,6 +216,7 @@ std::unique_ptr<CMainFrameDisplay> CKelvorMainFrameHost::CreateDisplayManager(CM
 }
 
 std::string CKelvorMainFrameHost::LoadBrandedString(UINT id) { return ::LoadBrandedString(id); }
+bool CKelvorMainFrameHost::TakeTrainingKey(UINT key) { return m_app.TakeTrainingKey(key); }
 
 void CKelvorMainFrameHost::EnsureMessageCounters() { MessageCounter::GetMessageCounters(); }
 void CKelvorMainFrameHost::DeleteMessageCounters() { MessageCounter::DeleteMessageCounters(); }

@@ -57,6 +57,7 @@ class CKelvorMainFrameHost final : public CMainFrameHost {
   void CloseCardDoorBox() override;
 
   std::string LoadBrandedString(UINT id) override;
+  bool TakeTrainingKey(UINT key) override;
 
   void EnsureMessageCounters() override;
   void DeleteMessageCounters() override;

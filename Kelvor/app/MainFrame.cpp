@@ -345,6 +345,7 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
 }
 
 void CMainFrame::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (!(nFlags & KF_REPEAT) && m_pApp->TakeTrainingKey(nChar)) return;
   if (!m_pDisplayManager || (nFlags & KF_REPEAT)) return;
   const bool arrowMode = m_pDisplayManager->IsArrowMode();
   if (m_nKeyDown == 0 || arrowMode) {

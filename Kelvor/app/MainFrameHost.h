@@ -139,6 +139,9 @@ class CMainFrameHost {
   virtual void SendToRemoteKeypadTool(const std::string& text);
   // Alt is opening the configuration menu.
   virtual void TellRemoteKeypadConfigMenuOpening();
+  // Training mode: true when the key drives the simulated machine and is taken by it; the others
+  // go on to the run screen.
+  virtual bool TakeTrainingKey(UINT key);
   virtual void OnStorageCardInserted();
 
   // A string resource after the brand's text substitution.

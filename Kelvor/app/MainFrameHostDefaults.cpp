@@ -108,6 +108,7 @@ void CMainFrameHost::UpdateDialogsAfterSnapCompression() {}
 bool CMainFrameHost::HasRemoteKeypadTool() { return false; }
 void CMainFrameHost::SendToRemoteKeypadTool(const std::string&) {}
 void CMainFrameHost::TellRemoteKeypadConfigMenuOpening() {}
+bool CMainFrameHost::TakeTrainingKey(UINT) { return false; }
 void CMainFrameHost::OnStorageCardInserted() {}
 
 std::string CMainFrameHost::LoadBrandedString(UINT id) { return LoadResourceString(id); }

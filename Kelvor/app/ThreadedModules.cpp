@@ -12,6 +12,7 @@
 #include "Kelvor/app/MessageBoxDetails.h"
 #include "Kelvor/app/OperatingHoursMonitor.h"
 #include "Kelvor/app/SharedQueries.h"
+#include "Kelvor/app/TrainingKeys.h"
 #include "Kelvor/control/GNCDevices.h"
 #include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
@@ -182,6 +183,13 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   m_pIOManager->Initialise(commandLine);
   if (training) CreateTrainingCANGenerator();
   return m_pIOManager;
+}
+
+bool CKelvorApp::TakeTrainingKey(UINT key) {
+  const int code = training::TrainingKeyForVirtualKey(key);
+  if (code < 0 || !m_pTrainingCANGenerator) return false;
+  m_pTrainingCANGenerator->OnTrainingKey(code);
+  return true;
 }
 
 void CKelvorApp::CreateTrainingCANGenerator() {
