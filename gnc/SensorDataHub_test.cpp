@@ -34,9 +34,11 @@ TEST(SensorDataHubTest, TheTransformRunsOnceAndEveryListenerOfTheIdSeesItsResult
   const uint32_t other = FreshId();
   std::vector<std::string> calls;
   int transforms = 0;
-  CSensorListener<CHubProbe> a(id, [&](const CHubProbe& s) { calls.push_back("A " + std::to_string(int(s.m_dValue))); });
+  CSensorListener<CHubProbe> a(id,
+                               [&](const CHubProbe& s) { calls.push_back("A " + std::to_string(int(s.m_dValue))); });
   CSensorListener<CHubProbe> elsewhere(other, [&](const CHubProbe&) { calls.push_back("other"); });
-  CSensorListener<CHubProbe> b(id, [&](const CHubProbe& s) { calls.push_back("B " + std::to_string(int(s.m_dValue))); });
+  CSensorListener<CHubProbe> b(id,
+                               [&](const CHubProbe& s) { calls.push_back("B " + std::to_string(int(s.m_dValue))); });
   ProbeHub::InstallTransform(id, [&](const CHubProbe& s) {
     ++transforms;
     return CHubProbe{s.m_dTime, s.m_dValue * 10};
