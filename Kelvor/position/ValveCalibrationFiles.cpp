@@ -54,6 +54,11 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
 
 }  // namespace
 
+bool ReadValveCalibrationFileText(const std::string& path, std::string* text) {
+  std::string confined;
+  return ConfineToRoot(path, &confined) && ReadWholeFile(confined, text);
+}
+
 std::string GetValveModuleFileName(int valveModule) {
   switch (valveModule) {
     case 1:
@@ -137,9 +142,8 @@ int LoadValveCalibrationText(const std::string& text, const CValveControllerSet&
 }
 
 int LoadValveCalibrationFile(const std::string& path, const CValveControllerSet& controllers) {
-  std::string confined;
   std::string text;
-  if (!ConfineToRoot(path, &confined) || !ReadWholeFile(confined, &text)) {
+  if (!ReadValveCalibrationFileText(path, &text)) {
     Log(eTraceInfo, "Problem while loading valve cal file (%s) from storage card.", path);
     return eValveFileUnreadable;
   }

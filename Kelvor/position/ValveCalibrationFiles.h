@@ -44,5 +44,9 @@ int WriteValveCalibrationFile(const CValveControllerSet& controllers);
 // after the first table that does not load, no further right or auxiliary table is applied.
 int LoadValveCalibrationFile(const std::string& path, const CValveControllerSet& controllers);
 
+// The bytes of a file below the root folder (shared read, nobody may write meanwhile); false for
+// a path outside the root folder or a file that cannot be read.
+bool ReadValveCalibrationFileText(const std::string& path, std::string* text);
+
 // The same for a file already read (the loader's core; fuzzed).
 int LoadValveCalibrationText(const std::string& text, const CValveControllerSet& controllers);
