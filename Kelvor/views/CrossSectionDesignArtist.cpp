@@ -9,9 +9,9 @@
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
-#include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/trace/Trace.h"
 #include "settings/RegKey.h"
 #include "settings/access/SettingsAccessors.h"
@@ -272,8 +272,10 @@ void CCrossSectionDesignArtist::BuildSectionPolylines(const std::vector<CSection
                                                       int targetColour, int workingColour, bool elementMarks,
                                                       bool secondary, CIntegerRect& built) {
   const int32_t width = GetDesignLineWidth();
-  CSectionPolylineEntity* design = designColour != kNoColour ? NewPolyline(m_designLines, designColour, width) : nullptr;
-  CSectionPolylineEntity* target = targetColour != kNoColour ? NewPolyline(m_targetLines, targetColour, width) : nullptr;
+  CSectionPolylineEntity* design =
+      designColour != kNoColour ? NewPolyline(m_designLines, designColour, width) : nullptr;
+  CSectionPolylineEntity* target =
+      targetColour != kNoColour ? NewPolyline(m_targetLines, targetColour, width) : nullptr;
   CSectionPolylineEntity* working =
       workingColour != kNoColour ? NewPolyline(m_workingLines, workingColour, width) : nullptr;
   auto [total, base] = GetVerticalOffsets();
@@ -304,7 +306,8 @@ void CCrossSectionDesignArtist::BuildSectionPolylines(const std::vector<CSection
       else if (m_nDesignModel != 1)
         v = std::cos(delta);
       CIntegerPoint pointer = snapped;
-      if (std::fabs(v) > 0.01) pointer.x += static_cast<int32_t>(m_dHorizontalOffset / v * m_dSideSign * kUnitsPerMetre);
+      if (std::fabs(v) > 0.01)
+        pointer.x += static_cast<int32_t>(m_dHorizontalOffset / v * m_dSideSign * kUnitsPerMetre);
       AddOffsetPointer(pointer, built);
     } else if (!marksHere) {
       AddMark(snapped, kOtherMarkColour, vertex.m_nIdentifier == 0, built);

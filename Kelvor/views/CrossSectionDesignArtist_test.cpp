@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "Kelvor/views/testing/SettingsCanvasTest.h"
-#include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
 #include "NavigationEngineLib/entities/GraphicalEntity.h"
+#include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "settings/access/SettingsAccessors.h"
@@ -75,7 +75,7 @@ TEST_F(CrossSectionDesignArtistTest, TargetAndWorkingSurfacesFollowTheSurfaceThe
   struct Case {
     int appliedTo;
     double lift;
-    double target;   // metres above the design, before exaggeration
+    double target;  // metres above the design, before exaggeration
     double working;
   } cases[] = {
       {4, 0.05, 0.15, 0.05},  // vertical lift
@@ -152,8 +152,8 @@ TEST_F(CrossSectionDesignArtistTest, SideSlopesReachTheViewEdgeAndStayInsideTheI
   artist.SetView(m_view);
   auto section = std::make_shared<CSectionDesignEntities>(1000);
   CSectionPolyline part;
-  part.AddRay(10, 0, 0.5);              // rising towards +x up to the view's edge
-  part.AddRay(10, 0, 1.5707963267);     // nearly vertical: clamped
+  part.AddRay(10, 0, 0.5);           // rising towards +x up to the view's edge
+  part.AddRay(10, 0, 1.5707963267);  // nearly vertical: clamped
   section->m_Polylines.push_back(part);
   artist.SetSection(section);
   const auto lines = artist.GetDesignLines();
