@@ -4,11 +4,15 @@
 
 #include <memory>
 
+#include "Kelvor/views/CrossSectionVehicleArtist.h"
 #include "Kelvor/views/testing/SettingsCanvasTest.h"
 #include "NavigationEngineLib/entities/GraphicalEntity.h"
+#include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
+#include "SharedLib/position/MachinePositionStatus.h"
+#include "host/testing/ScreenReference.h"
 #include "settings/access/SettingsAccessors.h"
 
 namespace {
@@ -170,6 +174,56 @@ TEST_F(CrossSectionDesignArtistTest, MirroringNegatesTheHorizontalAxisInCrossSec
     artist.SetSection(FlatSection());
     EXPECT_EQ(artist.GetDesignLines()[0]->GetPoints()[0].x, (crossSection ? 5 : -5) * kUnits);
   }
+}
+
+// A crowned road 12 m wide with side slopes falling away, element 7 at the crown, the target
+// 0.1 m above it, and a blade 3.133 m wide resting on the left half: 2 cm a pixel with VOE 2.
+TEST_F(CrossSectionDesignArtistTest, ScreenshotOfADesignWithItsTargetSideSlopesAndBlade) {
+  SetVOE(2);
+  SetOffsets(0.1, 3, 0);
+  SetSelectedElementID(7, 0);
+  m_view.SetUnitsPerPixel(500);
+  m_view.SetOrigin({-120000, 40000});
+  CDC& dc = m_pCanvas->GetCompositeDC();
+  PatBlt(dc.GetSafeHdc(), 0, 0, kWidth, kHeight, WHITENESS);
+
+  auto section = std::make_shared<CCrossSectionDesignEntities>(0.0);
+  section->m_dHeading = section->m_dDesignAzimuth = 0;
+  CSectionPolyline road;
+  road.AddDesignPoint(-6, -0.12);
+  road.AddDesignPoint(0, 0);
+  road.m_vecPoints.back().m_nIdentifier = 7;
+  road.m_vecPoints.back().m_nColour = 4;
+  road.AddDesignPoint(6, -0.12);
+  road.AddRay(-6, -0.12, 3.14159265358979 + 0.3);     // falling to the left
+  road.AddRay(6, -0.12, 2 * 3.14159265358979 - 0.3);  // falling to the right
+  section->m_Polylines.push_back(road);
+  section->m_dLeftTip[0] = -3.2;
+  section->m_dLeftTip[1] = -0.064 + 0.1;
+  section->m_dRightTip[0] = -0.067;
+  section->m_dRightTip[1] = -0.0013 + 0.1;
+
+  CCrossSectionDesignArtist design(m_pCanvas.get(), nullptr, true);
+  design.SetView(m_view);
+  design.SetSection(section);
+  design.Draw(dc);
+
+  CVehicleArtistConfig config;
+  config.m_dBladeWidth = 3.133;
+  CCrossSectionVehicleConfig bladeConfig;
+  bladeConfig.m_dBladeHeight = 1.2;
+  bladeConfig.m_dVOE = 2;
+  bladeConfig.m_bMarkFocus = true;
+  CCrossSectionVehicleWithBladeArtist blade(m_pCanvas.get(), nullptr, config, bladeConfig);
+  auto status = std::make_shared<CMachinePositionStatus>();
+  status->SetAccuracy(4, 5);
+  blade.SetPositionStatus(status);
+  EXPECT_TRUE(blade.UpdateFromSection(section));
+  blade.SetView(m_view);
+  blade.Draw(dc);
+
+  BitBlt(m_window.GetSafeHdc(), 0, 0, kWidth, kHeight, dc.GetSafeHdc(), 0, 0, SRCCOPY);
+  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/views/section-cross-design-blade.png");
 }
 
 }  // namespace

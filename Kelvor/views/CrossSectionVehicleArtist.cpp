@@ -257,9 +257,7 @@ void CCrossSectionVehicleWithBladeArtist::ComputeSmallScale(const CIntegerPoint&
   m_blade[3] = Add(start, bottom);
   // One-pixel marks at the focus end, reaching towards the inside of the blade.
   const int inward = bottom.x >= 0 ? 1 : -1;
-  auto mark = [&](CIntegerPoint* out, const CIntegerPoint& p, int towards) {
-    Square(out, p, {0, -1}, {towards, 0});
-  };
+  auto mark = [&](CIntegerPoint* out, const CIntegerPoint& p, int towards) { Square(out, p, {0, -1}, {towards, 0}); };
   std::fill(std::begin(m_other), std::end(m_other), CIntegerPoint{});
   const CIntegerPoint leftEnd = m_blade[0];
   const CIntegerPoint rightEnd = m_blade[3];

@@ -14,7 +14,7 @@ namespace {
 class CrossSectionBladeArtistTest : public CSettingsCanvasTest {
  protected:
   std::unique_ptr<CCrossSectionVehicleWithBladeArtist> MakeArtist(int focus = 0, bool otherAntenna = false,
-                                                                 double sideSign = 1) {
+                                                                  double sideSign = 1) {
     CVehicleArtistConfig config;
     config.m_dBladeWidth = 3.133;
     config.m_nBladeFocus = focus;
