@@ -1,0 +1,229 @@
+#include "Kelvor/views/CrossSectionDesignArtist.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Kelvor/views/CrossSectionVehicleArtist.h"
+#include "Kelvor/views/testing/SettingsCanvasTest.h"
+#include "NavigationEngineLib/entities/GraphicalEntity.h"
+#include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
+#include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
+#include "SharedLib/position/MachinePositionStatus.h"
+#include "host/testing/ScreenReference.h"
+#include "settings/access/SettingsAccessors.h"
+
+namespace {
+
+constexpr int32_t kUnits = 10000;  // integer units per metre
+
+// A flat design part from -5 m to +5 m at height 0 with a vertex 0.2 m up at the centre, which
+// belongs to element 7.
+std::shared_ptr<CSectionDesignEntities> FlatSection(double heading = 0, double designAzimuth = 0) {
+  auto section = std::make_shared<CSectionDesignEntities>(1000);
+  section->m_dHeading = heading;
+  section->m_dDesignAzimuth = designAzimuth;
+  CSectionPolyline part;
+  part.AddDesignPoint(-5, 0);
+  part.AddDesignPoint(0, 0.2);
+  part.m_vecPoints.back().m_nIdentifier = 7;
+  part.AddDesignPoint(5, 0);
+  section->m_Polylines.push_back(part);
+  return section;
+}
+
+class CrossSectionDesignArtistTest : public CSettingsCanvasTest {
+ protected:
+  CrossSectionDesignArtistTest() {
+    DeclareVerticalGuidanceSettingsKeys();
+    CVerticalGuidanceSettings::ResetDisplaySettingsToDefaults(true);
+  }
+  void SetVOE(double voe) {
+    m_registry.GetCrossSectionRegKey()->SetDouble(regid::CrossSection::VOEFactor, voe, eLogAlways);
+  }
+  // A 3D method with the offset applied to the given surface.
+  void SetOffsets(double offset, int appliedTo, double lift) {
+    m_machine.m_b3DSystem = true;
+    const CVerticalGuidanceSettings settings;
+    settings.SetVerticalGuidanceMethod(0, nullptr);
+    settings.Set3DVerticalOffset(offset, nullptr);
+    settings.SetVerticalOffsetAppliedTo(appliedTo, nullptr);
+    settings.SetVerticalLift(appliedTo == 4 ? lift : 0, nullptr);
+    settings.SetPerpendicularLift(appliedTo == 2 ? lift : 0, nullptr);
+    settings.SetLayeredLiftValue(appliedTo == 1 ? lift : 0, nullptr);
+  }
+  CRegisteredVerticalGuidanceFakes m_fakes;
+  CFakeVerticalGuidanceMachine& m_machine = m_fakes.Machine();
+  static int32_t CentreY(const CGraphicalEntity* line) { return line->GetPoints().at(1).y; }
+};
+
+TEST_F(CrossSectionDesignArtistTest, OnlyTheCrossSectionExaggeratesAndOnlyVertically) {
+  SetVOE(5);
+  for (bool crossSection : {true, false}) {
+    SCOPED_TRACE(crossSection);
+    CCrossSectionDesignArtist artist(m_pCanvas.get(), nullptr, crossSection);
+    artist.SetSection(FlatSection());
+    ASSERT_EQ(artist.GetDesignLines().size(), 1u);
+    const auto& points = artist.GetDesignLines()[0]->GetPoints();
+    EXPECT_EQ(points[1].y, crossSection ? 1 * kUnits : 2000);
+    EXPECT_EQ(points[0].x, -5 * kUnits);
+    EXPECT_EQ(points[2].x, 5 * kUnits);
+    EXPECT_EQ(artist.GetVertexPoints().size(), 0u);  // design-coloured vertices are not marked
+  }
+}
+
+TEST_F(CrossSectionDesignArtistTest, TargetAndWorkingSurfacesFollowTheSurfaceTheOffsetIsAppliedTo) {
+  SetVOE(2);
+  struct Case {
+    int appliedTo;
+    double lift;
+    double target;  // metres above the design, before exaggeration
+    double working;
+  } cases[] = {
+      {4, 0.05, 0.15, 0.05},  // vertical lift
+      {2, 0.03, 0.13, 0.03},  // perpendicular lift
+      {1, 0.05, 0.15, 0.05},  // the layered lift counts as the vertical lift does
+      {3, 0.05, 0.10, 0.0},   // the design itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.appliedTo);
+    SetOffsets(0.1, c.appliedTo, c.lift);
+    CCrossSectionDesignArtist artist(m_pCanvas.get(), nullptr, true);
+    artist.SetSection(FlatSection());
+    ASSERT_EQ(artist.GetTargetLines().size(), 1u);
+    ASSERT_EQ(artist.GetWorkingLines().size(), 1u);
+    const int32_t design = CentreY(artist.GetDesignLines()[0]);
+    EXPECT_NEAR(CentreY(artist.GetTargetLines()[0]) - design, c.target * 2 * kUnits, 1);
+    EXPECT_NEAR(CentreY(artist.GetWorkingLines()[0]) - design, c.working * 2 * kUnits, 1);
+  }
+}
+
+TEST_F(CrossSectionDesignArtistTest, WithoutA3DMethodThereIsNoOffset) {
+  SetOffsets(0.1, 4, 0.05);
+  m_machine.m_b3DSystem = false;
+  CVerticalGuidanceSettings().SetVerticalGuidanceMethod(10, nullptr);
+  CCrossSectionDesignArtist artist(m_pCanvas.get(), nullptr, true);
+  EXPECT_EQ(artist.GetVerticalOffsets(), std::make_pair(0.0, 0.0));
+}
+
+TEST_F(CrossSectionDesignArtistTest, TheMarginWidensTheExtentsOncePerSection) {
+  CCrossSectionDesignArtist artist(m_pCanvas.get(), nullptr, true);
+  artist.SetDesignModel(3);
+  CIntegerRect bounds;
+  for (int i = 0; i < 3; ++i) {
+    artist.SetSection(FlatSection());  // a new section each time
+    artist.GetIntegerBounds(bounds);
+    ASSERT_FALSE(bounds.empty);
+    // The design and the marks span 10 m; doubled about the centre.
+    EXPECT_EQ(bounds.GetWidth(), 20 * kUnits);
+  }
+  artist.Clear();
+  artist.GetIntegerBounds(bounds);
+  EXPECT_TRUE(bounds.empty);
+}
+
+TEST_F(CrossSectionDesignArtistTest, TheSelectedElementsPointerMovesByTheOffsetUnlessSquareToTheDesign) {
+  SetSelectedElementID(7, 0);
+  SetOffset(1.0);
+  struct Case {
+    double heading;  // machine heading against a design along azimuth 0
+    int32_t shift;   // pointer x, integer units
+  } cases[] = {
+      {0, 1 * kUnits},
+      {3.14159265358979 / 3, 2 * kUnits},  // cos 60 degrees = 0.5
+      {3.14159265358979 / 2, 0},           // at right angles: not moved
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heading);
+    CCrossSectionDesignArtist artist(m_pCanvas.get(), nullptr, true);
+    artist.SetSection(FlatSection(c.heading, 0));
+    // The selection tick (colour 0, width 3) and the pointer (colour 9) above the vertex.
+    const auto markers = artist.GetMarkers();
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers[0]->GetColour(), 0);
+    EXPECT_EQ(markers[0]->GetLineWidth(), 3);
+    EXPECT_EQ(markers[1]->GetColour(), 9);
+    EXPECT_NEAR(markers[1]->GetPoints()[0].x, c.shift, 1);
+    EXPECT_GT(markers[1]->GetPoints()[0].y, markers[0]->GetPoints()[0].y);
+  }
+}
+
+TEST_F(CrossSectionDesignArtistTest, SideSlopesReachTheViewEdgeAndStayInsideTheIntegerSpace) {
+  CCrossSectionDesignArtist artist(m_pCanvas.get(), nullptr, true);
+  m_view.SetUnitsPerPixel(1000);  // 480 pixels: 0 to 48 m
+  artist.SetView(m_view);
+  auto section = std::make_shared<CSectionDesignEntities>(1000);
+  CSectionPolyline part;
+  part.AddRay(10, 0, 0.5);           // rising towards +x up to the view's edge
+  part.AddRay(10, 0, 1.5707963267);  // nearly vertical: clamped
+  section->m_Polylines.push_back(part);
+  artist.SetSection(section);
+  const auto lines = artist.GetDesignLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]->GetPoints()[1].x, 48 * kUnits);
+  EXPECT_NEAR(lines[0]->GetPoints()[1].y, std::tan(0.5) * 38 * 2 * kUnits, 2);  // VOE 2 by default
+  EXPECT_EQ(lines[1]->GetPoints()[1].y, 199999 * kUnits);
+}
+
+TEST_F(CrossSectionDesignArtistTest, MirroringNegatesTheHorizontalAxisInCrossSectionsOnly) {
+  for (bool crossSection : {true, false}) {
+    CCrossSectionDesignArtist artist(m_pCanvas.get(), nullptr, crossSection);
+    artist.SetSideSign(-1);
+    artist.SetSection(FlatSection());
+    EXPECT_EQ(artist.GetDesignLines()[0]->GetPoints()[0].x, (crossSection ? 5 : -5) * kUnits);
+  }
+}
+
+// A crowned road 12 m wide with side slopes falling away, element 7 at the crown, the target
+// 0.1 m above it, and a blade 3.133 m wide resting on the left half: 2 cm a pixel with VOE 2.
+TEST_F(CrossSectionDesignArtistTest, ScreenshotOfADesignWithItsTargetSideSlopesAndBlade) {
+  SetVOE(2);
+  SetOffsets(0.1, 3, 0);
+  SetSelectedElementID(7, 0);
+  m_view.SetUnitsPerPixel(500);
+  m_view.SetOrigin({-120000, 40000});
+  CDC& dc = m_pCanvas->GetCompositeDC();
+  PatBlt(dc.GetSafeHdc(), 0, 0, kWidth, kHeight, WHITENESS);
+
+  auto section = std::make_shared<CCrossSectionDesignEntities>(0.0);
+  section->m_dHeading = section->m_dDesignAzimuth = 0;
+  CSectionPolyline road;
+  road.AddDesignPoint(-6, -0.12);
+  road.AddDesignPoint(0, 0);
+  road.m_vecPoints.back().m_nIdentifier = 7;
+  road.m_vecPoints.back().m_nColour = 4;
+  road.AddDesignPoint(6, -0.12);
+  road.AddRay(-6, -0.12, 3.14159265358979 + 0.3);     // falling to the left
+  road.AddRay(6, -0.12, 2 * 3.14159265358979 - 0.3);  // falling to the right
+  section->m_Polylines.push_back(road);
+  section->m_dLeftTip[0] = -3.2;
+  section->m_dLeftTip[1] = -0.064 + 0.1;
+  section->m_dRightTip[0] = -0.067;
+  section->m_dRightTip[1] = -0.0013 + 0.1;
+
+  CCrossSectionDesignArtist design(m_pCanvas.get(), nullptr, true);
+  design.SetView(m_view);
+  design.SetSection(section);
+  design.Draw(dc);
+
+  CVehicleArtistConfig config;
+  config.m_dBladeWidth = 3.133;
+  CCrossSectionVehicleConfig bladeConfig;
+  bladeConfig.m_dBladeHeight = 1.2;
+  bladeConfig.m_dVOE = 2;
+  bladeConfig.m_bMarkFocus = true;
+  CCrossSectionVehicleWithBladeArtist blade(m_pCanvas.get(), nullptr, config, bladeConfig);
+  auto status = std::make_shared<CMachinePositionStatus>();
+  status->SetAccuracy(4, 5);
+  blade.SetPositionStatus(status);
+  EXPECT_TRUE(blade.UpdateFromSection(section));
+  blade.SetView(m_view);
+  blade.Draw(dc);
+
+  BitBlt(m_window.GetSafeHdc(), 0, 0, kWidth, kHeight, dc.GetSafeHdc(), 0, 0, SRCCOPY);
+  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/views/section-cross-design-blade.png");
+}
+
+}  // namespace
