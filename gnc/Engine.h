@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gnc/ApplicationParameters.h"
@@ -21,6 +22,8 @@
 
 namespace GNC {
 
+class CDesign3DInterface;
+class CHorizontalGuidanceReader;
 class CMachineDefinition;
 
 // What a machine definition builds; the engine swaps it in whole.
@@ -68,6 +71,14 @@ class CEngine {
   bool IsInitialised() const { return m_bInitialised; }
   double Now() const { return m_pTimeSource->Now(); }
   const CApplicationParameters& GetApplicationParameters() const { return m_parameters; }
+  // The 3D design the 3D estimators and control errors use; null for none.
+  void SetDesign(std::shared_ptr<CDesign3DInterface> design) { m_pDesign = std::move(design); }
+  const CDesign3DInterface* GetDesign() const { return m_pDesign.get(); }
+  // Where the offline design reads the newest horizontal guidance; null for none.
+  void SetHorizontalGuidanceReader(std::shared_ptr<CHorizontalGuidanceReader> reader) {
+    m_pGuidanceReader = std::move(reader);
+  }
+  const CHorizontalGuidanceReader* GetHorizontalGuidanceReader() const { return m_pGuidanceReader.get(); }
   const CMachineDefinition* GetMachineDefinition() const { return m_pipeline.m_pDefinition.get(); }
   // The setting name of a controller channel's master gain; empty beyond the list.
   std::string GetChannelMasterGainKey(size_t channel) const;
@@ -105,6 +116,8 @@ class CEngine {
   CPipeline m_pipeline;
   CActuatorCommandList m_vecNeutral;
   CApplicationParameters m_parameters;
+  std::shared_ptr<CDesign3DInterface> m_pDesign;
+  std::shared_ptr<CHorizontalGuidanceReader> m_pGuidanceReader;
 };
 
 }  // namespace GNC

@@ -4,10 +4,12 @@
 
 #include "gnc/ADC_2D.h"
 #include "gnc/CEC_2D.h"
+#include "gnc/CEC_3D.h"
 #include "gnc/Controller2DFactory.h"
 #include "gnc/Engine.h"
 #include "gnc/EngineSettingsKeys.h"
 #include "gnc/SE_2D_System.h"
+#include "gnc/SE_3DBase.h"
 
 namespace GNC {
 
@@ -39,7 +41,11 @@ bool CMachineDefinitionBlade::CreateComponents(CEngine& engine, CPipeline& pipel
 
   pipeline.m_pEstimates3D = std::make_shared<CEstimates3D>();
   pipeline.m_pEstimates3D->AddImplement(1);
-  pipeline.m_pEstimates = std::make_shared<CEstimates2D>(2);
+  // On 3D machines the estimator writes the poses themselves.
+  if (cc == 5)
+    pipeline.m_pEstimates = pipeline.m_pEstimates3D;
+  else
+    pipeline.m_pEstimates = std::make_shared<CEstimates2D>(2);
   if (m_layout.m_bHas3DPositioning || !m_layout.m_vecBodyAngle.empty() || !m_layout.m_vecRotation.empty())
     pipeline.m_pEstimates3D->AddImplement(0);
 
@@ -49,6 +55,8 @@ bool CMachineDefinitionBlade::CreateComponents(CEngine& engine, CPipeline& pipel
 
   if (m_layout.m_nActuatorArrangement != 0) {
     pipeline.m_pCTL = CreateController(engine, pipeline.m_vecMasterGainKeys);
+    if (cc == 5 && !pipeline.m_pCTL)
+      engine.Log(CEngine::eLogWarning, "GNC machine definition: the 3D controllers are not built");
     pipeline.m_pVelocities = CreateActuatorVelocities();
     const std::vector<const CActuatorRecord*> channels = ChannelActuators();
     pipeline.m_pActInt = CreateActuatorInterface(engine, channels);
@@ -71,6 +79,9 @@ bool CMachineDefinitionBlade::CreateStateEstimator(CEngine& engine, CPipeline& p
   const CSensorRecord* body = l.m_vecBodyAngle.empty() ? nullptr : l.m_vecBodyAngle[0];
   const CSensorRecord* rotation = l.m_vecRotation.empty() ? nullptr : l.m_vecRotation[0];
   const auto [left, right] = l.SplitLeftRight();
+  // The machine's gear direction comes from its first body reference sensor, where it has one.
+  const int gear = l.m_vecBodyReferences.empty() ? 0 : l.m_vecBodyReferences[0]->m_nId;
+  const bool flagA = engine.GetApplicationParameters().m_bFlagA != 0;
   switch (l.m_nSensorConfiguration) {
     case 1:
     case 2:
@@ -100,10 +111,20 @@ bool CMachineDefinitionBlade::CreateStateEstimator(CEngine& engine, CPipeline& p
     case 10:
     case 11: pipeline.m_pSE = std::make_unique<CSE_LiftOnly_LiftOnly>(&engine, IdOf(elevation)); break;
     case 12:
+      pipeline.m_pSE =
+          std::make_unique<CSE_Dual3DBlade>(&engine, *l.m_vecAntennas[0], *l.m_vecAntennas[1], l.m_vecBladeSlope,
+                                            l.m_vecBodyAngle, l.m_vecRotation, l.m_vecAugmentation, flagA);
+      break;
     case 13:
+      pipeline.m_pSE =
+          std::make_unique<CSE_Single3DBlade_GPS>(&engine, *l.m_vecAntennas[0], gear, l.m_vecBladeSlope,
+                                                  l.m_vecBodyAngle, l.m_vecRotation, l.m_vecAugmentation, flagA);
+      break;
     case 14:
-      engine.Log(CEngine::eLogError, "GNC machine definition: the 3D blade estimators are not built");
-      return false;
+      pipeline.m_pSE =
+          std::make_unique<CSE_Single3DBlade_ZWJ>(&engine, *l.m_vecTargets[0], gear, l.m_vecBladeSlope,
+                                                  l.m_vecBodyAngle, l.m_vecRotation, l.m_vecAugmentation, flagA);
+      break;
     default: break;
   }
   if (!pipeline.m_pSE) {
@@ -151,8 +172,10 @@ bool CMachineDefinitionBlade::CreateApplicationDataCalculator(CEngine& engine, C
 }
 
 std::unique_ptr<CControlErrorBase> CMachineDefinitionBlade::CreateControlErrors() const {
-  // The 3D errors record belongs to the 3D calculators, which are not built.
-  if (m_layout.m_nControlConfiguration == 5) return nullptr;
+  if (m_layout.m_nControlConfiguration == 5) {
+    if (IsGrader()) return std::make_unique<CControlErrorsLeftRightSideshift3D>();
+    return std::make_unique<CControlErrorsLiftTiltPitch3D>();
+  }
   return std::make_unique<CControlErrors2D>(2);
 }
 
@@ -202,7 +225,8 @@ std::unique_ptr<CControlErrorCalculatorBase> CMachineDefinitionBladeDozer::Creat
     case 1: return std::make_unique<CCEC_2D_LiftTilt_LiftTilt>(&engine);
     case 3: return std::make_unique<CCEC_2D_LiftOnly_LiftTilt>(&engine);
     case 4: return std::make_unique<CCEC_2D_TiltOnly_LiftTilt>(&engine);
-    default: return nullptr;  // 2: none; 5: the 3D calculators
+    case 5: return std::make_unique<CCEC_3DDozer>(&engine);
+    default: return nullptr;  // 2: none
   }
 }
 
@@ -224,7 +248,10 @@ std::unique_ptr<CControlErrorCalculatorBase> CMachineDefinitionBladeGrader::Crea
     case 2: return std::make_unique<CCEC_2D_LiftLift_LiftLift>(&engine);
     case 3: return std::make_unique<CCEC_2D_LiftOnly_LiftLift>(&engine, Side());
     case 4: return std::make_unique<CCEC_2D_TiltOnly_LiftLift>(&engine);
-    default: return nullptr;  // 5: the 3D calculators
+    case 5:
+      return std::make_unique<CCEC_3DGrader>(&engine, LiftCylinderSpacing(m_layout), m_dBladeWidth,
+                                             m_layout.m_nSensorConfiguration != 12);
+    default: return nullptr;
   }
 }
 

@@ -265,3 +265,45 @@ TEST_F(MachineDefinitionBladeTest, LeavingAutomaticGivesTheChannelAValidZeroAtOn
 
 }  // namespace
 }  // namespace GNC
+
+namespace GNC {
+namespace {
+
+TEST_F(MachineDefinitionBladeTest, ThreeDMachinesBuildTheirEstimatorAndControlErrors) {
+  struct CCase {
+    const char* m_szName;
+    CMachine m_machine;
+    const char *m_szSE, *m_szCEC;
+  } const cases[] = {
+      {"one-antenna dozer",
+       {false, {Sensor(1, eSensorGNSSAntenna, 0.2)}, {}, {Valve(10, eActuatorLift), Valve(11, eActuatorTilt, 1.0)}},
+       "class CSE_Single3DBlade_GPS",
+       "class CCEC_3DDozer"},
+      {"two-antenna grader",
+       {true,
+        {Sensor(1, eSensorGNSSAntenna, -1.5), Sensor(2, eSensorGNSSAntenna, 1.5)},
+        {},
+        {Valve(10, eActuatorLift, -1.0), Valve(11, eActuatorLift, 1.0)}},
+       "class CSE_Dual3DBlade",
+       "class CCEC_3DGrader"},
+      {"total-station dozer",
+       {false, {Sensor(1, eSensorTarget)}, {}, {Valve(10, eActuatorLift), Valve(11, eActuatorTilt, 1.0)}},
+       "class CSE_Single3DBlade_ZWJ",
+       "class CCEC_3DDozer"},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.m_szName);
+    ASSERT_TRUE(m_engine.Initialise(*Definition(c.m_machine), m_parameters));
+    const CPipeline& p = m_engine.GetPipeline();
+    EXPECT_EQ(ComponentName(p.m_pSE.get()), c.m_szSE);
+    EXPECT_EQ(ComponentName(p.m_pCEC.get()), c.m_szCEC);
+    EXPECT_EQ(ComponentName(p.m_pADC.get()), "class CADC_3D");
+    EXPECT_EQ(p.m_pEstimates, p.m_pEstimates3D) << "the estimator writes the poses themselves";
+    EXPECT_TRUE(p.m_pEstimates3D->FindImplement(0));
+    EXPECT_TRUE(dynamic_cast<const CControlErrors3D*>(p.m_pControlErrors.get()));
+    EXPECT_FALSE(p.m_pCTL) << "no 3D controller yet: nothing drives";
+  }
+}
+
+}  // namespace
+}  // namespace GNC

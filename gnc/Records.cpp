@@ -17,9 +17,16 @@ void CEstimates2D::SetChannel(int channel, double value, double time, double per
   m_validMask.set(static_cast<size_t>(channel), std::isfinite(value) && std::isfinite(time));
 }
 
+void CEstimates3D::Clear() {
+  m_bValid = false;
+  for (CImplementPose& pose : m_vecImplements) pose.m_bRefreshed = false;
+}
+
 CImplementPose& CEstimates3D::AddImplement(int implement) {
   if (CImplementPose* existing = FindImplement(implement)) return *existing;
-  m_vecImplements.push_back({implement, {}, {}, {}, {}});
+  CImplementPose pose;
+  pose.m_nImplement = implement;
+  m_vecImplements.push_back(pose);
   return m_vecImplements.back();
 }
 

@@ -47,19 +47,32 @@ class CEstimates2D : public CEstimatesBase {
   std::bitset<16> m_validMask;
 };
 
-// The pose of one implement (1 the blade, 0 the machine body): its origin and the directions of
-// its axes in the machine frame.
-struct CImplementPose {
-  int m_nImplement = 0;
+// A frame: its origin and the directions of its x, y and z axes (a 4 x 4 homogeneous transform
+// whose columns 0 to 2 are the axes and column 3 the origin). A component of 1e308 anywhere makes
+// the frame invalid, and frames made from it are invalid too.
+struct CFrame {
   C3DCoord m_origin;
   C3DCoord m_xAxis, m_yAxis, m_zAxis;
+};
+
+// The pose of one implement (1 the blade, 0 the machine body). On 3D machines the frame is in the
+// design frame, with the velocity of travel (m/s) and a status: 0 direction unknown or solve
+// failed, 1 no valid heading, 2 heading valid with a low-accuracy position in the track, 3 good.
+// Refreshed says that this cycle's estimate wrote the frame: a frame left from an earlier cycle
+// must not be steered by.
+struct CImplementPose : CFrame {
+  int m_nImplement = 0;
+  C3DCoord m_velocity;
+  int m_nStatus = 0;
+  bool m_bRefreshed = false;
 };
 
 // The 3D pose record. On 2D machines the application data calculator fills the poses from the
 // lift and slope estimates.
 class CEstimates3D : public CEstimatesBase {
  public:
-  void Clear() override {}
+  // Marks every pose as not refreshed; the frames keep their values for the application.
+  void Clear() override;
   bool HasValidEstimate() const override { return m_bValid; }
   double GetMeasurementPeriod() const override { return m_dMeasurementPeriod; }
   // Adds an entry for the implement unless it has one; the entry either way.
@@ -95,6 +108,27 @@ class CControlErrors2D : public CControlErrorBase {
   bool m_bFlag1 = false;
   bool m_bFlag2 = false;
 };
+
+// The three channels of the 3D control errors: dozer lift (m), tilt and pitch (rad); grader left
+// lift, right lift and sideshift (m). The limit flag says the cross slope between the grader's
+// sides is beyond the threshold and this side should give way.
+struct CChannelError3D {
+  double m_dError = 0.0;
+  double m_dSpare1 = std::numeric_limits<double>::quiet_NaN();
+  double m_dSpare2 = std::numeric_limits<double>::quiet_NaN();
+  int m_nState = eChannelAbsent;
+  bool m_bLimit = false;
+};
+
+class CControlErrors3D : public CControlErrorBase {
+ public:
+  CChannelError3D m_channels[3];
+  double m_dMeasurementTime = 0.0;
+  double m_dMeasurementPeriod = 0.0;
+};
+
+class CControlErrorsLiftTiltPitch3D : public CControlErrors3D {};
+class CControlErrorsLeftRightSideshift3D : public CControlErrors3D {};
 
 struct CChannelVelocity {
   double m_dVelocity = 0.0;  // metres or radians per second, positive raises

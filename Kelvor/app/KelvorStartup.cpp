@@ -26,6 +26,7 @@
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/ProfileDialogServices.h"
 #include "Kelvor/app/SharedQueries.h"
+#include "Kelvor/app/TrainingSampleSite.h"
 #include "Kelvor/app/ValveWorkServices.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/position/PositionStatusServices.h"
@@ -629,6 +630,12 @@ bool CKelvorStartup::ReportSettingsState() {
 
 bool CKelvorStartup::StartAllThreads() {
   m_app.m_threadedModules.StartAllThreads();
+  // Training on a data root without designs starts on the sample site, once the navigation
+  // processor and the training machine are there to take the plane and the jump.
+  if (m_app.IsTrainingMode()) {
+    const std::string plane = training::PlaceTrainingSampleSite(GetRootFolder());
+    if (!plane.empty()) training::StartOnTrainingSamplePlane(plane);
+  }
   return true;
 }
 

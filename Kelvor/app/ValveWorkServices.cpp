@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "Kelvor/app/AppLog.h"
+#include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/runscreen/RunScreenDisplay.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/VirtualTick.h"
@@ -55,7 +57,9 @@ class CProgramAutoTuneServices : public CAutoTuneServices {
   }
   int GetVerticalGuidanceMethod() override { return ReadStoreInt(kMethodKey); }
   void AttachStatusWindows(int kind, CWnd* dialog) override {
-    if (dialog) AppLog(eTraceInfo, "Status windows (kind %d) over dialogs: not built yet - skipped", kind);
+    CKelvorApp* app = GetKelvorApp();
+    if (CRunScreenDisplay* display = app ? app->GetDisplayManager() : nullptr)
+      display->AttachStatusWindows(kind, dialog);
   }
 };
 

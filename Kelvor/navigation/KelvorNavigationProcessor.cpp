@@ -8,7 +8,10 @@
 #include "NavigationEngineLib/avoidance/AvoidanceZoneReaderThread.h"
 #include "NavigationEngineLib/backdrops/DXFEntities.h"
 #include "NavigationEngineLib/backdrops/DXFFileReader.h"
+#include "NavigationEngineLib/engines/Profile2DNavigationEngine.h"
 #include "NavigationEngineLib/entities/GraphicalEntityStore.h"
+#include "NavigationEngineLib/guidance/2DHexProfile.h"
+#include "NavigationEngineLib/guidance/ActiveProfile.h"
 #include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
@@ -59,6 +62,7 @@ constexpr UINT kMasterAlignmentString = 20049;  // "Master Alignment"
 constexpr int kRoadDesign = 1;
 constexpr int kDualSlopeDesign = 3;
 constexpr int k3DLinesDesign = 7;
+constexpr int kProfile2DDesign = 8;
 constexpr LONG kSelectedByPosition = 0x7ffffffe;
 constexpr int kNoSelection = 3;
 constexpr LONG kNoElementSelected = 0x7FFFFFFF;  // stored for "nothing selected"
@@ -362,8 +366,7 @@ void CKelvorNavigationProcessor::OnConfigurationChange(int kind, unsigned parame
     case 57:
       if (m_bSuspendSettingsReload) return;
       if (kind == 18 && parameter == 2) {
-        if (!m_bNotBuiltLogged[0]) Log(eTraceInfo, "Profile reference refresh: not built yet - skipped");
-        m_bNotBuiltLogged[0] = true;
+        RefreshProfileReference();
         return;
       }
       ReloadGuidanceSettings();
@@ -533,9 +536,56 @@ void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CProcessPo
   Publish(response);
 }
 
-void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CActiveProfile>) {
-  if (!m_bNotBuiltLogged[2]) Log(eTraceInfo, "Active 2D profile: not built yet - ignored");
-  m_bNotBuiltLogged[2] = true;
+void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CActiveProfile> payload) {
+  if (!payload) return;
+  // The UI thread may change the published record before its next publish: take what is needed
+  // now.
+  const std::shared_ptr<const C2DHexProfile> profile = payload->m_pProfile;
+  const std::string name = payload->m_strProfileName;
+  const bool inverted = payload->m_bInverted;
+  const uint32_t origin = payload->m_nOrigin;
+  auto* engine = dynamic_cast<CProfile2DNavigationEngine*>(m_pEngine.get());
+  if (!profile) {
+    // No profile is active: a profile design is unloaded, any other design stays.
+    if (engine) {
+      UnloadDesign();
+      m_nDesignType = 0;
+      m_strDesignFile.clear();
+      ReleaseGuidableLines();
+    }
+    return;
+  }
+  const bool newProfile = !engine || engine->GetProfile() != profile;
+  if (newProfile) {
+    if (m_pEngine) UnloadDesign();
+    m_nDesignType = kProfile2DDesign;
+    m_strDesignFile = name;
+    InitializeNavigationEngine();
+    ReleaseGuidableLines();
+    engine = dynamic_cast<CProfile2DNavigationEngine*>(m_pEngine.get());
+    if (!engine) return;
+    engine->SetProfile(profile);
+    RequestEndWait();  // the loop finishes the load at once
+  }
+  engine->SetMirrored(inverted);
+  engine->SetAnchorVertexIndex(static_cast<int>(origin));
+  m_aLocationHandles[0] = m_pEngine->CreateLocationHandle();
+  if (newProfile) RefreshProfileReference();
+}
+
+void CKelvorNavigationProcessor::RefreshProfileReference() {
+  auto* engine = dynamic_cast<CProfile2DNavigationEngine*>(m_pEngine.get());
+  if (!engine) return;
+  // The bench as the settings hold it now.
+  CVerticalGuidanceValues values;
+  m_pServices->ReadVerticalGuidanceValues(CMachinePosition(GetCurrentTickCount()), m_dBladeWidth, values);
+  const bool benchUsable = (values.m_n2DBenchMode == 1 || values.m_n2DBenchMode == 2) &&
+                           (!m_facts.m_bFullRotationGuidance || values.m_bHexRotationBenchOffsetSet);
+  if (benchUsable)
+    engine->SetAnchorPosition(values.m_benchPoint.y, values.m_benchPoint.z);
+  else
+    engine->SetAnchorPosition(kNoValue, kNoValue);
+  m_aLocationHandles[0] = m_pEngine->CreateLocationHandle();
 }
 
 // ---- The guidance cycle ----

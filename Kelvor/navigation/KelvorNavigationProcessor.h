@@ -140,6 +140,8 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
 
   void LoadGuidanceSettings();
   void ReloadGuidanceSettings();
+  // Hands a 2D profile design the 2D bench point as its reference (none without a usable bench).
+  void RefreshProfileReference();
   void OnConfigurationChange(int kind, unsigned parameter);
   void OnDesignLoadFinishedChange();
   void SetControlsMode(int mode);
@@ -203,7 +205,6 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
   bool m_bGlobalBackdropFlag = false;
   bool m_bLocalBackdropRequested = false;
   bool m_bLocalBackdropFlag = false;
-  bool m_bNotBuiltLogged[4] = {false, false, false, false};
   double m_dMaximumCircleRotationAngle = kNoValue;
   double m_dMaximumSideshiftDistance = kNoValue;
   int m_nControlsMode = eNormal;

@@ -17,11 +17,14 @@
 #include "NavigationEngineLib/backdrops/DXFEntities.h"
 #include "NavigationEngineLib/backdrops/DXFFileReader.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
+#include "NavigationEngineLib/engines/Profile2DNavigationEngine.h"
 #include "NavigationEngineLib/engines/RoadNavigationEngine.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
 #include "NavigationEngineLib/entities/GraphicalEntityStore.h"
 #include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
 #include "NavigationEngineLib/entities/LineworkEntityFactory.h"
+#include "NavigationEngineLib/guidance/2DHexProfile.h"
+#include "NavigationEngineLib/guidance/ActiveProfile.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/DynamicLiftOffsets.h"
@@ -671,6 +674,60 @@ std::string OneLineDrawing(int x) {
 }
 
 // A processor of a machine with 3D sensors, which reads the avoidance zones of the data folder.
+TEST_F(KelvorNavigationProcessorTest, TheActiveProfileLoadsTheProfileEngineAndFollowsItsOriginMirrorAndBench) {
+  auto makeProfile = [](const char* name) {
+    auto profile = std::make_shared<C2DHexProfile>(name);
+    profile->InsertAtCursor({2, 0});
+    profile->InsertAtCursor({1, -1});
+    return profile;
+  };
+  auto active = std::make_shared<CActiveProfile>();
+  active->m_strProfileName = "Trench";
+  active->m_pProfile = makeProfile("Trench");
+  active->m_nOrigin = 1;
+  m_pServices->m_values.m_n2DBenchMode = 1;
+  m_pServices->m_values.m_benchPoint = {0, 5, 98};
+  m_pProcessor->ProcessMessage(std::shared_ptr<const CActiveProfile>(active));
+  RunLoad();
+  ASSERT_TRUE(m_pProcessor->IsDesignLoaded());
+  EXPECT_EQ(m_pProcessor->GetDesignType(), 8);
+  EXPECT_EQ(m_pProcessor->GetDesignFile(), "Trench");
+  auto* engine = dynamic_cast<CProfile2DNavigationEngine*>(m_pProcessor->GetEngine().get());
+  ASSERT_NE(engine, nullptr);
+  // Vertex 1 (2, 0) sits on the bench point (5, 98).
+  const auto& vertices = engine->GetPlacedVertices();
+  const int anchor = engine->GetAnchorQueueIndex();
+  ASSERT_GE(anchor, 0);
+  EXPECT_DOUBLE_EQ(vertices[static_cast<size_t>(anchor)].first, 5);
+  EXPECT_DOUBLE_EQ(vertices[static_cast<size_t>(anchor)].second, 98);
+
+  // The same profile with another origin and mirrored keeps the engine.
+  auto moved = std::make_shared<CActiveProfile>(*active);
+  moved->m_nOrigin = 2;
+  moved->m_bInverted = true;
+  m_pProcessor->ProcessMessage(std::shared_ptr<const CActiveProfile>(moved));
+  EXPECT_EQ(m_pProcessor->GetEngine().get(), engine);
+  EXPECT_TRUE(m_pProcessor->IsDesignLoaded());
+
+  // A bench that goes unusable takes the reference away on change 18 with parameter 2.
+  m_pServices->m_values.m_n2DBenchMode = 0;
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(18), 2}));
+  EXPECT_EQ(engine->GetDesignElevation({0, 5, 98}, m_pProcessor->GetLocationHandle(0)), kNoValue);
+
+  // Another profile makes a new engine; no active profile unloads it.
+  auto other = std::make_shared<CActiveProfile>();
+  other->m_strProfileName = "Ditch";
+  other->m_pProfile = makeProfile("Ditch");
+  m_pProcessor->ProcessMessage(std::shared_ptr<const CActiveProfile>(other));
+  engine = dynamic_cast<CProfile2DNavigationEngine*>(m_pProcessor->GetEngine().get());
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(engine->GetProfile(), other->m_pProfile);
+  EXPECT_EQ(m_pProcessor->GetDesignFile(), "Ditch");
+  m_pProcessor->ProcessMessage(std::make_shared<const CActiveProfile>());
+  EXPECT_FALSE(m_pProcessor->GetEngine());
+  EXPECT_EQ(m_pProcessor->GetDesignType(), 0);
+}
+
 class AvoidanceZoneProcessorTest : public KelvorNavigationProcessorTest {
  protected:
   void SetUp() override {

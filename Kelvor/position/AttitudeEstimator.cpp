@@ -3,22 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <numbers>
+#include <string>
 
+#include "SharedLib/numeric/PositionTrack.h"
 #include "SharedLib/trace/Trace.h"
+#include "settings/PositionBuffer.h"
 
 namespace {
-
-bool Has(double v) { return v != kNoValue; }
-
-double WrapToPlusMinusPi(double a) {
-  a = std::fmod(a + std::numbers::pi, 2 * std::numbers::pi);
-  if (a < 0) a += 2 * std::numbers::pi;
-  return a - std::numbers::pi;
-}
-
-double Azimuth(const C3DCoord& v) { return std::atan2(v.x, v.y); }
 
 constexpr size_t kPointBytes = 3 * sizeof(double);
 
@@ -36,22 +28,16 @@ CMachineAttitudeEstimator::CMachineAttitudeEstimator(const char* name, const CAt
 
 bool CMachineAttitudeEstimator::RestoreBuffer(const std::vector<uint8_t>& bytes) {
   m_buffer.clear();
-  auto refuse = [this] {
+  std::vector<C3DCoord> points;
+  std::string reason;
+  if (!ParsePositionBuffer(std::string(bytes.begin(), bytes.end()), static_cast<size_t>(std::max(m_nMaximumCount, 0)),
+                           &points, &reason)) {
     WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceWarning},
                         "%s: Failed to restore from registry due conflicting entries", m_pszName);
     return false;
-  };
-  if (bytes.size() % kPointBytes != 0 || bytes.size() / kPointBytes > static_cast<size_t>(m_nMaximumCount))
-    return refuse();
-  std::deque<C3DCoord> points;
-  for (size_t at = 0; at < bytes.size(); at += kPointBytes) {
-    double v[3];
-    std::memcpy(v, bytes.data() + at, kPointBytes);
-    for (double d : v)
-      if (!std::isfinite(d) || d == kNoValue) return refuse();
-    points.push_front(C3DCoord{v[0], v[1], v[2]});
   }
-  for (const C3DCoord& point : points) m_buffer.push_back(point);
+  // Stored newest first.
+  for (auto it = points.rbegin(); it != points.rend(); ++it) m_buffer.push_back(*it);
   return true;
 }
 
@@ -66,41 +52,29 @@ std::vector<uint8_t> CMachineAttitudeEstimator::SaveBuffer() const {
 }
 
 double CMachineAttitudeEstimator::RequiredSpacing(double crossSlope, double secondSlope, double rotation) const {
-  double slopeTerm = 0;
-  if (Has(secondSlope) && Has(m_dLastSecondSlope))
-    slopeTerm = std::fabs(secondSlope - m_dLastSecondSlope);
-  else if (Has(crossSlope) && Has(m_dLastCrossSlope))
-    slopeTerm = std::fabs(crossSlope - m_dLastCrossSlope);
-  const double rotationTerm = Has(rotation) && Has(m_dLastRotation) ? std::fabs(rotation - m_dLastRotation) : 0;
-  return m_dIntervalLength + 4 * (rotationTerm + slopeTerm);
+  return TrackRequiredSpacing(m_dIntervalLength, {m_dLastCrossSlope, m_dLastSecondSlope, m_dLastRotation},
+                              {crossSlope, secondSlope, rotation});
 }
 
 CMachineAttitudeEstimator::ECheck CMachineAttitudeEstimator::CheckPosition(const C3DCoord& position, double crossSlope,
                                                                            double secondSlope, double rotation,
                                                                            bool accurate) const {
-  const C3DCoord& newest = m_buffer.back();
-  const double dx = position.x - newest.x, dy = position.y - newest.y, dz = position.z - newest.z;
-  const double d2 = dx * dx + dy * dy;
-  const double s = RequiredSpacing(crossSlope, secondSlope, rotation);
-  double r = s * s;
-  if (!accurate) r = std::max(r, m_dLowAccuracyInterval2);
-  if (r > d2) return eTooClose;
-  if (d2 > m_dMaximumInterval2) return eJump;
-  if (dz * dz / d2 >= 1) return eTooSteep;  // 45 degrees or steeper
+  switch (ClassifyTrackStep(m_buffer.back(), position, RequiredSpacing(crossSlope, secondSlope, rotation), accurate,
+                            m_dLowAccuracyInterval2, m_dMaximumInterval2)) {
+    case ETrackStep::eTooClose: return eTooClose;
+    case ETrackStep::eLongStep: return eJump;
+    case ETrackStep::eTooSteep: return eTooSteep;
+    case ETrackStep::eAccept: break;
+  }
   return eAccept;
 }
 
 double CMachineAttitudeEstimator::TurnAngle(const C3DCoord& position) const {
   if (m_buffer.size() < 2) return 0;
-  const C3DCoord& newest = m_buffer.back();
-  const C3DCoord& older = m_buffer[m_buffer.size() - 2];
-  return std::fabs(WrapToPlusMinusPi(Azimuth(newest - older) - Azimuth(position - newest)));
+  return TrackTurnAngle(m_buffer[m_buffer.size() - 2], m_buffer.back(), position);
 }
 
-void CMachineAttitudeEstimator::ReflectBuffer() {
-  const C3DCoord newest = m_buffer.back();
-  for (size_t i = 0; i + 1 < m_buffer.size(); ++i) m_buffer[i] = newest * 2 - m_buffer[i];
-}
+void CMachineAttitudeEstimator::ReflectBuffer() { MirrorTrack(m_buffer); }
 
 void CMachineAttitudeEstimator::Push(const C3DCoord& position, double crossSlope, double secondSlope, double rotation) {
   m_buffer.push_back(position);
@@ -262,12 +236,7 @@ void COrientationEstimator::UpdateHeading() {
     m_travelVector = GetInvalidCoord();
     return;
   }
-  C3DCoord v{m_buffer.back().x - m_buffer.front().x, m_buffer.back().y - m_buffer.front().y, 0};
-  v.Normalise();
-  m_travelVector = v;
-  double heading = std::fmod(std::numbers::pi / 2 - std::atan2(v.y, v.x), 2 * std::numbers::pi);
-  if (heading < 0) heading += 2 * std::numbers::pi;
-  m_dHeading = heading;
+  TrackHeading(m_buffer.front(), m_buffer.back(), &m_travelVector, &m_dHeading);
 }
 
 void COrientationEstimator::SetGearDirection(int direction) {

@@ -7,6 +7,7 @@
 #include "Kelvor/position/Dual3DHexMachinePositionCalculator.h"
 #include "Kelvor/position/ExcavatorDeviceSet.h"
 #include "Kelvor/position/PositionCalculatorSettings.h"
+#include "Kelvor/position/ProgramNavigationCalculator.h"
 #include "Kelvor/position/Single3DHexMachinePositionCalculator.h"
 #include "Kelvor/position/TransferHexMeasureUpMachinePositionCalculator.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
@@ -50,7 +51,7 @@ std::unique_ptr<CMachinePositionCalculator> MakeExcavatorCalculator(
 
 std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
     int machineType, CControlsStateInterface* controls, CDeviceHandlerList& list,
-    std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack) {
+    std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack, bool guidanceOnly) {
   const int mastSensorType = GetMastSensorType();
   const std::string name = GetPositionCalculatorClass(machineType, IsTransferMeasureUpMode(), mastSensorType);
   CMachinePositionCalculator::CCollaborators collaborators;
@@ -77,6 +78,10 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
   const CStandardMachineFacts facts = ReadStandardMachineFacts();
   const CStandardCalculatorSettings settings = ReadStandardCalculatorSettings(facts);
   CBladeMachineParts parts = ReadBladeMachineParts(controls, &list, std::move(stack));
+  if (guidanceOnly && (name == "CGraderMachinePositionCalculator" || name == "CDozerMachinePositionCalculator")) {
+    collaborators.pOwnNavigation = std::make_shared<CProgramNavigationCalculator>(controls);
+    collaborators.pNavigation = collaborators.pOwnNavigation.get();
+  }
   if (name == "CGraderMachinePositionCalculator")
     return std::make_unique<CGraderMachinePositionCalculator>(std::move(collaborators), facts, settings,
                                                               std::move(parts));
@@ -97,7 +102,8 @@ void RegisterPositionCalculatorFactory() {
         CKelvorControlBoxDeviceHandler* box = manager.GetControlBoxHandler();
         if (!box) return nullptr;
         return CreateMachinePositionCalculator(machineType, manager.GetControls(), manager.GetDeviceHandlers(),
-                                               box->GetSharedStack());
+                                               box->GetSharedStack(),
+                                               dynamic_cast<CKelvorIOManager*>(&manager) != nullptr);
       });
 }
 

@@ -17,6 +17,7 @@
 
 #include "Kelvor/position/StatisticalFilter.h"
 #include "SharedLib/numeric/CORSolver.h"
+#include "settings/PositionBuffer.h"
 
 class CFileCE;
 class CJ1939Message;
@@ -29,7 +30,7 @@ class CHexCORSolver : public CCORSolver {
   // kept in the registry's "hex:" blob form: raw bytes would not survive the key's text forms
   // (the registry copy, the settings export).
   static constexpr const char* kBufferKey = "Machine.Hex.CircleFit.LastCORPositionBuffer";
-  static constexpr size_t kBytesPerPoint = 24;
+  static constexpr size_t kBytesPerPoint = kPositionBufferBytesPerPoint;
 
   CHexCORSolver();
   ~CHexCORSolver() override;
@@ -61,16 +62,6 @@ class CHexCORSolver : public CCORSolver {
   double GetSolutionMinRotation() const { return m_dRequiredCoverage; }
   int GetMaximumPointCount() const { return m_nMaximumPoints; }
 };
-
-// The saved buffer's points, or nothing (with the reason) when its length is not a whole number
-// of points, it holds more than `maximumPoints` or a value is not finite.
-bool ParsePositionBuffer(const std::string& blob, size_t maximumPoints, std::vector<C3DCoord>* points,
-                         std::string* reason);
-// The key's text of a buffer, and back (false, with the reason, for a text that is no "hex:"
-// blob or a blob that ParsePositionBuffer refuses). An empty text is an empty buffer.
-std::string EncodePositionBuffer(const CORPointBuffer& points);
-bool DecodePositionBuffer(const std::string& text, size_t maximumPoints, std::vector<C3DCoord>* points,
-                          std::string* reason);
 
 class CGPSHexCORSolver : public CHexCORSolver {
  public:

@@ -29,6 +29,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/DisplayWindow.h"
+#include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/WindowManager.h"
 #include "SharedLib/ui/runscreen/GraphicalStatusBar.h"
 #include "SharedLib/ui/runscreen/StatusBarElement.h"
@@ -114,6 +115,8 @@ SSoftkeyFacts ReadLiveSoftkeyFacts() {
   if (machine) {
     f.m_nQYJType = machine->m_nQYJType;
     f.m_bElectricMastFitted = machine->m_bUW755MastConfigured;
+    f.m_bLeftElectricMast = machine->m_bLeftMastIsUW755;
+    f.m_bRightElectricMast = machine->m_bRightMastIsUW755;
     f.m_bCompactorWithIntelligentCompaction = machine->m_bCompactionVariant1;
     f.m_bSideshiftValveCapability = machine->m_bValveModuleIs8;
     f.m_bHas2DExcavatorRunScreen = f.m_nControlBoxType != 1 && machine->m_bIsExcavatorFamily2 && !f.m_bIs3DSystemType;
@@ -139,6 +142,7 @@ SSoftkeyFacts ReadLiveSoftkeyFacts() {
   f.m_dDualSlopeFirst = dual.first;
   f.m_dDualSlopeSecond = dual.second;
   f.m_nSlopeUnits = ReadDisplayUnitsKey("Display.Units.Crossfall", 0);
+  f.m_dLinkedCalibrationOffset = GetLinkedCalibrationOffset();
   if (const auto surfaces = SubscribeMessage::GetLatest<CReferenceSurfaceList>::Get(0))
     if (const CReferenceSurfaceEntry* entry = guidance.GetReferenceSurfaceEntry(*surfaces))
       f.m_strReferenceSurfaceName = entry->m_strName;
@@ -146,6 +150,7 @@ SSoftkeyFacts ReadLiveSoftkeyFacts() {
   f.m_nTerrainRecordingMode = ReadByte(ESection::eCoverage, regid::Coverage::TerrainRecordingMode);
   f.m_nCompactionMappingMode = ReadByte(ESection::eCoverage, regid::Coverage::CompactionMappingMode);
   f.m_nCoverageTargetKZQ = static_cast<int>(ReadUShort(ESection::eCoverage, regid::Coverage::CoverageTargetKZQ));
+  f.m_nCoverageRequiredPasses = ReadByte(ESection::eCoverage, regid::Coverage::CoverageRequiredPasses);
   f.m_bHasDesignFolderName = !GetDesignFolderName(false).empty();
   f.m_nBladeFocus = ReadByte(ESection::eNavigation, Nav::BladeFocus);
   f.m_bLaserUsedForGuidance = ReadBool(ESection::eLasers, regid::Lasers::UsedForGuidance);
@@ -166,6 +171,9 @@ int CDisplayManagerServices::CheckSnapshotFolder(std::string*) {
 }
 int CDisplayManagerServices::TakeSnapshot(int, int, const std::string&, const std::string&, bool, int) { return 2; }
 bool CDisplayManagerServices::AskForStorageCard(UINT, UINT, UINT) { return false; }
+int CDisplayManagerServices::ShowMessageBox(UINT title, UINT text, UINT whatToDo) {
+  return ::ShowMessageBox(title, text, whatToDo);
+}
 bool CDisplayManagerServices::IsStorageCardPresent() {
   const DWORD attributes = GetFileAttributes(GetStorageCardFolder().c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -210,22 +218,44 @@ void CDisplayManagerServices::StoreTargetCrossSlope(double slope) {
   store::CChangeSet changes;
   CVerticalGuidanceSettings().SetTargetCrossSlope(slope, &changes);
 }
-void CDisplayManagerServices::StepDepthMemory() {
-  store::CChangeSet changes;
-  CVerticalGuidanceSettings().IncrementCurrentDepthMemoryIndex(&changes);
+namespace {
+
+// The index moved by the steps, within [0, count - 1], or wrapped past either end.
+int StepIndex(int index, int steps, size_t count, bool wrap) {
+  const int last = static_cast<int>(count) - 1;
+  const int next = index + steps;
+  if (wrap) return next > last ? 0 : next < 0 ? last : next;
+  return next > last ? last : next < 0 ? 0 : next;
 }
-void CDisplayManagerServices::StepSlopeMemory() {
+
+}  // namespace
+
+void CDisplayManagerServices::StepDepthMemory(int steps) {
+  const CVerticalGuidanceSettings guidance;
+  std::vector<double> memories;
+  guidance.GetDepthMemories(&memories);
+  if (memories.empty()) return;
   store::CChangeSet changes;
-  CVerticalGuidanceSettings().IncrementCurrentSlopeMemoryIndex(&changes);
+  guidance.SetCurrentDepthMemoryIndex(StepIndex(guidance.GetCurrentDepthMemoryIndex(), steps, memories.size(), false),
+                                      &changes);
 }
-void CDisplayManagerServices::StepDualSlopeMemory() {
+void CDisplayManagerServices::StepSlopeMemory(int steps) {
+  const CVerticalGuidanceSettings guidance;
+  std::vector<double> memories;
+  guidance.GetSlopeMemories(&memories);
+  if (memories.empty()) return;
+  store::CChangeSet changes;
+  guidance.SetCurrentSlopeMemoryIndex(StepIndex(guidance.GetCurrentSlopeMemoryIndex(), steps, memories.size(), false),
+                                      &changes);
+}
+void CDisplayManagerServices::StepDualSlopeMemory(int steps, bool wrap) {
   const CVerticalGuidanceSettings guidance;
   std::vector<std::pair<double, double>> memories;
   guidance.GetDualSlopeMemories(&memories);
   if (memories.empty()) return;
   store::CChangeSet changes;
-  const int next = guidance.GetCurrentDualSlopeMemoryIndex() + 1;
-  guidance.SetCurrentDualSlopeMemoryIndex(next < static_cast<int>(memories.size()) ? next : 0, &changes);
+  guidance.SetCurrentDualSlopeMemoryIndex(
+      StepIndex(guidance.GetCurrentDualSlopeMemoryIndex(), steps, memories.size(), wrap), &changes);
 }
 
 std::string FormatSlopeWithSymbol(double slope, int units) {
@@ -423,7 +453,8 @@ void CDisplayManager::UpdateStatusBar() {
     avoidance->m_bVisible = !text.empty();
   }
   if (CSBE_Text* target = StatusText(3245)) {
-    const std::string text = GetTargetValueText(GetCurrentScreen(), f.m_nTerrainRecordingMode, 0, f.m_nModel, 0, 0);
+    const std::string text = GetTargetValueText(GetCurrentScreen(), f.m_nTerrainRecordingMode, f.m_nCoverageDisplayKind,
+                                                f.m_nModel, f.m_nCoverageRequiredPasses, f.m_nCoverageTargetKZQ);
     target->SetText(text);
     target->m_bVisible = !text.empty();
   }
@@ -500,6 +531,11 @@ SAutoStatusFacts CDisplayManager::GetAutoStatusFacts() const {
 void CDisplayManager::UpdateAutoStatusWindows() {
   ::UpdateAutoStatusWindows(m_statusWindows, GetAutoStatusFacts());
   LayOutStatusWindows();
+}
+
+void CDisplayManager::AttachStatusWindows(int which, CWnd* dialog) {
+  for (int i = 0; i < 3; ++i)
+    if (which == 3 || which == i) m_statusWindows[i].AttachTo(dialog);
 }
 
 void CDisplayManager::LayOutStatusWindows() {
@@ -772,7 +808,7 @@ void CDisplayManager::RefreshSoftkeys() {
 }
 
 void CDisplayManager::SoftkeyPressed(int index) {
-  if (m_pServices->IsShutdownRequested() || m_bSuppressNextRelease) return;
+  if (m_pServices->IsShutdownRequested() || m_pServices->IsUILocked() || m_bSuppressNextRelease) return;
   if (index < 0 || index >= 6) return;
   const std::shared_ptr<CSoftkeyButton>& key = m_shown[static_cast<size_t>(index)];
   if (!key || !HasLongPress(key->GetCommand())) return;

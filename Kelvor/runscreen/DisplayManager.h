@@ -63,11 +63,11 @@ class CDisplayManagerServices {
   virtual void StoreBladeFocus(int focus);
   virtual void StoreTargetCrossSlope(double slope);
   virtual void StoreLaserUsedForGuidance(bool used);
-  // The next memory of each kind in one settings change: depth and slope within the settings'
-  // limits, the dual slope wrapping to the first past the last.
-  virtual void StepDepthMemory();
-  virtual void StepSlopeMemory();
-  virtual void StepDualSlopeMemory();
+  // Moves the current memory of a kind by `steps` in one settings change, kept within the
+  // memories there are; with `wrap` a step past the last goes to the first.
+  virtual void StepDepthMemory(int steps);
+  virtual void StepSlopeMemory(int steps);
+  virtual void StepDualSlopeMemory(int steps, bool wrap);
   // The system snapshot (the snapshot writer of the application shell): the target folder's
   // check (0 ready, 1 no storage card, other errors) and the snapshot itself (0 or an error).
   virtual int CheckSnapshotFolder(std::string* folder);
@@ -91,6 +91,8 @@ class CDisplayManagerServices {
   // The recording settings the keys change.
   virtual void StoreTerrainRecordingOn(bool on);
   virtual void StoreCompactionMappingMode(int mode);
+  // A message box of string ids; the default runs the program's own box.
+  virtual int ShowMessageBox(UINT title, UINT text, UINT whatToDo);
   // Plays one of the program's beep patterns (none by default).
   virtual void PlayBeep(int /*pattern*/) {}
   virtual std::string GetDesignName() { return std::string(); }
@@ -184,6 +186,9 @@ class CDisplayManager final : public CMainFrameDisplay,
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EOptionsChange, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CMachinePositionStatus> payload) override;
+  void ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> payload) override {
+    if (payload) RefreshSoftkeys();
+  }
   void ProcessMessage(
       std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CSystemSnapCompressionCompleteMessage>) override {
@@ -197,6 +202,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   void LayOutScreens() override { UpdateWindowSizes(); }
   void ReselectCurrentScreen() override { CQM_DisplayManager::SelectScreen(GetCurrentScreen()); }
   void SelectScreen(int screen) override { CQM_DisplayManager::SelectScreen(screen); }
+  void AttachStatusWindows(int which, CWnd* dialog) override;
 
   // --- CQM_DisplayManager ---
   void SoftkeyPressed(int index) override;
@@ -271,6 +277,9 @@ class CDisplayManager final : public CMainFrameDisplay,
   void UpdateSensorsKeyIcons(CVerticalSetupSoftkeyButton& key);
   void CycleSensors();
   void CycleFocus();
+  // Benching needs a lift method and, on a linked electric mast, its calibration; `tell` shows
+  // the operator why not.
+  bool CanBench(bool left, bool tell);
   void StartBenching(bool left);
   void RunTouchPoint();
   void ToggleTerrainRecording();
@@ -323,5 +332,8 @@ class CDisplayManager final : public CMainFrameDisplay,
   bool m_bMappingBetweenPoints = false;
   bool m_bProofing = false;
   bool m_bCpuUsageReporting = false;
-  CStatic m_cpuLoadLabel;  // on the stack of RunTouchPoint while open
+  CStatic m_cpuLoadLabel;
+  bool m_bDepthSteppingEnabled = true;
+  bool m_bSlopeSteppingEnabled = true;
+  bool m_bVerticalSetupOpen = false;  // on the stack of RunTouchPoint while open
 };

@@ -178,6 +178,9 @@ void CDisplayManager::UpdateSoftkeyLabel(CSoftkeyButton& key) {
     case 5195:  // sensors
       UpdateSensorsKeyIcons(static_cast<CVerticalSetupSoftkeyButton&>(key));
       break;
+    case 3271:  // proofing
+      if (!ShowPicture(key, m_bProofing ? 169 : 170)) key.SetValueText(Text(m_bProofing ? 2493 : 2495), colour(154));
+      break;
     case 5274:  // record point
       if (!ShowPicture(key, 165)) key.SetCaption(key.GetPrefix(), colour(210));
       break;
@@ -316,8 +319,8 @@ void CDisplayManager::SoftkeyReleased(int index) {
     case 2940: host.RunDialog("CLaserDialog", 0); break;
     case 3071: host.StoreTargetCrossSlope(-m_facts.m_dTargetCrossSlope); break;
     case 3271: host.RunDialog("CKZQProofingSummaryDialog", 0); break;
-    case 4285: host.StepDepthMemory(); break;
-    case 4286: host.StepSlopeMemory(); break;
+    case 4285: host.StepDepthMemory(1); break;
+    case 4286: host.StepSlopeMemory(1); break;
     case 4287: host.RunDialog("CProfileSelectionDialog", 0); break;
     case 4284: AcceptLaser(); break;
     case 4290: PublishConfigurationChange(static_cast<EConfigurationChange>(61), 0); break;
@@ -331,7 +334,7 @@ void CDisplayManager::SoftkeyReleased(int index) {
     case 5195: CycleSensors(); break;
     case 5274: host.RunDialog("CRecordPointDialog", 0); break;
     case 5320:
-      host.StepDualSlopeMemory();
+      host.StepDualSlopeMemory(1, true);
       PublishConfigurationChange(static_cast<EConfigurationChange>(55), 0);
       break;
     case 5411: host.RunDialog("CElectricMastDialog", 5412); break;
@@ -364,14 +367,23 @@ void CDisplayManager::OnLongPress(int position) {
     case 4285: host.RunDialog("C2DHexDepthMemoriesDialog", 0); break;
     case 4286: host.RunDialog("C2DHexSlopeMemoriesDialog", 0); break;
     case 4290: PublishConfigurationChange(static_cast<EConfigurationChange>(65), 0); break;
-    case 5195: host.RunDialog("RunVerticalSetup", 1); break;
+    case 5195:
+      // The list is not reloaded under the open dialog (simple UI event 157).
+      m_bVerticalSetupOpen = true;
+      host.RunDialog("RunVerticalSetup", 1);
+      m_bVerticalSetupOpen = false;
+      break;
     case 5274: host.RunDialog("CRecordPointDialog", 1); break;
     case 5320: host.RunDialog("C2DHexDualSlopeMemoriesDialog", 0); break;
     case 20580:
-    case 20581:
-      if (m_facts.m_nMethod >= 8 && m_facts.m_nMethod <= 11)
-        host.RunDialog("C1DBenchDialog", key->GetCommand() == 20580 ? 1 : 0);
+    case 20581: {
+      const bool left = key->GetCommand() == 20580;
+      if (!CanBench(left, false)) break;
+      // A laser side benches in the laser dialog, preset to that side.
+      const int source = left ? m_facts.m_nLeftSource : m_facts.m_nRightSource;
+      host.RunDialog(source == 3 ? "CLaserDialog" : "C1DBenchDialog", left ? 1 : 0);
       break;
+    }
     default: break;
   }
 }
@@ -452,12 +464,23 @@ bool CDisplayManager::CycleMappingMode() {
   return true;
 }
 
-void CDisplayManager::StartBenching(bool left) {
-  const int method = m_facts.m_nMethod;
-  if (method < 8 || method > 11) {
-    m_pServices->RunDialog("No machine components are able to be benched.", left ? 1 : 0);
-    return;
+bool CDisplayManager::CanBench(bool left, bool tell) {
+  const SSoftkeyFacts& f = m_facts;
+  if (f.m_nMethod < 8 || f.m_nMethod > 11) {
+    // " ", "No machine components are able to be benched.", "Press OK to continue."
+    if (tell) m_pServices->ShowMessageBox(20102, 3394, 20509);
+    return false;
   }
+  const bool electricMast = left ? f.m_bLeftElectricMast : f.m_bRightElectricMast;
+  if (f.m_nMethod == 10 && electricMast && f.m_dLinkedCalibrationOffset >= 1e308) {
+    if (tell) m_pServices->ShowMessageBox(4041, 4041, 4042);
+    return false;
+  }
+  return true;
+}
+
+void CDisplayManager::StartBenching(bool left) {
+  if (!CanBench(left, true)) return;
   m_pServices->RunDialog("C1DBenchProcessor", left ? 1 : 0);
 }
 
@@ -523,7 +546,22 @@ void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {
       else
         RunTouchPoint();
       break;
-    case 157: m_sensorTriples.Reload(); break;
+    case 157:
+      if (!m_bVerticalSetupOpen) m_sensorTriples.Reload();
+      break;
+    case 77:
+      if (!m_pServices->IsUILocked()) m_pServices->RunDialog("CConfigMenuDialog", static_cast<int>(value));
+      break;
+    case 153:
+      if (m_bDepthSteppingEnabled) m_pServices->StepDepthMemory(static_cast<int>(value));
+      break;
+    case 154:
+      if (!m_bSlopeSteppingEnabled) break;
+      if (m_facts.m_nMethod == 13) m_pServices->StepSlopeMemory(static_cast<int>(value));
+      if (m_facts.m_nMethod == 14) m_pServices->StepDualSlopeMemory(static_cast<int>(value), false);
+      break;
+    case 155: m_bDepthSteppingEnabled = value != 0; break;
+    case 156: m_bSlopeSteppingEnabled = value != 0; break;
     case 54:
       m_bAvoidanceDisplayOn = false;
       UpdateStatusBar();
@@ -555,7 +593,7 @@ void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {
   }
 }
 
-void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int) {
+void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int value) {
   switch (change) {
     case 0:
     case 2:
@@ -563,7 +601,6 @@ void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int) {
     case 15:
     case 28:
     case 88:
-    case 18:
     case 53:
     case 54:
     case 55:
@@ -573,9 +610,18 @@ void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int) {
       ReadRecordingSettings();
       RefreshSoftkeys();
       break;
+    case 18:
+      RefreshSoftkeys();
+      if (value != 1) {
+        PaintCurrentScreen();
+        UpdateAutoStatusWindows();
+      }
+      break;
     case 6:
       m_bStartup = false;
       RefreshSoftkeys();
+      Show(true);
+      if (GetMainWindow() && GetMainWindow()->m_hWnd) GetMainWindow()->SetFocus();
       break;
     case 76:
       m_bCpuUsageReporting = m_pServices->ReadCpuUsageReporting();
@@ -598,7 +644,11 @@ void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int) {
       const bool mode = (method == 15 && m_facts.m_n2DBenchMode == 2) || (method >= 12 && method <= 14);
       const bool changed = mode != m_b2DExcavatorLaserMode;
       m_b2DExcavatorLaserMode = mode;
-      if (changed) RefreshSoftkeys();
+      if (changed) {
+        RefreshSoftkeys();
+        PaintCurrentScreen();
+        UpdateAutoStatusWindows();
+      }
       StartLaserTimer();
       break;
     }

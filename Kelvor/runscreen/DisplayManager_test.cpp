@@ -37,13 +37,19 @@ class CTestServices final : public CDisplayManagerServices {
  public:
   SSoftkeyFacts ReadFacts() override { return m_facts; }
   bool IsShutdownRequested() override { return m_bShutdown; }
+  bool IsUILocked() override { return m_bUILocked; }
+  bool m_bUILocked = false;
   void RunDialog(const std::string& name, int argument) override {
     m_dialogs.push_back(name + " " + std::to_string(argument));
   }
   void StoreBladeFocus(int focus) override { m_facts.m_nBladeFocus = focus; }
-  void StepDepthMemory() override {
-    ++m_facts.m_nDepthMemory;
-    m_dialogs.push_back("depth step");
+  void StepDepthMemory(int steps) override {
+    m_facts.m_nDepthMemory += steps;
+    m_dialogs.push_back("depth step " + std::to_string(steps));
+  }
+  void StepSlopeMemory(int steps) override { m_dialogs.push_back("slope step " + std::to_string(steps)); }
+  void StepDualSlopeMemory(int steps, bool wrap) override {
+    m_dialogs.push_back("dual step " + std::to_string(steps) + (wrap ? " wrap" : ""));
   }
   int CheckSnapshotFolder(std::string* folder) override {
     *folder = "\\_Storage Card\\Snaps";
@@ -59,6 +65,10 @@ class CTestServices final : public CDisplayManagerServices {
     return m_bCardBoxAnswersOK;
   }
   bool IsStorageCardPresent() override { return m_bCardPresent; }
+  int ShowMessageBox(UINT title, UINT text, UINT) override {
+    m_dialogs.push_back("box " + std::to_string(title) + " " + std::to_string(text));
+    return IDOK;
+  }
   bool IsStorageCardFull() override { return m_bCardFull; }
   SCoverageFlags ReadCoverageFlags() override { return m_coverage; }
   bool ReadCpuUsageReporting() override { return m_bCpuReporting; }
@@ -386,7 +396,7 @@ TEST_F(RunScreenDisplayManagerTest, ReleasingBeforeTheSecondRunsTheShortPress) {
   m_manager->SoftkeyReleased(2);
   EXPECT_TRUE(timer->IsCancelled());
   EXPECT_EQ(m_manager->GetPendingKeyDownTimer(), nullptr);
-  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"depth step"}));
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"depth step 1"}));
   m_manager->RefreshSoftkeys();
   EXPECT_EQ(Caption(2), "Depth 2:\n0.000m");
   // A stale expiry of that timer is no long press.
@@ -398,6 +408,10 @@ TEST_F(RunScreenDisplayManagerTest, NoLongPressAfterShutdownOrForKeysWithoutOne)
   Make(Excavator2D(12));
   m_manager->SoftkeyPressed(1);  // touch point: no long press
   EXPECT_TRUE(m_bus.m_timers.empty());
+  m_services->m_bUILocked = true;
+  m_manager->SoftkeyPressed(2);
+  EXPECT_TRUE(m_bus.m_timers.empty());
+  m_services->m_bUILocked = false;
   m_services->m_bShutdown = true;
   m_manager->SoftkeyPressed(2);
   EXPECT_TRUE(m_bus.m_timers.empty());
@@ -852,6 +866,138 @@ TEST_F(RunScreenDisplayManagerTest, TheExcavatorMemoryKeysShowTheCurrentMemory) 
   Make(facts);
   EXPECT_EQ(Caption(2), "2");
   EXPECT_EQ(Caption(3), "4");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, TheRemoteStepsMoveTheMemoriesWhileSteppingIsEnabled) {
+  Make(Excavator2D(13));
+  Event(153, 2);
+  Event(154, static_cast<unsigned int>(-1));
+  Event(155, 0);  // depth stepping off
+  Event(153, 1);
+  Event(156, 0);  // slope stepping off
+  Event(154, 1);
+  Event(155, 1);
+  Event(153, 1);
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"depth step 2", "slope step -1", "depth step 1"}));
+  m_services->m_dialogs.clear();
+  Make(Excavator2D(14));
+  Event(154, 1);
+  m_manager->SoftkeyReleased(3);  // the dual slope key wraps
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"dual step 1", "dual step 1 wrap"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, BenchingIsRefusedWithItsReasonAndALaserSideBenchesInTheLaserDialog) {
+  struct Case {
+    int method;
+    bool leftElectricMast;
+    double calibration;
+    const char* release;    // what a release of the left bench key does
+    const char* longPress;  // and its long press
+  } cases[] = {
+      {7, false, 0, "box 20102 3394", ""},
+      {10, true, 1e308, "box 4041 4041", ""},  // a linked electric mast without its calibration
+      {10, true, 0.02, "C1DBenchProcessor 1", "CLaserDialog 1"},
+      {9, false, 1e308, "C1DBenchProcessor 1", "CLaserDialog 1"},
+  };
+  for (const Case& c : cases) {
+    SSoftkeyFacts facts;
+    facts.m_options.set();
+    facts.m_nMachineType = 24;
+    facts.m_bIs2DSystemType = true;
+    facts.m_nMethod = c.method;
+    facts.m_nLeftSource = facts.m_nRightSource = 3;
+    facts.m_bLeftElectricMast = c.leftElectricMast;
+    facts.m_dLinkedCalibrationOffset = c.calibration;
+    Make(facts);
+    const auto key = m_manager->GetKey(S::eBenchLeft);
+    ASSERT_TRUE(m_manager->PlaceSoftkey(key, true) || m_manager->GetShownKey(4) == key);
+    m_services->m_dialogs.clear();
+    m_manager->SoftkeyReleased(4);
+    m_manager->SoftkeyPressed(4);
+    ASSERT_FALSE(m_bus.m_timers.empty());
+    m_bus.m_timers.back()->OnTimeout();
+    DeliverEvents();
+    std::vector<std::string> expected{c.release};
+    if (*c.longPress) expected.push_back(c.longPress);
+    EXPECT_EQ(m_services->m_dialogs, expected) << c.method;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, TheProofingKeySaysWhetherProofingIsOn) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_nMachineType = 32;
+  facts.m_nTerrainRecordingMode = 7;
+  for (auto [on, caption] : {std::pair{false, "Proofing:\nOff"}, {true, "Proofing:\nOn"}}) {
+    m_services->m_coverage.m_bProofing = on;
+    Make(facts);
+    ASSERT_EQ(m_manager->GetShownKey(2), m_manager->GetKey(S::eProofing));
+    EXPECT_EQ(Caption(2), caption);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, AStatusWindowThatFollowsADialogShowsOnlyWhileTheDialogIsOnTop) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_anAutoControls = {1, 0, 0, 0, 0, 0};
+  Make(facts);
+  const CStatusWnd& left = m_manager->GetStatusWindow(0);
+  ASSERT_TRUE(left.IsVisible());
+  bool shownOverTheBox = false, shownOverAnother = true;
+  ui::testing::CInsideModalLoop inside(
+      [&] {
+        CWnd* box = CWnd::FromHandlePermanent(::GetActiveWindow());
+        m_manager->AttachStatusWindows(0, box);
+        shownOverTheBox = left.IsVisible();
+        m_manager->AttachStatusWindows(3, &m_screen.m_frame);  // not the top window now
+        shownOverAnother = left.IsVisible();
+        m_manager->AttachStatusWindows(0, box);
+        ui::testing::PressKey(VK_RETURN, true);
+        ui::testing::PressKey(VK_RETURN, false);
+      },
+      [] { return dynamic_cast<CQM_MessageBox*>(CWnd::FromHandlePermanent(::GetActiveWindow())) != nullptr; });
+  ShowMessageBoxStrings("Bench", "", "");
+  EXPECT_TRUE(inside.HasRun());
+  EXPECT_TRUE(shownOverTheBox);
+  EXPECT_FALSE(shownOverAnother);
+  EXPECT_FALSE(left.IsVisible());  // its dialog has gone
+  m_manager->AttachStatusWindows(3, nullptr);
+  EXPECT_TRUE(left.IsVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, TheStatusBarShowsTheCoverageTargetOnTheMapScreen) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_nMachineType = 32;
+  facts.m_nTerrainRecordingMode = 1;
+  facts.m_nCoverageRequiredPasses = 8;
+  Make(facts);
+  std::string dump;
+  m_manager->GetStatusBar()->DumpAll(&dump);
+  EXPECT_NE(dump.find("Required Passes : 8"), std::string::npos) << dump;
+  facts.m_nTerrainRecordingMode = 7;
+  facts.m_nCoverageTargetKZQ = 125;
+  Make(facts);
+  dump.clear();
+  m_manager->GetStatusBar()->DumpAll(&dump);
+  EXPECT_NE(dump.find("Target KZQ : 12"), std::string::npos) << dump;
 }
 
 }  // namespace

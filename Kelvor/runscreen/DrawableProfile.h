@@ -7,10 +7,7 @@
 
 #include <string>
 
-struct CProfileVector {
-  double m_dX = 0.0;
-  double m_dY = 0.0;
-};
+#include "NavigationEngineLib/guidance/2DHexProfile.h"
 
 class CDrawableProfile {
  public:
@@ -44,13 +41,13 @@ class CDrawableProfile {
     CProfileVector sum;
     for (size_t i = 1; i <= k && i <= GetSegmentCount(); ++i) {
       const CProfileVector segment = GetSegment(i);
-      sum.m_dX += segment.m_dX;
-      sum.m_dY += segment.m_dY;
+      sum.x += segment.x;
+      sum.y += segment.y;
     }
     return sum;
   }
   bool IsBucketPositionKnown() const {
     const CProfileVector bucket = GetBucketPosition();
-    return bucket.m_dX != kNoValue && bucket.m_dY != kNoValue;
+    return bucket.x != kNoValue && bucket.y != kNoValue;
   }
 };

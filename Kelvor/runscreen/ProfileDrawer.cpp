@@ -169,13 +169,12 @@ bool CProfileDrawer::FitProfile() {
   const double factor = m_units.m_dFactor;
   for (size_t k = 0; k <= m_pProfile->GetSegmentCount(); ++k) {
     const CProfileVector vertex = m_pProfile->GetVertexPosition(k);
-    box.IncludePoint(m_space.WorldToInteger(vertex.m_dX * factor, vertex.m_dY * factor));
+    box.IncludePoint(m_space.WorldToInteger(vertex.x * factor, vertex.y * factor));
   }
   if (m_pProfile->IsBucketPositionKnown()) {
     const CProfileVector bucket = m_pProfile->GetBucketPosition();
     const CProfileVector origin = m_pProfile->GetReferenceOrigin();
-    box.IncludePoint(
-        m_space.WorldToInteger((bucket.m_dX - origin.m_dX) * factor, (bucket.m_dY - origin.m_dY) * factor));
+    box.IncludePoint(m_space.WorldToInteger((bucket.x - origin.x) * factor, (bucket.y - origin.y) * factor));
   }
   box.ScaleAboutCentre(kFitMargin, kFitMargin);
   m_viewport.FitRect(box);
@@ -188,7 +187,7 @@ HDC CProfileDrawer::BeginDrawing() {
   HDC dc = ::CreateCompatibleDC(screen);
   ::ReleaseDC(nullptr, screen);
   if (!dc) return nullptr;
-  ::SelectObject(dc, m_hBack);
+  m_hPreviousBitmap = ::SelectObject(dc, m_hBack);
   RECT local = GetLocalRect();
   ::FillRect(dc, &local, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
   ::DrawEdge(dc, &local, static_cast<UINT>(m_nEdgeStyle), BF_RECT);
@@ -206,6 +205,7 @@ void CProfileDrawer::EndDrawing(HDC dc) {
     ::SelectObject(front, old);
     ::DeleteDC(front);
   }
+  ::SelectObject(dc, m_hPreviousBitmap);
   ::DeleteDC(dc);
   if (m_pOwner && m_pOwner->m_hWnd) ::InvalidateRect(m_pOwner->m_hWnd, &m_rect, FALSE);
 }
@@ -301,7 +301,7 @@ void CProfileDrawer::WriteTestState(std::string* text) {
     const std::string pair = FormatString("%%0.%df,%%0.%df,", m_units.m_nDecimals, m_units.m_nDecimals);
     for (size_t k = 0; k <= count; ++k) {
       const CProfileVector vertex = m_pProfile->GetVertexPosition(k);
-      state += FormatString(pair.c_str(), vertex.m_dX * m_units.m_dFactor, vertex.m_dY * m_units.m_dFactor);
+      state += FormatString(pair.c_str(), vertex.x * m_units.m_dFactor, vertex.y * m_units.m_dFactor);
     }
   }
   state += "|,";
@@ -367,7 +367,7 @@ void C2DProfileDrawer::Draw() {
 void C2DProfileDrawer::DrawGeometry(HDC dc, std::vector<CRect>* occupied) {
   struct CVertex {
     CPoint m_ptPixel;
-    double m_dX, m_dY;  // display units
+    double m_dDisplayX, m_dDisplayY;
     int m_nBrush, m_nPen;
     bool m_bActive;
   };
@@ -390,18 +390,18 @@ void C2DProfileDrawer::DrawGeometry(HDC dc, std::vector<CRect>* occupied) {
   lines.reserve(30);
   const CProfileVector first = count > 0 ? m_pProfile->GetSegment(1) : CProfileVector{};
   vertices.push_back({ToPixel(0, 0), 0.0, 0.0, eGreen, atStart ? eNearBlack : eGreen, atStart});
-  placed.push_back({vertices.back().m_ptPixel, first.m_dX, first.m_dY, atStart});
+  placed.push_back({vertices.back().m_ptPixel, first.x, first.y, atStart});
   double x = 0.0, y = 0.0;
   for (size_t k = 1; k <= count; ++k) {
     const CProfileVector segment = m_pProfile->GetSegment(k);
-    x += segment.m_dX;
-    y += segment.m_dY;
+    x += segment.x;
+    y += segment.y;
     const CPoint pixel = ToPixel(x, y);
     const bool active = k == activeSegment;
     lines.push_back({vertices.back().m_ptPixel, pixel, !m_bMarksShown || active ? eRed : eNearBlack});
     vertices.push_back(
         {pixel, x * factor, y * factor, active && m_bMarksShown ? eRed : eNearBlack, eNearBlack, active});
-    placed.push_back({pixel, segment.m_dX, segment.m_dY, active});
+    placed.push_back({pixel, segment.x, segment.y, active});
   }
 
   std::vector<profile_labels::SLabel> labels;
@@ -409,7 +409,7 @@ void C2DProfileDrawer::DrawGeometry(HDC dc, std::vector<CRect>* occupied) {
     if (m_pProfile->IsBucketPositionKnown()) {
       const CProfileVector bucket = m_pProfile->GetBucketPosition();
       const CProfileVector origin = m_pProfile->GetReferenceOrigin();
-      const CPoint cross = ToPixel(bucket.m_dX - origin.m_dX, bucket.m_dY - origin.m_dY);
+      const CPoint cross = ToPixel(bucket.x - origin.x, bucket.y - origin.y);
       HGDIOBJ oldPen = ::SelectObject(dc, m_ahPens[eNavy]);
       DrawLine(dc, cross.x, cross.y, cross.x - kCrossArm, cross.y);
       DrawLine(dc, cross.x, cross.y, cross.x, cross.y - kCrossArm);
@@ -421,7 +421,7 @@ void C2DProfileDrawer::DrawGeometry(HDC dc, std::vector<CRect>* occupied) {
       HGDIOBJ oldFont = ::SelectObject(dc, GetFontSlot(kLabelFontSlot));
       for (size_t i = 0; i < vertices.size(); ++i) {
         profile_labels::SLabel label;
-        label.m_strText = FormatPoint(vertices[i].m_dX, vertices[i].m_dY);
+        label.m_strText = FormatPoint(vertices[i].m_dDisplayX, vertices[i].m_dDisplayY);
         SIZE size{};
         ::GetTextExtentPoint32(dc, label.m_strText.c_str(), static_cast<int>(label.m_strText.size()), &size);
         const CPoint& at = vertices[i].m_ptPixel;
@@ -517,12 +517,12 @@ void C2DProfileDescriptionDrawer::Compose() {
   const CProfileVector vertex = m_pProfile->GetVertexPosition(k);
   first.push_back({true, FormatString(m_strPointFormat.c_str(), static_cast<int>(k + 1))});
   first.push_back(spacer);
-  first.push_back({false, FormatPoint(vertex.m_dX * factor, vertex.m_dY * factor)});
+  first.push_back({false, FormatPoint(vertex.x * factor, vertex.y * factor)});
   first.push_back(spacer);
   lines.push_back(first);
   if (k >= 1 && k <= m_pProfile->GetSegmentCount()) {
     const CProfileVector segment = m_pProfile->GetSegment(k);
-    const double dx = segment.m_dX * factor, dy = segment.m_dY * factor;
+    const double dx = segment.x * factor, dy = segment.y * factor;
     CLine second;
     second.reserve(10);
     second.push_back({true, FormatString(m_strSegmentFormat.c_str(), static_cast<int>(k), static_cast<int>(k + 1))});
@@ -536,8 +536,7 @@ void C2DProfileDescriptionDrawer::Compose() {
       second.push_back({false, "    "});
       second.push_back({true, m_strBucket});
       second.push_back(spacer);
-      second.push_back(
-          {false, FormatPoint((bucket.m_dX - origin.m_dX) * factor, (bucket.m_dY - origin.m_dY) * factor)});
+      second.push_back({false, FormatPoint((bucket.x - origin.x) * factor, (bucket.y - origin.y) * factor)});
     }
     second.push_back(spacer);
     lines.push_back(second);

@@ -90,6 +90,7 @@ class CProfileDrawer {
   CWnd* m_pOwner;
   HBITMAP m_hBack = nullptr;
   HBITMAP m_hFront = nullptr;
+  HGDIOBJ m_hPreviousBitmap = nullptr;  // of the drawing DC while a drawing is under way
   std::shared_ptr<CDrawableProfile> m_pProfile;
   RECT m_rect{0, 0, 0, 0};
   CViewportTransform m_viewport;

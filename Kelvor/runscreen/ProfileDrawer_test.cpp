@@ -101,6 +101,50 @@ TEST_F(ProfileDrawerTest, WithoutAProfileNothingIsDrawn) {
   EXPECT_EQ(state, "\"\",1,0,|,0,0,0,10,0,0");
 }
 
+TEST_F(ProfileDrawerTest, MarksFollowTheCursorAndAnEmptyProfileShowsOneUnit) {
+  // One level segment from (0, 0) to (1, 0), drawn 200 x 100: the box grown 1.75 times is 1.75
+  // units wide, so 100 units a pixel at most; the vertices sit on the middle row.
+  auto profile = std::make_shared<CFakeDrawableProfile>("Flat");
+  profile->m_vecSegments.push_back({1.0, 0.0});
+  profile->m_bAtStart = true;
+  C2DProfileDrawer drawer(Owner(), profile);
+  drawer.SetMarksShown(true);
+  HDC dc = ::GetDC(Owner()->m_hWnd);
+  drawer.SetRect(dc, RECT{0, 0, 200, 100});
+  ::ReleaseDC(Owner()->m_hWnd, dc);
+  drawer.Draw();
+  const CIntegerPoint start = drawer.GetViewport().IntegerToScreen({0, 0});
+  const CIntegerPoint end = drawer.GetViewport().IntegerToScreen({10000, 0});
+  const int y = start.y, mid = (start.x + end.x) / 2;
+  // At the start with the cursor before segment 1: vertex 0 green inside a near-black ring of
+  // radius 4, the segment near-black, vertex 1 black.
+  EXPECT_EQ(FrontPixel(drawer, start.x, y), RGB(0, 204, 0));
+  EXPECT_EQ(FrontPixel(drawer, start.x - 3, y), RGB(7, 0, 0)) << "radius 4: the ring";
+  EXPECT_EQ(FrontPixel(drawer, mid, y), RGB(7, 0, 0));
+  EXPECT_EQ(FrontPixel(drawer, end.x, y), RGB(0, 0, 0));
+  // The cursor on segment 1: the segment and its end vertex red, vertex 0 ringed green.
+  profile->m_bAtStart = false;
+  profile->m_nActive = 1;
+  drawer.Draw();
+  EXPECT_EQ(FrontPixel(drawer, mid, y), RGB(255, 0, 0));
+  EXPECT_EQ(FrontPixel(drawer, end.x, y), RGB(255, 0, 0));
+  EXPECT_EQ(FrontPixel(drawer, start.x - 2, y), RGB(0, 204, 0)) << "radius 3, green ring";
+  // Marks off: the segment is red and there are no circles.
+  drawer.SetMarksShown(false);
+  profile->m_nActive = 0;
+  drawer.Draw();
+  EXPECT_EQ(FrontPixel(drawer, mid, y), RGB(255, 0, 0));
+  EXPECT_EQ(FrontPixel(drawer, start.x - 2, y), RGB(255, 255, 255));
+
+  // No segments, no bucket: a single point, shown one display unit across.
+  profile->m_vecSegments.clear();
+  drawer.SetTitle(true, 0);
+  drawer.SetScaleBar(true, 5);
+  drawer.Draw();
+  EXPECT_EQ(drawer.GetViewport().GetUnitsPerPixel(), 100) << "10000 units over the 100-pixel height";
+  EXPECT_EQ(drawer.GetScaleBarPixels(), 0) << "no scale bar without a segment";
+}
+
 TEST_F(ProfileDrawerTest, TheTestStateRoundTripReplacesTheSegments) {
   auto profile = ZigZag(4);
   profile->m_strName = "Tab\there\nquote\" \xE2\x82\xAC";

@@ -56,6 +56,9 @@ struct SSoftkeyFacts {
   int m_nMastMountingLocation = 0;
   int m_nQYJType = 0;
   bool m_bElectricMastFitted = false;  // left or right mast type 1
+  bool m_bLeftElectricMast = false;
+  bool m_bRightElectricMast = false;
+  double m_dLinkedCalibrationOffset = 1e308;  // of the linked electric masts; 1e308 unset
   bool m_bQJ655MastConfigured = false;
   bool m_bCompactorWithIntelligentCompaction = false;
   bool m_bSideshiftValveCapability = false;
@@ -97,6 +100,8 @@ struct SSoftkeyFacts {
   bool m_bLaserUsedForGuidance = false;
   int m_nCompactionMappingMode = 0;
   int m_nCoverageTargetKZQ = 0;
+  int m_nCoverageRequiredPasses = 0;
+  int m_nCoverageDisplayKind = 0;  // 0 the target value, 1 the passes, 2 another
   // Coverage recording and mapping (the coverage processor's state: none, paused or loading).
   bool m_bMappingAllowedByGuidance = true;  // the vertical guidance settings allow mapping between points
   bool m_bCoveragePaused = false;

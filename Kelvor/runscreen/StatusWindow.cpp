@@ -86,10 +86,27 @@ void CStatusWnd::Show(bool show) {
   ApplyWindow();
 }
 
+void CStatusWnd::AttachTo(CWnd* dialog) {
+  m_pAttached = dialog;
+  m_hAttached = dialog ? dialog->m_hWnd : nullptr;
+  ApplyWindow();
+}
+
+bool CStatusWnd::IsVisible() const {
+  if (!m_bShown || !m_pCurrent || m_rcWindow.right <= m_rcWindow.left) return false;
+  if (!m_pAttached) return true;
+  // The handle is kept from the attach: a dialog that went since is no window any more.
+  if (!m_hAttached || !::IsWindow(m_hAttached)) return false;
+  const ManagedWindow top = CQM_WindowManager::GetTopManagedWindow();
+  CWnd* topWindow = top.m_pManager ? top.m_pManager->GetWindow() : nullptr;
+  if (!topWindow || !topWindow->m_hWnd) return false;
+  return topWindow->m_hWnd == m_hAttached || ::IsChild(m_hAttached, topWindow->m_hWnd);
+}
+
 // Places the window over the run screen's other windows, shown only when asked and holding a text.
 void CStatusWnd::ApplyWindow() {
   if (!m_pView || !m_pView->m_hWnd) return;
-  const bool visible = m_bShown && m_pCurrent && m_rcWindow.right > m_rcWindow.left;
+  const bool visible = IsVisible();
   // What the window leaves uncovered is the parent's to paint again.
   if (m_pView->IsWindowVisible()) {
     CRect old;

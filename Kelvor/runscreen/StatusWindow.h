@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "SharedLib/ui/WindowManager.h"
 #include "host/gdi/GdiTypes.h"
 
 class CWnd;
 class CDC;
 class CStatusWndView;
 
-class CStatusWnd {
+class CStatusWnd final : public CQM_WindowNotificationHandler {
  public:
   static constexpr DWORD kBigTextMs = 1500;
   static constexpr DWORD kFlashMs = 500;
@@ -35,7 +36,7 @@ class CStatusWnd {
   };
 
   explicit CStatusWnd(int position);
-  ~CStatusWnd();
+  ~CStatusWnd() override;
   // The current text points into the window's own entries.
   CStatusWnd(const CStatusWnd&) = delete;
   CStatusWnd& operator=(const CStatusWnd&) = delete;
@@ -52,6 +53,12 @@ class CStatusWnd {
   bool Create(CWnd* parent);
   void Destroy();
   void Show(bool show);
+  // Follows a dialog: the window then shows only while that dialog, or a window inside it, is
+  // the top managed window (and not at all once the dialog has gone). Null: the run screen.
+  void AttachTo(CWnd* dialog);
+  // The managed windows changed: visibility is decided again.
+  void HandleWindowEvent(const WindowManagerEvent&) override { ApplyWindow(); }
+  bool IsVisible() const;
   void Tick(DWORD elapsedMs);
   // Places the window on the bottom edge of the owner rectangle (the run-screen area).
   void Layout(const RECT& owner);
@@ -89,6 +96,8 @@ class CStatusWnd {
   RECT m_rcOwner{};
   RECT m_rcWindow{};
   std::unique_ptr<CStatusWndView> m_pView;
+  CWnd* m_pAttached = nullptr;
+  HWND m_hAttached = nullptr;
 };
 
 // The tallest icon of any status window, or the normal text height of "Dummy text" plus 2.

@@ -53,6 +53,7 @@ class CProfile2DNavigationEngine : public CNavigationEngine {
 
   // Each marks the placement for rebuilding only when the value changes.
   void SetProfile(std::shared_ptr<const C2DHexProfile> profile);
+  const std::shared_ptr<const C2DHexProfile>& GetProfile() const { return m_pProfile; }
   void SetMirrored(bool mirrored);
   void SetAnchorVertexIndex(int index);
   void SetAnchorPosition(double horizontal, double vertical);

@@ -49,7 +49,8 @@ struct CVerticalGuidanceValues {
   // The 2D bench of the excavator methods.
   C3DCoord m_benchPoint{kNoValue, kNoValue, kNoValue};
   bool m_bHexRotationBenchOffsetSet = false;
-  bool m_b2DBenched = false;                       // the 2D bench is complete
+  bool m_b2DBenched = false;  // the 2D bench is complete
+  int m_n2DBenchMode = 0;
   double m_dDepth = 0;                             // current depth memory value
   double m_dSlope = 0;                             // current slope memory value (radians)
   double m_adDualSlope[2] = {kNoValue, kNoValue};  // current dual-slope pair (radians)

@@ -238,6 +238,9 @@ void CControlsStateManager::ProcessMessage(std::shared_ptr<const CDeviceError> p
 void CControlsStateManager::ProcessMessage(std::shared_ptr<const CIOManagerHeartbeat>) {
   RunPosted();
   const DWORD now = Now();
+  // The guidance sources and the GPS accuracy mode are read as they are now, so a change that
+  // no longer allows automatics takes effect within the epoch whoever made it.
+  UpdateGpsAccuracyPermission();
   if (m_nMode == 0 && m_nInterlock == 1)
     m_selector.SetInterlockDisplay(now - m_dwLastActivity > kActivityLimitMs ? 1 : 0);
   CheckAutoStillAllowed(now);

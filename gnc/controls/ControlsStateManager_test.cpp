@@ -333,6 +333,17 @@ TEST_F(ControlsStateManagerTest, InterlockChangesArePublishedAndBadValuesCountAs
   EXPECT_STREQ(CControlsStateManager::GetInterlockStateName(6), "<unknown>");
 }
 
+TEST_F(ControlsStateManagerTest, TheHeartbeatWithdrawsWhenTheGpsAccuracyModeNoLongerAllowsAuto) {
+  m_bHas3D = true;
+  m_nLeftSource = 2;
+  auto controls = Ready();
+  controls->SetAutoRequest(kLeft, true, m_dwNow);
+  ASSERT_EQ(Active(*controls), kLeft);
+  m_nGpsMode = 2;  // coarse, which does not allow automatics here
+  controls->ProcessMessage(std::make_shared<const CIOManagerHeartbeat>(m_dwNow));
+  EXPECT_EQ(Active(*controls), 0);
+}
+
 TEST_F(ControlsStateManagerTest, OtherThreadsPostOperationsThatTheHeartbeatRuns) {
   auto controls = Ready();
   controls->Post([this](CControlsStateInterface& c) { c.SetAutoRequest(kRight, true, m_dwNow); });

@@ -88,6 +88,7 @@ class CNavigationCalculation {
 
   // Grade event of a guidance value: 1 on grade, 0 below, 2 above, 3 none or far off.
   int GradeEventFor(double d) const;
+  int GetLayout() const { return m_settings.m_nLayout; }
   double GetLastLeft() const { return m_dLastLeft; }
   double GetLastRight() const { return m_dLastRight; }
   bool IsWithinTolerance() const { return m_bWithin; }

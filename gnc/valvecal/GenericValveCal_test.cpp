@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SharedLib/testing/TraceCapture.h"
+#include "devices/iomanager/ControlsStateInterface.h"
 
 namespace {
 
@@ -329,6 +330,30 @@ TEST(ValveCalibrationFactory, RefusesRequestsItCannotCalibrateSafely) {
   other.m_pRequest = std::make_shared<CRequest>(8, 30, 10000);
   EXPECT_EQ(CreateAutomaticValveCalibration(other), nullptr);
   SetAutomaticValveCalibrationFactory(nullptr);
+}
+
+// The program's calibrations ask the controls state of the inner manager that runs them.
+TEST(ValveCalibrationFactory, TheProgramsServicesAskTheControlsState) {
+  class CControls : public CControlsStateInterface {
+   public:
+    void SetDesignState(int, DWORD) override {}
+    void SetDataLoading(bool) override {}
+    void OnGuidanceSettingsChanged() override {}
+    void Reset() override {}
+    int GetOperatingMode() const override { return 3; }
+    BYTE GetModeValveMask() const override { return 4; }
+    int GetInterlockState() const override { return 1; }
+  } controls;
+  CAutomaticValveCalibrationStart start;
+  start.m_pControls = &controls;
+  const CValveCalServices services = MakeProgramValveCalServices(start);
+  ASSERT_TRUE(services.controls);
+  const CValveCalControls asked = services.controls();
+  EXPECT_EQ(asked.m_nMode, 3);
+  EXPECT_EQ(asked.m_bModeMask, 4);
+  EXPECT_EQ(asked.m_nInterlock, 1);
+  // Without a controls state the calibration never drives.
+  EXPECT_FALSE(MakeProgramValveCalServices(CAutomaticValveCalibrationStart{}).controls);
 }
 
 TEST(ValveCalSampleWindow, MovesSettlesAndAveragesAgainstItsReference) {

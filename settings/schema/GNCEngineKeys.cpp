@@ -17,6 +17,8 @@ struct CEngineDoubleKey {
 const CEngineDoubleKey kDoubleKeys[] = {
     {"Temp.GNC.Invalid", 1.0, kNoValue, kNoValue},
     {"Temp.GNC.One", 1.0, 0.0, 10.0},
+    // Seconds of lead the 3D estimators give the blade and machine angles.
+    {"Machine.GNC.KV755DerivativeGains", 0.25, kNoValue, kNoValue},
 };
 
 // Integer keys without limits.

@@ -1,0 +1,156 @@
+// The KWOBL dozer's estimator: the offset points turned by the heading (north, east, reversing),
+// no heading or an incomplete offsets record leaving no current pose, and the sensors it needs.
+
+#include "gnc/SE_Dozer_KWOBL.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gnc/EngineSettingsKeys.h"
+#include "gnc/testing/PipelineHarness.h"
+#include "settings/AppSettings.h"
+#include "settings/KeyID.h"
+
+namespace GNC {
+namespace {
+
+CSensorRecord Sensor(int kind) {
+  CSensorRecord s;
+  s.m_nId = NextIdentifier();
+  s.m_nKind = kind;
+  return s;
+}
+
+class KWOBLTest : public ::testing::Test {
+ protected:
+  KWOBLTest() {
+    RegisterEngineSettingsKeys();
+    m_body.m_vecSensors = {m_antenna, m_gear, m_offsets};
+    m_parameters.m_nGearDirConflictsAllowed = 2;
+    m_parameters.m_dOrientationIntervalLength = 1.0;
+    m_parameters.m_dLowAccuracyOrientationIntervalLength = 1.0;
+    m_parameters.m_bOrientationIntervalCount = 10;
+    m_parameters.m_dMaxOrientationIntervalLength = 20.0;
+  }
+  // Each build starts a new track: the last estimator left its own in the settings.
+  bool Build(const CImplementRecord& body) {
+    m_engine.Reset();
+    store::CKeyID<std::string> track;
+    if (track.Find(store::GetAppSettings(), COrientationEstimator::kTrackKey)) {
+      store::CChangeSet changes;
+      track.SetValue("", &changes);
+      changes.Commit();
+    }
+    testing::CFunctionDefinition definition([&body](CEngine& engine, CPipeline& p) {
+      p.m_pSE = CSE_Dozer_KWOBL::Create(&engine, body);
+      if (!p.m_pSE) return false;
+      p.m_pEstimates3D = std::make_shared<CEstimates3D>();
+      p.m_pEstimates3D->AddImplement(0);
+      p.m_pEstimates3D->AddImplement(1);
+      p.m_pEstimates3D->m_vecPoints.resize(4);
+      p.m_pEstimates = p.m_pEstimates3D;
+      return true;
+    });
+    return m_engine.Initialise(definition, m_parameters);
+  }
+  void Drive(const std::vector<C3DCoord>& positions) {
+    double t = 10;
+    for (const C3DCoord& p : positions) SensorDataGPSNotification::Publish(m_antenna.m_nId, {t += 0.1, p, 0.01, 0, 0});
+  }
+  static CSensorDataQDMRDynamicOffsets Record(double time) {
+    CSensorDataQDMRDynamicOffsets r;
+    r.m_dTime = time;
+    r.m_offsets[0] = {-1.5, 2.0, -2.5};
+    r.m_offsets[1] = {1.5, 2.0, -2.5};
+    r.m_offsets[2] = {-1.5, 2.5, -2.4};
+    r.m_offsets[3] = {1.5, 2.5, -2.4};
+    r.m_dPitch = 0.0;
+    r.m_dRoll = 0.0;
+    return r;
+  }
+  const CEstimates3D& Estimates() const { return *m_engine.GetPipeline().m_pEstimates3D; }
+
+  CSensorRecord m_antenna = Sensor(CSE_Dozer_KWOBL::eKindAntenna);
+  CSensorRecord m_gear = Sensor(CSE_Dozer_KWOBL::eKindGearDirection);
+  CSensorRecord m_offsets = Sensor(CSE_Dozer_KWOBL::eKindDynamicOffsets);
+  CImplementRecord m_body{0};
+  CApplicationParameters m_parameters;
+  CEngine m_engine{0.1, 50.0, std::make_shared<testing::CTestTime>(), nullptr};
+};
+
+TEST_F(KWOBLTest, TheOffsetsTurnWithTheHeading) {
+  struct Case {
+    const char* what;
+    std::vector<C3DCoord> track;
+    bool reverse;
+    // Point 0 (offsets a = -1.5, b = 2.0, c = -2.5) relative to the antenna.
+    C3DCoord point0;
+  } cases[] = {
+      {"north", {{0, 0, 0}, {0, 2, 0}, {0, 4, 0}}, false, {-1.5, 2.0, -2.5}},
+      {"east", {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}}, false, {2.0, 1.5, -2.5}},
+      {"reversing north", {{0, 0, 0}, {0, 2, 0}, {0, 4, 0}}, true, {1.5, -2.0, -2.5}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Build(m_body)) << c.what;
+    if (c.reverse) SensorDataGearDirectionNotification::Publish(m_gear.m_nId, {9.0, eGearReverse});
+    Drive(c.track);
+    SensorDataDynamicOffsetsNotification::Publish(m_offsets.m_nId, Record(11.0));
+    const CEstimates3D& e = Estimates();
+    ASSERT_TRUE(e.HasValidEstimate()) << c.what;
+    const C3DCoord& P = c.track.back();
+    const C3DCoord expected = P + c.point0;
+    EXPECT_NEAR(e.m_vecPoints[0].x, expected.x, 1e-12) << c.what;
+    EXPECT_NEAR(e.m_vecPoints[0].y, expected.y, 1e-12) << c.what;
+    EXPECT_NEAR(e.m_vecPoints[0].z, expected.z, 1e-12) << c.what;
+    const CImplementPose& blade = *e.FindImplement(1);
+    EXPECT_TRUE(blade.m_bRefreshed) << c.what;
+    EXPECT_EQ(blade.m_nStatus, 3) << c.what;
+    // The blade axis runs from point 0 to point 1, its origin between them.
+    const C3DCoord across = e.m_vecPoints[1] - e.m_vecPoints[0];
+    EXPECT_NEAR(Dot(blade.m_xAxis, across), Length(across), 1e-12) << c.what;
+    EXPECT_NEAR(blade.m_origin.x, (e.m_vecPoints[0].x + e.m_vecPoints[1].x) / 2, 1e-12) << c.what;
+    const CImplementPose& body = *e.FindImplement(0);
+    EXPECT_EQ(body.m_origin, P) << c.what;
+    EXPECT_NEAR(Dot(body.m_xAxis, body.m_yAxis), 0.0, 1e-12) << c.what;
+    EXPECT_NEAR(body.m_yAxis.x,
+                std::sin(NormaliseAngle(std::atan2(c.track[2].x, c.track[2].y) + (c.reverse ? kPi : 0))), 1e-12)
+        << c.what;
+  }
+}
+
+TEST_F(KWOBLTest, WithoutAHeadingOrAWholeRecordNoPoseIsCurrent) {
+  ASSERT_TRUE(Build(m_body));
+  Drive({{0, 0, 0}, {0, 2, 0}});
+  SensorDataDynamicOffsetsNotification::Publish(m_offsets.m_nId, Record(11.0));
+  const CEstimates3D& e = Estimates();
+  EXPECT_FALSE(e.HasValidEstimate());
+  for (int implement : {0, 1}) {
+    const CImplementPose& pose = *e.FindImplement(implement);
+    EXPECT_EQ(pose.m_nStatus, 2);
+    EXPECT_TRUE(IsCoordInvalid(pose.m_velocity));
+    EXPECT_FALSE(pose.m_bRefreshed);
+  }
+  Drive({{0, 4, 0}});
+  CSensorDataQDMRDynamicOffsets incomplete = Record(11.1);
+  incomplete.m_dRoll = kNoValue;
+  SensorDataDynamicOffsetsNotification::Publish(m_offsets.m_nId, incomplete);
+  EXPECT_FALSE(e.HasValidEstimate());
+  EXPECT_EQ(e.FindImplement(1)->m_nStatus, 3) << "the heading is valid; only the poses are not made";
+  EXPECT_EQ(e.FindImplement(1)->m_velocity, (C3DCoord{0, 1, 0}));
+  EXPECT_FALSE(e.FindImplement(1)->m_bRefreshed);
+}
+
+TEST_F(KWOBLTest, TheEstimatorNeedsItsThreeSensorKinds) {
+  for (int missing = 0; missing < 3; ++missing) {
+    CImplementRecord body{0};
+    for (int k = 0; k < 3; ++k)
+      if (k != missing) body.m_vecSensors.push_back(Sensor(k));
+    EXPECT_FALSE(Build(body)) << "without kind " << missing;
+  }
+}
+
+}  // namespace
+}  // namespace GNC
