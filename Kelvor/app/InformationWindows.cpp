@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/runscreen/DisplayLineSet.h"
 #include "Kelvor/runscreen/InformationDisplayWindow.h"
@@ -40,8 +41,12 @@ class CKelvorInformationWindows final : public CInformationWindowSet {
     return shown ? static_cast<int>(shown->GetLineCount()) : 0;
   }
   CDisplayWindow* GetInformationWindow(int window) const override { return Window(window); }
-  // The views come with their own issue.
-  bool HasView(ERunScreenView) const override { return false; }
+  // The views are modules of the application's normal module list.
+  bool HasView(ERunScreenView view) const override { return GetView(view) != nullptr; }
+  CDisplayWindow* GetView(ERunScreenView view) const override {
+    const CKelvorApp* app = GetKelvorApp();
+    return app ? app->GetRunScreenView(view) : nullptr;
+  }
   void RefreshDisplayLines() override {
     if (m_pLines) m_pLines->RequestGuidanceReload();
   }

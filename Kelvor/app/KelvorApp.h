@@ -9,6 +9,7 @@
 // Steps, exits, message boxes and module construction go through virtual hooks so that the
 // sequence can be run inside a test process.
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "Kelvor/app/CommandLineInfo.h"
 #include "Kelvor/app/Shutdown.h"
 #include "Kelvor/app/ThreadedModuleTable.h"
+#include "Kelvor/runscreen/RunScreenDisplay.h"
 #include "Kelvor/training/CANGeneratorWorker.h"
 #include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
@@ -42,6 +44,8 @@ class CKelvorMainFrameHost;
 class CMainFrameRemoteRequests;
 class CKelvorBeeper;
 class CIOManager;
+class CDisplayWindow;
+class CThreadedModule;
 
 // Exit codes of a failed start-up.
 enum EKelvorExitCode : UINT {
@@ -186,6 +190,9 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   // The linework reader of the current normal modules (the plan view takes its output); null
   // before they are made.
   const std::shared_ptr<CLWKReaderThread>& GetLWKReaderThread() const { return m_pLWKReaderThread; }
+  // The graphical view module of the current normal modules that draws the view; null while it
+  // is not made (its row left out, or before the modules are made and after they went).
+  CDisplayWindow* GetRunScreenView(ERunScreenView view) const;
   CRegistry* GetRegistryObject() const { return m_pRegistry.get(); }
   int GetSettingsState() const { return m_settingsState; }
   bool IsReconfiguring() const { return m_bReconfiguring; }
@@ -289,6 +296,12 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   CModuleLists m_threadedModules;
   std::shared_ptr<CIOManager> m_pIOManager;              // also in the persistent modules while they run
   std::shared_ptr<CLWKReaderThread> m_pLWKReaderThread;  // also in the normal modules
+  // The graphical views among the normal modules, by ERunScreenView; the module list owns them.
+  struct SRunScreenViewModule {
+    std::weak_ptr<CThreadedModule> m_pModule;
+    CDisplayWindow* m_pWindow = nullptr;
+  };
+  std::array<SRunScreenViewModule, 6> m_runScreenViews;
   // Training mode's simulated GNSS receivers; made with the I/O manager, gone before it.
   std::unique_ptr<training::CCANGeneratorWorker> m_pTrainingCANGenerator;
   DWORD m_dwUIThreadId = 0;

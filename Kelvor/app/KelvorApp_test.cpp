@@ -413,10 +413,10 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   m_app->m_bRealModules = true;
   ASSERT_TRUE(Start());
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
-            (std::vector<std::string>{"AvoidanceZones", "PagingManager", "LineworkReader", "KelvorNavigationProcessor",
-                                      "NormalAlignmentBackgroundSearchThread", "MasterAlignmentBackgroundSearchThread",
-                                      "3DLineBackgroundSearchThread", "LightbarModule", "ThreadedWorker",
-                                      "SystemMonitorModule"}));
+            (std::vector<std::string>{"PlanViewMap", "AvoidanceZones", "PagingManager", "LineworkReader",
+                                      "KelvorNavigationProcessor", "NormalAlignmentBackgroundSearchThread",
+                                      "MasterAlignmentBackgroundSearchThread", "3DLineBackgroundSearchThread",
+                                      "LightbarModule", "ThreadedWorker", "SystemMonitorModule"}));
   // The I/O manager is made, and activated with the normal modules: its inner manager runs.
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kPersistentModules), std::vector<std::string>{"IOManager"});
   ASSERT_NE(m_app->GetIOManager(), nullptr);

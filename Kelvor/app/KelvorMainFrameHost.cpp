@@ -189,6 +189,10 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     const CInformationWindowSet* windows = m_host.GetRunScreenWindows();
     return windows ? windows->GetInformationWindow(window) : nullptr;
   }
+  CDisplayWindow* GetView(ERunScreenView view) override {
+    const CInformationWindowSet* windows = m_host.GetRunScreenWindows();
+    return windows ? windows->GetView(view) : nullptr;
+  }
   void RunDialog(const std::string& name, int argument) override {
     if (name == "CDirectionSelectionDialog")
       m_host.RunDirectionSelectionDialog();

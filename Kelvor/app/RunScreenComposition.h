@@ -39,6 +39,8 @@ class CInformationWindowSet {
   virtual CDisplayWindow* GetInformationWindow(int /*window*/) const { return nullptr; }
   // False when the view's module was not created.
   virtual bool HasView(ERunScreenView view) const = 0;
+  // The view's window the display manager places on a screen; none while it is not created.
+  virtual CDisplayWindow* GetView(ERunScreenView /*view*/) const { return nullptr; }
   virtual void RefreshDisplayLines() = 0;
   virtual void PassConfigurationChangeToDisplayLines(const std::shared_ptr<const CConfigurationChangeMessage>& message) = 0;
   virtual void PassConfigurationChange(int window, unsigned int change) = 0;

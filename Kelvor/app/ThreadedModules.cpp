@@ -25,6 +25,7 @@
 #include "Kelvor/training/TrainingGNSSReceivers.h"
 #include "Kelvor/training/TrainingModeCANPort.h"
 #include "Kelvor/training/TrainingSettings.h"
+#include "Kelvor/views/PlanViewMap.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZones.h"
 #include "NavigationEngineLib/guidance/alignmentsearch/AlignmentBackgroundSearchThread.h"
 #include "NavigationEngineLib/guidance/search/BackgroundSearchThread.h"
@@ -298,8 +299,19 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
       sources.m_bVerbose = arguments.m_bVerbosePagingLogging;
       return std::make_shared<CPagingManager>(m_threadedModules.GetStartEvent(), std::move(sources));
     }
+    case EModule::ePlanViewMap: {
+      auto map = std::make_shared<CPlanViewMap>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance);
+      m_runScreenViews[static_cast<size_t>(ERunScreenView::ePlanView)] = {map, map.get()};
+      return map;
+    }
     default: return std::nullopt;
   }
+}
+
+CDisplayWindow* CKelvorApp::GetRunScreenView(ERunScreenView view) const {
+  const size_t index = static_cast<size_t>(view);
+  if (index >= m_runScreenViews.size() || m_runScreenViews[index].m_pModule.expired()) return nullptr;
+  return m_runScreenViews[index].m_pWindow;
 }
 
 bool CKelvorApp::CreateModulesOfList(const SThreadedModuleRow* rows, size_t count, int kind) {
