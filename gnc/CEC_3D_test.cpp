@@ -147,8 +147,8 @@ TEST_F(CEC3DTest, TheSideshiftTakesOnlyRecentGuidance) {
     uint32_t age;
     bool steers;
   } cases[] = {
-      {true, 0.5, 100, true},    {true, -0.25, 1499, true}, {true, 0.5, 1500, false},
-      {false, 0.5, 0, false},    {true, kNoValue, 10, false},
+      {true, 0.5, 100, true}, {true, -0.25, 1499, true},   {true, 0.5, 1500, false},
+      {false, 0.5, 0, false}, {true, kNoValue, 10, false},
   };
   for (const Case& k : cases) {
     *m_pGuidance = CFakeGuidance{};
@@ -172,7 +172,8 @@ TEST_F(CEC3DTest, APoseNotRefreshedOrWithoutHeadingOrWithoutDesignPointHolds) {
   CCEC_3DDozer dozer(&m_engine);
   for (CCEC_3D* calculator : {static_cast<CCEC_3D*>(&grader), static_cast<CCEC_3D*>(&dozer)}) {
     calculator->OnActuatorActivation(3);
-    for (auto spoil : {+[](CImplementPose& p) { p.m_bRefreshed = false; }, +[](CImplementPose& p) { p.m_nStatus = 1; }}) {
+    for (auto spoil :
+         {+[](CImplementPose& p) { p.m_bRefreshed = false; }, +[](CImplementPose& p) { p.m_nStatus = 1; }}) {
       Blade().m_bRefreshed = true;
       Blade().m_nStatus = 3;
       spoil(Blade());

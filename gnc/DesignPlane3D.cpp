@@ -42,8 +42,8 @@ void C3DDesignPlane::ProjectFrame(CFrame out[2], const CFrame& frame) const {
     d = InvalidFrame();
     return;
   }
-  d.m_origin = IsCoordInvalid(m_point) ? GetInvalidCoord()
-                                       : frame.m_origin - m_normal * Dot(frame.m_origin - m_point, m_normal);
+  d.m_origin =
+      IsCoordInvalid(m_point) ? GetInvalidCoord() : frame.m_origin - m_normal * Dot(frame.m_origin - m_point, m_normal);
   d.m_xAxis = UnitOrSelf(Cross(m_normal, frame.m_yAxis)) * -1.0;
   d.m_yAxis = UnitOrSelf(Cross(m_normal, frame.m_xAxis));
   d.m_zAxis = m_normal;
