@@ -17,33 +17,24 @@ struct CParameterRow {
 
 // In the order of E3DGainParameter, which is the order of registration.
 const CParameterRow kParameters[] = {
-    {"Positive_kP", 1000.0},
-    {"Negative_kP", 1000.0},
-    {"Positive_kI", 1000.0},
-    {"Negative_kI", 1000.0},
-    {"Positive_kD_Static", 1000.0},
-    {"Negative_kD_Static", 1000.0},
-    {"DeadbandCentreToBoundary", 1.0},
-    {"MinProportionalLimit", 1.0},
-    {"MinDerivativeLimit", 1.0},
-    {"MaxVelocityLimit", 10.0},
-    {"DerivativeFilterCutoff", 100.0},
-    {"DerivativeFilterSamplingFreq", 1000.0},
-    {"Positive_kD_Dynamic", 1000.0},
-    {"Negative_kD_Dynamic", 1000.0},
+    {"Positive_kP", 1000.0},           {"Negative_kP", 1000.0},           {"Positive_kI", 1000.0},
+    {"Negative_kI", 1000.0},           {"Positive_kD_Static", 1000.0},    {"Negative_kD_Static", 1000.0},
+    {"DeadbandCentreToBoundary", 1.0}, {"MinProportionalLimit", 1.0},     {"MinDerivativeLimit", 1.0},
+    {"MaxVelocityLimit", 10.0},        {"DerivativeFilterCutoff", 100.0}, {"DerivativeFilterSamplingFreq", 1000.0},
+    {"Positive_kD_Dynamic", 1000.0},   {"Negative_kD_Dynamic", 1000.0},
 };
 
 // prefix, kP, kD static, kD dynamic, deadband, cut-off, sampling, dynamic keys.
 const C3DGainRow kGraderDualLeft = {"Machine.GNC.3DGraderGains.DualGPS.Left", 1.17, 0, 0, 0.007, 0, 0, false};
 const C3DGainRow kGraderDualRight = {"Machine.GNC.3DGraderGains.DualGPS.Right", 1.17, 0, 0, 0.007, 0, 0, false};
-const C3DGainRow kGraderGPS3DSide = {"Machine.GNC.3DGraderGains.SingleGPSCrossslope.3DSide", 1.17, 0, 0, 0.007, 0, 0,
-                                     false};
-const C3DGainRow kGraderGPSSlopeSide = {"Machine.GNC.3DGraderGains.SingleGPSCrossslope.SlopeSide", 0.58, 0, 0, 0.003,
-                                        0, 0, false};
-const C3DGainRow kGraderQWK3DSide = {"Machine.GNC.3DGraderGains.SingleQWKCrossslope.3DSide", 1.17, 0, 0, 0.007, 0, 0,
-                                     false};
-const C3DGainRow kGraderQWKSlopeSide = {"Machine.GNC.3DGraderGains.SingleQWKCrossslope.SlopeSide", 0.58, 0, 0, 0.003,
-                                        0, 0, false};
+const C3DGainRow kGraderGPS3DSide = {
+    "Machine.GNC.3DGraderGains.SingleGPSCrossslope.3DSide", 1.17, 0, 0, 0.007, 0, 0, false};
+const C3DGainRow kGraderGPSSlopeSide = {
+    "Machine.GNC.3DGraderGains.SingleGPSCrossslope.SlopeSide", 0.58, 0, 0, 0.003, 0, 0, false};
+const C3DGainRow kGraderQWK3DSide = {
+    "Machine.GNC.3DGraderGains.SingleQWKCrossslope.3DSide", 1.17, 0, 0, 0.007, 0, 0, false};
+const C3DGainRow kGraderQWKSlopeSide = {
+    "Machine.GNC.3DGraderGains.SingleQWKCrossslope.SlopeSide", 0.58, 0, 0, 0.003, 0, 0, false};
 const C3DGainRow kGraderSideshift = {"Machine.GNC.3DGraderGains.Sideshift", 0.78, 0, 0, 0.01, 0, 0, false};
 
 const C3DGainRow kDozerRows[3][2] = {
@@ -82,11 +73,13 @@ void LoadLimits(const C3DGainSet& set, const store::CKeyID<double>& masterGain, 
 CPIDGains Gains(const C3DGainSet& set, bool withDerivative) {
   const double kdp = withDerivative ? set.Value(e3DPositiveKDStatic) : 0.0;
   const double kdn = withDerivative ? set.Value(e3DNegativeKDStatic) : 0.0;
-  return {set.Value(e3DPositiveKP), kdp, set.Value(e3DPositiveKI), set.Value(e3DNegativeKP), kdn,
-          set.Value(e3DNegativeKI)};
+  return {set.Value(e3DPositiveKP), kdp, set.Value(e3DPositiveKI),
+          set.Value(e3DNegativeKP), kdn, set.Value(e3DNegativeKI)};
 }
 
-std::string KeyName(const std::vector<std::string>& keys, size_t i) { return i < keys.size() ? keys[i] : std::string(); }
+std::string KeyName(const std::vector<std::string>& keys, size_t i) {
+  return i < keys.size() ? keys[i] : std::string();
+}
 
 // Steps an active channel, holds a held one; false for an absent one. A non-finite error, period
 // or result holds and restarts the controller.
@@ -139,9 +132,9 @@ std::vector<C3DGainSet> GraderGainTable(const CBladeLayout& layout, store::CAppS
             BuildGainSet(kGraderSideshift, store)};
   if (sc != 13 && sc != 14) return {};
   // The 3D sensor's side: one antenna, else one target; on the right when its x is above 0.
-  const CSensorRecord* single = layout.m_vecAntennas.size() == 1   ? layout.m_vecAntennas[0]
+  const CSensorRecord* single = layout.m_vecAntennas.size() == 1  ? layout.m_vecAntennas[0]
                                 : layout.m_vecTargets.size() == 1 ? layout.m_vecTargets[0]
-                                                                   : nullptr;
+                                                                  : nullptr;
   bool hasLeft = false;
   if (single)
     hasLeft = !(single->m_position.x > 0.0);
