@@ -1,7 +1,9 @@
 // The guidable line's two searches on lines of straight, arc and smoothed elements: the guidance
 // calculation per epoch of a machine driving along the line at 10 Hz (2 m/s, so 0.2 m an epoch)
-// with its handle, and the full best-element search from scratch; and the navigation processor's
-// whole horizontal guidance of a position on such a line, with its 99th percentile.
+// with its handle, and the full best-element search from scratch; the navigation processor's
+// whole horizontal guidance of a position on such a line, with its 99th percentile; and one pass
+// of the background alignment search (the search and the published result) at a random point
+// near the line.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@
 #include "NavigationEngineLib/entities/LineworkEntityFactory.h"
 #include "NavigationEngineLib/entities/SmoothedPolylineEntity.h"
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
+#include "NavigationEngineLib/guidance/alignmentsearch/AlignmentBackgroundSearchThread.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "NavigationEngineLib/processor/HorizontalGuidance.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -96,6 +99,24 @@ void BM_FindBestElement(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FindBestElement)->Arg(1000)->Arg(10000)->Arg(65535)->Unit(benchmark::kMicrosecond);
+
+void BM_AlignmentSearchPass(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::shared_ptr<const CGuidableLine> line = MakeLine(n);
+  std::mt19937 random(12);
+  std::uniform_real_distribution<double> along(0.5, n * kStep * 0.0001 - 0.5), across(-2.0, 2.0);
+  auto position = std::make_shared<CMachinePosition>(0);
+  CNormalAlignmentBackgroundSearchThread search(
+      nullptr, [&position](DWORD) { return std::shared_ptr<const CMachinePosition>(position); },
+      CAlignmentSearchSettings());
+  search.ProcessMessage(line);
+  for (auto _ : state) {
+    position->LeftPosition = {along(random), across(random), 0};
+    search.RunTurn();
+  }
+  state.counters["passes"] = benchmark::Counter(search.GetPassCount());
+}
+BENCHMARK(BM_AlignmentSearchPass)->Arg(65000)->Unit(benchmark::kMicrosecond);
 
 // One position a 10 Hz epoch along the line, blade 3 m wide square to it, focus on its centre;
 // p99_us is the 99th percentile of the per-position times.

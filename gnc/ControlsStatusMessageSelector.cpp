@@ -131,6 +131,7 @@ void CControlsStatusMessageSelector::Publish(int code, const std::string& text) 
   (new CMessage<CQM_FlashingMessageData>(
        MakePooled<CQM_FlashingMessageData>(static_cast<uint32_t>(code), uint8_t{1}, text)))
       ->Publish();
+  if (!m_debugFrameGate || !m_debugFrameGate()) return;
   CCANFrame frame;
   frame.id = kDebugFrameId;
   frame.extended = 1;

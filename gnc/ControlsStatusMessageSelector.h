@@ -6,6 +6,7 @@
 // a flashing message and onto the CAN bus as a debug frame. Lives on the I/O manager thread.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,8 @@ class CControlsStatusMessageSelector {
 
   // Picks the code from the facts and the newest machine position status; publishes a change.
   void Refresh();
+  // The debug frame goes out only while this allows it (never without one).
+  void SetDebugFrameGate(std::function<bool()> gate) { m_debugFrameGate = std::move(gate); }
   // Withdraws a message still showing and forgets the device error text.
   void ClearOnShutdown();
 
@@ -51,4 +54,5 @@ class CControlsStatusMessageSelector {
   bool m_bDeviceStatus = false;
   std::string m_deviceErrorText;
   int m_nCurrentCode = 0;
+  std::function<bool()> m_debugFrameGate;
 };

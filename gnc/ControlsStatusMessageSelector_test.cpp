@@ -134,6 +134,8 @@ TEST_F(ControlsStatusMessageSelectorTest, OnlyANewCodeIsPublishedAsFlashingMessa
   CPublishedMessages<CQM_FlashingMessageData> flashing;
   CPublishedMessages<CDebugCANFrame_Internal> frames;
   CControlsStatusMessageSelector selector;
+  bool debugFrames = true;
+  selector.SetDebugFrameGate([&] { return debugFrames; });
   selector.SetNoGuidanceSource(false);
   selector.SetStatusInput(7);
   selector.SetStatusInput(7);            // same facts
@@ -157,6 +159,12 @@ TEST_F(ControlsStatusMessageSelectorTest, OnlyANewCodeIsPublishedAsFlashingMessa
   EXPECT_EQ(CControlsStatusMessageSelector::kDebugFrameId, sent[1].GetFrame().id);
   EXPECT_EQ(1, sent[1].GetFrame().length);
   EXPECT_EQ(140, sent[1].GetFrame().data[0]);
+
+  // Without the CAN debug messages enabled only the flashing message goes.
+  debugFrames = false;
+  selector.SetStatusInput(4);
+  EXPECT_EQ(5u, flashing.Messages().size());
+  EXPECT_EQ(4u, frames.Messages().size());
 }
 
 TEST_F(ControlsStatusMessageSelectorTest, ShutdownWithdrawsAShowingMessageOnlyOnce) {

@@ -6,7 +6,9 @@
 // An empty callback or transform is refused when it is registered, so a publication never meets
 // one; a subscriber or transform that throws is caught, the others still run, and Publish answers
 // false. The parts are created on first use under one recursive lock, under which the callbacks
-// run, so a callback may subscribe or unsubscribe from inside.
+// run, so a callback may subscribe or unsubscribe from inside. SubscribeFront puts the new
+// subscriber ahead of all others (the one added last is called first); InstallTransform keeps a
+// transform already installed for the key.
 
 #include <deque>
 #include <functional>
@@ -22,14 +24,10 @@ class CKeyedNotification {
   using Transform = std::function<T(const T&)>;
 
   // A handle (above 0) for Unsubscribe; 0 for an empty callback, which is refused.
-  static int Subscribe(int key, Callback callback) {
-    if (!callback) return 0;
-    CState& state = State();
-    std::lock_guard lock(state.m_mutex);
-    const int handle = state.m_nNextHandle++;
-    state.m_listSubscribers.push_back({handle, key, std::move(callback)});
-    return handle;
-  }
+  static int Subscribe(int key, Callback callback) { return Add(key, std::move(callback), false); }
+
+  // As Subscribe, but the new subscriber is called before every earlier one.
+  static int SubscribeFront(int key, Callback callback) { return Add(key, std::move(callback), true); }
 
   static void Unsubscribe(int handle) {
     if (handle == 0) return;
@@ -51,6 +49,20 @@ class CKeyedNotification {
       state.m_mapTransforms.erase(key);
   }
 
+  // False (and nothing changes) when the key has a transform already or the transform is empty.
+  static bool InstallTransform(int key, Transform transform) {
+    if (!transform) return false;
+    CState& state = State();
+    std::lock_guard lock(state.m_mutex);
+    return state.m_mapTransforms.try_emplace(key, std::move(transform)).second;
+  }
+
+  static void RemoveTransform(int key) {
+    CState& state = State();
+    std::lock_guard lock(state.m_mutex);
+    state.m_mapTransforms.erase(key);
+  }
+
   // False when a subscriber or the transform threw; every subscriber is still called.
   static bool Publish(int key, const T& value) {
     CState& state = State();
@@ -70,8 +82,13 @@ class CKeyedNotification {
       }
     }
     // By index: a callback may subscribe or unsubscribe while we walk the list.
+    // A subscriber put at the front meanwhile moves every entry one place on.
     ++state.m_nPublishing;
+    size_t nFrontInsertsSeen = state.m_nFrontInserts;
     for (size_t i = 0; i < state.m_listSubscribers.size(); ++i) {
+      i += state.m_nFrontInserts - nFrontInsertsSeen;
+      nFrontInsertsSeen = state.m_nFrontInserts;
+      if (i >= state.m_listSubscribers.size()) break;
       if (state.m_listSubscribers[i].m_nKey != key || state.m_listSubscribers[i].m_nHandle == 0) continue;
       try {
         state.m_listSubscribers[i].m_fnCallback(*handedOn);
@@ -81,6 +98,15 @@ class CKeyedNotification {
     }
     if (--state.m_nPublishing == 0) state.Sweep();
     return bOk;
+  }
+
+  // The stored latest value of the key, or null when nothing was published under it. The value
+  // stays at this address for the life of the process.
+  static const T* Latest(int key) {
+    CState& state = State();
+    std::lock_guard lock(state.m_mutex);
+    auto latest = state.m_mapLatest.find(key);
+    return latest == state.m_mapLatest.end() ? nullptr : &latest->second;
   }
 
   // False when nothing was published under the key.
@@ -94,6 +120,20 @@ class CKeyedNotification {
   }
 
  private:
+  static int Add(int key, Callback callback, bool bFront) {
+    if (!callback) return 0;
+    CState& state = State();
+    std::lock_guard lock(state.m_mutex);
+    const int handle = state.m_nNextHandle++;
+    if (bFront) {
+      state.m_listSubscribers.push_front({handle, key, std::move(callback)});
+      ++state.m_nFrontInserts;
+    } else {
+      state.m_listSubscribers.push_back({handle, key, std::move(callback)});
+    }
+    return handle;
+  }
+
   struct CSubscriber {
     int m_nHandle;  // 0 once unsubscribed
     int m_nKey;
@@ -107,6 +147,7 @@ class CKeyedNotification {
     std::deque<CSubscriber> m_listSubscribers;  // push_back keeps a running callback in place
     int m_nNextHandle = 1;
     int m_nPublishing = 0;  // while above 0, Unsubscribe only marks its entry
+    size_t m_nFrontInserts = 0;
 
     void Sweep() {
       std::erase_if(m_listSubscribers, [](const CSubscriber& entry) { return entry.m_nHandle == 0; });

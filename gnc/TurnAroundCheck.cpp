@@ -1,5 +1,6 @@
 #include "gnc/TurnAroundCheck.h"
 
+#include <cmath>
 #include <numbers>
 
 #include "SharedLib/numeric/Numeric.h"
@@ -15,7 +16,9 @@ bool CTurnAroundCheck::IsTurnedAround(unsigned toleranceDegrees) const {
     return false;
   }
   const double needed = (180.0 - static_cast<double>(toleranceDegrees)) * std::numbers::pi / 180.0;
-  return dHeadingChange >= needed;
+  // The turn is the smaller angle between the two headings: 350 degrees is a turn of 10.
+  const double turn = std::fabs(std::remainder(dHeadingChange, 2.0 * std::numbers::pi));
+  return turn >= needed;
 }
 
 double LinkageRemainingAngle(double a, double b, double c, double d, double e, double f, double g, double h,

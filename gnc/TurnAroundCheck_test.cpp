@@ -18,8 +18,18 @@ TEST(TurnAroundCheckTest, TheHeadingChangeMustReachHalfATurnLessTheTolerance) {
     bool turned;
   };
   const Row rows[] = {
-      {180.0, 0, true}, {179.9, 0, false}, {170.0, 10, true}, {169.9, 10, false},
-      {0.0, 180, true}, {200.0, 0, true},  {45.0, 255, true},
+      {180.0, 0, true},
+      {179.9, 0, false},
+      {170.0, 10, true},
+      {169.9, 10, false},
+      {0.0, 180, true},
+      {45.0, 255, true},
+      // The smaller angle counts: 200 degrees is a turn of 160, 350 one of 10.
+      {200.0, 0, false},
+      {189.9, 10, true},
+      {350.0, 0, false},
+      {-180.0, 0, true},
+      {540.0, 0, true},
   };
   for (const Row& row : rows) {
     const CTurnAroundCheck check{0.3, row.changeDegrees * kDegree};

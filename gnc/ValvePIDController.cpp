@@ -46,14 +46,14 @@ CAutomaticValveCalibrationFactory SetAutomaticValveCalibrationFactory(CAutomatic
   return factory;
 }
 
-std::unique_ptr<CAutomaticValveCalibration> CreateAutomaticValveCalibration(int requestId, int parameter,
-                                                                            int sensorComponent) {
+std::unique_ptr<CAutomaticValveCalibration> CreateAutomaticValveCalibration(
+    const CAutomaticValveCalibrationStart& start) {
   CAutomaticValveCalibrationFactory factory;
   {
     std::lock_guard<std::mutex> guard(g_lock);
     factory = g_calibrations;
   }
-  if (factory) return factory(requestId, parameter, sensorComponent);
+  if (factory) return factory(start);
   WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
                       "CGenericValveCalKV755: not built yet - no automatic valve calibration");
   return nullptr;

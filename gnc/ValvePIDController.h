@@ -14,6 +14,10 @@
 
 #include "devices/framework/ValveDriveContainer.h"
 
+class CControlsStateInterface;
+class CKV755DeviceHandler;
+class CRequest;
+
 // Valve bit values of the controlled-valve masks.
 enum EValveBit : int { eRightValveBit = 1, eAuxValveBit = 2, eLeftValveBit = 4 };
 
@@ -76,10 +80,17 @@ class CAutomaticValveCalibration {
   virtual void OnBladeAngle(double angle, int status, DWORD time) = 0;
 };
 
-// (request identifier, request parameter, measuring sensor's component 30 or 31) -> calibration,
-// or null when none can be made.
+// What a calibration is made from: the request that asked for it, the measuring sensor's
+// component (30 blade slope, 31 blade pitch) and its handler, and the controls state it obeys.
+struct CAutomaticValveCalibrationStart {
+  std::shared_ptr<const CRequest> m_pRequest;
+  int m_nSensorComponent = 30;
+  CKV755DeviceHandler* m_pSensor = nullptr;
+  CControlsStateInterface* m_pControls = nullptr;
+};
+// -> calibration, or null when none can be made.
 using CAutomaticValveCalibrationFactory =
-    std::function<std::unique_ptr<CAutomaticValveCalibration>(int requestId, int parameter, int sensorComponent)>;
+    std::function<std::unique_ptr<CAutomaticValveCalibration>(const CAutomaticValveCalibrationStart& start)>;
 CAutomaticValveCalibrationFactory SetAutomaticValveCalibrationFactory(CAutomaticValveCalibrationFactory factory);
-std::unique_ptr<CAutomaticValveCalibration> CreateAutomaticValveCalibration(int requestId, int parameter,
-                                                                            int sensorComponent);
+std::unique_ptr<CAutomaticValveCalibration> CreateAutomaticValveCalibration(
+    const CAutomaticValveCalibrationStart& start);

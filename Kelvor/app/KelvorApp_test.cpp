@@ -22,8 +22,14 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "NavigationEngineLib/engines/PlaneDesign.h"
+#include "NavigationEngineLib/engines/YVQDesignFile.h"
+#include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/iomanager/IOManager.h"
 #include "host/file/FileSystem.h"
@@ -407,7 +413,8 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   m_app->m_bRealModules = true;
   ASSERT_TRUE(Start());
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
-            (std::vector<std::string>{"PagingManager", "LineworkReader", "KelvorNavigationProcessor",
+            (std::vector<std::string>{"AvoidanceZones", "PagingManager", "LineworkReader", "KelvorNavigationProcessor",
+                                      "NormalAlignmentBackgroundSearchThread", "MasterAlignmentBackgroundSearchThread",
                                       "3DLineBackgroundSearchThread", "LightbarModule", "ThreadedWorker",
                                       "SystemMonitorModule"}));
   // The I/O manager is made, and activated with the normal modules: its inner manager runs.
@@ -841,6 +848,50 @@ TEST_F(KelvorAppTest, TheUIThreadsTimesGrowAndTheirChangesAddUp) {
   EXPECT_GT(user2 + kernel2, user1 + kernel1);
   EXPECT_LE(user2 - user1, userDelta2 + 1);  // each figure is rounded down on its own
   EXPECT_GE(user2 - user1 + 1, userDelta2);
+}
+
+TEST_F(KelvorAppTest, AFreshTrainingStartPlacesTheSampleSiteAndGuidesOnThePlane) {
+  m_app->m_bRealModules = true;
+  using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+  CPublishedMessages<CChange> changes;
+  CPublishedMessages<CVerticalGuidanceParameters> guidance;
+  ASSERT_TRUE(Start({"-nosplash", "-simdozer"}));
+  EXPECT_TRUE(HasLine(*m_trace, "Training sample site: design placed in \\Kelvor\\Sample Plane"));
+  EXPECT_TRUE(HasLine(*m_trace, "Training sample site: design placed in \\Kelvor\\Sample Mound"));
+  EXPECT_TRUE(HasLine(*m_trace, "Training sample site: design placed in \\Kelvor\\Sample Road"));
+  EXPECT_TRUE(Exists("Kelvor/Sample Road/sample-road.SDR"));
+
+  // The plane loads: configuration change 6 with the loaded status, and design kind 3 stored.
+  ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ"));
+  bool loaded = false;
+  for (size_t n = 1; !loaded; ++n) {
+    const auto change = changes.WaitFor(n);
+    ASSERT_NE(change, nullptr) << "no configuration change 6";
+    loaded = change->m_Event == static_cast<EConfigurationChange>(6) && change->m_Param == 0;
+  }
+  ASSERT_TRUE(m_trace->WaitFor("Registry: Common\\Navigation\\Model set to 3"));
+  // The training machine stands on the plane's origin and its receivers' positions arrive; the
+  // blade is level on the surface there, and the processor guides to the plane of the file.
+  ASSERT_TRUE(m_trace->WaitFor("Training mode: master GNSS receiver position 480000.000 6100000.000 103.508"));
+  const std::unique_ptr<CPlaneDesign> plane = ReadYVQDesign("\\Kelvor\\Sample Plane\\sample-plane.YVQ");
+  ASSERT_NE(plane, nullptr);
+  std::shared_ptr<const CVerticalGuidanceParameters> onPlane;
+  for (size_t n = 1; !onPlane && n < 100; ++n) {
+    const auto record = guidance.WaitFor(n);
+    ASSERT_NE(record, nullptr) << "no vertical guidance on the plane";
+    if (record->m_pDesignPlane && record->m_pDesignPlane->IsUsable() && record->m_pPosition) onPlane = record;
+  }
+  ASSERT_NE(onPlane, nullptr);
+  for (const C3DCoord& tip : {onPlane->m_pPosition->LeftPosition, onPlane->m_pPosition->RightPosition}) {
+    EXPECT_NEAR(tip.x, 480000, 5);
+    EXPECT_NEAR(tip.y, 6100000, 5);
+    EXPECT_NEAR(tip.z, plane->m_dOriginElevation, 0.01);
+  }
+  EXPECT_NEAR(onPlane->m_pDesignPlane->m_point.z,
+              plane->GetPlaneElevation(onPlane->m_pDesignPlane->m_point.x, onPlane->m_pDesignPlane->m_point.y), 1e-6);
+  // The lightbar module answers no tracked notification yet: the design change's notification
+  // ends by its time-out, and with it the event it waits on.
+  EXPECT_TRUE(m_trace->WaitFor("failed to reply to a tracked notification", 15000));
 }
 
 TEST_F(KelvorAppTest, TheKeypadReachesTheHotKeysOfTheRunningProgram) {

@@ -15,6 +15,7 @@
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/runscreen/MessagePublishCounter.h"
+#include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/BigRedMessageBox.h"
 #include "SharedLib/ui/FlashingMessageWindow.h"
@@ -179,6 +180,11 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     return facts;
   }
   bool IsShutdownRequested() override { return m_host.IsShutdownInProgress(); }
+  void PlayBeep(int pattern) override { m_host.PlayBeep(pattern); }
+  bool AskForStorageCard(UINT title, UINT text, UINT whatToDo) override {
+    return m_host.ShowStorageCardMessageBox(LoadResourceString(title), LoadResourceString(text),
+                                            LoadResourceString(whatToDo)) == IDOK;
+  }
   CDisplayWindow* GetInformationWindow(int window) override {
     const CInformationWindowSet* windows = m_host.GetRunScreenWindows();
     return windows ? windows->GetInformationWindow(window) : nullptr;

@@ -26,9 +26,11 @@
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/ProfileDialogServices.h"
 #include "Kelvor/app/SharedQueries.h"
+#include "Kelvor/app/TrainingSampleSite.h"
 #include "Kelvor/app/ValveWorkServices.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/position/PositionStatusServices.h"
+#include "Kelvor/runscreen/ConfigListBox.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
 #include "Kelvor/views/VehicleArtistFactory.h"
@@ -499,6 +501,9 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
   RegisterPlanViewVehicleArtistFactory();
   // The run screen's information windows and their line set.
   RegisterInformationWindowFactory();
+  // The configuration lists show the entries of the operator options that are enabled; no
+  // options list marks any as selected yet.
+  SetConfigListOptions({[](int option) { return IsOperatorOptionEnabled(option); }, nullptr});
   LogNotBuilt(
       "Valve tune, valve calibration, stability and 2D excavator profile openers (configuration and setup menus)");
   return true;
@@ -625,6 +630,12 @@ bool CKelvorStartup::ReportSettingsState() {
 
 bool CKelvorStartup::StartAllThreads() {
   m_app.m_threadedModules.StartAllThreads();
+  // Training on a data root without designs starts on the sample site, once the navigation
+  // processor and the training machine are there to take the plane and the jump.
+  if (m_app.IsTrainingMode()) {
+    const std::string plane = training::PlaceTrainingSampleSite(GetRootFolder());
+    if (!plane.empty()) training::StartOnTrainingSamplePlane(plane);
+  }
   return true;
 }
 

@@ -47,15 +47,6 @@ constexpr int kTreeItemTextLimit = 1023;
 
 TraceHandle ErrorLine() { return TraceHandle{GetDefaultTraceCategory(), 3}; }
 
-std::string Format(const char* format, ...) {
-  std::string text;
-  va_list args;
-  va_start(args, format);
-  FormatIntoString(&text, 0, format, args);
-  va_end(args);
-  return text;
-}
-
 void AddLine(std::string* text, const std::string& line) {
   *text += line;
   *text += '\n';
@@ -78,28 +69,6 @@ std::string LowerClassName(HWND window) {
   return lower;
 }
 
-// The code point of the UTF-8 sequence at text[*i], advancing *i past it; a byte that starts no
-// valid sequence is taken alone, as its own value.
-unsigned DecodeUtf8(const std::string& text, size_t* i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(text[k])); };
-  const unsigned first = byte(*i);
-  const size_t extra = first >= 0xF0 && first < 0xF8 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
-  if (extra == 0 || *i + extra >= text.size()) {
-    ++*i;
-    return first;
-  }
-  unsigned code = first & (0x3Fu >> extra);
-  for (size_t k = 1; k <= extra; ++k) {
-    if ((byte(*i + k) & 0xC0) != 0x80) {
-      ++*i;
-      return first;
-    }
-    code = (code << 6) | (byte(*i + k) & 0x3F);
-  }
-  *i += extra + 1;
-  return code;
-}
-
 int FontNumber(HFONT font) {
   if (!font) return kFontSlotCount;
   for (int slot = 0; slot < kFontSlotCount; ++slot)
@@ -113,7 +82,7 @@ void DescribeListBox(HWND control, int id, const std::string& reportedClass, con
   const bool split = !reportedClass.empty();
   if (split) {
     tag = GetClassTag(reportedClass);
-    AddLine(text, Format("IDC%d:%s*=%s", id, tag.c_str(), reportedValue.c_str()));
+    AddLine(text, FormatString("IDC%d:%s*=%s", id, tag.c_str(), reportedValue.c_str()));
   }
   const int count = static_cast<int>(SendMessage(control, LB_GETCOUNT, 0, 0));
   const int selection = static_cast<int>(SendMessage(control, LB_GETCURSEL, 0, 0));
@@ -124,15 +93,15 @@ void DescribeListBox(HWND control, int id, const std::string& reportedClass, con
     item.resize(std::strlen(item.c_str()));
     const char* suffix = i == selection ? ",*" : "";
     if (!split) {
-      AddLine(text, Format("IDC%d:%s=%d,%s%s", id, tag.c_str(), i, QuoteDescriptionText(item).c_str(), suffix));
+      AddLine(text, FormatString("IDC%d:%s=%d,%s%s", id, tag.c_str(), i, QuoteDescriptionText(item).c_str(), suffix));
       continue;
     }
     size_t start = 0;
     for (int column = 0;; ++column) {
       const size_t tab = item.find('\t', start);
       const std::string cell = item.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
-      AddLine(text,
-              Format("IDC%d:%s=%d,%d,%s%s", id, tag.c_str(), i, column, QuoteDescriptionText(cell).c_str(), suffix));
+      AddLine(text, FormatString("IDC%d:%s=%d,%d,%s%s", id, tag.c_str(), i, column, QuoteDescriptionText(cell).c_str(),
+                                 suffix));
       if (tab == std::string::npos) break;
       start = tab + 1;
     }
@@ -150,8 +119,8 @@ void DescribeTreeItems(HWND control, int id, HTREEITEM item, int depth, std::str
     tv.pszText = buffer;
     tv.cchTextMax = kTreeItemTextLimit + 1;
     SendMessage(control, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&tv));
-    AddLine(text, Format("IDC%d:TC=%s%d,%d,%d,%s%s", id, "", depth, (tv.state & TVIS_EXPANDED) ? 1 : 0, tv.iImage,
-                         QuoteDescriptionText(buffer).c_str(), (tv.state & TVIS_SELECTED) ? ",*" : ""));
+    AddLine(text, FormatString("IDC%d:TC=%s%d,%d,%d,%s%s", id, "", depth, (tv.state & TVIS_EXPANDED) ? 1 : 0, tv.iImage,
+                               QuoteDescriptionText(buffer).c_str(), (tv.state & TVIS_SELECTED) ? ",*" : ""));
     const auto child =
         reinterpret_cast<HTREEITEM>(SendMessage(control, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
     DescribeTreeItems(control, id, child, depth + 1, text);
@@ -166,29 +135,7 @@ std::string GetClassTag(const std::string& className) {
   return className;
 }
 
-std::string QuoteDescriptionText(const std::string& text) {
-  std::string plain;
-  for (size_t i = 0; i < text.size();) {
-    const size_t start = i;
-    const unsigned code = DecodeUtf8(text, &i);
-    if (code >= 256) {
-      plain += Format("\\x%d#", static_cast<int>(code));
-    } else {
-      plain.append(text, start, i - start);
-    }
-  }
-  std::string quoted = "\"";
-  for (char c : plain) {
-    switch (c) {
-      case '\n': quoted += "\\n"; break;
-      case '\t': quoted += "\\t"; break;
-      case '"': quoted += "\\\""; break;
-      default: quoted.push_back(c);
-    }
-  }
-  quoted += '"';
-  return quoted;
-}
+std::string QuoteDescriptionText(const std::string& text) { return QuoteTestString(text); }
 
 std::string DescribeControl(HWND control) {
   std::string text;
@@ -201,34 +148,34 @@ std::string DescribeControl(HWND control) {
   const std::string quoted = QuoteDescriptionText(WindowText(control));
 
   if (!IsWindowVisible(control)) {
-    AddLine(&text, Format("IDC%d:hidden", id));
+    AddLine(&text, FormatString("IDC%d:hidden", id));
     return text;
   }
   if (id == -1) return text;
 
   const int font = FontNumber(reinterpret_cast<HFONT>(SendMessage(control, WM_GETFONT, 0, 0)));
-  if (font == kBoldDialogFont) AddLine(&text, Format("IDC%d:font=%s", id, "BoldDialog"));
-  if (font == kBigBoldDialogFont) AddLine(&text, Format("IDC%d:font=%s", id, "BigBoldDialog"));
+  if (font == kBoldDialogFont) AddLine(&text, FormatString("IDC%d:font=%s", id, "BoldDialog"));
+  if (font == kBigBoldDialogFont) AddLine(&text, FormatString("IDC%d:font=%s", id, "BigBoldDialog"));
 
   if (className == "button") {
-    AddLine(&text, Format("IDC%d:T=%s", id, quoted.c_str()));
+    AddLine(&text, FormatString("IDC%d:T=%s", id, quoted.c_str()));
   } else if (className == "msctls_progress32") {
     PBRANGE range{};
     SendMessage(control, PBM_GETRANGE, 0, reinterpret_cast<LPARAM>(&range));
     const int position = static_cast<int>(SendMessage(control, PBM_GETPOS, 0, 0));
-    AddLine(&text, Format("IDC%d:progress=%d,%d,%d", id, range.iLow, range.iHigh, position));
+    AddLine(&text, FormatString("IDC%d:progress=%d,%d,%d", id, range.iLow, range.iHigh, position));
   } else if (className == "static") {
     if (!reportedClass.empty()) {
-      AddLine(&text, Format("IDC%d:%s=%s", id, GetClassTag(reportedClass).c_str(), reportedValue.c_str()));
+      AddLine(&text, FormatString("IDC%d:%s=%s", id, GetClassTag(reportedClass).c_str(), reportedValue.c_str()));
     } else if ((static_cast<DWORD>(GetWindowLong(control, GWL_STYLE)) & SS_TYPEMASK) != SS_BITMAP) {
-      AddLine(&text, Format("IDC%d:T=%s", id, quoted.c_str()));
+      AddLine(&text, FormatString("IDC%d:T=%s", id, quoted.c_str()));
     }
   } else if (className == "edit") {
     if (!reportedClass.empty()) {
       const std::string& value = reportedValue.empty() ? quoted : reportedValue;
-      AddLine(&text, Format("IDC%d:%s=%s", id, GetClassTag(reportedClass).c_str(), value.c_str()));
+      AddLine(&text, FormatString("IDC%d:%s=%s", id, GetClassTag(reportedClass).c_str(), value.c_str()));
     } else {
-      AddLine(&text, Format("IDC%d:E=%s", id, quoted.c_str()));
+      AddLine(&text, FormatString("IDC%d:E=%s", id, quoted.c_str()));
     }
   } else if (className == "listbox") {
     DescribeListBox(control, id, reportedClass, reportedValue, &text);
@@ -236,7 +183,7 @@ std::string DescribeControl(HWND control) {
     const auto root = reinterpret_cast<HTREEITEM>(SendMessage(control, TVM_GETNEXTITEM, TVGN_ROOT, 0));
     DescribeTreeItems(control, id, root, 0, &text);
   } else if (className == "customlist") {
-    AddLine(&text, Format("CL%d=%s", id, reportedValue.c_str()));
+    AddLine(&text, FormatString("CL%d=%s", id, reportedValue.c_str()));
   }
   return text;
 }
@@ -270,7 +217,7 @@ std::string CScreenSnapSaver::BuildScreenDescription(CScreenDescriptionOwner& ow
                                                      const std::string& machineTypeName) const {
   std::string text;
   if (!m_strSourceBranch.empty())
-    AddLine(&text, Format("SVN_REV=\"%s\",%s", m_strSourceBranch.c_str(), m_strSourceRevision.c_str()));
+    AddLine(&text, FormatString("SVN_REV=\"%s\",%s", m_strSourceBranch.c_str(), m_strSourceRevision.c_str()));
   AddLine(&text, "MANUFACTURER=" + m_strManufacturer);
   AddLine(&text, "LAYOUT=PX765");
 
@@ -280,13 +227,14 @@ std::string CScreenSnapSaver::BuildScreenDescription(CScreenDescriptionOwner& ow
 
   CFlashingMessageDescription flashing;
   if (owner.GetFlashingMessage(&flashing) && (mainOnTop || flashing.m_nMode == 2)) {
-    AddLine(&text, Format("FM=%s,%s,%u", QuoteDescriptionText(flashing.m_strPrimary).c_str(),
-                          QuoteDescriptionText(flashing.m_strSecondary).c_str(), flashing.m_nIconId));
+    AddLine(&text, FormatString("FM=%s,%s,%u", QuoteDescriptionText(flashing.m_strPrimary).c_str(),
+                                QuoteDescriptionText(flashing.m_strSecondary).c_str(), flashing.m_nIconId));
   }
   std::string primary;
   std::string secondary;
   if (owner.GetNewestTransientMessage(&primary, &secondary)) {
-    AddLine(&text, Format("AM=%s,%s", QuoteDescriptionText(primary).c_str(), QuoteDescriptionText(secondary).c_str()));
+    AddLine(&text,
+            FormatString("AM=%s,%s", QuoteDescriptionText(primary).c_str(), QuoteDescriptionText(secondary).c_str()));
   }
 
   CWnd* pageWindow = nullptr;
@@ -300,8 +248,8 @@ std::string CScreenSnapSaver::BuildScreenDescription(CScreenDescriptionOwner& ow
   if (softkeys) {
     for (int i = 0; i < CSoftkeyButtonArray::kButtonCount; ++i) {
       const auto key = softkeys->GetButton(i);
-      AddLine(&text, Format("SK%d=%d:%s", i, key ? static_cast<int>(key->GetBitmapId()) : 0,
-                            QuoteDescriptionText(key ? key->GetCaption() : std::string()).c_str()));
+      AddLine(&text, FormatString("SK%d=%d:%s", i, key ? static_cast<int>(key->GetBitmapId()) : 0,
+                                  QuoteDescriptionText(key ? key->GetCaption() : std::string()).c_str()));
     }
   }
 
@@ -317,10 +265,10 @@ std::string CScreenSnapSaver::BuildScreenDescription(CScreenDescriptionOwner& ow
         message = box->GetMessageText();
         whatToDo = box->GetWhatToDoText();
       }
-      AddLine(&text, Format("MB=%s,%s,%s", QuoteDescriptionText(WindowText(page)).c_str(),
-                            QuoteDescriptionText(message).c_str(), QuoteDescriptionText(whatToDo).c_str()));
+      AddLine(&text, FormatString("MB=%s,%s,%s", QuoteDescriptionText(WindowText(page)).c_str(),
+                                  QuoteDescriptionText(message).c_str(), QuoteDescriptionText(whatToDo).c_str()));
     } else if (dialogId != 0) {
-      AddLine(&text, Format("IDD%d=%s", dialogId, QuoteDescriptionText(WindowText(page)).c_str()));
+      AddLine(&text, FormatString("IDD%d=%s", dialogId, QuoteDescriptionText(WindowText(page)).c_str()));
       for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         text += DescribeControl(child);
     }
@@ -341,7 +289,7 @@ int CScreenSnapSaver::Save(CScreenDescriptionOwner& owner, const std::string& fo
   CaptureScreen();
   const SYSTEMTIME now = GetUtcTime();
   const std::string baseName =
-      Format("%04d%02d%02d_%02d%02d%02d", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+      FormatString("%04d%02d%02d_%02d%02d%02d", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
 
   std::string snapFolder = baseFolder;
   if (mode == kAutomaticSnap) {
@@ -379,7 +327,7 @@ int CScreenSnapSaver::Save(CScreenDescriptionOwner& owner, const std::string& fo
     const bool taken = IsExistingFile(snapFolder + "\\" + snapName + ".gif") ||
                        (systemSnap && IsExistingFile(snapFolder + "\\" + snapName + ".zsnap"));
     if (!taken) break;
-    snapName = baseName + Format("-%03d", suffix);
+    snapName = baseName + FormatString("-%03d", suffix);
   }
   m_strLastName = snapName;
   const bool written = WriteImage(snapFolder + "\\" + snapName + ".gif");

@@ -96,24 +96,6 @@ double GetCurrentGPSAccuracyLimit() {
   return key ? GetCurrentGPSAccuracyLimit(*key) : 0.0;
 }
 
-UINT GetSlopeUnitSymbolId(int slopeUnits) {
-  switch (slopeUnits) {
-    case 0:
-    case 5: return 20102;
-    case 3:
-    case 6: return 20182;
-    case 1:
-    case 2:
-    case 4: return 20403;
-    default: return 0;
-  }
-}
-
-std::string GetSlopeUnitSymbol(int slopeUnits) {
-  const UINT id = GetSlopeUnitSymbolId(slopeUnits);
-  return id ? LoadResourceString(id) : std::string();
-}
-
 std::string GetGradeUnitSymbol(int* code) {
   const int units = ReadUnitsKey("Display.Units.Grade", 0);
   if (code) *code = units;

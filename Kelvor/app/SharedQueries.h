@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "SharedLib/format/SlopeFormatter.h"
 #include "host/win/WinTypes.h"
 #include "settings/schema/DisplayUnits.h"
 
@@ -41,10 +42,7 @@ double GetCurrentGPSAccuracyLimit(const CKelvorRegKey& gps);
 
 // ---- Units ----
 // RoundToDisplayPrecision: settings/schema/DisplayUnits.h.
-// The string resource of a slope unit's symbol: 20102 (a space) for 0 and 5, 20182 (the degree
-// sign) for 3 and 6, 20403 ("%") for 1, 2 and 4; 0 (no symbol) for any other code.
-UINT GetSlopeUnitSymbolId(int slopeUnits);
-std::string GetSlopeUnitSymbol(int slopeUnits);
+// GetSlopeUnitSymbolId, GetSlopeUnitSymbol: SharedLib/format/SlopeFormatter.h.
 // The symbols of the current grade and cross-fall units; the units code through `code` when
 // given.
 std::string GetGradeUnitSymbol(int* code = nullptr);

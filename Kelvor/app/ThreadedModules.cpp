@@ -3,6 +3,7 @@
 
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/AppLog.h"
+#include "Kelvor/app/ControlsStateServices.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/KelvorBeeper.h"
 #include "Kelvor/app/KelvorSystemMonitorModule.h"
@@ -23,6 +24,8 @@
 #include "Kelvor/training/TrainingGNSSReceivers.h"
 #include "Kelvor/training/TrainingModeCANPort.h"
 #include "Kelvor/training/TrainingSettings.h"
+#include "NavigationEngineLib/avoidance/AvoidanceZones.h"
+#include "NavigationEngineLib/guidance/alignmentsearch/AlignmentBackgroundSearchThread.h"
 #include "NavigationEngineLib/guidance/search/BackgroundSearchThread.h"
 #include "NavigationEngineLib/linework/LWKReaderThread.h"
 #include "NavigationEngineLib/paging/PagingManager.h"
@@ -42,6 +45,9 @@
 #include "settings/access/ConfigurationFile.h"
 #include "settings/access/SettingsAccessors.h"
 #include "settings/access/SettingsExport.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/CommonSections.h"
+#include "settings/schema/MachineSections.h"
 
 namespace {
 
@@ -49,6 +55,31 @@ constexpr int kRecreateModulesChange = 47;
 constexpr int kDeviceConfigurationChange = 1;
 constexpr UINT kUpdatingTextId = 2355;
 constexpr int32_t k3DLineKind = 1;
+
+// The guidance settings of the alignment searches, read from the registry at each call.
+CAlignmentSearchSettings MakeAlignmentSearchSettings(CRegistry* registry) {
+  CAlignmentSearchSettings settings;
+  settings.m_horizontalOffset = [registry] {
+    return registry->GetOnlineGuidanceRegKey()->GetDouble(regid::OnlineGuidance::HOffset);
+  };
+  settings.m_autoSelect = [registry] {
+    return registry->GetOnlineGuidanceRegKey()->GetBool(regid::OnlineGuidance::AutoSelectElement);
+  };
+  settings.m_autoSelectDistance = [registry] {
+    return registry->GetOnlineGuidanceRegKey()->GetDouble(regid::OnlineGuidance::AutoSelectDistance);
+  };
+  settings.m_setElementID = [](LONG id) { SetSelectedElementID(id, 0); };
+  settings.m_publishConfigurationChange = [](int change, unsigned int value) {
+    using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+    (new CMessage<CChange>(MakePooled<CChange>(CChange{static_cast<EConfigurationChange>(change), value})))->Publish();
+  };
+  return settings;
+}
+
+// The newest machine position from the latest-message store, when at most the age old.
+std::shared_ptr<const CMachinePosition> LatestPositionNoOlderThan(DWORD maximumAgeMs) {
+  return KeepLatestMessage::GetLatest<CMachinePosition>(maximumAgeMs + 1).Get();
+}
 
 bool IsThreeDSystemType(BYTE systemType) { return systemType <= 10 || (systemType >= 27 && systemType <= 31); }
 
@@ -132,6 +163,7 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   valveServices.debugFramesEnabled = [] { return IsCANDebugMessagesEnabled(); };
   valveServices.developerAccessOpen = [] { return ReadDeveloperMenuEnabled(); };
   RegisterValvePIDControllers(std::move(valveServices));
+  RegisterControlsStateAndValveCalibration();
   // The machine-control I/O manager builds its control-system devices through the assembly.
   RegisterGNCDevices();
   // Blade control's operator messages. Nobody is asked yet to confirm a valve that a machine
@@ -197,11 +229,34 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
       m_pLWKReaderThread =
           std::make_shared<CLWKReaderThread>(m_threadedModules.GetStartEvent(), arguments.m_bVerbosePagingLogging);
       return m_pLWKReaderThread;
+    case EModule::eNormalAlignmentSearch:
+      return std::make_shared<CNormalAlignmentBackgroundSearchThread>(
+          m_threadedModules.GetStartEvent(), LatestPositionNoOlderThan, MakeAlignmentSearchSettings(m_pRegistry.get()));
+    case EModule::eMasterAlignmentSearch:
+      return std::make_shared<CMasterAlignmentBackgroundSearchThread>(
+          m_threadedModules.GetStartEvent(), LatestPositionNoOlderThan, MakeAlignmentSearchSettings(m_pRegistry.get()));
     case EModule::eGenericBackgroundSearch:
-      // The newest machine position from the latest-message store, when at most the age old.
       return std::make_shared<CGenericBackgroundSearchThread>(
-          k3DLineKind, m_threadedModules.GetStartEvent(), "3DLineBackgroundSearchThread",
-          [](DWORD maximumAgeMs) { return KeepLatestMessage::GetLatest<CMachinePosition>(maximumAgeMs + 1).Get(); });
+          k3DLineKind, m_threadedModules.GetStartEvent(), "3DLineBackgroundSearchThread", LatestPositionNoOlderThan);
+    case EModule::eAvoidanceZones: {
+      // Positions from the latest-message store; the beeps through the program's beeper.
+      CAvoidanceZonesServices services;
+      services.m_latestPosition = [](DWORD maximumAgeMs) {
+        return KeepLatestMessage::GetLatest<CMachinePosition>(maximumAgeMs).Get();
+      };
+      services.m_startupTimeoutSeconds = [this] {
+        CKelvorRegKey* key = m_pRegistry->GetAvoidanceZoneRegKey();
+        return key ? key->GetByte(regid::AvoidanceZone::StartupNoGPSTimeoutSeconds) : BYTE{60};
+      };
+      CKelvorBeeper* beeper = m_pBeeper.get();
+      services.m_playBeep = [beeper](int pattern) {
+        if (beeper) beeper->PlayBeep(pattern);
+      };
+      services.m_stopBeep = [beeper](int pattern) {
+        if (beeper) beeper->StopRepeating(pattern);
+      };
+      return std::make_shared<CAvoidanceZones>(m_threadedModules.GetStartEvent(), std::move(services));
+    }
     case EModule::eNavigationProcessor: {
       const std::shared_ptr<const CMachine> machine = GetMachine();
       const bool has3DSensors = machine && machine->m_bIs3DSystem;

@@ -3,14 +3,17 @@
 #include <memory>
 
 #include "Kelvor/app/AppLog.h"
+#include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/runscreen/RunScreenDisplay.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/ui/dialogs/ValveLaunchers.h"
 #include "devices/valvetune/AutoTuneServices.h"
+#include "gnc/controls/ControlsStateManager.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
 #include "settings/schema/DisplayUnits.h"
@@ -28,12 +31,8 @@ bool MachineFlag(bool CMachine::*flag) {
 
 class CProgramAutoTuneServices : public CAutoTuneServices {
  public:
-  bool AreValvesCalibrated() override {
-    // The controls state manager records the calibrated valves (controls mode 14); until it is
-    // built no valve counts as calibrated, so no tune starts.
-    AppLog(eTraceInfo, "Valves-calibrated record of the controls state manager: not built yet - no valve tune");
-    return false;
-  }
+  // The controls state manager's record of the calibrated valves (valve calibration state 14).
+  bool AreValvesCalibrated() override { return ::AreValvesCalibrated(); }
   bool IsLeftMastFitted() override { return MachineFlag(&CMachine::m_bLeftMastConfigured); }
   bool IsRightMastFitted() override { return MachineFlag(&CMachine::m_bRightMastConfigured); }
   bool IsLeftMastUW755() override { return MachineFlag(&CMachine::m_bLeftMastIsUW755); }
@@ -58,7 +57,9 @@ class CProgramAutoTuneServices : public CAutoTuneServices {
   }
   int GetVerticalGuidanceMethod() override { return ReadStoreInt(kMethodKey); }
   void AttachStatusWindows(int kind, CWnd* dialog) override {
-    if (dialog) AppLog(eTraceInfo, "Status windows (kind %d) over dialogs: not built yet - skipped", kind);
+    CKelvorApp* app = GetKelvorApp();
+    if (CRunScreenDisplay* display = app ? app->GetDisplayManager() : nullptr)
+      display->AttachStatusWindows(kind, dialog);
   }
 };
 

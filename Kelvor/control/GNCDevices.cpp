@@ -6,7 +6,7 @@
 #include "devices/framework/IOSwitchesDeviceHandler.h"
 #include "devices/handlers/CANSwitchesDeviceHandler.h"
 #include "devices/handlers/UW755CrelvaneCANSensorHandler.h"
-#include "devices/iomanager/ControlsStateManager.h"
+#include "devices/iomanager/ControlsStateInterface.h"
 #include "devices/totalstation/LurdoDeviceHandler.h"
 #include "devices/totalstation/TamsoBabbleAgent.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
@@ -73,7 +73,7 @@ CGNCDevices::CGNCDevices(CJ1939_ControlBoxHandlerStack& stack, CIOManagerGNC& ma
       m_stack(stack),
       m_pSharedStack(manager.GetControlBoxStack()),
       m_facts(std::move(facts)) {
-  CControlsStateManager* controls = manager.GetControls();
+  CControlsStateInterface* controls = manager.GetControls();
   m_handlers.clear();
   for (const CDeviceEntry& record : records)
     if (CDeviceHandlerBase* handler = CreateDeviceHandler(record, controls)) Append(handler);
@@ -118,7 +118,7 @@ CDeviceHandlerConnectionInfo CGNCDevices::Record(int featureId, const BYTE (&v)[
                                       m_facts.m_config.m_bDemonstration, finalFlag ? 1 : 0);
 }
 
-CDeviceHandlerBase* CGNCDevices::CreateDeviceHandler(const CDeviceEntry& record, CControlsStateManager* controls) {
+CDeviceHandlerBase* CGNCDevices::CreateDeviceHandler(const CDeviceEntry& record, CControlsStateInterface* controls) {
   WriteTraceIfEnabled(Info(), "Device Manager is about to create a device handler. Capability %d, Model %d",
                       record.m_nDeviceCode, record.m_nModelCode);
   // A handler that cannot be allocated leaves its role empty; nothing of it is attached, linked
@@ -133,7 +133,7 @@ CDeviceHandlerBase* CGNCDevices::CreateDeviceHandler(const CDeviceEntry& record,
   }
 }
 
-CDeviceHandlerBase* CGNCDevices::Dispatch(const CDeviceEntry& record, CControlsStateManager* controls) {
+CDeviceHandlerBase* CGNCDevices::Dispatch(const CDeviceEntry& record, CControlsStateInterface* controls) {
   switch (record.m_nModelCode) {
     case 1:
     case 2:

@@ -37,7 +37,7 @@
 #include "devices/valves/ValveModuleDeviceHandler.h"
 #include "settings/DeviceSet.h"
 
-class CControlsStateManager;
+class CControlsStateInterface;
 class CKV755DeviceHandler;
 class CWQ755DeviceHandler;
 class CVJCrelvaneCANSensorHandler;
@@ -161,7 +161,7 @@ class CGNCDevices final : public CGNCDeviceManager {
   CGNCDevices& operator=(const CGNCDevices&) = delete;
 
   // Logs the record and calls its model's creation routine: the handler to append, or null.
-  CDeviceHandlerBase* CreateDeviceHandler(const CDeviceEntry& record, CControlsStateManager* controls);
+  CDeviceHandlerBase* CreateDeviceHandler(const CDeviceEntry& record, CControlsStateInterface* controls);
 
   void SetValveChannels(const CValveChannelList& list);
   void SetAuxValveChannels(const CValveChannelList& list);
@@ -198,7 +198,7 @@ class CGNCDevices final : public CGNCDeviceManager {
   }
   // Moves a handler that a creation routine made into the I/O manager's list.
   void Append(CDeviceHandlerBase* handler);
-  CDeviceHandlerBase* Dispatch(const CDeviceEntry& record, CControlsStateManager* controls);
+  CDeviceHandlerBase* Dispatch(const CDeviceEntry& record, CControlsStateInterface* controls);
 
   CDeviceHandlerBase* CreateGNSSReceiver(const CDeviceEntry& record);
   CDeviceHandlerBase* CreateVJLaser(const CDeviceEntry& record);
@@ -211,7 +211,7 @@ class CGNCDevices final : public CGNCDeviceManager {
   CDeviceHandlerBase* CreateOB587(const CDeviceEntry& record);
   CDeviceHandlerBase* CreateHarnik(const CDeviceEntry& record);
   CDeviceHandlerBase* CreateOZ538(const CDeviceEntry& record);
-  CDeviceHandlerBase* CreateValveModule(const CDeviceEntry& record, CControlsStateManager* controls);
+  CDeviceHandlerBase* CreateValveModule(const CDeviceEntry& record, CControlsStateInterface* controls);
   CDeviceHandlerBase* CreateTotalStation(const CDeviceEntry& record);
   CDeviceHandlerBase* CreateActiveTarget(const CDeviceEntry& record);
   CDeviceHandlerBase* CreateRadio(const CDeviceEntry& record);

@@ -292,7 +292,7 @@ CValveModuleDeviceHandler::CChannelList ProgrammableValveList(const CStandardDev
 
 }  // namespace
 
-CDeviceHandlerBase* CGNCDevices::CreateValveModule(const CDeviceEntry& record, CControlsStateManager*) {
+CDeviceHandlerBase* CGNCDevices::CreateValveModule(const CDeviceEntry& record, CControlsStateInterface*) {
   const CStandardDeviceSetConfig& c = m_facts.m_config;
   const int type = c.m_nMachineType;
   const bool inversionPath = type == 23 || type == 24 || type == 27 || type == 29 || type == 36 || type == 38;

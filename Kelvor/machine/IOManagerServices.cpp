@@ -1,6 +1,7 @@
 #include "Kelvor/machine/IOManagerServices.h"
 
 #include "SharedLib/trace/Trace.h"
+#include "devices/iomanager/ControlsStateInterface.h"
 
 namespace {
 
@@ -14,9 +15,12 @@ void WithInnerManager(F&& question) {
   manager->ReleaseIOManagerBase();
 }
 
-void LogControlsNotBuilt(const char* what) {
-  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
-                      "%s: the controls state manager is not built yet - nothing done", what);
+// Runs the question on the inner manager's controls state, under the inner-manager lock.
+template <class F>
+void WithControls(F&& question) {
+  WithInnerManager([&](CIOManagerBase& inner) {
+    if (CControlsStateInterface* controls = inner.GetControlsStateManager()) question(*controls);
+  });
 }
 
 }  // namespace
@@ -39,16 +43,29 @@ void CIOManagerDeviceServices::CollectConnectionRecords(std::vector<CDeviceHandl
   WithInnerManager([&](CIOManagerBase& inner) { inner.GetAllDeviceInfo(records); });
 }
 
-unsigned int CIOManagerDeviceServices::GetControlsState(int) { return 0; }
+unsigned int CIOManagerDeviceServices::GetControlsState(int kind) {
+  unsigned int mask = 0;
+  WithControls([&](CControlsStateInterface& controls) { mask = controls.GetControlsMask(kind); });
+  return mask;
+}
 
-bool CIOManagerDeviceServices::IsControlsEngaged() { return false; }
+bool CIOManagerDeviceServices::IsControlsEngaged() { return GetControlsState(3) != 0; }
 
 void CIOManagerDeviceServices::SetControlsInhibitFlags(unsigned int, bool, int) {}
 
 void CIOManagerDeviceServices::ReportDeviceStatusToControls(int) {}
 
-void CIOManagerDeviceServices::SelectControlMode(int, unsigned int, const std::vector<BYTE>&) {
-  LogControlsNotBuilt("SelectControlMode");
+void CIOManagerDeviceServices::SelectControlMode(int mode, unsigned int parameter, const std::vector<BYTE>&) {
+  // The controls state lives on the I/O manager thread: the mode goes there with its next beat.
+  WithControls([&](CControlsStateInterface& controls) {
+    controls.Post([mode, parameter](CControlsStateInterface& c) {
+      c.SetOperatingMode(mode, static_cast<BYTE>(parameter & 0xFF), std::set<LONG>());
+    });
+  });
 }
 
-void CIOManagerDeviceServices::ResumeNormalControl() { LogControlsNotBuilt("ResumeNormalControl"); }
+void CIOManagerDeviceServices::ResumeNormalControl() {
+  WithControls([](CControlsStateInterface& controls) {
+    controls.Post([](CControlsStateInterface& c) { c.ReturnToSetupMode(); });
+  });
+}

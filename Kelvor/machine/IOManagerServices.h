@@ -5,8 +5,8 @@
 // whether the machine-control engine applies. CIOManagerDeviceServices answers the machine
 // queries' device questions from the I/O manager's current inner manager, under its lock
 // (GetIOManagerBase .. ReleaseIOManagerBase); without an I/O manager or an inner manager it
-// answers "no device". The controls state manager is not in this build: its questions get the
-// answers that move nothing.
+// answers "no device". The controls questions go to the inner manager's controls state: masks
+// from its snapshot, mode changes posted to the I/O manager thread.
 
 #include <memory>
 #include <vector>

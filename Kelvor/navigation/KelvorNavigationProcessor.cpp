@@ -6,6 +6,12 @@
 
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneReaderThread.h"
+#include "NavigationEngineLib/backdrops/DXFEntities.h"
+#include "NavigationEngineLib/backdrops/DXFFileReader.h"
+#include "NavigationEngineLib/engines/Profile2DNavigationEngine.h"
+#include "NavigationEngineLib/entities/GraphicalEntityStore.h"
+#include "NavigationEngineLib/guidance/2DHexProfile.h"
+#include "NavigationEngineLib/guidance/ActiveProfile.h"
 #include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
@@ -56,6 +62,7 @@ constexpr UINT kMasterAlignmentString = 20049;  // "Master Alignment"
 constexpr int kRoadDesign = 1;
 constexpr int kDualSlopeDesign = 3;
 constexpr int k3DLinesDesign = 7;
+constexpr int kProfile2DDesign = 8;
 constexpr LONG kSelectedByPosition = 0x7ffffffe;
 constexpr int kNoSelection = 3;
 constexpr LONG kNoElementSelected = 0x7FFFFFFF;  // stored for "nothing selected"
@@ -132,6 +139,8 @@ CKelvorNavigationProcessor::CKelvorNavigationProcessor(HANDLE startEvent, bool h
 
 CKelvorNavigationProcessor::~CKelvorNavigationProcessor() {
   // Readers are stopped by the thread body; one left by a thread that never ran goes here.
+  StopReaderThread(m_pGlobalDXFReader, "Global CDXFFileReader");
+  StopReaderThread(m_pLocalDXFReader, "Local CDXFFileReader");
   StopReaderThread(m_pAvoidanceZoneReader, "CAvoidanceZoneReaderThread");
   m_vecParkedReaders.clear();
 }
@@ -161,6 +170,10 @@ void CKelvorNavigationProcessor::UpdateGate() { m_gate.SetGuidanceActive(IsGuida
 // ---- Thread ----
 
 void CKelvorNavigationProcessor::ThreadBody() {
+  // The zones of the data root are read as the thread starts, as after every design change, so
+  // that the site-wide backdrop the base loop asks for first is read after them even before any
+  // design is chosen.
+  if (m_bHas3DSensors) StartAvoidanceZoneReader(false);
   CNavigationProcessor::ThreadBody();
   StopAllReaders();
 }
@@ -297,6 +310,10 @@ void CKelvorNavigationProcessor::UnloadDesign() {
   if (CKelvorRegKey* navigation = Section(&CRegistry::GetNavigationRegKey))
     navigation->SetString(regid::Navigation::LoadedFile, std::string(), eLogIfChanged);
   CNavigationProcessor::UnloadDesign();
+  if (m_pLocalDXFReader) {
+    StopReaderThread(m_pLocalDXFReader, "Local DXFFileReader");
+    Log(eTraceInfo, "Local DXF backdrop: load cancelled");
+  }
   m_bDesignElevationAvailable = false;
   for (int type : {0, 3, 1, 2}) Publish(std::make_shared<CGuidableLine>(type));
   Publish(std::make_shared<CReferenceSurfaceList>());
@@ -349,8 +366,7 @@ void CKelvorNavigationProcessor::OnConfigurationChange(int kind, unsigned parame
     case 57:
       if (m_bSuspendSettingsReload) return;
       if (kind == 18 && parameter == 2) {
-        if (!m_bNotBuiltLogged[0]) Log(eTraceInfo, "Profile reference refresh: not built yet - skipped");
-        m_bNotBuiltLogged[0] = true;
+        RefreshProfileReference();
         return;
       }
       ReloadGuidanceSettings();
@@ -520,9 +536,56 @@ void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CProcessPo
   Publish(response);
 }
 
-void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CActiveProfile>) {
-  if (!m_bNotBuiltLogged[2]) Log(eTraceInfo, "Active 2D profile: not built yet - ignored");
-  m_bNotBuiltLogged[2] = true;
+void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CActiveProfile> payload) {
+  if (!payload) return;
+  // The UI thread may change the published record before its next publish: take what is needed
+  // now.
+  const std::shared_ptr<const C2DHexProfile> profile = payload->m_pProfile;
+  const std::string name = payload->m_strProfileName;
+  const bool inverted = payload->m_bInverted;
+  const uint32_t origin = payload->m_nOrigin;
+  auto* engine = dynamic_cast<CProfile2DNavigationEngine*>(m_pEngine.get());
+  if (!profile) {
+    // No profile is active: a profile design is unloaded, any other design stays.
+    if (engine) {
+      UnloadDesign();
+      m_nDesignType = 0;
+      m_strDesignFile.clear();
+      ReleaseGuidableLines();
+    }
+    return;
+  }
+  const bool newProfile = !engine || engine->GetProfile() != profile;
+  if (newProfile) {
+    if (m_pEngine) UnloadDesign();
+    m_nDesignType = kProfile2DDesign;
+    m_strDesignFile = name;
+    InitializeNavigationEngine();
+    ReleaseGuidableLines();
+    engine = dynamic_cast<CProfile2DNavigationEngine*>(m_pEngine.get());
+    if (!engine) return;
+    engine->SetProfile(profile);
+    RequestEndWait();  // the loop finishes the load at once
+  }
+  engine->SetMirrored(inverted);
+  engine->SetAnchorVertexIndex(static_cast<int>(origin));
+  m_aLocationHandles[0] = m_pEngine->CreateLocationHandle();
+  if (newProfile) RefreshProfileReference();
+}
+
+void CKelvorNavigationProcessor::RefreshProfileReference() {
+  auto* engine = dynamic_cast<CProfile2DNavigationEngine*>(m_pEngine.get());
+  if (!engine) return;
+  // The bench as the settings hold it now.
+  CVerticalGuidanceValues values;
+  m_pServices->ReadVerticalGuidanceValues(CMachinePosition(GetCurrentTickCount()), m_dBladeWidth, values);
+  const bool benchUsable = (values.m_n2DBenchMode == 1 || values.m_n2DBenchMode == 2) &&
+                           (!m_facts.m_bFullRotationGuidance || values.m_bHexRotationBenchOffsetSet);
+  if (benchUsable)
+    engine->SetAnchorPosition(values.m_benchPoint.y, values.m_benchPoint.z);
+  else
+    engine->SetAnchorPosition(kNoValue, kNoValue);
+  m_aLocationHandles[0] = m_pEngine->CreateLocationHandle();
 }
 
 // ---- The guidance cycle ----
@@ -838,25 +901,25 @@ void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CAvoidance
   StopReaderThread(m_pAvoidanceZoneReader, "AvoidanceZoneReaderThread");
 }
 
-void CKelvorNavigationProcessor::StopReaderThread(std::shared_ptr<CAvoidanceZoneReaderThread>& holder,
-                                                  const char* name) {
-  if (!holder) return;
-  if (!holder->Die(1000)) {
+void CKelvorNavigationProcessor::StopReader(std::shared_ptr<CThreadedModule> reader, const char* name) {
+  if (!reader) return;
+  if (!reader->Die(1000)) {
     Log(eTraceError, "%s timed out on Die() request.", name);
     // Still running: kept until it ends, never freed under its own feet.
-    m_vecParkedReaders.push_back(holder);
+    m_vecParkedReaders.push_back(std::move(reader));
   }
-  holder.reset();
 }
 
 void CKelvorNavigationProcessor::ReapParkedReaders() {
-  std::erase_if(m_vecParkedReaders, [](const std::shared_ptr<CAvoidanceZoneReaderThread>& reader) {
+  std::erase_if(m_vecParkedReaders, [](const std::shared_ptr<CThreadedModule>& reader) {
     return WaitForSingleObject(reader->GetFinishedEvent(), 0) == WAIT_OBJECT_0;
   });
 }
 
 void CKelvorNavigationProcessor::StopAllReaders() {
+  StopReaderThread(m_pGlobalDXFReader, "Global CDXFFileReader");
   Log(eTraceInfo, "Global DXF backdrop: load cancelled");
+  StopReaderThread(m_pLocalDXFReader, "Local CDXFFileReader");
   Log(eTraceInfo, "Local DXF backdrop: load cancelled");
   if (m_pAvoidanceZoneReader) {
     StopReaderThread(m_pAvoidanceZoneReader, "CAvoidanceZoneReaderThread");
@@ -887,18 +950,47 @@ void CKelvorNavigationProcessor::LoadBackdropFolder(bool global, bool flag) {
       return;
     }
     std::string confined;
-    if (!ConfineDesignPath(folder, folder + "\\" + designFolder, &confined)) return;
+    if (!ConfineDesignPath(folder, folder + "\\" + designFolder, &confined)) {
+      // The name comes from the stored design path: nothing outside the data folder is read.
+      Log(eTraceError, "Local DXF backdrop: folder %s is not below the data folder %s: not loaded",
+          designFolder.c_str(), folder.c_str());
+      OnBackdropStepDone(false);
+      return;
+    }
     folder = confined;
   }
   if (m_bHas3DSensors && !LoadLineworkBackdrop(folder, global, flag)) {
     std::vector<std::string> names;
-    FindAndAppendFiles(folder, global ? "site.dxf" : "background.dxf", names);
-    if (names.empty()) FindAndAppendFiles(folder, "*.bg.dxf", names);
-    if (!names.empty())
-      Log(eTraceInfo, "%s DXF backdrop %s: the drawing backdrop reader is not built yet - not loaded",
-          global ? "Global" : "Local", names.front().c_str());
+    // A folder of the drawing's name is not listed: then the "*.bg.dxf" files count.
+    FindAndAppendFiles(folder, names, global ? "site.dxf" : "background.dxf", nullptr, true);
+    if (names.empty()) FindAndAppendFiles(folder, names, "*.bg.dxf", nullptr, true);
+    if (!names.empty()) {
+      // One drawing a backdrop: of several "*.bg.dxf" the first found.
+      names.resize(1);
+      LoadDXFBackdrop(names, global ? CDXFEntities::kGlobal : CDXFEntities::kLocal);
+      return;
+    }
   }
   OnBackdropStepDone(global);
+}
+
+void CKelvorNavigationProcessor::LoadDXFBackdrop(const std::vector<std::string>& files, int kind) {
+  if (!m_bHas3DSensors) {
+    Log(eTraceFatal, "LoadDXFBackdrop with no 3D sensors");
+    return;
+  }
+  const bool global = kind == CDXFEntities::kGlobal;
+  (global ? m_bGlobalBackdropDone : m_bLocalBackdropDone) = false;
+  std::shared_ptr<CDXFFileReader>& holder = global ? m_pGlobalDXFReader : m_pLocalDXFReader;
+  if (holder) return;
+  auto reader = std::make_shared<CDXFFileReader>(files, kind, m_pServices->GetBackdropMessageBox());
+  if (!reader->Start()) {
+    Log(eTraceError, "Unable to start %s DXFFileReader thread", global ? "Global" : "Local");
+    OnBackdropStepDone(global);
+    return;
+  }
+  holder = std::move(reader);
+  Log(eTraceInfo, "%s DXF backdrop: loading %s", global ? "Global" : "Local", files.front().c_str());
 }
 
 bool CKelvorNavigationProcessor::LoadLineworkBackdrop(const std::string& folder, bool global, bool flag) {
@@ -939,14 +1031,38 @@ void CKelvorNavigationProcessor::RestoreLineSelection() {
   m_bLineSelectionRestored = true;
 }
 
-void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CDXFEntities>) {
-  // No drawing backdrop reader runs in this build, so none reports.
+void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CDXFEntities> payload) {
+  ReapParkedReaders();
+  if (!payload || (payload->m_nKind != CDXFEntities::kGlobal && payload->m_nKind != CDXFEntities::kLocal)) return;
+  const bool global = payload->m_nKind == CDXFEntities::kGlobal;
+  std::shared_ptr<CDXFFileReader>& holder = global ? m_pGlobalDXFReader : m_pLocalDXFReader;
+  if (!holder) {
+    Log(eTraceError, "%s DXF backdrop entities received: no file reader thread to destroy",
+        global ? "Global" : "Local");
+    return;
+  }
+  // A result of a reader stopped or replaced is not the current drawing's.
+  if (payload->m_nReaderId != holder->GetReaderId()) return;
+  if (global) {
+    // The training machine goes to the drawing's origin (its first point); nowhere when nothing
+    // was drawn.
+    C3DCoord reference{kNoValue, kNoValue, kNoValue};
+    if (payload->IsLoaded() && payload->m_pStore->GetCount() != 0) {
+      reference.x = payload->m_space.GetOriginX();
+      reference.y = payload->m_space.GetOriginY();
+    }
+    PublishJump(reference, 1);
+  }
+  OnBackdropStepDone(global);
+  Log(eTraceInfo, "%s DXF backdrop: load %s", global ? "Global" : "Local", payload->IsLoaded() ? "complete" : "failed");
+  StopReaderThread(holder, global ? "Global DXFBackdropReader" : "Local DXFBackdropReader");
 }
 
 void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CRemovableStorageDeviceEvent> payload) {
   if (!payload || payload->m_nKind != 2) return;
   m_nAvoidanceMessageMode = 2;
   StartAvoidanceZoneReader(false);
+  StopReaderThread(m_pGlobalDXFReader, "Global DXFBackdropReader");
   Log(eTraceInfo, "Global DXF backdrop: load cancelled");
   RequestGlobalBackdrop(false);
 }

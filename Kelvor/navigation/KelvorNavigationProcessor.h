@@ -4,7 +4,7 @@
 // position into guidance (the guidance cycle: the focus point, the design plane for vertical
 // guidance, sections), handles the design requests, the guidable lines and their best elements,
 // paged entries, configuration changes and the controls modes, and runs the avoidance-zone
-// reader that follows every design change.
+// reader that follows every design change and the readers of the drawing backdrops after it.
 //
 // Positions are taken into the queue by the queueing rule on the publishing thread (the I/O
 // manager's): while guidance is not active only one position a second gets through. That rule
@@ -29,6 +29,7 @@
 #include "SharedLib/threads/SubscribingObject.h"
 
 class CAvoidanceZoneReaderThread;
+class CDXFFileReader;
 class CDesignPlaneParameters;
 class CMachinePosition;
 class CValveSpeedTestDesign;
@@ -96,10 +97,18 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
   void ReleaseGuidableLines() override;
 
   void RequestLocalBackdrop(bool flag);
+  // Starts the drawing backdrop reader of a kind (0 site-wide, 1 design folder) for the files,
+  // unless one of that kind runs already.
+  void LoadDXFBackdrop(const std::vector<std::string>& files, int kind);
   void StartAvoidanceZoneReader(bool flag);
   // Asks the reader to end within 1000 ms and lets go of it. A reader that does not end in time
   // is parked until it does: it is never released while it runs, and its late result is dropped.
-  void StopReaderThread(std::shared_ptr<CAvoidanceZoneReaderThread>& holder, const char* name);
+  template <typename TReader>
+  void StopReaderThread(std::shared_ptr<TReader>& holder, const char* name) {
+    std::shared_ptr<CThreadedModule> reader = std::move(holder);
+    holder.reset();
+    StopReader(std::move(reader), name);
+  }
   void StopAllReaders();
 
   // Whether guidance counts as active now (engine, plane and elevation flags, the method).
@@ -111,6 +120,10 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
   const CSectionInterval& GetSectionInterval() const { return m_sectionInterval; }
   const CHorizontalGuidanceCalculator& GetHorizontalGuidance() const { return m_horizontalGuidance; }
   const std::shared_ptr<CAvoidanceZoneReaderThread>& GetAvoidanceZoneReader() const { return m_pAvoidanceZoneReader; }
+  const std::shared_ptr<CDXFFileReader>& GetDXFReader(int kind) const {
+    return kind == 0 ? m_pGlobalDXFReader : m_pLocalDXFReader;
+  }
+  bool IsBackdropDone(int kind) const { return kind == 0 ? m_bGlobalBackdropDone : m_bLocalBackdropDone; }
   const CValveSpeedTestDesign* GetValveSpeedTestDesign() const { return m_pValveSpeedTestDesign.get(); }
   const std::shared_ptr<const CGuidableLine>& GetLine(int type) const { return m_aLines[type].m_pLine; }
   int GetActiveLineType() const { return m_nActiveLine; }
@@ -127,6 +140,8 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
 
   void LoadGuidanceSettings();
   void ReloadGuidanceSettings();
+  // Hands a 2D profile design the 2D bench point as its reference (none without a usable bench).
+  void RefreshProfileReference();
   void OnConfigurationChange(int kind, unsigned parameter);
   void OnDesignLoadFinishedChange();
   void SetControlsMode(int mode);
@@ -151,6 +166,7 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
   void LoadBackdropFolder(bool global, bool flag);
   bool LoadLineworkBackdrop(const std::string& folder, bool global, bool flag);
   void OnBackdropStepDone(bool global);
+  void StopReader(std::shared_ptr<CThreadedModule> reader, const char* name);
   void ReapParkedReaders();
   void ReadLookAheadSettings();
   void StoreDesignValues();
@@ -189,7 +205,6 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
   bool m_bGlobalBackdropFlag = false;
   bool m_bLocalBackdropRequested = false;
   bool m_bLocalBackdropFlag = false;
-  bool m_bNotBuiltLogged[4] = {false, false, false, false};
   double m_dMaximumCircleRotationAngle = kNoValue;
   double m_dMaximumSideshiftDistance = kNoValue;
   int m_nControlsMode = eNormal;
@@ -208,5 +223,7 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
   std::shared_ptr<const CMachinePosition> m_pValveTestPosition;
   std::shared_ptr<CMachinePosition> m_pLastPosition;
   std::shared_ptr<CAvoidanceZoneReaderThread> m_pAvoidanceZoneReader;
-  std::vector<std::shared_ptr<CAvoidanceZoneReaderThread>> m_vecParkedReaders;
+  std::shared_ptr<CDXFFileReader> m_pGlobalDXFReader;
+  std::shared_ptr<CDXFFileReader> m_pLocalDXFReader;
+  std::vector<std::shared_ptr<CThreadedModule>> m_vecParkedReaders;
 };

@@ -14,11 +14,17 @@
 #include "NavigationEngineLib/avoidance/AvoidanceZone.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneReaderThread.h"
+#include "NavigationEngineLib/backdrops/DXFEntities.h"
+#include "NavigationEngineLib/backdrops/DXFFileReader.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
+#include "NavigationEngineLib/engines/Profile2DNavigationEngine.h"
 #include "NavigationEngineLib/engines/RoadNavigationEngine.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
+#include "NavigationEngineLib/entities/GraphicalEntityStore.h"
 #include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
 #include "NavigationEngineLib/entities/LineworkEntityFactory.h"
+#include "NavigationEngineLib/guidance/2DHexProfile.h"
+#include "NavigationEngineLib/guidance/ActiveProfile.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/DynamicLiftOffsets.h"
@@ -40,6 +46,7 @@
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/TrainingModeJumpPosition.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/file/testing/TempRoot.h"
@@ -113,11 +120,13 @@ class CPublished : public CMessageTrigger {
   }
   void ProcessMessage(std::shared_ptr<const CTrainingModeJumpPosition> payload) override {
     m_vecJumps.push_back(payload->m_nIndex);
+    m_vecJumpPoints.push_back(payload->m_position);
   }
 
   std::vector<unsigned> m_vecLoadStatuses;
   std::vector<std::shared_ptr<const CDesignPlaneParameters>> m_vecPlanes;
   std::vector<int> m_vecJumps;
+  std::vector<C3DCoord> m_vecJumpPoints;
   std::vector<std::pair<int, unsigned>> m_vecEvents;
   int m_nSelectionChanges = 0;
   std::vector<std::shared_ptr<const CProcessPositionResponse>> m_vecResponses;
@@ -338,11 +347,11 @@ TEST_F(KelvorNavigationProcessorTest, EveryRequestEndsInOneLoadFinishedChange) {
   }
   EXPECT_EQ(2u, trace.Count("FAILED to load."));
 
-  // A kind whose engine is not built yet ends as one without an engine.
+  // A 3D lines design whose linework cannot be opened fails as its engine's load.
   m_published.m_vecLoadStatuses.clear();
   Request(7);
-  EXPECT_TRUE(trace.Contains("C3DLinesNavigationEngine: not built yet"));
-  EXPECT_EQ((std::vector<unsigned>{4}), m_published.m_vecLoadStatuses);
+  EXPECT_EQ((std::vector<unsigned>{2}), m_published.m_vecLoadStatuses);
+  EXPECT_FALSE(m_pProcessor->GetEngine());
 }
 
 TEST_F(KelvorNavigationProcessorTest, ALongLoadYieldsEachStepAndReportsOnceWhenLoaded) {
@@ -658,30 +667,67 @@ TEST_F(KelvorNavigationProcessorTest, ControlsModesKeepTheTestDesignAndSuspendRe
   EXPECT_EQ(12, m_pProcessor->GetGuidanceValues().m_nMethod) << "reloaded at once";
 }
 
-// The zone sets the reader threads publish, taken on their threads.
-class CZoneSets : public CMessageTrigger {
- public:
-  CZoneSets() { SubscribeToMessage<CAvoidanceZoneEntities>(this); }
-  ~CZoneSets() override { UnsubscribeFromMessage<CAvoidanceZoneEntities>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CAvoidanceZoneEntities> payload) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_vecSets.push_back(payload);
-    m_changed.notify_all();
-  }
-  // Waits (real time) for the n-th set.
-  std::shared_ptr<const CAvoidanceZoneEntities> WaitFor(size_t n) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_vecSets.size() >= n; });
-    return m_vecSets.size() >= n ? m_vecSets[n - 1] : nullptr;
-  }
-
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::vector<std::shared_ptr<const CAvoidanceZoneEntities>> m_vecSets;
-};
+// A drawing of one line from (x, 100) to (x + 10, 100).
+std::string OneLineDrawing(int x) {
+  return "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n" + std::to_string(x) + "\n20\n100\n11\n" +
+         std::to_string(x + 10) + "\n21\n100\n0\nENDSEC\n0\nEOF\n";
+}
 
 // A processor of a machine with 3D sensors, which reads the avoidance zones of the data folder.
+TEST_F(KelvorNavigationProcessorTest, TheActiveProfileLoadsTheProfileEngineAndFollowsItsOriginMirrorAndBench) {
+  auto makeProfile = [](const char* name) {
+    auto profile = std::make_shared<C2DHexProfile>(name);
+    profile->InsertAtCursor({2, 0});
+    profile->InsertAtCursor({1, -1});
+    return profile;
+  };
+  auto active = std::make_shared<CActiveProfile>();
+  active->m_strProfileName = "Trench";
+  active->m_pProfile = makeProfile("Trench");
+  active->m_nOrigin = 1;
+  m_pServices->m_values.m_n2DBenchMode = 1;
+  m_pServices->m_values.m_benchPoint = {0, 5, 98};
+  m_pProcessor->ProcessMessage(std::shared_ptr<const CActiveProfile>(active));
+  RunLoad();
+  ASSERT_TRUE(m_pProcessor->IsDesignLoaded());
+  EXPECT_EQ(m_pProcessor->GetDesignType(), 8);
+  EXPECT_EQ(m_pProcessor->GetDesignFile(), "Trench");
+  auto* engine = dynamic_cast<CProfile2DNavigationEngine*>(m_pProcessor->GetEngine().get());
+  ASSERT_NE(engine, nullptr);
+  // Vertex 1 (2, 0) sits on the bench point (5, 98).
+  const auto& vertices = engine->GetPlacedVertices();
+  const int anchor = engine->GetAnchorQueueIndex();
+  ASSERT_GE(anchor, 0);
+  EXPECT_DOUBLE_EQ(vertices[static_cast<size_t>(anchor)].first, 5);
+  EXPECT_DOUBLE_EQ(vertices[static_cast<size_t>(anchor)].second, 98);
+
+  // The same profile with another origin and mirrored keeps the engine.
+  auto moved = std::make_shared<CActiveProfile>(*active);
+  moved->m_nOrigin = 2;
+  moved->m_bInverted = true;
+  m_pProcessor->ProcessMessage(std::shared_ptr<const CActiveProfile>(moved));
+  EXPECT_EQ(m_pProcessor->GetEngine().get(), engine);
+  EXPECT_TRUE(m_pProcessor->IsDesignLoaded());
+
+  // A bench that goes unusable takes the reference away on change 18 with parameter 2.
+  m_pServices->m_values.m_n2DBenchMode = 0;
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(18), 2}));
+  EXPECT_EQ(engine->GetDesignElevation({0, 5, 98}, m_pProcessor->GetLocationHandle(0)), kNoValue);
+
+  // Another profile makes a new engine; no active profile unloads it.
+  auto other = std::make_shared<CActiveProfile>();
+  other->m_strProfileName = "Ditch";
+  other->m_pProfile = makeProfile("Ditch");
+  m_pProcessor->ProcessMessage(std::shared_ptr<const CActiveProfile>(other));
+  engine = dynamic_cast<CProfile2DNavigationEngine*>(m_pProcessor->GetEngine().get());
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(engine->GetProfile(), other->m_pProfile);
+  EXPECT_EQ(m_pProcessor->GetDesignFile(), "Ditch");
+  m_pProcessor->ProcessMessage(std::make_shared<const CActiveProfile>());
+  EXPECT_FALSE(m_pProcessor->GetEngine());
+  EXPECT_EQ(m_pProcessor->GetDesignType(), 0);
+}
+
 class AvoidanceZoneProcessorTest : public KelvorNavigationProcessorTest {
  protected:
   void SetUp() override {
@@ -700,7 +746,8 @@ class AvoidanceZoneProcessorTest : public KelvorNavigationProcessorTest {
     WriteHost(to, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   }
 
-  CZoneSets m_sets;
+  CPublishedMessages<CAvoidanceZoneEntities> m_sets;
+  CPublishedMessages<CDXFEntities> m_backdrops;
 };
 
 TEST_F(AvoidanceZoneProcessorTest, ASiteWideZoneFileIsAnnouncedAndItsReaderReleased) {
@@ -760,7 +807,7 @@ TEST_F(AvoidanceZoneProcessorTest, AReaderThatDoesNotStopInTimeIsKeptUntilItEnds
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(reader->GetThreadHandle(), 10000));
   m_pProcessor->StopAllReaders();
   EXPECT_EQ(0u, m_pProcessor->GetParkedReaderCount());
-  EXPECT_TRUE(m_sets.m_vecSets.empty()) << "a stopped reader publishes nothing";
+  EXPECT_EQ(0u, m_sets.Count()) << "a stopped reader publishes nothing";
 }
 
 TEST_F(AvoidanceZoneProcessorTest, TheDesignFolderLineworkIsChosenOverItsAvoidanceFileAfterTheZones) {
@@ -800,6 +847,103 @@ TEST_F(AvoidanceZoneProcessorTest, CardRemovalAndZoneChangesStartANewZoneRead) {
   EXPECT_FALSE(m_pRegistry->GetOnlineGuidanceRegKey()->GetBool(regid::OnlineGuidance::AutoSelectElement));
   EXPECT_EQ(1, m_published.m_nSelectionChanges);
   m_pProcessor->ProcessMessage(m_sets.WaitFor(2));
+}
+
+TEST_F(AvoidanceZoneProcessorTest, TheSiteMapIsReadAfterTheZonesAndItsReaderReleased) {
+  WriteHost("JXData/site.dxf", OneLineDrawing(500));
+  CTraceCapture trace;
+  m_pProcessor->RequestGlobalBackdrop(false);
+  m_pProcessor->StartAvoidanceZoneReader(false);
+  EXPECT_EQ(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kGlobal)) << "the zones come first";
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(1));
+  ASSERT_NE(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kGlobal));
+  EXPECT_TRUE(trace.Contains("Global DXF backdrop: loading \\JXData\\site.dxf"));
+  EXPECT_FALSE(m_pProcessor->IsBackdropDone(CDXFEntities::kGlobal));
+
+  const std::shared_ptr<const CDXFEntities> record = m_backdrops.WaitFor(1);
+  ASSERT_NE(nullptr, record);
+  ASSERT_TRUE(record->IsLoaded());
+  EXPECT_EQ(1u, record->m_pStore->GetCount());
+  m_pProcessor->ProcessMessage(record);
+  ASSERT_EQ((std::vector<int>{0, 1}), m_published.m_vecJumps) << "the zones' jump, then the site map's";
+  EXPECT_EQ(500, m_published.m_vecJumpPoints[1].x) << "the drawing's origin";
+  EXPECT_EQ(100, m_published.m_vecJumpPoints[1].y);
+  EXPECT_TRUE(trace.Contains("Global DXF backdrop: load complete"));
+  EXPECT_TRUE(m_pProcessor->IsBackdropDone(CDXFEntities::kGlobal));
+  EXPECT_EQ(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kGlobal));
+  EXPECT_EQ(0u, m_pProcessor->GetParkedReaderCount());
+
+  m_pProcessor->ProcessMessage(record);
+  EXPECT_TRUE(trace.Contains("Global DXF backdrop entities received: no file reader thread to destroy"));
+  EXPECT_EQ(2u, m_published.m_vecJumps.size());
+}
+
+TEST_F(AvoidanceZoneProcessorTest, ASiteMapThatFailsEndsItsStepWithoutAJump) {
+  WriteHost("JXData/site.dxf", "not a drawing");
+  CTraceCapture trace;
+  m_pProcessor->RequestGlobalBackdrop(false);
+  m_pProcessor->StartAvoidanceZoneReader(false);
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(1));
+  const std::shared_ptr<const CDXFEntities> record = m_backdrops.WaitFor(1);
+  ASSERT_NE(nullptr, record);
+  EXPECT_FALSE(record->IsLoaded());
+  m_pProcessor->ProcessMessage(record);
+  EXPECT_TRUE(trace.Contains("Global DXF backdrop: load failed"));
+  EXPECT_TRUE(m_pProcessor->IsBackdropDone(CDXFEntities::kGlobal));
+  ASSERT_EQ((std::vector<int>{0, 1}), m_published.m_vecJumps);
+  EXPECT_EQ(kNoValue, m_published.m_vecJumpPoints[1].x) << "not to the drawing's default origin";
+}
+
+TEST_F(AvoidanceZoneProcessorTest, TheDesignFolderReadsItsFirstBackgroundDrawingUntilTheDesignIsUnloaded) {
+  WriteHost("JXData/site/b.bg.dxf", OneLineDrawing(0));
+  WriteHost("JXData/site/a.bg.dxf", OneLineDrawing(0));
+  Request(4, "\\JXData\\site\\design.vqy");
+  RunLoad();
+  ASSERT_EQ((std::vector<unsigned>{0}), m_published.m_vecLoadStatuses);
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(6), 0}));
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(1));
+  const std::shared_ptr<CDXFFileReader> reader = m_pProcessor->GetDXFReader(CDXFEntities::kLocal);
+  ASSERT_NE(nullptr, reader);
+  ASSERT_EQ(1u, reader->GetFiles().size()) << "without background.dxf, one of the *.bg.dxf";
+  EXPECT_TRUE(reader->GetFiles()[0].ends_with("\\site\\a.bg.dxf")) << reader->GetFiles()[0];
+
+  CTraceCapture trace;
+  Request(0, "");
+  EXPECT_TRUE(trace.Contains("Local DXF backdrop: load cancelled"));
+  EXPECT_EQ(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kLocal));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(reader->GetThreadHandle(), 10000)) << "stopped";
+
+  // A stored design path whose folder lies outside the data folder: nothing there is read.
+  WriteHost("background.dxf", OneLineDrawing(0));  // beside the data folder
+  Request(4, "\\JXData\\site\\design.vqy");
+  RunLoad();
+  m_pRegistry->GetNavigationRegKey()->SetString(regid::Navigation::LoadedFile, "\\JXData\\..\\x.vqy", eLogNever);
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(6), 0}));
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(2));
+  EXPECT_EQ(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kLocal));
+  EXPECT_TRUE(trace.Contains("Local DXF backdrop: folder .. is not below the data folder"));
+  EXPECT_TRUE(m_pProcessor->IsBackdropDone(CDXFEntities::kLocal)) << "nothing to read ends the step";
+}
+
+TEST_F(AvoidanceZoneProcessorTest, ABackdropOfAReplacedReaderIsDropped) {
+  WriteHost("JXData/site.dxf", OneLineDrawing(500));
+  m_pProcessor->RequestGlobalBackdrop(false);
+  m_pProcessor->StartAvoidanceZoneReader(false);
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(1));
+  const std::shared_ptr<const CDXFEntities> first = m_backdrops.WaitFor(1);
+  ASSERT_NE(nullptr, first);
+  // The card goes: the site map's reader is stopped and a new read follows the new zones.
+  m_pProcessor->ProcessMessage(std::make_shared<const CRemovableStorageDeviceEvent>(2));
+  EXPECT_EQ(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kGlobal));
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(2));
+  ASSERT_NE(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kGlobal));
+  m_published.m_vecJumps.clear();
+  m_pProcessor->ProcessMessage(first);
+  EXPECT_TRUE(m_published.m_vecJumps.empty()) << "the old read says nothing";
+  EXPECT_NE(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kGlobal));
+  m_pProcessor->ProcessMessage(m_backdrops.WaitFor(2));
+  EXPECT_EQ((std::vector<int>{1}), m_published.m_vecJumps);
+  EXPECT_EQ(nullptr, m_pProcessor->GetDXFReader(CDXFEntities::kGlobal));
 }
 
 }  // namespace

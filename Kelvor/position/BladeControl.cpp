@@ -256,13 +256,12 @@ void CBladeControl::OnDetectedMachineType(int type) {
   }
 }
 
-bool CBladeControl::StartCalibration(int requestId, int parameter, int sensorComponent, bool sensorPresent) {
+bool CBladeControl::StartCalibration(const CAutomaticValveCalibrationStart& start, bool sensorPresent) {
   if (!sensorPresent) {
-    Log(eTraceWarning, "Valve calibration refused: no sensor handler for component %d", sensorComponent);
+    Log(eTraceWarning, "Valve calibration refused: no sensor handler for component %d", start.m_nSensorComponent);
     return false;
   }
-  std::unique_ptr<CAutomaticValveCalibration> calibration =
-      CreateAutomaticValveCalibration(requestId, parameter, sensorComponent);
+  std::unique_ptr<CAutomaticValveCalibration> calibration = CreateAutomaticValveCalibration(start);
   if (!calibration) return false;
   // The controllers go idle while the calibration drives the valves.
   ReleaseDrivenValves();

@@ -136,7 +136,7 @@ class CBladeControl {
 
   // Automatic valve calibration. A request whose measuring sensor has no handler, or whose
   // calibration cannot be made, is refused (false) and changes nothing.
-  bool StartCalibration(int requestId, int parameter, int sensorComponent, bool sensorPresent);
+  bool StartCalibration(const CAutomaticValveCalibrationStart& start, bool sensorPresent);
   void CancelCalibration();
   bool IsCalibrationRunning() const { return m_pCalibration != nullptr; }
   CAutomaticValveCalibration* GetCalibration() const { return m_pCalibration.get(); }

@@ -9,13 +9,21 @@
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/FixedPositionStatusFacts.h"
+#include "devices/framework/DeviceError.h"
 #include "devices/testing/DeviceHandlerTestBench.h"
 #include "devices/testing/PublishedMessages.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
+#include "gnc/controls/ControlsStateManager.h"
 #include "gnc/testing/FakeNavigationCalculator.h"
 #include "gnc/testing/FakeValveController.h"
 
 namespace {
+
+CAutomaticValveCalibrationStart Start(int sensor) {
+  CAutomaticValveCalibrationStart start;
+  start.m_nSensorComponent = sensor;
+  return start;
+}
 
 using CCommand = CValveModuleDeviceHandler::CCommand;
 
@@ -58,7 +66,7 @@ class BladeControlTest : public ::testing::Test {
   // Calibrations are made as fakes until the test ends; the reference names the latest one.
   CFakeAutomaticValveCalibration*& InstallCalibrationFactory() {
     m_bFactoryInstalled = true;
-    m_previousFactory = SetAutomaticValveCalibrationFactory([this](int, int, int) {
+    m_previousFactory = SetAutomaticValveCalibrationFactory([this](const CAutomaticValveCalibrationStart&) {
       auto made = std::make_unique<CFakeAutomaticValveCalibration>();
       m_pCalibration = made.get();
       return made;
@@ -205,7 +213,7 @@ TEST_F(BladeControlTest, ControlsAccuracyLostStopsDrivenValves) {
 TEST_F(BladeControlTest, DestructionStopsDrivenValvesAndCancelsACalibration) {
   Run();
   CFakeAutomaticValveCalibration*& calibration = InstallCalibrationFactory();
-  ASSERT_TRUE(m_control->StartCalibration(7, 0, 30, true));
+  ASSERT_TRUE(m_control->StartCalibration(Start(30), true));
   // The controllers went idle: their valves were stopped.
   EXPECT_EQ(Drives(), (std::vector<int>{0, 0}));
   EXPECT_EQ(calibration->m_nStarts, 1);
@@ -216,16 +224,16 @@ TEST_F(BladeControlTest, DestructionStopsDrivenValvesAndCancelsACalibration) {
 }
 
 TEST_F(BladeControlTest, CalibrationRequestWithoutSensorIsRefusedAndSuspendsNothing) {
-  EXPECT_FALSE(m_control->StartCalibration(7, 0, 31, false));
+  EXPECT_FALSE(m_control->StartCalibration(Start(31), false));
   // Without a calibration in the build, a request is refused as well.
-  EXPECT_FALSE(m_control->StartCalibration(7, 0, 30, true));
+  EXPECT_FALSE(m_control->StartCalibration(Start(30), true));
   EXPECT_EQ(m_services.m_nSuspends, 0);
   EXPECT_FALSE(m_control->IsCalibrationRunning());
 }
 
 TEST_F(BladeControlTest, CalibrationCompletesAndResumesPositions) {
   CFakeAutomaticValveCalibration*& calibration = InstallCalibrationFactory();
-  ASSERT_TRUE(m_control->StartCalibration(7, 0, 30, true));
+  ASSERT_TRUE(m_control->StartCalibration(Start(30), true));
   m_control->OnCrossSlopeRecord(0.25, 0, 10);
   EXPECT_EQ(calibration->m_vecAngles, std::vector<double>{0.25});
   Run();  // idle while it runs
@@ -377,6 +385,70 @@ TEST_F(BladeControlTest, IndicationTable) {
   const size_t sent = sink.m_sent.size();
   m_control->SendControlsIndication(0, &m_status);
   EXPECT_EQ(sink.m_sent.size(), sent);
+}
+
+// The valve loop under the real controls state manager: whatever withdraws automatic control
+// stops both valves at the next cycle, and nothing drives them afterwards.
+TEST_F(BladeControlTest, WithdrawnAutomaticControlStopsTheValvesAtTheNextCycle) {
+  struct {
+    const char* what;
+    std::function<void(CControlsStateManager&, DWORD&)> inject;
+  } faults[] = {
+      {"interlock 5", [](CControlsStateManager& c, DWORD&) { c.SetInterlockState(5); }},
+      {"interlock 2", [](CControlsStateManager& c, DWORD&) { c.SetInterlockState(2); }},
+      {"interlock 4", [](CControlsStateManager& c, DWORD&) { c.SetInterlockState(4); }},
+      {"set-up mode", [](CControlsStateManager& c, DWORD&) { c.SetOperatingMode(1, 0, {}); }},
+      {"device error", [](CControlsStateManager& c,
+                          DWORD&) { c.ProcessMessage(std::make_shared<const CDeviceError>(1, 3, "Valve module", 0)); }},
+      {"device not responding", [](CControlsStateManager& c, DWORD&) { c.DeviceStatusMonitor({21}); }},
+      {"GPS accuracy lost", [](CControlsStateManager& c, DWORD&) { c.OnGpsSettingsChanged(); }},
+      {"positions stopped",
+       [](CControlsStateManager& c, DWORD& now) {
+         now += 60001;
+         c.CheckAutoStillAllowed(now);
+       }},
+  };
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.what);
+    DWORD now = 1000;
+    bool gpsAllows = true;
+    CControlsStateServices services;
+    services.configuredValves = [] { return BYTE{5}; };
+    services.configAllowsAutos = [] { return true; };
+    services.has3DCapability = [] { return true; };
+    services.guidanceSource = [](int) { return 2; };
+    services.gpsAccuracyMode = [] { return 0; };
+    services.gpsAccuracyAllowsAuto = [&gpsAllows](int) { return gpsAllows; };
+    services.publishUIEvent = [](int, unsigned) {};
+    services.registerTimeout = [](std::shared_ptr<const CRegisterTimeoutMessage>) {};
+    services.now = [&now] { return now; };
+    CControlsStateManager controls(services);
+    controls.DeviceStatusMonitor({});
+    controls.SetDesignState(2, now);
+    controls.SetMachinePositionStatus(std::make_shared<const CMachinePositionStatus>(), now);
+    controls.SetAutoRequest(5, true, now);
+    auto follow = [&] {
+      for (int category = 0; category <= 5; ++category)
+        m_services.m_states[category] = controls.GetControlsMask(category);
+      m_services.m_nManagerMode = controls.GetOperatingMode();
+    };
+    follow();
+    m_control = MakeControl(CBladeControl::CFacts{});
+    Run();
+    ASSERT_EQ(Drives(), (std::vector<int>{40, -30}));
+
+    gpsAllows = false;
+    fault.inject(controls, now);
+    follow();
+    EXPECT_EQ(controls.GetControlsMask(3), 0);
+    const size_t before = m_containers.Messages().size();
+    Run();
+    EXPECT_EQ(Drives(), (std::vector<int>{0, 0}));
+    Run();
+    const auto sent = m_containers.Messages();
+    for (size_t i = before; i < sent.size(); ++i)
+      for (int e = 0; e < sent[i].GetCount(); ++e) EXPECT_EQ(sent[i].GetEntry(e).m_nDrive, 0);
+  }
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include "Kelvor/position/Dual3DHexMachinePositionCalculator.h"
 #include "Kelvor/position/ExcavatorDeviceSet.h"
 #include "Kelvor/position/PositionCalculatorSettings.h"
+#include "Kelvor/position/ProgramNavigationCalculator.h"
 #include "Kelvor/position/Single3DHexMachinePositionCalculator.h"
 #include "Kelvor/position/TransferHexMeasureUpMachinePositionCalculator.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/controlbox/ControlBoxDeviceHandler.h"
+#include "devices/iomanager/ControlsStateInterface.h"
 #include "devices/iomanager/KelvorIOManager.h"
+#include "gnc/NavigationCalculator.h"
 
 std::string GetPositionCalculatorClass(int machineType, bool measureUpTransfer, int mastSensorType) {
   switch (machineType) {
@@ -47,12 +50,14 @@ std::unique_ptr<CMachinePositionCalculator> MakeExcavatorCalculator(
 }  // namespace
 
 std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
-    int machineType, CControlsStateManager* controls, CDeviceHandlerList& list,
-    std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack) {
+    int machineType, CControlsStateInterface* controls, CDeviceHandlerList& list,
+    std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack, bool guidanceOnly) {
   const int mastSensorType = GetMastSensorType();
   const std::string name = GetPositionCalculatorClass(machineType, IsTransferMeasureUpMode(), mastSensorType);
   CMachinePositionCalculator::CCollaborators collaborators;
   collaborators.pSettings = std::make_shared<CVerticalGuidanceSettings>();
+  // The controls state manager takes every position status (the stand-in takes none).
+  collaborators.pControls = dynamic_cast<CPositionStatusReceiver*>(controls);
   if (name == "CDual3DHexMachinePositionCalculator")
     return MakeExcavatorCalculator<CDual3DHexMachinePositionCalculator>(std::move(collaborators), true, list,
                                                                         std::move(stack));
@@ -73,6 +78,10 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
   const CStandardMachineFacts facts = ReadStandardMachineFacts();
   const CStandardCalculatorSettings settings = ReadStandardCalculatorSettings(facts);
   CBladeMachineParts parts = ReadBladeMachineParts(controls, &list, std::move(stack));
+  if (guidanceOnly && (name == "CGraderMachinePositionCalculator" || name == "CDozerMachinePositionCalculator")) {
+    collaborators.pOwnNavigation = std::make_shared<CProgramNavigationCalculator>(controls);
+    collaborators.pNavigation = collaborators.pOwnNavigation.get();
+  }
   if (name == "CGraderMachinePositionCalculator")
     return std::make_unique<CGraderMachinePositionCalculator>(std::move(collaborators), facts, settings,
                                                               std::move(parts));
@@ -93,7 +102,8 @@ void RegisterPositionCalculatorFactory() {
         CKelvorControlBoxDeviceHandler* box = manager.GetControlBoxHandler();
         if (!box) return nullptr;
         return CreateMachinePositionCalculator(machineType, manager.GetControls(), manager.GetDeviceHandlers(),
-                                               box->GetSharedStack());
+                                               box->GetSharedStack(),
+                                               dynamic_cast<CKelvorIOManager*>(&manager) != nullptr);
       });
 }
 

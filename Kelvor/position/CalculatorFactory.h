@@ -9,7 +9,7 @@
 #include "Kelvor/position/MachinePositionCalculator.h"
 #include "Kelvor/position/StandardDeviceSet.h"
 
-class CControlsStateManager;
+class CControlsStateInterface;
 
 // The class the I/O manager builds: graders and milling machines the grader calculator;
 // excavators and backhoe loaders an excavator calculator (by the measure-up transfer flag and, on
@@ -18,9 +18,11 @@ std::string GetPositionCalculatorClass(int machineType, bool measureUpTransfer, 
 
 // The calculator of the configured machine, its device set appended to the list; null for the
 // machine kinds whose calculators are not in this build (logged).
+// guidanceOnly: the blade machines of the guidance-only I/O manager get their navigation
+// calculator.
 std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
-    int machineType, CControlsStateManager* controls, CDeviceHandlerList& list,
-    std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack);
+    int machineType, CControlsStateInterface* controls, CDeviceHandlerList& list,
+    std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack, bool guidanceOnly = false);
 
 // Makes the I/O manager build calculators with CreateMachinePositionCalculator.
 void RegisterPositionCalculatorFactory();

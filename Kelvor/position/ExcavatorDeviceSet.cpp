@@ -2,6 +2,7 @@
 
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/position/IntegratedHexManager.h"
 #include "SharedLib/platform/KeyboardSwitches.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/framework/IOSwitchesDeviceHandler.h"
@@ -110,7 +111,7 @@ void CExcavatorSetBuilder::AddArmSensors() {
         if (cb.makeHexManager)
           m_links.pHexManager = cb.makeHexManager(*controller);
         else
-          Log(eTraceInfo, "CIntegratedHexManager: not built yet - the arm sensors' parameters are not kept in step");
+          Log(eTraceInfo, "CIntegratedHexManager: none given - the arm sensors' parameters are not kept in step");
       } else {
         Add(std::make_unique<CN7W3DeviceHandler>(
             m_pStack, cb.onArmModuleData,
@@ -325,5 +326,6 @@ CExcavatorDeviceParts ReadExcavatorDeviceParts(CDeviceHandlerList* list,
   parts.pDeviceList = list;
   parts.pStack = std::move(stack);
   parts.config = ReadExcavatorDeviceSetConfig();
+  parts.makeHexManager = [](CN9W3DeviceHandler& handler) { return std::make_shared<CIntegratedHexManager>(&handler); };
   return parts;
 }

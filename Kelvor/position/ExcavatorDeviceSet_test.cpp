@@ -100,7 +100,7 @@ TEST_F(ExcavatorDeviceSetTest, HandlersByConfiguration) {
        },
        {"CN9W3DeviceHandler", kLC, kDual, kSA},
        Links::eNoPositioning,
-       "CIntegratedHexManager: not built yet"},
+       "CIntegratedHexManager: none given"},
       {"arm-sensor controller",
        [](CExcavatorDeviceSetConfig& c) { c.m_nArmSensorType = 2; },
        {"CN7W3DeviceHandler", kLC, kDual, kSA},
@@ -434,6 +434,26 @@ TEST_F(ExcavatorCalculatorDeviceSet, TheCalculatorBuildsItsSetAndItsHandlersFeed
   // The handlers outlive the calculator; what they report then goes nowhere.
   calculator.reset();
   boom.Deliver(Reading(36, 0.4));
+}
+
+TEST_F(ExcavatorCalculatorDeviceSet, TheArmControllersParameterManagerLivesWithTheCalculator) {
+  CExcavatorDeviceSetConfig config = Excavator();
+  config.m_nArmSensorType = 2;
+  config.m_bYSeries = true;
+  CExcavatorDeviceParts parts = ReadExcavatorDeviceParts(&m_list, m_stack);
+  parts.config = config;
+  auto calculator = std::make_unique<CTestExcavatorCalculator>(Collaborators(), m_config, nullptr, std::move(parts));
+  ASSERT_NE(calculator->GetDeviceLinks().pHexManager, nullptr);
+  auto& controller = static_cast<CN9W3DeviceHandler&>(*m_list[0]);
+  EXPECT_EQ(controller.GetRegisteredParameters().size(), 251u);
+  // The calculator passes configuration changes on: a bucket focus change goes to parameter 16.
+  calculator->OnConfigurationChange(0);
+  ASSERT_EQ(controller.GetWrites().size(), 1u);
+  EXPECT_EQ(controller.GetWrites()[0].m_wId, 16);
+  // Once the calculator is gone the controller's reads reach no manager.
+  calculator.reset();
+  EXPECT_FALSE(controller.m_onConfigurationComplete);
+  controller.ReceiveParameter(16, {1});
 }
 
 TEST_F(ExcavatorCalculatorDeviceSet, AHeadingSensorOnTheBodyNegatesBothGyroChannels) {

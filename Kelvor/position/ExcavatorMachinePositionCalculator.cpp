@@ -6,6 +6,7 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/position/GuardedCallback.h"
+#include "Kelvor/position/IntegratedHexManager.h"
 #include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/Message.h"
@@ -133,7 +134,12 @@ void CExcavatorMachinePositionCalculator::ResetStores() {
 
 void CExcavatorMachinePositionCalculator::OnConfigurationChange(unsigned code, unsigned parameter) {
   CMachinePositionCalculator::OnConfigurationChange(code, parameter);
+  if (m_devices.pHexManager) m_devices.pHexManager->OnConfigurationChange(code);
   OnExcavatorConfigurationChange(code, parameter);
+}
+
+void CExcavatorMachinePositionCalculator::ProcessMessage(std::shared_ptr<const store::CRevision> payload) {
+  if (m_devices.pHexManager && payload) m_devices.pHexManager->OnRevision(payload->GetRevision());
 }
 
 void CExcavatorMachinePositionCalculator::OnSimpleUIEvent(unsigned code, unsigned parameter) {

@@ -75,11 +75,14 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
                                       CExcavatorDeviceParts devices = {});
   ~CExcavatorMachinePositionCalculator() override;
 
-  // The base's handling, then the excavator's own events.
+  // The base's handling, the arm-sensor controller's parameter manager, then the excavator's own
+  // events.
   void OnConfigurationChange(unsigned code, unsigned parameter = 0) override;
   void OnSimpleUIEvent(unsigned code, unsigned parameter) override;
   // The cab rotation sensor's compass calibration faults (the reports of the device at address 78).
   void ProcessMessage(std::shared_ptr<const CDeviceError> payload) override;
+  // Settings revisions go to the arm-sensor controller's parameter manager, when there is one.
+  void ProcessMessage(std::shared_ptr<const store::CRevision> payload) override;
   // Event 1 (the operator changed the terrain recording) re-reads the terrain recording settings.
   void ProcessMessage(
       std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) override;

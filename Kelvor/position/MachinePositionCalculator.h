@@ -47,6 +47,8 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
 
   struct CCollaborators {
     CNavigationCalculator* pNavigation = nullptr;  // null: no vertical guidance is computed
+    // The calculator's own navigation calculator, when it has one (pNavigation points to it).
+    std::shared_ptr<CNavigationCalculator> pOwnNavigation;
     CPositionStatusReceiver* pControls = nullptr;  // null: no controls state manager
     // The current settings view and the one handed to the navigation calculator.
     std::shared_ptr<CVerticalGuidanceSettings> pSettings;

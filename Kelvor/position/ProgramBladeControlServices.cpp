@@ -8,7 +8,7 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "SharedLib/bus/MachinePositionPublishing.h"
 #include "SharedLib/trace/Trace.h"
-#include "devices/iomanager/ControlsStateManager.h"
+#include "devices/iomanager/ControlsStateInterface.h"
 
 namespace {
 
@@ -44,12 +44,13 @@ DWORD ReadValveDriveTimeout() {
 
 unsigned CProgramBladeControlServices::GetAutoControlsState(int category) { return QueryControlsState(category); }
 
-int CProgramBladeControlServices::GetControlsManagerMode() { return m_pControls ? m_pControls->GetControlsMode() : 0; }
+int CProgramBladeControlServices::GetControlsManagerMode() { return m_pControls ? m_pControls->GetOperatingMode() : 0; }
 
 int CProgramBladeControlServices::GetDesignState() { return m_pControls ? m_pControls->GetDesignState() : 0; }
 
 void CProgramBladeControlServices::SetControlsAvailability(int code) {
   Log("Blade control: automatic controls availability %u", static_cast<unsigned>(code));
+  if (m_pControls) m_pControls->SetValveCalibrationState(code);
 }
 
 void CProgramBladeControlServices::SetOffGrade(bool offGrade) {

@@ -9,7 +9,7 @@
 
 #include "Kelvor/position/BladeControl.h"
 
-class CControlsStateManager;
+class CControlsStateInterface;
 
 struct CBladeControlHooks {
   std::function<bool()> allowsPopupMessages;
@@ -27,7 +27,7 @@ DWORD ReadValveDriveTimeout();
 
 class CProgramBladeControlServices : public CBladeControlServices {
  public:
-  explicit CProgramBladeControlServices(CControlsStateManager* controls) : m_pControls(controls) {}
+  explicit CProgramBladeControlServices(CControlsStateInterface* controls) : m_pControls(controls) {}
 
   unsigned GetAutoControlsState(int category) override;
   int GetControlsManagerMode() override;
@@ -50,5 +50,5 @@ class CProgramBladeControlServices : public CBladeControlServices {
   void ReportHorizontalGuidanceState(DWORD state) override;
 
  private:
-  CControlsStateManager* m_pControls;
+  CControlsStateInterface* m_pControls;
 };

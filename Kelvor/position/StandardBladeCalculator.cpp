@@ -39,7 +39,7 @@ class CK7W3Indication : public CControlsIndicationSink {
 
 }  // namespace
 
-CBladeMachineParts ReadBladeMachineParts(CControlsStateManager* controls, CDeviceHandlerList* list,
+CBladeMachineParts ReadBladeMachineParts(CControlsStateInterface* controls, CDeviceHandlerList* list,
                                          std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack) {
   CBladeMachineParts parts;
   parts.pControls = controls;
@@ -183,9 +183,15 @@ void CStandardBladeCalculator::OnRequest(const std::shared_ptr<const CRequest>& 
     CStandardMachinePositionCalculator::OnRequest(request);
     return;
   }
-  const int sensor = static_cast<int>(request->GetArgument());
-  const bool present = (sensor == 30 && m_devices.pBladeSlope) || (sensor == 31 && m_devices.pBladePitch);
-  if (m_pBladeControl->StartCalibration(static_cast<int>(request->GetId()), sensor, sensor, present)) {
+  // The request names the measuring sensor (30 blade slope, 31 blade pitch); without one the
+  // blade slope sensor measures.
+  const int sensor = request->GetArgument() == 31 ? 31 : 30;
+  CAutomaticValveCalibrationStart start;
+  start.m_pRequest = request;
+  start.m_nSensorComponent = sensor;
+  start.m_pSensor = sensor == 30 ? m_devices.pBladeSlope : m_devices.pBladePitch;
+  start.m_pControls = m_parts.pControls;
+  if (m_pBladeControl->StartCalibration(start, start.m_pSensor != nullptr)) {
     m_pCalibrationRequest = request;
   } else {
     // Refused: nothing was suspended or started.

@@ -16,13 +16,13 @@
 #include "Kelvor/position/StandardMachinePositionCalculator.h"
 #include "host/mfc/String.h"
 
-class CControlsStateManager;
+class CControlsStateInterface;
 
 // What the factory gives a blade machine's calculator beyond the standard calculator's parts.
 struct CBladeMachineParts {
   // The program's services (over the controls state manager below) when none is given.
   std::shared_ptr<CBladeControlServices> pServices;
-  CControlsStateManager* pControls = nullptr;
+  CControlsStateInterface* pControls = nullptr;
   CBladeControl::CFacts control;
   // Without a list no device set is made (the calculator's tests give their handlers).
   CDeviceHandlerList* pDeviceList = nullptr;
@@ -34,7 +34,7 @@ struct CBladeMachineParts {
 };
 
 // The parts of the configured machine, read from the settings.
-CBladeMachineParts ReadBladeMachineParts(CControlsStateManager* controls, CDeviceHandlerList* list,
+CBladeMachineParts ReadBladeMachineParts(CControlsStateInterface* controls, CDeviceHandlerList* list,
                                          std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack);
 
 class CStandardBladeCalculator : public CStandardMachinePositionCalculator {

@@ -1,6 +1,7 @@
 #include "Kelvor/runscreen/DisplayManager.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <string_view>
@@ -10,18 +11,31 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/runscreen/MessagePublishCounter.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
+#include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "SharedLib/format/SlopeFormatter.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Layout.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/DisplayWindow.h"
+#include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/WindowManager.h"
 #include "SharedLib/ui/runscreen/GraphicalStatusBar.h"
+#include "SharedLib/ui/runscreen/StatusBarElement.h"
+#include "ShellLib/CpuLoad.h"
+#include "host/file/FileSystem.h"
+#include "settings/AppSettings.h"
 #include "settings/access/SettingsAccessors.h"
 
 namespace {
@@ -101,16 +115,43 @@ SSoftkeyFacts ReadLiveSoftkeyFacts() {
   if (machine) {
     f.m_nQYJType = machine->m_nQYJType;
     f.m_bElectricMastFitted = machine->m_bUW755MastConfigured;
+    f.m_bLeftElectricMast = machine->m_bLeftMastIsUW755;
+    f.m_bRightElectricMast = machine->m_bRightMastIsUW755;
     f.m_bCompactorWithIntelligentCompaction = machine->m_bCompactionVariant1;
     f.m_bSideshiftValveCapability = machine->m_bValveModuleIs8;
     f.m_bHas2DExcavatorRunScreen = f.m_nControlBoxType != 1 && machine->m_bIsExcavatorFamily2 && !f.m_bIs3DSystemType;
   }
-  // The guidance engine's settings are not in this build: a 3D method with 3D sources on a 3D
-  // system, none on a 2D one.
-  f.m_nMethod = f.m_bIs3DSystemType ? 0 : 20;
-  f.m_nLeftSource = f.m_nRightSource = f.m_bIs3DSystemType ? 2 : 0;
+  const CVerticalGuidanceSettings guidance;
+  f.m_nMethod = guidance.GetVerticalGuidanceMethod();
+  f.m_nLeftSource = guidance.GetLeftSensorType();
+  f.m_nRightSource = guidance.GetRightSensorType();
+  f.m_dTargetCrossSlope = guidance.GetEffectiveTargetCrossSlope();
+  f.m_bAutoReverseCrossSlopeOff = !guidance.IsAutoReverseCrossSlopeEnabled();
+  f.m_n2DBenchMode = guidance.Get2DBenchMode();
   f.m_bOffsetAllowed = true;
+  f.m_nVerticalOffsetAppliedTo = guidance.GetVerticalOffsetAppliedTo();
+  f.m_dLayeredLift = guidance.GetLayeredLiftValue();
+  f.m_dPerpendicularLift = guidance.GetPerpendicularLift();
+  f.m_dVerticalLift = guidance.GetVerticalLift();
+  f.m_nDepthMemory = guidance.GetCurrentDepthMemoryIndex();
+  f.m_dDepthMemory = guidance.GetCurrentDepthMemoryValue();
+  f.m_nSlopeMemory = guidance.GetCurrentSlopeMemoryIndex();
+  f.m_dSlopeMemory = guidance.GetCurrentSlopeMemoryValue();
+  f.m_nDualSlopeMemory = guidance.GetCurrentDualSlopeMemoryIndex();
+  const std::pair<double, double> dual = guidance.GetCurrentDualSlopeMemory();
+  f.m_dDualSlopeFirst = dual.first;
+  f.m_dDualSlopeSecond = dual.second;
+  f.m_nSlopeUnits = ReadDisplayUnitsKey("Display.Units.Crossfall", 0);
+  f.m_dLinkedCalibrationOffset = GetLinkedCalibrationOffset();
+  if (const auto surfaces = SubscribeMessage::GetLatest<CReferenceSurfaceList>::Get(0))
+    if (const CReferenceSurfaceEntry* entry = guidance.GetReferenceSurfaceEntry(*surfaces))
+      f.m_strReferenceSurfaceName = entry->m_strName;
   f.m_nModel = ReadByte(ESection::eNavigation, Nav::Model);
+  f.m_nTerrainRecordingMode = ReadByte(ESection::eCoverage, regid::Coverage::TerrainRecordingMode);
+  f.m_nCompactionMappingMode = ReadByte(ESection::eCoverage, regid::Coverage::CompactionMappingMode);
+  f.m_nCoverageTargetKZQ = static_cast<int>(ReadUShort(ESection::eCoverage, regid::Coverage::CoverageTargetKZQ));
+  f.m_nCoverageRequiredPasses = ReadByte(ESection::eCoverage, regid::Coverage::CoverageRequiredPasses);
+  f.m_bHasDesignFolderName = !GetDesignFolderName(false).empty();
   f.m_nBladeFocus = ReadByte(ESection::eNavigation, Nav::BladeFocus);
   f.m_bLaserUsedForGuidance = ReadBool(ESection::eLasers, regid::Lasers::UsedForGuidance);
   for (int selector = 0; selector < 6; ++selector)
@@ -130,6 +171,33 @@ int CDisplayManagerServices::CheckSnapshotFolder(std::string*) {
 }
 int CDisplayManagerServices::TakeSnapshot(int, int, const std::string&, const std::string&, bool, int) { return 2; }
 bool CDisplayManagerServices::AskForStorageCard(UINT, UINT, UINT) { return false; }
+int CDisplayManagerServices::ShowMessageBox(UINT title, UINT text, UINT whatToDo) {
+  return ::ShowMessageBox(title, text, whatToDo);
+}
+bool CDisplayManagerServices::IsStorageCardPresent() {
+  const DWORD attributes = GetFileAttributes(GetStorageCardFolder().c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+bool CDisplayManagerServices::IsStorageCardFull() {
+  ULONGLONG available = 0;
+  return GetStorageSpace(&available, nullptr) && IsStorageSpaceAvailable(available) && available < 409600;
+}
+CDisplayManagerServices::SCoverageFlags CDisplayManagerServices::ReadCoverageFlags() {
+  SCoverageFlags flags;
+  flags.m_bRecordingOn = ReadBool(ESection::eCoverage, regid::Coverage::TerrainRecordingOnStatus);
+  flags.m_bMappingBetweenPoints = ReadBool(ESection::eCoverage, regid::Coverage::MappingBetweenVGPoints);
+  flags.m_bProofing = ReadBool(ESection::eCoverage, regid::Coverage::CoverageProofingStatus);
+  return flags;
+}
+bool CDisplayManagerServices::ReadCpuUsageReporting() {
+  return ReadBool(ESection::eCommonApplication, regid::CommonApplication::CPUUsageReporting);
+}
+void CDisplayManagerServices::StoreTerrainRecordingOn(bool on) {
+  WriteBool(ESection::eCoverage, regid::Coverage::TerrainRecordingOnStatus, on);
+}
+void CDisplayManagerServices::StoreCompactionMappingMode(int mode) {
+  WriteByte(ESection::eCoverage, regid::Coverage::CompactionMappingMode, static_cast<BYTE>(mode));
+}
 
 std::string MakeSnapshotNameComponent(const std::string& designName) {
   std::string name;
@@ -146,8 +214,62 @@ std::string MakeSnapshotNameComponent(const std::string& designName) {
 void CDisplayManagerServices::StoreBladeFocus(int focus) {
   WriteByte(ESection::eNavigation, Nav::BladeFocus, static_cast<BYTE>(focus));
 }
-void CDisplayManagerServices::StoreTargetCrossSlope(double) {
-  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "The target cross slope: not built yet");
+void CDisplayManagerServices::StoreTargetCrossSlope(double slope) {
+  store::CChangeSet changes;
+  CVerticalGuidanceSettings().SetTargetCrossSlope(slope, &changes);
+}
+namespace {
+
+// The index moved by the steps, within [0, count - 1], or wrapped past either end.
+int StepIndex(int index, int steps, size_t count, bool wrap) {
+  const int last = static_cast<int>(count) - 1;
+  const int next = index + steps;
+  if (wrap) return next > last ? 0 : next < 0 ? last : next;
+  return next > last ? last : next < 0 ? 0 : next;
+}
+
+}  // namespace
+
+void CDisplayManagerServices::StepDepthMemory(int steps) {
+  const CVerticalGuidanceSettings guidance;
+  std::vector<double> memories;
+  guidance.GetDepthMemories(&memories);
+  if (memories.empty()) return;
+  store::CChangeSet changes;
+  guidance.SetCurrentDepthMemoryIndex(StepIndex(guidance.GetCurrentDepthMemoryIndex(), steps, memories.size(), false),
+                                      &changes);
+}
+void CDisplayManagerServices::StepSlopeMemory(int steps) {
+  const CVerticalGuidanceSettings guidance;
+  std::vector<double> memories;
+  guidance.GetSlopeMemories(&memories);
+  if (memories.empty()) return;
+  store::CChangeSet changes;
+  guidance.SetCurrentSlopeMemoryIndex(StepIndex(guidance.GetCurrentSlopeMemoryIndex(), steps, memories.size(), false),
+                                      &changes);
+}
+void CDisplayManagerServices::StepDualSlopeMemory(int steps, bool wrap) {
+  const CVerticalGuidanceSettings guidance;
+  std::vector<std::pair<double, double>> memories;
+  guidance.GetDualSlopeMemories(&memories);
+  if (memories.empty()) return;
+  store::CChangeSet changes;
+  guidance.SetCurrentDualSlopeMemoryIndex(
+      StepIndex(guidance.GetCurrentDualSlopeMemoryIndex(), steps, memories.size(), wrap), &changes);
+}
+
+std::string FormatSlopeWithSymbol(double slope, int units) {
+  const Formatters::Slope formatter(static_cast<ESlopeUnits>(units));
+  std::string text = formatter.Format(slope);
+  switch (units) {
+    case eSlopePercent1:
+    case eSlopePercent2:
+    case eSlopePercent3: text += "%"; break;
+    case eSlopeDegrees1:
+    case eSlopeDegrees0: text += "\xC2\xB0"; break;
+    default: break;
+  }
+  return text;
 }
 void CDisplayManagerServices::StoreLaserUsedForGuidance(bool used) {
   WriteBool(ESection::eLasers, regid::Lasers::UsedForGuidance, used);
@@ -186,10 +308,37 @@ CDisplayManager::~CDisplayManager() {
   CancelLongPress();
   DestroySoftkeySet();
   if (m_pStatusBar && m_pStatusBar->m_hWnd) m_pStatusBar->DestroyWindow();
+  for (CStatusWnd& window : m_statusWindows) window.Destroy();
+  if (m_cpuLoadLabel.m_hWnd) m_cpuLoadLabel.DestroyWindow();
+}
+
+// A small centred text at the top right corner of the main window, left of the soft keys.
+void CDisplayManager::CreateCpuLoadLabel() {
+  m_bCpuUsageReporting = m_pServices->ReadCpuUsageReporting();
+  CWnd* frame = GetMainWindow();
+  if (!frame || !frame->m_hWnd) return;
+  CRect client;
+  frame->GetClientRect(&client);
+  const int right = client.right - GetSoftkeyWidth();
+  m_cpuLoadLabel.Create("%%", WS_CHILD | SS_CENTER | (m_bCpuUsageReporting ? WS_VISIBLE : 0),
+                        CRect(right - 40, 0, right, 13), frame);
+  m_cpuLoadLabel.SetFont(frame->GetFont(), FALSE);
+}
+
+void CDisplayManager::UpdateCpuLoad() {
+  if (!m_bCpuUsageReporting || !m_cpuLoadLabel.m_hWnd) return;
+  const std::shared_ptr<const CCpuLoad> load = SubscribeMessage::GetLatest<CCpuLoad>::Get(0);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f%% ", load ? load->GetLoad() : 0.0);
+  m_cpuLoadLabel.SetWindowText(text);
+  ::SetWindowPos(m_cpuLoadLabel.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void CDisplayManager::CreateStatusBarAndWindows() {
   CreateStatusBar();
+  for (CStatusWnd& window : m_statusWindows) window.Create(GetMainWindow());
+  CreateCpuLoadLabel();
+  ReadRecordingSettings();
   if (m_bCreatedWithoutStartup) m_sensorTriples.ClearFavourites();
   m_sensorTriples.Reload();
   PrepareSensorComboPictures(m_sensorTriples.AreFavouritesSupported());
@@ -258,36 +407,57 @@ std::string GetTargetValueText(int screen, int mode, int kind, int model, int re
 void CDisplayManager::UpdateStatusBar() {
   if (!m_pStatusBar) return;
   const SSoftkeyFacts& f = m_facts;
+  const unsigned int s3 = f.m_anAutoControls[3], s4 = f.m_anAutoControls[4];
+  // An icon code: the cell in the low byte, the colour variant (1 plain, 2 automatic, 3 the
+  // other automatic kind) above it.
+  auto variant = [s3, s4](unsigned int bit) { return (s3 & bit) ? 2 : (s4 & bit) ? 3 : 1; };
+  auto code = [](int variantNumber, int cell) {
+    return cell == CVerticalSetupSoftkeyButton::kNoIcon ? statusbar::kTextNoIcon : (variantNumber << 8) | cell;
+  };
   if (CSBE_Text* offset = StatusText(20283)) {
     int kind = 0;
     const bool selected = f.m_bIs3DSystemType && GetSelectedElementID(&kind) != 0;
-    offset->SetText(selected ? InsertSignSpace(GetHOffsetText()) : std::string());
+    const int icon = code(variant(2), 4);
+    const bool right = f.m_nBladeFocus == 1;
+    offset->SetText(selected ? InsertSignSpace(GetHOffsetText()) : std::string(), right ? statusbar::kTextNoIcon : icon,
+                    right ? icon : statusbar::kTextNoIcon);
     offset->m_bVisible = selected;
   }
-  // The guidance engine's values are not in this build: a side with a source says "N/A".
+  // The guidance engine's values are not published yet: a side with a source says "N/A".
   const std::string na = LoadResourceString(20005);
-  const bool both3D = f.m_nLeftSource == 2 && f.m_nRightSource == 2;
+  const std::string leftText = f.m_nLeftSource ? na : std::string();
+  std::string rightText = f.m_nRightSource ? na : std::string();
+  const int leftCell = GetSensorIconIndex(f.m_nLeftSource, f.m_dTargetCrossSlope, m_bCrossSectionDirection);
+  const int rightCell = GetSensorIconIndex(f.m_nRightSource, f.m_dTargetCrossSlope, m_bCrossSectionDirection);
+  const int leftVariant = variant(4), rightVariant = variant(1);
   if (CSBE_Text* left = StatusText(1362)) {
-    left->SetText(f.m_nLeftSource ? na : std::string());
-    left->m_bVisible = f.m_nLeftSource != 0;
+    if (f.m_nLeftSource == 2 && f.m_nRightSource == 2) {
+      left->SetText(leftText, code(leftVariant, 3), code(rightVariant, 3));
+      rightText.clear();
+    } else if (f.m_nMethod == 10) {
+      left->SetText(leftText, code(leftVariant, leftCell), code(rightVariant, rightCell));
+      rightText.clear();
+    } else {
+      left->SetText(leftText, code(leftVariant, leftCell));
+    }
+    left->m_bVisible = !leftText.empty();
   }
   if (CSBE_Text* right = StatusText(1363)) {
-    const bool shown = f.m_nRightSource != 0 && !both3D && f.m_nMethod != 10;
-    right->SetText(shown ? na : std::string());
-    right->m_bVisible = shown;
+    right->SetText(rightText, statusbar::kTextNoIcon, code(rightVariant, rightCell));
+    right->m_bVisible = !rightText.empty();
   }
+  UpdateExcavatorStatus();
   if (CSBE_Text* avoidance = StatusText(2029)) {
     const std::string text = m_bAvoidanceDisplayOn ? m_strAvoidance : std::string();
     avoidance->SetText(text);
     avoidance->m_bVisible = !text.empty();
   }
   if (CSBE_Text* target = StatusText(3245)) {
-    const std::string text = GetTargetValueText(GetCurrentScreen(), f.m_nTerrainRecordingMode, 0, f.m_nModel, 0, 0);
+    const std::string text = GetTargetValueText(GetCurrentScreen(), f.m_nTerrainRecordingMode, f.m_nCoverageDisplayKind,
+                                                f.m_nModel, f.m_nCoverageRequiredPasses, f.m_nCoverageTargetKZQ);
     target->SetText(text);
     target->m_bVisible = !text.empty();
   }
-  for (int id : {4318, 4319, 5321})
-    if (CSBE_Text* element = StatusText(id)) element->m_bVisible = false;  // the excavator memories
   if (auto* direction = dynamic_cast<CSBE_DirectionIcon*>(m_pStatusBar->Find(CSBE_DirectionIcon::kId))) {
     int shown = 0;
     switch (m_nDirection) {
@@ -308,6 +478,44 @@ void CDisplayManager::UpdateStatusBar() {
   if (m_pStatusBar->m_hWnd) m_pStatusBar->Invalidate();
 }
 
+// The excavator's depth and slopes: the current memories, each with the icon of its kind.
+void CDisplayManager::UpdateExcavatorStatus() {
+  const SSoftkeyFacts& f = m_facts;
+  CSBE_Text* depth = StatusText(4318);
+  CSBE_Text* slope = StatusText(4319);
+  CSBE_Text* dual = StatusText(5321);
+  if (!depth || !slope || !dual) return;
+  const int method = f.m_nMethod;
+  depth->m_bVisible = method >= 12 && method <= 15;
+  if (depth->m_bVisible) {
+    int cell = 3;
+    switch (f.m_n2DBenchMode) {
+      case 0:
+        cell = f.m_bExcavatorLaserCatcherEnabled ? 14 : CVerticalSetupSoftkeyButton::kNoIcon;
+        if (!f.m_bExcavatorLaserCatcherEnabled && !(method == 15 && m_bProfileLoaded)) depth->m_bVisible = false;
+        break;
+      case 2: cell = 15; break;
+      case 4: cell = 11; break;
+      default: break;
+    }
+    const std::string text = method == 15 ? std::string() : FormatDistanceText(f.m_dDepthMemory, true);
+    depth->SetText(text, cell == CVerticalSetupSoftkeyButton::kNoIcon ? statusbar::kTextNoIcon : 256 | cell);
+  }
+  // Cells by sign: falling, rising, level (the second slope of a dual slope has its own pair).
+  auto slopeIcon = [](double angle, int falling, int rising) {
+    const int cell = std::abs(angle) < 1e-9 ? 1 : angle < 0 ? falling : rising;
+    return 256 | cell;
+  };
+  auto slopeText = [&f](double angle) { return FormatSlopeWithSymbol(std::abs(std::tan(angle)), f.m_nSlopeUnits); };
+  slope->m_bVisible = method == 13 || method == 14;
+  dual->m_bVisible = method == 14;
+  if (method == 13) slope->SetText(slopeText(f.m_dSlopeMemory), slopeIcon(f.m_dSlopeMemory, 12, 13));
+  if (method == 14) {
+    slope->SetText(slopeText(f.m_dDualSlopeFirst), slopeIcon(f.m_dDualSlopeFirst, 12, 13));
+    dual->SetText(slopeText(f.m_dDualSlopeSecond), slopeIcon(f.m_dDualSlopeSecond, 18, 17));
+  }
+}
+
 SAutoStatusFacts CDisplayManager::GetAutoStatusFacts() const {
   SAutoStatusFacts facts;
   for (int i = 0; i < 6; ++i) facts.m_anSelectors[i] = m_facts.m_anAutoControls[static_cast<size_t>(i)];
@@ -323,6 +531,11 @@ SAutoStatusFacts CDisplayManager::GetAutoStatusFacts() const {
 void CDisplayManager::UpdateAutoStatusWindows() {
   ::UpdateAutoStatusWindows(m_statusWindows, GetAutoStatusFacts());
   LayOutStatusWindows();
+}
+
+void CDisplayManager::AttachStatusWindows(int which, CWnd* dialog) {
+  for (int i = 0; i < 3; ++i)
+    if (which == 3 || which == i) m_statusWindows[i].AttachTo(dialog);
 }
 
 void CDisplayManager::LayOutStatusWindows() {
@@ -464,6 +677,7 @@ void CDisplayManager::Show(bool show) {
 
 void CDisplayManager::PeriodicUpdate(DWORD elapsedMs) {
   for (CStatusWnd& window : m_statusWindows) window.Tick(elapsedMs);
+  UpdateCpuLoad();
   PaintCurrentScreen();
 }
 
@@ -501,15 +715,40 @@ int CDisplayManager::RequestScreenSnapshot(int first, int second, int mode, bool
   const std::string design = MakeSnapshotNameComponent(m_pServices->GetDesignName());
   result = m_pServices->TakeSnapshot(first, second, design, folder, showMessage, mode);
   if (result != 0) return fail(result);
-  if (showMessage)
+  if (showMessage || mode == 3 || mode == 4) {
+    m_hSnapshotFocus = ::GetFocus();
+    const ManagedWindow top = CQM_WindowManager::GetTopManagedWindow();
+    CWnd* over = top.m_pManager && top.m_pManager->GetWindow() ? top.m_pManager->GetWindow() : GetMainWindow();
+    m_pSnapshotMessage = std::make_unique<CActionMessageWindow>(over);
+    m_pSnapshotMessage->ShowText(20189);
+  }
+  if (showMessage) {
     m_bSnapshotMessageShown = true;  // until the writer reports completion
-  else if (mode != 3 && mode != 4)
+  } else if (mode == 3 || mode == 4) {
+    // The screen alone: the message goes at once, after its second on the screen.
+    m_pSnapshotMessage->Hide(1000);
+    m_pSnapshotMessage.reset();
+    RestoreSnapshotFocus();
+  } else {
     m_bSnapshotInProgress = false;
+  }
   return 0;
+}
+
+bool CDisplayManager::IsSnapshotMessageShown() const { return m_pSnapshotMessage && m_pSnapshotMessage->IsShown(); }
+
+void CDisplayManager::RestoreSnapshotFocus() {
+  if (m_hSnapshotFocus && ::IsWindow(m_hSnapshotFocus)) ::SetFocus(m_hSnapshotFocus);
+  m_hSnapshotFocus = nullptr;
 }
 
 void CDisplayManager::OnSnapshotCompressionComplete() {
   m_bSnapshotMessageShown = false;
+  if (m_pSnapshotMessage) {
+    m_pSnapshotMessage->Hide(1000);
+    m_pSnapshotMessage.reset();
+    RestoreSnapshotFocus();
+  }
   MessageCounter::GetMessageCounters();
   MessageCounter::ResumeRecording();
   m_bSnapshotInProgress = false;
@@ -569,7 +808,7 @@ void CDisplayManager::RefreshSoftkeys() {
 }
 
 void CDisplayManager::SoftkeyPressed(int index) {
-  if (m_pServices->IsShutdownRequested() || m_bSuppressNextRelease) return;
+  if (m_pServices->IsShutdownRequested() || m_pServices->IsUILocked() || m_bSuppressNextRelease) return;
   if (index < 0 || index >= 6) return;
   const std::shared_ptr<CSoftkeyButton>& key = m_shown[static_cast<size_t>(index)];
   if (!key || !HasLongPress(key->GetCommand())) return;
@@ -612,6 +851,21 @@ void CDisplayManager::ProcessMessage(std::shared_ptr<const CMachinePositionStatu
   // Good enough for the bench keys: a high-accuracy position.
   m_bPositionStatusGood = payload && payload->IsHighAccuracy();
   if (m_facts.m_bHas2DExcavatorRunScreen) UpdateSoftkeyAvailability();
+}
+
+void CDisplayManager::ProcessMessage(
+    std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) {
+  if (!payload || static_cast<int>(payload->GetEvent()) != 1) return;
+  m_bRecordingOn = m_pServices->ReadCoverageFlags().m_bRecordingOn;
+  RefreshSoftkeys();
+}
+
+void CDisplayManager::ReadRecordingSettings() {
+  const CDisplayManagerServices::SCoverageFlags flags = m_pServices->ReadCoverageFlags();
+  m_bRecordingOn = flags.m_bRecordingOn;
+  m_bMappingBetweenPoints = flags.m_bMappingBetweenPoints;
+  m_bProofing = flags.m_bProofing;
+  m_bLogDirectionChanges = ReadBool(ESection::eCommonApplication, regid::CommonApplication::LogDirectionChanges);
 }
 
 void CDisplayManager::Log(LONG level, const char* format, ...) const {

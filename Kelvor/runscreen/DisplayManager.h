@@ -22,6 +22,7 @@
 #include "Kelvor/runscreen/StatusWindow.h"
 #include "SharedLib/toolkit/RegisterTimeoutMessage.h"
 #include "SharedLib/ui/DisplayManager.h"
+#include "host/mfc/Ctrls.h"
 
 class CDisplayWindow;
 class CSoftkeyButton;
@@ -29,6 +30,7 @@ class CSensorsSoftkeyButton;
 class CVerticalSetupSoftkeyButton;
 class CQM_SoftkeyButton;
 class CGraphicalStatusBar;
+class CActionMessageWindow;
 class CSBE_Text;
 class CSBE_DirectionIcon;
 
@@ -61,6 +63,11 @@ class CDisplayManagerServices {
   virtual void StoreBladeFocus(int focus);
   virtual void StoreTargetCrossSlope(double slope);
   virtual void StoreLaserUsedForGuidance(bool used);
+  // Moves the current memory of a kind by `steps` in one settings change, kept within the
+  // memories there are; with `wrap` a step past the last goes to the first.
+  virtual void StepDepthMemory(int steps);
+  virtual void StepSlopeMemory(int steps);
+  virtual void StepDualSlopeMemory(int steps, bool wrap);
   // The system snapshot (the snapshot writer of the application shell): the target folder's
   // check (0 ready, 1 no storage card, other errors) and the snapshot itself (0 or an error).
   virtual int CheckSnapshotFolder(std::string* folder);
@@ -68,6 +75,26 @@ class CDisplayManagerServices {
                            bool showMessage, int mode);
   // The storage-card box; true for OK.
   virtual bool AskForStorageCard(UINT title, UINT text, UINT whatToDo);
+  // The storage card: whether one is in, and whether it has room for recording (409600 bytes).
+  virtual bool IsStorageCardPresent();
+  virtual bool IsStorageCardFull();
+  // The coverage settings the keys follow: TerrainRecordingOnStatus, MappingBetweenVGPoints and
+  // CoverageProofingStatus.
+  struct SCoverageFlags {
+    bool m_bRecordingOn = false;
+    bool m_bMappingBetweenPoints = false;
+    bool m_bProofing = false;
+  };
+  virtual SCoverageFlags ReadCoverageFlags();
+  // CPUUsageReporting: the CPU load shows at the top right while it is on.
+  virtual bool ReadCpuUsageReporting();
+  // The recording settings the keys change.
+  virtual void StoreTerrainRecordingOn(bool on);
+  virtual void StoreCompactionMappingMode(int mode);
+  // A message box of string ids; the default runs the program's own box.
+  virtual int ShowMessageBox(UINT title, UINT text, UINT whatToDo);
+  // Plays one of the program's beep patterns (none by default).
+  virtual void PlayBeep(int /*pattern*/) {}
   virtual std::string GetDesignName() { return std::string(); }
 };
 
@@ -82,6 +109,10 @@ std::string InsertSignSpace(const std::string& text);
 // 2 other.
 std::string GetTargetValueText(int screen, int recordingMode, int displayKind, int model, int requiredPasses,
                                int targetKZQ);
+
+// A slope (rise over run) in the slope units with the units' symbol ("%", a degree sign, none for
+// a ratio).
+std::string FormatSlopeWithSymbol(double slope, int units);
 
 // The icon cell of the sensor strip for a guidance source (an angle in radians, for cross slope).
 int GetSensorIconIndex(int source, double angle, bool invert);
@@ -122,6 +153,10 @@ class CDisplayManager final : public CMainFrameDisplay,
     mutable std::atomic<bool> m_bFired{false};
   };
 
+  // The touch-point prompt: a message box that also closes with OK on simple UI event 152 (the
+  // operator's remote accept), subscribed only while it is on the screen.
+  class CTouchPointMessageBox;
+
   CDisplayManager(CWnd* frame, std::shared_ptr<CDisplayManagerServices> services, bool startup);
   ~CDisplayManager() override;
 
@@ -151,6 +186,11 @@ class CDisplayManager final : public CMainFrameDisplay,
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EOptionsChange, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CMachinePositionStatus> payload) override;
+  void ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> payload) override {
+    if (payload) RefreshSoftkeys();
+  }
+  void ProcessMessage(
+      std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CSystemSnapCompressionCompleteMessage>) override {
     OnSnapshotCompressionComplete();
   }
@@ -162,6 +202,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   void LayOutScreens() override { UpdateWindowSizes(); }
   void ReselectCurrentScreen() override { CQM_DisplayManager::SelectScreen(GetCurrentScreen()); }
   void SelectScreen(int screen) override { CQM_DisplayManager::SelectScreen(screen); }
+  void AttachStatusWindows(int which, CWnd* dialog) override;
 
   // --- CQM_DisplayManager ---
   void SoftkeyPressed(int index) override;
@@ -175,6 +216,9 @@ class CDisplayManager final : public CMainFrameDisplay,
   int RequestScreenSnapshot(int first, int second, int mode, bool showMessage);
   void OnSnapshotCompressionComplete();
   bool IsSnapshotInProgress() const { return m_bSnapshotInProgress; }
+  bool IsSnapshotMessageShown() const;
+  bool IsRecordingOn() const { return m_bRecordingOn; }
+  const CStatic& GetCpuLoadLabel() const { return m_cpuLoadLabel; }
 
   // The pictures of the valid 2D sensor combinations, for the vertical guidance method dialog.
   SensorImageSet* GetSensorImageSet() const { return m_pSensorImages.get(); }
@@ -207,6 +251,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   bool IsSuppressingNextRelease() const { return m_bSuppressNextRelease; }
   int GetDirection() const { return m_nDirection; }
   bool Is2DExcavatorLaserMode() const { return m_b2DExcavatorLaserMode; }
+  CTouchPointMessageBox* GetTouchPointBox() const { return m_pTouchPointBox; }
   const CRect& GetRunScreenArea() const { return m_rcRunScreenArea; }
   int GetPlacementCount() const { return m_nPlacements; }
   const CStatusWnd& GetStatusWindow(int which) const { return m_statusWindows[which]; }
@@ -228,10 +273,22 @@ class CDisplayManager final : public CMainFrameDisplay,
   void CreateStatusBar();
   void PrepareSensorComboPictures(bool favourites);
   CSBE_Text* StatusText(int id) const;
+  void UpdateExcavatorStatus();
   void UpdateSensorsKeyIcons(CVerticalSetupSoftkeyButton& key);
   void CycleSensors();
   void CycleFocus();
+  // Benching needs a lift method and, on a linked electric mast, its calibration; `tell` shows
+  // the operator why not.
+  bool CanBench(bool left, bool tell);
   void StartBenching(bool left);
+  void RunTouchPoint();
+  void ToggleTerrainRecording();
+  bool CycleMappingMode();
+  void ReadRecordingSettings();
+  void CreateCpuLoadLabel();
+  void RestoreSnapshotFocus();
+  void UpdateCpuLoad();
+  void AcceptLaser();
   void Log(LONG level, const char* format, ...) const;
 
   std::shared_ptr<CDisplayManagerServices> m_pServices;
@@ -266,4 +323,17 @@ class CDisplayManager final : public CMainFrameDisplay,
   std::string m_strStatusBarDump;  // what the bar showed when it was last repainted
   bool m_bAvoidanceDisplayOn = false;
   bool m_bSnapshotMessageShown = false;
+  CTouchPointMessageBox* m_pTouchPointBox = nullptr;
+  // "Saving Screen Snap" while the snapshot writer works, and where the focus goes back to.
+  std::unique_ptr<CActionMessageWindow> m_pSnapshotMessage;
+  HWND m_hSnapshotFocus = nullptr;
+  // Copies of the coverage settings, read at creation and when they change.
+  bool m_bRecordingOn = false;
+  bool m_bMappingBetweenPoints = false;
+  bool m_bProofing = false;
+  bool m_bCpuUsageReporting = false;
+  CStatic m_cpuLoadLabel;
+  bool m_bDepthSteppingEnabled = true;
+  bool m_bSlopeSteppingEnabled = true;
+  bool m_bVerticalSetupOpen = false;  // on the stack of RunTouchPoint while open
 };

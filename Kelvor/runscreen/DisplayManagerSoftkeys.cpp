@@ -9,9 +9,13 @@
 #include "Kelvor/runscreen/RunScreenMessages.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
+#include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
+#include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
 #include "SharedLib/units/Utilities.h"
 #include "settings/access/SettingsAccessors.h"
 
@@ -35,6 +39,56 @@ std::string Text(UINT id) { return LoadResourceString(id); }
 
 }  // namespace
 
+class CDisplayManager::CTouchPointMessageBox final : public CWindowsMessageHandlerAdapter<CQM_MessageBox> {
+ public:
+  // "Touch Point", "Touch Point Initiated" and what to do next.
+  CTouchPointMessageBox() : CWindowsMessageHandlerAdapter<CQM_MessageBox>(4333, 4334, 4335) {}
+  ~CTouchPointMessageBox() override { Unsubscribe(); }
+
+  using CMessageInterface::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override {
+    if (payload && static_cast<int>(payload->GetEvent()) == 152 && m_hWnd) EndDialog(IDOK);
+  }
+
+ protected:
+  void OnBoxInitialised() override {
+    Unsubscribe();
+    SubscribeToMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this);
+  }
+  void OnBoxDestroyed() override { Unsubscribe(); }
+
+ private:
+  void Unsubscribe() { UnsubscribeFromMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this); }
+};
+
+void CDisplayManager::RunTouchPoint() {
+  const std::shared_ptr<CSoftkeyButton>& key = GetKey(ESoftkeySlot::eTouchPoint);
+  if (m_pTouchPointBox || !key) return;
+  const int position = static_cast<int>(key->GetVirtualKey()) - VK_F1;
+  if (position < 0 || position >= 6 || m_shown[static_cast<size_t>(position)] != key) return;
+  CTouchPointMessageBox box;
+  m_pTouchPointBox = &box;
+  PublishConfigurationChange(static_cast<EConfigurationChange>(66), 0);
+  const INT_PTR answer = box.DoModal();
+  m_pTouchPointBox = nullptr;
+  if (answer == IDOK) {
+    Log(eTraceInfo, "Touch point accepted");
+    PublishConfigurationChange(static_cast<EConfigurationChange>(67), 0);
+  } else {
+    Log(eTraceInfo, "Touch point abandoned");
+    PublishConfigurationChange(static_cast<EConfigurationChange>(68), 0);
+  }
+}
+
+// The accept goes out at once; "Laser Accepted" stays for at least a second without holding the
+// UI thread.
+void CDisplayManager::AcceptLaser() {
+  PublishConfigurationChange(static_cast<EConfigurationChange>(70), 0);
+  CActionMessageWindow message(GetMainWindow());
+  message.ShowText(4365);
+  message.Hide(1000);
+}
+
 void CDisplayManager::UpdateSoftkeyLabel(CSoftkeyButton& key) {
   const SSoftkeyFacts& f = m_facts;
   auto colour = [&f](int option) { return GetOperatorOptionSoftkeyState(f, option); };
@@ -56,13 +110,27 @@ void CDisplayManager::UpdateSoftkeyLabel(CSoftkeyButton& key) {
       break;
     case 2161: {  // log data
       const int mode = f.m_nTerrainRecordingMode;
-      if (mode > 8) {
+      if (mode > 8 || (mode == 5 && (!f.m_bHasDesignFolderName || !(f.m_nMethod >= 0 && f.m_nMethod <= 6)))) {
         key.SetCaption(std::string(), colour(113));
         break;
       }
       static const UINT kLabels[9] = {0, 2489, 2490, 2491, 2492, 2522, 0, 0, 0};
       const std::string label = kLabels[mode] ? Text(kLabels[mode]) : std::string();
-      key.SetCaption(label + Text(mode == 2 ? 2494 : 2495), colour(113));
+      const UINT onOff = mode == 2 ? (m_bRecordingOn ? 2496 : 2494) : (m_bRecordingOn ? 2493 : 2495);
+      std::string status;
+      if (m_bMappingBetweenPoints && !f.m_bMappingAllowedByGuidance) {
+        status = Text(2864);
+      } else {
+        if (m_pServices->IsStorageCardFull())
+          status = Text(2544);
+        else if (mode != 0 && f.m_bCoveragePaused)
+          status = Text(2500);
+        else if (mode != 0 && f.m_bCoverageLoading)
+          status = Text(20199);
+        const bool pictured = mode >= 1 && mode <= 5 && ShowPicture(key, m_bRecordingOn ? 163 : 164);
+        if (!pictured && status.empty()) status = Text(onOff);
+      }
+      key.SetCaption(label.empty() ? status : label + status, colour(113));
       break;
     }
     case 2829:
@@ -81,11 +149,25 @@ void CDisplayManager::UpdateSoftkeyLabel(CSoftkeyButton& key) {
       key.SetBitmapId(GetCrossSlopePictureId(f.m_dTargetCrossSlope, true));
       key.SetCaption(std::string(), 0);
       break;
-    case 4285:
-    case 4286:
-    case 5320:  // depth, slope, dual slope: the first memory until memories exist
-      key.SetCaption(CompactLabels(f) ? std::string("1") : FormatString2(key.GetPrefix(), "1", ""), 0);
+    case 4285: {  // depth
+      const std::string number = std::to_string(f.m_nDepthMemory + 1);
+      key.SetCaption(CompactLabels(f)
+                         ? number
+                         : FormatString2(key.GetPrefix(), number, FormatDistanceText(f.m_dDepthMemory, true)),
+                     0);
       break;
+    }
+    case 4286: {  // slope
+      const std::string number = std::to_string(f.m_nSlopeMemory + 1);
+      const std::string slope = FormatSlopeWithSymbol(std::tan(f.m_dSlopeMemory), f.m_nSlopeUnits);
+      key.SetCaption(CompactLabels(f) ? number : FormatString2(key.GetPrefix(), number, slope), 0);
+      break;
+    }
+    case 5320: {  // dual slope
+      const std::string number = std::to_string(f.m_nDualSlopeMemory + 1);
+      key.SetCaption(CompactLabels(f) ? number : FormatString1(key.GetPrefix(), number), 0);
+      break;
+    }
     case 4289:  // origin
       key.SetCaption(
           CompactLabels(f) ? std::string("0") : FormatString1(key.GetPrefix(), FormatString1(Text(4378), "0")), 0);
@@ -96,9 +178,20 @@ void CDisplayManager::UpdateSoftkeyLabel(CSoftkeyButton& key) {
     case 5195:  // sensors
       UpdateSensorsKeyIcons(static_cast<CVerticalSetupSoftkeyButton&>(key));
       break;
+    case 3271:  // proofing
+      if (!ShowPicture(key, m_bProofing ? 169 : 170)) key.SetValueText(Text(m_bProofing ? 2493 : 2495), colour(154));
+      break;
     case 5274:  // record point
       if (!ShowPicture(key, 165)) key.SetCaption(key.GetPrefix(), colour(210));
       break;
+    case 5521: {  // mapping
+      static const uint32_t kPictures[3] = {164, 5673, 163};
+      static const UINT kWords[3] = {2495, 5522, 2493};
+      const int mode = f.m_nCompactionMappingMode;
+      if (mode < 0 || mode > 2) break;
+      if (!ShowPicture(key, kPictures[mode])) key.SetValueText(Text(kWords[mode]), colour(113));
+      break;
+    }
     case 5411:  // electric mast
       if (!PictureMode(f) || !ShowPicture(key, 6066)) key.SetCaption(key.GetPrefix(), colour(140));
       break;
@@ -127,9 +220,33 @@ void CDisplayManager::UpdateSoftkeyLabel(CSoftkeyButton& key) {
       }
       break;
     }
-    case 20287:  // vertical offset: the working surface's value is the guidance engine's
-      if (!ShowPicture(key, 148)) key.SetCaption(Text(20287), colour(96));
+    case 20287: {  // vertical offset: the value of the working surface it applies to
+      std::string text;
+      uint32_t picture = 148;
+      if (f.m_nMethod >= 0 && f.m_nMethod <= 6) {
+        switch (f.m_nVerticalOffsetAppliedTo) {
+          case 0: text = f.m_strReferenceSurfaceName; break;
+          case 1:
+            text = FormatDistanceText(f.m_dLayeredLift, true);
+            picture = 5586;
+            break;
+          case 2:
+            text = FormatDistanceText(f.m_dPerpendicularLift, true);
+            picture = 5580;
+            break;
+          case 4:
+            text = FormatDistanceText(f.m_dVerticalLift, true);
+            picture = 5582;
+            break;
+          default: break;
+        }
+      }
+      if (ShowPicture(key, picture))
+        key.SetCaption(text, colour(96));
+      else
+        key.SetCaption(text.empty() ? Text(20287) : Text(1188) + text, colour(96));
       break;
+    }
     case 20665: {  // direction
       int direction = m_nDirection;
       if (direction < 0 || direction > 2) {
@@ -196,16 +313,18 @@ void CDisplayManager::SoftkeyReleased(int index) {
       host.StoreLaserUsedForGuidance(!m_facts.m_bLaserUsedForGuidance);
       PublishConfigurationChange(static_cast<EConfigurationChange>(28), 0);
       break;
-    case 2161: host.RunDialog("Terrain recording toggle", 0); break;
+    case 2161: ToggleTerrainRecording(); break;
     case 2487: host.RunDialog("CClearMapDialog", m_facts.m_nTerrainRecordingMode); break;
     case 2829: host.RunDialog("CGPSDialog", 0); break;
     case 2940: host.RunDialog("CLaserDialog", 0); break;
     case 3071: host.StoreTargetCrossSlope(-m_facts.m_dTargetCrossSlope); break;
     case 3271: host.RunDialog("CKZQProofingSummaryDialog", 0); break;
-    case 4285: host.RunDialog("Depth memory step", 1); break;
-    case 4286: host.RunDialog("Slope memory step", 1); break;
+    case 4285: host.StepDepthMemory(1); break;
+    case 4286: host.StepSlopeMemory(1); break;
     case 4287: host.RunDialog("CProfileSelectionDialog", 0); break;
+    case 4284: AcceptLaser(); break;
     case 4290: PublishConfigurationChange(static_cast<EConfigurationChange>(61), 0); break;
+    case 4291: RunTouchPoint(); break;
     case 4454: {
       const DWORD now = GetCurrentTickCount();
       PublishTimeOfOperatorActivity(now);
@@ -214,8 +333,12 @@ void CDisplayManager::SoftkeyReleased(int index) {
     }
     case 5195: CycleSensors(); break;
     case 5274: host.RunDialog("CRecordPointDialog", 0); break;
-    case 5320: PublishConfigurationChange(static_cast<EConfigurationChange>(55), 0); break;
+    case 5320:
+      host.StepDualSlopeMemory(1, true);
+      PublishConfigurationChange(static_cast<EConfigurationChange>(55), 0);
+      break;
     case 5411: host.RunDialog("CElectricMastDialog", 5412); break;
+    case 5521: CycleMappingMode(); break;
     case 5648: host.RunDialog("RunVerticalSetup", 0); break;
     case 5651: host.RunDialog("CElevationOffsetDlg", 0); break;
     case 5659: host.RunDialog("Lift elevation offset dialog", 0); break;
@@ -244,14 +367,23 @@ void CDisplayManager::OnLongPress(int position) {
     case 4285: host.RunDialog("C2DHexDepthMemoriesDialog", 0); break;
     case 4286: host.RunDialog("C2DHexSlopeMemoriesDialog", 0); break;
     case 4290: PublishConfigurationChange(static_cast<EConfigurationChange>(65), 0); break;
-    case 5195: host.RunDialog("RunVerticalSetup", 1); break;
+    case 5195:
+      // The list is not reloaded under the open dialog (simple UI event 157).
+      m_bVerticalSetupOpen = true;
+      host.RunDialog("RunVerticalSetup", 1);
+      m_bVerticalSetupOpen = false;
+      break;
     case 5274: host.RunDialog("CRecordPointDialog", 1); break;
     case 5320: host.RunDialog("C2DHexDualSlopeMemoriesDialog", 0); break;
     case 20580:
-    case 20581:
-      if (m_facts.m_nMethod >= 8 && m_facts.m_nMethod <= 11)
-        host.RunDialog("C1DBenchDialog", key->GetCommand() == 20580 ? 1 : 0);
+    case 20581: {
+      const bool left = key->GetCommand() == 20580;
+      if (!CanBench(left, false)) break;
+      // A laser side benches in the laser dialog, preset to that side.
+      const int source = left ? m_facts.m_nLeftSource : m_facts.m_nRightSource;
+      host.RunDialog(source == 3 ? "CLaserDialog" : "C1DBenchDialog", left ? 1 : 0);
       break;
+    }
     default: break;
   }
 }
@@ -285,12 +417,70 @@ void CDisplayManager::CycleSensors() {
   m_bSensorChangeInProgress = false;
 }
 
-void CDisplayManager::StartBenching(bool left) {
-  const int method = m_facts.m_nMethod;
-  if (method < 8 || method > 11) {
-    m_pServices->RunDialog("No machine components are able to be benched.", left ? 1 : 0);
-    return;
+namespace {
+
+bool CanRecordTerrain(const SSoftkeyFacts& f) {
+  const int mode = f.m_nTerrainRecordingMode;
+  return f.m_bQJ655MastConfigured && f.Option(113) && mode != 0 && mode != 6 && mode != 7 && mode != 8 &&
+         f.m_nModel != 0;
+}
+bool CanMap(const SSoftkeyFacts& f) {
+  const int mode = f.m_nTerrainRecordingMode;
+  return f.m_bQJ655MastConfigured && f.Option(113) && (mode == 6 || mode == 7) && f.m_nModel != 0;
+}
+bool IsMappingModeAvailable(const SSoftkeyFacts& f, int mode) {
+  if (!f.m_bCompactionMappingSupported || (f.m_nTerrainRecordingMode != 6 && f.m_nTerrainRecordingMode != 7))
+    return false;
+  if (mode == 0 || mode == 2) return true;
+  return mode == 1 && f.m_bAutoMappingCapability;
+}
+
+}  // namespace
+
+void CDisplayManager::ToggleTerrainRecording() {
+  const SSoftkeyFacts& f = m_facts;
+  if (!CanRecordTerrain(f)) return;
+  if (m_bMappingBetweenPoints && !f.m_bMappingAllowedByGuidance) return;
+  if ((f.m_nTerrainRecordingMode != 0 && f.m_bCoveragePaused) || f.m_bCoverageLoading) return;
+  const bool on = !m_bRecordingOn;
+  if (on) {
+    // Recording needs a card: the box comes back until one is in or the operator cancels.
+    while (!m_pServices->IsStorageCardPresent())
+      if (!m_pServices->AskForStorageCard(20004, 2135, 20086)) return;
   }
+  m_bRecordingOn = on;
+  m_pServices->StoreTerrainRecordingOn(on);
+  NotifyDeviceConfigurationChange(static_cast<EDeviceConfigurationChangeEvent>(1),
+                                  static_cast<unsigned int>(f.m_nCoverageTargetKZQ));
+}
+
+bool CDisplayManager::CycleMappingMode() {
+  const SSoftkeyFacts& f = m_facts;
+  if (!CanMap(f)) return false;
+  int mode = f.m_nCompactionMappingMode + 1;
+  if (!IsMappingModeAvailable(f, mode)) mode = mode == 1 && IsMappingModeAvailable(f, 2) ? 2 : 0;
+  m_pServices->StoreCompactionMappingMode(mode);
+  PublishConfigurationChange(static_cast<EConfigurationChange>(88), 0);
+  return true;
+}
+
+bool CDisplayManager::CanBench(bool left, bool tell) {
+  const SSoftkeyFacts& f = m_facts;
+  if (f.m_nMethod < 8 || f.m_nMethod > 11) {
+    // " ", "No machine components are able to be benched.", "Press OK to continue."
+    if (tell) m_pServices->ShowMessageBox(20102, 3394, 20509);
+    return false;
+  }
+  const bool electricMast = left ? f.m_bLeftElectricMast : f.m_bRightElectricMast;
+  if (f.m_nMethod == 10 && electricMast && f.m_dLinkedCalibrationOffset >= 1e308) {
+    if (tell) m_pServices->ShowMessageBox(4041, 4041, 4042);
+    return false;
+  }
+  return true;
+}
+
+void CDisplayManager::StartBenching(bool left) {
+  if (!CanBench(left, true)) return;
   m_pServices->RunDialog("C1DBenchProcessor", left ? 1 : 0);
 }
 
@@ -330,6 +520,16 @@ void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {
       break;
     case 81:
     case 83: RefreshSoftkeys(); break;
+    case 84: {
+      m_pServices->PlayBeep(10);
+      const SSoftkeyFacts& f = m_facts;
+      if (f.m_bQJ655MastConfigured && f.Option(210) && f.m_nTerrainRecordingMode == 8 && f.m_nModel != 0 &&
+          m_pServices->IsStorageCardPresent())
+        m_pServices->RunDialog("CRecordPointDialog", 0);
+      else if (!CycleMappingMode())
+        ToggleTerrainRecording();
+      break;
+    }
     case 131:
       // Only the pending laser timer's own expiry ends the laser mode, here on the UI thread.
       if (m_pLaserTimer && m_pLaserTimer->HasFired()) {
@@ -340,7 +540,28 @@ void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {
       UpdateAutoStatusWindows();
       break;
     case 132: OnLongPress(static_cast<int>(value)); break;
-    case 157: m_sensorTriples.Reload(); break;
+    case 152:
+      if (m_b2DExcavatorLaserMode)
+        AcceptLaser();
+      else
+        RunTouchPoint();
+      break;
+    case 157:
+      if (!m_bVerticalSetupOpen) m_sensorTriples.Reload();
+      break;
+    case 77:
+      if (!m_pServices->IsUILocked()) m_pServices->RunDialog("CConfigMenuDialog", static_cast<int>(value));
+      break;
+    case 153:
+      if (m_bDepthSteppingEnabled) m_pServices->StepDepthMemory(static_cast<int>(value));
+      break;
+    case 154:
+      if (!m_bSlopeSteppingEnabled) break;
+      if (m_facts.m_nMethod == 13) m_pServices->StepSlopeMemory(static_cast<int>(value));
+      if (m_facts.m_nMethod == 14) m_pServices->StepDualSlopeMemory(static_cast<int>(value), false);
+      break;
+    case 155: m_bDepthSteppingEnabled = value != 0; break;
+    case 156: m_bSlopeSteppingEnabled = value != 0; break;
     case 54:
       m_bAvoidanceDisplayOn = false;
       UpdateStatusBar();
@@ -372,7 +593,7 @@ void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {
   }
 }
 
-void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int) {
+void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int value) {
   switch (change) {
     case 0:
     case 2:
@@ -380,16 +601,32 @@ void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int) {
     case 15:
     case 28:
     case 88:
-    case 18:
     case 53:
     case 54:
     case 55:
+    case 33: RefreshSoftkeys(); break;
     case 21:
     case 24:
-    case 33: RefreshSoftkeys(); break;
+      ReadRecordingSettings();
+      RefreshSoftkeys();
+      break;
+    case 18:
+      RefreshSoftkeys();
+      if (value != 1) {
+        PaintCurrentScreen();
+        UpdateAutoStatusWindows();
+      }
+      break;
     case 6:
       m_bStartup = false;
       RefreshSoftkeys();
+      Show(true);
+      if (GetMainWindow() && GetMainWindow()->m_hWnd) GetMainWindow()->SetFocus();
+      break;
+    case 76:
+      m_bCpuUsageReporting = m_pServices->ReadCpuUsageReporting();
+      if (m_cpuLoadLabel.m_hWnd) m_cpuLoadLabel.ShowWindow(m_bCpuUsageReporting ? SW_SHOW : SW_HIDE);
+      UpdateCpuLoad();
       break;
     case 84:
       InitialiseAutoStatusWindows(m_statusWindows, GetAutoStatusFacts());
@@ -407,7 +644,11 @@ void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int) {
       const bool mode = (method == 15 && m_facts.m_n2DBenchMode == 2) || (method >= 12 && method <= 14);
       const bool changed = mode != m_b2DExcavatorLaserMode;
       m_b2DExcavatorLaserMode = mode;
-      if (changed) RefreshSoftkeys();
+      if (changed) {
+        RefreshSoftkeys();
+        PaintCurrentScreen();
+        UpdateAutoStatusWindows();
+      }
       StartLaserTimer();
       break;
     }

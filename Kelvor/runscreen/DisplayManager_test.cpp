@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <vector>
 
+#include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SystemType.h"
 #include "Kelvor/runscreen/MessagePublishCounter.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
@@ -11,10 +14,18 @@
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/format/SlopeFormatter.h"
 #include "SharedLib/platform/Layout.h"
+#include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/threads/LatestMessage.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
+#include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/runscreen/GraphicalStatusBar.h"
+#include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "ShellLib/CpuLoad.h"
 #include "host/testing/ScreenReference.h"
 
 namespace {
@@ -26,10 +37,20 @@ class CTestServices final : public CDisplayManagerServices {
  public:
   SSoftkeyFacts ReadFacts() override { return m_facts; }
   bool IsShutdownRequested() override { return m_bShutdown; }
+  bool IsUILocked() override { return m_bUILocked; }
+  bool m_bUILocked = false;
   void RunDialog(const std::string& name, int argument) override {
     m_dialogs.push_back(name + " " + std::to_string(argument));
   }
   void StoreBladeFocus(int focus) override { m_facts.m_nBladeFocus = focus; }
+  void StepDepthMemory(int steps) override {
+    m_facts.m_nDepthMemory += steps;
+    m_dialogs.push_back("depth step " + std::to_string(steps));
+  }
+  void StepSlopeMemory(int steps) override { m_dialogs.push_back("slope step " + std::to_string(steps)); }
+  void StepDualSlopeMemory(int steps, bool wrap) override {
+    m_dialogs.push_back("dual step " + std::to_string(steps) + (wrap ? " wrap" : ""));
+  }
   int CheckSnapshotFolder(std::string* folder) override {
     *folder = "\\_Storage Card\\Snaps";
     return m_checks.empty() ? 0 : TakeFirst(&m_checks);
@@ -40,8 +61,32 @@ class CTestServices final : public CDisplayManagerServices {
   }
   bool AskForStorageCard(UINT title, UINT, UINT) override {
     m_dialogs.push_back("card box " + std::to_string(title));
-    return true;
+    if (m_nBoxesUntilCard > 0 && --m_nBoxesUntilCard == 0) m_bCardPresent = true;
+    return m_bCardBoxAnswersOK;
   }
+  bool IsStorageCardPresent() override { return m_bCardPresent; }
+  int ShowMessageBox(UINT title, UINT text, UINT) override {
+    m_dialogs.push_back("box " + std::to_string(title) + " " + std::to_string(text));
+    return IDOK;
+  }
+  bool IsStorageCardFull() override { return m_bCardFull; }
+  SCoverageFlags ReadCoverageFlags() override { return m_coverage; }
+  bool ReadCpuUsageReporting() override { return m_bCpuReporting; }
+  bool m_bCpuReporting = false;
+  void StoreTerrainRecordingOn(bool on) override {
+    m_coverage.m_bRecordingOn = on;
+    m_stored.push_back(on ? "recording on" : "recording off");
+  }
+  SCoverageFlags m_coverage;
+  void StoreCompactionMappingMode(int mode) override {
+    m_facts.m_nCompactionMappingMode = mode;
+    m_stored.push_back("mapping " + std::to_string(mode));
+  }
+  bool m_bCardPresent = true;
+  bool m_bCardFull = false;
+  bool m_bCardBoxAnswersOK = true;
+  int m_nBoxesUntilCard = 0;  // the card arrives with the box of that number
+  std::vector<std::string> m_stored;
   std::string GetDesignName() override { return m_strDesign; }
   static int TakeFirst(std::vector<int>* values) {
     const int value = values->front();
@@ -67,13 +112,20 @@ class CBusCatcher final : public CMessageTrigger {
     SubscribeToMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this);
     SubscribeToMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(this);
     SubscribeToMessage<CSetSystemType>(this);
+    SubscribeToMessage<CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>>(this);
   }
   ~CBusCatcher() override {
     UnsubscribeFromMessage<CRegisterTimeoutMessage>(this);
     UnsubscribeFromMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this);
     UnsubscribeFromMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(this);
     UnsubscribeFromMessage<CSetSystemType>(this);
+    UnsubscribeFromMessage<CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>>(this);
   }
+  void ProcessMessage(
+      std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) override {
+    m_deviceChanges.push_back({static_cast<int>(payload->GetEvent()), payload->GetParam()});
+  }
+  std::vector<std::pair<int, unsigned int>> m_deviceChanges;
   using CMessageInterface::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CRegisterTimeoutMessage> payload) override { m_timers.push_back(payload); }
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override {
@@ -211,26 +263,118 @@ TEST_F(RunScreenDisplayManagerTest, LabelRulesFollowTheirCommand) {
   EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"CHorizontalSetupDialog 0", "CGPSDialog 0"}));
 }
 
-TEST_F(RunScreenDisplayManagerTest, LogDataShowsTheModesLabel) {
+TEST_F(RunScreenDisplayManagerTest, LogDataShowsTheModesLabelAndStatus) {
   struct Case {
     int mode;
+    bool recording, full, paused, mappingRefused, designFolder;
     const char* caption;
-  } cases[] = {{1, "Coverage:\nOff"},  {2, "Ripper:\nUp"},   {3, "Terrain:\nOff"},
-               {4, "Radio Map:\nOff"}, {5, "C/F Map:\nOff"}, {9, ""}};
+  } cases[] = {
+      {1, false, false, false, false, true, "Coverage:\nOff"},
+      {1, true, false, false, false, true, "Coverage:\nOn"},
+      {2, false, false, false, false, true, "Ripper:\nUp"},
+      {2, true, false, false, false, true, "Ripper:\nDown"},
+      {3, false, false, false, false, true, "Terrain:\nOff"},
+      {4, false, false, false, false, true, "Radio Map:\nOff"},
+      {5, false, false, false, false, true, "C/F Map:\nOff"},
+      {5, false, false, false, false, false, ""},  // no design folder
+      {1, true, true, false, false, true, "Coverage:\nFull"},
+      {1, true, false, true, false, true, "Coverage:\nPaused"},
+      {0, false, false, true, false, true, "Off"},  // no mode: paused is not said
+      {3, true, false, false, true, true, "Terrain:\nDisabled"},
+      {9, false, false, false, false, true, ""},
+  };
   for (const Case& c : cases) {
     SSoftkeyFacts facts = Dozer3D();
     facts.m_bQJ655MastConfigured = true;
     facts.m_nTerrainRecordingMode = c.mode;
+    facts.m_bCoveragePaused = c.paused;
+    facts.m_bMappingAllowedByGuidance = !c.mappingRefused;
+    facts.m_bHasDesignFolderName = c.designFolder;
+    m_services->m_bCardFull = c.full;
+    m_services->m_coverage = {c.recording, c.mappingRefused, false};
     Make(facts);
+    m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+        CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(21), 0}));
     const auto key = m_manager->GetKey(S::eLogData);
     m_manager->UpdateSoftkeyLabel(*key);
-    EXPECT_EQ(key->GetCaption(), c.caption) << c.mode;
+    EXPECT_EQ(key->GetCaption(), c.caption) << c.mode << " " << c.recording;
   }
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheLogDataKeyTogglesRecordingOnlyWithACard) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_bQJ655MastConfigured = true;
+  facts.m_nTerrainRecordingMode = 1;
+  facts.m_nCoverageTargetKZQ = 125;
+  Make(facts);
+  ASSERT_EQ(m_manager->GetShownKey(4), m_manager->GetKey(S::eLogData));
+  // No card: the box comes back until the card is in (with the second box here).
+  m_services->m_bCardPresent = false;
+  m_services->m_nBoxesUntilCard = 2;
+  m_manager->SoftkeyReleased(4);
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"card box 20004", "card box 20004"}));
+  EXPECT_TRUE(m_manager->IsRecordingOn());
+  m_manager->SoftkeyReleased(4);  // off again needs no card
+  EXPECT_FALSE(m_manager->IsRecordingOn());
+  EXPECT_EQ(m_services->m_stored, (std::vector<std::string>{"recording on", "recording off"}));
+  EXPECT_EQ(m_bus.m_deviceChanges, (std::vector<std::pair<int, unsigned int>>{{1, 125}, {1, 125}}));
+  // Cancelling the box leaves recording off and says nothing.
+  m_services->m_bCardPresent = false;
+  m_services->m_bCardBoxAnswersOK = false;
+  m_manager->SoftkeyReleased(4);
+  EXPECT_FALSE(m_manager->IsRecordingOn());
+  EXPECT_EQ(m_bus.m_deviceChanges.size(), 2u);
+  // A paused coverage processor refuses the toggle.
+  m_services->m_bCardPresent = true;
+  m_services->m_facts.m_bCoveragePaused = true;
+  m_manager->RefreshSoftkeys();
+  m_manager->SoftkeyReleased(4);
+  EXPECT_FALSE(m_manager->IsRecordingOn());
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheMappingKeyCyclesTheModesTheMachineHas) {
+  struct Case {
+    int mode;
+    bool autoMapping;
+    int next;
+  } cases[] = {{0, true, 1}, {1, true, 2}, {2, true, 0}, {0, false, 2}, {2, false, 0}, {5, true, 0}};
+  for (const Case& c : cases) {
+    SSoftkeyFacts facts = Dozer3D();
+    facts.m_nMachineType = 32;
+    facts.m_bQJ655MastConfigured = true;
+    facts.m_nTerrainRecordingMode = 6;
+    facts.m_bCompactionMappingSupported = true;
+    facts.m_bAutoMappingCapability = c.autoMapping;
+    facts.m_nCompactionMappingMode = c.mode;
+    Make(facts);
+    ASSERT_EQ(m_manager->GetShownKey(4), m_manager->GetKey(S::eMapping));
+    m_bus.m_changes.clear();
+    m_manager->SoftkeyReleased(4);
+    EXPECT_EQ(m_services->m_facts.m_nCompactionMappingMode, c.next) << c.mode << " " << c.autoMapping;
+    EXPECT_EQ(m_bus.m_changes, (std::vector<int>{88}));
+  }
+  // Labels: off, automatic, on.
+  for (auto [mode, caption] : {std::pair{0, "Mapping:\nOff"}, {1, "Mapping:\nAuto"}, {2, "Mapping:\nOn"}}) {
+    m_services->m_facts.m_nCompactionMappingMode = mode;
+    m_manager->RefreshSoftkeys();
+    EXPECT_EQ(Caption(4), caption);
+  }
+  // Event 84 (the remote log key): mapping where it may, else the recording toggle.
+  m_services->m_stored.clear();
+  Event(84, 0);
+  EXPECT_EQ(m_services->m_stored, (std::vector<std::string>{"mapping 0"}));
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_bQJ655MastConfigured = true;
+  facts.m_nTerrainRecordingMode = 3;
+  Make(facts);
+  m_services->m_stored.clear();
+  Event(84, 0);
+  EXPECT_EQ(m_services->m_stored, (std::vector<std::string>{"recording on"}));
 }
 
 TEST_F(RunScreenDisplayManagerTest, HoldingDepthForASecondIsALongPressAndSwallowsTheRelease) {
   Make(Excavator2D(12));
-  ASSERT_EQ(Caption(2), "Depth 1:\n");
+  ASSERT_EQ(Caption(2), "Depth 1:\n0.000m");
   m_manager->SoftkeyPressed(2);
   ASSERT_EQ(m_bus.m_timers.size(), 1u);
   EXPECT_EQ(m_bus.m_timers[0]->GetInterval(), 1000u);
@@ -252,7 +396,9 @@ TEST_F(RunScreenDisplayManagerTest, ReleasingBeforeTheSecondRunsTheShortPress) {
   m_manager->SoftkeyReleased(2);
   EXPECT_TRUE(timer->IsCancelled());
   EXPECT_EQ(m_manager->GetPendingKeyDownTimer(), nullptr);
-  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"Depth memory step 1"}));
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"depth step 1"}));
+  m_manager->RefreshSoftkeys();
+  EXPECT_EQ(Caption(2), "Depth 2:\n0.000m");
   // A stale expiry of that timer is no long press.
   Event(132, 2);
   EXPECT_EQ(m_services->m_dialogs.size(), 1u);
@@ -262,6 +408,10 @@ TEST_F(RunScreenDisplayManagerTest, NoLongPressAfterShutdownOrForKeysWithoutOne)
   Make(Excavator2D(12));
   m_manager->SoftkeyPressed(1);  // touch point: no long press
   EXPECT_TRUE(m_bus.m_timers.empty());
+  m_services->m_bUILocked = true;
+  m_manager->SoftkeyPressed(2);
+  EXPECT_TRUE(m_bus.m_timers.empty());
+  m_services->m_bUILocked = false;
   m_services->m_bShutdown = true;
   m_manager->SoftkeyPressed(2);
   EXPECT_TRUE(m_bus.m_timers.empty());
@@ -320,6 +470,7 @@ TEST_F(RunScreenDisplayManagerTest, TheStatusWindowsJoinTheScreenDescriptionAndT
 }
 
 TEST_F(RunScreenDisplayManagerTest, AFailedSnapshotRequestGivesRecordingBackAndClearsItsFlag) {
+  ui::testing::CDrivenWindowTimers timers;
   Make(Dozer3D());
   m_services->m_strDesign = "..\\..\\etc/passwd";  // a design name is one file-name component
   m_services->m_checks = {1, 0};                   // no card, then one after the box
@@ -328,8 +479,16 @@ TEST_F(RunScreenDisplayManagerTest, AFailedSnapshotRequestGivesRecordingBackAndC
   EXPECT_EQ(m_services->m_snapshots, (std::vector<std::string>{"etcpasswd shown 0"}));
   EXPECT_TRUE(m_manager->IsSnapshotInProgress());
   EXPECT_TRUE(MessageCounter::IsRecordingSuspended());
+  std::string text, secondary;
+  EXPECT_TRUE(CActionMessageWindow::GetTopmostShownTexts(&text, &secondary));
+  EXPECT_EQ(text, "Saving Screen Snap");  // until the writer is done
   m_manager->OnSnapshotCompressionComplete();
   EXPECT_FALSE(m_manager->IsSnapshotInProgress());
+  // The message stays its second on the program tick, then goes.
+  ASSERT_TRUE(timers.WaitForScheduled(1));
+  timers.Advance(1001);
+  EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil(
+      [] { return !CActionMessageWindow::GetTopmostShownTexts(nullptr, nullptr); }));
   EXPECT_FALSE(MessageCounter::IsRecordingSuspended());
 
   m_services->m_nTakeResult = 3;  // the writer fails
@@ -406,12 +565,26 @@ TEST_F(RunScreenDisplayManagerBox3Test, A2DGraderScreen) {
   facts.m_nLeftSource = 3;
   facts.m_nRightSource = 4;
   facts.m_bOffsetAllowed = true;
+  // The left side is in automatic as the fault kind (red, flashing), the right side in automatic.
+  facts.m_anAutoControls = {5, 0, 0, 1, 4, 0};
   Make(facts);
+  Event(26, 0);
+  host::PumpMessages();
+  std::string text = m_manager->DescribeScreen();
+  EXPECT_NE(text.find("SW=left,Auto,0000FF,Big,"), std::string::npos) << text;
+  EXPECT_NE(text.find("SW=right,Auto,008000,Big,"), std::string::npos) << text;
   EXPECT_EQ(Caption(3), "Elevation\nOffset");
   EXPECT_EQ(Caption(4), "Bench\nLeft");
   EXPECT_EQ(Caption(5), "Bench\nRight");
   host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                          "/runscreen/run-screen-grader-800x480.png");
+  // After the big text's time the red text flashes: drawn, then not, every 500 ms.
+  m_manager->PeriodicUpdate(1500);
+  EXPECT_NE(m_manager->DescribeScreen().find("SW=left,Auto,0000FF,Small,-1,"), std::string::npos);
+  EXPECT_TRUE(m_manager->GetStatusWindow(0).IsTextDrawn());
+  m_manager->PeriodicUpdate(500);
+  EXPECT_FALSE(m_manager->GetStatusWindow(0).IsTextDrawn());
+  EXPECT_TRUE(m_manager->GetStatusWindow(1).IsTextDrawn());
 }
 
 }  // namespace
@@ -423,13 +596,19 @@ class RunScreenDisplayManagerBox2Test : public RunScreenDisplayManagerTest {
   RunScreenDisplayManagerBox2Test() : RunScreenDisplayManagerTest(2) {}
 };
 
-// Picture keys: the excavator's memories show their numbers alone (the pictures are resources
-// this build does not carry yet).
+// Picture keys: the excavator's memories show their numbers over their pictures.
 TEST_F(RunScreenDisplayManagerBox2Test, A2DExcavatorWithPictureKeys) {
   SSoftkeyFacts facts = Excavator2D(13);
   facts.m_nControlBoxType = 2;
   facts.m_bHas2DExcavatorRunScreen = true;
   Make(facts);
+  // A good position brings the touch point and both bench keys.
+  m_manager->ProcessMessage(std::make_shared<const CMachinePositionStatus>());
+  m_manager->RefreshSoftkeys();
+  host::PumpMessages();
+  EXPECT_EQ(m_manager->GetShownKey(1)->GetBitmapId(), 105u);
+  EXPECT_EQ(m_manager->GetShownKey(4)->GetBitmapId(), 5520u);
+  EXPECT_EQ(m_manager->GetShownKey(5)->GetBitmapId(), 108u);
   EXPECT_EQ(Caption(2), "1");
   EXPECT_EQ(Caption(3), "1");
   EXPECT_EQ(m_manager->GetShownKey(2)->GetBitmapId(), 100u);
@@ -465,6 +644,360 @@ TEST_F(RunScreenDisplayManagerTest, TheSensorsKeyAsksForTheNextSensorCombination
   // Event 157 reloads the list; without stored settings every combination stays in it.
   Event(157, 0);
   EXPECT_EQ(m_manager->GetSensorTriples().GetTriples().size(), 15u);
+}
+
+}  // namespace
+
+namespace {
+
+// The touch-point key of a 2D excavator on the depth method, shown once a good position arrives.
+class RunScreenTouchPointTest : public RunScreenDisplayManagerTest {
+ protected:
+  void MakeWithTouchPoint() {
+    Make(Excavator2D(12));
+    m_manager->ProcessMessage(std::make_shared<const CMachinePositionStatus>());
+    m_manager->RefreshSoftkeys();
+    ASSERT_NE(m_manager->GetShownKey(1), nullptr);
+    ASSERT_EQ(m_manager->GetShownKey(1)->GetCommand(), 4291u);
+    m_bus.m_changes.clear();
+  }
+  static CQM_MessageBox* ActiveBox() {
+    return dynamic_cast<CQM_MessageBox*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+  }
+};
+
+TEST_F(RunScreenTouchPointTest, TheRemoteAcceptClosesTheBoxWithOKAndAPressWhileOpenStartsNoSecond) {
+  MakeWithTouchPoint();
+  std::string title;
+  ui::testing::CInsideModalLoop inside(
+      [&] {
+        title = ActiveBox()->GetTitle();
+        m_manager->SoftkeyReleased(1);  // the key again while the box is open
+        Event(152, 0);                  // as the main window passes the event on
+        PublishSimpleUIEvent(152, 0);   // the box's own subscription closes it
+        ui::testing::PumpThroughChain();
+      },
+      [] { return ActiveBox() != nullptr; });
+  m_manager->SoftkeyReleased(1);
+  EXPECT_TRUE(inside.HasRun());
+  EXPECT_EQ(title, "Touch Point");
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{66, 67}));
+  EXPECT_TRUE(m_trace.Contains("Touch point accepted"));
+  EXPECT_EQ(m_manager->GetTouchPointBox(), nullptr);
+}
+
+TEST_F(RunScreenTouchPointTest, EscAbandonsAndTheEventDoesNothingWhileTheKeyIsNotShown) {
+  MakeWithTouchPoint();
+  ui::testing::CInsideModalLoop inside(
+      [] {
+        ui::testing::PressKey(VK_ESCAPE, true);
+        ui::testing::PressKey(VK_ESCAPE, false);
+      },
+      [] { return ActiveBox() != nullptr; });
+  Event(152, 0);
+  EXPECT_TRUE(inside.HasRun());
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{66, 68}));
+  EXPECT_TRUE(m_trace.Contains("Touch point abandoned"));
+
+  // A position that is not good enough takes the key away: the event opens nothing.
+  auto poor = std::make_shared<CMachinePositionStatus>();
+  poor->SetAccuracy(3, 4);
+  m_manager->ProcessMessage(std::shared_ptr<const CMachinePositionStatus>(poor));
+  m_manager->RefreshSoftkeys();
+  ASSERT_EQ(m_manager->GetShownKey(1), nullptr);
+  m_bus.m_changes.clear();
+  Event(152, 0);
+  EXPECT_TRUE(m_bus.m_changes.empty());
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheLaserKeyAndTheRemoteAcceptInLaserModeAcceptTheLaser) {
+  ui::testing::CDrivenWindowTimers timers;
+  SSoftkeyFacts facts = Excavator2D(13);
+  facts.m_bExcavatorLaserCatcherEnabled = true;
+  Make(facts);
+  m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+      CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(69), 0}));
+  m_bus.m_changes.clear();
+  m_manager->SoftkeyReleased(0);
+  Event(152, 0);
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{70, 70}));
+  // "Laser Accepted" stays for a second of the program tick, and the UI thread went on meanwhile.
+  auto shown = [] {
+    std::string text, secondary;
+    return CActionMessageWindow::GetTopmostShownTexts(&text, &secondary) && text == "Laser Accepted";
+  };
+  EXPECT_TRUE(shown());
+  ASSERT_TRUE(timers.WaitForScheduled(3));  // the two messages' removals and the laser mode's end
+  timers.Advance(999);
+  host::PumpMessages();
+  EXPECT_TRUE(shown());
+  ASSERT_TRUE(timers.AdvanceUntilNoneScheduled(1001));
+  EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] { return !shown(); }));
+  m_manager.reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, TheVerticalOffsetKeyShowsTheValueOfItsWorkingSurface) {
+  struct Case {
+    int method, appliedTo;
+    const char* caption;
+  } cases[] = {
+      {0, 3, "V. Offset"},  // the design itself
+      {0, 0, "V. Offset:\nFinish"}, {0, 1, "V. Offset:\n0.150m"}, {0, 2, "V. Offset:\n-0.200m"},
+      {0, 4, "V. Offset:\n0.050m"}, {7, 1, "V. Offset"},  // not a 3D method
+  };
+  for (const Case& c : cases) {
+    SSoftkeyFacts facts = Dozer3D();
+    facts.m_nMethod = c.method;
+    facts.m_nVerticalOffsetAppliedTo = c.appliedTo;
+    facts.m_strReferenceSurfaceName = "Finish";
+    facts.m_dLayeredLift = 0.15;
+    facts.m_dPerpendicularLift = -0.2;
+    facts.m_dVerticalLift = 0.05;
+    Make(facts);
+    const auto key = m_manager->GetKey(S::eVerticalOffset);
+    m_manager->UpdateSoftkeyLabel(*key);
+    EXPECT_EQ(key->GetCaption(), c.caption) << c.method << " " << c.appliedTo;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every picture the soft keys can ask for, on either picture box and for every machine kind, is a
+// bitmap of the program.
+TEST(RunScreenPicturesTest, EveryPictureTheKeysCanShowIsABitmapOfTheProgram) {
+  const std::map<UINT, std::string> bitmaps = runscreen::testing::ReadProgramBitmaps();
+  SPictureContext context;
+  SetPictureContextSource([&context] { return context; });
+  RegisterSoftkeyPictures();
+  const uint32_t keys[] = {100, 101, 102,  103,  104,  105,  106,  107,  108,  144,  145,  146,  148,
+                           150, 153, 154,  157,  158,  159,  160,  161,  162,  163,  164,  5673, 165,
+                           169, 170, 4117, 5520, 5580, 5582, 5586, 5636, 5637, 5638, 5659, 6066, 5523};
+  for (int box : {2, 3})
+    for (int machine : {23, 25, 32})
+      for (uint32_t key : keys) {
+        context = SPictureContext{box, machine, 9, 3, 4};
+        const uint32_t picture = ResolveSoftkeyPicture(key);
+        if (picture) {
+          EXPECT_TRUE(bitmaps.count(picture)) << key << " gives " << picture << " on box " << box;
+        }
+      }
+  for (int box : {2, 3})
+    for (int method = 7; method <= 11; ++method)
+      for (int left : {0, 1, 3, 4})
+        for (int right : {0, 1, 3, 4}) {
+          if (!IsSensorComboValid(left, right, method)) continue;
+          EXPECT_TRUE(bitmaps.count(GetSensorComboPicture(box, method, left, right))) << method << left << right;
+        }
+  for (uint32_t direct : {394u, 5202u, 5243u, 4117u, 4118u, 20411u, 5571u, 5572u, 5786u, 5787u})
+    EXPECT_TRUE(bitmaps.count(direct)) << direct;
+  SetPictureContextSource(nullptr);
+  ResetSoftkeyPicturesForTest();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, TheCpuLoadShowsAtTheTopRightWhileReportingIsOn) {
+  Make(Dozer3D());
+  const CStatic& label = m_manager->GetCpuLoadLabel();
+  ASSERT_NE(label.m_hWnd, nullptr);
+  EXPECT_FALSE(label.IsWindowVisible());
+  CRect rect;
+  label.GetWindowRect(&rect);
+  EXPECT_EQ(rect, CRect(GetScreenWidth() - GetSoftkeyWidth() - 40, 0, GetScreenWidth() - GetSoftkeyWidth(), 13));
+  {
+    std::lock_guard<CCriticalSection> guard(SubscribeMessage::GetLatest<CCpuLoad>::GetLock());
+    SubscribeMessage::GetLatest<CCpuLoad>::GetRecord().m_pMessage = std::make_shared<const CCpuLoad>(12.46);
+  }
+  m_services->m_bCpuReporting = true;
+  m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+      CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(76), 0}));
+  EXPECT_TRUE(label.IsWindowVisible());
+  CString text;
+  label.GetWindowText(text);
+  EXPECT_EQ(std::string(text), "12.5% ");
+  {
+    std::lock_guard<CCriticalSection> guard(SubscribeMessage::GetLatest<CCpuLoad>::GetLock());
+    SubscribeMessage::GetLatest<CCpuLoad>::GetRecord().m_pMessage = std::make_shared<const CCpuLoad>(3.0);
+  }
+  m_manager->PeriodicUpdate(100);
+  label.GetWindowText(text);
+  EXPECT_EQ(std::string(text), "3.0% ");
+  {
+    std::lock_guard<CCriticalSection> guard(SubscribeMessage::GetLatest<CCpuLoad>::GetLock());
+    SubscribeMessage::GetLatest<CCpuLoad>::GetRecord().m_pMessage.reset();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, TheExcavatorMemoryKeysShowTheCurrentMemory) {
+  SSoftkeyFacts facts = Excavator2D(13);
+  facts.m_nDepthMemory = 1;
+  facts.m_dDepthMemory = 1.25;
+  facts.m_nSlopeMemory = 2;
+  facts.m_dSlopeMemory = std::atan(0.05);
+  facts.m_nSlopeUnits = eSlopePercent1;
+  Make(facts);
+  EXPECT_EQ(Caption(2), "Depth 2:\n1.250m");
+  EXPECT_EQ(Caption(3), "Slope 3:\n5.0%");
+  // The status bar shows the same memories, the slope with its rising icon (cell 13).
+  std::string dump;
+  m_manager->GetStatusBar()->DumpAll(&dump);
+  EXPECT_NE(dump.find("1.250m"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("5.0%"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("SB_TEXT=\"5.0%\",000000,FFFFFF,54,16,36,16,16,16,256,13,0,255"), std::string::npos) << dump;
+  facts.m_nMethod = 14;
+  facts.m_nDualSlopeMemory = 3;
+  Make(facts);
+  EXPECT_EQ(Caption(3), "D. Slope:\n4");
+  // Compact labels on a picture box: the number alone.
+  facts.m_nControlBoxType = 2;
+  facts.m_bHas2DExcavatorRunScreen = true;
+  Make(facts);
+  EXPECT_EQ(Caption(2), "2");
+  EXPECT_EQ(Caption(3), "4");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, TheRemoteStepsMoveTheMemoriesWhileSteppingIsEnabled) {
+  Make(Excavator2D(13));
+  Event(153, 2);
+  Event(154, static_cast<unsigned int>(-1));
+  Event(155, 0);  // depth stepping off
+  Event(153, 1);
+  Event(156, 0);  // slope stepping off
+  Event(154, 1);
+  Event(155, 1);
+  Event(153, 1);
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"depth step 2", "slope step -1", "depth step 1"}));
+  m_services->m_dialogs.clear();
+  Make(Excavator2D(14));
+  Event(154, 1);
+  m_manager->SoftkeyReleased(3);  // the dual slope key wraps
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"dual step 1", "dual step 1 wrap"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, BenchingIsRefusedWithItsReasonAndALaserSideBenchesInTheLaserDialog) {
+  struct Case {
+    int method;
+    bool leftElectricMast;
+    double calibration;
+    const char* release;    // what a release of the left bench key does
+    const char* longPress;  // and its long press
+  } cases[] = {
+      {7, false, 0, "box 20102 3394", ""},
+      {10, true, 1e308, "box 4041 4041", ""},  // a linked electric mast without its calibration
+      {10, true, 0.02, "C1DBenchProcessor 1", "CLaserDialog 1"},
+      {9, false, 1e308, "C1DBenchProcessor 1", "CLaserDialog 1"},
+  };
+  for (const Case& c : cases) {
+    SSoftkeyFacts facts;
+    facts.m_options.set();
+    facts.m_nMachineType = 24;
+    facts.m_bIs2DSystemType = true;
+    facts.m_nMethod = c.method;
+    facts.m_nLeftSource = facts.m_nRightSource = 3;
+    facts.m_bLeftElectricMast = c.leftElectricMast;
+    facts.m_dLinkedCalibrationOffset = c.calibration;
+    Make(facts);
+    const auto key = m_manager->GetKey(S::eBenchLeft);
+    ASSERT_TRUE(m_manager->PlaceSoftkey(key, true) || m_manager->GetShownKey(4) == key);
+    m_services->m_dialogs.clear();
+    m_manager->SoftkeyReleased(4);
+    m_manager->SoftkeyPressed(4);
+    ASSERT_FALSE(m_bus.m_timers.empty());
+    m_bus.m_timers.back()->OnTimeout();
+    DeliverEvents();
+    std::vector<std::string> expected{c.release};
+    if (*c.longPress) expected.push_back(c.longPress);
+    EXPECT_EQ(m_services->m_dialogs, expected) << c.method;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, TheProofingKeySaysWhetherProofingIsOn) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_nMachineType = 32;
+  facts.m_nTerrainRecordingMode = 7;
+  for (auto [on, caption] : {std::pair{false, "Proofing:\nOff"}, {true, "Proofing:\nOn"}}) {
+    m_services->m_coverage.m_bProofing = on;
+    Make(facts);
+    ASSERT_EQ(m_manager->GetShownKey(2), m_manager->GetKey(S::eProofing));
+    EXPECT_EQ(Caption(2), caption);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, AStatusWindowThatFollowsADialogShowsOnlyWhileTheDialogIsOnTop) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_anAutoControls = {1, 0, 0, 0, 0, 0};
+  Make(facts);
+  const CStatusWnd& left = m_manager->GetStatusWindow(0);
+  ASSERT_TRUE(left.IsVisible());
+  bool shownOverTheBox = false, shownOverAnother = true;
+  ui::testing::CInsideModalLoop inside(
+      [&] {
+        CWnd* box = CWnd::FromHandlePermanent(::GetActiveWindow());
+        m_manager->AttachStatusWindows(0, box);
+        shownOverTheBox = left.IsVisible();
+        m_manager->AttachStatusWindows(3, &m_screen.m_frame);  // not the top window now
+        shownOverAnother = left.IsVisible();
+        m_manager->AttachStatusWindows(0, box);
+        ui::testing::PressKey(VK_RETURN, true);
+        ui::testing::PressKey(VK_RETURN, false);
+      },
+      [] { return dynamic_cast<CQM_MessageBox*>(CWnd::FromHandlePermanent(::GetActiveWindow())) != nullptr; });
+  ShowMessageBoxStrings("Bench", "", "");
+  EXPECT_TRUE(inside.HasRun());
+  EXPECT_TRUE(shownOverTheBox);
+  EXPECT_FALSE(shownOverAnother);
+  EXPECT_FALSE(left.IsVisible());  // its dialog has gone
+  m_manager->AttachStatusWindows(3, nullptr);
+  EXPECT_TRUE(left.IsVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, TheStatusBarShowsTheCoverageTargetOnTheMapScreen) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_nMachineType = 32;
+  facts.m_nTerrainRecordingMode = 1;
+  facts.m_nCoverageRequiredPasses = 8;
+  Make(facts);
+  std::string dump;
+  m_manager->GetStatusBar()->DumpAll(&dump);
+  EXPECT_NE(dump.find("Required Passes : 8"), std::string::npos) << dump;
+  facts.m_nTerrainRecordingMode = 7;
+  facts.m_nCoverageTargetKZQ = 125;
+  Make(facts);
+  dump.clear();
+  m_manager->GetStatusBar()->DumpAll(&dump);
+  EXPECT_NE(dump.find("Target KZQ : 12"), std::string::npos) << dump;
 }
 
 }  // namespace

@@ -1,21 +1,6 @@
 #include "Kelvor/runscreen/LegendBrushCache.h"
 
-#include <limits>
-
 #include "host/mfc/DC.h"
-
-namespace {
-
-int ChannelDistance(COLORREF a, COLORREF b, int shift) {
-  const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-  return d * d;
-}
-
-int ColourDistance(COLORREF a, COLORREF b) {
-  return ChannelDistance(a, b, 0) + ChannelDistance(a, b, 8) + ChannelDistance(a, b, 16);
-}
-
-}  // namespace
 
 CLegendBrushCache::~CLegendBrushCache() {
   EmptyLocked();
@@ -23,32 +8,27 @@ CLegendBrushCache::~CLegendBrushCache() {
   if (m_hPatternBitmap) DeleteObject(m_hPatternBitmap);
 }
 
-HBRUSH CLegendBrushCache::GetBrush(COLORREF colour) {
-  std::lock_guard<std::mutex> guard(m_mutex);
-  if (colour & kHatched) return GetPatternBrushLocked();
-  if (colour == 0x000000) return static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  if (colour == 0xFFFFFF) return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  for (size_t i = 0; i < m_nCount; ++i) {
-    if (m_aEntries[i].m_colour == colour) return m_aEntries[i].m_hBrush;
-  }
-  if (m_nCount < kCapacity) {
-    HBRUSH brush = CreateSolidBrush(colour);
-    if (!brush) return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    m_aEntries[m_nCount++] = {colour, brush};
-    return brush;
-  }
-  const CEntry* nearest = &m_aEntries[0];
-  int best = std::numeric_limits<int>::max();
-  for (const CEntry& entry : m_aEntries) {
-    if (const int d = ColourDistance(entry.m_colour, colour); d < best) {
-      best = d;
-      nearest = &entry;
-    }
-  }
-  return nearest->m_hBrush;
+CLegendBrushCache::CBrush::~CBrush() {
+  if (m_bOwned) DeleteObject(m_hBrush);
 }
 
-HBRUSH CLegendBrushCache::PrepareDC(CDC& dc, COLORREF colour) {
+CLegendBrushCache::CBrush CLegendBrushCache::GetBrush(COLORREF colour) {
+  HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  std::lock_guard<std::mutex> guard(m_mutex);
+  if (colour & kHatched) return {GetPatternBrushLocked(), false};
+  if (colour == 0x000000) return {static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), false};
+  if (colour == 0xFFFFFF) return {white, false};
+  for (size_t i = 0; i < m_nCount; ++i) {
+    if (m_aEntries[i].m_colour == colour) return {m_aEntries[i].m_hBrush, false};
+  }
+  HBRUSH brush = CreateSolidBrush(colour);
+  if (!brush) return {white, false};
+  if (m_nCount == kCapacity) return {brush, true};
+  m_aEntries[m_nCount++] = {colour, brush};
+  return {brush, false};
+}
+
+CLegendBrushCache::CBrush CLegendBrushCache::PrepareDC(CDC& dc, COLORREF colour) {
   if (colour & kHatched) dc.SetTextColor(colour & 0xFFFFFF);
   return GetBrush(colour);
 }

@@ -8,10 +8,10 @@
 // bits where the DC's text colour is that colour (PrepareDC sets it) and the background colour
 // elsewhere.
 //
-// A colour beyond the hundredth gets the cached brush nearest to it, so that a band always has a
-// brush of about its colour and the cache never grows or drops a brush that a DC may still hold.
-// Brushes stay valid until Empty; the cache is locked, since legends draw on the plan view's
-// display thread and on the UI thread.
+// A colour beyond the hundredth gets a brush of its own for that draw only, deleted when the
+// answer goes, so that a band always shows its colour and the cache never grows or drops a brush
+// that a DC may still hold. Cached brushes stay valid until Empty; the cache is locked, since
+// legends draw on the plan view's display thread and on the UI thread.
 
 #include <cstddef>
 #include <mutex>
@@ -26,15 +26,33 @@ class CLegendBrushCache {
   static constexpr size_t kCapacity = 100;
   static constexpr COLORREF kHatched = 0x80000000;
 
+  // A brush for one draw: cached ones are only lent, a brush made beyond the cache's room is
+  // deleted with its answer (after the caller has selected another brush).
+  class CBrush {
+   public:
+    CBrush(HBRUSH brush, bool owned) : m_hBrush(brush), m_bOwned(owned) {}
+    CBrush(CBrush&& other) noexcept : m_hBrush(other.m_hBrush), m_bOwned(other.m_bOwned) { other.m_bOwned = false; }
+    CBrush(const CBrush&) = delete;
+    CBrush& operator=(const CBrush&) = delete;
+    CBrush& operator=(CBrush&&) = delete;
+    ~CBrush();
+    operator HBRUSH() const { return m_hBrush; }
+    bool IsTemporary() const { return m_bOwned; }
+
+   private:
+    HBRUSH m_hBrush;
+    bool m_bOwned;
+  };
+
   CLegendBrushCache() = default;
   // Deletes every cached brush, then the pattern brush and its bitmap.
   ~CLegendBrushCache();
   CLegendBrushCache(const CLegendBrushCache&) = delete;
   CLegendBrushCache& operator=(const CLegendBrushCache&) = delete;
 
-  HBRUSH GetBrush(COLORREF colour);
+  CBrush GetBrush(COLORREF colour);
   // The brush for the colour, with the DC's text colour set for a hatched one.
-  HBRUSH PrepareDC(CDC& dc, COLORREF colour);
+  CBrush PrepareDC(CDC& dc, COLORREF colour);
   void Empty();
   // Solid brushes held.
   size_t GetCount() const;

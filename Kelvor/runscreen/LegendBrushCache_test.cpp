@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "host/mfc/DC.h"
@@ -11,12 +12,13 @@ namespace {
 
 TEST(LegendBrushCacheTest, SolidBrushesAreKeptPerColourAndStockOnesServeBlackAndWhite) {
   CLegendBrushCache cache;
-  EXPECT_EQ(cache.GetBrush(0x000000), GetStockObject(BLACK_BRUSH));
-  EXPECT_EQ(cache.GetBrush(0xFFFFFF), GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(static_cast<HBRUSH>(cache.GetBrush(0x000000)), GetStockObject(BLACK_BRUSH));
+  EXPECT_EQ(static_cast<HBRUSH>(cache.GetBrush(0xFFFFFF)), GetStockObject(WHITE_BRUSH));
   EXPECT_EQ(cache.GetCount(), 0u);
   HBRUSH red = cache.GetBrush(0x0000FF);
-  EXPECT_EQ(cache.GetBrush(0x0000FF), red);
-  EXPECT_NE(cache.GetBrush(0x00FF00), red);
+  EXPECT_FALSE(cache.GetBrush(0x0000FF).IsTemporary());
+  EXPECT_EQ(static_cast<HBRUSH>(cache.GetBrush(0x0000FF)), red);
+  EXPECT_NE(static_cast<HBRUSH>(cache.GetBrush(0x00FF00)), red);
   EXPECT_EQ(cache.GetCount(), 2u);
   LOGBRUSH logBrush{};
   ASSERT_NE(GetObject(red, sizeof(logBrush), &logBrush), 0);
@@ -26,13 +28,22 @@ TEST(LegendBrushCacheTest, SolidBrushesAreKeptPerColourAndStockOnesServeBlackAnd
   EXPECT_EQ(GetObjectType(red), 0u) << "emptying deletes the brushes";
 }
 
-TEST(LegendBrushCacheTest, AFullCacheAnswersTheNearestColourAndKeepsEveryBrush) {
+TEST(LegendBrushCacheTest, AFullCacheLendsABrushOfTheColourForOneDrawAndKeepsEveryBrush) {
   CLegendBrushCache cache;
   std::vector<HBRUSH> brushes;
   for (COLORREF i = 1; i <= CLegendBrushCache::kCapacity; ++i) brushes.push_back(cache.GetBrush(i * 0x020202));
   EXPECT_EQ(cache.GetCount(), CLegendBrushCache::kCapacity);
-  // 0x0B0B0B lies nearest 0x0A0A0A, the fifth colour.
-  EXPECT_EQ(cache.GetBrush(0x0B0B0B), brushes[4]);
+  HBRUSH lent = nullptr;
+  {
+    const CLegendBrushCache::CBrush extra = cache.GetBrush(0x0B0B0B);
+    EXPECT_TRUE(extra.IsTemporary());
+    lent = extra;
+    LOGBRUSH logBrush{};
+    ASSERT_NE(GetObject(lent, sizeof(logBrush), &logBrush), 0);
+    EXPECT_EQ(logBrush.lbColor, 0x0B0B0Bu) << "the band's own colour, not a neighbour's";
+  }
+  EXPECT_EQ(GetObjectType(lent), 0u) << "deleted once the draw is done";
+  EXPECT_FALSE(cache.GetBrush(brushes.size() * 0x020202).IsTemporary());
   EXPECT_EQ(cache.GetCount(), CLegendBrushCache::kCapacity);
   for (HBRUSH brush : brushes) EXPECT_NE(GetObjectType(brush), 0u);
 }
@@ -46,7 +57,8 @@ TEST(LegendBrushCacheTest, HatchedColoursPaintACheckerboardOfTheColourAndTheBack
   CBitmap* previous = dc.SelectObject(&bitmap);
   dc.SetBkColor(0xFFFFFF);
   HBRUSH hatched = cache.PrepareDC(dc, CLegendBrushCache::kHatched | 0x0000FF);
-  EXPECT_EQ(cache.GetBrush(CLegendBrushCache::kHatched | 0x00FF00), hatched) << "one pattern brush for every hatch";
+  EXPECT_EQ(static_cast<HBRUSH>(cache.GetBrush(CLegendBrushCache::kHatched | 0x00FF00)), hatched)
+      << "one pattern brush for every hatch";
   const RECT all{0, 0, 8, 8};
   FillRect(dc.GetSafeHdc(), &all, hatched);
   for (int y = 0; y < 8; ++y) {
@@ -55,6 +67,24 @@ TEST(LegendBrushCacheTest, HatchedColoursPaintACheckerboardOfTheColourAndTheBack
     }
   }
   dc.SelectObject(previous);
+}
+
+}  // namespace
+
+namespace {
+
+// The plan view's display thread and the UI thread's compaction legend fill one cache at once:
+// every colour gets one brush, and the cache holds no more than its room.
+TEST(LegendBrushCacheTest, TwoThreadsFillingTheCacheShareEveryBrush) {
+  CLegendBrushCache cache;
+  std::vector<HBRUSH> first(80), second(80);
+  std::thread other([&] {
+    for (size_t i = 0; i < second.size(); ++i) second[i] = cache.GetBrush(static_cast<COLORREF>(0x010101 * (i + 1)));
+  });
+  for (size_t i = 0; i < first.size(); ++i) first[i] = cache.GetBrush(static_cast<COLORREF>(0x010101 * (i + 1)));
+  other.join();
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(cache.GetCount(), first.size());
 }
 
 }  // namespace

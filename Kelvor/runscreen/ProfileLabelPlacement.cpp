@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SharedLib/bitmap/Fonts.h"
+#include "host/gdi/Gdi.h"
+
 namespace profile_labels {
 
 namespace {
@@ -210,6 +213,19 @@ int LabelStride(size_t labelCount) {
 
 bool IsLabelDrawn(size_t counter, int stride, int stepsUsed, bool isVertexZero, bool isActive) {
   return (counter % static_cast<size_t>(stride) == 0 && stepsUsed < 7) || isActive || isVertexZero;
+}
+
+void DrawLabels(HDC dc, const std::vector<SLabel>& labels, const std::vector<SVertex>& vertices) {
+  HGDIOBJ previous = ::SelectObject(dc, GetFontSlot(kLabelFontSlot));
+  const int stride = LabelStride(labels.size());
+  for (size_t counter = 0; counter < labels.size(); ++counter) {
+    const SLabel& label = labels[counter];
+    const bool active = label.m_nVertex < vertices.size() && vertices[label.m_nVertex].m_bActive;
+    if (!IsLabelDrawn(counter, stride, label.m_nStepsUsed, label.m_nVertex == 0, active)) continue;
+    RECT area = label.m_rect;
+    ::DrawText(dc, label.m_strText.c_str(), -1, &area, DT_CENTER | DT_NOCLIP);
+  }
+  if (previous) ::SelectObject(dc, previous);
 }
 
 }  // namespace profile_labels

@@ -8,6 +8,7 @@
 // Direction codes are 4-bit sets: 1 right, 2 down, 4 left, 8 up; opposite bits cancel, so 7 is
 // down, 11 right, 13 up, 14 left, and 0, 5, 10 and 15 do not move.
 
+#include <string>
 #include <vector>
 
 #include "host/user/WinUser.h"  // before Rect.h, which takes an LPARAM
@@ -50,5 +51,20 @@ int LabelStride(size_t labelCount);
 // A candidate that needed 7 steps or more sits far from its vertex and is left out; vertex 0
 // and the active vertex are always drawn.
 bool IsLabelDrawn(size_t counter, int stride, int stepsUsed, bool isVertexZero, bool isActive);
+
+// A placed label: its text, where it went and the vertex (index into the vertex records) it names.
+struct SLabel {
+  std::string m_strText;
+  CRect m_rect;
+  int m_nStepsUsed = 0;
+  size_t m_nVertex = 0;
+};
+
+// Font of the vertex labels (and the scale bar texts) in the shared font table.
+constexpr int kLabelFontSlot = 16;
+
+// Draws the thinned-out selection of the labels (IsLabelDrawn), each centred in its rectangle and
+// not clipped, in the label font; the DC's font is put back.
+void DrawLabels(HDC dc, const std::vector<SLabel>& labels, const std::vector<SVertex>& vertices);
 
 }  // namespace profile_labels

@@ -2,6 +2,8 @@
 // What the run screen's composition (the application's information windows and views) asks of
 // the display manager, and the graphical views it places on the screens.
 
+class CWnd;
+
 enum class ERunScreenView : int {
   ePlanView,
   eCrossSectionView,  // stand-alone
@@ -22,4 +24,7 @@ class CRunScreenDisplay {
   virtual void LayOutScreens() = 0;
   virtual void ReselectCurrentScreen() = 0;
   virtual void SelectScreen(int screen) = 0;
+  // Lets the status windows follow a dialog (null: the run screen again): 0 left, 1 right,
+  // 2 middle, 3 all three.
+  virtual void AttachStatusWindows(int /*which*/, CWnd* /*dialog*/) {}
 };

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <bitset>
+#include <string>
 #include <vector>
 
 enum class ESoftkeySlot : int {
@@ -55,6 +56,9 @@ struct SSoftkeyFacts {
   int m_nMastMountingLocation = 0;
   int m_nQYJType = 0;
   bool m_bElectricMastFitted = false;  // left or right mast type 1
+  bool m_bLeftElectricMast = false;
+  bool m_bRightElectricMast = false;
+  double m_dLinkedCalibrationOffset = 1e308;  // of the linked electric masts; 1e308 unset
   bool m_bQJ655MastConfigured = false;
   bool m_bCompactorWithIntelligentCompaction = false;
   bool m_bSideshiftValveCapability = false;
@@ -71,6 +75,23 @@ struct SSoftkeyFacts {
   bool m_bExcavatorLaserCatcherEnabled = false;
   int m_n2DBenchMode = 0;
   double m_dTargetCrossSlope = 0;  // radians
+  // The working surface the vertical offset applies to (0 reference surface, 1 layered lift,
+  // 2 perpendicular lift, 3 the design, 4 vertical lift) and the values of each (metres).
+  int m_nVerticalOffsetAppliedTo = 3;
+  double m_dLayeredLift = 0;
+  double m_dPerpendicularLift = 0;
+  double m_dVerticalLift = 0;
+  std::string m_strReferenceSurfaceName;  // of the newest reference surface list
+  // The excavator's memories: the current index of each and its value (metres; slopes as angles
+  // in radians, the dual slope as its two angles).
+  int m_nDepthMemory = 0;
+  double m_dDepthMemory = 0;
+  int m_nSlopeMemory = 0;
+  double m_dSlopeMemory = 0;
+  int m_nDualSlopeMemory = 0;
+  double m_dDualSlopeFirst = 0;
+  double m_dDualSlopeSecond = 0;
+  int m_nSlopeUnits = 0;  // Display.Units.Crossfall
   // Settings.
   int m_nModel = 0;
   int m_nTerrainRecordingMode = 0;
@@ -78,6 +99,16 @@ struct SSoftkeyFacts {
   bool m_bMachineHasCentreFocus = false;
   bool m_bLaserUsedForGuidance = false;
   int m_nCompactionMappingMode = 0;
+  int m_nCoverageTargetKZQ = 0;
+  int m_nCoverageRequiredPasses = 0;
+  int m_nCoverageDisplayKind = 0;  // 0 the target value, 1 the passes, 2 another
+  // Coverage recording and mapping (the coverage processor's state: none, paused or loading).
+  bool m_bMappingAllowedByGuidance = true;  // the vertical guidance settings allow mapping between points
+  bool m_bCoveragePaused = false;
+  bool m_bCoverageLoading = false;
+  bool m_bHasDesignFolderName = false;
+  bool m_bCompactionMappingSupported = false;
+  bool m_bAutoMappingCapability = false;  // either of the machine's automatic-mapping capabilities
   // Automatic controls: state of selectors 0 to 5.
   std::array<unsigned int, 6> m_anAutoControls{};
   // Operator options: enabled; and, with the restriction on, which are selected.

@@ -6,6 +6,7 @@
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "host/gdi/DeviceContext.h"
+#include "host/mfc/Ctrls.h"
 
 namespace {
 
@@ -40,6 +41,128 @@ void AppendEscaped(std::string* out, const std::string& text) {
 
 }  // namespace
 
+class CStatusWndView final : public CStatic {
+ public:
+  explicit CStatusWndView(const CStatusWnd& owner) : m_owner(owner) {}
+
+ protected:
+  void OnPaint() override {
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    m_owner.Paint(&dc, client);
+  }
+  BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+
+ private:
+  const CStatusWnd& m_owner;
+};
+
+CStatusWnd::CStatusWnd(int position) : m_nPosition(position) {}
+CStatusWnd::~CStatusWnd() { Destroy(); }
+
+bool CStatusWnd::Create(CWnd* parent) {
+  Destroy();
+  if (!parent || !parent->m_hWnd) return false;
+  m_pView = std::make_unique<CStatusWndView>(*this);
+  if (!m_pView->Create("", WS_CHILD | WS_CLIPSIBLINGS, CRect(m_rcWindow), parent)) {
+    m_pView.reset();
+    return false;
+  }
+  ApplyWindow();
+  return true;
+}
+
+void CStatusWnd::Destroy() {
+  if (m_pView && m_pView->m_hWnd) m_pView->DestroyWindow();
+  m_pView.reset();
+}
+
+CWnd* CStatusWnd::GetWindow() const { return m_pView.get(); }
+
+void CStatusWnd::Show(bool show) {
+  if (show == m_bShown) return;
+  m_bShown = show;
+  ApplyWindow();
+}
+
+void CStatusWnd::AttachTo(CWnd* dialog) {
+  m_pAttached = dialog;
+  m_hAttached = dialog ? dialog->m_hWnd : nullptr;
+  ApplyWindow();
+}
+
+bool CStatusWnd::IsVisible() const {
+  if (!m_bShown || !m_pCurrent || m_rcWindow.right <= m_rcWindow.left) return false;
+  if (!m_pAttached) return true;
+  // The handle is kept from the attach: a dialog that went since is no window any more.
+  if (!m_hAttached || !::IsWindow(m_hAttached)) return false;
+  const ManagedWindow top = CQM_WindowManager::GetTopManagedWindow();
+  CWnd* topWindow = top.m_pManager ? top.m_pManager->GetWindow() : nullptr;
+  if (!topWindow || !topWindow->m_hWnd) return false;
+  return topWindow->m_hWnd == m_hAttached || ::IsChild(m_hAttached, topWindow->m_hWnd);
+}
+
+// Places the window over the run screen's other windows, shown only when asked and holding a text.
+void CStatusWnd::ApplyWindow() {
+  if (!m_pView || !m_pView->m_hWnd) return;
+  const bool visible = IsVisible();
+  // What the window leaves uncovered is the parent's to paint again.
+  if (m_pView->IsWindowVisible()) {
+    CRect old;
+    m_pView->GetWindowRect(&old);
+    ::MapWindowPoints(nullptr, ::GetParent(m_pView->m_hWnd), reinterpret_cast<POINT*>(&old), 2);
+    if (!visible || !::EqualRect(&old, &m_rcWindow))
+      ::RedrawWindow(::GetParent(m_pView->m_hWnd), &old, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  }
+  ::SetWindowPos(m_pView->m_hWnd, HWND_TOP, m_rcWindow.left, m_rcWindow.top, m_rcWindow.right - m_rcWindow.left,
+                 m_rcWindow.bottom - m_rcWindow.top, SWP_NOACTIVATE | (visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+  if (visible) m_pView->Invalidate();
+}
+
+void CStatusWnd::Repaint() {
+  if (m_pView && m_pView->m_hWnd && m_pView->IsWindowVisible()) m_pView->Invalidate();
+}
+
+void CStatusWnd::Paint(CDC* dc, const RECT& client) const {
+  dc->FillSolidRect(&client, RGB(255, 255, 255));
+  const SIZE icons = MeasureIcons();
+  if (m_pCurrent && (m_bPhase || m_dwBigTime)) {
+    HGDIOBJ old = ::SelectObject(*dc, GetFontSlot(m_dwBigTime ? kBigFont : kNormalFont));
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(m_pCurrent->m_crColour);
+    RECT text = client;
+    text.right -= icons.cx;
+    dc->DrawText(m_pCurrent->m_strText.c_str(), static_cast<int>(m_pCurrent->m_strText.size()), &text,
+                 DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    ::SelectObject(*dc, old);
+  }
+  int x = static_cast<int>(client.right - icons.cx);
+  for (const CIconEntry& icon : m_icons) {
+    if (icon.m_nCell < 0) continue;
+    if (HBITMAP strip = LoadBitmapResource(icon.m_nStrip)) {
+      HDC source = ::CreateCompatibleDC(*dc);
+      HGDIOBJ old = ::SelectObject(source, strip);
+      const int y = static_cast<int>(client.bottom - icon.m_nCellHeight) / 2;
+      ::BitBlt(*dc, x, y, icon.m_nCellWidth, icon.m_nCellHeight, source, icon.m_nCell * icon.m_nCellWidth, 0, SRCCOPY);
+      ::SelectObject(source, old);
+      ::DeleteDC(source);
+      ::DeleteObject(strip);
+    }
+    x += icon.m_nCellWidth;
+  }
+  HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+  HGDIOBJ oldPen = ::SelectObject(*dc, pen);
+  const POINT border[5] = {{client.left, client.top},
+                           {client.right - 1, client.top},
+                           {client.right - 1, client.bottom - 1},
+                           {client.left, client.bottom - 1},
+                           {client.left, client.top}};
+  dc->Polyline(border, 5);
+  ::SelectObject(*dc, oldPen);
+  ::DeleteObject(pen);
+}
+
 int GetStatusWindowHeight() {
   if (g_nTallestIcon > 0) return g_nTallestIcon;
   return static_cast<int>(MeasureWithFont("Dummy text", kNormalFont).cy) + 2;
@@ -63,6 +186,7 @@ void CStatusWnd::ClearAll() {
   m_texts.clear();
   m_icons.clear();
   m_pCurrent = nullptr;
+  ApplyWindow();
 }
 
 void CStatusWnd::SelectText(int id, bool quiet) {
@@ -111,6 +235,7 @@ void CStatusWnd::Tick(DWORD elapsedMs) {
   }
   m_bPhase = !m_bPhase;
   m_dwFlashTime = kFlashMs;
+  Repaint();
 }
 
 SIZE CStatusWnd::MeasureText(bool big) const {
@@ -144,6 +269,7 @@ void CStatusWnd::Layout(const RECT& owner) {
   if (m_nPosition == eRight) left = owner.right - width + 1;
   if (m_nPosition == eMiddle) left = owner.left + (owner.right - owner.left - width) / 2;
   m_rcWindow = RECT{left, top, left + width, bottom};
+  ApplyWindow();
 }
 
 void CStatusWnd::Describe(std::string* out) const {

@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "SharedLib/ui/WindowManager.h"
 #include "host/gdi/GdiTypes.h"
 
-class CStatusWnd {
+class CWnd;
+class CDC;
+class CStatusWndView;
+
+class CStatusWnd final : public CQM_WindowNotificationHandler {
  public:
   static constexpr DWORD kBigTextMs = 1500;
   static constexpr DWORD kFlashMs = 500;
@@ -30,7 +35,8 @@ class CStatusWnd {
     int m_nCellHeight;
   };
 
-  explicit CStatusWnd(int position) : m_nPosition(position) {}
+  explicit CStatusWnd(int position);
+  ~CStatusWnd() override;
   // The current text points into the window's own entries.
   CStatusWnd(const CStatusWnd&) = delete;
   CStatusWnd& operator=(const CStatusWnd&) = delete;
@@ -42,7 +48,17 @@ class CStatusWnd {
   // text starts with the phase on.
   void SelectText(int id, bool quiet);
   void SetIcon(int id, int cell);
-  void Show(bool show) { m_bShown = show; }
+  // The window: a child of the parent (the main window), hidden until shown. Without it the
+  // status window keeps its state and draws nothing.
+  bool Create(CWnd* parent);
+  void Destroy();
+  void Show(bool show);
+  // Follows a dialog: the window then shows only while that dialog, or a window inside it, is
+  // the top managed window (and not at all once the dialog has gone). Null: the run screen.
+  void AttachTo(CWnd* dialog);
+  // The managed windows changed: visibility is decided again.
+  void HandleWindowEvent(const WindowManagerEvent&) override { ApplyWindow(); }
+  bool IsVisible() const;
   void Tick(DWORD elapsedMs);
   // Places the window on the bottom edge of the owner rectangle (the run-screen area).
   void Layout(const RECT& owner);
@@ -58,10 +74,16 @@ class CStatusWnd {
   // The text is drawn now.
   bool IsTextDrawn() const { return m_pCurrent && (m_bPhase || m_dwBigTime != 0); }
   const RECT& GetRect() const { return m_rcWindow; }
+  CWnd* GetWindow() const;
+  // White, the current text in its colour (while drawn), the visible icons left to right and a
+  // one-pixel border, into a client rectangle of the window's size.
+  void Paint(CDC* dc, const RECT& client) const;
 
  private:
   SIZE MeasureText(bool big) const;
   SIZE MeasureIcons() const;
+  void ApplyWindow();
+  void Repaint();
 
   int m_nPosition;
   std::vector<CTextEntry> m_texts;
@@ -73,6 +95,9 @@ class CStatusWnd {
   DWORD m_dwFlashTime = kFlashMs;
   RECT m_rcOwner{};
   RECT m_rcWindow{};
+  std::unique_ptr<CStatusWndView> m_pView;
+  CWnd* m_pAttached = nullptr;
+  HWND m_hAttached = nullptr;
 };
 
 // The tallest icon of any status window, or the normal text height of "Dummy text" plus 2.

@@ -8,19 +8,13 @@
 
 #include "Kelvor/runscreen/NonThreadedArtist.h"
 #include "Kelvor/views/ForeignSpace.h"
+#include "NavigationEngineLib/backdrops/DXFEntities.h"
 
-class CGraphicalEntityStore;
 class CGuidableGraphicalEntityList;
 
 // A DXF drawing as its reader publishes it: the store, which drawing it is and the space its
 // entities are in. Read-only once published.
-struct CDXFEntitySet {
-  static constexpr int kGlobal = 0;
-  static constexpr int kLocal = 1;
-  std::shared_ptr<CGraphicalEntityStore> m_pStore;
-  int m_nKind = kGlobal;
-  CIntegerSpace m_space;
-};
+using CDXFEntitySet = CDXFEntities;
 
 class CDXFBackdropArtist : public CNonThreadedBackgroundArtist {
  public:

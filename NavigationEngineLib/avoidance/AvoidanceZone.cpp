@@ -48,17 +48,17 @@ std::vector<std::pair<double, double>> ReferencePoints(const CMachinePosition& p
   return points;
 }
 
-// Edges included, so that a straight horizontal or vertical segment (a flat extent) still meets
-// the windows it lies in.
-bool Meets(const CIntegerRect& a, const CIntegerRect& b) {
-  return !a.empty && !b.empty && a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
+bool Meets(const CIntegerRect& a, const CIntegerRect& b) { return ExtentsMeet(a, b); }
 
 CWorldRect RectKey(const CIntegerRect& rect, double shiftX, double shiftY) {
   return CWorldRect(rect.left - shiftX, rect.top - shiftY, rect.right - shiftX, rect.bottom - shiftY);
 }
 
 }  // namespace
+
+bool ExtentsMeet(const CIntegerRect& a, const CIntegerRect& b) {
+  return !a.empty && !b.empty && a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
 
 void SetAvoidanceDistanceSource(std::function<CAvoidanceDistances()> source) {
   std::lock_guard<std::mutex> lock(g_sourceLock);
@@ -200,6 +200,7 @@ void CAvoidanceZoneEntity::ClearMeasure() {
 }
 
 void CAvoidanceZoneEntity::ResetState() {
+  m_nPreviousState = m_nState.load(std::memory_order_relaxed);
   ClearMeasure();
   m_nState.store(eClear, std::memory_order_relaxed);
 }

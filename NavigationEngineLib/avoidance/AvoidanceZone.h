@@ -45,6 +45,10 @@ struct CAvoidanceDistances {
 void SetAvoidanceDistanceSource(std::function<CAvoidanceDistances()> source);
 CAvoidanceDistances GetAvoidanceDistances();
 
+// Whether two integer rectangles meet, edges included (a flat extent still meets the windows it
+// lies in).
+bool ExtentsMeet(const CIntegerRect& a, const CIntegerRect& b);
+
 // The outline of a polygon zone as a closed guidable line (user value 5): one straight segment per
 // vertex pair and a closing segment when the last vertex is not the first. Its distance query
 // gives the horizontal distance (metres) from a world point to the outline, negative inside, and

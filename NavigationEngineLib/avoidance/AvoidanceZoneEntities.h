@@ -40,6 +40,8 @@ class CAvoidanceZoneEntities : public CArtistRenderable {
   // the iterator.
   CSpatialIterator<CAvoidanceZoneEntity>* QueryZones(const CIntegerRect& window);
   size_t GetZoneCount() const { return m_tree.GetCount(); }
+  // Every zone in the order added; under the lock.
+  const std::vector<CAvoidanceZoneEntity*>& GetZones() const { return m_vecZones; }
   CIntegerRect GetZonesExtent();
   // False, with nothing changed, when the zones do not fit the new space.
   bool MoveToIntegerSpace(const CIntegerSpace& space);

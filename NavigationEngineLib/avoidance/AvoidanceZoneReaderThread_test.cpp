@@ -11,6 +11,7 @@
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/entities/PolygonEntity.h"
 #include "NavigationEngineLib/testing/LineworkBytes.h"
+#include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
@@ -176,6 +177,18 @@ TEST_F(AvoidanceZoneReaderTest, EveryFailedDxfFileIsLoggedAndReportedAndTheOther
   }
   ASSERT_EQ(m_sets.m_vecSets.size(), 1u);
   EXPECT_EQ(m_sets.m_vecSets[0]->GetZoneCount(), 2u);  // the first file's zones are kept
+}
+
+TEST_F(AvoidanceZoneReaderTest, ADxfFileBeyondTheDesignMemoryBudgetIsReportedAsOutOfMemory) {
+  CopyFixture("zones.avoid.dxf", "JXData/zones.avoid.dxf");
+  CScopedDesignMemoryLimit limit(CDesignMemoryBudget::GetUsed() + 100);
+  CTraceCapture trace;
+  CAvoidanceZoneReaderThread thread({}, {"\\JXData\\zones.avoid.dxf"}, false, Options());
+  thread.LoadZoneFiles();
+  EXPECT_TRUE(trace.Contains("DXF Read(\\JXData\\zones.avoid.dxf) failed: 0x8106000d = Out of memory"));
+  ASSERT_EQ(1u, m_vecBoxes.size());
+  EXPECT_EQ("Out of memory loading Avoidance Zone file \\JXData\\zones.avoid.dxf.\r\nThe system will be shut down.",
+            m_vecBoxes[0].m_strText);
 }
 
 TEST_F(AvoidanceZoneReaderTest, JxlZoneFilesGivePolygonsAndServiceLinesAndRefuseWhatTheyCannotUse) {

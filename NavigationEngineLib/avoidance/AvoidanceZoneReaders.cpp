@@ -205,6 +205,8 @@ uint32_t LoadDxfZones(const std::string& path, CAvoidanceZoneEntities& zones, in
   reader->SetDistanceUnits(distanceUnits);
   if (progress) reader->SetProgressCallback(progress, user, false);
   uint32_t code = reader->ReadDrawingFile();
+  // The design memory budget refusing the drawing's records or entities is the memory failure.
+  if (code != 0 && reader->IsOutOfMemory()) code = kZoneOutOfMemory;
   if (code != 0) {
     Log("AvoidanceZoneReaderThread: DXF Read(%s) failed: 0x%08lx = %s", path.c_str(), static_cast<unsigned long>(code),
         GetReadErrorText(code));

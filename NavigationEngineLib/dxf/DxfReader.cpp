@@ -159,6 +159,8 @@ CDxfReader::CDxfReader(const char* path, uint32_t bufferSize, int32_t twoDimensi
 
 CDxfReader::~CDxfReader() { m_pFile->Close(); }
 
+bool CDxfReader::IsFileOpen() const { return m_pFile->IsOpen(); }
+
 void CDxfReader::SetProgressCallback(ProgressCallback callback, void* user, bool percentMode) {
   m_pfnProgress = callback;
   m_pProgressUser = user;
@@ -545,8 +547,8 @@ uint32_t CDxfReader::ReadHeader() {
   AdjustValueTypes();
   FindSection(eDxfHeader, error);
   if (error != 0) {
-    // A file without a HEADER section is accepted.
-    return 0;
+    // A file without a HEADER section is accepted; a read stopped while looking for it is not.
+    return error == kDxfAborted ? error : 0;
   }
   while (true) {
     ReadGroup(error);

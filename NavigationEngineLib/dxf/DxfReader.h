@@ -70,6 +70,8 @@ class CDxfReader {
   static int32_t KeywordHash(const std::string& text);
   int32_t LookupKeyword(const std::string& text);
 
+  // False when the file could not be opened at construction.
+  bool IsFileOpen() const;
   int32_t GetFormat() const { return m_nFormat; }
   bool HasTwoByteGroupCodes() const { return m_bTwoByteCodes; }
   const CDxfGroup& GetCurrentGroup() const { return m_group; }

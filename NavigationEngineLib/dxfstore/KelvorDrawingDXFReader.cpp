@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "NavigationEngineLib/entities/ArcEntity.h"
@@ -26,10 +27,16 @@ CKelvorDrawingDXFReader::CKelvorDrawingDXFReader(CGraphicalEntityStore& store, c
 CKelvorDrawingDXFReader::~CKelvorDrawingDXFReader() = default;
 
 uint32_t CKelvorDrawingDXFReader::ReadDrawingFile() {
+  // The parser reports a file it could not open as stopped; for a drawing it is a file error.
+  if (!IsFileOpen()) return kDxfReadFailure;
   try {
     uint32_t result = ReadHeader();
     if (result == 0) result = ReadSections();
+    if (result == kDxfOutOfMemory) m_bOutOfMemory = true;
     return result;
+  } catch (const std::bad_alloc&) {
+    m_bOutOfMemory = true;
+    return kDxfOutOfMemory;
   } catch (...) {  // a file error or any other failure inside the read
     return kDxfReadFailure;
   }
@@ -63,6 +70,13 @@ bool CKelvorDrawingDXFReader::ToInteger(const CDxfPoint& point, CIntegerPoint& o
 }
 
 uint32_t CKelvorDrawingDXFReader::Add(CGraphicalEntity* entity, int32_t colour) {
+  // The entity object itself and its vertices; a text's characters are bounded by the parser.
+  constexpr uint64_t kEntityBytes = 192;
+  if (!m_entityCharge.Add(kEntityBytes + uint64_t(entity->GetPoints().size()) * sizeof(CIntegerPoint))) {
+    CGraphicalEntity::Release(entity);
+    m_bOutOfMemory = true;
+    return kDxfOutOfMemory;
+  }
   entity->SetColour(colour);
   entity->UpdateExtent();
   m_store.AddEntity(entity);

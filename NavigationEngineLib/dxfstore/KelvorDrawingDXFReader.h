@@ -3,14 +3,17 @@
 // an entity store (the plan view's drawing backdrop; the avoidance-zone reader derives from it).
 // Drawing coordinates are taken to be in the display distance units; every point is converted
 // to metres and then into the store's integer space, whose origin is the first point converted
-// (whole metres). A point the space cannot hold fails its entity with kDxfPointOutsideSpace,
-// which ends the read. One thread uses a reader from construction to the end of the read.
+// (whole metres). A point the space cannot hold, or one that is not finite, fails its entity
+// with kDxfPointOutsideSpace, which ends the read. Every entity made is charged to the design
+// memory budget; a refused charge ends the read as out of memory. One thread uses a reader from
+// construction to the end of the read.
 
 #include <cstdint>
 #include <map>
 #include <string>
 
 #include "NavigationEngineLib/dxf/DxfDrawingReader.h"
+#include "NavigationEngineLib/storage/DesignMemoryBudget.h"
 #include "SharedLib/numeric/IntegerSpace.h"
 
 class CGraphicalEntity;
@@ -30,8 +33,13 @@ class CKelvorDrawingDXFReader : public CBaseDXFReader {
   // The display distance units code (1, metres, until set).
   void SetDistanceUnits(int units) { m_nDistanceUnits = units; }
   int GetDistanceUnits() const { return m_nDistanceUnits; }
-  // ReadHeader, then ReadSections; an exception during either gives kDxfReadFailure.
+  // ReadHeader, then ReadSections. A file that could not be opened, or an exception during the
+  // read, gives kDxfReadFailure; running out of memory gives kDxfOutOfMemory and sets the flag.
   uint32_t ReadDrawingFile();
+  bool IsOutOfMemory() const { return m_bOutOfMemory; }
+  // The charge of the entities made so far, for whoever keeps the store; the reader's own is
+  // left empty.
+  void TakeEntityCharge(CDesignMemoryCharge& to) { to.Absorb(m_entityCharge); }
   // Valid after the read: the origin is the drawing's first point.
   const CIntegerSpace& GetIntegerSpace() const { return m_space; }
   uint64_t GetEntityCount() const { return m_nEntities; }
@@ -54,7 +62,8 @@ class CKelvorDrawingDXFReader : public CBaseDXFReader {
 
   // False when the point cannot be held by the store's integer space.
   bool ToInteger(const CDxfPoint& point, CIntegerPoint& out);
-  // Gives the entity its colour and extent and hands it to the store.
+  // Gives the entity its colour and extent and hands it to the store; kDxfOutOfMemory, with the
+  // entity released, when the budget refuses it.
   uint32_t Add(CGraphicalEntity* entity, int32_t colour);
 
  private:
@@ -73,6 +82,8 @@ class CKelvorDrawingDXFReader : public CBaseDXFReader {
   CIntegerSpace m_space;
   bool m_bOriginSet = false;
   uint64_t m_nEntities = 0;
+  CDesignMemoryCharge m_entityCharge;
+  bool m_bOutOfMemory = false;
 };
 
 }  // namespace Plimvar

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "NavigationEngineLib/entities/LineEntity.h"
 #include "NavigationEngineLib/testing/DeviceContextArtist.h"
 #include "NavigationEngineLib/testing/DxfExpectedLines.h"
+#include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/gdi/Gdi.h"
 #include "host/testing/ScreenReference.h"
@@ -115,6 +117,68 @@ TEST_F(KelvorDrawingDXFReaderTest, PointsAreConvertedIntoTheStoresIntegerSpace) 
     EXPECT_EQ(c.secondPoint, static_cast<const CLineEntity*>(line)->GetPoints()[1]);
   }
   EXPECT_NE(0u, Read("0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n0\nENDSEC\n0\nEOF\n").code);
+}
+
+// The primitives as the drawing reader calls them, for points no DXF text spells directly (a
+// block transform can still make them).
+class CPrimitiveReader : public CKelvorDrawingDXFReader {
+ public:
+  using CKelvorDrawingDXFReader::CKelvorDrawingDXFReader;
+  using CKelvorDrawingDXFReader::DrawCircle;
+  using CKelvorDrawingDXFReader::DrawLine;
+  using CKelvorDrawingDXFReader::DrawPoint;
+  using CKelvorDrawingDXFReader::DrawPolyline;
+};
+
+TEST_F(KelvorDrawingDXFReaderTest, APointThatIsNotFiniteFailsItsEntity) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const CDxfPoint bad[] = {{kNaN, 0, 0}, {0, kNaN, 0}, {kInf, 0, 0}, {0, -kInf, 0}, {kNaN, kNaN, 0}};
+  for (const CDxfPoint& point : bad) {
+    SCOPED_TRACE(std::to_string(point.x) + " " + std::to_string(point.y));
+    CGraphicalEntityStore store(0, true);
+    CPrimitiveReader reader(store, nullptr, 4096);
+    const CDxfPoint good{10, 20, 0};
+    const CDxfPoint pair[] = {good, point};
+    // As the first point (it would set the origin) and after a good one.
+    EXPECT_EQ(kDxfPointOutsideSpace, reader.DrawPoint(point, 1));
+    EXPECT_EQ(kDxfPointOutsideSpace, reader.DrawLine(point, good, 1));
+    EXPECT_EQ(kDxfPointOutsideSpace, reader.DrawLine(good, point, 1));
+    EXPECT_EQ(kDxfPointOutsideSpace, reader.DrawCircle(point, good, 1));
+    EXPECT_EQ(kDxfPointOutsideSpace, reader.DrawPolyline(2, pair, 1));
+    EXPECT_EQ(0u, store.GetCount()) << "nothing is drawn";
+    EXPECT_EQ(0u, reader.DrawPoint({10.5, 20.5, kNaN}, 1)) << "the height is not kept";
+    EXPECT_EQ(10, reader.GetIntegerSpace().GetOriginX());
+    EXPECT_EQ(20, reader.GetIntegerSpace().GetOriginY());
+  }
+}
+
+TEST_F(KelvorDrawingDXFReaderTest, EntitiesBeyondTheDesignMemoryBudgetEndTheReadAsOutOfMemory) {
+  std::vector<std::string> groups;
+  for (int i = 0; i < 50; ++i) {
+    const std::vector<std::string> line = Line("A", i, 0, i, 1);
+    groups.insert(groups.end(), line.begin(), line.end());
+  }
+  const uint64_t before = CDesignMemoryBudget::GetUsed();
+  SRead result;
+  {
+    CScopedDesignMemoryLimit limit(before + 1000);
+    WriteHost("drawing.dxf", Entities("", groups));
+    result.store = std::make_unique<CGraphicalEntityStore>(0, true);
+    CKelvorDrawingDXFReader reader(*result.store, "\\drawing.dxf", 4096);
+    EXPECT_EQ(kDxfOutOfMemory, reader.ReadDrawingFile());
+    EXPECT_TRUE(reader.IsOutOfMemory());
+    EXPECT_GT(result.store->GetCount(), 0u);
+    EXPECT_LT(result.store->GetCount(), 50u);
+  }
+  EXPECT_EQ(before, CDesignMemoryBudget::GetUsed()) << "the reader's charge ends with it";
+}
+
+TEST_F(KelvorDrawingDXFReaderTest, AFileThatCannotBeOpenedIsAReadFailure) {
+  CGraphicalEntityStore store(0, true);
+  CKelvorDrawingDXFReader reader(store, "\\absent.dxf", 4096);
+  EXPECT_EQ(kDxfReadFailure, reader.ReadDrawingFile());
+  EXPECT_FALSE(reader.IsOutOfMemory());
 }
 
 TEST_F(KelvorDrawingDXFReaderTest, SitePlanDrawnThroughTheCanvasUnionMatchesTheReferenceImage) {

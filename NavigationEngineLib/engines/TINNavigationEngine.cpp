@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "NavigationEngineLib/engines/TINSection.h"
 #include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
 #include "NavigationEngineLib/guidance/SectionDesignEntities.h"
 #include "NavigationEngineLib/surface/TINFileReader.h"
@@ -178,15 +179,5 @@ void CTINNavigationEngine::CreateCrossSectionEntities(CSectionDesignEntities& se
   CTINDesignLocationHandle* used = nullptr;
   const CTINTriangle* start = Locate(centre.x, centre.y, handle, used);
   if (start == nullptr) return;
-  const double ux = std::sin(section.m_dDirection) * halfWidth, uy = std::cos(section.m_dDirection) * halfWidth;
-  std::vector<C3DCoord> left, right;
-  m_pModel->DesignElevations(start, centre.x, centre.y, centre.x - ux, centre.y - uy, left);
-  m_pModel->DesignElevations(start, centre.x, centre.y, centre.x + ux, centre.y + uy, right);
-  CSectionPolyline polyline;
-  const auto add = [&](const C3DCoord& p, double sign) {
-    if (p.z != kNoValue) polyline.AddDesignPoint(sign * std::hypot(p.x - centre.x, p.y - centre.y), p.z);
-  };
-  for (auto it = left.rbegin(); it != left.rend(); ++it) add(*it, -1);
-  for (const C3DCoord& p : right) add(p, 1);
-  section.m_Polylines.push_back(std::move(polyline));
+  AddTINSectionPolyline(*m_pModel, start, section, centre, halfWidth);
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "NavigationEngineLib/engines/TINSection.h"
+#include "NavigationEngineLib/guidance/SectionDesignEntities.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessage.h"
 #include "NavigationEngineLib/storage/CompoundStorage.h"
 #include "NavigationEngineLib/storage/StructuredStorage.h"
@@ -433,22 +435,38 @@ bool CZJWNavigationEngine::SeedFromPage(CTINDesignLocationHandle& handle, double
   return handle.m_bValid;
 }
 
-double CZJWNavigationEngine::GetDesignElevation(const C3DCoord& point, CDesignLocationHandle* handle) {
-  if (!m_bLoaded) return kNoValue;
-  CTINDesignLocationHandle* used = HandleFor(handle);
+const CTINTriangle* CZJWNavigationEngine::Locate(const C3DCoord& point, CTINDesignLocationHandle& used) {
   // A walk from the handle's last triangle first; when it finds nothing (the way crosses a page
   // that is not loaded), a fresh search from the point's own page.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if ((!used->m_bValid || used->m_pCurrent == nullptr) && !SeedFromPage(*used, point.x, point.y)) {
-      used->Reset();
-      return kNoValue;
+    if ((!used.m_bValid || used.m_pCurrent == nullptr) && !SeedFromPage(used, point.x, point.y)) {
+      used.Reset();
+      return nullptr;
     }
-    const CTINTriangle* triangle = used->m_pCurrent->GetOwner()->Walk(*used, point.x, point.y);
-    if (triangle != nullptr && used->m_pCurrent != nullptr)
-      return used->m_pCurrent->GetOwner()->HeightOnPlaneAtWorld(triangle, GetHandleNormal(*used), point.x, point.y);
-    used->Reset();
+    const CTINTriangle* triangle = used.m_pCurrent->GetOwner()->Walk(used, point.x, point.y);
+    if (triangle != nullptr && used.m_pCurrent != nullptr) return triangle;
+    used.Reset();
   }
-  return kNoValue;
+  return nullptr;
+}
+
+double CZJWNavigationEngine::GetDesignElevation(const C3DCoord& point, CDesignLocationHandle* handle) {
+  if (!m_bLoaded) return kNoValue;
+  CTINDesignLocationHandle* used = HandleFor(handle);
+  const CTINTriangle* triangle = Locate(point, *used);
+  if (triangle == nullptr) return kNoValue;
+  return used->m_pCurrent->GetOwner()->HeightOnPlaneAtWorld(triangle, GetHandleNormal(*used), point.x, point.y);
+}
+
+void CZJWNavigationEngine::CreateCrossSectionEntities(CSectionDesignEntities& section, const C3DCoord& centre,
+                                                      CDesignLocationHandle* handle, double halfWidth) {
+  section.m_nKind = 0;
+  if (!m_bLoaded) return;
+  CTINDesignLocationHandle* used = HandleFor(handle);
+  const CTINTriangle* start = Locate(centre, *used);
+  // The section runs over the pages present: it ends where the linked surface does.
+  if (start != nullptr && start->GetOwner() != nullptr)
+    AddTINSectionPolyline(*start->GetOwner(), start, section, centre, halfWidth);
 }
 
 bool CZJWNavigationEngine::GetReferencePoint(C3DCoord& point) {

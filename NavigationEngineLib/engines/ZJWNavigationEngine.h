@@ -113,6 +113,9 @@ class CZJWNavigationEngine : public CNavigationEngine {
   std::shared_ptr<CPagingSchemeMessage> CreatePagingSchemeMessage() override { return m_pSchemeMessage; }
   void OnPagedEntry(std::shared_ptr<const CPagedEntry> entry) override;
   void SetSideSlope(bool sideSlope) override { m_bSideSlope = sideSlope; }
+  // The section across the pages present, as the triangulated surface's.
+  void CreateCrossSectionEntities(CSectionDesignEntities& section, const C3DCoord& centre,
+                                  CDesignLocationHandle* handle, double halfWidth) override;
 
   const CZJWIndex& GetIndex() const { return m_index; }
   const std::shared_ptr<CZJWPagingScheme>& GetScheme() const { return m_pScheme; }
@@ -123,6 +126,9 @@ class CZJWNavigationEngine : public CNavigationEngine {
   // The loaded page under the point on the current surface: 2 no page, 1 a page without a model,
   // 0 with its model in *model.
   int FindPage(double x, double y, CPagedTINModel** model) const;
+  // The triangle under the point, walked from the handle's last one or searched from the point's
+  // page; null (handle cleared) off the pages present.
+  const CTINTriangle* Locate(const C3DCoord& point, CTINDesignLocationHandle& used);
   // Starts the handle on a triangle of the page under the point; false (handle cleared) without one.
   bool SeedFromPage(CTINDesignLocationHandle& handle, double x, double y);
   CTINDesignLocationHandle* HandleFor(CDesignLocationHandle* handle);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <random>
 
 #include "NavigationEngineLib/engines/TINNavigationEngine.h"
+#include "NavigationEngineLib/guidance/SectionDesignEntities.h"
 #include "NavigationEngineLib/surface/TINDesignLocationHandle.h"
 #include "NavigationEngineLib/testing/ByteStream.h"
 #include "NavigationEngineLib/testing/ContainerBytes.h"
@@ -146,6 +148,17 @@ class ZJWEngineTest : public host::testing::CTempRootTest {
     ASSERT_EQ(0u, entry->m_nResult);
     engine.OnPagedEntry(entry);
   }
+  // The surface the pages were cut from, whole: the oracle of the paged answers.
+  void LoadWholeSurface(CTINNavigationEngine& oracle) {
+    const std::vector<uint8_t> whole = ReadFixture("delaunay-c8-v8-n4-t4.tin");
+    WriteHost("whole.tin", std::string(whole.begin(), whole.end()));
+    ASSERT_EQ(0, oracle.LoadDesign("\\whole.tin"));
+    while (!oracle.m_bLoaded) ASSERT_TRUE(oracle.ContinueLoading());
+  }
+  void PageAllButTheLastRow(CZJWNavigationEngine& engine) {
+    for (int x = 0; x < 4; ++x)
+      for (int y = 0; y < 3; ++y) Page(engine, x, y);
+  }
   void Unload(CZJWNavigationEngine& engine, int x, int y) {
     engine.OnPagedEntry(
         engine.GetScheme()->CreateUnloadEntry(CPageKey{int16_t(x), int16_t(y), 0, ePageSurfaceTile, 0}));
@@ -156,14 +169,9 @@ TEST_F(ZJWEngineTest, PagedElevationsMatchTheWholeSurfaceAndStopAtMissingPages) 
   CTraceCapture capture;
   auto engine = Loaded(WriteDesign("design.zjw"));
   EXPECT_TRUE(capture.Contains("JXD paging details: Origin (512000E 6700000N)   Grid size 100m"));
-  const std::vector<uint8_t> whole = ReadFixture("delaunay-c8-v8-n4-t4.tin");
-  WriteHost("whole.tin", std::string(whole.begin(), whole.end()));
   CTINNavigationEngine oracle;
-  ASSERT_EQ(0, oracle.LoadDesign("\\whole.tin"));
-  while (!oracle.m_bLoaded) ASSERT_TRUE(oracle.ContinueLoading());
-
-  for (int x = 0; x < 4; ++x)
-    for (int y = 0; y < 3; ++y) Page(*engine, x, y);  // row 3 stays out
+  LoadWholeSurface(oracle);
+  PageAllButTheLastRow(*engine);
   auto handle = engine->CreateLocationHandle();
   std::mt19937 random(11);
   std::uniform_real_distribution<double> along(60, 340);
@@ -188,6 +196,58 @@ TEST_F(ZJWEngineTest, PagedElevationsMatchTheWholeSurfaceAndStopAtMissingPages) 
   EXPECT_GT(compared, 1000);
   // Beyond the 16-bit page numbers no page can be named: off the design, not another page.
   EXPECT_EQ(kNoValue, engine->GetDesignElevation({kOriginE + 100.0 * 40000, kOriginN + 50, 0}, handle.get()));
+}
+
+TEST_F(ZJWEngineTest, SectionsRunAcrossThePagesPresentAndEndWhereTheyDo) {
+  auto engine = Loaded(WriteDesign("design.zjw"));
+  CTINNavigationEngine oracle;
+  LoadWholeSurface(oracle);
+  PageAllButTheLastRow(*engine);
+  auto handle = engine->CreateLocationHandle();
+
+  struct SCase {
+    const char* name;
+    double x, y, direction;  // centre from the origin (m), azimuth
+    double left;             // the section's left end along it
+    double right[2];         // the least and the most its right end may be
+  };
+  const SCase cases[] = {
+      {"across four pages", 150, 150, 0.3, -80, {80, 80}},
+      // Row 2 holds whole triangles, some reaching past its north side at 40 m.
+      {"north into the missing row: it ends with the last page's triangles", 210, 260, 0, -80, {40, 60}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSectionDesignEntities section;
+    section.m_dDirection = c.direction;
+    section.m_nKind = 5;
+    engine->BuildCrossSection(section, {kOriginE + c.x, kOriginN + c.y, 0}, handle.get(), 80);
+    EXPECT_EQ(0, section.m_nKind);
+    ASSERT_EQ(1u, section.m_Polylines.size());
+    const std::vector<CSectionPoint>& points = section.m_Polylines[0].m_vecPoints;
+    ASSERT_GT(points.size(), 4u);
+    for (size_t i = 0; i < points.size(); ++i) {
+      if (i > 0) {
+        EXPECT_GE(points[i].m_dAlong, points[i - 1].m_dAlong - 1e-9) << i;
+      }
+      const C3DCoord at{kOriginE + c.x + std::sin(c.direction) * points[i].m_dAlong,
+                        kOriginN + c.y + std::cos(c.direction) * points[i].m_dAlong, 0};
+      // Pages hold elevations in whole 0.1 mm.
+      EXPECT_NEAR(oracle.GetDesignElevation(at, nullptr), points[i].m_dHeight, 1e-4) << points[i].m_dAlong;
+    }
+    EXPECT_NEAR(c.left, points.front().m_dAlong, 1e-6);
+    EXPECT_GE(points.back().m_dAlong, c.right[0] - 1e-6);
+    EXPECT_LE(points.back().m_dAlong, c.right[1] + 1e-6);
+  }
+
+  // A centre on a page that is not loaded has no section.
+  CSectionDesignEntities off;
+  off.m_dDirection = 0;
+  engine->BuildCrossSection(off, {kOriginE + 210, kOriginN + 350, 0}, handle.get(), 80);
+  EXPECT_TRUE(off.m_Polylines.empty());
+  CZJWNavigationEngine unloaded;
+  unloaded.BuildCrossSection(off, {kOriginE + 150, kOriginN + 150, 0}, nullptr, 80);
+  EXPECT_TRUE(off.m_Polylines.empty());
 }
 
 TEST_F(ZJWEngineTest, TwiceLoadedOtherDesignsAndUnloadedPages) {

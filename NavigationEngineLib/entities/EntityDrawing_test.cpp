@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "NavigationEngineLib/entities/ArcEntity.h"
@@ -106,6 +107,53 @@ TEST(EntityDrawingTest, StoreOfEveryKindMatchesTheReferenceImage) {
     artist.Finish(&dc);
   });
   host::testing::ExpectScreenMatchesFile(kReference);
+}
+
+// Counts the pens it selects and puts back.
+class CPenCountingArtist : public CDeviceContextArtist {
+ public:
+  using CDeviceContextArtist::CDeviceContextArtist;
+  void SelectPen(CDC* dc, int colour, int width) override {
+    ++m_nSelected;
+    CDeviceContextArtist::SelectPen(dc, colour, width);
+  }
+  void RestorePen(CDC* dc) override {
+    ++m_nRestored;
+    CDeviceContextArtist::RestorePen(dc);
+  }
+  int m_nSelected = 0;
+  int m_nRestored = 0;
+};
+
+// A guidable list drawn on its own puts back its members' pen, so that the next drawing on that
+// device context never reaches back to an artist that has gone.
+TEST(EntityDrawing, AListPutsBackItsPenBeforeItsArtistGoes) {
+  CGraphicalEntityStore store(2, true);
+  for (int i = 0; i < 2; ++i) {
+    auto* line = new CPolylineEntity;
+    line->AddPoint(At(20 + 50 * i, 80));
+    line->AddPoint(At(70 + 50 * i, 80));
+    line->SetColour(9);
+    line->SetLineWidth(2);
+    line->UpdateExtent();
+    store.AddEntity(line);
+  }
+  std::unique_ptr<CGuidableGraphicalEntityList> list(store.BuildGuidableListOfEverything(false));
+  ASSERT_NE(list, nullptr);
+  const CIntegerRect view = CIntegerRect::FromCorners(At(0, 0), At(kWidth, kHeight));
+  DrawHeadless(kWidth, kHeight, [&](CDC& dc) {
+    {
+      CPenCountingArtist gone(kUnitsPerPixel, At(0, 0));
+      list->Draw(view, gone, &dc);
+      EXPECT_GT(gone.m_nSelected, 0);
+      EXPECT_EQ(gone.m_nRestored, gone.m_nSelected);
+      gone.Finish(&dc);
+    }
+    CPenCountingArtist next(kUnitsPerPixel, At(0, 0));
+    store.Draw(view, next, &dc);
+    EXPECT_EQ(next.m_nRestored, next.m_nSelected);
+    next.Finish(&dc);
+  });
 }
 
 }  // namespace

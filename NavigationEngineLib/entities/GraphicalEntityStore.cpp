@@ -82,9 +82,13 @@ void CGraphicalEntityStore::AddEntity(CGraphicalEntity* entity) {
   ClearCache();
 }
 
+CWorldRect CGraphicalEntityStore::ToContainer(const CIntegerRect& window) const {
+  return CWorldRect(window.left - m_dShiftX, window.top - m_dShiftY, window.right - m_dShiftX,
+                    window.bottom - m_dShiftY);
+}
+
 CSpatialIterator<CGraphicalEntity>* CGraphicalEntityStore::Query(const CIntegerRect& window) {
-  return m_pContainer->Query(
-      CWorldRect(window.left - m_dShiftX, window.top - m_dShiftY, window.right - m_dShiftX, window.bottom - m_dShiftY));
+  return m_pContainer->Query(ToContainer(window));
 }
 
 double CGraphicalEntityStore::GetDistanceToNearestEntity(const CIntegerPoint& point, int32_t halfSize,
@@ -369,14 +373,22 @@ void CGraphicalEntityStore::CollectSegments(CSectionCutLine& cutLine) {
 }
 
 void CGraphicalEntityStore::Draw(const CIntegerRect& window, CForegroundArtist& artist, CDC* dc) {
+  struct CPass {
+    CForegroundArtist& m_artist;
+    CDC* m_pDC;
+    bool m_bUnderneath;
+  };
+  auto draw = [](CGraphicalEntity* entity, void* context) {
+    CPass& pass = *static_cast<CPass*>(context);
+    if (pass.m_artist.IsDrawingAborted()) return false;
+    const bool underneath = entity->GetColour() == 0 && entity->GetLineWidth() == 1;
+    if (underneath == pass.m_bUnderneath) entity->Draw(pass.m_artist, pass.m_pDC);
+    return true;
+  };
   CGraphicalEntity::BeginEntityDrawing();
   for (int pass = 0; pass < 2 && !artist.IsDrawingAborted(); ++pass) {
-    std::unique_ptr<CSpatialIterator<CGraphicalEntity>> it(Query(window));
-    for (CGraphicalEntity* entity = nullptr; it->Next(entity);) {
-      if (artist.IsDrawingAborted()) break;
-      const bool underneath = entity->GetColour() == 0 && entity->GetLineWidth() == 1;
-      if (underneath == (pass == 0)) entity->Draw(artist, dc);
-    }
+    CPass context{artist, dc, pass == 0};
+    m_pContainer->Visit(ToContainer(window), draw, &context);
   }
   CGraphicalEntity::EndEntityDrawing();
 }

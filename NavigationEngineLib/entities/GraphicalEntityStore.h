@@ -103,6 +103,8 @@ class CGraphicalEntityStore {
   CGraphicalEntity* SearchNearest(const CIntegerPoint& point, double* distance, int* index, int32_t halfSize,
                                   const CEntityOffset* offset, int mode);
   void ClearCache();
+  // A window of integer units in the container's frame (before any origin shift).
+  CWorldRect ToContainer(const CIntegerRect& window) const;
   // Every entity in container order.
   std::vector<CGraphicalEntity*> GetAll();
   void ExtendChain(CGuidableGraphicalEntityList& list, bool checkElevation);

@@ -60,9 +60,13 @@ CGuidableGraphicalEntityList::~CGuidableGraphicalEntityList() {
 }
 
 void CGuidableGraphicalEntityList::Draw(const CIntegerRect& window, CForegroundArtist& artist, CDC* dc) {
+  // Under the drawing lock, as a store draws: its end puts back the pen the members selected, so
+  // no pen of this artist stays selected, or remembered, after the list is drawn.
+  CGraphicalEntity::BeginEntityDrawing();
   for (CGraphicalEntity* member : m_members) {
     if (member->GetExtent().Overlaps(window)) member->Draw(artist, dc);
   }
+  CGraphicalEntity::EndEntityDrawing();
 }
 
 void CGuidableGraphicalEntityList::Adopt(CGraphicalEntity* entity) {

@@ -9,12 +9,14 @@ void CNamedAlignmentCollection::Clear() {
   CNamedAlignmentCollectionWriteLock lock(*this);
   if (!lock.IsHeld()) return;
   lock.Get()->clear();
+  m_worldRect.MakeEmpty();
   m_bChanged = false;
 }
 
 void CNamedAlignmentCollection::Add(std::shared_ptr<CNamedAlignmentEntities> set) {
   CNamedAlignmentCollectionWriteLock lock(*this);
   if (!lock.IsHeld()) return;
+  if (set) ExtendExtentByExtent(&m_worldRect, set->GetSpace().GetWorldRect());
   lock.Get()->push_back(std::move(set));
   m_bChanged = true;
 }
@@ -25,6 +27,7 @@ bool CNamedAlignmentCollection::Offer(std::shared_ptr<CNamedAlignmentEntities> s
     CNamedAlignmentCollectionWriteLock lock(*this);
     if (lock.IsHeld() &&
         GetPagingSchemeMessageTracker()->IsCurrentPagingScheme(set->GetChannel(), set->GetSchemeId())) {
+      ExtendExtentByExtent(&m_worldRect, set->GetSpace().GetWorldRect());
       lock.Get()->push_back(std::move(set));
       m_bChanged = true;
       return true;

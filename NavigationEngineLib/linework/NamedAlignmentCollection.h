@@ -31,7 +31,8 @@ class CNamedAlignmentCollection : public CRWLockedObject<CNamedAlignmentSets> {
   // Drops the channel's sets whose scheme is not `schemeId` (0: all of the channel).
   void DropOtherSchemes(uint32_t channel, uint32_t schemeId);
 
-  // Under a guard of the collection.
+  // Under a guard of the collection. The world rectangles of the sets' integer spaces, grown by
+  // each set added; emptied by Clear.
   CWorldRect m_worldRect;
   bool m_bChanged = false;
 };

@@ -6,22 +6,11 @@
 
 #include "NavigationEngineLib/paging/PagingScheme.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessage.h"
+#include "NavigationEngineLib/testing/NoPagesScheme.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 
 namespace {
-
-class CNoPagesScheme : public CGriddedPagingScheme {
- public:
-  CNoPagesScheme() : CGriddedPagingScheme(0, 0, 100, "\\none.zjw", 3, nullptr) {}
-  uint32_t GetEntryTag() const override { return 0; }
-  std::shared_ptr<CPagedEntry> CreateLoadEntry(const CPageKey&, const std::atomic<bool>&, bool) override {
-    return nullptr;
-  }
-  std::shared_ptr<CPagedEntry> CreateUnloadEntry(const CPageKey&) override { return nullptr; }
-  CSimpleStream* OpenBoundaryStream(uint16_t) override { return nullptr; }
-  bool HasBoundary() const override { return false; }
-};
 
 TEST(PagingSchemeMessageTracker, TracksOneSchemePerSlotAndKnowsNoFourthSlot) {
   CPagingSchemeMessageTracker tracker;

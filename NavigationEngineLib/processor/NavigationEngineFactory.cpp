@@ -1,7 +1,9 @@
 #include "NavigationEngineLib/processor/NavigationEngineFactory.h"
 
+#include "NavigationEngineLib/engines/3DLinesNavigationEngine.h"
 #include "NavigationEngineLib/engines/DTMNavigationEngine.h"
 #include "NavigationEngineLib/engines/PlaneDesignNavigationEngine.h"
+#include "NavigationEngineLib/engines/Profile2DNavigationEngine.h"
 #include "NavigationEngineLib/engines/RoadNavigationEngine.h"
 #include "NavigationEngineLib/engines/TINNavigationEngine.h"
 #include "NavigationEngineLib/engines/ZJWNavigationEngine.h"
@@ -40,8 +42,8 @@ const CEngineRow kEngineRows[] = {
      &Make<CConstantElevationNavigationEngine>},
     {eTINNavigationEngine, "CTINNavigationEngine", &Make<CTINNavigationEngine>},
     {eZJWNavigationEngine, "CZJWNavigationEngine", Make<CZJWNavigationEngine>},
-    {e3DLinesNavigationEngine, "C3DLinesNavigationEngine", nullptr},
-    {eProfile2DNavigationEngine, "CProfile2DNavigationEngine", nullptr},
+    {e3DLinesNavigationEngine, "C3DLinesNavigationEngine", &Make<C3DLinesNavigationEngine>},
+    {eProfile2DNavigationEngine, "CProfile2DNavigationEngine", &Make<CProfile2DNavigationEngine>},
     {eEmptyDesignNavigationEngine, "CEmptyDesignNavigationEngine", &Make<CEmptyDesignNavigationEngine>},
 };
 static_assert(std::size(kEngineRows) == CNavigationEngineFactory::kKindCount);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "NavigationEngineLib/engines/3DLinesNavigationEngine.h"
 #include "NavigationEngineLib/engines/DTMNavigationEngine.h"
 #include "NavigationEngineLib/engines/PlaneDesignNavigationEngine.h"
+#include "NavigationEngineLib/engines/Profile2DNavigationEngine.h"
 #include "NavigationEngineLib/engines/RoadNavigationEngine.h"
 #include "NavigationEngineLib/engines/TINNavigationEngine.h"
 #include "NavigationEngineLib/engines/ZJWNavigationEngine.h"
@@ -22,12 +24,14 @@ TEST(NavigationEngineFactory, EachBuiltKindMakesItsEngine) {
                 factory.Create(eConstantElevationNavigationEngine, arguments).get()),
             nullptr);
   EXPECT_NE(dynamic_cast<CTINNavigationEngine*>(factory.Create(eTINNavigationEngine, arguments).get()), nullptr);
+  EXPECT_NE(dynamic_cast<CProfile2DNavigationEngine*>(factory.Create(eProfile2DNavigationEngine, arguments).get()),
+            nullptr);
   EXPECT_NE(dynamic_cast<CEmptyDesignNavigationEngine*>(factory.Create(eEmptyDesignNavigationEngine, arguments).get()),
             nullptr);
   CTraceCapture capture;
   EXPECT_NE(dynamic_cast<CZJWNavigationEngine*>(factory.Create(eZJWNavigationEngine, arguments).get()), nullptr);
-  EXPECT_EQ(factory.Create(e3DLinesNavigationEngine, arguments), nullptr);
-  EXPECT_TRUE(capture.Contains("C3DLinesNavigationEngine: not built yet"));
+  EXPECT_NE(dynamic_cast<C3DLinesNavigationEngine*>(factory.Create(e3DLinesNavigationEngine, arguments).get()),
+            nullptr);
   EXPECT_EQ(factory.Create(eNoNavigationEngine, arguments), nullptr);
   EXPECT_EQ(factory.Create(10, arguments), nullptr);
   EXPECT_TRUE(capture.Contains("Attempted to initialise unknown Navigation Engine type."));

@@ -39,6 +39,7 @@ void CNavigationProcessorServices::ReadVerticalGuidanceValues(const CMachinePosi
   values.m_benchPoint = view.Get2DBenchPoint();
   values.m_bHexRotationBenchOffsetSet = view.Is2DHexRotationBenchOffsetSet();
   values.m_b2DBenched = view.Is2DBenched();
+  values.m_n2DBenchMode = view.Get2DBenchMode();
   values.m_dDepth = OffsetOrZero(view.GetCurrentDepthMemoryValue());
   values.m_dSlope = view.GetCurrentSlopeMemoryValue();
   // The dual-slope pair only for the methods that use it; an index outside the list gives no

@@ -49,7 +49,8 @@ struct CVerticalGuidanceValues {
   // The 2D bench of the excavator methods.
   C3DCoord m_benchPoint{kNoValue, kNoValue, kNoValue};
   bool m_bHexRotationBenchOffsetSet = false;
-  bool m_b2DBenched = false;                       // the 2D bench is complete
+  bool m_b2DBenched = false;  // the 2D bench is complete
+  int m_n2DBenchMode = 0;
   double m_dDepth = 0;                             // current depth memory value
   double m_dSlope = 0;                             // current slope memory value (radians)
   double m_adDualSlope[2] = {kNoValue, kNoValue};  // current dual-slope pair (radians)
@@ -85,4 +86,7 @@ class CNavigationProcessorServices {
                               bool question);
   // The options the avoidance-zone reader is made with (its message box among them).
   virtual CAvoidanceZoneReaderOptions GetAvoidanceZoneReaderOptions() { return {}; }
+  // The message box of the drawing backdrop readers, called on their threads: the avoidance-zone
+  // reader's unless the program gives one of its own.
+  virtual AvoidanceMessageBoxRequest GetBackdropMessageBox() { return GetAvoidanceZoneReaderOptions().m_messageBox; }
 };

@@ -55,6 +55,11 @@ class CQuadTreeContainer : public CSpatialContainer<T> {
   size_t GetCount() const override { return m_tree.GetCount(); }
   CSpatialIterator<T>* Query(const CWorldRect& extents) override { return new CQTreeIterator<T>(m_tree, extents); }
   CSpatialIterator<T>* Enumerate() override { return new CQTreeEnumerator<T>(m_tree); }
+  void Visit(const CWorldRect& extents, bool (*visit)(T* item, void* context), void* context) override {
+    CQTreeIterator<T> it(m_tree, extents);
+    for (T* item = nullptr; it.Next(item);)
+      if (!visit(item, context)) return;
+  }
   CQTreeIterator<const T>* QueryConst(const CWorldRect& extents) const {
     return new CQTreeIterator<const T>(m_tree, extents);
   }

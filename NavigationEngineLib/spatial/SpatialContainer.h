@@ -8,6 +8,7 @@
 // use.
 
 #include <cstddef>
+#include <memory>
 
 #include "SharedLib/numeric/WorldRect.h"
 
@@ -33,4 +34,11 @@ class CSpatialContainer {
   // Every item that may meet the window (a superset: callers test the exact geometry).
   virtual CSpatialIterator<T>* Query(const CWorldRect& extents) = 0;
   virtual CSpatialIterator<T>* Enumerate() = 0;
+  // The items Query would deliver, in the same order, handed to `visit` until it answers false.
+  // The containers walk on the stack: drawing visits every frame and must not allocate.
+  virtual void Visit(const CWorldRect& extents, bool (*visit)(T* item, void* context), void* context) {
+    std::unique_ptr<CSpatialIterator<T>> it(Query(extents));
+    for (T* item = nullptr; it->Next(item);)
+      if (!visit(item, context)) return;
+  }
 };

@@ -75,6 +75,10 @@ class CVectorContainer : public CSpatialContainer<T> {
   size_t GetCount() const override { return m_items.size(); }
   CSpatialIterator<T>* Query(const CWorldRect&) override { return new CVectorIterator<T>(m_items); }
   CSpatialIterator<T>* Enumerate() override { return new CVectorIterator<T>(m_items); }
+  void Visit(const CWorldRect&, bool (*visit)(T* item, void* context), void* context) override {
+    for (T* item : m_items)
+      if (!visit(item, context)) return;
+  }
   // Outward from the item `around` returned last.
   CMagicVectorIterator<T>* IterateAround(const CVectorIterator<T>& around) const {
     return new CMagicVectorIterator<T>(m_items, around.GetPosition());

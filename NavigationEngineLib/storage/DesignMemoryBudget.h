@@ -41,6 +41,12 @@ class CDesignMemoryCharge {
     m_nBytes += bytes;
     return true;
   }
+  // Takes over the other's charge, which is left empty.
+  void Absorb(CDesignMemoryCharge& other) {
+    if (&other == this) return;
+    m_nBytes += other.m_nBytes;
+    other.m_nBytes = 0;
+  }
   void Reset() {
     CDesignMemoryBudget::Release(m_nBytes);
     m_nBytes = 0;

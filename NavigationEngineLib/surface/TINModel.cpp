@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "SharedLib/trace/Trace.h"
+#include "host/kernel/Memory.h"
 
 namespace {
 
@@ -260,6 +262,23 @@ struct CTriangleLinks {
   uint32_t m_anAcross[3];
 };
 
+// A vertex as the walk reads it: its x and y, copied from the model's vertex, in a block of its
+// own (denser than the vertices, so that more of a machine's neighbourhood stays in the caches).
+struct CWalkPoint {
+  double x, y;
+};
+
+// A side of a triangle between two walk points, with the edge objects' arithmetic.
+struct CWalkSide {
+  const CWalkPoint* m_pA;
+  const CWalkPoint* m_pB;
+  ESideOfEdge SideOfEdge(double x, double y) const { return SideOfSegment(*m_pA, *m_pB, x, y); }
+  bool IntersectSegments(double s0x, double s0y, double s1x, double s1y, EIntersectMode mode, double& x, double& y,
+                         double& u, double& t) const {
+    return IntersectSegment(*m_pA, *m_pB, s0x, s0y, s1x, s1y, mode, x, y, u, t);
+  }
+};
+
 namespace {
 
 constexpr uint32_t kAcrossTriangle = 0x0FFFFFFF;  // the triangle across the edge; all set: none
@@ -314,6 +333,16 @@ class CChunkLocator {
   size_t m_nCount;
 };
 
+// Starts fetching the cache line at `p` for reading. An asm statement, not __builtin_prefetch:
+// GCC's dead-code pass drops the builtin from the walk once it is inlined there.
+inline void PrefetchForRead(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p);
+#endif
+}
+
 // A crossing as the walk keeps it: the edge left through (or none) and where.
 template <typename TEdge>
 struct CWalkCrossing {
@@ -324,11 +353,27 @@ struct CWalkCrossing {
 
 }  // namespace
 
+// One block each for the records and the points: a step then reads them without going through
+// a chunk table. Large blocks (host/kernel/Memory.h): a machine's walk reads them at scattered
+// places, and huge pages spare it most of the address-translation misses.
+struct CLargeBlockDeleter {
+  void operator()(void* block) const { host::FreeLargeBlock(block); }
+};
+template <typename T>
+using CLargeBlock = std::unique_ptr<T[], CLargeBlockDeleter>;
+// Trivial records: the block's bytes are the objects.
+template <typename T>
+CLargeBlock<T> MakeLargeBlock(size_t count) {
+  static_assert(std::is_trivial_v<T>);
+  return CLargeBlock<T>(static_cast<T*>(host::AllocateLargeBlock(count * sizeof(T))));
+}
+
 struct CTINModel::CWalkLinks {
   explicit CWalkLinks(const CChunkedArray<CTINTriangle>& triangles) : m_locator(triangles) {}
-  CChunkedArray<CTriangleLinks> m_records;  // by triangle number
+  CLargeBlock<CTriangleLinks> m_pRecords;  // by triangle number
+  CLargeBlock<CWalkPoint> m_pPoints;       // by vertex number
   CChunkLocator<CTINTriangle> m_locator;
-  CDesignMemoryCharge m_charge;  // the locator
+  CDesignMemoryCharge m_charge;  // all of the above
 };
 
 // The walk over the triangle and edge objects: paged tiles, whose triangles link to copies in
@@ -384,7 +429,8 @@ class CTINModel::CLinkedTopology {
   CLinkedTopology(const CTINModel& model, const CWalkLinks& links)
       : m_triangles(model.m_triangles),
         m_pVertexChunks(model.m_pVertices->GetChunks()),
-        m_pRecordChunks(links.m_records.GetChunks()),
+        m_pRecords(links.m_pRecords.get()),
+        m_pPoints(links.m_pPoints.get()),
         m_links(links) {}
   static constexpr bool IsPaged() { return false; }
   CTINTriangle* GetPointer(Triangle triangle) const { return const_cast<CTINTriangle*>(&m_triangles[triangle]); }
@@ -410,10 +456,12 @@ class CTINModel::CLinkedTopology {
   }
   C3DCoord GetInteriorPoint(Triangle triangle) const {
     const CTriangleLinks& links = Record(triangle);
-    const CLineSegment first = GetSides(triangle, links).m_aSide[0];
+    // The first edge's ends in its own direction, as the objects hold them.
+    const bool first = (links.m_anAcross[0] & kAcrossFirst) != 0;
+    const C3DCoord& a = Vertex(links.m_anVertex[first ? 0 : 1]);
+    const C3DCoord& b = Vertex(links.m_anVertex[first ? 1 : 0]);
     const C3DCoord& c = Vertex(links.m_anVertex[2]);
-    return {((first.m_pA->x + first.m_pB->x) / 2 + c.x) / 2, ((first.m_pA->y + first.m_pB->y) / 2 + c.y) / 2,
-            ((first.m_pA->z + first.m_pB->z) / 2 + c.z) / 2};
+    return {((a.x + b.x) / 2 + c.x) / 2, ((a.y + b.y) / 2 + c.y) / 2, ((a.z + b.z) / 2 + c.z) / 2};
   }
   // As FindExitEdge: the crossing nearest the segment's end, a tie replacing only a boundary edge.
   Crossing FindExit(Triangle triangle, double s0x, double s0y, double s1x, double s1y, Edge excluded) const {
@@ -442,45 +490,48 @@ class CTINModel::CLinkedTopology {
   Triangle GetAcross(Edge edge, Triangle) const { return Record(edge >> 2).m_anAcross[edge & 3] & kAcrossTriangle; }
   static bool IsNone(Triangle triangle) { return triangle == kNoTriangle; }
   // Starts fetching the records of the triangles across the edges: the walk goes on into one of
-  // them, in this query or (along a machine's path) in one of the next.
+  // them, in this query or (along a machine's path) in one of the next. (Their new vertices are
+  // not asked for: that waits for the records, and costs more than it saves.)
   void PrefetchAcross(Triangle triangle) const {
     const CTriangleLinks& links = Record(triangle);
-    for (uint32_t across : links.m_anAcross)
-      if ((across & kAcrossTriangle) != kNoTriangle) __builtin_prefetch(&Record(across & kAcrossTriangle));
+    PrefetchRecord(links.m_anAcross[0]);
+    PrefetchRecord(links.m_anAcross[1]);
+    PrefetchRecord(links.m_anAcross[2]);
   }
 
  private:
   // The edges as their objects run: edge k goes Vk -> Vk+1 when this triangle made it, else the
   // other way.
   struct CSides {
-    CLineSegment m_aSide[3];
+    CWalkSide m_aSide[3];
   };
   // The last triangle's are kept: the walk tests each triangle it stands in twice or more.
   const CSides& GetSides(Triangle triangle, const CTriangleLinks& links) const {
     if (triangle == m_nSidesOf) return m_sides;
     m_nSidesOf = triangle;
-    const C3DCoord* v[3] = {&Vertex(links.m_anVertex[0]), &Vertex(links.m_anVertex[1]), &Vertex(links.m_anVertex[2])};
+    const CWalkPoint* v[3] = {&m_pPoints[links.m_anVertex[0]], &m_pPoints[links.m_anVertex[1]],
+                              &m_pPoints[links.m_anVertex[2]]};
     CSides& sides = m_sides;
     for (int k = 0; k < 3; ++k) {
-      const C3DCoord* start = v[k];
-      const C3DCoord* end = v[k == 2 ? 0 : k + 1];
-      sides.m_aSide[k] =
-          (links.m_anAcross[k] & kAcrossFirst) != 0 ? CLineSegment{start, end} : CLineSegment{end, start};
+      const CWalkPoint* start = v[k];
+      const CWalkPoint* end = v[k == 2 ? 0 : k + 1];
+      sides.m_aSide[k] = (links.m_anAcross[k] & kAcrossFirst) != 0 ? CWalkSide{start, end} : CWalkSide{end, start};
     }
     return sides;
   }
 
+  void PrefetchRecord(uint32_t across) const {
+    if ((across & kAcrossTriangle) != kNoTriangle) PrefetchForRead(&Record(across & kAcrossTriangle));
+  }
   const C3DCoord& Vertex(uint32_t index) const {
     return m_pVertexChunks[index / CChunkedArray<C3DCoord>::kChunkSize][index % CChunkedArray<C3DCoord>::kChunkSize];
   }
-  const CTriangleLinks& Record(uint32_t triangle) const {
-    return m_pRecordChunks[triangle / CChunkedArray<CTriangleLinks>::kChunkSize]
-                          [triangle % CChunkedArray<CTriangleLinks>::kChunkSize];
-  }
+  const CTriangleLinks& Record(uint32_t triangle) const { return m_pRecords[triangle]; }
 
   const CChunkedArray<CTINTriangle>& m_triangles;
   const std::unique_ptr<C3DCoord[]>* const m_pVertexChunks;
-  const std::unique_ptr<CTriangleLinks[]>* const m_pRecordChunks;
+  const CTriangleLinks* const m_pRecords;
+  const CWalkPoint* const m_pPoints;
   const CWalkLinks& m_links;
   mutable Triangle m_nSidesOf = kNoTriangle;
   mutable CSides m_sides;
@@ -504,10 +555,18 @@ std::unique_ptr<CTINModel::CWalkLinks> CTINModel::MakeWalkLinks() const {
     return nullptr;
   CDesignMemoryCharge vertexLocatorCharge;
   auto links = std::make_unique<CWalkLinks>(m_triangles);
-  if (!links->m_charge.Add(CChunkLocator<CTINTriangle>::GetBytesFor(count)) || !links->m_records.Reserve(count) ||
-      !vertexLocatorCharge.Add(CChunkLocator<C3DCoord>::GetBytesFor(m_pVertices->GetCount()))) {
+  const size_t vertexCount = m_pVertices->GetCount();
+  const uint64_t blocks = count * sizeof(CTriangleLinks) + vertexCount * sizeof(CWalkPoint);
+  if (!links->m_charge.Add(CChunkLocator<CTINTriangle>::GetBytesFor(count) + blocks) ||
+      !vertexLocatorCharge.Add(CChunkLocator<C3DCoord>::GetBytesFor(vertexCount)) ||
+      !(links->m_pRecords = MakeLargeBlock<CTriangleLinks>(count)) ||
+      !(links->m_pPoints = MakeLargeBlock<CWalkPoint>(vertexCount))) {
     WriteTraceIfEnabled(Trace(eTraceInfo), "TIN model: no design memory for the walk's triangle links");
     return nullptr;
+  }
+  for (size_t v = 0; v < vertexCount; ++v) {
+    const C3DCoord& vertex = (*m_pVertices)[v];
+    links->m_pPoints[v] = CWalkPoint{vertex.x, vertex.y};
   }
   const CChunkLocator<C3DCoord> vertices(*m_pVertices);
   size_t nearVertex = 0, nearTriangle = 0;
@@ -516,7 +575,7 @@ std::unique_ptr<CTINModel::CWalkLinks> CTINModel::MakeWalkLinks() const {
   // edge once: what a damaged or folded surface breaks is walked through the objects.
   for (size_t i = 0; i < count; ++i) {
     const CTINTriangle* triangle = &m_triangles[i];
-    CTriangleLinks& record = *links->m_records.Append();
+    CTriangleLinks& record = links->m_pRecords[i];
     const CTriangleEdge* const* edges = triangle->m_apEdges;
     if (!triangle->IsComplete() || edges[0] == edges[1] || edges[1] == edges[2] || edges[0] == edges[2]) return nullptr;
     for (int k = 0; k < 3; ++k) {

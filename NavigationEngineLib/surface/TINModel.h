@@ -39,53 +39,67 @@ enum ESideOfEdge : int { eSideRight = 0, eSideLeft = 1, eSideOnLine = 2 };
 // the edge and not behind the segment's start, 2 lines only.
 enum EIntersectMode : int { eIntersectWithinBoth = 0, eIntersectForwardOfStart = 1, eIntersectLines = 2 };
 
+// The arithmetic of a segment A -> B on any point type with x and y, so that the edge objects
+// and the walk's own compact points run the same operations in the same order and agree exactly.
+//
+// Where (x, y) lies seen along A -> B.
+template <typename TPoint>
+inline ESideOfEdge SideOfSegment(const TPoint& a, const TPoint& b, double x, double y) {
+  const double d = (b.y - a.y) * (x - a.x) - (y - a.y) * (b.x - a.x);
+  if (d < 0) return eSideLeft;
+  if (d > 0) return eSideRight;
+  return eSideOnLine;
+}
+
+// The crossing of A -> B (parameter t) with s0 -> s1 (parameter u); false when the two are
+// parallel (|cross product| < 1e-10) or the mode's range test fails. In modes 0 and 1 t is
+// clamped to [0, 1] and the point is A + t (B - A).
+template <typename TPoint>
+inline bool IntersectSegment(const TPoint& a, const TPoint& b, double s0x, double s0y, double s1x, double s1y,
+                             EIntersectMode mode, double& x, double& y, double& u, double& t) {
+  const double rx = b.x - a.x;
+  const double ry = b.y - a.y;
+  const double sx = s1x - s0x;
+  const double sy = s1y - s0y;
+  const double e = rx * sy - ry * sx;
+  if (std::fabs(e) < 1e-10) return false;
+  const double qx = s0x - a.x;
+  const double qy = s0y - a.y;
+  const double tn = qx * sy - qy * sx;
+  const double un = qx * ry - qy * rx;
+  if (mode != eIntersectLines) {
+    // Crossings far outside the range are refused before dividing: a margin of 1e-9 lies well
+    // beyond the rounding of the quotients, so only what the exact test below refuses goes here.
+    const double scale = e > 0 ? e : -e;
+    const double tq = e > 0 ? tn : -tn;
+    const double uq = e > 0 ? un : -un;
+    if (tq < -1e-9 * scale || tq > (1 + 1e-9) * scale || uq < -1e-9 * scale) return false;
+    if (mode == eIntersectWithinBoth && uq > (1 + 1e-9) * scale) return false;
+  }
+  t = tn / e;
+  u = un / e;
+  // The parameters' range, widened by their rounding.
+  constexpr double kLow = -1e-15;
+  constexpr double kHigh = 1.000000000000001;
+  if (mode == eIntersectWithinBoth && !(t >= kLow && t <= kHigh && u >= kLow && u <= kHigh)) return false;
+  if (mode == eIntersectForwardOfStart && !(t >= kLow && t <= kHigh && u >= kLow)) return false;
+  if (mode != eIntersectLines) t = std::clamp(t, 0.0, 1.0);
+  x = a.x + t * rx;
+  y = a.y + t * ry;
+  return true;
+}
+
 struct CLineSegment {
   const C3DCoord* m_pA = nullptr;
   const C3DCoord* m_pB = nullptr;
 
   // Inline: the walk's containment tests call it three times a triangle.
-  ESideOfEdge SideOfEdge(double x, double y) const {
-    const double d = (m_pB->y - m_pA->y) * (x - m_pA->x) - (y - m_pA->y) * (m_pB->x - m_pA->x);
-    if (d < 0) return eSideLeft;
-    if (d > 0) return eSideRight;
-    return eSideOnLine;
-  }
-  // The crossing of this segment A -> B (parameter t) with s0 -> s1 (parameter u); false when
-  // the two are parallel (|cross product| < 1e-10) or the mode's range test fails. In modes 0
-  // and 1 t is clamped to [0, 1] and the point is A + t (B - A).
-  // Inline: each step of the walk calls it two or three times.
+  ESideOfEdge SideOfEdge(double x, double y) const { return SideOfSegment(*m_pA, *m_pB, x, y); }
+  // IntersectSegment on this segment's ends. Inline: each step of the walk calls it two or three
+  // times.
   bool IntersectSegments(double s0x, double s0y, double s1x, double s1y, EIntersectMode mode, double& x, double& y,
                          double& u, double& t) const {
-    const double rx = m_pB->x - m_pA->x;
-    const double ry = m_pB->y - m_pA->y;
-    const double sx = s1x - s0x;
-    const double sy = s1y - s0y;
-    const double e = rx * sy - ry * sx;
-    if (std::fabs(e) < 1e-10) return false;
-    const double qx = s0x - m_pA->x;
-    const double qy = s0y - m_pA->y;
-    const double tn = qx * sy - qy * sx;
-    const double un = qx * ry - qy * rx;
-    if (mode != eIntersectLines) {
-      // Crossings far outside the range are refused before dividing: a margin of 1e-9 lies well
-      // beyond the rounding of the quotients, so only what the exact test below refuses goes here.
-      const double scale = e > 0 ? e : -e;
-      const double tq = e > 0 ? tn : -tn;
-      const double uq = e > 0 ? un : -un;
-      if (tq < -1e-9 * scale || tq > (1 + 1e-9) * scale || uq < -1e-9 * scale) return false;
-      if (mode == eIntersectWithinBoth && uq > (1 + 1e-9) * scale) return false;
-    }
-    t = tn / e;
-    u = un / e;
-    // The parameters' range, widened by their rounding.
-    constexpr double kLow = -1e-15;
-    constexpr double kHigh = 1.000000000000001;
-    if (mode == eIntersectWithinBoth && !(t >= kLow && t <= kHigh && u >= kLow && u <= kHigh)) return false;
-    if (mode == eIntersectForwardOfStart && !(t >= kLow && t <= kHigh && u >= kLow)) return false;
-    if (mode != eIntersectLines) t = std::clamp(t, 0.0, 1.0);
-    x = m_pA->x + t * rx;
-    y = m_pA->y + t * ry;
-    return true;
+    return IntersectSegment(*m_pA, *m_pB, s0x, s0y, s1x, s1y, mode, x, y, u, t);
   }
   double GetMinX() const;
   double GetMinY() const;

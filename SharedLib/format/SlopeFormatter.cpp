@@ -6,6 +6,7 @@
 
 #include "SharedLib/format/FormatterTexts.h"
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/platform/ResourceString.h"
 
 namespace Formatters {
 namespace {
@@ -99,3 +100,21 @@ SlopeRatio ScaleRatio(const SlopeRatio& ratio, double x) {
 }
 
 }  // namespace Formatters
+
+uint32_t GetSlopeUnitSymbolId(int slopeUnits) {
+  switch (slopeUnits) {
+    case 0:
+    case 5: return 20102;
+    case 3:
+    case 6: return 20182;
+    case 1:
+    case 2:
+    case 4: return 20403;
+    default: return 0;
+  }
+}
+
+std::string GetSlopeUnitSymbol(int slopeUnits) {
+  const uint32_t id = GetSlopeUnitSymbolId(slopeUnits);
+  return id ? LoadResourceString(id) : std::string();
+}

@@ -48,3 +48,9 @@ SlopeRatio SlopeToRatio(double slope);
 SlopeRatio ScaleRatio(const SlopeRatio& ratio, double x);
 
 }  // namespace Formatters
+
+// The string resource of a slope unit's symbol: 20102 (a space) for 0 and 5, 20182 (the degree
+// sign) for 3 and 6, 20403 ("%") for 1, 2 and 4; 0 (no symbol) for any other code.
+uint32_t GetSlopeUnitSymbolId(int slopeUnits);
+// Its text; empty without a symbol.
+std::string GetSlopeUnitSymbol(int slopeUnits);

@@ -1,5 +1,6 @@
 #include "SharedLib/platform/Layout.h"
 
+#include <cmath>
 #include <iterator>
 
 #include "SharedLib/platform/ControlBox.h"
@@ -50,6 +51,9 @@ const ControlBoxLayout& GetControlBoxLayout() {
     if (row.m_lType == type) return row;
   return kLayouts[std::size(kLayouts) - 1];
 }
+
+int ScaleToScreenX(int n) { return GetControlBoxType() == 3 ? static_cast<int>(std::lround(n * 1.8 / 1.1)) : n; }
+int ScaleToScreenY(int n) { return GetControlBoxType() == 3 ? static_cast<int>(std::lround(n * 2.0 / 1.1)) : n; }
 
 int GetScreenWidth() { return GetControlBoxLayout().m_iScreenWidth; }
 int GetScreenHeight() { return GetControlBoxLayout().m_iScreenHeight; }

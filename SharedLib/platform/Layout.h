@@ -57,6 +57,10 @@ int GetSymbolSize();
 double GetFontScale();
 double GetLargeFontScale();
 double GetPixelAspect();
+// A fixed pixel size of the 480-pixel screens on the fitted screen: unchanged there, on control
+// box type 3 round(n x 1.8 / 1.1) across and round(n x 2.0 / 1.1) down.
+int ScaleToScreenX(int n);
+int ScaleToScreenY(int n);
 
 // The system's button-face colour for type 1, light grey (0xC0C0C0) otherwise.
 COLORREF GetDialogBackColour();

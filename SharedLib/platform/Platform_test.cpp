@@ -60,6 +60,9 @@ TEST(ControlBox, MetricsFollowTheType) {
     EXPECT_DOUBLE_EQ(GetFontScale(), r.font);
     EXPECT_DOUBLE_EQ(GetLargeFontScale(), r.large);
     EXPECT_DOUBLE_EQ(GetPixelAspect(), 1.0);
+    // Fixed sizes of the small screens grow on type 3 only: 12 x 1.8 / 1.1 = 19.6, 8 x 2.0 / 1.1 = 14.5.
+    EXPECT_EQ(ScaleToScreenX(12), r.type == 3 ? 20 : 12);
+    EXPECT_EQ(ScaleToScreenY(8), r.type == 3 ? 15 : 8);
   }
 }
 

@@ -183,3 +183,12 @@ int32_t AssignFormattedString(std::string* text, const char* format, ...) {
   va_end(args);
   return result;
 }
+
+std::string FormatString(const char* format, ...) {
+  std::string text;
+  va_list args;
+  va_start(args, format);
+  FormatIntoString(&text, 0, format, args);
+  va_end(args);
+  return text;
+}

@@ -28,3 +28,5 @@ int32_t FormatIntoWideString(std::string* text, size_t position, const char* for
 
 // Empties the string and formats into it at position 0.
 int32_t AssignFormattedString(std::string* text, const char* format, ...);
+// The formatted text (kFormatErrorText when the format fails).
+std::string FormatString(const char* format, ...);

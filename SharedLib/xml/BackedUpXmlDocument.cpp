@@ -7,7 +7,9 @@ namespace {
 
 constexpr DWORD kMaxXmlFileBytes = 64u << 20;
 
-bool ReadAll(const std::string& path, std::string* text) {
+}  // namespace
+
+bool ReadXmlFileText(const std::string& path, std::string* text) {
   HANDLE file = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -22,8 +24,6 @@ bool ReadAll(const std::string& path, std::string* text) {
   return ok;
 }
 
-}  // namespace
-
 CBackedUpXmlDocument::CBackedUpXmlDocument(std::string path) : m_strPath(std::move(path)) {}
 
 tinyxml2::XMLElement* CBackedUpXmlDocument::CreateRoot(const char* name) {
@@ -35,7 +35,7 @@ tinyxml2::XMLElement* CBackedUpXmlDocument::CreateRoot(const char* name) {
 bool CBackedUpXmlDocument::LoadFrom(const std::string& path) {
   std::string text;
   Clear();
-  if (!ReadAll(path, &text) || Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) return false;
+  if (!ReadXmlFileText(path, &text) || Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) return false;
   // The parser lets text outside the root element through (with stray end tags after it), and
   // prints it back so that it no longer parses: such a file is not XML.
   for (const tinyxml2::XMLNode* node = FirstChild(); node; node = node->NextSibling())

@@ -8,6 +8,9 @@
 
 #include <string>
 
+// The whole file (a Windows path) as text; false when it cannot be read or is over 64 MiB.
+bool ReadXmlFileText(const std::string& path, std::string* text);
+
 class CBackedUpXmlDocument : public tinyxml2::XMLDocument {
  public:
   explicit CBackedUpXmlDocument(std::string path);

@@ -15,3 +15,11 @@ class CAutoManualSwitchState {
 
   bool operator==(const CAutoManualSwitchState&) const = default;
 };
+
+// Asks for the valves to be requested for automatic control but held inactive (not driven) until
+// the operator switches them on again.
+class CSwitchToInActiveAutoState {
+ public:
+  BYTE m_bValves = 0;
+  DWORD m_dwTick = 0;
+};

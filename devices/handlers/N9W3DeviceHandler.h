@@ -49,6 +49,9 @@ class CN9W3DeviceHandler : public CArmSensorControllerHandler {
 
   bool Is3DPositioning() const { return m_b3DPositioning; }
   bool IsRegistered(uint16_t id) const { return m_types.count(id) != 0; }
+  // Registered ids and their types, in id order.
+  const std::map<uint16_t, int>& GetRegisteredParameters() const { return m_types; }
+  void ClearWrites() { m_writes.clear(); }
   const std::vector<CParameterWrite>& GetWrites() const { return m_writes; }
   CJ1939_ControlBoxHandlerStack* GetStack() const { return m_pStack; }
 

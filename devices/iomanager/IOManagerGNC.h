@@ -27,7 +27,7 @@
 #include "devices/controlbox/ControlBoxDeviceHandler.h"
 #include "devices/framework/RateLimiter.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
-#include "devices/iomanager/ControlsStateManager.h"
+#include "devices/iomanager/ControlsStateInterface.h"
 #include "devices/iomanager/GNCDeviceManager.h"
 #include "devices/iomanager/GNCManager.h"
 #include "devices/iomanager/IOManagerBase.h"

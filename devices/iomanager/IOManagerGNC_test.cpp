@@ -3,6 +3,7 @@
 // record and the order of teardown.
 
 #include "devices/iomanager/IOManagerGNC.h"
+#include "devices/iomanager/InhibitedControlsState.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ struct CManagerLog {
   DWORD m_dwPeriod = 100;
   int m_nAlive = 0;
   // When a manager goes, the controls must have been downgraded since the last one went.
-  const CControlsStateManager* m_pControls = nullptr;
+  const CInhibitedControlsState* m_pControls = nullptr;
   unsigned m_nDowngradesSeen = 0;
 };
 
@@ -93,7 +94,7 @@ class IOManagerGNCTest : public ::testing::Test {
   std::unique_ptr<CIOManagerGNC> Make(bool machineTypeChanged = false) {
     auto manager = std::make_unique<CIOManagerGNC>(
         m_pPort, machineTypeChanged, 64, [this](int mode) { return std::make_unique<CTestFactory>(m_log, mode); });
-    m_log.m_pControls = manager->GetControls();
+    m_log.m_pControls = dynamic_cast<CInhibitedControlsState*>(manager->GetControls());
     return manager;
   }
   CTestGNCManager* Active(CIOManagerGNC& manager) { return dynamic_cast<CTestGNCManager*>(manager.GetGNCManager()); }
@@ -283,7 +284,8 @@ TEST_F(IOManagerGNCTest, TheRegisteredAssemblyIsRebuiltAtEachStartAndGoesAfterIt
   for (int build = 0; build < 3; ++build) {
     log.m_vecCalls.clear();
     manager->Start();
-    m_log.m_pControls = manager->GetControls();  // each start makes its own controls
+    m_log.m_pControls =
+        dynamic_cast<CInhibitedControlsState*>(manager->GetControls());  // each start makes its own controls
     EXPECT_EQ(manager->GetDeviceHandlerCount(), 1u);
     ASSERT_NE(manager->GetDeviceManager(), nullptr);
     // The sinks are unwired before the manager is made and the switches refreshed after it starts.
@@ -294,7 +296,7 @@ TEST_F(IOManagerGNCTest, TheRegisteredAssemblyIsRebuiltAtEachStartAndGoesAfterIt
   }
   SetGNCDeviceManagerFactory(nullptr);
   manager->Start();
-  m_log.m_pControls = manager->GetControls();
+  m_log.m_pControls = dynamic_cast<CInhibitedControlsState*>(manager->GetControls());
   EXPECT_EQ(manager->GetDeviceManager(), nullptr);
   EXPECT_TRUE(m_trace.Contains("CGNCDeviceManager: not registered - no control system devices"));
   manager->Stop();

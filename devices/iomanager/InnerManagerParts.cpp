@@ -85,7 +85,7 @@ CInnerManager::CInnerManager(std::shared_ptr<HW::CCAN_PortBase> port, size_t rec
     : CIOManagerBase(std::move(port), recordingCapacity), m_nMaxControlsMode(maxControlsMode) {
   m_pControlBox =
       std::make_shared<CKelvorControlBoxDeviceHandler>(GetRouter(), std::string(), "Kelvor", CSoftwareVersionRecord{});
-  m_pControls = std::make_unique<CControlsStateManager>();
+  m_pControls = CreateControlsState();
   SubscribeToMessage<store::CRevision>(this);
   SubscribeToMessage<CAutoControlsEvent>(this);
   SubscribeToMessage<CRequest>(this);

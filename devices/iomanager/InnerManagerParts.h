@@ -13,7 +13,7 @@
 #include "devices/framework/DeviceHandlerBase.h"
 #include "devices/framework/Request.h"
 #include "devices/framework/StringDiagnosticResponse.h"
-#include "devices/iomanager/ControlsStateManager.h"
+#include "devices/iomanager/ControlsStateInterface.h"
 #include "devices/iomanager/IOManagerBase.h"
 
 using CDeviceHandlerList = std::vector<std::unique_ptr<CDeviceHandlerBase>>;
@@ -74,7 +74,7 @@ class CInnerManager : public CIOManagerBase {
   using CDeviceSetUp = std::function<void(CInnerManager& manager)>;
   void SetDeviceSetUp(CDeviceSetUp setUp) { m_deviceSetUp = std::move(setUp); }
 
-  CControlsStateManager* GetControls() { return m_pControls.get(); }
+  CControlsStateInterface* GetControls() { return m_pControls.get(); }
   CKelvorControlBoxDeviceHandler* GetControlBoxHandler() { return m_pControlBox.get(); }
   CDeviceHandlerList& GetDeviceHandlers() { return m_vecDeviceHandlers; }
 
@@ -88,7 +88,7 @@ class CInnerManager : public CIOManagerBase {
   }
 
   CDeviceHandlerList m_vecDeviceHandlers;
-  std::unique_ptr<CControlsStateManager> m_pControls;
+  std::unique_ptr<CControlsStateInterface> m_pControls;
   std::shared_ptr<CKelvorControlBoxDeviceHandler> m_pControlBox;
 
  private:

@@ -49,9 +49,7 @@ CKelvorIOManager::CKelvorIOManager(std::shared_ptr<HW::CCAN_PortBase> port, bool
                                    size_t recordingCapacity, int machineType)
     : CInnerManager(std::move(port), recordingCapacity, 2),
       m_nMachineType(machineType),
-      m_bAllowLateGPSRight(allowLateGPSRight) {
-  WriteTraceIfEnabled(Trace(eTraceInfo), "CNavigationCalculator: not built yet - no navigation calculator");
-}
+      m_bAllowLateGPSRight(allowLateGPSRight) {}
 
 CKelvorIOManager::~CKelvorIOManager() = default;
 

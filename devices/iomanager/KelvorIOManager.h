@@ -19,7 +19,7 @@
 
 #include "devices/controlbox/ControlBoxDeviceHandler.h"
 #include "devices/framework/DeviceHandlerBase.h"
-#include "devices/iomanager/ControlsStateManager.h"
+#include "devices/iomanager/ControlsStateInterface.h"
 #include "devices/iomanager/IOManagerBase.h"
 #include "devices/iomanager/InnerManagerParts.h"
 

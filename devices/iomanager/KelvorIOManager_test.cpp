@@ -3,6 +3,7 @@
 // order of teardown.
 
 #include "devices/iomanager/KelvorIOManager.h"
+#include "devices/iomanager/InhibitedControlsState.h"
 
 #include <gtest/gtest.h>
 
@@ -171,8 +172,10 @@ TEST_F(KelvorIOManagerTest, AutomaticControlsEventsSetTheControlsModeAndNeverAll
     manager->ProcessMessage(
         std::make_shared<const CAutoControlsEvent>(CAutoControlsEvent{static_cast<EAutoControlsEvent>(value), 0}));
   }
-  EXPECT_EQ(manager->GetControls()->GetControlsMode(), 2);
-  EXPECT_FALSE(manager->GetControls()->IsAutomaticControlAllowed());
+  auto* controls = dynamic_cast<CInhibitedControlsState*>(manager->GetControls());
+  ASSERT_NE(controls, nullptr);
+  EXPECT_EQ(controls->GetControlsMode(), 2);
+  EXPECT_FALSE(controls->IsAutomaticControlAllowed());
 }
 
 TEST_F(KelvorIOManagerTest, TheControlsAnswerWhetherAutomaticControlIsEngagedWhileTheyLive) {
@@ -187,7 +190,7 @@ TEST_F(KelvorIOManagerTest, StopDowngradesTheControlsAndDeletesEverythingItMade)
   auto manager = Make();
   manager->Start();
   ASSERT_EQ(manager->GetDeviceHandlerCount(), 1u);
-  CControlsStateManager* controls = manager->GetControls();
+  CControlsStateInterface* controls = manager->GetControls();
   ASSERT_NE(controls, nullptr);
   manager->Stop();
   EXPECT_EQ(manager->GetDeviceHandlerCount(), 0u);
@@ -278,7 +281,8 @@ TEST_F(KelvorIOManagerSnapshotTest, TheSnapshotWritesTheCANLogThatTheReaderReads
   manager->Start();
   manager->OnFrameReceived(testing_can::MakeFrame(0x18FEF1F7u, {0x11, 0x22, 0x33}));
   TakeSnapshot(*manager);
-  EXPECT_EQ(manager->GetControls()->GetDowngradeCount(), 1u);  // "SystemSnap taken"
+  EXPECT_EQ(dynamic_cast<CInhibitedControlsState*>(manager->GetControls())->GetDowngradeCount(),
+            1u);  // "SystemSnap taken"
 
   CCANLogReader reader;
   ASSERT_TRUE(reader.Open("\\SystemSnap\\Log.can"));

@@ -50,7 +50,10 @@ class CTestSubscriber : public CRecordingHandler<CProxyThreadedSubscriber<CTestT
   explicit CTestSubscriber(std::vector<int>* order = nullptr, int id = 0) : m_pOrder(order), m_nId(id) {
     SubscribeToMessage<CDoubleMessage>(this);
   }
-  ~CTestSubscriber() override { UnsubscribeFromMessage<CDoubleMessage>(this); }
+  ~CTestSubscriber() override {
+    UnsubscribeFromMessage<CDoubleMessage>(this);
+    LeaveProxyThread();  // tests destroy subscribers on other threads than the proxy thread
+  }
   void OnDouble(unsigned int param) override {
     if (m_pOrder) m_pOrder->push_back(m_nId);
     if (m_onDouble) m_onDouble(param);

@@ -6,6 +6,10 @@
 // exist before the first subscriber is made (one made without it is never served, and says so).
 //
 // A derived class unsubscribes its message types in its own destructor, before this one runs.
+// One that may be destroyed on another thread than its proxy thread also calls LeaveProxyThread
+// first: a message taken from its queue just before the unsubscribe may still be in its handler
+// on the proxy thread, and LeaveProxyThread waits for that handler to end, so none runs while the
+// derived members are destroyed.
 
 #include <atomic>
 #include <memory>
@@ -27,7 +31,11 @@ class CProxyThreadedSubscriber : public CQueuedMessageHandler, public CEventObje
       ReportProxySubscriberWithoutThread();
     }
   }
-  ~CProxyThreadedSubscriber() override {
+  ~CProxyThreadedSubscriber() override { LeaveProxyThread(); }
+
+  // Takes the subscriber out of its thread's wait set; once this returns no handler of it runs
+  // or will run there. Calling it again does nothing.
+  void LeaveProxyThread() {
     if (CProxyThread<Tag>* thread = CProxyThread<Tag>::GetInstance()) thread->RemoveProxyWaitObject(this);
   }
 

@@ -141,8 +141,9 @@ CAutoTuneDialog::CIsLaserStrikeWithinWindowAndStable::CIsLaserStrikeWithinWindow
       m_window(std::move(window)),
       m_stableChanged(std::move(stableChanged)),
       m_record(std::move(record)),
-      m_pDisplay(displayKind == 1 ? std::unique_ptr<CLaserStrikeControl>(new CVJ7x5LaserStrikeControl)
-                                  : std::unique_ptr<CLaserStrikeControl>(new CQJ655LaserStrikeControl)) {
+      m_pDisplay(displayKind == 1
+                     ? std::unique_ptr<toolkit::CLaserStrikeControl>(new toolkit::CVJ7x5LaserStrikeControl)
+                     : std::unique_ptr<toolkit::CLaserStrikeControl>(new toolkit::CQJ655LaserStrikeControl)) {
   m_pDisplay->SetBorderPen(1, 0);
 }
 
@@ -183,10 +184,10 @@ void CAutoTuneDialog::CIsLaserStrikeWithinWindowAndStable::OnDialogDestroyed() {
   m_pStability.reset();
   m_bStable = false;
   // The page may be shown again (Back, then forward): its display is subclassed afresh.
-  const bool vj7x5 = dynamic_cast<CVJ7x5LaserStrikeControl*>(m_pDisplay.get()) != nullptr;
+  const bool vj7x5 = dynamic_cast<toolkit::CVJ7x5LaserStrikeControl*>(m_pDisplay.get()) != nullptr;
   if (m_pDisplay->m_hWnd && ::IsWindow(m_pDisplay->m_hWnd)) m_pDisplay->UnsubclassWindow();
-  m_pDisplay = vj7x5 ? std::unique_ptr<CLaserStrikeControl>(new CVJ7x5LaserStrikeControl)
-                     : std::unique_ptr<CLaserStrikeControl>(new CQJ655LaserStrikeControl);
+  m_pDisplay = vj7x5 ? std::unique_ptr<toolkit::CLaserStrikeControl>(new toolkit::CVJ7x5LaserStrikeControl)
+                     : std::unique_ptr<toolkit::CLaserStrikeControl>(new toolkit::CQJ655LaserStrikeControl);
   m_pDisplay->SetBorderPen(1, 0);
 }
 

@@ -122,7 +122,7 @@ class CAutoTuneDialog {
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     bool IsStable() const;
-    CLaserStrikeControl& GetDisplay() { return *m_pDisplay; }
+    toolkit::CLaserStrikeControl& GetDisplay() { return *m_pDisplay; }
 
    private:
     void SetStable(bool stable);
@@ -133,7 +133,7 @@ class CAutoTuneDialog {
     WindowFunction m_window;
     std::function<void(bool)> m_stableChanged;
     std::function<void(double)> m_record;
-    std::unique_ptr<CLaserStrikeControl> m_pDisplay;
+    std::unique_ptr<toolkit::CLaserStrikeControl> m_pDisplay;
     std::unique_ptr<CLaserStrikeStability> m_pStability;
     bool m_bStable = false;
     bool m_bSubscribed = false;

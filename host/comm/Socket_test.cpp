@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -154,13 +155,17 @@ TEST_F(SocketTest, CloseFromAnotherThreadReleasesABlockedReceive) {
   Pair(&client, &server);
   int result = 0, error = 0;
   long long elapsed = 0;
+  std::atomic<bool> started{false};
   std::thread blocked([&] {
     char buf[8];
     auto start = Clock::now();
+    started = true;
     result = ws::recv(client, buf, sizeof buf, 0);
     error = WSAGetLastError();
     elapsed = MsSince(start);
   });
+  // On a loaded machine the thread may start late: close only once it is on its way into recv.
+  while (!started) std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(closesocket(client), 0);
   Forget(client);
@@ -193,10 +198,13 @@ TEST_F(SocketTest, CloseFromAnotherThreadReleasesABlockedConnect) {
 
   SOCKET client = Tcp();
   int result = 0, error = 0;
+  std::atomic<bool> started{false};
   std::thread blocked([&] {
+    started = true;
     result = ws::connect(client, Addr(a), sizeof a);
     error = WSAGetLastError();
   });
+  while (!started) std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   auto start = Clock::now();
   ASSERT_EQ(closesocket(client), 0);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <atomic>
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -192,6 +195,63 @@ TEST(DeviceContext, PolygonFillModes) {
   EXPECT_EQ(m.Count(kBlack), 30);
   EXPECT_EQ(GetPixel(m.m_dc, 9, 8), kBlack);
   EXPECT_EQ(GetPixel(m.m_dc, 10, 8), kWhite);
+}
+
+// Polygons fill without Cairo; Cairo's no-antialias fill of the same path is the oracle, pixel
+// for pixel, for both fill rules, over random polygons that cross themselves, run off the
+// picture or a clip and have edges through pixel centres.
+TEST(DeviceContext, PolygonFillsMatchTheNoAntialiasRasteriser) {
+  constexpr int kSize = 40;
+  CMemoryDc m(kSize, kSize);
+  SelectObject(m.m_dc, GetStockObject(NULL_PEN));
+  SelectObject(m.m_dc, GetStockObject(BLACK_BRUSH));
+  cairo_surface_t* oracle = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize);
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> coordinate(-6, kSize + 6), corners(3, 8);
+  int differing = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<POINT> points(static_cast<size_t>(corners(random)));
+    for (POINT& point : points) point = {coordinate(random), coordinate(random)};
+    const bool winding = round % 2 == 1;
+    const bool clipped = round % 4 >= 2;  // and through a clip inside the picture
+    PatBlt(m.m_dc, 0, 0, kSize, kSize, WHITENESS);
+    SetPolyFillMode(m.m_dc, winding ? WINDING : ALTERNATE);
+    if (clipped) IntersectClipRect(m.m_dc, 5, 7, 33, 30);
+    Polygon(m.m_dc, points.data(), static_cast<int>(points.size()));
+    SelectClipRgn(m.m_dc, nullptr);
+
+    cairo_t* cr = cairo_create(oracle);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    if (clipped) {
+      cairo_rectangle(cr, 5, 7, 28, 23);
+      cairo_clip(cr);
+    }
+    cairo_set_fill_rule(cr, winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_move_to(cr, points[0].x, points[0].y);
+    for (size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x, points[i].y);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(oracle);
+    const unsigned char* data = cairo_image_surface_get_data(oracle);
+    const int stride = cairo_image_surface_get_stride(oracle);
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        uint32_t expected = 0;
+        std::memcpy(&expected, data + y * stride + x * 4, sizeof(expected));
+        const bool inked = (expected & 0xFFFFFF) == 0;
+        if (inked != (GetPixel(m.m_dc, x, y) == kBlack) && differing++ < 5) {
+          std::string corners;
+          for (const POINT& point : points) corners += std::to_string(point.x) + "," + std::to_string(point.y) + " ";
+          ADD_FAILURE() << "round " << round << " pixel (" << x << ", " << y << ") inked " << inked << ": " << corners;
+        }
+      }
+  }
+  cairo_surface_destroy(oracle);
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(DeviceContext, BitBltRasterOperations) {

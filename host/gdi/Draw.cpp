@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "host/gdi/DcObject.h"
 #include "host/gdi/DeviceContext.h"
@@ -42,6 +43,18 @@ class CPixelWriter {
     if (m_nBoxes > 1 && !m_scope.InClip(x, y)) return;
     uint32_t* p = m_scope.Row(y) + x;
     *p = ApplyRop2(rop2, colour, *p);
+  }
+  // Pixels x1 to x2 - 1 of row y in one colour.
+  void Span(int x1, int x2, int y, uint32_t colour, int rop2) {
+    if (y < m_rect.top || y >= m_rect.bottom) return;
+    x1 = std::max(x1, static_cast<int>(m_rect.left));
+    x2 = std::min(x2, static_cast<int>(m_rect.right));
+    if (x1 >= x2) return;
+    if (m_nBoxes > 1 || rop2 != R2_COPYPEN) {
+      for (int x = x1; x < x2; ++x) Plot(x, y, colour, rop2);
+      return;
+    }
+    std::fill(m_scope.Row(y) + x1, m_scope.Row(y) + x2, colour);
   }
 
  private:
@@ -144,9 +157,11 @@ void SetSourcePixel(cairo_t* cr, uint32_t p) {
 
 // Paints a cairo path (built by makePath in surface coordinates) filled or stroked. Copy-pen
 // drawing goes straight to the surface; other mixes render a coverage mask first and combine
-// each covered pixel with the pen or brush colour.
-void PaintShape(CDrawScope& scope, const RECT& bounds, const std::function<void(cairo_t*)>& makePath, bool fill,
-                const CBrushObject* brush, const CPenInfo* pen, bool winding) {
+// each covered pixel with the pen or brush colour. The path maker is taken as it is, not wrapped
+// in a std::function, so that a frame of shapes allocates nothing for it.
+template <class MakePath>
+void PaintShape(CDrawScope& scope, const RECT& bounds, const MakePath& makePath, bool fill, const CBrushObject* brush,
+                const CPenInfo* pen, bool winding) {
   RECT r = scope.Touch(bounds);
   if (IsRectEmpty(&r)) return;
   int rop2 = scope.State().m_nRop2;
@@ -194,6 +209,85 @@ void PaintShape(CDrawScope& scope, const RECT& bounds, const std::function<void(
       writer.Plot(r.left + x, r.top + y, colour, rop2);
     }
   cairo_surface_destroy(mask);
+}
+
+// The fill of closed polygons (surface coordinates), pixel for pixel as Cairo's no-antialias
+// rasteriser fills the same path, without its allocations. In 1/256 pixel units: each row samples
+// the edges 127/256 below its top, an edge's crossing is floored there, and a crossing x covers
+// pixels from floor((x + 127) / 256) on; where the inside ends and the next crossing begins at
+// most one pixel further, the span runs on. Rows run from each edge's upper end to its lower, and
+// a crossing beyond the clip lies on the clip's side.
+// fillSpan(writer, x1, x2, y) writes pixels x1 to x2 - 1 of a row through the clip. The buffers are kept per thread, so
+// a frame of shapes allocates nothing once they have grown.
+template <class FillSpan>
+void FillPolygons(CDrawScope& scope, const POINT* pts, const INT* counts, int polygons, bool winding,
+                  const FillSpan& fillSpan) {
+  int total = 0;
+  for (int i = 0; i < polygons; ++i) total += counts[i];
+  const RECT rows = BoundsOf(pts, total, 0);
+  CPixelWriter writer(scope, rows);
+  if (writer.Empty()) return;
+  struct CEdge {
+    int64_t m_nTopX, m_nTopY, m_nDX, m_nDY;  // 1/256 pixel; m_nDY > 0
+    int m_nDirection;
+  };
+  struct CCrossing {
+    int64_t m_nX;  // 1/256 pixel
+    int m_nDirection;
+  };
+  thread_local std::vector<CEdge> edges;
+  thread_local std::vector<CCrossing> crossings;
+  edges.clear();
+  int first = 0;
+  for (int p = 0; p < polygons; ++p) {
+    for (int i = 0; i < counts[p]; ++i) {
+      const POINT& a = pts[first + i];
+      const POINT& b = pts[first + (i + 1) % counts[p]];
+      if (a.y == b.y) continue;
+      const POINT& top = a.y < b.y ? a : b;
+      const POINT& bottom = a.y < b.y ? b : a;
+      edges.push_back({int64_t{top.x} * 256, int64_t{top.y} * 256, (int64_t{bottom.x} - top.x) * 256,
+                       (int64_t{bottom.y} - top.y) * 256, a.y < b.y ? 1 : -1});
+    }
+    first += counts[p];
+  }
+  // Beyond the clip the rasteriser runs an edge down the clip's side instead.
+  int boxes = 0;
+  const pixman_box32_t* clip = scope.ClipBoxes(&boxes);
+  int64_t clipLeft = INT64_MAX, clipRight = INT64_MIN;
+  for (int i = 0; i < boxes; ++i) {
+    clipLeft = std::min<int64_t>(clipLeft, int64_t{clip[i].x1} * 256);
+    clipRight = std::max<int64_t>(clipRight, int64_t{clip[i].x2} * 256);
+  }
+  auto floorDiv = [](int64_t n, int64_t d) { return n / d - ((n % d != 0) && ((n < 0) != (d < 0))); };
+  auto pixel = [&](int64_t x) { return static_cast<int>(floorDiv(x + 127, 256)); };
+  const int mask = winding ? -1 : 1;
+  for (int y = rows.top; y < rows.bottom; ++y) {
+    const int64_t sample = int64_t{y} * 256 + 127;
+    crossings.clear();
+    for (const CEdge& e : edges) {
+      if (sample < e.m_nTopY || sample >= e.m_nTopY + e.m_nDY) continue;
+      const int64_t x = e.m_nTopX + floorDiv((sample - e.m_nTopY) * e.m_nDX, e.m_nDY);
+      crossings.push_back({boxes > 0 ? std::clamp(x, clipLeft, clipRight) : x, e.m_nDirection});
+    }
+    std::sort(crossings.begin(), crossings.end(),
+              [](const CCrossing& l, const CCrossing& r) { return l.m_nX < r.m_nX; });
+    int inside = 0;
+    int start = 0;
+    bool open = false;
+    for (size_t i = 0; i < crossings.size(); ++i) {
+      const int at = pixel(crossings[i].m_nX);
+      inside += crossings[i].m_nDirection;
+      if ((inside & mask) == 0) {
+        if (i + 1 < crossings.size() && pixel(crossings[i + 1].m_nX) <= at + 1) continue;
+        if (open) fillSpan(writer, start, at, y);
+        open = false;
+      } else if (!open) {
+        start = at;
+        open = true;
+      }
+    }
+  }
 }
 
 // Outline of a closed or open point list with the selected pen (surface coordinates).
@@ -293,9 +387,10 @@ BOOL GetCurrentPositionEx(HDC hdc, LPPOINT lppt) {
 BOOL LineTo(HDC hdc, int x, int y) {
   CDrawScope scope(hdc);
   if (!scope.IsValid()) return LookupDc(hdc) ? TRUE : FALSE;
-  POINT pts[2] = {scope.State().m_position, POINT{x, y}};
-  auto s = ToSurface(scope, pts, 2);
-  OutlinePoints(scope, s.data(), 2, false);
+  // On the stack: legends and markers draw their lines every frame.
+  const int ox = scope.Dc().OffsetX(), oy = scope.Dc().OffsetY();
+  const POINT s[2] = {{scope.State().m_position.x + ox, scope.State().m_position.y + oy}, {x + ox, y + oy}};
+  OutlinePoints(scope, s, 2, false);
   scope.State().m_position = POINT{x, y};
   return TRUE;
 }
@@ -354,21 +449,26 @@ BOOL PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
     }
     total += asz[i];
   }
-  auto s = ToSurface(scope, apt, total);
+  // One buffer per thread, kept, as for polylines: symbols fill several polygons every frame.
+  thread_local std::vector<POINT> s;
+  ToSurface(scope, apt, total, s);
   auto brush = GetBrush(scope);
   if (brush && brush->m_nStyle != BS_NULL) {
-    PaintShape(
-        scope, BoundsOf(s.data(), total, 0),
-        [&](cairo_t* cr) {
-          int k = 0;
-          for (int i = 0; i < csz; ++i) {
-            cairo_move_to(cr, s[static_cast<size_t>(k)].x, s[static_cast<size_t>(k)].y);
-            for (int j = 1; j < asz[i]; ++j) cairo_line_to(cr, s[static_cast<size_t>(k + j)].x, s[static_cast<size_t>(k + j)].y);
-            cairo_close_path(cr);
-            k += asz[i];
-          }
-        },
-        true, brush.get(), nullptr, scope.State().m_nPolyFillMode == WINDING);
+    const bool winding = scope.State().m_nPolyFillMode == WINDING;
+    const int rop2 = scope.State().m_nRop2;
+    if (brush->m_nStyle == BS_SOLID) {
+      const uint32_t colour = TargetPixel(scope, brush->m_colour);
+      FillPolygons(scope, s.data(), asz, csz, winding,
+                   [&](CPixelWriter& writer, int x1, int x2, int y) { writer.Span(x1, x2, y, colour, rop2); });
+    } else {
+      const CBrushObject& pattern = *brush;
+      FillPolygons(scope, s.data(), asz, csz, winding, [&](CPixelWriter& writer, int x1, int x2, int y) {
+        for (int x = x1; x < x2; ++x) {
+          const uint32_t colour = BrushPixelAt(scope, pattern, x, y);
+          if (colour != 0xFFFFFFFF) writer.Plot(x, y, colour, rop2);  // a hatch's gap stays
+        }
+      });
+    }
   }
   int k = 0;
   for (int i = 0; i < csz; ++i) {

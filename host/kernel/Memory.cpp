@@ -1,5 +1,6 @@
 #include "host/kernel/Memory.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -160,3 +161,19 @@ BOOL ReadMemoryStatus(const MemorySources& sources, MEMORYSTATUSEX* lpBuffer) {
 }  // namespace host
 
 BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* lpBuffer) { return host::ReadMemoryStatus(host::SystemMemorySources(), lpBuffer); }
+
+namespace host {
+
+void* AllocateLargeBlock(size_t bytes) {
+  constexpr size_t kHugePage = size_t{2} << 20;
+  if (bytes == 0) return nullptr;
+  void* block = nullptr;
+  if (posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
+  // Only whole huge pages can be backed by one; the advice is a wish, refused without harm.
+  if (const size_t whole = bytes / kHugePage * kHugePage) madvise(block, whole, MADV_HUGEPAGE);
+  return block;
+}
+
+void FreeLargeBlock(void* block) { free(block); }
+
+}  // namespace host

@@ -1,6 +1,7 @@
 #pragma once
 // Memory figures of the machine and of what the process can still get.
 
+#include <cstddef>
 #include <string>
 
 #include "host/win/WinTypes.h"
@@ -40,5 +41,11 @@ struct MemorySources {
 MemorySources SystemMemorySources();
 // GlobalMemoryStatusEx from the given sources; fails when meminfo cannot be read.
 BOOL ReadMemoryStatus(const MemorySources& sources, MEMORYSTATUSEX* lpBuffer);
+
+// A block for a large table that is read at scattered places: aligned to 2 MiB and, where the
+// kernel offers it, backed by huge pages, which saves most of the address-translation misses
+// such reads cost. Null for 0 bytes or when memory is short; FreeLargeBlock gives it back.
+void* AllocateLargeBlock(size_t bytes);
+void FreeLargeBlock(void* block);
 
 }  // namespace host

@@ -163,4 +163,18 @@ TEST_F(MemorySourcesTest, PhysicalFiguresComeFromMeminfo) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
+TEST(Memory, LargeBlocksAreAlignedToHugePagesAndWholeToTheirEnd) {
+  EXPECT_EQ(host::AllocateLargeBlock(0), nullptr);
+  for (size_t bytes : {size_t{1}, size_t{5} << 20}) {
+    auto* block = static_cast<unsigned char*>(host::AllocateLargeBlock(bytes));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (size_t{2} << 20), 0u);
+    block[bytes - 1] = 2;  // the whole block is the caller's
+    block[0] = 1;
+    EXPECT_EQ(block[0], 1);
+    host::FreeLargeBlock(block);
+  }
+  host::FreeLargeBlock(nullptr);
+}
+
 }  // namespace

@@ -122,15 +122,6 @@ void MigrateEntry(EEntryForm form, const std::string& section, const std::string
   }
 }
 
-std::string KeyName(const char* format, ...) {
-  std::string text;
-  va_list args;
-  va_start(args, format);
-  FormatIntoString(&text, 0, format, args);
-  va_end(args);
-  return text;
-}
-
 // Each whole record of the blob, numbered from 1, as doubles; a short tail is dropped.
 std::vector<std::vector<double>> ReadCalibrationRecords(const std::string& name, size_t doublesPerRecord) {
   std::vector<std::vector<double>> records;
@@ -188,12 +179,11 @@ void MigrateN7W3BoomCalibration() {
   const std::vector<std::vector<double>> records = ReadCalibrationRecords("N7W3BoomCalibration", 3);
   for (size_t i = 0; i < records.size(); ++i) {
     const int n = static_cast<int>(i) + 1;
-    SetNullableDoubleKey(records[i][0],
-                         KeyName("Machine.Dimensions.Hex.N7W3BoomCalibration.%d.SensorReading", n));
+    SetNullableDoubleKey(records[i][0], FormatString("Machine.Dimensions.Hex.N7W3BoomCalibration.%d.SensorReading", n));
     SetNullableDoubleKey(records[i][1],
-                         KeyName("Machine.Dimensions.Hex.N7W3BoomCalibration.%d.HeightMeasurement", n));
+                         FormatString("Machine.Dimensions.Hex.N7W3BoomCalibration.%d.HeightMeasurement", n));
     SetNullableDoubleKey(records[i][2],
-                         KeyName("Machine.Dimensions.Hex.N7W3BoomCalibration.%d.BodyPitchReading", n));
+                         FormatString("Machine.Dimensions.Hex.N7W3BoomCalibration.%d.BodyPitchReading", n));
   }
 }
 
@@ -201,8 +191,9 @@ void MigrateN7W3ArmCalibration(const std::string& name) {
   const std::vector<std::vector<double>> records = ReadCalibrationRecords(name, 2);
   for (size_t i = 0; i < records.size(); ++i) {
     const int n = static_cast<int>(i) + 1;
-    SetNullableDoubleKey(records[i][0], KeyName("Machine.Dimensions.Hex.%s.%d.SensorReading", name.c_str(), n));
-    SetNullableDoubleKey(records[i][1], KeyName("Machine.Dimensions.Hex.%s.%d.HeightMeasurement", name.c_str(), n));
+    SetNullableDoubleKey(records[i][0], FormatString("Machine.Dimensions.Hex.%s.%d.SensorReading", name.c_str(), n));
+    SetNullableDoubleKey(records[i][1],
+                         FormatString("Machine.Dimensions.Hex.%s.%d.HeightMeasurement", name.c_str(), n));
   }
 }
 

@@ -41,11 +41,11 @@ def surface(count, seed, hole):
     return xy, z, tri, keep
 
 
-def header(csize, vsize, nsize, tsize, extents, tables):
+def header(csize, vsize, nsize, tsize, extents, tables, origin=(ORIGIN_N, ORIGIN_E)):
     head = bytearray(149)
     head[2:22] = b"QZJ TIN DTM FILE\0\0\0\0"
     head[54] = head[55] = head[56] = 1
-    struct.pack_into("<6d", head, 57, ORIGIN_N, ORIGIN_E, *extents)
+    struct.pack_into("<6d", head, 57, *origin, *extents)
     head[105:109] = bytes([csize, vsize, nsize, tsize])
     offset = 109
     for table_offset, count, record in tables:
@@ -54,20 +54,24 @@ def header(csize, vsize, nsize, tsize, extents, tables):
     return bytes(head)
 
 
-def write_tin(path, xy, z, tri, keep, csize, vsize, nsize, tsize, pad):
+def write_tin(path, xy, z, tri, keep, csize, vsize, nsize, tsize, pad, quirks=True, origin=(ORIGIN_N, ORIGIN_E)):
+    """xy are metres east and north of origin (northing, easting). quirks: turn a third of the
+    triangles clockwise and add two zero-width ones, as the reader's tests want; off, the file
+    holds scipy's triangulation as it stands."""
     index = {old: new for new, old in enumerate(np.flatnonzero(keep))}
     triangles = []
     for number, old in enumerate(np.flatnonzero(keep)):
         v = [int(i) + 1 for i in tri.simplices[old]]
         n = [index.get(int(m), -1) if m >= 0 else -1 for m in tri.neighbors[old]]
         n = [NO_NEIGHBOUR[tsize] if m < 0 else m + 1 for m in n]
-        if number % 3 == 0:  # scipy lists them counter-clockwise; turn a third round
+        if quirks and number % 3 == 0:  # scipy lists them counter-clockwise; turn a third round
             v = [v[0], v[2], v[1]]
             n = [n[0], n[2], n[1]]
         triangles.append((v, n))
     # Zero-width triangles: one on the boundary (counted among the edge triangles), one inside.
-    triangles.insert(5, ([3, 3, 7], [1, NO_NEIGHBOUR[tsize], 2]))
-    triangles.insert(9, ([4, 8, 8], [1, 2, 3]))
+    if quirks:
+        triangles.insert(5, ([3, 3, 7], [1, NO_NEIGHBOUR[tsize], 2]))
+        triangles.insert(9, ([4, 8, 8], [1, 2, 3]))
     edge = [i + 1 for i, (_, n) in enumerate(triangles) if NO_NEIGHBOUR[tsize] in n]
 
     vrec = 2 * csize + vsize + pad
@@ -76,11 +80,12 @@ def write_tin(path, xy, z, tri, keep, csize, vsize, nsize, tsize, pad):
     voff = 149 + 7
     toff = voff + vrec * len(z)
     eoff = toff + trec * len(triangles)
-    world_e = xy[:, 0] + ORIGIN_E
-    world_n = xy[:, 1] + ORIGIN_N
+    world_e = xy[:, 0] + origin[1]
+    world_n = xy[:, 1] + origin[0]
     extents = (world_n.min(), world_e.min(), world_n.max(), world_e.max())
     body = bytearray(header(csize, vsize, nsize, tsize, extents,
-                            [(voff, len(z), vrec), (toff, len(triangles), trec), (eoff, len(edge), erec)]))
+                            [(voff, len(z), vrec), (toff, len(triangles), trec), (eoff, len(edge), erec)],
+                            origin))
     body += b"\0" * 7
     for (e, n), h in zip(xy, z):
         body += struct.pack(FLOAT[csize], n) + struct.pack(FLOAT[csize], e) + struct.pack(FLOAT[vsize], h)

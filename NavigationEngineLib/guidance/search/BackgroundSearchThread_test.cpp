@@ -10,6 +10,7 @@
 #include "NavigationEngineLib/entities/LineworkEntityFactory.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "NavigationEngineLib/guidance/search/BestElementResult.h"
+#include "NavigationEngineLib/testing/BackgroundSearchSupport.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
@@ -20,68 +21,12 @@
 
 namespace {
 
+using search_testing::CPositionStore;
+using search_testing::CResultCollector;
+using search_testing::MakeLine;
+
 constexpr int32_t k3DLines = 1;
 const char* const kName = "3DLineBackgroundSearchThread";
-
-// The results published while it exists, taken on the publishing thread.
-class CResultCollector : public CMessageTrigger {
- public:
-  CResultCollector() { SubscribeToMessage<CBestElementResult>(this); }
-  ~CResultCollector() override { UnsubscribeFromMessage<CBestElementResult>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CBestElementResult> payload) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_vecResults.push_back(std::move(payload));
-  }
-  std::vector<std::shared_ptr<const CBestElementResult>> Results() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_vecResults;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_vecResults.clear();
-  }
-
- private:
-  mutable std::mutex m_mutex;
-  std::vector<std::shared_ptr<const CBestElementResult>> m_vecResults;
-};
-
-// A polyline from (0, 0) to (20 m, 0) and on to (20 m, 20 m), as a line of the given kind.
-std::shared_ptr<CGuidableLine> MakeLine(int32_t kind) {
-  CGuidableGraphicalEntityList list(0, false);
-  CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, 0, false);
-  for (CIntegerPoint p : {CIntegerPoint{0, 0}, CIntegerPoint{200000, 0}, CIntegerPoint{200000, 200000}})
-    polyline->AddPoint(p);
-  list.PushBack(polyline);
-  CGraphicalEntity::Release(polyline);
-  return std::make_shared<CGuidableLine>(list, CIntegerSpace(), 0, false, kind, 0);
-}
-
-// The latest-message store as the thread sees it: one position and the tick it arrived, handed
-// out while it is young enough. Reading it takes the pass time on the driven clock.
-struct CPositionStore {
-  std::mutex m_mutex;  // the running thread reads while the test writes
-  CDrivenTickClock* m_pClock = nullptr;
-  std::shared_ptr<CMachinePosition> m_pPosition;
-  DWORD m_dwArrived = 0;
-  DWORD m_dwPassMs = 0;
-
-  void Put(double x, double y, double z = 0) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_pPosition = std::make_shared<CMachinePosition>(0);
-    m_pPosition->LeftPosition = {x, y, z};
-    m_dwArrived = GetCurrentTickCount();
-  }
-  CBackgroundSearchThread::PositionSource Source() {
-    return [this](DWORD maximumAgeMs) -> std::shared_ptr<const CMachinePosition> {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      if (m_dwPassMs) m_pClock->Advance(m_dwPassMs);
-      if (!m_pPosition || GetCurrentTickCount() - m_dwArrived > maximumAgeMs) return nullptr;
-      return m_pPosition;
-    };
-  }
-};
 
 class BackgroundSearchThreadTest : public ::testing::Test {
  protected:

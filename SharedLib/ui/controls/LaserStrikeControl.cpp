@@ -19,6 +19,8 @@ void Fill(HDC dc, const RECT& rect, COLORREF colour) {
 
 }  // namespace
 
+namespace toolkit {
+
 void CLaserStrikeControl::SetLimits(double upper, double lower) {
   m_dUpper = std::max(upper, lower);
   m_dLower = std::min(upper, lower);
@@ -114,3 +116,5 @@ LRESULT CLaserStrikeControl::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     default: return CStatic::WindowProc(message, wParam, lParam);
   }
 }
+
+}  // namespace toolkit

@@ -4,10 +4,13 @@
 // (an arrow at the top or bottom edge when it lies beyond what the control shows, nothing when
 // there is no strike) and a border whose pen the owner sets. Heights are metres; 1e308 means no
 // strike. The VJ7x5 variant is the short display of a receiver on the blade, the QJ655 variant
-// the tall one of a receiver on a QJ655 mast. The run screen's strike displays derive from it.
-// UI thread only.
+// the tall one of a receiver on a QJ655 mast. They serve the dialogs below the run screen; the
+// run screen's own indicators (Kelvor/runscreen/LaserStrikeControl.h, the receiver picture with
+// averaged marks) carry the same class names outside this namespace. UI thread only.
 
 #include "host/mfc/Ctrls.h"
+
+namespace toolkit {
 
 class CLaserStrikeControl : public CStatic {
  public:
@@ -45,3 +48,5 @@ class CVJ7x5LaserStrikeControl : public CLaserStrikeControl {};
 
 // Drawn as the base draws; its template control is the tall one.
 class CQJ655LaserStrikeControl : public CLaserStrikeControl {};
+
+}  // namespace toolkit

@@ -69,7 +69,7 @@ class CProfileSelectionDialog : public CWindowsMessageHandlerAdapter<CQM_Softkey
   void DeleteSelected();
 
   CListBox m_list;
-  CProfileViewControl m_view;
+  toolkit::CProfileViewControl m_view;
   std::vector<std::shared_ptr<CProfileEditingModel>> m_profiles;
   std::string m_strCurrent;
   bool m_bActiveEdited = false;
@@ -124,8 +124,8 @@ class CProfileEditor : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> {
   bool Save();
 
   std::shared_ptr<CProfileEditingModel> m_pProfile;
-  CProfileViewControl m_view;
-  CProfileDescriptionControl m_description;
+  toolkit::CProfileViewControl m_view;
+  toolkit::CProfileDescriptionControl m_description;
   int m_nBucketFocus = 2;
   int m_nOriginSet = 0;
   bool m_bNewProfile = false;

@@ -5,6 +5,8 @@
 
 #include "host/gdi/Gdi.h"
 
+namespace toolkit {
+
 void CProfileViewControl::ShowProfile(std::shared_ptr<const CProfileEditingModel> profile) {
   m_pProfile = std::move(profile);
   Redraw();
@@ -57,3 +59,5 @@ LRESULT CProfileViewControl::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     default: return CStatic::WindowProc(message, wParam, lParam);
   }
 }
+
+}  // namespace toolkit

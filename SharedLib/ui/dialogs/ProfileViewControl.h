@@ -1,12 +1,16 @@
 #pragma once
 // The profile dialogs' drawn statics: the view draws the profile it is shown (nothing for none)
 // with a 6-pixel margin, the description writes the profile's description line. Both are
-// subclassed over the dialog's statics. UI thread only.
+// subclassed over the dialog's statics. The run screen's own profile view controls
+// (Kelvor/runscreen/ProfileViewControl.h, drawn by its profile drawers) carry the same class names
+// outside this namespace. UI thread only.
 
 #include <memory>
 
 #include "SharedLib/ui/dialogs/ProfileModel.h"
 #include "host/mfc/Ctrls.h"
+
+namespace toolkit {
 
 class CProfileViewControl : public CStatic {
  public:
@@ -28,3 +32,5 @@ class CProfileDescriptionControl : public CProfileViewControl {
  protected:
   void Draw(HDC dc, const RECT& client) override;
 };
+
+}  // namespace toolkit

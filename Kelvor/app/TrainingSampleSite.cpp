@@ -1,0 +1,105 @@
+#include "Kelvor/app/TrainingSampleSite.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Kelvor/app/AppLog.h"
+#include "NavigationEngineLib/engines/PlaneDesign.h"
+#include "NavigationEngineLib/engines/YVQDesignFile.h"
+#include "NavigationEngineLib/guidance/DesignFileDetails.h"
+#include "NavigationEngineLib/linework/DesignFiles.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/file/FindAndAppendFiles.h"
+#include "SharedLib/position/TrainingModeJumpPosition.h"
+#include "host/file/FileSystem.h"
+#include "settings/RegKey.h"
+#include "settings/access/SettingsAccessors.h"
+#include "settings/schema/CommonSections.h"
+
+namespace training {
+namespace {
+
+// Each sample folder also gets the site plan, as the folder's background plan.
+constexpr const char* kSitePlanFile = "sample-site.dxf";
+constexpr const char* kBackgroundPlanName = "background.dxf";
+
+const SEmbeddedFile* FindEmbedded(const char* name) {
+  for (unsigned i = 0; i < kTrainingSampleSiteFilesCount; ++i)
+    if (std::strcmp(kTrainingSampleSiteFiles[i].m_pszName, name) == 0) return &kTrainingSampleSiteFiles[i];
+  return nullptr;
+}
+
+// The first design folder below the root that holds a design, or empty.
+std::string FindFolderWithDesign(const std::string& root) {
+  std::vector<std::string> folders;
+  ListSubfolders(root, folders, nullptr);
+  for (const std::string& folder : folders)
+    if (!FindDesignFile(root + "\\" + folder, true, false, 0, 0).empty()) return folder;
+  return {};
+}
+
+// Writes the embedded file under the name unless something is there already.
+bool WriteUnlessPresent(const SEmbeddedFile& file, const std::string& path) {
+  if (GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    AppLog(eTraceWarning, "Training sample site: %s is there already - kept", path.c_str());
+    return true;
+  }
+  if (host::WriteFileSafely(path, file.m_pBytes, file.m_nSize)) return true;
+  AppLog(eTraceError, "Training sample site: %s could not be written", path.c_str());
+  return false;
+}
+
+}  // namespace
+
+std::string PlaceTrainingSampleSite(const std::string& root) {
+  const std::string taken = FindFolderWithDesign(root);
+  if (!taken.empty()) {
+    AppLog(eTraceInfo, "Training sample site: design folder %s holds a design - sample site not placed", taken.c_str());
+    return {};
+  }
+  const SEmbeddedFile* plan = FindEmbedded(kSitePlanFile);
+  std::string planePath;
+  for (const SSampleDesign& design : kSampleDesigns) {
+    const SEmbeddedFile* file = FindEmbedded(design.m_pszFile);
+    const std::string folder = root + "\\" + design.m_pszFolder;
+    const std::string path = folder + "\\" + design.m_pszFile;
+    if (file == nullptr || plan == nullptr || !CreateFolderPath(folder) || !WriteUnlessPresent(*file, path) ||
+        !WriteUnlessPresent(*plan, folder + "\\" + kBackgroundPlanName)) {
+      AppLog(eTraceError, "Training sample site: design folder %s not placed", folder.c_str());
+      continue;
+    }
+    AppLog(eTraceInfo, "Training sample site: design placed in %s", folder.c_str());
+    if (planePath.empty()) planePath = path;
+  }
+  return planePath;
+}
+
+bool StartOnTrainingSamplePlane(const std::string& planePath) {
+  const std::unique_ptr<CPlaneDesign> plane = ReadYVQDesign(planePath);
+  if (plane == nullptr || plane->m_dOriginElevation == kNoValue) {
+    AppLog(eTraceError, "Training sample site: %s is no plane to start on", planePath.c_str());
+    return false;
+  }
+  // The start-up design check finds the plane recorded as the last design, with no file
+  // signature to compare, and passes: it never deselects the plane loaded here.
+  if (CKelvorRegKey* lastDesign = GetLastDesignRegKey()) {
+    lastDesign->SetString(regid::LastDesign::File, planePath, eLogIfChanged);
+    lastDesign->SetString(regid::LastDesign::FilesDateSize, std::string(), eLogIfChanged);
+  }
+  std::string path = planePath;
+  auto details = std::make_shared<CDesignFileDetails>();
+  details->m_nKind = DesignKindFromFileName(path);
+  details->m_strPath = path;
+  details->m_nSlot = 0;
+  AppLog(eTraceInfo, "Training sample site: starting on %s", path.c_str());
+  (new CMessage<CDesignFileDetails>(std::shared_ptr<const CDesignFileDetails>(std::move(details))))->Publish();
+  // The machine's reference point (the left blade tip) on the plane's origin, which is on the
+  // surface; the generator raises it by the antenna height.
+  (new CMessage<CTrainingModeJumpPosition>(std::make_shared<const CTrainingModeJumpPosition>(
+       C3DCoord{plane->m_dOriginEasting, plane->m_dOriginNorthing, plane->m_dOriginElevation}, 0)))
+      ->Publish();
+  return true;
+}
+
+}  // namespace training

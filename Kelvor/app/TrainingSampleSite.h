@@ -1,0 +1,48 @@
+#pragma once
+// The sample site of training mode: a plane, a mound surface and a road, each in a design folder
+// of its own with the site plan beside it as the folder's background plan, built into the
+// program (written by Kelvor/resources/sample-site/make_sample_site.py). On a training start
+// whose data root holds no design anywhere they are written into the root's design folders, so
+// that a new operator has something to drive over; a root that holds any design is left as it
+// is, and no existing file is ever replaced.
+//
+// The plane then becomes the design to start on: it is recorded as the last design (so that the
+// start-up design check passes and never deselects it), a load request names it as the
+// automatic design selection would, and the training machine jumps onto the plane's origin with
+// the blade on the surface.
+
+#include <string>
+
+struct SEmbeddedFile {
+  const char* m_pszName;
+  const unsigned char* m_pBytes;
+  unsigned m_nSize;
+};
+
+// The embedded files, in the order plane, mound, road, site plan.
+extern const SEmbeddedFile kTrainingSampleSiteFiles[];
+extern const unsigned kTrainingSampleSiteFilesCount;
+
+namespace training {
+
+// The design folders the sample site fills (below the data root) and their design files.
+struct SSampleDesign {
+  const char* m_pszFolder;
+  const char* m_pszFile;
+};
+inline constexpr SSampleDesign kSampleDesigns[] = {
+    {"Sample Plane", "sample-plane.YVQ"},
+    {"Sample Mound", "sample-mound.VQY"},
+    {"Sample Road", "sample-road.SDR"},
+};
+
+// Writes the sample designs below `root` (a program path) when none of its folders holds a
+// design; logs what it did. The path of the plane design when the site was placed, else empty.
+std::string PlaceTrainingSampleSite(const std::string& root);
+
+// Starts on the placed plane: records it as the last design, asks the navigation processor to
+// load it and jumps the training machine onto its origin. False (logged) when the plane cannot
+// be read.
+bool StartOnTrainingSamplePlane(const std::string& planePath);
+
+}  // namespace training

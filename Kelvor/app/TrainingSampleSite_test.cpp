@@ -1,0 +1,102 @@
+#include "Kelvor/app/TrainingSampleSite.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "NavigationEngineLib/guidance/DesignFileDetails.h"
+#include "SharedLib/position/TrainingModeJumpPosition.h"
+#include "SharedLib/testing/PublishedMessages.h"
+#include "host/file/testing/TempRoot.h"
+#include "settings/RegKey.h"
+#include "settings/access/SettingsAccessors.h"
+#include "settings/schema/CommonSections.h"
+
+namespace training {
+namespace {
+
+std::string CheckedIn(const std::string& name) {
+  std::ifstream in(std::string(QUENRIX_SAMPLE_SITE_DIR) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Embedded(const std::string& name) {
+  for (unsigned i = 0; i < kTrainingSampleSiteFilesCount; ++i)
+    if (name == kTrainingSampleSiteFiles[i].m_pszName)
+      return std::string(reinterpret_cast<const char*>(kTrainingSampleSiteFiles[i].m_pBytes),
+                         kTrainingSampleSiteFiles[i].m_nSize);
+  return {};
+}
+
+class TrainingSampleSiteTest : public host::testing::CTempRootTest {
+ protected:
+  CMachineTestRegistry m_registry{23};
+};
+
+TEST_F(TrainingSampleSiteTest, ARootWithoutDesignsGetsTheSampleFoldersAsCheckedIn) {
+  for (const char* name : {"sample-plane.YVQ", "sample-mound.VQY", "sample-road.SDR", "sample-site.dxf"}) {
+    EXPECT_FALSE(CheckedIn(name).empty()) << name;
+    EXPECT_EQ(Embedded(name), CheckedIn(name)) << name;
+  }
+  MakeFolder("JXData/Empty folder");
+  WriteHost("JXData/Notes/readme.txt", "not a design");
+  // The operator's own background plan in a sample folder's place stays.
+  WriteHost("JXData/Sample Road/background.dxf", "mine");
+
+  EXPECT_EQ(PlaceTrainingSampleSite("\\JXData"), "\\JXData\\Sample Plane\\sample-plane.YVQ");
+  for (const SSampleDesign& design : kSampleDesigns) {
+    const std::string folder = std::string("JXData/") + design.m_pszFolder + "/";
+    EXPECT_EQ(ReadHost(folder + design.m_pszFile), CheckedIn(design.m_pszFile)) << design.m_pszFolder;
+    EXPECT_TRUE(m_registry.Log().Contains(std::string("Training sample site: design placed in \\JXData\\") +
+                                          design.m_pszFolder));
+  }
+  EXPECT_EQ(ReadHost("JXData/Sample Plane/background.dxf"), CheckedIn("sample-site.dxf"));
+  EXPECT_EQ(ReadHost("JXData/Sample Road/background.dxf"), "mine");
+  EXPECT_TRUE(m_registry.Log().Contains("\\JXData\\Sample Road\\background.dxf is there already - kept"));
+
+  // The next start finds designs and places nothing.
+  EXPECT_EQ(PlaceTrainingSampleSite("\\JXData"), "");
+  EXPECT_TRUE(m_registry.Log().Contains("holds a design - sample site not placed"));
+}
+
+TEST_F(TrainingSampleSiteTest, AnOperatorsDesignAnywhereKeepsTheSampleSiteOut) {
+  for (const char* design : {"Site A/level.YVQ", "Road 2/SDR00001", "Pad/pad.VQY"}) {
+    SCOPED_TRACE(design);
+    WriteHost(std::string("JXData/") + design, "operator's");
+    EXPECT_EQ(PlaceTrainingSampleSite("\\JXData"), "");
+    EXPECT_FALSE(Exists("JXData/Sample Plane"));
+    EXPECT_EQ(ReadHost(std::string("JXData/") + design), "operator's");
+    std::filesystem::remove_all(Host("JXData"));
+  }
+}
+
+TEST_F(TrainingSampleSiteTest, TheStartLoadsThePlaneAndPutsTheBladeOnItsOrigin) {
+  ASSERT_FALSE(PlaceTrainingSampleSite("\\JXData").empty());
+  CPublishedMessages<CDesignFileDetails> loads;
+  CPublishedMessages<CTrainingModeJumpPosition> jumps;
+  ASSERT_TRUE(StartOnTrainingSamplePlane("\\JXData\\Sample Plane\\sample-plane.YVQ"));
+  const auto load = loads.WaitFor(1);
+  ASSERT_NE(load, nullptr);
+  EXPECT_EQ(load->m_strPath, "\\JXData\\Sample Plane\\sample-plane.YVQ");
+  EXPECT_EQ(load->m_nKind, 3);  // a dual-slope plane
+  EXPECT_EQ(load->m_nSlot, 0);
+  const auto jump = jumps.WaitFor(1);
+  ASSERT_NE(jump, nullptr);
+  EXPECT_EQ(jump->m_nIndex, 0);  // the slot the training machine jumps to
+  EXPECT_DOUBLE_EQ(jump->m_position.x, 480000);
+  EXPECT_DOUBLE_EQ(jump->m_position.y, 6100000);
+  EXPECT_DOUBLE_EQ(jump->m_position.z, 100);
+  EXPECT_EQ(GetLastDesignRegKey()->GetString(regid::LastDesign::File), "\\JXData\\Sample Plane\\sample-plane.YVQ");
+
+  WriteHost("JXData/Broken/broken.YVQ", "Quenrix Surface Design\r\nV03.00\r\n");
+  EXPECT_FALSE(StartOnTrainingSamplePlane("\\JXData\\Broken\\broken.YVQ"));
+  EXPECT_TRUE(m_registry.Log().Contains("Training sample site: \\JXData\\Broken\\broken.YVQ is no plane to start on"));
+  EXPECT_EQ(loads.Count(), 1u);
+  EXPECT_EQ(jumps.Count(), 1u);
+}
+
+}  // namespace
+}  // namespace training

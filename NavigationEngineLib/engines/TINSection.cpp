@@ -1,0 +1,23 @@
+#include "NavigationEngineLib/engines/TINSection.h"
+
+#include <cmath>
+#include <vector>
+
+#include "NavigationEngineLib/guidance/SectionDesignEntities.h"
+#include "NavigationEngineLib/surface/TINModel.h"
+
+void AddTINSectionPolyline(const CTINModel& model, const CTINTriangle* start, CSectionDesignEntities& section,
+                           const C3DCoord& centre, double halfWidth) {
+  if (start == nullptr) return;
+  const double ux = std::sin(section.m_dDirection) * halfWidth, uy = std::cos(section.m_dDirection) * halfWidth;
+  std::vector<C3DCoord> left, right;
+  model.DesignElevations(start, centre.x, centre.y, centre.x - ux, centre.y - uy, left);
+  model.DesignElevations(start, centre.x, centre.y, centre.x + ux, centre.y + uy, right);
+  CSectionPolyline polyline;
+  const auto add = [&](const C3DCoord& p, double sign) {
+    if (p.z != kNoValue) polyline.AddDesignPoint(sign * std::hypot(p.x - centre.x, p.y - centre.y), p.z);
+  };
+  for (auto it = left.rbegin(); it != left.rend(); ++it) add(*it, -1);
+  for (const C3DCoord& p : right) add(p, 1);
+  section.m_Polylines.push_back(std::move(polyline));
+}
