@@ -7,8 +7,6 @@
 
 namespace GNC {
 
-namespace {
-
 store::CKeyID<double> FindMasterGain(store::CAppSettings& store, const std::string& name) {
   // An unbound key (no name, or a name the store does not hold) reads 0: the channel stays still.
   store::CKeyID<double> key;
@@ -18,6 +16,8 @@ store::CKeyID<double> FindMasterGain(store::CAppSettings& store, const std::stri
     key.Find(store, name);
   return key;
 }
+
+namespace {
 
 // The decoupling ratio; NaN when x = y or x = -y (to rounding), where it has no meaning.
 double Ratio(double numerator, double denominator, double x, double y) {

@@ -21,6 +21,10 @@
 
 namespace GNC {
 
+// The master gain setting of a channel; the unit key is declared on first use. An unbound key
+// (no name, or a name the store does not hold) reads 0: the channel stays still.
+store::CKeyID<double> FindMasterGain(store::CAppSettings& store, const std::string& name);
+
 class CCTL_2D : public CControllerBase {
  public:
   // Channel i uses categories[i] and the master gain setting named masterGainKeys[i] (the

@@ -6,6 +6,7 @@
 #include "gnc/CEC_2D.h"
 #include "gnc/CEC_3D.h"
 #include "gnc/Controller2DFactory.h"
+#include "gnc/Controller3D.h"
 #include "gnc/Engine.h"
 #include "gnc/EngineSettingsKeys.h"
 #include "gnc/SE_2D_System.h"
@@ -55,8 +56,6 @@ bool CMachineDefinitionBlade::CreateComponents(CEngine& engine, CPipeline& pipel
 
   if (m_layout.m_nActuatorArrangement != 0) {
     pipeline.m_pCTL = CreateController(engine, pipeline.m_vecMasterGainKeys);
-    if (cc == 5 && !pipeline.m_pCTL)
-      engine.Log(CEngine::eLogWarning, "GNC machine definition: the 3D controllers are not built");
     pipeline.m_pVelocities = CreateActuatorVelocities();
     const std::vector<const CActuatorRecord*> channels = ChannelActuators();
     pipeline.m_pActInt = CreateActuatorInterface(engine, channels);
@@ -216,6 +215,9 @@ CController2DRequest ControllerRequest(const CBladeLayout& layout, double bladeW
 
 std::unique_ptr<CControllerBase> CMachineDefinitionBladeDozer::CreateController(
     CEngine& engine, const std::vector<std::string>& keys) const {
+  if (m_layout.m_nControlConfiguration == 5)
+    return std::make_unique<CCTL_3DDozer>(
+        &engine, DozerGainTable(m_layout.m_nSensorConfiguration, store::GetAppSettings()), keys);
   return CreateDozerController2D(engine, m_layout, ControllerRequest(m_layout, m_dBladeWidth, 0.0), keys);
 }
 
@@ -237,6 +239,8 @@ int CMachineDefinitionBladeGrader::Side() const {
 
 std::unique_ptr<CControllerBase> CMachineDefinitionBladeGrader::CreateController(
     CEngine& engine, const std::vector<std::string>& keys) const {
+  if (m_layout.m_nControlConfiguration == 5)
+    return std::make_unique<CCTL_3DGrader>(&engine, GraderGainTable(m_layout, store::GetAppSettings()), keys);
   return CreateGraderController2D(engine, m_layout, ControllerRequest(m_layout, m_dBladeWidth, m_dAFrameDistance),
                                   keys);
 }

@@ -269,27 +269,30 @@ TEST_F(MachineDefinitionBladeTest, LeavingAutomaticGivesTheChannelAValidZeroAtOn
 namespace GNC {
 namespace {
 
-TEST_F(MachineDefinitionBladeTest, ThreeDMachinesBuildTheirEstimatorAndControlErrors) {
+TEST_F(MachineDefinitionBladeTest, ThreeDMachinesBuildTheirEstimatorControlErrorsAndController) {
   struct CCase {
     const char* m_szName;
     CMachine m_machine;
-    const char *m_szSE, *m_szCEC;
+    const char *m_szSE, *m_szCEC, *m_szCTL;
   } const cases[] = {
       {"one-antenna dozer",
        {false, {Sensor(1, eSensorGNSSAntenna, 0.2)}, {}, {Valve(10, eActuatorLift), Valve(11, eActuatorTilt, 1.0)}},
        "class CSE_Single3DBlade_GPS",
-       "class CCEC_3DDozer"},
+       "class CCEC_3DDozer",
+       "class CCTL_3DDozer"},
       {"two-antenna grader",
        {true,
         {Sensor(1, eSensorGNSSAntenna, -1.5), Sensor(2, eSensorGNSSAntenna, 1.5)},
         {},
         {Valve(10, eActuatorLift, -1.0), Valve(11, eActuatorLift, 1.0)}},
        "class CSE_Dual3DBlade",
-       "class CCEC_3DGrader"},
+       "class CCEC_3DGrader",
+       "class CCTL_3DGrader"},
       {"total-station dozer",
        {false, {Sensor(1, eSensorTarget)}, {}, {Valve(10, eActuatorLift), Valve(11, eActuatorTilt, 1.0)}},
        "class CSE_Single3DBlade_ZWJ",
-       "class CCEC_3DDozer"},
+       "class CCEC_3DDozer",
+       "class CCTL_3DDozer"},
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.m_szName);
@@ -301,7 +304,7 @@ TEST_F(MachineDefinitionBladeTest, ThreeDMachinesBuildTheirEstimatorAndControlEr
     EXPECT_EQ(p.m_pEstimates, p.m_pEstimates3D) << "the estimator writes the poses themselves";
     EXPECT_TRUE(p.m_pEstimates3D->FindImplement(0));
     EXPECT_TRUE(dynamic_cast<const CControlErrors3D*>(p.m_pControlErrors.get()));
-    EXPECT_FALSE(p.m_pCTL) << "no 3D controller yet: nothing drives";
+    EXPECT_EQ(ComponentName(p.m_pCTL.get()), c.m_szCTL);
   }
 }
 

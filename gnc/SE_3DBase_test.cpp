@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "gnc/DesignPlane3D.h"
 #include "gnc/EngineSettingsKeys.h"
 #include "gnc/testing/PipelineHarness.h"
 #include "settings/AppSettings.h"
@@ -287,16 +288,25 @@ TEST(SE3DBladeTest, WithoutAHeadingOrWithBadSamplesNoPoseIsGivenToSteerBy) {
 }
 
 TEST(SE3DBladeTest, TheBladePitchFollowsTheDesignWhileInAutomatic) {
-  // With no design the solver takes the blade pitch sensor; the activation alone changes nothing.
+  // With no design the solver takes the blade pitch sensor; with a design and a valve in
+  // automatic it takes the design's slope along the heading.
   const std::vector<CPoseCase> cases = LoadCases();
   for (const CPoseCase& c : cases) {
     if (c.m_strName != "rotated_gps") continue;
-    CBladeBench bench(c);
-    bench.Build();
-    PublishActivation(1);
-    bench.Drive();
-    ExpectNear(bench.Blade().m_yAxis, c.m_y, 1e-9, "no design");
-    PublishActivation(0);
+    for (bool design : {false, true}) {
+      CBladeBench bench(c);
+      bench.Build();
+      auto plane = std::make_shared<C3DDesignPlane>();
+      plane->SetPlane({0, 0, 0}, {0, 0, 1});
+      if (design) bench.m_engine.SetDesign(plane);
+      PublishActivation(1);
+      bench.Drive();
+      PublishActivation(0);
+      if (design)
+        EXPECT_NEAR(bench.Blade().m_yAxis.z, 0.0, 1e-12) << "level design: level forward axis";
+      else
+        ExpectNear(bench.Blade().m_yAxis, c.m_y, 1e-9, "no design");
+    }
   }
 }
 
