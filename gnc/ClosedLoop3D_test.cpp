@@ -75,7 +75,8 @@ class ClosedLoop3DTest : public ::testing::Test {
   void Sample() {
     C3DCoord p{0.0, m_dY, 2.0};
     if (m_fnSpoil) m_fnSpoil(&p, &m_dAccuracy);
-    if (!m_bSilent) SensorDataGPSNotification::Publish(m_antenna.m_nId, {m_pTime->m_dNow, p, m_dAccuracy, 0, ++m_nEpoch});
+    if (!m_bSilent)
+      SensorDataGPSNotification::Publish(m_antenna.m_nId, {m_pTime->m_dNow, p, m_dAccuracy, 0, ++m_nEpoch});
     m_dY += m_dStep;
     m_pPlant->Run(0.1);
   }
@@ -126,8 +127,16 @@ TEST(ClosedLoop3DFaults, EveryFaultEndsWithNoDrive) {
       {"NaN positions", [](ClosedLoop3DTest& t) { t.m_fnSpoil = [](C3DCoord* p, double*) { p->x = kNaN; }; }, 0.35},
       {"a GNSS jump holds until the heading is rebuilt",
        [](ClosedLoop3DTest& t) { t.m_fnSpoil = [](C3DCoord* p, double*) { p->x += 40.0; }; }, 0.0, 0.3},
-      {"design disabled", [](ClosedLoop3DTest& t) { t.m_pDesign->SetPlane({0, 0, 0.1}, {0, 0, 1.01}); }, 0.0},
-      {"design point invalid", [](ClosedLoop3DTest& t) { t.m_pDesign->SetPlane(GetInvalidCoord(), {0, 0, 1}); }, 0.0},
+      {"design disabled",
+       [](ClosedLoop3DTest& t) {
+         t.m_pDesign->SetPlane({0, 0, 0.1}, {0, 0, 1.01});
+       },
+       0.0},
+      {"design point invalid",
+       [](ClosedLoop3DTest& t) {
+         t.m_pDesign->SetPlane(GetInvalidCoord(), {0, 0, 1});
+       },
+       0.0},
       {"design removed", [](ClosedLoop3DTest& t) { t.m_pEngine->SetDesign(nullptr); }, 0.0},
   };
   for (const CCase& c : cases) {

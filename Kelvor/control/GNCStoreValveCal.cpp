@@ -10,11 +10,11 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/position/ValveCalibrationFiles.h"
+#include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/trace/Trace.h"
 #include "gnc/MachineDescription.h"
 #include "host/file/FileSystem.h"
-#include "SharedLib/app/RegistryAccessor.h"
 #include "settings/registry/Registry.h"
 #include "settings/registry/RegistryHooks.h"
 #include "settings/registry/ValveCalibrationData.h"
@@ -72,12 +72,10 @@ CGNCStoreValveCal::CGNCStoreValveCal(CServices services) : m_services(std::move(
     // alone never applies another module's tables.
     m_services.allowAnySerial = [] {
       CKelvorRegKey* common = GetSectionKey(ESection::eCommonApplication);
-      return common && common->GetBool(regid::CommonApplication::AllowAnyValveSerialNumber) &&
-             IsDeveloperMenuEnabled();
+      return common && common->GetBool(regid::CommonApplication::AllowAnyValveSerialNumber) && IsDeveloperMenuEnabled();
     };
-  if (!m_services.publishUIEvent) m_services.publishUIEvent = [](int event, unsigned result) {
-      PublishSimpleUIEvent(event, result);
-    };
+  if (!m_services.publishUIEvent)
+    m_services.publishUIEvent = [](int event, unsigned result) { PublishSimpleUIEvent(event, result); };
 }
 
 std::string CGNCStoreValveCal::SerialLine(int mask) {
@@ -149,8 +147,8 @@ int CGNCStoreValveCal::LoadText(const std::string& text, const std::string& path
     if (mask != 1 && mask != 2 && mask != 4) continue;
     CRead table{mask, {}, 0};
     table.m_record.Clear();
-    result = ReadValveCalibrationSection(input, version, SerialLine(mask), bAllowAny, path, &table.m_record,
-                                         &table.m_time);
+    result =
+        ReadValveCalibrationSection(input, version, SerialLine(mask), bAllowAny, path, &table.m_record, &table.m_time);
     if (result == eLoaded) tables.push_back(table);
   }
   // A file without any table restores nothing, so it does not report the valves as loaded.

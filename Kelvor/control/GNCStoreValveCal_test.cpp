@@ -140,8 +140,8 @@ TEST_F(GNCStoreValveCalTest, LoadsAllTablesOrNone) {
   } cases[] = {
       {"version 2.0", Block(4, "2.0", kMainSerial, kTime, kOneEntry), false, 1, 1, 0},
       {"version 1.0 has no time line", Block(1, "1.0", kMainSerial, "", kOneEntry), false, 1, 5, 1},
-      {"mask 8 skipped", Block(8, "2.0", kMainSerial, kTime, kOneEntry) + Block(4, "2.0", kMainSerial, kTime, kOneEntry),
-       false, 1, 1, 0},
+      {"mask 8 skipped",
+       Block(8, "2.0", kMainSerial, kTime, kOneEntry) + Block(4, "2.0", kMainSerial, kTime, kOneEntry), false, 1, 1, 0},
       {"only mask 8", Block(8, "2.0", kMainSerial, kTime, kOneEntry), false, 3, 5, 0},
       {"no table", "nothing here\r\n", false, 3, 5, 0},
       {"version 3.0", Block(4, "3.0", kMainSerial, kTime, kOneEntry), false, 3, 5, 0},
@@ -149,9 +149,9 @@ TEST_F(GNCStoreValveCalTest, LoadsAllTablesOrNone) {
       {"foreign serial allowed", Block(4, "2.0", "Serial#: 99", kTime, kOneEntry), true, 1, 1, 0},
       {"start of 1970", Block(4, "2.0", kMainSerial, "Time: 1970 1 1 00:00", kOneEntry), false, 3, 5, 0},
       {"bad time line", Block(4, "2.0", kMainSerial, "When: 2010", kOneEntry), false, 3, 5, 0},
-      {"a later table fails", Block(1, "2.0", kMainSerial, kTime, kOneEntry) + Block(4, "2.0", kMainSerial, kTime,
-                                                                                        "Entries: 2\r\n"),
-       false, 3, 5, 0},
+      {"a later table fails",
+       Block(1, "2.0", kMainSerial, kTime, kOneEntry) + Block(4, "2.0", kMainSerial, kTime, "Entries: 2\r\n"), false, 3,
+       5, 0},
       {"falling speeds refused",
        Block(1, "2.0", kMainSerial, kTime,
              "Entries: 2\r\n\r\nRaise values [velocity, command]:\r\n100, 20\r\n90, 30\r\n\r\n\r\n"
@@ -178,7 +178,8 @@ TEST_F(GNCStoreValveCalTest, RefusesPathsOutsideTheRootAndMissingFiles) {
   }
   EXPECT_EQ(Count(4), 5);
   EXPECT_EQ(m_events.back(), (std::pair<int, unsigned>{94, 3}));
-  EXPECT_TRUE(m_registry->Log().Contains("Problem while loading valve cal file (\\Data\\missing.vcal) from storage card."));
+  EXPECT_TRUE(
+      m_registry->Log().Contains("Problem while loading valve cal file (\\Data\\missing.vcal) from storage card."));
 }
 
 TEST_F(GNCStoreValveCalTest, ATableStampedAtTheStartOf1970IsSavedSoThatItReadsBack) {
@@ -208,7 +209,8 @@ TEST_F(GNCStoreValveCalTest, LogsAStoredTableOrSaysThereIsNone) {
   EXPECT_TRUE(m_registry->Log().Contains("Valve Calibration Table (valve mask: 4, version: 2.0)"));
   EXPECT_TRUE(m_registry->Log().Contains("100, 20"));
   Store().LogTable(1);
-  EXPECT_TRUE(m_registry->Log().Contains("Error: Valve calibration was called on 1 when no valve calibration is present!"));
+  EXPECT_TRUE(
+      m_registry->Log().Contains("Error: Valve calibration was called on 1 when no valve calibration is present!"));
 }
 
 TEST_F(GNCStoreValveCalTest, ValveChannelsRunFromTheMostNegativeToTheMostPositiveCommand) {
@@ -220,7 +222,9 @@ TEST_F(GNCStoreValveCalTest, ValveChannelsRunFromTheMostNegativeToTheMostPositiv
   } cases[] = {
       {0, false, {{-10.8, -0.12}, {-6.0, -0.08}, {8.0, 0.1}, {12.0, 0.15}}},
       {1, false, {{-12.0, 0.15}, {-8.0, 0.1}, {6.0, -0.08}, {10.8, -0.12}}},
-      {0, true, {{-10.8, std::atan(-0.012)}, {-6.0, std::atan(-0.008)}, {8.0, std::atan(0.01)}, {12.0, std::atan(0.015)}}},
+      {0,
+       true,
+       {{-10.8, std::atan(-0.012)}, {-6.0, std::atan(-0.008)}, {8.0, std::atan(0.01)}, {12.0, std::atan(0.015)}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.invert * 10 + c.angular);

@@ -4,6 +4,7 @@
 
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/runscreen/GraphicalSelectionArtist.h"
+#include "Kelvor/runscreen/RunScreenMessages.h"
 #include "Kelvor/views/AvoidanceZonesArtist.h"
 #include "Kelvor/views/CoverageLegendArtist.h"
 #include "Kelvor/views/DXFBackdropArtist.h"
@@ -19,14 +20,13 @@
 #include "NavigationEngineLib/entities/GraphicalEntityStore.h"
 #include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessage.h"
+#include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
 #include "SharedLib/ui/GraphicalScreenWindowMessage.h"
-#include "SharedLib/platform/ResourceString.h"
-#include "Kelvor/runscreen/RunScreenMessages.h"
 #include "settings/RegistryValueTypes.h"
 #include "settings/access/SettingsAccessors.h"
 #include "settings/schema/CommonSections.h"
@@ -221,8 +221,8 @@ void CPlanViewMap::UpdateMachine() {
       WriteCategoryTrace(Trace(), eTraceWarning, "PlanViewMap: machine is outside the drawing space");
     m_bMachineOutOfRangeLogged = true;
     if (m_nDefiner == eDefinerUndefined || m_nDefiner == eDefinerMachinePosition) {
-      ChangeIntegerSpace(eDefinerMachinePosition,
-                         CIntegerSpace(static_cast<int32_t>(std::lround(point.x)), static_cast<int32_t>(std::lround(point.y))));
+      ChangeIntegerSpace(eDefinerMachinePosition, CIntegerSpace(static_cast<int32_t>(std::lround(point.x)),
+                                                                static_cast<int32_t>(std::lround(point.y))));
       m_bMachineOutOfRange = false;
       m_bMachineOutOfRangeLogged = false;
     }
@@ -374,8 +374,7 @@ void CPlanViewMap::ProcessMessage(std::shared_ptr<const CGraphicalScreenWindowMe
 }
 
 void CPlanViewMap::ProcessMessage(std::shared_ptr<const CGraphicalScreenRepaintMessage> message) {
-  if (message)
-    OnRepaintMessage(CRect(message->m_nLeft, message->m_nTop, message->m_nRight, message->m_nBottom));
+  if (message) OnRepaintMessage(CRect(message->m_nLeft, message->m_nTop, message->m_nRight, message->m_nBottom));
 }
 
 void CPlanViewMap::ProcessMessage(std::shared_ptr<const CDeviceConfigurationChange> message) {

@@ -77,17 +77,22 @@ using CSimpleUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 
 class CPlanViewMap
     : public CSubscribingObject<
-          MaxRate<CConfigurationChange,
-                  MaxRate<CDeviceConfigurationChange,
-                          MaxRate<CSimpleUIEvent,
-                                  MaxRate<CPlanViewDesignEntities,
-                                          MaxRate<CDXFEntities,
-                                                  MaxRate<CMachinePosition,
-                                                          MaxRate<CMachinePositionStatus,
-                                                                  MaxRate<CAvoidanceZoneEntities,
-                                                                          MaxRate<CPagingSchemeMessage,
-                                                                                  MaxRate<CGraphicalScreenWindowMessage,
-                                                                                          MaxRate<CGraphicalScreenRepaintMessage>>>>>>>>>>>,
+          MaxRate<
+              CConfigurationChange,
+              MaxRate<
+                  CDeviceConfigurationChange,
+                  MaxRate<
+                      CSimpleUIEvent,
+                      MaxRate<
+                          CPlanViewDesignEntities,
+                          MaxRate<
+                              CDXFEntities,
+                              MaxRate<CMachinePosition,
+                                      MaxRate<CMachinePositionStatus,
+                                              MaxRate<CAvoidanceZoneEntities,
+                                                      MaxRate<CPagingSchemeMessage,
+                                                              MaxRate<CGraphicalScreenWindowMessage,
+                                                                      MaxRate<CGraphicalScreenRepaintMessage>>>>>>>>>>>,
           CKelvorThreadedGraphicalDisplayWindow> {
  public:
   static constexpr DWORD kCycleMs = 200;

@@ -21,8 +21,8 @@
 #include "host/kernel/Event.h"
 #include "host/testing/ScreenReference.h"
 #include "host/testing/ScreenSize.h"
-#include "settings/registry/Registry.h"
 #include "settings/access/SettingsAccessors.h"
+#include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
 
 #include "settings/testing/SettingsTestSupport.h"
@@ -123,8 +123,10 @@ TEST_F(PlanViewMapTest, StatusTextsFollowThePositionSystem) {
     int mode;
     const char* text;
   } cases[] = {
-      {{23, true, false, 0}, 5, "Limits. GPS."}, {{23, true, true, 2}, 5, "Limits. ZWJ."},
-      {{23, true, true, 1}, 5, "Limits. QYJ."},  {{23, false, false, 0}, 6, "No 3D"},
+      {{23, true, false, 0}, 5, "Limits. GPS."},
+      {{23, true, true, 2}, 5, "Limits. ZWJ."},
+      {{23, true, true, 1}, 5, "Limits. QYJ."},
+      {{23, false, false, 0}, 6, "No 3D"},
       {{23, true, false, 0}, 1, ""},
   };
   for (const Case& c : cases) {
@@ -179,8 +181,9 @@ TEST_F(PlanViewMapTest, IntegerSpacePlacement) {
   map.ProcessMessage(Rectangle(250000, 2000, 40, 20));
   EXPECT_EQ(map.GetDefiner(), eDefinerPlanViewEntities);
   EXPECT_EQ(map.GetIntegerSpace().GetOriginX(), 250020);
-  EXPECT_EQ(capture.Count("PlanViewMap: Integer space changed, new location @ 250020,2010  defined by Plan View Entities"),
-            1u);
+  EXPECT_EQ(
+      capture.Count("PlanViewMap: Integer space changed, new location @ 250020,2010  defined by Plan View Entities"),
+      1u);
   const CWorldRect after = map.GetVisibleWorldRect();
   EXPECT_NEAR(after.m_dMinX, before.m_dMinX, 1e-3);
   EXPECT_NEAR(after.m_dMaxY, before.m_dMaxY, 1e-3);
@@ -253,8 +256,7 @@ TEST_F(PlanViewMapTest, StatusModesFiveAndSixReplaceThePicture) {
 }
 
 TEST_F(PlanViewMapTest, StatusModeSixWithoutA3DSensor) {
-  host::SetCurrentResourceModule(
-      ui::testing::MakeResourceModule({{2937, "No 3D sensor\nNo plan view available."}}));
+  host::SetCurrentResourceModule(ui::testing::MakeResourceModule({{2937, "No 3D sensor\nNo plan view available."}}));
   CTestPlanViewMap& map = Open(480, 272, {23, false, false, 0});
   map.SetStatusMode(CPlanViewMap::kStatusNo3DSensor);
   map.RunDisplayStep();
