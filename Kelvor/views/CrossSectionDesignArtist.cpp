@@ -306,8 +306,9 @@ void CCrossSectionDesignArtist::BuildSectionPolylines(const std::vector<CSection
       else if (m_nDesignModel != 1)
         v = std::cos(delta);
       CIntegerPoint pointer = snapped;
-      if (std::fabs(v) > 0.01)
-        pointer.x += static_cast<int32_t>(m_dHorizontalOffset / v * m_dSideSign * kUnitsPerMetre);
+      // An offset of no value, or one that would leave the integer space, leaves the pointer on the tick.
+      const double shift = std::fabs(v) > 0.01 ? m_dHorizontalOffset / v * m_dSideSign * kUnitsPerMetre : 0;
+      if (std::isfinite(shift) && std::fabs(shift) < 1e9) pointer.x += static_cast<int32_t>(shift);
       AddOffsetPointer(pointer, built);
     } else if (!marksHere) {
       AddMark(snapped, kOtherMarkColour, vertex.m_nIdentifier == 0, built);

@@ -115,7 +115,6 @@ class ValveCalibrationTest : public ::testing::Test {
   CCANCalibrateValveRequest m_request{4, 0, 0.6, 1.0};
   CValveCalSettings m_settings;
   CValveCalControls m_controls{3, 4, 0};
-  std::unique_ptr<CGenericValveCalKV755> m_pCal;
   std::vector<CValveDriveEntry> m_drives;
   std::vector<std::pair<LONG, DWORD>> m_reports;
   std::set<int> m_states;
@@ -123,6 +122,8 @@ class ValveCalibrationTest : public ::testing::Test {
   int m_nSavedMask = 0;
   int m_nSaves = 0;
   int m_nUnintendedDrives = 0;
+  // Last, so it goes first: its destructor stops the valve through the services above.
+  std::unique_ptr<CGenericValveCalKV755> m_pCal;
 };
 
 TEST_F(ValveCalibrationTest, MeasuresThirteenPointsPerDirectionWithinFivePercentOfThePlant) {
