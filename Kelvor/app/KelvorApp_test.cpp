@@ -29,8 +29,10 @@
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/threads/LatestMessage.h"
 #include "devices/iomanager/IOManager.h"
 #include "host/file/FileSystem.h"
 #include "host/file/Path.h"
@@ -739,6 +741,13 @@ TEST_F(KelvorAppTest, KeptMessagesHandlersAndQueriesAreInPlaceFromTheFirstStep) 
 
 // ---- Main window ----------------------------------------------------------------------------
 
+// Empties the latest-value record of a message type, as if none had been published.
+template <class T>
+void ForgetLatest() {
+  using Reader = SubscribeMessage::GetLatest<T>;
+  std::lock_guard<CCriticalSection> guard(Reader::GetLock());
+  Reader::GetRecord().m_pMessage = nullptr;
+}
 
 TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) {
   struct Case {
@@ -751,6 +760,9 @@ TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) 
     TearDown();
     SetUp();
     SetControlBoxType(c.type);
+    // A position another test kept would fill the lines: the picture is of a machine with none.
+    ForgetLatest<CMachinePosition>();
+    ForgetLatest<CMachinePositionStatus>();
     m_app = std::make_unique<CTestApp>();  // the command line takes the display size as it is made
     ASSERT_TRUE(Start());
     CMainFrame* frame = m_app->GetMainFrame();

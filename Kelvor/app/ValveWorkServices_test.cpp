@@ -4,6 +4,7 @@
 
 #include "SharedLib/ui/dialogs/ValveLaunchers.h"
 #include "devices/valvetune/AutoTuneServices.h"
+#include "gnc/controls/ControlsStateManager.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
 
@@ -41,8 +42,8 @@ TEST_F(ValveWorkServicesTest, TheTuneSwitchesBothTwoDSourcesInOneRevisionAndRead
   EXPECT_EQ(store::GetAppSettings().GetRevision(), before + 1);
   EXPECT_EQ(left.GetValue(), 3);
   EXPECT_EQ(right.GetValue(), 3);
-  // Until the controls state manager records calibrated valves no tune starts.
-  EXPECT_FALSE(services->AreValvesCalibrated());
+  // A tune starts only on the controls state manager's record of calibrated valves.
+  EXPECT_EQ(services->AreValvesCalibrated(), AreValvesCalibrated());
 }
 
 }  // namespace

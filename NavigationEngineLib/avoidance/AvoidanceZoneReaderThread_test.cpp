@@ -1,4 +1,5 @@
 #include "NavigationEngineLib/avoidance/AvoidanceZoneReaderThread.h"
+#include "NavigationEngineLib/testing/MetricDistanceUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,7 @@ class AvoidanceZoneReaderTest : public host::testing::CTempRootTest {
   std::string m_savedRoot;
   std::vector<CBox> m_vecBoxes;
   CZoneSets m_sets;
+  CMetricDistanceUnits m_metres;
 };
 
 std::vector<CAvoidanceZoneEntity*> Zones(CAvoidanceZoneEntities& set) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
+#include "NavigationEngineLib/testing/MetricDistanceUnits.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/ui/testing/StringResources.h"
@@ -21,6 +22,7 @@ class VerticalGuidanceMethodTableTest : public ::testing::Test {
  protected:
   void SetUp() override { DeclareVerticalGuidanceSettingsKeys(); }
 
+  CMetricDistanceUnits m_metres;
   CRegisteredVerticalGuidanceFakes m_fakes;
   CFakeVerticalGuidanceMachine& m_machine = m_fakes.Machine();
 };

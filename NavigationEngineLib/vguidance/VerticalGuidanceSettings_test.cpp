@@ -10,6 +10,7 @@
 
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
+#include "NavigationEngineLib/testing/MetricDistanceUnits.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/testing/ConfigurationChangeReceiver.h"
@@ -40,6 +41,7 @@ class VerticalGuidanceSettingsTest : public ::testing::Test {
     key.SetValue(units, nullptr);
   }
 
+  CMetricDistanceUnits m_metres;
   CRegisteredVerticalGuidanceFakes m_fakes;
   CFakeVerticalGuidanceMachine& m_machine = m_fakes.Machine();
   CVerticalGuidanceSettings m_view;
