@@ -200,6 +200,9 @@ TEST_F(IntegratedHexManagerTest, RegistersTwoHundredAndFiftyOneParametersWithThe
 }
 
 TEST_F(IntegratedHexManagerTest, ACompleteReadIsAppliedInOneRevision) {
+  // The store outlives the test: a boom length another test left equal to the read's would not
+  // count as changed.
+  WriteStoreDouble(kHex + "BoomLength_AB", 1.0);
   const LONG before = store::GetAppSettings().GetRevision();
   ASSERT_TRUE(Feed(CompleteRead().Put(16, B(3)).Put(19, B(4)).Put(320, B(2))));
   const LONG revision = store::GetAppSettings().GetRevision();
