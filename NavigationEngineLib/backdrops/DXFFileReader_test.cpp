@@ -11,6 +11,7 @@
 #include "NavigationEngineLib/backdrops/DXFEntities.h"
 #include "NavigationEngineLib/dxf/DxfDrawingReader.h"
 #include "NavigationEngineLib/entities/GraphicalEntityStore.h"
+#include "NavigationEngineLib/testing/MetricDistanceUnits.h"
 #include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/PublishedMessages.h"
@@ -99,8 +100,6 @@ class DXFFileReaderTest : public host::testing::CTempRootTest {
     CTempRootTest::SetUp();
     m_savedRoot = GetRootFolder();
     SetRootFolder("\\JXData");
-    m_nSavedUnits = ReadDistanceUnits();
-    SetDistanceUnits(1);  // metres, whatever an earlier test left
     host::SetCurrentResourceModule(ui::testing::MakeResourceModule({
         {1623, "File error while loading the Site Map file."},
         {1624, "Not enough memory to load the Site Map file."},
@@ -116,15 +115,9 @@ class DXFFileReaderTest : public host::testing::CTempRootTest {
     };
   }
   void TearDown() override {
-    // The store outlives the test: the distance units go back to what they were.
-    if (m_nSavedUnits >= 0) SetDistanceUnits(m_nSavedUnits);
     host::SetCurrentResourceModule(nullptr);
     SetRootFolder(m_savedRoot);
     CTempRootTest::TearDown();
-  }
-  static int ReadDistanceUnits() {
-    store::CKeyID<int> key;
-    return key.Find(store::GetAppSettings(), "Display.Units.Distance") ? key.GetValue() : -1;
   }
   static void SetDistanceUnits(int units) {
     store::CKeyID<int> key;
@@ -137,7 +130,8 @@ class DXFFileReaderTest : public host::testing::CTempRootTest {
   }
 
   std::string m_savedRoot;
-  int m_nSavedUnits = -1;
+  // Metres whatever an earlier test left, and put back as they were afterwards.
+  CMetricDistanceUnits m_metres;
   BackdropMessageBoxRequest m_box;
   std::mutex m_boxMutex;
   std::vector<SBox> m_vecBoxes;
