@@ -301,12 +301,12 @@ CDisplayManager::CDisplayManager(CWnd* frame, std::shared_ptr<CDisplayManagerSer
   m_bDirectionKeyShown = m_facts.m_nMastSensorType != 1 && !excavator && m_facts.m_bIs3DSystemType;
   m_rcRunScreenArea = GetDisplayArea();
   m_pActiveProfile = LoadActiveProfile();
-  m_bProfileLoaded = m_pActiveProfile->m_pProfile != nullptr;
 }
+
+bool CDisplayManager::IsProfileLoaded() const { return m_pActiveProfile && m_pActiveProfile->m_pProfile; }
 
 void CDisplayManager::ReloadActiveProfile() {
   m_pActiveProfile = LoadActiveProfile();
-  m_bProfileLoaded = m_pActiveProfile->m_pProfile != nullptr;
   SaveAndPublishActiveProfile(m_pActiveProfile);
 }
 
@@ -501,7 +501,7 @@ void CDisplayManager::UpdateExcavatorStatus() {
     switch (f.m_n2DBenchMode) {
       case 0:
         cell = f.m_bExcavatorLaserCatcherEnabled ? 14 : CVerticalSetupSoftkeyButton::kNoIcon;
-        if (!f.m_bExcavatorLaserCatcherEnabled && !(method == 15 && m_bProfileLoaded)) depth->m_bVisible = false;
+        if (!f.m_bExcavatorLaserCatcherEnabled && !(method == 15 && IsProfileLoaded())) depth->m_bVisible = false;
         break;
       case 2: cell = 15; break;
       case 4: cell = 11; break;
@@ -779,7 +779,7 @@ SSoftkeyState CDisplayManager::GetSoftkeyState() const {
   state.m_bDirectionKeyShown = m_bDirectionKeyShown;
   state.m_b2DExcavatorLaserMode = m_b2DExcavatorLaserMode;
   state.m_bPositionStatusGood = m_bPositionStatusGood;
-  state.m_bProfileLoaded = m_bProfileLoaded;
+  state.m_bProfileLoaded = IsProfileLoaded();
   state.m_bPositioningKeyExists = m_bPositioningKeyExists;
   return state;
 }

@@ -183,6 +183,8 @@ class CDisplayManager final : public CMainFrameDisplay,
   void ApplyVerticalGuidanceMethod15() override { ReloadActiveProfile(); }
   // Loads the active 2D excavator profile from the settings, keeps it and publishes it.
   void ReloadActiveProfile();
+  // An active profile was read from its file.
+  bool IsProfileLoaded() const;
   void OnFrameMoved() override { OnMainWindowMoved(); }
   RECT GetRect() const override { return GetDisplayArea(); }
   CSoftkeyButtonArray* GetSoftkeyPanel() const override;
@@ -311,7 +313,6 @@ class CDisplayManager final : public CMainFrameDisplay,
   const bool m_bCreatedWithoutStartup;
   bool m_b2DExcavatorLaserMode = false;
   bool m_bPositionStatusGood = false;
-  bool m_bProfileLoaded = false;
   std::shared_ptr<CActiveProfile> m_pActiveProfile;
   bool m_bPositioningKeyExists = false;
   bool m_bTestFlag1 = false;
