@@ -128,11 +128,4 @@ std::optional<CLiftSensorData> SubstituteAutotuneReading(EUnit unit, const CLift
   return copy;
 }
 
-int ChooseControlsMode(bool liftChannels, bool tiltChannels, bool kwoblTTT, bool towedScraperFourValves) {
-  if (kwoblTTT || (liftChannels && (tiltChannels || towedScraperFourValves))) return 14;
-  if (liftChannels) return 13;
-  if (tiltChannels) return 12;
-  return 8;
-}
-
 }  // namespace Dozer2D

@@ -109,8 +109,4 @@ enum EUnit { eDualLift, eKit };
 std::optional<CLiftSensorData> SubstituteAutotuneReading(EUnit unit, const CLiftSensorData& reading, double firstCentre,
                                                          bool qj655);
 
-// The controls mode the valve channels allow: 8 none, 12 tilt only, 13 lift only, 14 both. A
-// KWOBL TTT always gives 14; a towed scraper driving four valves gives 14 with its lift channels.
-int ChooseControlsMode(bool liftChannels, bool tiltChannels, bool kwoblTTT, bool towedScraperFourValves);
-
 }  // namespace Dozer2D

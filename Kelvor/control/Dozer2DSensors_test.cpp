@@ -310,19 +310,4 @@ TEST(Dozer2DSensors, AutotuneHandsOnTheStrikeAsAValidReadingAndDropsAnAbsentOne)
   }
 }
 
-TEST(Dozer2DSensors, ControlsModeFollowsTheValveTables) {
-  struct Row {
-    bool lift, tilt, kwobl, scraper;
-    int mode;
-  } rows[] = {
-      {false, false, false, false, 8}, {false, true, false, false, 12}, {true, false, false, false, 13},
-      {true, true, false, false, 14},  {false, false, true, false, 14}, {true, false, false, true, 14},
-      {false, true, false, true, 12},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(::testing::Message() << row.lift << row.tilt << row.kwobl << row.scraper);
-    EXPECT_EQ(ChooseControlsMode(row.lift, row.tilt, row.kwobl, row.scraper), row.mode);
-  }
-}
-
 }  // namespace
