@@ -109,7 +109,7 @@ void CIOManagerGNC::Stop() {
 
 void CIOManagerGNC::SelectGNCManager(int mode) {
   m_nGNCMode = mode;
-  std::unique_ptr<CManagerFactory> factory = m_factoryFunction ? m_factoryFunction(mode) : nullptr;
+  std::unique_ptr<CGNCManagerFactoryInterface> factory = m_factoryFunction ? m_factoryFunction(mode) : nullptr;
   if (!factory) factory = std::make_unique<CNoGNCManagerFactory>();
   if (m_pFactory && factory->GetIdentity() == m_pFactory->GetIdentity() && !m_bRebuildRequested) return;
   m_bRebuildRequested = false;

@@ -41,7 +41,7 @@ class CIOManagerGNC : public CInnerManager {
   static constexpr DWORD kDiagnosticsPeriodMs = 200;
   static constexpr DWORD kDiagnosticsToleranceMs = 10;
 
-  using CFactoryFunction = std::function<std::unique_ptr<CManagerFactory>(int mode)>;
+  using CFactoryFunction = std::function<std::unique_ptr<CGNCManagerFactoryInterface>(int mode)>;
 
   // factory: the factory for a control mode; without one no manager is ever made.
   CIOManagerGNC(std::shared_ptr<HW::CCAN_PortBase> port, bool machineTypeChanged, size_t recordingCapacity,
@@ -63,7 +63,7 @@ class CIOManagerGNC : public CInnerManager {
   // True while some module subscribes to the CAN sensor diagnostics (refreshed every cycle) and
   // a record exists to take the readings.
   bool IsGatheringCANSensorDiagnostics() const { return m_bDiagnosticsEnabled && m_pDiagnostics; }
-  CGNCManagerBase* GetGNCManager() { return m_pGNCManager.get(); }
+  CGNCManagerInterface* GetGNCManager() { return m_pGNCManager.get(); }
   // Null when no assembly is registered.
   CGNCDeviceManager* GetDeviceManager() { return m_pDevices.get(); }
   CProxyThreadedSubscriber<CIOManagerProxy>* GetPositionCalculator() const { return m_pCalculator.get(); }
@@ -88,8 +88,8 @@ class CIOManagerGNC : public CInnerManager {
   // Declared first so it goes last: the handlers' data outputs and the manager's wiring point into
   // it.
   std::unique_ptr<CGNCDeviceManager> m_pDevices;
-  std::unique_ptr<CManagerFactory> m_pFactory;
-  std::unique_ptr<CGNCManagerBase> m_pGNCManager;
+  std::unique_ptr<CGNCManagerFactoryInterface> m_pFactory;
+  std::unique_ptr<CGNCManagerInterface> m_pGNCManager;
   CFactoryFunction m_factoryFunction;
   CRateLimiter m_diagnosticsLimiter;
   std::shared_ptr<CCANSensorDiagnostics> m_pDiagnostics;
