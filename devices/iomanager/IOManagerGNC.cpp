@@ -24,7 +24,8 @@ CIOManagerGNC::CIOManagerGNC(std::shared_ptr<HW::CCAN_PortBase> port, bool machi
       m_factoryFunction(std::move(factory)),
       m_diagnosticsLimiter(kDiagnosticsPeriodMs, kDiagnosticsToleranceMs, GetCurrentTickCount()),
       m_bFirstBuildAfterMachineTypeChange(machineTypeChanged),
-      m_nMachineType(machineType) {}
+      m_nMachineType(machineType),
+      m_statusPublisher(GetCurrentTickCount()) {}
 
 CIOManagerGNC::~CIOManagerGNC() { Stop(); }
 
@@ -74,8 +75,8 @@ void CIOManagerGNC::RebuildDevices() {
 }
 
 void CIOManagerGNC::SetSensorStatus(int slot, int status) {
-  if (slot < 0 || slot >= ePosSensorCount || m_positionStatus.GetSensorStatus(slot) == status) return;
-  m_positionStatus.SetSensorStatus(slot, status);
+  if (slot < 0 || slot >= ePosSensorCount || m_statusPublisher.GetSensorStatus(slot) == status) return;
+  m_statusPublisher.SetSensorStatus(slot, status);
   m_bPositionStatusChanged = true;
 }
 

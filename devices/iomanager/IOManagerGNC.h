@@ -16,7 +16,8 @@
 // guidance-only manager makes it, is built over them.
 //
 // The assembly's data sinks report readings that no blade control manager consumes into the
-// position-status record kept here, unless a wired sink has claimed the reading's status slot.
+// position-status builder kept here, unless a wired sink has claimed the reading's status slot;
+// the running manager publishes that builder's status.
 
 #include <memory>
 #include <set>
@@ -32,6 +33,7 @@
 #include "devices/iomanager/GNCManager.h"
 #include "devices/iomanager/IOManagerBase.h"
 #include "devices/iomanager/InnerManagerParts.h"
+#include "devices/iomanager/PositionStatusPublisher.h"
 
 class CIOManagerServices;
 
@@ -72,7 +74,9 @@ class CIOManagerGNC : public CInnerManager {
   std::set<int32_t>& GetWiredSlots() { return m_wiredSlots; }
   // Stores a sensor status (slot 0 to 25) and marks the record changed when it differs.
   void SetSensorStatus(int slot, int status);
-  const CMachinePositionStatus& GetPositionStatus() const { return m_positionStatus; }
+  const CMachinePositionStatus& GetPositionStatus() const { return m_statusPublisher.GetCurrent(); }
+  // The builder of the published position status; it outlives every manager.
+  CPositionStatusPublisher& GetPositionStatusPublisher() { return m_statusPublisher; }
   // Whether the record changed since the last call.
   bool TakePositionStatusChanged() { return std::exchange(m_bPositionStatusChanged, false); }
   int GetGNCMode() const { return m_nGNCMode; }
@@ -106,7 +110,7 @@ class CIOManagerGNC : public CInnerManager {
   DWORD m_dwCycles = 0;  // cycles run, for the log
   int m_nMachineType;
   std::set<int32_t> m_wiredSlots;
-  CMachinePositionStatus m_positionStatus;
+  CPositionStatusPublisher m_statusPublisher;
   bool m_bPositionStatusChanged = false;
   std::unique_ptr<CProxyThreadedSubscriber<CIOManagerProxy>> m_pCalculator;
 };
