@@ -97,8 +97,8 @@ class CGNC_2D_System {
   // status code goes to the manager's SetSensorStatus.
   static void ForwardLaserLiftReading(CGNCManagerBase& manager, const CLiftSensorData& reading, int index,
                                       uint32_t sensorId, bool report);
-  static void ForwardLiftReading(CGNCManagerBase& manager, const CLiftSensorData& reading, int index,
-                                 uint32_t sensorId, bool report);
+  static void ForwardLiftReading(CGNCManagerBase& manager, const CLiftSensorData& reading, int index, uint32_t sensorId,
+                                 bool report);
   static void ForwardMastReading(CGNCManagerBase& manager, const CTypicalSensorData& reading, int index,
                                  uint32_t sensorId, bool report);
   // Also keeps the last machine pitch (index 4) and blade-on-ground reading (index 7).
