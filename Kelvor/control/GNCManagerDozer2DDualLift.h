@@ -14,7 +14,6 @@ class CGNCManager_Dozer_2D_DualLift : public CGNCManager_Dozer_2D {
   CGNCManager_Dozer_2D_DualLift(CIOManagerGNC& ioManager, CJ1939_ControlBoxHandlerStack& stack, CGNCDevices* devices);
   ~CGNCManager_Dozer_2D_DualLift() override;
 
-  std::string GetClassName() const override { return "CGNCManager_Dozer_2D_DualLift"; }
   DWORD GetCyclePeriodMs() const override { return 100; }
   void SetAutoState(unsigned stateBits) override;
   void ConfigureValves() override;

@@ -20,7 +20,6 @@ class CGNCManager_Dozer_2D_LiftCrossSlopeKit : public CGNCManager_Dozer_2D {
                                          CGNCDevices* devices);
   ~CGNCManager_Dozer_2D_LiftCrossSlopeKit() override;
 
-  std::string GetClassName() const override { return "CGNCManager_Dozer_2D_LiftCrossSlopeKit"; }
   DWORD GetCyclePeriodMs() const override { return 100; }
   void SetAutoState(unsigned stateBits) override;
   void ConfigureValves() override;

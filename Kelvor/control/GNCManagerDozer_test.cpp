@@ -11,6 +11,7 @@
 
 #include "Kelvor/control/GNCManagerDozer2DDualLift.h"
 #include "Kelvor/control/GNCManagerDozer2DLiftCrossSlopeKit.h"
+#include "Kelvor/control/GNCManagerFactory.h"
 #include "Kelvor/control/testing/DozerManagerBench.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
@@ -246,6 +247,26 @@ TEST_F(DozerManagerTest, KitInBenchingWithoutALiftSensorSendsNoLiftSample) {
   manager->RunControlCycle(60000);
   EXPECT_EQ(manager->GetLiftStatusIndex(), 26);
   EXPECT_EQ(Deviation(manager->GetSensorIds().m_nLift), nullptr);
+}
+
+TEST_F(DozerManagerTest, TheFactoryMakesTheDozerOfTheSensorSet) {
+  struct Row {
+    int left, right;
+    std::string name;
+  } rows[] = {
+      {eGuidanceSourceLaser, eGuidanceSourceSonic, "class CGNCManager_Dozer_2D_DualLift"},
+      {eGuidanceSourceLaser, eGuidanceSourceCrossSlope, "class CGNCManager_Dozer_2D_LiftCrossSlopeKit"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetSources(row.left, row.right);
+    auto factory = CGNCManagerBase::GetManagerFactory(1);
+    ASSERT_NE(factory, nullptr);
+    auto manager = factory->Create(m_inner, m_bench.m_controlBox, m_pDevices.get());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetClassName(), row.name);
+    EXPECT_EQ(manager->GetCyclePeriodMs(), 100u);
+  }
 }
 
 // An autotune request as the valve tune screens make it: the axis, and the strikes recorded on
