@@ -112,8 +112,8 @@ void ForwardDeviation(CGNCManagerBase& manager, const CAdaptorTable& table, int 
 }
 
 bool IsPoseUsable(const GNC::CImplementPose* pose) {
-  return pose && !IsCoordInvalid(pose->m_origin) && !IsCoordInvalid(pose->m_xAxis) &&
-         !IsCoordInvalid(pose->m_yAxis) && !IsCoordInvalid(pose->m_zAxis);
+  return pose && !IsCoordInvalid(pose->m_origin) && !IsCoordInvalid(pose->m_xAxis) && !IsCoordInvalid(pose->m_yAxis) &&
+         !IsCoordInvalid(pose->m_zAxis);
 }
 
 // The height at (x, y) of the plane through `point` with normal `normal`; 1e308 for a plane
@@ -345,7 +345,10 @@ void CGNC_2D_System::PublishMachinePosition(CGNCManagerBase& manager, const CDes
   position->m_nControlsHint = 0;
   position->m_nValid = 1;
 
-  if (manager.GetAutoControlsState(3) == 0) settings.AutoReverseTargetCrossSlope(position.get(), nullptr);
+  // The newest settings, not the manager's snapshot: a reversal committed since the snapshot
+  // must not be reversed again.
+  if (manager.GetAutoControlsState(3) == 0)
+    CVerticalGuidanceSettings().AutoReverseTargetCrossSlope(position.get(), nullptr);
 
   if (guidance) {
     PublishVerticalGuidanceParameters(guidance);
