@@ -525,6 +525,10 @@ TEST_F(GNC2DPositionTest, BladeRollIsShownForACrossSlopeSideOrWhileBenching) {
 
 TEST_F(GNC2DPositionTest, MissingPosesAndPlanesLeaveTheirValuesAbsent) {
   Publish(PlaneAt(0));  // no blade pose
+  GNC::CImplementPose unsolved = TiltedBlade(0.1, 0);
+  unsolved.m_origin.z = kNone;  // an invalid frame counts as none
+  SetBlade(unsolved);
+  Publish(PlaneAt(0));
   SetBlade(TiltedBlade(0.1, 0));
   Publish([](DWORD) { return nullptr; });
   Publish([](DWORD time) {
@@ -532,21 +536,25 @@ TEST_F(GNC2DPositionTest, MissingPosesAndPlanesLeaveTheirValuesAbsent) {
   });
   SetBlade(TiltedBlade(0.4, 0));
   Publish(PlaneAt(0.5));
-  ASSERT_TRUE(m_positions.WaitFor(4));
-  EXPECT_TRUE(IsCoordInvalid(m_positions.WaitFor(1)->LeftPosition));
-  EXPECT_TRUE(IsCoordInvalid(m_positions.WaitFor(1)->CentrePosition));
-  EXPECT_EQ(m_positions.WaitFor(1)->BladeRoll, kNone);
-  const auto first = m_guidance.WaitFor(1);
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->m_dLeftCutFill, kNone);
-  EXPECT_EQ(first->m_dRightFilteredCutFill, kNone);
-  EXPECT_EQ(first->m_adDesignElevation[0], kNone);
+  ASSERT_TRUE(m_positions.WaitFor(5));
+  for (size_t n : {1u, 2u}) {
+    SCOPED_TRACE(n);
+    const auto position = m_positions.WaitFor(n);
+    EXPECT_TRUE(IsCoordInvalid(position->LeftPosition));
+    EXPECT_TRUE(IsCoordInvalid(position->CentrePosition));
+    EXPECT_EQ(position->BladeRoll, kNone);
+    const auto guidance = m_guidance.WaitFor(n);
+    ASSERT_TRUE(guidance);
+    EXPECT_EQ(guidance->m_dLeftCutFill, kNone);
+    EXPECT_EQ(guidance->m_dRightFilteredCutFill, kNone);
+    EXPECT_EQ(guidance->m_adDesignElevation[0], kNone);
+  }
   // Neither the missing plane nor the one of result 0 gave guidance: the next is the last call's.
-  const auto next = m_guidance.WaitFor(2);
+  const auto next = m_guidance.WaitFor(3);
   ASSERT_TRUE(next);
   EXPECT_NEAR(next->m_dLeftCutFill, 0.1, 1e-12);
-  ASSERT_TRUE(m_planes.WaitFor(2));
-  EXPECT_EQ(m_planes.WaitFor(2)->m_point.z, 0.5);
+  ASSERT_TRUE(m_planes.WaitFor(3));
+  EXPECT_EQ(m_planes.WaitFor(3)->m_point.z, 0.5);
 }
 
 // Each call has its own blade height, so the published heights tell which calls went out.
@@ -621,7 +629,12 @@ TEST_F(GNC2DSystemTest, PlaneSourcesGiveALevelPlaneOrOneAtTheTargetCrossSlope) {
   struct Case {
     int method;
     double slope, expected;
-  } const cases[] = {{eVGMCrossSlope, 0.03, 0.03}, {eVGMLiftCrossSlope, -0.02, -0.02}, {eVGMLift, 0.03, 0.0}};
+  } const cases[] = {
+      {eVGMCrossSlope, 0.03, 0.03},
+      {eVGMLiftCrossSlope, -0.02, -0.02},
+      {eVGMLift, 0.03, 0.0},         // the lift method guides level
+      {eVGMCrossSlope, kNone, 0.0},  // no slope set
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);
     settings.SetVerticalGuidanceMethod(c.method, nullptr);
