@@ -259,8 +259,8 @@ void CGNCManagerBase::ProcessMessage(std::shared_ptr<const CConfigurationChange>
 }
 
 void CGNCManagerBase::ProcessMessage(std::shared_ptr<const CValveFileToLoad> payload) {
-  LoadValveCalibrationFile(static_cast<std::string>(payload->m_Value));
-  ReconstructManager();
+  // A refused name changed nothing, so the manager stays.
+  if (LoadValveCalibrationFile(static_cast<std::string>(payload->m_Value))) ReconstructManager();
 }
 
 void CGNCManagerBase::ProcessMessage(std::shared_ptr<const CUIEvent> payload) {
@@ -351,7 +351,8 @@ void CGNCManagerBase::RunControlCycle(DWORD now) {
   double error = kNoValue;
   const std::shared_ptr<const CVerticalGuidanceParameters> guidance =
       KeepLatestMessage::GetLatest<CVerticalGuidanceParameters>::Get(kGuidanceMaxAgeMs);
-  if (guidance && guidance->m_pPosition) error = SelectVerticalError(guidance->m_dLeftCutFill, guidance->m_dRightCutFill);
+  if (guidance && guidance->m_pPosition)
+    error = SelectVerticalError(guidance->m_dLeftCutFill, guidance->m_dRightCutFill);
   UpdateGradeBeep(error);
   UpdateDeviationInterlock(error);
   m_nCycleRan = 1;
@@ -424,8 +425,7 @@ void CGNCManagerBase::UpdateGradeBeep(double error) {
   }
   if (beepClass == m_nGradeBeepClass) return;
   m_nGradeBeepClass = beepClass;
-  (new CMessage<CGradeEvent>(
-       MakePooled<CGradeEvent>(CGradeEvent{static_cast<EBeeperGradeEvent>(beepClass), 0})))
+  (new CMessage<CGradeEvent>(MakePooled<CGradeEvent>(CGradeEvent{static_cast<EBeeperGradeEvent>(beepClass), 0})))
       ->Publish();
 }
 
@@ -500,9 +500,9 @@ void CGNCManagerBase::ChangeVerticalOffset(int event, unsigned sides) {
 
 void CGNCManagerBase::RebuildEngine() {
   if (m_pStatusPublisher->GetSensorStatus(ePosSensorRegistry) == 1 && m_pMachineDefinition) {
-    auto engine = std::make_unique<GNC::CEngine>(
-        kEngineCyclePeriod, kEngineLateTolerance, m_pTimeSource,
-        [this](int type, const std::string& text) { OnEngineLog(type, text); });
+    auto engine =
+        std::make_unique<GNC::CEngine>(kEngineCyclePeriod, kEngineLateTolerance, m_pTimeSource,
+                                       [this](int type, const std::string& text) { OnEngineLog(type, text); });
     m_pEngine = std::move(engine);
     m_pEngine->Initialise(*m_pMachineDefinition, *m_pSettings);
   } else {
@@ -577,16 +577,17 @@ void CGNCManagerBase::LogValveTables() {
   if (configured & 2u) store.LogTable(2);
 }
 
-void CGNCManagerBase::LoadValveCalibrationFile(const std::string& path) {
+bool CGNCManagerBase::LoadValveCalibrationFile(const std::string& path) {
   // The name comes in a message: it must name a file on the storage card, nowhere else.
   std::string confined;
   if (!ConfineBelowFolder(GetStorageCardFolder(), path, &confined)) {
     WriteTraceIfEnabled(Trace(eTraceWarning), "Valve calibration file (%s) refused: not on the storage card",
                         path.c_str());
     PublishUIEvent(kEventValveFileResult, CGNCStoreValveCal::eUnreadable);
-    return;
+    return false;
   }
   CGNCStoreValveCal().LoadFromFile(confined);
+  return true;
 }
 
 void CGNCManagerBase::CheckValveModule(unsigned deviceId) {
