@@ -88,6 +88,8 @@ class CDisplayManagerServices {
   virtual SCoverageFlags ReadCoverageFlags();
   // CPUUsageReporting: the CPU load shows at the top right while it is on.
   virtual bool ReadCpuUsageReporting();
+  // The status bar's background: StatusBarRBGRed, StatusBarRBGGreen and StatusBarRBGBlue.
+  virtual COLORREF ReadStatusBarColour();
   // The recording settings the keys change.
   virtual void StoreTerrainRecordingOn(bool on);
   virtual void StoreCompactionMappingMode(int mode);
@@ -110,6 +112,13 @@ std::string InsertSignSpace(const std::string& text);
 std::string GetTargetValueText(int screen, int recordingMode, int displayKind, int model, int requiredPasses,
                                int targetKZQ);
 
+// A distance in the display units with its sign: "+0.050m", "-0.100m", "0.000m".
+std::string FormatSignedDistanceText(double metres);
+
+// Vertical guidance has something to guide to: a 2D method (7 to 19) guides to its sensors'
+// targets, a 3D method (0 to 6) only to a loaded design model.
+bool IsVerticalGuidanceActive(const SSoftkeyFacts& f);
+
 // A slope (rise over run) in the slope units with the units' symbol ("%", a degree sign, none for
 // a ratio).
 std::string FormatSlopeWithSymbol(double slope, int units);
@@ -130,6 +139,9 @@ class CDisplayManager final : public CMainFrameDisplay,
   static constexpr int kScreenCount = 7;
   static constexpr DWORD kLongPressMs = 1000;
   static constexpr DWORD kLaserModeMs = 3000;
+  // The status bar's icons: each is its own cell of the bar's icon strip.
+  static constexpr int kBucketIconId = 7;
+  static constexpr int kLaserCatcherIconId = 5;
 
   // The long-press timer of the key at a position.
   class CSoftkeyDownTimerMessage final : public CRegisterTimeoutMessage {
@@ -281,6 +293,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   void PrepareSensorComboPictures(bool favourites);
   CSBE_Text* StatusText(int id) const;
   void UpdateExcavatorStatus();
+  bool IsBucketIconWanted() const;
   void UpdateSensorsKeyIcons(CVerticalSetupSoftkeyButton& key);
   void CycleSensors();
   void CycleFocus();
@@ -329,6 +342,9 @@ class CDisplayManager final : public CMainFrameDisplay,
   std::string m_strAvoidance;
   std::string m_strStatusBarDump;  // what the bar showed when it was last repainted
   bool m_bAvoidanceDisplayOn = false;
+  // The bucket icon: shown for an excavator's tilting bucket, lit while the bucket is active.
+  bool m_bBucketIconShown = false;
+  bool m_bBucketActive = false;
   bool m_bSnapshotMessageShown = false;
   CTouchPointMessageBox* m_pTouchPointBox = nullptr;
   // "Saving Screen Snap" while the snapshot writer works, and where the focus goes back to.

@@ -613,6 +613,11 @@ void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {
       m_strAvoidance.clear();
       UpdateStatusBar();
       break;
+    case 87:
+    case 88:
+      m_bBucketActive = event == 87;
+      UpdateStatusBar();
+      break;
     case 101: UpdateStatusBar(); break;
     default: break;
   }
@@ -628,8 +633,17 @@ void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int va
     case 88:
     case 53:
     case 54:
-    case 55:
-    case 33: RefreshSoftkeys(); break;
+    case 55: RefreshSoftkeys(); break;
+    case 33: {
+      // The machine's dimensions changed, the current bucket with them.
+      RefreshSoftkeys();
+      const bool shown = IsBucketIconWanted();
+      if (shown != m_bBucketIconShown) {
+        m_bBucketIconShown = shown;
+        UpdateStatusBar();
+      }
+      break;
+    }
     case 21:
     case 24:
       ReadRecordingSettings();

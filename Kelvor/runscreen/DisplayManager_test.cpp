@@ -84,6 +84,8 @@ class CTestServices final : public CDisplayManagerServices {
   SCoverageFlags ReadCoverageFlags() override { return m_coverage; }
   bool ReadCpuUsageReporting() override { return m_bCpuReporting; }
   bool m_bCpuReporting = false;
+  COLORREF ReadStatusBarColour() override { return m_crStatusBar; }
+  COLORREF m_crStatusBar = RGB(0, 0, 0);
   void StoreTerrainRecordingOn(bool on) override {
     m_coverage.m_bRecordingOn = on;
     m_stored.push_back(on ? "recording on" : "recording off");
@@ -1009,6 +1011,95 @@ TEST_F(RunScreenDisplayManagerTest, TheStatusBarShowsTheCoverageTargetOnTheMapSc
   dump.clear();
   m_manager->GetStatusBar()->DumpAll(&dump);
   EXPECT_NE(dump.find("Target KZQ : 12"), std::string::npos) << dump;
+}
+
+// The text of each side's guidance element, "-" when it is hidden.
+std::pair<std::string, std::string> GuidanceTexts(const CDisplayManager& manager) {
+  std::pair<std::string, std::string> texts{"-", "-"};
+  for (const auto& element : manager.GetStatusBar()->GetElements()) {
+    const auto* text = dynamic_cast<const CSBE_Text*>(element.get());
+    if (!text || !text->m_bVisible) continue;
+    if (text->m_nId == 1362) texts.first = text->m_strText;
+    if (text->m_nId == 1363) texts.second = text->m_strText;
+  }
+  return texts;
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheGuidanceTextsShowEachSidesSettingWhileThereIsSomethingToGuideTo) {
+  struct Case {
+    const char* what;
+    int machine, method, left, right, model;
+    const char* leftText;
+    const char* rightText;
+  } cases[] = {
+      {"3D with a design: one text for both sides", 23, 0, 2, 2, 1, "+ 0.050m", "-"},
+      {"3D without a design: nothing to guide to", 23, 0, 2, 2, 0, "N/A", "-"},
+      {"laser and sonic: each side's two settings", 24, 9, 3, 4, 0, "+ 0.300m", "- 0.100m"},
+      {"cross slope and laser", 24, 8, 1, 3, 0, "2.0%", "+ 0.250m"},
+      {"a side without a source", 24, 7, 0, 3, 0, "-", "+ 0.250m"},
+      {"a compactor leaves out a zero side", 32, 9, 3, 4, 0, "-", "- 0.100m"},
+  };
+  for (const Case& c : cases) {
+    SSoftkeyFacts facts = Dozer3D();
+    facts.m_nMachineType = c.machine;
+    facts.m_nMethod = c.method;
+    facts.m_nLeftSource = c.left;
+    facts.m_nRightSource = c.right;
+    facts.m_nModel = c.model;
+    facts.m_nSlopeUnits = eSlopePercent1;
+    facts.m_dTargetCrossSlope = std::atan(0.02);
+    facts.m_d3DVerticalOffset = 0.05;
+    facts.m_adLaserOffsets[0] = c.machine == 32 ? 0 : 0.3;
+    facts.m_adLaserOffsets[1] = 0.25;
+    facts.m_adSonicOffsets[1] = -0.1;
+    Make(facts);
+    const auto texts = GuidanceTexts(*m_manager);
+    EXPECT_EQ(texts.first, c.leftText) << c.what;
+    EXPECT_EQ(texts.second, c.rightText) << c.what;
+  }
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheBucketIconShowsForATiltingBucketAndLightsWhileTheBucketIsActive) {
+  SSoftkeyFacts facts = Excavator2D(12);
+  facts.m_bCurrentBucketTilts = true;
+  m_services->m_crStatusBar = RGB(0, 0, 128);
+  Make(facts);
+  auto dump = [this] {
+    std::string text;
+    m_manager->GetStatusBar()->DumpAll(&text);
+    return text;
+  };
+  // The bar and its texts take the stored background.
+  EXPECT_NE(dump().find("SB_TEXT=\"0.000m\",800000,"), std::string::npos) << dump();
+  EXPECT_NE(dump().find("SB_ICON=16,16,-1,1024"), std::string::npos) << dump();
+  Event(87, 0);
+  EXPECT_NE(dump().find("SB_ICON=16,16,7,1024"), std::string::npos) << dump();
+  Event(88, 0);
+  EXPECT_NE(dump().find("SB_ICON=16,16,-1,1024"), std::string::npos) << dump();
+  // A rigid bucket put on (the dimensions change): no bucket icon.
+  m_services->m_facts.m_bCurrentBucketTilts = false;
+  m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+      CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(33), 0}));
+  EXPECT_EQ(dump().find("SB_ICON"), std::string::npos) << dump();
+  // A dozer has none.
+  Make(Dozer3D());
+  EXPECT_EQ(dump().find("SB_ICON"), std::string::npos) << dump();
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheLaserCatcherIconComesAndGoesWithTheCatcher) {
+  SSoftkeyFacts facts = Excavator2D(12);
+  facts.m_bExcavatorLaserCatcherEnabled = true;
+  Make(facts);
+  EXPECT_NE(m_manager->GetStatusBar()->Find(CDisplayManager::kLaserCatcherIconId), nullptr);
+  std::string dump;
+  m_manager->GetStatusBar()->DumpAll(&dump);
+  EXPECT_NE(dump.find("SB_ICON=16,16,5,1024"), std::string::npos) << dump;
+  m_services->m_facts.m_bExcavatorLaserCatcherEnabled = false;
+  m_manager->RefreshSoftkeys();
+  EXPECT_EQ(m_manager->GetStatusBar()->Find(CDisplayManager::kLaserCatcherIconId), nullptr);
+  m_services->m_facts.m_bExcavatorLaserCatcherEnabled = true;
+  m_manager->RefreshSoftkeys();
+  EXPECT_NE(m_manager->GetStatusBar()->Find(CDisplayManager::kLaserCatcherIconId), nullptr);
 }
 
 }  // namespace
