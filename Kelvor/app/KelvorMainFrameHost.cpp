@@ -175,6 +175,8 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
   explicit CKelvorDisplayManagerServices(CKelvorMainFrameHost& host) : m_host(host) {}
   SSoftkeyFacts ReadFacts() override {
     SSoftkeyFacts facts = CDisplayManagerServices::ReadFacts();
+    // Without an operator options list nothing is restricted: the keys keep every option on.
+    if (!HasOperatorOptionsList()) return facts;
     for (int option = 0; option < 256; ++option)
       facts.m_options.set(static_cast<size_t>(option), m_host.IsOperatorOptionEnabled(option));
     return facts;

@@ -1,5 +1,6 @@
 #include "Kelvor/runscreen/DisplayManager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
@@ -17,6 +18,7 @@
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
 #include "NavigationEngineLib/guidance/ActiveProfile.h"
+#include "NavigationEngineLib/linework/DesignFiles.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/format/SlopeFormatter.h"
@@ -208,6 +210,14 @@ COLORREF CDisplayManagerServices::ReadStatusBarColour() {
              ReadUShort(ESection::eColourScheme, C::StatusBarRBGGreen) & 0xFF,
              ReadUShort(ESection::eColourScheme, C::StatusBarRBGBlue) & 0xFF);
 }
+void CDisplayManagerServices::ReadLastDesign(std::string* file, std::string* signature) {
+  *file = ReadString(ESection::eLastDesign, regid::LastDesign::File);
+  *signature = ReadString(ESection::eLastDesign, regid::LastDesign::FilesDateSize);
+}
+bool CDisplayManagerServices::ComputeDesignSignature(const std::string& file, std::string* signature) {
+  return ListDesignFolderFiles(file, signature);
+}
+void CDisplayManagerServices::DeselectDesign(int slot) { ::DeselectDesign(slot); }
 void CDisplayManagerServices::StoreTerrainRecordingOn(bool on) {
   WriteBool(ESection::eCoverage, regid::Coverage::TerrainRecordingOnStatus, on);
 }
@@ -272,6 +282,17 @@ void CDisplayManagerServices::StepDualSlopeMemory(int steps, bool wrap) {
   store::CChangeSet changes;
   guidance.SetCurrentDualSlopeMemoryIndex(
       StepIndex(guidance.GetCurrentDualSlopeMemoryIndex(), steps, memories.size(), wrap), &changes);
+}
+
+void CDisplayManagerServices::AdjustHorizontalOffset(int steps) {
+  CKelvorRegKey* guidance = GetGuidanceSettingsRegKey();
+  const double increment = ReadDouble(ESection::eCommonApplication, regid::CommonApplication::HOffsetAdjustment);
+  if (!guidance || !std::isfinite(increment) || increment >= 1e308) return;
+  const double offset = guidance->GetDouble(regid::OnlineGuidance::HOffset);
+  const double current = std::isfinite(offset) && std::abs(offset) < 1e308 ? offset : 0;
+  const double next = std::clamp(current + steps * increment, CVerticalGuidanceSettings::GetOffsetLowerLimit(),
+                                 CVerticalGuidanceSettings::GetOffsetUpperLimit());
+  guidance->SetDouble(regid::OnlineGuidance::HOffset, next, eLogAlways);
 }
 
 std::string FormatSlopeWithSymbol(double slope, int units) {
@@ -356,6 +377,28 @@ void CDisplayManager::UpdateCpuLoad() {
   std::snprintf(text, sizeof text, "%.1f%% ", load ? load->GetLoad() : 0.0);
   m_cpuLoadLabel.SetWindowText(text);
   ::SetWindowPos(m_cpuLoadLabel.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void CDisplayManager::CheckStartupDesign() {
+  if (!m_bStartup) return;
+  std::string file, signature;
+  m_pServices->ReadLastDesign(&file, &signature);
+  bool passed = false;
+  if (signature.empty()) {
+    passed = !file.empty();
+  } else if (!file.empty()) {
+    std::string now;
+    passed = m_pServices->ComputeDesignSignature(file, &now) && now == signature;
+  }
+  if (passed) {
+    if (!m_pServices->IsUILocked() && m_facts.m_bIs3DSystemType && !m_pServices->IsDesignSelectionSuppressed())
+      m_pServices->RunDialog("CSelectDesignFileDialog", 0);
+  } else {
+    if (!file.empty()) Log(eTraceInfo, "The last design %s has changed or is gone: unloaded", file.c_str());
+    m_pServices->DeselectDesign(0);
+    m_bStartup = false;
+  }
+  RefreshSoftkeys();
 }
 
 void CDisplayManager::CreateStatusBarAndWindows() {

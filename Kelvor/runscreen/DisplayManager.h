@@ -68,6 +68,9 @@ class CDisplayManagerServices {
   virtual void StepDepthMemory(int steps);
   virtual void StepSlopeMemory(int steps);
   virtual void StepDualSlopeMemory(int steps, bool wrap);
+  // Moves the horizontal offset (HOffset) by `steps` times its adjustment increment
+  // (HOffsetAdjustment), kept within the offset's limits.
+  virtual void AdjustHorizontalOffset(int steps);
   // The system snapshot (the snapshot writer of the application shell): the target folder's
   // check (0 ready, 1 no storage card, other errors) and the snapshot itself (0 or an error).
   virtual int CheckSnapshotFolder(std::string* folder);
@@ -98,6 +101,13 @@ class CDisplayManagerServices {
   // Plays one of the program's beep patterns (none by default).
   virtual void PlayBeep(int /*pattern*/) {}
   virtual std::string GetDesignName() { return std::string(); }
+  // The design recorded as the last one (LastDesign File and FilesDateSize), the date-and-size
+  // signature of a design's files now (false when it cannot be made), and the design's unload.
+  virtual void ReadLastDesign(std::string* file, std::string* signature);
+  virtual bool ComputeDesignSignature(const std::string& file, std::string* signature);
+  virtual void DeselectDesign(int slot);
+  // The application keeps the design selection from opening at start-up.
+  virtual bool IsDesignSelectionSuppressed() { return false; }
 };
 
 // The design name as one file-name component: no folder separators, no ".." and no characters a
@@ -193,6 +203,11 @@ class CDisplayManager final : public CMainFrameDisplay,
   void Show(bool show) override;
   // The run screen shown again under the profile method: the active profile is read afresh.
   void ApplyVerticalGuidanceMethod15() override { ReloadActiveProfile(); }
+  // While the start-up flag is set: the last design passes when it was recorded without a
+  // signature, or when its files still have the recorded one; a passed design is loaded through
+  // the design selection (mode 0), a failed one is unloaded and ends the start-up.
+  void CheckStartupDesign() override;
+  bool IsStartup() const { return m_bStartup; }
   // Loads the active 2D excavator profile from the settings, keeps it and publishes it.
   void ReloadActiveProfile();
   // An active profile was read from its file.

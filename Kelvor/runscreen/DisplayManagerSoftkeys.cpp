@@ -613,6 +613,21 @@ void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {
       m_strAvoidance.clear();
       UpdateStatusBar();
       break;
+    case 146:
+    case 147:
+      m_pServices->PlayBeep(10);
+      m_pServices->AdjustHorizontalOffset(event == 146 ? 1 : -1);
+      PublishConfigurationChange(static_cast<EConfigurationChange>(2), 0);
+      break;
+    case 148:
+    case 149:
+      // The remote's arrows: the horizontal offset where the machine takes them so, else the
+      // plain arrow events.
+      if (m_facts.m_bAlternativeArrowHandling)
+        PublishSimpleUIEvent(static_cast<int>(event) - 2, value);
+      else
+        PublishSimpleUIEvent(event == 148 ? 24 : 25, value);
+      break;
     case 87:
     case 88:
       m_bBucketActive = event == 87;
@@ -666,6 +681,18 @@ void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int va
       m_bCpuUsageReporting = m_pServices->ReadCpuUsageReporting();
       if (m_cpuLoadLabel.m_hWnd) m_cpuLoadLabel.ShowWindow(m_bCpuUsageReporting ? SW_SHOW : SW_HIDE);
       UpdateCpuLoad();
+      break;
+    case 72:
+      // The active profile changed on the storage: read again; a non-zero value starts it afresh
+      // from its first point, unflipped.
+      PublishConfigurationChange(static_cast<EConfigurationChange>(65), 0);
+      m_pActiveProfile = LoadActiveProfile();
+      if (value != 0 && m_pActiveProfile) {
+        m_pActiveProfile->m_nOrigin = 0;
+        m_pActiveProfile->m_bInverted = false;
+      }
+      SaveAndPublishActiveProfile(m_pActiveProfile);
+      RefreshSoftkeys();
       break;
     case 84:
       InitialiseAutoStatusWindows(m_statusWindows, GetAutoStatusFacts());

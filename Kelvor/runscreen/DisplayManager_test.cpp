@@ -85,6 +85,17 @@ class CTestServices final : public CDisplayManagerServices {
   bool ReadCpuUsageReporting() override { return m_bCpuReporting; }
   bool m_bCpuReporting = false;
   COLORREF ReadStatusBarColour() override { return m_crStatusBar; }
+  void ReadLastDesign(std::string* file, std::string* signature) override {
+    *file = m_strLastDesign;
+    *signature = m_strLastSignature;
+  }
+  bool ComputeDesignSignature(const std::string&, std::string* signature) override {
+    *signature = m_strSignatureNow;
+    return !m_strSignatureNow.empty();
+  }
+  void DeselectDesign(int slot) override { m_dialogs.push_back("deselect " + std::to_string(slot)); }
+  void PlayBeep(int pattern) override { m_dialogs.push_back("beep " + std::to_string(pattern)); }
+  std::string m_strLastDesign, m_strLastSignature, m_strSignatureNow;
   COLORREF m_crStatusBar = RGB(0, 0, 0);
   void StoreTerrainRecordingOn(bool on) override {
     m_coverage.m_bRecordingOn = on;
@@ -1013,6 +1024,48 @@ TEST_F(RunScreenDisplayManagerTest, TheStatusBarShowsTheCoverageTargetOnTheMapSc
   EXPECT_NE(dump.find("Target KZQ : 12"), std::string::npos) << dump;
 }
 
+TEST_F(RunScreenDisplayManagerTest, TheStartUpDesignCheckLoadsAnUnchangedLastDesignAndUnloadsAChangedOne) {
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* recorded;
+    const char* now;  // empty: the files cannot be listed
+    bool passes;
+  } cases[] = {
+      {"recorded without a signature (a design named at start-up)", "\\Card\\a.YVQ", "", "", true},
+      {"the same files", "\\Card\\a.YVQ", "a.YVQ 10 5", "a.YVQ 10 5", true},
+      {"a file changed", "\\Card\\a.YVQ", "a.YVQ 10 5", "a.YVQ 11 5", false},
+      {"the folder is gone", "\\Card\\a.YVQ", "a.YVQ 10 5", "", false},
+      {"no last design", "", "", "", false},
+      {"a signature without a design", "", "a.YVQ 10 5", "a.YVQ 10 5", false},
+  };
+  for (const Case& c : cases) {
+    m_services->m_strLastDesign = c.file;
+    m_services->m_strLastSignature = c.recorded;
+    m_services->m_strSignatureNow = c.now;
+    m_services->m_dialogs.clear();
+    Make(Dozer3D());
+    m_manager->CheckStartupDesign();
+    const std::vector<std::string> expected{c.passes ? "CSelectDesignFileDialog 0" : "deselect 0"};
+    EXPECT_EQ(m_services->m_dialogs, expected) << c.what;
+    EXPECT_EQ(m_manager->IsStartup(), c.passes) << c.what;
+  }
+  // A passed check on a 2D system opens nothing; none runs once the start-up is over.
+  m_services->m_strLastDesign = "\\Card\\a.YVQ";
+  m_services->m_strLastSignature.clear();
+  m_services->m_dialogs.clear();
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_bIs3DSystemType = false;
+  Make(facts);
+  m_manager->CheckStartupDesign();
+  EXPECT_TRUE(m_services->m_dialogs.empty());
+  Make(Dozer3D());
+  m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+      CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(6), 0}));
+  m_manager->CheckStartupDesign();
+  EXPECT_TRUE(m_services->m_dialogs.empty());
+}
+
 // The text of each side's guidance element, "-" when it is hidden.
 std::pair<std::string, std::string> GuidanceTexts(const CDisplayManager& manager) {
   std::pair<std::string, std::string> texts{"-", "-"};
@@ -1177,6 +1230,50 @@ TEST_F(RunScreenProfileKeysTest, FlipAndOriginChangeTheStoredProfileAndPublishIt
   m_published.clear();
   m_manager->ApplyVerticalGuidanceMethod15();
   EXPECT_EQ(m_published, (std::vector<std::pair<uint32_t, bool>>{{0, true}}));
+
+  // The profile changed on the storage (change 72): read again; with a value, from its first
+  // point and unflipped.
+  Press(4289);
+  m_published.clear();
+  m_bus.m_changes.clear();
+  auto change72 = [this](unsigned int value) {
+    m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+        CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(72), value}));
+  };
+  change72(0);
+  change72(1);
+  EXPECT_EQ(m_published, (std::vector<std::pair<uint32_t, bool>>{{1, true}, {0, false}}));
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{65, 65}));
+  stored.Load();
+  EXPECT_FALSE(stored.m_bInverted);
+}
+
+TEST_F(RunScreenProfileKeysTest, TheRemoteMovesTheHorizontalOffsetByItsIncrementWithinItsLimits) {
+  Make(Dozer3D());
+  CKelvorRegKey* guidance = GetRegistry()->GetOnlineGuidanceRegKey();
+  GetRegistry()->GetCommonApplicationRegKey()->SetDouble(regid::CommonApplication::HOffsetAdjustment, 0.25, eLogNever);
+  guidance->SetDouble(regid::OnlineGuidance::HOffset, 1.0, eLogNever);
+  m_bus.m_changes.clear();
+  Event(146, 0);
+  Event(146, 0);
+  Event(147, 0);
+  EXPECT_DOUBLE_EQ(guidance->GetDouble(regid::OnlineGuidance::HOffset), 1.25);
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{2, 2, 2}));
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"beep 10", "beep 10", "beep 10"}));
+  guidance->SetDouble(regid::OnlineGuidance::HOffset, 299.9, eLogNever);
+  Event(146, 0);
+  EXPECT_DOUBLE_EQ(guidance->GetDouble(regid::OnlineGuidance::HOffset), 300);
+  // The remote's arrows: plain arrow events 24 and 25 with their value, or the offset steps on a
+  // machine that takes them so.
+  m_bus.m_events.clear();
+  Event(148, 3);
+  Event(149, 4);
+  m_services->m_facts.m_bAlternativeArrowHandling = true;
+  m_manager->RefreshSoftkeys();
+  Event(148, 5);
+  std::vector<std::pair<int, unsigned int>> events;
+  for (const auto& event : m_bus.m_events) events.push_back({static_cast<int>(event->GetEvent()), event->GetParam()});
+  EXPECT_EQ(events, (std::vector<std::pair<int, unsigned int>>{{24, 3}, {25, 4}, {146, 5}}));
 }
 
 }  // namespace
