@@ -20,6 +20,7 @@
 #include "SharedLib/ui/BigRedMessageBox.h"
 #include "SharedLib/ui/FlashingMessageWindow.h"
 #include "SharedLib/ui/StorageCardMessageBox.h"
+#include "SharedLib/ui/dialogs/ProfileDialogs.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "settings/registry/Registry.h"
 
@@ -196,10 +197,14 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     return windows ? windows->GetView(view) : nullptr;
   }
   void RunDialog(const std::string& name, int argument) override {
-    if (name == "CDirectionSelectionDialog")
+    if (name == "CDirectionSelectionDialog") {
       m_host.RunDirectionSelectionDialog();
-    else
+    } else if (name == "CProfileSelectionDialog") {
+      CProfileSelectionDialog dialog;
+      dialog.DoModal();
+    } else {
       CDisplayManagerServices::RunDialog(name, argument);
+    }
   }
 
  private:

@@ -351,7 +351,8 @@ void CGNCManagerBase::RunControlCycle(DWORD now) {
   double error = kNoValue;
   const std::shared_ptr<const CVerticalGuidanceParameters> guidance =
       KeepLatestMessage::GetLatest<CVerticalGuidanceParameters>::Get(kGuidanceMaxAgeMs);
-  if (guidance && guidance->m_pPosition) error = SelectVerticalError(guidance->m_dLeftCutFill, guidance->m_dRightCutFill);
+  if (guidance && guidance->m_pPosition)
+    error = SelectVerticalError(guidance->m_dLeftCutFill, guidance->m_dRightCutFill);
   UpdateGradeBeep(error);
   UpdateDeviationInterlock(error);
   m_nCycleRan = 1;
@@ -424,8 +425,7 @@ void CGNCManagerBase::UpdateGradeBeep(double error) {
   }
   if (beepClass == m_nGradeBeepClass) return;
   m_nGradeBeepClass = beepClass;
-  (new CMessage<CGradeEvent>(
-       MakePooled<CGradeEvent>(CGradeEvent{static_cast<EBeeperGradeEvent>(beepClass), 0})))
+  (new CMessage<CGradeEvent>(MakePooled<CGradeEvent>(CGradeEvent{static_cast<EBeeperGradeEvent>(beepClass), 0})))
       ->Publish();
 }
 
@@ -500,9 +500,9 @@ void CGNCManagerBase::ChangeVerticalOffset(int event, unsigned sides) {
 
 void CGNCManagerBase::RebuildEngine() {
   if (m_pStatusPublisher->GetSensorStatus(ePosSensorRegistry) == 1 && m_pMachineDefinition) {
-    auto engine = std::make_unique<GNC::CEngine>(
-        kEngineCyclePeriod, kEngineLateTolerance, m_pTimeSource,
-        [this](int type, const std::string& text) { OnEngineLog(type, text); });
+    auto engine =
+        std::make_unique<GNC::CEngine>(kEngineCyclePeriod, kEngineLateTolerance, m_pTimeSource,
+                                       [this](int type, const std::string& text) { OnEngineLog(type, text); });
     m_pEngine = std::move(engine);
     m_pEngine->Initialise(*m_pMachineDefinition, *m_pSettings);
   } else {

@@ -76,9 +76,9 @@ class CGNCManagerBase : public CProxyThreadedSubscriber<CIOManagerProxy>,
     eModeBenchingNoAutos = 5,
   };
   static constexpr double kNoValue = 1e308;
-  static constexpr double kEngineCyclePeriod = 0.1;    // seconds
-  static constexpr double kEngineLateTolerance = 50;   // percent of the cycle
-  static constexpr DWORD kGuidanceMaxAgeMs = 1000;     // of the newest vertical guidance
+  static constexpr double kEngineCyclePeriod = 0.1;   // seconds
+  static constexpr double kEngineLateTolerance = 50;  // percent of the cycle
+  static constexpr DWORD kGuidanceMaxAgeMs = 1000;    // of the newest vertical guidance
   static constexpr DWORD kOffGradeWarningMs = 3000;
   static constexpr DWORD kRequestTimeoutMs = 10000;
   static constexpr int kSensorStatusSlots = 26;

@@ -124,6 +124,7 @@ SSoftkeyFacts ReadLiveSoftkeyFacts() {
     f.m_bSideshiftValveCapability = machine->m_bValveModuleIs8;
     f.m_bQJ655MastConfigured = machine->IsQJ655MastConfigured();
     f.m_bTowedScraperSingleGNSS = machine->m_bIsTowedScraperSingleGNSS;
+    f.m_bIs3DLite = Is3DLite();
     f.m_bHas2DExcavatorRunScreen = f.m_nControlBoxType != 1 && machine->m_bIsExcavatorFamily2 && !f.m_bIs3DSystemType;
   }
   const CVerticalGuidanceSettings guidance;
@@ -175,6 +176,16 @@ SSoftkeyFacts CDisplayManagerServices::ReadFacts() { return ReadLiveSoftkeyFacts
 
 void CDisplayManagerServices::RunDialog(const std::string& name, int argument) {
   WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "%s (%d): not built yet", name.c_str(), argument);
+}
+
+INT_PTR CDisplayManagerServices::RunDialogForResult(const std::string& name, int argument) {
+  RunDialog(name, argument);
+  return IDCANCEL;
+}
+
+bool CDisplayManagerServices::Advance3DLiteSlopeMemory() {
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "3D Lite slope memories: not built yet");
+  return false;
 }
 
 int CDisplayManagerServices::CheckSnapshotFolder(std::string*) {

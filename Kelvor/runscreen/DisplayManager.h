@@ -54,8 +54,14 @@ class CDisplayManagerServices {
   virtual SSoftkeyFacts ReadFacts();
   virtual bool IsShutdownRequested() { return false; }
   virtual bool IsUILocked() { return false; }
-  // Opens another subsystem's dialog (by its class name) with an argument.
+  // Opens another subsystem's dialog (by its class name) with an argument; the second form
+  // answers how it ended (IDCANCEL for one that is not in the build).
   virtual void RunDialog(const std::string& name, int argument);
+  virtual INT_PTR RunDialogForResult(const std::string& name, int argument);
+  // Whether the 2D excavator's bench rotation dialog may open now.
+  virtual bool IsBenchRotationAvailable() { return true; }
+  // Steps the 3D Lite slope memory (wrapping past the last); false when nothing changed.
+  virtual bool Advance3DLiteSlopeMemory();
   // The information window of a screen and a graphical view; none by default.
   virtual CDisplayWindow* GetInformationWindow(int /*window*/) { return nullptr; }
   virtual CDisplayWindow* GetView(ERunScreenView) { return nullptr; }
@@ -318,6 +324,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   void StartBenching(bool left);
   void RunTouchPoint();
   void ToggleTerrainRecording();
+  void RunProofing();
   bool CycleMappingMode();
   void ReadRecordingSettings();
   void CreateCpuLoadLabel();

@@ -95,6 +95,17 @@ class CTestServices final : public CDisplayManagerServices {
   }
   void DeselectDesign(int slot) override { m_dialogs.push_back("deselect " + std::to_string(slot)); }
   void PlayBeep(int pattern) override { m_dialogs.push_back("beep " + std::to_string(pattern)); }
+  INT_PTR RunDialogForResult(const std::string& name, int argument) override {
+    RunDialog(name, argument);
+    return m_nDialogResult;
+  }
+  INT_PTR m_nDialogResult = IDOK;
+  bool IsBenchRotationAvailable() override { return m_bBenchRotation; }
+  bool m_bBenchRotation = true;
+  bool Advance3DLiteSlopeMemory() override {
+    m_dialogs.push_back("3D Lite slope step");
+    return true;
+  }
   std::string m_strLastDesign, m_strLastSignature, m_strSignatureNow;
   COLORREF m_crStatusBar = RGB(0, 0, 0);
   void StoreTerrainRecordingOn(bool on) override {
@@ -969,6 +980,62 @@ TEST_F(RunScreenDisplayManagerTest, TheProofingKeySaysWhetherProofingIsOn) {
     ASSERT_EQ(m_manager->GetShownKey(2), m_manager->GetKey(S::eProofing));
     EXPECT_EQ(Caption(2), caption);
   }
+}
+
+TEST_F(RunScreenDisplayManagerTest, ProofingAnnouncesOnlyOverRunningCoverageAndAfterTheSummarysOK) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_nMachineType = 32;
+  facts.m_nTerrainRecordingMode = 7;
+  struct Case {
+    const char* what;
+    bool target, paused, proofing;
+    INT_PTR answer;
+    std::vector<std::string> dialogs;
+    bool announced;
+  } cases[] = {
+      {"proofing off: announced at once", true, false, false, IDOK, {}, true},
+      {"proofing on: the summary's OK first", true, false, true, IDOK, {"CKZQProofingSummaryDialog 0"}, true},
+      {"the summary cancelled", true, false, true, IDCANCEL, {"CKZQProofingSummaryDialog 0"}, false},
+      {"coverage paused", true, true, true, IDOK, {}, false},
+      {"no compaction target", false, false, true, IDOK, {}, false},
+  };
+  for (const Case& c : cases) {
+    facts.m_bCoverageHasTarget = c.target;
+    facts.m_bCoveragePaused = c.paused;
+    m_services->m_coverage.m_bProofing = c.proofing;
+    m_services->m_nDialogResult = c.answer;
+    Make(facts);
+    ASSERT_EQ(m_manager->GetShownKey(2), m_manager->GetKey(S::eProofing)) << c.what;
+    m_services->m_dialogs.clear();
+    m_bus.m_changes.clear();
+    m_manager->SoftkeyReleased(2);
+    EXPECT_EQ(m_services->m_dialogs, c.dialogs) << c.what;
+    EXPECT_EQ(m_bus.m_changes, c.announced ? std::vector<int>{23} : std::vector<int>{}) << c.what;
+  }
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheProfileKeyNeedsACardAndTheSlopeKeyOfA3DLiteSystemStepsItsOwnMemories) {
+  Make(Excavator2D(15));
+  ASSERT_EQ(m_manager->GetShownKey(2), m_manager->GetKey(S::eProfile));
+  m_services->m_bCardPresent = false;
+  m_manager->SoftkeyReleased(2);
+  m_services->m_bCardPresent = true;
+  m_manager->SoftkeyReleased(2);
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"card box 20004", "CProfileSelectionDialog 0"}));
+
+  SSoftkeyFacts facts = Excavator2D(13);
+  facts.m_bIs3DLite = true;
+  Make(facts);
+  ASSERT_EQ(m_manager->GetShownKey(3), m_manager->GetKey(S::eSlope));
+  m_services->m_dialogs.clear();
+  m_bus.m_changes.clear();
+  m_manager->SoftkeyReleased(3);
+  EXPECT_EQ(m_bus.m_changes, std::vector<int>{57});
+  m_manager->SoftkeyPressed(3);
+  ASSERT_EQ(m_bus.m_timers.size(), 1u);
+  m_bus.m_timers[0]->OnTimeout();
+  DeliverEvents();
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"3D Lite slope step", "EditSlopeMemoriesForMethod 13"}));
 }
 
 }  // namespace

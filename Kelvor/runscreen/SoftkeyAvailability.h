@@ -64,8 +64,9 @@ struct SSoftkeyFacts {
   bool m_bSideshiftValveCapability = false;
   bool m_bHas2DExcavatorRunScreen = false;
   bool m_bExcavatorRotationGuidanceFull = false;
-  bool m_bCurrentBucketTilts = false;        // the current excavator bucket is not a rigid one
-  bool m_bTowedScraperSingleGNSS = false;    // a towed scraper with mast sensor type 2
+  bool m_bCurrentBucketTilts = false;      // the current excavator bucket is not a rigid one
+  bool m_bTowedScraperSingleGNSS = false;  // a towed scraper with mast sensor type 2
+  bool m_bIs3DLite = false;
   bool m_bAlternativeArrowHandling = false;  // remote arrows 148/149 adjust the horizontal offset
   bool m_bBladeAngleCapability = false;
   bool m_bBladeRotationCapability = false;
@@ -113,6 +114,7 @@ struct SSoftkeyFacts {
   // Coverage recording and mapping (the coverage processor's state: none, paused or loading).
   bool m_bMappingAllowedByGuidance = true;  // the vertical guidance settings allow mapping between points
   bool m_bCoveragePaused = false;
+  bool m_bCoverageHasTarget = false;  // the coverage processor runs on a compaction target
   bool m_bCoverageLoading = false;
   bool m_bHasDesignFolderName = false;
   bool m_bCompactionMappingSupported = false;
