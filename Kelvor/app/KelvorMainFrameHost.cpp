@@ -77,7 +77,7 @@ class CScreenDescriber final : public CMainFrameSnapshotSaver, private CScreenDe
   }
   void AppendScreenDescription(std::string* text, bool mainWindowOnTop) override {
     CMainFrameDisplay* display = m_pFrame ? m_pFrame->GetDisplayManager() : nullptr;
-    if (display && mainWindowOnTop) *text += display->DescribeScreen();
+    if (display) *text += mainWindowOnTop ? display->DescribeScreen() : display->DescribeDialogOverlays();
   }
 
   CKelvorApp& m_app;

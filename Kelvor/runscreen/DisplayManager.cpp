@@ -835,6 +835,13 @@ std::string CDisplayManager::DescribeScreen() const {
   return text;
 }
 
+std::string CDisplayManager::DescribeDialogOverlays() const {
+  std::string text;
+  for (const CStatusWnd& window : m_statusWindows)
+    if (window.IsAttachedToDialog() && window.IsVisible()) window.Describe(&text);
+  return text;
+}
+
 // The main window's kinds are the request's modes: 0 a snapshot the operator asked for (with
 // its message), 1 an automatic one, 3 the screen only.
 bool CDisplayManager::TakeScreenSnap(int kind) { return RequestScreenSnapshot(0, 0, kind, kind == 0) == 0; }

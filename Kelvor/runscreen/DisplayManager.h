@@ -222,6 +222,8 @@ class CDisplayManager final : public CMainFrameDisplay,
   RECT GetRect() const override { return GetDisplayArea(); }
   CSoftkeyButtonArray* GetSoftkeyPanel() const override;
   std::string DescribeScreen() const override;
+  // The status windows that follow a dialog.
+  std::string DescribeDialogOverlays() const override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EOptionsChange, unsigned int>> payload) override;

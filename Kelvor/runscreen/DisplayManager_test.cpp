@@ -1048,12 +1048,16 @@ TEST_F(RunScreenDisplayManagerTest, AStatusWindowThatFollowsADialogShowsOnlyWhil
   Make(facts);
   const CStatusWnd& left = m_manager->GetStatusWindow(0);
   ASSERT_TRUE(left.IsVisible());
-  bool shownOverTheBox = false, shownOverAnother = true;
+  bool shownOverTheBox = false, shownOverAnother = true, overTheBox = false;
+  std::string overlays;
   ui::testing::CInsideModalLoop inside(
       [&] {
         CWnd* box = CWnd::FromHandlePermanent(::GetActiveWindow());
         m_manager->AttachStatusWindows(0, box);
         shownOverTheBox = left.IsVisible();
+        // Over the box: a pop-up the box owns, on the run screen's bottom edge, in the overlay lines.
+        overTheBox = left.IsPopup() && ::GetWindow(left.GetWindow()->m_hWnd, GW_OWNER) == box->m_hWnd;
+        overlays = m_manager->DescribeDialogOverlays();
         m_manager->AttachStatusWindows(3, &m_screen.m_frame);  // not the top window now
         shownOverAnother = left.IsVisible();
         m_manager->AttachStatusWindows(0, box);
@@ -1065,9 +1069,37 @@ TEST_F(RunScreenDisplayManagerTest, AStatusWindowThatFollowsADialogShowsOnlyWhil
   EXPECT_TRUE(inside.HasRun());
   EXPECT_TRUE(shownOverTheBox);
   EXPECT_FALSE(shownOverAnother);
+  EXPECT_TRUE(overTheBox);
+  EXPECT_EQ(overlays.rfind("SW=left,", 0), 0u) << overlays;
   EXPECT_FALSE(left.IsVisible());  // its dialog has gone
+  EXPECT_EQ(m_manager->DescribeDialogOverlays(), "");
   m_manager->AttachStatusWindows(3, nullptr);
   EXPECT_TRUE(left.IsVisible());
+  // Back on the run screen: a child of the main window again.
+  ASSERT_TRUE(left.HasWindow());
+  EXPECT_FALSE(left.IsPopup());
+  EXPECT_TRUE(left.GetWindow()->IsWindowVisible());
+}
+
+TEST_F(RunScreenDisplayManagerTest, AStatusWindowAttachedToADialogNotYetShownFollowsItOnceItIsOnTop) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_anAutoControls = {1, 0, 0, 0, 0, 0};
+  Make(facts);
+  const CStatusWnd& left = m_manager->GetStatusWindow(0);
+  CQM_MessageBox box(20102, 20102, 20509);  // made, not yet a window
+  m_manager->AttachStatusWindows(0, &box);
+  EXPECT_FALSE(left.IsVisible());
+  bool followed = false;
+  ui::testing::CInsideModalLoop inside(
+      [&] {
+        followed = left.IsVisible() && left.IsPopup();
+        ui::testing::PressKey(VK_RETURN, true);
+        ui::testing::PressKey(VK_RETURN, false);
+      },
+      [] { return dynamic_cast<CQM_MessageBox*>(CWnd::FromHandlePermanent(::GetActiveWindow())) != nullptr; });
+  box.DoModal();
+  EXPECT_TRUE(inside.HasRun());
+  EXPECT_TRUE(followed);
 }
 
 }  // namespace

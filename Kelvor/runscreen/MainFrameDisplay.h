@@ -45,4 +45,6 @@ class CMainFrameDisplay : public CNullMessageInterface {
   virtual CSoftkeyButtonArray* GetSoftkeyPanel() const = 0;
   // The run screen's own lines of the screen description.
   virtual std::string DescribeScreen() const = 0;
+  // The lines of what the run screen shows over a dialog on top (none by default).
+  virtual std::string DescribeDialogOverlays() const { return std::string(); }
 };
