@@ -47,10 +47,14 @@ CAutotuneProcedure::CAutotuneProcedure(CEngine* engine, CAutotuneResultInterface
 CAutotuneProcedure::~CAutotuneProcedure() {
   if (m_bEnded) return;
   // The owner ends the run: nothing of the trial stays in the controller or the settings.
+  RestoreSaved();
+  Log(CEngine::eLogInformation, "AT: Aborted - saved gains restored");
+}
+
+void CAutotuneProcedure::RestoreSaved() {
   m_controller.SetGains(m_savedGains);
   m_controller.SetDeadband(m_dSavedDeadband);
   SetMasterGain(m_dSavedMasterGain);
-  Log(CEngine::eLogInformation, "AT: Aborted - saved gains restored");
 }
 
 double CAutotuneProcedure::Now() const { return m_pEngine ? m_pEngine->Now() : 0.0; }

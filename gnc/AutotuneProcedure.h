@@ -96,6 +96,9 @@ class CAutotuneProcedure {
   void LogClosedLoopStep(double strike);
   // Ends a run still going as a failure, logging the reason at the error level.
   void Fail(const std::string& reason);
+  // Puts back the gains, deadband and master gain the run started from: for an owner that
+  // refuses the gains a run found.
+  void RestoreSaved();
 
   bool IsRunning() const { return !m_bEnded; }
   int GetSide() const { return m_nSide; }

@@ -140,6 +140,7 @@ void CCTL_2D_Autotune::OnAutotuneResult(const CAutotuneResult& result) {
       CString line;
       line.Format("AT: FAILURE Tuned gain %s = %.15lg lies outside its limits", GainParameterName(keys[i]), values[i]);
       if (m_pEngine) m_pEngine->Log(CEngine::eLogError, line.str());
+      if (m_pProcedure) m_pProcedure->RestoreSaved();
       Publish(CAutotuneProgress::eEndedWithoutGains, 0);
       return;
     }

@@ -134,6 +134,8 @@ TEST_F(Controller2DAutotuneTest, WithNothingToTuneTheRunEndsAtOnceWithoutADrive)
 }
 
 TEST_F(Controller2DAutotuneTest, OnlyTheTunedChannelMovesAndItsPIDRestartsAtEachHandOver) {
+  store::CKeyID<int> verbose;
+  verbose.Initialise(m_store, "Machine.GNC.VerboseAutotuneOutput", store::MakeIntegerKeyAttributes(1, 0, 1));
   const auto controller = Create(CAutotuneRequests::kTuneChannel0);
   Feed(*controller, 0.0, true);
   Feed(*controller, 0.0, true);
@@ -147,6 +149,7 @@ TEST_F(Controller2DAutotuneTest, OnlyTheTunedChannelMovesAndItsPIDRestartsAtEach
   EXPECT_GT(Feed(*controller, 0.045).m_vecChannels[0].m_dVelocity, 0.0);
   Feed(*controller, 0.02);
   EXPECT_NE(pid.GetDerivative(), 0.0);
+  EXPECT_EQ(m_vecLog.back().rfind("AT:  Time =   0.100, Strike = 0.0200, Velocity = ", 0), 0u) << m_vecLog.back();
   // It settles, and the next slew starts the PID afresh although the strike jumped.
   for (int i = 0; i < 30 && controller->GetProcedure()->GetState() == P::eStateControlSlew; ++i) Feed(*controller, 0.0);
   Feed(*controller, 0.0);
@@ -191,6 +194,9 @@ TEST_F(Controller2DAutotuneTest, NewGainsGoIntoTheTunedCategoryInOneChangeSetWit
   store::CKeyID<double> tiltMaster;
   tiltMaster.Find(m_store, "Test.Tilt");
 
+  // A run ends with master gain 1 and its gains in the controller; a gain above its limit is refused
+  // and everything goes back.
+  tiltMaster.SetValue(1.0, nullptr);
   controller->OnAutotuneResult({CAutotuneResult::eSuccess, {2000.0, 0.2, 0.0, 3.0, 0.3, 0.0}});
   EXPECT_EQ(m_vecProgress.back().m_nState, CAutotuneProgress::eEndedWithoutGains) << "a gain above its limit";
   EXPECT_NE(slope.Value(eGainPositiveKP), 2000.0);

@@ -1,6 +1,7 @@
 #pragma once
-// The value types the blade control components receive through keyed notification lists from
-// the application side.
+// The value types the blade control components exchange with the application side through keyed
+// notification lists: what they receive (activation, angle samples) and the autotune progress
+// they publish.
 
 #include <cstdint>
 

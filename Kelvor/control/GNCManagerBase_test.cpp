@@ -37,7 +37,10 @@
 #include "devices/testing/MemoryCANPort.h"
 #include "devices/testing/SharedMessages.h"
 #include "devices/valves/ValveModules.h"
+#include "gnc/Engine.h"
+#include "gnc/MachineDefinition.h"
 #include "gnc/PIDController.h"
+#include "gnc/SensorDataDeviation.h"
 #include "gnc/SensorDataHub.h"
 #include "host/mfc/String.h"
 
@@ -120,7 +123,8 @@ class GNCManagerBaseTest : public ::testing::Test {
 
   CFakeControls& Controls() { return *dynamic_cast<CFakeControls*>(m_inner.GetControls()); }
   void UIEvent(int event, unsigned parameter = 0) {
-    m_pManager->ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(event), parameter}));
+    m_pManager->ProcessMessage(
+        std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(event), parameter}));
   }
   void Guidance(double left, double right) {
     auto guidance = std::make_shared<CVerticalGuidanceParameters>(nullptr, std::make_shared<CMachinePosition>(0), 0);
@@ -154,7 +158,7 @@ TEST_F(GNCManagerBaseTest, TheWorseErrorIsTheOneFurtherFromGradeAndTheSecondWins
     double a, b, expected;
   };
   const Case cases[] = {
-      {kNone, kNone, kNone}, {kNone, 0.02, 0.02}, {0.03, kNone, 0.03},
+      {kNone, kNone, kNone}, {kNone, 0.02, 0.02},  {0.03, kNone, 0.03},
       {0.03, -0.05, -0.05},  {-0.05, 0.03, -0.05}, {0.04, -0.04, -0.04},  // tie: b
   };
   for (const Case& c : cases) EXPECT_EQ(m_pManager->SelectVerticalError(c.a, c.b), c.expected) << c.a << " " << c.b;
@@ -169,8 +173,8 @@ TEST_F(GNCManagerBaseTest, GradeBeepClassesHoldTheirBoundsAtTheThresholdAndFourT
   };
   // 0 above grade, 1 on grade, 2 below grade, 3 silent; t and 4t belong to the outer classes.
   const Case cases[] = {
-      {0.0, 1},       {t * 0.999, 1},  {-t * 0.999, 1}, {t, 2},          {-t, 0},    {4 * t, 2},
-      {-4 * t, 0},    {4.001 * t, 3},  {-4.001 * t, 3}, {kNone, 3},      {t * 2, 2}, {-t * 2, 0},
+      {0.0, 1},    {t * 0.999, 1}, {-t * 0.999, 1}, {t, 2},     {-t, 0},    {4 * t, 2},
+      {-4 * t, 0}, {4.001 * t, 3}, {-4.001 * t, 3}, {kNone, 3}, {t * 2, 2}, {-t * 2, 0},
   };
   CSharedMessages<CGradeEvent> grades;
   for (const Case& c : cases) {
@@ -375,7 +379,8 @@ TEST_F(GNCManagerBaseTest, PIDDebugRecordsBecomeThreeFramesByteForByteOnlyWhileT
 TEST_F(GNCManagerBaseTest, AReplacedValveModuleWritesItsSerialLogsItsTablesAndRebuilds) {
   CDeviceHandlerConnectionInfo info;
   info.m_nSystemDevice = 11;  // a main valve module
-  auto handler = std::make_unique<CGX735DeviceHandler>(m_bench.m_controlBox, 0, info, CValveModuleDeviceHandler::CChannelList{});
+  auto handler =
+      std::make_unique<CGX735DeviceHandler>(m_bench.m_controlBox, 0, info, CValveModuleDeviceHandler::CChannelList{});
   CGX735DeviceHandler* module = handler.get();
   m_inner.GetDeviceHandlers().push_back(std::move(handler));
   const auto stored = [] {
@@ -458,8 +463,8 @@ TEST_F(GNCManagerBaseTest, StatusSlotsOutsideTheRecordAreIgnoredAndTheBuilderPub
   EXPECT_EQ(m_vecBeeps, (std::vector<int>{CBeeper::eLaserReceiver}));
 
   // A forced publication goes out although nothing differs.
-  m_pManager->ProcessMessage(std::make_shared<const CConfigurationChange>(
-      CConfigurationChange{static_cast<EConfigurationChange>(18), 1}));
+  m_pManager->ProcessMessage(
+      std::make_shared<const CConfigurationChange>(CConfigurationChange{static_cast<EConfigurationChange>(18), 1}));
   m_clock.Advance(500);
   m_pManager->RunControlCycle(GetCurrentTickCount());
   EXPECT_EQ(published.m_vecMessages.size(), 4u);
@@ -475,6 +480,88 @@ TEST_F(GNCManagerBaseTest, AnEmptyDesignPlaneIsDroppedAndNoEngineIsBuiltWithoutB
   m_pManager->RebuildEngine();  // status 0 is not 1 and there is no definition
   EXPECT_EQ(m_pManager->GetEngine(), nullptr);
   EXPECT_FALSE(m_pManager->CheckCycleTiming());
+}
+
+// A definition whose pipeline builds (empty) or fails, as told.
+class CTestDefinition : public GNC::CMachineDefinition {
+ public:
+  explicit CTestDefinition(bool builds) : m_bBuilds(builds) {}
+  std::unique_ptr<GNC::CMachineDefinition> Clone() const override {
+    return std::make_unique<CTestDefinition>(m_bBuilds);
+  }
+  bool CreateComponents(GNC::CEngine&, GNC::CPipeline&) override { return m_bBuilds; }
+  bool m_bBuilds;
+};
+
+class CManagerWithDefinition : public CTestManager {
+ public:
+  using CTestManager::CTestManager;
+  void SetDefinition(bool builds) { m_pMachineDefinition = std::make_unique<CTestDefinition>(builds); }
+};
+
+TEST_F(GNCManagerBaseTest, AnEngineIsBuiltOnlyWithCompleteBladeDimensionsAndTheFocusIsPublished) {
+  m_pManager.reset();
+  auto manager = std::make_unique<CManagerWithDefinition>(m_inner, m_bench.m_controlBox, nullptr);
+  manager->SetDefinition(true);
+  struct Case {
+    int dimensions;  // sensor status 0
+    int focus;       // BladeFocus
+    bool engine;
+    int tip;  // on the focus hub
+  };
+  const Case cases[] = {
+      {1, 0, true, GNC::eFocusTipLeft},
+      {1, 1, true, GNC::eFocusTipRight},
+      {1, 2, true, GNC::eFocusTipBoth},
+      {10, 0, false, GNC::eFocusTipLeft},
+  };
+  for (const Case& c : cases) {
+    manager->SetSensorStatus(ePosSensorRegistry, c.dimensions);
+    m_registry.SetByte(ESection::eNavigation, regid::Navigation::BladeFocus, c.focus);
+    manager->ProcessMessage(std::make_shared<const CConfigurationChange>(
+        CConfigurationChange{static_cast<EConfigurationChange>(0), 0}));  // focus change: re-read, reinitialise
+    ASSERT_EQ(manager->GetEngine() != nullptr, c.engine) << c.dimensions;
+    if (c.engine) {
+      EXPECT_TRUE(manager->GetEngine()->IsInitialised());
+    }
+    const GNC::CFocusTip* tip = GNC::FocusTipNotification::Latest(GNC::kFocusTipKey);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->m_nTip, c.tip) << c.focus;
+  }
+  EXPECT_TRUE(m_registry.Log().Contains("GNC Components"));  // the engine's log reaches the program log
+  manager->SetDefinition(false);  // a definition that cannot build leaves an engine that drives nothing
+  manager->SetSensorStatus(ePosSensorRegistry, 1);
+  manager->RebuildEngine();
+  ASSERT_NE(manager->GetEngine(), nullptr);
+  EXPECT_FALSE(manager->GetEngine()->IsInitialised());
+}
+
+TEST_F(GNCManagerBaseTest, ConfigurationChangesReachTheirOperations) {
+  struct Case {
+    unsigned change;
+    unsigned parameter;
+    std::vector<std::string> calls;
+    bool reconstructs;
+  };
+  const Case cases[] = {
+      {0, 0, {"bind", "rebuild", "auto 0", "guidance"}, false},
+      {1, 0, {}, true},
+      {10, 0, {}, true},
+      {12, 0, {"rebuild", "auto 0", "guidance"}, false},
+      {18, 0, {"bind", "rebuild", "auto 0", "guidance"}, false},
+      {18, 1, {"guidance"}, false},
+      {18, 2, {"guidance"}, false},
+      {79, 0, {"rebuild", "auto 0", "guidance"}, false},
+      {5, 0, {}, false},
+  };
+  for (const Case& c : cases) {
+    m_pManager->m_vecCalls.clear();
+    m_registry.Log().Clear();
+    m_pManager->ProcessMessage(std::make_shared<const CConfigurationChange>(
+        CConfigurationChange{static_cast<EConfigurationChange>(c.change), c.parameter}));
+    EXPECT_EQ(m_pManager->m_vecCalls, c.calls) << c.change << "/" << c.parameter;
+    EXPECT_EQ(m_registry.Log().Contains("ReconstructManager called"), c.reconstructs) << c.change;
+  }
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ bool IsGraderFamilyForManagers(int type) { return IsOneOf(type, {24, 36}); }
 EGNCManagerKind SelectWorkingManager(const CGNCManagerSelectionInputs& in) {
   const bool leftLaser = in.m_nLeftSensor == kSensorLaser;
   const bool rightLaser = in.m_nRightSensor == kSensorLaser;
-  const bool dual = (leftLaser || in.m_nLeftSensor == kSensorSonic) && (rightLaser || in.m_nRightSensor == kSensorSonic);
+  const bool dual =
+      (leftLaser || in.m_nLeftSensor == kSensorSonic) && (rightLaser || in.m_nRightSensor == kSensorSonic);
   const bool bothSetLasers = in.m_bLeftMastSetEM && in.m_bRightMastSetEM && leftLaser && rightLaser;
   const bool oneNowLaser = (in.m_bLeftMastNowEM && leftLaser) || (in.m_bRightMastNowEM && rightLaser);
   const int type = in.m_nMachineType;

@@ -47,8 +47,8 @@ const char* GetGNCManagerName(EGNCManagerKind kind);
 // What the choice reads.
 struct CGNCManagerSelectionInputs {
   int m_nMachineType = 0;
-  bool m_b3DMethod = false;       // the vertical guidance method is one of the seven 3D methods (0 to 6)
-  int m_nLeftSensor = 0;          // guidance sensor per side: 3 laser, 4 sonic
+  bool m_b3DMethod = false;  // the vertical guidance method is one of the seven 3D methods (0 to 6)
+  int m_nLeftSensor = 0;     // guidance sensor per side: 3 laser, 4 sonic
   int m_nRightSensor = 0;
   bool m_bTotalStation = false;   // mast sensor type 3
   bool m_bLaserSystem = false;    // system type 27 to 31

@@ -112,8 +112,8 @@ void ForwardDeviation(CGNCManagerBase& manager, const CAdaptorTable& table, int 
 }
 
 bool IsPoseUsable(const GNC::CImplementPose* pose) {
-  return pose && !IsCoordInvalid(pose->m_origin) && !IsCoordInvalid(pose->m_xAxis) &&
-         !IsCoordInvalid(pose->m_yAxis) && !IsCoordInvalid(pose->m_zAxis);
+  return pose && !IsCoordInvalid(pose->m_origin) && !IsCoordInvalid(pose->m_xAxis) && !IsCoordInvalid(pose->m_yAxis) &&
+         !IsCoordInvalid(pose->m_zAxis);
 }
 
 // The height at (x, y) of the plane through `point` with normal `normal`; 1e308 for a plane
@@ -192,14 +192,16 @@ void CGNC_2D_System::OnRotationSample(CGNCManagerBase& manager, const GNC::CSens
     else if (rate <= m_dLowDipThreshold)
       band = 0;
     if (band != m_nRateBand) {
-      manager.SetAutoState(0);
       m_bDipActive = true;
+      manager.SetAutoState(0);
       m_dipTimer.Start(now, kHighLowHoldMs);
       m_nRateBand = band;
     }
   } else if (rate >= m_dHighDipThreshold) {
-    manager.SetAutoState(0);
+    // The latch closes before the axes go off, so that nothing the manager does meanwhile
+    // brings them back.
     m_bDipActive = true;
+    manager.SetAutoState(0);
     m_dipTimer.Stop();
   } else if (m_bDipActive && !m_dipTimer.IsRunning()) {
     m_dipTimer.Start(now, kSimpleHoldMs);
@@ -345,7 +347,10 @@ void CGNC_2D_System::PublishMachinePosition(CGNCManagerBase& manager, const CDes
   position->m_nControlsHint = 0;
   position->m_nValid = 1;
 
-  if (manager.GetAutoControlsState(3) == 0) settings.AutoReverseTargetCrossSlope(position.get(), nullptr);
+  // The newest settings, not the manager's snapshot: a reversal committed since the snapshot
+  // must not be reversed again.
+  if (manager.GetAutoControlsState(3) == 0)
+    CVerticalGuidanceSettings().AutoReverseTargetCrossSlope(position.get(), nullptr);
 
   if (guidance) {
     PublishVerticalGuidanceParameters(guidance);

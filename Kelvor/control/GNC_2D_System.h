@@ -80,7 +80,9 @@ class CGNC_2D_System {
   CGNC_2D_System(const CGNC_2D_System&) = delete;
   CGNC_2D_System& operator=(const CGNC_2D_System&) = delete;
 
-  // Nothing here; the 3D system does its work in it.
+  // Nothing here; the 3D system does its work in it. CGNCManagerBase has the same operation, so
+  // a manager deriving from both overrides it once for the whole object and calls this one
+  // where the system has work to do.
   virtual void RunControlCycle(DWORD now);
 
   // ---- Rotation dip reduction ----

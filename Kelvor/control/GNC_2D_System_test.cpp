@@ -126,17 +126,39 @@ TEST_F(GNC2DSystemTest, AdaptorsTurnReadingStatusesIntoSamplesAndStatusCodes) {
     int code;
     bool sample;
   } const cases[] = {
-      {eLaser, 0, 0.12, 1, true},   {eLaser, 0, kNone, 1, false}, {eLaser, 1, 0.12, 54, false},
-      {eLaser, 2, 0.12, 1, false},  {eLaser, 7, 0.12, 57, false}, {eLaser, 8, 0.12, 56, false},
-      {eLaser, 9, 0.12, 60, false}, {eLaser, 11, 0.12, 59, false}, {eLaser, 18, 0.12, 55, false},
-      {eLaser, 3, 0.12, 3, false},  {eLaser, 4, 0.12, 3, false},  {eLaser, 19, 0.12, 3, false},
-      {eLift, 0, 0.12, 1, true},    {eLift, 1, 0.12, 58, false},  {eLift, 11, 0.12, 59, false},
-      {eLift, 18, 0.12, 55, false}, {eLift, 5, 0.12, 3, false},   {eMast, 0, 0.12, 1, true},
-      {eMast, 0, kNone, 1, false},  {eMast, 1, 0.12, 4, false},   {eMast, 2, 0.12, 1, false},
-      {eMast, 4, 0.12, 3, false},   {eMast, 10, 0.12, 6, false},  {eMast, 13, 0.12, 7, false},
-      {eMast, 3, 0.12, 5, false},   {eMast, 11, 0.12, 5, false},  {eAngle, 0, 0.12, 1, true},
-      {eAngle, 19, 0.12, 1, true},  {eAngle, 0, kNone, 1, false}, {eAngle, 2, 0.12, 1, false},
-      {eAngle, 5, 0.12, 61, false}, {eAngle, 1, 0.12, 3, false},  {eAngle, 4, 0.12, 3, false},
+      {eLaser, 0, 0.12, 1, true},     // OK
+      {eLaser, 0, kNone, 1, false},   // OK, but no value to publish
+      {eLaser, 1, 0.12, 54, false},   // no laser strikes
+      {eLaser, 2, 0.12, 1, false},    // an averaged result
+      {eLaser, 7, 0.12, 57, false},   // laser hardware error
+      {eLaser, 8, 0.12, 56, false},   // laser interference
+      {eLaser, 9, 0.12, 60, false},   // lift offset too large
+      {eLaser, 11, 0.12, 59, false},  // lift not benched
+      {eLaser, 18, 0.12, 55, false},  // laser out of window
+      {eLaser, 3, 0.12, 3, false},    // no data
+      {eLaser, 4, 0.12, 3, false},    //
+      {eLaser, 19, 0.12, 3, false},   //
+      {eLift, 0, 0.12, 1, true},      // OK
+      {eLift, 1, 0.12, 58, false},    // lift out of range
+      {eLift, 11, 0.12, 59, false},   // lift not benched
+      {eLift, 18, 0.12, 55, false},   // laser out of window
+      {eLift, 5, 0.12, 3, false},     // no data
+      {eMast, 0, 0.12, 1, true},      // OK
+      {eMast, 0, kNone, 1, false},    // OK, but no value to publish
+      {eMast, 1, 0.12, 4, false},     // out of range
+      {eMast, 2, 0.12, 1, false},     // an averaged result
+      {eMast, 4, 0.12, 3, false},     // no data
+      {eMast, 10, 0.12, 6, false},    // not at benched position
+      {eMast, 13, 0.12, 7, false},    // no linked mast calibration
+      {eMast, 3, 0.12, 5, false},     // not benched
+      {eMast, 11, 0.12, 5, false},    //
+      {eAngle, 0, 0.12, 1, true},     // OK
+      {eAngle, 19, 0.12, 1, true},    // a repeated value is still good
+      {eAngle, 0, kNone, 1, false},   // OK, but no value to publish
+      {eAngle, 2, 0.12, 1, false},    // an averaged result
+      {eAngle, 5, 0.12, 61, false},   // slope value too large
+      {eAngle, 1, 0.12, 3, false},    // no data
+      {eAngle, 4, 0.12, 3, false},    //
   };
   CTest2DManager& manager = Manager();
   const int index = 8;
@@ -503,6 +525,10 @@ TEST_F(GNC2DPositionTest, BladeRollIsShownForACrossSlopeSideOrWhileBenching) {
 
 TEST_F(GNC2DPositionTest, MissingPosesAndPlanesLeaveTheirValuesAbsent) {
   Publish(PlaneAt(0));  // no blade pose
+  GNC::CImplementPose unsolved = TiltedBlade(0.1, 0);
+  unsolved.m_origin.z = kNone;  // an invalid frame counts as none
+  SetBlade(unsolved);
+  Publish(PlaneAt(0));
   SetBlade(TiltedBlade(0.1, 0));
   Publish([](DWORD) { return nullptr; });
   Publish([](DWORD time) {
@@ -510,21 +536,25 @@ TEST_F(GNC2DPositionTest, MissingPosesAndPlanesLeaveTheirValuesAbsent) {
   });
   SetBlade(TiltedBlade(0.4, 0));
   Publish(PlaneAt(0.5));
-  ASSERT_TRUE(m_positions.WaitFor(4));
-  EXPECT_TRUE(IsCoordInvalid(m_positions.WaitFor(1)->LeftPosition));
-  EXPECT_TRUE(IsCoordInvalid(m_positions.WaitFor(1)->CentrePosition));
-  EXPECT_EQ(m_positions.WaitFor(1)->BladeRoll, kNone);
-  const auto first = m_guidance.WaitFor(1);
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->m_dLeftCutFill, kNone);
-  EXPECT_EQ(first->m_dRightFilteredCutFill, kNone);
-  EXPECT_EQ(first->m_adDesignElevation[0], kNone);
+  ASSERT_TRUE(m_positions.WaitFor(5));
+  for (size_t n : {1u, 2u}) {
+    SCOPED_TRACE(n);
+    const auto position = m_positions.WaitFor(n);
+    EXPECT_TRUE(IsCoordInvalid(position->LeftPosition));
+    EXPECT_TRUE(IsCoordInvalid(position->CentrePosition));
+    EXPECT_EQ(position->BladeRoll, kNone);
+    const auto guidance = m_guidance.WaitFor(n);
+    ASSERT_TRUE(guidance);
+    EXPECT_EQ(guidance->m_dLeftCutFill, kNone);
+    EXPECT_EQ(guidance->m_dRightFilteredCutFill, kNone);
+    EXPECT_EQ(guidance->m_adDesignElevation[0], kNone);
+  }
   // Neither the missing plane nor the one of result 0 gave guidance: the next is the last call's.
-  const auto next = m_guidance.WaitFor(2);
+  const auto next = m_guidance.WaitFor(3);
   ASSERT_TRUE(next);
   EXPECT_NEAR(next->m_dLeftCutFill, 0.1, 1e-12);
-  ASSERT_TRUE(m_planes.WaitFor(2));
-  EXPECT_EQ(m_planes.WaitFor(2)->m_point.z, 0.5);
+  ASSERT_TRUE(m_planes.WaitFor(3));
+  EXPECT_EQ(m_planes.WaitFor(3)->m_point.z, 0.5);
 }
 
 // Each call has its own blade height, so the published heights tell which calls went out.
@@ -599,7 +629,12 @@ TEST_F(GNC2DSystemTest, PlaneSourcesGiveALevelPlaneOrOneAtTheTargetCrossSlope) {
   struct Case {
     int method;
     double slope, expected;
-  } const cases[] = {{eVGMCrossSlope, 0.03, 0.03}, {eVGMLiftCrossSlope, -0.02, -0.02}, {eVGMLift, 0.03, 0.0}};
+  } const cases[] = {
+      {eVGMCrossSlope, 0.03, 0.03},
+      {eVGMLiftCrossSlope, -0.02, -0.02},
+      {eVGMLift, 0.03, 0.0},         // the lift method guides level
+      {eVGMCrossSlope, kNone, 0.0},  // no slope set
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);
     settings.SetVerticalGuidanceMethod(c.method, nullptr);
@@ -616,9 +651,12 @@ TEST(GNC2DGainKeysTest, TheFiveMasterGainsAreNamedAndTheAuxiliarySlotIsLeft) {
   GNC::CApplicationParameters parameters;
   parameters.m_strMasterGainKeys[4] = "kept";
   CGNC_2D_System::SetGainKeys(parameters);
-  const std::string expected[6] = {"Machine.GNC.GlobalMasterGainLift",  "Machine.GNC.GlobalMasterGainTilt",
-                                   "Machine.GNC.GlobalMasterGainLeft",  "Machine.GNC.GlobalMasterGainRight",
-                                   "kept",                              "Machine.GNC.GlobalMasterGainDecoupling"};
+  const std::string expected[6] = {"Machine.GNC.GlobalMasterGainLift",
+                                   "Machine.GNC.GlobalMasterGainTilt",
+                                   "Machine.GNC.GlobalMasterGainLeft",
+                                   "Machine.GNC.GlobalMasterGainRight",
+                                   "kept",
+                                   "Machine.GNC.GlobalMasterGainDecoupling"};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(parameters.m_strMasterGainKeys[i], expected[i]);
 }
 
