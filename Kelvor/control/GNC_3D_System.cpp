@@ -209,10 +209,13 @@ void CGNC_3D_System::Initialise(CGNCManagerBase& manager) {
   m_pOfflineDesign.reset();
   InstallDesign(manager);
 
-  m_bFixedBaselineTestAllowed = IsSimulationRun(manager);
+  m_bFixedBaselineTestAllowed = false;
   if (GetSectionKey(ESection::eGPS)) {
     namespace g = regid::GPS;
+    // The test setting moves every right position 3 m; on a machine that would corrupt the
+    // blade's attitude, so it is honoured only in a simulation run.
     if (ReadBool(ESection::eGPS, g::GPSFixedBaselineTest)) {
+      m_bFixedBaselineTestAllowed = IsSimulationRun(manager);
       if (m_bFixedBaselineTestAllowed)
         WriteTraceIfEnabled(Trace(eTraceInfo),
                             "GPSFixedBaselineTest is on: right receiver positions are moved 3 m in X (simulation run)");
@@ -450,9 +453,7 @@ void CGNC_3D_System::OnReceiverPosition(const CGPSPositionData& d, CGNCManagerBa
   slot.m_position = d;
   slot.m_nRejectedEpochs = m_nRejectedEpochs;
   if (d.GetStatus() == eSensorDataValid) slot.m_dwLastValidTick = GetCurrentTickCount();
-  if (!left && m_bFixedBaselineTestAllowed && GetSectionKey(ESection::eGPS) &&
-      ReadBool(ESection::eGPS, regid::GPS::GPSFixedBaselineTest))
-    slot.m_position.m_position.x += 3.0;
+  if (!left && m_bFixedBaselineTestAllowed) slot.m_position.m_position.x += 3.0;
 
   WORD horizontal = d.m_wErrorEstimate1;
   WORD vertical = d.m_wErrorEstimate2;

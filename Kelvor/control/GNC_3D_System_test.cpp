@@ -605,6 +605,30 @@ TEST_F(GNC3DSystemTest, MastDirectionsComeFromTheLeanAngles) {
   EXPECT_NEAR(Distance(manager.GetRightMastDirection(), right), 0, 1e-12);
 }
 
+TEST_F(GNC3DSystemTest, BindSensorDataWiresTheSinksOfTheMachinesSensors) {
+  namespace a = regid::MachineApplication;
+  for (EReceivers receivers : {eOneReceiver, eTwoReceivers, eTotalStation}) {
+    SCOPED_TRACE(receivers);
+    m_registry.Set(ESection::eMachineApplication, a::UsingBladeCrossSlopeSensor, receivers == eTwoReceivers);
+    CTest3DManager& manager = Make(receivers);
+    m_pDevices->UnwireAllSinks();
+    manager.BindSensorData();
+    CGNCDeviceSinks& sinks = m_pDevices->Sinks();
+    EXPECT_EQ(sinks.TotalStation.IsWired(), receivers == eTotalStation);
+    EXPECT_EQ(sinks.MasterGPSPositionData.IsWired(), receivers != eTotalStation);
+    EXPECT_EQ(sinks.SlaveGPSPositionData.IsWired(), receivers == eTwoReceivers);
+    EXPECT_TRUE(sinks.LeftEM.IsWired());
+    EXPECT_TRUE(sinks.RightEM.IsWired());
+    EXPECT_EQ(sinks.BladeSlope.IsWired(), receivers == eTwoReceivers);
+    EXPECT_EQ(sinks.MachineGear.IsWired(), sinks.MachineGear.IsAttached());
+    if (receivers != eTwoReceivers) continue;
+    // A right position through its sink reaches the right antenna's samples.
+    CHubRecorder<GNC::CSensorDataGPS> right(manager.GetRightSlot().m_nSensorId);
+    sinks.SlaveGPSPositionData.OnData(Position(RightKind(), m_clock.Now(), 4, 0));
+    EXPECT_EQ(right.m_vecSamples.size(), 1u);
+  }
+}
+
 // ---- The offline design ----
 
 TEST_F(GNC3DSystemTest, TheDesignTakesFreshPlanesAndGoesInvalidWhenThePlaneAges) {
@@ -626,8 +650,8 @@ TEST_F(GNC3DSystemTest, TheDesignTakesFreshPlanesAndGoesInvalidWhenThePlaneAges)
 
   // Zero and non-finite normals are dropped; the plane before them still ages.
   m_clock.Advance(500);
-  for (C3DCoord bad : {C3DCoord{0, 0, 0}, C3DCoord{std::numeric_limits<double>::quiet_NaN(), 0, 1},
-                       C3DCoord{kNone, kNone, kNone}}) {
+  for (C3DCoord bad :
+       {C3DCoord{0, 0, 0}, C3DCoord{std::numeric_limits<double>::quiet_NaN(), 0, 1}, C3DCoord{kNone, kNone, kNone}}) {
     plane.m_normal = bad;
     manager.OnDesignPlane(plane);
     EXPECT_EQ(design->GetNormal(), (C3DCoord{0, 0.6, 0.8}));
@@ -677,7 +701,8 @@ TEST_F(GNC3DSystemTest, TheFixedBaselineTestMovesTheRightReceiverOnlyInASimulati
     CTest3DManager& manager = Make(eTwoReceivers);
     manager.OnReceiverPosition(Position(RightKind(), m_clock.Now(), 4, 0, 20, {10, 0, 0}), manager);
     EXPECT_EQ(manager.GetRightSlot().m_position.m_position.x, training ? 13.0 : 10.0);
-    EXPECT_TRUE(m_registry.Log().Contains(training ? "GPSFixedBaselineTest is on" : "GPSFixedBaselineTest is set but ignored"));
+    EXPECT_TRUE(
+        m_registry.Log().Contains(training ? "GPSFixedBaselineTest is on" : "GPSFixedBaselineTest is set but ignored"));
   }
   m_pPort->SetTrainingMode(false);
 }
