@@ -51,15 +51,21 @@ class CRecordingControls : public CControlsStateInterface {
   std::vector<bool> m_vecLargeError;
 };
 
-// Installs the recording controls for the I/O manager made after it.
+// Installs the recording controls for the I/O managers made (or started) after it, with the
+// masks of selectors 0 and 3 set to m_abStart.
 struct CRecordingControlsFactory {
   CRecordingControlsFactory() {
-    m_previous = SetControlsStateFactory([] { return std::make_unique<CRecordingControls>(); });
+    m_previous = SetControlsStateFactory([this] {
+      auto controls = std::make_unique<CRecordingControls>();
+      controls->Allow(m_abStart[0], m_abStart[1]);
+      return controls;
+    });
   }
   ~CRecordingControlsFactory() { SetControlsStateFactory(m_previous); }
   CRecordingControlsFactory(const CRecordingControlsFactory&) = delete;
   CRecordingControlsFactory& operator=(const CRecordingControlsFactory&) = delete;
   CControlsStateFactory m_previous;
+  BYTE m_abStart[2] = {0, 0};
 };
 
 // n entries per direction, speeds and commands rising.
