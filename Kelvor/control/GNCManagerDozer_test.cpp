@@ -134,9 +134,10 @@ TEST_F(DozerManagerTest, AnAxisIsAutomaticOnlyWhereItsSensorsModeAndInterlockAll
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     auto manager = StartDualLift(row.left, row.right);
-    if (row.modeEvent) UIEvent(*manager, row.modeEvent);
     manager->SetInterlock(row.interlock);
     manager->SetAutoState(5);
+    // A mode's rule holds from the mode change on, with no further change of the controls.
+    if (row.modeEvent) UIEvent(*manager, row.modeEvent);
     EXPECT_EQ(static_cast<unsigned>(manager->GetAutoSides()) & 3u, row.sides);
     EXPECT_EQ(ActiveSides(), row.sides);
   }

@@ -69,7 +69,7 @@ class CDozerPlant {
  public:
   struct CLiftSensor {
     CGNCDevicesDataSink<CLiftSensorData>* m_pSink = nullptr;
-    double m_dX = 0.0;        // across the blade
+    double m_dX = 0.0;         // across the blade
     DWORD m_dwPeriodMs = 100;  // between readings
     DWORD m_dwNext = 0;
     bool m_bSilent = false;
