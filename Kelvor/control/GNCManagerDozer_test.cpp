@@ -117,6 +117,34 @@ TEST(DozerManager, TheValveTablesChooseTheControlsModeAndTheActuatorsCarryThem) 
   }
 }
 
+TEST(DozerManager, TheFirstManagerLogsTheTablesOfTheConfiguredAxes) {
+  struct Row {
+    const char* name;
+    int machineType;
+    BYTE configured;
+    bool liftTable, tiltTable;
+    size_t liftLines, tiltLines;
+  } rows[] = {
+      {"both axes", 23, 5, true, true, 1, 1},
+      {"lift only configured", 23, 4, true, true, 1, 0},
+      {"no tilt table", 23, 5, true, false, 1, 0},
+      {"nothing configured", 23, 0, true, true, 0, 0},
+      {"a KWOBL TTT logs none", 38, 5, true, true, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CDozerManagerBench bench(row.machineType);
+    if (row.liftTable) bench.PutValveTable(4);
+    if (row.tiltTable) bench.PutValveTable(1);
+    bench.Controls().Allow(row.configured, 0);
+    auto manager = bench.Make<CDualLift>();
+    bench.Log().Clear();
+    manager->OnFirstManager();
+    EXPECT_EQ(bench.Log().Count("valve mask: 4"), row.liftLines);
+    EXPECT_EQ(bench.Log().Count("valve mask: 1"), row.tiltLines);
+  }
+}
+
 TEST_F(DozerManagerTest, AnAxisIsAutomaticOnlyWhereItsSensorsModeAndInterlockAllow) {
   struct Row {
     const char* name;
