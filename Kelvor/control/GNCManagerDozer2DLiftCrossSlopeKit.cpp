@@ -116,6 +116,11 @@ bool CGNCManager_Dozer_2D_LiftCrossSlopeKit::StartAutotune() {
   return CGNCManager_Dozer_2D::StartAutotune();
 }
 
+void CGNCManager_Dozer_2D_LiftCrossSlopeKit::EndAutotune() {
+  ConfigureValves();
+  ConfigureSensors();
+}
+
 void CGNCManager_Dozer_2D_LiftCrossSlopeKit::OnLiftLaserReading(const CLiftSensorData& reading) {
   if (m_nControlMode == eModeBenchingAutos) return;
   ForwardLaser(Dozer2D::eKit, reading, m_nLiftIndex, m_ids.m_nLift);

@@ -487,4 +487,26 @@ TEST_F(DozerAutotuneTest, ARunEndsEvenWhenItsAnswerCannotBePublished) {
   ExpectIdle();
 }
 
+TEST_F(DozerManagerTest, TheKitTunesItsLiftOnTheStrikeAndDeclaresItsSensorAgainAfterTheRun) {
+  SetSources(eGuidanceSourceCrossSlope, eGuidanceSourceSonic);
+  PutValveTable(4);
+  PutValveTable(1);
+  Controls().Allow(5, 5);
+  auto manager = Make<CKit>();
+  manager->Start();
+  const int lift = manager->GetSensorIds().m_nLift;
+  ASSERT_EQ(Record(manager->GetBladeSet(), lift)->m_nKind, GNC::eSensorSonic);
+  // A tilt run is refused: the kit tunes the lift only.
+  manager->ProcessMessage(std::shared_ptr<const CRequest>(TuneRequest(1)));
+  EXPECT_FALSE(manager->IsAutotuneRunning());
+  manager->ProcessMessage(std::shared_ptr<const CRequest>(TuneRequest(4, {0.10, -0.06, 1.20}, {}, true)));
+  ASSERT_TRUE(manager->IsAutotuneRunning());
+  // On a QJ655 the range is negated.
+  EXPECT_TRUE(Log().Contains("Lift Autotune started. Range = -0.1 to 0.06"));
+  EXPECT_EQ(Record(manager->GetBladeSet(), lift)->m_nKind, GNC::eSensorLaser);
+  manager->SetAutoState(0);
+  EXPECT_FALSE(manager->IsAutotuneRunning());
+  EXPECT_EQ(Record(manager->GetBladeSet(), lift)->m_nKind, GNC::eSensorSonic);
+}
+
 }  // namespace
