@@ -113,7 +113,8 @@ void CCrossSectionGenericMachineArtist::ReadDimensions() {
   m_dUnitsPerWidth = width != 0 ? std::fabs(m_nReferenceUnits / width) : 1.0;
 }
 
-bool CCrossSectionGenericMachineArtist::UpdateFromSection(const std::shared_ptr<const CSectionDesignEntities>& section) {
+bool CCrossSectionGenericMachineArtist::UpdateFromSection(
+    const std::shared_ptr<const CSectionDesignEntities>& section) {
   if (!section || !HasTips(*section) || !dynamic_cast<const CProfileDesignEntities*>(section.get())) {
     m_bNoData = true;
     return false;
@@ -282,7 +283,8 @@ bool CCrossSectionArmMachineArtist::UpdateFromSection(const std::shared_ptr<cons
 }
 
 void CCrossSectionArmMachineArtist::ConvertJoints() {
-  for (int i = 0; i < eJointCount; ++i) m_joints[i] = GetIntegerSpace().WorldToInteger(m_adWorld[i][0], m_adWorld[i][1]);
+  for (int i = 0; i < eJointCount; ++i)
+    m_joints[i] = GetIntegerSpace().WorldToInteger(m_adWorld[i][0], m_adWorld[i][1]);
 }
 
 bool CCrossSectionArmMachineArtist::SetIntegerSpace(const CIntegerSpace& space) {
@@ -377,19 +379,23 @@ std::unique_ptr<CCrossSectionVehicleArtist> CreateProfileMachineArtist(CCanvasUn
   switch (config.m_nMachineClass) {
     case C::kDozer:
     case C::kKWOBLTTT:
-      if (config.m_bAngleBlade) return std::make_unique<CCrossSectionAngleBladeDozerArtist>(canvas, trace, config, section);
+      if (config.m_bAngleBlade)
+        return std::make_unique<CCrossSectionAngleBladeDozerArtist>(canvas, trace, config, section);
       return std::make_unique<CCrossSectionDozerArtist>(canvas, trace, config, section);
     case C::kGrader: return std::make_unique<CCrossSectionGraderArtist>(canvas, trace, config, section);
     case C::kExcavator: return std::make_unique<CCrossSectionExcavatorArtist>(canvas, trace, config, section);
     case C::kScraper: return std::make_unique<CCrossSectionScraperArtist>(canvas, trace, config, section);
     case C::kTowedScraper: return std::make_unique<CCrossSectionTowedScraperArtist>(canvas, trace, config, section);
-    case C::kCarryAllScraper: return std::make_unique<CCrossSectionCarryallScraperArtist>(canvas, trace, config, section);
-    case C::kRubberTyreDozer: return std::make_unique<CCrossSectionRubberTireDozerArtist>(canvas, trace, config, section);
+    case C::kCarryAllScraper:
+      return std::make_unique<CCrossSectionCarryallScraperArtist>(canvas, trace, config, section);
+    case C::kRubberTyreDozer:
+      return std::make_unique<CCrossSectionRubberTireDozerArtist>(canvas, trace, config, section);
     case C::kWheelLoader: return std::make_unique<CCrossSectionWheelLoaderArtist>(canvas, trace, config, section);
     case C::kWheelTractor: return std::make_unique<CCrossSectionWheelTractorArtist>(canvas, trace, config, section);
     case C::kSoilCompactor:
     case C::kAsphaltCompactor: return std::make_unique<CCrossSectionCompactorArtist>(canvas, trace, config, section);
-    case C::kForemansTruck: return std::make_unique<CCrossSectionSupervisorsTruckArtist>(canvas, trace, config, section);
+    case C::kForemansTruck:
+      return std::make_unique<CCrossSectionSupervisorsTruckArtist>(canvas, trace, config, section);
     case C::kMillerPlaner:
       if (config.m_bConveyorAtFront)
         return std::make_unique<CCrossSectionFrontConveyorMillerPlanerArtist>(canvas, trace, config, section);

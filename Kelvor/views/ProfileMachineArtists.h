@@ -126,12 +126,12 @@ extern const SProfileFigureTable kExcavatorBucket, kExcavatorBody, kExcavatorBoo
 extern const SProfileFigureTable kBackhoeBucket, kBackhoeBoom, kBackhoeStick, kBackhoeBody;
 }  // namespace profile_figures
 
-#define QUENRIX_PROFILE_ARTIST(Name, Table)                                                                          \
-  class Name : public CCrossSectionFigureTableArtist {                                                               \
-   public:                                                                                                           \
-    Name(CCanvasUnion* canvas, TraceCategory* trace, const CVehicleArtistConfig& config,                             \
-         const CCrossSectionVehicleConfig& section)                                                                  \
-        : CCrossSectionFigureTableArtist(canvas, trace, config, section, Table) {}                                   \
+#define QUENRIX_PROFILE_ARTIST(Name, Table)                                              \
+  class Name : public CCrossSectionFigureTableArtist {                                   \
+   public:                                                                               \
+    Name(CCanvasUnion* canvas, TraceCategory* trace, const CVehicleArtistConfig& config, \
+         const CCrossSectionVehicleConfig& section)                                      \
+        : CCrossSectionFigureTableArtist(canvas, trace, config, section, Table) {}       \
   };
 
 QUENRIX_PROFILE_ARTIST(CCrossSectionDozerArtist, profile_figures::kDozer)

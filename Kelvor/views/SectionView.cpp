@@ -219,7 +219,8 @@ void CSectionView::RunDisplayPass() {
     CPanCheckPosition check;
     if (position && position->GetStatus()) {
       const C3DCoord& point = position->GetTrackPoint();
-      check = {position->GetStatus()->IsHighAccuracy(), position->GetStatus()->IsAtLeastLowAccuracy(), point.x, point.y};
+      check = {position->GetStatus()->IsHighAccuracy(), position->GetStatus()->IsAtLeastLowAccuracy(), point.x,
+               point.y};
     }
     UpdateAutoPanSuspension(position && position->GetStatus() ? &check : nullptr);
     UpdateFromDesignEntities();
@@ -361,8 +362,8 @@ bool CSectionView::AutoFitAroundBlade(int32_t minimumWidth) {
   c.ScaleAboutCentre(1.2, 1.2);
   const uint32_t width = static_cast<uint32_t>(r.GetWidth());
   const uint32_t height = static_cast<uint32_t>(r.GetHeight());
-  const bool contained = !c.empty && !r.empty && c.left <= r.left && r.right <= c.right && c.top <= r.top &&
-                         r.bottom <= c.bottom;
+  const bool contained =
+      !c.empty && !r.empty && c.left <= r.left && r.right <= c.right && c.top <= r.top && r.bottom <= c.bottom;
   if (width > m_nFitWidth && height > m_nFitHeight && contained) return true;
   m_nFitHeight = static_cast<uint32_t>(0.8 * height);
   m_nFitWidth = static_cast<uint32_t>(0.8 * width);

@@ -48,13 +48,13 @@ class CSectionView
     : public CSubscribingObject<
           MaxRate<
               CSimpleMessage<ESimpleUIEvent, unsigned int>,
-              MaxRate<CSimpleMessage<EConfigurationChange, unsigned int>,
-                      MaxRate<CMachinePosition,
-                              MaxRate<CMachinePositionStatus,
-                                      MaxRate<CGuidableLine,
-                                              MaxRate<CSimpleMessage<EGraphicalSelectionMode, unsigned int>,
-                                                      MaxRate<CReferenceSurfaceList,
-                                                              MaxRate<CVerticalGuidanceParameters>>>>>>>>,
+              MaxRate<
+                  CSimpleMessage<EConfigurationChange, unsigned int>,
+                  MaxRate<CMachinePosition,
+                          MaxRate<CMachinePositionStatus,
+                                  MaxRate<CGuidableLine, MaxRate<CSimpleMessage<EGraphicalSelectionMode, unsigned int>,
+                                                                 MaxRate<CReferenceSurfaceList,
+                                                                         MaxRate<CVerticalGuidanceParameters>>>>>>>>,
           CKelvorThreadedGraphicalDisplayWindow> {
  public:
   using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;

@@ -185,15 +185,14 @@ TEST_F(SectionViewTest, TheSectionDemandIsHeldOnlyWhileTheViewIsShown) {
 }
 
 TEST_F(SectionViewTest, StatusTextsNameTheViewAndTheReason) {
-  host::SetCurrentResourceModule(ui::testing::MakeResourceModule(
-      {{20640, "No Design\nNo cross-section available."},
-       {20641, "Off Design\nNo cross-section available."},
-       {20642, "No cross-section available."},
-       {20643, "Loading Data\nNo cross-section available."},
-       {20644, "No Design\nNo profile available."},
-       {20645, "Off Design\nNo profile available."},
-       {20646, "No profile available."},
-       {20647, "Loading Data\nNo profile available."}}));
+  host::SetCurrentResourceModule(ui::testing::MakeResourceModule({{20640, "No Design\nNo cross-section available."},
+                                                                  {20641, "Off Design\nNo cross-section available."},
+                                                                  {20642, "No cross-section available."},
+                                                                  {20643, "Loading Data\nNo cross-section available."},
+                                                                  {20644, "No Design\nNo profile available."},
+                                                                  {20645, "Off Design\nNo profile available."},
+                                                                  {20646, "No profile available."},
+                                                                  {20647, "Loading Data\nNo profile available."}}));
   struct Case {
     bool cross, offDesignNote;
     int mode;
@@ -330,11 +329,11 @@ TEST_F(SectionViewTest, ReversedHeadingsMirrorTheMachineAndTheDesign) {
     double heading, design;
     double sign;
   } cases[] = {
-      {true, 0.1, 0.2, 1},        // facing the design: not mirrored
-      {true, 3.3, 0.2, -1},       // turned round
-      {true, 1.7, 0.2, 1},        // less than a quarter turn away
-      {false, 3.3, 0.2, 1},       // the section carries no headings
-      {true, kNoValue, 0.2, 1},   // no machine heading
+      {true, 0.1, 0.2, 1},       // facing the design: not mirrored
+      {true, 3.3, 0.2, -1},      // turned round
+      {true, 1.7, 0.2, 1},       // less than a quarter turn away
+      {false, 3.3, 0.2, 1},      // the section carries no headings
+      {true, kNoValue, 0.2, 1},  // no machine heading
   };
   for (const Case& c : cases) {
     CTestSectionView& view = Open(true);
