@@ -46,8 +46,7 @@ class ProfileArtistTest : public CSettingsCanvasTest {
     return category;
   }
   std::unique_ptr<CCrossSectionVehicleArtist> Make(SMachine machine, double ripper = kNoValue,
-                                                   double bladeHeight = 1.895, int focus = 0,
-                                                   double machineWidth = 3) {
+                                                   double bladeHeight = 1.895, int focus = 0, double machineWidth = 3) {
     C config;
     config.m_nMachineClass = machine.type;
     config.m_bAngleBlade = machine.angleBlade;
@@ -90,48 +89,87 @@ TEST_F(ProfileArtistTest, EveryFigureTableHasItsCountsColoursAndBounds) {
       {{C::kDozer},
        {32, 23, 20, 18, 18, 10, 17, 12, 12, 11, 5, 4, 12, 10, 7, 4, 7, 7, 5, 10, 11, 4},
        {0, 1, 0, 0, 0, 0, 10, 10, 1, 1, 10, 0, 0, 10, 10, 0, 10, 10, 0, 10, 10, 10},
-       4894, 1895, -4899, 0, 0, 3362},
+       4894,
+       1895,
+       -4899,
+       0,
+       0,
+       3362},
       {{C::kKWOBLTTT, true},
        {4, 7, 6, 18, 10, 12, 5, 7, 4, 4, 13, 22, 15},
        {0, 0, 10, 10, 1, 1, 10, 0, 10, 10, 0, 0, 1},
-       4600, 1327, -4563, 0, 0, 3320},
+       4600,
+       1327,
+       -4563,
+       0,
+       0,
+       3320},
       {{C::kGrader},
        {21, 16, 6, 9, 7, 4, 6, 19, 16, 1, 24, 4, 4, 1, 8, 4, 17, 24, 17, 24, 4, 6, 4, 4, 4, 4, 19, 1, 1, 4, 8, 17},
        {10, 10, 0, 10, 1, 1, 10, 10, 0, 10, 0, 0, 0, 10, 0, 10, 10, 0, 10, 0, 1, 10, 0, 1, 1, 1, 10, 0, 0, 10, 10, 10},
-       1500, 298, -1593, 886, 3, 1146},
+       1500,
+       298,
+       -1593,
+       886,
+       3,
+       1146},
       {{C::kScraper},
        {19, 12, 5, 11, 22, 10, 4, 5, 5, 4, 32, 15, 32, 15, 12},
        {10, 10, 10, 10, 10, 10, 0, 1, 10, 0, 0, 10, 0, 10, 10},
-       1000, 300, -976, 939, 0, 644},
+       1000,
+       300,
+       -976,
+       939,
+       0,
+       644},
       {{C::kTowedScraper},
        {10, 10, 15, 6, 4, 10, 10, 8, 8, 5, 4},
        {10, 0, 10, 1, 0, 10, 10, 0, 0, 10, 0},
-       1361, 300, -1350, 2343, 0, 1082},
+       1361,
+       300,
+       -1350,
+       2343,
+       0,
+       1082},
       {{C::kCarryAllScraper}, {12, 8, 4, 8, 8, 4, 4}, {10, 0, 0, 0, 0, 1, 0}, 1000, 300, -1099, 1341, 0, 710},
       {{C::kRubberTyreDozer},
        {25, 4, 8, 8, 4, 5, 8, 6, 4},
        {10, 1, 0, 0, 0, 0, 10, 0, 10},
-       2768, 495, -2850, 0, 0, 1200},
-      {{C::kWheelTractor},
-       {25, 4, 8, 8, 4, 5, 8, 6, 4},
-       {10, 1, 0, 0, 0, 0, 10, 0, 10},
-       2768, 495, -2850, 0, 0, 1200},
-      {{C::kWheelLoader},
-       {35, 4, 8, 8, 4, 4, 10, 5, 6},
-       {10, 1, 0, 0, 10, 0, 0, 10, 0},
-       2984, 516, -3050, 0, 0, 1200},
+       2768,
+       495,
+       -2850,
+       0,
+       0,
+       1200},
+      {{C::kWheelTractor}, {25, 4, 8, 8, 4, 5, 8, 6, 4}, {10, 1, 0, 0, 0, 0, 10, 0, 10}, 2768, 495, -2850, 0, 0, 1200},
+      {{C::kWheelLoader}, {35, 4, 8, 8, 4, 4, 10, 5, 6}, {10, 1, 0, 0, 10, 0, 0, 10, 0}, 2984, 516, -3050, 0, 0, 1200},
       {{C::kAsphaltCompactor},
        {9, 8, 21, 23, 20, 23, 11, 4, 6, 6, 4, 4, 13, 5},
        {1, 10, 10, 0, 10, 0, 10, 0, 0, 1, 1, 0, 10, 10},
-       1645, 680, -1636, 397, 0, 1468},
+       1645,
+       680,
+       -1636,
+       397,
+       0,
+       1468},
       {{C::kMillerPlaner, false, true},
        {6, 17, 4, 4, 4, 4, 4, 4, 4, 10, 4, 4, 4, 4, 4, 10, 5, 4, 4, 4, 7, 4, 4, 4, 4},
        {0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0},
-       1000, 300, -3500, 9400, 0, 3700},
+       1000,
+       300,
+       -3500,
+       9400,
+       0,
+       3700},
       {{C::kMillerPlaner},
        {8, 4, 4, 2, 4, 4, 10, 5, 2, 4, 7, 4, 4, 7, 4, 4},
        {10, 10, 10, 10, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 0, 9},
-       1000, 300, -9086, 1800, 0, 3150},
+       1000,
+       300,
+       -9086,
+       1800,
+       0,
+       3150},
       {{C::kForemansTruck}, {8, 4, 8, 8}, {10, 1, 0, 0}, 904, 236, -894, 6, 0, 382},
       {{C::kGeneric}, {5, 7}, {0, 10}, 464, 300, -450, 0, -2, 300},
       {{40}, {5, 7}, {0, 10}, 464, 300, -450, 0, -2, 300},
@@ -181,12 +219,8 @@ TEST_F(ProfileArtistTest, TheMachineStandsOnItsFocusPointTurnedByThePitch) {
     double pitch;
     double focusX, focusY;  // metres
   } cases[] = {
-      {0, 0, 10, 2},
-      {1, 0, 13, 2},
-      {2, 0, 11.5, 2},  // the middle of the two tips
-      {0, 0.1, 10, 2},
-      {0, -0.3, 10, 2},
-      {0, kNoValue, 10, 2},  // an unknown pitch leaves it level
+      {0, 0, 10, 2},   {1, 0, 13, 2},    {2, 0, 11.5, 2},       // the middle of the two tips
+      {0, 0.1, 10, 2}, {0, -0.3, 10, 2}, {0, kNoValue, 10, 2},  // an unknown pitch leaves it level
   };
   for (const Case& c : cases) {
     auto made = Make({C::kDozer}, 4.894, 1.895, c.focus);
@@ -221,10 +255,10 @@ TEST_F(ProfileArtistTest, AMachineNarrowerThanTwentyPixelsIsDrawnTwentyPixelsWid
     int32_t unitsPerPixel;
     int expectedWidth;  // pixels, along the machine
   } cases[] = {
-      {0, 1000, 49},                         // 4.899 m at 0.1 m a pixel: as it is
+      {0, 1000, 49},                              // 4.899 m at 0.1 m a pixel: as it is
       {0, static_cast<int32_t>(48990 / 12), 20},  // would be 12 pixels
-      {kPi / 2, 1000, 49},                   // upright: its length stands, nothing divides by 0
-      {kPi / 2, 10000, 20},                  // upright and small: the minimum along its axis
+      {kPi / 2, 1000, 49},                        // upright: its length stands, nothing divides by 0
+      {kPi / 2, 10000, 20},                       // upright and small: the minimum along its axis
   };
   for (const Case& c : cases) {
     auto made = Make({C::kDozer}, 4.894);
@@ -279,7 +313,8 @@ TEST_F(ProfileArtistTest, TheExcavatorArmFollowsTheJointsAndTheFaultyPartIsRed) 
   EXPECT_FALSE(excavator->IsBoomHighlighted());
   EXPECT_FALSE(excavator->IsBucketHighlighted());
   // Base points 0.8 machine widths either side of the pivot, less the centre offset, on the ground.
-  EXPECT_EQ(excavator->GetJoint(CCrossSectionArmMachineArtist::eFrontBase).x, static_cast<int32_t>((2.4 - 0.3) * 10000));
+  EXPECT_EQ(excavator->GetJoint(CCrossSectionArmMachineArtist::eFrontBase).x,
+            static_cast<int32_t>((2.4 - 0.3) * 10000));
   EXPECT_EQ(excavator->GetJoint(CCrossSectionArmMachineArtist::eRearBase).y, -20000);
   View(*excavator, 500, {-60000, 25000});
   const std::vector<COLORREF> pixels = views::testing::DrawOnWhite(*excavator, *m_pCanvas, m_window, kWidth, kHeight);
@@ -354,11 +389,21 @@ TEST_F(ProfileArtistTest, ScreenshotOfEveryProfileArtist) {
     SMachine machine;
     int32_t width;  // figure units from the back to the front
   } entries[] = {
-      {{C::kDozer}, 4899},          {{C::kDozer, true}, 4563},         {{C::kGrader}, 2479},
-      {{C::kScraper}, 1915},        {{C::kTowedScraper}, 3693},        {{C::kCarryAllScraper}, 2440},
-      {{C::kRubberTyreDozer}, 2850}, {{C::kWheelTractor}, 2850},       {{C::kWheelLoader}, 3050},
-      {{C::kSoilCompactor}, 2033},  {{C::kMillerPlaner, false, true}, 12900}, {{C::kMillerPlaner}, 10886},
-      {{C::kForemansTruck}, 900},   {{C::kGeneric}, 450},              {{C::kExcavator}, 0},
+      {{C::kDozer}, 4899},
+      {{C::kDozer, true}, 4563},
+      {{C::kGrader}, 2479},
+      {{C::kScraper}, 1915},
+      {{C::kTowedScraper}, 3693},
+      {{C::kCarryAllScraper}, 2440},
+      {{C::kRubberTyreDozer}, 2850},
+      {{C::kWheelTractor}, 2850},
+      {{C::kWheelLoader}, 3050},
+      {{C::kSoilCompactor}, 2033},
+      {{C::kMillerPlaner, false, true}, 12900},
+      {{C::kMillerPlaner}, 10886},
+      {{C::kForemansTruck}, 900},
+      {{C::kGeneric}, 450},
+      {{C::kExcavator}, 0},
       {{C::kBackhoeLoader}, 0},
   };
   CDC& dc = m_pCanvas->GetCompositeDC();

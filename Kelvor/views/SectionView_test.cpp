@@ -11,6 +11,7 @@
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -366,6 +367,32 @@ TEST_F(SectionViewTest, MachineValidIsPublishedOnceForEachChange) {
   for (size_t n = 1; n <= 2; ++n)
     if (auto message = events.WaitFor(n)) published.push_back(static_cast<int>(message->GetEvent()));
   EXPECT_EQ(published, (std::vector<int>{51, 52}));
+}
+
+TEST_F(SectionViewTest, AnExcavatorsSplitProfileViewOnControlBoxTwoZoomsToTheMachineEachTimeItBecomesValid) {
+  const LONG savedBox = GetControlBoxType();
+  SetControlBoxType(2);
+  CTestSectionView& view = Open(false, true, 480, 272, true, {25, false, true, false, false, false});
+  const auto excavatorSection = [](double x) {
+    auto section = Section<CProfileDesignEntities>(x);
+    const double pairs[5][2] = {{x - 2, 3}, {0, 0}, {0, 0}, {x - 0.5, 1}, {x - 5, 1}};
+    for (int i = 0; i < 5; ++i)
+      for (int j = 0; j < 2; ++j) section->m_adExcavatorPairs[i][j] = pairs[i][j];
+    return section;
+  };
+  const auto zoomedToMachine = [&] {
+    const CIntegerRect wanted = view.GetMachineArtist()->GetZoomToMachineRect();
+    return view.GetRequestedView().left == wanted.left && view.GetRequestedView().right == wanted.right;
+  };
+  Pass(excavatorSection(0));
+  EXPECT_TRUE(zoomedToMachine()) << "became valid";
+  view.ProcessMessage(Event<ESimpleUIEvent>(6));
+  Pass(excavatorSection(0.01));
+  EXPECT_FALSE(zoomedToMachine()) << "still valid: the operator's zoom stays";
+  view.ProcessMessage(Event<EConfigurationChange>(6));  // invalid again
+  Pass(excavatorSection(0.02));
+  EXPECT_TRUE(zoomedToMachine()) << "valid again";
+  SetControlBoxType(savedBox);
 }
 
 TEST_F(SectionViewTest, TheSplitCrossSectionViewRefitsAtOneHundredTwentyAndEightyPercent) {
