@@ -16,8 +16,8 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/FixedPositionStatusFacts.h"
+#include "SharedLib/testing/KeptMessage.h"
 #include "SharedLib/testing/PublishedMessages.h"
-#include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "host/gdi/Gdi.h"
@@ -58,12 +58,6 @@ class CTestSectionView : public CSectionView {
   const SSectionViewMachine m_machine;
 };
 
-template <class T>
-void Keep(std::shared_ptr<const T> message) {
-  std::lock_guard<CCriticalSection> guard(SubscribeMessage::GetLatest<T>::GetLock());
-  SubscribeMessage::GetLatest<T>::GetRecord() = {std::move(message), GetCurrentTickCount()};
-}
-
 template <class E>
 std::shared_ptr<const CSimpleMessage<E, unsigned int>> Event(int event, unsigned int parameter = 0) {
   return std::make_shared<const CSimpleMessage<E, unsigned int>>(
@@ -73,7 +67,9 @@ std::shared_ptr<const CSimpleMessage<E, unsigned int>> Event(int event, unsigned
 // A level section 3.133 m wide whose left tip stands at (left, height), cut across a flat design.
 template <class T>
 std::shared_ptr<T> Section(double left, double height = 0) {
-  auto section = std::make_shared<T>(GetCurrentTickCount());
+  auto section = std::make_shared<T>();
+  section->m_bEmpty = false;
+  section->m_nTimeStamp = GetCurrentTickCount();
   section->m_dLeftTip[0] = left;
   section->m_dLeftTip[1] = height;
   section->m_dRightTip[0] = left + 3.133;
@@ -94,8 +90,8 @@ class SectionViewTest : public ::testing::Test {
     GetDimensionsRegKey()->SetDouble(regid::Dimensions::BladeWidth, 3.133, eLogAlways);
     GetDimensionsRegKey()->SetDouble(regid::Dimensions::BladeHeight, 1.2, eLogAlways);
     m_hStart = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    Keep<CCrossSectionDesignEntities>(nullptr);
-    Keep<CProfileDesignEntities>(nullptr);
+    KeepAsLatest<CCrossSectionDesignEntities>(nullptr);
+    KeepAsLatest<CProfileDesignEntities>(nullptr);
   }
   ~SectionViewTest() override {
     if (m_pView) {
@@ -104,8 +100,8 @@ class SectionViewTest : public ::testing::Test {
       m_pView->Die(10000);
       m_pView.reset();
     }
-    Keep<CCrossSectionDesignEntities>(nullptr);
-    Keep<CProfileDesignEntities>(nullptr);
+    KeepAsLatest<CCrossSectionDesignEntities>(nullptr);
+    KeepAsLatest<CProfileDesignEntities>(nullptr);
     if (m_hControl) host::DeleteScreenDC(m_hControl);
     CloseHandle(m_hStart);
     host::SetCurrentResourceModule(nullptr);
@@ -140,7 +136,7 @@ class SectionViewTest : public ::testing::Test {
   void Pass(std::shared_ptr<T> section) {
     m_clock.Advance(100);
     if (section) section->m_nTimeStamp = GetCurrentTickCount();
-    Keep<T>(std::move(section));
+    KeepAsLatest<T>(std::move(section));
     m_pView->RunDisplayPass();
   }
   // The world point at the middle of the view.
@@ -246,7 +242,7 @@ TEST_F(SectionViewTest, StatusFollowsTheNewestSection) {
   for (Step& s : steps) {
     m_clock.Advance(100);
     if (s.section && !s.section->m_bEmpty) s.section->m_nTimeStamp = GetCurrentTickCount();
-    Keep<CCrossSectionDesignEntities>(s.section);
+    KeepAsLatest<CCrossSectionDesignEntities>(s.section);
     m_clock.Advance(s.extraAge);
     view.RunDisplayPass();
     EXPECT_EQ(view.GetStatusMode(), s.mode) << s.what;
@@ -293,7 +289,7 @@ TEST_F(SectionViewTest, APanKeySuspendsFollowingUntilTheMachineHasMovedOneMetre)
     auto status = std::make_shared<CMachinePositionStatus>();
     status->SetAccuracy(4, 5);
     p->SetStatus(status);
-    Keep<CMachinePosition>(std::shared_ptr<const CMachinePosition>(p));
+    KeepAsLatest<CMachinePosition>(std::shared_ptr<const CMachinePosition>(p));
   };
   position(0);
   view.ProcessMessage(Event<ESimpleUIEvent>(3));  // pan left
@@ -308,7 +304,7 @@ TEST_F(SectionViewTest, APanKeySuspendsFollowingUntilTheMachineHasMovedOneMetre)
   position(1.1);
   Pass(Section<CProfileDesignEntities>(far + 0.2));
   EXPECT_NEAR(Centre().first, far + 0.2, 0.01) << "follows again";
-  Keep<CMachinePosition>(nullptr);
+  KeepAsLatest<CMachinePosition>(nullptr);
 }
 
 TEST_F(SectionViewTest, TheSplitCrossSectionViewIgnoresPanAndZoomKeysAndTheSplitProfileViewTakesThem) {
