@@ -283,8 +283,10 @@ void CSectionView::UpdateFromDesignEntities() {
     SetStatusMode(kStatusNoSection);
     return;
   }
+  // Sections are numbered by the tick of their position, which wraps after 49 days: newer means
+  // ahead modulo 2^32, so that the view keeps drawing across the wrap.
   const uint32_t number = section->m_nTimeStamp;
-  if (number <= m_nLastSection) return;
+  if (m_nLastSection != 0 && static_cast<int32_t>(number - m_nLastSection) <= 0) return;
   const bool first = m_nLastSection == 0;
   m_nLastSection = number;
 

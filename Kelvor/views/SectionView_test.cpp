@@ -280,6 +280,27 @@ TEST_F(SectionViewTest, TheFirstSectionIsCentredAndLaterOnesPanOnlyNearAnEdge) {
   EXPECT_EQ(view.GetLastSectionNumber(), number);
 }
 
+TEST_F(SectionViewTest, SectionsAreNumberedAcrossTheWrapOfTheTick) {
+  CTestSectionView& view = Open(true);
+  struct Step {
+    uint32_t number;
+    uint32_t drawn;  // the last section number afterwards
+  } steps[] = {
+      {0xFFFFFF00u, 0xFFFFFF00u},
+      {0xFFFFFE00u, 0xFFFFFF00u},  // older: not drawn
+      {0x00000100u, 0x00000100u},  // newer across the wrap
+      {0x00000100u, 0x00000100u},
+  };
+  for (const Step& s : steps) {
+    m_clock.Advance(100);
+    auto section = Section<CCrossSectionDesignEntities>(0);
+    section->m_nTimeStamp = s.number;
+    KeepAsLatest<CCrossSectionDesignEntities>(section);
+    view.RunDisplayPass();
+    EXPECT_EQ(view.GetLastSectionNumber(), s.drawn) << s.number;
+  }
+}
+
 TEST_F(SectionViewTest, APanKeySuspendsFollowingUntilTheMachineHasMovedOneMetre) {
   CTestSectionView& view = Open(false);
   Pass(Section<CProfileDesignEntities>(0));
