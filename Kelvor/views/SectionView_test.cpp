@@ -500,13 +500,18 @@ TEST_F(SectionViewTest, MachineChangesRecreateTheArtistAndDesignChangesDoNot) {
 
 // ---- Screens
 
-class SectionViewScreenTest : public SectionViewTest, public ::testing::WithParamInterface<std::tuple<bool, int>> {};
+// Each of the four views at both screen sizes: (cross-section, split, width).
+class SectionViewScreenTest : public SectionViewTest,
+                              public ::testing::WithParamInterface<std::tuple<bool, bool, int>> {};
 
 TEST_P(SectionViewScreenTest, Screenshot) {
-  const bool cross = std::get<0>(GetParam());
-  const int width = std::get<1>(GetParam());
+  const auto [cross, split, width] = GetParam();
   const int height = width == 480 ? 272 : 480;
-  Open(cross, false, width, height);
+  CTestSectionView& view = Open(cross, split, width, height);
+  auto guidance = std::make_shared<CVerticalGuidanceParameters>(nullptr, nullptr, 0);
+  guidance->m_dLeftCutFill = 0.3;
+  guidance->m_dRightCutFill = 0.2;
+  view.ProcessMessage(std::shared_ptr<const CVerticalGuidanceParameters>(guidance));
   if (cross) {
     auto section = Section<CCrossSectionDesignEntities>(-1.5, 0.2);
     section->m_dRightTip[1] = 0.35;
@@ -514,12 +519,15 @@ TEST_P(SectionViewScreenTest, Screenshot) {
   } else {
     Pass(Section<CProfileDesignEntities>(0, 0.2));
   }
-  const std::string name = std::string(cross ? "sectionview-cross-" : "sectionview-profile-") + std::to_string(width) +
-                           "x" + std::to_string(height) + ".png";
+  // The split cross-section view fits itself around the blade in the same pass; draw once more.
+  view.InvalidateCanvas(true);
+  view.RunDisplayPass();
+  const std::string name = std::string("sectionview-") + (split ? "split-" : "") + (cross ? "cross-" : "profile-") +
+                           std::to_string(width) + "x" + std::to_string(height) + ".png";
   host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/views/" + name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SectionViewScreenTest,
-                         ::testing::Combine(::testing::Bool(), ::testing::Values(480, 800)));
+INSTANTIATE_TEST_SUITE_P(Views, SectionViewScreenTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool(), ::testing::Values(480, 800)));
 
 }  // namespace
