@@ -246,6 +246,15 @@ bool CCrossSectionArmMachineArtist::UpdateFromSection(const std::shared_ptr<cons
     return false;
   }
   const auto& pairs = section->m_adExcavatorPairs;
+  // Without its joints (a section built from a position that carries none) the arm cannot be
+  // placed: nothing is drawn rather than an arm reaching to the edge of the space.
+  const bool twoPiece = !m_bBackhoe && m_config.m_bTwoPieceBoom;
+  for (const int pair : {twoPiece ? 1 : 0, twoPiece ? 2 : 0, 3, 4}) {
+    if (pairs[pair][0] == kNoValue || pairs[pair][1] == kNoValue) {
+      m_bNoData = true;
+      return false;
+    }
+  }
   const double sign = m_dSideSign;
   const double pivotX = pairs[4][0] * sign, pivotY = pairs[4][1];
   const double pitch = section->m_dMachinePitch;
@@ -262,7 +271,7 @@ bool CCrossSectionArmMachineArtist::UpdateFromSection(const std::shared_ptr<cons
   };
   // The pairs carry joint 1 (the boom end), joints 2 and 3 (a variable-angle boom's intermediate
   // joint and boom end), joint 4 (the bucket pivot) and the boom pivot.
-  if (!m_bBackhoe && m_config.m_bTwoPieceBoom) {
+  if (twoPiece) {
     joint(1, eIntermediate);
     joint(2, eBoomEnd);
   } else {

@@ -324,6 +324,13 @@ TEST_F(ProfileArtistTest, TheExcavatorArmFollowsTheJointsAndTheFaultyPartIsRed) 
   };
   EXPECT_EQ(at(5.5, 2.0), Palette(9)) << "the stick, halfway between the boom end and the bucket pivot";
   EXPECT_EQ(at(1.41, 2.43), Palette(10)) << "the boom, at the middle of its bow";
+
+  // A section without the joints (the position carried none) hides the machine.
+  auto noJoints = std::make_shared<CProfileDesignEntities>(*section);
+  noJoints->m_adExcavatorPairs[3][0] = kNoValue;
+  EXPECT_FALSE(excavator->UpdateFromSection(noJoints));
+  EXPECT_FALSE(excavator->HasData());
+  EXPECT_EQ(views::testing::Inked(views::testing::DrawOnWhite(*excavator, *m_pCanvas, m_window, kWidth, kHeight)), 0u);
 }
 
 TEST_F(ProfileArtistTest, ASmallExcavatorIsScaledUpAboutItsFrontAndCoincidingBasePointsDivideByNothing) {
