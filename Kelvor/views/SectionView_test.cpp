@@ -18,6 +18,7 @@
 #include "SharedLib/testing/FixedPositionStatusFacts.h"
 #include "SharedLib/testing/KeptMessage.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "host/gdi/Gdi.h"
@@ -30,6 +31,7 @@
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/DimensionsSection.h"
+#include "settings/schema/RootSections.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 namespace {
@@ -499,6 +501,25 @@ TEST_F(SectionViewTest, MachineChangesRecreateTheArtistAndDesignChangesDoNot) {
 }
 
 // ---- Screens
+
+TEST(SectionViewMachine, OnlyMillerPlanersAreAskedWhereTheirConveyorIs) {
+  struct Case {
+    BYTE type;
+    bool stored, conveyorAtFront;
+  } cases[] = {{23, true, false}, {36, false, false}, {36, true, true}};
+  for (const Case& c : cases) {
+    CTemporaryHive hive;
+    CRegistry registry;
+    registry.BuildSections(c.type, false);
+    SetApplicationRegistry(&registry);
+    registry.GetMachineRegKey()->SetByte(regid::Machine::MachineType, c.type, eLogNever);
+    if (c.type == 36) registry.GetDimensionsRegKey()->SetBool(regid::Dimensions::ConveyorAtFront, c.stored, eLogNever);
+    CTraceCapture trace;
+    EXPECT_EQ(ReadSectionViewMachine().m_bConveyorAtFront, c.conveyorAtFront) << int(c.type);
+    EXPECT_FALSE(trace.Contains("Could not find entry")) << int(c.type);
+    SetApplicationRegistry(nullptr);
+  }
+}
 
 // Each of the four views at both screen sizes: (cross-section, split, width).
 class SectionViewScreenTest : public SectionViewTest,

@@ -35,7 +35,9 @@ void ReadInto(CVehicleArtistConfig& config) {
     config.m_bShowTerrainPosition = planView->GetBool(regid::PlanView::ShowTerrainPosition);
     config.m_bFillCompactorIcon = planView->GetBool(regid::PlanView::FillCompactorIcon);
   }
-  if (CKelvorRegKey* dimensions = GetDimensionsRegKey())
+  // Only miller/planers have the entry; asking other machines for it logs a missing entry.
+  CKelvorRegKey* dimensions = GetDimensionsRegKey();
+  if (dimensions && config.m_nMachineClass == CVehicleArtistConfig::kMillerPlaner)
     config.m_bConveyorAtFront = dimensions->GetBool(regid::Dimensions::ConveyorAtFront);
 }
 
