@@ -2,20 +2,49 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
+#include "Kelvor/runscreen/GraphicalSelectionArtist.h"
+#include "Kelvor/views/AvoidanceZonesArtist.h"
+#include "Kelvor/views/DXFBackdropArtist.h"
+#include "Kelvor/views/GraphicalGuidanceArtist.h"
+#include "Kelvor/views/LaserArtist.h"
+#include "Kelvor/views/NamedAlignmentArtist.h"
+#include "Kelvor/views/PagedLineworkArtist.h"
 #include "Kelvor/views/PlanViewDesignArtist.h"
 #include "Kelvor/views/PlanViewVehicleArtist.h"
+#include "Kelvor/views/SharedWorldPoint.h"
+#include "NavigationEngineLib/avoidance/AvoidanceZone.h"
+#include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
+#include "NavigationEngineLib/backdrops/DXFEntities.h"
+#include "NavigationEngineLib/entities/GraphicalEntityStore.h"
+#include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
+#include "NavigationEngineLib/entities/LineworkEntityFactory.h"
+#include "NavigationEngineLib/entities/PolygonEntity.h"
+#include "NavigationEngineLib/entities/PolylineEntity.h"
 #include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
+#include "NavigationEngineLib/linework/CursorPosition.h"
+#include "NavigationEngineLib/linework/LineworkEntities.h"
+#include "NavigationEngineLib/linework/NamedAlignmentCollection.h"
+#include "NavigationEngineLib/paging/PagingSchemeMessage.h"
+#include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
+#include "NavigationEngineLib/testing/NoPagesScheme.h"
 #include "SharedLib/app/RegistryAccessor.h"
+#include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/FixedPositionStatusFacts.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/testing/TestModule.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "SharedLib/ui/ManagedWindow.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "host/gdi/Gdi.h"
 #include "host/kernel/Event.h"
@@ -59,6 +88,50 @@ std::shared_ptr<const CMachinePosition> PositionAt(double x, double y) {
   return position;
 }
 
+using CWorldPoints = std::vector<std::pair<double, double>>;
+
+// A store of the kind holding one polyline through the world points, in the space.
+std::unique_ptr<CGraphicalEntityStore> PolylineStore(int kind, const CIntegerSpace& space, const CWorldPoints& points) {
+  auto store = std::make_unique<CGraphicalEntityStore>(kind, false);
+  auto* entity = new CPolylineEntity();
+  for (const auto& [x, y] : points) entity->AddPoint(space.WorldToInteger(x, y));
+  entity->UpdateExtent();
+  store->AddEntity(entity);
+  return store;
+}
+
+CWorldPoints Square(double x, double y, double size) {
+  return {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}, {x, y}};
+}
+
+// A global backdrop of one square, read into a space of its own centred on it.
+std::shared_ptr<const CDXFEntities> Backdrop(double x, double y, double size, int kind = CDXFEntities::kGlobal) {
+  const CIntegerSpace space(static_cast<int32_t>(x + size / 2), static_cast<int32_t>(y + size / 2));
+  return std::make_shared<CDXFEntities>(
+      std::shared_ptr<CGraphicalEntityStore>(PolylineStore(kind, space, Square(x, y, size))), kind, space);
+}
+
+// One square zone in the starting space.
+std::shared_ptr<CAvoidanceZoneEntities> Zone(double x, double y, double size, const CIntegerSpace& space = {}) {
+  auto set = std::make_shared<CAvoidanceZoneEntities>(space, 0);
+  auto* polygon = static_cast<CPolygonEntity*>(CreateLineworkEntity(eLineworkPolygon, 0, false));
+  for (const auto& [px, py] : Square(x, y, size)) polygon->AddPoint(space.WorldToInteger(px, py));
+  polygon->UpdateExtent();
+  set->AddZone(new CAvoidanceZoneEntity_2DPolygon(1, polygon, space));
+  CGraphicalEntity::Release(polygon);
+  return set;
+}
+
+// A linework tile of channel 1 (local pages) of the scheme, one polyline in the starting space.
+std::shared_ptr<const CPagedLineworkEntities> LineworkTile(uint32_t schemeId, const CWorldPoints& points) {
+  CPageKey key;
+  key.x = 10;
+  key.y = 20;
+  key.kind = ePageLineworkTile;
+  return std::make_shared<CPagedLineworkEntities>(key, PolylineStore(6, CIntegerSpace(), points), CIntegerSpace(), 1,
+                                                  schemeId);
+}
+
 template <class E>
 std::shared_ptr<const CSimpleMessage<E, unsigned int>> Event(int event, unsigned int parameter = 0) {
   return std::make_shared<const CSimpleMessage<E, unsigned int>>(
@@ -74,6 +147,8 @@ class PlanViewMapTest : public ::testing::Test {
     m_hStart = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   }
   ~PlanViewMapTest() override {
+    m_pManaged.reset();
+    if (m_parent.m_hWnd) m_parent.DestroyWindow();
     if (m_pMap) {
       SetEvent(m_hStart);
       m_pMap->Start();
@@ -88,12 +163,26 @@ class PlanViewMapTest : public ::testing::Test {
   CTestPlanViewMap& Open(int width, int height, SPlanViewMachine machine = {23, true, false, 0}) {
     m_pScreen = std::make_unique<host::testing::CScreenSizeForTest>(width, height);
     m_hControl = host::CreateScreenDC(POINT{0, 0}, nullptr);
-    m_pMap = std::make_unique<CTestPlanViewMap>(m_hStart, false, machine);
+    m_pMap = std::make_unique<CTestPlanViewMap>(m_hStart, false, machine, m_hooks);
     m_pMap->SetSize(width, height);
     EXPECT_TRUE(m_pMap->InitialiseCanvas());
     m_pMap->OnScreenWindowMessage(m_hControl, CRect(0, 0, width, height));
     return *m_pMap;
   }
+
+  // The map's window shown on the run screen (as well as attached to the test's control).
+  void Show() {
+    m_parent.CreateEx(0, nullptr, "Main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 480), nullptr, 0);
+    m_pManaged.reset(m_pMap->CreateManagedWindow(&m_parent, false));
+    ASSERT_NE(m_pManaged, nullptr);
+    m_pManaged->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(m_pMap->IsWindowShown());
+  }
+  void Queue(int event, unsigned int parameter = 0) {
+    m_pMap->QueueMessage(std::make_shared<CMessage<CSimpleUIEvent>>(Event<ESimpleUIEvent>(event, parameter)));
+  }
+  // Runs what the map's thread has queued.
+  void Dispatch() { m_pMap->WaitAndProcessMessages(0); }
 
   CDrivenTickClock m_clock;
   CScopedPositionStatusFacts m_facts;
@@ -102,7 +191,10 @@ class PlanViewMapTest : public ::testing::Test {
   HANDLE m_hStart = nullptr;
   HDC m_hControl = nullptr;
   std::unique_ptr<host::testing::CScreenSizeForTest> m_pScreen;
+  SPlanViewMapHooks m_hooks;
   std::unique_ptr<CTestPlanViewMap> m_pMap;
+  CWnd m_parent;
+  std::unique_ptr<CManagedWindow> m_pManaged;
 };
 
 TEST(PlanViewMapNames, DefinersAreLoggedByName) {
@@ -214,20 +306,171 @@ TEST_F(PlanViewMapTest, AStalePositionHidesTheMachineAndStopsTheFollowing) {
   EXPECT_TRUE(map.IsMachineShown());
 }
 
-TEST_F(PlanViewMapTest, TheMachineOutsideAnUndefinedSpaceMovesTheSpaceToIt) {
+TEST_F(PlanViewMapTest, TheMachineOutsideAnUndefinedSpaceMovesTheSpaceToItOnTheFifthCycle) {
   CTestPlanViewMap& map = Open(480, 272);
+  for (int cycle = 1; cycle <= 4; ++cycle) {
+    map.ProcessMessage(PositionAt(700000.4, 5000000.6));
+    map.RunDisplayStep();
+    EXPECT_EQ(map.GetOutOfRangeCount(), cycle);
+    EXPECT_EQ(map.GetDefiner(), eDefinerUndefined) << cycle;
+  }
   map.ProcessMessage(PositionAt(700000.4, 5000000.6));
   map.RunDisplayStep();
   EXPECT_EQ(map.GetDefiner(), eDefinerMachinePosition);
-  EXPECT_EQ(map.GetIntegerSpace().GetOriginX(), 700000);
+  EXPECT_EQ(map.GetIntegerSpace().GetOriginX(), 699998);  // the first point, the left tip
   EXPECT_EQ(map.GetIntegerSpace().GetOriginY(), 5000001);
   EXPECT_TRUE(map.GetVisibleWorldRect().Contains(700000.4, 5000000.6));
 }
 
+// ---- Data intake
+
+// The map on its own thread, reached only through the bus.
+class CThreadedPlanViewMap : public CPlanViewMap {
+ public:
+  using CPlanViewMap::CPlanViewMap;
+  void OnSubscribe() override {
+    CPlanViewMap::OnSubscribe();
+    m_subscribed.Set();
+  }
+  CTestEvent m_subscribed;
+};
+
+template <class T>
+void Publish(std::shared_ptr<const T> payload) {
+  (new CMessage<T>(std::move(payload)))->Publish();
+}
+
+TEST_F(PlanViewMapTest, BackdropAndZonesThroughTheBusOnTheMapsThread) {
+  host::SetCurrentResourceModule(ui::testing::MakeResourceModule(
+      {{2048, "Error Loading Avoidance Zone Files"},
+       {2050, "The Avoidance Zone areas are too far from the design surface and cannot be drawn."},
+       {2052, "Check units or redesign the Avoidance Zone files."}}));
+  CTraceCapture capture;
+  host::testing::CScreenSizeForTest screen(480, 272);
+  std::mutex boxLock;
+  std::vector<std::string> boxes;
+  SPlanViewMapHooks hooks;
+  hooks.m_messageBox = [&](const std::string& title, const std::string& text, const std::string& advice) {
+    std::lock_guard<std::mutex> guard(boxLock);
+    boxes.push_back(title + "|" + text + "|" + advice);
+  };
+  auto map = std::make_unique<CThreadedPlanViewMap>(m_hStart, false, SPlanViewMachine{23, true, false, 0}, hooks);
+  map->SetSize(480, 272);
+  SetEvent(m_hStart);
+  map->Start();
+  ASSERT_TRUE(map->m_subscribed.Wait());
+
+  // A backdrop inside the starting space; zones 500 km from it; then a pick of an unknown kind,
+  // whose log line says that everything before it has been handled.
+  Publish<CDXFEntities>(Backdrop(1000, 2000, 40));
+  Publish<CAvoidanceZoneEntities>(Zone(501000, 2000, 10, CIntegerSpace(501000, 2000)));
+  Publish<CCursorPosition>(std::make_shared<CCursorPosition>(1010, 2010, 0, 0, 0, 99));
+  ASSERT_TRUE(capture.WaitFor("PlanViewMap: ProcessSelectGraphicalLineMessage the source is type 99, 0"));
+  map->Die(10000);
+
+  EXPECT_EQ(map->GetDefiner(), eDefinerUndefined) << "the backdrop was only converted";
+  EXPECT_EQ(map->GetIntegerSpace().GetOriginX(), 0);
+  EXPECT_NE(map->GetBackdropArtist()->GetBackdrop(CDXFEntities::kGlobal), nullptr);
+  EXPECT_EQ(map->GetZonesArtist()->GetZones(), nullptr);
+  EXPECT_EQ(capture.Count("Avoidance Zone entities won't fit inside integer space! They won't be drawn"), 1u);
+  // The box is asked of the main window and says what happened, nothing more.
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0],
+            "Error Loading Avoidance Zone Files|The Avoidance Zone areas are too far from the design surface and "
+            "cannot be drawn.|Check units or redesign the Avoidance Zone files.");
+}
+
+TEST_F(PlanViewMapTest, LineworkEntriesOfTheCurrentSchemeAreMergedAndOthersDiscarded) {
+  CTraceCapture capture;
+  std::deque<std::shared_ptr<const CPagedLineworkEntities>> queue{LineworkTile(5, {{10, 10}, {30, 10}}),
+                                                                  LineworkTile(4, {{10, 20}, {30, 20}})};
+  m_hooks.m_nextLineworkEntry = [&]() -> std::shared_ptr<const CPagedLineworkEntities> {
+    if (queue.empty()) return nullptr;
+    auto entry = queue.front();
+    queue.pop_front();
+    return entry;
+  };
+  GetPagingSchemeMessageTracker()->RecordScheme(1, 5);
+  CTestPlanViewMap& map = Open(480, 272);
+  map.ProcessMessage(std::make_shared<const CPagingSchemeMessage>(std::make_shared<CNoPagesScheme>(), 1));
+  EXPECT_TRUE(map.RunIntakeStep());
+  EXPECT_TRUE(map.RunIntakeStep());
+  EXPECT_FALSE(map.RunIntakeStep()) << "the queue is drained";
+  EXPECT_EQ(map.GetLineworkArtist()->GetPages(CPagedLineworkArtist::kLocalPages).size(), 1u);
+  EXPECT_EQ(capture.Count("PlanViewMap: Unloaded design linework entities discarded"), 1u);
+  GetPagingSchemeMessageTracker()->RecordScheme(1, 0);
+}
+
+TEST_F(PlanViewMapTest, ANewSetOfASourceDropsTheGuidedLineThatCameFromIt) {
+  CTestPlanViewMap& map = Open(480, 272);
+  CPublishedMessages<CConfigurationChange> changes;
+  map.ProcessMessage(Backdrop(1000, 2000, 40));
+  const auto& drawing = map.GetBackdropArtist()->GetBackdrop(CDXFEntities::kGlobal);
+  std::unique_ptr<CGuidableGraphicalEntityList> list(map.GetBackdropArtist()->GetGuidableList(
+      map.GetIntegerSpace().WorldToInteger(1000, 2010), CDXFEntities::kGlobal));
+  ASSERT_NE(list, nullptr);
+  map.GetGuidanceArtist()->SetHorizontalAlignment(std::move(list), drawing->m_space);
+  SetSelectedElementID(CPlanViewMap::kNoElementID, 1);
+
+  // A design is another source: the line stays.
+  map.ProcessMessage(Rectangle(990, 1990, 60, 60));
+  EXPECT_TRUE(map.GetGuidanceArtist()->GetAlignment());
+  // A new global backdrop drops it and tells the program that nothing is selected.
+  map.ProcessMessage(Backdrop(1000, 2000, 30));
+  EXPECT_FALSE(map.GetGuidanceArtist()->GetAlignment());
+  int kind = 0;
+  EXPECT_EQ(GetSelectedElementID(&kind), CPlanViewMap::kNoElement);
+  EXPECT_EQ(kind, 3);
+  ASSERT_NE(changes.WaitFor(1), nullptr);
+  EXPECT_EQ(static_cast<int>(changes.WaitFor(1)->GetEvent()), 7);
+}
+
+std::shared_ptr<CNamedAlignmentEntities> Alignment(uint16_t id, double x, double y) {
+  CPageKey key;
+  key.kind = ePageAlignment;
+  key.id = id;
+  const CIntegerSpace space(static_cast<int32_t>(x), static_cast<int32_t>(y));
+  return std::make_shared<CNamedAlignmentEntities>(key, PolylineStore(6, space, {{x, y}, {x + 50, y}}), space, 1, 1,
+                                                   false);
+}
+
+TEST_F(PlanViewMapTest, NamedAlignmentsAreTakenOneAPassAndOneThatDoesNotFitStaysForGuidance) {
+  CTraceCapture capture;
+  CNamedAlignmentCollection collection;
+  m_hooks.m_pNamedAlignments = &collection;
+  CTestPlanViewMap& map = Open(480, 272);
+  collection.Add(Alignment(1, 100, 100));
+  collection.Add(Alignment(2, 600000, 100));
+
+  map.RunIntakeStep();
+  EXPECT_EQ(capture.Count("will not fit in integer space"), 0u);
+  EXPECT_TRUE(CNamedAlignmentCollectionReadLock(collection)->size() == 2);
+  map.RunIntakeStep();
+  EXPECT_EQ(capture.Count("A collection of graphical entities will not fit in integer space, they have been discarded"),
+            1u);
+  // The view leaves it undrawn; guidance and the other views still have it.
+  CNamedAlignmentCollectionReadLock lock(collection);
+  EXPECT_EQ(lock->size(), 2u);
+  EXPECT_FALSE(collection.m_bChanged);
+}
+
+// Linework paging first (it places the space), a backdrop, the design and its second set, a
+// linework tile, a zone, the laser beacon, the machine, the cursor of mode 2 and the legend.
 void DrawScene(CTestPlanViewMap& map) {
+  map.ProcessMessage(std::make_shared<const CPagingSchemeMessage>(std::make_shared<CNoPagesScheme>(), 1));
+  map.ProcessMessage(Backdrop(984, 1990, 52));
   map.ProcessMessage(Rectangle(992, 1996, 36, 18));
   map.ProcessMessage(Rectangle(1000, 2000, 20, 10, 1));
+  GetPagingSchemeMessageTracker()->RecordScheme(1, 5);
+  map.ProcessLineworkEntry(LineworkTile(5, {{986, 2018}, {1000, 2016}, {1030, 2020}}));
+  GetPagingSchemeMessageTracker()->RecordScheme(1, 0);
+  map.ProcessMessage(Zone(1022, 2003, 4));
+  map.GetLaserArtist()->SetTransmitterPosition(990, 2011);
   map.ProcessMessage(PositionAt(1010, 2005));
+  map.RunDisplayStep();
+  map.StartSelection(2, 0);
+  map.GetSelectionArtist()->SetCursorPoint(996, 2000);
+  map.SetCoverageVisible(true);
   map.RunDisplayStep();
 }
 
