@@ -344,8 +344,8 @@ void CPlanViewMap::ApplyNamedAlignmentChanges() {
     m_vecTakenAlignments.push_back(arrived);
     // An alignment that cannot share the view's space stays in the collection for guidance and
     // the other views; only this view leaves it undrawn (the artist skips what does not fit).
-    if (arrived->GetStore() && !GetIntegerSpace().ContainsWorldRect(arrived->GetSpace().IntegerRectToWorld(
-                                   arrived->GetStore()->GetExtents())))
+    if (arrived->GetStore() &&
+        !GetIntegerSpace().ContainsWorldRect(arrived->GetSpace().IntegerRectToWorld(arrived->GetStore()->GetExtents())))
       WriteCategoryTrace(Trace(), eTraceError,
                          "A collection of graphical entities will not fit in integer space, they have been discarded");
   }

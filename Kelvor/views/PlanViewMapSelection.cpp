@@ -152,8 +152,10 @@ void CPlanViewMap::EndSelection(unsigned int parameter) {
     // The extension settings as they were when the mode started, and the line extended by them
     // again: before the selected list goes, since that is the line they belong to.
     if (CKelvorRegKey* extensions = ExtensionKey()) {
-      if (m_dSavedExtensionA != 1e308) extensions->SetDouble(regid::OnlineGuidance::X3DLineExtensionA, m_dSavedExtensionA, 0);
-      if (m_dSavedExtensionB != 1e308) extensions->SetDouble(regid::OnlineGuidance::X3DLineExtensionB, m_dSavedExtensionB, 0);
+      if (m_dSavedExtensionA != 1e308)
+        extensions->SetDouble(regid::OnlineGuidance::X3DLineExtensionA, m_dSavedExtensionA, 0);
+      if (m_dSavedExtensionB != 1e308)
+        extensions->SetDouble(regid::OnlineGuidance::X3DLineExtensionB, m_dSavedExtensionB, 0);
     }
     if (CKelvorRegKey* navigation = GetNavigationRegKey(); navigation && m_dSavedEdgeDistance != 1e308)
       navigation->SetDouble(regid::Navigation::X3DLineDesignEdgeDistance, m_dSavedEdgeDistance, 0);
@@ -214,9 +216,8 @@ void CPlanViewMap::UpdateSelectionCursor() {
 
 void CPlanViewMap::UpdateSelectionLabel() {
   if (m_nSelectionMode != 4) return;
-  m_pSelection->SetLabel(GetCoverageServices().GetCoverageValueText(m_pSelection->GetCursorX(),
-                                                                     m_pSelection->GetCursorY(),
-                                                                     GetShownCoverageLayer()));
+  m_pSelection->SetLabel(GetCoverageServices().GetCoverageValueText(
+      m_pSelection->GetCursorX(), m_pSelection->GetCursorY(), GetShownCoverageLayer()));
 }
 
 // ---- Picking
@@ -420,8 +421,8 @@ void CPlanViewMap::ZoomToSelection(bool withMachine) {
     return;
   }
   const CIntegerSpace& own = m_pSelected && m_pSelected->m_pList.get() == list ? m_pSelected->m_space
-                             : m_nSelectionMode == 3                            ? m_pGuidance->Get3DLine().m_space
-                                                                                : m_pGuidance->GetAlignment().m_space;
+                             : m_nSelectionMode == 3                           ? m_pGuidance->Get3DLine().m_space
+                                                                               : m_pGuidance->GetAlignment().m_space;
   CIntegerRect bounds = BoundsInSpace(*list, own, GetIntegerSpace());
   CIntegerPoint cursor = bounds.GetCentre();
   if (withMachine) {
@@ -599,8 +600,9 @@ void CPlanViewMap::PickByPosition(const std::shared_ptr<const CCursorPosition>& 
     }
     case kSourceSecondLocalPages: found = m_pLinework->GetGuidableEntities(point, kind); break;
     default:
-      WriteCategoryTrace(Trace(), eTraceInfo, "PlanViewMap: ProcessSelectGraphicalLineMessage the source is type %d, %d",
-                         kind, message->m_anValues[0]);
+      WriteCategoryTrace(Trace(), eTraceInfo,
+                         "PlanViewMap: ProcessSelectGraphicalLineMessage the source is type %d, %d", kind,
+                         message->m_anValues[0]);
       return;
   }
   if (found && message->m_nFlag != 0) found.m_pList->Reverse();

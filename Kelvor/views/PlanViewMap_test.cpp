@@ -75,15 +75,21 @@ std::shared_ptr<const CPlanViewDesignEntities> Rectangle(double x, double y, dou
 
 std::shared_ptr<const CPlanViewDesignEntities> Empty() { return std::make_shared<CPlanViewDesignEntities>(0, true); }
 
-std::shared_ptr<const CMachinePosition> PositionAt(double x, double y) {
+// The blade's direction is that of travel when the view is to look ahead; by default it has none.
+std::shared_ptr<const CMachinePosition> PositionAt(double x, double y, double heading = 0, bool high = true,
+                                                   double blade = 1e308) {
   auto position = std::make_shared<CMachinePosition>(GetCurrentTickCount());
   position->LeftPosition = {x - 2, y, 100};
   position->RightPosition = {x + 2, y, 100};
   position->CentrePosition = {x, y, 100};
   position->m_fourthPoint = {x, y, 100};
-  position->MachOrientation = 0;
+  position->MachOrientation = heading;
+  position->BladeOrientation = blade;
   auto status = std::make_shared<CMachinePositionStatus>();
-  status->SetAccuracy(4, 5);  // high accuracy, so the symbol is drawn
+  if (high)
+    status->SetAccuracy(4, 5);
+  else
+    status->SetAccuracy(3, 3);  // low accuracy: followed, but without look-ahead
   position->SetStatus(std::move(status));
   return position;
 }
@@ -144,6 +150,9 @@ class PlanViewMapTest : public ::testing::Test {
     m_registry.BuildSections(24, false);
     SetApplicationRegistry(&m_registry);
     GetPlanViewRegKey()->SetBool(regid::PlanView::UseAutoPan, true, eLogAlways);
+    GetPlanViewRegKey()->SetBool(regid::PlanView::RotateEnabled, true, eLogAlways);
+    GetPlanViewRegKey()->SetInt(regid::PlanView::RotateThreshold, 60, eLogAlways);
+    GetPlanViewRegKey()->SetByte(regid::PlanView::AutoPanMargin, 5, eLogAlways);
     m_hStart = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   }
   ~PlanViewMapTest() override {
@@ -322,6 +331,139 @@ TEST_F(PlanViewMapTest, TheMachineOutsideAnUndefinedSpaceMovesTheSpaceToItOnTheF
   EXPECT_TRUE(map.GetVisibleWorldRect().Contains(700000.4, 5000000.6));
 }
 
+// ---- Navigation
+
+// The key-state hook runs where the key event is published; the handling comes later on the
+// map's thread. The tests run the two halves in that order.
+void QueueThenHandle(CTestPlanViewMap& map, std::initializer_list<int> events) {
+  for (const int event : events) map.SetKeyState(static_cast<unsigned int>(event));
+  for (const int event : events) map.ProcessMessage(Event<ESimpleUIEvent>(event));
+}
+
+TEST_F(PlanViewMapTest, ZoomKeysAreCountedWhereTheyArePublishedAndLongPressesDiscardThem) {
+  CTestPlanViewMap& map = Open(480, 272);
+  Show();
+  map.CentreOn(1000, 2000, 100);
+  const double width = map.GetVisibleWorldRect().GetWidth();
+
+  // The bus hands the event to the hook before queueing it.
+  map.QueueMessage(std::make_shared<CMessage<CSimpleUIEvent>>(Event<ESimpleUIEvent>(5)));
+  EXPECT_EQ(map.GetPendingZoomSteps(), 1);
+  map.SetKeyState(5);
+  map.SetKeyState(5);
+  // Three quick presses are one zoom of three steps.
+  for (int i = 0; i < 3; ++i) map.ProcessMessage(Event<ESimpleUIEvent>(5));
+  EXPECT_NEAR(width / map.GetVisibleWorldRect().GetWidth(), 3 * 1.4142136, 0.01);
+  EXPECT_EQ(map.GetPendingZoomSteps(), 0);
+
+  // A counted step, then a long press starting: the step is discarded.
+  const CWorldRect before = map.GetVisibleWorldRect();
+  QueueThenHandle(map, {44, 40, 5});
+  EXPECT_EQ(map.GetPendingZoomSteps(), 0);
+  EXPECT_NEAR(map.GetVisibleWorldRect().GetWidth(), before.GetWidth(), 1e-6);
+  // The long press of zoom-in ends in showing the machine: 6.5 blade widths about it.
+  map.ProcessMessage(PositionAt(1010, 2005));
+  QueueThenHandle(map, {7});
+  const CWorldRect machine = map.GetVisibleWorldRect();
+  EXPECT_TRUE(machine.Contains(1010, 2005));
+  EXPECT_NEAR(std::min(machine.GetWidth(), machine.GetHeight()), 6.5 * map.GetVehicleArtist()->GetBladeWidth(), 0.1);
+  // The flag is gone: counted steps apply again.
+  QueueThenHandle(map, {6});
+  EXPECT_NEAR(map.GetVisibleWorldRect().GetWidth(), machine.GetWidth() * 1.4142136, 0.1);  // whole units a pixel
+  // The long press of zoom-out shows everything: the design and the machine.
+  map.ProcessMessage(Rectangle(900, 1900, 200, 200));
+  QueueThenHandle(map, {8});
+  EXPECT_TRUE(map.GetVisibleWorldRect().Contains(900, 1900));
+  EXPECT_TRUE(map.GetVisibleWorldRect().Contains(1100, 2100));
+}
+
+TEST_F(PlanViewMapTest, TheMapTurnsInQuarterTurnsPastTheThreshold) {
+  struct Case {
+    double degrees;
+    int quadrant;
+  } const cases[] = {{55, 0}, {80, 1}, {170, 2}, {-100 + 360, 3}};
+  for (const Case& c : cases) {
+    CTestPlanViewMap& map = Open(480, 272);
+    map.ProcessMessage(PositionAt(1010, 2005, c.degrees * 3.14159265358979 / 180));
+    map.RunDisplayStep();
+    EXPECT_EQ(map.GetViewport().GetRotationQuadrant(), c.quadrant) << c.degrees;
+    m_pMap.reset();
+  }
+  // Switched off, the map turns back to north up at once.
+  CTestPlanViewMap& map = Open(480, 272);
+  map.ProcessMessage(PositionAt(1010, 2005, 1.6));
+  map.RunDisplayStep();
+  ASSERT_EQ(map.GetViewport().GetRotationQuadrant(), 1);
+  GetPlanViewRegKey()->SetBool(regid::PlanView::RotateEnabled, false, eLogAlways);
+  map.ProcessMessage(Event<EConfigurationChange>(38));
+  EXPECT_EQ(map.GetViewport().GetRotationQuadrant(), 0);
+  GetPlanViewRegKey()->SetBool(regid::PlanView::RotateEnabled, true, eLogAlways);
+}
+
+TEST_F(PlanViewMapTest, LookAheadOnlyWithAHighAccuracyPosition) {
+  GetPlanViewRegKey()->SetBool(regid::PlanView::RotateEnabled, false, eLogAlways);
+  for (const bool high : {true, false}) {
+    CTestPlanViewMap& map = Open(480, 272);
+    map.ProcessMessage(PositionAt(1000, 2000, 0, high, 0));
+    map.RunDisplayStep();
+    // Driving north out of the margin: with a direction the machine goes to the edge of the
+    // band behind it (the lower part of the window); without, to the centre.
+    map.ProcessMessage(PositionAt(1000, 2030, 0, high, 0));
+    map.RunDisplayStep();
+    const CIntegerPoint pixel =
+        map.GetViewport().IntegerToScreen(map.GetIntegerSpace().WorldToInteger(998, 2030));  // the focus point
+    if (high)
+      EXPECT_GT(pixel.y, 272 / 2 + 40);
+    else
+      EXPECT_NEAR(pixel.y, 272 / 2, 2);
+    m_pMap.reset();
+  }
+  GetPlanViewRegKey()->SetBool(regid::PlanView::RotateEnabled, true, eLogAlways);
+}
+
+TEST_F(PlanViewMapTest, AManualPanSuspendsFollowingUntilTheMachineHasMovedOneMetre) {
+  CTestPlanViewMap& map = Open(480, 272);
+  Show();
+  map.ProcessMessage(PositionAt(1000, 2000));
+  map.RunDisplayStep();
+  map.ProcessMessage(Event<ESimpleUIEvent>(2));  // pan down, far from the machine
+  map.ProcessMessage(Event<ESimpleUIEvent>(2));
+  map.ProcessMessage(Event<ESimpleUIEvent>(2));
+  map.ProcessMessage(Event<ESimpleUIEvent>(2));
+  const CWorldRect panned = map.GetVisibleWorldRect();
+  ASSERT_FALSE(panned.Contains(998, 2000));
+  for (const double y : {2000.0, 2000.6, 2000.9}) {
+    map.ProcessMessage(PositionAt(1000, y));
+    map.RunDisplayStep();
+    EXPECT_NEAR(map.GetVisibleWorldRect().m_dMinY, panned.m_dMinY, 1e-6) << y;
+  }
+  map.ProcessMessage(PositionAt(1000, 2001.1));
+  map.RunDisplayStep();
+  map.RunDisplayStep();
+  EXPECT_TRUE(map.GetVisibleWorldRect().Contains(998, 2001.1));
+}
+
+TEST_F(PlanViewMapTest, AMachineFarFromTheDesignIsReportedOnceAndShowsStatusFive) {
+  CTraceCapture capture;
+  CTestPlanViewMap& map = Open(480, 272);
+  map.ProcessMessage(Rectangle(250000, 2000, 40, 20));
+  ASSERT_EQ(map.GetDefiner(), eDefinerPlanViewEntities);
+  for (int cycle = 0; cycle < 8; ++cycle) {
+    map.ProcessMessage(PositionAt(10, 10));
+    map.RunDisplayStep();
+  }
+  EXPECT_EQ(capture.Count("Plan View Map: Can't draw machine because it is too far away from the design linework"), 1u);
+  EXPECT_TRUE(map.IsMachineOutOfRange());
+  EXPECT_EQ(map.GetStatusMode(), CPlanViewMap::kStatusSiteTooLarge);
+  EXPECT_EQ(map.GetDefiner(), eDefinerPlanViewEntities) << "a space the design placed stays";
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    map.ProcessMessage(PositionAt(250010, 2005));
+    map.RunDisplayStep();
+  }
+  EXPECT_EQ(capture.Count("Plan View Map: Machine in range"), 1u);
+  EXPECT_EQ(map.GetStatusMode(), 0);
+}
+
 // ---- Data intake
 
 // The map on its own thread, reached only through the bus.
@@ -471,7 +613,7 @@ void DrawScene(CTestPlanViewMap& map) {
   map.StartSelection(2, 0);
   map.GetSelectionArtist()->SetCursorPoint(996, 2000);
   map.SetCoverageVisible(true);
-  map.RunDisplayStep();
+  map.RedrawIfRequired();  // a display step would pan to the cursor
 }
 
 TEST_F(PlanViewMapTest, ScreenshotAt480x272) {
