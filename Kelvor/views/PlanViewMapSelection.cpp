@@ -145,7 +145,6 @@ void CPlanViewMap::EndSelection(unsigned int parameter) {
   SetDrawWhenCovered(false);
   if (mode != 4 && m_nDesignModel != 0) m_pLegend->SetVisible(true);
   m_bSelectionActive = false;
-  m_nSelectionMode = 0;
   m_pSelection->SetVisible(false);
   m_pSelection->StopMotion();
   if (parameter == 1) {
@@ -164,6 +163,7 @@ void CPlanViewMap::EndSelection(unsigned int parameter) {
       InvalidateCanvas(true);
     }
   }
+  m_nSelectionMode = 0;
   if (mode == 1 || mode == 3 || mode == 4) {
     if (m_pVehicle && !m_bMachineStale) m_pVehicle->SetVisible(true);
     InvalidateCanvas(true);

@@ -21,6 +21,7 @@
 #include "NavigationEngineLib/avoidance/AvoidanceZone.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/backdrops/DXFEntities.h"
+#include "NavigationEngineLib/entities/ExtensionEntity.h"
 #include "NavigationEngineLib/entities/GraphicalEntityStore.h"
 #include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
 #include "NavigationEngineLib/entities/LineworkEntityFactory.h"
@@ -462,6 +463,197 @@ TEST_F(PlanViewMapTest, AMachineFarFromTheDesignIsReportedOnceAndShowsStatusFive
   }
   EXPECT_EQ(capture.Count("Plan View Map: Machine in range"), 1u);
   EXPECT_EQ(map.GetStatusMode(), 0);
+}
+
+// ---- Selection modes
+
+// A design of one line through the points, with an element id.
+std::shared_ptr<const CPlanViewDesignEntities> DesignLine(const CWorldPoints& points, int32_t element) {
+  auto set = std::make_shared<CPlanViewDesignEntities>(0, true);
+  CPlanViewPolyline& line = set->AddPolyline();
+  for (const auto& [x, y] : points) line.AppendPoint(x, y);
+  line.SetAttributes(element, CPlanViewPolyline::kLineKind, CPlanViewPolyline::kVisible);
+  return set;
+}
+
+TEST_F(PlanViewMapTest, PickNearestGivesBackdropAndLineworkFiftyUnitsHandicap) {
+  struct Case {
+    double designUnits;  // from the cursor; the backdrop line is 40 units away
+    int winner;          // 0 the backdrop, 1 the design
+  } const cases[] = {{80, 1}, {100, 0}, {89, 1}};
+  for (const Case& c : cases) {
+    CTestPlanViewMap& map = Open(480, 272);
+    const double cursor = 1000.0040;
+    map.ProcessMessage(
+        std::make_shared<const CDXFEntities>(std::shared_ptr<CGraphicalEntityStore>(PolylineStore(
+                                                 0, CIntegerSpace(1000, 2000), {{1000, 1990}, {1000, 2010}})),
+                                             CDXFEntities::kGlobal, CIntegerSpace(1000, 2000)));
+    const double x = cursor + c.designUnits / 10000;
+    map.ProcessMessage(DesignLine({{x, 1990}, {x, 2010}}, 5));
+    const CLineworkSelection picked = map.PickNearest(map.GetIntegerSpace().WorldToInteger(cursor, 2000));
+    ASSERT_TRUE(picked) << c.designUnits;
+    EXPECT_EQ(picked.m_nKind, c.winner) << c.designUnits;
+    m_pMap.reset();
+  }
+}
+
+TEST_F(PlanViewMapTest, PickingAndConfirmingALinePublishesTheSelectedElement) {
+  CTestPlanViewMap& map = Open(480, 272);
+  Show();
+  CPublishedMessages<CConfigurationChange> changes;
+  CPublishedMessages<CSimpleUIEvent> events;
+  map.ProcessMessage(DesignLine({{1000, 1990}, {1000, 2010}}, 5));
+  map.ProcessMessage(Backdrop(1020, 1990, 10));
+  map.ProcessMessage(PositionAt(1010, 2000));
+  map.RunDisplayStep();
+  const CWorldRect before = map.GetVisibleWorldRect();
+
+  map.ProcessMessage(Event<EGraphicalSelectionMode>(1));
+  EXPECT_TRUE(map.IsSelectionActive());
+  EXPECT_FALSE(map.IsMachineShown());
+  EXPECT_TRUE(map.GetSelectionArtist()->IsVisible());
+  EXPECT_DOUBLE_EQ(map.GetSelectionArtist()->GetCursorX(), 1008) << "on the machine's focus point";
+
+  // A design element: picked by its number.
+  map.GetSelectionArtist()->SetCursorPoint(1000.5, 2000);
+  map.ProcessMessage(Event<ESimpleUIEvent>(27));
+  ASSERT_NE(map.GetSelectedList(), nullptr);
+  map.ProcessMessage(Event<ESimpleUIEvent>(29));
+  int kind = 0;
+  EXPECT_EQ(GetSelectedElementID(&kind), 5);
+  EXPECT_EQ(kind, 0);
+  ASSERT_NE(changes.WaitFor(1), nullptr);
+  EXPECT_EQ(static_cast<int>(changes.WaitFor(1)->GetEvent()), 7);
+
+  // A backdrop line has no element: with event 34 it is the 3D-line kind of selection, and the
+  // guidance artist takes it as the horizontal alignment.
+  map.GetSelectionArtist()->SetCursorPoint(1020, 1995);
+  map.ProcessMessage(Event<ESimpleUIEvent>(27));
+  ASSERT_NE(map.GetSelectedList(), nullptr);
+  map.ProcessMessage(Event<ESimpleUIEvent>(34));
+  EXPECT_EQ(GetSelectedElementID(&kind), CPlanViewMap::k3DLineElement);
+  EXPECT_EQ(kind, 1);
+  EXPECT_TRUE(map.GetGuidanceArtist()->GetAlignment());
+  EXPECT_EQ(map.GetSelectedList(), nullptr);
+  EXPECT_EQ(changes.Count(), 2u);
+
+  // Ending: the machine is back, the view is where it was, and the dialogs hear event 46.
+  map.ProcessMessage(Event<EGraphicalSelectionMode>(0));
+  EXPECT_FALSE(map.IsSelectionActive());
+  EXPECT_TRUE(map.IsMachineShown());
+  EXPECT_NEAR(map.GetVisibleWorldRect().m_dMinX, before.m_dMinX, 1e-3);
+  ASSERT_NE(events.WaitFor(1), nullptr);
+  EXPECT_EQ(static_cast<int>(events.WaitFor(1)->GetEvent()), 46);
+}
+
+TEST_F(PlanViewMapTest, ArrowKeysStartTheCoverageCursorAndEscapeEndsIt) {
+  GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, 1, eLogAlways);
+  GetNavigationRegKey()->SetByte(regid::Navigation::Model, 1, eLogAlways);
+  CTestPlanViewMap& map = Open(480, 272);
+  Show();
+  map.ProcessMessage(Event<EConfigurationChange>(6));
+  map.CentreOn(1000, 2000, 25);
+  const CWorldRect before = map.GetVisibleWorldRect();
+  map.ProcessMessage(Event<ESimpleUIEvent>(38));  // right
+  EXPECT_TRUE(map.IsSelectionActive());
+  EXPECT_EQ(map.GetSelectionMode(), 4);
+  EXPECT_EQ(map.GetSelectionArtist()->GetVelocityX(), 1);
+  map.ProcessMessage(Event<ESimpleUIEvent>(39, 3));  // right released
+  EXPECT_EQ(map.GetSelectionArtist()->GetVelocityX(), 0);
+  map.PanRight();
+  map.ProcessMessage(Event<ESimpleUIEvent>(103));
+  EXPECT_FALSE(map.IsSelectionActive());
+  EXPECT_FALSE(map.GetSelectionArtist()->IsVisible());
+  EXPECT_NEAR(map.GetVisibleWorldRect().m_dMinX, before.m_dMinX, 1e-3);
+  // Without a recording mode that maps coverage, arrows leave the map alone.
+  GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, 3, eLogAlways);
+  map.ProcessMessage(Event<ESimpleUIEvent>(38));
+  EXPECT_FALSE(map.IsSelectionActive());
+  GetNavigationRegKey()->SetByte(regid::Navigation::Model, 0, eLogAlways);
+  GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, 0, eLogAlways);
+}
+
+TEST_F(PlanViewMapTest, TheTransmitterIsPlacedThroughThePointTheDialogShares) {
+  CTestPlanViewMap& map = Open(480, 272);
+  map.ProcessMessage(PositionAt(1010, 2005));
+  map.RunDisplayStep();
+  auto point = std::make_shared<CSharedWorldPoint>();
+  point->Set(1012, 2007);
+  map.ProcessMessage(Event<EGraphicalSelectionMode>(2, ShareWorldPoint(point)));
+  EXPECT_TRUE(map.GetLaserArtist()->Fits());
+  EXPECT_TRUE(map.IsMachineShown()) << "mode 2 measures from the machine";
+  // No vertex near the cursor: the cursor point itself.
+  map.GetSelectionArtist()->SetCursorPoint(1003, 2001);
+  map.ProcessMessage(Event<ESimpleUIEvent>(31));
+  double x = 0, y = 0;
+  point->Get(&x, &y);
+  EXPECT_DOUBLE_EQ(x, 1003);
+  EXPECT_DOUBLE_EQ(y, 2001);
+  map.ProcessMessage(Event<ESimpleUIEvent>(32));
+  point->Get(&x, &y);
+  EXPECT_EQ(x, 1e308);
+  EXPECT_FALSE(map.GetLaserArtist()->Fits());
+  map.ProcessMessage(Event<EGraphicalSelectionMode>(0));
+
+  // A dialog that has gone leaves nothing to write into.
+  const uint32_t token = ShareWorldPoint(std::make_shared<CSharedWorldPoint>());
+  EXPECT_EQ(FindSharedWorldPoint(token), nullptr);
+  map.ProcessMessage(Event<EGraphicalSelectionMode>(2, token));
+  map.ProcessMessage(Event<ESimpleUIEvent>(31));
+  EXPECT_TRUE(map.GetLaserArtist()->Fits());
+}
+
+double ExtensionMetres(const CExtensionEntity* extension) {
+  const CIntegerPoint a = extension->GetAnchor(), b = extension->GetFreeEnd();
+  return std::hypot(double(b.x) - a.x, double(b.y) - a.y) / 10000;
+}
+
+TEST_F(PlanViewMapTest, EndingModeThreeWithAcceptanceExtendsTheLineByTheRestoredSettings) {
+  CKelvorRegKey* extensions = GetGuidanceSettingsRegKey();
+  extensions->SetDouble(regid::OnlineGuidance::X3DLineExtensionA, 2, eLogAlways);
+  extensions->SetDouble(regid::OnlineGuidance::X3DLineExtensionB, 3, eLogAlways);
+  CTestPlanViewMap& map = Open(480, 272);
+  map.ProcessMessage(DesignLine({{1000, 1990}, {1000, 2010}}, 5));
+  int kind = 0;
+  int32_t element = 0;
+  const CIntegerPoint onLine = map.GetIntegerSpace().WorldToInteger(1000, 2000);
+  map.GetDesignArtist()->FindNearest(onLine, &kind, &element, INT32_MAX);
+  std::unique_ptr<CGuidableGraphicalEntityList> line(map.GetDesignArtist()->GetGuidableList(onLine, INT32_MAX));
+  ASSERT_NE(line, nullptr);
+  map.GetGuidanceArtist()->Set3DLine(std::move(line), map.GetIntegerSpace());
+
+  map.ProcessMessage(Event<EGraphicalSelectionMode>(3));
+  extensions->SetDouble(regid::OnlineGuidance::X3DLineExtensionA, 5, eLogAlways);
+  extensions->SetDouble(regid::OnlineGuidance::X3DLineExtensionB, 6, eLogAlways);
+  map.ProcessMessage(Event<ESimpleUIEvent>(47));
+  const CGuidableGraphicalEntityList& guided = *map.GetGuidanceArtist()->Get3DLine().m_pList;
+  ASSERT_NE(guided.GetStartExtension(), nullptr);
+  EXPECT_NEAR(ExtensionMetres(guided.GetStartExtension()), 5, 1e-3);
+
+  map.ProcessMessage(Event<EGraphicalSelectionMode>(0, 1));
+  EXPECT_DOUBLE_EQ(extensions->GetDouble(regid::OnlineGuidance::X3DLineExtensionA), 2);
+  EXPECT_DOUBLE_EQ(extensions->GetDouble(regid::OnlineGuidance::X3DLineExtensionB), 3);
+  EXPECT_NEAR(ExtensionMetres(guided.GetStartExtension()), 2, 1e-3);
+  EXPECT_NEAR(ExtensionMetres(guided.GetEndExtension()), 3, 1e-3);
+}
+
+TEST_F(PlanViewMapTest, APickByPositionOfThe3DLinewaitsUntilItsLineArrives) {
+  CTestPlanViewMap& map = Open(480, 272);
+  map.ProcessMessage(std::make_shared<const CPagingSchemeMessage>(std::make_shared<CNoPagesScheme>(), 1));
+  map.ProcessMessage(std::make_shared<const CCursorPosition>(100, 105, 0, 0, 0, 9));
+  EXPECT_TRUE(map.HasPendingCursorPosition());
+  map.RunIntakeStep();
+  EXPECT_TRUE(map.HasPendingCursorPosition()) << "tried again and held";
+
+  CPageKey key;
+  key.kind = ePage3DLinework;
+  GetPagingSchemeMessageTracker()->RecordScheme(1, 5);
+  map.ProcessLineworkEntry(std::make_shared<CPagedLineworkEntities>(
+      key, PolylineStore(9, CIntegerSpace(), {{100, 100}, {100, 110}}), CIntegerSpace(), 1, 5));
+  GetPagingSchemeMessageTracker()->RecordScheme(1, 0);
+  map.RunIntakeStep();
+  EXPECT_FALSE(map.HasPendingCursorPosition());
+  EXPECT_TRUE(map.GetGuidanceArtist()->Get3DLine());
 }
 
 // ---- Data intake
