@@ -10,6 +10,7 @@
 
 #include "Kelvor/runscreen/GraphicalSelectionArtist.h"
 #include "Kelvor/views/AvoidanceZonesArtist.h"
+#include "Kelvor/views/CoverageArtist.h"
 #include "Kelvor/views/DXFBackdropArtist.h"
 #include "Kelvor/views/GraphicalGuidanceArtist.h"
 #include "Kelvor/views/LaserArtist.h"
@@ -44,6 +45,7 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TestModule.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/ManagedWindow.h"
 #include "SharedLib/ui/testing/StringResources.h"
@@ -654,6 +656,46 @@ TEST_F(PlanViewMapTest, APickByPositionOfThe3DLinewaitsUntilItsLineArrives) {
   map.RunIntakeStep();
   EXPECT_FALSE(map.HasPendingCursorPosition());
   EXPECT_TRUE(map.GetGuidanceArtist()->Get3DLine());
+}
+
+TEST_F(PlanViewMapTest, TheCoverageKeyStepsThroughTheLayersOfTheRecordingMode) {
+  struct Case {
+    int mode;
+    std::vector<int> layers;  // shown after each press, from layer 0
+  } const cases[] = {{7, {1, 2, 0}}, {6, {1, 0, 1}}, {3, {0, 0, 0}}};
+  GetNavigationRegKey()->SetByte(regid::Navigation::Model, 1, eLogAlways);
+  CTestPlanViewMap& map = Open(480, 272);
+  map.ProcessMessage(Event<EConfigurationChange>(6));
+  for (const Case& c : cases) {
+    GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, static_cast<BYTE>(c.mode), eLogAlways);
+    CPlanViewMap::SetShownCoverageLayer(0);
+    for (const int layer : c.layers) {
+      EXPECT_EQ(map.ToggleDisplayOption(), layer != 0) << c.mode;
+      EXPECT_EQ(CPlanViewMap::GetShownCoverageLayer(), layer) << c.mode;
+      if (c.mode == 3) continue;  // the key changes nothing
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(map.GetCoverageArtist(i)->IsVisible(), i == layer) << c.mode;
+    }
+  }
+  CPlanViewMap::SetShownCoverageLayer(0);
+  GetNavigationRegKey()->SetByte(regid::Navigation::Model, 0, eLogAlways);
+  GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, 0, eLogAlways);
+}
+
+TEST_F(PlanViewMapTest, ADesignUnloadNoticeDropsTheGuidedLineAndAnyRunningSelection) {
+  CTestPlanViewMap& map = Open(480, 272);
+  map.ProcessMessage(Backdrop(1000, 2000, 40));
+  std::unique_ptr<CGuidableGraphicalEntityList> list(map.GetBackdropArtist()->GetGuidableList(
+      map.GetIntegerSpace().WorldToInteger(1000, 2010), CDXFEntities::kGlobal));
+  map.GetGuidanceArtist()->SetHorizontalAlignment(std::move(list), CIntegerSpace(1020, 2020));
+  map.ProcessMessage(DesignLine({{1060, 1990}, {1060, 2010}}, 5));
+  map.ProcessMessage(Event<EGraphicalSelectionMode>(1));
+  map.GetSelectionArtist()->SetCursorPoint(1060, 2000);
+  map.ProcessMessage(Event<ESimpleUIEvent>(27));
+  ASSERT_NE(map.GetSelectedList(), nullptr);
+  map.ProcessMessage(std::make_shared<const CTrackedNotificationMessageData>(0, 1));
+  EXPECT_FALSE(map.GetGuidanceArtist()->GetAlignment());
+  EXPECT_EQ(map.GetSelectedList(), nullptr);
+  EXPECT_FALSE(map.IsSelectionActive());
 }
 
 // ---- Data intake
