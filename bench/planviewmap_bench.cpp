@@ -215,9 +215,7 @@ void BM_MapCycle(benchmark::State& state) {
     std::shared_ptr<const CMachinePosition> position = Position(0, y, heading);
     positionAllocations += bench_heap::HeapAllocations() - before;
     const auto start = Clock::now();
-    {
-      std::lock_guard<CCriticalSection> guard(*map.GetSharedLock());
-    }
+    { std::lock_guard<CCriticalSection> guard(*map.GetSharedLock()); }
     const auto locked = Clock::now();
     map.ProcessMessage(position);
     map.RunDisplayStep();

@@ -265,6 +265,8 @@ class CPlanViewMap
 
  private:
   bool SetDesignEntities(const std::shared_ptr<const CPlanViewDesignEntities>& entities);
+  // Picks the design line through the point and confirms it, as the operator did before.
+  void ReselectDesignLine(double x, double y);
   // Hands a line picked from the linework to the guidance artist and tells the program.
   void SelectLineworkLine(CLineworkSelection& selection);
   bool LineworkSelectionAllowed() const;

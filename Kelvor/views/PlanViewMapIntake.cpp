@@ -15,6 +15,7 @@
 #include "Kelvor/views/PlanViewMap.h"
 #include "Kelvor/views/PruenLLArtist.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
+#include "NavigationEngineLib/entities/GraphicalEntity.h"
 #include "NavigationEngineLib/entities/GraphicalEntityStore.h"
 #include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
 #include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
@@ -176,12 +177,44 @@ void CPlanViewMap::ProcessMessage(std::shared_ptr<const CPlanViewDesignEntities>
   }
   m_bSiteTooLarge = false;
   if (SetDesignEntities(message)) {
+    // A guided line of the old design is picked again from the new one where it starts.
+    bool reselect = false;
+    double x = 0, y = 0;
+    const CGraphicalGuidanceArtist::CHeldLine& alignment = m_pGuidance->GetAlignment();
+    if (alignment && alignment.m_nSourceKind == kSourceDesign) {
+      const CGraphicalEntity* first = alignment.m_pList->GetFirstNonExtension();
+      if (const CIntegerPoint* start = first ? CGuidableGraphicalEntityList::OrientedStart(*first) : nullptr) {
+        alignment.m_space.IntegerToWorld(*start, &x, &y);
+        reselect = true;
+      }
+    }
     ForgetSource(kSourceDesign);
     m_pGuidanceElement->SetDesignPolylines(ToElementPolylines(*message));
     const CDesignPolylines polylines = ToDesignPolylines(*message);
     m_pDesign->SetDesign(&polylines);
+    if (reselect && GetIntegerSpace().ContainsWorldPoint(x, y)) ReselectDesignLine(x, y);
   }
   InvalidateCanvas(true);
+}
+
+void CPlanViewMap::ReselectDesignLine(double x, double y) {
+  // The line must run through the point itself (within a centimetre).
+  constexpr int32_t kOnTheLine = 100;
+  const CIntegerPoint point = GetIntegerSpace().WorldToInteger(x, y);
+  int kind = 0;
+  int32_t element = 0;
+  if (m_pDesign->FindNearest(point, &kind, &element, kOnTheLine) > kOnTheLine) return;
+  std::unique_ptr<CGuidableGraphicalEntityList> list(m_pDesign->GetGuidableList(point, kOnTheLine));
+  if (!list) return;
+  m_pSelected = std::make_unique<CLineworkSelection>();
+  m_pSelected->m_pList = std::move(list);
+  m_pSelected->m_space = GetIntegerSpace();
+  m_pSelected->m_nKind = kSourceDesign;
+  m_nSelectedSource = 1;  // the design
+  m_bLineConfirmed = true;
+  m_nSelectionMode = 1;
+  ConfirmSelection(false);
+  m_nSelectionMode = 0;
 }
 
 void CPlanViewMap::ProcessMessage(std::shared_ptr<const CDXFEntities> message) {

@@ -548,6 +548,32 @@ TEST_F(PlanViewMapTest, PickingAndConfirmingALinePublishesTheSelectedElement) {
   EXPECT_EQ(static_cast<int>(events.WaitFor(1)->GetEvent()), 46);
 }
 
+TEST_F(PlanViewMapTest, ANewDesignPicksTheGuidedDesignLineAgainWhereItStarts) {
+  CTestPlanViewMap& map = Open(480, 272);
+  CPublishedMessages<CConfigurationChange> changes;
+  map.ProcessMessage(DesignLine({{1000, 1990}, {1000, 2010}}, CPlanViewPolyline::kNotSelectable));
+  map.ProcessMessage(Event<EGraphicalSelectionMode>(1));
+  map.GetSelectionArtist()->SetCursorPoint(1000, 2000);
+  map.ProcessMessage(Event<ESimpleUIEvent>(27));
+  map.ProcessMessage(Event<ESimpleUIEvent>(29));
+  map.ProcessMessage(Event<EGraphicalSelectionMode>(0));
+  ASSERT_TRUE(map.GetGuidanceArtist()->GetAlignment());
+  ASSERT_NE(changes.WaitFor(1), nullptr);
+
+  // The design again, its line longer: guided again, and the program told.
+  map.ProcessMessage(DesignLine({{1000, 1990}, {1000, 2030}}, CPlanViewPolyline::kNotSelectable));
+  ASSERT_TRUE(map.GetGuidanceArtist()->GetAlignment());
+  const CIntegerRect extents = map.GetGuidanceArtist()->GetAlignment().m_pList->GetExtents();
+  EXPECT_EQ(extents.GetHeight(), 40 * 10000);
+  EXPECT_NE(changes.WaitFor(2), nullptr);
+  int kind = 0;
+  EXPECT_EQ(GetSelectedElementID(&kind), CPlanViewMap::kNoElementID);
+  EXPECT_EQ(kind, 1);
+  // A design without it: the line goes.
+  map.ProcessMessage(DesignLine({{1050, 1990}, {1050, 2030}}, CPlanViewPolyline::kNotSelectable));
+  EXPECT_FALSE(map.GetGuidanceArtist()->GetAlignment());
+}
+
 TEST_F(PlanViewMapTest, ArrowKeysStartTheCoverageCursorAndEscapeEndsIt) {
   GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, 1, eLogAlways);
   GetNavigationRegKey()->SetByte(regid::Navigation::Model, 1, eLogAlways);
