@@ -95,6 +95,8 @@ void CPlanViewMap::PlaceCursorOnMachine() {
 
 void CPlanViewMap::StartSelection(int mode, unsigned int parameter) {
   if (mode == 2) {
+    // While the transmitter is placed the machine is measured from only with a good position.
+    if (m_pVehicle) m_pVehicle->SetLowAccuracyShown(false);
     // The dialog's point, when it shared one; without it the beacon stays where it is.
     m_pTransmitterPoint = FindSharedWorldPoint(parameter);
     if (m_pTransmitterPoint) {
@@ -183,6 +185,8 @@ void CPlanViewMap::EndSelection(unsigned int parameter) {
   if (mode == 2) {
     m_pLaser->ReadTransmitterPosition();
     m_pTransmitterPoint.reset();
+    CKelvorRegKey* navigation = GetNavigationRegKey();
+    if (m_pVehicle) m_pVehicle->SetLowAccuracyShown(navigation && navigation->GetBool(regid::Navigation::LAGuidance));
   }
   m_dCoverageCheckX = m_dCoverageCheckY = 1e308;
 }

@@ -610,6 +610,7 @@ TEST_F(PlanViewMapTest, TheTransmitterIsPlacedThroughThePointTheDialogShares) {
   map.ProcessMessage(Event<EGraphicalSelectionMode>(2, ShareWorldPoint(point)));
   EXPECT_TRUE(map.GetLaserArtist()->Fits());
   EXPECT_TRUE(map.IsMachineShown()) << "mode 2 measures from the machine";
+  EXPECT_FALSE(map.GetVehicleArtist()->IsLowAccuracyShown());
   // No vertex near the cursor: the cursor point itself.
   map.GetSelectionArtist()->SetCursorPoint(1003, 2001);
   map.ProcessMessage(Event<ESimpleUIEvent>(31));
@@ -621,7 +622,10 @@ TEST_F(PlanViewMapTest, TheTransmitterIsPlacedThroughThePointTheDialogShares) {
   point->Get(&x, &y);
   EXPECT_EQ(x, 1e308);
   EXPECT_FALSE(map.GetLaserArtist()->Fits());
+  GetNavigationRegKey()->SetBool(regid::Navigation::LAGuidance, true, eLogAlways);
   map.ProcessMessage(Event<EGraphicalSelectionMode>(0));
+  EXPECT_TRUE(map.GetVehicleArtist()->IsLowAccuracyShown()) << "the setting again";
+  GetNavigationRegKey()->SetBool(regid::Navigation::LAGuidance, false, eLogAlways);
 
   // A dialog that has gone leaves nothing to write into.
   const uint32_t token = ShareWorldPoint(std::make_shared<CSharedWorldPoint>());
