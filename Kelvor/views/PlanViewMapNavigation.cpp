@@ -41,8 +41,14 @@ void CPlanViewMap::QueueMessage(std::shared_ptr<const CMessageBase> message) {
 }
 
 void CPlanViewMap::SetKeyState(unsigned int event) {
-  const bool shown = IsWindowShown();
-  if (!shown && !IsAttachedToControl()) return;
+  bool shown = false, attached = false;
+  {
+    // The attachment changes on the map's thread under the window's lock.
+    std::lock_guard<CCriticalSection> guard(*GetSharedLock());
+    shown = IsWindowShown();
+    attached = IsAttachedToControl();
+  }
+  if (!shown && !attached) return;
   std::lock_guard<CCriticalSection> guard(m_keyLock);
   switch (event) {
     case kLongPressStarted: m_bMachineKeyHeld = true; break;

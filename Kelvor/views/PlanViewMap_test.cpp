@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -332,6 +333,21 @@ TEST_F(PlanViewMapTest, TheMachineOutsideAnUndefinedSpaceMovesTheSpaceToItOnTheF
   EXPECT_EQ(map.GetIntegerSpace().GetOriginX(), 699998);  // the first point, the left tip
   EXPECT_EQ(map.GetIntegerSpace().GetOriginY(), 5000001);
   EXPECT_TRUE(map.GetVisibleWorldRect().Contains(700000.4, 5000000.6));
+}
+
+TEST_F(PlanViewMapTest, ARecreatedSymbolTakesThePlaceAndThePositionOfTheOldOne) {
+  CTestPlanViewMap& map = Open(480, 272);
+  map.ProcessMessage(PositionAt(1010, 2005));
+  map.RunDisplayStep();
+  const size_t count = map.GetArtists().size();
+  map.RecreateVehicleArtist();
+  CPlanViewVehicleArtist* symbol = map.GetVehicleArtist();
+  ASSERT_NE(symbol, nullptr);
+  const auto& artists = map.GetArtists();
+  EXPECT_EQ(std::count(artists.begin(), artists.end(), symbol), 1);
+  EXPECT_EQ(artists.size(), count) << "the old symbol is replaced, not kept beside the new one";
+  ASSERT_NE(symbol->GetMachinePosition(), nullptr);
+  EXPECT_DOUBLE_EQ(symbol->GetMachinePosition()->CentrePosition.x, 1010);
 }
 
 // ---- Navigation
