@@ -211,7 +211,7 @@ void CPlanViewMap::ThreadBody() {
     if (IsStopRequested()) break;
     RunDisplayStep();
   }
-  m_pSelected.reset();
+  if (IsInitialised()) ClearSelection();
   SaveView();
 }
 
@@ -369,7 +369,7 @@ void CPlanViewMap::ElementSelected() {
   const int32_t element = GetSelectedElementID(&kind);
   if (kind == 2) {
     m_pGuidanceElement->SetVisible(false);
-    m_pSelected.reset();
+    ClearSelection();
     CNamedAlignmentGuidable guidable = m_pNamedAlignment->GetGuidableList(element);
     if (guidable.m_pList) m_pGuidance->SetHorizontalAlignment(std::move(guidable.m_pList), guidable.m_space);
   } else {

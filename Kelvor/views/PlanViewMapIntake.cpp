@@ -125,10 +125,7 @@ EFitResult CPlanViewMap::FitIntoIntegerSpace(const CWorldRect& world, int32_t de
 }
 
 void CPlanViewMap::ForgetSource(int sourceKind) {
-  if (m_pSelected && m_pSelected->m_pList && m_pSelected->m_pList->GetSetKind() == sourceKind) {
-    m_pGuidance->SetCandidate(nullptr);
-    m_pSelected.reset();
-  }
+  if (m_pSelected && m_pSelected->m_pList && m_pSelected->m_pList->GetSetKind() == sourceKind) ClearSelection();
   const CGraphicalGuidanceArtist::CHeldLine& alignment = m_pGuidance->GetAlignment();
   if (alignment && alignment.m_nSourceKind == sourceKind) {
     SetSelectedElementID(kNoElement, 3);
@@ -206,6 +203,7 @@ void CPlanViewMap::ReselectDesignLine(double x, double y) {
   if (m_pDesign->FindNearest(point, &kind, &element, kOnTheLine) > kOnTheLine) return;
   std::unique_ptr<CGuidableGraphicalEntityList> list(m_pDesign->GetGuidableList(point, kOnTheLine));
   if (!list) return;
+  ClearSelection();
   m_pSelected = std::make_unique<CLineworkSelection>();
   m_pSelected->m_pList = std::move(list);
   m_pSelected->m_space = GetIntegerSpace();
