@@ -899,6 +899,11 @@ TEST_F(KelvorAppTest, AFreshTrainingStartPlacesTheSampleSiteAndGuidesOnThePlane)
     EXPECT_NEAR(tip.y, 6100000, 5);
     EXPECT_NEAR(tip.z, plane->m_dOriginElevation, 0.01);
   }
+  // The machine faces north: its receivers stand east-west on the blade, and so do the tips, the
+  // blade's width apart.
+  const C3DCoord across = onPlane->m_pPosition->RightPosition - onPlane->m_pPosition->LeftPosition;
+  EXPECT_NEAR(across.x, 3.49, 0.01);
+  EXPECT_NEAR(across.y, 0, 0.01);
   EXPECT_NEAR(onPlane->m_pDesignPlane->m_point.z,
               plane->GetPlaneElevation(onPlane->m_pDesignPlane->m_point.x, onPlane->m_pDesignPlane->m_point.y), 1e-6);
   // W (faster) twice: the machine drives off north, the blade's tips with it.
