@@ -13,7 +13,10 @@
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/PtyPair.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/threads/ModuleLists.h"
+#include "SharedLib/threads/TrackedNotification.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "settings/schema/CommonSections.h"
 
@@ -261,3 +264,31 @@ TEST(LightbarModuleTest, WithoutAnInterfaceTheModuleHasNoController) {
 }
 
 }  // namespace
+
+// The module as the program runs it: on its own thread, among the normal modules.
+class LightbarModuleThreadTest : public ::testing::Test {
+ protected:
+  void TearDown() override { m_lists.DeleteModules(CModuleLists::kNormalModules); }
+  CMachineTestRegistry m_registry{23};
+  CDrivenTickClock m_clock;
+  CTraceCapture m_trace;
+  CModuleLists m_lists;
+};
+
+// The notification comes through the module's queue like guidance and design messages do, so
+// its reply also shows that the loop handles what is queued.
+TEST_F(LightbarModuleThreadTest, RunsAsThreadTwentyTwoAndAnswersATrackedNotification) {
+  SLightbarMachine machine;
+  machine.m_nLightbarKind = 2;
+  std::vector<std::string> sent;
+  auto module = std::make_shared<CLightbarModule>(
+      m_lists.GetStartEvent(), machine, [&sent](bool, BYTE) { return std::make_unique<CRecordingLightbar>(&sent); });
+  EXPECT_EQ(module->GetThreadNumber(), 22u);
+  m_lists.AddModule(module, CModuleLists::kNormalModules);
+  m_lists.StartAllThreads();
+  CPublishedMessages<CTrackedNotificationReplyMessage> replies;
+  PublishTrackedNotification(6, 0, 10000);  // the virtual tick stands still: no time-out
+  const auto reply = replies.WaitFor(1, std::chrono::seconds(5));
+  ASSERT_NE(reply, nullptr) << "no reply";
+  EXPECT_EQ(reply->m_lStatus, CTrackedNotificationReplyMessage::kAllReplied);
+}
