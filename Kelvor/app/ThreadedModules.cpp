@@ -10,10 +10,13 @@
 #include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/MessageBoxDetails.h"
+#include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/OperatingHoursMonitor.h"
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/app/TrainingKeys.h"
 #include "Kelvor/control/GNCDevices.h"
+#include "Kelvor/control/GNCManagerBase.h"
+#include "Kelvor/control/GNCManagerFactory.h"
 #include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/navigation/KelvorNavigationProcessor.h"
@@ -110,6 +113,10 @@ class CKelvorIOManagerServices final : public CMachineIOManagerServices {
     }
     return manager;
   }
+  // The blade control manager for the machine, guidance method and sensor set configured now.
+  std::unique_ptr<CGNCManagerFactoryInterface> CreateGNCManagerFactory(int mode) override {
+    return CGNCManagerBase::GetManagerFactory(mode);
+  }
   void OnBeeperGradeEvent(const CSimpleMessage<EBeeperGradeEvent, unsigned int>& event) override {
     if (m_pBeeper) m_pBeeper->OnGradeEvent(event);
   }
@@ -168,6 +175,11 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   RegisterControlsStateAndValveCalibration();
   // The machine-control I/O manager builds its control-system devices through the assembly.
   RegisterGNCDevices();
+  // The blade control managers' beeps, and the debug frames the service setting allows.
+  CGNCManagerServices managerServices;
+  managerServices.beep = [](int pattern) { PlayProgramBeep(pattern); };
+  managerServices.debugFramesEnabled = [] { return IsCANDebugMessagesEnabled(); };
+  SetGNCManagerServices(std::move(managerServices));
   // Blade control's operator messages. Nobody is asked yet to confirm a valve that a machine
   // interface reports, so such a report adds none (blade control logs it).
   CBladeControlHooks hooks;

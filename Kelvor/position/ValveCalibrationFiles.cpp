@@ -24,21 +24,9 @@ CRegistryBlob ReadSerialBlob() {
   return controls->GetBlob(regid::Controls::ValveModuleSerialNumber);
 }
 
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 // The file's Windows path below the root folder, or false for one outside it.
 bool ConfineToRoot(const std::string& path, std::string* confined) {
-  const std::string root = GetRootFolder();
-  std::string relative = path;
-  if (relative.size() > root.size() && EqualsIgnoringCase(relative.substr(0, root.size()), root) &&
-      (relative[root.size()] == '\\' || relative[root.size()] == '/'))
-    relative = relative.substr(root.size() + 1);
-  return host::ConfinePath(root, relative, confined);
+  return ConfineBelowFolder(GetRootFolder(), path, confined);
 }
 
 bool ReadWholeFile(const std::string& path, std::string* bytes) {
@@ -53,6 +41,14 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
 }
 
 }  // namespace
+
+bool ConfineBelowFolder(const std::string& folder, const std::string& path, std::string* confined) {
+  std::string relative = path;
+  if (relative.size() > folder.size() && host::EqualsIgnoreCase(relative.substr(0, folder.size()), folder) &&
+      (relative[folder.size()] == '\\' || relative[folder.size()] == '/'))
+    relative = relative.substr(folder.size() + 1);
+  return host::ConfinePath(folder, relative, confined);
+}
 
 bool ReadValveCalibrationFileText(const std::string& path, std::string* text) {
   std::string confined;

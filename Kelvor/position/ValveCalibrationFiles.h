@@ -44,6 +44,10 @@ int WriteValveCalibrationFile(const CValveControllerSet& controllers);
 // after the first table that does not load, no further right or auxiliary table is applied.
 int LoadValveCalibrationFile(const std::string& path, const CValveControllerSet& controllers);
 
+// A path taken from outside input as a Windows path below the folder: either already below it or
+// relative to it; false for anything that would leave the folder.
+bool ConfineBelowFolder(const std::string& folder, const std::string& path, std::string* confined);
+
 // The bytes of a file below the root folder (shared read, nobody may write meanwhile); false for
 // a path outside the root folder or a file that cannot be read.
 bool ReadValveCalibrationFileText(const std::string& path, std::string* text);

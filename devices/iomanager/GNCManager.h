@@ -21,9 +21,9 @@ class CGNCDiagnostics {
   virtual std::string GetDiagnosticText() const = 0;
 };
 
-class CGNCManagerBase {
+class CGNCManagerInterface {
  public:
-  virtual ~CGNCManagerBase() = default;
+  virtual ~CGNCManagerInterface() = default;
   // The class name the log names it by.
   virtual std::string GetClassName() const = 0;
   virtual void Start() = 0;
@@ -40,21 +40,22 @@ class CGNCManagerBase {
   virtual CGNCDiagnostics* GetDiagnostics() { return nullptr; }
 };
 
-class CManagerFactory {
+class CGNCManagerFactoryInterface {
  public:
-  virtual ~CManagerFactory() = default;
+  virtual ~CGNCManagerFactoryInterface() = default;
   // Two factories of the same identity make the same manager.
   virtual int GetIdentity() const = 0;
   // Null when the machine and sensor set have no manager for the mode.
-  virtual std::unique_ptr<CGNCManagerBase> Create(CIOManagerGNC& inner, CJ1939_ControlBoxHandlerStack& stack,
-                                                  CGNCDeviceManager* deviceManager) = 0;
+  virtual std::unique_ptr<CGNCManagerInterface> Create(CIOManagerGNC& inner, CJ1939_ControlBoxHandlerStack& stack,
+                                                       CGNCDeviceManager* deviceManager) = 0;
 };
 
 // The factory of a build without blade control managers: it makes none.
-class CNoGNCManagerFactory : public CManagerFactory {
+class CNoGNCManagerFactory : public CGNCManagerFactoryInterface {
  public:
   int GetIdentity() const override { return 0; }
-  std::unique_ptr<CGNCManagerBase> Create(CIOManagerGNC&, CJ1939_ControlBoxHandlerStack&, CGNCDeviceManager*) override {
+  std::unique_ptr<CGNCManagerInterface> Create(CIOManagerGNC&, CJ1939_ControlBoxHandlerStack&,
+                                               CGNCDeviceManager*) override {
     return nullptr;
   }
 };

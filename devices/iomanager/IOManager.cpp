@@ -48,7 +48,7 @@ std::unique_ptr<CIOManagerBase> CIOManagerServices::CreateInnerManager(const CIn
                                             arguments.m_nRecordingCapacity, ReadMachineType());
 }
 
-std::unique_ptr<CManagerFactory> CIOManagerServices::CreateGNCManagerFactory(int) {
+std::unique_ptr<CGNCManagerFactoryInterface> CIOManagerServices::CreateGNCManagerFactory(int) {
   return std::make_unique<CNoGNCManagerFactory>();
 }
 

@@ -68,7 +68,7 @@ class CIOManagerServices {
   virtual std::unique_ptr<CIOManagerBase> CreateInnerManager(const CInnerManagerArguments& arguments);
   // The blade control manager factory for a control mode (1, 2 or 4) on this machine and sensor
   // set. The blade control managers are above this library: the default factory makes none.
-  virtual std::unique_ptr<CManagerFactory> CreateGNCManagerFactory(int mode);
+  virtual std::unique_ptr<CGNCManagerFactoryInterface> CreateGNCManagerFactory(int mode);
   // The application's beeper takes the grade and laser-catcher events the inner manager receives
   // (on the I/O manager thread); without one they are dropped.
   virtual void OnBeeperGradeEvent(const CSimpleMessage<EBeeperGradeEvent, unsigned int>& event);

@@ -24,7 +24,8 @@ CIOManagerGNC::CIOManagerGNC(std::shared_ptr<HW::CCAN_PortBase> port, bool machi
       m_factoryFunction(std::move(factory)),
       m_diagnosticsLimiter(kDiagnosticsPeriodMs, kDiagnosticsToleranceMs, GetCurrentTickCount()),
       m_bFirstBuildAfterMachineTypeChange(machineTypeChanged),
-      m_nMachineType(machineType) {}
+      m_nMachineType(machineType),
+      m_statusPublisher(GetCurrentTickCount()) {}
 
 CIOManagerGNC::~CIOManagerGNC() { Stop(); }
 
@@ -74,8 +75,8 @@ void CIOManagerGNC::RebuildDevices() {
 }
 
 void CIOManagerGNC::SetSensorStatus(int slot, int status) {
-  if (slot < 0 || slot >= ePosSensorCount || m_positionStatus.GetSensorStatus(slot) == status) return;
-  m_positionStatus.SetSensorStatus(slot, status);
+  if (slot < 0 || slot >= ePosSensorCount || m_statusPublisher.GetSensorStatus(slot) == status) return;
+  m_statusPublisher.SetSensorStatus(slot, status);
   m_bPositionStatusChanged = true;
 }
 
@@ -109,7 +110,7 @@ void CIOManagerGNC::Stop() {
 
 void CIOManagerGNC::SelectGNCManager(int mode) {
   m_nGNCMode = mode;
-  std::unique_ptr<CManagerFactory> factory = m_factoryFunction ? m_factoryFunction(mode) : nullptr;
+  std::unique_ptr<CGNCManagerFactoryInterface> factory = m_factoryFunction ? m_factoryFunction(mode) : nullptr;
   if (!factory) factory = std::make_unique<CNoGNCManagerFactory>();
   if (m_pFactory && factory->GetIdentity() == m_pFactory->GetIdentity() && !m_bRebuildRequested) return;
   m_bRebuildRequested = false;

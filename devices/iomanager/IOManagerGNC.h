@@ -16,7 +16,8 @@
 // guidance-only manager makes it, is built over them.
 //
 // The assembly's data sinks report readings that no blade control manager consumes into the
-// position-status record kept here, unless a wired sink has claimed the reading's status slot.
+// position-status builder kept here, unless a wired sink has claimed the reading's status slot;
+// the running manager publishes that builder's status.
 
 #include <memory>
 #include <set>
@@ -32,6 +33,7 @@
 #include "devices/iomanager/GNCManager.h"
 #include "devices/iomanager/IOManagerBase.h"
 #include "devices/iomanager/InnerManagerParts.h"
+#include "devices/iomanager/PositionStatusPublisher.h"
 
 class CIOManagerServices;
 
@@ -41,7 +43,7 @@ class CIOManagerGNC : public CInnerManager {
   static constexpr DWORD kDiagnosticsPeriodMs = 200;
   static constexpr DWORD kDiagnosticsToleranceMs = 10;
 
-  using CFactoryFunction = std::function<std::unique_ptr<CManagerFactory>(int mode)>;
+  using CFactoryFunction = std::function<std::unique_ptr<CGNCManagerFactoryInterface>(int mode)>;
 
   // factory: the factory for a control mode; without one no manager is ever made.
   CIOManagerGNC(std::shared_ptr<HW::CCAN_PortBase> port, bool machineTypeChanged, size_t recordingCapacity,
@@ -63,7 +65,7 @@ class CIOManagerGNC : public CInnerManager {
   // True while some module subscribes to the CAN sensor diagnostics (refreshed every cycle) and
   // a record exists to take the readings.
   bool IsGatheringCANSensorDiagnostics() const { return m_bDiagnosticsEnabled && m_pDiagnostics; }
-  CGNCManagerBase* GetGNCManager() { return m_pGNCManager.get(); }
+  CGNCManagerInterface* GetGNCManager() { return m_pGNCManager.get(); }
   // Null when no assembly is registered.
   CGNCDeviceManager* GetDeviceManager() { return m_pDevices.get(); }
   CProxyThreadedSubscriber<CIOManagerProxy>* GetPositionCalculator() const { return m_pCalculator.get(); }
@@ -72,7 +74,9 @@ class CIOManagerGNC : public CInnerManager {
   std::set<int32_t>& GetWiredSlots() { return m_wiredSlots; }
   // Stores a sensor status (slot 0 to 25) and marks the record changed when it differs.
   void SetSensorStatus(int slot, int status);
-  const CMachinePositionStatus& GetPositionStatus() const { return m_positionStatus; }
+  const CMachinePositionStatus& GetPositionStatus() const { return m_statusPublisher.GetCurrent(); }
+  // The builder of the published position status; it outlives every manager.
+  CPositionStatusPublisher& GetPositionStatusPublisher() { return m_statusPublisher; }
   // Whether the record changed since the last call.
   bool TakePositionStatusChanged() { return std::exchange(m_bPositionStatusChanged, false); }
   int GetGNCMode() const { return m_nGNCMode; }
@@ -88,8 +92,8 @@ class CIOManagerGNC : public CInnerManager {
   // Declared first so it goes last: the handlers' data outputs and the manager's wiring point into
   // it.
   std::unique_ptr<CGNCDeviceManager> m_pDevices;
-  std::unique_ptr<CManagerFactory> m_pFactory;
-  std::unique_ptr<CGNCManagerBase> m_pGNCManager;
+  std::unique_ptr<CGNCManagerFactoryInterface> m_pFactory;
+  std::unique_ptr<CGNCManagerInterface> m_pGNCManager;
   CFactoryFunction m_factoryFunction;
   CRateLimiter m_diagnosticsLimiter;
   std::shared_ptr<CCANSensorDiagnostics> m_pDiagnostics;
@@ -106,7 +110,7 @@ class CIOManagerGNC : public CInnerManager {
   DWORD m_dwCycles = 0;  // cycles run, for the log
   int m_nMachineType;
   std::set<int32_t> m_wiredSlots;
-  CMachinePositionStatus m_positionStatus;
+  CPositionStatusPublisher m_statusPublisher;
   bool m_bPositionStatusChanged = false;
   std::unique_ptr<CProxyThreadedSubscriber<CIOManagerProxy>> m_pCalculator;
 };

@@ -34,7 +34,7 @@ struct CManagerLog {
   unsigned m_nDowngradesSeen = 0;
 };
 
-class CTestGNCManager : public CGNCManagerBase {
+class CTestGNCManager : public CGNCManagerInterface {
  public:
   CTestGNCManager(CManagerLog& log, int identity) : m_log(log), m_nIdentity(identity) { ++m_log.m_nAlive; }
   ~CTestGNCManager() override {
@@ -68,11 +68,12 @@ class CTestGNCManager : public CGNCManagerBase {
 };
 
 // Identity by mode: 1 and 2 share a manager, 4 has none.
-class CTestFactory : public CManagerFactory {
+class CTestFactory : public CGNCManagerFactoryInterface {
  public:
   CTestFactory(CManagerLog& log, int mode) : m_log(log), m_nIdentity(mode == 2 ? 1 : mode) {}
   int GetIdentity() const override { return m_nIdentity; }
-  std::unique_ptr<CGNCManagerBase> Create(CIOManagerGNC&, CJ1939_ControlBoxHandlerStack&, CGNCDeviceManager*) override {
+  std::unique_ptr<CGNCManagerInterface> Create(CIOManagerGNC&, CJ1939_ControlBoxHandlerStack&,
+                                               CGNCDeviceManager*) override {
     if (m_nIdentity == 4) return nullptr;
     return std::make_unique<CTestGNCManager>(m_log, m_nIdentity);
   }
@@ -140,7 +141,7 @@ TEST_F(IOManagerGNCTest, ModeEventsSelectTheManagerByFactoryIdentity) {
   auto manager = Make();
   CPublishedMessages<CConfigurationChange> changes;
   manager->Start();
-  CGNCManagerBase* first = manager->GetGNCManager();
+  CGNCManagerInterface* first = manager->GetGNCManager();
   UIEvent(*manager, 68);  // nothing
   UIEvent(*manager, 69);  // mode 2: same factory identity, the manager stays
   EXPECT_EQ(manager->GetGNCManager(), first);
@@ -171,7 +172,7 @@ TEST_F(IOManagerGNCTest, ModeEventsSelectTheManagerByFactoryIdentity) {
 TEST_F(IOManagerGNCTest, ConfigurationChangesRebuildTheManager) {
   auto manager = Make();
   manager->Start();
-  CGNCManagerBase* first = manager->GetGNCManager();
+  CGNCManagerInterface* first = manager->GetGNCManager();
   manager->ProcessConfigurationChange(18, 1);  // parameter 1: kept
   EXPECT_EQ(manager->GetGNCManager(), first);
   manager->ProcessConfigurationChange(18, 0);  // same identity: kept
