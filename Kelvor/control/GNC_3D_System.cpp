@@ -226,7 +226,7 @@ void CGNC_3D_System::Initialise(CGNCManagerBase& manager) {
     CGNCSettings& settings = manager.GetSettings();
     settings.m_bDirectionLocked = ReadBool(ESection::eGPS, g::DirectionIsLocked) ? 1 : 0;
     settings.m_nGearDirConflictsAllowed =
-        static_cast<int>(ReadULong(ESection::eGPS, g::OrientationBufferGearDirConflictsAllowed));
+        GetSectionKey(ESection::eGPS)->GetLong(g::OrientationBufferGearDirConflictsAllowed);
     settings.m_dOrientationIntervalLength = ReadDouble(ESection::eGPS, g::OrientationIntervalLength);
     settings.m_dLowAccuracyOrientationIntervalLength =
         ReadDouble(ESection::eGPS, g::OrientationLowAccuracyIntervalLength);

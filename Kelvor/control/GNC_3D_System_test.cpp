@@ -398,6 +398,24 @@ TEST_F(GNC3DSystemTest, OnlyValidFullRTKOrAcceptedBodyMountedPositionsReachTheHu
   EXPECT_TRUE(right.m_vecSamples.empty());
 }
 
+TEST_F(GNC3DSystemTest, InitialiseWritesTheOrientationSettingsIntoTheSettingsBlock) {
+  namespace g = regid::GPS;
+  m_registry.Set(ESection::eGPS, g::DirectionIsLocked, true);
+  GetSectionKey(ESection::eGPS)->SetLong(g::OrientationBufferGearDirConflictsAllowed, 3, eLogNever);
+  WriteDouble(ESection::eGPS, g::OrientationIntervalLength, 1.5, eLogNever);
+  WriteDouble(ESection::eGPS, g::OrientationLowAccuracyIntervalLength, 2.5, eLogNever);
+  m_registry.SetByte(ESection::eGPS, g::OrientationIntervalCount, 7);
+  WriteDouble(ESection::eGPS, g::MaxOrientationIntervalLength, 12, eLogNever);
+  const CGNCSettings& settings = Make(eTwoReceivers).GetSettings();
+  EXPECT_EQ(settings.m_bDirectionLocked, 1);
+  EXPECT_EQ(settings.m_nGearDirConflictsAllowed, 3);
+  EXPECT_EQ(settings.m_dOrientationIntervalLength, 1.5);
+  EXPECT_EQ(settings.m_dLowAccuracyOrientationIntervalLength, 2.5);
+  EXPECT_EQ(settings.m_bOrientationIntervalCount, 7);
+  EXPECT_EQ(settings.m_dMaxOrientationIntervalLength, 12);
+  EXPECT_EQ(settings.m_dGNSSAccuracyLimit, 1.0);
+}
+
 // ---- Speeds ----
 
 TEST_F(GNC3DSystemTest, SpeedsFollowTheLeftReceiverAndResetAfterAGapOf1001ms) {
@@ -728,6 +746,16 @@ TEST_F(GNC3DSystemTest, GPSInfoShowsOnlyWhatValidRecordsSay) {
   EXPECT_EQ(info->m_wFirstHorizontalPrecision, 4095);  // its position is not valid
   EXPECT_EQ(info->m_nSecondDiagnosticsValue, -1);      // no valid diagnostics on the right
   EXPECT_EQ(info->m_wSecondHorizontalPrecision, 4095);
+
+  // Published only while somebody listens, at most every 2 s and every 450 ms.
+  CPublishedMessages<CGPSInfo> infos;
+  CPublishedMessages<CGPSDiagnosticInfo> diagnosticInfos;
+  for (int i = 0; i < 40; ++i) {
+    m_clock.Advance(50);
+    manager.RunControlCycle(m_clock.Now());
+  }
+  EXPECT_EQ(infos.Count(), 1u);
+  EXPECT_EQ(diagnosticInfos.Count(), 4u);
 
   const std::shared_ptr<CGPSDiagnosticInfo> diagnosticInfo = manager.CreateGPSDiagnosticInfo();
   ASSERT_NE(diagnosticInfo, nullptr);
