@@ -447,6 +447,36 @@ TEST_F(GNC3DSystemTest, SpeedsFollowTheLeftReceiverAndResetAfterAGapOf1001ms) {
   EXPECT_NEAR(manager.GetHorizontalSpeed(), 3.0, 1e-6);
 }
 
+TEST_F(GNC3DSystemTest, NoSpeedFromARecordWithoutAPosition) {
+  // A no-data record carries zeros: the step from it to the site coordinates is no movement.
+  for (EReceivers receivers : {eOneReceiver, eTotalStation}) {
+    SCOPED_TRACE(receivers);
+    CTest3DManager& manager = Make(receivers);
+    const C3DCoord site{650000, 5200000, 300};
+    const auto feed = [&](int state, const C3DCoord& at) {
+      m_clock.Advance(100);
+      if (receivers == eTotalStation) {
+        CQYJSensorData reading;
+        reading.m_nStatusCode = state == eSensorDataValid ? 13 : 9;  // 9: not tracking
+        reading.SetTimeStamp(m_clock.Now());
+        reading.m_sensor = at;
+        manager.OnTotalStationReading(manager, reading, manager.GetTotalStationTargetId());
+      } else {
+        CGPSPositionData d = Position(LeftKind(), m_clock.Now(), 4, 0, 20, at);
+        d.SetStatus(state);
+        manager.OnReceiverPosition(d, manager);
+      }
+    };
+    feed(eSensorDataValid, site);  // the first position after construction
+    EXPECT_EQ(manager.GetHorizontalSpeed(), 0.0);
+    feed(eSensorDataValid, site + C3DCoord{0.1, 0, 0});
+    EXPECT_GT(manager.GetHorizontalSpeed(), 0.0);
+    feed(eSensorDataNoData, {0, 0, 0});
+    feed(eSensorDataValid, site);
+    EXPECT_EQ(manager.GetHorizontalSpeed(), 0.0);
+  }
+}
+
 // ---- Travel direction ----
 
 TEST_F(GNC3DSystemTest, GearAnnouncesTheTravelDirection) {
