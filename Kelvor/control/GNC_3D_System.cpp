@@ -448,7 +448,14 @@ void CGNC_3D_System::OnReceiverPosition(const CGPSPositionData& d, CGNCManagerBa
       else
         ResetSpeedFilters();
     }
-    PairEpochs(d, m_right.m_position);
+    // A left record one or two epochs ahead of the right one waits for the right record of its
+    // own epoch, which pairs with it below. Paired with the older right record instead, the two
+    // samples would carry one count, and the engine would take a baseline across two epochs.
+    const auto ahead = static_cast<BYTE>(d.m_bEpochCounter - m_right.m_position.m_bEpochCounter);
+    if (ahead == 1 || ahead == 2)
+      ++m_nRejectedEpochs;
+    else
+      PairEpochs(d, m_right.m_position);
   } else if (d.GetTimeStamp() - m_left.m_position.GetTimeStamp() < kRightPairingMs &&
              m_right.m_nRejectedEpochs != m_nRejectedEpochs) {
     PairEpochs(d, m_left.m_position);
