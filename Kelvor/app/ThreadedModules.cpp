@@ -313,7 +313,19 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
       return std::make_shared<CPagingManager>(m_threadedModules.GetStartEvent(), std::move(sources));
     }
     case EModule::ePlanViewMap: {
-      auto map = std::make_shared<CPlanViewMap>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance);
+      // The map's boxes go to the main window; its linework comes from the reader's queue.
+      SPlanViewMapHooks hooks;
+      hooks.m_messageBox = [](const std::string& title, const std::string& text, const std::string& whatToDo) {
+        PublishMessageBoxDetails(title, text, whatToDo, 0, false, false);
+      };
+      // The reader is made after the map, before the modules start, and dropped only after they
+      // have stopped, so the map's thread finds it set while it runs.
+      hooks.m_nextLineworkEntry = [this]() -> std::shared_ptr<const CPagedLineworkEntities> {
+        const std::shared_ptr<CLWKReaderThread>& reader = GetLWKReaderThread();
+        return reader ? reader->PopOutput() : nullptr;
+      };
+      auto map = std::make_shared<CPlanViewMap>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance,
+                                                ReadPlanViewMachine(), std::move(hooks));
       m_runScreenViews[static_cast<size_t>(ERunScreenView::ePlanView)] = {map, map.get()};
       return map;
     }

@@ -78,6 +78,9 @@ class CCrossSectionDesignArtist : public CNonThreadedForegroundArtist {
   void BuildSideSlopes(const std::vector<CSectionRay>& slopes, int designColour, int targetColour, int workingColour,
                        CIntegerRect& built);
   void AddVertexPoints(const std::vector<CSectionPoint>& vertices);
+  // Pointers where the guided line (the offset line when there is one) crosses the section
+  // line, and ticks where the alignment does when the offset line is the guided one.
+  void MarkGuidableLineCrossings(const CSectionDesignEntities& section, CIntegerRect& built);
   void AddMark(const CIntegerPoint& point, int colour, bool isLong, CIntegerRect& built);
   void AddSelectionTick(const CIntegerPoint& point, CIntegerRect& built);
   void AddOffsetPointer(const CIntegerPoint& point, CIntegerRect& built);
