@@ -198,7 +198,8 @@ void CSectionView::ThreadBody() {
   }
   UpdateStatus();
   while (!IsStopRequested()) {
-    WaitAndProcessMessages(kWaitMs, kWaitReturnOnMessage);
+    // One message a pass: the wait returns as soon as one is queued, without taking it.
+    if (WaitAndProcessMessages(kWaitMs, kWaitReturnOnMessage)) ProcessNextMessage();
     if (IsStopRequested()) break;
     RunDisplayPass();
   }
