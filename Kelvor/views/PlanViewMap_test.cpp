@@ -51,6 +51,7 @@
 #include "SharedLib/ui/ManagedWindow.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "host/gdi/Gdi.h"
+#include "host/gdi/Screen.h"
 #include "host/kernel/Event.h"
 #include "host/testing/ScreenReference.h"
 #include "host/testing/ScreenSize.h"
@@ -348,6 +349,28 @@ TEST_F(PlanViewMapTest, ARecreatedSymbolTakesThePlaceAndThePositionOfTheOldOne) 
   EXPECT_EQ(artists.size(), count) << "the old symbol is replaced, not kept beside the new one";
   ASSERT_NE(symbol->GetMachinePosition(), nullptr);
   EXPECT_DOUBLE_EQ(symbol->GetMachinePosition()->CentrePosition.x, 1010);
+}
+
+std::vector<COLORREF> ScreenPixels(int width, int height) {
+  std::vector<COLORREF> pixels;
+  pixels.reserve(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(host::GetScreen().GetPixelColour(x, y));
+  return pixels;
+}
+
+TEST_F(PlanViewMapTest, AfterASpaceChangeTheSameWorldAreaIsDrawn) {
+  CTestPlanViewMap& map = Open(480, 272);
+  map.ProcessMessage(Backdrop(984, 1990, 52));
+  map.ProcessMessage(Rectangle(992, 1996, 36, 18));
+  map.ProcessMessage(Zone(1022, 2003, 4));
+  map.CentreOn(1005, 2005, 30);
+  map.RedrawIfRequired();
+  const std::vector<COLORREF> before = ScreenPixels(480, 272);
+  // A whole number of metres, as the placement rule chooses.
+  map.ChangeIntegerSpace(eDefinerMachinePosition, CIntegerSpace(61000, -150000));
+  map.RedrawIfRequired();
+  EXPECT_TRUE(ScreenPixels(480, 272) == before) << "the picture moved";
 }
 
 // ---- Navigation
