@@ -915,8 +915,10 @@ void DrawScene(CTestPlanViewMap& map) {
   map.RunDisplayStep();
   map.StartSelection(2, 0);
   map.GetSelectionArtist()->SetCursorPoint(996, 2000);
+  GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, 1, eLogAlways);  // the legend's bands
   map.SetCoverageVisible(true);
   map.RedrawIfRequired();  // a display step would pan to the cursor
+  GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, 0, eLogAlways);
 }
 
 TEST_F(PlanViewMapTest, ScreenshotAt480x272) {
