@@ -694,6 +694,7 @@ TEST_F(PlanViewMapTest, EndingModeThreeWithAcceptanceExtendsTheLineByTheRestored
   map.GetGuidanceArtist()->Set3DLine(std::move(line), map.GetIntegerSpace());
 
   map.ProcessMessage(Event<EGraphicalSelectionMode>(3));
+  EXPECT_FALSE(map.GetDesignArtist()->IsVisible()) << "a 3D line is picked from the linework only";
   extensions->SetDouble(regid::OnlineGuidance::X3DLineExtensionA, 5, eLogAlways);
   extensions->SetDouble(regid::OnlineGuidance::X3DLineExtensionB, 6, eLogAlways);
   map.ProcessMessage(Event<ESimpleUIEvent>(47));
@@ -702,6 +703,7 @@ TEST_F(PlanViewMapTest, EndingModeThreeWithAcceptanceExtendsTheLineByTheRestored
   EXPECT_NEAR(ExtensionMetres(guided.GetStartExtension()), 5, 1e-3);
 
   map.ProcessMessage(Event<EGraphicalSelectionMode>(0, 1));
+  EXPECT_TRUE(map.GetDesignArtist()->IsVisible());
   EXPECT_DOUBLE_EQ(extensions->GetDouble(regid::OnlineGuidance::X3DLineExtensionA), 2);
   EXPECT_DOUBLE_EQ(extensions->GetDouble(regid::OnlineGuidance::X3DLineExtensionB), 3);
   EXPECT_NEAR(ExtensionMetres(guided.GetStartExtension()), 2, 1e-3);
