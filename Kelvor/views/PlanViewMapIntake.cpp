@@ -352,6 +352,11 @@ void CPlanViewMap::ProcessLineworkEntry(const std::shared_ptr<const CPagedLinewo
 void CPlanViewMap::ApplyNamedAlignmentChanges() {
   CNamedAlignmentCollection& collection =
       m_hooks.m_pNamedAlignments ? *m_hooks.m_pNamedAlignments : GetNamedAlignmentCollection();
+  {
+    // Most passes find nothing new; they do not keep the guidance's readers waiting.
+    CNamedAlignmentCollectionReadLock lock(collection);
+    if (!collection.m_bChanged) return;
+  }
   std::shared_ptr<CNamedAlignmentEntities> arrived;
   {
     CNamedAlignmentCollectionWriteLock lock(collection);
