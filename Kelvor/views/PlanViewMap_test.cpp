@@ -498,12 +498,17 @@ TEST_F(PlanViewMapTest, AMachineFarFromTheDesignIsReportedOnceAndShowsStatusFive
   EXPECT_TRUE(map.IsMachineOutOfRange());
   EXPECT_EQ(map.GetStatusMode(), CPlanViewMap::kStatusSiteTooLarge);
   EXPECT_EQ(map.GetDefiner(), eDefinerPlanViewEntities) << "a space the design placed stays";
+  // Asked to show the machine now, the view does so once it is back.
+  EXPECT_FALSE(map.ZoomToMachine());
+  map.CentreOn(250030, 2015, 5);
+  map.SetAutoPanEnabled(false);  // only the request brings the machine into view
   for (int cycle = 0; cycle < 2; ++cycle) {
     map.ProcessMessage(PositionAt(250010, 2005));
     map.RunDisplayStep();
   }
   EXPECT_EQ(capture.Count("Plan View Map: Machine in range"), 1u);
   EXPECT_EQ(map.GetStatusMode(), 0);
+  EXPECT_TRUE(map.GetVisibleWorldRect().Contains(250008, 2005)) << "shown as asked";
 }
 
 // ---- Selection modes
