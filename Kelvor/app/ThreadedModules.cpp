@@ -12,6 +12,7 @@
 #include "Kelvor/app/MessageBoxDetails.h"
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/OperatingHoursMonitor.h"
+#include "Kelvor/app/SectionViews.h"
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/app/TrainingKeys.h"
 #include "Kelvor/control/GNCDevices.h"
@@ -328,8 +329,30 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
       m_runScreenViews[static_cast<size_t>(ERunScreenView::ePlanView)] = {map, map.get()};
       return map;
     }
+    case EModule::eStandaloneCrossSectionView:
+      return AddRunScreenView(
+          ERunScreenView::eCrossSectionView,
+          std::make_shared<CStandaloneCrossSectionView>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance));
+    case EModule::eStandaloneProfileView:
+      return AddRunScreenView(
+          ERunScreenView::eProfileView,
+          std::make_shared<CStandaloneProfileView>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance));
+    case EModule::eSplitCrossSectionView:
+      return AddRunScreenView(
+          ERunScreenView::eSplitCrossSectionView,
+          std::make_shared<CSplitCrossSectionView>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance));
+    case EModule::eSplitProfileView:
+      return AddRunScreenView(
+          ERunScreenView::eSplitProfileView,
+          std::make_shared<CSplitProfileView>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance));
     default: return std::nullopt;
   }
+}
+
+std::shared_ptr<CThreadedModule> CKelvorApp::AddRunScreenView(ERunScreenView view,
+                                                              const std::shared_ptr<CSectionView>& window) {
+  m_runScreenViews[static_cast<size_t>(view)] = {window, window.get()};
+  return window;
 }
 
 CDisplayWindow* CKelvorApp::GetRunScreenView(ERunScreenView view) const {

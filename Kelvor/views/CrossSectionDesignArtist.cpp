@@ -173,7 +173,7 @@ void CCrossSectionDesignArtist::SetSideSign(double sign) {
   if (m_bCrossSection) m_dSideSign = sign;
 }
 
-void CCrossSectionDesignArtist::SetGuidableLine(const std::shared_ptr<CGuidableLine>& line) {
+void CCrossSectionDesignArtist::SetGuidableLine(const std::shared_ptr<const CGuidableLine>& line) {
   if (!line) return;
   const int32_t kind = line->GetLineKind();
   if (kind >= 0 && kind < static_cast<int32_t>(m_apGuidableLines.size())) m_apGuidableLines[kind] = line;

@@ -48,7 +48,7 @@ class CCrossSectionDesignArtist : public CNonThreadedForegroundArtist {
   void ReadSideSlopeSelector();
   void SetDesignModel(int model);
   void SetSideSign(double sign);
-  void SetGuidableLine(const std::shared_ptr<CGuidableLine>& line);
+  void SetGuidableLine(const std::shared_ptr<const CGuidableLine>& line);
   // A section equal to the current one changes nothing; any other one rebuilds every entity.
   void SetSection(const std::shared_ptr<const CSectionDesignEntities>& section);
   void Clear();
@@ -105,7 +105,7 @@ class CCrossSectionDesignArtist : public CNonThreadedForegroundArtist {
   double m_dMarginFactor = 1.0;
   int32_t m_nSideSlopeSelector = 0;
   double m_dSideSign = 1;
-  std::array<std::shared_ptr<CGuidableLine>, 4> m_apGuidableLines;
+  std::array<std::shared_ptr<const CGuidableLine>, 4> m_apGuidableLines;
   int32_t m_nMarkerUnit = 0;
   bool m_bCrossSection;
 };
