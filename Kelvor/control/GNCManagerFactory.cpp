@@ -5,6 +5,7 @@
 #include "Kelvor/control/GNCDevices.h"
 #include "Kelvor/control/GNCManagerDozer2DDualLift.h"
 #include "Kelvor/control/GNCManagerDozer2DLiftCrossSlopeKit.h"
+#include "Kelvor/control/GNCManagerGrader2DKit.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
@@ -138,6 +139,12 @@ std::unique_ptr<CGNCManagerBase::CManagerFactoryBase> CGNCManagerBase::GetManage
       case EGNCManagerKind::eDozer2DDualLift: return std::make_unique<CManagerFactory<CGNCManager_Dozer_2D_DualLift>>();
       case EGNCManagerKind::eDozer2DKit:
         return std::make_unique<CManagerFactory<CGNCManager_Dozer_2D_LiftCrossSlopeKit>>();
+      case EGNCManagerKind::eGrader2DDualLift:
+        return std::make_unique<CManagerFactory<CGNCManager_Grader_2D_DualLift>>();
+      case EGNCManagerKind::eGrader2DKitEM:
+        return std::make_unique<CManagerFactory<CGNCManager_Grader_2D_CrossSlopeKit_Lift_EM>>();
+      case EGNCManagerKind::eGrader2DKit:
+        return std::make_unique<CManagerFactory<CGNCManager_Grader_2D_CrossSlopeKit_Lift>>();
       default: break;
     }
   } catch (const std::bad_alloc&) {
