@@ -6,6 +6,7 @@
 #include "Kelvor/control/GNCManagerDozer2DDualLift.h"
 #include "Kelvor/control/GNCManagerDozer2DLiftCrossSlopeKit.h"
 #include "Kelvor/control/GNCManagerGrader2DKit.h"
+#include "Kelvor/control/GNCManagerValvecal.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
@@ -139,6 +140,8 @@ std::unique_ptr<CGNCManagerBase::CManagerFactoryBase> CGNCManagerBase::GetManage
       case EGNCManagerKind::eDozer2DDualLift: return std::make_unique<CManagerFactory<CGNCManager_Dozer_2D_DualLift>>();
       case EGNCManagerKind::eDozer2DKit:
         return std::make_unique<CManagerFactory<CGNCManager_Dozer_2D_LiftCrossSlopeKit>>();
+      case EGNCManagerKind::eValvecalDozer: return std::make_unique<CManagerFactory<CGNCManager_Valvecal_Dozer>>();
+      case EGNCManagerKind::eValvecalGrader: return std::make_unique<CManagerFactory<CGNCManager_Valvecal_Grader>>();
       case EGNCManagerKind::eGrader2DDualLift:
         return std::make_unique<CManagerFactory<CGNCManager_Grader_2D_DualLift>>();
       case EGNCManagerKind::eGrader2DKitEM:
