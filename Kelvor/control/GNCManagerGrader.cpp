@@ -6,6 +6,7 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/position/DimensionConverter.h"
 #include "devices/iomanager/ControlsStateInterface.h"
+#include "gnc/Engine.h"
 #include "gnc/MachineDefinitionBlade.h"
 #include "gnc/Notifications.h"
 #include "settings/schema/ControlsSection.h"
@@ -64,8 +65,7 @@ CGNCManager_Grader::CAvailability CGNCManager_Grader::ReadAvailability() const {
   return availability;
 }
 
-CGNCManager_Grader::CAvailabilityResult CGNCManager_Grader::ChooseAvailability(const CAvailability& a,
-                                                                               unsigned bits) {
+CGNCManager_Grader::CAvailabilityResult CGNCManager_Grader::ChooseAvailability(const CAvailability& a, unsigned bits) {
   if (!a.m_bLeft && !a.m_bRight && (!a.m_bSideshift || !a.m_bSideshiftWanted)) return {0, kModeNoValves};
   struct CAxis {
     bool present;
@@ -137,6 +137,11 @@ void CGNCManager_Grader::ConfigureValves() {
   }
   m_valveOutput.SetChannels(all);
   PublishAutoSides();
+}
+
+void CGNCManager_Grader::DoControlStep(DWORD tick) {
+  RunControlCycle(tick);
+  if (m_pEngine && m_pEngine->IsInitialised()) m_pEngine->RunControlAndActuation();
 }
 
 void CGNCManager_Grader::ConfigureSensors() { HandOverSensorSet(m_bladeSet); }
