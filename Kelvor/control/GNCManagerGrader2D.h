@@ -41,8 +41,7 @@ class CGNCManager_Grader_2D : public CGNCManager_Grader, public CGNC_2D_System {
 
 class CGNCManager_Grader_2D_DualLift : public CGNCManager_Grader_2D {
  public:
-  CGNCManager_Grader_2D_DualLift(CIOManagerGNC& ioManager, CJ1939_ControlBoxHandlerStack& stack,
-                                 CGNCDevices* devices);
+  CGNCManager_Grader_2D_DualLift(CIOManagerGNC& ioManager, CJ1939_ControlBoxHandlerStack& stack, CGNCDevices* devices);
   ~CGNCManager_Grader_2D_DualLift() override;
 
   void SetAutoState(unsigned stateBits) override;

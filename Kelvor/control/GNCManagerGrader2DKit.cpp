@@ -102,8 +102,9 @@ double CGNCManager_Grader_2D_CrossSlopeKit::GetSideWeight() const {
 
 // ---- CGNCManager_Grader_2D_CrossSlopeKit_Lift ----
 
-CGNCManager_Grader_2D_CrossSlopeKit_Lift::CGNCManager_Grader_2D_CrossSlopeKit_Lift(
-    CIOManagerGNC& ioManager, CJ1939_ControlBoxHandlerStack& stack, CGNCDevices* devices)
+CGNCManager_Grader_2D_CrossSlopeKit_Lift::CGNCManager_Grader_2D_CrossSlopeKit_Lift(CIOManagerGNC& ioManager,
+                                                                                   CJ1939_ControlBoxHandlerStack& stack,
+                                                                                   CGNCDevices* devices)
     : CGNCManager_Grader_2D_CrossSlopeKit(ioManager, stack, devices), m_nLiftId(GNC::NextIdentifier()) {}
 
 CGNCManager_Grader_2D_CrossSlopeKit_Lift::~CGNCManager_Grader_2D_CrossSlopeKit_Lift() = default;

@@ -31,7 +31,9 @@ const GNC::CSensorRecord* Record(const GNC::CImplementRecord& set, int id) {
 
 const GNC::CSensorDataDeviation* Deviation(int id) { return GNC::SensorDataDeviationNotification::Latest(id); }
 
-CLiftSensorData Lift(double value, int status, DWORD tick = 50000) { return CLiftSensorData(1, value, 1e308, status, tick); }
+CLiftSensorData Lift(double value, int status, DWORD tick = 50000) {
+  return CLiftSensorData(1, value, 1e308, status, tick);
+}
 
 CTypicalSensorData Mast(int status) {
   CTypicalSensorData reading;
@@ -120,7 +122,8 @@ TEST_F(GraderManagerTest, ALiftIsAutomaticOnlyWithValvesASensorAndNoInterlock) {
     bool interlock;
     int32_t sides;
   } rows[] = {
-      {"both lifts", eGuidanceSourceLaser, eGuidanceSourceSonic, false, CGrader::kLeftLiftInAuto | CGrader::kRightLiftInAuto},
+      {"both lifts", eGuidanceSourceLaser, eGuidanceSourceSonic, false,
+       CGrader::kLeftLiftInAuto | CGrader::kRightLiftInAuto},
       {"no left sensor", eGuidanceSourceNone, eGuidanceSourceSonic, false, CGrader::kRightLiftInAuto},
       {"no right sensor", eGuidanceSourceLaser, eGuidanceSourceNone, false, CGrader::kLeftLiftInAuto},
       {"the deviation interlock", eGuidanceSourceLaser, eGuidanceSourceSonic, true, 0},

@@ -31,17 +31,12 @@ void Answer(const std::shared_ptr<const CRequest>& request, LONG status) {
   }
 }
 
-
-
 }  // namespace
 
 // ---- CGNCValveCalibrationRun ----
 
-CGNCValveCalibrationRun::CSensorChoice CGNCValveCalibrationRun::ChooseDozerSensor(unsigned mask,
-                                                                                 CKV755DeviceHandler* slope,
-                                                                                 bool slopeUsable,
-                                                                                 CKV755DeviceHandler* pitch,
-                                                                                 bool pitchUsable) {
+CGNCValveCalibrationRun::CSensorChoice CGNCValveCalibrationRun::ChooseDozerSensor(
+    unsigned mask, CKV755DeviceHandler* slope, bool slopeUsable, CKV755DeviceHandler* pitch, bool pitchUsable) {
   const CSensorChoice slopeChoice{kSlopeIndex, slope};
   const CSensorChoice pitchChoice{kPitchIndex, pitch};
   if (mask & kLiftMask) {

@@ -102,7 +102,9 @@ class CGNCValvecalManager : public Base {
     Base::ProcessMessage(std::move(payload));
     if (rewire) this->Reinitialise();
   }
-  void ProcessMessage(std::shared_ptr<const CRequest> payload) override { m_run.OnRequest(payload, this->GetControls()); }
+  void ProcessMessage(std::shared_ptr<const CRequest> payload) override {
+    m_run.OnRequest(payload, this->GetControls());
+  }
   void ProcessMessage(std::shared_ptr<const CRequestUpdate> payload) override {
     if (payload) m_run.OnRequestUpdate(*payload);
   }

@@ -109,10 +109,8 @@ TEST(ValvecalSensor, TheDozersLiftReadsTheBladePitchAndEveryOtherValveTheBladeSl
     bool slope, pitch;
     int index;
   } rows[] = {
-      {"lift, both usable: pitch", 4, true, true, 3},
-      {"tilt, both usable: slope", 1, true, true, 2},
-      {"lift, only the slope", 4, true, false, 2},
-      {"tilt, only the pitch", 1, false, true, 3},
+      {"lift, both usable: pitch", 4, true, true, 3}, {"tilt, both usable: slope", 1, true, true, 2},
+      {"lift, only the slope", 4, true, false, 2},    {"tilt, only the pitch", 1, false, true, 3},
       {"neither usable: none", 4, false, false, 26},
   };
   for (const Row& row : rows) {
@@ -131,7 +129,8 @@ TEST_F(ValvecalManagerTest, WithoutAUsableAngleSensorARequestIsRefusedAndNothing
   grader->OnValveCalibrationRequest(4);  // the mask changes nothing on a grader
   auto dozer = std::make_unique<CGNCManager_Valvecal_Dozer>(m_inner, m_bench.m_controlBox, m_pDevices.get());
   dozer->OnValveCalibrationRequest(4);
-  for (CGNCManagerBase* manager : {static_cast<CGNCManagerBase*>(grader.get()), static_cast<CGNCManagerBase*>(dozer.get())}) {
+  for (CGNCManagerBase* manager :
+       {static_cast<CGNCManagerBase*>(grader.get()), static_cast<CGNCManagerBase*>(dozer.get())}) {
     const auto request = Request();
     manager->ProcessMessage(request);
     EXPECT_EQ(Answers(*request), std::vector<LONG>{1});
@@ -161,13 +160,35 @@ TEST_F(ValvecalManagerTest, EveryRoadToACancelCancelsTheRunningCalibration) {
     std::function<void(CGNCManagerBase&, const std::shared_ptr<const CRequest>&)> act;
     int cancels;
   } rows[] = {
-      {"event 26", [](CGNCManagerBase& m, auto&) { m.ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(26), 0})); }, 1},
-      {"interlock 2", [](CGNCManagerBase& m, auto&) { m.ProcessMessage(std::make_shared<const CInterlockMessage>(CInterlockMessage{static_cast<EInterlockState>(2), 0})); }, 1},
-      {"interlock 5", [](CGNCManagerBase& m, auto&) { m.ProcessMessage(std::make_shared<const CInterlockMessage>(CInterlockMessage{static_cast<EInterlockState>(5), 0})); }, 1},
-      {"interlock 3: no", [](CGNCManagerBase& m, auto&) { m.ProcessMessage(std::make_shared<const CInterlockMessage>(CInterlockMessage{static_cast<EInterlockState>(3), 0})); }, 0},
-      {"update 0 for the request", [](CGNCManagerBase& m, auto& r) { m.ProcessMessage(std::make_shared<const CRequestUpdate>(0, r)); }, 1},
-      {"update 1: no", [](CGNCManagerBase& m, auto& r) { m.ProcessMessage(std::make_shared<const CRequestUpdate>(1, r)); }, 0},
-      {"update 0 for another request: no", [](CGNCManagerBase& m, auto&) { m.ProcessMessage(std::make_shared<const CRequestUpdate>(0, Request())); }, 0},
+      {"event 26",
+       [](CGNCManagerBase& m, auto&) {
+         m.ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(26), 0}));
+       },
+       1},
+      {"interlock 2",
+       [](CGNCManagerBase& m, auto&) {
+         m.ProcessMessage(
+             std::make_shared<const CInterlockMessage>(CInterlockMessage{static_cast<EInterlockState>(2), 0}));
+       },
+       1},
+      {"interlock 5",
+       [](CGNCManagerBase& m, auto&) {
+         m.ProcessMessage(
+             std::make_shared<const CInterlockMessage>(CInterlockMessage{static_cast<EInterlockState>(5), 0}));
+       },
+       1},
+      {"interlock 3: no",
+       [](CGNCManagerBase& m, auto&) {
+         m.ProcessMessage(
+             std::make_shared<const CInterlockMessage>(CInterlockMessage{static_cast<EInterlockState>(3), 0}));
+       },
+       0},
+      {"update 0 for the request",
+       [](CGNCManagerBase& m, auto& r) { m.ProcessMessage(std::make_shared<const CRequestUpdate>(0, r)); }, 1},
+      {"update 1: no",
+       [](CGNCManagerBase& m, auto& r) { m.ProcessMessage(std::make_shared<const CRequestUpdate>(1, r)); }, 0},
+      {"update 0 for another request: no",
+       [](CGNCManagerBase& m, auto&) { m.ProcessMessage(std::make_shared<const CRequestUpdate>(0, Request())); }, 0},
   };
   for (bool dozer : {false, true}) {
     for (const Row& row : rows) {
