@@ -14,8 +14,8 @@ template <class Sample, class Averager>
 void Install(uint32_t id, CAveragerList& averagers) {
   auto averager = std::make_shared<Averager>();
   averagers.push_back(averager);
-  GNC::CSensorDataHub<Sample>::InstallTransform(
-      id, [averager](const Sample& sample) { return averager->Average(sample); });
+  GNC::CSensorDataHub<Sample>::InstallTransform(id,
+                                                [averager](const Sample& sample) { return averager->Average(sample); });
 }
 
 // The sample with the mean point so far and no accuracy claimed for it.

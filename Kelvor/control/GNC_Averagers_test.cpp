@@ -68,8 +68,8 @@ TEST_F(AveragerTest, ListenersReceiveTheRunningAverageWithEachSamplesTimeUntilTh
 
 TEST_F(AveragerTest, AGNSSAveragerKeepsTheEpochAndClearsTheAccuracies) {
   std::vector<GNC::CSensorDataGPS> received;
-  auto connection = GPSHub::Connect([&](const GNC::CSensorDataGPS& s) { received.push_back(s); },
-                                    m_sensors.m_nRightReceiverId);
+  auto connection =
+      GPSHub::Connect([&](const GNC::CSensorDataGPS& s) { received.push_back(s); }, m_sensors.m_nRightReceiverId);
   StartSensorAveraging(m_sensors, m_averagers);
   GPSHub::Publish({1.0, {10, 20, 30}, 0.02, 0.5, 41}, m_sensors.m_nRightReceiverId);
   GPSHub::Publish({1.1, {12, 20, 31}, 0.02, 0.5, 42}, m_sensors.m_nRightReceiverId);
