@@ -38,9 +38,9 @@ double Pitch(const C3DCoord& yAxis);
 // What the orientation estimator's state (0 direction unknown or solve failed, 1 no valid heading,
 // 2 heading with a low-accuracy track, 3 good) makes of the orientation.
 struct COrientation {
-  int m_nStatus;    // the Machine Orientation sensor status; 0 leaves it as it is
-  bool m_bUsable;   // the heading may be guided with
-  int m_nDirection; // the travel direction to start from
+  int m_nStatus;     // the Machine Orientation sensor status; 0 leaves it as it is
+  bool m_bUsable;    // the heading may be guided with
+  int m_nDirection;  // the travel direction to start from
 };
 // gearAnnounced: the gear has announced the travel direction. controlMode: the manager's.
 COrientation EvaluateOrientation(int estimatorState, bool gearAnnounced, int controlMode);

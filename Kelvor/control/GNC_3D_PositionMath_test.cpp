@@ -152,8 +152,7 @@ TEST(Position3DMath, TravelDirectionStandingAndReversingMatchesTheReference) {
     const int stored = static_cast<int>(line.Next());
     const C3DCoord velocity = line.NextCoord();
     const C3DCoord y = line.NextCoord();
-    EXPECT_EQ(static_cast<int>(line.Next()), DeriveTravelDirection(eForward, stored, velocity, y))
-        << "travel " << n++;
+    EXPECT_EQ(static_cast<int>(line.Next()), DeriveTravelDirection(eForward, stored, velocity, y)) << "travel " << n++;
   }
   // An unknown start stays unknown whatever the velocity; an absent velocity is a standing one.
   EXPECT_EQ(eDirectionUnknown, DeriveTravelDirection(eDirectionUnknown, eReverse, {0, -1, 0}, {0, 1, 0}));
@@ -213,9 +212,9 @@ TEST(Position3DMath, BladeOnGroundNeverFlickersInsideTheBand) {
     double m_dDetection;
     bool m_bExpected;
   } cases[] = {
-      {false, t - h, true},          {false, t - h + 1e-6, false}, {false, t, false},
-      {true, t + h, true},           {true, t + h + 1e-6, false},  {true, t, true},
-      {true, kNoValue, true},        {false, kNoValue, false},
+      {false, t - h, true},   {false, t - h + 1e-6, false}, {false, t, false},
+      {true, t + h, true},    {true, t + h + 1e-6, false},  {true, t, true},
+      {true, kNoValue, true}, {false, kNoValue, false},
   };
   for (const CCase& c : cases)
     EXPECT_EQ(c.m_bExpected, NextBladeOnGround(c.m_bOn, c.m_dDetection, t)) << c.m_bOn << " " << c.m_dDetection;
