@@ -117,6 +117,10 @@ class CGNC_3D_System : public CGNC_2D_System {
   // horizontal guidance reader in the manager's engine when it has one) and writes the
   // orientation estimator settings into the manager's settings block.
   void Initialise(CGNCManagerBase& manager);
+  // Makes a new offline design for the manager's current engine, with the plane of the previous
+  // one, and installs it and the guidance reader in that engine. The design reads the guidance
+  // through the engine it was made for, so a manager calls this after every engine rebuild.
+  void InstallDesign(CGNCManagerBase& manager);
   // Names the 3D valve speed keys in the lift, tilt, left, right and auxiliary gain slots.
   static void SetGainKeys(GNC::CApplicationParameters& parameters);
   // Sets the guidance points from the inset method of `settings` and the focus (0 left, 1 right,
