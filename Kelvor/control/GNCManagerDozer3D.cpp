@@ -10,7 +10,6 @@
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/iomanager/ControlsStateInterface.h"
-#include "gnc/DesignPlane3D.h"
 #include "gnc/Engine.h"
 #include "settings/access/SettingsAccessors.h"
 
@@ -99,8 +98,9 @@ void CGNCManager_Dozer_3D::RunControlCycle(DWORD now) {
 
 void CGNCManager_Dozer_3D::OnStatusPeriod(DWORD /*now*/) { EvaluatePositioningStatus(*this); }
 
+// The design reads the guidance through the engine it was made for: every new engine gets its own.
 void CGNCManager_Dozer_3D::OnVerticalGuidanceChanged() {
-  if (m_pEngine) m_pEngine->SetDesign(GetOfflineDesign());
+  if (m_pEngine) InstallDesign(*this);
 }
 
 void CGNCManager_Dozer_3D::OnBladeFocusChanged() {
