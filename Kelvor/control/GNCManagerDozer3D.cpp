@@ -77,7 +77,9 @@ void CGNCManager_Dozer_3D::Start() {
   OnOperatorSettingsChanged();
 }
 
-void CGNCManager_Dozer_3D::SetAutoState(unsigned stateBits) { CGNCManager_Dozer::SetAutoState(HoldAutoState(stateBits)); }
+void CGNCManager_Dozer_3D::SetAutoState(unsigned stateBits) {
+  CGNCManager_Dozer::SetAutoState(HoldAutoState(stateBits));
+}
 
 void CGNCManager_Dozer_3D::ConfigureValves() {
   DeclareSensors(m_bladeSet, m_bodySet, *this, m_adBladeGeometry);

@@ -235,8 +235,7 @@ void CGNC_3D_System::PublishMachinePosition3D(CGNCManagerBase& manager, const GN
 
     position->VelocityHorizontalSize = GetHorizontalSpeed();
     position->VelocityVerticalSize = GetVerticalSpeed();
-    if (std::isnan(position->VelocityHorizontalSize) || std::isnan(position->VelocityVerticalSize))
-      ResetSpeedFilters();
+    if (std::isnan(position->VelocityHorizontalSize) || std::isnan(position->VelocityVerticalSize)) ResetSpeedFilters();
 
     if (facts.m_bPitchAndMainFall && body) position->MoldBoardRoll = MouldBoardRoll(E.m_yAxis, body->m_zAxis);
   }
@@ -265,9 +264,9 @@ void CGNC_3D_System::PublishMachinePosition3D(CGNCManagerBase& manager, const GN
 
   if (position->GetStatus() && position->GetStatus()->IsHighAccuracy()) {
     position->m_nOutlinePointCount =
-        BuildOutline(position->LeftPosition, position->RightPosition, position->MachOrientation,
-                     m_dFrontForwardOfBlade, m_dBodyBackFromBlade, facts.m_bVariableBladeAngle, GetBladeWidth(),
-                     position->m_adOutline, CMachinePosition::kMaxOutlinePoints);
+        BuildOutline(position->LeftPosition, position->RightPosition, position->MachOrientation, m_dFrontForwardOfBlade,
+                     m_dBodyBackFromBlade, facts.m_bVariableBladeAngle, GetBladeWidth(), position->m_adOutline,
+                     CMachinePosition::kMaxOutlinePoints);
   }
 
   const DWORD now = GetCurrentTickCount();
@@ -279,9 +278,9 @@ void CGNC_3D_System::PublishMachinePosition3D(CGNCManagerBase& manager, const GN
 
   manager.GetStatusPublisher().Step(now, &manager);
   manager.SetHorizontalAccuracy(kHighAccuracyHorizontal);
-  const bool laserVertical = IsLaserUsedForGuidance(settings) &&
-                             manager.GetStatusPublisher().GetCurrent().GetSensorStatus(kLaserAugmentationIndex) !=
-                                 kLaserAugmentationNotUsed;
+  const bool laserVertical =
+      IsLaserUsedForGuidance(settings) &&
+      manager.GetStatusPublisher().GetCurrent().GetSensorStatus(kLaserAugmentationIndex) != kLaserAugmentationNotUsed;
   manager.SetVerticalAccuracy(laserVertical ? kLaserAccuracyVertical : kHighAccuracyVertical);
 
   if (usable) {
