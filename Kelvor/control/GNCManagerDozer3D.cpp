@@ -57,7 +57,7 @@ void CGNCManager_Dozer_3D::ProcessMessage(
   if (!payload) return;
   const auto change = static_cast<unsigned>(payload->GetEvent());
   if (change == kDirectionIsLockedChange)
-    m_pSettings->m_bDirectionLocked = ReadByte(ESection::eGPS, regid::GPS::DirectionIsLocked);
+    m_pSettings->m_bDirectionLocked = ReadBool(ESection::eGPS, regid::GPS::DirectionIsLocked) ? 1 : 0;
   OnConfigurationChange(change);
   CGNCManager_Dozer::ProcessMessage(std::move(payload));
 }
