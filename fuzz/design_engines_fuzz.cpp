@@ -88,6 +88,9 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
       .SideSlopeDitch(CSDR33Writer::Grade(50), CSDR33Writer::Grade(50), 0.5)
       .Apply(0, "T", "T");
   seeds.Add("road", road.Text());
+  // The training sample site's surface and road, as the program places them.
+  for (const char* name : {"sample-mound.VQY", "sample-road.SDR"})
+    seeds.AddFile(name, std::string(QUENRIX_SAMPLE_SITE_DIR) + "/" + name);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

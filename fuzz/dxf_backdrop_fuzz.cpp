@@ -29,6 +29,7 @@ const std::string& InputHostPath() {
 void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   seeds.AddFile("backdrop.dxf", std::string(QUENRIX_TESTDATA_DIR) + "/backdrops/backdrop.dxf");
   seeds.AddFile("site-plan.dxf", std::string(QUENRIX_TESTDATA_DIR) + "/dxf/site-plan.dxf");
+  seeds.AddFile("sample-site.dxf", std::string(QUENRIX_SAMPLE_SITE_DIR) + "/sample-site.dxf");
   seeds.Add("not-finite", std::string("0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n5\n20\n5\n0\nLINE\n10\nnan\n20\n0\n"
                                       "11\ninf\n21\n1e400\n0\nENDSEC\n0\nEOF\n"));
 }

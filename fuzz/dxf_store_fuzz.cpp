@@ -26,6 +26,7 @@ const std::string& InputHostPath() {
 void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   const std::string folder = std::string(QUENRIX_TESTDATA_DIR) + "/dxf/";
   for (const char* name : {"site-plan.dxf", "inserts-bin.dxf", "polylines-bin.dxf"}) seeds.AddFile(name, folder + name);
+  seeds.AddFile("sample-site.dxf", std::string(QUENRIX_SAMPLE_SITE_DIR) + "/sample-site.dxf");
   seeds.Add("outside-the-space", std::string("0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n0\n20\n0\n0\nLINE\n10\n0\n20\n0\n"
                                              "11\n1e7\n21\n0\n0\nTEXT\n10\n5\n20\n5\n40\n1e300\n1\nx\n0\nENDSEC\n"
                                              "0\nEOF\n"));

@@ -98,6 +98,7 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   CSDR33Writer noRoad;
   noRoad.Header().Start(0, 0, 5000, 5000);
   seeds.Add("no-road-header", noRoad.Text());
+  seeds.AddFile("sample-road.SDR", std::string(QUENRIX_SAMPLE_SITE_DIR) + "/sample-road.SDR");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -46,6 +46,7 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   for (const char* name :
        {"delaunay-c4-v4-n2-t2.tin", "delaunay-c4-v8-n2-t4.tin", "delaunay-c8-v4-n4-t2.tin", "delaunay-c8-v8-n4-t4.tin"})
     seeds.AddFile(name, folder + name);
+  seeds.AddFile("sample-mound.VQY", std::string(QUENRIX_SAMPLE_SITE_DIR) + "/sample-mound.VQY");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -78,6 +78,7 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   slope.m_dLeftAngle = -0.01;
   slope.m_dRightAngle = 0.03;
   add("slope.yvq", slope);
+  seeds.AddFile("sample-plane.YVQ", std::string(QUENRIX_SAMPLE_SITE_DIR) + "/sample-plane.YVQ");
   CPlaneDesign points = slope;
   points.m_nType = ePlaneDualSlopeByPoints;
   points.m_dSecondNorthing = 6000040;

@@ -34,6 +34,7 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/LatestMessage.h"
+#include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "devices/iomanager/IOManager.h"
 #include "host/file/FileSystem.h"
 #include "host/file/Path.h"
@@ -416,7 +417,8 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   m_app->m_bRealModules = true;
   ASSERT_TRUE(Start());
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
-            (std::vector<std::string>{"PlanViewMap", "AvoidanceZones", "PagingManager", "LineworkReader",
+            (std::vector<std::string>{"PlanViewMap", "CrossSectionView", "ProfileView", "SplitCrossSectionView",
+                                      "SplitProfileView", "AvoidanceZones", "PagingManager", "LineworkReader",
                                       "KelvorNavigationProcessor", "NormalAlignmentBackgroundSearchThread",
                                       "MasterAlignmentBackgroundSearchThread", "3DLineBackgroundSearchThread",
                                       "LightbarModule", "ThreadedWorker", "SystemMonitorModule"}));
@@ -871,6 +873,7 @@ TEST_F(KelvorAppTest, AFreshTrainingStartPlacesTheSampleSiteAndGuidesOnThePlane)
   using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
   CPublishedMessages<CChange> changes;
   CPublishedMessages<CVerticalGuidanceParameters> guidance;
+  CPublishedMessages<CTrackedNotificationReplyMessage> replies;
   ASSERT_TRUE(Start({"-nosplash", "-simdozer"}));
   EXPECT_TRUE(HasLine(*m_trace, "Training sample site: design placed in \\Kelvor\\Sample Plane"));
   EXPECT_TRUE(HasLine(*m_trace, "Training sample site: design placed in \\Kelvor\\Sample Mound"));
@@ -903,6 +906,11 @@ TEST_F(KelvorAppTest, AFreshTrainingStartPlacesTheSampleSiteAndGuidesOnThePlane)
     EXPECT_NEAR(tip.y, 6100000, 5);
     EXPECT_NEAR(tip.z, plane->m_dOriginElevation, 0.01);
   }
+  // The machine faces north: its receivers stand east-west on the blade, and so do the tips, the
+  // blade's width apart.
+  const C3DCoord across = onPlane->m_pPosition->RightPosition - onPlane->m_pPosition->LeftPosition;
+  EXPECT_NEAR(across.x, 3.49, 0.01);
+  EXPECT_NEAR(across.y, 0, 0.01);
   EXPECT_NEAR(onPlane->m_pDesignPlane->m_point.z,
               plane->GetPlaneElevation(onPlane->m_pDesignPlane->m_point.x, onPlane->m_pDesignPlane->m_point.y), 1e-6);
   // W (faster) twice: the machine drives off north, the blade's tips with it.
@@ -926,9 +934,11 @@ TEST_F(KelvorAppTest, AFreshTrainingStartPlacesTheSampleSiteAndGuidesOnThePlane)
   EXPECT_TRUE(moved);
   host::ResetInputState();
   EXPECT_TRUE(HasLine(*m_trace, "Training mode jump to 480000 6100000"));
-  // The lightbar module answers no tracked notification yet: the design change's notification
-  // ends by its time-out, and with it the event it waits on.
-  EXPECT_TRUE(m_trace->WaitFor("failed to reply to a tracked notification", 15000));
+  // The design change's tracked notification ends, and the lightbar module is not among the
+  // modules that left it to its time-out.
+  ASSERT_NE(replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
+  for (const std::string& line : m_trace->Matching("failed to reply to a tracked notification"))
+    EXPECT_EQ(line.find("CLightbarModule"), std::string::npos) << line;
 }
 
 TEST_F(KelvorAppTest, TheKeypadReachesTheHotKeysOfTheRunningProgram) {

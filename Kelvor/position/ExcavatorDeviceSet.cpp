@@ -176,16 +176,16 @@ void CExcavatorSetBuilder::AddPositioning() {
 void CExcavatorSetBuilder::AddSingleGNSS() {
   m_links.ePositioning = CExcavatorDeviceSetLinks::eSingleGNSS;
   const unsigned instance = c.m_nCurrentRightMastType != 0 ? 2 : 1;
-  auto master = std::make_unique<CMasterDessekGPSCANSensorHandler>(s, 1u << instance, 1000, cb.onGNSSData, false, true);
+  auto master = std::make_unique<CMasterDessekGPSCANSensorHandler>(s, instance, 1000, cb.onGNSSData, false, true);
   if (auto radio = MakeCorrectionSource(c, s, m_workers, false)) Add(std::move(radio));
   m_links.pMaster = Add(std::move(master));
 }
 
 void CExcavatorSetBuilder::AddDualGNSS() {
   m_links.ePositioning = CExcavatorDeviceSetLinks::eDualGNSS;
-  auto master = std::make_unique<CMasterDessekGPSCANSensorHandler>(s, 1u << MasterReceiverInstance(c), 1000,
-                                                                   cb.onGNSSData, false, false);
-  auto slave = std::make_unique<CSlaveDessekGPSCANSensorHandler>(s, 1u << 2, 1000, cb.onGNSSData, false);
+  auto master = std::make_unique<CMasterDessekGPSCANSensorHandler>(s, MasterReceiverInstance(c), 1000, cb.onGNSSData,
+                                                                   false, false);
+  auto slave = std::make_unique<CSlaveDessekGPSCANSensorHandler>(s, 2u, 1000, cb.onGNSSData, false);
   if (auto radio = MakeCorrectionSource(c, s, m_workers, false)) Add(std::move(radio));
   m_links.pMaster = Add(std::move(master));
   m_links.pSlave = Add(std::move(slave));

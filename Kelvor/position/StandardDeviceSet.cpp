@@ -111,9 +111,9 @@ CValveModuleDeviceHandler::CChannelList CDeviceSetBuilder::Channels(unsigned req
 void CDeviceSetBuilder::AddReceivers() {
   if (!c.IsSingleGNSS() && !c.IsDualGNSS()) return;
   m_links.pMaster = Add(std::make_unique<CMasterDessekGPSCANSensorHandler>(
-      s, 1u << MasterReceiverInstance(c), 1000, cb.onGNSSData, c.m_bPublishAugmentationCorrection, c.IsSingleGNSS()));
+      s, MasterReceiverInstance(c), 1000, cb.onGNSSData, c.m_bPublishAugmentationCorrection, c.IsSingleGNSS()));
   if (c.IsDualGNSS())
-    m_links.pSlave = Add(std::make_unique<CSlaveDessekGPSCANSensorHandler>(s, 1u << 2, 1000, cb.onGNSSData, false));
+    m_links.pSlave = Add(std::make_unique<CSlaveDessekGPSCANSensorHandler>(s, 2u, 1000, cb.onGNSSData, false));
   AddCorrectionSource();
 }
 
@@ -323,24 +323,24 @@ CStandardDeviceSetLinks CDeviceSetBuilder::Build() {
   if (laserMasts) {  // 6
     if (Laser(0)) {
       const unsigned instance = c.m_nMastSensorType == 4 && c.IsDozerLike() ? 1 : LeftSideInstance(c);
-      Add(std::make_unique<CVJCrelvaneCANSensorHandler>(s, 1u << instance, 1500, cb.onLeftLaserData,
-                                                        "Machine.VJ7x5.Left.", 51, c.m_bDemonstration));
+      Add(std::make_unique<CVJCrelvaneCANSensorHandler>(s, instance, 1500, cb.onLeftLaserData, "Machine.VJ7x5.Left.",
+                                                        51, c.m_bDemonstration));
     }
     if (Laser(1))
-      Add(std::make_unique<CVJCrelvaneCANSensorHandler>(s, 1u << RightSideInstance(c), 1500, cb.onRightLaserData,
+      Add(std::make_unique<CVJCrelvaneCANSensorHandler>(s, RightSideInstance(c), 1500, cb.onRightLaserData,
                                                         "Machine.VJ7x5.Right.", 52, c.m_bDemonstration));
   }
   // 7: a mast sensor is required with a 3D sensor on that side.
   auto mastRequired = [&](int current) { return sensor3D && (c.IsDualGNSS() || current != 0); };
   if (c.m_nLeftMastType == 1) {
     const unsigned instance = c.m_nMastSensorType == 4 && c.IsDozerLike() ? 1 : LeftSideInstance(c);
-    m_links.pLeftMast = Add(std::make_unique<CUW755LeftCrelvaneCANSensorHandler>(
-        s, 1u << instance, 1500, cb.onLeftMastData, c.m_bDemonstration));
+    m_links.pLeftMast = Add(
+        std::make_unique<CUW755LeftCrelvaneCANSensorHandler>(s, instance, 1500, cb.onLeftMastData, c.m_bDemonstration));
     if (!mastRequired(c.m_nCurrentLeftMastType)) m_links.pLeftMast->SetExpectation(0);
   }
   if (c.m_nRightMastType == 1) {
     m_links.pRightMast = Add(std::make_unique<CUW755RightCrelvaneCANSensorHandler>(
-        s, 1u << RightSideInstance(c), 1500, cb.onRightMastData, c.m_bDemonstration));
+        s, RightSideInstance(c), 1500, cb.onRightMastData, c.m_bDemonstration));
     if (!mastRequired(c.m_nCurrentRightMastType)) m_links.pRightMast->SetExpectation(0);
   }
   AddTotalStation();  // 8
@@ -419,7 +419,7 @@ CTotalStationLinks AddTotalStationSet(const CStandardDeviceSetConfig& c, CDevice
   CTotalStationLinks links;
   links.pMachineTarget =
       AppendHandler(list, std::make_unique<CLurdoDeviceHandler>(
-                              s, 1u << instance, MakeDeviceRecord(c, 4, V(1, 10), V(1, 1), 242, "NK255", 1), prefix));
+                              s, instance, MakeDeviceRecord(c, 4, V(1, 10), V(1, 1), 242, "NK255", 1), prefix));
   links.pTotalStation = AppendHandler(list, std::make_unique<CTamsoDeviceHandler>(MakeDeviceRecord(
                                                 c, 8, V(1, 92, 6), CSoftwareVersion(0, 0, 0), 255, "QWKx65", 0)));
   const CRadioDeviceHandler::RadioSettings settings =

@@ -185,7 +185,9 @@ T* AppendHandler(CDeviceHandlerList& list, std::unique_ptr<T> handler) {
   return raw;
 }
 
-// The sensor instance rules of the configuration.
+// The sensor instance rules of the configuration. Each gives the set of J1939 function instances
+// that the sensor may claim, one bit per instance (1: instance 0, the left side; 2: instance 1, the
+// right side; 8: instance 3, the centre), and is passed to the handlers as their instance bits.
 unsigned LeftSideInstance(const CStandardDeviceSetConfig& config);
 unsigned RightSideInstance(const CStandardDeviceSetConfig& config);
 unsigned MasterReceiverInstance(const CStandardDeviceSetConfig& config);

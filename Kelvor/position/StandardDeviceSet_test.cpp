@@ -10,6 +10,10 @@
 #include "Kelvor/position/testing/HandlerClassNames.h"
 #include "SharedLib/bus/MessageInterface.h"
 #include "devices/handlers/KV755DeviceHandler.h"
+#include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
+#include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
+#include "devices/handlers/UW755CrelvaneCANSensorHandler.h"
+#include "devices/handlers/VJCrelvaneCANSensorHandler.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/valves/MachineInterfaceDeviceHandler.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
@@ -255,3 +259,37 @@ TEST_F(StandardDeviceSetTest, InstanceRules) {
 }
 
 }  // namespace
+
+// The instance rules give sets of J1939 function instances, one bit each: a left receiver or mast
+// claims function instance 0 and a right one instance 1, so the dual-receiver dozer's master
+// serves instance 0 only and its slave instance 1 only.
+TEST_F(StandardDeviceSetTest, ReceiversMastsAndLasersServeTheFunctionInstanceOfTheirSide) {
+  auto serves = [](CCrelvaneCANDeviceHandlerDEPRECATED* handler) {
+    std::vector<unsigned> instances;
+    for (unsigned i = 0; i < 8; ++i)
+      if (handler && handler->IsFunctionInstanceAllowed(i)) instances.push_back(i);
+    return instances;
+  };
+  using Instances = std::vector<unsigned>;
+  CStandardDeviceSetConfig config = Dozer();
+  config.m_nMastSensorType = 1;
+  config.m_nMastMountingLocation = config.m_nCurrentMastMountingLocation = 5;
+  config.m_nCurrentLeftMastType = config.m_nCurrentRightMastType = 2;
+  config.m_nLeftMastType = config.m_nRightMastType = 1;
+  CStandardDeviceSetLinks links = Build(config);
+  EXPECT_EQ(serves(links.pMaster), Instances{0});
+  EXPECT_EQ(serves(links.pSlave), Instances{1});
+  EXPECT_EQ(serves(links.pLeftMast), Instances{0});
+  EXPECT_EQ(serves(links.pRightMast), Instances{1});
+
+  config.m_nMastSensorType = 5;
+  config.m_nLeftMastType = config.m_nRightMastType = 0;
+  Build(config);
+  Instances lasers;
+  for (const auto& handler : m_list)
+    if (auto* laser = dynamic_cast<CVJCrelvaneCANSensorHandler*>(handler.get())) {
+      const Instances one = serves(laser);
+      lasers.insert(lasers.end(), one.begin(), one.end());
+    }
+  EXPECT_EQ(lasers, (Instances{0, 1}));
+}

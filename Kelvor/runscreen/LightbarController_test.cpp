@@ -13,8 +13,12 @@
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/PtyPair.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/threads/ModuleLists.h"
+#include "SharedLib/threads/TrackedNotification.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "host/presenter/LightbarLeds.h"
 #include "settings/schema/CommonSections.h"
 
 namespace {
@@ -136,6 +140,24 @@ TEST_F(LightbarControllerTest, GuidanceShowsOnlyNewValuesAndStaleGuidanceShowsTh
   EXPECT_TRUE(Take().empty());
   Tick(600);  // refreshed with the flash phase
   EXPECT_EQ(Take().size(), 2u);
+}
+
+// The control box's own lightbar keeps what it was told to light, for the presenter's strip.
+TEST_F(LightbarControllerTest, TheBuiltInLightbarKeepsItsLedsForThePresenter) {
+  m_left.m_dScale = 0.01;
+  m_controller = std::make_unique<CLightbarController>(std::make_unique<CQM_BuiltInLightbarInterface>(), &m_left,
+                                                       nullptr, nullptr, nullptr, false, m_clock.Now());
+  SLightbarFacts facts;
+  m_controller->SetFacts(facts);
+  FinishSweep();
+  m_controller->SetGuidanceAvailable(true);
+  m_controller->SetAccuracyOk(true);
+  Vertical(0.005, 1e308);
+  Tick(100);
+  EXPECT_EQ(host::GetBuiltInLightbarLeds(), (host::CLightbarLeds{0x7800, 15}));
+  m_controller->SetGuidanceAvailable(false);
+  Tick(100);
+  EXPECT_EQ(host::GetBuiltInLightbarLeds(), host::CLightbarLeds{});
 }
 
 TEST_F(LightbarControllerTest, LowAccuracyFlashesTheNoValuePatternEvery600Ms) {
@@ -261,3 +283,31 @@ TEST(LightbarModuleTest, WithoutAnInterfaceTheModuleHasNoController) {
 }
 
 }  // namespace
+
+// The module as the program runs it: on its own thread, among the normal modules.
+class LightbarModuleThreadTest : public ::testing::Test {
+ protected:
+  void TearDown() override { m_lists.DeleteModules(CModuleLists::kNormalModules); }
+  CMachineTestRegistry m_registry{23};
+  CDrivenTickClock m_clock;
+  CTraceCapture m_trace;
+  std::vector<std::string> m_sent;  // outlives the module, whose end switches the lightbar off
+  CModuleLists m_lists;
+};
+
+// The notification comes through the module's queue like guidance and design messages do, so
+// its reply also shows that the loop handles what is queued.
+TEST_F(LightbarModuleThreadTest, RunsAsThreadTwentyTwoAndAnswersATrackedNotification) {
+  SLightbarMachine machine;
+  machine.m_nLightbarKind = 2;
+  auto module = std::make_shared<CLightbarModule>(
+      m_lists.GetStartEvent(), machine, [this](bool, BYTE) { return std::make_unique<CRecordingLightbar>(&m_sent); });
+  EXPECT_EQ(module->GetThreadNumber(), 22u);
+  m_lists.AddModule(module, CModuleLists::kNormalModules);
+  m_lists.StartAllThreads();
+  CPublishedMessages<CTrackedNotificationReplyMessage> replies;
+  PublishTrackedNotification(6, 0, 10000);  // the virtual tick stands still: no time-out
+  const auto reply = replies.WaitFor(1, std::chrono::seconds(5));
+  ASSERT_NE(reply, nullptr) << "no reply";
+  EXPECT_EQ(reply->m_lStatus, CTrackedNotificationReplyMessage::kAllReplied);
+}

@@ -150,7 +150,8 @@ void CLightbarModule::OnUnsubscribe() {
 
 void CLightbarModule::ThreadBody() {
   while (!IsStopRequested()) {
-    WaitAndProcessMessages(kPeriodMs, kWaitReturnOnMessage);
+    // Handles the messages that arrive for up to one period, then updates the lightbars.
+    WaitAndProcessMessages(kPeriodMs);
     Step(GetCurrentTickCount());
   }
 }

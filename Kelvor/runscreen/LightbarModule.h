@@ -1,8 +1,8 @@
 #pragma once
 // CLightbarModule: the threaded module ("LightbarModule") that turns guidance, accuracy, design
 // and user-interface messages into lightbar patterns through its controller. It makes the units
-// the machine has, opens the external (serial) or built-in lightbar interface and runs the
-// controller after every message and at least every 200 ms. When the interface does not open the
+// the machine has, opens the external (serial) or built-in lightbar interface, handles the
+// messages as they arrive and runs the controller every 200 ms. When the interface does not open the
 // module has no controller and its handlers do nothing.
 
 #include <functional>
@@ -30,7 +30,7 @@ SLightbarMachine ReadLightbarMachine();
 class CLightbarModule final : public CThreadedModule {
  public:
   static constexpr DWORD kPeriodMs = 200;
-  static constexpr DWORD kThreadNumber = 19;  // keys its CPU-load entry
+  static constexpr DWORD kThreadNumber = 22;  // keys its CPU-load entry
   using CInterfaceFactory = std::function<std::unique_ptr<CQM_LightbarInterface>(bool external, BYTE port)>;
 
   // The factory makes the interface (tests hand in their own); none makes the program's.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "SharedLib/trace/Trace.h"
+#include "host/presenter/LightbarLeds.h"
 
 namespace lightbar {
 
@@ -139,4 +140,11 @@ void RunLightbarSweepStep(CQM_LightbarInterface& lightbar, int step, bool direct
   } else if (step == 8 || step == 10) {
     lightbar.AllOff(lightbar::kAllUnits);
   }
+}
+
+void CQM_BuiltInLightbarInterface::AllOff(BYTE, BYTE) { host::SetBuiltInLightbarLeds(0, 0); }
+
+bool CQM_BuiltInLightbarInterface::SetLeds(BYTE, BYTE value, DWORD mask) {
+  host::SetBuiltInLightbarLeds(mask, value);
+  return true;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The lightbar: rows of 24 LEDs (numbered 1 to 24 from the left) in the operator's line of
 // sight. The external interface drives up to three units on one serial port with framed
-// commands (nothing is read back); the built-in one stands for the control box's own lightbar,
-// which is served elsewhere, and does nothing.
+// commands (nothing is read back); the built-in one is the control box's own lightbar.
 //
 // Frame: 6B D6, destination, source, payload length, 0, command (low byte first), payload,
 // CRC-16/CCITT-FALSE over everything before it (high byte first).
@@ -76,11 +75,13 @@ class CQM_ExternalLightbarInterface : public CQM_LightbarInterface {
   BYTE m_byOwnIdentifier;
 };
 
+// The control box's own lightbar: one row of LEDs, whatever the address. What it is told to light
+// is kept for the presenter, which draws it beside the screen image.
 class CQM_BuiltInLightbarInterface : public CQM_LightbarInterface {
  public:
   bool Open() override { return true; }
-  void AllOff(BYTE, BYTE = 0) override {}
-  bool SetLeds(BYTE, BYTE, DWORD) override { return true; }
+  void AllOff(BYTE address, BYTE spare = 0) override;
+  bool SetLeds(BYTE address, BYTE value, DWORD mask) override;
   bool SendUnitAddress(BYTE) override { return true; }
 };
 

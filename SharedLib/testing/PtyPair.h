@@ -40,6 +40,13 @@ class CPtyPair {
     }
     return bytes;
   }
+  // Whatever the port has sent so far, without waiting.
+  std::vector<BYTE> ReceiveAvailable() {
+    std::vector<BYTE> bytes;
+    BYTE buffer[4096];
+    for (ssize_t n; (n = read(m_master, buffer, sizeof buffer)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+    return bytes;
+  }
   void Send(const std::string& bytes) { ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
   bool Ok() const { return m_master >= 0; }
 

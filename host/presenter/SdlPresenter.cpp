@@ -9,10 +9,12 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "host/gdi/Screen.h"
 #include "host/kernel/HostLog.h"
+#include "host/presenter/LightbarLeds.h"
 #include "host/user/UserHost.h"
 
 namespace host {
@@ -21,6 +23,20 @@ namespace {
 std::thread g_thread;
 std::atomic<bool> g_stop{false};
 std::atomic<Uint32> g_wakeEvent{static_cast<Uint32>(-1)};
+
+// A pixel read of the window asked for by another thread, served by the presenter's loop.
+std::mutex g_readLock;
+std::shared_ptr<std::promise<CWindowPixels>> g_pRead;
+
+// The built-in lightbar's strip below the screen image: 24 LEDs across the window's width.
+constexpr int kStripHeight = 16;
+
+// The colour of a lit LED (1 to 24): red at the ends, amber beside them, green in the centre.
+SDL_Color LitColourOf(int led) {
+  if (led >= 10 && led <= 15) return {0x20, 0xE0, 0x20, 0xFF};
+  if (led <= 3 || led >= 22) return {0xF0, 0x20, 0x20, 0xFF};
+  return {0xF0, 0xA0, 0x10, 0xFF};
+}
 
 // The keys of the control box keypad and what a desktop keyboard offers for them. 0: ignored.
 BYTE VirtualKeyOf(SDL_Keycode key) {
@@ -81,25 +97,28 @@ class CSdlWindow {
     CScreen& screen = GetScreen();
     m_nGeneration = screen.GetGeneration();
     const int w = screen.GetWidth(), h = screen.GetHeight();
-    m_pWindow = SDL_CreateWindow("Quenrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE);
+    m_pWindow = SDL_CreateWindow("Quenrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h + kStripHeight,
+                                 SDL_WINDOW_RESIZABLE);
     if (!m_pWindow) return false;
     m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
     if (!m_pRenderer) return false;
     return MakeTexture(w, h);
   }
 
-  // Copies what changed on the screen image to the window.
+  // Copies what changed on the screen image, and the lightbar's LEDs, to the window.
   void Present(bool everything) {
     CScreen& screen = GetScreen();
     if (screen.GetGeneration() != m_nGeneration) {
       m_nGeneration = screen.GetGeneration();
-      SDL_SetWindowSize(m_pWindow, screen.GetWidth(), screen.GetHeight());
+      SDL_SetWindowSize(m_pWindow, screen.GetWidth(), screen.GetHeight() + kStripHeight);
       if (!MakeTexture(screen.GetWidth(), screen.GetHeight())) return;
       everything = true;
     }
     std::vector<RECT> damage = screen.TakeDamage();
     if (everything) damage.assign(1, screen.GetRect());
-    if (damage.empty()) return;
+    const CLightbarLeds leds = GetBuiltInLightbarLeds();
+    if (damage.empty() && leds == m_shownLeds) return;
+    m_shownLeds = leds;
     {
       std::lock_guard<std::recursive_mutex> guard(screen.GetLock());
       cairo_surface_t* surface = screen.GetSurface();
@@ -118,18 +137,49 @@ class CSdlWindow {
         SDL_UpdateTexture(m_pTexture, &rect, data + r.top * stride + r.left * 4, stride);
       }
     }
-    SDL_RenderClear(m_pRenderer);
-    SDL_RenderCopy(m_pRenderer, m_pTexture, nullptr, nullptr);
+    Render();
     SDL_RenderPresent(m_pRenderer);
   }
 
+  // The window's pixels as the last frame drew them, 0x00RRGGBB, row by row.
+  CWindowPixels ReadPixels() {
+    CWindowPixels pixels;
+    SDL_GetRendererOutputSize(m_pRenderer, &pixels.m_nWidth, &pixels.m_nHeight);
+    pixels.m_pixels.resize(static_cast<size_t>(pixels.m_nWidth) * pixels.m_nHeight);
+    Render();
+    if (SDL_RenderReadPixels(m_pRenderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.m_pixels.data(),
+                             pixels.m_nWidth * 4) != 0) {
+      pixels = CWindowPixels();
+    }
+    SDL_RenderPresent(m_pRenderer);
+    return pixels;
+  }
+
  private:
+  // The screen image at the top, the lightbar's strip below it.
+  void Render() {
+    SDL_SetRenderDrawColor(m_pRenderer, 0, 0, 0, 0xFF);
+    SDL_RenderClear(m_pRenderer);
+    SDL_Rect image{0, 0, m_nWidth, m_nHeight};
+    SDL_RenderCopy(m_pRenderer, m_pTexture, nullptr, &image);
+    for (int led = 1; led <= kLightbarLedCount; ++led) {
+      const bool lit = (m_shownLeds.m_mask >> (led - 1)) & 1;
+      const SDL_Color c = lit ? LitColourOf(led) : SDL_Color{0x30, 0x30, 0x30, 0xFF};
+      SDL_SetRenderDrawColor(m_pRenderer, c.r, c.g, c.b, c.a);
+      const int left = (led - 1) * m_nWidth / kLightbarLedCount, right = led * m_nWidth / kLightbarLedCount;
+      SDL_Rect cell{left + 1, m_nHeight + 3, std::max(1, right - left - 2), kStripHeight - 6};
+      SDL_RenderFillRect(m_pRenderer, &cell);
+    }
+  }
+
   bool MakeTexture(int w, int h) {
     if (m_pTexture) SDL_DestroyTexture(m_pTexture);
+    m_nWidth = w;
+    m_nHeight = h;
     // The screen image is 0x00RRGGBB in native order, which is SDL's RGB888.
     m_pTexture = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
     // Scales the picture (and the pointer's coordinates) when the window is resized.
-    SDL_RenderSetLogicalSize(m_pRenderer, w, h);
+    SDL_RenderSetLogicalSize(m_pRenderer, w, h + kStripHeight);
     return m_pTexture != nullptr;
   }
 
@@ -137,6 +187,8 @@ class CSdlWindow {
   SDL_Renderer* m_pRenderer = nullptr;
   SDL_Texture* m_pTexture = nullptr;
   unsigned m_nGeneration = 0;
+  int m_nWidth = 0, m_nHeight = 0;  // of the screen image
+  CLightbarLeds m_shownLeds;
 };
 
 void HandleEvent(const SDL_Event& e, bool* redraw) {
@@ -153,12 +205,15 @@ void HandleEvent(const SDL_Event& e, bool* redraw) {
     case SDL_KEYUP:
       if (BYTE vk = VirtualKeyOf(e.key.keysym.sym)) InjectKey(vk, e.type == SDL_KEYDOWN);
       break;
-    case SDL_MOUSEMOTION: InjectMouse(e.motion.x, e.motion.y, ButtonsOf(e.motion.state)); break;
+    // The lightbar's strip below the screen image takes no pointer input.
+    case SDL_MOUSEMOTION:
+      if (e.motion.y < GetScreen().GetHeight()) InjectMouse(e.motion.x, e.motion.y, ButtonsOf(e.motion.state));
+      break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       int x = 0, y = 0;
       Uint32 state = SDL_GetMouseState(&x, &y);
-      InjectMouse(e.button.x, e.button.y, ButtonsOf(state));
+      if (e.button.y < GetScreen().GetHeight()) InjectMouse(e.button.x, e.button.y, ButtonsOf(state));
       break;
     }
     case SDL_MOUSEWHEEL: {
@@ -191,11 +246,13 @@ void Run(std::shared_ptr<std::promise<bool>> opened) {
     } else {
       const Uint32 wake = SDL_RegisterEvents(1);
       g_wakeEvent.store(wake);
-      GetScreen().SetDamageListener([wake] {
+      const auto wakeUp = [wake] {
         SDL_Event e{};
         e.type = wake;
         SDL_PushEvent(&e);
-      });
+      };
+      GetScreen().SetDamageListener(wakeUp);
+      SetBuiltInLightbarListener(wakeUp);
       opened->set_value(true);
       bool redraw = true;
       Uint32 lastFrame = 0;
@@ -211,7 +268,14 @@ void Run(std::shared_ptr<std::promise<bool>> opened) {
         lastFrame = now;
         window.Present(redraw);
         redraw = false;
+        std::shared_ptr<std::promise<CWindowPixels>> read;
+        {
+          std::lock_guard<std::mutex> guard(g_readLock);
+          read.swap(g_pRead);
+        }
+        if (read) read->set_value(window.ReadPixels());
       }
+      SetBuiltInLightbarListener(nullptr);
       GetScreen().SetDamageListener(nullptr);
     }
   }
@@ -228,6 +292,21 @@ bool StartSdlPresenter() {
   if (result.get()) return true;
   g_thread.join();
   return false;
+}
+
+CWindowPixels ReadSdlWindowPixels() {
+  if (!g_thread.joinable()) return CWindowPixels();
+  auto read = std::make_shared<std::promise<CWindowPixels>>();
+  std::future<CWindowPixels> result = read->get_future();
+  {
+    std::lock_guard<std::mutex> guard(g_readLock);
+    g_pRead = read;
+  }
+  SDL_Event e{};
+  e.type = g_wakeEvent.load();
+  SDL_PushEvent(&e);
+  if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return CWindowPixels();
+  return result.get();
 }
 
 void StopSdlPresenter() {

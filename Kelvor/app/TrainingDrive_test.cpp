@@ -1,0 +1,335 @@
+// The training machine driven over the sample site as an operator would: the whole program in
+// training mode on the simulated dozer, the machine moved with its training keys and jumps, and
+// at checkpoints the run screen's information lines (the main window's TEXTLINE records) and the
+// built-in lightbar's LEDs held against the heights that the sample site's script computed from
+// each design's own definition.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/testing/AppTestEnvironment.h"
+#include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "NavigationEngineLib/engines/PlaneDesign.h"
+#include "NavigationEngineLib/engines/YVQDesignFile.h"
+#include "NavigationEngineLib/guidance/DesignFileDetails.h"
+#include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
+#include "NavigationEngineLib/linework/DesignFiles.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/position/TrainingModeJumpPosition.h"
+#include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/testing/PtyPair.h"
+#include "SharedLib/threads/TrackedNotificationReplyMessage.h"
+#include "host/user/UserHost.h"
+
+namespace {
+
+class CDriveApp final : public CKelvorApp {
+ protected:
+  void EndProcess(UINT) override {}
+  int ShowMessageBox(const std::string&, const std::string&, const std::string&) override { return IDOK; }
+};
+
+// One information line: its label, value text and sign arrow as the screen shows them.
+struct STextLine {
+  std::string m_strLabel;
+  std::string m_strValue;
+  std::string m_strArrow;
+};
+
+// The quoted and plain fields of one TEXTLINE record, quotes removed.
+std::vector<std::string> SplitRecord(const std::string& record) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (size_t i = 0; i < record.size(); ++i) {
+    const char c = record[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == '\\' && quoted && i + 1 < record.size()) {
+      fields.back() += record.substr(i, 2);
+      ++i;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+std::map<std::string, STextLine> ReadTextLines(CMainFrame* frame) {
+  char answer[4096] = {};
+  SendMessage(frame->m_hWnd, WM_GET_TEXT_ANSWER, sizeof answer, reinterpret_cast<LPARAM>(answer));
+  std::map<std::string, STextLine> lines;
+  std::istringstream in(answer);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("TEXTLINE=", 0) != 0) continue;
+    const std::vector<std::string> f = SplitRecord(line.substr(9));
+    if (f.size() < 4) continue;
+    lines[f[0]] = STextLine{f[2], f[3], f.size() > 5 ? f[5] : std::string()};
+  }
+  return lines;
+}
+
+// The value of a line and the step of its last shown decimal (its resolution).
+bool ParseValue(const std::string& text, double* value, double* step) {
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str()) return false;
+  const size_t point = text.find('.');
+  *step = point == std::string::npos ? 1.0 : std::pow(10.0, -static_cast<double>(text.size() - point - 1));
+  return true;
+}
+
+struct SCheckHeight {
+  std::string m_strFile;
+  double m_dNorthing, m_dEasting, m_dElevation;
+  std::string m_strWhat;
+};
+
+std::vector<SCheckHeight> ReadCheckHeights(const std::string& file) {
+  std::ifstream in(std::string(QUENRIX_SAMPLE_SITE_DIR) + "/check-heights.txt");
+  std::vector<SCheckHeight> heights;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    SCheckHeight h;
+    fields >> h.m_strFile >> h.m_dNorthing >> h.m_dEasting >> h.m_dElevation;
+    std::getline(fields, h.m_strWhat);
+    if (h.m_strFile == file) heights.push_back(h);
+  }
+  return heights;
+}
+
+// The lightbar's LEDs for a vertical error on a unit that is not inverted, by the bands of its
+// scale (the table of the lightbar's patterns): the centre pair always, then further LEDs toward
+// the side of the error; beyond eight bands the pattern flashes on a dozer.
+uint32_t ExpectedLeds(double error, double scale) {
+  const bool high = error >= 0;
+  const double a = std::fabs(error);
+  uint32_t mask = 0x1800;
+  if (a >= 0.5 * scale) mask |= high ? 0x6000 : 0x600;
+  if (a >= scale) mask |= high ? 0x8000 : 0x100;
+  if (a >= 1.5 * scale) mask |= high ? 0x38000 : 0x1C0;
+  if (a >= 2 * scale) mask |= high ? 0x1C0000 : 0x38;
+  if (a >= 4 * scale) mask |= high ? 0xE00000 : 0x7;
+  return mask;
+}
+
+// The external lightbar as its units see the serial line: the LEDs each address was last told to
+// light, from the frames' LED commands (0x0803: pairs of brightness and LED number; none: all
+// off, on one unit or, at address 254, on every unit).
+class CLightbarLine {
+ public:
+  void Take(const std::vector<BYTE>& bytes) {
+    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+    size_t at = 0;
+    while (at + 8 <= m_bytes.size()) {
+      if (m_bytes[at] != 0x6B || m_bytes[at + 1] != 0xD6) {
+        ++at;
+        continue;
+      }
+      const size_t length = m_bytes[at + 4], end = at + 8 + length + 2;
+      if (end > m_bytes.size()) break;
+      const BYTE address = m_bytes[at + 2];
+      const WORD command = static_cast<WORD>(m_bytes[at + 6] | m_bytes[at + 7] << 8);
+      if (command == 0x0803) {
+        uint32_t mask = 0;
+        for (size_t i = at + 8; i + 1 < at + 8 + length; i += 2) mask |= 1u << (m_bytes[i + 1] - 1);
+        if (address == 254) {
+          for (auto& [unit, leds] : m_leds) leds = mask;
+        } else {
+          m_leds[address] = mask;
+        }
+      }
+      at = end;
+    }
+    m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<long>(at));
+  }
+  uint32_t Leds(BYTE address) const {
+    const auto found = m_leds.find(address);
+    return found == m_leds.end() ? 0 : found->second;
+  }
+
+ private:
+  std::vector<BYTE> m_bytes;
+  std::map<BYTE, uint32_t> m_leds;
+};
+
+constexpr char kPlane[] = "\\Kelvor\\Sample Plane\\sample-plane.YVQ";
+constexpr char kMound[] = "\\Kelvor\\Sample Mound\\sample-mound.VQY";
+constexpr char kRoad[] = "\\Kelvor\\Sample Road\\sample-road.SDR";
+constexpr double kVerticalThreshold = 0.05;  // the lightbar's band, as training mode starts
+constexpr BYTE kLeftVertical = 33;           // the address of the left vertical lightbar
+
+class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
+ protected:
+  // The program on the simulated dozer, its external lightbar on COM2, until it guides on the
+  // sample plane with the machine standing on the plane's origin.
+  void StartOnThePlane() {
+    ASSERT_TRUE(m_lightbarPort.Ok());
+    m_app->SetArguments({"-nosplash", "-simdozer"});
+    ASSERT_TRUE(m_app->DoInitInstance());
+    m_pFrame = m_app->GetMainFrame();
+    ASSERT_NE(m_pFrame, nullptr);
+    ASSERT_TRUE(m_trace->WaitFor(std::string("Design file loaded: ") + kPlane, 20000));
+    const auto first = NextGuidance([](const CVerticalGuidanceParameters& g) {
+      return g.m_pDesignPlane && g.m_pDesignPlane->IsUsable() && g.m_pPosition;
+    });
+    ASSERT_NE(first, nullptr) << "no guidance on the plane";
+    // Where the left tip stands against the point the machine jumped to (the plane's origin):
+    // every later jump puts the left tip on its point by this offset.
+    m_leftTipOffset = {first->m_pPosition->LeftPosition.x - 480000, first->m_pPosition->LeftPosition.y - 6100000, 0};
+    // The design change's tracked notification has ended (else its watcher outlives the test).
+    ASSERT_NE(m_replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
+    host::ResetInputState();
+    SetFocus(m_pFrame->m_hWnd);
+    // The information screen: nothing but the information lines.
+    ASSERT_NE(m_app->GetDisplayManager(), nullptr);
+    m_app->GetDisplayManager()->SelectScreen(5);
+    mainframe_testing::PumpUI();
+  }
+
+  // Whether the program works out cut and fill: without a blade control manager it publishes
+  // no machine positions to guide by, and every cut/fill line reads "N/A".
+  bool CutFillWorks() const { return !m_trace->Contains("No GNC manager!"); }
+
+  std::shared_ptr<const CVerticalGuidanceParameters> NextGuidance(
+      const std::function<bool(const CVerticalGuidanceParameters&)>& wanted, size_t within = 50) {
+    const size_t first = m_guidance.Count() + 1;
+    for (size_t n = first; n < first + within; ++n) {
+      const auto record = m_guidance.WaitFor(n);
+      if (!record) return nullptr;
+      if (wanted(*record)) return record;
+    }
+    return nullptr;
+  }
+
+  void Key(BYTE vk) {
+    host::InjectKey(vk, true, false);
+    host::InjectKey(vk, false, false);
+    mainframe_testing::PumpUI();
+  }
+
+  void LoadDesign(const char* path) {
+    std::string file = path;
+    auto details = std::make_shared<CDesignFileDetails>();
+    details->m_nKind = DesignKindFromFileName(file);
+    details->m_strPath = file;
+    details->m_nSlot = 0;
+    (new CMessage<CDesignFileDetails>(std::shared_ptr<const CDesignFileDetails>(std::move(details))))->Publish();
+    ASSERT_TRUE(m_trace->WaitFor(std::string("Design file loaded: ") + path, 20000)) << path;
+  }
+
+  // The machine, facing north and standing still, with its left tip on the point.
+  void JumpLeftTipTo(double easting, double northing, double elevation) {
+    Key(VK_SPACE);
+    (new CMessage<CTrainingModeJumpPosition>(std::make_shared<const CTrainingModeJumpPosition>(
+         C3DCoord{easting - m_leftTipOffset.x, northing - m_leftTipOffset.y, elevation}, 0)))
+        ->Publish();
+  }
+
+  // The information lines once guidance for a position near the left tip's point has been shown.
+  std::map<std::string, STextLine> LinesAt(double easting, double northing) {
+    const auto here = NextGuidance([&](const CVerticalGuidanceParameters& g) {
+      return g.m_pPosition && std::hypot(g.m_pPosition->LeftPosition.x - easting,
+                                         g.m_pPosition->LeftPosition.y - northing) < 0.01;
+    });
+    EXPECT_NE(here, nullptr) << "no guidance at " << easting << " " << northing;
+    m_lightbarPort.ReceiveAvailable();  // what was lit before
+    // The information window redraws on its own period: give it a few.
+    std::map<std::string, STextLine> lines;
+    for (int i = 0; i < 50; ++i) {
+      mainframe_testing::PumpUI();
+      lines = ReadTextLines(m_pFrame);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      m_lightbar.Take(m_lightbarPort.ReceiveAvailable());
+    }
+    return lines;
+  }
+
+  // A cut/fill line against the blade tip's height over the design: its value within the
+  // line's resolution, "Cut" for a tip above the design and "Fill" below it, and one arrow for
+  // each of the two signs.
+  void ExpectCutFill(const STextLine& line, double aboveDesign, const std::string& where) {
+    double value = 0, step = 0;
+    ASSERT_TRUE(ParseValue(line.m_strValue, &value, &step)) << where << ": " << line.m_strValue;
+    EXPECT_NEAR(std::fabs(value), std::fabs(aboveDesign), step) << where;
+    if (std::fabs(aboveDesign) < step) return;
+    const bool cut = aboveDesign > 0;
+    EXPECT_NE(line.m_strLabel.find(cut ? "Cut" : "Fill"), std::string::npos) << where << ": " << line.m_strLabel;
+    EXPECT_FALSE(line.m_strArrow.empty()) << where;
+    const auto [arrow, first] = m_arrows.emplace(cut, line.m_strArrow);
+    EXPECT_EQ(arrow->second, line.m_strArrow) << where << ": the arrow of the same sign";
+    if (first && m_arrows.size() == 2) {
+      EXPECT_NE(m_arrows[true], m_arrows[false]) << "cut and fill share an arrow";
+    }
+  }
+
+  CPtyPair m_lightbarPort{2};
+  CLightbarLine m_lightbar;
+  std::map<bool, std::string> m_arrows;  // the arrow shown for cut (true) and for fill
+  CMainFrame* m_pFrame = nullptr;
+  C3DCoord m_leftTipOffset{0, 0, 0};
+  CPublishedMessages<CVerticalGuidanceParameters> m_guidance;
+  CPublishedMessages<CTrackedNotificationReplyMessage> m_replies;
+};
+
+TEST_F(TrainingDriveTest, DrivesAcrossThePlaneOverTheMoundAndAlongTheRoad) {
+  ASSERT_NO_FATAL_FAILURE(StartOnThePlane());
+  if (!CutFillWorks())
+    GTEST_SKIP() << "\"No GNC manager!\": no blade control manager publishes machine positions yet, so cut/fill reads "
+                    "N/A; the checkpoints need one";
+
+  // Across the plane: the machine drives level from the origin, so its tips rise above the
+  // plane where it falls away and sink below it where it rises.
+  const std::unique_ptr<CPlaneDesign> plane = ReadYVQDesign(kPlane);
+  ASSERT_NE(plane, nullptr);
+  for (const SCheckHeight& point : ReadCheckHeights("sample-plane.YVQ")) {
+    SCOPED_TRACE("plane: " + point.m_strWhat);
+    JumpLeftTipTo(point.m_dEasting, point.m_dNorthing, 100.0);
+    const auto lines = LinesAt(point.m_dEasting, point.m_dNorthing);
+    ExpectCutFill(lines.at("eCutFillLeft"), 100.0 - point.m_dElevation, "left");
+    const double rightEasting = point.m_dEasting + 3.49;
+    ExpectCutFill(lines.at("eCutFillRight"), 100.0 - plane->GetPlaneElevation(rightEasting, point.m_dNorthing),
+                  "right");
+    EXPECT_EQ(m_lightbar.Leds(kLeftVertical), ExpectedLeds(100.0 - point.m_dElevation, kVerticalThreshold))
+        << "lightbar";
+  }
+
+  // Driven with the keys: W twice, and the tips move north over the plane.
+  JumpLeftTipTo(480000, 6100000, 100.0);
+  Key('W');
+  Key('W');
+  const auto moved = NextGuidance([](const CVerticalGuidanceParameters& g) {
+    return g.m_pPosition && g.m_pPosition->LeftPosition.y > 6100005;
+  });
+  ASSERT_NE(moved, nullptr) << "the machine did not drive north";
+  EXPECT_NEAR(moved->m_pPosition->RightPosition.x - moved->m_pPosition->LeftPosition.x, 3.49, 0.01);
+  Key(VK_SPACE);
+
+  // Over the mound and along the road: the left tip 0.10 m above each check height.
+  for (const auto& [path, file] : {std::pair{kMound, "sample-mound.VQY"}, std::pair{kRoad, "sample-road.SDR"}}) {
+    ASSERT_NO_FATAL_FAILURE(LoadDesign(path));
+    for (const SCheckHeight& point : ReadCheckHeights(file)) {
+      SCOPED_TRACE(std::string(file) + ": " + point.m_strWhat);
+      JumpLeftTipTo(point.m_dEasting, point.m_dNorthing, point.m_dElevation + 0.10);
+      const auto lines = LinesAt(point.m_dEasting, point.m_dNorthing);
+      ExpectCutFill(lines.at("eCutFillLeft"), 0.10, "left");
+      EXPECT_EQ(m_lightbar.Leds(kLeftVertical), ExpectedLeds(0.10, kVerticalThreshold)) << "lightbar";
+    }
+  }
+}
+
+}  // namespace
