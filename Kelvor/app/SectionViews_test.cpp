@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include "SharedLib/app/RegistryAccessor.h"
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/threads/TrackedNotification.h"
+#include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/gdi/Gdi.h"
 #include "host/kernel/Event.h"
@@ -129,6 +134,25 @@ TEST_F(SectionViewsTest, TheViewWindowIsKeptInTheViewsEntryAndRestoredAfterADesi
   view.SaveWorldRect();
   EXPECT_EQ(lastDesign->GetYawExtent(regid::LastDesign::SplitProfileViewWorld), Extent(1, 2, 3, 4));
   End(view);
+}
+
+TEST_F(SectionViewsTest, TheDisplayLoopTakesEachQueuedMessageAndAnswersTrackedNotifications) {
+  CPublishedMessages<CTrackedNotificationReplyMessage> replies;
+  CStandaloneProfileView view(m_hStart, false);
+  view.SetSize(480, 272);
+  SetEvent(m_hStart);
+  view.Start();
+  // Each notification waits for the view's reply; the view takes one message a pass.
+  for (LONG value : {1, 2, 3}) {
+    SCOPED_TRACE(value);
+    while (!HasSubscribers<CTrackedNotificationMessageData>()) std::this_thread::yield();
+    PublishTrackedNotification(9, value, 5000);
+    const auto reply = replies.WaitFor(static_cast<size_t>(value));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->m_lValue, value);
+    EXPECT_EQ(reply->m_lStatus, CTrackedNotificationReplyMessage::kAllReplied);
+  }
+  view.Die(10000);
 }
 
 }  // namespace

@@ -28,8 +28,8 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/TrainingModeJumpPosition.h"
-#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/PtyPair.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "host/user/UserHost.h"
 
@@ -243,8 +243,8 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
   // The information lines once guidance for a position near the left tip's point has been shown.
   std::map<std::string, STextLine> LinesAt(double easting, double northing) {
     const auto here = NextGuidance([&](const CVerticalGuidanceParameters& g) {
-      return g.m_pPosition && std::hypot(g.m_pPosition->LeftPosition.x - easting,
-                                         g.m_pPosition->LeftPosition.y - northing) < 0.01;
+      return g.m_pPosition &&
+             std::hypot(g.m_pPosition->LeftPosition.x - easting, g.m_pPosition->LeftPosition.y - northing) < 0.01;
     });
     EXPECT_NE(here, nullptr) << "no guidance at " << easting << " " << northing;
     m_lightbarPort.ReceiveAvailable();  // what was lit before
@@ -312,9 +312,8 @@ TEST_F(TrainingDriveTest, DrivesAcrossThePlaneOverTheMoundAndAlongTheRoad) {
   JumpLeftTipTo(480000, 6100000, 100.0);
   Key('W');
   Key('W');
-  const auto moved = NextGuidance([](const CVerticalGuidanceParameters& g) {
-    return g.m_pPosition && g.m_pPosition->LeftPosition.y > 6100005;
-  });
+  const auto moved = NextGuidance(
+      [](const CVerticalGuidanceParameters& g) { return g.m_pPosition && g.m_pPosition->LeftPosition.y > 6100005; });
   ASSERT_NE(moved, nullptr) << "the machine did not drive north";
   EXPECT_NEAR(moved->m_pPosition->RightPosition.x - moved->m_pPosition->LeftPosition.x, 3.49, 0.01);
   Key(VK_SPACE);

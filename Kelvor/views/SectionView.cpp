@@ -174,8 +174,7 @@ void CSectionView::AutoPan(double x, double y, double /*direction*/) {
   const int mx = static_cast<int>(GetAutoPanMargin() * canvas.Width());
   const int my = static_cast<int>(GetAutoPanMargin() * canvas.Height());
   // Right and bottom edges excluded, as a pixel rectangle holds its points.
-  const bool inside = pixel.x >= canvas.left + mx && pixel.x < canvas.right - mx && pixel.y >= canvas.top + my &&
-                      pixel.y < canvas.bottom - my;
+  const bool inside = pixel.x >= mx && pixel.x < canvas.Width() - mx && pixel.y >= my && pixel.y < canvas.Height() - my;
   if (!inside) PanToWorldPoint(x, y);
 }
 
@@ -199,7 +198,8 @@ void CSectionView::ThreadBody() {
   }
   UpdateStatus();
   while (!IsStopRequested()) {
-    WaitAndProcessMessages(kWaitMs, kWaitReturnOnMessage);
+    // One message a pass: the wait returns as soon as one is queued, without taking it.
+    if (WaitAndProcessMessages(kWaitMs, kWaitReturnOnMessage)) ProcessNextMessage();
     if (IsStopRequested()) break;
     RunDisplayPass();
   }
