@@ -5,6 +5,7 @@
 #include "Kelvor/control/GNCDevices.h"
 #include "Kelvor/control/GNCManagerDozer2DDualLift.h"
 #include "Kelvor/control/GNCManagerDozer2DLiftCrossSlopeKit.h"
+#include "Kelvor/control/GNCManagerDozer3D.h"
 #include "Kelvor/control/GNCManagerElectricMast.h"
 #include "Kelvor/control/GNCManagerGrader2DKit.h"
 #include "Kelvor/control/GNCManagerValvecal.h"
@@ -158,6 +159,7 @@ std::unique_ptr<CGNCManagerBase::CManagerFactoryBase> CGNCManagerBase::GetManage
         return std::make_unique<CManagerFactory<CGNCManager_Grader_2D_CrossSlopeKit_Lift_EM>>();
       case EGNCManagerKind::eGrader2DKit:
         return std::make_unique<CManagerFactory<CGNCManager_Grader_2D_CrossSlopeKit_Lift>>();
+      case EGNCManagerKind::eDozer3D: return std::make_unique<CManagerFactory<CGNCManager_Dozer_3D>>();
       default: break;
     }
   } catch (const std::bad_alloc&) {
