@@ -46,6 +46,7 @@ class CKelvorBeeper;
 class CIOManager;
 class CDisplayWindow;
 class CThreadedModule;
+class CSectionView;
 
 // Exit codes of a failed start-up.
 enum EKelvorExitCode : UINT {
@@ -276,6 +277,8 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
  private:
   std::shared_ptr<CThreadedModule> CreateSystemMonitorModule();
   bool CreateModulesOfList(const SThreadedModuleRow* rows, size_t count, int kind);
+  // Keeps the section view as the run screen's view of that slot.
+  std::shared_ptr<CThreadedModule> AddRunScreenView(ERunScreenView view, const std::shared_ptr<CSectionView>& window);
   SModuleArguments GatherModuleArguments() const;
   // Asks what to do with settings of a newer release: true when the operator chose to reset them
   // (Esc), false to shut down (OK).

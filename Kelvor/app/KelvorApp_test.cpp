@@ -417,7 +417,8 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   m_app->m_bRealModules = true;
   ASSERT_TRUE(Start());
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
-            (std::vector<std::string>{"PlanViewMap", "AvoidanceZones", "PagingManager", "LineworkReader",
+            (std::vector<std::string>{"PlanViewMap", "CrossSectionView", "ProfileView", "SplitCrossSectionView",
+                                      "SplitProfileView", "AvoidanceZones", "PagingManager", "LineworkReader",
                                       "KelvorNavigationProcessor", "NormalAlignmentBackgroundSearchThread",
                                       "MasterAlignmentBackgroundSearchThread", "3DLineBackgroundSearchThread",
                                       "LightbarModule", "ThreadedWorker", "SystemMonitorModule"}));

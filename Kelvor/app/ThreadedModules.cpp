@@ -12,6 +12,7 @@
 #include "Kelvor/app/MessageBoxDetails.h"
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/OperatingHoursMonitor.h"
+#include "Kelvor/app/SectionViews.h"
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/app/TrainingKeys.h"
 #include "Kelvor/control/GNCDevices.h"
@@ -312,12 +313,46 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
       return std::make_shared<CPagingManager>(m_threadedModules.GetStartEvent(), std::move(sources));
     }
     case EModule::ePlanViewMap: {
-      auto map = std::make_shared<CPlanViewMap>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance);
+      // The map's boxes go to the main window; its linework comes from the reader's queue.
+      SPlanViewMapHooks hooks;
+      hooks.m_messageBox = [](const std::string& title, const std::string& text, const std::string& whatToDo) {
+        PublishMessageBoxDetails(title, text, whatToDo, 0, false, false);
+      };
+      // The reader is made after the map, before the modules start, and dropped only after they
+      // have stopped, so the map's thread finds it set while it runs.
+      hooks.m_nextLineworkEntry = [this]() -> std::shared_ptr<const CPagedLineworkEntities> {
+        const std::shared_ptr<CLWKReaderThread>& reader = GetLWKReaderThread();
+        return reader ? reader->PopOutput() : nullptr;
+      };
+      auto map = std::make_shared<CPlanViewMap>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance,
+                                                ReadPlanViewMachine(), std::move(hooks));
       m_runScreenViews[static_cast<size_t>(ERunScreenView::ePlanView)] = {map, map.get()};
       return map;
     }
+    case EModule::eStandaloneCrossSectionView:
+      return AddRunScreenView(
+          ERunScreenView::eCrossSectionView,
+          std::make_shared<CStandaloneCrossSectionView>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance));
+    case EModule::eStandaloneProfileView:
+      return AddRunScreenView(
+          ERunScreenView::eProfileView,
+          std::make_shared<CStandaloneProfileView>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance));
+    case EModule::eSplitCrossSectionView:
+      return AddRunScreenView(
+          ERunScreenView::eSplitCrossSectionView,
+          std::make_shared<CSplitCrossSectionView>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance));
+    case EModule::eSplitProfileView:
+      return AddRunScreenView(
+          ERunScreenView::eSplitProfileView,
+          std::make_shared<CSplitProfileView>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance));
     default: return std::nullopt;
   }
+}
+
+std::shared_ptr<CThreadedModule> CKelvorApp::AddRunScreenView(ERunScreenView view,
+                                                              const std::shared_ptr<CSectionView>& window) {
+  m_runScreenViews[static_cast<size_t>(view)] = {window, window.get()};
+  return window;
 }
 
 CDisplayWindow* CKelvorApp::GetRunScreenView(ERunScreenView view) const {

@@ -7,6 +7,7 @@
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/iomanager/ControlsStateInterface.h"
+#include "gnc/Engine.h"
 #include "gnc/MachineDefinitionBlade.h"
 #include "gnc/Notifications.h"
 
@@ -83,6 +84,11 @@ void CGNCManager_Dozer::ConfigureValves() {
     m_valveOutput.SetChannels(channels);
   }
   PublishAutoSides();
+}
+
+void CGNCManager_Dozer::DoControlStep(DWORD tick) {
+  RunControlCycle(tick);
+  if (m_pEngine && m_pEngine->IsInitialised()) m_pEngine->RunControlAndActuation();
 }
 
 void CGNCManager_Dozer::ConfigureSensors() { HandOverSensorSet(m_bladeSet); }

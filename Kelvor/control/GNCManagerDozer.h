@@ -39,6 +39,13 @@ class CGNCManager_Dozer : public CGNCManagerBase {
   void ConfigureValves() override;
   void ConfigureSensors() override;
   void SetAutoState(unsigned stateBits) override;
+  // The control cycle, then the engine's control and actuation on the estimate of the last
+  // samples. The estimate itself runs when a sample arrives: estimating again at the epoch would
+  // steer on the last sample of a sensor that fell silent as if it were new.
+  void DoControlStep(DWORD tick) override;
+  // The new mode's rules for the automatic axes hold at once, not from the next change of the
+  // controls (benching with autos allowed takes the lift out of automatic while it drives).
+  void OnControlModeChanged() override { SetAutoState(GetAutoControlsState(3)); }
 
   // The controls mode the valve tables allow: 8 none, 12 tilt only, 13 lift only, 14 both. A
   // KWOBL TTT always gives 14; a towed scraper driving four valves gives 14 with its lift table.

@@ -81,6 +81,7 @@ void CGNCManager_Dozer_2D_LiftCrossSlopeKit::OnControlModeChanged() {
   const bool changed =
       Dozer2D::KitUsesCrossSlope(facts, m_nPreviousMode) != Dozer2D::KitUsesCrossSlope(facts, m_nControlMode);
   m_nPreviousMode = m_nControlMode;
+  CGNCManager_Dozer_2D::OnControlModeChanged();
   if (changed) Reinitialise();
 }
 
@@ -113,6 +114,11 @@ bool CGNCManager_Dozer_2D_LiftCrossSlopeKit::StartAutotune() {
   ConfigureValves();
   ConfigureSensors();
   return CGNCManager_Dozer_2D::StartAutotune();
+}
+
+void CGNCManager_Dozer_2D_LiftCrossSlopeKit::EndAutotune() {
+  ConfigureValves();
+  ConfigureSensors();
 }
 
 void CGNCManager_Dozer_2D_LiftCrossSlopeKit::OnLiftLaserReading(const CLiftSensorData& reading) {

@@ -30,6 +30,8 @@ class CGNCManager_Dozer_2D_LiftCrossSlopeKit : public CGNCManager_Dozer_2D {
   CDesignPlaneSource GetDesignPlaneSource() override;
   bool CanAutotune() const override { return true; }
   bool StartAutotune() override;
+  // The lift sensor is declared a laser receiver for a run; after it, what the sources say again.
+  void EndAutotune() override;
 
   void OnLiftLaserReading(const CLiftSensorData& reading);
   void OnLiftSonicReading(const CLiftSensorData& reading);

@@ -117,6 +117,34 @@ TEST(DozerManager, TheValveTablesChooseTheControlsModeAndTheActuatorsCarryThem) 
   }
 }
 
+TEST(DozerManager, TheFirstManagerLogsTheTablesOfTheConfiguredAxes) {
+  struct Row {
+    const char* name;
+    int machineType;
+    BYTE configured;
+    bool liftTable, tiltTable;
+    size_t liftLines, tiltLines;
+  } rows[] = {
+      {"both axes", 23, 5, true, true, 1, 1},
+      {"lift only configured", 23, 4, true, true, 1, 0},
+      {"no tilt table", 23, 5, true, false, 1, 0},
+      {"nothing configured", 23, 0, true, true, 0, 0},
+      {"a KWOBL TTT logs none", 38, 5, true, true, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CDozerManagerBench bench(row.machineType);
+    if (row.liftTable) bench.PutValveTable(4);
+    if (row.tiltTable) bench.PutValveTable(1);
+    bench.Controls().Allow(row.configured, 0);
+    auto manager = bench.Make<CDualLift>();
+    bench.Log().Clear();
+    manager->OnFirstManager();
+    EXPECT_EQ(bench.Log().Count("valve mask: 4"), row.liftLines);
+    EXPECT_EQ(bench.Log().Count("valve mask: 1"), row.tiltLines);
+  }
+}
+
 TEST_F(DozerManagerTest, AnAxisIsAutomaticOnlyWhereItsSensorsModeAndInterlockAllow) {
   struct Row {
     const char* name;
@@ -134,9 +162,10 @@ TEST_F(DozerManagerTest, AnAxisIsAutomaticOnlyWhereItsSensorsModeAndInterlockAll
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     auto manager = StartDualLift(row.left, row.right);
-    if (row.modeEvent) UIEvent(*manager, row.modeEvent);
     manager->SetInterlock(row.interlock);
     manager->SetAutoState(5);
+    // A mode's rule holds from the mode change on, with no further change of the controls.
+    if (row.modeEvent) UIEvent(*manager, row.modeEvent);
     EXPECT_EQ(static_cast<unsigned>(manager->GetAutoSides()) & 3u, row.sides);
     EXPECT_EQ(ActiveSides(), row.sides);
   }
@@ -456,6 +485,28 @@ TEST_F(DozerAutotuneTest, ARunEndsEvenWhenItsAnswerCannotBePublished) {
   EXPECT_TRUE(m_pManager->IsAutotuneRunning());
   m_pManager->RunControlCycle(GetCurrentTickCount());
   ExpectIdle();
+}
+
+TEST_F(DozerManagerTest, TheKitTunesItsLiftOnTheStrikeAndDeclaresItsSensorAgainAfterTheRun) {
+  SetSources(eGuidanceSourceCrossSlope, eGuidanceSourceSonic);
+  PutValveTable(4);
+  PutValveTable(1);
+  Controls().Allow(5, 5);
+  auto manager = Make<CKit>();
+  manager->Start();
+  const int lift = manager->GetSensorIds().m_nLift;
+  ASSERT_EQ(Record(manager->GetBladeSet(), lift)->m_nKind, GNC::eSensorSonic);
+  // A tilt run is refused: the kit tunes the lift only.
+  manager->ProcessMessage(std::shared_ptr<const CRequest>(TuneRequest(1)));
+  EXPECT_FALSE(manager->IsAutotuneRunning());
+  manager->ProcessMessage(std::shared_ptr<const CRequest>(TuneRequest(4, {0.10, -0.06, 1.20}, {}, true)));
+  ASSERT_TRUE(manager->IsAutotuneRunning());
+  // On a QJ655 the range is negated.
+  EXPECT_TRUE(Log().Contains("Lift Autotune started. Range = -0.1 to 0.06"));
+  EXPECT_EQ(Record(manager->GetBladeSet(), lift)->m_nKind, GNC::eSensorLaser);
+  manager->SetAutoState(0);
+  EXPECT_FALSE(manager->IsAutotuneRunning());
+  EXPECT_EQ(Record(manager->GetBladeSet(), lift)->m_nKind, GNC::eSensorSonic);
 }
 
 }  // namespace

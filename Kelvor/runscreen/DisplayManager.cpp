@@ -364,6 +364,9 @@ CDisplayManager::~CDisplayManager() {
   CancelLongPress();
   DestroySoftkeySet();
   if (m_pStatusBar && m_pStatusBar->m_hWnd) m_pStatusBar->DestroyWindow();
+  // The icon strip and background the bar's elements share were set up by this bar: the next
+  // display manager's bar sets them up again with its own colour.
+  if (m_pStatusBar) statusbar::ResetStrip();
   for (CStatusWnd& window : m_statusWindows) window.Destroy();
   if (m_cpuLoadLabel.m_hWnd) m_cpuLoadLabel.DestroyWindow();
 }

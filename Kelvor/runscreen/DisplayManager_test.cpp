@@ -1211,6 +1211,19 @@ TEST_F(RunScreenDisplayManagerTest, TheGuidanceTextsShowEachSidesSettingWhileThe
   }
 }
 
+TEST_F(RunScreenDisplayManagerTest, ADisplayManagerMadeAfterAnotherPaintsItsBarInItsOwnColour) {
+  for (const COLORREF colour : {RGB(0, 0, 0), RGB(0, 0, 128)}) {
+    SCOPED_TRACE(colour);
+    m_manager.reset();
+    m_services->m_crStatusBar = colour;
+    Make(Dozer3D());
+    CRect bar;
+    m_manager->GetStatusBar()->GetWindowRect(&bar);
+    host::PumpMessages();
+    EXPECT_EQ(host::GetScreen().GetPixelColour(bar.left + 1, bar.bottom - 2), colour);
+  }
+}
+
 TEST_F(RunScreenDisplayManagerTest, TheBucketIconShowsForATiltingBucketAndLightsWhileTheBucketIsActive) {
   SSoftkeyFacts facts = Excavator2D(12);
   facts.m_bCurrentBucketTilts = true;

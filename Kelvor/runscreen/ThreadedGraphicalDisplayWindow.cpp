@@ -229,6 +229,17 @@ void CThreadedGraphicalDisplayWindow::SetRotationQuadrant(int quadrant) {
   if (!m_requestedView.empty) SetView(m_requestedView);
 }
 
+bool CThreadedGraphicalDisplayWindow::SetRotationForHeading(double heading, double hysteresisDegrees) {
+  std::lock_guard<CCriticalSection> guard(m_viewLock);
+  return m_viewport.SetRotationForHeading(heading, hysteresisDegrees);
+}
+
+bool CThreadedGraphicalDisplayWindow::RotateForHeadingAbout(double heading, const CIntegerPoint& pivot,
+                                                            double hysteresisDegrees) {
+  std::lock_guard<CCriticalSection> guard(m_viewLock);
+  return m_viewport.RotateForHeadingAbout(heading, pivot, hysteresisDegrees);
+}
+
 void CThreadedGraphicalDisplayWindow::ApplyViewToArtists() {
   for (CNonThreadedArtist* artist : m_vecArtists) artist->SetView(m_viewport);
 }

@@ -102,6 +102,11 @@ class CThreadedGraphicalDisplayWindow : public CThreadedDisplayWindow {
   bool SetView(const CIntegerRect& rect);
   // Turns the picture by quarter turns; the requested view is applied again.
   void SetRotationQuadrant(int quadrant);
+  // The viewport turned for the heading (radians) with the hysteresis (degrees); true when the
+  // quadrant changed. Only the viewport changes: the caller applies the view.
+  bool SetRotationForHeading(double heading, double hysteresisDegrees);
+  // As SetRotationForHeading, keeping the pivot (integer point) at its pixel.
+  bool RotateForHeadingAbout(double heading, const CIntegerPoint& pivot, double hysteresisDegrees);
   void ApplyViewToArtists();
   // Hands every artist the window's integer space; the background is rebuilt next frame.
   void ApplyIntegerSpaceToArtists();

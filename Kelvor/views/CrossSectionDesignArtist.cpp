@@ -6,6 +6,7 @@
 
 #include "NavigationEngineLib/entities/PointEntity.h"
 #include "NavigationEngineLib/entities/PolylineEntity.h"
+#include "NavigationEngineLib/guidance/SectionCutLine.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
@@ -172,7 +173,7 @@ void CCrossSectionDesignArtist::SetSideSign(double sign) {
   if (m_bCrossSection) m_dSideSign = sign;
 }
 
-void CCrossSectionDesignArtist::SetGuidableLine(const std::shared_ptr<CGuidableLine>& line) {
+void CCrossSectionDesignArtist::SetGuidableLine(const std::shared_ptr<const CGuidableLine>& line) {
   if (!line) return;
   const int32_t kind = line->GetLineKind();
   if (kind >= 0 && kind < static_cast<int32_t>(m_apGuidableLines.size())) m_apGuidableLines[kind] = line;
@@ -263,9 +264,38 @@ void CCrossSectionDesignArtist::Rebuild() {
   }
   if (section.m_pSelectedPoints)
     BuildSectionPolylines(*section.m_pSelectedPoints, kNoColour, kNoColour, kNoColour, false, false, built);
+  MarkGuidableLineCrossings(section, built);
   // The margin widens what was built once per section, so repeated builds cannot compound it.
   m_extents = built;
   m_extents.ScaleAboutCentre(m_dMarginFactor, m_dMarginFactor);
+}
+
+void CCrossSectionDesignArtist::MarkGuidableLineCrossings(const CSectionDesignEntities& section, CIntegerRect& built) {
+  // The section line: 200 m through the section's centre in its direction.
+  constexpr double kHalfLength = 100;
+  if (section.m_dDirection == kNoValue || section.m_Centre.x == kNoValue || section.m_Centre.y == kNoValue) return;
+  auto crossings = [&](const CGuidableLine& line) {
+    std::vector<double> along;
+    const CIntegerSpace& space = line.GetIntegerSpace();
+    if (!space.ContainsWorldPoint(section.m_Centre.x, section.m_Centre.y)) return along;
+    const CIntegerPoint centre = space.WorldToInteger(section.m_Centre.x, section.m_Centre.y);
+    CSectionCutLine cut(centre.x, centre.y, section.m_dDirection, kHalfLength, 1);
+    line.CollectSegments(cut);
+    for (const CSectionCutLine::CIntersection& crossing : cut.GetIntersections()) along.push_back(crossing.m_dT);
+    return along;
+  };
+  auto pointAt = [&](double t) {
+    const CIntegerPoint p = ToInteger((2 * kHalfLength * t - kHalfLength) * m_dSideSign * section.m_dScale, 0);
+    return CIntegerPoint(p.x, FindDesignHeight(p.x));
+  };
+  const std::shared_ptr<const CGuidableLine>& offsetLine = m_apGuidableLines[3];
+  const std::shared_ptr<const CGuidableLine>& alignment = m_apGuidableLines[0];
+  const bool offsetGuides = offsetLine && offsetLine->GetElementCount() > 0;
+  const CGuidableLine* guided = offsetGuides ? offsetLine.get() : alignment.get();
+  if (guided == nullptr) return;
+  for (const double t : crossings(*guided)) AddOffsetPointer(pointAt(t), built);
+  if (offsetGuides && alignment)
+    for (const double t : crossings(*alignment)) AddSelectionTick(pointAt(t), built);
 }
 
 void CCrossSectionDesignArtist::BuildSectionPolylines(const std::vector<CSectionPoint>& vertices, int designColour,

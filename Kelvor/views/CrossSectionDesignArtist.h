@@ -48,7 +48,7 @@ class CCrossSectionDesignArtist : public CNonThreadedForegroundArtist {
   void ReadSideSlopeSelector();
   void SetDesignModel(int model);
   void SetSideSign(double sign);
-  void SetGuidableLine(const std::shared_ptr<CGuidableLine>& line);
+  void SetGuidableLine(const std::shared_ptr<const CGuidableLine>& line);
   // A section equal to the current one changes nothing; any other one rebuilds every entity.
   void SetSection(const std::shared_ptr<const CSectionDesignEntities>& section);
   void Clear();
@@ -78,6 +78,9 @@ class CCrossSectionDesignArtist : public CNonThreadedForegroundArtist {
   void BuildSideSlopes(const std::vector<CSectionRay>& slopes, int designColour, int targetColour, int workingColour,
                        CIntegerRect& built);
   void AddVertexPoints(const std::vector<CSectionPoint>& vertices);
+  // Pointers where the guided line (the offset line when there is one) crosses the section
+  // line, and ticks where the alignment does when the offset line is the guided one.
+  void MarkGuidableLineCrossings(const CSectionDesignEntities& section, CIntegerRect& built);
   void AddMark(const CIntegerPoint& point, int colour, bool isLong, CIntegerRect& built);
   void AddSelectionTick(const CIntegerPoint& point, CIntegerRect& built);
   void AddOffsetPointer(const CIntegerPoint& point, CIntegerRect& built);
@@ -102,7 +105,7 @@ class CCrossSectionDesignArtist : public CNonThreadedForegroundArtist {
   double m_dMarginFactor = 1.0;
   int32_t m_nSideSlopeSelector = 0;
   double m_dSideSign = 1;
-  std::array<std::shared_ptr<CGuidableLine>, 4> m_apGuidableLines;
+  std::array<std::shared_ptr<const CGuidableLine>, 4> m_apGuidableLines;
   int32_t m_nMarkerUnit = 0;
   bool m_bCrossSection;
 };

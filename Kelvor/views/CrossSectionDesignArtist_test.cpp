@@ -7,7 +7,10 @@
 #include "Kelvor/views/CrossSectionVehicleArtist.h"
 #include "Kelvor/views/testing/SettingsCanvasTest.h"
 #include "NavigationEngineLib/entities/GraphicalEntity.h"
+#include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
+#include "NavigationEngineLib/entities/LineworkEntityFactory.h"
 #include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
+#include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
@@ -148,6 +151,46 @@ TEST_F(CrossSectionDesignArtistTest, TheSelectedElementsPointerMovesByTheOffsetU
     EXPECT_NEAR(markers[1]->GetPoints()[0].x, c.shift, 1);
     EXPECT_GT(markers[1]->GetPoints()[0].y, markers[0]->GetPoints()[0].y);
   }
+}
+
+// A guidable line of the kind along the x axis at the northing (metres), from 0 to 40 m.
+std::shared_ptr<CGuidableLine> EastLine(int32_t kind, double northing) {
+  CGuidableGraphicalEntityList list(0, false);
+  CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, 0, false);
+  for (const double x : {0.0, 40.0})
+    polyline->AddPoint({static_cast<int32_t>(x * kUnits), static_cast<int32_t>(northing * kUnits)});
+  list.PushBack(polyline);
+  CGraphicalEntity::Release(polyline);
+  return std::make_shared<CGuidableLine>(list, CIntegerSpace(), 0, false, kind, 0);
+}
+
+TEST_F(CrossSectionDesignArtistTest, CrossingsOfTheGuidedLinesWithTheSectionLineAreMarked) {
+  // The section runs north through (10, 5): the alignment at northing 0 crosses it 5 m behind the
+  // centre, the offset line at northing 2 m 3 m behind.
+  auto directed = [] {
+    auto section = FlatSection();
+    section->m_Centre = {10, 5, 0};
+    section->m_dDirection = 0;
+    return section;
+  };
+  auto pointersAndTicks = [](const CCrossSectionDesignArtist& artist) {
+    std::vector<std::pair<int, int32_t>> found;  // colour and x of the marks away from the centre vertex
+    for (const CGraphicalEntity* mark : artist.GetMarkers())
+      if (mark->GetPoints()[0].x != 0) found.emplace_back(mark->GetColour(), mark->GetPoints()[0].x);
+    return found;
+  };
+  CCrossSectionDesignArtist artist(m_pCanvas.get(), nullptr, true);
+  artist.SetGuidableLine(EastLine(0, 0));
+  artist.SetSection(FlatSection());
+  EXPECT_TRUE(pointersAndTicks(artist).empty()) << "a section without its direction marks nothing";
+
+  artist.SetSection(directed());
+  EXPECT_EQ(pointersAndTicks(artist), (std::vector<std::pair<int, int32_t>>{{9, -5 * kUnits}}));
+
+  // With an offset line, it carries the pointer and the alignment the selection tick.
+  artist.SetGuidableLine(EastLine(3, 2));
+  artist.SetSection(directed());
+  EXPECT_EQ(pointersAndTicks(artist), (std::vector<std::pair<int, int32_t>>{{9, -3 * kUnits}, {0, -5 * kUnits}}));
 }
 
 TEST_F(CrossSectionDesignArtistTest, SideSlopesReachTheViewEdgeAndStayInsideTheIntegerSpace) {

@@ -100,6 +100,22 @@ int32_t CCrossSectionVehicleArtist::GetAutoFitMinimumWidth() const {
   return static_cast<int32_t>(m_dBladeWidth / kMetresPerUnit) * 4;
 }
 
+void CCrossSectionVehicleArtist::SelectPartColours(CDC& dc, bool highlighted, int colourCode) {
+  const int pen = highlighted ? 9 : 0;
+  const int brush = highlighted ? 9 : (colourCode == 1 || colourCode == 0 ? colourCode : 10);
+  // The first selection of each kind remembers the object it replaced.
+  if (pen != m_nPartPen) SelectPen(&dc, pen, 1);
+  if (brush != m_nPartBrush) SelectBrush(&dc, brush);
+  m_nPartPen = pen;
+  m_nPartBrush = brush;
+}
+
+void CCrossSectionVehicleArtist::RestorePartColours(CDC& dc) {
+  if (m_nPartPen < 0) return;
+  RestorePenAndBrush(dc);
+  m_nPartPen = m_nPartBrush = -1;
+}
+
 bool CCrossSectionVehicleArtist::IsStatusDrawable() const { return m_pStatus && m_pStatus->AllowsPositionUse(); }
 
 CCrossSectionVehicleWithBladeArtist::CCrossSectionVehicleWithBladeArtist(CCanvasUnion* canvas, TraceCategory* trace,

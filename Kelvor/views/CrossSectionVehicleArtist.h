@@ -23,6 +23,11 @@ struct CCrossSectionVehicleConfig {
   bool m_bShowOtherAntenna = false;  // "ShowOtherAntenna"
   // A mast-guided blade or an excavator without a mast sensor marks the guided point.
   bool m_bMarkFocus = false;
+  // The profile views' machine sizes (metres): "RipperBackFromBlade", and the excavator's
+  // "Machine.Dimensions.Hex.BoomPivotHeight_BC" and "Machine.Dimensions.Hex.BoomPivotCentreOffset_AC".
+  double m_dRipperBackFromBlade = kNoValue;
+  double m_dBoomPivotHeight = 0;
+  double m_dBoomPivotCentreOffset = 0;
 };
 
 // Maps a polygon of a local frame to pixels: the local x axis runs from pixel (a, b) to pixel
@@ -54,6 +59,12 @@ class CCrossSectionVehicleArtist : public CVehicleArtist {
   void ReloadDimensions() override { ReadDimensions(); }
   void InvalidateSymbol() override {}
 
+  // Selects the colours of one part of an excavator figure: a highlighted part in colour 9,
+  // otherwise pen 0 and brush 1, 0 or 10 by the colour code. Pen and brush are selected only when
+  // they change; the objects they first replace are reselected by RestorePartColours.
+  void SelectPartColours(CDC& dc, bool highlighted, int colourCode);
+  void RestorePartColours(CDC& dc);
+
   double GetBladeHeight() const { return m_dBladeHeight; }
   double GetVerticalExaggeration() const { return m_section.m_dVOE; }
 
@@ -62,6 +73,8 @@ class CCrossSectionVehicleArtist : public CVehicleArtist {
   bool IsStatusDrawable() const;
 
   CCrossSectionVehicleConfig m_section;
+  int m_nPartPen = -1;  // the colours SelectPartColours has selected; -1 none yet
+  int m_nPartBrush = -1;
   double m_dBladeHeight = kNoValue;
   double m_dWidthToHeight = 0;
   double m_dSideSign = 1;
@@ -86,6 +99,9 @@ class CCrossSectionVehicleWithBladeArtist : public CCrossSectionVehicleArtist {
   const std::vector<CIntegerPoint>& GetFocusLine(int index) const { return index == 0 ? m_firstLine : m_secondLine; }
   int GetLineWidth() const { return m_nLineWidth; }
   bool IsSmallScale() const { return m_bSmallScale; }
+  // The tips in the integer space; the no-value point while there are none.
+  const CIntegerPoint& GetLeftTip() const { return m_leftTip; }
+  const CIntegerPoint& GetRightTip() const { return m_rightTip; }
 
  private:
   void ComputeSmallScale(const CIntegerPoint& ls, const CIntegerPoint& rs);

@@ -42,6 +42,7 @@ class CPlanViewGuidanceElementArtist : public CNonThreadedBackgroundArtist {
   void Clear();
 
   double GetHorizontalOffset() const { return m_dHorizontalOffset; }
+  int32_t GetElement() const { return m_nElement; }
   const CGraphicalEntityStore* GetElementStore() const { return m_pElement.get(); }
   const CGraphicalEntityStore* GetOffsetStore() const { return m_pOffset.get(); }
 

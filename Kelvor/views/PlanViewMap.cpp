@@ -1,11 +1,14 @@
 #include "Kelvor/views/PlanViewMap.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/runscreen/GraphicalSelectionArtist.h"
 #include "Kelvor/runscreen/RunScreenMessages.h"
 #include "Kelvor/views/AvoidanceZonesArtist.h"
+#include "Kelvor/views/CoverageArtist.h"
 #include "Kelvor/views/CoverageLegendArtist.h"
 #include "Kelvor/views/DXFBackdropArtist.h"
 #include "Kelvor/views/GraphicalGuidanceArtist.h"
@@ -16,13 +19,15 @@
 #include "Kelvor/views/PlanViewGuidanceElementArtist.h"
 #include "Kelvor/views/PruenLLArtist.h"
 #include "Kelvor/views/VehicleArtistFactory.h"
-#include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
-#include "NavigationEngineLib/entities/GraphicalEntityStore.h"
-#include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
-#include "NavigationEngineLib/paging/PagingSchemeMessage.h"
+#include "NavigationEngineLib/canvas/CanvasUnion.h"
+#include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
+#include "NavigationEngineLib/linework/CursorPosition.h"
+#include "NavigationEngineLib/linework/NamedAlignmentCollection.h"
+#include "SharedLib/bus/Message.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
@@ -30,6 +35,7 @@
 #include "settings/RegistryValueTypes.h"
 #include "settings/access/SettingsAccessors.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/DisplayUnits.h"
 
 namespace {
 
@@ -45,12 +51,13 @@ constexpr const char* kDefinerNames[] = {
     "Undefined",                      // 8
 };
 
-// Configuration changes and simple UI events the map reacts to.
+// Configuration changes the map reacts to.
 enum : unsigned int {
   kChangeBladeFocus = 0,
   kChangeMachine = 1,
   kChangeHorizontalOffset = 2,
   kChangeDesign = 6,
+  kChangeSelectedElement = 7,
   kChangeUnits = 15,
   kChangeSymbolProportions = 18,
   kChangeLegend22 = 22,
@@ -60,25 +67,8 @@ enum : unsigned int {
   kChangeViewOptions = 38,
 };
 
-CDesignPolylines ToDesignPolylines(const CPlanViewDesignEntities& entities) {
-  CDesignPolylines polylines;
-  polylines.m_nKind = entities.GetKind();
-  polylines.m_vecPolylines.resize(entities.GetCount());
-  for (size_t i = 0; i < entities.GetCount(); ++i) {
-    const CPlanViewPolyline& source = entities.GetPolyline(i);
-    CDesignPolyline& target = polylines.m_vecPolylines[i];
-    target.m_nElementID = source.GetElementID();
-    target.m_vecPoints = source.m_vecPoints;
-  }
-  return polylines;
-}
-
-CWorldRect ExtentOf(const CPlanViewDesignEntities& entities) {
-  CWorldRect extent;
-  for (size_t i = 0; i < entities.GetCount(); ++i)
-    for (const C3DCoord& point : entities.GetPolyline(i).m_vecPoints) ExtendExtentByPoint(&extent, point.x, point.y);
-  return extent;
-}
+// The coverage layer shown, shared by every plan view of the process and by its coverage cursor.
+std::atomic<int> g_nShownCoverageLayer{0};
 
 std::string LoadText(UINT id) { return LoadResourceString(id); }
 
@@ -102,22 +92,30 @@ SPlanViewMachine ReadPlanViewMachine() {
 
 bool HasPlanViewSymbol(int machineType) { return machineType >= 23 && machineType <= 39 && machineType != 35; }
 
-CPlanViewMap::CPlanViewMap(HANDLE startEvent, bool lowAccuracyFollow, const SPlanViewMachine& machine)
-    : CSubscribingObject(startEvent, true, lowAccuracyFollow), m_machine(machine) {
+CPlanViewMap::CPlanViewMap(HANDLE startEvent, bool lowAccuracyFollow, const SPlanViewMachine& machine,
+                           SPlanViewMapHooks hooks)
+    : CSubscribingObject(startEvent, true, lowAccuracyFollow), m_machine(machine), m_hooks(std::move(hooks)) {
   if (CKelvorRegKey* planView = GetPlanViewRegKey()) {
     SetAutoPanEnabled(planView->GetBool(regid::PlanView::UseAutoPan));
     m_bRotateEnabled = planView->GetBool(regid::PlanView::RotateEnabled);
     m_dAutoPanMargin = planView->GetByte(regid::PlanView::AutoPanMargin) / 100.0;
     m_dAutoPanLookahead = planView->GetDouble(regid::PlanView::AutoPanLookahead);
+    m_nRotateThreshold = planView->GetLong(regid::PlanView::RotateThreshold);
   }
 }
 
-CPlanViewMap::~CPlanViewMap() { DeleteAllArtists(); }
+CPlanViewMap::~CPlanViewMap() {
+  m_pSelected.reset();
+  DeleteAllArtists();
+}
 
 TraceCategory* CPlanViewMap::Trace() const {
   static TraceCategory* category = RegisterTraceCategory("PlanViewMap", 1);
   return category;
 }
+
+int CPlanViewMap::GetShownCoverageLayer() { return g_nShownCoverageLayer.load(); }
+void CPlanViewMap::SetShownCoverageLayer(int layer) { g_nShownCoverageLayer.store(layer); }
 
 void CPlanViewMap::OnSize(int width, int height) {
   CKelvorThreadedGraphicalDisplayWindow::OnSize(width, height);
@@ -134,11 +132,13 @@ void CPlanViewMap::OnInitialise() {
   };
   m_pZones = add(new CAvoidanceZonesArtist(canvas, trace), kBackground);
   m_pLinework = add(new CPagedLineworkArtist(canvas, trace), kBackground);
-  m_pNamedAlignment = add(new CNamedAlignmentArtist(canvas, trace), kBackground);
+  m_pNamedAlignment = add(new CNamedAlignmentArtist(canvas, trace, m_hooks.m_pNamedAlignments), kBackground);
   m_pBackdrop = add(new CDXFBackdropArtist(canvas, trace), kBackground);
   m_pDesign = add(new CPlanViewDesignArtist(canvas, trace), kBackground);
   m_pGuidanceElement = add(new CPlanViewGuidanceElementArtist(canvas, trace), kBackground);
   m_pGuidance = add(new CGraphicalGuidanceArtist(canvas, trace), kBackground);
+  for (int layer = 0; layer < 3; ++layer)
+    m_apCoverage[layer] = add(new CCoverageArtist(canvas, trace, layer), kBackmost);
   m_pPruenLL = add(new CPruenLLArtist(canvas, trace), kForeground);
   m_pLaser = add(new CLaserArtist(canvas, trace), kForeground);
   if (HasPlanViewSymbol(m_machine.m_nMachineType)) {
@@ -146,12 +146,24 @@ void CPlanViewMap::OnInitialise() {
     config.m_nMachineClass = m_machine.m_nMachineType;
     m_pVehicle = add(CreatePlanViewVehicleArtist(canvas, trace, config).release(), kForeground);
   }
-  m_pSelection = add(new CGraphicalSelectionArtist(canvas, trace, 0), kForeground);
+  m_pSelection = add(new CGraphicalSelectionArtist(canvas, trace, GetDistanceUnits()), kForeground);
   m_pSelection->SetVisible(false);
   m_pSelection->SetLabelShown(true);
   m_pLegend = add(new CCoverageLegendArtist(canvas, trace), kForeground);
-  m_pLegend->SetVisible(false);
+  SetCoverageVisible(false);
   ApplyIntegerSpaceToArtists();
+
+  int kind = 0;
+  const int32_t element = GetSelectedElementID(&kind);
+  if (kind == 2) {
+    // An alignment not read yet is remembered and handed over when it arrives.
+    CNamedAlignmentGuidable guidable = m_pNamedAlignment->GetGuidableList(element);
+    if (guidable.m_pList) m_pGuidance->SetHorizontalAlignment(std::move(guidable.m_pList), guidable.m_space);
+  } else {
+    m_pGuidanceElement->SetElement(element);
+    m_pPruenLL->SetSelectedElement(element);
+  }
+  m_pGuidance->ElementChanged(element);
   EnsureVisible(0, 0);
 }
 
@@ -167,6 +179,15 @@ std::string CPlanViewMap::GetStatusText(int mode) const {
 
 bool CPlanViewMap::IsMachineShown() const { return m_pVehicle != nullptr && m_pVehicle->IsVisible(); }
 
+const CGuidableGraphicalEntityList* CPlanViewMap::GetSelectedList() const {
+  return m_pSelected ? m_pSelected->m_pList.get() : nullptr;
+}
+
+std::shared_ptr<const CMachinePosition> CPlanViewMap::RecentPosition(DWORD maxAgeMs) const {
+  if (!m_pLatestPosition || GetCurrentTickCount() - m_pLatestPosition->GetTimeStamp() > maxAgeMs) return nullptr;
+  return m_pLatestPosition;
+}
+
 void CPlanViewMap::ThreadBody() {
   if (!InitialiseCanvas()) {
     WriteCategoryTrace(Trace(), eTraceError, "Could not initialise Plan View Map display");
@@ -177,185 +198,98 @@ void CPlanViewMap::ThreadBody() {
     const DWORD start = GetCurrentTickCount();
     DWORD timeout = 0;
     for (;;) {
-      if (!WaitAndProcessMessages(timeout, kWaitReturnOnMessage) && IsStopRequested()) break;
+      // Dispatches what arrives until the time-out (returning on a message without dispatching
+      // it would spin on the queue).
+      WaitAndProcessMessages(timeout);
+      if (IsStopRequested()) break;
+      const bool tookEntry = RunIntakeStep();
       const DWORD elapsed = GetCurrentTickCount() - start;
       if (elapsed >= kCycleMs) break;
-      timeout = kCycleMs - elapsed;
+      // Queued linework is drained without waiting.
+      timeout = tookEntry ? 0 : kCycleMs - elapsed;
     }
     if (IsStopRequested()) break;
     RunDisplayStep();
   }
+  if (IsInitialised()) ClearSelection();
   SaveView();
+}
+
+bool CPlanViewMap::RunIntakeStep() {
+  if (!IsInitialised()) return false;
+  ApplyNamedAlignmentChanges();
+  if (m_hooks.m_nextLineworkEntry) {
+    if (std::shared_ptr<const CPagedLineworkEntities> entry = m_hooks.m_nextLineworkEntry()) {
+      ProcessLineworkEntry(entry);
+      return true;
+    }
+  }
+  if (m_pPendingCursor) {
+    const std::shared_ptr<const CCursorPosition> pending = m_pPendingCursor;
+    ProcessMessage(pending);
+  }
+  return false;
 }
 
 void CPlanViewMap::RunDisplayStep() {
   if (!IsWindowShown() && !IsAttachedToControl()) return;
-  const DWORD now = GetCurrentTickCount();
-  const bool fresh = m_pLatestPosition && now - m_pLatestPosition->GetTimeStamp() <= 1000;
+  const std::shared_ptr<const CMachinePosition> recent = RecentPosition(kRecentPositionMs);
   CPanCheckPosition check;
-  if (fresh) {
-    const C3DCoord& point = m_pLatestPosition->GetTrackPoint();
-    check = CPanCheckPosition{true, true, point.x, point.y};
+  if (recent && recent->GetStatus()) {
+    const C3DCoord& focus = recent->GetFocusPoint(recent->m_nBladeFocus);
+    check = CPanCheckPosition{recent->GetStatus()->IsHighAccuracy(), recent->GetStatus()->IsAtLeastLowAccuracy(),
+                              focus.x, focus.y};
   }
-  UpdateAutoPanSuspension(fresh ? &check : nullptr);
+  UpdateAutoPanSuspension(recent && recent->GetStatus() ? &check : nullptr);
   if (m_pVehicle) UpdateMachine();
+  if (m_bSelectionActive) UpdateSelectionCursor();
   if (!m_bSiteTooLarge && !m_bMachineOutOfRange && m_machine.m_bHas3DSensor) SetStatusMode(kStatusPicture);
   RedrawIfRequired();
 }
 
-void CPlanViewMap::UpdateMachine() {
-  // A position older than kStalePositionMs (or none) hides the symbol and stops the following.
-  const DWORD now = GetCurrentTickCount();
-  const bool stale = !m_pLatestPosition || now - m_pLatestPosition->GetTimeStamp() > kStalePositionMs;
-  if (stale != m_bMachineStale || m_pVehicle->IsVisible() == stale) {
-    m_bMachineStale = stale;
-    m_pVehicle->SetVisible(!stale);
-    InvalidateCanvas(false);
-  }
-  if (stale) return;
-  const C3DCoord& point = m_pLatestPosition->GetTrackPoint();
-  if (point.x == kNoValue || point.y == kNoValue) return;
-  if (!GetIntegerSpace().ContainsWorldPoint(point.x, point.y)) {
-    m_bMachineOutOfRange = true;
-    if (!m_bMachineOutOfRangeLogged)
-      WriteCategoryTrace(Trace(), eTraceWarning, "PlanViewMap: machine is outside the drawing space");
-    m_bMachineOutOfRangeLogged = true;
-    if (m_nDefiner == eDefinerUndefined || m_nDefiner == eDefinerMachinePosition) {
-      ChangeIntegerSpace(eDefinerMachinePosition, CIntegerSpace(static_cast<int32_t>(std::lround(point.x)),
-                                                                static_cast<int32_t>(std::lround(point.y))));
-      m_bMachineOutOfRange = false;
-      m_bMachineOutOfRangeLogged = false;
-    }
-    if (m_bMachineOutOfRange) return;
-  } else if (m_bMachineOutOfRange) {
-    m_bMachineOutOfRange = false;
-    m_bMachineOutOfRangeLogged = false;
-  }
-  if (IsAutoPanAllowed()) AutoPan(point.x, point.y, kNoValue);
-}
-
-bool CPlanViewMap::ZoomToMachine() {
-  if (!IsInitialised() || !m_pLatestPosition) return false;
-  if (GetCurrentTickCount() - m_pLatestPosition->GetTimeStamp() > kStalePositionMs) return false;
-  const C3DCoord& point = m_pLatestPosition->GetTrackPoint();
-  if (!GetIntegerSpace().ContainsWorldPoint(point.x, point.y)) return false;
-  return EnsureVisible(point.x, point.y);
-}
-
-void CPlanViewMap::ChangeIntegerSpace(int32_t definer, const CIntegerSpace& space) {
-  WriteCategoryTrace(Trace(), eTraceInfo, "PlanViewMap: Integer space changed, new location @ %d,%d  defined by %s",
-                     space.GetOriginX(), space.GetOriginY(), GetIntegerSpaceDefinerName(definer));
-  const CIntegerSpace old = GetIntegerSpace();
-  // The shift may pass the 32-bit range; integer coordinates wrap, so the moved rectangle
-  // still comes out right when it lies inside the new space.
-  const int32_t shiftX = CIntegerPoint::Wrap(
-      static_cast<int64_t>((double(old.GetOriginX()) - space.GetOriginX()) * kUnitsPerWorldUnit + 0.5));
-  const int32_t shiftY = CIntegerPoint::Wrap(
-      static_cast<int64_t>((double(old.GetOriginY()) - space.GetOriginY()) * kUnitsPerWorldUnit + 0.5));
-  SetIntegerSpace(space);
-  m_nDefiner = definer;
-  if (!IsInitialised()) return;
-  ApplyIntegerSpaceToArtists();
-  CIntegerRect visible = GetViewport().GetVisibleRect();
-  if (!visible.empty) {
-    visible.Offset(shiftX, shiftY);
-    SetView(visible);
-  }
-}
-
-EFitResult CPlanViewMap::FitIntoIntegerSpace(const CWorldRect& world, int32_t definer) {
-  if (GetIntegerSpace().ContainsWorldRect(world)) return EFitResult::eFits;
-  CWorldRect all = GetArtistsWorldBounds();
-  ExtendExtentByExtent(&all, world);
-  const CIntegerSpace candidate(static_cast<int32_t>(std::lround(all.GetCentreX())),
-                                static_cast<int32_t>(std::lround(all.GetCentreY())));
-  if (!candidate.ContainsWorldRect(all)) return EFitResult::eDoesNotFit;
-  ChangeIntegerSpace(definer, candidate);
-  return EFitResult::eFitsAfterChange;
-}
-
-bool CPlanViewMap::SetDesignEntities(const std::shared_ptr<const CPlanViewDesignEntities>& entities) {
-  if (m_nDefiner == eDefinerPlanViewEntities && (!entities || entities->GetCount() == 0)) {
-    m_nDefiner = eDefinerUndefined;
-    return true;
-  }
-  if (!entities) return true;
-  const CWorldRect extent = ExtentOf(*entities);
-  if (extent.m_bEmpty) return true;
-  const EFitResult fit = FitIntoIntegerSpace(extent, eDefinerPlanViewEntities);
-  if (fit == EFitResult::eDoesNotFit) {
-    m_bSiteTooLarge = true;
-    SetStatusMode(kStatusSiteTooLarge);
-    WriteCategoryTrace(Trace(), eTraceWarning, "Linework entities don't fit inside integer space! They won't be drawn");
-    m_pPendingDesign = entities;
+bool CPlanViewMap::ToggleDisplayOption() {
+  if (!IsInitialised()) return false;
+  CKelvorRegKey* coverage = GetCoverageRegKey();
+  const int mode = coverage ? coverage->GetByte(regid::Coverage::TerrainRecordingMode) : 0;
+  int layer = GetShownCoverageLayer();
+  if (mode == 6)
+    layer = layer == 0 ? 1 : 0;
+  else if (mode == 7)
+    layer = (layer + 1) % 3;
+  else
     return false;
-  }
-  if (fit == EFitResult::eFitsAfterChange) m_pPendingDesign.reset();
-  if (m_bSavedViewPending) RestoreSavedView();
-  return true;
+  SetShownCoverageLayer(layer);
+  SetCoverageVisible(m_nDesignModel != 0);
+  GetCanvas()->RefreshLayerVisibility();
+  return layer != 0;
 }
 
-void CPlanViewMap::ProcessMessage(std::shared_ptr<const CPlanViewDesignEntities> message) {
-  if (!message || !IsInitialised()) return;
-  if (message->GetKind() == 1 || message->GetKind() == 2) {
-    if (!SetDesignEntities(message)) return;
-    if (message->GetKind() == 1) {
-      const CDesignPolylines polylines = ToDesignPolylines(*message);
-      m_pDesign->SetSecondDesign(&polylines);
-    }
-    InvalidateCanvas(true);
-    return;
-  }
-  m_bSiteTooLarge = false;
-  if (SetDesignEntities(message)) {
-    const CDesignPolylines polylines = ToDesignPolylines(*message);
-    m_pDesign->SetDesign(&polylines);
-  }
-  InvalidateCanvas(true);
+void CPlanViewMap::SetCoverageVisible(bool shown) {
+  const int layer = GetShownCoverageLayer();
+  m_pLegend->SetVisible(shown);
+  m_pLegend->SetLayer(layer);
+  for (int i = 0; i < 3; ++i) m_apCoverage[i]->SetVisible(shown && layer == i);
 }
 
-void CPlanViewMap::ProcessMessage(std::shared_ptr<const CDXFEntities> message) {
-  if (!message || !IsInitialised()) return;
-  const int32_t definer = message->m_nKind == CDXFEntities::kLocal ? eDefinerLocalDXF : eDefinerGlobalDXF;
-  if (message->m_pStore && message->m_pStore->GetCount() > 0) {
-    const CWorldRect world = message->m_space.IntegerRectToWorld(message->m_pStore->GetExtents());
-    if (FitIntoIntegerSpace(world, definer) == EFitResult::eDoesNotFit) {
-      WriteCategoryTrace(Trace(), eTraceWarning, "DXF entities won't fit inside integer space! They won't be drawn");
-      return;
-    }
-  } else if (m_nDefiner == definer) {
-    m_nDefiner = eDefinerUndefined;
+void CPlanViewMap::RecreateVehicleArtist() {
+  if (!IsInitialised() || !HasPlanViewSymbol(m_machine.m_nMachineType)) return;
+  CVehicleArtistConfig config = ReadVehicleArtistConfig();
+  config.m_nMachineClass = m_machine.m_nMachineType;
+  CPlanViewVehicleArtist* replacement = CreatePlanViewVehicleArtist(GetCanvas(), Trace(), config).release();
+  CPlanViewVehicleArtist* old = m_pVehicle;
+  if (old) {
+    ReplaceArtist(old, replacement, kForeground);
+    delete old;
+  } else {
+    AddArtist(replacement, kForeground);
   }
-  if (m_bSavedViewPending) RestoreSavedView();
-  m_pBackdrop->LoadBackdrop(message);
-  InvalidateCanvas(true);
+  m_pVehicle = replacement;
+  m_pVehicle->SetIntegerSpace(GetIntegerSpace());
+  if (!GetRequestedView().empty) SetView(GetRequestedView());
+  if (m_pLatestPosition) m_pVehicle->OnMachinePosition(m_pLatestPosition);
 }
 
-void CPlanViewMap::ProcessMessage(std::shared_ptr<const CAvoidanceZoneEntities> message) {
-  if (!IsInitialised()) return;
-  // The artist draws the zone module's set through an offset and never changes it.
-  auto zones = std::const_pointer_cast<CAvoidanceZoneEntities>(message);
-  if (!zones || zones->GetZoneCount() == 0) {
-    m_pZones->ClearZones();
-    InvalidateCanvas(true);
-    return;
-  }
-  const CWorldRect world = zones->GetIntegerSpace().IntegerRectToWorld(zones->GetZonesExtent());
-  if (FitIntoIntegerSpace(world, eDefinerAvoidance) == EFitResult::eDoesNotFit) {
-    WriteCategoryTrace(Trace(), eTraceWarning,
-                       "Avoidance Zone entities won't fit inside integer space! They won't be drawn");
-    return;
-  }
-  if (m_bSavedViewPending) RestoreSavedView();
-  m_pZones->SetZones(zones);
-  InvalidateCanvas(true);
-}
-
-void CPlanViewMap::ProcessMessage(std::shared_ptr<const CPagingSchemeMessage> message) {
-  if (!message || !IsInitialised()) return;
-  m_pLinework->ProcessPagingScheme(message);
-  InvalidateCanvas(true);
-}
+// ---- Messages
 
 void CPlanViewMap::ProcessMessage(std::shared_ptr<const CMachinePosition> message) {
   if (!message) return;
@@ -383,9 +317,31 @@ void CPlanViewMap::ProcessMessage(std::shared_ptr<const CDeviceConfigurationChan
   m_pLegend->ReloadScales();
 }
 
+void CPlanViewMap::ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> payload) {
+  if (!payload) return;
+  if (payload->GetValue() == 1 && IsInitialised()) {
+    // The navigation processor dropped its guidance lines (a design unload).
+    if (m_bSelectionActive && m_nSelectionMode == 3)
+      m_pGuidance->Set3DLine(nullptr, GetIntegerSpace());
+    else
+      m_pGuidance->SetHorizontalAlignment(nullptr, GetIntegerSpace());
+    if (m_bSelectionActive) {
+      m_pGuidanceElement->SetVisible(false);
+      ClearSelection();
+      m_bLineConfirmed = m_b3DLineUsedHorizontally = m_bExtensionApplied = m_b3DLinePickPending = false;
+      InvalidateCanvas(true);
+      m_bSelectionActive = false;
+    }
+    m_pPendingCursor.reset();
+  }
+  payload->Reply(this);
+}
+
 void CPlanViewMap::ProcessMessage(std::shared_ptr<const CSimpleUIEvent> message) {
   if (!message || !IsInitialised()) return;
-  switch (static_cast<int>(message->GetEvent())) {
+  const unsigned int event = static_cast<unsigned int>(message->GetEvent());
+  const unsigned int parameter = message->GetParam();
+  switch (event) {
     case 56: InvalidateCanvas(false); break;
     case 57:
       if (m_pVehicle) m_pVehicle->ShowWarningSign(true);
@@ -394,12 +350,35 @@ void CPlanViewMap::ProcessMessage(std::shared_ptr<const CSimpleUIEvent> message)
     case 59:
       if (m_pVehicle) m_pVehicle->ShowWarningSign(false);
       break;
+    case 61:
+      if ((parameter == 1 || parameter == 2) && IsWindowShown() && m_pLinework->IsRedrawNeeded())
+        InvalidateCanvas(true);
+      break;
     case 80:
     case 82:
     case 83:
     case 85: InvalidateCanvas(true); break;
     default: break;
   }
+  HandleNavigationEvent(event);
+  HandleSelectionEvent(event, parameter);
+}
+
+void CPlanViewMap::ElementSelected() {
+  int kind = 0;
+  const int32_t element = GetSelectedElementID(&kind);
+  if (kind == 2) {
+    m_pGuidanceElement->SetVisible(false);
+    ClearSelection();
+    CNamedAlignmentGuidable guidable = m_pNamedAlignment->GetGuidableList(element);
+    if (guidable.m_pList) m_pGuidance->SetHorizontalAlignment(std::move(guidable.m_pList), guidable.m_space);
+  } else {
+    m_pGuidanceElement->SetVisible(true);
+    m_pGuidance->ElementChanged(element);
+    m_pGuidanceElement->SetElement(element);
+    m_pPruenLL->SetSelectedElement(element);
+  }
+  InvalidateCanvas(true);
 }
 
 void CPlanViewMap::ProcessMessage(std::shared_ptr<const CConfigurationChange> message) {
@@ -409,16 +388,21 @@ void CPlanViewMap::ProcessMessage(std::shared_ptr<const CConfigurationChange> me
       if (m_pVehicle) m_pVehicle->ReadBladeFocus();
       break;
     case kChangeMachine:
-      if (message->GetParam() != 0) break;
-      if (m_pVehicle) {
-        m_pVehicle->ReloadDimensions();
-        ZoomToMachine();
-      }
+      if (message->GetParam() != 0 || !m_pVehicle) break;
+      if (m_pVehicle->HasAngleBlade() != HasBladeRotationSensor()) RecreateVehicleArtist();
+      m_pVehicle->ReloadDimensions();
+      ZoomToMachine();
       break;
-    case kChangeHorizontalOffset: InvalidateCanvas(true); break;
+    case kChangeHorizontalOffset:
+      m_pGuidanceElement->HorizontalOffsetChanged();
+      m_pGuidance->UpdateStyles();
+      m_pPruenLL->ReloadOffset();
+      InvalidateCanvas(true);
+      break;
     case kChangeDesign: {
       CKelvorRegKey* navigation = GetNavigationRegKey();
       m_nDesignModel = navigation ? navigation->GetByte(regid::Navigation::Model) : 0;
+      SetCoverageVisible(m_nDesignModel != 0);
       m_pPendingDesign.reset();
       if (m_bFirstConfigurationPending) {
         m_bFirstConfigurationPending = false;
@@ -431,14 +415,21 @@ void CPlanViewMap::ProcessMessage(std::shared_ptr<const CConfigurationChange> me
       }
       break;
     }
+    case kChangeSelectedElement: ElementSelected(); break;
     case kChangeUnits:
       if (message->GetParam() == 0) break;
+      m_pGuidance->UpdateStyles();
+      m_pBackdrop->SetIntegerSpace(GetIntegerSpace());
+      m_pZones->SetIntegerSpace(GetIntegerSpace());
       InvalidateCanvas(true);
       if (m_bSiteTooLarge && m_pPendingDesign) PublishPlanViewDesignEntities(m_pPendingDesign);
+      m_pSelection->SetDistanceUnits(GetDistanceUnits());
       break;
     case kChangeSymbolProportions:
       if (m_pVehicle) m_pVehicle->InvalidateSymbol();
+      m_pLaser->ReadTransmitterPosition();
       break;
+    case kChangeLaser: m_pLaser->ReadTransmitterPosition(); break;
     case kChangeLegend22:
     case kChangeLegend24:
       InvalidateCanvas(true);
@@ -452,21 +443,25 @@ void CPlanViewMap::ProcessMessage(std::shared_ptr<const CConfigurationChange> me
         m_bRotateEnabled = planView->GetBool(regid::PlanView::RotateEnabled);
         SetAutoPanEnabled(planView->GetBool(regid::PlanView::UseAutoPan));
       }
-      if (!m_bRotateEnabled) SetRotationQuadrant(0);
+      if (!m_bRotateEnabled) SetRotationForMachineHeading(0);
       break;
     default: break;
   }
 }
 
 void CPlanViewMap::Reset() {
+  if (m_bSelectionActive) EndSelection(0);
   m_pZones->ClearZones();
   m_pGuidance->ClearAll();
   m_pDesign->ClearDesign();
   m_pGuidanceElement->Clear();
   m_pBackdrop->UnloadBackdrops();
   m_pLinework->ClearLinework();
+  m_pNamedAlignment->Reset();
   m_pPruenLL->ClearStores();
+  m_vecTakenAlignments.clear();
   InvalidateCanvas(true);
+  m_pPendingCursor.reset();
 }
 
 void CPlanViewMap::SaveView() {

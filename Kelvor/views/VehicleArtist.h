@@ -63,6 +63,9 @@ class CVehicleArtist : public CMachineSymbolArtist {
   // 3-D method. The second is 1e308 when there is none.
   bool GetFocusPoints(C3DCoord* first, C3DCoord* second) const;
 
+  // Whether a position of low accuracy still shows the symbol (the "LAGuidance" flag).
+  void SetLowAccuracyShown(bool shown) { m_config.m_bLAGuidance = shown; }
+  bool IsLowAccuracyShown() const { return m_config.m_bLAGuidance; }
   double GetBladeWidth() const { return m_dBladeWidth; }
   int GetBladeFocus() const { return m_nBladeFocus; }
   double GetFirstFocusRatio() const { return m_dFirstFocusRatio; }

@@ -1,11 +1,14 @@
 #include "Kelvor/views/VehicleArtistFactory.h"
 
+#include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/views/PlanViewExcavatorArtist.h"
 #include "Kelvor/views/PlanViewMachineArtists.h"
+#include "SharedLib/app/RegistryAccessor.h"
 #include "settings/KeyID.h"
 #include "settings/RegKey.h"
 #include "settings/access/SettingsAccessors.h"
+#include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/DimensionsSection.h"
 
@@ -32,7 +35,9 @@ void ReadInto(CVehicleArtistConfig& config) {
     config.m_bShowTerrainPosition = planView->GetBool(regid::PlanView::ShowTerrainPosition);
     config.m_bFillCompactorIcon = planView->GetBool(regid::PlanView::FillCompactorIcon);
   }
-  if (CKelvorRegKey* dimensions = GetDimensionsRegKey())
+  // Only miller/planers have the entry; asking other machines for it logs a missing entry.
+  CKelvorRegKey* dimensions = GetDimensionsRegKey();
+  if (dimensions && config.m_nMachineClass == CVehicleArtistConfig::kMillerPlaner)
     config.m_bConveyorAtFront = dimensions->GetBool(regid::Dimensions::ConveyorAtFront);
 }
 
@@ -42,6 +47,33 @@ CVehicleArtistConfig ReadVehicleArtistConfig() {
   CVehicleArtistConfig config;
   ReadInto(config);
   config.m_refresh = [](CVehicleArtistConfig& target) { ReadInto(target); };
+  return config;
+}
+
+CCrossSectionVehicleConfig ReadCrossSectionVehicleConfig(bool excavatorKind) {
+  CCrossSectionVehicleConfig config;
+  config.m_dBladeHeight = GetMachineDimension(regid::Dimensions::BladeHeight);
+  config.m_bExcavatorKind = excavatorKind;
+  config.m_dRipperBackFromBlade = GetMachineDimension(regid::Dimensions::RipperBackFromBlade);
+  const auto hex = [](const char* name, double fallback) {
+    store::CKeyID<double> key;
+    return key.Find(store::GetAppSettings(), name) ? key.GetValue() : fallback;
+  };
+  config.m_dBoomPivotHeight = hex("Machine.Dimensions.Hex.BoomPivotHeight_BC", 0);
+  config.m_dBoomPivotCentreOffset = hex("Machine.Dimensions.Hex.BoomPivotCentreOffset_AC", 0);
+  CRegistry* registry = GetRegistry();
+  if (CKelvorRegKey* key = registry ? registry->GetCrossSectionRegKey() : nullptr) {
+    const double voe = key->GetDouble(regid::CrossSection::VOEFactor);
+    if (voe > 0 && voe != kNoValue) config.m_dVOE = voe;
+    config.m_bShowOtherAntenna = key->GetBool(regid::CrossSection::ShowOtherAntenna);
+  }
+  // A total-station mast, or an excavator that has no mast sensor, marks the guided point.
+  if (const std::shared_ptr<const CMachine> machine = GetMachine()) {
+    const bool excavatorWithoutMast =
+        machine->m_bIsExcavatorFamily &&
+        ((machine->m_bExcavatorBodyHasRoll && machine->m_bHasNoMastSensor) || machine->m_nMachineType == 37);
+    config.m_bMarkFocus = machine->m_bIsTotalStationSystem || excavatorWithoutMast;
+  }
   return config;
 }
 

@@ -6,11 +6,16 @@
 
 #include <memory>
 
+#include "Kelvor/views/CrossSectionVehicleArtist.h"
 #include "Kelvor/views/PlanViewVehicleArtist.h"
 
 // The configuration as the settings and the machine hold it now; the config re-reads itself on
 // ReloadDimensions and ReadBladeFocus.
 CVehicleArtistConfig ReadVehicleArtistConfig();
+
+// What the section views' machine artists read: the blade height, the vertical exaggeration
+// ("VOEFactor"), "ShowOtherAntenna" and whether the guided point is marked.
+CCrossSectionVehicleConfig ReadCrossSectionVehicleConfig(bool excavatorKind);
 
 // The artist for the config's machine class; a class without a symbol of its own gets the generic
 // vehicle.

@@ -6,6 +6,7 @@
 // thread: a manager's queued messages run when the test drains them.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Kelvor/control/GNCDevices.h"
@@ -40,6 +41,8 @@ class CRecordingControls : public CControlsStateInterface {
   BYTE GetControlsMask(int selector) const override { return selector >= 0 && selector < 6 ? m_abMasks[selector] : 0; }
   void SetValveCalibrationState(int code) override { m_vecModes.push_back(code); }
   void SetLargeControlError(bool on) override { m_vecLargeError.push_back(on); }
+  // As the controls state does: requested valves stay requested but are no longer driven.
+  void RequestDowngradeToInactive(DWORD, const std::string&) override { m_abMasks[3] = 0; }
   // Selectors 0 configured and 3 active.
   void Allow(BYTE configured, BYTE active) {
     m_abMasks[0] = configured;
@@ -51,15 +54,21 @@ class CRecordingControls : public CControlsStateInterface {
   std::vector<bool> m_vecLargeError;
 };
 
-// Installs the recording controls for the I/O manager made after it.
+// Installs the recording controls for the I/O managers made (or started) after it, with the
+// masks of selectors 0 and 3 set to m_abStart.
 struct CRecordingControlsFactory {
   CRecordingControlsFactory() {
-    m_previous = SetControlsStateFactory([] { return std::make_unique<CRecordingControls>(); });
+    m_previous = SetControlsStateFactory([this] {
+      auto controls = std::make_unique<CRecordingControls>();
+      controls->Allow(m_abStart[0], m_abStart[1]);
+      return controls;
+    });
   }
   ~CRecordingControlsFactory() { SetControlsStateFactory(m_previous); }
   CRecordingControlsFactory(const CRecordingControlsFactory&) = delete;
   CRecordingControlsFactory& operator=(const CRecordingControlsFactory&) = delete;
   CControlsStateFactory m_previous;
+  BYTE m_abStart[2] = {0, 0};
 };
 
 // n entries per direction, speeds and commands rising.

@@ -1,0 +1,274 @@
+// The 2D dozers in a closed loop through the machine-control I/O manager's real epoch: the
+// factory makes the manager for the configured sensors, the registered device assembly carries
+// its data sinks, the plant's sensors offer their readings to those sinks as their device handlers
+// do, and the engine's commands reach a recording valve module whose drives move the plant's
+// blade. From a 5 cm step each dozer settles; after each fault nothing drives that should not.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Kelvor/control/GNCManagerDozer2DDualLift.h"
+#include "Kelvor/control/GNCManagerDozer2DLiftCrossSlopeKit.h"
+#include "Kelvor/control/testing/DozerManagerBench.h"
+#include "Kelvor/control/testing/DozerPlant.h"
+#include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/threads/LatestMessage.h"
+#include "SharedLib/time/VirtualTick.h"
+#include "devices/framework/Request.h"
+#include "devices/iomanager/IOManagerModuleInterface.h"
+#include "devices/testing/SharedMessages.h"
+#include "devices/valvetune/AutoTuneRequest.h"
+#include "gnc/Engine.h"
+#include "gnc/MachineDefinitionBlade.h"
+#include "settings/schema/ControlsSection.h"
+
+namespace {
+
+using testing_dozer::CDozerManagerBench;
+using testing_dozer::CDozerPlant;
+using testing_dozer::CRecordingValveModule;
+using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+
+constexpr double kStep = 0.05;
+
+// The I/O manager thread's waits: the program tick moves a millisecond at a time, the plant
+// moves and samples in each, and the manager's queue is served as the thread's wait would.
+class CLoopModule final : public CIOManagerModuleInterface {
+ public:
+  CLoopModule(CDrivenTickClock& clock, CDozerPlant& plant, CIOManagerGNC& inner)
+      : m_clock(clock), m_plant(plant), m_inner(inner) {}
+  void WaitForEvents(DWORD milliseconds) override {
+    for (DWORD i = 0; i < milliseconds; ++i) {
+      m_clock.Advance(1);
+      m_plant.Step(GetCurrentTickCount());
+      if (auto* queue = dynamic_cast<CQueuedMessageHandler*>(m_inner.GetGNCManager()))
+        CDozerManagerBench::Drain(*queue);
+    }
+  }
+  bool IsActive() override { return true; }
+  // The thread does nothing for that long; the blade keeps moving on what the valves were given.
+  void Stall(DWORD milliseconds) {
+    for (DWORD i = 0; i < milliseconds; ++i) {
+      m_clock.Advance(1);
+      m_plant.StepValvesOnly();
+    }
+  }
+
+ private:
+  CDrivenTickClock& m_clock;
+  CDozerPlant& m_plant;
+  CIOManagerGNC& m_inner;
+};
+
+enum EDozer { eDualLift, eKit };
+
+// A vertical guidance record as the program's latest-value store keeps it, stamped now.
+void KeepGuidance(std::shared_ptr<const CVerticalGuidanceParameters> guidance) {
+  using Latest = KeepLatestMessage::GetLatest<CVerticalGuidanceParameters>;
+  std::lock_guard<CCriticalSection> guard(Latest::GetLock());
+  Latest::GetRecord().m_pMessage = std::move(guidance);
+  Latest::GetRecord().m_dwTick = GetCurrentTickCount();
+}
+
+// Public: the fault rows reach into it.
+class DozerClosedLoopTest : public ::testing::Test, public CDozerManagerBench {
+ public:
+  void SetUp() override {
+    RegisterGNCDevices();
+    PutValveTable(4);
+    PutValveTable(1);
+    m_controlsFactory.m_abStart[0] = 5;
+    m_controlsFactory.m_abStart[1] = 5;
+  }
+  void TearDown() override {
+    KeepGuidance(nullptr);
+    CMessage<CResponse>::SetPublishingSuspended(false);
+    if (m_pLoop) m_pLoop->Stop();
+    m_pLoop.reset();
+    UnregisterGNCDevices();
+  }
+
+  // Starts the loop for the dozer with the blade kStep above grade.
+  void Start(EDozer dozer) {
+    if (dozer == eDualLift) {
+      SetSources(eGuidanceSourceLaser, eGuidanceSourceSonic);
+    } else {
+      m_registry.Set(ESection::eMachineApplication, regid::MachineApplication::UsingBladeCrossSlopeSensor, true);
+      SetSources(eGuidanceSourceLaser, eGuidanceSourceCrossSlope);
+    }
+    m_pLoop = std::make_unique<CIOManagerGNC>(m_pPort, false, 64,
+                                              [](int mode) { return CGNCManagerBase::GetManagerFactory(mode); });
+    m_pLoop->Start();
+    auto* manager = dynamic_cast<CGNCManager_Dozer_2D*>(m_pLoop->GetGNCManager());
+    ASSERT_NE(manager, nullptr);
+    // The manager starts with the controls inactive; the operator engages both axes.
+    dynamic_cast<testing_dozer::CRecordingControls*>(m_pLoop->GetControls())->Allow(5, 5);
+    UIEvent(26);
+    ASSERT_NE(manager->GetEngine(), nullptr);
+    ASSERT_TRUE(manager->GetEngine()->IsInitialised());
+    const auto& actuators = manager->GetBladeSet().m_vecActuators;
+    ASSERT_EQ(actuators.size(), 2u);
+    m_plant->SetValves(actuators[0], actuators[1]);
+    CGNCDeviceSinks& sinks = Devices().Sinks();
+    const DWORD now = GetCurrentTickCount();
+    if (dozer == eDualLift) {
+      m_plant->AddLiftSensor(sinks.LeftLaser, kLeftInset - kBladeWidth / 2, 100, now);
+      m_plant->AddLiftSensor(sinks.RightSonic, kBladeWidth / 2, 50, now);
+    } else {
+      m_plant->AddLiftSensor(sinks.LeftLaser, 0.0, 100, now);
+      m_plant->AddAngleSensor(sinks.BladeSlope, 50, now);
+    }
+    m_plant->SetBlade(kStep, 0.0);
+    m_pModule = std::make_unique<CLoopModule>(m_clock, *m_plant, *m_pLoop);
+  }
+  // A fresh loop, plant and valve record for the next row.
+  void Restart(EDozer dozer) {
+    KeepGuidance(nullptr);
+    CMessage<CResponse>::SetPublishingSuspended(false);
+    WriteDouble(ESection::eDimensions, regid::Dimensions::BladeWidth, kBladeWidth, eLogNever);
+    if (m_pLoop) m_pLoop->Stop();
+    m_pLoop.reset();
+    m_pModule.reset();
+    m_module.m_vecRecord.clear();
+    m_plant.emplace(m_module);
+    Start(dozer);
+  }
+  void ConfigurationChange(int change) {
+    using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+    Manager().ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(change), 0}));
+  }
+  void UIEvent(int event) {
+    Manager().ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(event), 0}));
+  }
+  CGNCDevices& Devices() { return *dynamic_cast<CGNCDevices*>(m_pLoop->GetDeviceManager()); }
+  CGNCManager_Dozer_2D& Manager() { return *dynamic_cast<CGNCManager_Dozer_2D*>(m_pLoop->GetGNCManager()); }
+  void Run(DWORD milliseconds) {
+    for (DWORD t = 0; t < milliseconds; t += CIOManagerGNC::kWakePeriodMs) m_pLoop->RunEpoch(*m_pModule);
+  }
+  // The largest height error the lift sensors see.
+  double WorstError() const {
+    return std::max(std::fabs(m_plant->Elevation(kLeftInset - kBladeWidth / 2)), std::fabs(m_plant->Elevation(0)));
+  }
+
+  CRecordingValveModule m_module;
+  std::optional<CDozerPlant> m_plant{std::in_place, m_module};
+  CSharedMessages<CResponse> m_responses;
+  std::unique_ptr<CIOManagerGNC> m_pLoop;
+  std::unique_ptr<CLoopModule> m_pModule;
+};
+
+TEST_F(DozerClosedLoopTest, TheDualLiftDozerSettlesFromAFiveCentimetreStep) {
+  Start(eDualLift);
+  Run(8000);
+  EXPECT_LT(WorstError(), 0.005);
+  EXPECT_GT(m_module.DrivesSince(0), 0);
+  EXPECT_FALSE(m_module.AnyValveMoving());
+}
+
+TEST_F(DozerClosedLoopTest, TheKitDozerSettlesFromAFiveCentimetreStep) {
+  Start(eKit);
+  Run(8000);
+  EXPECT_LT(WorstError(), 0.005);
+  EXPECT_LT(std::fabs(m_plant->Slope()), 0.002);
+  EXPECT_GT(m_module.DrivesSince(0), 0);
+  EXPECT_FALSE(m_module.AnyValveMoving());
+}
+
+using CFault = std::function<void(DozerClosedLoopTest&)>;
+
+TEST_F(DozerClosedLoopTest, AfterAFaultNothingDrivesThatShouldNot) {
+  struct Row {
+    const char* name;
+    EDozer dozer;
+    CFault fault;
+    DWORD graceMs;  // from the fault to the last drive it may still allow
+  } rows[] = {
+      {"the left receiver falls silent", eDualLift, [](DozerClosedLoopTest& t) { t.m_plant->Lift(0).m_bSilent = true; },
+       500},
+      {"the receiver reports no strikes", eDualLift,
+       [](DozerClosedLoopTest& t) { t.m_plant->Lift(0).m_nStatus = eSensorDataError; }, 500},
+      {"the sonic tracer reports no data", eDualLift,
+       [](DozerClosedLoopTest& t) { t.m_plant->Lift(1).m_nStatus = eSensorDataInvalid; }, 500},
+      {"the kit's receiver falls silent", eKit, [](DozerClosedLoopTest& t) { t.m_plant->Lift(0).m_bSilent = true; },
+       500},
+      {"stale guidance while the deviation interlock holds", eDualLift,
+       [](DozerClosedLoopTest&) {
+         // Far beyond the maximum deviation; never renewed, it is stale a second later.
+         auto guidance =
+             std::make_shared<CVerticalGuidanceParameters>(nullptr, std::make_shared<CMachinePosition>(0), 0);
+         guidance->m_dLeftCutFill = guidance->m_dRightCutFill = -0.5;
+         KeepGuidance(guidance);
+       },
+       200},
+      {"the blade dimensions turn incomplete", eDualLift,
+       [](DozerClosedLoopTest& t) {
+         WriteDouble(ESection::eDimensions, regid::Dimensions::BladeWidth, 0.0, eLogNever);
+         t.ConfigurationChange(1);
+       },
+       150},
+      {"valve calibration mode mid-drive", eDualLift, [](DozerClosedLoopTest& t) { t.UIEvent(70); }, 100},
+      {"the manager is rebuilt mid-drive", eKit, [](DozerClosedLoopTest& t) { t.ConfigurationChange(10); }, 150},
+      {"autos off ends an autotune run whose answer is lost", eDualLift,
+       [](DozerClosedLoopTest& t) {
+         CMessage<CResponse>::SetPublishingSuspended(true);
+         auto request = std::make_shared<CAutoTuneRequest>(false);
+         request->m_nValveModeBits = 4;
+         request->m_left = {0.10, -0.06, 0.0};
+         t.Manager().ProcessMessage(std::shared_ptr<const CRequest>(request));
+         ASSERT_TRUE(t.Manager().IsAutotuneRunning());
+         t.Run(500);
+         t.Manager().SetAutoState(0);
+         EXPECT_FALSE(t.Manager().IsAutotuneRunning());
+         EXPECT_EQ(t.Manager().GetEngine()->GetApplicationParameters().m_bAutotuneMode, 0);
+       },
+       100},
+  };
+  WriteDouble(ESection::eControls, regid::Controls::MaximumControlsDeviationA_12May2006, 0.1, eLogNever);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Restart(row.dozer);
+    Run(1500);
+    ASSERT_LT(WorstError(), 0.005);
+    // Off grade again: the loop drives, and the fault comes while it does.
+    m_plant->SetBlade(kStep, 0.0);
+    Run(200);
+    ASSERT_TRUE(m_module.AnyValveMoving());
+    row.fault(*this);
+    const DWORD fault = GetCurrentTickCount();
+    Run(3000);
+    EXPECT_EQ(m_module.DrivesSince(fault + row.graceMs), 0);
+    EXPECT_FALSE(m_module.AnyValveMoving());
+  }
+}
+
+TEST_F(DozerClosedLoopTest, AStalledIOThreadStopsTheValvesAtTheLateEpochBeforeDrivingAgain) {
+  Start(eDualLift);
+  Run(1500);
+  m_plant->SetBlade(kStep, 0.0);
+  Run(200);
+  ASSERT_TRUE(m_module.AnyValveMoving());
+  m_pModule->Stall(300);
+  const DWORD resumed = GetCurrentTickCount();
+  Run(100);
+  // The first word to each valve after the stall stops it; the loop then takes over again.
+  for (int valve : {1, 2}) {
+    SCOPED_TRACE(valve);
+    for (const auto& command : m_module.m_vecRecord)
+      if (static_cast<int32_t>(command.m_dwTick - resumed) >= 0 && command.m_nValve == valve) {
+        EXPECT_EQ(command.m_nDrive, 0);
+        break;
+      }
+  }
+  Run(3000);
+  EXPECT_LT(WorstError(), 0.005);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#pragma once
+// A dozer blade on its cylinders for closed-loop tests of the blade control managers. The valves
+// are those of a recording valve module: each millisecond the blade moves at the speed the valve's
+// calibration curve gives for the module's current drive (lift raises the blade at its centre,
+// tilt turns it, positive with the right end up). Lift sensors and angle sensors sample the blade
+// at their own rates and offer their readings to the device assembly's data sinks, as their
+// device handlers do; a test silences a sensor or gives it a status.
+//
+// Lengths in metres, angles in radians, times in ms of the program tick.
+
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "Kelvor/control/GNCDevicesDataSink.h"
+#include "devices/sensors/LiftSensorData.h"
+#include "devices/sensors/TypicalSensorData.h"
+#include "devices/valves/ValveModuleDeviceHandler.h"
+#include "gnc/MachineDescription.h"
+#include "gnc/testing/PlantSimulator.h"
+
+namespace testing_dozer {
+
+// A valve module that keeps every drive it was given, stops included, in order (the handler
+// keeps the latest few only).
+class CRecordingValveModule : public CValveModuleDeviceHandler {
+ public:
+  CRecordingValveModule()
+      : CValveModuleDeviceHandler(CDeviceHandlerConnectionInfo(17, {}, 24, "GX735", 2, false, 1),
+                                  {{1, false}, {2, false}}) {}
+  using CValveModuleDeviceHandler::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CValveDriveContainer> container) override {
+    Record([&] { CValveModuleDeviceHandler::ProcessMessage(container); });
+  }
+  void DoPeriodicProcessing(DWORD tick) override {
+    Record([&] { CValveModuleDeviceHandler::DoPeriodicProcessing(tick); });
+  }
+  // The valve's drive with its direction: positive raises (or turns right end up).
+  int SignedDrive(int valve) const {
+    for (auto it = m_vecRecord.rbegin(); it != m_vecRecord.rend(); ++it)
+      if (it->m_nValve == valve) return it->m_nDirection == 2 ? -it->m_nDrive : it->m_nDrive;
+    return 0;
+  }
+  // Non-zero drives given at or after the tick.
+  int DrivesSince(DWORD tick) const {
+    int drives = 0;
+    for (const CCommand& command : m_vecRecord)
+      if (static_cast<int32_t>(command.m_dwTick - tick) >= 0 && command.m_nDrive != 0) ++drives;
+    return drives;
+  }
+  bool AnyValveMoving() const { return GetDrive(1) != 0 || GetDrive(2) != 0; }
+
+  std::vector<CCommand> m_vecRecord;
+
+ private:
+  template <class Call>
+  void Record(Call call) {
+    const size_t before = GetCommands().size();
+    call();
+    const size_t after = GetCommands().size();
+    // A full history drops its oldest half before it takes the next command.
+    const size_t first = after >= before ? before : before - kCommandHistory / 2;
+    for (size_t i = first; i < after; ++i) m_vecRecord.push_back(GetCommands()[i]);
+  }
+};
+
+class CDozerPlant {
+ public:
+  struct CLiftSensor {
+    CGNCDevicesDataSink<CLiftSensorData>* m_pSink = nullptr;
+    double m_dX = 0.0;         // across the blade
+    DWORD m_dwPeriodMs = 100;  // between readings
+    DWORD m_dwNext = 0;
+    bool m_bSilent = false;
+    int m_nStatus = eSensorDataValid;
+  };
+  struct CAngleSensor {
+    CGNCDevicesDataSink<CTypicalSensorData>* m_pSink = nullptr;
+    DWORD m_dwPeriodMs = 50;
+    DWORD m_dwNext = 0;
+    bool m_bSilent = false;
+  };
+
+  explicit CDozerPlant(CRecordingValveModule& module) : m_module(module) {}
+
+  // The valves' calibration curves (command, speed), as the manager read them from its tables.
+  void SetValves(const GNC::CActuatorRecord& lift, const GNC::CActuatorRecord& tilt) {
+    m_liftCurve = lift.m_vecCalibration;
+    m_tiltCurve = tilt.m_vecCalibration;
+  }
+  CLiftSensor& AddLiftSensor(CGNCDevicesDataSink<CLiftSensorData>& sink, double x, DWORD periodMs, DWORD now) {
+    m_vecLift.push_back({&sink, x, periodMs, now + periodMs});
+    return m_vecLift.back();
+  }
+  CAngleSensor& AddAngleSensor(CGNCDevicesDataSink<CTypicalSensorData>& sink, DWORD periodMs, DWORD now) {
+    m_vecAngle.push_back({&sink, periodMs, now + periodMs});
+    return m_vecAngle.back();
+  }
+  CLiftSensor& Lift(size_t index) { return m_vecLift[index]; }
+  CAngleSensor& Angle(size_t index) { return m_vecAngle[index]; }
+
+  // One millisecond in which nothing on the I/O manager thread runs: the blade moves on what the
+  // valves were last given.
+  void StepValvesOnly() {
+    m_dHeight += GNC::testing::SpeedForCommand(m_liftCurve, m_module.SignedDrive(1)) * 0.001;
+    m_dSlope += GNC::testing::SpeedForCommand(m_tiltCurve, m_module.SignedDrive(2)) * 0.001;
+  }
+  // One millisecond: the module's time-outs, the blade moves, then the sensors due read it.
+  void Step(DWORD now) {
+    m_module.DoPeriodicProcessing(now);
+    StepValvesOnly();
+    for (CLiftSensor& sensor : m_vecLift) {
+      if (static_cast<int32_t>(now - sensor.m_dwNext) < 0) continue;
+      sensor.m_dwNext += sensor.m_dwPeriodMs;
+      if (sensor.m_bSilent) continue;
+      const double value = sensor.m_nStatus == eSensorDataValid ? Elevation(sensor.m_dX) : CLiftSensorData::kNoValue;
+      sensor.m_pSink->OnData(CLiftSensorData(51, value, Elevation(sensor.m_dX), sensor.m_nStatus, now));
+    }
+    for (CAngleSensor& sensor : m_vecAngle) {
+      if (static_cast<int32_t>(now - sensor.m_dwNext) < 0) continue;
+      sensor.m_dwNext += sensor.m_dwPeriodMs;
+      if (sensor.m_bSilent) continue;
+      CTypicalSensorData reading(7, m_dSlope, 0, 0);
+      reading.SetTimeStamp(now);
+      sensor.m_pSink->OnData(reading);
+    }
+  }
+
+  double Elevation(double x) const { return m_dHeight + x * std::tan(m_dSlope); }
+  void SetBlade(double height, double slope) {
+    m_dHeight = height;
+    m_dSlope = slope;
+  }
+  double Height() const { return m_dHeight; }
+  double Slope() const { return m_dSlope; }
+
+ private:
+  CRecordingValveModule& m_module;
+  std::vector<std::pair<double, double>> m_liftCurve, m_tiltCurve;
+  std::vector<CLiftSensor> m_vecLift;
+  std::vector<CAngleSensor> m_vecAngle;
+  double m_dHeight = 0.0;
+  double m_dSlope = 0.0;
+};
+
+}  // namespace testing_dozer
