@@ -71,9 +71,7 @@ bool HasValue(double value) { return std::fabs(value) < kNone; }
 double AccuracyMetres(WORD mm) { return mm == CGNC_3D_System::kUnknownAccuracy ? kNone : mm / 1000.0; }
 
 // The smaller distance between two epoch counters, either way round the byte.
-int EpochDistance(BYTE a, BYTE b) {
-  return std::min(static_cast<BYTE>(a - b), static_cast<BYTE>(b - a));
-}
+int EpochDistance(BYTE a, BYTE b) { return std::min(static_cast<BYTE>(a - b), static_cast<BYTE>(b - a)); }
 
 // A counter that has wrapped past 255 since the last paired epoch counts on from 256.
 int Unwrap(BYTE counter, BYTE lastPaired) { return counter + 2 < lastPaired ? counter + 256 : counter; }
@@ -154,6 +152,9 @@ CGNC_3D_System::CGNC_3D_System(double bladeWidth)
       m_rightMastDirection(GetMastDirection(false)),
       m_dwTotalStationValidTick(GetCurrentTickCount()) {
   ReadAccuracySettings();
+  // The window starts full of passed checks, so that "Extended Low Accuracy" takes a majority of
+  // failures in a whole window, not the first failure.
+  m_lowAccuracyFilter.Reset(false);
   double cutoff = 0.5;
   if (GetSectionKey(ESection::eControls))
     cutoff = ReadDouble(ESection::eControls, regid::Controls::MachineSpeedFilterCutoff_05Nov2007);
@@ -208,10 +209,13 @@ void CGNC_3D_System::Initialise(CGNCManagerBase& manager) {
   m_pOfflineDesign.reset();
   InstallDesign(manager);
 
-  m_bFixedBaselineTestAllowed = IsSimulationRun(manager);
+  m_bFixedBaselineTestAllowed = false;
   if (GetSectionKey(ESection::eGPS)) {
     namespace g = regid::GPS;
+    // The test setting moves every right position 3 m; on a machine that would corrupt the
+    // blade's attitude, so it is honoured only in a simulation run.
     if (ReadBool(ESection::eGPS, g::GPSFixedBaselineTest)) {
+      m_bFixedBaselineTestAllowed = IsSimulationRun(manager);
       if (m_bFixedBaselineTestAllowed)
         WriteTraceIfEnabled(Trace(eTraceInfo),
                             "GPSFixedBaselineTest is on: right receiver positions are moved 3 m in X (simulation run)");
@@ -222,7 +226,7 @@ void CGNC_3D_System::Initialise(CGNCManagerBase& manager) {
     CGNCSettings& settings = manager.GetSettings();
     settings.m_bDirectionLocked = ReadBool(ESection::eGPS, g::DirectionIsLocked) ? 1 : 0;
     settings.m_nGearDirConflictsAllowed =
-        static_cast<int>(ReadULong(ESection::eGPS, g::OrientationBufferGearDirConflictsAllowed));
+        GetSectionKey(ESection::eGPS)->GetLong(g::OrientationBufferGearDirConflictsAllowed);
     settings.m_dOrientationIntervalLength = ReadDouble(ESection::eGPS, g::OrientationIntervalLength);
     settings.m_dLowAccuracyOrientationIntervalLength =
         ReadDouble(ESection::eGPS, g::OrientationLowAccuracyIntervalLength);
@@ -265,12 +269,12 @@ void CGNC_3D_System::SetGuidancePoints(CGNCManagerBase& /*manager*/, const CGNCM
   const double half = geometry[6] / 2;
   const double f = settings.GetCrossSlopeFocusInset();
   const double n = settings.GetCrossSlopeNonFocusInset();
+  // A point measured from an absent inset is no point.
+  const auto from = [](double inset, double point) { return HasValue(inset) ? point : kNone; };
   const bool sideFocus = focus == 0 || focus == 1;
   CGuidancePoints points;
   switch (settings.GetVerticalGuidanceMethod()) {
-    case 0:
-      points.m_dPrimary = 0;
-      break;
+    case 0: points.m_dPrimary = 0; break;
     case 1:
       if (sideFocus) points.m_dPrimary = focus == 0 ? -half : half;
       if (focus == 2) points.m_dPrimary = 0;
@@ -280,17 +284,17 @@ void CGNC_3D_System::SetGuidancePoints(CGNCManagerBase& /*manager*/, const CGNCM
       points.m_dSecondary = half;
       break;
     case 3:
-      if (focus == 0) points.m_dPrimary = -half - f;
-      if (focus == 1) points.m_dPrimary = half - n;
+      if (focus == 0) points.m_dPrimary = from(f, -half - f);
+      if (focus == 1) points.m_dPrimary = from(n, half - n);
       if (focus == 2) points.m_dPrimary = 0;
       break;
     case 4:
       if (focus == 0) {
-        points.m_dPrimary = -half - f;
-        points.m_dSecondary = half - n;
+        points.m_dPrimary = from(f, -half - f);
+        points.m_dSecondary = from(n, half - n);
       } else if (focus == 1) {
-        points.m_dPrimary = half - n;
-        points.m_dSecondary = -half - f;
+        points.m_dPrimary = from(n, half - n);
+        points.m_dSecondary = from(f, -half - f);
       } else if (focus == 2) {
         points.m_dPrimary = 0;
       }
@@ -301,8 +305,8 @@ void CGNC_3D_System::SetGuidancePoints(CGNCManagerBase& /*manager*/, const CGNCM
   m_guidancePoints = points;
 }
 
-void CGNC_3D_System::DeclareSensors(GNC::CImplementRecord& blade, GNC::CImplementRecord& body,
-                                    CGNCManagerBase& manager, const CGNCManagerBase::CBladeGeometry& g) {
+void CGNC_3D_System::DeclareSensors(GNC::CImplementRecord& blade, GNC::CImplementRecord& body, CGNCManagerBase& manager,
+                                    const CGNCManagerBase::CBladeGeometry& g) {
   for (uint32_t id : {m_right.m_nSensorId, m_left.m_nSensorId, m_nBladeSlopeId, m_nBladePitchId, m_nBladeRotationId,
                       m_nLeftMastId, m_nRightMastId})
     GNC::RemoveSensor(blade, static_cast<int>(id));
@@ -366,7 +370,8 @@ void CGNC_3D_System::BindSensorData(CGNCManagerBase& manager) {
   sinks.RightEM.Wire([this, m](const CTypicalSensorData& reading) { OnRightMastReading(*m, reading); });
 
   const auto wireAngle = [this, m](CGNCDevicesDataSink<CTypicalSensorData>& sink, int index, uint32_t id) {
-    sink.Wire([this, m, index, id](const CTypicalSensorData& reading) { OnAngleReading(*m, index, id, true, reading); });
+    sink.Wire(
+        [this, m, index, id](const CTypicalSensorData& reading) { OnAngleReading(*m, index, id, true, reading); });
   };
   if (IsUsingBladeCrossSlopeSensor()) {
     wireAngle(sinks.BladeSlope, 2, m_nBladeSlopeId);
@@ -399,7 +404,8 @@ void CGNC_3D_System::OnReceiverData(CGNCManagerBase& manager, const CSensorData&
   const bool left = reading.GetKind() == m_left.m_position.GetKind();
   switch (reading.GetGPSDataType()) {
     case eGPSDataPosition:
-      if (const auto* position = dynamic_cast<const CGPSPositionData*>(&reading)) OnReceiverPosition(*position, manager);
+      if (const auto* position = dynamic_cast<const CGPSPositionData*>(&reading))
+        OnReceiverPosition(*position, manager);
       break;
     case eGPSDataPositionDiagnostics:
       if (const auto* diagnostics = dynamic_cast<const CGPSPositionDiagnosticsData*>(&reading)) {
@@ -447,9 +453,7 @@ void CGNC_3D_System::OnReceiverPosition(const CGPSPositionData& d, CGNCManagerBa
   slot.m_position = d;
   slot.m_nRejectedEpochs = m_nRejectedEpochs;
   if (d.GetStatus() == eSensorDataValid) slot.m_dwLastValidTick = GetCurrentTickCount();
-  if (!left && m_bFixedBaselineTestAllowed && GetSectionKey(ESection::eGPS) &&
-      ReadBool(ESection::eGPS, regid::GPS::GPSFixedBaselineTest))
-    slot.m_position.m_position.x += 3.0;
+  if (!left && m_bFixedBaselineTestAllowed) slot.m_position.m_position.x += 3.0;
 
   WORD horizontal = d.m_wErrorEstimate1;
   WORD vertical = d.m_wErrorEstimate2;
@@ -619,8 +623,7 @@ void CGNC_3D_System::ResetProcessWideState() {
 
 // ---- Total station ----
 
-void CGNC_3D_System::OnTotalStationReading(CGNCManagerBase& manager, const CQYJSensorData& reading,
-                                           uint32_t targetId) {
+void CGNC_3D_System::OnTotalStationReading(CGNCManagerBase& manager, const CQYJSensorData& reading, uint32_t targetId) {
   static constexpr int kStateCodes[] = {3, 23, 24, 26, 27, 28, 30, 31, 32, 33, 34, 35, 36, 1};
   const int state = reading.m_nStatusCode;
   if (state < 0 || state >= static_cast<int>(std::size(kStateCodes))) return;

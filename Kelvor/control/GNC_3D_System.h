@@ -262,6 +262,6 @@ class CGNC_3D_System : public CGNC_2D_System {
   // The benching averagers installed as hub transforms; the bench logic reads them.
   std::vector<std::shared_ptr<CGNC_AveragerBase>> m_vecAveragers;
   CGuidancePoints m_guidancePoints;
-  // Whether a GPSFixedBaselineTest setting is honoured (simulation runs only).
+  // GPSFixedBaselineTest is set and honoured (simulation runs only).
   bool m_bFixedBaselineTestAllowed = false;
 };
