@@ -147,4 +147,15 @@ TEST_F(Grader3DManagerTest, SetsSettingsAndHandsBothSensorSetsToTheDefinition) {
   EXPECT_EQ(implements[1].m_nNumber, 0);
 }
 
+TEST_F(Grader3DManagerTest, TheFactoryMakesItForAPlain3DGrader) {
+  m_fakes.Machine().m_b3DSystem = true;
+  m_fakes.Machine().m_nMastSensorType = 1;
+  CVerticalGuidanceSettings().SetVerticalGuidanceMethod(eVGM3DCentre, nullptr);
+  auto factory = CGNCManagerBase::GetManagerFactory(1);
+  ASSERT_NE(factory, nullptr);
+  auto manager = factory->Create(m_inner, m_bench.m_controlBox, m_pDevices.get());
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->GetClassName(), "class CGNCManager_Grader_3D");
+}
+
 }  // namespace
