@@ -179,10 +179,10 @@ class CGNCManager_Dozer_2D_SingleLaser_EM : public Base {
         else
           Base::OnRightLaserReading(reading);
       } else {
-        this->ForwardLaserLiftReading(
-            *this, ElectricMast::WithoutValue(reading),
-            left ? ElectricMast::kLeftLaserIndex : ElectricMast::kRightLaserIndex,
-            static_cast<uint32_t>(left ? this->GetLeftSensorId() : this->GetRightSensorId()), true);
+        this->ForwardLaserLiftReading(*this, ElectricMast::WithoutValue(reading),
+                                      left ? ElectricMast::kLeftLaserIndex : ElectricMast::kRightLaserIndex,
+                                      static_cast<uint32_t>(left ? this->GetLeftSensorId() : this->GetRightSensorId()),
+                                      true);
       }
     }
   }

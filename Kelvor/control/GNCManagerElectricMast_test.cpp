@@ -64,7 +64,7 @@ void ExpectReadinessPerSide(int machineType) {
   sinks.RightLaser.OnData(Laser(0.02));
   ASSERT_NE(Deviation(manager->GetRightSensorId()), nullptr);
   sinks.LeftLaser.OnData(Laser(0.03));
-  EXPECT_EQ(Deviation(manager->GetLeftSensorId()), nullptr);  // withheld
+  EXPECT_EQ(Deviation(manager->GetLeftSensorId()), nullptr);                    // withheld
   EXPECT_EQ(bench.m_inner.GetPositionStatusPublisher().GetSensorStatus(8), 1);  // the laser still shows
   sinks.LeftEM.OnData(Mast(0));
   EXPECT_TRUE(manager->IsLeftMastReady());

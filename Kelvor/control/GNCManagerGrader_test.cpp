@@ -55,6 +55,19 @@ class GraderManagerTest : public ::testing::Test, public CDozerManagerBench {
   GraderManagerTest() : CDozerManagerBench(kGrader) {
     WriteDouble(ESection::eControls, regid::Controls::AFrameDistance, 2.5, eLogNever);
     WriteDouble(ESection::eControls, regid::Controls::ValvePivotDistance, 1.4, eLogNever);
+    // Both masts measured on bolt hole 1, the hole in use.
+    namespace d = regid::Dimensions;
+    m_registry.Set(ESection::eDimensions, d::BoltHoleDefined_n[0], true);
+    m_registry.SetByte(ESection::eDimensions, d::LeftMastType, 2);
+    m_registry.SetByte(ESection::eDimensions, d::RightMastType, 2);
+    m_registry.SetByte(ESection::eDimensions, d::CurrentBoltHole, 1);
+    m_registry.SetByte(ESection::eDimensions, d::ReferenceBoltHole, 1);
+    m_registry.SetByte(ESection::eDimensions, d::CurrentMastMountingLocation, 5);
+    for (const CRegEntryID* id : {&d::LeftMastTopHeightAboveBolts_n[0], &d::RightMastTopHeightAboveBolts_n[0]})
+      WriteDouble(ESection::eDimensions, *id, 1.5, eLogNever);
+    for (const CRegEntryID* id :
+         {&d::LeftAntennaBackFromCuttingEdgeBolts_n[0], &d::RightAntennaBackFromCuttingEdgeBolts_n[0]})
+      WriteDouble(ESection::eDimensions, *id, 0.2, eLogNever);
   }
   // Both lift tables, automatics configured and active on both lifts.
   template <class Manager>
@@ -139,12 +152,15 @@ TEST_F(GraderManagerTest, ALiftIsAutomaticOnlyWithValvesASensorAndNoInterlock) {
 }
 
 TEST_F(GraderManagerTest, AGraderWithoutAFrameDistanceHasInvalidDimensionsAndNoEngine) {
-  WriteDouble(ESection::eControls, regid::Controls::AFrameDistance, 0.0, eLogNever);
-  auto manager = StartWith<CGNCManager_Grader_2D_DualLift>(eGuidanceSourceLaser, eGuidanceSourceLaser);
-  manager->RebuildEngine();
-  EXPECT_EQ(Status(0), 10);
-  EXPECT_EQ(manager->GetEngine(), nullptr);
-  EXPECT_DOUBLE_EQ(manager->GetGraderDefinition().m_dAFrameDistance, 0.0);
+  for (double distance : {2.5, 0.0}) {
+    SCOPED_TRACE(distance);
+    WriteDouble(ESection::eControls, regid::Controls::AFrameDistance, distance, eLogNever);
+    auto manager = StartWith<CGNCManager_Grader_2D_DualLift>(eGuidanceSourceLaser, eGuidanceSourceLaser);
+    manager->RebuildEngine();
+    EXPECT_EQ(Status(0), distance > 0 ? 1 : 10);
+    EXPECT_EQ(manager->GetEngine() != nullptr, distance > 0);
+    EXPECT_DOUBLE_EQ(manager->GetGraderDefinition().m_dAFrameDistance, distance);
+  }
 }
 
 TEST_F(GraderManagerTest, TheDualLiftFollowsTheErrorOfTheOneLiftInAutomatic) {
@@ -195,10 +211,10 @@ TEST_F(GraderManagerTest, TheSensorRecordsSitWhereEachSetPutsThem) {
     const char* name;
     int left, right;
     int kind;
-    double x;  // 0: the mast's place from the blade geometry
+    double x;
   } rows[] = {
-      {"kit, left laser", eGuidanceSourceLaser, eGuidanceSourceCrossSlope, GNC::eSensorLaser, 0},
-      {"kit, right laser", eGuidanceSourceCrossSlope, eGuidanceSourceLaser, GNC::eSensorLaser, 0},
+      {"kit, left laser", eGuidanceSourceLaser, eGuidanceSourceCrossSlope, GNC::eSensorLaser, kLeftInset - half},
+      {"kit, right laser", eGuidanceSourceCrossSlope, eGuidanceSourceLaser, GNC::eSensorLaser, half - kRightInset},
       {"kit, left sonic at the full width", eGuidanceSourceSonic, eGuidanceSourceCrossSlope, GNC::eSensorSonic,
        -kBladeWidth},
       {"kit, right sonic at the full width", eGuidanceSourceCrossSlope, eGuidanceSourceSonic, GNC::eSensorSonic,
@@ -211,9 +227,7 @@ TEST_F(GraderManagerTest, TheSensorRecordsSitWhereEachSetPutsThem) {
     const GNC::CSensorRecord* lift = Record(manager->GetBladeSet(), manager->GetLiftSensorId());
     ASSERT_NE(lift, nullptr);
     EXPECT_EQ(lift->m_nKind, row.kind);
-    const auto& geometry = manager->GetBladeGeometry();
-    const double laserX = row.left == eGuidanceSourceLaser ? geometry[7] - half : half - geometry[8];
-    EXPECT_DOUBLE_EQ(lift->m_position.x, row.x != 0 ? row.x : laserX);
+    EXPECT_DOUBLE_EQ(lift->m_position.x, row.x);
     EXPECT_EQ(lift->m_axis.z, 1.0);
   }
   // The dual lift: half the blade width for a sonic tracer.
@@ -221,8 +235,7 @@ TEST_F(GraderManagerTest, TheSensorRecordsSitWhereEachSetPutsThem) {
   dual->ConfigureValves();
   ASSERT_NE(Record(dual->GetBladeSet(), dual->GetLeftSensorId()), nullptr);
   ASSERT_NE(Record(dual->GetBladeSet(), dual->GetRightSensorId()), nullptr);
-  EXPECT_DOUBLE_EQ(Record(dual->GetBladeSet(), dual->GetLeftSensorId())->m_position.x,
-                   dual->GetBladeGeometry()[7] - half);
+  EXPECT_DOUBLE_EQ(Record(dual->GetBladeSet(), dual->GetLeftSensorId())->m_position.x, kLeftInset - half);
   EXPECT_EQ(Record(dual->GetBladeSet(), dual->GetRightSensorId())->m_nKind, GNC::eSensorSonic);
   EXPECT_DOUBLE_EQ(Record(dual->GetBladeSet(), dual->GetRightSensorId())->m_position.x, half);
 }
