@@ -58,7 +58,8 @@ void CGNCManager_Grader_3D::ProcessMessage(
   CGNCManager_Grader::ProcessMessage(std::move(payload));
 }
 
-void CGNCManager_Grader_3D::ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) {
+void CGNCManager_Grader_3D::ProcessMessage(
+    std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) {
   if (!payload) return;
   const auto event = static_cast<unsigned>(payload->GetEvent());
   if (event == kAutoStateChangedEvent) {

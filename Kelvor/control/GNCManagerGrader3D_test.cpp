@@ -106,11 +106,11 @@ TEST_F(Grader3DManagerTest, OneLiftInAutoWithTheFocusOppositeBeepsOnGradeButTheI
     BYTE focus;
     double left, right, expected;
   } const cases[] = {
-      {1, 1, 0.4, 0.1, 0.0},    // left lift in auto, focus right
-      {2, 0, 0.1, 0.4, 0.0},    // right lift in auto, focus left
-      {1, 0, 0.4, 0.1, 0.4},    // focus on the side in auto: the base's rule
-      {3, 1, 0.4, 0.1, 0.25},   // both in auto
-      {1, 1, kNone, 0.1, kNone}, // an error absent: the base's rule
+      {1, 1, 0.4, 0.1, 0.0},      // left lift in auto, focus right
+      {2, 0, 0.1, 0.4, 0.0},      // right lift in auto, focus left
+      {1, 0, 0.4, 0.1, 0.4},      // focus on the side in auto: the base's rule
+      {3, 1, 0.4, 0.1, 0.25},     // both in auto
+      {1, 1, kNone, 0.1, kNone},  // an error absent: the base's rule
   };
   for (const Case& c : cases) {
     m_pManager->SetAutoSides(c.sides);
