@@ -8,6 +8,7 @@
 #include "Kelvor/control/GNCManagerDozer3D.h"
 #include "Kelvor/control/GNCManagerElectricMast.h"
 #include "Kelvor/control/GNCManagerGrader2DKit.h"
+#include "Kelvor/control/GNCManagerGrader3D.h"
 #include "Kelvor/control/GNCManagerValvecal.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
@@ -142,6 +143,8 @@ std::unique_ptr<CGNCManagerBase::CManagerFactoryBase> CGNCManagerBase::GetManage
       case EGNCManagerKind::eDozer2DDualLift: return std::make_unique<CManagerFactory<CGNCManager_Dozer_2D_DualLift>>();
       case EGNCManagerKind::eDozer2DKit:
         return std::make_unique<CManagerFactory<CGNCManager_Dozer_2D_LiftCrossSlopeKit>>();
+      case EGNCManagerKind::eDozer3D: return std::make_unique<CManagerFactory<CGNCManager_Dozer_3D>>();
+      case EGNCManagerKind::eGrader3D: return std::make_unique<CManagerFactory<CGNCManager_Grader_3D>>();
       case EGNCManagerKind::eDozer2DDualLaserEM:
         return std::make_unique<CManagerFactory<CGNCManager_Machine_2D_DualLaser_EM<CGNCManager_Dozer_2D_DualLift>>>();
       case EGNCManagerKind::eDozer2DSingleLaserEMDualLift:
@@ -159,7 +162,6 @@ std::unique_ptr<CGNCManagerBase::CManagerFactoryBase> CGNCManagerBase::GetManage
         return std::make_unique<CManagerFactory<CGNCManager_Grader_2D_CrossSlopeKit_Lift_EM>>();
       case EGNCManagerKind::eGrader2DKit:
         return std::make_unique<CManagerFactory<CGNCManager_Grader_2D_CrossSlopeKit_Lift>>();
-      case EGNCManagerKind::eDozer3D: return std::make_unique<CManagerFactory<CGNCManager_Dozer_3D>>();
       default: break;
     }
   } catch (const std::bad_alloc&) {
