@@ -18,6 +18,7 @@
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "NavigationEngineLib/linework/NamedAlignmentCollection.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
+#include "NavigationEngineLib/testing/NamedAlignments.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -199,22 +200,16 @@ TEST_F(CrossSectionDesignArtistTest, CrossingsOfTheGuidedLinesWithTheSectionLine
   EXPECT_EQ(pointersAndTicks(artist), (std::vector<std::pair<int, int32_t>>{{9, -3 * kUnits}, {0, -5 * kUnits}}));
 }
 
-// A named alignment as the linework reader builds it: east-running polylines from 0 to 40 m at
-// the northings (metres), the entity identifiers counting up from `firstEntity`.
+// A named alignment of east-running polylines from 0 to 40 m at the northings (metres), the
+// entity identifiers counting up from `firstEntity`.
 std::shared_ptr<CNamedAlignmentEntities> EastAlignment(uint16_t id, const std::vector<double>& northings,
                                                        int32_t firstEntity) {
-  auto store = std::make_unique<CGraphicalEntityStore>(6, true);
+  std::vector<std::vector<CIntegerPoint>> lines;
   for (const double northing : northings) {
-    auto* entity = new CPolylineWithIDEntity(firstEntity++);
-    for (const double x : {0.0, 40.0})
-      entity->AddPoint({static_cast<int32_t>(x * kUnits), static_cast<int32_t>(northing * kUnits)});
-    entity->UpdateExtent();
-    store->AddEntity(entity);
+    const auto y = static_cast<int32_t>(northing * kUnits);
+    lines.push_back({{0, y}, {40 * kUnits, y}});
   }
-  CPageKey key;
-  key.kind = ePageAlignment;
-  key.id = id;
-  return std::make_shared<CNamedAlignmentEntities>(key, std::move(store), CIntegerSpace(), 1, 1, true);
+  return MakeNamedAlignment(id, lines, CIntegerSpace(), firstEntity);
 }
 
 TEST_F(CrossSectionDesignArtistTest, LineworkCrossingTheSectionLineIsMarkedUnder3DGuidance) {
