@@ -13,106 +13,24 @@
 #include <optional>
 #include <vector>
 
-#include "Kelvor/control/GNCDeviceFacts.h"
 #include "Kelvor/control/GNCManagerDozer2D.h"
+#include "Kelvor/control/testing/DozerBusLoop.h"
 #include "Kelvor/control/testing/DozerManagerBench.h"
 #include "Kelvor/control/testing/DozerPlant.h"
 #include "SharedLib/time/VirtualTick.h"
-#include "devices/handlers/KV755DeviceHandler.h"
-#include "devices/iomanager/IOManagerModuleInterface.h"
-#include "devices/testing/EmulatedLaserReceiver.h"
-#include "devices/testing/EmulatedZB755.h"
-#include "devices/testing/SimulatedJ1939Sensor.h"
 #include "gnc/Engine.h"
-#include "settings/DeviceSet.h"
-#include "settings/AppSettings.h"
-#include "settings/KeyID.h"
 
 namespace {
 
+using testing_dozer::CBusLoopModule;
 using testing_dozer::CDozerManagerBench;
 using testing_dozer::CDozerPlant;
 using testing_dozer::CRecordingValveModule;
+using testing_dozer::EDozer;
+using testing_dozer::eDualLift;
+using testing_dozer::eKit;
 
 constexpr double kStep = 0.05;
-constexpr DWORD kBusEpochMs = 10;
-// The sonic tracer's distance to the surface with the blade on grade.
-constexpr double kSonicOnGrade = 0.40;
-
-enum EDozer { eDualLift, eKit };
-
-// The left laser receiver (function instance 1), the right ZB755 (instance 1) and the blade slope
-// sensor, as the machine's device list gives them.
-CDeviceSet DeviceRecords(EDozer dozer) {
-  if (dozer == eDualLift) return CDeviceSet{{32, 7, -1, 95}, {28, 27, -1, 95}};
-  return CDeviceSet{{32, 7, -1, 95}, {12, 15, -1, 95}};
-}
-
-// What the I/O manager thread's waits serve: each millisecond the blade moves and the valve
-// module's time-outs run; each 10 ms the emulated devices see what the display sent, read the
-// blade and put their broadcasts on the bus, which the I/O manager receives and routes.
-class CBusLoopModule final : public CIOManagerModuleInterface {
- public:
-  CBusLoopModule(CDozerManagerBench& bench, CDozerPlant& plant, CIOManagerGNC& loop)
-      : m_bench(bench), m_plant(plant), m_loop(loop) {}
-  void WaitForEvents(DWORD milliseconds) override {
-    for (DWORD i = 0; i < milliseconds; ++i) {
-      m_bench.m_clock.Advance(1);
-      const DWORD now = GetCurrentTickCount();
-      m_plant.Step(now);
-      if (now % kBusEpochMs == 0) BusEpoch(now);
-      if (m_pSlope && now % 50 == 0 && !m_bSlopeSilent) {
-        CTypicalSensorData reading(7, m_plant.Slope(), 0, 0);
-        reading.SetTimeStamp(now);
-        m_pSlope->Deliver(reading);
-      }
-      if (auto* queue = dynamic_cast<CQueuedMessageHandler*>(m_loop.GetGNCManager()))
-        CDozerManagerBench::Drain(*queue);
-    }
-  }
-  bool IsActive() override { return true; }
-  // The thread does nothing for that long; the blade keeps moving on what the valves were given.
-  void Stall(DWORD milliseconds) {
-    for (DWORD i = 0; i < milliseconds; ++i) {
-      m_bench.m_clock.Advance(1);
-      m_plant.StepValvesOnly();
-    }
-  }
-
-  testing_can::CEmulatedLaserReceiver m_laser{
-      0x91, testing_can::MakeJ1939Name(139, 3, 0, 0, 129, 1, 0, 9) | 1ULL << 63, 6};
-  testing_can::CEmulatedZB755 m_sonic{0x92, 1};
-  bool m_bSonic = false;
-  uint16_t m_wStrikeWord = 0;  // a word the receiver sends in place of its strikes (0: none)
-  CKV755DeviceHandler* m_pSlope = nullptr;
-  bool m_bSlopeSilent = false;
-
- private:
-  void BusEpoch(DWORD now) {
-    // The laser's strike word is the blade's height at its mast, the sonic tracer's distance
-    // grows as the blade rises.
-    m_laser.SetStrike(m_plant.Elevation(CDozerManagerBench::kLeftInset - CDozerManagerBench::kBladeWidth / 2),
-                      m_plant.Elevation(0.0));
-    if (m_wStrikeWord != 0) m_laser.m_wStrike = m_wStrikeWord;
-    m_sonic.m_dDistance = kSonicOnGrade + m_plant.Elevation(CDozerManagerBench::kBladeWidth / 2);
-    const std::vector<CCANFrame> sent = m_bench.m_pPort->TakeSent();
-    std::vector<testing_can::CEmulatedCrelvaneDevice*> devices{&m_laser};
-    if (m_bSonic) devices.push_back(&m_sonic);
-    for (testing_can::CEmulatedCrelvaneDevice* device : devices) {
-      for (const CCANFrame& frame : sent) device->OnDisplayFrame(frame);
-      device->Periodic(now);
-    }
-    for (testing_can::CEmulatedCrelvaneDevice* device : devices)
-      for (CCANFrame frame : device->TakeOutgoing()) {
-        frame.time = now;
-        m_loop.OnFrameReceived(frame);
-      }
-  }
-
-  CDozerManagerBench& m_bench;
-  CDozerPlant& m_plant;
-  CIOManagerGNC& m_loop;
-};
 
 class DozerCANLoopTest : public ::testing::Test, public CDozerManagerBench {
  public:
@@ -135,17 +53,7 @@ class DozerCANLoopTest : public ::testing::Test, public CDozerManagerBench {
       m_registry.Set(ESection::eMachineApplication, regid::MachineApplication::UsingBladeCrossSlopeSensor, true);
       SetSources(eGuidanceSourceLaser, eGuidanceSourceCrossSlope);
     }
-    // Both sensors were benched on grade before this run: the tracer gets its saved bench back.
-    SetSetting<double>("Operation.VGSettings.General.LeftLaserReferenceOffset", 0.0);
-    SetSetting<int>("Operation.VGSettings.General.LastSeenSonicTypeRight", 2);
-    SetSetting<double>("Operation.VGSettings.General.RightSonicBenchSetpoint", kSonicOnGrade);
-    SetGNCDeviceManagerFactory([dozer](CJ1939_ControlBoxHandlerStack& stack, CIOManagerGNC& manager,
-                                       CGNCDeviceHandlerList& handlers) -> std::unique_ptr<CGNCDeviceManager> {
-      CGNCDeviceFacts facts = ReadGNCDeviceFacts();
-      facts.m_config.m_requirement = [](int) { return 2; };
-      facts.m_pSwitchInputs = std::make_shared<CFixedSwitchInputs>(false);
-      return std::make_unique<CGNCDevices>(stack, manager, handlers, DeviceRecords(dozer), facts);
-    });
+    ASSERT_TRUE(testing_dozer::RegisterBusDevices(dozer));
     m_pLoop = std::make_unique<CIOManagerGNC>(m_pPort, false, 64,
                                               [](int mode) { return CGNCManagerBase::GetManagerFactory(mode); });
     m_pLoop->Start();
@@ -174,12 +82,6 @@ class DozerCANLoopTest : public ::testing::Test, public CDozerManagerBench {
     Run(3000);
     m_plant->SetBlade(kStep, 0.0);
     m_module.m_vecRecord.clear();
-  }
-  template <class T>
-  static void SetSetting(const char* name, T value) {
-    store::CKeyID<T> key;
-    ASSERT_TRUE(key.Find(store::GetAppSettings(), name)) << name;
-    key.SetValue(value, nullptr);
   }
   void Restart(EDozer dozer) {
     if (m_pLoop) m_pLoop->Stop();
@@ -227,7 +129,7 @@ TEST_F(DozerCANLoopTest, AfterABusSideFaultNothingDrivesThatShouldNot) {
     const char* name;
     EDozer dozer;
     CFault fault;
-    DWORD graceMs;  // from the fault to the last drive it may still allow
+    DWORD graceMs;        // from the fault to the last drive it may still allow
     int stillValves = 3;  // bits 1 << (valve - 1) of the valves that must not drive after it
   } const rows[] = {
       {"the laser receiver falls silent", eDualLift, [](CBusLoopModule& bus) { bus.m_laser.m_bSilent = true; }, 500},
@@ -236,8 +138,7 @@ TEST_F(DozerCANLoopTest, AfterABusSideFaultNothingDrivesThatShouldNot) {
        500},
       {"the receiver sends window B error words", eDualLift, [](CBusLoopModule& bus) { bus.m_wStrikeWord = 65114; },
        500},
-      {"the tracer sends its error word", eDualLift, [](CBusLoopModule& bus) { bus.m_sonic.m_bErrorWord = true; },
-       500},
+      {"the tracer sends its error word", eDualLift, [](CBusLoopModule& bus) { bus.m_sonic.m_bErrorWord = true; }, 500},
       {"the tracer reports a measurement fault", eDualLift,
        [](CBusLoopModule& bus) { bus.m_sonic.m_uFaultBits = 0x02; }, 500},
       {"the kit's receiver falls silent", eKit, [](CBusLoopModule& bus) { bus.m_laser.m_bSilent = true; }, 500},
