@@ -180,6 +180,14 @@ TEST_F(Compactor3DManagerTest, SpeedAndPitchGoToTheOB587SensorWhenPresent) {
   EXPECT_EQ(sent[0].data[1], 0);
 }
 
+TEST_F(Compactor3DManagerTest, TheFactoryMakesItForACompactor) {
+  auto factory = CGNCManagerBase::GetManagerFactory(1);
+  ASSERT_NE(factory, nullptr);
+  auto manager = factory->Create(m_bench.m_inner, m_bench.m_bench.m_controlBox, m_bench.m_pDevices.get());
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->GetClassName(), "class CGNCManager_Compactor_3D");
+}
+
 class CompactorWithBothMetersTest : public Compactor3DManagerTest {
  public:
   CompactorWithBothMetersTest() : Compactor3DManagerTest(CDeviceSet{{58, 44, 1, 55}, {58, 45, 1, 56}}) {}

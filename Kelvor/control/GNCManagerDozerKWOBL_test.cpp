@@ -288,4 +288,13 @@ TEST_F(DozerKWOBLManagerTest, MeasureUpRequestsBroadcastsAndEvents) {
   EXPECT_EQ(m_pMeasureUp->m_vecChanges, (std::vector<unsigned>{10}));
 }
 
+TEST_F(DozerKWOBLManagerTest, TheFactoryMakesItForTheKWOBLDozer) {
+  auto factory = CGNCManagerBase::GetManagerFactory(1);
+  ASSERT_NE(factory, nullptr);
+  auto manager = factory->Create(m_bench.m_inner, m_bench.m_bench.m_controlBox, m_bench.m_pDevices.get());
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->GetClassName(), "class CGNCManager_Dozer_KWOBL");
+  EXPECT_FALSE(m_bench.Log().Contains("is not built"));
+}
+
 }  // namespace
