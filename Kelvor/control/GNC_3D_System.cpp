@@ -440,8 +440,22 @@ void CGNC_3D_System::PairEpochs(const CGPSPositionData& d, const CGPSPositionDat
 void CGNC_3D_System::OnReceiverPosition(const CGPSPositionData& d, CGNCManagerBase& manager) {
   const bool left = d.GetKind() == m_left.m_position.GetKind();
   if (left) {
-    UpdateSpeeds(m_left.m_position.m_position, d.m_position, d.GetTimeStamp() - m_left.m_position.GetTimeStamp());
-    PairEpochs(d, m_right.m_position);
+    // Only a valid record has a position: a no-data record carries zeros, and a speed from or to
+    // it would be the distance to the site origin over one epoch. The speed starts again after one.
+    if (d.GetStatus() == eSensorDataValid) {
+      if (m_left.m_position.GetStatus() == eSensorDataValid)
+        UpdateSpeeds(m_left.m_position.m_position, d.m_position, d.GetTimeStamp() - m_left.m_position.GetTimeStamp());
+      else
+        ResetSpeedFilters();
+    }
+    // A left record one or two epochs ahead of the right one waits for the right record of its
+    // own epoch, which pairs with it below. Paired with the older right record instead, the two
+    // samples would carry one count, and the engine would take a baseline across two epochs.
+    const auto ahead = static_cast<BYTE>(d.m_bEpochCounter - m_right.m_position.m_bEpochCounter);
+    if (ahead == 1 || ahead == 2)
+      ++m_nRejectedEpochs;
+    else
+      PairEpochs(d, m_right.m_position);
   } else if (d.GetTimeStamp() - m_left.m_position.GetTimeStamp() < kRightPairingMs &&
              m_right.m_nRejectedEpochs != m_nRejectedEpochs) {
     PairEpochs(d, m_left.m_position);
@@ -629,8 +643,14 @@ void CGNC_3D_System::OnTotalStationReading(CGNCManagerBase& manager, const CQYJS
   if (state < 0 || state >= static_cast<int>(std::size(kStateCodes))) return;
   const int code = kStateCodes[state];
   if (state == 12 || state == 13) {
-    UpdateSpeeds(m_lastTotalStationReading.m_sensor, reading.m_sensor,
-                 reading.GetTimeStamp() - m_lastTotalStationReading.GetTimeStamp());
+    // As for the receivers: only a reading that gave a position is a start for the speed.
+    const int last = m_lastTotalStationReading.m_nStatusCode;
+    if (m_bTotalStationEverValid && (last == 12 || last == 13))
+      UpdateSpeeds(m_lastTotalStationReading.m_sensor, reading.m_sensor,
+                   reading.GetTimeStamp() - m_lastTotalStationReading.GetTimeStamp());
+    else
+      ResetSpeedFilters();
+    m_bTotalStationEverValid = true;
     GNC::CSensorData3DPoint sample;
     sample.m_dTime = reading.GetTimeStamp() / 1000.0;
     sample.m_position = reading.m_sensor;

@@ -143,14 +143,16 @@ class GNC3DSystemTest : public ::testing::Test {
   }
   int LeftKind() const { return m_pManager->GetLeftSlot().m_position.GetKind(); }
   int RightKind() const { return m_pManager->GetRightSlot().m_position.GetKind(); }
-  // Both receivers deliver the same epoch every 100 ms, the right one 5 ms before the left one,
-  // from epoch `first` on.
-  void FeedPairs(int count, BYTE first, int leftType = 4, int rightType = 4) {
+  // Both receivers deliver the same epoch every 100 ms, 5 ms apart (the right one first unless
+  // told), from epoch `first` on.
+  void FeedPairs(int count, BYTE first, bool leftFirst = false) {
     for (int i = 0; i < count; ++i) {
       const BYTE epoch = static_cast<BYTE>(first + i);
       m_clock.Advance(100);
-      m_pManager->OnReceiverPosition(Position(RightKind(), m_clock.Now() - 5, rightType, epoch), *m_pManager);
-      m_pManager->OnReceiverPosition(Position(LeftKind(), m_clock.Now(), leftType, epoch), *m_pManager);
+      const CGPSPositionData left = Position(LeftKind(), m_clock.Now() + (leftFirst ? 0 : 5), 4, epoch);
+      const CGPSPositionData right = Position(RightKind(), m_clock.Now() + (leftFirst ? 5 : 0), 4, epoch);
+      m_pManager->OnReceiverPosition(leftFirst ? left : right, *m_pManager);
+      m_pManager->OnReceiverPosition(leftFirst ? right : left, *m_pManager);
     }
   }
 
@@ -249,22 +251,25 @@ TEST_F(GNC3DSystemTest, LowAccuracyBecomesExtendedOnceMostOfTheFilterWindowFaile
   EXPECT_EQ(codes, (std::vector<int>{1, 47, 47, 48, 48, 1}));
 }
 
-TEST_F(GNC3DSystemTest, TwoReceiversPairAcrossTheEpochCounterWrap) {
-  CTest3DManager& manager = Make(eTwoReceivers);
-  CHubRecorder<GNC::CSensorDataGPS> left(manager.GetLeftSlot().m_nSensorId);
-  CHubRecorder<GNC::CSensorDataGPS> right(manager.GetRightSlot().m_nSensorId);
-  FeedPairs(6, 252);  // 252 ... 255, 0, 1
-  EXPECT_EQ(manager.GetLastPairedEpoch(), 1);
-  manager.EvaluatePositioningStatus(manager);
-  EXPECT_EQ(manager.Status(CGNC_3D_System::kPositioningIndex), 1);
-  // The engine pairs the two antennas by the count the samples carry: the same for one epoch,
-  // another for the next.
-  ASSERT_EQ(left.m_vecSamples.size(), 6u);
-  ASSERT_EQ(right.m_vecSamples.size(), 6u);
-  for (size_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(left.m_vecSamples[i].m_nEpoch, right.m_vecSamples[i].m_nEpoch);
-    if (i > 0) {
-      EXPECT_NE(left.m_vecSamples[i].m_nEpoch, left.m_vecSamples[i - 1].m_nEpoch);
+TEST_F(GNC3DSystemTest, TwoReceiversPairAcrossTheEpochCounterWrapInEitherOrder) {
+  for (bool leftFirst : {false, true}) {
+    SCOPED_TRACE(leftFirst ? "left first" : "right first");
+    CTest3DManager& manager = Make(eTwoReceivers);
+    CHubRecorder<GNC::CSensorDataGPS> left(manager.GetLeftSlot().m_nSensorId);
+    CHubRecorder<GNC::CSensorDataGPS> right(manager.GetRightSlot().m_nSensorId);
+    FeedPairs(6, 252, leftFirst);  // 252 ... 255, 0, 1
+    EXPECT_EQ(manager.GetLastPairedEpoch(), 1);
+    manager.EvaluatePositioningStatus(manager);
+    EXPECT_EQ(manager.Status(CGNC_3D_System::kPositioningIndex), 1);
+    // The engine pairs the two antennas by the count the samples carry: one count for both
+    // records of an epoch, another for the next epoch.
+    ASSERT_EQ(left.m_vecSamples.size(), 6u);
+    ASSERT_EQ(right.m_vecSamples.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+      EXPECT_EQ(left.m_vecSamples[i].m_nEpoch, right.m_vecSamples[i].m_nEpoch);
+      if (i > 0) {
+        EXPECT_NE(left.m_vecSamples[i].m_nEpoch, left.m_vecSamples[i - 1].m_nEpoch);
+      }
     }
   }
 }
@@ -445,6 +450,36 @@ TEST_F(GNC3DSystemTest, SpeedsFollowTheLeftReceiverAndResetAfterAGapOf1001ms) {
   feed(100, 0, 0);
   for (int i = 0; i < 100; ++i) feed(0, 0.3, 0);
   EXPECT_NEAR(manager.GetHorizontalSpeed(), 3.0, 1e-6);
+}
+
+TEST_F(GNC3DSystemTest, NoSpeedFromARecordWithoutAPosition) {
+  // A no-data record carries zeros: the step from it to the site coordinates is no movement.
+  for (EReceivers receivers : {eOneReceiver, eTotalStation}) {
+    SCOPED_TRACE(receivers);
+    CTest3DManager& manager = Make(receivers);
+    const C3DCoord site{650000, 5200000, 300};
+    const auto feed = [&](int state, const C3DCoord& at) {
+      m_clock.Advance(100);
+      if (receivers == eTotalStation) {
+        CQYJSensorData reading;
+        reading.m_nStatusCode = state == eSensorDataValid ? 13 : 9;  // 9: not tracking
+        reading.SetTimeStamp(m_clock.Now());
+        reading.m_sensor = at;
+        manager.OnTotalStationReading(manager, reading, manager.GetTotalStationTargetId());
+      } else {
+        CGPSPositionData d = Position(LeftKind(), m_clock.Now(), 4, 0, 20, at);
+        d.SetStatus(state);
+        manager.OnReceiverPosition(d, manager);
+      }
+    };
+    feed(eSensorDataValid, site);  // the first position after construction
+    EXPECT_EQ(manager.GetHorizontalSpeed(), 0.0);
+    feed(eSensorDataValid, site + C3DCoord{0.1, 0, 0});
+    EXPECT_GT(manager.GetHorizontalSpeed(), 0.0);
+    feed(eSensorDataNoData, {0, 0, 0});
+    feed(eSensorDataValid, site);
+    EXPECT_EQ(manager.GetHorizontalSpeed(), 0.0);
+  }
 }
 
 // ---- Travel direction ----
