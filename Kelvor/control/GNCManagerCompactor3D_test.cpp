@@ -152,6 +152,14 @@ TEST_F(Compactor3DManagerTest, PositionsCarryOnlyGoodRecentValues) {
   EXPECT_EQ(position->m_anCompactionState[0], 0x15);
   Sinks().OZ538.OnData(OZ538(1));
   EXPECT_EQ(m_pManager->Position()->m_anCompaction[3], 222);
+  // A compaction meter's frequency and amplitude win over the OB587 sensor's; its flags go beside.
+  const WORD words[6] = {10, 20, 310, 160, 0, 0};
+  m_pManager->OnHarnikReading(CHarnikSensorData(eSensorDataValid, 5, words, 0x0F));
+  position = m_pManager->Position();
+  EXPECT_EQ(position->m_anCompaction[0], 310);
+  EXPECT_EQ(position->m_anCompaction[1], 160);
+  EXPECT_EQ(position->m_anCompaction[2], 80);
+  EXPECT_EQ(position->m_anCompactionState[1], 0x3F);
 
   // Silent sensors stamp nothing once their readings are a second old.
   m_bench.m_clock.Advance(CGNCManager_Compactor_3D::kReadingMaxAgeMs);
@@ -178,6 +186,14 @@ TEST_F(Compactor3DManagerTest, SpeedAndPitchGoToTheOB587SensorWhenPresent) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].data[0], 150);
   EXPECT_EQ(sent[0].data[1], 0);
+}
+
+TEST_F(Compactor3DManagerTest, TheFactoryMakesItForACompactor) {
+  auto factory = CGNCManagerBase::GetManagerFactory(1);
+  ASSERT_NE(factory, nullptr);
+  auto manager = factory->Create(m_bench.m_inner, m_bench.m_bench.m_controlBox, m_bench.m_pDevices.get());
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->GetClassName(), "class CGNCManager_Compactor_3D");
 }
 
 class CompactorWithBothMetersTest : public Compactor3DManagerTest {

@@ -21,6 +21,8 @@
 #include "SharedLib/threads/LatestMessage.h"
 #include "devices/testing/SharedMessages.h"
 #include "devices/valves/MachineInterfaceDeviceHandler.h"
+#include "gnc/Engine.h"
+#include "gnc/MachineDefinitionDozerKWOBL.h"
 #include "gnc/SE_Dozer_KWOBL.h"
 #include "gnc/SensorDataHub.h"
 
@@ -243,6 +245,16 @@ TEST_F(DozerKWOBLManagerTest, StatusesAndTheOnlySensorSetHandedToTheEngine) {
   EXPECT_EQ(sensors[2].m_nId, static_cast<int>(m_pManager->GetDynamicOffsetsId()));
   EXPECT_EQ(sensors[2].m_nKind, 2);
   EXPECT_TRUE(m_pManager->GetBodySet().m_vecSensors.empty());  // the 3D declarations are not made
+
+  // The whole rebuild makes the estimating engine from that set alone.
+  m_pManager->Reinitialise();
+  ASSERT_NE(m_pManager->GetEngine(), nullptr);
+  EXPECT_TRUE(m_pManager->GetEngine()->IsInitialised());
+  const auto* definition = dynamic_cast<const GNC::CMachineDefinitionDozerKWOBL*>(m_pManager->GetMachineDefinition());
+  ASSERT_NE(definition, nullptr);
+  ASSERT_EQ(definition->m_vecImplements.size(), 1u);
+  EXPECT_EQ(definition->m_vecImplements[0].m_nNumber, 0);
+  EXPECT_EQ(definition->m_vecImplements[0].m_vecSensors.size(), 3u);
 }
 
 TEST_F(DozerKWOBLManagerTest, SignedOutOfRangeAndOnGrade) {
@@ -286,6 +298,15 @@ TEST_F(DozerKWOBLManagerTest, MeasureUpRequestsBroadcastsAndEvents) {
   using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
   m_pManager->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(10), 0}));
   EXPECT_EQ(m_pMeasureUp->m_vecChanges, (std::vector<unsigned>{10}));
+}
+
+TEST_F(DozerKWOBLManagerTest, TheFactoryMakesItForTheKWOBLDozer) {
+  auto factory = CGNCManagerBase::GetManagerFactory(1);
+  ASSERT_NE(factory, nullptr);
+  auto manager = factory->Create(m_bench.m_inner, m_bench.m_bench.m_controlBox, m_bench.m_pDevices.get());
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->GetClassName(), "class CGNCManager_Dozer_KWOBL");
+  EXPECT_FALSE(m_bench.Log().Contains("is not built"));
 }
 
 }  // namespace

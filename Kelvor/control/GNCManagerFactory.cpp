@@ -3,9 +3,11 @@
 #include <atomic>
 
 #include "Kelvor/control/GNCDevices.h"
+#include "Kelvor/control/GNCManagerCompactor3D.h"
 #include "Kelvor/control/GNCManagerDozer2DDualLift.h"
 #include "Kelvor/control/GNCManagerDozer2DLiftCrossSlopeKit.h"
 #include "Kelvor/control/GNCManagerDozer3D.h"
+#include "Kelvor/control/GNCManagerDozerKWOBL.h"
 #include "Kelvor/control/GNCManagerElectricMast.h"
 #include "Kelvor/control/GNCManagerGrader2DKit.h"
 #include "Kelvor/control/GNCManagerGrader3D.h"
@@ -144,6 +146,8 @@ std::unique_ptr<CGNCManagerBase::CManagerFactoryBase> CGNCManagerBase::GetManage
       case EGNCManagerKind::eDozer2DKit:
         return std::make_unique<CManagerFactory<CGNCManager_Dozer_2D_LiftCrossSlopeKit>>();
       case EGNCManagerKind::eDozer3D: return std::make_unique<CManagerFactory<CGNCManager_Dozer_3D>>();
+      case EGNCManagerKind::eDozerKWOBL: return std::make_unique<CManagerFactory<CGNCManager_Dozer_KWOBL>>();
+      case EGNCManagerKind::eCompactor3D: return std::make_unique<CManagerFactory<CGNCManager_Compactor_3D>>();
       case EGNCManagerKind::eGrader3D: return std::make_unique<CManagerFactory<CGNCManager_Grader_3D>>();
       case EGNCManagerKind::eDozer2DDualLaserEM:
         return std::make_unique<CManagerFactory<CGNCManager_Machine_2D_DualLaser_EM<CGNCManager_Dozer_2D_DualLift>>>();

@@ -186,10 +186,13 @@ TEST_F(GNCManagerFactoryTest, TheProgramsFactoryNamesAManagerThatIsNotBuilt) {
   // Repeated rebuilds keep the running state: the identifier stays.
   EXPECT_EQ(CGNCManagerBase::GetManagerFactory(1)->GetTypeId(), first->GetTypeId());
 
-  m_registry.SetMachineType(32);  // a compactor, whose manager comes later
-  const std::unique_ptr<CGNCManagerBase::CManagerFactoryBase> compactor = CGNCManagerBase::GetManagerFactory(1);
-  EXPECT_TRUE(m_registry.Log().Contains("GNC manager 'CGNCManager_Compactor"));
-  EXPECT_EQ(compactor->GetTypeId(), first->GetTypeId());
+  // A dozer guided in 3D by a total station, whose manager comes later.
+  m_registry.SetMachineType(23);
+  m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 3);
+  ASSERT_EQ(SelectGNCManagerKind(1, ReadGNCManagerSelectionInputs()), EGNCManagerKind::eDozer3DTotalStation);
+  const std::unique_ptr<CGNCManagerBase::CManagerFactoryBase> later = CGNCManagerBase::GetManagerFactory(1);
+  EXPECT_TRUE(m_registry.Log().Contains("GNC manager 'CGNCManager_Dozer_3D_ZWJ' is not built"));
+  EXPECT_EQ(later->GetTypeId(), first->GetTypeId());
 }
 
 }  // namespace
