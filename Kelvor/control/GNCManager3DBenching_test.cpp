@@ -49,6 +49,20 @@ class Benching3DManagerTest : public ::testing::Test, public CDozerManagerBench 
   CSharedMessages<CResponse> m_responses;
 };
 
+TEST_F(Benching3DManagerTest, TheFactoryMakesTheLaserAndTotalStationManagers) {
+  struct Row {
+    int machineType, systemType, mastSensorType;
+    const char* name;
+  } const rows[] = {
+      {24, 27, 1, "class CGNCManager_Grader_3D_Laser"},
+      {24, 0, 3, "class CGNCManager_Grader_3D_ZWJ"},
+      {23, 28, 1, "class CGNCManager_Dozer_3D_Laser"},
+      {23, 0, 3, "class CGNCManager_Dozer_3D_ZWJ"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(MadeFor(row.machineType, row.systemType, row.mastSensorType), row.name);
+  EXPECT_FALSE(Log().Contains("is not built"));
+}
+
 TEST_F(Benching3DManagerTest, TheLaserComesFromTheRightMastWhenItsReceiverIsThere) {
   struct Row {
     int left, right, systemType;

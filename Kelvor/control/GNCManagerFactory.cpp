@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Kelvor/control/GNCDevices.h"
+#include "Kelvor/control/GNCManager3DBenching.h"
 #include "Kelvor/control/GNCManagerDozer2DDualLift.h"
 #include "Kelvor/control/GNCManagerDozer2DLiftCrossSlopeKit.h"
 #include "Kelvor/control/GNCManagerDozer3D.h"
@@ -145,6 +146,11 @@ std::unique_ptr<CGNCManagerBase::CManagerFactoryBase> CGNCManagerBase::GetManage
         return std::make_unique<CManagerFactory<CGNCManager_Dozer_2D_LiftCrossSlopeKit>>();
       case EGNCManagerKind::eDozer3D: return std::make_unique<CManagerFactory<CGNCManager_Dozer_3D>>();
       case EGNCManagerKind::eGrader3D: return std::make_unique<CManagerFactory<CGNCManager_Grader_3D>>();
+      case EGNCManagerKind::eDozer3DTotalStation: return std::make_unique<CManagerFactory<CGNCManager_Dozer_3D_ZWJ>>();
+      case EGNCManagerKind::eGrader3DTotalStation:
+        return std::make_unique<CManagerFactory<CGNCManager_Grader_3D_ZWJ>>();
+      case EGNCManagerKind::eDozer3DLaser: return std::make_unique<CManagerFactory<CGNCManager_Dozer_3D_Laser>>();
+      case EGNCManagerKind::eGrader3DLaser: return std::make_unique<CManagerFactory<CGNCManager_Grader_3D_Laser>>();
       case EGNCManagerKind::eDozer2DDualLaserEM:
         return std::make_unique<CManagerFactory<CGNCManager_Machine_2D_DualLaser_EM<CGNCManager_Dozer_2D_DualLift>>>();
       case EGNCManagerKind::eDozer2DSingleLaserEMDualLift:
