@@ -228,6 +228,8 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   // Training mode: hands a training key (TrainingKeys.h) to the simulated machine; false for any
   // other key and outside training mode.
   bool TakeTrainingKey(UINT key);
+  // Training mode: the simulated machine's worker; null outside training mode.
+  training::CCANGeneratorWorker* GetTrainingCANGenerator() const { return m_pTrainingCANGenerator.get(); }
   // The program's beeper, for the whole life of the application object.
   CKelvorBeeper* GetBeeper() const { return m_pBeeper.get(); }
   std::string GetSoftwareVersion() const { return m_strSoftwareVersion; }

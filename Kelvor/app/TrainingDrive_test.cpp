@@ -19,6 +19,7 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/views/PlanViewMap.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
@@ -26,6 +27,7 @@
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/linework/DesignFiles.h"
 #include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/TrainingModeJumpPosition.h"
 #include "SharedLib/testing/PtyPair.h"
@@ -329,6 +331,55 @@ TEST_F(TrainingDriveTest, DrivesAcrossThePlaneOverTheMoundAndAlongTheRoad) {
       EXPECT_EQ(m_lightbar.Leds(kLeftVertical), ExpectedLeds(0.10, kVerticalThreshold)) << "lightbar";
     }
   }
+}
+
+// The operator enters a name: the training worker pauses, its receivers fall silent, and within
+// 2 s the run screen shows no values, the lightbar no guidance (dark, or its flashing no-value
+// pattern) and the plan view no machine; the next design change resumes the worker and brings
+// the machine's guidance back.
+TEST_F(TrainingDriveTest, APausedTrainingWorkerShowsNoValuesWithinTwoSecondsAndResumes) {
+  ASSERT_NO_FATAL_FAILURE(StartOnThePlane());
+  training::CCANGeneratorWorker* worker = m_app->GetTrainingCANGenerator();
+  ASSERT_NE(worker, nullptr);
+  CPlanViewMap* map = nullptr;
+  for (const auto& module : m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules))
+    if (auto* found = dynamic_cast<CPlanViewMap*>(module.get())) map = found;
+
+  worker->OnNameMessage(true, "Operator");
+  const auto paused = std::chrono::steady_clock::now();
+  ASSERT_TRUE(m_trace->WaitFor("Mch Pos Status changed to No GPS Receiver Data", 2000));
+  std::map<std::string, STextLine> lines;
+  uint32_t leds = 0;
+  bool settled = false;
+  while (!settled && std::chrono::steady_clock::now() - paused < std::chrono::milliseconds(2000)) {
+    mainframe_testing::PumpUI();
+    lines = ReadTextLines(m_pFrame);
+    m_lightbar.Take(m_lightbarPort.ReceiveAvailable());
+    leds = m_lightbar.Leds(kLeftVertical);
+    double value = 0, step = 0;
+    settled = !ParseValue(lines["eCutFillLeft"].m_strValue, &value, &step) && (leds == 0 || leds == 0xE00007) &&
+              (!map || !map->IsMachineShown());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(settled) << "after 2 s: cut/fill \"" << lines["eCutFillLeft"].m_strValue << "\", lightbar " << std::hex
+                       << leds << ", machine " << (map && map->IsMachineShown() ? "shown" : "hidden");
+  EXPECT_TRUE(worker->IsPaused());
+  const size_t before = m_guidance.Count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(m_guidance.Count(), before) << "guidance goes on while the receivers are silent";
+
+  // Resumed: positions again, and with them the machine's guidance.
+  using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+  (new CMessage<CChange>(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(6), 0})))->Publish();
+  ASSERT_NE(NextGuidance([](const CVerticalGuidanceParameters& g) { return g.m_pPosition != nullptr; }), nullptr)
+      << "no guidance after the worker resumed";
+  EXPECT_FALSE(worker->IsPaused());
+  if (!CutFillWorks())
+    GTEST_SKIP() << "\"No GNC manager!\": no blade control manager publishes machine positions yet, so cut/fill "
+                    "reads N/A with or without the pause";
+  lines = LinesAt(480000 + m_leftTipOffset.x, 6100000 + m_leftTipOffset.y);
+  double value = 0, step = 0;
+  EXPECT_TRUE(ParseValue(lines["eCutFillLeft"].m_strValue, &value, &step)) << lines["eCutFillLeft"].m_strValue;
 }
 
 }  // namespace

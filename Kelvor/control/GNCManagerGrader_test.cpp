@@ -9,6 +9,7 @@
 
 #include "Kelvor/control/GNCManagerGrader2DKit.h"
 #include "Kelvor/control/testing/DozerManagerBench.h"
+#include "Kelvor/control/testing/GraderPlant.h"
 #include "devices/sensors/LiftSensorData.h"
 #include "devices/sensors/TypicalSensorData.h"
 #include "gnc/Engine.h"
@@ -52,23 +53,7 @@ class CTestable : public Manager {
 
 class GraderManagerTest : public ::testing::Test, public CDozerManagerBench {
  protected:
-  GraderManagerTest() : CDozerManagerBench(kGrader) {
-    WriteDouble(ESection::eControls, regid::Controls::AFrameDistance, 2.5, eLogNever);
-    WriteDouble(ESection::eControls, regid::Controls::ValvePivotDistance, 1.4, eLogNever);
-    // Both masts measured on bolt hole 1, the hole in use.
-    namespace d = regid::Dimensions;
-    m_registry.Set(ESection::eDimensions, d::BoltHoleDefined_n[0], true);
-    m_registry.SetByte(ESection::eDimensions, d::LeftMastType, 2);
-    m_registry.SetByte(ESection::eDimensions, d::RightMastType, 2);
-    m_registry.SetByte(ESection::eDimensions, d::CurrentBoltHole, 1);
-    m_registry.SetByte(ESection::eDimensions, d::ReferenceBoltHole, 1);
-    m_registry.SetByte(ESection::eDimensions, d::CurrentMastMountingLocation, 5);
-    for (const CRegEntryID* id : {&d::LeftMastTopHeightAboveBolts_n[0], &d::RightMastTopHeightAboveBolts_n[0]})
-      WriteDouble(ESection::eDimensions, *id, 1.5, eLogNever);
-    for (const CRegEntryID* id :
-         {&d::LeftAntennaBackFromCuttingEdgeBolts_n[0], &d::RightAntennaBackFromCuttingEdgeBolts_n[0]})
-      WriteDouble(ESection::eDimensions, *id, 0.2, eLogNever);
-  }
+  GraderManagerTest() : CDozerManagerBench(kGrader) { testing_grader::MeasureGrader(m_registry); }
   // Both lift tables, automatics configured and active on both lifts.
   template <class Manager>
   std::unique_ptr<Manager> StartWith(int left, int right) {

@@ -369,6 +369,16 @@ TEST_F(StandardCalculatorTest, TwoReceiversTakeTheHeadingFromTheBaseline) {
   calculator->OnGNSSData(Fix({kNoValue, kNoValue, kNoValue}, 6, 2));
   CMachinePositionStatus missing;
   EXPECT_EQ(calculator->RunCycle(missing), nullptr);
+
+  // Nor after the no-data record that a silent receiver's handler sends: no blade about the
+  // site's origin.
+  m_clock.Advance(100);
+  calculator->OnGNSSData(Fix({100, 10, 50}, 6, 1));
+  calculator->OnGNSSData(Fix({102.6, 10, 50}, 6, 2));
+  m_clock.Advance(1100);
+  calculator->OnGNSSData(CGPSPositionData(2, eSensorDataNoData, GetCurrentTickCount()));
+  CMachinePositionStatus silent;
+  EXPECT_EQ(calculator->RunCycle(silent), nullptr);
 }
 
 TEST_F(StandardCalculatorTest, TwoReceiverTipsMatchTheScipyFrames) {

@@ -74,6 +74,10 @@ bool CDeviceHandlerDEPRECATED::CheckPendingRequest(DWORD tick) {
 void CDeviceHandlerDEPRECATED::CheckConnection(DWORD tick) {
   if (m_connectionInfo.m_bAssumedPresent) {
     if (!m_bIdentified && !m_bConfigured && m_connectionInfo.m_nExpectation != 1) OnConfigurationResult(true);
+    // A device counted as present without being identified still goes silent (training mode's
+    // simulated receivers when the worker pauses): its silence is reported like any other, so
+    // that nothing goes on guiding or driving valves on its last reading.
+    CheckNoDataTimeout(tick);
     return;
   }
   CheckNoDataTimeout(tick);

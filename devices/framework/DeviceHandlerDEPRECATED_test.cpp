@@ -230,25 +230,30 @@ TEST_F(RequestPollHandlerTest, ManualRestartAbandonsTheRequestAndStartsAgainUnpu
   EXPECT_TRUE(m_handler.IsDeviceReady());
 }
 
+// Also for a device assumed present (the simulated sensors of training mode): once it has sent
+// data, its silence is reported, so nothing goes on using its last reading.
 TEST_F(RequestPollHandlerTest, SilenceIsReportedOncePerSilenceAndNeverBeforeTheFirstData) {
-  CTestHandler handler(1000, MakeInfo());
-  CTestHandler never(0, MakeInfo());
-  m_bench.Heartbeat(60000);
-  EXPECT_TRUE(handler.m_noData.empty()) << "no data yet: nothing to miss";
+  for (const bool assumedPresent : {false, true}) {
+    SCOPED_TRACE(assumedPresent ? "assumed present" : "identified");
+    CTestHandler handler(1000, MakeInfo(2, assumedPresent));
+    CTestHandler never(0, MakeInfo(2, assumedPresent));
+    m_bench.Heartbeat(60000);
+    EXPECT_TRUE(handler.m_noData.empty()) << "no data yet: nothing to miss";
 
-  const DWORD data = m_bench.m_clock.Now();
-  handler.NoteDataReceived(data);
-  never.NoteDataReceived(data);
-  m_bench.Heartbeat(1000);
-  EXPECT_TRUE(handler.m_noData.empty()) << "exactly the time-out is not over it";
-  m_bench.Heartbeat(1);
-  m_bench.Heartbeat(5000);
-  EXPECT_EQ(handler.m_noData, (std::vector<DWORD>{data + 1001}));
+    const DWORD data = m_bench.m_clock.Now();
+    handler.NoteDataReceived(data);
+    never.NoteDataReceived(data);
+    m_bench.Heartbeat(1000);
+    EXPECT_TRUE(handler.m_noData.empty()) << "exactly the time-out is not over it";
+    m_bench.Heartbeat(1);
+    m_bench.Heartbeat(5000);
+    EXPECT_EQ(handler.m_noData, (std::vector<DWORD>{data + 1001}));
 
-  handler.NoteDataReceived(m_bench.m_clock.Now());
-  m_bench.Heartbeat(1001);
-  EXPECT_EQ(handler.m_noData.size(), 2u) << "a new silence after new data";
-  EXPECT_TRUE(never.m_noData.empty()) << "a time-out of 0 never reports";
+    handler.NoteDataReceived(m_bench.m_clock.Now());
+    m_bench.Heartbeat(1001);
+    EXPECT_EQ(handler.m_noData.size(), 2u) << "a new silence after new data";
+    EXPECT_TRUE(never.m_noData.empty()) << "a time-out of 0 never reports";
+  }
 }
 
 TEST_F(RequestPollHandlerTest, AnAssumedPresentDeviceIsConnectedAtItsFirstHeartbeatUnlessOnlyAvailable) {

@@ -5,7 +5,8 @@
 // The position is in metres (x and y the receiver's two coordinates, z the height); the quality
 // is the program's position quality (0 unusable, 2 old, 3 autonomous, 4 DGPS, 5 float, 6 fixed,
 // 7 SBAS, 8 location, 9 old by the receiver's flag). A measure-up result carries the statistics
-// of the positions it averaged; every other reading carries an empty buffer.
+// of the positions it averaged; every other reading carries an empty buffer. A record without a
+// reading (no data, as constructed) has no position: all three coordinates absent.
 
 #include <memory>
 
@@ -22,7 +23,7 @@ class CGPSPositionData : public CSensorData {
 
   DWORD m_dwReceiverTime = 0;
   int m_nQuality = 0;
-  C3DCoord m_position;
+  C3DCoord m_position = GetInvalidCoord();
   WORD m_wErrorEstimate1 = 0;
   WORD m_wErrorEstimate2 = 0;
   CAveraging3DCoordBuffer m_average;
