@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Kelvor/control/testing/DozerManagerBench.h"
+#include "devices/sensors/LiftSensorData.h"
 #include "devices/testing/SharedMessages.h"
 #include "settings/schema/ControlsSection.h"
 
@@ -102,6 +103,30 @@ TEST_F(Benching3DManagerTest, ABenchRunsOnTheManagersCycleAndOneLeftRunningIsAns
   EXPECT_TRUE(laser->IsBenchRunning());
   laser.reset();
   EXPECT_EQ(Answers(*running), std::vector<LONG>{2});
+}
+
+TEST_F(Benching3DManagerTest, LaserReadingsSetTheLaserStatusAndFeedARunningBenchAfterTheBlanking) {
+  auto manager = Make<CGNCManager_Grader_3D_Laser>();
+  const auto status = [&] { return m_inner.GetPositionStatusPublisher().GetSensorStatus(14); };
+  const auto reading = [&](double value) {
+    manager->OnLaserReading(CLiftSensorData(48, value, 1e308, 0, m_clock.Now()));
+  };
+  // Augmentation not used: the receiver's connection alone decides.
+  reading(1.5);
+  EXPECT_EQ(status(), 3);
+  auto connected = std::make_shared<CDeviceHandlerConnectionInfo>();
+  connected->m_nSystemDevice = CLaserAugmentationCalculator::kLaserReceiverKind;
+  connected->m_nConnectionState = CDeviceHandlerConnectionInfo::eConnected;
+  manager->ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo>(connected));
+  reading(1.5);
+  EXPECT_EQ(status(), 0);
+
+  manager->ProcessMessage(std::shared_ptr<const CRequest>(std::make_shared<const C3DBenchRequest>(48, 10, 100.0)));
+  // The first strikes of a run are blanked while the receiver moves into the plane.
+  for (int i = 0; i < 5; ++i, m_clock.Advance(100)) reading(1.5);
+  EXPECT_EQ(manager->GetBench().GetStrikes().m_dwTotalCount, 0u);
+  for (int i = 0; i < 10; ++i, m_clock.Advance(100)) reading(1.5);
+  EXPECT_GT(manager->GetBench().GetStrikes().m_dwTotalCount, 0u);
 }
 
 }  // namespace
