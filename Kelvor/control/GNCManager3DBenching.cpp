@@ -50,8 +50,9 @@ void Bench3D::WriteBenchHeightAdjustment(double adjustment) {
 }
 
 double Bench3D::ReadDivergeLimit() {
-  return GetSectionKey(ESection::eNavigation) ? ReadDouble(ESection::eNavigation, regid::Navigation::DivergeLimit_20081007)
-                                              : 0.0;
+  return GetSectionKey(ESection::eNavigation)
+             ? ReadDouble(ESection::eNavigation, regid::Navigation::DivergeLimit_20081007)
+             : 0.0;
 }
 
 double Bench3D::ReadMaximumStrikeDeviation() {
