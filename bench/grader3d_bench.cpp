@@ -50,8 +50,7 @@ void BM_GNSSRecordToValveCommandsWithABenchRunning(benchmark::State& state) {
   manager->Start();
   manager->BindSensorData();
   // A bench long enough to outlast the measurement.
-  manager->ProcessMessage(
-      std::shared_ptr<const CRequest>(std::make_shared<const C3DBenchRequest>(48, 1000000, 100.0)));
+  manager->ProcessMessage(std::shared_ptr<const CRequest>(std::make_shared<const C3DBenchRequest>(48, 1000000, 100.0)));
   auto guidance = std::make_shared<CHorizontalGuidanceParameters>(0, 0.05, 64000);
   CLiftSensorData laser(48, 1.5, 1e308, 0, 0);
   BYTE epoch = 0;

@@ -160,6 +160,7 @@ class CGNCManager_3D_Laser : public CGNCManager_3D_BenchHost<Base> {
     sink.Wire([this](const CLiftSensorData& reading) { OnLaserReading(reading); });
   }
   void OnControlModeChanged() override {
+    Base::OnControlModeChanged();
     m_nControlMode = this->GetControlMode();
     m_laser.SetControlsMode(m_nControlMode);
     if (m_nControlMode != kBenchingMode) return;
