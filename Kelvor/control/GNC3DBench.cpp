@@ -103,10 +103,13 @@ void CLaserBench::CheckDeadline(C3DBenchHost& host, DWORD now) {
   End(host);
 }
 
+// The manager is going away: nothing is wired or rebuilt again.
 void CLaserBench::Abandon(C3DBenchHost& host) {
   if (!m_pRequest) return;
   host.AnswerLaserBench(m_pRequest, Bench3D::kReplaced, {});
-  End(host);
+  m_pRequest.reset();
+  host.SetBenchRunningFlag(false);
+  host.StopBenchAveraging();
 }
 
 void CLaserBench::End(C3DBenchHost& host) {

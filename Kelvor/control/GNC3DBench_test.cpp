@@ -229,6 +229,19 @@ TEST_F(LaserBenchTest, AReplacedBenchIsAnswered2AndOtherRequestsTouchNothing) {
   EXPECT_EQ(LastCode(), 0);
 }
 
+TEST(AbandonedBench, IsAnswered2AndStopsWithoutRebuildingTheManager) {
+  CFakeHost host;
+  CLaserBench bench(0.1);
+  bench.OnRequest(host, std::make_shared<const C3DBenchRequest>(48, 10, 100.0), kStart);
+  const int reinitialised = host.m_nReinitialised;
+  bench.Abandon(host);
+  ASSERT_EQ(host.m_vecAnswers.size(), 1u);
+  EXPECT_EQ(host.m_vecAnswers[0].code, 2);
+  EXPECT_FALSE(host.m_bRunning);
+  EXPECT_EQ(host.m_nStops, 1);
+  EXPECT_EQ(host.m_nReinitialised, reinitialised);
+}
+
 TEST(ReBenchWithoutBench, IsRefused) {
   CFakeHost host;
   CLaserBench bench(0.1);
@@ -246,7 +259,10 @@ TEST(ZWJBench, CorrectsTheAdjustmentOnlyWhenEverySensorCountedAndHeldStill) {
     bool position;
     LONG code;
   } const cases[] = {
-      {70, true, true, 0}, {69, true, true, 18}, {70, false, true, 22}, {70, true, false, 3},
+      {70, true, true, 0},
+      {69, true, true, 18},
+      {70, false, true, 22},
+      {70, true, false, 3},
   };
   for (const Case& c : cases) {
     CFakeHost host;

@@ -1,0 +1,110 @@
+#include "Kelvor/control/GNCManager3DBenching.h"
+
+#include "Kelvor/machine/MachineMessages.h"
+#include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/position/ExcavatorMessages.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/threads/LatestMessage.h"
+#include "settings/RegKey.h"
+#include "settings/schema/CommonSections.h"
+#include "settings/schema/MachineSections.h"
+#include "settings/schema/SensorSections.h"
+
+namespace {
+constexpr int kLaserSettingsChanged = 28;
+constexpr int kMastSensorTotalStation = 3;
+}  // namespace
+
+CAveragedSensors Bench3D::AveragedSensors(const CGNC_3D_System& system) {
+  CAveragedSensors sensors;
+  sensors.m_bBladeSlope = IsUsingBladeCrossSlopeSensor();
+  sensors.m_bBladePitch = IsUsingBladePitchSensor();
+  sensors.m_bBladeRotation = IsUsingBladeRotationSensor();
+  sensors.m_bMachinePitch = IsUsingMainFallSensor();
+  sensors.m_bTotalStation =
+      ReadByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType) == kMastSensorTotalStation;
+  sensors.m_bDualReceivers = system.HasDualReceivers();
+  sensors.m_nBladeSlopeId = system.GetBladeSlopeId();
+  sensors.m_nBladePitchId = system.GetBladePitchId();
+  sensors.m_nBladeRotationId = system.GetBladeRotationId();
+  sensors.m_nMachinePitchId = system.GetMachinePitchId();
+  sensors.m_nTargetId = system.GetTotalStationTargetId();
+  sensors.m_nLeftReceiverId = system.GetLeftSlot().m_nSensorId;
+  sensors.m_nRightReceiverId = system.GetRightSlot().m_nSensorId;
+  return sensors;
+}
+
+std::shared_ptr<const CMachinePosition> Bench3D::RecentPosition(DWORD maxAgeMs) {
+  return KeepLatestMessage::GetLatest<CMachinePosition>::Get(maxAgeMs);
+}
+
+double Bench3D::ReadBenchHeightAdjustment() { return CVerticalGuidanceSettings().GetBenchHeightAdjustment(); }
+
+void Bench3D::WriteBenchHeight(double height) { CVerticalGuidanceSettings().SetBenchHeight(height, nullptr); }
+
+void Bench3D::WriteBenchHeightAdjustment(double adjustment) {
+  CVerticalGuidanceSettings().SetBenchHeightAdjustment(adjustment, nullptr);
+}
+
+double Bench3D::ReadDivergeLimit() {
+  return GetSectionKey(ESection::eNavigation)
+             ? ReadDouble(ESection::eNavigation, regid::Navigation::DivergeLimit_20081007)
+             : 0.0;
+}
+
+double Bench3D::ReadMaximumStrikeDeviation() {
+  return GetSectionKey(ESection::eLaserReceiver)
+             ? ReadDouble(ESection::eLaserReceiver, regid::LaserReceiver::BenchMaximumStrikeDeviation)
+             : 0.0;
+}
+
+double Bench3D::ReadMinInterPlanesDistance() {
+  return GetSectionKey(ESection::eLasers) ? ReadDouble(ESection::eLasers, regid::Lasers::MinInterLaserPlanesDistance)
+                                          : 1e308;
+}
+
+void Bench3D::StoreLaserBench(const C3DCoord& strike, double offset) {
+  if (CKelvorRegKey* lasers = GetSectionKey(ESection::eLasers)) lasers->SetCoord(regid::Lasers::BenchPoint, strike, 0);
+  WriteDouble(ESection::eLasers, regid::Lasers::ExpectedOffsetFromGPS, offset);
+  PublishConfigurationChange(kLaserSettingsChanged, 0);
+}
+
+void Bench3D::AnswerLaserBench(const std::shared_ptr<const CRequest>& request, LONG code,
+                               const C3DBenchHost::CCandidates& candidates) {
+  if (request) Publish3DLaserBenchResponse(*request, code, candidates, 1e308);
+}
+
+void Bench3D::AnswerBench(const std::shared_ptr<const CRequest>& request, LONG code) {
+  if (request) RespondToRequest(request, code);
+}
+
+bool Bench3D::IsLaserOnRightMast(bool initial) {
+  const int type = GetSystemType();
+  if (IsQJ655MastFitted(2)) return type != 2 && type != 30;
+  if (IsQJ655MastFitted(1) || IsQJ655MastFitted(3)) return false;
+  return initial;
+}
+
+int Bench3D::LaserSensorStatus(const CLaserAugmentationCalculator& laser, bool benchRunning, bool strike) {
+  CMachinePositionStatus status;
+  laser.UpdateStatus(status);
+  const int code = status.GetSensorStatus(ePosSensorLaserAugmentation);
+  if (code == 18 && benchRunning) return strike ? 1 : 16;
+  return code;
+}
+
+bool Bench3D::ReadsRightLaser(bool rightMast) {
+  const int type = GetSystemType();
+  return rightMast || type == 2 || type == 30;
+}
+
+void Bench3D::CorrectBladeTips(const CLaserAugmentationCalculator& laser, const CMachinePosition& position) {
+  const auto& status = position.GetStatus();
+  if (!status || !status->IsHighAccuracy()) return;
+  auto& corrected = const_cast<CMachinePosition&>(position);
+  corrected.LeftPosition.z = laser.ApplyCorrection(corrected.LeftPosition.z);
+  corrected.RightPosition.z = laser.ApplyCorrection(corrected.RightPosition.z);
+}
