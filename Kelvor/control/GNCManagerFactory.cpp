@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "Kelvor/control/GNCDevices.h"
-#include "Kelvor/control/GNCManagerCompactor3D.h"
 #include "Kelvor/control/GNCManager3DBenching.h"
+#include "Kelvor/control/GNCManagerCompactor3D.h"
 #include "Kelvor/control/GNCManagerDozer2DDualLift.h"
 #include "Kelvor/control/GNCManagerDozer2DLiftCrossSlopeKit.h"
 #include "Kelvor/control/GNCManagerDozer3D.h"
@@ -18,84 +18,84 @@
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/trace/Trace.h"
 
-    namespace {
+namespace {
 
-  struct CKindName {
-    EGNCManagerKind kind;
-    const char* name;
-  };
+struct CKindName {
+  EGNCManagerKind kind;
+  const char* name;
+};
 
-  // In the order of EGNCManagerKind.
-  constexpr CKindName kNames[] = {
-      {EGNCManagerKind::eValvecalDozer, "CGNCManager_Valvecal_Dozer"},
-      {EGNCManagerKind::eValvecalGrader, "CGNCManager_Valvecal_Grader"},
-      {EGNCManagerKind::eCompactor3D, "CGNCManager_Compactor_3D"},
-      {EGNCManagerKind::eDozer3DTotalStation, "CGNCManager_Dozer_3D_ZWJ"},
-      {EGNCManagerKind::eDozer3DLaser, "CGNCManager_Dozer_3D_Laser"},
-      {EGNCManagerKind::eDozer3D, "CGNCManager_Dozer_3D"},
-      {EGNCManagerKind::eDozer2DDualLaserEM, "CGNCManager_Machine_2D_DualLaser_EM<CGNCManager_Dozer_2D_DualLift>"},
-      {EGNCManagerKind::eDozer2DSingleLaserEMDualLift,
-       "CGNCManager_Dozer_2D_SingleLaser_EM<CGNCManager_Dozer_2D_DualLift>"},
-      {EGNCManagerKind::eDozer2DDualLift, "CGNCManager_Dozer_2D_DualLift"},
-      {EGNCManagerKind::eDozer2DSingleLaserEMKit,
-       "CGNCManager_Dozer_2D_SingleLaser_EM<CGNCManager_Dozer_2D_LiftCrossSlopeKit>"},
-      {EGNCManagerKind::eDozer2DKit, "CGNCManager_Dozer_2D_LiftCrossSlopeKit"},
-      {EGNCManagerKind::eGrader3DTotalStation, "CGNCManager_Grader_3D_ZWJ"},
-      {EGNCManagerKind::eGrader3DLaser, "CGNCManager_Grader_3D_Laser"},
-      {EGNCManagerKind::eGrader3D, "CGNCManager_Grader_3D"},
-      {EGNCManagerKind::eGrader2DDualLaserEM, "CGNCManager_Machine_2D_DualLaser_EM<CGNCManager_Grader_2D_DualLift>"},
-      {EGNCManagerKind::eGrader2DDualLift, "CGNCManager_Grader_2D_DualLift"},
-      {EGNCManagerKind::eGrader2DKitEM, "CGNCManager_Grader_2D_CrossSlopeKit_Lift_EM"},
-      {EGNCManagerKind::eGrader2DKit, "CGNCManager_Grader_2D_CrossSlopeKit_Lift"},
-      {EGNCManagerKind::eDozerKWOBL, "CGNCManager_Dozer_KWOBL"},
-      {EGNCManagerKind::eNone, "EmptyType"},
-  };
+// In the order of EGNCManagerKind.
+constexpr CKindName kNames[] = {
+    {EGNCManagerKind::eValvecalDozer, "CGNCManager_Valvecal_Dozer"},
+    {EGNCManagerKind::eValvecalGrader, "CGNCManager_Valvecal_Grader"},
+    {EGNCManagerKind::eCompactor3D, "CGNCManager_Compactor_3D"},
+    {EGNCManagerKind::eDozer3DTotalStation, "CGNCManager_Dozer_3D_ZWJ"},
+    {EGNCManagerKind::eDozer3DLaser, "CGNCManager_Dozer_3D_Laser"},
+    {EGNCManagerKind::eDozer3D, "CGNCManager_Dozer_3D"},
+    {EGNCManagerKind::eDozer2DDualLaserEM, "CGNCManager_Machine_2D_DualLaser_EM<CGNCManager_Dozer_2D_DualLift>"},
+    {EGNCManagerKind::eDozer2DSingleLaserEMDualLift,
+     "CGNCManager_Dozer_2D_SingleLaser_EM<CGNCManager_Dozer_2D_DualLift>"},
+    {EGNCManagerKind::eDozer2DDualLift, "CGNCManager_Dozer_2D_DualLift"},
+    {EGNCManagerKind::eDozer2DSingleLaserEMKit,
+     "CGNCManager_Dozer_2D_SingleLaser_EM<CGNCManager_Dozer_2D_LiftCrossSlopeKit>"},
+    {EGNCManagerKind::eDozer2DKit, "CGNCManager_Dozer_2D_LiftCrossSlopeKit"},
+    {EGNCManagerKind::eGrader3DTotalStation, "CGNCManager_Grader_3D_ZWJ"},
+    {EGNCManagerKind::eGrader3DLaser, "CGNCManager_Grader_3D_Laser"},
+    {EGNCManagerKind::eGrader3D, "CGNCManager_Grader_3D"},
+    {EGNCManagerKind::eGrader2DDualLaserEM, "CGNCManager_Machine_2D_DualLaser_EM<CGNCManager_Grader_2D_DualLift>"},
+    {EGNCManagerKind::eGrader2DDualLift, "CGNCManager_Grader_2D_DualLift"},
+    {EGNCManagerKind::eGrader2DKitEM, "CGNCManager_Grader_2D_CrossSlopeKit_Lift_EM"},
+    {EGNCManagerKind::eGrader2DKit, "CGNCManager_Grader_2D_CrossSlopeKit_Lift"},
+    {EGNCManagerKind::eDozerKWOBL, "CGNCManager_Dozer_KWOBL"},
+    {EGNCManagerKind::eNone, "EmptyType"},
+};
 
-  constexpr int kSensorLaser = 3;
-  constexpr int kSensorSonic = 4;
+constexpr int kSensorLaser = 3;
+constexpr int kSensorSonic = 4;
 
-  bool IsOneOf(int value, std::initializer_list<int> values) {
-    for (int v : values)
-      if (v == value) return true;
-    return false;
+bool IsOneOf(int value, std::initializer_list<int> values) {
+  for (int v : values)
+    if (v == value) return true;
+  return false;
+}
+
+bool IsDozerFamilyForManagers(int type) { return IsOneOf(type, {23, 26, 27, 28, 29, 34}); }
+bool IsGraderFamilyForManagers(int type) { return IsOneOf(type, {24, 36}); }
+
+EGNCManagerKind SelectWorkingManager(const CGNCManagerSelectionInputs& in) {
+  const bool leftLaser = in.m_nLeftSensor == kSensorLaser;
+  const bool rightLaser = in.m_nRightSensor == kSensorLaser;
+  const bool dual =
+      (leftLaser || in.m_nLeftSensor == kSensorSonic) && (rightLaser || in.m_nRightSensor == kSensorSonic);
+  const bool bothSetLasers = in.m_bLeftMastSetEM && in.m_bRightMastSetEM && leftLaser && rightLaser;
+  const bool oneNowLaser = (in.m_bLeftMastNowEM && leftLaser) || (in.m_bRightMastNowEM && rightLaser);
+  const int type = in.m_nMachineType;
+  if (IsDozerFamilyForManagers(type)) {
+    if (in.m_b3DMethod && in.m_bTotalStation) return EGNCManagerKind::eDozer3DTotalStation;
+    if (in.m_b3DMethod && in.m_bLaserSystem) return EGNCManagerKind::eDozer3DLaser;
+    if (in.m_b3DMethod) return EGNCManagerKind::eDozer3D;
+    if (dual && bothSetLasers) return EGNCManagerKind::eDozer2DDualLaserEM;
+    if (dual && oneNowLaser) return EGNCManagerKind::eDozer2DSingleLaserEMDualLift;
+    if (dual) return EGNCManagerKind::eDozer2DDualLift;
+    if (oneNowLaser) return EGNCManagerKind::eDozer2DSingleLaserEMKit;
+    return EGNCManagerKind::eDozer2DKit;
   }
-
-  bool IsDozerFamilyForManagers(int type) { return IsOneOf(type, {23, 26, 27, 28, 29, 34}); }
-  bool IsGraderFamilyForManagers(int type) { return IsOneOf(type, {24, 36}); }
-
-  EGNCManagerKind SelectWorkingManager(const CGNCManagerSelectionInputs& in) {
-    const bool leftLaser = in.m_nLeftSensor == kSensorLaser;
-    const bool rightLaser = in.m_nRightSensor == kSensorLaser;
-    const bool dual =
-        (leftLaser || in.m_nLeftSensor == kSensorSonic) && (rightLaser || in.m_nRightSensor == kSensorSonic);
-    const bool bothSetLasers = in.m_bLeftMastSetEM && in.m_bRightMastSetEM && leftLaser && rightLaser;
-    const bool oneNowLaser = (in.m_bLeftMastNowEM && leftLaser) || (in.m_bRightMastNowEM && rightLaser);
-    const int type = in.m_nMachineType;
-    if (IsDozerFamilyForManagers(type)) {
-      if (in.m_b3DMethod && in.m_bTotalStation) return EGNCManagerKind::eDozer3DTotalStation;
-      if (in.m_b3DMethod && in.m_bLaserSystem) return EGNCManagerKind::eDozer3DLaser;
-      if (in.m_b3DMethod) return EGNCManagerKind::eDozer3D;
-      if (dual && bothSetLasers) return EGNCManagerKind::eDozer2DDualLaserEM;
-      if (dual && oneNowLaser) return EGNCManagerKind::eDozer2DSingleLaserEMDualLift;
-      if (dual) return EGNCManagerKind::eDozer2DDualLift;
-      if (oneNowLaser) return EGNCManagerKind::eDozer2DSingleLaserEMKit;
-      return EGNCManagerKind::eDozer2DKit;
-    }
-    if (IsGraderFamilyForManagers(type)) {
-      if (in.m_b3DMethod && in.m_bTotalStation) return EGNCManagerKind::eGrader3DTotalStation;
-      if (in.m_b3DMethod && in.m_bLaserSystem) return EGNCManagerKind::eGrader3DLaser;
-      if (in.m_b3DMethod) return EGNCManagerKind::eGrader3D;
-      if (dual && (bothSetLasers || oneNowLaser)) return EGNCManagerKind::eGrader2DDualLaserEM;
-      if (dual) return EGNCManagerKind::eGrader2DDualLift;
-      if (in.m_bLeftMastSetEM || in.m_bRightMastSetEM) return EGNCManagerKind::eGrader2DKitEM;
-      return EGNCManagerKind::eGrader2DKit;
-    }
-    if (IsOneOf(type, {32, 39})) return EGNCManagerKind::eCompactor3D;
-    if (type == 38) return EGNCManagerKind::eDozerKWOBL;
-    return EGNCManagerKind::eNone;
+  if (IsGraderFamilyForManagers(type)) {
+    if (in.m_b3DMethod && in.m_bTotalStation) return EGNCManagerKind::eGrader3DTotalStation;
+    if (in.m_b3DMethod && in.m_bLaserSystem) return EGNCManagerKind::eGrader3DLaser;
+    if (in.m_b3DMethod) return EGNCManagerKind::eGrader3D;
+    if (dual && (bothSetLasers || oneNowLaser)) return EGNCManagerKind::eGrader2DDualLaserEM;
+    if (dual) return EGNCManagerKind::eGrader2DDualLift;
+    if (in.m_bLeftMastSetEM || in.m_bRightMastSetEM) return EGNCManagerKind::eGrader2DKitEM;
+    return EGNCManagerKind::eGrader2DKit;
   }
+  if (IsOneOf(type, {32, 39})) return EGNCManagerKind::eCompactor3D;
+  if (type == 38) return EGNCManagerKind::eDozerKWOBL;
+  return EGNCManagerKind::eNone;
+}
 
-  TraceHandle Trace(LONG level) { return TraceHandle{GetDefaultTraceCategory(), level}; }
+TraceHandle Trace(LONG level) { return TraceHandle{GetDefaultTraceCategory(), level}; }
 
 }  // namespace
 

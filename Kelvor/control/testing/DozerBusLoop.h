@@ -56,8 +56,7 @@ class CBusLoopModule final : public CIOManagerModuleInterface {
         reading.SetTimeStamp(now);
         m_pSlope->Deliver(reading);
       }
-      if (auto* queue = dynamic_cast<CQueuedMessageHandler*>(m_loop.GetGNCManager()))
-        CDozerManagerBench::Drain(*queue);
+      if (auto* queue = dynamic_cast<CQueuedMessageHandler*>(m_loop.GetGNCManager())) CDozerManagerBench::Drain(*queue);
     }
   }
   bool IsActive() override { return true; }
@@ -69,8 +68,8 @@ class CBusLoopModule final : public CIOManagerModuleInterface {
     }
   }
 
-  testing_can::CEmulatedLaserReceiver m_laser{
-      0x91, testing_can::MakeJ1939Name(139, 3, 0, 0, 129, 1, 0, 9) | 1ULL << 63, 6};
+  testing_can::CEmulatedLaserReceiver m_laser{0x91, testing_can::MakeJ1939Name(139, 3, 0, 0, 129, 1, 0, 9) | 1ULL << 63,
+                                              6};
   testing_can::CEmulatedZB755 m_sonic{0x92, 1};
   bool m_bSonic = false;
   uint16_t m_wStrikeWord = 0;  // a word the receiver sends in place of its strikes (0: none)
