@@ -118,8 +118,7 @@ CContours MoundContours() {
   }
   for (int levels = 64; contours.m_nVertices < kVertices; levels *= 2) {
     contours = CContours();
-    for (int i = 1; i < levels; ++i)
-      TraceLevel(*model, low + (high - low) * i / levels, &contours);
+    for (int i = 1; i < levels; ++i) TraceLevel(*model, low + (high - low) * i / levels, &contours);
   }
   return contours;
 }
@@ -189,4 +188,3 @@ void BM_PlanViewAutoPanOverMoundContours(benchmark::State& state) {
 BENCHMARK(BM_PlanViewAutoPanOverMoundContours)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-

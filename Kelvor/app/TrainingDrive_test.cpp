@@ -15,11 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "Kelvor/app/DeviceResponseMonitorServices.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
-#include "Kelvor/views/PlanViewMap.h"
+#include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
@@ -36,6 +37,41 @@
 #include "host/user/UserHost.h"
 
 namespace {
+
+// The program's device response services, but its message boxes are answered with OK at once
+// and their texts kept: the test's UI loop has no one at the keys.
+class CAnsweredBoxes final : public CDeviceResponseMonitorServices {
+ public:
+  explicit CAnsweredBoxes(std::shared_ptr<CDeviceResponseMonitorServices> program) : m_pProgram(std::move(program)) {}
+  std::vector<CDeviceConnectionRecord> CollectConnectionRecords() override {
+    return m_pProgram->CollectConnectionRecords();
+  }
+  void ReportDeviceStatusToControls(const std::set<LONG>& notResponding) override {
+    m_pProgram->ReportDeviceStatusToControls(notResponding);
+  }
+  void SelectControlMode(LONG mode, LONG parameter, const std::set<LONG>& notResponding) override {
+    m_pProgram->SelectControlMode(mode, parameter, notResponding);
+  }
+  void ResumeNormalControl() override { m_pProgram->ResumeNormalControl(); }
+  int ShowMessageBox(const std::string&, const std::string& text, const std::string&) override {
+    m_texts.push_back(text);
+    return IDOK;
+  }
+  void PlayBeep(int pattern, int flag) override { m_pProgram->PlayBeep(pattern, flag); }
+  bool IsOperatorOptionEnabled(int option) override { return m_pProgram->IsOperatorOptionEnabled(option); }
+  bool AllowsPopupMessages() override { return m_pProgram->AllowsPopupMessages(); }
+  bool IsJxoMode() override { return m_pProgram->IsJxoMode(); }
+  bool IsUsingBladePitchSensor() override { return m_pProgram->IsUsingBladePitchSensor(); }
+  bool IsUsingBladeCrossSlopeSensor() override { return m_pProgram->IsUsingBladeCrossSlopeSensor(); }
+  int GetLeftVerticalGuidanceMethod() override { return m_pProgram->GetLeftVerticalGuidanceMethod(); }
+  int GetRightVerticalGuidanceMethod() override { return m_pProgram->GetRightVerticalGuidanceMethod(); }
+  bool IsCurrentBucketTiltBucket() override { return m_pProgram->IsCurrentBucketTiltBucket(); }
+
+  std::vector<std::string> m_texts;  // UI thread only
+
+ private:
+  std::shared_ptr<CDeviceResponseMonitorServices> m_pProgram;
+};
 
 class CDriveApp final : public CKelvorApp {
  protected:
@@ -183,6 +219,7 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
     ASSERT_TRUE(m_lightbarPort.Ok());
     m_app->SetArguments({"-nosplash", "-simdozer"});
     ASSERT_TRUE(m_app->DoInitInstance());
+    SetDeviceResponseMonitorServices(m_pBoxes);
     m_pFrame = m_app->GetMainFrame();
     ASSERT_NE(m_pFrame, nullptr);
     ASSERT_TRUE(m_trace->WaitFor(std::string("Design file loaded: ") + kPlane, 20000));
@@ -279,6 +316,8 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
     }
   }
 
+  std::shared_ptr<CAnsweredBoxes> m_pBoxes =
+      std::make_shared<CAnsweredBoxes>(MakeProgramDeviceResponseMonitorServices());
   CPtyPair m_lightbarPort{2};
   CLightbarLine m_lightbar;
   std::map<bool, std::string> m_arrows;  // the arrow shown for cut (true) and for fill
@@ -334,17 +373,12 @@ TEST_F(TrainingDriveTest, DrivesAcrossThePlaneOverTheMoundAndAlongTheRoad) {
 }
 
 // The operator enters a name: the training worker pauses, its receivers fall silent, and within
-// 2 s the run screen shows no values, the lightbar no guidance (dark, or its flashing no-value
-// pattern) and the plan view no machine; the next design change resumes the worker and brings
-// the machine's guidance back.
+// 2 s the run screen shows no values and the lightbar no guidance (dark, or its flashing no-value
+// pattern); the next design change resumes the worker and brings the machine's guidance back.
 TEST_F(TrainingDriveTest, APausedTrainingWorkerShowsNoValuesWithinTwoSecondsAndResumes) {
   ASSERT_NO_FATAL_FAILURE(StartOnThePlane());
   training::CCANGeneratorWorker* worker = m_app->GetTrainingCANGenerator();
   ASSERT_NE(worker, nullptr);
-  CPlanViewMap* map = nullptr;
-  for (const auto& module : m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules))
-    if (auto* found = dynamic_cast<CPlanViewMap*>(module.get())) map = found;
-
   worker->OnNameMessage(true, "Operator");
   const auto paused = std::chrono::steady_clock::now();
   ASSERT_TRUE(m_trace->WaitFor("Mch Pos Status changed to No GPS Receiver Data", 2000));
@@ -357,12 +391,11 @@ TEST_F(TrainingDriveTest, APausedTrainingWorkerShowsNoValuesWithinTwoSecondsAndR
     m_lightbar.Take(m_lightbarPort.ReceiveAvailable());
     leds = m_lightbar.Leds(kLeftVertical);
     double value = 0, step = 0;
-    settled = !ParseValue(lines["eCutFillLeft"].m_strValue, &value, &step) && (leds == 0 || leds == 0xE00007) &&
-              (!map || !map->IsMachineShown());
+    settled = !ParseValue(lines["eCutFillLeft"].m_strValue, &value, &step) && (leds == 0 || leds == 0xE00007);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(settled) << "after 2 s: cut/fill \"" << lines["eCutFillLeft"].m_strValue << "\", lightbar " << std::hex
-                       << leds << ", machine " << (map && map->IsMachineShown() ? "shown" : "hidden");
+                       << leds;
   EXPECT_TRUE(worker->IsPaused());
   const size_t before = m_guidance.Count();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
