@@ -1,12 +1,12 @@
-// The dual-lift 2D dozer from a laser receiver's reading to the valve drive: the reading enters
-// the device assembly's "LeftLaser" sink as the receiver's handler hands it on, the manager makes
-// it a hub sample, the engine estimates the blade with the sonic tracer's last sample and
-// publishes its commands, the valve drive output turns them into a drive container and the valve
-// module takes it; then one control cycle of the manager (status publisher, grade beeps, the
-// deviation interlock, the engine's control step) and the engine's epoch check, as the I/O manager
-// runs them. Both valves are in automatic and the blade never reaches grade, so every cycle
-// drives. Reports the 99th percentile of the time per cycle ("p99_us", goal under 1000) and the
-// heap allocations per cycle after the first cycles ("allocs_per_cycle", goal 0).
+// The dual-lift 2D dozer from a laser receiver's reading to the valve drive: the reading leaves
+// the receiver's handler through its data output into the device assembly's "LeftLaser" sink, the
+// manager makes it a hub sample, the engine estimates the blade with the sonic tracer's last
+// sample and publishes its commands, the valve drive output turns them into a drive container and
+// the valve module takes it; then one control cycle of the manager (status publisher, grade
+// beeps, the deviation interlock, the engine's control step) and the engine's epoch check, as the
+// I/O manager runs them. Both valves are in automatic and the blade never reaches grade, so every
+// cycle drives. Reports the 99th percentile of the time per cycle ("p99_us", goal under 1000) and
+// the heap allocations per cycle after the first cycles ("allocs_per_cycle", goal 0).
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +38,10 @@ void BM_LaserReadingToValveDriveAndControlCycle(benchmark::State& state) {
   CValveModuleDeviceHandler module(CDeviceHandlerConnectionInfo(17, {}, 24, "GX735", 2, false, 1),
                                    {{1, false}, {2, false}});
   CGNCDeviceSinks& sinks = bench.m_pDevices->Sinks();
+  // The receivers' handlers' data outputs, attached as the assembly attaches them.
+  OptionalFunction<const CSensorData&> laserOutput, sonicOutput;
+  sinks.LeftLaser.Attach(laserOutput, 8);
+  sinks.RightSonic.Attach(sonicOutput, 11);
   CLiftSensorData laser(51, 0.0, 0.0, 0, 0);
   CLiftSensorData sonic(50, 0.0, 0.0, 0, 0);
   size_t cycle = 0;
@@ -48,10 +52,10 @@ void BM_LaserReadingToValveDriveAndControlCycle(benchmark::State& state) {
     const double error = 0.03 + 0.01 * static_cast<double>(cycle++ % 3);
     sonic.m_dValue = error;
     sonic.SetTimeStamp(now);
-    sinks.RightSonic.OnData(sonic);
+    sonicOutput(sonic);
     laser.m_dValue = laser.m_dSecondValue = error;
     laser.SetTimeStamp(now);
-    sinks.LeftLaser.OnData(laser);
+    laserOutput(laser);
     manager->ClearCycleFlag();
     manager->DoControlStep(now);
     manager->CheckCycleTiming();

@@ -15,6 +15,7 @@
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/RunScreenComposition.h"
+#include "Kelvor/app/SettingsAccessorServices.h"
 #include "Kelvor/app/VerticalGuidanceServices.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
@@ -86,6 +87,7 @@ CKelvorApp::~CKelvorApp() {
   UnregisterGNSSReceiverServices();
   UnregisterMachineHandlerServices();
   UnregisterVerticalGuidanceServices();
+  UnregisterSettingsAccessorServices();
   if (GetUIThreadInterface() == this) RegisterUIThreadInterface(nullptr);
   if (m_hPlaybackEvent) CloseHandle(m_hPlaybackEvent);
   if (m_hUIThread) CloseHandle(m_hUIThread);

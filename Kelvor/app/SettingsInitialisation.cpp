@@ -10,6 +10,7 @@
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/SettingsAccessorServices.h"
 #include "Kelvor/app/VerticalGuidanceServices.h"
 #include "Kelvor/machine/DeviceRules.h"
 #include "Kelvor/machine/MachineDeviceList.h"
@@ -267,6 +268,7 @@ bool CKelvorApp::InitialiseRegistry() {
   m_pRegistry = std::make_unique<CRegistry>();
   SetApplicationRegistry(m_pRegistry.get());
   RegisterVerticalGuidanceServices();
+  RegisterSettingsAccessorServices();
   DeclareVerticalGuidanceSettingsKeys();
   m_pRegistry->SetProductTexts(static_cast<DWORD>(GetBrandCode()), m_strProduct, m_strManufacturer);
   m_pRegistry->BuildSections(kNoStoredMachineType, true);

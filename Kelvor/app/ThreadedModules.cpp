@@ -44,6 +44,7 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/threads/ThreadedWorker.h"
 #include "SharedLib/trace/Trace.h"
+#include "devices/iomanager/IOManagerGNC.h"
 #include "devices/iomanager/InnerManagerParts.h"
 #include "devices/iomanager/PlaybackThread.h"
 #include "gnc/valvepid/PIDController.h"
@@ -109,8 +110,19 @@ class CKelvorIOManagerServices final : public CMachineIOManagerServices {
   std::unique_ptr<CIOManagerBase> CreateInnerManager(const CInnerManagerArguments& arguments) override {
     std::unique_ptr<CIOManagerBase> manager = CMachineIOManagerServices::CreateInnerManager(arguments);
     if (auto* inner = dynamic_cast<CInnerManager*>(manager.get()); inner && m_bTraining) {
-      inner->SetDeviceSetUp(
-          [](CInnerManager& set) { training::AddTrainingGNSSReceivers(set, training::ReadTrainingTwoReceivers()); });
+      inner->SetDeviceSetUp([](CInnerManager& set) {
+        const bool two = training::ReadTrainingTwoReceivers();
+        // Under machine control the device assembly takes the receivers in its GNSS roles, so
+        // that the blade control manager steers by them.
+        auto* gnc = dynamic_cast<CIOManagerGNC*>(&set);
+        if (CGNCDevices* devices = gnc ? AsGNCDevices(gnc->GetDeviceManager()) : nullptr) {
+          devices->AddTrainingGNSSReceivers(two, training::kMasterReceiverInstanceBits,
+                                            training::kSlaveReceiverInstanceBits, training::kReceiverNoDataTimeoutMs);
+          AppLog(eTraceInfo, "Training mode: the simulated GNSS receivers feed the blade control manager");
+          return;
+        }
+        training::AddTrainingGNSSReceivers(set, two);
+      });
     }
     return manager;
   }

@@ -168,6 +168,14 @@ class CGNCDevices final : public CGNCDeviceManager {
   void UnwireAllSinks() override { m_sinks.UnwireAll(); }
   void RefreshSwitchInputs() override;
 
+  // Training mode: the handlers of the simulated GNSS receivers, made as training makes them (the
+  // master and slave function instance bits given, height output, the alternative NAME accepted)
+  // in the master and slave roles and attached to their sinks, so that the blade control manager
+  // takes their positions as it takes a machine's receivers'. A role the configuration filled
+  // keeps its handler. Returns how many handlers were added.
+  int AddTrainingGNSSReceivers(bool twoReceivers, unsigned masterInstanceBits, unsigned slaveInstanceBits,
+                               DWORD noDataTimeoutMs);
+
   // The radio's babble-link notification: the agent takes the first link and ignores the rest.
   void OnTotalStationRadioData(int a, int b, void* link);
 

@@ -66,6 +66,28 @@ CDeviceHandlerBase* CGNCDevices::CreateGNSSReceiver(const CDeviceEntry& record) 
   }
 }
 
+int CGNCDevices::AddTrainingGNSSReceivers(bool twoReceivers, unsigned masterInstanceBits, unsigned slaveInstanceBits,
+                                          DWORD noDataTimeoutMs) {
+  int added = 0;
+  if (!m_roles.pMasterGNSS) {
+    auto output = MakeSharedOutput<const CSensorData&>();
+    Fill(m_roles.pMasterGNSS, std::make_unique<CMasterDessekGPSCANSensorHandler>(
+                                  m_stack, masterInstanceBits, noDataTimeoutMs, ForwardTo(output), true, true));
+    m_sinks.MasterGPSPositionData.Attach(*output, 1);
+    ++added;
+  }
+  if (twoReceivers && !m_roles.pSlaveGNSS) {
+    auto output = MakeSharedOutput<const CSensorData&>();
+    Fill(m_roles.pSlaveGNSS, std::make_unique<CSlaveDessekGPSCANSensorHandler>(
+                                 m_stack, slaveInstanceBits, noDataTimeoutMs, ForwardTo(output), true));
+    m_sinks.SlaveGPSPositionData.Attach(*output, 1);
+    ++added;
+  }
+  for (auto& handler : m_pending) m_handlers.push_back(std::move(handler));
+  m_pending.clear();
+  return added;
+}
+
 CDeviceHandlerBase* CGNCDevices::CreateVJLaser(const CDeviceEntry& record) {
   const CStandardDeviceSetConfig& c = m_facts.m_config;
   const int capability = record.m_nDeviceCode;

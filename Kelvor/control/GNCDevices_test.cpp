@@ -457,6 +457,27 @@ TEST_F(GNCDevicesTest, ARecordWhoseRoleIsFilledCreatesNothing) {
   EXPECT_EQ(devices->Roles().pMainGX785, nullptr);
 }
 
+TEST_F(GNCDevicesTest, TrainingReceiversTakeTheGNSSRolesThatAreFreeAndFeedTheirSinks) {
+  auto devices = Build(CDeviceSet{}, Facts());
+  EXPECT_EQ(devices->AddTrainingGNSSReceivers(true, 1, 2, 1000), 2);
+  EXPECT_NE(devices->Roles().pMasterGNSS, nullptr);
+  EXPECT_NE(devices->Roles().pSlaveGNSS, nullptr);
+  EXPECT_TRUE(devices->Sinks().MasterGPSPositionData.IsAttached());
+  EXPECT_TRUE(devices->Sinks().SlaveGPSPositionData.IsAttached());
+  EXPECT_EQ(Classes(), (std::vector<std::string>{"CIOSwitchesDeviceHandler", "CMasterDessekGPSCANSensorHandler",
+                                                 "CSlaveDessekGPSCANSensorHandler"}));
+  // A configured master keeps its role: only the slave is added, and no sink has two handlers.
+  devices = Build(CDeviceSet{{16, 2, 1, 1}}, Facts());
+  const CMasterDessekGPSCANSensorHandler* configured = devices->Roles().pMasterGNSS;
+  EXPECT_EQ(devices->AddTrainingGNSSReceivers(true, 1, 2, 1000), 1);
+  EXPECT_EQ(devices->Roles().pMasterGNSS, configured);
+  EXPECT_FALSE(devices->Sinks().MasterGPSPositionData.IsInConflict());
+  // One receiver only.
+  devices = Build(CDeviceSet{}, Facts());
+  EXPECT_EQ(devices->AddTrainingGNSSReceivers(false, 1, 2, 1000), 1);
+  EXPECT_EQ(devices->Roles().pSlaveGNSS, nullptr);
+}
+
 TEST_F(GNCDevicesTest, TheSwitchHandlerFollowsTheSettingAndThePlatform) {
   CGNCDeviceFacts facts = Facts();
   auto devices = Build(CDeviceSet{}, facts);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Kelvor/control/GNCManagerDozer2DDualLift.h"
 #include "Kelvor/control/GNCManagerDozer2DLiftCrossSlopeKit.h"
@@ -269,6 +270,51 @@ TEST_F(DozerClosedLoopTest, AStalledIOThreadStopsTheValvesAtTheLateEpochBeforeDr
   }
   Run(3000);
   EXPECT_LT(WorstError(), 0.005);
+}
+
+TEST_F(DozerClosedLoopTest, AnAutotuneRunOnTheBladeMovesItsAxisAloneAndEndsWithNewGains) {
+  struct Row {
+    const char* name;
+    int axis;
+    CTuneRange left, right;
+    int valve, otherValve;
+  } rows[] = {
+      {"lift", 4, {0.10, -0.06, 0.0}, {0.10, -0.06, 0.0}, 1, 2},
+      {"tilt", 1, {0.10, -0.06, 0.0}, {-0.10, 0.06, 0.0}, 2, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Restart(eDualLift);
+    Run(1500);
+    m_responses.m_vecMessages.clear();
+    auto request = std::make_shared<CAutoTuneRequest>(false);
+    request->m_nValveModeBits = row.axis;
+    request->m_left = row.left;
+    request->m_right = row.right;
+    const DWORD start = GetCurrentTickCount();
+    Manager().ProcessMessage(std::shared_ptr<const CRequest>(request));
+    ASSERT_TRUE(Manager().IsAutotuneRunning());
+    // The run's state time-out is 180 s: it ends before that one way or the other.
+    for (DWORD elapsed = 0; elapsed < 180000 && Manager().IsAutotuneRunning(); elapsed += 1000) Run(1000);
+    EXPECT_FALSE(Manager().IsAutotuneRunning());
+    std::vector<LONG> statuses;
+    for (const auto& response : m_responses.m_vecMessages)
+      if (response->m_dwRequestId == request->GetId() && response->m_lStatus != 13)
+        statuses.push_back(response->m_lStatus);
+    EXPECT_EQ(statuses, (std::vector<LONG>{0}));
+    EXPECT_GT(m_responses.m_vecMessages.size(), statuses.size());  // progress came first
+    // Only the run's axis moved while the run lasted.
+    int drives[3] = {0, 0, 0};
+    for (const auto& command : m_module.m_vecRecord)
+      if (static_cast<int32_t>(command.m_dwTick - start) >= 0 && command.m_nDrive != 0) ++drives[command.m_nValve];
+    EXPECT_GT(drives[row.valve], 0);
+    EXPECT_EQ(drives[row.otherValve], 0);
+    EXPECT_EQ(Manager().GetEngine()->GetApplicationParameters().m_bAutotuneMode, 0);
+    // With the new gains the blade comes back to grade.
+    m_plant->SetBlade(kStep, 0.0);
+    Run(8000);
+    EXPECT_LT(WorstError(), 0.005);
+  }
 }
 
 }  // namespace

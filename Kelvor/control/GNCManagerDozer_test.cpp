@@ -408,6 +408,27 @@ TEST_F(DozerAutotuneTest, RequestsThatCannotStartGetNoAnswerAndChangeNothing) {
   EXPECT_TRUE(m_pManager->IsDeviationInterlockActive());
 }
 
+// A dozer of a kind that does not tune.
+class CNoAutotuneDozer : public CGNCManager_Dozer_2D_DualLift {
+ public:
+  using CGNCManager_Dozer_2D_DualLift::CGNCManager_Dozer_2D_DualLift;
+  bool CanAutotune() const override { return false; }
+};
+
+TEST_F(DozerManagerTest, AManagerKindThatCannotTuneReleasesTheRequestSilently) {
+  SetSources(eGuidanceSourceLaser, eGuidanceSourceSonic);
+  Controls().Allow(5, 5);
+  auto manager = Make<CNoAutotuneDozer>();
+  manager->Start();
+  CSharedMessages<CResponse> responses;
+  auto request = TuneRequest(4);
+  manager->ProcessMessage(std::shared_ptr<const CRequest>(request));
+  Drain(*manager);
+  EXPECT_FALSE(manager->IsAutotuneRunning());
+  EXPECT_FALSE(request->GetTimeoutMessage()->IsCancelled());
+  EXPECT_TRUE(responses.m_vecMessages.empty());
+}
+
 TEST_F(DozerAutotuneTest, EveryEndOfARunRebuildsTheEngineWithoutAutotuneAndAnswersOnce) {
   const auto progress = [](int state) {
     return [state](CDualLift&, const CRequest&) {

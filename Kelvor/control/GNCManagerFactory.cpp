@@ -5,6 +5,11 @@
 #include "Kelvor/control/GNCDevices.h"
 #include "Kelvor/control/GNCManagerDozer2DDualLift.h"
 #include "Kelvor/control/GNCManagerDozer2DLiftCrossSlopeKit.h"
+#include "Kelvor/control/GNCManagerDozer3D.h"
+#include "Kelvor/control/GNCManagerElectricMast.h"
+#include "Kelvor/control/GNCManagerGrader2DKit.h"
+#include "Kelvor/control/GNCManagerGrader3D.h"
+#include "Kelvor/control/GNCManagerValvecal.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
@@ -138,6 +143,25 @@ std::unique_ptr<CGNCManagerBase::CManagerFactoryBase> CGNCManagerBase::GetManage
       case EGNCManagerKind::eDozer2DDualLift: return std::make_unique<CManagerFactory<CGNCManager_Dozer_2D_DualLift>>();
       case EGNCManagerKind::eDozer2DKit:
         return std::make_unique<CManagerFactory<CGNCManager_Dozer_2D_LiftCrossSlopeKit>>();
+      case EGNCManagerKind::eDozer3D: return std::make_unique<CManagerFactory<CGNCManager_Dozer_3D>>();
+      case EGNCManagerKind::eGrader3D: return std::make_unique<CManagerFactory<CGNCManager_Grader_3D>>();
+      case EGNCManagerKind::eDozer2DDualLaserEM:
+        return std::make_unique<CManagerFactory<CGNCManager_Machine_2D_DualLaser_EM<CGNCManager_Dozer_2D_DualLift>>>();
+      case EGNCManagerKind::eDozer2DSingleLaserEMDualLift:
+        return std::make_unique<CManagerFactory<CGNCManager_Dozer_2D_SingleLaser_EM<CGNCManager_Dozer_2D_DualLift>>>();
+      case EGNCManagerKind::eDozer2DSingleLaserEMKit:
+        return std::make_unique<
+            CManagerFactory<CGNCManager_Dozer_2D_SingleLaser_EM<CGNCManager_Dozer_2D_LiftCrossSlopeKit>>>();
+      case EGNCManagerKind::eGrader2DDualLaserEM:
+        return std::make_unique<CManagerFactory<CGNCManager_Machine_2D_DualLaser_EM<CGNCManager_Grader_2D_DualLift>>>();
+      case EGNCManagerKind::eValvecalDozer: return std::make_unique<CManagerFactory<CGNCManager_Valvecal_Dozer>>();
+      case EGNCManagerKind::eValvecalGrader: return std::make_unique<CManagerFactory<CGNCManager_Valvecal_Grader>>();
+      case EGNCManagerKind::eGrader2DDualLift:
+        return std::make_unique<CManagerFactory<CGNCManager_Grader_2D_DualLift>>();
+      case EGNCManagerKind::eGrader2DKitEM:
+        return std::make_unique<CManagerFactory<CGNCManager_Grader_2D_CrossSlopeKit_Lift_EM>>();
+      case EGNCManagerKind::eGrader2DKit:
+        return std::make_unique<CManagerFactory<CGNCManager_Grader_2D_CrossSlopeKit_Lift>>();
       default: break;
     }
   } catch (const std::bad_alloc&) {

@@ -186,10 +186,10 @@ TEST_F(GNCManagerFactoryTest, TheProgramsFactoryNamesAManagerThatIsNotBuilt) {
   // Repeated rebuilds keep the running state: the identifier stays.
   EXPECT_EQ(CGNCManagerBase::GetManagerFactory(1)->GetTypeId(), first->GetTypeId());
 
-  m_registry.SetMachineType(24);  // a grader, whose managers come later
-  const std::unique_ptr<CGNCManagerBase::CManagerFactoryBase> grader = CGNCManagerBase::GetManagerFactory(1);
-  EXPECT_TRUE(m_registry.Log().Contains("GNC manager 'CGNCManager_Grader_"));
-  EXPECT_EQ(grader->GetTypeId(), first->GetTypeId());
+  m_registry.SetMachineType(32);  // a compactor, whose manager comes later
+  const std::unique_ptr<CGNCManagerBase::CManagerFactoryBase> compactor = CGNCManagerBase::GetManagerFactory(1);
+  EXPECT_TRUE(m_registry.Log().Contains("GNC manager 'CGNCManager_Compactor"));
+  EXPECT_EQ(compactor->GetTypeId(), first->GetTypeId());
 }
 
 }  // namespace

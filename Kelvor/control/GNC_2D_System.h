@@ -124,6 +124,12 @@ class CGNC_2D_System {
   double GetLastBladeOnGroundReading() const { return m_dLastBladeOnGround; }
   double GetBladeWidth() const { return m_dBladeWidth; }
 
+ protected:
+  // The 3D machine-position step shares the publish rate and the cut/fill display filters.
+  bool IsPublishDue(DWORD now) { return m_publishLimiter.IsDue(now); }
+  double FilterLeftCutFill(double cutFill) { return FilterCutFill(m_leftDisplayFilter, cutFill); }
+  double FilterRightCutFill(double cutFill) { return FilterCutFill(m_rightDisplayFilter, cutFill); }
+
  private:
   void OnRotationSample(CGNCManagerBase& manager, const GNC::CSensorDataAngle& sample);
   // The display filter's output, or 1e308 without filtering when the cut/fill is absent (an

@@ -229,6 +229,17 @@ void CThreadedGraphicalDisplayWindow::SetRotationQuadrant(int quadrant) {
   if (!m_requestedView.empty) SetView(m_requestedView);
 }
 
+void CThreadedGraphicalDisplayWindow::ShiftView(int32_t dx, int32_t dy) {
+  {
+    std::lock_guard<CCriticalSection> guard(m_viewLock);
+    const CIntegerPoint origin = m_viewport.GetOrigin();
+    m_viewport.SetOrigin({CIntegerPoint::Wrap(int64_t{origin.x} + dx), CIntegerPoint::Wrap(int64_t{origin.y} + dy)});
+    if (!m_requestedView.empty) m_requestedView.Offset(dx, dy);
+  }
+  ApplyViewToArtists();
+  InvalidateCanvas(true);
+}
+
 bool CThreadedGraphicalDisplayWindow::SetRotationForHeading(double heading, double hysteresisDegrees) {
   std::lock_guard<CCriticalSection> guard(m_viewLock);
   return m_viewport.SetRotationForHeading(heading, hysteresisDegrees);

@@ -102,6 +102,9 @@ class CThreadedGraphicalDisplayWindow : public CThreadedDisplayWindow {
   bool SetView(const CIntegerRect& rect);
   // Turns the picture by quarter turns; the requested view is applied again.
   void SetRotationQuadrant(int quadrant);
+  // Moves the view by an integer vector without refitting it: after the integer space has moved
+  // by the opposite vector, every world point keeps its pixel.
+  void ShiftView(int32_t dx, int32_t dy);
   // The viewport turned for the heading (radians) with the hysteresis (degrees); true when the
   // quadrant changed. Only the viewport changes: the caller applies the view.
   bool SetRotationForHeading(double heading, double hysteresisDegrees);

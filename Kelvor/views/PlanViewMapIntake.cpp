@@ -98,20 +98,18 @@ void CPlanViewMap::ChangeIntegerSpace(int32_t definer, const CIntegerSpace& spac
   const CIntegerSpace old = GetIntegerSpace();
   // The shift may pass the 32-bit range; integer coordinates wrap, so the moved rectangle
   // still comes out right when it lies inside the new space.
-  const int32_t shiftX = CIntegerPoint::Wrap(
-      static_cast<int64_t>((double(old.GetOriginX()) - space.GetOriginX()) * kUnitsPerWorldUnit + 0.5));
-  const int32_t shiftY = CIntegerPoint::Wrap(
-      static_cast<int64_t>((double(old.GetOriginY()) - space.GetOriginY()) * kUnitsPerWorldUnit + 0.5));
+  // Rounded to the nearest unit either way (adding a half and truncating would be a unit short
+  // for every move towards the east or north).
+  const int32_t shiftX =
+      CIntegerPoint::Wrap(std::llround((double(old.GetOriginX()) - space.GetOriginX()) * kUnitsPerWorldUnit));
+  const int32_t shiftY =
+      CIntegerPoint::Wrap(std::llround((double(old.GetOriginY()) - space.GetOriginY()) * kUnitsPerWorldUnit));
   SetIntegerSpace(space);
   m_nDefiner = definer;
   if (!IsInitialised()) return;
   ApplyIntegerSpaceToArtists();
-  // The selection is the view's own copy, kept in the space its source is in.
-  CIntegerRect visible = GetViewport().GetVisibleRect();
-  if (!visible.empty) {
-    visible.Offset(shiftX, shiftY);
-    SetView(visible);
-  }
+  // The view moves by the same whole units, so the picture keeps every pixel.
+  if (!GetViewport().GetVisibleRect().empty) ShiftView(shiftX, shiftY);
 }
 
 EFitResult CPlanViewMap::FitIntoIntegerSpace(const CWorldRect& world, int32_t definer) {
@@ -354,6 +352,11 @@ void CPlanViewMap::ProcessLineworkEntry(const std::shared_ptr<const CPagedLinewo
 void CPlanViewMap::ApplyNamedAlignmentChanges() {
   CNamedAlignmentCollection& collection =
       m_hooks.m_pNamedAlignments ? *m_hooks.m_pNamedAlignments : GetNamedAlignmentCollection();
+  {
+    // Most passes find nothing new; they do not keep the guidance's readers waiting.
+    CNamedAlignmentCollectionReadLock lock(collection);
+    if (!collection.m_bChanged) return;
+  }
   std::shared_ptr<CNamedAlignmentEntities> arrived;
   {
     CNamedAlignmentCollectionWriteLock lock(collection);

@@ -51,6 +51,7 @@
 #include "SharedLib/ui/ManagedWindow.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "host/gdi/Gdi.h"
+#include "host/gdi/Screen.h"
 #include "host/kernel/Event.h"
 #include "host/testing/ScreenReference.h"
 #include "host/testing/ScreenSize.h"
@@ -350,6 +351,28 @@ TEST_F(PlanViewMapTest, ARecreatedSymbolTakesThePlaceAndThePositionOfTheOldOne) 
   EXPECT_DOUBLE_EQ(symbol->GetMachinePosition()->CentrePosition.x, 1010);
 }
 
+std::vector<COLORREF> ScreenPixels(int width, int height) {
+  std::vector<COLORREF> pixels;
+  pixels.reserve(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(host::GetScreen().GetPixelColour(x, y));
+  return pixels;
+}
+
+TEST_F(PlanViewMapTest, AfterASpaceChangeTheSameWorldAreaIsDrawn) {
+  CTestPlanViewMap& map = Open(480, 272);
+  map.ProcessMessage(Backdrop(984, 1990, 52));
+  map.ProcessMessage(Rectangle(992, 1996, 36, 18));
+  map.ProcessMessage(Zone(1022, 2003, 4));
+  map.CentreOn(1005, 2005, 30);
+  map.RedrawIfRequired();
+  const std::vector<COLORREF> before = ScreenPixels(480, 272);
+  // A whole number of metres, as the placement rule chooses.
+  map.ChangeIntegerSpace(eDefinerMachinePosition, CIntegerSpace(61000, -150000));
+  map.RedrawIfRequired();
+  EXPECT_TRUE(ScreenPixels(480, 272) == before) << "the picture moved";
+}
+
 // ---- Navigation
 
 // The key-state hook runs where the key event is published; the handling comes later on the
@@ -475,12 +498,17 @@ TEST_F(PlanViewMapTest, AMachineFarFromTheDesignIsReportedOnceAndShowsStatusFive
   EXPECT_TRUE(map.IsMachineOutOfRange());
   EXPECT_EQ(map.GetStatusMode(), CPlanViewMap::kStatusSiteTooLarge);
   EXPECT_EQ(map.GetDefiner(), eDefinerPlanViewEntities) << "a space the design placed stays";
+  // Asked to show the machine now, the view does so once it is back.
+  EXPECT_FALSE(map.ZoomToMachine());
+  map.CentreOn(250030, 2015, 5);
+  map.SetAutoPanEnabled(false);  // only the request brings the machine into view
   for (int cycle = 0; cycle < 2; ++cycle) {
     map.ProcessMessage(PositionAt(250010, 2005));
     map.RunDisplayStep();
   }
   EXPECT_EQ(capture.Count("Plan View Map: Machine in range"), 1u);
   EXPECT_EQ(map.GetStatusMode(), 0);
+  EXPECT_TRUE(map.GetVisibleWorldRect().Contains(250008, 2005)) << "shown as asked";
 }
 
 // ---- Selection modes
@@ -671,6 +699,7 @@ TEST_F(PlanViewMapTest, EndingModeThreeWithAcceptanceExtendsTheLineByTheRestored
   map.GetGuidanceArtist()->Set3DLine(std::move(line), map.GetIntegerSpace());
 
   map.ProcessMessage(Event<EGraphicalSelectionMode>(3));
+  EXPECT_FALSE(map.GetDesignArtist()->IsVisible()) << "a 3D line is picked from the linework only";
   extensions->SetDouble(regid::OnlineGuidance::X3DLineExtensionA, 5, eLogAlways);
   extensions->SetDouble(regid::OnlineGuidance::X3DLineExtensionB, 6, eLogAlways);
   map.ProcessMessage(Event<ESimpleUIEvent>(47));
@@ -679,6 +708,7 @@ TEST_F(PlanViewMapTest, EndingModeThreeWithAcceptanceExtendsTheLineByTheRestored
   EXPECT_NEAR(ExtensionMetres(guided.GetStartExtension()), 5, 1e-3);
 
   map.ProcessMessage(Event<EGraphicalSelectionMode>(0, 1));
+  EXPECT_TRUE(map.GetDesignArtist()->IsVisible());
   EXPECT_DOUBLE_EQ(extensions->GetDouble(regid::OnlineGuidance::X3DLineExtensionA), 2);
   EXPECT_DOUBLE_EQ(extensions->GetDouble(regid::OnlineGuidance::X3DLineExtensionB), 3);
   EXPECT_NEAR(ExtensionMetres(guided.GetStartExtension()), 2, 1e-3);
@@ -892,8 +922,10 @@ void DrawScene(CTestPlanViewMap& map) {
   map.RunDisplayStep();
   map.StartSelection(2, 0);
   map.GetSelectionArtist()->SetCursorPoint(996, 2000);
+  GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, 1, eLogAlways);  // the legend's bands
   map.SetCoverageVisible(true);
   map.RedrawIfRequired();  // a display step would pan to the cursor
+  GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, 0, eLogAlways);
 }
 
 TEST_F(PlanViewMapTest, ScreenshotAt480x272) {

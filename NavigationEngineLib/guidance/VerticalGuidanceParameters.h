@@ -31,6 +31,8 @@ class CVerticalGuidanceParameters {
   int m_nDesignMode = 0;
   // Design elevation at the centre, left and right blade point (metres, 1e308 none).
   double m_adDesignElevation[3] = {1e308, 1e308, 1e308};
+  // Cut or fill at the position's two track points, as at the sides (metres, 1e308 none).
+  double m_adTrackPointCutFill[2] = {1e308, 1e308};
   // How far the blade may cut below the design on each side (metres, 1e308 none).
   double m_dLeftOvercut = 1e308;
   double m_dRightOvercut = 1e308;
