@@ -246,7 +246,10 @@ TEST(ZWJBench, CorrectsTheAdjustmentOnlyWhenEverySensorCountedAndHeldStill) {
     bool position;
     LONG code;
   } const cases[] = {
-      {70, true, true, 0}, {69, true, true, 18}, {70, false, true, 22}, {70, true, false, 3},
+      {70, true, true, 0},
+      {69, true, true, 18},
+      {70, false, true, 22},
+      {70, true, false, 3},
   };
   for (const Case& c : cases) {
     CFakeHost host;

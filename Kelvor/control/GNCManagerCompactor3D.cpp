@@ -77,8 +77,7 @@ void CGNCManager_Compactor_3D::BindSensorData() {
     sinks.OB587.Wire([this](const COB587SensorData& reading) { OnOB587Reading(reading); });
   else if (sinks.Harnik.IsAttached())
     sinks.Harnik.Wire([this](const CHarnikSensorData& reading) { OnHarnikReading(reading); });
-  if (sinks.OZ538.IsAttached())
-    sinks.OZ538.Wire([this](const COZ538SensorData& reading) { OnOZ538Reading(reading); });
+  if (sinks.OZ538.IsAttached()) sinks.OZ538.Wire([this](const COZ538SensorData& reading) { OnOZ538Reading(reading); });
 }
 
 void CGNCManager_Compactor_3D::OnOB587Reading(const COB587SensorData& reading) {
@@ -153,8 +152,8 @@ std::shared_ptr<CMachinePosition> CGNCManager_Compactor_3D::CreateMachinePositio
     position->m_anCompactionState[1] = static_cast<int32_t>(m_harnik.m_bFlags);
   }
   if (IsFresh(m_oz538, m_dwOZ538Tick, now))
-    position->m_anCompaction[kPositionTemperature] = Stamp(m_oz538.m_abByte[0] != 0 ? m_oz538.m_awWord[1]
-                                                                                     : m_oz538.m_awWord[0]);
+    position->m_anCompaction[kPositionTemperature] =
+        Stamp(m_oz538.m_abByte[0] != 0 ? m_oz538.m_awWord[1] : m_oz538.m_awWord[0]);
   return position;
 }
 

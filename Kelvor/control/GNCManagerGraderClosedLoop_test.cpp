@@ -141,14 +141,22 @@ TEST_F(GraderClosedLoopTest, AfterAFaultNothingDrivesThatShouldNot) {
     CFault fault;
     std::vector<int> stillValves;  // the valves the fault must stop; the others may go on steering
   } rows[] = {
-      {"the left receiver falls silent", eTwoLasers, [](GraderClosedLoopTest& t) { t.m_plant->Lift(0).m_bSilent = true; },
+      {"the left receiver falls silent",
+       eTwoLasers,
+       [](GraderClosedLoopTest& t) { t.m_plant->Lift(0).m_bSilent = true; },
        {1}},
-      {"the right receiver reports no strikes", eTwoLasers,
-       [](GraderClosedLoopTest& t) { t.m_plant->Lift(1).m_nStatus = eSensorDataError; }, {2}},
-      {"the kit's sonic tracer drops out while its lift is in auto", eKitOnSonic,
-       [](GraderClosedLoopTest& t) { t.m_plant->Lift(0).m_nStatus = eSensorDataError; }, {1}},
-      {"the kit's sonic tracer falls silent", eKitOnSonic,
-       [](GraderClosedLoopTest& t) { t.m_plant->Lift(0).m_bSilent = true; }, {1}},
+      {"the right receiver reports no strikes",
+       eTwoLasers,
+       [](GraderClosedLoopTest& t) { t.m_plant->Lift(1).m_nStatus = eSensorDataError; },
+       {2}},
+      {"the kit's sonic tracer drops out while its lift is in auto",
+       eKitOnSonic,
+       [](GraderClosedLoopTest& t) { t.m_plant->Lift(0).m_nStatus = eSensorDataError; },
+       {1}},
+      {"the kit's sonic tracer falls silent",
+       eKitOnSonic,
+       [](GraderClosedLoopTest& t) { t.m_plant->Lift(0).m_bSilent = true; },
+       {1}},
       {"automatics off", eTwoLasers, [](GraderClosedLoopTest& t) { t.Manager().SetAutoState(0); }, {1, 2}},
   };
   constexpr DWORD kGraceMs = 500;
