@@ -15,10 +15,13 @@
 #include <vector>
 
 #include "Kelvor/control/GNCManagerDozer2DDualLift.h"
+#include "Kelvor/control/testing/DozerBusLoop.h"
 #include "Kelvor/control/testing/DozerManagerBench.h"
+#include "Kelvor/control/testing/DozerPlant.h"
 #include "bench/HeapAllocations.h"
 #include "devices/sensors/LiftSensorData.h"
 #include "gnc/Engine.h"
+#include "settings/schema/MachineSections.h"
 
 namespace {
 
@@ -82,5 +85,124 @@ void BM_LaserReadingToValveDriveAndControlCycle(benchmark::State& state) {
   state.counters["drive"] = module.GetDrive(1);
 }
 BENCHMARK(BM_LaserReadingToValveDriveAndControlCycle);
+
+// The same path from CAN frames: the receiver's strike frame and the tracer's distance frame come
+// in through the I/O manager's receive path to the handlers the device assembly made for them,
+// then one epoch of the machine-control I/O manager runs its control cycle (the manager's step,
+// its timing check, the heartbeat that beats the handlers, the port status poll). The emulated
+// devices answer the display's polls between cycles, outside the measured window; their own
+// broadcasts are off, so every reading is the one frame a cycle delivers.
+void BM_LaserFrameToValveDriveAndControlCycle(benchmark::State& state) {
+  testing_dozer::CDozerManagerBench bench;
+  bench.SetSources(eGuidanceSourceLaser, eGuidanceSourceSonic);
+  bench.PutValveTable(4);
+  bench.PutValveTable(1);
+  bench.m_controlsFactory.m_abStart[0] = 5;
+  bench.m_controlsFactory.m_abStart[1] = 5;
+  if (!testing_dozer::RegisterBusDevices(testing_dozer::eDualLift)) {
+    state.SkipWithError("the sensors' bench settings are missing");
+    return;
+  }
+  CIOManagerGNC loop(bench.m_pPort, false, 64, [](int mode) { return CGNCManagerBase::GetManagerFactory(mode); });
+  loop.Start();
+  auto* manager = dynamic_cast<CGNCManager_Dozer_2D*>(loop.GetGNCManager());
+  if (!manager || !manager->GetEngine() || !manager->GetEngine()->IsInitialised()) {
+    state.SkipWithError("the dual-lift dozer built no engine");
+    SetGNCDeviceManagerFactory(nullptr);
+    return;
+  }
+  // The manager starts with the controls inactive; the operator engages both axes.
+  dynamic_cast<testing_dozer::CRecordingControls*>(loop.GetControls())->Allow(5, 5);
+  using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+  manager->ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(26), 0}));
+  testing_dozer::CRecordingValveModule module;
+  testing_dozer::CDozerPlant plant(module);
+  testing_dozer::CBusLoopModule devices(bench, plant, loop);
+  devices.m_bSonic = true;
+  devices.m_laser.Claim();
+  devices.m_sonic.Claim();
+  // The devices claim, answer the version poll and are given their benches.
+  for (int i = 0; i < 30; ++i) loop.RunEpoch(devices);
+  // A frame of each kind, as the devices broadcast them; the cycles change their data words.
+  devices.m_laser.Periodic(GetCurrentTickCount() + 1000);
+  devices.m_sonic.Periodic(GetCurrentTickCount() + 1000);
+  const std::vector<CCANFrame> laserFrames = devices.m_laser.TakeOutgoing();
+  const std::vector<CCANFrame> sonicFrames = devices.m_sonic.TakeOutgoing();
+  if (laserFrames.empty() || sonicFrames.empty()) {
+    state.SkipWithError("the devices broadcast nothing");
+    SetGNCDeviceManagerFactory(nullptr);
+    return;
+  }
+  CCANFrame laser = laserFrames.back();
+  CCANFrame sonic = sonicFrames.back();
+  devices.m_laser.m_bBroadcasting = false;
+  devices.m_sonic.m_bMeasures = false;
+  // The I/O manager thread's wait: the tick moves on and the manager's queue is served.
+  class CWait final : public CIOManagerModuleInterface {
+   public:
+    CWait(CDrivenTickClock& clock, CIOManagerGNC& loop) : m_clock(clock), m_loop(loop) {}
+    void WaitForEvents(DWORD milliseconds) override {
+      m_clock.Advance(milliseconds);
+      if (auto* queue = dynamic_cast<CQueuedMessageHandler*>(m_loop.GetGNCManager()))
+        testing_dozer::CDozerManagerBench::Drain(*queue);
+    }
+    bool IsActive() override { return true; }
+
+   private:
+    CDrivenTickClock& m_clock;
+    CIOManagerGNC& m_loop;
+  } wait(bench.m_clock, loop);
+  size_t cycle = 0;
+  unsigned long long allocations = 0;
+  std::vector<double> durations;
+  durations.reserve(1 << 20);
+  auto next = [&](bool measured) {
+    // The devices answer what the display sent since the last cycle; the record keeps its room.
+    module.m_vecRecord.clear();
+    const std::vector<CCANFrame> sent = bench.m_pPort->TakeSent();
+    for (const CCANFrame& frame : sent) {
+      devices.m_laser.OnDisplayFrame(frame);
+      devices.m_sonic.OnDisplayFrame(frame);
+    }
+    for (auto* device : {static_cast<testing_can::CEmulatedCrelvaneDevice*>(&devices.m_laser),
+                         static_cast<testing_can::CEmulatedCrelvaneDevice*>(&devices.m_sonic)})
+      for (CCANFrame frame : device->TakeOutgoing()) {
+        frame.time = GetCurrentTickCount();
+        loop.OnFrameReceived(frame);
+      }
+    // Off grade, a little differently each time: the laser reads above grade, the tracer farther.
+    const double error = 0.03 + 0.01 * static_cast<double>(cycle++ % 3);
+    const uint16_t strike = testing_can::CEmulatedLaserReceiver::Word(error);
+    const uint16_t distance = static_cast<uint16_t>(32000 + std::lround(error * 10000.0));
+    laser.data[0] = static_cast<uint8_t>(strike);
+    laser.data[1] = static_cast<uint8_t>(strike >> 8);
+    sonic.data[0] = static_cast<uint8_t>(distance);
+    sonic.data[1] = static_cast<uint8_t>(distance >> 8);
+    const unsigned long long before = bench_heap::HeapAllocations();
+    const auto start = std::chrono::steady_clock::now();
+    laser.time = sonic.time = GetCurrentTickCount();
+    loop.OnFrameReceived(laser);
+    loop.OnFrameReceived(sonic);
+    loop.RunEpoch(wait);
+    const auto end = std::chrono::steady_clock::now();
+    if (!measured) return;
+    allocations += bench_heap::HeapAllocations() - before;
+    if (durations.size() < durations.capacity())
+      durations.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+  };
+  for (int i = 0; i < 200; ++i) next(false);
+  size_t cycles = 0;
+  for (auto _ : state) {
+    next(true);
+    ++cycles;
+  }
+  std::sort(durations.begin(), durations.end());
+  state.counters["p99_us"] = durations.empty() ? 0.0 : durations[durations.size() * 99 / 100];
+  state.counters["allocs_per_cycle"] = cycles ? static_cast<double>(allocations) / static_cast<double>(cycles) : 0.0;
+  state.counters["drive"] = module.GetDrive(1);
+  loop.Stop();
+  SetGNCDeviceManagerFactory(nullptr);
+}
+BENCHMARK(BM_LaserFrameToValveDriveAndControlCycle);
 
 }  // namespace

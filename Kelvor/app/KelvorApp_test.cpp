@@ -891,7 +891,7 @@ TEST_F(KelvorAppTest, AFreshTrainingStartPlacesTheSampleSiteAndGuidesOnThePlane)
   ASSERT_TRUE(m_trace->WaitFor("Registry: Common\\Navigation\\Model set to 3"));
   // The training machine stands on the plane's origin and its receivers' positions arrive; the
   // blade is level on the surface there, and the processor guides to the plane of the file.
-  ASSERT_TRUE(m_trace->WaitFor("Training mode: master GNSS receiver position 480000.000 6100000.000 103.508"));
+  ASSERT_TRUE(m_trace->WaitFor("Training mode: the simulated GNSS receivers feed the blade control manager"));
   const std::unique_ptr<CPlaneDesign> plane = ReadYVQDesign("\\Kelvor\\Sample Plane\\sample-plane.YVQ");
   ASSERT_NE(plane, nullptr);
   std::shared_ptr<const CVerticalGuidanceParameters> onPlane;

@@ -260,14 +260,7 @@ TEST_F(DozerClosedLoopTest, AStalledIOThreadStopsTheValvesAtTheLateEpochBeforeDr
   const DWORD resumed = GetCurrentTickCount();
   Run(100);
   // The first word to each valve after the stall stops it; the loop then takes over again.
-  for (int valve : {1, 2}) {
-    SCOPED_TRACE(valve);
-    for (const auto& command : m_module.m_vecRecord)
-      if (static_cast<int32_t>(command.m_dwTick - resumed) >= 0 && command.m_nValve == valve) {
-        EXPECT_EQ(command.m_nDrive, 0);
-        break;
-      }
-  }
+  EXPECT_TRUE(m_module.FirstWordsSinceStop(resumed));
   Run(3000);
   EXPECT_LT(WorstError(), 0.005);
 }

@@ -8,6 +8,7 @@
 #include "NavigationEngineLib/entities/PolylineEntity.h"
 #include "NavigationEngineLib/guidance/SectionCutLine.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
+#include "NavigationEngineLib/linework/NamedAlignmentCollection.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/app/RegistryAccessor.h"
@@ -144,10 +145,7 @@ void CCrossSectionDesignArtist::ReadHorizontalOffset() {
   m_dHorizontalOffset = key != nullptr ? key->GetDouble(regid::OnlineGuidance::HOffset) : 0;
 }
 
-void CCrossSectionDesignArtist::ReadSelectedElement() {
-  int kind = 0;
-  m_nSelectedElement = GetSelectedElementID(&kind);
-}
+void CCrossSectionDesignArtist::ReadSelectedElement() { m_nSelectedElement = GetSelectedElementID(&m_nSelectedKind); }
 
 void CCrossSectionDesignArtist::ReadSideSlopeSelector() {
   if (m_nDesignModel != 1) return;
@@ -265,37 +263,71 @@ void CCrossSectionDesignArtist::Rebuild() {
   if (section.m_pSelectedPoints)
     BuildSectionPolylines(*section.m_pSelectedPoints, kNoColour, kNoColour, kNoColour, false, false, built);
   MarkGuidableLineCrossings(section, built);
+  MarkLineworkCrossings(section, built);
   // The margin widens what was built once per section, so repeated builds cannot compound it.
   m_extents = built;
   m_extents.ScaleAboutCentre(m_dMarginFactor, m_dMarginFactor);
 }
 
+namespace {
+
+// The section line: 200 m through the section's centre in its direction.
+constexpr double kHalfLength = 100;
+
+bool HasDirection(const CSectionDesignEntities& section) {
+  return section.m_dDirection != kNoValue && section.m_Centre.x != kNoValue && section.m_Centre.y != kNoValue;
+}
+
+// Where the line (a guidable line or a linework set, in its own integer space) crosses the
+// section line; none when the section's centre lies outside that space.
+template <class TLine>
+std::vector<CSectionCutLine::CIntersection> SectionCrossings(const TLine& line, const CSectionDesignEntities& section) {
+  const CIntegerSpace& space = line.GetIntegerSpace();
+  if (!space.ContainsWorldPoint(section.m_Centre.x, section.m_Centre.y)) return {};
+  const CIntegerPoint centre = space.WorldToInteger(section.m_Centre.x, section.m_Centre.y);
+  CSectionCutLine cut(centre.x, centre.y, section.m_dDirection, kHalfLength, 1);
+  line.CollectSegments(cut);
+  return cut.GetIntersections();
+}
+
+}  // namespace
+
+CIntegerPoint CCrossSectionDesignArtist::CrossingPoint(const CSectionDesignEntities& section, double t) const {
+  const CIntegerPoint p = ToInteger((2 * kHalfLength * t - kHalfLength) * m_dSideSign * section.m_dScale, 0);
+  return {p.x, FindDesignHeight(p.x)};
+}
+
 void CCrossSectionDesignArtist::MarkGuidableLineCrossings(const CSectionDesignEntities& section, CIntegerRect& built) {
-  // The section line: 200 m through the section's centre in its direction.
-  constexpr double kHalfLength = 100;
-  if (section.m_dDirection == kNoValue || section.m_Centre.x == kNoValue || section.m_Centre.y == kNoValue) return;
-  auto crossings = [&](const CGuidableLine& line) {
-    std::vector<double> along;
-    const CIntegerSpace& space = line.GetIntegerSpace();
-    if (!space.ContainsWorldPoint(section.m_Centre.x, section.m_Centre.y)) return along;
-    const CIntegerPoint centre = space.WorldToInteger(section.m_Centre.x, section.m_Centre.y);
-    CSectionCutLine cut(centre.x, centre.y, section.m_dDirection, kHalfLength, 1);
-    line.CollectSegments(cut);
-    for (const CSectionCutLine::CIntersection& crossing : cut.GetIntersections()) along.push_back(crossing.m_dT);
-    return along;
-  };
-  auto pointAt = [&](double t) {
-    const CIntegerPoint p = ToInteger((2 * kHalfLength * t - kHalfLength) * m_dSideSign * section.m_dScale, 0);
-    return CIntegerPoint(p.x, FindDesignHeight(p.x));
-  };
+  if (!HasDirection(section)) return;
   const std::shared_ptr<const CGuidableLine>& offsetLine = m_apGuidableLines[3];
   const std::shared_ptr<const CGuidableLine>& alignment = m_apGuidableLines[0];
   const bool offsetGuides = offsetLine && offsetLine->GetElementCount() > 0;
   const CGuidableLine* guided = offsetGuides ? offsetLine.get() : alignment.get();
   if (guided == nullptr) return;
-  for (const double t : crossings(*guided)) AddOffsetPointer(pointAt(t), built);
+  for (const auto& crossing : SectionCrossings(*guided, section))
+    AddOffsetPointer(CrossingPoint(section, crossing.m_dT), built);
   if (offsetGuides && alignment)
-    for (const double t : crossings(*alignment)) AddSelectionTick(pointAt(t), built);
+    for (const auto& crossing : SectionCrossings(*alignment, section))
+      AddSelectionTick(CrossingPoint(section, crossing.m_dT), built);
+}
+
+void CCrossSectionDesignArtist::MarkLineworkCrossings(const CSectionDesignEntities& section, CIntegerRect& built) {
+  if (!HasDirection(section) || !CVerticalGuidanceSettings().Is3DGuidanceMethod()) return;
+  CNamedAlignmentCollection& linework = m_pLinework != nullptr ? *m_pLinework : GetNamedAlignmentCollection();
+  // The reader thread adds sets under the write lock; a set is complete and only read once added.
+  CNamedAlignmentCollectionReadLock lock(linework);
+  for (const std::shared_ptr<CNamedAlignmentEntities>& set : *lock) {
+    // A hidden alignment is neither drawn nor guided to; it gets no mark either.
+    if (!set || set->IsHidden() || set->GetStore() == nullptr) continue;
+    const bool selectedSet = m_nSelectedKind == 2 && set->GetID() == m_nSelectedElement;
+    for (const auto& crossing : SectionCrossings(*set, section)) {
+      // An entity without an identifier is never the selected element.
+      const bool identified = crossing.m_nIdentifier != CGraphicalEntity::kNoIdentifier;
+      const bool selected =
+          selectedSet || (m_nSelectedKind != 2 && identified && crossing.m_nIdentifier == m_nSelectedElement);
+      AddMark(CrossingPoint(section, crossing.m_dT), kOtherMarkColour, selected, built);
+    }
+  }
 }
 
 void CCrossSectionDesignArtist::BuildSectionPolylines(const std::vector<CSectionPoint>& vertices, int designColour,

@@ -18,6 +18,7 @@
 #include "NavigationEngineLib/guidance/SectionDesignEntities.h"
 
 class CGuidableLine;
+class CNamedAlignmentCollection;
 class CSectionPolylineEntity;
 class CSectionPointEntity;
 
@@ -49,6 +50,9 @@ class CCrossSectionDesignArtist : public CNonThreadedForegroundArtist {
   void SetDesignModel(int model);
   void SetSideSign(double sign);
   void SetGuidableLine(const std::shared_ptr<const CGuidableLine>& line);
+  // The linework whose crossings with the section line are marked; null: the process's named
+  // alignments, which the linework reader thread fills.
+  void SetLinework(CNamedAlignmentCollection* linework) { m_pLinework = linework; }
   // A section equal to the current one changes nothing; any other one rebuilds every entity.
   void SetSection(const std::shared_ptr<const CSectionDesignEntities>& section);
   void Clear();
@@ -81,6 +85,10 @@ class CCrossSectionDesignArtist : public CNonThreadedForegroundArtist {
   // Pointers where the guided line (the offset line when there is one) crosses the section
   // line, and ticks where the alignment does when the offset line is the guided one.
   void MarkGuidableLineCrossings(const CSectionDesignEntities& section, CIntegerRect& built);
+  // Under 3D vertical guidance, a mark where each linework entity crosses the section line:
+  // long for the selected element, short for the others.
+  void MarkLineworkCrossings(const CSectionDesignEntities& section, CIntegerRect& built);
+  CIntegerPoint CrossingPoint(const CSectionDesignEntities& section, double t) const;
   void AddMark(const CIntegerPoint& point, int colour, bool isLong, CIntegerRect& built);
   void AddSelectionTick(const CIntegerPoint& point, CIntegerRect& built);
   void AddOffsetPointer(const CIntegerPoint& point, CIntegerRect& built);
@@ -99,6 +107,7 @@ class CCrossSectionDesignArtist : public CNonThreadedForegroundArtist {
   CWorldRect m_visible;
   int32_t m_nDesignModel = 0;
   int32_t m_nSelectedElement = 0;
+  int m_nSelectedKind = 0;  // 2: the selected element is a named alignment, by its id
   double m_dReferenceSurfaceOffset = 0;
   double m_dHorizontalOffset = 0;
   double m_dVOE = 1;
@@ -106,6 +115,7 @@ class CCrossSectionDesignArtist : public CNonThreadedForegroundArtist {
   int32_t m_nSideSlopeSelector = 0;
   double m_dSideSign = 1;
   std::array<std::shared_ptr<const CGuidableLine>, 4> m_apGuidableLines;
+  CNamedAlignmentCollection* m_pLinework = nullptr;
   int32_t m_nMarkerUnit = 0;
   bool m_bCrossSection;
 };

@@ -2,16 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "Kelvor/views/CrossSectionVehicleArtist.h"
 #include "Kelvor/views/testing/SettingsCanvasTest.h"
 #include "NavigationEngineLib/entities/GraphicalEntity.h"
+#include "NavigationEngineLib/entities/GraphicalEntityStore.h"
 #include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
 #include "NavigationEngineLib/entities/LineworkEntityFactory.h"
+#include "NavigationEngineLib/entities/PolylineEntity.h"
 #include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
+#include "NavigationEngineLib/linework/NamedAlignmentCollection.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
+#include "NavigationEngineLib/testing/NamedAlignments.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -191,6 +198,80 @@ TEST_F(CrossSectionDesignArtistTest, CrossingsOfTheGuidedLinesWithTheSectionLine
   artist.SetGuidableLine(EastLine(3, 2));
   artist.SetSection(directed());
   EXPECT_EQ(pointersAndTicks(artist), (std::vector<std::pair<int, int32_t>>{{9, -3 * kUnits}, {0, -5 * kUnits}}));
+}
+
+// A named alignment of east-running polylines from 0 to 40 m at the northings (metres), the
+// entity identifiers counting up from `firstEntity`.
+std::shared_ptr<CNamedAlignmentEntities> EastAlignment(uint16_t id, const std::vector<double>& northings,
+                                                       int32_t firstEntity) {
+  std::vector<std::vector<CIntegerPoint>> lines;
+  for (const double northing : northings) {
+    const auto y = static_cast<int32_t>(northing * kUnits);
+    lines.push_back({{0, y}, {40 * kUnits, y}});
+  }
+  return MakeNamedAlignment(id, lines, CIntegerSpace(), firstEntity);
+}
+
+TEST_F(CrossSectionDesignArtistTest, LineworkCrossingTheSectionLineIsMarkedUnder3DGuidance) {
+  // The section runs north from (10, -95) to (10, 105): alignment 4 crosses it at northings 0 and
+  // 3 m (5 m and 2 m behind the centre), alignment 6 at 150 m, beyond its end; alignment 8 is
+  // hidden.
+  CNamedAlignmentCollection linework;
+  linework.Add(EastAlignment(4, {0, 3}, 20));
+  linework.Add(EastAlignment(6, {150}, 30));
+  auto hidden = EastAlignment(8, {1}, 40);
+  hidden->SetHidden(true);
+  linework.Add(hidden);
+  auto directed = [] {
+    auto section = FlatSection();
+    section->m_Centre = {10, 5, 0};
+    section->m_dDirection = 0;
+    return section;
+  };
+  // Colour, x and length (in marker units) of the marks away from the centre vertex.
+  auto marks = [](const CCrossSectionDesignArtist& artist) {
+    std::vector<std::tuple<int, int32_t, int32_t>> found;
+    for (const CGraphicalEntity* mark : artist.GetMarkers()) {
+      const auto& points = mark->GetPoints();
+      if (points[0].x != 0)
+        found.emplace_back(mark->GetColour(), points[0].x, (points[1].y - points[0].y) / artist.GetMarkerUnit());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  using Marks = std::vector<std::tuple<int, int32_t, int32_t>>;
+  struct Case {
+    const char* name;
+    bool threeD;
+    int32_t selectedId;
+    int selectedKind;
+    Marks expected;
+  };
+  const Case cases[] = {
+      {"no 3D method", false, 20, 0, {}},
+      {"entity 20 selected", true, 20, 0, {{9, -5 * kUnits, 2}, {9, -2 * kUnits, 1}}},
+      {"alignment 4 selected", true, 4, 2, {{9, -5 * kUnits, 2}, {9, -2 * kUnits, 2}}},
+      {"entity 4 is not alignment 4", true, 4, 0, {{9, -5 * kUnits, 1}, {9, -2 * kUnits, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.threeD) {
+      SetOffsets(0, 3, 0);
+    } else {
+      m_machine.m_b3DSystem = false;
+      CVerticalGuidanceSettings().SetVerticalGuidanceMethod(10, nullptr);
+    }
+    SetSelectedElementID(c.selectedId, c.selectedKind);
+    CCrossSectionDesignArtist artist(m_pCanvas.get(), nullptr, true);
+    artist.SetLinework(&linework);
+    artist.SetSection(directed());
+    EXPECT_EQ(marks(artist), c.expected);
+  }
+  // A section without its direction has no section line to cross.
+  CCrossSectionDesignArtist artist(m_pCanvas.get(), nullptr, true);
+  artist.SetLinework(&linework);
+  artist.SetSection(FlatSection());
+  EXPECT_TRUE(marks(artist).empty());
 }
 
 TEST_F(CrossSectionDesignArtistTest, SideSlopesReachTheViewEdgeAndStayInsideTheIntegerSpace) {

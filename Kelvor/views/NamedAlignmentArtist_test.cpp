@@ -14,6 +14,7 @@
 #include "NavigationEngineLib/entities/PolylineEntity.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "NavigationEngineLib/linework/NamedAlignmentCollection.h"
+#include "NavigationEngineLib/testing/NamedAlignments.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
 #include "SharedLib/testing/TraceCapture.h"
@@ -37,21 +38,9 @@ class CLineReceiver : public CQueuedMessageHandler {
   std::vector<std::shared_ptr<const CGuidableLine>> m_vecLines;
 };
 
-// An alignment as the linework reader builds it: a vector store of polylines in the reader's
-// space, each polyline given as points in integer units.
 std::shared_ptr<CNamedAlignmentEntities> Alignment(uint16_t id, const std::vector<std::vector<CIntegerPoint>>& lines,
                                                    const CIntegerSpace& space = kReaderSpace) {
-  auto store = std::make_unique<CGraphicalEntityStore>(6, true);
-  for (const auto& points : lines) {
-    auto* entity = new CPolylineEntity();
-    for (const CIntegerPoint& point : points) entity->AddPoint(point);
-    entity->UpdateExtent();
-    store->AddEntity(entity);
-  }
-  CPageKey key;
-  key.kind = ePageAlignment;
-  key.id = id;
-  return std::make_shared<CNamedAlignmentEntities>(key, std::move(store), space, 1, 1, true);
+  return MakeNamedAlignment(id, lines, space);
 }
 
 class NamedAlignmentArtistTest : public ::testing::Test {

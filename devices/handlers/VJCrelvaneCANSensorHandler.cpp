@@ -4,6 +4,7 @@
 
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/framework/DeviceHandlerServices.h"
@@ -210,7 +211,7 @@ bool CVJCrelvaneCANSensorHandler::ProcessOtherMessage(DWORD tick, const CJ1939Me
 }
 
 void CVJCrelvaneCANSensorHandler::PublishRawStrike() {
-  (new CMessage<CRawLaserStrike>(std::make_shared<const CRawLaserStrike>(m_reading.m_dSecondValue, m_nSystemDevice)))
+  (new CMessage<CRawLaserStrike>(MakePooled<const CRawLaserStrike>(m_reading.m_dSecondValue, m_nSystemDevice)))
       ->Publish();
 }
 

@@ -260,7 +260,10 @@ bool CZB755CrelvaneCANSensorHandler::DecodeSensorData(DWORD tick, const CJ1939Me
       m_average.AddMeasurement(value);
     Emit(value, second, status, tick);
   }
-  if (sonic::ReadIntSetting(m_keys.m_pszLastSeenType) != kZB755SonicType) {
+  // Read through a key bound once: this runs for every distance message.
+  if (!m_lastSeenTypeKey.IsBound()) m_lastSeenTypeKey.Find(store::GetAppSettings(), m_keys.m_pszLastSeenType);
+  const int lastSeen = m_lastSeenTypeKey.IsBound() ? m_lastSeenTypeKey.GetValue() : store::kNullInt;
+  if (lastSeen != kZB755SonicType) {
     store::CChangeSet changes;
     sonic::WriteSetting<int>(m_keys.m_pszLastSeenType, kZB755SonicType, &changes);
     sonic::WriteSetting<double>(m_keys.m_pszBenchSetpoint, kNone, &changes);

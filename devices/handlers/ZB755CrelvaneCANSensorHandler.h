@@ -18,6 +18,7 @@
 #include "SharedLib/stats/AveragingBuffers.h"
 #include "devices/handlers/CrelvaneCANSensorDeviceHandler.h"
 #include "devices/sensors/SensorData.h"
+#include "settings/KeyID.h"
 
 namespace ZB755 {
 
@@ -131,6 +132,7 @@ class CZB755CrelvaneCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   int m_nRetries = 0;
   CAveragingDoubleBuffer m_average;
   const SideKeys m_keys;
+  store::CKeyID<int> m_lastSeenTypeKey;
 };
 
 class CZB755LeftCrelvaneCANSensorHandler : public CZB755CrelvaneCANSensorHandler {

@@ -42,12 +42,27 @@ class CRecordingValveModule : public CValveModuleDeviceHandler {
       if (it->m_nValve == valve) return it->m_nDirection == 2 ? -it->m_nDrive : it->m_nDrive;
     return 0;
   }
-  // Non-zero drives given at or after the tick.
-  int DrivesSince(DWORD tick) const {
+  // Non-zero drives given at or after the tick (to one valve, or to any with 0).
+  int DrivesSince(DWORD tick, int valve = 0) const {
     int drives = 0;
     for (const CCommand& command : m_vecRecord)
-      if (static_cast<int32_t>(command.m_dwTick - tick) >= 0 && command.m_nDrive != 0) ++drives;
+      if (static_cast<int32_t>(command.m_dwTick - tick) >= 0 && command.m_nDrive != 0 &&
+          (valve == 0 || command.m_nValve == valve))
+        ++drives;
     return drives;
+  }
+  // The first word each valve was given at or after the tick stopped it (a valve given none
+  // counts as stopped).
+  bool FirstWordsSinceStop(DWORD tick) const {
+    bool seen[3] = {false, false, false};
+    for (const CCommand& command : m_vecRecord) {
+      if (static_cast<int32_t>(command.m_dwTick - tick) < 0 || command.m_nValve < 1 || command.m_nValve > 2 ||
+          seen[command.m_nValve])
+        continue;
+      seen[command.m_nValve] = true;
+      if (command.m_nDrive != 0) return false;
+    }
+    return true;
   }
   bool AnyValveMoving() const { return GetDrive(1) != 0 || GetDrive(2) != 0; }
 

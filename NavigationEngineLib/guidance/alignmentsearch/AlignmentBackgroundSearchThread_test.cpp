@@ -9,6 +9,7 @@
 #include "NavigationEngineLib/entities/PolylineEntity.h"
 #include "NavigationEngineLib/linework/NamedAlignmentCollection.h"
 #include "NavigationEngineLib/testing/BackgroundSearchSupport.h"
+#include "NavigationEngineLib/testing/NamedAlignments.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/testing/TraceCapture.h"
 
@@ -21,16 +22,8 @@ using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
 
 // A named alignment: one straight polyline from (x0, y0) to (x1, y1), metres.
 std::shared_ptr<CNamedAlignmentEntities> Alignment(uint16_t id, double x0, double y0, double x1, double y1) {
-  auto store = std::make_unique<CGraphicalEntityStore>(6, true);
-  auto* entity = new CPolylineEntity();
-  entity->AddPoint({static_cast<int32_t>(x0 * 10000), static_cast<int32_t>(y0 * 10000)});
-  entity->AddPoint({static_cast<int32_t>(x1 * 10000), static_cast<int32_t>(y1 * 10000)});
-  entity->UpdateExtent();
-  store->AddEntity(entity);
-  CPageKey key;
-  key.kind = ePageAlignment;
-  key.id = id;
-  return std::make_shared<CNamedAlignmentEntities>(key, std::move(store), CIntegerSpace(), 1, 1, true);
+  auto units = [](double v) { return static_cast<int32_t>(v * 10000); };
+  return MakeNamedAlignment(id, {{{units(x0), units(y0)}, {units(x1), units(y1)}}});
 }
 
 class AlignmentSearchTest : public ::testing::Test {
