@@ -63,11 +63,17 @@ TEST_F(Dozer3DManagerTest, TheFocusSideAloneOrTheMeanOfBothIsTheError) {
     bool kwobl;
     double left, right, expected;
   } const cases[] = {
-      {0, false, 0.1, 0.3, 0.1},     {0, false, kNone, 0.3, kNone},  // the left focus has no value: the right does not
-                                                                     // stand in
-      {1, false, 0.1, 0.3, 0.3},     {1, false, 0.1, kNone, kNone}, {2, false, 0.1, 0.3, 0.2},
-      {2, false, 0.1, kNone, kNone}, {0, true, 0.1, 0.3, 0.2},  // KWOBL feature 1: the mean whatever the focus
-      {1, true, -0.2, 0.4, 0.1},     {1, true, kNone, 0.4, kNone},  {2, false, kNone, kNone, kNone},
+      {0, false, 0.1, 0.3, 0.1},
+      {0, false, kNone, 0.3, kNone},  // the left focus has no value: the right does not
+                                      // stand in
+      {1, false, 0.1, 0.3, 0.3},
+      {1, false, 0.1, kNone, kNone},
+      {2, false, 0.1, 0.3, 0.2},
+      {2, false, 0.1, kNone, kNone},
+      {0, true, 0.1, 0.3, 0.2},  // KWOBL feature 1: the mean whatever the focus
+      {1, true, -0.2, 0.4, 0.1},
+      {1, true, kNone, 0.4, kNone},
+      {2, false, kNone, kNone, kNone},
   };
   for (const Case& c : cases) {
     KWOBLFeature(1, c.kwobl);
