@@ -116,8 +116,12 @@ class CKelvorIOManagerServices final : public CMachineIOManagerServices {
         // that the blade control manager steers by them.
         auto* gnc = dynamic_cast<CIOManagerGNC*>(&set);
         if (CGNCDevices* devices = gnc ? AsGNCDevices(gnc->GetDeviceManager()) : nullptr) {
-          devices->AddTrainingGNSSReceivers(two, training::kMasterReceiverInstanceBits,
-                                            training::kSlaveReceiverInstanceBits, training::kReceiverNoDataTimeoutMs);
+          auto master = training::MakeTrainingPositionLog("master");
+          auto slave = training::MakeTrainingPositionLog("slave");
+          devices->AddTrainingGNSSReceivers(
+              two, training::kMasterReceiverInstanceBits, training::kSlaveReceiverInstanceBits,
+              training::kReceiverNoDataTimeoutMs,
+              [master, slave](int instance, const CSensorData& record) { (instance == 1 ? master : slave)(record); });
           AppLog(eTraceInfo, "Training mode: the simulated GNSS receivers feed the blade control manager");
           return;
         }

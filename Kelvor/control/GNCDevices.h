@@ -171,10 +171,12 @@ class CGNCDevices final : public CGNCDeviceManager {
   // Training mode: the handlers of the simulated GNSS receivers, made as training makes them (the
   // master and slave function instance bits given, height output, the alternative NAME accepted)
   // in the master and slave roles and attached to their sinks, so that the blade control manager
-  // takes their positions as it takes a machine's receivers'. A role the configuration filled
-  // keeps its handler. Returns how many handlers were added.
+  // takes their positions as it takes a machine's receivers'. Each record also goes to the
+  // receiver's tap (1 master, 2 slave) when one is given. A role the configuration filled keeps
+  // its handler. Returns how many handlers were added.
+  using CReceiverTap = std::function<void(int instance, const CSensorData& record)>;
   int AddTrainingGNSSReceivers(bool twoReceivers, unsigned masterInstanceBits, unsigned slaveInstanceBits,
-                               DWORD noDataTimeoutMs);
+                               DWORD noDataTimeoutMs, CReceiverTap tap = {});
 
   // The radio's babble-link notification: the agent takes the first link and ignores the rest.
   void OnTotalStationRadioData(int a, int b, void* link);

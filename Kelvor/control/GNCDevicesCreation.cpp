@@ -67,19 +67,26 @@ CDeviceHandlerBase* CGNCDevices::CreateGNSSReceiver(const CDeviceEntry& record) 
 }
 
 int CGNCDevices::AddTrainingGNSSReceivers(bool twoReceivers, unsigned masterInstanceBits, unsigned slaveInstanceBits,
-                                          DWORD noDataTimeoutMs) {
+                                          DWORD noDataTimeoutMs, CReceiverTap tap) {
+  // The role's sink first, then the tap.
+  const auto forward = [&tap](int instance, const std::shared_ptr<CReadingOutput>& output) {
+    return [output, tap, instance](const CSensorData& record) {
+      (*output)(record);
+      if (tap) tap(instance, record);
+    };
+  };
   int added = 0;
   if (!m_roles.pMasterGNSS) {
     auto output = MakeSharedOutput<const CSensorData&>();
     Fill(m_roles.pMasterGNSS, std::make_unique<CMasterDessekGPSCANSensorHandler>(
-                                  m_stack, masterInstanceBits, noDataTimeoutMs, ForwardTo(output), true, true));
+                                  m_stack, masterInstanceBits, noDataTimeoutMs, forward(1, output), true, true));
     m_sinks.MasterGPSPositionData.Attach(*output, 1);
     ++added;
   }
   if (twoReceivers && !m_roles.pSlaveGNSS) {
     auto output = MakeSharedOutput<const CSensorData&>();
     Fill(m_roles.pSlaveGNSS, std::make_unique<CSlaveDessekGPSCANSensorHandler>(
-                                 m_stack, slaveInstanceBits, noDataTimeoutMs, ForwardTo(output), true));
+                                 m_stack, slaveInstanceBits, noDataTimeoutMs, forward(2, output), true));
     m_sinks.SlaveGPSPositionData.Attach(*output, 1);
     ++added;
   }

@@ -42,6 +42,11 @@ class CPositionLog {
 
 }  // namespace
 
+std::function<void(const CSensorData&)> MakeTrainingPositionLog(const char* receiver) {
+  auto log = std::make_shared<CPositionLog>(receiver);
+  return [log](const CSensorData& record) { (*log)(record); };
+}
+
 void AddTrainingGNSSReceivers(CInnerManager& manager, bool twoReceivers) {
   const std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack = manager.GetControlBoxStack();
   if (!stack) return;

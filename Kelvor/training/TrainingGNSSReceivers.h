@@ -4,13 +4,17 @@
 // them (the master with function instance bit 1, the slave with 2, 1000 ms no-data time-out,
 // height output, the alternative NAME accepted) and added to the inner manager's device list.
 //
-// No position calculator is built yet to take the receivers' positions: each receiver's valid
-// positions are logged instead, the first at once ("Training mode: master GNSS receiver position
-// ...") and then at most every 10 s with their count.
+// Each receiver's valid positions are logged, the first at once ("Training mode: master GNSS
+// receiver position ...") and then at most every 10 s with their count. Under machine control the
+// device assembly makes the receivers instead (in its GNSS roles, for the blade control manager)
+// and taps them with MakeTrainingPositionLog.
 //
 // Runs on the I/O manager thread, as the inner manager's device set-up.
 
+#include <functional>
+
 class CInnerManager;
+class CSensorData;
 
 namespace training {
 
@@ -20,5 +24,9 @@ inline constexpr unsigned kReceiverNoDataTimeoutMs = 1000;
 inline constexpr unsigned kPositionLogIntervalMs = 10000;
 
 void AddTrainingGNSSReceivers(CInnerManager& manager, bool twoReceivers);
+
+// The position log of one receiver ("master" or "slave") as above, for a receiver's handler that
+// another part of the program makes.
+std::function<void(const CSensorData&)> MakeTrainingPositionLog(const char* receiver);
 
 }  // namespace training
