@@ -178,21 +178,21 @@ TEST_F(GNCManagerFactoryTest, AModeSwitchRecreatesTheManagerAndTheSameModeKeepsI
   inner.Stop();
 }
 
-TEST_F(GNCManagerFactoryTest, TheProgramsFactoryNamesAManagerThatIsNotBuilt) {
+TEST_F(GNCManagerFactoryTest, AMachineWithoutAManagerGetsNoneAndAManagedOneItsOwn) {
   m_registry.SetMachineType(25);  // an excavator has no manager: none, and nothing to say
   const std::unique_ptr<CGNCManagerBase::CManagerFactoryBase> first = CGNCManagerBase::GetManagerFactory(1);
   ASSERT_NE(first, nullptr);
-  EXPECT_FALSE(m_registry.Log().Contains("is not built"));
   // Repeated rebuilds keep the running state: the identifier stays.
   EXPECT_EQ(CGNCManagerBase::GetManagerFactory(1)->GetTypeId(), first->GetTypeId());
 
-  // A dozer guided in 3D by a total station, whose manager comes later.
+  // A dozer guided in 3D by a total station gets its own manager; no kind is left without one.
   m_registry.SetMachineType(23);
   m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 3);
   ASSERT_EQ(SelectGNCManagerKind(1, ReadGNCManagerSelectionInputs()), EGNCManagerKind::eDozer3DTotalStation);
-  const std::unique_ptr<CGNCManagerBase::CManagerFactoryBase> later = CGNCManagerBase::GetManagerFactory(1);
-  EXPECT_TRUE(m_registry.Log().Contains("GNC manager 'CGNCManager_Dozer_3D_ZWJ' is not built"));
-  EXPECT_EQ(later->GetTypeId(), first->GetTypeId());
+  const std::unique_ptr<CGNCManagerBase::CManagerFactoryBase> station = CGNCManagerBase::GetManagerFactory(1);
+  ASSERT_NE(station, nullptr);
+  EXPECT_NE(station->GetTypeId(), first->GetTypeId());
+  EXPECT_FALSE(m_registry.Log().Contains("is not built"));
 }
 
 }  // namespace
