@@ -315,7 +315,8 @@ void CGNC_3D_System::DeclareSensors(GNC::CImplementRecord& blade, GNC::CImplemen
 
   const C3DCoord a{g[0], g[1], g[2]};
   const C3DCoord b{g[3], g[4], g[5]};
-  const double w = g[6], k = g[7], m = g[8], d = g[9], e = g[10];
+  // D and E are the two doubles that follow the fifteen of the converter.
+  const double w = g[6], k = g[7], m = g[8], d = g[15], e = g[16];
   const C3DCoord up{0, 0, 1};
   const C3DCoord absent{kNone, kNone, kNone};
   CGNCDevices* devices = manager.GetDevices();

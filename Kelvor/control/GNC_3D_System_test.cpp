@@ -559,8 +559,12 @@ TEST_F(GNC3DSystemTest, GuidancePointsFollowTheInsetMethodAndFocus) {
 TEST_F(GNC3DSystemTest, DeclareSensorsPlacesEachPositioningSensorAndAngleSensor) {
   namespace a = regid::MachineApplication;
   CGNCManagerBase::CBladeGeometry g{};
-  const double values[] = {-1.8, 0.4, 2.5, 1.7, 0.6, 2.4, kBladeWidth, 0.3, 0.5, 0.1, 0.2};
+  // A, B, W, K, M, then two scalars the receivers do not use; D and E are the two doubles after
+  // the converter's fifteen.
+  const double values[] = {-1.8, 0.4, 2.5, 1.7, 0.6, 2.4, kBladeWidth, 0.3, 0.5, 7, 8};
   std::copy(std::begin(values), std::end(values), g.begin());
+  g[15] = 0.1;
+  g[16] = 0.2;
   struct Found {
     int kind;
     C3DCoord position, axis;
