@@ -30,7 +30,10 @@ std::unique_ptr<CControlsStateManager> ActiveControls(DWORD& now) {
   return controls;
 }
 
-void BM_CheckAutoStillAllowed(benchmark::State& state) {
+// Runs one epoch per iteration: the manager hears of activity, a position status and a loaded
+// design, then `step` runs the check under measure; automatic control must survive every epoch.
+template <class TStep>
+void RunEpochs(benchmark::State& state, TStep step) {
   DWORD now = 1000;
   auto controls = ActiveControls(now);
   const std::shared_ptr<const CMachinePositionStatus> status = std::make_shared<const CMachinePositionStatus>();
@@ -41,33 +44,22 @@ void BM_CheckAutoStillAllowed(benchmark::State& state) {
     controls->SetLastActivityTime(now);
     controls->SetMachinePositionStatus(status, now);
     controls->SetDesignState(2, now);
-    controls->CheckAutoStillAllowed(now);
+    step(*controls, now);
     ++epochs;
   }
   const unsigned long long allocations = bench_heap::HeapAllocations() - before;
   if (controls->GetControlsMask(3) != 5) state.SkipWithError("automatic control was withdrawn");
   state.counters["allocs_per_epoch"] = epochs ? static_cast<double>(allocations) / static_cast<double>(epochs) : 0.0;
 }
+
+void BM_CheckAutoStillAllowed(benchmark::State& state) {
+  RunEpochs(state, [](CControlsStateManager& controls, DWORD now) { controls.CheckAutoStillAllowed(now); });
+}
 BENCHMARK(BM_CheckAutoStillAllowed);
 
 void BM_ControlsHeartbeat(benchmark::State& state) {
-  DWORD now = 1000;
-  auto controls = ActiveControls(now);
-  const auto beat = std::make_shared<const CIOManagerHeartbeat>(now);
-  const std::shared_ptr<const CMachinePositionStatus> status = std::make_shared<const CMachinePositionStatus>();
-  const unsigned long long before = bench_heap::HeapAllocations();
-  size_t epochs = 0;
-  for (auto _ : state) {
-    now += 100;
-    controls->SetLastActivityTime(now);
-    controls->SetMachinePositionStatus(status, now);
-    controls->SetDesignState(2, now);
-    controls->ProcessMessage(beat);
-    ++epochs;
-  }
-  const unsigned long long allocations = bench_heap::HeapAllocations() - before;
-  if (controls->GetControlsMask(3) != 5) state.SkipWithError("automatic control was withdrawn");
-  state.counters["allocs_per_epoch"] = epochs ? static_cast<double>(allocations) / static_cast<double>(epochs) : 0.0;
+  const auto beat = std::make_shared<const CIOManagerHeartbeat>(DWORD{1000});
+  RunEpochs(state, [&beat](CControlsStateManager& controls, DWORD) { controls.ProcessMessage(beat); });
 }
 BENCHMARK(BM_ControlsHeartbeat);
 

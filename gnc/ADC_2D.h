@@ -16,6 +16,12 @@ class CADC_3D : public CApplicationDataCalculatorBase {
   void Calculate(const CEstimatesBase& estimates, CEstimates3D& estimates3D) override;
 };
 
+// The KWOBL dozer's: its estimator wrote the poses and the four blade points.
+class CADC_KWOBL : public CADC_3D {
+ public:
+  using CADC_3D::CADC_3D;
+};
+
 // Hands the record to the application interface of the engine's parameter block, if there is one.
 void PublishEstimates(const CEngine* engine, const CEstimates3D& estimates3D);
 

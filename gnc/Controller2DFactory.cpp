@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gnc/AutotuneRequests.h"
+#include "gnc/Controller2DAutotune.h"
 #include "gnc/Engine.h"
+#include "host/mfc/String.h"
 
 namespace GNC {
 
@@ -65,12 +68,17 @@ std::vector<CGainCategory> GraderGainCategories(const CBladeLayout& layout, cons
   }
 }
 
-std::vector<CGainCategory> DozerGainCategories(const CBladeLayout& layout, const CController2DRequest& request,
-                                               store::CAppSettings& store) {
-  const double w = request.m_dBladeWidth;
+double ElevationSensorReach(const CBladeLayout& layout) {
   double d = 0.0;
   for (size_t i = 0; i < layout.m_vecElevation.size() && i < 2; ++i)
     d = std::max(d, std::fabs(layout.m_vecElevation[i]->m_position.x));
+  return d;
+}
+
+std::vector<CGainCategory> DozerGainCategories(const CBladeLayout& layout, const CController2DRequest& request,
+                                               store::CAppSettings& store) {
+  const double w = request.m_dBladeWidth;
+  const double d = ElevationSensorReach(layout);
   auto build = [&](EGainCategory category, double length = 0.0) {
     return BuildGainCategory(category, length, 0.0, store);
   };
@@ -123,8 +131,35 @@ std::unique_ptr<CControllerBase> CreateDozerController2D(CEngine& engine, const 
                                                          store::CAppSettings& store) {
   if (request.m_nSensorConfiguration < 1 || request.m_nSensorConfiguration > 11) return nullptr;
   if (engine.GetApplicationParameters().m_bAutotuneMode)
-    engine.Log(CEngine::eLogWarning, "GNC Autotune controller not built: the dozer runs its 2D controller");
+    return CreateDozerAutotuneController2D(engine, layout, request, masterGainKeys, store);
   return std::make_unique<CCTL_2D>(&engine, DozerGainCategories(layout, request, store), masterGainKeys, store);
+}
+
+std::unique_ptr<CControllerBase> CreateDozerAutotuneController2D(CEngine& engine, const CBladeLayout& layout,
+                                                                 const CController2DRequest& request,
+                                                                 const std::vector<std::string>& masterGainKeys,
+                                                                 store::CAppSettings& store) {
+  const uint8_t flags = CAutotuneRequests::Get(CAutotuneRequests::kRunKey);
+  const auto [left, right] = layout.SplitLeftRight();
+  const CSensorRecord* sensor = nullptr;
+  double scale = 0.0;
+  if ((flags & CAutotuneRequests::kTuneChannel0) && left) {
+    sensor = left;
+    scale = 1.0;
+  } else if ((flags & CAutotuneRequests::kTuneChannel1) && right) {
+    sensor = right;
+    const int sc = request.m_nSensorConfiguration;
+    if (sc >= 1 && sc <= 3 && request.m_nControlConfiguration == 1) scale = ElevationSensorReach(layout);
+  }
+  if (!sensor) {
+    CString line;
+    line.Format("GNC Autotune controller not created: request %u has no elevation sensor to tune",
+                static_cast<unsigned>(flags));
+    engine.Log(CEngine::eLogError, line.str());
+    return nullptr;
+  }
+  return std::make_unique<CCTL_2D_Autotune>(&engine, DozerGainCategories(layout, request, store), masterGainKeys,
+                                            *sensor, scale, store);
 }
 
 }  // namespace GNC

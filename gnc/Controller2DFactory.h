@@ -42,6 +42,17 @@ std::unique_ptr<CControllerBase> CreateDozerController2D(CEngine& engine, const 
                                                          const std::vector<std::string>& masterGainKeys,
                                                          store::CAppSettings& store = store::GetAppSettings());
 
+// The autotuning dozer controller for the run the autotune request asks for: the left elevation
+// sensor's channel 0, else the right sensor's channel 1; none (logged) when the request names no
+// channel or the blade lacks its sensor.
+std::unique_ptr<CControllerBase> CreateDozerAutotuneController2D(CEngine& engine, const CBladeLayout& layout,
+                                                                 const CController2DRequest& request,
+                                                                 const std::vector<std::string>& masterGainKeys,
+                                                                 store::CAppSettings& store = store::GetAppSettings());
+
+// The larger lateral distance (metres) of the first two elevation sensors from the blade centre.
+double ElevationSensorReach(const CBladeLayout& layout);
+
 // The lateral distance (metres) of the blade's first two lift cylinders; 0 with fewer.
 double LiftCylinderSpacing(const CBladeLayout& layout);
 

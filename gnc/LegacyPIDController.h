@@ -33,6 +33,7 @@ class CLegacyPIDController : public CPIDController {
   void SetGains(const CPIDGains& gains) { m_gains = gains; }
   const CPIDGains& GetGains() const { return m_gains; }
   void SetDeadband(double value) { m_dDeadbandCentreToBoundary = value; }
+  double GetDeadbandCentreToBoundary() const { return m_dDeadbandCentreToBoundary; }
   void SetMinProportionalLimit(double value) { m_dMinProportionalLimit = value; }
   void SetMinDerivativeLimit(double value) { m_dMinDerivativeLimit = value; }
   void SetMaxVelocityLimit(double value) { m_dMaxVelocityLimit = value; }

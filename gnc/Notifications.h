@@ -1,6 +1,7 @@
 #pragma once
-// The value types the blade control components receive through keyed notification lists from
-// the application side.
+// The value types the blade control components exchange with the application side through keyed
+// notification lists: what they receive (activation, angle samples) and the autotune progress
+// they publish.
 
 #include <cstdint>
 
@@ -21,8 +22,17 @@ struct CSensorDataAngle {
   int32_t m_nStatus = 0;
 };
 
+// How an autotune run goes, published by the autotuning controller under key 0.
+struct CAutotuneProgress {
+  enum EState { eInProgress = 0, eEndedWithoutGains = 1, eEndedWithGains = 2 };
+  int m_nState = eInProgress;
+  int m_nValue = 0;  // percent while in progress, else 0
+};
+
 using ActuatorActivationNotification = CKeyedNotification<CActuatorActivationState>;
 using SensorDataAngleNotification = CKeyedNotification<CSensorDataAngle>;
+using AutotuneProgressNotification = CKeyedNotification<CAutotuneProgress>;
 constexpr int kActuatorActivationKey = 0;
+constexpr int kAutotuneProgressKey = 0;
 
 }  // namespace GNC

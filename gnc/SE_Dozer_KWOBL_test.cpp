@@ -1,5 +1,6 @@
-// The KWOBL dozer's estimator: the offset points turned by the heading (north, east, reversing),
-// no heading or an incomplete offsets record leaving no current pose, and the sensors it needs.
+// The KWOBL dozer's estimator, built by its machine definition: the offset points turned by the
+// heading (north, east, reversing), no heading or an incomplete offsets record leaving no current
+// pose, the sensors it needs, and the pipeline the definition builds around it.
 
 #include "gnc/SE_Dozer_KWOBL.h"
 
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "gnc/ApplicationInterface.h"
 #include "gnc/EngineSettingsKeys.h"
+#include "gnc/MachineDefinitionDozerKWOBL.h"
 #include "gnc/testing/PipelineHarness.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
@@ -44,16 +47,8 @@ class KWOBLTest : public ::testing::Test {
       track.SetValue("", &changes);
       changes.Commit();
     }
-    testing::CFunctionDefinition definition([&body](CEngine& engine, CPipeline& p) {
-      p.m_pSE = CSE_Dozer_KWOBL::Create(&engine, body);
-      if (!p.m_pSE) return false;
-      p.m_pEstimates3D = std::make_shared<CEstimates3D>();
-      p.m_pEstimates3D->AddImplement(0);
-      p.m_pEstimates3D->AddImplement(1);
-      p.m_pEstimates3D->m_vecPoints.resize(4);
-      p.m_pEstimates = p.m_pEstimates3D;
-      return true;
-    });
+    CMachineDefinitionDozerKWOBL definition;
+    AddOrReplaceImplement(definition.m_vecImplements, body);
     return m_engine.Initialise(definition, m_parameters);
   }
   void Drive(const std::vector<C3DCoord>& positions) {
@@ -150,6 +145,39 @@ TEST_F(KWOBLTest, TheEstimatorNeedsItsThreeSensorKinds) {
       if (k != missing) body.m_vecSensors.push_back(Sensor(k));
     EXPECT_FALSE(Build(body)) << "without kind " << missing;
   }
+}
+
+TEST_F(KWOBLTest, TheDefinitionBuildsOnlyTheEstimatorAndTheApplicationData) {
+  struct CApplication : CApplicationInterface {
+    void OnEstimates(const CEstimates3D& estimates) override {
+      ++m_nCalls;
+      m_point0 = estimates.m_vecPoints[0];
+    }
+    int m_nCalls = 0;
+    C3DCoord m_point0;
+  } application;
+  m_parameters.m_pApplicationInterface = &application;
+  ASSERT_TRUE(Build(m_body));
+  const CPipeline& p = m_engine.GetPipeline();
+  EXPECT_EQ(ComponentName(p.m_pSE.get()), "class CSE_Dozer_KWOBL");
+  EXPECT_EQ(ComponentName(p.m_pADC.get()), "class CADC_KWOBL");
+  EXPECT_EQ(p.m_pCEC, nullptr);
+  EXPECT_EQ(p.m_pCTL, nullptr);
+  EXPECT_EQ(p.m_pActInt, nullptr);
+  EXPECT_EQ(p.m_pEstimates, p.m_pEstimates3D);
+  ASSERT_EQ(Estimates().m_vecPoints.size(), 4u);
+  for (const C3DCoord& point : Estimates().m_vecPoints) EXPECT_EQ(point, GetInvalidCoord());
+  EXPECT_TRUE(Estimates().FindImplement(0) && Estimates().FindImplement(1));
+  // The offsets records drive the cycle; the application gets the points.
+  Drive({{0, 0, 0}, {0, 2, 0}, {0, 4, 0}});
+  SensorDataDynamicOffsetsNotification::Publish(m_offsets.m_nId, Record(11.0));
+  EXPECT_EQ(application.m_nCalls, 1);
+  EXPECT_NEAR(application.m_point0.y, 6.0, 1e-12);
+  // Without a machine body there is nothing to build on.
+  CMachineDefinitionDozerKWOBL empty;
+  EXPECT_FALSE(m_engine.Initialise(empty, m_parameters));
+  m_parameters.m_pApplicationInterface = nullptr;
+  m_engine.SetApplicationParameters(m_parameters);
 }
 
 }  // namespace

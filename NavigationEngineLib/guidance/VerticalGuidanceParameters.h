@@ -24,6 +24,9 @@ class CVerticalGuidanceParameters {
   DWORD m_dwPositionTime;
   double m_dLeftCutFill = 1e308;
   double m_dRightCutFill = 1e308;
+  // The cut or fill of each side through the display filters (metres, 1e308 absent).
+  double m_dLeftFilteredCutFill = 1e308;
+  double m_dRightFilteredCutFill = 1e308;
   // 1 when the design elevations below are those of the design surface at the blade points.
   int m_nDesignMode = 0;
   // Design elevation at the centre, left and right blade point (metres, 1e308 none).

@@ -23,6 +23,13 @@ void CMovingWindowAverage::AddSample(double value) {
   }
 }
 
+void CMovingWindowAverage::Clear() {
+  m_samples.clear();
+  m_iInvalidCount = 0;
+  m_dSum = 0;
+  m_dSumOfSquares = 0;
+}
+
 double CMovingWindowAverage::GetMean() const {
   if (m_iInvalidCount != 0 || m_samples.empty()) return kNoValue;
   return m_dSum / static_cast<double>(m_samples.size());

@@ -12,6 +12,8 @@ class CMovingWindowAverage {
   explicit CMovingWindowAverage(unsigned windowSize);
 
   void AddSample(double value);
+  // Empties the window; its storage stays.
+  void Clear();
   // Meaningful once the window holds a sample.
   double GetMean() const;
   // Population variance; may come out a few ulps below 0.

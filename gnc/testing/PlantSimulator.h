@@ -58,8 +58,10 @@ class CPlantSimulator {
     bool m_bStopped = false;
     int m_nDropEvery = 0;  // drop every n-th sample when above 0
     int m_nCount = 0;
+    int m_nSent = 0;
     bool m_bFixedValue = false;
     double m_dFixedValue = 0.0;  // sent instead of the reading while m_bFixedValue
+    double m_dDither = 0.0;      // added to each sample with alternating sign (a shaking reading)
   };
   struct CValve {
     CActuatorRecord m_record;
@@ -178,11 +180,12 @@ class CPlantSimulator {
       sensor.m_dNext += 1.0 / sensor.m_dRate;
       if (sensor.m_bStopped) continue;
       if (sensor.m_nDropEvery > 0 && ++sensor.m_nCount % sensor.m_nDropEvery == 0) continue;
+      const double dither = (sensor.m_nSent++ % 2 == 0 ? 1.0 : -1.0) * sensor.m_dDither;
       if (sensor.m_nKind == eSensorAngle) {
-        const double value = sensor.m_bFixedValue ? sensor.m_dFixedValue : m_dSlope;
+        const double value = (sensor.m_bFixedValue ? sensor.m_dFixedValue : m_dSlope) + dither;
         SensorDataAngleNotification::Publish(sensor.m_nId, {now, value, 0});
       } else {
-        const double value = sensor.m_bFixedValue ? sensor.m_dFixedValue : Elevation(sensor.m_dX);
+        const double value = (sensor.m_bFixedValue ? sensor.m_dFixedValue : Elevation(sensor.m_dX)) + dither;
         SensorDataDeviationNotification::Publish(sensor.m_nId, {now, value, 0.0});
       }
     }
