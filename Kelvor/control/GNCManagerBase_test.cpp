@@ -213,7 +213,9 @@ TEST_F(GNCManagerBaseTest, TheInterlockSetsBeyondTheMaximumAndAnAbsentErrorLeave
   EXPECT_EQ(m_pManager->m_vecCalls, (std::vector<std::string>{"auto 4"}));
   EXPECT_EQ(AutoEvents(), (std::vector<int>{3}));
 
-  // Stale or invalid guidance says nothing of the blade: the automatics stay held off.
+  // Stale or invalid guidance says nothing of the blade: the automatics stay held off, and no
+  // off-grade warning comes from it however long it lasts.
+  m_clock.Advance(5000);
   for (int i = 0; i < 3; ++i) m_pManager->UpdateDeviationInterlock(kNone);
   EXPECT_TRUE(m_pManager->IsDeviationInterlockActive());
   EXPECT_EQ(Controls().m_vecLargeError.size(), 1u);
