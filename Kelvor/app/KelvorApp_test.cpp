@@ -1,5 +1,6 @@
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/KelvorBeeper.h"
+#include "Kelvor/runscreen/testing/RunScreenStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -755,6 +756,7 @@ TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) 
     int width, height;
     const char* reference;
   };
+  runscreen::testing::CProgramStrings strings;  // the program's texts and pictures
   for (const Case& c : {Case{1, 480, 234, "main_window_box1.png"}, Case{3, 800, 480, "main_window_box3.png"}}) {
     SCOPED_TRACE(c.type);
     TearDown();
@@ -802,6 +804,7 @@ TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) 
 }
 
 TEST_F(KelvorAppTest, TheRunningMainWindowDescribesWhatIsOnTheScreen) {
+  runscreen::testing::CProgramStrings strings;  // the program's texts, as its resources give them
   ASSERT_TRUE(Start());
   CMainFrame* frame = m_app->GetMainFrame();
   ASSERT_NE(frame, nullptr);
@@ -810,21 +813,22 @@ TEST_F(KelvorAppTest, TheRunningMainWindowDescribesWhatIsOnTheScreen) {
   char answer[1024] = {};
   SendMessage(frame->m_hWnd, WM_GET_TEXT_ANSWER, sizeof answer, reinterpret_cast<LPARAM>(answer));
   // The main window is on top and shows no box: the build, the maker, the layout, the run
-  // screen's six soft keys (without captions until the run screen gives them theirs) and the
+  // screen's six soft keys (the dual-GNSS dozer's blade focus and positioning keys) and the
   // machine.
   const std::string machineType = GetMachineSubClassName();
-  EXPECT_EQ(std::string(answer),
-            "SVN_REV=\"Branches/Stelko%202010%20C2\",44572\nMANUFACTURER=" + m_app->GetManufacturer() +
-                "\nLAYOUT=PX765\nSK0=0:\"\"\nSK1=0:\"\"\nSK2=0:\"\"\nSK3=0:\"\"\nSK4=0:\"\"\nSK5=0:\"\"\n"
-                // The first information screen with the dozer's default lines.
-                "TEXTAREA=0,0,420,218\n"
-                "TEXTLINE=eCutFillLeft,\"m\",\"Cut/Fill Left\",\"\",-1,\"\",eBlack\n"
-                "TEXTLINE=eCutFillRight,\"m\",\"Cut/Fill Right\",\"\",-1,\"\",eBlack\n"
-                "TEXTLINE=eDesignElevation,\"m\",\"Design Elev.\",\"\",-1\n"
-                "TEXTLINE=eSlopeInfo,\"%\",\"Cross Slope\",\"N/A\",1,2\n"
-                "TEXTLINE=eSatellites,\"\",\"Satellites\",\"\"\n"
-                "MACHINE_TYPE=" +
-                machineType + "\n");
+  EXPECT_EQ(
+      std::string(answer),
+      "SVN_REV=\"Branches/Stelko%202010%20C2\",44572\nMANUFACTURER=" + m_app->GetManufacturer() +
+          "\nLAYOUT=PX765\nSK0=0:\"Blade:\\nLeft\"\nSK1=0:\"\"\nSK2=0:\"\"\nSK3=0:\"\"\nSK4=0:\"\"\nSK5=0:\"GPS\"\n"
+          // The first information screen with the dozer's default lines.
+          "TEXTAREA=0,0,420,218\n"
+          "TEXTLINE=eCutFillLeft,\"m\",\"Cut/Fill Left\",\"\",-1,\"\",eBlack\n"
+          "TEXTLINE=eCutFillRight,\"m\",\"Cut/Fill Right\",\"\",-1,\"\",eBlack\n"
+          "TEXTLINE=eDesignElevation,\"m\",\"Design Elev.\",\"\",-1\n"
+          "TEXTLINE=eSlopeInfo,\"%\",\"Cross Slope\",\"N/A\",1,2\n"
+          "TEXTLINE=eSatellites,\"\",\"Satellites\",\"\"\n"
+          "MACHINE_TYPE=" +
+          machineType + "\n");
   EXPECT_FALSE(machineType.empty());
 }
 
@@ -952,10 +956,11 @@ TEST_F(KelvorAppTest, TheKeypadReachesTheHotKeysOfTheRunningProgram) {
     key(vk, true);
     key(vk, false);
   }
-  // The UI thread's hot keys work: Alt+I raises its run-screen event, Alt+F11 shuts down.
+  // The UI thread's hot keys work: Alt+I raises its run-screen event (which the run screen
+  // passes on as arrow event 24), Alt+F11 shuts down.
   altKey('I');
   recorder.Drain();
-  EXPECT_EQ(recorder.m_events, (mainframe_testing::CCalls{"5", "103", "1", "148 p5"}));
+  EXPECT_EQ(recorder.m_events, (mainframe_testing::CCalls{"5", "103", "1", "148 p5", "24 p5"}));
   EXPECT_FALSE(IsShutdownStarted());
   altKey(VK_F11);
   EXPECT_TRUE(IsShutdownStarted());

@@ -20,6 +20,7 @@
 #include "SharedLib/ui/BigRedMessageBox.h"
 #include "SharedLib/ui/FlashingMessageWindow.h"
 #include "SharedLib/ui/StorageCardMessageBox.h"
+#include "SharedLib/ui/dialogs/ProfileDialogs.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "settings/registry/Registry.h"
 
@@ -76,7 +77,7 @@ class CScreenDescriber final : public CMainFrameSnapshotSaver, private CScreenDe
   }
   void AppendScreenDescription(std::string* text, bool mainWindowOnTop) override {
     CMainFrameDisplay* display = m_pFrame ? m_pFrame->GetDisplayManager() : nullptr;
-    if (display && mainWindowOnTop) *text += display->DescribeScreen();
+    if (display) *text += mainWindowOnTop ? display->DescribeScreen() : display->DescribeDialogOverlays();
   }
 
   CKelvorApp& m_app;
@@ -175,6 +176,8 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
   explicit CKelvorDisplayManagerServices(CKelvorMainFrameHost& host) : m_host(host) {}
   SSoftkeyFacts ReadFacts() override {
     SSoftkeyFacts facts = CDisplayManagerServices::ReadFacts();
+    // Without an operator options list nothing is restricted: the keys keep every option on.
+    if (!HasOperatorOptionsList()) return facts;
     for (int option = 0; option < 256; ++option)
       facts.m_options.set(static_cast<size_t>(option), m_host.IsOperatorOptionEnabled(option));
     return facts;
@@ -194,10 +197,14 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     return windows ? windows->GetView(view) : nullptr;
   }
   void RunDialog(const std::string& name, int argument) override {
-    if (name == "CDirectionSelectionDialog")
+    if (name == "CDirectionSelectionDialog") {
       m_host.RunDirectionSelectionDialog();
-    else
+    } else if (name == "CProfileSelectionDialog") {
+      CProfileSelectionDialog dialog;
+      dialog.DoModal();
+    } else {
       CDisplayManagerServices::RunDialog(name, argument);
+    }
   }
 
  private:

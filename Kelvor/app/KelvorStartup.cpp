@@ -653,6 +653,7 @@ bool CKelvorStartup::FinishMainWindow() {
   if (!frame) return true;
   frame->StartBlinkTimer();
   frame->RefreshRunScreen();
+  if (CMainFrameDisplay* display = frame->GetDisplayManager()) display->CheckStartupDesign();
   // Other processes of the operator's user reach the window through its local socket only.
   if (!m_app.m_pRemoteRequests)
     m_app.m_pRemoteRequests = CMainFrameRemoteRequests::Start(frame->m_hWnd, [this] { m_app.StartShutdown(false); });

@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "Kelvor/control/GNCDevices.h"
+#include "Kelvor/control/GNCManagerDozer2DDualLift.h"
+#include "Kelvor/control/GNCManagerDozer2DLiftCrossSlopeKit.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
@@ -131,6 +133,16 @@ uint32_t NextGNCManagerTypeId() {
 
 std::unique_ptr<CGNCManagerBase::CManagerFactoryBase> CGNCManagerBase::GetManagerFactory(int mode) {
   const EGNCManagerKind kind = SelectGNCManagerKind(mode, ReadGNCManagerSelectionInputs());
+  try {
+    switch (kind) {
+      case EGNCManagerKind::eDozer2DDualLift: return std::make_unique<CManagerFactory<CGNCManager_Dozer_2D_DualLift>>();
+      case EGNCManagerKind::eDozer2DKit:
+        return std::make_unique<CManagerFactory<CGNCManager_Dozer_2D_LiftCrossSlopeKit>>();
+      default: break;
+    }
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   switch (kind) {
     // The managers of this build; every other kind is answered with no manager below.
     case EGNCManagerKind::eNone: break;

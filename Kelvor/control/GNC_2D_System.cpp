@@ -192,14 +192,16 @@ void CGNC_2D_System::OnRotationSample(CGNCManagerBase& manager, const GNC::CSens
     else if (rate <= m_dLowDipThreshold)
       band = 0;
     if (band != m_nRateBand) {
-      manager.SetAutoState(0);
       m_bDipActive = true;
+      manager.SetAutoState(0);
       m_dipTimer.Start(now, kHighLowHoldMs);
       m_nRateBand = band;
     }
   } else if (rate >= m_dHighDipThreshold) {
-    manager.SetAutoState(0);
+    // The latch closes before the axes go off, so that nothing the manager does meanwhile
+    // brings them back.
     m_bDipActive = true;
+    manager.SetAutoState(0);
     m_dipTimer.Stop();
   } else if (m_bDipActive && !m_dipTimer.IsRunning()) {
     m_dipTimer.Start(now, kSimpleHoldMs);

@@ -56,6 +56,9 @@ class CMachine : public CMessageTrigger {
   std::string GetName() const override { return "CMachine"; }
   // Stops the message handlers; the object is being replaced or dropped.
   void Unsubscribe();
+  // Coverage recording, mapping and point recording need a positioning mast (GNSS or total
+  // station).
+  bool IsQJ655MastConfigured() const { return m_bIs3DSystem; }
 
   // Cached codes.
   int m_nMachineType = 0;

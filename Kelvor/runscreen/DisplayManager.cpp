@@ -1,5 +1,6 @@
 #include "Kelvor/runscreen/DisplayManager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
@@ -17,6 +18,7 @@
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
 #include "NavigationEngineLib/guidance/ActiveProfile.h"
+#include "NavigationEngineLib/linework/DesignFiles.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/format/SlopeFormatter.h"
@@ -120,6 +122,9 @@ SSoftkeyFacts ReadLiveSoftkeyFacts() {
     f.m_bRightElectricMast = machine->m_bRightMastIsUW755;
     f.m_bCompactorWithIntelligentCompaction = machine->m_bCompactionVariant1;
     f.m_bSideshiftValveCapability = machine->m_bValveModuleIs8;
+    f.m_bQJ655MastConfigured = machine->IsQJ655MastConfigured();
+    f.m_bTowedScraperSingleGNSS = machine->m_bIsTowedScraperSingleGNSS;
+    f.m_bIs3DLite = Is3DLite();
     f.m_bHas2DExcavatorRunScreen = f.m_nControlBoxType != 1 && machine->m_bIsExcavatorFamily2 && !f.m_bIs3DSystemType;
   }
   const CVerticalGuidanceSettings guidance;
@@ -127,6 +132,13 @@ SSoftkeyFacts ReadLiveSoftkeyFacts() {
   f.m_nLeftSource = guidance.GetLeftSensorType();
   f.m_nRightSource = guidance.GetRightSensorType();
   f.m_dTargetCrossSlope = guidance.GetEffectiveTargetCrossSlope();
+  f.m_d3DVerticalOffset = guidance.Get3DVerticalOffset();
+  f.m_adLaserOffsets[0] = guidance.GetLeftLaserReferenceOffset() + guidance.GetLeftLaserLiftVerticalOffset();
+  f.m_adLaserOffsets[1] = guidance.GetRightLaserReferenceOffset() + guidance.GetRightLaserLiftVerticalOffset();
+  f.m_adSonicOffsets[0] = guidance.GetLeftSonicReferenceOffset() + guidance.GetLeftSonicLiftVerticalOffset();
+  f.m_adSonicOffsets[1] = guidance.GetRightSonicReferenceOffset() + guidance.GetRightSonicLiftVerticalOffset();
+  f.m_bExcavatorLaserCatcherEnabled = guidance.IsExcavatorLaserCatcherEnabled();
+  if (f.m_nMachineType == 25 || f.m_nMachineType == 37) f.m_bCurrentBucketTilts = IsCurrentExcavatorBucketTiltBucket();
   f.m_bAutoReverseCrossSlopeOff = !guidance.IsAutoReverseCrossSlopeEnabled();
   f.m_n2DBenchMode = guidance.Get2DBenchMode();
   f.m_bOffsetAllowed = true;
@@ -166,6 +178,16 @@ void CDisplayManagerServices::RunDialog(const std::string& name, int argument) {
   WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "%s (%d): not built yet", name.c_str(), argument);
 }
 
+INT_PTR CDisplayManagerServices::RunDialogForResult(const std::string& name, int argument) {
+  RunDialog(name, argument);
+  return IDCANCEL;
+}
+
+bool CDisplayManagerServices::Advance3DLiteSlopeMemory() {
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "3D Lite slope memories: not built yet");
+  return false;
+}
+
 int CDisplayManagerServices::CheckSnapshotFolder(std::string*) {
   WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "The system snapshot writer: not built yet");
   return 2;
@@ -193,6 +215,20 @@ CDisplayManagerServices::SCoverageFlags CDisplayManagerServices::ReadCoverageFla
 bool CDisplayManagerServices::ReadCpuUsageReporting() {
   return ReadBool(ESection::eCommonApplication, regid::CommonApplication::CPUUsageReporting);
 }
+COLORREF CDisplayManagerServices::ReadStatusBarColour() {
+  namespace C = regid::ColourScheme;
+  return RGB(ReadUShort(ESection::eColourScheme, C::StatusBarRBGRed) & 0xFF,
+             ReadUShort(ESection::eColourScheme, C::StatusBarRBGGreen) & 0xFF,
+             ReadUShort(ESection::eColourScheme, C::StatusBarRBGBlue) & 0xFF);
+}
+void CDisplayManagerServices::ReadLastDesign(std::string* file, std::string* signature) {
+  *file = ReadString(ESection::eLastDesign, regid::LastDesign::File);
+  *signature = ReadString(ESection::eLastDesign, regid::LastDesign::FilesDateSize);
+}
+bool CDisplayManagerServices::ComputeDesignSignature(const std::string& file, std::string* signature) {
+  return ListDesignFolderFiles(file, signature);
+}
+void CDisplayManagerServices::DeselectDesign(int slot) { ::DeselectDesign(slot); }
 void CDisplayManagerServices::StoreTerrainRecordingOn(bool on) {
   WriteBool(ESection::eCoverage, regid::Coverage::TerrainRecordingOnStatus, on);
 }
@@ -257,6 +293,17 @@ void CDisplayManagerServices::StepDualSlopeMemory(int steps, bool wrap) {
   store::CChangeSet changes;
   guidance.SetCurrentDualSlopeMemoryIndex(
       StepIndex(guidance.GetCurrentDualSlopeMemoryIndex(), steps, memories.size(), wrap), &changes);
+}
+
+void CDisplayManagerServices::AdjustHorizontalOffset(int steps) {
+  CKelvorRegKey* guidance = GetGuidanceSettingsRegKey();
+  const double increment = ReadDouble(ESection::eCommonApplication, regid::CommonApplication::HOffsetAdjustment);
+  if (!guidance || !std::isfinite(increment) || increment >= 1e308) return;
+  const double offset = guidance->GetDouble(regid::OnlineGuidance::HOffset);
+  const double current = std::isfinite(offset) && std::abs(offset) < 1e308 ? offset : 0;
+  const double next = std::clamp(current + steps * increment, CVerticalGuidanceSettings::GetOffsetLowerLimit(),
+                                 CVerticalGuidanceSettings::GetOffsetUpperLimit());
+  guidance->SetDouble(regid::OnlineGuidance::HOffset, next, eLogAlways);
 }
 
 std::string FormatSlopeWithSymbol(double slope, int units) {
@@ -343,6 +390,28 @@ void CDisplayManager::UpdateCpuLoad() {
   ::SetWindowPos(m_cpuLoadLabel.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+void CDisplayManager::CheckStartupDesign() {
+  if (!m_bStartup) return;
+  std::string file, signature;
+  m_pServices->ReadLastDesign(&file, &signature);
+  bool passed = false;
+  if (signature.empty()) {
+    passed = !file.empty();
+  } else if (!file.empty()) {
+    std::string now;
+    passed = m_pServices->ComputeDesignSignature(file, &now) && now == signature;
+  }
+  if (passed) {
+    if (!m_pServices->IsUILocked() && m_facts.m_bIs3DSystemType && !m_pServices->IsDesignSelectionSuppressed())
+      m_pServices->RunDialog("CSelectDesignFileDialog", 0);
+  } else {
+    if (!file.empty()) Log(eTraceInfo, "The last design %s has changed or is gone: unloaded", file.c_str());
+    m_pServices->DeselectDesign(0);
+    m_bStartup = false;
+  }
+  RefreshSoftkeys();
+}
+
 void CDisplayManager::CreateStatusBarAndWindows() {
   CreateStatusBar();
   for (CStatusWnd& window : m_statusWindows) window.Create(GetMainWindow());
@@ -365,12 +434,18 @@ void CDisplayManager::CreateStatusBar() {
   strip.top = strip.bottom - height;
   m_rcDisplayArea.bottom = strip.top;
   m_rcRunScreenArea = m_rcDisplayArea;
-  m_pStatusBar = std::make_unique<CGraphicalStatusBar>(394, RGB(0, 0, 0));
+  const COLORREF background = m_pServices->ReadStatusBarColour();
+  m_pStatusBar = std::make_unique<CGraphicalStatusBar>(394, background);
   if (GetMainWindow() && GetMainWindow()->m_hWnd)
     m_pStatusBar->Create("", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, strip, GetMainWindow());
+  // The bucket: a blank cell until the bucket is reported active.
+  auto bucket = std::make_unique<CSBE_Icon>(kBucketIconId, statusbar::kBlankIcon, 1024, kBucketIconId, 1024);
+  m_bBucketIconShown = IsBucketIconWanted();
+  bucket->m_bVisible = m_bBucketIconShown;
+  m_pStatusBar->Add(std::move(bucket));
   m_pStatusBar->Add(std::make_unique<CSBE_DirectionIcon>());
   for (int id : {20283, 1362, 1363, 2029, 4319, 5321, 4318, 3245}) {
-    auto element = std::make_unique<CSBE_Text>(id, RGB(0, 0, 0));
+    auto element = std::make_unique<CSBE_Text>(id, background);
     element->m_bVisible = false;
     m_pStatusBar->Add(std::move(element));
   }
@@ -397,6 +472,17 @@ std::string InsertSignSpace(const std::string& text) {
   if (text.size() >= 2 && (text[0] == '+' || text[0] == '-') && std::isdigit(static_cast<unsigned char>(text[1])))
     return text.substr(0, 1) + " " + text.substr(1);
   return text;
+}
+
+std::string FormatSignedDistanceText(double metres) {
+  std::string text = FormatDistanceText(metres, true);
+  if (metres > 0 && !text.empty() && text[0] != '+') text.insert(0, "+");
+  return text;
+}
+
+bool IsVerticalGuidanceActive(const SSoftkeyFacts& f) {
+  if (f.m_nMethod >= 7 && f.m_nMethod <= 19) return true;
+  return f.m_nMethod >= 0 && f.m_nMethod <= 6 && f.m_nModel != 0;
 }
 
 std::string GetTargetValueText(int screen, int mode, int kind, int model, int requiredPasses, int targetKZQ) {
@@ -432,16 +518,46 @@ void CDisplayManager::UpdateStatusBar() {
                     right ? icon : statusbar::kTextNoIcon);
     offset->m_bVisible = selected;
   }
-  // The guidance engine's values are not published yet: a side with a source says "N/A".
-  const std::string na = LoadResourceString(20005);
-  const std::string leftText = f.m_nLeftSource ? na : std::string();
-  std::string rightText = f.m_nRightSource ? na : std::string();
+  // Each side's vertical setting, or "N/A" for a side with a source while there is nothing to
+  // guide to.
+  const bool active = IsVerticalGuidanceActive(f);
+  bool zero[2] = {true, true};
+  std::string sideText[2];
+  for (int side = 0; side < 2; ++side) {
+    const int source = side == 0 ? f.m_nLeftSource : f.m_nRightSource;
+    if (!active) {
+      if (source) sideText[side] = LoadResourceString(20005);
+      continue;
+    }
+    double value = 0;
+    switch (source) {
+      case 1:
+        value = f.m_dTargetCrossSlope;
+        sideText[side] = FormatSlopeWithSymbol(std::abs(std::tan(value)), f.m_nSlopeUnits);
+        break;
+      case 2: value = f.m_d3DVerticalOffset; break;
+      case 3: value = f.m_adLaserOffsets[side]; break;
+      case 4: value = f.m_adSonicOffsets[side]; break;
+      default: break;
+    }
+    if (source >= 2 && source <= 4) sideText[side] = FormatSignedDistanceText(value);
+    if (value != 0) zero[side] = false;
+    sideText[side] = InsertSignSpace(sideText[side]);
+  }
+  // Compactors leave out a side whose value is zero.
+  if (f.m_nMachineType == 32 || f.m_nMachineType == 39)
+    for (int side = 0; side < 2; ++side)
+      if (zero[side]) sideText[side].clear();
+  const std::string& leftText = sideText[0];
+  std::string& rightText = sideText[1];
   const int leftCell = GetSensorIconIndex(f.m_nLeftSource, f.m_dTargetCrossSlope, m_bCrossSectionDirection);
   const int rightCell = GetSensorIconIndex(f.m_nRightSource, f.m_dTargetCrossSlope, m_bCrossSectionDirection);
   const int leftVariant = variant(4), rightVariant = variant(1);
   if (CSBE_Text* left = StatusText(1362)) {
     if (f.m_nLeftSource == 2 && f.m_nRightSource == 2) {
-      left->SetText(leftText, code(leftVariant, 3), code(rightVariant, 3));
+      // A single-GNSS towed scraper in automatic kind 4 shows no right icon.
+      const bool noRight = f.m_bTowedScraperSingleGNSS && f.m_anAutoControls[0] == 4;
+      left->SetText(leftText, code(leftVariant, 3), noRight ? statusbar::kTextNoIcon : code(rightVariant, 3));
       rightText.clear();
     } else if (f.m_nMethod == 10) {
       left->SetText(leftText, code(leftVariant, leftCell), code(rightVariant, rightCell));
@@ -467,6 +583,20 @@ void CDisplayManager::UpdateStatusBar() {
     target->SetText(text);
     target->m_bVisible = !text.empty();
   }
+  if (auto* bucket = dynamic_cast<CSBE_Icon*>(m_pStatusBar->Find(kBucketIconId))) {
+    bucket->m_bVisible = m_bBucketIconShown;
+    if (m_bBucketActive)
+      bucket->SetOn();
+    else
+      bucket->SetOff();
+  }
+  // The laser catcher's icon exists only while the catcher is enabled.
+  const bool catcherShown = m_pStatusBar->Find(kLaserCatcherIconId) != nullptr;
+  if (f.m_bExcavatorLaserCatcherEnabled && !catcherShown)
+    m_pStatusBar->Add(
+        std::make_unique<CSBE_Icon>(kLaserCatcherIconId, kLaserCatcherIconId, 1024, kLaserCatcherIconId, 256));
+  else if (!f.m_bExcavatorLaserCatcherEnabled && catcherShown)
+    m_pStatusBar->Remove(kLaserCatcherIconId);
   if (auto* direction = dynamic_cast<CSBE_DirectionIcon*>(m_pStatusBar->Find(CSBE_DirectionIcon::kId))) {
     int shown = 0;
     switch (m_nDirection) {
@@ -485,6 +615,10 @@ void CDisplayManager::UpdateStatusBar() {
   m_strStatusBarDump = dump;
   m_pStatusBar->SetWindowTextFromElements();
   if (m_pStatusBar->m_hWnd) m_pStatusBar->Invalidate();
+}
+
+bool CDisplayManager::IsBucketIconWanted() const {
+  return (m_facts.m_nMachineType == 25 || m_facts.m_nMachineType == 37) && m_facts.m_bCurrentBucketTilts;
 }
 
 // The excavator's depth and slopes: the current memories, each with the icon of its kind.
@@ -698,6 +832,13 @@ std::string CDisplayManager::DescribeScreen() const {
   std::string text;
   CQM_DisplayManager::DescribeScreen(&text);
   for (const CStatusWnd& window : m_statusWindows) window.Describe(&text);
+  return text;
+}
+
+std::string CDisplayManager::DescribeDialogOverlays() const {
+  std::string text;
+  for (const CStatusWnd& window : m_statusWindows)
+    if (window.IsAttachedToDialog() && window.IsVisible()) window.Describe(&text);
   return text;
 }
 

@@ -54,8 +54,14 @@ class CDisplayManagerServices {
   virtual SSoftkeyFacts ReadFacts();
   virtual bool IsShutdownRequested() { return false; }
   virtual bool IsUILocked() { return false; }
-  // Opens another subsystem's dialog (by its class name) with an argument.
+  // Opens another subsystem's dialog (by its class name) with an argument; the second form
+  // answers how it ended (IDCANCEL for one that is not in the build).
   virtual void RunDialog(const std::string& name, int argument);
+  virtual INT_PTR RunDialogForResult(const std::string& name, int argument);
+  // Whether the 2D excavator's bench rotation dialog may open now.
+  virtual bool IsBenchRotationAvailable() { return true; }
+  // Steps the 3D Lite slope memory (wrapping past the last); false when nothing changed.
+  virtual bool Advance3DLiteSlopeMemory();
   // The information window of a screen and a graphical view; none by default.
   virtual CDisplayWindow* GetInformationWindow(int /*window*/) { return nullptr; }
   virtual CDisplayWindow* GetView(ERunScreenView) { return nullptr; }
@@ -68,6 +74,9 @@ class CDisplayManagerServices {
   virtual void StepDepthMemory(int steps);
   virtual void StepSlopeMemory(int steps);
   virtual void StepDualSlopeMemory(int steps, bool wrap);
+  // Moves the horizontal offset (HOffset) by `steps` times its adjustment increment
+  // (HOffsetAdjustment), kept within the offset's limits.
+  virtual void AdjustHorizontalOffset(int steps);
   // The system snapshot (the snapshot writer of the application shell): the target folder's
   // check (0 ready, 1 no storage card, other errors) and the snapshot itself (0 or an error).
   virtual int CheckSnapshotFolder(std::string* folder);
@@ -88,6 +97,8 @@ class CDisplayManagerServices {
   virtual SCoverageFlags ReadCoverageFlags();
   // CPUUsageReporting: the CPU load shows at the top right while it is on.
   virtual bool ReadCpuUsageReporting();
+  // The status bar's background: StatusBarRBGRed, StatusBarRBGGreen and StatusBarRBGBlue.
+  virtual COLORREF ReadStatusBarColour();
   // The recording settings the keys change.
   virtual void StoreTerrainRecordingOn(bool on);
   virtual void StoreCompactionMappingMode(int mode);
@@ -96,6 +107,13 @@ class CDisplayManagerServices {
   // Plays one of the program's beep patterns (none by default).
   virtual void PlayBeep(int /*pattern*/) {}
   virtual std::string GetDesignName() { return std::string(); }
+  // The design recorded as the last one (LastDesign File and FilesDateSize), the date-and-size
+  // signature of a design's files now (false when it cannot be made), and the design's unload.
+  virtual void ReadLastDesign(std::string* file, std::string* signature);
+  virtual bool ComputeDesignSignature(const std::string& file, std::string* signature);
+  virtual void DeselectDesign(int slot);
+  // The application keeps the design selection from opening at start-up.
+  virtual bool IsDesignSelectionSuppressed() { return false; }
 };
 
 // The design name as one file-name component: no folder separators, no ".." and no characters a
@@ -109,6 +127,13 @@ std::string InsertSignSpace(const std::string& text);
 // 2 other.
 std::string GetTargetValueText(int screen, int recordingMode, int displayKind, int model, int requiredPasses,
                                int targetKZQ);
+
+// A distance in the display units with its sign: "+0.050m", "-0.100m", "0.000m".
+std::string FormatSignedDistanceText(double metres);
+
+// Vertical guidance has something to guide to: a 2D method (7 to 19) guides to its sensors'
+// targets, a 3D method (0 to 6) only to a loaded design model.
+bool IsVerticalGuidanceActive(const SSoftkeyFacts& f);
 
 // A slope (rise over run) in the slope units with the units' symbol ("%", a degree sign, none for
 // a ratio).
@@ -130,6 +155,9 @@ class CDisplayManager final : public CMainFrameDisplay,
   static constexpr int kScreenCount = 7;
   static constexpr DWORD kLongPressMs = 1000;
   static constexpr DWORD kLaserModeMs = 3000;
+  // The status bar's icons: each is its own cell of the bar's icon strip.
+  static constexpr int kBucketIconId = 7;
+  static constexpr int kLaserCatcherIconId = 5;
 
   // The long-press timer of the key at a position.
   class CSoftkeyDownTimerMessage final : public CRegisterTimeoutMessage {
@@ -181,6 +209,11 @@ class CDisplayManager final : public CMainFrameDisplay,
   void Show(bool show) override;
   // The run screen shown again under the profile method: the active profile is read afresh.
   void ApplyVerticalGuidanceMethod15() override { ReloadActiveProfile(); }
+  // While the start-up flag is set: the last design passes when it was recorded without a
+  // signature, or when its files still have the recorded one; a passed design is loaded through
+  // the design selection (mode 0), a failed one is unloaded and ends the start-up.
+  void CheckStartupDesign() override;
+  bool IsStartup() const { return m_bStartup; }
   // Loads the active 2D excavator profile from the settings, keeps it and publishes it.
   void ReloadActiveProfile();
   // An active profile was read from its file.
@@ -189,6 +222,8 @@ class CDisplayManager final : public CMainFrameDisplay,
   RECT GetRect() const override { return GetDisplayArea(); }
   CSoftkeyButtonArray* GetSoftkeyPanel() const override;
   std::string DescribeScreen() const override;
+  // The status windows that follow a dialog.
+  std::string DescribeDialogOverlays() const override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EOptionsChange, unsigned int>> payload) override;
@@ -281,6 +316,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   void PrepareSensorComboPictures(bool favourites);
   CSBE_Text* StatusText(int id) const;
   void UpdateExcavatorStatus();
+  bool IsBucketIconWanted() const;
   void UpdateSensorsKeyIcons(CVerticalSetupSoftkeyButton& key);
   void CycleSensors();
   void CycleFocus();
@@ -290,6 +326,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   void StartBenching(bool left);
   void RunTouchPoint();
   void ToggleTerrainRecording();
+  void RunProofing();
   bool CycleMappingMode();
   void ReadRecordingSettings();
   void CreateCpuLoadLabel();
@@ -329,6 +366,9 @@ class CDisplayManager final : public CMainFrameDisplay,
   std::string m_strAvoidance;
   std::string m_strStatusBarDump;  // what the bar showed when it was last repainted
   bool m_bAvoidanceDisplayOn = false;
+  // The bucket icon: shown for an excavator's tilting bucket, lit while the bucket is active.
+  bool m_bBucketIconShown = false;
+  bool m_bBucketActive = false;
   bool m_bSnapshotMessageShown = false;
   CTouchPointMessageBox* m_pTouchPointBox = nullptr;
   // "Saving Screen Snap" while the snapshot writer works, and where the focus goes back to.

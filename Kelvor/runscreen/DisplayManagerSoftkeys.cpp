@@ -315,7 +315,18 @@ void CDisplayManager::SoftkeyReleased(int index) {
   if (!key || (key->m_hWnd && !key->IsWindowVisible())) return;
   CDisplayManagerServices& host = *m_pServices;
   switch (key->GetCommand()) {
-    case 220: host.RunDialog("C2DHexBenchRotationDialog", 226); break;
+    case 220:
+      if (host.IsBenchRotationAvailable()) host.RunDialog("C2DHexBenchRotationDialog", 226);
+      break;
+    case 1190:
+      // "No Data Card", "Please insert a data card containing your designs.", "Or press Esc to
+      // cancel."
+      if (host.IsStorageCardPresent() || host.AskForStorageCard(20004, 20051, 20052))
+        host.RunDialog("CSelectDesignFileDialog", 1);
+      break;
+    case 1205: host.RunDialog("CConfigMenuDialog", 0); break;
+    case 1452:
+    case 1582: host.RunDialog("CAdjustBrightnessDialog", 0); break;
     case 1185:
     case 1213:
     case 2441:
@@ -330,10 +341,22 @@ void CDisplayManager::SoftkeyReleased(int index) {
     case 2829: host.RunDialog("CGPSDialog", 0); break;
     case 2940: host.RunDialog("CLaserDialog", 0); break;
     case 3071: host.StoreTargetCrossSlope(-m_facts.m_dTargetCrossSlope); break;
-    case 3271: host.RunDialog("CKZQProofingSummaryDialog", 0); break;
+    case 3271: RunProofing(); break;
     case 4285: host.StepDepthMemory(1); break;
-    case 4286: host.StepSlopeMemory(1); break;
-    case 4287: host.RunDialog("CProfileSelectionDialog", 0); break;
+    case 4286:
+      if (!m_facts.m_bIs3DLite)
+        host.StepSlopeMemory(1);
+      else if (host.Advance3DLiteSlopeMemory())
+        PublishConfigurationChange(static_cast<EConfigurationChange>(57), 0);
+      break;
+    case 4287:
+      // Without a card: "No Data Card", "Please insert a data card to continue.", "Or press Esc
+      // to cancel."
+      if (host.IsStorageCardPresent())
+        host.RunDialog("CProfileSelectionDialog", 0);
+      else
+        host.AskForStorageCard(20004, 20003, 20052);
+      break;
     case 4288:
       if (HasProfileWithPoints(m_pActiveProfile.get())) {
         m_pActiveProfile->m_bInverted = !m_pActiveProfile->m_bInverted;
@@ -390,7 +413,12 @@ void CDisplayManager::OnLongPress(int position) {
   switch (key->GetCommand()) {
     case 220: PublishConfigurationChange(static_cast<EConfigurationChange>(63), 0); break;
     case 4285: host.RunDialog("C2DHexDepthMemoriesDialog", 0); break;
-    case 4286: host.RunDialog("C2DHexSlopeMemoriesDialog", 0); break;
+    case 4286:
+      if (m_facts.m_bIs3DLite)
+        host.RunDialog("EditSlopeMemoriesForMethod", m_facts.m_nMethod);
+      else
+        host.RunDialog("C2DHexSlopeMemoriesDialog", 0);
+      break;
     case 4290: PublishConfigurationChange(static_cast<EConfigurationChange>(65), 0); break;
     case 5195:
       // The list is not reloaded under the open dialog (simple UI event 157).
@@ -487,6 +515,16 @@ bool CDisplayManager::CycleMappingMode() {
   m_pServices->StoreCompactionMappingMode(mode);
   PublishConfigurationChange(static_cast<EConfigurationChange>(88), 0);
   return true;
+}
+
+// The proofing summary, only over coverage that is running on a compaction target; with proofing
+// on the summary must end with OK before proofing is announced.
+void CDisplayManager::RunProofing() {
+  const SSoftkeyFacts& f = m_facts;
+  const int mode = f.m_nTerrainRecordingMode;
+  if (!f.m_bCoverageHasTarget || f.m_bCoveragePaused || (mode != 6 && mode != 7)) return;
+  if (m_bProofing && m_pServices->RunDialogForResult("CKZQProofingSummaryDialog", 0) != IDOK) return;
+  PublishConfigurationChange(static_cast<EConfigurationChange>(23), 0);
 }
 
 bool CDisplayManager::CanBench(bool left, bool tell) {
@@ -613,6 +651,26 @@ void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {
       m_strAvoidance.clear();
       UpdateStatusBar();
       break;
+    case 146:
+    case 147:
+      m_pServices->PlayBeep(10);
+      m_pServices->AdjustHorizontalOffset(event == 146 ? 1 : -1);
+      PublishConfigurationChange(static_cast<EConfigurationChange>(2), 0);
+      break;
+    case 148:
+    case 149:
+      // The remote's arrows: the horizontal offset where the machine takes them so, else the
+      // plain arrow events.
+      if (m_facts.m_bAlternativeArrowHandling)
+        PublishSimpleUIEvent(static_cast<int>(event) - 2, value);
+      else
+        PublishSimpleUIEvent(event == 148 ? 24 : 25, value);
+      break;
+    case 87:
+    case 88:
+      m_bBucketActive = event == 87;
+      UpdateStatusBar();
+      break;
     case 101: UpdateStatusBar(); break;
     default: break;
   }
@@ -628,8 +686,17 @@ void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int va
     case 88:
     case 53:
     case 54:
-    case 55:
-    case 33: RefreshSoftkeys(); break;
+    case 55: RefreshSoftkeys(); break;
+    case 33: {
+      // The machine's dimensions changed, the current bucket with them.
+      RefreshSoftkeys();
+      const bool shown = IsBucketIconWanted();
+      if (shown != m_bBucketIconShown) {
+        m_bBucketIconShown = shown;
+        UpdateStatusBar();
+      }
+      break;
+    }
     case 21:
     case 24:
       ReadRecordingSettings();
@@ -652,6 +719,18 @@ void CDisplayManager::OnConfigurationChange(unsigned int change, unsigned int va
       m_bCpuUsageReporting = m_pServices->ReadCpuUsageReporting();
       if (m_cpuLoadLabel.m_hWnd) m_cpuLoadLabel.ShowWindow(m_bCpuUsageReporting ? SW_SHOW : SW_HIDE);
       UpdateCpuLoad();
+      break;
+    case 72:
+      // The active profile changed on the storage: read again; a non-zero value starts it afresh
+      // from its first point, unflipped.
+      PublishConfigurationChange(static_cast<EConfigurationChange>(65), 0);
+      m_pActiveProfile = LoadActiveProfile();
+      if (value != 0 && m_pActiveProfile) {
+        m_pActiveProfile->m_nOrigin = 0;
+        m_pActiveProfile->m_bInverted = false;
+      }
+      SaveAndPublishActiveProfile(m_pActiveProfile);
+      RefreshSoftkeys();
       break;
     case 84:
       InitialiseAutoStatusWindows(m_statusWindows, GetAutoStatusFacts());

@@ -84,6 +84,30 @@ class CTestServices final : public CDisplayManagerServices {
   SCoverageFlags ReadCoverageFlags() override { return m_coverage; }
   bool ReadCpuUsageReporting() override { return m_bCpuReporting; }
   bool m_bCpuReporting = false;
+  COLORREF ReadStatusBarColour() override { return m_crStatusBar; }
+  void ReadLastDesign(std::string* file, std::string* signature) override {
+    *file = m_strLastDesign;
+    *signature = m_strLastSignature;
+  }
+  bool ComputeDesignSignature(const std::string&, std::string* signature) override {
+    *signature = m_strSignatureNow;
+    return !m_strSignatureNow.empty();
+  }
+  void DeselectDesign(int slot) override { m_dialogs.push_back("deselect " + std::to_string(slot)); }
+  void PlayBeep(int pattern) override { m_dialogs.push_back("beep " + std::to_string(pattern)); }
+  INT_PTR RunDialogForResult(const std::string& name, int argument) override {
+    RunDialog(name, argument);
+    return m_nDialogResult;
+  }
+  INT_PTR m_nDialogResult = IDOK;
+  bool IsBenchRotationAvailable() override { return m_bBenchRotation; }
+  bool m_bBenchRotation = true;
+  bool Advance3DLiteSlopeMemory() override {
+    m_dialogs.push_back("3D Lite slope step");
+    return true;
+  }
+  std::string m_strLastDesign, m_strLastSignature, m_strSignatureNow;
+  COLORREF m_crStatusBar = RGB(0, 0, 0);
   void StoreTerrainRecordingOn(bool on) override {
     m_coverage.m_bRecordingOn = on;
     m_stored.push_back(on ? "recording on" : "recording off");
@@ -958,6 +982,62 @@ TEST_F(RunScreenDisplayManagerTest, TheProofingKeySaysWhetherProofingIsOn) {
   }
 }
 
+TEST_F(RunScreenDisplayManagerTest, ProofingAnnouncesOnlyOverRunningCoverageAndAfterTheSummarysOK) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_nMachineType = 32;
+  facts.m_nTerrainRecordingMode = 7;
+  struct Case {
+    const char* what;
+    bool target, paused, proofing;
+    INT_PTR answer;
+    std::vector<std::string> dialogs;
+    bool announced;
+  } cases[] = {
+      {"proofing off: announced at once", true, false, false, IDOK, {}, true},
+      {"proofing on: the summary's OK first", true, false, true, IDOK, {"CKZQProofingSummaryDialog 0"}, true},
+      {"the summary cancelled", true, false, true, IDCANCEL, {"CKZQProofingSummaryDialog 0"}, false},
+      {"coverage paused", true, true, true, IDOK, {}, false},
+      {"no compaction target", false, false, true, IDOK, {}, false},
+  };
+  for (const Case& c : cases) {
+    facts.m_bCoverageHasTarget = c.target;
+    facts.m_bCoveragePaused = c.paused;
+    m_services->m_coverage.m_bProofing = c.proofing;
+    m_services->m_nDialogResult = c.answer;
+    Make(facts);
+    ASSERT_EQ(m_manager->GetShownKey(2), m_manager->GetKey(S::eProofing)) << c.what;
+    m_services->m_dialogs.clear();
+    m_bus.m_changes.clear();
+    m_manager->SoftkeyReleased(2);
+    EXPECT_EQ(m_services->m_dialogs, c.dialogs) << c.what;
+    EXPECT_EQ(m_bus.m_changes, c.announced ? std::vector<int>{23} : std::vector<int>{}) << c.what;
+  }
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheProfileKeyNeedsACardAndTheSlopeKeyOfA3DLiteSystemStepsItsOwnMemories) {
+  Make(Excavator2D(15));
+  ASSERT_EQ(m_manager->GetShownKey(2), m_manager->GetKey(S::eProfile));
+  m_services->m_bCardPresent = false;
+  m_manager->SoftkeyReleased(2);
+  m_services->m_bCardPresent = true;
+  m_manager->SoftkeyReleased(2);
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"card box 20004", "CProfileSelectionDialog 0"}));
+
+  SSoftkeyFacts facts = Excavator2D(13);
+  facts.m_bIs3DLite = true;
+  Make(facts);
+  ASSERT_EQ(m_manager->GetShownKey(3), m_manager->GetKey(S::eSlope));
+  m_services->m_dialogs.clear();
+  m_bus.m_changes.clear();
+  m_manager->SoftkeyReleased(3);
+  EXPECT_EQ(m_bus.m_changes, std::vector<int>{57});
+  m_manager->SoftkeyPressed(3);
+  ASSERT_EQ(m_bus.m_timers.size(), 1u);
+  m_bus.m_timers[0]->OnTimeout();
+  DeliverEvents();
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"3D Lite slope step", "EditSlopeMemoriesForMethod 13"}));
+}
+
 }  // namespace
 
 namespace {
@@ -968,12 +1048,16 @@ TEST_F(RunScreenDisplayManagerTest, AStatusWindowThatFollowsADialogShowsOnlyWhil
   Make(facts);
   const CStatusWnd& left = m_manager->GetStatusWindow(0);
   ASSERT_TRUE(left.IsVisible());
-  bool shownOverTheBox = false, shownOverAnother = true;
+  bool shownOverTheBox = false, shownOverAnother = true, overTheBox = false;
+  std::string overlays;
   ui::testing::CInsideModalLoop inside(
       [&] {
         CWnd* box = CWnd::FromHandlePermanent(::GetActiveWindow());
         m_manager->AttachStatusWindows(0, box);
         shownOverTheBox = left.IsVisible();
+        // Over the box: a pop-up the box owns, on the run screen's bottom edge, in the overlay lines.
+        overTheBox = left.IsPopup() && ::GetWindow(left.GetWindow()->m_hWnd, GW_OWNER) == box->m_hWnd;
+        overlays = m_manager->DescribeDialogOverlays();
         m_manager->AttachStatusWindows(3, &m_screen.m_frame);  // not the top window now
         shownOverAnother = left.IsVisible();
         m_manager->AttachStatusWindows(0, box);
@@ -985,9 +1069,37 @@ TEST_F(RunScreenDisplayManagerTest, AStatusWindowThatFollowsADialogShowsOnlyWhil
   EXPECT_TRUE(inside.HasRun());
   EXPECT_TRUE(shownOverTheBox);
   EXPECT_FALSE(shownOverAnother);
+  EXPECT_TRUE(overTheBox);
+  EXPECT_EQ(overlays.rfind("SW=left,", 0), 0u) << overlays;
   EXPECT_FALSE(left.IsVisible());  // its dialog has gone
+  EXPECT_EQ(m_manager->DescribeDialogOverlays(), "");
   m_manager->AttachStatusWindows(3, nullptr);
   EXPECT_TRUE(left.IsVisible());
+  // Back on the run screen: a child of the main window again.
+  ASSERT_TRUE(left.HasWindow());
+  EXPECT_FALSE(left.IsPopup());
+  EXPECT_TRUE(left.GetWindow()->IsWindowVisible());
+}
+
+TEST_F(RunScreenDisplayManagerTest, AStatusWindowAttachedToADialogNotYetShownFollowsItOnceItIsOnTop) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_anAutoControls = {1, 0, 0, 0, 0, 0};
+  Make(facts);
+  const CStatusWnd& left = m_manager->GetStatusWindow(0);
+  CQM_MessageBox box(20102, 20102, 20509);  // made, not yet a window
+  m_manager->AttachStatusWindows(0, &box);
+  EXPECT_FALSE(left.IsVisible());
+  bool followed = false;
+  ui::testing::CInsideModalLoop inside(
+      [&] {
+        followed = left.IsVisible() && left.IsPopup();
+        ui::testing::PressKey(VK_RETURN, true);
+        ui::testing::PressKey(VK_RETURN, false);
+      },
+      [] { return dynamic_cast<CQM_MessageBox*>(CWnd::FromHandlePermanent(::GetActiveWindow())) != nullptr; });
+  box.DoModal();
+  EXPECT_TRUE(inside.HasRun());
+  EXPECT_TRUE(followed);
 }
 
 }  // namespace
@@ -1009,6 +1121,137 @@ TEST_F(RunScreenDisplayManagerTest, TheStatusBarShowsTheCoverageTargetOnTheMapSc
   dump.clear();
   m_manager->GetStatusBar()->DumpAll(&dump);
   EXPECT_NE(dump.find("Target KZQ : 12"), std::string::npos) << dump;
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheStartUpDesignCheckLoadsAnUnchangedLastDesignAndUnloadsAChangedOne) {
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* recorded;
+    const char* now;  // empty: the files cannot be listed
+    bool passes;
+  } cases[] = {
+      {"recorded without a signature (a design named at start-up)", "\\Card\\a.YVQ", "", "", true},
+      {"the same files", "\\Card\\a.YVQ", "a.YVQ 10 5", "a.YVQ 10 5", true},
+      {"a file changed", "\\Card\\a.YVQ", "a.YVQ 10 5", "a.YVQ 11 5", false},
+      {"the folder is gone", "\\Card\\a.YVQ", "a.YVQ 10 5", "", false},
+      {"no last design", "", "", "", false},
+      {"a signature without a design", "", "a.YVQ 10 5", "a.YVQ 10 5", false},
+  };
+  for (const Case& c : cases) {
+    m_services->m_strLastDesign = c.file;
+    m_services->m_strLastSignature = c.recorded;
+    m_services->m_strSignatureNow = c.now;
+    m_services->m_dialogs.clear();
+    Make(Dozer3D());
+    m_manager->CheckStartupDesign();
+    const std::vector<std::string> expected{c.passes ? "CSelectDesignFileDialog 0" : "deselect 0"};
+    EXPECT_EQ(m_services->m_dialogs, expected) << c.what;
+    EXPECT_EQ(m_manager->IsStartup(), c.passes) << c.what;
+  }
+  // A passed check on a 2D system opens nothing; none runs once the start-up is over.
+  m_services->m_strLastDesign = "\\Card\\a.YVQ";
+  m_services->m_strLastSignature.clear();
+  m_services->m_dialogs.clear();
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_bIs3DSystemType = false;
+  Make(facts);
+  m_manager->CheckStartupDesign();
+  EXPECT_TRUE(m_services->m_dialogs.empty());
+  Make(Dozer3D());
+  m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+      CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(6), 0}));
+  m_manager->CheckStartupDesign();
+  EXPECT_TRUE(m_services->m_dialogs.empty());
+}
+
+// The text of each side's guidance element, "-" when it is hidden.
+std::pair<std::string, std::string> GuidanceTexts(const CDisplayManager& manager) {
+  std::pair<std::string, std::string> texts{"-", "-"};
+  for (const auto& element : manager.GetStatusBar()->GetElements()) {
+    const auto* text = dynamic_cast<const CSBE_Text*>(element.get());
+    if (!text || !text->m_bVisible) continue;
+    if (text->m_nId == 1362) texts.first = text->m_strText;
+    if (text->m_nId == 1363) texts.second = text->m_strText;
+  }
+  return texts;
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheGuidanceTextsShowEachSidesSettingWhileThereIsSomethingToGuideTo) {
+  struct Case {
+    const char* what;
+    int machine, method, left, right, model;
+    const char* leftText;
+    const char* rightText;
+  } cases[] = {
+      {"3D with a design: one text for both sides", 23, 0, 2, 2, 1, "+ 0.050m", "-"},
+      {"3D without a design: nothing to guide to", 23, 0, 2, 2, 0, "N/A", "-"},
+      {"laser and sonic: each side's two settings", 24, 9, 3, 4, 0, "+ 0.300m", "- 0.100m"},
+      {"cross slope and laser", 24, 8, 1, 3, 0, "2.0%", "+ 0.250m"},
+      {"a side without a source", 24, 7, 0, 3, 0, "-", "+ 0.250m"},
+      {"a compactor leaves out a zero side", 32, 9, 3, 4, 0, "-", "- 0.100m"},
+  };
+  for (const Case& c : cases) {
+    SSoftkeyFacts facts = Dozer3D();
+    facts.m_nMachineType = c.machine;
+    facts.m_nMethod = c.method;
+    facts.m_nLeftSource = c.left;
+    facts.m_nRightSource = c.right;
+    facts.m_nModel = c.model;
+    facts.m_nSlopeUnits = eSlopePercent1;
+    facts.m_dTargetCrossSlope = std::atan(0.02);
+    facts.m_d3DVerticalOffset = 0.05;
+    facts.m_adLaserOffsets[0] = c.machine == 32 ? 0 : 0.3;
+    facts.m_adLaserOffsets[1] = 0.25;
+    facts.m_adSonicOffsets[1] = -0.1;
+    Make(facts);
+    const auto texts = GuidanceTexts(*m_manager);
+    EXPECT_EQ(texts.first, c.leftText) << c.what;
+    EXPECT_EQ(texts.second, c.rightText) << c.what;
+  }
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheBucketIconShowsForATiltingBucketAndLightsWhileTheBucketIsActive) {
+  SSoftkeyFacts facts = Excavator2D(12);
+  facts.m_bCurrentBucketTilts = true;
+  m_services->m_crStatusBar = RGB(0, 0, 128);
+  Make(facts);
+  auto dump = [this] {
+    std::string text;
+    m_manager->GetStatusBar()->DumpAll(&text);
+    return text;
+  };
+  // The bar and its texts take the stored background.
+  EXPECT_NE(dump().find("SB_TEXT=\"0.000m\",800000,"), std::string::npos) << dump();
+  EXPECT_NE(dump().find("SB_ICON=16,16,-1,1024"), std::string::npos) << dump();
+  Event(87, 0);
+  EXPECT_NE(dump().find("SB_ICON=16,16,7,1024"), std::string::npos) << dump();
+  Event(88, 0);
+  EXPECT_NE(dump().find("SB_ICON=16,16,-1,1024"), std::string::npos) << dump();
+  // A rigid bucket put on (the dimensions change): no bucket icon.
+  m_services->m_facts.m_bCurrentBucketTilts = false;
+  m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+      CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(33), 0}));
+  EXPECT_EQ(dump().find("SB_ICON"), std::string::npos) << dump();
+  // A dozer has none.
+  Make(Dozer3D());
+  EXPECT_EQ(dump().find("SB_ICON"), std::string::npos) << dump();
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheLaserCatcherIconComesAndGoesWithTheCatcher) {
+  SSoftkeyFacts facts = Excavator2D(12);
+  facts.m_bExcavatorLaserCatcherEnabled = true;
+  Make(facts);
+  EXPECT_NE(m_manager->GetStatusBar()->Find(CDisplayManager::kLaserCatcherIconId), nullptr);
+  std::string dump;
+  m_manager->GetStatusBar()->DumpAll(&dump);
+  EXPECT_NE(dump.find("SB_ICON=16,16,5,1024"), std::string::npos) << dump;
+  m_services->m_facts.m_bExcavatorLaserCatcherEnabled = false;
+  m_manager->RefreshSoftkeys();
+  EXPECT_EQ(m_manager->GetStatusBar()->Find(CDisplayManager::kLaserCatcherIconId), nullptr);
+  m_services->m_facts.m_bExcavatorLaserCatcherEnabled = true;
+  m_manager->RefreshSoftkeys();
+  EXPECT_NE(m_manager->GetStatusBar()->Find(CDisplayManager::kLaserCatcherIconId), nullptr);
 }
 
 }  // namespace
@@ -1086,6 +1329,50 @@ TEST_F(RunScreenProfileKeysTest, FlipAndOriginChangeTheStoredProfileAndPublishIt
   m_published.clear();
   m_manager->ApplyVerticalGuidanceMethod15();
   EXPECT_EQ(m_published, (std::vector<std::pair<uint32_t, bool>>{{0, true}}));
+
+  // The profile changed on the storage (change 72): read again; with a value, from its first
+  // point and unflipped.
+  Press(4289);
+  m_published.clear();
+  m_bus.m_changes.clear();
+  auto change72 = [this](unsigned int value) {
+    m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+        CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(72), value}));
+  };
+  change72(0);
+  change72(1);
+  EXPECT_EQ(m_published, (std::vector<std::pair<uint32_t, bool>>{{1, true}, {0, false}}));
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{65, 65}));
+  stored.Load();
+  EXPECT_FALSE(stored.m_bInverted);
+}
+
+TEST_F(RunScreenProfileKeysTest, TheRemoteMovesTheHorizontalOffsetByItsIncrementWithinItsLimits) {
+  Make(Dozer3D());
+  CKelvorRegKey* guidance = GetRegistry()->GetOnlineGuidanceRegKey();
+  GetRegistry()->GetCommonApplicationRegKey()->SetDouble(regid::CommonApplication::HOffsetAdjustment, 0.25, eLogNever);
+  guidance->SetDouble(regid::OnlineGuidance::HOffset, 1.0, eLogNever);
+  m_bus.m_changes.clear();
+  Event(146, 0);
+  Event(146, 0);
+  Event(147, 0);
+  EXPECT_DOUBLE_EQ(guidance->GetDouble(regid::OnlineGuidance::HOffset), 1.25);
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{2, 2, 2}));
+  EXPECT_EQ(m_services->m_dialogs, (std::vector<std::string>{"beep 10", "beep 10", "beep 10"}));
+  guidance->SetDouble(regid::OnlineGuidance::HOffset, 299.9, eLogNever);
+  Event(146, 0);
+  EXPECT_DOUBLE_EQ(guidance->GetDouble(regid::OnlineGuidance::HOffset), 300);
+  // The remote's arrows: plain arrow events 24 and 25 with their value, or the offset steps on a
+  // machine that takes them so.
+  m_bus.m_events.clear();
+  Event(148, 3);
+  Event(149, 4);
+  m_services->m_facts.m_bAlternativeArrowHandling = true;
+  m_manager->RefreshSoftkeys();
+  Event(148, 5);
+  std::vector<std::pair<int, unsigned int>> events;
+  for (const auto& event : m_bus.m_events) events.push_back({static_cast<int>(event->GetEvent()), event->GetParam()});
+  EXPECT_EQ(events, (std::vector<std::pair<int, unsigned int>>{{24, 3}, {25, 4}, {146, 5}}));
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ class CMainFrameDisplay : public CNullMessageInterface {
   virtual void Refresh() = 0;
   virtual void Show(bool show) = 0;
   virtual void ApplyVerticalGuidanceMethod15() = 0;
+  // At the end of start-up: checks that the design recorded as the last one is still the one on
+  // the storage (nothing by default).
+  virtual void CheckStartupDesign() {}
   virtual void OnFrameMoved() = 0;
   // The run screen's rectangle in the main window's client coordinates.
   virtual RECT GetRect() const = 0;
@@ -42,4 +45,6 @@ class CMainFrameDisplay : public CNullMessageInterface {
   virtual CSoftkeyButtonArray* GetSoftkeyPanel() const = 0;
   // The run screen's own lines of the screen description.
   virtual std::string DescribeScreen() const = 0;
+  // The lines of what the run screen shows over a dialog on top (none by default).
+  virtual std::string DescribeDialogOverlays() const { return std::string(); }
 };

@@ -64,6 +64,10 @@ struct SSoftkeyFacts {
   bool m_bSideshiftValveCapability = false;
   bool m_bHas2DExcavatorRunScreen = false;
   bool m_bExcavatorRotationGuidanceFull = false;
+  bool m_bCurrentBucketTilts = false;      // the current excavator bucket is not a rigid one
+  bool m_bTowedScraperSingleGNSS = false;  // a towed scraper with mast sensor type 2
+  bool m_bIs3DLite = false;
+  bool m_bAlternativeArrowHandling = false;  // remote arrows 148/149 adjust the horizontal offset
   bool m_bBladeAngleCapability = false;
   bool m_bBladeRotationCapability = false;
   // Vertical guidance.
@@ -75,6 +79,11 @@ struct SSoftkeyFacts {
   bool m_bExcavatorLaserCatcherEnabled = false;
   int m_n2DBenchMode = 0;
   double m_dTargetCrossSlope = 0;  // radians
+  // The vertical settings the status bar shows per side (metres): the 3D vertical offset, and
+  // for each side its laser and its sonic reference offset plus lift vertical offset.
+  double m_d3DVerticalOffset = 0;
+  double m_adLaserOffsets[2] = {0, 0};
+  double m_adSonicOffsets[2] = {0, 0};
   // The working surface the vertical offset applies to (0 reference surface, 1 layered lift,
   // 2 perpendicular lift, 3 the design, 4 vertical lift) and the values of each (metres).
   int m_nVerticalOffsetAppliedTo = 3;
@@ -105,6 +114,7 @@ struct SSoftkeyFacts {
   // Coverage recording and mapping (the coverage processor's state: none, paused or loading).
   bool m_bMappingAllowedByGuidance = true;  // the vertical guidance settings allow mapping between points
   bool m_bCoveragePaused = false;
+  bool m_bCoverageHasTarget = false;  // the coverage processor runs on a compaction target
   bool m_bCoverageLoading = false;
   bool m_bHasDesignFolderName = false;
   bool m_bCompactionMappingSupported = false;

@@ -1,10 +1,12 @@
 #include "Kelvor/runscreen/StatusWindow.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/gdi/DeviceContext.h"
 #include "host/mfc/Ctrls.h"
 
@@ -63,6 +65,7 @@ CStatusWnd::~CStatusWnd() { Destroy(); }
 
 bool CStatusWnd::Create(CWnd* parent) {
   Destroy();
+  m_pParent = parent;
   if (!parent || !parent->m_hWnd) return false;
   m_pView = std::make_unique<CStatusWndView>(*this);
   if (!m_pView->Create("", WS_CHILD | WS_CLIPSIBLINGS, CRect(m_rcWindow), parent)) {
@@ -73,8 +76,59 @@ bool CStatusWnd::Create(CWnd* parent) {
   return true;
 }
 
+bool CStatusWnd::HasWindow() const { return m_pView && m_pView->m_hWnd && ::IsWindow(m_pView->m_hWnd); }
+
+bool CStatusWnd::IsPopup() const {
+  return HasWindow() && (::GetWindowLong(m_pView->m_hWnd, GWL_STYLE) & WS_POPUP) != 0;
+}
+
+RECT CStatusWnd::PlacedRect() const {
+  RECT placed = m_rcWindow;
+  if (IsPopup() && m_pParent && m_pParent->m_hWnd)
+    ::MapWindowPoints(m_pParent->m_hWnd, nullptr, reinterpret_cast<POINT*>(&placed), 2);
+  return placed;
+}
+
+void CStatusWnd::Recreate() {
+  if (m_bRecreating || !m_pParent || !m_pParent->m_hWnd) return;
+  m_bRecreating = true;
+  Destroy();
+  m_pView = std::make_unique<CStatusWndView>(*this);
+  const bool popup = IsAttachedToDialog() && m_hAttached && ::IsWindow(m_hAttached);
+  bool made = false;
+  if (popup) {
+    RECT placed = m_rcWindow;
+    ::MapWindowPoints(m_pParent->m_hWnd, nullptr, reinterpret_cast<POINT*>(&placed), 2);
+    made = m_pView->CreateEx(0, WC_STATIC, "", WS_POPUP, CRect(placed), m_pAttached, 0) != FALSE;
+  } else {
+    made = m_pView->Create("", WS_CHILD | WS_CLIPSIBLINGS, CRect(m_rcWindow), m_pParent) != FALSE;
+  }
+  if (!made) m_pView.reset();
+  m_bRecreating = false;
+  ApplyWindow();
+}
+
+void CStatusWnd::HandleWindowEvent(const WindowManagerEvent& event) {
+  const bool becameTop = event.m_eEvent == eWindowFirstActivated || event.m_eEvent == eWindowActivatedAgain;
+  if (m_bAttachPending && becameTop && m_pAttached) {
+    if (m_pAttached->m_hWnd && event.m_pManager && event.m_pManager->GetWindow() == m_pAttached) {
+      m_bAttachPending = false;
+      m_hAttached = m_pAttached->m_hWnd;
+      Recreate();
+      return;
+    }
+    if (!m_pAttached->m_hWnd)
+      WriteCategoryTrace(GetDefaultTraceCategory(), eTraceFatal,
+                         "CStatusWnd::OnWindowManagerNotification() CWnd instance 0x%.8X activating while not "
+                         "attached to a window",
+                         static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_pAttached)));
+  }
+  ApplyWindow();
+}
+
 void CStatusWnd::Destroy() {
-  if (m_pView && m_pView->m_hWnd) m_pView->DestroyWindow();
+  // A pop-up went with the dialog that owned it.
+  if (HasWindow()) m_pView->DestroyWindow();
   m_pView.reset();
 }
 
@@ -87,9 +141,18 @@ void CStatusWnd::Show(bool show) {
 }
 
 void CStatusWnd::AttachTo(CWnd* dialog) {
+  const bool wasPopup = IsPopup();
   m_pAttached = dialog;
   m_hAttached = dialog ? dialog->m_hWnd : nullptr;
-  ApplyWindow();
+  m_bAttachPending = IsAttachedToDialog() && !m_hAttached;
+  if (m_bAttachPending) {
+    ApplyWindow();
+    return;
+  }
+  if (IsAttachedToDialog() || wasPopup || !HasWindow())
+    Recreate();
+  else
+    ApplyWindow();
 }
 
 bool CStatusWnd::IsVisible() const {
@@ -105,23 +168,24 @@ bool CStatusWnd::IsVisible() const {
 
 // Places the window over the run screen's other windows, shown only when asked and holding a text.
 void CStatusWnd::ApplyWindow() {
-  if (!m_pView || !m_pView->m_hWnd) return;
+  if (!HasWindow()) return;
   const bool visible = IsVisible();
-  // What the window leaves uncovered is the parent's to paint again.
-  if (m_pView->IsWindowVisible()) {
+  const RECT placed = PlacedRect();
+  // What a child leaves uncovered is the parent's to paint again.
+  if (m_pView->IsWindowVisible() && !IsPopup()) {
     CRect old;
     m_pView->GetWindowRect(&old);
     ::MapWindowPoints(nullptr, ::GetParent(m_pView->m_hWnd), reinterpret_cast<POINT*>(&old), 2);
-    if (!visible || !::EqualRect(&old, &m_rcWindow))
+    if (!visible || !::EqualRect(&old, &placed))
       ::RedrawWindow(::GetParent(m_pView->m_hWnd), &old, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }
-  ::SetWindowPos(m_pView->m_hWnd, HWND_TOP, m_rcWindow.left, m_rcWindow.top, m_rcWindow.right - m_rcWindow.left,
-                 m_rcWindow.bottom - m_rcWindow.top, SWP_NOACTIVATE | (visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+  ::SetWindowPos(m_pView->m_hWnd, HWND_TOP, placed.left, placed.top, placed.right - placed.left,
+                 placed.bottom - placed.top, SWP_NOACTIVATE | (visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
   if (visible) m_pView->Invalidate();
 }
 
 void CStatusWnd::Repaint() {
-  if (m_pView && m_pView->m_hWnd && m_pView->IsWindowVisible()) m_pView->Invalidate();
+  if (HasWindow() && m_pView->IsWindowVisible()) m_pView->Invalidate();
 }
 
 void CStatusWnd::Paint(CDC* dc, const RECT& client) const {

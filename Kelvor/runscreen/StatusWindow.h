@@ -54,10 +54,15 @@ class CStatusWnd final : public CQM_WindowNotificationHandler {
   void Destroy();
   void Show(bool show);
   // Follows a dialog: the window then shows only while that dialog, or a window inside it, is
-  // the top managed window (and not at all once the dialog has gone). Null: the run screen.
+  // the top managed window (and not at all once the dialog has gone), made again as a pop-up the
+  // dialog owns so that the dialog does not cover it. Null (or the parent): the run screen, a
+  // child of the parent again. A dialog that is no window yet is followed once it shows.
   void AttachTo(CWnd* dialog);
-  // The managed windows changed: visibility is decided again.
-  void HandleWindowEvent(const WindowManagerEvent&) override { ApplyWindow(); }
+  // The managed windows changed: a pending attach completes, visibility is decided again.
+  void HandleWindowEvent(const WindowManagerEvent& event) override;
+  bool IsAttachedToDialog() const { return m_pAttached && m_pAttached != m_pParent; }
+  bool IsPopup() const;
+  bool HasWindow() const;
   bool IsVisible() const;
   void Tick(DWORD elapsedMs);
   // Places the window on the bottom edge of the owner rectangle (the run-screen area).
@@ -84,6 +89,11 @@ class CStatusWnd final : public CQM_WindowNotificationHandler {
   SIZE MeasureIcons() const;
   void ApplyWindow();
   void Repaint();
+  // Destroys the window and makes it again: a pop-up owned by the attached dialog, or a child of
+  // the parent.
+  void Recreate();
+  // The window rectangle in the coordinates the window is placed in (the screen for a pop-up).
+  RECT PlacedRect() const;
 
   int m_nPosition;
   std::vector<CTextEntry> m_texts;
@@ -96,8 +106,11 @@ class CStatusWnd final : public CQM_WindowNotificationHandler {
   RECT m_rcOwner{};
   RECT m_rcWindow{};
   std::unique_ptr<CStatusWndView> m_pView;
+  CWnd* m_pParent = nullptr;
   CWnd* m_pAttached = nullptr;
   HWND m_hAttached = nullptr;
+  bool m_bAttachPending = false;
+  bool m_bRecreating = false;
 };
 
 // The tallest icon of any status window, or the normal text height of "Dummy text" plus 2.

@@ -1,0 +1,68 @@
+#include "Kelvor/control/GNCValveDriveOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "devices/testing/DeviceHandlerTestBench.h"
+#include "gnc/ActuatorCommandNotification.h"
+#include "gnc/Engine.h"
+
+namespace {
+
+using CCommand = CValveModuleDeviceHandler::CCommand;
+constexpr int kLift = 41, kTilt = 42;
+
+void Engine(std::initializer_list<GNC::CActuatorCommand> commands) {
+  GNC::CActuatorCommandNotification::Publish(GNC::CEngine::kActuatorCommandKey, commands);
+}
+
+class ValveDriveOutputTest : public ::testing::Test {
+ protected:
+  CDeviceHandlerTestBench m_bench{5000};
+  CValveModuleDeviceHandler m_module{CDeviceHandlerConnectionInfo(17, {}, 24, "GX735", 2, false, 1),
+                                     {{1, false}, {2, false}}};
+  std::optional<CGNCValveDriveOutput> m_output{std::in_place};
+
+  void SetUp() override { m_output->SetChannels({{1, kLift, 0, 0}, {2, kTilt, 0, 0}}); }
+};
+
+TEST_F(ValveDriveOutputTest, EachCommandDrivesTheValveOfItsChannel) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // Valid entries only; an actuator the channels do not name, and a command that is not finite,
+  // drive nothing.
+  Engine({{kLift, 87.6, true}, {kTilt, -40.2, true}, {99, 50, true}});
+  Engine({{kLift, 20, false}, {kTilt, nan, true}});
+  EXPECT_EQ(m_module.GetCommands(), (std::vector<CCommand>{{5000, 1, 1, 88}, {5000, 2, 2, 40}, {5000, 2, 1, 0}}));
+  EXPECT_EQ(m_module.GetDrive(1), 88);
+}
+
+TEST_F(ValveDriveOutputTest, AValveWhoseCommandsCeaseStopsAfterTheDriveTimeOut) {
+  Engine({{kLift, 60, true}});
+  m_bench.Heartbeat(CGNCValveDriveOutput::kDriveTimeoutMs - 1);
+  EXPECT_EQ(m_module.GetDrive(1), 60);
+  m_bench.Heartbeat(1);
+  EXPECT_EQ(m_module.GetDrive(1), 0);
+}
+
+TEST_F(ValveDriveOutputTest, WhatItDroveStopsWhenItGoesOrItsChannelsChange) {
+  Engine({{kLift, 60, true}, {kTilt, -30, true}});
+  m_output->SetChannels({{1, kTilt, 0, 0}});
+  EXPECT_EQ(m_module.GetDrive(1), 0);
+  EXPECT_EQ(m_module.GetDrive(2), 0);
+  // The tilt actuator now drives valve 1.
+  Engine({{kTilt, -30, true}});
+  EXPECT_EQ(m_module.GetDrive(1), 30);
+  const size_t before = m_module.GetCommands().size();
+  m_output.reset();
+  EXPECT_EQ(m_module.GetDrive(1), 0);
+  EXPECT_EQ(m_module.GetCommands().size(), before + 1);
+  // Gone, it moves nothing.
+  Engine({{kTilt, -30, true}});
+  EXPECT_EQ(m_module.GetDrive(1), 0);
+}
+
+}  // namespace
