@@ -433,28 +433,26 @@ void CGNCManagerBase::UpdateDeviationInterlock(double error) {
   const DWORD now = GetCurrentTickCount();
   const unsigned configured = GetAutoControlsState(0);
   const unsigned active = GetAutoControlsState(3);
-  const bool present = !IsAbsent(error);
-  // An absent error (guidance stale or invalid) says nothing about the blade: it neither sets nor
-  // clears the interlock, so automatics held off by a large deviation do not come back merely
-  // because the guidance went quiet.
-  if (present) {
-    const bool exceeded = (configured & 5u) != 0 && std::fabs(error) > m_dMaximumControlsDeviation;
-    const bool within = !((active & 5u) != 0 && std::fabs(error) > m_dOnGradeThreshold);
-    if (within != m_bWithinThreshold) {
-      m_bWithinThreshold = within;
-      if (within) {
-        PublishAutoControlsEvent(kAutoWithinThreshold);
-      } else {
-        m_bOffGradeWarningSent = false;
-        m_dwOffGradeStart = now;
-      }
+  // An absent error (guidance stale or invalid) says nothing of the blade: it changes nothing,
+  // so automatics held off by a large deviation do not come back merely because the guidance went
+  // quiet.
+  if (IsAbsent(error)) return;
+  const bool exceeded = (configured & 5u) != 0 && std::fabs(error) > m_dMaximumControlsDeviation;
+  const bool within = !((active & 5u) != 0 && std::fabs(error) > m_dOnGradeThreshold);
+  if (within != m_bWithinThreshold) {
+    m_bWithinThreshold = within;
+    if (within) {
+      PublishAutoControlsEvent(kAutoWithinThreshold);
+    } else {
+      m_bOffGradeWarningSent = false;
+      m_dwOffGradeStart = now;
     }
-    if (exceeded != m_bDeviationInterlock) {
-      m_bDeviationInterlock = exceeded;
-      SetAutoState(active);
-      if (CControlsStateInterface* controls = GetControls()) controls->SetLargeControlError(exceeded);
-      PublishAutoControlsEvent(exceeded ? kAutoInterlockSet : kAutoInterlockCleared);
-    }
+  }
+  if (exceeded != m_bDeviationInterlock) {
+    m_bDeviationInterlock = exceeded;
+    SetAutoState(active);
+    if (CControlsStateInterface* controls = GetControls()) controls->SetLargeControlError(exceeded);
+    PublishAutoControlsEvent(exceeded ? kAutoInterlockSet : kAutoInterlockCleared);
   }
   if (active != 0) {
     if (!m_bWithinThreshold && !m_bOffGradeWarningSent && now - m_dwOffGradeStart > kOffGradeWarningMs) {

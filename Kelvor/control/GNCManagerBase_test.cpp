@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Kelvor/control/GNCStoreValveCal.h"
+#include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
@@ -212,7 +213,9 @@ TEST_F(GNCManagerBaseTest, TheInterlockSetsBeyondTheMaximumAndAnAbsentErrorLeave
   EXPECT_EQ(m_pManager->m_vecCalls, (std::vector<std::string>{"auto 4"}));
   EXPECT_EQ(AutoEvents(), (std::vector<int>{3}));
 
-  // Stale or invalid guidance says nothing of the blade: the automatics stay held off.
+  // Stale or invalid guidance says nothing of the blade: the automatics stay held off, and no
+  // off-grade warning comes from it however long it lasts.
+  m_clock.Advance(5000);
   for (int i = 0; i < 3; ++i) m_pManager->UpdateDeviationInterlock(kNone);
   EXPECT_TRUE(m_pManager->IsDeviationInterlockActive());
   EXPECT_EQ(Controls().m_vecLargeError.size(), 1u);
@@ -480,6 +483,50 @@ TEST_F(GNCManagerBaseTest, AnEmptyDesignPlaneIsDroppedAndNoEngineIsBuiltWithoutB
   m_pManager->RebuildEngine();  // status 0 is not 1 and there is no definition
   EXPECT_EQ(m_pManager->GetEngine(), nullptr);
   EXPECT_FALSE(m_pManager->CheckCycleTiming());
+}
+
+TEST_F(GNCManagerBaseTest, LostSensorsBeepByKindAndTheRightLiftSensorFirst) {
+  struct Case {
+    int mastSensor;  // 2 one antenna, 3 total-station target, 4 masts
+    int leftSource, rightSource;
+    std::vector<std::pair<int, int>> before, after;  // (slot, status)
+    std::vector<int> beeps;
+    const char* why;
+  };
+  const Case cases[] = {
+      {2, 0, 0, {{1, 1}}, {{1, 48}}, {CBeeper::eGPSAccuracy}, "GNSS accuracy lost"},
+      {2, 0, 0, {{1, 47}}, {{1, 43}}, {CBeeper::eGPSAccuracy}, "GNSS from 47 to 43"},
+      {2, 0, 0, {{1, 2}}, {{1, 48}}, {}, "GNSS already faulty"},
+      {3, 0, 0, {{1, 36}}, {{1, 1}}, {CBeeper::eTargetTracking}, "target tracking changes"},
+      {4, 3, 3, {{8, 1}, {9, 1}}, {{8, 3}, {9, 3}}, {CBeeper::eLaserReceiver}, "both lost: one beep"},
+      {4, 4, 4, {{10, 1}}, {{10, 5}}, {CBeeper::eSonicTracer}, "left sonic lost"},
+      {4, 4, 3, {{9, 1}}, {{9, 2}}, {}, "status 2 is no loss"},
+  };
+  for (const Case& c : cases) {
+    m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, c.mastSensor);
+    RecreateMachine();
+    const CVerticalGuidanceSettings settings;
+    settings.SetLeftSensorType(c.leftSource, nullptr);
+    settings.SetRightSensorType(c.rightSource, nullptr);
+    m_pManager->ProcessMessage(std::make_shared<const CIOManagerHeartbeat>());
+    CMachinePositionStatus previous, current;
+    for (const auto& [slot, status] : c.before) previous.SetSensorStatus(slot, status);
+    for (const auto& [slot, status] : c.after) current.SetSensorStatus(slot, status);
+    m_vecBeeps.clear();
+    m_pManager->OnPositionStatusChanged(previous, current);
+    EXPECT_EQ(m_vecBeeps, c.beeps) << c.why;
+  }
+}
+
+TEST_F(GNCManagerBaseTest, ReinitialisingLogsTheTablesOfTheConfiguredValvesInOrder) {
+  Controls().m_abMasks[0] = 7;
+  UIEvent(96);
+  EXPECT_EQ(m_pManager->m_vecCalls.front(), "bind");
+  const std::vector<std::string> lines = m_registry.Log().Matching("no valve calibration is present");
+  ASSERT_EQ(lines.size(), 3u);  // none stored in a fresh registry: each mask says so, 4, 1, 2
+  EXPECT_NE(lines[0].find("on 4 "), std::string::npos);
+  EXPECT_NE(lines[1].find("on 1 "), std::string::npos);
+  EXPECT_NE(lines[2].find("on 2 "), std::string::npos);
 }
 
 // A definition whose pipeline builds (empty) or fails, as told.
