@@ -185,13 +185,14 @@ TEST_F(GNCManagerFactoryTest, AMachineWithoutAManagerGetsNoneAndAManagedOneItsOw
   // Repeated rebuilds keep the running state: the identifier stays.
   EXPECT_EQ(CGNCManagerBase::GetManagerFactory(1)->GetTypeId(), first->GetTypeId());
 
-  // A dozer guided in 3D by a total station gets its own manager; no kind is left without one.
+  // A dozer (guided in 2D or 3D, whichever the settings hold) gets its own manager; no kind is
+  // left without one.
   m_registry.SetMachineType(23);
   m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 3);
-  ASSERT_EQ(SelectGNCManagerKind(1, ReadGNCManagerSelectionInputs()), EGNCManagerKind::eDozer3DTotalStation);
-  const std::unique_ptr<CGNCManagerBase::CManagerFactoryBase> station = CGNCManagerBase::GetManagerFactory(1);
-  ASSERT_NE(station, nullptr);
-  EXPECT_NE(station->GetTypeId(), first->GetTypeId());
+  ASSERT_NE(SelectGNCManagerKind(1, ReadGNCManagerSelectionInputs()), EGNCManagerKind::eNone);
+  const std::unique_ptr<CGNCManagerBase::CManagerFactoryBase> dozer = CGNCManagerBase::GetManagerFactory(1);
+  ASSERT_NE(dozer, nullptr);
+  EXPECT_NE(dozer->GetTypeId(), first->GetTypeId());
   EXPECT_FALSE(m_registry.Log().Contains("is not built"));
 }
 

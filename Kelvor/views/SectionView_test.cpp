@@ -9,6 +9,9 @@
 #include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
 #include "NavigationEngineLib/guidance/ProfileDesignEntities.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
+#include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
+#include "NavigationEngineLib/testing/GuidanceMethodForTest.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -252,6 +255,10 @@ TEST_F(SectionViewTest, StatusFollowsTheNewestSection) {
 }
 
 TEST_F(SectionViewTest, NoDesignWithA3DMethodShowsModeTwoAndKeysSevenAndEightDoNothing) {
+  CRegisteredVerticalGuidanceFakes fakes;
+  fakes.Machine().m_b3DSystem = true;
+  DeclareVerticalGuidanceSettingsKeys();
+  const CGuidanceMethodForTest method(0);
   GetNavigationRegKey()->SetByte(regid::Navigation::Model, 0, eLogAlways);
   CTestSectionView& view = Open(false);
   ASSERT_EQ(view.GetStatusMode(), CSectionView::kStatusNoDesign);
