@@ -17,6 +17,7 @@
 #include "Kelvor/control/GNCManagerDozer2DLiftCrossSlopeKit.h"
 #include "Kelvor/control/testing/DozerManagerBench.h"
 #include "Kelvor/control/testing/DozerPlant.h"
+#include "Kelvor/control/testing/PlantLoopModule.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
@@ -40,34 +41,7 @@ using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 
 constexpr double kStep = 0.05;
 
-// The I/O manager thread's waits: the program tick moves a millisecond at a time, the plant
-// moves and samples in each, and the manager's queue is served as the thread's wait would.
-class CLoopModule final : public CIOManagerModuleInterface {
- public:
-  CLoopModule(CDrivenTickClock& clock, CDozerPlant& plant, CIOManagerGNC& inner)
-      : m_clock(clock), m_plant(plant), m_inner(inner) {}
-  void WaitForEvents(DWORD milliseconds) override {
-    for (DWORD i = 0; i < milliseconds; ++i) {
-      m_clock.Advance(1);
-      m_plant.Step(GetCurrentTickCount());
-      if (auto* queue = dynamic_cast<CQueuedMessageHandler*>(m_inner.GetGNCManager()))
-        CDozerManagerBench::Drain(*queue);
-    }
-  }
-  bool IsActive() override { return true; }
-  // The thread does nothing for that long; the blade keeps moving on what the valves were given.
-  void Stall(DWORD milliseconds) {
-    for (DWORD i = 0; i < milliseconds; ++i) {
-      m_clock.Advance(1);
-      m_plant.StepValvesOnly();
-    }
-  }
-
- private:
-  CDrivenTickClock& m_clock;
-  CDozerPlant& m_plant;
-  CIOManagerGNC& m_inner;
-};
+using CLoopModule = testing_dozer::CPlantLoopModule<CDozerPlant>;
 
 enum EDozer { eDualLift, eKit };
 

@@ -15,6 +15,7 @@
 #include "Kelvor/control/GNCManagerGrader2DKit.h"
 #include "Kelvor/control/testing/DozerManagerBench.h"
 #include "Kelvor/control/testing/GraderPlant.h"
+#include "Kelvor/control/testing/PlantLoopModule.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/iomanager/IOManagerModuleInterface.h"
@@ -29,27 +30,7 @@ using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 
 constexpr double kStep = 0.05;
 
-// The I/O manager thread's waits: the program tick moves a millisecond at a time, the plant
-// moves and samples in each, and the manager's queue is served as the thread's wait would.
-class CLoopModule final : public CIOManagerModuleInterface {
- public:
-  CLoopModule(CDrivenTickClock& clock, CGraderPlant& plant, CIOManagerGNC& inner)
-      : m_clock(clock), m_plant(plant), m_inner(inner) {}
-  void WaitForEvents(DWORD milliseconds) override {
-    for (DWORD i = 0; i < milliseconds; ++i) {
-      m_clock.Advance(1);
-      m_plant.Step(GetCurrentTickCount());
-      if (auto* queue = dynamic_cast<CQueuedMessageHandler*>(m_inner.GetGNCManager()))
-        CDozerManagerBench::Drain(*queue);
-    }
-  }
-  bool IsActive() override { return true; }
-
- private:
-  CDrivenTickClock& m_clock;
-  CGraderPlant& m_plant;
-  CIOManagerGNC& m_inner;
-};
+using CLoopModule = testing_dozer::CPlantLoopModule<CGraderPlant>;
 
 enum EGrader { eTwoLasers, eKitOnSonic };
 
