@@ -292,8 +292,9 @@ std::vector<CSectionCutLine::CIntersection> SectionCrossings(const TLine& line, 
   return cut.GetIntersections();
 }
 
-// Where the entities of a loaded linework set cross the section line. Only the entities the
-// store finds near the line are cut, so that tiles elsewhere cost a rectangle test.
+// Where the entities of a loaded linework set cross the section line. Only entities whose extent
+// meets the line's are cut, so that a tile elsewhere costs one rectangle test and a large one no
+// more than a test an entity.
 std::vector<CSectionCutLine::CIntersection> StoreCrossings(const CPagedLineworkEntities& set,
                                                            const CSectionDesignEntities& section) {
   const CIntegerSpace& space = set.GetSpace();
@@ -302,9 +303,12 @@ std::vector<CSectionCutLine::CIntersection> StoreCrossings(const CPagedLineworkE
   CSectionCutLine cut(centre.x, centre.y, section.m_dDirection, kHalfLength, 1);
   CIntegerRect window = cut.GetExtents();
   window.Inflate(1);  // a line along an axis has a window of no width
-  std::unique_ptr<CSpatialIterator<CGraphicalEntity>> near(set.GetStore()->Query(window));
+  CGraphicalEntityStore& store = *set.GetStore();
+  if (!window.Overlaps(store.GetExtents())) return {};
+  std::unique_ptr<CSpatialIterator<CGraphicalEntity>> near(store.Query(window));
   CGraphicalEntity* entity = nullptr;
-  while (near->Next(entity)) entity->CollectSegments(cut);
+  while (near->Next(entity))
+    if (window.Overlaps(entity->GetExtent())) entity->CollectSegments(cut);
   return cut.GetIntersections();
 }
 
