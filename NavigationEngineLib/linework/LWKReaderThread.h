@@ -69,9 +69,9 @@ class CLWKReaderThread : public CThreadedModule {
  private:
   void Process(const CLineworkPagedEntry& entry);
   void ReportFailure(uint32_t channel, unsigned reason);
-  // Module thread: the loaded linework with the set's key replaced by it (an unload notice
-  // removes the key; a key already held keeps its set, as the plan view does), without sets of
-  // replaced schemes and without `dropped`.
+  // Module thread: the loaded linework with the set added under its key (an unload notice
+  // removes the key; a key already held keeps the set it has, as the plan view does), without
+  // sets of replaced schemes and without `dropped`.
   void UpdateLoadedLinework(const std::shared_ptr<const CPagedLineworkEntities>& set,
                             const std::deque<std::shared_ptr<CPagedLineworkEntities>>& dropped = {});
 
