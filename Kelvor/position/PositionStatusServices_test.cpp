@@ -48,10 +48,8 @@ TEST_F(ProgramPositionStatusServicesTest, ThePositioningSensorIsInUseWithA3DMeth
     int method, model;
     bool inUse;
   } cases[] = {
-      {"3D method, no design", 0, 0, true},
-      {"3D method, a plane loaded", 0, 3, true},
-      {"the last 3D method", 6, 0, true},
-      {"cross slope, no design", 7, 0, false},
+      {"3D method, no design", 0, 0, true},      {"3D method, a plane loaded", 0, 3, true},
+      {"the last 3D method", 6, 0, true},        {"cross slope, no design", 7, 0, false},
       {"cross slope, a TIN loaded", 7, 5, true},
   };
   for (const Case& c : cases) {
