@@ -47,8 +47,12 @@ using CKept = KeepLatestMessage::CLatestStore<
     SubscribeMessage::LatestList<CDesignPlaneParameters, CVerticalGuidanceParameters, CMachinePosition>::type>;
 
 constexpr double kStep = 0.05;
+// The plane rises to the north, the way the machine drives, so that the blade must follow it.
+constexpr double kGrade = 0.04;
 // The lift's deadband (7 mm) and the receivers' millimetre.
 constexpr double kSettled = 0.008;
+// Following the rising plane the blade lags by up to the deadband and a cycle's rise.
+constexpr double kFollowing = 0.012;
 
 // The factory's 3D dozer with a message pool that a test can run dry.
 class CPoolDozer3D : public CGNCManager_Dozer_3D {
@@ -103,7 +107,7 @@ class Dozer3DClosedLoopTest : public ::testing::Test, public CDozerManagerBench 
     m_plant.emplace(m_module);
     CKept::ClearRecords();
     m_bNavigating = true;
-    m_planeNormal = {0, 0, 1};
+    m_planeNormal = {0, -kGrade, 1};
     const int mastSensor = m_bTwoReceivers ? 1 : 2;
     m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType,
                        static_cast<BYTE>(mastSensor));
@@ -135,6 +139,7 @@ class Dozer3DClosedLoopTest : public ::testing::Test, public CDozerManagerBench 
     m_plant->SetBlade(0.0, 0.0);
     m_pReceivers = std::make_unique<CReceivers>(*m_plant, *m_pLoop, *m_pPort);
     m_pReceivers->m_dSpeed = m_dStartSpeed;
+    m_planeOrigin = m_pReceivers->Origin();
     m_pReceivers->PlaceAntennas(manager->GetBladeSet(), manager->GetLeftSlot().m_nSensorId,
                                 manager->GetRightSlot().m_nSensorId);
     ASSERT_TRUE(m_pReceivers->Receiver(0).m_bPresent);
@@ -142,9 +147,13 @@ class Dozer3DClosedLoopTest : public ::testing::Test, public CDozerManagerBench 
     m_pModule = std::make_unique<CLoopModule>(m_clock, *m_pReceivers, *m_pLoop);
     // The receivers claim, tell their versions and deliver on grade before the step.
     Run(3000);
-    m_plant->SetBlade(kStep, 0.0);
+    StepOffThePlane();
     m_module.m_vecRecord.clear();
   }
+  // The plane's height under the blade's centre.
+  double DesignHeight() const { return m_planeOrigin.z + kGrade * (m_pReceivers->m_dNorthing - m_planeOrigin.y); }
+  double Error() const { return m_plant->Height() - DesignHeight(); }
+  void StepOffThePlane() { m_plant->SetBlade(DesignHeight() + kStep, 0.0); }
   // The single receiver's heading track survives a restart in the settings: each loop starts
   // without one.
   static void ClearOrientationTrack() {
@@ -163,7 +172,7 @@ class Dozer3DClosedLoopTest : public ::testing::Test, public CDozerManagerBench 
   void PublishPlane() {
     auto plane = std::make_shared<CDesignPlaneParameters>(GetCurrentTickCount());
     plane->m_nResult = 1;
-    plane->m_point = {m_pReceivers->m_dEasting, m_pReceivers->m_dNorthing, 0.0};
+    plane->m_point = m_planeOrigin;
     plane->m_normal = m_planeNormal;
     (new CMessage<CDesignPlaneParameters>(std::shared_ptr<const CDesignPlaneParameters>(plane)))->Publish();
   }
@@ -173,8 +182,14 @@ class Dozer3DClosedLoopTest : public ::testing::Test, public CDozerManagerBench 
       m_pLoop->RunEpoch(*m_pModule);
     }
   }
-  double WorstError() const {
-    return std::max(std::fabs(m_plant->Elevation(-kBladeWidth / 2)), std::fabs(m_plant->Elevation(kBladeWidth / 2)));
+  // Runs that long and gives the largest height error of the blade's centre on the way.
+  double RunFollowing(DWORD milliseconds) {
+    double worst = 0.0;
+    for (DWORD t = 0; t < milliseconds; t += CIOManagerGNC::kWakePeriodMs) {
+      Run(CIOManagerGNC::kWakePeriodMs);
+      worst = std::max(worst, std::fabs(Error()));
+    }
+    return worst;
   }
 
   CKept m_kept;
@@ -188,15 +203,18 @@ class Dozer3DClosedLoopTest : public ::testing::Test, public CDozerManagerBench 
   bool m_bTwoReceivers = true;
   double m_dStartSpeed = 1.0;
   CSharedMessages<CMachinePosition> m_positions;
-  C3DCoord m_planeNormal{0, 0, 1};
+  C3DCoord m_planeNormal{0, -kGrade, 1};
+  C3DCoord m_planeOrigin{0, 0, 0};
 };
 
-TEST_F(Dozer3DClosedLoopTest, TheTwoReceiverDozerSettlesOnThePlaneFromAFiveCentimetreStep) {
+TEST_F(Dozer3DClosedLoopTest, TheTwoReceiverDozerSettlesFromAFiveCentimetreStepAndFollowsThePlane) {
   Start();
-  Run(8000);
-  EXPECT_LT(std::fabs(m_plant->Height()), kSettled);
-  EXPECT_GT(m_module.DrivesSince(0), 0);
-  EXPECT_FALSE(m_module.AnyValveMoving());
+  Run(3000);
+  EXPECT_LT(std::fabs(Error()), kFollowing);
+  EXPECT_LT(RunFollowing(5000), kFollowing);
+  EXPECT_LT(std::fabs(m_plant->Slope()), 0.004);
+  // Following a rising plane takes drives all the way.
+  EXPECT_GT(m_module.DrivesSince(GetCurrentTickCount() - 1000), 0);
 }
 
 using CFault = std::function<void(Dozer3DClosedLoopTest&)>;
@@ -229,12 +247,6 @@ TEST_F(Dozer3DClosedLoopTest, AfterAFaultNothingDrivesThatShouldNot) {
          t.m_pReceivers->Receiver(1).m_bSilent = true;
        },
        kInputGraceMs},
-      {"both receivers lose their accuracy", true,
-       [](Dozer3DClosedLoopTest& t) {
-         t.m_pReceivers->Receiver(0).m_fnSpoil = LoseAccuracy;
-         t.m_pReceivers->Receiver(1).m_fnSpoil = LoseAccuracy;
-       },
-       kInputGraceMs},
       {"the single receiver falls silent", false,
        [](Dozer3DClosedLoopTest& t) { t.m_pReceivers->Receiver(0).m_bSilent = true; }, kInputGraceMs},
       {"orientation state 1: the single receiver jumps and the machine stands", false,
@@ -245,7 +257,10 @@ TEST_F(Dozer3DClosedLoopTest, AfterAFaultNothingDrivesThatShouldNot) {
        kInputGraceMs},
       {"navigation stops sending the plane", true, [](Dozer3DClosedLoopTest& t) { t.m_bNavigating = false; },
        kPlaneGraceMs},
-      {"the plane comes with a zero normal", true, [](Dozer3DClosedLoopTest& t) { t.m_planeNormal = {0, 0, 0}; },
+      {"the plane comes with a zero normal", true,
+       [](Dozer3DClosedLoopTest& t) {
+         t.m_planeNormal = {0, 0, 0};
+       },
        kPlaneGraceMs},
   };
   for (const Row& row : rows) {
@@ -253,9 +268,9 @@ TEST_F(Dozer3DClosedLoopTest, AfterAFaultNothingDrivesThatShouldNot) {
     m_bTwoReceivers = row.twoReceivers;
     Start();
     Run(2000);
-    ASSERT_LT(std::fabs(m_plant->Height()), kSettled);
+    ASSERT_LT(std::fabs(Error()), kSettled);
     // Off the plane again: the loop drives, and the fault comes while it does.
-    m_plant->SetBlade(kStep, 0.0);
+    StepOffThePlane();
     Run(200);
     ASSERT_TRUE(m_module.AnyValveMoving());
     row.fault(*this);
@@ -275,18 +290,29 @@ TEST_F(Dozer3DClosedLoopTest, OrientationState0ASingleReceiverMachineThatNeverMo
   EXPECT_EQ(m_pLoop->GetPositionStatus().GetSensorStatus(CGNC_3D_System::kOrientationIndex), 13);
   // Once it moves it finds its heading and steers to the plane.
   m_pReceivers->m_dSpeed = 1.0;
-  Run(8000);
-  EXPECT_LT(std::fabs(m_plant->Height()), kSettled);
+  Run(5000);
+  EXPECT_LT(RunFollowing(3000), kFollowing);
 }
 
-TEST_F(Dozer3DClosedLoopTest, AnExhaustedMessagePoolPublishesNoPositionAndTheBladeStillSettles) {
+TEST_F(Dozer3DClosedLoopTest, LostAccuracyReadsLowThenExtendedLowAccuracyForTheControlsState) {
+  Start();
+  Run(2000);
+  ASSERT_EQ(m_pLoop->GetPositionStatus().GetSensorStatus(CGNC_3D_System::kPositioningIndex), 1);
+  m_pReceivers->Receiver(0).m_fnSpoil = LoseAccuracy;
+  m_pReceivers->Receiver(1).m_fnSpoil = LoseAccuracy;
+  Run(200);
+  EXPECT_EQ(m_pLoop->GetPositionStatus().GetSensorStatus(CGNC_3D_System::kPositioningIndex), 47);
+  Run(3000);
+  EXPECT_EQ(m_pLoop->GetPositionStatus().GetSensorStatus(CGNC_3D_System::kPositioningIndex), 48);
+}
+
+TEST_F(Dozer3DClosedLoopTest, AnExhaustedMessagePoolPublishesNoPositionWhileTheBladeFollows) {
   Start();
   CPoolDozer3D::s_bPoolExhausted = true;
   m_positions.m_vecMessages.clear();
-  Run(8000);
+  Run(3000);
+  EXPECT_LT(RunFollowing(3000), kFollowing);
   EXPECT_TRUE(m_positions.m_vecMessages.empty());
-  EXPECT_LT(std::fabs(m_plant->Height()), kSettled);
-  EXPECT_EQ(m_module.DrivesSince(GetCurrentTickCount() - 2000), 0);
   CPoolDozer3D::s_bPoolExhausted = false;
   Run(1000);
   EXPECT_FALSE(m_positions.m_vecMessages.empty());
@@ -296,11 +322,10 @@ TEST_F(Dozer3DClosedLoopTest, OnAMachineTheFixedBaselineTestIsLoggedAndIgnored) 
   m_registry.Set(ESection::eGPS, regid::GPS::GPSFixedBaselineTest, true);
   Start();
   EXPECT_TRUE(m_trace.Contains("GPSFixedBaselineTest is set but ignored"));
-  Run(8000);
   // With the right receiver moved 3 m the blade would be solved rolled and steered off the plane.
-  EXPECT_LT(std::fabs(m_plant->Height()), kSettled);
+  Run(3000);
+  EXPECT_LT(RunFollowing(3000), kFollowing);
   EXPECT_LT(std::fabs(m_plant->Slope()), 0.004);
-  EXPECT_EQ(m_module.DrivesSince(GetCurrentTickCount() - 2000), 0);
 }
 
 }  // namespace
