@@ -154,12 +154,13 @@ void BM_LaserFrameToValveDriveAndControlCycle(benchmark::State& state) {
   } wait(bench.m_clock, loop);
   size_t cycle = 0;
   unsigned long long allocations = 0;
+  std::vector<CCANFrame> sent;
   std::vector<double> durations;
   durations.reserve(1 << 20);
   auto next = [&](bool measured) {
-    // The devices answer what the display sent since the last cycle; the record keeps its room.
+    // The devices answer what the display sent since the last cycle; the records keep their room.
     module.m_vecRecord.clear();
-    const std::vector<CCANFrame> sent = bench.m_pPort->TakeSent();
+    bench.m_pPort->TakeSent(sent);
     for (const CCANFrame& frame : sent) {
       devices.m_laser.OnDisplayFrame(frame);
       devices.m_sonic.OnDisplayFrame(frame);
