@@ -143,10 +143,14 @@ void BM_LaserFrameToValveDriveAndControlCycle(benchmark::State& state) {
   unsigned long long allocations = 0;
   std::vector<double> durations;
   durations.reserve(1 << 20);
+  std::vector<CCANFrame> sent;
+  sent.reserve(256);
   auto next = [&](bool measured) {
-    // The devices answer what the display sent since the last cycle; the record keeps its room.
+    // The devices answer what the display sent since the last cycle; the records (the port's and
+    // the module's) keep their room, so that a frame the handlers send in a cycle takes no heap.
     module.m_vecRecord.clear();
-    const std::vector<CCANFrame> sent = bench.m_pPort->TakeSent();
+    sent.assign(bench.m_pPort->Sent().begin(), bench.m_pPort->Sent().end());
+    bench.m_pPort->ClearSent();
     for (const CCANFrame& frame : sent) {
       devices.m_laser.OnDisplayFrame(frame);
       devices.m_sonic.OnDisplayFrame(frame);
