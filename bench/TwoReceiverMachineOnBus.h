@@ -10,8 +10,8 @@
 // machine drives north at 5 m/s with the blade 5 to 7 cm above the plane, so the lifts drive.
 //
 // Only the frames, the machine's other readings (`m_readings`) and the epoch are timed and
-// counted; what the simulated receivers answer and navigation's messages (`m_navigation`) come
-// between cycles. One source file of a benchmark program includes it (HeapAllocations.h).
+// counted; what the simulated receivers answer, navigation's messages and other devices' answers
+// (`m_betweenCycles`) come between cycles. One source file of a benchmark program includes it (HeapAllocations.h).
 
 #include <benchmark/benchmark.h>
 
@@ -54,9 +54,9 @@ class CTwoReceiverMachineOnBus {
     bool m_bDrove = false;
   };
 
-  // The bench's machine with both masts measured and a GNSS receiver on each; the caller adds the
-  // machine's own settings before Start.
-  explicit CTwoReceiverMachineOnBus(int machineType) : m_bench(machineType) {
+  // The bench's machine with both masts measured and a GNSS receiver on each, and the devices of
+  // `records` besides; the caller adds the machine's own settings before Start.
+  explicit CTwoReceiverMachineOnBus(int machineType, CDeviceSet records = {}) : m_bench(machineType) {
     m_bench.m_fakes.Machine().m_b3DSystem = true;
     m_bench.m_fakes.Machine().m_nMastSensorType = 1;
     m_method.emplace(0);  // 3D, the blade centre
@@ -74,12 +74,12 @@ class CTwoReceiverMachineOnBus {
       return facts;
     });
     // The assembly with the training machine's receivers, as training mode adds them.
-    SetGNCDeviceManagerFactory([](CJ1939_ControlBoxHandlerStack& stack, CIOManagerGNC& manager,
-                                  CGNCDeviceHandlerList& handlers) -> std::unique_ptr<CGNCDeviceManager> {
+    SetGNCDeviceManagerFactory([records](CJ1939_ControlBoxHandlerStack& stack, CIOManagerGNC& manager,
+                                         CGNCDeviceHandlerList& handlers) -> std::unique_ptr<CGNCDeviceManager> {
       CGNCDeviceFacts facts = ReadGNCDeviceFacts();
       facts.m_config.m_requirement = [](int) { return 2; };
       facts.m_pSwitchInputs = std::make_shared<CFixedSwitchInputs>(false);
-      auto devices = std::make_unique<CGNCDevices>(stack, manager, handlers, CDeviceSet{}, facts);
+      auto devices = std::make_unique<CGNCDevices>(stack, manager, handlers, records, facts);
       devices->AddTrainingGNSSReceivers(true, training::kMasterReceiverInstanceBits,
                                         training::kSlaveReceiverInstanceBits, training::kReceiverNoDataTimeoutMs);
       return devices;
@@ -136,14 +136,14 @@ class CTwoReceiverMachineOnBus {
     m_module.m_vecRecord.clear();
     AnswerPolls();
     KeepPlane();
-    if (m_navigation) m_navigation(Now());
+    if (m_betweenCycles) m_betweenCycles(Now());
     ++m_bSequence;
     m_bTime = static_cast<uint8_t>(m_bTime + 10);
     m_dNorth += 0.5;
-    m_dAbove = 0.05 + 0.01 * static_cast<double>(m_nCycle++ % 3);
+    const double above = 0.05 + 0.01 * static_cast<double>(m_nCycle++ % 3);
     std::array<CCANFrame, 8> frames;
     for (int i = 0; i < 2; ++i) {
-      const C3DCoord at = C3DCoord{1000.0, 2000.0 + m_dNorth, kPlaneHeight + m_dAbove} + m_aAntennas[i];
+      const C3DCoord at = C3DCoord{1000.0, 2000.0 + m_dNorth, kPlaneHeight + above} + m_aAntennas[i];
       const auto four = training::MakeTrainingReceiverFrames(kSources[i], at, m_bSequence, m_bTime, Now());
       std::copy(four.begin(), four.end(), frames.begin() + 4 * i);
     }
@@ -168,8 +168,8 @@ class CTwoReceiverMachineOnBus {
   }
   void Advance(DWORD milliseconds) { m_bench.m_clock.Advance(milliseconds); }
   static DWORD Now() { return GetCurrentTickCount(); }
-  // The blade's height above the plane in this cycle.
-  double BladeAbovePlane() const { return m_dAbove; }
+  // What the display sent in the last cycle (the simulated receivers have answered it).
+  const std::vector<CCANFrame>& SentInLastCycle() const { return m_vecSent; }
 
   testing_dozer::CDozerManagerBench& Bench() { return m_bench; }
   CGNCManagerBase& Manager() { return *m_pManager; }
@@ -178,8 +178,10 @@ class CTwoReceiverMachineOnBus {
   CGNCDevices& Devices() { return *dynamic_cast<CGNCDevices*>(m_loop->GetDeviceManager()); }
   CIOManagerGNC& Loop() { return *m_loop; }
 
-  std::function<void(DWORD now)> m_navigation;  // between cycles
-  std::function<void(DWORD now)> m_readings;    // with the frames
+  // Between cycles: navigation's messages, other devices' answers to SentInLastCycle.
+  std::function<void(DWORD now)> m_betweenCycles;
+  // With the receivers' frames: the machine's other readings.
+  std::function<void(DWORD now)> m_readings;
 
  private:
   static constexpr uint8_t kSources[2] = {training::kFirstReceiverAddress, training::kSecondReceiverAddress};
@@ -212,7 +214,6 @@ class CTwoReceiverMachineOnBus {
   uint8_t m_bSequence = 0;
   uint8_t m_bTime = 0;
   double m_dNorth = 0.0;
-  double m_dAbove = 0.0;
   size_t m_nCycle = 0;
 };
 
