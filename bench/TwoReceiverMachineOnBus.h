@@ -11,7 +11,8 @@
 //
 // Only the frames, the machine's other readings (`m_readings`) and the epoch are timed and
 // counted; what the simulated receivers answer, navigation's messages and other devices' answers
-// (`m_betweenCycles`) come between cycles. One source file of a benchmark program includes it (HeapAllocations.h).
+// (`m_betweenCycles`) come between cycles. Only one source file of a benchmark program includes
+// it (it includes HeapAllocations.h).
 
 #include <benchmark/benchmark.h>
 
