@@ -269,10 +269,12 @@ TEST_F(Dozer3DClosedLoopTest, AfterAFaultNothingDrivesThatShouldNot) {
     Start();
     Run(2000);
     ASSERT_LT(std::fabs(Error()), kSettled);
-    // Off the plane again: the loop drives, and the fault comes while it does.
+    // Off the plane again: the loop drives, and the fault comes while it does (the derivative
+    // may hold a valve for a cycle as the blade comes back).
+    const DWORD step = GetCurrentTickCount();
     StepOffThePlane();
     Run(200);
-    ASSERT_TRUE(m_module.AnyValveMoving());
+    ASSERT_GT(m_module.DrivesSince(step), 0);
     row.fault(*this);
     const DWORD fault = GetCurrentTickCount();
     Run(3000);

@@ -339,11 +339,6 @@ void CGNCManagerBase::OnControlModeEvent(int event, unsigned parameter) {
 
 // ---- I/O manager calls ----
 
-void CGNCManagerBase::DoControlStep(DWORD tick) {
-  RunControlCycle(tick);
-  if (m_pEngine && m_pEngine->IsInitialised()) m_pEngine->RunCycle();
-}
-
 bool CGNCManagerBase::CheckCycleTiming() { return m_pEngine && m_pEngine->CheckCycleTiming(); }
 
 void CGNCManagerBase::RunControlCycle(DWORD now) {

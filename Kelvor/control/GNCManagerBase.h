@@ -2,8 +2,8 @@
 // CGNCManagerBase: the application side of the blade control engine, the base of every blade
 // control manager. One manager exists at a time in a machine-control system; the machine-control
 // I/O manager makes it through the factory GetManagerFactory answers for its manager mode, runs
-// RunControlCycle (then the engine's step) once per epoch on its thread, and deletes it when the
-// factory's choice changes or a rebuild is asked for. The base owns the engine, the machine
+// the control step and then the engine's timing check once per epoch on its thread, and deletes it
+// when the factory's choice changes or a rebuild is asked for. The base owns the engine, the machine
 // definition the engine copies, the settings block and the engine's clock; it keeps the control
 // mode chosen on the screens, publishes the position status through the I/O manager's builder,
 // turns the vertical error into grade beeps and the large-deviation interlock, steps vertical
@@ -115,8 +115,10 @@ class CGNCManagerBase : public CProxyThreadedSubscriber<CIOManagerProxy>,
   void OnMachineTypeChanged() override { OnFirstManager(); }
   void SetModeParameter(unsigned parameter) override { OnValveCalibrationRequest(parameter); }
   void ClearCycleFlag() override { m_nCycleRan = 0; }
-  // RunControlCycle, then the engine's step when there is an initialised engine.
-  void DoControlStep(DWORD tick) override;
+  // The manager's control cycle. The engine's own cycle runs when its state estimator has a
+  // complete sample set, never at the epoch: stepping it again on the last samples would steer on
+  // a reading that is not new and wind the controllers up at the epoch rate.
+  void DoControlStep(DWORD tick) override { RunControlCycle(tick); }
   bool CheckCycleTiming() override;
 
   // ---- The manager's own operations ----
