@@ -210,6 +210,14 @@ class CGNCManagerBase : public CProxyThreadedSubscriber<CIOManagerProxy>,
   void ReadUseBladeRollInAutos();
   // The valve module replacement check of UI event 97.
   void CheckValveModule(unsigned deviceId);
+  // The tail every deviation interlock shares. ApplyGradeState takes the on-grade state and the
+  // interlock that a present error gives: a change of on grade publishes the event (leaving it
+  // starts the off-grade timer); a change of the interlock applies the active automatic bits again
+  // under it, tells the controls state and publishes the event. UpdateOffGradeWarning publishes
+  // the off-grade warning once the blade has been off grade for kOffGradeWarningMs in
+  // automatic, and takes it back when automatics go off.
+  void ApplyGradeState(bool withinThreshold, bool interlock, unsigned active, DWORD now);
+  void UpdateOffGradeWarning(unsigned active, DWORD now);
   // Writes the stored tables of the masks whose automatic bit (selector 0) is set.
   void LogValveTables();
   // False when the path is refused (not on the storage card).

@@ -5,31 +5,14 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
-#include "SharedLib/bus/Message.h"
-#include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/time/VirtualTick.h"
-#include "devices/iomanager/ControlsStateInterface.h"
 #include "gnc/Engine.h"
 #include "settings/access/SettingsAccessors.h"
 
 namespace {
 
-// EAutoControlsEvent values.
-constexpr int kOffGradeWarning = 1;
-constexpr int kOnGrade = 2;
-constexpr int kOutOfRange = 3;
-constexpr int kBackInRange = 4;
-
 constexpr unsigned kAxisMask = CGNCManager_Dozer::kLiftBit | CGNCManager_Dozer::kTiltBit;
-
-using CAutoControlsEvent = CSimpleMessage<EAutoControlsEvent, unsigned int>;
-
-void PublishAutoControlsEvent(int event) {
-  (new CMessage<CAutoControlsEvent>(
-       MakePooled<CAutoControlsEvent>(CAutoControlsEvent{static_cast<EAutoControlsEvent>(event), 0})))
-      ->Publish();
-}
 
 bool IsPresent(double value) { return std::fabs(value) < CGNCManagerBase::kNoValue; }
 
@@ -131,31 +114,9 @@ void CGNCManager_Dozer_3D::UpdateDeviationInterlock(double error) {
       outOfRange = e > m_dMaximumControlsDeviation && !belowWithKWOBL;
       onGrade = e <= m_dOnGradeThreshold || belowWithKWOBL;
     }
-    if (onGrade != m_bWithinThreshold) {
-      m_bWithinThreshold = onGrade;
-      if (onGrade) {
-        PublishAutoControlsEvent(kOnGrade);
-      } else {
-        m_bOffGradeWarningSent = false;
-        m_dwOffGradeStart = now;
-      }
-    }
-    if (outOfRange != m_bDeviationInterlock) {
-      m_bDeviationInterlock = outOfRange;
-      SetAutoState(GetAutoControlsState(3));
-      if (CControlsStateInterface* controls = GetControls()) controls->SetLargeControlError(outOfRange);
-      PublishAutoControlsEvent(outOfRange ? kOutOfRange : kBackInRange);
-    }
+    ApplyGradeState(onGrade, outOfRange, active, now);
   }
-  if (active != 0) {
-    if (!m_bWithinThreshold && !m_bOffGradeWarningSent && now - m_dwOffGradeStart > kOffGradeWarningMs) {
-      PublishAutoControlsEvent(kOffGradeWarning);
-      m_bOffGradeWarningSent = true;
-    }
-  } else if (m_bOffGradeWarningSent) {
-    PublishAutoControlsEvent(kOnGrade);
-    m_bOffGradeWarningSent = false;
-  }
+  UpdateOffGradeWarning(active, now);
 }
 
 double CGNCManager_Dozer_3D::SelectVerticalError(double left, double right) const {
