@@ -52,9 +52,7 @@ void CGNCManager_3D<Family>::ProcessMessage(
 template <class Family>
 void CGNCManager_3D<Family>::Start() {
   CGNC_3D_System::SetGainKeys(*this->m_pSettings);
-  this->RefreshSettingsSnapshot();
-  this->GetStatusPublisher().ForcePublication();
-  this->OnOperatorSettingsChanged();
+  this->FinishStart();
 }
 
 template <class Family>

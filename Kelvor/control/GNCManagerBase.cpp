@@ -215,6 +215,12 @@ void CGNCManagerBase::RefreshSettingsSnapshot() {
   m_bDebugFramesEnabled = enabled;
 }
 
+void CGNCManagerBase::FinishStart() {
+  RefreshSettingsSnapshot();
+  m_pStatusPublisher->ForcePublication();
+  OnOperatorSettingsChanged();
+}
+
 CVerticalGuidanceSettings CGNCManagerBase::GetVerticalGuidanceSettings() const {
   return CVerticalGuidanceSettings(m_lSettingsRevision);
 }

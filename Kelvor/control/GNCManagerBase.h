@@ -206,6 +206,9 @@ class CGNCManagerBase : public CProxyThreadedSubscriber<CIOManagerProxy>,
   };
 
   void RefreshSettingsSnapshot();
+  // What every concrete manager's Start ends with: refresh the settings snapshot, force a
+  // position status publication, then OnOperatorSettingsChanged (which wires and builds).
+  void FinishStart();
   void ReadBladeFocus();
   void ReadUseBladeRollInAutos();
   // The valve module replacement check of UI event 97.

@@ -76,9 +76,7 @@ void CGNCManager_Dozer_2D::ForwardLaser(Dozer2D::EUnit unit, const CLiftSensorDa
 void CGNCManager_Dozer_2D::Start() {
   m_planeSource = GetDesignPlaneSource();
   SetGainKeys(*m_pSettings);
-  RefreshSettingsSnapshot();
-  GetStatusPublisher().ForcePublication();
-  OnOperatorSettingsChanged();
+  FinishStart();
 }
 
 void CGNCManager_Dozer_2D::SetAutoState(unsigned stateBits) {

@@ -20,9 +20,7 @@ CGNCManager_Grader_2D::~CGNCManager_Grader_2D() { m_planeSource = nullptr; }
 void CGNCManager_Grader_2D::Start() {
   m_planeSource = GetDesignPlaneSource();
   SetGainKeys(*m_pSettings);
-  RefreshSettingsSnapshot();
-  GetStatusPublisher().ForcePublication();
-  OnOperatorSettingsChanged();
+  FinishStart();
 }
 
 void CGNCManager_Grader_2D::SetAutoState(unsigned stateBits) {
