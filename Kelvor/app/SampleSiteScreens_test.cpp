@@ -56,8 +56,8 @@ struct SDesign {
 };
 
 const SDesign kDesigns[] = {
-    {"plane", "\\Kelvor\\Sample Plane\\sample-plane.YVQ", 480000.0, 6100000.0, 100.0},        // origin
-    {"mound", "\\Kelvor\\Sample Mound\\sample-mound.VQY", 480012.3, 6099992.1, 102.76778398},  // upper flank
+    {"plane", "\\Kelvor\\Sample Plane\\sample-plane.YVQ", 480000.0, 6100000.0, 100.0},                 // origin
+    {"mound", "\\Kelvor\\Sample Mound\\sample-mound.VQY", 480012.3, 6099992.1, 102.76778398},          // upper flank
     {"road", "\\Kelvor\\Sample Road\\sample-road.SDR", 479990.044264, 6099959.063965, 102.205882353},  // arc
 };
 const int kScreens[] = {0, 1, 3, 5};
