@@ -27,6 +27,8 @@ class CKelvorNavigationServices final : public CNavigationProcessorServices {
       facts.m_nMachineType = machine->m_nMachineType;
       facts.m_bHasBladePitchSensor = machine->m_bHasBladePitchSensor;
       facts.m_bIsExcavator = facts.m_bIsExcavator || machine->m_bIsExcavatorFamily;
+      // The variable-angle boom: its intermediate joint is a joint of the arm of its own.
+      facts.m_bSecondBucketEdge = machine->m_bIsExcavatorVABoom;
       facts.m_bSupportsSensorAugmentation = machine->m_bIsLaserAugmented;
       facts.m_nCurrentMastMountingLocation = machine->m_nCurrentMastMountingLocation;
     }
