@@ -34,12 +34,7 @@ constexpr double kStep = 0.05;
 
 class DozerCANLoopTest : public ::testing::Test, public CDozerManagerBench {
  public:
-  void SetUp() override {
-    PutValveTable(4);
-    PutValveTable(1);
-    m_controlsFactory.m_abStart[0] = 5;
-    m_controlsFactory.m_abStart[1] = 5;
-  }
+  void SetUp() override { CalibrateAndEngageBothValves(); }
   void TearDown() override {
     if (m_pLoop) m_pLoop->Stop();
     m_pLoop.reset();

@@ -58,10 +58,7 @@ class DozerClosedLoopTest : public ::testing::Test, public CDozerManagerBench {
  public:
   void SetUp() override {
     RegisterGNCDevices();
-    PutValveTable(4);
-    PutValveTable(1);
-    m_controlsFactory.m_abStart[0] = 5;
-    m_controlsFactory.m_abStart[1] = 5;
+    CalibrateAndEngageBothValves();
   }
   void TearDown() override {
     KeepGuidance(nullptr);

@@ -40,10 +40,7 @@ class GraderClosedLoopTest : public ::testing::Test, public CDozerManagerBench {
   void SetUp() override {
     testing_grader::MeasureGrader(m_registry);
     RegisterGNCDevices();
-    PutValveTable(4);
-    PutValveTable(1);
-    m_controlsFactory.m_abStart[0] = 5;
-    m_controlsFactory.m_abStart[1] = 5;
+    CalibrateAndEngageBothValves();
   }
   void TearDown() override {
     if (m_pLoop) m_pLoop->Stop();

@@ -140,6 +140,14 @@ class CDozerManagerBench {
   void PutValveTable(int mask, int entries = 3) {
     m_registry.Registry().SetValveCalibration(mask, ValveTable(entries), 1284543000);
   }
+  // Lift (mask 4) and tilt (mask 1) calibrated, and the I/O managers made after this start with
+  // both configured and in automatic: what the closed loops run on.
+  void CalibrateAndEngageBothValves() {
+    PutValveTable(4);
+    PutValveTable(1);
+    m_controlsFactory.m_abStart[0] = 5;
+    m_controlsFactory.m_abStart[1] = 5;
+  }
   template <class Manager>
   std::unique_ptr<Manager> Make() {
     return std::make_unique<Manager>(m_inner, m_bench.m_controlBox, m_pDevices.get());

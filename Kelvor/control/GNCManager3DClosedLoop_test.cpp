@@ -1,0 +1,331 @@
+// The 3D dozer in a closed loop on the training machine's receivers: the device set-up adds the
+// simulated GNSS receivers' handlers to the device assembly, as training mode does, the factory
+// makes the 3D manager, the receivers' frames carry the antennas' positions from the plant's blade
+// pose, and the engine's commands reach a recording valve module whose drives move the blade.
+// Navigation is played by the test: a fresh design plane every cycle, kept as the program's
+// latest-value store keeps it. From a 5 cm step the blade settles on the plane; after each fault
+// nothing drives that should not.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Kelvor/app/LatestMessageStore.h"
+#include "Kelvor/control/GNCManagerDozer3D.h"
+#include "Kelvor/control/GNCManagerFactory.h"
+#include "Kelvor/control/testing/DozerManagerBench.h"
+#include "Kelvor/control/testing/DozerPlant.h"
+#include "Kelvor/control/testing/PlantLoopModule.h"
+#include "Kelvor/control/testing/TrainingReceiverPlant.h"
+#include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/time/VirtualTick.h"
+#include "devices/handlers/GNSSReceiverMachineFacts.h"
+#include "devices/testing/SharedMessages.h"
+#include "gnc/Engine.h"
+#include "gnc/OrientationEstimator.h"
+#include "settings/AppSettings.h"
+#include "settings/KeyID.h"
+#include "settings/schema/MachineSections.h"
+
+namespace {
+
+using testing_dozer::CDozerManagerBench;
+using testing_dozer::CDozerPlant;
+using testing_dozer::CRecordingValveModule;
+using CReceivers = testing_dozer::CTrainingReceiverPlant<CDozerPlant>;
+using CLoopModule = testing_dozer::CPlantLoopModule<CReceivers>;
+using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+using CKept = KeepLatestMessage::CLatestStore<
+    SubscribeMessage::LatestList<CDesignPlaneParameters, CVerticalGuidanceParameters, CMachinePosition>::type>;
+
+constexpr double kStep = 0.05;
+// The plane rises to the north, the way the machine drives, so that the blade must follow it.
+constexpr double kGrade = 0.04;
+// The lift's deadband (7 mm) and the receivers' millimetre.
+constexpr double kSettled = 0.008;
+// Following the rising plane the blade lags by up to the deadband and a cycle's rise.
+constexpr double kFollowing = 0.012;
+
+// The factory's 3D dozer with a message pool that a test can run dry.
+class CPoolDozer3D : public CGNCManager_Dozer_3D {
+ public:
+  using CGNCManager_Dozer_3D::CGNCManager_Dozer_3D;
+  std::shared_ptr<CMachinePosition> CreateMachinePosition(DWORD timeStamp) override {
+    return s_bPoolExhausted ? nullptr : CGNCManager_Dozer_3D::CreateMachinePosition(timeStamp);
+  }
+  static inline bool s_bPoolExhausted = false;
+};
+
+class Dozer3DClosedLoopTest : public ::testing::Test, public CDozerManagerBench {
+ public:
+  void SetUp() override {
+    m_fakes.Machine().m_b3DSystem = true;
+    // Both masts 2 m high, their antennas 0.2 m behind the cutting-edge bolts.
+    namespace d = regid::Dimensions;
+    for (const CRegEntryID* id : {&d::LeftMastTopHeightAboveBolts_n[0], &d::RightMastTopHeightAboveBolts_n[0]})
+      WriteDouble(ESection::eDimensions, *id, 2.0, eLogNever);
+    for (const CRegEntryID* id :
+         {&d::LeftAntennaBackFromCuttingEdgeBolts_n[0], &d::RightAntennaBackFromCuttingEdgeBolts_n[0]})
+      WriteDouble(ESection::eDimensions, *id, 0.2, eLogNever);
+    CVerticalGuidanceSettings().SetVerticalGuidanceMethod(eVGM3DCentre, nullptr);
+    // Training mode starts with its devices assumed present.
+    SetGNSSReceiverMachineFacts([this] {
+      CGNSSReceiverMachineFacts facts;
+      facts.m_bTwoGNSSReceivers = m_bTwoReceivers;
+      facts.m_nMasterReceiverMount = 1;
+      facts.m_bAssumedPresent = true;
+      return facts;
+    });
+    RegisterGNCDevices();
+    CalibrateAndEngageBothValves();
+  }
+  void TearDown() override {
+    if (m_pLoop) m_pLoop->Stop();
+    m_pLoop.reset();
+    UnregisterGNCDevices();
+    CPoolDozer3D::s_bPoolExhausted = false;
+    SetGNSSReceiverMachineFacts(nullptr);
+    CKept::ClearRecords();
+  }
+
+  // Starts the loop with the blade kStep above the plane, the receivers connected and the
+  // orientation found.
+  void Start() {
+    if (m_pLoop) m_pLoop->Stop();
+    m_pModule.reset();
+    m_pReceivers.reset();
+    m_pLoop.reset();
+    m_module.m_vecRecord.clear();
+    m_plant.emplace(m_module);
+    CKept::ClearRecords();
+    m_bNavigating = true;
+    m_planeNormal = {0, -kGrade, 1};
+    const int mastSensor = m_bTwoReceivers ? 1 : 2;
+    m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType,
+                       static_cast<BYTE>(mastSensor));
+    m_fakes.Machine().m_nMastSensorType = mastSensor;
+    ClearOrientationTrack();
+    CPoolDozer3D::s_bPoolExhausted = false;
+    m_positions.m_vecMessages.clear();
+    m_pLoop = std::make_unique<CIOManagerGNC>(m_pPort, false, 64, [](int mode) {
+      std::unique_ptr<CGNCManagerFactoryInterface> factory = CGNCManagerBase::GetManagerFactory(mode);
+      if (factory && mode == 1 && dynamic_cast<CManagerFactory<CGNCManager_Dozer_3D>*>(factory.get()))
+        factory = std::make_unique<CManagerFactory<CPoolDozer3D>>();
+      return factory;
+    });
+    m_pLoop->SetDeviceSetUp([two = m_bTwoReceivers](CInnerManager& set) {
+      auto* devices = AsGNCDevices(static_cast<CIOManagerGNC&>(set).GetDeviceManager());
+      ASSERT_NE(devices, nullptr);
+      EXPECT_EQ(devices->AddTrainingGNSSReceivers(two, 1, 2, 1000), two ? 2 : 1);
+    });
+    m_pLoop->Start();
+    auto* manager = dynamic_cast<CGNCManager_Dozer_3D*>(m_pLoop->GetGNCManager());
+    ASSERT_NE(manager, nullptr) << (m_pLoop->GetGNCManager() ? m_pLoop->GetGNCManager()->GetClassName() : "none");
+    dynamic_cast<testing_dozer::CRecordingControls*>(m_pLoop->GetControls())->Allow(5, 5);
+    UIEvent(26);
+    ASSERT_NE(manager->GetEngine(), nullptr) << "dimensions status " << m_pLoop->GetPositionStatus().GetSensorStatus(0);
+    ASSERT_TRUE(manager->GetEngine()->IsInitialised());
+    const auto& actuators = manager->GetBladeSet().m_vecActuators;
+    ASSERT_EQ(actuators.size(), 2u);
+    m_plant->SetValves(actuators[0], actuators[1]);
+    m_plant->SetBlade(0.0, 0.0);
+    m_pReceivers = std::make_unique<CReceivers>(*m_plant, *m_pLoop, *m_pPort);
+    m_pReceivers->m_dSpeed = m_dStartSpeed;
+    m_planeOrigin = m_pReceivers->Origin();
+    m_pReceivers->PlaceAntennas(manager->GetBladeSet(), manager->GetLeftSlot().m_nSensorId,
+                                manager->GetRightSlot().m_nSensorId);
+    ASSERT_TRUE(m_pReceivers->Receiver(0).m_bPresent);
+    ASSERT_EQ(m_pReceivers->Receiver(1).m_bPresent, m_bTwoReceivers);
+    m_pModule = std::make_unique<CLoopModule>(m_clock, *m_pReceivers, *m_pLoop);
+    // The receivers claim, tell their versions and deliver on grade before the step.
+    Run(3000);
+    StepOffThePlane();
+    m_module.m_vecRecord.clear();
+  }
+  // The plane's height under the blade's centre.
+  double DesignHeight() const { return m_planeOrigin.z + kGrade * (m_pReceivers->m_dNorthing - m_planeOrigin.y); }
+  double Error() const { return m_plant->Height() - DesignHeight(); }
+  void StepOffThePlane() { m_plant->SetBlade(DesignHeight() + kStep, 0.0); }
+  // The single receiver's heading track survives a restart in the settings: each loop starts
+  // without one.
+  static void ClearOrientationTrack() {
+    store::CKeyID<std::string> track;
+    if (!track.Find(store::GetAppSettings(), GNC::COrientationEstimator::kTrackKey)) return;
+    store::CChangeSet changes;
+    track.SetValue("", &changes);
+    changes.Commit();
+  }
+  void UIEvent(int event) {
+    Manager().ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(event), 0}));
+  }
+  CGNCDevices& Devices() { return *AsGNCDevices(m_pLoop->GetDeviceManager()); }
+  CGNCManager_Dozer_3D& Manager() { return *dynamic_cast<CGNCManager_Dozer_3D*>(m_pLoop->GetGNCManager()); }
+  // Navigation's plane through the site origin's height, sent every cycle while it runs.
+  void PublishPlane() {
+    auto plane = std::make_shared<CDesignPlaneParameters>(GetCurrentTickCount());
+    plane->m_nResult = 1;
+    plane->m_point = m_planeOrigin;
+    plane->m_normal = m_planeNormal;
+    (new CMessage<CDesignPlaneParameters>(std::shared_ptr<const CDesignPlaneParameters>(plane)))->Publish();
+  }
+  void Run(DWORD milliseconds) {
+    for (DWORD t = 0; t < milliseconds; t += CIOManagerGNC::kWakePeriodMs) {
+      if (m_bNavigating) PublishPlane();
+      m_pLoop->RunEpoch(*m_pModule);
+    }
+  }
+  // Runs that long and gives the largest height error of the blade's centre on the way.
+  double RunFollowing(DWORD milliseconds) {
+    double worst = 0.0;
+    for (DWORD t = 0; t < milliseconds; t += CIOManagerGNC::kWakePeriodMs) {
+      Run(CIOManagerGNC::kWakePeriodMs);
+      worst = std::max(worst, std::fabs(Error()));
+    }
+    return worst;
+  }
+
+  CKept m_kept;
+  CTraceCapture m_trace;
+  CRecordingValveModule m_module;
+  std::optional<CDozerPlant> m_plant;
+  std::unique_ptr<CIOManagerGNC> m_pLoop;
+  std::unique_ptr<CReceivers> m_pReceivers;
+  std::unique_ptr<CLoopModule> m_pModule;
+  bool m_bNavigating = true;
+  bool m_bTwoReceivers = true;
+  double m_dStartSpeed = 1.0;
+  CSharedMessages<CMachinePosition> m_positions;
+  C3DCoord m_planeNormal{0, -kGrade, 1};
+  C3DCoord m_planeOrigin{0, 0, 0};
+};
+
+TEST_F(Dozer3DClosedLoopTest, TheTwoReceiverDozerSettlesFromAFiveCentimetreStepAndFollowsThePlane) {
+  Start();
+  Run(3000);
+  EXPECT_LT(std::fabs(Error()), kFollowing);
+  EXPECT_LT(RunFollowing(5000), kFollowing);
+  EXPECT_LT(std::fabs(m_plant->Slope()), 0.004);
+  // Following a rising plane takes drives all the way.
+  EXPECT_GT(m_module.DrivesSince(GetCurrentTickCount() - 1000), 0);
+}
+
+using CFault = std::function<void(Dozer3DClosedLoopTest&)>;
+
+// Accuracy code 4095 in both error estimates of the receiver's third position part.
+void LoseAccuracy(std::array<CCANFrame, 4>& frames) {
+  frames[2].data[4] = 0xFF;
+  frames[2].data[5] = 0xFF;
+  frames[2].data[6] = 0xFF;
+}
+
+TEST_F(Dozer3DClosedLoopTest, AfterAFaultNothingDrivesThatShouldNot) {
+  // The engine repeats its last command until its cycle is late, then holds (within 400 ms of
+  // the last fresh input); a plane is dropped 1000 ms after it was sent.
+  constexpr DWORD kInputGraceMs = 400;
+  constexpr DWORD kPlaneGraceMs = 1100;
+  struct Row {
+    const char* name;
+    bool twoReceivers;
+    CFault fault;
+    DWORD graceMs;  // from the fault to the last drive it may still allow
+  } rows[] = {
+      {"the left receiver falls silent", true,
+       [](Dozer3DClosedLoopTest& t) { t.m_pReceivers->Receiver(0).m_bSilent = true; }, kInputGraceMs},
+      {"the right receiver falls silent", true,
+       [](Dozer3DClosedLoopTest& t) { t.m_pReceivers->Receiver(1).m_bSilent = true; }, kInputGraceMs},
+      {"both receivers fall silent", true,
+       [](Dozer3DClosedLoopTest& t) {
+         t.m_pReceivers->Receiver(0).m_bSilent = true;
+         t.m_pReceivers->Receiver(1).m_bSilent = true;
+       },
+       kInputGraceMs},
+      {"the single receiver falls silent", false,
+       [](Dozer3DClosedLoopTest& t) { t.m_pReceivers->Receiver(0).m_bSilent = true; }, kInputGraceMs},
+      {"orientation state 1: the single receiver jumps and the machine stands", false,
+       [](Dozer3DClosedLoopTest& t) {
+         t.m_pReceivers->m_dEasting += 40.0;
+         t.m_pReceivers->m_dSpeed = 0.0;
+       },
+       kInputGraceMs},
+      {"navigation stops sending the plane", true, [](Dozer3DClosedLoopTest& t) { t.m_bNavigating = false; },
+       kPlaneGraceMs},
+      {"the plane comes with a zero normal", true,
+       [](Dozer3DClosedLoopTest& t) {
+         t.m_planeNormal = {0, 0, 0};
+       },
+       kPlaneGraceMs},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    m_bTwoReceivers = row.twoReceivers;
+    Start();
+    Run(2000);
+    ASSERT_LT(std::fabs(Error()), kSettled);
+    // Off the plane again: the loop drives, and the fault comes while it does.
+    StepOffThePlane();
+    Run(200);
+    ASSERT_TRUE(m_module.AnyValveMoving());
+    row.fault(*this);
+    const DWORD fault = GetCurrentTickCount();
+    Run(3000);
+    EXPECT_EQ(m_module.DrivesSince(fault + row.graceMs), 0);
+    EXPECT_FALSE(m_module.AnyValveMoving());
+  }
+}
+
+TEST_F(Dozer3DClosedLoopTest, OrientationState0ASingleReceiverMachineThatNeverMovedNeverDrives) {
+  m_bTwoReceivers = false;
+  m_dStartSpeed = 0.0;
+  Start();
+  Run(3000);
+  EXPECT_EQ(m_module.DrivesSince(0), 0);
+  EXPECT_EQ(m_pLoop->GetPositionStatus().GetSensorStatus(CGNC_3D_System::kOrientationIndex), 13);
+  // Once it moves it finds its heading and steers to the plane.
+  m_pReceivers->m_dSpeed = 1.0;
+  Run(5000);
+  EXPECT_LT(RunFollowing(3000), kFollowing);
+}
+
+TEST_F(Dozer3DClosedLoopTest, LostAccuracyReadsLowThenExtendedLowAccuracyForTheControlsState) {
+  Start();
+  Run(2000);
+  ASSERT_EQ(m_pLoop->GetPositionStatus().GetSensorStatus(CGNC_3D_System::kPositioningIndex), 1);
+  m_pReceivers->Receiver(0).m_fnSpoil = LoseAccuracy;
+  m_pReceivers->Receiver(1).m_fnSpoil = LoseAccuracy;
+  Run(200);
+  EXPECT_EQ(m_pLoop->GetPositionStatus().GetSensorStatus(CGNC_3D_System::kPositioningIndex), 47);
+  Run(3000);
+  EXPECT_EQ(m_pLoop->GetPositionStatus().GetSensorStatus(CGNC_3D_System::kPositioningIndex), 48);
+}
+
+TEST_F(Dozer3DClosedLoopTest, AnExhaustedMessagePoolPublishesNoPositionWhileTheBladeFollows) {
+  Start();
+  CPoolDozer3D::s_bPoolExhausted = true;
+  m_positions.m_vecMessages.clear();
+  Run(3000);
+  EXPECT_LT(RunFollowing(3000), kFollowing);
+  EXPECT_TRUE(m_positions.m_vecMessages.empty());
+  CPoolDozer3D::s_bPoolExhausted = false;
+  Run(1000);
+  EXPECT_FALSE(m_positions.m_vecMessages.empty());
+}
+
+TEST_F(Dozer3DClosedLoopTest, OnAMachineTheFixedBaselineTestIsLoggedAndIgnored) {
+  m_registry.Set(ESection::eGPS, regid::GPS::GPSFixedBaselineTest, true);
+  Start();
+  EXPECT_TRUE(m_trace.Contains("GPSFixedBaselineTest is set but ignored"));
+  // With the right receiver moved 3 m the blade would be solved rolled and steered off the plane.
+  Run(3000);
+  EXPECT_LT(RunFollowing(3000), kFollowing);
+  EXPECT_LT(std::fabs(m_plant->Slope()), 0.004);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#pragma once
+// A blade plant carried by a moving machine and seen by the training machine's two simulated GNSS
+// receivers, for closed-loop tests of the 3D managers. The blade plant (a dozer or grader plant
+// on a recording valve module) gives the blade's height at its centre and its cross slope; the
+// machine drives north at a set speed. Every 100 ms each receiver takes its antenna's position
+// from the blade's pose (the antenna's place in the blade frame as the manager declared it to
+// the engine) and puts the training receiver frames on the I/O manager's receive path, with the
+// claims and device info the simulated receivers give when asked, so the GNSS receiver handlers
+// of the device assembly take them as they take the training machine's.
+//
+// A test silences a receiver, spoils its frames (accuracy, quality) or moves the machine.
+// Lengths in metres, angles in radians, times in ms of the program tick.
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Kelvor/training/TrainingCANFrames.h"
+#include "SharedLib/numeric/Coord.h"
+#include "devices/can/CANFrame.h"
+#include "devices/iomanager/IOManagerGNC.h"
+#include "devices/testing/MemoryCANPort.h"
+#include "gnc/MachineDescription.h"
+
+namespace testing_dozer {
+
+template <class TBlade>
+class CTrainingReceiverPlant {
+ public:
+  static constexpr DWORD kEpochMs = 100;
+
+  struct CReceiver {
+    uint8_t m_bSource = 0;
+    C3DCoord m_onBlade{0, 0, 0};  // the antenna in the blade frame (x right, y forward, z up)
+    bool m_bPresent = false;
+    bool m_bSilent = false;
+    bool m_bClaimDue = true;
+    bool m_bInfoDue = false;
+    uint8_t m_bSequence = 0;
+    // Changes the receiver's frames of one epoch before they go out (accuracy, quality …).
+    std::function<void(std::array<CCANFrame, 4>&)> m_fnSpoil;
+  };
+
+  CTrainingReceiverPlant(TBlade& blade, CIOManagerGNC& loop, testing_can::CMemoryCANPort& port)
+      : m_blade(blade), m_loop(loop), m_port(port) {
+    m_aReceivers[0].m_bSource = training::kFirstReceiverAddress;
+    m_aReceivers[1].m_bSource = training::kSecondReceiverAddress;
+  }
+
+  // The antennas where the blade set declares them: the first kind-0 record is the left
+  // (first) receiver's, the second the right's.
+  void PlaceAntennas(const GNC::CImplementRecord& bladeSet, uint32_t leftId, uint32_t rightId) {
+    for (const GNC::CSensorRecord& sensor : bladeSet.m_vecSensors) {
+      if (sensor.m_nKind != GNC::eSensorGNSSAntenna) continue;
+      CReceiver* receiver = static_cast<uint32_t>(sensor.m_nId) == leftId    ? &m_aReceivers[0]
+                            : static_cast<uint32_t>(sensor.m_nId) == rightId ? &m_aReceivers[1]
+                                                                             : nullptr;
+      if (!receiver) continue;
+      receiver->m_onBlade = sensor.m_position;
+      receiver->m_bPresent = true;
+    }
+  }
+  CReceiver& Receiver(int index) { return m_aReceivers[index]; }
+
+  // The blade's pose in the site frame: its centre on the cutting edge, x across it rolled by the
+  // cross slope, y along the travel (north).
+  C3DCoord Origin() const { return {m_dEasting, m_dNorthing, m_blade.Height()}; }
+  C3DCoord OnSite(const C3DCoord& onBlade) const {
+    const double s = m_blade.Slope();
+    const C3DCoord x{std::cos(s), 0, std::sin(s)};
+    const C3DCoord z{-std::sin(s), 0, std::cos(s)};
+    const C3DCoord o = Origin();
+    return {o.x + x.x * onBlade.x + z.x * onBlade.z, o.y + onBlade.y, o.z + x.z * onBlade.x + z.z * onBlade.z};
+  }
+
+  // The plant interface of the loop module: one millisecond.
+  void StepValvesOnly() {
+    m_blade.StepValvesOnly();
+    m_dNorthing += m_dSpeed * 0.001;
+  }
+  void Step(DWORD now) {
+    m_blade.Step(now);
+    m_dNorthing += m_dSpeed * 0.001;
+    if (now % kEpochMs == 0) Epoch(now);
+  }
+
+  double m_dSpeed = 1.0;  // m/s north
+  double m_dEasting = 480000.0;
+  double m_dNorthing = 6100000.0;
+
+ private:
+  void Epoch(DWORD now) {
+    for (const CCANFrame& frame : m_port.TakeSent()) {
+      for (CReceiver& receiver : m_aReceivers) {
+        if (training::IsTrainingReceiverClaimRequest(frame, receiver.m_bSource)) receiver.m_bClaimDue = true;
+        if (training::IsTrainingReceiverVersionsRequest(frame)) receiver.m_bInfoDue = true;
+      }
+    }
+    ++m_bTime;
+    for (CReceiver& receiver : m_aReceivers) {
+      if (!receiver.m_bPresent || receiver.m_bSilent) continue;
+      if (receiver.m_bClaimDue) {
+        receiver.m_bClaimDue = false;
+        Receive(training::MakeTrainingReceiverClaim(receiver.m_bSource, now));
+      }
+      if (receiver.m_bInfoDue) {
+        receiver.m_bInfoDue = false;
+        Receive(training::MakeTrainingReceiverDeviceInfo(receiver.m_bSource, now));
+      }
+      receiver.m_bSequence = static_cast<uint8_t>((receiver.m_bSequence + 1) & 7);
+      std::array<CCANFrame, 4> frames = training::MakeTrainingReceiverFrames(
+          receiver.m_bSource, OnSite(receiver.m_onBlade), receiver.m_bSequence, m_bTime, now);
+      if (receiver.m_fnSpoil) receiver.m_fnSpoil(frames);
+      for (const CCANFrame& frame : frames) Receive(frame);
+    }
+  }
+  void Receive(CCANFrame frame) { m_loop.OnFrameReceived(frame); }
+
+  TBlade& m_blade;
+  CIOManagerGNC& m_loop;
+  testing_can::CMemoryCANPort& m_port;
+  std::array<CReceiver, 2> m_aReceivers;
+  uint8_t m_bTime = 0;
+};
+
+}  // namespace testing_dozer
