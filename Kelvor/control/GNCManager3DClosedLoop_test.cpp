@@ -16,7 +16,9 @@
 
 #include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/control/GNCManagerDozer3D.h"
+#include "Kelvor/control/GNCManagerDozerKWOBL.h"
 #include "Kelvor/control/GNCManagerFactory.h"
+#include "Kelvor/control/testing/DozerBusLoop.h"
 #include "Kelvor/control/testing/DozerManagerBench.h"
 #include "Kelvor/control/testing/DozerPlant.h"
 #include "Kelvor/control/testing/PlantLoopModule.h"
@@ -29,6 +31,7 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/handlers/GNSSReceiverMachineFacts.h"
 #include "devices/testing/SharedMessages.h"
+#include "devices/valves/MachineInterfaceDeviceHandler.h"
 #include "gnc/Engine.h"
 #include "gnc/OrientationEstimator.h"
 #include "settings/AppSettings.h"
@@ -64,8 +67,11 @@ class CPoolDozer3D : public CGNCManager_Dozer_3D {
   static inline bool s_bPoolExhausted = false;
 };
 
-class Dozer3DClosedLoopTest : public ::testing::Test, public CDozerManagerBench {
+// The loop of a 3D dozer of the machine type on the training receivers, with the device records
+// given (none but the receivers by default).
+class C3DDozerLoop : public ::testing::Test, public CDozerManagerBench {
  public:
+  explicit C3DDozerLoop(int machineType = 23) : CDozerManagerBench(machineType) {}
   void SetUp() override {
     m_fakes.Machine().m_b3DSystem = true;
     // Both masts 2 m high, their antennas 0.2 m behind the cutting-edge bolts.
@@ -84,7 +90,7 @@ class Dozer3DClosedLoopTest : public ::testing::Test, public CDozerManagerBench 
       facts.m_bAssumedPresent = true;
       return facts;
     });
-    RegisterGNCDevices();
+    testing_dozer::RegisterDeviceRecords(m_deviceRecords);
     CalibrateAndEngageBothValves();
   }
   void TearDown() override {
@@ -107,6 +113,7 @@ class Dozer3DClosedLoopTest : public ::testing::Test, public CDozerManagerBench 
     m_plant.emplace(m_module);
     CKept::ClearRecords();
     m_bNavigating = true;
+    m_bOffsets = false;
     m_planeNormal = {0, -kGrade, 1};
     const int mastSensor = m_bTwoReceivers ? 1 : 2;
     m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType,
@@ -140,8 +147,10 @@ class Dozer3DClosedLoopTest : public ::testing::Test, public CDozerManagerBench 
     m_pReceivers = std::make_unique<CReceivers>(*m_plant, *m_pLoop, *m_pPort);
     m_pReceivers->m_dSpeed = m_dStartSpeed;
     m_planeOrigin = m_pReceivers->Origin();
-    m_pReceivers->PlaceAntennas(manager->GetBladeSet(), manager->GetLeftSlot().m_nSensorId,
-                                manager->GetRightSlot().m_nSensorId);
+    // The KWOBL dozer declares its receiver in a set of its own.
+    auto* kwobl = dynamic_cast<CGNCManager_Dozer_KWOBL*>(manager);
+    m_pReceivers->PlaceAntennas(kwobl ? kwobl->GetKWOBLSet() : manager->GetBladeSet(),
+                                manager->GetLeftSlot().m_nSensorId, manager->GetRightSlot().m_nSensorId);
     ASSERT_TRUE(m_pReceivers->Receiver(0).m_bPresent);
     ASSERT_EQ(m_pReceivers->Receiver(1).m_bPresent, m_bTwoReceivers);
     m_pModule = std::make_unique<CLoopModule>(m_clock, *m_pReceivers, *m_pLoop);
@@ -176,9 +185,19 @@ class Dozer3DClosedLoopTest : public ::testing::Test, public CDozerManagerBench 
     plane->m_normal = m_planeNormal;
     (new CMessage<CDesignPlaneParameters>(std::shared_ptr<const CDesignPlaneParameters>(plane)))->Publish();
   }
+  // The KWOBL controller's blade offsets: the blade's tips and the middle of its cutting edge 3 m
+  // ahead of and 2 m below the antenna, the machine level.
+  void SendOffsets() {
+    CVZQDynamicOffsets reading;
+    reading.m_dwTimeStamp = GetCurrentTickCount();
+    reading.m_byEcho = ++m_byEcho;
+    reading.m_aVectors = {{{-2.0, 3.0, -2.0}, {2.0, 3.0, -2.0}, {0.0, 3.0, -2.0}, {0.0, 3.2, -1.5}}};
+    Devices().Sinks().VZQDynamicOffset.OnData(reading);
+  }
   void Run(DWORD milliseconds) {
     for (DWORD t = 0; t < milliseconds; t += CIOManagerGNC::kWakePeriodMs) {
       if (m_bNavigating) PublishPlane();
+      if (m_bOffsets) SendOffsets();
       m_pLoop->RunEpoch(*m_pModule);
     }
   }
@@ -205,7 +224,12 @@ class Dozer3DClosedLoopTest : public ::testing::Test, public CDozerManagerBench 
   CSharedMessages<CMachinePosition> m_positions;
   C3DCoord m_planeNormal{0, -kGrade, 1};
   C3DCoord m_planeOrigin{0, 0, 0};
+  CDeviceSet m_deviceRecords;
+  bool m_bOffsets = false;
+  BYTE m_byEcho = 0;
 };
+
+class Dozer3DClosedLoopTest : public C3DDozerLoop {};
 
 TEST_F(Dozer3DClosedLoopTest, TheTwoReceiverDozerSettlesFromAFiveCentimetreStepAndFollowsThePlane) {
   Start();
@@ -217,7 +241,7 @@ TEST_F(Dozer3DClosedLoopTest, TheTwoReceiverDozerSettlesFromAFiveCentimetreStepA
   EXPECT_GT(m_module.DrivesSince(GetCurrentTickCount() - 1000), 0);
 }
 
-using CFault = std::function<void(Dozer3DClosedLoopTest&)>;
+using CFault = std::function<void(C3DDozerLoop&)>;
 
 // Accuracy code 4095 in both error estimates of the receiver's third position part.
 void LoseAccuracy(std::array<CCANFrame, 4>& frames) {
@@ -237,28 +261,27 @@ TEST_F(Dozer3DClosedLoopTest, AfterAFaultNothingDrivesThatShouldNot) {
     CFault fault;
     DWORD graceMs;  // from the fault to the last drive it may still allow
   } rows[] = {
-      {"the left receiver falls silent", true,
-       [](Dozer3DClosedLoopTest& t) { t.m_pReceivers->Receiver(0).m_bSilent = true; }, kInputGraceMs},
-      {"the right receiver falls silent", true,
-       [](Dozer3DClosedLoopTest& t) { t.m_pReceivers->Receiver(1).m_bSilent = true; }, kInputGraceMs},
+      {"the left receiver falls silent", true, [](C3DDozerLoop& t) { t.m_pReceivers->Receiver(0).m_bSilent = true; },
+       kInputGraceMs},
+      {"the right receiver falls silent", true, [](C3DDozerLoop& t) { t.m_pReceivers->Receiver(1).m_bSilent = true; },
+       kInputGraceMs},
       {"both receivers fall silent", true,
-       [](Dozer3DClosedLoopTest& t) {
+       [](C3DDozerLoop& t) {
          t.m_pReceivers->Receiver(0).m_bSilent = true;
          t.m_pReceivers->Receiver(1).m_bSilent = true;
        },
        kInputGraceMs},
-      {"the single receiver falls silent", false,
-       [](Dozer3DClosedLoopTest& t) { t.m_pReceivers->Receiver(0).m_bSilent = true; }, kInputGraceMs},
+      {"the single receiver falls silent", false, [](C3DDozerLoop& t) { t.m_pReceivers->Receiver(0).m_bSilent = true; },
+       kInputGraceMs},
       {"orientation state 1: the single receiver jumps and the machine stands", false,
-       [](Dozer3DClosedLoopTest& t) {
+       [](C3DDozerLoop& t) {
          t.m_pReceivers->m_dEasting += 40.0;
          t.m_pReceivers->m_dSpeed = 0.0;
        },
        kInputGraceMs},
-      {"navigation stops sending the plane", true, [](Dozer3DClosedLoopTest& t) { t.m_bNavigating = false; },
-       kPlaneGraceMs},
+      {"navigation stops sending the plane", true, [](C3DDozerLoop& t) { t.m_bNavigating = false; }, kPlaneGraceMs},
       {"the plane comes with a zero normal", true,
-       [](Dozer3DClosedLoopTest& t) {
+       [](C3DDozerLoop& t) {
          t.m_planeNormal = {0, 0, 0};
        },
        kPlaneGraceMs},
@@ -326,6 +349,70 @@ TEST_F(Dozer3DClosedLoopTest, OnAMachineTheFixedBaselineTestIsLoggedAndIgnored) 
   Run(3000);
   EXPECT_LT(RunFollowing(3000), kFollowing);
   EXPECT_LT(std::fabs(m_plant->Slope()), 0.004);
+}
+
+// The KWOBL dozer: its own controller drives the blade, from the design data the manager sends it
+// for each offsets reading.
+class KWOBLClosedLoopTest : public C3DDozerLoop {
+ public:
+  KWOBLClosedLoopTest() : C3DDozerLoop(38) {
+    m_bTwoReceivers = false;
+    m_deviceRecords = CDeviceSet{{54, 20, 1, 23}};  // the K7W3 machine controller
+  }
+  // The design data frames the display sent since the tick.
+  std::vector<CCANFrame> DesignDataSince(DWORD tick) const {
+    std::vector<CCANFrame> frames;
+    for (const CCANFrame& frame : m_pReceivers->m_vecDisplayFrames)
+      if (J1939::PgnOf(frame.id) == CK7W3CrelvaneCANDeviceHandler::kDesignDataPgn &&
+          static_cast<int32_t>(frame.time - tick) >= 0)
+        frames.push_back(frame);
+    return frames;
+  }
+  // The elevation a design data frame carries (mm above -8388.608 m).
+  static double Elevation(const CCANFrame& f) {
+    return (f.data[1] | f.data[2] << 8 | f.data[3] << 16) / 1000.0 - 8388.608;
+  }
+};
+
+TEST_F(KWOBLClosedLoopTest, TheControllerGetsThePlaneUnderTheMachineForEachOffsetsReading) {
+  Start();
+  ASSERT_NE(dynamic_cast<CGNCManager_Dozer_KWOBL*>(&Manager()), nullptr);
+  m_bOffsets = true;
+  Run(3000);
+  const DWORD from = GetCurrentTickCount();
+  Run(1000);
+  const std::vector<CCANFrame> frames = DesignDataSince(from);
+  EXPECT_GE(frames.size(), 9u);
+  ASSERT_FALSE(frames.empty());
+  // The plane under the machine's centre, as the latest position placed it.
+  EXPECT_NEAR(Elevation(frames.back()), DesignHeight(), 0.2);
+}
+
+TEST_F(KWOBLClosedLoopTest, NoDesignDataFromAStalePositionOrPlane) {
+  struct Row {
+    const char* name;
+    CFault fault;
+    DWORD graceMs;  // the age limit of the input the fault stops
+  } rows[] = {
+      {"the receiver falls silent", [](C3DDozerLoop& t) { t.m_pReceivers->Receiver(0).m_bSilent = true; }, 600},
+      {"navigation stops sending the plane", [](C3DDozerLoop& t) { t.m_bNavigating = false; }, 1100},
+      {"the plane comes with a zero normal",
+       [](C3DDozerLoop& t) {
+         t.m_planeNormal = {0, 0, 0};
+       },
+       1100},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Start();
+    m_bOffsets = true;
+    Run(3000);
+    ASSERT_FALSE(DesignDataSince(GetCurrentTickCount() - 200).empty());
+    row.fault(*this);
+    const DWORD fault = GetCurrentTickCount();
+    Run(3000);
+    EXPECT_TRUE(DesignDataSince(fault + row.graceMs).empty());
+  }
 }
 
 }  // namespace

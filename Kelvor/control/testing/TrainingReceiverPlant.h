@@ -86,13 +86,17 @@ class CTrainingReceiverPlant {
     if (now % kEpochMs == 0) Epoch(now);
   }
 
+  // What the display sent on the bus, stamped when the receivers saw it.
+  std::vector<CCANFrame> m_vecDisplayFrames;
   double m_dSpeed = 1.0;  // m/s north
   double m_dEasting = 480000.0;
   double m_dNorthing = 6100000.0;
 
  private:
   void Epoch(DWORD now) {
-    for (const CCANFrame& frame : m_port.TakeSent()) {
+    for (CCANFrame frame : m_port.TakeSent()) {
+      frame.time = now;
+      m_vecDisplayFrames.push_back(frame);
       for (CReceiver& receiver : m_aReceivers) {
         if (training::IsTrainingReceiverClaimRequest(frame, receiver.m_bSource)) receiver.m_bClaimDue = true;
         if (training::IsTrainingReceiverVersionsRequest(frame)) receiver.m_bInfoDue = true;
