@@ -1,7 +1,7 @@
 #pragma once
 // A blade plant carried by a moving machine and seen by the training machine's two simulated GNSS
 // receivers, for closed-loop tests of the 3D managers. The blade plant (a dozer or grader plant
-// on a recording valve module) gives the blade's height at its centre and its cross slope; the
+// on a recording valve module) gives the blade's height across it and its cross slope; the
 // machine drives north at a set speed. Every 100 ms each receiver takes its antenna's position
 // from the blade's pose (the antenna's place in the blade frame as the manager declared it to
 // the engine) and puts the training receiver frames on the I/O manager's receive path, with the
@@ -66,7 +66,7 @@ class CTrainingReceiverPlant {
 
   // The blade's pose in the site frame: its centre on the cutting edge, x across it rolled by the
   // cross slope, y along the travel (north).
-  C3DCoord Origin() const { return {m_dEasting, m_dNorthing, m_blade.Height()}; }
+  C3DCoord Origin() const { return {m_dEasting, m_dNorthing, m_blade.Elevation(0.0)}; }
   C3DCoord OnSite(const C3DCoord& onBlade) const {
     const double s = m_blade.Slope();
     const C3DCoord x{std::cos(s), 0, std::sin(s)};
