@@ -19,6 +19,7 @@
 #include "Kelvor/control/testing/DozerManagerBench.h"
 #include "Kelvor/control/testing/DozerPlant.h"
 #include "bench/HeapAllocations.h"
+#include "bench/ManagerQueueWait.h"
 #include "devices/sensors/LiftSensorData.h"
 #include "gnc/Engine.h"
 #include "settings/schema/MachineSections.h"
@@ -137,29 +138,17 @@ void BM_LaserFrameToValveDriveAndControlCycle(benchmark::State& state) {
   CCANFrame sonic = sonicFrames.back();
   devices.m_laser.m_bBroadcasting = false;
   devices.m_sonic.m_bMeasures = false;
-  // The I/O manager thread's wait: the tick moves on and the manager's queue is served.
-  class CWait final : public CIOManagerModuleInterface {
-   public:
-    CWait(CDrivenTickClock& clock, CIOManagerGNC& loop) : m_clock(clock), m_loop(loop) {}
-    void WaitForEvents(DWORD milliseconds) override {
-      m_clock.Advance(milliseconds);
-      if (auto* queue = dynamic_cast<CQueuedMessageHandler*>(m_loop.GetGNCManager()))
-        testing_dozer::CDozerManagerBench::Drain(*queue);
-    }
-    bool IsActive() override { return true; }
-
-   private:
-    CDrivenTickClock& m_clock;
-    CIOManagerGNC& m_loop;
-  } wait(bench.m_clock, loop);
+  bench_gnc::CManagerQueueWait wait(bench.m_clock, loop);
   size_t cycle = 0;
   unsigned long long allocations = 0;
+  std::vector<CCANFrame> sent;
+  sent.reserve(256);
   std::vector<double> durations;
   durations.reserve(1 << 20);
   auto next = [&](bool measured) {
-    // The devices answer what the display sent since the last cycle; the record keeps its room.
+    // The devices answer what the display sent since the last cycle; the records keep their room.
     module.m_vecRecord.clear();
-    const std::vector<CCANFrame> sent = bench.m_pPort->TakeSent();
+    bench.m_pPort->TakeSent(sent);
     for (const CCANFrame& frame : sent) {
       devices.m_laser.OnDisplayFrame(frame);
       devices.m_sonic.OnDisplayFrame(frame);

@@ -1,98 +1,87 @@
-// The laser-augmented 3D grader with its sideshift under automatic control and a bench running:
-// per cycle a GNSS position record of each receiver, a laser strike, a horizontal guidance
-// message and one control step of the manager (status publisher, grade beep, interlock, the
-// engine's control step when it has one, the bench deadline, the sideshift's guidance age), as
-// the I/O manager runs them. Reports the 99th percentile of the time per cycle ("p99_us", goal
-// under 1000), the heap allocations per cycle after the first cycles ("allocs_per_cycle", goal 0)
-// and whether the manager made its engine ("engine_made") and the engine initialised ("engine"):
-// with the bench's empty device assembly the engine has no receivers to estimate from, so its
-// control step is not part of the figure while "engine" reads 0.
+// The laser-augmented 3D grader (CGNCManager_Grader_3D_Laser, as the manager factory picks it for
+// a laser-augmented system) with its sideshift under automatic control and a laser bench running,
+// from its GNSS records to the valve commands, on the bus of bench/TwoReceiverMachineOnBus.h. Per
+// cycle both receivers' position frames and the laser receiver's strike frame come in through the
+// I/O manager's receive path to the handlers the device assembly made for them (timed); between
+// cycles the emulated laser receiver answers the display's polls and navigation's horizontal
+// guidance for the sideshift arrives. The engine estimates the blade from the two antennas and
+// steers both lifts to the plane; the strikes go to the bench's strike buffer; the manager's
+// control step runs the status publisher, the grade beep, the interlock, the bench deadline and
+// the sideshift's guidance age.
+//
+// Reports the 99th percentile of the time per cycle ("p99_us", goal under 1000), the heap
+// allocations per cycle after the first 400 cycles ("allocs_per_cycle", goal 0), the share of
+// cycles that drove a valve ("driving"), whether the bench was still running at the end
+// ("bench_running") and the strikes it took per measured cycle ("strikes_per_cycle", 1).
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "Kelvor/control/GNCManager3DBenching.h"
-#include "Kelvor/control/testing/DozerManagerBench.h"
 #include "Kelvor/control/testing/GraderPlant.h"
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
-#include "bench/HeapAllocations.h"
-#include "devices/sensors/GPSPositionData.h"
-#include "devices/sensors/LiftSensorData.h"
-#include "gnc/Engine.h"
-#include "settings/schema/ControlsSection.h"
+#include "bench/TwoReceiverMachineOnBus.h"
+#include "devices/testing/EmulatedLaserReceiver.h"
+#include "devices/testing/SimulatedJ1939Sensor.h"
 
 namespace {
 
-CGPSPositionData Position(DWORD time, BYTE epoch, const C3DCoord& at) {
-  CGPSPositionData d(0, eSensorDataValid, time);
-  d.m_nQuality = 4;
-  d.m_bEpochCounter = epoch;
-  d.m_wErrorEstimate1 = 20;
-  d.m_wErrorEstimate2 = 20;
-  d.m_position = at;
-  return d;
-}
+using CLatestGuidance = SubscribeMessage::GetLatest<CHorizontalGuidanceParameters>;
 
-void BM_GNSSRecordToValveCommandsWithABenchRunning(benchmark::State& state) {
-  testing_dozer::CDozerManagerBench bench(24);
-  testing_grader::MeasureGrader(bench.m_registry);
-  bench.m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 1);
-  bench.m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::SystemType, 27);
-  bench.PutValveTable(4);
-  bench.PutValveTable(1);
-  bench.PutValveTable(2);
-  bench.Controls().Allow(7, 7);
-  auto manager = bench.Make<CGNCManager_Grader_3D_Laser>();
-  manager->Start();
-  manager->BindSensorData();
+void BM_GNSSFramesToValveCommandsWithABenchRunning(benchmark::State& state) {
+  // The left laser receiver (function instance 1) beside the two GNSS receivers.
+  bench_gnc::CTwoReceiverMachineOnBus grader(24, CDeviceSet{{32, 7, -1, 95}});
+  testing_grader::MeasureGrader(grader.Bench().m_registry);
+  grader.Bench().m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::SystemType, 27);
+  grader.Bench().PutValveTable(4);
+  grader.Bench().PutValveTable(1);
+  grader.Bench().PutValveTable(2);
+  testing_can::CEmulatedLaserReceiver laser{0x91, testing_can::MakeJ1939Name(139, 3, 0, 0, 129, 1, 0, 9) | 1ULL << 63,
+                                            6};
+  laser.SetStrike(0.02, 0.0);
+  laser.Claim();
+  auto guidance = std::make_shared<CHorizontalGuidanceParameters>(0, 0.05, 64000);
+  CGNCManager_Grader_3D_Laser* manager = nullptr;
+  grader.m_betweenCycles = [&](DWORD now) {
+    for (const CCANFrame& frame : grader.SentInLastCycle()) laser.OnDisplayFrame(frame);
+    laser.Periodic(now);
+    for (CCANFrame frame : laser.TakeOutgoing()) {
+      frame.time = now;
+      grader.Loop().OnFrameReceived(frame);
+    }
+    guidance->m_dwTimeStamp = now;
+    CLatestGuidance::GetRecord().m_pMessage = guidance;
+    CLatestGuidance::GetRecord().m_dwTick = now;
+    if (manager) manager->ProcessMessage(std::shared_ptr<const CHorizontalGuidanceParameters>(guidance));
+  };
+  if (!grader.Start<CGNCManager_Grader_3D_Laser>(7) || !grader.Devices().Roles().pLeftLaser) {
+    state.SkipWithError("the laser-augmented 3D grader did not start on the bus");
+    return;
+  }
+  manager = &dynamic_cast<CGNCManager_Grader_3D_Laser&>(grader.Manager());
   // A bench long enough to outlast the measurement.
   manager->ProcessMessage(std::shared_ptr<const CRequest>(std::make_shared<const C3DBenchRequest>(48, 1000000, 100.0)));
-  auto guidance = std::make_shared<CHorizontalGuidanceParameters>(0, 0.05, 64000);
-  CLiftSensorData laser(48, 1.5, 1e308, 0, 0);
-  BYTE epoch = 0;
-  double north = 0;
-  auto next = [&] {
-    bench.m_clock.Advance(100);
-    const DWORD now = GetCurrentTickCount();
-    north += 0.5;
-    ++epoch;
-    const CGPSPositionData left = Position(now, epoch, {1000.0 - 1.5, 2000.0 + north, 100.0});
-    const CGPSPositionData right = Position(now, epoch, {1000.0 + 1.5, 2000.0 + north, 100.0});
-    manager->OnReceiverPosition(left, *manager);
-    manager->OnReceiverPosition(right, *manager);
-    laser.SetTimeStamp(now);
-    manager->OnLaserReading(laser);
-    guidance->m_dwTimeStamp = now;
-    manager->ProcessMessage(std::shared_ptr<const CHorizontalGuidanceParameters>(guidance));
-    manager->ClearCycleFlag();
-    manager->DoControlStep(now);
-    manager->CheckCycleTiming();
-    testing_dozer::CDozerManagerBench::Drain(*manager);
+  // The receiver's strike frame, sent by the bench from now on, once a cycle.
+  laser.Periodic(grader.Now() + 1000);
+  const std::vector<CCANFrame> broadcasts = laser.TakeOutgoing();
+  CCANFrame strike{};
+  for (const CCANFrame& frame : broadcasts)
+    if (J1939::PgnOf(frame.id) == testing_can::CEmulatedLaserReceiver::kStrikePgn) strike = frame;
+  laser.m_bBroadcasting = false;
+  grader.m_readings = [&](DWORD now) {
+    strike.time = now;
+    grader.Loop().OnFrameReceived(strike);
   };
-  for (int i = 0; i < 200; ++i) next();
-  std::vector<double> durations;
-  durations.reserve(1 << 20);
-  const unsigned long long allocationsBefore = bench_heap::HeapAllocations();
-  size_t cycles = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    next();
-    const auto end = std::chrono::steady_clock::now();
-    if (durations.size() < durations.capacity())
-      durations.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-    ++cycles;
-  }
-  const unsigned long long allocations = bench_heap::HeapAllocations() - allocationsBefore;
-  std::sort(durations.begin(), durations.end());
-  state.counters["p99_us"] = durations.empty() ? 0.0 : durations[durations.size() * 99 / 100];
-  state.counters["allocs_per_cycle"] = cycles ? static_cast<double>(allocations) / static_cast<double>(cycles) : 0.0;
-  state.counters["engine_made"] = manager->GetEngine() ? 1 : 0;
-  state.counters["engine"] = manager->GetEngine() && manager->GetEngine()->IsInitialised() ? 1 : 0;
+  for (int i = 0; i < 200; ++i) grader.Cycle();
+  const DWORD strikesBefore = manager->GetBench().GetStrikes().m_dwTotalCount;
+  bench_gnc::MeasureCycles(state, grader);
+  const double cycles = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
+  state.counters["bench_running"] = manager->GetBench().IsRunning() ? 1 : 0;
+  state.counters["strikes_per_cycle"] = (manager->GetBench().GetStrikes().m_dwTotalCount - strikesBefore) / cycles;
+  CLatestGuidance::GetRecord() = {};
 }
-BENCHMARK(BM_GNSSRecordToValveCommandsWithABenchRunning);
+BENCHMARK(BM_GNSSFramesToValveCommandsWithABenchRunning);
 
 }  // namespace

@@ -23,10 +23,12 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/views/SectionView.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
+#include "NavigationEngineLib/linework/LWKReaderThread.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -425,7 +427,14 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   // The I/O manager is made, and activated with the normal modules: its inner manager runs.
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kPersistentModules), std::vector<std::string>{"IOManager"});
   ASSERT_NE(m_app->GetIOManager(), nullptr);
-  EXPECT_NE(m_app->GetLWKReaderThread(), nullptr);
+  ASSERT_NE(m_app->GetLWKReaderThread(), nullptr);
+  // The section views mark the linework that the reader shares.
+  for (ERunScreenView kind : {ERunScreenView::eCrossSectionView, ERunScreenView::eProfileView,
+                              ERunScreenView::eSplitCrossSectionView, ERunScreenView::eSplitProfileView}) {
+    const auto* view = dynamic_cast<const CSectionView*>(m_app->GetRunScreenView(kind));
+    ASSERT_TRUE(view && view->GetLoadedLineworkSource());
+    EXPECT_EQ(view->GetLoadedLineworkSource()(), m_app->GetLWKReaderThread()->GetLoadedLinework());
+  }
   const auto activated = [this] {
     return HasLine(*m_trace, "control cycles, waking every 100 ms") ||
            HasLine(*m_trace, "guidance-only epochs every 100 ms");

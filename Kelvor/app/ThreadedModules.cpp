@@ -367,6 +367,12 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
 
 std::shared_ptr<CThreadedModule> CKelvorApp::AddRunScreenView(ERunScreenView view,
                                                               const std::shared_ptr<CSectionView>& window) {
+  // The section views mark the linework the reader has loaded; the reader outlives the views'
+  // threads as it does the map's.
+  window->SetLoadedLinework([this]() -> std::shared_ptr<const CPagedLineworkSets> {
+    const std::shared_ptr<CLWKReaderThread>& reader = GetLWKReaderThread();
+    return reader ? reader->GetLoadedLinework() : nullptr;
+  });
   m_runScreenViews[static_cast<size_t>(view)] = {window, window.get()};
   return window;
 }

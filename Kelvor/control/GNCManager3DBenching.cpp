@@ -8,6 +8,7 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/threads/LatestMessage.h"
+#include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
 #include "settings/RegKey.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/MachineSections.h"
@@ -16,6 +17,7 @@
 namespace {
 constexpr int kLaserSettingsChanged = 28;
 constexpr int kMastSensorTotalStation = 3;
+constexpr int kBladeImplement = 1;
 }  // namespace
 
 CAveragedSensors Bench3D::AveragedSensors(const CGNC_3D_System& system) {
@@ -101,10 +103,28 @@ bool Bench3D::ReadsRightLaser(bool rightMast) {
   return rightMast || type == 2 || type == 30;
 }
 
-void Bench3D::CorrectBladeTips(const CLaserAugmentationCalculator& laser, const CMachinePosition& position) {
-  const auto& status = position.GetStatus();
-  if (!status || !status->IsHighAccuracy()) return;
-  auto& corrected = const_cast<CMachinePosition&>(position);
-  corrected.LeftPosition.z = laser.ApplyCorrection(corrected.LeftPosition.z);
-  corrected.RightPosition.z = laser.ApplyCorrection(corrected.RightPosition.z);
+C3DCoord Bench3D::LaserAntenna(const CGNC_3D_System::CReceiverSlot& slot) {
+  if (slot.m_position.GetStatus() != eSensorDataValid) return {1e308, 1e308, 1e308};
+  return slot.m_position.m_position;
+}
+
+bool Bench3D::UpdateLaserGeometry(CLaserAugmentationCalculator& laser, double laserHeight,
+                                  const GNC::CEstimates3D& estimates, const C3DCoord& antenna) {
+  const GNC::CImplementPose* blade = estimates.FindImplement(kBladeImplement);
+  if (!blade) return false;
+  laser.UpdateGeometry(laserHeight, antenna, blade->m_xAxis, blade->m_yAxis, blade->m_zAxis);
+  return true;
+}
+
+void Bench3D::HandOffCorrection(CGNCDevices* devices, double correction) {
+  CMasterDessekGPSCANSensorHandler* master = devices ? devices->Roles().pMasterGNSS : nullptr;
+  // A correction the receiver cannot take is logged by its handler; the blade heights here do not
+  // depend on it.
+  if (master && correction != 1e308) master->SendHeightCorrection(correction);
+}
+
+void Bench3D::CorrectBladeTips(const CLaserAugmentationCalculator& laser, CMachinePosition& position) {
+  position.LeftPosition.z = laser.ApplyCorrection(position.LeftPosition.z);
+  position.RightPosition.z = laser.ApplyCorrection(position.RightPosition.z);
+  position.CentrePosition.z = laser.ApplyCorrection(position.CentrePosition.z);
 }

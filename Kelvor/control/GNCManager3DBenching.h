@@ -25,6 +25,7 @@
 #include "devices/iomanager/ControlsStateInterface.h"
 #include "devices/sensors/LiftSensorData.h"
 #include "gnc/DesignPlane3D.h"
+#include "gnc/Records.h"
 
 namespace Bench3D {
 // The sensors the 3D system of `system` averages while benched.
@@ -49,9 +50,17 @@ int LaserSensorStatus(const CLaserAugmentationCalculator& laser, bool benchRunni
 // The laser readings come from the right mast's sink: the receiver is there, or the system has
 // its single GNSS receiver on the right (system types 2 and 30).
 bool ReadsRightLaser(bool rightMast);
-// With a high-accuracy position the laser corrects the left and right blade tip elevations. The
-// position is the step's own until it is published, so the correction goes into it here.
-void CorrectBladeTips(const CLaserAugmentationCalculator& laser, const CMachinePosition& position);
+// The position of the antenna on the receiver's mast from its receiver's last record; absent
+// unless that record is valid (a no-data record carries zeros).
+C3DCoord LaserAntenna(const CGNC_3D_System::CReceiverSlot& slot);
+// This cycle's laser geometry: the strike placed from the antenna along the blade's axes (the
+// mast stands on the blade). No blade pose leaves the geometry as it was and gives false.
+bool UpdateLaserGeometry(CLaserAugmentationCalculator& laser, double laserHeight, const GNC::CEstimates3D& estimates,
+                         const C3DCoord& antenna);
+// The laser's correction to the master GNSS receiver; nothing without one or without a master.
+void HandOffCorrection(CGNCDevices* devices, double correction);
+// The laser corrects the blade tip elevations, and the centre with them, which stays their mean.
+void CorrectBladeTips(const CLaserAugmentationCalculator& laser, CMachinePosition& position);
 }  // namespace Bench3D
 
 // A 3D manager as the host of its bench.
@@ -118,6 +127,12 @@ class CGNCManager_3D_Laser : public CGNCManager_3D_BenchHost<Base> {
   static constexpr int kLaserStatusIndex = 14;
   static constexpr unsigned kBenchingEvent = 72;
   static constexpr int kBenchingMode = 4;
+  static constexpr int kNotBenched = 18;
+  static constexpr int kHighAccuracy = 5;
+  static constexpr int kLaserAugmentedAccuracy = 6;
+  // A strike this old no longer stands for the laser plane: the mast's own receiver reports no
+  // strike after as long.
+  static constexpr DWORD kStrikeMaxAgeMs = 500;
 
   CGNCManager_3D_Laser(CIOManagerGNC& ioManager, CJ1939_ControlBoxHandlerStack& stack, CGNCDevices* devices)
       : CGNCManager_3D_BenchHost<Base>(ioManager, stack, devices),
@@ -170,20 +185,38 @@ class CGNCManager_3D_Laser : public CGNCManager_3D_BenchHost<Base> {
   }
   void RunControlCycle(DWORD now) override {
     Base::RunControlCycle(now);
+    CheckLaserSilence(now);
     m_bench.CheckDeadline(*this, now);
   }
-  // While no bench runs and the position is of high accuracy, the laser corrects the blade tips.
-  void OnSensorDataWithPosition(std::shared_ptr<const CMachinePosition> position) override {
-    Base::OnSensorDataWithPosition(position);
-    if (position && !m_bench.IsRunning()) Bench3D::CorrectBladeTips(m_laser, *position);
+  // With a position of high accuracy: the laser's geometry for this cycle, its correction to the
+  // master receiver, and, while no bench runs, the blade heights corrected to the laser plane. A
+  // strike older than kStrikeMaxAgeMs neither corrects nor is handed on.
+  void OnSensorDataWithPosition(const GNC::CEstimates3D& estimates,
+                                const std::shared_ptr<CMachinePosition>& position) override {
+    Base::OnSensorDataWithPosition(estimates, position);
+    if (!position || !this->GetStatusPublisher().GetCurrent().IsHighAccuracy()) return;
+    const bool fresh = IsStrikeFresh(GetCurrentTickCount());
+    const auto& slot = m_bRightMast ? this->GetRightSlot() : this->GetLeftSlot();
+    if (!Bench3D::UpdateLaserGeometry(m_laser, fresh ? m_laser.GetLaserHeight() : 1e308, estimates,
+                                      Bench3D::LaserAntenna(slot)))
+      return;
+    Bench3D::HandOffCorrection(this->m_pDevices, m_laser.GetCorrection());
+    const bool running = m_bench.IsRunning();
+    if (!running) {
+      if (fresh) Bench3D::CorrectBladeTips(m_laser, *position);
+      const bool notBenched = this->GetStatusPublisher().GetSensorStatus(kLaserStatusIndex) == kNotBenched;
+      this->SetVerticalAccuracy(notBenched ? kHighAccuracy : kLaserAugmentedAccuracy);
+    }
+    this->SetSensorStatus(kLaserStatusIndex, Bench3D::LaserSensorStatus(m_laser, running, HasStrike()));
   }
 
   // Sensor status 14 from a laser reading; during a bench its strikes go to the strike buffer.
   void OnLaserReading(const CLiftSensorData& reading) {
     m_laser.OnLaserReading(reading);
-    const bool strike = m_laser.GetOutput().m_dValue != 1e308;
+    m_dwLastReadingTick = GetCurrentTickCount();
+    const bool strike = HasStrike();
     this->SetSensorStatus(kLaserStatusIndex, Bench3D::LaserSensorStatus(m_laser, m_bench.IsRunning(), strike));
-    if (m_bench.IsRunning() && strike) m_bench.AddStrike(m_laser.GetOutput().m_dValue);
+    if (m_bench.IsRunning() && strike) m_bench.AddStrike(m_laser.GetLiveValue());
   }
 
   bool IsLaserOnRightMast() const { return m_bRightMast; }
@@ -205,10 +238,22 @@ class CGNCManager_3D_Laser : public CGNCManager_3D_BenchHost<Base> {
     return collaborators;
   }
 
+  // The last reading carried a strike (taken, not blanked) and the mast stands within its angle.
+  bool HasStrike() const { return m_laser.GetLiveValue() != 1e308 && !m_laser.IsMastTilted(); }
+  bool IsStrikeFresh(DWORD now) const { return HasStrike() && now - m_dwLastReadingTick <= kStrikeMaxAgeMs; }
+  // A receiver that falls silent with a strike is taken as one that lost it, as its handler would
+  // report it a while later: the laser no longer counts as correcting.
+  void CheckLaserSilence(DWORD now) {
+    if (m_laser.GetLiveValue() == 1e308 || now - m_dwLastReadingTick <= kStrikeMaxAgeMs) return;
+    OnLaserReading(
+        CLiftSensorData(CLaserAugmentationCalculator::kLaserReceiverKind, 1e308, 1e308, eSensorDataNoData, now));
+  }
+
   CLaserAugmentationCalculator m_laser;
   CLaserBench m_bench;
   bool m_bRightMast;
   int m_nControlMode = 0;
+  DWORD m_dwLastReadingTick = 0;  // arrival of the last laser reading (program tick)
 };
 
 class CGNCManager_Dozer_3D_ZWJ final : public CGNCManager_3D_ZWJ<CGNCManager_Dozer_3D> {

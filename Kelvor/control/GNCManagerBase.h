@@ -40,6 +40,7 @@ class CVerticalGuidanceSettings;
 
 namespace GNC {
 class CEngine;
+class CEstimates3D;
 class CMachineDefinition;
 struct CPIDDebugInfo;
 }  // namespace GNC
@@ -141,7 +142,11 @@ class CGNCManagerBase : public CProxyThreadedSubscriber<CIOManagerProxy>,
   // event 24 raises, 25 lowers; sides: bit 2 left, bit 0 right.
   virtual void ChangeVerticalOffset(int event, unsigned sides);
   virtual void RunControlCycle(DWORD now);
-  virtual void OnSensorDataWithPosition(std::shared_ptr<const CMachinePosition> position) {
+  // Called with the engine's estimates of the cycle just before `position` is published. The
+  // position is still the step's own, so a manager may refine it here.
+  virtual void OnSensorDataWithPosition(const GNC::CEstimates3D& estimates,
+                                        const std::shared_ptr<CMachinePosition>& position) {
+    static_cast<void>(estimates);
     static_cast<void>(position);
   }
   void OnStatusPeriod(DWORD now) override { static_cast<void>(now); }

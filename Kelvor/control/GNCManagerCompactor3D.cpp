@@ -157,7 +157,8 @@ std::shared_ptr<CMachinePosition> CGNCManager_Compactor_3D::CreateMachinePositio
   return position;
 }
 
-void CGNCManager_Compactor_3D::OnSensorDataWithPosition(std::shared_ptr<const CMachinePosition> position) {
+void CGNCManager_Compactor_3D::OnSensorDataWithPosition(const GNC::CEstimates3D& /*estimates*/,
+                                                        const std::shared_ptr<CMachinePosition>& position) {
   COB587DeviceHandler* meter = m_pDevices ? m_pDevices->Roles().pOB587 : nullptr;
   if (meter && position && IsPresent(position->VelocityHorizontalSize) && IsPresent(position->MachinePitch))
     meter->SendSpeedAndPitch(position->VelocityHorizontalSize, position->MachinePitch);

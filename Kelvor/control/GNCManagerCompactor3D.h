@@ -33,7 +33,8 @@ class CGNCManager_Compactor_3D : public CGNCManager_Dozer_3D {
 
   void BindSensorData() override;
   std::shared_ptr<CMachinePosition> CreateMachinePosition(DWORD timeStamp) override;
-  void OnSensorDataWithPosition(std::shared_ptr<const CMachinePosition> position) override;
+  void OnSensorDataWithPosition(const GNC::CEstimates3D& estimates,
+                                const std::shared_ptr<CMachinePosition>& position) override;
 
   void OnHarnikReading(const CHarnikSensorData& reading);
   void OnOB587Reading(const COB587SensorData& reading);

@@ -15,6 +15,7 @@
 #include "devices/handlers/OB587DeviceHandler.h"
 #include "devices/sensors/CompactionMessages.h"
 #include "devices/testing/SharedMessages.h"
+#include "gnc/Records.h"
 #include "gnc/SensorData3D.h"
 #include "gnc/SensorDataHub.h"
 
@@ -177,9 +178,9 @@ TEST_F(Compactor3DManagerTest, SpeedAndPitchGoToTheOB587SensorWhenPresent) {
   position.VelocityHorizontalSize = 1.5;
   position.MachinePitch = 0.0;
   ASSERT_NE(m_bench.m_inner.GetControlBoxStack(), nullptr);
-  m_pManager->OnSensorDataWithPosition(std::make_shared<const CMachinePosition>(position));
+  m_pManager->OnSensorDataWithPosition(GNC::CEstimates3D(), std::make_shared<CMachinePosition>(position));
   position.MachinePitch = 1e308;
-  m_pManager->OnSensorDataWithPosition(std::make_shared<const CMachinePosition>(position));
+  m_pManager->OnSensorDataWithPosition(GNC::CEstimates3D(), std::make_shared<CMachinePosition>(position));
   std::vector<CCANFrame> sent;
   for (const CCANFrame& frame : m_bench.m_pPort->TakeSent())
     if (frame.id == COB587DeviceHandler::kSpeedAndPitchFrameId) sent.push_back(frame);

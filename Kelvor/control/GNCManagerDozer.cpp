@@ -5,11 +5,17 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/position/DimensionConverter.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/iomanager/ControlsStateInterface.h"
+#include "devices/valves/ControlsIndication.h"
+#include "devices/valves/K7W3SoftwareID.h"
+#include "devices/valves/MachineInterfaceDeviceHandler.h"
 #include "gnc/Engine.h"
 #include "gnc/MachineDefinitionBlade.h"
 #include "gnc/Notifications.h"
+#include "settings/AppSettings.h"
 
 namespace {
 
@@ -22,7 +28,10 @@ void LogLine(const char* text) { WriteTraceIfEnabled(TraceHandle{GetDefaultTrace
 
 CGNCManager_Dozer::CGNCManager_Dozer(CIOManagerGNC& ioManager, CJ1939_ControlBoxHandlerStack& stack,
                                      CGNCDevices* devices)
-    : CGNCManagerBase(ioManager, stack, devices), m_nLiftId(GNC::NextIdentifier()), m_nTiltId(GNC::NextIdentifier()) {
+    : CGNCManagerBase(ioManager, stack, devices),
+      m_nLiftId(GNC::NextIdentifier()),
+      m_nTiltId(GNC::NextIdentifier()),
+      m_bKWOBLTTT(IsKWOBLTTT()) {
   auto definition = std::make_unique<GNC::CMachineDefinitionBladeDozer>();
   CDozerStandardDimensionConverter converter;
   converter.ConvertDimensionsToRecord(&m_adBladeGeometry);
@@ -89,6 +98,34 @@ void CGNCManager_Dozer::ConfigureValves() {
 void CGNCManager_Dozer::DoControlStep(DWORD tick) {
   RunControlCycle(tick);
   if (m_pEngine && m_pEngine->IsInitialised()) m_pEngine->RunControlAndActuation();
+}
+
+void CGNCManager_Dozer::RunControlCycle(DWORD now) {
+  CGNCManagerBase::RunControlCycle(now);
+  SendMachineControllerReport();
+}
+
+void CGNCManager_Dozer::SendMachineControllerReport() {
+  CK7W3CrelvaneCANDeviceHandler* controller = m_pDevices ? m_pDevices->Roles().pK7W3 : nullptr;
+  if (!controller) return;
+  const std::shared_ptr<const CK7W3SoftwareID> id = SubscribeMessage::GetLatest<CK7W3SoftwareID>::Get(0);
+  const std::shared_ptr<const CMachinePositionStatus>& status = GetStatusPublisher().GetLastPublished();
+  if (!id || !status) return;
+  if (!m_gradeControlMethodKey.IsBound())
+    m_gradeControlMethodKey.Find(store::GetAppSettings(), "Machine.GradeControlMethod");
+  const CControlsStateInterface* controls = GetControls();
+  CControlsIndicationInputs inputs;
+  inputs.m_bAutosEngaged = GetAutoControlsState(4) != 0;
+  inputs.m_bOffGrade = m_bDeviationInterlock;
+  inputs.m_bOffDesign = controls && controls->GetDesignState() == 1 && GetAutoControlsState(3) != 0;
+  inputs.m_nControlsMode = m_nControlMode;
+  inputs.m_nPositioningStatus = status->GetSensorStatus(ePosSensorPositioning);
+  inputs.m_nVerticalAccuracy = status->GetVerticalAccuracy();
+  inputs.m_bGP_UI = id->IsGP_UI();
+  inputs.m_nGradeControlMethod = m_gradeControlMethodKey.IsBound() ? m_gradeControlMethodKey.GetValue() : 0;
+  inputs.m_bKWOBLTTT = m_bKWOBLTTT;
+  const CControlsIndication report = ComputeControlsIndication(inputs);
+  controller->SendIndication(report.m_nMachineKind, report.m_nMethod, report.m_nIndicator, report.m_nSetupFlag);
 }
 
 void CGNCManager_Dozer::ConfigureSensors() { HandOverSensorSet(m_bladeSet); }

@@ -5,7 +5,8 @@
 // calibration tables into the actuators' calibration curves; tells the controls state which axes
 // have valves (controls modes 8, 12, 13, 14); routes the valve channel list to the device assembly;
 // and publishes which axes are in automatic on the actuator activation notification, which the
-// engine's control errors and controllers follow.
+// engine's control errors and controllers follow. With a K7W3 machine controller in the assembly,
+// each control cycle sends it the controls indication once the controller has identified itself.
 //
 // An axis is never automatic while the deviation interlock is active, and the lift never in
 // benching with autos allowed. I/O manager thread only.
@@ -15,6 +16,7 @@
 #include "Kelvor/control/GNCManagerBase.h"
 #include "Kelvor/control/GNCValveDriveOutput.h"
 #include "gnc/MachineDescription.h"
+#include "settings/KeyID.h"
 
 namespace GNC {
 class CMachineDefinitionBladeDozer;
@@ -39,6 +41,8 @@ class CGNCManager_Dozer : public CGNCManagerBase {
   void ConfigureValves() override;
   void ConfigureSensors() override;
   void SetAutoState(unsigned stateBits) override;
+  // The base cycle, then the machine controller's indication.
+  void RunControlCycle(DWORD now) override;
   // The control cycle, then the engine's control and actuation on the estimate of the last
   // samples. The estimate itself runs when a sample arrives: estimating again at the epoch would
   // steer on the last sample of a sensor that fell silent as if it were new.
@@ -64,6 +68,9 @@ class CGNCManager_Dozer : public CGNCManagerBase {
   void HandOverSensorSet(const GNC::CImplementRecord& set) const;
   // Publishes the automatic axes (bit 0 lift, bit 1 tilt) to the engine's components.
   void PublishAutoSides() const;
+  // Sent only when the assembly has a K7W3 controller, the controller's software identification
+  // is kept and a position status has been published.
+  void SendMachineControllerReport();
 
   // Set kind 1: the blade's sensors and the lift and tilt actuators.
   GNC::CImplementRecord m_bladeSet{1};
@@ -72,4 +79,8 @@ class CGNCManager_Dozer : public CGNCManagerBase {
   int m_nControlsMode = 0;
   // Turns the engine's commands into valve drives on the channels handed to the assembly.
   CGNCValveDriveOutput m_valveOutput;
+  // Machine type 38, read once: a change of machine type rebuilds the manager.
+  bool m_bKWOBLTTT;
+  // Machine.GradeControlMethod, bound when the report first needs it.
+  store::CKeyID<int> m_gradeControlMethodKey;
 };

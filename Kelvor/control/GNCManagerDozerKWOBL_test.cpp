@@ -19,7 +19,9 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/threads/LatestMessage.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "devices/testing/SharedMessages.h"
+#include "devices/valves/K7W3SoftwareID.h"
 #include "devices/valves/MachineInterfaceDeviceHandler.h"
 #include "gnc/Engine.h"
 #include "gnc/MachineDefinitionDozerKWOBL.h"
@@ -307,6 +309,21 @@ TEST_F(DozerKWOBLManagerTest, TheFactoryMakesItForTheKWOBLDozer) {
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(manager->GetClassName(), "class CGNCManager_Dozer_KWOBL");
   EXPECT_FALSE(m_bench.Log().Contains("is not built"));
+}
+
+// The controller is told it runs on a KWOBL TTT: machine kind 2 in the indication.
+TEST_F(DozerKWOBLManagerTest, TheControllersIndicationNamesTheKWOBLTTT) {
+  using CLatestID = SubscribeMessage::GetLatest<CK7W3SoftwareID>;
+  CLatestID::GetRecord().m_pMessage = std::make_shared<const CK7W3SoftwareID>("GP_UI=1*");
+  m_bench.m_inner.GetPositionStatusPublisher().ForcePublication();
+  m_bench.m_clock.Advance(CPositionStatusPublisher::kPeriodMs);
+  m_bench.m_bench.TakeSent();
+  m_pManager->RunControlCycle(GetCurrentTickCount());
+  const auto frames = m_bench.m_bench.TakeSentWithPgn(CMachineInterfaceDeviceHandler::kIndicationPgn);
+  CLatestID::GetRecord() = {};
+  ASSERT_EQ(frames.size(), 1u);
+  ASSERT_EQ(frames[0].length, 2);
+  EXPECT_EQ(frames[0].data[0] & 3, 2);
 }
 
 }  // namespace

@@ -104,6 +104,22 @@ bool IsLaserUsedForGuidance(const CVerticalGuidanceSettings& settings) {
 
 }  // namespace
 
+void CGNC_3D_System::FillCutFill(CVerticalGuidanceParameters& guidance, const CMachinePosition& position,
+                                 const CDesignPlaneParameters& plane) {
+  if (!Present(position.LeftPosition) || !Present(position.RightPosition) || !Present(position.CentrePosition)) return;
+  const C3DCoord* at[3] = {&position.CentrePosition, &position.LeftPosition, &position.RightPosition};
+  for (int i = 0; i < 3; ++i)
+    guidance.m_adDesignElevation[i] = PlaneElevation(plane.m_point, plane.m_normal, at[i]->x, at[i]->y);
+  guidance.m_dLeftCutFill = CutFill(position.LeftPosition, plane);
+  guidance.m_dRightCutFill = CutFill(position.RightPosition, plane);
+  guidance.m_dLeftFilteredCutFill = FilterLeftCutFill(guidance.m_dLeftCutFill);
+  guidance.m_dRightFilteredCutFill = FilterRightCutFill(guidance.m_dRightCutFill);
+  if (Present(position.m_fourthPoint) && Present(position.m_fifthPoint)) {
+    guidance.m_adTrackPointCutFill[0] = CutFill(position.m_fourthPoint, plane);
+    guidance.m_adTrackPointCutFill[1] = CutFill(position.m_fifthPoint, plane);
+  }
+}
+
 void CGNC_3D_System::PublishMachinePosition3D(CGNCManagerBase& manager, const GNC::CEstimates3D& estimates,
                                               double /*referenceRatio*/, int bladeFocus) {
   using namespace Position3D;
@@ -190,21 +206,6 @@ void CGNC_3D_System::PublishMachinePosition3D(CGNCManagerBase& manager, const GN
     if (facts.m_nMastSensorType == 1)
       position->InterAntennaDistance = Distance(m_left.m_position.m_position, m_right.m_position.m_position);
 
-    if (guidance && Present(position->LeftPosition) && Present(position->RightPosition) &&
-        Present(position->CentrePosition)) {
-      const C3DCoord* at[3] = {&position->CentrePosition, &position->LeftPosition, &position->RightPosition};
-      for (int i = 0; i < 3; ++i)
-        guidance->m_adDesignElevation[i] = PlaneElevation(plane->m_point, plane->m_normal, at[i]->x, at[i]->y);
-      guidance->m_dLeftCutFill = CutFill(position->LeftPosition, *plane);
-      guidance->m_dRightCutFill = CutFill(position->RightPosition, *plane);
-      guidance->m_dLeftFilteredCutFill = FilterLeftCutFill(guidance->m_dLeftCutFill);
-      guidance->m_dRightFilteredCutFill = FilterRightCutFill(guidance->m_dRightCutFill);
-      if (Present(position->m_fourthPoint) && Present(position->m_fifthPoint)) {
-        guidance->m_adTrackPointCutFill[0] = CutFill(position->m_fourthPoint, *plane);
-        guidance->m_adTrackPointCutFill[1] = CutFill(position->m_fifthPoint, *plane);
-      }
-    }
-
     position->BladePitch = Pitch(E.m_yAxis);
     position->BladeOrientation = Heading(E.m_yAxis);
     position->m_nBladeFocus = bladeFocus;
@@ -270,8 +271,11 @@ void CGNC_3D_System::PublishMachinePosition3D(CGNCManagerBase& manager, const GN
   }
 
   const DWORD now = GetCurrentTickCount();
-  if (usable && IsPublishDue(now)) {
-    manager.OnSensorDataWithPosition(position);
+  const bool publish = usable && IsPublishDue(now);
+  if (publish) manager.OnSensorDataWithPosition(estimates, position);
+  // The cut/fill of the tips as they go out: the manager may have corrected their heights.
+  if (usable && guidance) FillCutFill(*guidance, *position, *plane);
+  if (publish) {
     ::PublishMachinePosition(position);
     if (guidance) PublishVerticalGuidanceParameters(guidance);
   }

@@ -43,8 +43,9 @@ class CTestDozer3D : public CGNCManager_Dozer_3D {
   std::shared_ptr<CMachinePosition> CreateMachinePosition(DWORD timeStamp) override {
     return m_bPoolExhausted ? nullptr : CGNCManager_Dozer_3D::CreateMachinePosition(timeStamp);
   }
-  void OnSensorDataWithPosition(std::shared_ptr<const CMachinePosition> position) override {
-    m_vecHandedOver.push_back(std::move(position));
+  void OnSensorDataWithPosition(const GNC::CEstimates3D& /*estimates*/,
+                                const std::shared_ptr<CMachinePosition>& position) override {
+    m_vecHandedOver.push_back(position);
   }
   void SetControlMode(int32_t mode) { m_nControlMode = mode; }
 

@@ -42,9 +42,11 @@
 
 class CDesignPlaneParameters;
 class CGPSInfo;
+class CMachinePosition;
 class CGNC_AveragerBase;
 class CSensorData;
 class CTypicalSensorData;
+class CVerticalGuidanceParameters;
 class CVerticalGuidanceSettings;
 
 namespace GNC {
@@ -195,6 +197,11 @@ class CGNC_3D_System : public CGNC_2D_System {
   bool IsBenchRunning() const { return m_bBenchRunning; }
 
  protected:
+  // The design elevations and cut/fill of the position's tips and further points against the
+  // plane; nothing while a tip or the centre is absent.
+  void FillCutFill(CVerticalGuidanceParameters& guidance, const CMachinePosition& position,
+                   const CDesignPlaneParameters& plane);
+
   // Feeds the speed filters with the move from p0 to p1 over dt ms; a gap of 1001 ms or more
   // resets them.
   void UpdateSpeeds(const C3DCoord& p0, const C3DCoord& p1, DWORD dt);

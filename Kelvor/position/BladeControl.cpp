@@ -3,6 +3,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/trace/Trace.h"
+#include "devices/valves/ControlsIndication.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
 
 namespace {
@@ -339,26 +340,16 @@ void CBladeControl::OnUIEvent(unsigned event, unsigned parameter, int controlsMo
 
 void CBladeControl::SendControlsIndication(int controlsMode, const CMachinePositionStatus* latestStatus) {
   if (!m_pIndication || !latestStatus) return;
-  bool gpUI = false;
-  if (!m_services.GetK7W3SoftwareID(&gpUI)) return;
-  int state = 0;
-  int test = 0;
-  const bool offGrade = m_pNavigation && m_pNavigation->IsOffGrade();
-  if (m_services.GetAutoControlsState(4) != 0) {
-    state = 1;
-  } else if (offGrade || (m_services.GetDesignState() == 1 && m_services.GetAutoControlsState(3) != 0) ||
-             controlsMode > 5) {
-    state = 2;
-  } else if (controlsMode == 0) {
-    state =
-        latestStatus->GetSensorStatus(ePosSensorPositioning) == 1 && latestStatus->GetVerticalAccuracy() > 3 ? 0 : 1;
-  } else if (controlsMode == 1 || controlsMode == 5) {
-    state = 1;
-  } else {
-    state = 0;
-    test = 1;
-  }
-  int method = gpUI ? 3 : m_services.GetGradeControlMethod();
-  if (controlsMode >= 2 && controlsMode <= 4) method = 0;
-  m_pIndication->SendIndication(1, method, state, test);
+  CControlsIndicationInputs inputs;
+  if (!m_services.GetK7W3SoftwareID(&inputs.m_bGP_UI)) return;
+  inputs.m_bAutosEngaged = m_services.GetAutoControlsState(4) != 0;
+  inputs.m_bOffGrade = m_pNavigation && m_pNavigation->IsOffGrade();
+  inputs.m_bOffDesign = m_services.GetDesignState() == 1 && m_services.GetAutoControlsState(3) != 0;
+  inputs.m_nControlsMode = controlsMode;
+  inputs.m_nPositioningStatus = latestStatus->GetSensorStatus(ePosSensorPositioning);
+  inputs.m_nVerticalAccuracy = latestStatus->GetVerticalAccuracy();
+  inputs.m_nGradeControlMethod = m_services.GetGradeControlMethod();
+  const CControlsIndication indication = ComputeControlsIndication(inputs);
+  m_pIndication->SendIndication(indication.m_nMachineKind, indication.m_nMethod, indication.m_nIndicator,
+                                indication.m_nSetupFlag);
 }

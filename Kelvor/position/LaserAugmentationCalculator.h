@@ -95,6 +95,8 @@ class CLaserAugmentationCalculator {
   int GetState() const { return m_nState; }
   double GetExpectedReading() const { return m_dExpectedReading; }
   const CLiftSensorData& GetOutput() const { return m_output; }
+  // The value of the last reading as taken: absent without a strike and while blanked.
+  double GetLiveValue() const { return m_live.m_dValue; }
   int GetWindowEdge() const { return m_nWindowEdge; }
   bool IsMastTilted() const { return m_bMastTilted; }
   bool IsEnabled() const { return m_bEnabled; }

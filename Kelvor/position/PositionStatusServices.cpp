@@ -1,6 +1,8 @@
 #include "Kelvor/position/PositionStatusServices.h"
 
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/machine/SettingsAccess.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 
 void CProgramPositionStatusServices::Refresh() {
   CPositionStatusFacts facts;
@@ -22,4 +24,14 @@ void CProgramPositionStatusServices::Refresh() {
   facts.m_abElectricMast[1] = IsRightMastUW755();
   facts.m_nMastSensorType = GetMastSensorType();
   m_facts = facts;
+}
+
+const CPositionStatusFacts& CProgramPositionStatusServices::GetFacts() const {
+  // Each thread gets its own copy, so no cycle reads an answer another thread is writing.
+  thread_local CPositionStatusFacts facts;
+  facts = m_facts;
+  facts.m_nGuidanceMethod = CVerticalGuidanceSettings().GetVerticalGuidanceMethod();
+  // A design model is set (Model is the loaded design's kind, 0 for none).
+  facts.m_bModelSetting = ReadByte(ESection::eNavigation, regid::Navigation::Model) != 0;
+  return facts;
 }

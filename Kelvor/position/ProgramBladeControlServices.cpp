@@ -7,8 +7,10 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "SharedLib/bus/MachinePositionPublishing.h"
+#include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/iomanager/ControlsStateInterface.h"
+#include "devices/valves/K7W3SoftwareID.h"
 
 namespace {
 
@@ -111,8 +113,10 @@ void CProgramBladeControlServices::SuspendMachinePositions() { SuspendMachinePos
 void CProgramBladeControlServices::ResumeMachinePositions() { ResumeMachinePositionPublishing(); }
 
 bool CProgramBladeControlServices::GetK7W3SoftwareID(bool* gpUI) {
-  const CBladeControlHooks hooks = Hooks();
-  return hooks.getK7W3SoftwareID && hooks.getK7W3SoftwareID(gpUI);
+  const std::shared_ptr<const CK7W3SoftwareID> id = SubscribeMessage::GetLatest<CK7W3SoftwareID>::Get(0);
+  if (!id) return false;
+  if (gpUI) *gpUI = id->IsGP_UI();
+  return true;
 }
 
 int CProgramBladeControlServices::GetGradeControlMethod() { return ReadStoreInt("Machine.GradeControlMethod"); }

@@ -1,9 +1,9 @@
 #pragma once
 // The program's answers to blade control: the controls state through the machine queries, the
-// valve settings in the registry, the position suspension of the message bus. What only the
-// application can do (pop-up messages, asking the operator, the K7W3 software identification of
-// its latest-value cache) comes through hooks that the application registers at start-up; until
-// it does, no pop-up is shown, nobody is asked (so no valve is added) and no indication is sent.
+// valve settings in the registry, the position suspension of the message bus, the K7W3 software
+// identification the latest-message store keeps. What only the application can do (pop-up
+// messages, asking the operator) comes through hooks that the application registers at start-up;
+// until it does, no pop-up is shown and nobody is asked (so no valve is added).
 
 #include <functional>
 
@@ -16,7 +16,6 @@ struct CBladeControlHooks {
   std::function<void()> showNewValveModuleMessage;
   // Asks the operator; the answer is given later on the I/O manager thread.
   std::function<void(unsigned mask, std::function<void(bool)> answer)> askToAddControlledValve;
-  std::function<bool(bool* gpUI)> getK7W3SoftwareID;
 };
 // Returns the previous hooks.
 CBladeControlHooks SetBladeControlHooks(CBladeControlHooks hooks);

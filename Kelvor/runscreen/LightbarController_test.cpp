@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/runscreen/LightbarModule.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
@@ -20,6 +21,7 @@
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/presenter/LightbarLeds.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/DimensionsSection.h"
 
 namespace {
 
@@ -239,6 +241,32 @@ TEST(LightbarModuleTest, TheTestPatternShowsWithinAPeriodAndFocusAndElementAreRe
   plane->m_nResult = 1;
   module.ProcessMessage(std::shared_ptr<const CDesignPlaneParameters>(plane));
   EXPECT_TRUE(module.GetController()->IsGuidanceAvailable());
+}
+
+// The vertical units' band is the on-grade threshold the machine uses: the lightbar setting, and
+// the wider grade tolerance only on a body-mounted system that is not a KWOBL machine.
+TEST(LightbarModuleTest, TheVerticalScaleIsTheMachinesOnGradeThreshold) {
+  struct Case {
+    int machineType, mounting;
+    double scale;
+  } cases[] = {
+      {23, 1, 0.05},  // blade-mounted dozer: the lightbar's vertical threshold
+      {23, 4, 0.3},   // body-mounted dozer: the grade tolerance
+      {38, 4, 0.05},  // KWOBL, body-mounted: the lightbar's vertical threshold
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.machineType << ", mounting " << c.mounting);
+    CMachineTestRegistry registry(c.machineType);
+    registry.SetByte(ESection::eDimensions, regid::Dimensions::CurrentMastMountingLocation, c.mounting);
+    RecreateMachine();
+    SLightbarMachine machine = ReadLightbarMachine();
+    machine.m_nLightbarKind = 1;
+    std::vector<std::string> sent;
+    CLightbarModule module(nullptr, machine,
+                           [&sent](bool, BYTE) { return std::make_unique<CRecordingLightbar>(&sent); });
+    ASSERT_NE(module.GetUnit(0), nullptr);
+    EXPECT_DOUBLE_EQ(module.GetUnit(0)->m_dScale, c.scale);
+  }
 }
 
 // The external lightbar on a serial port: the frames on the wire, and only when a pattern is due.

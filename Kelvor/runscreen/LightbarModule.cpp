@@ -51,7 +51,8 @@ SLightbarMachine ReadLightbarMachine() {
   // second vertical one where both sides are sensed.
   m.m_bHorizontalLightbar = m.m_nLightbarKind == 1 && machine->m_bIs3DSystem;
   m.m_bTwoVerticalLightbars = m.m_nLightbarKind == 1 && !m.m_bExcavatorKind && BothSidesSensed();
-  m.m_bUsesGradeTolerance = IsGradeToleranceMachine();
+  // The query answers false exactly for the machine whose on-grade band is the grade tolerance.
+  m.m_bUsesGradeTolerance = !IsGradeToleranceMachine();
   m.m_facts.m_bExcavatorKind = m.m_bExcavatorKind;
   m.m_facts.m_bQJ655MastConfigured = HasQJ655Mast();
   const CVerticalGuidanceSettings settings;

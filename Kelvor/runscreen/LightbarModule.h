@@ -22,7 +22,7 @@ struct SLightbarMachine {
   bool m_bExcavatorWithoutMastSensor = false;
   bool m_bHorizontalLightbar = false;
   bool m_bTwoVerticalLightbars = false;
-  bool m_bUsesGradeTolerance = false;
+  bool m_bUsesGradeTolerance = false;  // the vertical band is GradeToleranceThreshold
   SLightbarFacts m_facts;
 };
 SLightbarMachine ReadLightbarMachine();

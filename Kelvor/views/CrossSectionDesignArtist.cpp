@@ -8,7 +8,9 @@
 #include "NavigationEngineLib/entities/PolylineEntity.h"
 #include "NavigationEngineLib/guidance/SectionCutLine.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
+#include "NavigationEngineLib/linework/LineworkEntities.h"
 #include "NavigationEngineLib/linework/NamedAlignmentCollection.h"
+#include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/app/RegistryAccessor.h"
@@ -290,6 +292,26 @@ std::vector<CSectionCutLine::CIntersection> SectionCrossings(const TLine& line, 
   return cut.GetIntersections();
 }
 
+// Where the entities of a loaded linework set cross the section line. Only entities whose extent
+// meets the line's are cut, so that a tile elsewhere costs one rectangle test and a large one no
+// more than a test an entity.
+std::vector<CSectionCutLine::CIntersection> StoreCrossings(const CPagedLineworkEntities& set,
+                                                           const CSectionDesignEntities& section) {
+  const CIntegerSpace& space = set.GetSpace();
+  if (!space.ContainsWorldPoint(section.m_Centre.x, section.m_Centre.y)) return {};
+  const CIntegerPoint centre = space.WorldToInteger(section.m_Centre.x, section.m_Centre.y);
+  CSectionCutLine cut(centre.x, centre.y, section.m_dDirection, kHalfLength, 1);
+  CIntegerRect window = cut.GetExtents();
+  window.Inflate(1);  // a line along an axis has a window of no width
+  CGraphicalEntityStore& store = *set.GetStore();
+  if (!window.Overlaps(store.GetExtents())) return {};
+  std::unique_ptr<CSpatialIterator<CGraphicalEntity>> near(store.Query(window));
+  CGraphicalEntity* entity = nullptr;
+  while (near->Next(entity))
+    if (window.Overlaps(entity->GetExtent())) entity->CollectSegments(cut);
+  return cut.GetIntersections();
+}
+
 }  // namespace
 
 CIntegerPoint CCrossSectionDesignArtist::CrossingPoint(const CSectionDesignEntities& section, double t) const {
@@ -313,20 +335,33 @@ void CCrossSectionDesignArtist::MarkGuidableLineCrossings(const CSectionDesignEn
 
 void CCrossSectionDesignArtist::MarkLineworkCrossings(const CSectionDesignEntities& section, CIntegerRect& built) {
   if (!HasDirection(section) || !CVerticalGuidanceSettings().Is3DGuidanceMethod()) return;
-  CNamedAlignmentCollection& linework = m_pLinework != nullptr ? *m_pLinework : GetNamedAlignmentCollection();
-  // The reader thread adds sets under the write lock; a set is complete and only read once added.
-  CNamedAlignmentCollectionReadLock lock(linework);
-  for (const std::shared_ptr<CNamedAlignmentEntities>& set : *lock) {
-    // A hidden alignment is neither drawn nor guided to; it gets no mark either.
-    if (!set || set->IsHidden() || set->GetStore() == nullptr) continue;
-    const bool selectedSet = m_nSelectedKind == 2 && set->GetID() == m_nSelectedElement;
-    for (const auto& crossing : SectionCrossings(*set, section)) {
+  auto mark = [&](const std::vector<CSectionCutLine::CIntersection>& crossings, bool selectedSet) {
+    for (const auto& crossing : crossings) {
       // An entity without an identifier is never the selected element.
       const bool identified = crossing.m_nIdentifier != CGraphicalEntity::kNoIdentifier;
       const bool selected =
           selectedSet || (m_nSelectedKind != 2 && identified && crossing.m_nIdentifier == m_nSelectedElement);
       AddMark(CrossingPoint(section, crossing.m_dT), kOtherMarkColour, selected, built);
     }
+  };
+  {
+    CNamedAlignmentCollection& linework = m_pLinework != nullptr ? *m_pLinework : GetNamedAlignmentCollection();
+    // The reader thread adds sets under the write lock; a set is complete and only read once added.
+    CNamedAlignmentCollectionReadLock lock(linework);
+    for (const std::shared_ptr<CNamedAlignmentEntities>& set : *lock) {
+      // A hidden alignment is neither drawn nor guided to; it gets no mark either.
+      if (!set || set->IsHidden() || set->GetStore() == nullptr) continue;
+      mark(SectionCrossings(*set, section), m_nSelectedKind == 2 && set->GetID() == m_nSelectedElement);
+    }
+  }
+  const std::shared_ptr<const CPagedLineworkSets> loaded = m_loadedLinework ? m_loadedLinework() : nullptr;
+  if (!loaded) return;
+  for (const std::shared_ptr<const CPagedLineworkEntities>& set : *loaded) {
+    // The list may be a moment older than a design unload; a replaced scheme's sets are stale.
+    if (!set || set->GetStore() == nullptr ||
+        !GetPagingSchemeMessageTracker()->IsCurrentPagingScheme(set->GetChannel(), set->GetSchemeId()))
+      continue;
+    mark(StoreCrossings(*set, section), false);
   }
 }
 

@@ -10,12 +10,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "Kelvor/runscreen/NonThreadedArtist.h"
 #include "NavigationEngineLib/guidance/SectionDesignEntities.h"
+#include "NavigationEngineLib/linework/PagedLineworkSets.h"
 
 class CGuidableLine;
 class CNamedAlignmentCollection;
@@ -53,6 +55,10 @@ class CCrossSectionDesignArtist : public CNonThreadedForegroundArtist {
   // The linework whose crossings with the section line are marked; null: the process's named
   // alignments, which the linework reader thread fills.
   void SetLinework(CNamedAlignmentCollection* linework) { m_pLinework = linework; }
+  // Where the loaded linework tiles and 3D linework come from (the linework reader's shared
+  // list), asked at each rebuild; unset: none.
+  using CLoadedLineworkSource = std::function<std::shared_ptr<const CPagedLineworkSets>()>;
+  void SetLoadedLinework(CLoadedLineworkSource source) { m_loadedLinework = std::move(source); }
   // A section equal to the current one changes nothing; any other one rebuilds every entity.
   void SetSection(const std::shared_ptr<const CSectionDesignEntities>& section);
   void Clear();
@@ -85,8 +91,9 @@ class CCrossSectionDesignArtist : public CNonThreadedForegroundArtist {
   // Pointers where the guided line (the offset line when there is one) crosses the section
   // line, and ticks where the alignment does when the offset line is the guided one.
   void MarkGuidableLineCrossings(const CSectionDesignEntities& section, CIntegerRect& built);
-  // Under 3D vertical guidance, a mark where each linework entity crosses the section line:
-  // long for the selected element, short for the others.
+  // Under 3D vertical guidance, a mark where each linework entity (the named alignments and the
+  // loaded linework) crosses the section line: long for the selected element, short for the
+  // others.
   void MarkLineworkCrossings(const CSectionDesignEntities& section, CIntegerRect& built);
   CIntegerPoint CrossingPoint(const CSectionDesignEntities& section, double t) const;
   void AddMark(const CIntegerPoint& point, int colour, bool isLong, CIntegerRect& built);
@@ -116,6 +123,7 @@ class CCrossSectionDesignArtist : public CNonThreadedForegroundArtist {
   double m_dSideSign = 1;
   std::array<std::shared_ptr<const CGuidableLine>, 4> m_apGuidableLines;
   CNamedAlignmentCollection* m_pLinework = nullptr;
+  CLoadedLineworkSource m_loadedLinework;
   int32_t m_nMarkerUnit = 0;
   bool m_bCrossSection;
 };

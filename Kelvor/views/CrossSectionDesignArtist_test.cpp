@@ -16,12 +16,18 @@
 #include "NavigationEngineLib/entities/PolylineEntity.h"
 #include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
+#include "NavigationEngineLib/linework/LWKReaderThread.h"
+#include "NavigationEngineLib/linework/LineworkPagingScheme.h"
 #include "NavigationEngineLib/linework/NamedAlignmentCollection.h"
+#include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
+#include "NavigationEngineLib/testing/ByteStream.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
+#include "NavigationEngineLib/testing/LineworkBytes.h"
 #include "NavigationEngineLib/testing/NamedAlignments.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "host/testing/ScreenReference.h"
 #include "settings/access/SettingsAccessors.h"
 
@@ -63,6 +69,16 @@ class CrossSectionDesignArtistTest : public CSettingsCanvasTest {
     settings.SetVerticalLift(appliedTo == 4 ? lift : 0, nullptr);
     settings.SetPerpendicularLift(appliedTo == 2 ? lift : 0, nullptr);
     settings.SetLayeredLiftValue(appliedTo == 1 ? lift : 0, nullptr);
+  }
+  // Selects the element, under a 3D method or with none.
+  void SelectUnder(bool threeD, int32_t id, int kind) {
+    if (threeD) {
+      SetOffsets(0, 3, 0);
+    } else {
+      m_machine.m_b3DSystem = false;
+      CVerticalGuidanceSettings().SetVerticalGuidanceMethod(10, nullptr);
+    }
+    SetSelectedElementID(id, kind);
   }
   CRegisteredVerticalGuidanceFakes m_fakes;
   CFakeVerticalGuidanceMachine& m_machine = m_fakes.Machine();
@@ -212,6 +228,40 @@ std::shared_ptr<CNamedAlignmentEntities> EastAlignment(uint16_t id, const std::v
   return MakeNamedAlignment(id, lines, CIntegerSpace(), firstEntity);
 }
 
+// The flat section with its centre at (10, 5) and its line running north from (10, -95) to
+// (10, 105): a feature at northing n crosses it n - 5 m from the centre.
+std::shared_ptr<CSectionDesignEntities> DirectedSection() {
+  auto section = FlatSection();
+  section->m_Centre = {10, 5, 0};
+  section->m_dDirection = 0;
+  return section;
+}
+
+// Colour, x and length (in marker units) of the marks away from the centre vertex, sorted.
+using Marks = std::vector<std::tuple<int, int32_t, int32_t>>;
+Marks OtherMarks(const CCrossSectionDesignArtist& artist) {
+  Marks found;
+  for (const CGraphicalEntity* mark : artist.GetMarkers()) {
+    const auto& points = mark->GetPoints();
+    if (points[0].x != 0)
+      found.emplace_back(mark->GetColour(), points[0].x, (points[1].y - points[0].y) / artist.GetMarkerUnit());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// A mark of colour 9 at x metres, its length in marker units.
+std::tuple<int, int32_t, int32_t> OtherMark(int32_t metres, int32_t length) { return {9, metres * kUnits, length}; }
+
+// The marks expected with an element selected, under a 3D method or without one.
+struct CMarkCase {
+  const char* name;
+  bool threeD;
+  int32_t selectedId;
+  int selectedKind;
+  Marks expected;
+};
+
 TEST_F(CrossSectionDesignArtistTest, LineworkCrossingTheSectionLineIsMarkedUnder3DGuidance) {
   // The section runs north from (10, -95) to (10, 105): alignment 4 crosses it at northings 0 and
   // 3 m (5 m and 2 m behind the centre), alignment 6 at 150 m, beyond its end; alignment 8 is
@@ -222,56 +272,114 @@ TEST_F(CrossSectionDesignArtistTest, LineworkCrossingTheSectionLineIsMarkedUnder
   auto hidden = EastAlignment(8, {1}, 40);
   hidden->SetHidden(true);
   linework.Add(hidden);
-  auto directed = [] {
-    auto section = FlatSection();
-    section->m_Centre = {10, 5, 0};
-    section->m_dDirection = 0;
-    return section;
-  };
-  // Colour, x and length (in marker units) of the marks away from the centre vertex.
-  auto marks = [](const CCrossSectionDesignArtist& artist) {
-    std::vector<std::tuple<int, int32_t, int32_t>> found;
-    for (const CGraphicalEntity* mark : artist.GetMarkers()) {
-      const auto& points = mark->GetPoints();
-      if (points[0].x != 0)
-        found.emplace_back(mark->GetColour(), points[0].x, (points[1].y - points[0].y) / artist.GetMarkerUnit());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-  };
-  using Marks = std::vector<std::tuple<int, int32_t, int32_t>>;
-  struct Case {
-    const char* name;
-    bool threeD;
-    int32_t selectedId;
-    int selectedKind;
-    Marks expected;
-  };
-  const Case cases[] = {
+  const CMarkCase cases[] = {
       {"no 3D method", false, 20, 0, {}},
-      {"entity 20 selected", true, 20, 0, {{9, -5 * kUnits, 2}, {9, -2 * kUnits, 1}}},
-      {"alignment 4 selected", true, 4, 2, {{9, -5 * kUnits, 2}, {9, -2 * kUnits, 2}}},
-      {"entity 4 is not alignment 4", true, 4, 0, {{9, -5 * kUnits, 1}, {9, -2 * kUnits, 1}}},
+      {"entity 20 selected", true, 20, 0, {OtherMark(-5, 2), OtherMark(-2, 1)}},
+      {"alignment 4 selected", true, 4, 2, {OtherMark(-5, 2), OtherMark(-2, 2)}},
+      {"entity 4 is not alignment 4", true, 4, 0, {OtherMark(-5, 1), OtherMark(-2, 1)}},
   };
-  for (const Case& c : cases) {
+  for (const CMarkCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.threeD) {
-      SetOffsets(0, 3, 0);
-    } else {
-      m_machine.m_b3DSystem = false;
-      CVerticalGuidanceSettings().SetVerticalGuidanceMethod(10, nullptr);
-    }
-    SetSelectedElementID(c.selectedId, c.selectedKind);
+    SelectUnder(c.threeD, c.selectedId, c.selectedKind);
     CCrossSectionDesignArtist artist(m_pCanvas.get(), nullptr, true);
     artist.SetLinework(&linework);
-    artist.SetSection(directed());
-    EXPECT_EQ(marks(artist), c.expected);
+    artist.SetSection(DirectedSection());
+    EXPECT_EQ(OtherMarks(artist), c.expected);
   }
   // A section without its direction has no section line to cross.
   CCrossSectionDesignArtist artist(m_pCanvas.get(), nullptr, true);
   artist.SetLinework(&linework);
   artist.SetSection(FlatSection());
-  EXPECT_TRUE(marks(artist).empty());
+  EXPECT_TRUE(OtherMarks(artist).empty());
+}
+
+// The linework reader fed by hand: the loaded tiles, 3D linework and site-wide sets it shares
+// are what the artist marks.
+class CrossSectionLoadedLineworkTest : public CrossSectionDesignArtistTest {
+ protected:
+  CrossSectionLoadedLineworkTest() {
+    RecordSchemes(kFirstScheme);
+    SetOffsets(0, 3, 0);
+  }
+  ~CrossSectionLoadedLineworkTest() override { RecordSchemes(0); }
+
+  static constexpr uint32_t kFirstScheme = 11;
+  static void RecordSchemes(uint32_t scheme) {
+    for (DWORD channel = 1; channel < 3; ++channel) GetPagingSchemeMessageTracker()->RecordScheme(channel, scheme);
+  }
+
+  // Reads a stream of east-running lines from 0 to 40 m, one per (northing, identifier; 0 for
+  // none), as the page of that kind and tile in that channel and scheme.
+  void Load(uint32_t channel, uint8_t kind, int16_t tileX, uint32_t scheme,
+            const std::vector<std::pair<double, uint16_t>>& lines) {
+    lwk::CStream stream(5);
+    for (const auto& [northing, id] : lines) {
+      lwk::CVertex a, b;
+      a.m_point = {0, static_cast<int32_t>(northing * kUnits)};
+      b.m_point = {40 * kUnits, a.m_point.y};
+      stream.Line(a, b, id != 0 ? lwk::kIdentifier : 0, id);
+    }
+    CPageKey key;
+    key.kind = kind;
+    key.x = tileX;
+    m_reader.ProcessMessage(std::shared_ptr<const CPagedEntry>(std::make_shared<CLineworkPagedEntry>(
+        "tile", scheme, ePagedEntryLoad, key, channel, std::make_unique<CByteStream>(stream.End().Get()))));
+    ASSERT_TRUE(m_reader.ProcessNextEntry());
+  }
+  // The marks of a new section, with the artist asking the reader.
+  Marks MarksOfANewSection() {
+    CCrossSectionDesignArtist artist(m_pCanvas.get(), nullptr, true);
+    artist.SetLoadedLinework([this] { return m_reader.GetLoadedLinework(); });
+    artist.SetSection(DirectedSection());
+    return OtherMarks(artist);
+  }
+
+  CLWKReaderThread m_reader{nullptr, false};
+};
+
+TEST_F(CrossSectionLoadedLineworkTest, TilesAnd3DLineworkCrossingTheSectionLineAreMarkedUnder3DGuidance) {
+  // A tile with entity 20 at northing 0 and a line without identifier at 3 m; the 3D linework
+  // with entity 21 at -10 m; a site-wide tile with entity 22 at 50 m; a tile whose line at 150 m
+  // lies beyond the section line's end.
+  Load(1, ePageLineworkTile, 0, kFirstScheme, {{0, 20}, {3, 0}});
+  Load(1, ePage3DLinework, 0, kFirstScheme, {{-10, 21}});
+  Load(2, ePageLineworkTile, 0, kFirstScheme, {{50, 22}});
+  Load(1, ePageLineworkTile, 1, kFirstScheme, {{150, 23}});
+  const CMarkCase cases[] = {
+      {"no 3D method", false, 20, 0, {}},
+      {"entity 20 selected", true, 20, 0, {OtherMark(-15, 1), OtherMark(-5, 2), OtherMark(-2, 1), OtherMark(45, 1)}},
+      {"entity 21 selected", true, 21, 0, {OtherMark(-15, 2), OtherMark(-5, 1), OtherMark(-2, 1), OtherMark(45, 1)}},
+      // A named alignment 22 is not entity 22; the line without identifier is never the selected one.
+      {"alignment 22 selected", true, 22, 2, {OtherMark(-15, 1), OtherMark(-5, 1), OtherMark(-2, 1), OtherMark(45, 1)}},
+  };
+  for (const CMarkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectUnder(c.threeD, c.selectedId, c.selectedKind);
+    EXPECT_EQ(MarksOfANewSection(), c.expected);
+  }
+}
+
+TEST_F(CrossSectionLoadedLineworkTest, AReloadedDesignReplacesTheLoadedLineworkWithoutStaleMarks) {
+  SetSelectedElementID(20, 0);
+  Load(1, ePageLineworkTile, 0, kFirstScheme, {{0, 20}});
+  std::weak_ptr<CPagedLineworkEntities> first = m_reader.PopOutput();  // as the plan view takes it
+  EXPECT_EQ(MarksOfANewSection(), Marks{OtherMark(-5, 2)});
+
+  // The design is loaded again in its new place: from the scheme change on, the old tile gives no
+  // mark, even before the reader has seen the notification.
+  GetPagingSchemeMessageTracker()->RecordScheme(1, kFirstScheme + 1);
+  EXPECT_EQ(MarksOfANewSection(), Marks{});
+  m_reader.ProcessMessage(std::make_shared<const CTrackedNotificationMessageData>(0, 1));
+  EXPECT_TRUE(first.expired()) << "the reader's copy let the old tile go";
+  Load(1, ePageLineworkTile, 0, kFirstScheme + 1, {{8, 20}});
+  EXPECT_EQ(MarksOfANewSection(), Marks{OtherMark(3, 2)});
+  // An unload notice of the key takes its marks away.
+  CPageKey key;
+  key.kind = ePageLineworkTile;
+  m_reader.ProcessMessage(std::shared_ptr<const CPagedEntry>(
+      std::make_shared<CLineworkPagedEntry>("tile", kFirstScheme + 1, ePagedEntryUnload, key, 1, nullptr)));
+  ASSERT_TRUE(m_reader.ProcessNextEntry());
+  EXPECT_EQ(MarksOfANewSection(), Marks{});
 }
 
 TEST_F(CrossSectionDesignArtistTest, SideSlopesReachTheViewEdgeAndStayInsideTheIntegerSpace) {

@@ -136,6 +136,8 @@ void CPlanViewMap::OnInitialise() {
   m_pBackdrop = add(new CDXFBackdropArtist(canvas, trace), kBackground);
   m_pDesign = add(new CPlanViewDesignArtist(canvas, trace), kBackground);
   m_pGuidanceElement = add(new CPlanViewGuidanceElementArtist(canvas, trace), kBackground);
+  // The recorded points come from the point store, which this build does not have.
+  WriteCategoryTrace(trace, eTraceInfo, "PlanViewMap: point store artist: not built yet - recorded points not drawn");
   m_pGuidance = add(new CGraphicalGuidanceArtist(canvas, trace), kBackground);
   for (int layer = 0; layer < 3; ++layer)
     m_apCoverage[layer] = add(new CCoverageArtist(canvas, trace, layer), kBackmost);

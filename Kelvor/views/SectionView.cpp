@@ -135,6 +135,7 @@ void CSectionView::OnInitialise() {
   m_pMachine = CreateMachineArtist();
   AddArtist(m_pMachine, kForeground);
   m_pDesign = new CCrossSectionDesignArtist(GetCanvas(), Trace(), IsCrossSectionView());
+  m_pDesign->SetLoadedLinework(m_loadedLinework);
   AddArtist(m_pDesign, kForeground);
   ApplyIntegerSpaceToArtists();
   EnsureVisible(0, 0);

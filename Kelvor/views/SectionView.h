@@ -13,10 +13,12 @@
 // keep their view window. Everything here runs on the view's own thread.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "Kelvor/runscreen/KelvorThreadedGraphicalDisplayWindow.h"
+#include "NavigationEngineLib/linework/PagedLineworkSets.h"
 #include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
 
@@ -125,6 +127,11 @@ class CSectionView
   void PublishMachineValid(bool valid);
   void RecreateMachineArtist();
 
+  // Where the design artist finds the loaded linework to mark; set before the view's thread starts.
+  using CLoadedLineworkSource = std::function<std::shared_ptr<const CPagedLineworkSets>()>;
+  void SetLoadedLinework(CLoadedLineworkSource source) { m_loadedLinework = std::move(source); }
+  const CLoadedLineworkSource& GetLoadedLineworkSource() const { return m_loadedLinework; }
+
   CCrossSectionVehicleArtist* GetMachineArtist() const { return m_pMachine; }
   CCrossSectionDesignArtist* GetDesignArtist() const { return m_pDesign; }
   bool IsDemandHeld() const { return m_bDemandHeld; }
@@ -150,6 +157,7 @@ class CSectionView
   CCrossSectionVehicleArtist* m_pMachine = nullptr;  // one of the window's artists
   CCrossSectionDesignArtist* m_pDesign = nullptr;    // one of the window's artists
   std::shared_ptr<const CVerticalGuidanceParameters> m_pVerticalGuidance;
+  CLoadedLineworkSource m_loadedLinework;
   SSectionViewMachine m_machine;
   int m_nDesignModel = 0;
   uint32_t m_nLastSection = 0;

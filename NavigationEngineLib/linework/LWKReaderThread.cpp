@@ -1,5 +1,7 @@
 #include "NavigationEngineLib/linework/LWKReaderThread.h"
 
+#include <algorithm>
+
 #include "NavigationEngineLib/entities/GraphicalEntityStore.h"
 #include "NavigationEngineLib/linework/LWKReader.h"
 #include "NavigationEngineLib/linework/LineworkEntities.h"
@@ -38,7 +40,7 @@ void Log(LONG level, const char* format, const char* name, const char* text = nu
 }  // namespace
 
 CLWKReaderThread::CLWKReaderThread(HANDLE startEvent, bool verbose)
-    : CThreadedModule(startEvent), m_bVerbose(verbose) {}
+    : CThreadedModule(startEvent), m_bVerbose(verbose), m_pLoaded(std::make_shared<const CPagedLineworkSets>()) {}
 
 CLWKReaderThread::~CLWKReaderThread() = default;
 
@@ -63,11 +65,16 @@ void CLWKReaderThread::ProcessMessage(std::shared_ptr<const CPagedEntry> payload
 
 void CLWKReaderThread::ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> payload) {
   if (!payload) return;
+  // Each notification follows a scheme change of its channel: the sets of the replaced scheme
+  // leave the loaded linework, and so do the sets dropped from the output queue, which the plan
+  // view never gets.
+  std::deque<std::shared_ptr<CPagedLineworkEntities>> dropped;
   if (payload->GetValue() == 1) {
     m_dequePending.clear();
     std::lock_guard<CCriticalSection> guard(m_outputLock);
-    m_dequeOutput.clear();
+    dropped.swap(m_dequeOutput);
   }
+  UpdateLoadedLinework(nullptr, dropped);
   payload->Reply(this);
 }
 
@@ -96,6 +103,38 @@ std::shared_ptr<CPagedLineworkEntities> CLWKReaderThread::PopOutput() {
   std::shared_ptr<CPagedLineworkEntities> set = std::move(m_dequeOutput.front());
   m_dequeOutput.pop_front();
   return set;
+}
+
+std::shared_ptr<const CPagedLineworkSets> CLWKReaderThread::GetLoadedLinework() const {
+  std::lock_guard<std::mutex> guard(m_loadedLock);
+  return m_pLoaded;
+}
+
+void CLWKReaderThread::UpdateLoadedLinework(const std::shared_ptr<const CPagedLineworkEntities>& set,
+                                            const std::deque<std::shared_ptr<CPagedLineworkEntities>>& dropped) {
+  // Keys are compared without their priority, as the plan view files its pages.
+  auto sameKey = [](const CPagedLineworkEntities& a, const CPagedLineworkEntities& b) {
+    return a.GetChannel() == b.GetChannel() && a.GetKeyLow() == b.GetKeyLow() &&
+           (a.GetKeyHigh() & 0x00FFFFFF) == (b.GetKeyHigh() & 0x00FFFFFF);
+  };
+  const std::shared_ptr<const CPagedLineworkSets> old = GetLoadedLinework();
+  auto loaded = std::make_shared<CPagedLineworkSets>();
+  loaded->reserve(old->size() + 1);
+  bool held = false;
+  for (const std::shared_ptr<const CPagedLineworkEntities>& kept : *old) {
+    if (!IsCurrent(kept->GetChannel(), kept->GetSchemeId())) continue;
+    if (std::find(dropped.begin(), dropped.end(), kept) != dropped.end()) continue;
+    if (set && sameKey(*kept, *set)) {
+      if (set->GetStore() == nullptr) continue;
+      held = true;
+    }
+    loaded->push_back(kept);
+  }
+  if (set && set->GetStore() != nullptr && !held && IsCurrent(set->GetChannel(), set->GetSchemeId()))
+    loaded->push_back(set);
+  if (loaded->size() == old->size() && std::equal(loaded->begin(), loaded->end(), old->begin())) return;
+  std::lock_guard<std::mutex> guard(m_loadedLock);
+  m_pLoaded = std::move(loaded);
 }
 
 void CLWKReaderThread::Process(const CLineworkPagedEntry& entry) {
@@ -152,11 +191,12 @@ void CLWKReaderThread::Process(const CLineworkPagedEntry& entry) {
   }
   if (key.kind != ePageLineworkTile && key.kind != ePage3DLinework && key.kind != ePageAlignment) return;
   const bool loaded3D = key.kind == ePage3DLinework && store != nullptr;
+  auto set = std::make_shared<CPagedLineworkEntities>(key, std::move(store), space, channel, entry.m_nSchemeId);
   {
     std::lock_guard<CCriticalSection> guard(m_outputLock);
-    m_dequeOutput.push_back(
-        std::make_shared<CPagedLineworkEntities>(key, std::move(store), space, channel, entry.m_nSchemeId));
+    m_dequeOutput.push_back(set);
   }
+  UpdateLoadedLinework(set);
   if (loaded3D) PublishUIEvent(kLinework3DReadEvent, 0);
 }
 

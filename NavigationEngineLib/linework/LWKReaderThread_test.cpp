@@ -408,3 +408,59 @@ TEST_F(LWKReaderThreadTest, WithThePagingManagerEachPageIsAskedOnceNearestFirstA
   }));
   EXPECT_TRUE(thread->Die(10000));
 }
+
+TEST_F(LWKReaderThreadTest, TheLoadedLineworkSharesTheHandedOnSetsUntilUnloadedOrReplaced) {
+  auto scheme = Open(Container(), 1);
+  ASSERT_TRUE(scheme);
+  const std::vector<CPageKey> keys = Wanted(*scheme, 0, 20);
+  CLWKReaderThread thread(nullptr, false);
+  auto load = [&](CLineworkPagingScheme& from, const CPageKey& key) {
+    thread.ProcessMessage(std::shared_ptr<const CPagedEntry>(from.CreateLoadEntry(key, kNoStop, false)));
+    while (thread.ProcessNextEntry()) {
+    }
+  };
+  auto loadedKinds = [&] {
+    std::multiset<std::pair<uint32_t, uint8_t>> kinds;
+    for (const auto& set : *thread.GetLoadedLinework()) kinds.emplace(set->GetChannel(), set->GetKey().kind);
+    return kinds;
+  };
+  EXPECT_TRUE(thread.GetLoadedLinework()->empty());
+  for (const CPageKey& key : keys) load(*scheme, key);
+  // The 3D linework and the three tiles, the very sets the plan view gets; the alignments are
+  // the collection's.
+  std::vector<std::shared_ptr<CPagedLineworkEntities>> handedOn;
+  while (auto set = thread.PopOutput()) handedOn.push_back(set);
+  const std::shared_ptr<const CPagedLineworkSets> first = thread.GetLoadedLinework();
+  ASSERT_EQ(first->size(), 4u);
+  for (size_t i = 0; i < handedOn.size(); ++i) EXPECT_EQ((*first)[i], handedOn[i]);
+
+  // A key read again keeps the set already held; an unload notice removes its key.
+  load(*scheme, keys[3]);
+  EXPECT_EQ((*thread.GetLoadedLinework())[1], handedOn[1]);
+  EXPECT_EQ(thread.GetLoadedLinework()->size(), 4u);
+  thread.ProcessMessage(std::shared_ptr<const CPagedEntry>(scheme->CreateUnloadEntry(keys[3])));
+  thread.ProcessNextEntry();
+  EXPECT_EQ(loadedKinds(), (std::multiset<std::pair<uint32_t, uint8_t>>{
+                               {1, ePage3DLinework}, {1, ePageLineworkTile}, {1, ePageLineworkTile}}));
+
+  // Site-wide linework in channel 2; then channel 1's design is replaced and its notification
+  // arrives: only channel 2 stays, and a list taken before the change is left as it was.
+  auto site = Open(Container(), 2, "site.jxl");
+  ASSERT_TRUE(site);
+  load(*site, Wanted(*site, 0, 20)[1]);
+  while (thread.PopOutput()) {
+  }
+  const std::shared_ptr<const CPagedLineworkSets> before = thread.GetLoadedLinework();
+  EXPECT_EQ(before->size(), 4u);
+  auto next = Open(Container(), 1, "next.jxl");
+  ASSERT_TRUE(next);
+  thread.ProcessMessage(std::make_shared<const CTrackedNotificationMessageData>(0, 1));
+  EXPECT_EQ(loadedKinds(), (std::multiset<std::pair<uint32_t, uint8_t>>{{2, ePageLineworkTile}}));
+  EXPECT_EQ(before->size(), 4u);
+  // The new design's sets join; a set still queued when the notification empties the output
+  // queue leaves the loaded linework too, as the plan view never gets it.
+  load(*next, Wanted(*next, 0, 20)[0]);
+  EXPECT_EQ(thread.GetLoadedLinework()->size(), 2u);
+  thread.ProcessMessage(std::make_shared<const CTrackedNotificationMessageData>(0, 1));
+  EXPECT_EQ(loadedKinds(), (std::multiset<std::pair<uint32_t, uint8_t>>{{2, ePageLineworkTile}}));
+}

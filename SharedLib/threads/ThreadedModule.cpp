@@ -131,28 +131,33 @@ void CThreadedModule::RebuildWaitHandles() {
   m_waitSet.Assign(m_vecWaitHandles.data(), static_cast<DWORD>(m_vecWaitHandles.size()));
 }
 
-DWORD CThreadedModule::WaitOnWaitSet(DWORD ms) {
+DWORD CThreadedModule::WaitOnWaitSet(DWORD startTick, DWORD timeout) {
   const DWORD count = static_cast<DWORD>(m_vecWaitHandles.size());
   // A set with a handle that named no object fails in the wait on the handles.
-  if (m_waitSet.GetCount() != count) return WaitForObjectsOnProgramTick(count, m_vecWaitHandles.data(), ms);
-  if (ms == INFINITE || !virtual_tick::IsDriven()) return m_waitSet.WaitAny(ms);
+  if (m_waitSet.GetCount() != count)
+    return WaitForObjectsOnProgramTickSince(count, m_vecWaitHandles.data(), startTick, timeout);
+  if (timeout == INFINITE) return m_waitSet.WaitAny(INFINITE);
+  const DWORD elapsed = GetCurrentTickCount() - startTick;
+  const DWORD remaining = elapsed >= timeout ? 0 : timeout - elapsed;
+  if (!virtual_tick::IsDriven()) return m_waitSet.WaitAny(remaining);
   // On a tick driven by hand the time-out follows the driver; what is signalled now answers first.
   const DWORD now = m_waitSet.WaitAny(0);
-  if (now != WAIT_TIMEOUT || ms == 0) return now;
-  return WaitForObjectsOnProgramTick(count, m_vecWaitHandles.data(), ms);
+  if (now != WAIT_TIMEOUT || remaining == 0) return now;
+  return WaitForObjectsOnProgramTickSince(count, m_vecWaitHandles.data(), startTick, timeout);
 }
 
 bool CThreadedModule::WaitAndProcessMessages(DWORD timeout, DWORD mode) {
   // Only a finite time-out needs the tick.
-  const bool finite = timeout != INFINITE;
-  const DWORD start = finite ? GetCurrentTickCount() : 0;
+  return WaitAndProcessMessagesSince(timeout != INFINITE ? GetCurrentTickCount() : 0, timeout, mode);
+}
+
+bool CThreadedModule::WaitAndProcessMessagesSince(DWORD startTick, DWORD timeout, DWORD mode) {
   if (IsStopRequested()) return false;
   if (m_pWaitingEvent) host::SetEventObject(*m_pWaitingEvent);
   m_bDispatchResult = false;
-  DWORD remaining = timeout;
   for (;;) {
     const DWORD count = static_cast<DWORD>(m_vecWaitHandles.size());
-    const DWORD result = WaitOnWaitSet(remaining);
+    const DWORD result = WaitOnWaitSet(startTick, timeout);
     if (result < WAIT_OBJECT_0 + count) {
       CEventObject* object = m_vecWaitObjects[result - WAIT_OBJECT_0];
       if (mode == kWaitReturnOnMessage && object == &m_queueCallback) return true;
@@ -170,10 +175,7 @@ bool CThreadedModule::WaitAndProcessMessages(DWORD timeout, DWORD mode) {
       m_bEndWaitRequested = false;
       return m_bDispatchResult;
     }
-    if (!finite) continue;
-    const DWORD elapsed = GetCurrentTickCount() - start;
-    if (elapsed > timeout) return m_bDispatchResult;
-    remaining = timeout - elapsed;
+    if (timeout != INFINITE && GetCurrentTickCount() - startTick > timeout) return m_bDispatchResult;
   }
 }
 

@@ -58,6 +58,10 @@ class CThreadedModule : public CQueuedMessageHandler, public CWorkerThread {
   // Called only on the module's own thread. Returns false at once when the module is told to
   // stop; otherwise the result of the last queue dispatch of this call.
   virtual bool WaitAndProcessMessages(DWORD timeout, DWORD mode = kWaitNormal);
+  // The same, with the time-out counted from `startTick`, a program tick the caller read before
+  // the call: when the tick moves on between that reading and the wait, the wait is that much
+  // shorter instead of starting its whole time-out anew.
+  bool WaitAndProcessMessagesSince(DWORD startTick, DWORD timeout, DWORD mode = kWaitNormal);
 
   void OnThreadStart() override;
   DWORD ThreadFunction() override;
@@ -100,8 +104,8 @@ class CThreadedModule : public CQueuedMessageHandler, public CWorkerThread {
 
  private:
   void RebuildWaitHandles();
-  // One wait on the wait set for at most `ms` ms of the program tick.
-  DWORD WaitOnWaitSet(DWORD ms);
+  // One wait on the wait set until `timeout` ms of the program tick have passed since `startTick`.
+  DWORD WaitOnWaitSet(DWORD startTick, DWORD timeout);
 
   CMessageInterface* m_pTrackedNotificationSubscription = nullptr;
   CCallbackEvent m_stopCallback;

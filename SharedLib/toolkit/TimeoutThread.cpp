@@ -43,8 +43,10 @@ void CQM_TimeoutThread::ThreadBody() {
     const ULONGLONG now = Now();
     if (earliest->first >= now) {
       // Until the tick has moved past the due tick: an entry fires only once it is overdue.
+      // The wait counts from the tick just read, so that a tick that moves on before the wait
+      // begins (a driven clock advanced by another thread) shortens it instead of being lost.
       const ULONGLONG wait = earliest->first - now + 1;
-      WaitAndProcessMessages(wait >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(wait));
+      WaitAndProcessMessagesSince(m_dwLastTick, wait >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(wait));
       continue;
     }
     std::shared_ptr<const CRegisterTimeoutMessage> registration = std::move(earliest->second);

@@ -187,3 +187,40 @@ TEST_F(TimeoutThreadWrapTest, DueTimesOnBothSidesOfTheTickWrapKeepTheirOrder) {
   EXPECT_EQ(fires[3].who, 3);
   EXPECT_EQ(fires[3].tick, 0x181u);
 }
+
+namespace {
+
+// Moves the driven tick on by a set amount right after the thread has read it with a
+// registration scheduled: the moment another thread advances the clock while the timeout thread
+// is between reading the tick and starting its wait.
+class CAdvancingTimeoutThread : public CQM_TimeoutThread {
+ public:
+  explicit CAdvancingTimeoutThread(CDrivenTickClock& clock) : m_clock(clock) {}
+  mutable std::atomic<DWORD> m_dwAdvanceAfterRead{0};
+
+ protected:
+  DWORD GetTime() const override {
+    const DWORD tick = CQM_TimeoutThread::GetTime();
+    if (GetPendingCount() > 0)
+      if (const DWORD ms = m_dwAdvanceAfterRead.exchange(0)) m_clock.Advance(ms);
+    return tick;
+  }
+
+ private:
+  CDrivenTickClock& m_clock;
+};
+
+}  // namespace
+
+TEST(TimeoutThreadAdvanceTest, AnAdvanceBetweenReadingTheTickAndWaitingStillFiresTheDueTimeout) {
+  CDrivenTickClock clock;
+  CAdvancingTimeoutThread thread(clock);
+  ASSERT_TRUE(thread.Start());
+  ASSERT_TRUE(IsSignalled(thread.GetReadyEvent(), 10000));
+  CFireLog log;
+  thread.m_dwAdvanceAfterRead = 101;
+  PublishRegisterTimeout(std::make_shared<CTestTimeout>(log, 1, 100));
+  // The tick stands still from here on: the timeout fires on the advance already made.
+  EXPECT_TRUE(Eventually([&] { return log.Size() == 1; }));
+  EXPECT_TRUE(thread.Die(1000));
+}

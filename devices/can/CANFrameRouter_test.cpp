@@ -118,6 +118,16 @@ TEST(RingBuffer, FullRingEvictsTheOldest) {
   EXPECT_EQ(ring.GetTotal(), 4u);
   EXPECT_EQ(ring.At(0), 'B');
   EXPECT_EQ(ring.At(2), 'D');
+  // Taken from the oldest end as a queue, across the wrap.
+  ring.DropOldest();
+  EXPECT_FALSE(ring.Push('E'));
+  EXPECT_EQ(ring.GetCount(), 3u);
+  EXPECT_EQ(ring.At(0), 'C');
+  EXPECT_EQ(ring.At(2), 'E');
+  for (int i = 0; i < 4; ++i) ring.DropOldest();  // the fourth finds it empty
+  EXPECT_EQ(ring.GetCount(), 0u);
+  EXPECT_FALSE(ring.Push('F'));
+  EXPECT_EQ(ring.At(0), 'F');
   ring.Resize(5);
   EXPECT_EQ(ring.GetCount(), 0u);
   EXPECT_EQ(ring.GetTotal(), 0u);

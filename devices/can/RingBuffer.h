@@ -1,7 +1,7 @@
 #pragma once
 // A fixed-capacity ring that keeps the newest entries: once full, each push overwrites the oldest.
-// Not locked: its owner holds its own lock around every call. A ring of capacity 0 holds nothing
-// and ignores pushes.
+// Entries can also leave from the oldest end (a queue that never allocates after Resize). Not locked: its owner holds
+// its own lock around every call. A ring of capacity 0 holds nothing and ignores pushes.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +49,12 @@ class CRingBuffer {
   }
 
   T Newest() const { return m_count == 0 ? T{} : At(m_count - 1); }
+  // Forgets the oldest entry; nothing when empty.
+  void DropOldest() {
+    if (m_count == 0) return;
+    m_head = (m_head + 1) % m_entries.size();
+    --m_count;
+  }
   // Forgets the newest entry (a ring being wound back); nothing when empty.
   void DropNewest() {
     if (m_count > 0) --m_count;

@@ -51,6 +51,20 @@ void CKelvorControlBoxDeviceHandler::ProcessMessage(std::shared_ptr<const CTrain
   if (!m_pStack->GetRouter() || !m_pStack->GetRouter()->IsTrainingMode()) return;
   if (jump->m_nIndex == 3) m_trainingQueue.ClearSlots();
   if (!m_trainingQueue.Store(*jump)) return;  // no slot of that index
+  m_bTrainingPositionPending = true;
+  SendPendingTrainingPosition();
+}
+
+void CKelvorControlBoxDeviceHandler::DoPeriodicProcessing(DWORD tick) {
+  CDeviceHandlerBase::DoPeriodicProcessing(tick);
+  if (m_bTrainingPositionPending) SendPendingTrainingPosition();
+}
+
+void CKelvorControlBoxDeviceHandler::SendPendingTrainingPosition() {
+  // Nothing goes out before the display holds its address (at start-up the first jumps come
+  // while the claim runs): the newest combined position waits for the claim.
+  if (!m_pStack->CanSend()) return;
+  m_bTrainingPositionPending = false;
   CJ1939Message message = BuildTrainingModePositionMessage(m_trainingQueue.GetCombinedPosition());
   m_pStack->InitMessageHeader(message, kPgnTrainingModePosition, J1939::kGlobalAddress);
   if (!m_pStack->SendMessage(message))

@@ -7,7 +7,8 @@
 //
 // In training mode (its port is the training-mode port) it also passes the simulated machine's
 // jump positions on to the bus: each jump is merged into the training-mode position queue and the
-// combined position goes out as PGN 65500 to everyone.
+// combined position goes out as PGN 65500 to everyone. A jump that comes before the display holds
+// its address goes out at the first heartbeat after the claim, as the newest combined position.
 
 #include <memory>
 #include <string>
@@ -37,6 +38,8 @@ class CKelvorControlBoxDeviceHandler : public CDeviceHandlerBase {
   // Ignored outside training mode and for a slot outside 0..3; a slot-3 jump first clears slots
   // 2 and 3.
   void ProcessMessage(std::shared_ptr<const CTrainingModeJumpPosition> jump) override;
+  // Sends a combined position that waited for the address claim.
+  void DoPeriodicProcessing(DWORD tick) override;
   const CTrainingModePositionQueue& GetTrainingModePositionQueue() const { return m_trainingQueue; }
 
   void DoManualRestart() { m_pStack->DoManualRestart(); }
@@ -44,6 +47,9 @@ class CKelvorControlBoxDeviceHandler : public CDeviceHandlerBase {
   const std::shared_ptr<CJ1939_ControlBoxHandlerStack>& GetSharedStack() const { return m_pStack; }
 
  private:
+  void SendPendingTrainingPosition();
+
   std::shared_ptr<CJ1939_ControlBoxHandlerStack> m_pStack;
   CTrainingModePositionQueue m_trainingQueue;
+  bool m_bTrainingPositionPending = false;  // a stored jump whose position has not gone out yet
 };

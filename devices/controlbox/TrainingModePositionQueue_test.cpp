@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "SharedLib/bus/Message.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "devices/controlbox/ControlBoxDeviceHandler.h"
+#include "devices/framework/IOManagerHeartbeat.h"
 #include "devices/testing/J1939TestBench.h"
 
 namespace {
@@ -42,10 +44,22 @@ TEST(TrainingModePositionQueue, EachComponentComesFromTheHighestSlotThatHasIt) {
 
 class TrainingModeJumpTest : public ::testing::Test {
  protected:
-  TrainingModeJumpTest() : handler(bench.m_pRouter, "A-00123", "ABC", CSoftwareVersionRecord{}) {
+  explicit TrainingModeJumpTest(bool claimed = true)
+      : handler(bench.m_pRouter, "A-00123", "ABC", CSoftwareVersionRecord{}) {
+    if (claimed) Claim();
+  }
+
+  void Claim() {
     bench.Epoch();
     bench.Run(260);  // the display holds its address
     bench.TakeSent();
+  }
+  // One beat of the I/O manager, which the handler takes on its queue.
+  void Heartbeat() {
+    (new CMessage<CIOManagerHeartbeat>(std::make_shared<const CIOManagerHeartbeat>(bench.m_clock.Now())))
+        ->PublishSynchronous();
+    while (handler.ProcessNextMessage()) {
+    }
   }
 
   void Jump(const C3DCoord& position, int32_t index) {
@@ -84,8 +98,14 @@ class TrainingModeJumpTest : public ::testing::Test {
     return {values[0], values[1], values[2]};
   }
 
+  CTraceCapture log;
   testing_can::CJ1939TestBench bench;
   CKelvorControlBoxDeviceHandler handler;
+};
+
+class TrainingModeJumpBeforeClaimTest : public TrainingModeJumpTest {
+ protected:
+  TrainingModeJumpBeforeClaimTest() : TrainingModeJumpTest(false) {}
 };
 
 TEST_F(TrainingModeJumpTest, TheMessageCarriesTheMarkerAndThreeLittleEndianDoubles) {
@@ -125,6 +145,23 @@ TEST_F(TrainingModeJumpTest, OutsideTrainingModeOrOutOfRangeNothingIsSent) {
   Jump({1, 2, 3}, 4);
   Jump({1, 2, 3}, -1);
   EXPECT_TRUE(TakeTransfers().empty());
+}
+
+TEST_F(TrainingModeJumpBeforeClaimTest, JumpsBeforeTheAddressClaimGoOutOnceAsTheNewestPositionAfterIt) {
+  bench.m_pPort->SetTrainingMode(true);
+  Jump({1, 2, 3}, 0);
+  Jump({kNone, kNone, 7}, 3);
+  Heartbeat();
+  EXPECT_TRUE(TakeTransfers().empty());  // no address yet: nothing can go out
+
+  Claim();
+  Heartbeat();
+  const auto transfers = TakeTransfers();
+  ASSERT_EQ(transfers.size(), 1u);
+  EXPECT_EQ(Decode(transfers[0]), (C3DCoord{1, 2, 7}));
+  Heartbeat();
+  EXPECT_TRUE(TakeTransfers().empty());  // sent once
+  EXPECT_FALSE(log.Contains("Training mode position: the send failed"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "devices/handlers/VJCrelvaneCANSensorHandler.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "SharedLib/app/RegistryAccessor.h"
@@ -17,6 +18,7 @@
 namespace {
 
 const TraceHandle kInfo{GetDefaultTraceCategory(), eTraceInfo};
+const TraceHandle kWarningTrace{GetDefaultTraceCategory(), eTraceWarning};
 
 constexpr double kNone = CVJCrelvaneCANSensorHandler::kNoValue;
 constexpr uint16_t kMaxStrikeWord = 64000;
@@ -27,6 +29,9 @@ constexpr DWORD kStatusHoldMs = 250;
 constexpr double kOnBench = 0.002;
 constexpr double kShiftThreshold = 0.0001;
 constexpr DWORD kUpgradeQuietMs = 60000;
+// Room of each strike history: the interval's milliseconds, within these bounds.
+constexpr size_t kMinHistoryCapacity = 64;
+constexpr size_t kMaxHistoryCapacity = 65536;
 
 double Decode(uint16_t word) { return (static_cast<int>(word) - 32000) / 10000.0; }
 
@@ -80,6 +85,10 @@ CVJCrelvaneCANSensorHandler::CVJCrelvaneCANSensorHandler(CJ1939_ControlBoxHandle
   m_expectedNAME = kReceiverNAME;
   const store::CKeyID<int> interval = IntKey(keyPrefix + "ErrorCountInterval");
   m_dwErrorCountInterval = interval.IsBound() ? static_cast<DWORD>(interval.GetValue()) : 3000;
+  const size_t historyCapacity =
+      std::clamp<size_t>(m_dwErrorCountInterval + 1, kMinHistoryCapacity, kMaxHistoryCapacity);
+  m_badStrikes.Resize(historyCapacity);
+  m_goodStrikes.Resize(historyCapacity);
   CreateStack(port, 500, true);
   const int side = GetSide();
   const CLiftSensorMachineFacts facts = GetLiftSensorMachineFacts();
@@ -116,11 +125,19 @@ void CVJCrelvaneCANSensorHandler::SaveBench(double bench) {
 // --- Strikes --------------------------------------------------------------------------------
 
 int CVJCrelvaneCANSensorHandler::BadShare(DWORD tick) {
-  for (std::deque<DWORD>* history : {&m_badStrikes, &m_goodStrikes}) {
-    while (!history->empty() && tick - history->front() >= m_dwErrorCountInterval) history->pop_front();
+  for (CRingBuffer<DWORD>* history : {&m_badStrikes, &m_goodStrikes}) {
+    while (history->GetCount() != 0 && tick - history->At(0) >= m_dwErrorCountInterval) history->DropOldest();
   }
-  const size_t total = m_badStrikes.size() + m_goodStrikes.size();
-  return total == 0 ? 0 : static_cast<int>(m_badStrikes.size() * 100 / total);
+  const size_t total = m_badStrikes.GetCount() + m_goodStrikes.GetCount();
+  return total == 0 ? 0 : static_cast<int>(m_badStrikes.GetCount() * 100 / total);
+}
+
+void CVJCrelvaneCANSensorHandler::NoteStrike(CRingBuffer<DWORD>& history, DWORD tick) {
+  if (history.Push(tick) && !m_bHistoryFullLogged) {
+    m_bHistoryFullLogged = true;
+    WriteTraceIfEnabled(kWarningTrace, "%s: strike history full (%u strikes) - the oldest strikes are not counted",
+                        GetName().c_str(), static_cast<unsigned>(history.GetCapacity()));
+  }
 }
 
 bool CVJCrelvaneCANSensorHandler::UpdateErrorStatus(DWORD tick) {
@@ -156,7 +173,7 @@ bool CVJCrelvaneCANSensorHandler::DecodeSensorData(DWORD tick, const CJ1939Messa
   const int good = m_goodThresholdKey.IsBound() ? m_goodThresholdKey.GetValue() : 0;
   const int bad = m_badThresholdKey.IsBound() ? m_badThresholdKey.GetValue() : 10;
   if (strike <= kMaxStrikeWord) {
-    m_goodStrikes.push_back(tick);
+    NoteStrike(m_goodStrikes, tick);
     if (BadShare(tick) <= good) {
       m_reading.m_dValue = Decode(strike);
       if (absolute < kMaxStrikeWord) {
@@ -174,10 +191,10 @@ bool CVJCrelvaneCANSensorHandler::DecodeSensorData(DWORD tick, const CJ1939Messa
     for (uint16_t word : kWindowBWords) windowB = windowB || strike == word;
     if (strike == kWindowAWord) {
       m_windowA.Open(tick, m_dwErrorCountInterval);
-      m_badStrikes.push_back(tick);
+      NoteStrike(m_badStrikes, tick);
     } else if (windowB) {
       m_windowB.Open(tick, m_dwErrorCountInterval);
-      m_badStrikes.push_back(tick);
+      NoteStrike(m_badStrikes, tick);
     } else {
       m_windowC.Open(tick, kWindowCMs);
     }

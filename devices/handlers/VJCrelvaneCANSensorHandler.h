@@ -14,10 +14,10 @@
 // returns to the start and forgets the saved bench. When the device info arrives the handler asks
 // the electric mast of the same function instance (request 31) to follow this receiver.
 
-#include <deque>
 #include <functional>
 #include <string>
 
+#include "devices/can/RingBuffer.h"
 #include "devices/handlers/CrelvaneCANSensorDeviceHandler.h"
 #include "devices/handlers/LiftRequests.h"
 #include "devices/sensors/LiftSensorData.h"
@@ -96,6 +96,7 @@ class CVJCrelvaneCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   bool IsOnElectricMast() const;
   // Bad strikes as a share of all strikes of the last ErrorCountInterval, in percent.
   int BadShare(DWORD tick);
+  void NoteStrike(CRingBuffer<DWORD>& history, DWORD tick);
   bool UpdateErrorStatus(DWORD tick);
   void PublishReading();
   void PublishRawStrike();
@@ -110,7 +111,11 @@ class CVJCrelvaneCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   store::CKeyID<int> m_badThresholdKey;
   DWORD m_dwErrorCountInterval = 3000;
   Window m_windowA, m_windowB, m_windowC;
-  std::deque<DWORD> m_badStrikes, m_goodStrikes;
+  // The ticks of the strikes of the last ErrorCountInterval, oldest first. Sized at construction
+  // for one strike a millisecond, more than a receiver can send, so that counting strikes never
+  // allocates; should a history ever fill, its oldest strike makes room and the loss is logged.
+  CRingBuffer<DWORD> m_badStrikes, m_goodStrikes;
+  bool m_bHistoryFullLogged = false;
   CLiftSensorData m_reading;
   double m_dLastValidBench = kNoValue;
   double m_dBenchPosition = kNoValue;

@@ -137,6 +137,24 @@ TEST_F(LaserReceiverTest, ThresholdsFromTheSettings) {
   EXPECT_EQ(handler->GetReading().GetStatus(), Receiver::eWindowA) << "three in seven reach 30 percent";
 }
 
+// A history holds the interval's milliseconds of strikes (64 at least): a burst beyond that keeps
+// the newest, says so once, and the share is still counted from what it holds.
+TEST_F(LaserReceiverTest, AFullStrikeHistoryKeepsTheNewestStrikes) {
+  lift.SetDouble(kReferenceOffset, 0);
+  lift.SetInt("Machine.VJ7x5.Left.ErrorCountInterval", 10);
+  Connect();
+  receiver.m_bBroadcasting = false;
+  const DWORD tick = bench.m_bench.m_bus.m_clock.Now() + 100;
+  for (int i = 0; i < 100; ++i) handler->DecodeSensorData(tick, Strike(32000));
+  EXPECT_EQ(trace.Count("strike history full (64 strikes)"), 1u);
+  // 7 bad strikes beside the 64 good ones kept: 9 percent, below the default 10.
+  for (int i = 0; i < 7; ++i) handler->DecodeSensorData(tick, Strike(65189));
+  EXPECT_EQ(handler->GetReading().GetStatus(), Receiver::eValid);
+  handler->DecodeSensorData(tick, Strike(65189));  // 8 in 72: 11 percent
+  EXPECT_EQ(handler->GetReading().GetStatus(), Receiver::eWindowA);
+  EXPECT_EQ(trace.Count("strike history full"), 1u);
+}
+
 TEST_F(LaserReceiverTest, StartUpBenchAndTheModelsCommands) {
   struct Case {
     uint8_t model;

@@ -40,9 +40,9 @@ void PublishUIEvent(unsigned event) {
 
 std::unique_ptr<CIOManagerBase> CIOManagerServices::CreateInnerManager(const CInnerManagerArguments& arguments) {
   if (arguments.m_bMachineControl) {
-    return std::make_unique<CIOManagerGNC>(
-        arguments.m_pPort, arguments.m_bMachineTypeChanged, arguments.m_nRecordingCapacity,
-        [this](int mode) { return CreateGNCManagerFactory(mode); }, ReadMachineType());
+    return std::make_unique<CIOManagerGNC>(arguments.m_pPort, arguments.m_bMachineTypeChanged,
+                                           arguments.m_nRecordingCapacity,
+                                           [this](int mode) { return CreateGNCManagerFactory(mode); });
   }
   return std::make_unique<CKelvorIOManager>(arguments.m_pPort, arguments.m_bAllowLateGPSRight,
                                             arguments.m_nRecordingCapacity, ReadMachineType());

@@ -1,7 +1,5 @@
 #include "devices/iomanager/IOManagerGNC.h"
 
-#include "devices/iomanager/KelvorIOManager.h"
-
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
@@ -19,12 +17,11 @@ TraceHandle Trace(LONG level) { return TraceHandle{GetDefaultTraceCategory(), le
 }  // namespace
 
 CIOManagerGNC::CIOManagerGNC(std::shared_ptr<HW::CCAN_PortBase> port, bool machineTypeChanged, size_t recordingCapacity,
-                             CFactoryFunction factory, int machineType)
+                             CFactoryFunction factory)
     : CInnerManager(std::move(port), recordingCapacity, 4),
       m_factoryFunction(std::move(factory)),
       m_diagnosticsLimiter(kDiagnosticsPeriodMs, kDiagnosticsToleranceMs, GetCurrentTickCount()),
       m_bFirstBuildAfterMachineTypeChange(machineTypeChanged),
-      m_nMachineType(machineType),
       m_statusPublisher(GetCurrentTickCount()) {}
 
 CIOManagerGNC::~CIOManagerGNC() { Stop(); }
@@ -52,8 +49,7 @@ std::string CIOManagerGNC::GetDiagnosticText() const {
 }
 
 void CIOManagerGNC::DeleteDevices() {
-  // The calculator holds handlers, and the handlers' outputs point into the assembly.
-  m_pCalculator.reset();
+  // The handlers' outputs point into the assembly.
   StopAndDeleteDeviceHandlers();
   m_pDevices.reset();
   m_wiredSlots.clear();
@@ -67,11 +63,10 @@ void CIOManagerGNC::RebuildDevices() {
   if (!m_pDevices)
     WriteTraceIfEnabled(Trace(eTraceInfo), "CGNCDeviceManager: not registered - no control system devices");
   RunDeviceSetUp();
-  if (const CPositionCalculatorFactory calculator = GetPositionCalculatorFactory())
-    m_pCalculator = calculator(m_nMachineType, *this);
-  WriteTraceIfEnabled(Trace(eTraceInfo), "IOManagerTindrell: %lu device handlers, %s",
-                      static_cast<unsigned long>(m_vecDeviceHandlers.size()),
-                      m_pCalculator ? "position calculator built" : "no position calculator");
+  // No position calculator here: the blade control managers publish the machine positions, and a
+  // calculator would publish a second stream and drive the valves through handlers of its own.
+  WriteTraceIfEnabled(Trace(eTraceInfo), "IOManagerTindrell: %lu device handlers",
+                      static_cast<unsigned long>(m_vecDeviceHandlers.size()));
 }
 
 void CIOManagerGNC::SetSensorStatus(int slot, int status) {

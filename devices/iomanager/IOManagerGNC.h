@@ -9,11 +9,11 @@
 // controls are downgraded to inactive before the old manager goes, and at Stop. Stop stops every
 // handler and then deletes the parts in the reverse order of their construction.
 //
-// Start rebuilds the devices: the position calculator, every handler of the list and the device
-// assembly go (in that order: the handlers' data outputs point into the assembly), then the
-// registered assembly (CGNCDeviceManager) fills the list again from the configured device list,
-// the program's device set-up adds its handlers and the registered position calculator, as the
-// guidance-only manager makes it, is built over them.
+// Start rebuilds the devices: every handler of the list and the device assembly go (in that
+// order: the handlers' data outputs point into the assembly), then the registered assembly
+// (CGNCDeviceManager) fills the list again from the configured device list and the program's
+// device set-up adds its handlers. No position calculator is built: the blade control manager is
+// the one publisher of machine positions and the one driver of the valves.
 //
 // The assembly's data sinks report readings that no blade control manager consumes into the
 // position-status builder kept here, unless a wired sink has claimed the reading's status slot;
@@ -47,7 +47,7 @@ class CIOManagerGNC : public CInnerManager {
 
   // factory: the factory for a control mode; without one no manager is ever made.
   CIOManagerGNC(std::shared_ptr<HW::CCAN_PortBase> port, bool machineTypeChanged, size_t recordingCapacity,
-                CFactoryFunction factory, int machineType = 23);
+                CFactoryFunction factory);
   ~CIOManagerGNC() override;
 
   using CInnerManager::ProcessMessage;
@@ -68,7 +68,6 @@ class CIOManagerGNC : public CInnerManager {
   CGNCManagerInterface* GetGNCManager() { return m_pGNCManager.get(); }
   // Null when no assembly is registered.
   CGNCDeviceManager* GetDeviceManager() { return m_pDevices.get(); }
-  CProxyThreadedSubscriber<CIOManagerProxy>* GetPositionCalculator() const { return m_pCalculator.get(); }
 
   // The status slots (0 to 25, 26 none) of the wired data sinks.
   std::set<int32_t>& GetWiredSlots() { return m_wiredSlots; }
@@ -108,9 +107,7 @@ class CIOManagerGNC : public CInnerManager {
   DWORD m_dwLastPeriod = 0;
   DWORD m_dwPeriod = kWakePeriodMs;
   DWORD m_dwCycles = 0;  // cycles run, for the log
-  int m_nMachineType;
   std::set<int32_t> m_wiredSlots;
   CPositionStatusPublisher m_statusPublisher;
   bool m_bPositionStatusChanged = false;
-  std::unique_ptr<CProxyThreadedSubscriber<CIOManagerProxy>> m_pCalculator;
 };

@@ -14,6 +14,7 @@
 #include "devices/controlbox/FerncrestDeviceHandler.h"
 #include "devices/iomanager/GNCDeviceManager.h"
 #include "devices/iomanager/IOManager.h"
+#include "devices/iomanager/KelvorIOManager.h"
 #include "devices/testing/MemoryCANPort.h"
 #include "devices/testing/PublishedMessages.h"
 #include "devices/testing/SharedMessages.h"
@@ -214,6 +215,29 @@ TEST_F(IOManagerGNCTest, TheProgramsDeviceSetUpRunsAtStartBeforeTheBladeControlM
   EXPECT_EQ(manager->GetDeviceHandlerCount(), 1u);
   manager->Stop();
   EXPECT_EQ(manager->GetDeviceHandlerCount(), 0u);
+}
+
+// The blade control manager is the one publisher of machine positions under machine control: the
+// position calculator the program registers for the guidance-only manager is never built here, so
+// no second stream of positions and no second set of valve handlers comes with it.
+TEST_F(IOManagerGNCTest, TheRegisteredPositionCalculatorIsNotBuiltUnderMachineControl) {
+  int calculatorsBuilt = 0;
+  CPositionCalculatorFactory previous = SetPositionCalculatorFactory([&](int, CInnerManager& inner) {
+    ++calculatorsBuilt;
+    // What a blade machine's calculator does: it appends its own device set.
+    inner.GetDeviceHandlers().push_back(
+        std::make_unique<CKelvorFerncrestDeviceHandler>(inner.GetControlBoxHandler()->GetStack()));
+    return std::unique_ptr<CProxyThreadedSubscriber<CIOManagerProxy>>();
+  });
+  auto manager = Make();
+  manager->Start();
+  EXPECT_NE(Active(*manager), nullptr);
+  UIEvent(*manager, 67);  // a rebuild for another mode builds none either
+  EXPECT_EQ(calculatorsBuilt, 0);
+  EXPECT_EQ(manager->GetDeviceHandlerCount(), 0u);
+  EXPECT_TRUE(m_trace.Contains("IOManagerTindrell: 0 device handlers"));
+  manager->Stop();
+  SetPositionCalculatorFactory(previous);
 }
 
 TEST_F(IOManagerGNCTest, DiagnosticsRecordsOnlyWhileSubscribedAndAtMostEvery190Ms) {

@@ -71,6 +71,11 @@ std::vector<CCANFrame> CMemoryCANPort::TakeSent() {
   return sent;
 }
 
+void CMemoryCANPort::TakeSent(std::vector<CCANFrame>& into) {
+  into.clear();
+  into.swap(m_sent);
+}
+
 void CMemoryCANBus::Detach(CMemoryCANPort* port) {
   m_ports.erase(std::remove(m_ports.begin(), m_ports.end(), port), m_ports.end());
 }

@@ -30,6 +30,9 @@ class CMemoryCANPort : public HW::CCAN_PortBase {
   // Test side.
   void Inject(const CCANFrame& frame) { m_rx.Push(frame); }
   std::vector<CCANFrame> TakeSent();
+  // The same into a vector the caller keeps: the two swap, so that both keep their room and a
+  // loop that takes every cycle allocates nothing once warm.
+  void TakeSent(std::vector<CCANFrame>& into);
   const std::vector<CCANFrame>& Sent() const { return m_sent; }
   void ClearSent() { m_sent.clear(); }
   // The frame at this index of each later batch is refused (-1: none).

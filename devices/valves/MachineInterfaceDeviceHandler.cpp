@@ -18,6 +18,23 @@ CMachineInterfaceDeviceHandler::CMachineInterfaceDeviceHandler(CJ1939_ControlBox
       m_gear(std::move(gear)),
       m_detectedType(std::move(detectedType)) {}
 
+CMachineInterfaceDeviceHandler::~CMachineInterfaceDeviceHandler() = default;
+
+void CMachineInterfaceDeviceHandler::FollowK7W3Controller(uint8_t function) {
+  m_pIdentification =
+      std::make_unique<CK7W3Identification>(*m_pStack, GetName(), function, m_connectionInfo.m_nExpectation == 2);
+}
+
+void CMachineInterfaceDeviceHandler::SetExpectation(int level) {
+  CValveModuleDeviceHandler::SetExpectation(level);
+  if (m_pIdentification) m_pIdentification->SetRequired(level == 2);
+}
+
+void CMachineInterfaceDeviceHandler::DoPeriodicProcessing(DWORD tick) {
+  CValveModuleDeviceHandler::DoPeriodicProcessing(tick);
+  if (m_pIdentification) m_pIdentification->DoPeriodicProcessing(tick);
+}
+
 bool CMachineInterfaceDeviceHandler::SendIndication(int w, int x, int y, int z) {
   if (!m_bActive) return false;
   CJ1939Message message;

@@ -2,8 +2,8 @@
 // The machine interfaces of the blade machines (the K7W3 kinds and the two John Deere
 // controllers). Each may drive valves of its channel list as a valve module does, reports the
 // machine's gear and, for the K7W3 kinds, the machine type it detects, and the K7W3 kinds send the
-// controls indication. The gear, detected type and rotation reports reach the position calculator
-// through the callbacks given at construction (Report...).
+// controls indication and learn the controller's software identification (CK7W3Identification). The gear, detected type
+// and rotation reports reach the position calculator through the callbacks given at construction (Report...).
 //
 // Indication frame: PGN 65509 to the global address, 2 bytes: byte 0 = w | x << 2 | y << 4 (two
 // bits each), byte 1 = z; sent only while the handler is active.
@@ -12,10 +12,12 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "devices/j1939/ControlBoxStack.h"
 #include "devices/sensors/TypicalSensorData.h"
+#include "devices/valves/K7W3Identification.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
 
 class CMachineInterfaceDeviceHandler : public CValveModuleDeviceHandler {
@@ -27,7 +29,11 @@ class CMachineInterfaceDeviceHandler : public CValveModuleDeviceHandler {
   CMachineInterfaceDeviceHandler(CJ1939_ControlBoxHandlerStack& stack, const std::string& name, int systemDevice,
                                  int requirement, bool demonstration, bool forceInterlockToAuto, CChannelList channels,
                                  CGearCallback gear, CDetectedTypeCallback detectedType);
+  ~CMachineInterfaceDeviceHandler() override;
 
+  void DoPeriodicProcessing(DWORD tick) override;
+  // The controller's address is asked for only while the machine expects it (level 2).
+  void SetExpectation(int level) override;
   bool IsActive() const { return m_bActive; }
   void SetActive(bool active) { m_bActive = active; }
   bool GetForceInterlockToAuto() const { return m_bForceInterlockToAuto; }
@@ -40,13 +46,19 @@ class CMachineInterfaceDeviceHandler : public CValveModuleDeviceHandler {
   void ReportDetectedMachineType(int type) const {
     if (m_detectedType) m_detectedType(type);
   }
+  // Null on the kinds that do not follow a K7W3 controller.
+  const CK7W3Identification* GetIdentification() const { return m_pIdentification.get(); }
 
  protected:
+  // The K7W3 kinds: follow the controller of this NAME function for its software identification.
+  void FollowK7W3Controller(uint8_t function);
+
   CJ1939_ControlBoxHandlerStack* m_pStack;
   bool m_bForceInterlockToAuto;
   bool m_bActive = true;
   CGearCallback m_gear;
   CDetectedTypeCallback m_detectedType;
+  std::unique_ptr<CK7W3Identification> m_pIdentification;
 };
 
 // The K7W3 machine interface that also drives the controlled valves.
@@ -68,7 +80,9 @@ class CK7W3CrelvaneCANDeviceHandler : public CMachineInterfaceDeviceHandler {
                                        std::move(channels), std::move(gear), std::move(detectedType)),
         m_bCabMastOnDozer(cabMastOnDozer),
         m_bIs3DSystem(is3DSystem),
-        m_bFlag(flag) {}
+        m_bFlag(flag) {
+    FollowK7W3Controller(CK7W3Identification::kFunctionK7W3);
+  }
   // Elevation in metres, mainfall and cross slope in radians; false when nothing was sent.
   bool SendDesignData(double elevation, double mainfall, double crossSlope, BYTE echo);
   bool IsCabMastOnDozer() const { return m_bCabMastOnDozer; }
@@ -88,7 +102,9 @@ class CSTTTK7W3DeviceHandler : public CMachineInterfaceDeviceHandler {
                          CDetectedTypeCallback detectedType, int requirement, bool demonstration,
                          const std::string& name)
       : CMachineInterfaceDeviceHandler(stack, name, 23, requirement, demonstration, forceInterlockToAuto, {},
-                                       std::move(gear), std::move(detectedType)) {}
+                                       std::move(gear), std::move(detectedType)) {
+    FollowK7W3Controller(CK7W3Identification::kFunctionSTTTK7W3);
+  }
 };
 
 // The K7W3 indication alone, on machines whose valves another module drives.
@@ -97,7 +113,9 @@ class CK7W3IndicateWrapper : public CMachineInterfaceDeviceHandler {
   CK7W3IndicateWrapper(CJ1939_ControlBoxHandlerStack& stack, bool forceInterlockToAuto, CGearCallback gear,
                        CDetectedTypeCallback detectedType, bool demonstration, const std::string& name)
       : CMachineInterfaceDeviceHandler(stack, name, 23, 1, demonstration, forceInterlockToAuto, {}, std::move(gear),
-                                       std::move(detectedType)) {}
+                                       std::move(detectedType)) {
+    FollowK7W3Controller(CK7W3Identification::kFunctionK7W3);
+  }
 };
 
 class CJDHCUDeviceHandler : public CMachineInterfaceDeviceHandler {

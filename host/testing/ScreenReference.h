@@ -14,7 +14,9 @@
 
 namespace host::testing {
 
-inline void ExpectScreenMatchesFile(const std::string& reference) {
+// At most maxDiffering pixels may differ from the reference: for screens that show live values
+// (a reading's last digit, a symbol a pixel further on) where the layout is what is checked.
+inline void ExpectScreenMatchesFileWithin(const std::string& reference, int maxDiffering) {
   CScreen& screen = GetScreen();
   if (getenv("QUENRIX_UPDATE_REFERENCES")) {
     ASSERT_TRUE(screen.SaveAsPng(reference.c_str()));
@@ -35,15 +37,17 @@ inline void ExpectScreenMatchesFile(const std::string& reference) {
           firstY = y;
         }
   }
-  if (differing || !sameSize) {
+  if (differing > maxDiffering || !sameSize) {
     // The drawn screen stays for the developer to look at.
     const std::string folder = MakeTemporaryFolder("screenshot");
     const std::string name = reference.substr(reference.find_last_of('/') + 1);
     const std::string actual = folder.empty() ? name : folder + "/" + name;
     screen.SaveAsPng(actual.c_str());
-    ADD_FAILURE() << differing << " pixels differ from " << reference << ", first at (" << firstX << ", " << firstY
-                  << "); drawn: " << actual;
+    ADD_FAILURE() << differing << " pixels differ from " << reference << " (at most " << maxDiffering
+                  << " may), first at (" << firstX << ", " << firstY << "); drawn: " << actual;
   }
 }
+
+inline void ExpectScreenMatchesFile(const std::string& reference) { ExpectScreenMatchesFileWithin(reference, 0); }
 
 }  // namespace host::testing
