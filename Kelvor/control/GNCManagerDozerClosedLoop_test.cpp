@@ -40,6 +40,7 @@ using testing_dozer::CRecordingValveModule;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 
 constexpr double kStep = 0.05;
+constexpr double kSinkSpeed = 0.03;  // m/s
 
 using CLoopModule = testing_dozer::CPlantLoopModule<CDozerPlant>;
 
@@ -209,8 +210,10 @@ TEST_F(DozerClosedLoopTest, AfterAFaultNothingDrivesThatShouldNot) {
     Restart(row.dozer);
     Run(1500);
     ASSERT_LT(WorstError(), 0.005);
-    // Off grade again: the loop drives, and the fault comes while it does.
+    // Off grade again, and the load pushing the blade down: the loop keeps driving, and the fault
+    // comes while it does.
     m_plant->SetBlade(kStep, 0.0);
+    m_plant->m_dSinkSpeed = kSinkSpeed;
     Run(200);
     ASSERT_TRUE(m_module.AnyValveMoving());
     row.fault(*this);

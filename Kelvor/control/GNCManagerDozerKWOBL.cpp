@@ -135,6 +135,9 @@ void CGNCManager_Dozer_KWOBL::OnVZQDynamicOffsets(const CVZQDynamicOffsets& read
   if (!controller || !plane || m_nDesignPlaneKind != 1) return;
   const DWORD now = GetCurrentTickCount();
   if (now - plane->m_dwTimeStamp >= kPlaneMaxAgeMs) return;
+  // The estimator places the machine at its receiver's last fix at every offsets reading, so a
+  // newly published position may stand on an old fix: the fix itself must be young enough too.
+  if (now - GetLeftSlot().m_dwLastValidTick >= kPositionMaxAgeMs) return;
   const std::shared_ptr<const CMachinePosition> position =
       KeepLatestMessage::GetLatest<CMachinePosition>::Get(kPositionMaxAgeMs);
   if (!position) return;
