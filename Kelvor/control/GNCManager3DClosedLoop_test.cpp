@@ -251,9 +251,12 @@ class C3DLoop : public ::testing::Test, public CDozerManagerBench {
     Start();
     Run(2000);
     ASSERT_LT(std::fabs(Error()), kSettled);
+    // Off the plane again: the loop drives, and the fault comes while it does (the derivative
+    // may hold a valve for a cycle as the blade comes back).
+    const DWORD step = GetCurrentTickCount();
     StepOffThePlane();
     Run(200);
-    ASSERT_TRUE(m_module.AnyValveMoving());
+    ASSERT_GT(m_module.DrivesSince(step), 0);
     fault(*this);
     const DWORD at = GetCurrentTickCount();
     Run(3000);
