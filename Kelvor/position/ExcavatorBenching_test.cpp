@@ -426,11 +426,7 @@ TEST_F(ExcavatorBenchLimits, TheConfigurationIsReadFromTheSettings) {
   CExcavatorBucket bucket("Machine.Dimensions.Hex.Buckets.Grading", "Grading");
   bucket.m_LengthGJ.SetValue(1.4, nullptr);
   bucket.m_TiltMechanismStyle.SetValue(1, nullptr);
-  store::CKeyID<std::string> name;
-  if (!name.Find(store::GetAppSettings(), "Machine.Dimensions.Hex.ExcavatorBucketName"))
-    name.Initialise(store::GetAppSettings(), "Machine.Dimensions.Hex.ExcavatorBucketName",
-                    store::MakeTextKeyAttributes(""));
-  name.SetValue("Grading", nullptr);
+  SelectExcavatorBucket("Grading");
 
   m_registry.Registry().GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, 5, eLogNever);
   m_registry.Registry().GetCoverageRegKey()->SetBool(regid::Coverage::TerrainRecordingOnStatus, true, eLogNever);
