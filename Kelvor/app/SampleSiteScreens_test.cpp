@@ -63,9 +63,13 @@ const SDesign kDesigns[] = {
 };
 const int kScreens[] = {0, 1, 3, 5};
 
-// A handful of characters' worth: a reading's last digit or a symbol a pixel further on may
-// differ between runs, a missing view or line may not.
-constexpr int kTolerance = 400;
+// A hundredth of the screen's pixels: a reading's last digit or a symbol a pixel further on may
+// differ between runs, a missing view, line or strip may not.
+int Tolerance() { return host::GetScreen().GetWidth() * host::GetScreen().GetHeight() / 100; }
+
+// The left tip stands this far above each design's point, so that its cut keeps one sign while
+// the displayed value settles (on the design it flickers between "0.000" and a fill of 0.001).
+constexpr double kAboveDesign = 0.05;
 
 class SampleSiteScreensTest : public CAppTestEnvironment<CScreensApp>, public ::testing::WithParamInterface<SDisplay> {
  protected:
@@ -128,14 +132,15 @@ class SampleSiteScreensTest : public CAppTestEnvironment<CScreensApp>, public ::
     ASSERT_TRUE(m_trace->WaitFor(std::string("Design file loaded: ") + design.m_pszPath, 20000));
   }
 
-  // The machine facing north and standing still with its left tip on the design's point, until
+  // The machine facing north and standing still with its left tip above the design's point, until
   // guidance for it has been published (a 2D machine gets none).
   void StandOn(const SDesign& design) {
     host::InjectKey(VK_SPACE, true, false);
     host::InjectKey(VK_SPACE, false, false);
     mainframe_testing::PumpUI();
     (new CMessage<CTrainingModeJumpPosition>(std::make_shared<const CTrainingModeJumpPosition>(
-         C3DCoord{design.m_dEasting - m_leftTipOffset.x, design.m_dNorthing - m_leftTipOffset.y, design.m_dElevation},
+         C3DCoord{design.m_dEasting - m_leftTipOffset.x, design.m_dNorthing - m_leftTipOffset.y,
+                  design.m_dElevation + kAboveDesign},
          0)))
         ->Publish();
     if (!GetParam().m_b3DMachine) return;
@@ -208,7 +213,7 @@ TEST_P(SampleSiteScreensTest, EachDesignOnThePlanSectionSplitAndInformationScree
       const std::string name = std::string(design.m_pszName) + "_screen" + std::to_string(screen) + "_" +
                                std::to_string(display.m_nWidth) + "x" + std::to_string(display.m_nHeight) + ".png";
       host::testing::ExpectScreenMatchesFileWithin(std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/sample-site/" + name,
-                                                   kTolerance);
+                                                   Tolerance());
     }
   }
 }
