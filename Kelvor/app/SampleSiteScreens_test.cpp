@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Kelvor/app/KelvorApp.h"
@@ -18,6 +17,7 @@
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/app/testing/SteadyScreen.h"
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
@@ -56,8 +56,8 @@ struct SDesign {
 };
 
 const SDesign kDesigns[] = {
-    {"plane", "\\Kelvor\\Sample Plane\\sample-plane.YVQ", 480000.0, 6100000.0, 100.0},        // origin
-    {"mound", "\\Kelvor\\Sample Mound\\sample-mound.VQY", 480012.3, 6099992.1, 102.76778398},  // upper flank
+    {"plane", "\\Kelvor\\Sample Plane\\sample-plane.YVQ", 480000.0, 6100000.0, 100.0},                 // origin
+    {"mound", "\\Kelvor\\Sample Mound\\sample-mound.VQY", 480012.3, 6099992.1, 102.76778398},          // upper flank
     {"road", "\\Kelvor\\Sample Road\\sample-road.SDR", 479990.044264, 6099959.063965, 102.205882353},  // arc
 };
 const int kScreens[] = {0, 1, 3, 5};
@@ -146,35 +146,6 @@ class SampleSiteScreensTest : public CAppTestEnvironment<CScreensApp>, public ::
     ASSERT_NE(here, nullptr) << "no guidance at the point of " << design.m_pszName;
   }
 
-  // Pumps the UI until the screen has stayed the same for a second (the views draw on their own
-  // threads and the displayed values are filtered over the last positions), 15 s at the most.
-  void WaitForASteadyScreen() {
-    std::vector<uint32_t> last;
-    auto since = std::chrono::steady_clock::now();
-    const auto end = since + std::chrono::seconds(15);
-    while (std::chrono::steady_clock::now() < end) {
-      mainframe_testing::PumpUI();
-      std::vector<uint32_t> now = Pixels();
-      if (now != last) {
-        last = std::move(now);
-        since = std::chrono::steady_clock::now();
-      } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(1)) {
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-
-  static std::vector<uint32_t> Pixels() {
-    host::CScreen& screen = host::GetScreen();
-    std::lock_guard<std::recursive_mutex> guard(screen.GetLock());
-    std::vector<uint32_t> pixels;
-    pixels.reserve(static_cast<size_t>(screen.GetWidth()) * screen.GetHeight());
-    for (int y = 0; y < screen.GetHeight(); ++y)
-      for (int x = 0; x < screen.GetWidth(); ++x) pixels.push_back(screen.GetPixelColour(x, y));
-    return pixels;
-  }
-
   std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
       std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
   CMainFrame* m_pFrame = nullptr;
@@ -198,7 +169,7 @@ TEST_P(SampleSiteScreensTest, EachDesignOnThePlanSectionSplitAndInformationScree
     for (const int screen : kScreens) {
       SCOPED_TRACE(screen);
       m_app->GetDisplayManager()->SelectScreen(screen);
-      WaitForASteadyScreen();
+      app_testing::PumpUntilSteadyScreen();
       const std::string name = std::string(design.m_pszName) + "_screen" + std::to_string(screen) + "_" +
                                std::to_string(display.m_nWidth) + "x" + std::to_string(display.m_nHeight) + ".png";
       host::testing::ExpectScreenMatchesFileWithin(std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/sample-site/" + name,
