@@ -45,9 +45,10 @@ void Check(const CK7W3SoftwareID& id) {
 // The controller claims, answers in one frame, then broadcasts "VER=1*GP_UI=1*" in three packets.
 void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   std::vector<uint8_t> script;
-  fuzz::AppendJ1939FrameStep(script, testing_can::MakeAddressClaimFrame(kDeviceAddress, ControllerName()), 30);
+  // Each step's epochs run before its frame: the identification comes once the claim has stood.
+  fuzz::AppendJ1939FrameStep(script, testing_can::MakeAddressClaimFrame(kDeviceAddress, ControllerName()), 1);
   fuzz::AppendJ1939FrameStep(
-      script, FromController(J1939::kPgnSoftwareIdentification, 255, {1, 'G', 'P', '_', 'U', 'I', '*'}), 1);
+      script, FromController(J1939::kPgnSoftwareIdentification, 255, {1, 'G', 'P', '_', 'U', 'I', '*'}), 30);
   const std::string text = "VER=1*GP_UI=1*";
   std::vector<uint8_t> payload(text.size() + 1, 2);  // the field count, then the text
   std::copy(text.begin(), text.end(), payload.begin() + 1);

@@ -102,7 +102,7 @@ TEST_F(ExcavatorProfileScreensTest, TheSplitScreenDrawsTheArmFromTheProcessorsJo
   // the plane; the cross section (right) with the bucket's edge on it.
   m_app->GetDisplayManager()->SelectScreen(3);
   // A position every 100 ms, as the calculator publishes them.
-  app_testing::PumpUntilSteadyScreen([this] { PublishPosition(); }, std::chrono::milliseconds(100));
+  app_testing::PumpUntilSteadyScreen([this] { PublishPosition(); }, {std::chrono::milliseconds(100)});
   host::testing::ExpectScreenMatchesFileWithin(
       std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/excavator/split_screen3_800x480.png", kTolerance);
 

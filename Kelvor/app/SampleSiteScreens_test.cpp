@@ -18,6 +18,7 @@
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/app/testing/SteadyScreen.h"
+#include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
@@ -169,7 +170,14 @@ TEST_P(SampleSiteScreensTest, EachDesignOnThePlanSectionSplitAndInformationScree
     for (const int screen : kScreens) {
       SCOPED_TRACE(screen);
       m_app->GetDisplayManager()->SelectScreen(screen);
-      app_testing::PumpUntilSteadyScreen();
+      // The plan view follows the machine by its own margins, which after a jump depend on how
+      // accurate the first position out of them was; the operator's long zoom-in press centres
+      // the view on the machine.
+      if (screen == 0) PublishSimpleUIEvent(7, 0);
+      // The views draw on their own threads, the plan view pans once the position after a jump
+      // is trusted again, and the displayed values are filtered over the last positions.
+      app_testing::PumpUntilSteadyScreen(
+          {}, {std::chrono::milliseconds(50), std::chrono::seconds(3), std::chrono::seconds(20)});
       const std::string name = std::string(design.m_pszName) + "_screen" + std::to_string(screen) + "_" +
                                std::to_string(display.m_nWidth) + "x" + std::to_string(display.m_nHeight) + ".png";
       host::testing::ExpectScreenMatchesFileWithin(std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/sample-site/" + name,

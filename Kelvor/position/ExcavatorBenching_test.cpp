@@ -7,6 +7,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
+#include "settings/KeySet.h"
 
 namespace {
 
@@ -429,6 +430,10 @@ TEST_F(ExcavatorBenchLimits, TheConfigurationIsReadFromTheSettings) {
 
   m_registry.Registry().GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, 5, eLogNever);
   m_registry.Registry().GetCoverageRegKey()->SetBool(regid::Coverage::TerrainRecordingOnStatus, true, eLogNever);
+  // The calibration records are process-wide: another test may have left some behind.
+  for (const char* table :
+       {"Machine.Dimensions.Hex.N7W3BoomCalibration", "Machine.Dimensions.Hex.N7W3StickCalibration"})
+    store::DeleteKeys(store::GetAppSettings(), table, nullptr);
   for (const char* field : {"1.SensorReading", "1.HeightMeasurement", "2.SensorReading"})
     WriteStoreDouble(std::string("Machine.Dimensions.Hex.N7W3StickCalibration.") + field, 0.5);
   const CExcavatorConfiguration c = ReadExcavatorConfiguration();

@@ -25,13 +25,18 @@ inline std::vector<uint32_t> ScreenPixels() {
   return pixels;
 }
 
-// Runs `step` (when given), pumps the UI and looks again every `interval`, until the screen has
-// stayed the same for a second, 15 s at the most.
-inline void PumpUntilSteadyScreen(const std::function<void()>& step = {},
-                                  std::chrono::milliseconds interval = std::chrono::milliseconds(50)) {
+struct SSteadyScreen {
+  std::chrono::milliseconds m_interval{50};  // between looks
+  std::chrono::seconds m_steady{1};          // unchanged for this long
+  std::chrono::seconds m_atMost{15};
+};
+
+// Runs `step` (when given), pumps the UI and looks again every interval, until the screen has
+// stayed the same for the steady time, or the longest wait has passed.
+inline void PumpUntilSteadyScreen(const std::function<void()>& step = {}, const SSteadyScreen& wait = {}) {
   std::vector<uint32_t> last;
   auto since = std::chrono::steady_clock::now();
-  const auto end = since + std::chrono::seconds(15);
+  const auto end = since + wait.m_atMost;
   while (std::chrono::steady_clock::now() < end) {
     if (step) step();
     mainframe_testing::PumpUI();
@@ -39,10 +44,10 @@ inline void PumpUntilSteadyScreen(const std::function<void()>& step = {},
     if (now != last) {
       last = std::move(now);
       since = std::chrono::steady_clock::now();
-    } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(1)) {
+    } else if (std::chrono::steady_clock::now() - since > wait.m_steady) {
       return;
     }
-    std::this_thread::sleep_for(interval);
+    std::this_thread::sleep_for(wait.m_interval);
   }
 }
 
