@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Kelvor/app/KelvorApp.h"
@@ -18,6 +17,7 @@
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/app/testing/SteadyScreen.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
@@ -152,36 +152,6 @@ class SampleSiteScreensTest : public CAppTestEnvironment<CScreensApp>, public ::
     ASSERT_NE(here, nullptr) << "no guidance at the point of " << design.m_pszName;
   }
 
-  // Pumps the UI until the screen has stayed the same for 3 s (the views draw on their own
-  // threads, the plan view pans once the position after a jump is trusted again, and the
-  // displayed values are filtered over the last positions), 20 s at the most.
-  void WaitForASteadyScreen() {
-    std::vector<uint32_t> last;
-    auto since = std::chrono::steady_clock::now();
-    const auto end = since + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-      mainframe_testing::PumpUI();
-      std::vector<uint32_t> now = Pixels();
-      if (now != last) {
-        last = std::move(now);
-        since = std::chrono::steady_clock::now();
-      } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(3)) {
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-
-  static std::vector<uint32_t> Pixels() {
-    host::CScreen& screen = host::GetScreen();
-    std::lock_guard<std::recursive_mutex> guard(screen.GetLock());
-    std::vector<uint32_t> pixels;
-    pixels.reserve(static_cast<size_t>(screen.GetWidth()) * screen.GetHeight());
-    for (int y = 0; y < screen.GetHeight(); ++y)
-      for (int x = 0; x < screen.GetWidth(); ++x) pixels.push_back(screen.GetPixelColour(x, y));
-    return pixels;
-  }
-
   std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
       std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
   CMainFrame* m_pFrame = nullptr;
@@ -209,7 +179,10 @@ TEST_P(SampleSiteScreensTest, EachDesignOnThePlanSectionSplitAndInformationScree
       // accurate the first position out of them was; the operator's long zoom-in press centres
       // the view on the machine.
       if (screen == 0) PublishSimpleUIEvent(7, 0);
-      WaitForASteadyScreen();
+      // The views draw on their own threads, the plan view pans once the position after a jump
+      // is trusted again, and the displayed values are filtered over the last positions.
+      app_testing::PumpUntilSteadyScreen(
+          {}, {std::chrono::milliseconds(50), std::chrono::seconds(3), std::chrono::seconds(20)});
       const std::string name = std::string(design.m_pszName) + "_screen" + std::to_string(screen) + "_" +
                                std::to_string(display.m_nWidth) + "x" + std::to_string(display.m_nHeight) + ".png";
       host::testing::ExpectScreenMatchesFileWithin(std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/sample-site/" + name,
