@@ -423,7 +423,6 @@ TEST_F(TrainingDriveTest, APausedTrainingWorkerShowsNoValuesWithinTwoSecondsAndR
   ASSERT_NE(worker, nullptr);
   worker->OnNameMessage(true, "Operator");
   const auto paused = std::chrono::steady_clock::now();
-  const size_t guidanceAtPause = m_guidance.Count();
   std::map<std::string, STextLine> lines;
   uint32_t leds = 0;
   bool settled = false;
@@ -435,15 +434,6 @@ TEST_F(TrainingDriveTest, APausedTrainingWorkerShowsNoValuesWithinTwoSecondsAndR
     double value = 0, step = 0;
     settled = !ParseValue(lines["eCutFillLeft"].m_strValue, &value, &step) && (leds == 0 || leds == 0xE00007);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  double shownValue = 0, shownStep = 0;
-  if (!settled && ParseValue(lines["eCutFillLeft"].m_strValue, &shownValue, &shownStep)) {
-    // Known fault, left to its owners: no guidance is published once the receivers are silent,
-    // yet the information line keeps showing the last cut/fill (and the lightbar its pattern
-    // until its own 2 s age rule), so the operator still reads a value.
-    GTEST_SKIP() << "KNOWN FAULT: 2 s after the receivers fell silent the run screen still shows cut/fill \""
-                 << lines["eCutFillLeft"].m_strValue << "\" and the lightbar " << std::hex << leds << std::dec << "; "
-                 << m_guidance.Count() - guidanceAtPause << " guidance records were published meanwhile";
   }
   EXPECT_TRUE(settled) << "after 2 s: cut/fill \"" << lines["eCutFillLeft"].m_strValue << "\", lightbar " << std::hex
                        << leds;
@@ -458,9 +448,7 @@ TEST_F(TrainingDriveTest, APausedTrainingWorkerShowsNoValuesWithinTwoSecondsAndR
   ASSERT_NE(NextGuidance([](const CVerticalGuidanceParameters& g) { return g.m_pPosition != nullptr; }), nullptr)
       << "no guidance after the worker resumed";
   EXPECT_FALSE(worker->IsPaused());
-  if (!CutFillWorks())
-    GTEST_SKIP() << "no steady cut/fill on the standing training machine (\"No GNC manager!\", or a manager that "
-                    "publishes none yet): nothing to come back after the pause";
+  ASSERT_TRUE(CutFillWorks()) << "no cut/fill after the worker resumed";
   lines = LinesAt(480000 + m_leftTipOffset.x, 6100000 + m_leftTipOffset.y);
   double value = 0, step = 0;
   EXPECT_TRUE(ParseValue(lines["eCutFillLeft"].m_strValue, &value, &step)) << lines["eCutFillLeft"].m_strValue;

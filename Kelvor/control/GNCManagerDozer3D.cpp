@@ -96,6 +96,7 @@ void CGNCManager_Dozer_3D::BindSensorData() { CGNC_3D_System::BindSensorData(*th
 void CGNCManager_Dozer_3D::RunControlCycle(DWORD now) {
   CGNCManager_Dozer::RunControlCycle(now);
   CGNC_3D_System::RunControlCycle(now);
+  CheckPositioningSilence(*this, now);
 }
 
 void CGNCManager_Dozer_3D::OnStatusPeriod(DWORD /*now*/) { EvaluatePositioningStatus(*this); }

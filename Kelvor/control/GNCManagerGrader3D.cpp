@@ -97,6 +97,7 @@ void CGNCManager_Grader_3D::RunControlCycle(DWORD now) {
   m_bInterlockOnDrivingSide = false;
   CGNCManager_Grader::RunControlCycle(now);
   CGNC_3D_System::RunControlCycle(now);
+  CheckPositioningSilence(*this, now);
   m_sideshift.OnCycle(now, AreSideshiftControlsOn());
 }
 
