@@ -1,10 +1,12 @@
-// The 3D dozer in a closed loop on the training machine's receivers: the device set-up adds the
+// The 3D managers in a closed loop on the training machine's receivers: the device set-up adds the
 // simulated GNSS receivers' handlers to the device assembly, as training mode does, the factory
-// makes the 3D manager, the receivers' frames carry the antennas' positions from the plant's blade
+// makes the manager, the receivers' frames carry the antennas' positions from the plant's blade
 // pose, and the engine's commands reach a recording valve module whose drives move the blade.
-// Navigation is played by the test: a fresh design plane every cycle, kept as the program's
-// latest-value store keeps it. From a 5 cm step the blade settles on the plane; after each fault
-// nothing drives that should not.
+// Navigation is played by the test: a fresh design plane (rising along the travel, so the blade
+// must keep following it) and horizontal guidance every cycle, kept as the program's latest-value
+// store keeps them. The 3D dozer and the 3D grader with sideshift settle on the plane and follow
+// it; after each fault nothing drives that should not. The KWOBL dozer's own controller drives its
+// blade: it gets design data only from fresh input.
 
 #include <gtest/gtest.h>
 
@@ -13,15 +15,24 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/control/GNCManagerDozer3D.h"
+#include "Kelvor/control/GNCManagerDozerKWOBL.h"
 #include "Kelvor/control/GNCManagerFactory.h"
+#include "Kelvor/control/GNCManagerGrader3D.h"
+#include "Kelvor/control/testing/DozerBusLoop.h"
 #include "Kelvor/control/testing/DozerManagerBench.h"
 #include "Kelvor/control/testing/DozerPlant.h"
+#include "Kelvor/control/testing/GraderPlant.h"
 #include "Kelvor/control/testing/PlantLoopModule.h"
 #include "Kelvor/control/testing/TrainingReceiverPlant.h"
+#include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
@@ -29,6 +40,7 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/handlers/GNSSReceiverMachineFacts.h"
 #include "devices/testing/SharedMessages.h"
+#include "devices/valves/MachineInterfaceDeviceHandler.h"
 #include "gnc/Engine.h"
 #include "gnc/OrientationEstimator.h"
 #include "settings/AppSettings.h"
@@ -40,8 +52,7 @@ namespace {
 using testing_dozer::CDozerManagerBench;
 using testing_dozer::CDozerPlant;
 using testing_dozer::CRecordingValveModule;
-using CReceivers = testing_dozer::CTrainingReceiverPlant<CDozerPlant>;
-using CLoopModule = testing_dozer::CPlantLoopModule<CReceivers>;
+using testing_grader::CGraderPlant;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 using CKept = KeepLatestMessage::CLatestStore<
     SubscribeMessage::LatestList<CDesignPlaneParameters, CVerticalGuidanceParameters, CMachinePosition>::type>;
@@ -64,17 +75,30 @@ class CPoolDozer3D : public CGNCManager_Dozer_3D {
   static inline bool s_bPoolExhausted = false;
 };
 
-class Dozer3DClosedLoopTest : public ::testing::Test, public CDozerManagerBench {
+// The loop of a 3D machine of the type on the training receivers, with the device records given
+// (none but the receivers by default): a dozer blade under a 3D dozer manager, or a grader blade
+// under the 3D grader manager.
+template <class TPlant, class TManager>
+class C3DLoop : public ::testing::Test, public CDozerManagerBench {
  public:
+  static constexpr bool kGrader = std::is_same_v<TPlant, CGraderPlant>;
+  using CReceivers = testing_dozer::CTrainingReceiverPlant<TPlant>;
+  using CLoopModule = testing_dozer::CPlantLoopModule<CReceivers>;
+
+  explicit C3DLoop(int machineType) : CDozerManagerBench(machineType) {}
   void SetUp() override {
     m_fakes.Machine().m_b3DSystem = true;
-    // Both masts 2 m high, their antennas 0.2 m behind the cutting-edge bolts.
-    namespace d = regid::Dimensions;
-    for (const CRegEntryID* id : {&d::LeftMastTopHeightAboveBolts_n[0], &d::RightMastTopHeightAboveBolts_n[0]})
-      WriteDouble(ESection::eDimensions, *id, 2.0, eLogNever);
-    for (const CRegEntryID* id :
-         {&d::LeftAntennaBackFromCuttingEdgeBolts_n[0], &d::RightAntennaBackFromCuttingEdgeBolts_n[0]})
-      WriteDouble(ESection::eDimensions, *id, 0.2, eLogNever);
+    if (kGrader) {
+      testing_grader::MeasureGrader(m_registry);
+    } else {
+      // Both masts 2 m high, their antennas 0.2 m behind the cutting-edge bolts.
+      namespace d = regid::Dimensions;
+      for (const CRegEntryID* id : {&d::LeftMastTopHeightAboveBolts_n[0], &d::RightMastTopHeightAboveBolts_n[0]})
+        WriteDouble(ESection::eDimensions, *id, 2.0, eLogNever);
+      for (const CRegEntryID* id :
+           {&d::LeftAntennaBackFromCuttingEdgeBolts_n[0], &d::RightAntennaBackFromCuttingEdgeBolts_n[0]})
+        WriteDouble(ESection::eDimensions, *id, 0.2, eLogNever);
+    }
     CVerticalGuidanceSettings().SetVerticalGuidanceMethod(eVGM3DCentre, nullptr);
     // Training mode starts with its devices assumed present.
     SetGNSSReceiverMachineFacts([this] {
@@ -84,35 +108,49 @@ class Dozer3DClosedLoopTest : public ::testing::Test, public CDozerManagerBench 
       facts.m_bAssumedPresent = true;
       return facts;
     });
-    RegisterGNCDevices();
+    testing_dozer::RegisterDeviceRecords(m_deviceRecords);
     CalibrateAndEngageBothValves();
+    if (kGrader) {
+      // The sideshift too, configured and in automatic with both lifts.
+      PutValveTable(2);
+      // What the machine queries read of the controls without the program's services.
+      m_registry.Set(ESection::eMachineApplication, regid::MachineApplication::ConfigAllowsAutos, true);
+      m_registry.SetByte(ESection::eControls, regid::Controls::ControlledValves, 7);
+      m_controlsFactory.m_abStart[0] = m_controlsFactory.m_abStart[1] = 7;
+    }
   }
   void TearDown() override {
     if (m_pLoop) m_pLoop->Stop();
     m_pLoop.reset();
-    UnregisterGNCDevices();
+    SetGNCDeviceManagerFactory(nullptr);
     CPoolDozer3D::s_bPoolExhausted = false;
     SetGNSSReceiverMachineFacts(nullptr);
     CKept::ClearRecords();
+    DeleteMachine();
   }
 
-  // Starts the loop with the blade kStep above the plane, the receivers connected and the
-  // orientation found.
+  // Starts the loop with the receivers connected, the orientation found and the blade on the
+  // plane, then steps it kStep above.
   void Start() {
     if (m_pLoop) m_pLoop->Stop();
     m_pModule.reset();
     m_pReceivers.reset();
     m_pLoop.reset();
     m_module.m_vecRecord.clear();
-    m_plant.emplace(m_module);
+    if constexpr (kGrader)
+      m_plant.emplace(m_module, testing_grader::kValvePivotDistance);
+    else
+      m_plant.emplace(m_module);
     CKept::ClearRecords();
     m_bNavigating = true;
+    m_bOffsets = false;
     m_planeNormal = {0, -kGrade, 1};
     const int mastSensor = m_bTwoReceivers ? 1 : 2;
     m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType,
                        static_cast<BYTE>(mastSensor));
     m_fakes.Machine().m_nMastSensorType = mastSensor;
     ClearOrientationTrack();
+    RecreateMachine();
     CPoolDozer3D::s_bPoolExhausted = false;
     m_positions.m_vecMessages.clear();
     m_pLoop = std::make_unique<CIOManagerGNC>(m_pPort, false, 64, [](int mode) {
@@ -127,33 +165,39 @@ class Dozer3DClosedLoopTest : public ::testing::Test, public CDozerManagerBench 
       EXPECT_EQ(devices->AddTrainingGNSSReceivers(two, 1, 2, 1000), two ? 2 : 1);
     });
     m_pLoop->Start();
-    auto* manager = dynamic_cast<CGNCManager_Dozer_3D*>(m_pLoop->GetGNCManager());
+    auto* manager = dynamic_cast<TManager*>(m_pLoop->GetGNCManager());
     ASSERT_NE(manager, nullptr) << (m_pLoop->GetGNCManager() ? m_pLoop->GetGNCManager()->GetClassName() : "none");
-    dynamic_cast<testing_dozer::CRecordingControls*>(m_pLoop->GetControls())->Allow(5, 5);
+    Controls().Allow(m_controlsFactory.m_abStart[0], m_controlsFactory.m_abStart[1]);
     UIEvent(26);
     ASSERT_NE(manager->GetEngine(), nullptr) << "dimensions status " << m_pLoop->GetPositionStatus().GetSensorStatus(0);
     ASSERT_TRUE(manager->GetEngine()->IsInitialised());
     const auto& actuators = manager->GetBladeSet().m_vecActuators;
-    ASSERT_EQ(actuators.size(), 2u);
+    ASSERT_GE(actuators.size(), 2u);
     m_plant->SetValves(actuators[0], actuators[1]);
-    m_plant->SetBlade(0.0, 0.0);
     m_pReceivers = std::make_unique<CReceivers>(*m_plant, *m_pLoop, *m_pPort);
     m_pReceivers->m_dSpeed = m_dStartSpeed;
     m_planeOrigin = m_pReceivers->Origin();
-    m_pReceivers->PlaceAntennas(manager->GetBladeSet(), manager->GetLeftSlot().m_nSensorId,
-                                manager->GetRightSlot().m_nSensorId);
+    // The KWOBL dozer declares its receiver in a set of its own.
+    auto* kwobl = dynamic_cast<CGNCManager_Dozer_KWOBL*>(manager);
+    m_pReceivers->PlaceAntennas(kwobl ? kwobl->GetKWOBLSet() : manager->GetBladeSet(),
+                                manager->GetLeftSlot().m_nSensorId, manager->GetRightSlot().m_nSensorId);
     ASSERT_TRUE(m_pReceivers->Receiver(0).m_bPresent);
     ASSERT_EQ(m_pReceivers->Receiver(1).m_bPresent, m_bTwoReceivers);
     m_pModule = std::make_unique<CLoopModule>(m_clock, *m_pReceivers, *m_pLoop);
-    // The receivers claim, tell their versions and deliver on grade before the step.
     Run(3000);
     StepOffThePlane();
     m_module.m_vecRecord.clear();
   }
   // The plane's height under the blade's centre.
   double DesignHeight() const { return m_planeOrigin.z + kGrade * (m_pReceivers->m_dNorthing - m_planeOrigin.y); }
-  double Error() const { return m_plant->Height() - DesignHeight(); }
-  void StepOffThePlane() { m_plant->SetBlade(DesignHeight() + kStep, 0.0); }
+  double Error() const { return m_plant->Elevation(0.0) - DesignHeight(); }
+  void StepOffThePlane() {
+    const double above = DesignHeight() + kStep;
+    if constexpr (kGrader)
+      m_plant->SetBlade(above, above);
+    else
+      m_plant->SetBlade(above, 0.0);
+  }
   // The single receiver's heading track survives a restart in the settings: each loop starts
   // without one.
   static void ClearOrientationTrack() {
@@ -167,20 +211,57 @@ class Dozer3DClosedLoopTest : public ::testing::Test, public CDozerManagerBench 
     Manager().ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(event), 0}));
   }
   CGNCDevices& Devices() { return *AsGNCDevices(m_pLoop->GetDeviceManager()); }
-  CGNCManager_Dozer_3D& Manager() { return *dynamic_cast<CGNCManager_Dozer_3D*>(m_pLoop->GetGNCManager()); }
-  // Navigation's plane through the site origin's height, sent every cycle while it runs.
-  void PublishPlane() {
-    auto plane = std::make_shared<CDesignPlaneParameters>(GetCurrentTickCount());
+  TManager& Manager() { return *dynamic_cast<TManager*>(m_pLoop->GetGNCManager()); }
+  testing_dozer::CRecordingControls& Controls() {
+    return *dynamic_cast<testing_dozer::CRecordingControls*>(m_pLoop->GetControls());
+  }
+  // Navigation, every cycle while it runs: the plane, and the horizontal guidance with its
+  // sideshift code.
+  void Navigate() {
+    const DWORD now = GetCurrentTickCount();
+    auto plane = std::make_shared<CDesignPlaneParameters>(now);
     plane->m_nResult = 1;
     plane->m_point = m_planeOrigin;
     plane->m_normal = m_planeNormal;
     (new CMessage<CDesignPlaneParameters>(std::shared_ptr<const CDesignPlaneParameters>(plane)))->Publish();
+    (new CMessage<CHorizontalGuidanceParameters>(
+         std::make_shared<const CHorizontalGuidanceParameters>(now, 0.05, m_dwSideshiftCode)))
+        ->Publish();
+  }
+  // The KWOBL controller's blade offsets: the blade's tips and the middle of its cutting edge 3 m
+  // ahead of and 2 m below the antenna, the machine level.
+  void SendOffsets() {
+    CVZQDynamicOffsets reading;
+    reading.m_dwTimeStamp = GetCurrentTickCount();
+    reading.m_byEcho = ++m_byEcho;
+    reading.m_aVectors = {{{-2.0, 3.0, -2.0}, {2.0, 3.0, -2.0}, {0.0, 3.0, -2.0}, {0.0, 3.2, -1.5}}};
+    Devices().Sinks().VZQDynamicOffset.OnData(reading);
   }
   void Run(DWORD milliseconds) {
     for (DWORD t = 0; t < milliseconds; t += CIOManagerGNC::kWakePeriodMs) {
-      if (m_bNavigating) PublishPlane();
+      if (m_bNavigating) Navigate();
+      if (m_bOffsets) SendOffsets();
       m_pLoop->RunEpoch(*m_pModule);
     }
+  }
+  using CFault = std::function<void(C3DLoop&)>;
+  // From the plane the blade steps off again and the fault comes while the loop drives: from the
+  // grace on nothing drives.
+  void ExpectNoDriveAfter(const CFault& fault, DWORD graceMs) {
+    Start();
+    Run(2000);
+    ASSERT_LT(std::fabs(Error()), kSettled);
+    // Off the plane again: the loop drives, and the fault comes while it does (the derivative
+    // may hold a valve for a cycle as the blade comes back).
+    const DWORD step = GetCurrentTickCount();
+    StepOffThePlane();
+    Run(200);
+    ASSERT_GT(m_module.DrivesSince(step), 0);
+    fault(*this);
+    const DWORD at = GetCurrentTickCount();
+    Run(3000);
+    EXPECT_EQ(m_module.DrivesSince(at + graceMs), 0);
+    EXPECT_FALSE(m_module.AnyValveMoving());
   }
   // Runs that long and gives the largest height error of the blade's centre on the way.
   double RunFollowing(DWORD milliseconds) {
@@ -195,7 +276,7 @@ class Dozer3DClosedLoopTest : public ::testing::Test, public CDozerManagerBench 
   CKept m_kept;
   CTraceCapture m_trace;
   CRecordingValveModule m_module;
-  std::optional<CDozerPlant> m_plant;
+  std::optional<TPlant> m_plant;
   std::unique_ptr<CIOManagerGNC> m_pLoop;
   std::unique_ptr<CReceivers> m_pReceivers;
   std::unique_ptr<CLoopModule> m_pModule;
@@ -205,6 +286,17 @@ class Dozer3DClosedLoopTest : public ::testing::Test, public CDozerManagerBench 
   CSharedMessages<CMachinePosition> m_positions;
   C3DCoord m_planeNormal{0, -kGrade, 1};
   C3DCoord m_planeOrigin{0, 0, 0};
+  DWORD m_dwSideshiftCode = 64003;
+  CDeviceSet m_deviceRecords;
+  bool m_bOffsets = false;
+  BYTE m_byEcho = 0;
+};
+
+using C3DDozerLoop = C3DLoop<CDozerPlant, CGNCManager_Dozer_3D>;
+
+class Dozer3DClosedLoopTest : public C3DDozerLoop {
+ public:
+  Dozer3DClosedLoopTest() : C3DDozerLoop(23) {}
 };
 
 TEST_F(Dozer3DClosedLoopTest, TheTwoReceiverDozerSettlesFromAFiveCentimetreStepAndFollowsThePlane) {
@@ -217,7 +309,7 @@ TEST_F(Dozer3DClosedLoopTest, TheTwoReceiverDozerSettlesFromAFiveCentimetreStepA
   EXPECT_GT(m_module.DrivesSince(GetCurrentTickCount() - 1000), 0);
 }
 
-using CFault = std::function<void(Dozer3DClosedLoopTest&)>;
+using CFault = C3DDozerLoop::CFault;
 
 // Accuracy code 4095 in both error estimates of the receiver's third position part.
 void LoseAccuracy(std::array<CCANFrame, 4>& frames) {
@@ -226,39 +318,39 @@ void LoseAccuracy(std::array<CCANFrame, 4>& frames) {
   frames[2].data[6] = 0xFF;
 }
 
+// The engine repeats its last command until its cycle is late, then holds (within 400 ms of the
+// last fresh input); a plane is dropped 1000 ms after it was sent.
+constexpr DWORD kInputGraceMs = 400;
+constexpr DWORD kPlaneGraceMs = 1100;
+
 TEST_F(Dozer3DClosedLoopTest, AfterAFaultNothingDrivesThatShouldNot) {
-  // The engine repeats its last command until its cycle is late, then holds (within 400 ms of
-  // the last fresh input); a plane is dropped 1000 ms after it was sent.
-  constexpr DWORD kInputGraceMs = 400;
-  constexpr DWORD kPlaneGraceMs = 1100;
   struct Row {
     const char* name;
     bool twoReceivers;
     CFault fault;
     DWORD graceMs;  // from the fault to the last drive it may still allow
   } rows[] = {
-      {"the left receiver falls silent", true,
-       [](Dozer3DClosedLoopTest& t) { t.m_pReceivers->Receiver(0).m_bSilent = true; }, kInputGraceMs},
-      {"the right receiver falls silent", true,
-       [](Dozer3DClosedLoopTest& t) { t.m_pReceivers->Receiver(1).m_bSilent = true; }, kInputGraceMs},
+      {"the left receiver falls silent", true, [](C3DDozerLoop& t) { t.m_pReceivers->Receiver(0).m_bSilent = true; },
+       kInputGraceMs},
+      {"the right receiver falls silent", true, [](C3DDozerLoop& t) { t.m_pReceivers->Receiver(1).m_bSilent = true; },
+       kInputGraceMs},
       {"both receivers fall silent", true,
-       [](Dozer3DClosedLoopTest& t) {
+       [](C3DDozerLoop& t) {
          t.m_pReceivers->Receiver(0).m_bSilent = true;
          t.m_pReceivers->Receiver(1).m_bSilent = true;
        },
        kInputGraceMs},
-      {"the single receiver falls silent", false,
-       [](Dozer3DClosedLoopTest& t) { t.m_pReceivers->Receiver(0).m_bSilent = true; }, kInputGraceMs},
+      {"the single receiver falls silent", false, [](C3DDozerLoop& t) { t.m_pReceivers->Receiver(0).m_bSilent = true; },
+       kInputGraceMs},
       {"orientation state 1: the single receiver jumps and the machine stands", false,
-       [](Dozer3DClosedLoopTest& t) {
+       [](C3DDozerLoop& t) {
          t.m_pReceivers->m_dEasting += 40.0;
          t.m_pReceivers->m_dSpeed = 0.0;
        },
        kInputGraceMs},
-      {"navigation stops sending the plane", true, [](Dozer3DClosedLoopTest& t) { t.m_bNavigating = false; },
-       kPlaneGraceMs},
+      {"navigation stops sending the plane", true, [](C3DDozerLoop& t) { t.m_bNavigating = false; }, kPlaneGraceMs},
       {"the plane comes with a zero normal", true,
-       [](Dozer3DClosedLoopTest& t) {
+       [](C3DDozerLoop& t) {
          t.m_planeNormal = {0, 0, 0};
        },
        kPlaneGraceMs},
@@ -266,18 +358,7 @@ TEST_F(Dozer3DClosedLoopTest, AfterAFaultNothingDrivesThatShouldNot) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     m_bTwoReceivers = row.twoReceivers;
-    Start();
-    Run(2000);
-    ASSERT_LT(std::fabs(Error()), kSettled);
-    // Off the plane again: the loop drives, and the fault comes while it does.
-    StepOffThePlane();
-    Run(200);
-    ASSERT_TRUE(m_module.AnyValveMoving());
-    row.fault(*this);
-    const DWORD fault = GetCurrentTickCount();
-    Run(3000);
-    EXPECT_EQ(m_module.DrivesSince(fault + row.graceMs), 0);
-    EXPECT_FALSE(m_module.AnyValveMoving());
+    ExpectNoDriveAfter(row.fault, row.graceMs);
   }
 }
 
@@ -326,6 +407,136 @@ TEST_F(Dozer3DClosedLoopTest, OnAMachineTheFixedBaselineTestIsLoggedAndIgnored) 
   Run(3000);
   EXPECT_LT(RunFollowing(3000), kFollowing);
   EXPECT_LT(std::fabs(m_plant->Slope()), 0.004);
+}
+
+// The KWOBL dozer: its own controller drives the blade, from the design data the manager sends it
+// for each offsets reading.
+class KWOBLClosedLoopTest : public C3DDozerLoop {
+ public:
+  KWOBLClosedLoopTest() : C3DDozerLoop(38) {
+    m_bTwoReceivers = false;
+    m_deviceRecords = CDeviceSet{{54, 20, 1, 23}};  // the K7W3 machine controller
+  }
+  // The design data frames the display sent since the tick.
+  std::vector<CCANFrame> DesignDataSince(DWORD tick) const {
+    std::vector<CCANFrame> frames;
+    for (const CCANFrame& frame : m_pReceivers->m_vecDisplayFrames)
+      if (J1939::PgnOf(frame.id) == CK7W3CrelvaneCANDeviceHandler::kDesignDataPgn &&
+          static_cast<int32_t>(frame.time - tick) >= 0)
+        frames.push_back(frame);
+    return frames;
+  }
+  // The elevation a design data frame carries (mm above -8388.608 m).
+  static double Elevation(const CCANFrame& f) {
+    return (f.data[1] | f.data[2] << 8 | f.data[3] << 16) / 1000.0 - 8388.608;
+  }
+};
+
+TEST_F(KWOBLClosedLoopTest, TheControllerGetsThePlaneUnderTheMachineForEachOffsetsReading) {
+  Start();
+  ASSERT_NE(dynamic_cast<CGNCManager_Dozer_KWOBL*>(&Manager()), nullptr);
+  m_bOffsets = true;
+  Run(3000);
+  const DWORD from = GetCurrentTickCount();
+  Run(1000);
+  const std::vector<CCANFrame> frames = DesignDataSince(from);
+  EXPECT_GE(frames.size(), 9u);
+  ASSERT_FALSE(frames.empty());
+  // The plane under the machine's centre, as the latest position placed it.
+  EXPECT_NEAR(Elevation(frames.back()), DesignHeight(), 0.2);
+}
+
+TEST_F(KWOBLClosedLoopTest, NoDesignDataFromAStalePositionOrPlane) {
+  struct Row {
+    const char* name;
+    CFault fault;
+    DWORD graceMs;  // the age limit of the input the fault stops
+  } rows[] = {
+      {"the receiver falls silent", [](C3DDozerLoop& t) { t.m_pReceivers->Receiver(0).m_bSilent = true; }, 600},
+      {"navigation stops sending the plane", [](C3DDozerLoop& t) { t.m_bNavigating = false; }, 1100},
+      {"the plane comes with a zero normal",
+       [](C3DDozerLoop& t) {
+         t.m_planeNormal = {0, 0, 0};
+       },
+       1100},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Start();
+    m_bOffsets = true;
+    Run(3000);
+    ASSERT_FALSE(DesignDataSince(GetCurrentTickCount() - 200).empty());
+    row.fault(*this);
+    const DWORD fault = GetCurrentTickCount();
+    Run(3000);
+    EXPECT_TRUE(DesignDataSince(fault + row.graceMs).empty());
+  }
+}
+
+// The 3D grader on both training receivers with its sideshift under automatic control.
+class Grader3DClosedLoopTest : public C3DLoop<CGraderPlant, CGNCManager_Grader_3D> {
+ public:
+  Grader3DClosedLoopTest() : C3DLoop(24) {}
+  const std::vector<int>& SideshiftCodes() { return Controls().m_vecSideshiftCodes; }
+};
+
+TEST_F(Grader3DClosedLoopTest, TheGraderFollowsThePlaneAndTheSideshiftItsGuidance) {
+  Start();
+  ASSERT_TRUE(IsAutoControlActiveOnOneSideOnly());  // the sideshift controls are on
+  Run(3000);
+  EXPECT_LT(RunFollowing(5000), kFollowing);
+  EXPECT_LT(std::fabs(m_plant->Slope()), 0.004);
+  EXPECT_GT(m_module.DrivesSince(GetCurrentTickCount() - 1000), 0);
+  // The guidance's code went to the controls once; a new code goes once more.
+  EXPECT_EQ(SideshiftCodes(), (std::vector<int>{64003}));
+  m_dwSideshiftCode = 64004;
+  Run(1000);
+  EXPECT_EQ(SideshiftCodes(), (std::vector<int>{64003, 64004}));
+}
+
+TEST_F(Grader3DClosedLoopTest, AfterAFaultNothingDrivesThatShouldNot) {
+  struct Row {
+    const char* name;
+    CFault fault;
+    DWORD graceMs;
+  } rows[] = {
+      {"the left receiver falls silent", [](C3DLoop& t) { t.m_pReceivers->Receiver(0).m_bSilent = true; },
+       kInputGraceMs},
+      {"the right receiver falls silent", [](C3DLoop& t) { t.m_pReceivers->Receiver(1).m_bSilent = true; },
+       kInputGraceMs},
+      {"the plane comes with a zero normal",
+       [](C3DLoop& t) {
+         t.m_planeNormal = {0, 0, 0};
+       },
+       kPlaneGraceMs},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ExpectNoDriveAfter(row.fault, row.graceMs);
+  }
+}
+
+TEST_F(Grader3DClosedLoopTest, WhenGuidanceStopsTheLiftsHoldAndTheSideshiftIsToldOnce) {
+  ExpectNoDriveAfter([](C3DLoop& t) { t.m_bNavigating = false; }, kPlaneGraceMs);
+  // 64002: the horizontal guidance is too old; said once, not at every cycle.
+  EXPECT_EQ(SideshiftCodes(), (std::vector<int>{64003, 64002}));
+}
+
+TEST_F(Grader3DClosedLoopTest, OneLiftInAutoWithTheFocusOppositeTripsOnItsOwnErrorPastTheLimit) {
+  WriteDouble(ESection::eControls, regid::Controls::MaximumControlsDeviationA_12May2006, 0.1, eLogNever);
+  m_registry.SetByte(ESection::eNavigation, regid::Navigation::BladeFocus, 1);  // the right end
+  Start();
+  ASSERT_EQ(Manager().GetBladeFocus(), 1);
+  Run(2000);
+  // The left lift alone in automatic; the left end 0.3 m above the plane.
+  Controls().Allow(7, 4);
+  UIEvent(26);
+  m_plant->SetBlade(DesignHeight() + 0.3, DesignHeight());
+  const DWORD from = GetCurrentTickCount();
+  Run(3000);
+  // The focus side's error would read on grade; the side that drives answers to the interlock.
+  EXPECT_TRUE(Manager().IsDeviationInterlockActive());
+  EXPECT_EQ(m_module.DrivesSince(from + kInputGraceMs), 0);
 }
 
 }  // namespace

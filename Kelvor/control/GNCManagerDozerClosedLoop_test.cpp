@@ -40,6 +40,7 @@ using testing_dozer::CRecordingValveModule;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 
 constexpr double kStep = 0.05;
+constexpr double kSinkSpeed = 0.03;  // m/s
 
 using CLoopModule = testing_dozer::CPlantLoopModule<CDozerPlant>;
 
@@ -209,8 +210,10 @@ TEST_F(DozerClosedLoopTest, AfterAFaultNothingDrivesThatShouldNot) {
     Restart(row.dozer);
     Run(1500);
     ASSERT_LT(WorstError(), 0.005);
-    // Off grade again: the loop drives, and the fault comes while it does.
+    // Off grade again, and the load pushing the blade down: the loop keeps driving, and the fault
+    // comes while it does.
     m_plant->SetBlade(kStep, 0.0);
+    m_plant->m_dSinkSpeed = kSinkSpeed;
     Run(200);
     ASSERT_TRUE(m_module.AnyValveMoving());
     row.fault(*this);
@@ -258,8 +261,9 @@ TEST_F(DozerClosedLoopTest, AnAutotuneRunOnTheBladeMovesItsAxisAloneAndEndsWithN
     const DWORD start = GetCurrentTickCount();
     Manager().ProcessMessage(std::shared_ptr<const CRequest>(request));
     ASSERT_TRUE(Manager().IsAutotuneRunning());
-    // The run's state time-out is 180 s: it ends before that one way or the other.
-    for (DWORD elapsed = 0; elapsed < 180000 && Manager().IsAutotuneRunning(); elapsed += 1000) Run(1000);
+    // The controller steps once per sample set, so a run of seven slews a side takes a few
+    // minutes; a state unchanged for 180 s ends it, so it ends well within ten.
+    for (DWORD elapsed = 0; elapsed < 600000 && Manager().IsAutotuneRunning(); elapsed += 1000) Run(1000);
     EXPECT_FALSE(Manager().IsAutotuneRunning());
     std::vector<LONG> statuses;
     for (const auto& response : m_responses.m_vecMessages)

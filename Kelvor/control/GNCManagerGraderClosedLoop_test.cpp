@@ -29,10 +29,11 @@ using testing_grader::CGraderPlant;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 
 constexpr double kStep = 0.05;
+constexpr double kSinkSpeed = 0.03;  // m/s
 
 using CLoopModule = testing_dozer::CPlantLoopModule<CGraderPlant>;
 
-enum EGrader { eTwoLasers, eKitOnSonic };
+enum EGrader { eTwoLasers, eTwoLasersOnElectricMasts, eKitOnSonic };
 
 class GraderClosedLoopTest : public ::testing::Test, public CDozerManagerBench {
  public:
@@ -54,7 +55,11 @@ class GraderClosedLoopTest : public ::testing::Test, public CDozerManagerBench {
     m_pModule.reset();
     m_module.m_vecRecord.clear();
     m_plant.emplace(m_module, testing_grader::kValvePivotDistance);
-    if (grader == eTwoLasers) {
+    // The receivers on UW755 electric masts (1) or on fixed masts (2).
+    const BYTE mast = grader == eTwoLasersOnElectricMasts ? 1 : 2;
+    m_registry.SetByte(ESection::eDimensions, regid::Dimensions::CurrentLeftMastType, mast);
+    m_registry.SetByte(ESection::eDimensions, regid::Dimensions::CurrentRightMastType, mast);
+    if (grader != eKitOnSonic) {
       SetSources(eGuidanceSourceLaser, eGuidanceSourceLaser);
     } else {
       m_registry.Set(ESection::eMachineApplication, regid::MachineApplication::UsingBladeCrossSlopeSensor, true);
@@ -74,10 +79,14 @@ class GraderClosedLoopTest : public ::testing::Test, public CDozerManagerBench {
     m_plant->SetValves(actuators[0], actuators[1]);
     CGNCDeviceSinks& sinks = Devices().Sinks();
     const DWORD now = GetCurrentTickCount();
-    if (grader == eTwoLasers) {
+    if (grader != eKitOnSonic) {
       m_plant->AddLiftSensor(sinks.LeftLaser, kLeftInset - kBladeWidth / 2, 100, now);
       m_plant->AddLiftSensor(sinks.RightLaser, kBladeWidth / 2 - kRightInset, 100, now);
-    } else {
+    }
+    if (grader == eTwoLasersOnElectricMasts) {
+      m_plant->AddMast(sinks.LeftEM, 100, now);
+      m_plant->AddMast(sinks.RightEM, 100, now);
+    } else if (grader == eKitOnSonic) {
       m_plant->AddLiftSensor(sinks.LeftSonic, -kBladeWidth / 2, 50, now);
       m_plant->AddAngleSensor(sinks.BladeSlope, 50, now);
     }
@@ -103,12 +112,18 @@ class GraderClosedLoopTest : public ::testing::Test, public CDozerManagerBench {
   std::unique_ptr<CLoopModule> m_pModule;
 };
 
-TEST_F(GraderClosedLoopTest, TheTwoLaserGraderSettlesFromAFiveCentimetreStep) {
-  Start(eTwoLasers);
-  Run(8000);
-  EXPECT_LT(WorstError(), 0.005);
-  EXPECT_GT(m_module.DrivesSince(0), 0);
-  EXPECT_FALSE(m_module.AnyValveMoving());
+TEST_F(GraderClosedLoopTest, EachGraderSettlesFromAFiveCentimetreStep) {
+  for (EGrader grader : {eTwoLasers, eTwoLasersOnElectricMasts, eKitOnSonic}) {
+    SCOPED_TRACE(grader == eTwoLasers                  ? "two lasers"
+                 : grader == eTwoLasersOnElectricMasts ? "two lasers on electric masts"
+                                                       : "kit with lift on sonic");
+    Start(grader);
+    Run(8000);
+    EXPECT_LT(WorstError(), 0.005);
+    EXPECT_LT(std::fabs(m_plant->Slope()), 0.002);
+    EXPECT_GT(m_module.DrivesSince(0), 0);
+    EXPECT_FALSE(m_module.AnyValveMoving());
+  }
 }
 
 TEST_F(GraderClosedLoopTest, AfterAFaultNothingDrivesThatShouldNot) {
@@ -136,14 +151,20 @@ TEST_F(GraderClosedLoopTest, AfterAFaultNothingDrivesThatShouldNot) {
        [](GraderClosedLoopTest& t) { t.m_plant->Lift(0).m_bSilent = true; },
        {1}},
       {"automatics off", eTwoLasers, [](GraderClosedLoopTest& t) { t.Manager().SetAutoState(0); }, {1, 2}},
+      {"the left electric mast stops reporting ready",
+       eTwoLasersOnElectricMasts,
+       [](GraderClosedLoopTest& t) { t.m_plant->Mast(0).m_nStatus = eSensorDataInvalid; },
+       {1}},
   };
   constexpr DWORD kGraceMs = 500;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Start(row.grader);
     Run(1500);
-    // Off grade again: the loop drives, and the fault comes while it does.
+    // Off grade again, and the load pushing the blade down: the loop keeps driving, and the fault
+    // comes while it does.
     m_plant->SetBlade(kStep, kStep);
+    m_plant->m_dSinkSpeed = kSinkSpeed;
     Run(200);
     ASSERT_TRUE(m_module.AnyValveMoving());
     row.fault(*this);
@@ -162,8 +183,8 @@ TEST_F(GraderClosedLoopTest, AfterAFaultNothingDrivesThatShouldNot) {
 }
 
 TEST_F(GraderClosedLoopTest, ALiftWhoseMastIsNotReadyNeverDrives) {
-  m_registry.SetByte(ESection::eDimensions, regid::Dimensions::CurrentLeftMastType, 1);
-  Start(eTwoLasers);
+  Start(eTwoLasersOnElectricMasts);
+  m_plant->Mast(0).m_nStatus = eSensorDataInvalid;
   ASSERT_NE(Manager().GetClassName().find("DualLaser_EM"), std::string::npos) << Manager().GetClassName();
   Run(3000);
   for (const auto& command : m_module.m_vecRecord) EXPECT_FALSE(command.m_nValve == 1 && command.m_nDrive != 0);

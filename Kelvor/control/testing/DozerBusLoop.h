@@ -111,6 +111,18 @@ inline bool SetNamedSetting(const char* name, T value) {
   return true;
 }
 
+// The assembly builds these device records (every one required, no switch inputs) for the I/O
+// managers started after this.
+inline void RegisterDeviceRecords(CDeviceSet records) {
+  SetGNCDeviceManagerFactory([records](CJ1939_ControlBoxHandlerStack& stack, CIOManagerGNC& manager,
+                                       CGNCDeviceHandlerList& handlers) -> std::unique_ptr<CGNCDeviceManager> {
+    CGNCDeviceFacts facts = ReadGNCDeviceFacts();
+    facts.m_config.m_requirement = [](int) { return 2; };
+    facts.m_pSwitchInputs = std::make_shared<CFixedSwitchInputs>(false);
+    return std::make_unique<CGNCDevices>(stack, manager, handlers, records, facts);
+  });
+}
+
 // Both sensors were benched on grade before: the receiver's reference offset is 0 and the tracer
 // gets its saved bench back. The assembly builds the dozer's records; false when a setting is
 // missing.
@@ -118,13 +130,7 @@ inline bool RegisterBusDevices(EDozer dozer) {
   const bool set = SetNamedSetting<double>("Operation.VGSettings.General.LeftLaserReferenceOffset", 0.0) &&
                    SetNamedSetting<int>("Operation.VGSettings.General.LastSeenSonicTypeRight", 2) &&
                    SetNamedSetting<double>("Operation.VGSettings.General.RightSonicBenchSetpoint", kSonicOnGrade);
-  SetGNCDeviceManagerFactory([dozer](CJ1939_ControlBoxHandlerStack& stack, CIOManagerGNC& manager,
-                                     CGNCDeviceHandlerList& handlers) -> std::unique_ptr<CGNCDeviceManager> {
-    CGNCDeviceFacts facts = ReadGNCDeviceFacts();
-    facts.m_config.m_requirement = [](int) { return 2; };
-    facts.m_pSwitchInputs = std::make_shared<CFixedSwitchInputs>(false);
-    return std::make_unique<CGNCDevices>(stack, manager, handlers, DeviceRecords(dozer), facts);
-  });
+  RegisterDeviceRecords(DeviceRecords(dozer));
   return set;
 }
 

@@ -30,8 +30,8 @@
 
 namespace testing_dozer {
 
-// Controls whose masks the test sets; they record the controls modes and the large-deviation
-// input.
+// Controls whose masks the test sets; they record the controls modes, the large-deviation input
+// and the sideshift codes.
 class CRecordingControls : public CControlsStateInterface {
  public:
   void SetDesignState(int, DWORD) override {}
@@ -41,6 +41,7 @@ class CRecordingControls : public CControlsStateInterface {
   BYTE GetControlsMask(int selector) const override { return selector >= 0 && selector < 6 ? m_abMasks[selector] : 0; }
   void SetValveCalibrationState(int code) override { m_vecModes.push_back(code); }
   void SetLargeControlError(bool on) override { m_vecLargeError.push_back(on); }
+  void SetSideshiftGuidanceCode(int code) override { m_vecSideshiftCodes.push_back(code); }
   // As the controls state does: requested valves stay requested but are no longer driven.
   void RequestDowngradeToInactive(DWORD, const std::string&) override { m_abMasks[3] = 0; }
   // Selectors 0 configured and 3 active.
@@ -52,6 +53,7 @@ class CRecordingControls : public CControlsStateInterface {
   BYTE m_abMasks[6] = {};
   std::vector<int> m_vecModes;
   std::vector<bool> m_vecLargeError;
+  std::vector<int> m_vecSideshiftCodes;
 };
 
 // Installs the recording controls for the I/O managers made (or started) after it, with the

@@ -118,7 +118,7 @@ class CDozerPlant {
   // One millisecond in which nothing on the I/O manager thread runs: the blade moves on what the
   // valves were last given.
   void StepValvesOnly() {
-    m_dHeight += GNC::testing::SpeedForCommand(m_liftCurve, m_module.SignedDrive(1)) * 0.001;
+    m_dHeight += (GNC::testing::SpeedForCommand(m_liftCurve, m_module.SignedDrive(1)) - m_dSinkSpeed) * 0.001;
     m_dSlope += GNC::testing::SpeedForCommand(m_tiltCurve, m_module.SignedDrive(2)) * 0.001;
   }
   // One millisecond: the module's time-outs, the blade moves, then the sensors due read it.
@@ -148,6 +148,9 @@ class CDozerPlant {
     m_dSlope = slope;
   }
   double Height() const { return m_dHeight; }
+
+  // The load pushes the blade down this fast (m/s), so that a loop must keep driving.
+  double m_dSinkSpeed = 0.0;
   double Slope() const { return m_dSlope; }
 
  private:

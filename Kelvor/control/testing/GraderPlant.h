@@ -4,7 +4,8 @@
 // millisecond each cylinder moves at the speed its valve's calibration curve gives for the
 // module's current drive, and the blade's height across it follows the two cylinders. Lift sensors
 // sample the blade at their own rates and offer their readings to the device assembly's data
-// sinks, as their device handlers do; a test silences a sensor or gives it a status.
+// sinks, as their device handlers do, and electric masts report their state; a test silences a
+// sensor or gives it (or a mast) a status.
 //
 // Lengths in metres, times in ms of the program tick.
 
@@ -45,6 +46,13 @@ class CGraderPlant {
  public:
   using CLiftSensor = testing_dozer::CDozerPlant::CLiftSensor;
   using CAngleSensor = testing_dozer::CDozerPlant::CAngleSensor;
+  // An electric mast carrying a receiver: it reports its state (valid: ready) at its rate.
+  struct CMast {
+    CGNCDevicesDataSink<CTypicalSensorData>* m_pSink = nullptr;
+    DWORD m_dwPeriodMs = 100;
+    DWORD m_dwNext = 0;
+    int m_nStatus = eSensorDataValid;
+  };
 
   CGraderPlant(testing_dozer::CRecordingValveModule& module, double pivot) : m_module(module), m_dPivot(pivot) {}
 
@@ -61,11 +69,16 @@ class CGraderPlant {
     m_vecAngle.push_back({&sink, periodMs, now + periodMs});
     return m_vecAngle.back();
   }
+  CMast& AddMast(CGNCDevicesDataSink<CTypicalSensorData>& sink, DWORD periodMs, DWORD now) {
+    m_vecMasts.push_back({&sink, periodMs, now + periodMs});
+    return m_vecMasts.back();
+  }
   CLiftSensor& Lift(size_t index) { return m_vecLift[index]; }
+  CMast& Mast(size_t index) { return m_vecMasts[index]; }
 
   void StepValvesOnly() {
-    m_dLeft += GNC::testing::SpeedForCommand(m_leftCurve, m_module.SignedDrive(1)) * 0.001;
-    m_dRight += GNC::testing::SpeedForCommand(m_rightCurve, m_module.SignedDrive(2)) * 0.001;
+    m_dLeft += (GNC::testing::SpeedForCommand(m_leftCurve, m_module.SignedDrive(1)) - m_dSinkSpeed) * 0.001;
+    m_dRight += (GNC::testing::SpeedForCommand(m_rightCurve, m_module.SignedDrive(2)) - m_dSinkSpeed) * 0.001;
   }
   void Step(DWORD now) {
     m_module.DoPeriodicProcessing(now);
@@ -85,8 +98,19 @@ class CGraderPlant {
       reading.SetTimeStamp(now);
       sensor.m_pSink->OnData(reading);
     }
+    for (CMast& mast : m_vecMasts) {
+      if (static_cast<int32_t>(now - mast.m_dwNext) < 0) continue;
+      mast.m_dwNext += mast.m_dwPeriodMs;
+      CTypicalSensorData reading(7, 0.0, 0, 0);
+      reading.SetStatus(mast.m_nStatus);
+      reading.SetTimeStamp(now);
+      mast.m_pSink->OnData(reading);
+    }
   }
   double Slope() const { return std::atan((m_dRight - m_dLeft) / m_dPivot); }
+
+  // The load pushes both cylinders down this fast (m/s), so that a loop must keep driving.
+  double m_dSinkSpeed = 0.0;
 
   // The height at x across the blade, on the line through the two cylinders.
   double Elevation(double x) const { return m_dLeft + (m_dRight - m_dLeft) * (x + m_dPivot / 2) / m_dPivot; }
@@ -101,6 +125,7 @@ class CGraderPlant {
   std::vector<std::pair<double, double>> m_leftCurve, m_rightCurve;
   std::vector<CLiftSensor> m_vecLift;
   std::vector<CAngleSensor> m_vecAngle;
+  std::vector<CMast> m_vecMasts;
   double m_dLeft = 0.0;
   double m_dRight = 0.0;
 };

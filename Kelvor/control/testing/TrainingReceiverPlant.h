@@ -1,7 +1,7 @@
 #pragma once
 // A blade plant carried by a moving machine and seen by the training machine's two simulated GNSS
 // receivers, for closed-loop tests of the 3D managers. The blade plant (a dozer or grader plant
-// on a recording valve module) gives the blade's height at its centre and its cross slope; the
+// on a recording valve module) gives the blade's height across it and its cross slope; the
 // machine drives north at a set speed. Every 100 ms each receiver takes its antenna's position
 // from the blade's pose (the antenna's place in the blade frame as the manager declared it to
 // the engine) and puts the training receiver frames on the I/O manager's receive path, with the
@@ -66,7 +66,7 @@ class CTrainingReceiverPlant {
 
   // The blade's pose in the site frame: its centre on the cutting edge, x across it rolled by the
   // cross slope, y along the travel (north).
-  C3DCoord Origin() const { return {m_dEasting, m_dNorthing, m_blade.Height()}; }
+  C3DCoord Origin() const { return {m_dEasting, m_dNorthing, m_blade.Elevation(0.0)}; }
   C3DCoord OnSite(const C3DCoord& onBlade) const {
     const double s = m_blade.Slope();
     const C3DCoord x{std::cos(s), 0, std::sin(s)};
@@ -86,13 +86,17 @@ class CTrainingReceiverPlant {
     if (now % kEpochMs == 0) Epoch(now);
   }
 
+  // What the display sent on the bus, stamped when the receivers saw it.
+  std::vector<CCANFrame> m_vecDisplayFrames;
   double m_dSpeed = 1.0;  // m/s north
   double m_dEasting = 480000.0;
   double m_dNorthing = 6100000.0;
 
  private:
   void Epoch(DWORD now) {
-    for (const CCANFrame& frame : m_port.TakeSent()) {
+    for (CCANFrame frame : m_port.TakeSent()) {
+      frame.time = now;
+      m_vecDisplayFrames.push_back(frame);
       for (CReceiver& receiver : m_aReceivers) {
         if (training::IsTrainingReceiverClaimRequest(frame, receiver.m_bSource)) receiver.m_bClaimDue = true;
         if (training::IsTrainingReceiverVersionsRequest(frame)) receiver.m_bInfoDue = true;
