@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "Kelvor/app/DeviceResponseMonitorServices.h"
@@ -20,6 +21,8 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/control/GNCDevices.h"
+#include "Kelvor/control/GNCManagerFactory.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
@@ -34,6 +37,11 @@
 #include "SharedLib/testing/PtyPair.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
+#include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
+#include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
+#include "devices/iomanager/IOManager.h"
+#include "devices/iomanager/IOManagerGNC.h"
+#include "devices/valves/ValveModuleDeviceHandler.h"
 #include "host/user/UserHost.h"
 
 namespace {
@@ -411,6 +419,46 @@ TEST_F(TrainingDriveTest, DrivesAcrossThePlaneOverTheMoundAndAlongTheRoad) {
       ExpectLightbar(-0.12);
     }
   }
+}
+
+// Under machine control the blade control manager is the one publisher of positions and the one
+// driver of the valves: the I/O manager holds the device assembly's handlers alone, one of each
+// kind, the training receivers in the roles the manager steers by and any valve handler in a valve
+// output role; no position calculator with a device set and a blade control of its own was built
+// beside it (it added a second handler for each receiver, a second switch handler, and valve
+// handlers that its own blade control drove).
+TEST_F(TrainingDriveTest, TheBladeControlManagerAloneHasTheReceiversAndTheValves) {
+  ASSERT_NO_FATAL_FAILURE(StartOnThePlane());
+  EXPECT_TRUE(m_trace->Contains("New GNC manager 'class CGNCManager_Dozer_3D'"));
+  EXPECT_FALSE(m_trace->Contains("Blade control: automatic controls availability"))
+      << "a position calculator's blade control was built";
+  CIOManager* io = m_app->GetIOManager();
+  ASSERT_NE(io, nullptr);
+  auto* gnc = dynamic_cast<CIOManagerGNC*>(io->GetIOManagerBase());
+  if (gnc) {
+    const CGNCDevices* devices = AsGNCDevices(gnc->GetDeviceManager());
+    ASSERT_NE(devices, nullptr);
+    const CGNCDeviceRoles& roles = devices->Roles();
+    std::map<std::string, int> kinds;
+    for (const auto& handler : gnc->GetDeviceHandlers()) {
+      const CDeviceHandlerBase& object = *handler;
+      ++kinds[typeid(object).name()];
+      if (auto* master = dynamic_cast<const CMasterDessekGPSCANSensorHandler*>(&object)) {
+        EXPECT_EQ(master, roles.pMasterGNSS);
+      }
+      if (auto* slave = dynamic_cast<const CSlaveDessekGPSCANSensorHandler*>(&object)) {
+        EXPECT_EQ(slave, roles.pSlaveGNSS);
+      }
+      if (auto* valve = dynamic_cast<const CValveModuleDeviceHandler*>(&object)) {
+        EXPECT_TRUE(valve == roles.pMainValveOutput || valve == roles.pAuxValveOutput) << "a valve handler no role has";
+      }
+    }
+    for (const auto& [kind, count] : kinds) EXPECT_EQ(count, 1) << kind;
+    EXPECT_NE(roles.pMasterGNSS, nullptr);
+    EXPECT_NE(roles.pSlaveGNSS, nullptr);
+  }
+  io->ReleaseIOManagerBase();
+  ASSERT_NE(gnc, nullptr) << "the simulated dozer runs without machine control";
 }
 
 // The operator enters a name: the training worker pauses, its receivers fall silent, and within
