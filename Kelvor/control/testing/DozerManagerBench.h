@@ -73,15 +73,16 @@ struct CRecordingControlsFactory {
   BYTE m_abStart[2] = {0, 0};
 };
 
-// n entries per direction, speeds and commands rising.
-inline CValveCalibrationData ValveTable(int count) {
+// n entries per direction, speeds and commands rising; speedScale slows (below 1) every speed.
+inline CValveCalibrationData ValveTable(int count, double speedScale = 1.0) {
+  const auto speed = [speedScale](int value) { return static_cast<WORD>(value * speedScale); };
   CValveCalibrationData table;
   table.Clear();
   table.SetCount(count);
   for (int i = 0; i < count; ++i) {
-    table.SetSpeed(i, CValveCalibrationData::kRaise, static_cast<WORD>(100 + 50 * i));
+    table.SetSpeed(i, CValveCalibrationData::kRaise, speed(100 + 50 * i));
     table.SetCommand(i, CValveCalibrationData::kRaise, static_cast<BYTE>(100 + 30 * i));
-    table.SetSpeed(i, CValveCalibrationData::kLower, static_cast<WORD>(80 + 40 * i));
+    table.SetSpeed(i, CValveCalibrationData::kLower, speed(80 + 40 * i));
     table.SetCommand(i, CValveCalibrationData::kLower, static_cast<BYTE>(100 + 30 * i));
   }
   table.UpdateMaxima();
@@ -139,8 +140,8 @@ class CDozerManagerBench {
     settings.SetLeftSensorType(left, nullptr);
     settings.SetRightSensorType(right, nullptr);
   }
-  void PutValveTable(int mask, int entries = 3) {
-    m_registry.Registry().SetValveCalibration(mask, ValveTable(entries), 1284543000);
+  void PutValveTable(int mask, int entries = 3, double speedScale = 1.0) {
+    m_registry.Registry().SetValveCalibration(mask, ValveTable(entries, speedScale), 1284543000);
   }
   // Lift (mask 4) and tilt (mask 1) calibrated, and the I/O managers made after this start with
   // both configured and in automatic: what the closed loops run on.
