@@ -6,7 +6,8 @@
 // own frames are not part of this build, so the kit's slope enters at its handler's data output.
 // From a 5 cm step each dozer settles; after each bus-side fault nothing drives that should not.
 // The kit's tilt is also calibrated on the loop: the calibration drives its valve alone, and a
-// missing sensor, a change of the automatic axes, a silent sensor or a second request stop it.
+// missing sensor, a change of the automatic axes, a silent sensor or one whose readings turn
+// invalid, or a second request stop it.
 
 #include <gtest/gtest.h>
 
@@ -280,6 +281,8 @@ TEST_F(ValveCalibrationLoopTest, ACalibrationDrivesItsValveAloneAndEachInterrupt
       // The calibration stops its valve at once and waits up to 10 s for the sensor it restores.
       {"the slope sensor falls silent", [](ValveCalibrationLoopTest& t, auto&) { t.m_pModule->m_bSlopeSilent = true; },
        3, 10500},
+      {"the slope sensor's readings turn invalid",
+       [](ValveCalibrationLoopTest& t, auto&) { t.m_pModule->m_nSlopeStatus = eSensorDataInvalid; }, 3, 10500},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
