@@ -789,13 +789,16 @@ TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) 
     GetWindowText(frame->m_hWnd, text, sizeof text);
     EXPECT_STREQ(text, "Kelvor");
     EXPECT_FALSE(GetWindowLong(frame->m_hWnd, GWL_STYLE) & (WS_THICKFRAME | WS_MAXIMIZEBOX));
-    RECT window{}, client{};
-    GetWindowRect(frame->m_hWnd, &window);
+    RECT client{};
     GetClientRect(frame->m_hWnd, &client);
-    EXPECT_EQ(window.left, 0);
-    EXPECT_EQ(window.top, 0);
     EXPECT_EQ(client.right, c.width);
     EXPECT_EQ(client.bottom, c.height);
+    // The client area is the display: the caption lies above it, so that the status bar and the
+    // last soft key along the bottom are on the screen.
+    POINT origin{0, 0};
+    ClientToScreen(frame->m_hWnd, &origin);
+    EXPECT_EQ(origin.x, 0);
+    EXPECT_EQ(origin.y, 0);
     EXPECT_TRUE(IsWindowVisible(frame->m_hWnd));
     EXPECT_EQ(m_app->GetTopManagedWindow(), frame->m_hWnd);
     // The application is the window stack's bottom entry, and nothing covers it.

@@ -123,10 +123,14 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   RECT window{}, client{};
   GetWindowRect(&window);
   GetClientRect(&client);
-  // Grow the frame by its borders and caption, so that the client area is exactly the screen size.
+  // Grow the frame by its borders and caption, so that the client area is exactly the screen size,
+  // and place it so that the client area is the screen: the caption and borders lie outside it
+  // (else the status bar and the last soft key along the bottom would be off the screen).
   const int cx = m_nWidth + (window.right - window.left) - (client.right - client.left);
   const int cy = m_nHeight + (window.bottom - window.top) - (client.bottom - client.top);
-  ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, cx, cy, 0);
+  POINT origin{0, 0};
+  ::ClientToScreen(m_hWnd, &origin);
+  ::SetWindowPos(m_hWnd, HWND_TOP, window.left - origin.x, window.top - origin.y, cx, cy, 0);
 
   m_pSnapSaver = m_pApp->CreateScreenSnapshotSaver(this, "Branches/Stelko%202010%20C2", "44572",
                                                    m_pApp->GetManufacturer());

@@ -18,6 +18,7 @@
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
@@ -146,19 +147,20 @@ class SampleSiteScreensTest : public CAppTestEnvironment<CScreensApp>, public ::
     ASSERT_NE(here, nullptr) << "no guidance at the point of " << design.m_pszName;
   }
 
-  // Pumps the UI until the screen has stayed the same for a second (the views draw on their own
-  // threads and the displayed values are filtered over the last positions), 15 s at the most.
+  // Pumps the UI until the screen has stayed the same for 3 s (the views draw on their own
+  // threads, the plan view pans once the position after a jump is trusted again, and the
+  // displayed values are filtered over the last positions), 20 s at the most.
   void WaitForASteadyScreen() {
     std::vector<uint32_t> last;
     auto since = std::chrono::steady_clock::now();
-    const auto end = since + std::chrono::seconds(15);
+    const auto end = since + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < end) {
       mainframe_testing::PumpUI();
       std::vector<uint32_t> now = Pixels();
       if (now != last) {
         last = std::move(now);
         since = std::chrono::steady_clock::now();
-      } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(1)) {
+      } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(3)) {
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -198,6 +200,10 @@ TEST_P(SampleSiteScreensTest, EachDesignOnThePlanSectionSplitAndInformationScree
     for (const int screen : kScreens) {
       SCOPED_TRACE(screen);
       m_app->GetDisplayManager()->SelectScreen(screen);
+      // The plan view follows the machine by its own margins, which after a jump depend on how
+      // accurate the first position out of them was; the operator's long zoom-in press centres
+      // the view on the machine.
+      if (screen == 0) PublishSimpleUIEvent(7, 0);
       WaitForASteadyScreen();
       const std::string name = std::string(design.m_pszName) + "_screen" + std::to_string(screen) + "_" +
                                std::to_string(display.m_nWidth) + "x" + std::to_string(display.m_nHeight) + ".png";

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Kelvor/app/LatestMessageStore.h"
+#include "Kelvor/machine/ExcavatorBucket.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -46,6 +47,10 @@ void RegisterSettingsAccessorServices() {
     }
     return facts;
   };
+  // An excavator's "blade" is its current bucket: its width is the bucket's cutting-edge width.
+  // A bucket carries no height of its own, so the height stays absent and its readers take their
+  // fallbacks.
+  hooks.m_currentBucketDimension = [](bool height) { return height ? kNoValue : GetCurrentExcavatorBucket().Width(); };
   hooks.m_namedAlignmentName = [](LONG id, std::string* name) {
     const std::shared_ptr<const CNamedAlignmentNameList> list =
         KeepLatestMessage::GetLatest<CNamedAlignmentNameList>::Get(0);

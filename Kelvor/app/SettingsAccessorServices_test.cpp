@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "Kelvor/machine/ExcavatorBucket.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/navigation/KelvorNavigationServices.h"
 #include "NavigationEngineLib/linework/LineworkHeader.h"
 #include "SharedLib/testing/KeptMessage.h"
 #include "settings/schema/MachineSections.h"
@@ -42,6 +44,42 @@ TEST(SettingsAccessorServicesTest, TheAccessorsReadTheProgramsMachineObject) {
   UnregisterSettingsAccessorServices();
   EXPECT_EQ(GetMastDirection(true), upright);
   EXPECT_EQ(MakeAccessorMachineFacts(nullptr).m_nMachineType, 0);
+}
+
+// An excavator's blade width is its current bucket's width; a bucket has no height, so the
+// blade height stays absent. Other machines read their own dimensions.
+TEST(SettingsAccessorServicesTest, AnExcavatorsBladeIsItsCurrentBucket) {
+  CMachineTestRegistry registry(25);
+  WriteDouble(ESection::eDimensions, regid::Dimensions::BladeWidth, 3.5, eLogNever);
+  RecreateMachine();
+  RegisterSettingsAccessorServices();
+  CExcavatorBucket bucket("Machine.Dimensions.Hex.Buckets.Ditch", "Ditch");
+  bucket.m_Width.SetValue(1.8, nullptr);
+
+  SelectExcavatorBucket("Ditch");
+  EXPECT_EQ(GetMachineDimension(regid::Dimensions::BladeWidth), 1.8);
+  EXPECT_EQ(GetMachineDimension(regid::Dimensions::BladeHeight), kNoValue);
+  // The navigation processor sections twenty bucket widths either side, and lays out the arm's
+  // joints for a two-piece boom when the machine has one.
+  const auto facts = [] { return CreateKelvorNavigationServices({})->GetMachineFacts(); };
+  EXPECT_EQ(facts().m_dBladeWidth, 1.8);
+  EXPECT_FALSE(facts().m_bSecondBucketEdge);
+  store::CKeyID<int> boomType;
+  if (!boomType.Find(store::GetAppSettings(), "Machine.Application.Hex.VABoomType"))
+    boomType.Initialise(store::GetAppSettings(), "Machine.Application.Hex.VABoomType",
+                        store::MakeIntegerKeyAttributes(0, 0, 9));
+  boomType.SetValue(1, nullptr);
+  RecreateMachine();
+  EXPECT_TRUE(facts().m_bSecondBucketEdge);
+  boomType.SetValue(0, nullptr);
+  SelectExcavatorBucket("");
+  EXPECT_EQ(GetMachineDimension(regid::Dimensions::BladeWidth), kNoValue) << "no bucket selected";
+
+  registry.SetMachineType(23);
+  WriteDouble(ESection::eDimensions, regid::Dimensions::BladeWidth, 3.5, eLogNever);
+  RecreateMachine();
+  EXPECT_EQ(GetMachineDimension(regid::Dimensions::BladeWidth), 3.5);
+  UnregisterSettingsAccessorServices();
 }
 
 }  // namespace

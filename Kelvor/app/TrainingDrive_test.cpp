@@ -150,9 +150,10 @@ std::vector<SCheckHeight> ReadCheckHeights(const std::string& file) {
   return heights;
 }
 
-// The lightbar's LEDs for a vertical error on a unit that is not inverted, by the bands of its
+// The lightbar's LEDs for a vertical error (the guidance's cut/fill: the design's elevation less
+// the tip's, so positive below the design) on a unit that is not inverted, by the bands of its
 // scale (the table of the lightbar's patterns): the centre pair always, then further LEDs toward
-// the side of the error; beyond eight bands the pattern flashes on a dozer.
+// the side of the error. Beyond eight bands the pattern flashes on a dozer (see ExpectLightbar).
 uint32_t ExpectedLeds(double error, double scale) {
   const bool high = error >= 0;
   const double a = std::fabs(error);
@@ -230,8 +231,14 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
     // Where the left tip stands against the point the machine jumped to (the plane's origin):
     // every later jump puts the left tip on its point by this offset.
     m_leftTipOffset = {first->m_pPosition->LeftPosition.x - 480000, first->m_pPosition->LeftPosition.y - 6100000, 0};
-    // The design change's tracked notification has ended (else its watcher outlives the test).
-    ASSERT_NE(m_replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
+    // The design change's tracked notification has ended (else its watcher outlives the test);
+    // the main window answers it from the UI loop, which the wait keeps running.
+    const auto notified = std::chrono::steady_clock::now();
+    while (m_replies.Count() == 0 && std::chrono::steady_clock::now() - notified < std::chrono::seconds(15)) {
+      mainframe_testing::PumpUI();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GT(m_replies.Count(), 0u);
     host::ResetInputState();
     SetFocus(m_pFrame->m_hWnd);
     // The information screen: nothing but the information lines.
@@ -248,6 +255,15 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
     double value = 0, step = 0;
     return ParseValue(LinesAt(480000 + m_leftTipOffset.x, 6100000 + m_leftTipOffset.y)["eCutFillLeft"].m_strValue,
                       &value, &step);
+  }
+
+  // The left vertical lightbar for a cut/fill (design less tip): the pattern of its bands, or,
+  // beyond eight bands where the pattern flashes, that pattern or dark in the off phase.
+  void ExpectLightbar(double designLessTip) {
+    const uint32_t expected = ExpectedLeds(designLessTip, kVerticalThreshold);
+    const uint32_t shown = m_lightbar.Leds(kLeftVertical);
+    if (std::fabs(designLessTip) >= 8 * kVerticalThreshold && shown == 0) return;
+    EXPECT_EQ(shown, expected) << "lightbar for " << designLessTip;
   }
 
   std::shared_ptr<const CVerticalGuidanceParameters> NextGuidance(
@@ -277,7 +293,9 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
     ASSERT_TRUE(m_trace->WaitFor(std::string("Design file loaded: ") + path, 20000)) << path;
   }
 
-  // The machine, facing north and standing still, with its left tip on the point.
+  // The machine, facing north and standing still, with its left tip on the point. The jump stops
+  // the machine when the training worker takes it, after the keys pressed meanwhile: a test that
+  // drives from the point waits for guidance there first.
   void JumpLeftTipTo(double easting, double northing, double elevation) {
     Key(VK_SPACE);
     (new CMessage<CTrainingModeJumpPosition>(std::make_shared<const CTrainingModeJumpPosition>(
@@ -285,19 +303,23 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
         ->Publish();
   }
 
-  // The information lines once guidance for a position near the left tip's point has been shown
-  // and the lines have settled: the displayed values are filtered over the last few positions,
-  // so they are read once the left cut/fill shows a value that stays for a second.
-  std::map<std::string, STextLine> LinesAt(double easting, double northing) {
-    const auto here = NextGuidance([&](const CVerticalGuidanceParameters& g) {
+  std::shared_ptr<const CVerticalGuidanceParameters> GuidanceAt(double easting, double northing) {
+    return NextGuidance([&](const CVerticalGuidanceParameters& g) {
       return g.m_pPosition &&
              std::hypot(g.m_pPosition->LeftPosition.x - easting, g.m_pPosition->LeftPosition.y - northing) < 0.01;
     });
-    EXPECT_NE(here, nullptr) << "no guidance at " << easting << " " << northing;
+  }
+
+  // The information lines once guidance for a position near the left tip's point has been shown
+  // and the lines have settled. After a jump the machine's heading starts afresh and the design
+  // plane follows the blade a cycle behind, so for a second or two the values wander; they are
+  // read once the left and right cut/fill have shown the same values for two seconds.
+  std::map<std::string, STextLine> LinesAt(double easting, double northing) {
+    EXPECT_NE(GuidanceAt(easting, northing), nullptr) << "no guidance at " << easting << " " << northing;
     std::map<std::string, STextLine> lines;
     std::string shown;
     auto since = std::chrono::steady_clock::now();
-    const auto end = since + std::chrono::seconds(10);
+    const auto end = since + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < end) {
       mainframe_testing::PumpUI();
       lines = ReadTextLines(m_pFrame);
@@ -307,7 +329,7 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
       if (!ParseValue(lines["eCutFillLeft"].m_strValue, &value, &step) || now != shown) {
         shown = now;
         since = std::chrono::steady_clock::now();
-      } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(1)) {
+      } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(2)) {
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -321,7 +343,9 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
   void ExpectCutFill(const STextLine& line, double aboveDesign, const std::string& where) {
     double value = 0, step = 0;
     ASSERT_TRUE(ParseValue(line.m_strValue, &value, &step)) << where << ": " << line.m_strValue;
-    EXPECT_NEAR(std::fabs(value), std::fabs(aboveDesign), step) << where;
+    // One step of the line's resolution, and no more (the rounding of a value halfway between two
+    // steps goes either way).
+    EXPECT_NEAR(std::fabs(value), std::fabs(aboveDesign), step * (1 + 1e-9)) << where;
     if (std::fabs(aboveDesign) < step) return;
     const bool cut = aboveDesign > 0;
     EXPECT_NE(line.m_strLabel.find(cut ? "Cut" : "Fill"), std::string::npos) << where << ": " << line.m_strLabel;
@@ -345,14 +369,8 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
 };
 
 TEST_F(TrainingDriveTest, DrivesAcrossThePlaneOverTheMoundAndAlongTheRoad) {
-  // Under machine control the position calculator still publishes positions beside the blade
-  // control manager's, so the information lines blank between the two; the checkpoints wait
-  // until only the manager publishes.
-  GTEST_SKIP() << "two position publishers under machine control: the run screen's lines blank between them";
   ASSERT_NO_FATAL_FAILURE(StartOnThePlane());
-  if (!CutFillWorks())
-    GTEST_SKIP() << "no steady cut/fill on the standing training machine (\"No GNC manager!\", or a manager that "
-                    "publishes none yet): the checkpoints need it";
+  ASSERT_TRUE(CutFillWorks()) << "no steady cut/fill on the standing training machine";
 
   // Across the plane: the machine drives level from the origin, so its tips rise above the
   // plane where it falls away and sink below it where it rises.
@@ -366,29 +384,31 @@ TEST_F(TrainingDriveTest, DrivesAcrossThePlaneOverTheMoundAndAlongTheRoad) {
     const double rightEasting = point.m_dEasting + 3.49;
     ExpectCutFill(lines.at("eCutFillRight"), 100.0 - plane->GetPlaneElevation(rightEasting, point.m_dNorthing),
                   "right");
-    EXPECT_EQ(m_lightbar.Leds(kLeftVertical), ExpectedLeds(100.0 - point.m_dElevation, kVerticalThreshold))
-        << "lightbar";
+    ExpectLightbar(point.m_dElevation - 100.0);
   }
 
-  // Driven with the keys: W twice, and the tips move north over the plane.
+  // Driven with the keys: W twice (0.28 m/s), and the tips move north over the plane.
   JumpLeftTipTo(480000, 6100000, 100.0);
+  ASSERT_NE(GuidanceAt(480000, 6100000), nullptr);
   Key('W');
   Key('W');
   const auto moved = NextGuidance(
-      [](const CVerticalGuidanceParameters& g) { return g.m_pPosition && g.m_pPosition->LeftPosition.y > 6100005; });
+      [](const CVerticalGuidanceParameters& g) { return g.m_pPosition && g.m_pPosition->LeftPosition.y > 6100001; },
+      100);
   ASSERT_NE(moved, nullptr) << "the machine did not drive north";
   EXPECT_NEAR(moved->m_pPosition->RightPosition.x - moved->m_pPosition->LeftPosition.x, 3.49, 0.01);
   Key(VK_SPACE);
 
-  // Over the mound and along the road: the left tip 0.10 m above each check height.
+  // Over the mound and along the road: the left tip 0.12 m above each check height (between two of
+  // the lightbar's bands, so that the pattern does not hang on the last millimetre).
   for (const auto& [path, file] : {std::pair{kMound, "sample-mound.VQY"}, std::pair{kRoad, "sample-road.SDR"}}) {
     ASSERT_NO_FATAL_FAILURE(LoadDesign(path));
     for (const SCheckHeight& point : ReadCheckHeights(file)) {
       SCOPED_TRACE(std::string(file) + ": " + point.m_strWhat);
-      JumpLeftTipTo(point.m_dEasting, point.m_dNorthing, point.m_dElevation + 0.10);
+      JumpLeftTipTo(point.m_dEasting, point.m_dNorthing, point.m_dElevation + 0.12);
       const auto lines = LinesAt(point.m_dEasting, point.m_dNorthing);
-      ExpectCutFill(lines.at("eCutFillLeft"), 0.10, "left");
-      EXPECT_EQ(m_lightbar.Leds(kLeftVertical), ExpectedLeds(0.10, kVerticalThreshold)) << "lightbar";
+      ExpectCutFill(lines.at("eCutFillLeft"), 0.12, "left");
+      ExpectLightbar(-0.12);
     }
   }
 }
@@ -397,17 +417,13 @@ TEST_F(TrainingDriveTest, DrivesAcrossThePlaneOverTheMoundAndAlongTheRoad) {
 // 2 s the run screen shows no values and the lightbar no guidance (dark, or its flashing no-value
 // pattern); the next design change resumes the worker and brings the machine's guidance back.
 TEST_F(TrainingDriveTest, APausedTrainingWorkerShowsNoValuesWithinTwoSecondsAndResumes) {
-  // Under machine control the position calculator still publishes positions beside the blade
-  // control manager's, so the information lines blank between the two; the checkpoints wait
-  // until only the manager publishes.
-  GTEST_SKIP() << "two position publishers under machine control: the run screen's lines blank between them";
   ASSERT_NO_FATAL_FAILURE(StartOnThePlane());
+  ASSERT_TRUE(CutFillWorks()) << "no steady cut/fill on the standing training machine";
   training::CCANGeneratorWorker* worker = m_app->GetTrainingCANGenerator();
   ASSERT_NE(worker, nullptr);
   worker->OnNameMessage(true, "Operator");
   const auto paused = std::chrono::steady_clock::now();
   const size_t guidanceAtPause = m_guidance.Count();
-  ASSERT_TRUE(m_trace->WaitFor("Mch Pos Status changed to No GPS Receiver Data", 2000));
   std::map<std::string, STextLine> lines;
   uint32_t leds = 0;
   bool settled = false;

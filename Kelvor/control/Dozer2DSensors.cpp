@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Kelvor/control/GNCManagerBase.h"
+#include "Kelvor/machine/MachineQueries.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "devices/sensors/LiftSensorData.h"
 
 namespace Dozer2D {
 
 namespace {
+
+// Indexes into the blade geometry record of the dimension converter.
+constexpr size_t kGeometryLeftInset = 7;
+constexpr size_t kGeometryRightInset = 8;
 
 const C3DCoord kUp{0, 0, 1};
 const C3DCoord kForward{0, 1, 0};  // the axis a cross-slope sensor turns about
@@ -23,6 +30,23 @@ void Declare(GNC::CImplementRecord& set, int id, int kind, const C3DCoord& posit
 bool IsLiftSource(int source) { return source == eGuidanceSourceLaser || source == eGuidanceSourceSonic; }
 
 }  // namespace
+
+CFacts ReadFacts(const CGNCManagerBase& manager, double bladeWidth) {
+  const CVerticalGuidanceSettings guidance = manager.GetVerticalGuidanceSettings();
+  CFacts facts;
+  facts.m_nLeftSource = guidance.GetLeftSensorType();
+  facts.m_nRightSource = guidance.GetRightSensorType();
+  facts.m_bLeftQJ655 = HasQJ655Mast();
+  facts.m_bRightQJ655 = IsRightMastQJ655();
+  facts.m_dBladeWidth = bladeWidth;
+  facts.m_dLeftInset = manager.GetBladeGeometry()[kGeometryLeftInset];
+  facts.m_dRightInset = manager.GetBladeGeometry()[kGeometryRightInset];
+  facts.m_bMainfallSensor = IsUsingMainFallSensor();
+  facts.m_bRotationSensor = IsUsingBladeRotationSensor();
+  facts.m_bCrossSlopeSensor = IsUsingBladeCrossSlopeSensor();
+  facts.m_nControlMode = manager.GetControlMode();
+  return facts;
+}
 
 bool IsAbsent(double value) { return !std::isfinite(value) || std::fabs(value) >= 1e308; }
 

@@ -14,6 +14,7 @@
 #include "SharedLib/position/PositionStatusFacts.h"
 #include "gnc/MachineDescription.h"
 
+class CGNCManagerBase;
 class CLiftSensorData;
 
 namespace Dozer2D {
@@ -48,6 +49,10 @@ struct CFacts {
   bool m_bCrossSlopeSensor = false;
   int m_nControlMode = 0;  // the manager's control mode; 4 is benching with autos allowed
 };
+
+// The manager's configuration now: its vertical guidance sources, masts, blade geometry and
+// control mode, and the machine's angle sensors. bladeWidth is the 2D system's.
+CFacts ReadFacts(const CGNCManagerBase& manager, double bladeWidth);
 
 bool IsAbsent(double value);
 

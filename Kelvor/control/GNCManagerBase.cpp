@@ -215,6 +215,12 @@ void CGNCManagerBase::RefreshSettingsSnapshot() {
   m_bDebugFramesEnabled = enabled;
 }
 
+void CGNCManagerBase::FinishStart() {
+  RefreshSettingsSnapshot();
+  m_pStatusPublisher->ForcePublication();
+  OnOperatorSettingsChanged();
+}
+
 CVerticalGuidanceSettings CGNCManagerBase::GetVerticalGuidanceSettings() const {
   return CVerticalGuidanceSettings(m_lSettingsRevision);
 }
@@ -339,11 +345,6 @@ void CGNCManagerBase::OnControlModeEvent(int event, unsigned parameter) {
 
 // ---- I/O manager calls ----
 
-void CGNCManagerBase::DoControlStep(DWORD tick) {
-  RunControlCycle(tick);
-  if (m_pEngine && m_pEngine->IsInitialised()) m_pEngine->RunCycle();
-}
-
 bool CGNCManagerBase::CheckCycleTiming() { return m_pEngine && m_pEngine->CheckCycleTiming(); }
 
 void CGNCManagerBase::RunControlCycle(DWORD now) {
@@ -439,21 +440,29 @@ void CGNCManagerBase::UpdateDeviationInterlock(double error) {
   if (IsAbsent(error)) return;
   const bool exceeded = (configured & 5u) != 0 && std::fabs(error) > m_dMaximumControlsDeviation;
   const bool within = !((active & 5u) != 0 && std::fabs(error) > m_dOnGradeThreshold);
-  if (within != m_bWithinThreshold) {
-    m_bWithinThreshold = within;
-    if (within) {
+  ApplyGradeState(within, exceeded, active, now);
+  UpdateOffGradeWarning(active, now);
+}
+
+void CGNCManagerBase::ApplyGradeState(bool withinThreshold, bool interlock, unsigned active, DWORD now) {
+  if (withinThreshold != m_bWithinThreshold) {
+    m_bWithinThreshold = withinThreshold;
+    if (withinThreshold) {
       PublishAutoControlsEvent(kAutoWithinThreshold);
     } else {
       m_bOffGradeWarningSent = false;
       m_dwOffGradeStart = now;
     }
   }
-  if (exceeded != m_bDeviationInterlock) {
-    m_bDeviationInterlock = exceeded;
+  if (interlock != m_bDeviationInterlock) {
+    m_bDeviationInterlock = interlock;
     SetAutoState(active);
-    if (CControlsStateInterface* controls = GetControls()) controls->SetLargeControlError(exceeded);
-    PublishAutoControlsEvent(exceeded ? kAutoInterlockSet : kAutoInterlockCleared);
+    if (CControlsStateInterface* controls = GetControls()) controls->SetLargeControlError(interlock);
+    PublishAutoControlsEvent(interlock ? kAutoInterlockSet : kAutoInterlockCleared);
   }
+}
+
+void CGNCManagerBase::UpdateOffGradeWarning(unsigned active, DWORD now) {
   if (active != 0) {
     if (!m_bWithinThreshold && !m_bOffGradeWarningSent && now - m_dwOffGradeStart > kOffGradeWarningMs) {
       PublishAutoControlsEvent(kAutoOffGradeWarning);

@@ -2,8 +2,8 @@
 // CGNCManagerBase: the application side of the blade control engine, the base of every blade
 // control manager. One manager exists at a time in a machine-control system; the machine-control
 // I/O manager makes it through the factory GetManagerFactory answers for its manager mode, runs
-// RunControlCycle (then the engine's step) once per epoch on its thread, and deletes it when the
-// factory's choice changes or a rebuild is asked for. The base owns the engine, the machine
+// the control step and then the engine's timing check once per epoch on its thread, and deletes it
+// when the factory's choice changes or a rebuild is asked for. The base owns the engine, the machine
 // definition the engine copies, the settings block and the engine's clock; it keeps the control
 // mode chosen on the screens, publishes the position status through the I/O manager's builder,
 // turns the vertical error into grade beeps and the large-deviation interlock, steps vertical
@@ -115,8 +115,10 @@ class CGNCManagerBase : public CProxyThreadedSubscriber<CIOManagerProxy>,
   void OnMachineTypeChanged() override { OnFirstManager(); }
   void SetModeParameter(unsigned parameter) override { OnValveCalibrationRequest(parameter); }
   void ClearCycleFlag() override { m_nCycleRan = 0; }
-  // RunControlCycle, then the engine's step when there is an initialised engine.
-  void DoControlStep(DWORD tick) override;
+  // The manager's control cycle. The engine's own cycle runs when its state estimator has a
+  // complete sample set, never at the epoch: stepping it again on the last samples would steer on
+  // a reading that is not new and wind the controllers up at the epoch rate.
+  void DoControlStep(DWORD tick) override { RunControlCycle(tick); }
   bool CheckCycleTiming() override;
 
   // ---- The manager's own operations ----
@@ -204,10 +206,21 @@ class CGNCManagerBase : public CProxyThreadedSubscriber<CIOManagerProxy>,
   };
 
   void RefreshSettingsSnapshot();
+  // What every concrete manager's Start ends with: refresh the settings snapshot, force a
+  // position status publication, then OnOperatorSettingsChanged (which wires and builds).
+  void FinishStart();
   void ReadBladeFocus();
   void ReadUseBladeRollInAutos();
   // The valve module replacement check of UI event 97.
   void CheckValveModule(unsigned deviceId);
+  // The tail every deviation interlock shares. ApplyGradeState takes the on-grade state and the
+  // interlock that a present error gives: a change of on grade publishes the event (leaving it
+  // starts the off-grade timer); a change of the interlock applies the active automatic bits again
+  // under it, tells the controls state and publishes the event. UpdateOffGradeWarning publishes
+  // the off-grade warning once the blade has been off grade for kOffGradeWarningMs in
+  // automatic, and takes it back when automatics go off.
+  void ApplyGradeState(bool withinThreshold, bool interlock, unsigned active, DWORD now);
+  void UpdateOffGradeWarning(unsigned active, DWORD now);
   // Writes the stored tables of the masks whose automatic bit (selector 0) is set.
   void LogValveTables();
   // False when the path is refused (not on the storage card).

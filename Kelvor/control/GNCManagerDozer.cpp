@@ -95,11 +95,6 @@ void CGNCManager_Dozer::ConfigureValves() {
   PublishAutoSides();
 }
 
-void CGNCManager_Dozer::DoControlStep(DWORD tick) {
-  RunControlCycle(tick);
-  if (m_pEngine && m_pEngine->IsInitialised()) m_pEngine->RunControlAndActuation();
-}
-
 void CGNCManager_Dozer::RunControlCycle(DWORD now) {
   CGNCManagerBase::RunControlCycle(now);
   SendMachineControllerReport();

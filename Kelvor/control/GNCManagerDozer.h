@@ -43,10 +43,6 @@ class CGNCManager_Dozer : public CGNCManagerBase {
   void SetAutoState(unsigned stateBits) override;
   // The base cycle, then the machine controller's indication.
   void RunControlCycle(DWORD now) override;
-  // The control cycle, then the engine's control and actuation on the estimate of the last
-  // samples. The estimate itself runs when a sample arrives: estimating again at the epoch would
-  // steer on the last sample of a sensor that fell silent as if it were new.
-  void DoControlStep(DWORD tick) override;
   // The new mode's rules for the automatic axes hold at once, not from the next change of the
   // controls (benching with autos allowed takes the lift out of automatic while it drives).
   void OnControlModeChanged() override { SetAutoState(GetAutoControlsState(3)); }

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr size_t kGeometryLeftInset = 7;
-constexpr size_t kGeometryRightInset = 8;
 // Interlock states that end an autotune run: automatics suspended, and not allowed.
 constexpr int kInterlockSuspendAuto = 2;
 constexpr int kInterlockAutoNotAllowed = 5;
@@ -64,23 +62,6 @@ CGNCManager_Dozer_2D::~CGNCManager_Dozer_2D() {
 
 int CGNCManager_Dozer_2D::GetAutotuneAxis() const { return m_pAutotune ? m_pAutotune->m_nValveModeBits : 0; }
 
-Dozer2D::CFacts CGNCManager_Dozer_2D::ReadSensorFacts() const {
-  const CVerticalGuidanceSettings guidance = GetVerticalGuidanceSettings();
-  Dozer2D::CFacts facts;
-  facts.m_nLeftSource = guidance.GetLeftSensorType();
-  facts.m_nRightSource = guidance.GetRightSensorType();
-  facts.m_bLeftQJ655 = HasQJ655Mast();
-  facts.m_bRightQJ655 = IsRightMastQJ655();
-  facts.m_dBladeWidth = GetBladeWidth();
-  facts.m_dLeftInset = m_adBladeGeometry[kGeometryLeftInset];
-  facts.m_dRightInset = m_adBladeGeometry[kGeometryRightInset];
-  facts.m_bMainfallSensor = IsUsingMainFallSensor();
-  facts.m_bRotationSensor = IsUsingBladeRotationSensor();
-  facts.m_bCrossSlopeSensor = IsUsingBladeCrossSlopeSensor();
-  facts.m_nControlMode = m_nControlMode;
-  return facts;
-}
-
 void CGNCManager_Dozer_2D::ForwardLaser(Dozer2D::EUnit unit, const CLiftSensorData& reading, int index, int sensorId) {
   const auto id = static_cast<uint32_t>(sensorId);
   if (!m_pAutotune) {
@@ -95,9 +76,7 @@ void CGNCManager_Dozer_2D::ForwardLaser(Dozer2D::EUnit unit, const CLiftSensorDa
 void CGNCManager_Dozer_2D::Start() {
   m_planeSource = GetDesignPlaneSource();
   SetGainKeys(*m_pSettings);
-  RefreshSettingsSnapshot();
-  GetStatusPublisher().ForcePublication();
-  OnOperatorSettingsChanged();
+  FinishStart();
 }
 
 void CGNCManager_Dozer_2D::SetAutoState(unsigned stateBits) {

@@ -61,7 +61,7 @@ class CGNCManager_Dozer_2D : public CGNCManager_Dozer, public CGNC_2D_System {
 
  protected:
   // The machine's configuration as the 2D dozers read it now.
-  Dozer2D::CFacts ReadSensorFacts() const;
+  Dozer2D::CFacts ReadSensorFacts() const { return Dozer2D::ReadFacts(*this, GetBladeWidth()); }
   // A laser reading to the deviation hub; during an autotune run the strike stands in for it.
   void ForwardLaser(Dozer2D::EUnit unit, const CLiftSensorData& reading, int index, int sensorId);
 

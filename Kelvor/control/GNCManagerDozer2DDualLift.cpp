@@ -1,6 +1,6 @@
 #include "Kelvor/control/GNCManagerDozer2DDualLift.h"
 
-#include "Kelvor/control/GNCDevices.h"
+#include "Kelvor/control/DualLiftSinks.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/sensors/LiftSensorData.h"
 #include "devices/valvetune/AutoTuneRequest.h"
@@ -35,17 +35,7 @@ void CGNCManager_Dozer_2D_DualLift::ConfigureValves() {
 }
 
 void CGNCManager_Dozer_2D_DualLift::BindSensorData() {
-  if (!m_pDevices) return;
-  const Dozer2D::CFacts facts = ReadSensorFacts();
-  CGNCDeviceSinks& sinks = m_pDevices->Sinks();
-  if (facts.m_nLeftSource == eGuidanceSourceLaser)
-    sinks.LeftLaser.Wire([this](const CLiftSensorData& reading) { OnLeftLaserReading(reading); });
-  else if (facts.m_nLeftSource == eGuidanceSourceSonic)
-    sinks.LeftSonic.Wire([this](const CLiftSensorData& reading) { OnLeftSonicReading(reading); });
-  if (facts.m_nRightSource == eGuidanceSourceLaser)
-    sinks.RightLaser.Wire([this](const CLiftSensorData& reading) { OnRightLaserReading(reading); });
-  else if (facts.m_nRightSource == eGuidanceSourceSonic)
-    sinks.RightSonic.Wire([this](const CLiftSensorData& reading) { OnRightSonicReading(reading); });
+  if (m_pDevices) Dozer2D::WireDualLiftSinks(ReadSensorFacts(), m_pDevices->Sinks(), *this);
 }
 
 CDesignPlaneSource CGNCManager_Dozer_2D_DualLift::GetDesignPlaneSource() { return MakeLevelPlane; }

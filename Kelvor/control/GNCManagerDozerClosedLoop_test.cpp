@@ -261,8 +261,9 @@ TEST_F(DozerClosedLoopTest, AnAutotuneRunOnTheBladeMovesItsAxisAloneAndEndsWithN
     const DWORD start = GetCurrentTickCount();
     Manager().ProcessMessage(std::shared_ptr<const CRequest>(request));
     ASSERT_TRUE(Manager().IsAutotuneRunning());
-    // The run's state time-out is 180 s: it ends before that one way or the other.
-    for (DWORD elapsed = 0; elapsed < 180000 && Manager().IsAutotuneRunning(); elapsed += 1000) Run(1000);
+    // The controller steps once per sample set, so a run of seven slews a side takes a few
+    // minutes; a state unchanged for 180 s ends it, so it ends well within ten.
+    for (DWORD elapsed = 0; elapsed < 600000 && Manager().IsAutotuneRunning(); elapsed += 1000) Run(1000);
     EXPECT_FALSE(Manager().IsAutotuneRunning());
     std::vector<LONG> statuses;
     for (const auto& response : m_responses.m_vecMessages)

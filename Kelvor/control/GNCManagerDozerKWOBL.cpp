@@ -6,33 +6,16 @@
 #include "Kelvor/control/GNCDevices.h"
 #include "Kelvor/control/KWOBLMachineMeasureUp.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
-#include "SharedLib/bus/Message.h"
-#include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/VirtualTick.h"
-#include "devices/iomanager/ControlsStateInterface.h"
 #include "devices/valves/MachineInterfaceDeviceHandler.h"
 #include "gnc/MachineDefinitionDozerKWOBL.h"
 #include "gnc/SE_Dozer_KWOBL.h"
 #include "gnc/SensorDataHub.h"
 
 namespace {
-
-// EAutoControlsEvent values.
-constexpr int kOffGradeWarning = 1;
-constexpr int kOnGrade = 2;
-constexpr int kOutOfRange = 3;
-constexpr int kBackInRange = 4;
-
-using CAutoControlsEvent = CSimpleMessage<EAutoControlsEvent, unsigned int>;
-
-void PublishAutoControlsEvent(int event) {
-  (new CMessage<CAutoControlsEvent>(
-       MakePooled<CAutoControlsEvent>(CAutoControlsEvent{static_cast<EAutoControlsEvent>(event), 0})))
-      ->Publish();
-}
 
 bool IsPresent(double value) { return std::isfinite(value) && std::fabs(value) < CGNCManagerBase::kNoValue; }
 bool IsPresent(const C3DCoord& p) { return IsPresent(p.x) && IsPresent(p.y) && IsPresent(p.z); }
@@ -173,29 +156,6 @@ void CGNCManager_Dozer_KWOBL::UpdateDeviationInterlock(double error) {
   // Signed: the controller works a blade above grade down; below grade is never too far.
   const bool offGrade = active != 0 && error > m_dOnGradeThreshold;
   const bool outOfRange = active != 0 && error > m_dMaximumControlsDeviation;
-  const bool within = !offGrade;
-  if (within != m_bWithinThreshold) {
-    m_bWithinThreshold = within;
-    if (within) {
-      PublishAutoControlsEvent(kOnGrade);
-    } else {
-      m_bOffGradeWarningSent = false;
-      m_dwOffGradeStart = now;
-    }
-  }
-  if (outOfRange != m_bDeviationInterlock) {
-    m_bDeviationInterlock = outOfRange;
-    SetAutoState(GetAutoControlsState(3));
-    if (CControlsStateInterface* controls = GetControls()) controls->SetLargeControlError(outOfRange);
-    PublishAutoControlsEvent(outOfRange ? kOutOfRange : kBackInRange);
-  }
-  if (active != 0) {
-    if (!m_bWithinThreshold && !m_bOffGradeWarningSent && now - m_dwOffGradeStart > kOffGradeWarningMs) {
-      PublishAutoControlsEvent(kOffGradeWarning);
-      m_bOffGradeWarningSent = true;
-    }
-  } else if (m_bOffGradeWarningSent) {
-    PublishAutoControlsEvent(kOnGrade);
-    m_bOffGradeWarningSent = false;
-  }
+  ApplyGradeState(!offGrade, outOfRange, active, now);
+  UpdateOffGradeWarning(active, now);
 }

@@ -139,11 +139,6 @@ void CGNCManager_Grader::ConfigureValves() {
   PublishAutoSides();
 }
 
-void CGNCManager_Grader::DoControlStep(DWORD tick) {
-  RunControlCycle(tick);
-  if (m_pEngine && m_pEngine->IsInitialised()) m_pEngine->RunControlAndActuation();
-}
-
 void CGNCManager_Grader::ConfigureSensors() { HandOverSensorSet(m_bladeSet); }
 
 void CGNCManager_Grader::HandOverSensorSet(const GNC::CImplementRecord& set) const {

@@ -45,10 +45,6 @@ class CGNCManager_Grader : public CGNCManagerBase {
   void SetAutoState(unsigned stateBits) override;
   void ConfigureValves() override;
   void ConfigureSensors() override;
-  // The control cycle, then the engine's control and actuation on the estimate of the last
-  // samples: estimating again at the epoch would steer on the last sample of a sensor that fell
-  // silent as if it were new.
-  void DoControlStep(DWORD tick) override;
 
   // Which axes have valve channels, and the choice the controls state gets from them.
   struct CAvailability {

@@ -1,19 +1,12 @@
 #include "Kelvor/control/GNCManagerGrader2D.h"
 
-#include "Kelvor/control/GNCDevices.h"
+#include "Kelvor/control/DualLiftSinks.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "devices/sensors/LiftSensorData.h"
 #include "gnc/Engine.h"
 #include "settings/access/SettingsAccessors.h"
 #include "settings/schema/DimensionsSection.h"
-
-namespace {
-
-constexpr size_t kGeometryLeftInset = 7;
-constexpr size_t kGeometryRightInset = 8;
-
-}  // namespace
 
 // ---- CGNCManager_Grader_2D ----
 
@@ -24,29 +17,10 @@ CGNCManager_Grader_2D::CGNCManager_Grader_2D(CIOManagerGNC& ioManager, CJ1939_Co
 
 CGNCManager_Grader_2D::~CGNCManager_Grader_2D() { m_planeSource = nullptr; }
 
-Dozer2D::CFacts CGNCManager_Grader_2D::ReadSensorFacts() const {
-  const CVerticalGuidanceSettings guidance = GetVerticalGuidanceSettings();
-  Dozer2D::CFacts facts;
-  facts.m_nLeftSource = guidance.GetLeftSensorType();
-  facts.m_nRightSource = guidance.GetRightSensorType();
-  facts.m_bLeftQJ655 = HasQJ655Mast();
-  facts.m_bRightQJ655 = IsRightMastQJ655();
-  facts.m_dBladeWidth = GetBladeWidth();
-  facts.m_dLeftInset = m_adBladeGeometry[kGeometryLeftInset];
-  facts.m_dRightInset = m_adBladeGeometry[kGeometryRightInset];
-  facts.m_bMainfallSensor = IsUsingMainFallSensor();
-  facts.m_bRotationSensor = IsUsingBladeRotationSensor();
-  facts.m_bCrossSlopeSensor = IsUsingBladeCrossSlopeSensor();
-  facts.m_nControlMode = m_nControlMode;
-  return facts;
-}
-
 void CGNCManager_Grader_2D::Start() {
   m_planeSource = GetDesignPlaneSource();
   SetGainKeys(*m_pSettings);
-  RefreshSettingsSnapshot();
-  GetStatusPublisher().ForcePublication();
-  OnOperatorSettingsChanged();
+  FinishStart();
 }
 
 void CGNCManager_Grader_2D::SetAutoState(unsigned stateBits) {
@@ -93,17 +67,7 @@ void CGNCManager_Grader_2D_DualLift::ConfigureValves() {
 }
 
 void CGNCManager_Grader_2D_DualLift::BindSensorData() {
-  if (!m_pDevices) return;
-  const Dozer2D::CFacts facts = ReadSensorFacts();
-  CGNCDeviceSinks& sinks = m_pDevices->Sinks();
-  if (facts.m_nLeftSource == eGuidanceSourceLaser)
-    sinks.LeftLaser.Wire([this](const CLiftSensorData& reading) { OnLeftLaserReading(reading); });
-  else if (facts.m_nLeftSource == eGuidanceSourceSonic)
-    sinks.LeftSonic.Wire([this](const CLiftSensorData& reading) { OnLeftSonicReading(reading); });
-  if (facts.m_nRightSource == eGuidanceSourceLaser)
-    sinks.RightLaser.Wire([this](const CLiftSensorData& reading) { OnRightLaserReading(reading); });
-  else if (facts.m_nRightSource == eGuidanceSourceSonic)
-    sinks.RightSonic.Wire([this](const CLiftSensorData& reading) { OnRightSonicReading(reading); });
+  if (m_pDevices) Dozer2D::WireDualLiftSinks(ReadSensorFacts(), m_pDevices->Sinks(), *this);
 }
 
 double CGNCManager_Grader_2D_DualLift::SelectVerticalError(double left, double right) const {

@@ -32,7 +32,7 @@ class CGNCManager_Grader_2D : public CGNCManager_Grader, public CGNC_2D_System {
 
  protected:
   // The machine's configuration as the 2D graders read it now.
-  Dozer2D::CFacts ReadSensorFacts() const;
+  Dozer2D::CFacts ReadSensorFacts() const { return Dozer2D::ReadFacts(*this, GetBladeWidth()); }
   const CDesignPlaneSource& GetPlaneSource() const { return m_planeSource; }
 
  private:

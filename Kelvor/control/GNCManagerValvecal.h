@@ -114,11 +114,7 @@ class CGNCValvecalManager : public Base {
   }
 
   DWORD GetCyclePeriodMs() const override { return 100; }
-  void Start() override {
-    this->RefreshSettingsSnapshot();
-    this->GetStatusPublisher().ForcePublication();
-    this->OnOperatorSettingsChanged();
-  }
+  void Start() override { this->FinishStart(); }
   void BindSensorData() override {
     m_run.SetSensor(ChooseSensor());
     m_run.Wire(this->GetDevices());

@@ -4,16 +4,9 @@
 
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
 
 namespace {
-
-void SelectBucket(const std::string& name) {
-  store::CKeyID<std::string> key;
-  if (!key.Find(store::GetAppSettings(), "Machine.Dimensions.Hex.ExcavatorBucketName"))
-    key.Initialise(store::GetAppSettings(), "Machine.Dimensions.Hex.ExcavatorBucketName",
-                   store::MakeTextKeyAttributes(""));
-  key.SetValue(name, nullptr);
-}
 
 TEST(ExcavatorBucket, AnUnboundBucketReadsAbsentAndRigid) {
   const CExcavatorBucket bucket;
@@ -56,16 +49,16 @@ TEST(ExcavatorBucket, TheCurrentBucketIsLookedUpByNameInBothFolders) {
   CExcavatorBucket measuring("Temp.Hex.Buckets.Measure", "Measure");
   measuring.m_TiltMechanismStyle.SetValue(3, nullptr);
 
-  SelectBucket("Grading");
+  SelectExcavatorBucket("Grading");
   EXPECT_EQ(GetCurrentExcavatorBucket().Width(), 2.0);
   EXPECT_FALSE(IsCurrentExcavatorBucketTiltBucket());
 
   // The wizard's measuring bucket (style 3) counts as a tilt bucket.
-  SelectBucket("Measure");
+  SelectExcavatorBucket("Measure");
   EXPECT_EQ(GetCurrentExcavatorBucket().GetPath(), "Temp.Hex.Buckets.Measure");
   EXPECT_TRUE(IsCurrentExcavatorBucketTiltBucket());
 
-  SelectBucket("Nowhere");
+  SelectExcavatorBucket("Nowhere");
   EXPECT_TRUE(GetCurrentExcavatorBucket().GetName().empty());
   EXPECT_EQ(GetCurrentExcavatorBucket().LengthGJ(), 1e308);
 }

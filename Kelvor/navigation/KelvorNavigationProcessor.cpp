@@ -775,6 +775,7 @@ void CKelvorNavigationProcessor::ComputeSections(const CMachinePosition& positio
       m_dBladeWidth == kNoValue ? Distance(position.LeftPosition, position.RightPosition) : m_dBladeWidth;
   inputs.m_bMachineFlag = m_facts.m_bMachineFlag;
   inputs.m_bExcavator = m_facts.m_bIsExcavator;
+  inputs.m_bSecondBucketEdge = m_facts.m_bSecondBucketEdge;
   inputs.m_nMastMountingLocation = m_facts.m_nCurrentMastMountingLocation;
   inputs.m_nRoadSideSlopeMode = m_nRoadSideSlopeMode;
   inputs.m_nVerticalResult = verticalResult;

@@ -4,6 +4,7 @@
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/position/PositionStatusFacts.h"
 #include "settings/RegKey.h"
+#include "settings/access/SettingsAccessors.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/DimensionsSection.h"
 
@@ -27,6 +28,10 @@ class CKelvorNavigationServices final : public CNavigationProcessorServices {
       facts.m_nMachineType = machine->m_nMachineType;
       facts.m_bHasBladePitchSensor = machine->m_bHasBladePitchSensor;
       facts.m_bIsExcavator = facts.m_bIsExcavator || machine->m_bIsExcavatorFamily;
+      // The variable-angle boom: its intermediate joint is a joint of the arm of its own.
+      facts.m_bSecondBucketEdge = machine->m_bIsExcavatorVABoom;
+      // An excavator's blade is its current bucket.
+      if (machine->m_bIsExcavatorFamily2) facts.m_dBladeWidth = GetMachineDimension(regid::Dimensions::BladeWidth);
       facts.m_bSupportsSensorAugmentation = machine->m_bIsLaserAugmented;
       facts.m_nCurrentMastMountingLocation = machine->m_nCurrentMastMountingLocation;
     }

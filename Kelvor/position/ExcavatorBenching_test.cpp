@@ -7,6 +7,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
+#include "settings/KeySet.h"
 
 namespace {
 
@@ -425,14 +426,14 @@ TEST_F(ExcavatorBenchLimits, TheConfigurationIsReadFromTheSettings) {
   CExcavatorBucket bucket("Machine.Dimensions.Hex.Buckets.Grading", "Grading");
   bucket.m_LengthGJ.SetValue(1.4, nullptr);
   bucket.m_TiltMechanismStyle.SetValue(1, nullptr);
-  store::CKeyID<std::string> name;
-  if (!name.Find(store::GetAppSettings(), "Machine.Dimensions.Hex.ExcavatorBucketName"))
-    name.Initialise(store::GetAppSettings(), "Machine.Dimensions.Hex.ExcavatorBucketName",
-                    store::MakeTextKeyAttributes(""));
-  name.SetValue("Grading", nullptr);
+  SelectExcavatorBucket("Grading");
 
   m_registry.Registry().GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, 5, eLogNever);
   m_registry.Registry().GetCoverageRegKey()->SetBool(regid::Coverage::TerrainRecordingOnStatus, true, eLogNever);
+  // The calibration records are process-wide: another test may have left some behind.
+  for (const char* table :
+       {"Machine.Dimensions.Hex.N7W3BoomCalibration", "Machine.Dimensions.Hex.N7W3StickCalibration"})
+    store::DeleteKeys(store::GetAppSettings(), table, nullptr);
   for (const char* field : {"1.SensorReading", "1.HeightMeasurement", "2.SensorReading"})
     WriteStoreDouble(std::string("Machine.Dimensions.Hex.N7W3StickCalibration.") + field, 0.5);
   const CExcavatorConfiguration c = ReadExcavatorConfiguration();

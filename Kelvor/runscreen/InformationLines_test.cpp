@@ -13,6 +13,7 @@
 #include "Kelvor/runscreen/InfoScreenTextLines.h"
 #include "Kelvor/runscreen/InformationDisplayWindow.h"
 #include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
+#include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
@@ -249,6 +250,35 @@ TEST_F(InformationLinesTest, CutFillShowsSenseByArrowLabelAndColour) {
   auto line = Line(eCutFillLeft);
   EXPECT_EQ(Show(*line), "");  // drawn as "N/A"
   EXPECT_EQ(line->GetLabel(), "Cut/Fill Left");
+}
+
+// The design elevation is that under the blade focus (0 the left tip, 1 the right tip, 2 the
+// centre; the record keeps centre, left, right), shown for guidance on a plane of the design
+// (result 1) and not for the fixed planes of the valve test and the excavator benches (2) or
+// where no plane is made (4).
+TEST_F(InformationLinesTest, TheDesignElevationIsThatUnderTheFocusOnThePlaneOfTheDesign) {
+  CMachineTestRegistry registry(23);
+  struct Case {
+    int result, focus;
+    const char* shown;
+  } cases[] = {
+      {1, 0, "101.23"}, {1, 1, "102.50"}, {1, 2, "99.00"}, {1, 3, ""}, {2, 0, ""}, {4, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "result " << c.result << " focus " << c.focus);
+    auto plane = std::make_shared<CDesignPlaneParameters>(GetCurrentTickCount());
+    plane->m_nResult = c.result;
+    std::shared_ptr<CMachinePosition> position = Position();
+    position->m_nBladeFocus = c.focus;
+    auto g = std::make_shared<CVerticalGuidanceParameters>(plane, position, GetCurrentTickCount());
+    g->m_adDesignElevation[0] = 99.0;
+    g->m_adDesignElevation[1] = 101.234;
+    g->m_adDesignElevation[2] = 102.5;
+    Keep<CVerticalGuidanceParameters>(g);
+    Keep<CMachinePosition>(position);
+    auto line = Line(eDesignElevation);
+    EXPECT_EQ(Show(*line), c.shown);
+  }
 }
 
 TEST_F(InformationLinesTest, HighAccuracyAddsADecimalInTheSamePaint) {

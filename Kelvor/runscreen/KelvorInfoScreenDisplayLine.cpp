@@ -181,8 +181,14 @@ class CGenericDistanceLine : public CDoubleValueLine {
       case eDesignElevation: {
         const CVerticalGuidanceParameters* g = lines.GetVerticalGuidance().get();
         if (!g || g->m_nDesignMode != 1 || !g->m_pPosition) return kInfoNoValue;
-        const int focus = g->m_pPosition->m_nBladeFocus;
-        return focus >= 0 && focus <= 2 ? g->m_adDesignElevation[focus] : kInfoNoValue;
+        // The blade focus is 0 the left tip, 1 the right tip, 2 the centre; the record keeps the
+        // elevations of the centre, the left and the right point.
+        switch (g->m_pPosition->m_nBladeFocus) {
+          case 0: return g->m_adDesignElevation[1];
+          case 1: return g->m_adDesignElevation[2];
+          case 2: return g->m_adDesignElevation[0];
+          default: return kInfoNoValue;
+        }
       }
       case eVerticalOffsetItem:
         return settings && IsVerticalOffsetInUse(*settings) && settings->Is3DGuidanceMethod()

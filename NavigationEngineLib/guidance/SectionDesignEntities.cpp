@@ -25,9 +25,11 @@ void CSectionDesignEntities::ShiftSection(double d, bool header) {
   Shift(m_dLeftTip[0], d);
   Shift(m_dRightTip[0], d);
   for (auto& pair : m_adExcavatorPairs) Shift(pair[0], d);
+  // Every distance grew by d, so the point at distance 0 (the centre) is the one that lay at -d:
+  // the centre moves back by d along the direction and stays consistent with the distances.
   if (m_dDirection != kNoValue && m_Centre.x != kNoValue) {
-    m_Centre.x -= std::sin(m_dDirection - std::numbers::pi) * d;
-    m_Centre.y -= std::cos(m_dDirection - std::numbers::pi) * d;
+    m_Centre.x += std::sin(m_dDirection - std::numbers::pi) * d;
+    m_Centre.y += std::cos(m_dDirection - std::numbers::pi) * d;
   }
 }
 

@@ -68,7 +68,8 @@ class CSectionDesignEntities {
   virtual ~CSectionDesignEntities() = default;
 
   // Adds d to every distance (points, rays, the selected line and points); with the header also
-  // to the tips and excavator pairs, and moves the centre by d along the direction.
+  // to the tips and excavator pairs, and moves the centre back by d along the direction, so that
+  // the distances stay measured from it.
   void ShiftSection(double d, bool header);
   // Turns the section to the direction a with the lateral factor b: with delta = old direction
   // - a, (x, y) -> (x cos delta, x b sin delta + y). A factor of 1e308 only sets the direction.

@@ -12,9 +12,9 @@ class CMachinePosition;
 
 class CVerticalGuidanceParameters {
  public:
+  // The design mode is the plane's result: 1 for a plane of the loaded design.
   CVerticalGuidanceParameters(std::shared_ptr<const CDesignPlaneParameters> plane,
-                              std::shared_ptr<const CMachinePosition> position, DWORD positionTime)
-      : m_pDesignPlane(std::move(plane)), m_pPosition(std::move(position)), m_dwPositionTime(positionTime) {}
+                              std::shared_ptr<const CMachinePosition> position, DWORD positionTime);
 
   // The time stamp of the position record the parameters were computed from.
   DWORD GetPositionTime() const { return m_dwPositionTime; }

@@ -26,7 +26,7 @@ struct CNavigationMachineFacts {
   bool m_bIsExcavator = false;
   bool m_bSupportsSensorAugmentation = false;  // a 3D side with a sensor-guided side
   bool m_bFullRotationGuidance = false;        // full excavator rotation guidance
-  bool m_bSecondBucketEdge = false;
+  bool m_bSecondBucketEdge = false;            // a two-piece (variable-angle) boom
   int m_nCurrentMastMountingLocation = 0;
 };
 

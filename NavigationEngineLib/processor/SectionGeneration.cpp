@@ -65,6 +65,31 @@ void BuildEngineSection(CSectionDesignEntities& record, const CMachinePosition& 
   if (remembered != kNoValue) record.RotateSection(remembered, slope);
 }
 
+// The arm's joints into the excavator pairs: the boom end (or, with a two-piece boom, its
+// intermediate joint and end), the bucket pivot and the boom pivot, level (the arm's own heights)
+// and without the sign rule. The record is then shifted so that the boom pivot sits at distance
+// 0, where the views stand the machine's body. A joint the calculator could not place stays
+// absent; without the boom pivot nothing is shifted.
+void ProjectExcavatorJoints(CSectionDesignEntities& record, const CExcavatorMachinePosition& position,
+                            bool secondBoomPiece) {
+  const auto project = [&](const C3DCoord& point, double(&pair)[2]) {
+    if (point.x == kNoValue || point.y == kNoValue || point.z == kNoValue) return;
+    const auto projected = ProjectToSection(point, record.m_Centre, record.m_dDirection, false, 0);
+    pair[0] = projected.first;
+    pair[1] = projected.second;
+  };
+  auto& pairs = record.m_adExcavatorPairs;
+  project(position.BucketPivotPosition, pairs[3]);
+  if (secondBoomPiece) {
+    project(position.StickPivotPosition, pairs[2]);
+    project(position.VABoomPivotPosition, pairs[1]);
+  } else {
+    project(position.StickPivotPosition, pairs[0]);
+  }
+  project(position.BoomPivotPosition, pairs[4]);
+  if (pairs[4][0] != kNoValue) record.ShiftSection(-pairs[4][0], true);
+}
+
 }  // namespace
 
 bool UpdateSectionDesignEntities(CSectionDesignEntities& record, const CMachinePosition& position,
@@ -149,6 +174,8 @@ bool UpdateSectionDesignEntities(CSectionDesignEntities& record, const CMachineP
     record.m_dLeftTip[1] = left.second;
     record.m_dRightTip[0] = right.first;
     record.m_dRightTip[1] = right.second;
+    if (const auto* excavator = dynamic_cast<const CExcavatorMachinePosition*>(&position))
+      ProjectExcavatorJoints(record, *excavator, inputs.m_bSecondBucketEdge);
   }
   return true;
 }

@@ -27,6 +27,7 @@ struct CSectionInputs {
   double m_dBladeWidth = kNoValue;
   bool m_bMachineFlag = false;  // turn sections along the blade
   bool m_bExcavator = false;
+  bool m_bSecondBucketEdge = false;  // the arm's boom has a second piece with a joint of its own
   int m_nMastMountingLocation = 0;
   int m_nRoadSideSlopeMode = 0;
   int m_nVerticalResult = 0;

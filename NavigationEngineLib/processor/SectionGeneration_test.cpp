@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/guidance/ProfileDesignEntities.h"
 #include "NavigationEngineLib/guidance/SectionDesignEntities.h"
 #include "NavigationEngineLib/testing/AnalyticPlaneEngine.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -155,6 +156,116 @@ TEST_F(SectionGenerationTest, TwoDMethodsShowTheirPlaneThroughTheFocusAndTheSele
   EXPECT_EQ(m_record.m_dDirection, m_record.m_dOriginalDirection);
 }
 
+// An excavator standing at a pose: boom pivot A, the two-piece boom's joint B1, stick pivot B,
+// bucket pivot G and the bucket's edge, all in one vertical plane through A along `heading`
+// (distances along that plane from A; `lateral` moves the boom pivot sideways of that plane,
+// which a profile does not see). The profile runs along the heading through the bucket's centre; the
+// record is then shifted so that A sits at 0, so the expected distances are the reaches from A.
+struct ExcavatorPose {
+  const char* name;
+  double heading;  // radians
+  double pitch;
+  bool twoPieceBoom;
+  int32_t sensorFlags;
+  double lateral;
+  double reach[4];      // B1, B, G, bucket centre
+  double elevation[5];  // A, B1, B, G, bucket centre
+};
+
+TEST_F(SectionGenerationTest, AnExcavatorsJointsAreProjectedAlongTheProfileFromTheBoomPivot) {
+  const ExcavatorPose poses[] = {
+      {"north, arm out", 0, kNoValue, false, 0, 0, {2, 4, 6, 7}, {102, 103, 103.5, 101, 100}},
+      {"east, arm tucked, pivot beside the section",
+       std::numbers::pi / 2,
+       0,
+       false,
+       0,
+       0.7,
+       {1.5, 2.5, 3, 3.2},
+       {102, 104, 105, 103, 101.5}},
+      {"30 degrees, pitched 0.1 rad", 30 * kDegree, 0.1, false, 0, 0, {2.2, 5.1, 6.9, 8.0}, {98, 99.1, 100, 97, 96}},
+      {"two-piece boom, stick fault",
+       200 * kDegree,
+       0.1,
+       true,
+       0x8,
+       0,
+       {2.0, 4.5, 6.5, 7.5},
+       {102, 103.5, 104, 101, 100}},
+  };
+  m_inputs.m_bExcavator = true;
+  for (const ExcavatorPose& pose : poses) {
+    SCOPED_TRACE(pose.name);
+    const C3DCoord along{std::sin(pose.heading), std::cos(pose.heading), 0};
+    const C3DCoord across{along.y, -along.x, 0};
+    const C3DCoord base{1000, 2000, 0};
+    const C3DCoord a{base.x + pose.lateral * across.x, base.y + pose.lateral * across.y, pose.elevation[0]};
+    const auto at = [&](double reach, double z) {
+      return C3DCoord{base.x + reach * along.x, base.y + reach * along.y, z};
+    };
+    CExcavatorMachinePosition position(3000);
+    position.BoomPivotPosition = a;
+    position.VABoomPivotPosition = at(pose.reach[0], pose.elevation[1]);
+    position.StickPivotPosition = at(pose.reach[1], pose.elevation[2]);
+    position.BucketPivotPosition = at(pose.reach[2], pose.elevation[3]);
+    position.CentrePosition = at(pose.reach[3], pose.elevation[4]);
+    // The edge lies across the arm, half a metre either side of its centre.
+    position.LeftPosition = position.CentrePosition + across * -0.5;
+    position.RightPosition = position.CentrePosition + across * 0.5;
+    position.MachOrientation = position.BladeOrientation = pose.heading;
+    position.MachinePitch = pose.pitch;
+    position.m_anExcavatorState[0] = pose.sensorFlags;
+    m_inputs.m_bSecondBucketEdge = pose.twoPieceBoom;
+
+    CProfileDesignEntities record(position.GetTimeStamp());
+    bool elevation = false;
+    ASSERT_TRUE(UpdateSectionDesignEntities(record, position, m_inputs, true, elevation, [] { return true; }));
+    const auto& pairs = record.m_adExcavatorPairs;
+    EXPECT_NEAR(0, pairs[4][0], 1e-9) << "the boom pivot at distance 0";
+    EXPECT_DOUBLE_EQ(pose.elevation[0], pairs[4][1]);
+    EXPECT_NEAR(pose.reach[2], pairs[3][0], 1e-9) << "bucket pivot";
+    EXPECT_DOUBLE_EQ(pose.elevation[3], pairs[3][1]) << "excavators take the points' own heights";
+    if (pose.twoPieceBoom) {
+      EXPECT_NEAR(pose.reach[0], pairs[1][0], 1e-9) << "the boom's intermediate joint";
+      EXPECT_DOUBLE_EQ(pose.elevation[1], pairs[1][1]);
+      EXPECT_NEAR(pose.reach[1], pairs[2][0], 1e-9) << "the boom's end";
+      EXPECT_EQ(kNoValue, pairs[0][0]);
+    } else {
+      EXPECT_NEAR(pose.reach[1], pairs[0][0], 1e-9) << "the boom's end";
+      EXPECT_DOUBLE_EQ(pose.elevation[2], pairs[0][1]);
+      EXPECT_EQ(kNoValue, pairs[1][0]);
+      EXPECT_EQ(kNoValue, pairs[2][0]);
+    }
+    EXPECT_NEAR(pose.reach[3], record.m_dLeftTip[0], 1e-9) << "the tips shift with the joints";
+    EXPECT_NEAR(pose.reach[3], record.m_dRightTip[0], 1e-9);
+    EXPECT_DOUBLE_EQ(pose.elevation[4], record.m_dLeftTip[1]);
+    EXPECT_EQ(pose.sensorFlags, record.m_nExcavatorValue);
+    EXPECT_EQ(pose.pitch, record.m_dMachinePitch);
+    // The centre follows the shift: the boom pivot's foot on the section line, from which every
+    // distance is measured (so the design artist's crossings land where the record's points do).
+    EXPECT_NEAR(base.x, record.m_Centre.x, 1e-9);
+    EXPECT_NEAR(base.y, record.m_Centre.y, 1e-9);
+  }
+}
+
+TEST_F(SectionGenerationTest, AnExcavatorJointTheCalculatorCouldNotPlaceStaysAbsent) {
+  m_inputs.m_bExcavator = true;
+  CExcavatorMachinePosition position(3000);
+  position.CentrePosition = {0, 7, 100};
+  position.LeftPosition = {-0.5, 7, 100};
+  position.RightPosition = {0.5, 7, 100};
+  position.MachOrientation = position.BladeOrientation = 0;
+  position.StickPivotPosition = {0, 4, 103};
+  CProfileDesignEntities record(position.GetTimeStamp());
+  bool elevation = false;
+  ASSERT_TRUE(UpdateSectionDesignEntities(record, position, m_inputs, true, elevation, [] { return true; }));
+  EXPECT_EQ(kNoValue, record.m_adExcavatorPairs[4][0]) << "no boom pivot";
+  EXPECT_EQ(kNoValue, record.m_adExcavatorPairs[3][0]) << "no bucket pivot";
+  EXPECT_NEAR(-3, record.m_adExcavatorPairs[0][0], 1e-9) << "and no shift without the boom pivot";
+  EXPECT_NEAR(0, record.m_dLeftTip[0], 1e-9);
+  EXPECT_EQ((C3DCoord{0, 7, 0}), record.m_Centre);
+}
+
 TEST(SectionDesignEntities, ShiftAndRotateMoveEveryPart) {
   CSectionDesignEntities record(5);
   record.m_dDirection = std::numbers::pi / 2;
@@ -171,7 +282,7 @@ TEST(SectionDesignEntities, ShiftAndRotateMoveEveryPart) {
   EXPECT_DOUBLE_EQ(2.5, record.m_Polylines[0].m_vecPoints[0].m_dAlong);
   EXPECT_DOUBLE_EQ(1.5, record.m_dLeftTip[0]);
   EXPECT_EQ(kNoValue, record.m_dRightTip[0]) << "absent values stay absent";
-  EXPECT_NEAR(0.5, record.m_Centre.x, 1e-12) << "the centre moves along the direction";
+  EXPECT_NEAR(-0.5, record.m_Centre.x, 1e-12) << "the centre stays at distance 0: back along the direction";
 
   record.RotateSection(std::numbers::pi / 2 - std::numbers::pi / 3, 0.2);
   EXPECT_NEAR(2.5 * 0.5, record.m_Polylines[0].m_vecPoints[0].m_dAlong, 1e-12);

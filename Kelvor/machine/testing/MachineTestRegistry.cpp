@@ -20,3 +20,11 @@ void CMachineTestRegistry::SetMachineType(int machineType) {
   m_registry.BuildSections(machineType, false);
   m_registry.ValidateEntries(false);
 }
+
+void SelectExcavatorBucket(const std::string& name) {
+  store::CKeyID<std::string> key;
+  if (!key.Find(store::GetAppSettings(), "Machine.Dimensions.Hex.ExcavatorBucketName"))
+    key.Initialise(store::GetAppSettings(), "Machine.Dimensions.Hex.ExcavatorBucketName",
+                   store::MakeTextKeyAttributes(""));
+  key.SetValue(name, nullptr);
+}

@@ -3,6 +3,8 @@
 // registered with the application, and the program log captured. The machine object is dropped
 // at the end.
 
+#include <string>
+
 #include "Kelvor/machine/SettingsAccess.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "settings/testing/SettingsTestSupport.h"
@@ -30,3 +32,7 @@ class CMachineTestRegistry {
   CTemporaryHive m_hive;
   CRegistry m_registry;
 };
+
+// Names the current excavator bucket (the store key Machine.Dimensions.Hex.ExcavatorBucketName,
+// made on first use); an empty name selects none.
+void SelectExcavatorBucket(const std::string& name);

@@ -1,0 +1,103 @@
+#include "Kelvor/control/GNCManager3D.h"
+
+#include "Kelvor/control/GNCManagerDozer.h"
+#include "Kelvor/control/GNCManagerGrader.h"
+#include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/machine/SettingsAccess.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "settings/access/SettingsAccessors.h"
+
+template <class Family>
+CGNCManager_3D<Family>::CGNCManager_3D(CIOManagerGNC& ioManager, CJ1939_ControlBoxHandlerStack& stack,
+                                       CGNCDevices* devices)
+    : Family(ioManager, stack, devices), CGNC_3D_System(GetMachineDimension(regid::Dimensions::BladeWidth)) {
+  Initialise(*this);
+  OnBladeFocusChanged();
+  SetUpRotationDipReduction(*this, GetBladeRotationId());
+}
+
+template <class Family>
+CGNCManager_3D<Family>::~CGNCManager_3D() = default;
+
+// ---- Messages ----
+
+template <class Family>
+void CGNCManager_3D<Family>::ProcessMessage(std::shared_ptr<const CDesignPlaneParameters> payload) {
+  if (payload) OnDesignPlane(*payload);
+  Family::ProcessMessage(std::move(payload));
+}
+
+template <class Family>
+void CGNCManager_3D<Family>::ProcessMessage(
+    std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) {
+  if (!payload) return;
+  const auto change = static_cast<unsigned>(payload->GetEvent());
+  if (change == kDirectionIsLockedChange)
+    this->m_pSettings->m_bDirectionLocked = ReadBool(ESection::eGPS, regid::GPS::DirectionIsLocked) ? 1 : 0;
+  OnConfigurationChange(change);
+  Family::ProcessMessage(std::move(payload));
+}
+
+template <class Family>
+void CGNCManager_3D<Family>::ProcessMessage(
+    std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) {
+  if (!payload) return;
+  OnUIEvent(static_cast<unsigned>(payload->GetEvent()));
+  Family::ProcessMessage(std::move(payload));
+}
+
+// ---- Manager operations ----
+
+template <class Family>
+void CGNCManager_3D<Family>::Start() {
+  CGNC_3D_System::SetGainKeys(*this->m_pSettings);
+  this->FinishStart();
+}
+
+template <class Family>
+void CGNCManager_3D<Family>::ConfigureValves() {
+  DeclareSensors(this->m_bladeSet, m_bodySet, *this, this->m_adBladeGeometry);
+  Family::ConfigureValves();
+}
+
+template <class Family>
+void CGNCManager_3D<Family>::ConfigureSensors() {
+  this->HandOverSensorSet(this->m_bladeSet);
+  this->HandOverSensorSet(m_bodySet);
+}
+
+template <class Family>
+void CGNCManager_3D<Family>::BindSensorData() {
+  CGNC_3D_System::BindSensorData(*this);
+}
+
+template <class Family>
+void CGNCManager_3D<Family>::RunControlCycle(DWORD now) {
+  Family::RunControlCycle(now);
+  CGNC_3D_System::RunControlCycle(now);
+}
+
+template <class Family>
+void CGNCManager_3D<Family>::OnStatusPeriod(DWORD /*now*/) {
+  EvaluatePositioningStatus(*this);
+}
+
+// The design reads the guidance through the engine it was made for: every new engine gets its own.
+template <class Family>
+void CGNCManager_3D<Family>::OnVerticalGuidanceChanged() {
+  if (this->m_pEngine) InstallDesign(*this);
+}
+
+template <class Family>
+void CGNCManager_3D<Family>::OnBladeFocusChanged() {
+  SetGuidancePoints(*this, this->m_adBladeGeometry, this->GetVerticalGuidanceSettings(), this->GetBladeFocus());
+}
+
+template <class Family>
+void CGNCManager_3D<Family>::OnEstimates(const GNC::CEstimates3D& estimates) {
+  PublishMachinePosition3D(*this, estimates, 0.5, this->GetBladeFocus());
+}
+
+template class CGNCManager_3D<CGNCManager_Dozer>;
+template class CGNCManager_3D<CGNCManager_Grader>;
