@@ -29,6 +29,7 @@
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/linework/LWKReaderThread.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -665,6 +666,21 @@ TEST_F(KelvorAppTest, SimulationMachinesWriteTheirMachine) {
     EXPECT_FALSE(registry.GetMachineApplicationRegKey()->GetBool(MA::WirelessCommsEnabled));
     c.check(registry);
   }
+}
+
+// The settings of control box type 2 start as an excavator's, whose method check picks the depth
+// method; a simulated dozer written over them gets a dozer's method.
+TEST_F(KelvorAppTest, ASimulationMachineGetsAMethodOfItsOwnKind) {
+  TearDown();
+  SetUp();
+  SetControlBoxType(2);
+  const char* argv[] = {"Kelvor", "-simdozer"};
+  m_app->GetCommandLineInfo().ParseCommandLine(2, argv);
+  ASSERT_TRUE(m_app->InitialiseRegistry());
+  EXPECT_EQ(m_app->GetRegistryObject()->GetMachineRegKey()->GetByte(regid::Machine::MachineType), 23);
+  const CVerticalGuidanceSettings settings;
+  const int method = settings.GetVerticalGuidanceMethod();
+  EXPECT_FALSE(settings.IsExcavatorMethod()) << method;
 }
 
 TEST_F(KelvorAppTest, MachineConfigurationIsMadeConsistent) {

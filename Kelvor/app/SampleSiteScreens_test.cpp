@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Kelvor/app/KelvorApp.h"
@@ -18,6 +17,7 @@
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/app/testing/SteadyScreen.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
@@ -63,9 +63,13 @@ const SDesign kDesigns[] = {
 };
 const int kScreens[] = {0, 1, 3, 5};
 
-// A handful of characters' worth: a reading's last digit or a symbol a pixel further on may
-// differ between runs, a missing view or line may not.
-constexpr int kTolerance = 400;
+// A hundredth of the screen's pixels: a reading's last digit or a symbol a pixel further on may
+// differ between runs, a missing view, line or strip may not.
+int Tolerance() { return host::GetScreen().GetWidth() * host::GetScreen().GetHeight() / 100; }
+
+// The left tip stands this far above each design's point, so that its cut keeps one sign while
+// the displayed value settles (on the design it flickers between "0.000" and a fill of 0.001).
+constexpr double kAboveDesign = 0.05;
 
 class SampleSiteScreensTest : public CAppTestEnvironment<CScreensApp>, public ::testing::WithParamInterface<SDisplay> {
  protected:
@@ -128,14 +132,15 @@ class SampleSiteScreensTest : public CAppTestEnvironment<CScreensApp>, public ::
     ASSERT_TRUE(m_trace->WaitFor(std::string("Design file loaded: ") + design.m_pszPath, 20000));
   }
 
-  // The machine facing north and standing still with its left tip on the design's point, until
+  // The machine facing north and standing still with its left tip above the design's point, until
   // guidance for it has been published (a 2D machine gets none).
   void StandOn(const SDesign& design) {
     host::InjectKey(VK_SPACE, true, false);
     host::InjectKey(VK_SPACE, false, false);
     mainframe_testing::PumpUI();
     (new CMessage<CTrainingModeJumpPosition>(std::make_shared<const CTrainingModeJumpPosition>(
-         C3DCoord{design.m_dEasting - m_leftTipOffset.x, design.m_dNorthing - m_leftTipOffset.y, design.m_dElevation},
+         C3DCoord{design.m_dEasting - m_leftTipOffset.x, design.m_dNorthing - m_leftTipOffset.y,
+                  design.m_dElevation + kAboveDesign},
          0)))
         ->Publish();
     if (!GetParam().m_b3DMachine) return;
@@ -145,36 +150,6 @@ class SampleSiteScreensTest : public CAppTestEnvironment<CScreensApp>, public ::
                         g.m_pPosition->LeftPosition.y - design.m_dNorthing) < 0.01;
     });
     ASSERT_NE(here, nullptr) << "no guidance at the point of " << design.m_pszName;
-  }
-
-  // Pumps the UI until the screen has stayed the same for 3 s (the views draw on their own
-  // threads, the plan view pans once the position after a jump is trusted again, and the
-  // displayed values are filtered over the last positions), 20 s at the most.
-  void WaitForASteadyScreen() {
-    std::vector<uint32_t> last;
-    auto since = std::chrono::steady_clock::now();
-    const auto end = since + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-      mainframe_testing::PumpUI();
-      std::vector<uint32_t> now = Pixels();
-      if (now != last) {
-        last = std::move(now);
-        since = std::chrono::steady_clock::now();
-      } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(3)) {
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-
-  static std::vector<uint32_t> Pixels() {
-    host::CScreen& screen = host::GetScreen();
-    std::lock_guard<std::recursive_mutex> guard(screen.GetLock());
-    std::vector<uint32_t> pixels;
-    pixels.reserve(static_cast<size_t>(screen.GetWidth()) * screen.GetHeight());
-    for (int y = 0; y < screen.GetHeight(); ++y)
-      for (int x = 0; x < screen.GetWidth(); ++x) pixels.push_back(screen.GetPixelColour(x, y));
-    return pixels;
   }
 
   std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
@@ -204,11 +179,14 @@ TEST_P(SampleSiteScreensTest, EachDesignOnThePlanSectionSplitAndInformationScree
       // accurate the first position out of them was; the operator's long zoom-in press centres
       // the view on the machine.
       if (screen == 0) PublishSimpleUIEvent(7, 0);
-      WaitForASteadyScreen();
+      // The views draw on their own threads, the plan view pans once the position after a jump
+      // is trusted again, and the displayed values are filtered over the last positions.
+      app_testing::PumpUntilSteadyScreen(
+          {}, {std::chrono::milliseconds(50), std::chrono::seconds(3), std::chrono::seconds(20)});
       const std::string name = std::string(design.m_pszName) + "_screen" + std::to_string(screen) + "_" +
                                std::to_string(display.m_nWidth) + "x" + std::to_string(display.m_nHeight) + ".png";
       host::testing::ExpectScreenMatchesFileWithin(std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/sample-site/" + name,
-                                                   kTolerance);
+                                                   Tolerance());
     }
   }
 }

@@ -276,6 +276,9 @@ bool CKelvorApp::InitialiseRegistry() {
   if (recreated) AppLog(eTraceInfo, "Machine-dependent store groups re-initialisation: not built yet - skipped");
   ApplySimulationMachine();
   RecreateMachine();
+  // The method was checked for the machine the settings held before; a simulation machine
+  // written over them (a dozer over a box's excavator, say) must get one it can run.
+  if (simulating) CheckVerticalGuidanceMethod();
 
   struct SUnitOverride {
     bool m_bGiven;

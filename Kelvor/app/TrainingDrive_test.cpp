@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "Kelvor/app/DeviceResponseMonitorServices.h"
@@ -20,6 +21,8 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/control/GNCDevices.h"
+#include "Kelvor/control/GNCManagerFactory.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
@@ -34,6 +37,11 @@
 #include "SharedLib/testing/PtyPair.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
+#include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
+#include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
+#include "devices/iomanager/IOManager.h"
+#include "devices/iomanager/IOManagerGNC.h"
+#include "devices/valves/ValveModuleDeviceHandler.h"
 #include "host/user/UserHost.h"
 
 namespace {
@@ -413,6 +421,46 @@ TEST_F(TrainingDriveTest, DrivesAcrossThePlaneOverTheMoundAndAlongTheRoad) {
   }
 }
 
+// Under machine control the blade control manager is the one publisher of positions and the one
+// driver of the valves: the I/O manager holds the device assembly's handlers alone, one of each
+// kind, the training receivers in the roles the manager steers by and any valve handler in a valve
+// output role; no position calculator with a device set and a blade control of its own was built
+// beside it (it added a second handler for each receiver, a second switch handler, and valve
+// handlers that its own blade control drove).
+TEST_F(TrainingDriveTest, TheBladeControlManagerAloneHasTheReceiversAndTheValves) {
+  ASSERT_NO_FATAL_FAILURE(StartOnThePlane());
+  EXPECT_TRUE(m_trace->Contains("New GNC manager 'class CGNCManager_Dozer_3D'"));
+  EXPECT_FALSE(m_trace->Contains("Blade control: automatic controls availability"))
+      << "a position calculator's blade control was built";
+  CIOManager* io = m_app->GetIOManager();
+  ASSERT_NE(io, nullptr);
+  auto* gnc = dynamic_cast<CIOManagerGNC*>(io->GetIOManagerBase());
+  if (gnc) {
+    const CGNCDevices* devices = AsGNCDevices(gnc->GetDeviceManager());
+    ASSERT_NE(devices, nullptr);
+    const CGNCDeviceRoles& roles = devices->Roles();
+    std::map<std::string, int> kinds;
+    for (const auto& handler : gnc->GetDeviceHandlers()) {
+      const CDeviceHandlerBase& object = *handler;
+      ++kinds[typeid(object).name()];
+      if (auto* master = dynamic_cast<const CMasterDessekGPSCANSensorHandler*>(&object)) {
+        EXPECT_EQ(master, roles.pMasterGNSS);
+      }
+      if (auto* slave = dynamic_cast<const CSlaveDessekGPSCANSensorHandler*>(&object)) {
+        EXPECT_EQ(slave, roles.pSlaveGNSS);
+      }
+      if (auto* valve = dynamic_cast<const CValveModuleDeviceHandler*>(&object)) {
+        EXPECT_TRUE(valve == roles.pMainValveOutput || valve == roles.pAuxValveOutput) << "a valve handler no role has";
+      }
+    }
+    for (const auto& [kind, count] : kinds) EXPECT_EQ(count, 1) << kind;
+    EXPECT_NE(roles.pMasterGNSS, nullptr);
+    EXPECT_NE(roles.pSlaveGNSS, nullptr);
+  }
+  io->ReleaseIOManagerBase();
+  ASSERT_NE(gnc, nullptr) << "the simulated dozer runs without machine control";
+}
+
 // The operator enters a name: the training worker pauses, its receivers fall silent, and within
 // 2 s the run screen shows no values and the lightbar no guidance (dark, or its flashing no-value
 // pattern); the next design change resumes the worker and brings the machine's guidance back.
@@ -423,7 +471,6 @@ TEST_F(TrainingDriveTest, APausedTrainingWorkerShowsNoValuesWithinTwoSecondsAndR
   ASSERT_NE(worker, nullptr);
   worker->OnNameMessage(true, "Operator");
   const auto paused = std::chrono::steady_clock::now();
-  const size_t guidanceAtPause = m_guidance.Count();
   std::map<std::string, STextLine> lines;
   uint32_t leds = 0;
   bool settled = false;
@@ -435,15 +482,6 @@ TEST_F(TrainingDriveTest, APausedTrainingWorkerShowsNoValuesWithinTwoSecondsAndR
     double value = 0, step = 0;
     settled = !ParseValue(lines["eCutFillLeft"].m_strValue, &value, &step) && (leds == 0 || leds == 0xE00007);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  double shownValue = 0, shownStep = 0;
-  if (!settled && ParseValue(lines["eCutFillLeft"].m_strValue, &shownValue, &shownStep)) {
-    // Known fault, left to its owners: no guidance is published once the receivers are silent,
-    // yet the information line keeps showing the last cut/fill (and the lightbar its pattern
-    // until its own 2 s age rule), so the operator still reads a value.
-    GTEST_SKIP() << "KNOWN FAULT: 2 s after the receivers fell silent the run screen still shows cut/fill \""
-                 << lines["eCutFillLeft"].m_strValue << "\" and the lightbar " << std::hex << leds << std::dec << "; "
-                 << m_guidance.Count() - guidanceAtPause << " guidance records were published meanwhile";
   }
   EXPECT_TRUE(settled) << "after 2 s: cut/fill \"" << lines["eCutFillLeft"].m_strValue << "\", lightbar " << std::hex
                        << leds;
@@ -458,9 +496,7 @@ TEST_F(TrainingDriveTest, APausedTrainingWorkerShowsNoValuesWithinTwoSecondsAndR
   ASSERT_NE(NextGuidance([](const CVerticalGuidanceParameters& g) { return g.m_pPosition != nullptr; }), nullptr)
       << "no guidance after the worker resumed";
   EXPECT_FALSE(worker->IsPaused());
-  if (!CutFillWorks())
-    GTEST_SKIP() << "no steady cut/fill on the standing training machine (\"No GNC manager!\", or a manager that "
-                    "publishes none yet): nothing to come back after the pause";
+  ASSERT_TRUE(CutFillWorks()) << "no cut/fill after the worker resumed";
   lines = LinesAt(480000 + m_leftTipOffset.x, 6100000 + m_leftTipOffset.y);
   double value = 0, step = 0;
   EXPECT_TRUE(ParseValue(lines["eCutFillLeft"].m_strValue, &value, &step)) << lines["eCutFillLeft"].m_strValue;

@@ -76,6 +76,7 @@ template <class Family>
 void CGNCManager_3D<Family>::RunControlCycle(DWORD now) {
   Family::RunControlCycle(now);
   CGNC_3D_System::RunControlCycle(now);
+  CheckPositioningSilence(*this, now);
 }
 
 template <class Family>

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "Kelvor/app/LatestMessageStore.h"
+#include "Kelvor/control/GNC3DBench.h"
+#include "Kelvor/control/GNCManager3DBenching.h"
 #include "Kelvor/control/GNCManagerDozer3D.h"
 #include "Kelvor/control/GNCManagerDozerKWOBL.h"
 #include "Kelvor/control/GNCManagerFactory.h"
@@ -38,6 +40,7 @@
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "devices/framework/Request.h"
 #include "devices/handlers/GNSSReceiverMachineFacts.h"
 #include "devices/testing/SharedMessages.h"
 #include "devices/valves/MachineInterfaceDeviceHandler.h"
@@ -62,6 +65,8 @@ constexpr double kStep = 0.05;
 constexpr double kGrade = 0.04;
 // The lift's deadband (7 mm) and the receivers' millimetre.
 constexpr double kSettled = 0.008;
+// The grader's lifts at this part of the dozer's speeds.
+constexpr double kGraderValveScale = 0.5;
 // Following the rising plane the blade lags by up to the deadband and a cycle's rise.
 constexpr double kFollowing = 0.012;
 
@@ -111,8 +116,9 @@ class C3DLoop : public ::testing::Test, public CDozerManagerBench {
     testing_dozer::RegisterDeviceRecords(m_deviceRecords);
     CalibrateAndEngageBothValves();
     if (kGrader) {
-      // The sideshift too, configured and in automatic with both lifts.
-      PutValveTable(2);
+      // Lifts slow enough that one cycle's drive stays inside the deadband (the standing blade
+      // settles), and the sideshift too, configured and in automatic with both lifts.
+      for (int mask : {4, 1, 2}) PutValveTable(mask, 3, kGraderValveScale);
       // What the machine queries read of the controls without the program's services.
       m_registry.Set(ESection::eMachineApplication, regid::MachineApplication::ConfigAllowsAutos, true);
       m_registry.SetByte(ESection::eControls, regid::Controls::ControlledValves, 7);
@@ -245,18 +251,13 @@ class C3DLoop : public ::testing::Test, public CDozerManagerBench {
     }
   }
   using CFault = std::function<void(C3DLoop&)>;
-  // From the plane the blade steps off again and the fault comes while the loop drives: from the
-  // grace on nothing drives.
+  // The fault comes while the blade follows the rising plane, which takes drives all the time:
+  // from the grace on nothing drives.
   void ExpectNoDriveAfter(const CFault& fault, DWORD graceMs) {
     Start();
-    Run(2000);
-    ASSERT_LT(std::fabs(Error()), kSettled);
-    // Off the plane again: the loop drives, and the fault comes while it does (the derivative
-    // may hold a valve for a cycle as the blade comes back).
-    const DWORD step = GetCurrentTickCount();
-    StepOffThePlane();
-    Run(200);
-    ASSERT_GT(m_module.DrivesSince(step), 0);
+    Run(2500);
+    ASSERT_LT(std::fabs(Error()), kFollowing);
+    ASSERT_GT(m_module.DrivesSince(GetCurrentTickCount() - 500), 0);
     fault(*this);
     const DWORD at = GetCurrentTickCount();
     Run(3000);
@@ -537,6 +538,39 @@ TEST_F(Grader3DClosedLoopTest, OneLiftInAutoWithTheFocusOppositeTripsOnItsOwnErr
   // The focus side's error would read on grade; the side that drives answers to the interlock.
   EXPECT_TRUE(Manager().IsDeviationInterlockActive());
   EXPECT_EQ(m_module.DrivesSince(from + kInputGraceMs), 0);
+}
+
+TEST_F(Grader3DClosedLoopTest, OnTheLaserAugmentedGraderAReplacedBenchIsAnswered2AndMovesNothing) {
+  m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::SystemType, 27);
+  Start();
+  ASSERT_NE(dynamic_cast<CGNCManager_Grader_3D_Laser*>(&Manager()), nullptr) << Manager().GetClassName();
+  // The machine benches standing, its blade settled on the plane.
+  m_pReceivers->m_dSpeed = 0.0;
+  Run(3000);
+  ASSERT_LT(std::fabs(Error()), kSettled);
+  CSharedMessages<CResponse> responses;
+  const auto answers = [&responses](const CRequest& request) {
+    std::vector<LONG> codes;
+    for (const auto& response : responses.m_vecMessages)
+      if (response->m_dwRequestId == request.GetId() && response->m_lStatus != 13) codes.push_back(response->m_lStatus);
+    return codes;
+  };
+  const DWORD from = GetCurrentTickCount();
+  // Benches of 60 s on entered elevations far from the plane's: neither may end here.
+  const auto first = std::make_shared<const C3DBenchRequest>(48, 60, DesignHeight() + 1.0);
+  Manager().ProcessMessage(std::shared_ptr<const CRequest>(first));
+  ASSERT_TRUE(Manager().IsBenchRunning());
+  Run(1000);
+  const auto second = std::make_shared<const C3DBenchRequest>(48, 60, DesignHeight() - 1.0);
+  Manager().ProcessMessage(std::shared_ptr<const CRequest>(second));
+  EXPECT_EQ(answers(*first), std::vector<LONG>{2});
+  EXPECT_TRUE(answers(*second).empty());
+  EXPECT_TRUE(Manager().IsBenchRunning());
+  Run(3000);
+  // The replaced bench wrote nothing the guidance reads, and nothing drove.
+  EXPECT_EQ(CVerticalGuidanceSettings().GetBenchHeight(), 1e308);
+  EXPECT_EQ(m_module.DrivesSince(from), 0);
+  EXPECT_LT(std::fabs(Error()), kSettled);
 }
 
 }  // namespace

@@ -5,20 +5,31 @@
 // path. The blade moves on what a recording valve module was last given. The blade slope sensor's
 // own frames are not part of this build, so the kit's slope enters at its handler's data output.
 // From a 5 cm step each dozer settles; after each bus-side fault nothing drives that should not.
+// The kit's tilt is also calibrated on the loop: the calibration drives its valve alone, and a
+// missing sensor, a change of the automatic axes, a silent sensor or one whose readings turn
+// invalid, or a second request stop it.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "Kelvor/control/GNCManagerDozer2D.h"
+#include "Kelvor/control/GNCManagerFactory.h"
+#include "Kelvor/control/GNCManagerValvecal.h"
 #include "Kelvor/control/testing/DozerBusLoop.h"
 #include "Kelvor/control/testing/DozerManagerBench.h"
 #include "Kelvor/control/testing/DozerPlant.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "devices/framework/Request.h"
+#include "devices/handlers/KV755DeviceHandler.h"
+#include "devices/testing/SharedMessages.h"
 #include "gnc/Engine.h"
+#include "gnc/valvecal/CANCalibrateValveRequest.h"
+#include "gnc/valvecal/GenericValveCal.h"
 
 namespace {
 
@@ -31,6 +42,7 @@ using testing_dozer::eDualLift;
 using testing_dozer::eKit;
 
 constexpr double kStep = 0.05;
+using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 
 class DozerCANLoopTest : public ::testing::Test, public CDozerManagerBench {
  public:
@@ -49,8 +61,7 @@ class DozerCANLoopTest : public ::testing::Test, public CDozerManagerBench {
       SetSources(eGuidanceSourceLaser, eGuidanceSourceCrossSlope);
     }
     ASSERT_TRUE(testing_dozer::RegisterBusDevices(dozer));
-    m_pLoop = std::make_unique<CIOManagerGNC>(m_pPort, false, 64,
-                                              [](int mode) { return CGNCManagerBase::GetManagerFactory(mode); });
+    m_pLoop = std::make_unique<CIOManagerGNC>(m_pPort, false, 64, m_factory);
     m_pLoop->Start();
     auto* manager = dynamic_cast<CGNCManager_Dozer_2D*>(m_pLoop->GetGNCManager());
     ASSERT_NE(manager, nullptr);
@@ -87,7 +98,6 @@ class DozerCANLoopTest : public ::testing::Test, public CDozerManagerBench {
     Start(dozer);
   }
   void UIEvent(int event) {
-    using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
     Manager().ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(event), 0}));
   }
   CGNCDevices& Devices() { return *dynamic_cast<CGNCDevices*>(m_pLoop->GetDeviceManager()); }
@@ -104,6 +114,7 @@ class DozerCANLoopTest : public ::testing::Test, public CDozerManagerBench {
   std::optional<CDozerPlant> m_plant{std::in_place, m_module};
   std::unique_ptr<CIOManagerGNC> m_pLoop;
   std::unique_ptr<CBusLoopModule> m_pModule;
+  CIOManagerGNC::CFactoryFunction m_factory = [](int mode) { return CGNCManagerBase::GetManagerFactory(mode); };
 };
 
 TEST_F(DozerCANLoopTest, BothDozersSettleFromAFiveCentimetreStepOnTheBus) {
@@ -181,6 +192,136 @@ TEST_F(DozerCANLoopTest, AStalledIOThreadStopsTheValvesBeforeTheLoopDrivesAgain)
   EXPECT_TRUE(m_module.FirstWordsSinceStop(resumed));
   Run(3000);
   EXPECT_LT(WorstError(), 0.005);
+}
+
+// The valve calibration of the kit's tilt on the bus loop, reading the blade slope sensor through
+// its handler. The sensor's own frames are not part of this build, so its handler never sees the
+// device answer: the manager is given the handler as a usable sensor, as a connected one would be.
+class CSlopeValvecalDozer : public CGNCManager_Valvecal_Dozer {
+ public:
+  using CGNCManager_Valvecal_Dozer::CGNCManager_Valvecal_Dozer;
+  CGNCValveCalibrationRun::CSensorChoice ChooseSensor() const override {
+    CKV755DeviceHandler* slope = m_pDevices ? m_pDevices->Roles().pBladeSlope : nullptr;
+    if (!slope) return {};
+    return {CGNCValveCalibrationRun::kSlopeIndex, slope};
+  }
+};
+
+class ValveCalibrationLoopTest : public DozerCANLoopTest {
+ public:
+  void SetUp() override {
+    DozerCANLoopTest::SetUp();
+    RegisterAutomaticValveCalibration({}, {});
+    m_factory = Factory;
+  }
+  void TearDown() override {
+    DozerCANLoopTest::TearDown();
+    SetAutomaticValveCalibrationFactory(nullptr);
+  }
+  // The loop's manager factory, with the calibrating dozer reading its slope sensor.
+  static std::unique_ptr<CGNCManagerFactoryInterface> Factory(int mode) {
+    std::unique_ptr<CGNCManagerFactoryInterface> factory = CGNCManagerBase::GetManagerFactory(mode);
+    if (dynamic_cast<CManagerFactory<CGNCManager_Valvecal_Dozer>*>(factory.get()))
+      factory = std::make_unique<CManagerFactory<CSlopeValvecalDozer>>();
+    return factory;
+  }
+  // The operator starts the calibration of the tilt (mask 1): the I/O manager rebuilds its manager
+  // for valve calibration, and the controls go to valve calibration mode for that valve.
+  void EnterValveCalibration() {
+    m_pLoop->ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(70), 1}));
+    auto& controls = *dynamic_cast<testing_dozer::CRecordingControls*>(m_pLoop->GetControls());
+    controls.m_nOperatingMode = 3;
+    controls.m_bModeValveMask = 1;
+    controls.m_nInterlock = 0;
+    m_responses.m_vecMessages.clear();
+  }
+  std::shared_ptr<const CRequest> Request() {
+    auto request = std::make_shared<const CCANCalibrateValveRequest>(BYTE{1}, 0, 0.3, 1.0);
+    Valvecal().ProcessMessage(std::shared_ptr<const CRequest>(request));
+    return request;
+  }
+  CGNCManager_Valvecal_Dozer& Valvecal() {
+    return *dynamic_cast<CGNCManager_Valvecal_Dozer*>(m_pLoop->GetGNCManager());
+  }
+  std::vector<LONG> Answers(const CRequest& request) const {
+    std::vector<LONG> codes;
+    for (const auto& response : m_responses.m_vecMessages)
+      if (response->m_dwRequestId == request.GetId() && response->m_lStatus != 13) codes.push_back(response->m_lStatus);
+    return codes;
+  }
+
+  CSharedMessages<CResponse> m_responses;
+};
+
+TEST_F(ValveCalibrationLoopTest, WithoutAnAngleSensorTheRequestIsRefusedAndNothingDrives) {
+  Start(eDualLift);
+  Run(1000);
+  EnterValveCalibration();
+  ASSERT_NE(dynamic_cast<CGNCManager_Valvecal_Dozer*>(m_pLoop->GetGNCManager()), nullptr);
+  const DWORD from = GetCurrentTickCount();
+  const auto request = Request();
+  Run(3000);
+  EXPECT_EQ(Answers(*request), std::vector<LONG>{1});
+  EXPECT_EQ(m_module.DrivesSince(from), 0);
+}
+
+TEST_F(ValveCalibrationLoopTest, ACalibrationDrivesItsValveAloneAndEachInterruptionStopsIt) {
+  using CInterrupt = std::function<void(ValveCalibrationLoopTest&, const std::shared_ptr<const CRequest>&)>;
+  struct Row {
+    const char* name;
+    CInterrupt interrupt;
+    LONG answer;     // what the interrupted request is answered
+    DWORD answerMs;  // by when
+  } rows[] = {
+      {"the automatic axes change",
+       [](ValveCalibrationLoopTest& t, auto&) {
+         t.Valvecal().ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(26), 0}));
+       },
+       2, 500},
+      // The calibration stops its valve at once and waits up to 10 s for the sensor it restores.
+      {"the slope sensor falls silent", [](ValveCalibrationLoopTest& t, auto&) { t.m_pModule->m_bSlopeSilent = true; },
+       3, 10500},
+      {"the slope sensor's readings turn invalid",
+       [](ValveCalibrationLoopTest& t, auto&) { t.m_pModule->m_nSlopeStatus = eSensorDataInvalid; }, 3, 10500},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Restart(eKit);
+    Run(1000);
+    EnterValveCalibration();
+    const DWORD from = GetCurrentTickCount();
+    const auto request = Request();
+    // Until the calibration drives the tilt.
+    for (int i = 0; i < 100 && m_module.DrivesSince(from, 2) == 0; ++i) Run(100);
+    ASSERT_GT(m_module.DrivesSince(from, 2), 0);
+    EXPECT_EQ(m_module.DrivesSince(from, 1), 0);  // never the lift
+    row.interrupt(*this, request);
+    const DWORD at = GetCurrentTickCount();
+    Run(row.answerMs + 500);
+    EXPECT_EQ(m_module.DrivesSince(at + 500), 0);
+    EXPECT_FALSE(m_module.AnyValveMoving());
+    EXPECT_EQ(Answers(*request), std::vector<LONG>{row.answer});
+  }
+}
+
+TEST_F(ValveCalibrationLoopTest, ASecondRequestAnswersTheFirst2BeforeItDrives) {
+  Start(eKit);
+  Run(1000);
+  EnterValveCalibration();
+  const DWORD from = GetCurrentTickCount();
+  const auto first = Request();
+  for (int i = 0; i < 100 && m_module.DrivesSince(from, 2) == 0; ++i) Run(100);
+  ASSERT_GT(m_module.DrivesSince(from, 2), 0);
+  // The first stops its valve as it goes: the next word to the tilt stops it.
+  const size_t before = m_module.m_vecRecord.size();
+  const auto second = Request();
+  EXPECT_EQ(Answers(*first), std::vector<LONG>{2});
+  ASSERT_GT(m_module.m_vecRecord.size(), before);
+  EXPECT_EQ(m_module.m_vecRecord[before].m_nValve, 2);
+  EXPECT_EQ(m_module.m_vecRecord[before].m_nDrive, 0);
+  Run(2000);
+  EXPECT_TRUE(Answers(*second).empty());
+  EXPECT_EQ(m_module.DrivesSince(from, 1), 0);
 }
 
 }  // namespace

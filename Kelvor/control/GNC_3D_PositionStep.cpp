@@ -279,6 +279,8 @@ void CGNC_3D_System::PublishMachinePosition3D(CGNCManagerBase& manager, const GN
   if (publish) {
     ::PublishMachinePosition(position);
     if (guidance) PublishVerticalGuidanceParameters(guidance);
+    m_bGuidanceShown = true;
+    m_dwShownPositionTime = time;
   }
 
   manager.GetStatusPublisher().Step(now, &manager);
@@ -305,5 +307,27 @@ void CGNC_3D_System::PublishMachinePosition3D(CGNCManagerBase& manager, const GN
       if (left) devices->Roles().pTotalStation->SetMastUnitVector(position->LeftMastUnitVector);
       if (right) devices->Roles().pTotalStation->SetMastUnitVector(position->RightMastUnitVector);
     }
+  }
+}
+
+void CGNC_3D_System::EndShownGuidance(CGNCManagerBase& manager) {
+  if (!m_bGuidanceShown) return;
+  // The engine calls no position step without measurements, so the last position and guidance
+  // would stay on the screens and lightbars until they age out. One position without a blade,
+  // not valid, and one guidance record without values end them at once.
+  const std::shared_ptr<CMachinePosition> position = manager.CreateMachinePosition(m_dwShownPositionTime);
+  if (!position) return;  // the pool is exhausted: the next cycle tries again
+  m_bGuidanceShown = false;
+  position->m_nValid = 0;
+  position->MachinePitch = 0;
+  position->MachOrientation = 0;
+  try {
+    position->SetStatus(MakePooled<CMachinePositionStatus>(manager.GetStatusPublisher().GetCurrent()));
+    ::PublishMachinePosition(position);
+    PublishVerticalGuidanceParameters(MakePooled<CVerticalGuidanceParameters>(
+        KeepLatestMessage::GetLatest<CDesignPlaneParameters>::Get(kDesignPlaneMaxAgeMs), position,
+        m_dwShownPositionTime));
+  } catch (const std::bad_alloc&) {
+    // What could not be sent ages out as it would.
   }
 }

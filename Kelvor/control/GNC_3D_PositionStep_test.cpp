@@ -286,6 +286,37 @@ TEST_F(GNC3DPositionStepTest, DesignSlopesComeFromTheKeptPlaneAlongAndAcrossTheH
   EXPECT_EQ(m_positions.WaitFor(3)->DesignCrossSlope, kNone);
 }
 
+// Receivers that fall silent end what the screens and lightbars show: the engine calls no position
+// step without measurements, so the control cycle that finds them silent sends one position
+// without a blade (not valid) and one guidance record without values, though the plane has aged
+// out by then; the next cycle sends nothing more.
+TEST_F(GNC3DPositionStepTest, SilentReceiversEndTheShownGuidanceOnce) {
+  KeepPlane(NorthPlane(0.5, 0.0, 1, m_bench.m_clock.Now()));
+  SetBlade(Pose(0, 0, {0, 0, 1.0}));
+  Step();
+  ASSERT_EQ(m_guidance.Count(), 1u);
+  EXPECT_NE(m_guidance.WaitFor(1)->m_dLeftCutFill, kNone);
+  const DWORD shownAt = m_positions.WaitFor(1)->GetTimeStamp();
+  m_positions.Clear();
+  m_guidance.Clear();
+
+  m_bench.m_clock.Advance(CGNC_3D_System::kSilentSensorMs);
+  ASSERT_EQ(CLatestPlane::Get(CGNC_3D_System::kPlaneMaxAgeMs), nullptr);
+  m_pManager->CheckPositioningSilence(*m_pManager, m_bench.m_clock.Now());
+  m_pManager->CheckPositioningSilence(*m_pManager, m_bench.m_clock.Now() + 100);  // the next cycle
+  EXPECT_EQ(m_pManager->GetStatusPublisher().GetCurrent().GetSensorStatus(CGNC_3D_System::kPositioningIndex),
+            CGNC_3D_System::kPositioningNoData);
+  ASSERT_EQ(m_positions.Count(), 1u);
+  const auto ended = m_positions.WaitFor(1);
+  EXPECT_EQ(ended->m_nValid, 0);
+  EXPECT_EQ(ended->GetTimeStamp(), shownAt);  // the last position does not look newer for it
+  EXPECT_EQ(ended->LeftPosition.x, kNone);
+  EXPECT_EQ(ended->RightPosition.x, kNone);
+  ASSERT_EQ(m_guidance.Count(), 1u);
+  EXPECT_EQ(m_guidance.WaitFor(1)->m_dLeftCutFill, kNone);
+  EXPECT_EQ(m_guidance.WaitFor(1)->m_dRightCutFill, kNone);
+}
+
 TEST_F(GNC3DPositionStepTest, AnExhaustedPoolSkipsTheCycle) {
   SetBlade(Pose(0, 0, {0, 0, 1.0}));
   m_pManager->m_bPoolExhausted = true;

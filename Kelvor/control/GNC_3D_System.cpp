@@ -529,21 +529,29 @@ int CGNC_3D_System::AutonomousCode(int type) const {
   return sbas || (type > 3 && type != 7) ? 46 : 45;
 }
 
+bool CGNC_3D_System::IsPositioningSilent(DWORD now) const {
+  if (IsTotalStationMachine()) return now - m_dwTotalStationValidTick >= kSilentSensorMs;
+  const bool leftSilent = now - m_left.m_dwLastValidTick >= kSilentSensorMs;
+  const bool rightSilent = now - m_right.m_dwLastValidTick >= kSilentSensorMs;
+  return leftSilent && (!m_bDualReceivers || rightSilent);
+}
+
+void CGNC_3D_System::CheckPositioningSilence(CGNCManagerBase& manager, DWORD now) {
+  if (!m_bGuidanceShown || !IsPositioningSilent(now)) return;
+  manager.SetSensorStatus(kPositioningIndex, kPositioningNoData);
+  EndShownGuidance(manager);
+}
+
 void CGNC_3D_System::EvaluatePositioningStatus(CGNCManagerBase& manager) {
   const auto set = [&manager](int code) { manager.SetSensorStatus(kPositioningIndex, code); };
   const DWORD now = GetCurrentTickCount();
 
   // A sensor that has fallen silent must not keep showing its last good code.
-  if (IsTotalStationMachine()) {
-    if (now - m_dwTotalStationValidTick >= kSilentSensorMs) set(3);
+  if (IsPositioningSilent(now)) {
+    set(kPositioningNoData);
     return;
   }
-  const bool leftSilent = now - m_left.m_dwLastValidTick >= kSilentSensorMs;
-  const bool rightSilent = now - m_right.m_dwLastValidTick >= kSilentSensorMs;
-  if (leftSilent && (!m_bDualReceivers || rightSilent)) {
-    set(3);
-    return;
-  }
+  if (IsTotalStationMachine()) return;
 
   const CGPSPositionData& l = m_left.m_position;
   const CGPSPositionData& r = m_right.m_position;

@@ -18,6 +18,9 @@
 //   dropped.
 // - It publishes CGPSInfo (every 2 s) and CGPSDiagnosticInfo (every 450 ms) while anybody listens.
 // - PublishMachinePosition3D turns the engine's 3D estimate into the published machine position.
+//   When the positioning falls silent after positions went out, the next control cycle ends the
+//   shown guidance at once with a position without a blade and a guidance record without values
+//   (the engine runs no position step without measurements).
 //
 // Everything runs on the I/O manager thread. Lengths in metres, angles in radians, program time
 // in ms of the virtual tick; hub samples carry the reading's time stamp in seconds.
@@ -61,6 +64,7 @@ class CGNC_3D_System : public CGNC_2D_System {
  public:
   // Status slots of the machine position status.
   static constexpr int kPositioningIndex = 1;
+  static constexpr int kPositioningNoData = 3;  // the positioning slot's "No Data"
   static constexpr int kBladeSlopeIndex = 2;
   static constexpr int kOrientationIndex = 6;
   // Two receivers' records this far apart (or further) cannot be one epoch.
@@ -144,6 +148,13 @@ class CGNC_3D_System : public CGNC_2D_System {
   void OnReceiverPosition(const CGPSPositionData& reading, CGNCManagerBase& manager);
   // Sets status slot 1 from the receivers (or the total station); also called every status period.
   void EvaluatePositioningStatus(CGNCManagerBase& manager);
+  // After positions went out: one position without a blade (not valid) and one guidance record
+  // without values, so that nothing keeps showing what the silent sensors last gave.
+  void EndShownGuidance(CGNCManagerBase& manager);
+  // Every control cycle, between the status periods: silent receivers (or total station) under
+  // shown guidance read "No Data" and end it then, not up to a status period later.
+  void CheckPositioningSilence(CGNCManagerBase& manager, DWORD now);
+  bool IsPositioningSilent(DWORD now) const;
   void OnTotalStationReading(CGNCManagerBase& manager, const CQYJSensorData& reading, uint32_t targetId);
   // gear: EMachineGear values (7 unknown, 0 and 6 neutral, >= 1 forward, <= -1 reverse).
   void OnMachineGear(int gear);
@@ -254,6 +265,10 @@ class CGNC_3D_System : public CGNC_2D_System {
   std::unique_ptr<CIIRFilter> m_pHorizontalSpeedFilter;
   std::unique_ptr<CIIRFilter> m_pVerticalSpeedFilter;
   bool m_bTravelDirectionAnnounced = false;
+  // A usable position went out since the positioning was last lost (the end of guidance is due
+  // when it is lost again), and the time stamp of the last one.
+  bool m_bGuidanceShown = false;
+  DWORD m_dwShownPositionTime = 0;
   bool m_bDirectionInitialised = false;
   int32_t m_nTravelDirection = eTravelUnknown;
   int32_t m_nLastGear = 0;

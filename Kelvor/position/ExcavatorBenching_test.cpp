@@ -50,7 +50,7 @@ TEST_F(ExcavatorBenching, TwoDBenchEvents) {
   calculator->OnExcavatorConfigurationChange(65, 0);
   calculator->OnExcavatorConfigurationChange(61, 0);
   EXPECT_EQ(BenchMode(), 0);
-  EXPECT_EQ(m_sink.m_vecChanges, (std::vector<Simple>{{18, 2}}));
+  EXPECT_EQ(m_sink.ChangesBesidesGuidanceSettings(), (std::vector<Simple>{{18, 2}}));
 
   const C3DCoord benched = GoodCycle(*calculator, 300);
   calculator->OnExcavatorConfigurationChange(61, 0);
@@ -77,7 +77,7 @@ TEST_F(ExcavatorBenching, TwoDBenchEvents) {
   calculator->OnExcavatorConfigurationChange(68, 0);
   EXPECT_EQ(BenchMode(), 1);
   ExpectNear(BenchPoint(), benched + (moved - marked));
-  EXPECT_EQ(Count(m_sink.m_vecChanges, 18), 6u);
+  EXPECT_EQ(Count(m_sink.ChangesBesidesGuidanceSettings(), 18), 6u);
 }
 
 TEST_F(ExcavatorBenching, ResetAllClearsTheBenchAndTheZeroAndLeavesMethodFourteen) {
@@ -111,7 +111,7 @@ TEST_F(ExcavatorBenching, CabRotationZeroClearAndRestore) {
   calculator->OnExcavatorConfigurationChange(62, 0);
   EXPECT_NEAR(calculator->GetCabRotationZero(), 0.3, 1e-12);
   EXPECT_NEAR(RotationOffset(), 0.3, 1e-12);
-  EXPECT_TRUE(m_sink.m_vecChanges.empty());
+  EXPECT_TRUE(m_sink.ChangesBesidesGuidanceSettings().empty());
   EXPECT_TRUE(capture.Contains("Cab rotation zero not set"));
 
   calculator->OnExcavatorConfigurationChange(63, 0);
@@ -120,7 +120,7 @@ TEST_F(ExcavatorBenching, CabRotationZeroClearAndRestore) {
   calculator->OnExcavatorConfigurationChange(64, 0);
   EXPECT_NEAR(calculator->GetCabRotationZero(), 0.3, 1e-12);
   EXPECT_NEAR(RotationOffset(), 0.3, 1e-12);
-  EXPECT_EQ(m_sink.m_vecChanges, (std::vector<Simple>{{18, 2}, {18, 2}}));
+  EXPECT_EQ(m_sink.ChangesBesidesGuidanceSettings(), (std::vector<Simple>{{18, 2}, {18, 2}}));
 }
 
 class ExcavatorCatcherBench : public ExcavatorBenching {
@@ -528,7 +528,7 @@ TEST_F(ExcavatorBenching, EventTable) {
     } else {
       ExpectNear(ReferencePoint(), reference);
     }
-    EXPECT_EQ(Count(m_sink.m_vecChanges, 18), c.written ? (c.code == 73 ? 2u : 1u) : 0u) << c.what;
+    EXPECT_EQ(Count(m_sink.ChangesBesidesGuidanceSettings(), 18), c.written ? (c.code == 73 ? 2u : 1u) : 0u) << c.what;
     MoveTo(0);
   }
 }

@@ -218,7 +218,7 @@ TEST_F(IntegratedHexManagerTest, ACompleteReadIsAppliedInOneRevision) {
   EXPECT_DOUBLE_EQ(ReadStoreDouble("Machine.KV635.KV635RollCalibrationAngle"), -50 * kPi / 18000);
   // Bucket focus 3 is the program's 1, written at once; then the dimensions changed (32).
   EXPECT_EQ(ReadByte(ESection::eNavigation, regid::Navigation::BladeFocus), 1);
-  EXPECT_EQ(m_sink.m_vecChanges, (std::vector<CExcavatorMessageSink::Simple>{{0, 0}, {32, 0}}));
+  EXPECT_EQ(m_sink.ChangesBesidesGuidanceSettings(), (std::vector<CExcavatorMessageSink::Simple>{{0, 0}, {32, 0}}));
   EXPECT_EQ(ReadStoreInt("Display.VGSettings.Hex.LaserCatcherEnabled"), 0);
   for (const auto& line : m_registry.Log().Matching("no settings key")) ADD_FAILURE() << line;
   EXPECT_EQ(m_registry.Log().Count("N9W3: settings changed by the controller's parameters: "), 1u);

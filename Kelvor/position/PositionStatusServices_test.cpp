@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
+#include "NavigationEngineLib/testing/GuidanceMethodForTest.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -22,7 +24,8 @@ class ProgramPositionStatusServicesTest : public ::testing::Test {
  protected:
   ProgramPositionStatusServicesTest() : m_registry(eDozer) {
     DeclareVerticalGuidanceSettingsKeys();
-    m_fakes.Machine().m_b3DSystem = true;  // the settings view reads the 3D method
+    m_method.emplace(CVerticalGuidanceSettings().GetVerticalGuidanceMethod());  // put back afterwards
+    m_fakes.Machine().m_b3DSystem = true;                                       // the settings view reads the 3D method
     m_registry.SetByte(ESection::eMachineApplication, App::SystemType, 0);
     m_registry.SetByte(ESection::eMachineApplication, App::MastSensorType, 1);
     SetPositionStatusServices(m_pServices);
@@ -36,6 +39,7 @@ class ProgramPositionStatusServicesTest : public ::testing::Test {
 
   CMachineTestRegistry m_registry;
   CRegisteredVerticalGuidanceFakes m_fakes;
+  std::optional<CGuidanceMethodForTest> m_method;
   std::shared_ptr<CProgramPositionStatusServices> m_pServices = std::make_shared<CProgramPositionStatusServices>();
 };
 

@@ -306,7 +306,10 @@ void CSectionView::UpdateFromDesignEntities() {
     return;
   }
   SetStatusMode(kStatusPicture);
-  const double voe = m_pMachine->GetVerticalExaggeration();
+  // The view follows the blade at the height it is drawn at: exaggerated in the cross sections,
+  // as it is in the profiles, whose artists draw without the exaggeration. Following the
+  // exaggerated height in a profile would look far above the machine and the design.
+  const double voe = IsCrossSectionView() ? m_pMachine->GetVerticalExaggeration() : 1.0;
   double x = 0, y = 0;
   switch (m_pMachine->GetBladeFocus()) {
     case 0:

@@ -380,6 +380,23 @@ TEST_F(SectionViewTest, ReversedHeadingsMirrorTheMachineAndTheDesign) {
   }
 }
 
+// The cross-section views draw heights exaggerated, the profile views as they are: each follows
+// the blade at the height its artists draw it at, so a machine 100 m up stays in view in both.
+TEST_F(SectionViewTest, EachViewCentresOnTheBladeAtTheHeightItDrawsIt) {
+  for (const bool cross : {true, false}) {
+    SCOPED_TRACE(cross ? "cross section" : "profile");
+    Open(cross);
+    if (cross)
+      Pass(Section<CCrossSectionDesignEntities>(5, 100));
+    else
+      Pass(Section<CProfileDesignEntities>(5, 100));
+    EXPECT_NEAR(Centre().second, cross ? 200 : 100, 0.01);
+    m_pView.reset();
+    host::DeleteScreenDC(m_hControl);
+    m_hControl = nullptr;
+  }
+}
+
 TEST_F(SectionViewTest, MachineValidIsPublishedOnceForEachChange) {
   CPublishedMessages<CSimpleMessage<ESimpleUIEvent, unsigned int>> events;
   CTestSectionView& view = Open(true);

@@ -53,6 +53,7 @@ class CBusLoopModule final : public CIOManagerModuleInterface {
       if (now % kBusEpochMs == 0) BusEpoch(now);
       if (m_pSlope && now % 50 == 0 && !m_bSlopeSilent) {
         CTypicalSensorData reading(7, m_plant.Slope(), 0, 0);
+        reading.SetStatus(m_nSlopeStatus);
         reading.SetTimeStamp(now);
         m_pSlope->Deliver(reading);
       }
@@ -75,6 +76,7 @@ class CBusLoopModule final : public CIOManagerModuleInterface {
   uint16_t m_wStrikeWord = 0;  // a word the receiver sends in place of its strikes (0: none)
   CKV755DeviceHandler* m_pSlope = nullptr;
   bool m_bSlopeSilent = false;
+  int m_nSlopeStatus = eSensorDataValid;  // the state the slope sensor's readings carry
 
  private:
   void BusEpoch(DWORD now) {

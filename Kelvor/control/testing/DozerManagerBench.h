@@ -30,8 +30,8 @@
 
 namespace testing_dozer {
 
-// Controls whose masks the test sets; they record the controls modes, the large-deviation input
-// and the sideshift codes.
+// Controls whose masks, operating mode and interlock the test sets; they record the controls
+// modes, the large-deviation input and the sideshift codes.
 class CRecordingControls : public CControlsStateInterface {
  public:
   void SetDesignState(int, DWORD) override {}
@@ -42,6 +42,9 @@ class CRecordingControls : public CControlsStateInterface {
   void SetValveCalibrationState(int code) override { m_vecModes.push_back(code); }
   void SetLargeControlError(bool on) override { m_vecLargeError.push_back(on); }
   void SetSideshiftGuidanceCode(int code) override { m_vecSideshiftCodes.push_back(code); }
+  int GetOperatingMode() const override { return m_nOperatingMode; }
+  BYTE GetModeValveMask() const override { return m_bModeValveMask; }
+  int GetInterlockState() const override { return m_nInterlock; }
   // As the controls state does: requested valves stay requested but are no longer driven.
   void RequestDowngradeToInactive(DWORD, const std::string&) override { m_abMasks[3] = 0; }
   // Selectors 0 configured and 3 active.
@@ -54,6 +57,10 @@ class CRecordingControls : public CControlsStateInterface {
   std::vector<int> m_vecModes;
   std::vector<bool> m_vecLargeError;
   std::vector<int> m_vecSideshiftCodes;
+  // The operating mode with its valves and the machine interlock (5: automatics not allowed).
+  int m_nOperatingMode = 0;
+  BYTE m_bModeValveMask = 0;
+  int m_nInterlock = 5;
 };
 
 // Installs the recording controls for the I/O managers made (or started) after it, with the
@@ -73,15 +80,16 @@ struct CRecordingControlsFactory {
   BYTE m_abStart[2] = {0, 0};
 };
 
-// n entries per direction, speeds and commands rising.
-inline CValveCalibrationData ValveTable(int count) {
+// n entries per direction, speeds and commands rising; speedScale slows (below 1) every speed.
+inline CValveCalibrationData ValveTable(int count, double speedScale = 1.0) {
+  const auto speed = [speedScale](int value) { return static_cast<WORD>(value * speedScale); };
   CValveCalibrationData table;
   table.Clear();
   table.SetCount(count);
   for (int i = 0; i < count; ++i) {
-    table.SetSpeed(i, CValveCalibrationData::kRaise, static_cast<WORD>(100 + 50 * i));
+    table.SetSpeed(i, CValveCalibrationData::kRaise, speed(100 + 50 * i));
     table.SetCommand(i, CValveCalibrationData::kRaise, static_cast<BYTE>(100 + 30 * i));
-    table.SetSpeed(i, CValveCalibrationData::kLower, static_cast<WORD>(80 + 40 * i));
+    table.SetSpeed(i, CValveCalibrationData::kLower, speed(80 + 40 * i));
     table.SetCommand(i, CValveCalibrationData::kLower, static_cast<BYTE>(100 + 30 * i));
   }
   table.UpdateMaxima();
@@ -139,8 +147,8 @@ class CDozerManagerBench {
     settings.SetLeftSensorType(left, nullptr);
     settings.SetRightSensorType(right, nullptr);
   }
-  void PutValveTable(int mask, int entries = 3) {
-    m_registry.Registry().SetValveCalibration(mask, ValveTable(entries), 1284543000);
+  void PutValveTable(int mask, int entries = 3, double speedScale = 1.0) {
+    m_registry.Registry().SetValveCalibration(mask, ValveTable(entries, speedScale), 1284543000);
   }
   // Lift (mask 4) and tilt (mask 1) calibrated, and the I/O managers made after this start with
   // both configured and in automatic: what the closed loops run on.

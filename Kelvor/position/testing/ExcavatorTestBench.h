@@ -11,6 +11,7 @@
 
 #include "Kelvor/position/testing/TestExcavatorCalculator.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -63,6 +64,16 @@ class CExcavatorMessageSink : public CMessageInterface {
   void ProcessMessage(std::shared_ptr<const CRequestUpdate> payload) override { m_vecUpdates.push_back(payload); }
   void ProcessMessage(std::shared_ptr<const CResponse> payload) override { m_vecResponses.push_back(payload); }
 
+  // The configuration changes without the guidance settings' commit hook's announcement of a
+  // committed guidance key (18 with parameter 0): that one comes from the store, not from the
+  // code under test, and only once the guidance keys are declared in the process.
+  std::vector<Simple> ChangesBesidesGuidanceSettings() const {
+    std::vector<Simple> own;
+    for (const Simple& change : m_vecChanges)
+      if (change != Simple{18, 0}) own.push_back(change);
+    return own;
+  }
+
   std::vector<std::shared_ptr<const CMachinePosition>> m_vecPositions;
   std::vector<Simple> m_vecUIEvents, m_vecChanges;
   std::vector<int> m_vecBeeps;
@@ -76,6 +87,9 @@ class ExcavatorTestBench : public ::testing::Test {
   static constexpr DWORD kStart = 100000;
 
   ExcavatorTestBench() {
+    // The guidance settings' keys and their commit hook, as in the program (once declared, they
+    // stay for the process: declaring them here keeps the tests independent of their order).
+    DeclareVerticalGuidanceSettingsKeys();
     m_settings->Set({.nMethod = 13});
     CPositionStatusFacts& facts = m_facts.Facts();
     facts.m_bHas3DPositioning = false;

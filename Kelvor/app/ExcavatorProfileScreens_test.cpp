@@ -1,0 +1,127 @@
+// The excavator on the split screen of the running program: the whole program in
+// training mode on the simulated excavator, guiding on the sample plane it loads at the first
+// start, and excavator positions published as the excavator's calculator publishes them (the
+// training machine drives no arm). The program's own navigation processor turns them into the
+// profile with the arm's joints, and its profile views draw the arm from them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
+#include "Kelvor/app/testing/AppTestEnvironment.h"
+#include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/app/testing/SteadyScreen.h"
+#include "Kelvor/runscreen/testing/RunScreenStrings.h"
+#include "NavigationEngineLib/guidance/ProfileDesignEntities.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/threads/TrackedNotificationReplyMessage.h"
+#include "SharedLib/time/VirtualTick.h"
+#include "host/testing/ScreenReference.h"
+#include "host/user/UserHost.h"
+
+namespace {
+
+class CExcavatorScreensApp final : public CKelvorApp {
+ protected:
+  void EndProcess(UINT) override {}
+  int ShowMessageBox(const std::string&, const std::string&, const std::string&) override { return IDOK; }
+};
+
+// The sample plane's origin, where the bucket's edge stands.
+constexpr double kEasting = 480000.0, kNorthing = 6100000.0, kElevation = 100.0;
+// A stick sensor fault (the second group of three arm sensor bits).
+constexpr int32_t kStickFault = 0x8;
+constexpr int kTolerance = 400;
+
+class ExcavatorProfileScreensTest : public CAppTestEnvironment<CExcavatorScreensApp> {
+ protected:
+  void SetUp() override {
+    CAppTestEnvironment::SetUp();
+    SetControlBoxType(3);  // 800x480
+    m_app.reset();
+    m_app = std::make_unique<CExcavatorScreensApp>();
+  }
+
+  void Start() {
+    m_app->SetArguments({"-nosplash", "-simexcavator"});
+    ASSERT_TRUE(m_app->DoInitInstance());
+    SetDeviceResponseMonitorServices(m_pBoxes);
+    m_pFrame = m_app->GetMainFrame();
+    ASSERT_NE(m_pFrame, nullptr);
+    ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ", 20000));
+    ASSERT_NE(m_replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
+    host::ResetInputState();
+    SetFocus(m_pFrame->m_hWnd);
+    ASSERT_NE(m_app->GetDisplayManager(), nullptr);
+  }
+
+  // Facing north, the bucket's edge across the plane's origin, the arm reaching forward from a
+  // boom pivot 7 m behind it, pitched nose-up 0.1 rad; the stick's sensor reports a fault.
+  static std::shared_ptr<const CMachinePosition> Position() {
+    auto position = std::make_shared<CExcavatorMachinePosition>(GetCurrentTickCount());
+    const auto at = [](double back, double z) { return C3DCoord{kEasting, kNorthing - back, z}; };
+    position->BoomPivotPosition = at(7, kElevation + 2.2);
+    position->StickPivotPosition = at(3.2, kElevation + 4.0);
+    position->BucketPivotPosition = at(0.9, kElevation + 1.4);
+    position->CentrePosition = at(0, kElevation);
+    position->LeftPosition = {kEasting - 0.5, kNorthing, kElevation};
+    position->RightPosition = {kEasting + 0.5, kNorthing, kElevation};
+    position->MachOrientation = position->BladeOrientation = 0;
+    position->MachinePitch = 0.1;
+    position->m_anExcavatorState[0] = kStickFault;
+    auto status = std::make_shared<CMachinePositionStatus>();
+    status->SetAccuracy(4, 5);
+    position->SetStatus(status);
+    return position;
+  }
+
+  void PublishPosition() {
+    const std::shared_ptr<const CMachinePosition> position = Position();
+    (new CMessage<CMachinePositionStatus>(position->GetStatus()))->Publish();
+    (new CMessage<CMachinePosition>(position))->Publish();
+  }
+
+  std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
+      std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
+  CMainFrame* m_pFrame = nullptr;
+  CPublishedMessages<CTrackedNotificationReplyMessage> m_replies;
+};
+
+TEST_F(ExcavatorProfileScreensTest, TheSplitScreenDrawsTheArmFromTheProcessorsJoints) {
+  runscreen::testing::CProgramStrings strings;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  CPublishedMessages<CProfileDesignEntities> profiles;
+  // The split screen: the profile (left) with the arm, its stick in the fault colour, standing on
+  // the plane; the cross section (right) with the bucket's edge on it.
+  m_app->GetDisplayManager()->SelectScreen(3);
+  // A position every 100 ms, as the calculator publishes them.
+  app_testing::PumpUntilSteadyScreen([this] { PublishPosition(); }, {std::chrono::milliseconds(100)});
+  host::testing::ExpectScreenMatchesFileWithin(
+      std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/excavator/split_screen3_800x480.png", kTolerance);
+
+  // The newest profile the program's processor published carries the arm: the boom pivot at 0,
+  // the boom's end 3.8 m and the bucket pivot 6.1 m ahead of it, at their own heights, and the
+  // stick's fault.
+  std::shared_ptr<const CProfileDesignEntities> profile;
+  for (size_t n = profiles.Count(); n > 0 && !profile; --n)
+    if (auto record = profiles.WaitFor(n); record && !record->m_bEmpty) profile = record;
+  ASSERT_NE(profile, nullptr) << "no profile with the machine";
+  const auto& pairs = profile->m_adExcavatorPairs;
+  EXPECT_NEAR(0, pairs[4][0], 1e-6);
+  EXPECT_NEAR(kElevation + 2.2, pairs[4][1], 1e-6);
+  EXPECT_NEAR(3.8, pairs[0][0], 1e-6);
+  EXPECT_NEAR(kElevation + 4.0, pairs[0][1], 1e-6);
+  EXPECT_NEAR(6.1, pairs[3][0], 1e-6);
+  EXPECT_NEAR(7, profile->m_dLeftTip[0], 1e-6);
+  EXPECT_EQ(kStickFault, profile->m_nExcavatorValue);
+  EXPECT_DOUBLE_EQ(0.1, profile->m_dMachinePitch);
+}
+
+}  // namespace

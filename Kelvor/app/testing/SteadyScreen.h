@@ -1,0 +1,54 @@
+#pragma once
+// Waiting for the running program's screen to settle: the views draw on their own threads and the
+// displayed values are filtered over the last positions, so a picture is taken once the screen has
+// stayed the same for a second.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "host/gdi/Screen.h"
+
+namespace app_testing {
+
+inline std::vector<uint32_t> ScreenPixels() {
+  host::CScreen& screen = host::GetScreen();
+  std::lock_guard<std::recursive_mutex> guard(screen.GetLock());
+  std::vector<uint32_t> pixels;
+  pixels.reserve(static_cast<size_t>(screen.GetWidth()) * screen.GetHeight());
+  for (int y = 0; y < screen.GetHeight(); ++y)
+    for (int x = 0; x < screen.GetWidth(); ++x) pixels.push_back(screen.GetPixelColour(x, y));
+  return pixels;
+}
+
+struct SSteadyScreen {
+  std::chrono::milliseconds m_interval{50};  // between looks
+  std::chrono::seconds m_steady{1};          // unchanged for this long
+  std::chrono::seconds m_atMost{15};
+};
+
+// Runs `step` (when given), pumps the UI and looks again every interval, until the screen has
+// stayed the same for the steady time, or the longest wait has passed.
+inline void PumpUntilSteadyScreen(const std::function<void()>& step = {}, const SSteadyScreen& wait = {}) {
+  std::vector<uint32_t> last;
+  auto since = std::chrono::steady_clock::now();
+  const auto end = since + wait.m_atMost;
+  while (std::chrono::steady_clock::now() < end) {
+    if (step) step();
+    mainframe_testing::PumpUI();
+    std::vector<uint32_t> now = ScreenPixels();
+    if (now != last) {
+      last = std::move(now);
+      since = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - since > wait.m_steady) {
+      return;
+    }
+    std::this_thread::sleep_for(wait.m_interval);
+  }
+}
+
+}  // namespace app_testing
