@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Kelvor/control/GNCDevices.h"
+#include "Kelvor/control/GNC_3D_PositionMath.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -53,7 +54,7 @@ WORD ReadThreshold(const CRegEntryID& id) {
 
 int16_t Stamp(WORD value) { return static_cast<int16_t>(value); }
 
-bool IsPresent(double value) { return std::isfinite(value) && std::fabs(value) < CGNCManagerBase::kNoValue; }
+using Position3D::IsPresent;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Kelvor/control/GNC_3D_PositionMath.h"
 #include "Kelvor/machine/Machine.h"
 #include "SharedLib/time/VirtualTick.h"
 
@@ -9,7 +10,7 @@ namespace {
 
 constexpr unsigned kAxisMask = CGNCManager_Dozer::kLiftBit | CGNCManager_Dozer::kTiltBit;
 
-bool IsPresent(double value) { return std::fabs(value) < CGNCManagerBase::kNoValue; }
+using Position3D::IsPresent;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "Kelvor/control/GNCDevices.h"
+#include "Kelvor/control/GNC_3D_PositionMath.h"
 #include "Kelvor/control/KWOBLMachineMeasureUp.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "SharedLib/bus/SimpleMessage.h"
@@ -17,8 +18,7 @@
 
 namespace {
 
-bool IsPresent(double value) { return std::isfinite(value) && std::fabs(value) < CGNCManagerBase::kNoValue; }
-bool IsPresent(const C3DCoord& p) { return IsPresent(p.x) && IsPresent(p.y) && IsPresent(p.z); }
+using Position3D::IsPresent;
 
 constexpr C3DCoord kAbsent{1e308, 1e308, 1e308};
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Kelvor/control/GNC_3D_PositionMath.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "SharedLib/bus/SimpleMessage.h"
@@ -10,7 +11,7 @@
 #include "devices/iomanager/ControlsStateInterface.h"
 
 namespace {
-bool IsPresent(double value) { return std::fabs(value) < CGNCManagerBase::kNoValue; }
+using Position3D::IsPresent;
 }  // namespace
 
 CGNCManager_Grader_3D::CGNCManager_Grader_3D(CIOManagerGNC& ioManager, CJ1939_ControlBoxHandlerStack& stack,

@@ -17,10 +17,8 @@ constexpr int kStatusLowAccuracy = 15;
 constexpr int kBenchingAutos = 4;
 constexpr int kBenchingNoAutos = 5;
 
-bool Present(double value) { return std::fabs(value) < kNoValue; }
-bool Present(const C3DCoord& c) { return Present(c.x) && Present(c.y) && Present(c.z); }
 bool IsFrameUsable(const GNC::CFrame& f) {
-  return Present(f.m_origin) && Present(f.m_xAxis) && Present(f.m_yAxis) && Present(f.m_zAxis);
+  return IsPresent(f.m_origin) && IsPresent(f.m_xAxis) && IsPresent(f.m_yAxis) && IsPresent(f.m_zAxis);
 }
 
 // Unit vectors may come out a few ulps long; the inverse functions must not turn that into NaN.
@@ -28,18 +26,18 @@ double ClampedAsin(double v) { return std::asin(std::clamp(v, -1.0, 1.0)); }
 double ClampedAcos(double v) { return std::acos(std::clamp(v, -1.0, 1.0)); }
 
 bool HasPoint(const std::vector<C3DCoord>& points, size_t index) {
-  return index < points.size() && Present(points[index]);
+  return index < points.size() && IsPresent(points[index]);
 }
 
 }  // namespace
 
 double Heading(const C3DCoord& y) {
-  if (!Present(y) || std::hypot(y.x, y.y) <= kSmallValue) return kNoValue;
+  if (!IsPresent(y) || std::hypot(y.x, y.y) <= kSmallValue) return kNoValue;
   return NormaliseAngle(std::atan2(y.x, y.y));
 }
 
 double Pitch(const C3DCoord& y) {
-  if (!Present(y)) return kNoValue;
+  if (!IsPresent(y)) return kNoValue;
   const double length = Length(y);
   if (!(length > 0.0)) return kNoValue;
   return ClampedAsin(y.z / length);
@@ -61,26 +59,26 @@ COrientation EvaluateOrientation(int estimatorState, bool gearAnnounced, int con
 
 int DeriveTravelDirection(int start, int stored, const C3DCoord& v, const C3DCoord& bladeY) {
   // An absent velocity tells no more about the direction than a standing vehicle does.
-  const bool standing = (v.x == 0.0 && v.y == 0.0 && v.z == 0.0) || !Present(v);
+  const bool standing = (v.x == 0.0 && v.y == 0.0 && v.z == 0.0) || !IsPresent(v);
   if (stored != eDirectionUnknown && standing) return stored;
   if (start == eDirectionUnknown || standing) return start;
   return Dot(v, bladeY) < 0.0 ? eReverse : start;
 }
 
 double VelocityAzimuth(double heading, int travelDirection) {
-  if (!Present(heading)) return kNoValue;
+  if (!IsPresent(heading)) return kNoValue;
   return travelDirection == eReverse ? NormaliseAngle(heading - kPi) : heading;
 }
 
 C3DCoord MastUnitVector(const C3DCoord& x) {
-  if (!Present(x)) return GetInvalidCoord();
+  if (!IsPresent(x)) return GetInvalidCoord();
   return {0.0, x.z, std::hypot(x.x, x.y)};
 }
 
-double BladeRoll(const C3DCoord& x) { return Present(x.z) ? -ClampedAsin(x.z) : kNoValue; }
+double BladeRoll(const C3DCoord& x) { return IsPresent(x.z) ? -ClampedAsin(x.z) : kNoValue; }
 
 double MouldBoardRoll(const C3DCoord& bladeY, const C3DCoord& bodyZ) {
-  if (!Present(bladeY) || !Present(bodyZ)) return kNoValue;
+  if (!IsPresent(bladeY) || !IsPresent(bodyZ)) return kNoValue;
   return kHalfPi - ClampedAcos(Dot(bladeY, bodyZ));
 }
 
@@ -90,7 +88,7 @@ CBladePoints BladePoints(const std::vector<C3DCoord>& points, const GNC::CFrame&
     result.m_left = points[0];
     result.m_right = points[1];
     result.m_centre = (points[0] + points[1]) * 0.5;
-  } else if (IsFrameUsable(blade) && Present(bladeWidth)) {
+  } else if (IsFrameUsable(blade) && IsPresent(bladeWidth)) {
     const C3DCoord half = blade.m_xAxis * (bladeWidth / 2.0);
     result.m_left = blade.m_origin - half;
     result.m_right = blade.m_origin + half;
@@ -105,7 +103,7 @@ CBladePoints BladePoints(const std::vector<C3DCoord>& points, const GNC::CFrame&
 }
 
 CDesignSlopes DesignSlopes(const C3DCoord& n, double heading) {
-  if (!Present(n) || !Present(heading) || !(std::fabs(n.z) > kSmallValue)) return {};
+  if (!IsPresent(n) || !IsPresent(heading) || !(std::fabs(n.z) > kSmallValue)) return {};
   // The plane's rise per metre along a horizontal unit direction d is -(n.x d.x + n.y d.y) / n.z.
   const double s = std::sin(heading);
   const double c = std::cos(heading);
@@ -115,14 +113,15 @@ CDesignSlopes DesignSlopes(const C3DCoord& n, double heading) {
 }
 
 C3DCoord TerrainPosition(const C3DCoord& antenna, double a, double bladeHeading, double bladePitch) {
-  if (!Present(antenna) || !Present(a) || !Present(bladeHeading) || !Present(bladePitch)) return GetInvalidCoord();
+  if (!IsPresent(antenna) || !IsPresent(a) || !IsPresent(bladeHeading) || !IsPresent(bladePitch))
+    return GetInvalidCoord();
   const double sp = std::sin(bladePitch);
   return {antenna.x + a * sp * std::sin(bladeHeading), antenna.y + a * sp * std::cos(bladeHeading),
           antenna.z + a * std::cos(bladePitch)};
 }
 
 bool NextBladeOnGround(bool onGround, double detection, double threshold) {
-  if (!Present(detection) || !Present(threshold)) return onGround;
+  if (!IsPresent(detection) || !IsPresent(threshold)) return onGround;
   return onGround ? detection <= threshold + kBladeOnGroundHysteresis
                   : detection <= threshold - kBladeOnGroundHysteresis;
 }
@@ -137,7 +136,7 @@ double StepBladeOnGroundWindow(CMovingWindowAverage& window, DWORD& lastUpdateMs
 
 int BuildOutline(const C3DCoord& left, const C3DCoord& right, double heading, double front, double back,
                  bool variableBladeAngle, double bladeWidth, double (*out)[2], int capacity) {
-  if (!Present(left) || !Present(right) || !Present(heading)) return 0;
+  if (!IsPresent(left) || !IsPresent(right) || !IsPresent(heading)) return 0;
   int count = 0;
   const auto add = [&](double x, double y) {
     if (count >= capacity) return;

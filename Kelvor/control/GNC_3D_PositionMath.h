@@ -4,6 +4,7 @@
 // z up), metres, radians; headings clockwise from grid north in [0, 2 pi). 1e308 is no value.
 // Nothing here allocates.
 
+#include <cmath>
 #include <vector>
 
 #include "SharedLib/numeric/Coord.h"
@@ -16,6 +17,11 @@ struct CFrame;
 }
 
 namespace Position3D {
+
+// A value is present below 1e308 in magnitude (NaN and the infinities are not); a point when all
+// three components are.
+inline bool IsPresent(double value) { return std::fabs(value) < 1e308; }
+inline bool IsPresent(const C3DCoord& c) { return IsPresent(c.x) && IsPresent(c.y) && IsPresent(c.z); }
 
 // Travel directions of the position record and of the 3D system.
 enum ETravelDirection : int { eForward = 0, eReverse = 1, eDirectionUnknown = 2 };

@@ -46,8 +46,8 @@ constexpr int kLaserAccuracyVertical = 6;
 constexpr int kGearNone = 7;
 constexpr DWORD kDesignPlaneMaxAgeMs = 1000;
 
-bool Present(double v) { return std::fabs(v) < kNoValue; }
-bool Present(const C3DCoord& c) { return Present(c.x) && Present(c.y) && Present(c.z); }
+using Position3D::IsPresent;
+
 bool IsOneOf(int value, std::initializer_list<int> values) {
   for (int v : values)
     if (v == value) return true;
@@ -59,14 +59,14 @@ bool IsOneOf(int value, std::initializer_list<int> values) {
 double PlaneElevation(const C3DCoord& point, const C3DCoord& normal, double x, double y) {
   if (!(std::fabs(normal.z) >= kSmallValue)) return kNoValue;
   const double z = point.z - ((x - point.x) * normal.x + (y - point.y) * normal.y) / normal.z;
-  return Present(z) ? z : kNoValue;
+  return IsPresent(z) ? z : kNoValue;
 }
 
 double CutFill(const C3DCoord& point, const CDesignPlaneParameters& plane) {
   const double design = PlaneElevation(plane.m_point, plane.m_normal, point.x, point.y);
-  if (!Present(design)) return kNoValue;
+  if (!IsPresent(design)) return kNoValue;
   const double value = design - point.z;
-  return Present(value) ? value : kNoValue;
+  return IsPresent(value) ? value : kNoValue;
 }
 
 // The machine facts the step reads, once per call.
@@ -106,7 +106,8 @@ bool IsLaserUsedForGuidance(const CVerticalGuidanceSettings& settings) {
 
 void CGNC_3D_System::FillCutFill(CVerticalGuidanceParameters& guidance, const CMachinePosition& position,
                                  const CDesignPlaneParameters& plane) {
-  if (!Present(position.LeftPosition) || !Present(position.RightPosition) || !Present(position.CentrePosition)) return;
+  if (!IsPresent(position.LeftPosition) || !IsPresent(position.RightPosition) || !IsPresent(position.CentrePosition))
+    return;
   const C3DCoord* at[3] = {&position.CentrePosition, &position.LeftPosition, &position.RightPosition};
   for (int i = 0; i < 3; ++i)
     guidance.m_adDesignElevation[i] = PlaneElevation(plane.m_point, plane.m_normal, at[i]->x, at[i]->y);
@@ -114,7 +115,7 @@ void CGNC_3D_System::FillCutFill(CVerticalGuidanceParameters& guidance, const CM
   guidance.m_dRightCutFill = CutFill(position.RightPosition, plane);
   guidance.m_dLeftFilteredCutFill = FilterLeftCutFill(guidance.m_dLeftCutFill);
   guidance.m_dRightFilteredCutFill = FilterRightCutFill(guidance.m_dRightCutFill);
-  if (Present(position.m_fourthPoint) && Present(position.m_fifthPoint)) {
+  if (IsPresent(position.m_fourthPoint) && IsPresent(position.m_fifthPoint)) {
     guidance.m_adTrackPointCutFill[0] = CutFill(position.m_fourthPoint, plane);
     guidance.m_adTrackPointCutFill[1] = CutFill(position.m_fifthPoint, plane);
   }
@@ -251,9 +252,9 @@ void CGNC_3D_System::PublishMachinePosition3D(CGNCManagerBase& manager, const GN
   position->m_nRightPositionType = m_right.m_position.m_nQuality;
 
   const std::shared_ptr<const CDesignPlaneParameters>& kept = manager.GetDesignPlaneParameters();
-  if (kept && kept->m_nResult == 1 && Present(kept->m_normal.x) && Present(kept->m_normal.y) &&
+  if (kept && kept->m_nResult == 1 && IsPresent(kept->m_normal.x) && IsPresent(kept->m_normal.y) &&
       std::fabs(kept->m_normal.z) > kSmallValue && time - kept->m_dwTimeStamp < kDesignPlaneMaxAgeMs &&
-      IsOneOf(settings.GetVerticalGuidanceMethod(), {0, 1, 2, 3, 4}) && Present(position->MachOrientation)) {
+      IsOneOf(settings.GetVerticalGuidanceMethod(), {0, 1, 2, 3, 4}) && IsPresent(position->MachOrientation)) {
     const CDesignSlopes slopes = DesignSlopes(kept->m_normal, position->MachOrientation);
     position->DesignMainfall = slopes.m_dMainfall;
     position->DesignCrossSlope = slopes.m_dCrossSlope;
