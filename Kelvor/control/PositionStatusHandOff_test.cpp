@@ -8,17 +8,12 @@
 #include <memory>
 
 #include "Kelvor/control/GNCManagerBase.h"
-#include "Kelvor/machine/testing/MachineTestRegistry.h"
-#include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
+#include "Kelvor/control/testing/ManagerTestGround.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/TraceCapture.h"
-#include "SharedLib/time/DrivenTickClock.h"
-#include "devices/iomanager/IOManager.h"
 #include "devices/iomanager/IOManagerGNC.h"
-#include "devices/testing/J1939DeviceHandlerTestBench.h"
-#include "devices/testing/MemoryCANPort.h"
 #include "gnc/controls/ControlsStateManager.h"
 
 namespace {
@@ -55,7 +50,7 @@ struct CRealControlsFactory {
   CControlsStateFactory m_previous;
 };
 
-class PositionStatusHandOffTest : public ::testing::Test {
+class PositionStatusHandOffTest : public ::testing::Test, protected CManagerTestGround {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_pPort->Open());
@@ -85,12 +80,6 @@ class PositionStatusHandOffTest : public ::testing::Test {
   BYTE Active() const { return m_pControls->GetControlsMask(3); }
   void RequestAuto() { m_pControls->SetAutoRequest(kLeft, true, GetCurrentTickCount()); }
 
-  CDrivenTickClock m_clock{50000};
-  CIOManager m_ioManager;
-  CMachineTestRegistry m_registry{23};
-  CRegisteredVerticalGuidanceFakes m_fakes;
-  testing_can::CJ1939DeviceHandlerTestBench m_bench;
-  std::shared_ptr<testing_can::CMemoryCANPort> m_pPort = std::make_shared<testing_can::CMemoryCANPort>();
   CRealControlsFactory m_controlsFactory;
   CIOManagerGNC m_inner{m_pPort, false, 64, nullptr};
   std::unique_ptr<CCyclingManager> m_pManager;
