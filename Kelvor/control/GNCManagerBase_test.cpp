@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Kelvor/control/GNCStoreValveCal.h"
+#include "Kelvor/control/testing/ManagerTestGround.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
@@ -103,7 +104,7 @@ void KeepGuidance(std::shared_ptr<const CVerticalGuidanceParameters> guidance) {
   Latest::GetRecord().m_dwTick = GetCurrentTickCount();
 }
 
-class GNCManagerBaseTest : public ::testing::Test {
+class GNCManagerBaseTest : public ::testing::Test, protected CManagerTestGround {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_pPort->Open());
@@ -139,12 +140,6 @@ class GNCManagerBaseTest : public ::testing::Test {
     return events;
   }
 
-  CDrivenTickClock m_clock{50000};
-  CIOManager m_ioManager;
-  CMachineTestRegistry m_registry{23};
-  CRegisteredVerticalGuidanceFakes m_fakes;
-  testing_can::CJ1939DeviceHandlerTestBench m_bench;
-  std::shared_ptr<testing_can::CMemoryCANPort> m_pPort = std::make_shared<testing_can::CMemoryCANPort>();
   CFakeControlsFactory m_controlsFactory;
   CIOManagerGNC m_inner{m_pPort, false, 64, nullptr};
   CGNCManagerServices m_previousServices;

@@ -22,7 +22,14 @@ CIOManagerGNC::CIOManagerGNC(std::shared_ptr<HW::CCAN_PortBase> port, bool machi
       m_factoryFunction(std::move(factory)),
       m_diagnosticsLimiter(kDiagnosticsPeriodMs, kDiagnosticsToleranceMs, GetCurrentTickCount()),
       m_bFirstBuildAfterMachineTypeChange(machineTypeChanged),
-      m_statusPublisher(GetCurrentTickCount()) {}
+      m_statusPublisher(GetCurrentTickCount()) {
+  // The controls state withdraws automatics on a position status that is unhealthy or has not come
+  // for a while, so it gets the status at every status period, not only when it changes. The
+  // hand-off is direct, on this thread, so the published message is not handled a second time.
+  m_statusPublisher.SetStatusSink([this](const std::shared_ptr<const CMachinePositionStatus>& status, DWORD now) {
+    if (m_pControls) m_pControls->SetMachinePositionStatus(status, now);
+  });
+}
 
 CIOManagerGNC::~CIOManagerGNC() { Stop(); }
 

@@ -17,7 +17,8 @@
 //
 // The assembly's data sinks report readings that no blade control manager consumes into the
 // position-status builder kept here, unless a wired sink has claimed the reading's status slot;
-// the running manager publishes that builder's status.
+// the running manager publishes that builder's status, and at each of its status periods the
+// last published status goes to the controls state manager with the period's tick.
 
 #include <memory>
 #include <set>

@@ -27,6 +27,7 @@ void CPositionStatusPublisher::SetHorizontalAccuracy(int value) {
 void CPositionStatusPublisher::Step(DWORD now, CListener* listener) {
   if (!m_limiter.IsDue(now)) return;
   Publish(now, listener);
+  if (m_sink && m_pLastPublished) m_sink(m_pLastPublished, now);
   if (listener) listener->OnStatusPeriod(now);
 }
 

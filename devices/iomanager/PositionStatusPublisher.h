@@ -4,9 +4,14 @@
 // status being built and the last one published survive a manager rebuild. The managers and the
 // unconsumed data sinks store sensor statuses and accuracy classes into it as they are learnt;
 // the manager's control cycle steps it, which publishes at most every 500 ms and only when
-// something differs from what was published last. I/O manager thread only.
+// something differs from what was published last. At every period, published or not, the last
+// published status goes to the status sink with the period's tick, so its receiver sees the
+// status stay fresh while the manager steps the builder and grow old when it stops. I/O manager
+// thread only.
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "devices/framework/RateLimiter.h"
@@ -27,7 +32,11 @@ class CPositionStatusPublisher {
                                          const CMachinePositionStatus& current) = 0;
   };
 
+  using CStatusSink = std::function<void(const std::shared_ptr<const CMachinePositionStatus>& status, DWORD now)>;
+
   explicit CPositionStatusPublisher(DWORD now);
+
+  void SetStatusSink(CStatusSink sink) { m_sink = std::move(sink); }
 
   // Slots 0 to 25; any other index is ignored (26 is the "no slot" of the data sinks).
   void SetSensorStatus(int index, int status);
@@ -41,7 +50,8 @@ class CPositionStatusPublisher {
 
   // The next publication happens even when nothing differs.
   void ForcePublication() { m_bChanged = true; }
-  // When the period has passed: publishes if needed, then calls OnStatusPeriod.
+  // When the period has passed: publishes if needed, hands the last published status to the sink,
+  // then calls OnStatusPeriod.
   void Step(DWORD now, CListener* listener);
 
  private:
@@ -51,4 +61,5 @@ class CPositionStatusPublisher {
   std::shared_ptr<const CMachinePositionStatus> m_pLastPublished;
   bool m_bChanged = false;
   CRateLimiter m_limiter;
+  CStatusSink m_sink;
 };

@@ -366,7 +366,7 @@ bool CControlsStateManager::Uses3DSource() const {
 
 bool CControlsStateManager::IsPositionUnhealthy(DWORD now) const {
   if (!m_pStatus) return Uses3DSource();
-  if (now - m_dwStatusTime > kStatusMaxAgeMs) return true;
+  if (now - m_dwStatusSeenTime > kStatusMaxAgeMs) return true;
   return !AreSensorsInUseHealthy(*m_pStatus);
 }
 
@@ -551,8 +551,11 @@ void CControlsStateManager::SetValveCalibrationState(int code) {
 
 void CControlsStateManager::SetMachinePositionStatus(const std::shared_ptr<const CMachinePositionStatus>& status,
                                                      DWORD time) {
+  // The same status given again keeps the time it first came, so a lost accuracy that is reported
+  // at every status period still counts its 60 s; the time it was last given tells its freshness.
+  if (!m_pStatus || !status || !(*status == *m_pStatus)) m_dwStatusTime = time;
+  m_dwStatusSeenTime = time;
   m_pStatus = status;
-  m_dwStatusTime = time;
   m_selector.Refresh();
 }
 

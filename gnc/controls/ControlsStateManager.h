@@ -192,7 +192,8 @@ class CControlsStateManager final : public CProxyThreadedSubscriber<CIOManagerPr
   int m_nSideshiftCode = kSideshiftNone;
   int m_nValveCalibration = 0;
   std::shared_ptr<const CMachinePositionStatus> m_pStatus;
-  DWORD m_dwStatusTime = 0;
+  DWORD m_dwStatusTime = 0;      // when the held status was first given
+  DWORD m_dwStatusSeenTime = 0;  // when it was last given
   std::set<LONG> m_problems;
   std::shared_ptr<const CKWOBLFeatureStatus> m_pFeature;
   std::shared_ptr<const CRegisterTimeoutMessage> m_pDeviceErrorTimer;

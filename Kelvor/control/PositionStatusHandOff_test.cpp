@@ -1,0 +1,151 @@
+// The machine-control inner manager hands the blade control manager's position status to the real
+// controls state manager at every status period: a steady good status keeps automatics, a status
+// that turns unhealthy is refused at once and withdrawn when lost for more than 60 s, and a status
+// the manager stops refreshing grows old and withdraws automatics.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Kelvor/control/GNCManagerBase.h"
+#include "Kelvor/control/testing/ManagerTestGround.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
+#include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "devices/iomanager/IOManagerGNC.h"
+#include "gnc/controls/ControlsStateManager.h"
+
+namespace {
+
+constexpr BYTE kLeft = 4;
+
+class CCyclingManager : public CGNCManagerBase {
+ public:
+  using CGNCManagerBase::CGNCManagerBase;
+  void Start() override {}
+  DWORD GetCyclePeriodMs() const override { return 100; }
+  void BindSensorData() override {}
+  void SetAutoState(unsigned) override {}
+  void OnControlModeChanged() override {}
+  void OnVerticalGuidanceChanged() override {}
+};
+
+// Installs real controls state managers, on a 3D-guided blade, for the I/O manager made after it.
+struct CRealControlsFactory {
+  CRealControlsFactory() {
+    m_previous = SetControlsStateFactory([] {
+      CControlsStateServices s;
+      s.configuredValves = [] { return BYTE{kLeft}; };
+      s.configAllowsAutos = [] { return true; };
+      s.machineType = [] { return 23; };
+      s.has3DCapability = [] { return false; };
+      s.guidanceSource = [](int) { return 2; };
+      s.guidanceMethod = [] { return 3; };
+      s.now = [] { return GetCurrentTickCount(); };
+      return std::make_unique<CControlsStateManager>(s);
+    });
+  }
+  ~CRealControlsFactory() { SetControlsStateFactory(m_previous); }
+  CControlsStateFactory m_previous;
+};
+
+class PositionStatusHandOffTest : public ::testing::Test, protected CManagerTestGround {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_pPort->Open());
+    DeclareVerticalGuidanceSettingsKeys();
+    CVerticalGuidanceSettings::ResetDisplaySettingsToDefaults(true);
+    m_pManager = std::make_unique<CCyclingManager>(m_inner, m_bench.m_controlBox, nullptr);
+    m_pControls = dynamic_cast<CControlsStateManager*>(m_inner.GetControls());
+    ASSERT_NE(m_pControls, nullptr);
+    m_pControls->DeviceStatusMonitor({});
+    m_pControls->SetDesignState(2, GetCurrentTickCount());
+  }
+  // Runs the manager's control cycle every 100 ms for the time, with the controls state's checks.
+  void Cycle(DWORD ms) {
+    for (DWORD t = 0; t < ms; t += 100) {
+      m_clock.Advance(100);
+      m_pManager->RunControlCycle(GetCurrentTickCount());
+      m_pControls->CheckAutoStillAllowed(GetCurrentTickCount());
+    }
+  }
+  // Without the manager stepping the builder: only the controls state's checks.
+  void Idle(DWORD ms) {
+    for (DWORD t = 0; t < ms; t += 100) {
+      m_clock.Advance(100);
+      m_pControls->CheckAutoStillAllowed(GetCurrentTickCount());
+    }
+  }
+  BYTE Active() const { return m_pControls->GetControlsMask(3); }
+  void RequestAuto() { m_pControls->SetAutoRequest(kLeft, true, GetCurrentTickCount()); }
+
+  CRealControlsFactory m_controlsFactory;
+  CIOManagerGNC m_inner{m_pPort, false, 64, nullptr};
+  std::unique_ptr<CCyclingManager> m_pManager;
+  CControlsStateManager* m_pControls = nullptr;
+};
+
+TEST_F(PositionStatusHandOffTest, ASteadyGoodStatusStaysFreshAndKeepsAutomatics) {
+  RequestAuto();
+  EXPECT_EQ(Active(), 0) << "no status yet on a 3D-guided blade";
+  Cycle(500);  // the first publication
+  RequestAuto();
+  ASSERT_EQ(Active(), kLeft);
+  // Nothing changes for 70 s, so nothing more is published, yet the status stays fresh.
+  Cycle(70000);
+  EXPECT_EQ(Active(), kLeft);
+  m_pControls->SetAutoRequest(kLeft, false, GetCurrentTickCount());
+  RequestAuto();
+  EXPECT_EQ(Active(), kLeft) << "a fresh request is still allowed";
+}
+
+TEST_F(PositionStatusHandOffTest, AnUnhealthyStatusIsRefusedAtOnceAndWithdrawnAfterSixtySecondsLost) {
+  Cycle(500);
+  RequestAuto();
+  ASSERT_EQ(Active(), kLeft);
+  m_pManager->SetSensorStatus(ePosSensorRegistry, 5);
+  Cycle(500);  // published at the next period
+  ASSERT_EQ(m_inner.GetPositionStatusPublisher().GetLastPublished()->GetSensorStatus(ePosSensorRegistry), 5);
+  {
+    CTraceCapture trace;
+    m_pControls->SetAutoRequest(kLeft, false, GetCurrentTickCount());
+    RequestAuto();
+    EXPECT_EQ(Active(), 0);
+    EXPECT_TRUE(trace.Contains("machine position status is not high accuracy"));
+  }
+  // Requested again while still good; then lost: the status handed at every period keeps the time
+  // it was lost, so the 60 s count is not restarted.
+  m_pManager->SetSensorStatus(ePosSensorRegistry, 1);
+  Cycle(500);
+  m_pControls->SetAutoRequest(kLeft, false, GetCurrentTickCount());
+  RequestAuto();
+  ASSERT_EQ(Active(), kLeft);
+  m_pManager->SetSensorStatus(ePosSensorRegistry, 5);
+  Cycle(500);
+  Cycle(59500);
+  EXPECT_EQ(Active(), kLeft);
+  CTraceCapture trace;
+  Cycle(1000);
+  EXPECT_EQ(Active(), 0);
+  EXPECT_TRUE(trace.Contains("lost high accuracy positions for more than 60 seconds"));
+}
+
+TEST_F(PositionStatusHandOffTest, AStatusNoLongerRefreshedGrowsOldAndWithdrawsAutomatics) {
+  Cycle(70000);  // a good status unchanged for more than 60 s
+  RequestAuto();
+  ASSERT_EQ(Active(), kLeft);
+  // The manager stops stepping the builder: the last status was given at the last period.
+  Idle(1000);
+  EXPECT_EQ(Active(), kLeft) << "1000 ms old is still fresh";
+  CTraceCapture trace;
+  Idle(100);
+  EXPECT_EQ(Active(), 0);
+  EXPECT_TRUE(trace.Contains("Downgrade to inactive requested"));
+  m_pControls->SetAutoRequest(kLeft, false, GetCurrentTickCount());
+  RequestAuto();
+  EXPECT_EQ(Active(), 0);
+  EXPECT_TRUE(trace.Contains("machine position status is not high accuracy"));
+}
+
+}  // namespace
