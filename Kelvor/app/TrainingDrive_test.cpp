@@ -2,7 +2,8 @@
 // training mode on the simulated dozer, the machine moved with its training keys and jumps, and
 // at checkpoints the run screen's information lines (the main window's TEXTLINE records) and the
 // built-in lightbar's LEDs held against the heights that the sample site's script computed from
-// each design's own definition.
+// each design's own definition, the map's machine symbol and pan against the machine's place, and
+// the cross-section's blade against its height over the design.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -447,7 +448,7 @@ TEST_F(TrainingDriveTest, DrivesAcrossThePlaneOverTheMoundAndAlongTheRoad) {
                   "right");
     ExpectLightbar(point.m_dElevation - 100.0);
     ExpectPlanViewOn(point.m_dEasting, point.m_dNorthing);
-    if (&point == &planeHeights.front()) ExpectSectionBladeOver(100.0 - point.m_dElevation);
+    ExpectSectionBladeOver(100.0 - point.m_dElevation);
   }
 
   // Driven with the keys: W twice (0.28 m/s), and the tips move north over the plane.
@@ -474,7 +475,7 @@ TEST_F(TrainingDriveTest, DrivesAcrossThePlaneOverTheMoundAndAlongTheRoad) {
       ExpectCutFill(lines.at("eCutFillLeft"), 0.12, "left");
       ExpectLightbar(-0.12);
       ExpectPlanViewOn(point.m_dEasting, point.m_dNorthing);
-      if (&point == &heights.front()) ExpectSectionBladeOver(0.12);
+      ExpectSectionBladeOver(0.12);
     }
   }
 }
