@@ -2,7 +2,8 @@
 // training mode on the simulated dozer, the machine moved with its training keys and jumps, and
 // at checkpoints the run screen's information lines (the main window's TEXTLINE records) and the
 // built-in lightbar's LEDs held against the heights that the sample site's script computed from
-// each design's own definition.
+// each design's own definition, the map's machine symbol and pan against the machine's place, and
+// the cross-section's blade against its height over the design.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,6 +25,8 @@
 #include "Kelvor/control/GNCDevices.h"
 #include "Kelvor/control/GNCManagerFactory.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
+#include "Kelvor/views/PlanViewMap.h"
+#include "Kelvor/views/SectionView.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
@@ -274,6 +277,56 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
     EXPECT_EQ(shown, expected) << "lightbar for " << designLessTip;
   }
 
+  CPlanViewMap* PlanView() const {
+    return dynamic_cast<CPlanViewMap*>(m_app->GetRunScreenView(ERunScreenView::ePlanView));
+  }
+
+  // Shows a screen and pumps the UI until the test holds for one of its views (up to the limit);
+  // the views draw only while shown. The information screen is shown again afterwards.
+  bool OnScreenUntil(int screen, const std::function<bool()>& holds, int limitMs = 3000) {
+    m_app->GetDisplayManager()->SelectScreen(screen);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    bool held = false;
+    while (!(held = holds()) && std::chrono::steady_clock::now() < end) {
+      mainframe_testing::PumpUI();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    m_app->GetDisplayManager()->SelectScreen(5);
+    mainframe_testing::PumpUI();
+    return held;
+  }
+
+  // The plan view with the machine symbol shown on the blade standing with its left tip at the
+  // point, and the map panned to it (its centre within the view's default half width).
+  void ExpectPlanViewOn(double easting, double northing) {
+    CPlanViewMap* map = PlanView();
+    ASSERT_NE(map, nullptr);
+    CPlanViewMap::SShownState shown;
+    const bool held = OnScreenUntil(0, [&] {
+      shown = map->GetShownState();
+      return shown.m_bMachineShown && std::hypot(shown.m_dSymbolX - easting, shown.m_dSymbolY - northing) < 0.01 &&
+             std::hypot(shown.m_dCentreX - easting, shown.m_dCentreY - northing) < map->GetDefaultHalfWidth();
+    });
+    EXPECT_TRUE(held) << "plan view: symbol " << (shown.m_bMachineShown ? "shown" : "hidden") << " at "
+                      << shown.m_dSymbolX << " " << shown.m_dSymbolY << ", centre " << shown.m_dCentreX << " "
+                      << shown.m_dCentreY << ", machine at " << easting << " " << northing;
+  }
+
+  // The split screen's cross-section view in its picture mode, the blade's left tip drawn at its
+  // height over the design line under it.
+  void ExpectSectionBladeOver(double aboveDesign) {
+    const auto* view =
+        dynamic_cast<const CSectionView*>(m_app->GetRunScreenView(ERunScreenView::eSplitCrossSectionView));
+    ASSERT_NE(view, nullptr);
+    CSectionView::SShownState shown;
+    const bool held = OnScreenUntil(3, [&] {
+      shown = view->GetShownState();
+      return shown.m_bDrawn && shown.m_nStatusMode == 0 && std::fabs(shown.m_dLeftTipOverDesign - aboveDesign) < 0.02;
+    });
+    EXPECT_TRUE(held) << "cross-section: status mode " << shown.m_nStatusMode << ", left tip "
+                      << shown.m_dLeftTipOverDesign << " over the design, not " << aboveDesign;
+  }
+
   std::shared_ptr<const CVerticalGuidanceParameters> NextGuidance(
       const std::function<bool(const CVerticalGuidanceParameters&)>& wanted, size_t within = 50) {
     const size_t first = m_guidance.Count() + 1;
@@ -384,7 +437,8 @@ TEST_F(TrainingDriveTest, DrivesAcrossThePlaneOverTheMoundAndAlongTheRoad) {
   // plane where it falls away and sink below it where it rises.
   const std::unique_ptr<CPlaneDesign> plane = ReadYVQDesign(kPlane);
   ASSERT_NE(plane, nullptr);
-  for (const SCheckHeight& point : ReadCheckHeights("sample-plane.YVQ")) {
+  const std::vector<SCheckHeight> planeHeights = ReadCheckHeights("sample-plane.YVQ");
+  for (const SCheckHeight& point : planeHeights) {
     SCOPED_TRACE("plane: " + point.m_strWhat);
     JumpLeftTipTo(point.m_dEasting, point.m_dNorthing, 100.0);
     const auto lines = LinesAt(point.m_dEasting, point.m_dNorthing);
@@ -393,6 +447,8 @@ TEST_F(TrainingDriveTest, DrivesAcrossThePlaneOverTheMoundAndAlongTheRoad) {
     ExpectCutFill(lines.at("eCutFillRight"), 100.0 - plane->GetPlaneElevation(rightEasting, point.m_dNorthing),
                   "right");
     ExpectLightbar(point.m_dElevation - 100.0);
+    ExpectPlanViewOn(point.m_dEasting, point.m_dNorthing);
+    ExpectSectionBladeOver(100.0 - point.m_dElevation);
   }
 
   // Driven with the keys: W twice (0.28 m/s), and the tips move north over the plane.
@@ -411,12 +467,15 @@ TEST_F(TrainingDriveTest, DrivesAcrossThePlaneOverTheMoundAndAlongTheRoad) {
   // the lightbar's bands, so that the pattern does not hang on the last millimetre).
   for (const auto& [path, file] : {std::pair{kMound, "sample-mound.VQY"}, std::pair{kRoad, "sample-road.SDR"}}) {
     ASSERT_NO_FATAL_FAILURE(LoadDesign(path));
-    for (const SCheckHeight& point : ReadCheckHeights(file)) {
+    const std::vector<SCheckHeight> heights = ReadCheckHeights(file);
+    for (const SCheckHeight& point : heights) {
       SCOPED_TRACE(std::string(file) + ": " + point.m_strWhat);
       JumpLeftTipTo(point.m_dEasting, point.m_dNorthing, point.m_dElevation + 0.12);
       const auto lines = LinesAt(point.m_dEasting, point.m_dNorthing);
       ExpectCutFill(lines.at("eCutFillLeft"), 0.12, "left");
       ExpectLightbar(-0.12);
+      ExpectPlanViewOn(point.m_dEasting, point.m_dNorthing);
+      ExpectSectionBladeOver(0.12);
     }
   }
 }
@@ -486,6 +545,15 @@ TEST_F(TrainingDriveTest, APausedTrainingWorkerShowsNoValuesWithinTwoSecondsAndR
   EXPECT_TRUE(settled) << "after 2 s: cut/fill \"" << lines["eCutFillLeft"].m_strValue << "\", lightbar " << std::hex
                        << leds;
   EXPECT_TRUE(worker->IsPaused());
+  // The map hides the symbol once the last position is older than its stale limit (2 s), at the
+  // next display cycle.
+  CPlanViewMap* map = PlanView();
+  ASSERT_NE(map, nullptr);
+  EXPECT_TRUE(OnScreenUntil(
+      0, [&] { return !map->GetShownState().m_bMachineShown; }, 2500));
+  EXPECT_LE(std::chrono::steady_clock::now() - paused,
+            std::chrono::milliseconds(CPlanViewMap::kStalePositionMs + 2 * CPlanViewMap::kCycleMs))
+      << "the symbol stays on the map after the positions stopped";
   const size_t before = m_guidance.Count();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(m_guidance.Count(), before) << "guidance goes on while the receivers are silent";
@@ -500,6 +568,7 @@ TEST_F(TrainingDriveTest, APausedTrainingWorkerShowsNoValuesWithinTwoSecondsAndR
   lines = LinesAt(480000 + m_leftTipOffset.x, 6100000 + m_leftTipOffset.y);
   double value = 0, step = 0;
   EXPECT_TRUE(ParseValue(lines["eCutFillLeft"].m_strValue, &value, &step)) << lines["eCutFillLeft"].m_strValue;
+  EXPECT_TRUE(OnScreenUntil(0, [&] { return map->GetShownState().m_bMachineShown; })) << "no symbol after resuming";
 }
 
 }  // namespace

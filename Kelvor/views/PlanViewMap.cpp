@@ -247,6 +247,23 @@ void CPlanViewMap::RunDisplayStep() {
   if (m_bSelectionActive) UpdateSelectionCursor();
   if (!m_bSiteTooLarge && !m_bMachineOutOfRange && m_machine.m_bHas3DSensor) SetStatusMode(kStatusPicture);
   RedrawIfRequired();
+  SShownState shown;
+  shown.m_bDrawn = true;
+  shown.m_bMachineShown = IsMachineShown();
+  if (m_pVehicle && m_pVehicle->GetMachinePosition()) {
+    shown.m_dSymbolX = m_pVehicle->GetMachinePosition()->LeftPosition.x;
+    shown.m_dSymbolY = m_pVehicle->GetMachinePosition()->LeftPosition.y;
+  }
+  const CWorldRect visible = GetVisibleWorldRect();
+  shown.m_dCentreX = visible.GetCentreX();
+  shown.m_dCentreY = visible.GetCentreY();
+  std::lock_guard<std::mutex> guard(m_shownLock);
+  m_shown = shown;
+}
+
+CPlanViewMap::SShownState CPlanViewMap::GetShownState() const {
+  std::lock_guard<std::mutex> guard(m_shownLock);
+  return m_shown;
 }
 
 bool CPlanViewMap::ToggleDisplayOption() {

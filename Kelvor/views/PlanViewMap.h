@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,17 @@ class CPlanViewMap
   CCoverageArtist* GetCoverageArtist(int layer) const { return m_apCoverage[layer]; }
   CCoverageLegendArtist* GetLegendArtist() const { return m_pLegend; }
 
+  // What the last display step left on the screen, for readers on other threads: whether the
+  // machine symbol is shown, the left blade tip of the position it is drawn at and the centre of the visible
+  // world rectangle (world units). Nothing drawn yet: m_bDrawn false.
+  struct SShownState {
+    bool m_bDrawn = false;
+    bool m_bMachineShown = false;
+    double m_dSymbolX = 0, m_dSymbolY = 0;
+    double m_dCentreX = 0, m_dCentreY = 0;
+  };
+  SShownState GetShownState() const;
+
  protected:
   // The newest position when it is at most maxAgeMs old, else null.
   std::shared_ptr<const CMachinePosition> RecentPosition(DWORD maxAgeMs) const;
@@ -293,6 +305,8 @@ class CPlanViewMap
 
   const SPlanViewMachine m_machine;
   const SPlanViewMapHooks m_hooks;
+  mutable std::mutex m_shownLock;
+  SShownState m_shown;  // under m_shownLock
   CPlanViewVehicleArtist* m_pVehicle = nullptr;
   CPlanViewDesignArtist* m_pDesign = nullptr;
   CPlanViewGuidanceElementArtist* m_pGuidanceElement = nullptr;

@@ -1,5 +1,6 @@
 #include "Kelvor/views/SectionView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Kelvor/machine/Machine.h"
@@ -8,6 +9,7 @@
 #include "Kelvor/views/CrossSectionVehicleArtist.h"
 #include "Kelvor/views/ProfileMachineArtists.h"
 #include "Kelvor/views/VehicleArtistFactory.h"
+#include "NavigationEngineLib/entities/GraphicalEntity.h"
 #include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
 #include "NavigationEngineLib/guidance/ProfileDesignEntities.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
@@ -229,6 +231,37 @@ void CSectionView::RunDisplayPass() {
       AutoFitAroundBlade(m_pMachine->GetAutoFitMinimumWidth());
   }
   if (!m_bDrawingPaused) RedrawIfRequired();
+  if (!visible) return;
+  SShownState shown;
+  shown.m_bDrawn = true;
+  shown.m_nStatusMode = GetStatusMode();
+  shown.m_dLeftTipOverDesign = LeftTipOverDesign();
+  std::lock_guard<std::mutex> guard(m_shownLock);
+  m_shown = shown;
+}
+
+CSectionView::SShownState CSectionView::GetShownState() const {
+  std::lock_guard<std::mutex> guard(m_shownLock);
+  return m_shown;
+}
+
+double CSectionView::LeftTipOverDesign() const {
+  const CCrossSectionVehicleWithBladeArtist* blade = GetBladeArtist();
+  if (!blade || !m_pDesign || blade->GetLeftTip().x == CIntegerPoint::kNoValue) return kNoValue;
+  double tipX = 0, tipY = 0;
+  GetIntegerSpace().IntegerToWorld(blade->GetLeftTip(), &tipX, &tipY);
+  for (const CGraphicalEntity* line : m_pDesign->GetDesignLines()) {
+    const std::vector<CIntegerPoint>& points = line->GetPoints();
+    for (size_t i = 1; i < points.size(); ++i) {
+      double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      GetIntegerSpace().IntegerToWorld(points[i - 1], &x0, &y0);
+      GetIntegerSpace().IntegerToWorld(points[i], &x1, &y1);
+      if (tipX < std::min(x0, x1) || tipX > std::max(x0, x1)) continue;
+      const double y = x1 == x0 ? y0 : y0 + (y1 - y0) * (tipX - x0) / (x1 - x0);
+      return (tipY - y) / m_pDesign->GetVerticalExaggeration();
+    }
+  }
+  return kNoValue;
 }
 
 void CSectionView::OnLeaveLoop() {

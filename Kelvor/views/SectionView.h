@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "Kelvor/runscreen/KelvorThreadedGraphicalDisplayWindow.h"
@@ -141,6 +142,16 @@ class CSectionView
   int GetDesignModel() const { return m_nDesignModel; }
   bool GetCrossSectionDirection() const { return m_bCrossSectionDirection; }
 
+  // What the last display pass left on the screen, for readers on other threads: the status
+  // mode, and the height of the blade's left tip over the design line drawn under it (metres,
+  // the vertical exaggeration taken out; kNoValue with no blade or no design line under it).
+  struct SShownState {
+    bool m_bDrawn = false;
+    int m_nStatusMode = 0;
+    double m_dLeftTipOverDesign = 0;
+  };
+  SShownState GetShownState() const;
+
  protected:
   // The view window as the settings entry keeps it: minimum corner, width, height, yaw 0; all
   // five the no-value for an empty view.
@@ -154,6 +165,11 @@ class CSectionView
   std::shared_ptr<const CSectionDesignEntities> GetNewestSection() const;
   CCrossSectionVehicleWithBladeArtist* GetBladeArtist() const;
 
+  // The left tip's height over the design line under it, as SShownState has it.
+  double LeftTipOverDesign() const;
+
+  mutable std::mutex m_shownLock;
+  SShownState m_shown;                               // under m_shownLock
   CCrossSectionVehicleArtist* m_pMachine = nullptr;  // one of the window's artists
   CCrossSectionDesignArtist* m_pDesign = nullptr;    // one of the window's artists
   std::shared_ptr<const CVerticalGuidanceParameters> m_pVerticalGuidance;
