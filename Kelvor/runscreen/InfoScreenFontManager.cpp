@@ -188,8 +188,14 @@ void EnsureInfoScreenFonts() {
   static const int kValue[14] = {11, 12, 14, 16, 18, 20, 22, 24, 28, 32, 36, 40, 48, 56};
   static const int kIndicator[4] = {12, 16, 22, 30};
   const bool large = GetControlBoxType() == 3;
-  auto make = [large](int slot, const char* face, int height, int bold) {
-    if (GetFontSlot(slot)) return;
+  // The fonts are made for one display size; when the control box changes (a test starting the
+  // program on another box, say) they are made again, and the choices made with the old ones go.
+  static int s_nMadeForLarge = -1;
+  const bool remake = s_nMadeForLarge != static_cast<int>(large);
+  if (remake) CInfoScreenFontManager::ClearCache();
+  s_nMadeForLarge = static_cast<int>(large);
+  auto make = [large, remake](int slot, const char* face, int height, int bold) {
+    if (!remake && GetFontSlot(slot)) return;
     char spec[64];
     std::snprintf(spec, sizeof spec, "%s:%d:%d:0:0", face, large ? height * 9 / 5 : height, bold);
     SetFontFromSpec(slot, spec);

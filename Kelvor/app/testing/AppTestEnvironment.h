@@ -10,8 +10,6 @@
 #include <optional>
 #include <string>
 
-#include "Kelvor/runscreen/InfoScreenFontManager.h"
-#include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/platform/Beeper.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
@@ -48,10 +46,6 @@ class CAppTestEnvironment : public host::testing::CTempRootTest {
     BeforeExit();
     m_app->ExitInstance();
     m_app.reset();
-    // The program makes the information screen's fonts once, for its control box's display; the
-    // next test may start on another box.
-    DeleteFontSlots();
-    CInfoScreenFontManager::ClearCache();
     EnableKeyClick(false);  // start-up switches the key click on; the program keeps it to its end
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
