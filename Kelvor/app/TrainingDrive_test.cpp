@@ -20,6 +20,7 @@
 #include "Kelvor/app/DeviceResponseMonitorServices.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/control/GNCDevices.h"
@@ -57,41 +58,6 @@
 #endif
 
 namespace {
-
-// The program's device response services, but its message boxes are answered with OK at once
-// and their texts kept: the test's UI loop has no one at the keys.
-class CAnsweredBoxes final : public CDeviceResponseMonitorServices {
- public:
-  explicit CAnsweredBoxes(std::shared_ptr<CDeviceResponseMonitorServices> program) : m_pProgram(std::move(program)) {}
-  std::vector<CDeviceConnectionRecord> CollectConnectionRecords() override {
-    return m_pProgram->CollectConnectionRecords();
-  }
-  void ReportDeviceStatusToControls(const std::set<LONG>& notResponding) override {
-    m_pProgram->ReportDeviceStatusToControls(notResponding);
-  }
-  void SelectControlMode(LONG mode, LONG parameter, const std::set<LONG>& notResponding) override {
-    m_pProgram->SelectControlMode(mode, parameter, notResponding);
-  }
-  void ResumeNormalControl() override { m_pProgram->ResumeNormalControl(); }
-  int ShowMessageBox(const std::string&, const std::string& text, const std::string&) override {
-    m_texts.push_back(text);
-    return IDOK;
-  }
-  void PlayBeep(int pattern, int flag) override { m_pProgram->PlayBeep(pattern, flag); }
-  bool IsOperatorOptionEnabled(int option) override { return m_pProgram->IsOperatorOptionEnabled(option); }
-  bool AllowsPopupMessages() override { return m_pProgram->AllowsPopupMessages(); }
-  bool IsJxoMode() override { return m_pProgram->IsJxoMode(); }
-  bool IsUsingBladePitchSensor() override { return m_pProgram->IsUsingBladePitchSensor(); }
-  bool IsUsingBladeCrossSlopeSensor() override { return m_pProgram->IsUsingBladeCrossSlopeSensor(); }
-  int GetLeftVerticalGuidanceMethod() override { return m_pProgram->GetLeftVerticalGuidanceMethod(); }
-  int GetRightVerticalGuidanceMethod() override { return m_pProgram->GetRightVerticalGuidanceMethod(); }
-  bool IsCurrentBucketTiltBucket() override { return m_pProgram->IsCurrentBucketTiltBucket(); }
-
-  std::vector<std::string> m_texts;  // UI thread only
-
- private:
-  std::shared_ptr<CDeviceResponseMonitorServices> m_pProgram;
-};
 
 class CDriveApp final : public CKelvorApp {
  protected:
@@ -427,8 +393,8 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
     }
   }
 
-  std::shared_ptr<CAnsweredBoxes> m_pBoxes =
-      std::make_shared<CAnsweredBoxes>(MakeProgramDeviceResponseMonitorServices());
+  std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
+      std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
   CPtyPair m_lightbarPort{2};
   CLightbarLine m_lightbar;
   std::map<bool, std::string> m_arrows;  // the arrow shown for cut (true) and for fill
