@@ -6,14 +6,7 @@
 #include <limits>
 #include <new>
 
-// GCC tells of AddressSanitizer with __SANITIZE_ADDRESS__, Clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUENRIX_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUENRIX_TEST_ASAN 1
-#endif
-#endif
+#include "Kelvor/app/testing/AddressSanitizer.h"
 
 namespace {
 

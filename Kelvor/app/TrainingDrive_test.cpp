@@ -20,6 +20,7 @@
 #include "Kelvor/app/DeviceResponseMonitorServices.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/testing/AddressSanitizer.h"
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
@@ -47,15 +48,6 @@
 #include "devices/iomanager/IOManagerGNC.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
 #include "host/user/UserHost.h"
-
-// GCC tells of AddressSanitizer with __SANITIZE_ADDRESS__, Clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUENRIX_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUENRIX_TEST_ASAN 1
-#endif
-#endif
 
 namespace {
 
