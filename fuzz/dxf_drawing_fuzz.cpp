@@ -80,7 +80,7 @@ class CSummingReader : public CBaseDXFReader {
 void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   const std::string folder = std::string(QUENRIX_TESTDATA_DIR) + "/dxf/";
   for (const char* name : {"polylines-lf.dxf", "polylines-bin.dxf", "drawing-lf.dxf", "drawing-bin.dxf", "r12-bin.dxf",
-                           "inserts-lf.dxf", "inserts-bin.dxf"}) {
+                           "inserts-lf.dxf", "inserts-bin.dxf", "version-R2013-bin.dxf", "version-R2018-lf.dxf"}) {
     seeds.AddFile(name, folder + name);
   }
   seeds.Add("text",

@@ -61,6 +61,12 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   for (const char* name : {"drawing-lf.dxf", "drawing-bin.dxf", "r12-lf.dxf", "r12-bin.dxf", "inserts-bin.dxf"}) {
     seeds.AddFile(name, folder + name);
   }
+  // The drawing as each version saves it, with the group codes of the later versions.
+  for (const char* version : {"R2000", "R2010", "R2013", "R2018"})
+    for (const char* form : {"-lf.dxf", "-bin.dxf"}) {
+      const std::string name = std::string("version-") + version + form;
+      seeds.AddFile(name, folder + name);
+    }
   seeds.Add("cr-comment",
             std::string("999\rhand\r0\rSECTION\r2\rENTITIES\r0\rTEXT\r72\r3\r10\r0\r11\r-1\r0\rENDSEC\r0\rEOF\r"));
 }

@@ -273,6 +273,10 @@ void CDxfReader::BuildValueTypes() {
   SetTypes(300, 369, eString);
   SetTypes(370, 389, eInt16);
   SetTypes(390, 399, eSkipLine);
+  // Codes of the later versions (64-bit integers, 16- and 32-bit integers, longs, doubles, strings
+  // and handles, 160..169 and 400..481): no record takes them, so ASCII files drop their lines.
+  SetTypes(160, 169, eSkipLine);
+  SetTypes(400, 481, eSkipLine);
   SetTypes(999, 999, eString);
   SetTypes(1000, 1009, eString);
   SetTypes(1010, 1059, eDouble);
@@ -288,7 +292,12 @@ void CDxfReader::AdjustValueTypes() {
     SetTypes(110, 139, eSkip8);
     SetTypes(140, 149, eSkip8);
     SetTypes(1010, 1059, eSkip8);
+    SetTypes(160, 169, eSkip8);
+    SetTypes(460, 469, eSkip8);
     SetTypes(90, 99, eSkip4);
+    SetTypes(420, 429, eSkip4);
+    SetTypes(440, 459, eSkip4);
+    SetTypes(400, 409, eSkip2);
     SetTypes(1071, 1079, eSkip4);
     SetTypes(170, 179, eSkip2);
     SetTypes(270, 289, eSkip2);
@@ -298,6 +307,9 @@ void CDxfReader::AdjustValueTypes() {
     SetTypes(3, 5, eSkipString);
     SetTypes(100, 105, eSkipString);
     SetTypes(390, 399, eSkipString);
+    SetTypes(410, 419, eSkipString);
+    SetTypes(430, 439, eSkipString);
+    SetTypes(470, 481, eSkipString);
     SetTypes(1004, 1004, eSkipChunk);
     return;
   }

@@ -21,6 +21,7 @@ namespace Plimvar {
 namespace {
 
 using testing::CDxfRecordingReader;
+using namespace std::string_literals;
 
 // An ASCII file of the given lines, each ended by `end`.
 std::string Ascii(const std::vector<std::string>& lines, const std::string& end = "\n") {
@@ -135,6 +136,72 @@ TEST_F(DxfReaderTest, FixturesDeliverTheRecordsEzdxfReads) {
     EXPECT_EQ(0u, result.sections);
     EXPECT_EQ(c.format, result.format);
     ExpectSameLines(WithoutWorld(ExpectedLines(c.expected)), WithoutWorld(result.lines));
+  }
+}
+
+// One drawing saved by ezdxf in each version a current CAD program writes, ASCII and binary: each
+// reads whole, and its records (counts, coordinates, heights) are what ezdxf reads from it. The
+// binary files deliver the same Z values as the ASCII ones.
+TEST_F(DxfReaderTest, EveryVersionReadsAsEzdxfReadsIt) {
+  for (const char* version : {"R12", "R2000", "R2010", "R2013", "R2018"}) {
+    const std::vector<std::string> expected = WithoutWorld(ExpectedLines(std::string("version-") + version + ".txt"));
+    for (const char* form : {"lf", "bin"}) {
+      const std::string file = std::string("version-") + version + "-" + form + ".dxf";
+      SCOPED_TRACE(file);
+      const SResult result = Read(Testdata(file));
+      EXPECT_EQ(0u, result.header);
+      EXPECT_EQ(0u, result.sections);
+      EXPECT_EQ(std::string(form) == "bin" ? eDxfFormatBinary : eDxfFormatLF, result.format);
+      ExpectSameLines(expected, WithoutWorld(result.lines));
+    }
+  }
+}
+
+// Every group code of the later versions is passed over by its size, in ASCII and binary files
+// alike, and the entity around it keeps its values.
+TEST_F(DxfReaderTest, GroupCodesOfTheLaterVersionsArePassedOver) {
+  struct Code {
+    int code;
+    std::string ascii;
+    std::string binary;  // the value's bytes
+  };
+  const std::string eight(8, '\x01'), four(4, '\x02'), two(2, '\x03');
+  const std::vector<Code> codes = {
+      {160, "1234567890123", eight},
+      {169, "-5", eight},
+      {400, "7", two},
+      {409, "7", two},
+      {410, "Model", "Model\0"s},
+      {419, "x", "x\0"s},
+      {420, "2138352", four},
+      {429, "1", four},
+      {430, "name", "name\0"s},
+      {439, "", "\0"s},
+      {440, "33554687", four},
+      {449, "1", four},
+      {450, "4000000000", four},
+      {459, "1", four},
+      {460, "1.5", eight},
+      {469, "2", eight},
+      {470, "s", "s\0"s},
+      {479, "t", "t\0"s},
+      {480, "1F", "1F\0"s},
+      {481, "2A", "2A\0"s},
+  };
+  for (const Code& c : codes) {
+    SCOPED_TRACE(c.code);
+    std::vector<std::string> lines = LineDrawing();
+    lines.insert(lines.begin() + 8, {std::to_string(c.code), c.ascii});
+    const SResult ascii = Read(Ascii(lines));
+    EXPECT_EQ(0u, ascii.sections);
+    EXPECT_EQ(std::vector<std::string>{"LINE L1 256 1.5 2 0 3 4 0"}, ascii.lines);
+    EXPECT_EQ(0u, Read(Ascii(lines), 1).sections);
+    CBinaryDxf file(true);
+    file.Text(0, "SECTION").Text(2, "ENTITIES").Text(0, "LINE").Text(8, "L1").Double(10, 1.5).Double(20, 2);
+    file.Code(c.code).Raw(c.binary).Double(11, 3).Double(21, 4).Text(0, "ENDSEC").Text(0, "EOF");
+    const SResult binary = Read(file.Bytes());
+    EXPECT_EQ(0u, binary.sections);
+    EXPECT_EQ(std::vector<std::string>{"LINE L1 256 1.5 2 0 3 4 0"}, binary.lines);
   }
 }
 

@@ -467,4 +467,5 @@ def main():
             f.write(expected(source, binary))
 
 
-main()
+if __name__ == "__main__":
+    main()
