@@ -72,7 +72,9 @@ int DesignKindFromFileName(std::string& path) {
   if (extension == ".YVQ") {
     const int type = GetPlaneDesignType(path);
     if (type == 2 || type == 3) return eDesignKindDualSlope;
-    if (type == 4) return eDesignKindProfile;
+    // An "EMPTY DESIGN" plane file holds a boundary and no surface: the empty-design engine reads
+    // it; the profile engine takes its profile from the active profile, never from this file.
+    if (type == 4) return eDesignKindEmpty;
     return eDesignKindConstantElevation;
   }
   if (extension == ".VQY") return eDesignKindTIN;

@@ -57,7 +57,7 @@ TEST_F(DesignFilesTest, DesignKindsOfFileNames) {
       {"\\grid.Dtx", 2, "\\grid.Dtx"},
       {"\\slope.YVQ", 3, "\\slope.YVQ"},
       {"\\points.yvq", 3, "\\points.yvq"},
-      {"\\empty.yvq", 8, "\\empty.yvq"},
+      {"\\empty.yvq", 9, "\\empty.yvq"},  // the empty-design engine, which reads plane files
       {"\\level.yvq", 4, "\\level.yvq"},
       {"\\odd.yvq", 4, "\\odd.yvq"},
       {"\\tin.vqy", 5, "\\tin.vqy"},
