@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 
 #include "NavigationEngineLib/engines/TINNavigationEngine.h"
@@ -127,10 +128,15 @@ TEST(ZJWIndexTest, SurfacePairsAndOffsetSurfacesBecomeReferenceEntries) {
 class ZJWEngineTest : public host::testing::CTempRootTest {
  protected:
   // A flat container with the 16 pages of the convex fixture surface (id 0).
-  std::string WriteDesign(const std::string& name, uint16_t grid = 100, uint8_t minor = 4) {
+  std::string WriteDesign(const std::string& name, uint16_t grid = 100, uint8_t minor = 4,
+                          const std::map<std::string, std::vector<uint8_t>>& replaced = {}) {
     lwk::CContainer container(IndexBytes(1, minor, grid, {{0, 0, "Design"}}));
     for (int x = 0; x < 4; ++x)
-      for (int y = 0; y < 4; ++y) container.Page(PageName(x, y, 0), ReadFixture("tiles-convex/" + PageName(x, y, 0)));
+      for (int y = 0; y < 4; ++y) {
+        const std::string page = PageName(x, y, 0);
+        const auto it = replaced.find(page);
+        container.Page(page, it != replaced.end() ? it->second : ReadFixture("tiles-convex/" + page));
+      }
     WriteHost(name, container.Flat());
     return "\\" + name;
   }
@@ -278,6 +284,40 @@ TEST_F(ZJWEngineTest, TwiceLoadedOtherDesignsAndUnloadedPages) {
   EXPECT_EQ(kNoValue, engine->GetDesignElevation(inside, handle.get()));
   Page(*engine, 1, 1);
   EXPECT_NE(kNoValue, engine->GetDesignElevation(inside, handle.get())) << "a fresh search finds the page again";
+}
+
+// Side lists that pair several triangles of one page with one triangle of its neighbour: stitched,
+// they would ring two triangles of the neighbour together, and unloading it would leave an edge on
+// one that is freed with it. The damaged page is refused, and the pages around it load, unload and
+// answer as before.
+TEST_F(ZJWEngineTest, APageWhoseSideListsDoNotPairOneToOneIsRefused) {
+  std::vector<uint8_t> damaged = ReadFixture("tiles-convex/" + PageName(1, 1, 0));
+  const std::vector<uint8_t> counts(damaged.begin() + 12, damaged.begin() + 18);
+  const size_t lists = 34 + 20 * size_t(counts[0] | counts[1] << 8) + 8 * size_t(counts[2] | counts[3] << 8) +
+                       6 * size_t(counts[4] | counts[5] << 8);
+  const size_t east = lists + 2 * size_t(damaged[18] | damaged[19] << 8) + 2 * size_t(damaged[20] | damaged[21] << 8);
+  ASSERT_GE(damaged[22] | damaged[23] << 8, 2);
+  damaged[east + 2] = damaged[east];  // the east list names its first triangle twice
+  damaged[east + 3] = damaged[east + 1];
+  auto engine = Loaded(WriteDesign("design.zjw", 100, 4, {{PageName(1, 1, 0), damaged}}));
+  CTraceCapture capture;
+  const std::atomic<bool> stop{false};
+  auto entry = engine->GetScheme()->LoadPage(CPageKey{1, 1, 0, ePageSurfaceTile, 0}, stop);
+  ASSERT_NE(nullptr, entry);
+  EXPECT_EQ(uint32_t(eTileInvalid), entry->m_nResult);
+  EXPECT_EQ(nullptr, std::static_pointer_cast<const CZJWPagedEntry>(entry)->m_pModel);
+  EXPECT_TRUE(capture.Contains("ZJWNavigationEngine: Invalid page (1,1)[0]"));
+  engine->OnPagedEntry(entry);
+  Page(*engine, 2, 1);
+  Page(*engine, 2, 2);
+  auto handle = engine->CreateLocationHandle();
+  const C3DCoord east1{kOriginE + 250.0, kOriginN + 150.0, 0};
+  EXPECT_NE(kNoValue, engine->GetDesignElevation(east1, handle.get()));
+  Unload(*engine, 1, 1);
+  Unload(*engine, 2, 2);
+  EXPECT_NE(kNoValue, engine->GetDesignElevation(east1, handle.get()));
+  Unload(*engine, 2, 1);
+  EXPECT_EQ(0u, engine->GetPageCount());
 }
 
 TEST_F(ZJWEngineTest, LoadFailuresAndTheStartPosition) {

@@ -158,6 +158,21 @@ int LoadTile(CPagedTINModel& model, CSimpleStream& stream, CSharedTileOrigin& or
     const uint16_t edge = Get16(triangleTable + 2 * i);
     if (edge >= E && edge != CPagedTINModel::kNoIndex) return eTileInvalid;
   }
+  // A side list pairs its triangles one to one with the neighbour's: a triangle crosses a side
+  // once, so one named twice in a list is damage (it would join two triangles of this tile into
+  // one ring of copies).
+  {
+    std::vector<uint8_t> seenOnSide(T, 0);
+    const uint8_t* entry = sideTable;
+    for (int side = 0; side < CPagedTINModel::kSideCount; ++side)
+      for (uint16_t k = 0; k < header.m_anSideLengths[side]; ++k, entry += 2) {
+        const uint16_t index = Get16(entry);
+        if (index >= T) continue;  // names no triangle: left unjoined
+        const uint8_t bit = static_cast<uint8_t>(1u << side);
+        if ((seenOnSide[index] & bit) != 0) return eTileInvalid;
+        seenOnSide[index] |= bit;
+      }
+  }
 
   // The shared origin: the first tile's, and every later tile shifted onto it.
   const double tileX = header.m_nOriginEasting, tileY = header.m_nOriginNorthing;
@@ -277,9 +292,14 @@ int StitchNeighbours(CPagedTINModel& model, CPagedTINModel* const neighbours[CPa
 
 void ForgetTile(CPagedTINModel& model, const CPagedTINModel& departing) {
   for (CPagedTriangleEdge* edge : model.GetUnresolvedEdges()) {
-    if (edge->m_pFirst == nullptr || edge->m_pFirst->GetOwner() != &departing) continue;
-    CTINTriangle* next = edge->m_pFirst->GetNextCopy();
-    edge->m_pFirst = next != nullptr && next != edge->m_pFirst ? next : nullptr;
+    CTINTriangle* const first = edge->m_pFirst;
+    if (first == nullptr || first->GetOwner() != &departing) continue;
+    // The next copy may lie in the departing tile too (a damaged design can ring two of its
+    // triangles together): only a complete copy in a tile that stays can take the edge.
+    CTINTriangle* next = first->GetNextCopy();
+    while (next != nullptr && next != first && (next->GetOwner() == &departing || !next->IsComplete()))
+      next = next->GetNextCopy();
+    edge->m_pFirst = next != nullptr && next != first ? next : nullptr;
   }
 }
 

@@ -121,8 +121,8 @@ class CPagedTINModel : public CTINModel {
 };
 
 // Reads a tile stream into an empty tile model: eTileLoaded, eTileInvalid (tag, version, a short
-// read, an index out of range), eTileOutOfMemory (the design memory budget), eTileStopped (the
-// stop flag was set). The first tile sets the shared origin; later tiles are shifted onto it.
+// read, an index out of range, a triangle twice in one side list), eTileOutOfMemory (the design memory budget),
+// eTileStopped (the stop flag was set). The first tile sets the shared origin; later tiles are shifted onto it.
 // Everything is read and checked before a vertex, edge or triangle block is allocated, and a
 // failed load leaves the model empty.
 int LoadTile(CPagedTINModel& model, CSimpleStream& stream, CSharedTileOrigin& origin, const std::atomic<bool>& stop);
@@ -133,7 +133,7 @@ uint32_t EstimateTileMemory(CSimpleStream& stream);
 // when a side list's length differs from the neighbour's opposite list (earlier sides are linked).
 int StitchNeighbours(CPagedTINModel& model, CPagedTINModel* const neighbours[CPagedTINModel::kSideCount]);
 // Before `departing` goes: points this tile's unresolved edges whose first triangle belongs to it
-// at that triangle's next copy, or at none.
+// at that triangle's next complete copy in another tile, or at none.
 void ForgetTile(CPagedTINModel& model, const CPagedTINModel& departing);
 // Unlinks the side triangles from their rings and frees the tile's objects (the destructor does
 // it too).

@@ -246,6 +246,37 @@ TEST_F(PagedTINModelTest, DroppingATileMovesHandlesToACopyOrClearsThem) {
   }
 }
 
+// A ring of copies that holds two triangles of the departing tile (what a damaged design makes):
+// an edge that leaves with the tile never moves onto the other one, which goes with it.
+TEST_F(PagedTINModelTest, ForgettingATileMovesNoEdgeOntoAnotherOfItsTriangles) {
+  CTileSet tiles;
+  tiles.LoadAll("tiles-convex", 0);
+  CPagedTINModel* departing = tiles.At(1, 1);
+  CPagedTriangleEdge* moved = nullptr;
+  for (const auto& [key, tile] : tiles.m_mapTiles)
+    for (CPagedTriangleEdge* edge : tile->GetUnresolvedEdges())
+      if (tile.get() != departing && edge->m_pFirst != nullptr && edge->m_pFirst->GetOwner() == departing) moved = edge;
+  ASSERT_NE(nullptr, moved);
+  CTINTriangle* lone = nullptr;
+  for (size_t i = 0; i < departing->GetTriangleCount() && lone == nullptr; ++i)
+    if (!departing->GetPagedTriangle(i)->HasCopies()) lone = departing->GetPagedTriangle(i);
+  ASSERT_NE(nullptr, lone);
+  // The lone triangle becomes the next copy of the edge's triangle.
+  CTINTriangle* first = moved->m_pFirst;
+  lone->SetNextCopy(first->GetNextCopy());
+  first->SetNextCopy(lone);
+
+  for (const auto& [key, tile] : tiles.m_mapTiles)
+    if (tile.get() != departing) ForgetTile(*tile, *departing);
+  ASSERT_NE(nullptr, moved->m_pFirst) << "the triangle has copies in the tiles that stay";
+  EXPECT_NE(departing, moved->m_pFirst->GetOwner());
+  EXPECT_TRUE(moved->m_pFirst->IsComplete());
+  // The damaged ring goes with the tile.
+  first->SetNextCopy(lone->GetNextCopy());
+  lone->SetNextCopy(lone);
+  ReleaseTile(*departing);
+}
+
 TEST_F(PagedTINModelTest, BadStreamsAreRefusedWholeAndLeaveNothing) {
   const std::vector<uint8_t> good = ReadFixture("tiles-hole/1X1X2.ZRV");
   uint16_t counts[3];
@@ -276,6 +307,22 @@ TEST_F(PagedTINModelTest, BadStreamsAreRefusedWholeAndLeaveNothing) {
        },
        eTileInvalid},
       {"counts beyond the stream", [&](auto& b) { put16(b, 12, 0xFFFE); }, eTileInvalid},
+      // A side list pairs one to one: its second entry naming its first triangle again is damage.
+      {"a triangle twice in a side list",
+       [&](auto& b) {
+         const size_t list = triangles + 6 * counts[2];
+         put16(b, list + 2, static_cast<uint16_t>(b[list] | b[list + 1] << 8));
+       },
+       eTileInvalid},
+      // A corner triangle lies on two sides and is named once in each list.
+      {"a triangle on two sides",
+       [&](auto& b) {
+         uint16_t west;
+         std::memcpy(&west, b.data() + 18, 2);
+         const size_t list = triangles + 6 * counts[2];
+         put16(b, list + 2 * west, static_cast<uint16_t>(b[list] | b[list + 1] << 8));
+       },
+       eTileLoaded},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
