@@ -3,8 +3,13 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "NavigationEngineLib/drawing/Palette.h"
 #include "NavigationEngineLib/entities/ForegroundArtist.h"
@@ -86,6 +91,145 @@ void CTextEntity::Draw(CForegroundArtist& artist, CDC* dc) {
   dc->SetTextColor(previous);
 }
 
+namespace {
+
+// Lays the text out in the font selected into `dc` (LayoutText's work, on a context that exists).
+void LayOutIn(HDC dc, const std::u16string& text, int32_t width, TextLineList& lines, int32_t& widest) {
+  const auto length = static_cast<int64_t>(text.size());
+  const int32_t whole = MeasureLine(dc, text, 0, text.size());
+  if (width == 0 || whole <= 0) {
+    // Unwrapped, and a text that measures nothing cannot give a characters-per-line estimate.
+    lines.emplace_back(0, static_cast<int32_t>(length));
+    widest = std::max(whole, 0);
+    return;
+  }
+  const int64_t perLine = std::max<int64_t>(1, length * std::llabs(width) / whole);
+  auto emit = [&](int64_t start, int64_t end) {
+    lines.emplace_back(static_cast<int32_t>(start), static_cast<int32_t>(end - start));
+    widest = std::max(widest, MeasureLine(dc, text, static_cast<size_t>(start), static_cast<size_t>(end - start)));
+  };
+  for (int64_t g = 0; g <= length;) {
+    int64_t m = g;
+    while (m < length && text[static_cast<size_t>(m)] != u'\n') ++m;
+    const int64_t paragraph = g;
+    while (g + perLine < m) {
+      int64_t space = g + perLine - 1;
+      while (space > g && text[static_cast<size_t>(space)] != u' ') --space;
+      int64_t end = m;
+      if (space > g) {
+        end = space;
+        while (end > g && text[static_cast<size_t>(end - 1)] == u' ') --end;
+      } else {
+        for (int64_t k = g + perLine - 1; k < m; ++k) {
+          if (text[static_cast<size_t>(k)] == u' ') {
+            end = k;
+            break;
+          }
+        }
+      }
+      emit(g, end);
+      g = end;
+      while (g < m && text[static_cast<size_t>(g)] == u' ') ++g;
+    }
+    // The rest of the paragraph; an empty paragraph is an empty line, one the loop consumed
+    // whole adds none.
+    if (g < m || g == paragraph) emit(g, m);
+    if (m >= length) break;
+    g = m + 1;
+  }
+}
+
+// What laying out texts costs, kept across entities: loading a drawing lays out thousands of
+// texts in a handful of fonts, and making a font and a device context for each was most of the
+// load. One measuring context per font (face, height, weight, italic, underline, strike-out; the
+// measures do not depend on the escapement, which only turns the drawn text), and the layout of
+// each (font, box width, text) once. Entries are never changed, so a layout taken from here is the
+// one the text would get afresh; the layouts are dropped whole when they reach their bound.
+class CTextLayoutCache {
+ public:
+  struct CLayout {
+    TextLineList m_vecLines;
+    int32_t m_nWidest = 0;
+    TEXTMETRIC m_metrics{};
+  };
+
+  static CTextLayoutCache& Get() {
+    static CTextLayoutCache cache;
+    return cache;
+  }
+
+  // False when no device context or font can be made (the text then has no lines).
+  bool Lay(const std::u16string& text, const LOGFONT& font, int32_t width, CLayout& out) {
+    std::string key = FontKey(font);
+    const size_t fontLength = key.size();
+    key.append(reinterpret_cast<const char*>(&width), sizeof width);
+    key.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (const auto it = m_mapLayouts.find(key); it != m_mapLayouts.end()) {
+      out = it->second;
+      return true;
+    }
+    CFont* measuring = FontFor(key.substr(0, fontLength), font);
+    if (measuring == nullptr) return false;
+    CLayout layout;
+    layout.m_metrics = measuring->m_metrics;
+    if (!text.empty()) LayOutIn(measuring->m_hDC, text, width, layout.m_vecLines, layout.m_nWidest);
+    if (m_mapLayouts.size() >= kMaxLayouts) m_mapLayouts.clear();
+    out = layout;
+    m_mapLayouts.emplace(std::move(key), std::move(layout));
+    return true;
+  }
+
+ private:
+  static constexpr size_t kMaxLayouts = 65536;
+  static constexpr size_t kMaxFonts = 256;
+
+  struct CFont {
+    HDC m_hDC = nullptr;
+    HFONT m_hFont = nullptr;
+    TEXTMETRIC m_metrics{};
+    ~CFont() {
+      if (m_hFont != nullptr) DeleteObject(m_hFont);
+      if (m_hDC != nullptr) DeleteDC(m_hDC);
+    }
+  };
+
+  static std::string FontKey(const LOGFONT& font) {
+    std::string key(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));
+    const int32_t fields[] = {font.lfHeight, font.lfWeight, font.lfItalic, font.lfUnderline, font.lfStrikeOut};
+    key.push_back('\0');
+    key.append(reinterpret_cast<const char*>(fields), sizeof fields);
+    return key;
+  }
+
+  CFont* FontFor(const std::string& key, const LOGFONT& font) {
+    if (const auto it = m_mapFonts.find(key); it != m_mapFonts.end()) return it->second.get();
+    auto made = std::make_unique<CFont>();
+    LOGFONT upright = font;
+    upright.lfEscapement = upright.lfOrientation = 0;
+    made->m_hDC = CreateCompatibleDC(nullptr);
+    made->m_hFont = CreateFontIndirect(&upright);
+    if (made->m_hDC == nullptr || made->m_hFont == nullptr) return nullptr;
+    SelectObject(made->m_hDC, made->m_hFont);
+    GetTextMetrics(made->m_hDC, &made->m_metrics);
+    if (m_mapFonts.size() >= kMaxFonts) {
+      // Layouts name fonts only by their key, so the fonts can go while the layouts stay.
+      m_mapFonts.clear();
+    }
+    return m_mapFonts.emplace(key, std::move(made)).first->second.get();
+  }
+
+  std::mutex m_lock;
+  std::unordered_map<std::string, std::unique_ptr<CFont>> m_mapFonts;
+  std::unordered_map<std::string, CLayout> m_mapLayouts;
+};
+
+std::atomic<bool> g_bLayoutCache{true};
+
+}  // namespace
+
+void CTextEntity::SetLayoutCache(bool enabled) { g_bLayoutCache.store(enabled); }
+
 int CTextEntity::LayoutText(const std::u16string& text, const LOGFONT& font, int32_t width, TextLineList& lines,
                             int32_t& widest, TEXTMETRIC* metrics) {
   widest = 0;
@@ -99,49 +243,7 @@ int CTextEntity::LayoutText(const std::u16string& text, const LOGFONT& font, int
   }
   HGDIOBJ previous = SelectObject(dc, handle);
   if (metrics != nullptr) GetTextMetrics(dc, metrics);
-
-  const auto length = static_cast<int64_t>(text.size());
-  const int32_t whole = MeasureLine(dc, text, 0, text.size());
-  if (width == 0 || whole <= 0) {
-    // Unwrapped, and a text that measures nothing cannot give a characters-per-line estimate.
-    lines.emplace_back(0, static_cast<int32_t>(length));
-    widest = std::max(whole, 0);
-  } else {
-    const int64_t perLine = std::max<int64_t>(1, length * std::llabs(width) / whole);
-    auto emit = [&](int64_t start, int64_t end) {
-      lines.emplace_back(static_cast<int32_t>(start), static_cast<int32_t>(end - start));
-      widest = std::max(widest, MeasureLine(dc, text, static_cast<size_t>(start), static_cast<size_t>(end - start)));
-    };
-    for (int64_t g = 0; g <= length;) {
-      int64_t m = g;
-      while (m < length && text[static_cast<size_t>(m)] != u'\n') ++m;
-      const int64_t paragraph = g;
-      while (g + perLine < m) {
-        int64_t space = g + perLine - 1;
-        while (space > g && text[static_cast<size_t>(space)] != u' ') --space;
-        int64_t end = m;
-        if (space > g) {
-          end = space;
-          while (end > g && text[static_cast<size_t>(end - 1)] == u' ') --end;
-        } else {
-          for (int64_t k = g + perLine - 1; k < m; ++k) {
-            if (text[static_cast<size_t>(k)] == u' ') {
-              end = k;
-              break;
-            }
-          }
-        }
-        emit(g, end);
-        g = end;
-        while (g < m && text[static_cast<size_t>(g)] == u' ') ++g;
-      }
-      // The rest of the paragraph; an empty paragraph is an empty line, one the loop consumed
-      // whole adds none.
-      if (g < m || g == paragraph) emit(g, m);
-      if (m >= length) break;
-      g = m + 1;
-    }
-  }
+  LayOutIn(dc, text, width, lines, widest);
   SelectObject(dc, previous);
   DeleteObject(handle);
   DeleteDC(dc);
@@ -158,8 +260,16 @@ void CTextEntity::UpdateExtent() {
   m_vecLines.clear();
   int32_t widest = 0;
   TEXTMETRIC metrics{};
-  const int lines =
-      LayoutText(m_strText, font, static_cast<int32_t>(m_nBoxWidth / scale), m_vecLines, widest, &metrics);
+  const auto width = static_cast<int32_t>(m_nBoxWidth / scale);
+  CTextLayoutCache::CLayout layout;
+  if (!g_bLayoutCache.load(std::memory_order_relaxed)) {
+    LayoutText(m_strText, font, width, m_vecLines, widest, &metrics);
+  } else if (!m_strText.empty() && CTextLayoutCache::Get().Lay(m_strText, font, width, layout)) {
+    m_vecLines = std::move(layout.m_vecLines);
+    widest = layout.m_nWidest;
+    metrics = layout.m_metrics;
+  }
+  const int lines = static_cast<int>(m_vecLines.size());
   const double blockWidth = std::trunc(static_cast<double>(scale) * widest * 1.4);
   const int64_t spacing = int64_t{metrics.tmHeight} + metrics.tmExternalLeading;
   const double blockHeight = static_cast<double>(scale * spacing * lines);

@@ -4,7 +4,8 @@
 // (UTF-16), so the laid-out lines are (start, length) pairs of its code units.
 //
 // Layout measures the text with the host's fonts in a memory device context; UpdateExtent lays
-// it out and sets the extent to the rotated block's bounding rectangle.
+// it out and sets the extent to the rotated block's bounding rectangle, taking the measuring font
+// and the layout of a text seen before from a cache that all text entities share.
 
 #include <string>
 #include <utility>
@@ -65,6 +66,9 @@ class CTextEntity : public CGraphicalEntity {
   // The index of the first face of the font table that matches, ignoring case; 0 when none does.
   static int FontIndexFromName(const char* face);
   static const char* FontNameFromIndex(int index);
+  // Whether UpdateExtent takes layouts from the shared cache (the default) or lays every text out
+  // with a font of its own; the benchmarks compare the two.
+  static void SetLayoutCache(bool enabled);
 
  private:
   void SetFont(int fontIndex, int32_t height, int styleFlags, double angle);

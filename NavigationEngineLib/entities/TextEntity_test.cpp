@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -250,3 +251,44 @@ TEST(TextEntityTest, TallTextIsLaidOutInAScaledFont) {
 }
 
 }  // namespace
+
+// The shared layout cache gives every text the lines and extent it gets laid out on its own, to
+// the unit: in every font and style, turned, wrapped, scaled, and for a text met a second time in
+// another font, size or box.
+TEST(TextEntityTest, CachedLayoutsEqualFreshOnes) {
+  struct Case {
+    int font, style, alignment;
+    int32_t width, height;
+    double angle;
+    std::u16string text;
+  };
+  const std::u16string longText = u"The kerb line runs along the north edge of the pad and turns at the manhole";
+  const std::vector<Case> cases = {
+      {0, 0, 0, 0, 2000, 0, u"MH 1042 IL 99.35"},
+      {1, CTextEntity::kBold, 4, 0, 2000, 0.5, u"MH 1042 IL 99.35"},
+      {2, CTextEntity::kItalic | CTextEntity::kUnderline, 7, 0, 5000, 2.0, u"MH 1042 IL 99.35"},
+      {3, CTextEntity::kStrikeOut, 13, 40000, 3000, -1.25, longText},
+      {4, 0, 12, 90000, 800, 3.0, longText},
+      {0, 0, 9, 25000, 120000, 0.75, longText},  // scaled down to measure
+      {0, 0, 6, 0, 2000, 0, u"two\nlines"},
+      {1, 0, 2, 0, 37, 1.0, u"x"},
+      {4, CTextEntity::kBold | CTextEntity::kItalic, 14, 3000, 2500, 0.3, u"wrap this text tightly please"},
+  };
+  for (int pass = 0; pass < 2; ++pass) {  // the second pass finds every layout in the cache
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "font " << c.font << " alignment " << c.alignment << " pass " << pass);
+      const CIntegerPoint at{1000, 2000}, second{1000 + c.width, 2000 + c.height};
+      CTextEntity::SetLayoutCache(false);
+      CHeld fresh{new CTextEntity(c.font, c.style, c.alignment, at, second, c.text, c.angle)};
+      fresh->UpdateExtent();
+      CTextEntity::SetLayoutCache(true);
+      CHeld cached{new CTextEntity(c.font, c.style, c.alignment, at, second, c.text, c.angle)};
+      cached->UpdateExtent();
+      EXPECT_EQ(fresh->GetLines(), cached->GetLines());
+      const CIntegerRect a = fresh->GetExtent(), b = cached->GetExtent();
+      EXPECT_EQ((std::array<int32_t, 4>{a.left, a.top, a.right, a.bottom}),
+                (std::array<int32_t, 4>{b.left, b.top, b.right, b.bottom}));
+      EXPECT_GT(cached->GetExtent().GetWidth(), 0);
+    }
+  }
+}
