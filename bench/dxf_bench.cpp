@@ -8,6 +8,9 @@
 // - the ASCII drawing read whole into a quad-tree entity store by the program's DXF reader
 //   (inserts expanded, bulges as arcs, texts laid out): "entities" per second, and the heap bytes
 //   the store holds per entity ("bytes_per_entity", from the allocator's count while it lives).
+// - a drawing of 100,000 entities of which 5% are texts (labels of a few sizes and angles, each
+//   its own words) read into an entity store, with text layouts from the shared cache and, for
+//   the comparison, with every text laid out in a font of its own as before the cache.
 // Bytes per second are the file's bytes; "records" counts the records delivered per second.
 
 #include <benchmark/benchmark.h>
@@ -27,6 +30,7 @@
 #include "NavigationEngineLib/dxf/DxfReader.h"
 #include "NavigationEngineLib/dxfstore/KelvorDrawingDXFReader.h"
 #include "NavigationEngineLib/entities/GraphicalEntityStore.h"
+#include "NavigationEngineLib/entities/TextEntity.h"
 #include "host/file/SystemRoot.h"
 
 namespace {
@@ -162,6 +166,34 @@ std::string Drawing(bool binary, size_t& cells) {
   return out.Bytes();
 }
 
+// 100,000 entities: 95,000 lines and 5,000 texts, one text after every 19 lines.
+std::string TextHeavyDrawing() {
+  CDxfGenerator out(false);
+  out.Text(0, "SECTION");
+  out.Text(2, "ENTITIES");
+  for (int i = 0; i < 100000; ++i) {
+    const double x = 1000.0 + (i % 500) * 3.5, y = 2000.0 + (i / 500) * 2.25;
+    if (i % 20 == 19) {
+      char label[48];
+      std::snprintf(label, sizeof label, "MH %d IL %.2f", 1000 + i / 20, 95.0 + (i % 997) * 0.01);
+      out.Text(0, "TEXT");
+      out.Text(8, "LABELS");
+      out.Point(10, x, y, 0);
+      out.Double(40, (i / 20) % 3 == 0 ? 0.5 : (i / 20) % 3 == 1 ? 1.0 : 2.5);
+      out.Text(1, label);
+      out.Double(50, (i / 20) % 7 * 15.0);
+      continue;
+    }
+    out.Text(0, "LINE");
+    out.Text(8, "KERB");
+    out.Point(10, x, y, 101.25);
+    out.Point(11, x + 3, y + 1, 101.5);
+  }
+  out.Text(0, "ENDSEC");
+  out.Text(0, "EOF");
+  return out.Bytes();
+}
+
 // The two files in a folder of their own, the system root while the benchmarks run.
 class CBenchFiles {
  public:
@@ -173,6 +205,7 @@ class CBenchFiles {
     size_t cells = 0;
     m_nAsciiBytes = Write("drawing.dxf", Drawing(false, cells));
     m_nBinaryBytes = Write("binary.dxf", Drawing(true, cells));
+    m_nTextHeavyBytes = Write("text-heavy.dxf", TextHeavyDrawing());
   }
   ~CBenchFiles() {
     std::error_code ignored;
@@ -181,6 +214,7 @@ class CBenchFiles {
   std::string Host(const char* name) const { return m_strFolder + "/" + name; }
   size_t m_nAsciiBytes = 0;
   size_t m_nBinaryBytes = 0;
+  size_t m_nTextHeavyBytes = 0;
 
  private:
   size_t Write(const char* name, const std::string& bytes) {
@@ -290,9 +324,33 @@ void BM_AsciiIntoStore(benchmark::State& state) {
   state.counters["bytes_per_entity"] = bytesPerEntity;
 }
 
+// Argument 1: text layouts from the shared cache; 0: each text laid out with a font of its own.
+void BM_TextHeavyIntoStore(benchmark::State& state) {
+  Files();
+  CTextEntity::SetLayoutCache(state.range(0) != 0);
+  uint64_t entities = 0;
+  for (auto _ : state) {
+    auto store = std::make_unique<CGraphicalEntityStore>(0, false);
+    CKelvorDrawingDXFReader reader(*store, "\\text-heavy.dxf", 4096);
+    if (reader.ReadDrawingFile() != 0) {
+      state.SkipWithError("the program's DXF reader refused the drawing");
+      break;
+    }
+    entities = store->GetCount();
+    state.PauseTiming();
+    store.reset();
+    state.ResumeTiming();
+  }
+  CTextEntity::SetLayoutCache(true);
+  state.SetBytesProcessed(static_cast<int64_t>(Files().m_nTextHeavyBytes) * state.iterations());
+  state.counters["entities"] =
+      benchmark::Counter(static_cast<double>(entities) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_AsciiOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AsciiDxflib)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BinaryOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AsciiIntoStore)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TextHeavyIntoStore)->ArgName("cache")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <new>
 #include <string>
 #include <type_traits>
 
@@ -170,7 +171,74 @@ void CTINModel::EnsureEdgeIndex() const {
     CTriangleEdge& edge = const_cast<CTriangleEdge&>(m_edges[i]);
     if (edge.m_pSecond == nullptr && edge.m_pFirst != nullptr) m_pEdgeIndex->Insert(edge.GetBoundingBox(), &edge);
   }
+  MakeStartGrid();
   m_bIndexCurrent.store(true, std::memory_order_release);
+}
+
+void CTINModel::MakeStartGrid() const {
+  CStartGrid& grid = m_startGrid;
+  grid.m_vecTriangles = {};
+  grid.m_nColumns = grid.m_nRows = 0;
+  grid.m_charge.Reset();
+  const size_t count = m_triangles.GetCount();
+  // Paged tiles walk from tile to tile: a jump inside one tile would leave the others out.
+  if (IsPaged() || count < 64 || count >= kNoStart) return;
+  const CWorldRect area = GetIndexExtents();
+  const double width = area.m_dMaxX - area.m_dMinX, height = area.m_dMaxY - area.m_dMinY;
+  if (!(width > 0 && height > 0)) return;
+  // About four triangles a cell.
+  const double cell = std::sqrt(width * height / (static_cast<double>(count) / 4));
+  const double columns = std::ceil(width / cell), rows = std::ceil(height / cell);
+  if (!(cell > 0) || columns * rows > static_cast<double>(count)) return;
+  const auto cells = static_cast<size_t>(columns * rows);
+  if (!grid.m_charge.Add(cells * sizeof(uint32_t))) return;
+  try {
+    grid.m_vecTriangles.assign(cells, kNoStart);
+  } catch (const std::bad_alloc&) {
+    grid.m_charge.Reset();
+    return;
+  }
+  grid.m_dMinX = area.m_dMinX;
+  grid.m_dMinY = area.m_dMinY;
+  grid.m_dCell = cell;
+  grid.m_nColumns = static_cast<uint32_t>(columns);
+  grid.m_nRows = static_cast<uint32_t>(rows);
+  for (size_t i = 0; i < count; ++i) {
+    const CTINTriangle& triangle = m_triangles[i];
+    if (!triangle.IsComplete()) continue;
+    const C3DCoord inner = triangle.GetInteriorPoint();
+    const double column = std::floor((inner.x - grid.m_dMinX) / cell),
+                 row = std::floor((inner.y - grid.m_dMinY) / cell);
+    if (!(column >= 0 && column < columns && row >= 0 && row < rows)) continue;
+    uint32_t& start = grid.m_vecTriangles[static_cast<size_t>(row) * grid.m_nColumns + static_cast<size_t>(column)];
+    if (start == kNoStart) start = static_cast<uint32_t>(i);
+  }
+}
+
+void CTINModel::JumpTowards(CTINDesignLocationHandle& handle, double x, double y) const {
+  if (handle.m_dLastX == kNoValue || handle.m_dLastY == kNoValue) return;
+  EnsureEdgeIndex();
+  const CStartGrid& grid = m_startGrid;
+  if (grid.m_nColumns == 0) return;
+  const double far = 3 * grid.m_dCell;
+  const double dx = x - handle.m_dLastX, dy = y - handle.m_dLastY;
+  const double distance2 = dx * dx + dy * dy;
+  if (!(distance2 > far * far)) return;
+  const double column = std::floor((x - grid.m_dMinX) / grid.m_dCell),
+               row = std::floor((y - grid.m_dMinY) / grid.m_dCell);
+  if (!(column >= 0 && column < grid.m_nColumns && row >= 0 && row < grid.m_nRows)) return;
+  const uint32_t start = grid.m_vecTriangles[static_cast<size_t>(row) * grid.m_nColumns + static_cast<size_t>(column)];
+  if (start == kNoStart) return;
+  CTINTriangle* triangle = const_cast<CTINTriangle*>(&m_triangles[start]);
+  if (triangle == handle.m_pCurrent) return;
+  // The walk goes on from inside the start triangle, as from a handle given only a triangle.
+  const C3DCoord inner = triangle->GetInteriorPoint();
+  handle.m_pCurrent = triangle;
+  handle.m_nTriangleIndex = start;
+  handle.m_dLastX = inner.x;
+  handle.m_dLastY = inner.y;
+  handle.m_bInside = true;
+  handle.m_bNormalValid = false;
 }
 
 CTINTriangle* CTINModel::GetTriangle(size_t index) const {
@@ -607,6 +675,7 @@ std::unique_ptr<CTINModel::CWalkLinks> CTINModel::MakeWalkLinks() const {
 
 CTINTriangle* CTINModel::Walk(CTINDesignLocationHandle& handle, double worldX, double worldY, double worldZ) const {
   if (worldX == kNoValue || worldY == kNoValue || handle.m_pCurrent == nullptr) return nullptr;
+  JumpTowards(handle, worldX - m_dOriginX, worldY - m_dOriginY);
   // Paged tiles have no links.
   if (const CWalkLinks* links = GetWalkLinks()) {
     uint32_t& start = handle.m_nTriangleIndex;

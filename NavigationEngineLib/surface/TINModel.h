@@ -253,6 +253,20 @@ class CTINModel {
     size_t operator()(const CEdgeKey& key) const;
   };
   void EnsureEdgeIndex() const;
+  // Far jumps: a coarse grid over the surface whose cells name a triangle lying in them, made
+  // with the edge index. A walk to a target many cells away starts from the target's cell
+  // instead of walking the whole way from the handle's triangle.
+  struct CStartGrid {
+    double m_dMinX = 0, m_dMinY = 0, m_dCell = 0;
+    uint32_t m_nColumns = 0, m_nRows = 0;
+    std::vector<uint32_t> m_vecTriangles;  // by cell, row by row; kNoStart where none lies
+    CDesignMemoryCharge m_charge;
+  };
+  static constexpr uint32_t kNoStart = UINT32_MAX;
+  void MakeStartGrid() const;
+  // Moves the handle onto the start triangle of the target's cell when that is much nearer the
+  // target than the handle's last point (local coordinates).
+  void JumpTowards(CTINDesignLocationHandle& handle, double x, double y) const;
   // A whole model's triangles as compact links (what the walk reads, one record a triangle),
   // made on the first walk after building; null when the budget refuses them or the model's
   // edges are not consistent enough for them to walk exactly as the edges do.
@@ -280,6 +294,7 @@ class CTINModel {
   mutable std::unordered_multimap<CEdgeKey, CTriangleEdge*, CEdgeKeyHash> m_mapOpenEdges;
   // The boundary edges, filled when building ends (or on the first query after it).
   mutable std::unique_ptr<CQuadTreeContainer<CTriangleEdge>> m_pEdgeIndex;
+  mutable CStartGrid m_startGrid;  // made and read as the edge index is
   mutable std::atomic<bool> m_bIndexCurrent{false};
   mutable std::unique_ptr<CWalkLinks> m_pWalkLinks;
   mutable std::atomic<bool> m_bWalkLinksCurrent{false};  // m_pWalkLinks answers for the triangles there are
