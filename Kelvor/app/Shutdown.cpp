@@ -4,6 +4,7 @@
 
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/AppLog.h"
+#include "Kelvor/app/CheckAvaiableMemory.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/app/MainFrame.h"
@@ -162,6 +163,9 @@ int CKelvorApp::ExitInstance() {
   if (!m_threadedModules.GetModules(CModuleLists::kNormalModules).empty() ||
       !m_threadedModules.GetModules(CModuleLists::kPersistentModules).empty())
     DeleteModules();
+  // The memory test's worker, made by the first memory test dialog, lives to here: it ends
+  // before the program log and the clock it uses go, and frees the memory it still holds.
+  CCheckAvaiableMemory::EndMemoryCheckThread();
   // The same for a main window that is still there: it goes before what it uses.
   if (CMainFrame* frame = GetMainFrame()) {
     DeleteInformationWindows();

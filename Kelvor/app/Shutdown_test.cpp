@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Kelvor/app/AppDependencies.h"
+#include "Kelvor/app/CheckAvaiableMemory.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/RunScreenComposition.h"
@@ -377,6 +378,36 @@ TEST_F(ShutdownTest, AFailingModuleThreadStartsTheShutdown) {
   EXPECT_TRUE(PeekMessage(&msg, m_window->m_hWnd, kCloseForShutdownMessage, kCloseForShutdownMessage, PM_NOREMOVE));
   m_app->ExitInstance();
   EXPECT_EQ(GetThreadCallbacks(), nullptr);
+}
+
+TEST_F(ShutdownTest, TheMemoryTestsThreadEndsWithTheProgram) {
+  StartUp();
+  // Fixed figures, so that the started thread touches no real memory figures.
+  class CIdlePlatform : public CMemoryCheckThread::CPlatform {
+    bool ReadMemory(CMemoryCheckThread::SMemoryFigures* figures) override {
+      *figures = {};
+      return true;
+    }
+  };
+  CCheckAvaiableMemory::SServices services = CCheckAvaiableMemory::DefaultServices();
+  services.m_makeThread = [] {
+    auto thread = std::make_shared<CMemoryCheckThread>(nullptr, std::make_unique<CIdlePlatform>(), 0);
+    thread->Start();
+    return thread;
+  };
+  const CCheckAvaiableMemory::SServices previous = CCheckAvaiableMemory::SetServices(services);
+  std::shared_ptr<CMemoryCheckThread> thread;
+  {
+    CCheckAvaiableMemory dialog(nullptr);  // the first memory test makes the thread
+    thread = CCheckAvaiableMemory::GetMemoryCheckThread();
+  }
+  ASSERT_TRUE(thread);
+  EXPECT_EQ(WaitForSingleObject(thread->GetThreadHandle(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the thread outlives the dialog";
+  m_app->ExitInstance();
+  EXPECT_EQ(CCheckAvaiableMemory::GetMemoryCheckThread(), nullptr);
+  EXPECT_EQ(WaitForSingleObject(thread->GetThreadHandle(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  CCheckAvaiableMemory::SetServices(previous);
 }
 
 TEST_F(ShutdownTest, TheTerminationSignalStartsTheOrderlyShutdown) {

@@ -29,9 +29,18 @@ CIOManagerGNC::CIOManagerGNC(std::shared_ptr<HW::CCAN_PortBase> port, bool machi
   m_statusPublisher.SetStatusSink([this](const std::shared_ptr<const CMachinePositionStatus>& status, DWORD now) {
     if (m_pControls) m_pControls->SetMachinePositionStatus(status, now);
   });
+  SubscribeToMessage<CMachinePositionStatus>(this);
 }
 
-CIOManagerGNC::~CIOManagerGNC() { Stop(); }
+CIOManagerGNC::~CIOManagerGNC() {
+  UnsubscribeFromMessage<CMachinePositionStatus>(this);
+  Stop();
+}
+
+void CIOManagerGNC::ProcessMessage(std::shared_ptr<const CMachinePositionStatus> payload) {
+  if (!payload || m_statusPublisher.IsSupersededPublication(payload)) return;
+  if (m_pControls) m_pControls->SetMachinePositionStatus(payload, GetCurrentTickCount());
+}
 
 void CIOManagerGNC::ProcessMessage(std::shared_ptr<const CUIEvent> payload) {
   CIOManagerBase::ProcessMessage(payload);

@@ -18,7 +18,9 @@
 // The assembly's data sinks report readings that no blade control manager consumes into the
 // position-status builder kept here, unless a wired sink has claimed the reading's status slot;
 // the running manager publishes that builder's status, and at each of its status periods the
-// last published status goes to the controls state manager with the period's tick.
+// last published status goes to the controls state manager with the period's tick. Every status
+// published on the bus reaches the controls state too, except a queued copy of one of the
+// builder's own that a newer one has replaced, which would otherwise undo the newer.
 
 #include <memory>
 #include <set>
@@ -53,6 +55,9 @@ class CIOManagerGNC : public CInnerManager {
 
   using CInnerManager::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override;
+  // A published position status goes to the controls state with the tick it is handled at,
+  // unless it is one of the builder's own that a newer one has replaced.
+  void ProcessMessage(std::shared_ptr<const CMachinePositionStatus> payload) override;
 
   std::string GetName() const override { return "IOManagerTindrell"; }
   void RunEpoch(CIOManagerModuleInterface& module) override;

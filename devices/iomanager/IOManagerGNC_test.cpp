@@ -329,3 +329,69 @@ TEST_F(IOManagerGNCTest, TheRegisteredAssemblyIsRebuiltAtEachStartAndGoesAfterIt
 }
 
 }  // namespace
+
+namespace {
+
+using CGivenStatuses = std::vector<std::pair<const CMachinePositionStatus*, DWORD>>;
+
+// Records every position status the controls state is given, with its tick.
+class CStatusRecordingControls : public CControlsStateInterface {
+ public:
+  explicit CStatusRecordingControls(CGivenStatuses& given) : m_given(given) {}
+  void SetDesignState(int, DWORD) override {}
+  void SetDataLoading(bool) override {}
+  void OnGuidanceSettingsChanged() override {}
+  void Reset() override {}
+  void SetMachinePositionStatus(const std::shared_ptr<const CMachinePositionStatus>& status, DWORD time) override {
+    m_given.emplace_back(status.get(), time);
+  }
+
+ private:
+  CGivenStatuses& m_given;
+};
+
+TEST_F(IOManagerGNCTest, PublishedStatusesReachTheControlsStateExceptAQueuedOneTheBuilderHasReplaced) {
+  CGivenStatuses given;
+  CControlsStateFactory previous =
+      SetControlsStateFactory([&given] { return std::make_unique<CStatusRecordingControls>(given); });
+  auto manager = Make();
+  SetControlsStateFactory(previous);
+
+  // Another publisher's status, with the tick at which the I/O manager takes it from its queue.
+  auto foreign = std::make_shared<const CMachinePositionStatus>();
+  (new CMessage<CMachinePositionStatus>(foreign))->Publish();
+  m_clock.Advance(30);
+  ASSERT_TRUE(manager->ProcessNextMessage());
+  EXPECT_EQ(given, (CGivenStatuses{{foreign.get(), GetCurrentTickCount()}}));
+
+  // The builder publishes twice before the queue is reached: each goes to the controls state at
+  // its period, and of the two queued copies only the newer is given again.
+  given.clear();
+  CPositionStatusPublisher& builder = manager->GetPositionStatusPublisher();
+  builder.SetSensorStatus(ePosSensorRegistry, 5);
+  m_clock.Advance(500);
+  builder.Step(GetCurrentTickCount(), nullptr);
+  const CMachinePositionStatus* first = builder.GetLastPublished().get();
+  builder.SetSensorStatus(ePosSensorRegistry, 1);
+  m_clock.Advance(500);
+  builder.Step(GetCurrentTickCount(), nullptr);
+  const CMachinePositionStatus* second = builder.GetLastPublished().get();
+  ASSERT_NE(first, second);
+  const DWORD secondPeriod = GetCurrentTickCount();
+  m_clock.Advance(20);
+  while (manager->ProcessNextMessage()) {
+  }
+  EXPECT_EQ(given, (CGivenStatuses{{first, secondPeriod - 500}, {second, secondPeriod}, {second, secondPeriod + 20}}));
+
+  // Without a controls state (after Stop) a status is dropped; the subscription ends with the
+  // manager.
+  manager->Stop();
+  given.clear();
+  (new CMessage<CMachinePositionStatus>(std::make_shared<const CMachinePositionStatus>()))->Publish();
+  EXPECT_TRUE(manager->ProcessNextMessage());
+  EXPECT_TRUE(given.empty());
+  manager.reset();
+  EXPECT_FALSE(HasSubscribers<CMachinePositionStatus>());
+}
+
+}  // namespace

@@ -42,7 +42,17 @@ void CPositionStatusPublisher::Publish(DWORD now, CListener* listener) {
   if (m_pLastPublished && listener) listener->OnPositionStatusChanged(*m_pLastPublished, m_current);
   std::shared_ptr<const CMachinePositionStatus> status = MakePooled<CMachinePositionStatus>(m_current);
   m_pLastPublished = status;
+  std::erase_if(m_vecPublished, [](const auto& published) { return published.expired(); });
+  m_vecPublished.push_back(status);
   (new CMessage<CMachinePositionStatus>(std::move(status)))->Publish();
   m_bChanged = false;
   m_limiter.Start(now);
+}
+
+bool CPositionStatusPublisher::IsSupersededPublication(
+    const std::shared_ptr<const CMachinePositionStatus>& status) const {
+  if (!status || status == m_pLastPublished) return false;
+  for (const auto& published : m_vecPublished)
+    if (published.lock() == status) return true;
+  return false;
 }

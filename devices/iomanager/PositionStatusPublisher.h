@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "devices/framework/RateLimiter.h"
@@ -46,6 +47,9 @@ class CPositionStatusPublisher {
   const CMachinePositionStatus& GetCurrent() const { return m_current; }
   // Null until the first publication.
   const std::shared_ptr<const CMachinePositionStatus>& GetLastPublished() const { return m_pLastPublished; }
+  // True when the status is one this builder published and a newer one has been published since:
+  // a copy of it still waiting in a queue is out of date.
+  bool IsSupersededPublication(const std::shared_ptr<const CMachinePositionStatus>& status) const;
   bool IsChanged() const { return m_bChanged; }
 
   // The next publication happens even when nothing differs.
@@ -59,6 +63,9 @@ class CPositionStatusPublisher {
 
   CMachinePositionStatus m_current;
   std::shared_ptr<const CMachinePositionStatus> m_pLastPublished;
+  // The statuses published here that somebody still holds (a queue, a latest-value cache); a
+  // held status cannot share its address with a newer one.
+  std::vector<std::weak_ptr<const CMachinePositionStatus>> m_vecPublished;
   bool m_bChanged = false;
   CRateLimiter m_limiter;
   CStatusSink m_sink;

@@ -12,6 +12,7 @@
 // changed, so any number of threads may call the const operations at once.
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "SharedLib/numeric/IntegerPoint.h"
@@ -60,6 +61,9 @@ class CGuidableElement {
   virtual GuidableCrossSlopes GetEndCrossSlopes() const;
   virtual bool IsGap() const { return false; }
   virtual bool IsPointElement() const { return false; }
+  // The element's run-time type name: its kind, and with attribute layers the layers' template
+  // names around it, innermost first ("CGuidableElementWithElevation<CGuidableArc>").
+  virtual std::string GetClassName() const = 0;
   virtual double GetLength() const = 0;
   virtual double GetParameterAt(const CIntegerPoint& point) const;
   virtual double GetStartElevation() const;
@@ -93,6 +97,7 @@ class CGuidableElement {
 // and side for the element after it.
 class CStartPoint : public CGuidableElement {
  public:
+  std::string GetClassName() const override { return "CStartPoint"; }
   explicit CStartPoint(const CIntegerPoint& point) : CGuidableElement(nullptr), m_point(point) {}
 
   CIntegerPoint GetEndPoint() const override { return m_point; }
@@ -112,6 +117,7 @@ class CStartPoint : public CGuidableElement {
 
 class CGuidableLineSegment : public CGuidableElement {
  public:
+  std::string GetClassName() const override { return "CGuidableLineSegment"; }
   CGuidableLineSegment(CGuidableElement* previous, const CIntegerPoint& end);
 
   CIntegerPoint GetEndPoint() const override { return m_end; }
@@ -130,6 +136,7 @@ class CGuidableLineSegment : public CGuidableElement {
 // A straight piece between two members that do not meet; it carries no guidance.
 class CNonGuidableGap : public CGuidableLineSegment {
  public:
+  std::string GetClassName() const override { return "CNonGuidableGap"; }
   using CGuidableLineSegment::CGuidableLineSegment;
 
   double GetDirectionAt(double) const override { return 1e308; }
@@ -146,6 +153,7 @@ class CNonGuidableGap : public CGuidableLineSegment {
 // rule of the line still puts such a point on the correct side of the curve.
 class CGuidableSmoothedLineSegment : public CGuidableLineSegment {
  public:
+  std::string GetClassName() const override { return "CGuidableSmoothedLineSegment"; }
   CGuidableSmoothedLineSegment(CGuidableElement* previous, const CIntegerPoint& end, double a, double b);
 
   double GetDirectionAt(double parameter) const override;
@@ -169,6 +177,7 @@ class CGuidableSmoothedLineSegment : public CGuidableLineSegment {
 // (CreateGuidableArc) builds a straight segment instead when radius or sweep is 0.
 class CGuidableArc : public CGuidableElement {
  public:
+  std::string GetClassName() const override { return "CGuidableArc"; }
   CGuidableArc(CGuidableElement* previous, const CIntegerPoint& end, const CIntegerPoint& centre, bool clockwise);
 
   CIntegerPoint GetEndPoint() const override { return m_end; }
@@ -206,6 +215,7 @@ class CGuidableArc : public CGuidableElement {
 // bounding rectangle stays empty. Parameters run counter-clockwise from +x as a fraction of a turn.
 class CGuidableCircle : public CStartPoint {
  public:
+  std::string GetClassName() const override { return "CGuidableCircle"; }
   CGuidableCircle(const CIntegerPoint& centre, const CIntegerPoint& pointOnCircle);
 
   double GetDirectionAt(double parameter) const override;

@@ -115,6 +115,21 @@ void CGuidableElementParameters::SetFromArc(const CArcEntity& arc) {
     SetFromVertices(arc, 0, 1);
 }
 
+std::string GuidableLayeredClassName(const std::string& kind, unsigned layers) {
+  static const std::pair<unsigned, const char*> kLayerNames[] = {
+      {eDesignBoundaryLayer, "CGuidableElementWithCrossSectionAndDesignBoundarySupport"},
+      {eCrossSlopeLayer, "CGuidableEntityWithCrossSlope"},
+      {eStartStationLayer, "CGuidableElementWithStartStationing"},
+      {eStationLayer, "CGuidableElementWithStationing"},
+      {eStartElevationLayer, "CGuidableElementWithStartElevation"},
+      {eElevationLayer, "CGuidableElementWithElevation"},
+  };
+  std::string name = kind;
+  for (const auto& [layer, layerName] : kLayerNames)
+    if (layers & layer) name = std::string(layerName) + "<" + name + ">";
+  return name;
+}
+
 unsigned ChooseGuidableLayers(const CGuidableElementParameters& parameters, const CGuidableElement* previous) {
   if (!parameters.m_bAttributes) return 0;
   unsigned layers = 0;

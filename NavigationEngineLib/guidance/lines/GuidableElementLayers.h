@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
 #include <type_traits>
 
 #include "NavigationEngineLib/guidance/lines/DesignBoundary.h"
@@ -87,6 +88,9 @@ enum EGuidableLayer : unsigned {
 // The layers an element made from the parameters gets, after `previous` (null for a start point).
 unsigned ChooseGuidableLayers(const CGuidableElementParameters& parameters, const CGuidableElement* previous);
 
+// The template name of a kind with the layers: each layer's name around the name inside it.
+std::string GuidableLayeredClassName(const std::string& kind, unsigned layers);
+
 template <class TKind>
 class CLayeredGuidableElement : public TKind {
  public:
@@ -101,6 +105,7 @@ class CLayeredGuidableElement : public TKind {
         m_endCrossSlopes(parameters.m_endCrossSlopes) {}
 
   unsigned GetLayers() const { return m_nLayers; }
+  std::string GetClassName() const override { return GuidableLayeredClassName(TKind::GetClassName(), m_nLayers); }
 
   GuidableCrossSlopes GetEndCrossSlopes() const override {
     return (m_nLayers & eCrossSlopeLayer) ? m_endCrossSlopes : TKind::GetEndCrossSlopes();

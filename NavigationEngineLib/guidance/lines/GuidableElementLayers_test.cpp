@@ -162,3 +162,44 @@ TEST(GuidableElementLayersTest, EndElevationAloneAndStationsBeyondTheEnds) {
   for (auto [t, station] : {std::pair{0.0, 10.0}, {0.5, 15.0}, {1.5, 25.0}, {-0.5, 5.0}})
     EXPECT_DOUBLE_EQ(segment->GetStationAt(t), station) << t;
 }
+
+// An element's run-time type name is its kind inside the template names of its layers,
+// innermost first; a bare kind, a gap and a circle keep their own names.
+TEST(GuidableElementLayersTest, TheTypeNameNamesTheLayersInnermostFirst) {
+  EXPECT_EQ(GuidableLayeredClassName("CGuidableArc", eElevationLayer | eStationLayer | eCrossSlopeLayer),
+            "CGuidableElementWithElevation<CGuidableElementWithStationing<CGuidableEntityWithCrossSlope<"
+            "CGuidableArc>>>");
+  EXPECT_EQ(GuidableLayeredClassName("CStartPoint", 0), "CStartPoint");
+
+  CGuidableLineBuilder builder;
+  CGuidableElementParameters parameters(true, &builder);
+  parameters.m_startPoint = {0, 0};
+  parameters.m_endPoint = {1000, 0};
+  parameters.m_dStartElevation = 1, parameters.m_dEndElevation = 2;
+  parameters.m_dStartStation = 0, parameters.m_dEndStation = 0.1;
+  std::vector<std::unique_ptr<CGuidableElement>> owned;
+  CGuidableElement* segment = CreateGuidableSegment(parameters);
+  owned.emplace_back(builder.m_pHead);
+  owned.emplace_back(segment);
+  EXPECT_EQ(segment->GetClassName(),
+            "CGuidableElementWithElevation<CGuidableElementWithStationing<"
+            "CGuidableElementWithCrossSectionAndDesignBoundarySupport<CGuidableLineSegment>>>");
+  // A step in both values at the next joint adds both start layers.
+  CGuidableElementParameters next(true, &builder);
+  next.m_startPoint = {1000, 0};
+  next.m_endPoint = {2000, 0};
+  next.m_dStartElevation = 5, next.m_dEndElevation = 6;
+  next.m_dStartStation = 50, next.m_dEndStation = 60;
+  CGuidableElement* stepped = CreateGuidableSegment(next);
+  owned.emplace_back(stepped);
+  EXPECT_EQ(stepped->GetClassName(),
+            "CGuidableElementWithElevation<CGuidableElementWithStartElevation<CGuidableElementWithStationing<"
+            "CGuidableElementWithStartStationing<CGuidableElementWithCrossSectionAndDesignBoundarySupport<"
+            "CGuidableLineSegment>>>>>");
+  CGuidableElementParameters bare(false, &builder);
+  bare.m_endPoint = {3000, 0};
+  bare.m_dStartElevation = 5;
+  CGuidableElement* plain = CreateGuidableSegment(bare);
+  owned.emplace_back(plain);
+  EXPECT_EQ(plain->GetClassName(), "CGuidableLineSegment");
+}
