@@ -72,9 +72,9 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   for (const auto& place : kPlaces) pages.push_back(Fixture("tiles-convex/" + PageName(place[0], place[1])));
   // All four loaded, one unloaded and loaded again, then all unloaded.
   seeds.Add("block", Seed(pages, {0x00, 0x09, 0x12, 0x1B, 0x24, 0x00, 0x2D, 0x36, 0x3F, 0x04}));
-  // Page (1,1) whose east list names one triangle for every entry: stitched to (2,1) it rings all
-  // of (2,1)'s west triangles together, and unloading (2,1) would leave edges of (1,1) on some of
-  // them after they are freed, which the unload of (1,2) then reads.
+  // Page (1,1) whose east list names one triangle for every entry: side lists that pair several
+  // triangles of (2,1) with one of (1,1), which would ring them together as copies of one
+  // triangle. Loaded beside (2,1) and (1,2), then the pages unloaded one by one.
   std::vector<uint8_t> damaged = pages[0];
   const auto at16 = [&damaged](size_t at) { return size_t(damaged[at] | damaged[at + 1] << 8); };
   const size_t lists = 34 + 20 * at16(12) + 8 * at16(14) + 6 * at16(16);
