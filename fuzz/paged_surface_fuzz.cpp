@@ -72,10 +72,12 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   for (const auto& place : kPlaces) pages.push_back(Fixture("tiles-convex/" + PageName(place[0], place[1])));
   // All four loaded, one unloaded and loaded again, then all unloaded.
   seeds.Add("block", Seed(pages, {0x00, 0x09, 0x12, 0x1B, 0x24, 0x00, 0x2D, 0x36, 0x3F, 0x04}));
-  // Page (1,1) whose east list names one triangle for every entry: side lists that pair several
-  // triangles of (2,1) with one of (1,1), which would ring them together as copies of one
-  // triangle. Loaded beside (2,1) and (1,2), then the pages unloaded one by one.
-  std::vector<uint8_t> damaged = pages[0];
+  // The pages cut at (0,1), (1,1) and (0,2), placed at (1,1), (2,1) and (1,2), the first with an
+  // east list that names one triangle for every entry: side lists that pair several triangles of
+  // its east neighbour with one of its own, which rings them together as copies of one triangle.
+  // Unloading the east neighbour then moved an edge of the first page onto another of the
+  // neighbour's triangles, freed with it, and the next unload read it.
+  std::vector<uint8_t> damaged = Fixture("tiles-convex/" + PageName(0, 1));
   const auto at16 = [&damaged](size_t at) { return size_t(damaged[at] | damaged[at + 1] << 8); };
   const size_t lists = 34 + 20 * at16(12) + 8 * at16(14) + 6 * at16(16);
   const size_t east = lists + 2 * at16(18) + 2 * at16(20);
@@ -83,7 +85,9 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
     damaged[east + 2 * k] = damaged[east];
     damaged[east + 2 * k + 1] = damaged[east + 1];
   }
-  seeds.Add("east-list-one-triangle", Seed({damaged, pages[1], pages[2]}, {0x01, 0x00, 0x02, 0x05, 0x06, 0x04}));
+  seeds.Add("east-list-one-triangle",
+            Seed({damaged, Fixture("tiles-convex/" + PageName(1, 1)), Fixture("tiles-convex/" + PageName(0, 2))},
+                 {0x01, 0x00, 0x02, 0x05, 0x06, 0x04}));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
