@@ -3,7 +3,10 @@
 // triangle; locating points on it with the triangle walk, along a machine path (a step of 0.1 to
 // 1 m each epoch) and at random targets; loading and stitching the largest surface tile the tile
 // format holds. Where CGAL was found at configuration, the same surface read from OFF into a
-// Surface_mesh and Delaunay_triangulation_2::locate with the last face as hint are the yardstick.
+// Surface_mesh and Delaunay_triangulation_2::locate with the last face as hint (its walk) and
+// Triangulation_hierarchy_2::locate (its hierarchy, for far jumps) are the yardstick; the heights
+// of the walk's triangles at 1,000,000 random points are held against the planes of CGAL's faces
+// there ("max_difference_m").
 //
 // The surfaces are made once by bench/make-surfaces.py (scipy) into QUENRIX_BENCH_DATA_DIR.
 
@@ -32,6 +35,10 @@
 #include <CGAL/Simple_cartesian.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/Surface_mesh/IO/OFF.h>
+#include <CGAL/Triangulation_hierarchy_2.h>
+
+#include <cstring>
+#include <unordered_map>
 #endif
 
 namespace {
@@ -246,6 +253,87 @@ BENCHMARK(BM_CGAL_LocateMachinePath);
 
 void BM_CGAL_LocateRandomTargets(benchmark::State& state) { Locates(state, RandomTargets()); }
 BENCHMARK(BM_CGAL_LocateRandomTargets);
+
+using CHierarchyVertex =
+    CGAL::Triangulation_hierarchy_vertex_base_2<CGAL::Triangulation_vertex_base_2<CDelaunayKernel>>;
+using CHierarchyData = CGAL::Triangulation_data_structure_2<CHierarchyVertex>;
+using CHierarchy = CGAL::Triangulation_hierarchy_2<CGAL::Delaunay_triangulation_2<CDelaunayKernel, CHierarchyData>>;
+
+const CHierarchy& Hierarchy() {
+  static const std::unique_ptr<CHierarchy> hierarchy = [] {
+    std::ifstream in(DataFolder() + "/surface.xyz");
+    std::vector<CDelaunayKernel::Point_2> points;
+    double x, y, z;
+    while (in >> x >> y >> z) points.emplace_back(x, y);
+    auto h = std::make_unique<CHierarchy>();
+    h->insert(points.begin(), points.end());
+    return h;
+  }();
+  return *hierarchy;
+}
+
+void BM_CGAL_HierarchyRandomTargets(benchmark::State& state) {
+  const CHierarchy& hierarchy = Hierarchy();
+  const auto& targets = RandomTargets();
+  size_t next = 0;
+  for (auto _ : state) {
+    const auto& [x, y] = targets[next];
+    next = next + 1 == targets.size() ? 0 : next + 1;
+    benchmark::DoNotOptimize(hierarchy.locate(CDelaunayKernel::Point_2(x, y)));
+  }
+}
+BENCHMARK(BM_CGAL_HierarchyRandomTargets);
+
+// The height of the walk's triangle against the plane of the face CGAL locates, at 1,000,000
+// random points of the square. CGAL triangulates the model's own vertices (the exact doubles the
+// walk reads), so a face and a triangle that cover a point are the same three points; a point on
+// an edge may lie in either of its two triangles, whose planes meet there.
+void BM_HeightsAgainstCGAL(benchmark::State& state) {
+  const CTINModel& model = Surface();
+  const auto key = [](double x, double y) {
+    uint64_t a, b;
+    std::memcpy(&a, &x, sizeof a);
+    std::memcpy(&b, &y, sizeof b);
+    return a * 0x9E3779B97F4A7C15ull ^ b;
+  };
+  std::unordered_map<uint64_t, double> heights;
+  std::vector<CDelaunayKernel::Point_2> points;
+  const CChunkedArray<C3DCoord>& vertices = *model.GetVertices();
+  for (size_t i = 0; i < vertices.GetCount(); ++i) {
+    points.emplace_back(vertices[i].x, vertices[i].y);
+    heights[key(vertices[i].x, vertices[i].y)] = vertices[i].z;
+  }
+  CHierarchy triangulation;
+  triangulation.insert(points.begin(), points.end());
+  const auto height = [&](const CDelaunayKernel::Point_2& p) { return heights.at(key(p.x(), p.y())); };
+  double worst = 0;
+  size_t compared = 0;
+  for (auto _ : state) {
+    std::mt19937 random(13);
+    std::uniform_real_distribution<double> coordinate(1, kSide - 1);
+    CTINDesignLocationHandle handle;
+    handle.m_pCurrent = model.GetFirstTriangle();
+    for (int i = 0; i < 1000000; ++i) {
+      const double x = coordinate(random), y = coordinate(random);
+      const CTINTriangle* found = model.Walk(handle, kOriginE + x, kOriginN + y);
+      const CHierarchy::Face_handle hint = triangulation.locate(CDelaunayKernel::Point_2(x, y));
+      if (found == nullptr || triangulation.is_infinite(hint)) continue;
+      const double ours = CTINModel::HeightOnPlane(found, found->GetNormal(), x, y);
+      // The plane through the face's three points.
+      const auto &a = hint->vertex(0)->point(), &b = hint->vertex(1)->point(), &c = hint->vertex(2)->point();
+      const double za = height(a), zb = height(b), zc = height(c);
+      const double det = (b.x() - a.x()) * (c.y() - a.y()) - (c.x() - a.x()) * (b.y() - a.y());
+      const double wb = ((x - a.x()) * (c.y() - a.y()) - (c.x() - a.x()) * (y - a.y())) / det;
+      const double wc = ((b.x() - a.x()) * (y - a.y()) - (x - a.x()) * (b.y() - a.y())) / det;
+      const double theirs = za + wb * (zb - za) + wc * (zc - za);
+      worst = std::max(worst, std::fabs(ours - theirs));
+      ++compared;
+    }
+  }
+  state.counters["max_difference_m"] = worst;
+  state.counters["compared"] = static_cast<double>(compared);
+}
+BENCHMARK(BM_HeightsAgainstCGAL)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #endif
 

@@ -8,9 +8,9 @@
 // of page stream; what follows is the script, one byte a step: bits 0..1 the page (0 (1,1),
 // 1 (2,1), 2 (1,2), 3 (2,2)), bit 2 unload instead of load, bits 3..7 where the queries go.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -72,16 +72,22 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   for (const auto& place : kPlaces) pages.push_back(Fixture("tiles-convex/" + PageName(place[0], place[1])));
   // All four loaded, one unloaded and loaded again, then all unloaded.
   seeds.Add("block", Seed(pages, {0x00, 0x09, 0x12, 0x1B, 0x24, 0x00, 0x2D, 0x36, 0x3F, 0x04}));
-  // Page (1,1) naming the first triangle of its east list twice: stitched to (2,1) it would ring
-  // two of (2,1)'s triangles together, and unloading (2,1) would leave an edge of (1,1) on one of
-  // them after it is freed.
-  std::vector<uint8_t> damaged = pages[0];
+  // The pages cut at (0,1), (1,1) and (0,2), placed at (1,1), (2,1) and (1,2), the first with an
+  // east list that names one triangle for every entry: side lists that pair several triangles of
+  // its east neighbour with one of its own, which rings them together as copies of one triangle.
+  // Unloading the east neighbour then moved an edge of the first page onto another of the
+  // neighbour's triangles, freed with it, and the next unload read it.
+  std::vector<uint8_t> damaged = Fixture("tiles-convex/" + PageName(0, 1));
   const auto at16 = [&damaged](size_t at) { return size_t(damaged[at] | damaged[at + 1] << 8); };
   const size_t lists = 34 + 20 * at16(12) + 8 * at16(14) + 6 * at16(16);
   const size_t east = lists + 2 * at16(18) + 2 * at16(20);
-  damaged[east + 2] = damaged[east];
-  damaged[east + 3] = damaged[east + 1];
-  seeds.Add("east-list-twice", Seed({damaged, pages[1]}, {0x01, 0x00, 0x05, 0x08, 0x04}));
+  for (size_t k = 1; k < at16(22); ++k) {
+    damaged[east + 2 * k] = damaged[east];
+    damaged[east + 2 * k + 1] = damaged[east + 1];
+  }
+  seeds.Add("east-list-one-triangle",
+            Seed({damaged, Fixture("tiles-convex/" + PageName(1, 1)), Fixture("tiles-convex/" + PageName(0, 2))},
+                 {0x01, 0x00, 0x02, 0x05, 0x06, 0x04}));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -93,8 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t page = 0; page < count && at + 2 <= size; ++page) {
       const size_t length = std::min<size_t>(data[at] | data[at + 1] << 8, size - at - 2);
       at += 2;
-      container.Page(PageName(kPlaces[page][0], kPlaces[page][1]),
-                     std::vector<uint8_t>(data + at, data + at + length));
+      container.Page(PageName(kPlaces[page][0], kPlaces[page][1]), std::vector<uint8_t>(data + at, data + at + length));
       at += length;
     }
     const std::string folder = fuzz::ScratchFolder("paged");

@@ -10,14 +10,19 @@ void AddTINSectionPolyline(const CTINModel& model, const CTINTriangle* start, CS
                            const C3DCoord& centre, double halfWidth) {
   if (start == nullptr) return;
   const double ux = std::sin(section.m_dDirection) * halfWidth, uy = std::cos(section.m_dDirection) * halfWidth;
-  std::vector<C3DCoord> left, right;
+  // The walks' points, kept between sections: a section is made at every position while a section
+  // view is shown, and the buffers reach their size after the first few.
+  thread_local std::vector<C3DCoord> left, right;
+  left.clear();
+  right.clear();
   model.DesignElevations(start, centre.x, centre.y, centre.x - ux, centre.y - uy, left);
   model.DesignElevations(start, centre.x, centre.y, centre.x + ux, centre.y + uy, right);
-  CSectionPolyline polyline;
+  CSectionPolyline& polyline = section.m_Polylines.emplace_back();
+  // One block for the points, which the record takes away with it.
+  polyline.m_vecPoints.reserve(left.size() + right.size());
   const auto add = [&](const C3DCoord& p, double sign) {
     if (p.z != kNoValue) polyline.AddDesignPoint(sign * std::hypot(p.x - centre.x, p.y - centre.y), p.z);
   };
   for (auto it = left.rbegin(); it != left.rend(); ++it) add(*it, -1);
   for (const C3DCoord& p : right) add(p, 1);
-  section.m_Polylines.push_back(std::move(polyline));
 }

@@ -286,37 +286,39 @@ TEST_F(ZJWEngineTest, TwiceLoadedOtherDesignsAndUnloadedPages) {
   EXPECT_NE(kNoValue, engine->GetDesignElevation(inside, handle.get())) << "a fresh search finds the page again";
 }
 
-// Side lists that pair several triangles of one page with one triangle of its neighbour: stitched,
-// they would ring two triangles of the neighbour together, and unloading it would leave an edge on
-// one that is freed with it. The damaged page is refused, and the pages around it load, unload and
-// answer as before.
+// Side lists that pair several triangles of one page with one triangle of its neighbour: page
+// (0,1) whose east list names one triangle for every entry. Stitched, it rang several triangles of
+// (1,1) together as copies of one, and unloading (1,1) left an edge of (0,1) on one of them, freed
+// with it, which the next unload read. The damaged page is refused, and the pages around it load,
+// unload and answer as before.
 TEST_F(ZJWEngineTest, APageWhoseSideListsDoNotPairOneToOneIsRefused) {
-  std::vector<uint8_t> damaged = ReadFixture("tiles-convex/" + PageName(1, 1, 0));
-  const std::vector<uint8_t> counts(damaged.begin() + 12, damaged.begin() + 18);
-  const size_t lists = 34 + 20 * size_t(counts[0] | counts[1] << 8) + 8 * size_t(counts[2] | counts[3] << 8) +
-                       6 * size_t(counts[4] | counts[5] << 8);
-  const size_t east = lists + 2 * size_t(damaged[18] | damaged[19] << 8) + 2 * size_t(damaged[20] | damaged[21] << 8);
-  ASSERT_GE(damaged[22] | damaged[23] << 8, 2);
-  damaged[east + 2] = damaged[east];  // the east list names its first triangle twice
-  damaged[east + 3] = damaged[east + 1];
-  auto engine = Loaded(WriteDesign("design.zjw", 100, 4, {{PageName(1, 1, 0), damaged}}));
+  std::vector<uint8_t> damaged = ReadFixture("tiles-convex/" + PageName(0, 1, 0));
+  const auto at16 = [&damaged](size_t at) { return size_t(damaged[at] | damaged[at + 1] << 8); };
+  const size_t lists = 34 + 20 * at16(12) + 8 * at16(14) + 6 * at16(16);
+  const size_t east = lists + 2 * at16(18) + 2 * at16(20);
+  ASSERT_GE(at16(22), 2u);
+  for (size_t k = 1; k < at16(22); ++k) {
+    damaged[east + 2 * k] = damaged[east];
+    damaged[east + 2 * k + 1] = damaged[east + 1];
+  }
+  auto engine = Loaded(WriteDesign("design.zjw", 100, 4, {{PageName(0, 1, 0), damaged}}));
+  Page(*engine, 1, 1);
   CTraceCapture capture;
   const std::atomic<bool> stop{false};
-  auto entry = engine->GetScheme()->LoadPage(CPageKey{1, 1, 0, ePageSurfaceTile, 0}, stop);
+  auto entry = engine->GetScheme()->LoadPage(CPageKey{0, 1, 0, ePageSurfaceTile, 0}, stop);
   ASSERT_NE(nullptr, entry);
   EXPECT_EQ(uint32_t(eTileInvalid), entry->m_nResult);
-  EXPECT_EQ(nullptr, std::static_pointer_cast<const CZJWPagedEntry>(entry)->m_pModel);
-  EXPECT_TRUE(capture.Contains("ZJWNavigationEngine: Invalid page (1,1)[0]"));
+  EXPECT_EQ(nullptr, entry->m_pModel);
+  EXPECT_TRUE(capture.Contains("ZJWNavigationEngine: Invalid page (0,1)[0]"));
   engine->OnPagedEntry(entry);
-  Page(*engine, 2, 1);
-  Page(*engine, 2, 2);
+  Page(*engine, 0, 2);
   auto handle = engine->CreateLocationHandle();
-  const C3DCoord east1{kOriginE + 250.0, kOriginN + 150.0, 0};
-  EXPECT_NE(kNoValue, engine->GetDesignElevation(east1, handle.get()));
+  const C3DCoord inside{kOriginE + 150.0, kOriginN + 150.0, 0};
+  EXPECT_NE(kNoValue, engine->GetDesignElevation(inside, handle.get()));
   Unload(*engine, 1, 1);
-  Unload(*engine, 2, 2);
-  EXPECT_NE(kNoValue, engine->GetDesignElevation(east1, handle.get()));
-  Unload(*engine, 2, 1);
+  Unload(*engine, 0, 2);
+  EXPECT_EQ(kNoValue, engine->GetDesignElevation(inside, handle.get()));
+  Unload(*engine, 0, 1);
   EXPECT_EQ(0u, engine->GetPageCount());
 }
 

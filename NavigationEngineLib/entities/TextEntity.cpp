@@ -153,9 +153,11 @@ class CTextLayoutCache {
     TEXTMETRIC m_metrics{};
   };
 
+  // Never destroyed: its fonts and device contexts belong to the host's tables, which may be
+  // gone by the time statics are destroyed at exit.
   static CTextLayoutCache& Get() {
-    static CTextLayoutCache cache;
-    return cache;
+    static CTextLayoutCache* const cache = new CTextLayoutCache;
+    return *cache;
   }
 
   // False when no device context or font can be made (the text then has no lines).
