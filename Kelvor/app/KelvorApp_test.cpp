@@ -27,6 +27,7 @@
 #include "NavigationEngineLib/engines/PlaneDesign.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/linework/LWKReaderThread.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
@@ -789,9 +790,12 @@ TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) 
     TearDown();
     SetUp();
     SetControlBoxType(c.type);
-    // A position another test kept would fill the lines: the picture is of a machine with none.
+    // A position or guidance another test kept would fill the lines: the picture is of a machine
+    // with none.
     ForgetLatest<CMachinePosition>();
     ForgetLatest<CMachinePositionStatus>();
+    ForgetLatest<CVerticalGuidanceParameters>();
+    ForgetLatest<CHorizontalGuidanceParameters>();
     m_app = std::make_unique<CTestApp>();  // the command line takes the display size as it is made
     ASSERT_TRUE(Start());
     CMainFrame* frame = m_app->GetMainFrame();

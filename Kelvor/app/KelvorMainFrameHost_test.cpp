@@ -4,16 +4,21 @@
 
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrameHost.h"
+#include "Kelvor/app/SharedQueries.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/BigRedMessageBox.h"
+#include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/StorageCardMessageBox.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/resources/ResourceModule.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/CommonSections.h"
 
 namespace {
 
@@ -96,6 +101,26 @@ TEST_F(KelvorMainFrameHostTest, TheScreenDescriptionNamesTheNewestActionMessage)
   EXPECT_NE(description.find("AM="), std::string::npos) << description;
   EXPECT_NE(description.find("Loading design"), std::string::npos) << description;
   message.Hide(0);
+}
+
+TEST_F(KelvorMainFrameHostTest, TheConfigurationMenuRequestOffersTheDeveloperMenusMemoryTestOnlyWhenItIsOpen) {
+  CMachineTestRegistry registry(23);
+  m_host.RunConfigMenu();
+  EXPECT_TRUE(registry.Log().Contains("The configuration menu is not in this build yet"));
+  registry.Registry().GetCommonApplicationRegKey()->SetULong(regid::CommonApplication::EnableDeveloperMenu,
+                                                             kDefaultDeveloperAccessCode, eLogNever);
+  std::string title;
+  ui::testing::CInsideModalLoop inside(
+      [&] {
+        CQM_MessageBox* box = ActiveBox<CQM_MessageBox>();
+        title = box->GetTitle() + "|" + box->GetMessageText();
+        box->EndDialog(IDCANCEL);  // Esc: back to the run screen
+      },
+      [] { return ActiveBox<CQM_MessageBox>() != nullptr; });
+  m_host.RunConfigMenu();
+  EXPECT_TRUE(inside.HasRun());
+  EXPECT_EQ(title, "Developer and Tester Menu|Check available memory");
+  EXPECT_FALSE(registry.Log().Contains("DeveloperMenuOption - Using all the RAM!"));
 }
 
 }  // namespace
