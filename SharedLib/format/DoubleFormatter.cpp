@@ -25,14 +25,15 @@ class CDecimalDigits {
     const std::to_chars_result result = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific);
     const char* p = text;
     for (; p != result.ptr && *p != 'e'; ++p)
-      if (*p != '.') m_digits.push_back(*p);
+      if (*p != '.' && m_nCount < sizeof m_digits) m_digits[m_nCount++] = *p;
     if (p != result.ptr) std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), result.ptr, m_nExponent);
   }
   int Exponent() const { return m_nExponent; }
-  int Next() { return m_nNext < m_digits.size() ? m_digits[m_nNext++] - '0' : 0; }
+  int Next() { return m_nNext < m_nCount ? m_digits[m_nNext++] - '0' : 0; }
 
  private:
-  std::string m_digits;
+  char m_digits[24];  // a double's shortest form has at most 17 digits
+  size_t m_nCount = 0;
   size_t m_nNext = 0;
   int m_nExponent = 0;
 };
