@@ -162,7 +162,7 @@ TEST(MachineQueries, FeatureStates) {
     int feature32;
     bool bodyRoll;
   } kBodySensorCases[] = {
-      {25, 2, 2, 2, true}, {25, 1, 1, 0, false}, {25, 3, 3, 0, true}, {37, 2, 2, 2, true},
+      {25, 2, 2, 2, true}, {25, 1, 1, 0, false}, {25, 3, 3, 0, true},  {37, 2, 2, 2, true},
       {37, 0, 0, 0, true}, {23, 2, 0, 0, false}, {24, 2, 0, 0, false},
   };
   for (const auto& c : kBodySensorCases) {
