@@ -36,7 +36,7 @@ class CSectionController : public CValvePIDController {
   int LoadTable(std::istream& file, int version) override {
     CValveCalibrationData copy = m_record;
     time_t time = 0;
-    m_nLast = ReadValveCalibrationSection(file, version, "Serial#: 12345", false, "fuzz.vcal", &copy, &time);
+    m_nLast = ReadTable(file, version, "Serial#: 12345", false, "fuzz.vcal", &copy, &time);
     if (m_nLast == eValveSectionLoaded) m_pending = copy;
     return m_nLast;
   }

@@ -1,6 +1,6 @@
 // Valve calibration files: the input is read as a table block through
 // CValveCalibrationData::ReadText, and then as a whole file whose section headers are each read
-// on through ReadValveCalibrationSection, both into a record that holds a table already. A
+// on through ReadTable, both into a record that holds a table already. A
 // refused block or section must leave that table byte for byte; a taken one must be sound, and a
 // taken block must write and read back to the same record.
 
@@ -45,8 +45,7 @@ void ReadSections(const std::string& text) {
     if (!ParseValveCalibrationSectionHeader(line, &mask, &version)) continue;
     CValveCalibrationData record = before;
     time_t time = 0;
-    const int result =
-        ReadValveCalibrationSection(in, version, "Serial#: 12345", mask == 2, "fuzz.txt", &record, &time);
+    const int result = ReadTable(in, version, "Serial#: 12345", mask == 2, "fuzz.txt", &record, &time);
     if (result == eValveSectionLoaded) {
       if (!record.IsSoundTable()) std::abort();
     } else if ((result != eValveSectionFailed && result != eValveSectionOtherModule) ||

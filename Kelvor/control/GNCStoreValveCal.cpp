@@ -80,11 +80,11 @@ CGNCStoreValveCal::CGNCStoreValveCal(CServices services) : m_services(std::move(
 
 std::string CGNCStoreValveCal::SerialLine(int mask) {
   CKelvorRegKey* controls = GetSectionKey(ESection::eControls);
-  if (!controls) return FormatValveModuleSerialLine(nullptr, 0);
+  if (!controls) return FormatSerialLine(nullptr, 0);
   const bool bAuxModule = mask == 2 && (m_services.autoControlsState() & (1u << 1)) != 0;
   const CRegistryBlob blob = controls->GetBlob(bAuxModule ? regid::Controls::AuxValveModuleSerialNumber
                                                           : regid::Controls::ValveModuleSerialNumber);
-  return FormatValveModuleSerialLine(blob.GetData(), static_cast<size_t>(blob.GetSize()));
+  return FormatSerialLine(blob.GetData(), static_cast<size_t>(blob.GetSize()));
 }
 
 std::string CGNCStoreValveCal::BuildFileText() {
@@ -147,8 +147,7 @@ int CGNCStoreValveCal::LoadText(const std::string& text, const std::string& path
     if (mask != 1 && mask != 2 && mask != 4) continue;
     CRead table{mask, {}, 0};
     table.m_record.Clear();
-    result =
-        ReadValveCalibrationSection(input, version, SerialLine(mask), bAllowAny, path, &table.m_record, &table.m_time);
+    result = ReadTable(input, version, SerialLine(mask), bAllowAny, path, &table.m_record, &table.m_time);
     if (result == eLoaded) tables.push_back(table);
   }
   // A file without any table restores nothing, so it does not report the valves as loaded.

@@ -346,7 +346,7 @@ void CDeviceResponseMonitor::OnSimpleUIEvent(unsigned int event, unsigned int pa
     case 72:
       // Benching valve mask: 5 both sides, 1 right, 4 left; anything else allows no valve.
       mode = 4;
-      modeParameter = parameter == 0 ? 5 : parameter == 1 ? 1 : parameter == 2 ? 4 : 0;
+      modeParameter = lowByte == 0 ? 5 : lowByte == 1 ? 1 : lowByte == 2 ? 4 : 0;
       break;
     case 73: mode = 5; break;
     default: return;

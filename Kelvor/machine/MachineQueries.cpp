@@ -68,9 +68,9 @@ int ReadMachineType() { return ReadStoredMachineType(); }
 int GetSystemType() { return AppByte(MachineApplication::SystemType); }
 int GetMastSensorType() { return AppByte(MachineApplication::MastSensorType); }
 int GetCurrentMastMountingLocation() { return Dim(Dimensions::CurrentMastMountingLocation); }
-int GetExcavatorBodySensor() {
-  return IsExcavatorFamilyType(ReadMachineType()) ? Dim(Dimensions::ExcavatorBodySensor) : 0;
-}
+// The stored entry on every machine; the questions that only mean something on an excavator
+// (body roll, fixed body, the excavator's devices) test the family themselves.
+int GetExcavatorBodySensor() { return Dim(Dimensions::ExcavatorBodySensor); }
 int GetWirelessCommsRadioType() { return AppByte(MachineApplication::WirelessCommsRadioType); }
 double GetHorizontalThreshold() { return ReadDouble(ESection::eLightbars, Lightbars::HorizontalThreshold); }
 CDeviceSet GetUsedDevices() { return ReadDeviceSet(ESection::eMachineApplication, MachineApplication::UsedDevices); }

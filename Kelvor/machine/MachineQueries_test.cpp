@@ -152,6 +152,28 @@ TEST(MachineQueries, FeatureStates) {
   EXPECT_EQ(GetMachineFeatureState(34), 0);  // 3D dozer with a pitch sensor
   EXPECT_EQ(GetMachineFeatureState(81), 1);
   EXPECT_EQ(GetMachineFeatureState(100), 2);
+
+  // Feature 32 and the body sensor are the stored entry itself; the body's roll stays an
+  // excavator's question. Only the excavator family's settings hold the entry: elsewhere it reads 0.
+  const struct {
+    int machineType;
+    int bodySensor;
+    int read;
+    int feature32;
+    bool bodyRoll;
+  } kBodySensorCases[] = {
+      {25, 2, 2, 2, true}, {25, 1, 1, 0, false}, {25, 3, 3, 0, true},  {37, 2, 2, 2, true},
+      {37, 0, 0, 0, true}, {23, 2, 0, 0, false}, {24, 2, 0, 0, false},
+  };
+  for (const auto& c : kBodySensorCases) {
+    SCOPED_TRACE(testing::Message() << "machine " << c.machineType << " body sensor " << c.bodySensor);
+    registry.SetMachineType(c.machineType);
+    registry.SetByte(ESection::eDimensions, Dimensions::ExcavatorBodySensor, c.bodySensor);
+    RecreateMachine();
+    EXPECT_EQ(GetExcavatorBodySensor(), c.read);
+    EXPECT_EQ(GetMachineFeatureState(32), c.feature32);
+    EXPECT_EQ(HasExcavatorBodyRoll(), c.bodyRoll);
+  }
 }
 }  // namespace
 

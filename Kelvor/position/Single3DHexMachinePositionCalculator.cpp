@@ -171,7 +171,11 @@ void CSingle3DHexMachinePositionCalculator::LoadMachineDimensions() {
     m_pSolver->SetMeasuredRadius(Length(m_bodyBaseline));
     m_bRestoredBuffer = false;
     m_pSolver->Reset();
-    if (!m_bodyBaseline.Normalise() || !m_heldBaseline.Normalise()) {
+    // Both are normalised whatever the other gives: a baseline too short to have a direction
+    // (the centre of rotation straight below the mast) still leaves the held one a unit vector.
+    const bool bodyHasDirection = m_bodyBaseline.Normalise();
+    const bool heldHasDirection = m_heldBaseline.Normalise();
+    if (!bodyHasDirection || !heldHasDirection) {
       m_bodyBaseline = m_boomPivotOffset = GetInvalidCoord();
     }
   }

@@ -120,6 +120,17 @@ TEST_F(Single3DTest, TheDimensionStepGivesTheBodyBaselineAndTheSolversRadius) {
   EXPECT_NE(dynamic_cast<CQYJHexCORSolver*>(Make(Calculator::eTotalStation)->GetSolver()), nullptr);
 }
 
+TEST_F(Single3DTest, ACentreOfRotationStraightBelowTheMastLeavesNoBaselineButAUnitHeldOne) {
+  const CHexMeasureUp r = MakeTestSingleMastMeasureUp();
+  GetSectionKey(ESection::eDimensions)
+      ->SetCoord(regid::Dimensions::RightMeasureupCentreOfRotation, r.Mast - C3DCoord{0, 0, 1}, eLogNever);
+  auto calculator = Make();
+  EXPECT_TRUE(IsCoordInvalid(calculator->BodyBaseline()));
+  EXPECT_TRUE(IsCoordInvalid(calculator->BoomPivotOffset()));
+  // The check vector is the machine's origin in the survey frame, (10, 20, 30), as a unit vector.
+  EXPECT_LT(Distance(calculator->GetHeldBaseline(), C3DCoord{10, 20, 30} * (1 / std::sqrt(1400.0))), 1e-9);
+}
+
 TEST_F(Single3DTest, TheHeadingComesFromTheSensorToCORVectorAndIsHeldWhenTheFitRestarts) {
   auto calculator = Make();
   Level(*calculator);

@@ -21,6 +21,9 @@ bool Inside(const CRect& rect, const CPoint& p) {
   return p.x >= rect.left && p.x < rect.right && p.y >= rect.top && p.y < rect.bottom;
 }
 
+// A part of |b| below which a component of the bend vector w is rounding, not a side.
+constexpr double kStraightRunTolerance = 1e-9;
+
 int CodeFromSigns(double x, double y) {
   if (x > 0) return y > 0 ? 9 : 3;
   return y > 0 ? 12 : 6;
@@ -167,13 +170,18 @@ int PlaceAtCorner(CRect* rect, const std::vector<SVertex>& vertices, size_t inde
   const double ax = v.m_dIncomingX, ay = v.m_dIncomingY;
   const double bx = vertices[index + 1].m_dIncomingX, by = vertices[index + 1].m_dIncomingY;
   // w points to the outside of the bend. A segment that doubles back has no bend direction
-  // (a + b is 0): it is placed as a straight run.
+  // (a + b is 0): it is placed as a straight run. On a straight run w is 0 but for rounding (some
+  // 1e-16 of |b| on a run that is not along an axis), and rounding gives no side: a component
+  // within that of 0 is 0.
   double wx = 0.0, wy = 0.0;
   const double sum = std::hypot(ax + bx, ay + by);
   if (sum > 0.0) {
     const double lengthB = std::hypot(bx, by);
     wx = lengthB * (ax + bx) / sum - bx;
     wy = lengthB * (ay + by) / sum - by;
+    const double rounding = kStraightRunTolerance * lengthB;
+    if (std::fabs(wx) <= rounding) wx = 0.0;
+    if (std::fabs(wy) <= rounding) wy = 0.0;
   }
   int code = CodeFromSigns(wx, wy);
   int q = 2;

@@ -49,6 +49,45 @@ TEST(ProfileLabelPlacementTest, ASegmentThatDoublesBackIsPlacedAsAStraightRun) {
   EXPECT_EQ(label, CRect(89, 109, 91, 111));
 }
 
+TEST(ProfileLabelPlacementTest, AStraightRunOffTheAxesIsAStraightRunWithinRounding) {
+  // Incoming and outgoing segments (metres) that are parallel: w is 0 but for rounding, so the
+  // label goes left and down as on the level run above, whatever the segments' lengths.
+  const struct {
+    double ax, ay, bx, by;
+  } kRuns[] = {
+      {1, 1, 1, 1},
+      {1, 1, 2, 2},
+      {2, 2, 1, 1},
+      {0.3, 0.7, 0.9, 2.1},
+      {1, -3, 2.5, -7.5},
+      {-0.1, 0.2, -0.7, 1.4},
+      {1e-3, 3e-3, 5e3, 15e3},
+  };
+  for (const auto& run : kRuns) {
+    SCOPED_TRACE(testing::Message() << "a (" << run.ax << ", " << run.ay << "), b (" << run.bx << ", " << run.by
+                                    << ")");
+    auto vertices = Vertices({{0, 100}, {100, 100}, {200, 100}});
+    vertices[1].m_dIncomingX = run.ax;
+    vertices[1].m_dIncomingY = run.ay;
+    vertices[2].m_dIncomingX = run.bx;
+    vertices[2].m_dIncomingY = run.by;
+    std::vector<CRect> occupied;
+    CRect label = Around(vertices[1].m_ptPixel, 1);
+    EXPECT_EQ(PlaceLabel(&label, vertices, 1, &occupied), 2);
+    EXPECT_EQ(label, CRect(89, 109, 91, 111));
+  }
+  // A bend, however slight, keeps its side.
+  auto bend = Vertices({{0, 100}, {100, 100}, {200, 100}});
+  bend[1].m_dIncomingX = 1;
+  bend[1].m_dIncomingY = 1;
+  bend[2].m_dIncomingX = 1;
+  bend[2].m_dIncomingY = 0.999999;
+  std::vector<CRect> occupied;
+  CRect label = Around(bend[1].m_ptPixel, 1);
+  PlaceLabel(&label, bend, 1, &occupied);
+  EXPECT_NE(label, CRect(89, 109, 91, 111));
+}
+
 TEST(ProfileLabelPlacementTest, AConflictThatNeverClearsStopsAfterFifteenPasses) {
   // A single vertex inside a label far taller than 15 steps: the label keeps moving up.
   const auto single = Vertices({{100, 100}});

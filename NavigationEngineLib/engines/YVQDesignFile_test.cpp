@@ -159,10 +159,13 @@ TEST_F(YVQDesignFileTest, WriterFormatsValuesWithOneToTenDecimals) {
 }
 
 TEST_F(YVQDesignFileTest, WrittenDesignsReadBackAsTheyWere) {
+  // Values exact in binary come back exactly, northings near 6e6 with their fifteen digits too.
+  // The angles are whole or half degrees, which the file holds as they are.
+  const double kDegrees = 180 / kPi;
   const auto withBoundary = [](CPlaneDesign design) {
     design.m_nVersionMajor = 3;
     design.m_nVersionMinor = 2;
-    for (auto [x, y] : {std::pair{500010.5, 6000000.25}, {500100.0, 6000000.0}, {500050.0, 6000080.125}})
+    for (auto [x, y] : {std::pair{500010.5, 6000000.25}, {500100.0, 6700000.5}, {500050.0, 6000080.125}})
       design.AppendVertex(x, y);
     design.m_nBoundaryVertexCount = 3;
     return design;
@@ -173,19 +176,19 @@ TEST_F(YVQDesignFileTest, WrittenDesignsReadBackAsTheyWere) {
   byAzimuth.m_dOriginNorthing = 6000000.5;
   byAzimuth.m_dOriginEasting = 500000.25;
   byAzimuth.m_dOriginElevation = 45.5;
-  byAzimuth.m_dAzimuth = 123.5 * kDegree;
-  byAzimuth.m_dMainfallAngle = 1.25 * kDegree;
-  byAzimuth.m_dLeftAngle = -2.5 * kDegree;
-  byAzimuth.m_dRightAngle = 0.75 * kDegree;
+  byAzimuth.m_dAzimuth = 123.5 / kDegrees;
+  byAzimuth.m_dMainfallAngle = 1.25 / kDegrees;
+  byAzimuth.m_dLeftAngle = -2.5 / kDegrees;
+  byAzimuth.m_dRightAngle = 0.75 / kDegrees;
   CPlaneDesign byPoints(ePlaneDualSlopeByPoints);
-  byPoints.m_dOriginNorthing = 6000000;
+  byPoints.m_dOriginNorthing = 6000000.125;
   byPoints.m_dOriginEasting = 500000;
   byPoints.m_dOriginElevation = 40;
-  byPoints.m_dSecondNorthing = 6000030;
-  byPoints.m_dSecondEasting = 500040;
+  byPoints.m_dSecondNorthing = 6000000.75;
+  byPoints.m_dSecondEasting = 500040.0625;
   byPoints.m_dSecondElevation = 42.5;
-  byPoints.m_dLeftAngle = 1.5 * kDegree;
-  byPoints.m_dRightAngle = -4 * kDegree;
+  byPoints.m_dLeftAngle = 1.5 / kDegrees;
+  byPoints.m_dRightAngle = -4 / kDegrees;
   const CPlaneDesign empty(ePlaneEmptyDesign);
 
   const CYVQFileWriter writer;
@@ -200,21 +203,22 @@ TEST_F(YVQDesignFileTest, WrittenDesignsReadBackAsTheyWere) {
     EXPECT_EQ(read->m_nVersionMajor, 3);
     EXPECT_EQ(read->m_nVersionMinor, 2);
     ASSERT_EQ(read->m_nBoundaryVertexCount, 3);
-    // The formatter keeps 15 significant digits: a northing of 6000000.5 comes back within 1e-8.
-    const auto same = [](double a, double b) { return (a == kNoValue && b == kNoValue) || std::fabs(a - b) < 1e-7; };
     for (size_t i = 0; i < 3; ++i) {
-      EXPECT_TRUE(same(read->m_boundary.GetVertex(i).x, written.m_boundary.GetVertex(i).x)) << path << i;
-      EXPECT_TRUE(same(read->m_boundary.GetVertex(i).y, written.m_boundary.GetVertex(i).y)) << path << i;
+      EXPECT_EQ(read->m_boundary.GetVertex(i).x, written.m_boundary.GetVertex(i).x) << path << i;
+      EXPECT_EQ(read->m_boundary.GetVertex(i).y, written.m_boundary.GetVertex(i).y) << path << i;
     }
-    EXPECT_TRUE(same(read->m_dElevation, written.m_dElevation)) << path;
-    EXPECT_TRUE(same(read->m_dOriginNorthing, written.m_dOriginNorthing)) << path;
-    EXPECT_TRUE(same(read->m_dOriginEasting, written.m_dOriginEasting)) << path;
-    EXPECT_TRUE(same(read->m_dSecondElevation, written.m_dSecondElevation)) << path;
-    EXPECT_TRUE(same(read->m_dLeftAngle, written.m_dLeftAngle)) << path;
-    EXPECT_TRUE(same(read->m_dRightAngle, written.m_dRightAngle)) << path;
+    EXPECT_EQ(read->m_dElevation, written.m_dElevation) << path;
+    EXPECT_EQ(read->m_dOriginNorthing, written.m_dOriginNorthing) << path;
+    EXPECT_EQ(read->m_dOriginEasting, written.m_dOriginEasting) << path;
+    EXPECT_EQ(read->m_dOriginElevation, written.m_dOriginElevation) << path;
+    EXPECT_EQ(read->m_dSecondNorthing, written.m_dSecondNorthing) << path;
+    EXPECT_EQ(read->m_dSecondEasting, written.m_dSecondEasting) << path;
+    EXPECT_EQ(read->m_dSecondElevation, written.m_dSecondElevation) << path;
+    EXPECT_EQ(read->m_dLeftAngle, written.m_dLeftAngle) << path;
+    EXPECT_EQ(read->m_dRightAngle, written.m_dRightAngle) << path;
     if (written.m_nType == ePlaneDualSlopeByAzimuth) {
-      EXPECT_TRUE(same(read->m_dAzimuth, written.m_dAzimuth));
-      EXPECT_TRUE(same(read->m_dMainfallAngle, written.m_dMainfallAngle));
+      EXPECT_EQ(read->m_dAzimuth, written.m_dAzimuth);
+      EXPECT_EQ(read->m_dMainfallAngle, written.m_dMainfallAngle);
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "SharedLib/format/DoubleFormatter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "SharedLib/numeric/Numeric.h"
@@ -8,17 +9,34 @@
 namespace {
 
 constexpr int kSignificantDigits = 15;
-constexpr double kLog10Of2 = 0.30102999566398119521;
 
 int ValidStep(int32_t step) { return step >= 1 && step <= 10 ? step : 1; }
 
-// The next decimal digit of the mantissa m (1 <= m < 10 on the first call).
-int NextDigit(double* m) {
-  int digit = static_cast<int>(std::floor(*m));
-  digit = std::clamp(digit, 0, 9);
-  *m = (*m - digit) * 10.0;
-  return digit;
-}
+// The decimal digits of a non-negative finite x, most significant first, and its decimal exponent
+// (x = d0.d1d2... x 10^e). The digits are the shortest that read back as x, so a value exact in
+// binary (6000000.5) gives its own digits and 0.3 gives 3, not 2999...; past them every digit is
+// 0. Working the digits out by repeated multiplication of x / 10^e instead loses the low digits
+// of large values (6000000.5 came out as 6000000.49999999).
+class CDecimalDigits {
+ public:
+  explicit CDecimalDigits(double x) {
+    if (x == 0) return;
+    char text[64];
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific);
+    const char* p = text;
+    for (; p != result.ptr && *p != 'e'; ++p)
+      if (*p != '.' && m_nCount < sizeof m_digits) m_digits[m_nCount++] = *p;
+    if (p != result.ptr) std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), result.ptr, m_nExponent);
+  }
+  int Exponent() const { return m_nExponent; }
+  int Next() { return m_nNext < m_nCount ? m_digits[m_nNext++] - '0' : 0; }
+
+ private:
+  char m_digits[24];  // a double's shortest form has at most 17 digits
+  size_t m_nCount = 0;
+  size_t m_nNext = 0;
+  int m_nExponent = 0;
+};
 
 }  // namespace
 
@@ -70,24 +88,9 @@ std::string CQM_DoubleFormatter::Format(double value, int32_t* decimalPoint) con
   bool negative = value < 0;
   double x = std::fabs(value) + m_dRoundingOffset;
 
-  // x = m * 10^e with 1 <= m < 10; the 2^-52 keeps digits such as the 5 of 0.5 from being read
-  // as 4999...
-  double m = 0;
-  int e = 0;
-  if (x != 0) {
-    e = static_cast<int>(std::floor(kLog10Of2 * std::ilogb(x)));
-    // 10^e underflows for the smallest subnormals: divide in two steps there.
-    m = e < -290 ? (x * 1e300) / std::pow(10.0, e + 300) : x / std::pow(10.0, e);
-    m += 0x1p-52;
-    while (m < 1) {
-      m *= 10;
-      --e;
-    }
-    while (m >= 10) {
-      m /= 10;
-      ++e;
-    }
-  }
+  // x = m * 10^e with 1 <= m < 10, m given digit by digit.
+  CDecimalDigits m(x);
+  const int e = m.Exponent();
 
   int mantissaDigits, trailingIntegerZeros = 0, leadingFractionZeros = 0;
   if (m_bScientific) {
@@ -107,7 +110,7 @@ std::string CQM_DoubleFormatter::Format(double value, int32_t* decimalPoint) con
   int integerDigits = mantissaDigits + trailingIntegerZeros;
   if (integerDigits < m_nMinIntegerDigits) integer.assign(m_nMinIntegerDigits - integerDigits, '0');
   for (int i = 0; i < mantissaDigits; ++i) {
-    int digit = NextDigit(&m);
+    int digit = m.Next();
     if (digit) nonZero = true;
     integer.push_back(static_cast<char>('0' + digit));
   }
@@ -127,7 +130,7 @@ std::string CQM_DoubleFormatter::Format(double value, int32_t* decimalPoint) con
   int step = ValidStep(m_nRoundingStep);
   int heldZeros = 0;
   for (int i = 0; i < significant; ++i) {
-    int digit = NextDigit(&m);
+    int digit = m.Next();
     int length = static_cast<int>(fraction.size()) + heldZeros + 1;
     if (limited && length == maxDecimals) digit -= digit % step;
     // A zero is written only once a non-zero digit follows it.

@@ -43,6 +43,9 @@ TEST(DoubleFormatterTest, TextsOfTheFormatter) {
   fourDigits.minDecimals = 2;
   Options none = two;
   none.maxDecimals = 0;
+  Options ten = two;  // the design file writer's: 1 to 10 decimals, rounded
+  ten.maxDecimals = 10;
+  ten.minDecimals = 1;
 
   struct Case {
     const Options& options;
@@ -81,6 +84,20 @@ TEST(DoubleFormatterTest, TextsOfTheFormatter) {
       {none, 1234567.4, "1234567", -1},
       {two, 5e-324, "0", -1},
       {two, 1.7e308, kLargest.c_str(), -1},
+      // A value exact in binary is written with its own digits, also where it fills the fifteen.
+      {ten, 6000000.5, "6000000.5", 7},
+      {ten, 6000000.125, "6000000.125", 7},
+      {ten, 6700000.5, "6700000.5", 7},
+      {ten, 6000000.75, "6000000.75", 7},
+      {ten, 123456789.0625, "123456789.0625", 9},
+      {ten, 1, "1.0", 1},
+      {ten, 1.23456789012345, "1.2345678901", 1},
+      {unlimited, 0.3, "0.3", 1},
+      {unlimited, 0.1 + 0.2, "0.3", 1},
+      {unlimited, 4503599627370497.0,
+       "450359962737049"
+       "0",
+       -1},
   };
   for (const Case& c : cases) {
     int32_t point = -99;

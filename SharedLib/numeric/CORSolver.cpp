@@ -22,7 +22,8 @@ CirclePlane FitPlaneToPoints(const CORPointBuffer& points) {
   double n = static_cast<double>(points.size());
   const double m[9] = {sxx, sxy, sx, sxy, syy, sy, sx, sy, n};
   double inverse[9];
-  if (!InvertMatrix3(m, inverse)) return plane;
+  // Points along one line (in plan) fix no plane; their sums' rounding must not make one.
+  if (IsNormalMatrixSingular(m) || !InvertMatrix3(m, inverse)) return plane;
   plane.m_dA = inverse[0] * sxz + inverse[1] * syz + inverse[2] * sz;
   plane.m_dB = inverse[3] * sxz + inverse[4] * syz + inverse[5] * sz;
   plane.m_dC = inverse[6] * sxz + inverse[7] * syz + inverse[8] * sz;

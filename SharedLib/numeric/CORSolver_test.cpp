@@ -229,6 +229,25 @@ TEST(CORSolverTest, CollinearPositionsGiveNoCircle) {
   EXPECT_EQ(solver.GetState(), CCORSolver::eNoGuidance);
 }
 
+TEST(CORSolverTest, CollinearPositionsFarFromTheOriginGiveNoPlaneAndNoCircle) {
+  // Positions along a line near the swing's centre, as when the machine drives instead of swinging.
+  std::vector<C3DCoord> line;
+  for (int i = 0; i < 4; ++i) line.push_back(kCentre + C3DCoord{0.8 * i, 1.1 * i, 0.01 * i});
+  CORPointBuffer buffer(line.size());
+  buffer.assign(line.begin(), line.end());
+  EXPECT_EQ(FitPlaneToPoints(buffer).m_dA, kNoValue);
+
+  // With the plane given by a normal through a point 5 m away, the line is a line in the plane.
+  CTestSolver solver;
+  std::vector<C3DCoord> swing;
+  for (double a = 0; a <= 180; a += 4) swing.push_back(OnCircle(a));
+  solver.LoadPoints(swing);
+  solver.SetPlaneNormal({-kTiltA, -kTiltB, 1});
+  solver.LoadPoints(line);
+  EXPECT_EQ(solver.GetFittedRadius(), kNoValue);
+  EXPECT_EQ(solver.GetCentre(), GetInvalidCoord());
+}
+
 TEST(CORSolverTest, StateNames) {
   CTestSolver solver;
   solver.SetState(1);

@@ -6,6 +6,9 @@
 namespace {
 
 constexpr double kSingularDeterminant = 5e-43;
+// A normal matrix whose determinant is no more than this part of its diagonal's product is
+// singular within rounding (collinear points leave some 1e-16 of it).
+constexpr double kSingularPartOfDiagonal = 1e-12;
 
 C3DCoord NormaliseIfPossible(const C3DCoord& v) {
   double length = Length(v);
@@ -34,25 +37,43 @@ bool InvertMatrix3(const double m[9], double out[9]) {
   return true;
 }
 
+bool IsNormalMatrixSingular(const double m[9]) {
+  const double determinant =
+      m[0] * (m[4] * m[8] - m[5] * m[7]) + m[1] * (m[5] * m[6] - m[3] * m[8]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
+  const double diagonal = m[0] * m[4] * m[8];
+  // Written so that a NaN also counts as singular.
+  return !(std::fabs(determinant) > kSingularPartOfDiagonal * std::fabs(diagonal));
+}
+
 FittedCircle FitCircleToPoints(const std::vector<Point2D>& points) {
   FittedCircle circle;
   if (points.size() < 3) return circle;
-  double sxx = 0, sxy = 0, syy = 0, sx = 0, sy = 0, szx = 0, szy = 0, sz = 0;
+  // The sums are taken about the points' mean, so that the system's conditioning is that of the
+  // points' spread, wherever they lie.
+  double mx = 0, my = 0;
   for (const Point2D& p : points) {
-    double z = p.x * p.x + p.y * p.y;
-    sxx += p.x * p.x;
-    sxy += p.x * p.y;
-    syy += p.y * p.y;
-    sx += p.x;
-    sy += p.y;
-    szx += z * p.x;
-    szy += z * p.y;
-    sz += z;
+    mx += p.x;
+    my += p.y;
   }
   double n = static_cast<double>(points.size());
+  mx /= n;
+  my /= n;
+  double sxx = 0, sxy = 0, syy = 0, sx = 0, sy = 0, szx = 0, szy = 0, sz = 0;
+  for (const Point2D& point : points) {
+    const double x = point.x - mx, y = point.y - my;
+    double z = x * x + y * y;
+    sxx += x * x;
+    sxy += x * y;
+    syy += y * y;
+    sx += x;
+    sy += y;
+    szx += z * x;
+    szy += z * y;
+    sz += z;
+  }
   const double m[9] = {sxx, sxy, sx, sxy, syy, sy, sx, sy, n};
   double inverse[9];
-  if (!InvertMatrix3(m, inverse)) return circle;
+  if (IsNormalMatrixSingular(m) || !InvertMatrix3(m, inverse)) return circle;
   double d = -(inverse[0] * szx + inverse[1] * szy + inverse[2] * sz);
   double e = -(inverse[3] * szx + inverse[4] * szy + inverse[5] * sz);
   double f = -(inverse[6] * szx + inverse[7] * szy + inverse[8] * sz);
@@ -63,8 +84,8 @@ FittedCircle FitCircleToPoints(const std::vector<Point2D>& points) {
   if (!(squaredRadius >= 0) || !std::isfinite(squaredRadius) || !std::isfinite(cx) || !std::isfinite(cy))
     return circle;
   circle.m_dRadius = std::sqrt(squaredRadius);
-  circle.m_dCentreX = cx;
-  circle.m_dCentreY = cy;
+  circle.m_dCentreX = mx + cx;
+  circle.m_dCentreY = my + cy;
   return circle;
 }
 

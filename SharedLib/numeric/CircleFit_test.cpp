@@ -49,6 +49,28 @@ TEST(CircleFitTest, TooFewOrCollinearPointsGiveNoCircle) {
   EXPECT_EQ(c.m_dCentreX, kNoValue);
   EXPECT_EQ(FitCircleToPoints({{0, 0}, {1, 0}}).m_dRadius, kNoValue);
   EXPECT_EQ(FitCircleToPoints({{3, 3}, {3, 3}, {3, 3}, {3, 3}}).m_dRadius, kNoValue);
+  // Collinear points away from the origin: the rounding of the sums must not make a circle of
+  // them, however far they lie and however far apart.
+  for (const Point2D& at : {Point2D{5, 0}, Point2D{-3, 4}, Point2D{1000, 2000}, Point2D{500000, 6000000}})
+    for (const Point2D& step : {Point2D{1, 1}, Point2D{0.01, 0.003}, Point2D{0.7, -0.2}, Point2D{3, 0}}) {
+      std::vector<Point2D> line;
+      for (int i = 0; i < 5; ++i) line.push_back({at.x + step.x * i, at.y + step.y * i});
+      EXPECT_EQ(FitCircleToPoints(line).m_dRadius, kNoValue) << at.x << "," << at.y << " step " << step.x;
+      line.resize(3);
+      EXPECT_EQ(FitCircleToPoints(line).m_dRadius, kNoValue) << at.x << "," << at.y << " step " << step.x;
+    }
+  // A short arc far out is still a circle.
+  const FittedCircle far = FitCircleToPoints(Arc(500000, 6000000, 4, 0, 20, 5));
+  EXPECT_NEAR(far.m_dRadius, 4, 1e-6);
+  EXPECT_NEAR(far.m_dCentreX, 500000, 1e-6);
+  EXPECT_NEAR(far.m_dCentreY, 6000000, 1e-6);
+
+  double matrix[9] = {2, 0, 1, 0, 3, 0, 1, 0, 4};
+  EXPECT_FALSE(IsNormalMatrixSingular(matrix));
+  const double rank2[9] = {1e6, 2e6, 1e3, 2e6, 4e6, 2e3, 1e3, 2e3, 1};
+  EXPECT_TRUE(IsNormalMatrixSingular(rank2));
+  matrix[0] = std::nan("");
+  EXPECT_TRUE(IsNormalMatrixSingular(matrix));
   EXPECT_EQ(CircleResidual({{0, 0}, {1, 0}}, 0, 0, 1), kNoValue);
   EXPECT_EQ(CircleResidual({{0, 0}, {1, 0}, {0, 1}}, kNoValue, 0, 1), kNoValue);
 }

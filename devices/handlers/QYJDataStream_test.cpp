@@ -87,6 +87,24 @@ TEST_F(QYJDataStreamTest, TheLogonPromptEndsAPacketOnlyWhileChecking) {
 
 // The instrument's stream of answers and tracking packets, cut into messages at random places,
 // comes out as the same packets whatever the cuts.
+TEST_F(QYJDataStreamTest, APacketBehindAnOverlongRunComesOutWithTheTickOfItsMessage) {
+  // One message: 300 bytes without an end (257 of them discarded), the end of a packet, and a
+  // whole answer. Both packets are complete with this message and come out with its tick.
+  std::vector<uint8_t> bytes(300, 'x');
+  const std::vector<uint8_t> answer = TextPacket("240\r\n");
+  bytes.insert(bytes.end(), answer.begin(), answer.end());
+  bytes.insert(bytes.end(), answer.begin(), answer.end());
+  std::vector<std::pair<size_t, DWORD>> ticks;  // length and tick of each packet
+  const auto sink = [&](const BYTE*, int length, DWORD tick) { ticks.emplace_back(length, tick); };
+  const std::vector<uint8_t> message = DataMessage(bytes);
+  EXPECT_TRUE(m_stream.OnDataMessage(message.data(), message.size(), 100, false, false, sink));
+  EXPECT_EQ(ticks, (std::vector<std::pair<size_t, DWORD>>{{43 + answer.size(), 100}, {answer.size(), 100}}));
+  const std::vector<uint8_t> next = DataMessage(TextPacket("0\r\n"));
+  EXPECT_TRUE(m_stream.OnDataMessage(next.data(), next.size(), 200, false, false, sink));
+  ASSERT_EQ(ticks.size(), 3u);
+  EXPECT_EQ(ticks[2].second, 200u);
+}
+
 TEST_F(QYJDataStreamTest, PacketsSplitAtRandomPlacesComeOutWhole) {
   std::vector<std::vector<uint8_t>> sent;
   for (int i = 0; i < 40; ++i) {

@@ -25,14 +25,18 @@ bool CQYJPacketizer::EndsAt(int i, bool logonCheck) const {
 }
 
 int CQYJPacketizer::NextPacket(BYTE* destination, int capacity, bool logonCheck) {
-  const int count = m_ring.GetCount();
-  int i = 0;
-  while (i < count && i < capacity && !EndsAt(i, logonCheck)) ++i;
-  if (i == count) return 0;
-  const int length = i + 1;
-  if (length <= capacity) return m_ring.PopBytes(destination, length);
-  WriteTraceIfEnabled(m_warning, "QYJ buffer (%lu bytes) too small, discarding data.",
-                      static_cast<unsigned long>(capacity));
-  m_ring.Skip(length);
-  return 0;
+  // An overlong packet is discarded and the scan goes on behind it, so that 0 always means that
+  // no packet is complete: a caller that stops at 0 would otherwise leave a complete packet behind
+  // the discarded bytes for the next write, which gives it a later message's tick, or none.
+  for (;;) {
+    const int count = m_ring.GetCount();
+    int i = 0;
+    while (i < count && i < capacity && !EndsAt(i, logonCheck)) ++i;
+    if (i == count) return 0;
+    const int length = i + 1;
+    if (length <= capacity) return m_ring.PopBytes(destination, length);
+    WriteTraceIfEnabled(m_warning, "QYJ buffer (%lu bytes) too small, discarding data.",
+                        static_cast<unsigned long>(capacity));
+    m_ring.Skip(length);
+  }
 }

@@ -22,7 +22,7 @@ class CQYJPacketizer {
   int Write(const BYTE* bytes, size_t n);
   // Copies the oldest complete packet out (at most capacity bytes) and returns its length, or 0
   // when no packet is complete. A packet longer than the capacity is discarded with the capacity
-  // plus one bytes.
+  // plus one bytes, and the packet behind it is looked for at once.
   int NextPacket(BYTE* destination, int capacity, bool logonCheck);
 
   int GetCount() const { return m_ring.GetCount(); }

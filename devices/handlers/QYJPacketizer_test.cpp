@@ -68,6 +68,20 @@ TEST_F(QYJPacketizerTest, AnOverlongPacketIsDiscardedWithOneByteMoreThanTheBuffe
   EXPECT_TRUE(m_trace.Contains("QYJ buffer (256 bytes) too small, discarding data."));
 }
 
+TEST_F(QYJPacketizerTest, APacketBehindDiscardedBytesIsHandedOutAtOnce) {
+  // 257 bytes go, and the 43 left with "240\r\n" and the end byte make the next packet; the one
+  // behind that is complete too.
+  Write(std::string(300, 'x') + std::string("240\r\n\x04", 6) + std::string("0\x04", 2));
+  EXPECT_EQ(Next(), std::string(43, 'x') + std::string("240\r\n\x04", 6));
+  EXPECT_EQ(Next(), std::string("0\x04", 2));
+  EXPECT_EQ(Next(), "");
+  // Two overlong runs in a row before a packet.
+  Write(std::string(600, 'y') + std::string("1\x04", 2));
+  EXPECT_EQ(Next(), std::string(86, 'y') + std::string("1\x04", 2));
+  EXPECT_EQ(m_trace.Count("QYJ buffer (256 bytes) too small, discarding data."), 3u);
+  EXPECT_EQ(m_packetizer.GetCount(), 0);
+}
+
 TEST_F(QYJPacketizerTest, AFullRingReplacesItsOldestBytesAndSaysHowMany) {
   Write(std::string(2000, 'a'));
   EXPECT_EQ(m_packetizer.Write(reinterpret_cast<const BYTE*>(std::string(100, 'b').data()), 100), 52);

@@ -593,7 +593,12 @@ int CUW755CrelvaneCANSensorHandler::HandleCommonRequest(const std::shared_ptr<co
         m_bOffsetRefused = true;
         return 0;
       }
-      if (type == LiftRequest::kVerticalOffsetAtOnce) m_bOffsetRefused = true;
+      // A refused offset at once is not answered: it ends here (its time-out cancelled), and the
+      // refusal shows as the out-of-range status until a later offset, bench or return.
+      if (type == LiftRequest::kVerticalOffsetAtOnce) {
+        m_bOffsetRefused = true;
+        return 2;
+      }
       Answer(request, IsBenched() ? LONG(eLiftOutOfMastRange) : LONG(eResponseFailed));
       return 2;
     }

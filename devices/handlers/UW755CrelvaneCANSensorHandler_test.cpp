@@ -247,6 +247,31 @@ TEST_F(ElectricMastTest, BenchFollowsTheLaserAndReturnToBenchAppliesTheOffset) {
   EXPECT_EQ(AnswersTo(below), std::vector<LONG>{17});
 }
 
+TEST_F(ElectricMastTest, ARefusedOffsetAtOnceEndsUnansweredAndShowsOutOfRange) {
+  lift.SetInt("Display.VGSettings.General.LeftSensorType2D", 3);
+  Connect();
+  BenchAt(0.4);
+  // 0.6 below a bench at 0.4 is below the mast's bottom.
+  auto atOnce = std::make_shared<const CVerticalOffsetRequest>(LiftRequest::kVerticalOffsetAtOnce, 0.6, 60000);
+  Give(atOnce);
+  EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
+  bench.Run(3000);  // past the request's time-out
+  EXPECT_TRUE(AnswersTo(atOnce).empty()) << "neither refused nor timed out";
+  EXPECT_EQ(handler->GetReading().GetStatus(), Mast::eOutOfRange);
+  EXPECT_NEAR(mast.m_dPosition, 0.4, 1e-4);
+
+  // The same offset as a followed request is answered 17 (benched), and a later offset that fits clears the refusal.
+  auto followed = std::make_shared<const CVerticalOffsetRequest>(LiftRequest::kVerticalOffset, 0.6, 60000);
+  Give(followed);
+  EXPECT_EQ(AnswersTo(followed), std::vector<LONG>{17});
+  auto fits = std::make_shared<const CVerticalOffsetRequest>(LiftRequest::kVerticalOffsetAtOnce, 0.1, 60000);
+  Give(fits);
+  bench.Run(3000);
+  EXPECT_TRUE(AnswersTo(fits).empty());
+  EXPECT_NEAR(mast.m_dPosition, 0.3, 1e-4);
+  EXPECT_EQ(handler->GetReading().GetStatus(), Mast::eValid);
+}
+
 TEST_F(ElectricMastTest, FindStrikeStopsOnTheStrikeOrFailsAfterItsReversals) {
   mast.m_dSpeed = 0.5;
   Connect();

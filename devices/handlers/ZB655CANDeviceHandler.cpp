@@ -417,10 +417,10 @@ void CZB655CANDeviceHandler::HandleMeasurement(DWORD tick, const CCANFrame& fram
     status = eReadingNone;
   if (!IsDeviceReady()) return;
   Emit(value, height, status, tick);
-  // The average is of the value the readings carry (reading A), so that its result compares
-  // with the readings it stands for.
+  // An average request collects reading B (the second reading of the frame), not the value A
+  // that the readings carry; a good status means both readings are there.
   if (m_pCurrentRequest && m_pCurrentRequest->GetType() == kAverageRequest && status == eReadingGood)
-    m_average.AddMeasurement(value);
+    m_average.AddMeasurement((rawB - kRawOffset) * 0.001);
   if (!m_keys.m_strLastSeenType.empty() && ReadIntSetting(m_keys.m_strLastSeenType) != kZB655SonicType) {
     store::CChangeSet changes;
     WriteSetting<int>(m_keys.m_strLastSeenType, kZB655SonicType, &changes);

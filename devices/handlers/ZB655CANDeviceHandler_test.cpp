@@ -235,7 +235,7 @@ TEST_F(ZB655CANDeviceHandlerTest, ABenchOfNothingFailsAndForgetsTheBench) {
   EXPECT_EQ(m_handler->GetCurrentRequest(), nullptr);
 }
 
-TEST_F(ZB655CANDeviceHandlerTest, TheAverageIsOfTheValueTheReadingsCarry) {
+TEST_F(ZB655CANDeviceHandlerTest, TheAverageIsOfReadingBWhileTheReadingsCarryA) {
   Connect();
   Bench();
   m_sensor.m_nOffsetB = 100;  // reading B differs from reading A by 100 mm
@@ -248,7 +248,7 @@ TEST_F(ZB655CANDeviceHandlerTest, TheAverageIsOfTheValueTheReadingsCarry) {
                                     [](const CLiftSensorData& reading) { return reading.GetStatus() == 2; });
   ASSERT_NE(average, m_log.m_readings.end());
   EXPECT_GE(average->m_average.m_dwCount, 9u);
-  EXPECT_NEAR(average->m_average.GetMean(), 0.02, 1e-9);  // the readings' value, A
+  EXPECT_NEAR(average->m_average.GetMean(), 0.62, 1e-9);  // reading B: 0.52 m and its 100 mm
   EXPECT_NEAR(m_log.m_readings.front().m_dValue, 0.02, 1e-9);
   EXPECT_TRUE(m_trace.Contains("ZB655 - Left ave"));
 }

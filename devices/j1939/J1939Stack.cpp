@@ -133,7 +133,8 @@ void CJ1939_Stack::ContinueBroadcast() {
     m_broadcast.message.Clear();
     return;
   }
-  m_broadcast.lastTick = now;
+  // The next gap counts from the end of this send: a send that took time does not shorten it.
+  m_broadcast.lastTick = GetCurrentTickCount();
 }
 
 void CJ1939_Stack::ProcessDeviceCommand(unsigned value) {

@@ -158,6 +158,43 @@ TEST_F(StackTest, BroadcastAnnouncesThenPacesPackets) {
   EXPECT_FALSE(stack.IsBroadcastSending());
 }
 
+// A port on which every send takes time, as under load: the program tick moves on inside it.
+class CSlowPort : public testing_can::CMemoryCANPort {
+ public:
+  CSlowPort(CDrivenTickClock* clock, DWORD sendMs) : m_pClock(clock), m_dwSendMs(sendMs) {}
+  bool Transmit(const CCANFrame* frames, unsigned count, unsigned* sent) override {
+    const DWORD start = m_pClock->Now();
+    m_pClock->Advance(m_dwSendMs);
+    m_sends.push_back({start, m_pClock->Now()});
+    return CMemoryCANPort::Transmit(frames, count, sent);
+  }
+  CDrivenTickClock* m_pClock;
+  DWORD m_dwSendMs;
+  std::vector<std::pair<DWORD, DWORD>> m_sends;  // start and end tick of each send
+};
+
+TEST(StackBroadcastTest, EachGapCountsFromTheEndOfTheSendBefore) {
+  for (DWORD sendMs : {0u, 3u, 12u}) {
+    SCOPED_TRACE(sendMs);
+    CDrivenTickClock clock;
+    auto port = std::make_shared<CSlowPort>(&clock, sendMs);
+    port->Open();
+    TestStack stack{std::make_shared<CCANFrameRouter>(port, nullptr)};
+    CJ1939Message message;
+    stack.InitMessageHeader(message, 0xFEDA, 0xFF);
+    const uint8_t payload[30] = {};
+    message.Append(payload, 30);  // the announcement and 5 packets
+    ASSERT_TRUE(stack.SendMessage(message));
+    for (int ms = 0; ms < 1000 && stack.IsBroadcastSending(); ++ms) {
+      clock.Advance(1);
+      stack.OnHeartbeat();
+    }
+    ASSERT_EQ(port->m_sends.size(), 6u);
+    for (size_t i = 1; i < port->m_sends.size(); ++i)
+      EXPECT_EQ(port->m_sends[i].first - port->m_sends[i - 1].second, 50u) << "packet " << i;
+  }
+}
+
 TEST_F(StackTest, SuppressedTransmitRefusesBroadcastsAndLogsRefusedFrames) {
   CTraceCapture trace{ETraceCaptureDebug::DebugLinesOn};
   bench.m_pPort->SetBusOff(true);

@@ -45,7 +45,7 @@ double StoreDouble(const char* name) {
 
 std::string SerialLineOf(const CKelvorRegKey& controls, const CRegEntryID& id) {
   const CRegistryBlob blob = controls.GetBlob(id);
-  return FormatValveModuleSerialLine(blob.GetData(), static_cast<size_t>(blob.GetSize()));
+  return FormatSerialLine(blob.GetData(), static_cast<size_t>(blob.GetSize()));
 }
 
 }  // namespace
@@ -261,7 +261,7 @@ int CPIDController::LoadCalibrationFromFile(std::istream& file, int version) {
   CValveCalibrationData record = m_calibration;
   time_t time = static_cast<time_t>(m_nCalibrationTime);
   const std::streampos start = file.tellg();
-  int result = ReadValveCalibrationSection(file, version, serial, allowAny, "valve calibration file", &record, &time);
+  int result = ReadTable(file, version, serial, allowAny, "valve calibration file", &record, &time);
   if (result == eValveSectionLoaded && allowAny) {
     // Find out whether the override was used, so that each use is on record.
     std::istringstream probe;

@@ -268,7 +268,7 @@ constexpr const char kSectionHeader[] = "Valve Calibration Table (valve mask:";
 
 }  // namespace
 
-std::string FormatValveModuleSerialLine(const BYTE* bytes, size_t size) {
+std::string FormatSerialLine(const BYTE* bytes, size_t size) {
   if (!bytes || size == 0) return "Serial#:";
   char buffer[32];
   if (size == 4) {
@@ -277,15 +277,34 @@ std::string FormatValveModuleSerialLine(const BYTE* bytes, size_t size) {
     std::snprintf(buffer, sizeof buffer, "Serial#: %d", value);
     return buffer;
   }
-  // The text stops at the first zero byte, as the serial's characters are printed.
+  // The text stops at the first zero byte. A byte above 0x7F is a character of the module's 8-bit
+  // code page (its value is the code point) and goes into the line, as every text here, in UTF-8.
   std::string line = "Serial#: ";
-  for (size_t i = 0; i < size && bytes[i] != 0; ++i) line += static_cast<char>(bytes[i]);
+  for (size_t i = 0; i < size && bytes[i] != 0; ++i) {
+    const BYTE b = bytes[i];
+    if (b < 0x80) {
+      line += static_cast<char>(b);
+    } else {
+      line += static_cast<char>(0xC0 | (b >> 6));
+      line += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
   line += " (";
   for (size_t i = 0; i < size; ++i) {
     std::snprintf(buffer, sizeof buffer, "%02x", bytes[i]);
     line += buffer;
   }
   return line + ")";
+}
+
+std::string FormatTimeLine(time_t time) {
+  std::tm local{};
+  const bool bLocal = localtime_r(&time, &local) != nullptr;
+  char line[96];
+  std::snprintf(line, sizeof line, "Time: %d %d %d %02d:%02d", bLocal ? local.tm_year + 1900 : 0,
+                bLocal ? local.tm_mon + 1 : 0, bLocal ? local.tm_mday : 0, bLocal ? local.tm_hour : -1,
+                bLocal ? local.tm_min : -1);
+  return line;
 }
 
 bool ParseValveCalibrationSectionHeader(const std::string& line, int* mask, int* version) {
@@ -298,48 +317,51 @@ bool ParseValveCalibrationSectionHeader(const std::string& line, int* mask, int*
 
 void WriteValveCalibrationSection(std::ostream& output, int mask, const std::string& serialLine, time_t time,
                                   const CValveCalibrationData& record) {
-  std::tm local{};
-  const bool bLocal = localtime_r(&time, &local) != nullptr;
-  char line[128];
+  char line[96];
   std::snprintf(line, sizeof line, "Valve Calibration Table (valve mask: %d, version: 2.0)\r\n", mask);
-  output << line << serialLine << "\r\n";
-  std::snprintf(line, sizeof line, "Time: %d %d %d %02d:%02d\r\n", bLocal ? local.tm_year + 1900 : 0,
-                bLocal ? local.tm_mon + 1 : 0, bLocal ? local.tm_mday : 0, bLocal ? local.tm_hour : -1,
-                bLocal ? local.tm_min : -1);
-  output << line;
+  output << line << serialLine << "\r\n" << FormatTimeLine(time) << "\r\n";
   record.WriteText(output);
 }
 
-int ReadValveCalibrationSection(std::istream& input, int version, const std::string& expectedSerialLine,
-                                bool allowAnySerial, const std::string& path, CValveCalibrationData* record,
-                                time_t* time) {
-  if (version == 0) return eValveSectionFailed;
+int CheckSerialLine(std::istream& input, const std::string& expectedSerialLine, bool allowAnySerial) {
   std::string line;
   if (!ReadLine(input, &line)) return eValveSectionFailed;
   if (line != expectedSerialLine && !allowAnySerial) return eValveSectionOtherModule;
-  time_t stamp = 0;
-  if (version >= 2) {
-    if (!ReadLine(input, &line)) {
-      WriteTraceIfEnabled(ErrorTrace(), "Controls | Failed to read time from file \"%s\"", path.c_str());
-      return eValveSectionFailed;
-    }
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-    char end = 0;
-    if (line.rfind("Time: ", 0) != 0 ||
-        std::sscanf(line.c_str() + 6, "%d %d %d %d:%d%c", &year, &month, &day, &hour, &minute, &end) != 5) {
-      WriteTraceIfEnabled(ErrorTrace(), "Controls | Error parsing time from file \"%s\"", path.c_str());
-      return eValveSectionFailed;
-    }
-    if (year == 1970 && month == 1 && day == 1 && hour == 0 && minute == 0) return eValveSectionFailed;
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_isdst = -1;
-    stamp = std::mktime(&local);
+  return eValveSectionLoaded;
+}
+
+bool ReadTimeLine(std::istream& input, const std::string& path, time_t* time) {
+  std::string line;
+  if (!ReadLine(input, &line)) {
+    WriteTraceIfEnabled(ErrorTrace(), "Controls | Failed to read time from file \"%s\"", path.c_str());
+    return false;
   }
+  if (line.rfind("Time: ", 0) != 0) {
+    WriteTraceIfEnabled(ErrorTrace(), "Controls | Error parsing time from file \"%s\"", path.c_str());
+    return false;
+  }
+  // Number by number: whatever follows the minute (a trailing blank) is not read.
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+  if (std::sscanf(line.c_str() + 6, "%d %d %d %d:%d", &year, &month, &day, &hour, &minute) != 5) return false;
+  if (year == 1970 && month == 1 && day == 1 && hour == 0 && minute == 0) return false;
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_isdst = -1;
+  *time = std::mktime(&local);
+  return true;
+}
+
+int ReadTable(std::istream& input, int version, const std::string& expectedSerialLine, bool allowAnySerial,
+              const std::string& path, CValveCalibrationData* record, time_t* time) {
+  if (version == 0) return eValveSectionFailed;
+  const int serial = CheckSerialLine(input, expectedSerialLine, allowAnySerial);
+  if (serial != eValveSectionLoaded) return serial;
+  time_t stamp = 0;
+  if (version >= 2 && !ReadTimeLine(input, path, &stamp)) return eValveSectionFailed;
   if (!record->ReadText(input, path)) return eValveSectionFailed;
   if (time) *time = stamp;
   return eValveSectionLoaded;

@@ -111,18 +111,28 @@ enum EValveCalibrationSectionResult {
   eValveSectionOtherModule = 4,  // written for another valve module
 };
 
-// "Serial#:" for an empty serial blob, "Serial#: %d" for a 4-byte one, else the bytes as text
-// and as lowercase hexadecimal: "Serial#: %s (%s)".
-std::string FormatValveModuleSerialLine(const BYTE* bytes, size_t size);
+// The serial line of a valve module's serial blob: "Serial#:" for an empty blob, "Serial#: %d"
+// for a 4-byte one, else the bytes as text (up to the first zero byte; a byte above 0x7F in
+// UTF-8) and as lowercase hexadecimal: "Serial#: %s (%s)".
+std::string FormatSerialLine(const BYTE* bytes, size_t size);
+// "Time: %d %d %d %02d:%02d" in local time (year, month, day, hour, minute); "Time: 0 0 0 -1:-1"
+// when the time does not convert.
+std::string FormatTimeLine(time_t time);
 // True when line is a section header; the mask and the version (1, 2, or 0 for any other).
 bool ParseValveCalibrationSectionHeader(const std::string& line, int* mask, int* version);
 // The whole section, every line ending in CR LF; the time is printed in local time.
 void WriteValveCalibrationSection(std::ostream& output, int mask, const std::string& serialLine, time_t time,
                                   const CValveCalibrationData& record);
-// Reads on from the line after a section header of the given version: the serial line must equal
-// expectedSerialLine (unless any serial is allowed), a version 2 section must give a time other
-// than 1970-01-01 00:00, and the table block must read. The record (and the time) change only
-// when the result is eValveSectionLoaded.
-int ReadValveCalibrationSection(std::istream& input, int version, const std::string& expectedSerialLine,
-                                bool allowAnySerial, const std::string& path, CValveCalibrationData* record,
-                                time_t* time);
+// Reads the next line as the serial line: eValveSectionLoaded when it equals expectedSerialLine
+// or any serial is allowed, eValveSectionOtherModule when it differs, eValveSectionFailed when
+// there is none.
+int CheckSerialLine(std::istream& input, const std::string& expectedSerialLine, bool allowAnySerial);
+// Reads the next line as the time line: year, month, day, hour and minute, read number by number
+// (what follows the minute is not read). False, with an error line when the line is missing or
+// does not start with "Time: ", also for 1970-01-01 00:00; time is set only on success.
+bool ReadTimeLine(std::istream& input, const std::string& path, time_t* time);
+// Reads on from the line after a section header of the given version: the serial line
+// (CheckSerialLine), for version 2 the time line (ReadTimeLine), then the table block. The
+// record (and the time) change only when the result is eValveSectionLoaded.
+int ReadTable(std::istream& input, int version, const std::string& expectedSerialLine, bool allowAnySerial,
+              const std::string& path, CValveCalibrationData* record, time_t* time);

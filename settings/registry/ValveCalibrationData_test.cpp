@@ -273,9 +273,17 @@ TEST(ValveCalibrationTable, XmlReadsBackAndRefusesUnsoundLists) {
 TEST(ValveCalibrationSection, SerialLinesAndHeaders) {
   const BYTE number[] = {0x39, 0x30, 0x00, 0x00};  // 12345
   const BYTE text[] = {'A', 'B', '7', 0x00, 0x01};
-  EXPECT_EQ(FormatValveModuleSerialLine(nullptr, 0), "Serial#:");
-  EXPECT_EQ(FormatValveModuleSerialLine(number, 4), "Serial#: 12345");
-  EXPECT_EQ(FormatValveModuleSerialLine(text, 5), "Serial#: AB7 (4142370001)");
+  EXPECT_EQ(FormatSerialLine(nullptr, 0), "Serial#:");
+  EXPECT_EQ(FormatSerialLine(number, 4), "Serial#: 12345");
+  EXPECT_EQ(FormatSerialLine(text, 5), "Serial#: AB7 (4142370001)");
+  // A byte above 0x7F is its character in UTF-8: 0xE9 (e acute) as C3 A9; the hexadecimal keeps the byte.
+  const BYTE accented[] = {'A', 0xE9, 'B', 0x00, 0xFF};
+  EXPECT_EQ(FormatSerialLine(accented, 5),
+            "Serial#: A\xC3\xA9"
+            "B (41e94200ff)");
+  const BYTE high[] = {0x80, 0xFF, 0x7F};
+  EXPECT_EQ(FormatSerialLine(high, 3), "Serial#: \xC2\x80\xC3\xBF\x7F (80ff7f)");
+  EXPECT_EQ(FormatTimeLine(std::numeric_limits<time_t>::min()), "Time: 0 0 0 -1:-1");
 
   struct CCase {
     const char* m_szLine;
@@ -323,7 +331,7 @@ TEST(ValveCalibrationSection, SectionsReadBackAndRefuseOtherModulesAndTimes) {
     std::istringstream in(text);
     std::string header;
     std::getline(in, header);
-    return ReadValveCalibrationSection(in, version, serial, allowAny, "cal.txt", record, time);
+    return ReadTable(in, version, serial, allowAny, "cal.txt", record, time);
   };
   CValveCalibrationData record;
   record.Clear();
@@ -349,8 +357,12 @@ TEST(ValveCalibrationSection, SectionsReadBackAndRefuseOtherModulesAndTimes) {
       {"other module", section, 2, false, eValveSectionOtherModule, nullptr},
       {"any module allowed", section, 2, true, eValveSectionLoaded, nullptr},
       {"unknown version", section, 0, false, eValveSectionFailed, nullptr},
-      {"no time", replace("Time: 2024 6 7 09:05", "Time: soon"), 2, true, eValveSectionFailed,
+      {"no time line", replace("Time: 2024 6 7 09:05", "Date: 2024 6 7 09:05"), 2, true, eValveSectionFailed,
        "Controls | Error parsing time from file \"cal.txt\""},
+      // A time line whose numbers do not read fails without a line of its own.
+      {"no time", replace("Time: 2024 6 7 09:05", "Time: soon"), 2, true, eValveSectionFailed, nullptr},
+      {"a blank after the minute", replace("Time: 2024 6 7 09:05", "Time: 2024 6 7 09:05 "), 2, true,
+       eValveSectionLoaded, nullptr},
       {"the epoch", replace("Time: 2024 6 7 09:05", "Time: 1970 1 1 00:00"), 2, true, eValveSectionFailed, nullptr},
       {"cut after the serial", section.substr(0, section.find("Time:")), 2, true, eValveSectionFailed,
        "Controls | Failed to read time from file \"cal.txt\""},
@@ -365,6 +377,8 @@ TEST(ValveCalibrationSection, SectionsReadBackAndRefuseOtherModulesAndTimes) {
     EXPECT_EQ(read(c.m_strText, c.m_nVersion, "Serial#: 999", c.m_bAllowAny, &live, &time), c.m_nResult);
     if (c.m_szLog) {
       EXPECT_TRUE(capture.Contains(c.m_szLog));
+    } else {
+      EXPECT_FALSE(capture.Contains("Controls |"));
     }
     if (c.m_nResult == eValveSectionLoaded) {
       EXPECT_EQ(Bytes(live), Bytes(table));

@@ -370,3 +370,45 @@ TEST_F(RegistryUpgrade, VersionsThatAreNotUpgraded) {
     else EXPECT_FALSE(m_trace.Contains("Registry version"));
   }
 }
+
+TEST_F(RegistryUpgrade, IdentityTextsThatDifferAreLoggedAndRewrittenBeforeTheUpgrade) {
+  const struct {
+    const char* product;       // null: not stored
+    const char* manufacturer;  // null: not stored
+    bool productLogged;
+    bool manufacturerLogged;
+  } kCases[] = {
+      {"Old product", "Maker", true, false},
+      {"Product", "Old maker", false, true},
+      {"product", "maker", true, true},  // the comparison is case-sensitive
+      {"Product", nullptr, false, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.product ? c.product : "-") + "/" + (c.manufacturer ? c.manufacturer : "-"));
+    CTemporaryHive hive;
+    m_trace.Clear();
+    BuildVersion24800Dozer();
+    DeleteRegistryValue(GetSettingsKeyPath("Common"), "Product");
+    DeleteRegistryValue(GetSettingsKeyPath("Common"), "Manufacturer");
+    if (c.product) PutText("Common", "Product", c.product);
+    if (c.manufacturer) PutText("Common", "Manufacturer", c.manufacturer);
+    EXPECT_EQ(CRegistryUpgrader().CheckRegistryVersion(CurrentRegistryVersion, eUpgradeAll), 1u);
+    EXPECT_EQ(m_trace.Contains(std::string("Products do not match! (Unit: ") + (c.product ? c.product : "") +
+                               ", application: Product)"),
+              c.productLogged);
+    EXPECT_EQ(m_trace.Contains(std::string("Manufacturers do not match! (Unit: ") +
+                               (c.manufacturer ? c.manufacturer : "") + ", application: Maker)"),
+              c.manufacturerLogged);
+    EXPECT_EQ(GetText("Common", "Product"), "Product");
+    EXPECT_EQ(GetText("Common", "Manufacturer"), "Maker");
+    const std::vector<std::string> lines = m_trace.Lines();
+    const auto first = [&](const std::string& text) {
+      for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find(text) != std::string::npos) return i;
+      return lines.size();
+    };
+    if (c.productLogged) {
+      EXPECT_LT(first("Products do not match!"), first("Registry upgrade complete"));
+    }
+  }
+}

@@ -61,8 +61,17 @@ bool CRegistryUpgrader::CheckProductAndManufacturer() {
       !ReadRegistryString(CommonPath(), "Manufacturer", &manufacturer))
     return false;
   std::lock_guard<std::mutex> lock(g_identityLock);
-  if (product != g_product) WriteRegistryString(CommonPath(), "Product", g_product);
-  if (manufacturer != g_manufacturer) WriteRegistryString(CommonPath(), "Manufacturer", g_manufacturer);
+  const TraceHandle warning{GetDefaultTraceCategory(), eTraceWarning};
+  if (product != g_product) {
+    WriteTraceIfEnabled(warning, "Products do not match! (Unit: %s, application: %s)", product.c_str(),
+                        g_product.c_str());
+    WriteRegistryString(CommonPath(), "Product", g_product);
+  }
+  if (manufacturer != g_manufacturer) {
+    WriteTraceIfEnabled(warning, "Manufacturers do not match! (Unit: %s, application: %s)", manufacturer.c_str(),
+                        g_manufacturer.c_str());
+    WriteRegistryString(CommonPath(), "Manufacturer", g_manufacturer);
+  }
   return true;
 }
 
