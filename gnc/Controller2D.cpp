@@ -69,8 +69,8 @@ void CCTL_2D::Compute(const CEstimatesBase& /*estimates*/, const CControlErrorBa
   for (CChannelVelocity& velocity : out) velocity = {0.0, false, 0.0};
   for (size_t i = 0; i < m_vecCategories.size() && i < in.size() && i < out.size(); ++i) {
     const CChannelError2D& error = in[i];
-    m_vecDemand[i] = 0.0;
     if (error.m_nState == eChannelAbsent) {
+      // Nothing is written: the valve keeps the command before, and so does the demand.
       m_vecActive[i] = false;
       continue;
     }

@@ -49,7 +49,7 @@ class CCTL_2D : public CControllerBase {
   std::vector<std::shared_ptr<CLegacyPIDController>> m_vecControllers;
   std::vector<CGainCategory> m_vecCategories;
   std::vector<bool> m_vecActive;    // the channel stepped its controller in the last cycle
-  std::vector<double> m_vecDemand;  // each channel's own velocity of the last cycle, before any coupling
+  std::vector<double> m_vecDemand;  // each channel's own velocity in force, before any coupling
 };
 
 class CCTL_2D_Decoupling : public CCTL_2D {

@@ -424,11 +424,24 @@ CTotalStationLinks AddTotalStationSet(const CStandardDeviceSetConfig& c, CDevice
                                                 c, 8, V(1, 92, 6), CSoftwareVersion(0, 0, 0), 255, "QWKx65", 0)));
   const CRadioDeviceHandler::RadioSettings settings =
       CTamsoRadioDeviceHandler::MakeQWKSettings(c.m_b2400MHzQWKChannel, c.m_b2400MHzQWKNetwork);
-  list.push_back(std::make_unique<CTamsoRadioDeviceHandler>(
-      s, CTamsoRadioDeviceHandler::MakeConnectionInfo(c.Requirement(53), kUnknownRadioName),
-      CTamsoRadioDeviceHandler::MakeNameTemplate(), 1u, settings, c.m_bOfficeLinkOverRadio));
-  list.push_back(std::make_unique<CQXJOnFernCrestAgent>(
-      s, links.pTotalStation, MakeDeviceRecord(c, 7, V(255, 255), V(255, 255), 255, "QXJOnFernCrestAgent", 1)));
+  auto* radio =
+      AppendHandler(list, std::make_unique<CTamsoRadioDeviceHandler>(
+                              s, CTamsoRadioDeviceHandler::MakeConnectionInfo(c.Requirement(53), kUnknownRadioName),
+                              CTamsoRadioDeviceHandler::MakeNameTemplate(), 1u, settings, c.m_bOfficeLinkOverRadio));
+  auto* agent = AppendHandler(
+      list,
+      std::make_unique<CQXJOnFernCrestAgent>(
+          s, links.pTotalStation, MakeDeviceRecord(c, 7, V(255, 255), V(255, 255), 255, "QXJOnFernCrestAgent", 1)));
+  // The station starts the agent it is given, and hears the radio's channel control and site
+  // network: without them it waits for an agent for ever.
+  CTamsoDeviceHandler* station = links.pTotalStation;
+  if (station) {
+    station->SetAgents(agent, nullptr);
+    if (radio) {
+      radio->SetChannelControlHook([station](bool on) { station->OnRadioChannelControl(on); });
+      radio->SetBabbleLinkStateHook([station](bool on) { station->OnRadioNetworkAvailable(on); });
+    }
+  }
   return links;
 }
 
