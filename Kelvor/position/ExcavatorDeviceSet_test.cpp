@@ -354,6 +354,22 @@ TEST_F(ExcavatorDeviceSetTest, TheTotalStationSetsStationStartsItsAgentWhenTheLi
   EXPECT_NE(station->GetActiveAgent(), nullptr);
 }
 
+// The station's readings go to the calculator's total-station input.
+TEST_F(ExcavatorDeviceSetTest, TheTotalStationsReadingsReachTheCalculator) {
+  std::vector<double> seen;
+  m_callbacks.onTotalStationData = [&](const CQYJSensorData& record) { seen.push_back(record.m_target.z); };
+  CExcavatorDeviceSetConfig config = Excavator();
+  config.m_nMastSensorType = 3;
+  config.m_usedDevices = Used({25});
+  config.m_nQYJType = 2;
+  const Links links = Build(config);
+  ASSERT_NE(links.pTotalStation, nullptr);
+  CQYJSensorData reading;
+  reading.m_target = C3DCoord{1010.0, 2020.0, 101.5};
+  links.pTotalStation->DeliverReading(reading);
+  EXPECT_EQ(seen, std::vector<double>{101.5});
+}
+
 TEST_F(ExcavatorDeviceSetTest, CallbacksReachTheirHandlers) {
   std::vector<std::string> seen;
   m_callbacks.onBoomData = [&](const CTypicalSensorData&) { seen.push_back("boom"); };

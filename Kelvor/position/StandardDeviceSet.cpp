@@ -259,9 +259,11 @@ void CDeviceSetBuilder::AddTotalStation() {
   if (c.m_nQYJType == 1) {
     auto* radio = Add(std::make_unique<CQYJDummyRadioSensorHandler>(
         Record(53, V(3, 12), CSoftwareVersion(0, 0, 0), 255, kUnknownRadioName, 1)));
-    Add(std::make_unique<CQYJCANSensorHandler>(s, cb.onTotalStationData,
-                                               Record(3, V(3, 8, 696), CSoftwareVersion(0, 0, 0), 255, "QYJ155", 1),
-                                               radio, c.m_dBenchHeightAdjustment));
+    // The instrument reports no loader version (its handler reports it unknown), so none is
+    // required: a known loader requirement would refuse every instrument.
+    Add(std::make_unique<CQYJCANSensorHandler>(
+        s, cb.onTotalStationData, Record(3, V(3, 8, 696), CSoftwareVersion::UnknownThreePart(), 255, "QYJ155", 1),
+        radio, c.m_dBenchHeightAdjustment));
   } else if (c.m_nQYJType == 2) {
     AddZWJSet();
   } else {
@@ -273,6 +275,7 @@ void CDeviceSetBuilder::AddZWJSet() {
   const CTotalStationLinks links = AddTotalStationSet(c, m_list, s);
   m_links.pMachineTarget = links.pMachineTarget;
   m_links.pTotalStation = links.pTotalStation;
+  if (links.pTotalStation) links.pTotalStation->SetDataCallback(cb.onTamsoData);
 }
 
 CKV755DeviceHandler* CDeviceSetBuilder::AddKV755(unsigned instance, int kind, const std::string& name,
