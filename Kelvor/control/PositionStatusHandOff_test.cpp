@@ -12,6 +12,7 @@
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/testing/FixedPositionStatusFacts.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/iomanager/IOManagerGNC.h"
 #include "gnc/controls/ControlsStateManager.h"
@@ -146,6 +147,52 @@ TEST_F(PositionStatusHandOffTest, AStatusNoLongerRefreshedGrowsOldAndWithdrawsAu
   RequestAuto();
   EXPECT_EQ(Active(), 0);
   EXPECT_TRUE(trace.Contains("machine position status is not high accuracy"));
+}
+
+// The positioning falls to Extended Low Accuracy (48) while automatics drive. The engine's drives
+// stop on their own (the positions no longer reach it); the real controls state refuses a new
+// request at once, keeps the operator's automatics engaged for the 60 s it allows a lost position
+// and then withdraws them; once the positions are good again automatics come back only on a fresh
+// request.
+TEST_F(PositionStatusHandOffTest, ExtendedLowAccuracyWithdrawsAutomaticsAsTheControlsStatesRulesSay) {
+  CScopedPositionStatusFacts facts;  // a 3D machine: the positioning is in use
+  ASSERT_TRUE(CMachinePositionStatus().IsSensorInUse(ePosSensorPositioning));
+  m_pManager->SetSensorStatus(ePosSensorPositioning, 1);
+  Cycle(500);
+  RequestAuto();
+  ASSERT_EQ(Active(), kLeft);
+  m_pManager->SetSensorStatus(ePosSensorPositioning, 48);
+  Cycle(500);
+  ASSERT_EQ(m_inner.GetPositionStatusPublisher().GetLastPublished()->GetSensorStatus(ePosSensorPositioning), 48);
+  {
+    // A request made now is refused; the one in force stays for the 60 s a lost position is allowed.
+    CTraceCapture trace;
+    m_pControls->SetAutoRequest(kLeft, false, GetCurrentTickCount());
+    RequestAuto();
+    EXPECT_EQ(Active(), 0);
+    EXPECT_TRUE(trace.Contains("machine position status is not high accuracy"));
+  }
+  m_pManager->SetSensorStatus(ePosSensorPositioning, 1);
+  Cycle(500);
+  RequestAuto();
+  ASSERT_EQ(Active(), kLeft);
+  m_pManager->SetSensorStatus(ePosSensorPositioning, 48);
+  Cycle(500);  // published at the next period
+  Cycle(59500);
+  EXPECT_EQ(Active(), kLeft);
+  {
+    CTraceCapture trace;
+    Cycle(1000);
+    EXPECT_EQ(Active(), 0);
+    EXPECT_TRUE(trace.Contains("lost high accuracy positions for more than 60 seconds"));
+  }
+  // Good again: nothing comes back by itself, a fresh request does.
+  m_pManager->SetSensorStatus(ePosSensorPositioning, 1);
+  Cycle(1000);
+  EXPECT_EQ(Active(), 0);
+  m_pControls->SetAutoRequest(kLeft, false, GetCurrentTickCount());
+  RequestAuto();
+  EXPECT_EQ(Active(), kLeft);
 }
 
 }  // namespace
