@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "gnc/Engine.h"
 #include "gnc/Records.h"
@@ -56,6 +57,32 @@ bool CCEC_2D::WentStale(int channel, double now) {
   return true;
 }
 
+bool CCEC_2D::IsFrozen(int channel, const CEstimates2D& estimates, double now) {
+  const double steady = estimates.m_vecChannels[static_cast<size_t>(channel)].m_dSteadySince;
+  if (m_dFrozenAt[channel] != 0.0) {
+    if (steady == m_dFrozenAt[channel]) return true;
+    m_dFrozenAt[channel] = 0.0;  // the reading moved: the sensor is live again
+    m_bFrozenHeld[channel] = false;
+  }
+  const CControllerBase* controller = m_pEngine ? m_pEngine->GetPipeline().m_pCTL.get() : nullptr;
+  if (!controller || !controller->IsDrivingChannel(static_cast<size_t>(channel))) {
+    m_dDrivenSince[channel] = 0.0;
+    return false;
+  }
+  if (m_dDrivenSince[channel] == 0.0) m_dDrivenSince[channel] = now;
+  if (steady == 0.0 || now - std::max(steady, m_dDrivenSince[channel]) <= kFrozenLimit) return false;
+  // A channel made of the same frozen reading (the estimators say so by its steady-since time)
+  // is frozen with it, whether or not its own valve drove.
+  for (int other = 0; other < estimates.m_nChannels && other < kMaxChannels; ++other)
+    if (other == channel ||
+        (estimates.IsValid(other) && estimates.m_vecChannels[static_cast<size_t>(other)].m_dSteadySince == steady))
+      m_dFrozenAt[other] = steady;
+  if (m_pEngine)
+    m_pEngine->Log(CEngine::eLogWarning,
+                   "GNC channel " + std::to_string(channel) + " feedback frozen while driven: channel held");
+  return true;
+}
+
 void CCEC_2D::Calculate(const CEstimatesBase& estimates, CControlErrorBase& errors) {
   const auto* e = dynamic_cast<const CEstimates2D*>(&estimates);
   auto* out = dynamic_cast<CControlErrors2D*>(&errors);
@@ -72,7 +99,12 @@ void CCEC_2D::Calculate(const CEstimatesBase& estimates, CControlErrorBase& erro
       m_dLastPeriod[i] = estimate.m_dMeasurementPeriod > 0.0 ? estimate.m_dMeasurementPeriod : 0.1;
       m_bStaleHeld[i] = false;
     }
-    if (bActive && e->IsValid(i)) {
+    if (bActive && e->IsValid(i) && IsFrozen(i, *e, now)) {
+      // The first cycle of a frozen reading holds, so the controller stops the valve; the channel
+      // then reads absent and its valve stays where the hold left it.
+      if (!m_bFrozenHeld[i]) error.m_nState = eChannelHold;
+      m_bFrozenHeld[i] = true;
+    } else if (bActive && e->IsValid(i)) {
       const double value = GetTarget(i) - estimate.m_dValue;
       if (std::isfinite(value) && std::fabs(GetTarget(i)) < kMaxTargetMagnitude) {
         error.m_dError = value;

@@ -3,8 +3,10 @@
 // and whose valve is in automatic gets the error target - estimate (state active); the others
 // read "absent" with a zero error. A channel that leaves automatic, whose target or estimate is not
 // finite, or whose estimate went stale while in automatic reads "hold", on which the controller
-// writes a zero velocity. Channel 0 is the lift (grader: left lift), channel 1 the slope (right
-// lift).
+// writes a zero velocity. A feedback sensor that repeats its reading bit for bit for more than
+// kFrozenLimit while its channel's controller drives is stale too: the channel holds once and
+// stays out of control until the reading changes. Channel 0 is the lift (grader: left lift),
+// channel 1 the slope (right lift).
 
 #include "gnc/SensorDataDeviation.h"
 #include "gnc/SubSystemBase.h"
@@ -12,10 +14,12 @@
 namespace GNC {
 
 class CControlErrors2D;
+class CEstimates2D;
 
 class CCEC_2D : public CControlErrorCalculatorBase {
  public:
   static constexpr int kMaxChannels = 16;
+  static constexpr double kFrozenLimit = 1.0;  // seconds
   explicit CCEC_2D(CEngine* engine);
 
   void Calculate(const CEstimatesBase& estimates, CControlErrorBase& errors) override;
@@ -31,6 +35,10 @@ class CCEC_2D : public CControlErrorCalculatorBase {
   // A channel in automatic whose last valid estimate is older than three of its periods (at most
   // 0.3 s) holds once.
   bool WentStale(int channel, double now);
+  // Whether the channel's feedback is frozen: its reading has stayed the same for more than
+  // kFrozenLimit while the channel's controller drove, or it froze so and has not changed since.
+  // Channels of the same reading freeze with it.
+  bool IsFrozen(int channel, const CEstimates2D& estimates, double now);
 
   unsigned m_nActivation = 0;
   unsigned m_nPreviousActivation = 0;
@@ -38,6 +46,9 @@ class CCEC_2D : public CControlErrorCalculatorBase {
   double m_dLastValid[kMaxChannels] = {};   // engine time of the channel's last valid estimate
   double m_dLastPeriod[kMaxChannels] = {};  // its sample period
   bool m_bStaleHeld[kMaxChannels] = {};
+  double m_dDrivenSince[kMaxChannels] = {};  // engine time the controller began driving; 0 not driving
+  double m_dFrozenAt[kMaxChannels] = {};     // the steady-since time of the frozen reading; 0 none
+  bool m_bFrozenHeld[kMaxChannels] = {};
   CKeyedSubscription<CActuatorActivationState> m_activationListener;
   CKeyedSubscription<CFocusTip> m_focusListener;
 };

@@ -62,6 +62,16 @@ TEST(CEC2DTest, SixteenChannelsOrMoreRaiseTheBitsetError) {
   EXPECT_THROW(cec.Calculate(estimates, errors), std::out_of_range);
 }
 
+// A controller that only says which channels it drives.
+class CDrivingController : public CControllerBase {
+ public:
+  using CControllerBase::CControllerBase;
+  void Compute(const CEstimatesBase&, const CControlErrorBase&, CActuatorVelocityBase&) override {}
+  void RestoreDefaultGains() override {}
+  bool IsDrivingChannel(size_t channel) const override { return channel < 2 && m_bDriving[channel]; }
+  bool m_bDriving[2] = {false, false};
+};
+
 // A dozer with a sonic tracer and a blade slope sensor, built through a real engine.
 class CECCycleTest : public ::testing::Test {
  protected:
@@ -74,6 +84,9 @@ class CECCycleTest : public ::testing::Test {
     testing::CFunctionDefinition definition([this](CEngine& engine, CPipeline& p) {
       p.m_pSE = std::make_unique<CSE_LiftTilt_LiftTilt>(&engine, m_nLift, m_nSlope);
       p.m_pCEC = std::make_unique<CCEC_2D_LiftTilt_LiftTilt>(&engine);
+      auto controller = std::make_unique<CDrivingController>(&engine);
+      m_pController = controller.get();
+      p.m_pCTL = std::move(controller);
       p.m_pEstimates = std::make_shared<CEstimates2D>(2);
       p.m_pControlErrors = std::make_unique<CControlErrors2D>(2);
       return true;
@@ -94,6 +107,7 @@ class CECCycleTest : public ::testing::Test {
   std::shared_ptr<testing::CTestTime> m_pTime = std::make_shared<testing::CTestTime>();
   CEngine m_engine{0.1, 50.0, m_pTime, nullptr};
   CApplicationParameters m_parameters;
+  CDrivingController* m_pController = nullptr;
   const int m_nLift = NextIdentifier();
   const int m_nSlope = NextIdentifier();
 };
@@ -166,6 +180,49 @@ TEST_F(CECCycleTest, AChannelWhoseSensorStopsHoldsOnceWhileTheOtherRuns) {
   EXPECT_EQ(states, (std::vector<int>{eChannelAbsent, eChannelAbsent, eChannelHold, eChannelAbsent, eChannelAbsent,
                                       eChannelAbsent}))
       << "held once, three lift periods after its last estimate";
+}
+
+TEST_F(CECCycleTest, AReadingFrozenWhileItsChannelDrivesHoldsOnceUntilItMoves) {
+  struct CCase {
+    const char* m_szName;
+    bool m_bDriving;
+    double m_dStep;       // how much each lift reading differs from the one before
+    int m_nActiveCycles;  // lift cycles that stay active before the hold (-1: all 20)
+  } const cases[] = {
+      {"the same reading with the valve still", false, 0.0, -1},
+      {"a reading that moves by 0.1 mm while driven", true, 0.0001, -1},
+      // The reading stays the same from the first cycle; the hold comes in the first one past 1 s.
+      {"frozen while driven", true, 0.0, 9},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.m_szName);
+    Start();
+    PublishActivation(3);
+    m_pController->m_bDriving[0] = c.m_bDriving;
+    double lift = 0.04;
+    std::vector<int> states;
+    for (int i = 0; i < 20; ++i) {
+      m_pTime->m_dNow += 0.125;
+      PublishDeviation(m_nLift, m_pTime->m_dNow, lift);
+      states.push_back(Error(0).m_nState);
+      lift += c.m_dStep;
+    }
+    std::vector<int> expected(20, eChannelActive);
+    if (c.m_nActiveCycles >= 0) {
+      std::fill(expected.begin() + c.m_nActiveCycles, expected.end(), eChannelAbsent);
+      expected[static_cast<size_t>(c.m_nActiveCycles)] = eChannelHold;
+    }
+    EXPECT_EQ(states, expected);
+  }
+  // Frozen and held: the controller no longer drives, and the reading stays out of control until it
+  // changes; then the channel is live again.
+  m_pController->m_bDriving[0] = false;
+  m_pTime->m_dNow += 0.125;
+  PublishDeviation(m_nLift, m_pTime->m_dNow, 0.04);
+  EXPECT_EQ(Error(0).m_nState, eChannelAbsent);
+  m_pTime->m_dNow += 0.125;
+  PublishDeviation(m_nLift, m_pTime->m_dNow, 0.0401);
+  EXPECT_EQ(Error(0).m_nState, eChannelActive);
 }
 
 }  // namespace

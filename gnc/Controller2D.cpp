@@ -29,7 +29,11 @@ double Ratio(double numerator, double denominator, double x, double y) {
 
 CCTL_2D::CCTL_2D(CEngine* engine, const std::vector<CGainCategory>& categories,
                  const std::vector<std::string>& masterGainKeys, store::CAppSettings& store)
-    : CControllerBase(engine), m_store(store), m_vecCategories(categories), m_vecActive(categories.size(), false) {
+    : CControllerBase(engine),
+      m_store(store),
+      m_vecCategories(categories),
+      m_vecActive(categories.size(), false),
+      m_vecDemand(categories.size(), 0.0) {
   for (size_t i = 0; i < m_vecCategories.size(); ++i) {
     auto controller = std::make_shared<CLegacyPIDController>(static_cast<int>(i));
     const std::string name = i < masterGainKeys.size() ? masterGainKeys[i] : std::string();
@@ -66,6 +70,7 @@ void CCTL_2D::Compute(const CEstimatesBase& /*estimates*/, const CControlErrorBa
   for (size_t i = 0; i < m_vecCategories.size() && i < in.size() && i < out.size(); ++i) {
     const CChannelError2D& error = in[i];
     if (error.m_nState == eChannelAbsent) {
+      // Nothing is written: the valve keeps the command before, and so does the demand.
       m_vecActive[i] = false;
       continue;
     }
@@ -83,6 +88,7 @@ void CCTL_2D::Compute(const CEstimatesBase& /*estimates*/, const CControlErrorBa
     } else {
       m_vecActive[i] = false;
     }
+    m_vecDemand[i] = velocity;
     out[i] = {velocity, true, std::isfinite(error.m_dMeasurementTime) ? error.m_dMeasurementTime : 0.0};
   }
 }

@@ -35,6 +35,9 @@ class CCTL_2D : public CControllerBase {
   void Compute(const CEstimatesBase& estimates, const CControlErrorBase& errors,
                CActuatorVelocityBase& velocities) override;
   void RestoreDefaultGains() override;
+  bool IsDrivingChannel(size_t channel) const override {
+    return channel < m_vecDemand.size() && m_vecDemand[channel] != 0.0;
+  }
   std::string Describe() const override;
   virtual double StepChannel(CLegacyPIDController& controller, const CChannelError2D& error);
 
@@ -45,7 +48,8 @@ class CCTL_2D : public CControllerBase {
   store::CAppSettings& m_store;
   std::vector<std::shared_ptr<CLegacyPIDController>> m_vecControllers;
   std::vector<CGainCategory> m_vecCategories;
-  std::vector<bool> m_vecActive;  // the channel stepped its controller in the last cycle
+  std::vector<bool> m_vecActive;    // the channel stepped its controller in the last cycle
+  std::vector<double> m_vecDemand;  // each channel's own velocity in force, before any coupling
 };
 
 class CCTL_2D_Decoupling : public CCTL_2D {

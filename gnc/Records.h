@@ -27,6 +27,9 @@ struct CChannelEstimate2D {
   double m_dAuxiliary = 0.0;
   double m_dMeasurementTime = 0.0;    // seconds of engine time
   double m_dMeasurementPeriod = 0.0;  // seconds
+  // Engine time since which the channel's own feedback sensor has repeated its reading bit for
+  // bit; 0 when the estimator does not know.
+  double m_dSteadySince = 0.0;
 };
 
 class CEstimates2D : public CEstimatesBase {
@@ -37,7 +40,8 @@ class CEstimates2D : public CEstimatesBase {
   double GetMeasurementPeriod() const override;
 
   // Sets a channel valid only when its value is finite: a non-finite sample never becomes an estimate.
-  void SetChannel(int channel, double value, double time, double period, double auxiliary = 0.0);
+  void SetChannel(int channel, double value, double time, double period, double auxiliary = 0.0,
+                  double steadySince = 0.0);
   bool IsValid(int channel) const {
     return channel >= 0 && channel < 16 && m_validMask.test(static_cast<size_t>(channel));
   }

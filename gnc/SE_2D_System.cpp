@@ -1,6 +1,9 @@
 #include "gnc/SE_2D_System.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "gnc/Engine.h"
@@ -14,6 +17,17 @@ void CSE_2D_System::RunCycle() {
   if (m_pEngine) m_pEngine->RunCycle();
 }
 
+void CReadingChange::Note(double value, double now) {
+  if (m_bSeen && std::bit_cast<uint64_t>(value) == std::bit_cast<uint64_t>(m_dValue)) return;
+  m_bSeen = true;
+  m_dValue = value;
+  m_dSince = now;
+}
+
+void CSE_2D_System::NoteReading(CReadingChange& change, double value) const {
+  change.Note(value, m_pEngine ? m_pEngine->Now() : 0.0);
+}
+
 CSE_LiftLift_LiftTilt_Matched::CSE_LiftLift_LiftTilt_Matched(CEngine* engine, int leftSensor, int rightSensor,
                                                              double spacing, double leftPosition)
     : CSE_2D_System(engine),
@@ -24,6 +38,7 @@ CSE_LiftLift_LiftTilt_Matched::CSE_LiftLift_LiftTilt_Matched(CEngine* engine, in
 
 void CSE_LiftLift_LiftTilt_Matched::OnLeftLift(const CSensorDataDeviation& sample) {
   m_left = sample;
+  NoteReading(m_leftChange, sample.m_dValue);
   m_dLatestTime = sample.m_dTime;
   m_rate.AddSampleTime(sample.m_dTime);  // only the left sensor sets the pace
   RunIfMatched();
@@ -31,6 +46,7 @@ void CSE_LiftLift_LiftTilt_Matched::OnLeftLift(const CSensorDataDeviation& sampl
 
 void CSE_LiftLift_LiftTilt_Matched::OnRightLift(const CSensorDataDeviation& sample) {
   m_right = sample;
+  NoteReading(m_rightChange, sample.m_dValue);
   m_dLatestTime = sample.m_dTime;
   RunIfMatched();
 }
@@ -45,8 +61,10 @@ void CSE_LiftLift_LiftTilt_Matched::Estimate(CEstimatesBase& estimates) {
   if (!e || m_dSpacing == 0.0 || !std::isfinite(m_dSpacing)) return;
   const double slope = (m_right.m_dValue - m_left.m_dValue) / m_dSpacing;
   const double period = m_rate.GetSamplePeriod();
-  e->SetChannel(0, m_left.m_dValue - slope * m_dLeftPosition, m_dLatestTime, period, m_left.m_dAuxiliary);
-  e->SetChannel(1, std::atan(slope), m_dLatestTime, period, m_right.m_dAuxiliary);
+  // Both channels are made of both readings: either one frozen freezes both.
+  const double steady = std::min(m_leftChange.GetSteadySince(), m_rightChange.GetSteadySince());
+  e->SetChannel(0, m_left.m_dValue - slope * m_dLeftPosition, m_dLatestTime, period, m_left.m_dAuxiliary, steady);
+  e->SetChannel(1, std::atan(slope), m_dLatestTime, period, m_right.m_dAuxiliary, steady);
 }
 
 CSE_LiftLift_LiftLift::CSE_LiftLift_LiftLift(CEngine* engine, int leftSensor, int rightSensor)
@@ -56,12 +74,14 @@ CSE_LiftLift_LiftLift::CSE_LiftLift_LiftLift(CEngine* engine, int leftSensor, in
 
 void CSE_LiftLift_LiftLift::OnLeftLift(const CSensorDataDeviation& sample) {
   m_samples[0] = sample;
+  NoteReading(m_changes[0], sample.m_dValue);
   m_nLastSide = 0;
   RunCycle();
 }
 
 void CSE_LiftLift_LiftLift::OnRightLift(const CSensorDataDeviation& sample) {
   m_samples[1] = sample;
+  NoteReading(m_changes[1], sample.m_dValue);
   m_nLastSide = 1;
   RunCycle();
 }
@@ -70,19 +90,22 @@ void CSE_LiftLift_LiftLift::Estimate(CEstimatesBase& estimates) {
   CEstimates2D* e = As2D(estimates);
   if (!e || m_nLastSide < 0) return;
   const CSensorDataDeviation& s = m_samples[m_nLastSide];
-  e->SetChannel(m_nLastSide, s.m_dValue, s.m_dTime, m_rates[m_nLastSide].AddSampleTime(s.m_dTime), s.m_dAuxiliary);
+  e->SetChannel(m_nLastSide, s.m_dValue, s.m_dTime, m_rates[m_nLastSide].AddSampleTime(s.m_dTime), s.m_dAuxiliary,
+                m_changes[m_nLastSide].GetSteadySince());
 }
 
 CSE_LiftOnly_LiftOnly::CSE_LiftOnly_LiftOnly(CEngine* engine, int liftSensor)
     : CSE_2D_System(engine), m_listener(liftSensor, [this](const CSensorDataDeviation& s) {
         m_lift = s;
+        NoteReading(m_liftChange, s.m_dValue);
         RunCycle();
       }) {}
 
 void CSE_LiftOnly_LiftOnly::Estimate(CEstimatesBase& estimates) {
   CEstimates2D* e = As2D(estimates);
   if (!e || m_lift.m_dTime == 0.0) return;
-  e->SetChannel(0, m_lift.m_dValue, m_lift.m_dTime, m_rate.AddSampleTime(m_lift.m_dTime), m_lift.m_dAuxiliary);
+  e->SetChannel(0, m_lift.m_dValue, m_lift.m_dTime, m_rate.AddSampleTime(m_lift.m_dTime), m_lift.m_dAuxiliary,
+                m_liftChange.GetSteadySince());
 }
 
 CSE_TiltOnly_TiltOnly::CSE_TiltOnly_TiltOnly(CEngine* engine, int bladeAngleSensor)
@@ -91,6 +114,7 @@ CSE_TiltOnly_TiltOnly::CSE_TiltOnly_TiltOnly(CEngine* engine, int bladeAngleSens
 
 void CSE_TiltOnly_TiltOnly::OnBladeAngle(const CSensorDataAngle& sample) {
   m_blade = sample;
+  NoteReading(m_bladeChange, sample.m_dAngle);
   m_rate.AddSampleTime(sample.m_dTime);
   CheckReady();
 }
@@ -100,7 +124,7 @@ void CSE_TiltOnly_TiltOnly::CheckReady() { RunCycle(); }
 void CSE_TiltOnly_TiltOnly::Estimate(CEstimatesBase& estimates) {
   CEstimates2D* e = As2D(estimates);
   if (!e || m_blade.m_dTime == 0.0) return;
-  e->SetChannel(1, m_blade.m_dAngle, m_blade.m_dTime, m_rate.GetSamplePeriod(), 0.0);
+  e->SetChannel(1, m_blade.m_dAngle, m_blade.m_dTime, m_rate.GetSamplePeriod(), 0.0, m_bladeChange.GetSteadySince());
   m_blade.m_dTime = 0.0;
 }
 
@@ -136,7 +160,7 @@ void CSE_CrossSlopeOnly_TiltOnly::Estimate(CEstimatesBase& estimates) {
   CEstimates2D* e = As2D(estimates);
   if (!e || m_blade.m_dTime == 0.0) return;
   e->SetChannel(1, CrossSlopeTilt(m_blade.m_dAngle, m_body.m_dAngle, m_rotation.m_dAngle), m_blade.m_dTime,
-                m_rate.GetSamplePeriod(), 0.0);
+                m_rate.GetSamplePeriod(), 0.0, m_bladeChange.GetSteadySince());
 }
 
 CSE_LiftCrossSlope_LiftTilt::CSE_LiftCrossSlope_LiftTilt(CEngine* engine, int bladeAngleSensor, int bodyAngleSensor,
@@ -144,6 +168,7 @@ CSE_LiftCrossSlope_LiftTilt::CSE_LiftCrossSlope_LiftTilt(CEngine* engine, int bl
     : CSE_CrossSlopeOnly_TiltOnly(engine, bladeAngleSensor, bodyAngleSensor, rotationSensor),
       m_liftListener(liftSensor, [this](const CSensorDataDeviation& s) {
         m_lift = s;
+        NoteReading(m_liftChange, s.m_dValue);
         RunCycle();
       }) {}
 
@@ -151,7 +176,8 @@ void CSE_LiftCrossSlope_LiftTilt::Estimate(CEstimatesBase& estimates) {
   if (m_lift.m_dTime == 0.0) return CSE_CrossSlopeOnly_TiltOnly::Estimate(estimates);
   CEstimates2D* e = As2D(estimates);
   if (!e) return;
-  e->SetChannel(0, m_lift.m_dValue, m_lift.m_dTime, m_liftRate.AddSampleTime(m_lift.m_dTime), m_lift.m_dAuxiliary);
+  e->SetChannel(0, m_lift.m_dValue, m_lift.m_dTime, m_liftRate.AddSampleTime(m_lift.m_dTime), m_lift.m_dAuxiliary,
+                m_liftChange.GetSteadySince());
   m_lift.m_dTime = 0.0;
 }
 
@@ -161,6 +187,7 @@ CSE_LiftTilt_LiftTilt::CSE_LiftTilt_LiftTilt(CEngine* engine, int liftSensor, in
 
 void CSE_LiftTilt_LiftTilt::OnLift(const CSensorDataDeviation& sample) {
   m_lift = sample;
+  NoteReading(m_liftChange, sample.m_dValue);
   CheckReady();
 }
 
@@ -168,7 +195,8 @@ void CSE_LiftTilt_LiftTilt::Estimate(CEstimatesBase& estimates) {
   CEstimates2D* e = As2D(estimates);
   if (!e) return;
   if (m_lift.m_dTime != 0.0) {
-    e->SetChannel(0, m_lift.m_dValue, m_lift.m_dTime, m_liftRate.AddSampleTime(m_lift.m_dTime), m_lift.m_dAuxiliary);
+    e->SetChannel(0, m_lift.m_dValue, m_lift.m_dTime, m_liftRate.AddSampleTime(m_lift.m_dTime), m_lift.m_dAuxiliary,
+                  m_liftChange.GetSteadySince());
     m_lift.m_dTime = 0.0;
   }
   CSE_TiltOnly_TiltOnly::Estimate(estimates);

@@ -16,6 +16,19 @@ namespace GNC {
 
 class CEstimates2D;
 
+// When one sensor's reading last changed, in engine time: a reading bit-identical to the one
+// before keeps the time, so a sensor that goes on sending what it had shows how long it has.
+class CReadingChange {
+ public:
+  void Note(double value, double now);
+  double GetSteadySince() const { return m_dSince; }
+
+ private:
+  double m_dValue = 0.0;
+  double m_dSince = 0.0;
+  bool m_bSeen = false;
+};
+
 class CSE_2D_System : public CStateEstimatorBase {
  public:
   using CStateEstimatorBase::CStateEstimatorBase;
@@ -24,6 +37,8 @@ class CSE_2D_System : public CStateEstimatorBase {
   // The 2D record the pipeline was built with; null for any other record.
   static CEstimates2D* As2D(CEstimatesBase& estimates);
   void RunCycle();
+  // Notes a sample of one sensor at the engine's time.
+  void NoteReading(CReadingChange& change, double value) const;
 };
 
 class CSE_LiftLift_LiftTilt_Matched : public CSE_2D_System {
@@ -41,6 +56,7 @@ class CSE_LiftLift_LiftTilt_Matched : public CSE_2D_System {
   double m_dSpacing;
   double m_dLeftPosition;
   CSensorDataDeviation m_left, m_right;
+  CReadingChange m_leftChange, m_rightChange;
   double m_dLatestTime = 0.0;
   CSampleRateEstimator m_rate;
   CKeyedSubscription<CSensorDataDeviation> m_leftListener, m_rightListener;
@@ -56,6 +72,7 @@ class CSE_LiftLift_LiftLift : public CSE_2D_System {
 
  private:
   CSensorDataDeviation m_samples[2];
+  CReadingChange m_changes[2];
   CSampleRateEstimator m_rates[2];
   int m_nLastSide = -1;  // 0 left, 1 right, -1 before the first sample
   CKeyedSubscription<CSensorDataDeviation> m_leftListener, m_rightListener;
@@ -69,6 +86,7 @@ class CSE_LiftOnly_LiftOnly : public CSE_2D_System {
 
  private:
   CSensorDataDeviation m_lift;
+  CReadingChange m_liftChange;
   CSampleRateEstimator m_rate;
   CKeyedSubscription<CSensorDataDeviation> m_listener;
 };
@@ -83,6 +101,7 @@ class CSE_TiltOnly_TiltOnly : public CSE_2D_System {
  protected:
   void OnBladeAngle(const CSensorDataAngle& sample);
   CSensorDataAngle m_blade;
+  CReadingChange m_bladeChange;
   CSampleRateEstimator m_rate;
 
  private:
@@ -117,6 +136,7 @@ class CSE_LiftCrossSlope_LiftTilt : public CSE_CrossSlopeOnly_TiltOnly {
 
  private:
   CSensorDataDeviation m_lift;
+  CReadingChange m_liftChange;
   CSampleRateEstimator m_liftRate;
   CKeyedSubscription<CSensorDataDeviation> m_liftListener;
 };
@@ -130,6 +150,7 @@ class CSE_LiftTilt_LiftTilt : public CSE_TiltOnly_TiltOnly {
 
  private:
   CSensorDataDeviation m_lift;
+  CReadingChange m_liftChange;
   CSampleRateEstimator m_liftRate;
   CKeyedSubscription<CSensorDataDeviation> m_liftListener;
 };

@@ -48,6 +48,9 @@ class CControllerBase : public CSubSystemBase {
   virtual void Compute(const CEstimatesBase& estimates, const CControlErrorBase& errors,
                        CActuatorVelocityBase& velocities) = 0;
   virtual void RestoreDefaultGains() = 0;
+  // Whether the channel's controller demanded motion in its last step: its error lay beyond the
+  // deadband, so its valve was driven. False where a controller does not say.
+  virtual bool IsDrivingChannel(size_t /*channel*/) const { return false; }
 
  protected:
   CEngine* m_pEngine;

@@ -466,10 +466,10 @@ CDeviceHandlerBase* CGNCDevices::CreateTotalStation(const CDeviceEntry&) {
   if (!Fill(m_roles.pTotalStation,
             std::make_unique<CTamsoDeviceHandler>(Record(8, kVersion, 255, GetDeviceText(20316), false))))
     return nullptr;
-  // The handler's positions reach the sink once its instrument modes decode them; attached now
-  // so that the managers find it.
+  // The readings the station's modes decode go to the "ZWJ/QYJ" sink, which the managers wire.
   OptionalFunction<const CQYJSensorData&> positions;
   m_sinks.TotalStation.Attach(positions, 1);
+  m_roles.pTotalStation->SetDataCallback([positions](const CQYJSensorData& reading) { positions(reading); });
   Append(m_roles.pTotalStation);
   m_pBabbleAgent = std::make_unique<CTamsoBabbleAgent>(m_roles.pTotalStation);
   if (!m_roles.pInstrumentAgent &&

@@ -582,6 +582,15 @@ TEST_F(GNCDevicesTest, TotalStationLinksAndBabbleAgent) {
     ASSERT_NE(roles.pTotalStationRadio, nullptr);
     ASSERT_NE(roles.pInstrumentAgent, nullptr);
     EXPECT_TRUE(devices->Sinks().TotalStation.IsAttached());
+    // A reading the station's mode decodes reaches whoever wired the "ZWJ/QYJ" sink.
+    std::vector<C3DCoord> targets;
+    devices->Sinks().TotalStation.Wire([&](const CQYJSensorData& r) { targets.push_back(r.m_target); });
+    CQYJSensorData reading;
+    reading.SetStatus(eSensorDataValid);
+    reading.m_target = C3DCoord{1010.0, 2020.0, 101.5};
+    roles.pTotalStation->DeliverReading(reading);
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_DOUBLE_EQ(targets[0].y, 2020.0);
     // The links: the radio's state reaches the station's inputs.
     roles.pTotalStationRadio->NotifyBabbleLinkState(true);
     EXPECT_TRUE(roles.pTotalStation->IsRadioNetworkAvailable());

@@ -388,6 +388,38 @@ TEST_F(Dozer3DClosedLoopTest, LostAccuracyReadsLowThenExtendedLowAccuracyForTheC
   EXPECT_EQ(m_pLoop->GetPositionStatus().GetSensorStatus(CGNC_3D_System::kPositioningIndex), 48);
 }
 
+// Accuracy lost while the blade follows the plane: the status reads 47 "Low Accuracy" (the loop
+// rides through it) and then 48 "Extended Low Accuracy", from which on the positions no longer
+// reach the engine and its staleness limit stops the drives. When the accuracy returns the status
+// reads 1 again and the loop follows the plane as before: the operator's automatics were kept.
+TEST_F(Dozer3DClosedLoopTest, ExtendedLowAccuracyStopsTheDrivesWithinTheStalenessLimitAndTheyResumeAfterIt) {
+  const auto status = [this] {
+    return m_pLoop->GetPositionStatus().GetSensorStatus(CGNC_3D_System::kPositioningIndex);
+  };
+  Start();
+  Run(2500);
+  ASSERT_LT(std::fabs(Error()), kFollowing);
+  ASSERT_GT(m_module.DrivesSince(GetCurrentTickCount() - 500), 0);
+  m_pReceivers->Receiver(0).m_fnSpoil = LoseAccuracy;
+  m_pReceivers->Receiver(1).m_fnSpoil = LoseAccuracy;
+  for (int i = 0; i < 100 && status() != CGNC_3D_System::kExtendedLowAccuracy; ++i) Run(CIOManagerGNC::kWakePeriodMs);
+  ASSERT_EQ(status(), CGNC_3D_System::kExtendedLowAccuracy);
+  const DWORD extended = GetCurrentTickCount();
+  Run(3000);
+  const DWORD neutral = m_module.LastDriveSince(extended) - extended;
+  RecordProperty("ms from Extended Low Accuracy to neutral", static_cast<int>(neutral));
+  EXPECT_LE(neutral, kInputGraceMs);
+  EXPECT_EQ(m_module.DrivesSince(extended + kInputGraceMs), 0);
+  EXPECT_FALSE(m_module.AnyValveMoving());
+  m_pReceivers->Receiver(0).m_fnSpoil = nullptr;
+  m_pReceivers->Receiver(1).m_fnSpoil = nullptr;
+  const DWORD restored = GetCurrentTickCount();
+  Run(5000);
+  EXPECT_EQ(status(), 1);
+  EXPECT_GT(m_module.DrivesSince(restored), 0);
+  EXPECT_LT(RunFollowing(3000), kFollowing);
+}
+
 TEST_F(Dozer3DClosedLoopTest, AnExhaustedMessagePoolPublishesNoPositionWhileTheBladeFollows) {
   Start();
   CPoolDozer3D::s_bPoolExhausted = true;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Kelvor/control/GNCManagerDozer2D.h"
@@ -176,6 +177,86 @@ TEST_F(DozerCANLoopTest, AfterABusSideFaultNothingDrivesThatShouldNot) {
       EXPECT_EQ(m_module.DrivesSince(fault + row.graceMs, valve), 0);
       EXPECT_EQ(m_module.GetDrive(valve), 0);
     }
+  }
+}
+
+// Faults of the inputs themselves while the loop drives: a sensor that goes on sending what it had,
+// and readings outside a sensor's measuring range. For each, the time from the fault to the last
+// drive of the valves it concerns (the time to neutral), no drive after that, and how automatics
+// come back once the fault clears: neither fault withdraws the operator's automatics (the
+// controls state's masks stay as they were), so the axis drives again as soon as its reading is
+// live, moving and in range again.
+TEST_F(DozerCANLoopTest, FrozenAndOutOfRangeInputsStopTheirValvesAndTheLoopResumesWhenTheyClear) {
+  struct Row {
+    const char* name;
+    EDozer dozer;
+    CFault fault;
+    CFault clear;
+    DWORD neutralMs;  // the longest time to neutral allowed
+    int stillValves;  // bits 1 << (valve - 1) of the valves that must come to neutral
+    double slope;     // how far off slope the blade is pushed, so that the tilt drives too
+  } const rows[] = {
+      // A frozen reading is stale once it has stayed the same for 1 s while its valve drives.
+      {"the laser receiver freezes", eDualLift, [](CBusLoopModule& bus) { bus.m_bLaserFrozen = true; },
+       [](CBusLoopModule& bus) { bus.m_bLaserFrozen = false; }, 1300, 3, 0.0},
+      {"the sonic tracer freezes", eDualLift, [](CBusLoopModule& bus) { bus.m_bSonicFrozen = true; },
+       [](CBusLoopModule& bus) { bus.m_bSonicFrozen = false; }, 1300, 3, 0.0},
+      {"the kit's receiver freezes", eKit, [](CBusLoopModule& bus) { bus.m_bLaserFrozen = true; },
+       [](CBusLoopModule& bus) { bus.m_bLaserFrozen = false; }, 1300, 1, 0.0},
+      {"the kit's slope sensor freezes", eKit, [](CBusLoopModule& bus) { bus.m_bSlopeFrozen = true; },
+       [](CBusLoopModule& bus) { bus.m_bSlopeFrozen = false; }, 1300, 2, 0.02},
+      // Out of range: refused by the handler at once.
+      {"the receiver sends a strike of 3.1 m", eDualLift, [](CBusLoopModule& bus) { bus.m_wStrikeWord = 63000; },
+       [](CBusLoopModule& bus) { bus.m_wStrikeWord = 0; }, 400, 3, 0.0},
+      {"the receiver sends a strike of 0.22 m", eDualLift, [](CBusLoopModule& bus) { bus.m_wStrikeWord = 34200; },
+       [](CBusLoopModule& bus) { bus.m_wStrikeWord = 0; }, 400, 3, 0.0},
+      {"the tracer sends a distance of 3.5 m", eDualLift, [](CBusLoopModule& bus) { bus.m_dSonicOverride = 3.5; },
+       [](CBusLoopModule& bus) { bus.m_dSonicOverride = 0.0; }, 400, 3, 0.0},
+      {"the kit's slope sensor sends 1e6 rad", eKit, [](CBusLoopModule& bus) { bus.m_dSlopeOverride = 1e6; },
+       [](CBusLoopModule& bus) { bus.m_dSlopeOverride = 0.0; }, 400, 2, 0.02},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Restart(row.dozer);
+    Run(1500);
+    ASSERT_LT(WorstError(), 0.005);
+    m_plant->SetBlade(kStep, row.slope);
+    const DWORD pushed = GetCurrentTickCount();
+    Run(200);
+    ASSERT_TRUE(m_module.AnyValveMoving());
+    // Off slope, the tilt is driving when the slope sensor's fault comes.
+    if (row.slope != 0.0) {
+      ASSERT_GT(m_module.DrivesSince(pushed, 2), 0);
+    }
+    row.fault(*m_pModule);
+    const DWORD fault = GetCurrentTickCount();
+    for (int push = 0; push < 6; ++push) {
+      Run(500);
+      m_plant->SetBlade(kStep, row.slope);
+    }
+    if (m_pModule->m_dSlopeOverride != 0.0) {
+      EXPECT_GT(m_pModule->m_pSlope->GetOutOfRangeCount(), 0);
+    }
+    Run(500);
+    for (int valve : {1, 2}) {
+      if ((row.stillValves & 1 << (valve - 1)) == 0) continue;
+      SCOPED_TRACE(valve);
+      const DWORD neutral = m_module.LastDriveSince(fault, valve) - fault;
+      RecordProperty(std::string(row.name) + ", valve " + std::to_string(valve) + ", ms to neutral",
+                     static_cast<int>(neutral));
+      EXPECT_LE(neutral, row.neutralMs);
+      EXPECT_EQ(m_module.DrivesSince(fault + row.neutralMs, valve), 0);
+      EXPECT_EQ(m_module.GetDrive(valve), 0);
+    }
+    auto& controls = *dynamic_cast<testing_dozer::CRecordingControls*>(m_pLoop->GetControls());
+    EXPECT_EQ(controls.m_abMasks[3], 5) << "automatics stay engaged";
+    // The fault clears and the blade is off grade (and a little off slope) again.
+    row.clear(*m_pModule);
+    m_plant->SetBlade(kStep, 0.004);
+    const DWORD cleared = GetCurrentTickCount();
+    Run(6000);
+    EXPECT_GT(m_module.DrivesSince(cleared), 0);
+    EXPECT_LT(std::fabs(m_plant->Elevation(0.0)), 0.008) << "back on grade, within the deadband";
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <numbers>
 
 #include "Kelvor/control/GNCManagerBase.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -243,8 +244,11 @@ void CGNC_2D_System::ForwardMastReading(CGNCManagerBase& manager, const CTypical
 void CGNC_2D_System::OnAngleReading(CGNCManagerBase& manager, int index, uint32_t sensorId, bool report,
                                     const CTypicalSensorData& reading) {
   if (!IsStatusSlot(index)) return;
-  const CStatusRow* row = kAngleTable.Find(reading.GetStatus());
   const double value = reading.m_dValue;
+  // A slope or pitch lies within ±90°: one beyond is out of range, whatever its sensor says of it.
+  const bool inclination = index == kBladeSlopeIndex || index == kBladePitchIndex || index == kMachinePitchIndex;
+  const bool impossible = inclination && HasValue(value) && std::fabs(value) > std::numbers::pi / 2;
+  const CStatusRow* row = kAngleTable.Find(impossible ? eSensorDataOutOfRange : reading.GetStatus());
   if (!row) {
     if (index == kMachinePitchIndex) m_bMachinePitchKnown = false;
     if (index == kBladeOnGroundIndex) m_bBladeOnGroundKnown = false;

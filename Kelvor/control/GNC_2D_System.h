@@ -65,6 +65,8 @@ using CDesignPlaneSource = std::function<std::shared_ptr<const CDesignPlaneParam
 class CGNC_2D_System {
  public:
   // Sensor status slots of the machine position status that the adaptors treat specially.
+  static constexpr int kBladeSlopeIndex = 2;
+  static constexpr int kBladePitchIndex = 3;
   static constexpr int kMachinePitchIndex = 4;
   static constexpr int kBladeOnGroundIndex = 7;
   static constexpr DWORD kPublishPeriodMs = 200;

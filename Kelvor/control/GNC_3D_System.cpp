@@ -483,7 +483,12 @@ void CGNC_3D_System::OnReceiverPosition(const CGPSPositionData& d, CGNCManagerBa
 
   const bool fullRTK = d.m_dwBaseStationState == 0;
   const bool acceptedLocationRTK = left && IsBodyMountedAntenna() && d.m_bBaseFlag != 0;
-  if (d.GetStatus() == eSensorDataValid && (fullRTK || acceptedLocationRTK)) {
+  // A position whose accuracy has stayed poor for a whole filter window ("Extended Low
+  // Accuracy") no longer supports automatic control: it is not given to the engine, whose
+  // staleness limit then stops the drives.
+  const bool extendedLowAccuracy =
+      manager.GetStatusPublisher().GetCurrent().GetSensorStatus(kPositioningIndex) == kExtendedLowAccuracy;
+  if (d.GetStatus() == eSensorDataValid && (fullRTK || acceptedLocationRTK) && !extendedLowAccuracy) {
     GNC::CSensorDataGPS sample;
     sample.m_dTime = d.GetTimeStamp() / 1000.0;
     sample.m_position = slot.m_position.m_position;
@@ -521,7 +526,7 @@ int CGNC_3D_System::CheckAccuracy() {
   m_lowAccuracyFilter.Add(poor);
   m_bLastAccuracyCheckFailed = poor;
   if (!poor) return 1;
-  return m_lowAccuracyFilter.Output() ? 48 : 47;
+  return m_lowAccuracyFilter.Output() ? kExtendedLowAccuracy : 47;
 }
 
 int CGNC_3D_System::AutonomousCode(int type) const {

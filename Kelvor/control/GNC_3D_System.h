@@ -64,7 +64,8 @@ class CGNC_3D_System : public CGNC_2D_System {
  public:
   // Status slots of the machine position status.
   static constexpr int kPositioningIndex = 1;
-  static constexpr int kPositioningNoData = 3;  // the positioning slot's "No Data"
+  static constexpr int kExtendedLowAccuracy = 48;  // the positioning status code
+  static constexpr int kPositioningNoData = 3;     // the positioning slot's "No Data"
   static constexpr int kBladeSlopeIndex = 2;
   static constexpr int kOrientationIndex = 6;
   // Two receivers' records this far apart (or further) cannot be one epoch.

@@ -12,6 +12,7 @@
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/testing/FixedPositionStatusFacts.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/iomanager/IOManagerGNC.h"
 #include "gnc/controls/ControlsStateManager.h"
@@ -100,35 +101,61 @@ TEST_F(PositionStatusHandOffTest, ASteadyGoodStatusStaysFreshAndKeepsAutomatics)
   EXPECT_EQ(Active(), kLeft) << "a fresh request is still allowed";
 }
 
+// An unhealthy registry status, and a positioning fallen to Extended Low Accuracy (48) while
+// automatics drive (the engine's drives stop on their own: those positions no longer reach it):
+// the controls state refuses a new request at once, keeps the engaged automatics for the 60 s it
+// allows a lost position and then withdraws them; good again, automatics come back only on a
+// fresh request.
 TEST_F(PositionStatusHandOffTest, AnUnhealthyStatusIsRefusedAtOnceAndWithdrawnAfterSixtySecondsLost) {
+  CScopedPositionStatusFacts facts;  // a 3D machine: the positioning is in use
+  ASSERT_TRUE(CMachinePositionStatus().IsSensorInUse(ePosSensorPositioning));
+  struct Case {
+    const char* what;
+    int sensor;
+    int status;
+  } const cases[] = {{"registry", ePosSensorRegistry, 5}, {"Extended Low Accuracy", ePosSensorPositioning, 48}};
+  m_pManager->SetSensorStatus(ePosSensorPositioning, 1);
   Cycle(500);
-  RequestAuto();
-  ASSERT_EQ(Active(), kLeft);
-  m_pManager->SetSensorStatus(ePosSensorRegistry, 5);
-  Cycle(500);  // published at the next period
-  ASSERT_EQ(m_inner.GetPositionStatusPublisher().GetLastPublished()->GetSensorStatus(ePosSensorRegistry), 5);
-  {
-    CTraceCapture trace;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     m_pControls->SetAutoRequest(kLeft, false, GetCurrentTickCount());
     RequestAuto();
+    ASSERT_EQ(Active(), kLeft);
+    m_pManager->SetSensorStatus(c.sensor, c.status);
+    Cycle(500);  // published at the next period
+    ASSERT_EQ(m_inner.GetPositionStatusPublisher().GetLastPublished()->GetSensorStatus(c.sensor), c.status);
+    {
+      CTraceCapture trace;
+      m_pControls->SetAutoRequest(kLeft, false, GetCurrentTickCount());
+      RequestAuto();
+      EXPECT_EQ(Active(), 0);
+      EXPECT_TRUE(trace.Contains("machine position status is not high accuracy"));
+    }
+    // Requested again while still good; then lost: the status handed at every period keeps the
+    // time it was lost, so the 60 s count is not restarted.
+    m_pManager->SetSensorStatus(c.sensor, 1);
+    Cycle(500);
+    m_pControls->SetAutoRequest(kLeft, false, GetCurrentTickCount());
+    RequestAuto();
+    ASSERT_EQ(Active(), kLeft);
+    m_pManager->SetSensorStatus(c.sensor, c.status);
+    Cycle(500);
+    Cycle(59500);
+    EXPECT_EQ(Active(), kLeft);
+    {
+      CTraceCapture trace;
+      Cycle(1000);
+      EXPECT_EQ(Active(), 0);
+      EXPECT_TRUE(trace.Contains("lost high accuracy positions for more than 60 seconds"));
+    }
+    // Good again: nothing comes back by itself, a fresh request does.
+    m_pManager->SetSensorStatus(c.sensor, 1);
+    Cycle(1000);
     EXPECT_EQ(Active(), 0);
-    EXPECT_TRUE(trace.Contains("machine position status is not high accuracy"));
+    m_pControls->SetAutoRequest(kLeft, false, GetCurrentTickCount());
+    RequestAuto();
+    EXPECT_EQ(Active(), kLeft);
   }
-  // Requested again while still good; then lost: the status handed at every period keeps the time
-  // it was lost, so the 60 s count is not restarted.
-  m_pManager->SetSensorStatus(ePosSensorRegistry, 1);
-  Cycle(500);
-  m_pControls->SetAutoRequest(kLeft, false, GetCurrentTickCount());
-  RequestAuto();
-  ASSERT_EQ(Active(), kLeft);
-  m_pManager->SetSensorStatus(ePosSensorRegistry, 5);
-  Cycle(500);
-  Cycle(59500);
-  EXPECT_EQ(Active(), kLeft);
-  CTraceCapture trace;
-  Cycle(1000);
-  EXPECT_EQ(Active(), 0);
-  EXPECT_TRUE(trace.Contains("lost high accuracy positions for more than 60 seconds"));
 }
 
 TEST_F(PositionStatusHandOffTest, AStatusNoLongerRefreshedGrowsOldAndWithdrawsAutomatics) {

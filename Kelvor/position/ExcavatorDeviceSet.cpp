@@ -17,6 +17,7 @@
 #include "devices/handlers/QJ655LindoveDeviceHandler.h"
 #include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
 #include "devices/j1939/ControlBoxStack.h"
+#include "devices/totalstation/TamsoDeviceHandler.h"
 
 namespace {
 
@@ -200,6 +201,7 @@ void CExcavatorSetBuilder::AddTotalStation() {
   const CTotalStationLinks links = AddTotalStationSet(c, m_list, s);
   m_links.pTotalStation = links.pTotalStation;
   m_links.pMachineTarget = links.pMachineTarget;
+  if (links.pTotalStation) links.pTotalStation->SetDataCallback(cb.onTotalStationData);
 }
 
 void CExcavatorSetBuilder::AddCabRotation() {

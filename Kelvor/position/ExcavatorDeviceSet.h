@@ -85,6 +85,7 @@ struct CExcavatorDeviceSetCallbacks {
   std::function<void(const CTypicalSensorData&)> onBodyRollData;   // the KV755 roll sensor
   std::function<void(const CSensorData&)> onGNSSData;
   std::function<void(const CSensorData&)> onLaserData;  // the QJ655 receiver
+  std::function<void(const CQYJSensorData&)> onTotalStationData;
   // The heading sensor's three: compass heading (cab rotation), gyro rates, gyro slope channels.
   CYF735DeviceHandler::HeadingSink onHeadingData;
   CYF735DeviceHandler::GyroSink onGyroRates;

@@ -16,6 +16,8 @@
 #include "devices/handlers/ProlecLCDeviceHandler.h"
 #include "devices/handlers/ProlecSingleAxisDeviceHandler.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
+#include "devices/testing/ScriptedJ1939Peer.h"
+#include "devices/totalstation/TamsoDeviceHandler.h"
 
 namespace {
 
@@ -326,6 +328,46 @@ TEST_F(ExcavatorDeviceSetTest, LinksFlagsAndTheParameterManagerHook) {
   links = Build(config);
   EXPECT_NE(links.pTotalStation, nullptr);
   EXPECT_NE(links.pMachineTarget, nullptr);
+}
+
+// The total-station set's station is given its instrument agent: once the link device has claimed
+// its address the agent is ready, the station starts it and the agent's connection opens.
+TEST_F(ExcavatorDeviceSetTest, TheTotalStationSetsStationStartsItsAgentWhenTheLinkDeviceClaims) {
+  CExcavatorDeviceSetConfig config = Excavator();
+  config.m_nMastSensorType = 3;
+  config.m_usedDevices = Used({25});
+  config.m_nQYJType = 2;
+  const Links links = Build(config);
+  CTamsoDeviceHandler* station = links.pTotalStation;
+  ASSERT_NE(station, nullptr);
+  J1939::NameFields fields;
+  fields.identityNumber = 4711;
+  fields.manufacturerCode = 69;
+  fields.industryGroup = 3;
+  fields.function = 0x91;
+  fields.ecuInstance = 2;
+  fields.arbitraryAddressCapable = true;
+  testing_can::CScriptedJ1939Peer link{m_bench, 0x2A, J1939::MakeName(fields)};
+  link.Claim();
+  for (int i = 0; i < 500 && station->GetMode() != CTamsoDeviceHandler::eWaitingForInstrumentStart; ++i) link.Run(10);
+  EXPECT_EQ(station->GetMode(), CTamsoDeviceHandler::eWaitingForInstrumentStart);
+  EXPECT_NE(station->GetActiveAgent(), nullptr);
+}
+
+// The station's readings go to the calculator's total-station input.
+TEST_F(ExcavatorDeviceSetTest, TheTotalStationsReadingsReachTheCalculator) {
+  std::vector<double> seen;
+  m_callbacks.onTotalStationData = [&](const CQYJSensorData& record) { seen.push_back(record.m_target.z); };
+  CExcavatorDeviceSetConfig config = Excavator();
+  config.m_nMastSensorType = 3;
+  config.m_usedDevices = Used({25});
+  config.m_nQYJType = 2;
+  const Links links = Build(config);
+  ASSERT_NE(links.pTotalStation, nullptr);
+  CQYJSensorData reading;
+  reading.m_target = C3DCoord{1010.0, 2020.0, 101.5};
+  links.pTotalStation->DeliverReading(reading);
+  EXPECT_EQ(seen, std::vector<double>{101.5});
 }
 
 TEST_F(ExcavatorDeviceSetTest, CallbacksReachTheirHandlers) {

@@ -86,6 +86,7 @@ CExcavatorDeviceSetCallbacks CExcavatorMachinePositionCalculator::MakeDeviceCall
     }
   });
   cb.onLaserData = GuardedAs<CLiftSensorData>(self, [this](const CLiftSensorData& r) { OnLaserReceiverRecord(r); });
+  cb.onTotalStationData = Guarded<CQYJSensorData>(self, [this](const CQYJSensorData& r) { OnTotalStationReading(r); });
   cb.onHeadingData = GuardedAs<CTypicalSensorData>(
       self, [this](const CTypicalSensorData& r) { OnTypicalRecord(eCabRotationStore, r); });
   cb.onGyroSlope =

@@ -124,6 +124,7 @@ CStandardDeviceSetCallbacks CStandardBladeCalculator::MakeCallbacks() {
   cb.onLeftMastData = GuardedAs<CTypicalSensorData>(self, [this](const CTypicalSensorData& r) { OnLeftMastData(r); });
   cb.onRightMastData = GuardedAs<CTypicalSensorData>(self, [this](const CTypicalSensorData& r) { OnRightMastData(r); });
   cb.onTotalStationData = Guarded<CQYJSensorData>(self, [this](const CQYJSensorData& r) { OnTotalStationData(r); });
+  cb.onTamsoData = Guarded<CQYJSensorData>(self, [this](const CQYJSensorData& r) { OnTamsoData(r); });
   cb.onMachinePitchData =
       Guarded<CTypicalSensorData>(self, [this](const CTypicalSensorData& r) { OnMachinePitchData(r); });
   cb.onCrossSlopeData = Guarded<CTypicalSensorData>(self, [this](const CTypicalSensorData& r) {

@@ -259,9 +259,11 @@ void CDeviceSetBuilder::AddTotalStation() {
   if (c.m_nQYJType == 1) {
     auto* radio = Add(std::make_unique<CQYJDummyRadioSensorHandler>(
         Record(53, V(3, 12), CSoftwareVersion(0, 0, 0), 255, kUnknownRadioName, 1)));
-    Add(std::make_unique<CQYJCANSensorHandler>(s, cb.onTotalStationData,
-                                               Record(3, V(3, 8, 696), CSoftwareVersion(0, 0, 0), 255, "QYJ155", 1),
-                                               radio, c.m_dBenchHeightAdjustment));
+    // The instrument reports no loader version (its handler reports it unknown), so none is
+    // required: a known loader requirement would refuse every instrument.
+    Add(std::make_unique<CQYJCANSensorHandler>(
+        s, cb.onTotalStationData, Record(3, V(3, 8, 696), CSoftwareVersion::UnknownThreePart(), 255, "QYJ155", 1),
+        radio, c.m_dBenchHeightAdjustment));
   } else if (c.m_nQYJType == 2) {
     AddZWJSet();
   } else {
@@ -273,6 +275,7 @@ void CDeviceSetBuilder::AddZWJSet() {
   const CTotalStationLinks links = AddTotalStationSet(c, m_list, s);
   m_links.pMachineTarget = links.pMachineTarget;
   m_links.pTotalStation = links.pTotalStation;
+  if (links.pTotalStation) links.pTotalStation->SetDataCallback(cb.onTamsoData);
 }
 
 CKV755DeviceHandler* CDeviceSetBuilder::AddKV755(unsigned instance, int kind, const std::string& name,
@@ -424,11 +427,24 @@ CTotalStationLinks AddTotalStationSet(const CStandardDeviceSetConfig& c, CDevice
                                                 c, 8, V(1, 92, 6), CSoftwareVersion(0, 0, 0), 255, "QWKx65", 0)));
   const CRadioDeviceHandler::RadioSettings settings =
       CTamsoRadioDeviceHandler::MakeQWKSettings(c.m_b2400MHzQWKChannel, c.m_b2400MHzQWKNetwork);
-  list.push_back(std::make_unique<CTamsoRadioDeviceHandler>(
-      s, CTamsoRadioDeviceHandler::MakeConnectionInfo(c.Requirement(53), kUnknownRadioName),
-      CTamsoRadioDeviceHandler::MakeNameTemplate(), 1u, settings, c.m_bOfficeLinkOverRadio));
-  list.push_back(std::make_unique<CQXJOnFernCrestAgent>(
-      s, links.pTotalStation, MakeDeviceRecord(c, 7, V(255, 255), V(255, 255), 255, "QXJOnFernCrestAgent", 1)));
+  auto* radio =
+      AppendHandler(list, std::make_unique<CTamsoRadioDeviceHandler>(
+                              s, CTamsoRadioDeviceHandler::MakeConnectionInfo(c.Requirement(53), kUnknownRadioName),
+                              CTamsoRadioDeviceHandler::MakeNameTemplate(), 1u, settings, c.m_bOfficeLinkOverRadio));
+  auto* agent = AppendHandler(
+      list,
+      std::make_unique<CQXJOnFernCrestAgent>(
+          s, links.pTotalStation, MakeDeviceRecord(c, 7, V(255, 255), V(255, 255), 255, "QXJOnFernCrestAgent", 1)));
+  // The station starts the agent it is given, and hears the radio's channel control and site
+  // network: without them it waits for an agent for ever.
+  CTamsoDeviceHandler* station = links.pTotalStation;
+  if (station) {
+    station->SetAgents(agent, nullptr);
+    if (radio) {
+      radio->SetChannelControlHook([station](bool on) { station->OnRadioChannelControl(on); });
+      radio->SetBabbleLinkStateHook([station](bool on) { station->OnRadioNetworkAvailable(on); });
+    }
+  }
   return links;
 }
 

@@ -128,6 +128,7 @@ struct CStandardDeviceSetCallbacks {
   std::function<void(const CSensorData&)> onLeftMastData;
   std::function<void(const CSensorData&)> onRightMastData;
   std::function<void(const CQYJSensorData&)> onTotalStationData;
+  std::function<void(const CQYJSensorData&)> onTamsoData;  // the robotic total station's readings
   std::function<void(const CTypicalSensorData&)> onMachinePitchData;
   std::function<void(const CTypicalSensorData&)> onCrossSlopeData;
   std::function<void(const CTypicalSensorData&)> onBladePitchData;

@@ -2,19 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/testing/HandlerClassNames.h"
+#include "Kelvor/position/testing/TestStandardCalculator.h"
+#include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
 #include "SharedLib/bus/MessageInterface.h"
 #include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
+#include "devices/handlers/QYJCANSensorHandler.h"
 #include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
 #include "devices/handlers/UW755CrelvaneCANSensorHandler.h"
 #include "devices/handlers/VJCrelvaneCANSensorHandler.h"
+#include "devices/testing/EmulatedQYJRadio.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
+#include "devices/totalstation/TamsoDeviceHandler.h"
 #include "devices/valves/MachineInterfaceDeviceHandler.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
 
@@ -292,4 +298,71 @@ TEST_F(StandardDeviceSetTest, ReceiversMastsAndLasersServeTheFunctionInstanceOfT
       lasers.insert(lasers.end(), one.begin(), one.end());
     }
   EXPECT_EQ(lasers, (Instances{0, 1}));
+}
+
+// A dozer guided by a tracking total station: the instrument's tracking packets, through its
+// radio on the bus and the set's total-station handler, give the calculator the target's
+// position, and each of them starts a position cycle.
+TEST(StandardDeviceSetTotalStation, TheTrackedTargetReachesTheCalculator) {
+  CMachineTestRegistry registry{23};
+  testing_can::CEmulatedQYJRadio radio{44};
+  testing_can::CQYJRadioBench bench{radio};
+  radio.Script("RG,201", {"201=696-3.8\r\n"});  // the instrument firmware the set requires
+  std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack{&bench.m_devices.m_bench.m_controlBox,
+                                                       [](CJ1939_ControlBoxHandlerStack*) {}};
+  CStandardMachineFacts facts;
+  facts.m_nMachineType = 23;
+  facts.m_nMastSensorType = 3;
+  facts.m_nQYJType = 1;
+  CMachinePositionCalculator::CCollaborators collaborators;
+  auto settings = std::make_shared<CFakeVerticalGuidanceSettings>();
+  settings->Set({});  // a 3D method
+  collaborators.pSettings = settings;
+  CTestStandardCalculator calculator(std::move(collaborators), facts, {}, CTestStandardCalculator::DozerInputs(3));
+
+  CStandardDeviceSetConfig config = Dozer();
+  config.m_nMastSensorType = 3;
+  config.m_nQYJType = 1;
+  CStandardDeviceSetCallbacks callbacks;
+  callbacks.onTotalStationData = [&](const CQYJSensorData& r) { calculator.OnTotalStationData(r); };
+  CDeviceHandlerList list;
+  CreateStandardDeviceSet(config, callbacks, list, stack);
+  CQYJCANSensorHandler* station = nullptr;
+  for (auto& handler : list)
+    if (auto* found = dynamic_cast<CQYJCANSensorHandler*>(handler.get())) station = found;
+  ASSERT_NE(station, nullptr);
+
+  radio.Claim();
+  bench.Run(3000);
+  ASSERT_EQ(station->GetQYJState(), eQYJ155StateReadyToStartQYJ);
+  station->ProcessMessage(std::make_shared<const CRequest>(QYJRequest::kStart, 0, 600000));
+  bench.Run(6000);
+  ASSERT_EQ(station->GetQYJState(), eQYJ155StateTrackingOK);
+  const int cycles = calculator.m_nCycles;
+  bench.Run(1000);
+
+  const CQYJSensorData& target = calculator.GetTotalStationRecord();
+  EXPECT_EQ(target.GetStatus(), eSensorDataValid);
+  EXPECT_EQ(target.m_nStatusCode, 13);
+  // 25 m at 45 degrees on the horizontal from the station at 1000 / 2000 / 100, height 1.5.
+  EXPECT_NEAR(target.m_target.x, 1000.0 + 25.002 * std::sin(0.785398), 0.01);
+  EXPECT_NEAR(target.m_target.y, 2000.0 + 25.002 * std::cos(0.785398), 0.01);
+  EXPECT_NEAR(target.m_target.z, 101.5, 0.01);
+  EXPECT_GE(calculator.m_nCycles - cycles, 4) << "the instrument streams at about 6 Hz";
+  list.clear();
+}
+
+// The robotic total station's readings go to the calculator's total-station input.
+TEST_F(StandardDeviceSetTest, TheRoboticTotalStationsReadingsReachTheCalculator) {
+  std::vector<double> seen;
+  m_callbacks.onTamsoData = [&](const CQYJSensorData& record) { seen.push_back(record.m_target.x); };
+  CStandardDeviceSetConfig config = Dozer();
+  config.m_nMastSensorType = 3;
+  config.m_nQYJType = 2;
+  CStandardDeviceSetLinks links = Build(config);
+  ASSERT_NE(links.pTotalStation, nullptr);
+  CQYJSensorData reading;
+  reading.m_target = C3DCoord{1010.0, 2020.0, 101.5};
+  links.pTotalStation->DeliverReading(reading);
+  EXPECT_EQ(seen, std::vector<double>{1010.0});
 }

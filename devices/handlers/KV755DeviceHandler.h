@@ -3,11 +3,14 @@
 // the control box's J1939 stack. It keeps the function instance, the filter settings and the
 // flags its creator gives and hands every angle record to its data callback (Deliver). The
 // sensor's own protocol is not part of this build; ConfigureFilter replaces the filter settings
-// the sensor would be sent.
+// the sensor would be sent. Every kind it serves is an inclination, which lies within ±90°: a
+// record beyond that is refused as out of range (no value, status 5) and counted.
 //
 // I/O manager thread only.
 
+#include <cmath>
 #include <functional>
+#include <numbers>
 
 #include "devices/framework/DeviceHandlerBase.h"
 #include "devices/j1939/ControlBoxStack.h"
@@ -48,9 +51,24 @@ class CKV755DeviceHandler : public CDeviceHandlerBase {
   // control managers set it when they take the blade slope.
   void SetReportRate(int rate) { m_nReportRate = rate; }
   int GetReportRate() const { return m_nReportRate; }
-  void Deliver(const CTypicalSensorData& record) const {
-    if (m_callback) m_callback(record);
+  static constexpr double kMaxAngle = std::numbers::pi / 2;  // radians
+
+  void Deliver(const CTypicalSensorData& record) {
+    if (!m_callback) return;
+    if (record.m_dValue == CTypicalSensorData::kNoValue || !std::isfinite(record.m_dValue) ||
+        std::fabs(record.m_dValue) <= kMaxAngle) {
+      m_callback(record);
+      return;
+    }
+    ++m_nOutOfRangeReadings;
+    CTypicalSensorData refused(record);
+    refused.m_dValue = CTypicalSensorData::kNoValue;
+    refused.m_bValid = false;
+    refused.SetStatus(eSensorDataOutOfRange);
+    m_callback(refused);
   }
+  // Records refused since construction because their angle lies beyond ±90°.
+  int GetOutOfRangeCount() const { return m_nOutOfRangeReadings; }
 
   unsigned GetInstance() const { return m_uInstance; }
   bool GetFirstFlag() const { return m_bFirstFlag; }
@@ -68,4 +86,5 @@ class CKV755DeviceHandler : public CDeviceHandlerBase {
   CFilter m_filter;
   int m_nFilterConfigurations = 0;
   int m_nReportRate = 0;  // 0 until a manager sets one
+  int m_nOutOfRangeReadings = 0;
 };

@@ -22,6 +22,13 @@ const TraceHandle kWarningTrace{GetDefaultTraceCategory(), eTraceWarning};
 
 constexpr double kNone = CVJCrelvaneCANSensorHandler::kNoValue;
 constexpr uint16_t kMaxStrikeWord = 64000;
+// The receiver's window is 0.26 m long and it gives its absolute strike as a distance from the
+// window's centre; a strike is that distance less the bench, which is never kBenchLimit or more
+// away. A word beyond these is no strike the receiver can have seen (a corrupt or foreign word)
+// and must not reach the blade control as one.
+constexpr double kWindowHalfLength = 0.13;
+constexpr double kMaxStrike = kWindowHalfLength + CVJCrelvaneCANSensorHandler::kBenchLimit;
+constexpr double kWordTolerance = 1e-9;  // the words are 0.1 mm steps: only rounding is allowed for
 constexpr uint16_t kWindowAWord = 65189;
 constexpr uint16_t kWindowBWords[] = {65109, 65114, 65194};
 constexpr DWORD kWindowCMs = 1000;
@@ -172,11 +179,24 @@ bool CVJCrelvaneCANSensorHandler::DecodeSensorData(DWORD tick, const CJ1939Messa
   const uint16_t absolute = static_cast<uint16_t>(d[5] | d[6] << 8);
   const int good = m_goodThresholdKey.IsBound() ? m_goodThresholdKey.GetValue() : 0;
   const int bad = m_badThresholdKey.IsBound() ? m_badThresholdKey.GetValue() : 10;
-  if (strike <= kMaxStrikeWord) {
+  const bool absoluteGiven = absolute < kMaxStrikeWord;
+  if (strike <= kMaxStrikeWord &&
+      (std::fabs(Decode(strike)) > kMaxStrike + kWordTolerance ||
+       (absoluteGiven && std::fabs(Decode(absolute)) > kWindowHalfLength + kWordTolerance))) {
+    // Outside the window: an error of the kind window C stands for, counted for the diagnostics.
+    ++m_nOutOfRangeReadings;
+    if (!m_bOutOfRangeLogged)
+      WriteTraceIfEnabled(kWarningTrace, "%s: strike %lf outside the receiver's window refused (%d so far)",
+                          GetName().c_str(), Decode(strike), m_nOutOfRangeReadings);
+    m_bOutOfRangeLogged = true;
+    m_windowC.Open(tick, kWindowCMs);
+    m_reading.SetStatus(eWindowC);
+  } else if (strike <= kMaxStrikeWord) {
+    m_bOutOfRangeLogged = false;
     NoteStrike(m_goodStrikes, tick);
     if (BadShare(tick) <= good) {
       m_reading.m_dValue = Decode(strike);
-      if (absolute < kMaxStrikeWord) {
+      if (absoluteGiven) {
         m_reading.m_dSecondValue = Decode(absolute);
         m_dLastValidBench = m_reading.m_dSecondValue - m_reading.m_dValue;
         if (!m_bBenchOutOfRange) m_dBenchPosition = m_dLastValidBench;

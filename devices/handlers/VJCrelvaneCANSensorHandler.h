@@ -78,6 +78,8 @@ class CVJCrelvaneCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   BYTE GetModel() const { return m_connectionInfo.m_bPreferredAddress; }
   double GetLastValidBench() const { return m_dLastValidBench; }
   double GetBenchPosition() const { return m_dBenchPosition; }
+  // Strike words refused since construction because they lie outside the receiver's window.
+  int GetOutOfRangeCount() const { return m_nOutOfRangeReadings; }
 
  private:
   struct Window {
@@ -116,6 +118,8 @@ class CVJCrelvaneCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   // allocates; should a history ever fill, its oldest strike makes room and the loss is logged.
   CRingBuffer<DWORD> m_badStrikes, m_goodStrikes;
   bool m_bHistoryFullLogged = false;
+  int m_nOutOfRangeReadings = 0;
+  bool m_bOutOfRangeLogged = false;  // since the last strike inside the window
   CLiftSensorData m_reading;
   double m_dLastValidBench = kNoValue;
   double m_dBenchPosition = kNoValue;

@@ -83,7 +83,7 @@ TEST_F(LaserReceiverTest, StrikeWordsAndErrorWindows) {
     double value;
   } steps[] = {
       {3100, 32000, 32500, Receiver::eValid, 0.0},  // 0 m, absolute 0.05 m; older strikes aged out
-      {10, 64000, 64000, Receiver::eValid, 3.2},    // the largest strike
+      {10, 34150, 64000, Receiver::eValid, 0.215},  // the largest strike the receiver's window allows
       {10, 32100, 64000, Receiver::eValid, 0.01},
       {10, 65189, 64000, Receiver::eWindowA, kNone},   // one bad in four: window A
       {100, 32100, 64000, Receiver::eWindowA, kNone},  // not decoded while the bad strike is young
@@ -117,6 +117,45 @@ TEST_F(LaserReceiverTest, StrikeWordsAndErrorWindows) {
   handler->ProcessJ1939Message(tick + 300, status);
   EXPECT_EQ(handler->GetReading().GetStatus(), Receiver::eWindowC);
   EXPECT_EQ(handler->GetReading().m_dValue, kNone);
+}
+
+// The word's scale reaches 3.2 m, the receiver's window 0.13 m from its centre (and a strike the
+// bench further, at most 0.085 m): a word beyond that is refused as an error, counted, and gives
+// the blade control no value.
+TEST_F(LaserReceiverTest, StrikesOutsideTheReceiversWindowAreRefusedAndCounted) {
+  lift.SetDouble(kReferenceOffset, 0);
+  Connect();
+  receiver.m_bBroadcasting = false;
+  DWORD tick = bench.m_bench.m_bus.m_clock.Now() + 3100;
+  struct Case {
+    uint16_t strike, absolute;
+    bool refused;
+  } const cases[] = {
+      {34150, 64000, false},  // +0.215 m
+      {29850, 64000, false},  // -0.215 m
+      {34151, 64000, true},  {29849, 64000, true},  {64000, 64000, true},
+      {0, 64000, true},      {32000, 33300, false},  // the absolute strike at the window's end, 0.13 m
+      {32000, 33301, true},  {32000, 30699, true},
+  };
+  int refused = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.strike);
+    SCOPED_TRACE(c.absolute);
+    readings.clear();
+    tick += 10;
+    bench.m_bench.m_bus.m_clock.Advance(10);
+    ASSERT_TRUE(handler->DecodeSensorData(tick, Strike(c.strike, c.absolute)));
+    refused += c.refused;
+    EXPECT_EQ(handler->GetOutOfRangeCount(), refused);
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_EQ(readings.back().GetStatus(), c.refused ? Receiver::eWindowC : Receiver::eValid);
+    if (c.refused) {
+      EXPECT_EQ(readings.back().m_dValue, kNone);
+    } else {
+      EXPECT_NE(readings.back().m_dValue, kNone);
+    }
+  }
+  EXPECT_TRUE(trace.Contains("outside the receiver's window refused"));
 }
 
 // Raised thresholds: with one bad strike in four (25 percent) a strike is still decoded while the

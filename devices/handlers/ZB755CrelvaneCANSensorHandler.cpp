@@ -52,7 +52,10 @@ bool DecodeDistance(const uint8_t* data, uint32_t length, CDistance* distance) {
   *distance = CDistance{};
   distance->m_bError = word == kErrorWord;
   distance->m_bFault = !distance->m_bError && (data[5] & kFaultBits) != 0;
-  if (!distance->m_bError && !distance->m_bFault) distance->m_dMetres = (word - 32000) / 10000.0;
+  if (distance->m_bError || distance->m_bFault) return true;
+  const double metres = (word - 32000) / 10000.0;
+  distance->m_bOutOfRange = std::fabs(metres) > kMaxDistance - kMinDistance;
+  if (!distance->m_bOutOfRange) distance->m_dMetres = metres;
   return true;
 }
 
@@ -249,7 +252,24 @@ bool CZB755CrelvaneCANSensorHandler::DecodeSensorData(DWORD tick, const CJ1939Me
   ZB755::CDistance distance;
   if (!ZB755::DecodeDistance(message.GetData(), message.GetLength(), &distance)) return false;
   if (!IsDeviceReady()) return true;
-  const int status = distance.m_bError ? eReadingError : distance.m_bFault ? eReadingFault : eReadingGood;
+  // With the bench known the distance from the sensor is known too, and must lie in the range.
+  if (distance.m_dMetres != kNone && m_dBenchPosition != kNone) {
+    const double fromSensor = distance.m_dMetres + m_dBenchPosition;
+    distance.m_bOutOfRange = fromSensor < ZB755::kMinDistance || fromSensor > ZB755::kMaxDistance;
+  }
+  if (distance.m_bOutOfRange) {
+    ++m_nOutOfRangeReadings;
+    if (!m_bOutOfRangeLogged)
+      WriteTraceIfEnabled(Info(), "%s: distance outside the tracer's range refused (%d so far)", GetName().c_str(),
+                          m_nOutOfRangeReadings);
+    m_bOutOfRangeLogged = true;
+    distance.m_dMetres = kNone;
+  } else if (distance.m_dMetres != kNone) {
+    m_bOutOfRangeLogged = false;
+  }
+  const int status = distance.m_bError || distance.m_bOutOfRange ? eReadingError
+                     : distance.m_bFault                         ? eReadingFault
+                                                                 : eReadingGood;
   const double value = distance.m_dMetres;
   double second = kNone;
   if (m_dSetpoint == kNone) {

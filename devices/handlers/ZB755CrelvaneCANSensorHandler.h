@@ -29,10 +29,17 @@ constexpr uint32_t kNAMEHighWord = 0xB0008F00;
 constexpr int kLeftDevice = 78;
 constexpr int kRightDevice = 79;
 
+// The tracer's measuring range: distances from the sensor to the surface or string line, metres.
+// The distance word's scale reaches 3.2 m either side of the bench; a distance outside this range
+// is no measurement (a corrupt word) and is read as the sensor's own out-of-range error.
+constexpr double kMinDistance = 0.0;
+constexpr double kMaxDistance = 3.0;
+
 // What a distance message says.
 struct CDistance {
-  bool m_bError = false;  // the sensor's error word
-  bool m_bFault = false;  // a measurement fault
+  bool m_bError = false;       // the sensor's error word
+  bool m_bFault = false;       // a measurement fault
+  bool m_bOutOfRange = false;  // a word further from the bench than the whole range
   double m_dMetres = 1e308;
 };
 // False when the message is not 8 bytes long.
@@ -100,6 +107,8 @@ class CZB755CrelvaneCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   int32_t GetConfigurationState() const { return m_nConfigurationState; }
   double GetSetpoint() const { return m_dSetpoint; }
   double GetBenchPosition() const { return m_dBenchPosition; }
+  // Distances refused since construction because they lie outside the tracer's range.
+  int GetOutOfRangeCount() const { return m_nOutOfRangeReadings; }
 
  protected:
   // The side's settings keys.
@@ -130,6 +139,8 @@ class CZB755CrelvaneCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   int32_t m_nConfigurationState = eConfigIdle;
   DWORD m_dwConfigurationTick = 0;
   int m_nRetries = 0;
+  int m_nOutOfRangeReadings = 0;
+  bool m_bOutOfRangeLogged = false;  // since the last distance inside the range
   CAveragingDoubleBuffer m_average;
   const SideKeys m_keys;
   store::CKeyID<int> m_lastSeenTypeKey;

@@ -84,6 +84,9 @@ TEST(ZB755Messages, DistanceAndBenchReports) {
       {{0x03, 0xFE, 0, 0, 0, 0x03, 0, 0}, true, true, false, kNone},  // the error word, whatever byte 5
       {{0x00, 0x7D, 0, 0, 0, 0x02, 0, 0}, true, false, true, kNone},  // a measurement fault
       {{0x00, 0x7D, 0, 0, 0, 0xFC, 0, 0}, true, false, false, 0.0},   // other bits of byte 5
+      {{0x30, 0xF2, 0, 0, 0, 0, 0, 0}, true, false, false, 3.0},      // 62000: the whole range
+      {{0x31, 0xF2, 0, 0, 0, 0, 0, 0}, true, false, false, kNone},    // 62001: beyond any distance
+      {{0x00, 0x00, 0, 0, 0, 0, 0, 0}, true, false, false, kNone},    // 0: -3.2 m
       {{0x00, 0x7D, 0, 0, 0, 0, 0}, false, false, false, kNone},      // seven bytes
   };
   for (const Case& c : cases) {
@@ -124,6 +127,37 @@ TEST_F(ZB755HandlerTest, ConfigurationRestoresTheBenchAndSendsTheDeadband) {
   EXPECT_EQ(reading.GetKind(), 78);
   EXPECT_NEAR(reading.m_dValue, 0.05, 1e-9);
   EXPECT_NEAR(reading.m_dSecondValue, 0.40, 1e-9);
+}
+
+// With the bench at 0.35 m, the sensor measures 0.35 m more than it reports: a distance below 0 or
+// beyond 3 m from the sensor is refused as out of range (status 1, no value) and counted.
+TEST_F(ZB755HandlerTest, DistancesOutsideTheTracersRangeAreRefusedAndCounted) {
+  SettingKey<int>(kLeftLastSeen).SetValue(2, nullptr);
+  SettingKey<double>(kLeftBench).SetValue(0.35, nullptr);
+  Connect();
+  struct Case {
+    double fromSensor;
+    bool refused;
+  } const cases[] = {{0.40, false}, {2.99, false}, {3.01, true}, {3.55, true}, {0.01, false}, {-0.01, true}};
+  int refused = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fromSensor);
+    m_sensor.m_dDistance = c.fromSensor;
+    m_log.Clear();
+    Run(200);
+    ASSERT_FALSE(m_log.m_readings.empty());
+    const CLiftSensorData& reading = m_log.m_readings.back();
+    if (c.refused) {
+      refused += static_cast<int>(m_log.m_readings.size());
+      EXPECT_EQ(reading.GetStatus(), 1);
+      EXPECT_EQ(reading.m_dValue, kNone);
+    } else {
+      EXPECT_EQ(reading.GetStatus(), 0);
+      EXPECT_NEAR(reading.m_dValue, c.fromSensor - 0.35, 1e-9);
+    }
+    EXPECT_EQ(m_handler->GetOutOfRangeCount(), refused);
+  }
+  EXPECT_TRUE(m_trace.Contains("ZB755 - Left: distance outside the tracer's range refused"));
 }
 
 TEST_F(ZB755HandlerTest, AnUnansweredSetBenchIsSentOnceMoreThenConfigurationFails) {

@@ -3,7 +3,8 @@
 // starts the first that is ready (the J1939 agent before the radio-link agent), follows the
 // agent's start and stop, and hands every received function-call record to the handler of its
 // current mode by the record's header. The modes' own work is attached by SetModeHandler; a
-// record for a mode with no handler is logged and dropped.
+// record for a mode with no handler is logged and dropped. The target positions a mode decodes
+// go out through the reading callback, to the position calculator or the blade control engine.
 //
 // It takes the first step of the requests it shares with its radio handler (radio settings, 18,
 // and manual restart, 19): the request is taken and the second step handed to the radio handler
@@ -19,6 +20,7 @@
 #include "SharedLib/numeric/Coord.h"
 #include "devices/framework/DeviceHandlerBase.h"
 #include "devices/framework/Request.h"
+#include "devices/sensors/QYJSensorData.h"
 #include "devices/totalstation/QXJAgent.h"
 #include "devices/totalstation/QXJData.h"
 #include "settings/KeyID.h"
@@ -33,6 +35,7 @@ class CTamsoDeviceHandler : public CDeviceHandlerBase {
     eModeCount = 3,
   };
   using ModeHandler = std::function<void(const SQXJHeader& header, const CQXJData& record)>;
+  using DataCallback = std::function<void(const CQYJSensorData&)>;
 
   // The record a device set gives it: kind 8, version 1.92 build 6, no address, "QWKx65".
   static CDeviceHandlerConnectionInfo MakeConnectionInfo(int32_t requirement);
@@ -49,6 +52,12 @@ class CTamsoDeviceHandler : public CDeviceHandlerBase {
   // The agents it may start; either may be null. Neither is owned.
   void SetAgents(CQXJAgent* j1939Agent, CQXJAgent* radioAgent);
   void SetModeHandler(EMode mode, ModeHandler handler);
+  // Where the target's readings go; an empty callback drops them.
+  void SetDataCallback(DataCallback callback) { m_dataCallback = std::move(callback); }
+  // A mode hands each reading it decoded to the callback.
+  void DeliverReading(const CQYJSensorData& reading) const {
+    if (m_dataCallback) m_dataCallback(reading);
+  }
 
   // While waiting for an agent: the first agent ready to start becomes the active agent and is
   // started. Nothing in the other modes.
@@ -86,4 +95,5 @@ class CTamsoDeviceHandler : public CDeviceHandlerBase {
   CQXJAgent* m_pActiveAgent = nullptr;
   EMode m_eMode = eWaitingForAgent;
   ModeHandler m_modeHandlers[eModeCount];
+  DataCallback m_dataCallback;
 };

@@ -35,6 +35,7 @@ constexpr BYTE kLeft = 4;
 constexpr int kUIEventControlsStateChanged = 26;
 constexpr int kUIEventSwapSensors = 98;
 constexpr int kUIEventClearDeviceError = 143;
+constexpr const char* kUpgradeHoldReason = "a firmware upgrade has muted the devices";
 
 void Info(const char* format, const char* text) {
   WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, format, text);
@@ -174,9 +175,13 @@ CControlsStateManager::CControlsStateManager(CControlsStateServices services)
   m_dwLastActivity = m_dwDesignStateTime = Now();
   RecomputeControlsMasks();
   SetAutomaticControlEngagedQuery([engaged = m_pEngaged] { return engaged->load(); });
+  // The hold is noted at once and withdraws automatics at the next heartbeat, on this thread.
+  SetAutomaticControlInhibitOwner([hold = m_pUpgradeHold](bool inhibited) { hold->store(inhibited); });
 }
 
 CControlsStateManager::~CControlsStateManager() {
+  // Withdrawn only while still ours: a manager made after this one owns it now otherwise.
+  if (m_pUpgradeHold.use_count() > 1) SetAutomaticControlInhibitOwner({});
   SetAutomaticControlEngagedQuery(nullptr);
   if (m_pDeviceErrorTimer) m_pDeviceErrorTimer->Cancel();
   UnsubscribeFromMessage<CKWOBLFeatureStatus>(this);
@@ -376,9 +381,14 @@ bool CControlsStateManager::IsRequestedSideWorseThanHigh() const {
          ((m_bRequested & kRight) && SideSensorFailed(*m_pStatus, kRightSensors));
 }
 
+// Interlocks 5, 3 (outside valve speed test) and 1 (after an idle minute, in the callers) are the
+// listed reasons. Interlocks 2 and 4 refuse and withdraw too, as mends: not refusing them would let
+// the blade move on its own on a machine whose interlock suspends automatics (2) or that is
+// taken to be in service (4).
 const char* CControlsStateManager::InterlockRefusal() const {
   switch (m_nInterlock) {
     case 5: return "machine safety interlock is auto not allowed";
+    // Suspend auto: the machine itself has suspended automatics; none may start or go on.
     case 2: return "machine safety interlock is suspend auto";
     case 3: return m_nMode != 2 ? "machine safety interlock is service mode" : nullptr;
     // Assumed service mode is service mode as far as automatics go.
@@ -389,9 +399,11 @@ const char* CControlsStateManager::InterlockRefusal() const {
 
 bool CControlsStateManager::CanChangeToAuto() {
   const DWORD now = Now();
-  if (m_nMode == 3 && m_nInterlock != 5) return true;
+  if (m_nMode == 3 && m_nInterlock != 5 && !m_pUpgradeHold->load()) return true;
   const char* reason = nullptr;
-  if (m_availability != eControlsAvailable) {
+  if (m_pUpgradeHold->load()) {
+    reason = kUpgradeHoldReason;
+  } else if (m_availability != eControlsAvailable) {
     reason = "controls not available";
   } else if (m_nValveCalibration != 0) {
     reason = "valves need calibration";
@@ -422,6 +434,8 @@ bool CControlsStateManager::CanChangeToAuto() {
 
 void CControlsStateManager::CheckAutoStillAllowed(DWORD now) {
   if (m_bInactive || m_bRequested == 0) return;
+  // Muted devices are heard by nobody, in every mode: nothing may drive on their last readings.
+  if (m_pUpgradeHold->load()) return DowngradeToInactive(now, kUpgradeHoldReason);
   if (m_nMode == 3 && m_nInterlock != 5) return;
   const char* reason = nullptr;
   if (m_nMode == 1) {

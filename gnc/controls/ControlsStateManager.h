@@ -3,7 +3,8 @@
 // It keeps which valves are configured, which the operator has switched to automatic and whether
 // that automatic control is active or held inactive, and it refuses or withdraws automatic control,
 // with a logged reason, whenever the control devices, the operating mode, the machine interlock,
-// the design state, the position accuracy or the GPS accuracy mode forbid it. The blade control
+// the design state, the position accuracy or the GPS accuracy mode forbid it, or while a firmware
+// upgrade has muted the devices (it owns the upgrade's hold on automatic control). The blade control
 // managers and valve drivers read its masks to know which valves they may drive.
 //
 // Valve bits: 1 right, 2 side shift, 4 left. Masks: C configured, C&W configured and working,
@@ -203,6 +204,9 @@ class CControlsStateManager final : public CProxyThreadedSubscriber<CIOManagerPr
   // is active (the firmware upgrade asks).
   std::atomic<uint64_t> m_masks{0};
   std::shared_ptr<std::atomic<bool>> m_pEngaged = std::make_shared<std::atomic<bool>>(false);
+  // Set while a firmware upgrade holds automatic control off (this manager is the hold's owner);
+  // the registered owner holds the other reference.
+  std::shared_ptr<std::atomic<bool>> m_pUpgradeHold = std::make_shared<std::atomic<bool>>(false);
   std::mutex m_postLock;
   std::vector<std::function<void(CControlsStateInterface&)>> m_posted;
 };

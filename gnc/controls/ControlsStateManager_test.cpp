@@ -182,6 +182,59 @@ TEST_F(ControlsStateManagerTest, CheckAutoStillAllowedWithdrawsWithEachReason) {
   }
 }
 
+// A firmware upgrade mutes the stacks and holds automatic control off: the manager owns the hold.
+// Its next heartbeat withdraws automatics, none can be switched on while the hold lasts, and once
+// it ends the operator switches on again as usual.
+TEST_F(ControlsStateManagerTest, AFirmwareUpgradesHoldWithdrawsAutomaticsUntilItEnds) {
+  auto controls = Ready();
+  controls->SetAutoRequest(kLeft | kRight, true, m_dwNow);
+  ASSERT_EQ(Active(*controls), kLeft | kRight);
+  CTraceCapture trace;
+  {
+    CAutomaticControlInhibitHold hold;
+    EXPECT_FALSE(trace.Contains("no owner of automatic control"));
+    controls->ProcessMessage(std::make_shared<const CIOManagerHeartbeat>());
+    EXPECT_EQ(Active(*controls), 0);
+    EXPECT_EQ(Inactive(*controls), kLeft | kRight);
+    EXPECT_TRUE(trace.Contains("Downgrade to inactive requested - a firmware upgrade has muted the devices"));
+    EXPECT_FALSE(IsAutomaticControlEngaged());
+    controls->SetAutoRequest(kLeft | kRight, false, m_dwNow);
+    controls->SetAutoRequest(kLeft | kRight, true, m_dwNow);
+    EXPECT_EQ(Active(*controls), 0) << "refused while the hold lasts";
+    // Valve calibration mode waives the interlock, not the hold.
+    controls->SetOperatingMode(3, kLeft, {});
+    controls->SetAutoRequest(kLeft, false, m_dwNow);
+    controls->SetAutoRequest(kLeft, true, m_dwNow);
+    EXPECT_EQ(Active(*controls), 0);
+    controls->SetOperatingMode(0, 0, {});
+  }
+  controls->ProcessMessage(std::make_shared<const CIOManagerHeartbeat>());
+  EXPECT_EQ(Active(*controls), 0) << "automatics do not come back by themselves";
+  controls->SetAutoRequest(kLeft | kRight, false, m_dwNow);
+  controls->SetAutoRequest(kLeft | kRight, true, m_dwNow);
+  EXPECT_EQ(Active(*controls), kLeft | kRight);
+}
+
+// A manager made while an upgrade runs learns of the hold at once; the owner is withdrawn with the
+// manager that owns it, not with an older one.
+TEST_F(ControlsStateManagerTest, TheNewestManagerOwnsTheHold) {
+  auto older = Ready();
+  auto controls = Ready();
+  older.reset();
+  CTraceCapture trace;
+  controls->SetAutoRequest(kLeft | kRight, true, m_dwNow);
+  {
+    CAutomaticControlInhibitHold hold;
+    EXPECT_FALSE(trace.Contains("no owner of automatic control"));
+    auto late = Ready();
+    late->SetAutoRequest(kLeft | kRight, true, m_dwNow);
+    EXPECT_EQ(Active(*late), 0);
+  }
+  controls.reset();
+  CAutomaticControlInhibitHold hold;
+  EXPECT_TRUE(trace.Contains("no owner of automatic control to inhibit it"));
+}
+
 // The 60 s limits at their edges, and across the wrap of the millisecond tick.
 TEST_F(ControlsStateManagerTest, SixtySecondLimitsHoldAtTheirEdgesAndOverTheTickWrap) {
   for (DWORD start : {DWORD{5000}, DWORD{0xFFFFFFFF - 30000}}) {

@@ -52,7 +52,8 @@ class CBusLoopModule final : public CIOManagerModuleInterface {
       m_plant.Step(now);
       if (now % kBusEpochMs == 0) BusEpoch(now);
       if (m_pSlope && now % 50 == 0 && !m_bSlopeSilent) {
-        CTypicalSensorData reading(7, m_plant.Slope(), 0, 0);
+        if (!m_bSlopeFrozen) m_dSlopeSent = m_plant.Slope();
+        CTypicalSensorData reading(7, m_dSlopeOverride != 0.0 ? m_dSlopeOverride : m_dSlopeSent, 0, 0);
         reading.SetStatus(m_nSlopeStatus);
         reading.SetTimeStamp(now);
         m_pSlope->Deliver(reading);
@@ -77,15 +78,23 @@ class CBusLoopModule final : public CIOManagerModuleInterface {
   CKV755DeviceHandler* m_pSlope = nullptr;
   bool m_bSlopeSilent = false;
   int m_nSlopeStatus = eSensorDataValid;  // the state the slope sensor's readings carry
+  // Frozen sensors go on sending what they read last, whatever the blade does.
+  bool m_bLaserFrozen = false;
+  bool m_bSonicFrozen = false;
+  bool m_bSlopeFrozen = false;
+  double m_dSonicOverride = 0.0;  // a distance the tracer sends in place of its own (0: none)
+  double m_dSlopeOverride = 0.0;  // a slope the sensor sends in place of its own (0: none)
 
  private:
   void BusEpoch(DWORD now) {
     // The laser's strike word is the blade's height at its mast, the sonic tracer's distance
     // grows as the blade rises.
-    m_laser.SetStrike(m_plant.Elevation(CDozerManagerBench::kLeftInset - CDozerManagerBench::kBladeWidth / 2),
-                      m_plant.Elevation(0.0));
+    if (!m_bLaserFrozen)
+      m_laser.SetStrike(m_plant.Elevation(CDozerManagerBench::kLeftInset - CDozerManagerBench::kBladeWidth / 2),
+                        m_plant.Elevation(0.0));
     if (m_wStrikeWord != 0) m_laser.m_wStrike = m_wStrikeWord;
-    m_sonic.m_dDistance = kSonicOnGrade + m_plant.Elevation(CDozerManagerBench::kBladeWidth / 2);
+    if (!m_bSonicFrozen) m_sonic.m_dDistance = kSonicOnGrade + m_plant.Elevation(CDozerManagerBench::kBladeWidth / 2);
+    if (m_dSonicOverride != 0.0) m_sonic.m_dDistance = m_dSonicOverride;
     const std::vector<CCANFrame> sent = m_bench.m_pPort->TakeSent();
     std::vector<testing_can::CEmulatedCrelvaneDevice*> devices{&m_laser};
     if (m_bSonic) devices.push_back(&m_sonic);
@@ -103,6 +112,7 @@ class CBusLoopModule final : public CIOManagerModuleInterface {
   CDozerManagerBench& m_bench;
   CDozerPlant& m_plant;
   CIOManagerGNC& m_loop;
+  double m_dSlopeSent = 0.0;
 };
 
 template <class T>

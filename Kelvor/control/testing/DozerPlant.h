@@ -51,6 +51,16 @@ class CRecordingValveModule : public CValveModuleDeviceHandler {
         ++drives;
     return drives;
   }
+  // The tick of the last non-zero drive given at or after the tick (to one valve, or to any with
+  // 0); the tick itself when there was none.
+  DWORD LastDriveSince(DWORD tick, int valve = 0) const {
+    DWORD last = tick;
+    for (const CCommand& command : m_vecRecord)
+      if (static_cast<int32_t>(command.m_dwTick - tick) >= 0 && command.m_nDrive != 0 &&
+          (valve == 0 || command.m_nValve == valve))
+        last = command.m_dwTick;
+    return last;
+  }
   // The first word each valve was given at or after the tick stopped it (a valve given none
   // counts as stopped).
   bool FirstWordsSinceStop(DWORD tick) const {
