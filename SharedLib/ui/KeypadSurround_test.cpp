@@ -15,6 +15,7 @@
 #include "host/file/testing/TempRoot.h"
 #include "host/gdi/Screen.h"
 #include "host/resources/Icon.h"
+#include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
 
 namespace {
@@ -156,6 +157,13 @@ TEST_F(KeypadSurroundTest, TheWindowIsCutToTheFirstOutlineTracedOverTheKeyMap) {
   EXPECT_TRUE(PtInRegion(shape, 20, 15));
   EXPECT_FALSE(PtInRegion(shape, 2, 2));  // a corner outside the diamond
   DeleteObject(shape);
+  // On the screen the bezel shows only inside the diamond; the main window's picture around it.
+  SetWindowPos(surround.GetHwnd(), HWND_TOP, 300, 100, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  surround.ShowSurround();
+  host::PumpMessages();
+  EXPECT_EQ(host::GetScreen().GetPixelColour(300 + 20, 100 + 15), RGB(60, 60, 60));
+  EXPECT_NE(host::GetScreen().GetPixelColour(300 + 2, 100 + 2), RGB(60, 60, 60));
+  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/ui/surround/cut_480x272.png");
 
   // A tracer that finds nothing leaves the window whole.
   m_trace.Clear();
