@@ -628,6 +628,28 @@ TEST_F(InformationLinesTest, TheSurfaceTemperatureOfACompactorInEitherUnit) {
   EXPECT_EQ(Show(*line), "");
 }
 
+TEST_F(InformationLinesTest, TheSlopeDistanceRunsFromTheBenchPointAcrossTheMachine) {
+  CMachineTestRegistry registry(25);
+  DeclareVerticalGuidanceSettingsKeys();
+  const CVerticalGuidanceKeys& k = GetVerticalGuidanceKeys();
+  auto bench = [&k](int mode, const C3DCoord& point) {
+    store::CChangeSet set;
+    k.BenchMode2D.SetValue(mode, &set);
+    k.BenchPoint2D.SetValue(point, &set);
+    set.Commit();
+  };
+  auto line = Line(eSlopeDistance);
+  EXPECT_FALSE(line->HasIndicator());
+  Keep<CMachinePosition>(Position());  // focus (100, 200, 30)
+  bench(1, C3DCoord{0, 197, 26});
+  EXPECT_EQ(Show(*line), "5.00");  // 3 across, 4 up
+  bench(0, C3DCoord{0, 197, 26});  // no bench mode
+  EXPECT_EQ(Show(*line), "");
+  bench(1, C3DCoord{1e308, 1e308, 1e308});  // no bench point
+  EXPECT_EQ(Show(*line), "");
+  bench(0, C3DCoord{1e308, 1e308, 1e308});
+}
+
 TEST_F(InformationLinesTest, OfflineFollowsTheRecordsValidFlagWhateverTheSideshiftStatus) {
   CMachineTestRegistry registry(23);
   auto line = Line(eDistanceOffline);

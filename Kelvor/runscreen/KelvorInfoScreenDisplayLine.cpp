@@ -612,8 +612,42 @@ class CTemperatureLine final : public CDoubleValueLine {
   double m_dOffset = 0;
 };
 
-// Lines whose record (laser receiver direction, 2D bench reach points) is not published in this
-// build: label and units, and "N/A".
+// The 2D excavator's distance from its bench point to the focus point, in the plane across the
+// machine (y and z).
+class CHexSlopeDistanceLine final : public CDoubleValueLine {
+ public:
+  explicit CHexSlopeDistanceLine(CDisplayLineSet* lines)
+      : CDoubleValueLine(GetInfoItemName(eSlopeDistance)), m_base(lines, eSlopeDistance) {
+    m_strLabel = "Slope Dist.";
+  }
+  void ApplyUnits() override {
+    m_base.Apply(&m_formatter, &m_dUnitFactor, &m_strUnits);
+    CDistanceUnitsDescriptor descriptor;
+    ReadDistanceUnits(&descriptor);
+    m_formatter.SetResolution(descriptor.m_nKind == eMetres ? 0.01 : 0.05);
+  }
+  void Update() override {
+    const CVerticalGuidanceSettings* settings = m_base.m_pLines->GetSettings();
+    const CMachinePosition* position = m_base.m_pLines->GetLatestPosition().get();
+    if (!settings || settings->Get2DBenchMode() == 0 || !settings->Is2DBenchPointSet() || !position) {
+      SetValue(kInfoNoValue);
+      return;
+    }
+    const C3DCoord bench = settings->Get2DBenchPoint();
+    const C3DCoord& focus = position->GetFocusPoint(position->m_nBladeFocus);
+    if (focus.y == kInfoNoValue || focus.z == kInfoNoValue) {
+      SetValue(kInfoNoValue);
+      return;
+    }
+    SetValue(std::hypot(focus.y - bench.y, focus.z - bench.z));
+  }
+
+ private:
+  CDistanceLineBase m_base;
+};
+
+// Lines whose record (laser receiver direction and states, 2D bench reach points) is not
+// published in this build: label and units, and "N/A".
 class CUnpublishedRecordLine final : public CLineWithIndicator {
  public:
   CUnpublishedRecordLine(CDisplayLineSet* lines, int item, const char* label)
@@ -621,7 +655,6 @@ class CUnpublishedRecordLine final : public CLineWithIndicator {
     m_strLabel = label;
   }
   void ApplyUnits() override { m_base.Apply(&m_formatter, &m_dUnitFactor, &m_strUnits); }
-  bool HasIndicator() const override { return m_base.m_nItem != eSlopeDistance; }
   void Update() override { SetValue(kInfoNoValue); }
 
  private:
@@ -714,7 +747,7 @@ std::shared_ptr<CInfoScreenDisplayLine> MakeInfoLine(CDisplayLineSet* lines, int
     case eReachLeft: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Reach Left");
     case eReachCentre: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Reach Center");
     case eReachRight: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Reach Right");
-    case eSlopeDistance: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Slope Dist.");
+    case eSlopeDistance: return std::make_shared<CHexSlopeDistanceLine>(lines);
     case eSurfaceTemperature: return std::make_shared<CTemperatureLine>(lines);
     default: return CreateTextInfoLine(lines, item, crossSection);
   }
