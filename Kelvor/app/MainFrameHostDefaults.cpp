@@ -8,6 +8,7 @@
 #include "Kelvor/app/MainFrameHost.h"
 #include "Kelvor/position/AppFile.h"
 #include "Kelvor/runscreen/DisplayManager.h"
+#include "NavigationEngineLib/surface/GridOutline.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -24,10 +25,23 @@ void LogNotBuilt(const char* what) {
   WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning, "%s is not in this build yet", what);
 }
 
+// The bezel's outline: the design files' DTM boundary over the key map.
+std::vector<std::vector<SurroundOutlineVertex>> TraceSurroundOutline(int width, int height,
+                                                                     const std::vector<uint8_t>& set) {
+  std::vector<std::vector<SurroundOutlineVertex>> outlines;
+  if (width <= 0 || height <= 0) return outlines;
+  for (const auto& traced : TraceGridOutlines(static_cast<uint32_t>(width), static_cast<uint32_t>(height), set)) {
+    std::vector<SurroundOutlineVertex>& outline = outlines.emplace_back();
+    for (const auto& [x, y] : traced) outline.push_back(SurroundOutlineVertex{x, y});
+  }
+  return outlines;
+}
+
 // The keypad surround of the command line's "surround=" pictures, holding the main window.
 class CKeypadSurroundPart : public CMainFrameSurround {
  public:
-  CKeypadSurroundPart(bool onTop, const std::string& caption) : m_surround(GetKeypadSurroundName(), onTop) {
+  CKeypadSurroundPart(bool onTop, const std::string& caption)
+      : m_surround(GetKeypadSurroundName(), onTop, TraceSurroundOutline) {
     if (const DWORD error = m_surround.CreateSurroundWindow(caption.c_str())) {
       WriteCategoryTrace(GetDefaultTraceCategory(), eTraceError, "Keypad surround: window not created, error %d",
                          static_cast<int>(error));

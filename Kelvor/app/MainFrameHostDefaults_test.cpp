@@ -113,6 +113,15 @@ TEST_F(MainFrameHostDefaultsSurround, TheKeypadSurroundHoldsTheMainWindowInsideI
     ::GetClassName(surround, className, sizeof className);
     EXPECT_STREQ(className, "CPopupWindow");
     EXPECT_TRUE(trace.Contains("Keypad surround: Loading \\unit.bmp, image size 40 x 30"));
+    // Cut to the key map's non-black part, the inside of its one-pixel frame, through the boundary
+    // of the design files.
+    EXPECT_TRUE(trace.Contains("Keypad surround: Generating boundary from 5 points"));
+    HRGN shape = ::CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(::GetWindowRgn(surround, shape), SIMPLEREGION);
+    RECT box{};
+    ::GetRgnBox(shape, &box);
+    ::DeleteObject(shape);
+    EXPECT_EQ((std::vector<LONG>{box.left, box.top, box.right, box.bottom}), (std::vector<LONG>{1, 1, 38, 28}));
     ::SetWindowPos(surround, nullptr, 20, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     POINT origin{0, 0};
     ::ClientToScreen(hwnd, &origin);

@@ -124,6 +124,7 @@ void CDisplayManager::UpdateSoftkeyLabel(CSoftkeyButton& key) {
       const std::string label = kLabels[mode] ? Text(kLabels[mode]) : std::string();
       const UINT onOff = mode == 2 ? (m_bRecordingOn ? 2496 : 2494) : (m_bRecordingOn ? 2493 : 2495);
       std::string status;
+      bool pictured = false;
       if (m_bMappingBetweenPoints && !f.m_bMappingAllowedByGuidance) {
         status = Text(2864);
       } else {
@@ -133,10 +134,11 @@ void CDisplayManager::UpdateSoftkeyLabel(CSoftkeyButton& key) {
           status = Text(2500);
         else if (mode != 0 && f.m_bCoverageLoading)
           status = Text(20199);
-        const bool pictured = mode >= 1 && mode <= 5 && ShowPicture(key, m_bRecordingOn ? 163 : 164);
+        pictured = mode >= 1 && mode <= 5 && ShowPicture(key, m_bRecordingOn ? 163 : 164);
         if (!pictured && status.empty()) status = Text(onOff);
       }
-      key.SetCaption(label.empty() ? status : label + status, colour(113));
+      // The picture names the log; beside it the caption is the status word alone.
+      key.SetCaption(label.empty() || pictured ? status : label + status, colour(113));
       break;
     }
     case 2829:

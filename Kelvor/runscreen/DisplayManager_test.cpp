@@ -652,6 +652,35 @@ TEST_F(RunScreenDisplayManagerBox2Test, A2DExcavatorWithPictureKeys) {
                                          "/runscreen/run-screen-excavator-480x272.png");
 }
 
+// With its picture the Log Data key's caption is the status word alone: the picture names the log.
+TEST_F(RunScreenDisplayManagerBox2Test, LogDataWithAPictureShowsOnlyTheStatusWord) {
+  struct Case {
+    bool recording, full;
+    uint32_t picture;
+    const char* caption;
+  } cases[] = {
+      {true, false, 163, ""},  // no status word: the picture tells on from off
+      {false, false, 164, ""},
+      {true, true, 163, "Full"},
+  };
+  for (const Case& c : cases) {
+    SSoftkeyFacts facts = Dozer3D();
+    facts.m_nControlBoxType = 2;
+    facts.m_bQJ655MastConfigured = true;
+    facts.m_nTerrainRecordingMode = 1;
+    facts.m_bHasDesignFolderName = true;
+    m_services->m_bCardFull = c.full;
+    m_services->m_coverage = {c.recording, false, false};
+    Make(facts);
+    m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+        CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(21), 0}));
+    const auto key = m_manager->GetKey(S::eLogData);
+    m_manager->UpdateSoftkeyLabel(*key);
+    EXPECT_EQ(key->GetBitmapId(), c.picture) << c.recording << c.full;
+    EXPECT_EQ(key->GetCaption(), c.caption) << c.recording << c.full;
+  }
+}
+
 }  // namespace
 
 namespace {

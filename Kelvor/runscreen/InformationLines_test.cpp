@@ -13,8 +13,10 @@
 #include "Kelvor/runscreen/InfoScreenTextLines.h"
 #include "Kelvor/runscreen/InformationDisplayWindow.h"
 #include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
+#include "NavigationEngineLib/avoidance/NearestAvoidZoneDistance.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
+#include "NavigationEngineLib/guidance/ReachGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
@@ -78,6 +80,8 @@ class InformationLinesTest : public ::testing::Test {
     Forget<CMachinePositionStatus>();
     Forget<CVerticalGuidanceParameters>();
     Forget<CHorizontalGuidanceParameters>();
+    Forget<CReachGuidanceParameters>();
+    Forget<CNearestAvoidZoneDistance>();
     Forget<CGPSInfo>();
     Forget<CCompactionData>();
     Forget<CReferenceSurfaceList>();
@@ -531,6 +535,139 @@ TEST_F(InformationLinesTest, MachineRollBeyondNinetyDegreesIsClamped) {
   m_lines->RefreshLatest();
   // Clamped to -90 degrees and negated; the cross-section direction (on, by default) inverts it.
   EXPECT_DOUBLE_EQ(static_cast<CGenericSlopeLine&>(*line).GetSlope(), std::tan(kPi / 2));
+}
+
+// --- records the navigation processor, the avoidance zones and the compactor publish ---------------------
+
+TEST_F(InformationLinesTest, ReachToSurfaceShowsTheMagnitudeWithItsSenseAndCapsAt99Point99) {
+  CMachineTestRegistry registry(23);
+  auto line = Line(eReachToSurface);
+  auto& reach = static_cast<CLineWithIndicator&>(*line);
+  struct Case {
+    double m_dReach;
+    const char* m_pszValue;
+    const char* m_pszIndicator;
+  } const cases[] = {
+      {150, "> 99.99", kIndicatorRight},  // beyond what the field holds
+      {-1.234, "1.23", kIndicatorLeft},
+      {0.002, "0.00", ""},  // below the zero threshold: no arrow
+      {kInfoNoValue, "", ""},
+  };
+  for (const Case& c : cases) {
+    Keep<CReachGuidanceParameters>(std::make_shared<CReachGuidanceParameters>(c.m_dReach));
+    EXPECT_EQ(Show(*line), c.m_pszValue) << c.m_dReach;
+    EXPECT_EQ(reach.GetIndicator(), c.m_pszIndicator) << c.m_dReach;
+  }
+  Keep<CReachGuidanceParameters>(std::make_shared<CReachGuidanceParameters>(150));
+  Show(*line);
+  EXPECT_EQ(reach.GetDecimalPointPosition(), 4);
+  Forget<CReachGuidanceParameters>();
+  EXPECT_EQ(Show(*line), "");
+}
+
+TEST_F(InformationLinesTest, TheAvoidanceDistanceShowsTheNearestZoneAndItsSide) {
+  CMachineTestRegistry registry(23);
+  auto line = Line(eAvoidZoneDistance);
+  auto& avoid = static_cast<CLineWithIndicator&>(*line);
+  // The cross-section direction is on by default, so the line is not inverted.
+  struct Case {
+    double m_dDistance;
+    double m_dDirection;
+    int m_nState;
+    const char* m_pszValue;
+    const char* m_pszIndicator;
+  } const cases[] = {
+      {12.3, 1.0, 0, "12.30", kIndicatorRight},
+      {12.3, 4.0, 1, "12.30", kIndicatorLeft},
+      {12.3, 1.0, 3, "12.30", ""},           // warning states 3 and 4 show no side
+      {12.3, kInfoNoValue, 0, "12.30", ""},  // nor does an unknown direction
+      {kInfoNoValue, kInfoNoValue, 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    Keep<CNearestAvoidZoneDistance>(
+        std::make_shared<CNearestAvoidZoneDistance>(c.m_dDistance, c.m_dDirection, c.m_nState, GetCurrentTickCount()));
+    EXPECT_EQ(Show(*line), c.m_pszValue) << c.m_dDirection << " " << c.m_nState;
+    EXPECT_EQ(avoid.GetIndicator(), c.m_pszIndicator) << c.m_dDirection << " " << c.m_nState;
+  }
+  m_clock.Advance(CDisplayLineSet::kGuidanceAgeMs);
+  EXPECT_EQ(Show(*line), "");  // stale
+}
+
+TEST_F(InformationLinesTest, TheSurfaceTemperatureOfACompactorInEitherUnit) {
+  CMachineTestRegistry registry(32);
+  RecreateMachine();
+  auto line = Line(eSurfaceTemperature);
+  auto position = std::make_shared<CCompactorMachinePosition>(GetCurrentTickCount());
+  position->m_anCompaction[3] = 253;
+  Keep<CMachinePosition>(position);
+  EXPECT_EQ(Show(*line), "25.3");
+  EXPECT_EQ(line->GetUnits(),
+            "\xC2\xB0"
+            "C");
+  store::CKeyID<int> units;
+  ASSERT_TRUE(units.Find(store::GetAppSettings(), "Display.Units.Temperature"));
+  units.SetValue(1, nullptr);
+  line->ApplyUnits();
+  EXPECT_EQ(Show(*line), "77.5");
+  EXPECT_EQ(line->GetUnits(),
+            "\xC2\xB0"
+            "F");
+  units.SetValue(0, nullptr);
+  line->ApplyUnits();
+  position->m_anCompaction[3] = static_cast<int16_t>(0xFFFF);  // the meter's no-value markers
+  EXPECT_EQ(Show(*line), "");
+  position->m_anCompaction[3] = static_cast<int16_t>(0xFFFE);
+  EXPECT_EQ(Show(*line), "");
+  position->m_anCompaction[3] = 253;
+  registry.SetMachineType(23);  // a machine without the surface-temperature capability
+  RecreateMachine();
+  EXPECT_EQ(Show(*line), "");
+  Keep<CMachinePosition>(Position());  // nor a position that is not a compactor's
+  registry.SetMachineType(39);
+  RecreateMachine();
+  EXPECT_EQ(Show(*line), "");
+}
+
+TEST_F(InformationLinesTest, TheSlopeDistanceRunsFromTheBenchPointAcrossTheMachine) {
+  CMachineTestRegistry registry(25);
+  DeclareVerticalGuidanceSettingsKeys();
+  const CVerticalGuidanceKeys& k = GetVerticalGuidanceKeys();
+  auto bench = [&k](int mode, const C3DCoord& point) {
+    store::CChangeSet set;
+    k.BenchMode2D.SetValue(mode, &set);
+    k.BenchPoint2D.SetValue(point, &set);
+    set.Commit();
+  };
+  auto line = Line(eSlopeDistance);
+  EXPECT_FALSE(line->HasIndicator());
+  Keep<CMachinePosition>(Position());  // focus (100, 200, 30)
+  bench(1, C3DCoord{0, 197, 26});
+  EXPECT_EQ(Show(*line), "5.00");  // 3 across, 4 up
+  bench(0, C3DCoord{0, 197, 26});  // no bench mode
+  EXPECT_EQ(Show(*line), "");
+  bench(1, C3DCoord{1e308, 1e308, 1e308});  // no bench point
+  EXPECT_EQ(Show(*line), "");
+  bench(0, C3DCoord{1e308, 1e308, 1e308});
+}
+
+TEST_F(InformationLinesTest, OfflineFollowsTheRecordsValidFlagWhateverTheSideshiftStatus) {
+  CMachineTestRegistry registry(23);
+  auto line = Line(eDistanceOffline);
+  for (DWORD state : {64000u, 64003u, 64004u, 64006u}) {
+    auto h = std::make_shared<CHorizontalGuidanceParameters>(GetCurrentTickCount(), -0.456, state);
+    h->m_bValid = true;
+    h->m_nOfflineSide = 2;
+    Keep<CHorizontalGuidanceParameters>(h);
+    EXPECT_EQ(Show(*line), "0.46") << state;
+  }
+  // Not computed, or computed without an offset (64001, 64005): no value.
+  auto none = std::make_shared<CHorizontalGuidanceParameters>(GetCurrentTickCount(), -0.456, 64000u);
+  Keep<CHorizontalGuidanceParameters>(none);
+  EXPECT_EQ(Show(*line), "");
+  auto unknown = std::make_shared<CHorizontalGuidanceParameters>(GetCurrentTickCount(), kInfoNoValue, 64005u);
+  unknown->m_bValid = true;
+  Keep<CHorizontalGuidanceParameters>(unknown);
+  EXPECT_EQ(Show(*line), "");
 }
 
 TEST_F(InformationLinesTest, ItemsWithoutALineTypeGiveNoLine) {

@@ -8,7 +8,10 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/DisplayLineSet.h"
 #include "Kelvor/runscreen/InfoScreenTextLines.h"
+#include "Kelvor/runscreen/SharedFunctions.h"
+#include "NavigationEngineLib/avoidance/NearestAvoidZoneDistance.h"
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
+#include "NavigationEngineLib/guidance/ReachGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceMachine.h"
@@ -457,7 +460,9 @@ class COfflineLine final : public CLineWithIndicator {
     const CHorizontalGuidanceParameters* h = m_base.m_pLines->GetHorizontalGuidance().get();
     const double zero = m_formatter.GetZeroThreshold();
     if (m_base.m_nItem == eDistanceOffline) {
-      if (!h || !h->IsValid()) {
+      // The record's own valid flag: a sideshift status other than 64000 (rotated too far, beyond
+      // the sideshift limit, turned round) still has its offline distance.
+      if (!h || !h->m_bValid || h->m_dHorizontalOffset == kInfoNoValue) {
         SetValue(kInfoNoValue);
         m_strIndicator.clear();
         return;
@@ -497,27 +502,159 @@ class COfflineLine final : public CLineWithIndicator {
   bool m_bInverted;
 };
 
-// Lines whose record (avoidance zones, reach guidance, laser receiver, 2D bench point, compactor
-// surface temperature) is not published in this build: label and units, and "N/A".
+// --- avoidance zones, reach and temperature ---------------------------------------------------------
+
+// The distance to the nearest avoidance zone, with an arrow to the side it lies on.
+class CAvoidDistanceLine final : public CLineWithIndicator {
+ public:
+  CAvoidDistanceLine(CDisplayLineSet* lines, bool inverted)
+      : CLineWithIndicator(GetInfoItemName(eAvoidZoneDistance)),
+        m_base(lines, eAvoidZoneDistance),
+        m_bInverted(inverted) {
+    m_strLabel = "Avoid. Dist.";
+  }
+  void ApplyUnits() override { m_base.Apply(&m_formatter, &m_dUnitFactor, &m_strUnits); }
+  void OnEvent(int code) override {
+    if (code == 16) m_bInverted = !GetCrossSectionDirection();
+  }
+  void Update() override {
+    m_strIndicator.clear();
+    const CNearestAvoidZoneDistance* zone = m_base.m_pLines->GetNearestAvoidZone().get();
+    if (!zone || zone->m_dDistance == kInfoNoValue) {
+      SetValue(kInfoNoValue);
+      return;
+    }
+    // Inside a zone (state 3 or 4) the side means nothing; the distance still shows.
+    if (zone->m_dDistance * m_dUnitFactor > m_formatter.GetZeroThreshold() && zone->m_nState != 3 &&
+        zone->m_nState != 4 && zone->m_dDirection != kInfoNoValue) {
+      const bool right = (zone->m_dDirection < kPi) != m_bInverted;
+      m_strIndicator = right ? kIndicatorRight : kIndicatorLeft;
+    }
+    SetValue(zone->m_dDistance);
+  }
+
+ private:
+  static constexpr double kPi = 3.14159265358979323846;
+  CDistanceLineBase m_base;
+  bool m_bInverted;
+};
+
+// How far the bucket must reach to meet the design: an arrow for the sense, the magnitude, and a
+// fixed text from 99.99 display units on, which the value field cannot hold.
+class CReachToSurfaceLine final : public CLineWithIndicator {
+ public:
+  explicit CReachToSurfaceLine(CDisplayLineSet* lines)
+      : CLineWithIndicator(GetInfoItemName(eReachToSurface)), m_base(lines, eReachToSurface) {
+    m_strLabel = "Reach to Surf.";
+  }
+  void ApplyUnits() override {
+    m_base.Apply(&m_formatter, &m_dUnitFactor, &m_strUnits);
+    CDistanceUnitsDescriptor descriptor;
+    ReadDistanceUnits(&descriptor);
+    m_formatter.SetResolution(descriptor.m_nKind == eMetres ? 0.01 : 0.05);
+  }
+  void Update() override {
+    m_strIndicator.clear();
+    const CReachGuidanceParameters* reach = m_base.m_pLines->GetReachGuidance().get();
+    if (!reach || reach->m_dReach == kInfoNoValue) {
+      SetValue(kInfoNoValue);
+      return;
+    }
+    const double magnitude = std::fabs(reach->m_dReach);
+    if (magnitude * m_dUnitFactor >= m_formatter.GetZeroThreshold() && magnitude >= 1e-9)
+      m_strIndicator = reach->m_dReach > 0 ? kIndicatorRight : kIndicatorLeft;
+    if (magnitude * m_dUnitFactor >= 99.99) {
+      m_strValue = "> 99.99";
+      m_nDecimalPoint = 4;
+      return;
+    }
+    SetValue(magnitude);
+  }
+
+ private:
+  CDistanceLineBase m_base;
+};
+
+// The compactor's surface temperature, kept in its position in tenths of a degree Celsius.
+class CTemperatureLine final : public CDoubleValueLine {
+ public:
+  explicit CTemperatureLine(CDisplayLineSet* lines)
+      : CDoubleValueLine(GetInfoItemName(eSurfaceTemperature)), m_pLines(lines) {
+    m_strLabel = "Temperature";
+  }
+  void ApplyUnits() override {
+    const bool fahrenheit = ReadDisplayUnitsKey("Display.Units.Temperature", 0) == 1;
+    m_strUnits = fahrenheit ? "\xC2\xB0"
+                              "F"
+                            : "\xC2\xB0"
+                              "C";
+    m_dFactor = fahrenheit ? 1.8 : 1;
+    m_dOffset = fahrenheit ? 32 : 0;
+    m_dUnitFactor = 1;  // the offset cannot be a factor: SetValue gets the shown value
+    m_formatter.SetDecimals(1);
+  }
+  void Update() override {
+    const int machineType = ReadInfoLineMachine().m_nMachineType;
+    const auto compactor = GetCompactorPosition(m_pLines->GetLatestPosition());
+    const uint16_t raw = compactor ? static_cast<uint16_t>(compactor->m_anCompaction[kTemperatureIndex]) : 0xFFFF;
+    if ((machineType != 32 && machineType != 39) || !IsRawCompactionValueValid(raw)) {
+      SetValue(kInfoNoValue);
+      return;
+    }
+    SetValue(raw / 10.0 * m_dFactor + m_dOffset);
+  }
+
+ private:
+  // Where the compactor's manager stamps the surface temperature in the position.
+  static constexpr int kTemperatureIndex = 3;
+  CDisplayLineSet* m_pLines;
+  double m_dFactor = 1;
+  double m_dOffset = 0;
+};
+
+// The 2D excavator's distance from its bench point to the focus point, in the plane across the
+// machine (y and z).
+class CHexSlopeDistanceLine final : public CDoubleValueLine {
+ public:
+  explicit CHexSlopeDistanceLine(CDisplayLineSet* lines)
+      : CDoubleValueLine(GetInfoItemName(eSlopeDistance)), m_base(lines, eSlopeDistance) {
+    m_strLabel = "Slope Dist.";
+  }
+  void ApplyUnits() override {
+    m_base.Apply(&m_formatter, &m_dUnitFactor, &m_strUnits);
+    CDistanceUnitsDescriptor descriptor;
+    ReadDistanceUnits(&descriptor);
+    m_formatter.SetResolution(descriptor.m_nKind == eMetres ? 0.01 : 0.05);
+  }
+  void Update() override {
+    const CVerticalGuidanceSettings* settings = m_base.m_pLines->GetSettings();
+    const CMachinePosition* position = m_base.m_pLines->GetLatestPosition().get();
+    if (!settings || settings->Get2DBenchMode() == 0 || !settings->Is2DBenchPointSet() || !position) {
+      SetValue(kInfoNoValue);
+      return;
+    }
+    const C3DCoord bench = settings->Get2DBenchPoint();
+    const C3DCoord& focus = position->GetFocusPoint(position->m_nBladeFocus);
+    if (focus.y == kInfoNoValue || focus.z == kInfoNoValue) {
+      SetValue(kInfoNoValue);
+      return;
+    }
+    SetValue(std::hypot(focus.y - bench.y, focus.z - bench.z));
+  }
+
+ private:
+  CDistanceLineBase m_base;
+};
+
+// Lines whose record (laser receiver direction and states, 2D bench reach points) is not
+// published in this build: label and units, and "N/A".
 class CUnpublishedRecordLine final : public CLineWithIndicator {
  public:
   CUnpublishedRecordLine(CDisplayLineSet* lines, int item, const char* label)
       : CLineWithIndicator(GetInfoItemName(item)), m_base(lines, item) {
     m_strLabel = label;
   }
-  void ApplyUnits() override {
-    m_base.Apply(&m_formatter, &m_dUnitFactor, &m_strUnits);
-    if (m_base.m_nItem == eSurfaceTemperature) {
-      m_strUnits = ReadDisplayUnitsKey("Display.Units.Temperature", 0) == 1 ? "\xC2\xB0"
-                                                                              "F"
-                                                                            : "\xC2\xB0"
-                                                                              "C";
-      m_formatter.SetDecimals(1);
-    }
-  }
-  bool HasIndicator() const override {
-    return m_base.m_nItem != eSlopeDistance && m_base.m_nItem != eSurfaceTemperature;
-  }
+  void ApplyUnits() override { m_base.Apply(&m_formatter, &m_dUnitFactor, &m_strUnits); }
   void Update() override { SetValue(kInfoNoValue); }
 
  private:
@@ -603,15 +740,15 @@ std::shared_ptr<CInfoScreenDisplayLine> MakeInfoLine(CDisplayLineSet* lines, int
     case eRightCorrection:
     case eLeftMostCorrection:
     case eRightMostCorrection: return std::make_shared<COfflineLine>(lines, item, false);
-    case eAvoidZoneDistance: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Avoid. Dist.");
+    case eAvoidZoneDistance: return std::make_shared<CAvoidDistanceLine>(lines, !crossSection);
     case eLaserStrikeHeight: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Laser Strike");
     case eLaserHeight: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Laser Height");
-    case eReachToSurface: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Reach to Surf.");
+    case eReachToSurface: return std::make_shared<CReachToSurfaceLine>(lines);
     case eReachLeft: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Reach Left");
     case eReachCentre: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Reach Center");
     case eReachRight: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Reach Right");
-    case eSlopeDistance: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Slope Dist.");
-    case eSurfaceTemperature: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Temperature");
+    case eSlopeDistance: return std::make_shared<CHexSlopeDistanceLine>(lines);
+    case eSurfaceTemperature: return std::make_shared<CTemperatureLine>(lines);
     default: return CreateTextInfoLine(lines, item, crossSection);
   }
 }

@@ -1,5 +1,8 @@
 #include "Kelvor/runscreen/SensorImageListBox.h"
 
+#include <string>
+
+#include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/tables/DisplayTables.h"
 #include "SharedLib/ui/CompositeImageBuilder.h"
 
@@ -40,6 +43,37 @@ bool CSensorImageListBox::ToggleImages(int* image, int* selected) const {
   *image = base + (checked ? 0 : 2);
   *selected = *image + 1;
   return true;
+}
+
+HTREEITEM CSensorImageListBox::InsertDevice(UINT stringId, int kind, int first, int second,
+                                            const CSensorDeviceSelection* selection) {
+  const std::string text = stringId ? LoadResourceString(stringId) : std::string();
+  const bool checked = !selection || selection->IsDeviceEnabled(kind, first, second);
+  const int image = GetImageIndex(kind, first, second, checked);
+  HTREEITEM item = InsertItem(text.c_str(), image, image + 1, TVI_ROOT, TVI_LAST);
+  if (item) SetItemData(item, MakeKey(kind, first, second));
+  return item;
+}
+
+bool CSensorImageListBox::ToggleItem(HTREEITEM item) {
+  int image = 0, selected = 0;
+  if (!m_bCheckable || !item || !GetItemImage(item, image, selected)) return false;
+  ToggleImages(&image, &selected);
+  return SetItemImage(item, image, selected) != FALSE;
+}
+
+bool CSensorImageListBox::IsItemChecked(HTREEITEM item) const {
+  int image = 0, selected = 0;
+  return item && GetItemImage(item, image, selected) && IsImageChecked(image);
+}
+
+void CSensorImageListBox::StoreChecks(CSensorDeviceSelection* selection) const {
+  if (!selection) return;
+  for (HTREEITEM item = GetRootItem(); item; item = GetNextSiblingItem(item)) {
+    const auto key = static_cast<DWORD>(GetItemData(item));
+    selection->SetDeviceEnabled(static_cast<int>(key >> 16), static_cast<int>(key & 0xFF),
+                                static_cast<int>((key >> 8) & 0xFF), IsItemChecked(item));
+  }
 }
 
 void CSensorImageListBox::BuildImages(CImageList* target) {

@@ -21,6 +21,14 @@ struct SensorImageSet {
   std::map<DWORD, int> m_index;
 };
 
+// The operator's device selection (the preferences keep it): which devices are switched on.
+class CSensorDeviceSelection {
+ public:
+  virtual ~CSensorDeviceSelection() = default;
+  virtual bool IsDeviceEnabled(int kind, int first, int second) const = 0;
+  virtual void SetDeviceEnabled(int kind, int first, int second, bool enabled) = 0;
+};
+
 class CSensorImageListBox : public CTreeCtrl {
  public:
   explicit CSensorImageListBox(bool checkable) : m_bCheckable(checkable) {}
@@ -36,6 +44,16 @@ class CSensorImageListBox : public CTreeCtrl {
   // The image pair after a toggle (checkable lists only): unchecked 4p, 4p + 1 <-> 4p + 2, 4p + 3.
   bool ToggleImages(int* image, int* selected) const;
   bool IsImageChecked(int image) const { return m_bCheckable && (image % 4 == 2 || image % 4 == 3); }
+
+  // The list's window items. InsertDevice appends a top-level item with the string's text (none
+  // for id 0), the device's picture (checked when the selection has it on; on without a
+  // selection) and its key as item data.
+  HTREEITEM InsertDevice(UINT stringId, int kind, int first, int second, const CSensorDeviceSelection* selection);
+  // Checkable lists: flips the item between its unchecked and checked pictures; false otherwise.
+  bool ToggleItem(HTREEITEM item);
+  bool IsItemChecked(HTREEITEM item) const;
+  // Each top-level item's check becomes its device's state in the selection.
+  void StoreChecks(CSensorDeviceSelection* selection) const;
   void ExportImageSet(SensorImageSet* set) const;
   bool ImportImageSet(const SensorImageSet* set);
 

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <tuple>
+
+#include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/controls/Controls.h"
+
 namespace {
 
 TEST(SensorImageListBoxTest, EachDeviceHasItsPicturesByTheOrderOfAdding) {
@@ -40,6 +46,61 @@ TEST(SensorImageListBoxTest, AListWithoutDevicesBuildsNothing) {
   CImageList target;
   empty.BuildImages(&target);
   EXPECT_EQ(target.m_hImageList, nullptr);
+}
+
+// The selection as a set of the devices switched off.
+class CFakeDeviceSelection : public CSensorDeviceSelection {
+ public:
+  bool IsDeviceEnabled(int kind, int first, int second) const override {
+    return !m_off.count(std::make_tuple(kind, first, second));
+  }
+  void SetDeviceEnabled(int kind, int first, int second, bool enabled) override {
+    if (enabled)
+      m_off.erase(std::make_tuple(kind, first, second));
+    else
+      m_off.insert(std::make_tuple(kind, first, second));
+  }
+  std::set<std::tuple<int, int, int>> m_off;
+};
+
+TEST(SensorImageListBoxTest, DevicesAreCheckedAsTheSelectionHasThemAndTheirChecksGoBack) {
+  ui::testing::CToolkitScreen screen(1);
+  RegisterStandardControls();
+  CSensorImageListBox list(true);
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), screen.GetWindow(), 1));
+  list.AddSensor(1, 0, 7);
+  list.AddSensor(3, 3, 9);
+  CFakeDeviceSelection selection;
+  selection.SetDeviceEnabled(9, 3, 3, false);
+  HTREEITEM on = list.InsertDevice(0, 7, 1, 0, &selection);
+  HTREEITEM off = list.InsertDevice(0, 9, 3, 3, &selection);
+  ASSERT_TRUE(on);
+  ASSERT_TRUE(off);
+  int image = -1, selected = -1;
+  ASSERT_TRUE(list.GetItemImage(on, image, selected));
+  EXPECT_EQ(image, 2);  // picture 0, checked
+  EXPECT_EQ(selected, 3);
+  EXPECT_EQ(list.GetItemData(off), CSensorImageListBox::MakeKey(9, 3, 3));
+  EXPECT_TRUE(list.IsItemChecked(on));
+  EXPECT_FALSE(list.IsItemChecked(off));
+  // A toggle of the unchecked item gives 4p + 2 and 4p + 3; a second one goes back.
+  ASSERT_TRUE(list.ToggleItem(off));
+  ASSERT_TRUE(list.GetItemImage(off, image, selected));
+  EXPECT_EQ(image, 6);
+  EXPECT_EQ(selected, 7);
+  ASSERT_TRUE(list.ToggleItem(on));
+  list.StoreChecks(&selection);
+  EXPECT_EQ(selection.m_off, (std::set<std::tuple<int, int, int>>{{7, 1, 0}}));
+  EXPECT_FALSE(list.ToggleItem(nullptr));
+  // Without a selection every device is on.
+  EXPECT_TRUE(list.IsItemChecked(list.InsertDevice(0, 7, 1, 0, nullptr)));
+
+  CSensorImageListBox plain(false);
+  ASSERT_TRUE(plain.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), screen.GetWindow(), 2));
+  plain.AddSensor(1, 0, 7);
+  HTREEITEM item = plain.InsertDevice(0, 7, 1, 0, &selection);
+  EXPECT_FALSE(plain.ToggleItem(item));
+  EXPECT_FALSE(plain.IsItemChecked(item));
 }
 
 }  // namespace

@@ -65,6 +65,13 @@ std::shared_ptr<const CCompactorMachinePosition> GetCompactorPosition(
   return std::dynamic_pointer_cast<const CCompactorMachinePosition>(position);
 }
 
+std::deque<CProfileVector>::const_iterator GetActiveSegment(const C2DHexProfile& profile) {
+  const std::deque<CProfileVector>& segments = profile.GetPieces();
+  const int32_t k = profile.GetCursor();
+  if (k < 1 || static_cast<size_t>(k) > segments.size()) return segments.end();
+  return segments.begin() + (k - 1);
+}
+
 bool IsRawCompactionValueValid(uint16_t value) { return value != 0xFFFF && value != 0xFFFE; }
 
 int StretchPatternBits(int periodMs, CBeepPatternRecord* pattern) {

@@ -4,9 +4,11 @@
 // steps. None keeps state.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
+#include "NavigationEngineLib/guidance/2DHexProfile.h"
 #include "SharedLib/numeric/IntegerPoint.h"
 #include "host/gdi/GdiTypes.h"
 #include "host/win/WinTypes.h"
@@ -58,6 +60,11 @@ bool IsRawCompactionValueValid(uint16_t value);
 // The same position when it is a compactor's, else empty.
 std::shared_ptr<const CCompactorMachinePosition> GetCompactorPosition(
     const std::shared_ptr<const CMachinePosition>& position);
+
+// The 2D profile's active segment: for an active index (its cursor) k of 1 or more, segment k
+// (from vertex k - 1 to vertex k, counting from 1); the end (no segment) for 0 or less, and for
+// an index past the last segment. The at-start flag is not consulted.
+std::deque<CProfileVector>::const_iterator GetActiveSegment(const C2DHexProfile& profile);
 
 // A beep pattern: up to 8 steps of 8 on/off bits, and whether it may be changed.
 struct CBeepPatternRecord {

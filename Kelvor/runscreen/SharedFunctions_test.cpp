@@ -118,6 +118,23 @@ TEST(SharedFunctionsTest, OffsetCopyMovesTheListSideways) {
   EXPECT_EQ(none->GetCount(), 0u);
 }
 
+TEST(SharedFunctionsTest, TheActiveSegmentIsTheOneBeforeTheCursor) {
+  C2DHexProfile profile("Ditch");
+  EXPECT_EQ(GetActiveSegment(profile), profile.GetPieces().end());  // no segments
+  ASSERT_TRUE(profile.InsertAtCursor({1, -1}));
+  ASSERT_TRUE(profile.InsertAtCursor({2, 0}));
+  ASSERT_TRUE(profile.InsertAtCursor({1, 1}));
+  ASSERT_EQ(profile.GetCursor(), 3);  // past the last: segment 3 is active
+  EXPECT_EQ(*GetActiveSegment(profile), (CProfileVector{1, 1}));
+  profile.StepBack();
+  EXPECT_EQ(*GetActiveSegment(profile), (CProfileVector{2, 0}));
+  profile.StepBack();
+  EXPECT_EQ(*GetActiveSegment(profile), (CProfileVector{1, -1}));
+  profile.StepBack();  // to the start: index 0, no active segment
+  EXPECT_EQ(profile.GetCursor(), 0);
+  EXPECT_EQ(GetActiveSegment(profile), profile.GetPieces().end());
+}
+
 TEST(SharedFunctionsTest, StretchPatternBitsShiftsEachStepToThePeriod) {
   struct Case {
     int period;

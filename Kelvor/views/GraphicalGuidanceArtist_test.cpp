@@ -13,10 +13,13 @@
 #include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
 #include "NavigationEngineLib/entities/PolylineEntity.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/trace/TraceCategory.h"
+#include "settings/AppSettings.h"
 
 namespace {
 
@@ -153,6 +156,28 @@ TEST_F(GraphicalGuidanceArtistTest, APicked3DLineTakesOverHorizontalGuidance) {
   m_artist.Republish3DLine();
   EXPECT_EQ(m_receiver.Take(), (Seen{"role 1 empty", "role 0 empty"}));
   EXPECT_EQ(capture.Count("Publishing NULL 3D line, and NULL alignment"), 1u);
+}
+
+// A new 3D line gives up the design's vertical guidance settings (the lifts and the working
+// surface); while the selection is locked they stay.
+TEST_F(GraphicalGuidanceArtistTest, ANew3DLineResetsTheDesignsVerticalGuidanceUnlessLocked) {
+  DeclareVerticalGuidanceSettingsKeys();
+  const CVerticalGuidanceKeys& k = GetVerticalGuidanceKeys();
+  auto lift = [&k](double value) {
+    store::CChangeSet set;
+    k.VerticalLift.SetValue(value, &set);
+    k.VerticalOffsetAppliedTo.SetValue(eSurfaceVerticalOffset, &set);
+    set.Commit();
+  };
+  lift(0.3);
+  m_artist.Set3DLine(Line(6, -10), m_space);
+  EXPECT_EQ(k.VerticalLift.GetValue(), 0);
+  EXPECT_EQ(k.VerticalOffsetAppliedTo.GetValue(), eSurfaceDesign);
+  m_artist.Use3DLineForHorizontal();  // locks the selection
+  lift(0.3);
+  m_artist.Set3DLine(Line(7, -12), m_space);
+  EXPECT_EQ(k.VerticalLift.GetValue(), 0.3);
+  EXPECT_EQ(k.VerticalOffsetAppliedTo.GetValue(), eSurfaceVerticalOffset);
 }
 
 TEST_F(GraphicalGuidanceArtistTest, EveryDeletionOfTheOffsetLineWithdrawsIt) {

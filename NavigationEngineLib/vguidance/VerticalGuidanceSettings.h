@@ -298,6 +298,9 @@ class CVerticalGuidanceSettings {
   // ---- Resets ----
   static void ResetDisplaySettingsToDefaults(bool skipRevalidation);
   static void ResetWorkingSurfaceToDefaults();
+  // What belongs to the design given up: the three lifts 0, the working surface the design's own
+  // (3) and no reference surface chosen. The registry's design-related reset.
+  static void ResetVerticalGuidanceSettings();
   bool ResetMethodIfInsetsTooWide(double bladeWidth, store::CChangeSet* changeSet) const;
 
   // ---- Report ----

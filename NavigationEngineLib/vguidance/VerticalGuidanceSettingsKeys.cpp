@@ -11,6 +11,7 @@
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/PoolAllocator.h"
+#include "settings/registry/RegistryHooks.h"
 
 namespace {
 
@@ -164,6 +165,8 @@ void DeclareVerticalGuidanceSettingsKeys(store::CAppSettings& keyStore) {
   RetiredKeys().push_back(std::move(keys));
   keyStore.AddPostCommitCallback(OnVerticalGuidanceSettingsCommitted, kHookName);
   keyStore.AddPreCommitCallback(NormaliseVerticalGuidanceChangeSet, kHookName);
+  // Giving up a design (the registry's reset, the plan view's new 3D line) resets these keys.
+  SetDesignVerticalGuidanceResetHook([] { CVerticalGuidanceSettings::ResetVerticalGuidanceSettings(); });
 }
 
 void NormaliseVerticalGuidanceChangeSet(store::CChangeSet& set) {

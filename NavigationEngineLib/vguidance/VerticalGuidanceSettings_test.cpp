@@ -16,6 +16,7 @@
 #include "SharedLib/testing/ConfigurationChangeReceiver.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "settings/KeyID.h"
+#include "settings/registry/RegistryHooks.h"
 
 namespace {
 
@@ -48,6 +49,27 @@ class VerticalGuidanceSettingsTest : public ::testing::Test {
   CConfigurationChangeReceiver m_receiver;
   CTraceCapture m_trace;
 };
+
+// Declaring the keys registers the registry's design-related reset: the lifts, the working
+// surface and the reference surface go back to the design's own.
+TEST_F(VerticalGuidanceSettingsTest, GivingUpTheDesignResetsItsLiftsSurfaceAndReferenceSurface) {
+  const CVerticalGuidanceKeys& k = Keys();
+  store::CChangeSet set;
+  k.VerticalLift.SetValue(0.25, &set);
+  k.PerpendicularLift.SetValue(-0.5, &set);
+  k.LayeredLiftValue.SetValue(0.75, &set);
+  k.VerticalOffsetAppliedTo.SetValue(eSurfaceVerticalOffset, &set);
+  k.ReferenceSurfaceIDEntry.SetValue(4, &set);
+  k.VerticalOffsetEntry.SetValue(0.125, &set);
+  set.Commit();
+  ResetDesignVerticalGuidanceKeys();
+  EXPECT_EQ(k.VerticalLift.GetValue(), 0);
+  EXPECT_EQ(k.PerpendicularLift.GetValue(), 0);
+  EXPECT_EQ(k.LayeredLiftValue.GetValue(), 0);
+  EXPECT_EQ(k.VerticalOffsetAppliedTo.GetValue(), eSurfaceDesign);
+  EXPECT_EQ(k.ReferenceSurfaceIDEntry.GetValue(), 0);
+  EXPECT_EQ(k.VerticalOffsetEntry.GetValue(), 0.125);  // the offset entry is the operator's, not the design's
+}
 
 TEST_F(VerticalGuidanceSettingsTest, A2DSystemAndA3DSystemReadTheirOwnMethodAndSources) {
   EXPECT_EQ(m_view.GetVerticalGuidanceMethod(), eVGMLiftLiftLinked);

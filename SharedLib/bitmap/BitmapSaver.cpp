@@ -9,6 +9,7 @@
 #include "SharedLib/platform/Layout.h"
 #include "SharedLib/trace/Trace.h"
 #include "host/controls/Controls.h"
+#include "host/gdi/Gdi.h"
 #include "host/user/WinUser.h"
 
 namespace {
@@ -146,6 +147,22 @@ void CQM_BitmapSaver::ShowFocusForSnapshot() {
       if (::SendMessage(focus, LB_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&rect)) != LB_ERR) {
         HDC dc = ::GetDC(focus);
         ::DrawFocusRect(dc, &rect);
+        ::ReleaseDC(focus, dc);
+      }
+    } else if (strcasecmp(name, "systreeview32") == 0) {
+      ::RedrawWindow(focus, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+      HTREEITEM item = reinterpret_cast<HTREEITEM>(::SendMessage(focus, TVM_GETNEXTITEM, TVGN_CARET, 0));
+      RECT rect{};
+      std::memcpy(&rect, &item, sizeof item);  // the item in, its label's rectangle out
+      if (item && ::SendMessage(focus, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect))) {
+        HDC dc = ::GetDC(focus);
+        HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_ACTIVECAPTION));
+        HGDIOBJ oldPen = ::SelectObject(dc, pen);
+        HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(HOLLOW_BRUSH));
+        ::Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
+        ::SelectObject(dc, oldBrush);
+        ::SelectObject(dc, oldPen);
+        ::DeleteObject(pen);
         ::ReleaseDC(focus, dc);
       }
     }

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <vector>
 
 #include "SharedLib/platform/ControlBox.h"
+#include "host/controls/Controls.h"
 #include "host/gdi/Gdi.h"
+#include "host/gdi/Screen.h"
 #include "host/testing/ScreenSize.h"
+#include "host/user/UserHost.h"
+#include "host/user/WinUser.h"
 
 namespace {
 
@@ -113,6 +118,71 @@ TEST(BitmapSaver, MoreThan256ColoursKeepTheMostFrequentAndMapTheRestToTheNearest
   EXPECT_EQ(ColourAt(saver, 256, 0), 0x00C832u);
   EXPECT_EQ(ColourAt(saver, 45, 0), 0x2D6432u);
   EXPECT_EQ(ColourAt(saver, 10, 0), 0x2D6432u);
+}
+
+// TVM_GETITEMRECT: the item goes in the rectangle's first bytes; an empty rectangle when refused.
+RECT ItemRect(HWND tree, HTREEITEM item, bool textOnly) {
+  RECT rect{};
+  std::memcpy(&rect, &item, sizeof item);
+  if (!SendMessage(tree, TVM_GETITEMRECT, textOnly, reinterpret_cast<LPARAM>(&rect))) return RECT{};
+  return rect;
+}
+
+// The focused tree's selected label gets a one-pixel frame in the active caption's colour, on
+// the screen, for the picture to show where the focus is.
+TEST(BitmapSaver, TheFocusedTreesSelectedLabelIsFramedForTheSnapshot) {
+  host::testing::CScreenSizeForTest screenSize(200, 120);
+  RegisterStandardControls();
+  HWND page =
+      CreateWindowEx(0, "static", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 120, nullptr, nullptr, nullptr, nullptr);
+  HWND tree =
+      CreateWindowEx(0, WC_TREEVIEW, "", WS_CHILD | WS_VISIBLE, 10, 10, 180, 100, page, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(tree);
+  TVINSERTSTRUCT insert{};
+  insert.hParent = TVI_ROOT;
+  insert.hInsertAfter = TVI_LAST;
+  insert.item.mask = TVIF_TEXT;
+  insert.item.pszText = const_cast<char*>("Designs");
+  SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert));
+  insert.item.pszText = const_cast<char*>("Road A");
+  auto second = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert)));
+  SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(second));
+  SetFocus(tree);
+  host::PumpMessages();
+  const RECT label = ItemRect(tree, second, true);
+  const RECT row = ItemRect(tree, second, false);
+  EXPECT_EQ(row.top, label.top);  // the second row, below the first
+  EXPECT_GT(row.top, 0);
+  EXPECT_EQ(row.right - row.left, 180);
+  EXPECT_LT(label.right - label.left, 180);
+  // The classic scheme's caption colour is the selection's: the frame shows as a solid border
+  // over the dotted focus rectangle the tree draws itself.
+  const COLORREF frame = GetSysColor(COLOR_ACTIVECAPTION);
+  auto offFrame = [&] {
+    POINT origin{label.left, label.top};
+    ClientToScreen(tree, &origin);
+    const int w = label.right - label.left, h = label.bottom - label.top;
+    int count = 0;
+    for (int x = 0; x < w; ++x)
+      for (int y : {0, h - 1}) count += host::GetScreen().GetPixelColour(origin.x + x, origin.y + y) != frame;
+    for (int y = 0; y < h; ++y)
+      for (int x : {0, w - 1}) count += host::GetScreen().GetPixelColour(origin.x + x, origin.y + y) != frame;
+    return count;
+  };
+  EXPECT_GT(offFrame(), 0);
+  CQM_BitmapSaver::ShowFocusForSnapshot();
+  EXPECT_EQ(offFrame(), 0);
+  CQM_BitmapSaver::RestoreFocusAfterSnapshot();
+  host::PumpMessages();
+  EXPECT_GT(offFrame(), 0);
+  // An item that a collapsed parent hides has no rectangle.
+  insert.hParent = second;
+  insert.item.pszText = const_cast<char*>("Hidden");
+  auto hidden = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert)));
+  RECT rect{};
+  std::memcpy(&rect, &hidden, sizeof hidden);
+  EXPECT_FALSE(SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect)));
+  DestroyWindow(page);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "host/gdi/Gdi.h"
 #include "host/mfc/DC.h"
+#include "host/resources/Icon.h"
 
 namespace {
 
@@ -69,8 +70,9 @@ bool CQM_FlashingMessageWindow::MessageToDisplay(const std::string& text, const 
     m_strSecondary = secondary;
     m_crText = textColour;
     m_crBackground = background;
-    // Icons are not among this system's resources yet: the id is kept and no icon is drawn.
     m_wIconId = iconId;
+    // The program's own icons (a language package holds none); a missing one draws no icon.
+    m_hIcon = iconId != 0 ? ::LoadIcon(host::GetBuiltInResources()->GetHandle(), MAKEINTRESOURCE(iconId)) : nullptr;
     const size_t feed = text.find('\n');
     m_strLine1 = text.substr(0, feed);
     m_strLine2 = feed == std::string::npos ? std::string() : text.substr(feed + 1);
@@ -230,7 +232,7 @@ void CQM_FlashingMessageWindow::RecalcLayout() {
     textHeight = size.cy;
     textWidth = size.cx;
   }
-  const int iconAllowance = m_wIconId != 0 ? ::GetSystemMetrics(SM_CXICON) + kIconAllowance : 0;
+  const int iconAllowance = m_hIcon ? ::GetSystemMetrics(SM_CXICON) + kIconAllowance : 0;
   const int areaWidth = m_rcArea.right - m_rcArea.left;
   const int areaHeight = m_rcArea.bottom - m_rcArea.top;
   const int height = textHeight + kBoxPadding;
@@ -258,7 +260,11 @@ void CQM_FlashingMessageWindow::OnPaint() {
   }
   RECT text = client;
   ::InflateRect(&text, -1, -1);
-  if (m_wIconId != 0) text.left += kIconMargin + ::GetSystemMetrics(SM_CXICON) + kIconAllowance - kIconMargin;
+  if (m_hIcon) {
+    const int size = ::GetSystemMetrics(SM_CXICON);
+    ::DrawIcon(hdc, client.left + kIconMargin, client.top + (client.bottom - client.top - size) / 2, m_hIcon);
+    text.left += size + kIconAllowance;
+  }
   ::SetTextColor(hdc, m_crText);
   ::SetBkMode(hdc, TRANSPARENT);
   if (!m_strSecondary.empty()) {

@@ -37,6 +37,7 @@ class CQM_FlashingMessageWindow : public CDialog {
   bool IsEnabled() const { return m_bEnabled; }
   int GetMode() const { return m_nMode; }
   WORD GetIconId() const { return m_wIconId; }
+  HICON GetIcon() const { return m_hIcon; }
   COLORREF GetTextColour() const { return m_crText; }
   COLORREF GetBackgroundColour() const { return m_crBackground; }
   bool HasMessage() const { return !m_strText.empty(); }
@@ -71,6 +72,7 @@ class CQM_FlashingMessageWindow : public CDialog {
   COLORREF m_crText = 0;
   COLORREF m_crBackground = kTransparentBackground;
   WORD m_wIconId = 0;
+  HICON m_hIcon = nullptr;  // shared: never destroyed
   DWORD m_dwCountdown = 0;
   bool m_bShown = false;
   bool m_bEnabled = true;

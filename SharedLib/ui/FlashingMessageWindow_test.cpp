@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/StringResources.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/mfc/DC.h"
 #include "host/testing/ScreenReference.h"
@@ -159,6 +160,37 @@ TEST(FlashingMessageWindowScreen, OneBlinkCycleWithASecondaryTextOverTheParent) 
   host::testing::ExpectScreenMatchesFile(folder + "flashing_filled_800x480.png");
   window.KillMessage(true);
   parent.DestroyWindow();
+}
+
+// The icon comes from the program's own resources: drawn at the left, with the box widened for
+// it; an id the resources lack leaves the box without one.
+TEST(FlashingMessageWindowScreen, AnIconFromTheProgramsResourcesStandsBeforeTheText) {
+  const std::string folder = std::string(QUENRIX_TESTDATA_DIR) + "/ui/";
+  const std::vector<uint8_t> withIcon =
+      ui::testing::MakeResourceBundle({}, {}, {}, {{1052, folder + "flashing_icon_gear.png"}});
+  ASSERT_FALSE(withIcon.empty());
+  host::RegisterBuiltInResources(withIcon.data(), withIcon.size());
+  ui::testing::CToolkitScreen screen(3);
+  SetFontFromSpec(5, "Tahoma:24:1:0:0");
+  CStripedParent parent;
+  parent.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 680, 480), screen.GetWindow(), 1);
+  CQM_FlashingMessageWindow window(&parent, RECT{0, 0, 680, 480}, 0, 1000, 1500);
+  window.SetMessageText("Check Gear", RGB(0, 0, 0), RGB(255, 255, 0), 1052);
+  EXPECT_TRUE(window.GetIcon());
+  CRect box;
+  ::GetWindowRect(window.m_hWnd, &box);
+  EXPECT_EQ(box.Width(), ::GetSystemMetrics(SM_CXICON) + 6 + 680 * 6 / 8);
+  host::PumpMessages();
+  host::testing::ExpectScreenMatchesFile(folder + "flashing_icon_800x480.png");
+  window.SetMessageText("Check Gear", RGB(0, 0, 0), RGB(255, 255, 0), 1099);
+  EXPECT_FALSE(window.GetIcon());
+  EXPECT_EQ(window.GetIconId(), 1099);
+  ::GetWindowRect(window.m_hWnd, &box);
+  EXPECT_EQ(box.Width(), 680 * 6 / 8);
+  window.KillMessage(true);
+  parent.DestroyWindow();
+  const std::vector<uint8_t> empty = ui::testing::MakeResourceBundle({});
+  host::RegisterBuiltInResources(empty.data(), empty.size());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "SharedLib/units/Utilities.h"
 #include "host/file/FileSystem.h"
 #include "host/mfc/WinApp.h"
+#include "host/resources/Icon.h"
 
 namespace {
 
@@ -64,8 +65,10 @@ POINT CKeypadSurround::GetMainWindowOffset(LONG controlBoxType) {
   }
 }
 
-CKeypadSurround::CKeypadSurround(const std::string& basePath, bool onTop)
-    : CPopupWindow(AfxGetInstanceHandle()), m_bOnTop(onTop) {
+CKeypadSurround::CKeypadSurround(const std::string& basePath, bool onTop, tSurroundOutlineTracer tracer)
+    : CPopupWindow(AfxGetInstanceHandle()), m_bOnTop(onTop), m_tracer(std::move(tracer)) {
+  m_hArrowCursor = LoadCursor(nullptr, IDC_ARROW);
+  m_hHandCursor = LoadCursor(nullptr, IDC_HAND);
   const std::string bezelPath = basePath + ".bmp";
   const std::string openPath = basePath + "-open.bmp";
   const std::string maskPath = basePath + "-mask.bmp";
@@ -117,13 +120,24 @@ void CKeypadSurround::BuildOutline(const std::string& bezelPath) {
   Log("Keypad surround: Loading %s, image size %d x %d", bezelPath.c_str(), m_bezel.m_pixels.m_nWidth,
       m_bezel.m_pixels.m_nHeight);
   // Every mask pixel is a grid point; the ones that are not black are the seeds of the outline.
+  const CBitmapFilePixels& mask = m_mask.m_pixels;
+  std::vector<uint8_t> set(mask.m_vecPixels.size());
   int seeds = 0;
-  for (uint32_t pixel : m_mask.m_pixels.m_vecPixels) seeds += (pixel & 0xFFFFFFu) != 0 ? 1 : 0;
-  Log("Keypad surround: Stored %d points, including %d candidate seed points",
-      static_cast<int>(m_mask.m_pixels.m_vecPixels.size()), seeds);
-  // The boundary generator of the design files is not in this build, so no outline comes out:
-  // the window stays uncut.
-  Log("Keypad surround: No design entities");
+  for (size_t i = 0; i < set.size(); ++i) {
+    set[i] = (mask.m_vecPixels[i] & 0xFFFFFFu) != 0 ? 1 : 0;
+    seeds += set[i];
+  }
+  Log("Keypad surround: Stored %d points, including %d candidate seed points", static_cast<int>(set.size()), seeds);
+  const std::vector<std::vector<SurroundOutlineVertex>> outlines =
+      m_tracer ? m_tracer(mask.m_nWidth, mask.m_nHeight, set) : std::vector<std::vector<SurroundOutlineVertex>>{};
+  if (outlines.empty()) {
+    Log("Keypad surround: No design entities");
+    return;
+  }
+  // The first outline is the bezel's; any others (holes, islands) leave the cut as it is.
+  Log("Keypad surround: Generating boundary from %d points", static_cast<int>(outlines.front().size()));
+  for (const SurroundOutlineVertex& vertex : outlines.front())
+    m_vecOutline.push_back(POINT{static_cast<LONG>(vertex.m_dX), static_cast<LONG>(vertex.m_dY)});
 }
 
 DWORD CKeypadSurround::CreateSurroundWindow(const char* caption) {
@@ -134,6 +148,11 @@ DWORD CKeypadSurround::CreateSurroundWindow(const char* caption) {
   if (error) return error;
   SetWindowLong(m_hWnd, GWL_STYLE, static_cast<LONG>(WS_POPUP));
   SetWindowLong(m_hWnd, GWL_EXSTYLE, 0);
+  if (!m_vecOutline.empty()) {
+    // The window owns the region from here on.
+    if (HRGN outline = CreatePolygonRgn(m_vecOutline.data(), static_cast<int>(m_vecOutline.size()), ALTERNATE))
+      SetWindowRgn(m_hWnd, outline, FALSE);
+  }
   SetWindowPos(m_hWnd, m_bOnTop ? HWND_TOPMOST : nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED | (m_bOnTop ? 0u : UINT{SWP_NOZORDER}));
   return 0;
@@ -219,6 +238,7 @@ void CKeypadSurround::OnButtonDown(POINT point) {
   } else if (key) {
     m_pPressedKey = key;
     PostKeyMessages(*key, 0);
+    SetCursor(m_hHandCursor);
   } else {
     SetCapture(m_hWnd);
     m_bDragging = true;
@@ -229,7 +249,10 @@ void CKeypadSurround::OnButtonDown(POINT point) {
 }
 
 void CKeypadSurround::OnMouseMove(POINT point) {
-  if (!m_bDragging) return;
+  if (!m_bDragging) {
+    SetCursor(KeyAt(point) ? m_hHandCursor : m_hArrowCursor);
+    return;
+  }
   POINT cursor = point;
   ClientToScreen(m_hWnd, &cursor);
   const int x = m_ptDragWindow.x + cursor.x - m_ptDragCursor.x;
@@ -241,6 +264,7 @@ void CKeypadSurround::OnMouseMove(POINT point) {
 void CKeypadSurround::OnButtonUp(POINT point) {
   if (m_bDragging) {
     ReleaseCapture();
+    SetCursor(KeyAt(point) ? m_hHandCursor : m_hArrowCursor);
     m_bDragging = false;
     return;
   }
@@ -255,6 +279,7 @@ void CKeypadSurround::OnButtonUp(POINT point) {
   } else if (key->m_eKind == eSurroundKeyMessages) {
     PostKeyMessages(*key, 1);
   }
+  SetCursor(m_hHandCursor);
 }
 
 void CKeypadSurround::Paint() {

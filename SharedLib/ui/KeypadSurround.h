@@ -5,11 +5,15 @@
 // picture, the power key asks whether to shut the program down, and dragging anywhere else moves
 // the picture with the main window kept at its place inside.
 //
+// The window is cut to the bezel's outline, traced over the key map's non-black pixels.
+//
 // Three Windows bitmap files from a base path given on the command line: base + ".bmp" (the
 // bezel, door shut), base + "-open.bmp" (door open, optional) and base + "-mask.bmp" (the key
 // map, one colour a key). They are outside input: a file that the bitmap reader refuses counts as
 // missing. UI thread only.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,9 +37,21 @@ struct SurroundKeyEntry {
   std::vector<SurroundKeyMessage> m_vecMessages;
 };
 
+// One vertex of a traced outline, in mask pixels (x right, y down).
+struct SurroundOutlineVertex {
+  double m_dX;
+  double m_dY;
+};
+// Traces the outlines of the set cells of a width x height grid (cells row by row from the top,
+// 1 set, 0 not) and answers their vertex lists, the first the outer one. The outline is the
+// design files' DTM boundary, which lies above this toolkit: the program hands it in.
+using tSurroundOutlineTracer = std::function<std::vector<std::vector<SurroundOutlineVertex>>(
+    int width, int height, const std::vector<uint8_t>& set)>;
+
 class CKeypadSurround : public CPopupWindow, public CQM_WindowNotificationHandler {
  public:
-  CKeypadSurround(const std::string& basePath, bool onTop);
+  // Without a tracer the picture is not cut to the bezel.
+  CKeypadSurround(const std::string& basePath, bool onTop, tSurroundOutlineTracer tracer = nullptr);
   ~CKeypadSurround() override;
 
   // 0, or the system error code of the failed creation.
@@ -57,6 +73,10 @@ class CKeypadSurround : public CPopupWindow, public CQM_WindowNotificationHandle
   static POINT GetMainWindowOffset(LONG controlBoxType);
 
   bool IsDoorOpen() const { return m_bDoorOpen; }
+  // The bezel's outline the window is cut to (empty: not cut).
+  const std::vector<POINT>& GetOutline() const { return m_vecOutline; }
+  HCURSOR GetArrowCursor() const { return m_hArrowCursor; }
+  HCURSOR GetHandCursor() const { return m_hHandCursor; }
 
  protected:
   LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -90,4 +110,8 @@ class CKeypadSurround : public CPopupWindow, public CQM_WindowNotificationHandle
   POINT m_ptDragWindow{0, 0};
   POINT m_ptDragCursor{0, 0};
   const SurroundKeyEntry* m_pPressedKey = nullptr;
+  tSurroundOutlineTracer m_tracer;
+  std::vector<POINT> m_vecOutline;
+  HCURSOR m_hArrowCursor = nullptr;  // shared system cursors
+  HCURSOR m_hHandCursor = nullptr;
 };

@@ -14,6 +14,8 @@
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/gdi/Screen.h"
+#include "host/resources/Icon.h"
+#include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
 
 namespace {
@@ -125,6 +127,83 @@ TEST_F(KeypadSurroundTest, KeyAtTakesTheNearestTableColourAndNoKeyForWhiteOrOuts
   // 1200 pixels, of which the 40 x 30 frame's 136 are black.
   EXPECT_TRUE(m_trace.Contains("Keypad surround: Stored 1200 points, including 1064 candidate seed points"));
   EXPECT_TRUE(m_trace.Contains("Keypad surround: No design entities"));
+}
+
+// The tracer gets the key map's non-black pixels; the first outline it gives cuts the window.
+TEST_F(KeypadSurroundTest, TheWindowIsCutToTheFirstOutlineTracedOverTheKeyMap) {
+  int width = 0, height = 0;
+  std::vector<uint8_t> seen;
+  CKeypadSurround surround("\\unit", false, [&](int w, int h, const std::vector<uint8_t>& set) {
+    width = w;
+    height = h;
+    seen = set;
+    // A diamond, then a second outline that must not count.
+    return std::vector<std::vector<SurroundOutlineVertex>>{{{20.7, 1}, {39, 15}, {20, 29.9}, {1, 15}, {20.7, 1}},
+                                                           {{5, 5}, {6, 5}, {6, 6}}};
+  });
+  EXPECT_EQ(width, 40);
+  EXPECT_EQ(height, 30);
+  ASSERT_EQ(seen.size(), 1200u);
+  EXPECT_EQ(seen[0], 0);           // the black frame
+  EXPECT_EQ(seen[41], 1);          // white inside it
+  EXPECT_EQ(seen[4 * 40 + 4], 1);  // a key
+  EXPECT_TRUE(m_trace.Contains("Keypad surround: Generating boundary from 5 points"));
+  // Truncated to whole pixels.
+  EXPECT_EQ(surround.GetOutline().front().x, 20);
+  EXPECT_EQ(surround.GetOutline()[2].y, 29);
+  ASSERT_EQ(surround.CreateSurroundWindow("Surround"), 0u);
+  HRGN shape = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(surround.GetHwnd(), shape), COMPLEXREGION);
+  EXPECT_TRUE(PtInRegion(shape, 20, 15));
+  EXPECT_FALSE(PtInRegion(shape, 2, 2));  // a corner outside the diamond
+  DeleteObject(shape);
+  // On the screen the bezel shows only inside the diamond; the main window's picture around it.
+  SetWindowPos(surround.GetHwnd(), HWND_TOP, 300, 100, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  surround.ShowSurround();
+  host::PumpMessages();
+  EXPECT_EQ(host::GetScreen().GetPixelColour(300 + 20, 100 + 15), RGB(60, 60, 60));
+  EXPECT_NE(host::GetScreen().GetPixelColour(300 + 2, 100 + 2), RGB(60, 60, 60));
+  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/ui/surround/cut_480x272.png");
+
+  // A tracer that finds nothing leaves the window whole.
+  m_trace.Clear();
+  CKeypadSurround whole("\\unit", false, [](int, int, const std::vector<uint8_t>&) {
+    return std::vector<std::vector<SurroundOutlineVertex>>{};
+  });
+  EXPECT_TRUE(m_trace.Contains("Keypad surround: No design entities"));
+  EXPECT_TRUE(whole.GetOutline().empty());
+  ASSERT_EQ(whole.CreateSurroundWindow("Whole"), 0u);
+  shape = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(whole.GetHwnd(), shape), ERROR);
+  DeleteObject(shape);
+}
+
+TEST_F(KeypadSurroundTest, TheHandCursorShowsOverKeysAndTheArrowElsewhere) {
+  CKeypadSurround surround("\\unit", false);
+  ASSERT_EQ(surround.CreateSurroundWindow("Surround"), 0u);
+  HWND window = surround.GetHwnd();
+  ASSERT_TRUE(surround.GetHandCursor());
+  ASSERT_TRUE(surround.GetArrowCursor());
+  EXPECT_EQ(surround.GetHandCursor(), LoadCursor(nullptr, IDC_HAND));
+  SendMessage(window, WM_MOUSEMOVE, 0, At(kF1));
+  EXPECT_EQ(GetCursor(), surround.GetHandCursor());
+  SendMessage(window, WM_MOUSEMOVE, 0, At(kWhite));
+  EXPECT_EQ(GetCursor(), surround.GetArrowCursor());
+  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, At(kF1));
+  EXPECT_EQ(GetCursor(), surround.GetHandCursor());
+  SendMessage(window, WM_LBUTTONUP, 0, At(kWhite));
+  EXPECT_EQ(GetCursor(), surround.GetHandCursor());  // the release of a key keeps the hand
+  // A drag from white ends with the cursor of the place it ends on.
+  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, At(kWhite));
+  SendMessage(window, WM_LBUTTONUP, 0, At(kWhite));
+  EXPECT_EQ(GetCursor(), surround.GetArrowCursor());
+  TakeKeyMessages();
+  // The window class carries the standard arrow and the program's icon 53.
+  WNDCLASS windowClass{};
+  ASSERT_TRUE(GetClassInfo(nullptr, CPopupWindow::kClassName, &windowClass));
+  EXPECT_EQ(windowClass.hCursor, surround.GetArrowCursor());
+  EXPECT_EQ(windowClass.hIcon,
+            LoadIcon(host::GetBuiltInResources()->GetHandle(), MAKEINTRESOURCE(CPopupWindow::kProgramIconId)));
 }
 
 TEST_F(KeypadSurroundTest, MissingOrMalformedPicturesAreLoggedAndLeaveNoKeys) {

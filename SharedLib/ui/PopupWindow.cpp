@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "host/resources/Icon.h"
+
 namespace {
 
 // Objects built so far in the process; the first registers the class.
@@ -16,6 +18,9 @@ CPopupWindow::CPopupWindow(HINSTANCE instance) : m_hInstance(instance) {
     windowClass.lpfnWndProc = ClassWindowProc;
     windowClass.cbWndExtra = sizeof(CPopupWindow*);
     windowClass.hInstance = instance;
+    // The program's own icon, whatever language package is in use.
+    windowClass.hIcon = LoadIcon(host::GetBuiltInResources()->GetHandle(), MAKEINTRESOURCE(kProgramIconId));
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.hbrBackground = nullptr;
     windowClass.lpszClassName = kClassName;
     RegisterClass(&windowClass);

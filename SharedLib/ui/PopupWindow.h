@@ -21,6 +21,8 @@ class CPopupWindow {
   HWND GetHwnd() const { return m_hWnd; }
 
   static constexpr const char* kClassName = "CPopupWindow";
+  // The class's icon: the program's icon resource.
+  static constexpr WORD kProgramIconId = 53;
 
  protected:
   // Everything goes to the default window procedure.

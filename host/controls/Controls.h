@@ -343,6 +343,7 @@ constexpr UINT TV_FIRST = 0x1100;
 constexpr UINT TVM_INSERTITEM = TV_FIRST + 0;
 constexpr UINT TVM_DELETEITEM = TV_FIRST + 1;
 constexpr UINT TVM_EXPAND = TV_FIRST + 2;
+constexpr UINT TVM_GETITEMRECT = TV_FIRST + 4;  // wParam TRUE: the label only
 constexpr UINT TVM_GETCOUNT = TV_FIRST + 5;
 constexpr UINT TVM_SETIMAGELIST = TV_FIRST + 9;
 constexpr UINT TVM_GETNEXTITEM = TV_FIRST + 10;

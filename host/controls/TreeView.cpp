@@ -245,6 +245,44 @@ void Delete(CTreeState* s, HTREEITEM item) {
   delete item;
 }
 
+// Where an item's label starts: its depth's indent, and the image when the tree has images.
+int LabelLeft(HWND hwnd, const CTreeState* s, const RECT& client, int depth) {
+  const bool atRoot = StyleOf(hwnd) & TVS_LINESATROOT;
+  int x = client.left + 2 + (depth + (atRoot ? 1 : 0)) * kIndent;
+  int cx = 0, cy = 0;
+  if (s->images && ImageList_GetIconSize(s->images, &cx, &cy)) x += cx + 3;
+  return x;
+}
+
+// The item's row (textOnly false) or its label, as painted; false when the item is not visible
+// (a collapsed parent hides it).
+bool ItemRect(HWND hwnd, CTreeState* s, HTREEITEM item, bool textOnly, RECT* out) {
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  const int h = RowHeight(hwnd, s);
+  auto rows = Visible(s);
+  int first = 0, at = -1;
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    if (rows[i].first == s->top) first = i;
+    if (rows[i].first == item) at = i;
+  }
+  if (at < 0) return false;
+  const int y = rc.top + (at - first) * h;
+  if (!textOnly) {
+    *out = RECT{rc.left, y, rc.right, y + h};
+    return true;
+  }
+  const int x = LabelLeft(hwnd, s, rc, rows[at].second);
+  HDC hdc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(hdc, FontOf(hwnd));
+  SIZE size{};
+  GetTextExtentPoint32(hdc, item->text.c_str(), static_cast<int>(item->text.size()), &size);
+  SelectObject(hdc, old);
+  ReleaseDC(hwnd, hdc);
+  *out = RECT{x, y, x + size.cx + 4, y + h};
+  return true;
+}
+
 void Paint(HWND hwnd, HDC hdc) {
   auto* s = ControlState<CTreeState>(hwnd);
   if (!s) return;
@@ -486,6 +524,14 @@ LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (!s || (wParam != TVGN_CARET) || (item && !s->Has(item))) return FALSE;
       Select(hwnd, s, item, TVC_UNKNOWN);
       return TRUE;
+    }
+    case TVM_GETITEMRECT: {
+      // lParam points at the item on the way in and receives the rectangle.
+      if (!s || !lParam) return FALSE;
+      HTREEITEM item = nullptr;
+      std::memcpy(&item, reinterpret_cast<const void*>(lParam), sizeof item);
+      if (!s->Has(item)) return FALSE;
+      return ItemRect(hwnd, s, item, wParam != 0, reinterpret_cast<RECT*>(lParam)) ? TRUE : FALSE;
     }
     case TVM_ENSUREVISIBLE: {
       auto item = reinterpret_cast<HTREEITEM>(lParam);

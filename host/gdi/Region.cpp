@@ -1,7 +1,10 @@
 #include "host/gdi/Region.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
+#include "host/gdi/DeviceContext.h"
 #include "host/gdi/RegionObject.h"
 #include "host/win/WinError.h"
 
@@ -69,6 +72,50 @@ using host::LookupRegion;
 HRGN CreateRectRgn(int x1, int y1, int x2, int y2) {
   auto region = std::make_shared<CRegionObject>();
   host::SetRegionRect(&region->m_region, x1, y1, x2, y2);
+  return static_cast<HRGN>(host::RegisterGdiObject(region));
+}
+
+HRGN CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode) {
+  if (!pptl || cPoint < 2 || (iMode != ALTERNATE && iMode != WINDING)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  int top = pptl[0].y, bottom = pptl[0].y;
+  for (int i = 1; i < cPoint; ++i) {
+    top = std::min<int>(top, pptl[i].y);
+    bottom = std::max<int>(bottom, pptl[i].y);
+  }
+  // Scan each pixel row at its centre: a pixel is inside when its centre is, by the fill rule.
+  std::vector<pixman_box32_t> boxes;
+  std::vector<std::pair<double, int>> crossings;  // x, edge direction
+  for (int y = top; y < bottom; ++y) {
+    const double cy = y + 0.5;
+    crossings.clear();
+    for (int i = 0; i < cPoint; ++i) {
+      const POINT& a = pptl[i];
+      const POINT& b = pptl[(i + 1) % cPoint];
+      if ((a.y <= cy) == (b.y <= cy)) continue;
+      crossings.emplace_back(a.x + (cy - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y), b.y > a.y ? 1 : -1);
+    }
+    std::sort(crossings.begin(), crossings.end());
+    int winding = 0;
+    for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+      winding += crossings[i].second;
+      const bool inside = iMode == ALTERNATE ? i % 2 == 0 : winding != 0;
+      if (!inside) continue;
+      // Pixels whose centre x + 0.5 lies in [from, to).
+      const int x1 = static_cast<int>(std::ceil(crossings[i].first - 0.5));
+      const int x2 = static_cast<int>(std::ceil(crossings[i + 1].first - 0.5));
+      if (x2 > x1) boxes.push_back(pixman_box32_t{x1, y, x2, y + 1});
+    }
+  }
+  auto region = std::make_shared<CRegionObject>();
+  pixman_region32_fini(&region->m_region);
+  if (!pixman_region32_init_rects(&region->m_region, boxes.data(), static_cast<int>(boxes.size()))) {
+    pixman_region32_init(&region->m_region);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   return static_cast<HRGN>(host::RegisterGdiObject(region));
 }
 

@@ -23,6 +23,10 @@ constexpr int RGN_COPY = 5;
 
 HRGN CreateRectRgn(int x1, int y1, int x2, int y2);
 HRGN CreateRectRgnIndirect(const RECT* lprect);
+// The pixels whose centres lie inside the closed polygon by the fill mode (ALTERNATE: even-odd,
+// WINDING: non-zero; DeviceContext.h names them). Null with ERROR_INVALID_PARAMETER for fewer than two points or
+// another mode.
+HRGN CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode);
 // hrgnSrc2 is ignored for RGN_COPY. The destination must exist already, as on Windows.
 int CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode);
 int OffsetRgn(HRGN hrgn, int x, int y);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/gdi/DeviceContext.h"
 #include "host/gdi/GdiObject.h"
 #include "host/win/WinError.h"
 
@@ -72,6 +73,33 @@ TEST(Region, PointsRectanglesOffsetsAndEquality) {
   RECT rc{1, 2, 3, 4};
   CRgn indirect(CreateRectRgnIndirect(&rc));
   EXPECT_TRUE(PtInRegion(indirect.m_h, 2, 3));
+}
+
+TEST(Region, PolygonsCoverThePixelsWhoseCentresLieInside) {
+  // A triangle: row y holds the pixels whose centres lie left of the hypotenuse (x < y).
+  const POINT triangle[] = {{0, 0}, {4, 4}, {0, 4}};
+  CRgn shape(CreatePolygonRgn(triangle, 3, ALTERNATE));
+  ASSERT_TRUE(shape.m_h);
+  EXPECT_EQ(host::GetRegionRects(shape.m_h).size(), 3u);
+  EXPECT_FALSE(PtInRegion(shape.m_h, 0, 0));
+  EXPECT_TRUE(PtInRegion(shape.m_h, 0, 1));
+  EXPECT_FALSE(PtInRegion(shape.m_h, 1, 1));
+  EXPECT_TRUE(PtInRegion(shape.m_h, 2, 3));
+  EXPECT_FALSE(PtInRegion(shape.m_h, 3, 3));
+  EXPECT_FALSE(PtInRegion(shape.m_h, 0, 4));
+  RECT box;
+  EXPECT_EQ(GetRgnBox(shape.m_h, &box), COMPLEXREGION);
+  EXPECT_EQ((std::vector<LONG>{box.left, box.top, box.right, box.bottom}), (std::vector<LONG>{0, 1, 3, 4}));
+  // A square traced twice the same way round: even-odd leaves it empty, winding fills it.
+  const POINT twice[] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  CRgn alternate(CreatePolygonRgn(twice, 8, ALTERNATE));
+  CRgn winding(CreatePolygonRgn(twice, 8, WINDING));
+  EXPECT_FALSE(PtInRegion(alternate.m_h, 2, 2));
+  EXPECT_TRUE(PtInRegion(winding.m_h, 2, 2));
+  SetLastError(0);
+  EXPECT_EQ(CreatePolygonRgn(triangle, 1, ALTERNATE), nullptr);
+  EXPECT_EQ(CreatePolygonRgn(triangle, 3, 3), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 TEST(Region, BadHandlesGiveWindowsResults) {

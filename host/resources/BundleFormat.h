@@ -10,6 +10,8 @@
 //                                                  text class | text text | i32 id | u32 style |
 //                                                  u32 ex style | i32 x, y, cx, cy
 //            u32 bitmap count,  then per bitmap:  u32 id | u32 size | PNG bytes
+//            u32 icon count,    then per icon:    u32 id | u32 size | PNG bytes (transparent
+//                                                pixels are the icon's mask)
 //   text:    u32 byte count | UTF-8 bytes (no terminator)
 // Ids are unique within each kind and stored in ascending order.
 
@@ -21,7 +23,7 @@
 namespace host::bundle {
 
 constexpr char kMagic[4] = {'Q', 'R', 'B', '1'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;  // 2 added the icons
 constexpr size_t kHeaderSize = 16;
 // Limits that keep a corrupt count from asking for absurd memory.
 constexpr uint32_t kMaxItems = 1u << 20;

@@ -66,9 +66,10 @@ bool PngSize(const uint8_t* data, size_t size, uint32_t* width, uint32_t* height
   return true;
 }
 
-// Decodes a PNG into 0x00RRGGBB pixels. Transparent pixels (which bitmaps cannot hold) are laid
-// over white, unpremultiplied.
-bool DecodePng(const uint8_t* data, size_t size, CBitmapResource* out) {
+// Decodes a PNG into 0x00RRGGBB pixels. Without a mask, transparent pixels (which bitmaps cannot
+// hold) are laid over white, unpremultiplied. With one, a pixel at least half covered is opaque
+// (mask 0, its own colour) and any other is transparent (mask 1, black), as an icon draws them.
+bool DecodePng(const uint8_t* data, size_t size, CBitmapResource* out, std::vector<uint8_t>* mask) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return false;
   CPngSource source{data, size, 0};
@@ -85,12 +86,23 @@ bool DecodePng(const uint8_t* data, size_t size, CBitmapResource* out) {
   out->m_nWidth = w;
   out->m_nHeight = h;
   out->m_pixels.resize(static_cast<size_t>(w) * h);
+  if (mask) mask->assign(static_cast<size_t>(w) * h, 0);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       uint32_t p = 0;
       if (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24) {
         p = reinterpret_cast<const uint32_t*>(pixels + y * stride)[x];
-        if (format == CAIRO_FORMAT_ARGB32) {
+        if (mask && format == CAIRO_FORMAT_ARGB32) {
+          const uint32_t a = p >> 24;
+          if (a < 128) {
+            (*mask)[static_cast<size_t>(y) * w + x] = 1;
+            p = 0;
+          } else {
+            // Undo the premultiplication.
+            auto channel = [&](int shift) { return std::min<uint32_t>(255, ((p >> shift) & 0xFF) * 255 / a); };
+            p = (channel(16) << 16) | (channel(8) << 8) | channel(0);
+          }
+        } else if (format == CAIRO_FORMAT_ARGB32) {
           uint32_t a = p >> 24;
           // Premultiplied colour plus white for the uncovered part.
           auto channel = [&](int shift) { return std::min<uint32_t>(255, ((p >> shift) & 0xFF) + (255 - a)); };
@@ -168,34 +180,46 @@ class CBundleReader {
       }
       if (!module.m_dialogs.emplace(id, std::move(d)).second) return fail("duplicate dialog " + std::to_string(id));
     }
-    if (!r.U32(&count) || count > bundle::kMaxItems) return fail("bad bitmap table");
-    struct CStoredBitmap {
+    // Both picture tables are checked for size before anything is decoded, against one budget.
+    struct CStoredPng {
       uint32_t m_nId;
       const uint8_t* m_pPng;
       uint32_t m_nSize;
     };
-    std::vector<CStoredBitmap> stored;
+    std::vector<CStoredPng> stored[2];
     uint64_t pixels = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-      CStoredBitmap b;
-      uint32_t width, height;
-      if (!r.U32(&b.m_nId) || !r.Blob(&b.m_pPng, &b.m_nSize)) return fail("bad bitmap table");
-      const std::string name = "bitmap " + std::to_string(b.m_nId);
-      if (!PngSize(b.m_pPng, b.m_nSize, &width, &height)) return fail(name + " is not a readable PNG");
-      if (width > kMaxBitmapSide || height > kMaxBitmapSide)
-        return fail(name + " is larger than a screen (" + std::to_string(width) + " x " + std::to_string(height) +
-                    " pixels)");
-      pixels += static_cast<uint64_t>(width) * height;
-      if (pixels > kMaxBitmapPixels) return fail("the bitmaps hold more pixels than a screen (from " + name + " on)");
-      stored.push_back(b);
+    static const char* const kKinds[2] = {"bitmap", "icon"};
+    for (int table = 0; table < 2; ++table) {
+      const std::string kind = kKinds[table];
+      if (!r.U32(&count) || count > bundle::kMaxItems) return fail("bad " + kind + " table");
+      for (uint32_t i = 0; i < count; ++i) {
+        CStoredPng b;
+        uint32_t width, height;
+        if (!r.U32(&b.m_nId) || !r.Blob(&b.m_pPng, &b.m_nSize)) return fail("bad " + kind + " table");
+        const std::string name = kind + " " + std::to_string(b.m_nId);
+        if (!PngSize(b.m_pPng, b.m_nSize, &width, &height)) return fail(name + " is not a readable PNG");
+        if (width > kMaxBitmapSide || height > kMaxBitmapSide)
+          return fail(name + " is larger than a screen (" + std::to_string(width) + " x " + std::to_string(height) +
+                      " pixels)");
+        pixels += static_cast<uint64_t>(width) * height;
+        if (pixels > kMaxBitmapPixels) return fail("the bitmaps hold more pixels than a screen (from " + name + " on)");
+        stored[table].push_back(b);
+      }
     }
-    if (!r.AtEnd()) return fail("unexpected data after the bitmap table");
-    for (const CStoredBitmap& b : stored) {
+    if (!r.AtEnd()) return fail("unexpected data after the icon table");
+    for (const CStoredPng& b : stored[0]) {
       CBitmapResource bitmap;
-      if (!DecodePng(b.m_pPng, b.m_nSize, &bitmap))
+      if (!DecodePng(b.m_pPng, b.m_nSize, &bitmap, nullptr))
         return fail("bitmap " + std::to_string(b.m_nId) + " is not a readable PNG");
       if (!module.m_bitmaps.emplace(b.m_nId, std::move(bitmap)).second)
         return fail("duplicate bitmap " + std::to_string(b.m_nId));
+    }
+    for (const CStoredPng& b : stored[1]) {
+      CIconResource icon;
+      if (!DecodePng(b.m_pPng, b.m_nSize, &icon.m_image, &icon.m_mask))
+        return fail("icon " + std::to_string(b.m_nId) + " is not a readable PNG");
+      if (!module.m_icons.emplace(b.m_nId, std::move(icon)).second)
+        return fail("duplicate icon " + std::to_string(b.m_nId));
     }
     return true;
   }
@@ -236,6 +260,11 @@ const CDialogTemplate* CResourceModule::FindDialog(UINT id) const {
   return it == m_dialogs.end() ? nullptr : &it->second;
 }
 
+const CIconResource* CResourceModule::FindIcon(UINT id) const {
+  auto it = m_icons.find(id);
+  return it == m_icons.end() ? nullptr : &it->second;
+}
+
 const CBitmapResource* CResourceModule::FindBitmap(UINT id) const {
   auto it = m_bitmaps.find(id);
   return it == m_bitmaps.end() ? nullptr : &it->second;
@@ -265,11 +294,9 @@ std::shared_ptr<CResourceModule> LookupResourceModule(HINSTANCE hInstance) {
 namespace {
 
 std::shared_ptr<CResourceModule> EmptyModule() {
-  // An empty but valid bundle: header and three zero counts.
+  // An empty but valid bundle: header and four zero counts.
   bundle::CWriter payload;
-  payload.U32(0);
-  payload.U32(0);
-  payload.U32(0);
+  for (int table = 0; table < 4; ++table) payload.U32(0);
   bundle::CWriter all;
   all.Bytes(bundle::kMagic, 4);
   all.U32(bundle::kVersion);

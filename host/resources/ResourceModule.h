@@ -1,5 +1,5 @@
 #pragma once
-// Resource modules: the string tables, dialog templates and bitmaps of a program or a language
+// Resource modules: the string tables, dialog templates, bitmaps and icons of a program or a language
 // package, read from a bundle made by the resource compiler (tools/rc). One module is current;
 // lookups go to it alone, with no fallback to another module, as with a resource-only DLL.
 
@@ -54,6 +54,13 @@ struct CBitmapResource {
   std::vector<uint32_t> m_pixels;
 };
 
+// A decoded icon resource: the picture (transparent pixels black) and its mask, one byte a pixel,
+// 1 where the icon is transparent.
+struct CIconResource {
+  CBitmapResource m_image;
+  std::vector<uint8_t> m_mask;
+};
+
 class CResourceModule {
  public:
   ~CResourceModule();
@@ -66,12 +73,14 @@ class CResourceModule {
   const std::string* FindString(UINT id) const;
   const CDialogTemplate* FindDialog(UINT id) const;
   const CBitmapResource* FindBitmap(UINT id) const;
+  const CIconResource* FindIcon(UINT id) const;
   // A new bitmap object for the id (the caller deletes it); null when missing.
   HBITMAP CreateBitmap(UINT id) const;
 
   size_t GetStringCount() const { return m_strings.size(); }
   size_t GetDialogCount() const { return m_dialogs.size(); }
   size_t GetBitmapCount() const { return m_bitmaps.size(); }
+  size_t GetIconCount() const { return m_icons.size(); }
 
   // The module's name, e.g. "built-in" or a language package's language name, and language code.
   const std::string& GetName() const { return m_strName; }
@@ -87,6 +96,7 @@ class CResourceModule {
   std::map<UINT, std::string> m_strings;
   std::map<UINT, CDialogTemplate> m_dialogs;
   std::map<UINT, CBitmapResource> m_bitmaps;
+  std::map<UINT, CIconResource> m_icons;
   std::string m_strName;
   std::string m_strLanguageCode;
   HINSTANCE m_hInstance = nullptr;

@@ -694,6 +694,11 @@ int ShowCursor(BOOL bShow) {
   return bShow ? ++g_cursorCount : --g_cursorCount;
 }
 
+HCURSOR GetCursor() {
+  CTreeGuard guard(TreeLock());
+  return g_cursor;
+}
+
 HCURSOR SetCursor(HCURSOR hCursor) {
   CTreeGuard guard(TreeLock());
   HCURSOR old = g_cursor;

@@ -20,9 +20,7 @@ struct HMENU__;
 using HMENU = HMENU__*;
 struct HHOOK__;
 using HHOOK = HHOOK__*;
-struct HICON__;
-using HICON = HICON__*;
-using HCURSOR = HICON;
+// HICON and HCURSOR come with the drawing types (icons are resources drawn into device contexts).
 
 using SHORT = int16_t;
 using PBYTE = BYTE*;
@@ -839,6 +837,7 @@ void keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR dwExtraInfo);
 BOOL GetCursorPos(LPPOINT lpPoint);
 BOOL SetCursorPos(int X, int Y);
 int ShowCursor(BOOL bShow);
+HCURSOR GetCursor();
 HCURSOR SetCursor(HCURSOR hCursor);
 
 BOOL CreateCaret(HWND hWnd, HBITMAP hBitmap, int nWidth, int nHeight);

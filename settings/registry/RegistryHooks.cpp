@@ -100,6 +100,11 @@ void SetVerticalGuidanceResetHooks(std::function<void(bool partial)> transient, 
   g_designReset = std::move(design);
 }
 
+void SetDesignVerticalGuidanceResetHook(std::function<void()> design) {
+  std::lock_guard<std::mutex> lock(g_hookLock);
+  g_designReset = std::move(design);
+}
+
 void ResetTransientVerticalGuidanceKeys(bool partial) {
   std::function<void(bool)> hook;
   {

@@ -43,5 +43,7 @@ bool IsDeveloperMenuEnabled();
 // The vertical-guidance settings' resets of their transient store keys (partial or full) and of
 // their design-related store keys; nothing happens until the guidance settings register them.
 void SetVerticalGuidanceResetHooks(std::function<void(bool partial)> transient, std::function<void()> design);
+// The design-related reset alone (the transient one stays as it is).
+void SetDesignVerticalGuidanceResetHook(std::function<void()> design);
 void ResetTransientVerticalGuidanceKeys(bool partial);
 void ResetDesignVerticalGuidanceKeys();

@@ -347,28 +347,30 @@ void CCompiler::ParseText(const std::string& text, const std::string& file, cons
         continue;
       }
       if (define("string", id)) m_resources.m_strings[id] = t[2].m_text;
-    } else if (keyword == "bitmap") {
+    } else if (keyword == "bitmap" || keyword == "icon") {
+      // bitmap|icon <id> <file.png>; an icon keeps the PNG's transparency as its mask.
       uint32_t id;
       if (t.size() != 3 || !ParseId(t[1], &id)) {
-        Error(file, lineNumber, "expected: bitmap <id 0..65535> <file.png>");
+        Error(file, lineNumber, "expected: " + keyword + " <id 0..65535> <file.png>");
         continue;
       }
       std::string name = t[2].m_text;
       if (name.find("..") != std::string::npos || (!name.empty() && name[0] == '/')) {
-        Error(file, lineNumber, "bitmap file must lie inside the resource folder");
+        Error(file, lineNumber, keyword + " file must lie inside the resource folder");
         continue;
       }
       std::ifstream png(std::filesystem::path(folder) / name, std::ios::binary);
       std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
       if (!png && bytes.empty()) {
-        Error(file, lineNumber, "cannot read bitmap file \"" + name + "\"");
+        Error(file, lineNumber, "cannot read " + keyword + " file \"" + name + "\"");
         continue;
       }
       if (!IsPng(bytes)) {
         Error(file, lineNumber, "\"" + name + "\" is not a PNG file");
         continue;
       }
-      if (define("bitmap", id)) m_resources.m_bitmaps[id] = std::move(bytes);
+      if (define(keyword.c_str(), id))
+        (keyword == "icon" ? m_resources.m_icons : m_resources.m_bitmaps)[id] = std::move(bytes);
     } else if (keyword == "dialog") {
       // dialog <id> <x> <y> <cx> <cy>
       pending = CDialog();
@@ -382,7 +384,7 @@ void CCompiler::ParseText(const std::string& text, const std::string& file, cons
       dialog = &pending;
       dialogLine = lineNumber;
     } else {
-      Error(file, lineNumber, "unknown line \"" + line + "\" (expected string, bitmap or dialog)");
+      Error(file, lineNumber, "unknown line \"" + line + "\" (expected string, bitmap, icon or dialog)");
     }
   }
   if (dialog) {
@@ -442,10 +444,13 @@ std::vector<uint8_t> CCompiler::WriteBundle() const {
     }
   }
   p.U32(static_cast<uint32_t>(m_resources.m_bitmaps.size()));
-  for (const auto& [id, png] : m_resources.m_bitmaps) {
-    p.U32(id);
-    p.U32(static_cast<uint32_t>(png.size()));
-    p.Bytes(png.data(), png.size());
+  for (const auto* table : {&m_resources.m_bitmaps, &m_resources.m_icons}) {
+    if (table == &m_resources.m_icons) p.U32(static_cast<uint32_t>(table->size()));
+    for (const auto& [id, png] : *table) {
+      p.U32(id);
+      p.U32(static_cast<uint32_t>(png.size()));
+      p.Bytes(png.data(), png.size());
+    }
   }
   const std::vector<uint8_t>& payload = p.Get();
   host::bundle::CWriter all;

@@ -34,6 +34,7 @@ struct CResources {
   std::map<uint32_t, std::string> m_strings;
   std::map<uint32_t, CDialog> m_dialogs;
   std::map<uint32_t, std::vector<uint8_t>> m_bitmaps;  // PNG bytes
+  std::map<uint32_t, std::vector<uint8_t>> m_icons;    // PNG bytes; transparency is the mask
 };
 
 class CCompiler {

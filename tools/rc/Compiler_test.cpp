@@ -16,6 +16,7 @@
 #include "host/gdi/DeviceContext.h"
 #include "host/gdi/GdiObject.h"
 #include "host/kernel/HostLog.h"
+#include "host/resources/Icon.h"
 #include "host/resources/ResourceModule.h"
 #include "host/testing/TemporaryFolder.h"
 #include "host/win/WinError.h"
@@ -100,10 +101,11 @@ TEST(Compiler, ReportsErrorsWithFileAndLine) {
   };
   const Case cases[] = {
       {"string 5 \"a\"\nstring 5 \"b\"\n", "a.qrc:2: error: duplicate string id 5 (first defined at a.qrc:1)"},
-      {"dialog 7 0 0 10 10\n  control combobox 3 0 0 5 5 \"\"\nend\n", "a.qrc:2: error: unknown control class \"combobox\""},
+      {"dialog 7 0 0 10 10\n  control combobox 3 0 0 5 5 \"\"\nend\n",
+       "a.qrc:2: error: unknown control class \"combobox\""},
       {"string 1 \"unterminated\n", "a.qrc:1: error: unterminated string"},
       {"\n\nstring x \"a\"\n", "a.qrc:3: error: expected: string <id 0..65535> \"<text>\""},
-      {"menu 1\n", "a.qrc:1: error: unknown line \"menu 1\" (expected string, bitmap or dialog)"},
+      {"menu 1\n", "a.qrc:1: error: unknown line \"menu 1\" (expected string, bitmap, icon or dialog)"},
       {"dialog 8 0 0 10 10\n  style WS_POPUP | WS_BOGUS\nend\n", "a.qrc:2: error: unknown style \"WS_BOGUS\""},
       {"dialog 9 0 0 10 10\n  caption \"x\"\n", "a.qrc:1: error: dialog 9 has no end"},
       {"dialog 10 0 0 10 10\n  control button 4 0 0 5 5 \"a\"\n  control edit 4 0 0 5 5 \"\"\nend\n",
@@ -247,6 +249,68 @@ TEST_F(ResourceLookup, LoadBitmapAndLoadImage) {
   EXPECT_TRUE(host::GetBitmapSize(static_cast<HBITMAP>(stretched), &size));
   EXPECT_EQ(size.cx, 8);
   DeleteObject(stretched);
+}
+
+// Icons draw through their mask: what is transparent in the PNG leaves the target as it was.
+TEST_F(ResourceLookup, IconsDrawThroughTheirMaskAndAreShared) {
+  const host::CIconResource* resource = host::GetCurrentResourceModule()->FindIcon(7);
+  ASSERT_TRUE(resource);
+  EXPECT_EQ(resource->m_mask, (std::vector<uint8_t>{0, 0, 1, 1, 0, 0, 1, 1}));  // alpha below half: transparent
+  HICON icon = LoadIcon(nullptr, MAKEINTRESOURCE(7));
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(LoadIcon(host::GetResourceHandle(), MAKEINTRESOURCE(7)), icon);  // shared
+  EXPECT_EQ(host::GetIconResourceId(icon), 7u);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP target = CreateBitmap(8, 4, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 200));
+  const RECT all{0, 0, 8, 4};
+  FillRect(dc, &all, blue);
+  EXPECT_TRUE(DrawIconEx(dc, 1, 1, icon, 0, 0, 0, nullptr, DI_NORMAL));
+  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 2, 1), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(dc, 3, 1), RGB(0, 0, 200));  // transparent
+  EXPECT_EQ(GetPixel(dc, 4, 2), RGB(0, 0, 200));
+  EXPECT_EQ(GetPixel(dc, 2, 2), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 200));  // outside the icon
+  // Stretched to twice its size.
+  FillRect(dc, &all, blue);
+  EXPECT_TRUE(DrawIconEx(dc, 0, 0, icon, 8, 4, 0, nullptr, DI_NORMAL));
+  EXPECT_EQ(GetPixel(dc, 3, 1), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(dc, 5, 1), RGB(0, 0, 200));
+  EXPECT_TRUE(DestroyIcon(icon));  // a shared icon stays
+  EXPECT_EQ(LoadIcon(nullptr, MAKEINTRESOURCE(7)), icon);
+  SelectObject(dc, old);
+  DeleteObject(blue);
+  DeleteObject(target);
+  DeleteDC(dc);
+
+  SetLastError(0);
+  EXPECT_EQ(LoadIcon(nullptr, MAKEINTRESOURCE(8)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+  SetLastError(0);
+  EXPECT_FALSE(DrawIcon(nullptr, 0, 0, reinterpret_cast<HICON>(0x12345)));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_CURSOR_HANDLE));
+}
+
+TEST_F(ResourceLookup, SystemCursorsAreSharedPicturesWithHotSpots) {
+  HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+  HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
+  ASSERT_TRUE(arrow);
+  ASSERT_TRUE(hand);
+  EXPECT_NE(arrow, hand);
+  EXPECT_EQ(LoadCursor(nullptr, IDC_ARROW), arrow);
+  EXPECT_EQ(host::GetSystemCursorId(arrow), 32512u);
+  EXPECT_EQ(host::GetSystemCursorId(hand), 32649u);
+  SIZE size{};
+  POINT hotSpot{-1, -1};
+  ASSERT_TRUE(host::GetIconSize(hand, &size, &hotSpot));
+  EXPECT_EQ(hotSpot.x, 5);
+  EXPECT_EQ(hotSpot.y, 0);
+  EXPECT_EQ(host::GetSystemCursorId(LoadIcon(nullptr, MAKEINTRESOURCE(7))), 0u);
+  SetLastError(0);
+  EXPECT_EQ(LoadCursor(nullptr, MAKEINTRESOURCE(1)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
 }
 
 TEST_F(ResourceLookup, LanguagePackageBecomesCurrentWithoutFallback) {

@@ -1,6 +1,6 @@
 #pragma once
 // Test helper: a resource module holding only the given strings (and, with MakeResourceModule,
-// dialog templates and PNG bitmaps read from files), to make current with
+// dialog templates, PNG bitmaps and PNG icons read from files), to make current with
 // host::SetCurrentResourceModule. Header-only, for the tests of every library.
 
 #include <fstream>
@@ -16,10 +16,11 @@
 
 namespace ui::testing {
 
-// Null when a bitmap file cannot be read or the bundle does not parse.
-inline std::shared_ptr<host::CResourceModule> MakeResourceModule(const std::map<UINT, std::string>& strings,
-                                                                 const std::vector<host::CDialogTemplate>& dialogs = {},
-                                                                 const std::map<UINT, std::string>& bitmapFiles = {}) {
+// The bundle's bytes; empty when a bitmap or icon file cannot be read.
+inline std::vector<uint8_t> MakeResourceBundle(const std::map<UINT, std::string>& strings,
+                                               const std::vector<host::CDialogTemplate>& dialogs = {},
+                                               const std::map<UINT, std::string>& bitmapFiles = {},
+                                               const std::map<UINT, std::string>& iconFiles = {}) {
   host::bundle::CWriter payload;
   payload.U32(static_cast<uint32_t>(strings.size()));
   for (const auto& [id, text] : strings) {
@@ -44,14 +45,16 @@ inline std::shared_ptr<host::CResourceModule> MakeResourceModule(const std::map<
       for (int v : {c.m_x, c.m_y, c.m_cx, c.m_cy}) payload.I32(v);
     }
   }
-  payload.U32(static_cast<uint32_t>(bitmapFiles.size()));
-  for (const auto& [id, path] : bitmapFiles) {
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) return nullptr;
-    payload.U32(id);
-    payload.U32(static_cast<uint32_t>(bytes.size()));
-    payload.Bytes(bytes.data(), bytes.size());
+  for (const auto* files : {&bitmapFiles, &iconFiles}) {
+    payload.U32(static_cast<uint32_t>(files->size()));
+    for (const auto& [id, path] : *files) {
+      std::ifstream file(path, std::ios::binary);
+      const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      if (bytes.empty()) return {};
+      payload.U32(id);
+      payload.U32(static_cast<uint32_t>(bytes.size()));
+      payload.Bytes(bytes.data(), bytes.size());
+    }
   }
   host::bundle::CWriter bundle;
   bundle.Bytes(host::bundle::kMagic, 4);
@@ -59,8 +62,18 @@ inline std::shared_ptr<host::CResourceModule> MakeResourceModule(const std::map<
   bundle.U32(static_cast<uint32_t>(payload.Get().size()));
   bundle.U32(Crc32(payload.Get().data(), payload.Get().size()));
   bundle.Bytes(payload.Get().data(), payload.Get().size());
+  return std::move(bundle.Get());
+}
+
+// Null when a bitmap or icon file cannot be read or the bundle does not parse.
+inline std::shared_ptr<host::CResourceModule> MakeResourceModule(const std::map<UINT, std::string>& strings,
+                                                                 const std::vector<host::CDialogTemplate>& dialogs = {},
+                                                                 const std::map<UINT, std::string>& bitmapFiles = {},
+                                                                 const std::map<UINT, std::string>& iconFiles = {}) {
+  const std::vector<uint8_t> bundle = MakeResourceBundle(strings, dialogs, bitmapFiles, iconFiles);
+  if (bundle.empty()) return nullptr;
   std::string error;
-  return host::CResourceModule::FromBundle(bundle.Get().data(), bundle.Get().size(), &error);
+  return host::CResourceModule::FromBundle(bundle.data(), bundle.size(), &error);
 }
 
 // A control of a dialog template, visible, in dialog units.
