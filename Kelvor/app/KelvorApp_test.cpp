@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -46,6 +47,7 @@
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
 #include "host/mfc/String.h"
+#include "host/presenter/LightbarLeds.h"
 #include "host/resources/ResourceModule.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
@@ -633,6 +635,7 @@ TEST_F(KelvorAppTest, SimulationMachinesWriteTheirMachine) {
        [](CRegistry& r) {
          EXPECT_EQ(r.GetDimensionsRegKey()->GetByte(D::MastMountingLocation), 4);
          EXPECT_DOUBLE_EQ(r.GetDimensionsRegKey()->GetDouble(D::BladeWidth), 3.657627);
+         EXPECT_EQ(r.GetMachineApplicationRegKey()->GetByte(MA::MastSensorType), 2);  // one receiver
        }},
       {"-simexcavator", 25,
        [](CRegistry& r) {
@@ -646,6 +649,7 @@ TEST_F(KelvorAppTest, SimulationMachinesWriteTheirMachine) {
          EXPECT_EQ(r.GetCoverageRegKey()->GetByte(regid::Coverage::TerrainRecordingMode), 6);
          EXPECT_EQ(r.GetMachineApplicationRegKey()->GetByte(MA::IntelligentCompactionSetting), 1);
          EXPECT_DOUBLE_EQ(r.GetDimensionsRegKey()->GetDouble(D::CentreMastTopHeightAboveBolts_1), 3.6);
+         EXPECT_EQ(r.GetMachineApplicationRegKey()->GetByte(MA::MastSensorType), 2);
        }},
   };
   for (const Case& c : cases) {
@@ -656,6 +660,7 @@ TEST_F(KelvorAppTest, SimulationMachinesWriteTheirMachine) {
       registry.GetRadioRegKey()->SetByte(regid::Radio::Radio, 3, eLogNever);
       registry.GetMachineApplicationRegKey()->SetBool(MA::WirelessCommsEnabled, true, eLogNever);
     });
+    m_trace->Clear();  // the lines of the first start
     const char* argv[] = {"Kelvor", c.sw};
     m_app->GetCommandLineInfo().ParseCommandLine(2, argv);
     ASSERT_TRUE(m_app->InitialiseRegistry());
@@ -665,6 +670,16 @@ TEST_F(KelvorAppTest, SimulationMachinesWriteTheirMachine) {
     EXPECT_EQ(registry.GetRadioRegKey()->GetByte(regid::Radio::Radio), 0);
     EXPECT_FALSE(registry.GetMachineApplicationRegKey()->GetBool(MA::WirelessCommsEnabled));
     c.check(registry);
+    // The settings are checked for the simulated machine alone, and every key it reads is its own.
+    const std::vector<std::string> typeLines = m_trace->Matching("Machine Type: ");
+    ASSERT_FALSE(typeLines.empty());
+    const std::map<BYTE, std::string> names{{23, "Dozer"}, {24, "Grader"}, {25, "Excavator"}, {32, "SoilCompactor"}};
+    EXPECT_NE(typeLines.front().find("Machine Type: " + names.at(c.type)), std::string::npos) << typeLines.front();
+    if (c.type != 23) {
+      EXPECT_FALSE(m_trace->Contains("Machine Type: Dozer"));
+    }
+    const std::vector<std::string> missing = m_trace->Matching("Could not find entry");
+    EXPECT_TRUE(missing.empty()) << missing.front();
   }
 }
 
@@ -809,6 +824,8 @@ TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) 
     GetClientRect(frame->m_hWnd, &client);
     EXPECT_EQ(client.right, c.width);
     EXPECT_EQ(client.bottom, c.height);
+    // The lightbar's strip below the display only for the box with a lightbar of its own.
+    EXPECT_EQ(host::IsBuiltInLightbarFitted(), c.type == 3);
     // The client area is the display: the caption lies above it, so that the status bar and the
     // last soft key along the bottom are on the screen.
     POINT origin{0, 0};

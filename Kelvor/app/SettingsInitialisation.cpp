@@ -145,6 +145,7 @@ const SSimulationValue kSimulationValues[] = {
     {4, S::eDimensions, &D::LeftMastType, K::eByte, 0},
     {4, S::eDimensions, &D::RightMastType, K::eByte, 0},
     {4, S::eDimensions, &D::MastMountingLocation, K::eByte, 4},
+    {4, S::eMachineApplication, &MA::MastSensorType, K::eByte, 2},  // its one receiver: no slave
     {4, S::eDimensions, &D::VariableBladeAngle, K::eBool, 0},
     {4, S::eDimensions, &D::LeftMastTopHeightAboveBolts_n[kHole1], K::eDouble, 4.30797},
     {4, S::eDimensions, &D::LeftAntennaBackFromCuttingEdgeBolts_n[kHole1], K::eDouble, 5.723033},
@@ -179,6 +180,7 @@ const SSimulationValue kSimulationValues[] = {
     {6, S::eMachineApplication, &MA::HasBladePitchSensor, K::eBool, 0},
     {6, S::eMachineApplication, &MA::HasBladeRotationSensor, K::eBool, 0},
     {6, S::eDimensions, &D::MastMountingLocation, K::eByte, 3},
+    {6, S::eMachineApplication, &MA::MastSensorType, K::eByte, 2},  // its one receiver: no slave
     {6, S::eDimensions, &D::LeftMastType, K::eByte, 2},
     {6, S::eDimensions, &D::RightMastType, K::eByte, 0},
     {6, S::eCoverage, &regid::Coverage::TerrainRecordingMode, K::eByte, 6},
@@ -272,13 +274,12 @@ bool CKelvorApp::InitialiseRegistry() {
   DeclareVerticalGuidanceSettingsKeys();
   m_pRegistry->SetProductTexts(static_cast<DWORD>(GetBrandCode()), m_strProduct, m_strManufacturer);
   m_pRegistry->BuildSections(kNoStoredMachineType, true);
+  // A simulation machine is written over the settings before they are checked: they are then
+  // validated, made consistent and logged for it, not for the machine they held before (a dozer
+  // over a box's excavator, say), and its method is one it can run.
+  ApplySimulationMachine();
   ValidateRegistry(1);
   if (recreated) AppLog(eTraceInfo, "Machine-dependent store groups re-initialisation: not built yet - skipped");
-  ApplySimulationMachine();
-  RecreateMachine();
-  // The method was checked for the machine the settings held before; a simulation machine
-  // written over them (a dozer over a box's excavator, say) must get one it can run.
-  if (simulating) CheckVerticalGuidanceMethod();
 
   struct SUnitOverride {
     bool m_bGiven;
