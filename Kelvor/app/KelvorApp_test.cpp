@@ -635,7 +635,6 @@ TEST_F(KelvorAppTest, SimulationMachinesWriteTheirMachine) {
        [](CRegistry& r) {
          EXPECT_EQ(r.GetDimensionsRegKey()->GetByte(D::MastMountingLocation), 4);
          EXPECT_DOUBLE_EQ(r.GetDimensionsRegKey()->GetDouble(D::BladeWidth), 3.657627);
-         EXPECT_EQ(r.GetMachineApplicationRegKey()->GetByte(MA::MastSensorType), 2);  // one receiver
        }},
       {"-simexcavator", 25,
        [](CRegistry& r) {
@@ -649,7 +648,6 @@ TEST_F(KelvorAppTest, SimulationMachinesWriteTheirMachine) {
          EXPECT_EQ(r.GetCoverageRegKey()->GetByte(regid::Coverage::TerrainRecordingMode), 6);
          EXPECT_EQ(r.GetMachineApplicationRegKey()->GetByte(MA::IntelligentCompactionSetting), 1);
          EXPECT_DOUBLE_EQ(r.GetDimensionsRegKey()->GetDouble(D::CentreMastTopHeightAboveBolts_1), 3.6);
-         EXPECT_EQ(r.GetMachineApplicationRegKey()->GetByte(MA::MastSensorType), 2);
        }},
   };
   for (const Case& c : cases) {
@@ -693,6 +691,10 @@ TEST_F(KelvorAppTest, ASimulationMachineGetsAMethodOfItsOwnKind) {
   m_app->GetCommandLineInfo().ParseCommandLine(2, argv);
   ASSERT_TRUE(m_app->InitialiseRegistry());
   EXPECT_EQ(m_app->GetRegistryObject()->GetMachineRegKey()->GetByte(regid::Machine::MachineType), 23);
+  // The box's 2D system is replaced by the two receivers' 3D system the training machine simulates.
+  CKelvorRegKey* application = m_app->GetRegistryObject()->GetMachineApplicationRegKey();
+  EXPECT_EQ(application->GetByte(regid::MachineApplication::SystemType), 0);
+  EXPECT_EQ(application->GetByte(regid::MachineApplication::MastSensorType), 1);
   const CVerticalGuidanceSettings settings;
   const int method = settings.GetVerticalGuidanceMethod();
   EXPECT_FALSE(settings.IsExcavatorMethod()) << method;

@@ -45,7 +45,10 @@ bool IsOneOf(BYTE value, std::initializer_list<BYTE> values) {
   return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-// The settings of the simulation machines, one row a value, grouped by machine.
+// The settings of the simulation machines, one row a value, grouped by machine. The machines with
+// two simulated receivers also write their system type (3D dual GPS), its mast sensor type and
+// its current mast mounting: a control box whose settings start as another system (type 2's
+// sonic 2D dozer) would otherwise simulate receivers for a machine that guides by none.
 enum class ESection { eMachineApplication, eDimensions, eControls, eRadio, eCoverage, eKV83, eKV655 };
 enum class EKind { eBool, eByte, eDouble };
 struct SSimulationValue {
@@ -69,6 +72,9 @@ const BYTE kSimulationMachineTypes[6] = {23, 24, 24, 23, 25, 32};
 // clang-format off
 const SSimulationValue kSimulationValues[] = {
     {1, S::eMachineApplication, &MA::HasMainFallSensor, K::eBool, 0},
+    {1, S::eMachineApplication, &MA::SystemType, K::eByte, 0},
+    {1, S::eMachineApplication, &MA::MastSensorType, K::eByte, 1},
+    {1, S::eDimensions, &D::CurrentMastMountingLocation, K::eByte, 5},
     {1, S::eMachineApplication, &MA::HasBladeCrossSlopeSensor, K::eBool, 0},
     {1, S::eMachineApplication, &MA::HasBladePitchSensor, K::eBool, 0},
     {1, S::eMachineApplication, &MA::HasBladeRotationSensor, K::eBool, 0},
@@ -89,6 +95,9 @@ const SSimulationValue kSimulationValues[] = {
     {1, S::eDimensions, &D::CuttingEdgeAngle, K::eDouble, 0},
 
     {2, S::eMachineApplication, &MA::HasMainFallSensor, K::eBool, 0},
+    {2, S::eMachineApplication, &MA::SystemType, K::eByte, 0},
+    {2, S::eMachineApplication, &MA::MastSensorType, K::eByte, 1},
+    {2, S::eDimensions, &D::CurrentMastMountingLocation, K::eByte, 5},
     {2, S::eMachineApplication, &MA::HasBladeCrossSlopeSensor, K::eBool, 0},
     {2, S::eMachineApplication, &MA::HasBladePitchSensor, K::eBool, 0},
     {2, S::eMachineApplication, &MA::HasBladeRotationSensor, K::eBool, 0},
@@ -145,7 +154,6 @@ const SSimulationValue kSimulationValues[] = {
     {4, S::eDimensions, &D::LeftMastType, K::eByte, 0},
     {4, S::eDimensions, &D::RightMastType, K::eByte, 0},
     {4, S::eDimensions, &D::MastMountingLocation, K::eByte, 4},
-    {4, S::eMachineApplication, &MA::MastSensorType, K::eByte, 2},  // its one receiver: no slave
     {4, S::eDimensions, &D::VariableBladeAngle, K::eBool, 0},
     {4, S::eDimensions, &D::LeftMastTopHeightAboveBolts_n[kHole1], K::eDouble, 4.30797},
     {4, S::eDimensions, &D::LeftAntennaBackFromCuttingEdgeBolts_n[kHole1], K::eDouble, 5.723033},
@@ -153,6 +161,9 @@ const SSimulationValue kSimulationValues[] = {
     {4, S::eDimensions, &D::BladeWidth, K::eDouble, 3.657627},
 
     {5, S::eDimensions, &D::ArmSensorType, K::eByte, 1},
+    {5, S::eMachineApplication, &MA::SystemType, K::eByte, 0},
+    {5, S::eMachineApplication, &MA::MastSensorType, K::eByte, 1},
+    {5, S::eDimensions, &D::CurrentMastMountingLocation, K::eByte, 5},
     {5, S::eDimensions, &D::LeftMastType, K::eByte, 2},
     {5, S::eDimensions, &D::RightMastType, K::eByte, 2},
     {5, S::eDimensions, &D::MastMountingLocation, K::eByte, 5},
@@ -180,7 +191,6 @@ const SSimulationValue kSimulationValues[] = {
     {6, S::eMachineApplication, &MA::HasBladePitchSensor, K::eBool, 0},
     {6, S::eMachineApplication, &MA::HasBladeRotationSensor, K::eBool, 0},
     {6, S::eDimensions, &D::MastMountingLocation, K::eByte, 3},
-    {6, S::eMachineApplication, &MA::MastSensorType, K::eByte, 2},  // its one receiver: no slave
     {6, S::eDimensions, &D::LeftMastType, K::eByte, 2},
     {6, S::eDimensions, &D::RightMastType, K::eByte, 0},
     {6, S::eCoverage, &regid::Coverage::TerrainRecordingMode, K::eByte, 6},
