@@ -39,7 +39,8 @@ void DeselectGoneDesign(const SLastDesignReloadServices& services) {
     target = coverage->GetUShort(regid::Coverage::CoverageTargetKZQ);
   }
   using CChange = CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>;
-  (new CMessage<CChange>(std::make_shared<const CChange>(CChange{static_cast<EDeviceConfigurationChangeEvent>(1), target})))
+  (new CMessage<CChange>(
+       std::make_shared<const CChange>(CChange{static_cast<EDeviceConfigurationChangeEvent>(1), target})))
       ->Publish();
 }
 

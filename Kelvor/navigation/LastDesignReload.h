@@ -12,9 +12,9 @@
 #include <string>
 
 enum class ELastDesignReload {
-  eNoLastDesign,     // File names no design folder: nothing done
-  eDesignGone,       // the folder holds no design: deselected
-  eLoadRequested,    // the design was published for loading
+  eNoLastDesign,   // File names no design folder: nothing done
+  eDesignGone,     // the folder holds no design: deselected
+  eLoadRequested,  // the design was published for loading
 };
 
 struct SLastDesignReloadServices {
