@@ -45,9 +45,9 @@ bool IsOneOf(BYTE value, std::initializer_list<BYTE> values) {
   return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-// The settings of the simulation machines, one row a value, grouped by machine. The machines with
-// two simulated receivers also write their system type (3D dual GPS), its mast sensor type and
-// its current mast mounting: a control box whose settings start as another system (type 2's
+// The settings of the simulation machines, one row a value, grouped by machine. The blade machines
+// with two simulated receivers also write their system type (3D dual GPS), its mast sensor type
+// and its current mast mounting: a control box whose settings start as another system (type 2's
 // sonic 2D dozer) would otherwise simulate receivers for a machine that guides by none.
 enum class ESection { eMachineApplication, eDimensions, eControls, eRadio, eCoverage, eKV83, eKV655 };
 enum class EKind { eBool, eByte, eDouble };
@@ -161,9 +161,6 @@ const SSimulationValue kSimulationValues[] = {
     {4, S::eDimensions, &D::BladeWidth, K::eDouble, 3.657627},
 
     {5, S::eDimensions, &D::ArmSensorType, K::eByte, 1},
-    {5, S::eMachineApplication, &MA::SystemType, K::eByte, 0},
-    {5, S::eMachineApplication, &MA::MastSensorType, K::eByte, 1},
-    {5, S::eDimensions, &D::CurrentMastMountingLocation, K::eByte, 5},
     {5, S::eDimensions, &D::LeftMastType, K::eByte, 2},
     {5, S::eDimensions, &D::RightMastType, K::eByte, 2},
     {5, S::eDimensions, &D::MastMountingLocation, K::eByte, 5},
