@@ -104,7 +104,7 @@ class CSlopeLine : public CGenericSlopeLine {
     if (angle == kInfoNoValue) return kInfoNoValue;
     double slope = std::tan(angle);
     if (m_bInverted && ShowsDirection()) slope = -slope;
-    return slope;
+    return slope == 0 ? 0.0 : slope;  // a level blade shows no sign (no -0)
   }
 
  protected:
