@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -47,6 +48,7 @@
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
 #include "host/mfc/String.h"
+#include "host/presenter/LightbarLeds.h"
 #include "host/resources/ResourceModule.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
@@ -657,6 +659,7 @@ TEST_F(KelvorAppTest, SimulationMachinesWriteTheirMachine) {
       registry.GetRadioRegKey()->SetByte(regid::Radio::Radio, 3, eLogNever);
       registry.GetMachineApplicationRegKey()->SetBool(MA::WirelessCommsEnabled, true, eLogNever);
     });
+    m_trace->Clear();  // the lines of the first start
     const char* argv[] = {"Kelvor", c.sw};
     m_app->GetCommandLineInfo().ParseCommandLine(2, argv);
     ASSERT_TRUE(m_app->InitialiseRegistry());
@@ -666,6 +669,16 @@ TEST_F(KelvorAppTest, SimulationMachinesWriteTheirMachine) {
     EXPECT_EQ(registry.GetRadioRegKey()->GetByte(regid::Radio::Radio), 0);
     EXPECT_FALSE(registry.GetMachineApplicationRegKey()->GetBool(MA::WirelessCommsEnabled));
     c.check(registry);
+    // The settings are checked for the simulated machine alone, and every key it reads is its own.
+    const std::vector<std::string> typeLines = m_trace->Matching("Machine Type: ");
+    ASSERT_FALSE(typeLines.empty());
+    const std::map<BYTE, std::string> names{{23, "Dozer"}, {24, "Grader"}, {25, "Excavator"}, {32, "SoilCompactor"}};
+    EXPECT_NE(typeLines.front().find("Machine Type: " + names.at(c.type)), std::string::npos) << typeLines.front();
+    if (c.type != 23) {
+      EXPECT_FALSE(m_trace->Contains("Machine Type: Dozer"));
+    }
+    const std::vector<std::string> missing = m_trace->Matching("Could not find entry");
+    EXPECT_TRUE(missing.empty()) << missing.front();
   }
 }
 
@@ -679,6 +692,10 @@ TEST_F(KelvorAppTest, ASimulationMachineGetsAMethodOfItsOwnKind) {
   m_app->GetCommandLineInfo().ParseCommandLine(2, argv);
   ASSERT_TRUE(m_app->InitialiseRegistry());
   EXPECT_EQ(m_app->GetRegistryObject()->GetMachineRegKey()->GetByte(regid::Machine::MachineType), 23);
+  // The box's 2D system is replaced by the two receivers' 3D system the training machine simulates.
+  CKelvorRegKey* application = m_app->GetRegistryObject()->GetMachineApplicationRegKey();
+  EXPECT_EQ(application->GetByte(regid::MachineApplication::SystemType), 0);
+  EXPECT_EQ(application->GetByte(regid::MachineApplication::MastSensorType), 1);
   const CVerticalGuidanceSettings settings;
   const int method = settings.GetVerticalGuidanceMethod();
   EXPECT_FALSE(settings.IsExcavatorMethod()) << method;
@@ -813,6 +830,8 @@ TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) 
     GetClientRect(frame->m_hWnd, &client);
     EXPECT_EQ(client.right, c.width);
     EXPECT_EQ(client.bottom, c.height);
+    // The lightbar's strip below the display only for the box with a lightbar of its own.
+    EXPECT_EQ(host::IsBuiltInLightbarFitted(), c.type == 3);
     // The client area is the display: the caption lies above it, so that the status bar and the
     // last soft key along the bottom are on the screen.
     POINT origin{0, 0};

@@ -14,6 +14,7 @@
 #include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SystemType.h"
+#include "Kelvor/navigation/LastDesignReload.h"
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/runscreen/MessagePublishCounter.h"
@@ -212,6 +213,9 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     } else if (name == "CProfileSelectionDialog") {
       CProfileSelectionDialog dialog;
       dialog.DoModal();
+    } else if (name == "CSelectDesignFileDialog" && argument == 0) {
+      // The automatic selection of start-up needs none of the list: it reloads the last design.
+      ReloadLastDesign({[this](int reason) { m_host.NotifySettingsChanged(reason); }});
     } else {
       CDisplayManagerServices::RunDialog(name, argument);
     }

@@ -54,6 +54,7 @@
 #include "host/file/SystemRoot.h"
 #include "host/gdi/Screen.h"
 #include "host/kernel/Event.h"
+#include "host/presenter/LightbarLeds.h"
 #include "host/resources/ResourceModule.h"
 #include "settings/RegKey.h"
 #include "settings/RegistryHelpers.h"
@@ -692,6 +693,8 @@ void CKelvorApp::CreateMainWindow() {
       commandLine.m_nDisplayHeight);
   // The screen is the control box's display (a keypad surround draws around it on a larger one).
   if (GetKeypadSurroundStyle() == 0) host::GetScreen().Resize(commandLine.m_nDisplayWidth, commandLine.m_nDisplayHeight);
+  // The window shows the control box's own lightbar below the display only on a box that has one.
+  host::SetBuiltInLightbarFitted(HasInternalLightbar());
   if (!m_pMainFrameHost) m_pMainFrameHost = std::make_unique<CKelvorMainFrameHost>(*this);
   auto* frame = new CMainFrame(m_pMainFrameHost.get(), commandLine.m_nDisplayWidth, commandLine.m_nDisplayHeight,
                                m_bManagerMode, commandLine.m_bSetup, commandLine.m_bOnTop,

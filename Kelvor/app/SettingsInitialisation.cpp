@@ -45,7 +45,10 @@ bool IsOneOf(BYTE value, std::initializer_list<BYTE> values) {
   return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-// The settings of the simulation machines, one row a value, grouped by machine.
+// The settings of the simulation machines, one row a value, grouped by machine. The blade machines
+// with two simulated receivers also write their system type (3D dual GPS), its mast sensor type
+// and its current mast mounting: a control box whose settings start as another system (type 2's
+// sonic 2D dozer) would otherwise simulate receivers for a machine that guides by none.
 enum class ESection { eMachineApplication, eDimensions, eControls, eRadio, eCoverage, eKV83, eKV655 };
 enum class EKind { eBool, eByte, eDouble };
 struct SSimulationValue {
@@ -69,6 +72,9 @@ const BYTE kSimulationMachineTypes[6] = {23, 24, 24, 23, 25, 32};
 // clang-format off
 const SSimulationValue kSimulationValues[] = {
     {1, S::eMachineApplication, &MA::HasMainFallSensor, K::eBool, 0},
+    {1, S::eMachineApplication, &MA::SystemType, K::eByte, 0},
+    {1, S::eMachineApplication, &MA::MastSensorType, K::eByte, 1},
+    {1, S::eDimensions, &D::CurrentMastMountingLocation, K::eByte, 5},
     {1, S::eMachineApplication, &MA::HasBladeCrossSlopeSensor, K::eBool, 0},
     {1, S::eMachineApplication, &MA::HasBladePitchSensor, K::eBool, 0},
     {1, S::eMachineApplication, &MA::HasBladeRotationSensor, K::eBool, 0},
@@ -89,6 +95,9 @@ const SSimulationValue kSimulationValues[] = {
     {1, S::eDimensions, &D::CuttingEdgeAngle, K::eDouble, 0},
 
     {2, S::eMachineApplication, &MA::HasMainFallSensor, K::eBool, 0},
+    {2, S::eMachineApplication, &MA::SystemType, K::eByte, 0},
+    {2, S::eMachineApplication, &MA::MastSensorType, K::eByte, 1},
+    {2, S::eDimensions, &D::CurrentMastMountingLocation, K::eByte, 5},
     {2, S::eMachineApplication, &MA::HasBladeCrossSlopeSensor, K::eBool, 0},
     {2, S::eMachineApplication, &MA::HasBladePitchSensor, K::eBool, 0},
     {2, S::eMachineApplication, &MA::HasBladeRotationSensor, K::eBool, 0},
@@ -272,13 +281,12 @@ bool CKelvorApp::InitialiseRegistry() {
   DeclareVerticalGuidanceSettingsKeys();
   m_pRegistry->SetProductTexts(static_cast<DWORD>(GetBrandCode()), m_strProduct, m_strManufacturer);
   m_pRegistry->BuildSections(kNoStoredMachineType, true);
+  // A simulation machine is written over the settings before they are checked: they are then
+  // validated, made consistent and logged for it, not for the machine they held before (a dozer
+  // over a box's excavator, say), and its method is one it can run.
+  ApplySimulationMachine();
   ValidateRegistry(1);
   if (recreated) AppLog(eTraceInfo, "Machine-dependent store groups re-initialisation: not built yet - skipped");
-  ApplySimulationMachine();
-  RecreateMachine();
-  // The method was checked for the machine the settings held before; a simulation machine
-  // written over them (a dozer over a box's excavator, say) must get one it can run.
-  if (simulating) CheckVerticalGuidanceMethod();
 
   struct SUnitOverride {
     bool m_bGiven;

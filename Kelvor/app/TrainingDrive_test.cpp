@@ -5,9 +5,11 @@
 // each design's own definition, the map's machine symbol and pan against the machine's place, and
 // the cross-section's blade against its height over the design.
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -451,6 +453,58 @@ TEST_F(TrainingDriveTest, DrivesAcrossThePlaneOverTheMoundAndAlongTheRoad) {
       ExpectSectionBladeOver(0.12);
     }
   }
+}
+
+// The program stopped and started again on the same data root: the second start finds the plane
+// it worked on as its last design and guides on it again within 10 s, with the machine standing on
+// the plane from its first position, and the log goes on in the one file of the first start.
+TEST_F(TrainingDriveTest, ASecondStartGuidesOnTheDesignOfTheFirstWithinTenSecondsInTheSameLog) {
+  ASSERT_NO_FATAL_FAILURE(StartOnThePlane());
+  ASSERT_TRUE(CutFillWorks()) << "no steady cut/fill on the first start";
+  SetDeviceResponseMonitorServices(nullptr);
+  m_app->ExitInstance();
+  m_trace->Clear();
+  const size_t repliesBefore = m_replies.Count();
+
+  m_app = std::make_unique<CDriveApp>();
+  m_app->SetArguments({"-nosplash", "-simdozer"});
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(m_app->DoInitInstance());
+  SetDeviceResponseMonitorServices(m_pBoxes);
+  m_pFrame = m_app->GetMainFrame();
+  ASSERT_NE(m_pFrame, nullptr);
+  ASSERT_NE(m_app->GetDisplayManager(), nullptr);
+  m_app->GetDisplayManager()->SelectScreen(5);
+  bool shown = false;
+  std::string value;
+  while (!shown && std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+    mainframe_testing::PumpUI();
+    value = ReadTextLines(m_pFrame)["eCutFillLeft"].m_strValue;
+    double number = 0, step = 0;
+    shown = ParseValue(value, &number, &step);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(shown) << "no cut/fill within 10 s of the second start: \"" << value << "\"";
+  EXPECT_TRUE(m_trace->Contains(std::string("Design file loaded: ") + kPlane));
+  EXPECT_FALSE(m_trace->Contains("Training sample site: design placed"));
+  EXPECT_FALSE(m_trace->Contains("CSelectDesignFileDialog (0): not built yet"));
+  EXPECT_FALSE(m_trace->Contains("Training mode jump to 0 0 "));
+  EXPECT_FALSE(m_trace->Contains("no start point yet")) << "the machine waited for a place to stand";
+  // The design change's tracked notification ends before the app does (else its watcher outlives
+  // it), answered by every module within its time-out.
+  const auto notified = std::chrono::steady_clock::now();
+  while (m_replies.Count() == repliesBefore && std::chrono::steady_clock::now() - notified < std::chrono::seconds(15)) {
+    mainframe_testing::PumpUI();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(m_trace->Contains("failed to reply to a tracked notification"));
+
+  std::vector<std::string> logs;
+  for (const auto& entry : std::filesystem::directory_iterator(Host("Kelvor"))) {
+    const std::string name = entry.path().filename().string();
+    if (strncasecmp(name.c_str(), "LOG_", 4) == 0 && name.ends_with(".txt")) logs.push_back(name);
+  }
+  EXPECT_EQ(logs.size(), 1u) << "log files: " << ::testing::PrintToString(logs);
 }
 
 // Under machine control the blade control manager is the one publisher of positions and the one

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Kelvor/app/AppLog.h"
+#include "Kelvor/training/TrainingSettings.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
-#include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/linework/DesignFiles.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/file/FindAndAppendFiles.h"
@@ -81,24 +81,22 @@ bool StartOnTrainingSamplePlane(const std::string& planePath) {
     AppLog(eTraceError, "Training sample site: %s is no plane to start on", planePath.c_str());
     return false;
   }
-  // The start-up design check finds the plane recorded as the last design, with no file
-  // signature to compare, and passes: it never deselects the plane loaded here.
+  // Recorded as a design that was in use when the program last ended: its path and its folder's
+  // listing. The start-up design check finds its files unchanged and the automatic design
+  // selection loads it, on this start and on every later one.
   if (CKelvorRegKey* lastDesign = GetLastDesignRegKey()) {
+    std::string listing;
+    if (!ListDesignFolderFiles(planePath, &listing)) listing.clear();
     lastDesign->SetString(regid::LastDesign::File, planePath, eLogIfChanged);
-    lastDesign->SetString(regid::LastDesign::FilesDateSize, std::string(), eLogIfChanged);
+    lastDesign->SetString(regid::LastDesign::FilesDateSize, listing, eLogIfChanged);
   }
-  std::string path = planePath;
-  auto details = std::make_shared<CDesignFileDetails>();
-  details->m_nKind = DesignKindFromFileName(path);
-  details->m_strPath = path;
-  details->m_nSlot = 0;
-  AppLog(eTraceInfo, "Training sample site: starting on %s", path.c_str());
-  (new CMessage<CDesignFileDetails>(std::shared_ptr<const CDesignFileDetails>(std::move(details))))->Publish();
   // The machine's reference point (the left blade tip) on the plane's origin, which is on the
-  // surface; the generator raises it by the antenna height.
-  (new CMessage<CTrainingModeJumpPosition>(std::make_shared<const CTrainingModeJumpPosition>(
-       C3DCoord{plane->m_dOriginEasting, plane->m_dOriginNorthing, plane->m_dOriginElevation}, 0)))
-      ->Publish();
+  // surface; the generator raises it by the antenna height. The origin is also the training
+  // start point, where the machine stands from the first step of every later start.
+  const C3DCoord origin{plane->m_dOriginEasting, plane->m_dOriginNorthing, plane->m_dOriginElevation};
+  WriteTrainingStartPoint(origin);
+  AppLog(eTraceInfo, "Training sample site: starting on %s", planePath.c_str());
+  (new CMessage<CTrainingModeJumpPosition>(std::make_shared<const CTrainingModeJumpPosition>(origin, 0)))->Publish();
   return true;
 }
 

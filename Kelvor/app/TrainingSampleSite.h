@@ -6,10 +6,10 @@
 // that a new operator has something to drive over; a root that holds any design is left as it
 // is, and no existing file is ever replaced.
 //
-// The plane then becomes the design to start on: it is recorded as the last design (so that the
-// start-up design check passes and never deselects it), a load request names it as the
-// automatic design selection would, and the training machine jumps onto the plane's origin with
-// the blade on the surface.
+// The plane then becomes the design to start on: it is recorded as the last design with its
+// folder's listing, as a design in use when the program ended is, so that the start-up design
+// check passes and the automatic design selection loads it; and the training machine jumps onto
+// the plane's origin with the blade on the surface, which also becomes the training start point.
 
 #include <string>
 
@@ -40,9 +40,8 @@ inline constexpr SSampleDesign kSampleDesigns[] = {
 // design; logs what it did. The path of the plane design when the site was placed, else empty.
 std::string PlaceTrainingSampleSite(const std::string& root);
 
-// Starts on the placed plane: records it as the last design, asks the navigation processor to
-// load it and jumps the training machine onto its origin. False (logged) when the plane cannot
-// be read.
+// Starts on the placed plane: records it as the last design (loaded by the start-up design check)
+// and jumps the training machine onto its origin. False (logged) when the plane cannot be read.
 bool StartOnTrainingSamplePlane(const std::string& planePath);
 
 }  // namespace training

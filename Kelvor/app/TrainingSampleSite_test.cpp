@@ -7,7 +7,10 @@
 #include <string>
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/navigation/LastDesignReload.h"
+#include "Kelvor/training/TrainingSettings.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
+#include "SharedLib/platform/Folders.h"
 #include "SharedLib/position/TrainingModeJumpPosition.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "host/file/testing/TempRoot.h"
@@ -73,23 +76,41 @@ TEST_F(TrainingSampleSiteTest, AnOperatorsDesignAnywhereKeepsTheSampleSiteOut) {
   }
 }
 
+// The plane is recorded as a design in use when the program ended (its path and its folder's
+// listing), so that the automatic design selection loads it on this start and on every later
+// one; the machine jumps onto its origin, which becomes the training start point.
 TEST_F(TrainingSampleSiteTest, TheStartLoadsThePlaneAndPutsTheBladeOnItsOrigin) {
   ASSERT_FALSE(PlaceTrainingSampleSite("\\JXData").empty());
   CPublishedMessages<CDesignFileDetails> loads;
   CPublishedMessages<CTrainingModeJumpPosition> jumps;
-  ASSERT_TRUE(StartOnTrainingSamplePlane("\\JXData\\Sample Plane\\sample-plane.YVQ"));
-  const auto load = loads.WaitFor(1);
-  ASSERT_NE(load, nullptr);
-  EXPECT_EQ(load->m_strPath, "\\JXData\\Sample Plane\\sample-plane.YVQ");
-  EXPECT_EQ(load->m_nKind, 3);  // a dual-slope plane
-  EXPECT_EQ(load->m_nSlot, 0);
+  const std::string plane = "\\JXData\\Sample Plane\\sample-plane.YVQ";
+  ASSERT_TRUE(StartOnTrainingSamplePlane(plane));
   const auto jump = jumps.WaitFor(1);
   ASSERT_NE(jump, nullptr);
   EXPECT_EQ(jump->m_nIndex, 0);  // the slot the training machine jumps to
   EXPECT_DOUBLE_EQ(jump->m_position.x, 480000);
   EXPECT_DOUBLE_EQ(jump->m_position.y, 6100000);
   EXPECT_DOUBLE_EQ(jump->m_position.z, 100);
-  EXPECT_EQ(GetLastDesignRegKey()->GetString(regid::LastDesign::File), "\\JXData\\Sample Plane\\sample-plane.YVQ");
+  const C3DCoord start = ReadTrainingStartPoint();
+  EXPECT_DOUBLE_EQ(start.x, 480000);
+  EXPECT_DOUBLE_EQ(start.y, 6100000);
+  EXPECT_DOUBLE_EQ(start.z, 100);
+  EXPECT_EQ(GetLastDesignRegKey()->GetString(regid::LastDesign::File), plane);
+  std::string listing;
+  ASSERT_TRUE(ListDesignFolderFiles(plane, &listing));
+  EXPECT_FALSE(listing.empty());
+  EXPECT_EQ(GetLastDesignRegKey()->GetString(regid::LastDesign::FilesDateSize), listing);
+
+  const std::string savedRoot = GetRootFolder();
+  SetRootFolder("\\JXData");
+  const ELastDesignReload reload = ReloadLastDesign({});
+  SetRootFolder(savedRoot);
+  ASSERT_EQ(reload, ELastDesignReload::eLoadRequested);
+  const auto load = loads.WaitFor(1);
+  ASSERT_NE(load, nullptr);
+  EXPECT_EQ(load->m_strPath, plane);
+  EXPECT_EQ(load->m_nKind, 3);  // a dual-slope plane
+  EXPECT_EQ(load->m_nSlot, 0);
 
   WriteHost("JXData/Broken/broken.YVQ", "Quenrix Surface Design\r\nV03.00\r\n");
   EXPECT_FALSE(StartOnTrainingSamplePlane("\\JXData\\Broken\\broken.YVQ"));

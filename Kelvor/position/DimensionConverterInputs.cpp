@@ -24,9 +24,9 @@ CDimensionConverterInputs ReadDimensionConverterInputs(int verticalGuidanceMetho
                                  dimension(d::RightAntennaInFromBladeTip_n[i]),
                                  dimension(d::RightAntennaBackFromCuttingEdgeBolts_n[i])};
   }
-  in.m_aMasts[S::eCentre][0] = {GetMachineDimension(d::CentreMastTopHeightAboveBolts_1),
-                                GetMachineDimension(d::CentreAntennaInFromBladeTip_1),
-                                GetMachineDimension(d::CentreAntennaBackFromCuttingEdgeBolts_1)};
+  in.m_aMasts[S::eCentre][0] = {dimension(d::CentreMastTopHeightAboveBolts_1),
+                                dimension(d::CentreAntennaInFromBladeTip_1),
+                                dimension(d::CentreAntennaBackFromCuttingEdgeBolts_1)};
   if (const CRegistry* registry = GetRegistry())
     for (int i = 0; i < S::kBoltHoles; ++i) in.m_abBoltHoleDefined[i] = registry->IsBoltHoleDefined(i + 1);
   in.m_nCurrentBoltHole = ReadByte(ESection::eDimensions, d::CurrentBoltHole);

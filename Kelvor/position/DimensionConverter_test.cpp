@@ -215,13 +215,20 @@ TEST(DimensionConverterTest, GeometryHelpers) {
   EXPECT_EQ(1e308, ExpressInFrame({1, 0, 0}, GetInvalidCoord(), {0, 1, 0}).x);
 }
 
+// A dozer declares the positions of its own hole only, a grader its bolt holes and no centre mast.
 TEST(DimensionConverterInputsTest, HolesTheMachineDoesNotDeclareAreReadAsUnknownWithoutAMissingEntry) {
-  CMachineTestRegistry registry(23);  // a dozer declares the positions of its own hole only
-  const CDimensionConverterInputs in = ReadDimensionConverterInputs(0);
-  EXPECT_FALSE(registry.Log().Contains("Could not find entry"));
-  for (int hole = 0; hole < CDimensionConverterInputs::kBoltHoles; ++hole) {
-    if (!HasSettingsEntry(ESection::eDimensions, regid::Dimensions::LeftMastTopHeightAboveBolts_n[hole])) {
-      EXPECT_EQ(in.m_aMasts[CDimensionConverterInputs::eLeft][hole].m_dHeight, 1e308) << hole;
+  for (const int type : {23, 24}) {
+    SCOPED_TRACE(type);
+    CMachineTestRegistry registry(type);
+    const CDimensionConverterInputs in = ReadDimensionConverterInputs(0);
+    EXPECT_FALSE(registry.Log().Contains("Could not find entry"));
+    for (int hole = 0; hole < CDimensionConverterInputs::kBoltHoles; ++hole) {
+      if (!HasSettingsEntry(ESection::eDimensions, regid::Dimensions::LeftMastTopHeightAboveBolts_n[hole])) {
+        EXPECT_EQ(in.m_aMasts[CDimensionConverterInputs::eLeft][hole].m_dHeight, 1e308) << hole;
+      }
+    }
+    if (!HasSettingsEntry(ESection::eDimensions, regid::Dimensions::CentreMastTopHeightAboveBolts_1)) {
+      EXPECT_EQ(in.m_aMasts[CDimensionConverterInputs::eCentre][0].m_dHeight, 1e308);
     }
   }
 }

@@ -42,6 +42,17 @@ void Log(LONG level, const char* format, double value) {
 
 // --- slopes ------------------------------------------------------------------------------------------
 
+// The angle of the line from the left blade tip up to the right one: the blade's cross slope
+// where no sensor measures its roll. Absent without both tips or with tips in one place.
+double TipsCrossSlope(const CMachinePosition& p) {
+  const C3DCoord& l = p.LeftPosition;
+  const C3DCoord& r = p.RightPosition;
+  for (const double v : {l.x, l.y, l.z, r.x, r.y, r.z})
+    if (v == kInfoNoValue) return kInfoNoValue;
+  const double across = std::hypot(r.x - l.x, r.y - l.y);
+  return across < 0.01 ? kInfoNoValue : std::atan2(r.z - l.z, across);
+}
+
 class CSlopeLine : public CGenericSlopeLine {
  public:
   CSlopeLine(CDisplayLineSet* lines, int item, bool inverted, bool excavator)
@@ -75,9 +86,11 @@ class CSlopeLine : public CGenericSlopeLine {
     switch (m_nItem) {
       case eMachinePitch: angle = p->MachinePitch; break;
       case eSlopeInfo:
-        if (p->BladeRoll != kInfoNoValue && p->FilteredBladeRoll != kInfoNoValue && p->GetStatus() &&
-            p->GetStatus()->AllowsSlopeGuidance())
+        if (!p->GetStatus() || !p->GetStatus()->AllowsSlopeGuidance()) break;
+        if (p->BladeRoll != kInfoNoValue && p->FilteredBladeRoll != kInfoNoValue)
           angle = -p->FilteredBladeRoll;
+        else
+          angle = TipsCrossSlope(*p);  // no roll of its own (no cross-slope sensor): the blade's tips
         break;
       case eMoldBoardRoll: angle = p->MoldBoardRoll; break;
       case eDesignCrossSlope: angle = p->DesignCrossSlope; break;
@@ -91,7 +104,7 @@ class CSlopeLine : public CGenericSlopeLine {
     if (angle == kInfoNoValue) return kInfoNoValue;
     double slope = std::tan(angle);
     if (m_bInverted && ShowsDirection()) slope = -slope;
-    return slope;
+    return slope == 0 ? 0.0 : slope;  // a level blade shows no sign (no -0)
   }
 
  protected:

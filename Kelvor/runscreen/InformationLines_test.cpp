@@ -670,6 +670,28 @@ TEST_F(InformationLinesTest, OfflineFollowsTheRecordsValidFlagWhateverTheSideshi
   EXPECT_EQ(Show(*line), "");
 }
 
+// Without a cross-slope sensor the blade has no roll of its own: the line takes the slope of the
+// line between its tips; a measured roll comes first.
+TEST_F(InformationLinesTest, TheCrossSlopeOfABladeWithoutRollComesFromItsTips) {
+  auto position = Position();
+  position->LeftPosition = C3DCoord{100, 200, 30};
+  position->RightPosition = C3DCoord{103, 204, 30.1};  // 5 m across, 0.1 m higher on the right
+  Keep<CMachinePosition>(position);
+  auto line = Line(eSlopeInfo);
+  m_lines->RefreshLatest();
+  auto& slope = static_cast<CGenericSlopeLine&>(*line);
+  const double fromTips = slope.GetSlope();
+  EXPECT_NEAR(std::fabs(fromTips), 0.1 / 5, 1e-9);
+  // The same blade with its roll measured shows the same slope; another roll shows that roll.
+  position->BladeRoll = position->FilteredBladeRoll = -std::atan2(0.1, 5);
+  EXPECT_NEAR(slope.GetSlope(), fromTips, 1e-9);
+  position->BladeRoll = position->FilteredBladeRoll = 0.05;
+  EXPECT_NEAR(std::fabs(slope.GetSlope()), std::tan(0.05), 1e-9);
+  position->BladeRoll = position->FilteredBladeRoll = kInfoNoValue;
+  position->RightPosition = C3DCoord{kInfoNoValue, kInfoNoValue, kInfoNoValue};
+  EXPECT_EQ(slope.GetSlope(), kInfoNoValue);
+}
+
 TEST_F(InformationLinesTest, ItemsWithoutALineTypeGiveNoLine) {
   for (int item : {0, 27, 28, 29, 71}) EXPECT_FALSE(CreateInfoLine(m_lines.get(), item)) << item;
   for (int item = 1; item <= 70; ++item) {

@@ -68,10 +68,20 @@ bool CCANGeneratorWorker::RunDueStep(DWORD now) {
   if (m_bClaimsDue.exchange(false)) SendToEachReceiver(MakeTrainingReceiverClaim, now);
   if (m_bVersionsDue.exchange(false)) SendToEachReceiver(MakeTrainingReceiverDeviceInfo, now);
   if (m_bPaused) return false;
+  // A machine that stands nowhere yet would report the origin, and the first jump would then be
+  // a step of thousands of kilometres to the handlers and the heading track.
+  if (!m_generator.IsPlaced()) {
+    if (!m_bUnplacedLogged)
+      WriteTraceIfEnabled(Trace(eTraceInfo), "CANGeneratorWorker: no start point yet - no training positions sent");
+    m_bUnplacedLogged = true;
+    return false;
+  }
   if (!m_generator.Step(kStepMs)) return false;
   m_bTime = static_cast<uint8_t>(m_bTime + kTimeStep);
-  SendReceiver(kFirstReceiverAddress, m_generator.GetPoint1(), now);
-  if (m_bTwoReceivers) SendReceiver(kSecondReceiverAddress, m_generator.GetPoint2(), now);
+  // Every few steps the receivers also tell their position information (satellites, PDOP).
+  const bool information = ++m_nStepsSent % kInformationSteps == 0;
+  SendReceiver(kFirstReceiverAddress, m_generator.GetPoint1(), information, now);
+  if (m_bTwoReceivers) SendReceiver(kSecondReceiverAddress, m_generator.GetPoint2(), information, now);
   return true;
 }
 
@@ -88,11 +98,12 @@ void CCANGeneratorWorker::OnBusFrame(const CCANFrame& frame) {
   if (IsTrainingReceiverVersionsRequest(frame)) m_bVersionsDue = true;
 }
 
-void CCANGeneratorWorker::SendReceiver(uint8_t source, const C3DCoord& point, DWORD now) {
+void CCANGeneratorWorker::SendReceiver(uint8_t source, const C3DCoord& point, bool information, DWORD now) {
   m_bSequence = static_cast<uint8_t>((m_bSequence + 1) % 8);
+  if (!m_sender) return;
   // A refused frame is dropped (the queue logs it); the stream goes on with the next one.
-  for (const CCANFrame& frame : MakeTrainingReceiverFrames(source, point, m_bSequence, m_bTime, now))
-    if (m_sender) m_sender(frame);
+  for (const CCANFrame& frame : MakeTrainingReceiverFrames(source, point, m_bSequence, m_bTime, now)) m_sender(frame);
+  if (information) m_sender(MakeTrainingReceiverInformation(source, m_bSequence, now));
 }
 
 void CCANGeneratorWorker::ProcessMessage(

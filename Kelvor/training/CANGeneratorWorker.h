@@ -3,7 +3,8 @@
 // that steps it every 100 ms of the program tick and sends the simulated GNSS receivers' frames
 // (TrainingCANFrames.h): the first receiver (source 80) with point 1, and on a machine with two
 // receivers the second (81) with point 2. After a stall it skips the steps it missed, with one
-// log line, instead of sending a burst of old positions.
+// log line, instead of sending a burst of old positions. No position goes out before the machine
+// stands on a point (the configured start point or a jump).
 //
 // The simulated receivers claim their addresses as real ones do: once when the worker starts, and
 // again at the next step after a request for address claim to them (or to everyone) went out on
@@ -39,6 +40,8 @@ class CCANGeneratorWorker final
  public:
   static constexpr DWORD kStepMs = 100;
   static constexpr uint8_t kTimeStep = 10;
+  // Every that many steps each receiver also sends its position information.
+  static constexpr unsigned kInformationSteps = 5;
 
   // Hands frames to the CAN port; false when it refused one (the stream then goes on with the
   // next frame).
@@ -84,7 +87,7 @@ class CCANGeneratorWorker final
   uint8_t GetTime() const;
 
  private:
-  void SendReceiver(uint8_t source, const C3DCoord& point, DWORD now);
+  void SendReceiver(uint8_t source, const C3DCoord& point, bool information, DWORD now);
   // The claims, or the device info, of each simulated receiver.
   void SendToEachReceiver(CCANFrame (*make)(uint8_t source, uint32_t tick), DWORD now);
   // Milliseconds from `now` until the next step is due (0 when it is due).
@@ -95,6 +98,8 @@ class CCANGeneratorWorker final
   FrameSender m_sender;
   bool m_bTwoReceivers;
   bool m_bPaused = false;
+  bool m_bUnplacedLogged = false;
+  unsigned m_nStepsSent = 0;
   bool m_bScheduled = false;
   DWORD m_dwNextStep = 0;
   uint8_t m_bSequence = 0;  // 0..7

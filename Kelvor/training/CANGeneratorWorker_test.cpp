@@ -24,7 +24,13 @@ CTrainingGeometrySettings Dozer() {
 class CANGeneratorWorkerTest : public ::testing::Test {
  protected:
   CANGeneratorWorkerTest() { port.Open(); }
+  // The worker with its machine standing on a point, as the program starts it.
   std::unique_ptr<CCANGeneratorWorker> Make(bool twoReceivers) {
+    auto worker = MakeUnplaced(twoReceivers);
+    worker->OnJumpPosition(0, {480000, 6100000, 100});
+    return worker;
+  }
+  std::unique_ptr<CCANGeneratorWorker> MakeUnplaced(bool twoReceivers) {
     return std::make_unique<CCANGeneratorWorker>(CTrainingSteps{}, Dozer(), twoReceivers, [this](const CCANFrame& f) {
       unsigned sent = 0;
       return port.Transmit(&f, 1, &sent);
@@ -131,6 +137,30 @@ TEST_F(CANGeneratorWorkerTest, InvalidGeometrySendsNothing) {
   EXPECT_TRUE(Received().empty());
 }
 
+// Without a start point the machine stands nowhere: the receivers claim but send no position
+// (the origin, and then a jump of thousands of kilometres) until a jump or the start point places
+// it; a jump that keeps both coordinates does not.
+TEST_F(CANGeneratorWorkerTest, NoPositionGoesOutBeforeTheMachineStandsOnAPoint) {
+  CTraceCapture capture;
+  auto worker = MakeUnplaced(false);
+  EXPECT_EQ(Sources(Schedule(*worker)), (std::vector<uint8_t>{80}));  // the claim
+  worker->OnJumpPosition(0, {kNoValue, kNoValue, kNoValue});
+  worker->OnJumpPosition(3, {480000, 6100000, 100});  // stored only: the machine jumps to point 0
+  for (int step = 0; step < 3; ++step) {
+    clock.Advance(100);
+    EXPECT_FALSE(worker->RunDueStep(clock.Now()));
+  }
+  EXPECT_TRUE(Received().empty());
+  EXPECT_EQ(capture.Count("CANGeneratorWorker: no start point yet - no training positions sent"), 1u);
+  worker->OnJumpPosition(0, {480000, 6100000, 100});
+  clock.Advance(100);
+  ASSERT_TRUE(worker->RunDueStep(clock.Now()));
+  const auto frames = Received();
+  ASSERT_EQ(frames.size(), 4u);
+  // x = 480000 m as 480000000 + 500000000 mm: 0x3A699D00, x0 and x1 in frame 1's last bytes.
+  EXPECT_EQ(frames[0].data[6] | frames[0].data[7] << 8, 0x9D00);
+}
+
 TEST_F(CANGeneratorWorkerTest, TheReceiversClaimAtStartAndWhenAskedEvenWhilePaused) {
   auto worker = Make(true);
   worker->ObservePort(std::shared_ptr<CTrainingModeCANPort>(&port, [](CTrainingModeCANPort*) {}));
@@ -186,6 +216,7 @@ TEST_F(CANGeneratorWorkerTest, TheThreadStepsOnTheDrivenTick) {
     return port.Transmit(&f, 1, &sent);
   });
   ASSERT_NE(worker, nullptr);
+  worker->OnJumpPosition(0, {480000, 6100000, 100});
   // The thread sets its schedule when it starts; each advance wakes its wait on the tick.
   ASSERT_EQ(WaitForSingleObject(worker->GetReadyEvent(), 10000), WAIT_OBJECT_0);
   HANDLE received = port.GetReceiveEvent();

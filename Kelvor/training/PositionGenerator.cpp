@@ -217,6 +217,7 @@ void CPositionGenerator::Jump(const C3DCoord& point) {
   m_orientation = CPose{};
   m_pose.t = {point.x == kNoValue ? current.x : point.x, point.y == kNoValue ? current.y : point.y,
               point.z == kNoValue ? current.z : point.z};
+  if (point.x != kNoValue && point.y != kNoValue) m_bPlaced = true;
   m_dSpeed = 0;
   m_dLiftSpeed = 0;
   m_dPitch = 0;

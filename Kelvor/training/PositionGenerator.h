@@ -119,6 +119,9 @@ class CPositionGenerator {
   // Logs "Training mode jump to ..." and makes the pose a pure translation to the point; every
   // speed and angle becomes 0; a coordinate of kNoValue keeps the current one.
   void Jump(const C3DCoord& point);
+  // Whether the machine stands anywhere yet: a jump (or the configured start point) has given it
+  // an easting and a northing. Until then its pose is the origin, which is no place on a site.
+  bool IsPlaced() const { return m_bPlaced; }
 
   // Advances the pose by that many milliseconds and places the two points. Refused (false, one
   // log line until the geometry is valid again) while the geometry is not finite: such an offset
@@ -167,6 +170,7 @@ class CPositionGenerator {
   bool m_bNameFlag = false;
   std::string m_strName;
   bool m_bRefusalLogged = false;
+  bool m_bPlaced = false;
 };
 
 }  // namespace training

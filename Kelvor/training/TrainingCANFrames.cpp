@@ -42,6 +42,15 @@ std::array<CCANFrame, 4> MakeTrainingReceiverFrames(uint8_t source, const C3DCoo
   };
 }
 
+CCANFrame MakeTrainingReceiverInformation(uint8_t source, uint8_t sequence, uint32_t tick) {
+  constexpr uint8_t kFixedProcess = 2;
+  return MakeFrame(
+      kReceiverPgn, source,
+      {0xD2, 0x21, static_cast<uint8_t>(0x08 | (sequence & 7)),
+       static_cast<uint8_t>(kTrainingSatellitesUsed << 4 | kFixedProcess << 2), kTrainingPDOPTimes10, 0x00, 0x00, 0x00},
+      tick);
+}
+
 J1939_NAME GetTrainingReceiverName(uint8_t source) {
   J1939::NameFields fields;
   const bool second = source == kSecondReceiverAddress;

@@ -28,6 +28,13 @@ inline constexpr uint8_t kGlobalDestination = 255;
 std::array<CCANFrame, 4> MakeTrainingReceiverFrames(uint8_t source, const C3DCoord& point, uint8_t sequence,
                                                     uint8_t time, uint32_t tick);
 
+// The receiver's position information (part 4 of parameter group 0xFFD2), which a real receiver
+// sends beside its positions: valid, with the step's sequence, 12 satellites used, a fixed
+// differential solution (process 2) with L1 and L2 good, PDOP 1.5 and initialisation code 0.
+inline constexpr uint8_t kTrainingSatellitesUsed = 12;
+inline constexpr uint8_t kTrainingPDOPTimes10 = 15;
+CCANFrame MakeTrainingReceiverInformation(uint8_t source, uint8_t sequence, uint32_t tick);
+
 // The simulated receivers' J1939 NAMEs, as the GNSS receiver handlers expect their receivers':
 // the maker's primary manufacturer code 139, industry group 3, function 160, function instance 0
 // for the first receiver and 1 for the second, each with an identity number of its own.

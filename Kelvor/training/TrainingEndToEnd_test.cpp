@@ -12,6 +12,7 @@
 #include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
 #include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
 #include "devices/sensors/GPSPositionData.h"
+#include "devices/sensors/GPSPositionDiagnosticsData.h"
 #include "devices/testing/GNSSReceiverTestBench.h"
 #include "devices/testing/J1939TestBench.h"
 
@@ -37,6 +38,8 @@ class TrainingEndToEnd : public ::testing::Test {
   void Keep(const CSensorData& record) {
     if (const auto* position = dynamic_cast<const CGPSPositionData*>(&record))
       if (position->GetStatus() == eSensorDataValid) positions.push_back(*position);
+    if (const auto* info = dynamic_cast<const CGPSPositionDiagnosticsData*>(&record))
+      if (info->GetStatus() == eSensorDataValid) diagnostics.push_back(*info);
   }
   // The I/O manager's side: what waits in the training-mode port goes to the CAN input.
   void DrainPort() {
@@ -53,6 +56,7 @@ class TrainingEndToEnd : public ::testing::Test {
   std::unique_ptr<CMasterDessekGPSCANSensorHandler> master;
   std::unique_ptr<CSlaveDessekGPSCANSensorHandler> slave;
   std::vector<CGPSPositionData> positions;
+  std::vector<CGPSPositionDiagnosticsData> diagnostics;
 };
 
 TEST_F(TrainingEndToEnd, TheHandlersPublishTheGeneratorsTwoPointsToTheMillimetre) {
@@ -87,6 +91,12 @@ TEST_F(TrainingEndToEnd, TheHandlersPublishTheGeneratorsTwoPointsToTheMillimetre
   EXPECT_NEAR(second->m_position.x, generator.GetPoint2().x, 0.001);
   EXPECT_NEAR(second->m_position.y, generator.GetPoint2().y, 0.001);
   EXPECT_NEAR(second->m_position.z, generator.GetPoint2().z, 0.001);
+  // At the fifth step both receivers told their position information: the satellites they use.
+  ASSERT_FALSE(diagnostics.empty()) << "no position information from the simulated receivers";
+  for (const auto& info : diagnostics) {
+    EXPECT_EQ(info.m_bSatellitesUsed, kTrainingSatellitesUsed);
+    EXPECT_EQ(info.m_bPDOPTimes10, kTrainingPDOPTimes10);
+  }
 }
 
 }  // namespace

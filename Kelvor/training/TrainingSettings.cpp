@@ -114,7 +114,20 @@ C3DCoord ReadTrainingStartPoint() {
   namespace T = regid::TrainingMode;
   CKelvorRegKey* key = TrainingKey();
   if (!key) return {kNoValue, kNoValue, kNoValue};
-  return {key->GetDouble(T::LeftEasting), key->GetDouble(T::LeftNorthing), key->GetDouble(T::LeftElevation)};
+  C3DCoord point{key->GetDouble(T::LeftEasting), key->GetDouble(T::LeftNorthing), key->GetDouble(T::LeftElevation)};
+  // The settings' default, 0 east and 0 north, is no place on a site: the machine waits for a
+  // jump to stand anywhere.
+  if (point.x == 0 && point.y == 0) point.x = point.y = kNoValue;
+  return point;
+}
+
+void WriteTrainingStartPoint(const C3DCoord& point) {
+  namespace T = regid::TrainingMode;
+  CKelvorRegKey* key = TrainingKey();
+  if (!key) return;
+  key->SetDouble(T::LeftEasting, point.x, eLogIfChanged);
+  key->SetDouble(T::LeftNorthing, point.y, eLogIfChanged);
+  key->SetDouble(T::LeftElevation, point.z, eLogIfChanged);
 }
 
 }  // namespace training

@@ -13,7 +13,9 @@ CTrainingGeometrySettings ReadTrainingGeometrySettings();
 // receiver sends too.
 bool ReadTrainingTwoReceivers();
 // The configured start point (LeftNorthing, LeftEasting, LeftElevation; kNoValue when absent) as
-// x easting, y northing, z height.
+// x easting, y northing, z height. The default, 0 east and 0 north, gives no easting or northing.
 C3DCoord ReadTrainingStartPoint();
+// Makes the point (the left blade tip on the ground) the start point of later starts.
+void WriteTrainingStartPoint(const C3DCoord& point);
 
 }  // namespace training

@@ -149,3 +149,23 @@ TEST(TrainingSettings, TheWorkerThreadTakesJumpsAndChangesFromTheBus) {
 
 }  // namespace
 }  // namespace training
+
+namespace training {
+namespace {
+
+// The start point as written (the sample site writes its plane's origin); the default 0, 0 is no
+// place, so a machine with no start point waits for a jump instead of reporting the origin.
+TEST(TrainingSettings, TheStartPointIsWhatWasWrittenAndTheDefaultIsNone) {
+  CMachineTestRegistry registry(23);
+  C3DCoord start = ReadTrainingStartPoint();
+  EXPECT_EQ(start.x, kNoValue);
+  EXPECT_EQ(start.y, kNoValue);
+  WriteTrainingStartPoint({480000, 6100000, 100});
+  start = ReadTrainingStartPoint();
+  EXPECT_DOUBLE_EQ(start.x, 480000);
+  EXPECT_DOUBLE_EQ(start.y, 6100000);
+  EXPECT_DOUBLE_EQ(start.z, 100);
+}
+
+}  // namespace
+}  // namespace training

@@ -358,6 +358,7 @@ class CPlanViewMap
   bool m_bSiteTooLarge = false;
   bool m_bMachineOutOfRange = false;
   bool m_bMachineStale = false;
+  bool m_bCentreOnNextPosition = true;  // the machine's next position centres the view
   int32_t m_nDefiner = eDefinerUndefined;
   std::shared_ptr<const CCursorPosition> m_pPendingCursor;
   // Where the machine was when the coverage cursor's end check first ran (1e308: not yet).

@@ -200,6 +200,7 @@ void CPlanViewMap::UpdateMachine() {
     }
     m_bMachineStale = true;
     m_bMachineOutOfRange = false;
+    m_bCentreOnNextPosition = true;
     return;
   }
   if (m_bMachineStale) {
@@ -264,6 +265,19 @@ void CPlanViewMap::UpdateMachine() {
   m_pVehicle->OnMachinePosition(position);
   const double heading = m_bRotateEnabled ? position->MachOrientation : 0;
   if (m_bSelectionActive) return;
+  // The machine as it first appears (at start, shown again after its positions stopped, or jumped
+  // beyond the window) comes to the middle of the view: the margins test its focus point only, and
+  // a symbol that reaches behind that point would otherwise stay half out of sight until the
+  // machine drives on. A machine that drives out of the margins is followed as before.
+  if (!m_bCentreOnNextPosition && GetIntegerSpace().ContainsWorldPoint(focus.x, focus.y)) {
+    const CIntegerPoint pixel = GetViewport().IntegerToScreen(GetIntegerSpace().WorldToInteger(focus.x, focus.y));
+    const CRect& canvas = GetCanvasRect();
+    m_bCentreOnNextPosition = pixel.x < 0 || pixel.y < 0 || pixel.x > canvas.Width() || pixel.y > canvas.Height();
+  }
+  if (m_bCentreOnNextPosition && IsAutoPanAllowed()) {
+    m_bCentreOnNextPosition = false;
+    PanToWorldPoint(focus.x, focus.y);
+  }
   if (!IsAutoPanAllowed()) {
     SetRotationForMachineHeading(heading);
     return;

@@ -448,18 +448,57 @@ TEST_F(PlanViewMapTest, LookAheadOnlyWithAHighAccuracyPosition) {
     CTestPlanViewMap& map = Open(480, 272);
     map.ProcessMessage(PositionAt(1000, 2000, 0, high, 0));
     map.RunDisplayStep();
-    // Driving north out of the margin: with a direction the machine goes to the edge of the
-    // band behind it (the lower part of the window); without, to the centre.
-    map.ProcessMessage(PositionAt(1000, 2030, 0, high, 0));
-    map.RunDisplayStep();
+    // Driving north out of the margin, a metre a cycle: with a direction the machine goes to the
+    // edge of the band behind it (the lower part of the window); without, to the centre.
+    const CWorldRect before = map.GetVisibleWorldRect();
+    double y = 2000;
+    while (y < 2060 && map.GetVisibleWorldRect().m_dMinY == before.m_dMinY) {
+      y += 1;
+      map.ProcessMessage(PositionAt(1000, y, 0, high, 0));
+      map.RunDisplayStep();
+    }
     const CIntegerPoint pixel =
-        map.GetViewport().IntegerToScreen(map.GetIntegerSpace().WorldToInteger(998, 2030));  // the focus point
+        map.GetViewport().IntegerToScreen(map.GetIntegerSpace().WorldToInteger(998, y));  // the focus point
     if (high)
       EXPECT_GT(pixel.y, 272 / 2 + 40);
     else
       EXPECT_NEAR(pixel.y, 272 / 2, 2);
     m_pMap.reset();
   }
+  GetPlanViewRegKey()->SetBool(regid::PlanView::RotateEnabled, true, eLogAlways);
+}
+
+// The machine as it appears (at start, or again after its positions stopped) is centred, though
+// its focus point lies inside the margins: near the lower edge its symbol, which reaches behind
+// the blade, would be half out of sight. Later positions inside the margins leave the view.
+TEST_F(PlanViewMapTest, TheMachineAsItAppearsIsCentred) {
+  GetPlanViewRegKey()->SetBool(regid::PlanView::RotateEnabled, false, eLogAlways);
+  CTestPlanViewMap& map = Open(480, 272);
+  const auto focusPixel = [&](double x, double y) {
+    return map.GetViewport().IntegerToScreen(map.GetIntegerSpace().WorldToInteger(x - 2, y));
+  };
+  map.ProcessMessage(PositionAt(1000, 2000, 0, true, 0));
+  map.RunDisplayStep();
+  EXPECT_NEAR(focusPixel(1000, 2000).y, 272 / 2, 2);
+  EXPECT_NEAR(focusPixel(1000, 2000).x, 480 / 2, 2);
+  m_clock.Advance(CPlanViewMap::kStalePositionMs + 1);
+  map.RunDisplayStep();
+  ASSERT_FALSE(map.IsMachineShown());
+  // Back near the lower edge, inside the margins.
+  const CWorldRect view = map.GetVisibleWorldRect();
+  const double low = view.m_dMinY + 0.12 * (view.m_dMaxY - view.m_dMinY);
+  map.ProcessMessage(PositionAt(1002, low, 0, true, 0));
+  map.RunDisplayStep();
+  EXPECT_TRUE(map.IsMachineShown());
+  EXPECT_NEAR(focusPixel(1002, low).y, 272 / 2, 2);
+  map.ProcessMessage(PositionAt(1002, low + 3, 0, true, 0));
+  map.RunDisplayStep();
+  EXPECT_LT(focusPixel(1002, low + 3).y, 272 / 2 - 5) << "a position inside the margins moved the view";
+  // A jump far beyond the window is centred too.
+  map.ProcessMessage(PositionAt(1300, 2300, 0, true, 0));
+  map.RunDisplayStep();
+  EXPECT_NEAR(focusPixel(1300, 2300).y, 272 / 2, 2);
+  EXPECT_NEAR(focusPixel(1300, 2300).x, 480 / 2, 2);
   GetPlanViewRegKey()->SetBool(regid::PlanView::RotateEnabled, true, eLogAlways);
 }
 

@@ -334,8 +334,9 @@ void CProgramLogWriter::RenameLogForNewSerial() {
   const DWORD attributes = GetFileAttributes(m_strCurrentFile.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     MoveFile(oldPath.c_str(), m_strCurrentFile.c_str());
-  } else {
-    AppendFileSafely(oldPath, m_strCurrentFile);
+  } else if (AppendFileSafely(oldPath, m_strCurrentFile)) {
+    // Its lines are in the continuing log now; left in place it would be a second log beside it.
+    DeleteFile(oldPath.c_str());
   }
   char note[1024];
   snprintf(note, sizeof note, "Log file renamed from \"%s\" to \"%s\"\r\n", oldPath.c_str(), m_strCurrentFile.c_str());

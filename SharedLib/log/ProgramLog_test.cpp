@@ -264,6 +264,28 @@ TEST_F(ProgramLogTest, ASerialNumberChangeMovesTheLogToTheNewName) {
   EXPECT_LT(text.find("before"), text.find("after"));
 }
 
+// The next run starts under the unit's serial number again and is renamed to the machine's: it
+// continues the one file of the first run, and no file of its own is left beside it.
+TEST_F(ProgramLogTest, ASecondRunRenamedToTheSameSerialContinuesTheOneFile) {
+  for (const std::string run : {"first run", "second run"}) {
+    ASSERT_TRUE(StartProgramLogWriter(new CProgramLogWriter("\\Logs", "Log", "1111AA")));
+    Trace(eTraceInfo, (run + " before").c_str());
+    auto* serial = new CProgramLogSettingsMessage;
+    serial->m_strSerialNumber = "2222BB";
+    ApplySettings(serial);
+    Trace(eTraceInfo, (run + " after").c_str());
+    StopProgramLog();
+  }
+  EXPECT_TRUE(FilesStartingWith("LOG_1111AA_").empty());
+  EXPECT_TRUE(FilesStartingWith("Log_1111AA_").empty()) << "the second run's file is left beside the log";
+  const auto logs = StampedLogs("LOG_2222BB_");
+  ASSERT_EQ(logs.size(), 1u);
+  const std::string text = Log(logs[0]);
+  EXPECT_EQ(CountOf(text, "first run before"), 1u);
+  EXPECT_LT(text.find("first run after"), text.find("second run before"));
+  EXPECT_LT(text.find("second run before"), text.find("second run after"));
+}
+
 TEST_F(ProgramLogTest, LinesReachTheSerialOutputAtOnceAndAPortThatWillNotOpenIsLogged) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);

@@ -6,6 +6,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/threads/ThreadCallbacks.h"
 #include "SharedLib/threads/ThreadingTrace.h"
+#include "SharedLib/threads/TrackedNotification.h"
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/time/ProgramTickWait.h"
 #include "SharedLib/time/VirtualTick.h"
@@ -91,6 +92,12 @@ void CThreadedModule::OnThreadStart() {
 
 DWORD CThreadedModule::ThreadFunction() {
   ThreadBody();
+  // Nothing serves the queue any more: the notifications still in it (and any published until
+  // the thread is gone) are answered on the module's behalf instead of running into their time-out.
+  if (m_pTrackedNotificationSubscription) {
+    WithdrawFromTrackedNotifications(this);
+    m_pTrackedNotificationSubscription = nullptr;
+  }
   OnUnsubscribe();
   SetEvent(m_hFinishedEvent);
   if (m_bSuspendOnExit.load()) {

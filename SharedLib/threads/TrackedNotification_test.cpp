@@ -170,3 +170,21 @@ TEST_F(TrackedNotificationTest, AWithdrawnModuleCountsAsHavingReplied) {
   EXPECT_EQ(GetSubscriberList<CTrackedNotificationMessageData>()->GetSubscriberCount(), 0);
   busy->m_release.Set();
 }
+
+// A module whose body has ended (a file reader done with its files, or one told to stop) answers
+// for the notifications left in its queue: nobody would ever serve them, and the initiator would
+// wait its whole time-out for a thread that is gone.
+TEST_F(TrackedNotificationTest, AModuleWhoseBodyHasEndedCountsAsHavingReplied) {
+  CTestEvent release;
+  auto reader = AddModule<CTestModule>("Reader");
+  reader->m_body = [&release](CTestModule&) { release.Wait(INFINITE); };
+  m_lists.StartAllThreads();
+  ASSERT_TRUE(reader->m_bodyStarted.Wait());
+  PublishTrackedNotification(3, 0, 10000);  // waits in the reader's queue, never served by its body
+  EXPECT_EQ(reader->GetQueueLength(), 1u);
+  release.Set();
+  ASSERT_TRUE(Eventually([&] { return !m_replies.Get().empty(); }));
+  EXPECT_EQ(m_replies.Get()[0].m_lStatus, CTrackedNotificationReplyMessage::kAllReplied);
+  EXPECT_TRUE(m_trace.Matching("failed to reply").empty());
+  EXPECT_EQ(GetSubscriberList<CTrackedNotificationMessageData>()->GetSubscriberCount(), 0);
+}

@@ -62,8 +62,9 @@ void CKelvorControlBoxDeviceHandler::DoPeriodicProcessing(DWORD tick) {
 
 void CKelvorControlBoxDeviceHandler::SendPendingTrainingPosition() {
   // Nothing goes out before the display holds its address (at start-up the first jumps come
-  // while the claim runs): the newest combined position waits for the claim.
-  if (!m_pStack->CanSend()) return;
+  // while the claim runs), nor while the previous position's broadcast is still going out (the
+  // jumps of a design change come in a burst): the newest combined position waits for either.
+  if (!m_pStack->CanSend() || m_pStack->IsBroadcastSending()) return;
   m_bTrainingPositionPending = false;
   CJ1939Message message = BuildTrainingModePositionMessage(m_trainingQueue.GetCombinedPosition());
   m_pStack->InitMessageHeader(message, kPgnTrainingModePosition, J1939::kGlobalAddress);

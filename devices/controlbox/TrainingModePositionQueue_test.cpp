@@ -137,6 +137,22 @@ TEST_F(TrainingModeJumpTest, ASlotThreeJumpClearsSlotTwoAndEachJumpGoesOut) {
   EXPECT_EQ(Decode(TakeTransfers().at(0)), (C3DCoord{1, 2, 7}));
 }
 
+// The jumps of a design change come in a burst: one that comes while the last position's
+// broadcast is still going out follows it, as the newest combined position, instead of failing.
+TEST_F(TrainingModeJumpTest, AJumpWhileTheLastPositionIsStillGoingOutFollowsIt) {
+  bench.m_pPort->SetTrainingMode(true);
+  Jump({1, 2, 3}, 0);
+  Jump({kNone, kNone, 7}, 3);  // the first broadcast's packets go out 50 ms apart
+  auto transfers = TakeTransfers();
+  ASSERT_EQ(transfers.size(), 1u);
+  EXPECT_EQ(Decode(transfers[0]), (C3DCoord{1, 2, 3}));
+  Heartbeat();
+  transfers = TakeTransfers();
+  ASSERT_EQ(transfers.size(), 1u);
+  EXPECT_EQ(Decode(transfers[0]), (C3DCoord{1, 2, 7}));
+  EXPECT_FALSE(log.Contains("Training mode position: the send failed"));
+}
+
 TEST_F(TrainingModeJumpTest, OutsideTrainingModeOrOutOfRangeNothingIsSent) {
   Jump({1, 2, 3}, 0);
   EXPECT_TRUE(TakeTransfers().empty());

@@ -7,6 +7,7 @@ namespace {
 
 std::mutex g_lock;
 CLightbarLeds g_leds;
+bool g_bFitted = false;
 std::function<void()> g_listener;
 
 }  // namespace
@@ -26,6 +27,22 @@ void SetBuiltInLightbarLeds(uint32_t mask, uint8_t value) {
 CLightbarLeds GetBuiltInLightbarLeds() {
   std::lock_guard<std::mutex> guard(g_lock);
   return g_leds;
+}
+
+void SetBuiltInLightbarFitted(bool fitted) {
+  std::function<void()> listener;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (fitted == g_bFitted) return;
+    g_bFitted = fitted;
+    listener = g_listener;
+  }
+  if (listener) listener();
+}
+
+bool IsBuiltInLightbarFitted() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  return g_bFitted;
 }
 
 void SetBuiltInLightbarListener(std::function<void()> listener) {

@@ -20,6 +20,10 @@ constexpr int kLightbarLedCount = 24;
 
 void SetBuiltInLightbarLeds(uint32_t mask, uint8_t value);
 CLightbarLeds GetBuiltInLightbarLeds();
+// Whether the control box has a lightbar of its own: the strip is drawn only for one that does.
+// Not fitted until the program says so.
+void SetBuiltInLightbarFitted(bool fitted);
+bool IsBuiltInLightbarFitted();
 // Called on the setter's thread after each change; one listener at a time, null removes it.
 void SetBuiltInLightbarListener(std::function<void()> listener);
 

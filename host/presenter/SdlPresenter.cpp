@@ -28,8 +28,10 @@ std::atomic<Uint32> g_wakeEvent{static_cast<Uint32>(-1)};
 std::mutex g_readLock;
 std::shared_ptr<std::promise<CWindowPixels>> g_pRead;
 
-// The built-in lightbar's strip below the screen image: 24 LEDs across the window's width.
+// The built-in lightbar's strip below the screen image: 24 LEDs across the window's width, on a
+// control box that has a lightbar of its own.
 constexpr int kStripHeight = 16;
+int StripHeight(bool fitted) { return fitted ? kStripHeight : 0; }
 
 // The colour of a lit LED (1 to 24): red at the ends, amber beside them, green in the centre.
 SDL_Color LitColourOf(int led) {
@@ -96,9 +98,10 @@ class CSdlWindow {
   bool Open() {
     CScreen& screen = GetScreen();
     m_nGeneration = screen.GetGeneration();
+    m_bStrip = IsBuiltInLightbarFitted();
     const int w = screen.GetWidth(), h = screen.GetHeight();
-    m_pWindow = SDL_CreateWindow("Quenrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h + kStripHeight,
-                                 SDL_WINDOW_RESIZABLE);
+    m_pWindow = SDL_CreateWindow("Quenrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                 h + StripHeight(m_bStrip), SDL_WINDOW_RESIZABLE);
     if (!m_pWindow) return false;
     m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
     if (!m_pRenderer) return false;
@@ -108,9 +111,10 @@ class CSdlWindow {
   // Copies what changed on the screen image, and the lightbar's LEDs, to the window.
   void Present(bool everything) {
     CScreen& screen = GetScreen();
-    if (screen.GetGeneration() != m_nGeneration) {
+    if (screen.GetGeneration() != m_nGeneration || IsBuiltInLightbarFitted() != m_bStrip) {
       m_nGeneration = screen.GetGeneration();
-      SDL_SetWindowSize(m_pWindow, screen.GetWidth(), screen.GetHeight() + kStripHeight);
+      m_bStrip = IsBuiltInLightbarFitted();
+      SDL_SetWindowSize(m_pWindow, screen.GetWidth(), screen.GetHeight() + StripHeight(m_bStrip));
       if (!MakeTexture(screen.GetWidth(), screen.GetHeight())) return;
       everything = true;
     }
@@ -162,7 +166,7 @@ class CSdlWindow {
     SDL_RenderClear(m_pRenderer);
     SDL_Rect image{0, 0, m_nWidth, m_nHeight};
     SDL_RenderCopy(m_pRenderer, m_pTexture, nullptr, &image);
-    for (int led = 1; led <= kLightbarLedCount; ++led) {
+    for (int led = 1; m_bStrip && led <= kLightbarLedCount; ++led) {
       const bool lit = (m_shownLeds.m_mask >> (led - 1)) & 1;
       const SDL_Color c = lit ? LitColourOf(led) : SDL_Color{0x30, 0x30, 0x30, 0xFF};
       SDL_SetRenderDrawColor(m_pRenderer, c.r, c.g, c.b, c.a);
@@ -179,7 +183,7 @@ class CSdlWindow {
     // The screen image is 0x00RRGGBB in native order, which is SDL's RGB888.
     m_pTexture = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
     // Scales the picture (and the pointer's coordinates) when the window is resized.
-    SDL_RenderSetLogicalSize(m_pRenderer, w, h + kStripHeight);
+    SDL_RenderSetLogicalSize(m_pRenderer, w, h + StripHeight(m_bStrip));
     return m_pTexture != nullptr;
   }
 
@@ -187,6 +191,7 @@ class CSdlWindow {
   SDL_Renderer* m_pRenderer = nullptr;
   SDL_Texture* m_pTexture = nullptr;
   unsigned m_nGeneration = 0;
+  bool m_bStrip = false;            // the lightbar's strip is drawn
   int m_nWidth = 0, m_nHeight = 0;  // of the screen image
   CLightbarLeds m_shownLeds;
 };

@@ -51,6 +51,7 @@ TEST(SdlPresenterWindow, ShowsTheScreenImageWithTheLightbarStripBelowAndTakesKey
   host::testing::CScreenSizeForTest size(480, 272);
   DrawTestImage();
   host::SetBuiltInLightbarLeds(0x1800, 15);  // LEDs 12 and 13: on grade
+  host::SetBuiltInLightbarFitted(true);
   ASSERT_TRUE(host::StartSdlPresenter());
 
   host::CWindowPixels window;
@@ -76,6 +77,12 @@ TEST(SdlPresenterWindow, ShowsTheScreenImageWithTheLightbarStripBelowAndTakesKey
   ASSERT_TRUE(host::testing::Eventually([&] {
     window = host::ReadSdlWindowPixels();
     return window.m_nHeight > 272 && led(24) != dark && led(12) == dark;
+  }));
+  // A control box without a lightbar of its own: the window is the screen image alone.
+  host::SetBuiltInLightbarFitted(false);
+  EXPECT_TRUE(host::testing::Eventually([&] {
+    window = host::ReadSdlWindowPixels();
+    return window.m_nWidth == 480 && window.m_nHeight == 272;
   }));
 
   // A key of the desktop keyboard reaches the program as the keypad's key: W, a training key.
