@@ -75,25 +75,29 @@ std::string PlaceTrainingSampleSite(const std::string& root) {
   return planePath;
 }
 
-bool StartOnTrainingSamplePlane(const std::string& planePath) {
-  const std::unique_ptr<CPlaneDesign> plane = ReadYVQDesign(planePath);
-  if (plane == nullptr || plane->m_dOriginElevation == kNoValue) {
-    AppLog(eTraceError, "Training sample site: %s is no plane to start on", planePath.c_str());
-    return false;
-  }
-  // The start-up design check finds the plane recorded as the last design, with no file
-  // signature to compare, and passes: it never deselects the plane loaded here.
+void StartOnTrainingDesign(const std::string& designPath) {
+  // The start-up design check finds the design recorded as the last design, with no file
+  // signature to compare, and passes: it never deselects the design loaded here.
   if (CKelvorRegKey* lastDesign = GetLastDesignRegKey()) {
-    lastDesign->SetString(regid::LastDesign::File, planePath, eLogIfChanged);
+    lastDesign->SetString(regid::LastDesign::File, designPath, eLogIfChanged);
     lastDesign->SetString(regid::LastDesign::FilesDateSize, std::string(), eLogIfChanged);
   }
-  std::string path = planePath;
+  std::string path = designPath;
   auto details = std::make_shared<CDesignFileDetails>();
   details->m_nKind = DesignKindFromFileName(path);
   details->m_strPath = path;
   details->m_nSlot = 0;
   AppLog(eTraceInfo, "Training sample site: starting on %s", path.c_str());
   (new CMessage<CDesignFileDetails>(std::shared_ptr<const CDesignFileDetails>(std::move(details))))->Publish();
+}
+
+bool StartOnTrainingSamplePlane(const std::string& planePath) {
+  const std::unique_ptr<CPlaneDesign> plane = ReadYVQDesign(planePath);
+  if (plane == nullptr || plane->m_dOriginElevation == kNoValue) {
+    AppLog(eTraceError, "Training sample site: %s is no plane to start on", planePath.c_str());
+    return false;
+  }
+  StartOnTrainingDesign(planePath);
   // The machine's reference point (the left blade tip) on the plane's origin, which is on the
   // surface; the generator raises it by the antenna height.
   (new CMessage<CTrainingModeJumpPosition>(std::make_shared<const CTrainingModeJumpPosition>(
