@@ -9,9 +9,10 @@
 // grid of 2.825 m cells, vertices jittered, heights rolling) and a DTM of 1000 x 1000 nodes 2 m
 // apart (the most nodes the DTM reader takes). Where CGAL was found, Delaunay_triangulation_2
 // over the TIN's vertices locates the same path with the last face as hint, the yardstick.
-// The TIN engine's cross-section per position (a 40 m section across the blade, a new record each
-// position as the navigation processor publishes them) with the heap allocations it makes
-// ("allocations_per_position", from the allocator's count once the first positions are past).
+// The TIN engine's cross-section per position (a 40 m section across the blade, into one record
+// recycled position after position as the navigation processor recycles the records it
+// publishes) with the heap allocations it makes ("allocations_per_position", from the
+// allocator's count once one pass of the path has grown the buffers).
 // The paged ZJW design is the 4 x 4 pages of 100 m of the surface fixtures; the machine drives
 // 2 km inside its 3 x 3 loaded pages, and the page load is timed as the paging thread and the
 // processor share it ("page_load_ms": reading one page, "page_link_ms": stitching it in).
@@ -227,18 +228,24 @@ void BM_TINEngine_SectionPerPosition(benchmark::State& state) {
   CTINNavigationEngine& engine = TINEngine();
   const std::vector<CBladePosition>& path = MachinePath();
   const auto handle = engine.CreateLocationHandle();
+  // One record, recycled for every position as the navigation processor recycles its own.
+  CSectionDesignEntities record;
+  unsigned long long allocations = 0;  // the sections' own, not the timing's
   const auto section = [&](size_t i) {
-    CSectionDesignEntities record(static_cast<DWORD>(i));
+    const unsigned long long before = bench_heap::HeapAllocations();
+    record.Recycle(static_cast<DWORD>(i));
     const CBladePosition& p = path[i];
     record.m_dDirection = std::atan2(p.m_right.x - p.m_left.x, p.m_right.y - p.m_left.y);
     engine.BuildCrossSection(record, p.m_centre, handle.get(), 20);
     benchmark::DoNotOptimize(record.m_Polylines.data());
+    allocations += bench_heap::HeapAllocations() - before;
   };
-  for (size_t i = 0; i < 16; ++i) section(i);  // warm: the buffers grow to a section's size
-  const unsigned long long before = bench_heap::HeapAllocations();
+  // Warm: one pass of the path grows the buffers to its longest section.
+  for (size_t i = 0; i < path.size(); ++i) section(i);
+  allocations = 0;
   TimeSteps(state, path.size(), section);
-  state.counters["allocations_per_position"] = static_cast<double>(bench_heap::HeapAllocations() - before) /
-                                               static_cast<double>(path.size() * state.iterations());
+  state.counters["allocations_per_position"] =
+      static_cast<double>(allocations) / static_cast<double>(path.size() * state.iterations());
 }
 BENCHMARK(BM_TINEngine_SectionPerPosition)->Unit(benchmark::kMillisecond)->Iterations(3);
 

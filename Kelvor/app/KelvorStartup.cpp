@@ -6,6 +6,7 @@
 // step is announced by name (CKelvorApp::OnStartupStep) before it runs.
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -634,6 +635,12 @@ bool CKelvorStartup::StartAllThreads() {
   // Training on a data root without designs starts on the sample site, once the navigation
   // processor and the training machine are there to take the plane and the jump.
   if (m_app.IsTrainingMode()) {
+    // For benchmarks only: QUENRIX_TRAINING_DESIGN names a design of their own to start on (a
+    // program path, which the navigation processor loads only from below the data root).
+    if (const char* design = std::getenv("QUENRIX_TRAINING_DESIGN"); design != nullptr && *design != 0) {
+      training::StartOnTrainingDesign(design);
+      return true;
+    }
     const std::string plane = training::PlaceTrainingSampleSite(GetRootFolder());
     if (!plane.empty()) training::StartOnTrainingSamplePlane(plane);
   }

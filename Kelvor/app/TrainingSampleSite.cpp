@@ -75,6 +75,22 @@ std::string PlaceTrainingSampleSite(const std::string& root) {
   return planePath;
 }
 
+void StartOnTrainingDesign(const std::string& designPath) {
+  // The start-up design check finds the design recorded as the last design, with no file
+  // signature to compare, and passes: it never deselects the design loaded here.
+  if (CKelvorRegKey* lastDesign = GetLastDesignRegKey()) {
+    lastDesign->SetString(regid::LastDesign::File, designPath, eLogIfChanged);
+    lastDesign->SetString(regid::LastDesign::FilesDateSize, std::string(), eLogIfChanged);
+  }
+  std::string path = designPath;
+  auto details = std::make_shared<CDesignFileDetails>();
+  details->m_nKind = DesignKindFromFileName(path);
+  details->m_strPath = path;
+  details->m_nSlot = 0;
+  AppLog(eTraceInfo, "Training sample site: starting on %s", path.c_str());
+  (new CMessage<CDesignFileDetails>(std::shared_ptr<const CDesignFileDetails>(std::move(details))))->Publish();
+}
+
 bool StartOnTrainingSamplePlane(const std::string& planePath) {
   const std::unique_ptr<CPlaneDesign> plane = ReadYVQDesign(planePath);
   if (plane == nullptr || plane->m_dOriginElevation == kNoValue) {

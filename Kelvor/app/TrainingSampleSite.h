@@ -40,6 +40,10 @@ inline constexpr SSampleDesign kSampleDesigns[] = {
 // design; logs what it did. The path of the plane design when the site was placed, else empty.
 std::string PlaceTrainingSampleSite(const std::string& root);
 
+// Records the design (a program path below the data root) as the last design and asks the
+// navigation processor to load it, as the automatic design selection would.
+void StartOnTrainingDesign(const std::string& designPath);
+
 // Starts on the placed plane: records it as the last design (loaded by the start-up design check)
 // and jumps the training machine onto its origin. False (logged) when the plane cannot be read.
 bool StartOnTrainingSamplePlane(const std::string& planePath);

@@ -1,6 +1,7 @@
 #include "Kelvor/navigation/KelvorNavigationProcessor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 
@@ -754,6 +755,31 @@ void CKelvorNavigationProcessor::GenerateLayeredLiftEntities() {
   if (entities) Publish(entities);
 }
 
+namespace {
+
+// A record of the pool for the position of that tick: one that nobody else holds any more,
+// recycled, or a new one where the pool has room; a record of its own while every one of them is
+// still held.
+template <typename TRecord, size_t N, typename TMake>
+std::shared_ptr<TRecord> TakeSectionRecord(std::array<std::shared_ptr<TRecord>, N>& records, DWORD timeStamp,
+                                           const TMake& make) {
+  for (std::shared_ptr<TRecord>& record : records) {
+    if (record == nullptr) {
+      record = make();
+      return record;
+    }
+    if (record.use_count() == 1) {
+      // The last other holder let go on its own thread: what it did with the record comes first.
+      std::atomic_thread_fence(std::memory_order_acquire);
+      record->Recycle(timeStamp);
+      return record;
+    }
+  }
+  return make();
+}
+
+}  // namespace
+
 void CKelvorNavigationProcessor::ComputeSections(const CMachinePosition& position, bool usable, int verticalResult) {
   const bool crossSection = HasSubscribers<CCrossSectionDesignEntities>();
   const bool profile = HasSubscribers<CProfileDesignEntities>();
@@ -795,12 +821,16 @@ void CKelvorNavigationProcessor::ComputeSections(const CMachinePosition& positio
     else
       Publish(std::make_shared<typename decltype(record)::element_type>());
   };
-  if (crossSection) {
-    auto record = std::make_shared<CCrossSectionDesignEntities>(kNoValue);
-    record->m_nTimeStamp = position.GetTimeStamp();
-    generate(record);
-  }
-  if (profile) generate(std::make_shared<CProfileDesignEntities>(position.GetTimeStamp()));
+  const DWORD timeStamp = position.GetTimeStamp();
+  if (crossSection)
+    generate(TakeSectionRecord<CCrossSectionDesignEntities>(m_crossSectionRecords, timeStamp, [timeStamp] {
+      auto record = std::make_shared<CCrossSectionDesignEntities>(kNoValue);
+      record->m_nTimeStamp = timeStamp;
+      return record;
+    }));
+  if (profile)
+    generate(TakeSectionRecord<CProfileDesignEntities>(
+        m_profileRecords, timeStamp, [timeStamp] { return std::make_shared<CProfileDesignEntities>(timeStamp); }));
   m_sectionInterval.OnGenerated(started, GetCurrentTickCount() - started);
 }
 

@@ -15,6 +15,7 @@
 // positions) comes through CNavigationProcessorServices. Exactly one instance exists; the
 // application deletes and re-creates it on every configuration change.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,9 +30,11 @@
 #include "SharedLib/threads/SubscribingObject.h"
 
 class CAvoidanceZoneReaderThread;
+class CCrossSectionDesignEntities;
 class CDXFFileReader;
 class CDesignPlaneParameters;
 class CMachinePosition;
+class CProfileDesignEntities;
 class CValveSpeedTestDesign;
 
 using CNavigationMessageList = MaxRate<
@@ -179,6 +182,11 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
   CHorizontalGuidanceCalculator m_horizontalGuidance;
   CPositionQueueGate m_gate;
   CSectionInterval m_sectionInterval;
+  // The section records made so far, each recycled for a later position once no view or queue
+  // holds it any more, so that their buffers are kept from position to position.
+  static constexpr size_t kSectionRecords = 4;
+  std::array<std::shared_ptr<CCrossSectionDesignEntities>, kSectionRecords> m_crossSectionRecords;
+  std::array<std::shared_ptr<CProfileDesignEntities>, kSectionRecords> m_profileRecords;
 
   C3DCoord m_GuidancePoint{kNoValue, kNoValue, kNoValue};
   double m_dHorizontalOffset = 0;

@@ -25,6 +25,7 @@
 #include "NavigationEngineLib/entities/LineworkEntityFactory.h"
 #include "NavigationEngineLib/guidance/2DHexProfile.h"
 #include "NavigationEngineLib/guidance/ActiveProfile.h"
+#include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/DynamicLiftOffsets.h"
@@ -449,6 +450,53 @@ TEST_F(KelvorNavigationProcessorTest, TheCyclePublishesTheDesignPlaneOfLoadedDes
   m_pServices->m_values.m_nMethod = 9;
   Give(Position());
   EXPECT_EQ(1u, m_published.m_vecPlanes.size());
+}
+
+// The cross-section records as a section view receives them, each kept until the test lets go.
+class CCrossSections : public CMessageTrigger {
+ public:
+  CCrossSections() { SubscribeToMessage<CCrossSectionDesignEntities>(this); }
+  ~CCrossSections() override { UnsubscribeFromMessage<CCrossSectionDesignEntities>(this); }
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CCrossSectionDesignEntities> payload) override {
+    m_vecRecords.push_back(payload);
+  }
+  std::vector<std::shared_ptr<const CCrossSectionDesignEntities>> m_vecRecords;
+};
+
+// A section record that a view still holds is never written again; one that nobody holds any
+// more is the record of a later position, made anew.
+TEST_F(KelvorNavigationProcessorTest, ASectionRecordIsReusedOnlyOnceNobodyHoldsIt) {
+  CCrossSections sections;
+  auto& records = sections.m_vecRecords;
+  Request(4);
+  RunLoad();
+  const auto give = [&] {
+    m_clock.Advance(1000);
+    auto position = Position();
+    Give(position);
+    return position->GetTimeStamp();
+  };
+  std::vector<DWORD> stamps;
+  for (int i = 0; i < 6; ++i) stamps.push_back(give());
+  ASSERT_EQ(6u, records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    ASSERT_FALSE(records[i]->m_bEmpty) << i;
+    EXPECT_EQ(stamps[i], records[i]->m_nTimeStamp) << i;
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(records[j].get(), records[i].get()) << "held records are all distinct";
+  }
+  // The view keeps the first record and lets the others go: the next position takes the second.
+  const CCrossSectionDesignEntities* second = records[1].get();
+  const std::shared_ptr<const CCrossSectionDesignEntities> kept = records[0];
+  records.clear();
+  const DWORD stamp = give();
+  ASSERT_EQ(1u, records.size());
+  EXPECT_EQ(second, records[0].get());
+  EXPECT_EQ(stamp, records[0]->m_nTimeStamp);
+  EXPECT_FALSE(records[0]->m_bEmpty);
+  EXPECT_EQ(records[0]->GetSectionDirection(), kNoValue);
+  EXPECT_EQ(stamps[0], kept->m_nTimeStamp) << "the kept record is not touched";
+  EXPECT_FALSE(kept->m_bEmpty);
 }
 
 // With a loaded design, a guidable line of type 0 whose handle a search result has seeded gives

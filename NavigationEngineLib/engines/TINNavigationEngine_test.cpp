@@ -221,4 +221,27 @@ TEST_F(TINEngineTest, SectionCutsTheTrianglesUnderThePoint) {
   off.m_dDirection = 0;
   engine.BuildCrossSection(off, {kOriginE - 5, kOriginN, 0}, handle.get(), 30);
   EXPECT_TRUE(off.m_Polylines.empty());
+
+  // A recycled record is a new record again, and cuts the same section on the block it kept.
+  const std::vector<CSectionPoint> first = points;
+  const CSectionPoint* block = points.data();
+  section.m_pSelectedLine.emplace();
+  section.m_dLeftTip[0] = 1;
+  section.Recycle(77);
+  EXPECT_TRUE(section.m_Polylines.empty());
+  EXPECT_FALSE(section.m_bEmpty);
+  EXPECT_EQ(section.m_nTimeStamp, 77u);
+  EXPECT_EQ(section.m_dDirection, kNoValue);
+  EXPECT_EQ(section.m_dLeftTip[0], kNoValue);
+  EXPECT_FALSE(section.m_pSelectedLine.has_value());
+  section.m_dDirection = 0.3;
+  engine.BuildCrossSection(section, centre, handle.get(), 30);
+  ASSERT_EQ(section.m_Polylines.size(), 1u);
+  const auto& again = section.m_Polylines[0].m_vecPoints;
+  EXPECT_EQ(again.data(), block);
+  ASSERT_EQ(again.size(), first.size());
+  for (size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(again[i].m_dAlong, first[i].m_dAlong) << i;
+    EXPECT_EQ(again[i].m_dHeight, first[i].m_dHeight) << i;
+  }
 }

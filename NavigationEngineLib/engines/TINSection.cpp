@@ -17,8 +17,8 @@ void AddTINSectionPolyline(const CTINModel& model, const CTINTriangle* start, CS
   right.clear();
   model.DesignElevations(start, centre.x, centre.y, centre.x - ux, centre.y - uy, left);
   model.DesignElevations(start, centre.x, centre.y, centre.x + ux, centre.y + uy, right);
-  CSectionPolyline& polyline = section.m_Polylines.emplace_back();
-  // One block for the points, which the record takes away with it.
+  CSectionPolyline& polyline = section.AddPolyline();
+  // One block for the points, which the record keeps when it is recycled.
   polyline.m_vecPoints.reserve(left.size() + right.size());
   const auto add = [&](const C3DCoord& p, double sign) {
     if (p.z != kNoValue) polyline.AddDesignPoint(sign * std::hypot(p.x - centre.x, p.y - centre.y), p.z);

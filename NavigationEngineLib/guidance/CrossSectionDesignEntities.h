@@ -22,6 +22,14 @@ class CCrossSectionDesignEntities : public CSectionDesignEntities {
     m_dDirection = sectionDirection;
   }
 
+  // The record CCrossSectionDesignEntities(1e308) makes, for the position of that tick, on the
+  // buffers this one holds.
+  void Recycle(DWORD timeStamp) {
+    CSectionDesignEntities::Recycle(timeStamp);
+    m_dSectionDirection = kNoValue;
+    m_vecProfiles.clear();
+  }
+
   double GetSectionDirection() const { return m_dSectionDirection; }
   void AddProfile(SectionProfile profile) { m_vecProfiles.push_back(std::move(profile)); }
   const std::vector<SectionProfile>& GetProfiles() const { return m_vecProfiles; }

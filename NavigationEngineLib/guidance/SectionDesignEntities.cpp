@@ -16,6 +16,36 @@ void ShiftLine(CSectionPolyline& line, double d) {
 
 }  // namespace
 
+void CSectionDesignEntities::Recycle(DWORD timeStamp) {
+  for (CSectionPolyline& line : m_Polylines) {
+    line.m_vecPoints.clear();
+    line.m_vecRays.clear();
+    m_vecSparePolylines.push_back(std::move(line));
+  }
+  m_Polylines.clear();
+  m_bEmpty = false;
+  m_nKind = 0;
+  m_dLeftTip[0] = m_dLeftTip[1] = m_dRightTip[0] = m_dRightTip[1] = kNoValue;
+  m_dHeading = m_dDesignAzimuth = m_dMachinePitch = kNoValue;
+  for (auto& pair : m_adExcavatorPairs) pair[0] = pair[1] = kNoValue;
+  m_nExcavatorValue = 0;
+  m_pSelectedPoints.reset();
+  m_pSelectedLine.reset();
+  m_nVerticalResult = 0;
+  m_bFacingDesign = false;
+  m_Centre = {kNoValue, kNoValue, kNoValue};
+  m_nTimeStamp = timeStamp;
+  m_dScale = 1.0;
+  m_dDirection = m_dOriginalDirection = kNoValue;
+}
+
+CSectionPolyline& CSectionDesignEntities::AddPolyline() {
+  if (m_vecSparePolylines.empty()) return m_Polylines.emplace_back();
+  CSectionPolyline& line = m_Polylines.emplace_back(std::move(m_vecSparePolylines.back()));
+  m_vecSparePolylines.pop_back();
+  return line;
+}
+
 void CSectionDesignEntities::ShiftSection(double d, bool header) {
   for (CSectionPolyline& line : m_Polylines) ShiftLine(line, d);
   if (m_pSelectedLine) ShiftLine(*m_pSelectedLine, d);

@@ -7,7 +7,8 @@
 // turned back to the machine's own direction.
 //
 // The empty record (default constructed: the empty flag set, time stamp 0) stands for nothing
-// to draw. Once published a record is never changed.
+// to draw. Once published a record is never changed while anyone but its maker holds it; a
+// maker may recycle a record that only it still holds for a later position.
 
 #include <cstdint>
 #include <memory>
@@ -75,6 +76,13 @@ class CSectionDesignEntities {
   // - a, (x, y) -> (x cos delta, x b sin delta + y). A factor of 1e308 only sets the direction.
   void RotateSection(double a, double b);
 
+  // Makes the record what CSectionDesignEntities(timeStamp) makes, keeping the buffers of its
+  // polylines for the ones AddPolyline adds next, so that a record reused position after
+  // position stops allocating once its polylines have reached their sizes.
+  void Recycle(DWORD timeStamp);
+  // A new, empty polyline at the end of m_Polylines, on the buffers of a recycled one if any.
+  CSectionPolyline& AddPolyline();
+
   bool m_bEmpty = true;
   // Set by the engine that fills the record: 0 a surface cut, 1 a plane design.
   int m_nKind = 0;
@@ -99,4 +107,8 @@ class CSectionDesignEntities {
   double m_dScale = 1.0;
   double m_dDirection = kNoValue;
   double m_dOriginalDirection = kNoValue;
+
+ private:
+  // The polylines of earlier positions, emptied, with their buffers.
+  std::vector<CSectionPolyline> m_vecSparePolylines;
 };
