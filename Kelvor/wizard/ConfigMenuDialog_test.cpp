@@ -17,9 +17,11 @@
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/file/Path.h"
 #include "host/file/SystemRoot.h"
+#include "host/testing/ScreenReference.h"
 #include "host/testing/TemporaryFolder.h"
 
 // Items in failure messages.
@@ -241,6 +243,32 @@ TEST_F(ConfigMenuDialogTest, AMenuProgramWaitsForTheLinkOnlyWhenTheDialUpManager
     bool restarted = false;
     for (size_t n = 1; n <= link.Count(); ++n) restarted |= static_cast<int>(link.WaitFor(n)->GetEvent()) == 0;
     EXPECT_TRUE(restarted);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The three pages on the headless screen of control box type 2, in manager mode (with the marks
+// that tell what operators get) and in operator mode (the default options).
+TEST_F(ConfigMenuDialogTest, ThePagesOnTheScreen) {
+  m_services.m_bDeveloperMenu = true;
+  for (bool manager : {true, false}) {
+    m_options.SetManagerMode(manager);
+    m_services.m_bManagerMode = manager;
+    CConfigMenuDialog menu(nullptr, m_services, &m_options);
+    Open(menu, [&] {
+      const char* pages[] = {"configuration", "installation", "developer"};
+      for (int page = 0; page < 3; ++page) {
+        if (page > 0) menu.SoftkeyReleased(page);
+        ui::testing::CModalScript::Paint();
+        PumpThroughChain();
+        ui::testing::CModalScript::Paint();
+        host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/setupmenu/" +
+                                               (manager ? "manager_" : "operator_") + pages[page] + ".png");
+      }
+    });
   }
 }
 
