@@ -4,6 +4,7 @@
 #include "Kelvor/app/DeveloperMenuOptions.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/KelvorBeeper.h"
+#include "Kelvor/app/KelvorSetupMenu.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/RunScreenComposition.h"
@@ -18,6 +19,8 @@
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/runscreen/MessagePublishCounter.h"
+#include "Kelvor/wizard/ConfigMenuDialog.h"
+#include "Kelvor/wizard/OperatorOptions.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/BigRedMessageBox.h"
@@ -100,6 +103,10 @@ std::unique_ptr<CMainFrameDeviceMonitor> CKelvorMainFrameHost::CreateDeviceRespo
   return std::make_unique<CResponseMonitor>();
 }
 
+CKelvorMainFrameHost::CKelvorMainFrameHost(CKelvorApp& app)
+    : m_app(app), m_pSetupMenu(std::make_unique<CKelvorSetupMenu>(app)) {}
+CKelvorMainFrameHost::~CKelvorMainFrameHost() = default;
+
 std::string CKelvorMainFrameHost::GetProductName() { return m_app.GetProductName(); }
 std::string CKelvorMainFrameHost::GetManufacturer() { return m_app.GetManufacturer(); }
 bool CKelvorMainFrameHost::IsJxoMode() { return m_app.GetCommandLineInfo().m_bJxoMode; }
@@ -136,8 +143,33 @@ void CKelvorMainFrameHost::OnMainWindowDestroyed() {
 void CKelvorMainFrameHost::DeleteSplashScreenWhenFinished() { m_app.DeleteSplashScreenWhenFinished(); }
 
 void CKelvorMainFrameHost::OnConfigurationChange(const std::shared_ptr<const CConfigurationChangeMessage>& message) {
+  // The options' machine defaults follow the machine as it is now.
+  if (message && (message->GetEvent() == 1 || message->GetEvent() == 85)) m_pSetupMenu->OnMachineChanged();
   m_app.OnConfigurationChange(message);
 }
+
+// ---- The set-up menu ----
+bool CKelvorMainFrameHost::ConfigMenuExists() { return CConfigMenuDialog::GetOpenMenu() != nullptr; }
+bool CKelvorMainFrameHost::IsConfigMenuTopWindow() {
+  CConfigMenuDialog* menu = CConfigMenuDialog::GetOpenMenu();
+  return menu && menu->GetDialogSheet().m_hWnd && m_app.GetTopManagedWindow() == menu->GetDialogSheet().m_hWnd;
+}
+bool CKelvorMainFrameHost::IsConfigMenuBusy() {
+  CConfigMenuDialog* menu = CConfigMenuDialog::GetOpenMenu();
+  return menu && menu->IsBusy();
+}
+void CKelvorMainFrameHost::CancelConfigMenu() {
+  if (CConfigMenuDialog* menu = CConfigMenuDialog::GetOpenMenu()) menu->OnCancel();
+}
+void CKelvorMainFrameHost::FocusConfigMenu() {
+  CConfigMenuDialog* menu = CConfigMenuDialog::GetOpenMenu();
+  if (menu && menu->GetDialogSheet().m_hWnd) ::SetFocus(menu->GetDialogSheet().m_hWnd);
+}
+void CKelvorMainFrameHost::RefreshConfigMenu() {
+  if (CConfigMenuDialog* menu = CConfigMenuDialog::GetOpenMenu()) menu->RefreshPage();
+}
+void CKelvorMainFrameHost::RunConfigMenu() { m_pSetupMenu->Run(0); }
+void CKelvorMainFrameHost::RunConfigMenuWithCommand(int command) { m_pSetupMenu->Run(command); }
 void CKelvorMainFrameHost::OnSimpleUIEvent(unsigned int event, unsigned int parameter) {
   m_app.OnSimpleUIEvent(event, parameter);
 }
@@ -191,6 +223,12 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     if (!HasOperatorOptionsList()) return facts;
     for (int option = 0; option < 256; ++option)
       facts.m_options.set(static_cast<size_t>(option), m_host.IsOperatorOptionEnabled(option));
+    // In manager mode the keys that operators do not get are shown apart.
+    if (const COperatorOptions* options = GetProgramOperatorOptions(); options && options->IsManagerMode()) {
+      facts.m_bOptionRestriction = true;
+      for (int option = 0; option < 256; ++option)
+        facts.m_selectedOptions.set(static_cast<size_t>(option), options->IsSelected(option));
+    }
     return facts;
   }
   bool IsShutdownRequested() override { return m_host.IsShutdownInProgress(); }
@@ -208,7 +246,9 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     return windows ? windows->GetView(view) : nullptr;
   }
   void RunDialog(const std::string& name, int argument) override {
-    if (name == "CDirectionSelectionDialog") {
+    if (name == "CConfigMenuDialog") {
+      m_host.RunConfigMenuWithCommand(argument);
+    } else if (name == "CDirectionSelectionDialog") {
       m_host.RunDirectionSelectionDialog();
     } else if (name == "CProfileSelectionDialog") {
       CProfileSelectionDialog dialog;

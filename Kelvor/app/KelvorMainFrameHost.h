@@ -12,10 +12,12 @@
 
 class CBigRedMessageBox;
 class CKelvorApp;
+class CKelvorSetupMenu;
 
 class CKelvorMainFrameHost final : public CMainFrameHost {
  public:
-  explicit CKelvorMainFrameHost(CKelvorApp& app) : m_app(app) {}
+  explicit CKelvorMainFrameHost(CKelvorApp& app);
+  ~CKelvorMainFrameHost() override;
 
   // The run screen's information windows; none before the application made them.
   const class CInformationWindowSet* GetRunScreenWindows() const;
@@ -51,6 +53,16 @@ class CKelvorMainFrameHost final : public CMainFrameHost {
   void PlayBeep(int pattern) override;
   void BeeperTick() override;
 
+  bool ConfigMenuExists() override;
+  bool IsConfigMenuTopWindow() override;
+  bool IsConfigMenuBusy() override;
+  void CancelConfigMenu() override;
+  void FocusConfigMenu() override;
+  void RefreshConfigMenu() override;
+  void RunConfigMenu() override;
+  // The run screen's shortcut: the menu opens, runs the command and closes again.
+  void RunConfigMenuWithCommand(int command);
+
   int ShowStorageCardMessageBox(const std::string& title, const std::string& text,
                                 const std::string& whatToDo) override;
   void RunConfigMenu() override;
@@ -72,4 +84,5 @@ class CKelvorMainFrameHost final : public CMainFrameHost {
  private:
   CKelvorApp& m_app;
   CBigRedMessageBox* m_pCardDoorBox = nullptr;  // while the door box is up
+  std::unique_ptr<CKelvorSetupMenu> m_pSetupMenu;
 };

@@ -3,6 +3,7 @@
 
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/KelvorMainFrameHost.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/PoolAllocator.h"
@@ -200,4 +201,8 @@ BOOL CKelvorApp::PreTranslateMessage(MSG* pMsg) {
   return CWinApp::PreTranslateMessage(pMsg);
 }
 
-bool CKelvorApp::CancelConfigMenuIfOnTop() { return false; }
+bool CKelvorApp::CancelConfigMenuIfOnTop() {
+  if (!m_pMainFrameHost || !m_pMainFrameHost->IsConfigMenuTopWindow()) return false;
+  m_pMainFrameHost->CancelConfigMenu();
+  return true;
+}

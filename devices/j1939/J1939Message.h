@@ -104,6 +104,8 @@ class CJ1939Message {
   void Clear() { m_data.clear(); }
   const uint8_t* GetData() const { return m_data.data(); }
   uint32_t GetLength() const { return static_cast<uint32_t>(m_data.size()); }
+  // The data byte at the index; 0 at or past the data length (never reads past the data).
+  uint8_t GetByte(uint32_t index) const { return index < GetLength() ? m_data[index] : 0; }
 
   uint32_t m_dwTime = 0;  // ms; for a received message the time of its first frame
   uint8_t m_header[4] = {0xFE, 0, 0, 0x18};

@@ -69,6 +69,7 @@ CRegEntryID VerboseMSSSwitchErrorLogging("VerboseMSSSwitchErrorLogging");
 CRegEntryID SupportFavouriteVGMethods("SupportFavouriteVGMethods");
 CRegEntryID FavouriteVGMethodList("FavouriteVGMethodList");
 CRegEntryID FavouriteModeList("FavouriteModeList");
+CRegEntryID OptionsConfigurationValues("OptionsConfigurationValues");
 CRegEntryID UseGradeProtection("UseGradeProtection");
 CRegEntryID KeypadBacklightIntensity("KeypadBacklightIntensity");
 CRegEntryID HOffsetAdjustment("HOffsetAdjustment");
@@ -113,6 +114,7 @@ const SchemaRow kCommonApplicationRows[] = {
     {&CommonApplication::SupportFavouriteVGMethods, ERegType::Bool, 1},
     {&CommonApplication::FavouriteVGMethodList, ERegType::Blob, kEmptyDefault},
     {&CommonApplication::FavouriteModeList, ERegType::Blob, kEmptyDefault},
+    {&CommonApplication::OptionsConfigurationValues, ERegType::Blob, kEmptyDefault},
     {&CommonApplication::UseGradeProtection, ERegType::Bool, 1},
     {&CommonApplication::KeypadBacklightIntensity, ERegType::Byte, 3, Limits(0, 15, 0, 15)},
     {&CommonApplication::HOffsetAdjustment, ERegType::Double, 0.1, Limits(0, 15, 0, 15)},

@@ -79,6 +79,8 @@ extern CRegEntryID VerboseMSSSwitchErrorLogging;
 extern CRegEntryID SupportFavouriteVGMethods;
 extern CRegEntryID FavouriteVGMethodList;
 extern CRegEntryID FavouriteModeList;
+// The operator options list: header 0x0200 (little-endian), then one flag byte per option id.
+extern CRegEntryID OptionsConfigurationValues;
 extern CRegEntryID UseGradeProtection;
 extern CRegEntryID KeypadBacklightIntensity;
 extern CRegEntryID HOffsetAdjustment;

@@ -1,0 +1,128 @@
+#include "Kelvor/app/KelvorSetupMenu.h"
+
+#include <sys/utsname.h>
+
+#include "Kelvor/app/AppLog.h"
+#include "Kelvor/app/CheckAvaiableMemory.h"
+#include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/NeighbourServices.h"
+#include "Kelvor/machine/MachineMessages.h"
+#include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/runscreen/MachineTypeSubstitution.h"
+#include "Kelvor/wizard/ConfigMenuDialog.h"
+#include "Kelvor/wizard/ConfigMenuServices.h"
+#include "Kelvor/wizard/OperatorOptions.h"
+#include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/threads/LatestMessage.h"
+#include "SharedLib/threads/ThreadedModule.h"
+#include "devices/iomanager/IOManager.h"
+#include "settings/registry/RegistryHooks.h"
+
+namespace {
+
+SOperatorOptionsMachine ReadOptionsMachine() {
+  SOperatorOptionsMachine machine;
+  machine.m_nMachineType = ReadStoredMachineType();
+  machine.m_nIntelligentCompaction =
+      ReadByte(ESection::eMachineApplication, regid::MachineApplication::IntelligentCompactionSetting);
+  machine.m_nControlBoxType = static_cast<int>(GetControlBoxType());
+  machine.m_bAllowOnePointGPSBenching =
+      ReadBool(ESection::eCommonApplication, regid::CommonApplication::AllowOnePointGPSBenching);
+  machine.m_brandStringId = [](UINT id) { return GetBrandStringId(id); };
+  return machine;
+}
+
+}  // namespace
+
+// What the menu asks of the application object.
+class CKelvorConfigMenuServices final : public CConfigMenuServices {
+ public:
+  CKelvorConfigMenuServices(CKelvorApp& app, COperatorOptions& options) : m_app(app), m_options(options) {}
+
+  void FillProgramFacts(SConfigMenuFacts* facts) override {
+    facts->m_bPlanViewAvailable = m_app.GetRunScreenView(ERunScreenView::ePlanView) != nullptr;
+    facts->m_bSBASTestOn = m_bSBASTest;
+    facts->m_bTiltMessagesOn = m_bTiltMessages;
+    const int method = ::GetVerticalGuidanceMethod(eGuidanceCurrent);
+    facts->m_nVerticalGuidanceMethod = method;
+    facts->m_b3DGuidanceMethod = method >= 0 && method < 7;
+    facts->m_bAllowsVerticalOffset = method < 12 || method > 19;
+  }
+  std::string GetSoftwareVersion() override { return m_app.GetSoftwareVersionShown(); }
+  std::string GetOperatingSystemVersion() override {
+    struct utsname name {};
+    if (::uname(&name) != 0) return std::string();
+    return std::string(name.sysname) + " " + name.release;
+  }
+  bool IsShutdownInProgress() override { return m_app.IsShutdownInProgress(); }
+  bool IsManagerMode() override { return m_app.IsManagerMode(); }
+  bool IsDeveloperMenuEnabled() override { return ::IsDeveloperMenuEnabled(); }
+  bool IsDemonstrationMode() override { return m_app.IsDemonstrationMode(); }
+  void BeginReconfiguration(UINT textId) override { m_app.BeginReconfiguration(textId, 0); }
+  void ReloadMachineConfiguration() override { m_app.ReloadMachineConfiguration(true, 0); }
+  void RecreateThreadedModules() override { m_app.RecreateThreadedModules(); }
+  // Configuration change 40: the controls drop every request and the valves go manual; the
+  // control modules made afterwards start with nothing requested.
+  void PutControlsToManual() override { PublishConfigurationChange(40, 0); }
+  void ReleaseCANPort() override {
+    if (CIOManager* io = m_app.GetIOManager()) io->ReleaseCANPort();
+  }
+  bool HasDialUpManager() override {
+    for (int kind : {CModuleLists::kPersistentModules, CModuleLists::kNormalModules})
+      for (const std::shared_ptr<CThreadedModule>& module : m_app.GetModuleLists().GetModules(kind))
+        if (module && (module->GetName() == "RASManager" || module->GetName() == "CRASManager")) return true;
+    return false;
+  }
+  INT_PTR RunDialog(const std::string& name, int argument) override {
+    if (name == "CCheckAvaiableMemory") {
+      CCheckAvaiableMemory dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
+    return CConfigMenuServices::RunDialog(name, argument);
+  }
+  void EnableManagerMode() override {
+    m_app.EnableManagerMode();
+    m_options.SetManagerMode(true);
+  }
+  void SetSBASTestMode(bool on) override { m_bSBASTest = on; }
+  void SetTiltMessages(bool on) override { m_bTiltMessages = on; }
+  void StartShutdown() override { m_app.StartShutdown(false); }
+  bool AreMachineMeasurementsMissing() override {
+    const std::shared_ptr<const CMachinePositionStatus> status =
+        KeepLatestMessage::GetLatest<CMachinePositionStatus>::Get(0);
+    return status && status->GetSensorStatus(0) == 10;
+  }
+
+ private:
+  CKelvorApp& m_app;
+  COperatorOptions& m_options;
+  bool m_bSBASTest = false;
+  bool m_bTiltMessages = false;
+};
+
+CKelvorSetupMenu::CKelvorSetupMenu(CKelvorApp& app)
+    : m_app(app), m_pOptions(std::make_unique<COperatorOptions>(ReadOptionsMachine())) {
+  m_pOptions->Load();
+  m_pOptions->SetManagerMode(app.IsManagerMode());
+  SetProgramOperatorOptions(m_pOptions.get());
+  SetOperatorOptionsQuery(IsOperatorOptionEnabledInList);
+  m_pServices = std::make_shared<CKelvorConfigMenuServices>(app, *m_pOptions);
+  SetConfigMenuServices(m_pServices);
+}
+
+CKelvorSetupMenu::~CKelvorSetupMenu() {
+  SetConfigMenuServices(nullptr);
+  SetOperatorOptionsQuery(nullptr);
+  SetProgramOperatorOptions(nullptr);
+}
+
+void CKelvorSetupMenu::Run(int initialCommand) {
+  m_pOptions->SetManagerMode(m_app.IsManagerMode());
+  CConfigMenuDialog menu(m_app.GetMainFrame(), *m_pServices, m_pOptions.get());
+  menu.SetInitialCommand(initialCommand);
+  menu.DoModal();
+}
+
+void CKelvorSetupMenu::OnMachineChanged() { m_pOptions->SetMachine(ReadOptionsMachine()); }

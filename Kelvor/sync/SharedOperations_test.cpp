@@ -1,0 +1,95 @@
+#include "Kelvor/sync/SharedOperations.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "host/file/SystemRoot.h"
+#include "host/testing/TemporaryFolder.h"
+
+namespace {
+
+class SharedOperationsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_previousRoot = host::GetSystemRoot();
+    host::SetSystemRoot(m_folder.Path());
+  }
+  void TearDown() override {
+    host::SetSystemRoot(m_previousRoot);
+    SetOperatorOptionEnabledTest(nullptr);
+  }
+
+  host::testing::CTemporaryFolder m_folder;
+  std::string m_previousRoot;
+  CMachineTestRegistry m_registry{24};
+};
+
+TEST_F(SharedOperationsTest, DirectoryExistsOnlyForFolders) {
+  std::filesystem::create_directory(m_folder.File("Designs"));
+  std::FILE* file = std::fopen(m_folder.File("notes.txt").c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  EXPECT_TRUE(DirectoryExists("\\Designs"));
+  EXPECT_TRUE(DirectoryExists("\\DESIGNS"));  // found whatever its case, as Windows does
+  EXPECT_FALSE(DirectoryExists("\\notes.txt"));
+  EXPECT_FALSE(DirectoryExists("\\Missing"));
+}
+
+TEST_F(SharedOperationsTest, TextInACodePageForNarrowReaders) {
+  char buffer[8];
+  EXPECT_EQ(WideToAnsiBuffer(nullptr, "a", 8, kCodePageUTF8), nullptr);
+  EXPECT_EQ(WideToAnsiBuffer(buffer, nullptr, 8, kCodePageUTF8), nullptr);
+  ASSERT_EQ(WideToAnsiBuffer(buffer, "caf\xC3\xA9", sizeof buffer, kCodePageLatin1), buffer);
+  EXPECT_STREQ(buffer, "caf\xE9");
+  ASSERT_EQ(WideToAnsiBuffer(buffer, "caf\xC3\xA9", sizeof buffer, kCodePageUTF8), buffer);
+  EXPECT_STREQ(buffer, "caf\xC3\xA9");
+  // No default character: a character outside the code page fails the conversion.
+  EXPECT_EQ(WideToAnsiBuffer(buffer, "\xE2\x82\xAC", sizeof buffer, kCodePageLatin1), nullptr);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(WideToAnsiBuffer(buffer, "12345678", sizeof buffer, kCodePageUTF8), nullptr);  // no room for the zero
+  EXPECT_EQ(NarrowStringFromWide("Ma\xC3\x9F"), "Ma\xC3\x9F");
+}
+
+TEST_F(SharedOperationsTest, APromptRequestIsTakenOnceThenTheSettingDecides) {
+  m_registry.Set(ESection::eCoverage, regid::Coverage::RecordedPointsAlwaysPrompt, false);
+  CRecordedPointPrompt prompt;
+  prompt.m_bPromptRequested = true;
+  EXPECT_TRUE(ShouldPromptForRecordedPoint(prompt));
+  EXPECT_FALSE(prompt.m_bPromptRequested);
+  EXPECT_FALSE(ShouldPromptForRecordedPoint(prompt));
+  m_registry.Set(ESection::eCoverage, regid::Coverage::RecordedPointsAlwaysPrompt, true);
+  EXPECT_TRUE(ShouldPromptForRecordedPoint(prompt));
+}
+
+TEST_F(SharedOperationsTest, MastTerrainRecordingNeedsAllFourConditions) {
+  struct Case {
+    int m_nMast, m_nMode, m_nModel;
+    bool m_bOption, m_bActive;
+  } cases[] = {
+      {1, 8, 1, true, true},  {3, 8, 2, true, true},  {0, 8, 1, true, false},
+      {1, 7, 1, true, false}, {1, 8, 0, true, false}, {1, 8, 1, false, false},
+  };
+  for (const Case& c : cases) {
+    m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, c.m_nMast);
+    m_registry.SetByte(ESection::eCoverage, regid::Coverage::TerrainRecordingMode, c.m_nMode);
+    m_registry.SetByte(ESection::eNavigation, regid::Navigation::Model, c.m_nModel);
+    SetOperatorOptionEnabledTest([&c](int option) { return option == 210 && c.m_bOption; });
+    EXPECT_EQ(IsMastTerrainRecordingActive(), c.m_bActive) << c.m_nMast << " " << c.m_nMode << " " << c.m_nModel;
+  }
+}
+
+TEST_F(SharedOperationsTest, FavouriteModesAreTheStoredWholeWords) {
+  CKelvorRegKey* key = GetSectionKey(ESection::eCommonApplication);
+  ASSERT_NE(key, nullptr);
+  EXPECT_TRUE(GetFavouriteModeList().empty());
+  const BYTE stored[] = {27, 0, 0, 0, 0x07, 0x01, 0x01, 0x00, 9};
+  CRegistryBlob blob;
+  blob.SetData(sizeof stored, stored);
+  key->SetBlob(regid::CommonApplication::FavouriteModeList, blob, eLogNever);
+  EXPECT_EQ(GetFavouriteModeList(), (std::vector<uint32_t>{27, 0x00010107}));
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include "Kelvor/wizard/ConfigMenuCommands.h"
+
+#include <gtest/gtest.h>
+
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/wizard/ConfigMenuServices.h"
+#include "Kelvor/wizard/OperatorOptions.h"
+#include "Kelvor/wizard/testing/RecordingMenuServices.h"
+
+namespace {
+
+using wizard::testing::CRecordingMenuServices;
+
+SConfigMenuFacts Machine(int type, int mastMounting = 0) {
+  SConfigMenuFacts facts;
+  facts.m_nMachineType = type;
+  facts.m_nMastMountingLocation = mastMounting;
+  return facts;
+}
+
+TEST(ConfigMenuCommands, EachCommandOpensItsDialogOrDoesItsAction) {
+  CMachineTestRegistry registry(24);
+  struct Case {
+    int m_nCommand;
+    SConfigMenuFacts m_facts;
+    bool m_bDeveloperMenu;
+    std::vector<std::string> m_calls;
+    EMenuCommandResult m_result;
+  } cases[] = {
+      {20070, Machine(24), false, {"RunDialog CDiagnosticsDialog 0"}, EMenuCommandResult::eReturnToMenu},
+      {20050, Machine(24), false, {"RunDialog CSelectDesignFileDialog 1"}, EMenuCommandResult::eReturnToMenu},
+      {20306, Machine(25, 2), false, {"RunDialog CMachineDimensionsDialog 0"}, EMenuCommandResult::eReturnToMenu},
+      {20306, Machine(23, 2), false, {"RunDialog CDimensionsSelectionDialog 0"}, EMenuCommandResult::eReturnToMenu},
+      {20306,
+       Machine(38, 4),
+       false,
+       {"RunDialog CDimensionsSelectionDialogKWOBL 0"},
+       EMenuCommandResult::eReturnToMenu},
+      {20306, Machine(24, 0), false, {"RunDialog CBladeAndAntennaDetailsDialog 0"}, EMenuCommandResult::eReturnToMenu},
+      {20522, Machine(37), false, {"RunDialog CCalibrateSensorsDialog 0"}, EMenuCommandResult::eReturnToMenu},
+      {20522, Machine(24), false, {"RunDialog CSelectSensorCalMethodDialog 0"}, EMenuCommandResult::eReturnToMenu},
+      {3034,
+       Machine(24),
+       false,
+       {"RunDialog CZB655ConnectionsDialog 0", "ResetZB655State"},
+       EMenuCommandResult::eReturnToMenu},
+      {3034, Machine(25), false, {}, EMenuCommandResult::eNothing},
+      {3034, Machine(32), false, {}, EMenuCommandResult::eNothing},
+      {1459, Machine(24), false, {"RunDialog CBladeWearDialog 0"}, EMenuCommandResult::eReturnToMenu},
+      {3262, Machine(24), false, {"RunDialog CBladeFocusDialog 0"}, EMenuCommandResult::eReturnToMenu},
+      {2000, Machine(24), false, {}, EMenuCommandResult::eNothing},
+      {1, Machine(24), false, {}, EMenuCommandResult::eNothing},
+      {2, Machine(24), false, {}, EMenuCommandResult::eNothing},
+      {9, Machine(24), false, {}, EMenuCommandResult::eNothing},
+      {2000, Machine(24), true, {"RunDialog CSmithPredictorDialog 0"}, EMenuCommandResult::eReturnToMenu},
+      {2, Machine(24), true, {"EnableManagerMode"}, EMenuCommandResult::eCloseMenu},
+      {10, Machine(24), true, {"SetSBASTestMode 1"}, EMenuCommandResult::eCloseMenu},
+      {18, Machine(24), true, {"SetTiltMessages 1"}, EMenuCommandResult::eCloseMenu},
+      {163,
+       Machine(23),
+       true,
+       {"PutControlsToManual", "BeginReconfiguration 2355", "RecreateThreadedModules"},
+       EMenuCommandResult::eReturnToMenu},
+      {1431, Machine(24), false, {"RunDialog CRestoreSettingsDialog 0"}, EMenuCommandResult::eUpdateSystemTypeKey},
+      {15, Machine(24), true, {}, EMenuCommandResult::eNothing},
+      {99999, Machine(24), true, {}, EMenuCommandResult::eNothing},
+  };
+  for (const Case& c : cases) {
+    CRecordingMenuServices services;
+    services.m_bDeveloperMenu = c.m_bDeveloperMenu;
+    CConfigMenuCommands commands(services, nullptr);
+    EXPECT_EQ(commands.Execute(c.m_nCommand, c.m_facts), c.m_result) << c.m_nCommand;
+    EXPECT_EQ(services.m_calls, c.m_calls) << c.m_nCommand;
+  }
+  EXPECT_TRUE(registry.Log().Contains("CConfigMenuDialog::ExecuteDialog(3034)"));
+}
+
+TEST(ConfigMenuCommands, DeveloperTogglesWriteTheirSettings) {
+  CMachineTestRegistry registry(24);
+  CRecordingMenuServices services;
+  CConfigMenuCommands commands(services, nullptr);
+  EXPECT_EQ(commands.Execute(8, {}), EMenuCommandResult::eCloseMenu);
+  EXPECT_TRUE(ReadBool(ESection::eGPS, regid::GPS::KQRsOnGPSBus));
+  EXPECT_EQ(commands.Execute(7, {}), EMenuCommandResult::eCloseMenu);
+  EXPECT_FALSE(ReadBool(ESection::eGPS, regid::GPS::KQRsOnGPSBus));
+  commands.Execute(19, {});
+  EXPECT_TRUE(ReadBool(ESection::eCommonApplication, regid::CommonApplication::CPUUsageReporting));
+  commands.Execute(5209, Machine(23));
+  EXPECT_FALSE(ReadBool(ESection::eMachineApplication, regid::MachineApplication::DisableTindrell));
+  commands.Execute(163, Machine(23));
+  EXPECT_TRUE(ReadBool(ESection::eMachineApplication, regid::MachineApplication::DisableTindrell));
+}
+
+TEST(ConfigMenuCommands, OperatorConfigurationWithoutAChangeTouchesNothing) {
+  CMachineTestRegistry registry(24);
+  SOperatorOptionsMachine machine;
+  machine.m_nMachineType = 24;
+  COperatorOptions options(machine);
+  options.ApplyStoredForm({});
+  CRecordingMenuServices services;
+  CConfigMenuCommands commands(services, &options);
+  CKelvorRegKey* key = GetSectionKey(ESection::eCommonApplication);
+  EXPECT_EQ(commands.Execute(1217, {}), EMenuCommandResult::eReturnToMenu);  // the dialog changed nothing
+  EXPECT_EQ(key->GetBlob(regid::CommonApplication::OptionsConfigurationValues).GetSize(), 0);
+  services.m_editFlags = [](std::vector<BYTE>* flags) {
+    (*flags)[30] = 0;
+    return true;
+  };
+  EXPECT_EQ(commands.Execute(1217, {}), EMenuCommandResult::eReinitialiseInstallation);
+  const CRegistryBlob stored = key->GetBlob(regid::CommonApplication::OptionsConfigurationValues);
+  ASSERT_EQ(stored.GetSize(), 2 + kOperatorOptionCount);
+  EXPECT_EQ(stored.GetData()[2 + 30], 0);
+  EXPECT_FALSE(options.IsSelected(30));
+}
+
+}  // namespace
