@@ -25,7 +25,8 @@
 set(QUENRIX_WHOLE_TEST_SUPPORT
     ${PROJECT_SOURCE_DIR}/host/testing/LeakSuppressions.cpp    # the leak checker's suppressions
     ${PROJECT_SOURCE_DIR}/host/testing/ProcessStateCheck.cpp   # fails a test that leaves state behind
-    ${PROJECT_SOURCE_DIR}/SharedLib/testing/ProcessStateProbes.cpp)  # the state SharedLib owns
+    ${PROJECT_SOURCE_DIR}/SharedLib/testing/ProcessStateProbes.cpp   # the state SharedLib owns
+    ${PROJECT_SOURCE_DIR}/settings/testing/ProcessStateProbes.cpp)   # puts the settings store's values back
 
 function(quenrix_library name)
   cmake_parse_arguments(Q "" "" "LINKS;TEST_LINKS;TEST_SUPPORT" ${ARGN})
@@ -104,6 +105,9 @@ function(quenrix_library name)
     get_filename_component(stem ${file} NAME_WE)
     add_library(${name}_testing_${stem} OBJECT ${file})
     target_link_libraries(${name}_testing_${stem} PUBLIC ${name} GTest::gtest)
+    if(TARGET ${name}_testing)
+      target_link_libraries(${name}_testing_${stem} PUBLIC ${name}_testing)  # what the file shares with it
+    endif()
     quenrix_precompile_test_headers(${name}_testing_${stem})
     set_property(GLOBAL APPEND PROPERTY QUENRIX_WHOLE_TEST_TARGETS ${name}_testing_${stem})
   endforeach()
@@ -112,8 +116,9 @@ function(quenrix_library name)
     # Every test program carries the leak-check suppressions of the host's process-long caches
     # and the check that fails a test which leaves process-wide state behind; the programs of
     # SharedLib and the libraries above it (each made after it, and linking it) also check the
-    # state that SharedLib owns. Object libraries reach only the programs that link them
-    # directly, so each program names them.
+    # state that SharedLib owns, and the programs of settings and above have the settings
+    # store's values put back after each test. Object libraries reach only the programs that
+    # link them directly, so each program names them.
     get_property(whole GLOBAL PROPERTY QUENRIX_WHOLE_TEST_TARGETS)
     set(own_support)
     if(TARGET ${name}_testing)
@@ -122,8 +127,10 @@ function(quenrix_library name)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${own_support} ${lower_support} ${whole} ${Q_TEST_LINKS}
                           GTest::gtest GTest::gmock GTest::gtest_main)
+    # Labelled "program": the tests of a test program, which tools/test-whole runs whole as well
+    # (ctest -LE program runs the tests that live outside the programs).
     gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 300)
+                         PROPERTIES TIMEOUT 300 LABELS program)
     quenrix_precompile_test_headers(${name}_tests)
   endif()
 endfunction()

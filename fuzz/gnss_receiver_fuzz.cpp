@@ -14,6 +14,7 @@
 #include "devices/testing/GNSSReceiverTestBench.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/J1939HandlerSurroundings.h"
 
 namespace {
 
@@ -59,6 +60,12 @@ class CFuzzReceiverHandler : public CDessekGPSCANSensorHandler {
     }
   }
 };
+
+// The registry and the J1939 bench are made once: see fuzz/J1939HandlerSurroundings.h.
+fuzz::CJ1939HandlerSurroundings<testing_can::CGNSSReceiverTestBench>& Surroundings() {
+  static auto* surroundings = new fuzz::CJ1939HandlerSurroundings<testing_can::CGNSSReceiverTestBench>;
+  return *surroundings;
+}
 
 void Record(std::vector<uint8_t>* input, uint8_t selector, std::vector<uint8_t> bytes) {
   input->push_back(selector);
@@ -108,8 +115,8 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  testing_can::CGNSSReceiverTestBench gnss;
-  testing_can::CJ1939DeviceHandlerTestBench bench;
+  fuzz::CJ1939HandlerSurroundings<testing_can::CGNSSReceiverTestBench>& surroundings = Surroundings();
+  testing_can::CJ1939DeviceHandlerTestBench& bench = surroundings.m_bench;
   CFuzzReceiverHandler handler(bench.m_controlBox);
   handler.ChangePreferredId(49);
   DWORD tick = bench.m_bus.m_clock.Now();
@@ -136,5 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     handler.CheckConnection(tick);
   }
   handler.SetRequestUnderway(0);
+  surroundings.EndInput();
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/testing/LiftSensorTestBench.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/J1939HandlerSurroundings.h"
 
 namespace {
 
@@ -59,8 +60,9 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  testing_can::CLiftSensorTestBench lift;
-  testing_can::CJ1939DeviceHandlerTestBench bench;
+  // The registry and the J1939 bench are made once: see fuzz/J1939HandlerSurroundings.h.
+  static auto* surroundings = new fuzz::CJ1939HandlerSurroundings<testing_can::CLiftSensorTestBench>;
+  testing_can::CJ1939DeviceHandlerTestBench& bench = surroundings->m_bench;
   CUW755LeftCrelvaneCANSensorHandler mast(
       bench.m_controlBox, 1, 1500, [](const CSensorData& r) { CheckMast(static_cast<const CTypicalSensorData&>(r)); },
       false);
@@ -95,5 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     bench.m_handlers.Heartbeat();
   }
+  surroundings->EndInput();
   return 0;
 }

@@ -53,6 +53,7 @@
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
 #include "host/user/WinUser.h"
+#include "settings/KeyID.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/dialog/ToolkitChangeSet.h"
 #include "settings/registry/RegistryHooks.h"
@@ -680,6 +681,29 @@ TEST_F(KelvorAppTest, SimulationMachinesWriteTheirMachine) {
     const std::vector<std::string> missing = m_trace->Matching("Could not find entry");
     EXPECT_TRUE(missing.empty()) << missing.front();
   }
+}
+
+// The settings store outlives the program object. A simulated single-mast dozer turns the over-cut
+// protection off; a dozer started after it in the same process must find the key as a fresh
+// process declares it, not as the single-mast machine left it.
+TEST_F(KelvorAppTest, AProgramStartedAfterASimulatedSingleMastDozerFindsTheStoreAsAFreshProcess) {
+  auto startSimulated = [this](const char* sw) {
+    const char* argv[] = {"Kelvor", sw};
+    m_app->GetCommandLineInfo().ParseCommandLine(2, argv);
+    return m_app->InitialiseRegistry();
+  };
+  store::CKeyID<int> overCut;
+  ASSERT_TRUE(startSimulated("-simdozer"));
+  ASSERT_TRUE(overCut.Find(store::GetAppSettings(), "Display.VGSettings.General.UseOverCutProtection"));
+  const int fresh = overCut.GetValue();
+  TearDown();
+  SetUp();
+  ASSERT_TRUE(startSimulated("-simdozersingle"));
+  ASSERT_NE(overCut.GetValue(), fresh) << "the single-mast dozer no longer changes the key: pick another";
+  TearDown();
+  SetUp();
+  ASSERT_TRUE(startSimulated("-simdozer"));
+  EXPECT_EQ(overCut.GetValue(), fresh);
 }
 
 // The settings of control box type 2 start as an excavator's, whose method check picks the depth

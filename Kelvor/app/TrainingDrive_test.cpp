@@ -22,7 +22,6 @@
 #include "Kelvor/app/DeviceResponseMonitorServices.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrame.h"
-#include "Kelvor/app/testing/AddressSanitizer.h"
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
@@ -399,12 +398,6 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
 };
 
 TEST_F(TrainingDriveTest, DrivesAcrossThePlaneOverTheMoundAndAlongTheRoad) {
-#if defined(QUENRIX_TEST_ASAN)
-  // Its checkpoints wait for the values to hold still for 2 s of the program's own threads; in a
-  // sanitizer build run whole after the other tests, one checkpoint on the mound once read values
-  // that had not settled. The plain build runs it.
-  GTEST_SKIP() << "the drive's settling checkpoints are timed for a build without the address sanitizer";
-#endif
   ASSERT_NO_FATAL_FAILURE(StartOnThePlane());
   ASSERT_TRUE(CutFillWorks()) << "no steady cut/fill on the standing training machine";
 

@@ -53,6 +53,7 @@ bool CClientSocket::Connect() {
   if (m_socket == INVALID_SOCKET || m_serverAddress.sin_addr.s_addr == INADDR_NONE) return false;
   if (ws::connect(m_socket, reinterpret_cast<const sockaddr*>(&m_serverAddress), sizeof(m_serverAddress)) ==
       SOCKET_ERROR) {
+    Log(eTraceError, "Failed to connect socket - error code %d", WSAGetLastError());
     return false;
   }
   m_bConnected = true;

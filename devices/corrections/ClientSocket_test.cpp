@@ -88,6 +88,22 @@ TEST_F(ClientSocketTest, EmptyOrNoNameIsTheLocalMachineAndDottedAddressesNeedNoL
   EXPECT_FALSE(unknown.Connect());
 }
 
+// A port with no listener refuses the connection: the client stays unconnected and says why, on
+// the first try and on the next (which a refused socket must not report as made).
+TEST_F(ClientSocketTest, ARefusedConnectIsLoggedAndLeavesTheClientUnconnected) {
+  const unsigned short port = m_uPort;
+  closesocket(m_listener);
+  m_listener = INVALID_SOCKET;
+  CTraceCapture capture;
+  CClientSocket client(port);
+  ASSERT_TRUE(client.Create(""));
+  EXPECT_FALSE(client.Connect());
+  EXPECT_EQ(capture.Count("ERROR - Failed to connect socket - error code " + std::to_string(WSAECONNREFUSED)), 1u);
+  EXPECT_FALSE(client.Connect());
+  EXPECT_FALSE(client.IsConnected());
+  EXPECT_EQ(capture.Count("ERROR - Failed to connect socket - error code "), 2u);
+}
+
 TEST_F(ClientSocketTest, ReceiveTimeoutInSecondsAndMicroseconds) {
   CClientSocket client(m_uPort);
   EXPECT_EQ(client.GetReceiveTimeout().tv_sec, 0);

@@ -86,7 +86,9 @@ int Fail(int wsaError) {
   return SOCKET_ERROR;
 }
 
-int FailFromErrno() { return Fail(WsaErrorFromErrno(errno)); }
+// The socket error for errno, set as the last error, and SOCKET_ERROR. (Not the host's
+// FailFromErrno, which sets a system error and returns FALSE: 0, the sockets' success.)
+int FailFromSocketErrno() { return Fail(WsaErrorFromErrno(errno)); }
 
 // The read end of a pipe that is never written: a descriptor that never becomes ready. A closed
 // socket's descriptor number is pointed at it until the socket object goes, so a wait that
@@ -376,13 +378,13 @@ int Receive(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromle
       continue;
     }
     if (errno == EINTR) continue;
-    if (errno != EAGAIN) return got > 0 ? got : FailFromErrno();
+    if (errno != EAGAIN) return got > 0 ? got : FailFromSocketErrno();
     if (socket->m_bNonBlocking) return got > 0 ? got : Fail(WSAEWOULDBLOCK);
     switch (socket->Wait(POLLIN, deadline)) {
       case CSocket::EWait::Ready: break;
       case CSocket::EWait::TimedOut: return got > 0 ? got : Fail(WSAETIMEDOUT);
       case CSocket::EWait::Aborted: return Fail(WSAEINTR);
-      case CSocket::EWait::Failed: return FailFromErrno();
+      case CSocket::EWait::Failed: return FailFromSocketErrno();
     }
   }
 }
@@ -409,13 +411,13 @@ int Send(SOCKET s, const char* buf, int len, int flags, const sockaddr* to, int 
     }
     if (errno == EINTR) continue;
     if (errno == EPIPE) return Fail(socket->m_bSendShut ? WSAESHUTDOWN : WSAECONNRESET);
-    if (errno != EAGAIN) return FailFromErrno();
+    if (errno != EAGAIN) return FailFromSocketErrno();
     if (socket->m_bNonBlocking) return sent > 0 ? sent : Fail(WSAEWOULDBLOCK);
     switch (socket->Wait(POLLOUT, deadline)) {
       case CSocket::EWait::Ready: break;
       case CSocket::EWait::TimedOut: return Fail(WSAETIMEDOUT);
       case CSocket::EWait::Aborted: return Fail(WSAEINTR);
-      case CSocket::EWait::Failed: return FailFromErrno();
+      case CSocket::EWait::Failed: return FailFromSocketErrno();
     }
   }
 }
@@ -483,7 +485,7 @@ int ioctlsocket(SOCKET s, long cmd, u_long* argp) {
       return 0;
     case FIONREAD: {
       int ready = 0;
-      if (::ioctl(socket->GetFd(), FIONREAD, &ready) != 0) return host::FailFromErrno();
+      if (::ioctl(socket->GetFd(), FIONREAD, &ready) != 0) return host::FailFromSocketErrno();
       *argp = static_cast<u_long>(ready);
       return 0;
     }
@@ -526,7 +528,7 @@ int WSAEnumNetworkEvents(SOCKET s, WSAEVENT hEventObject, LPWSANETWORKEVENTS lpN
   const long mask = socket->GetEventMask();
   const int fd = socket->GetFd();
   pollfd p{fd, POLLIN | POLLOUT | POLLPRI | POLLRDHUP, 0};
-  if (poll(&p, 1, 0) < 0) return host::FailFromErrno();
+  if (poll(&p, 1, 0) < 0) return host::FailFromSocketErrno();
   const short r = p.revents;
   long found = 0;
   int* codes = lpNetworkEvents->iErrorCode;
@@ -582,7 +584,7 @@ SOCKET socket(int af, int type, int protocol) {
   }
   int fd = ::socket(af, type | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
   if (fd < 0) {
-    host::FailFromErrno();
+    host::FailFromSocketErrno();
     return INVALID_SOCKET;
   }
   return host::Register(fd);
@@ -594,7 +596,7 @@ int bind(SOCKET s, const sockaddr* name, int namelen) {
   CSocket::CCall call(*socket);
   if (!call) return host::Fail(WSAENOTSOCK);
   if (!name || namelen < static_cast<int>(sizeof(sockaddr))) return host::Fail(WSAEFAULT);
-  if (::bind(socket->GetFd(), name, static_cast<socklen_t>(namelen)) != 0) return host::FailFromErrno();
+  if (::bind(socket->GetFd(), name, static_cast<socklen_t>(namelen)) != 0) return host::FailFromSocketErrno();
   return 0;
 }
 
@@ -603,7 +605,7 @@ int listen(SOCKET s, int backlog) {
   if (!socket) return SOCKET_ERROR;
   CSocket::CCall call(*socket);
   if (!call) return host::Fail(WSAENOTSOCK);
-  if (::listen(socket->GetFd(), backlog) != 0) return host::FailFromErrno();
+  if (::listen(socket->GetFd(), backlog) != 0) return host::FailFromSocketErrno();
   socket->m_bListening = true;
   return 0;
 }
@@ -636,7 +638,7 @@ SOCKET accept(SOCKET s, sockaddr* addr, int* addrlen) {
     }
     if (errno == EINTR) continue;
     if (errno != EAGAIN) {
-      host::FailFromErrno();
+      host::FailFromSocketErrno();
       return INVALID_SOCKET;
     }
     if (socket->m_bNonBlocking) {
@@ -647,7 +649,7 @@ SOCKET accept(SOCKET s, sockaddr* addr, int* addrlen) {
       case CSocket::EWait::Ready:
       case CSocket::EWait::TimedOut: break;
       case CSocket::EWait::Aborted: host::Fail(WSAEINTR); return INVALID_SOCKET;
-      case CSocket::EWait::Failed: host::FailFromErrno(); return INVALID_SOCKET;
+      case CSocket::EWait::Failed: host::FailFromSocketErrno(); return INVALID_SOCKET;
     }
   }
 }
@@ -665,7 +667,7 @@ int connect(SOCKET s, const sockaddr* name, int namelen) {
   }
   if (errno != EINPROGRESS) {
     if (errno == EISCONN) socket->m_bConnecting = false;
-    return host::FailFromErrno();
+    return host::FailFromSocketErrno();
   }
   if (socket->m_bNonBlocking) {
     socket->m_bConnecting = true;
@@ -680,7 +682,7 @@ int connect(SOCKET s, const sockaddr* name, int namelen) {
       }
       case CSocket::EWait::TimedOut: return host::Fail(WSAETIMEDOUT);
       case CSocket::EWait::Aborted: return host::Fail(WSAEINTR);
-      case CSocket::EWait::Failed: return host::FailFromErrno();
+      case CSocket::EWait::Failed: return host::FailFromSocketErrno();
     }
   }
 }
@@ -703,7 +705,7 @@ int shutdown(SOCKET s, int how) {
   CSocket::CCall call(*socket);
   if (!call) return host::Fail(WSAENOTSOCK);
   if (how < SD_RECEIVE || how > SD_BOTH) return host::Fail(WSAEINVAL);
-  if (::shutdown(socket->GetFd(), how) != 0) return host::FailFromErrno();
+  if (::shutdown(socket->GetFd(), how) != 0) return host::FailFromSocketErrno();
   if (how != SD_RECEIVE) socket->m_bSendShut = true;
   return 0;
 }
@@ -722,7 +724,7 @@ int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen)
     return 0;
   }
   if (::setsockopt(socket->GetFd(), level, optname, optval, static_cast<socklen_t>(optlen)) != 0)
-    return host::FailFromErrno();
+    return host::FailFromSocketErrno();
   return 0;
 }
 
@@ -742,7 +744,7 @@ int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen) {
     return 0;
   }
   socklen_t len = static_cast<socklen_t>(*optlen);
-  if (::getsockopt(socket->GetFd(), level, optname, optval, &len) != 0) return host::FailFromErrno();
+  if (::getsockopt(socket->GetFd(), level, optname, optval, &len) != 0) return host::FailFromSocketErrno();
   *optlen = static_cast<int>(len);
   return 0;
 }
@@ -759,7 +761,7 @@ int Name(SOCKET s, sockaddr* name, int* namelen, bool peer) {
   socklen_t len = sizeof address;
   int r = peer ? ::getpeername(socket->GetFd(), reinterpret_cast<sockaddr*>(&address), &len)
                : ::getsockname(socket->GetFd(), reinterpret_cast<sockaddr*>(&address), &len);
-  if (r != 0) return host::FailFromErrno();
+  if (r != 0) return host::FailFromSocketErrno();
   if (static_cast<int>(len) > *namelen) return host::Fail(WSAEFAULT);
   std::memcpy(name, &address, len);
   *namelen = static_cast<int>(len);
@@ -822,7 +824,7 @@ int select(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const time
     int n = poll(fds.data(), fds.size(), host::PollTimeout(deadline, &expired));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return host::FailFromErrno();
+      return host::FailFromSocketErrno();
     }
     int count = 0;
     for (size_t i = 0; i < entries.size(); ++i) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +58,18 @@ class SocketTest : public ::testing::Test {
     sockaddr_in a = Loopback();
     EXPECT_EQ(ws::bind(s, Addr(a), sizeof a), 0);
     EXPECT_EQ(ws::listen(s, backlog), 0);
+    int len = sizeof a;
+    EXPECT_EQ(ws::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    *address = a;
+    return s;
+  }
+
+  // Bound to a free loopback port (its address goes to *address) but not listening: the port
+  // answers a connect with a reset.
+  SOCKET BoundNotListening(sockaddr_in* address) {
+    SOCKET s = Tcp();
+    sockaddr_in a = Loopback();
+    EXPECT_EQ(ws::bind(s, Addr(a), sizeof a), 0);
     int len = sizeof a;
     EXPECT_EQ(ws::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len), 0);
     *address = a;
@@ -122,12 +135,8 @@ TEST_F(SocketTest, ConnectAcceptSendReceiveAndPeerClose) {
 }
 
 TEST_F(SocketTest, RefusedConnectionAndNotASocket) {
-  // Bound but not listening: the port answers with a reset.
-  SOCKET bound = Tcp();
-  sockaddr_in a = Loopback();
-  ASSERT_EQ(ws::bind(bound, Addr(a), sizeof a), 0);
-  int len = sizeof a;
-  ASSERT_EQ(ws::getsockname(bound, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  sockaddr_in a;
+  BoundNotListening(&a);
   SOCKET client = Tcp();
   EXPECT_EQ(ws::connect(client, Addr(a), sizeof a), SOCKET_ERROR);
   EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
@@ -148,6 +157,58 @@ TEST_F(SocketTest, RefusedConnectionAndNotASocket) {
   EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
   EXPECT_EQ(ws::shutdown(client, SD_BOTH), SOCKET_ERROR);
   EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+}
+
+// A call that the system refuses returns SOCKET_ERROR with the socket error as the last error,
+// never 0 (the success value).
+TEST_F(SocketTest, RefusedCallsOnALiveSocketReturnTheSocketError) {
+  sockaddr_in listening;
+  SOCKET listener = Listener(&listening);
+  sockaddr_in a;
+  SOCKET bound = BoundNotListening(&a);
+  SOCKET refused = Tcp();
+  ASSERT_EQ(ws::connect(refused, Addr(a), sizeof a), SOCKET_ERROR);
+  ASSERT_EQ(WSAGetLastError(), WSAECONNREFUSED);
+  SOCKET datagram = Track(ws::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  SOCKET unconnected = Tcp();
+  u_long ready = 0;
+
+  struct Case {
+    const char* call;
+    std::function<int()> run;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"bind to a port in use", [&] { return ws::bind(Tcp(), Addr(listening), sizeof listening); }, WSAEADDRINUSE},
+      {"bind of a bound socket", [&] { return ws::bind(bound, Addr(a), sizeof a); }, WSAEINVAL},
+      {"listen on a datagram socket", [&] { return ws::listen(datagram, 5); }, WSAEOPNOTSUPP},
+      {"connect after a refusal", [&] { return ws::connect(refused, Addr(a), sizeof a); }, 0},
+      {"shutdown of an unconnected socket", [&] { return ws::shutdown(unconnected, SD_BOTH); }, WSAENOTCONN},
+      {"FIONREAD on a listener", [&] { return ioctlsocket(listener, FIONREAD, &ready); }, WSAEINVAL},
+      {"setsockopt of an unknown option",
+       [&] {
+         int one = 1;
+         return ws::setsockopt(unconnected, SOL_SOCKET, 12345, reinterpret_cast<const char*>(&one), sizeof one);
+       },
+       WSAENOPROTOOPT},
+      {"getpeername of an unconnected socket",
+       [&] {
+         sockaddr_in peer;
+         int size = sizeof peer;
+         return ws::getpeername(unconnected, reinterpret_cast<sockaddr*>(&peer), &size);
+       },
+       WSAENOTCONN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    WSASetLastError(0);
+    EXPECT_EQ(c.run(), SOCKET_ERROR);
+    if (c.error) {
+      EXPECT_EQ(WSAGetLastError(), c.error);
+    } else {
+      EXPECT_NE(WSAGetLastError(), 0);
+    }
+  }
 }
 
 TEST_F(SocketTest, CloseFromAnotherThreadReleasesABlockedReceive) {

@@ -24,6 +24,16 @@ std::vector<ProcessStateProbe>& Probes() {
   return probes;
 }
 
+struct SRestorer {
+  void (*save)();
+  void (*restore)();
+};
+
+std::vector<SRestorer>& Restorers() {
+  static std::vector<SRestorer> restorers;
+  return restorers;
+}
+
 void ReadHostState(ProcessState* state) {
   std::ostringstream handles;
   size_t total = 0;
@@ -69,11 +79,15 @@ constexpr int kSettleReads = 200;  // of 10 ms each
 
 class CProcessStateCheck : public ::testing::EmptyTestEventListener {
  public:
-  void OnTestStart(const ::testing::TestInfo&) override { m_before = ReadState(); }
+  void OnTestStart(const ::testing::TestInfo&) override {
+    for (const SRestorer& restorer : Restorers()) restorer.save();
+    m_before = ReadState();
+  }
 
   // Runs before the result printer's OnTestEnd (test-end events go to the listeners in reverse
   // order), so a failure added here belongs to the test and shows in its result.
   void OnTestEnd(const ::testing::TestInfo&) override {
+    for (auto restorer = Restorers().rbegin(); restorer != Restorers().rend(); ++restorer) restorer->restore();
     std::vector<std::string> left = Differences(m_before, ReadState());
     // A thread that the test ended may still be on its way out (its handle is signalled before
     // its thread-local objects go; a watcher closes its event after its last line), so a
@@ -103,6 +117,11 @@ class CProcessStateCheck : public ::testing::EmptyTestEventListener {
 
 bool AddProcessStateProbe(ProcessStateProbe probe) {
   Probes().push_back(probe);
+  return true;
+}
+
+bool AddProcessStateRestorer(void (*save)(), void (*restore)()) {
+  Restorers().push_back({save, restore});
   return true;
 }
 

@@ -3,8 +3,9 @@
 // temporary system root and registry hive, a trace capture, control box type 1, no jxo mode, the
 // program key "Kelvor", the settings version table, no shutdown started; and at the end an empty
 // message queue on this thread (shutdown requests post WM_QUIT, which must reach no later test),
-// the key click off and the program's root folder as it was (start-up sets both), and the control
-// box type as it was.
+// the key click off and the program's root folder as it was (start-up sets both), the control
+// box type as it was, and the settings store's values as they were (the store outlives the
+// program object: a program started by the next test would find the values this one left).
 
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "settings/RegistryHelpers.h"
 #include "settings/schema/ProgramFacts.h"
 #include "settings/testing/SettingsTestSupport.h"
+#include "settings/testing/StoreValues.h"
 #include "settings/upgrade/RegistryUpgrader.h"
 
 template <class App>
@@ -29,6 +31,7 @@ class CAppTestEnvironment : public host::testing::CTempRootTest {
  protected:
   void SetUp() override {
     CTempRootTest::SetUp();
+    m_storeValues.emplace();
     m_savedRootFolder = GetRootFolder();
     m_lSavedControlBoxType = GetControlBoxType();
     m_hive.emplace();
@@ -55,6 +58,7 @@ class CAppTestEnvironment : public host::testing::CTempRootTest {
     m_hive.reset();
     SetRootFolder(m_savedRootFolder);
     SetControlBoxType(m_lSavedControlBoxType);
+    m_storeValues.reset();
     CTempRootTest::TearDown();
   }
 
@@ -68,6 +72,7 @@ class CAppTestEnvironment : public host::testing::CTempRootTest {
  private:
   // The main window sizes the screen to the display; the next test finds it as it was.
   host::testing::CScreenSizeForTest m_screenSize;
+  std::optional<CStoreValuesForTest> m_storeValues;
   std::string m_savedRootFolder;
   LONG m_lSavedControlBoxType = 1;
 };

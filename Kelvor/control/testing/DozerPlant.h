@@ -9,6 +9,7 @@
 // Lengths in metres, angles in radians, times in ms of the program tick.
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -36,11 +37,14 @@ class CRecordingValveModule : public CValveModuleDeviceHandler {
   void DoPeriodicProcessing(DWORD tick) override {
     Record([&] { CValveModuleDeviceHandler::DoPeriodicProcessing(tick); });
   }
-  // The valve's drive with its direction: positive raises (or turns right end up).
+  // The valve's latest drive in the record with its direction: positive raises (or turns right
+  // end up); 0 for a valve the record has no drive for.
   int SignedDrive(int valve) const {
-    for (auto it = m_vecRecord.rbegin(); it != m_vecRecord.rend(); ++it)
-      if (it->m_nValve == valve) return it->m_nDirection == 2 ? -it->m_nDrive : it->m_nDrive;
-    return 0;
+    IndexRecord();
+    const auto latest = m_latestByValve.find(valve);
+    if (latest == m_latestByValve.end()) return 0;
+    const CCommand& command = m_vecRecord[latest->second];
+    return command.m_nDirection == 2 ? -command.m_nDrive : command.m_nDrive;
   }
   // Non-zero drives given at or after the tick (to one valve, or to any with 0).
   int DrivesSince(DWORD tick, int valve = 0) const {
@@ -86,8 +90,25 @@ class CRecordingValveModule : public CValveModuleDeviceHandler {
     const size_t after = GetCommands().size();
     // A full history drops its oldest half before it takes the next command.
     const size_t first = after >= before ? before : before - kCommandHistory / 2;
+    IndexRecord();  // before the record grows, so that a record the test cleared is seen as one
     for (size_t i = first; i < after; ++i) m_vecRecord.push_back(GetCommands()[i]);
+    IndexRecord();
   }
+  // Where each valve's latest command is in the record. The plants ask for the drives every
+  // millisecond, and a search back through the record for a valve that gets no commands (the
+  // other axis of an autotune run) made a long run's cost grow with the square of its length. A
+  // record that the test changed (cleared for the next row) is indexed again from its start.
+  void IndexRecord() const {
+    if (m_vecRecord.size() < m_nIndexed) {
+      m_latestByValve.clear();
+      m_nIndexed = 0;
+    }
+    for (; m_nIndexed < m_vecRecord.size(); ++m_nIndexed)
+      m_latestByValve[m_vecRecord[m_nIndexed].m_nValve] = m_nIndexed;
+  }
+
+  mutable std::map<int, size_t> m_latestByValve;
+  mutable size_t m_nIndexed = 0;  // the record's commands that m_latestByValve has seen
 };
 
 class CDozerPlant {
