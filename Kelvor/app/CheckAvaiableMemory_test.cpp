@@ -1,5 +1,4 @@
 #include "Kelvor/app/CheckAvaiableMemory.h"
-#include "Kelvor/app/DeveloperMenuOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,6 @@
 
 using ui::testing::CInsideModalLoop;
 using ui::testing::MakeControl;
-using ui::testing::PressKey;
 using ui::testing::PumpThroughChain;
 
 namespace {
@@ -157,35 +155,6 @@ TEST_F(CheckAvaiableMemoryTest, TheFaultTestRunsOnItsOwnThreadOnlyWithoutAutomat
       EXPECT_NE(m_pFault->m_thread, std::this_thread::get_id());
     }
   }
-}
-
-TEST_F(CheckAvaiableMemoryTest, TheConfigurationMenuRequestOffersTheMemoryTestOnlyWithTheDeveloperMenu) {
-  std::vector<std::string> asked;
-  int answer = 2;
-  const CDeveloperMenuBox ask = [&](const std::string& title, const std::string& text, const std::string&) {
-    asked.push_back(title + ": " + text);
-    return answer;
-  };
-  EXPECT_FALSE(OfferDeveloperMenuOptions(false, nullptr, ask));
-  EXPECT_TRUE(asked.empty());
-  // Esc: offered, nothing opened.
-  EXPECT_TRUE(OfferDeveloperMenuOptions(true, nullptr, ask));
-  EXPECT_EQ(asked, (std::vector<std::string>{"Developer and Tester Menu: Check available memory"}));
-  EXPECT_EQ(CCheckAvaiableMemory::GetMemoryCheckThread(), nullptr);
-  // OK: the memory test dialog opens as the developer menu's option 14 opens it; Esc closes it.
-  answer = 1;
-  CTraceCapture trace;
-  CInsideModalLoop inside([] {
-    PressKey(VK_ESCAPE, true);
-    PressKey(VK_ESCAPE, false);
-  });
-  EXPECT_TRUE(OfferDeveloperMenuOptions(true, nullptr, ask));
-  EXPECT_TRUE(inside.HasRun());
-  EXPECT_TRUE(trace.Contains("DeveloperMenuOption - Using all the RAM!"));
-  EXPECT_NE(CCheckAvaiableMemory::GetMemoryCheckThread(), nullptr);
-  // The menu's other commands are not in this build.
-  EXPECT_FALSE(RunDeveloperMenuOption(13, nullptr));
-  EXPECT_TRUE(trace.Contains("Developer menu option 13 is not in this build yet"));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "Kelvor/app/KelvorMainFrameHost.h"
 
 #include "Kelvor/app/AppLog.h"
-#include "Kelvor/app/DeveloperMenuOptions.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/KelvorBeeper.h"
 #include "Kelvor/app/KelvorSetupMenu.h"
@@ -9,7 +8,6 @@
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/app/ScreenSnapSaver.h"
-#include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineCodes.h"
@@ -25,7 +23,6 @@
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/BigRedMessageBox.h"
 #include "SharedLib/ui/FlashingMessageWindow.h"
-#include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/StorageCardMessageBox.h"
 #include "SharedLib/ui/dialogs/ProfileDialogs.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
@@ -183,13 +180,6 @@ void CKelvorMainFrameHost::BeeperTick() {
 int CKelvorMainFrameHost::ShowStorageCardMessageBox(const std::string& title, const std::string& text,
                                                     const std::string& whatToDo) {
   return ShowStorageCardMessageBoxStrings(title, text, whatToDo, m_app.GetBeeper(), true);
-}
-
-void CKelvorMainFrameHost::RunConfigMenu() {
-  // The configuration menu is not in this build; its developer page's commands that are, are
-  // offered here while the developer menu is enabled.
-  if (!OfferDeveloperMenuOptions(ReadDeveloperMenuEnabled(), m_app.GetMainFrame(), ShowMessageBoxStrings))
-    CMainFrameHost::RunConfigMenu();
 }
 
 void CKelvorMainFrameHost::RunCardDoorBox() {

@@ -65,7 +65,6 @@ class CKelvorMainFrameHost final : public CMainFrameHost {
 
   int ShowStorageCardMessageBox(const std::string& title, const std::string& text,
                                 const std::string& whatToDo) override;
-  void RunConfigMenu() override;
   void RunCardDoorBox() override;
   void CloseCardDoorBox() override;
 

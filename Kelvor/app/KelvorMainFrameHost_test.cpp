@@ -103,24 +103,4 @@ TEST_F(KelvorMainFrameHostTest, TheScreenDescriptionNamesTheNewestActionMessage)
   message.Hide(0);
 }
 
-TEST_F(KelvorMainFrameHostTest, TheConfigurationMenuRequestOffersTheDeveloperMenusMemoryTestOnlyWhenItIsOpen) {
-  CMachineTestRegistry registry(23);
-  m_host.RunConfigMenu();
-  EXPECT_TRUE(registry.Log().Contains("The configuration menu is not in this build yet"));
-  registry.Registry().GetCommonApplicationRegKey()->SetULong(regid::CommonApplication::EnableDeveloperMenu,
-                                                             kDefaultDeveloperAccessCode, eLogNever);
-  std::string title;
-  ui::testing::CInsideModalLoop inside(
-      [&] {
-        CQM_MessageBox* box = ActiveBox<CQM_MessageBox>();
-        title = box->GetTitle() + "|" + box->GetMessageText();
-        box->EndDialog(IDCANCEL);  // Esc: back to the run screen
-      },
-      [] { return ActiveBox<CQM_MessageBox>() != nullptr; });
-  m_host.RunConfigMenu();
-  EXPECT_TRUE(inside.HasRun());
-  EXPECT_EQ(title, "Developer and Tester Menu|Check available memory");
-  EXPECT_FALSE(registry.Log().Contains("DeveloperMenuOption - Using all the RAM!"));
-}
-
 }  // namespace

@@ -8,6 +8,7 @@
 #include "Kelvor/training/TrainingSettings.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
+#include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/linework/DesignFiles.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/file/FindAndAppendFiles.h"
