@@ -207,10 +207,19 @@ TEST_F(ClosedLoopAutotuneTest, EveryFailureStopsTheValveAndPutsBackWhatTheRunCha
     const char* m_szLogLine;  // what the run's end logs; null when it does not end by itself
     double m_dWithin;         // seconds in which it ends
   } const cases[] = {
+      // A strike that stays the same to the bit while its valve drives is frozen: the engine holds
+      // the channel after a second, and the run ends for want of a new strike.
       {"the strike freezes in the positioning move", CAutotuneProcedure::eStatePositioningMove,
        [](ClosedLoopAutotuneTest& t) {
          t.m_pPlant->Sensor(0).m_bFixedValue = true;
          t.m_pPlant->Sensor(0).m_dFixedValue = 0.0;
+       },
+       "AT: FAILURE No new strike", 2.0},
+      {"the strike stays short of the target in the positioning move", CAutotuneProcedure::eStatePositioningMove,
+       [](ClosedLoopAutotuneTest& t) {
+         t.m_pPlant->Sensor(0).m_bFixedValue = true;
+         t.m_pPlant->Sensor(0).m_dFixedValue = 0.0;
+         t.m_pPlant->Sensor(0).m_dDither = 0.0001;  // alive, but the blade does not come
        },
        "AT: Move Time Out", 16.0},
       {"the strike never steadies", CAutotuneProcedure::eStateWaitForStability,
@@ -226,6 +235,7 @@ TEST_F(ClosedLoopAutotuneTest, EveryFailureStopsTheValveAndPutsBackWhatTheRunCha
        [](ClosedLoopAutotuneTest& t) {
          t.m_pPlant->Sensor(0).m_bFixedValue = true;
          t.m_pPlant->Sensor(0).m_dFixedValue = -0.03;  // a strike of +0.03, short of the dead band
+         t.m_pPlant->Sensor(0).m_dDither = 0.0001;      // alive, so not frozen
        },
        "AT: State Time Out 4 Direction 1", 181.0},
       {"the sensor falls silent mid-move", CAutotuneProcedure::eStatePositioningMove,
