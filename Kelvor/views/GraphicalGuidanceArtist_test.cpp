@@ -126,6 +126,14 @@ TEST_F(GraphicalGuidanceArtistTest, AnAlignmentIsPublishedWithItsOffsetLineOrAnE
 
 TEST_F(GraphicalGuidanceArtistTest, APicked3DLineTakesOverHorizontalGuidance) {
   CTraceCapture capture;
+  // The keys declared, as in the program (and as any test before may have left them): the new
+  // line resets the design's vertical guidance, which announces configuration change 18.
+  DeclareVerticalGuidanceSettingsKeys();
+  {
+    store::CChangeSet set;
+    GetVerticalGuidanceKeys().VerticalLift.SetValue(0.3, &set);
+    set.Commit();
+  }
   SetOffset(1.5);
   m_artist.SetHorizontalAlignment(Line(2, -5), m_space);
   m_receiver.Take();
@@ -136,7 +144,7 @@ TEST_F(GraphicalGuidanceArtistTest, APicked3DLineTakesOverHorizontalGuidance) {
   EXPECT_EQ(Offset(), 0);
   // The offset line built from the 3D line goes as soon as the offset is reset, and says so.
   EXPECT_EQ(m_receiver.Take(),
-            (Seen{"role 3 (6)", "change 7", "role 3 empty", "change 2", "role 1 (6)", "role 0 (6)"}));
+            (Seen{"role 3 (6)", "change 7", "role 3 empty", "change 2", "change 18", "role 1 (6)", "role 0 (6)"}));
   EXPECT_FALSE(m_artist.GetOffsetLine());
   EXPECT_EQ(capture.Count("Publishing 3D line for vertical guidance, 1 entities"), 1u);
   EXPECT_EQ(capture.Count("Publishing 3D line for horizontal guidance, 1 entities"), 1u);
