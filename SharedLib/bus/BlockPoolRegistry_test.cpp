@@ -5,6 +5,8 @@
 #include "SharedLib/bus/FixedBlockPool.h"
 
 TEST(BlockPoolRegistry, ANewPoolJoinsAtTheEndEmptyWithItsBlockSize) {
+  // The message pool of its size, made now if no message of that size came before.
+  CFixedBlockPool* const messagePool = GetPoolForSize(64);
   const size_t before = GetBlockPoolRegistry().size();
   CFixedBlockPool* pool = new CFixedBlockPool(136);
   const std::vector<CFixedBlockPool*>& pools = GetBlockPoolRegistry();
@@ -13,6 +15,6 @@ TEST(BlockPoolRegistry, ANewPoolJoinsAtTheEndEmptyWithItsBlockSize) {
   EXPECT_EQ(pool->GetBlockSize(), 136u);
   EXPECT_EQ(pool->GetFreeCount(), 0);
   EXPECT_EQ(pool->GetInUseCount(), 0);
-  // The message pools made before the test ran are in it too.
-  EXPECT_NE(std::find(pools.begin(), pools.end(), GetPoolForSize(64)), pools.end());
+  // The message pools are in it too.
+  EXPECT_NE(std::find(pools.begin(), pools.end(), messagePool), pools.end());
 }
