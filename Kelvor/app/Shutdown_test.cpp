@@ -565,7 +565,9 @@ TEST_F(ShutdownTest, AltHotKeysSnapTheScreenAndStartTheShutdown) {
   EXPECT_FALSE(m_app->PreTranslateMessage(&s));  // goes on to the main window
   EXPECT_TRUE(window.m_bAltCombination);
   MSG g = KeyMessage(WM_SYSKEYDOWN, 'G');
+  window.m_bAltCombination = false;
   EXPECT_TRUE(m_app->PreTranslateMessage(&g));
+  EXPECT_TRUE(window.m_bAltCombination) << "a consumed hot key: releasing Alt opens no menu";
   EXPECT_EQ(window.m_snaps, (std::vector<int>{1, 0}));
   EXPECT_TRUE(m_app->m_boxTitles.empty());
 

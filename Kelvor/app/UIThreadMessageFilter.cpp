@@ -110,6 +110,10 @@ void CKelvorApp::PublishRemovableStorageEvent(LONG code) {
 bool CKelvorApp::OnAltHotKey(UINT key) {
   for (const SHotKeyRow& row : kAltHotKeys) {
     if (row.m_nKey != key) continue;
+    // A hot key that the main window never sees still makes Alt a combination: its release must
+    // not open the set-up menu as a lone Alt does. Marked before the action, which may end the
+    // window.
+    if (row.m_bConsumed && m_pMainWindow) m_pMainWindow->SetAltCombination(true);
     switch (row.m_eAction) {
       case eOpenCANViewer:
         if (!g_bCANViewerOpen) {
