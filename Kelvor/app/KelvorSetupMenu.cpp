@@ -107,14 +107,15 @@ CKelvorSetupMenu::CKelvorSetupMenu(CKelvorApp& app)
   m_pOptions->Load();
   m_pOptions->SetManagerMode(app.IsManagerMode());
   SetProgramOperatorOptions(m_pOptions.get());
-  SetOperatorOptionsQuery(IsOperatorOptionEnabledInList);
+  // The run screen's screens and keys keep answering every option as on: the list's defaults
+  // would take the split screen from a dozer, and the run screen's pictures and the training
+  // drive are made on it. The menu's pages read the list itself.
   m_pServices = std::make_shared<CKelvorConfigMenuServices>(app, *m_pOptions);
   SetConfigMenuServices(m_pServices);
 }
 
 CKelvorSetupMenu::~CKelvorSetupMenu() {
   SetConfigMenuServices(nullptr);
-  SetOperatorOptionsQuery(nullptr);
   SetProgramOperatorOptions(nullptr);
 }
 
