@@ -146,6 +146,13 @@ class CDistanceLineBase {
     formatter->SetResolution(GetDistanceResolution(m_nItem, descriptor.m_nKind, m_bHighAccuracy, m_pLines->Is3DMethod(),
                                                    m_machine.m_bPrecision, m_machine.m_nMastSensorType));
   }
+  // As Apply, with the value rounded to steps of 0.01 m or 0.05 ft.
+  void ApplyInSteps(CInfoScreenDoubleFormatter* formatter, double* factor, std::string* units) {
+    Apply(formatter, factor, units);
+    CDistanceUnitsDescriptor descriptor;
+    ReadDistanceUnits(&descriptor);
+    formatter->SetResolution(descriptor.m_nKind == eMetres ? 0.01 : 0.05);
+  }
 
   CDisplayLineSet* m_pLines;
   int m_nItem;
@@ -547,12 +554,7 @@ class CReachToSurfaceLine final : public CLineWithIndicator {
       : CLineWithIndicator(GetInfoItemName(eReachToSurface)), m_base(lines, eReachToSurface) {
     m_strLabel = "Reach to Surf.";
   }
-  void ApplyUnits() override {
-    m_base.Apply(&m_formatter, &m_dUnitFactor, &m_strUnits);
-    CDistanceUnitsDescriptor descriptor;
-    ReadDistanceUnits(&descriptor);
-    m_formatter.SetResolution(descriptor.m_nKind == eMetres ? 0.01 : 0.05);
-  }
+  void ApplyUnits() override { m_base.ApplyInSteps(&m_formatter, &m_dUnitFactor, &m_strUnits); }
   void Update() override {
     m_strIndicator.clear();
     const CReachGuidanceParameters* reach = m_base.m_pLines->GetReachGuidance().get();
@@ -620,12 +622,7 @@ class CHexSlopeDistanceLine final : public CDoubleValueLine {
       : CDoubleValueLine(GetInfoItemName(eSlopeDistance)), m_base(lines, eSlopeDistance) {
     m_strLabel = "Slope Dist.";
   }
-  void ApplyUnits() override {
-    m_base.Apply(&m_formatter, &m_dUnitFactor, &m_strUnits);
-    CDistanceUnitsDescriptor descriptor;
-    ReadDistanceUnits(&descriptor);
-    m_formatter.SetResolution(descriptor.m_nKind == eMetres ? 0.01 : 0.05);
-  }
+  void ApplyUnits() override { m_base.ApplyInSteps(&m_formatter, &m_dUnitFactor, &m_strUnits); }
   void Update() override {
     const CVerticalGuidanceSettings* settings = m_base.m_pLines->GetSettings();
     const CMachinePosition* position = m_base.m_pLines->GetLatestPosition().get();
