@@ -819,6 +819,14 @@ void ForgetLatest() {
   Reader::GetRecord().m_pMessage = nullptr;
 }
 
+// A position or guidance that another test's program kept would fill the run screen's lines.
+void ForgetKeptGuidance() {
+  ForgetLatest<CMachinePosition>();
+  ForgetLatest<CMachinePositionStatus>();
+  ForgetLatest<CVerticalGuidanceParameters>();
+  ForgetLatest<CHorizontalGuidanceParameters>();
+}
+
 TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) {
   struct Case {
     LONG type;
@@ -831,12 +839,8 @@ TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) 
     TearDown();
     SetUp();
     SetControlBoxType(c.type);
-    // A position or guidance another test kept would fill the lines: the picture is of a machine
-    // with none.
-    ForgetLatest<CMachinePosition>();
-    ForgetLatest<CMachinePositionStatus>();
-    ForgetLatest<CVerticalGuidanceParameters>();
-    ForgetLatest<CHorizontalGuidanceParameters>();
+    // The picture is of a machine with no position and no guidance.
+    ForgetKeptGuidance();
     m_app = std::make_unique<CTestApp>();  // the command line takes the display size as it is made
     ASSERT_TRUE(Start());
     CMainFrame* frame = m_app->GetMainFrame();
@@ -882,6 +886,7 @@ TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) 
 
 TEST_F(KelvorAppTest, TheRunningMainWindowDescribesWhatIsOnTheScreen) {
   runscreen::testing::CProgramStrings strings;  // the program's texts, as its resources give them
+  ForgetKeptGuidance();  // the description is of a machine with no position and no guidance
   ASSERT_TRUE(Start());
   CMainFrame* frame = m_app->GetMainFrame();
   ASSERT_NE(frame, nullptr);
