@@ -235,7 +235,7 @@ TEST_F(ClosedLoopAutotuneTest, EveryFailureStopsTheValveAndPutsBackWhatTheRunCha
        [](ClosedLoopAutotuneTest& t) {
          t.m_pPlant->Sensor(0).m_bFixedValue = true;
          t.m_pPlant->Sensor(0).m_dFixedValue = -0.03;  // a strike of +0.03, short of the dead band
-         t.m_pPlant->Sensor(0).m_dDither = 0.0001;      // alive, so not frozen
+         t.m_pPlant->Sensor(0).m_dDither = 0.0001;     // alive, so not frozen
        },
        "AT: State Time Out 4 Direction 1", 181.0},
       {"the sensor falls silent mid-move", CAutotuneProcedure::eStatePositioningMove,

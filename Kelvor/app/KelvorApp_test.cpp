@@ -886,7 +886,8 @@ TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) 
 
 TEST_F(KelvorAppTest, TheRunningMainWindowDescribesWhatIsOnTheScreen) {
   runscreen::testing::CProgramStrings strings;  // the program's texts, as its resources give them
-  ForgetKeptGuidance();  // the description is of a machine with no position and no guidance
+  // The description is of a machine with no position and no guidance.
+  ForgetKeptGuidance();
   ASSERT_TRUE(Start());
   CMainFrame* frame = m_app->GetMainFrame();
   ASSERT_NE(frame, nullptr);
