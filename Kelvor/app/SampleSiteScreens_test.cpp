@@ -178,7 +178,13 @@ TEST_P(SampleSiteScreensTest, EachDesignOnThePlanSectionSplitAndInformationScree
       // The plan view follows the machine by its own margins, which after a jump depend on how
       // accurate the first position out of them was; the operator's long zoom-in press centres
       // the view on the machine.
-      if (screen == 0) PublishSimpleUIEvent(7, 0);
+      // It is pressed once the screen stands still, so that a machine whose jump had not yet
+      // arrived (a 2D machine waits for no guidance) is centred where it stands.
+      if (screen == 0) {
+        app_testing::PumpUntilSteadyScreen(
+            {}, {std::chrono::milliseconds(50), std::chrono::seconds(3), std::chrono::seconds(20)});
+        PublishSimpleUIEvent(7, 0);
+      }
       // The views draw on their own threads, the plan view pans once the position after a jump
       // is trusted again, and the displayed values are filtered over the last positions.
       app_testing::PumpUntilSteadyScreen(
