@@ -44,33 +44,33 @@ struct CContours {
 // in an integer space whose origin is the surface's (whose vertices are kept about it).
 void TraceLevel(const CTINModel& model, double level, CContours* out) {
   struct CSegment {
-    const CTriangleEdge* m_apEdges[2];
+    uint64_t m_anEdges[2];  // the edges by their two vertex numbers, the lower first
     CIntegerPoint m_aPoints[2];
     bool m_bUsed = false;
   };
   std::vector<CSegment> segments;
-  std::multimap<const CTriangleEdge*, size_t> byEdge;
-  for (size_t t = 0; t < model.GetTriangleCount(); ++t) {
-    const CTINTriangle* triangle = model.GetTriangle(t);
-    if (!triangle || !triangle->IsComplete()) continue;
+  std::multimap<uint64_t, size_t> byEdge;
+  for (uint32_t t = 0; t < model.GetTriangleCount(); ++t) {
+    const CTINTriangleRecord& record = model.GetRecord(t);
     CSegment segment;
     int found = 0;
     for (int k = 0; k < 3 && found < 2; ++k) {
-      const C3DCoord& a = *triangle->GetVertex(k);
-      const C3DCoord& b = *triangle->GetVertex((k + 1) % 3);
+      const uint32_t va = record.m_anVertex[k], vb = record.m_anVertex[(k + 1) % 3];
+      const C3DCoord& a = model.GetVertex(va);
+      const C3DCoord& b = model.GetVertex(vb);
       if ((a.z < level) == (b.z < level)) continue;
       const double f = (level - a.z) / (b.z - a.z);
-      segment.m_apEdges[found] = triangle->m_apEdges[k];
+      segment.m_anEdges[found] = uint64_t{std::min(va, vb)} << 32 | std::max(va, vb);
       segment.m_aPoints[found] = {static_cast<int32_t>(std::lround((a.x + f * (b.x - a.x)) * kUnitsPerMetre)),
                                   static_cast<int32_t>(std::lround((a.y + f * (b.y - a.y)) * kUnitsPerMetre))};
       ++found;
     }
     if (found != 2) continue;
-    for (int end = 0; end < 2; ++end) byEdge.emplace(segment.m_apEdges[end], segments.size());
+    for (int end = 0; end < 2; ++end) byEdge.emplace(segment.m_anEdges[end], segments.size());
     segments.push_back(segment);
   }
   // The segment across the other side of an edge, not yet on a line.
-  auto next = [&](const CTriangleEdge* edge, size_t from) -> size_t {
+  auto next = [&](uint64_t edge, size_t from) -> size_t {
     auto [first, last] = byEdge.equal_range(edge);
     for (auto it = first; it != last; ++it)
       if (it->second != from && !segments[it->second].m_bUsed) return it->second;
@@ -80,13 +80,13 @@ void TraceLevel(const CTINModel& model, double level, CContours* out) {
     if (segments[s].m_bUsed) continue;
     std::vector<CIntegerPoint> line{segments[s].m_aPoints[0], segments[s].m_aPoints[1]};
     segments[s].m_bUsed = true;
-    const CTriangleEdge* edge = segments[s].m_apEdges[1];
+    uint64_t edge = segments[s].m_anEdges[1];
     for (size_t at = s, n; (n = next(edge, at)) < segments.size(); at = n) {
       CSegment& following = segments[n];
       following.m_bUsed = true;
-      const int enter = following.m_apEdges[0] == edge ? 0 : 1;
+      const int enter = following.m_anEdges[0] == edge ? 0 : 1;
       line.push_back(following.m_aPoints[1 - enter]);
-      edge = following.m_apEdges[1 - enter];
+      edge = following.m_anEdges[1 - enter];
     }
     out->m_nVertices += line.size();
     out->m_lines.push_back(std::move(line));

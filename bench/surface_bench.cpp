@@ -125,11 +125,11 @@ void BM_LoadTIN(benchmark::State& state) {
       state.SkipWithError("the surface did not load");
       return;
     }
-    // The first walk makes the links the walk reads: they belong to the loaded surface's time
-    // and bytes.
+    // A first walk, so that anything made on first use belongs to the loaded surface's time and
+    // bytes.
     CTINDesignLocationHandle handle;
-    handle.m_pCurrent = model->GetFirstTriangle();
-    benchmark::DoNotOptimize(model->Walk(handle, kOriginE + kSide / 2, kOriginN + kSide / 2));
+    handle.m_nTriangleIndex = 0;
+    benchmark::DoNotOptimize(model->Locate(handle, kOriginE + kSide / 2, kOriginN + kSide / 2));
     state.counters["triangles"] = static_cast<double>(model->GetTriangleCount());
     state.counters["heap_bytes_per_triangle"] =
         static_cast<double>(bench_heap::HeapBytes() - before) / static_cast<double>(model->GetTriangleCount());
@@ -143,13 +143,13 @@ BENCHMARK(BM_LoadTIN)->Unit(benchmark::kMillisecond)->Iterations(3);
 void Walks(benchmark::State& state, const std::vector<std::pair<double, double>>& targets) {
   const CTINModel& model = Surface();
   CTINDesignLocationHandle handle;
-  handle.m_pCurrent = model.GetFirstTriangle();
+  handle.m_nTriangleIndex = 0;
   size_t next = 0, missed = 0;
   for (auto _ : state) {
     const auto& [x, y] = targets[next];
     next = next + 1 == targets.size() ? 0 : next + 1;
-    const CTINTriangle* found = model.Walk(handle, kOriginE + x, kOriginN + y);
-    if (found == nullptr) ++missed;
+    const uint32_t found = model.Locate(handle, kOriginE + x, kOriginN + y);
+    if (found == CTINModel::kNoTriangle) ++missed;
     benchmark::DoNotOptimize(found);
   }
   state.counters["missed"] = static_cast<double>(missed);
@@ -312,13 +312,13 @@ void BM_HeightsAgainstCGAL(benchmark::State& state) {
     std::mt19937 random(13);
     std::uniform_real_distribution<double> coordinate(1, kSide - 1);
     CTINDesignLocationHandle handle;
-    handle.m_pCurrent = model.GetFirstTriangle();
+    handle.m_nTriangleIndex = 0;
     for (int i = 0; i < 1000000; ++i) {
       const double x = coordinate(random), y = coordinate(random);
-      const CTINTriangle* found = model.Walk(handle, kOriginE + x, kOriginN + y);
+      const uint32_t found = model.Locate(handle, kOriginE + x, kOriginN + y);
       const CHierarchy::Face_handle hint = triangulation.locate(CDelaunayKernel::Point_2(x, y));
-      if (found == nullptr || triangulation.is_infinite(hint)) continue;
-      const double ours = CTINModel::HeightOnPlane(found, found->GetNormal(), x, y);
+      if (found == CTINModel::kNoTriangle || triangulation.is_infinite(hint)) continue;
+      const double ours = model.HeightOnPlane(found, model.GetNormal(found), x, y);
       // The plane through the face's three points.
       const auto &a = hint->vertex(0)->point(), &b = hint->vertex(1)->point(), &c = hint->vertex(2)->point();
       const double za = height(a), zb = height(b), zc = height(c);

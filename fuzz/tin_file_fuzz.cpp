@@ -23,8 +23,8 @@ const std::string& InputHostPath() {
 
 void Query(const CTINModel& model) {
   CTINDesignLocationHandle handle;
-  handle.m_pCurrent = model.GetRandomTriangle(7);
-  if (handle.m_pCurrent == nullptr) return;
+  if (model.GetTriangleCount() == 0) return;
+  handle.m_nTriangleIndex = static_cast<uint32_t>(7 % model.GetTriangleCount());
   const CWorldRect& extents = model.GetExtents();
   const double targets[][2] = {
       {extents.m_dMinX, extents.m_dMinY},
@@ -32,8 +32,8 @@ void Query(const CTINModel& model) {
       {extents.m_dMaxX + 5, extents.m_dMaxY},
       {extents.m_dMinX + 0.3 * extents.GetWidth(), extents.m_dMaxY - 0.2 * extents.GetHeight()}};
   for (const auto& target : targets) {
-    const CTINTriangle* triangle = model.Walk(handle, target[0], target[1]);
-    if (triangle == nullptr) continue;
+    const uint32_t triangle = model.Locate(handle, target[0], target[1]);
+    if (triangle == CTINModel::kNoTriangle) continue;
     std::vector<C3DCoord> points;
     model.DesignElevations(triangle, target[0], target[1], extents.m_dMaxX, extents.m_dMinY, points);
   }

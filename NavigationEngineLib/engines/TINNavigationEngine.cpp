@@ -25,10 +25,6 @@ bool InWorld(double x, double y) {
   return x >= kWorldMinimum && x <= kWorldMaximum && y >= kWorldMinimum && y <= kWorldMaximum;
 }
 
-double ElevationIn(const CTINTriangle* triangle, double localX, double localY) {
-  return CTINModel::HeightOnPlane(triangle, triangle->GetNormal(), localX, localY);
-}
-
 }  // namespace
 
 CTINNavigationEngine::CTINNavigationEngine() : m_pScratchHandle(std::make_unique<CTINDesignLocationHandle>()) {}
@@ -87,41 +83,42 @@ bool CTINNavigationEngine::ContinueLoading() {
 void CTINNavigationEngine::Seed(CTINDesignLocationHandle& handle) const {
   handle.Reset();
   if (m_pModel == nullptr) return;
-  handle.m_pCurrent = m_pModel->GetFirstTriangle();
-  if (handle.m_pCurrent == nullptr) return;
-  const C3DCoord inner = handle.m_pCurrent->GetInteriorPoint();
+  if (m_pModel->GetTriangleCount() == 0) return;
+  handle.m_nTriangleIndex = 0;
+  const C3DCoord inner = m_pModel->GetInteriorPoint(0);
   handle.m_dLastX = inner.x;
   handle.m_dLastY = inner.y;
   handle.m_bInside = true;
   handle.m_bValid = true;
 }
 
-const CTINTriangle* CTINNavigationEngine::Locate(double x, double y, CDesignLocationHandle* handle,
-                                                 CTINDesignLocationHandle*& used) {
+uint32_t CTINNavigationEngine::Locate(double x, double y, CDesignLocationHandle* handle,
+                                      CTINDesignLocationHandle*& used) {
   used = dynamic_cast<CTINDesignLocationHandle*>(handle);
   if (used == nullptr) used = m_pScratchHandle.get();
-  if (!m_bLoaded || m_pModel == nullptr || x == kNoValue || y == kNoValue) return nullptr;
+  if (!m_bLoaded || m_pModel == nullptr || x == kNoValue || y == kNoValue) return CTINModel::kNoTriangle;
   // A handle made before the load, or reset since, starts again from the first triangle.
-  if (used->m_pCurrent == nullptr || !used->m_bValid) Seed(*used);
-  return m_pModel->Walk(*used, x, y);
+  if (used->m_nTriangleIndex >= m_pModel->GetTriangleCount() || !used->m_bValid) Seed(*used);
+  return m_pModel->Locate(*used, x, y);
 }
 
 double CTINNavigationEngine::GetDesignElevation(const C3DCoord& point, CDesignLocationHandle* handle) {
   CTINDesignLocationHandle* used = nullptr;
-  const CTINTriangle* triangle = Locate(point.x, point.y, handle, used);
-  if (triangle == nullptr) return kNoValue;
+  const uint32_t triangle = Locate(point.x, point.y, handle, used);
+  if (triangle == CTINModel::kNoTriangle) return kNoValue;
   if (!used->m_bNormalValid) {
-    used->m_normal = triangle->GetNormal();
+    used->m_normal = m_pModel->GetNormal(triangle);
     used->m_bNormalValid = true;
   }
   return m_pModel->HeightOnPlaneAtWorld(triangle, used->m_normal, point.x, point.y);
 }
 
 bool CTINNavigationEngine::GetReferencePoint(C3DCoord& point) {
-  const CTINTriangle* first = m_pModel != nullptr ? m_pModel->GetFirstTriangle() : nullptr;
-  if (first == nullptr) return false;
-  const C3DCoord inner = first->GetInteriorPoint();
-  point = {inner.x + m_pModel->GetOriginX(), inner.y + m_pModel->GetOriginY(), ElevationIn(first, inner.x, inner.y)};
+  if (m_pModel == nullptr || m_pModel->GetTriangleCount() == 0) return false;
+  constexpr uint32_t kFirst = 0;
+  const C3DCoord inner = m_pModel->GetInteriorPoint(kFirst);
+  point = {inner.x + m_pModel->GetOriginX(), inner.y + m_pModel->GetOriginY(),
+           m_pModel->HeightOnPlane(kFirst, m_pModel->GetNormal(kFirst), inner.x, inner.y)};
   return true;
 }
 
@@ -177,7 +174,7 @@ void CTINNavigationEngine::CreateCrossSectionEntities(CSectionDesignEntities& se
                                                       CDesignLocationHandle* handle, double halfWidth) {
   section.m_nKind = 0;
   CTINDesignLocationHandle* used = nullptr;
-  const CTINTriangle* start = Locate(centre.x, centre.y, handle, used);
-  if (start == nullptr) return;
+  const uint32_t start = Locate(centre.x, centre.y, handle, used);
+  if (start == CTINModel::kNoTriangle) return;
   AddTINSectionPolyline(*m_pModel, start, section, centre, halfWidth);
 }

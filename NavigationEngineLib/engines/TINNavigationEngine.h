@@ -5,6 +5,7 @@
 // triangle the point's handle last found; the plan view draws the surface's outer boundary rings; the section cuts the
 // triangles under the machine.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -12,7 +13,6 @@
 
 class CTINFileReader;
 class CTINModel;
-class CTINTriangle;
 class CTINDesignLocationHandle;
 
 class CTINNavigationEngine : public CNavigationEngine {
@@ -38,7 +38,7 @@ class CTINNavigationEngine : public CNavigationEngine {
  private:
   // The triangle under the world point, walking the caller's handle (or the engine's own when
   // the caller has none of this engine's kind).
-  const CTINTriangle* Locate(double x, double y, CDesignLocationHandle* handle, CTINDesignLocationHandle*& used);
+  uint32_t Locate(double x, double y, CDesignLocationHandle* handle, CTINDesignLocationHandle*& used);
   void Seed(CTINDesignLocationHandle& handle) const;
   void Unload();
 

@@ -117,8 +117,7 @@ TEST_F(TINEngineTest, HandlesStartInTheFirstTriangleAndAResetOneStartsAgain) {
   ASSERT_GT(Load(engine, source), 0);
   C3DCoord reference;
   ASSERT_TRUE(engine.GetReferencePoint(reference));
-  const CTINTriangle* first = engine.GetModel()->GetFirstTriangle();
-  const C3DCoord inner = first->GetInteriorPoint();
+  const C3DCoord inner = engine.GetModel()->GetInteriorPoint(0);
   EXPECT_EQ(reference.x, inner.x + kOriginE);
   EXPECT_EQ(reference.y, inner.y + kOriginN);
   EXPECT_NEAR(reference.z, OracleHeight(source, inner.x, inner.y), 1e-9);
@@ -126,11 +125,11 @@ TEST_F(TINEngineTest, HandlesStartInTheFirstTriangleAndAResetOneStartsAgain) {
   auto handle = std::dynamic_pointer_cast<CTINDesignLocationHandle>(engine.CreateLocationHandle());
   ASSERT_NE(handle, nullptr);
   EXPECT_TRUE(handle->m_bValid);
-  EXPECT_EQ(handle->m_pCurrent, first);
+  EXPECT_EQ(handle->m_nTriangleIndex, 0u);
   EXPECT_EQ(handle->m_dLastX, inner.x);
   EXPECT_NE(engine.GetDesignElevation({kOriginE + 35, kOriginN + 35, 0}, handle.get()), kNoValue);
   handle->Reset();
-  EXPECT_EQ(handle->m_pCurrent, nullptr);
+  EXPECT_EQ(handle->m_nTriangleIndex, CTINModel::kNoTriangle);
   EXPECT_NEAR(engine.GetDesignElevation({kOriginE + 5, kOriginN + 5, 0}, handle.get()), OracleHeight(source, 5, 5),
               1e-9);
 }

@@ -6,9 +6,11 @@
 #include "NavigationEngineLib/guidance/SectionDesignEntities.h"
 #include "NavigationEngineLib/surface/TINModel.h"
 
-void AddTINSectionPolyline(const CTINModel& model, const CTINTriangle* start, CSectionDesignEntities& section,
-                           const C3DCoord& centre, double halfWidth) {
-  if (start == nullptr) return;
+namespace {
+
+template <typename TStart>
+void AddPolyline(const CTINModel& model, TStart start, CSectionDesignEntities& section, const C3DCoord& centre,
+                 double halfWidth) {
   const double ux = std::sin(section.m_dDirection) * halfWidth, uy = std::cos(section.m_dDirection) * halfWidth;
   // The walks' points, kept between sections: a section is made at every position while a section
   // view is shown, and the buffers reach their size after the first few.
@@ -25,4 +27,16 @@ void AddTINSectionPolyline(const CTINModel& model, const CTINTriangle* start, CS
   };
   for (auto it = left.rbegin(); it != left.rend(); ++it) add(*it, -1);
   for (const C3DCoord& p : right) add(p, 1);
+}
+
+}  // namespace
+
+void AddTINSectionPolyline(const CTINModel& model, uint32_t start, CSectionDesignEntities& section,
+                           const C3DCoord& centre, double halfWidth) {
+  if (start != CTINModel::kNoTriangle) AddPolyline(model, start, section, centre, halfWidth);
+}
+
+void AddTINSectionPolyline(const CTINModel& model, const CTINTriangle* start, CSectionDesignEntities& section,
+                           const C3DCoord& centre, double halfWidth) {
+  if (start != nullptr) AddPolyline(model, start, section, centre, halfWidth);
 }

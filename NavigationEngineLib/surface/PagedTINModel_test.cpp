@@ -123,7 +123,16 @@ TEST_F(PagedTINModelTest, TilesCutFromOneSurfaceHoldItsTrianglesOnTheFirstTilesO
     EXPECT_EQ(kOriginE + 100, tiles.At(1, 0)->GetTileOriginX());
     EXPECT_EQ(kOriginN, tiles.At(1, 0)->GetTileOriginY());
     std::set<CCorners> wholeSet, tileSet;
-    for (size_t i = 0; i < whole->GetTriangleCount(); ++i) wholeSet.insert(Corners(*whole, whole->GetTriangle(i)));
+    for (uint32_t i = 0; i < whole->GetTriangleCount(); ++i) {
+      CCorners corners;
+      for (int k = 0; k < 3; ++k) {
+        const C3DCoord& v = whole->GetTriangleVertex(i, k);
+        corners[k] = {std::llround((v.x + whole->GetOriginX()) * 1000),
+                      std::llround((v.y + whole->GetOriginY()) * 1000)};
+      }
+      std::sort(corners.begin(), corners.end());
+      wholeSet.insert(corners);
+    }
     for (const auto& [key, tile] : tiles.m_mapTiles) {
       EXPECT_EQ(tiles.m_origin.m_dEasting, tile->GetOriginX());
       for (size_t i = 0; i < tile->GetTriangleCount(); ++i) tileSet.insert(Corners(*tile, tile->GetTriangle(i)));

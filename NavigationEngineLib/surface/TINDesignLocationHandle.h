@@ -16,7 +16,7 @@ class CTINDesignLocationHandle : public CDesignLocationHandle {
     ClearPosition();
     m_pCurrent = nullptr;
     m_bNormalValid = false;
-    m_nTriangleIndex = 0;
+    m_nTriangleIndex = UINT32_MAX;
     m_bValid = false;
   }
   // Forgets the last position; the next walk starts from inside the current triangle.
@@ -29,11 +29,10 @@ class CTINDesignLocationHandle : public CDesignLocationHandle {
   bool m_bValid = false;       // set by the engine that seeded the handle
   double m_dLastX = kNoValue;  // the last located position, local
   double m_dLastY = kNoValue;
-  CTINTriangle* m_pCurrent = nullptr;
-  bool m_bInside = false;  // the last position lies in the current triangle
+  CTINTriangle* m_pCurrent = nullptr;  // paged tiles: the triangle object
+  bool m_bInside = false;              // the last position lies in the current triangle
   C3DCoord m_normal;
   bool m_bNormalValid = false;  // the normal belongs to the current triangle
-  // Where the walk of a whole model last left m_pCurrent in its triangle array: a hint, checked
-  // against m_pCurrent before use, so whoever sets m_pCurrent need not keep it.
-  uint32_t m_nTriangleIndex = 0;
+  // A whole model: the number of the current triangle (UINT32_MAX: none).
+  uint32_t m_nTriangleIndex = UINT32_MAX;
 };

@@ -221,6 +221,12 @@ bool CTINFileReader::ReadNextTriangle(CTINModel& model) {
       return true;
     }
     m_vecRecord.resize(m_triangles.m_nRecordSize);
+    if (!model.ReserveTriangles(m_triangles.m_nCount)) {
+      WriteTraceIfEnabled(Trace(eTraceError), "TIN File Reader: %lu triangles do not fit in the design memory.",
+                          static_cast<unsigned long>(m_triangles.m_nCount));
+      Fail();
+      return true;
+    }
   }
   if (m_file.Read(m_vecRecord.data(), m_triangles.m_nRecordSize) != m_triangles.m_nRecordSize) {
     WriteTraceIfEnabled(Trace(eTraceError),
@@ -252,8 +258,9 @@ bool CTINFileReader::ReadNextTriangle(CTINModel& model) {
   const C3DCoord* c = &vertices[vertex[2] - 1];
   if (!SamePoint(*a, *b) && !SamePoint(*b, *c) && !SamePoint(*a, *c)) {
     const CLineSegment side{a, b};
-    const bool added = side.SideOfEdge(c->x, c->y) == eSideLeft ? model.AddTriangle(a, c, b) != nullptr
-                                                                : model.AddTriangle(a, b, c) != nullptr;
+    const bool added = side.SideOfEdge(c->x, c->y) == eSideLeft
+                           ? model.AddTriangle(vertex[0] - 1, vertex[2] - 1, vertex[1] - 1)
+                           : model.AddTriangle(vertex[0] - 1, vertex[1] - 1, vertex[2] - 1);
     if (!added) {
       Fail();
       return true;

@@ -94,26 +94,22 @@ class TINFileReaderTest : public host::testing::CTempRootTest {
   }
 
   // The vertex numbers (from 1, sorted) of a triangle of the model.
-  static std::array<size_t, 3> Numbers(const CTINModel& model, const CTINTriangle* triangle) {
+  static std::array<size_t, 3> Numbers(const CTINModel& model, uint32_t triangle) {
     std::array<size_t, 3> numbers{};
-    const CChunkedArray<C3DCoord>& vertices = *model.GetVertices();
-    for (int k = 0; k < 3; ++k)
-      for (size_t i = 0; i < vertices.GetCount(); ++i)
-        if (&vertices[i] == triangle->GetVertex(k)) numbers[k] = i + 1;
+    for (int k = 0; k < 3; ++k) numbers[k] = model.GetRecord(triangle).m_anVertex[k] + 1;
     std::sort(numbers.begin(), numbers.end());
     return numbers;
   }
 
   // Walks one handle through scipy's targets, each answered with scipy's triangle.
   static void ExpectScipyTriangles(const CTINModel& model, const std::vector<CTarget>& targets) {
-    CTINDesignLocationHandle handle;
-    handle.m_pCurrent = model.GetFirstTriangle();
+    CTINDesignLocationHandle handle = TINTesting::FirstTriangleHandle();
     for (const CTarget& target : targets) {
-      const CTINTriangle* found = model.Walk(handle, target.m_dX, target.m_dY);
+      const uint32_t found = model.Locate(handle, target.m_dX, target.m_dY);
       if (target.m_aVertices[0] == 0) {
-        EXPECT_EQ(nullptr, found) << target.m_dX << ", " << target.m_dY;
+        EXPECT_EQ(CTINModel::kNoTriangle, found) << target.m_dX << ", " << target.m_dY;
       } else {
-        ASSERT_NE(nullptr, found) << target.m_dX << ", " << target.m_dY;
+        ASSERT_NE(CTINModel::kNoTriangle, found) << target.m_dX << ", " << target.m_dY;
         EXPECT_EQ(target.m_aVertices, Numbers(model, found)) << target.m_dX << ", " << target.m_dY;
       }
     }
@@ -146,7 +142,7 @@ TEST_F(TINFileReaderTest, EverySizeCombinationReadsTheSameSurface) {
           EXPECT_TRUE(trace.Contains("TIN File reader: discarding zero-width internal triangle (index 10)"));
           EXPECT_FALSE(trace.Contains("mismatch"));
           // Listed either way round, every triangle is stored clockwise.
-          for (size_t i = 0; i < model.GetTriangleCount(); ++i) EXPECT_LT(model.GetTriangle(i)->GetNormal().z, 0);
+          for (uint32_t i = 0; i < model.GetTriangleCount(); ++i) EXPECT_LT(model.GetNormal(i).z, 0);
           ExpectScipyTriangles(model, targets);
         }
 }
@@ -158,38 +154,18 @@ TEST_F(TINFileReaderTest, WalksOnAHoledSurfaceAgreeWithScipyAndWithEveryTriangle
   const CTINModel& model = *load.m_pModel;
   ExpectScipyTriangles(model, Targets("delaunay-hole.targets"));
   // Targets on vertices and on edges, visited in a row so that walks pass through vertices.
-  CTINDesignLocationHandle handle;
-  handle.m_pCurrent = model.GetFirstTriangle();
-  for (size_t i = 0; i < model.GetTriangleCount(); i += 7) {
-    const CTINTriangle* triangle = model.GetTriangle(i);
-    const C3DCoord* a = triangle->GetVertex(i % 3);
-    const C3DCoord* b = triangle->GetVertex((i + 1) % 3);
-    const C3DCoord points[2] = {*a, {(a->x + b->x) / 2, (a->y + b->y) / 2, 0}};
+  CTINDesignLocationHandle handle = TINTesting::FirstTriangleHandle();
+  for (uint32_t i = 0; i < model.GetTriangleCount(); i += 7) {
+    const C3DCoord& a = model.GetTriangleVertex(i, static_cast<int>(i % 3));
+    const C3DCoord& b = model.GetTriangleVertex(i, static_cast<int>((i + 1) % 3));
+    const C3DCoord points[2] = {a, {(a.x + b.x) / 2, (a.y + b.y) / 2, 0}};
     for (const C3DCoord& p : points) {
-      const CTINTriangle* found = model.Walk(handle, p.x + model.GetOriginX(), p.y + model.GetOriginY());
-      ASSERT_NE(nullptr, found) << p.x << ", " << p.y;
-      EXPECT_TRUE(found->ContainsPoint(p.x, p.y));
-      EXPECT_FALSE(std::isnan(CTINModel::HeightOnPlane(found, found->GetNormal(), p.x, p.y)));
+      const uint32_t found = model.Locate(handle, p.x + model.GetOriginX(), p.y + model.GetOriginY());
+      ASSERT_NE(CTINModel::kNoTriangle, found) << p.x << ", " << p.y;
+      EXPECT_TRUE(model.ContainsPoint(found, p.x, p.y));
+      EXPECT_FALSE(std::isnan(model.HeightOnPlane(found, model.GetNormal(found), p.x, p.y)));
     }
   }
-}
-
-TEST_F(TINFileReaderTest, WalksOnTheLinksOfAHoledSurfaceMatchWalksThroughTheObjects) {
-  const CLoad first = Load(Fixture("delaunay-hole.tin")), second = Load(Fixture("delaunay-hole.tin"));
-  ASSERT_FALSE(first.m_bError);
-  ASSERT_FALSE(second.m_bError);
-  const CTINModel& model = *first.m_pModel;
-  std::vector<std::pair<double, double>> targets;
-  for (const CTarget& target : Targets("delaunay-hole.targets"))
-    targets.emplace_back(target.m_dX - model.GetOriginX(), target.m_dY - model.GetOriginY());
-  for (size_t i = 0; i < model.GetTriangleCount(); i += 3) {
-    const CTINTriangle* triangle = model.GetTriangle(i);
-    const C3DCoord* a = triangle->GetVertex(i % 3);
-    const C3DCoord* b = triangle->GetVertex((i + 1) % 3);
-    targets.emplace_back(a->x, a->y);
-    targets.emplace_back((a->x + b->x) / 2, (a->y + b->y) / 2);
-  }
-  TINTesting::ExpectLinkedWalksMatchObjectWalks(model, *second.m_pModel, targets);
 }
 
 // Header offsets of the fields the cases change.

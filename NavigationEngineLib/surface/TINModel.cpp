@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <string>
-#include <type_traits>
 
 #include "SharedLib/trace/Trace.h"
 #include "host/kernel/Memory.h"
@@ -66,11 +67,28 @@ bool CTINTriangle::IsEdgeTriangle() const {
                      [](const CTriangleEdge* edge) { return edge->m_pSecond == nullptr; });
 }
 
-size_t CTINModel::CEdgeKeyHash::operator()(const CEdgeKey& key) const {
-  const auto low = reinterpret_cast<uintptr_t>(key.m_pLow);
-  const auto high = reinterpret_cast<uintptr_t>(key.m_pHigh);
-  return std::hash<uintptr_t>()(low * 0x9E3779B97F4A7C15ull ^ (high + (high >> 7)));
+namespace {
+
+constexpr uint32_t kAcrossNumber = CTINTriangleRecord::kAcrossNumber;
+constexpr int kAcrossSlotShift = CTINTriangleRecord::kAcrossSlotShift;
+constexpr uint32_t kAcrossFirst = CTINTriangleRecord::kAcrossFirst;
+constexpr uint32_t kAcrossBoundary = CTINTriangleRecord::kAcrossBoundary;
+constexpr uint32_t kNoEdge = 0xFFFFFFFF;
+
+int NextSide(int k) { return k == 2 ? 0 : k + 1; }
+
+// Blocks of 2 MiB and more are large blocks (host/kernel/Memory.h): a machine's walk reads the
+// records at scattered places, and huge pages spare it most of the address-translation misses.
+// Smaller ones come from the heap as they are.
+constexpr size_t kLargeBlock = size_t{2} << 20;
+void* AllocateBlock(size_t bytes) {
+  return bytes >= kLargeBlock ? host::AllocateLargeBlock(bytes) : std::malloc(bytes);
 }
+
+}  // namespace
+
+// Both kinds of block go back with free().
+void CTINModel::CBlockDeleter::operator()(void* block) const { host::FreeLargeBlock(block); }
 
 CTINModel::CTINModel() = default;
 CTINModel::~CTINModel() = default;
@@ -82,10 +100,9 @@ CWorldRect CTINModel::GetIndexExtents() const {
 }
 
 void CTINModel::SetVertices(std::unique_ptr<CChunkedArray<C3DCoord>> vertices) {
-  m_pVertices = std::move(vertices);
+  AdoptVertices(std::move(vertices));
   m_pEdgeIndex = std::make_unique<CQuadTreeContainer<CTriangleEdge>>(GetIndexExtents());
   m_bIndexCurrent = false;
-  m_bWalkLinksCurrent = false;
 }
 
 CSpatialContainer<CTriangleEdge>* CTINModel::GetEdgeIndex() const {
@@ -93,71 +110,93 @@ CSpatialContainer<CTriangleEdge>* CTINModel::GetEdgeIndex() const {
   return m_pEdgeIndex.get();
 }
 
-CTINTriangle* CTINModel::AddTriangle(const C3DCoord* v0, const C3DCoord* v1, const C3DCoord* v2) {
-  if (!m_bValid) return nullptr;
-  CTINTriangle* triangle = m_triangles.Append();
-  if (triangle == nullptr) {
+bool CTINModel::GrowRecords(size_t count) {
+  if (count <= m_nRecordCapacity) return true;
+  if (count >= kAcrossNumber) return false;
+  const uint64_t bytes = count * sizeof(CTINTriangleRecord);
+  CDesignMemoryCharge charge;
+  if (!charge.Add(bytes)) return false;
+  std::unique_ptr<CTINTriangleRecord[], CBlockDeleter> grown(static_cast<CTINTriangleRecord*>(AllocateBlock(bytes)));
+  if (grown == nullptr) return false;
+  if (m_nTriangles > 0) std::memcpy(grown.get(), m_pRecords.get(), m_nTriangles * sizeof(CTINTriangleRecord));
+  m_pRecords = std::move(grown);
+  m_nRecordCapacity = count;
+  m_recordCharge = std::move(charge);
+  return true;
+}
+
+bool CTINModel::ReserveTriangles(size_t count) { return GrowRecords(count); }
+
+void CTINModel::LogOutOfMemory() const {
+  WriteTraceIfEnabled(Trace(eTraceError), "TIN model: out of design memory after %lu triangles",
+                      static_cast<unsigned long>(m_nTriangles));
+}
+
+bool CTINModel::AddTriangle(uint32_t v0, uint32_t v1, uint32_t v2) {
+  if (!m_bValid) return false;
+  const size_t vertexCount = m_pVertices != nullptr ? m_pVertices->GetCount() : 0;
+  if (v0 >= vertexCount || v1 >= vertexCount || v2 >= vertexCount) {
     m_bValid = false;
-    WriteTraceIfEnabled(Trace(eTraceError), "TIN model: out of design memory after %lu triangles",
-                        static_cast<unsigned long>(m_triangles.GetCount()));
-    return nullptr;
+    WriteTraceIfEnabled(Trace(eTraceError), "TIN model: a triangle names a vertex beyond the %lu there are",
+                        static_cast<unsigned long>(vertexCount));
+    return false;
+  }
+  if (m_nTriangles == m_nRecordCapacity && !GrowRecords(std::max<size_t>(256, 2 * m_nRecordCapacity))) {
+    m_bValid = false;
+    LogOutOfMemory();
+    return false;
   }
   m_bIndexCurrent = false;
-  m_bWalkLinksCurrent = false;
-  const double area2 = (v1->x - v0->x) * (v2->y - v0->y) - (v1->y - v0->y) * (v2->x - v0->x);
+  const uint32_t triangle = m_nTriangles;
+  CTINTriangleRecord& record = m_pRecords[triangle];
+  record = CTINTriangleRecord{{v0, v1, v2}, {kAcrossNumber, kAcrossNumber, kAcrossNumber}};
+  const C3DCoord &a = GetVertex(v0), &b = GetVertex(v1), &c = GetVertex(v2);
+  const double area2 = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
   const bool zeroArea = area2 == 0;
-  const C3DCoord* corners[3] = {v0, v1, v2};
-  for (int k = 0; k < 3; ++k) {
-    const C3DCoord* start = corners[k];
-    const C3DCoord* end = corners[(k + 1) % 3];
-    const CEdgeKey key{std::min(start, end, std::less<>()), std::max(start, end, std::less<>())};
-    CTriangleEdge* shared = nullptr;
-    auto [first, last] = m_mapOpenEdges.equal_range(key);
-    for (auto it = first; it != last; ++it) {
-      CTriangleEdge* candidate = it->second;
-      if (candidate->m_pA == end && candidate->m_pB == start) {
-        shared = candidate;
-      } else if (zeroArea) {
-        shared = candidate;  // a sliver folds onto its neighbour without making the surface fold
-      } else {
-        m_bValid = false;
-        WriteTraceIfEnabled(Trace(eTraceError), "TIN design contains over-vertical face at NE %.15lg, %.15lg",
-                            candidate->m_pA->y + m_dOriginY, candidate->m_pA->x + m_dOriginX);
-        continue;
+  try {
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t start = record.m_anVertex[k];
+      const uint32_t end = record.m_anVertex[NextSide(k)];
+      const uint64_t key = uint64_t{std::min(start, end)} << 32 | std::max(start, end);
+      bool shared = false;
+      auto [first, last] = m_mapOpenSides.equal_range(key);
+      for (auto it = first; it != last; ++it) {
+        const uint32_t other = it->second >> 2;
+        const int slot = static_cast<int>(it->second & 3);
+        CTINTriangleRecord& candidate = m_pRecords[other];
+        const uint32_t candidateStart = candidate.m_anVertex[slot];
+        if (!(candidateStart == end && candidate.m_anVertex[NextSide(slot)] == start) && !zeroArea) {
+          // A sliver folds onto its neighbour without making the surface fold; anything else does.
+          m_bValid = false;
+          const C3DCoord& at = GetVertex(candidateStart);
+          WriteTraceIfEnabled(Trace(eTraceError), "TIN design contains over-vertical face at NE %.15lg, %.15lg",
+                              at.y + m_dOriginY, at.x + m_dOriginX);
+          continue;
+        }
+        candidate.m_anAcross[slot] = triangle | static_cast<uint32_t>(k) << kAcrossSlotShift | kAcrossFirst;
+        record.m_anAcross[k] = other | static_cast<uint32_t>(slot) << kAcrossSlotShift;
+        m_mapOpenSides.erase(it);
+        shared = true;
+        break;
       }
-      m_mapOpenEdges.erase(it);
-      break;
+      if (shared) continue;
+      record.m_anAcross[k] = kAcrossNumber | kAcrossFirst | kAcrossBoundary;
+      m_mapOpenSides.emplace(key, triangle << 2 | static_cast<uint32_t>(k));
+      ++m_nEdges;
     }
-    if (shared != nullptr) {
-      shared->m_pSecond = triangle;
-      triangle->m_apEdges[k] = shared;
-      continue;
-    }
-    CTriangleEdge* edge = m_edges.Append();
-    if (edge == nullptr) {
-      m_bValid = false;
-      WriteTraceIfEnabled(Trace(eTraceError), "TIN model: out of design memory after %lu triangles",
-                          static_cast<unsigned long>(m_triangles.GetCount()));
-      // The triangle stays counted but unusable: give it no half-made edges to be walked into.
-      for (int j = 0; j < k; ++j) {
-        CTriangleEdge* made = triangle->m_apEdges[j];
-        if (made->m_pSecond == triangle) made->m_pSecond = nullptr;
-      }
-      return nullptr;
-    }
-    edge->m_pA = start;
-    edge->m_pB = end;
-    edge->m_pFirst = triangle;
-    triangle->m_apEdges[k] = edge;
-    m_mapOpenEdges.emplace(key, edge);
+  } catch (const std::bad_alloc&) {
+    m_bValid = false;
+    LogOutOfMemory();
+    return false;
   }
-  return triangle;
+  ++m_nTriangles;
+  return true;
 }
 
 void CTINModel::FinishTriangles() const {
   EnsureEdgeIndex();
   std::lock_guard<std::mutex> hold(m_indexLock);
-  decltype(m_mapOpenEdges)().swap(m_mapOpenEdges);
+  decltype(m_mapOpenSides)().swap(m_mapOpenSides);
 }
 
 void CTINModel::EnsureEdgeIndex() const {
@@ -166,11 +205,42 @@ void CTINModel::EnsureEdgeIndex() const {
   if (m_bIndexCurrent.load(std::memory_order_relaxed)) return;
   if (m_pEdgeIndex == nullptr) m_pEdgeIndex = std::make_unique<CQuadTreeContainer<CTriangleEdge>>(GetIndexExtents());
   m_pEdgeIndex->Clear();
-  // The edges with one triangle, in the order they were made.
-  for (size_t i = 0; i < m_edges.GetCount(); ++i) {
-    CTriangleEdge& edge = const_cast<CTriangleEdge&>(m_edges[i]);
-    if (edge.m_pSecond == nullptr && edge.m_pFirst != nullptr) m_pEdgeIndex->Insert(edge.GetBoundingBox(), &edge);
+  m_vecBoundary = {};
+  m_vecBoundarySides = {};
+  m_boundaryCharge.Reset();
+  size_t count = 0;
+  for (uint32_t t = 0; t < m_nTriangles; ++t)
+    for (uint32_t across : m_pRecords[t].m_anAcross) count += (across & kAcrossBoundary) != 0 ? 1 : 0;
+  bool made = count < kAcrossNumber && m_boundaryCharge.Add(count * (sizeof(CTriangleEdge) + sizeof(uint32_t)));
+  if (made) {
+    try {
+      m_vecBoundary.reserve(count);
+      m_vecBoundarySides.reserve(count);
+    } catch (const std::bad_alloc&) {
+      made = false;
+    }
   }
+  if (!made) {
+    m_boundaryCharge.Reset();
+    WriteTraceIfEnabled(Trace(eTraceError), "TIN model: no design memory for the %lu boundary edges",
+                        static_cast<unsigned long>(count));
+  }
+  // Each boundary side's across word takes its edge's number; the edges go into the index in the
+  // triangles' order.
+  for (uint32_t t = 0; t < m_nTriangles && made; ++t) {
+    CTINTriangleRecord& record = m_pRecords[t];
+    for (int k = 0; k < 3; ++k) {
+      uint32_t& across = record.m_anAcross[k];
+      if ((across & kAcrossBoundary) == 0) continue;
+      across = (across & ~kAcrossNumber) | static_cast<uint32_t>(m_vecBoundary.size());
+      CTriangleEdge edge;
+      edge.m_pA = &GetVertex(record.m_anVertex[k]);
+      edge.m_pB = &GetVertex(record.m_anVertex[NextSide(k)]);
+      m_vecBoundary.push_back(edge);
+      m_vecBoundarySides.push_back(t << 2 | static_cast<uint32_t>(k));
+    }
+  }
+  for (CTriangleEdge& edge : m_vecBoundary) m_pEdgeIndex->Insert(edge.GetBoundingBox(), &edge);
   MakeStartGrid();
   m_bIndexCurrent.store(true, std::memory_order_release);
 }
@@ -180,9 +250,8 @@ void CTINModel::MakeStartGrid() const {
   grid.m_vecTriangles = {};
   grid.m_nColumns = grid.m_nRows = 0;
   grid.m_charge.Reset();
-  const size_t count = m_triangles.GetCount();
-  // Paged tiles walk from tile to tile: a jump inside one tile would leave the others out.
-  if (IsPaged() || count < 64 || count >= kNoStart) return;
+  const size_t count = m_nTriangles;
+  if (count < 64) return;
   const CWorldRect area = GetIndexExtents();
   const double width = area.m_dMaxX - area.m_dMinX, height = area.m_dMaxY - area.m_dMinY;
   if (!(width > 0 && height > 0)) return;
@@ -193,7 +262,7 @@ void CTINModel::MakeStartGrid() const {
   const auto cells = static_cast<size_t>(columns * rows);
   if (!grid.m_charge.Add(cells * sizeof(uint32_t))) return;
   try {
-    grid.m_vecTriangles.assign(cells, kNoStart);
+    grid.m_vecTriangles.assign(cells, kNoTriangle);
   } catch (const std::bad_alloc&) {
     grid.m_charge.Reset();
     return;
@@ -203,21 +272,18 @@ void CTINModel::MakeStartGrid() const {
   grid.m_dCell = cell;
   grid.m_nColumns = static_cast<uint32_t>(columns);
   grid.m_nRows = static_cast<uint32_t>(rows);
-  for (size_t i = 0; i < count; ++i) {
-    const CTINTriangle& triangle = m_triangles[i];
-    if (!triangle.IsComplete()) continue;
-    const C3DCoord inner = triangle.GetInteriorPoint();
+  for (uint32_t i = 0; i < count; ++i) {
+    const C3DCoord inner = GetInteriorPoint(i);
     const double column = std::floor((inner.x - grid.m_dMinX) / cell),
                  row = std::floor((inner.y - grid.m_dMinY) / cell);
     if (!(column >= 0 && column < columns && row >= 0 && row < rows)) continue;
     uint32_t& start = grid.m_vecTriangles[static_cast<size_t>(row) * grid.m_nColumns + static_cast<size_t>(column)];
-    if (start == kNoStart) start = static_cast<uint32_t>(i);
+    if (start == kNoTriangle) start = i;
   }
 }
 
 void CTINModel::JumpTowards(CTINDesignLocationHandle& handle, double x, double y) const {
   if (handle.m_dLastX == kNoValue || handle.m_dLastY == kNoValue) return;
-  EnsureEdgeIndex();
   const CStartGrid& grid = m_startGrid;
   if (grid.m_nColumns == 0) return;
   const double far = 3 * grid.m_dCell;
@@ -228,12 +294,9 @@ void CTINModel::JumpTowards(CTINDesignLocationHandle& handle, double x, double y
                row = std::floor((y - grid.m_dMinY) / grid.m_dCell);
   if (!(column >= 0 && column < grid.m_nColumns && row >= 0 && row < grid.m_nRows)) return;
   const uint32_t start = grid.m_vecTriangles[static_cast<size_t>(row) * grid.m_nColumns + static_cast<size_t>(column)];
-  if (start == kNoStart) return;
-  CTINTriangle* triangle = const_cast<CTINTriangle*>(&m_triangles[start]);
-  if (triangle == handle.m_pCurrent) return;
+  if (start == kNoTriangle || start == handle.m_nTriangleIndex) return;
   // The walk goes on from inside the start triangle, as from a handle given only a triangle.
-  const C3DCoord inner = triangle->GetInteriorPoint();
-  handle.m_pCurrent = triangle;
+  const C3DCoord inner = GetInteriorPoint(start);
   handle.m_nTriangleIndex = start;
   handle.m_dLastX = inner.x;
   handle.m_dLastY = inner.y;
@@ -241,20 +304,70 @@ void CTINModel::JumpTowards(CTINDesignLocationHandle& handle, double x, double y
   handle.m_bNormalValid = false;
 }
 
-CTINTriangle* CTINModel::GetTriangle(size_t index) const {
-  if (index >= m_triangles.GetCount()) return nullptr;
-  CTINTriangle* triangle = const_cast<CTINTriangle*>(&m_triangles[index]);
-  // A triangle left without edges when memory ran out is never handed out.
-  return triangle->m_apEdges[2] != nullptr ? triangle : nullptr;
+uint32_t CTINModel::GetNeighbour(uint32_t triangle, int k) const {
+  const uint32_t across = m_pRecords[triangle].m_anAcross[k];
+  return (across & kAcrossBoundary) != 0 ? kNoTriangle : across & kAcrossNumber;
 }
 
+bool CTINModel::ContainsPoint(uint32_t triangle, double x, double y) const {
+  const CTINTriangleRecord& record = m_pRecords[triangle];
+  for (int k = 0; k < 3; ++k) {
+    const C3DCoord& start = GetVertex(record.m_anVertex[k]);
+    const C3DCoord& end = GetVertex(record.m_anVertex[NextSide(k)]);
+    // The side as its edge runs: from the triangle that made it.
+    if ((record.m_anAcross[k] & kAcrossFirst) != 0) {
+      if (SideOfSegment(start, end, x, y) == eSideLeft) return false;
+    } else if (SideOfSegment(end, start, x, y) == eSideRight) {
+      return false;
+    }
+  }
+  return true;
+}
+
+C3DCoord CTINModel::GetNormal(uint32_t triangle) const {
+  const CTINTriangleRecord& record = m_pRecords[triangle];
+  const C3DCoord& v0 = GetVertex(record.m_anVertex[0]);
+  const C3DCoord a = GetVertex(record.m_anVertex[1]) - v0;
+  const C3DCoord b = GetVertex(record.m_anVertex[2]) - v0;
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+C3DCoord CTINModel::GetInteriorPoint(uint32_t triangle) const {
+  const CTINTriangleRecord& record = m_pRecords[triangle];
+  // The first side's ends in its edge's direction.
+  const bool first = (record.m_anAcross[0] & kAcrossFirst) != 0;
+  const C3DCoord& a = GetVertex(record.m_anVertex[first ? 0 : 1]);
+  const C3DCoord& b = GetVertex(record.m_anVertex[first ? 1 : 0]);
+  const C3DCoord& c = GetVertex(record.m_anVertex[2]);
+  return {((a.x + b.x) / 2 + c.x) / 2, ((a.y + b.y) / 2 + c.y) / 2, ((a.z + b.z) / 2 + c.z) / 2};
+}
+
+bool CTINModel::IsEdgeTriangle(uint32_t triangle) const {
+  const CTINTriangleRecord& record = m_pRecords[triangle];
+  return std::any_of(std::begin(record.m_anAcross), std::end(record.m_anAcross),
+                     [](uint32_t across) { return (across & kAcrossBoundary) != 0; });
+}
+
+double CTINModel::HeightOnPlane(uint32_t triangle, const C3DCoord& normal, double x, double y) const {
+  if (normal.z == 0) return kNoValue;
+  const C3DCoord& v = GetTriangleVertex(triangle, 0);
+  return v.z + (normal.x * (v.x - x) + normal.y * (v.y - y)) / normal.z;
+}
+
+CTINTriangle* CTINModel::GetTriangle(size_t) const { return nullptr; }
+
 CTINTriangle* CTINModel::GetRandomTriangle(uint32_t random) const {
-  if (m_triangles.GetCount() == 0) return nullptr;
-  return GetTriangle(random % m_triangles.GetCount());
+  const size_t count = GetTriangleCount();
+  if (count == 0) return nullptr;
+  return GetTriangle(random % count);
 }
 
 size_t CTINModel::CountEdgeTriangles() const {
   size_t count = 0;
+  if (!IsPaged()) {
+    for (uint32_t t = 0; t < m_nTriangles; ++t) count += IsEdgeTriangle(t) ? 1 : 0;
+    return count;
+  }
   for (size_t i = 0; i < GetTriangleCount(); ++i) {
     const CTINTriangle* triangle = GetTriangle(i);
     if (triangle != nullptr && triangle->IsEdgeTriangle()) ++count;
@@ -266,6 +379,11 @@ void CTINModel::CollectBoundaryEdges(std::vector<CTriangleEdge*>& edges) const {
   std::unique_ptr<CSpatialIterator<CTriangleEdge>> it(GetEdgeIndex()->Query(GetIndexExtents()));
   CTriangleEdge* edge = nullptr;
   while (it->Next(edge)) edges.push_back(edge);
+}
+
+uint64_t CTINModel::GetChargedBytes() const {
+  return (m_pVertices != nullptr ? m_pVertices->GetChargedBytes() : 0) + m_recordCharge.GetBytes() +
+         m_boundaryCharge.GetBytes() + m_startGrid.m_charge.GetBytes();
 }
 
 double CTINModel::HeightOnPlane(const CTINTriangle* triangle, const C3DCoord& normal, double x, double y) {
@@ -300,8 +418,9 @@ CSurfaceCrossing CTINModel::FindBoundaryCrossing(double s0x, double s0y, double 
   CTriangleEdge* edge = nullptr;
   while (it->Next(edge)) {
     if (edge == excluded || !edge->GetBoundingBox().Intersects(box)) continue;
-    // An edge whose triangle cannot be entered leads nowhere.
-    if (edge->m_pFirst == nullptr || !edge->m_pFirst->IsComplete()) continue;
+    // A tile's edge whose triangle cannot be entered leads nowhere (a whole model's edges name
+    // no triangle objects; all its triangles can be entered).
+    if (IsPaged() && (edge->m_pFirst == nullptr || !edge->m_pFirst->IsComplete())) continue;
     double x, y, u, t;
     if (!edge->IntersectSegments(s0x, s0y, s1x, s1y, eIntersectWithinBoth, x, y, u, t)) continue;
     // Parity by the half-open rule: an edge counts when exactly one of its ends lies left of the
@@ -322,84 +441,7 @@ void CTINModel::LogWorldPoint(const char* format, double x, double y) const {
   WriteTraceIfEnabled(Trace(eTraceError), format, x + m_dOriginX, y + m_dOriginY);
 }
 
-// What the walk reads of one triangle of a whole model. Vertices are numbers in the model's
-// vertex array, in the triangle's own order (V0 is GetVertex(0)); each across word describes
-// edge k (Vk -> Vk+1) in the kAcross* bits below.
-struct CTriangleLinks {
-  uint32_t m_anVertex[3];
-  uint32_t m_anAcross[3];
-};
-
-// A vertex as the walk reads it: its x and y, copied from the model's vertex, in a block of its
-// own (denser than the vertices, so that more of a machine's neighbourhood stays in the caches).
-struct CWalkPoint {
-  double x, y;
-};
-
-// A side of a triangle between two walk points, with the edge objects' arithmetic.
-struct CWalkSide {
-  const CWalkPoint* m_pA;
-  const CWalkPoint* m_pB;
-  ESideOfEdge SideOfEdge(double x, double y) const { return SideOfSegment(*m_pA, *m_pB, x, y); }
-  bool IntersectSegments(double s0x, double s0y, double s1x, double s1y, EIntersectMode mode, double& x, double& y,
-                         double& u, double& t) const {
-    return IntersectSegment(*m_pA, *m_pB, s0x, s0y, s1x, s1y, mode, x, y, u, t);
-  }
-};
-
 namespace {
-
-constexpr uint32_t kAcrossTriangle = 0x0FFFFFFF;  // the triangle across the edge; all set: none
-constexpr uint32_t kNoTriangle = kAcrossTriangle;
-constexpr int kAcrossSlotShift = 28;            // the edge's place (0 .. 2) in that triangle
-constexpr uint32_t kAcrossFirst = 1u << 30;     // this triangle made the edge: it runs Vk -> Vk+1
-constexpr uint32_t kAcrossBoundary = 1u << 31;  // the edge has no second triangle
-constexpr uint32_t kNoEdge = 0xFFFFFFFF;
-
-// Finds the number of an element of a chunked array from its address: the chunks sorted by
-// address, searched by halves.
-template <typename T>
-class CChunkLocator {
- public:
-  explicit CChunkLocator(const CChunkedArray<T>& array) : m_nCount(array.GetCount()) {
-    const size_t chunks = (m_nCount + CChunkedArray<T>::kChunkSize - 1) / CChunkedArray<T>::kChunkSize;
-    m_vecChunks.resize(chunks);
-    for (size_t c = 0; c < chunks; ++c)
-      m_vecChunks[c] = {reinterpret_cast<uintptr_t>(&array[c * CChunkedArray<T>::kChunkSize]), c};
-    std::sort(m_vecChunks.begin(), m_vecChunks.end());
-  }
-  static uint64_t GetBytesFor(size_t count) {
-    return (count / CChunkedArray<T>::kChunkSize + 1) * sizeof(std::pair<uintptr_t, size_t>);
-  }
-
-  // `near` (in and out) is where in the sorted chunks to look first: surfaces list neighbouring
-  // triangles and vertices close together, so a run of lookups mostly stays in one chunk.
-  bool Find(const T* element, uint32_t& index, size_t& near) const {
-    constexpr uintptr_t kChunkBytes = CChunkedArray<T>::kChunkSize * sizeof(T);
-    const auto address = reinterpret_cast<uintptr_t>(element);
-    auto it = m_vecChunks.begin() + static_cast<ptrdiff_t>(near < m_vecChunks.size() ? near : 0);
-    if (it == m_vecChunks.end() || address < it->first || address - it->first >= kChunkBytes) {
-      it = std::upper_bound(m_vecChunks.begin(), m_vecChunks.end(), std::make_pair(address, SIZE_MAX));
-      if (it == m_vecChunks.begin()) return false;
-      --it;
-      near = static_cast<size_t>(it - m_vecChunks.begin());
-    }
-    const uintptr_t offset = address - it->first;
-    if (offset % sizeof(T) != 0 || offset / sizeof(T) >= CChunkedArray<T>::kChunkSize) return false;
-    const size_t found = it->second * CChunkedArray<T>::kChunkSize + offset / sizeof(T);
-    if (found >= m_nCount) return false;
-    index = static_cast<uint32_t>(found);
-    return true;
-  }
-  bool Find(const T* element, uint32_t& index) const {
-    size_t near = 0;
-    return Find(element, index, near);
-  }
-
- private:
-  std::vector<std::pair<uintptr_t, size_t>> m_vecChunks;  // chunk address, chunk number
-  size_t m_nCount;
-};
 
 // Starts fetching the cache line at `p` for reading. An asm statement, not __builtin_prefetch:
 // GCC's dead-code pass drops the builtin from the walk once it is inlined there.
@@ -411,41 +453,24 @@ inline void PrefetchForRead(const void* p) {
 #endif
 }
 
-// A crossing as the walk keeps it: the edge left through (or none) and where.
+}  // namespace
+
+namespace {
+
+// A crossing as the walk keeps it: the edge left through (or none), where, and how far along
+// the edge from its start.
 template <typename TEdge>
 struct CWalkCrossing {
   TEdge m_edge;
   double m_dX = kNoValue;
   double m_dY = kNoValue;
+  double m_dT = kNoValue;
 };
 
 }  // namespace
 
-// One block each for the records and the points: a step then reads them without going through
-// a chunk table. Large blocks (host/kernel/Memory.h): a machine's walk reads them at scattered
-// places, and huge pages spare it most of the address-translation misses.
-struct CLargeBlockDeleter {
-  void operator()(void* block) const { host::FreeLargeBlock(block); }
-};
-template <typename T>
-using CLargeBlock = std::unique_ptr<T[], CLargeBlockDeleter>;
-// Trivial records: the block's bytes are the objects.
-template <typename T>
-CLargeBlock<T> MakeLargeBlock(size_t count) {
-  static_assert(std::is_trivial_v<T>);
-  return CLargeBlock<T>(static_cast<T*>(host::AllocateLargeBlock(count * sizeof(T))));
-}
-
-struct CTINModel::CWalkLinks {
-  explicit CWalkLinks(const CChunkedArray<CTINTriangle>& triangles) : m_locator(triangles) {}
-  CLargeBlock<CTriangleLinks> m_pRecords;  // by triangle number
-  CLargeBlock<CWalkPoint> m_pPoints;       // by vertex number
-  CChunkLocator<CTINTriangle> m_locator;
-  CDesignMemoryCharge m_charge;  // all of the above
-};
-
-// The walk over the triangle and edge objects: paged tiles, whose triangles link to copies in
-// other tiles, and whole models without links.
+// The walk over the triangle and edge objects of paged tiles, whose triangles link to copies in
+// other tiles.
 class CTINModel::CObjectTopology {
  public:
   using Triangle = CTINTriangle*;
@@ -456,18 +481,18 @@ class CTINModel::CObjectTopology {
 
   explicit CObjectTopology(const CTINModel& model) : m_model(model) {}
   bool IsPaged() const { return m_model.IsPaged(); }
-  static CTINTriangle* GetPointer(Triangle triangle) { return triangle; }
+  void LogOutline(Triangle triangle) const { m_model.LogTriangleOutline(triangle, nullptr); }
   static void Store(CTINDesignLocationHandle& handle, Triangle triangle) { handle.m_pCurrent = triangle; }
-  static bool FromObject(CTINTriangle* object, Triangle& triangle) {
-    triangle = object;
-    return true;
+  static bool FromBoundaryEdge(const CTriangleEdge* edge, Triangle& triangle) {
+    triangle = edge->m_pFirst;
+    return triangle != nullptr;
   }
   static const CTriangleEdge* GetEdgeObject(Edge edge) { return edge; }
   static bool Contains(Triangle triangle, double x, double y) { return triangle->ContainsPoint(x, y); }
   static C3DCoord GetInteriorPoint(Triangle triangle) { return triangle->GetInteriorPoint(); }
   static Crossing FindExit(Triangle triangle, double s0x, double s0y, double s1x, double s1y, Edge excluded) {
     const CSurfaceCrossing exit = FindExitEdge(triangle, s0x, s0y, s1x, s1y, excluded);
-    return Crossing{exit.m_pEdge, exit.m_dX, exit.m_dY};
+    return Crossing{exit.m_pEdge, exit.m_dX, exit.m_dY, exit.m_dT};
   }
   // The triangle across the edge, or none (also for one that is not complete).
   static Triangle GetAcross(Edge edge, Triangle triangle) {
@@ -481,12 +506,11 @@ class CTINModel::CObjectTopology {
   const CTINModel& m_model;
 };
 
-// The walk over a whole model's links: each step reads the record of the triangle entered and
-// its one new vertex, where the objects take the triangle, two or three edges and the vertex.
-// An edge is named by the triangle that the walk leaves through it and its place there
-// (4 t + k). The arithmetic is the objects' own, on the same points in the same order, so both
-// walks end in the same triangle at the same point.
-class CTINModel::CLinkedTopology {
+// The walk over a whole model's records: each step reads the record of the triangle entered and
+// its one new vertex. An edge is named by the triangle that the walk leaves through it and its
+// place there (4 t + k). Each side is tested in its edge's direction (from the triangle that
+// made it), so that the two triangles of an edge see it alike.
+class CTINModel::CRecordTopology {
  public:
   using Triangle = uint32_t;
   using Edge = uint32_t;
@@ -494,51 +518,43 @@ class CTINModel::CLinkedTopology {
   static constexpr Edge kNone = kNoEdge;
   static constexpr bool kMayCrossTiles = false;
 
-  CLinkedTopology(const CTINModel& model, const CWalkLinks& links)
-      : m_triangles(model.m_triangles),
-        m_pVertexChunks(model.m_pVertices->GetChunks()),
-        m_pRecords(links.m_pRecords.get()),
-        m_pPoints(links.m_pPoints.get()),
-        m_links(links) {}
+  explicit CRecordTopology(const CTINModel& model)
+      : m_model(model), m_pRecords(model.m_pRecords.get()), m_pVertexChunks(model.m_pVertexChunks) {}
   static constexpr bool IsPaged() { return false; }
-  CTINTriangle* GetPointer(Triangle triangle) const { return const_cast<CTINTriangle*>(&m_triangles[triangle]); }
-  void Store(CTINDesignLocationHandle& handle, Triangle triangle) const {
-    handle.m_pCurrent = GetPointer(triangle);
-    handle.m_nTriangleIndex = triangle;
-  }
-  bool FromObject(const CTINTriangle* object, Triangle& triangle) const {
-    return m_links.m_locator.Find(object, triangle);
+  void LogOutline(Triangle triangle) const { m_model.LogTriangleOutline(triangle, nullptr); }
+  static void Store(CTINDesignLocationHandle& handle, Triangle triangle) { handle.m_nTriangleIndex = triangle; }
+  bool FromBoundaryEdge(const CTriangleEdge* edge, Triangle& triangle) const {
+    const std::vector<CTriangleEdge>& edges = m_model.m_vecBoundary;
+    if (edges.empty() || edge < edges.data() || edge >= edges.data() + edges.size()) return false;
+    triangle = m_model.m_vecBoundarySides[static_cast<size_t>(edge - edges.data())] >> 2;
+    return true;
   }
   const CTriangleEdge* GetEdgeObject(Edge edge) const {
-    return edge == kNoEdge ? nullptr : m_triangles[edge >> 2].m_apEdges[edge & 3];
+    if (edge == kNoEdge) return nullptr;
+    const uint32_t across = Record(edge >> 2).m_anAcross[edge & 3];
+    const size_t number = across & kAcrossNumber;
+    if ((across & kAcrossBoundary) == 0 || number >= m_model.m_vecBoundary.size()) return nullptr;
+    return &m_model.m_vecBoundary[number];
   }
   bool Contains(Triangle triangle, double x, double y) const {
-    const CTriangleLinks& links = Record(triangle);
-    const CSides& sides = GetSides(triangle, links);
+    const CTINTriangleRecord& record = Record(triangle);
+    const CSides& sides = GetSides(triangle, record);
     for (int k = 0; k < 3; ++k) {
-      const bool first = (links.m_anAcross[k] & kAcrossFirst) != 0;
+      const bool first = (record.m_anAcross[k] & kAcrossFirst) != 0;
       const ESideOfEdge side = sides.m_aSide[k].SideOfEdge(x, y);
       if (first ? side == eSideLeft : side == eSideRight) return false;
     }
     return true;
   }
-  C3DCoord GetInteriorPoint(Triangle triangle) const {
-    const CTriangleLinks& links = Record(triangle);
-    // The first edge's ends in its own direction, as the objects hold them.
-    const bool first = (links.m_anAcross[0] & kAcrossFirst) != 0;
-    const C3DCoord& a = Vertex(links.m_anVertex[first ? 0 : 1]);
-    const C3DCoord& b = Vertex(links.m_anVertex[first ? 1 : 0]);
-    const C3DCoord& c = Vertex(links.m_anVertex[2]);
-    return {((a.x + b.x) / 2 + c.x) / 2, ((a.y + b.y) / 2 + c.y) / 2, ((a.z + b.z) / 2 + c.z) / 2};
-  }
+  C3DCoord GetInteriorPoint(Triangle triangle) const { return m_model.GetInteriorPoint(triangle); }
   // As FindExitEdge: the crossing nearest the segment's end, a tie replacing only a boundary edge.
   Crossing FindExit(Triangle triangle, double s0x, double s0y, double s1x, double s1y, Edge excluded) const {
-    const CTriangleLinks& links = Record(triangle);
+    const CTINTriangleRecord& record = Record(triangle);
     // The excluded edge is the one entered through: its place here is in the triangle left.
     int skip = -1;
     if (excluded != kNoEdge)
       skip = static_cast<int>(Record(excluded >> 2).m_anAcross[excluded & 3] >> kAcrossSlotShift) & 3;
-    const CSides& sides = GetSides(triangle, links);
+    const CSides& sides = GetSides(triangle, record);
     Crossing best{kNoEdge};
     double bestU = 0;
     bool bestOnBoundary = false;
@@ -547,148 +563,91 @@ class CTINModel::CLinkedTopology {
       double x, y, u, t;
       if (!sides.m_aSide[k].IntersectSegments(s0x, s0y, s1x, s1y, eIntersectWithinBoth, x, y, u, t)) continue;
       if (best.m_edge == kNoEdge || u > bestU || (u == bestU && bestOnBoundary)) {
-        best = Crossing{4 * triangle + static_cast<uint32_t>(k), x, y};
+        best = Crossing{4 * triangle + static_cast<uint32_t>(k), x, y, t};
         bestU = u;
-        bestOnBoundary = (links.m_anAcross[k] & kAcrossBoundary) != 0;
+        bestOnBoundary = (record.m_anAcross[k] & kAcrossBoundary) != 0;
       }
     }
     return best;
   }
+  // The height at t along the edge from its start.
+  double HeightAlongEdge(Edge edge, double t) const {
+    const CTINTriangleRecord& record = Record(edge >> 2);
+    const int k = static_cast<int>(edge & 3);
+    const bool first = (record.m_anAcross[k] & kAcrossFirst) != 0;
+    const C3DCoord& a = Vertex(record.m_anVertex[first ? k : NextSide(k)]);
+    const C3DCoord& b = Vertex(record.m_anVertex[first ? NextSide(k) : k]);
+    return a.z + (b.z - a.z) * t;
+  }
   // The walk names an edge by the triangle it stands in, so `triangle` is that one.
-  Triangle GetAcross(Edge edge, Triangle) const { return Record(edge >> 2).m_anAcross[edge & 3] & kAcrossTriangle; }
+  Triangle GetAcross(Edge edge, Triangle) const {
+    const uint32_t across = Record(edge >> 2).m_anAcross[edge & 3];
+    return (across & kAcrossBoundary) != 0 ? kNoTriangle : across & kAcrossNumber;
+  }
   static bool IsNone(Triangle triangle) { return triangle == kNoTriangle; }
-  // Starts fetching the records of the triangles across the edges: the walk goes on into one of
+  // Starts fetching the records of the triangles across the sides: the walk goes on into one of
   // them, in this query or (along a machine's path) in one of the next. (Their new vertices are
   // not asked for: that waits for the records, and costs more than it saves.)
   void PrefetchAcross(Triangle triangle) const {
-    const CTriangleLinks& links = Record(triangle);
-    PrefetchRecord(links.m_anAcross[0]);
-    PrefetchRecord(links.m_anAcross[1]);
-    PrefetchRecord(links.m_anAcross[2]);
+    const CTINTriangleRecord& record = Record(triangle);
+    PrefetchRecord(record.m_anAcross[0]);
+    PrefetchRecord(record.m_anAcross[1]);
+    PrefetchRecord(record.m_anAcross[2]);
   }
 
  private:
-  // The edges as their objects run: edge k goes Vk -> Vk+1 when this triangle made it, else the
-  // other way.
+  // The sides as their edges run.
   struct CSides {
-    CWalkSide m_aSide[3];
+    CLineSegment m_aSide[3];
   };
   // The last triangle's are kept: the walk tests each triangle it stands in twice or more.
-  const CSides& GetSides(Triangle triangle, const CTriangleLinks& links) const {
+  const CSides& GetSides(Triangle triangle, const CTINTriangleRecord& record) const {
     if (triangle == m_nSidesOf) return m_sides;
     m_nSidesOf = triangle;
-    const CWalkPoint* v[3] = {&m_pPoints[links.m_anVertex[0]], &m_pPoints[links.m_anVertex[1]],
-                              &m_pPoints[links.m_anVertex[2]]};
-    CSides& sides = m_sides;
+    const C3DCoord* v[3] = {&Vertex(record.m_anVertex[0]), &Vertex(record.m_anVertex[1]),
+                            &Vertex(record.m_anVertex[2])};
     for (int k = 0; k < 3; ++k) {
-      const CWalkPoint* start = v[k];
-      const CWalkPoint* end = v[k == 2 ? 0 : k + 1];
-      sides.m_aSide[k] = (links.m_anAcross[k] & kAcrossFirst) != 0 ? CWalkSide{start, end} : CWalkSide{end, start};
+      const C3DCoord* start = v[k];
+      const C3DCoord* end = v[NextSide(k)];
+      m_sides.m_aSide[k] =
+          (record.m_anAcross[k] & kAcrossFirst) != 0 ? CLineSegment{start, end} : CLineSegment{end, start};
     }
-    return sides;
+    return m_sides;
   }
-
   void PrefetchRecord(uint32_t across) const {
-    if ((across & kAcrossTriangle) != kNoTriangle) PrefetchForRead(&Record(across & kAcrossTriangle));
+    if ((across & kAcrossBoundary) == 0) PrefetchForRead(&Record(across & kAcrossNumber));
   }
   const C3DCoord& Vertex(uint32_t index) const {
     return m_pVertexChunks[index / CChunkedArray<C3DCoord>::kChunkSize][index % CChunkedArray<C3DCoord>::kChunkSize];
   }
-  const CTriangleLinks& Record(uint32_t triangle) const { return m_pRecords[triangle]; }
+  const CTINTriangleRecord& Record(uint32_t triangle) const { return m_pRecords[triangle]; }
 
-  const CChunkedArray<CTINTriangle>& m_triangles;
+  const CTINModel& m_model;
+  const CTINTriangleRecord* const m_pRecords;
   const std::unique_ptr<C3DCoord[]>* const m_pVertexChunks;
-  const CTriangleLinks* const m_pRecords;
-  const CWalkPoint* const m_pPoints;
-  const CWalkLinks& m_links;
   mutable Triangle m_nSidesOf = kNoTriangle;
   mutable CSides m_sides;
 };
 
-const CTINModel::CWalkLinks* CTINModel::GetWalkLinks() const {
-  if (m_bWalkLinksCurrent.load(std::memory_order_acquire)) return m_pWalkLinks.get();
-  std::lock_guard<std::mutex> hold(m_indexLock);
-  if (!m_bWalkLinksCurrent.load(std::memory_order_relaxed)) {
-    m_pWalkLinks.reset();
-    m_pWalkLinks = MakeWalkLinks();
-    m_bWalkLinksCurrent.store(true, std::memory_order_release);
-  }
-  return m_pWalkLinks.get();
-}
-
-std::unique_ptr<CTINModel::CWalkLinks> CTINModel::MakeWalkLinks() const {
-  const size_t count = m_triangles.GetCount();
-  if (IsPaged() || !m_bValid || m_pVertices == nullptr || count == 0 || count >= kNoTriangle ||
-      m_pVertices->GetCount() > UINT32_MAX)
-    return nullptr;
-  CDesignMemoryCharge vertexLocatorCharge;
-  auto links = std::make_unique<CWalkLinks>(m_triangles);
-  const size_t vertexCount = m_pVertices->GetCount();
-  const uint64_t blocks = count * sizeof(CTriangleLinks) + vertexCount * sizeof(CWalkPoint);
-  if (!links->m_charge.Add(CChunkLocator<CTINTriangle>::GetBytesFor(count) + blocks) ||
-      !vertexLocatorCharge.Add(CChunkLocator<C3DCoord>::GetBytesFor(vertexCount)) ||
-      !(links->m_pRecords = MakeLargeBlock<CTriangleLinks>(count)) ||
-      !(links->m_pPoints = MakeLargeBlock<CWalkPoint>(vertexCount))) {
-    WriteTraceIfEnabled(Trace(eTraceInfo), "TIN model: no design memory for the walk's triangle links");
-    return nullptr;
-  }
-  for (size_t v = 0; v < vertexCount; ++v) {
-    const C3DCoord& vertex = (*m_pVertices)[v];
-    links->m_pPoints[v] = CWalkPoint{vertex.x, vertex.y};
-  }
-  const CChunkLocator<C3DCoord> vertices(*m_pVertices);
-  size_t nearVertex = 0, nearTriangle = 0;
-  // Links answer for the objects only where each triangle holds three different edges, each edge
-  // runs between the triangle's vertices as its direction says, and the triangle across holds the
-  // edge once: what a damaged or folded surface breaks is walked through the objects.
-  for (size_t i = 0; i < count; ++i) {
-    const CTINTriangle* triangle = &m_triangles[i];
-    CTriangleLinks& record = links->m_pRecords[i];
-    const CTriangleEdge* const* edges = triangle->m_apEdges;
-    if (!triangle->IsComplete() || edges[0] == edges[1] || edges[1] == edges[2] || edges[0] == edges[2]) return nullptr;
-    for (int k = 0; k < 3; ++k) {
-      const CTriangleEdge* edge = edges[k];
-      const bool first = edge->m_pFirst == triangle;
-      if (!first && edge->m_pSecond != triangle) return nullptr;
-      // Where the edge ends must be where the next one starts.
-      const C3DCoord* end = first ? edge->m_pB : edge->m_pA;
-      if (end != triangle->GetVertex(k == 2 ? 0 : k + 1)) return nullptr;
-      if (!vertices.Find(triangle->GetVertex(k), record.m_anVertex[k], nearVertex)) return nullptr;
-      uint32_t across = kNoTriangle;
-      uint32_t slot = 0;
-      if (const CTINTriangle* neighbour = edge->GetOther(triangle)) {
-        if (!neighbour->IsComplete() || !links->m_locator.Find(neighbour, across, nearTriangle)) return nullptr;
-        int holding = 0;
-        for (uint32_t j = 0; j < 3; ++j)
-          if (neighbour->m_apEdges[j] == edge) {
-            slot = j;
-            ++holding;
-          }
-        if (holding != 1) return nullptr;
-      }
-      record.m_anAcross[k] = across | slot << kAcrossSlotShift | (first ? kAcrossFirst : 0) |
-                             (edge->m_pSecond == nullptr ? kAcrossBoundary : 0);
-    }
-  }
-  return links;
-}
-
 CTINTriangle* CTINModel::Walk(CTINDesignLocationHandle& handle, double worldX, double worldY, double worldZ) const {
   if (worldX == kNoValue || worldY == kNoValue || handle.m_pCurrent == nullptr) return nullptr;
-  JumpTowards(handle, worldX - m_dOriginX, worldY - m_dOriginY);
-  // Paged tiles have no links.
-  if (const CWalkLinks* links = GetWalkLinks()) {
-    uint32_t& start = handle.m_nTriangleIndex;
-    if ((start < m_triangles.GetCount() && &m_triangles[start] == handle.m_pCurrent) ||
-        links->m_locator.Find(handle.m_pCurrent, start))
-      return WalkOn(CLinkedTopology(*this, *links), start, handle, worldX, worldY, worldZ);
-  }
-  return WalkOn(CObjectTopology(*this), handle.m_pCurrent, handle, worldX, worldY, worldZ);
+  return WalkOn(CObjectTopology(*this), handle.m_pCurrent, handle, worldX, worldY, worldZ) ? handle.m_pCurrent
+                                                                                           : nullptr;
 }
 
+uint32_t CTINModel::Locate(CTINDesignLocationHandle& handle, double worldX, double worldY) const {
+  if (worldX == kNoValue || worldY == kNoValue || handle.m_nTriangleIndex >= m_nTriangles) return kNoTriangle;
+  EnsureEdgeIndex();
+  JumpTowards(handle, worldX - m_dOriginX, worldY - m_dOriginY);
+  return WalkOn(CRecordTopology(*this), handle.m_nTriangleIndex, handle, worldX, worldY, kNoValue)
+             ? handle.m_nTriangleIndex
+             : kNoTriangle;
+}
+
+// Whether the target lies on the surface; the handle's triangle is where the walk ended.
 template <typename TTopology>
-CTINTriangle* CTINModel::WalkOn(const TTopology& topology, typename TTopology::Triangle current,
-                                CTINDesignLocationHandle& handle, double worldX, double worldY, double worldZ) const {
+bool CTINModel::WalkOn(const TTopology& topology, typename TTopology::Triangle current,
+                       CTINDesignLocationHandle& handle, double worldX, double worldY, double worldZ) const {
   using Triangle = typename TTopology::Triangle;
   using Edge = typename TTopology::Edge;
   using Crossing = typename TTopology::Crossing;
@@ -702,13 +661,13 @@ CTINTriangle* CTINModel::WalkOn(const TTopology& topology, typename TTopology::T
     handle.m_dLastY = inner.y;
     handle.m_bInside = true;
   }
-  if (handle.m_dLastX == tx && handle.m_dLastY == ty) return handle.m_bInside ? handle.m_pCurrent : nullptr;
+  if (handle.m_dLastX == tx && handle.m_dLastY == ty) return handle.m_bInside;
   topology.PrefetchAcross(current);
   if (topology.Contains(current, tx, ty)) {
     handle.m_bInside = true;
     handle.m_dLastX = tx;
     handle.m_dLastY = ty;
-    return handle.m_pCurrent;
+    return true;
   }
 
   auto logLoop = [&](const char* text) {
@@ -745,7 +704,7 @@ CTINTriangle* CTINModel::WalkOn(const TTopology& topology, typename TTopology::T
         // on the number of triangles a walk may enter.
         if ((haveRemembered && current == remembered) || ++totalSteps > limit) {
           logLoop("TINModel - Walk - loop detected - From (%.15lg,%.15lg) to (%.15lg,%.15lg)");
-          return nullptr;
+          return false;
         }
         if (count % 16 == 0) {
           remembered = current;
@@ -782,7 +741,7 @@ CTINTriangle* CTINModel::WalkOn(const TTopology& topology, typename TTopology::T
         }
         setCurrent(neighbour);
         topology.PrefetchAcross(neighbour);
-        if (tracing) LogTriangleOutline(topology.GetPointer(neighbour), nullptr);
+        if (tracing) topology.LogOutline(neighbour);
         const Crossing next = topology.FindExit(neighbour, px, py, tx, ty, entry);
         if (next.m_edge == kNone) {
           exit.m_edge = kNone;
@@ -802,7 +761,7 @@ CTINTriangle* CTINModel::WalkOn(const TTopology& topology, typename TTopology::T
         py = inner.y;
         if (++totalSteps > limit) {
           logLoop("TINModel - Walk - loop detected - From (%.15lg,%.15lg) to (%.15lg,%.15lg)");
-          return nullptr;
+          return false;
         }
         continue;
       }
@@ -815,24 +774,24 @@ CTINTriangle* CTINModel::WalkOn(const TTopology& topology, typename TTopology::T
           handle.m_dLastX = tx;
           handle.m_dLastY = ty;
         }
-        return handle.m_bInside ? handle.m_pCurrent : nullptr;
+        return handle.m_bInside;
       }
     }
     // Off the surface (or just left it at px, py): where does the line to the target come back?
     if (++totalSteps > limit) {
       logLoop("TINModel - Walk - loop detected - From (%.15lg,%.15lg) to (%.15lg,%.15lg)");
-      return nullptr;
+      return false;
     }
     const CSurfaceCrossing crossing = FindBoundaryCrossing(px, py, tx, ty, topology.GetEdgeObject(lastExit));
     Triangle entered{};
-    if (crossing.m_pEdge == nullptr || !topology.FromObject(crossing.m_pEdge->m_pFirst, entered)) break;
+    if (crossing.m_pEdge == nullptr || !topology.FromBoundaryEdge(crossing.m_pEdge, entered)) break;
     if (topology.Contains(entered, tx, ty)) {
       // The target lies on the outline, in the triangle of the edge it crosses last.
       setCurrent(entered);
       handle.m_bInside = true;
       handle.m_dLastX = tx;
       handle.m_dLastY = ty;
-      return handle.m_pCurrent;
+      return true;
     }
     // An even count means the target is off the surface, unless the line meets the outline at a
     // vertex (it may run along an edge there, which no count sees): then enter and walk.
@@ -850,7 +809,7 @@ CTINTriangle* CTINModel::WalkOn(const TTopology& topology, typename TTopology::T
   handle.m_bInside = false;
   handle.m_dLastX = tx;
   handle.m_dLastY = ty;
-  return nullptr;
+  return false;
 }
 
 void CTINModel::DesignElevations(const CTINTriangle* start, double startX, double startY, double endX, double endY,
@@ -886,6 +845,34 @@ void CTINModel::DesignElevations(const CTINTriangle* start, double startX, doubl
       }
       if (!neighbour->IsComplete()) return;
     }
+    current = neighbour;
+  }
+}
+
+void CTINModel::DesignElevations(uint32_t start, double startX, double startY, double endX, double endY,
+                                 std::vector<C3DCoord>& points) const {
+  if (start >= m_nTriangles) return;
+  const double s0x = startX - m_dOriginX;
+  const double s0y = startY - m_dOriginY;
+  const double s1x = endX - m_dOriginX;
+  const double s1y = endY - m_dOriginY;
+  const CRecordTopology topology(*this);
+  uint32_t current = start;
+  uint32_t excluded = kNoEdge;
+  // Each triangle along a straight line is entered once; more steps mean a damaged surface.
+  for (size_t step = 0; step <= GetWalkStepLimit(); ++step) {
+    const CRecordTopology::Crossing exit = topology.FindExit(current, s0x, s0y, s1x, s1y, excluded);
+    if (exit.m_edge == kNoEdge) {
+      if (!ContainsPoint(current, s1x, s1y)) return;
+      const double z = HeightOnPlane(current, GetNormal(current), s1x, s1y);
+      if (z != kNoValue) points.push_back({endX, endY, z});
+      return;
+    }
+    points.push_back(
+        {exit.m_dX + m_dOriginX, exit.m_dY + m_dOriginY, topology.HeightAlongEdge(exit.m_edge, exit.m_dT)});
+    const uint32_t neighbour = topology.GetAcross(exit.m_edge, current);
+    if (neighbour == kNoTriangle) return;
+    excluded = exit.m_edge;
     current = neighbour;
   }
 }
@@ -928,6 +915,18 @@ void CTINModel::LogTriangleOutline(const CTINTriangle* triangle, const char* pre
   for (int k = 0; k < 3; ++k) {
     const C3DCoord* v = triangle->GetVertex(k);
     snprintf(text, sizeof text, "%.5lf,%.5lf ", v->x + m_dOriginX, v->y + m_dOriginY);
+    line += text;
+  }
+  line += "close";
+  WriteTraceIfEnabled(Trace(eTraceInfo), "%s", line.c_str());
+}
+
+void CTINModel::LogTriangleOutline(uint32_t triangle, const char* prefix) const {
+  std::string line = prefix != nullptr ? std::string(prefix) + " line " : std::string("line ");
+  char text[96];
+  for (int k = 0; k < 3; ++k) {
+    const C3DCoord& v = GetTriangleVertex(triangle, k);
+    snprintf(text, sizeof text, "%.5lf,%.5lf ", v.x + m_dOriginX, v.y + m_dOriginY);
     line += text;
   }
   line += "close";

@@ -1,17 +1,18 @@
 #pragma once
-// The triangulated surface model (TIN): vertices, triangles and the edges they share, with a
-// spatial index of the edges on the surface's outer boundary. Coordinates inside a model are
-// local doubles in metres: x = easting minus the origin easting, y = northing minus the origin
-// northing, z = elevation. Log lines print world coordinates (local plus origin).
+// The triangulated surface model (TIN): vertices and triangles, with a spatial index of the
+// edges on the surface's outer boundary. Coordinates inside a model are local doubles in metres:
+// x = easting minus the origin easting, y = northing minus the origin northing, z = elevation.
+// Log lines print world coordinates (local plus origin).
 //
-// Triangles are stored clockwise seen from above: a triangle lies to the right of each of its
-// edges when it is that edge's first triangle, and to the left when it is the second. A model is
-// built once (SetVertices, then AddTriangle one by one, then FinishTriangles) and afterwards only
-// read, from any number of threads; it takes no lock once built. A location handle is used by
-// one thread at a time.
+// Triangles are stored clockwise seen from above. A whole model (the navigation engine's) keeps
+// one compact record a triangle (its three vertex numbers and what lies across each side) and
+// names triangles by number; it is built once (SetVertices, then AddTriangle one by one, then
+// FinishTriangles) and afterwards only read, from any number of threads; it takes no lock once
+// built. Paged tiles (CPagedTINModel) keep triangle and edge objects, which link to their copies
+// in other tiles, and are walked through them. A location handle is used by one thread at a time.
 //
-// Vertices, triangles and edges live in chunked arrays charged to the design memory budget; a
-// model that the budget cannot hold stops growing and is no longer valid.
+// Vertices and records are charged to the design memory budget; a model that the budget cannot
+// hold stops growing and is no longer valid.
 
 #include <algorithm>
 #include <atomic>
@@ -108,8 +109,9 @@ struct CLineSegment {
   CWorldRect GetBoundingBox() const { return CWorldRect(GetMinX(), GetMinY(), GetMaxX(), GetMaxY()); }
 };
 
-// No virtual functions: a whole model holds about 1.5 edges a triangle, and a table pointer in
-// each would cost 12 bytes a triangle. What only paged tiles keep lives in CPagedTriangleEdge.
+// An edge of a paged tile (no virtual functions: a tile holds about 1.5 a triangle; what only
+// paged tiles keep lives in CPagedTriangleEdge), or one of a whole model's boundary edges, which
+// name no triangle objects (both triangles null).
 class CTriangleEdge : public CLineSegment {
  public:
   // The triangle across the edge from `triangle`, or null.
@@ -163,8 +165,24 @@ struct CSurfaceCrossing {
   bool m_bThroughVertex = false;  // boundary crossings: one of them lies at an end of its edge
 };
 
+// A whole model's triangle: its vertices (numbers in the vertex array, clockwise) and, for each
+// side k (Vk -> Vk+1), an across word: the triangle across and that side's place there, or on
+// the boundary the boundary edge's number once the edge index is made. 24 bytes.
+struct CTINTriangleRecord {
+  static constexpr uint32_t kAcrossNumber = 0x0FFFFFFF;  // the triangle across, or the boundary edge
+  static constexpr int kAcrossSlotShift = 28;            // the side's place (0 .. 2) in the triangle across
+  static constexpr uint32_t kAcrossFirst = 1u << 30;     // this triangle made the edge: it runs Vk -> Vk+1
+  static constexpr uint32_t kAcrossBoundary = 1u << 31;  // no triangle across
+
+  uint32_t m_anVertex[3];
+  uint32_t m_anAcross[3];
+};
+
 class CTINModel {
  public:
+  // No triangle (a whole model's triangle numbers).
+  static constexpr uint32_t kNoTriangle = UINT32_MAX;
+
   CTINModel();
   virtual ~CTINModel();
   CTINModel(const CTINModel&) = delete;
@@ -188,29 +206,70 @@ class CTINModel {
   // by 1 m on every side. Call after SetOrigin and SetExtents.
   void SetVertices(std::unique_ptr<CChunkedArray<C3DCoord>> vertices);
   const CChunkedArray<C3DCoord>* GetVertices() const { return m_pVertices.get(); }
-  // Adds the triangle V0, V1, V2 (clockwise, vertices of this model) and matches its sides with
-  // the edges so far; null, with the model no longer valid, when memory runs out.
-  CTINTriangle* AddTriangle(const C3DCoord* v0, const C3DCoord* v1, const C3DCoord* v2);
-  // Ends building: the edge index takes the boundary edges and the build-time edge map goes.
+  // Makes room for `count` triangles at once (the file says how many), so that building copies
+  // no records; false when the budget or the heap refuses (the model stays as it was).
+  bool ReserveTriangles(size_t count);
+  // Adds the triangle V0, V1, V2 (clockwise, numbers of this model's vertices) and matches its
+  // sides with the sides so far; false, with the model no longer valid, when memory runs out or
+  // a number names no vertex.
+  bool AddTriangle(uint32_t v0, uint32_t v1, uint32_t v2);
+  // Ends building: the edge index takes the boundary edges, the start grid is made and the
+  // build-time side map goes.
   void FinishTriangles() const;
 
-  virtual size_t GetTriangleCount() const { return m_triangles.GetCount(); }
-  virtual size_t GetEdgeCount() const { return m_edges.GetCount(); }
-  // Null for a triangle that is not complete.
+  virtual size_t GetTriangleCount() const { return m_nTriangles; }
+  virtual size_t GetEdgeCount() const { return m_nEdges; }
+  size_t CountEdgeTriangles() const;
+  // The edges with one triangle (a whole model's name no triangle objects).
+  void CollectBoundaryEdges(std::vector<CTriangleEdge*>& edges) const;
+  // The bytes charged to the design memory budget for the vertices, the records, the boundary
+  // edges and their index, and the start grid.
+  uint64_t GetChargedBytes() const;
+
+  // A whole model's triangles, by number (< GetTriangleCount()).
+  const CTINTriangleRecord& GetRecord(uint32_t triangle) const { return m_pRecords[triangle]; }
+  const C3DCoord& GetVertex(uint32_t number) const {
+    return m_pVertexChunks[number / CChunkedArray<C3DCoord>::kChunkSize][number % CChunkedArray<C3DCoord>::kChunkSize];
+  }
+  // Vertex k (0 .. 2) of the triangle.
+  const C3DCoord& GetTriangleVertex(uint32_t triangle, int k) const {
+    return GetVertex(m_pRecords[triangle].m_anVertex[k]);
+  }
+  // The triangle across side k (Vk -> Vk+1), or kNoTriangle.
+  uint32_t GetNeighbour(uint32_t triangle, int k) const;
+  // Inside or on a side's line.
+  bool ContainsPoint(uint32_t triangle, double x, double y) const;
+  // (V1 - V0) x (V2 - V0).
+  C3DCoord GetNormal(uint32_t triangle) const;
+  // ((A + B) / 2 + C) / 2 with A, B the ends of the first side and C the third vertex.
+  C3DCoord GetInteriorPoint(uint32_t triangle) const;
+  bool IsEdgeTriangle(uint32_t triangle) const;
+  // The height on the triangle's plane at the local point; 1e308 when the plane is vertical.
+  double HeightOnPlane(uint32_t triangle, const C3DCoord& normal, double x, double y) const;
+  double HeightOnPlaneAtWorld(uint32_t triangle, const C3DCoord& normal, double worldX, double worldY) const {
+    return HeightOnPlane(triangle, normal, worldX - m_dOriginX, worldY - m_dOriginY);
+  }
+  // The triangle under the world target, walking a whole model from the handle's triangle
+  // (m_nTriangleIndex); updates the handle. kNoTriangle off the surface or for a handle without
+  // a triangle of this model.
+  uint32_t Locate(CTINDesignLocationHandle& handle, double worldX, double worldY) const;
+  // The surface points along the line from the start to the end point (world), starting in
+  // triangle `start`: every side crossing, then the end point.
+  void DesignElevations(uint32_t start, double startX, double startY, double endX, double endY,
+                        std::vector<C3DCoord>& points) const;
+  void LogTriangleOutline(uint32_t triangle, const char* prefix) const;
+
+  // Paged tiles' triangle objects. A whole model has none: null.
   virtual CTINTriangle* GetTriangle(size_t index) const;
   CTINTriangle* GetFirstTriangle() const { return GetTriangle(0); }
   // The triangle at (random mod count); null for a model without triangles.
   CTINTriangle* GetRandomTriangle(uint32_t random) const;
-  size_t CountEdgeTriangles() const;
-  void CollectBoundaryEdges(std::vector<CTriangleEdge*>& edges) const;
-
   // The height on the triangle's plane at the local point; 1e308 when the plane is vertical.
   static double HeightOnPlane(const CTINTriangle* triangle, const C3DCoord& normal, double x, double y);
   double HeightOnPlaneAtWorld(const CTINTriangle* triangle, const C3DCoord& normal, double worldX,
                               double worldY) const {
     return HeightOnPlane(triangle, normal, worldX - m_dOriginX, worldY - m_dOriginY);
   }
-
   // The edge (other than `excluded`) through which the local segment leaves the triangle: of
   // the edges it crosses, the crossing nearest the segment's end.
   static CSurfaceCrossing FindExitEdge(const CTINTriangle* triangle, double s0x, double s0y, double s1x, double s1y,
@@ -218,11 +277,10 @@ class CTINModel {
   // The boundary crossing of the local segment nearest its end (edge null when none).
   CSurfaceCrossing FindBoundaryCrossing(double s0x, double s0y, double s1x, double s1y,
                                         const CTriangleEdge* excluded) const;
-
-  // The triangle under the world target, walking from the handle's triangle; updates the handle.
+  // The triangle object under the world target, walking a paged tile from the handle's triangle
+  // (m_pCurrent); updates the handle. Null for a whole model.
   CTINTriangle* Walk(CTINDesignLocationHandle& handle, double worldX, double worldY, double worldZ = kNoValue) const;
-  // The surface points along the line from the start to the end point (world), starting in
-  // `start`: every edge crossing, then the end point.
+  // DesignElevations over triangle objects.
   void DesignElevations(const CTINTriangle* start, double startX, double startY, double endX, double endY,
                         std::vector<C3DCoord>& points) const;
   // The edge of `neighbour` (or of a copy of it, which `neighbour` then becomes) whose other
@@ -237,21 +295,16 @@ class CTINModel {
   // The edges with one triangle, searched by the walk's boundary crossings.
   virtual CSpatialContainer<CTriangleEdge>* GetEdgeIndex() const;
   // Takes the vertices without any edge index (paged tiles keep their own).
-  void AdoptVertices(std::unique_ptr<CChunkedArray<C3DCoord>> vertices) { m_pVertices = std::move(vertices); }
+  void AdoptVertices(std::unique_ptr<CChunkedArray<C3DCoord>> vertices) {
+    m_pVertices = std::move(vertices);
+    m_pVertexChunks = m_pVertices != nullptr ? m_pVertices->GetChunks() : nullptr;
+  }
   void SetValid(bool valid) { m_bValid = valid; }
 
   double m_dTileOriginX = 0;
   double m_dTileOriginY = 0;
 
  private:
-  struct CEdgeKey {
-    const C3DCoord* m_pLow;
-    const C3DCoord* m_pHigh;
-    bool operator==(const CEdgeKey&) const = default;
-  };
-  struct CEdgeKeyHash {
-    size_t operator()(const CEdgeKey& key) const;
-  };
   void EnsureEdgeIndex() const;
   // Far jumps: a coarse grid over the surface whose cells name a triangle lying in them, made
   // with the edge index. A walk to a target many cells away starts from the target's cell
@@ -259,44 +312,52 @@ class CTINModel {
   struct CStartGrid {
     double m_dMinX = 0, m_dMinY = 0, m_dCell = 0;
     uint32_t m_nColumns = 0, m_nRows = 0;
-    std::vector<uint32_t> m_vecTriangles;  // by cell, row by row; kNoStart where none lies
+    std::vector<uint32_t> m_vecTriangles;  // by cell, row by row; kNoTriangle where none lies
     CDesignMemoryCharge m_charge;
   };
-  static constexpr uint32_t kNoStart = UINT32_MAX;
   void MakeStartGrid() const;
   // Moves the handle onto the start triangle of the target's cell when that is much nearer the
   // target than the handle's last point (local coordinates).
   void JumpTowards(CTINDesignLocationHandle& handle, double x, double y) const;
-  // A whole model's triangles as compact links (what the walk reads, one record a triangle),
-  // made on the first walk after building; null when the budget refuses them or the model's
-  // edges are not consistent enough for them to walk exactly as the edges do.
-  struct CWalkLinks;
-  // The two ways the walk reads the surface: through the triangle and edge objects (paged tiles,
-  // or a model without links), or through the links.
+  // The two ways the walk reads the surface: through the triangle and edge objects (paged tiles)
+  // or through a whole model's records.
   class CObjectTopology;
-  class CLinkedTopology;
-  const CWalkLinks* GetWalkLinks() const;
-  std::unique_ptr<CWalkLinks> MakeWalkLinks() const;
+  class CRecordTopology;
   template <typename TTopology>
-  CTINTriangle* WalkOn(const TTopology& topology, typename TTopology::Triangle current,
-                       CTINDesignLocationHandle& handle, double worldX, double worldY, double worldZ) const;
+  bool WalkOn(const TTopology& topology, typename TTopology::Triangle current, CTINDesignLocationHandle& handle,
+              double worldX, double worldY, double worldZ) const;
+  bool GrowRecords(size_t count);
+  void LogOutOfMemory() const;
   CWorldRect GetIndexExtents() const;
   void LogWorldPoint(const char* format, double x, double y) const;
+
+  struct CBlockDeleter {
+    void operator()(void* block) const;
+  };
 
   double m_dOriginX = 0;
   double m_dOriginY = 0;
   CWorldRect m_extents;
   std::unique_ptr<CChunkedArray<C3DCoord>> m_pVertices;
-  CChunkedArray<CTINTriangle> m_triangles;
-  CChunkedArray<CTriangleEdge> m_edges;
+  const std::unique_ptr<C3DCoord[]>* m_pVertexChunks = nullptr;  // m_pVertices' chunk table
+  // A whole model's records, one block in the triangles' order.
+  std::unique_ptr<CTINTriangleRecord[], CBlockDeleter> m_pRecords;
+  uint32_t m_nTriangles = 0;
+  size_t m_nRecordCapacity = 0;
+  size_t m_nEdges = 0;
+  CDesignMemoryCharge m_recordCharge;
   bool m_bValid = true;
-  // While building: the edges that have one triangle so far, by their two vertices.
-  mutable std::unordered_multimap<CEdgeKey, CTriangleEdge*, CEdgeKeyHash> m_mapOpenEdges;
+  // While building: the sides that have one triangle so far, by their two vertex numbers (low
+  // in the high half), as triangle number times 4 plus the side's place.
+  mutable std::unordered_multimap<uint64_t, uint32_t> m_mapOpenSides;
+  // A whole model's boundary edges (made when building ends) with their triangle (number times 4
+  // plus the side's place), and the index over them.
+  mutable std::vector<CTriangleEdge> m_vecBoundary;
+  mutable std::vector<uint32_t> m_vecBoundarySides;
+  mutable CDesignMemoryCharge m_boundaryCharge;
   // The boundary edges, filled when building ends (or on the first query after it).
   mutable std::unique_ptr<CQuadTreeContainer<CTriangleEdge>> m_pEdgeIndex;
   mutable CStartGrid m_startGrid;  // made and read as the edge index is
   mutable std::atomic<bool> m_bIndexCurrent{false};
-  mutable std::unique_ptr<CWalkLinks> m_pWalkLinks;
-  mutable std::atomic<bool> m_bWalkLinksCurrent{false};  // m_pWalkLinks answers for the triangles there are
-  mutable std::mutex m_indexLock;                        // making the edge index or the walk links
+  mutable std::mutex m_indexLock;  // making the edge index
 };

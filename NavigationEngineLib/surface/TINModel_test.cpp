@@ -14,17 +14,19 @@ namespace {
 
 using namespace TINTesting;
 
-bool Contains(const std::vector<const CTINTriangle*>& list, const CTINTriangle* triangle) {
+constexpr uint32_t kNone = CTINModel::kNoTriangle;
+
+bool Contains(const std::vector<uint32_t>& list, uint32_t triangle) {
   return std::find(list.begin(), list.end(), triangle) != list.end();
 }
 
 // Walks a handle from the model's first triangle to the local target and checks the answer
 // against every triangle: a triangle that contains the target, or none when none does.
 void ExpectWalkAgrees(const CTINModel& model, CTINDesignLocationHandle& handle, double x, double y) {
-  const CTINTriangle* found = model.Walk(handle, x + model.GetOriginX(), y + model.GetOriginY());
+  const uint32_t found = model.Locate(handle, x + model.GetOriginX(), y + model.GetOriginY());
   const auto truth = TrianglesContaining(model, x, y);
   if (truth.empty()) {
-    EXPECT_EQ(nullptr, found) << x << ", " << y;
+    EXPECT_EQ(kNone, found) << x << ", " << y;
     EXPECT_FALSE(handle.m_bInside);
   } else {
     EXPECT_TRUE(Contains(truth, found)) << x << ", " << y;
@@ -76,16 +78,22 @@ TEST(TINModel, GridTopologyAndPlaneHeights) {
   for (const CTriangleEdge* edge : boundary) EXPECT_EQ(nullptr, edge->m_pSecond);
   EXPECT_EQ(12u, model->CountEdgeTriangles());
 
-  for (size_t i = 0; i < model->GetTriangleCount(); ++i) {
-    const CTINTriangle* triangle = model->GetTriangle(i);
+  for (uint32_t t = 0; t < model->GetTriangleCount(); ++t) {
     // Clockwise: the normal points down, and the interior point is inside.
-    EXPECT_LT(triangle->GetNormal().z, 0);
-    const C3DCoord inner = triangle->GetInteriorPoint();
-    EXPECT_TRUE(triangle->ContainsPoint(inner.x, inner.y));
+    EXPECT_LT(model->GetNormal(t).z, 0);
+    const C3DCoord inner = model->GetInteriorPoint(t);
+    EXPECT_TRUE(model->ContainsPoint(t, inner.x, inner.y));
+    EXPECT_NEAR(PlaneHeight(inner.x, inner.y), model->HeightOnPlane(t, model->GetNormal(t), inner.x, inner.y), 1e-9);
     EXPECT_NEAR(PlaneHeight(inner.x, inner.y),
-                CTINModel::HeightOnPlane(triangle, triangle->GetNormal(), inner.x, inner.y), 1e-9);
-    EXPECT_NEAR(PlaneHeight(inner.x, inner.y),
-                model->HeightOnPlaneAtWorld(triangle, triangle->GetNormal(), inner.x + 1000, inner.y + 2000), 1e-9);
+                model->HeightOnPlaneAtWorld(t, model->GetNormal(t), inner.x + 1000, inner.y + 2000), 1e-9);
+    // Each side's neighbour holds this triangle across the same two vertices.
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t across = model->GetNeighbour(t, k);
+      if (across == kNone) continue;
+      int back = 0;
+      for (int j = 0; j < 3; ++j) back += model->GetNeighbour(across, j) == t ? 1 : 0;
+      EXPECT_EQ(1, back) << t << " " << k;
+    }
   }
 }
 
@@ -94,10 +102,9 @@ TEST(TINModel, AVerticalTriangleHasNoHeight) {
   source.m_vecVertices = {{0, 0, 0}, {1, 0, 0}, {2, 0, 5}};
   source.m_vecTriangles = {{0, 1, 2}};
   const auto model = BuildModel(source);
-  const CTINTriangle* triangle = model->GetFirstTriangle();
-  ASSERT_NE(nullptr, triangle);
-  EXPECT_EQ(0, triangle->GetNormal().z);
-  EXPECT_EQ(kNoValue, CTINModel::HeightOnPlane(triangle, triangle->GetNormal(), 0.5, 0));
+  ASSERT_EQ(1u, model->GetTriangleCount());
+  EXPECT_EQ(0, model->GetNormal(0u).z);
+  EXPECT_EQ(kNoValue, model->HeightOnPlane(0u, model->GetNormal(0u), 0.5, 0));
 }
 
 TEST(TINModel, AFoldedFaceClearsTheValidityFlagButASliverDoesNot) {
@@ -123,6 +130,8 @@ TEST(TINModel, AFoldedFaceClearsTheValidityFlagButASliverDoesNot) {
   }
 }
 
+// Targets anywhere (outside, in the hole, in the notch), on vertices and on grid lines, in a row
+// so that walks run through vertices and along edges, and across the whole surface.
 TEST(TINModel, WalkAgreesWithEveryTriangleForRandomEdgeAndVertexTargets) {
   // A 12 x 10 grid of 5 m cells with a 3 x 2 hole and a notch in the outline.
   const auto model = BuildModel(
@@ -133,9 +142,8 @@ TEST(TINModel, WalkAgreesWithEveryTriangleForRandomEdgeAndVertexTargets) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> anywhere(-10, 70);
   std::uniform_int_distribution<int> node(0, 12);
-  CTINDesignLocationHandle handle;
-  handle.m_pCurrent = model->GetFirstTriangle();
-  for (int i = 0; i < 400; ++i) {
+  CTINDesignLocationHandle handle = FirstTriangleHandle();
+  for (int i = 0; i < 1000; ++i) {
     switch (i % 4) {
       case 0:
       case 1: ExpectWalkAgrees(*model, handle, anywhere(random), anywhere(random)); break;
@@ -149,45 +157,33 @@ TEST(TINModel, WalkAgreesWithEveryTriangleForRandomEdgeAndVertexTargets) {
   }
 }
 
-// Targets anywhere (outside, in the hole, in the notch), on vertices and on grid lines, in a row
-// so that walks run through vertices and along edges, and across the whole surface.
-TEST(TINModel, WalksOnTheLinksMatchWalksThroughTheObjects) {
+// A grid whose vertices are moved off its lines: targets inside it and on its vertices. (A target
+// halfway along a side may end in the triangle beyond it, which holds it to the last bit.)
+TEST(TINModel, WalkAgreesWithEveryTriangleOnAnUnevenGrid) {
   std::mt19937 random(11);
   std::uniform_real_distribution<double> jitter(-1.2, 1.2);
-  const auto holed = [](size_t i, size_t j) { return (i >= 4 && i < 7 && j >= 3 && j < 5) || (i >= 10 && j >= 8); };
-  CTINSource grid = MakeGrid(12, 10, 5.0, holed);
-  CTINSource uneven = grid;
+  CTINSource uneven = MakeGrid(12, 10, 5.0);
   for (C3DCoord& v : uneven.m_vecVertices) {
     v.x += jitter(random);
     v.y += jitter(random);
   }
-  std::uniform_real_distribution<double> anywhere(-10, 70);
-  std::uniform_int_distribution<int> node(0, 12);
-  std::vector<std::pair<double, double>> targets;
-  for (int i = 0; i < 3000; ++i) {
-    switch (i % 5) {
-      case 0: targets.emplace_back(anywhere(random), anywhere(random)); break;
-      case 1: targets.emplace_back(5.0 * node(random), 5.0 * std::min(node(random), 10)); break;
-      case 2: targets.emplace_back(5.0 * node(random), anywhere(random)); break;
-      case 3: targets.emplace_back(anywhere(random), 5.0 * std::min(node(random), 10)); break;
-      default: targets.push_back(targets.back()); break;
-    }
-  }
-  for (const CTINSource* source : {&grid, &uneven}) {
-    SCOPED_TRACE(source == &grid ? "grid" : "uneven grid");
-    const auto linked = BuildModel(*source, 512000, 6700000), objects = BuildModel(*source, 512000, 6700000);
-    // And the model's own vertices (the uneven grid's lines through vertices run elsewhere).
-    std::vector<std::pair<double, double>> all = targets;
-    for (size_t i = 0; i < source->m_vecVertices.size(); i += 3)
-      all.emplace_back(source->m_vecVertices[i].x, source->m_vecVertices[i].y);
-    ExpectLinkedWalksMatchObjectWalks(*linked, *objects, all);
+  const auto model = BuildModel(uneven, 512000, 6700000);
+  ASSERT_TRUE(model->IsValid());
+  std::uniform_real_distribution<double> across(3, 57), up(3, 47);
+  CTINDesignLocationHandle handle = FirstTriangleHandle();
+  for (int i = 0; i < 600; ++i) ExpectWalkAgrees(*model, handle, across(random), up(random));
+  for (uint32_t t = 0; t < model->GetTriangleCount(); t += 3) {
+    const C3DCoord& a = model->GetTriangleVertex(t, 0);
+    const C3DCoord& b = model->GetTriangleVertex(t, 1);
+    if (a.x < 3 || a.x > 57 || a.y < 3 || a.y > 47 || b.x < 3 || b.x > 57 || b.y < 3 || b.y > 47) continue;
+    ExpectWalkAgrees(*model, handle, a.x, a.y);
+    ExpectWalkAgrees(*model, handle, b.x, b.y);
   }
 }
 
 TEST(TINModel, WalkAlongADiagonalPassesThroughVertices) {
   const auto model = BuildModel(MakeGrid(8, 8, 1.0));
-  CTINDesignLocationHandle handle;
-  handle.m_pCurrent = model->GetFirstTriangle();
+  CTINDesignLocationHandle handle = FirstTriangleHandle();
   // The line from (0.1, 0.1) to (7.9, 7.9) runs along the cells' diagonals through every vertex.
   ExpectWalkAgrees(*model, handle, 0.1, 0.1);
   ExpectWalkAgrees(*model, handle, 7.9, 7.9);
@@ -201,29 +197,37 @@ TEST(TINModel, AWalkFromOutsideEntersAtTheBoundaryAndHolesGiveNone) {
   // A ring: a 9 x 9 grid without its middle 3 x 3 cells.
   const auto model =
       BuildModel(MakeGrid(9, 9, 1.0, [](size_t i, size_t j) { return i >= 3 && i < 6 && j >= 3 && j < 6; }));
-  CTINDesignLocationHandle handle;
-  handle.m_pCurrent = model->GetFirstTriangle();
-  EXPECT_EQ(nullptr, model->Walk(handle, -5, -5));  // beyond the outline
+  CTINDesignLocationHandle handle = FirstTriangleHandle();
+  EXPECT_EQ(kNone, model->Locate(handle, -5, -5));  // beyond the outline
   EXPECT_FALSE(handle.m_bInside);
-  EXPECT_EQ(nullptr, model->Walk(handle, 4.5, 4.5));           // from outside into the hole
-  const CTINTriangle* inside = model->Walk(handle, 7.5, 4.5);  // across the hole into the ring
-  ASSERT_NE(nullptr, inside);
-  EXPECT_TRUE(inside->ContainsPoint(7.5, 4.5));
-  EXPECT_EQ(nullptr, model->Walk(handle, 4.2, 4.6));  // out into the hole again
-  EXPECT_EQ(nullptr, model->Walk(handle, 20, 4.5));   // and off the far side
+  EXPECT_EQ(kNone, model->Locate(handle, 4.5, 4.5));        // from outside into the hole
+  const uint32_t inside = model->Locate(handle, 7.5, 4.5);  // across the hole into the ring
+  ASSERT_NE(kNone, inside);
+  EXPECT_TRUE(model->ContainsPoint(inside, 7.5, 4.5));
+  EXPECT_EQ(kNone, model->Locate(handle, 4.2, 4.6));  // out into the hole again
+  EXPECT_EQ(kNone, model->Locate(handle, 20, 4.5));   // and off the far side
   ExpectWalkAgrees(*model, handle, 1.5, 4.5);         // back in on the near side, across the hole
-  EXPECT_EQ(nullptr, model->Walk(handle, kNoValue, 1));
+  EXPECT_EQ(kNone, model->Locate(handle, kNoValue, 1));
   CTINDesignLocationHandle none;
-  EXPECT_EQ(nullptr, model->Walk(none, 1, 1));
+  EXPECT_EQ(kNone, model->Locate(none, 1, 1));
+}
+
+// Far targets on a surface large enough for a start grid: the walks that jump to a cell's start
+// triangle end in a triangle that holds the target.
+TEST(TINModel, FarTargetsAreReachedFromTheStartGrid) {
+  const auto model = BuildModel(MakeGrid(100, 100, 1.0));
+  CTINDesignLocationHandle jumping = FirstTriangleHandle();
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> anywhere(0.05, 99.95);
+  for (int i = 0; i < 200; ++i) ExpectWalkAgrees(*model, jumping, anywhere(random), anywhere(random));
 }
 
 TEST(TINModel, DesignElevationsFollowThePlane) {
   const auto model = BuildModel(MakeGrid(6, 6, 2.0), 100, 200);
   std::vector<C3DCoord> points;
-  CTINDesignLocationHandle handle;
-  handle.m_pCurrent = model->GetFirstTriangle();
-  const CTINTriangle* start = model->Walk(handle, 100.5, 201.0);
-  ASSERT_NE(nullptr, start);
+  CTINDesignLocationHandle handle = FirstTriangleHandle();
+  const uint32_t start = model->Locate(handle, 100.5, 201.0);
+  ASSERT_NE(kNone, start);
   model->DesignElevations(start, 100.5, 201.0, 111.0, 209.5, points);
   ASSERT_GE(points.size(), 8u);
   for (const C3DCoord& p : points) EXPECT_NEAR(PlaneHeight(p.x - 100, p.y - 200), p.z, 1e-9) << p.x << ", " << p.y;
@@ -236,60 +240,70 @@ TEST(TINModel, DesignElevationsFollowThePlane) {
   EXPECT_DOUBLE_EQ(112.0, points.back().x);
 }
 
-// A model of more triangles than a table of 1020 chunks of 256 could hold.
+// A model of more triangles than a table of 1020 chunks of 256 could hold, in at most 48 bytes a
+// triangle with everything the walk reads.
 TEST(TINModel, CountsBeyondTheOldChunkTableGrowWithinTheBudget) {
   const auto model = BuildModel(MakeGrid(362, 362, 1.0));
   ASSERT_TRUE(model->IsValid());
   ASSERT_EQ(262088u, model->GetTriangleCount());
   EXPECT_GT(model->GetEdgeCount(), 261120u);
-  CTINDesignLocationHandle handle;
-  handle.m_pCurrent = model->GetFirstTriangle();
-  const CTINTriangle* last = model->Walk(handle, 361.7, 361.2);
-  ASSERT_NE(nullptr, last);
-  EXPECT_EQ(model->GetTriangle(model->GetTriangleCount() - 2), last);
-  EXPECT_NEAR(PlaneHeight(361.7, 361.2), CTINModel::HeightOnPlane(last, last->GetNormal(), 361.7, 361.2), 1e-9);
+  CTINDesignLocationHandle handle = FirstTriangleHandle();
+  const uint32_t last = model->Locate(handle, 361.7, 361.2);
+  ASSERT_NE(kNone, last);
+  EXPECT_EQ(model->GetTriangleCount() - 2, last);
+  EXPECT_NEAR(PlaneHeight(361.7, 361.2), model->HeightOnPlane(last, model->GetNormal(last), 361.7, 361.2), 1e-9);
+  EXPECT_LE(static_cast<double>(model->GetChargedBytes()) / static_cast<double>(model->GetTriangleCount()), 48.0);
 }
 
 TEST(TINModel, ASurfaceBeyondTheBudgetIsRefused) {
   const CTINSource grid = MakeGrid(40, 40, 1.0);
   const uint64_t before = CDesignMemoryBudget::GetUsed();
   {
-    const CScopedDesignMemoryLimit limit(before + 64 * 1024);
+    const CScopedDesignMemoryLimit limit(before + 48 * 1024);
     CTraceCapture trace;
     const auto model = BuildModel(grid);
     EXPECT_FALSE(model->IsValid());
     EXPECT_LT(model->GetTriangleCount(), grid.m_vecTriangles.size());
     EXPECT_TRUE(trace.Contains("TIN model: out of design memory"));
-    EXPECT_EQ(nullptr, model->AddTriangle(&(*model->GetVertices())[0], &(*model->GetVertices())[1],
-                                          &(*model->GetVertices())[2]));
+    EXPECT_FALSE(model->AddTriangle(0, 1, 2));
   }
   EXPECT_EQ(before, CDesignMemoryBudget::GetUsed());
 }
 
-TEST(TINModel, AnEmptyModelHasNoRandomTriangle) {
+TEST(TINModel, ATriangleNamingNoVertexIsRefused) {
+  CTINSource source;
+  source.m_vecVertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  const auto model = BuildModel(source);
+  CTraceCapture trace;
+  EXPECT_FALSE(model->AddTriangle(0, 1, 3));
+  EXPECT_FALSE(model->IsValid());
+  EXPECT_TRUE(trace.Contains("TIN model: a triangle names a vertex beyond the 3 there are"));
+}
+
+TEST(TINModel, AnEmptyModelHasNoTriangleToLocate) {
   const auto model = BuildModel(CTINSource{});
-  EXPECT_EQ(nullptr, model->GetRandomTriangle(12345));
-  EXPECT_EQ(nullptr, model->GetFirstTriangle());
-  const auto grid = BuildModel(MakeGrid(2, 2, 1.0));
-  EXPECT_EQ(grid->GetTriangle(12345 % 8), grid->GetRandomTriangle(12345));
+  EXPECT_EQ(0u, model->GetTriangleCount());
+  CTINDesignLocationHandle handle = FirstTriangleHandle();
+  EXPECT_EQ(kNone, model->Locate(handle, 0, 0));
 }
 
 // A damaged surface whose neighbours lead round a cycle of 20 triangles, longer than the
 // 16-step check can see: the walk ends with the loop line instead of circling for ever.
 TEST(TINModel, AWalkRoundALongCycleEnds) {
   const auto model = BuildModel(MakeGrid(30, 1, 1.0));
-  // The vertical edge at x = 10 leads back into the first cell instead of the eleventh.
-  CTINTriangle* west = const_cast<CTINTriangle*>(TrianglesContaining(*model, 9.9, 0.5).front());
-  CTINTriangle* first = const_cast<CTINTriangle*>(TrianglesContaining(*model, 0.1, 0.5).front());
-  for (CTriangleEdge* edge : west->m_apEdges) {
-    if (edge->m_pA->x != 10 || edge->m_pB->x != 10) continue;
-    (edge->m_pFirst == west ? edge->m_pSecond : edge->m_pFirst) = first;
+  // The vertical side at x = 10 leads back into the first cell instead of the eleventh.
+  const uint32_t west = TrianglesContaining(*model, 9.9, 0.5).front();
+  const uint32_t first = TrianglesContaining(*model, 0.1, 0.5).front();
+  auto& record = const_cast<CTINTriangleRecord&>(model->GetRecord(west));
+  for (int k = 0; k < 3; ++k) {
+    if (model->GetTriangleVertex(west, k).x != 10 || model->GetTriangleVertex(west, (k + 1) % 3).x != 10) continue;
+    record.m_anAcross[k] = (record.m_anAcross[k] & ~CTINTriangleRecord::kAcrossNumber) | first;
   }
   CTraceCapture trace;
   CTINDesignLocationHandle handle;
-  handle.m_pCurrent = first;
-  EXPECT_EQ(first, model->Walk(handle, 0.2, 0.4));
-  EXPECT_EQ(nullptr, model->Walk(handle, 25.5, 0.5));
+  handle.m_nTriangleIndex = first;
+  EXPECT_EQ(first, model->Locate(handle, 0.2, 0.4));
+  EXPECT_EQ(kNone, model->Locate(handle, 25.5, 0.5));
   EXPECT_TRUE(trace.Contains("TINModel - Walk - loop detected - From (0.2,0.4) to (25.5,0.5)"));
 }
 

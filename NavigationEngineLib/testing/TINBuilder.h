@@ -7,9 +7,7 @@
 
 #include <array>
 #include <cstddef>
-#include <map>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "NavigationEngineLib/storage/DesignMemoryBudget.h"
@@ -34,11 +32,9 @@ inline std::unique_ptr<CTINModel> BuildModel(const CTINSource& source, double or
   model->SetVertices(std::move(vertices));
   const CChunkedArray<C3DCoord>& stored = *model->GetVertices();
   for (const auto& t : source.m_vecTriangles) {
-    const C3DCoord* a = &stored[t[0]];
-    const C3DCoord* b = &stored[t[1]];
-    const C3DCoord* c = &stored[t[2]];
-    const CLineSegment side{a, b};
-    if (side.SideOfEdge(c->x, c->y) == eSideLeft)
+    const CLineSegment side{&stored[t[0]], &stored[t[1]]};
+    const auto a = static_cast<uint32_t>(t[0]), b = static_cast<uint32_t>(t[1]), c = static_cast<uint32_t>(t[2]);
+    if (side.SideOfEdge(stored[c].x, stored[c].y) == eSideLeft)
       model->AddTriangle(a, c, b);
     else
       model->AddTriangle(a, b, c);
@@ -76,54 +72,18 @@ inline CTINSource MakeGrid(size_t columns, size_t rows, double cell) {
 }
 
 // The triangles that contain the local point, by testing every one.
-inline std::vector<const CTINTriangle*> TrianglesContaining(const CTINModel& model, double x, double y) {
-  std::vector<const CTINTriangle*> found;
-  for (size_t i = 0; i < model.GetTriangleCount(); ++i)
-    if (model.GetTriangle(i)->ContainsPoint(x, y)) found.push_back(model.GetTriangle(i));
+inline std::vector<uint32_t> TrianglesContaining(const CTINModel& model, double x, double y) {
+  std::vector<uint32_t> found;
+  for (uint32_t i = 0; i < model.GetTriangleCount(); ++i)
+    if (model.ContainsPoint(i, x, y)) found.push_back(i);
   return found;
 }
 
-// A whole model keeps compact links for its walk, made on its first walk when the budget allows;
-// a model whose first walk finds no room walks through the triangle and edge objects from then
-// on. Returns whether the links were made.
-inline bool FirstWalk(const CTINModel& model, bool allowLinks) {
-  const uint64_t before = CDesignMemoryBudget::GetUsed();
-  {
-    const CScopedDesignMemoryLimit limit(allowLinks ? CDesignMemoryBudget::GetLimit() : before);
-    CTINDesignLocationHandle handle;
-    handle.m_pCurrent = model.GetFirstTriangle();
-    model.Walk(handle, model.GetOriginX(), model.GetOriginY());
-  }
-  return CDesignMemoryBudget::GetUsed() > before;
-}
-
-// Walks one handle on each model through the local targets, the first model walking on its
-// links and the second (the same surface) through its objects, and expects every walk to end in
-// the same triangle with the same handle.
-inline void ExpectLinkedWalksMatchObjectWalks(const CTINModel& linked, const CTINModel& objects,
-                                              const std::vector<std::pair<double, double>>& targets) {
-  ASSERT_EQ(linked.GetTriangleCount(), objects.GetTriangleCount());
-  ASSERT_TRUE(FirstWalk(linked, true));
-  ASSERT_FALSE(FirstWalk(objects, false));
-  auto numbers = [](const CTINModel& model) {
-    std::map<const CTINTriangle*, size_t> map{{nullptr, SIZE_MAX}};
-    for (size_t i = 0; i < model.GetTriangleCount(); ++i) map[model.GetTriangle(i)] = i;
-    return map;
-  };
-  const auto linkedNumbers = numbers(linked), objectNumbers = numbers(objects);
-  CTINDesignLocationHandle a, b;
-  a.m_pCurrent = linked.GetFirstTriangle();
-  b.m_pCurrent = objects.GetFirstTriangle();
-  for (const auto& [x, y] : targets) {
-    const CTINTriangle* foundA = linked.Walk(a, x + linked.GetOriginX(), y + linked.GetOriginY());
-    const CTINTriangle* foundB = objects.Walk(b, x + objects.GetOriginX(), y + objects.GetOriginY());
-    ASSERT_EQ(objectNumbers.at(foundB), linkedNumbers.at(foundA)) << x << ", " << y;
-    ASSERT_EQ(objectNumbers.at(b.m_pCurrent), linkedNumbers.at(a.m_pCurrent)) << x << ", " << y;
-    ASSERT_EQ(b.m_bInside, a.m_bInside) << x << ", " << y;
-    ASSERT_EQ(b.m_bNormalValid, a.m_bNormalValid) << x << ", " << y;
-    ASSERT_EQ(b.m_dLastX, a.m_dLastX) << x << ", " << y;
-    ASSERT_EQ(b.m_dLastY, a.m_dLastY) << x << ", " << y;
-  }
+// A handle on the model's first triangle, as the navigation engine seeds one.
+inline CTINDesignLocationHandle FirstTriangleHandle() {
+  CTINDesignLocationHandle handle;
+  handle.m_nTriangleIndex = 0;
+  return handle;
 }
 
 }  // namespace TINTesting
