@@ -193,10 +193,99 @@ bool CTINModel::AddTriangle(uint32_t v0, uint32_t v1, uint32_t v2) {
   return true;
 }
 
-void CTINModel::FinishTriangles() const {
-  EnsureEdgeIndex();
-  std::lock_guard<std::mutex> hold(m_indexLock);
+void CTINModel::FinishTriangles() {
   decltype(m_mapOpenSides)().swap(m_mapOpenSides);
+  if (m_bValid && m_nTriangles >= kOrderedFrom && PutInSpaceFillingOrder()) m_bIndexCurrent = false;
+  EnsureEdgeIndex();
+}
+
+namespace {
+
+// The place of a point of the area along a Hilbert curve through a grid of 65536 x 65536 cells:
+// points near each other along the curve lie near each other in the area.
+uint32_t HilbertCode(const CWorldRect& area, double x, double y) {
+  const auto scaled = [](double value, double low, double high) {
+    const double f = high > low ? (value - low) / (high - low) : 0;
+    return static_cast<uint32_t>(std::clamp(f, 0.0, 1.0) * 65535.0);
+  };
+  uint32_t cx = scaled(x, area.m_dMinX, area.m_dMaxX), cy = scaled(y, area.m_dMinY, area.m_dMaxY);
+  uint32_t code = 0;
+  for (uint32_t s = 1u << 15; s > 0; s >>= 1) {
+    const uint32_t rx = (cx & s) != 0 ? 1 : 0, ry = (cy & s) != 0 ? 1 : 0;
+    code += s * s * ((3 * rx) ^ ry);
+    // Turn the quadrant so that the curve's lower levels run on from this one.
+    if (ry == 0) {
+      if (rx == 1) {
+        cx = 0xFFFF - cx;
+        cy = 0xFFFF - cy;
+      }
+      std::swap(cx, cy);
+    }
+  }
+  return code;
+}
+
+// The new place of each element when they are sorted by their codes (ties keep their order).
+std::vector<uint32_t> PlacesByCode(std::vector<uint64_t>& codes) {
+  std::sort(codes.begin(), codes.end());
+  std::vector<uint32_t> places(codes.size());
+  for (size_t i = 0; i < codes.size(); ++i) places[codes[i] & 0xFFFFFFFF] = static_cast<uint32_t>(i);
+  return places;
+}
+
+// Moves element i to places[i], following each cycle of the permutation once.
+template <typename TAt>
+void Permute(size_t count, const std::vector<uint32_t>& places, TAt at) {
+  std::vector<bool> moved(count, false);
+  for (size_t i = 0; i < count; ++i) {
+    if (moved[i]) continue;
+    auto carried = at(i);
+    for (size_t j = i;;) {
+      moved[j] = true;
+      const size_t to = places[j];
+      if (to == i) {
+        at(i) = carried;
+        break;
+      }
+      std::swap(carried, at(to));
+      j = to;
+    }
+  }
+}
+
+}  // namespace
+
+bool CTINModel::PutInSpaceFillingOrder() {
+  const size_t vertexCount = m_pVertices->GetCount();
+  if (vertexCount > UINT32_MAX) return false;
+  const CWorldRect area = GetIndexExtents();
+  try {
+    std::vector<uint64_t> codes(vertexCount);
+    for (size_t v = 0; v < vertexCount; ++v) {
+      const C3DCoord& vertex = GetVertex(static_cast<uint32_t>(v));
+      codes[v] = uint64_t{HilbertCode(area, vertex.x, vertex.y)} << 32 | v;
+    }
+    std::vector<uint32_t> places = PlacesByCode(codes);
+    CChunkedArray<C3DCoord>& vertices = *m_pVertices;
+    Permute(vertexCount, places, [&](size_t i) -> C3DCoord& { return vertices[i]; });
+    for (uint32_t t = 0; t < m_nTriangles; ++t)
+      for (uint32_t& v : m_pRecords[t].m_anVertex) v = places[v];
+    codes.resize(m_nTriangles);
+    for (uint32_t t = 0; t < m_nTriangles; ++t) {
+      const C3DCoord inner = GetInteriorPoint(t);
+      codes[t] = uint64_t{HilbertCode(area, inner.x, inner.y)} << 32 | t;
+    }
+    places = PlacesByCode(codes);
+    Permute(m_nTriangles, places, [&](size_t i) -> CTINTriangleRecord& { return m_pRecords[i]; });
+    for (uint32_t t = 0; t < m_nTriangles; ++t)
+      for (uint32_t& across : m_pRecords[t].m_anAcross)
+        if ((across & kAcrossBoundary) == 0) across = (across & ~kAcrossNumber) | places[across & kAcrossNumber];
+  } catch (const std::bad_alloc&) {
+    // Each permutation takes its tables before it moves anything, and the vertices' new order
+    // alone leaves a consistent model.
+    return false;
+  }
+  return true;
 }
 
 void CTINModel::EnsureEdgeIndex() const {

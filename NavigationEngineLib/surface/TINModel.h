@@ -213,9 +213,13 @@ class CTINModel {
   // sides with the sides so far; false, with the model no longer valid, when memory runs out or
   // a number names no vertex.
   bool AddTriangle(uint32_t v0, uint32_t v1, uint32_t v2);
-  // Ends building: the edge index takes the boundary edges, the start grid is made and the
-  // build-time side map goes.
-  void FinishTriangles() const;
+  // Ends building: the build-time side map goes; a surface too large for the caches has its
+  // vertices and triangles put in space-filling order (neighbours near each other in memory, so
+  // that a walk reads few cache lines; the numbers change); the edge index takes the boundary
+  // edges and the start grid is made.
+  void FinishTriangles();
+  // The fewest triangles put in space-filling order.
+  static constexpr uint32_t kOrderedFrom = 16384;
 
   virtual size_t GetTriangleCount() const { return m_nTriangles; }
   virtual size_t GetEdgeCount() const { return m_nEdges; }
@@ -327,6 +331,9 @@ class CTINModel {
   bool WalkOn(const TTopology& topology, typename TTopology::Triangle current, CTINDesignLocationHandle& handle,
               double worldX, double worldY, double worldZ) const;
   bool GrowRecords(size_t count);
+  // Puts vertices and triangles in the order of their places along a Hilbert curve (in place);
+  // false when the heap refuses the temporary tables (the model stays consistent).
+  bool PutInSpaceFillingOrder();
   void LogOutOfMemory() const;
   CWorldRect GetIndexExtents() const;
   void LogWorldPoint(const char* format, double x, double y) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "NavigationEngineLib/storage/DesignMemoryBudget.h"
@@ -212,12 +213,46 @@ TEST(TINModel, AWalkFromOutsideEntersAtTheBoundaryAndHolesGiveNone) {
   EXPECT_EQ(kNone, model->Locate(none, 1, 1));
 }
 
-// Far targets on a surface large enough for a start grid: the walks that jump to a cell's start
-// triangle end in a triangle that holds the target.
-TEST(TINModel, FarTargetsAreReachedFromTheStartGrid) {
-  const auto model = BuildModel(MakeGrid(100, 100, 1.0));
-  CTINDesignLocationHandle jumping = FirstTriangleHandle();
+// A surface listed in no order at all, large enough to be put in space-filling order and to
+// have a start grid: neighbours end up near each other in the triangle array, each side's
+// neighbour holds the triangle back across the same two vertices, and walks to far targets
+// (jumping to a cell's start triangle) end in a triangle that holds the target.
+TEST(TINModel, AShuffledSurfaceIsOrderedForTheWalk) {
+  CTINSource source = MakeGrid(100, 100, 1.0);
   std::mt19937 random(3);
+  std::shuffle(source.m_vecTriangles.begin(), source.m_vecTriangles.end(), random);
+  const auto model = BuildModel(source, 1000, 2000);
+  ASSERT_TRUE(model->IsValid());
+  ASSERT_EQ(20000u, model->GetTriangleCount());
+  ASSERT_GE(model->GetTriangleCount(), CTINModel::kOrderedFrom);
+  double apart = 0;
+  for (uint32_t t = 0; t < model->GetTriangleCount(); ++t) {
+    const C3DCoord inner = model->GetInteriorPoint(t);
+    EXPECT_NEAR(PlaneHeight(inner.x, inner.y), model->HeightOnPlane(t, model->GetNormal(t), inner.x, inner.y), 1e-9);
+    if (t > 0)
+      apart += std::hypot(inner.x - model->GetInteriorPoint(t - 1).x, inner.y - model->GetInteriorPoint(t - 1).y);
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t across = model->GetNeighbour(t, k);
+      if (across == kNone) continue;
+      const uint32_t a = model->GetRecord(t).m_anVertex[k], b = model->GetRecord(t).m_anVertex[(k + 1) % 3];
+      int back = 0;
+      for (int j = 0; j < 3; ++j)
+        if (model->GetNeighbour(across, j) == t) {
+          const uint32_t c = model->GetRecord(across).m_anVertex[j],
+                         d = model->GetRecord(across).m_anVertex[(j + 1) % 3];
+          back += c == b && d == a ? 1 : 0;
+        }
+      EXPECT_EQ(1, back) << t << " " << k;
+    }
+  }
+  // Shuffled, consecutive triangles lie about 50 m apart; in order, a few metres at most.
+  EXPECT_LT(apart / (model->GetTriangleCount() - 1), 2.0);
+  EXPECT_EQ(400u, [&] {
+    std::vector<CTriangleEdge*> boundary;
+    model->CollectBoundaryEdges(boundary);
+    return boundary.size();
+  }());
+  CTINDesignLocationHandle jumping = FirstTriangleHandle();
   std::uniform_real_distribution<double> anywhere(0.05, 99.95);
   for (int i = 0; i < 200; ++i) ExpectWalkAgrees(*model, jumping, anywhere(random), anywhere(random));
 }
@@ -250,7 +285,7 @@ TEST(TINModel, CountsBeyondTheOldChunkTableGrowWithinTheBudget) {
   CTINDesignLocationHandle handle = FirstTriangleHandle();
   const uint32_t last = model->Locate(handle, 361.7, 361.2);
   ASSERT_NE(kNone, last);
-  EXPECT_EQ(model->GetTriangleCount() - 2, last);
+  EXPECT_TRUE(model->ContainsPoint(last, 361.7, 361.2));
   EXPECT_NEAR(PlaneHeight(361.7, 361.2), model->HeightOnPlane(last, model->GetNormal(last), 361.7, 361.2), 1e-9);
   EXPECT_LE(static_cast<double>(model->GetChargedBytes()) / static_cast<double>(model->GetTriangleCount()), 48.0);
 }
