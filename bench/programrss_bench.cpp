@@ -100,7 +100,7 @@ void ProgramRSS(benchmark::State& state, bool million) {
                std::chrono::steady_clock::now() - started > std::chrono::minutes(5);
     }
     const double loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    // Guidance runs on the loaded surface for a while: the walk's own data is made on its first use.
+    // Guidance runs on the loaded surface for a while, so that what it makes on first use counts.
     long rss = 0;
     for (int i = 0; i < 25 && loaded; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));

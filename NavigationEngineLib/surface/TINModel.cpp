@@ -149,7 +149,10 @@ bool CTINModel::AddTriangle(uint32_t v0, uint32_t v1, uint32_t v2) {
   m_bIndexCurrent = false;
   const uint32_t triangle = m_nTriangles;
   CTINTriangleRecord& record = m_pRecords[triangle];
-  record = CTINTriangleRecord{{v0, v1, v2}, {kAcrossNumber, kAcrossNumber, kAcrossNumber}};
+  // Every side starts as a boundary side of its own, so that a side the heap leaves unmatched
+  // below leads nowhere.
+  constexpr uint32_t kOpen = kAcrossNumber | kAcrossFirst | kAcrossBoundary;
+  record = CTINTriangleRecord{{v0, v1, v2}, {kOpen, kOpen, kOpen}};
   const C3DCoord &a = GetVertex(v0), &b = GetVertex(v1), &c = GetVertex(v2);
   const double area2 = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
   const bool zeroArea = area2 == 0;
@@ -180,11 +183,12 @@ bool CTINModel::AddTriangle(uint32_t v0, uint32_t v1, uint32_t v2) {
         break;
       }
       if (shared) continue;
-      record.m_anAcross[k] = kAcrossNumber | kAcrossFirst | kAcrossBoundary;
       m_mapOpenSides.emplace(key, triangle << 2 | static_cast<uint32_t>(k));
       ++m_nEdges;
     }
   } catch (const std::bad_alloc&) {
+    // The triangle stays (its neighbours may already name it), and the model is no longer valid.
+    ++m_nTriangles;
     m_bValid = false;
     LogOutOfMemory();
     return false;

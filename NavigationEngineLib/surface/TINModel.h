@@ -40,8 +40,8 @@ enum ESideOfEdge : int { eSideRight = 0, eSideLeft = 1, eSideOnLine = 2 };
 // the edge and not behind the segment's start, 2 lines only.
 enum EIntersectMode : int { eIntersectWithinBoth = 0, eIntersectForwardOfStart = 1, eIntersectLines = 2 };
 
-// The arithmetic of a segment A -> B on any point type with x and y, so that the edge objects
-// and the walk's own compact points run the same operations in the same order and agree exactly.
+// The arithmetic of a segment A -> B on any point type with x and y, so that every caller runs
+// the same operations in the same order and callers agree exactly.
 //
 // Where (x, y) lies seen along A -> B.
 template <typename TPoint>

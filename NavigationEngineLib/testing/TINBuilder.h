@@ -3,16 +3,12 @@
 // ordering each triangle clockwise as the TIN reader does, and makes regular grid surfaces whose
 // heights lie on one plane.
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstddef>
 #include <memory>
 #include <vector>
 
-#include "NavigationEngineLib/storage/DesignMemoryBudget.h"
 #include "NavigationEngineLib/surface/TINModel.h"
-#include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
 
 namespace TINTesting {
 
