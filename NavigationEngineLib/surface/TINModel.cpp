@@ -199,7 +199,8 @@ bool CTINModel::AddTriangle(uint32_t v0, uint32_t v1, uint32_t v2) {
 
 void CTINModel::FinishTriangles() {
   decltype(m_mapOpenSides)().swap(m_mapOpenSides);
-  if (m_bValid && m_nTriangles >= kOrderedFrom && PutInSpaceFillingOrder()) m_bIndexCurrent = false;
+  if (m_bValid && m_nTriangles >= kOrderedFrom && !IsListedLocally() && PutInSpaceFillingOrder())
+    m_bIndexCurrent = false;
   EnsureEdgeIndex();
 }
 
@@ -258,6 +259,23 @@ void Permute(size_t count, const std::vector<uint32_t>& places, TAt at) {
 }
 
 }  // namespace
+
+bool CTINModel::IsListedLocally() const {
+  // The distances in the triangle array from about 1024 triangles spread over it to their
+  // neighbours: in a file listed region by region (or row by row) most neighbours lie a few
+  // records away; in one listed in no order, a third of the array away.
+  std::vector<uint32_t> distances;
+  const uint32_t step = std::max<uint32_t>(1, m_nTriangles / 1024);
+  for (uint32_t t = 0; t < m_nTriangles; t += step)
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t across = GetNeighbour(t, k);
+      if (across != kNoTriangle) distances.push_back(across > t ? across - t : t - across);
+    }
+  if (distances.empty()) return true;
+  const auto middle = distances.begin() + static_cast<ptrdiff_t>(distances.size() / 2);
+  std::nth_element(distances.begin(), middle, distances.end());
+  return *middle <= kLocalDistance;
+}
 
 bool CTINModel::PutInSpaceFillingOrder() {
   const size_t vertexCount = m_pVertices->GetCount();
@@ -611,8 +629,7 @@ class CTINModel::CRecordTopology {
   static constexpr Edge kNone = kNoEdge;
   static constexpr bool kMayCrossTiles = false;
 
-  explicit CRecordTopology(const CTINModel& model)
-      : m_model(model), m_pRecords(model.m_pRecords.get()), m_pVertexChunks(model.m_pVertexChunks) {}
+  explicit CRecordTopology(const CTINModel& model) : m_model(model), m_pRecords(model.m_pRecords.get()) {}
   static constexpr bool IsPaged() { return false; }
   void LogOutline(Triangle triangle) const { m_model.LogTriangleOutline(triangle, nullptr); }
   static void Store(CTINDesignLocationHandle& handle, Triangle triangle) { handle.m_nTriangleIndex = triangle; }
@@ -710,14 +727,11 @@ class CTINModel::CRecordTopology {
   void PrefetchRecord(uint32_t across) const {
     if ((across & kAcrossBoundary) == 0) PrefetchForRead(&Record(across & kAcrossNumber));
   }
-  const C3DCoord& Vertex(uint32_t index) const {
-    return m_pVertexChunks[index / CChunkedArray<C3DCoord>::kChunkSize][index % CChunkedArray<C3DCoord>::kChunkSize];
-  }
+  const C3DCoord& Vertex(uint32_t index) const { return m_model.GetVertex(index); }
   const CTINTriangleRecord& Record(uint32_t triangle) const { return m_pRecords[triangle]; }
 
   const CTINModel& m_model;
   const CTINTriangleRecord* const m_pRecords;
-  const std::unique_ptr<C3DCoord[]>* const m_pVertexChunks;
   mutable Triangle m_nSidesOf = kNoTriangle;
   mutable CSides m_sides;
 };

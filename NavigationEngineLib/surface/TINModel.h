@@ -213,13 +213,16 @@ class CTINModel {
   // sides with the sides so far; false, with the model no longer valid, when memory runs out or
   // a number names no vertex.
   bool AddTriangle(uint32_t v0, uint32_t v1, uint32_t v2);
-  // Ends building: the build-time side map goes; a surface too large for the caches has its
-  // vertices and triangles put in space-filling order (neighbours near each other in memory, so
-  // that a walk reads few cache lines; the numbers change); the edge index takes the boundary
-  // edges and the start grid is made.
+  // Ends building: the build-time side map goes; a surface too large for the caches that its
+  // file lists in no local order has its vertices and triangles put in space-filling order
+  // (neighbours near each other in memory, so that a walk reads few cache lines; the numbers
+  // change); the edge index takes the boundary edges and the start grid is made.
   void FinishTriangles();
   // The fewest triangles put in space-filling order.
   static constexpr uint32_t kOrderedFrom = 16384;
+  // A file lists triangles in local order when half their neighbours lie at most this many
+  // records away.
+  static constexpr uint32_t kLocalDistance = 256;
 
   virtual size_t GetTriangleCount() const { return m_nTriangles; }
   virtual size_t GetEdgeCount() const { return m_nEdges; }
@@ -233,6 +236,7 @@ class CTINModel {
   // A whole model's triangles, by number (< GetTriangleCount()).
   const CTINTriangleRecord& GetRecord(uint32_t triangle) const { return m_pRecords[triangle]; }
   const C3DCoord& GetVertex(uint32_t number) const {
+    if (m_pVertexBlock != nullptr) return m_pVertexBlock[number];
     return m_pVertexChunks[number / CChunkedArray<C3DCoord>::kChunkSize][number % CChunkedArray<C3DCoord>::kChunkSize];
   }
   // Vertex k (0 .. 2) of the triangle.
@@ -302,6 +306,7 @@ class CTINModel {
   void AdoptVertices(std::unique_ptr<CChunkedArray<C3DCoord>> vertices) {
     m_pVertices = std::move(vertices);
     m_pVertexChunks = m_pVertices != nullptr ? m_pVertices->GetChunks() : nullptr;
+    m_pVertexBlock = m_pVertices != nullptr ? m_pVertices->GetContiguous() : nullptr;
   }
   void SetValid(bool valid) { m_bValid = valid; }
 
@@ -334,6 +339,7 @@ class CTINModel {
   // Puts vertices and triangles in the order of their places along a Hilbert curve (in place);
   // false when the heap refuses the temporary tables (the model stays consistent).
   bool PutInSpaceFillingOrder();
+  bool IsListedLocally() const;
   void LogOutOfMemory() const;
   CWorldRect GetIndexExtents() const;
   void LogWorldPoint(const char* format, double x, double y) const;
@@ -346,7 +352,10 @@ class CTINModel {
   double m_dOriginY = 0;
   CWorldRect m_extents;
   std::unique_ptr<CChunkedArray<C3DCoord>> m_pVertices;
-  const std::unique_ptr<C3DCoord[]>* m_pVertexChunks = nullptr;  // m_pVertices' chunk table
+  // m_pVertices' chunk table, and its elements when they lie in one block (a whole model's
+  // vertices do not grow once taken).
+  C3DCoord* const* m_pVertexChunks = nullptr;
+  const C3DCoord* m_pVertexBlock = nullptr;
   // A whole model's records, one block in the triangles' order.
   std::unique_ptr<CTINTriangleRecord[], CBlockDeleter> m_pRecords;
   uint32_t m_nTriangles = 0;

@@ -216,9 +216,21 @@ TEST(TINModel, AWalkFromOutsideEntersAtTheBoundaryAndHolesGiveNone) {
 // A surface listed in no order at all, large enough to be put in space-filling order and to
 // have a start grid: neighbours end up near each other in the triangle array, each side's
 // neighbour holds the triangle back across the same two vertices, and walks to far targets
-// (jumping to a cell's start triangle) end in a triangle that holds the target.
+// (jumping to a cell's start triangle) end in a triangle that holds the target. The same grid
+// listed row by row keeps the file's order.
 TEST(TINModel, AShuffledSurfaceIsOrderedForTheWalk) {
   CTINSource source = MakeGrid(100, 100, 1.0);
+  {
+    const auto rows = BuildModel(source);
+    for (uint32_t v = 0; v < source.m_vecVertices.size(); v += 97) {
+      EXPECT_EQ(source.m_vecVertices[v].x, rows->GetVertex(v).x);
+      EXPECT_EQ(source.m_vecVertices[v].y, rows->GetVertex(v).y);
+    }
+    const C3DCoord first = rows->GetInteriorPoint(0u), last = rows->GetInteriorPoint(19999u);
+    // In the first cell and in the last.
+    EXPECT_TRUE(first.x < 1 && first.y < 1) << first.x << ", " << first.y;
+    EXPECT_TRUE(last.x > 99 && last.y > 99) << last.x << ", " << last.y;
+  }
   std::mt19937 random(3);
   std::shuffle(source.m_vecTriangles.begin(), source.m_vecTriangles.end(), random);
   const auto model = BuildModel(source, 1000, 2000);

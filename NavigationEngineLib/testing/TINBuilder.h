@@ -24,6 +24,8 @@ inline std::unique_ptr<CTINModel> BuildModel(const CTINSource& source, double or
   for (const C3DCoord& v : source.m_vecVertices) ExtendExtentByPoint(&extents, v.x + originX, v.y + originY);
   model->SetExtents(extents);
   auto vertices = std::make_unique<CChunkedArray<C3DCoord>>();
+  // As the reader does: large surfaces' vertices in one block, small ones in chunks.
+  vertices->Reserve(source.m_vecVertices.size());
   for (const C3DCoord& v : source.m_vecVertices) *vertices->Append() = v;
   model->SetVertices(std::move(vertices));
   const CChunkedArray<C3DCoord>& stored = *model->GetVertices();
