@@ -1,6 +1,6 @@
 #pragma once
 // An array that grows in chunks of 256 elements, so that element addresses stay fixed while it
-// grows and no single block of the whole size is ever needed: element i lies in chunk i / 256
+// grows and appending never needs a block of the whole size: element i lies in chunk i / 256
 // at position i mod 256. Every chunk is charged to the design memory budget before it is
 // allocated; an append that the budget cannot take fails and leaves the array as it was. The
 // chunk table grows as needed (there is no fixed count of chunks). An array of elements that need
@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -61,6 +62,8 @@ class CChunkedArray {
   uint64_t GetChargedBytes() const { return m_nChargedBytes; }
 
  private:
+  static constexpr size_t kLargeBlockBytes = size_t{2} << 20;
+  // Both kinds of block go back with free(), which FreeLargeBlock is.
   struct CBlockDeleter {
     void operator()(T* block) const { host::FreeLargeBlock(block); }
   };
@@ -89,7 +92,10 @@ class CChunkedArray {
     const size_t elements = chunks * kChunkSize;
     const uint64_t bytes = sizeof(T) * elements + 2 * sizeof(T*) * chunks;
     if (!CDesignMemoryBudget::TryCharge(bytes)) return false;
-    std::unique_ptr<T, CBlockDeleter> block(static_cast<T*>(host::AllocateLargeBlock(sizeof(T) * elements)));
+    // A small block comes from the heap as it is: a tile's arrays would waste most of a huge page.
+    const size_t size = sizeof(T) * elements;
+    std::unique_ptr<T, CBlockDeleter> block(
+        static_cast<T*>(size >= kLargeBlockBytes ? host::AllocateLargeBlock(size) : std::malloc(size)));
     if (block != nullptr) {
       try {
         m_vecChunks.reserve(chunks);
