@@ -42,10 +42,10 @@ TEST(TrainingUnsimulatedDevicesTest, OnlyRequiredDevicesWithoutAProtocolAreRelea
     list.push_back(std::make_unique<CKV755DeviceHandler>(stack, 1, Record(30, "Blade Slope", 2), nullptr, true, 0.9,
                                                          100, 0, 0, 0, false));
     list.push_back(std::make_unique<CWQ755DeviceHandler>(stack, -1, Record(47, "Rotation", 1), nullptr, true));
-    list.push_back(std::make_unique<COB587DeviceHandler>(inner.GetControlBoxStack(), nullptr,
-                                                         Record(55, "OB587", 2), 0));
-    list.push_back(std::make_unique<COZ538DeviceHandler>(inner.GetControlBoxStack(), nullptr,
-                                                         Record(94, "OZ538", 2), "Machine.OZ538.DeviceHandler."));
+    list.push_back(
+        std::make_unique<COB587DeviceHandler>(inner.GetControlBoxStack(), nullptr, Record(55, "OB587", 2), 0));
+    list.push_back(std::make_unique<COZ538DeviceHandler>(inner.GetControlBoxStack(), nullptr, Record(94, "OZ538", 2),
+                                                         "Machine.OZ538.DeviceHandler."));
     released = ReleaseUnsimulatedDevices(inner);
   });
   manager.Start();
