@@ -6,7 +6,8 @@
 // not responding, and the simulated machine would never guide. Such a handler is no longer
 // required (its expectation becomes 1, available), with one log line naming it
 // ("Training mode: <name> is not simulated - not required"); it stays in the device list, so
-// its role and its data sink are kept.
+// its role and its data sink are kept. Training mode has no machine on its bus (the port is the
+// training frame queue), so nothing that such a device would have guarded can move.
 //
 // Runs on the I/O manager thread, as part of the inner manager's device set-up.
 
