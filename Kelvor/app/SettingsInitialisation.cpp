@@ -214,6 +214,7 @@ struct SMeasureupPoint {
   CRegEntryID* m_id;
   C3DCoord m_point;
 };
+constexpr double kExcavatorBoomPivotHeight = 2.2;  // metres
 const SMeasureupPoint kExcavatorMeasureup[] = {
     {&D::LeftMeasureupMast, {-1.003, -1.934, 1.3745}},
     {&D::LeftMeasureupMastOffset, {0, 0, 0.1245}},
@@ -462,6 +463,11 @@ void CKelvorApp::ApplySimulationMachine() {
     store::CKeyID<int> boomType;
     if (boomType.Find(store::GetAppSettings(), "Machine.Application.Hex.VABoomType") && boomType.GetValue() != 0)
       dimensions->SetBool(D::VABoomCalibrateInvert, false, eLogAlways);
+    // The boom pin's height above the ground (the body stands that far below the boom pivot),
+    // which the training machine's geometry adds to the boom pivot's measure-up height.
+    store::CKeyID<double> boomPivotHeight;
+    if (boomPivotHeight.Find(store::GetAppSettings(), "Machine.Dimensions.Hex.BoomPivotHeight_BC"))
+      boomPivotHeight.SetValue(kExcavatorBoomPivotHeight, nullptr);
   }
 
   m_pRegistry->GetLasersRegKey()->SetBool(regid::Lasers::UsedForGuidance, false, eLogAlways);

@@ -2,7 +2,8 @@
 // the program loads the sample site's plane, the simulated devices answer, no box says that a
 // required device does not respond, and the machine guides on the plane with a cut/fill on the
 // run screen. A machine on one receiver knows its direction only once it has moved: it is driven
-// forward with the training keys first, as its operator would.
+// forward with the training keys first, as its operator would. The excavator, whose arm is not
+// simulated yet, gets as far as its receivers' positions.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -42,9 +43,29 @@ struct SMachine {
 constexpr char kPlane[] = "\\Kelvor\\Sample Plane\\sample-plane.YVQ";
 constexpr double kNoValue = 1e307;  // values at or above it are absent
 
-class SimulationMachinesGuideTest : public CAppTestEnvironment<CGuideApp>,
-                                    public ::testing::WithParamInterface<SMachine> {
+class SimulationMachineStartTest : public CAppTestEnvironment<CGuideApp> {
  protected:
+  // The program on the simulated machine until it has loaded the plane, its run screen showing
+  // the information lines.
+  void Start(const char* simulationSwitch) {
+    m_app->SetArguments({"-nosplash", simulationSwitch});
+    ASSERT_TRUE(m_app->DoInitInstance());
+    SetDeviceResponseMonitorServices(m_pBoxes);
+    ASSERT_NE(m_app->GetMainFrame(), nullptr);
+    ASSERT_TRUE(m_trace->WaitFor(std::string("Design file loaded: ") + kPlane, 20000));
+    ASSERT_NE(m_app->GetDisplayManager(), nullptr);
+    m_app->GetDisplayManager()->SelectScreen(5);
+    host::ResetInputState();
+    SetFocus(m_app->GetMainFrame()->m_hWnd);
+  }
+
+  // Fails for every box the device response monitor showed.
+  void ExpectNoDeviceBox() {
+    mainframe_testing::PumpUI();
+    for (const std::string& text : m_pBoxes->m_texts) ADD_FAILURE() << "box shown: " << text;
+    SetDeviceResponseMonitorServices(nullptr);
+  }
+
   // The guidance lines as the main window describes them: the cut/fill lines and the design
   // elevation (a machine guided at the blade's centre shows no side's cut/fill there).
   std::string GuidanceLines() {
@@ -69,16 +90,11 @@ class SimulationMachinesGuideTest : public CAppTestEnvironment<CGuideApp>,
   CPublishedMessages<CVerticalGuidanceParameters> m_guidance;
 };
 
+class SimulationMachinesGuideTest : public SimulationMachineStartTest,
+                                    public ::testing::WithParamInterface<SMachine> {};
+
 TEST_P(SimulationMachinesGuideTest, TheMachineGuidesOnTheSamplePlaneFromAFreshDataRoot) {
-  m_app->SetArguments({"-nosplash", GetParam().m_pszSwitch});
-  ASSERT_TRUE(m_app->DoInitInstance());
-  SetDeviceResponseMonitorServices(m_pBoxes);
-  ASSERT_NE(m_app->GetMainFrame(), nullptr);
-  ASSERT_TRUE(m_trace->WaitFor(std::string("Design file loaded: ") + kPlane, 20000));
-  ASSERT_NE(m_app->GetDisplayManager(), nullptr);
-  m_app->GetDisplayManager()->SelectScreen(5);  // the information lines
-  host::ResetInputState();
-  SetFocus(m_app->GetMainFrame()->m_hWnd);
+  ASSERT_NO_FATAL_FAILURE(Start(GetParam().m_pszSwitch));
   if (GetParam().m_bOneReceiver) {
     // Once the machine stands on the plane: the jump there stops it.
     ASSERT_TRUE(m_trace->WaitFor("Training mode: master GNSS receiver position", 10000));
@@ -109,15 +125,31 @@ TEST_P(SimulationMachinesGuideTest, TheMachineGuidesOnTheSamplePlaneFromAFreshDa
   if (GetParam().m_bOneReceiver) {
     EXPECT_FALSE(m_trace->Contains("Training mode: slave GNSS receiver position"));
   }
-  mainframe_testing::PumpUI();
-  for (const std::string& text : m_pBoxes->m_texts) ADD_FAILURE() << "box shown: " << text;
-  SetDeviceResponseMonitorServices(nullptr);
+  ExpectNoDeviceBox();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Switches, SimulationMachinesGuideTest,
-    ::testing::Values(SMachine{"Grader", "-simgrader", false}, SMachine{"SingleReceiverDozer", "-simdozersingle", true},
-                      SMachine{"Compactor", "-simjqucompactor", true}),
-    [](const ::testing::TestParamInfo<SMachine>& info) { return info.param.m_pszName; });
+INSTANTIATE_TEST_SUITE_P(Switches, SimulationMachinesGuideTest,
+                         ::testing::Values(SMachine{"Grader", "-simgrader", false},
+                                           SMachine{"SingleReceiverDozer", "-simdozersingle", true},
+                                           SMachine{"Compactor", "-simjqucompactor", true}),
+                         [](const ::testing::TestParamInfo<SMachine>& info) { return info.param.m_pszName; });
+
+// The excavator waits for its arm's dimensions and sensors, which the simulation does not give
+// yet; its training machine stands on the plane, its receivers' positions arrive, and no box says
+// that a required device does not respond.
+TEST_F(SimulationMachineStartTest, TheExcavatorsReceiversReportWithNoDeviceBox) {
+  ASSERT_NO_FATAL_FAILURE(Start("-simexcavator"));
+  EXPECT_TRUE(m_trace->WaitFor("Training mode: master GNSS receiver position", 10000));
+  EXPECT_TRUE(m_trace->WaitFor("Training mode: slave GNSS receiver position", 10000));
+  EXPECT_FALSE(m_trace->Contains("machine geometry not valid"));
+  // Past the monitor's grace period, with the run screen's timer running.
+  const auto end =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * CDeviceResponseMonitor::kGracePeriodMs);
+  while (std::chrono::steady_clock::now() < end) {
+    mainframe_testing::PumpUI();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ExpectNoDeviceBox();
+}
 
 }  // namespace

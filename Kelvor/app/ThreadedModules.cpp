@@ -47,6 +47,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "devices/iomanager/IOManagerGNC.h"
 #include "devices/iomanager/InnerManagerParts.h"
+#include "devices/iomanager/KelvorIOManager.h"
 #include "devices/iomanager/PlaybackThread.h"
 #include "gnc/valvepid/PIDController.h"
 #include "settings/AppSettings.h"
@@ -186,6 +187,15 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   SetMachineDeviceServices(std::make_shared<CIOManagerDeviceServices>());
   // The I/O manager builds the blade machines' position calculators and their device sets.
   RegisterPositionCalculatorFactory();
+  if (training) {
+    // A position calculator appends its own device set after the training set-up has run: the
+    // devices of that set that nothing plays are released once it is built.
+    SetPositionCalculatorFactory([build = GetPositionCalculatorFactory()](int machineType, CInnerManager& manager) {
+      auto calculator = build ? build(machineType, manager) : nullptr;
+      training::ReleaseUnsimulatedDevices(manager);
+      return calculator;
+    });
+  }
   // Their lift, tilt and sideshift controllers; the debug frames and the developer's override of
   // a calibration file's valve module follow the access codes.
   CValvePIDServices valveServices;

@@ -1,7 +1,8 @@
 #pragma once
 // Training mode plays the machine's devices on the training-mode CAN port. A device whose handler
-// reads no protocol of its own in this build (the angle sensors KV755 and WQ755, the compaction
-// devices OB587 and OZ538) can be played by nothing on that bus: its handler would stay "not
+// reads no protocol of its own in this build (the blade's angle sensors KV755 and WQ755, the
+// compaction devices OB587 and OZ538, the excavator's arm and body sensors KV655, KV635 and KV83)
+// can be played by nothing on that bus: its handler would stay "not
 // responding" for good, the device response monitor would report the required system devices as
 // not responding, and the simulated machine would never guide. Such a handler is no longer
 // required (its expectation becomes 1, available), with one log line naming it
