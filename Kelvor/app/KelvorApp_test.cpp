@@ -637,6 +637,10 @@ TEST_F(KelvorAppTest, SimulationMachinesWriteTheirMachine) {
        [](CRegistry& r) {
          EXPECT_EQ(r.GetDimensionsRegKey()->GetByte(D::MastMountingLocation), 4);
          EXPECT_DOUBLE_EQ(r.GetDimensionsRegKey()->GetDouble(D::BladeWidth), 3.657627);
+         // One receiver, in the cab: "3D Single GPS Cab".
+         EXPECT_EQ(r.GetMachineApplicationRegKey()->GetByte(MA::MastSensorType), 2);
+         EXPECT_EQ(r.GetMachineApplicationRegKey()->GetByte(MA::SystemType), 4);
+         EXPECT_EQ(r.GetDimensionsRegKey()->GetByte(D::CurrentMastMountingLocation), 4);
        }},
       {"-simexcavator", 25,
        [](CRegistry& r) {
@@ -650,6 +654,10 @@ TEST_F(KelvorAppTest, SimulationMachinesWriteTheirMachine) {
          EXPECT_EQ(r.GetCoverageRegKey()->GetByte(regid::Coverage::TerrainRecordingMode), 6);
          EXPECT_EQ(r.GetMachineApplicationRegKey()->GetByte(MA::IntelligentCompactionSetting), 1);
          EXPECT_DOUBLE_EQ(r.GetDimensionsRegKey()->GetDouble(D::CentreMastTopHeightAboveBolts_1), 3.6);
+         // One receiver, in the centre: "3D Single GPS Center".
+         EXPECT_EQ(r.GetMachineApplicationRegKey()->GetByte(MA::MastSensorType), 2);
+         EXPECT_EQ(r.GetMachineApplicationRegKey()->GetByte(MA::SystemType), 3);
+         EXPECT_EQ(r.GetDimensionsRegKey()->GetByte(D::CurrentMastMountingLocation), 3);
        }},
   };
   for (const Case& c : cases) {

@@ -45,10 +45,11 @@ bool IsOneOf(BYTE value, std::initializer_list<BYTE> values) {
   return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-// The settings of the simulation machines, one row a value, grouped by machine. The blade machines
-// with two simulated receivers also write their system type (3D dual GPS), its mast sensor type
-// and its current mast mounting: a control box whose settings start as another system (type 2's
-// sonic 2D dozer) would otherwise simulate receivers for a machine that guides by none.
+// The settings of the simulation machines, one row a value, grouped by machine. The machines on
+// simulated receivers also write their system type, its mast sensor type and its current mast
+// mounting (two receivers on the blade: 3D dual GPS; the single-receiver dozer's one in the cab;
+// the compactor's one in the centre): a control box whose settings start as another system (type
+// 2's sonic 2D dozer) would otherwise simulate receivers for a machine that guides by none.
 enum class ESection { eMachineApplication, eDimensions, eControls, eRadio, eCoverage, eKV83, eKV655 };
 enum class EKind { eBool, eByte, eDouble };
 struct SSimulationValue {
@@ -154,6 +155,9 @@ const SSimulationValue kSimulationValues[] = {
     {4, S::eDimensions, &D::LeftMastType, K::eByte, 0},
     {4, S::eDimensions, &D::RightMastType, K::eByte, 0},
     {4, S::eDimensions, &D::MastMountingLocation, K::eByte, 4},
+    {4, S::eMachineApplication, &MA::SystemType, K::eByte, 4},
+    {4, S::eMachineApplication, &MA::MastSensorType, K::eByte, 2},
+    {4, S::eDimensions, &D::CurrentMastMountingLocation, K::eByte, 4},
     {4, S::eDimensions, &D::VariableBladeAngle, K::eBool, 0},
     {4, S::eDimensions, &D::LeftMastTopHeightAboveBolts_n[kHole1], K::eDouble, 4.30797},
     {4, S::eDimensions, &D::LeftAntennaBackFromCuttingEdgeBolts_n[kHole1], K::eDouble, 5.723033},
@@ -188,6 +192,9 @@ const SSimulationValue kSimulationValues[] = {
     {6, S::eMachineApplication, &MA::HasBladePitchSensor, K::eBool, 0},
     {6, S::eMachineApplication, &MA::HasBladeRotationSensor, K::eBool, 0},
     {6, S::eDimensions, &D::MastMountingLocation, K::eByte, 3},
+    {6, S::eMachineApplication, &MA::SystemType, K::eByte, 3},
+    {6, S::eMachineApplication, &MA::MastSensorType, K::eByte, 2},
+    {6, S::eDimensions, &D::CurrentMastMountingLocation, K::eByte, 3},
     {6, S::eDimensions, &D::LeftMastType, K::eByte, 2},
     {6, S::eDimensions, &D::RightMastType, K::eByte, 0},
     {6, S::eCoverage, &regid::Coverage::TerrainRecordingMode, K::eByte, 6},
@@ -207,6 +214,7 @@ struct SMeasureupPoint {
   CRegEntryID* m_id;
   C3DCoord m_point;
 };
+constexpr double kExcavatorBoomPivotHeight = 2.2;  // metres
 const SMeasureupPoint kExcavatorMeasureup[] = {
     {&D::LeftMeasureupMast, {-1.003, -1.934, 1.3745}},
     {&D::LeftMeasureupMastOffset, {0, 0, 0.1245}},
@@ -455,6 +463,11 @@ void CKelvorApp::ApplySimulationMachine() {
     store::CKeyID<int> boomType;
     if (boomType.Find(store::GetAppSettings(), "Machine.Application.Hex.VABoomType") && boomType.GetValue() != 0)
       dimensions->SetBool(D::VABoomCalibrateInvert, false, eLogAlways);
+    // The boom pin's height above the ground (the body stands that far below the boom pivot),
+    // which the training machine's geometry adds to the boom pivot's measure-up height.
+    store::CKeyID<double> boomPivotHeight;
+    if (boomPivotHeight.Find(store::GetAppSettings(), "Machine.Dimensions.Hex.BoomPivotHeight_BC"))
+      boomPivotHeight.SetValue(kExcavatorBoomPivotHeight, nullptr);
   }
 
   m_pRegistry->GetLasersRegKey()->SetBool(regid::Lasers::UsedForGuidance, false, eLogAlways);

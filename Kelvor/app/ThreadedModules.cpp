@@ -29,6 +29,7 @@
 #include "Kelvor/training/TrainingGNSSReceivers.h"
 #include "Kelvor/training/TrainingModeCANPort.h"
 #include "Kelvor/training/TrainingSettings.h"
+#include "Kelvor/training/TrainingUnsimulatedDevices.h"
 #include "Kelvor/views/PlanViewMap.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZones.h"
 #include "NavigationEngineLib/guidance/alignmentsearch/AlignmentBackgroundSearchThread.h"
@@ -46,6 +47,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "devices/iomanager/IOManagerGNC.h"
 #include "devices/iomanager/InnerManagerParts.h"
+#include "devices/iomanager/KelvorIOManager.h"
 #include "devices/iomanager/PlaybackThread.h"
 #include "gnc/valvepid/PIDController.h"
 #include "settings/AppSettings.h"
@@ -112,6 +114,8 @@ class CKelvorIOManagerServices final : public CMachineIOManagerServices {
     if (auto* inner = dynamic_cast<CInnerManager*>(manager.get()); inner && m_bTraining) {
       inner->SetDeviceSetUp([](CInnerManager& set) {
         const bool two = training::ReadTrainingTwoReceivers();
+        // The first receiver's handler follows the function instance it claims (a side or the cab).
+        const unsigned masterBits = 1u << training::ReadTrainingFirstReceiverInstance();
         // Under machine control the device assembly takes the receivers in its GNSS roles, so
         // that the blade control manager steers by them.
         auto* gnc = dynamic_cast<CIOManagerGNC*>(&set);
@@ -119,13 +123,13 @@ class CKelvorIOManagerServices final : public CMachineIOManagerServices {
           auto master = training::MakeTrainingPositionLog("master");
           auto slave = training::MakeTrainingPositionLog("slave");
           devices->AddTrainingGNSSReceivers(
-              two, training::kMasterReceiverInstanceBits, training::kSlaveReceiverInstanceBits,
-              training::kReceiverNoDataTimeoutMs,
+              two, masterBits, training::kSlaveReceiverInstanceBits, training::kReceiverNoDataTimeoutMs,
               [master, slave](int instance, const CSensorData& record) { (instance == 1 ? master : slave)(record); });
           AppLog(eTraceInfo, "Training mode: the simulated GNSS receivers feed the blade control manager");
-          return;
+        } else {
+          training::AddTrainingGNSSReceivers(set, two, masterBits);
         }
-        training::AddTrainingGNSSReceivers(set, two);
+        training::ReleaseUnsimulatedDevices(set);
       });
     }
     return manager;
@@ -183,6 +187,15 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   SetMachineDeviceServices(std::make_shared<CIOManagerDeviceServices>());
   // The I/O manager builds the blade machines' position calculators and their device sets.
   RegisterPositionCalculatorFactory();
+  if (training) {
+    // A position calculator appends its own device set after the training set-up has run: the
+    // devices of that set that nothing plays are released once it is built.
+    SetPositionCalculatorFactory([build = GetPositionCalculatorFactory()](int machineType, CInnerManager& manager) {
+      auto calculator = build ? build(machineType, manager) : nullptr;
+      training::ReleaseUnsimulatedDevices(manager);
+      return calculator;
+    });
+  }
   // Their lift, tilt and sideshift controllers; the debug frames and the developer's override of
   // a calibration file's valve module follow the access codes.
   CValvePIDServices valveServices;
@@ -233,6 +246,7 @@ void CKelvorApp::CreateTrainingCANGenerator() {
                                              return port->Transmit(&frame, 1, &sent);
                                            });
   if (!m_pTrainingCANGenerator) return;
+  m_pTrainingCANGenerator->SetFirstReceiverInstance(training::ReadTrainingFirstReceiverInstance());
   // The simulated receivers answer the program's requests for their address claims.
   m_pTrainingCANGenerator->ObservePort(std::dynamic_pointer_cast<training::CTrainingModeCANPort>(port));
   m_pTrainingCANGenerator->OnJumpPosition(0, training::ReadTrainingStartPoint());

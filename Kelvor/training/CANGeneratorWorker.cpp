@@ -19,6 +19,7 @@ CCANGeneratorWorker::CCANGeneratorWorker(const CTrainingSteps& steps, const CTra
       m_generator(steps, geometry),
       m_sender(std::move(sender)),
       m_bTwoReceivers(twoReceivers),
+      m_nFirstInstance(kSideReceiverInstance),
       m_bTwoReceiversSeen(twoReceivers) {}
 
 CCANGeneratorWorker::~CCANGeneratorWorker() {
@@ -55,7 +56,7 @@ bool CCANGeneratorWorker::RunDueStep(DWORD now) {
   if (!m_bScheduled) {
     m_bScheduled = true;
     m_dwNextStep = now + kStepMs;
-    SendToEachReceiver(MakeTrainingReceiverClaim, now);
+    SendClaims(now);
     return false;
   }
   if (static_cast<int32_t>(now - m_dwNextStep) < 0) return false;
@@ -65,8 +66,8 @@ bool CCANGeneratorWorker::RunDueStep(DWORD now) {
                         static_cast<unsigned>(missed));
   m_dwNextStep += (missed + 1) * kStepMs;
   // A receiver asked for its claim or its versions answers even while the positions are held back.
-  if (m_bClaimsDue.exchange(false)) SendToEachReceiver(MakeTrainingReceiverClaim, now);
-  if (m_bVersionsDue.exchange(false)) SendToEachReceiver(MakeTrainingReceiverDeviceInfo, now);
+  if (m_bClaimsDue.exchange(false)) SendClaims(now);
+  if (m_bVersionsDue.exchange(false)) SendDeviceInfo(now);
   if (m_bPaused) return false;
   // A machine that stands nowhere yet would report the origin, and the first jump would then be
   // a step of thousands of kilometres to the handlers and the heading track.
@@ -85,10 +86,16 @@ bool CCANGeneratorWorker::RunDueStep(DWORD now) {
   return true;
 }
 
-void CCANGeneratorWorker::SendToEachReceiver(CCANFrame (*make)(uint8_t source, uint32_t tick), DWORD now) {
+void CCANGeneratorWorker::SendClaims(DWORD now) {
   if (!m_sender) return;
-  m_sender(make(kFirstReceiverAddress, now));
-  if (m_bTwoReceivers) m_sender(make(kSecondReceiverAddress, now));
+  m_sender(MakeTrainingReceiverClaim(kFirstReceiverAddress, now, m_nFirstInstance));
+  if (m_bTwoReceivers) m_sender(MakeTrainingReceiverClaim(kSecondReceiverAddress, now));
+}
+
+void CCANGeneratorWorker::SendDeviceInfo(DWORD now) {
+  if (!m_sender) return;
+  m_sender(MakeTrainingReceiverDeviceInfo(kFirstReceiverAddress, now));
+  if (m_bTwoReceivers) m_sender(MakeTrainingReceiverDeviceInfo(kSecondReceiverAddress, now));
 }
 
 void CCANGeneratorWorker::OnBusFrame(const CCANFrame& frame) {
@@ -111,7 +118,10 @@ void CCANGeneratorWorker::ProcessMessage(
   const unsigned code = static_cast<unsigned>(change->m_Event);
   // Only the changes that rebuild the geometry need the settings read again.
   const bool rebuild = code == 1 || code == 10 || code == 11;
-  if (rebuild) SetTwoReceivers(ReadTrainingTwoReceivers());  // the mast sensors may have changed too
+  if (rebuild) {  // the mast sensors may have changed too
+    SetTwoReceivers(ReadTrainingTwoReceivers());
+    SetFirstReceiverInstance(ReadTrainingFirstReceiverInstance());
+  }
   if (rebuild || code == 6)
     OnConfigurationChange(code, rebuild ? ReadTrainingGeometrySettings() : CTrainingGeometrySettings{});
 }
@@ -149,6 +159,11 @@ void CCANGeneratorWorker::SetTwoReceivers(bool twoReceivers) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_bTwoReceivers = twoReceivers;
   m_bTwoReceiversSeen = twoReceivers;
+}
+
+void CCANGeneratorWorker::SetFirstReceiverInstance(uint8_t instance) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_nFirstInstance = instance;
 }
 
 bool CCANGeneratorWorker::IsPaused() const {

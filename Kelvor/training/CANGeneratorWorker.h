@@ -2,7 +2,9 @@
 // CCANGeneratorWorker: the position generator with a thread of its own ("CANGeneratorWorker")
 // that steps it every 100 ms of the program tick and sends the simulated GNSS receivers' frames
 // (TrainingCANFrames.h): the first receiver (source 80) with point 1, and on a machine with two
-// receivers the second (81) with point 2. After a stall it skips the steps it missed, with one
+// receivers the second (81) with point 2. The first receiver names the place it is mounted as a
+// real one does (its function instance: a side or the cab), so that the handler of the place the
+// machine wants takes it. After a stall it skips the steps it missed, with one
 // log line, instead of sending a burst of old positions. No position goes out before the machine
 // stands on a point (the configured start point or a jump).
 //
@@ -14,9 +16,10 @@
 //
 // On its thread the worker takes the jump positions of the design side and the configuration
 // changes from the bus: 1, 10 and 11 rebuild the geometry from the settings (and take again
-// whether the machine has two receivers), 6 resumes a paused worker. The other operations (training keys, the name
-// message) are calls. Every operation and every step takes the worker's lock, so the generator is stepped by one thread
-// at a time; the frame sender is called under that lock and must not call back into the worker.
+// whether the machine has two receivers and where the first is mounted), 6 resumes a paused worker. The other
+// operations (training keys, the name message) are calls. Every operation and every step takes the worker's lock, so
+// the generator is stepped by one thread at a time; the frame sender is called under that lock and must not call back
+// into the worker.
 
 #include <atomic>
 #include <functional>
@@ -79,6 +82,8 @@ class CCANGeneratorWorker final
   // The name message pauses the worker while a name is entered (its flag set).
   void OnNameMessage(bool flag, const std::string& text);
   void SetTwoReceivers(bool twoReceivers);
+  // The function instance the first receiver claims (kSideReceiverInstance at first).
+  void SetFirstReceiverInstance(uint8_t instance);
 
   bool IsPaused() const;
   // A copy of the generator as it stands, for the caller's own thread.
@@ -89,7 +94,8 @@ class CCANGeneratorWorker final
  private:
   void SendReceiver(uint8_t source, const C3DCoord& point, bool information, DWORD now);
   // The claims, or the device info, of each simulated receiver.
-  void SendToEachReceiver(CCANFrame (*make)(uint8_t source, uint32_t tick), DWORD now);
+  void SendClaims(DWORD now);
+  void SendDeviceInfo(DWORD now);
   // Milliseconds from `now` until the next step is due (0 when it is due).
   DWORD TimeToNextStep(DWORD now) const;
 
@@ -97,6 +103,7 @@ class CCANGeneratorWorker final
   CPositionGenerator m_generator;
   FrameSender m_sender;
   bool m_bTwoReceivers;
+  uint8_t m_nFirstInstance;
   bool m_bPaused = false;
   bool m_bUnplacedLogged = false;
   unsigned m_nStepsSent = 0;

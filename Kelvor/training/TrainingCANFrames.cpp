@@ -51,20 +51,20 @@ CCANFrame MakeTrainingReceiverInformation(uint8_t source, uint8_t sequence, uint
       tick);
 }
 
-J1939_NAME GetTrainingReceiverName(uint8_t source) {
+J1939_NAME GetTrainingReceiverName(uint8_t source, uint8_t firstInstance) {
   J1939::NameFields fields;
   const bool second = source == kSecondReceiverAddress;
   fields.identityNumber = second ? kSecondReceiverIdentity : kFirstReceiverIdentity;
   fields.manufacturerCode = kReceiverManufacturerCode;
-  fields.functionInstance = second ? 1 : 0;
+  fields.functionInstance = second ? kSecondReceiverInstance : firstInstance;
   fields.function = kReceiverFunction;
   fields.industryGroup = kReceiverIndustryGroup;
   return J1939::MakeName(fields);
 }
 
-CCANFrame MakeTrainingReceiverClaim(uint8_t source, uint32_t tick) {
+CCANFrame MakeTrainingReceiverClaim(uint8_t source, uint32_t tick, uint8_t firstInstance) {
   CCANFrame frame = MakeFrame(J1939::kPgnAddressClaimed, source, {}, tick);
-  J1939::WriteName(frame.data, GetTrainingReceiverName(source));
+  J1939::WriteName(frame.data, GetTrainingReceiverName(source, firstInstance));
   return frame;
 }
 

@@ -36,17 +36,21 @@ inline constexpr uint8_t kTrainingPDOPTimes10 = 15;
 CCANFrame MakeTrainingReceiverInformation(uint8_t source, uint8_t sequence, uint32_t tick);
 
 // The simulated receivers' J1939 NAMEs, as the GNSS receiver handlers expect their receivers':
-// the maker's primary manufacturer code 139, industry group 3, function 160, function instance 0
-// for the first receiver and 1 for the second, each with an identity number of its own.
+// the maker's primary manufacturer code 139, industry group 3, function 160, function instance 1
+// for the second receiver and for the first the instance of the place it is mounted (0 on the
+// left or centre, 3 in the cab), each with an identity number of its own.
 inline constexpr uint32_t kReceiverManufacturerCode = 139;
 inline constexpr uint8_t kReceiverIndustryGroup = 3;
 inline constexpr uint8_t kReceiverFunction = 160;
 inline constexpr uint32_t kFirstReceiverIdentity = 0x1E0050;
 inline constexpr uint32_t kSecondReceiverIdentity = 0x1E0051;
-J1939_NAME GetTrainingReceiverName(uint8_t source);
+inline constexpr uint8_t kSideReceiverInstance = 0;
+inline constexpr uint8_t kSecondReceiverInstance = 1;
+inline constexpr uint8_t kCabReceiverInstance = 3;
+J1939_NAME GetTrainingReceiverName(uint8_t source, uint8_t firstInstance = kSideReceiverInstance);
 
 // The address claim (PGN 0xEE00, priority 6, to global) of the simulated receiver at `source`.
-CCANFrame MakeTrainingReceiverClaim(uint8_t source, uint32_t tick);
+CCANFrame MakeTrainingReceiverClaim(uint8_t source, uint32_t tick, uint8_t firstInstance = kSideReceiverInstance);
 // Whether the frame asks the receiver at `source` for its address claim: a request (PGN 0xEA00)
 // for PGN 0xEE00 to that address or to global.
 bool IsTrainingReceiverClaimRequest(const CCANFrame& frame, uint8_t source);
@@ -54,13 +58,14 @@ bool IsTrainingReceiverClaimRequest(const CCANFrame& frame, uint8_t source);
 // The simulated receivers' answer to the broadcast versions request of the maker's devices (PGN
 // 0xFFCA, byte 0 0x22): the device info (PGN 0xFFCA, priority 6, to global): 0x21, the id byte
 // 255 (no id of its own: the handler keeps the receiver type it starts with), application 1.50
-// and loader 0.04 (the least that type takes), no reference version.
+// and loader 1.10 (the least that type takes on every mount: a cab receiver needs the newer
+// loader), no reference version.
 inline constexpr uint32_t kVersionsPgn = 0xFFCA;
 inline constexpr uint8_t kVersionsRequest = 0x22;
 inline constexpr uint8_t kDeviceInfo = 0x21;
 inline constexpr uint8_t kReceiverNoId = 255;
 inline constexpr uint8_t kReceiverApplication[2] = {1, 50};
-inline constexpr uint8_t kReceiverLoader[2] = {0, 4};
+inline constexpr uint8_t kReceiverLoader[2] = {1, 10};
 CCANFrame MakeTrainingReceiverDeviceInfo(uint8_t source, uint32_t tick);
 bool IsTrainingReceiverVersionsRequest(const CCANFrame& frame);
 

@@ -47,12 +47,12 @@ std::function<void(const CSensorData&)> MakeTrainingPositionLog(const char* rece
   return [log](const CSensorData& record) { (*log)(record); };
 }
 
-void AddTrainingGNSSReceivers(CInnerManager& manager, bool twoReceivers) {
+void AddTrainingGNSSReceivers(CInnerManager& manager, bool twoReceivers, unsigned masterInstanceBits) {
   const std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack = manager.GetControlBoxStack();
   if (!stack) return;
   auto masterLog = std::make_shared<CPositionLog>("master");
   manager.GetDeviceHandlers().push_back(std::make_unique<CMasterDessekGPSCANSensorHandler>(
-      *stack, kMasterReceiverInstanceBits, kReceiverNoDataTimeoutMs,
+      *stack, masterInstanceBits, kReceiverNoDataTimeoutMs,
       [masterLog](const CSensorData& record) { (*masterLog)(record); }, true, true));
   if (!twoReceivers) return;
   auto slaveLog = std::make_shared<CPositionLog>("slave");

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "Kelvor/training/CANGeneratorWorker.h"
+#include "Kelvor/training/TrainingCANFrames.h"
 #include "Kelvor/training/TrainingModeCANPort.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
@@ -20,10 +22,19 @@
 namespace training {
 namespace {
 
-class TrainingGNSSReceiversTest : public ::testing::TestWithParam<bool> {
+// The receivers of a machine: one or two, the first on the blade's side or in the cab (whose
+// handler takes function instance 3 and wants the newer loader, as on an alternative set-up).
+struct SReceivers {
+  const char* m_pszName;
+  bool m_bTwo;
+  uint8_t m_nFirstInstance;
+};
+
+class TrainingGNSSReceiversTest : public ::testing::TestWithParam<SReceivers> {
  protected:
   TrainingGNSSReceiversTest() {
-    gnss.m_facts.m_bTwoGNSSReceivers = GetParam();
+    gnss.m_facts.m_bTwoGNSSReceivers = GetParam().m_bTwo;
+    gnss.m_facts.m_bAlternativeReceiverSetup = GetParam().m_nFirstInstance == kCabReceiverInstance;
     gnss.m_facts.m_bAssumedPresent = true;
     port->Open();
     inner_manager::ResetFirstBuildForTesting();
@@ -56,15 +67,18 @@ class TrainingGNSSReceiversTest : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(TrainingGNSSReceiversTest, TheSimulatedReceiversConnectAndTheirPositionsArrive) {
-  const bool two = GetParam();
+  const bool two = GetParam().m_bTwo;
+  const uint8_t instance = GetParam().m_nFirstInstance;
   CKelvorIOManager manager(port, false, 64);
-  manager.SetDeviceSetUp([two](CInnerManager& inner) { AddTrainingGNSSReceivers(inner, two); });
+  manager.SetDeviceSetUp(
+      [two, instance](CInnerManager& inner) { AddTrainingGNSSReceivers(inner, two, 1u << instance); });
   CTrainingGeometrySettings dozer;
   dozer.m_adLeftMastTopHeight[0] = 2.0;
   CCANGeneratorWorker worker(CTrainingSteps{}, dozer, two, [this](const CCANFrame& frame) {
     unsigned sent = 0;
     return port->Transmit(&frame, 1, &sent);
   });
+  worker.SetFirstReceiverInstance(instance);
   worker.ObservePort(port);
   manager.Start();
   ASSERT_EQ(manager.GetDeviceHandlerCount(), two ? 3u : 2u);  // the link handler and the receivers
@@ -74,6 +88,7 @@ TEST_P(TrainingGNSSReceiversTest, TheSimulatedReceiversConnectAndTheirPositionsA
   // (The handlers' names are string resources, which this test program does not carry.)
   EXPECT_EQ(trace.Count("Changing address from 0xfe to 0x50"), 1u);
   EXPECT_EQ(trace.Count("Changing address from 0xfe to 0x51"), two ? 1u : 0u);
+  EXPECT_TRUE(trace.Contains("functionInst=0x" + std::to_string(instance) + " "));  // the place claimed
   EXPECT_EQ(trace.Count("1.50 loader="), two ? 2u : 1u);  // "Received s/w versions response from: ..."
   EXPECT_EQ(trace.Count("Training mode: master GNSS receiver position 480000.000 6100000.000 52.000"), 1u);
   EXPECT_EQ(trace.Count("Training mode: slave GNSS receiver position 480001.500 6100000.000 52.000"), two ? 1u : 0u);
@@ -101,7 +116,11 @@ TEST_P(TrainingGNSSReceiversTest, TheSimulatedReceiversConnectAndTheirPositionsA
   manager.Stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(OneAndTwoReceivers, TrainingGNSSReceiversTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(OneAndTwoReceivers, TrainingGNSSReceiversTest,
+                         ::testing::Values(SReceivers{"OneOnTheSide", false, kSideReceiverInstance},
+                                           SReceivers{"TwoOnTheSides", true, kSideReceiverInstance},
+                                           SReceivers{"OneInTheCab", false, kCabReceiverInstance}),
+                         [](const ::testing::TestParamInfo<SReceivers>& info) { return info.param.m_pszName; });
 
 }  // namespace
 }  // namespace training

@@ -2,6 +2,7 @@
 
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/training/TrainingCANFrames.h"
 
 namespace training {
 namespace {
@@ -27,6 +28,9 @@ void ReadLimits(CKelvorRegKey* key, const CRegEntryID& id, double* min, double* 
   *min = entry->GetMin();
   *max = entry->GetMax();
 }
+
+// The mast mounting location of a receiver in the cab.
+constexpr int kCabMounting = 4;
 
 bool Known(double v) { return v < kNoValue && v > -kNoValue; }
 
@@ -108,6 +112,12 @@ CTrainingGeometrySettings ReadTrainingGeometrySettings() {
 bool ReadTrainingTwoReceivers() {
   const std::shared_ptr<const CMachine> machine = GetMachine();
   return machine && machine->m_bIsDualGNSS;
+}
+
+uint8_t ReadTrainingFirstReceiverInstance() {
+  const std::shared_ptr<const CMachine> machine = GetMachine();
+  return machine && machine->m_nCurrentMastMountingLocation == kCabMounting ? kCabReceiverInstance
+                                                                            : kSideReceiverInstance;
 }
 
 C3DCoord ReadTrainingStartPoint() {

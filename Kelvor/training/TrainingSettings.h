@@ -2,6 +2,8 @@
 // Reads the position generator's step settings (Common\TrainingMode, with the limits of their
 // keys' ranges) and the machine dimension settings its geometry is built from.
 
+#include <cstdint>
+
 #include "Kelvor/training/PositionGenerator.h"
 
 namespace training {
@@ -12,6 +14,9 @@ CTrainingGeometrySettings ReadTrainingGeometrySettings();
 // Whether the machine carries two GNSS receivers (mast sensor type 1), so the second simulated
 // receiver sends too.
 bool ReadTrainingTwoReceivers();
+// The function instance of the first simulated receiver: the cab receiver's on a machine whose
+// receiver is mounted in the cab, else the left (or centre) receiver's.
+uint8_t ReadTrainingFirstReceiverInstance();
 // The configured start point (LeftNorthing, LeftEasting, LeftElevation; kNoValue when absent) as
 // x easting, y northing, z height. The default, 0 east and 0 north, gives no easting or northing.
 C3DCoord ReadTrainingStartPoint();

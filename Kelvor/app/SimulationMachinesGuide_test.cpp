@@ -1,0 +1,155 @@
+// Every simulated machine of the command line, started as a user starts it on a fresh data root:
+// the program loads the sample site's plane, the simulated devices answer, no box says that a
+// required device does not respond, and the machine guides on the plane with a cut/fill on the
+// run screen. A machine on one receiver knows its direction only once it has moved: it is driven
+// forward with the training keys first, as its operator would. The excavator, whose arm is not
+// simulated yet, gets as far as its receivers' positions.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "Kelvor/app/DeviceResponseMonitorServices.h"
+#include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
+#include "Kelvor/app/testing/AppTestEnvironment.h"
+#include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/machine/DeviceResponseMonitor.h"
+#include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/testing/PublishedMessages.h"
+#include "host/user/UserHost.h"
+
+namespace {
+
+class CGuideApp final : public CKelvorApp {
+ protected:
+  void EndProcess(UINT) override {}
+  int ShowMessageBox(const std::string&, const std::string&, const std::string&) override { return IDOK; }
+};
+
+struct SMachine {
+  const char* m_pszName;
+  const char* m_pszSwitch;
+  bool m_bOneReceiver;  // driven forward until its direction is known
+};
+
+constexpr char kPlane[] = "\\Kelvor\\Sample Plane\\sample-plane.YVQ";
+constexpr double kNoValue = 1e307;  // values at or above it are absent
+
+class SimulationMachineStartTest : public CAppTestEnvironment<CGuideApp> {
+ protected:
+  // The program on the simulated machine until it has loaded the plane, its run screen showing
+  // the information lines.
+  void Start(const char* simulationSwitch) {
+    m_app->SetArguments({"-nosplash", simulationSwitch});
+    ASSERT_TRUE(m_app->DoInitInstance());
+    SetDeviceResponseMonitorServices(m_pBoxes);
+    ASSERT_NE(m_app->GetMainFrame(), nullptr);
+    ASSERT_TRUE(m_trace->WaitFor(std::string("Design file loaded: ") + kPlane, 20000));
+    ASSERT_NE(m_app->GetDisplayManager(), nullptr);
+    m_app->GetDisplayManager()->SelectScreen(5);
+    host::ResetInputState();
+    SetFocus(m_app->GetMainFrame()->m_hWnd);
+  }
+
+  // Fails for every box the device response monitor showed.
+  void ExpectNoDeviceBox() {
+    mainframe_testing::PumpUI();
+    for (const std::string& text : m_pBoxes->m_texts) ADD_FAILURE() << "box shown: " << text;
+    SetDeviceResponseMonitorServices(nullptr);
+  }
+
+  // The guidance lines as the main window describes them: the cut/fill lines and the design
+  // elevation (a machine guided at the blade's centre shows no side's cut/fill there).
+  std::string GuidanceLines() {
+    char answer[4096] = {};
+    SendMessage(m_app->GetMainFrame()->m_hWnd, WM_GET_TEXT_ANSWER, sizeof answer, reinterpret_cast<LPARAM>(answer));
+    std::istringstream in(answer);
+    std::string lines;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("TEXTLINE=eCutFill", 0) == 0 || line.rfind("TEXTLINE=eDesignElevation", 0) == 0)
+        lines += line + "\n";
+    return lines.empty() ? answer : lines;
+  }
+
+  void Key(BYTE vk) {
+    host::InjectKey(vk, true, false);
+    host::InjectKey(vk, false, false);
+    mainframe_testing::PumpUI();
+  }
+
+  std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
+      std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
+  CPublishedMessages<CVerticalGuidanceParameters> m_guidance;
+};
+
+class SimulationMachinesGuideTest : public SimulationMachineStartTest,
+                                    public ::testing::WithParamInterface<SMachine> {};
+
+TEST_P(SimulationMachinesGuideTest, TheMachineGuidesOnTheSamplePlaneFromAFreshDataRoot) {
+  ASSERT_NO_FATAL_FAILURE(Start(GetParam().m_pszSwitch));
+  if (GetParam().m_bOneReceiver) {
+    // Once the machine stands on the plane: the jump there stops it.
+    ASSERT_TRUE(m_trace->WaitFor("Training mode: master GNSS receiver position", 10000));
+    Key('W');
+    Key('W');
+  }
+
+  // Guidance with the machine's position on the plane and a cut/fill, and the lines showing numbers.
+  const std::regex number(R"(^TEXTLINE=e(CutFill[A-Za-z]*|DesignElevation),.*"-?[0-9]+\.[0-9]+")");
+  bool guided = false;
+  bool shown = false;
+  std::string line;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!(guided && shown) && std::chrono::steady_clock::now() < end) {
+    mainframe_testing::PumpUI();
+    const size_t count = m_guidance.Count();
+    const auto g = count ? m_guidance.WaitFor(count, std::chrono::seconds(0)) : nullptr;
+    guided = guided || (g && g->m_pDesignPlane && g->m_pDesignPlane->IsUsable() && g->m_pPosition &&
+                        (g->m_dLeftCutFill < kNoValue || g->m_dRightCutFill < kNoValue));
+    line = GuidanceLines();
+    shown = std::regex_search(line, number);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  Key(VK_SPACE);
+  EXPECT_TRUE(guided) << "no guidance with a position on the plane";
+  EXPECT_TRUE(shown) << "no guidance lines: " << line;
+  // A machine on one receiver is played as one.
+  if (GetParam().m_bOneReceiver) {
+    EXPECT_FALSE(m_trace->Contains("Training mode: slave GNSS receiver position"));
+  }
+  ExpectNoDeviceBox();
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, SimulationMachinesGuideTest,
+                         ::testing::Values(SMachine{"Grader", "-simgrader", false},
+                                           SMachine{"SingleReceiverDozer", "-simdozersingle", true},
+                                           SMachine{"Compactor", "-simjqucompactor", true}),
+                         [](const ::testing::TestParamInfo<SMachine>& info) { return info.param.m_pszName; });
+
+// The excavator waits for its arm's dimensions and sensors, which the simulation does not give
+// yet; its training machine stands on the plane, its receivers' positions arrive, and no box says
+// that a required device does not respond.
+TEST_F(SimulationMachineStartTest, TheExcavatorsReceiversReportWithNoDeviceBox) {
+  ASSERT_NO_FATAL_FAILURE(Start("-simexcavator"));
+  EXPECT_TRUE(m_trace->WaitFor("Training mode: master GNSS receiver position", 10000));
+  EXPECT_TRUE(m_trace->WaitFor("Training mode: slave GNSS receiver position", 10000));
+  EXPECT_FALSE(m_trace->Contains("machine geometry not valid"));
+  // Past the monitor's grace period, with the run screen's timer running.
+  const auto end =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * CDeviceResponseMonitor::kGracePeriodMs);
+  while (std::chrono::steady_clock::now() < end) {
+    mainframe_testing::PumpUI();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ExpectNoDeviceBox();
+}
+
+}  // namespace

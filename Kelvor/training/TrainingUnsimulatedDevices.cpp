@@ -1,0 +1,43 @@
+#include "Kelvor/training/TrainingUnsimulatedDevices.h"
+
+#include "SharedLib/trace/Trace.h"
+#include "devices/handlers/KV755DeviceHandler.h"
+#include "devices/handlers/KV835LindoveDeviceHandler.h"
+#include "devices/handlers/OB587DeviceHandler.h"
+#include "devices/handlers/OZ538DeviceHandler.h"
+#include "devices/handlers/ProlecDualAxisDeviceHandler.h"
+#include "devices/handlers/ProlecLCDeviceHandler.h"
+#include "devices/handlers/ProlecSingleAxisDeviceHandler.h"
+#include "devices/handlers/WQ755DeviceHandler.h"
+#include "devices/iomanager/InnerManagerParts.h"
+
+namespace training {
+namespace {
+
+constexpr int kRequired = 2;
+constexpr int kAvailable = 1;
+
+bool HasNoProtocol(const CDeviceHandlerBase& handler) {
+  return dynamic_cast<const CKV755DeviceHandler*>(&handler) || dynamic_cast<const CWQ755DeviceHandler*>(&handler) ||
+         dynamic_cast<const COB587DeviceHandler*>(&handler) || dynamic_cast<const COZ538DeviceHandler*>(&handler) ||
+         dynamic_cast<const CProlecSingleAxisDeviceHandler*>(&handler) ||
+         dynamic_cast<const CProlecDualAxisDeviceHandler*>(&handler) ||
+         dynamic_cast<const CProlecLCDeviceHandler*>(&handler) ||
+         dynamic_cast<const CKV835LindoveDeviceHandler*>(&handler);
+}
+
+}  // namespace
+
+std::vector<std::string> ReleaseUnsimulatedDevices(CInnerManager& manager) {
+  std::vector<std::string> released;
+  for (const auto& handler : manager.GetDeviceHandlers()) {
+    if (!handler || !HasNoProtocol(*handler) || handler->GetConnectionInfo().m_nExpectation != kRequired) continue;
+    handler->SetExpectation(kAvailable);
+    released.push_back(handler->GetName());
+    WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
+                        "Training mode: %s is not simulated - not required", released.back().c_str());
+  }
+  return released;
+}
+
+}  // namespace training
