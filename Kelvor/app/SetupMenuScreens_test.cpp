@@ -20,9 +20,9 @@
 #include "Kelvor/wizard/testing/ConfigMenuResources.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
+#include "SharedLib/ui/DisplayManager.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
-#include "SharedLib/ui/DisplayManager.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
 #include "settings/registry/Registry.h"
@@ -81,8 +81,8 @@ TEST_F(SetupMenuScreensTest, TheOperatorOptionsListAnswersForTheRunScreen) {
     EXPECT_EQ(IsOperatorOptionEnabled(option), options->IsEnabled(option)) << option;
     EXPECT_EQ(IsOperatorOptionSelected(option), options->IsSelected(option)) << option;
   }
-  // A dozer has no split screen: the run screen passes over it to the cross-section screen's
-  // successor, and the cross-section and profile screens stand on their own.
+  // A dozer has no split screen: the run screen passes over it to the next screen it shows (the
+  // information screen), and the cross-section and profile screens stand on their own.
   EXPECT_FALSE(IsOperatorOptionEnabled(192));
   EXPECT_TRUE(IsOperatorOptionEnabled(122));
   for (const auto& [asked, shown] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{3, 5}}) {
@@ -95,34 +95,32 @@ TEST_F(SetupMenuScreensTest, ThePagesOpenedFromTheRunScreenWithALoneAlt) {
   wizard::testing::CConfigMenuResources resources;  // the program's texts, pictures and the menu's page
   ASSERT_NO_FATAL_FAILURE(Start());
   m_app->GetRegistryObject()->GetCommonApplicationRegKey()->SetULong(regid::CommonApplication::EnableDeveloperMenu,
-                                                                      GetDeveloperAccessCode(), eLogNever);
+                                                                     GetDeveloperAccessCode(), eLogNever);
   for (bool manager : {false, true}) {
     SCOPED_TRACE(manager ? "manager" : "operator");
     if (manager) m_app->EnableManagerMode();
     int pagesShown = 0;
-    ui::testing::CModalScript script(
-        {{"run screen", nullptr,
-          // Alt pressed and released alone opens the menu over the run screen; the script goes on
-          // from inside the menu's modal loop.
-          [] { ui::testing::CModalScript::Key(VK_MENU); }},
-         {"menu", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr; },
-          [&] {
-            CConfigMenuDialog* menu = CConfigMenuDialog::GetOpenMenu();
-            const char* pages[] = {"configuration", "installation", "developer"};
-            for (int page = 0; page < 3; ++page) {
-              if (page > 0) menu->SoftkeyReleased(page);
-              ui::testing::CModalScript::Paint();
-              ui::testing::PumpThroughChain();
-              ui::testing::CModalScript::Paint();
-              host::testing::ExpectScreenMatchesFileWithin(std::string(QUENRIX_TESTDATA_DIR) +
-                                                               "/kelvor/setupmenu/runscreen/" +
-                                                               (manager ? "manager_" : "operator_") + pages[page] +
-                                                               ".png",
-                                                           Tolerance());
-              ++pagesShown;
-            }
-            menu->GetDialogSheet().EndDialog(IDCANCEL);
-          }}});
+    ui::testing::CModalScript script({{"run screen", nullptr,
+                                       // Alt pressed and released alone opens the menu over the run screen; the script
+                                       // goes on from inside the menu's modal loop.
+                                       [] { ui::testing::CModalScript::Key(VK_MENU); }},
+                                      {"menu", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr; },
+                                       [&] {
+                                         CConfigMenuDialog* menu = CConfigMenuDialog::GetOpenMenu();
+                                         const char* pages[] = {"configuration", "installation", "developer"};
+                                         for (int page = 0; page < 3; ++page) {
+                                           if (page > 0) menu->SoftkeyReleased(page);
+                                           ui::testing::CModalScript::Paint();
+                                           ui::testing::PumpThroughChain();
+                                           ui::testing::CModalScript::Paint();
+                                           host::testing::ExpectScreenMatchesFileWithin(
+                                               std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/setupmenu/runscreen/" +
+                                                   (manager ? "manager_" : "operator_") + pages[page] + ".png",
+                                               Tolerance());
+                                           ++pagesShown;
+                                         }
+                                         menu->GetDialogSheet().EndDialog(IDCANCEL);
+                                       }}});
     mainframe_testing::PumpUI();
     EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
     EXPECT_EQ(pagesShown, 3);
