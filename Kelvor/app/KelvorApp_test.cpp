@@ -24,6 +24,7 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/position/GPSInfo.h"
 #include "Kelvor/views/SectionView.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
@@ -827,8 +828,10 @@ void ForgetLatest() {
   Reader::GetRecord().m_pMessage = nullptr;
 }
 
-// A position or guidance that another test's program kept would fill the run screen's lines.
+// A position, guidance or receiver information that another test's program kept would fill the
+// run screen's lines.
 void ForgetKeptGuidance() {
+  ForgetLatest<CGPSInfo>();
   ForgetLatest<CMachinePosition>();
   ForgetLatest<CMachinePositionStatus>();
   ForgetLatest<CVerticalGuidanceParameters>();

@@ -7,6 +7,7 @@
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
+#include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
@@ -51,6 +52,7 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     facts->m_bAllowsVerticalOffset = method < 12 || method > 19;
   }
   std::string GetSoftwareVersion() override { return m_app.GetSoftwareVersionShown(); }
+  std::string GetBuildDate() override { return GetBuildDateText(); }
   std::string GetOperatingSystemVersion() override {
     struct utsname name {};
     if (::uname(&name) != 0) return std::string();
@@ -107,14 +109,16 @@ CKelvorSetupMenu::CKelvorSetupMenu(CKelvorApp& app)
   m_pOptions->Load();
   m_pOptions->SetManagerMode(app.IsManagerMode());
   SetProgramOperatorOptions(m_pOptions.get());
-  // The run screen's screens and keys keep answering every option as on: the list's defaults
-  // would take the split screen from a dozer, and the run screen's pictures and the training
-  // drive are made on it. The menu's pages read the list itself.
+  // The run screen's screens and keys, and the program's option tests, answer from the list.
+  SetOperatorOptionsQuery(IsOperatorOptionEnabledInList);
+  SetOperatorOptionSelectedQuery(IsOperatorOptionSelectedInList);
   m_pServices = std::make_shared<CKelvorConfigMenuServices>(app, *m_pOptions);
   SetConfigMenuServices(m_pServices);
 }
 
 CKelvorSetupMenu::~CKelvorSetupMenu() {
+  SetOperatorOptionSelectedQuery(nullptr);
+  SetOperatorOptionsQuery(nullptr);
   SetConfigMenuServices(nullptr);
   SetProgramOperatorOptions(nullptr);
 }

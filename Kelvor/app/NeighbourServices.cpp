@@ -14,6 +14,7 @@ struct SHooks {
   std::function<int(EGuidanceSide)> m_guidanceMethod;
   std::function<bool(EGuidanceSide)> m_guidanceSensor;
   std::function<bool(int)> m_operatorOptions;
+  std::function<bool(int)> m_operatorOptionSelected;
   std::function<void(const std::string&, const std::string&, bool)> m_snapResultPublisher;
   CBeeper* m_pBeeper = nullptr;
 };
@@ -94,6 +95,16 @@ bool IsOperatorOptionEnabled(int option) {
 }
 
 bool HasOperatorOptionsList() { return static_cast<bool>(Copy(&SHooks::m_operatorOptions)); }
+
+void SetOperatorOptionSelectedQuery(std::function<bool(int option)> query) {
+  std::lock_guard<std::mutex> guard(HookLock());
+  Hooks().m_operatorOptionSelected = std::move(query);
+}
+
+bool IsOperatorOptionSelected(int option) {
+  const auto query = Copy(&SHooks::m_operatorOptionSelected);
+  return query && query(option);
+}
 
 bool AllowsPopupMessages() {
   CKelvorApp* app = GetKelvorApp();

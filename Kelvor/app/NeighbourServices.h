@@ -58,6 +58,10 @@ void SetOperatorOptionsQuery(std::function<bool(int option)> query);
 bool IsOperatorOptionEnabled(int option);
 // Whether an options list answers (a query is registered).
 bool HasOperatorOptionsList();
+// The list's selected test of an option id: what operators get, without manager mode's
+// all-options override. False while no list is registered.
+void SetOperatorOptionSelectedQuery(std::function<bool(int option)> query);
+bool IsOperatorOptionSelected(int option);
 
 // ---- Pop-ups ----
 // False when the command line's politeui switch forbids pop-up messages; true without an

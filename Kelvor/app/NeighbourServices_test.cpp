@@ -42,16 +42,23 @@ TEST(NeighbourServices, DefaultsAnswerThatNothingIsKnownOrSwitchedOn) {
   EXPECT_EQ(GetVerticalGuidanceMethod(eGuidanceLeft), kGuidanceMethodUnknown);
   EXPECT_FALSE(HasVerticalGuidanceSensor(eGuidanceRight));
   EXPECT_FALSE(IsOperatorOptionEnabled(54));
+  EXPECT_FALSE(IsOperatorOptionSelected(54));
   EXPECT_TRUE(AllowsPopupMessages()) << "no application object: the command line's default";
 
   SetVerticalGuidanceMethodSource([](EGuidanceSide side) { return side == eGuidanceLeft ? 4 : 7; });
   SetOperatorOptionsQuery([](int option) { return option == 54; });
+  // Enabled (manager mode enables more) and selected are two questions of the list.
+  SetOperatorOptionSelectedQuery([](int option) { return option == 55; });
   EXPECT_EQ(GetVerticalGuidanceMethod(eGuidanceLeft), 4);
   EXPECT_EQ(GetVerticalGuidanceMethod(eGuidanceCurrent), 7);
   EXPECT_TRUE(IsOperatorOptionEnabled(54));
   EXPECT_FALSE(IsOperatorOptionEnabled(55));
+  EXPECT_TRUE(IsOperatorOptionSelected(55));
+  EXPECT_FALSE(IsOperatorOptionSelected(54));
   SetVerticalGuidanceMethodSource(nullptr);
   SetOperatorOptionsQuery(nullptr);
+  SetOperatorOptionSelectedQuery(nullptr);
+  EXPECT_FALSE(IsOperatorOptionSelected(55));
   EXPECT_EQ(GetVerticalGuidanceMethod(eGuidanceLeft), kGuidanceMethodUnknown);
   EXPECT_FALSE(IsOperatorOptionEnabled(54));
 }

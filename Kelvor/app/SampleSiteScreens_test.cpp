@@ -1,7 +1,8 @@
 // The run screen of the training machine on each sample design, held against pictures that were
 // looked at: the whole program in training mode on the simulated dozer at each display size, the
 // machine's left blade tip put on a point of each design with the blade on the surface, and the
-// plan view, cross-section, split and information screens each drawn once they have settled.
+// plan view, cross-section, profile and information screens each drawn once they have settled (a
+// dozer's operator options give it no split screen).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,6 +31,7 @@
 #include "SharedLib/position/TrainingModeJumpPosition.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
+#include "SharedLib/ui/DisplayManager.h"
 #include "host/gdi/Screen.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
@@ -54,14 +56,16 @@ struct SDesign {
   const char* m_pszName;  // in the pictures' names
   const char* m_pszPath;
   double m_dEasting, m_dNorthing, m_dElevation;  // a check height of the sample site's script
+  // The screens shown: plan view, cross-section, profile (not on the road, whose profile screen
+  // the run screen passes over to the information screen) and information.
+  std::vector<int> m_screens;
 };
 
 const SDesign kDesigns[] = {
-    {"plane", "\\Kelvor\\Sample Plane\\sample-plane.YVQ", 480000.0, 6100000.0, 100.0},                 // origin
-    {"mound", "\\Kelvor\\Sample Mound\\sample-mound.VQY", 480012.3, 6099992.1, 102.76778398},          // upper flank
-    {"road", "\\Kelvor\\Sample Road\\sample-road.SDR", 479990.044264, 6099959.063965, 102.205882353},  // arc
+    {"plane", "\\Kelvor\\Sample Plane\\sample-plane.YVQ", 480000.0, 6100000.0, 100.0, {0, 1, 2, 5}},         // origin
+    {"mound", "\\Kelvor\\Sample Mound\\sample-mound.VQY", 480012.3, 6099992.1, 102.76778398, {0, 1, 2, 5}},  // flank
+    {"road", "\\Kelvor\\Sample Road\\sample-road.SDR", 479990.044264, 6099959.063965, 102.205882353, {0, 1, 5}},  // arc
 };
-const int kScreens[] = {0, 1, 3, 5};
 
 // A hundredth of the screen's pixels: a reading's last digit or a symbol a pixel further on may
 // differ between runs, a missing view, line or strip may not.
@@ -160,7 +164,7 @@ class SampleSiteScreensTest : public CAppTestEnvironment<CScreensApp>, public ::
   CPublishedMessages<CTrackedNotificationReplyMessage> m_replies;
 };
 
-TEST_P(SampleSiteScreensTest, EachDesignOnThePlanSectionSplitAndInformationScreens) {
+TEST_P(SampleSiteScreensTest, EachDesignOnThePlanSectionProfileAndInformationScreens) {
   const SDisplay display = GetParam();
   runscreen::testing::CProgramStrings strings;  // the program's texts and pictures
   ASSERT_NO_FATAL_FAILURE(Start());
@@ -172,9 +176,10 @@ TEST_P(SampleSiteScreensTest, EachDesignOnThePlanSectionSplitAndInformationScree
       ASSERT_NO_FATAL_FAILURE(LoadDesign(design));
     }
     ASSERT_NO_FATAL_FAILURE(StandOn(design));
-    for (const int screen : kScreens) {
+    for (const int screen : design.m_screens) {
       SCOPED_TRACE(screen);
       m_app->GetDisplayManager()->SelectScreen(screen);
+      ASSERT_EQ(dynamic_cast<CQM_DisplayManager&>(*m_app->GetDisplayManager()).GetCurrentScreen(), screen);
       // The plan view follows the machine by its own margins, which after a jump depend on how
       // accurate the first position out of them was; the operator's long zoom-in press centres
       // the view on the machine.

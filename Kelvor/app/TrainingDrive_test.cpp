@@ -280,14 +280,13 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
                       << shown.m_dCentreY << ", machine at " << easting << " " << northing;
   }
 
-  // The split screen's cross-section view in its picture mode, the blade's left tip drawn at its
-  // height over the design line under it.
+  // The cross-section screen's view in its picture mode, the blade's left tip drawn at its height
+  // over the design line under it. (A dozer's operator options leave it no split screen.)
   void ExpectSectionBladeOver(double aboveDesign) {
-    const auto* view =
-        dynamic_cast<const CSectionView*>(m_app->GetRunScreenView(ERunScreenView::eSplitCrossSectionView));
+    const auto* view = dynamic_cast<const CSectionView*>(m_app->GetRunScreenView(ERunScreenView::eCrossSectionView));
     ASSERT_NE(view, nullptr);
     CSectionView::SShownState shown;
-    const bool held = OnScreenUntil(3, [&] {
+    const bool held = OnScreenUntil(1, [&] {
       shown = view->GetShownState();
       return shown.m_bDrawn && shown.m_nStatusMode == 0 && std::fabs(shown.m_dLeftTipOverDesign - aboveDesign) < 0.02;
     });

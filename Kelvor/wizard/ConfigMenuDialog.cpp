@@ -121,6 +121,11 @@ void CConfigMenuDialog::OnBeforeDestroy() {
   m_pDialUpWaitTimer.reset();
   if (m_pUpdatingMessage) m_pUpdatingMessage->Hide(0);
   if (m_pTransientMessage) m_pTransientMessage->Hide(0);
+  // The smaller key fonts go with the menu: the keys get their own font back.
+  if (CSoftkeyButtonArray* keys = m_hKeyFont ? GetSoftkeyButtons() : nullptr)
+    for (int index = 0; index < static_cast<int>(m_keyFonts.size()); ++index)
+      if (std::shared_ptr<CQM_SoftkeyButton> button = keys->GetButton(index); button && button->m_hWnd)
+        ::SendMessage(button->m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_hKeyFont), FALSE);
 }
 
 SConfigMenuOptions CConfigMenuDialog::PageOptions() const {
@@ -237,7 +242,7 @@ void CConfigMenuDialog::SelectItemByCommand(int command) {
 void CConfigMenuDialog::SetVersionText() {
   if (!m_hWnd) return;
   std::string version = m_services.GetSoftwareVersion();
-  if (m_nPage == eDeveloperPage) version += std::string(" ") + __DATE__;
+  if (m_nPage == eDeveloperPage) version += " " + m_services.GetBuildDate();
   ::SetDlgItemText(m_hWnd, kVersionText, version.c_str());
   ::SetDlgItemText(m_hWnd, kOSVersionText, m_services.GetOperatingSystemVersion().c_str());
 }
@@ -253,7 +258,60 @@ void CConfigMenuDialog::SetTitle(const std::string& title) {
 void CConfigMenuDialog::SetSoftkey(int index, const std::string& caption, unsigned int state) {
   CSoftkeyButtonArray* keys = GetSoftkeyButtons();
   std::shared_ptr<CQM_SoftkeyButton> button = keys ? keys->GetButton(index) : nullptr;
-  if (button) button->SetCaption(caption, static_cast<COLORREF>(state));
+  if (!button) return;
+  button->SetCaption(caption, static_cast<COLORREF>(state));
+  FitSoftkeyFont(*button, index);
+}
+
+namespace {
+constexpr int kSmallestKeyFontPercent = 70;
+
+// The width of the caption's widest line in the font.
+int CaptionWidth(HDC dc, HFONT font, const std::string& caption) {
+  HGDIOBJ old = ::SelectObject(dc, font);
+  int widest = 0;
+  size_t start = 0;
+  while (start <= caption.size()) {
+    const size_t end = std::min(caption.find('\n', start), caption.size());
+    SIZE size{0, 0};
+    ::GetTextExtentPoint32(dc, caption.c_str() + start, static_cast<int>(end - start), &size);
+    widest = std::max(widest, static_cast<int>(size.cx));
+    start = end + 1;
+  }
+  ::SelectObject(dc, old);
+  return widest;
+}
+}  // namespace
+
+void CConfigMenuDialog::FitSoftkeyFont(CQM_SoftkeyButton& button, int index) {
+  if (!button.m_hWnd || index < 0 || index >= static_cast<int>(m_keyFonts.size())) return;
+  if (!m_hKeyFont) m_hKeyFont = reinterpret_cast<HFONT>(::SendMessage(button.m_hWnd, WM_GETFONT, 0, 0));
+  HFONT keyFont = m_hKeyFont ? m_hKeyFont : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  RECT client;
+  ::GetClientRect(button.m_hWnd, &client);
+  // The room the key gives its caption: its width less the frame and the margins it keeps.
+  const int room = (client.right - client.left) - 6;
+  const std::string caption = button.GetCaption();
+  HDC dc = ::GetDC(button.m_hWnd);
+  HFONT chosen = keyFont;
+  if (dc && CaptionWidth(dc, keyFont, caption) > room) {
+    LOGFONT shape{};
+    ::GetObject(keyFont, sizeof(shape), &shape);
+    CFont& smaller = m_keyFonts[static_cast<size_t>(index)];
+    const int full = shape.lfHeight;
+    for (int percent = 95; percent >= kSmallestKeyFontPercent; percent -= 5) {
+      smaller.DeleteObject();
+      shape.lfHeight = full * percent / 100;
+      if (!smaller.CreateFontIndirect(&shape)) break;
+      chosen = smaller;
+      if (CaptionWidth(dc, chosen, caption) <= room) break;
+    }
+  }
+  if (dc) ::ReleaseDC(button.m_hWnd, dc);
+  if (reinterpret_cast<HFONT>(::SendMessage(button.m_hWnd, WM_GETFONT, 0, 0)) != chosen) {
+    ::SendMessage(button.m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(chosen), TRUE);
+    button.Invalidate();
+  }
 }
 
 void CConfigMenuDialog::ExecuteDialog(int command) {

@@ -8,6 +8,7 @@
 //
 // In manager mode every item carries an image that tells whether operators get it.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +102,9 @@ class CConfigMenuDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog
   void SetVersionText();
   void SetTitle(const std::string& title);
   void SetSoftkey(int index, const std::string& caption, unsigned int state);
+  // A caption line wider than its key is drawn in a smaller size of the key's font (down to
+  // kSmallestKeyFontPercent of it), so that the key shows the whole word instead of cutting it.
+  void FitSoftkeyFont(CQM_SoftkeyButton& button, int index);
   void RunMenuExecutable();
   void ShowTransient(const std::string& text);
   void HideTransient(DWORD minimumMs);
@@ -147,6 +151,9 @@ class CConfigMenuDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog
   std::shared_ptr<CThreadedTimer> m_pDialUpWaitTimer;
   CSystemTypeSwitch m_switch{*this};
   int m_nLastConfigurationItem = 0;
+  // The keys' own font, and a smaller size of it for each of the four keys that needs one.
+  HFONT m_hKeyFont = nullptr;
+  std::array<CFont, 4> m_keyFonts;
   int m_nLastInstallationItem = 0;
   std::vector<SConfigMenuItem> m_shownItems;
   CScopedSubscription<CSimpleMessage<EConfigurationChange, unsigned int>> m_configurationChanges;

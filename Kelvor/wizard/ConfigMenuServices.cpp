@@ -19,6 +19,7 @@ std::shared_ptr<CConfigMenuServices>& Registered() {
 void CConfigMenuServices::FillProgramFacts(SConfigMenuFacts*) {}
 std::string CConfigMenuServices::GetSoftwareVersion() { return std::string(); }
 std::string CConfigMenuServices::GetOperatingSystemVersion() { return std::string(); }
+std::string CConfigMenuServices::GetBuildDate() { return __DATE__; }
 bool CConfigMenuServices::IsShutdownInProgress() { return false; }
 bool CConfigMenuServices::IsManagerMode() { return false; }
 bool CConfigMenuServices::IsDeveloperMenuEnabled() { return false; }

@@ -20,6 +20,8 @@ class CConfigMenuServices {
   virtual void FillProgramFacts(SConfigMenuFacts* facts);
   virtual std::string GetSoftwareVersion();
   virtual std::string GetOperatingSystemVersion();
+  // The program's build date, as the developer page shows it after the version ("Aug 12 2010").
+  virtual std::string GetBuildDate();
   virtual bool IsShutdownInProgress();
   virtual bool IsManagerMode();
   virtual bool IsDeveloperMenuEnabled();

@@ -10,7 +10,6 @@
 #include "host/controls/Controls.h"
 #include "host/testing/ScreenSize.h"
 #include "host/user/UserHost.h"
-#include "settings/KeyID.h"
 #include "settings/schema/DisplayUnits.h"
 #include "settings/testing/SettingsTestSupport.h"
 
@@ -18,18 +17,12 @@ namespace {
 
 constexpr int kLabel = 100, kEdit = 101, kUnits = 102;
 
-void SetDistanceUnits(int kind) {
-  store::CKeyID<int> key;
-  key.Initialise(store::GetAppSettings(), "Display.Units.Distance", store::MakeIntegerKeyAttributes(1, 0, 5));
-  key.SetValue(kind, nullptr);
-}
-
 class DoubleEntryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_screenSize.emplace(320, 240);
     m_savedDistanceUnits = GetDistanceUnits();
-    SetDistanceUnits(0);  // US survey feet: every shown value is scaled
+    SetDistanceUnitsForTest(0);  // US survey feet: every shown value is scaled
     ASSERT_TRUE(m_dialog.CreateEx(0, nullptr, "Dialog", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 100), nullptr, 0));
     // Plain windows, as a dialog template makes them: the entry binds them to its own objects.
     AddControl(WC_STATIC, "Offset", 0, kLabel);
@@ -39,7 +32,7 @@ class DoubleEntryTest : public ::testing::Test {
   void TearDown() override {
     m_dialog.DestroyWindow();
     host::DeleteTempMaps();
-    SetDistanceUnits(m_savedDistanceUnits);
+    SetDistanceUnitsForTest(m_savedDistanceUnits);
   }
   void AddControl(const char* windowClass, const char* text, int x, int id) {
     ASSERT_NE(::CreateWindowEx(0, windowClass, text, WS_CHILD | WS_VISIBLE, x, 10, 100, 20, m_dialog.m_hWnd,

@@ -25,12 +25,6 @@ constexpr double kUsFeet = 3.28083333333;
 // Caller texts of the tests.
 constexpr UINT kRangeText = 5000;  // "Must be between %1 and %2."
 
-void SetDistanceUnits(int kind) {
-  store::CKeyID<int> key;
-  key.Initialise(store::GetAppSettings(), "Display.Units.Distance", store::MakeIntegerKeyAttributes(1, 0, 5));
-  key.SetValue(kind, nullptr);
-}
-
 store::CKeyID<double> DoubleKey(const char* name, double defaultValue, double min, double max, double minWarning,
                                 double maxWarning) {
   store::CKeyID<double> key;
@@ -65,7 +59,7 @@ class ValueEditTest : public ::testing::Test {
     host::ResetInputState();
     host::SetCurrentResourceModule(MakeStringModule({{kRangeText, "Must be between %1 and %2."}}));
     m_savedDistanceUnits = GetDistanceUnits();  // the units are the program store's
-    SetDistanceUnits(1);
+    SetDistanceUnitsForTest(1);
     ASSERT_TRUE(m_frame.CreateEx(0, nullptr, "Frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
     ASSERT_TRUE(m_edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, CRect(10, 10, 110, 30), &m_frame, 100));
     ASSERT_TRUE(m_other.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 40, 110, 60), &m_frame, 101));
@@ -78,7 +72,7 @@ class ValueEditTest : public ::testing::Test {
     host::SetCurrentResourceModule(nullptr);
     host::DeleteTempMaps();
     host::ResetInputState();
-    SetDistanceUnits(m_savedDistanceUnits);
+    SetDistanceUnitsForTest(m_savedDistanceUnits);
   }
 
   // Replaces the edit's text the way the operator does: erase, then type.
@@ -120,23 +114,23 @@ TEST_F(ValueEditTest, TheFormatterFollowsTheDisplayDistanceUnits) {
       {2, true, 3.28083989501, 3}, {3, false, 100, 1}, {4, false, 32.8083989501, 0},
   };
   for (const Case& c : cases) {
-    SetDistanceUnits(c.kind);
+    SetDistanceUnitsForTest(c.kind);
     CDialogDistanceValueScalerFormatter formatter(c.fine);
     EXPECT_NEAR(formatter.m_dScale, c.scale, 1e-9) << c.kind;
     EXPECT_EQ(formatter.m_nMaxDecimals, c.decimals) << c.kind;
     EXPECT_EQ(formatter.m_nMinDecimals, c.decimals) << c.kind;
   }
   // A formatter made before a change of units follows it on request.
-  SetDistanceUnits(1);
+  SetDistanceUnitsForTest(1);
   CDialogDistanceValueScalerFormatter formatter;
-  SetDistanceUnits(3);
+  SetDistanceUnitsForTest(3);
   formatter.UpdateFromDistanceUnits();
   EXPECT_EQ(formatter.m_dScale, 100);
   EXPECT_EQ(formatter.Format(12.34), "12.3");
 }
 
 TEST_F(ValueEditTest, ValuesAreShownAndReadInDisplayUnits) {
-  SetDistanceUnits(0);
+  SetDistanceUnitsForTest(0);
   CDialogDistanceValueScalerFormatter feet;
   SetDoubleToWindow(&m_edit, 1.0, feet, &feet.m_dScale, false);
   EXPECT_EQ(EditText(), "3.28");
@@ -244,7 +238,7 @@ TEST_F(ValueEditTest, AnUnusualValueIsQuestionedOncePerSpellOfTyping) {
 }
 
 TEST_F(ValueEditTest, OutOfRangeAndEmptyEditsAreRefusedWithTheRangeRoundedInward) {
-  SetDistanceUnits(0);
+  SetDistanceUnitsForTest(0);
   CDialogDistanceValueScalerFormatter feet;
   // 1 m = 3.2808 ft and 2 m = 6.5617 ft: shown as 3.29 and 6.56, both inside the range.
   const double warnLow = 1, warnHigh = 2, min = 1, max = 2;

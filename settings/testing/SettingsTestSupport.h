@@ -1,5 +1,5 @@
 #pragma once
-// Test support of the settings library: a fresh registry hive per test.
+// Test support of the settings library: a fresh registry hive per test, the display unit.
 
 #include <string>
 
@@ -17,3 +17,6 @@ class CTemporaryHive {
   std::string m_folder;
   std::string m_previousHive;
 };
+
+// Sets the program store's display distance unit (the store key Display.Units.Distance).
+void SetDistanceUnitsForTest(int kind);

@@ -1,7 +1,8 @@
 #pragma once
 // Tests of the whole program only: the program's device response services, but their message
-// boxes are answered with OK at once and their texts kept, for a UI loop with no one at the keys
-// (a box left open would hold the run screen behind it).
+// boxes are answered with Esc at once and their texts kept, for a UI loop with no one at the keys
+// (a box left open would hold the run screen behind it; OK would open the set-up menu's
+// diagnostics over it).
 
 #include <memory>
 #include <set>
@@ -29,7 +30,7 @@ class CAnsweredDeviceBoxes final : public CDeviceResponseMonitorServices {
   void ResumeNormalControl() override { m_pProgram->ResumeNormalControl(); }
   int ShowMessageBox(const std::string&, const std::string& text, const std::string&) override {
     m_texts.push_back(text);
-    return IDOK;
+    return IDCANCEL;
   }
   void PlayBeep(int pattern, int flag) override { m_pProgram->PlayBeep(pattern, flag); }
   bool IsOperatorOptionEnabled(int option) override { return m_pProgram->IsOperatorOptionEnabled(option); }

@@ -14,12 +14,12 @@ inline host::CDialogTemplate ConfigMenuTemplate() {
   using ui::testing::MakeControl;
   return ui::testing::MakePageTemplate(
       CConfigMenuDialog::kDialogId, 257, 131, "Setup Menu",
-      {MakeControl("SysTreeView32", CConfigMenuDialog::kListControl, 2, 2, 253, 110, "",
+      {MakeControl("SysTreeView32", CConfigMenuDialog::kListControl, 6, 2, 245, 103, "",
                    WS_TABSTOP | WS_VSCROLL | TVS_SHOWSELALWAYS),
-       MakeControl("static", 5516, 2, 117, 58, 10, "Software version:", 0),
-       MakeControl("static", CConfigMenuDialog::kVersionText, 60, 117, 70, 10, "", 0),
-       MakeControl("static", 5518, 132, 117, 44, 10, "OS version:", 0),
-       MakeControl("static", CConfigMenuDialog::kOSVersionText, 176, 117, 79, 10, "", 0)});
+       MakeControl("static", 5516, 6, 106, 66, 10, "Software version:", 0),
+       MakeControl("static", CConfigMenuDialog::kVersionText, 72, 106, 179, 10, "", 0),
+       MakeControl("static", 5518, 6, 117, 66, 10, "OS version:", 0),
+       MakeControl("static", CConfigMenuDialog::kOSVersionText, 72, 117, 179, 10, "", 0)});
 }
 
 class CConfigMenuResources {

@@ -19,6 +19,7 @@ class CRecordingMenuServices : public CConfigMenuServices {
   }
   std::string GetSoftwareVersion() override { return "11.10.0042"; }
   std::string GetOperatingSystemVersion() override { return "Linux 6.1"; }
+  std::string GetBuildDate() override { return "Aug 12 2010"; }
   bool IsShutdownInProgress() override { return m_bShutdown; }
   bool IsManagerMode() override { return m_bManagerMode; }
   bool IsDeveloperMenuEnabled() override { return m_bDeveloperMenu; }

@@ -1,0 +1,132 @@
+// The set-up menu as the running program shows it: the whole program in training mode on the
+// simulated dozer, on the small control box, with its operator options list answering for the
+// run screen, and the menu opened from the run screen with a lone Alt, its three pages held
+// against pictures that were looked at, in operator and in manager mode.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/NeighbourServices.h"
+#include "Kelvor/app/SharedQueries.h"
+#include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
+#include "Kelvor/app/testing/AppTestEnvironment.h"
+#include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/wizard/ConfigMenuDialog.h"
+#include "Kelvor/wizard/OperatorOptions.h"
+#include "Kelvor/wizard/testing/ConfigMenuResources.h"
+#include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/threads/TrackedNotificationReplyMessage.h"
+#include "SharedLib/ui/DisplayManager.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/ModalScript.h"
+#include "host/testing/ScreenReference.h"
+#include "host/user/UserHost.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/CommonSections.h"
+
+namespace {
+
+class CSetupMenuScreensApp final : public CKelvorApp {
+ protected:
+  void EndProcess(UINT) override {}
+  int ShowMessageBox(const std::string&, const std::string&, const std::string&) override { return IDOK; }
+};
+
+// The version line shows the program's own version, build date and operating system.
+int Tolerance() { return host::GetScreen().GetWidth() * host::GetScreen().GetHeight() / 50; }
+
+class SetupMenuScreensTest : public CAppTestEnvironment<CSetupMenuScreensApp> {
+ protected:
+  void SetUp() override {
+    CAppTestEnvironment::SetUp();
+    SetControlBoxType(2);  // 480x272
+    m_app.reset();
+    m_app = std::make_unique<CSetupMenuScreensApp>();
+  }
+
+  void Start() {
+    m_app->SetArguments({"-nosplash", "-simdozer"});
+    ASSERT_TRUE(m_app->DoInitInstance());
+    SetDeviceResponseMonitorServices(m_pBoxes);
+    m_pFrame = m_app->GetMainFrame();
+    ASSERT_NE(m_pFrame, nullptr);
+    ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ", 20000));
+    ASSERT_NE(m_replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
+    host::ResetInputState();
+    SetFocus(m_pFrame->m_hWnd);
+    ASSERT_NE(m_app->GetDisplayManager(), nullptr);
+  }
+
+  static void Key(BYTE key, bool down) {
+    host::InjectKey(key, down, false);
+    mainframe_testing::PumpUI();
+  }
+
+  std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
+      std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
+  CMainFrame* m_pFrame = nullptr;
+  CPublishedMessages<CTrackedNotificationReplyMessage> m_replies;
+};
+
+TEST_F(SetupMenuScreensTest, TheOperatorOptionsListAnswersForTheRunScreen) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const COperatorOptions* options = GetProgramOperatorOptions();
+  ASSERT_NE(options, nullptr);
+  ASSERT_TRUE(HasOperatorOptionsList());
+  for (int option : {0, 54, 67, 120, 121, 122, 123, 192}) {
+    EXPECT_EQ(IsOperatorOptionEnabled(option), options->IsEnabled(option)) << option;
+    EXPECT_EQ(IsOperatorOptionSelected(option), options->IsSelected(option)) << option;
+  }
+  // A dozer has no split screen: the run screen passes over it to the next screen it shows (the
+  // information screen), and the cross-section and profile screens stand on their own.
+  EXPECT_FALSE(IsOperatorOptionEnabled(192));
+  EXPECT_TRUE(IsOperatorOptionEnabled(122));
+  for (const auto& [asked, shown] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{3, 5}}) {
+    m_app->GetDisplayManager()->SelectScreen(asked);
+    EXPECT_EQ(dynamic_cast<CQM_DisplayManager&>(*m_app->GetDisplayManager()).GetCurrentScreen(), shown) << asked;
+  }
+}
+
+TEST_F(SetupMenuScreensTest, ThePagesOpenedFromTheRunScreenWithALoneAlt) {
+  wizard::testing::CConfigMenuResources resources;  // the program's texts, pictures and the menu's page
+  ASSERT_NO_FATAL_FAILURE(Start());
+  m_app->GetRegistryObject()->GetCommonApplicationRegKey()->SetULong(regid::CommonApplication::EnableDeveloperMenu,
+                                                                     GetDeveloperAccessCode(), eLogNever);
+  for (bool manager : {false, true}) {
+    SCOPED_TRACE(manager ? "manager" : "operator");
+    if (manager) m_app->EnableManagerMode();
+    int pagesShown = 0;
+    ui::testing::CModalScript script({{"run screen", nullptr,
+                                       // Alt pressed and released alone opens the menu over the run screen; the script
+                                       // goes on from inside the menu's modal loop.
+                                       [] { ui::testing::CModalScript::Key(VK_MENU); }},
+                                      {"menu", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr; },
+                                       [&] {
+                                         CConfigMenuDialog* menu = CConfigMenuDialog::GetOpenMenu();
+                                         const char* pages[] = {"configuration", "installation", "developer"};
+                                         for (int page = 0; page < 3; ++page) {
+                                           if (page > 0) menu->SoftkeyReleased(page);
+                                           ui::testing::CModalScript::Paint();
+                                           ui::testing::PumpThroughChain();
+                                           ui::testing::CModalScript::Paint();
+                                           host::testing::ExpectScreenMatchesFileWithin(
+                                               std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/setupmenu/runscreen/" +
+                                                   (manager ? "manager_" : "operator_") + pages[page] + ".png",
+                                               Tolerance());
+                                           ++pagesShown;
+                                         }
+                                         menu->GetDialogSheet().EndDialog(IDCANCEL);
+                                       }}});
+    mainframe_testing::PumpUI();
+    EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+    EXPECT_EQ(pagesShown, 3);
+    EXPECT_EQ(CConfigMenuDialog::GetOpenMenu(), nullptr);
+  }
+  host::ResetInputState();
+}
+
+}  // namespace
