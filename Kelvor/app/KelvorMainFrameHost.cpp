@@ -196,6 +196,14 @@ void CKelvorMainFrameHost::CloseCardDoorBox() {
   if (m_pCardDoorBox) m_pCardDoorBox->RequestClose();
 }
 
+void CKelvorMainFrameHost::FitChildControlToClient(bool secondMode) {
+  if (CMainFrame* frame = m_app.GetMainFrame()) frame->FitChildControlToClient(secondMode);
+}
+bool CKelvorMainFrameHost::IsChildControlInSecondMode() {
+  const CMainFrame* frame = m_app.GetMainFrame();
+  return frame && frame->IsChildControlInSecondMode();
+}
+
 const CInformationWindowSet* CKelvorMainFrameHost::GetRunScreenWindows() const {
   return m_app.GetRunScreen().GetWindows();
 }
@@ -222,6 +230,8 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     return facts;
   }
   bool IsShutdownRequested() override { return m_host.IsShutdownInProgress(); }
+  void FitChildControlToClient(bool secondMode) override { m_host.FitChildControlToClient(secondMode); }
+  bool IsChildControlInSecondMode() override { return m_host.IsChildControlInSecondMode(); }
   void PlayBeep(int pattern) override { m_host.PlayBeep(pattern); }
   bool AskForStorageCard(UINT title, UINT text, UINT whatToDo) override {
     return m_host.ShowStorageCardMessageBox(LoadResourceString(title), LoadResourceString(text),

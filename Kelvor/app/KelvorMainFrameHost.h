@@ -16,6 +16,8 @@ class CKelvorSetupMenu;
 
 class CKelvorMainFrameHost final : public CMainFrameHost {
  public:
+  void FitChildControlToClient(bool secondMode) override;
+  bool IsChildControlInSecondMode() override;
   explicit CKelvorMainFrameHost(CKelvorApp& app);
   ~CKelvorMainFrameHost() override;
 

@@ -160,6 +160,11 @@ void CMainFrame::CreateDisplayManager(int flag) {
 
 void CMainFrame::DeleteDisplayManager() { m_pDisplayManager.reset(); }
 
+void CMainFrame::FitChildControlToClient(bool secondMode) {
+  m_bChildControlSecondMode = secondMode;
+  if (m_pDisplayManager) m_pDisplayManager->LayOutScreens();
+}
+
 // --- operations --------------------------------------------------------------------------------
 
 void CMainFrame::ShowMainWindow(bool show) {

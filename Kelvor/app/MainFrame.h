@@ -83,6 +83,10 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd>, public CShut
   // The main window is the active window, or there is none.
   bool IsActiveWindow() const;
   void OnConfigurationRecreated();
+  // The display area in its second mode (over the run screen while a calibration, test or message
+  // has it) or its normal one, refitted to the client rectangle less the soft-key panel.
+  void FitChildControlToClient(bool secondMode);
+  bool IsChildControlInSecondMode() const { return m_bChildControlSecondMode; }
 
   // CShutdownMainWindow
   HWND GetShutdownWindowHandle() const override { return m_hWnd; }
@@ -184,6 +188,7 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd>, public CShut
   const int m_nWidth;
   const int m_nHeight;
   bool m_bManagerMode;
+  bool m_bChildControlSecondMode = false;
   const bool m_bSetupMode;
   const bool m_bOnTop;
 

@@ -123,6 +123,10 @@ class CMainFrameHost {
   virtual void RefreshConfigMenu();
   // Opens the configuration menu modally.
   virtual void RunConfigMenu();
+  // The main window's display area in its second mode or its normal one, and the mode it is in
+  // (dialogs that take the screen switch it; none without a main window).
+  virtual void FitChildControlToClient(bool secondMode);
+  virtual bool IsChildControlInSecondMode();
   virtual void RunSettingsEditor();
   virtual void RunDirectionSelectionDialog();
   virtual void RunSonicTracerConnectionsDialog();

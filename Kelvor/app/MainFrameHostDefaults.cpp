@@ -108,6 +108,8 @@ void CMainFrameHost::CancelConfigMenu() {}
 void CMainFrameHost::FocusConfigMenu() {}
 void CMainFrameHost::RefreshConfigMenu() {}
 void CMainFrameHost::RunConfigMenu() { LogNotBuilt("The configuration menu"); }
+void CMainFrameHost::FitChildControlToClient(bool) {}
+bool CMainFrameHost::IsChildControlInSecondMode() { return false; }
 void CMainFrameHost::RunSettingsEditor() { LogNotBuilt("The settings editor"); }
 void CMainFrameHost::RunDirectionSelectionDialog() { LogNotBuilt("The direction selection dialog"); }
 void CMainFrameHost::RunSonicTracerConnectionsDialog() { LogNotBuilt("The sonic tracer connections dialog"); }

@@ -758,4 +758,18 @@ TEST_F(MainFrameMessagesTest, AnInvalidBladeIsReportedOnceAndAnUndecidedCheckSta
   EXPECT_EQ(frame->m_shown.size(), 2u);
 }
 
+// --- the display area ---------------------------------------------------------------------------
+
+TEST_F(MainFrameMessagesTest, TheDisplayAreaChangesModeAndIsFittedToTheWindowAgain) {
+  Open();
+  m_frame->CreateDisplayManager(0);
+  m_host.m_display.clear();
+  EXPECT_FALSE(m_frame->IsChildControlInSecondMode());
+  m_frame->FitChildControlToClient(true);
+  EXPECT_TRUE(m_frame->IsChildControlInSecondMode());
+  m_frame->FitChildControlToClient(false);
+  EXPECT_FALSE(m_frame->IsChildControlInSecondMode());
+  EXPECT_EQ(CountOf(m_host.m_display, "LayOutScreens"), 2u);
+}
+
 }  // namespace

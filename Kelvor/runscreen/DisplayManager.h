@@ -114,6 +114,10 @@ class CDisplayManagerServices {
   virtual void DeselectDesign(int slot);
   // The application keeps the design selection from opening at start-up.
   virtual bool IsDesignSelectionSuppressed() { return false; }
+  // The main window's display area in its second mode (true) or its normal one, refitted to the
+  // main window; and the mode it is in now. Without a main window there is nothing to switch.
+  virtual void FitChildControlToClient(bool /*secondMode*/) {}
+  virtual bool IsChildControlInSecondMode() { return false; }
 };
 
 // The design name as one file-name component: no folder separators, no ".." and no characters a

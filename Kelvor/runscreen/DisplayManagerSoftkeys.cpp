@@ -87,10 +87,15 @@ void CDisplayManager::RunTouchPoint() {
 }
 
 // The accept goes out at once; "Laser Accepted" stays for at least a second without holding the
-// UI thread.
+// UI thread, with the display area in its other mode until the message goes.
 void CDisplayManager::AcceptLaser() {
   PublishConfigurationChange(static_cast<EConfigurationChange>(70), 0);
+  const bool mode = m_pServices->IsChildControlInSecondMode();
+  m_pServices->FitChildControlToClient(!mode);
   CActionMessageWindow message(GetMainWindow());
+  message.WhenRemoved([services = std::weak_ptr<CDisplayManagerServices>(m_pServices), mode] {
+    if (const auto alive = services.lock()) alive->FitChildControlToClient(mode);
+  });
   message.ShowText(4365);
   message.Hide(1000);
 }

@@ -102,6 +102,13 @@ class CTestServices final : public CDisplayManagerServices {
   INT_PTR m_nDialogResult = IDOK;
   bool IsBenchRotationAvailable() override { return m_bBenchRotation; }
   bool m_bBenchRotation = true;
+  void FitChildControlToClient(bool secondMode) override {
+    m_bSecondMode = secondMode;
+    m_displayModes.push_back(secondMode);
+  }
+  bool IsChildControlInSecondMode() override { return m_bSecondMode; }
+  bool m_bSecondMode = false;
+  std::vector<bool> m_displayModes;
   bool Advance3DLiteSlopeMemory() override {
     m_dialogs.push_back("3D Lite slope step");
     return true;
@@ -463,6 +470,35 @@ TEST_F(RunScreenDisplayManagerTest, ATimerOfADisplayManagerThatWentIsCancelledAn
   DeliverEvents();
   EXPECT_TRUE(m_services->m_dialogs.empty());
   EXPECT_FALSE(m_manager->IsSuppressingNextRelease());
+}
+
+// While "Laser Accepted" shows, the display area is in the mode it was not in; when the message
+// goes at the end of its second, the mode is back.
+TEST_F(RunScreenDisplayManagerTest, ALaserAcceptSwitchesTheDisplayAreaToItsOtherModeWhileItsMessageShows) {
+  SSoftkeyFacts facts = Excavator2D(13);
+  facts.m_bExcavatorLaserCatcherEnabled = true;
+  Make(facts);
+  m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+      CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(69), 0}));
+  ASSERT_NE(m_manager->GetShownKey(0), nullptr);
+  ASSERT_EQ(m_manager->GetShownKey(0)->GetCommand(), 4284u);
+  for (const bool before : {false, true}) {
+    SCOPED_TRACE(before ? "from the second mode" : "from the normal mode");
+    m_services->m_bSecondMode = before;
+    m_services->m_displayModes.clear();
+    m_bus.m_changes.clear();
+    m_bus.m_timers.clear();
+    m_manager->SoftkeyReleased(0);
+    EXPECT_EQ(m_bus.m_changes, (std::vector<int>{70}));
+    EXPECT_EQ(m_services->m_displayModes, (std::vector<bool>{!before}));
+    // The message's removal is its window timer of (at most) a second.
+    ASSERT_EQ(m_bus.m_timers.size(), 1u);
+    EXPECT_LE(m_bus.m_timers[0]->GetInterval(), 1000u);
+    EXPECT_GE(m_bus.m_timers[0]->GetInterval(), 900u);
+    m_bus.m_timers[0]->OnTimeout();
+    ASSERT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] { return m_services->m_displayModes.size() == 2; }));
+    EXPECT_EQ(m_services->m_bSecondMode, before);
+  }
 }
 
 TEST_F(RunScreenDisplayManagerTest, TheLaserModeEndsOnTheUIThreadWhenItsOwnTimerFires) {

@@ -39,6 +39,8 @@ class CMainFrameDisplay : public CNullMessageInterface {
   // the storage (nothing by default).
   virtual void CheckStartupDesign() {}
   virtual void OnFrameMoved() = 0;
+  // Fits the screens to the main window's client area again.
+  virtual void LayOutScreens() {}
   // The run screen's rectangle in the main window's client coordinates.
   virtual RECT GetRect() const = 0;
   // The soft-key panel, for the screen describer (opaque to the main window).

@@ -1,6 +1,7 @@
 #include "SharedLib/ui/ActionMessageWindow.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "SharedLib/platform/ResourceString.h"
@@ -70,6 +71,7 @@ class CActionMessage : public CWnd {
 
   bool IsShown() const { return m_bShown; }
   bool IsRemovalPending() const { return m_pRemovalTimer != nullptr; }
+  void WhenRemoved(std::function<void()> removed) { m_removed = std::move(removed); }
   CQM_FlashingMessageWindow& GetMessageWindow() { return m_window; }
 
   static std::vector<CActionMessage*>& ShownMessages() {
@@ -95,9 +97,11 @@ class CActionMessage : public CWnd {
     Unlist();
     // The message window is gone already when its parent was destroyed with it.
     if (m_window.m_hWnd) m_window.KillMessage(true);
+    const bool wasShown = m_bShown;
     m_bShown = false;
     if (m_hParent && ::IsWindow(m_hParent))
       ::RedrawWindow(m_hParent, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (wasShown && m_removed) std::exchange(m_removed, nullptr)();
   }
   void Unlist() {
     std::vector<CActionMessage*>& shown = ShownMessages();
@@ -117,6 +121,7 @@ class CActionMessage : public CWnd {
   DWORD m_dwShownTick = 0;
   bool m_bShown = false;
   bool m_bOrphan = false;
+  std::function<void()> m_removed;
 };
 
 CActionMessageWindow::CActionMessageWindow(CWnd* parent)
@@ -143,6 +148,8 @@ void CActionMessageWindow::ShowTexts(UINT textId, UINT secondaryId) {
 }
 
 void CActionMessageWindow::Hide(DWORD minimumMs) { m_pMessage->Hide(minimumMs); }
+
+void CActionMessageWindow::WhenRemoved(std::function<void()> removed) { m_pMessage->WhenRemoved(std::move(removed)); }
 
 bool CActionMessageWindow::IsShown() const {
   const HWND window = m_pMessage->GetMessageWindow().m_hWnd;

@@ -9,6 +9,7 @@
 // The shown messages form one list of the program, most recently shown last; a message leaves
 // it when it really goes off the screen. UI thread only.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,8 @@ class CActionMessageWindow {
   void Hide(DWORD minimumMs);
   // The message is on the screen (also while it waits for the end of its minimum time).
   bool IsShown() const;
+  // Called once when the shown message goes off the screen, also after its owner has gone.
+  void WhenRemoved(std::function<void()> removed);
   void Invalidate();
   void Update();
   void GetTexts(std::string* text, std::string* secondary) const;

@@ -66,6 +66,7 @@ class CFakeDisplay : public CMainFrameDisplay {
   void Show(bool show) override { m_log->push_back(std::string("Show ") + (show ? "1" : "0")); }
   void ApplyVerticalGuidanceMethod15() override { m_log->push_back("ApplyVerticalGuidanceMethod15"); }
   void OnFrameMoved() override { m_log->push_back("OnFrameMoved"); }
+  void LayOutScreens() override { m_log->push_back("LayOutScreens"); }
   RECT GetRect() const override { return RECT{0, 0, 100, 100}; }
   CSoftkeyButtonArray* GetSoftkeyPanel() const override { return const_cast<CSoftkeyButtonArray*>(&m_softkeys); }
   CSoftkeyButtonArray m_softkeys;
