@@ -1,22 +1,24 @@
-#include "Kelvor/runscreen/ThreadedGraphicalDisplayWindow.h"
+#include "ShellLib/runscreen/ThreadedGraphicalDisplayWindow.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
 
-#include "Kelvor/machine/MachineMessages.h"
-#include "Kelvor/runscreen/ScratchPoints.h"
 #include "NavigationEngineLib/canvas/CanvasUnion.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/ui/WindowManager.h"
 #include "SharedLib/units/Utilities.h"
+#include "ShellLib/runscreen/ScratchPoints.h"
 #include "host/gdi/Gdi.h"
 #include "host/text/Utf.h"
 
 namespace {
 
 constexpr unsigned int kRefreshEvent = 101;
+using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 
 // A vector of the given length along the bearing (clockwise from +y).
 CIntegerPoint AlongBearing(double bearing, double length) {
@@ -37,7 +39,11 @@ bool IsRunScreenCovered() {
 
 }  // namespace
 
-void CThreadedDisplayWindow::RequestRefresh() { PublishSimpleUIEvent(kRefreshEvent, 0); }
+void CThreadedDisplayWindow::RequestRefresh() {
+  (new CMessage<CUIEvent>(
+       std::shared_ptr<const CUIEvent>(MakePooled<CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(kRefreshEvent), 0}))))
+      ->Publish();
+}
 
 CThreadedGraphicalDisplayWindow::CThreadedGraphicalDisplayWindow(HANDLE startEvent, bool autoPanEnabled,
                                                                  bool lowAccuracyFollow)

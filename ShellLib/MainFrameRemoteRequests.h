@@ -17,6 +17,11 @@
 #include "host/comm/LocalRequestServer.h"
 #include "host/user/WinUser.h"
 
+// The main window's messages that the requests send: the text answer (wParam: buffer size,
+// lParam: the buffer) and the remote-access state (wParam: flag).
+constexpr UINT WM_GET_TEXT_ANSWER = 33049;
+constexpr UINT WM_REMOTE_ACCESS_STATE = 33055;
+
 class CMainFrameRemoteRequests {
  public:
   // Real milliseconds the request thread waits for the UI thread's text answer.

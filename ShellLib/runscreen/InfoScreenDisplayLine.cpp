@@ -1,11 +1,11 @@
-#include "Kelvor/runscreen/InfoScreenDisplayLine.h"
+#include "ShellLib/runscreen/InfoScreenDisplayLine.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "Kelvor/runscreen/InformationDisplayWindow.h"
 #include "SharedLib/bitmap/Fonts.h"
+#include "ShellLib/runscreen/InformationDisplayWindow.h"
 #include "host/gdi/DeviceContext.h"
 #include "host/text/Utf.h"
 

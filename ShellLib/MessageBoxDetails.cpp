@@ -1,4 +1,4 @@
-#include "Kelvor/app/MessageBoxDetails.h"
+#include "ShellLib/MessageBoxDetails.h"
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/platform/ResourceString.h"

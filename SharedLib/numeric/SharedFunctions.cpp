@@ -1,11 +1,8 @@
-#include "Kelvor/runscreen/SharedFunctions.h"
+#include "SharedLib/numeric/SharedFunctions.h"
 
 #include <cmath>
 
-#include "NavigationEngineLib/entities/ArcEntity.h"
-#include "NavigationEngineLib/entities/LineEntity.h"
 #include "SharedLib/numeric/Numeric.h"
-#include "SharedLib/position/MachinePosition.h"
 
 CPolarCoord::CPolarCoord(double bearing, double distance)
     : m_dBearing(bearing == kNoValue ? kNoValue : WrapAngle(bearing, -kPi)), m_dDistance(distance) {}
@@ -40,36 +37,6 @@ void TransformPolygon(LONG a, LONG b, LONG c, LONG d, int count, const POINT* po
     output[i].x = static_cast<LONG>(a + (x * dx + dy * y) / unit);
     output[i].y = static_cast<LONG>(b + (x * dy - y * dx) / unit);
   }
-}
-
-CIntegerPoint GetArcPoint(const CArcEntity& arc, int i) {
-  const std::vector<CIntegerPoint>& points = arc.GetPoints();
-  if (i < 0 || static_cast<size_t>(i) >= points.size()) return CIntegerPoint::NoValue();
-  return points[static_cast<size_t>(i)];
-}
-
-CIntegerPoint GetLineStart(const CLineEntity& line) {
-  return line.IsReversed() ? line.GetPoints().back() : line.GetPoints().front();
-}
-
-CIntegerPoint GetLineEnd(const CLineEntity& line) {
-  return line.IsReversed() ? line.GetPoints().front() : line.GetPoints().back();
-}
-
-std::unique_ptr<CGuidableGraphicalEntityList> OffsetCopy(const CGuidableGraphicalEntityList& list, int32_t distance) {
-  return std::unique_ptr<CGuidableGraphicalEntityList>(list.BuildOffsetList(distance));
-}
-
-std::shared_ptr<const CCompactorMachinePosition> GetCompactorPosition(
-    const std::shared_ptr<const CMachinePosition>& position) {
-  return std::dynamic_pointer_cast<const CCompactorMachinePosition>(position);
-}
-
-std::deque<CProfileVector>::const_iterator GetActiveSegment(const C2DHexProfile& profile) {
-  const std::deque<CProfileVector>& segments = profile.GetPieces();
-  const int32_t k = profile.GetCursor();
-  if (k < 1 || static_cast<size_t>(k) > segments.size()) return segments.end();
-  return segments.begin() + (k - 1);
 }
 
 bool IsRawCompactionValueValid(uint16_t value) { return value != 0xFFFF && value != 0xFFFE; }

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "Kelvor/runscreen/NonThreadedArtist.h"
 #include "SharedLib/numeric/IntegerSpace.h"
 #include "SharedLib/numeric/ViewportTransform.h"
 #include "SharedLib/threads/ThreadedModule.h"
 #include "SharedLib/ui/DisplayWindow.h"
+#include "ShellLib/runscreen/NonThreadedArtist.h"
 #include "host/kernel/Sync.h"
 
 class CCanvasUnion;

@@ -1,4 +1,4 @@
-#include "Kelvor/runscreen/InfoScreenFontManager.h"
+#include "ShellLib/runscreen/InfoScreenFontManager.h"
 
 #include <cstdio>
 #include <map>

@@ -1,21 +1,19 @@
 #pragma once
 // The information display windows of the run screen's seven screens: a rectangle of cells, one
-// per information line. Screens 0 to 4 hold up to 5 lines in the small layout (a column at the
-// right edge for more than 3 lines, a strip along the bottom for 1 to 3, nothing for none);
-// screens 5 and 6 ("Info1", "Info2") hold up to 10 in the large layout (the whole screen, one
-// column up to 3 lines, two from 4). Painted on the UI thread: every paint takes one snapshot
-// through the display line set, updates every line and draws off-screen before one copy to the
-// screen.
+// per information line, for both programs (each program's window chooses the lines). Screens 0 to 4 hold up to 5 lines
+// in the small layout (a column at the right edge for more than 3 lines, a strip along the bottom for 1 to 3, nothing
+// for none); screens 5 and 6 ("Info1", "Info2") hold up to 10 in the large layout (the whole screen, one column up to 3
+// lines, two from 4). Painted on the UI thread: every paint takes one snapshot through the display line set, updates
+// every line and draws off-screen before one copy to the screen.
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Kelvor/runscreen/InfoScreenDisplayLine.h"
-#include "Kelvor/runscreen/NonThreadedDisplayWindow.h"
+#include "ShellLib/runscreen/InfoScreenDisplayLine.h"
+#include "ShellLib/runscreen/NonThreadedDisplayWindow.h"
 #include "host/mfc/GdiObject.h"
 
-class CDisplayLineSet;
 class CInformationDisplayWindow;
 
 // Geometry by control box type.
@@ -24,8 +22,8 @@ int GetInfoStripHeight();  // 32, 42, 65
 int GetInfoLabelHeight();  // 15, 14, 28
 // 5 for screens 0 to 4, 10 for 5 and 6, 0 otherwise.
 int GetInfoScreenLineCount(int screen);
-// The item chosen for a 0-based line of a screen; an invalid line is logged and gives 0.
-int KelvorRegInfoScreenItem(int screen, int line);
+// A one-pixel line in the colour, the separators between the cells.
+void DrawInfoSeparator(CDC* dc, COLORREF colour, int x1, int y1, int x2, int y2);
 
 class CInfoScreenLayout {
  public:
@@ -122,34 +120,4 @@ class CInformationDisplayWindow : public CNonThreadedDisplayWindow {
   CGdiObject* m_pOldCanvasBitmap = nullptr;
   RECT m_rcWindow{};
   std::unique_ptr<CInfoScreenLayout> m_pLayout;
-};
-
-// The grade program's window: its lines come from the settings through the line factory, and on
-// Info1 and Info2 it leaves the status windows' strip free while they can be shown.
-class CKelvorInformationDisplayWindow final : public CInformationDisplayWindow {
- public:
-  // Whether the status windows can be shown now (automatic controls or intelligent compaction).
-  using CStatusStripQuery = bool (*)();
-
-  CKelvorInformationDisplayWindow(int screen, CDisplayLineSet* lines);
-
-  void Paint(CDC* dc, const CRect& rect) override;
-  void OnSize(int width, int height) override;
-  void OnInfoEvent(int code) override;
-  void RebuildLines();
-
-  // The text-item colour of the display settings on screens 0 to 4, white on the others.
-  static COLORREF GetScreenBackColour(int screen);
-  // Tests and the application replace the answer (the default reads the machine and controls).
-  static void SetStatusStripQuery(CStatusStripQuery query);
-  // The item-availability rule; none accepts every item.
-  using CItemFilter = bool (*)(int item);
-  static void SetItemFilter(CItemFilter filter);
-
- private:
-  CDisplayLineSet* m_pLineSet;
-  bool m_bSeparator = false;
-  int m_nSeparatorX = 0;
-  int m_nSeparatorTop = 0;
-  int m_nSeparatorBottom = 0;
 };

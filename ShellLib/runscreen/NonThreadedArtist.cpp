@@ -1,4 +1,4 @@
-#include "Kelvor/runscreen/NonThreadedArtist.h"
+#include "ShellLib/runscreen/NonThreadedArtist.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Kelvor/runscreen/ScratchPoints.h"
 #include "NavigationEngineLib/canvas/CanvasUnion.h"
 #include "NavigationEngineLib/entities/ArcEntity.h"
 #include "NavigationEngineLib/entities/GraphicalEntity.h"
@@ -16,6 +15,7 @@
 #include "SharedLib/numeric/IntegerClip.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/trace/Trace.h"
+#include "ShellLib/runscreen/ScratchPoints.h"
 #include "host/gdi/Gdi.h"
 #include "host/text/Utf.h"
 

@@ -1,4 +1,4 @@
-#include "Kelvor/app/KelvorGraphicalDisplayWindow.h"
+#include "Kelvor/views/KelvorGraphicalDisplayWindow.h"
 
 #include "settings/RegKey.h"
 #include "settings/RegistryValueTypes.h"

@@ -4,7 +4,7 @@
 // right). They differ only in the answers of their variant (KelvorGraphicalDisplayWindow.h): the
 // thread, the section kind and the settings entry that keeps the view window.
 
-#include "Kelvor/app/KelvorGraphicalDisplayWindow.h"
+#include "Kelvor/views/KelvorGraphicalDisplayWindow.h"
 #include "Kelvor/views/SectionView.h"
 
 class CKelvorSectionView : public CSectionView {

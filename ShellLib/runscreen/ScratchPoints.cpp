@@ -1,4 +1,4 @@
-#include "Kelvor/runscreen/ScratchPoints.h"
+#include "ShellLib/runscreen/ScratchPoints.h"
 
 #include <algorithm>
 #include <mutex>

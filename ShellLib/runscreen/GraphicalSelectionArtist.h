@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Kelvor/runscreen/NonThreadedArtist.h"
+#include "ShellLib/runscreen/NonThreadedArtist.h"
 #include "host/win/WinTypes.h"
 
 class CGraphicalSelectionArtist : public CNonThreadedForegroundArtist {

@@ -1,4 +1,4 @@
-#include "Kelvor/runscreen/MessagePublishCounter.h"
+#include "ShellLib/MessagePublishCounter.h"
 
 #include <cstdarg>
 #include <mutex>

@@ -1,22 +1,13 @@
 #pragma once
-// Small functions of the run screen that other subsystems call as well: geometry helpers, the
-// raw compaction value test, the compactor position and the stretching of a beep pattern's
-// steps. None keeps state.
+// Small functions that several subsystems call: geometry helpers, the raw compaction value test
+// and the stretching of a beep pattern's steps. None keeps state. The helpers over entities and
+// profiles are NavigationEngineLib/entities/EntityFunctions.h, the compactor position
+// SharedLib/position/CompactorPosition.h.
 
 #include <cstdint>
-#include <deque>
-#include <memory>
 
-#include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
-#include "NavigationEngineLib/guidance/2DHexProfile.h"
-#include "SharedLib/numeric/IntegerPoint.h"
 #include "host/gdi/GdiTypes.h"
 #include "host/win/WinTypes.h"
-
-class CArcEntity;
-class CCompactorMachinePosition;
-class CLineEntity;
-class CMachinePosition;
 
 // A bearing (radians, clockwise from world y, north) and a distance.
 class CPolarCoord {
@@ -45,27 +36,8 @@ void MoveRect(RECT* rect, const POINT& vector);
 // arithmetic (the quotient rounds toward zero; the products are taken in 64 bits).
 void TransformPolygon(LONG a, LONG b, LONG c, LONG d, int count, const POINT* points, POINT* output, LONG unit);
 
-// The i-th point of an arc entity's point array (start, end, centre); the no-value point for an
-// index outside it.
-CIntegerPoint GetArcPoint(const CArcEntity& arc, int i);
-// The first or last point of a line entity in travel order: exchanged when it is reversed.
-CIntegerPoint GetLineStart(const CLineEntity& line);
-CIntegerPoint GetLineEnd(const CLineEntity& line);
-// A copy of a guidable entity list moved sideways by `distance` integer units (to the right of
-// travel for a positive distance); the copy owns its entities.
-std::unique_ptr<CGuidableGraphicalEntityList> OffsetCopy(const CGuidableGraphicalEntityList& list, int32_t distance);
-
 // False for the two markers 0xFFFF and 0xFFFE.
 bool IsRawCompactionValueValid(uint16_t value);
-// The same position when it is a compactor's, else empty.
-std::shared_ptr<const CCompactorMachinePosition> GetCompactorPosition(
-    const std::shared_ptr<const CMachinePosition>& position);
-
-// The 2D profile's active segment: for an active index (its cursor) k of 1 or more, segment k
-// (from vertex k - 1 to vertex k, counting from 1); the end (no segment) for 0 or less, and for
-// an index past the last segment. The at-start flag is not consulted.
-std::deque<CProfileVector>::const_iterator GetActiveSegment(const C2DHexProfile& profile);
-
 // A beep pattern: up to 8 steps of 8 on/off bits, and whether it may be changed.
 struct CBeepPatternRecord {
   BYTE m_bCount = 0;

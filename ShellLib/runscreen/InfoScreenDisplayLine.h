@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "Kelvor/runscreen/InfoScreenFontManager.h"
 #include "SharedLib/format/DoubleFormatter.h"
 #include "SharedLib/format/SlopeFormatter.h"
+#include "ShellLib/runscreen/InfoScreenFontManager.h"
 #include "host/gdi/GdiTypes.h"
 #include "host/mfc/DC.h"
 #include "host/mfc/GdiObject.h"

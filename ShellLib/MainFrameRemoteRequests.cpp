@@ -1,10 +1,9 @@
-#include "Kelvor/app/MainFrameRemoteRequests.h"
+#include "ShellLib/MainFrameRemoteRequests.h"
 
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include "Kelvor/app/MainFrame.h"
 #include "SharedLib/trace/Trace.h"
 #include "host/file/SystemRoot.h"
 #include "host/user/UserHost.h"

@@ -1,20 +1,13 @@
-#include "Kelvor/runscreen/InformationDisplayWindow.h"
+#include "ShellLib/runscreen/InformationDisplayWindow.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "Kelvor/machine/Machine.h"
-#include "Kelvor/machine/MachineQueries.h"
-#include "Kelvor/machine/SettingsAccess.h"
-#include "Kelvor/runscreen/DisplayLineSet.h"
-#include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
-#include "Kelvor/runscreen/StatusWindow.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Layout.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
 #include "host/gdi/DeviceContext.h"
-#include "settings/schema/InfoScreenKeys.h"
 
 namespace {
 
@@ -34,7 +27,9 @@ const SInfoGeometry& Geometry() {
   return kGeometry[type == 2 ? 1 : type == 3 ? 2 : 0];
 }
 
-void DrawLine(CDC* dc, COLORREF colour, int x1, int y1, int x2, int y2) {
+}  // namespace
+
+void DrawInfoSeparator(CDC* dc, COLORREF colour, int x1, int y1, int x2, int y2) {
   CPen pen;
   pen.CreatePen(PS_SOLID, 1, colour);
   CPen* old = dc->SelectObject(&pen);
@@ -42,16 +37,6 @@ void DrawLine(CDC* dc, COLORREF colour, int x1, int y1, int x2, int y2) {
   dc->LineTo(x2, y2);
   dc->SelectObject(old);
 }
-
-bool DefaultStatusStripQuery() {
-  if (QueryControlsState(0) != 0) return true;
-  const std::shared_ptr<const CMachine> machine = GetMachine();
-  return machine && machine->m_bCompactionVariant1;
-}
-CKelvorInformationDisplayWindow::CStatusStripQuery g_statusStripQuery = &DefaultStatusStripQuery;
-CKelvorInformationDisplayWindow::CItemFilter g_itemFilter = nullptr;
-
-}  // namespace
 
 int GetInfoPanelWidth() { return Geometry().m_nPanelWidth; }
 int GetInfoStripHeight() { return Geometry().m_nStripHeight; }
@@ -61,15 +46,6 @@ int GetInfoScreenLineCount(int screen) {
   if (screen >= 0 && screen <= 4) return 5;
   if (screen == 5 || screen == 6) return 10;
   return 0;
-}
-
-int KelvorRegInfoScreenItem(int screen, int line) {
-  if (line < 0 || line >= GetInfoScreenLineCount(screen)) {
-    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceFatal,
-                       "KelvorRegInfoScreenItem() - Invalid parameters - Screen: %d, Line: %d", screen, line);
-    return 0;
-  }
-  return GetInfoScreenLineKey(screen, line).GetValue(store::LATEST_REVISION);
 }
 
 // --- layouts ----------------------------------------------------------------------------------------------
@@ -142,17 +118,17 @@ void CSmallInfoScreenLayout::DrawSeparators(CDC* dc) const {
   if (m_cells.empty()) return;
   const RECT& w = m_rcWindow;
   if (m_nLineCount > kPanelThreshold) {
-    DrawLine(dc, RGB(0, 0, 0), static_cast<int>(w.left), static_cast<int>(w.top), static_cast<int>(w.left),
-             static_cast<int>(w.bottom));
+    DrawInfoSeparator(dc, RGB(0, 0, 0), static_cast<int>(w.left), static_cast<int>(w.top), static_cast<int>(w.left),
+                      static_cast<int>(w.bottom));
     for (size_t i = 0; i + 1 < m_cells.size(); ++i) {
       const RECT& c = m_cells[i];
-      DrawLine(dc, RGB(192, 192, 192), static_cast<int>(c.left) + 4, static_cast<int>(c.bottom),
-               static_cast<int>(c.right) - 4, static_cast<int>(c.bottom));
+      DrawInfoSeparator(dc, RGB(192, 192, 192), static_cast<int>(c.left) + 4, static_cast<int>(c.bottom),
+                        static_cast<int>(c.right) - 4, static_cast<int>(c.bottom));
     }
     return;
   }
-  DrawLine(dc, RGB(0, 0, 0), static_cast<int>(w.left), static_cast<int>(w.top), static_cast<int>(w.right),
-           static_cast<int>(w.top));
+  DrawInfoSeparator(dc, RGB(0, 0, 0), static_cast<int>(w.left), static_cast<int>(w.top), static_cast<int>(w.right),
+                    static_cast<int>(w.top));
 }
 
 void CLargeInfoScreenLayout::Layout() {
@@ -204,16 +180,16 @@ void CLargeInfoScreenLayout::DrawSeparators(CDC* dc) const {
   if (m_nColumns == 2) {
     for (int i = 0; i < m_nCellCount - 2; ++i) {
       const RECT& c = m_cells[static_cast<size_t>(i)];
-      DrawLine(dc, grey, static_cast<int>(c.left) - 1, static_cast<int>(c.bottom) - 1, static_cast<int>(c.right),
-               static_cast<int>(c.bottom) - 1);
+      DrawInfoSeparator(dc, grey, static_cast<int>(c.left) - 1, static_cast<int>(c.bottom) - 1,
+                        static_cast<int>(c.right), static_cast<int>(c.bottom) - 1);
     }
-    DrawLine(dc, grey, m_nSeparatorX, m_nSeparatorTop, m_nSeparatorX, m_nSeparatorBottom);
+    DrawInfoSeparator(dc, grey, m_nSeparatorX, m_nSeparatorTop, m_nSeparatorX, m_nSeparatorBottom);
     return;
   }
   for (int i = 0; i < m_nCellCount - 1; ++i) {
     const RECT& c = m_cells[static_cast<size_t>(i)];
-    DrawLine(dc, grey, static_cast<int>(c.left), static_cast<int>(c.bottom), static_cast<int>(c.right),
-             static_cast<int>(c.bottom));
+    DrawInfoSeparator(dc, grey, static_cast<int>(c.left), static_cast<int>(c.bottom), static_cast<int>(c.right),
+                      static_cast<int>(c.bottom));
   }
 }
 
@@ -315,61 +291,4 @@ void CInformationDisplayWindow::Describe(std::string* text) {
     line->Describe(text);
     *text += "\n";
   }
-}
-
-// --- the grade program's window ---------------------------------------------------------------------------------
-
-CKelvorInformationDisplayWindow::CKelvorInformationDisplayWindow(int screen, CDisplayLineSet* lines)
-    : CInformationDisplayWindow(screen, GetScreenBackColour(screen)), m_pLineSet(lines) {}
-
-COLORREF CKelvorInformationDisplayWindow::GetScreenBackColour(int screen) {
-  // The strip screens take the colour scheme's text-item colour; the large screens stay white.
-  // Without the colour scheme's settings the schema's default, white, stands.
-  if (screen < 0 || screen > 4 || !HasSettingsEntry(ESection::eColourScheme, regid::ColourScheme::TextItemRBGRed))
-    return RGB(255, 255, 255);
-  const auto channel = [](const CRegEntryID& id) {
-    return static_cast<BYTE>(ReadUShort(ESection::eColourScheme, id) & 0xFF);
-  };
-  return RGB(channel(regid::ColourScheme::TextItemRBGRed), channel(regid::ColourScheme::TextItemRBGGreen),
-             channel(regid::ColourScheme::TextItemRBGBlue));
-}
-
-void CKelvorInformationDisplayWindow::SetStatusStripQuery(CStatusStripQuery query) {
-  g_statusStripQuery = query ? query : &DefaultStatusStripQuery;
-}
-void CKelvorInformationDisplayWindow::SetItemFilter(CItemFilter filter) { g_itemFilter = filter; }
-
-void CKelvorInformationDisplayWindow::RebuildLines() {
-  ClearLines();
-  for (int line = 0; line < GetInfoScreenLineCount(m_nScreen); ++line) {
-    const int item = KelvorRegInfoScreenItem(m_nScreen, line);
-    if (item == 0 || (g_itemFilter && !g_itemFilter(item))) continue;
-    if (auto created = CreateInfoLine(m_pLineSet, item)) AddLine(std::move(created));
-  }
-}
-
-void CKelvorInformationDisplayWindow::OnSize(int width, int height) {
-  if ((m_nScreen == 5 || m_nScreen == 6) && g_statusStripQuery()) {
-    const int strip = GetStatusWindowHeight();
-    m_bSeparator = true;
-    m_nSeparatorX = (width + 1) / 2 - 1;
-    m_nSeparatorTop = 0;
-    m_nSeparatorBottom = height;
-    CInformationDisplayWindow::OnSize(width, height - strip);
-    return;
-  }
-  m_bSeparator = false;
-  CInformationDisplayWindow::OnSize(width, height);
-}
-
-void CKelvorInformationDisplayWindow::Paint(CDC* dc, const CRect& rect) {
-  if (m_pLineSet) m_pLineSet->RefreshLatest();
-  CInformationDisplayWindow::Paint(dc, rect);
-  if (dc && m_bSeparator && m_lines.size() > 3)
-    DrawLine(dc, RGB(144, 144, 144), m_nSeparatorX, m_nSeparatorTop, m_nSeparatorX, m_nSeparatorBottom);
-}
-
-void CKelvorInformationDisplayWindow::OnInfoEvent(int code) {
-  if (code == 14) RebuildLines();
-  CInformationDisplayWindow::OnInfoEvent(code);
 }
