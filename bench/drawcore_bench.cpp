@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "HeapAllocations.h"
-#include "Kelvor/runscreen/NonThreadedArtist.h"
-#include "Kelvor/runscreen/ScratchPoints.h"
 #include "NavigationEngineLib/canvas/CanvasUnion.h"
+#include "ShellLib/runscreen/NonThreadedArtist.h"
+#include "ShellLib/runscreen/ScratchPoints.h"
 #include "host/gdi/Gdi.h"
 #include "host/gdi/Screen.h"
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "SharedLib/trace/TraceSink.h"
 #include "bench/HeapAllocations.h"
 #include "devices/heading/YF735DeviceHandler.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"

@@ -11,6 +11,7 @@
 
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceSink.h"
 #include "host/file/SystemRoot.h"
 
 namespace {

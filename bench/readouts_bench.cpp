@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Kelvor/runscreen/DisplayLineSet.h"
-#include "Kelvor/runscreen/InformationDisplayWindow.h"
 #include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
+#include "Kelvor/runscreen/KelvorInformationDisplayWindow.h"
 #include "Kelvor/runscreen/LightbarController.h"
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"

@@ -11,10 +11,10 @@
 
 #include "HeapAllocations.h"
 #include "Kelvor/runscreen/DisplayManager.h"
-#include "Kelvor/runscreen/MessagePublishCounter.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/ui/testing/StringResources.h"
+#include "ShellLib/MessagePublishCounter.h"
 #include "host/gdi/Screen.h"
 #include "host/mfc/Wnd.h"
 

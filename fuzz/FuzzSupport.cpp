@@ -13,6 +13,7 @@
 #include <set>
 
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceSink.h"
 #include "host/file/SystemRoot.h"
 #include "host/kernel/HostLog.h"
 #include "host/testing/TemporaryFolder.h"

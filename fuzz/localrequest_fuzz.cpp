@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "Kelvor/app/MainFrame.h"
-#include "Kelvor/app/MainFrameRemoteRequests.h"
+#include "ShellLib/MainFrameRemoteRequests.h"
 #include "fuzz/FuzzSupport.h"
 #include "host/comm/LocalRequestServer.h"
 

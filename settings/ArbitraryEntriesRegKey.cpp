@@ -1,5 +1,6 @@
 #include "settings/ArbitraryEntriesRegKey.h"
 
+#include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceText.h"
 #include "settings/KeyText.h"
 #include "settings/RegistryHelpers.h"

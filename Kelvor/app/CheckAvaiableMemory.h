@@ -12,8 +12,8 @@
 #include <mutex>
 #include <string>
 
-#include "Kelvor/app/MemoryCheckThread.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
+#include "ShellLib/MemoryCheckThread.h"
 
 class CCheckAvaiableMemory : public CQM_SoftkeyDialog {
  public:

@@ -1,10 +1,10 @@
 #include "Kelvor/app/ControlsStateServices.h"
 
-#include "Kelvor/app/MessageBoxDetails.h"
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/app/RegistryAccessor.h"
+#include "ShellLib/MessageBoxDetails.h"
 #include "devices/iomanager/IOManager.h"
 #include "gnc/controls/ControlsStateManager.h"
 #include "gnc/valvecal/GenericValveCal.h"

@@ -1,4 +1,4 @@
-#include "Kelvor/app/CountingAllocator.h"
+#include "ShellLib/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "Kelvor/app/CountingAllocator.h"
+#include "ShellLib/CountingAllocator.h"
 #include "host/file/FindFile.h"
 
 namespace {

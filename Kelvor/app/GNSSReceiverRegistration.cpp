@@ -1,9 +1,9 @@
 #include "Kelvor/app/GNSSReceiverRegistration.h"
 
-#include "Kelvor/app/MessageBoxDetails.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/platform/ResourceString.h"
+#include "ShellLib/MessageBoxDetails.h"
 #include "devices/handlers/ReceiverStatusDecoder.h"
 #include "settings/access/SettingsAccessors.h"
 

@@ -6,7 +6,7 @@
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/runscreen/DisplayLineSet.h"
-#include "Kelvor/runscreen/InformationDisplayWindow.h"
+#include "Kelvor/runscreen/KelvorInformationDisplayWindow.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 
 namespace {

@@ -14,9 +14,7 @@
 #include <thread>
 
 #include "Kelvor/app/AppDependencies.h"
-#include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/app/MainFrame.h"
-#include "Kelvor/app/MainFrameRemoteRequests.h"
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
@@ -41,6 +39,8 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
+#include "ShellLib/LatestMessageStore.h"
+#include "ShellLib/MainFrameRemoteRequests.h"
 #include "devices/iomanager/IOManager.h"
 #include "host/file/FileSystem.h"
 #include "host/file/Path.h"

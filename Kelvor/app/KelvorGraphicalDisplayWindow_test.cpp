@@ -1,4 +1,4 @@
-#include "Kelvor/app/KelvorGraphicalDisplayWindow.h"
+#include "Kelvor/views/KelvorGraphicalDisplayWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <map>
 
-#include "Kelvor/app/ScreenSnapSaver.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/app/RegistryAccessor.h"
@@ -16,6 +15,7 @@
 #include "SharedLib/threads/ModuleLists.h"
 #include "SharedLib/threads/ThreadedWorker.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "ShellLib/ScreenSnapSaver.h"
 #include "ShellLib/SystemSnap.h"
 #include "ShellLib/testing/SystemSnapTest.h"
 #include "host/file/File.h"

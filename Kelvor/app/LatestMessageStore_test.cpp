@@ -1,4 +1,4 @@
-#include "Kelvor/app/LatestMessageStore.h"
+#include "ShellLib/LatestMessageStore.h"
 
 #include <gtest/gtest.h>
 

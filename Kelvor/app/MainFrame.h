@@ -19,21 +19,21 @@
 #include <vector>
 
 #include "Kelvor/app/MainFrameHost.h"
-#include "Kelvor/app/MessageBoxDetails.h"
-#include "Kelvor/app/ScreenSnapSaver.h"
 #include "Kelvor/app/Shutdown.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/ui/WindowTimer.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
+#include "ShellLib/MainFrameRemoteRequests.h"
+#include "ShellLib/MessageBoxDetails.h"
+#include "ShellLib/ScreenSnapSaver.h"
 #include "host/mfc/FrameWnd.h"
 
 constexpr UINT WM_CLOSE_FOR_SHUTDOWN = 33041;
-// UWM_QUERY_PAGE (0x8116) comes with the window manager (SharedLib/ui/WindowManager.h).
-constexpr UINT WM_GET_TEXT_ANSWER = 33049;
+// UWM_QUERY_PAGE (0x8116) comes with the window manager (SharedLib/ui/WindowManager.h),
+// WM_GET_TEXT_ANSWER and WM_REMOTE_ACCESS_STATE with the remote requests.
 constexpr UINT WM_SOFTKEY_POINTER_DOWN = 33050;
 constexpr UINT WM_SOFTKEY_POINTER_UP = 33051;
 constexpr UINT WM_SAVE_SCREEN_IMAGE = 33053;
-constexpr UINT WM_REMOTE_ACCESS_STATE = 33055;
 
 // The window class of the main window, which other programs look for.
 constexpr const char kMainFrameClassName[] = "QuenrixStelko";

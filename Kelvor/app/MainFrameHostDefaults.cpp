@@ -3,7 +3,6 @@
 
 #include "Kelvor/app/CommandLineInfo.h"
 #include "Kelvor/app/FlashingWindowAdapter.h"
-#include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/MainFrameHost.h"
 #include "Kelvor/position/AppFile.h"
@@ -18,6 +17,7 @@
 #include "SharedLib/ui/KeypadSurround.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/WindowTimer.h"
+#include "ShellLib/LatestMessageStore.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "Kelvor/app/CommandLineInfo.h"
-#include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "SharedLib/bus/Message.h"
@@ -19,6 +18,7 @@
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
+#include "ShellLib/LatestMessageStore.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/gdi/Gdi.h"
 #include "host/testing/ScreenSize.h"

@@ -1,6 +1,6 @@
 // Requests of other programs reach the main window over the local request socket, as data.
 
-#include "Kelvor/app/MainFrameRemoteRequests.h"
+#include "ShellLib/MainFrameRemoteRequests.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "Kelvor/app/MemoryCheckThread.h"
+#include "ShellLib/MemoryCheckThread.h"
 
 #include <gtest/gtest.h>
 

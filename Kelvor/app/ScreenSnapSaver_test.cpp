@@ -1,4 +1,4 @@
-#include "Kelvor/app/ScreenSnapSaver.h"
+#include "ShellLib/ScreenSnapSaver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Kelvor/app/SectionViews.h"
+#include "Kelvor/views/SectionViews.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/machine/ExcavatorBucket.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "NavigationEngineLib/linework/LineworkHeader.h"
+#include "ShellLib/LatestMessageStore.h"
 
 CAccessorMachineFacts MakeAccessorMachineFacts(const CMachine* machine) {
   CAccessorMachineFacts facts;

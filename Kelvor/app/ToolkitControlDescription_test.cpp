@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "Kelvor/app/ScreenSnapSaver.h"
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/ui/controls/CustomList.h"
 #include "SharedLib/ui/controls/EnumEdit.h"
@@ -16,6 +15,7 @@
 #include "SharedLib/ui/controls/TwoColumnListBox.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "ShellLib/ScreenSnapSaver.h"
 #include "host/controls/Controls.h"
 #include "host/resources/ResourceModule.h"
 

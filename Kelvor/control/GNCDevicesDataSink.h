@@ -22,12 +22,14 @@
 #include <string>
 #include <type_traits>
 
-#include "SharedLib/trace/Trace.h"
 #include "devices/framework/OptionalFunction.h"
 #include "devices/iomanager/IOManagerGNC.h"
 #include "devices/sensors/SensorData.h"
 
 inline constexpr int32_t kNoStatusSlot = 26;
+
+// The log line of a sink that is attached or wired wrongly.
+void WarnDataSinkSetup(const std::string& name, const char* what);
 
 template <class T>
 class CGNCDevicesDataSink {
@@ -108,10 +110,7 @@ class CGNCDevicesDataSink {
     }
   }
 
-  void Warn(const char* what) const {
-    WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
-                        "System warning -- device handlers not correctly setup. (%s) %s", m_name.c_str(), what);
-  }
+  void Warn(const char* what) const { WarnDataSinkSetup(m_name, what); }
 
   CConsumer m_consumer;
   bool m_bAttached = false;

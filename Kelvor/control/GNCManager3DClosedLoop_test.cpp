@@ -18,7 +18,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/control/GNC3DBench.h"
 #include "Kelvor/control/GNCManager3DBenching.h"
 #include "Kelvor/control/GNCManagerDozer3D.h"
@@ -40,6 +39,7 @@
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "ShellLib/LatestMessageStore.h"
 #include "devices/framework/Request.h"
 #include "devices/handlers/GNSSReceiverMachineFacts.h"
 #include "devices/testing/SharedMessages.h"

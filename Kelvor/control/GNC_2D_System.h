@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "SharedLib/numeric/LowPassFilter.h"
+#include "SharedLib/time/ElapsedTimeout.h"
 #include "devices/framework/RateLimiter.h"
 #include "gnc/Notifications.h"
 #include "gnc/SensorDataHub.h"
@@ -38,26 +39,6 @@ namespace GNC {
 class CEstimates3D;
 struct CApplicationParameters;
 }  // namespace GNC
-
-// A one-shot timer of the program tick. Elapsed time is taken unsigned, so the tick's wrap needs
-// no care; a difference of 2^31 - 1 ms or more counts as not yet expired (a start in the future).
-struct CElapsedTimeout {
-  bool m_bArmed = false;
-  DWORD m_dwStart = 0;
-  DWORD m_dwDuration = 0;
-
-  void Start(DWORD now, DWORD duration) {
-    m_bArmed = true;
-    m_dwStart = now;
-    m_dwDuration = duration;
-  }
-  void Stop() { m_bArmed = false; }
-  bool IsRunning() const { return m_bArmed; }
-  bool HasExpired(DWORD now) const {
-    const DWORD elapsed = now - m_dwStart;
-    return m_bArmed && elapsed < 2147483647u && elapsed >= m_dwDuration;
-  }
-};
 
 // A manager's design-plane source: the plane at a time (ms), or null for none.
 using CDesignPlaneSource = std::function<std::shared_ptr<const CDesignPlaneParameters>(DWORD timeMs)>;

@@ -5,7 +5,7 @@
 // it is done (1). A foreground artist fixed to the screen; its window hands it the progress on
 // the window's own thread.
 
-#include "Kelvor/runscreen/NonThreadedArtist.h"
+#include "ShellLib/runscreen/NonThreadedArtist.h"
 
 // Hue in degrees, saturation and value 0 to 255, into red, green and blue 0 to 255 (six sectors;
 // a sector past the sixth counts as the sixth; each channel truncated).

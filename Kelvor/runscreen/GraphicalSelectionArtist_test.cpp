@@ -1,4 +1,4 @@
-#include "Kelvor/runscreen/GraphicalSelectionArtist.h"
+#include "ShellLib/runscreen/GraphicalSelectionArtist.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Kelvor/runscreen/InfoScreenDisplayLine.h"
+#include "ShellLib/runscreen/InfoScreenDisplayLine.h"
 
 class CDisplayLineSet;
 

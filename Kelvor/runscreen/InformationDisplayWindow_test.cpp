@@ -1,4 +1,4 @@
-#include "Kelvor/runscreen/InformationDisplayWindow.h"
+#include "ShellLib/runscreen/InformationDisplayWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "Kelvor/runscreen/DisplayLineSet.h"
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
+#include "Kelvor/runscreen/KelvorInformationDisplayWindow.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
 #include "Kelvor/runscreen/StatusWindow.h"
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "Kelvor/runscreen/InfoScreenDisplayLine.h"
+#include "ShellLib/runscreen/InfoScreenDisplayLine.h"
 
 class CDisplayLineSet;
 

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "Kelvor/runscreen/ThreadedGraphicalDisplayWindow.h"
 #include "SharedLib/threads/SubscribingObject.h"
+#include "ShellLib/runscreen/ThreadedGraphicalDisplayWindow.h"
 
 class CCircleFitProgress;
 class CCircleFitProgressBarArtist;

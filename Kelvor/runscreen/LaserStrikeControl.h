@@ -14,12 +14,12 @@
 #include <memory>
 #include <string>
 
-#include "Kelvor/runscreen/MessagePublishCounter.h"
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/stats/AveragingBuffers.h"
 #include "SharedLib/ui/ScopedSubscription.h"
 #include "SharedLib/ui/TestableStatic.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
+#include "ShellLib/MessagePublishCounter.h"
 #include "host/mfc/Rect.h"
 
 class CQJ655BenchInfo;

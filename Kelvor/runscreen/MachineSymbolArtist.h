@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "Kelvor/runscreen/NonThreadedArtist.h"
+#include "ShellLib/runscreen/NonThreadedArtist.h"
 
 class CMachinePosition;
 class CMachinePositionStatus;

@@ -1,4 +1,4 @@
-#include "Kelvor/runscreen/MessagePublishCounter.h"
+#include "ShellLib/MessagePublishCounter.h"
 
 #include <gtest/gtest.h>
 

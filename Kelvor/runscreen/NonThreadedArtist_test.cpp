@@ -1,4 +1,4 @@
-#include "Kelvor/runscreen/NonThreadedArtist.h"
+#include "ShellLib/runscreen/NonThreadedArtist.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Kelvor/runscreen/ScratchPoints.h"
 #include "Kelvor/runscreen/testing/RecordingArtist.h"
 #include "NavigationEngineLib/canvas/CanvasUnion.h"
 #include "NavigationEngineLib/entities/ArcEntity.h"
@@ -22,6 +21,7 @@
 #include "NavigationEngineLib/storage/DesignMemoryBudget.h"
 #include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
 #include "SharedLib/numeric/Numeric.h"
+#include "ShellLib/runscreen/ScratchPoints.h"
 #include "host/gdi/Gdi.h"
 #include "host/gdi/Screen.h"
 #include "host/testing/ScreenReference.h"

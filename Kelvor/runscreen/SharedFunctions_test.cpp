@@ -1,14 +1,16 @@
-#include "Kelvor/runscreen/SharedFunctions.h"
+#include "SharedLib/numeric/SharedFunctions.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "NavigationEngineLib/entities/ArcEntity.h"
+#include "NavigationEngineLib/entities/EntityFunctions.h"
 #include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
 #include "NavigationEngineLib/entities/LineEntity.h"
 #include "NavigationEngineLib/testing/HeldEntity.h"
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/position/CompactorPosition.h"
 #include "SharedLib/position/MachinePosition.h"
 
 namespace {

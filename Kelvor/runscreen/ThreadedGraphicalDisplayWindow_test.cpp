@@ -1,4 +1,4 @@
-#include "Kelvor/runscreen/ThreadedGraphicalDisplayWindow.h"
+#include "ShellLib/runscreen/ThreadedGraphicalDisplayWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <thread>
 
-#include "Kelvor/runscreen/NonThreadedDisplayWindow.h"
 #include "Kelvor/runscreen/testing/RecordingArtist.h"
 #include "NavigationEngineLib/canvas/CanvasUnion.h"
 #include "SharedLib/numeric/Numeric.h"
+#include "ShellLib/runscreen/NonThreadedDisplayWindow.h"
 #include "host/gdi/Gdi.h"
 #include "host/gdi/Screen.h"
 #include "host/kernel/Event.h"

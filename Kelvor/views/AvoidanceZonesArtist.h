@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "Kelvor/runscreen/NonThreadedArtist.h"
 #include "Kelvor/views/ForeignSpace.h"
+#include "ShellLib/runscreen/NonThreadedArtist.h"
 
 class CAvoidanceZoneEntities;
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Kelvor/runscreen/NonThreadedArtist.h"
+#include "ShellLib/runscreen/NonThreadedArtist.h"
 
 class CRenderingContext;
 class CRenderingSurface;

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "Kelvor/runscreen/NonThreadedArtist.h"
 #include "Kelvor/views/CoverageColourScales.h"
+#include "ShellLib/runscreen/NonThreadedArtist.h"
 
 class CCoverageLegendArtist : public CNonThreadedForegroundArtist {
  public:

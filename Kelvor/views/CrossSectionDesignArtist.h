@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "Kelvor/runscreen/NonThreadedArtist.h"
 #include "NavigationEngineLib/guidance/SectionDesignEntities.h"
 #include "NavigationEngineLib/linework/PagedLineworkSets.h"
+#include "ShellLib/runscreen/NonThreadedArtist.h"
 
 class CGuidableLine;
 class CNamedAlignmentCollection;

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "Kelvor/runscreen/NonThreadedArtist.h"
 #include "Kelvor/views/ForeignSpace.h"
 #include "NavigationEngineLib/backdrops/DXFEntities.h"
+#include "ShellLib/runscreen/NonThreadedArtist.h"
 
 class CGuidableGraphicalEntityList;
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "Kelvor/runscreen/NonThreadedArtist.h"
 #include "SharedLib/numeric/IntegerSpace.h"
+#include "ShellLib/runscreen/NonThreadedArtist.h"
 
 class CGraphicalEntity;
 class CGuidableGraphicalEntityList;

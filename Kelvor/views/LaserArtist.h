@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "Kelvor/runscreen/NonThreadedArtist.h"
+#include "ShellLib/runscreen/NonThreadedArtist.h"
 
 class CLaserArtist : public CNonThreadedForegroundArtist {
  public:

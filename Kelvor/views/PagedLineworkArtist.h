@@ -17,10 +17,10 @@
 #include <memory>
 #include <vector>
 
-#include "Kelvor/runscreen/NonThreadedArtist.h"
 #include "Kelvor/views/ForeignSpace.h"
 #include "NavigationEngineLib/storage/PageKey.h"
 #include "SharedLib/numeric/IntegerSpace.h"
+#include "ShellLib/runscreen/NonThreadedArtist.h"
 
 class CGraphicalEntityStore;
 class CGuidableGraphicalEntityList;

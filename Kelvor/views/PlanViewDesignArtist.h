@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "Kelvor/runscreen/NonThreadedArtist.h"
 #include "SharedLib/numeric/Coord.h"
+#include "ShellLib/runscreen/NonThreadedArtist.h"
 
 class CGraphicalEntityStore;
 class CGuidableGraphicalEntityList;

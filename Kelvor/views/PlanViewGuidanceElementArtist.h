@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "Kelvor/runscreen/NonThreadedArtist.h"
+#include "ShellLib/runscreen/NonThreadedArtist.h"
 
 class CGraphicalEntityStore;
 

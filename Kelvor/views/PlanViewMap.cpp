@@ -5,7 +5,6 @@
 
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
-#include "Kelvor/runscreen/GraphicalSelectionArtist.h"
 #include "Kelvor/runscreen/RunScreenMessages.h"
 #include "Kelvor/views/AvoidanceZonesArtist.h"
 #include "Kelvor/views/CoverageArtist.h"
@@ -32,6 +31,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
 #include "SharedLib/ui/GraphicalScreenWindowMessage.h"
+#include "ShellLib/runscreen/GraphicalSelectionArtist.h"
 #include "settings/RegistryValueTypes.h"
 #include "settings/access/SettingsAccessors.h"
 #include "settings/schema/CommonSections.h"

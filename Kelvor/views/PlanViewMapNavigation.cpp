@@ -4,7 +4,6 @@
 #include <cmath>
 #include <mutex>
 
-#include "Kelvor/runscreen/GraphicalSelectionArtist.h"
 #include "Kelvor/views/PlanViewMap.h"
 #include "Kelvor/views/PlanViewVehicleArtist.h"
 #include "SharedLib/bus/Message.h"
@@ -12,6 +11,7 @@
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "ShellLib/runscreen/GraphicalSelectionArtist.h"
 
 namespace {
 

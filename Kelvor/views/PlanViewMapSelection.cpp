@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include "Kelvor/machine/MachineMessages.h"
-#include "Kelvor/runscreen/GraphicalSelectionArtist.h"
 #include "Kelvor/runscreen/RunScreenMessages.h"
 #include "Kelvor/views/CoverageArtist.h"
 #include "Kelvor/views/CoverageLegendArtist.h"
@@ -28,6 +27,7 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/trace/Trace.h"
+#include "ShellLib/runscreen/GraphicalSelectionArtist.h"
 #include "settings/access/SettingsAccessors.h"
 #include "settings/schema/CommonSections.h"
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "Kelvor/runscreen/GraphicalSelectionArtist.h"
 #include "Kelvor/views/AvoidanceZonesArtist.h"
 #include "Kelvor/views/CoverageArtist.h"
 #include "Kelvor/views/DXFBackdropArtist.h"
@@ -50,6 +49,7 @@
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/ManagedWindow.h"
 #include "SharedLib/ui/testing/StringResources.h"
+#include "ShellLib/runscreen/GraphicalSelectionArtist.h"
 #include "host/gdi/Gdi.h"
 #include "host/gdi/Screen.h"
 #include "host/kernel/Event.h"

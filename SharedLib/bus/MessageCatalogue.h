@@ -1,138 +1,23 @@
 #pragma once
-// The message types of the program, in handler order.
+// The message catalogue: the program's message types in handler order, as a type list with each
+// type's place and name.
 //
-// The order is the order of the ProcessMessage handlers of CMessageInterface. Adding a type:
-// declare its payload (MessagePayloads.h, or include its header), add its row here at its place;
-// every receiver then inherits a default handler for it, and the bus's per-type pieces (list,
-// lock, message class, purge visitor) exist for it through the templates of MessageBus.h.
-//
-// Each row is the type in parentheses, so that types with commas pass through the macro.
+// Each program has its own list, a header beside this one named after it: the grade program's
+// KelvorMessageCatalogue.h, the paving program's KavrenMessageCatalogue.h. Every receiver and
+// publisher is compiled against one of them, so a library that declares receivers is built once
+// per program; a build for the paving program defines QM_KAVREN_CATALOGUE, any other build takes
+// the grade program's list (docs/layout.md).
 
 #include <cstddef>
 #include <type_traits>
 
-#include "SharedLib/bus/MessagePayloads.h"
-
-#define QM_MESSAGE_CATALOGUE(X)                                                          \
-  X((CIvraInfo))                                                                         \
-  X((CRemovableStorageDeviceEvent))                                                      \
-  X((CBeeperMessage))                                                                    \
-  X((CCpuLoad))                                                                          \
-  X((CProgramLogSettingsMessage))                                                        \
-  X((CProgramLogHeader))                                                                 \
-  X((CProgramLogEntry))                                                                  \
-  X((CSimpleMessage<ERASManagerEvent, unsigned int>))                                    \
-  X((CSatelliteDataArray))                                                               \
-  X((CSimpleMessage<ESatelliteDOPDataEvent, unsigned int>))                              \
-  X((CLLH))                                                                              \
-  X((CTypeTaggedMessage<CTimeOfOperatorActivityTagClass, DWORD>))                        \
-  X((CTypeTaggedMessage<CSetInterlockStateTagClass, EInterlockState>))                   \
-  X((CTypeTaggedMessage<CDowngradeAutoToInactiveAutoTagClass, std::pair<DWORD, CString>>)) \
-  X((CTypeTaggedMessage<CToggleValveCalAutoManualSwitchStateTagClass, std::pair<BYTE, DWORD>>)) \
-  X((CTypeTaggedMessage<CToggleAutoManualSwitchStateTagClass, std::pair<BYTE, DWORD>>))  \
-  X((CSwitchToInActiveAutoState))                                                        \
-  X((CAutoManualSwitchState))                                                            \
-  X((CDeviceError))                                                                      \
-  X((CValveDriveContainer))                                                              \
-  X((CTamsoScratchpadMessage))                                                           \
-  X((CQXJQYJData))                                                                       \
-  X((CQXJData))                                                                          \
-  X((CTamsoInfo))                                                                        \
-  X((CIOManagerHeartbeat))                                                               \
-  X((CRadioInfo))                                                                        \
-  X((CRawLaserStrike))                                                                   \
-  X((CResponse))                                                                         \
-  X((CRequestUpdate))                                                                    \
-  X((CRequest))                                                                          \
-  X((CDeviceHandlerConnectionInfo))                                                      \
-  X((CQJ655BenchInfo))                                                                   \
-  X((CSimpleMessage<double, unsigned int>))                                              \
-  X((CSimpleMessage<EDeviceCommandEvent, unsigned int>))                                 \
-  X((CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>))                     \
-  X((CSimpleMessage<std::shared_ptr<CCANFrameBuffer>, ECANBufferingEvent>))              \
-  X((CBestElementSearch))                                                                \
-  X((CBestElementResult))                                                                \
-  X((CDesignFileDetails))                                                                \
-  X((CCursorPosition))                                                                   \
-  X((CReferenceSurfaceList))                                                             \
-  X((CPagingSchemeMessage))                                                              \
-  X((CPagedEntry))                                                                       \
-  X((CGuidableLine))                                                                     \
-  X((CProfileDesignEntities))                                                            \
-  X((CCrossSectionDesignEntities))                                                       \
-  X((CPlanViewDesignEntities))                                                           \
-  X((CStationingAndOffset))                                                              \
-  X((CSetSystemType))                                                                    \
-  X((CProcessPositionResponse))                                                          \
-  X((CProcessPositionRequest))                                                           \
-  X((CInFieldCompactionReportResponse))                                                  \
-  X((CKWOBLFeatureStatus))                                                               \
-  X((CParamEditQueryResponse))                                                           \
-  X((CParamEditQueryRequest))                                                            \
-  X((CK7W3SoftwareID))                                                                   \
-  X((USBDataSync::CUSBMessage))                                                          \
-  X((CFTPSyncUIUpdate))                                                                  \
-  X((CFTPSyncProgress))                                                                  \
-  X((CSimpleMessage<CString, unsigned int>))                                             \
-  X((CReachGuidanceParameters))                                                          \
-  X((CSimpleMessage<EBeeperLaserCatcherEvent, unsigned int>))                            \
-  X((CActiveProfile))                                                                    \
-  X((CCircleFitProgress))                                                                \
-  X((CDynamicLiftOffsets))                                                               \
-  X((CSimpleMessage<ELiftStyleFromRoad, unsigned int>))                                  \
-  X((CSimpleMessage<EDeadbandStatusChange, unsigned int>))                               \
-  X((CCANFrame))                                                                         \
-  X((CSimpleMessage<std::vector<BYTE>, unsigned int>))                                   \
-  X((CSimpleMessage<EFileTxCompletionStatus, LONG>))                                     \
-  X((CKZQProofingSummary))                                                               \
-  X((CRenderingContext))                                                                 \
-  X((CCompactionData))                                                                   \
-  X((CHarnikFlagsMessage))                                                               \
-  X((COB587FlagsMessage))                                                                \
-  X((CFileTransferRequest))                                                              \
-  X((CTypeTaggedMessage<CValveCalibrationFileToLoadTagClass, CString>))                  \
-  X((CNamedAlignmentNameList))                                                           \
-  X((CLineworkStream))                                                                   \
-  X((CQYJSensorData))                                                                    \
-  X((CAntennaPositionDetails))                                                           \
-  X((CDesignPlaneParameters))                                                            \
-  X((CTrainingModeJumpPosition))                                                         \
-  X((CTypeTaggedMessage<CValveSpeedTestModeHorizontalCorrectionTagClass, double>))       \
-  X((CCANSensorDiagnostics))                                                             \
-  X((CMessageBoxDetails))                                                                \
-  X((CSimpleMessage<EGraphicalSelectionMode, unsigned int>))                             \
-  X((CGPSDiagnosticInfo))                                                                \
-  X((CNearestAvoidZoneDistance))                                                         \
-  X((CAvoidanceZoneEntities))                                                            \
-  X((CDXFEntities))                                                                      \
-  X((SystemSnap::CScreenSnapResult))                                                     \
-  X((CHorizontalGuidanceParameters))                                                     \
-  X((CVerticalGuidanceParameters))                                                       \
-  X((CQYJInfo))                                                                          \
-  X((CGPSInfo))                                                                          \
-  X((CMachinePosition))                                                                  \
-  X((CMachinePositionStatus))                                                            \
-  X((CSimpleMessage<EOptionsChange, unsigned int>))                                      \
-  X((CSimpleMessage<EInterlockState, unsigned int>))                                     \
-  X((CSimpleMessage<EBeeperGradeEvent, unsigned int>))                                   \
-  X((CSimpleMessage<EAutoControlsEvent, unsigned int>))                                  \
-  X((CGraphicalScreenRepaintMessage))                                                    \
-  X((CGraphicalScreenWindowMessage))                                                     \
-  X((store::CRevision))                                                                  \
-  X((CJ1939DiagnosticMessage))                                                           \
-  X((CDebugCANFrame_Internal))                                                           \
-  X((CRegisterTimeoutMessage))                                                           \
-  X((CQYJStopWithCompleteEvent))                                                         \
-  X((CManualRestart))                                                                    \
-  X((CQM_FlashingMessageData))                                                           \
-  X((CTypeTaggedMessage<CLanguageChangeTagClass, CString>))                              \
-  X((CShutdown))                                                                         \
-  X((CThreadedJob))                                                                      \
-  X((CSimpleMessage<EConfigurationChange, unsigned int>))                                \
-  X((CSimpleMessage<ESimpleUIEvent, unsigned int>))                                      \
-  X((CSystemSnapCompressionCompleteMessage))                                             \
-  X((CTrackedNotificationReplyMessage))                                                  \
-  X((CTrackedNotificationMessageData))
+#if defined(QM_KAVREN_CATALOGUE)
+#include "SharedLib/bus/KavrenMessageCatalogue.h"
+#define QM_MESSAGE_CATALOGUE(X) QM_KAVREN_MESSAGE_CATALOGUE(X)
+#else
+#include "SharedLib/bus/KelvorMessageCatalogue.h"
+#define QM_MESSAGE_CATALOGUE(X) QM_KELVOR_MESSAGE_CATALOGUE(X)
+#endif
 
 // The type of a row: QM_CATALOGUE_TYPE((A<B, C>)) is A<B, C> (the parentheses are dropped).
 #define QM_CATALOGUE_STRIP(...) __VA_ARGS__

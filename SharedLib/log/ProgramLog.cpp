@@ -13,6 +13,7 @@
 #include "SharedLib/threads/WaitForAllHandles.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/HalTrace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/comm/SerialPort.h"
 #include "host/file/File.h"
 #include "host/file/FileSystem.h"

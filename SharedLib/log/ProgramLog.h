@@ -22,7 +22,7 @@
 #include <string>
 
 #include "SharedLib/threads/ThreadedModule.h"
-#include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceSink.h"
 #include "host/win/WinTypes.h"
 
 // One finished trace line.

@@ -17,6 +17,7 @@
 #include "SharedLib/platform/UIThreadInterface.h"
 #include "SharedLib/testing/TestModule.h"
 #include "SharedLib/threads/ModuleLists.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/comm/SerialPort.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/kernel/HostLog.h"

@@ -8,6 +8,7 @@
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceSink.h"
 #include "SharedLib/ui/WindowManager.h"
 #include "host/testing/ProcessStateCheck.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceSink.h"
 
 // Whether a capture also switches the default category's debug lines on for its life.
 enum class ETraceCaptureDebug { AsSet, DebugLinesOn };

@@ -1,5 +1,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 
+#include "SharedLib/trace/Trace.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// The reader of the latest-message store (Kelvor/app/LatestMessageStore.h): for a message type T,
+// The reader of the latest-message store (ShellLib/LatestMessageStore.h): for a message type T,
 // the newest message the store kept and the program tick at which it arrived, read without
 // subscribing.
 //

@@ -4,6 +4,7 @@
 
 #include "SharedLib/threads/ThreadingTrace.h"
 #include "SharedLib/threads/WaitForAllHandles.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/kernel/Event.h"
 
 namespace {

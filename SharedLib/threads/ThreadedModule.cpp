@@ -10,6 +10,7 @@
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/time/ProgramTickWait.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Thread.h"
 #include "host/kernel/Wait.h"

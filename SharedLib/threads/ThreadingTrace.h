@@ -1,7 +1,7 @@
 #pragma once
 // The trace category of the threading code: "Threading", debug muted by default.
 
-#include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceCategory.h"
 
 TraceCategory* GetThreadingTraceCategory();
 

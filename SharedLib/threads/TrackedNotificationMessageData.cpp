@@ -7,6 +7,7 @@
 #include "SharedLib/threads/ThreadingTrace.h"
 #include "SharedLib/threads/TrackedNotification.h"
 #include "SharedLib/threads/TrackedNotificationWatcher.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/kernel/Event.h"
 
 std::shared_ptr<const CTrackedNotificationReplyMessage> CTrackedNotificationMessageData::CreateReply(

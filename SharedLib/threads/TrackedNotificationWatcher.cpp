@@ -6,6 +6,7 @@
 #include "SharedLib/threads/TrackedNotification.h"
 #include "SharedLib/time/ProgramTickWait.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceText.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Thread.h"

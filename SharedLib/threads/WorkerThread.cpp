@@ -3,6 +3,7 @@
 #include "SharedLib/threads/ExceptionReport.h"
 #include "SharedLib/threads/ThreadStack.h"
 #include "SharedLib/threads/ThreadingTrace.h"
+#include "SharedLib/trace/Trace.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Thread.h"
 #include "host/kernel/Wait.h"

@@ -1,4 +1,5 @@
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceSink.h"
 
 #include <atomic>
 #include <cstdio>

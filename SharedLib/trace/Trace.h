@@ -4,27 +4,12 @@
 // carriage return and line feed. Lines of the default category carry no category name. Formats
 // are those of the original platform (text/StringFormat.h).
 //
-// A finished line goes to the process-wide trace sink: DebuggerTraceSink until the program log
-// writer installs its own.
+// A finished line goes to the process-wide trace sink (TraceSink.h, where the steps of a line
+// are too).
 
 #include <cstdarg>
-#include <string>
 
 #include "SharedLib/trace/TraceCategory.h"
-
-struct TraceLineBuffer {
-  std::string m_text;
-};
-
-// A sink may take the line by moving the text out; whatever is left is freed by the caller.
-using TraceSink = void (*)(const TraceHandle& handle, TraceLineBuffer& line);
-
-// Installs a sink (null restores DebuggerTraceSink) and returns the previous one.
-TraceSink SetTraceSink(TraceSink sink);
-TraceSink GetTraceSink();
-
-// The sink of a program without its log: the line goes to standard error.
-void DebuggerTraceSink(const TraceHandle& handle, TraceLineBuffer& line);
 
 const char* GetTraceLevelWord(LONG level);
 
@@ -34,10 +19,3 @@ void WriteTrace(const TraceHandle& handle, const char* format, ...);
 void WriteTraceIfEnabled(const TraceHandle& handle, const char* format, ...);
 void WriteCategoryTrace(TraceCategory* category, LONG level, const char* format, ...);
 void WriteTraceV(const TraceHandle& handle, const char* format, va_list args);
-
-// The steps of a line, for multi-line texts and the log writer.
-void BeginTraceLine(TraceLineBuffer& buffer, const TraceHandle& handle);
-// Appends the formatted text; an invalid format appends "<FORMAT ERROR '%s'>\r\n" with the format.
-void FormatTraceText(TraceLineBuffer& buffer, const char* format, va_list args);
-// Ends the line with one carriage return and line feed and hands it to the sink.
-void TerminateTraceLine(TraceLineBuffer& buffer, const TraceHandle& handle);

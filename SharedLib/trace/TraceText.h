@@ -2,7 +2,7 @@
 // A trace text of several lines, built over several calls and written as one entry. Nothing is
 // built while the level is muted.
 
-#include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceSink.h"
 
 struct TraceText {
   TraceCategory* m_pCategory;

@@ -1,6 +1,8 @@
 #include "devices/j1939/J1939Message.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "SharedLib/trace/Trace.h"
 
@@ -63,15 +65,47 @@ void CJ1939Message::SetIdentifier(uint32_t id) {
   m_header[3] &= 0x1F;
 }
 
+CJ1939Message::CJ1939Message(CJ1939Message&& other) noexcept
+    : m_dwTime(other.m_dwTime), m_vecSpill(std::move(other.m_vecSpill)), m_dwLength(other.m_dwLength) {
+  std::memcpy(m_header, other.m_header, sizeof m_header);
+  std::memcpy(m_abInline, other.m_abInline, sizeof m_abInline);
+  other.Clear();
+}
+
+CJ1939Message& CJ1939Message::operator=(CJ1939Message&& other) noexcept {
+  if (this == &other) return *this;
+  m_dwTime = other.m_dwTime;
+  std::memcpy(m_header, other.m_header, sizeof m_header);
+  std::memcpy(m_abInline, other.m_abInline, sizeof m_abInline);
+  m_vecSpill = std::move(other.m_vecSpill);
+  m_dwLength = other.m_dwLength;
+  other.Clear();
+  return *this;
+}
+
+uint8_t* CJ1939Message::Grow(uint32_t count) {
+  const uint32_t length = m_dwLength + count;
+  uint8_t* end = nullptr;
+  if (m_vecSpill.empty() && length <= kInlineBytes) {
+    end = m_abInline + m_dwLength;
+  } else {
+    if (m_vecSpill.empty()) m_vecSpill.assign(m_abInline, m_abInline + m_dwLength);
+    m_vecSpill.resize(length);
+    end = m_vecSpill.data() + m_dwLength;
+  }
+  m_dwLength = length;
+  return end;
+}
+
 void CJ1939Message::AppendFill(uint8_t value, uint32_t count) {
   if (count > J1939::kMaxMessageLength - GetLength()) return;
-  m_data.insert(m_data.end(), count, value);
+  std::memset(Grow(count), value, count);
 }
 
 uint32_t CJ1939Message::Append(const uint8_t* bytes, uint32_t count) {
   const uint32_t room = J1939::kMaxMessageLength - GetLength();
   const uint32_t taken = std::min(room, count);
-  m_data.insert(m_data.end(), bytes, bytes + taken);
+  if (taken > 0) std::memcpy(Grow(taken), bytes, taken);
   return taken;
 }
 

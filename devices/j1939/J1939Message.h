@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include <boost/container/small_vector.hpp>
-
 #include "devices/can/CANFrame.h"
 
 using J1939_NAME = uint64_t;
@@ -81,6 +79,11 @@ void TraceNAMEClaimed(const char* handlerName, uint8_t address, J1939_NAME name)
 class CJ1939Message {
  public:
   CJ1939Message() = default;
+  CJ1939Message(const CJ1939Message&) = default;
+  CJ1939Message& operator=(const CJ1939Message&) = default;
+  // The moved-from message is left empty.
+  CJ1939Message(CJ1939Message&& other) noexcept;
+  CJ1939Message& operator=(CJ1939Message&& other) noexcept;
   // A single-frame message: header from the identifier, the frame's time and bytes.
   static CJ1939Message FromFrame(const CCANFrame& frame);
 
@@ -101,17 +104,26 @@ class CJ1939Message {
   void AppendByte(uint8_t value) { Append(&value, 1); }
   // `count` copies of `value`, or nothing when they would not all fit.
   void AppendFill(uint8_t value, uint32_t count);
-  void Clear() { m_data.clear(); }
-  const uint8_t* GetData() const { return m_data.data(); }
-  uint32_t GetLength() const { return static_cast<uint32_t>(m_data.size()); }
+  void Clear() {
+    m_dwLength = 0;
+    m_vecSpill.clear();
+  }
+  const uint8_t* GetData() const { return m_vecSpill.empty() ? m_abInline : m_vecSpill.data(); }
+  uint32_t GetLength() const { return m_dwLength; }
   // The data byte at the index; 0 at or past the data length (never reads past the data).
-  uint8_t GetByte(uint32_t index) const { return index < GetLength() ? m_data[index] : 0; }
+  uint8_t GetByte(uint32_t index) const { return index < m_dwLength ? GetData()[index] : 0; }
 
   uint32_t m_dwTime = 0;  // ms; for a received message the time of its first frame
   uint8_t m_header[4] = {0xFE, 0, 0, 0x18};
 
  private:
+  static constexpr uint32_t kInlineBytes = 8;
+  // Room for `count` more bytes at the end of the data; the caller fills it.
+  uint8_t* Grow(uint32_t count);
+
   // Single-frame messages, the most common, keep their bytes inline: receiving one allocates
-  // nothing.
-  boost::container::small_vector<uint8_t, 8> m_data;
+  // nothing. A longer message keeps all its bytes in the spill vector, which is empty otherwise.
+  uint8_t m_abInline[kInlineBytes] = {};
+  std::vector<uint8_t> m_vecSpill;
+  uint32_t m_dwLength = 0;
 };

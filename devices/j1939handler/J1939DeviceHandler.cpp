@@ -1,6 +1,7 @@
 #include "devices/j1939handler/J1939DeviceHandler.h"
 
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/trace/Trace.h"
 #include "devices/framework/FirmwareUpgradeRequest.h"
 #include "devices/j1939handler/J1939DeviceStates.h"
 #include "devices/j1939handler/J1939FirmwareUpgradeState.h"
@@ -114,6 +115,11 @@ std::string CJ1939DeviceHandler::GetCurrentStateName() const {
   if (!m_pCurrentState) return "none";
   const CJ1939StateBase& state = *m_pCurrentState;
   return GetClassNameOfType(typeid(state));
+}
+
+void CJ1939DeviceHandler::TraceTransition(const std::string& nextStateName) const {
+  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceDebug}, "%s: Transitioning from %s to %s",
+                      GetName().c_str(), GetCurrentStateName().c_str(), nextStateName.c_str());
 }
 
 void CJ1939DeviceHandler::OnDeviceEvent(int event) {

@@ -26,7 +26,6 @@
 #include <utility>
 
 #include "SharedLib/bus/MessageInterface.h"
-#include "SharedLib/trace/Trace.h"
 #include "devices/framework/DeviceCommand.h"
 #include "devices/framework/DeviceHandlerBase.h"
 #include "devices/framework/J1939CallbackImplementor.h"
@@ -84,8 +83,7 @@ class CJ1939DeviceHandler : public CDeviceHandlerBase {
   // transition to the current state's class builds it again.
   template <class S, class... A>
   void TransitionTo(A&&... arguments) {
-    WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceDebug}, "%s: Transitioning from %s to %s",
-                        GetName().c_str(), GetCurrentStateName().c_str(), GetClassNameOfType(typeid(S)).c_str());
+    TraceTransition(GetClassNameOfType(typeid(S)));
     if (m_pCurrentState) m_pCurrentState->Stop();
     m_pCurrentState.reset();
     m_pCurrentState = std::make_shared<S>(*this, std::forward<A>(arguments)...);
@@ -96,6 +94,8 @@ class CJ1939DeviceHandler : public CDeviceHandlerBase {
     return dynamic_cast<S*>(m_pCurrentState.get());
   }
   std::string GetCurrentStateName() const;
+  // The debug line of a transition from the current state to the named one.
+  void TraceTransition(const std::string& nextStateName) const;
 
   // For the states.
   CDeviceHandlerConnectionInfo& GetMutableConnectionInfo() { return m_connectionInfo; }

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Kelvor/runscreen/NonThreadedArtist.h"
+#include "ShellLib/runscreen/NonThreadedArtist.h"
 #include "host/gdi/Gdi.h"
 
 class CRecordingArtist : public CNonThreadedForegroundArtist {

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "Kelvor/runscreen/NonThreadedArtist.h"
 #include "NavigationEngineLib/canvas/CanvasUnion.h"
+#include "ShellLib/runscreen/NonThreadedArtist.h"
 #include "host/gdi/Gdi.h"
 #include "host/gdi/Screen.h"
 
