@@ -6,9 +6,9 @@
 #include "Kelvor/app/LatestMessageStore.h"
 #include "Kelvor/machine/ExcavatorBucket.h"
 #include "Kelvor/machine/Machine.h"
-#include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "NavigationEngineLib/linework/LineworkHeader.h"
+#include "settings/schema/MachineCodes.h"
 
 CAccessorMachineFacts MakeAccessorMachineFacts(const CMachine* machine) {
   CAccessorMachineFacts facts;

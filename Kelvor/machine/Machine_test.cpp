@@ -6,12 +6,12 @@
 #include <thread>
 #include <vector>
 
-#include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 using namespace regid;

@@ -11,6 +11,7 @@
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/DimensionsSection.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -70,8 +71,8 @@ CCrossSectionVehicleConfig ReadCrossSectionVehicleConfig(bool excavatorKind) {
   // A total-station mast, or an excavator that has no mast sensor, marks the guided point.
   if (const std::shared_ptr<const CMachine> machine = GetMachine()) {
     const bool excavatorWithoutMast =
-        machine->m_bIsExcavatorFamily &&
-        ((machine->m_bExcavatorBodyHasRoll && machine->m_bHasNoMastSensor) || machine->m_nMachineType == 37);
+        machine->m_bIsExcavatorFamily && ((machine->m_bExcavatorBodyHasRoll && machine->m_bHasNoMastSensor) ||
+                                          machine->m_nMachineType == eBackhoeLoader);
     config.m_bMarkFocus = machine->m_bIsTotalStationSystem || excavatorWithoutMast;
   }
   return config;
