@@ -24,10 +24,10 @@
 #include "Kelvor/control/testing/DozerBusLoop.h"
 #include "Kelvor/control/testing/DozerManagerBench.h"
 #include "Kelvor/control/testing/DozerPlant.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/framework/Request.h"
 #include "devices/handlers/KV755DeviceHandler.h"
-#include "devices/testing/SharedMessages.h"
 #include "gnc/Engine.h"
 #include "gnc/valvecal/CANCalibrateValveRequest.h"
 #include "gnc/valvecal/GenericValveCal.h"
@@ -314,7 +314,7 @@ class ValveCalibrationLoopTest : public DozerCANLoopTest {
     controls.m_nOperatingMode = 3;
     controls.m_bModeValveMask = 1;
     controls.m_nInterlock = 0;
-    m_responses.m_vecMessages.clear();
+    m_responses.Clear();
   }
   std::shared_ptr<const CRequest> Request() {
     auto request = std::make_shared<const CCANCalibrateValveRequest>(BYTE{1}, 0, 0.3, 1.0);
@@ -326,12 +326,12 @@ class ValveCalibrationLoopTest : public DozerCANLoopTest {
   }
   std::vector<LONG> Answers(const CRequest& request) const {
     std::vector<LONG> codes;
-    for (const auto& response : m_responses.m_vecMessages)
+    for (const auto& response : m_responses.All())
       if (response->m_dwRequestId == request.GetId() && response->m_lStatus != 13) codes.push_back(response->m_lStatus);
     return codes;
   }
 
-  CSharedMessages<CResponse> m_responses;
+  CPublishedMessages<CResponse> m_responses;
 };
 
 TEST_F(ValveCalibrationLoopTest, WithoutAnAngleSensorTheRequestIsRefusedAndNothingDrives) {

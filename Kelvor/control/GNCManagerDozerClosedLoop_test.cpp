@@ -22,11 +22,11 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/framework/Request.h"
 #include "devices/iomanager/IOManagerModuleInterface.h"
-#include "devices/testing/SharedMessages.h"
 #include "devices/valvetune/AutoTuneRequest.h"
 #include "gnc/Engine.h"
 #include "gnc/MachineDefinitionBlade.h"
@@ -133,7 +133,7 @@ class DozerClosedLoopTest : public ::testing::Test, public CDozerManagerBench {
 
   CRecordingValveModule m_module;
   std::optional<CDozerPlant> m_plant{std::in_place, m_module};
-  CSharedMessages<CResponse> m_responses;
+  CPublishedMessages<CResponse> m_responses;
   std::unique_ptr<CIOManagerGNC> m_pLoop;
   std::unique_ptr<CLoopModule> m_pModule;
 };
@@ -253,7 +253,7 @@ TEST_F(DozerClosedLoopTest, AnAutotuneRunOnTheBladeMovesItsAxisAloneAndEndsWithN
     SCOPED_TRACE(row.name);
     Restart(eDualLift);
     Run(1500);
-    m_responses.m_vecMessages.clear();
+    m_responses.Clear();
     auto request = std::make_shared<CAutoTuneRequest>(false);
     request->m_nValveModeBits = row.axis;
     request->m_left = row.left;
@@ -266,11 +266,11 @@ TEST_F(DozerClosedLoopTest, AnAutotuneRunOnTheBladeMovesItsAxisAloneAndEndsWithN
     for (DWORD elapsed = 0; elapsed < 600000 && Manager().IsAutotuneRunning(); elapsed += 1000) Run(1000);
     EXPECT_FALSE(Manager().IsAutotuneRunning());
     std::vector<LONG> statuses;
-    for (const auto& response : m_responses.m_vecMessages)
+    for (const auto& response : m_responses.All())
       if (response->m_dwRequestId == request->GetId() && response->m_lStatus != 13)
         statuses.push_back(response->m_lStatus);
     EXPECT_EQ(statuses, (std::vector<LONG>{0}));
-    EXPECT_GT(m_responses.m_vecMessages.size(), statuses.size());  // progress came first
+    EXPECT_GT(m_responses.All().size(), statuses.size());  // progress came first
     // Only the run's axis moved while the run lasted.
     int drives[3] = {0, 0, 0};
     for (const auto& command : m_module.m_vecRecord)
