@@ -25,7 +25,7 @@ struct CBenchView {
     m_window.Attach(host::CreateScreenDC(POINT{0, 0}, nullptr));
     m_pCanvas = std::make_unique<CCanvasUnion>(&m_window, CRect(0, 0, kWidth, kHeight));
     CVehicleArtistConfig config;
-    config.m_nMachineClass = CVehicleArtistConfig::kDozer;
+    config.m_nMachineClass = eDozer;
     config.m_dBladeWidth = 3.133;
     config.m_bShowOtherAntenna = true;
     m_pArtist = std::make_unique<CPlanViewDozerArtist>(m_pCanvas.get(), false, nullptr, config);

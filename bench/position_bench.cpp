@@ -51,6 +51,7 @@
 #include "devices/testing/J1939TestBench.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
 #include "gnc/testing/FakeNavigationCalculator.h"
+#include "settings/schema/MachineCodes.h"
 
 // The replacement pairs operator new with malloc and operator delete with free, which GCC's
 // mismatch check cannot see through.
@@ -255,8 +256,8 @@ void RunBladeControlEpochs(benchmark::State& state, int machineType, int mastSen
   CBladeMachineParts parts;
   parts.pServices = services;
   parts.uControlledValves = valves;
-  parts.control.m_bDozerLike = machineType == 23;
-  parts.control.m_bGraderOrMiller = machineType == 24;
+  parts.control.m_bDozerLike = machineType == eDozer;
+  parts.control.m_bGraderOrMiller = machineType == eGrader;
   CDimensionConverterInputs inputs = CTestStandardCalculator::DozerInputs(mastSensorType);
   inputs.m_nMachineType = machineType;
   if (mastSensorType == 1) inputs.m_nMountingLocation = 5;  // a mast on each side

@@ -22,7 +22,7 @@ struct CJ1939HandlerSurroundings {
   // pile up with every input. (The response log keeps two words a response; inputs make few.)
   void EndInput() {
     m_bench.TakeSent();
-    m_bench.m_handlers.m_infos.m_records.clear();
+    m_bench.m_handlers.m_infos.Clear();
   }
 };
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "SharedLib/testing/PublishedMessages.h"
 #include "devices/testing/DeviceHandlerTestBench.h"
-#include "devices/testing/PublishedMessages.h"
 #include "devices/testing/SimulatedJ1939Sensor.h"
 #include "devices/testing/TestFrames.h"
 #include "devices/valves/K7W3SoftwareID.h"

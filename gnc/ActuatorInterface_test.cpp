@@ -8,13 +8,10 @@
 #include <limits>
 
 #include "gnc/Engine.h"
+#include "gnc/testing/PipelineHarness.h"
 
 namespace GNC {
 namespace {
-
-struct CTestTime : CTimeSource {
-  double Now() const override { return 12.0; }
-};
 
 class ActuatorInterfaceTest : public ::testing::Test {
  protected:
@@ -30,7 +27,7 @@ class ActuatorInterfaceTest : public ::testing::Test {
     return list;
   }
 
-  CEngine m_engine{0.1, 50.0, std::make_shared<CTestTime>(), nullptr};
+  CEngine m_engine{0.1, 50.0, std::make_shared<testing::CTestTime>(12.0), nullptr};
   CActuatorVelocities m_velocities{2};
   CActuatorCommands m_commands{{21, 22}};
   const std::vector<std::pair<double, double>> m_calibration{{60, 0.25}, {20, 0.05},  {0, 0.1},

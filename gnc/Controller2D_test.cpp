@@ -10,14 +10,10 @@
 
 #include "gnc/Controller2DFactory.h"
 #include "gnc/Engine.h"
+#include "gnc/testing/PipelineHarness.h"
 
 namespace GNC {
 namespace {
-
-struct CTestTime : CTimeSource {
-  double Now() const override { return m_dNow; }
-  double m_dNow = 50.0;
-};
 
 class Controller2DTest : public ::testing::Test {
  protected:
@@ -50,7 +46,7 @@ class Controller2DTest : public ::testing::Test {
 
   store::CAppSettings m_store;
   CApplicationParameters m_parameters;
-  std::shared_ptr<CTestTime> m_pTime = std::make_shared<CTestTime>();
+  std::shared_ptr<testing::CTestTime> m_pTime = std::make_shared<testing::CTestTime>(50.0);
   std::vector<std::string> m_vecLog;
   std::unique_ptr<CEngine> m_pEngine = std::make_unique<CEngine>(
       0.1, 50.0, m_pTime,

@@ -8,10 +8,10 @@
 
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/FixedPositionStatusFacts.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/ui/FlashingMessageData.h"
 #include "devices/can/DebugCANFrame.h"
-#include "devices/testing/PublishedMessages.h"
 
 namespace {
 

@@ -11,14 +11,10 @@
 
 #include "gnc/ActuatorCommandNotification.h"
 #include "gnc/MachineDefinition.h"
+#include "gnc/testing/PipelineHarness.h"
 
 namespace GNC {
 namespace {
-
-struct CTestTime : CTimeSource {
-  double Now() const override { return m_dNow; }
-  double m_dNow = 100.0;
-};
 
 struct CBench {
   std::vector<std::string> m_vecOrder;
@@ -160,7 +156,7 @@ class EngineTest : public ::testing::Test {
   }
 
   CBench m_bench;
-  std::shared_ptr<CTestTime> m_pTime = std::make_shared<CTestTime>();
+  std::shared_ptr<testing::CTestTime> m_pTime = std::make_shared<testing::CTestTime>();
   std::vector<CActuatorCommandList> m_vecPublished;
   std::vector<std::string> m_vecLog;
   bool m_bThrowInListener = false;

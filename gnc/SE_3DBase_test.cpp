@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "SharedLib/testing/CoordNear.h"
 #include "gnc/DesignPlane3D.h"
 #include "gnc/EngineSettingsKeys.h"
 #include "gnc/testing/PipelineHarness.h"
@@ -92,12 +93,6 @@ CSensorRecord Sensor(int kind, const C3DCoord& position = {}, const C3DCoord& ax
   s.m_position = position;
   s.m_axis = axis;
   return s;
-}
-
-void ExpectNear(const C3DCoord& actual, const C3DCoord& expected, double tolerance, const std::string& what) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
-  EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
-  EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
 }
 
 // One 3D machine: its sensors, an engine whose pipeline is the estimator alone, and the clock.

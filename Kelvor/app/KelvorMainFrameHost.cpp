@@ -9,7 +9,6 @@
 #include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/Machine.h"
-#include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SystemType.h"
 #include "Kelvor/navigation/LastDesignReload.h"
@@ -27,6 +26,7 @@
 #include "ShellLib/ScreenSnapSaver.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "settings/registry/Registry.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 

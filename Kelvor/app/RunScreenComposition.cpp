@@ -6,13 +6,13 @@
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/machine/Machine.h"
-#include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "settings/RegKey.h"
 #include "settings/registry/Registry.h"
 #include "settings/registry/RegistryHooks.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 

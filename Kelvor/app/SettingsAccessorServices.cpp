@@ -5,10 +5,10 @@
 
 #include "Kelvor/machine/ExcavatorBucket.h"
 #include "Kelvor/machine/Machine.h"
-#include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "NavigationEngineLib/linework/LineworkHeader.h"
 #include "ShellLib/LatestMessageStore.h"
+#include "settings/schema/MachineCodes.h"
 
 CAccessorMachineFacts MakeAccessorMachineFacts(const CMachine* machine) {
   CAccessorMachineFacts facts;

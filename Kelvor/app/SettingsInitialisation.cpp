@@ -22,6 +22,7 @@
 #include "settings/KeyID.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/dialog/ToolkitChangeSet.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/ProgramFacts.h"
 #include "settings/upgrade/RegistryUpgrader.h"
 
@@ -32,13 +33,9 @@ constexpr int kConfigurationMachine = 0;
 constexpr int kConfigurationOperator = 1;
 constexpr int kConfigurationProgramKey = 2;
 
+// The machine type's name in the start-up log; empty for "no machine type" and unknown codes.
 const char* MachineTypeName(BYTE type) {
-  static const char* const kNames[] = {
-      "Dozer",           "Grader",      "Excavator", "Scraper",      "TowedScraper",  "CarryAllScraper",
-      "RubberTyreDozer", "WheelLoader", "WheelTractor", "SoilCompactor", "ForemansTruck", "Generic",
-      "",                "MillerPlaner", "BackhoeLoader", "KWOBL TTT",  "AsphaltCompactor",
-  };
-  return type >= 23 && type <= 39 ? kNames[type - 23] : "";
+  return IsKnownMachineType(type) && type != eNoMachineType ? GetMachineTypeName(type) : "";
 }
 
 bool IsOneOf(BYTE value, std::initializer_list<BYTE> values) {
@@ -68,7 +65,7 @@ using K = EKind;
 constexpr int kHole1 = 0;  // array element of bolt hole 1
 constexpr int kHole7 = 6;  // array element of bolt hole 7
 
-const BYTE kSimulationMachineTypes[6] = {23, 24, 24, 23, 25, 32};
+const BYTE kSimulationMachineTypes[6] = {eDozer, eGrader, eGrader, eDozer, eExcavator, eSoilCompactor};
 
 // clang-format off
 const SSimulationValue kSimulationValues[] = {
@@ -363,19 +360,19 @@ void CKelvorApp::MakeMachineConfigurationConsistent(int mode) {
   AppLog(eTraceInfo, "Machine Type: %s", MachineTypeName(type));
 
   if (dimensions->GetByte(D::MastMountingLocation) == 4) {
-    if (type != 38) navigation->SetByte(regid::Navigation::BladeFocus, 2, eLogIfChanged);
+    if (type != eKWOBLTTT) navigation->SetByte(regid::Navigation::BladeFocus, 2, eLogIfChanged);
   } else if (navigation->GetByte(regid::Navigation::BladeFocus) == 2) {
-    const bool allowed = type == 25 || type == 37 || (type == 27 && mastSensorType == 2);
+    const bool allowed = IsExcavatorFamilyType(type) || (type == eTowedScraper && mastSensorType == 2);
     if (!allowed) navigation->SetByte(regid::Navigation::BladeFocus, 0, eLogIfChanged);
   }
 
-  if (!IsOneOf(type, {25, 37, 24, 36, 38})) {
+  if (!IsOneOf(type, {eExcavator, eBackhoeLoader, eGrader, eMillerPlaner, eKWOBLTTT})) {
     CKelvorRegKey* controls = m_pRegistry->GetControlsRegKey();
     const BYTE valves = controls->GetByte(C::ControlledValves);
     controls->SetByte(C::ControlledValves, static_cast<BYTE>(valves & ~2), eLogIfChanged);
   }
 
-  if (!IsOneOf(type, {24, 36, 23, 29})) {
+  if (!IsOneOf(type, {eGrader, eMillerPlaner, eDozer, eRubberTyreDozer})) {
     if (dimensions->GetByte(D::LeftMastType) != 0) dimensions->SetByte(D::LeftMastType, 2, eLogIfChanged);
     if (dimensions->GetByte(D::RightMastType) != 0) dimensions->SetByte(D::RightMastType, 2, eLogIfChanged);
   }
@@ -405,12 +402,12 @@ void CKelvorApp::MakeMachineConfigurationConsistent(int mode) {
 
   const BYTE currentLocation = dimensions->GetByte(D::CurrentMastMountingLocation);
   const bool threeD = mastSensorType >= 1 && mastSensorType <= 3;
-  const bool autosBlocked = IsOneOf(type, {23, 29, 24, 27, 36, 38}) && currentLocation >= 1 && currentLocation <= 3 &&
-                            threeD && !machine->GetDeviceSet(MA::UsedDevices).Contains(12) &&
-                            !(mastSensorType == 2 && type == 27);
+  const bool autosBlocked = IsBladeControlMachineType(type) && currentLocation >= 1 && currentLocation <= 3 && threeD &&
+                            !machine->GetDeviceSet(MA::UsedDevices).Contains(12) &&
+                            !(mastSensorType == 2 && type == eTowedScraper);
   machine->SetBool(MA::ConfigAllowsAutos, !autosBlocked, eLogIfChanged);
 
-  if (type == 25) {
+  if (type == eExcavator) {
     dimensions->SetByte(D::LeftMastType, 2, eLogIfChanged);
     dimensions->SetByte(D::RightMastType, 2, eLogIfChanged);
     dimensions->SetByte(D::MastMountingLocation, 5, eLogIfChanged);

@@ -20,6 +20,7 @@
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "host/file/FileSystem.h"
@@ -524,19 +525,8 @@ void HoldAlt(bool held) {
   SetKeyboardState(state);
 }
 
-// Counts the operator-activity messages.
-class CActivityCounter : public CMessageTrigger {
- public:
-  using CActivity = CTypeTaggedMessage<CTimeOfOperatorActivityTagClass, DWORD>;
-  using CMessageInterface::ProcessMessage;
-  CActivityCounter() { SubscribeToMessage<CActivity>(this); }
-  ~CActivityCounter() override { UnsubscribeFromMessage<CActivity>(this); }
-  void ProcessMessage(std::shared_ptr<const CActivity>) override { ++m_nCount; }
-  int m_nCount = 0;
-};
-
 TEST_F(ShutdownTest, KeyRepeatsAreSwallowedExceptForTheArrowsAndEveryKeyCountsAsActivity) {
-  CActivityCounter activity;
+  CPublishedMessages<CTypeTaggedMessage<CTimeOfOperatorActivityTagClass, DWORD>> activity;
   struct SCase {
     UINT m_nMessage;
     WPARAM m_nKey;
@@ -551,11 +541,11 @@ TEST_F(ShutdownTest, KeyRepeatsAreSwallowedExceptForTheArrowsAndEveryKeyCountsAs
     MSG msg = KeyMessage(c.m_nMessage, c.m_nKey, c.m_bRepeat);
     EXPECT_EQ(m_app->PreTranslateMessage(&msg), c.m_bConsumed) << c.m_nKey << " repeat " << c.m_bRepeat;
   }
-  EXPECT_EQ(activity.m_nCount, static_cast<int>(std::size(cases)));
+  EXPECT_EQ(activity.Count(), std::size(cases));
   MSG mouse{};
   mouse.message = WM_MOUSEMOVE;
   m_app->PreTranslateMessage(&mouse);
-  EXPECT_EQ(activity.m_nCount, static_cast<int>(std::size(cases)));
+  EXPECT_EQ(activity.Count(), std::size(cases));
 }
 
 TEST_F(ShutdownTest, AltHotKeysSnapTheScreenAndStartTheShutdown) {
@@ -614,23 +604,10 @@ class CInhibitRecorder : public CMachineDeviceServices {
   std::vector<std::pair<unsigned int, bool>> m_requests;
 };
 
-// Records the run-screen events published on this thread.
-class CUIEventRecorder : public CMessageTrigger {
- public:
-  using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
-  using CMessageInterface::ProcessMessage;
-  CUIEventRecorder() { SubscribeToMessage<CUIEvent>(this); }
-  ~CUIEventRecorder() override { UnsubscribeFromMessage<CUIEvent>(this); }
-  void ProcessMessage(std::shared_ptr<const CUIEvent> payload) override {
-    m_events.emplace_back(static_cast<unsigned int>(payload->GetEvent()), payload->GetParam());
-  }
-  std::vector<std::pair<unsigned int, unsigned int>> m_events;
-};
-
 TEST_F(ShutdownTest, AltHotKeysSetAndClearTheControlsInhibitMasksAndPublishTheirEvents) {
   auto inhibit = std::make_shared<CInhibitRecorder>();
   SetMachineDeviceServices(inhibit);
-  CUIEventRecorder events;
+  CPublishedMessages<CSimpleMessage<ESimpleUIEvent, unsigned int>> events;
   struct SCase {
     char m_key;
     unsigned int m_nMask;
@@ -653,7 +630,7 @@ TEST_F(ShutdownTest, AltHotKeysSetAndClearTheControlsInhibitMasksAndPublishTheir
   std::vector<std::pair<unsigned int, bool>> expected;
   for (const SCase& c : cases) expected.emplace_back(c.m_nMask, c.m_bSet);
   EXPECT_EQ(inhibit->m_requests, expected);
-  EXPECT_EQ(events.m_events, (std::vector<std::pair<unsigned int, unsigned int>>{{148, 5}, {149, 5}}));
+  EXPECT_EQ(EventsAndParams(events), (std::vector<std::pair<unsigned int, unsigned int>>{{148, 5}, {149, 5}}));
 }
 
 TEST_F(ShutdownTest, TheRegisteredShutdownMessagesStartTheShutdown) {

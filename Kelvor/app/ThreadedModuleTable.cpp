@@ -1,5 +1,7 @@
 #include "Kelvor/app/ThreadedModuleTable.h"
 
+#include "settings/schema/MachineCodes.h"
+
 using G = EModuleGate;
 using M = EModule;
 
@@ -39,7 +41,7 @@ const SThreadedModuleRow kNormalModuleRows[26] = {
 };
 
 DWORD GetProductionReportMask(BYTE machineType, BYTE intelligentCompactionSetting) {
-  const bool compactor = machineType == 32 || machineType == 39;
+  const bool compactor = IsCompactorFamilyType(machineType);
   if (compactor && intelligentCompactionSetting == 1) return 0x67F;
   if (compactor && intelligentCompactionSetting == 2) return 0xE7F;
   return 3;

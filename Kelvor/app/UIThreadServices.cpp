@@ -3,13 +3,13 @@
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/RunScreenComposition.h"
-#include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/threads/ExceptionReport.h"
 #include "devices/iomanager/IOManager.h"
 #include "host/kernel/ExceptionFilter.h"
 #include "host/user/WinUser.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 

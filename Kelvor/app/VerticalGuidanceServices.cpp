@@ -14,6 +14,7 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "settings/access/SettingsAccessors.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class CKelvorVerticalGuidanceMachine : public CVerticalGuidanceMachine {
   // A towed scraper (27) carrying a fixed mast (mast type 2) on either side.
   bool IsDozerStyleOrFixedMastScraper() const override {
     return IsDozerStyleMachine() ||
-           (GetMachineType() == 27 && (CurrentMastType(true) == 2 || CurrentMastType(false) == 2));
+           (GetMachineType() == eTowedScraper && (CurrentMastType(true) == 2 || CurrentMastType(false) == 2));
   }
   bool IsExcavatorWithHexOptions() const override { return IsExcavatorFamily(); }
   bool IsExcavatorRotationGuidanceFull() const override { return ::IsExcavatorRotationGuidanceFull(); }

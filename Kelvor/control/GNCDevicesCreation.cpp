@@ -27,6 +27,7 @@
 #include "devices/totalstation/TamsoRadioDeviceHandler.h"
 #include "devices/valves/MachineInterfaceDeviceHandler.h"
 #include "devices/valves/ValveModules.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ CDeviceHandlerBase* CGNCDevices::CreateElectricMast(const CDeviceEntry& record) 
 CDeviceHandlerBase* CGNCDevices::CreateKV755(const CDeviceEntry& record) {
   const CStandardDeviceSetConfig& c = m_facts.m_config;
   static constexpr BYTE kVersion[8] = {0xfe, 0xff, 0x01, 0x5a, 0xfe, 0xff, 0x01, 0x04};
-  const bool dozerLike = c.m_nMachineType == 23 || c.m_nMachineType == 29 || c.m_nMachineType == 38;
+  const bool dozerLike = IsDozerFamilyType(c.m_nMachineType);
   const double maximumChange = c.m_dKV755MaxRateDegPerSec * kPiRad / 180 * 0.1;  // rad per 100 ms
   CKV755DeviceHandler** role = nullptr;
   CGNCDevicesDataSink<CTypicalSensorData>* sink = nullptr;
@@ -187,7 +188,8 @@ CDeviceHandlerBase* CGNCDevices::CreateKV755(const CDeviceEntry& record) {
       orientation = true;
       name = GetDeviceText(m_facts.m_bMachineControlAvailable && !c.m_bHasBladeCrossSlopeSensor ? 2014 : 3050);
       featureId = 30;
-      last = (dozerLike && c.m_bUsingBladeCrossSlopeSensor) || (c.m_nMachineType == 27 && c.m_nMastSensorType == 2);
+      last = (dozerLike && c.m_bUsingBladeCrossSlopeSensor) ||
+             (c.m_nMachineType == eTowedScraper && c.m_nMastSensorType == 2);
       slot = c.m_bHasBladeCrossSlopeSensor ? 2 : kNoStatusSlot;
       break;
     case 13:
@@ -324,12 +326,12 @@ CValveModuleDeviceHandler::CChannelList ProgrammableValveList(const CStandardDev
 CDeviceHandlerBase* CGNCDevices::CreateValveModule(const CDeviceEntry& record, CControlsStateInterface*) {
   const CStandardDeviceSetConfig& c = m_facts.m_config;
   const int type = c.m_nMachineType;
-  const bool inversionPath = type == 23 || type == 24 || type == 27 || type == 29 || type == 36 || type == 38;
+  const bool inversionPath = IsBladeControlMachineType(type);
   const unsigned mask = inversionPath ? c.m_uValvesToInvert : 0;
   const CValveModuleDeviceHandler::CChannelList list =
       inversionPath ? CValveModuleDeviceHandler::CChannelList{} : ProgrammableValveList(c, 0, 0);
   const bool aux = record.m_nDeviceCode == kAuxiliaryCapability;
-  const bool horizontal = type == 36;
+  const bool horizontal = type == eMillerPlaner;
   const bool force = c.m_bForceInterlockToAutoAllowed;
   const bool demo = c.m_bDemonstration;
   static constexpr BYTE kGX735[8] = {0xfe, 0xff, 0x01, 0x4a, 0x00, 0x00, 0x00, 0x00};
@@ -383,7 +385,7 @@ CDeviceHandlerBase* CGNCDevices::CreateValveModule(const CDeviceEntry& record, C
     case 20: {
       if (!ClaimRole(m_roles.pK7W3, "K7W3 controller") || !ClaimRole(m_roles.pMainValveOutput, "main valve output"))
         return nullptr;
-      const bool cabMast = (type == 23 || type == 29 || type == 38) && c.m_nMastMountingLocation == 4;
+      const bool cabMast = IsDozerFamilyType(type) && c.m_nMastMountingLocation == 4;
       m_roles.pMainValveOutput =
           Fill(m_roles.pK7W3, std::make_unique<CK7W3CrelvaneCANDeviceHandler>(
                                   m_stack, force, list, ForwardTo(gear), ForwardTo(detected), c.Requirement(23), demo,
@@ -444,7 +446,7 @@ CDeviceHandlerBase* CGNCDevices::CreateValveModule(const CDeviceEntry& record, C
     case 25: {
       CProgrammableValveDeviceHandler*& role = aux ? m_roles.pAuxProgrammableValve : m_roles.pMainProgrammableValve;
       if (!ClaimRole(role, aux ? "auxiliary programmable valve" : "main programmable valve")) return nullptr;
-      const int text = aux ? (horizontal ? 4085 : 4080) : (type == 24 || type == 36 ? 4077 : 4078);
+      const int text = aux ? (horizontal ? 4085 : 4080) : (IsGraderFamilyType(type) ? 4077 : 4078);
       return Fill(role, std::make_unique<CProgrammableValveDeviceHandler>(
                             fixedRecord(aux ? 67 : 66, GetDeviceText(text)), m_stack, list));
     }

@@ -13,6 +13,7 @@
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/MessageInterface.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/corrections/KQRSerialInputWorker.h"
 #include "devices/corrections/NTRIPClientWorker.h"
@@ -24,7 +25,6 @@
 #include "devices/iomanager/IOManager.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/testing/MemoryCANPort.h"
-#include "devices/testing/SharedMessages.h"
 #include "devices/testing/TestEpochModule.h"
 #include "devices/totalstation/LurdoDeviceHandler.h"
 #include "devices/totalstation/TamsoBabbleAgent.h"
@@ -196,18 +196,18 @@ TEST_F(GNCDevicesTest, ReadingsReachTheCANDiagnosticsOnlyWhileSomeoneSubscribes)
   EXPECT_FALSE(m_manager.IsGatheringCANSensorDiagnostics());
   output(CLiftSensorData(51, 0.1, 0.0, eSensorDataValid, 1));  // nobody listens: not kept
 
-  CSharedMessages<CCANSensorDiagnostics> screen;
+  CPublishedMessages<CCANSensorDiagnostics> screen;
   for (int i = 0; i < 2; ++i) m_manager.RunEpoch(module);  // enables and makes the first record
   EXPECT_TRUE(m_manager.IsGatheringCANSensorDiagnostics());
   output(CLiftSensorData(51, 0.2, 0.0, eSensorDataValid, 2));
   for (int i = 0; i < 4; ++i) m_manager.RunEpoch(module);
-  ASSERT_FALSE(screen.m_vecMessages.empty());
-  for (const auto& record : screen.m_vecMessages) {
+  ASSERT_FALSE(screen.All().empty());
+  for (const auto& record : screen.All()) {
     if (const auto reading = record->Get(51)) {
       EXPECT_EQ(reading->GetTimeStamp(), 2u);
     }
   }
-  ASSERT_NE(screen.m_vecMessages.back()->Get(51), nullptr);
+  ASSERT_NE(screen.All().back()->Get(51), nullptr);
   m_manager.Stop();
 }
 

@@ -11,6 +11,7 @@
 #include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
 #include "settings/RegKey.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/MachineSections.h"
 #include "settings/schema/SensorSections.h"
 
@@ -85,7 +86,7 @@ void Bench3D::AnswerBench(const std::shared_ptr<const CRequest>& request, LONG c
 
 bool Bench3D::IsLaserOnRightMast(bool initial) {
   const int type = GetSystemType();
-  if (IsQJ655MastFitted(2)) return type != 2 && type != 30;
+  if (IsQJ655MastFitted(2)) return !IsRightSingleGNSSType(type);
   if (IsQJ655MastFitted(1) || IsQJ655MastFitted(3)) return false;
   return initial;
 }
@@ -100,7 +101,7 @@ int Bench3D::LaserSensorStatus(const CLaserAugmentationCalculator& laser, bool b
 
 bool Bench3D::ReadsRightLaser(bool rightMast) {
   const int type = GetSystemType();
-  return rightMast || type == 2 || type == 30;
+  return rightMast || IsRightSingleGNSSType(type);
 }
 
 C3DCoord Bench3D::LaserAntenna(const CGNC_3D_System::CReceiverSlot& slot) {

@@ -20,7 +20,6 @@
 #include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
 #include "devices/sensors/GPSPositionData.h"
 #include "devices/sensors/LiftSensorData.h"
-#include "devices/testing/SharedMessages.h"
 #include "devices/testing/SimulatedJ1939Sensor.h"
 #include "gnc/Records.h"
 #include "settings/RegKey.h"
@@ -41,7 +40,7 @@ class Benching3DManagerTest : public ::testing::Test, public CDozerManagerBench 
   }
   std::vector<LONG> Answers(const CRequest& request) const {
     std::vector<LONG> statuses;
-    for (const auto& response : m_responses.m_vecMessages)
+    for (const auto& response : m_responses.All())
       if (response->m_dwRequestId == request.GetId()) statuses.push_back(response->m_lStatus);
     return statuses;
   }
@@ -61,7 +60,7 @@ class Benching3DManagerTest : public ::testing::Test, public CDozerManagerBench 
     return manager ? manager->GetClassName() : "none";
   }
 
-  CSharedMessages<CResponse> m_responses;
+  CPublishedMessages<CResponse> m_responses;
 };
 
 TEST_F(Benching3DManagerTest, TheFactoryMakesTheLaserAndTotalStationManagers) {

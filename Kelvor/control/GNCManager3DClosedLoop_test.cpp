@@ -38,11 +38,11 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "ShellLib/LatestMessageStore.h"
 #include "devices/framework/Request.h"
 #include "devices/handlers/GNSSReceiverMachineFacts.h"
-#include "devices/testing/SharedMessages.h"
 #include "devices/valves/MachineInterfaceDeviceHandler.h"
 #include "gnc/Engine.h"
 #include "gnc/OrientationEstimator.h"
@@ -158,7 +158,7 @@ class C3DLoop : public ::testing::Test, public CDozerManagerBench {
     ClearOrientationTrack();
     RecreateMachine();
     CPoolDozer3D::s_bPoolExhausted = false;
-    m_positions.m_vecMessages.clear();
+    m_positions.Clear();
     m_pLoop = std::make_unique<CIOManagerGNC>(m_pPort, false, 64, [](int mode) {
       std::unique_ptr<CGNCManagerFactoryInterface> factory = CGNCManagerBase::GetManagerFactory(mode);
       if (factory && mode == 1 && dynamic_cast<CManagerFactory<CGNCManager_Dozer_3D>*>(factory.get()))
@@ -284,7 +284,7 @@ class C3DLoop : public ::testing::Test, public CDozerManagerBench {
   bool m_bNavigating = true;
   bool m_bTwoReceivers = true;
   double m_dStartSpeed = 1.0;
-  CSharedMessages<CMachinePosition> m_positions;
+  CPublishedMessages<CMachinePosition> m_positions;
   C3DCoord m_planeNormal{0, -kGrade, 1};
   C3DCoord m_planeOrigin{0, 0, 0};
   DWORD m_dwSideshiftCode = 64003;
@@ -423,13 +423,13 @@ TEST_F(Dozer3DClosedLoopTest, ExtendedLowAccuracyStopsTheDrivesWithinTheStalenes
 TEST_F(Dozer3DClosedLoopTest, AnExhaustedMessagePoolPublishesNoPositionWhileTheBladeFollows) {
   Start();
   CPoolDozer3D::s_bPoolExhausted = true;
-  m_positions.m_vecMessages.clear();
+  m_positions.Clear();
   Run(3000);
   EXPECT_LT(RunFollowing(3000), kFollowing);
-  EXPECT_TRUE(m_positions.m_vecMessages.empty());
+  EXPECT_TRUE(m_positions.All().empty());
   CPoolDozer3D::s_bPoolExhausted = false;
   Run(1000);
-  EXPECT_FALSE(m_positions.m_vecMessages.empty());
+  EXPECT_FALSE(m_positions.All().empty());
 }
 
 TEST_F(Dozer3DClosedLoopTest, OnAMachineTheFixedBaselineTestIsLoggedAndIgnored) {
@@ -580,10 +580,10 @@ TEST_F(Grader3DClosedLoopTest, OnTheLaserAugmentedGraderAReplacedBenchIsAnswered
   m_pReceivers->m_dSpeed = 0.0;
   Run(3000);
   ASSERT_LT(std::fabs(Error()), kSettled);
-  CSharedMessages<CResponse> responses;
+  CPublishedMessages<CResponse> responses;
   const auto answers = [&responses](const CRequest& request) {
     std::vector<LONG> codes;
-    for (const auto& response : responses.m_vecMessages)
+    for (const auto& response : responses.All())
       if (response->m_dwRequestId == request.GetId() && response->m_lStatus != 13) codes.push_back(response->m_lStatus);
     return codes;
   };

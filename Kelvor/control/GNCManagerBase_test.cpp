@@ -25,6 +25,7 @@
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/toolkit/Beeper.h"
@@ -37,7 +38,6 @@
 #include "devices/iomanager/IOManagerGNC.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/testing/MemoryCANPort.h"
-#include "devices/testing/SharedMessages.h"
 #include "devices/valves/ValveModules.h"
 #include "gnc/Engine.h"
 #include "gnc/MachineDefinition.h"
@@ -136,7 +136,7 @@ class GNCManagerBaseTest : public ::testing::Test, protected CManagerTestGround 
   }
   std::vector<int> AutoEvents() const {
     std::vector<int> events;
-    for (const auto& e : m_autoEvents.m_vecMessages) events.push_back(static_cast<int>(e->m_Event));
+    for (const auto& e : m_autoEvents.All()) events.push_back(static_cast<int>(e->m_Event));
     return events;
   }
 
@@ -145,7 +145,7 @@ class GNCManagerBaseTest : public ::testing::Test, protected CManagerTestGround 
   CGNCManagerServices m_previousServices;
   std::vector<int> m_vecBeeps;
   bool m_bDebugFrames = false;
-  CSharedMessages<CAutoControlsEvent> m_autoEvents;
+  CPublishedMessages<CAutoControlsEvent> m_autoEvents;
   std::unique_ptr<CTestManager> m_pManager;
 };
 
@@ -172,16 +172,16 @@ TEST_F(GNCManagerBaseTest, GradeBeepClassesHoldTheirBoundsAtTheThresholdAndFourT
       {0.0, 1},    {t * 0.999, 1}, {-t * 0.999, 1}, {t, 2},     {-t, 0},    {4 * t, 2},
       {-4 * t, 0}, {4.001 * t, 3}, {-4.001 * t, 3}, {kNone, 3}, {t * 2, 2}, {-t * 2, 0},
   };
-  CSharedMessages<CGradeEvent> grades;
+  CPublishedMessages<CGradeEvent> grades;
   for (const Case& c : cases) {
-    const size_t before = grades.m_vecMessages.size();
+    const size_t before = grades.All().size();
     const int previous = m_pManager->GetGradeBeepClass();
     m_pManager->UpdateGradeBeep(c.error);
     EXPECT_EQ(m_pManager->GetGradeBeepClass(), c.expected) << c.error;
     // Published only when the class changes.
-    EXPECT_EQ(grades.m_vecMessages.size(), before + (previous != c.expected ? 1 : 0)) << c.error;
+    EXPECT_EQ(grades.All().size(), before + (previous != c.expected ? 1 : 0)) << c.error;
     if (previous != c.expected) {
-      EXPECT_EQ(static_cast<int>(grades.m_vecMessages.back()->m_Event), c.expected);
+      EXPECT_EQ(static_cast<int>(grades.All().back()->m_Event), c.expected);
     }
   }
 }
@@ -292,13 +292,13 @@ TEST_F(GNCManagerBaseTest, OffsetKeysStepTheLaserOffsetsAndAskTheReceiversExcept
   const double right = settings.GetRightLaserLiftVerticalOffset();
   const double step = CVerticalGuidanceSettings().GetVerticalOffsetIncrement();
   ASSERT_GT(step, 0.0);
-  CSharedMessages<CRequest> requests;
+  CPublishedMessages<CRequest> requests;
 
   UIEvent(67);  // valve speed test: the keys do nothing at all
   UIEvent(24, 5);
   UIEvent(25, 5);
   EXPECT_TRUE(m_vecBeeps.empty());
-  EXPECT_TRUE(requests.m_vecMessages.empty());
+  EXPECT_TRUE(requests.All().empty());
   EXPECT_DOUBLE_EQ(CVerticalGuidanceSettings().GetLeftLaserLiftVerticalOffset(), left);
 
   UIEvent(65);
@@ -306,8 +306,8 @@ TEST_F(GNCManagerBaseTest, OffsetKeysStepTheLaserOffsetsAndAskTheReceiversExcept
   EXPECT_EQ(m_vecBeeps, (std::vector<int>{CBeeper::eKeySwitch}));
   EXPECT_NEAR(CVerticalGuidanceSettings().GetLeftLaserLiftVerticalOffset(), left + step, 1e-9);
   EXPECT_NEAR(CVerticalGuidanceSettings().GetRightLaserLiftVerticalOffset(), right + step, 1e-9);
-  ASSERT_EQ(requests.m_vecMessages.size(), 1u);
-  const auto* offsets = dynamic_cast<const CReceiverVerticalOffsetRequest*>(requests.m_vecMessages[0].get());
+  ASSERT_EQ(requests.All().size(), 1u);
+  const auto* offsets = dynamic_cast<const CReceiverVerticalOffsetRequest*>(requests.All()[0].get());
   ASSERT_NE(offsets, nullptr);
   EXPECT_EQ(offsets->GetType(), 62);
   EXPECT_NEAR(offsets->m_dFirstOffset, left + step, 1e-9);
@@ -317,13 +317,13 @@ TEST_F(GNCManagerBaseTest, OffsetKeysStepTheLaserOffsetsAndAskTheReceiversExcept
   // With an electric mast carrying the laser, the masts follow the offset themselves.
   m_registry.SetByte(ESection::eDimensions, regid::Dimensions::CurrentRightMastType, 1);
   UIEvent(25, 1);
-  ASSERT_EQ(requests.m_vecMessages.size(), 2u);
-  EXPECT_EQ(requests.m_vecMessages[1]->GetType(), LiftRequest::kVerticalOffsetAtOnce);
-  EXPECT_EQ(dynamic_cast<const CReceiverVerticalOffsetRequest*>(requests.m_vecMessages[1].get()), nullptr);
+  ASSERT_EQ(requests.All().size(), 2u);
+  EXPECT_EQ(requests.All()[1]->GetType(), LiftRequest::kVerticalOffsetAtOnce);
+  EXPECT_EQ(dynamic_cast<const CReceiverVerticalOffsetRequest*>(requests.All()[1].get()), nullptr);
 }
 
 TEST_F(GNCManagerBaseTest, PIDDebugRecordsBecomeThreeFramesByteForByteOnlyWhileTheSettingAllows) {
-  CSharedMessages<CDebugCANFrame_Internal> frames;
+  CPublishedMessages<CDebugCANFrame_Internal> frames;
   GNC::CPIDDebugInfo record;
   record.m_nChannel = 1;               // not side 0: n = 2
   record.m_dError = 1.5;               // value 1
@@ -334,14 +334,14 @@ TEST_F(GNCManagerBaseTest, PIDDebugRecordsBecomeThreeFramesByteForByteOnlyWhileT
   record.m_dDerivativeTerm = -0.5;     // value 6
   record.m_dOutput = 0.1;              // value 7
   GNC::CSensorDataHub<GNC::CPIDDebugInfo>::Publish(record, GNC::kPIDDebugKey);
-  EXPECT_TRUE(frames.m_vecMessages.empty());  // off until a settings refresh reads it on
+  EXPECT_TRUE(frames.All().empty());  // off until a settings refresh reads it on
 
   m_bDebugFrames = true;
   m_pManager->ProcessMessage(std::make_shared<const CIOManagerHeartbeat>());
   m_pManager->ProcessMessage(std::make_shared<const CIOManagerHeartbeat>());
   EXPECT_EQ(m_registry.Log().Count("PID debug frames enabled"), 1u);  // logged when it turns on
   GNC::CSensorDataHub<GNC::CPIDDebugInfo>::Publish(record, GNC::kPIDDebugKey);
-  ASSERT_EQ(frames.m_vecMessages.size(), 3u);
+  ASSERT_EQ(frames.All().size(), 3u);
   struct Expected {
     uint32_t id;
     uint8_t bytes[8];
@@ -355,7 +355,7 @@ TEST_F(GNCManagerBaseTest, PIDDebugRecordsBecomeThreeFramesByteForByteOnlyWhileT
       {0x18FFFF04, {0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x80, 0x3E}},
   };
   for (size_t i = 0; i < 3; ++i) {
-    const CCANFrame& frame = frames.m_vecMessages[i]->GetFrame();
+    const CCANFrame& frame = frames.All()[i]->GetFrame();
     EXPECT_EQ(frame.id, expected[i].id) << i;
     EXPECT_EQ(frame.extended, 1) << i;
     EXPECT_EQ(frame.length, 8) << i;
@@ -363,15 +363,15 @@ TEST_F(GNCManagerBaseTest, PIDDebugRecordsBecomeThreeFramesByteForByteOnlyWhileT
   }
   record.m_nChannel = 0;  // side 0: n = 1
   GNC::CSensorDataHub<GNC::CPIDDebugInfo>::Publish(record, GNC::kPIDDebugKey);
-  ASSERT_EQ(frames.m_vecMessages.size(), 6u);
-  EXPECT_EQ(frames.m_vecMessages[3]->GetFrame().id, 0x18FFFF05u);
-  EXPECT_EQ(frames.m_vecMessages[4]->GetFrame().id, 0x18FFFF01u);
-  EXPECT_EQ(frames.m_vecMessages[5]->GetFrame().id, 0x18FFFF03u);
+  ASSERT_EQ(frames.All().size(), 6u);
+  EXPECT_EQ(frames.All()[3]->GetFrame().id, 0x18FFFF05u);
+  EXPECT_EQ(frames.All()[4]->GetFrame().id, 0x18FFFF01u);
+  EXPECT_EQ(frames.All()[5]->GetFrame().id, 0x18FFFF03u);
 
   m_bDebugFrames = false;  // turned off: nothing more after the next refresh
   m_pManager->ProcessMessage(std::make_shared<const CIOManagerHeartbeat>());
   GNC::CSensorDataHub<GNC::CPIDDebugInfo>::Publish(record, GNC::kPIDDebugKey);
-  EXPECT_EQ(frames.m_vecMessages.size(), 6u);
+  EXPECT_EQ(frames.All().size(), 6u);
 }
 
 TEST_F(GNCManagerBaseTest, AReplacedValveModuleWritesItsSerialLogsItsTablesAndRebuilds) {
@@ -408,7 +408,7 @@ TEST_F(GNCManagerBaseTest, AReplacedValveModuleWritesItsSerialLogsItsTablesAndRe
 }
 
 TEST_F(GNCManagerBaseTest, AValveFileOutsideTheStorageCardIsRefusedWithoutARebuild) {
-  CSharedMessages<CUIEvent> results;
+  CPublishedMessages<CUIEvent> results;
   for (const char* path : {"\\JXData\\machine.vcal", "..\\..\\etc\\passwd", "\\_Storage Card\\..\\x.vcal"}) {
     m_registry.Log().Clear();
     m_pManager->ProcessMessage(std::make_shared<const CTypeTaggedMessage<CValveCalibrationFileToLoadTagClass, CString>>(
@@ -416,8 +416,8 @@ TEST_F(GNCManagerBaseTest, AValveFileOutsideTheStorageCardIsRefusedWithoutARebui
     EXPECT_TRUE(m_registry.Log().Contains("not on the storage card")) << path;
     EXPECT_FALSE(m_registry.Log().Contains("ReconstructManager called")) << path;
   }
-  ASSERT_EQ(results.m_vecMessages.size(), 3u);
-  for (const auto& result : results.m_vecMessages) {
+  ASSERT_EQ(results.All().size(), 3u);
+  for (const auto& result : results.All()) {
     EXPECT_EQ(static_cast<int>(result->m_Event), 94);
     EXPECT_EQ(result->m_Param, static_cast<unsigned>(CGNCStoreValveCal::eUnreadable));
   }
@@ -431,28 +431,28 @@ TEST_F(GNCManagerBaseTest, AValveFileOutsideTheStorageCardIsRefusedWithoutARebui
 }
 
 TEST_F(GNCManagerBaseTest, StatusSlotsOutsideTheRecordAreIgnoredAndTheBuilderPublishesOnChange) {
-  CSharedMessages<CMachinePositionStatus> published;
+  CPublishedMessages<CMachinePositionStatus> published;
   CPositionStatusPublisher& builder = m_pManager->GetStatusPublisher();
   const DWORD start = GetCurrentTickCount();
   m_clock.Advance(500);
   m_pManager->RunControlCycle(GetCurrentTickCount());  // first period: the first publication
-  ASSERT_EQ(published.m_vecMessages.size(), 1u);
+  ASSERT_EQ(published.All().size(), 1u);
   EXPECT_EQ(m_pManager->m_vecPeriods, (std::vector<DWORD>{start + 500}));
 
   for (int index : {26, 27, -1}) m_pManager->SetSensorStatus(index, 5);
   EXPECT_FALSE(builder.IsChanged());
   m_clock.Advance(500);
   m_pManager->RunControlCycle(GetCurrentTickCount());
-  EXPECT_EQ(published.m_vecMessages.size(), 1u);  // nothing changed: nothing published
+  EXPECT_EQ(published.All().size(), 1u);  // nothing changed: nothing published
 
   m_pManager->SetSensorStatus(ePosSensorRightLaser, 1);
   m_clock.Advance(499);
   m_pManager->RunControlCycle(GetCurrentTickCount());
-  EXPECT_EQ(published.m_vecMessages.size(), 1u);  // not due yet
+  EXPECT_EQ(published.All().size(), 1u);  // not due yet
   m_clock.Advance(1);
   m_pManager->RunControlCycle(GetCurrentTickCount());
-  ASSERT_EQ(published.m_vecMessages.size(), 2u);
-  EXPECT_EQ(published.m_vecMessages.back()->GetSensorStatus(ePosSensorRightLaser), 1);
+  ASSERT_EQ(published.All().size(), 2u);
+  EXPECT_EQ(published.All().back()->GetSensorStatus(ePosSensorRightLaser), 1);
 
   // The right laser lost: its beep, once the change is published.
   m_pManager->SetSensorStatus(ePosSensorRightLaser, 3);
@@ -465,7 +465,7 @@ TEST_F(GNCManagerBaseTest, StatusSlotsOutsideTheRecordAreIgnoredAndTheBuilderPub
       std::make_shared<const CConfigurationChange>(CConfigurationChange{static_cast<EConfigurationChange>(18), 1}));
   m_clock.Advance(500);
   m_pManager->RunControlCycle(GetCurrentTickCount());
-  EXPECT_EQ(published.m_vecMessages.size(), 4u);
+  EXPECT_EQ(published.All().size(), 4u);
 }
 
 TEST_F(GNCManagerBaseTest, AnEmptyDesignPlaneIsDroppedAndNoEngineIsBuiltWithoutBladeDimensions) {

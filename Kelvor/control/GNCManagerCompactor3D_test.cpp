@@ -12,9 +12,9 @@
 
 #include "Kelvor/control/testing/DozerManagerBench.h"
 #include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "devices/handlers/OB587DeviceHandler.h"
 #include "devices/sensors/CompactionMessages.h"
-#include "devices/testing/SharedMessages.h"
 #include "gnc/Records.h"
 #include "gnc/SensorData3D.h"
 #include "gnc/SensorDataHub.h"
@@ -78,8 +78,8 @@ class Compactor3DManagerTest : public ::testing::Test {
 
   CDozerManagerBench m_bench{32};
   std::unique_ptr<CTestCompactor> m_pManager;
-  CSharedMessages<COB587FlagsMessage> m_flags;
-  CSharedMessages<CCompactionData> m_compaction;
+  CPublishedMessages<COB587FlagsMessage> m_flags;
+  CPublishedMessages<CCompactionData> m_compaction;
   GNC::CSensorConnection m_gear;
   std::vector<int> m_vecGears;
 };
@@ -115,25 +115,25 @@ TEST_F(Compactor3DManagerTest, KZQStatusAndDecouplingTests) {
 TEST_F(Compactor3DManagerTest, FlagsAndGearOnlyFromGoodReadingsAndOnChange) {
   Sinks().OB587.OnData(OB587(0, 0, 0));  // the first good reading: flags 0 and reverse
   Sinks().OB587.OnData(OB587(0, 0, 0));  // unchanged: nothing
-  ASSERT_EQ(m_flags.m_vecMessages.size(), 1u);
+  ASSERT_EQ(m_flags.All().size(), 1u);
   EXPECT_EQ(m_vecGears, (std::vector<int>{GNC::eGearReverse}));
   // A faulty reading's flags set no gear; the next good one publishes again.
   Sinks().OB587.OnData(OB587(3, 0, 0x04));
-  EXPECT_EQ(m_flags.m_vecMessages.size(), 1u);
+  EXPECT_EQ(m_flags.All().size(), 1u);
   EXPECT_EQ(m_vecGears.size(), 1u);
   Sinks().OB587.OnData(OB587(0, 0, 0));
   Sinks().OB587.OnData(OB587(0, 0, 0x05));  // forward
-  ASSERT_EQ(m_flags.m_vecMessages.size(), 3u);
-  EXPECT_EQ(m_flags.m_vecMessages[2]->m_dwFlags, 0x05u);
+  ASSERT_EQ(m_flags.All().size(), 3u);
+  EXPECT_EQ(m_flags.All()[2]->m_dwFlags, 0x05u);
   EXPECT_EQ(m_vecGears, (std::vector<int>{GNC::eGearReverse, GNC::eGearReverse, GNC::eGearForwards}));
 
   // Compaction values of a good reading; the empty record for a faulty one.
-  ASSERT_EQ(m_compaction.m_vecMessages.size(), 5u);
-  const CCompactionData& good = *m_compaction.m_vecMessages[4];
+  ASSERT_EQ(m_compaction.All().size(), 5u);
+  const CCompactionData& good = *m_compaction.All()[4];
   EXPECT_EQ(good.m_wFirstValue, 123);
   EXPECT_EQ(good.m_wSecondValue, 0);
   EXPECT_EQ(good.m_dwLatencyMs, 40u);
-  EXPECT_TRUE(m_compaction.m_vecMessages[2]->IsEmpty());
+  EXPECT_TRUE(m_compaction.All()[2]->IsEmpty());
 }
 
 TEST_F(Compactor3DManagerTest, PositionsCarryOnlyGoodRecentValues) {

@@ -12,8 +12,8 @@
 #include "Kelvor/control/testing/DozerManagerBench.h"
 #include "Kelvor/machine/Machine.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "devices/handlers/KWOBLFeatureStatus.h"
-#include "devices/testing/SharedMessages.h"
 #include "gnc/MachineDefinitionBlade.h"
 #include "gnc/Notifications.h"
 #include "gnc/SensorDataHub.h"
@@ -47,14 +47,14 @@ class Dozer3DManagerTest : public ::testing::Test {
   }
   std::vector<int> AutoEvents() const {
     std::vector<int> events;
-    for (const auto& message : m_events.m_vecMessages) events.push_back(static_cast<int>(message->GetEvent()));
+    for (const auto& message : m_events.All()) events.push_back(static_cast<int>(message->GetEvent()));
     return events;
   }
 
   CDozerManagerBench m_bench;
   CMachine m_machine;
   std::unique_ptr<CTestDozer3D> m_pManager;
-  CSharedMessages<CAutoEvent> m_events;
+  CPublishedMessages<CAutoEvent> m_events;
 };
 
 TEST_F(Dozer3DManagerTest, TheFocusSideAloneOrTheMeanOfBothIsTheError) {
@@ -91,7 +91,7 @@ TEST_F(Dozer3DManagerTest, OnGradeOutOfRangeAndTheOffGradeWarning) {
   m_bench.Controls().Allow(5, 5);  // lift and tilt configured and in automatic
   m_pManager->SetAutoState(5);
   m_pManager->UpdateDeviationInterlock(0.01);
-  m_events.m_vecMessages.clear();
+  m_events.Clear();
 
   m_pManager->UpdateDeviationInterlock(0.05);  // off grade: the warning waits 3000 ms
   m_bench.m_clock.Advance(3000);

@@ -21,13 +21,13 @@
 #include "Kelvor/control/GNCManagerDozer2D.h"
 #include "Kelvor/control/GNCManagerFactory.h"
 #include "Kelvor/control/GNCManagerValvecal.h"
+#include "Kelvor/control/testing/ClosedLoopBench.h"
 #include "Kelvor/control/testing/DozerBusLoop.h"
-#include "Kelvor/control/testing/DozerManagerBench.h"
 #include "Kelvor/control/testing/DozerPlant.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/framework/Request.h"
 #include "devices/handlers/KV755DeviceHandler.h"
-#include "devices/testing/SharedMessages.h"
 #include "gnc/Engine.h"
 #include "gnc/valvecal/CANCalibrateValveRequest.h"
 #include "gnc/valvecal/GenericValveCal.h"
@@ -35,9 +35,7 @@
 namespace {
 
 using testing_dozer::CBusLoopModule;
-using testing_dozer::CDozerManagerBench;
 using testing_dozer::CDozerPlant;
-using testing_dozer::CRecordingValveModule;
 using testing_dozer::EDozer;
 using testing_dozer::eDualLift;
 using testing_dozer::eKit;
@@ -45,8 +43,11 @@ using testing_dozer::eKit;
 constexpr double kStep = 0.05;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 
-class DozerCANLoopTest : public ::testing::Test, public CDozerManagerBench {
+class DozerCANLoopTest : public ::testing::Test,
+                         public testing_dozer::CClosedLoopBench<CGNCManager_Dozer_2D, CDozerPlant, CBusLoopModule> {
  public:
+  DozerCANLoopTest() { m_plant.emplace(m_module); }
+  using CClosedLoopBench::Run;  // not the test framework's own
   void SetUp() override { CalibrateAndEngageBothValves(); }
   void TearDown() override {
     if (m_pLoop) m_pLoop->Stop();
@@ -62,17 +63,8 @@ class DozerCANLoopTest : public ::testing::Test, public CDozerManagerBench {
       SetSources(eGuidanceSourceLaser, eGuidanceSourceCrossSlope);
     }
     ASSERT_TRUE(testing_dozer::RegisterBusDevices(dozer));
-    m_pLoop = std::make_unique<CIOManagerGNC>(m_pPort, false, 64, m_factory);
-    m_pLoop->Start();
-    auto* manager = dynamic_cast<CGNCManager_Dozer_2D*>(m_pLoop->GetGNCManager());
-    ASSERT_NE(manager, nullptr);
-    dynamic_cast<testing_dozer::CRecordingControls*>(m_pLoop->GetControls())->Allow(5, 5);
-    UIEvent(26);
-    ASSERT_NE(manager->GetEngine(), nullptr);
-    ASSERT_TRUE(manager->GetEngine()->IsInitialised());
-    const auto& actuators = manager->GetBladeSet().m_vecActuators;
-    ASSERT_EQ(actuators.size(), 2u);
-    m_plant->SetValves(actuators[0], actuators[1]);
+    StartLoop(m_factory);
+    ASSERT_EQ(Manager().GetBladeSet().m_vecActuators.size(), 2u);
     m_plant->SetBlade(0.0, 0.0);
     m_pModule = std::make_unique<CBusLoopModule>(*this, *m_plant, *m_pLoop);
     m_pModule->m_bSonic = dozer == eDualLift;
@@ -91,31 +83,16 @@ class DozerCANLoopTest : public ::testing::Test, public CDozerManagerBench {
     m_module.m_vecRecord.clear();
   }
   void Restart(EDozer dozer) {
-    if (m_pLoop) m_pLoop->Stop();
-    m_pLoop.reset();
-    m_pModule.reset();
-    m_module.m_vecRecord.clear();
+    StopLoop();
     m_plant.emplace(m_module);
     Start(dozer);
-  }
-  void UIEvent(int event) {
-    Manager().ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(event), 0}));
-  }
-  CGNCDevices& Devices() { return *dynamic_cast<CGNCDevices*>(m_pLoop->GetDeviceManager()); }
-  CGNCManager_Dozer_2D& Manager() { return *dynamic_cast<CGNCManager_Dozer_2D*>(m_pLoop->GetGNCManager()); }
-  void Run(DWORD milliseconds) {
-    for (DWORD t = 0; t < milliseconds; t += CIOManagerGNC::kWakePeriodMs) m_pLoop->RunEpoch(*m_pModule);
   }
   double WorstError() const {
     return std::max(std::fabs(m_plant->Elevation(kLeftInset - kBladeWidth / 2)),
                     std::fabs(m_plant->Elevation(kBladeWidth / 2)));
   }
 
-  CRecordingValveModule m_module;
-  std::optional<CDozerPlant> m_plant{std::in_place, m_module};
-  std::unique_ptr<CIOManagerGNC> m_pLoop;
-  std::unique_ptr<CBusLoopModule> m_pModule;
-  CIOManagerGNC::CFactoryFunction m_factory = [](int mode) { return CGNCManagerBase::GetManagerFactory(mode); };
+  CIOManagerGNC::CFactoryFunction m_factory = ProgramFactory();
 };
 
 TEST_F(DozerCANLoopTest, BothDozersSettleFromAFiveCentimetreStepOnTheBus) {
@@ -314,7 +291,7 @@ class ValveCalibrationLoopTest : public DozerCANLoopTest {
     controls.m_nOperatingMode = 3;
     controls.m_bModeValveMask = 1;
     controls.m_nInterlock = 0;
-    m_responses.m_vecMessages.clear();
+    m_responses.Clear();
   }
   std::shared_ptr<const CRequest> Request() {
     auto request = std::make_shared<const CCANCalibrateValveRequest>(BYTE{1}, 0, 0.3, 1.0);
@@ -326,12 +303,12 @@ class ValveCalibrationLoopTest : public DozerCANLoopTest {
   }
   std::vector<LONG> Answers(const CRequest& request) const {
     std::vector<LONG> codes;
-    for (const auto& response : m_responses.m_vecMessages)
+    for (const auto& response : m_responses.All())
       if (response->m_dwRequestId == request.GetId() && response->m_lStatus != 13) codes.push_back(response->m_lStatus);
     return codes;
   }
 
-  CSharedMessages<CResponse> m_responses;
+  CPublishedMessages<CResponse> m_responses;
 };
 
 TEST_F(ValveCalibrationLoopTest, WithoutAnAngleSensorTheRequestIsRefusedAndNothingDrives) {

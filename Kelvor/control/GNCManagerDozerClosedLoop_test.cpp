@@ -15,18 +15,17 @@
 
 #include "Kelvor/control/GNCManagerDozer2DDualLift.h"
 #include "Kelvor/control/GNCManagerDozer2DLiftCrossSlopeKit.h"
-#include "Kelvor/control/testing/DozerManagerBench.h"
+#include "Kelvor/control/testing/ClosedLoopBench.h"
 #include "Kelvor/control/testing/DozerPlant.h"
-#include "Kelvor/control/testing/PlantLoopModule.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/framework/Request.h"
 #include "devices/iomanager/IOManagerModuleInterface.h"
-#include "devices/testing/SharedMessages.h"
 #include "devices/valvetune/AutoTuneRequest.h"
 #include "gnc/Engine.h"
 #include "gnc/MachineDefinitionBlade.h"
@@ -34,15 +33,10 @@
 
 namespace {
 
-using testing_dozer::CDozerManagerBench;
 using testing_dozer::CDozerPlant;
-using testing_dozer::CRecordingValveModule;
-using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 
 constexpr double kStep = 0.05;
 constexpr double kSinkSpeed = 0.03;  // m/s
-
-using CLoopModule = testing_dozer::CPlantLoopModule<CDozerPlant>;
 
 enum EDozer { eDualLift, eKit };
 
@@ -55,8 +49,11 @@ void KeepGuidance(std::shared_ptr<const CVerticalGuidanceParameters> guidance) {
 }
 
 // Public: the fault rows reach into it.
-class DozerClosedLoopTest : public ::testing::Test, public CDozerManagerBench {
+class DozerClosedLoopTest : public ::testing::Test,
+                            public testing_dozer::CClosedLoopBench<CGNCManager_Dozer_2D, CDozerPlant> {
  public:
+  DozerClosedLoopTest() { m_plant.emplace(m_module); }
+  using CClosedLoopBench::Run;  // not the test framework's own
   void SetUp() override {
     RegisterGNCDevices();
     CalibrateAndEngageBothValves();
@@ -64,8 +61,7 @@ class DozerClosedLoopTest : public ::testing::Test, public CDozerManagerBench {
   void TearDown() override {
     KeepGuidance(nullptr);
     CMessage<CResponse>::SetPublishingSuspended(false);
-    if (m_pLoop) m_pLoop->Stop();
-    m_pLoop.reset();
+    StopLoop();
     UnregisterGNCDevices();
   }
 
@@ -77,40 +73,24 @@ class DozerClosedLoopTest : public ::testing::Test, public CDozerManagerBench {
       m_registry.Set(ESection::eMachineApplication, regid::MachineApplication::UsingBladeCrossSlopeSensor, true);
       SetSources(eGuidanceSourceLaser, eGuidanceSourceCrossSlope);
     }
-    m_pLoop = std::make_unique<CIOManagerGNC>(m_pPort, false, 64,
-                                              [](int mode) { return CGNCManagerBase::GetManagerFactory(mode); });
-    m_pLoop->Start();
-    auto* manager = dynamic_cast<CGNCManager_Dozer_2D*>(m_pLoop->GetGNCManager());
-    ASSERT_NE(manager, nullptr);
-    // The manager starts with the controls inactive; the operator engages both axes.
-    dynamic_cast<testing_dozer::CRecordingControls*>(m_pLoop->GetControls())->Allow(5, 5);
-    UIEvent(26);
-    ASSERT_NE(manager->GetEngine(), nullptr);
-    ASSERT_TRUE(manager->GetEngine()->IsInitialised());
-    const auto& actuators = manager->GetBladeSet().m_vecActuators;
-    ASSERT_EQ(actuators.size(), 2u);
-    m_plant->SetValves(actuators[0], actuators[1]);
-    CGNCDeviceSinks& sinks = Devices().Sinks();
-    const DWORD now = GetCurrentTickCount();
-    if (dozer == eDualLift) {
-      m_plant->AddLiftSensor(sinks.LeftLaser, kLeftInset - kBladeWidth / 2, 100, now);
-      m_plant->AddLiftSensor(sinks.RightSonic, kBladeWidth / 2, 50, now);
-    } else {
-      m_plant->AddLiftSensor(sinks.LeftLaser, 0.0, 100, now);
-      m_plant->AddAngleSensor(sinks.BladeSlope, 50, now);
-    }
+    StartPlantLoop([&](CGNCDeviceSinks& sinks, DWORD now) {
+      if (dozer == eDualLift) {
+        m_plant->AddLiftSensor(sinks.LeftLaser, kLeftInset - kBladeWidth / 2, 100, now);
+        m_plant->AddLiftSensor(sinks.RightSonic, kBladeWidth / 2, 50, now);
+      } else {
+        m_plant->AddLiftSensor(sinks.LeftLaser, 0.0, 100, now);
+        m_plant->AddAngleSensor(sinks.BladeSlope, 50, now);
+      }
+    });
+    ASSERT_EQ(Manager().GetBladeSet().m_vecActuators.size(), 2u);
     m_plant->SetBlade(kStep, 0.0);
-    m_pModule = std::make_unique<CLoopModule>(m_clock, *m_plant, *m_pLoop);
   }
   // A fresh loop, plant and valve record for the next row.
   void Restart(EDozer dozer) {
     KeepGuidance(nullptr);
     CMessage<CResponse>::SetPublishingSuspended(false);
     WriteDouble(ESection::eDimensions, regid::Dimensions::BladeWidth, kBladeWidth, eLogNever);
-    if (m_pLoop) m_pLoop->Stop();
-    m_pLoop.reset();
-    m_pModule.reset();
-    m_module.m_vecRecord.clear();
+    StopLoop();
     m_plant.emplace(m_module);
     Start(dozer);
   }
@@ -118,24 +98,12 @@ class DozerClosedLoopTest : public ::testing::Test, public CDozerManagerBench {
     using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
     Manager().ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(change), 0}));
   }
-  void UIEvent(int event) {
-    Manager().ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(event), 0}));
-  }
-  CGNCDevices& Devices() { return *dynamic_cast<CGNCDevices*>(m_pLoop->GetDeviceManager()); }
-  CGNCManager_Dozer_2D& Manager() { return *dynamic_cast<CGNCManager_Dozer_2D*>(m_pLoop->GetGNCManager()); }
-  void Run(DWORD milliseconds) {
-    for (DWORD t = 0; t < milliseconds; t += CIOManagerGNC::kWakePeriodMs) m_pLoop->RunEpoch(*m_pModule);
-  }
   // The largest height error the lift sensors see.
   double WorstError() const {
     return std::max(std::fabs(m_plant->Elevation(kLeftInset - kBladeWidth / 2)), std::fabs(m_plant->Elevation(0)));
   }
 
-  CRecordingValveModule m_module;
-  std::optional<CDozerPlant> m_plant{std::in_place, m_module};
-  CSharedMessages<CResponse> m_responses;
-  std::unique_ptr<CIOManagerGNC> m_pLoop;
-  std::unique_ptr<CLoopModule> m_pModule;
+  CPublishedMessages<CResponse> m_responses;
 };
 
 TEST_F(DozerClosedLoopTest, TheDualLiftDozerSettlesFromAFiveCentimetreStep) {
@@ -253,7 +221,7 @@ TEST_F(DozerClosedLoopTest, AnAutotuneRunOnTheBladeMovesItsAxisAloneAndEndsWithN
     SCOPED_TRACE(row.name);
     Restart(eDualLift);
     Run(1500);
-    m_responses.m_vecMessages.clear();
+    m_responses.Clear();
     auto request = std::make_shared<CAutoTuneRequest>(false);
     request->m_nValveModeBits = row.axis;
     request->m_left = row.left;
@@ -266,11 +234,11 @@ TEST_F(DozerClosedLoopTest, AnAutotuneRunOnTheBladeMovesItsAxisAloneAndEndsWithN
     for (DWORD elapsed = 0; elapsed < 600000 && Manager().IsAutotuneRunning(); elapsed += 1000) Run(1000);
     EXPECT_FALSE(Manager().IsAutotuneRunning());
     std::vector<LONG> statuses;
-    for (const auto& response : m_responses.m_vecMessages)
+    for (const auto& response : m_responses.All())
       if (response->m_dwRequestId == request->GetId() && response->m_lStatus != 13)
         statuses.push_back(response->m_lStatus);
     EXPECT_EQ(statuses, (std::vector<LONG>{0}));
-    EXPECT_GT(m_responses.m_vecMessages.size(), statuses.size());  // progress came first
+    EXPECT_GT(m_responses.All().size(), statuses.size());  // progress came first
     // Only the run's axis moved while the run lasted.
     int drives[3] = {0, 0, 0};
     for (const auto& command : m_module.m_vecRecord)

@@ -18,9 +18,9 @@
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/VirtualTick.h"
-#include "devices/testing/SharedMessages.h"
 #include "devices/valves/K7W3SoftwareID.h"
 #include "devices/valves/MachineInterfaceDeviceHandler.h"
 #include "gnc/Engine.h"
@@ -118,7 +118,7 @@ class DozerKWOBLManagerTest : public ::testing::Test {
   static double Degrees(const CCANFrame& f, int at) { return (f.data[at] | f.data[at + 1] << 8) * 0.004 - 131.072; }
   std::vector<int> AutoEvents() const {
     std::vector<int> events;
-    for (const auto& message : m_events.m_vecMessages) events.push_back(static_cast<int>(message->GetEvent()));
+    for (const auto& message : m_events.All()) events.push_back(static_cast<int>(message->GetEvent()));
     return events;
   }
 
@@ -126,7 +126,7 @@ class DozerKWOBLManagerTest : public ::testing::Test {
   CKWOBLMeasureUpFactory m_previousFactory;
   std::shared_ptr<CRecordingMeasureUp> m_pMeasureUp;
   std::unique_ptr<CTestKWOBL> m_pManager;
-  CSharedMessages<CAutoEvent> m_events;
+  CPublishedMessages<CAutoEvent> m_events;
 };
 
 TEST_F(DozerKWOBLManagerTest, DesignDataOfTheLevelAndTheNorthRisingPlaneByteForByte) {

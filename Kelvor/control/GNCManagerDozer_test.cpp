@@ -15,11 +15,11 @@
 #include "Kelvor/control/testing/DozerManagerBench.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/firmware/RequestHandler.h"
 #include "devices/framework/Request.h"
 #include "devices/sensors/LiftSensorData.h"
-#include "devices/testing/SharedMessages.h"
 #include "devices/valvetune/AutoTuneRequest.h"
 #include "gnc/AutotuneRequests.h"
 #include "gnc/Engine.h"
@@ -313,7 +313,7 @@ class DozerAutotuneTest : public DozerManagerTest {
  protected:
   void SetUp() override {
     m_pManager = StartDualLift();
-    m_responses.m_vecMessages.clear();
+    m_responses.Clear();
   }
   void TearDown() override {
     CMessage<CResponse>::SetPublishingSuspended(false);
@@ -329,7 +329,7 @@ class DozerAutotuneTest : public DozerManagerTest {
   // The statuses of the responses published for the request, progress included.
   std::vector<LONG> Responses(const CRequest& request) const {
     std::vector<LONG> statuses;
-    for (const auto& response : m_responses.m_vecMessages)
+    for (const auto& response : m_responses.All())
       if (response->m_dwRequestId == request.GetId()) statuses.push_back(response->m_lStatus);
     return statuses;
   }
@@ -343,7 +343,7 @@ class DozerAutotuneTest : public DozerManagerTest {
     EXPECT_EQ(m_pManager->GetEngine()->GetApplicationParameters().m_bAutotuneMode, 0);
   }
 
-  CSharedMessages<CResponse> m_responses;
+  CPublishedMessages<CResponse> m_responses;
   std::unique_ptr<CDualLift> m_pManager;
 };
 
@@ -420,13 +420,13 @@ TEST_F(DozerManagerTest, AManagerKindThatCannotTuneReleasesTheRequestSilently) {
   Controls().Allow(5, 5);
   auto manager = Make<CNoAutotuneDozer>();
   manager->Start();
-  CSharedMessages<CResponse> responses;
+  CPublishedMessages<CResponse> responses;
   auto request = TuneRequest(4);
   manager->ProcessMessage(std::shared_ptr<const CRequest>(request));
   Drain(*manager);
   EXPECT_FALSE(manager->IsAutotuneRunning());
   EXPECT_FALSE(request->GetTimeoutMessage()->IsCancelled());
-  EXPECT_TRUE(responses.m_vecMessages.empty());
+  EXPECT_TRUE(responses.All().empty());
 }
 
 TEST_F(DozerAutotuneTest, EveryEndOfARunRebuildsTheEngineWithoutAutotuneAndAnswersOnce) {
@@ -486,7 +486,7 @@ TEST_F(DozerAutotuneTest, ProgressIsAnsweredAndLeavesTheRunGoing) {
   Drain();
   EXPECT_TRUE(m_pManager->IsAutotuneRunning());
   ASSERT_EQ(Responses(*request), (std::vector<LONG>{13, 13, 4}));
-  const auto* report = dynamic_cast<const CCANProgressResponse*>(m_responses.m_vecMessages.front().get());
+  const auto* report = dynamic_cast<const CCANProgressResponse*>(m_responses.All().front().get());
   ASSERT_NE(report, nullptr);
   EXPECT_EQ(report->m_dwProgress, 40u);
 }

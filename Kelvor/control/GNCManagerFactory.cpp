@@ -17,6 +17,7 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/trace/Trace.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -60,8 +61,9 @@ bool IsOneOf(int value, std::initializer_list<int> values) {
   return false;
 }
 
-bool IsDozerFamilyForManagers(int type) { return IsOneOf(type, {23, 26, 27, 28, 29, 34}); }
-bool IsGraderFamilyForManagers(int type) { return IsOneOf(type, {24, 36}); }
+bool IsDozerFamilyForManagers(int type) {
+  return IsOneOf(type, {eDozer, eScraper, eTowedScraper, eCarryAllScraper, eRubberTyreDozer, eGeneric});
+}
 
 EGNCManagerKind SelectWorkingManager(const CGNCManagerSelectionInputs& in) {
   const bool leftLaser = in.m_nLeftSensor == kSensorLaser;
@@ -81,7 +83,7 @@ EGNCManagerKind SelectWorkingManager(const CGNCManagerSelectionInputs& in) {
     if (oneNowLaser) return EGNCManagerKind::eDozer2DSingleLaserEMKit;
     return EGNCManagerKind::eDozer2DKit;
   }
-  if (IsGraderFamilyForManagers(type)) {
+  if (IsGraderFamilyType(type)) {
     if (in.m_b3DMethod && in.m_bTotalStation) return EGNCManagerKind::eGrader3DTotalStation;
     if (in.m_b3DMethod && in.m_bLaserSystem) return EGNCManagerKind::eGrader3DLaser;
     if (in.m_b3DMethod) return EGNCManagerKind::eGrader3D;
@@ -90,8 +92,8 @@ EGNCManagerKind SelectWorkingManager(const CGNCManagerSelectionInputs& in) {
     if (in.m_bLeftMastSetEM || in.m_bRightMastSetEM) return EGNCManagerKind::eGrader2DKitEM;
     return EGNCManagerKind::eGrader2DKit;
   }
-  if (IsOneOf(type, {32, 39})) return EGNCManagerKind::eCompactor3D;
-  if (type == 38) return EGNCManagerKind::eDozerKWOBL;
+  if (IsCompactorFamilyType(type)) return EGNCManagerKind::eCompactor3D;
+  if (type == eKWOBLTTT) return EGNCManagerKind::eDozerKWOBL;
   return EGNCManagerKind::eNone;
 }
 

@@ -10,6 +10,7 @@
 #include "gnc/MachineDefinitionBlade.h"
 #include "gnc/Notifications.h"
 #include "settings/schema/ControlsSection.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ CGNCManager_Grader::CGNCManager_Grader(CIOManagerGNC& ioManager, CJ1939_ControlB
   CGraderStandardDimensionConverter converter;
   converter.ConvertDimensionsToRecord(&m_adBladeGeometry);
   int status = converter.GetStatus();
-  if (ReadMachineType() == kGraderMachineType && aFrame <= kNoAFrameDistance) status = kInvalidMachineDimensions;
+  if (ReadMachineType() == eGrader && aFrame <= kNoAFrameDistance) status = kInvalidMachineDimensions;
   SetSensorStatus(0, status);
   definition->m_dBladeWidth = m_adBladeGeometry[kGeometryBladeWidth];
   m_pMachineDefinition = std::move(definition);

@@ -36,7 +36,6 @@ class CGNCManager_Grader : public CGNCManagerBase {
   static constexpr int kModeNoRightLift = 10;
   static constexpr int kModeNoSideshift = 11;
   static constexpr int kModeAllValves = 14;
-  static constexpr int kGraderMachineType = 24;
 
   CGNCManager_Grader(CIOManagerGNC& ioManager, CJ1939_ControlBoxHandlerStack& stack, CGNCDevices* devices);
   ~CGNCManager_Grader() override;

@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "Kelvor/control/GNCManagerGrader2DKit.h"
-#include "Kelvor/control/testing/DozerManagerBench.h"
+#include "Kelvor/control/testing/ClosedLoopBench.h"
 #include "Kelvor/control/testing/GraderPlant.h"
-#include "Kelvor/control/testing/PlantLoopModule.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/iomanager/IOManagerModuleInterface.h"
@@ -23,37 +22,30 @@
 
 namespace {
 
-using testing_dozer::CDozerManagerBench;
-using testing_dozer::CRecordingValveModule;
 using testing_grader::CGraderPlant;
-using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 
 constexpr double kStep = 0.05;
 constexpr double kSinkSpeed = 0.03;  // m/s
 
-using CLoopModule = testing_dozer::CPlantLoopModule<CGraderPlant>;
-
 enum EGrader { eTwoLasers, eTwoLasersOnElectricMasts, eKitOnSonic };
 
-class GraderClosedLoopTest : public ::testing::Test, public CDozerManagerBench {
+class GraderClosedLoopTest : public ::testing::Test,
+                             public testing_dozer::CClosedLoopBench<CGNCManager_Grader_2D, CGraderPlant> {
  public:
-  GraderClosedLoopTest() : CDozerManagerBench(24) {}
+  GraderClosedLoopTest() : CClosedLoopBench(24) {}
+  using CClosedLoopBench::Run;  // not the test framework's own
   void SetUp() override {
     testing_grader::MeasureGrader(m_registry);
     RegisterGNCDevices();
     CalibrateAndEngageBothValves();
   }
   void TearDown() override {
-    if (m_pLoop) m_pLoop->Stop();
-    m_pLoop.reset();
+    StopLoop();
     UnregisterGNCDevices();
   }
 
   void Start(EGrader grader) {
-    if (m_pLoop) m_pLoop->Stop();
-    m_pLoop.reset();
-    m_pModule.reset();
-    m_module.m_vecRecord.clear();
+    StopLoop();
     m_plant.emplace(m_module, testing_grader::kValvePivotDistance);
     // The receivers on UW755 electric masts (1) or on fixed masts (2).
     const BYTE mast = grader == eTwoLasersOnElectricMasts ? 1 : 2;
@@ -65,51 +57,25 @@ class GraderClosedLoopTest : public ::testing::Test, public CDozerManagerBench {
       m_registry.Set(ESection::eMachineApplication, regid::MachineApplication::UsingBladeCrossSlopeSensor, true);
       SetSources(eGuidanceSourceSonic, eGuidanceSourceCrossSlope);
     }
-    m_pLoop = std::make_unique<CIOManagerGNC>(m_pPort, false, 64,
-                                              [](int mode) { return CGNCManagerBase::GetManagerFactory(mode); });
-    m_pLoop->Start();
-    auto* manager = dynamic_cast<CGNCManager_Grader_2D*>(m_pLoop->GetGNCManager());
-    ASSERT_NE(manager, nullptr);
-    dynamic_cast<testing_dozer::CRecordingControls*>(m_pLoop->GetControls())->Allow(5, 5);
-    UIEvent(26);
-    ASSERT_NE(manager->GetEngine(), nullptr);
-    ASSERT_TRUE(manager->GetEngine()->IsInitialised());
-    const auto& actuators = manager->GetBladeSet().m_vecActuators;
-    ASSERT_GE(actuators.size(), 2u);
-    m_plant->SetValves(actuators[0], actuators[1]);
-    CGNCDeviceSinks& sinks = Devices().Sinks();
-    const DWORD now = GetCurrentTickCount();
-    if (grader != eKitOnSonic) {
-      m_plant->AddLiftSensor(sinks.LeftLaser, kLeftInset - kBladeWidth / 2, 100, now);
-      m_plant->AddLiftSensor(sinks.RightLaser, kBladeWidth / 2 - kRightInset, 100, now);
-    }
-    if (grader == eTwoLasersOnElectricMasts) {
-      m_plant->AddMast(sinks.LeftEM, 100, now);
-      m_plant->AddMast(sinks.RightEM, 100, now);
-    } else if (grader == eKitOnSonic) {
-      m_plant->AddLiftSensor(sinks.LeftSonic, -kBladeWidth / 2, 50, now);
-      m_plant->AddAngleSensor(sinks.BladeSlope, 50, now);
-    }
+    StartPlantLoop([&](CGNCDeviceSinks& sinks, DWORD now) {
+      if (grader != eKitOnSonic) {
+        m_plant->AddLiftSensor(sinks.LeftLaser, kLeftInset - kBladeWidth / 2, 100, now);
+        m_plant->AddLiftSensor(sinks.RightLaser, kBladeWidth / 2 - kRightInset, 100, now);
+      }
+      if (grader == eTwoLasersOnElectricMasts) {
+        m_plant->AddMast(sinks.LeftEM, 100, now);
+        m_plant->AddMast(sinks.RightEM, 100, now);
+      } else if (grader == eKitOnSonic) {
+        m_plant->AddLiftSensor(sinks.LeftSonic, -kBladeWidth / 2, 50, now);
+        m_plant->AddAngleSensor(sinks.BladeSlope, 50, now);
+      }
+    });
     m_plant->SetBlade(kStep, kStep);
-    m_pModule = std::make_unique<CLoopModule>(m_clock, *m_plant, *m_pLoop);
-  }
-  void UIEvent(int event) {
-    Manager().ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(event), 0}));
-  }
-  CGNCDevices& Devices() { return *dynamic_cast<CGNCDevices*>(m_pLoop->GetDeviceManager()); }
-  CGNCManager_Grader_2D& Manager() { return *dynamic_cast<CGNCManager_Grader_2D*>(m_pLoop->GetGNCManager()); }
-  void Run(DWORD milliseconds) {
-    for (DWORD t = 0; t < milliseconds; t += CIOManagerGNC::kWakePeriodMs) m_pLoop->RunEpoch(*m_pModule);
   }
   double WorstError() const {
     return std::max(std::fabs(m_plant->Elevation(kLeftInset - kBladeWidth / 2)),
                     std::fabs(m_plant->Elevation(kBladeWidth / 2 - kRightInset)));
   }
-
-  CRecordingValveModule m_module;
-  std::optional<CGraderPlant> m_plant;
-  std::unique_ptr<CIOManagerGNC> m_pLoop;
-  std::unique_ptr<CLoopModule> m_pModule;
 };
 
 TEST_F(GraderClosedLoopTest, EachGraderSettlesFromAFiveCentimetreStep) {

@@ -12,9 +12,9 @@
 #include "Kelvor/control/testing/DozerManagerBench.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "devices/framework/Request.h"
 #include "devices/sensors/TypicalSensorData.h"
-#include "devices/testing/SharedMessages.h"
 #include "gnc/valvecal/CANCalibrateValveRequest.h"
 
 namespace {
@@ -85,7 +85,7 @@ class ValvecalManagerTest : public ::testing::Test, public CDozerManagerBench {
   }
   std::vector<LONG> Answers(const CRequest& request) const {
     std::vector<LONG> statuses;
-    for (const auto& response : m_responses.m_vecMessages)
+    for (const auto& response : m_responses.All())
       if (response->m_dwRequestId == request.GetId()) statuses.push_back(response->m_lStatus);
     return statuses;
   }
@@ -99,7 +99,7 @@ class ValvecalManagerTest : public ::testing::Test, public CDozerManagerBench {
 
   CCalls m_calls;
   CAutomaticValveCalibrationFactory m_previous;
-  CSharedMessages<CResponse> m_responses;
+  CPublishedMessages<CResponse> m_responses;
 };
 
 TEST(ValvecalSensor, TheDozersLiftReadsTheBladePitchAndEveryOtherValveTheBladeSlope) {

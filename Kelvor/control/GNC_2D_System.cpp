@@ -21,12 +21,12 @@
 #include "gnc/ApplicationParameters.h"
 #include "gnc/Records.h"
 #include "gnc/SensorDataDeviation.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
 constexpr double kDegrees = kPi / 180.0;
 constexpr int kStatusSlotCount = 26;  // slots 0 to 25; 26 is "no slot"
-constexpr int kGenericMachineType = 34;
 
 // The sensor status codes the adaptors report.
 enum EAdaptorStatus : int {
@@ -152,7 +152,7 @@ CGNC_2D_System::CGNC_2D_System(double bladeWidth)
     cutoff = ReadDouble(ESection::eCommonApplication, regid::CommonApplication::DisplayItemFilterCutoff);
   InitialiseLowPassFilter(&m_leftDisplayFilter, cutoff, kDisplayFilterRate);
   InitialiseLowPassFilter(&m_rightDisplayFilter, cutoff, kDisplayFilterRate);
-  m_bFixedPitch = ReadMachineType() == kGenericMachineType && GetSectionKey(ESection::eGPS) &&
+  m_bFixedPitch = ReadMachineType() == eGeneric && GetSectionKey(ESection::eGPS) &&
                   ReadBool(ESection::eGPS, regid::GPS::UseFixedPitch);
 }
 

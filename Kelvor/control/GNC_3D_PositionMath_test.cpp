@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SharedLib/stats/MovingWindowAverage.h"
+#include "SharedLib/testing/CoordNear.h"
 #include "gnc/Records.h"
 
 namespace {
@@ -63,12 +64,6 @@ void ExpectNear(double expected, double actual, const std::string& what) {
   }
 }
 
-void ExpectNear(const C3DCoord& expected, const C3DCoord& actual, const std::string& what) {
-  ExpectNear(expected.x, actual.x, what + ".x");
-  ExpectNear(expected.y, actual.y, what + ".y");
-  ExpectNear(expected.z, actual.z, what + ".z");
-}
-
 TEST(Position3DMath, PoseAnglesAndMastVectorMatchTheReference) {
   int n = 0;
   for (CLine line : Lines("pose")) {
@@ -80,7 +75,7 @@ TEST(Position3DMath, PoseAnglesAndMastVectorMatchTheReference) {
     ExpectNear(line.Next(), Heading(y), at + " heading");
     ExpectNear(line.Next(), Pitch(y), at + " pitch");
     ExpectNear(line.Next(), BladeRoll(x), at + " blade roll");
-    ExpectNear(line.NextCoord(), MastUnitVector(x), at + " mast");
+    ExpectNear(MastUnitVector(x), line.NextCoord(), kTolerance, at + " mast");
   }
 }
 
@@ -97,12 +92,12 @@ TEST(Position3DMath, BladePointsWithAndWithoutThePointMapMatchTheReference) {
     std::vector<C3DCoord> points(static_cast<size_t>(line.Next()));
     for (C3DCoord& p : points) p = line.NextCoord();
     const CBladePoints result = BladePoints(points, blade, width);
-    ExpectNear(line.NextCoord(), result.m_left, at + " left");
-    ExpectNear(line.NextCoord(), result.m_right, at + " right");
-    ExpectNear(line.NextCoord(), result.m_centre, at + " centre");
+    ExpectNear(result.m_left, line.NextCoord(), kTolerance, at + " left");
+    ExpectNear(result.m_right, line.NextCoord(), kTolerance, at + " right");
+    ExpectNear(result.m_centre, line.NextCoord(), kTolerance, at + " centre");
     EXPECT_EQ(line.Next() != 0, result.m_bFurther) << at;
-    ExpectNear(line.NextCoord(), result.m_further[0], at + " further 0");
-    ExpectNear(line.NextCoord(), result.m_further[1], at + " further 1");
+    ExpectNear(result.m_further[0], line.NextCoord(), kTolerance, at + " further 0");
+    ExpectNear(result.m_further[1], line.NextCoord(), kTolerance, at + " further 1");
   }
 }
 
@@ -111,8 +106,8 @@ TEST(Position3DMath, BladePointsFromAnEngineWhoseTipsAreAbsent) {
   GNC::CFrame blade{{10, 20, 30}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   const std::vector<C3DCoord> points(4, GetInvalidCoord());
   const CBladePoints result = BladePoints(points, blade, 4.0);
-  ExpectNear({8, 20, 30}, result.m_left, "left");
-  ExpectNear({12, 20, 30}, result.m_right, "right");
+  ExpectNear(result.m_left, {8, 20, 30}, kTolerance, "left");
+  ExpectNear(result.m_right, {12, 20, 30}, kTolerance, "right");
   EXPECT_FALSE(result.m_bFurther);
   // An invalid pose gives no points rather than overflowing ones.
   blade.m_xAxis = GetInvalidCoord();
@@ -136,7 +131,7 @@ TEST(Position3DMath, TerrainPositionAndMouldBoardRollMatchTheReference) {
   for (CLine line : Lines("terrain")) {
     const C3DCoord antenna = line.NextCoord();
     const double a = line.Next(), b = line.Next(), p = line.Next();
-    ExpectNear(line.NextCoord(), TerrainPosition(antenna, a, b, p), "terrain " + std::to_string(n++));
+    ExpectNear(TerrainPosition(antenna, a, b, p), line.NextCoord(), kTolerance, "terrain " + std::to_string(n++));
   }
   n = 0;
   for (CLine line : Lines("mould")) {

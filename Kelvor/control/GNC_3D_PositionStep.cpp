@@ -14,7 +14,6 @@
 #include "Kelvor/control/GNC_3D_PositionMath.h"
 #include "Kelvor/control/GNC_3D_System.h"
 #include "Kelvor/machine/Machine.h"
-#include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/position/PositionHistory.h"
@@ -31,6 +30,7 @@
 #include "devices/iomanager/IOManagerGNC.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
 #include "gnc/Records.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -87,8 +87,8 @@ CStepFacts ReadStepFacts() {
   f.m_nMastSensorType = GetMastSensorType();
   if (const std::shared_ptr<const CMachine> machine = GetMachine()) {
     f.m_bBodyMountedAntenna = machine->m_bIs3DCabMounted;
-    f.m_bBladeOnGroundSensor = machine->m_bHasBladeOnGroundSensor &&
-                               !(IsOneOf(f.m_nMachineType, {23, 29, 38}) && machine->m_bHasBladePitchSensor);
+    f.m_bBladeOnGroundSensor =
+        machine->m_bHasBladeOnGroundSensor && !(IsDozerFamilyType(f.m_nMachineType) && machine->m_bHasBladePitchSensor);
     f.m_bBladeCrossSlopeSensor = machine->m_bHasBladeCrossSlopeSensor;
     f.m_bPitchAndMainFall = machine->m_bUsesPitchAndMainFall;
     f.m_bVariableBladeAngle = machine->m_bladeAngleVariable.Get();
@@ -214,7 +214,7 @@ void CGNC_3D_System::PublishMachinePosition3D(CGNCManagerBase& manager, const GN
     position->m_nValid = 1;
 
     const unsigned autos = manager.GetAutoControlsState(3);
-    if (facts.m_bBodyMountedAntenna || IsOneOf(facts.m_nMachineType, {32, 39})) {
+    if (facts.m_bBodyMountedAntenna || IsCompactorFamilyType(facts.m_nMachineType)) {
       position->m_nControlsHint = eGroundBodyMounted;
     } else if (facts.m_bBladeOnGroundSensor) {
       const double threshold = ReadDouble(ESection::eKV755Tilt, regid::KV755Tilt::BOGThresholdValue);
@@ -298,7 +298,7 @@ void CGNC_3D_System::PublishMachinePosition3D(CGNCManagerBase& manager, const GN
   // The total station points its search along the mast.
   CGNCDevices* devices = manager.GetDevices();
   if (devices && devices->Roles().pTotalStation) {
-    if (IsOneOf(facts.m_nMastSensorType, {2, 3}) && IsOneOf(facts.m_nMachineType, {25, 37}) &&
+    if (IsOneOf(facts.m_nMastSensorType, {2, 3}) && IsExcavatorFamilyType(facts.m_nMachineType) &&
         manager.GetStatusPublisher().GetCurrent().GetSensorStatus(kTotalStationTargetIndex) > 2) {
       devices->Roles().pTotalStation->SetMastUnitVector({0, 0, 1});
     } else {

@@ -20,7 +20,6 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "devices/framework/IOManagerHeartbeat.h"
-#include "devices/testing/SharedMessages.h"
 #include "gnc/Records.h"
 
 namespace {
@@ -228,7 +227,7 @@ TEST_F(GNC3DPositionStepTest, AnAbsentCutFillPassesTheDisplayFiltersBy) {
 }
 
 TEST_F(GNC3DPositionStepTest, TheTravelDirectionFollowsTheVelocityAndStandingKeepsIt) {
-  CSharedMessages<CUIEvent> events;
+  CPublishedMessages<CUIEvent> events;
   const struct {
     C3DCoord velocity;
     int direction;
@@ -253,7 +252,7 @@ TEST_F(GNC3DPositionStepTest, TheTravelDirectionFollowsTheVelocityAndStandingKee
   EXPECT_EQ(m_pManager->GetTravelDirection(), 0);
   // Forward (17) from unknown, reverse (18), forward again; standing announces nothing.
   std::vector<int> announced;
-  for (const auto& event : events.m_vecMessages) {
+  for (const auto& event : events.All()) {
     const int e = static_cast<int>(event->GetEvent());
     if (e >= 17 && e <= 19) announced.push_back(e);
   }

@@ -31,6 +31,7 @@
 #include "gnc/MachineDescription.h"
 #include "gnc/SensorData3D.h"
 #include "settings/access/SettingsAccessors.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ bool IsTotalStationMachine() { return GetMastSensorType() == kTotalStationMastSe
 
 bool HasBladeOnGroundInput() {
   const int type = ReadMachineType();
-  const bool pitchedBlade = (type == 23 || type == 29 || type == 38) && HasBladePitchSensor();
+  const bool pitchedBlade = IsDozerFamilyType(type) && HasBladePitchSensor();
   return HasBladeOnGroundSensor() && !pitchedBlade;
 }
 

@@ -7,6 +7,7 @@
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/testing/InChildProcess.h"
@@ -67,19 +68,6 @@ class CFakeServices : public CDeviceResponseMonitorServices {
   bool m_bTiltBucket = false;
 };
 
-// Records the run-screen events published while it exists.
-class CUIEventRecorder : public CMessageTrigger {
- public:
-  using Payload = CSimpleMessage<ESimpleUIEvent, unsigned int>;
-  CUIEventRecorder() { SubscribeToMessage<Payload>(this); }
-  ~CUIEventRecorder() override { UnsubscribeFromMessage<Payload>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const Payload> payload) override {
-    m_events.emplace_back(static_cast<unsigned int>(payload->GetEvent()), payload->GetParam());
-  }
-  std::vector<std::pair<unsigned int, unsigned int>> m_events;
-};
-
 CDeviceConnectionRecord Info(LONG kind, LONG state, LONG requirement, const char* name = "Device") {
   CDeviceConnectionRecord record;
   record.m_lKind = kind;
@@ -97,7 +85,7 @@ class DeviceResponseMonitor : public ::testing::Test {
   CFakeServices m_services;
   CDeviceResponseMonitor m_monitor{m_services};
   CTraceCapture m_trace;
-  CUIEventRecorder m_uiEvents;
+  CPublishedMessages<CSimpleMessage<ESimpleUIEvent, unsigned int>> m_uiEvents;
 };
 
 TEST_F(DeviceResponseMonitor, ARequiredDeviceThatStopsAnsweringIsReportedToControlsAndOperator) {
@@ -206,14 +194,14 @@ TEST_F(DeviceResponseMonitor, BoxTextsAndTheWayToDiagnostics) {
   ASSERT_EQ(m_services.m_boxes.size(), 1u);
   EXPECT_EQ(m_services.m_boxes[0].text, "The Blade Slope device's configuration failed.");
   EXPECT_EQ(m_services.m_boxes[0].whatToDo, "Press OK to continue.");
-  EXPECT_TRUE(m_uiEvents.m_events.empty()) << "a failed configuration does not open the diagnostics";
+  EXPECT_EQ(m_uiEvents.Count(), 0u) << "a failed configuration does not open the diagnostics";
 
   m_monitor.OnConnectionInfo(Info(31, 4, 2));
   ASSERT_EQ(m_services.m_boxes.size(), 2u);
   EXPECT_EQ(m_services.m_boxes[1].text, "Some of the required system devices have old firmware versions.");
   EXPECT_EQ(m_services.m_boxes[1].whatToDo,
             "Press OK to check the details in the 'Diagnostics' item of the Setup Menu, or press Esc to continue.");
-  EXPECT_EQ(m_uiEvents.m_events, (std::vector<std::pair<unsigned int, unsigned int>>{{77, 20070}}));
+  EXPECT_EQ(EventsAndParams(m_uiEvents), (std::vector<std::pair<unsigned int, unsigned int>>{{77, 20070}}));
 
   m_services.m_nAnswer = 2;
   CDeviceConnectionRecord conflicting = Info(32, 3, 2);
@@ -221,7 +209,7 @@ TEST_F(DeviceResponseMonitor, BoxTextsAndTheWayToDiagnostics) {
   m_monitor.OnConnectionInfo(conflicting);
   ASSERT_EQ(m_services.m_boxes.size(), 3u);
   EXPECT_EQ(m_services.m_boxes[2].text, "Some system devices are conflicting with each other.");
-  EXPECT_EQ(m_uiEvents.m_events.size(), 1u) << "Esc does not open the diagnostics";
+  EXPECT_EQ(m_uiEvents.Count(), 1u) << "Esc does not open the diagnostics";
 }
 
 TEST_F(DeviceResponseMonitor, ReceiverFirmwareMismatchNamesTheMinimumVersionOfTheModel) {

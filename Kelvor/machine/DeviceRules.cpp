@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Kelvor/machine/Machine.h"
-#include "Kelvor/machine/MachineCodes.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -13,15 +13,15 @@ enum class ERuleSet { eDozer, eGrader, eExcavator, eBackhoe, ePlaner, eKWOBL, eC
 
 ERuleSet RuleSetOf(int machineType) {
   switch (machineType) {
-    case 23:
-    case 29: return ERuleSet::eDozer;
-    case 24: return ERuleSet::eGrader;
-    case 25: return ERuleSet::eExcavator;
-    case 37: return ERuleSet::eBackhoe;
-    case 36: return ERuleSet::ePlaner;
-    case 38: return ERuleSet::eKWOBL;
-    case 32:
-    case 39: return ERuleSet::eCompactor;
+    case eDozer:
+    case eRubberTyreDozer: return ERuleSet::eDozer;
+    case eGrader: return ERuleSet::eGrader;
+    case eExcavator: return ERuleSet::eExcavator;
+    case eBackhoeLoader: return ERuleSet::eBackhoe;
+    case eMillerPlaner: return ERuleSet::ePlaner;
+    case eKWOBLTTT: return ERuleSet::eKWOBL;
+    case eSoilCompactor:
+    case eAsphaltCompactor: return ERuleSet::eCompactor;
     default: return ERuleSet::eCommon;
   }
 }

@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineDeviceList.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -10,6 +9,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/trace/Trace.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 using namespace regid;
@@ -61,7 +61,9 @@ CMachine::CMachine() {
 
   const int type = m_nMachineType;
   m_bladeAngleVariable.Compute([] { return IsBladeAngleVariable(); });
-  m_ovalTracks.Compute([type] { return (type == 23 || type == 38) && ReadBool(ESection::eDimensions, Dimensions::OvalTracks); });
+  m_ovalTracks.Compute([type] {
+    return (type == eDozer || type == eKWOBLTTT) && ReadBool(ESection::eDimensions, Dimensions::OvalTracks);
+  });
   m_bladeAttitudeKnown.Compute([] { return IsBladeAttitudeKnown(); });
   m_crossSlopeKnown.Compute([] { return IsCrossSlopeKnown(); });
   m_leftSideSensed.Compute([] { return LeftSideSensed(); });

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "Kelvor/machine/Machine.h"
-#include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "SharedLib/text/Utf8Conversion.h"
 #include "settings/RegistryHelpers.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 using namespace regid;
@@ -30,7 +30,6 @@ std::string NameOf(const CMachineConfiguration& record) {
   return WideToUtf8String(record.m_szMachineName, length);
 }
 
-bool IsExcavatorClass(int type) { return type == 25 || type == 37; }
 }  // namespace
 
 void ClearMachineConfiguration(CMachineConfiguration* record) { std::memset(record, 0, sizeof *record); }
@@ -84,22 +83,22 @@ void ReadMachineConfiguration(CMachineConfiguration* r) {
   r->m_bLightbar = ReadByte(A, MachineApplication::Lightbar);
   r->m_nIntelligentCompactionSetting = ReadByte(A, MachineApplication::IntelligentCompactionSetting);
   r->m_bAllowQYJSupport = ReadBool(A, MachineApplication::AllowQYJSupport);
-  if (type == 23 || type == 38) r->m_bOvalTracks = ReadBool(D, Dimensions::OvalTracks);
-  if (!IsExcavatorClass(type)) {
+  if (type == eDozer || type == eKWOBLTTT) r->m_bOvalTracks = ReadBool(D, Dimensions::OvalTracks);
+  if (!IsExcavatorFamilyType(type)) {
     r->m_bMainFallSensorInverted = ReadByte(ESection::eKV755Tilt, KV755Tilt::MainfallSensorInverted) != 0;
     r->m_bRotationSensorInverted = ReadByte(ESection::eWQ755, WQ755::RotationSensorInverted) != 0;
   }
-  if (r->m_bHasBladeOnGroundSensor && type == 24)
+  if (r->m_bHasBladeOnGroundSensor && type == eGrader)
     r->m_bGraderBOGFunctionInstance = ReadByte(ESection::eKV755Tilt, KV755Tilt::GraderBOGFunctionInstance);
   if (auto machine = GetMachine()) r->m_bBladeAngleVariable = machine->m_bladeAngleVariable.Get();
   r->m_bLaserReceiverAttached = ReadBool(ESection::eLaserReceiver, LaserReceiver::LaserReceiverAttached);
   r->m_nLaserReceiverPosition = ReadByte(ESection::eLaserReceiver, LaserReceiver::LaserReceiverPosition);
-  if (type == 25) r->m_nArmSensorType = ReadByte(D, Dimensions::ArmSensorType);
-  if (type == 37) {
+  if (type == eExcavator) r->m_nArmSensorType = ReadByte(D, Dimensions::ArmSensorType);
+  if (type == eBackhoeLoader) {
     r->m_nArmSensorType = 1;
     r->m_bHasExtendableStick = ReadBool(A, MachineApplication::HasExtendableStick);
   }
-  if (IsExcavatorClass(type)) {
+  if (IsExcavatorFamilyType(type)) {
     r->m_nVABoomType = ReadStoreInt("Machine.Application.Hex.VABoomType");
     r->m_nExcavatorBodySensor = ReadByte(D, Dimensions::ExcavatorBodySensor);
     r->m_nBodySensorOrientation = ReadStoreInt("Machine.Dimensions.Hex.BodySensorOrientation");
@@ -132,12 +131,12 @@ void ReadMachineConfiguration(CMachineConfiguration* r) {
     r->m_bRightProgrammableValveNumber = 2;
     r->m_bAuxProgrammableValveNumber = 3;
   }
-  r->m_bUseFixedPitch = type == 34 && ReadBool(ESection::eGPS, GPS::UseFixedPitch);
+  r->m_bUseFixedPitch = type == eGeneric && ReadBool(ESection::eGPS, GPS::UseFixedPitch);
   r->m_nRadio = ReadByte(ESection::eRadio, Radio::Radio);
   r->m_bCommPort = ReadByte(ESection::eRadio, Radio::CommPort);
   r->m_nWirelessCommsRadioType = ReadByte(A, MachineApplication::WirelessCommsRadioType);
-  r->m_nMachineRadioType = IsExcavatorClass(type) ? 6 : ReadByte(ESection::eRadio, Radio::MachineRadioType);
-  if (IsExcavatorClass(type)) {
+  r->m_nMachineRadioType = IsExcavatorFamilyType(type) ? 6 : ReadByte(ESection::eRadio, Radio::MachineRadioType);
+  if (IsExcavatorFamilyType(type)) {
     r->m_dMaximumControlsDeviationA = 999;
     r->m_dMaximumControlsDeviationDefault = static_cast<double>(0.2f);
   } else {
@@ -149,7 +148,7 @@ void ReadMachineConfiguration(CMachineConfiguration* r) {
 void ApplyMachineConfiguration(const CMachineConfiguration& record) {
   CMachineConfiguration r = record;
   const int type = r.m_nMachineType;
-  if (type == 25) {
+  if (type == eExcavator) {
     r.m_nLeftMastType = r.m_nRightMastType = 2;
     r.m_nMastMountingLocation = 5;
   }
@@ -157,7 +156,7 @@ void ApplyMachineConfiguration(const CMachineConfiguration& record) {
     WriteString(ESection::eLastDesign, LastDesign::File, "");
     WriteString(ESection::eNavigation, Navigation::LoadedFile, "");
     DeleteAllSubkeys(GetProgramRegistryPath() + "\\Machine");
-    if (IsExcavatorClass(type)) {
+    if (IsExcavatorFamilyType(type)) {
       WriteBool(ESection::ePlanView, PlanView::RotateEnabled, false);
       PublishConfigurationChange(38, 0);
     }
@@ -168,7 +167,7 @@ void ApplyMachineConfiguration(const CMachineConfiguration& record) {
     registry->ValidateEntries(false);
   }
   WriteBool(ESection::eCommonApplication, CommonApplication::AllowAnyValveSerialNumber, false);
-  if (type == 37) {
+  if (type == eBackhoeLoader) {
     WriteStoreDouble("Machine.Dimensions.Hex.BoomPivotLateralOffset", 0);
     WriteStoreDouble("Machine.Dimensions.Hex.BoomPivotReachOffset", 0);
   }
@@ -186,21 +185,21 @@ void ApplyMachineConfiguration(const CMachineConfiguration& record) {
   WriteByte(A, MachineApplication::Lightbar, r.m_bLightbar);
   WriteByte(A, MachineApplication::IntelligentCompactionSetting, static_cast<BYTE>(r.m_nIntelligentCompactionSetting));
   WriteBool(A, MachineApplication::AllowQYJSupport, r.m_bAllowQYJSupport);
-  if (!IsExcavatorClass(type)) {
+  if (!IsExcavatorFamilyType(type)) {
     WriteByte(ESection::eKV755Tilt, KV755Tilt::MainfallSensorInverted, r.m_bMainFallSensorInverted == 1 ? 1 : 0);
     WriteByte(ESection::eWQ755, WQ755::RotationSensorInverted, r.m_bRotationSensorInverted == 1 ? 1 : 0);
   }
-  if (type == 24 && r.m_bHasBladeOnGroundSensor)
+  if (type == eGrader && r.m_bHasBladeOnGroundSensor)
     WriteByte(ESection::eKV755Tilt, KV755Tilt::GraderBOGFunctionInstance, r.m_bGraderBOGFunctionInstance);
   switch (type) {
-    case 23:
-    case 38:
+    case eDozer:
+    case eKWOBLTTT:
       WriteBool(D, Dimensions::OvalTracks, r.m_bOvalTracks);
       WriteBool(D, Dimensions::VariableBladeAngle, r.m_bBladeAngleVariable);
       break;
-    case 29: WriteBool(D, Dimensions::VariableBladeAngle, r.m_bBladeAngleVariable); break;
-    case 25:
-    case 37:
+    case eRubberTyreDozer: WriteBool(D, Dimensions::VariableBladeAngle, r.m_bBladeAngleVariable); break;
+    case eExcavator:
+    case eBackhoeLoader:
       WriteBool(A, MachineApplication::HasExtendableStick, r.m_bHasExtendableStick);
       WriteByte(D, Dimensions::ArmSensorType, static_cast<BYTE>(r.m_nArmSensorType));
       WriteBool(D, Dimensions::Y_Series, r.m_bYSeries);
@@ -211,8 +210,8 @@ void ApplyMachineConfiguration(const CMachineConfiguration& record) {
       WriteStoreInt("Machine.Dimensions.Hex.CabRotationEnabled", r.m_bCabRotationEnabled ? 1 : 0);
       WriteByte(D, Dimensions::ExcavatorRotationSensor, static_cast<BYTE>(r.m_nExcavatorRotationSensor));
       break;
-    case 33: WriteULong(ESection::eGPS, GPS::AntennaType, r.m_wAntennaType); break;
-    case 34:
+    case eForemansTruck: WriteULong(ESection::eGPS, GPS::AntennaType, r.m_wAntennaType); break;
+    case eGeneric:
       WriteBool(D, Dimensions::VariableBladeAngle, r.m_bBladeAngleVariable);
       WriteBool(ESection::eGPS, GPS::UseFixedPitch, r.m_bUseFixedPitch);
       break;
@@ -232,7 +231,7 @@ void ApplyMachineConfiguration(const CMachineConfiguration& record) {
   }
   WriteBool(ESection::eLaserReceiver, LaserReceiver::LaserReceiverAttached, attached);
   WriteByte(ESection::eLaserReceiver, LaserReceiver::LaserReceiverPosition, static_cast<BYTE>(position));
-  if (IsExcavatorClass(type)) WriteByte(ESection::eNavigation, Navigation::BladeFocus, 2);
+  if (IsExcavatorFamilyType(type)) WriteByte(ESection::eNavigation, Navigation::BladeFocus, 2);
   if (IsBladeControlMachineType(type)) {
     WriteByte(C, Controls::ValveModule, static_cast<BYTE>(r.m_nValveModule));
     WriteByte(C, Controls::AuxValveModule, static_cast<BYTE>(r.m_nAuxValveModule));
@@ -248,9 +247,10 @@ void ApplyMachineConfiguration(const CMachineConfiguration& record) {
   WriteByte(ESection::eRadio, Radio::Radio, static_cast<BYTE>(r.m_nRadio));
   WriteByte(ESection::eRadio, Radio::CommPort, r.m_bCommPort);
   WriteByte(A, MachineApplication::WirelessCommsRadioType, static_cast<BYTE>(r.m_nWirelessCommsRadioType));
-  if (!IsExcavatorClass(type)) WriteByte(ESection::eRadio, Radio::MachineRadioType, static_cast<BYTE>(r.m_nMachineRadioType));
+  if (!IsExcavatorFamilyType(type))
+    WriteByte(ESection::eRadio, Radio::MachineRadioType, static_cast<BYTE>(r.m_nMachineRadioType));
   WriteBool(A, MachineApplication::WirelessCommsEnabled, r.m_nWirelessCommsRadioType != 0);
-  if (!IsExcavatorClass(type)) {
+  if (!IsExcavatorFamilyType(type)) {
     const bool controlled = r.m_bControlledValves != 0;
     WriteDouble(C, Controls::MaximumControlsDeviationA_12May2006, controlled ? r.m_dMaximumControlsDeviationA : 999);
     WriteDouble(C, Controls::MaximumControlsDeviationDefault,

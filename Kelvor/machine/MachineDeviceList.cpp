@@ -2,9 +2,9 @@
 
 #include "Kelvor/machine/DeviceRules.h"
 #include "Kelvor/machine/Machine.h"
-#include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 using namespace regid;
@@ -105,7 +105,7 @@ void AddValves(CDeviceSet& set, int machineType) {
       case 2:
       case 6:
       case 7:
-        if (machineType == 23 || machineType == 24) Add(set, {54, 50, 23}, mainId);
+        if (machineType == eDozer || machineType == eGrader) Add(set, {54, 50, 23}, mainId);
         break;
       default: break;
     }
@@ -116,7 +116,7 @@ void AddValves(CDeviceSet& set, int machineType) {
     if (const CValveModuleRow* row = FindValveModule(aux))
       if (takeAux) Add(set, {52, row->m_nModel, row->m_nAuxKind}, auxId);
   }
-  if (machineType == 38) {
+  if (machineType == eKWOBLTTT) {
     const int kwoblId = NextSyntheticIdentity();
     Add(set, {54, 20, 23}, kwoblId);
     Add(set, {48, 20, 23}, kwoblId);
@@ -235,7 +235,7 @@ void BuildMachineDeviceList(CDeviceSet& set) {
   if (app(MachineApplication::HasBladeCrossSlopeSensor)) AddNew(set, {12, 15, 30});
   const bool pitch = app(MachineApplication::HasBladePitchSensor);
   if (pitch) AddNew(set, {13, 15, 31});
-  if (app(MachineApplication::HasBladeOnGroundSensor) && !(type == 23 && pitch)) AddNew(set, {66, 15, 34});
+  if (app(MachineApplication::HasBladeOnGroundSensor) && !(type == eDozer && pitch)) AddNew(set, {66, 15, 34});
   if (app(MachineApplication::HasBladeRotationSensor) &&
       !(IsBladeControlMachineType(type) && ReadByte(ESection::eControls, Controls::ValveModule) == 8))
     AddNew(set, {14, 16, 47});
@@ -249,7 +249,7 @@ void BuildMachineDeviceList(CDeviceSet& set) {
     }
     AddNew(set, {67, 51, 94});
   }
-  if (type == 25) AddExcavatorSensors(set);
+  if (type == eExcavator) AddExcavatorSensors(set);
   AddMasts(set);
   AddValves(set, type);
 }
@@ -260,7 +260,7 @@ void BuildSystemTypeDevices(CDeviceSet& set, int machineType, int systemType) {
     bool match = false;
     for (int type : row.m_systemTypes) match = match || type == systemType;
     if (!match) continue;
-    const bool excavator = machineType == 25 && !row.m_excavatorEntries.empty();
+    const bool excavator = machineType == eExcavator && !row.m_excavatorEntries.empty();
     for (const CEntryCodes& codes : excavator ? row.m_excavatorEntries : row.m_entries) AddNew(set, codes);
     return;
   }

@@ -5,10 +5,10 @@
 
 #include "Kelvor/machine/DeviceRules.h"
 #include "Kelvor/machine/Machine.h"
-#include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "SharedLib/trace/Trace.h"
 #include "settings/KeySet.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/ProgramFacts.h"
 
 namespace {
@@ -85,9 +85,9 @@ std::string GetMachineSubClassName() {
   if (!GetRegistry() || !machine) return "Unknown machine sub class";
   return GetMachineTypeName(machine->m_nMachineType);
 }
-bool IsNotForemansTruck() { return ReadMachineType() != 33; }
-bool IsGrader() { return ReadMachineType() == 24; }
-bool IsKWOBLTTT() { return ReadMachineType() == 38; }
+bool IsNotForemansTruck() { return ReadMachineType() != eForemansTruck; }
+bool IsGrader() { return ReadMachineType() == eGrader; }
+bool IsKWOBLTTT() { return ReadMachineType() == eKWOBLTTT; }
 bool IsDozerFamily() { return IsDozerFamilyType(ReadMachineType()); }
 bool IsScraperFamily() { return IsScraperFamilyType(ReadMachineType()); }
 bool IsCompactorFamily() { return IsCompactorFamilyType(ReadMachineType()); }
@@ -98,11 +98,11 @@ bool IsBladeControlMachine() { return IsBladeControlMachineType(ReadMachineType(
 bool IsDozerOrGrader() { return In(ReadMachineType(), {23, 24, 29, 38}); }
 bool IsNotScraperCompactorOrPlaner() { return !In(ReadMachineType(), {26, 27, 28, 32, 36, 39}); }
 bool IsTowedScraperFourValves() {
-  return ReadMachineType() == 27 && MastSens() == 2 && Ctl(Controls::ControlledValves) == 4;
+  return ReadMachineType() == eTowedScraper && MastSens() == 2 && Ctl(Controls::ControlledValves) == 4;
 }
 bool IsKWOBLOrDozerValveModule3() {
   const int type = ReadMachineType();
-  return type == 38 || (IsDozerFamilyType(type) && Ctl(Controls::ValveModule) == 3);
+  return type == eKWOBLTTT || (IsDozerFamilyType(type) && Ctl(Controls::ValveModule) == 3);
 }
 bool IsCompactionVariant1() {
   return IsCompactorFamily() && AppByte(MachineApplication::IntelligentCompactionSetting) == 1;
@@ -116,15 +116,15 @@ bool IsCompactorWithPositionOnly() {
 bool IsCompactorFeatureAvailable() { return Flag(&CMachine::m_bIsCompactorFamily); }
 bool IsExcavatorOrTowedScraperGNSS() {
   const int type = ReadMachineType();
-  return type == 25 || type == 37 || (type == 27 && MastSens() == 2);
+  return IsExcavatorFamilyType(type) || (type == eTowedScraper && MastSens() == 2);
 }
 bool IsExcavatorVABoom() {
-  return ReadMachineType() == 25 && ReadStoreInt("Machine.Application.Hex.VABoomType") != 0;
+  return ReadMachineType() == eExcavator && ReadStoreInt("Machine.Application.Hex.VABoomType") != 0;
 }
-bool HasExtendableStick() { return ReadMachineType() == 37 && App(MachineApplication::HasExtendableStick); }
+bool HasExtendableStick() { return ReadMachineType() == eBackhoeLoader && App(MachineApplication::HasExtendableStick); }
 bool HasOvalTracks() {
   const int type = ReadMachineType();
-  return (type == 23 || type == 38) && ReadBool(ESection::eDimensions, Dimensions::OvalTracks);
+  return (type == eDozer || type == eKWOBLTTT) && ReadBool(ESection::eDimensions, Dimensions::OvalTracks);
 }
 bool IsQYJSupportAllowed() { return App(MachineApplication::AllowQYJSupport); }
 bool IsControlAllowedByConfiguration() { return App(MachineApplication::ConfigAllowsAutos); }
@@ -246,7 +246,7 @@ bool RightSideSensed() { return IsRightMastFitted() || CurRight() == 3 || UsesRi
 bool BothSidesSensed() { return LeftSideSensed() && RightSideSensed(); }
 bool IsBladeAngleVariable() {
   const int type = ReadMachineType();
-  if (type == 24 || type == 36) return true;
+  if (IsGraderFamilyType(type)) return true;
   if (IsExcavatorFamilyType(type)) return IsCurrentExcavatorBucketTiltBucket();
   return IsDozerFamilyType(type) && ReadBool(ESection::eDimensions, Dimensions::VariableBladeAngle);
 }
@@ -263,12 +263,12 @@ bool IsBladeAttitudeKnown() {
 }
 bool IsCrossSlopeKnown() {
   const int type = ReadMachineType();
-  return MastSens() == 1 || type == 38 || IsUsingBladeCrossSlopeSensor() || IsExcavatorFamilyType(type);
+  return MastSens() == 1 || type == eKWOBLTTT || IsUsingBladeCrossSlopeSensor() || IsExcavatorFamilyType(type);
 }
 bool HasMainFallOr3D() { return IsUsingMainFallSensor() || Mast3D(); }
 bool HasExcavatorBodyRoll() { return IsExcavatorFamily() && In(GetExcavatorBodySensor(), {0, 2, 3}); }
 bool IsExcavatorFixedBody() {
-  return (HasExcavatorBodyRoll() && MastSens() == 0) || ReadMachineType() == 37;
+  return (HasExcavatorBodyRoll() && MastSens() == 0) || ReadMachineType() == eBackhoeLoader;
 }
 bool HasExcavatorRotationSensor() {
   return IsExcavatorFixedBody() && Dim(Dimensions::ExcavatorRotationSensor) < 3;

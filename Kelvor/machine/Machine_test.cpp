@@ -6,12 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
+#include "SharedLib/testing/PublishedMessages.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 using namespace regid;
@@ -21,18 +22,6 @@ template <class T>
 void Publish(const T& payload) {
   (new CMessage<T>(std::shared_ptr<const T>(MakePooled<T>(payload))))->Publish();
 }
-
-// Counts the configuration changes published while it lives.
-class CChangeCounter : public CMessageTrigger {
- public:
-  CChangeCounter() { SubscribeToMessage<ConfigurationChange>(this); }
-  ~CChangeCounter() override { UnsubscribeFromMessage<ConfigurationChange>(this); }
-  using CMessageInterface::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const ConfigurationChange> payload) override {
-    m_changes.push_back({static_cast<int>(payload->m_Event), payload->m_Param});
-  }
-  std::vector<std::pair<int, unsigned int>> m_changes;
-};
 
 struct CFamilyCase {
   int m_nType;
@@ -138,19 +127,19 @@ TEST(MachineObject, RemoteAccessAndConnectionRecords) {
 TEST(MachineObject, AntennaPhaseCentreReportsPublishOnlyChanges) {
   CMachineTestRegistry registry(23);
   RecreateMachine();
-  CChangeCounter counter;
+  CPublishedMessages<ConfigurationChange> counter;
   SetAntennaPhaseCentreOffset(1, 0, 0, 0);  // the values set at construction
   SetAntennaPhaseCentreOffset(3, 1, 2, 3);
-  EXPECT_TRUE(counter.m_changes.empty());
+  EXPECT_EQ(counter.Count(), 0u);
   EXPECT_EQ(GetAntennaPhaseCentreOffset(3).x, 1e308);
 
   SetAntennaPhaseCentreOffset(2, 0, 0, 0.25);
-  ASSERT_EQ(counter.m_changes.size(), 1u);
-  EXPECT_EQ(counter.m_changes[0], (std::pair<int, unsigned int>{1, 1}));
+  ASSERT_EQ(counter.Count(), 1u);
+  EXPECT_EQ(EventsAndParams(counter)[0], (std::pair<unsigned int, unsigned int>{1, 1}));
   EXPECT_TRUE(registry.Log().Contains(
       "APCs have changed (trigger from 2) (Master = 0.000000m, Slave = 0.250000m): triggering recalc of machine dimensions"));
   SetAntennaPhaseCentreOffset(2, 0, 0, 0.25);
-  EXPECT_EQ(counter.m_changes.size(), 1u);
+  EXPECT_EQ(counter.Count(), 1u);
 }
 
 TEST(MachineObject, ChangeThirtyThreeRefreshesTheBladeAnswersOnly) {

@@ -4,7 +4,6 @@
 
 #include "Kelvor/machine/DeviceRules.h"
 #include "Kelvor/machine/Machine.h"
-#include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineDeviceList.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -12,6 +11,7 @@
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/trace/Trace.h"
 #include "settings/RegistryHelpers.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 using namespace regid;
@@ -197,7 +197,7 @@ int Choose2DSystemType(int machineType, const CDeviceSet& p, int method, int lef
     return kNoSystemType;
   };
   switch (method) {
-    case 7: return machineType == 24 && has(12) && has(14) && has(1) ? 32 : 25;
+    case 7: return machineType == eGrader && has(12) && has(14) && has(1) ? 32 : 25;
     case 8:
       if (left == 3 && right == 1) return laserLeft();
       if (left == 1 && right == 3) return laserRight();
@@ -354,7 +354,7 @@ void ApplySystemType(int machineType, int systemType, const CDeviceSet& present,
 
   bool allowsAutos = true;
   if (IsBladeControlMachineType(machineType) && currentMount >= 1 && currentMount <= 3 && mastSensor >= 1 &&
-      mastSensor <= 3 && !used.Contains(12) && !(machineType == 27 && mastSensor == 2))
+      mastSensor <= 3 && !used.Contains(12) && !(machineType == eTowedScraper && mastSensor == 2))
     allowsAutos = false;
   WriteBool(ESection::eMachineApplication, MachineApplication::ConfigAllowsAutos, allowsAutos);
 }

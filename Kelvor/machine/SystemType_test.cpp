@@ -4,10 +4,10 @@
 
 #include "Kelvor/machine/DeviceRules.h"
 #include "Kelvor/machine/Machine.h"
-#include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 using namespace regid;

@@ -6,6 +6,7 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 std::atomic<CBrandTextSelector> g_brandSelector{nullptr};
@@ -110,7 +111,7 @@ const CKindName kKindNames[] = {
 
 bool IsMillerPlaner() {
   auto machine = GetMachine();
-  return machine ? machine->m_bIsMillerPlaner : ReadMachineType() == 36;
+  return machine ? machine->m_bIsMillerPlaner : ReadMachineType() == eMillerPlaner;
 }
 bool IsGraderOrPlaner() {
   auto machine = GetMachine();

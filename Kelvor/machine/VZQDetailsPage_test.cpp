@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/StringResources.h"
@@ -14,6 +13,7 @@
 #include "host/resources/ResourceModule.h"
 #include "host/testing/ScreenReference.h"
 #include "settings/KeyID.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 

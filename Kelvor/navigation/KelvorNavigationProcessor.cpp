@@ -56,6 +56,7 @@
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/ControlsSection.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -605,7 +606,7 @@ void CKelvorNavigationProcessor::RunGuidanceCycle(const std::shared_ptr<const CM
     CreateValveSpeedTestDesign(position);
   if (m_pEngine) {
     double width = m_dBladeWidth;
-    if (m_facts.m_nMachineType == 38 || width == kNoValue)
+    if (m_facts.m_nMachineType == eKWOBLTTT || width == kNoValue)
       width = Distance(position->LeftPosition, position->RightPosition);
     const double fraction = width > 1e-9 ? m_values.GetFocusOffset(width) / width : 0.5;
     const C3DCoord& left = position->LeftPosition;
@@ -663,7 +664,7 @@ int CKelvorNavigationProcessor::ComputeVerticalGuidance(const CMachinePosition& 
                                  : position.m_dRightLiftValue - start.m_dRightLiftValue;
   }
 
-  if (m_values.m_nMethod == 6 && !m_bAutoControlsState3) {
+  if (m_values.m_nMethod == eVGM3DCrossSlope && !m_bAutoControlsState3) {
     // Without automatic cross-slope control the target follows the blade's roll round; the
     // plane takes the target as it now stands.
     const CVerticalGuidanceSettings newest;
@@ -680,7 +681,8 @@ int CKelvorNavigationProcessor::ComputeVerticalGuidance(const CMachinePosition& 
   inputs.m_bHas3DSensors = m_bHas3DSensors;
   inputs.m_bSupportsSensorAugmentation = m_facts.m_bSupportsSensorAugmentation;
   inputs.m_bFullRotationGuidance = m_facts.m_bFullRotationGuidance;
-  inputs.m_dBladeWidth = m_facts.m_nMachineType == 38 ? Distance(copy.LeftPosition, copy.RightPosition) : m_dBladeWidth;
+  inputs.m_dBladeWidth =
+      m_facts.m_nMachineType == eKWOBLTTT ? Distance(copy.LeftPosition, copy.RightPosition) : m_dBladeWidth;
   inputs.m_dDefLookAheadDist = m_dDefLookAheadDist;
   inputs.m_dMinLookAheadSpeed = m_dMinLookAheadSpeed;
   inputs.m_dLookAheadOffset = m_dLookAheadOffset;
@@ -693,7 +695,7 @@ int CKelvorNavigationProcessor::ComputeVerticalGuidance(const CMachinePosition& 
   std::shared_ptr<CDesignPlaneParameters> record = MakePooled<CDesignPlaneParameters>(position.GetTimeStamp());
   const int result = m_designPlane.Compute(inputs, copy, *record);
   m_GuidancePoint = m_designPlane.GetGuidancePoint();
-  if (m_facts.m_nMachineType == 38) m_dBladeWidth = inputs.m_dBladeWidth;
+  if (m_facts.m_nMachineType == eKWOBLTTT) m_dBladeWidth = inputs.m_dBladeWidth;
   if (result != 4) Publish(record);
   m_bDesignPlaneAvailable = record->IsUsable();
   return result;
@@ -709,7 +711,7 @@ void CKelvorNavigationProcessor::ComputeHorizontalGuidance(const std::shared_ptr
   inputs.m_nControlsMode = m_nControlsMode;
   inputs.m_pValveTestDesign = m_pValveSpeedTestDesign.get();
   inputs.m_pValues = &m_values;
-  inputs.m_dBladeWidth = m_facts.m_nMachineType == 38 ? kNoValue : m_dBladeWidth;
+  inputs.m_dBladeWidth = m_facts.m_nMachineType == eKWOBLTTT ? kNoValue : m_dBladeWidth;
   inputs.m_dHorizontalOffset = m_dHorizontalOffset;
   inputs.m_dMaximumSideshiftDistance = m_dMaximumSideshiftDistance;
   inputs.m_dMaximumCircleRotationAngle = m_dMaximumCircleRotationAngle;
@@ -732,7 +734,7 @@ void CKelvorNavigationProcessor::ComputeDynamicLiftOffsets() {
   if (m_nDesignType != kRoadDesign || !m_pEngine || m_pEngine->GetRoadTemplateMode() == 0) return;
   const CDynamicLiftOffsetRecords records = ::ComputeDynamicLiftOffsets(
       *m_pEngine, m_aLocationHandles[0].get(), m_pServices->GetLatestMachinePosition(kDynamicLiftPositionAgeMs),
-      m_values, m_facts.m_nMachineType == 38 ? kNoValue : m_dBladeWidth);
+      m_values, m_facts.m_nMachineType == eKWOBLTTT ? kNoValue : m_dBladeWidth);
   Publish(records.m_pOffsets);
   Publish(records.m_pMarkers);
 }

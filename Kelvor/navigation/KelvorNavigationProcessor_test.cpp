@@ -452,23 +452,10 @@ TEST_F(KelvorNavigationProcessorTest, TheCyclePublishesTheDesignPlaneOfLoadedDes
   EXPECT_EQ(1u, m_published.m_vecPlanes.size());
 }
 
-// The cross-section records as a section view receives them, each kept until the test lets go.
-class CCrossSections : public CMessageTrigger {
- public:
-  CCrossSections() { SubscribeToMessage<CCrossSectionDesignEntities>(this); }
-  ~CCrossSections() override { UnsubscribeFromMessage<CCrossSectionDesignEntities>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CCrossSectionDesignEntities> payload) override {
-    m_vecRecords.push_back(payload);
-  }
-  std::vector<std::shared_ptr<const CCrossSectionDesignEntities>> m_vecRecords;
-};
-
 // A section record that a view still holds is never written again; one that nobody holds any
 // more is the record of a later position, made anew.
 TEST_F(KelvorNavigationProcessorTest, ASectionRecordIsReusedOnlyOnceNobodyHoldsIt) {
-  CCrossSections sections;
-  auto& records = sections.m_vecRecords;
+  CPublishedMessages<CCrossSectionDesignEntities> sections;
   Request(4);
   RunLoad();
   const auto give = [&] {
@@ -479,17 +466,23 @@ TEST_F(KelvorNavigationProcessorTest, ASectionRecordIsReusedOnlyOnceNobodyHoldsI
   };
   std::vector<DWORD> stamps;
   for (int i = 0; i < 6; ++i) stamps.push_back(give());
-  ASSERT_EQ(6u, records.size());
-  for (size_t i = 0; i < records.size(); ++i) {
-    ASSERT_FALSE(records[i]->m_bEmpty) << i;
-    EXPECT_EQ(stamps[i], records[i]->m_nTimeStamp) << i;
-    for (size_t j = 0; j < i; ++j) EXPECT_NE(records[j].get(), records[i].get()) << "held records are all distinct";
+  const CCrossSectionDesignEntities* second = nullptr;
+  std::shared_ptr<const CCrossSectionDesignEntities> kept;
+  {
+    const auto records = sections.All();
+    ASSERT_EQ(6u, records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      ASSERT_FALSE(records[i]->m_bEmpty) << i;
+      EXPECT_EQ(stamps[i], records[i]->m_nTimeStamp) << i;
+      for (size_t j = 0; j < i; ++j) EXPECT_NE(records[j].get(), records[i].get()) << "held records are all distinct";
+    }
+    // The view keeps the first record and lets the others go: the next position takes the second.
+    second = records[1].get();
+    kept = records[0];
   }
-  // The view keeps the first record and lets the others go: the next position takes the second.
-  const CCrossSectionDesignEntities* second = records[1].get();
-  const std::shared_ptr<const CCrossSectionDesignEntities> kept = records[0];
-  records.clear();
+  sections.Clear();
   const DWORD stamp = give();
+  const auto records = sections.All();
   ASSERT_EQ(1u, records.size());
   EXPECT_EQ(second, records[0].get());
   EXPECT_EQ(stamp, records[0]->m_nTimeStamp);

@@ -7,18 +7,13 @@
 #include <vector>
 
 #include "Kelvor/position/testing/ReferenceTable.h"
+#include "SharedLib/testing/CoordNear.h"
 
 namespace {
 
 // testdata/position/blade_basis.csv is made with numpy and scipy by tools/make_position_references.py.
 C3DCoord At(const std::vector<double>& values, size_t index) {
   return {values[index], values[index + 1], values[index + 2]};
-}
-
-void ExpectNear(const C3DCoord& actual, const C3DCoord& expected, const std::string& what) {
-  EXPECT_NEAR(actual.x, expected.x, 1e-9) << what;
-  EXPECT_NEAR(actual.y, expected.y, 1e-9) << what;
-  EXPECT_NEAR(actual.z, expected.z, 1e-9) << what;
 }
 
 double AngleDifference(double a, double b) { return std::remainder(a - b, 2 * kPi); }
@@ -46,10 +41,10 @@ TEST(BladeBasisSolver, OneAndTwoSensorSolvesMatchTheScipyFrames) {
     EXPECT_NEAR(AngleDifference(basis.m_dHeading, v[13]), 0, 1e-9) << what;
     EXPECT_GE(basis.m_dHeading, 0) << what;
     EXPECT_LT(basis.m_dHeading, 2 * kPi) << what;
-    ExpectNear(basis.m_x, At(v, 14), what + " X");
-    ExpectNear(basis.m_y, At(v, 17), what + " Y");
-    ExpectNear(basis.m_z, At(v, 20), what + " Z");
-    ExpectNear(basis.m_normal, At(v, 23), what + " normal");
+    ExpectNear(basis.m_x, At(v, 14), 1e-9, what + " X");
+    ExpectNear(basis.m_y, At(v, 17), 1e-9, what + " Y");
+    ExpectNear(basis.m_z, At(v, 20), 1e-9, what + " Z");
+    ExpectNear(basis.m_normal, At(v, 23), 1e-9, what + " normal");
     EXPECT_NEAR(basis.m_dBladeRoll, v[26], 1e-9) << what;
     EXPECT_NEAR(basis.m_dBladePitch, v[27], 1e-9) << what;
     EXPECT_NEAR(basis.m_dMachinePitch, v[28], 1e-9) << what;
@@ -64,9 +59,9 @@ TEST(BladeBasisSolver, LevelGroundWithOneSensorGivesTheSquareBlade) {
   solver.m_forward = {std::sin(heading), std::cos(heading), 0};
   CBladeBasis basis;
   ASSERT_EQ(solver.Solve(&basis), 0);
-  ExpectNear(basis.m_x, {std::cos(heading), -std::sin(heading), 0}, "X");
-  ExpectNear(basis.m_y, solver.m_forward, "Y");
-  ExpectNear(basis.m_z, {0, 0, 1}, "Z");
+  ExpectNear(basis.m_x, {std::cos(heading), -std::sin(heading), 0}, 1e-9, "X");
+  ExpectNear(basis.m_y, solver.m_forward, 1e-9, "Y");
+  ExpectNear(basis.m_z, {0, 0, 1}, 1e-9, "Z");
   EXPECT_NEAR(basis.m_dBladeRoll, 0, 1e-12);
   EXPECT_NEAR(basis.m_dBladePitch, 0, 1e-12);
   EXPECT_NEAR(basis.m_dHeading, heading, 1e-12);
@@ -86,7 +81,7 @@ TEST(BladeBasisSolver, ABaselineAlongLevelTravelGivesAnUprightBlade) {
   solver.SetReference(1.0, 2.0, 0.0);
   CBladeBasis basis;
   ASSERT_EQ(solver.Solve(&basis), 0);
-  ExpectNear(basis.m_z, {0, 0, 1}, "Z");
+  ExpectNear(basis.m_z, {0, 0, 1}, 1e-9, "Z");
   EXPECT_NEAR(Dot(basis.m_z, solver.m_forward), 0, 1e-12);
 }
 
@@ -122,11 +117,11 @@ TEST(BladeBasisSolver, FailuresAnswerOneAndLeaveNoNotANumber) {
 TEST(BladeBasisSolver, TheConstrainedUnitVectorLiesCounterClockwise) {
   C3DCoord d;
   ASSERT_TRUE(SolveConstrainedUnitVector({1, 0, 0}, 0, 0, &d));
-  ExpectNear(d, {0, 1, 0}, "from +x");
+  ExpectNear(d, {0, 1, 0}, 1e-9, "from +x");
   ASSERT_TRUE(SolveConstrainedUnitVector({0, -3, 0}, 0.6, 0, &d));
-  ExpectNear(d, {0.8, 0, 0.6}, "from -y");
+  ExpectNear(d, {0.8, 0, 0.6}, 1e-9, "from -y");
   ASSERT_TRUE(SolveConstrainedUnitVector({1, 0, 0}, 0, 1, &d));  // a single solution
-  ExpectNear(d, {1, 0, 0}, "along");
+  ExpectNear(d, {1, 0, 0}, 1e-9, "along");
   EXPECT_FALSE(SolveConstrainedUnitVector({1, 0, 0}, 0, 1.5, &d));
   EXPECT_FALSE(SolveConstrainedUnitVector({0, 0, 1}, 0, 0, &d));
 }

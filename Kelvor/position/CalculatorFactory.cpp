@@ -16,18 +16,18 @@
 #include "devices/iomanager/ControlsStateInterface.h"
 #include "devices/iomanager/KelvorIOManager.h"
 #include "gnc/NavigationCalculator.h"
+#include "settings/schema/MachineCodes.h"
 
 std::string GetPositionCalculatorClass(int machineType, bool measureUpTransfer, int mastSensorType) {
   switch (machineType) {
-    case 24:  // grader
-    case 36:  // milling machine
-      return "CGraderMachinePositionCalculator";
-    case 25:  // excavator
+    case eGrader:
+    case eMillerPlaner: return "CGraderMachinePositionCalculator";
+    case eExcavator:
       if (measureUpTransfer) return "CTransferHexMeasureUpMachinePositionCalculator";
       if (mastSensorType == 1) return "CDual3DHexMachinePositionCalculator";
       if (mastSensorType == 2 || mastSensorType == 3) return "CSingle3DHexMachinePositionCalculator";
       return "C2DHexMachinePositionCalculator";
-    case 37:  // backhoe loader
+    case eBackhoeLoader:
       return measureUpTransfer ? "CTransferHexMeasureUpMachinePositionCalculator" : "C2DHexMachinePositionCalculator";
     default: return "CDozerMachinePositionCalculator";
   }

@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "SharedLib/testing/PublishedMessages.h"
 #include "devices/sensors/CompactionMessages.h"
-#include "devices/testing/PublishedMessages.h"
 
 namespace {
 

@@ -10,14 +10,9 @@
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "SharedLib/numeric/Geometry.h"
 #include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/testing/CoordNear.h"
 
 namespace {
-
-void ExpectNear(const C3DCoord& actual, double x, double y, double z) {
-  EXPECT_NEAR(actual.x, x, 1e-12);
-  EXPECT_NEAR(actual.y, y, 1e-12);
-  EXPECT_NEAR(actual.z, z, 1e-12);
-}
 
 TEST(DesignPlanes, AgreeWithTheNumpyReferences) {
   const std::vector<CReferenceRow> rows = ReadReferenceTable("position/design_planes.csv");
@@ -37,8 +32,8 @@ TEST(DesignPlanes, AgreeWithTheNumpyReferences) {
       CLiftPlaneOptions options;
       options.bBladeRollFlag = true;
       EXPECT_EQ(BuildLiftPlane(position, options, plane), 2);
-      ExpectNear(plane.m_point, v[7], v[8], v[9]);
-      ExpectNear(plane.m_normal, v[10], v[11], v[12]);
+      ExpectNear(plane.m_point, {v[7], v[8], v[9]}, 1e-12);
+      ExpectNear(plane.m_normal, {v[10], v[11], v[12]}, 1e-12);
       ++lift;
     } else if (row.strKind == "twopoint") {
       ASSERT_EQ(v.size(), 6u);
@@ -49,8 +44,8 @@ TEST(DesignPlanes, AgreeWithTheNumpyReferences) {
       position.MachinePitch = v[1];
       CDesignPlaneParameters plane(0);
       EXPECT_TRUE(BuildTwoPointPlane(position, v[2], plane));
-      ExpectNear(plane.m_point, 0, 0, 0);
-      ExpectNear(plane.m_normal, v[3], v[4], v[5]);
+      ExpectNear(plane.m_point, {0, 0, 0}, 1e-12);
+      ExpectNear(plane.m_normal, {v[3], v[4], v[5]}, 1e-12);
       ++twoPoint;
     } else if (row.strKind == "slopes") {
       ASSERT_EQ(v.size(), 6u);
@@ -92,7 +87,7 @@ TEST(DesignPlanes, LiftPlaneReferencePoint) {
     CDesignPlaneParameters plane(0);
     BuildLiftPlane(position, {c.right, c.centre, false}, plane);
     EXPECT_EQ(plane.m_point.z, c.z);
-    ExpectNear(plane.m_normal, 0, 0, -1);  // level and unrolled: horizontal
+    ExpectNear(plane.m_normal, {0, 0, -1}, 1e-12);  // level and unrolled: horizontal
     EXPECT_DOUBLE_EQ(GetPlaneElevation(50, -20, plane.m_point, plane.m_normal), c.z);
   }
 }
@@ -106,7 +101,7 @@ TEST(DesignPlanes, TwoPointPlaneNeedsBothTipHeights) {
   EXPECT_EQ(plane.m_normal, (C3DCoord{0, 0, 1}));
   position.RightPosition = {1, 0, 1};
   EXPECT_TRUE(BuildTwoPointPlane(position, 1e308, plane));  // no target: level across
-  ExpectNear(plane.m_normal, 0, 0, 1);
+  ExpectNear(plane.m_normal, {0, 0, 1}, 1e-12);
 }
 
 TEST(DesignPlanes, DesignSlopesNeedAFreshValidPlaneAndAHeading) {

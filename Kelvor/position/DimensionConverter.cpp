@@ -5,6 +5,7 @@
 
 #include "SharedLib/trace/Trace.h"
 #include "settings/access/SettingsAccessors.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ void CGraderStandardDimensionConverter::Compute(C3DCoord* leftTip, C3DCoord* rig
   int hole = 1, reference = 1;
   const bool cabMountedSingle = in.Is3D() && in.m_nMountingLocation == 4 && !in.IsDualGNSS() &&
                                 in.m_nCurrentLeftMastType == 0 && in.m_nCurrentRightMastType == 0;
-  if (!cabMountedSingle && in.m_nMachineType != 36) {
+  if (!cabMountedSingle && in.m_nMachineType != eMillerPlaner) {
     hole = in.m_nCurrentBoltHole;
     reference = in.m_nReferenceBoltHole;
     const bool defined = hole >= 1 && hole <= CDimensionConverterInputs::kBoltHoles && in.m_abBoltHoleDefined[hole - 1];

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "SharedLib/testing/CoordNear.h"
 #include "SharedLib/testing/TraceCapture.h"
 
 namespace {
@@ -62,12 +63,6 @@ CConverted Convert(bool grader, const CDimensionConverterInputs& in) {
   return out;
 }
 
-void ExpectNear(const C3DCoord& expected, const C3DCoord& actual, const std::string& what) {
-  EXPECT_NEAR(expected.x, actual.x, 1e-12) << what;
-  EXPECT_NEAR(expected.y, actual.y, 1e-12) << what;
-  EXPECT_NEAR(expected.z, actual.z, 1e-12) << what;
-}
-
 }  // namespace
 
 TEST(DimensionConverterTest, DozerAndGraderEdgeCases) {
@@ -82,15 +77,15 @@ TEST(DimensionConverterTest, DozerAndGraderEdgeCases) {
   } const cases[] = {
       {"blade width below 1e-9 leaves the caller's tips", false, [](S* in) { in->m_dBladeWidth = 1e-10; }, 10, nullptr,
        [](const CConverted& c) {
-         ExpectNear({7, 7, 7}, c.m_leftTip, "left");
-         ExpectNear({7, 7, 7}, c.m_rightTip, "right");
+         ExpectNear(c.m_leftTip, {7, 7, 7}, 1e-12, "left");
+         ExpectNear(c.m_rightTip, {7, 7, 7}, 1e-12, "right");
        }},
       {"grader blade width below 1e-9", true, [](S* in) { in->m_dBladeWidth = 0; }, 10, nullptr, nullptr},
       {"no 3D sensor or masts", false, [](S* in) { in->m_nMastSensorType = 0; }, 1, nullptr,
        [](const CConverted& c) {
-         ExpectNear({0, 0, 0}, c.m_leftTip, "left");
-         ExpectNear({4, 0, 0}, c.m_rightTip, "right");
-         ExpectNear({1, 0, 0}, c.m_baseline, "baseline");
+         ExpectNear(c.m_leftTip, {0, 0, 0}, 1e-12, "left");
+         ExpectNear(c.m_rightTip, {4, 0, 0}, 1e-12, "right");
+         ExpectNear(c.m_baseline, {1, 0, 0}, 1e-12, "baseline");
        }},
       {"dual GNSS with the in-distances filling the blade", false,
        [](S* in) {
@@ -126,14 +121,14 @@ TEST(DimensionConverterTest, DozerAndGraderEdgeCases) {
        1, nullptr,
        [d40](const CConverted& c) {
          // Left reference: (-in, back, -(height + antenna offset)) plus the cutting-edge shift.
-         ExpectNear({-0.5, 0.2 + 0.1 * std::sin(d40), -1.1 - 0.1 * std::cos(d40)}, c.m_leftTip, "left");
-         ExpectNear({3.5, 0.2 + 0.1 * std::sin(d40), -1.1 - 0.1 * std::cos(d40)}, c.m_rightTip, "right");
+         ExpectNear(c.m_leftTip, {-0.5, 0.2 + 0.1 * std::sin(d40), -1.1 - 0.1 * std::cos(d40)}, 1e-12, "left");
+         ExpectNear(c.m_rightTip, {3.5, 0.2 + 0.1 * std::sin(d40), -1.1 - 0.1 * std::cos(d40)}, 1e-12, "right");
        }},
       {"dozer mounting location 3 reads the Centre entries", false, [](S* in) { in->m_nMountingLocation = 3; }, 1,
        nullptr,
        [](const CConverted& c) {
-         ExpectNear({-2.0, 0.3, -0.9}, c.m_leftTip, "left");
-         ExpectNear({2.0, 0.3, -0.9}, c.m_rightTip, "right");
+         ExpectNear(c.m_leftTip, {-2.0, 0.3, -0.9}, 1e-12, "left");
+         ExpectNear(c.m_rightTip, {2.0, 0.3, -0.9}, 1e-12, "right");
          EXPECT_EQ(2.0, c.m_dLeftIn);
        }},
       {"grader with one side read leaves the antenna vector's components absent", true, nullptr, 1, nullptr,
@@ -210,8 +205,8 @@ TEST(DimensionConverterTest, GeometryHelpers) {
   EXPECT_EQ(1e308, CombineBasis({1e308, 0, 0}, {0, 1, 0}, {0, 0, 1}, 2, 3, 4).x);
   // A quarter turn about z takes x to y.
   const Transform4 t = MakeRotationFromAxisAngle({0, 0, 1}, std::numbers::pi / 2);
-  ExpectNear({0, 1, 0}, RotateByTransform(t, {1, 0, 0}), "rotated");
-  ExpectNear({0, 0, 0}, GetTransformColumn(t, 3), "translation");
+  ExpectNear(RotateByTransform(t, {1, 0, 0}), {0, 1, 0}, 1e-12, "rotated");
+  ExpectNear(GetTransformColumn(t, 3), {0, 0, 0}, 1e-12, "translation");
   EXPECT_EQ(1e308, ExpressInFrame({1, 0, 0}, GetInvalidCoord(), {0, 1, 0}).x);
 }
 

@@ -22,6 +22,7 @@
 #include "devices/sensors/N7W3ArmSensorData.h"
 #include "devices/sensors/PitchRollSensorData.h"
 #include "settings/DeviceSet.h"
+#include "settings/schema/MachineCodes.h"
 
 class CIntegratedHexManager;
 class CN9W3DeviceHandler;
@@ -57,8 +58,8 @@ struct CExcavatorDeviceSetConfig : CStandardDeviceSetConfig {
   double m_dKV83CornerFrequency = 0;
   CDeviceSet m_usedDevices;  // UsedDevices
 
-  bool HasVABoom() const { return m_nMachineType == 25 && m_nVABoomType != 0; }
-  bool HasExtendableStick() const { return m_nMachineType == 37 && m_bHasExtendableStick; }
+  bool HasVABoom() const { return m_nMachineType == eExcavator && m_nVABoomType != 0; }
+  bool HasExtendableStick() const { return m_nMachineType == eBackhoeLoader && m_bHasExtendableStick; }
   bool Is3DPositioning() const { return IsSingleGNSS() || IsDualGNSS() || IsTotalStation(); }
 };
 

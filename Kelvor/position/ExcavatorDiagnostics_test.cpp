@@ -3,8 +3,8 @@
 #include "Kelvor/position/ExcavatorMachinePositionCalculator.h"
 #include "Kelvor/position/ExcavatorMessages.h"
 #include "Kelvor/position/testing/ExcavatorTestBench.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
-#include "devices/testing/PublishedMessages.h"
 
 namespace {
 

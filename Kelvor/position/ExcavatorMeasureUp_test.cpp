@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Kelvor/position/testing/ReferenceTable.h"
+#include "SharedLib/testing/CoordNear.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/trace/Trace.h"
 
@@ -14,12 +15,6 @@ C3DCoord Take(const std::vector<double>& v, size_t& i) {
   const C3DCoord c{v[i], v[i + 1], v[i + 2]};
   i += 3;
   return c;
-}
-
-void ExpectNear(const C3DCoord& actual, const C3DCoord& expected, const char* what) {
-  EXPECT_NEAR(actual.x, expected.x, 1e-9) << what;
-  EXPECT_NEAR(actual.y, expected.y, 1e-9) << what;
-  EXPECT_NEAR(actual.z, expected.z, 1e-9) << what;
 }
 
 CHexMeasureUp Complete() {
@@ -56,9 +51,9 @@ TEST(ExcavatorMeasureUp, ConversionsAgreeWithTheNumpyReferences) {
       i += 6;  // M and C, which only the log shows
       const std::optional<CSingleMastConversion> c = ConvertSingleMast(r, sensorOffset, w, InfoTrace());
       ASSERT_TRUE(c.has_value());
-      ExpectNear(c->m_mastToCOR, Take(v, i), "mast to COR");
-      ExpectNear(c->m_sensorToBoomPivotCentre, Take(v, i), "sensor to pivot centre");
-      ExpectNear(c->m_check, Take(v, i), "check");
+      ExpectNear(c->m_mastToCOR, Take(v, i), 1e-9, "mast to COR");
+      ExpectNear(c->m_sensorToBoomPivotCentre, Take(v, i), 1e-9, "sensor to pivot centre");
+      ExpectNear(c->m_check, Take(v, i), 1e-9, "check");
       ++singles;
     } else {
       CHexMeasureUp sides[2];
@@ -74,8 +69,8 @@ TEST(ExcavatorMeasureUp, ConversionsAgreeWithTheNumpyReferences) {
       const double w = v[i++];
       const auto c = ConvertDualMast(sides[0], sides[1], leftOffset, rightOffset, w, InfoTrace());
       ASSERT_TRUE(c.has_value());
-      ExpectNear(c->m_leftToRight, Take(v, i), "unit");
-      ExpectNear(c->m_leftSensorToBoomPivotCentre, Take(v, i), "left sensor to pivot centre");
+      ExpectNear(c->m_leftToRight, Take(v, i), 1e-9, "unit");
+      ExpectNear(c->m_leftSensorToBoomPivotCentre, Take(v, i), 1e-9, "left sensor to pivot centre");
       ++duals;
     }
   }
@@ -108,8 +103,8 @@ TEST(ExcavatorMeasureUp, CoincidingSensorsGiveNothing) {
   right.Mast = {3, 2, 3};
   const auto c = ConvertDualMast(left, right, {0, 0, 0}, {0, 0, 0}, 0, InfoTrace());
   ASSERT_TRUE(c.has_value());
-  ExpectNear(c->m_leftToRight, {1, 0, 0}, "unit");
-  ExpectNear(c->m_leftSensorToBoomPivotCentre, {-1, -2, -3}, "pivot centre");
+  ExpectNear(c->m_leftToRight, {1, 0, 0}, 1e-9, "unit");
+  ExpectNear(c->m_leftSensorToBoomPivotCentre, {-1, -2, -3}, 1e-9, "pivot centre");
 }
 
 TEST(ExcavatorMeasureUp, CompletenessNeedsEveryPointAndBothAngles) {

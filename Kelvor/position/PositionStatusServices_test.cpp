@@ -6,13 +6,13 @@
 #include <optional>
 #include <thread>
 
-#include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
 #include "NavigationEngineLib/testing/GuidanceMethodForTest.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/ControlsSection.h"
 #include "settings/schema/DimensionsSection.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ CNavigationCalculationSettings ReadNavigationCalculationSettings() {
   using namespace regid;
   CNavigationCalculationSettings s;
   const int type = ReadMachineType();
-  if (type == 24 || type == 36) {
+  if (IsGraderFamilyType(type)) {
     if (Is3DSystem()) {
       s.m_dDeadbandPercentage = ReadDouble(ESection::eControls, Controls::GPSPercentageCrossSlopeDeadband_05Nov2007);
     } else if (GetMastSensorType() == 5) {
@@ -56,7 +57,7 @@ CNavigationCalculationSettings ReadNavigationCalculationSettings() {
       s.m_dDeadbandPercentage = ReadDouble(ESection::eControls, Controls::KV755PercentageCrossSlopeDeadband_05Nov2007);
     }
   }
-  s.m_dTolerance = GetCurrentMastMountingLocation() == 4 && type != 38
+  s.m_dTolerance = GetCurrentMastMountingLocation() == 4 && type != eKWOBLTTT
                        ? ReadDouble(ESection::eGradeTolerance, GradeTolerance::GradeToleranceThreshold)
                        : ReadDouble(ESection::eLightbars, Lightbars::VerticalThreshold);
   const BYTE filter = ReadByte(ESection::eCommonApplication, CommonApplication::DisplayItemFilterLength);

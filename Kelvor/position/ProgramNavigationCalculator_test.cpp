@@ -9,8 +9,8 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/FixedPositionStatusFacts.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "devices/iomanager/ControlsStateInterface.h"
-#include "devices/testing/PublishedMessages.h"
 
 namespace {
 

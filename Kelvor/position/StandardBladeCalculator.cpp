@@ -17,6 +17,7 @@
 #include "devices/valves/MachineInterfaceDeviceHandler.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
 #include "host/mfc/String.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ CBladeMachineParts ReadBladeMachineParts(CControlsStateInterface* controls, CDev
   CBladeControl::CFacts& f = parts.control;
   const int type = ReadMachineType();
   f.m_nMachineType = type;
-  f.m_bDozerLike = type == 23 || type == 29 || type == 38;
-  f.m_bGraderOrMiller = type == 24 || type == 36;
+  f.m_bDozerLike = IsDozerFamilyType(type);
+  f.m_bGraderOrMiller = IsGraderFamilyType(type);
   f.m_bBladeMounted3D = Is3DMastSensor() && GetCurrentMastMountingLocation() != 4;
   f.m_bLaserAugmentation = IsLaserAugmentedSystem();
   f.m_bTowedScraperSingleGNSS4 = IsTowedScraperFourValves();

@@ -13,6 +13,7 @@
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/ControlsSection.h"
 #include "settings/schema/DimensionsSection.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/SensorSections.h"
 
 namespace {
@@ -88,10 +89,10 @@ CStandardCalculatorSettings ReadStandardCalculatorSettings(const CStandardMachin
     settings.m_dMachineFrontForwardOfBlade = ReadDouble(ESection::eDimensions, d::MachineFrontForwardOfBlade);
     settings.m_dMachineBodyBackFromBlade = ReadDouble(ESection::eDimensions, d::MachineBodyBackFromBlade);
     int hole = 1;
-    const bool perHole = facts.m_nMachineType == 24 || facts.m_nMachineType == 36;
+    const bool perHole = IsGraderFamilyType(facts.m_nMachineType);
     if (perHole) hole = ReadByte(ESection::eDimensions, d::CurrentBoltHole);
     const bool valid = hole >= 1 && hole <= d::kBoltHoleCount;
-    if (facts.Has3DSensor() && facts.m_nMachineType != 38 && valid) {
+    if (facts.Has3DSensor() && facts.m_nMachineType != eKWOBLTTT && valid) {
       settings.m_leftMastUnitVector = MastUnitVector(true, hole);
       settings.m_rightMastUnitVector = MastUnitVector(false, hole);
     }
@@ -107,7 +108,7 @@ CStandardCalculatorSettings ReadStandardCalculatorSettings(const CStandardMachin
   if (GetSectionKey(ESection::eCommonApplication))
     settings.m_bUseBladeRollInAutos =
         ReadBool(ESection::eCommonApplication, regid::CommonApplication::UseBladeRollInAutos);
-  if (facts.m_nMachineType == 34 && GetSectionKey(ESection::eGPS))
+  if (facts.m_nMachineType == eGeneric && GetSectionKey(ESection::eGPS))
     settings.m_bUseFixedPitch = ReadBool(ESection::eGPS, regid::GPS::UseFixedPitch);
   if (facts.m_bLaserAugmentation && GetSectionKey(ESection::eLaserReceiver))
     settings.m_bLaserReceiverPosition =

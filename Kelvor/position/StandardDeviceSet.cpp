@@ -27,6 +27,7 @@
 #include "devices/totalstation/TamsoRadioDeviceHandler.h"
 #include "devices/valves/MachineInterfaceDeviceHandler.h"
 #include "devices/valves/ValveModules.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -286,7 +287,7 @@ CKV755DeviceHandler* CDeviceSetBuilder::AddKV755(unsigned instance, int kind, co
 
 CKV755DeviceHandler* CDeviceSetBuilder::AddBladeSlope(const std::string& name) {
   const bool last =
-      (c.IsDozerLike() && c.m_bUsingBladeCrossSlopeSensor) || (c.m_nMachineType == 27 && c.IsSingleGNSS());
+      (c.IsDozerLike() && c.m_bUsingBladeCrossSlopeSensor) || (c.m_nMachineType == eTowedScraper && c.IsSingleGNSS());
   return AddKV755(BladeSlopeInstance(c), 30, name, cb.onCrossSlopeData, true, c.m_dwSlopeReportingPeriodMs, last);
 }
 
@@ -305,8 +306,8 @@ CStandardDeviceSetLinks CDeviceSetBuilder::Build() {
   const bool qj655System = c.m_nSystemType >= 27 && c.m_nSystemType <= 31;
   const bool ob587 = c.IsCompactor() && c.m_nIntelligentCompaction == 1;
   const bool harnik = c.IsCompactor() && c.m_nIntelligentCompaction == 2;
-  const bool mainfall = c.m_nMachineType == 25 || c.m_nMachineType == 37 || c.m_bHasMainFallSensor;
-  const bool rotation = c.m_bHasBladeRotationSensor || (c.m_nMachineType != 25 && c.m_nMachineType != 37 &&
+  const bool mainfall = IsExcavatorFamilyType(c.m_nMachineType) || c.m_bHasMainFallSensor;
+  const bool rotation = c.m_bHasBladeRotationSensor || (!IsExcavatorFamilyType(c.m_nMachineType) &&
                                                         c.m_uControlledValves != 0 && c.m_nValveModule == 8);
   const bool sensor3D = c.IsSingleGNSS() || c.IsDualGNSS() || c.IsTotalStation();
 

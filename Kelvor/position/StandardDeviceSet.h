@@ -26,6 +26,7 @@
 #include "devices/sensors/OB587SensorData.h"
 #include "devices/sensors/QYJSensorData.h"
 #include "devices/sensors/TypicalSensorData.h"
+#include "settings/schema/MachineCodes.h"
 
 class CJ1939_ControlBoxHandlerStack;
 class CKQRSerialInputWorker;
@@ -109,10 +110,10 @@ struct CStandardDeviceSetConfig {
   bool IsSingleGNSS() const { return m_nMastSensorType == 2; }
   bool IsDualGNSS() const { return m_nMastSensorType == 1; }
   bool IsTotalStation() const { return m_nMastSensorType == 3; }
-  bool IsGrader() const { return m_nMachineType == 24; }
-  bool IsMillerPlaner() const { return m_nMachineType == 36; }
-  bool IsDozerLike() const { return m_nMachineType == 23 || m_nMachineType == 29 || m_nMachineType == 38; }
-  bool IsCompactor() const { return m_nMachineType == 32 || m_nMachineType == 39; }
+  bool IsGrader() const { return m_nMachineType == eGrader; }
+  bool IsMillerPlaner() const { return m_nMachineType == eMillerPlaner; }
+  bool IsDozerLike() const { return IsDozerFamilyType(m_nMachineType); }
+  bool IsCompactor() const { return IsCompactorFamilyType(m_nMachineType); }
   bool IsSideshiftControlled() const { return (IsGrader() || IsMillerPlaner()) && (m_uControlledValves & 2); }
   int Requirement(int kind) const { return m_requirement ? m_requirement(kind) : 2; }
 };

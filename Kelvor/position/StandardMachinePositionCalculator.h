@@ -21,6 +21,7 @@
 #include "devices/sensors/LiftSensorData.h"
 #include "devices/sensors/QYJSensorData.h"
 #include "devices/sensors/TypicalSensorData.h"
+#include "settings/schema/MachineCodes.h"
 
 class CLaserAugmentationCalculator;
 class CStandardDimensionConverter;
@@ -67,8 +68,8 @@ struct CStandardMachineFacts {
   bool HasTwoLaserMasts() const { return m_nMastSensorType == 5; }
   bool HasLeftMast() const { return Has3DSensor() && m_bLeftMastFitted; }
   bool HasRightMast() const { return Has3DSensor() && m_bRightMastFitted; }
-  bool IsCompactor() const { return m_nMachineType == 32 || m_nMachineType == 39; }
-  bool IsDozerLike() const { return m_nMachineType == 23 || m_nMachineType == 29 || m_nMachineType == 38; }
+  bool IsCompactor() const { return IsCompactorFamilyType(m_nMachineType); }
+  bool IsDozerLike() const { return IsDozerFamilyType(m_nMachineType); }
 };
 
 // The settings the calculator reads at construction (ReadStandardCalculatorSettings).

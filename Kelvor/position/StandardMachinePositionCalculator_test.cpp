@@ -14,6 +14,7 @@
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/testing/CoordNear.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 
 namespace {
@@ -46,12 +47,6 @@ class StandardCalculatorTest : public StandardCalculatorTestBench {
 
   C3DCoord m_antenna{100, 0, 50};
 };
-
-void ExpectNear(const C3DCoord& actual, const C3DCoord& expected, double tolerance = 1e-9) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 TEST_F(StandardCalculatorTest, OneReceiverPutsTheTipsBelowTheAntennaAcrossTheTravel) {
   for (double azimuth : {0.0, 0.7, 4.0}) {

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "Kelvor/machine/Machine.h"
-#include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
@@ -40,6 +39,7 @@
 #include "host/file/FileSystem.h"
 #include "settings/AppSettings.h"
 #include "settings/access/SettingsAccessors.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ SSoftkeyFacts ReadLiveSoftkeyFacts() {
   f.m_adSonicOffsets[0] = guidance.GetLeftSonicReferenceOffset() + guidance.GetLeftSonicLiftVerticalOffset();
   f.m_adSonicOffsets[1] = guidance.GetRightSonicReferenceOffset() + guidance.GetRightSonicLiftVerticalOffset();
   f.m_bExcavatorLaserCatcherEnabled = guidance.IsExcavatorLaserCatcherEnabled();
-  if (f.m_nMachineType == 25 || f.m_nMachineType == 37) f.m_bCurrentBucketTilts = IsCurrentExcavatorBucketTiltBucket();
+  if (IsExcavatorFamilyType(f.m_nMachineType)) f.m_bCurrentBucketTilts = IsCurrentExcavatorBucketTiltBucket();
   f.m_bAutoReverseCrossSlopeOff = !guidance.IsAutoReverseCrossSlopeEnabled();
   f.m_n2DBenchMode = guidance.Get2DBenchMode();
   f.m_bOffsetAllowed = true;
@@ -344,7 +344,7 @@ CDisplayManager::CDisplayManager(CWnd* frame, std::shared_ptr<CDisplayManagerSer
       m_bCreatedWithoutStartup(!startup) {
   m_facts = m_pServices->ReadFacts();
   const std::shared_ptr<const CMachine> machine = GetMachine();
-  const bool excavator = m_facts.m_nMachineType == 25 || m_facts.m_nMachineType == 37;
+  const bool excavator = IsExcavatorFamilyType(m_facts.m_nMachineType);
   m_bDirectionKeyShown = m_facts.m_nMastSensorType != 1 && !excavator && m_facts.m_bIs3DSystemType;
   m_rcRunScreenArea = GetDisplayArea();
   m_pActiveProfile = LoadActiveProfile();
@@ -548,7 +548,7 @@ void CDisplayManager::UpdateStatusBar() {
     sideText[side] = InsertSignSpace(sideText[side]);
   }
   // Compactors leave out a side whose value is zero.
-  if (f.m_nMachineType == 32 || f.m_nMachineType == 39)
+  if (IsCompactorFamilyType(f.m_nMachineType))
     for (int side = 0; side < 2; ++side)
       if (zero[side]) sideText[side].clear();
   const std::string& leftText = sideText[0];
@@ -621,7 +621,7 @@ void CDisplayManager::UpdateStatusBar() {
 }
 
 bool CDisplayManager::IsBucketIconWanted() const {
-  return (m_facts.m_nMachineType == 25 || m_facts.m_nMachineType == 37) && m_facts.m_bCurrentBucketTilts;
+  return IsExcavatorFamilyType(m_facts.m_nMachineType) && m_facts.m_bCurrentBucketTilts;
 }
 
 // The excavator's depth and slopes: the current memories, each with the icon of its kind.
@@ -665,7 +665,7 @@ void CDisplayManager::UpdateExcavatorStatus() {
 SAutoStatusFacts CDisplayManager::GetAutoStatusFacts() const {
   SAutoStatusFacts facts;
   for (int i = 0; i < 6; ++i) facts.m_anSelectors[i] = m_facts.m_anAutoControls[static_cast<size_t>(i)];
-  facts.m_bGraderOrMill = m_facts.m_nMachineType == 24 || m_facts.m_nMachineType == 36;
+  facts.m_bGraderOrMill = IsGraderFamilyType(m_facts.m_nMachineType);
   facts.m_bCompactorWithIntelligentCompaction = m_facts.m_bCompactorWithIntelligentCompaction;
   facts.m_nMethod = m_facts.m_nMethod;
   facts.m_nLeftSource = m_facts.m_nLeftSource;
@@ -808,7 +808,7 @@ void CDisplayManager::AddView(int screen, ERunScreenView view) {
 }
 
 bool CDisplayManager::IsCompactorMapScreen() const {
-  return GetCurrentScreen() == 0 && (m_facts.m_nMachineType == 32 || m_facts.m_nMachineType == 39);
+  return GetCurrentScreen() == 0 && IsCompactorFamilyType(m_facts.m_nMachineType);
 }
 
 void CDisplayManager::Refresh() {

@@ -23,6 +23,7 @@
 #include "settings/KeyID.h"
 #include "settings/access/SettingsAccessors.h"
 #include "settings/schema/ControlsSection.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/MachineSections.h"
 #include "settings/schema/SensorSections.h"
 
@@ -229,7 +230,7 @@ class CGenericAngleLine final : public CInfoScreenDisplayLine {
     if (m_nItem == eOrientation) return p->MachOrientation;
     if (m_nItem == eHeading) return p->VelocityAzimuth;
     const int type = ReadInfoLineMachine().m_nMachineType;
-    if (type != 24 && type != 36 && type != 23 && type != 29 && type != 38) return kInfoNoValue;
+    if (!IsGraderFamilyType(type) && !IsDozerFamilyType(type)) return kInfoNoValue;
     // The rotation sensor record of methods 9 to 11 is not among the diagnostics of this build.
     const CVerticalGuidanceSettings* settings = m_pLines->GetSettings();
     if (settings && settings->GetVerticalGuidanceMethod() >= 9 && settings->GetVerticalGuidanceMethod() <= 11)
@@ -514,7 +515,7 @@ class CCompactionStatusLine final : public CGenericStringLine {
  private:
   static int IntelligentCompactionSetting() {
     const SInfoLineMachine machine = ReadInfoLineMachine();
-    if (machine.m_nMachineType != 32 && machine.m_nMachineType != 39) return 0;
+    if (!IsCompactorFamilyType(machine.m_nMachineType)) return 0;
     return ReadByte(ESection::eMachineApplication, regid::MachineApplication::IntelligentCompactionSetting);
   }
 

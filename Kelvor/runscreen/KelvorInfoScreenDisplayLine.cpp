@@ -26,6 +26,7 @@
 #include "settings/access/SettingsAccessors.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/DisplayUnits.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -600,7 +601,7 @@ class CTemperatureLine final : public CDoubleValueLine {
     const int machineType = ReadInfoLineMachine().m_nMachineType;
     const auto compactor = GetCompactorPosition(m_pLines->GetLatestPosition());
     const uint16_t raw = compactor ? static_cast<uint16_t>(compactor->m_anCompaction[kTemperatureIndex]) : 0xFFFF;
-    if ((machineType != 32 && machineType != 39) || !IsRawCompactionValueValid(raw)) {
+    if (!IsCompactorFamilyType(machineType) || !IsRawCompactionValueValid(raw)) {
       SetValue(kInfoNoValue);
       return;
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ShellLib/runscreen/InfoScreenDisplayLine.h"
+#include "settings/schema/MachineCodes.h"
 
 class CDisplayLineSet;
 
@@ -110,7 +111,7 @@ struct SInfoLineMachine {
   bool m_bMastAtLocation4 = false;
   bool m_bPrecision = false;
   bool m_bLaserAugmented = false;  // system types 27 to 31
-  bool IsExcavatorKind() const { return m_nMachineType == 25 || m_nMachineType == 37; }
+  bool IsExcavatorKind() const { return IsExcavatorFamilyType(m_nMachineType); }
 };
 SInfoLineMachine ReadInfoLineMachine();
 // Whether the blade slope reads "Cross Slope": the product's slope wording, which the vertical

@@ -12,6 +12,7 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "settings/access/SettingsAccessors.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/MachineSections.h"
 
 namespace {
@@ -45,7 +46,7 @@ SLightbarMachine ReadLightbarMachine() {
   const std::shared_ptr<const CMachine> machine = GetMachine();
   if (!machine) return m;
   m.m_nLightbarKind = machine->m_nLightbar;
-  m.m_bExcavatorKind = machine->m_nMachineType == 25 || machine->m_nMachineType == 37;
+  m.m_bExcavatorKind = IsExcavatorFamilyType(machine->m_nMachineType);
   m.m_bExcavatorWithoutMastSensor = m.m_bExcavatorKind && machine->m_bHasNoMastSensor;
   // The external lightbars: a steering lightbar where guidance has a position to steer by, and a
   // second vertical one where both sides are sensed.

@@ -9,6 +9,7 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/tables/MappedIdTable.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ const CMachineKindRow kRows[] = {
 // Rows of the configuration table: the same contents as the application-wide rows of these bases.
 const uint32_t kConfigurationBases[] = {1557, 1559, 1569, 2886, 2888, 2887, 2890};
 
-// Types 23 to 39; -1 marks the towed scraper, whose column depends on the exception.
+// Types eDozer to eAsphaltCompactor; -1 marks the towed scraper, whose column depends on the exception.
 const int kColumnByType[17] = {
     eColumnDozer,
     eColumnGrader,
@@ -205,8 +206,8 @@ uint32_t SelectForCurrentMachine(const CMachineKindRow& row) {
 }  // namespace
 
 int GetMachineKindColumn(int machineType, bool towedScraperException) {
-  if (machineType < 23 || machineType > 39) return eColumnDefault;
-  const int column = kColumnByType[machineType - 23];
+  if (!IsKnownMachineType(machineType)) return eColumnDefault;
+  const int column = kColumnByType[machineType - eDozer];
   if (column >= 0) return column;
   return towedScraperException ? eColumnDefault : eColumnDozer;
 }

@@ -1,9 +1,11 @@
 #include "Kelvor/runscreen/SoftkeyAvailability.h"
 
+#include "settings/schema/MachineCodes.h"
+
 namespace {
 
-bool IsCompactor(int type) { return type == 32 || type == 39; }
-bool IsExcavator(int type) { return type == 25 || type == 37; }
+bool IsCompactor(int type) { return IsCompactorFamilyType(type); }
+bool IsExcavator(int type) { return IsExcavatorFamilyType(type); }
 bool IsExcavatorMethod(int method) { return method >= 12 && method <= 15; }
 bool Is3DMethod(int method) { return method >= 0 && method <= 6; }
 bool IsLaserOrSonic(int source) { return source == 3 || source == 4; }
@@ -89,8 +91,8 @@ std::vector<SSoftkeyRuleResult> EvaluateSoftkeyRules(const SSoftkeyFacts& f, con
   }
   // 4. Blade: left as it is on the 2D excavator screen.
   if (!f.m_bHas2DExcavatorRunScreen)
-    rule(S::eBlade,
-         (MastPositioning(f) && f.m_nMastMountingLocation != 4 && f.Option(92)) || excavatorMethod || type == 38);
+    rule(S::eBlade, (MastPositioning(f) && f.m_nMastMountingLocation != 4 && f.Option(92)) || excavatorMethod ||
+                        type == eKWOBLTTT);
   // 5 to 9. Recording keys.
   rule(S::eProofing, f.Option(154) && IsCompactor(type) && model && (mode == 6 || mode == 7));
   const bool logData =
@@ -103,7 +105,7 @@ std::vector<SSoftkeyRuleResult> EvaluateSoftkeyRules(const SSoftkeyFacts& f, con
                       Is3DMethod(method));
   // 10 to 13.
   rule(S::eToggle, f.m_bAutoReverseCrossSlopeOff && (f.m_nLeftSource == 1 || f.m_nRightSource == 1));
-  rule(S::eSensors, (type == 23 || type == 29 || type == 38 || type == 24) &&
+  rule(S::eSensors, (IsDozerFamilyType(type) || type == eGrader) &&
                         (f.m_nMastSensorType == 0 || f.m_nMastSensorType == 4 || f.m_nMastSensorType == 5));
   const bool sideshiftAutos =
       f.m_bSideshiftValveCapability && (f.m_anAutoControls[0] & 4) != 0 && !FixedCrossSlopeSide(f);
@@ -169,7 +171,7 @@ unsigned int GetOperatorOptionSoftkeyState(const SSoftkeyFacts& f, int option) {
 }
 
 bool DoesAutoStateChangeMoveFocus(const SSoftkeyFacts& f, bool testFlagSet) {
-  if (f.m_nMachineType != 24 && f.m_nMachineType != 36) return false;
+  if (!IsGraderFamilyType(f.m_nMachineType)) return false;
   if ((f.m_nLeftSource != 0) == (f.m_nRightSource != 0)) return false;  // exactly one side guided
   // A bitwise or: an addition would carry two set left bits (4 + 4) into a bit of its own.
   const unsigned int flags = f.m_anAutoControls[5] & (f.m_anAutoControls[4] | f.m_anAutoControls[3]);

@@ -10,6 +10,7 @@
 #include "SharedLib/tables/MappedIdTable.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/FlashingMessageWindow.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -35,8 +36,6 @@ uint32_t ByControlBox(const CPair& pair, int controlBoxType) {
   return 0;
 }
 
-bool IsExcavatorType(int type) { return type == 25 || type == 37; }
-
 CMappedIdTable& Table() {
   static CMappedIdTable table;
   return table;
@@ -50,7 +49,7 @@ void AddByControlBox(uint32_t id, CPair pair) {
 void AddExcavatorOnly(uint32_t id, CPair pair) {
   Add(id, [pair] {
     const SPictureContext context = GetPictureContext();
-    return IsExcavatorType(context.m_nMachineType) ? ByControlBox(pair, context.m_nControlBoxType) : 0;
+    return IsExcavatorFamilyType(context.m_nMachineType) ? ByControlBox(pair, context.m_nControlBoxType) : 0;
   });
 }
 // The first of the pair for every control box but type 3.
@@ -61,14 +60,14 @@ void AddByMachineKind(uint32_t id, CPair blade, CPair excavator, CPair compactor
   Add(id, [=] {
     const SPictureContext context = GetPictureContext();
     switch (context.m_nMachineType) {
-      case 23:
-      case 24:
-      case 29:
-      case 38: return ByControlBox(blade, context.m_nControlBoxType);
-      case 25:
-      case 37: return ByControlBox(excavator, context.m_nControlBoxType);
-      case 32:
-      case 39: return ByControlBox(compactor, context.m_nControlBoxType);
+      case eDozer:
+      case eGrader:
+      case eRubberTyreDozer:
+      case eKWOBLTTT: return ByControlBox(blade, context.m_nControlBoxType);
+      case eExcavator:
+      case eBackhoeLoader: return ByControlBox(excavator, context.m_nControlBoxType);
+      case eSoilCompactor:
+      case eAsphaltCompactor: return ByControlBox(compactor, context.m_nControlBoxType);
       default: return 0u;
     }
   });
@@ -351,7 +350,7 @@ bool GetFlashingMessageText(uint32_t id, int machineType, const std::string& cal
   const CFlashingMessageRecord* record = FindFlashingMessage(id);
   if (!record) return false;
   uint32_t stringId = record->m_nStringId;
-  if (machineType == 36) {  // a mill guides horizontally where others guide sideshift
+  if (machineType == eMillerPlaner) {  // a mill guides horizontally where others guide sideshift
     if (id == 38) stringId = 5160;
     if (id == 39) stringId = 5161;
     if (id == 113) stringId = 5180;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "SharedLib/trace/Trace.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace training {
 namespace {
@@ -79,7 +80,7 @@ C3DCoord CPose::Apply(const C3DCoord& p) const {
 CTrainingGeometry BuildTrainingGeometry(const CTrainingGeometrySettings& s) {
   CTrainingGeometry geometry;
   switch (s.m_nMachineType) {
-    case kMachineTypeGrader: {
+    case eGrader: {
       const int holes = CTrainingGeometrySettings::kBoltHoles;
       if (s.m_nCurrentBoltHole < 1 || s.m_nCurrentBoltHole > holes || s.m_nReferenceBoltHole < 1 ||
           s.m_nReferenceBoltHole > holes) {
@@ -91,7 +92,7 @@ CTrainingGeometry BuildTrainingGeometry(const CTrainingGeometrySettings& s) {
       geometry.m_dReferenceHeight = ReferenceHeight(s, hole, s.m_nCurrentBoltHole - s.m_nReferenceBoltHole);
       break;
     }
-    case kMachineTypeExcavator: {
+    case eExcavator: {
       const C3DCoord& ms = s.m_vectorMS;
       geometry.m_secondPointOffset = {std::sqrt(ms.x * ms.x + ms.y * ms.y + ms.z * ms.z), 0, 0};
       geometry.m_dReferenceHeight = s.m_vectorMP.z + s.m_dBoomPivotHeight;

@@ -65,11 +65,8 @@ struct CTrainingGeometry {
   bool m_bValid = true;
 };
 
-// The motor grader and excavator machine types; every other type builds as "other machines".
-inline constexpr int kMachineTypeGrader = 24;
-inline constexpr int kMachineTypeExcavator = 25;
-
-// The geometry of a machine type, as the generator builds it; logs "Invalid grader bolt hole
+// The geometry of a machine type, as the generator builds it (the grader and the excavator have
+// their own; every other type builds as "other machines"); logs "Invalid grader bolt hole
 // settings" (and gives the default geometry) for a bolt hole outside 1..7.
 CTrainingGeometry BuildTrainingGeometry(const CTrainingGeometrySettings& settings);
 

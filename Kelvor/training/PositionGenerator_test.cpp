@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SharedLib/testing/TraceCapture.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace training {
 namespace {
@@ -207,7 +208,7 @@ struct GeometryCase {
 
 CTrainingGeometrySettings Grader(int currentHole) {
   CTrainingGeometrySettings s;
-  s.m_nMachineType = kMachineTypeGrader;
+  s.m_nMachineType = eGrader;
   s.m_nCurrentBoltHole = currentHole;
   s.m_nReferenceBoltHole = 1;
   s.m_adLeftMastTopHeight[2] = 2.0;
@@ -224,7 +225,7 @@ CTrainingGeometrySettings Grader(int currentHole) {
 
 CTrainingGeometrySettings Excavator() {
   CTrainingGeometrySettings s;
-  s.m_nMachineType = kMachineTypeExcavator;
+  s.m_nMachineType = eExcavator;
   s.m_vectorMS = {3, 4, 0};
   s.m_vectorMP = {0.5, 0.5, 1.2};
   s.m_dBoomPivotHeight = 0.8;

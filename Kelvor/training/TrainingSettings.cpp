@@ -3,6 +3,7 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/training/TrainingCANFrames.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace training {
 namespace {
@@ -72,7 +73,7 @@ CTrainingGeometrySettings ReadTrainingGeometrySettings() {
   CTrainingGeometrySettings s;
   s.m_nMachineType = ReadStoredMachineType();
   s.m_nMastSensorType = ReadByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType);
-  const bool grader = s.m_nMachineType == kMachineTypeGrader;
+  const bool grader = s.m_nMachineType == eGrader;
   if (grader) {
     s.m_nCurrentBoltHole = ReadByte(ESection::eDimensions, D::CurrentBoltHole);
     s.m_nReferenceBoltHole = ReadByte(ESection::eDimensions, D::ReferenceBoltHole);
@@ -97,7 +98,7 @@ CTrainingGeometrySettings ReadTrainingGeometrySettings() {
   s.m_dCuttingEdgeDepth = ReadDouble(ESection::eDimensions, D::CuttingEdgeDepth);
   s.m_dCuttingEdgeAngle = ReadDouble(ESection::eDimensions, D::CuttingEdgeAngle);
   s.m_dMastTopOffset = ReadMastTopOffset();
-  if (s.m_nMachineType == kMachineTypeExcavator) {
+  if (s.m_nMachineType == eExcavator) {
     // The measure-up keeps the receivers' positions apart: the second receiver's mast from the
     // first's is the vector from master to slave, the boom pivot is the left side's.
     s.m_vectorMS = Difference(ReadCoord(ESection::eDimensions, D::RightMeasureupMast),

@@ -14,6 +14,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/testing/Eventually.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace training {
 namespace {
@@ -26,13 +27,13 @@ void SetCoord(const CRegEntryID& id, const C3DCoord& value) {
 }
 
 TEST(TrainingSettings, ExcavatorVectorsComeFromTheMeasureUp) {
-  CMachineTestRegistry registry(kMachineTypeExcavator);
+  CMachineTestRegistry registry(eExcavator);
   SetCoord(D::LeftMeasureupMast, {-1.0, -2.0, 1.5});
   SetCoord(D::RightMeasureupMast, {-1.5, 0.0, 1.25});
   SetCoord(D::LeftMeasureupBoomPivotRHS, {0, 0.35, 1.6});
   WriteStoreDouble("Machine.Dimensions.Hex.BoomPivotHeight_BC", 2.5);
   const CTrainingGeometrySettings s = ReadTrainingGeometrySettings();
-  EXPECT_EQ(s.m_nMachineType, kMachineTypeExcavator);
+  EXPECT_EQ(s.m_nMachineType, eExcavator);
   EXPECT_DOUBLE_EQ(s.m_vectorMS.x, -0.5);  // right mast minus left mast
   EXPECT_DOUBLE_EQ(s.m_vectorMS.y, 2.0);
   EXPECT_DOUBLE_EQ(s.m_vectorMS.z, -0.25);

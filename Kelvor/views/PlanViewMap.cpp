@@ -36,6 +36,7 @@
 #include "settings/access/SettingsAccessors.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/DisplayUnits.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ SPlanViewMachine ReadPlanViewMachine() {
   return facts;
 }
 
-bool HasPlanViewSymbol(int machineType) { return machineType >= 23 && machineType <= 39 && machineType != 35; }
+bool HasPlanViewSymbol(int machineType) { return IsKnownMachineType(machineType) && machineType != eNoMachineType; }
 
 CPlanViewMap::CPlanViewMap(HANDLE startEvent, bool lowAccuracyFollow, const SPlanViewMachine& machine,
                            SPlanViewMapHooks hooks)

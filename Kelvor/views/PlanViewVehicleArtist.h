@@ -86,10 +86,7 @@ class CPlanViewVehicleArtist : public CVehicleArtist {
                            const CIntegerPoint& anchor);
   void BuildSymbol(const CIntegerPoint& anchor, int step, int steps);
   void MoveSymbol(const CIntegerPoint& offset);
-  bool IsExcavatorClass() const {
-    return m_config.m_nMachineClass == CVehicleArtistConfig::kExcavator ||
-           m_config.m_nMachineClass == CVehicleArtistConfig::kBackhoeLoader;
-  }
+  bool IsExcavatorClass() const { return IsExcavatorFamilyType(m_config.m_nMachineClass); }
 
   const uint8_t m_nSymbolWidth;
   const double m_dMinimumScale;

@@ -384,32 +384,28 @@ void CCrossSectionArmMachineArtist::Draw(CDC& dc) {
 std::unique_ptr<CCrossSectionVehicleArtist> CreateProfileMachineArtist(CCanvasUnion* canvas, TraceCategory* trace,
                                                                        const CVehicleArtistConfig& config,
                                                                        const CCrossSectionVehicleConfig& section) {
-  using C = CVehicleArtistConfig;
   switch (config.m_nMachineClass) {
-    case C::kDozer:
-    case C::kKWOBLTTT:
+    case eDozer:
+    case eKWOBLTTT:
       if (config.m_bAngleBlade)
         return std::make_unique<CCrossSectionAngleBladeDozerArtist>(canvas, trace, config, section);
       return std::make_unique<CCrossSectionDozerArtist>(canvas, trace, config, section);
-    case C::kGrader: return std::make_unique<CCrossSectionGraderArtist>(canvas, trace, config, section);
-    case C::kExcavator: return std::make_unique<CCrossSectionExcavatorArtist>(canvas, trace, config, section);
-    case C::kScraper: return std::make_unique<CCrossSectionScraperArtist>(canvas, trace, config, section);
-    case C::kTowedScraper: return std::make_unique<CCrossSectionTowedScraperArtist>(canvas, trace, config, section);
-    case C::kCarryAllScraper:
-      return std::make_unique<CCrossSectionCarryallScraperArtist>(canvas, trace, config, section);
-    case C::kRubberTyreDozer:
-      return std::make_unique<CCrossSectionRubberTireDozerArtist>(canvas, trace, config, section);
-    case C::kWheelLoader: return std::make_unique<CCrossSectionWheelLoaderArtist>(canvas, trace, config, section);
-    case C::kWheelTractor: return std::make_unique<CCrossSectionWheelTractorArtist>(canvas, trace, config, section);
-    case C::kSoilCompactor:
-    case C::kAsphaltCompactor: return std::make_unique<CCrossSectionCompactorArtist>(canvas, trace, config, section);
-    case C::kForemansTruck:
-      return std::make_unique<CCrossSectionSupervisorsTruckArtist>(canvas, trace, config, section);
-    case C::kMillerPlaner:
+    case eGrader: return std::make_unique<CCrossSectionGraderArtist>(canvas, trace, config, section);
+    case eExcavator: return std::make_unique<CCrossSectionExcavatorArtist>(canvas, trace, config, section);
+    case eScraper: return std::make_unique<CCrossSectionScraperArtist>(canvas, trace, config, section);
+    case eTowedScraper: return std::make_unique<CCrossSectionTowedScraperArtist>(canvas, trace, config, section);
+    case eCarryAllScraper: return std::make_unique<CCrossSectionCarryallScraperArtist>(canvas, trace, config, section);
+    case eRubberTyreDozer: return std::make_unique<CCrossSectionRubberTireDozerArtist>(canvas, trace, config, section);
+    case eWheelLoader: return std::make_unique<CCrossSectionWheelLoaderArtist>(canvas, trace, config, section);
+    case eWheelTractor: return std::make_unique<CCrossSectionWheelTractorArtist>(canvas, trace, config, section);
+    case eSoilCompactor:
+    case eAsphaltCompactor: return std::make_unique<CCrossSectionCompactorArtist>(canvas, trace, config, section);
+    case eForemansTruck: return std::make_unique<CCrossSectionSupervisorsTruckArtist>(canvas, trace, config, section);
+    case eMillerPlaner:
       if (config.m_bConveyorAtFront)
         return std::make_unique<CCrossSectionFrontConveyorMillerPlanerArtist>(canvas, trace, config, section);
       return std::make_unique<CCrossSectionRearConveyorMillerPlanerArtist>(canvas, trace, config, section);
-    case C::kBackhoeLoader: return std::make_unique<CCrossSectionBackhoeLoaderArtist>(canvas, trace, config, section);
+    case eBackhoeLoader: return std::make_unique<CCrossSectionBackhoeLoaderArtist>(canvas, trace, config, section);
     default: return std::make_unique<CCrossSectionGenericArtist>(canvas, trace, config, section);
   }
 }

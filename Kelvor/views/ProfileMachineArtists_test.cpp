@@ -59,7 +59,7 @@ class ProfileArtistTest : public CSettingsCanvasTest {
     section.m_dRipperBackFromBlade = ripper;
     section.m_dBoomPivotHeight = 2;
     section.m_dBoomPivotCentreOffset = 0.3;
-    section.m_bExcavatorKind = machine.type == C::kExcavator || machine.type == C::kBackhoeLoader;
+    section.m_bExcavatorKind = machine.type == eExcavator || machine.type == eBackhoeLoader;
     auto artist = CreateProfileMachineArtist(m_pCanvas.get(), Trace(), config, section);
     auto status = std::make_shared<CMachinePositionStatus>();
     status->SetAccuracy(4, 5);
@@ -86,7 +86,7 @@ TEST_F(ProfileArtistTest, EveryFigureTableHasItsCountsColoursAndBounds) {
     int32_t ripper, blade;
     int32_t minX, maxX, minY, maxY;
   } cases[] = {
-      {{C::kDozer},
+      {{eDozer},
        {32, 23, 20, 18, 18, 10, 17, 12, 12, 11, 5, 4, 12, 10, 7, 4, 7, 7, 5, 10, 11, 4},
        {0, 1, 0, 0, 0, 0, 10, 10, 1, 1, 10, 0, 0, 10, 10, 0, 10, 10, 0, 10, 10, 10},
        4894,
@@ -95,7 +95,7 @@ TEST_F(ProfileArtistTest, EveryFigureTableHasItsCountsColoursAndBounds) {
        0,
        0,
        3362},
-      {{C::kKWOBLTTT, true},
+      {{eKWOBLTTT, true},
        {4, 7, 6, 18, 10, 12, 5, 7, 4, 4, 13, 22, 15},
        {0, 0, 10, 10, 1, 1, 10, 0, 10, 10, 0, 0, 1},
        4600,
@@ -104,7 +104,7 @@ TEST_F(ProfileArtistTest, EveryFigureTableHasItsCountsColoursAndBounds) {
        0,
        0,
        3320},
-      {{C::kGrader},
+      {{eGrader},
        {21, 16, 6, 9, 7, 4, 6, 19, 16, 1, 24, 4, 4, 1, 8, 4, 17, 24, 17, 24, 4, 6, 4, 4, 4, 4, 19, 1, 1, 4, 8, 17},
        {10, 10, 0, 10, 1, 1, 10, 10, 0, 10, 0, 0, 0, 10, 0, 10, 10, 0, 10, 0, 1, 10, 0, 1, 1, 1, 10, 0, 0, 10, 10, 10},
        1500,
@@ -113,7 +113,7 @@ TEST_F(ProfileArtistTest, EveryFigureTableHasItsCountsColoursAndBounds) {
        886,
        3,
        1146},
-      {{C::kScraper},
+      {{eScraper},
        {19, 12, 5, 11, 22, 10, 4, 5, 5, 4, 32, 15, 32, 15, 12},
        {10, 10, 10, 10, 10, 10, 0, 1, 10, 0, 0, 10, 0, 10, 10},
        1000,
@@ -122,7 +122,7 @@ TEST_F(ProfileArtistTest, EveryFigureTableHasItsCountsColoursAndBounds) {
        939,
        0,
        644},
-      {{C::kTowedScraper},
+      {{eTowedScraper},
        {10, 10, 15, 6, 4, 10, 10, 8, 8, 5, 4},
        {10, 0, 10, 1, 0, 10, 10, 0, 0, 10, 0},
        1361,
@@ -131,19 +131,11 @@ TEST_F(ProfileArtistTest, EveryFigureTableHasItsCountsColoursAndBounds) {
        2343,
        0,
        1082},
-      {{C::kCarryAllScraper}, {12, 8, 4, 8, 8, 4, 4}, {10, 0, 0, 0, 0, 1, 0}, 1000, 300, -1099, 1341, 0, 710},
-      {{C::kRubberTyreDozer},
-       {25, 4, 8, 8, 4, 5, 8, 6, 4},
-       {10, 1, 0, 0, 0, 0, 10, 0, 10},
-       2768,
-       495,
-       -2850,
-       0,
-       0,
-       1200},
-      {{C::kWheelTractor}, {25, 4, 8, 8, 4, 5, 8, 6, 4}, {10, 1, 0, 0, 0, 0, 10, 0, 10}, 2768, 495, -2850, 0, 0, 1200},
-      {{C::kWheelLoader}, {35, 4, 8, 8, 4, 4, 10, 5, 6}, {10, 1, 0, 0, 10, 0, 0, 10, 0}, 2984, 516, -3050, 0, 0, 1200},
-      {{C::kAsphaltCompactor},
+      {{eCarryAllScraper}, {12, 8, 4, 8, 8, 4, 4}, {10, 0, 0, 0, 0, 1, 0}, 1000, 300, -1099, 1341, 0, 710},
+      {{eRubberTyreDozer}, {25, 4, 8, 8, 4, 5, 8, 6, 4}, {10, 1, 0, 0, 0, 0, 10, 0, 10}, 2768, 495, -2850, 0, 0, 1200},
+      {{eWheelTractor}, {25, 4, 8, 8, 4, 5, 8, 6, 4}, {10, 1, 0, 0, 0, 0, 10, 0, 10}, 2768, 495, -2850, 0, 0, 1200},
+      {{eWheelLoader}, {35, 4, 8, 8, 4, 4, 10, 5, 6}, {10, 1, 0, 0, 10, 0, 0, 10, 0}, 2984, 516, -3050, 0, 0, 1200},
+      {{eAsphaltCompactor},
        {9, 8, 21, 23, 20, 23, 11, 4, 6, 6, 4, 4, 13, 5},
        {1, 10, 10, 0, 10, 0, 10, 0, 0, 1, 1, 0, 10, 10},
        1645,
@@ -152,7 +144,7 @@ TEST_F(ProfileArtistTest, EveryFigureTableHasItsCountsColoursAndBounds) {
        397,
        0,
        1468},
-      {{C::kMillerPlaner, false, true},
+      {{eMillerPlaner, false, true},
        {6, 17, 4, 4, 4, 4, 4, 4, 4, 10, 4, 4, 4, 4, 4, 10, 5, 4, 4, 4, 7, 4, 4, 4, 4},
        {0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0},
        1000,
@@ -161,7 +153,7 @@ TEST_F(ProfileArtistTest, EveryFigureTableHasItsCountsColoursAndBounds) {
        9400,
        0,
        3700},
-      {{C::kMillerPlaner},
+      {{eMillerPlaner},
        {8, 4, 4, 2, 4, 4, 10, 5, 2, 4, 7, 4, 4, 7, 4, 4},
        {10, 10, 10, 10, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 0, 9},
        1000,
@@ -170,8 +162,8 @@ TEST_F(ProfileArtistTest, EveryFigureTableHasItsCountsColoursAndBounds) {
        1800,
        0,
        3150},
-      {{C::kForemansTruck}, {8, 4, 8, 8}, {10, 1, 0, 0}, 904, 236, -894, 6, 0, 382},
-      {{C::kGeneric}, {5, 7}, {0, 10}, 464, 300, -450, 0, -2, 300},
+      {{eForemansTruck}, {8, 4, 8, 8}, {10, 1, 0, 0}, 904, 236, -894, 6, 0, 382},
+      {{eGeneric}, {5, 7}, {0, 10}, 464, 300, -450, 0, -2, 300},
       {{40}, {5, 7}, {0, 10}, 464, 300, -450, 0, -2, 300},
   };
   for (const Case& c : cases) {
@@ -201,13 +193,13 @@ TEST_F(ProfileArtistTest, EveryFigureTableHasItsCountsColoursAndBounds) {
 
 TEST_F(ProfileArtistTest, TheRipperDistanceOrTheBladeHeightScalesTheFigures) {
   for (const auto& [ripper, height] : {std::pair{4.894, 1.0}, {kNoValue, 1.895}, {0.0, 1.895}}) {
-    auto made = Make({C::kDozer}, ripper, height);
+    auto made = Make({eDozer}, ripper, height);
     auto* dozer = dynamic_cast<CCrossSectionGenericMachineArtist*>(made.get());
     // 1000 figure units a metre: the 4899 units of the figure are 4.899 m.
     EXPECT_NEAR(dozer->GetReferenceUnits() / (10 * dozer->GetReferenceLength()), 1000, 1e-6) << ripper;
   }
   CTraceCapture trace;
-  auto made = Make({C::kDozer}, kNoValue, kNoValue);
+  auto made = Make({eDozer}, kNoValue, kNoValue);
   auto* dozer = dynamic_cast<CCrossSectionGenericMachineArtist*>(made.get());
   EXPECT_EQ(dozer->GetReferenceLength(), 1);
   EXPECT_TRUE(trace.Contains("Profile Vehicle Artist: Invalid registry blade height; using default of 1"));
@@ -223,7 +215,7 @@ TEST_F(ProfileArtistTest, TheMachineStandsOnItsFocusPointTurnedByThePitch) {
       {0, 0.1, 10, 2}, {0, -0.3, 10, 2}, {0, kNoValue, 10, 2},  // an unknown pitch leaves it level
   };
   for (const Case& c : cases) {
-    auto made = Make({C::kDozer}, 4.894, 1.895, c.focus);
+    auto made = Make({eDozer}, 4.894, 1.895, c.focus);
     auto* dozer = dynamic_cast<CCrossSectionGenericMachineArtist*>(made.get());
     EXPECT_TRUE(dozer->UpdateFromSection(Profile(10, 2, c.pitch)));
     const CIntegerPoint f = dozer->GetFocusInteger(), a = dozer->GetAnchorInteger();
@@ -233,7 +225,7 @@ TEST_F(ProfileArtistTest, TheMachineStandsOnItsFocusPointTurnedByThePitch) {
     EXPECT_NEAR(angle, c.pitch == kNoValue ? 0 : c.pitch, 1e-4) << c.pitch;
     EXPECT_NEAR(std::hypot(double(a.y) - f.y, double(a.x) - f.x), 489400, 2);
   }
-  auto made = Make({C::kDozer});
+  auto made = Make({eDozer});
   EXPECT_FALSE(made->UpdateFromSection(std::make_shared<CCrossSectionDesignEntities>(0.0))) << "not a profile";
   auto noTip = std::make_shared<CProfileDesignEntities>(1000);
   EXPECT_FALSE(made->UpdateFromSection(noTip));
@@ -261,7 +253,7 @@ TEST_F(ProfileArtistTest, AMachineNarrowerThanTwentyPixelsIsDrawnTwentyPixelsWid
       {kPi / 2, 10000, 20},                       // upright and small: the minimum along its axis
   };
   for (const Case& c : cases) {
-    auto made = Make({C::kDozer}, 4.894);
+    auto made = Make({eDozer}, 4.894);
     auto* dozer = dynamic_cast<CCrossSectionGenericMachineArtist*>(made.get());
     dozer->UpdateFromSection(Profile(0, 0, c.pitch));
     View(*dozer, c.unitsPerPixel, {-1000 * c.unitsPerPixel, 100 * c.unitsPerPixel});
@@ -295,7 +287,7 @@ TEST_F(ProfileArtistTest, AFigureOfTheWrongSizeStopsTheFrameWithTheFatalLine) {
 }
 
 TEST_F(ProfileArtistTest, TheExcavatorArmFollowsTheJointsAndTheFaultyPartIsRed) {
-  auto made = Make({C::kExcavator});
+  auto made = Make({eExcavator});
   auto* excavator = dynamic_cast<CCrossSectionExcavatorArtist*>(made.get());
   ASSERT_NE(excavator, nullptr);
   auto section = std::make_shared<CProfileDesignEntities>(1000);
@@ -344,7 +336,7 @@ TEST_F(ProfileArtistTest, ASmallExcavatorIsScaledUpAboutItsFrontAndCoincidingBas
       {0, 10, 1},       // the base points coincide: the body gets its minimum length, the arm stays
   };
   for (const Case& c : cases) {
-    auto made = Make({C::kExcavator}, kNoValue, 1.895, 0, c.machineWidth);
+    auto made = Make({eExcavator}, kNoValue, 1.895, 0, c.machineWidth);
     auto* excavator = dynamic_cast<CCrossSectionExcavatorArtist*>(made.get());
     auto section = std::make_shared<CProfileDesignEntities>(1000);
     section->m_dLeftTip[0] = section->m_dRightTip[0] = 6;
@@ -367,7 +359,7 @@ TEST_F(ProfileArtistTest, ASmallExcavatorIsScaledUpAboutItsFrontAndCoincidingBas
 }
 
 TEST_F(ProfileArtistTest, TheBackhoeLoaderStandsOnItsBucketAndDrawsItsBodyLast) {
-  auto made = Make({C::kBackhoeLoader}, kNoValue, 1.895, 0, 2.3);
+  auto made = Make({eBackhoeLoader}, kNoValue, 1.895, 0, 2.3);
   auto* backhoe = dynamic_cast<CCrossSectionBackhoeLoaderArtist*>(made.get());
   ASSERT_NE(backhoe, nullptr);
   auto section = std::make_shared<CProfileDesignEntities>(1000);
@@ -396,29 +388,29 @@ TEST_F(ProfileArtistTest, ScreenshotOfEveryProfileArtist) {
     SMachine machine;
     int32_t width;  // figure units from the back to the front
   } entries[] = {
-      {{C::kDozer}, 4899},
-      {{C::kDozer, true}, 4563},
-      {{C::kGrader}, 2479},
-      {{C::kScraper}, 1915},
-      {{C::kTowedScraper}, 3693},
-      {{C::kCarryAllScraper}, 2440},
-      {{C::kRubberTyreDozer}, 2850},
-      {{C::kWheelTractor}, 2850},
-      {{C::kWheelLoader}, 3050},
-      {{C::kSoilCompactor}, 2033},
-      {{C::kMillerPlaner, false, true}, 12900},
-      {{C::kMillerPlaner}, 10886},
-      {{C::kForemansTruck}, 900},
-      {{C::kGeneric}, 450},
-      {{C::kExcavator}, 0},
-      {{C::kBackhoeLoader}, 0},
+      {{eDozer}, 4899},
+      {{eDozer, true}, 4563},
+      {{eGrader}, 2479},
+      {{eScraper}, 1915},
+      {{eTowedScraper}, 3693},
+      {{eCarryAllScraper}, 2440},
+      {{eRubberTyreDozer}, 2850},
+      {{eWheelTractor}, 2850},
+      {{eWheelLoader}, 3050},
+      {{eSoilCompactor}, 2033},
+      {{eMillerPlaner, false, true}, 12900},
+      {{eMillerPlaner}, 10886},
+      {{eForemansTruck}, 900},
+      {{eGeneric}, 450},
+      {{eExcavator}, 0},
+      {{eBackhoeLoader}, 0},
   };
   CDC& dc = m_pCanvas->GetCompositeDC();
   RECT all{0, 0, kWidth, kHeight};
   FillRect(dc.GetSafeHdc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   int index = 0;
   for (const Entry& e : entries) {
-    const bool arm = e.machine.type == C::kExcavator || e.machine.type == C::kBackhoeLoader;
+    const bool arm = e.machine.type == eExcavator || e.machine.type == eBackhoeLoader;
     auto made = Make(e.machine, kNoValue, 1.895, 0, 1.0);
     if (!arm) {
       // A ripper distance that makes the figure 4 m long.
@@ -429,11 +421,11 @@ TEST_F(ProfileArtistTest, ScreenshotOfEveryProfileArtist) {
     auto section = std::make_shared<CProfileDesignEntities>(1000);
     section->m_dLeftTip[0] = section->m_dRightTip[0] = x;
     section->m_dLeftTip[1] = section->m_dRightTip[1] = y;
-    section->m_dMachinePitch = arm && e.machine.type == C::kExcavator ? 0.1 : 0;
+    section->m_dMachinePitch = arm && e.machine.type == eExcavator ? 0.1 : 0;
     const double pairs[5][2] = {{x - 1.7, y + 2.6}, {0, 0}, {0, 0}, {x - 0.3, y + 1.0}, {x - 3.2, y + 1.9}};
     for (int i = 0; i < 5; ++i)
       for (int j = 0; j < 2; ++j) section->m_adExcavatorPairs[i][j] = pairs[i][j];
-    section->m_nExcavatorValue = e.machine.type == C::kExcavator ? 1 << 3 : 0;
+    section->m_nExcavatorValue = e.machine.type == eExcavator ? 1 << 3 : 0;
     made->UpdateFromSection(section);
     View(*made, 500);
     made->Draw(dc);

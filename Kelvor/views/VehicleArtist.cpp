@@ -15,8 +15,8 @@ void CVehicleArtist::UpdateMachinePosition(const std::shared_ptr<const CMachineP
   m_pStatus = position->GetStatus();
   const C3DCoord& left = position->LeftPosition;
   const C3DCoord& right = position->RightPosition;
-  if (m_config.m_nMachineClass == CVehicleArtistConfig::kKWOBLTTT && left.x != kNoValue && left.y != kNoValue &&
-      left.z != kNoValue && !(right == CMachinePosition::kInvalidPoint))
+  if (m_config.m_nMachineClass == eKWOBLTTT && left.x != kNoValue && left.y != kNoValue && left.z != kNoValue &&
+      !(right == CMachinePosition::kInvalidPoint))
     m_dBladeWidth = Distance(left, right);
 }
 

@@ -12,15 +12,10 @@
 
 #include "Kelvor/runscreen/MachineSymbolArtist.h"
 #include "SharedLib/numeric/Coord.h"
+#include "settings/schema/MachineCodes.h"
 
 struct CVehicleArtistConfig {
-  // Machine classes (the machine type setting).
-  static constexpr int kDozer = 23, kGrader = 24, kExcavator = 25, kScraper = 26, kTowedScraper = 27,
-                       kCarryAllScraper = 28, kRubberTyreDozer = 29, kWheelLoader = 30, kWheelTractor = 31,
-                       kSoilCompactor = 32, kForemansTruck = 33, kGeneric = 34, kMillerPlaner = 36, kBackhoeLoader = 37,
-                       kKWOBLTTT = 38, kAsphaltCompactor = 39;
-
-  int m_nMachineClass = kDozer;
+  int m_nMachineClass = eDozer;  // the machine type setting
   bool m_bAngleBlade = false;
   bool m_bTwoPieceBoom = false;
   bool m_bSupportsTerrainPosition = false;

@@ -11,6 +11,7 @@
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/DimensionsSection.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void ReadInto(CVehicleArtistConfig& config) {
   }
   // Only miller/planers have the entry; asking other machines for it logs a missing entry.
   CKelvorRegKey* dimensions = GetDimensionsRegKey();
-  if (dimensions && config.m_nMachineClass == CVehicleArtistConfig::kMillerPlaner)
+  if (dimensions && config.m_nMachineClass == eMillerPlaner)
     config.m_bConveyorAtFront = dimensions->GetBool(regid::Dimensions::ConveyorAtFront);
 }
 
@@ -70,8 +71,8 @@ CCrossSectionVehicleConfig ReadCrossSectionVehicleConfig(bool excavatorKind) {
   // A total-station mast, or an excavator that has no mast sensor, marks the guided point.
   if (const std::shared_ptr<const CMachine> machine = GetMachine()) {
     const bool excavatorWithoutMast =
-        machine->m_bIsExcavatorFamily &&
-        ((machine->m_bExcavatorBodyHasRoll && machine->m_bHasNoMastSensor) || machine->m_nMachineType == 37);
+        machine->m_bIsExcavatorFamily && ((machine->m_bExcavatorBodyHasRoll && machine->m_bHasNoMastSensor) ||
+                                          machine->m_nMachineType == eBackhoeLoader);
     config.m_bMarkFocus = machine->m_bIsTotalStationSystem || excavatorWithoutMast;
   }
   return config;
@@ -79,24 +80,23 @@ CCrossSectionVehicleConfig ReadCrossSectionVehicleConfig(bool excavatorKind) {
 
 std::unique_ptr<CPlanViewVehicleArtist> CreatePlanViewVehicleArtist(CCanvasUnion* canvas, TraceCategory* trace,
                                                                     const CVehicleArtistConfig& config) {
-  using C = CVehicleArtistConfig;
   switch (config.m_nMachineClass) {
-    case C::kDozer:
-    case C::kKWOBLTTT: return std::make_unique<CPlanViewDozerArtist>(canvas, config.m_bAngleBlade, trace, config);
-    case C::kRubberTyreDozer:
-    case C::kWheelTractor:
+    case eDozer:
+    case eKWOBLTTT: return std::make_unique<CPlanViewDozerArtist>(canvas, config.m_bAngleBlade, trace, config);
+    case eRubberTyreDozer:
+    case eWheelTractor:
       return std::make_unique<CPlanViewWheelTractorArtist>(canvas, config.m_bAngleBlade, trace, config);
-    case C::kGrader: return std::make_unique<CPlanViewGraderArtist>(canvas, trace, config);
-    case C::kExcavator:
-    case C::kBackhoeLoader: return std::make_unique<CPlanViewExcavatorArtist>(canvas, trace, config);
-    case C::kScraper: return std::make_unique<CPlanViewScraperArtist>(canvas, trace, config);
-    case C::kTowedScraper: return std::make_unique<CPlanViewTowedScraperArtist>(canvas, trace, config);
-    case C::kCarryAllScraper: return std::make_unique<CPlanViewCarryAllScraperArtist>(canvas, trace, config);
-    case C::kWheelLoader: return std::make_unique<CPlanViewWheelLoaderArtist>(canvas, trace, config);
-    case C::kSoilCompactor:
-    case C::kAsphaltCompactor: return std::make_unique<CPlanViewCompactorArtist>(canvas, trace, config);
-    case C::kForemansTruck: return std::make_unique<CPlanViewForemansTruckArtist>(canvas, trace, config);
-    case C::kMillerPlaner:
+    case eGrader: return std::make_unique<CPlanViewGraderArtist>(canvas, trace, config);
+    case eExcavator:
+    case eBackhoeLoader: return std::make_unique<CPlanViewExcavatorArtist>(canvas, trace, config);
+    case eScraper: return std::make_unique<CPlanViewScraperArtist>(canvas, trace, config);
+    case eTowedScraper: return std::make_unique<CPlanViewTowedScraperArtist>(canvas, trace, config);
+    case eCarryAllScraper: return std::make_unique<CPlanViewCarryAllScraperArtist>(canvas, trace, config);
+    case eWheelLoader: return std::make_unique<CPlanViewWheelLoaderArtist>(canvas, trace, config);
+    case eSoilCompactor:
+    case eAsphaltCompactor: return std::make_unique<CPlanViewCompactorArtist>(canvas, trace, config);
+    case eForemansTruck: return std::make_unique<CPlanViewForemansTruckArtist>(canvas, trace, config);
+    case eMillerPlaner:
       if (config.m_bConveyorAtFront) return std::make_unique<CPlanViewMillerPlanerArtist>(canvas, trace, config);
       return std::make_unique<CPlanViewRearConveyorMillerPlanerArtist>(canvas, trace, config);
     default: return std::make_unique<CPlanViewGenericVehicleArtist>(canvas, trace, config);

@@ -10,6 +10,7 @@
 #include "Kelvor/wizard/OperatorOptions.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ const char* GetCommandDialogName(int command, const SConfigMenuFacts& f, UINT br
     case 20306:
       if (f.IsExcavatorOrBackhoe()) return "CMachineDimensionsDialog";
       if (f.m_nMastMountingLocation != 0 && f.m_nMastMountingLocation != 4) return "CDimensionsSelectionDialog";
-      if (f.m_nMachineType == 38) return "CDimensionsSelectionDialogKWOBL";
+      if (f.m_nMachineType == eKWOBLTTT) return "CDimensionsSelectionDialogKWOBL";
       return "CBladeAndAntennaDetailsDialog";
     case 20522: return f.IsExcavatorOrBackhoe() ? "CCalibrateSensorsDialog" : "CSelectSensorCalMethodDialog";
     case 1603:

@@ -1,6 +1,5 @@
 // The set-up menu's facts of the machine, read from the machine queries and the settings.
 
-#include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/wizard/ConfigMenuPages.h"
@@ -8,6 +7,7 @@
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "devices/valves/K7W3SoftwareID.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace ma = regid::MachineApplication;
 

@@ -1,5 +1,7 @@
 #include "Kelvor/wizard/ConfigMenuPages.h"
 
+#include "settings/schema/MachineCodes.h"
+
 #include <algorithm>
 
 namespace {
@@ -56,7 +58,7 @@ void AddBrightnessItem(const SConfigMenuFacts& facts, CPageBuilder& page) {
 }  // namespace
 
 bool SConfigMenuFacts::Is2DExcavatorSystem() const {
-  if (m_nMachineType == 37) return true;
+  if (m_nMachineType == eBackhoeLoader) return true;
   return IsExcavatorOrBackhoe() && m_nMastSensorType == 0 &&
          (m_nExcavatorBodySensor == 0 || m_nExcavatorBodySensor == 2 || m_nExcavatorBodySensor == 3);
 }
@@ -73,7 +75,7 @@ bool SConfigMenuFacts::SupportsBoltHoleAdjustment() const {
 }
 bool SConfigMenuFacts::HasHorizontalLightbarScale() const {
   return IsExcavatorOrBackhoe() || (Has3DMast() && !IsMastAtMountingLocation4()) || m_bUsingBladeCrossSlopeSensor ||
-         m_nMastSensorType == 5 || m_nMachineType == 38;
+         m_nMastSensorType == 5 || m_nMachineType == eKWOBLTTT;
 }
 
 std::vector<SConfigMenuItem> BuildConfigurationPage(const SConfigMenuFacts& f, const SConfigMenuOptions& options) {
@@ -105,8 +107,8 @@ std::vector<SConfigMenuItem> BuildConfigurationPage(const SConfigMenuFacts& f, c
     const UINT id = page.Brand(1459);
     page.Raw(page.Text(id, "Blade Wear"), id, page.Selected(1));
   }
-  if (!f.IsMastAtMountingLocation4() || f.m_nMachineType == 38) {
-    if (!f.IsExcavatorOrBackhoe() && f.m_nMachineType != 37 && f.m_b2DSystemType) {
+  if (!f.IsMastAtMountingLocation4() || f.m_nMachineType == eKWOBLTTT) {
+    if (!f.IsExcavatorOrBackhoe() && f.m_nMachineType != eBackhoeLoader && f.m_b2DSystemType) {
       page.Option(6063, "Sensor Selection", 158);
       if (f.m_bGuidanceUsesCrossSlope) page.Option(6015, "Target Slope", 158);
     } else {
@@ -118,7 +120,7 @@ std::vector<SConfigMenuItem> BuildConfigurationPage(const SConfigMenuFacts& f, c
     page.Option(5425, "Linked Elevation Adjustment", 217);
   if (f.m_bK7W3GradeControl && f.m_b3DSystemType) page.Option(5199, "Grade Control Method", 202);
   if (f.SupportsBladeRoll()) page.Option(1953, "Blade Roll", 197);
-  if (f.IsDozerType() || f.IsGrader() || f.m_nMachineType == 36 || f.m_nMachineType == 27 ||
+  if (f.IsDozerType() || f.IsGrader() || f.m_nMachineType == eMillerPlaner || f.m_nMachineType == eTowedScraper ||
       (f.IsCompactor() && f.Has3DMast() && f.m_nIntelligentCompaction != 1))
     page.Option(1685, "Increment Switch Adjustment", 13);
   if (f.Is2DExcavatorSystem()) {
@@ -195,15 +197,15 @@ std::vector<SConfigMenuItem> BuildInstallationPage(const SConfigMenuFacts& f, co
     if (f.m_bLaserCatcherSupport) page.Option(4364, "Laser Catcher Support", 195);
     if (f.m_bCabRotationSupport) page.Option(5298, "Cab Rotation Support", 214);
   }
-  if (f.m_bAutoControlsAllowed && !f.m_bUsingFixedValveCalibration && f.m_nMachineType != 38) {
+  if (f.m_bAutoControlsAllowed && !f.m_bUsingFixedValveCalibration && f.m_nMachineType != eKWOBLTTT) {
     if (f.IsDozerType() && f.m_bValveAutoTuneSensorSet && !f.Has3DMast() && f.m_bTindrellEnabled)
       page.Option(5204, "Valve Calibration / Valve Tune", 81);
     else
       page.Option(1670, "Valve Calibration", 81);
     if (f.IsDozerType() && f.HasTotalStationMast() && f.m_nQYJType == 1) page.Option(1131, "Valve Tune", 155);
   }
-  if ((f.m_nMachineType == 23 || f.m_nMachineType == 24 || f.m_nMachineType == 29) && f.m_bAutoControlsAllowed &&
-      f.m_bUsingBladeRotationSensor && f.m_bUsingBladeCrossSlopeSensor)
+  if ((f.m_nMachineType == eDozer || f.m_nMachineType == eGrader || f.m_nMachineType == eRubberTyreDozer) &&
+      f.m_bAutoControlsAllowed && f.m_bUsingBladeRotationSensor && f.m_bUsingBladeCrossSlopeSensor)
     page.Option(5424, "Dip Reduction", 216);
   if (f.IsGrader() && !f.Has3DMast()) page.Option(5310, "Cross Coupling", 212);
   if (f.m_nWirelessCommsRadioType == 3) page.Option(5442, "Modem Settings", 218);

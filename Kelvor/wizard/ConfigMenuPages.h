@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/win/WinTypes.h"
+#include "settings/schema/MachineCodes.h"
 
 // Command ids of menu programs: kMenuExecutableCommand + index into the menu's program list.
 constexpr DWORD kMenuExecutableCommand = 0x20000;
@@ -92,12 +93,12 @@ struct SConfigMenuFacts {
   bool HasTotalStationMast() const { return m_nMastSensorType == 3; }
   bool Has3DMast() const { return HasGNSSMast() || HasTotalStationMast(); }
   bool HasElectricMasts() const { return m_nMastSensorType == 4 || m_nMastSensorType == 5; }
-  bool IsExcavatorOrBackhoe() const { return m_nMachineType == 25 || m_nMachineType == 37; }
+  bool IsExcavatorOrBackhoe() const { return IsExcavatorFamilyType(m_nMachineType); }
   bool Is2DExcavatorSystem() const;
-  bool IsDozerType() const { return m_nMachineType == 23 || m_nMachineType == 29 || m_nMachineType == 38; }
-  bool IsGrader() const { return m_nMachineType == 24; }
-  bool IsScraper() const { return m_nMachineType >= 26 && m_nMachineType <= 28; }
-  bool IsCompactor() const { return m_nMachineType == 32 || m_nMachineType == 39; }
+  bool IsDozerType() const { return IsDozerFamilyType(m_nMachineType); }
+  bool IsGrader() const { return m_nMachineType == eGrader; }
+  bool IsScraper() const { return IsScraperFamilyType(m_nMachineType); }
+  bool IsCompactor() const { return IsCompactorFamilyType(m_nMachineType); }
   bool HasLightbar() const { return m_nLightbar != 0; }
   bool HasExternalLightbar() const { return m_nLightbar == 1 && m_bExternalLightbarOffered; }
   bool IsMastAtMountingLocation4() const { return Has3DMast() && m_nCurrentMastMountingLocation == 4; }

@@ -7,6 +7,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -14,8 +15,8 @@ constexpr double kNoValueMarker = 1e308;
 
 bool IsExcavatorGradeDisplay() {
   const int type = ReadMachineType();
-  if (type == 37) return true;
-  if (type != 25 || GetMastSensorType() != 0) return false;
+  if (type == eBackhoeLoader) return true;
+  if (type != eExcavator || GetMastSensorType() != 0) return false;
   const int body = GetExcavatorBodySensor();
   return body == 0 || body == 2 || body == 3;
 }

@@ -10,6 +10,7 @@
 #include "settings/RegistryBlob.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -221,9 +222,6 @@ constexpr int kMemberGroups[] = {19, 21, 36, 44, 47, 71};
 // The view options, which follow the list even in manager mode.
 constexpr int kViewOptions[] = {121, 122, 123, 124, 125, 190, 192};
 
-bool IsExcavatorOrBackhoeType(int machineType) { return machineType == 25 || machineType == 37; }
-bool IsCompactorType(int machineType) { return machineType == 32 || machineType == 39; }
-
 template <size_t N>
 bool Contains(const int (&ids)[N], int id) {
   return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
@@ -250,7 +248,7 @@ COperatorOptions::COperatorOptions(const SOperatorOptionsMachine& machine) : m_m
     for (int id : {57, 78, 142, 174, 103, 3, 4}) ClearText(id);
   if (!machine.m_bAllowOnePointGPSBenching) ClearText(142);
   ClearText(35);
-  if (IsExcavatorOrBackhoeType(machine.m_nMachineType)) {
+  if (IsExcavatorFamilyType(machine.m_nMachineType)) {
     SetText(191, 77);
     SetText(192, 76);
   } else {
@@ -262,7 +260,7 @@ COperatorOptions::COperatorOptions(const SOperatorOptionsMachine& machine) : m_m
   std::vector<BYTE> defaults;
   SetDefaults(&defaults);
   std::copy(defaults.begin(), defaults.end(), m_abFlags.begin());
-  if (IsCompactorType(machine.m_nMachineType) &&
+  if (IsCompactorFamilyType(machine.m_nMachineType) &&
       (machine.m_nIntelligentCompaction == 1 || machine.m_nIntelligentCompaction == 2)) {
     const auto brand = [&machine](UINT id) { return machine.m_brandStringId ? machine.m_brandStringId(id) : id; };
     SetText(153, static_cast<int>(brand(3242)));
@@ -297,14 +295,14 @@ bool COperatorOptions::MachineDefault(int id) const {
     case 16:
     case 95:
     case 131:
-    case 139: return !(IsCompactorType(type) && m_machine.m_nIntelligentCompaction == 1);
+    case 139: return !(IsCompactorFamilyType(type) && m_machine.m_nIntelligentCompaction == 1);
     case 24:
     case 153:
     case 176:
-    case 208: return IsCompactorType(type);
+    case 208: return IsCompactorFamilyType(type);
     case 52: return m_machine.m_nControlBoxType == 2;
     case 191:
-    case 192: return IsExcavatorOrBackhoeType(type);
+    case 192: return IsExcavatorFamilyType(type);
     default: return true;
   }
 }
@@ -403,7 +401,7 @@ bool COperatorOptions::IsSelectedLocked(int id) const {
   if (index < 0) return true;
   const BYTE flags = m_abFlags[static_cast<size_t>(id)];
   if (Contains(kMemberGroups, id) && (!(flags & 1) || IsGroupEmpty(static_cast<size_t>(index)))) return false;
-  if (id == 192 && !IsExcavatorOrBackhoeType(m_machine.m_nMachineType)) return false;
+  if (id == 192 && !IsExcavatorFamilyType(m_machine.m_nMachineType)) return false;
   const bool value = (flags & 2) ? MachineDefault(id) : (flags & 1) != 0;
   if (!value) return false;
   const SOperatorOptionRecord* parent = m_records[static_cast<size_t>(index)].m_pParent;

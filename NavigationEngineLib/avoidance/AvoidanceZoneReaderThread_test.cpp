@@ -18,6 +18,7 @@
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "host/file/testing/TempRoot.h"
@@ -36,15 +37,6 @@ CVertex V(double x, double y, double z = 0) {
 struct CBox {
   std::string m_strTitle, m_strText, m_strWhatToDo;
   LONG m_lId;
-};
-
-class CZoneSets : public CMessageTrigger {
- public:
-  CZoneSets() { SubscribeToMessage<CAvoidanceZoneEntities>(this); }
-  ~CZoneSets() override { UnsubscribeFromMessage<CAvoidanceZoneEntities>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CAvoidanceZoneEntities> payload) override { m_vecSets.push_back(payload); }
-  std::vector<std::shared_ptr<const CAvoidanceZoneEntities>> m_vecSets;
 };
 
 class AvoidanceZoneReaderTest : public host::testing::CTempRootTest {
@@ -95,7 +87,7 @@ class AvoidanceZoneReaderTest : public host::testing::CTempRootTest {
 
   std::string m_savedRoot;
   std::vector<CBox> m_vecBoxes;
-  CZoneSets m_sets;
+  CPublishedMessages<CAvoidanceZoneEntities> m_sets;
   CMetricDistanceUnits m_metres;
 };
 
@@ -115,8 +107,8 @@ TEST_F(AvoidanceZoneReaderTest, DxfPolylinesBecomeClosedCounterClockwisePolygonZ
   CTraceCapture trace;
   CAvoidanceZoneReaderThread thread({}, {"\\JXData\\Designs\\Site\\zones.avoid.dxf"}, true, Options());
   thread.LoadZoneFiles();
-  ASSERT_EQ(m_sets.m_vecSets.size(), 1u);
-  auto set = std::const_pointer_cast<CAvoidanceZoneEntities>(m_sets.m_vecSets[0]);
+  ASSERT_EQ(m_sets.Count(), 1u);
+  auto set = std::const_pointer_cast<CAvoidanceZoneEntities>(m_sets.All()[0]);
   EXPECT_EQ(set->GetValue(), 1);
   EXPECT_EQ(set->GetIntegerSpace().GetOriginX(), 1000);  // the drawing's first point
   const std::vector<CAvoidanceZoneEntity*> zones = Zones(*set);
@@ -177,8 +169,8 @@ TEST_F(AvoidanceZoneReaderTest, EveryFailedDxfFileIsLoggedAndReportedAndTheOther
                                            ".avoid.dxf.\r\nThe design will be unloaded.");
     EXPECT_EQ(m_vecBoxes[i].m_lId, 36);
   }
-  ASSERT_EQ(m_sets.m_vecSets.size(), 1u);
-  EXPECT_EQ(m_sets.m_vecSets[0]->GetZoneCount(), 2u);  // the first file's zones are kept
+  ASSERT_EQ(m_sets.Count(), 1u);
+  EXPECT_EQ(m_sets.All()[0]->GetZoneCount(), 2u);  // the first file's zones are kept
 }
 
 TEST_F(AvoidanceZoneReaderTest, ADxfFileBeyondTheDesignMemoryBudgetIsReportedAsOutOfMemory) {
@@ -237,8 +229,8 @@ TEST_F(AvoidanceZoneReaderTest, JxlZoneFilesGivePolygonsAndServiceLinesAndRefuse
   for (size_t i = 0; i < m_vecBoxes.size(); ++i)
     EXPECT_EQ(m_vecBoxes[i].m_strText.rfind(starts[i], 0), 0u) << m_vecBoxes[i].m_strText;
 
-  ASSERT_EQ(m_sets.m_vecSets.size(), 1u);
-  auto set = std::const_pointer_cast<CAvoidanceZoneEntities>(m_sets.m_vecSets[0]);
+  ASSERT_EQ(m_sets.Count(), 1u);
+  auto set = std::const_pointer_cast<CAvoidanceZoneEntities>(m_sets.All()[0]);
   EXPECT_EQ(set->GetIntegerSpace().GetOriginX(), 500);
   int polygons = 0;
   std::vector<size_t> segments;
@@ -279,8 +271,8 @@ TEST_F(AvoidanceZoneReaderTest, DisabledZonesPublishAnEmptySetAndAStopPublishesN
     CAvoidanceZoneReaderThread thread({"\\JXData\\a.avoid.jxl"}, {"\\JXData\\zones.avoid.dxf"}, false, Options(false));
     thread.LoadZoneFiles();
   }
-  ASSERT_EQ(m_sets.m_vecSets.size(), 1u);
-  EXPECT_EQ(m_sets.m_vecSets[0]->GetZoneCount(), 0u);
+  ASSERT_EQ(m_sets.Count(), 1u);
+  EXPECT_EQ(m_sets.All()[0]->GetZoneCount(), 0u);
   EXPECT_TRUE(trace.Contains("AvoidZoneReaderThread: Loaded 0 (from 1) JXL and 0 (from 1) DXF files."));
   EXPECT_TRUE(trace.Contains("CAvoidanceZoneReaderThread destroyed"));
 
@@ -296,7 +288,7 @@ TEST_F(AvoidanceZoneReaderTest, DisabledZonesPublishAnEmptySetAndAStopPublishesN
   stopping = &thread;
   thread.LoadZoneFiles();
   EXPECT_EQ(m_vecBoxes.size(), 1u);
-  EXPECT_EQ(m_sets.m_vecSets.size(), 1u);
+  EXPECT_EQ(m_sets.Count(), 1u);
   EXPECT_EQ(CAvoidanceZoneReaderThread::CheckForAbortCallback(&thread, 0), 1);
   EXPECT_TRUE(trace.Contains("DXFFileReader: CheckForAbortCallback - thread told to die."));
 }
@@ -307,8 +299,8 @@ TEST_F(AvoidanceZoneReaderTest, MemoryTestModeGivesEveryZoneItsFixedDistances) {
   options.m_bMemoryTestMode = true;
   CAvoidanceZoneReaderThread thread({}, {"\\JXData\\zones.avoid.dxf"}, false, options);
   thread.LoadZoneFiles();
-  ASSERT_EQ(m_sets.m_vecSets.size(), 1u);
-  auto set = std::const_pointer_cast<CAvoidanceZoneEntities>(m_sets.m_vecSets[0]);
+  ASSERT_EQ(m_sets.Count(), 1u);
+  auto set = std::const_pointer_cast<CAvoidanceZoneEntities>(m_sets.All()[0]);
   for (CAvoidanceZoneEntity* zone : Zones(*set)) {
     zone->LoadDistances();
     EXPECT_DOUBLE_EQ(zone->GetWarningDistance(), 20);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "NavigationEngineLib/drawing/Palette.h"
 #include "NavigationEngineLib/storage/DesignMemoryBudget.h"
 #include "NavigationEngineLib/testing/DxfExpectedLines.h"
 #include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
@@ -259,54 +260,25 @@ TEST_F(DxfDrawingReaderTest, NestingAndExpansionLimitsEndTheReadWithALogLine) {
   }
 }
 
+// A DXF colour number draws in the palette colour its palette index names: rows of the colour
+// map's and the palette's tables, the ends of the ranges among them.
 TEST_F(DxfDrawingReaderTest, MapColourFollowsThePaletteTable) {
   struct Row {
-    int32_t first;
-    int32_t last;
-    int32_t index;
+    int32_t colour;
+    BYTE red, green, blue;
   };
-  // clang-format off
   const Row rows[] = {
-      {0, 0, 0},
-      {7, 7, 0},
-      {1, 1, 9},
-      {2, 2, 10},
-      {3, 3, 7},
-      {4, 4, 6},
-      {5, 5, 5},
-      {6, 6, 8},
-      {8, 8, 3},
-      {9, 9, 2},
-      {10, 14, 9},
-      {15, 19, 15},
-      {20, 49, 9},
-      {50, 69, 10},
-      {70, 89, 16},
-      {90, 94, 7},
-      {95, 99, 13},
-      {100, 109, 7},
-      {110, 129, 12},
-      {150, 169, 12},
-      {130, 132, 6},
-      {133, 139, 12},
-      {140, 149, 6},
-      {170, 173, 5},
-      {174, 179, 11},
-      {180, 209, 11},
-      {210, 229, 8},
-      {230, 249, 15},
-      {250, 250, 0},
-      {256, 300, 0},
-      {251, 253, 3},
-      {254, 255, 2},
-      {-1, -1, 9},
-      {-255, -254, 2},
+      {0, 0, 0, 0},         {7, 0, 0, 0},     {1, 255, 0, 0},    {2, 255, 255, 0},      {3, 0, 255, 0},
+      {4, 0, 255, 255},     {5, 0, 0, 255},   {6, 255, 0, 255},  {8, 128, 128, 128},    {9, 192, 192, 192},
+      {14, 255, 0, 0},      {15, 128, 0, 0},  {89, 128, 128, 0}, {90, 0, 255, 0},       {132, 0, 255, 255},
+      {133, 0, 128, 128},   {174, 0, 0, 128}, {249, 128, 0, 0},  {250, 0, 0, 0},        {251, 128, 128, 128},
+      {254, 192, 192, 192}, {256, 0, 0, 0},   {-1, 255, 0, 0},   {-255, 192, 192, 192},
   };
-  // clang-format on
   for (const Row& row : rows) {
-    for (int32_t colour = row.first; colour <= row.last; ++colour) {
-      EXPECT_EQ(row.index, DxfPaletteIndex(colour)) << "colour " << colour;
-    }
+    const CPaletteColour drawn = CPaletteColour::FromPaletteIndex(DxfPaletteIndex(row.colour));
+    EXPECT_EQ(drawn.GetRed(), row.red) << "colour " << row.colour;
+    EXPECT_EQ(drawn.GetGreen(), row.green) << "colour " << row.colour;
+    EXPECT_EQ(drawn.GetBlue(), row.blue) << "colour " << row.colour;
   }
   EXPECT_EQ(0, DxfPaletteIndex(INT32_MIN));
 }

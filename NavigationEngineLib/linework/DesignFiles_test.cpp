@@ -10,6 +10,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "host/file/testing/TempRoot.h"
 
 namespace {
@@ -25,15 +26,6 @@ class DesignFilesTest : public host::testing::CTempRootTest {
   void WriteYvq(const std::string& name, const std::string& keyword) {
     WriteHost(name, "Quenrix Surface Design\r\nV02.00\r\nPad\r\n" + keyword + "\r\n");
   }
-};
-
-class CDesignDetailsCollector : public CMessageTrigger {
- public:
-  CDesignDetailsCollector() { SubscribeToMessage<CDesignFileDetails>(this); }
-  ~CDesignDetailsCollector() override { UnsubscribeFromMessage<CDesignFileDetails>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CDesignFileDetails> payload) override { m_vecDetails.push_back(payload); }
-  std::vector<std::shared_ptr<const CDesignFileDetails>> m_vecDetails;
 };
 
 }  // namespace
@@ -159,11 +151,11 @@ TEST_F(DesignFilesTest, CANLogFilesAndDeselectingADesign) {
   key.kind = ePageAlignment;
   GetNamedAlignmentCollection().Add(
       std::make_shared<CNamedAlignmentEntities>(key, nullptr, CIntegerSpace(), 1, 1, true));
-  CDesignDetailsCollector details;
+  CPublishedMessages<CDesignFileDetails> details;
   DeselectDesign(1);
-  ASSERT_EQ(details.m_vecDetails.size(), 1u);
-  EXPECT_EQ(details.m_vecDetails[0]->m_strPath, "");
-  EXPECT_EQ(details.m_vecDetails[0]->m_nSlot, 1);
+  ASSERT_EQ(details.Count(), 1u);
+  EXPECT_EQ(details.All()[0]->m_strPath, "");
+  EXPECT_EQ(details.All()[0]->m_nSlot, 1);
   CNamedAlignmentCollectionReadLock lock(GetNamedAlignmentCollection());
   EXPECT_TRUE(lock->empty());
 }

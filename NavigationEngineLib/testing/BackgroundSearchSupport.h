@@ -14,33 +14,13 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/DrivenTickClock.h"
 
 namespace search_testing {
 
 // The results published while it exists, taken on the publishing thread.
-class CResultCollector : public CMessageTrigger {
- public:
-  CResultCollector() { SubscribeToMessage<CBestElementResult>(this); }
-  ~CResultCollector() override { UnsubscribeFromMessage<CBestElementResult>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CBestElementResult> payload) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_vecResults.push_back(std::move(payload));
-  }
-  std::vector<std::shared_ptr<const CBestElementResult>> Results() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_vecResults;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_vecResults.clear();
-  }
-
- private:
-  mutable std::mutex m_mutex;
-  std::vector<std::shared_ptr<const CBestElementResult>> m_vecResults;
-};
+using CResultCollector = CPublishedMessages<CBestElementResult>;
 
 // A polyline from (0, 0) to (20 m, 0) and on to (20 m, 20 m), as a line of the given kind.
 inline std::shared_ptr<CGuidableLine> MakeLine(int32_t kind) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "settings/DeviceSet.h"
+#include "settings/schema/MachineCodes.h"
 
 class CMachinePosition;
 class CReferenceSurfaceList;
@@ -29,12 +30,12 @@ class CVerticalGuidanceMachine {
   // 23 dozer, 24 grader, 25 excavator, 29 rubber-tyre dozer, 36 miller or planer, 37 backhoe
   // loader, 38 the KWOBL track-type tractor; 0 when not known.
   virtual int GetMachineType() const { return 0; }
-  bool IsExcavatorStyleMachine() const { return GetMachineType() == 25 || GetMachineType() == 37; }
+  bool IsExcavatorStyleMachine() const { return IsExcavatorFamilyType(GetMachineType()); }
   bool IsDozerStyleMachine() const {
     const int type = GetMachineType();
-    return type == 23 || type == 29 || type == 38;
+    return IsDozerFamilyType(type);
   }
-  bool IsGrader() const { return GetMachineType() == 24; }
+  bool IsGrader() const { return GetMachineType() == eGrader; }
   // A dozer-style machine or a towed scraper with a fixed mast.
   virtual bool IsDozerStyleOrFixedMastScraper() const { return IsDozerStyleMachine(); }
   virtual bool IsExcavatorWithHexOptions() const { return false; }

@@ -9,6 +9,7 @@
 #include "SharedLib/units/Utilities.h"
 #include "settings/dialog/DialogDistanceValueScalerFormatter.h"
 #include "settings/schema/DisplayUnits.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -179,9 +180,9 @@ bool IsMethodOffered(const CVerticalGuidanceMachine& machine, int m, const CDevi
     case eVGM3DFocus:
     case eVGM3DTips:
     case eVGM3DCustomOne:
-    case eVGM3DCustomTwo: return machine.HasMastNotAtLocation4() || machine.GetMachineType() == 38;
+    case eVGM3DCustomTwo: return machine.HasMastNotAtLocation4() || machine.GetMachineType() == eKWOBLTTT;
     case eVGMCrossSlope:
-      return liftPair && !mast && machine.IsCrossSlopeControlAllowed() && machine.GetMachineType() != 36;
+      return liftPair && !mast && machine.IsCrossSlopeControlAllowed() && machine.GetMachineType() != eMillerPlaner;
     case eVGMLiftCrossSlope:
       return (machine.IsDozerStyleMachine() || machine.IsGrader()) && lift.Any() && !mast && liftPair;
     case eVGMLiftLiftIndependent:

@@ -5,14 +5,9 @@
 #include <cmath>
 
 #include "SharedLib/numeric/AffineTransform.h"
+#include "SharedLib/testing/CoordNear.h"
 
 namespace {
-
-void ExpectNear(const C3DCoord& actual, const C3DCoord& expected, double tolerance = 1e-12) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 TEST(TransformTest, RigidInverseUndoesTheTransform) {
   Transform4 t = BuildTransformFromAngles(0.8, 0.1, -0.2);
@@ -23,17 +18,17 @@ TEST(TransformTest, RigidInverseUndoesTheTransform) {
   Transform4 product = MultiplyTransforms(InvertRigidTransform(t), t);
   Transform4 identity = IdentityMatrix4();
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(product.m_ad[i], identity.m_ad[i], 1e-12) << i;
-  ExpectNear(RotateByTransform(t, {0, 0, 0}), {0, 0, 0});
-  ExpectNear(GetTransformColumn(t, 3), {100, 200, 30});
+  ExpectNear(RotateByTransform(t, {0, 0, 0}), {0, 0, 0}, 1e-12);
+  ExpectNear(GetTransformColumn(t, 3), {100, 200, 30}, 1e-12);
   EXPECT_EQ(t.At(3, 3), 1);
 }
 
 TEST(TransformTest, AxisRotationsTurnCounterClockwise) {
   // About z: x onto y; about x: y onto z; about y: z onto x.
-  ExpectNear(RotateByTransform(RotationMatrixAboutAxis(2, kHalfPi, false), {1, 0, 0}), {0, 1, 0});
-  ExpectNear(RotateByTransform(RotationMatrixAboutAxis(0, kHalfPi, false), {0, 1, 0}), {0, 0, 1});
-  ExpectNear(RotateByTransform(RotationMatrixAboutAxis(1, kHalfPi, false), {0, 0, 1}), {1, 0, 0});
-  ExpectNear(RotateByTransform(RotationMatrixAboutAxis(2, kHalfPi, true), {1, 0, 0}), {0, -1, 0});
+  ExpectNear(RotateByTransform(RotationMatrixAboutAxis(2, kHalfPi, false), {1, 0, 0}), {0, 1, 0}, 1e-12);
+  ExpectNear(RotateByTransform(RotationMatrixAboutAxis(0, kHalfPi, false), {0, 1, 0}), {0, 0, 1}, 1e-12);
+  ExpectNear(RotateByTransform(RotationMatrixAboutAxis(1, kHalfPi, false), {0, 0, 1}), {1, 0, 0}, 1e-12);
+  ExpectNear(RotateByTransform(RotationMatrixAboutAxis(2, kHalfPi, true), {1, 0, 0}), {0, -1, 0}, 1e-12);
   Transform4 marked = RotationMatrixAboutAxis(1, kNoValue, false);
   EXPECT_EQ(marked.At(0, 0), kNoValue);
   EXPECT_EQ(marked.At(0, 2), kNoValue);
@@ -112,8 +107,8 @@ TEST(TransformTest, RowMatricesKeepTheMarker) {
   double out[2][3];
   MultiplyMatrix2x2By2x3(a, b, out);
   C3DCoord row0 = GetMatrixRow3(out, 0), row1 = GetMatrixRow3(out, 1);
-  ExpectNear({row0.x, row0.y, 0}, {1, 2, 0});
-  ExpectNear({row1.x, row1.y, 0}, {3, 4, 0});
+  ExpectNear({row0.x, row0.y, 0}, {1, 2, 0}, 1e-12);
+  ExpectNear({row1.x, row1.y, 0}, {3, 4, 0}, 1e-12);
   EXPECT_EQ(row0.z, kNoValue);
   EXPECT_EQ(row1.z, kNoValue);
 }
@@ -123,17 +118,17 @@ TEST(AffineTransformTest, ComposeScaleTranslateRotate) {
   EXPECT_TRUE(t.m_bPlanar);
   RotateAffineTransformAboutZ(&t, kHalfPi);
   TranslateAffineTransform(&t, 10, 0, 0);
-  ExpectNear(ApplyAffineTransform(t, {1, 0, 5}), {10, 1, 5});
+  ExpectNear(ApplyAffineTransform(t, {1, 0, 5}), {10, 1, 5}, 1e-12);
   ScaleAffineTransform(&t, 2, 3, 1);
   EXPECT_TRUE(t.m_bPlanar);
-  ExpectNear(ApplyAffineTransform(t, {1, 0, 5}), {20, 3, 5});
+  ExpectNear(ApplyAffineTransform(t, {1, 0, 5}), {20, 3, 5}, 1e-12);
   EXPECT_NEAR(AffineDeterminant(t), 6, 1e-12);
 
   AffineTransform shift;
   TranslateAffineTransform(&shift, 1, 2, 0);
   // shift after t.
   AffineTransform both = ComposeAffineTransforms(t, shift, false);
-  ExpectNear(ApplyAffineTransform(both, {1, 0, 5}), {21, 5, 5});
+  ExpectNear(ApplyAffineTransform(both, {1, 0, 5}), {21, 5, 5}, 1e-12);
   EXPECT_EQ(both.GetElement(12), both.m_ad[0][3]);
   EXPECT_EQ(both.GetElement(7), 0);
   EXPECT_EQ(both.GetElement(15), 1);
@@ -147,12 +142,12 @@ TEST(AffineTransformTest, ZChangesClearThePlanarFlag) {
   AffineTransform scaled;
   ScaleAffineTransform(&scaled, 1, 1, 2);
   EXPECT_FALSE(scaled.m_bPlanar);
-  ExpectNear(ApplyAffineTransform(scaled, {0, 0, 3}), {0, 0, 6});
+  ExpectNear(ApplyAffineTransform(scaled, {0, 0, 3}), {0, 0, 6}, 1e-12);
   // A z shift has to reach the points: the transform is no longer planar.
   AffineTransform lifted;
   TranslateAffineTransform(&lifted, 0, 0, 1.5);
   EXPECT_FALSE(lifted.m_bPlanar);
-  ExpectNear(ApplyAffineTransform(lifted, {0, 0, 3}), {0, 0, 4.5});
+  ExpectNear(ApplyAffineTransform(lifted, {0, 0, 3}), {0, 0, 4.5}, 1e-12);
   // keepZ takes the first transform's z row, so the flag follows it.
   AffineTransform plain;
   EXPECT_TRUE(ComposeAffineTransforms(plain, scaled, true).m_bPlanar);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TestModule.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/ModuleLists.h"
@@ -10,27 +11,6 @@
 #include "SharedLib/time/DrivenTickClock.h"
 
 namespace {
-
-// Collects the reply messages, on whichever thread publishes them.
-class CReplies : public CMessageTrigger {
- public:
-  CReplies() { SubscribeToMessage<CTrackedNotificationReplyMessage>(this); }
-  ~CReplies() override { UnsubscribeFromMessage<CTrackedNotificationReplyMessage>(this); }
-
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CTrackedNotificationReplyMessage> reply) override {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_replies.push_back(*reply);
-  }
-  std::vector<CTrackedNotificationReplyMessage> Get() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_replies;
-  }
-
- private:
-  mutable std::mutex m_lock;
-  std::vector<CTrackedNotificationReplyMessage> m_replies;
-};
 
 // A module that keeps the notification instead of replying.
 class CSilentModule : public CTestModule {
@@ -69,7 +49,7 @@ class TrackedNotificationTest : public ::testing::Test {
   CDrivenTickClock m_clock;
   CTraceCapture m_trace;
   CModuleLists m_lists;
-  CReplies m_replies;
+  CPublishedMessages<CTrackedNotificationReplyMessage> m_replies;
 };
 
 }  // namespace
@@ -81,8 +61,8 @@ TEST_F(TrackedNotificationTest, CompletesOnceEveryModuleHasReplied) {
   m_lists.StartAllThreads();
 
   PublishTrackedNotification(7, 3, 5000);
-  ASSERT_TRUE(Eventually([&] { return !m_replies.Get().empty(); }));
-  const auto replies = m_replies.Get();
+  ASSERT_TRUE(Eventually([&] { return !m_replies.Messages().empty(); }));
+  const auto replies = m_replies.Messages();
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0].m_lKind, 7);
   EXPECT_EQ(replies[0].m_lValue, 3);
@@ -94,7 +74,7 @@ TEST_F(TrackedNotificationTest, CompletesOnceEveryModuleHasReplied) {
   EXPECT_TRUE(m_trace.Contains("*** Tracked notify type 7:3 complete. Replying\r\n"));
 
   m_clock.Advance(10000);  // the watcher has nothing left to report
-  EXPECT_EQ(m_replies.Get().size(), 1u);
+  EXPECT_EQ(m_replies.Messages().size(), 1u);
   EXPECT_TRUE(m_trace.Matching("failed to reply").empty());
 }
 
@@ -110,8 +90,8 @@ TEST_F(TrackedNotificationTest, TimesOutNamingTheSilentModulesAndIgnoresTheirLat
   EXPECT_FALSE(m_trace.WaitFor("failed to reply", 100));
   m_clock.Advance(1);
 
-  ASSERT_TRUE(Eventually([&] { return !m_replies.Get().empty(); }));
-  EXPECT_EQ(m_replies.Get()[0].m_lStatus, CTrackedNotificationReplyMessage::kTimedOut);
+  ASSERT_TRUE(Eventually([&] { return !m_replies.Messages().empty(); }));
+  EXPECT_EQ(m_replies.Messages()[0].m_lStatus, CTrackedNotificationReplyMessage::kTimedOut);
   ASSERT_TRUE(m_trace.WaitFor("failed to reply"));
   const std::string text = m_trace.Matching("failed to reply")[0];
   EXPECT_NE(text.find("ERROR - <Threading> The following 1 threads failed to reply to a tracked notification "
@@ -122,7 +102,7 @@ TEST_F(TrackedNotificationTest, TimesOutNamingTheSilentModulesAndIgnoresTheirLat
 
   silent->Kept()->Reply(silent.get());
   EXPECT_TRUE(m_trace.Contains("Silent replied to tracked notification after timeout expired - ignoring"));
-  EXPECT_EQ(m_replies.Get().size(), 1u);
+  EXPECT_EQ(m_replies.Messages().size(), 1u);
 }
 
 TEST_F(TrackedNotificationTest, RepliesFromOthersAreUnexpectedAndANotificationNobodyGetsTimesOut) {
@@ -134,15 +114,15 @@ TEST_F(TrackedNotificationTest, RepliesFromOthersAreUnexpectedAndANotificationNo
   silent->Kept()->Reply(&stranger);
   EXPECT_TRUE(m_trace.Contains("unexpected reply from CQueuedMessageHandler to tracked notification - ignoring"));
   silent->Kept()->Reply(silent.get());
-  ASSERT_TRUE(Eventually([&] { return m_replies.Get().size() == 1; }));
+  ASSERT_TRUE(Eventually([&] { return m_replies.Messages().size() == 1; }));
   silent->Kept()->Reply(silent.get());  // a second reply changes nothing
   EXPECT_TRUE(m_trace.Contains("unexpected reply from Keeper to tracked notification - ignoring"));
 
   m_lists.DeleteModules(CModuleLists::kNormalModules);
   PublishTrackedNotification(5, 0, 5000);  // no subscriber at all
   m_clock.Advance(5000);
-  ASSERT_TRUE(Eventually([&] { return m_replies.Get().size() == 2; }));
-  EXPECT_EQ(m_replies.Get()[1].m_lStatus, CTrackedNotificationReplyMessage::kTimedOut);
+  ASSERT_TRUE(Eventually([&] { return m_replies.Messages().size() == 2; }));
+  EXPECT_EQ(m_replies.Messages()[1].m_lStatus, CTrackedNotificationReplyMessage::kTimedOut);
   EXPECT_TRUE(m_trace.WaitFor("The following 0 threads failed to reply"));
 }
 
@@ -164,8 +144,8 @@ TEST_F(TrackedNotificationTest, AWithdrawnModuleCountsAsHavingReplied) {
   PublishTrackedNotification(9, 9, 5000);  // waits in the busy module's queue
   EXPECT_EQ(busy->GetQueueLength(), 1u);
   WithdrawFromTrackedNotifications(busy.get());
-  ASSERT_EQ(m_replies.Get().size(), 1u);
-  EXPECT_EQ(m_replies.Get()[0].m_lStatus, CTrackedNotificationReplyMessage::kAllReplied);
+  ASSERT_EQ(m_replies.Messages().size(), 1u);
+  EXPECT_EQ(m_replies.Messages()[0].m_lStatus, CTrackedNotificationReplyMessage::kAllReplied);
   EXPECT_EQ(busy->GetQueueLength(), 0u);
   EXPECT_EQ(GetSubscriberList<CTrackedNotificationMessageData>()->GetSubscriberCount(), 0);
   busy->m_release.Set();
@@ -183,8 +163,8 @@ TEST_F(TrackedNotificationTest, AModuleWhoseBodyHasEndedCountsAsHavingReplied) {
   PublishTrackedNotification(3, 0, 10000);  // waits in the reader's queue, never served by its body
   EXPECT_EQ(reader->GetQueueLength(), 1u);
   release.Set();
-  ASSERT_TRUE(Eventually([&] { return !m_replies.Get().empty(); }));
-  EXPECT_EQ(m_replies.Get()[0].m_lStatus, CTrackedNotificationReplyMessage::kAllReplied);
+  ASSERT_TRUE(Eventually([&] { return !m_replies.Messages().empty(); }));
+  EXPECT_EQ(m_replies.Messages()[0].m_lStatus, CTrackedNotificationReplyMessage::kAllReplied);
   EXPECT_TRUE(m_trace.Matching("failed to reply").empty());
   EXPECT_EQ(GetSubscriberList<CTrackedNotificationMessageData>()->GetSubscriberCount(), 0);
 }

@@ -10,6 +10,7 @@
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/file/testing/TempRoot.h"
@@ -39,15 +40,6 @@ LPARAM At(POINT point) { return MAKELPARAM(point.x, point.y); }
 int EntryIndex(const SurroundKeyEntry* entry) {
   return entry ? static_cast<int>(entry - CKeypadSurround::GetKeyTable().data()) : -1;
 }
-
-class CShutdownRecorder : public CMessageTrigger {
- public:
-  CShutdownRecorder() { SubscribeToMessage<CShutdown>(this); }
-  ~CShutdownRecorder() override { UnsubscribeFromMessage<CShutdown>(this); }
-  using CMessageInterface::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CShutdown>) override { ++m_nCount; }
-  int m_nCount = 0;
-};
 
 // Answers the next message box of the thread with a button and keeps its caption.
 HHOOK g_hAnswerHook = nullptr;
@@ -285,7 +277,7 @@ TEST_F(KeypadSurroundTest, ThePowerKeyAsksAndPublishesShutdownOnlyOnYes) {
   HWND window = surround.GetHwnd();
   for (int answer : {IDNO, IDYES}) {
     SCOPED_TRACE(answer);
-    CShutdownRecorder recorder;
+    CPublishedMessages<CShutdown> recorder;
     g_nAnswer = answer;
     g_strCaption.clear();
     SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, At(kPower));
@@ -294,7 +286,7 @@ TEST_F(KeypadSurroundTest, ThePowerKeyAsksAndPublishesShutdownOnlyOnYes) {
     UnhookWindowsHookEx(g_hAnswerHook);
     g_hAnswerHook = nullptr;
     EXPECT_EQ(g_strCaption, "Confirm shut down");
-    EXPECT_EQ(recorder.m_nCount, answer == IDYES ? 1 : 0);
+    EXPECT_EQ(recorder.Count(), answer == IDYES ? 1u : 0u);
     EXPECT_TRUE(TakeKeyMessages().empty());
   }
 }

@@ -12,6 +12,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/bus/PoolAllocator.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
@@ -27,16 +28,6 @@ namespace {
 using ui::testing::CInsideModalLoop;
 using ui::testing::MakeControl;
 using ui::testing::PressKey;
-
-// The buffering events the viewer published.
-class CBufferingRecorder : public CMessageTrigger {
- public:
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CCANBufferingMessage> payload) override {
-    m_events.push_back(static_cast<int>(payload->m_Param));
-  }
-  std::vector<int> m_events;
-};
 
 // The filter dialog: a page of the active sheet.
 CCANViewerFilterDialog* OpenFilterDialog() {
@@ -67,13 +58,15 @@ class CANViewerTest : public ::testing::Test {
                                                         "", WS_TABSTOP | WS_VSCROLL | LBS_SORT | LBS_NOTIFY),
                                             MakeControl("listbox", CCANViewerFilterDialog::kFiltered, 132, 4, 120, 110,
                                                         "", WS_TABSTOP | WS_VSCROLL | LBS_SORT | LBS_NOTIFY)})}));
-    SubscribeToMessage<CCANBufferingMessage>(&m_recorder);
     m_pBuffer = std::make_shared<CCANFrameBuffer>(100);
   }
   void TearDown() override {
-    UnsubscribeFromMessage<CCANBufferingMessage>(&m_recorder);
     host::SetCurrentResourceModule(m_previousModule);
     host::DeleteTempMaps();
+  }
+  // The buffering events published so far.
+  std::vector<int> BufferingEvents() const {
+    return m_recorder.Collect([](const CCANBufferingMessage& m) { return static_cast<int>(m.m_Param); });
   }
   void Offer() {
     (new CMessage<CCANBufferingMessage>(MakePooled<CCANBufferingMessage>(
@@ -112,14 +105,14 @@ class CANViewerTest : public ::testing::Test {
   ui::testing::CToolkitScreen m_screen{3};
   ui::testing::CDrivenWindowTimers m_timers;
   std::shared_ptr<host::CResourceModule> m_previousModule;
-  CBufferingRecorder m_recorder;
+  CPublishedMessages<CCANBufferingMessage> m_recorder;
   std::shared_ptr<CCANFrameBuffer> m_pBuffer;
   CCANViewerDialog* m_pViewer = nullptr;
 };
 
 TEST_F(CANViewerTest, FiveFramesDrawRowsZeroToFourAndThirtyInOneTickShowTheNewest) {
   Run([&] {
-    EXPECT_EQ(m_recorder.m_events, std::vector<int>{CCANViewerDialog::kBufferWanted});
+    EXPECT_EQ(BufferingEvents(), std::vector<int>{CCANViewerDialog::kBufferWanted});
     Offer();
     CCANFrameList& list = m_pViewer->GetList();
     EXPECT_EQ(list.GetVisibleRows(), 17);
@@ -139,8 +132,8 @@ TEST_F(CANViewerTest, FiveFramesDrawRowsZeroToFourAndThirtyInOneTickShowTheNewes
     EXPECT_NE(list.GetRowText(16).find("0000021D"), std::string::npos) << list.GetRowText(16);
     EXPECT_NE(list.GetRowText(0).find("0000020D"), std::string::npos) << list.GetRowText(0);
   });
-  EXPECT_EQ(m_recorder.m_events, (std::vector<int>{CCANViewerDialog::kBufferWanted, CCANViewerDialog::kBufferOffered,
-                                                   CCANViewerDialog::kViewerClosed}));
+  EXPECT_EQ(BufferingEvents(), (std::vector<int>{CCANViewerDialog::kBufferWanted, CCANViewerDialog::kBufferOffered,
+                                                 CCANViewerDialog::kViewerClosed}));
 }
 
 TEST_F(CANViewerTest, SentFramesAreGreyAndUnclaimedSendersShowNotAvailableInFieldsMode) {

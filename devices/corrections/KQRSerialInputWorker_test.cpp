@@ -10,9 +10,9 @@
 
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/Message.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/testing/PtyPair.h"
-#include "devices/testing/PublishedMessages.h"
 #include "host/testing/Eventually.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/MachineSections.h"

@@ -66,20 +66,21 @@ TEST_F(FirmwareUpgradeTest, ApplicationUpgradeWritesTheImageRecordByRecord) {
   EXPECT_EQ(SentCount(kApplicationDataId), 39u * 16 + 1);  // 8 bytes a frame; the last record holds 8
   EXPECT_EQ(SentCount(kLoaderDataId), 0u);
   // Muted for the upgrade, resumed at its end; automatic control held off meanwhile.
-  EXPECT_EQ(m_commands.m_events, (std::vector<int>{0, 1}));
+  EXPECT_EQ(m_commands.Events(), (std::vector<int>{0, 1}));
   EXPECT_TRUE(m_trace.Contains(
       "Upgrade Firmware: Sending \\app.s as application (TxProgramType=Application, RxProgramType=Application)"));
   EXPECT_TRUE(m_trace.Contains("Upgrade Firmware: Finished successfully"));
 
   // Progress rises in steps of at least 5 and ends at 100 with status 0.
-  ASSERT_FALSE(m_progress.m_entries.empty());
+  const auto entries = m_progress.Entries();
+  ASSERT_FALSE(entries.empty());
   DWORD last = 0;
-  for (size_t i = 0; i + 1 < m_progress.m_entries.size(); ++i) {
-    EXPECT_EQ(m_progress.m_entries[i].first, eUpgradeInProgress);
-    EXPECT_TRUE(m_progress.m_entries[i].second == 1 || m_progress.m_entries[i].second >= last + 5);
-    last = m_progress.m_entries[i].second;
+  for (size_t i = 0; i + 1 < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].first, eUpgradeInProgress);
+    EXPECT_TRUE(entries[i].second == 1 || entries[i].second >= last + 5);
+    last = entries[i].second;
   }
-  EXPECT_EQ(m_progress.m_entries.back(), (std::pair<LONG, DWORD>{0, 100}));
+  EXPECT_EQ(entries.back(), (std::pair<LONG, DWORD>{0, 100}));
 }
 
 TEST_F(FirmwareUpgradeTest, LoaderImageIsReadWholeThenSentAsLoaderData) {
@@ -90,7 +91,7 @@ TEST_F(FirmwareUpgradeTest, LoaderImageIsReadWholeThenSentAsLoaderData) {
   EXPECT_EQ(SentCount(kApplicationDataId), 0u);
   // The first 30 percent are the load, the rest the records sent.
   std::vector<DWORD> steps;
-  for (const auto& [status, progress] : m_progress.m_entries) steps.push_back(progress);
+  for (const auto& [status, progress] : m_progress.Entries()) steps.push_back(progress);
   EXPECT_LE(steps.front(), 30u);
   EXPECT_EQ(steps.back(), 100u);
 }
@@ -129,12 +130,12 @@ TEST_F(FirmwareUpgradeTest, DeviceErrorsEndWithTheirStatus) {
     c.set(m_monitor);
     m_trace.Clear();
     m_sent.clear();
-    m_progress.m_entries.clear();
+    m_progress.Clear();
     EXPECT_EQ(Upgrade(file), c.status);
     EXPECT_TRUE(m_trace.Contains(c.log));
     EXPECT_FALSE(m_trace.Contains("Finished successfully"));
     EXPECT_EQ(m_monitor.m_uDownloadDones, 1u);
-    EXPECT_EQ(m_progress.m_entries.back().second, 100u);
+    EXPECT_EQ(m_progress.Entries().back().second, 100u);
   }
 }
 
@@ -254,11 +255,11 @@ TEST_F(FirmwareUpgradeTest, BadFilesEndWithElevenAndLeaveTheDeviceUntouched) {
     m_monitor = Monitor(40);
     m_trace.Clear();
     m_sent.clear();
-    m_commands.m_events.clear();
+    m_commands.Clear();
     EXPECT_EQ(Upgrade(c.file, 40, c.loader), eUpgradeInvalidFile);
     EXPECT_TRUE(m_trace.Contains(c.log));
     EXPECT_TRUE(m_sent.empty());  // not even SBOOT
-    EXPECT_EQ(m_commands.m_events, (std::vector<int>{0, 1}));
+    EXPECT_EQ(m_commands.Events(), (std::vector<int>{0, 1}));
   }
 }
 
@@ -299,7 +300,7 @@ TEST_F(FirmwareUpgradeTest, CancelAndAbortEndWithTwo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     m_monitor = Monitor(40);
-    m_progress.m_entries.clear();
+    m_progress.Clear();
     Start(app, 40);
     while (m_monitor.m_uRecords < 5) Step();
     m_pHandler->ApplyRequestUpdate(c.update);
@@ -330,7 +331,7 @@ TEST_F(FirmwareUpgradeTest, DeletionPartWayNeverReportsSuccess) {
     SCOPED_TRACE(c.cancelled);
     m_monitor = Monitor(40);
     m_trace.Clear();
-    m_commands.m_events.clear();
+    m_commands.Clear();
     Start(file, 40);
     while (m_monitor.m_uRecords < 3) Step();
     if (c.cancelled) m_pHandler->m_bCancelRequested = true;
@@ -338,10 +339,10 @@ TEST_F(FirmwareUpgradeTest, DeletionPartWayNeverReportsSuccess) {
     Deliver();
     m_answers.clear();
     EXPECT_EQ(m_progress.LastStatus(), c.status);
-    EXPECT_EQ(m_progress.m_entries.back().second, 100u);
+    EXPECT_EQ(m_progress.Entries().back().second, 100u);
     EXPECT_FALSE(m_trace.Contains("Finished successfully"));
     EXPECT_EQ(m_monitor.m_uDownloadDones, 1u);
-    EXPECT_EQ(m_commands.m_events, (std::vector<int>{0, 1}));
+    EXPECT_EQ(m_commands.Events(), (std::vector<int>{0, 1}));
     EXPECT_FALSE(IsAutomaticControlInhibited());
   }
 }

@@ -38,7 +38,7 @@ TEST(RequestHandlerTest, AnswersOnlyItsOwnRequestAndOnlyWhenReady) {
   // A progress response is a response of the request, with its progress.
   testing_firmware::CProgressLog progress;
   PublishProgressResponse(request, 42, 13);
-  EXPECT_EQ(progress.m_entries, (std::vector<std::pair<LONG, DWORD>>{{13, 42}}));
+  EXPECT_EQ(progress.Entries(), (std::vector<std::pair<LONG, DWORD>>{{13, 42}}));
 }
 
 TEST(RequestHandlerTest, UpdateZeroCancelsAndEveryUpdateReachesTheHandler) {

@@ -4,11 +4,11 @@
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/firmware/AutomaticControlInhibit.h"
 #include "devices/framework/DeviceCommand.h"
 #include "devices/testing/DeviceTexts.h"
-#include "devices/testing/PublishedMessages.h"
 #include "devices/testing/RequestRecorder.h"
 
 namespace {

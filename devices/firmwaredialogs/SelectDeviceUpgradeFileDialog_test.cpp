@@ -11,6 +11,7 @@
 
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
@@ -18,7 +19,6 @@
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/firmwaredialogs/UpgradeFirmwareDialog.h"
 #include "devices/iomanager/InnerManagerParts.h"
-#include "devices/testing/PublishedMessages.h"
 #include "devices/testing/RequestRecorder.h"
 #include "host/file/SystemRoot.h"
 #include "host/testing/ScreenReference.h"

@@ -33,9 +33,9 @@ TEST(DeviceHandlerBase, BeatsOnTheHeartbeatWhileItLivesOnTheIOManagerThread) {
     EXPECT_EQ(handler.m_ticks, (std::vector<DWORD>{2100, 2200}));
 
     handler.SetExpectation(2);
-    ASSERT_EQ(bench.m_infos.m_records.size(), 1u);
-    EXPECT_EQ(bench.m_infos.m_records[0].m_nExpectation, 2);
-    EXPECT_EQ(bench.m_infos.m_records[0].m_strSystemDeviceName, "UW755 - Left");
+    ASSERT_EQ(bench.m_infos.Messages().size(), 1u);
+    EXPECT_EQ(bench.m_infos.Messages()[0].m_nExpectation, 2);
+    EXPECT_EQ(bench.m_infos.Messages()[0].m_strSystemDeviceName, "UW755 - Left");
   }
   EXPECT_EQ(bench.m_thread.GetProxyWaitSet().GetCount(), 2u) << "only the stop and queue events are left";
   bench.Heartbeat(100);  // reaches no destroyed handler

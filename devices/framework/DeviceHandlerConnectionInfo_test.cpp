@@ -258,12 +258,12 @@ TEST_F(ConnectionInfoTest, DataValidPublishesOnlyAChangeWhenAsked) {
   CDeviceHandlerConnectionInfo info = MakeInfo(49, Pair::UnknownTwoPart());
   EXPECT_FALSE(info.SetDataValid(false, true));
   EXPECT_TRUE(info.SetDataValid(true, false));
-  EXPECT_TRUE(sink.m_records.empty());
+  EXPECT_EQ(sink.Count(), 0u);
   EXPECT_TRUE(info.SetDataValid(false, true));
-  ASSERT_EQ(sink.m_records.size(), 1u);
-  EXPECT_FALSE(sink.m_records[0].m_bDataValid);
+  ASSERT_EQ(sink.Count(), 1u);
+  EXPECT_FALSE(sink.Messages()[0].m_bDataValid);
   info.m_strDetailText = "later";
-  EXPECT_TRUE(sink.m_records[0].m_strDetailText.empty()) << "subscribers keep a copy";
+  EXPECT_TRUE(sink.Messages()[0].m_strDetailText.empty()) << "subscribers keep a copy";
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST_F(RequestPollHandlerTest, VersionReportsWalkTheDeviceToItsState) {
       handler.m_restarts.clear();
     }
     if (c.stateBefore) handler.SetState(*c.stateBefore);
-    m_bench.m_infos.m_records.clear();
+    m_bench.m_infos.Clear();
     handler.m_bConfigurationStarts = c.configurationStarts;
 
     handler.OnSoftwareVersionsReceived(c.reported, m_bench.m_clock.Now(), true);
@@ -124,9 +124,9 @@ TEST_F(RequestPollHandlerTest, VersionReportsWalkTheDeviceToItsState) {
 TEST_F(RequestPollHandlerTest, RestartCounterReadsOneAfterALossThenTwo) {
   const auto counters = [this] {
     std::vector<std::pair<int32_t, int32_t>> seen;  // (state, restart counter)
-    for (const auto& record : m_bench.m_infos.m_records)
+    for (const auto& record : m_bench.m_infos.Messages())
       seen.emplace_back(record.m_nConnectionState, record.m_nRestartCounter);
-    m_bench.m_infos.m_records.clear();
+    m_bench.m_infos.Clear();
     return seen;
   };
   using Seen = std::vector<std::pair<int32_t, int32_t>>;
@@ -212,7 +212,7 @@ TEST_F(RequestPollHandlerTest, ManualRestartAbandonsTheRequestAndStartsAgainUnpu
   m_handler.OnSoftwareVersionsReceived(kGood, m_bench.m_clock.Now(), true);
   m_bench.Heartbeat(100);
   auto pending = Publish(20);
-  m_bench.m_infos.m_records.clear();
+  m_bench.m_infos.Clear();
 
   m_handler.StartManualRestart();
   EXPECT_EQ(m_bench.m_responses.Get(), (Entries{{pending->GetId(), 1}}));
@@ -220,7 +220,7 @@ TEST_F(RequestPollHandlerTest, ManualRestartAbandonsTheRequestAndStartsAgainUnpu
   EXPECT_TRUE(m_trace.Contains("KV755 - Blade Slope: Starting Manual restart procedure 1 1"));
   EXPECT_EQ(m_handler.GetConnectionInfo().m_nConnectionState, 0);
   EXPECT_EQ(m_handler.GetConnectionInfo().m_strStatusText, "Not Found");
-  EXPECT_TRUE(m_bench.m_infos.m_records.empty()) << "the restart itself publishes nothing";
+  EXPECT_TRUE(m_bench.m_infos.Messages().empty()) << "the restart itself publishes nothing";
   EXPECT_EQ(m_handler.m_manualRestarts, (std::vector<DWORD>{m_bench.m_clock.Now()}));
   EXPECT_FALSE(m_handler.IsDeviceReady());
 
@@ -265,7 +265,7 @@ TEST_F(RequestPollHandlerTest, AnAssumedPresentDeviceIsConnectedAtItsFirstHeartb
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expectation);
     CTestHandler handler(1000, MakeInfo(c.expectation, true));
-    m_bench.m_infos.m_records.clear();
+    m_bench.m_infos.Clear();
     m_bench.Heartbeat(100);
     m_bench.Heartbeat(5000);
     EXPECT_EQ(m_bench.m_infos.States(), c.published);
@@ -277,7 +277,7 @@ TEST_F(RequestPollHandlerTest, AnAssumedPresentDeviceIsConnectedAtItsFirstHeartb
 TEST_F(RequestPollHandlerTest, AnAssumedPresentDeviceThatReportsItsVersionsIsConnectedWithoutAConfiguration) {
   CTestHandler handler(1000, MakeInfo(2, true));
   m_bench.Heartbeat(100);
-  m_bench.m_infos.m_records.clear();
+  m_bench.m_infos.Clear();
   handler.OnSoftwareVersionsReceived(kGood, GetCurrentTickCount(), true);
   EXPECT_EQ(m_bench.m_infos.States(), (std::vector<int32_t>{1, 3}));
   EXPECT_TRUE(handler.m_restarts.empty()) << "no configuration is started";
@@ -289,7 +289,7 @@ TEST_F(RequestPollHandlerTest, AnAssumedPresentDeviceThatReportsItsVersionsIsCon
 TEST_F(RequestPollHandlerTest, AConflictChangeSendsTheDeviceBackToConfiguring) {
   m_handler.OnSoftwareVersionsReceived(kGood, m_bench.m_clock.Now(), true);
   m_bench.Heartbeat(100);
-  m_bench.m_infos.m_records.clear();
+  m_bench.m_infos.Clear();
   m_handler.SetConflict(true);
   m_handler.SetConflict(true);
   EXPECT_FALSE(m_handler.IsDeviceReady());

@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "SharedLib/app/RegistryAccessor.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/framework/AutoManualSwitchState.h"
 #include "devices/testing/DeviceHandlerTestBench.h"
-#include "devices/testing/PublishedMessages.h"
 #include "devices/testing/SwitchTestServices.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"

@@ -5,6 +5,7 @@
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "devices/framework/HeadingAverager.h"
@@ -22,15 +23,6 @@ CJ1939Message Message(uint32_t id, std::initializer_list<uint8_t> bytes, DWORD t
   return message;
 }
 
-class CDeviceErrorLog : public CMessageTrigger {
- public:
-  CDeviceErrorLog() { SubscribeToMessage<CDeviceError>(this); }
-  ~CDeviceErrorLog() override { UnsubscribeFromMessage<CDeviceError>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CDeviceError> error) override { m_errors.push_back(*error); }
-  std::vector<CDeviceError> m_errors;
-};
-
 // Raises the level of code 5, as the device-specific handlers do for the codes that matter.
 class CRaisingErrorHandler : public CJ1939ErrorHandler {
  public:
@@ -45,7 +37,7 @@ class CRaisingErrorHandler : public CJ1939ErrorHandler {
 TEST(J1939ErrorHandlerTest, OnlyTheDevicesThreeByteReportsAreFaults) {
   CDeviceTexts texts;
   CTraceCapture trace;
-  CDeviceErrorLog published;
+  CPublishedMessages<CDeviceError> published;
   CJ1939ErrorHandler handler("Pitch", CJ1939ErrorHandler::kErrorDetectedText, 0x80);
   struct Case {
     const char* what;
@@ -73,14 +65,14 @@ TEST(J1939ErrorHandlerTest, OnlyTheDevicesThreeByteReportsAreFaults) {
   EXPECT_EQ(error.m_lLevel, eTraceInfo);
   EXPECT_EQ(error.m_dwIdentity, 0x80u);
   EXPECT_TRUE(trace.Contains("- Pitch: reported fault code: 5; Pitch error detected"));
-  EXPECT_TRUE(published.m_errors.empty());  // level 1 is only logged
+  EXPECT_EQ(published.Count(), 0u);  // level 1 is only logged
 
   CRaisingErrorHandler raising("Roll", CJ1939ErrorHandler::kErrorDetectedText, 0x81);
   raising.SetIdentity(0x82, "Mainfall");
   EXPECT_TRUE(raising.ProcessMessage(Message(0x18FFCD82, {0x05, 0x80, 0x82})));
   EXPECT_FALSE(raising.ProcessMessage(Message(0x18FFCD82, {0x05, 0x80, 0x81})));
-  ASSERT_EQ(published.m_errors.size(), 1u);
-  EXPECT_EQ(published.m_errors[0].m_strText, "Mainfall error detected");
+  ASSERT_EQ(published.Count(), 1u);
+  EXPECT_EQ(published.Messages()[0].m_strText, "Mainfall error detected");
   EXPECT_TRUE(trace.Contains("ERROR - Mainfall: reported fault code: 5; Mainfall error detected"));
 }
 

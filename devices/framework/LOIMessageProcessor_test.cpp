@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/framework/AutoManualSwitchState.h"
-#include "devices/testing/PublishedMessages.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "devices/handlers/GNSSReceiverMachineFacts.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/MachineSections.h"
 #include "settings/schema/SensorSections.h"
 
@@ -175,7 +176,7 @@ std::vector<CReceiverConfigurationRecord> CApplicationFileBuilder::BuildRecords(
   } else {
     const char* unitName = IsMaster() ? "Master" : "Slave";
     BYTE motion = 0;
-    if (!(m_nStaticMeasureUp == 1 && (machineType == 25 || machineType == 37)))
+    if (!(m_nStaticMeasureUp == 1 && IsExcavatorFamilyType(machineType)))
       motion = IsMaster() || s.m_bDualStaticBaseline ? 1 : 0;
     add(CReceiverConfigurationRecord(kGeneralRecord,
                                      {m_bElevationMask, 2, 30, 0, 0, motion, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
@@ -208,7 +209,7 @@ std::vector<CReceiverConfigurationRecord> CApplicationFileBuilder::BuildRecords(
 
   if (m_nReceiverKind == 37 || !IsCANFamily()) {
     int32_t antenna = s.m_nAntennaType;
-    if (antenna == kNoAntennaType) antenna = m_nReceiverKind == 37 ? 249 : machineType == 33 ? 85 : 47;
+    if (antenna == kNoAntennaType) antenna = m_nReceiverKind == 37 ? 249 : machineType == eForemansTruck ? 85 : 47;
     // Antenna height 0.0 as a big-endian double is eight zero bytes.
     add(CReceiverConfigurationRecord(kAntennaRecord, {0, 0, 0, 0, 0, 0, 0, 0, static_cast<BYTE>(antenna >> 8),
                                                       static_cast<BYTE>(antenna), 0, 0xFF}));

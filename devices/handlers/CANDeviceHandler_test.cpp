@@ -121,7 +121,7 @@ TEST_F(CANDeviceHandlerTest, ConnectionStepsFindWatchAndLoseTheDevice) {
   for (int i = 0; i < 20 && m_handler->GetConnectionStep() == CCANDeviceHandler::eStepAnswering; ++i) Epoch();
   EXPECT_EQ(m_handler->GetConnectionStep(), CCANDeviceHandler::eStepRecheck);
   EXPECT_EQ(m_versionRequests, asked + 1);  // asked again at once
-  m_infos.m_records.clear();
+  m_infos.Clear();
   Run(4900);
   EXPECT_EQ(m_handler->GetConnectionStep(), CCANDeviceHandler::eStepRecheck);
   Run(200);
@@ -140,7 +140,7 @@ TEST_F(CANDeviceHandlerTest, MutedSuspendsTheMonitorButNotTheFrames) {
   m_handler->SetMuted(true);
   Run(30000);
   EXPECT_EQ(m_handler->GetConnectionStep(), CCANDeviceHandler::eStepIdle);  // no request started
-  EXPECT_TRUE(m_infos.m_records.empty());
+  EXPECT_TRUE(m_infos.Messages().empty());
   m_bus.Receive(MakeFrame(kDeviceDataId, {1}));  // a frame for the device still starts one
   EXPECT_EQ(m_handler->GetConnectionStep(), CCANDeviceHandler::eStepFirstRequest);
   Run(30000);

@@ -6,10 +6,10 @@
 
 #include <memory>
 
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/framework/AutoManualSwitchState.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
-#include "devices/testing/PublishedMessages.h"
 #include "devices/testing/ScriptedJ1939Peer.h"
 #include "devices/testing/SwitchTestServices.h"
 

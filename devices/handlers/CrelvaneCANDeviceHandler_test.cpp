@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "SharedLib/bus/Message.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/framework/FirmwareUpgradeRequest.h"
 #include "devices/handlers/CrelvaneCANSensorDeviceHandler.h"
 #include "devices/testing/EmulatedCrelvaneDevice.h"
-#include "devices/testing/PublishedMessages.h"
 #include "devices/testing/SimulatedJ1939Sensor.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "SharedLib/bus/Message.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "devices/framework/1DBenchResponse.h"
 #include "devices/framework/FirmwareUpgradeRequest.h"
 #include "devices/framework/ReceiverVerticalOffsetRequest.h"
@@ -18,7 +19,6 @@
 #include "devices/testing/FirmwareUpgradeBench.h"
 #include "devices/testing/LiftReadingLog.h"
 #include "devices/testing/SRecordFixture.h"
-#include "devices/testing/SharedMessages.h"
 
 namespace {
 
@@ -98,9 +98,9 @@ class QJ655LindoveDeviceHandlerTest : public CFirmwareUpgradeBench {
   CIdleIOManagerThread m_thread;
   CConnectionInfoLog m_infos;
   CResponseLog m_responses;
-  CSharedMessages<CResponse> m_sharedResponses;
-  CSharedMessages<CQJ655BenchInfo> m_benchInfos;
-  CSharedMessages<CRawLaserStrike> m_rawStrikes;
+  CPublishedMessages<CResponse> m_sharedResponses;
+  CPublishedMessages<CQJ655BenchInfo> m_benchInfos;
+  CPublishedMessages<CRawLaserStrike> m_rawStrikes;
   std::optional<CJ1939_ControlBoxHandlerStack> m_controlBox;
   CEmulatedQJ655 m_receiver{kAddress};
   std::optional<CQJ655LindoveDeviceHandler> m_handler;
@@ -112,8 +112,8 @@ class QJ655LindoveDeviceHandlerTest : public CFirmwareUpgradeBench {
 };
 
 TEST_F(QJ655LindoveDeviceHandlerTest, FoundByItsVersionsAndGivenItsBench) {
-  ASSERT_FALSE(m_benchInfos.m_vecMessages.empty());
-  EXPECT_DOUBLE_EQ(m_benchInfos.m_vecMessages.front()->m_dBenchStrikeHeight, 150.0);  // mm
+  ASSERT_FALSE(m_benchInfos.All().empty());
+  EXPECT_DOUBLE_EQ(m_benchInfos.All().front()->m_dBenchStrikeHeight, 150.0);  // mm
   EXPECT_EQ(m_handler->GetMaximumBenchCode(), 2500);
   Connect();
   EXPECT_EQ(m_handler->GetConnectionInfo().m_nConnectionState, CDeviceHandlerConnectionInfo::eConnected);
@@ -149,14 +149,14 @@ TEST_F(QJ655LindoveDeviceHandlerTest, StrikesBecomeReadings) {
   }
   // Beyond the receiver's 0.3 m: no reading and no raw strike.
   m_log.Clear();
-  m_rawStrikes.m_vecMessages.clear();
+  m_rawStrikes.Clear();
   Receive(m_receiver.Strike(32000, 3100));
   EXPECT_TRUE(m_log.m_readings.empty());
-  EXPECT_TRUE(m_rawStrikes.m_vecMessages.empty());
+  EXPECT_TRUE(m_rawStrikes.All().empty());
   Receive(m_receiver.Strike(32000, 1000));
-  ASSERT_EQ(m_rawStrikes.m_vecMessages.size(), 1u);
-  EXPECT_DOUBLE_EQ(m_rawStrikes.m_vecMessages[0]->m_dAbsoluteStrikeHeight, 0.1);
-  EXPECT_EQ(m_rawStrikes.m_vecMessages[0]->m_nSystemDevice, 48);
+  ASSERT_EQ(m_rawStrikes.All().size(), 1u);
+  EXPECT_DOUBLE_EQ(m_rawStrikes.All()[0]->m_dAbsoluteStrikeHeight, 0.1);
+  EXPECT_EQ(m_rawStrikes.All()[0]->m_nSystemDevice, 48);
 }
 
 TEST_F(QJ655LindoveDeviceHandlerTest, ConditionsWaitFor150MsAndLossesFor500Ms) {
@@ -218,7 +218,7 @@ TEST_F(QJ655LindoveDeviceHandlerTest, SetBenchStrikeHeightKeepsToTheReceiversRan
     EXPECT_EQ(m_log.Statuses(), std::vector<int>{c.valid ? 0 : 11}) << c.code;
   }
   EXPECT_EQ(m_receiver.m_benchCodes, (std::vector<uint16_t>{1500, 2500, 500, 1234}));
-  EXPECT_DOUBLE_EQ(m_benchInfos.m_vecMessages.back()->m_dBenchStrikeHeight, 123.4);
+  EXPECT_DOUBLE_EQ(m_benchInfos.All().back()->m_dBenchStrikeHeight, 123.4);
 }
 
 TEST_F(QJ655LindoveDeviceHandlerTest, ABenchTheReceiverNeverGotIsNotValid) {
@@ -271,7 +271,7 @@ TEST_F(QJ655LindoveDeviceHandlerTest, ABenchSearchAnswersWithTheClusters) {
   Run(5000);
   EXPECT_EQ(m_handler->GetCurrentRequest(), nullptr);
   std::shared_ptr<const C1DBenchResponse> answer;
-  for (const auto& response : m_sharedResponses.m_vecMessages) {
+  for (const auto& response : m_sharedResponses.All()) {
     if (response->m_dwRequestId == search->GetId())
       answer = std::dynamic_pointer_cast<const C1DBenchResponse>(response);
   }
@@ -285,7 +285,7 @@ TEST_F(QJ655LindoveDeviceHandlerTest, ABenchSearchAnswersWithTheClusters) {
   // No strike at all: status 32 and no entries.
   search = Request(CQJ655LindoveDeviceHandler::kBenchSearchLeftRequest, 0);
   Run(5100);
-  answer = std::dynamic_pointer_cast<const C1DBenchResponse>(m_sharedResponses.m_vecMessages.back());
+  answer = std::dynamic_pointer_cast<const C1DBenchResponse>(m_sharedResponses.All().back());
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(answer->m_dwRequestId, search->GetId());
   EXPECT_TRUE(answer->m_vecClusters.empty());
@@ -326,17 +326,17 @@ TEST_F(QJ655LindoveDeviceHandlerTest, ALostReceiverForgetsItsBench) {
   m_bStrikes = false;
   m_receiver.m_bAnswersVersions = false;
   m_log.Clear();
-  m_infos.m_records.clear();
+  m_infos.Clear();
   Run(900);
   EXPECT_TRUE(m_log.m_readings.empty());
   Run(100);
   EXPECT_EQ(m_log.Statuses(), std::vector<int>{4});  // at once
   EXPECT_EQ(m_handler->GetDeviceState(), CQJ655LindoveDeviceHandler::eNotFound);
   EXPECT_EQ(m_handler->GetBenchStrikeHeight(), kNone);
-  EXPECT_DOUBLE_EQ(m_benchInfos.m_vecMessages.back()->m_dBenchStrikeHeight, 0.0);
-  ASSERT_FALSE(m_infos.m_records.empty());
-  EXPECT_EQ(m_infos.m_records.back().m_nConnectionState, CDeviceHandlerConnectionInfo::eNotFound);
-  EXPECT_FALSE(m_infos.m_records.back().m_bDataValid);
+  EXPECT_DOUBLE_EQ(m_benchInfos.All().back()->m_dBenchStrikeHeight, 0.0);
+  ASSERT_FALSE(m_infos.Messages().empty());
+  EXPECT_EQ(m_infos.Messages().back().m_nConnectionState, CDeviceHandlerConnectionInfo::eNotFound);
+  EXPECT_FALSE(m_infos.Messages().back().m_bDataValid);
 
   // Back again: connected, but with no bench to give the receiver, its readings have none.
   m_receiver.m_bAnswersVersions = true;

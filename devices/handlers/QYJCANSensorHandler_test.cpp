@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/framework/FirmwareUpgradeRequest.h"
 #include "devices/handlers/QYJDummyRadioSensorHandler.h"
@@ -28,20 +29,6 @@ constexpr int kRadioDevice = 39;
 CDeviceHandlerConnectionInfo StationInfo(const CSoftwareVersionPair& required) {
   return CDeviceHandlerConnectionInfo(kStationDevice, required, 0, "QYJ", 2, false, 0);
 }
-
-// Every CQYJInfo published, with the tick it carried.
-class CQYJInfoLog : public CMessageTrigger {
- public:
-  CQYJInfoLog() { SubscribeToMessage<CQYJInfo>(this); }
-  ~CQYJInfoLog() override { UnsubscribeFromMessage<CQYJInfo>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CQYJInfo> info) override {
-    m_vecStates.push_back(info->m_nState);
-    m_bLastInWindow = info->m_bInFullSearchWindow;
-  }
-  std::vector<int> m_vecStates;
-  bool m_bLastInWindow = false;
-};
 
 class QYJHandlerTest : public ::testing::Test {
  public:
@@ -222,11 +209,11 @@ TEST_F(QYJHandlerTest, WithoutStationHeightOrBenchTrackingIsABenchCaseUntilABenc
 
 TEST_F(QYJHandlerTest, StatusIsPublishedAtMostEveryHalfSecondAndSilenceGivesANoDataRecord) {
   Track();
-  CQYJInfoLog infos;
+  CPublishedMessages<CQYJInfo> infos;
   Run(3000);
-  EXPECT_GE(infos.m_vecStates.size(), 5u);
-  EXPECT_LE(infos.m_vecStates.size(), 6u);
-  EXPECT_TRUE(infos.m_bLastInWindow) << "the target lies in the full window";
+  EXPECT_GE(infos.Count(), 5u);
+  EXPECT_LE(infos.Count(), 6u);
+  EXPECT_TRUE(infos.Last() && infos.Last()->m_bInFullSearchWindow) << "the target lies in the full window";
   radio.m_bTracking = false;
   Run(60);
   EXPECT_EQ(records.back().GetStatus(), H::kLive);

@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "SharedLib/bus/Message.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/framework/FirmwareUpgradeRequest.h"
 #include "devices/testing/EmulatedCrelvaneDevice.h"
 #include "devices/testing/EmulatedZB755.h"
 #include "devices/testing/FakeSonicServices.h"
 #include "devices/testing/LiftReadingLog.h"
-#include "devices/testing/PublishedMessages.h"
 #include "settings/schema/StoreKeyGroups.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
-#include "devices/testing/PublishedMessages.h"
 #include "devices/testing/ResponseLog.h"
 #include "devices/testing/ScriptedJ1939Peer.h"
 

@@ -24,6 +24,7 @@
 #include "devices/proxy/IOManagerProxy.h"
 #include "devices/proxy/ProxyThreadedSubscriber.h"
 #include "settings/DeviceSet.h"
+#include "settings/schema/MachineCodes.h"
 
 class CCANFrameRouter;
 class CJ1939_ControlBoxHandlerStack;
@@ -41,7 +42,7 @@ struct CPresentDeviceFacts {
   uint32_t m_uInstanceMaskA = (1u << 1) | (1u << 4) | (1u << 7);
   uint32_t m_uInstanceMaskB = 1u << 2;
 
-  bool IsExcavator() const { return m_nMachineType == 25 || m_nMachineType == 37; }
+  bool IsExcavator() const { return IsExcavatorFamilyType(m_nMachineType); }
   bool HasMainFall() const { return IsExcavator() || m_bHasMainFallSensor; }
 };
 

@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "SharedLib/app/RegistryAccessor.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/j1939/ControlBoxStack.h"
 #include "devices/testing/MemoryCANNetwork.h"
-#include "devices/testing/PublishedMessages.h"
-#include "devices/testing/SharedMessages.h"
 #include "devices/testing/SimulatedJ1939Sensor.h"
 #include "host/registry/Registry.h"
 #include "settings/registry/Registry.h"
@@ -254,33 +253,33 @@ TEST(PresentDeviceRules, TableOfCases) {
 TEST_F(CanBusListenerTest, TracerModeRequestsGiveTheModeToTheFirstConnectedTracerOrFail) {
   m_listener = MakeListener();
   Connect();
-  CSharedMessages<CResponse> responses;
+  CPublishedMessages<CResponse> responses;
   // No tracer connected: answered once, as failed, and nothing is sent.
   m_listenerNode->port->ClearSent();
   auto lonely = std::make_shared<const CTracerModeRequest>(54);
   m_listener->ProcessMessage(std::shared_ptr<const CRequest>(lonely));
-  ASSERT_EQ(responses.m_vecMessages.size(), 1u);
-  EXPECT_EQ(responses.m_vecMessages[0]->m_dwRequestId, lonely->GetId());
-  EXPECT_EQ(responses.m_vecMessages[0]->m_lStatus, eResponseFailed);
+  ASSERT_EQ(responses.All().size(), 1u);
+  EXPECT_EQ(responses.All()[0]->m_dwRequestId, lonely->GetId());
+  EXPECT_EQ(responses.All()[0]->m_lStatus, eResponseFailed);
   EXPECT_TRUE(lonely->GetTimeoutMessage()->IsCancelled());
   EXPECT_TRUE(m_listenerNode->port->Sent().empty());
 
   // Instance 2 connected: requests 54 to 56 are done and the tracer is readdressed.
   SetTracer(1, kHandlerRunning);
   for (LONG kind : {54, 55, 56}) {
-    responses.m_vecMessages.clear();
+    responses.Clear();
     m_listenerNode->port->ClearSent();
     auto request = std::make_shared<const CTracerModeRequest>(kind);
     m_listener->ProcessMessage(std::shared_ptr<const CRequest>(request));
-    ASSERT_EQ(responses.m_vecMessages.size(), 1u) << kind;
-    EXPECT_EQ(responses.m_vecMessages[0]->m_lStatus, eResponseDone) << kind;
+    ASSERT_EQ(responses.All().size(), 1u) << kind;
+    EXPECT_EQ(responses.All()[0]->m_lStatus, eResponseDone) << kind;
     EXPECT_FALSE(m_listenerNode->port->Sent().empty()) << kind;
     SetTracer(1, kHandlerRunning);  // back to running for the next mode
   }
   // Other kinds are not the listener's.
-  responses.m_vecMessages.clear();
+  responses.Clear();
   m_listener->ProcessMessage(std::shared_ptr<const CRequest>(std::make_shared<const CTracerModeRequest>(57)));
-  EXPECT_TRUE(responses.m_vecMessages.empty());
+  EXPECT_TRUE(responses.All().empty());
 }
 
 TEST_F(CanBusListenerTest, ADamagedStoredSetReadsAsWhatDecodesAndIsReplaced) {

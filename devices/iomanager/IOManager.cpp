@@ -18,6 +18,7 @@
 #include "settings/AppSettings.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/ProgramFacts.h"
 #include "settings/schema/SensorSections.h"
 
@@ -26,7 +27,6 @@ namespace {
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
 
-constexpr int kMachineTypeKWOBLTTT = 38;
 constexpr int kRestartMachinePositionsChange = 6;
 constexpr const char* kRevisionListenerName = "CIOManager";
 
@@ -296,7 +296,7 @@ void CIOManager::RunActivation() {
   {
     std::lock_guard<CCriticalSection> guard(*m_pInnerLock);
     CInnerManagerArguments arguments;
-    arguments.m_bMachineControl = m_pServices->IsTindrellEnabled() || machineType == kMachineTypeKWOBLTTT;
+    arguments.m_bMachineControl = m_pServices->IsTindrellEnabled() || machineType == eKWOBLTTT;
     arguments.m_pPort = GetPort();
     arguments.m_pModule = this;
     arguments.m_bMachineTypeChanged = m_bMachineTypeChanged;

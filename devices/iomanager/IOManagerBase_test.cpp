@@ -10,12 +10,12 @@
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/testing/BusTestTypes.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "devices/can/DebugCANFrame.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/j1939/ControlBoxStack.h"
 #include "devices/testing/MemoryCANPort.h"
-#include "devices/testing/PublishedMessages.h"
 #include "devices/testing/TestFrames.h"
 
 namespace {

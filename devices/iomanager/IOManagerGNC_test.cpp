@@ -9,6 +9,7 @@
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/controlbox/FerncrestDeviceHandler.h"
@@ -16,8 +17,6 @@
 #include "devices/iomanager/IOManager.h"
 #include "devices/iomanager/KelvorIOManager.h"
 #include "devices/testing/MemoryCANPort.h"
-#include "devices/testing/PublishedMessages.h"
-#include "devices/testing/SharedMessages.h"
 #include "devices/testing/TestEpochModule.h"
 
 namespace {
@@ -84,7 +83,7 @@ class CTestFactory : public CGNCManagerFactoryInterface {
   int m_nIdentity;
 };
 
-using CDiagnosticsScreen = CSharedMessages<CCANSensorDiagnostics>;  // as the screens subscribe
+using CDiagnosticsScreen = CPublishedMessages<CCANSensorDiagnostics>;  // as the screens subscribe
 
 class IOManagerGNCTest : public ::testing::Test {
  protected:
@@ -251,12 +250,12 @@ TEST_F(IOManagerGNCTest, DiagnosticsRecordsOnlyWhileSubscribedAndAtMostEvery190M
   manager->AddCANSensorDiagnosticsSample(CSensorData(49, eSensorDataAveraged, 2));
   manager->AddCANSensorDiagnosticsSample(CSensorData(49, eSensorDataValid, 3));
   for (int i = 0; i < 4; ++i) manager->RunEpoch(m_module);
-  ASSERT_GE(screen.m_vecMessages.size(), 1u);
-  EXPECT_LE(screen.m_vecMessages.size(), 3u);  // 700 ms of cycles: a record every 200 ms at most
-  ASSERT_NE(screen.m_vecMessages[0]->Get(49), nullptr);
-  EXPECT_EQ(screen.m_vecMessages[0]->Get(49)->GetTimeStamp(), 2u);  // the averaged result, shown once
-  if (screen.m_vecMessages.size() > 1) {
-    EXPECT_EQ(screen.m_vecMessages[1]->Get(49), nullptr);
+  ASSERT_GE(screen.All().size(), 1u);
+  EXPECT_LE(screen.All().size(), 3u);  // 700 ms of cycles: a record every 200 ms at most
+  ASSERT_NE(screen.All()[0]->Get(49), nullptr);
+  EXPECT_EQ(screen.All()[0]->Get(49)->GetTimeStamp(), 2u);  // the averaged result, shown once
+  if (screen.All().size() > 1) {
+    EXPECT_EQ(screen.All()[1]->Get(49), nullptr);
   }
   manager->Stop();
 }

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "SharedLib/testing/BusTestTypes.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TestModule.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/j1939/ControlBoxStack.h"
 #include "devices/testing/MemoryCANPort.h"
-#include "devices/testing/PublishedMessages.h"
 #include "devices/testing/VirtualCANPort.h"
 #include "host/testing/InChildProcess.h"
 

@@ -7,6 +7,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "devices/controlbox/FerncrestDeviceHandler.h"
 #include "settings/AppSettings.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -18,13 +19,11 @@ TraceHandle Trace(LONG level) { return TraceHandle{GetDefaultTraceCategory(), le
 // names the one it would make.
 const char* PositionCalculatorFor(int machineType) {
   switch (machineType) {
-    case 24:  // Grader
-    case 36:  // MillerPlaner
-      return "CGraderMachinePositionCalculator";
-    case 25:  // Excavator: chosen by the measure-up flag and the excavator set-up flags
+    case eGrader:
+    case eMillerPlaner: return "CGraderMachinePositionCalculator";
+    case eExcavator:  // chosen by the measure-up flag and the excavator set-up flags
       return "excavator position calculator (C2DHexMachinePositionCalculator and its 3D variants)";
-    case 37:  // BackhoeLoader
-      return "C2DHexMachinePositionCalculator";
+    case eBackhoeLoader: return "C2DHexMachinePositionCalculator";
     default: return "CDozerMachinePositionCalculator";
   }
 }

@@ -12,6 +12,7 @@
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/ThreadedJob.h"
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
@@ -21,8 +22,6 @@
 #include "devices/firmware/AutomaticControlInhibit.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/testing/MemoryCANPort.h"
-#include "devices/testing/PublishedMessages.h"
-#include "devices/testing/SharedMessages.h"
 #include "devices/testing/TestEpochModule.h"
 #include "devices/testing/TestFrames.h"
 #include "host/file/SystemRoot.h"
@@ -32,8 +31,8 @@ namespace {
 
 using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
 
-using CResponseCollector = CSharedMessages<CResponse>;
-using CJobCollector = CSharedMessages<CThreadedJob>;
+using CResponseCollector = CPublishedMessages<CResponse>;
+using CJobCollector = CPublishedMessages<CThreadedJob>;
 
 class CRequestOfKind : public CRequest {
  public:
@@ -141,14 +140,14 @@ TEST_F(KelvorIOManagerTest, DeviceRequestsAreAnsweredOnceAndTheirTimeOutsCancell
   manager->ProcessMessage(std::shared_ptr<const CRequest>(text));
   manager->ProcessMessage(std::shared_ptr<const CRequest>(other));
 
-  ASSERT_EQ(responses.m_vecMessages.size(), 2u);
-  const auto* info = dynamic_cast<const CDeviceInfoResponse*>(responses.m_vecMessages[0].get());
+  ASSERT_EQ(responses.All().size(), 2u);
+  const auto* info = dynamic_cast<const CDeviceInfoResponse*>(responses.All()[0].get());
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->m_dwRequestId, information->GetId());
   EXPECT_EQ(info->m_lStatus, eResponseDone);
   ASSERT_EQ(info->m_vecRecords.size(), 1u);  // the link handler; the control box is not in the list
   EXPECT_EQ(info->m_vecRecords[0].m_strSystemDeviceName, "Ferncrest");
-  const auto* diagnostic = dynamic_cast<const CStringDiagnosticResponse*>(responses.m_vecMessages[1].get());
+  const auto* diagnostic = dynamic_cast<const CStringDiagnosticResponse*>(responses.All()[1].get());
   ASSERT_NE(diagnostic, nullptr);
   EXPECT_EQ(diagnostic->m_lStatus, inner_manager::kDiagnosticTextNotAvailable);
   EXPECT_TRUE(diagnostic->m_strText.empty());
@@ -267,8 +266,8 @@ class KelvorIOManagerSnapshotTest : public KelvorIOManagerTest {
   void TakeSnapshot(CKelvorIOManager& manager) {
     CJobCollector jobs;
     manager.ProcessTrackedNotification(std::make_shared<const CTrackedNotificationMessageData>(4, 0), &m_ioManager);
-    ASSERT_EQ(jobs.m_vecMessages.size(), 1u);
-    std::thread worker([&] { jobs.m_vecMessages[0]->Run(); });
+    ASSERT_EQ(jobs.All().size(), 1u);
+    std::thread worker([&] { jobs.All()[0]->Run(); });
     worker.join();
   }
   host::testing::CTemporaryFolder m_folder;

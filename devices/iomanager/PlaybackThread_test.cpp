@@ -9,11 +9,11 @@
 #include <fstream>
 
 #include "SharedLib/platform/Folders.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/can/CANFrameBuffer.h"
 #include "devices/canlog/CANLogReader.h"
-#include "devices/testing/PublishedMessages.h"
 #include "devices/testing/TestFrames.h"
 #include "host/file/SystemRoot.h"
 #include "host/kernel/Wait.h"

@@ -154,16 +154,16 @@ TEST_F(IdentificationTest, VersionRepliesDecideBetweenGoingOnAndRejectingTheDevi
     handler.GetMutableConnectionInfo().SetStateAndText(Info::eNotFound, "Not Found");
     handler.TransitionTo<CGetSoftwareVersionState>();
     handler.m_events.clear();
-    bench.m_handlers.m_infos.m_records.clear();
+    bench.m_handlers.m_infos.Clear();
     bench.Receive(0x18FFCA80, c.reply);
     if (c.event == 0) {
       EXPECT_TRUE(handler.m_events.empty());
-      EXPECT_TRUE(bench.m_handlers.m_infos.m_records.empty());
+      EXPECT_TRUE(bench.m_handlers.m_infos.Messages().empty());
     } else {
       ASSERT_EQ(handler.m_events.size(), 1u);
       EXPECT_EQ(handler.m_events[0].first, c.event);
-      ASSERT_FALSE(bench.m_handlers.m_infos.m_records.empty());
-      EXPECT_EQ(bench.m_handlers.m_infos.m_records[0].m_nConnectionState, c.state);
+      ASSERT_FALSE(bench.m_handlers.m_infos.Messages().empty());
+      EXPECT_EQ(bench.m_handlers.m_infos.Messages()[0].m_nConnectionState, c.state);
     }
     EXPECT_EQ(handler.GetConnectionInfo().m_strStatusText, c.state1Text);
   }

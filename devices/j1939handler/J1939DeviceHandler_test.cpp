@@ -58,7 +58,7 @@ int CRecordingState::m_nSeen = 0;
 class J1939DeviceHandlerTest : public ::testing::Test {
  protected:
   std::vector<int32_t> PublishedStates() { return bench.m_handlers.m_infos.States(); }
-  void ClearPublished() { bench.m_handlers.m_infos.m_records.clear(); }
+  void ClearPublished() { bench.m_handlers.m_infos.Clear(); }
   void Serve() { CDeviceHandlerTestBench::Serve(handler); }
   void PublishDeviceCommand(EDeviceCommandEvent value) {
     using Command = CSimpleMessage<EDeviceCommandEvent, unsigned int>;
@@ -201,7 +201,7 @@ TEST_F(J1939DeviceHandlerTest, ALostDeviceIsNotFoundWithItsAddressAndNAMEForgott
   bench.ReceiveAddressClaim(0x80, J1939::MakeName(other));
   EXPECT_EQ(handler.GetCurrentStateName(), "CDisconnectedState");
   EXPECT_EQ(PublishedStates(), std::vector<int32_t>{0});
-  const Info& info = PublishedStates().empty() ? handler.GetConnectionInfo() : bench.m_handlers.m_infos.m_records[0];
+  const Info& info = PublishedStates().empty() ? handler.GetConnectionInfo() : bench.m_handlers.m_infos.Messages()[0];
   EXPECT_EQ(info.m_bCurrentAddress, Info::kNoAddress);
   EXPECT_EQ(info.m_dwNAMELow, 0xFFFFFFFFu);
   EXPECT_EQ(info.m_dwNAMEHigh, 0xFFFFFFFFu);
@@ -288,7 +288,7 @@ TEST_F(J1939DeviceHandlerTest, ConflictLastsUntilAQuietPeriod) {
     bench.Run(10);  // 4000 ms
     EXPECT_EQ(handler.GetCurrentStateName(), c.claimed ? "CConfiguredState" : "CDisconnectedState");
     EXPECT_TRUE(trace.Contains("Pitch: No longer conflicting"));
-    const auto& records = bench.m_handlers.m_infos.m_records;
+    const auto& records = bench.m_handlers.m_infos.Messages();
     ASSERT_GE(records.size(), 2u);
     EXPECT_TRUE(records[0].m_bConflicting);
     EXPECT_EQ(records[0].m_nConnectionState, 1);

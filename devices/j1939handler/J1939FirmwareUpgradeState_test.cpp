@@ -30,7 +30,7 @@ class FirmwareUpgradeStateTest : public host::testing::CTempRootTest {
     bench->ReceiveAddressClaim(0x80, kDeviceName);  // the device claims 0x80
     bench->Run(260);
     ASSERT_EQ(handler->GetCurrentStateName(), "CConfiguredState");
-    bench->m_handlers.m_infos.m_records.clear();
+    bench->m_handlers.m_infos.Clear();
   }
   void TearDown() override {
     handler.reset();
@@ -71,7 +71,7 @@ TEST_F(FirmwareUpgradeStateTest, AnUpgradeOfItsOwnDeviceRunsToItsEndAndRestartsT
   EXPECT_EQ(handler->GetCurrentRequest(), request);
   EXPECT_TRUE(request->GetTimeoutMessage()->IsCancelled());
   EXPECT_FALSE(other->GetTimeoutMessage()->IsCancelled());
-  EXPECT_TRUE(bench->m_handlers.m_infos.m_records.empty());  // nothing shown on entry
+  EXPECT_TRUE(bench->m_handlers.m_infos.Messages().empty());  // nothing shown on entry
   EXPECT_EQ(handler->GetConnectionInfo().m_nConnectionState, Info::eConnected);
 
   const auto second = PublishUpgrade(30);  // ignored while one is current

@@ -10,6 +10,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/framework/DeviceHandlerBase.h"
 #include "devices/proxy/ProxyThread.h"
@@ -26,22 +27,11 @@ class CIdleIOManagerThread : public CProxyThread<CIOManagerProxy> {
 };
 
 // Every published connection record, in publication order, as its subscribers see it.
-class CConnectionInfoLog : public CMessageTrigger {
+class CConnectionInfoLog : public CPublishedMessages<CDeviceHandlerConnectionInfo> {
  public:
-  CConnectionInfoLog() { SubscribeToMessage<CDeviceHandlerConnectionInfo>(this); }
-  ~CConnectionInfoLog() override { UnsubscribeFromMessage<CDeviceHandlerConnectionInfo>(this); }
-  CConnectionInfoLog(const CConnectionInfoLog&) = delete;
-  CConnectionInfoLog& operator=(const CConnectionInfoLog&) = delete;
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> payload) override {
-    m_records.push_back(*payload);
-  }
   std::vector<int32_t> States() const {
-    std::vector<int32_t> states;
-    for (const auto& record : m_records) states.push_back(record.m_nConnectionState);
-    return states;
+    return Collect([](const CDeviceHandlerConnectionInfo& record) { return record.m_nConnectionState; });
   }
-  std::vector<CDeviceHandlerConnectionInfo> m_records;
 };
 
 class CDeviceHandlerTestBench {

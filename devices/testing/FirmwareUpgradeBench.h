@@ -13,6 +13,7 @@
 #include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/can/CANStack.h"
 #include "devices/firmware/LindoveFirmwareUpgradeRequestHandler.h"
@@ -24,36 +25,30 @@
 namespace testing_firmware {
 
 // Every CCANProgressResponse published while it exists: (status, progress).
-class CProgressLog : public CMessageTrigger {
+class CProgressLog : public CPublishedMessages<CResponse> {
  public:
-  CProgressLog() { SubscribeToMessage<CResponse>(this); }
-  ~CProgressLog() override { UnsubscribeFromMessage<CResponse>(this); }
-  CProgressLog(const CProgressLog&) = delete;
-  CProgressLog& operator=(const CProgressLog&) = delete;
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CResponse> response) override {
-    if (auto progress = std::dynamic_pointer_cast<const CCANProgressResponse>(response)) {
-      m_entries.emplace_back(progress->m_lStatus, progress->m_dwProgress);
-    }
+  std::vector<std::pair<LONG, DWORD>> Entries() const {
+    std::vector<std::pair<LONG, DWORD>> entries;
+    for (const auto& response : All())
+      if (auto progress = std::dynamic_pointer_cast<const CCANProgressResponse>(response))
+        entries.emplace_back(progress->m_lStatus, progress->m_dwProgress);
+    return entries;
   }
   // The status of the last response; -1 when none came.
-  LONG LastStatus() const { return m_entries.empty() ? -1 : m_entries.back().first; }
-  std::vector<std::pair<LONG, DWORD>> m_entries;
+  LONG LastStatus() const {
+    const auto entries = Entries();
+    return entries.empty() ? -1 : entries.back().first;
+  }
 };
 
 // The device commands published while it exists (0 mute, 1 resume).
-class CDeviceCommandLog : public CMessageTrigger {
+class CDeviceCommandLog : public CPublishedMessages<CSimpleMessage<EDeviceCommandEvent, unsigned int>> {
  public:
-  using Command = CSimpleMessage<EDeviceCommandEvent, unsigned int>;
-  CDeviceCommandLog() { SubscribeToMessage<Command>(this); }
-  ~CDeviceCommandLog() override { UnsubscribeFromMessage<Command>(this); }
-  CDeviceCommandLog(const CDeviceCommandLog&) = delete;
-  CDeviceCommandLog& operator=(const CDeviceCommandLog&) = delete;
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const Command> command) override {
-    m_events.push_back(static_cast<int>(command->m_Event));
+  std::vector<int> Events() const {
+    return Collect([](const CSimpleMessage<EDeviceCommandEvent, unsigned int>& command) {
+      return static_cast<int>(command.m_Event);
+    });
   }
-  std::vector<int> m_events;
 };
 
 class CFirmwareUpgradeBench : public host::testing::CTempRootTest {

@@ -108,7 +108,7 @@ TEST(LurdoDeviceHandler, TargetIdDefaultsTo10ForTheSecondInstanceAloneElse9) {
 
 TEST_F(TargetTest, StartupWritesFourParametersEachConfirmedThenIsConfigured) {
   FindTarget();
-  EXPECT_EQ(bench.m_handlers.m_infos.m_records.back().m_nConnectionState, Info::eConfiguring);
+  EXPECT_EQ(bench.m_handlers.m_infos.Messages().back().m_nConnectionState, Info::eConfiguring);
   EXPECT_EQ(ConfirmAll(4), (std::vector<Bytes>{Write(0, 9), Write(1, 100), Write(2, 31), Write(3, 10)}));
   EXPECT_EQ(handler.GetCurrentStateName(), "CConfiguredState");
   EXPECT_EQ(handler.GetConnectionInfo().m_nConnectionState, Info::eConnected);

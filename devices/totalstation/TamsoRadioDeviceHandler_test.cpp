@@ -8,12 +8,12 @@
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/handlers/QYJInfo.h"
 #include "devices/j1939handler/IdentificationStates.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
-#include "devices/testing/PublishedMessages.h"
 #include "devices/testing/RadioUnitName.h"
 #include "devices/testing/ResponseLog.h"
 #include "devices/testing/ScriptedJ1939Peer.h"
@@ -30,16 +30,6 @@ using Info = CDeviceHandlerConnectionInfo;
 constexpr BYTE kChannel = 4;
 constexpr BYTE kNetwork = 17;
 
-// Every request published while it exists, by kind and target.
-class CPublishedRequests : public CMessageTrigger {
- public:
-  CPublishedRequests() { SubscribeToMessage<CRequest>(this); }
-  ~CPublishedRequests() override { UnsubscribeFromMessage<CRequest>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CRequest> request) override { m_requests.push_back(request); }
-  std::vector<std::shared_ptr<const CRequest>> m_requests;
-};
-
 struct SRadioInfo {
   int kind;
   BYTE network;
@@ -47,16 +37,12 @@ struct SRadioInfo {
   bool operator==(const SRadioInfo&) const = default;
 };
 
-// Every radio information record published on the bus.
-class CPublishedRadioInfo : public CMessageTrigger, public std::vector<SRadioInfo> {
- public:
-  CPublishedRadioInfo() { SubscribeToMessage<CRadioInfo>(this); }
-  ~CPublishedRadioInfo() override { UnsubscribeFromMessage<CRadioInfo>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CRadioInfo> info) override {
-    push_back({info->m_nBand, info->m_bNetworkNumber, info->m_bChannel});
-  }
-};
+// The radio information records published so far.
+std::vector<SRadioInfo> RadioInfos(const CPublishedMessages<CRadioInfo>& published) {
+  return published.Collect([](const CRadioInfo& info) {
+    return SRadioInfo{info.m_nBand, info.m_bNetworkNumber, info.m_bChannel};
+  });
+}
 
 class TamsoRadioTest : public ::testing::Test {
  protected:
@@ -104,7 +90,7 @@ class TamsoRadioTest : public ::testing::Test {
   CTraceCapture trace{ETraceCaptureDebug::DebugLinesOn};
   CJ1939DeviceHandlerTestBench bench;
   std::unique_ptr<CScriptedJ1939Peer> unit;
-  CPublishedRadioInfo infos;
+  CPublishedMessages<CRadioInfo> infos;
   std::unique_ptr<CTamsoRadioDeviceHandler> handler;
 };
 
@@ -273,19 +259,19 @@ TEST_F(TamsoRadioTest, WrongControlLinesAskForOneManualRestartPerCheck) {
   Make(2989);
   ModeQuery(0x80, 6);
   ASSERT_EQ(State(), "CTamsoRadioConfiguredState");
-  EXPECT_EQ(infos, (std::vector<SRadioInfo>{{5, kNetwork, kChannel}}));
-  CPublishedRequests requests;
+  EXPECT_EQ(RadioInfos(infos), (std::vector<SRadioInfo>{{5, kNetwork, kChannel}}));
+  CPublishedMessages<CRequest> requests;
   for (const Row& row : {Row{0x0008, 0}, Row{0x0000, 0}, Row{0x0020, 1}, Row{0x0200, 1}, Row{0x0208, 1}}) {
     Sent();
     unit->Run(1000);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xE3, 0x05}})) << row.lines;
-    requests.m_requests.clear();
+    requests.Clear();
     unit->Send(tamso_radio::kPgn,
                {0xE4, 0x05, 0xA0, static_cast<uint8_t>(row.lines), static_cast<uint8_t>(row.lines >> 8)});
-    ASSERT_EQ(requests.m_requests.size(), row.requests) << row.lines;
+    ASSERT_EQ(requests.Count(), row.requests) << row.lines;
     if (row.requests) {
-      EXPECT_EQ(requests.m_requests[0]->GetType(), radio_request::kManualRestart);
-      EXPECT_EQ(requests.m_requests[0]->GetArgument(), 0);
+      EXPECT_EQ(requests.All()[0]->GetType(), radio_request::kManualRestart);
+      EXPECT_EQ(requests.All()[0]->GetArgument(), 0);
     }
   }
   EXPECT_TRUE(trace.Contains("TamsoRadioConfiguredState: radio has wrong control lines, resetting"));
@@ -299,11 +285,11 @@ TEST_F(TamsoRadioTest, RadioSettingsOnASpecialRadioAreAnsweredAtOnceWithoutTraff
   Make(2990);
   ModeQuery(0x80, 6);
   Sent();
-  infos.clear();
+  infos.Clear();
   auto request = std::make_shared<const CRadioSettingsRequest>(0, 5000, 9, 33);
   Update(radio_request::kPerformSecondStep, request);
   EXPECT_EQ(bench.m_handlers.m_responses.Get().back(), (CResponseLog::Entry{request->GetId(), eResponseDone}));
-  EXPECT_EQ(infos, (std::vector<SRadioInfo>{{5, 33, 9}}));
+  EXPECT_EQ(RadioInfos(infos), (std::vector<SRadioInfo>{{5, 33, 9}}));
   EXPECT_TRUE(Sent().empty());
   Update(1, request);  // other updates are ignored
   EXPECT_EQ(bench.m_handlers.m_responses.Get().size(), 1u);
@@ -321,7 +307,7 @@ TEST_F(TamsoRadioTest, RadioSettingsChangeTheNetworkOnceConfiguredAndAreRefusedW
   EXPECT_EQ(State(), "CTamsoRadioWakeCirronetState");
 
   handler->TransitionTo<CTamsoRadioConfiguredState>();
-  infos.clear();
+  infos.Clear();
   auto change = std::make_shared<const CRadioSettingsRequest>(0, 5000, 9, 33);
   Update(radio_request::kPerformSecondStep, change);
   EXPECT_EQ(State(), "CTamsoCirronetChangeNetworkState");
@@ -330,8 +316,8 @@ TEST_F(TamsoRadioTest, RadioSettingsChangeTheNetworkOnceConfiguredAndAreRefusedW
   EXPECT_EQ(State(), "CTamsoWaitingForChannelControlState");
   EXPECT_EQ(handler->GetChannel(), 9);
   EXPECT_EQ(handler->GetNetworkNumber(), 33);
-  ASSERT_FALSE(infos.empty());
-  EXPECT_EQ(infos.front(), (SRadioInfo{5, 33, 9}));
+  ASSERT_NE(infos.Count(), 0u);
+  EXPECT_EQ(RadioInfos(infos).front(), (SRadioInfo{5, 33, 9}));
 
   // A failed change answers 1 and keeps the parameters.
   auto failed = std::make_shared<const CRadioSettingsRequest>(0, 5000, 1, 2);

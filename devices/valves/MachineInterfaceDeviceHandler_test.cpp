@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "SharedLib/testing/PublishedMessages.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
-#include "devices/testing/PublishedMessages.h"
 #include "devices/testing/SimulatedJ1939Sensor.h"
 #include "devices/valves/K7W3SoftwareID.h"
 

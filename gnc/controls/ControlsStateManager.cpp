@@ -16,6 +16,7 @@
 #include "host/mfc/String.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/ControlsSection.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/MachineSections.h"
 #include "settings/schema/RootSections.h"
 #include "settings/schema/SensorSections.h"
@@ -290,7 +291,7 @@ void CControlsStateManager::RecomputeControlsMasks() {
     // Valve test and benching drive only the valves of their mask.
     if (m_nMode == 2 || m_nMode == 3 || m_nMode == 4) m_bActive &= m_bModeMask;
     const int type = m_services.machineType();
-    if ((type == 24 || type == 36) && m_nMode != 3) {
+    if (IsGraderFamilyType(type) && m_nMode != 3) {
       if (m_services.guidanceSource(0) == 0) m_bActive &= static_cast<BYTE>(~kLeft);
       if (m_services.guidanceSource(1) == 0) m_bActive &= static_cast<BYTE>(~kRight);
     }

@@ -15,9 +15,11 @@
 
 namespace GNC::testing {
 
+// The clock of every blade control test: it stands still until the test moves it.
 struct CTestTime : CTimeSource {
+  explicit CTestTime(double now = 100.0) : m_dNow(now) {}
   double Now() const override { return m_dNow; }
-  double m_dNow = 100.0;
+  double m_dNow;
 };
 
 // Builds the pipeline with the test's function.

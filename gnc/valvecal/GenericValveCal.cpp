@@ -119,46 +119,22 @@ void CGenericValveCalBase::Debug(const char* format, ...) const {
 }
 
 const char* CGenericValveCalBase::GetStateName(int state) {
+  // The settle after a soft-limit seek is logged under the seek's name.
+  if (state == eVCalStateSeekSoftLimitSettle) state = eVCalStateSeekSoftLimit;
   switch (state) {
-    case 0: return "eVCalStateInitial";
-    case 1: return "eVCalStatePrepareSensorForCal";
-    case 2: return "eVCalStatePrepareSensorForCalSettle";
-    case 3: return "eVCalStateDetermineInitialPosition";
-    case 10: return "eVCalStateDetermineMinRaiseValveSpeed";
-    case 11: return "eVCalStateMinRaiseValveSpeedIncreaseClearance";
-    case 12: return "eVCalStateMinRaiseSpeedSettle";
-    case 13: return "eVCalStateDetermineMinRaiseValveSpeedRefineSettle";
-    case 20: return "eVCalStateDetermineMinLowerValveSpeed";
-    case 21: return "eVCalStateMinLowerSpeedSettle";
-    case 22: return "eVCalStateDetermineMinLowerValveSpeedRefineSettle";
-    case 30: return "eVCalStateMaxSpeedDrive";
-    case 31: return "eVCalStateMaxSpeedSettle";
-    case 32: return "eVCalStateMaxSpeedSeekSoftLimit";
-    case 33: return "eVCalStateMaxSpeedSeekSoftLimitSettle";
-    case 34: return "eVCalStateMaxSpeedPrimeValve";
-    case 35: return "eVCalStateMaxSpeedPrimeValveSettle";
-    case 36: return "eVCalStateMaxSpeedSpecialSeekLower";
-    case 37: return "eVCalStateMaxSpeedSpecialSeekLowerSettle";
-    case 40: return "eVCalStateDrive";
-    case 41: return "eVCalStateSettle";
-    case 42: return "eVCalStateSeekSoftLimit";
-    case 43: return "eVCalStateSeekSoftLimit";
-    case 44: return "eVCalStatePrimeValve";
-    case 45: return "eVCalStatePrimeValveSettle";
-    case 50: return "eVCalStatePlaceBladeAtLowerLimit";
-    case 60: return "eVCalStateFinishingFailure";
-    case 61: return "eVCalStateFinishingSuccess";
-    case 62: return "eVCalStateFinishingCancel";
-    case 63: return "eVCalStateFinished";
+#define QK_VCAL_STATE_NAME(name, code) \
+  case name: return #name;
+    QK_VCAL_STATES(QK_VCAL_STATE_NAME)
+#undef QK_VCAL_STATE_NAME
     default: return "Unhandled case!";
   }
 }
 
-void CGenericValveCalBase::SetState(int state, DWORD timeoutMs, unsigned event) {
+void CGenericValveCalBase::SetState(EVCalState state, DWORD timeoutMs, EVCalEvent event) {
   Debug("---VCAL--- State Change: This State: %s (%d) => Next State: %s (%d), Event %u, CalibrationDirection %u",
-        GetStateName(m_nState), m_nState, GetStateName(state), state, event, static_cast<unsigned>(m_nDirection));
+        GetStateName(m_eState), m_eState, GetStateName(state), state, event, static_cast<unsigned>(m_nDirection));
   Debug("-------------------------------------------------");
-  m_nState = state;
+  m_eState = state;
   m_dwStateEntry = m_dwNow;
   m_dwStateTimeout = timeoutMs;
 }
@@ -319,12 +295,12 @@ void CGenericValveCalBase::Progress(BYTE percent) {
 void CGenericValveCalBase::Fail() {
   SendDrive(0, 0);
   RestoreSensor();
-  SetState(60, kFinishTimeoutMs, 0);
+  SetState(eVCalStateFinishingFailure, kFinishTimeoutMs, eVCalNoEvent);
 }
 
 void CGenericValveCalBase::Finish(LONG status, DWORD percent) {
   if (m_services.report) m_services.report(status, percent);
-  SetState(63, 0, 0);
+  SetState(eVCalStateFinished, 0, eVCalNoEvent);
 }
 
 void CGenericValveCalBase::BuildSteps() {
@@ -371,7 +347,7 @@ bool CGenericValveCalBase::LookForMaxSpeed() {
     Debug("---VCAL--- Could not find linear slope");
     SendDrive(0, 0);
     RestoreSensor();
-    SetState(60, kFinishTimeoutMs, 5);
+    SetState(eVCalStateFinishingFailure, kFinishTimeoutMs, eVCalEventSettled);
   }
   return false;
 }
@@ -395,31 +371,31 @@ void CGenericValveCalBase::CountMeasurement() {
 }
 
 void CGenericValveCalBase::NextPass() {
-  int next = 0;
+  EVCalState next = eVCalStateInitial;
   if (m_nDirection == 1) {
     SetCalibrationDriveTime(200);
     m_history.clear();
     m_nDirection = 2;
     StartDrive(m_dwLowerDriveTime, Raw(2, 0).m_bCommand, 2);
-    next = 34;
+    next = eVCalStateMaxSpeedPrimeValve;
   } else {
     m_nDirection = 1;
     SetCalibrationDriveTime(m_dwRaiseDriveTime);
     m_history.clear();
     NextStep();
     StartDrive(std::min<DWORD>(m_dwRaiseDriveTime, 1000), Raw(1, 0).m_bCommand, 1);
-    next = 44;
+    next = eVCalStatePrimeValve;
   }
   m_bPrimed = false;
-  SetState(next, 0, 5);
+  SetState(next, 0, eVCalEventSettled);
   CountMeasurement();
 }
 
-void CGenericValveCalBase::Prime(int state) {
-  const DWORD time = state == 44 ? std::min<DWORD>(DirectionDriveTime(), 1000) : DirectionDriveTime();
+void CGenericValveCalBase::Prime(EVCalState state) {
+  const DWORD time = state == eVCalStatePrimeValve ? std::min<DWORD>(DirectionDriveTime(), 1000) : DirectionDriveTime();
   StartDrive(time, Raw(m_nDirection, 0).m_bCommand, m_nDirection);
   m_bPrimed = true;
-  SetState(state, 0, 5);
+  SetState(state, 0, eVCalEventSettled);
 }
 
 bool CGenericValveCalBase::PrimedWithoutRoom() const {
@@ -430,7 +406,7 @@ bool CGenericValveCalBase::PrimedWithoutRoom() const {
 void CGenericValveCalBase::SpecialSeek() {
   m_dwSpecialDriveTime = 200;
   StartDrive(200, Raw(2, kTopStep).m_bCommand, 2);
-  SetState(36, 0, 5);
+  SetState(eVCalStateMaxSpeedSpecialSeekLower, 0, eVCalEventSettled);
 }
 
 void CGenericValveCalBase::SaveResults() {
@@ -463,18 +439,18 @@ void CGenericValveCalBase::SaveResults() {
 void CGenericValveCalBase::Start() {
   m_bStarted = true;
   m_dwNow = Now();
-  Event(1);
+  Event(eVCalEventStart);
 }
 
 void CGenericValveCalBase::Cancel() {
-  Debug("--- VCAL --- Calibration CANCEL (state %u)", static_cast<unsigned>(m_nState));
+  Debug("--- VCAL --- Calibration CANCEL (state %u)", static_cast<unsigned>(m_eState));
   m_dwNow = Now();
   SendDrive(0, 0);
-  if (m_nState >= 60) return;
+  if (m_eState >= eVCalStateFinishingFailure) return;
   // The sensor goes back to its own reporting in every state, so the cancel reports cancelled
   // once it confirms.
   RestoreSensor();
-  SetState(62, kFinishTimeoutMs, 0);
+  SetState(eVCalStateFinishingCancel, kFinishTimeoutMs, eVCalNoEvent);
 }
 
 void CGenericValveCalBase::OnBladeAngle(double angle, int, DWORD) {
@@ -486,21 +462,21 @@ void CGenericValveCalBase::OnBladeAngle(double angle, int, DWORD) {
 
 bool CGenericValveCalBase::Tick() {
   m_dwNow = Now();
-  if (m_nState >= 2 && m_nState <= 50) {
-    const bool driving = m_nState >= 10;
+  if (m_eState >= eVCalStatePrepareSensorForCalSettle && m_eState <= eVCalStatePlaceBladeAtLowerLimit) {
+    const bool driving = m_eState >= eVCalStateDetermineMinRaiseValveSpeed;
     if (driving && !ControlsAllowDriving()) {
-      Info("---VCAL--- The controls no longer allow the calibration drive (state %d) - cancelled", m_nState);
+      Info("---VCAL--- The controls no longer allow the calibration drive (state %d) - cancelled", m_eState);
       Cancel();
     } else if (m_dwNow - m_dwLastReading > static_cast<DWORD>(kSilentPeriods) * m_wReportingRate) {
-      Info("---VCAL--- No sensor reading for %u ms (state %d) - stopped", m_dwNow - m_dwLastReading, m_nState);
+      Info("---VCAL--- No sensor reading for %u ms (state %d) - stopped", m_dwNow - m_dwLastReading, m_eState);
       Fail();
     }
   }
-  if (m_dwDriveTime < m_dwNow - m_dwDriveStart) Event(6);
-  Event(2);
+  if (m_dwDriveTime < m_dwNow - m_dwDriveStart) Event(eVCalEventDriveDone);
+  Event(eVCalEventTick);
   if (m_dwStateTimeout != 0 && m_dwNow - m_dwStateEntry > m_dwStateTimeout) {
     m_dwStateTimeout = 0;
-    Event(3);
+    Event(eVCalEventTimeout);
   }
   if (static_cast<LONG>(m_dwTimeoutReference - m_dwNow) > 0) m_dwTimeoutReference = m_dwNow;
   if (m_dwNow - m_dwLastSend > kResendMs) {
@@ -514,93 +490,94 @@ bool CGenericValveCalBase::Tick() {
       m_dwLastSend = m_dwNow;
     }
   }
-  return m_nState == 63;
+  return m_eState == eVCalStateFinished;
 }
 
 void CGenericValveCalBase::OnSample(DWORD time, double position) {
   m_dwNow = Now();
-  if (m_dwDriveTime < m_dwNow - m_dwDriveStart) Event(6);
+  if (m_dwDriveTime < m_dwNow - m_dwDriveStart) Event(eVCalEventDriveDone);
   m_window.Add(time, position);
-  if (m_nState == 63) return;
-  if (position < m_dLower) Event(m_nDirection == 1 ? 8 : 7);
-  if (position > m_dUpper) Event(m_nDirection == 2 ? 8 : 7);
+  if (m_eState == eVCalStateFinished) return;
+  if (position < m_dLower) Event(m_nDirection == 1 ? eVCalEventSoftLimitBehind : eVCalEventSoftLimitAhead);
+  if (position > m_dUpper) Event(m_nDirection == 2 ? eVCalEventSoftLimitBehind : eVCalEventSoftLimitAhead);
   // The searches for the minimum commands run before any sweep: they end where the blade
   // leaves the requested travel, so the valve is never held against an end stop.
-  if (m_nState == 10 || m_nState == 11 || m_nState == 20) {
+  if (m_eState == eVCalStateDetermineMinRaiseValveSpeed || m_eState == eVCalStateMinRaiseValveSpeedIncreaseClearance ||
+      m_eState == eVCalStateDetermineMinLowerValveSpeed) {
     if (position > m_dUpper || position < m_dTravelStart - 0.05 * m_dRange) {
-      Info("---VCAL--- The blade left the calibration travel while searching (state %d) - stopped", m_nState);
+      Info("---VCAL--- The blade left the calibration travel while searching (state %d) - stopped", m_eState);
       Fail();
       return;
     }
   }
-  if (m_window.HasMoved()) Event(4);
-  if (m_window.HasSettled()) Event(5);
+  if (m_window.HasMoved()) Event(eVCalEventMoved);
+  if (m_window.HasSettled()) Event(eVCalEventSettled);
 }
 
-void CGenericValveCalBase::Event(unsigned event) {
-  switch (m_nState) {
-    case 0:
-    case 1:
-    case 2:
-    case 3: OnInitial(event); break;
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 20:
-    case 21:
-    case 22: OnSearchStates(event); break;
-    case 30:
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-    case 35:
-    case 36:
-    case 37: OnMaxSpeedStates(event); break;
-    case 40:
-    case 41:
-    case 42:
-    case 43:
-    case 44:
-    case 45:
-    case 50: OnSweepStates(event); break;
+void CGenericValveCalBase::Event(EVCalEvent event) {
+  switch (m_eState) {
+    case eVCalStateInitial:
+    case eVCalStatePrepareSensorForCal:
+    case eVCalStatePrepareSensorForCalSettle:
+    case eVCalStateDetermineInitialPosition: OnInitial(event); break;
+    case eVCalStateDetermineMinRaiseValveSpeed:
+    case eVCalStateMinRaiseValveSpeedIncreaseClearance:
+    case eVCalStateMinRaiseSpeedSettle:
+    case eVCalStateDetermineMinRaiseValveSpeedRefineSettle:
+    case eVCalStateDetermineMinLowerValveSpeed:
+    case eVCalStateMinLowerSpeedSettle:
+    case eVCalStateDetermineMinLowerValveSpeedRefineSettle: OnSearchStates(event); break;
+    case eVCalStateMaxSpeedDrive:
+    case eVCalStateMaxSpeedSettle:
+    case eVCalStateMaxSpeedSeekSoftLimit:
+    case eVCalStateMaxSpeedSeekSoftLimitSettle:
+    case eVCalStateMaxSpeedPrimeValve:
+    case eVCalStateMaxSpeedPrimeValveSettle:
+    case eVCalStateMaxSpeedSpecialSeekLower:
+    case eVCalStateMaxSpeedSpecialSeekLowerSettle: OnMaxSpeedStates(event); break;
+    case eVCalStateDrive:
+    case eVCalStateSettle:
+    case eVCalStateSeekSoftLimit:
+    case eVCalStateSeekSoftLimitSettle:
+    case eVCalStatePrimeValve:
+    case eVCalStatePrimeValveSettle:
+    case eVCalStatePlaceBladeAtLowerLimit: OnSweepStates(event); break;
     default: OnFinishingStates(event); break;
   }
 }
 
-void CGenericValveCalBase::OnInitial(unsigned event) {
-  switch (m_nState) {
-    case 0:
-      if (event != 1) return;
+void CGenericValveCalBase::OnInitial(EVCalEvent event) {
+  switch (m_eState) {
+    case eVCalStateInitial:
+      if (event != eVCalEventStart) return;
       SendDrive(0, 0);
-      SetState(1, kFinishTimeoutMs, event);
+      SetState(eVCalStatePrepareSensorForCal, kFinishTimeoutMs, event);
       StartSensor();
       break;
-    case 1:
-      if (event == 9) {
+    case eVCalStatePrepareSensorForCal:
+      if (event == eVCalEventSensorStarted) {
         m_bMinRaise = m_bMinLower = m_bLargestTried = 0;
         m_window.Empty();
         m_dwTimeoutReference = m_dwNow;
-        SetState(2, 2000, event);
-      } else if (event == 3) {
+        SetState(eVCalStatePrepareSensorForCalSettle, 2000, event);
+      } else if (event == eVCalEventTimeout) {
         Finish(eTimedOut, m_bLastPercent);
       }
       break;
-    case 2:
-      if (event != 3) return;
+    case eVCalStatePrepareSensorForCalSettle:
+      if (event != eVCalEventTimeout) return;
       Progress(1);
-      SetState(3, 0, event);
+      SetState(eVCalStateDetermineInitialPosition, 0, event);
       break;
-    case 3:
-      if (event != 2 || m_dwNow - m_dwTimeoutReference <= 7500) return;
+    case eVCalStateDetermineInitialPosition:
+      if (event != eVCalEventTick || m_dwNow - m_dwTimeoutReference <= 7500) return;
       m_dwTimeoutReference = m_dwNow;
       if (!m_window.IsFull()) return;
       UpdateSettleLimit();
       SetSoftLimits();
       Progress(2);
       m_nDirection = 1;
-      SetState(10, kSearchTimeoutMs, event);
+      SetState(eVCalStateDetermineMinRaiseValveSpeed, kSearchTimeoutMs, event);
       break;
     default: break;
   }
@@ -631,15 +608,16 @@ void CGenericValveCalBase::RefineSettle(bool raise) {
   BYTE& minimum = raise ? m_bMinRaise : m_bMinLower;
   minimum = minimum < 13 ? 0 : static_cast<BYTE>(minimum - 12);
   m_dwTimeoutReference = m_dwNow;
-  SetState(raise ? 10 : 20, kSearchTimeoutMs, 5);
+  SetState(raise ? eVCalStateDetermineMinRaiseValveSpeed : eVCalStateDetermineMinLowerValveSpeed, kSearchTimeoutMs,
+           eVCalEventSettled);
 }
 
-void CGenericValveCalBase::OnSearchStates(unsigned event) {
-  switch (m_nState) {
-    case 10:
-      if (event == 2) {
+void CGenericValveCalBase::OnSearchStates(EVCalEvent event) {
+  switch (m_eState) {
+    case eVCalStateDetermineMinRaiseValveSpeed:
+      if (event == eVCalEventTick) {
         SearchMinimum(true);
-      } else if (event == 4) {
+      } else if (event == eVCalEventMoved) {
         if (m_bMinRaise == 0) {
           // A blade that drifts without a command: ask for more movement before calling it moved.
           m_window.SetMovementThreshold(m_window.GetMovementThreshold() * 2);
@@ -648,37 +626,37 @@ void CGenericValveCalBase::OnSearchStates(unsigned event) {
           SendDrive(0, 0);
           m_window.SetMovementThreshold(kMovementThreshold);
           m_window.Empty();
-          SetState(13, kSettleTimeoutMs, event);
+          SetState(eVCalStateDetermineMinRaiseValveSpeedRefineSettle, kSettleTimeoutMs, event);
         } else {
           m_bStep = 2;
           m_dwStepWait = 1000;
           m_window.SetMovementThreshold(std::min(0.04, m_dRange / 2));
           m_window.Empty();
           Progress(3);
-          SetState(11, kSettleTimeoutMs, event);
+          SetState(eVCalStateMinRaiseValveSpeedIncreaseClearance, kSettleTimeoutMs, event);
         }
-      } else if (event == 3) {
+      } else if (event == eVCalEventTimeout) {
         Info("---VCAL--- The minimum raise command search took too long");
         Fail();
       }
       break;
-    case 11:
-      if (event == 2) {
+    case eVCalStateMinRaiseValveSpeedIncreaseClearance:
+      if (event == eVCalEventTick) {
         SendDrive(m_bLargestTried, m_nDirection);
-      } else if (event == 4) {
+      } else if (event == eVCalEventMoved) {
         SendDrive(0, 0);
         m_window.SetMovementThreshold(kMovementThreshold);
         m_window.Empty();
-        SetState(12, kSettleTimeoutMs, event);
-      } else if (event == 3) {
+        SetState(eVCalStateMinRaiseSpeedSettle, kSettleTimeoutMs, event);
+      } else if (event == eVCalEventTimeout) {
         Info("---VCAL--- The raise clearance drive took too long");
         Fail();
       }
       break;
-    case 12:
-      if (event == 3) {
+    case eVCalStateMinRaiseSpeedSettle:
+      if (event == eVCalEventTimeout) {
         UpdateSettleLimit();
-      } else if (event == 5) {
+      } else if (event == eVCalEventSettled) {
         if (m_window.HasMoved()) {
           m_window.Empty();
           return;
@@ -688,20 +666,20 @@ void CGenericValveCalBase::OnSearchStates(unsigned event) {
         m_bStep = 2;
         m_dwStepWait = 1000;
         Progress(4);
-        SetState(20, kSearchTimeoutMs, event);
+        SetState(eVCalStateDetermineMinLowerValveSpeed, kSearchTimeoutMs, event);
       }
       break;
-    case 13:
-      if (event == 3) {
+    case eVCalStateDetermineMinRaiseValveSpeedRefineSettle:
+      if (event == eVCalEventTimeout) {
         UpdateSettleLimit();
-      } else if (event == 5) {
+      } else if (event == eVCalEventSettled) {
         RefineSettle(true);
       }
       break;
-    case 20:
-      if (event == 2) {
+    case eVCalStateDetermineMinLowerValveSpeed:
+      if (event == eVCalEventTick) {
         SearchMinimum(false);
-      } else if (event == 4) {
+      } else if (event == eVCalEventMoved) {
         if (m_bMinLower == 0) {
           m_window.SetMovementThreshold(m_window.GetMovementThreshold() * 2);
           m_window.Empty();
@@ -711,21 +689,21 @@ void CGenericValveCalBase::OnSearchStates(unsigned event) {
         if (m_settings.m_bRefineMinValveSpeed && m_bStep > 1) {
           m_window.SetMovementThreshold(kMovementThreshold);
           m_window.Empty();
-          SetState(22, kSettleTimeoutMs, event);
+          SetState(eVCalStateDetermineMinLowerValveSpeedRefineSettle, kSettleTimeoutMs, event);
         } else {
           m_window.Empty();
           Progress(5);
-          SetState(21, kSettleTimeoutMs, event);
+          SetState(eVCalStateMinLowerSpeedSettle, kSettleTimeoutMs, event);
         }
-      } else if (event == 3) {
+      } else if (event == eVCalEventTimeout) {
         Info("---VCAL--- The minimum lower command search took too long");
         Fail();
       }
       break;
-    case 21:
-      if (event == 3) {
+    case eVCalStateMinLowerSpeedSettle:
+      if (event == eVCalEventTimeout) {
         UpdateSettleLimit();
-      } else if (event == 5) {
+      } else if (event == eVCalEventSettled) {
         if (m_window.HasMoved()) {
           m_window.Empty();
           return;
@@ -741,13 +719,13 @@ void CGenericValveCalBase::OnSearchStates(unsigned event) {
         m_bLimitLeft = false;
         StartDrive(m_dwCalDriveTime, m_bMaxCommand, 1);
         Progress(6);
-        SetState(30, 0, event);
+        SetState(eVCalStateMaxSpeedDrive, 0, event);
       }
       break;
-    case 22:
-      if (event == 3) {
+    case eVCalStateDetermineMinLowerValveSpeedRefineSettle:
+      if (event == eVCalEventTimeout) {
         UpdateSettleLimit();
-      } else if (event == 5) {
+      } else if (event == eVCalEventSettled) {
         RefineSettle(false);
       }
       break;
@@ -755,27 +733,27 @@ void CGenericValveCalBase::OnSearchStates(unsigned event) {
   }
 }
 
-void CGenericValveCalBase::OnMaxSpeedStates(unsigned event) {
-  switch (m_nState) {
-    case 30:
-    case 34:
-    case 36:
-      if (event != 6) return;
+void CGenericValveCalBase::OnMaxSpeedStates(EVCalEvent event) {
+  switch (m_eState) {
+    case eVCalStateMaxSpeedDrive:
+    case eVCalStateMaxSpeedPrimeValve:
+    case eVCalStateMaxSpeedSpecialSeekLower:
+      if (event != eVCalEventDriveDone) return;
       StopDrive();
-      SetState(m_nState + 1, kSettleTimeoutMs, event);
+      SetState(SettleAfter(m_eState), kSettleTimeoutMs, event);
       break;
-    case 32:
-      if (event != 6 && event != 8) return;
-      if (event == 8) Debug("---VCAL--- Seek Limits Exceeded");
+    case eVCalStateMaxSpeedSeekSoftLimit:
+      if (event != eVCalEventDriveDone && event != eVCalEventSoftLimitBehind) return;
+      if (event == eVCalEventSoftLimitBehind) Debug("---VCAL--- Seek Limits Exceeded");
       StopDrive();
-      SetState(33, kSettleTimeoutMs, event);
+      SetState(eVCalStateMaxSpeedSeekSoftLimitSettle, kSettleTimeoutMs, event);
       break;
-    case 31:
-      if (event == 3) {
+    case eVCalStateMaxSpeedSettle:
+      if (event == eVCalEventTimeout) {
         UpdateSettleLimit();
         return;
       }
-      if (event != 5) return;
+      if (event != eVCalEventSettled) return;
       Measure();
       if (InLimits(m_nDirection)) {
         m_bLimitLeft = false;
@@ -783,14 +761,14 @@ void CGenericValveCalBase::OnMaxSpeedStates(unsigned event) {
           NextPass();
           return;
         }
-        if (m_nState != 31) return;  // no linear slope: failed
+        if (m_eState != eVCalStateMaxSpeedSettle) return;  // no linear slope: failed
         SetCalibrationDriveTime(m_dwCalDriveTime * 3 / 2);
         if (RoomForDrive(m_dDistance, m_dwTimeTaken, m_dwCalDriveTime, m_nDirection)) {
           StartDrive(m_dwCalDriveTime, m_bMaxCommand, m_nDirection);
-          SetState(30, 0, event);
+          SetState(eVCalStateMaxSpeedDrive, 0, event);
         } else if (m_nDirection == 2) {
           if (ReturnToSweepStart()) {
-            SetState(32, 0, event);
+            SetState(eVCalStateMaxSpeedSeekSoftLimit, 0, event);
           } else {
             Info("---VCAL--- Error Condition ");
             Fail();
@@ -809,26 +787,26 @@ void CGenericValveCalBase::OnMaxSpeedStates(unsigned event) {
         m_bLimitLeft = true;
         if (m_nDirection == 2) {
           ReturnToSweepStart();
-          SetState(32, 0, event);
+          SetState(eVCalStateMaxSpeedSeekSoftLimit, 0, event);
         } else {
           SpecialSeek();
         }
       }
       break;
-    case 33:
-      if (event == 3) {
+    case eVCalStateMaxSpeedSeekSoftLimitSettle:
+      if (event == eVCalEventTimeout) {
         UpdateSettleLimit();
-      } else if (event == 5) {
+      } else if (event == eVCalEventSettled) {
         Measure();
-        Prime(34);
+        Prime(eVCalStateMaxSpeedPrimeValve);
       }
       break;
-    case 35:
-      if (event == 3) {
+    case eVCalStateMaxSpeedPrimeValveSettle:
+      if (event == eVCalEventTimeout) {
         UpdateSettleLimit();
         return;
       }
-      if (event != 5) return;
+      if (event != eVCalEventSettled) return;
       Measure();
       if (PrimedWithoutRoom()) {
         Debug("---VCAL--- WARNING - Bounds too small for current valve move");
@@ -840,55 +818,55 @@ void CGenericValveCalBase::OnMaxSpeedStates(unsigned event) {
         return;
       }
       StartDrive(m_dwCalDriveTime, m_bMaxCommand, m_nDirection);
-      SetState(30, 0, event);
+      SetState(eVCalStateMaxSpeedDrive, 0, event);
       break;
-    case 37:
-      if (event == 3) {
+    case eVCalStateMaxSpeedSpecialSeekLowerSettle:
+      if (event == eVCalEventTimeout) {
         UpdateSettleLimit();
         return;
       }
-      if (event != 5) return;
+      if (event != eVCalEventSettled) return;
       Measure();
       if (InLimits(2)) {
         m_dwSpecialDriveTime = std::min(m_dwSpecialDriveTime * 2, kMaxDriveMs);
         if (RoomForDrive(m_dDistance, m_dwTimeTaken, m_dwSpecialDriveTime, 2)) {
           Debug("---VCAL--- SpecialLowerDriveTime %u(ms)", m_dwSpecialDriveTime);
           StartDrive(m_dwSpecialDriveTime, Raw(2, kTopStep).m_bCommand, 2);
-          SetState(36, 0, event);
+          SetState(eVCalStateMaxSpeedSpecialSeekLower, 0, event);
         } else {
           Debug("---VCAL--- Final Special Reposition Drive");
           const double speed = m_dwTimeTaken ? std::fabs(m_dDistance) / m_dwTimeTaken * 1000 : 0;
           DriveToPosition(m_dCurrent - m_dLower, speed, Raw(2, kTopStep).m_bCommand, 2);
-          SetState(32, 0, event);
+          SetState(eVCalStateMaxSpeedSeekSoftLimit, 0, event);
         }
       } else {
-        Prime(34);
+        Prime(eVCalStateMaxSpeedPrimeValve);
       }
       break;
     default: break;
   }
 }
 
-void CGenericValveCalBase::OnSweepStates(unsigned event) {
-  switch (m_nState) {
-    case 40:
-    case 44:
-      if (event != 6) return;
+void CGenericValveCalBase::OnSweepStates(EVCalEvent event) {
+  switch (m_eState) {
+    case eVCalStateDrive:
+    case eVCalStatePrimeValve:
+      if (event != eVCalEventDriveDone) return;
       StopDrive();
-      SetState(m_nState + 1, kSettleTimeoutMs, event);
+      SetState(SettleAfter(m_eState), kSettleTimeoutMs, event);
       break;
-    case 42:
-      if (event != 6 && event != 8) return;
-      if (event == 8) Debug("---VCAL--- Seek Limits Exceeded");
+    case eVCalStateSeekSoftLimit:
+      if (event != eVCalEventDriveDone && event != eVCalEventSoftLimitBehind) return;
+      if (event == eVCalEventSoftLimitBehind) Debug("---VCAL--- Seek Limits Exceeded");
       StopDrive();
-      SetState(43, kSettleTimeoutMs, event);
+      SetState(eVCalStateSeekSoftLimitSettle, kSettleTimeoutMs, event);
       break;
-    case 41: {
-      if (event == 3) {
+    case eVCalStateSettle: {
+      if (event == eVCalEventTimeout) {
         UpdateSettleLimit();
         return;
       }
-      if (event != 5) return;
+      if (event != eVCalEventSettled) return;
       Measure();
       if (InLimits(m_nDirection)) {
         m_bLimitLeft = false;
@@ -900,7 +878,7 @@ void CGenericValveCalBase::OnSweepStates(unsigned event) {
         } else if (m_wIndex > kLastStepIndex) {
           SaveResults();
           RepositionToLimit(2);
-          SetState(50, kFinishTimeoutMs, event);
+          SetState(eVCalStatePlaceBladeAtLowerLimit, kFinishTimeoutMs, event);
           CountMeasurement();
           UpdateSettleLimit();
           return;
@@ -912,7 +890,7 @@ void CGenericValveCalBase::OnSweepStates(unsigned event) {
         }
         StartDrive(std::min<DWORD>(DirectionDriveTime(), 1000), Raw(m_nDirection, 0).m_bCommand, m_nDirection);
         m_bPrimed = false;
-        SetState(44, 0, event);
+        SetState(eVCalStatePrimeValve, 0, event);
         CountMeasurement();
       } else {
         if (m_bLimitLeft) {
@@ -921,25 +899,25 @@ void CGenericValveCalBase::OnSweepStates(unsigned event) {
         }
         m_bLimitLeft = true;
         ReturnToSweepStart();
-        SetState(42, 0, event);
+        SetState(eVCalStateSeekSoftLimit, 0, event);
       }
       UpdateSettleLimit();
       break;
     }
-    case 43:
-      if (event == 3) {
+    case eVCalStateSeekSoftLimitSettle:
+      if (event == eVCalEventTimeout) {
         UpdateSettleLimit();
-      } else if (event == 5) {
+      } else if (event == eVCalEventSettled) {
         Measure();
-        Prime(44);
+        Prime(eVCalStatePrimeValve);
       }
       break;
-    case 45:
-      if (event == 3) {
+    case eVCalStatePrimeValveSettle:
+      if (event == eVCalEventTimeout) {
         UpdateSettleLimit();
         return;
       }
-      if (event != 5) return;
+      if (event != eVCalEventSettled) return;
       Measure();
       if (PrimedWithoutRoom()) {
         Info("---VCAL--- Error Condition");
@@ -947,16 +925,16 @@ void CGenericValveCalBase::OnSweepStates(unsigned event) {
         return;
       }
       StartDrive(m_dwCalDriveTime, Raw(m_nDirection, kStepOrder[m_wIndex]).m_bCommand, m_nDirection);
-      SetState(40, 0, event);
+      SetState(eVCalStateDrive, 0, event);
       break;
-    case 50:
-      if (event != 3 && event != 6 && event != 8) return;
-      if (event == 8) Debug("---VCAL--- Place blade at lower limit - limits exceeded");
+    case eVCalStatePlaceBladeAtLowerLimit:
+      if (event != eVCalEventTimeout && event != eVCalEventDriveDone && event != eVCalEventSoftLimitBehind) return;
+      if (event == eVCalEventSoftLimitBehind) Debug("---VCAL--- Place blade at lower limit - limits exceeded");
       StopDrive();
       ++m_bTrial;
       if (m_bTrial >= m_bTrials) {
         RestoreSensor();
-        SetState(61, kFinishTimeoutMs, event);
+        SetState(eVCalStateFinishingSuccess, kFinishTimeoutMs, event);
       } else {
         Progress(2);
         m_dwTimeoutReference = m_dwNow;
@@ -964,27 +942,27 @@ void CGenericValveCalBase::OnSweepStates(unsigned event) {
         m_bStep = 2;
         m_dwStepWait = 1000;
         m_bMinRaise = m_bMinLower = m_bLargestTried = 0;
-        SetState(10, kSearchTimeoutMs, event);
+        SetState(eVCalStateDetermineMinRaiseValveSpeed, kSearchTimeoutMs, event);
       }
       break;
     default: break;
   }
 }
 
-void CGenericValveCalBase::OnFinishingStates(unsigned event) {
-  if (m_nState < 60 || m_nState > 62) return;
-  if (event == 3) {
+void CGenericValveCalBase::OnFinishingStates(EVCalEvent event) {
+  if (m_eState < eVCalStateFinishingFailure || m_eState > eVCalStateFinishingCancel) return;
+  if (event == eVCalEventTimeout) {
     Info("---VCAL--- ReportTimeout");
     Finish(eTimedOut, m_bLastPercent);
     return;
   }
-  if (event != 10) return;
-  switch (m_nState) {
-    case 60:
+  if (event != eVCalEventSensorRestored) return;
+  switch (m_eState) {
+    case eVCalStateFinishingFailure:
       Info("---VCAL--- ReportFailure");
       Finish(eFailed, m_bLastPercent);
       break;
-    case 61:
+    case eVCalStateFinishingSuccess:
       Info("---VCAL--- ReportSuccess");
       Finish(eSucceeded, 100);
       break;
@@ -1013,7 +991,7 @@ CGenericValveCalKV755::CGenericValveCalKV755(const CCANCalibrateValveRequest& re
 
 CGenericValveCalKV755::~CGenericValveCalKV755() {
   // Whatever the state, the valve rests and the sensor reports as before.
-  if (GetState() != 63) Cancel();
+  if (GetState() != eVCalStateFinished) Cancel();
   RestoreSensor();
 }
 
@@ -1040,19 +1018,19 @@ void CGenericValveCalKV755::RestoreSensor() {
 void CGenericValveCalKV755::OnSensorData(double angle) {
   const double position = m_bInvertReading ? -angle : angle;
   switch (m_nPhase) {
-    case 1:
+    case eVCalStatePrepareSensorForCal:
       m_nPhase = 2;
       Info("*** KV755 Hardware Initialisation Complete");
-      Event(9);
+      Event(eVCalEventSensorStarted);
       break;
-    case 2:
+    case eVCalStatePrepareSensorForCalSettle:
       OnSample(m_dwSampleClock, position);
       m_dwSampleClock += m_wReportingRate;
       break;
-    case 3:
+    case eVCalStateDetermineInitialPosition:
       m_nPhase = 4;
       Info("*** KV755 Hardware Reinitialisation Complete");
-      Event(10);
+      Event(eVCalEventSensorRestored);
       break;
     default: break;
   }

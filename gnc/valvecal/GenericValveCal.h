@@ -33,6 +33,41 @@
 class CRegistry;
 class CKV755DeviceHandler;
 
+// The calibration's states and their codes (the log shows both). The searches for the minimum
+// commands are 10 to 22, the top-step speed 30 to 37, the sweeps 40 to 50, the finish 60 to 63;
+// each drive state is followed by its settle state.
+#define QK_VCAL_STATES(X)                                  \
+  X(eVCalStateInitial, 0)                                  \
+  X(eVCalStatePrepareSensorForCal, 1)                      \
+  X(eVCalStatePrepareSensorForCalSettle, 2)                \
+  X(eVCalStateDetermineInitialPosition, 3)                 \
+  X(eVCalStateDetermineMinRaiseValveSpeed, 10)             \
+  X(eVCalStateMinRaiseValveSpeedIncreaseClearance, 11)     \
+  X(eVCalStateMinRaiseSpeedSettle, 12)                     \
+  X(eVCalStateDetermineMinRaiseValveSpeedRefineSettle, 13) \
+  X(eVCalStateDetermineMinLowerValveSpeed, 20)             \
+  X(eVCalStateMinLowerSpeedSettle, 21)                     \
+  X(eVCalStateDetermineMinLowerValveSpeedRefineSettle, 22) \
+  X(eVCalStateMaxSpeedDrive, 30)                           \
+  X(eVCalStateMaxSpeedSettle, 31)                          \
+  X(eVCalStateMaxSpeedSeekSoftLimit, 32)                   \
+  X(eVCalStateMaxSpeedSeekSoftLimitSettle, 33)             \
+  X(eVCalStateMaxSpeedPrimeValve, 34)                      \
+  X(eVCalStateMaxSpeedPrimeValveSettle, 35)                \
+  X(eVCalStateMaxSpeedSpecialSeekLower, 36)                \
+  X(eVCalStateMaxSpeedSpecialSeekLowerSettle, 37)          \
+  X(eVCalStateDrive, 40)                                   \
+  X(eVCalStateSettle, 41)                                  \
+  X(eVCalStateSeekSoftLimit, 42)                           \
+  X(eVCalStateSeekSoftLimitSettle, 43)                     \
+  X(eVCalStatePrimeValve, 44)                              \
+  X(eVCalStatePrimeValveSettle, 45)                        \
+  X(eVCalStatePlaceBladeAtLowerLimit, 50)                  \
+  X(eVCalStateFinishingFailure, 60)                        \
+  X(eVCalStateFinishingSuccess, 61)                        \
+  X(eVCalStateFinishingCancel, 62)                         \
+  X(eVCalStateFinished, 63)
+
 // The settings and machine facts the calibration reads at construction.
 struct CValveCalSettings {
   bool m_bRefineMinValveSpeed = true;
@@ -86,6 +121,25 @@ class CGenericValveCalBase : public CAutomaticValveCalibration {
   static constexpr DWORD kSearchTimeoutMs = 300000;
 
   enum EStatus : LONG { eSucceeded = 0, eFailed = 1, eCancelled = 2, eTimedOut = 3, eRunning = 13 };
+  enum EVCalState : int {
+#define QK_VCAL_STATE(name, code) name = code,
+    QK_VCAL_STATES(QK_VCAL_STATE)
+#undef QK_VCAL_STATE
+  };
+  // What the current state is told; eVCalNoEvent marks a state change that no event caused.
+  enum EVCalEvent : unsigned {
+    eVCalNoEvent = 0,
+    eVCalEventStart = 1,
+    eVCalEventTick = 2,
+    eVCalEventTimeout = 3,  // the state's time-out passed
+    eVCalEventMoved = 4,    // the sample window has moved
+    eVCalEventSettled = 5,  // the sample window has settled
+    eVCalEventDriveDone = 6,
+    eVCalEventSoftLimitAhead = 7,   // a soft limit passed on the side the sweep moves towards
+    eVCalEventSoftLimitBehind = 8,  // a soft limit passed on the opposite side
+    eVCalEventSensorStarted = 9,
+    eVCalEventSensorRestored = 10,
+  };
 
   CGenericValveCalBase(const CCANCalibrateValveRequest& request, const CValveCalSettings& settings,
                        CValveCalServices services, WORD reportingRateMs, unsigned windowSize, WORD settlingMs);
@@ -100,7 +154,7 @@ class CGenericValveCalBase : public CAutomaticValveCalibration {
   virtual bool Tick();
   virtual void OnSensorData(double angle) = 0;
 
-  int GetState() const { return m_nState; }
+  int GetState() const { return m_eState; }
   static const char* GetStateName(int state);
   double GetLowerSoftLimit() const { return m_dLower; }
   double GetUpperSoftLimit() const { return m_dUpper; }
@@ -113,7 +167,7 @@ class CGenericValveCalBase : public CAutomaticValveCalibration {
 
   // One sample of the running sensor (time on the sample clock).
   void OnSample(DWORD time, double position);
-  void Event(unsigned event);
+  void Event(EVCalEvent event);
   DWORD Now();
   void Debug(const char* format, ...) const;
 
@@ -128,7 +182,9 @@ class CGenericValveCalBase : public CAutomaticValveCalibration {
   };
   using CHistory = std::deque<std::pair<double, DWORD>>;  // (distance, time taken), newest first
 
-  void SetState(int state, DWORD timeoutMs, unsigned event);
+  void SetState(EVCalState state, DWORD timeoutMs, EVCalEvent event);
+  // A drive state's settle state follows it.
+  static EVCalState SettleAfter(EVCalState drive) { return static_cast<EVCalState>(drive + 1); }
   bool ControlsAllowDriving() const;
   void SendDrive(int command, int kind);
   void StartDrive(DWORD time, int command, int kind);
@@ -152,7 +208,7 @@ class CGenericValveCalBase : public CAutomaticValveCalibration {
   bool ApproximateMaxSpeed();
   void NextPass();
   void CountMeasurement();
-  void Prime(int state);
+  void Prime(EVCalState state);
   void SpecialSeek();
   // A primed valve whose last drive would not fit before the soft limit.
   bool PrimedWithoutRoom() const;
@@ -163,17 +219,17 @@ class CGenericValveCalBase : public CAutomaticValveCalibration {
   DWORD& DirectionDriveTime() { return m_nDirection == 1 ? m_dwRaiseDriveTime : m_dwLowerDriveTime; }
   CRaw& Raw(int direction, int step) { return m_raw[direction == 1 ? 0 : 1][step]; }
 
-  void OnInitial(unsigned event);
-  void OnSearchStates(unsigned event);
-  void OnMaxSpeedStates(unsigned event);
-  void OnSweepStates(unsigned event);
-  void OnFinishingStates(unsigned event);
+  void OnInitial(EVCalEvent event);
+  void OnSearchStates(EVCalEvent event);
+  void OnMaxSpeedStates(EVCalEvent event);
+  void OnSweepStates(EVCalEvent event);
+  void OnFinishingStates(EVCalEvent event);
 
   CValveCalServices m_services;
   BYTE m_bMask;
   double m_dRange;
   double m_dLever;
-  int m_nState = 0;
+  EVCalState m_eState = eVCalStateInitial;
   double m_dUpper = 0, m_dLower = 0;
   double m_dTravelStart = 0;  // rest position where the travel begins
   DWORD m_dwNow = 0, m_dwTimeoutReference = 0, m_dwStateEntry = 0, m_dwStateTimeout = 0, m_dwLastSend = 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "SharedLib/testing/TraceCapture.h"
@@ -309,6 +310,23 @@ TEST_F(ValveCalibrationTest, DestructionWithoutCancelStopsTheValveAndRestoresThe
   m_pCal.reset();
   EXPECT_EQ(m_drives.back().m_nDrive, 0);
   EXPECT_EQ(m_plant.m_nCommand, 0);
+}
+
+// The names the state-change log line gives the states: the settle after a sweep's soft-limit
+// seek carries the seek's name, and a code that is no state is named as such.
+TEST(ValveCalibrationStates, TheLogNamesEachStateAsItsRecordsDo) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "eVCalStateInitial"},
+      {13, "eVCalStateDetermineMinRaiseValveSpeedRefineSettle"},
+      {37, "eVCalStateMaxSpeedSpecialSeekLowerSettle"},
+      {42, "eVCalStateSeekSoftLimit"},
+      {43, "eVCalStateSeekSoftLimit"},
+      {50, "eVCalStatePlaceBladeAtLowerLimit"},
+      {63, "eVCalStateFinished"},
+      {4, "Unhandled case!"},
+      {64, "Unhandled case!"},
+  };
+  for (const auto& [state, name] : cases) EXPECT_STREQ(CGenericValveCalBase::GetStateName(state), name) << state;
 }
 
 TEST(ValveCalibrationFactory, RefusesRequestsItCannotCalibrateSafely) {

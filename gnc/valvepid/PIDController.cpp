@@ -18,6 +18,7 @@
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/ControlsSection.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/MachineSections.h"
 #include "settings/schema/RootSections.h"
 
@@ -71,7 +72,7 @@ CValvePIDSettings ReadValvePIDSettings(const CRegistry& registry) {
       &C::QYJDervGainFilterCutoffFreq_05Nov2007, &C::QYJKV755DervGainFilterCutoffFreq_05Nov2007,
       &C::GPSKV755DervGainFilterCutoffFreq_05Nov2007, &C::KV755DervGainFilterCutoffFreq_05Nov2007,
       &C::GPSDervGainFilterCutoffFreq_05Nov2007};
-  const bool type24or36 = s.m_nMachineType == 24 || s.m_nMachineType == 36;
+  const bool type24or36 = IsGraderFamilyType(s.m_nMachineType);
   for (int i = 0; i < S::kDerivativeSets; ++i) {
     if (!type24or36 && (i == S::eQYJKV755 || i == S::eGPSKV755)) continue;
     s.m_bDerivativeThreshold[i] = c->GetByte(*thresholds[i]);
@@ -94,7 +95,7 @@ CValvePIDSettings ReadValvePIDSettings(const CRegistry& registry) {
   s.m_dSmithLowerGain = c->GetDouble(C::SmithPredictorLowerGain_05Nov2007);
   s.m_dwHydraulicPrimerValue = c->GetULong(C::HydraulicPrimerValue_05Nov2007);
   s.m_bValveSensitivity = c->GetByte(C::ValveSensitivity);
-  const bool leftRight = s.m_nMachineType == 23 || s.m_nMachineType == 29 || s.m_nMachineType == 38;
+  const bool leftRight = IsDozerFamilyType(s.m_nMachineType);
   s.m_dLeftValveSpeed =
       StoreDouble(leftRight ? "Machine.Controls.LeftValveSpeed_3D" : "Machine.Controls.LiftValveSpeed_3D");
   s.m_dRightValveSpeed =

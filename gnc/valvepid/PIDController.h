@@ -16,6 +16,7 @@
 #include "gnc/ValvePIDController.h"
 #include "gnc/valvepid/SmithPredictor.h"
 #include "settings/registry/ValveCalibrationData.h"
+#include "settings/schema/MachineCodes.h"
 
 class CRegistry;
 
@@ -133,7 +134,7 @@ class CPIDController : public CValvePIDController {
 
  protected:
   bool IsLaserMachine() const { return m_settings.m_bLaserMachine; }
-  bool IsType24Or36() const { return m_settings.m_nMachineType == 24 || m_settings.m_nMachineType == 36; }
+  bool IsType24Or36() const { return IsGraderFamilyType(m_settings.m_nMachineType); }
   void Neutral(CValveDriveEntry& entry) const;
   void UpdateState();
   double ValveSpeed() const;

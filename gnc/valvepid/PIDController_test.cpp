@@ -7,8 +7,8 @@
 
 #include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
-#include "devices/testing/PublishedMessages.h"
 
 namespace {
 

@@ -20,16 +20,13 @@
 #include "host/text/Utf.h"
 #include "settings/access/SettingsNeighbours.h"
 #include "settings/schema/DisplayUnits.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/SchemaRow.h"
 
 namespace {
 
 constexpr LONG kLargestId = 2147483647;
 constexpr LONG kNamedElementBase = 32768;
-constexpr int kGrader = 24;
-constexpr int kExcavator = 25;
-constexpr int kBackhoeLoader = 37;
-constexpr int kMachineType38 = 38;
 constexpr size_t kModelBlobBytes = 2048;  // 2047 characters and a zero
 
 std::mutex g_hookLock;
@@ -301,11 +298,11 @@ double GetLinkedCalibrationOffset() {
   CKelvorRegKey* key = Dimensions();
   if (!key) return kNoValue;
   const int type = Facts().m_nMachineType;
-  if (type == kGrader) {
+  if (type == eGrader) {
     const int hole = DefinedCurrentBoltHole();
     return hole ? key->GetDouble(regid::Dimensions::LinkedCalibrationOffset_n[hole - 1]) : kNoValue;
   }
-  if (type == kExcavator || type == kBackhoeLoader) return kNoValue;
+  if (IsExcavatorFamilyType(type)) return kNoValue;
   return key->GetDouble(regid::Dimensions::LinkedCalibrationOffset_n[0]);
 }
 
@@ -314,10 +311,10 @@ bool SetLinkedCalibrationOffset(double value) {
   if (!key) return false;
   const int type = Facts().m_nMachineType;
   int hole = 1;
-  if (type == kGrader) {
+  if (type == eGrader) {
     hole = DefinedCurrentBoltHole();
     if (!hole) return false;
-  } else if (type == kExcavator || type == kBackhoeLoader) {
+  } else if (IsExcavatorFamilyType(type)) {
     return false;
   }
   const CRegEntryID& id = regid::Dimensions::LinkedCalibrationOffset_n[hole - 1];
@@ -327,7 +324,7 @@ bool SetLinkedCalibrationOffset(double value) {
 }
 
 const CRegEntryID* GetLinkedCalibrationOffsetEntry() {
-  const int hole = Facts().m_nMachineType == kGrader ? DefinedCurrentBoltHole() : 0;
+  const int hole = Facts().m_nMachineType == eGrader ? DefinedCurrentBoltHole() : 0;
   return &regid::Dimensions::LinkedCalibrationOffset_n[hole ? hole - 1 : 0];
 }
 
@@ -335,9 +332,9 @@ void ClearLinkedCalibrationOffsets() {
   CKelvorRegKey* key = Dimensions();
   if (!key) return;
   const CAccessorMachineFacts facts = Facts();
-  if (facts.m_nMachineType == kGrader) {
+  if (facts.m_nMachineType == eGrader) {
     for (const CRegEntryID& id : regid::Dimensions::LinkedCalibrationOffset_n) key->SetDouble(id, kNoValue, eLogAlways);
-  } else if (facts.m_bIsExcavatorFamily2 || facts.m_nMachineType == kMachineType38) {
+  } else if (facts.m_bIsExcavatorFamily2 || facts.m_nMachineType == eKWOBLTTT) {
     return;
   } else {
     key->SetDouble(regid::Dimensions::LinkedCalibrationOffset_n[0], kNoValue, eLogAlways);

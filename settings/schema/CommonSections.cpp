@@ -1,5 +1,6 @@
 #include "settings/schema/CommonSections.h"
 
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/SchemaRow.h"
 
 using namespace regid;
@@ -25,7 +26,7 @@ constexpr SchemaLimits kGridCoordinate = Limits(-1000000, 15000000, -1000000, 15
 SchemaNumber BladeFocusDefault(CSectionBuildContext& context) {
   if (!context.MastMountingLocationIsNot4()) return 2;
   const BYTE machineType = context.StoredMachineType();
-  return machineType == 25 || machineType == 37 ? 2 : 0;
+  return IsExcavatorFamilyType(machineType) ? 2 : 0;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
+#include "settings/schema/MachineCodes.h"
 
 // Every stored name here is a C++ identifier, so each handle is named after its value name.
 #define CONTROLS_ENTRY(name) CRegEntryID name(#name)
@@ -169,19 +170,17 @@ using namespace regid::Controls;
 
 // Graders and mills have sideshift and circle settings and lift gains of their own; the other
 // machine types with blade control have tilt settings instead.
-bool IsGraderOrMill(BYTE machineType) { return machineType == 24 || machineType == 36; }
-bool IsKnownMachineType(BYTE machineType) { return machineType >= 23 && machineType <= 39; }
 
 SchemaNumber ValveModuleDefault(CSectionBuildContext& context) {
   if (context.IsBrand2()) return 3;
-  return IsGraderOrMill(context.StoredMachineType()) ? 1 : 2;
+  return IsGraderFamilyType(context.StoredMachineType()) ? 1 : 2;
 }
 // Brand 2 has no "no valve module" choice.
 SchemaLimits ValveModuleLimits(CSectionBuildContext& context) {
   return context.IsBrand2() ? Limits(1, 10, 1, 10) : Limits(0, 10, 0, 10);
 }
 SchemaNumber ValveTypeDefault(CSectionBuildContext& context) {
-  return IsGraderOrMill(context.StoredMachineType()) ? 5 : 4;
+  return IsGraderFamilyType(context.StoredMachineType()) ? 5 : 4;
 }
 SchemaNumber ControlledValvesDefault(CSectionBuildContext& context) { return context.IsBrand2() ? 5 : 0; }
 
@@ -423,16 +422,16 @@ void DeclareControlsSection(CKelvorRegKey* key, CSectionBuildContext& context, s
   DeclareRows(key, context, kEveryMachine);
   const BYTE machineType = context.StoredMachineType();
   // Excavators and backhoe loaders have no blade control.
-  if (machineType == 25 || machineType == 37) return;
+  if (IsExcavatorFamilyType(machineType)) return;
   DeclareRows(key, context, kBladeControl);
   // An unknown machine type gets no valve configuration, only the loop tuning.
   if (IsKnownMachineType(machineType)) {
     DeclareRows(key, context, kValveModules);
-    if (IsGraderOrMill(machineType)) DeclareRows(key, context, kGraderAndMill);
+    if (IsGraderFamilyType(machineType)) DeclareRows(key, context, kGraderAndMill);
     DeclareRows(key, context, kValveConfiguration);
     DeclareControlsStoreKeys(keyStore);
     DeclareRows(key, context, kTiltVelocityAndValveCal);
-    if (!IsGraderOrMill(machineType)) DeclareRows(key, context, kTiltMachines);
+    if (!IsGraderFamilyType(machineType)) DeclareRows(key, context, kTiltMachines);
   }
   DeclareRows(key, context, kLoopTuning);
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "settings/schema/ExcavatorDimensions.h"
+#include "settings/schema/MachineCodes.h"
 
 // The seven elements of a bolt-hole family, "<base>_1" to "<base>_7".
 #define QK_BOLT_HOLES(base)                                                                           \
@@ -69,29 +70,18 @@ namespace {
 
 using namespace regid::Dimensions;
 
-// Machine type codes the section tells apart.
-constexpr BYTE kDozer = 23;
-constexpr BYTE kGrader = 24;
-constexpr BYTE kExcavator = 25;
-constexpr BYTE kMotorScraper = 26;
-constexpr BYTE kCarryAllScraper = 28;
-constexpr BYTE kGeneric = 34;
-constexpr BYTE kMillTrimmer = 36;
-constexpr BYTE kBackhoeLoader = 37;
-constexpr BYTE kDozerChassisGnss = 38;
-constexpr BYTE kLowestMachineType = 23;
-constexpr BYTE kHighestMachineType = 39;
-
-SchemaNumber MachineFrontDefault(CSectionBuildContext& c) { return c.StoredMachineType() == kDozerChassisGnss ? 1 : 0; }
-SchemaNumber MachineBodyBackDefault(CSectionBuildContext& c) { return c.StoredMachineType() == kDozerChassisGnss ? 4 : 0; }
+SchemaNumber MachineFrontDefault(CSectionBuildContext& c) { return c.StoredMachineType() == eKWOBLTTT ? 1 : 0; }
+SchemaNumber MachineBodyBackDefault(CSectionBuildContext& c) { return c.StoredMachineType() == eKWOBLTTT ? 4 : 0; }
 SchemaNumber MastMountingLocationDefault(CSectionBuildContext& c) { return c.ControlBoxType() == 2 ? 0 : 5; }
 // A Grader starts without a current bolt hole (255 is no value), a mill at hole 7.
-SchemaNumber CurrentBoltHoleDefault(CSectionBuildContext& c) { return c.StoredMachineType() == kMillTrimmer ? 7 : 255; }
-SchemaNumber VariableBladeAngleDefault(CSectionBuildContext& c) { return c.StoredMachineType() == kGeneric ? 1 : 0; }
+SchemaNumber CurrentBoltHoleDefault(CSectionBuildContext& c) {
+  return c.StoredMachineType() == eMillerPlaner ? 7 : 255;
+}
+SchemaNumber VariableBladeAngleDefault(CSectionBuildContext& c) { return c.StoredMachineType() == eGeneric ? 1 : 0; }
 // Scrapers cut deep: their cutting-edge depth warns only above 15 m.
 SchemaLimits SingleCuttingEdgeDepthLimits(CSectionBuildContext& c) {
   const BYTE type = c.StoredMachineType();
-  const bool scraper = type >= kMotorScraper && type <= kCarryAllScraper;
+  const bool scraper = IsScraperFamilyType(type);
   return Limits(0, scraper ? 15 : 0.3, 0, 100);
 }
 
@@ -223,21 +213,21 @@ void DeclareDimensionsSection(CKelvorRegKey* key, CSectionBuildContext& context)
   DeclareRows(key, context, kEveryMachine);
 
   const BYTE type = context.StoredMachineType();
-  if (type == kExcavator || type == kBackhoeLoader) {
+  if (IsExcavatorFamilyType(type)) {
     DeclareExcavatorDimensionEntries(key, context);
     return;
   }
-  if (type == kDozerChassisGnss) {
+  if (type == eKWOBLTTT) {
     DeclareRows(key, context, kDozerChassisGnssList);
     return;
   }
-  if (type == kGrader || type == kMillTrimmer) {
-    if (type == kMillTrimmer) DeclareRows(key, context, kConveyor);
+  if (type == eGrader || type == eMillerPlaner) {
+    if (type == eMillerPlaner) DeclareRows(key, context, kConveyor);
     DeclareRows(key, context, kBoltHoleHead);
     DeclareBoltHoles(key, context);
     DeclareRows(key, context, kBoltHoleTailHead);
   } else {
-    if (type == kDozer || type < kLowestMachineType || type > kHighestMachineType) DeclareRows(key, context, kOvalTracks);
+    if (type == eDozer || !IsKnownMachineType(type)) DeclareRows(key, context, kOvalTracks);
     DeclareRows(key, context, kSinglePosition);
     DeclareRows(key, context, kSinglePositionTailHead);
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "SharedLib/numeric/Transform.h"
+#include "SharedLib/testing/CoordNear.h"
 #include "settings/KeyID.h"
 #include "settings/KeySet.h"
 #include "settings/testing/SettingsTestSupport.h"
@@ -31,12 +32,6 @@ class ExcavatorDimensions : public ::testing::Test {
   CKelvorRegKey m_root{"Kelvor", nullptr};
 };
 
-void ExpectNear(const C3DCoord& actual, const C3DCoord& expected) {
-  EXPECT_NEAR(actual.x, expected.x, 1e-12);
-  EXPECT_NEAR(actual.y, expected.y, 1e-12);
-  EXPECT_NEAR(actual.z, expected.z, 1e-12);
-}
-
 TEST_F(ExcavatorDimensions, EntriesInOrder) {
   CKelvorRegKey* key = Declare(1);
   std::vector<CRegEntryBase*> entries;
@@ -57,16 +52,16 @@ TEST_F(ExcavatorDimensions, MeasureupPointsAreTurnedByTheDefaultAttitude) {
   const Transform4 t = BuildTransformFromAngles(1, 0.02, 0.01);
   auto point = [&](const CRegEntryID& id) { return key->GetTypedEntry<C3DCoord>(id)->GetDefault(); };
 
-  ExpectNear(point(D::LeftMeasureupMast), TransformPoint(t, {-1.003, -1.934, 1.3745}));
-  ExpectNear(point(D::RightMeasureupMast), TransformPoint(t, {-1.5494, 0.0197, 1.3548}));
+  ExpectNear(point(D::LeftMeasureupMast), TransformPoint(t, {-1.003, -1.934, 1.3745}), 1e-12);
+  ExpectNear(point(D::RightMeasureupMast), TransformPoint(t, {-1.5494, 0.0197, 1.3548}), 1e-12);
   for (const bool left : {true, false}) {
     SCOPED_TRACE(left ? "left" : "right");
     ExpectNear(point(left ? D::LeftMeasureupCentreOfRotation : D::RightMeasureupCentreOfRotation),
-               TransformPoint(t, {-0.1153, -0.1123, 1.3495}));
+               TransformPoint(t, {-0.1153, -0.1123, 1.3495}), 1e-12);
     ExpectNear(point(left ? D::LeftMeasureupBoomPivotRHS : D::RightMeasureupBoomPivotRHS),
-               TransformPoint(t, {0.038, 0, 0}));
+               TransformPoint(t, {0.038, 0, 0}), 1e-12);
     ExpectNear(point(left ? D::LeftMeasureupBucketTipCentre : D::RightMeasureupBucketTipCentre),
-               TransformPoint(t, {0, 8.2467, -1.5797}));
+               TransformPoint(t, {0, 8.2467, -1.5797}), 1e-12);
     // The mast offset is a plain point, not turned.
     EXPECT_EQ(point(left ? D::LeftMeasureupMastOffset : D::RightMeasureupMastOffset), (C3DCoord{0, 0, 0.1245}));
     EXPECT_TRUE(key->GetBoolEntry(left ? D::LeftMeasureupDefault : D::RightMeasureupDefault)->GetDefault());
@@ -81,7 +76,8 @@ TEST_F(ExcavatorDimensions, BoomPivotFollowsTheCallersX) {
   CKelvorRegKey* key = m_root.CreateSubKey("Measureup");
   DeclareMeasureupEntries(key, context, 0.5);
   const Transform4 t = BuildTransformFromAngles(1, 0.02, 0.01);
-  ExpectNear(key->GetTypedEntry<C3DCoord>(D::RightMeasureupBoomPivotRHS)->GetDefault(), TransformPoint(t, {0.5, 0, 0}));
+  ExpectNear(key->GetTypedEntry<C3DCoord>(D::RightMeasureupBoomPivotRHS)->GetDefault(), TransformPoint(t, {0.5, 0, 0}),
+             1e-12);
   std::vector<CRegEntryBase*> entries;
   key->AppendEntries(&entries);
   EXPECT_EQ(entries.size(), 16u);

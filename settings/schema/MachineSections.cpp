@@ -1,6 +1,7 @@
 #include "settings/schema/MachineSections.h"
 
 #include "settings/KeyID.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/ProgramFacts.h"
 
 namespace regid::MachineApplication {
@@ -227,20 +228,16 @@ struct AvoidanceDistance {
 
 AvoidanceDistance AvoidanceWarningDistanceFor(BYTE machineType) {
   switch (machineType) {
-    case 24:
-    case 27:
-    case 29:
-    case 30:
-    case 31:
-    case 32:
-    case 39:
-      return {55, 180};
-    case 26:
-      return {70, 230};
-    case 33:
-      return {140, 460};
-    case 36:
-      return {30, 100};
+    case eGrader:
+    case eTowedScraper:
+    case eRubberTyreDozer:
+    case eWheelLoader:
+    case eWheelTractor:
+    case eSoilCompactor:
+    case eAsphaltCompactor: return {55, 180};
+    case eScraper: return {70, 230};
+    case eForemansTruck: return {140, 460};
+    case eMillerPlaner: return {30, 100};
     default:  // 23, 25, 28, 34, 35, 37, 38
       return {15, 50};
   }

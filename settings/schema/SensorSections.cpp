@@ -1,6 +1,7 @@
 #include "settings/schema/SensorSections.h"
 
 #include "settings/KeyID.h"
+#include "settings/schema/MachineCodes.h"
 
 // Every identifier's C++ name is its stored value name.
 #define SENSOR_REGID(name) CRegEntryID name(#name)
@@ -184,19 +185,17 @@ using namespace regid;
 
 // Excavator (25) and backhoe loader (37): the machines with boom, stick and bucket sensors and
 // without blade sensors.
-bool IsExcavatorType(BYTE machineType) { return machineType == 25 || machineType == 37; }
 
-bool ExcavatorOnly(CSectionBuildContext& context) { return IsExcavatorType(context.StoredMachineType()); }
+bool ExcavatorOnly(CSectionBuildContext& context) { return IsExcavatorFamilyType(context.StoredMachineType()); }
 
 // Machine types 32 and 39 are the compactors.
 SchemaNumber KQRsOnGPSBusDefault(CSectionBuildContext& context) {
   if (context.IsBrand2()) return 0;
   switch (context.StoredMachineType()) {
-    case 25:
-    case 32:
-    case 37:
-    case 39:
-      return 0;
+    case eExcavator:
+    case eSoilCompactor:
+    case eBackhoeLoader:
+    case eAsphaltCompactor: return 0;
     default:
       return 1;
   }
@@ -204,20 +203,16 @@ SchemaNumber KQRsOnGPSBusDefault(CSectionBuildContext& context) {
 
 // Interval lengths in metres; 36 is the mill/cold planer and trimmer.
 SchemaNumber PitchIntervalLengthDefault(CSectionBuildContext& context) {
-  return context.StoredMachineType() == 36 ? 0.3 : 0.5;
+  return context.StoredMachineType() == eMillerPlaner ? 0.3 : 0.5;
 }
 SchemaNumber LowAccuracyIntervalLengthDefault(CSectionBuildContext& context) {
-  return context.StoredMachineType() == 36 ? 0.9 : 1.5;
+  return context.StoredMachineType() == eMillerPlaner ? 0.9 : 1.5;
 }
 
 // Rubber tyre dozer, wheel loader, wheel tractor, compactor and asphalt compactor.
-bool IsWheeledOrCompactorType(BYTE machineType) {
-  return (machineType >= 29 && machineType <= 32) || machineType == 39;
-}
-
 SchemaNumber OrientationIntervalLengthDefault(CSectionBuildContext& context) {
   const BYTE type = context.StoredMachineType();
-  return IsWheeledOrCompactorType(type) || type == 36 ? 0.3 : 0.5;
+  return IsWheeledOrCompactorType(type) || type == eMillerPlaner ? 0.3 : 0.5;
 }
 SchemaNumber OrientationIntervalCountDefault(CSectionBuildContext& context) {
   return IsWheeledOrCompactorType(context.StoredMachineType()) ? 3 : 5;
@@ -225,17 +220,17 @@ SchemaNumber OrientationIntervalCountDefault(CSectionBuildContext& context) {
 
 // The supervisor's truck has its own antenna type; 65535 means not chosen.
 SchemaNumber AntennaTypeDefault(CSectionBuildContext& context) {
-  return context.StoredMachineType() == 33 ? 85 : 65535;
+  return context.StoredMachineType() == eForemansTruck ? 85 : 65535;
 }
 
 SchemaNumber TrackingLoopIsLowDynamicsDefault(CSectionBuildContext& context) {
-  return IsExcavatorType(context.StoredMachineType()) ? 1 : 0;
+  return IsExcavatorFamilyType(context.StoredMachineType()) ? 1 : 0;
 }
 
 SchemaNumber MainfallSensorInvertedDefault(CSectionBuildContext& context) { return context.IsBrand2() ? 0 : 1; }
 
 SchemaNumber KV755FilterCutOffDefault(CSectionBuildContext& context) {
-  return context.StoredMachineType() == 36 ? 0.2995 : 0.8995;
+  return context.StoredMachineType() == eMillerPlaner ? 0.2995 : 0.8995;
 }
 
 // Angles in radians, from the schema's one value of pi.
@@ -491,8 +486,8 @@ void DeclareGPSSection(CKelvorRegKey* key, CSectionBuildContext& context) {
   const BYTE machineType = context.StoredMachineType();
   DeclareRows(key, context, kGPSGeneral);
   DeclareRows(key, context, kGPSPitch);
-  if (!IsExcavatorType(machineType)) DeclareRows(key, context, kGPSOrientation);
-  if (machineType == 34) DeclareRows(key, context, kGPSGeneric);
+  if (!IsExcavatorFamilyType(machineType)) DeclareRows(key, context, kGPSOrientation);
+  if (machineType == eGeneric) DeclareRows(key, context, kGPSGeneric);
   DeclareRows(key, context, kGPSAccuracy);
   DeclareRows(key, context, kGPSTotalStation);
   key->AddEntry<C3DCoord>(GPS::BenchMaximum3DPosDeviation, kBenchMaximum3DPosDeviation);
@@ -511,11 +506,11 @@ void DeclareKV83Section(CKelvorRegKey* key, CSectionBuildContext& context) { Dec
 
 void DeclareKV655Section(CKelvorRegKey* key, CSectionBuildContext& context) {
   DeclareRows(key, context, kKV655Rows);
-  if (IsExcavatorType(context.StoredMachineType())) DeclareRows(key, context, kKV655ExcavatorRows);
+  if (IsExcavatorFamilyType(context.StoredMachineType())) DeclareRows(key, context, kKV655ExcavatorRows);
 }
 
 void DeclareKV635Section(CKelvorRegKey* key, CSectionBuildContext& context) {
-  if (!IsExcavatorType(context.StoredMachineType())) return;
+  if (!IsExcavatorFamilyType(context.StoredMachineType())) return;
   // Calibration angles (radians) of the body sensor: created with these attributes the first
   // time; a later declaration updates the attributes and keeps a stored value.
   const store::CKeyAttributes angle =
@@ -528,7 +523,7 @@ void DeclareKV635Section(CKelvorRegKey* key, CSectionBuildContext& context) {
 }
 
 void DeclareKV755TiltSection(CKelvorRegKey* key, CSectionBuildContext& context) {
-  if (IsExcavatorType(context.StoredMachineType()))
+  if (IsExcavatorFamilyType(context.StoredMachineType()))
     DeclareRows(key, context, kKV755ExcavatorRows);
   else
     DeclareRows(key, context, kKV755BladeRows);
@@ -536,17 +531,17 @@ void DeclareKV755TiltSection(CKelvorRegKey* key, CSectionBuildContext& context) 
 }
 
 void DeclareWQ755Section(CKelvorRegKey* key, CSectionBuildContext& context) {
-  if (!IsExcavatorType(context.StoredMachineType())) DeclareRows(key, context, kWQ755Rows);
+  if (!IsExcavatorFamilyType(context.StoredMachineType())) DeclareRows(key, context, kWQ755Rows);
 }
 
 void DeclareQJ655Section(CKelvorRegKey* key, CSectionBuildContext& context) {
-  if (!IsExcavatorType(context.StoredMachineType())) DeclareRows(key, context, kQJ655Rows);
+  if (!IsExcavatorFamilyType(context.StoredMachineType())) DeclareRows(key, context, kQJ655Rows);
 }
 
 void DeclareUW755Section(CKelvorRegKey* key, CSectionBuildContext& context) {
-  if (!IsExcavatorType(context.StoredMachineType())) DeclareRows(key, context, kUW755Rows);
+  if (!IsExcavatorFamilyType(context.StoredMachineType())) DeclareRows(key, context, kUW755Rows);
 }
 
 void DeclarePB83Section(CKelvorRegKey* key, CSectionBuildContext& context) {
-  if (IsExcavatorType(context.StoredMachineType())) DeclareRows(key, context, kPB83Rows);
+  if (IsExcavatorFamilyType(context.StoredMachineType())) DeclareRows(key, context, kPB83Rows);
 }

@@ -7,6 +7,7 @@
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/trace/Trace.h"
 #include "settings/RegistryHelpers.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/upgrade/UpgradeUtilities.h"
 
 namespace {
@@ -223,7 +224,6 @@ bool UpgradeMastTopHeights(EUpgradeScope) {
 
 namespace {
 // Machines that turn on wheels or tyres: their orientation comes from shorter, counted intervals.
-bool IsWheeledOrientationType(BYTE type) { return (type >= 29 && type <= 32) || type == 39; }
 }  // namespace
 
 bool UpgradeOrientationIntervals(EUpgradeScope) {
@@ -234,9 +234,9 @@ bool UpgradeOrientationIntervals(EUpgradeScope) {
   // Without a machine type there is nothing to choose the interval by; the schema's defaults
   // apply then.
   if (!known) return true;
-  if (type == 24) {
+  if (type == eGrader) {
     WriteUpgradeDouble(kGPS, "OrientationIntervalLength", 0.5);
-  } else if (IsWheeledOrientationType(type)) {
+  } else if (IsWheeledOrCompactorType(type)) {
     WriteUpgradeDouble(kGPS, "OrientationIntervalLength", 0.3);
     WriteUpgradeDword(kGPS, "OrientationIntervalCount", 3);
   }
@@ -246,7 +246,7 @@ bool UpgradeOrientationIntervals(EUpgradeScope) {
 bool UpgradeOrientationIntervalLength(EUpgradeScope) {
   BYTE type = 0;
   if (!ReadMachineType(&type)) return true;
-  if (type != 24 && !IsWheeledOrientationType(type)) WriteUpgradeDouble(kGPS, "OrientationIntervalLength", 0.5);
+  if (type != eGrader && !IsWheeledOrCompactorType(type)) WriteUpgradeDouble(kGPS, "OrientationIntervalLength", 0.5);
   return true;
 }
 
@@ -297,7 +297,7 @@ bool UpgradeTargetCrossSlopeAdjustment(EUpgradeScope) {
 namespace {
 bool IsExcavator() {
   BYTE type = 0;
-  return ReadMachineType(&type) && type == 25;
+  return ReadMachineType(&type) && type == eExcavator;
 }
 }  // namespace
 
@@ -477,9 +477,7 @@ bool UpgradeSystemTypeSettings(EUpgradeScope) {
     else if (right) systemType = rightType;
   };
   switch (s) {
-    case 0:
-      systemType = type == 24 && crossSlope != 0 && mainFall != 0 && rotation != 0 ? 32 : 25;
-      break;
+    case 0: systemType = type == eGrader && crossSlope != 0 && mainFall != 0 && rotation != 0 ? 32 : 25; break;
     case 1:
       systemType = lt == 3 ? 27 : rt == 3 ? 28 : 0;
       break;

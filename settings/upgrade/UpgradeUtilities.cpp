@@ -13,6 +13,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "settings/ArbitraryEntriesRegKey.h"
 #include "settings/RegistryHelpers.h"
+#include "settings/schema/MachineCodes.h"
 
 std::string GetSettingsKeyPath(const std::string& section) {
   const size_t start = !section.empty() && section[0] == '\\' ? 1 : 0;
@@ -147,8 +148,8 @@ std::string MakeValveModuleSubkeyName(int moduleType, const BYTE* serial, size_t
 }
 
 bool GetValveCalibrationTableName(int valveFunction, int machineType, std::string* name) {
-  const bool dozer = machineType == 23 || machineType == 29;
-  const bool grader = machineType == 24;
+  const bool dozer = machineType == eDozer || machineType == eRubberTyreDozer;
+  const bool grader = machineType == eGrader;
   if (valveFunction == 1 && dozer) *name = "LiftTilt_Tilt";
   else if (valveFunction == 1 && grader) *name = "LiftLift_Right";
   else if (valveFunction == 4 && dozer) *name = "LiftTilt_Lift";

@@ -16,16 +16,11 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/position/PositionStatusFacts.h"
+#include "SharedLib/testing/CoordNear.h"
 #include "SharedLib/testing/FixedPositionStatusFacts.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/framework/Request.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
-
-inline void ExpectNear(const C3DCoord& actual, const C3DCoord& expected, double tolerance = 1e-9) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 class CExcavatorMessageSink : public CMessageInterface {
  public:

@@ -70,7 +70,7 @@ TEST_F(AlignmentSearchTest, TheNearestNamedAlignmentWithinTheDistanceIsSelectedT
   search.RunTurn();
   EXPECT_EQ((Writes{"ElementID 32773", "change 7 0"}), TakeWrites());
   EXPECT_EQ(1u, trace.Count("NormalAlignmentBackgroundSearchThread: Found new alignment in 0ms"));
-  EXPECT_TRUE(m_results.Results().empty());
+  EXPECT_TRUE(m_results.All().empty());
 
   // Nothing more until a line of type 0 or 3 arrives; a line of another type changes nothing.
   search.RunTurn();
@@ -107,7 +107,7 @@ TEST_F(AlignmentSearchTest, WithoutAFreshPositionOrWithSelectionOffNothingRuns) 
   m_positions.Put(5, 1);
   m_clock.Advance(1001);
   search.RunTurn();
-  EXPECT_TRUE(m_results.Results().empty());
+  EXPECT_TRUE(m_results.All().empty());
   EXPECT_EQ(0, search.GetPassCount());
 
   // Selection switched off (read on change 7): the idle step selects nothing.
@@ -131,21 +131,21 @@ TEST_F(AlignmentSearchTest, EveryPassPublishesAndAMachineFarFromTheLineReleasesT
   // Off the start by a metre: no element, but within the release distance.
   m_positions.Put(-1, 0);
   search.RunTurn();
-  ASSERT_EQ(3u, m_results.Results().size());
-  EXPECT_EQ(line0->GetLineID(), m_results.Results()[0]->m_nLineID);
-  EXPECT_EQ(line0->GetHead()->GetNext(), m_results.Results()[0]->m_pElement);
-  EXPECT_EQ(line3->GetLineID(), m_results.Results()[1]->m_nLineID);
-  EXPECT_EQ(nullptr, m_results.Results()[2]->m_pElement);
+  ASSERT_EQ(3u, m_results.All().size());
+  EXPECT_EQ(line0->GetLineID(), m_results.All()[0]->m_nLineID);
+  EXPECT_EQ(line0->GetHead()->GetNext(), m_results.All()[0]->m_pElement);
+  EXPECT_EQ(line3->GetLineID(), m_results.All()[1]->m_nLineID);
+  EXPECT_EQ(nullptr, m_results.All()[2]->m_pElement);
   EXPECT_EQ(Writes{}, TakeWrites());
 
   // Outside the line's extent the search gives no distance: that is beyond the release distance.
   m_positions.Put(300000, 0);
   search.RunTurn();
-  EXPECT_EQ(4u, m_results.Results().size());
+  EXPECT_EQ(4u, m_results.All().size());
   EXPECT_EQ((Writes{"ElementID 2147483647", "change 7 0"}), TakeWrites());
   // The lines were let go: no further pass.
   search.RunTurn();
-  EXPECT_EQ(4u, m_results.Results().size());
+  EXPECT_EQ(4u, m_results.All().size());
 }
 
 TEST_F(AlignmentSearchTest, TheMasterSearchFollowsTheLineOfType2AndNeverSelects) {
@@ -161,8 +161,8 @@ TEST_F(AlignmentSearchTest, TheMasterSearchFollowsTheLineOfType2AndNeverSelects)
   search.ProcessMessage(std::shared_ptr<const CGuidableLine>(MakeLine(3)));
   m_positions.Put(300000, 0);
   search.RunTurn();
-  ASSERT_EQ(1u, m_results.Results().size());
-  EXPECT_EQ(line2->GetLineID(), m_results.Results()[0]->m_nLineID);
+  ASSERT_EQ(1u, m_results.All().size());
+  EXPECT_EQ(line2->GetLineID(), m_results.All()[0]->m_nLineID);
   EXPECT_EQ(Writes{}, TakeWrites());
 }
 

@@ -49,7 +49,7 @@ TEST_F(BackgroundSearchThreadTest, EachPassPublishesTheBestElementOfTheLineOfIts
   m_store.Put(21, 15);
   thread.RunTurn();
 
-  auto results = m_results.Results();
+  auto results = m_results.All();
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0]->m_pElement, line->GetHead()->GetNext());
   EXPECT_EQ(results[1]->m_pElement, line->GetTail());
@@ -64,8 +64,8 @@ TEST_F(BackgroundSearchThreadTest, EachPassPublishesTheBestElementOfTheLineOfIts
   // Off the open line's end there is no element, but the pass still answers.
   m_store.Put(-5, 0);
   thread.RunTurn();
-  ASSERT_EQ(m_results.Results().size(), 3u);
-  EXPECT_EQ(m_results.Results()[2]->m_pElement, nullptr);
+  ASSERT_EQ(m_results.All().size(), 3u);
+  EXPECT_EQ(m_results.All()[2]->m_pElement, nullptr);
 
   // A result's element stays valid after the thread let its line go, for as long as the result
   // is kept.
@@ -73,7 +73,7 @@ TEST_F(BackgroundSearchThreadTest, EachPassPublishesTheBestElementOfTheLineOfIts
   thread.ProcessMessage(std::shared_ptr<const CGuidableLine>(std::make_shared<CGuidableLine>(k3DLines)));
   line.reset();
   EXPECT_FALSE(weak.expired());
-  EXPECT_EQ(m_results.Results()[1]->m_pElement->GetEndPoint(), (CIntegerPoint{200000, 200000}));
+  EXPECT_EQ(m_results.All()[1]->m_pElement->GetEndPoint(), (CIntegerPoint{200000, 200000}));
   m_results.Clear();
   results.clear();
   EXPECT_TRUE(weak.expired());
@@ -96,20 +96,20 @@ TEST_F(BackgroundSearchThreadTest, NoLineNoPositionOrAStalePositionGivesNoPass) 
   thread.RunTurn();
   m_store.Put(5, 1, 1e308);
   thread.RunTurn();
-  EXPECT_TRUE(m_results.Results().empty());
+  EXPECT_TRUE(m_results.All().empty());
   EXPECT_EQ(thread.GetPassCount(), 0);
 
   // At 1000 ms the position still counts.
   m_store.Put(5, 1);
   m_clock.Advance(1000);
   thread.RunTurn();
-  EXPECT_EQ(m_results.Results().size(), 1u);
+  EXPECT_EQ(m_results.All().size(), 1u);
 
   // The placeholder of the kind takes the line away.
   thread.ProcessMessage(std::shared_ptr<const CGuidableLine>(std::make_shared<CGuidableLine>(k3DLines)));
   m_store.Put(5, 1);
   thread.RunTurn();
-  EXPECT_EQ(m_results.Results().size(), 1u);
+  EXPECT_EQ(m_results.All().size(), 1u);
 }
 
 // Five minutes of passes every 500 ms: slow passes are reported once per period, fast ones never.
@@ -143,7 +143,7 @@ TEST_F(BackgroundSearchThreadTest, TheRunningThreadSearchesTheLinePublishedToIt)
   EXPECT_TRUE(host::testing::Eventually([&] {
     m_store.Put(5, 1);
     m_clock.Advance(100);
-    const auto results = m_results.Results();
+    const auto results = m_results.All();
     return !results.empty() && results.back()->m_pElement == line->GetHead()->GetNext();
   }));
   EXPECT_TRUE(thread->Die(10000));

@@ -8,6 +8,7 @@
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
@@ -41,16 +42,6 @@ class CGainSetting : public UI::CSettingObjectBase<int> {
   CGainLog* m_pLog;
 };
 
-// The configuration changes published, as (change, parameter).
-class CChangeRecorder : public CMessageTrigger {
- public:
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CConfigurationChange> payload) override {
-    m_changes.emplace_back(static_cast<int>(payload->m_Event), payload->m_Param);
-  }
-  std::vector<std::pair<int, unsigned int>> m_changes;
-};
-
 class DerivativeGainDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -72,10 +63,8 @@ class DerivativeGainDialogTest : public ::testing::Test {
       ++m_log.m_nSets;
       return std::make_unique<CLoggingChangeSet>();
     });
-    SubscribeToMessage<CConfigurationChange>(&m_recorder);
   }
   void TearDown() override {
-    UnsubscribeFromMessage<CConfigurationChange>(&m_recorder);
     UI::SetSettingsChangeSetFactory(std::move(m_previousFactory));
     host::SetCurrentResourceModule(m_previousModule);
     host::DeleteTempMaps();
@@ -102,7 +91,7 @@ class DerivativeGainDialogTest : public ::testing::Test {
   std::shared_ptr<host::CResourceModule> m_previousModule;
   UI::SettingsChangeSetFactory m_previousFactory;
   CGainLog m_log;
-  CChangeRecorder m_recorder;
+  CPublishedMessages<CConfigurationChange> m_recorder;
 };
 
 TEST_F(DerivativeGainDialogTest, CancelUnmovedWritesTheStartValueAndPublishesTheChange) {
@@ -115,7 +104,7 @@ TEST_F(DerivativeGainDialogTest, CancelUnmovedWritesTheStartValueAndPublishesThe
   });
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_EQ(m_log.m_writes, std::vector<int>{50});
-  EXPECT_EQ(m_recorder.m_changes, (std::vector<std::pair<int, unsigned int>>{{42, 0}}));
+  EXPECT_EQ(EventsAndParams(m_recorder), (std::vector<std::pair<unsigned int, unsigned int>>{{42, 0}}));
 }
 
 TEST_F(DerivativeGainDialogTest, TheValueFollowsTheSliderAndNothingIsWrittenBeforeOk) {
@@ -126,7 +115,7 @@ TEST_F(DerivativeGainDialogTest, TheValueFollowsTheSliderAndNothingIsWrittenBefo
     Sample(dialog, "63");
     EXPECT_EQ(dialog.GetCurrentValue(), 63);
     EXPECT_TRUE(m_log.m_writes.empty());
-    EXPECT_TRUE(m_recorder.m_changes.empty());
+    EXPECT_EQ(m_recorder.Count(), 0u);
     // Moved again just before OK, with no sample in between: OK takes what the slider shows.
     ::SendMessage(slider, TBM_SETPOS, TRUE, 70);
     PressKey(VK_RETURN, true);
@@ -135,7 +124,7 @@ TEST_F(DerivativeGainDialogTest, TheValueFollowsTheSliderAndNothingIsWrittenBefo
   EXPECT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(m_log.m_writes, std::vector<int>{70});
   EXPECT_EQ(m_log.m_nSets, 1);
-  EXPECT_EQ(m_recorder.m_changes, (std::vector<std::pair<int, unsigned int>>{{42, 0}}));
+  EXPECT_EQ(EventsAndParams(m_recorder), (std::vector<std::pair<unsigned int, unsigned int>>{{42, 0}}));
 }
 
 TEST_F(DerivativeGainDialogTest, CancelAfterAMoveAsksAndEscKeepsTheDialog) {
@@ -160,7 +149,7 @@ TEST_F(DerivativeGainDialogTest, CancelAfterAMoveAsksAndEscKeepsTheDialog) {
   EXPECT_EQ(question, "Are you sure you want to abandon all changes?");
   EXPECT_EQ(m_log.m_writes, std::vector<int>{50});  // the starting value back
   EXPECT_EQ(dialog.GetCurrentValue(), 50);
-  EXPECT_EQ(m_recorder.m_changes.size(), 1u);
+  EXPECT_EQ(m_recorder.Count(), 1u);
 }
 
 }  // namespace

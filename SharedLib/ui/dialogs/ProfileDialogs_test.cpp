@@ -13,6 +13,7 @@
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/dialogs/ProfileFiles.h"
 #include "SharedLib/ui/dialogs/ProfileNameDialog.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
@@ -91,17 +92,6 @@ class CFakeProfile : public CProfileEditingModel {
   std::string m_strName;
   std::shared_ptr<std::vector<std::string>> m_pLog;
   int m_nPoints;
-};
-
-class CChanges : public CMessageTrigger {
- public:
-  CChanges() { SubscribeToMessage<CConfigurationChange>(this); }
-  ~CChanges() override { UnsubscribeFromMessage<CConfigurationChange>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CConfigurationChange> change) override {
-    m_vecChanges.push_back(std::to_string(static_cast<int>(change->m_Event)) + "/" + std::to_string(change->m_Param));
-  }
-  std::vector<std::string> m_vecChanges;
 };
 
 template <class T>
@@ -195,7 +185,7 @@ class ProfileDialogsTest : public host::testing::CTempRootTest {
   std::string m_strActive;
   std::vector<std::string> m_vecActiveWrites;
   int m_nBackups = 0;
-  CChanges m_changes;
+  CPublishedMessages<CConfigurationChange> m_changes;
 };
 
 TEST_F(ProfileDialogsTest, WithoutProfilesOnlyNoneIsListedAndEditAndDeleteAreBlank) {
@@ -216,7 +206,7 @@ TEST_F(ProfileDialogsTest, WithoutProfilesOnlyNoneIsListedAndEditAndDeleteAreBla
   EXPECT_EQ(keys, (std::vector<std::string>{"Create\nNew", "", ""}));
   // "[None]" was already the active choice: nothing to store, the backup is written.
   EXPECT_TRUE(m_vecActiveWrites.empty());
-  EXPECT_TRUE(m_changes.m_vecChanges.empty());
+  EXPECT_EQ(m_changes.Count(), 0u);
   EXPECT_EQ(m_nBackups, 1);
 }
 
@@ -258,7 +248,7 @@ TEST_F(ProfileDialogsTest, DeletingTheActiveProfileStoresTheNewSelectionAtOnce) 
   EXPECT_FALSE(ProfileFileExists("Trench"));
   EXPECT_TRUE(ProfileFileExists("Bank"));
   EXPECT_EQ(m_vecActiveWrites, (std::vector<std::string>{""}));
-  EXPECT_EQ(m_changes.m_vecChanges, (std::vector<std::string>{"72/1"}));
+  EXPECT_EQ(EventsAndParams(m_changes), (std::vector<std::pair<unsigned int, unsigned int>>{{72, 1}}));
 }
 
 TEST_F(ProfileDialogsTest, ANewProfileTakesTheNextNumberedNameAndBecomesTheActiveOneOnOk) {
@@ -298,7 +288,7 @@ TEST_F(ProfileDialogsTest, ANewProfileTakesTheNextNumberedNameAndBecomesTheActiv
   EXPECT_EQ(listed, (std::vector<std::string>{"Profile 01", "Profile 07", "Profile 08", "[None]"}));
   EXPECT_EQ(*m_pLog, (std::vector<std::string>{"insert", "save \\JXData\\.Profile\\Profile 08.profile"}));
   EXPECT_EQ(m_strActive, "Profile 08");
-  EXPECT_EQ(m_changes.m_vecChanges, (std::vector<std::string>{"72/1"}));
+  EXPECT_EQ(EventsAndParams(m_changes), (std::vector<std::pair<unsigned int, unsigned int>>{{72, 1}}));
 }
 
 TEST_F(ProfileDialogsTest, ACardThatComesBackReloadsTheList) {

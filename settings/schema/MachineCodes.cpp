@@ -1,4 +1,4 @@
-#include "Kelvor/machine/MachineCodes.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 struct CCodeName {
@@ -13,22 +13,22 @@ const char* NameOf(const CCodeName* table, size_t count, int code, const char* o
 }
 
 const CCodeName kMachineTypeNames[] = {
-    {23, "Dozer"},
-    {24, "Grader"},
-    {25, "Excavator"},
-    {26, "Scraper"},
-    {27, "TowedScraper"},
-    {28, "CarryAllScraper"},
-    {29, "RubberTyreDozer"},
-    {30, "WheelLoader"},
-    {31, "WheelTractor"},
-    {32, "SoilCompactor"},
-    {33, "ForemansTruck"},
-    {34, "Generic"},
-    {36, "MillerPlaner"},
-    {37, "BackhoeLoader"},
-    {38, "KWOBL TTT"},
-    {39, "AsphaltCompactor"},
+    {eDozer, "Dozer"},
+    {eGrader, "Grader"},
+    {eExcavator, "Excavator"},
+    {eScraper, "Scraper"},
+    {eTowedScraper, "TowedScraper"},
+    {eCarryAllScraper, "CarryAllScraper"},
+    {eRubberTyreDozer, "RubberTyreDozer"},
+    {eWheelLoader, "WheelLoader"},
+    {eWheelTractor, "WheelTractor"},
+    {eSoilCompactor, "SoilCompactor"},
+    {eForemansTruck, "ForemansTruck"},
+    {eGeneric, "Generic"},
+    {eMillerPlaner, "MillerPlaner"},
+    {eBackhoeLoader, "BackhoeLoader"},
+    {eKWOBLTTT, "KWOBL TTT"},
+    {eAsphaltCompactor, "AsphaltCompactor"},
 };
 
 const CCodeName kSystemTypeNames[] = {
@@ -106,12 +106,16 @@ const char* GetMachineTypeName(int machineType) {
   return Lookup(kMachineTypeNames, machineType, "Unknown machine sub class");
 }
 
-bool IsDozerFamilyType(int t) { return t == 23 || t == 29 || t == 38; }
-bool IsGraderFamilyType(int t) { return t == 24 || t == 36; }
-bool IsExcavatorFamilyType(int t) { return t == 25 || t == 37; }
-bool IsScraperFamilyType(int t) { return t == 26 || t == 27 || t == 28; }
-bool IsCompactorFamilyType(int t) { return t == 32 || t == 39; }
-bool IsBladeControlMachineType(int t) { return t == 23 || t == 24 || t == 27 || t == 29 || t == 36 || t == 38; }
+bool IsDozerFamilyType(int t) { return t == eDozer || t == eRubberTyreDozer || t == eKWOBLTTT; }
+bool IsGraderFamilyType(int t) { return t == eGrader || t == eMillerPlaner; }
+bool IsExcavatorFamilyType(int t) { return t == eExcavator || t == eBackhoeLoader; }
+bool IsScraperFamilyType(int t) { return t == eScraper || t == eTowedScraper || t == eCarryAllScraper; }
+bool IsCompactorFamilyType(int t) { return t == eSoilCompactor || t == eAsphaltCompactor; }
+bool IsBladeControlMachineType(int t) { return IsDozerFamilyType(t) || IsGraderFamilyType(t) || t == eTowedScraper; }
+bool IsWheeledOrCompactorType(int t) {
+  return (t >= eRubberTyreDozer && t <= eSoilCompactor) || t == eAsphaltCompactor;
+}
+bool IsKnownMachineType(int t) { return t >= eDozer && t <= eAsphaltCompactor; }
 
 bool Is3DSystemType(int s) { return (s >= 0 && s <= 10) || (s >= 27 && s <= 31); }
 bool Is2DSystemType(int s) { return (s >= 11 && s <= 17) || (s >= 22 && s <= 25) || (s >= 32 && s <= 44); }

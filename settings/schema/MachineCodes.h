@@ -1,7 +1,8 @@
 #pragma once
-// The codes the settings store for the machine configuration and that the whole program uses by
-// number: machine types and their families, system types, mast sensor types, mast types, mast
-// mounting locations and valve makes, with their names.
+// The codes the settings store for the machine configuration and that the whole program tests:
+// machine types and their families, system types, mast sensor types, mast types, mast mounting
+// locations and valve makes, with their names. Code compares these codes through the enumerators
+// and predicates here, never as bare numbers.
 
 #include <string>
 
@@ -29,13 +30,17 @@ enum EMachineType : int {
 // "Dozer" ... "AsphaltCompactor"; "Unknown machine sub class" for 35 and every other value.
 const char* GetMachineTypeName(int machineType);
 
-bool IsDozerFamilyType(int machineType);      // 23, 29, 38
-bool IsGraderFamilyType(int machineType);     // 24, 36
-bool IsExcavatorFamilyType(int machineType);  // 25, 37
-bool IsScraperFamilyType(int machineType);    // 26, 27, 28
-bool IsCompactorFamilyType(int machineType);  // 32, 39
-// The machine types with automatic blade control: 23, 24, 27, 29, 36, 38.
+bool IsDozerFamilyType(int machineType);      // eDozer, eRubberTyreDozer, eKWOBLTTT
+bool IsGraderFamilyType(int machineType);     // eGrader, eMillerPlaner
+bool IsExcavatorFamilyType(int machineType);  // eExcavator, eBackhoeLoader
+bool IsScraperFamilyType(int machineType);    // eScraper, eTowedScraper, eCarryAllScraper
+bool IsCompactorFamilyType(int machineType);  // eSoilCompactor, eAsphaltCompactor
+// The machine types with automatic blade control: the dozer and grader families and eTowedScraper.
 bool IsBladeControlMachineType(int machineType);
+// The wheeled machines and the compactors: eRubberTyreDozer to eSoilCompactor, eAsphaltCompactor.
+bool IsWheeledOrCompactorType(int machineType);
+// eDozer to eAsphaltCompactor, eNoMachineType included.
+bool IsKnownMachineType(int machineType);
 
 // System types (the stored SystemType byte); 46 is "no system type".
 constexpr int kNoSystemType = 46;
