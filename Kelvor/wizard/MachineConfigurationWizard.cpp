@@ -316,7 +316,7 @@ bool StoreValveTables(const std::vector<SValveRow>& rows) {
             row.m_nMask == 2 ? regid::Controls::AuxValveModuleSerialNumber : regid::Controls::ValveModuleSerialNumber,
             blob, eLogNever);
     }
-    if (!registry->SetValveCalibration(row.m_nMask == 2 ? 2 : 1, row.m_data, row.m_lTime)) return false;
+    if (!registry->SetValveCalibration(row.m_nMask, row.m_data, row.m_lTime)) return false;
     WriteBool(ESection::eMachineApplication, regid::MachineApplication::UsingFixedValveCalibration, true, eLogNever);
   }
   return true;
@@ -334,6 +334,7 @@ bool CMachineConfigurationWizard::ApplyWizardResult() {
   m_services.BeginReconfiguration(kUpdatingText);
 
   const std::string programKey = GetProgramRegistryPath();
+  const int storedType = ReadStoredMachineType();
   CRegistryValueSnapshot snapshot(programKey);
   bool stored = snapshot.IsTaken();
 
@@ -431,7 +432,8 @@ bool CMachineConfigurationWizard::ApplyWizardResult() {
     // Nothing of the new configuration stays: the machine keeps its old record and model.
     snapshot.Restore();
     if (registry) {
-      registry->BuildSections(static_cast<BYTE>(ReadStoredMachineType()), false);
+      // New key objects for the machine that stays, read again from what was restored.
+      registry->BuildSections(static_cast<BYTE>(storedType), false);
       registry->ValidateEntries(false);
     }
     Log(eTraceError,

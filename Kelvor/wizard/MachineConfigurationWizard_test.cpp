@@ -11,6 +11,7 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/wizard/testing/RecordingMenuServices.h"
 #include "Kelvor/wizard/testing/ScriptedWizardPages.h"
+#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/PublishedMessages.h"
@@ -208,3 +209,226 @@ TEST_F(MachineWizard, ValuesLeftWithBackStayAndArePreselected) {
 }
 
 }  // namespace
+
+// ---- The commit -----------------------------------------------------------------------------
+
+namespace commit {
+
+std::vector<unsigned char> Bytes(std::initializer_list<int> values) {
+  std::vector<unsigned char> bytes;
+  for (int v : values) bytes.push_back(static_cast<unsigned char>(v));
+  return bytes;
+}
+
+struct SEncodeCase {
+  int m_nType;
+  const char* m_pszText;
+  bool m_bAccepted;
+  std::vector<unsigned char> m_bytes;
+};
+
+TEST(MachinePresetValues, EveryTypeCodeIsWrittenWithItsBytesAndOutOfRangeIntegersAreRefused) {
+  double one = 1.5;
+  std::vector<unsigned char> oneAndAHalf(8);
+  std::memcpy(oneAndAHalf.data(), &one, 8);
+  const SEncodeCase cases[] = {
+      {1, "1.5", true, oneAndAHalf},
+      {2, "1.5", true, oneAndAHalf},
+      {3, "7", true, Bytes({7})},
+      {3, "255", true, Bytes({0xFF})},
+      {3, "300", false, {}},  // would wrap to 2C
+      {3, "-1", false, {}},
+      {4, "513", true, Bytes({0x01, 0x02})},
+      {4, "65536", false, {}},
+      {5, "16909060", true, Bytes({0x04, 0x03, 0x02, 0x01})},
+      {6, "-1", true, Bytes({0xFF})},
+      {6, "128", false, {}},
+      {7, "-2", true, Bytes({0xFE, 0xFF})},
+      {8, "-2", true, Bytes({0xFE, 0xFF, 0xFF, 0xFF})},
+      {8, "4294967296", false, {}},
+      {9, "AB", true, Bytes({'A', 0, 'B', 0})},
+      {0, "A", true, Bytes({'A', 0})},
+      {10, "TRUE", true, Bytes({1})},
+      {10, "yes", true, Bytes({0})},
+      {3, "x", true, Bytes({0})},  // no digits: 0
+  };
+  for (const SEncodeCase& c : cases) {
+    std::vector<unsigned char> bytes;
+    std::string reason;
+    EXPECT_EQ(EncodePresetValue(c.m_nType, c.m_pszText, &bytes, &reason), c.m_bAccepted)
+        << c.m_nType << " " << c.m_pszText;
+    if (c.m_bAccepted) {
+      EXPECT_EQ(bytes, c.m_bytes) << c.m_nType << " " << c.m_pszText;
+    }
+  }
+}
+
+TEST(MachinePresetValues, DateRuleTimesAndKeyLookUp) {
+  EXPECT_EQ(ApplyPresetDateRule("TiltMeasurementsToAverage%DATE%"), "TiltMeasurementsToAverage_05Nov2007");
+  EXPECT_EQ(ApplyPresetDateRule("Gain%DATE%Extra%DATE%"), "Gain_05Nov2007");
+  EXPECT_EQ(ApplyPresetDateRule("Gain"), "Gain");
+  EXPECT_EQ(ParseValveCalibrationTime("1970 1 1 0:0"), 0);
+  EXPECT_EQ(ParseValveCalibrationTime("2007 13 1 10:00"), 0);
+  EXPECT_EQ(ParseValveCalibrationTime("1899 1 1 10:00"), 0);
+  EXPECT_EQ(ParseValveCalibrationTime(""), 0);
+  EXPECT_GT(ParseValveCalibrationTime("2007 11 5 10:30"), 1190000000);
+  std::vector<unsigned char> bytes;
+  EXPECT_FALSE(SerialNumberToBytes("", &bytes));
+  EXPECT_TRUE(SerialNumberToBytes("A7", &bytes));
+  EXPECT_EQ(bytes, Bytes({'A', '7'}));
+  CPartialSettingsMachine preset;
+  preset.m_registryValues = {{"MaximumControlsDeviationDefault", "1", 2},
+                             {"Machine\\Controls\\MaximumControlsDeviationDefault", "0.3", 2}};
+  ASSERT_NE(FindPresetKeyContaining(preset, "MaximumControlsDeviationDefault"), nullptr);
+  EXPECT_EQ(FindPresetKeyContaining(preset, "MaximumControlsDeviationDefault")->m_strValue, "0.3");
+  EXPECT_EQ(FindPresetKeyContaining(preset, ""), nullptr);
+}
+
+}  // namespace commit
+
+const char* const kGraderKeys =
+    "<regkey name=\"Machine\\Controls\\MaxLeftValveCommand\" type=\"uint8\">240</regkey>"
+    "<regkey name=\"Machine\\Controls\\MaxRightValveCommand\" type=\"uint8\">300</regkey>"
+    "<regkey name=\"Machine\\Controls\\MachineSpeedFilterCutoff%DATE%Old\" type=\"double\">1.5</regkey>"
+    "<regkey name=\"Machine\\Controls\\NoSuchSetting\" type=\"uint8\">1</regkey>"
+    "<regkey name=\"Machine\\Controls\\MaximumControlsDeviationDefault\" type=\"double\">0.3</regkey>";
+
+std::string ControlsKeyPath() { return GetProgramRegistryPath() + "\\Machine\\Controls"; }
+
+TEST_F(MachineWizard, PresetsComeFromFilesAndTheStoredCopyWithTheFilesNameOnce) {
+  WritePreset("a.psf", "grader", "Big Grader", kGraderKeys, "FILE");
+  WritePreset("b.psf", "dozer", "Dozer Model", "");
+  auto wizard = MakeWizard();
+  wizard->Facts().m_bDeveloperMode = true;  // plain-text files
+  EXPECT_TRUE(StoreStoredPresetText(
+      "<partialsettings><category type=\"ZAZ Model\"><machine type=\"grader\" reference=\"STORED\">"
+      "<displayname language=\"eng\">BIG GRADER</displayname></machine>"
+      "<machine type=\"grader\" reference=\"OLD\"><displayname language=\"eng\">Old Grader</displayname></machine>"
+      "</category></partialsettings>"));
+  wizard->LoadMachinePresets(24);
+  ASSERT_EQ(wizard->m_modelChoices.size(), 2u);
+  EXPECT_EQ(wizard->m_modelChoices[0].m_strDisplayName, "Big Grader");
+  EXPECT_EQ(wizard->m_modelChoices[0].m_pMachine->m_strReference, "FILE");
+  EXPECT_EQ(wizard->m_modelChoices[1].m_strDisplayName, "Old Grader");
+  // The model page offers Default first and preselects the stored copy's model.
+  auto& page = static_cast<CMC_EnumBaseDialog&>(wizard->GetPage(2));
+  wizard->Record().m_nMachineType = 24;
+  page.InitialisePage();
+  ASSERT_EQ(page.GetChoices().size(), 3u);
+  EXPECT_EQ(page.GetChoices()[0].m_strText, "Default");
+  EXPECT_EQ(page.GetChoices()[page.GetSelectedIndex()].m_strText, "Big Grader");
+}
+
+TEST_F(MachineWizard, FinishStoresTheRecordAndTheCheckedKeysOfTheModel) {
+  WritePreset("a.psf", "grader", "Big Grader", kGraderKeys, "REF-7");
+  WriteByte(ESection::eControls, regid::Controls::MaxRightValveCommand, 200, eLogNever);
+  auto wizard = MakeWizard();
+  wizard->Facts().m_bDeveloperMode = true;
+  wizard->Run();  // no host: cancelled at once, the record loaded
+  wizard->LoadMachinePresets(24);
+  ASSERT_EQ(wizard->m_modelChoices.size(), 1u);
+  wizard->m_nSelectedModel = 0;
+  std::memcpy(wizard->Record().m_szMachineName, u"NEW", 8);
+  ASSERT_TRUE(wizard->ApplyWizardResult());
+
+  EXPECT_EQ(ReadString(ESection::eMachineApplication, regid::MachineApplication::MachineName), "NEW");
+  EXPECT_EQ(host::testing::ReadRawValue(ControlsKeyPath(), "MaxLeftValveCommand").m_data, commit::Bytes({240}));
+  double cutoff = 0;
+  const auto raw = host::testing::ReadRawValue(ControlsKeyPath(), "MachineSpeedFilterCutoff_05Nov2007");
+  ASSERT_EQ(raw.m_data.size(), 8u);
+  std::memcpy(&cutoff, raw.m_data.data(), 8);
+  EXPECT_EQ(cutoff, 1.5);
+  // Refused: out of the type's range (the key keeps its value) and unknown to the schema.
+  EXPECT_EQ(ReadByte(ESection::eControls, regid::Controls::MaxRightValveCommand), 200);
+  EXPECT_FALSE(host::testing::ReadRawValue(ControlsKeyPath(), "NoSuchSetting").m_bValueFound);
+  EXPECT_EQ(m_registry.Log().Count("...Partial Settings - refused key"), 2u);
+  EXPECT_FALSE(ReadStoredPresetText().empty());
+  EXPECT_EQ(GetRegistry()
+                ->GetMachineRegKey()
+                ->FindSubKey("PartialSettings")
+                ->GetString(regid::PartialSettings::MachineModelPSFReference),
+            "REF-7");
+  // Automatics to manual before anything is written; the modules made again after it.
+  ASSERT_GE(m_services.m_calls.size(), 4u);
+  EXPECT_EQ(m_services.m_calls[0], "PutControlsToManual");
+  EXPECT_EQ(m_services.m_calls[1], "BeginReconfiguration 2355");
+  EXPECT_EQ(m_services.m_calls.back(), "RecreateThreadedModules");
+
+  // A second Finish without a model clears the stored copy and its reference.
+  wizard->m_nSelectedModel = -1;
+  ASSERT_TRUE(wizard->ApplyWizardResult());
+  EXPECT_TRUE(ReadStoredPresetText().empty());
+  EXPECT_EQ(GetRegistry()
+                ->GetMachineRegKey()
+                ->FindSubKey("PartialSettings")
+                ->GetString(regid::PartialSettings::MachineModelPSFReference),
+            "");
+}
+
+TEST_F(MachineWizard, AFailedWriteRollsTheWholeCommitBackAndTheFinishPageStays) {
+  WritePreset("a.psf", "grader", "Big Grader", kGraderKeys);
+  WriteByte(ESection::eControls, regid::Controls::MaxLeftValveCommand, 100, eLogNever);
+  auto wizard = MakeWizard();
+  wizard->Facts().m_bDeveloperMode = true;
+  // To the finish page with a new name and the model chosen.
+  m_pages.m_script = [&](CMachineConfigurationWizard& w, CMC_PageBase& page, int index) {
+    if (index == 0) static_cast<CMC_MachineNameDialog&>(page).SetText("RENAMED");
+    if (index == 1) Choose(page, 23);  // a dozer now
+    if (index == 2) Choose(page, w.m_modelChoices.empty() ? 0 : w.m_modelChoices[0].m_wEntryNumber);
+    if (index == kFinishPageIndex && m_pages.m_commitFailures > 0) return EPageAction::eCancel;
+    return EPageAction::eNext;
+  };
+  WritePreset("d.psf", "dozer", "Dozer Model", kGraderKeys);
+  wizard->SetValueWriter([](const std::string&, const std::string& name, const std::vector<unsigned char>&) {
+    return name == "MachineSpeedFilterCutoff_05Nov2007" ? 5L : 0L;  // access denied
+  });
+  CPublishedMessages<CSimpleMessage<EConfigurationChange, unsigned int>> changes;
+  EXPECT_EQ(wizard->Run(), eMCCancelled);
+  EXPECT_EQ(m_pages.m_commitFailures, 1);
+  EXPECT_EQ(std::count(m_pages.m_visits.begin(), m_pages.m_visits.end(), kFinishPageIndex), 2);  // stayed
+  EXPECT_EQ(ReadStoredMachineType(), 24);
+  EXPECT_EQ(ReadString(ESection::eMachineApplication, regid::MachineApplication::MachineName), "GRADER 1");
+  EXPECT_EQ(host::testing::ReadRawValue(ControlsKeyPath(), "MaxLeftValveCommand").m_data, commit::Bytes({100}));
+  EXPECT_TRUE(ReadStoredPresetText().empty());
+  EXPECT_EQ(m_registry.Log().Count("applying new key *FAILED*"), 1u);
+  for (size_t i = 1; i <= changes.Count(); ++i)
+    EXPECT_NE(static_cast<unsigned int>(changes.WaitFor(i)->GetEvent()), 85u);
+}
+
+TEST_F(MachineWizard, AMastLocationChangeOnAGraderClearsTheLinkedOffsetsAndPublishes50And1) {
+  auto wizard = MakeWizard();
+  CPublishedMessages<CSimpleMessage<EConfigurationChange, unsigned int>> changes;
+  m_pages.m_script = [&](CMachineConfigurationWizard&, CMC_PageBase& page, int index) {
+    if (index == 5) Choose(page, page.GetTitle().empty() ? 0 : (wizard->Record().m_nMastMountingLocation == 5 ? 0 : 5));
+    return EPageAction::eNext;
+  };
+  ASSERT_EQ(wizard->Run(), eMCFinished);
+  ASSERT_NE(changes.WaitFor(3), nullptr);
+  std::vector<unsigned int> values;
+  for (size_t i = 1; i <= changes.Count(); ++i)
+    values.push_back(static_cast<unsigned int>(changes.WaitFor(i)->GetEvent()));
+  EXPECT_NE(std::find(values.begin(), values.end(), 50u), values.end());
+  EXPECT_NE(std::find(values.begin(), values.end(), 1u), values.end());
+  EXPECT_EQ(values.back(), 85u);
+}
+
+TEST_F(MachineWizard, AValveTableWithMask2StoresTheSideshiftModulesSerialNumberAndTable) {
+  WritePreset("a.psf", "grader", "Big Grader",
+              "<regkey name=\"Operation\\ValveCal\" type=\"valvecal\"><ValveCalibration>"
+              "<Valve Mask=\"2\" SerialNumber=\"SN42\" Time=\"2007 11 5 10:30\">"
+              "<Raise Velocity=\"10\" Command=\"20\"/><Raise Velocity=\"50\" Command=\"90\"/>"
+              "<Lower Velocity=\"10\" Command=\"20\"/><Lower Velocity=\"50\" Command=\"90\"/></Valve>"
+              "</ValveCalibration></regkey>");
+  m_registry.Registry().BuildSections(24, true);  // with the valve module's key, as at start-up
+  auto wizard = MakeWizard();
+  wizard->Facts().m_bDeveloperMode = true;
+  wizard->Run();
+  wizard->LoadMachinePresets(24);
+  ASSERT_EQ(wizard->m_modelChoices.size(), 1u);
+  wizard->m_nSelectedModel = 0;
+  ASSERT_TRUE(wizard->ApplyWizardResult());
+  EXPECT_EQ(m_registry.Log().Count("applying new key Ok"), 1u);
+  const auto serial = host::testing::ReadRawValue(ControlsKeyPath(), "AuxValveModuleSerialNumber");
+  EXPECT_EQ(serial.m_data, commit::Bytes({'S', 'N', '4', '2'}));
+  EXPECT_TRUE(ReadBool(ESection::eMachineApplication, regid::MachineApplication::UsingFixedValveCalibration));
+}
