@@ -6,6 +6,7 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/wizard/ConfigMenuServices.h"
+#include "Kelvor/wizard/MachineConfigurationDialogs.h"
 #include "Kelvor/wizard/MenuOperations.h"
 #include "Kelvor/wizard/OperatorOptions.h"
 #include "SharedLib/trace/Trace.h"
@@ -142,6 +143,12 @@ EMenuCommandResult CConfigMenuCommands::Execute(int command, const SConfigMenuFa
       return EMenuCommandResult::eUpdateSystemTypeKey;
     }
     case 1699: return ValveSpeed(f);
+    case 20226: {
+      // "Machine Settings": the summary, from which F6 runs the machine configuration wizard.
+      CMachineConfigurationSummary summary(m_services);
+      summary.DoModal();
+      return EMenuCommandResult::eReturnToMenu;
+    }
     case 3034:
       if (!f.IsGrader() && !f.IsDozerType()) return EMenuCommandResult::eNothing;
       m_services.RunDialog("CZB655ConnectionsDialog", 0);
