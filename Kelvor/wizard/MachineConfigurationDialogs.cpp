@@ -42,7 +42,8 @@ CMachineConfigurationPageDialog::CMachineConfigurationPageDialog(CMachineConfigu
     : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kDialogId, parent), m_wizard(wizard), m_nIndex(index) {}
 
 void CMachineConfigurationPageDialog::OnAfterInit() {
-  if (HFONT font = GetFontSlot(kHeadingFontSlot)) ::SendDlgItemMessage(m_hWnd, kHeading, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
+  if (HFONT font = GetFontSlot(kHeadingFontSlot))
+    ::SendDlgItemMessage(m_hWnd, kHeading, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
   m_wizard.GetPage(m_nIndex).InitialisePage();
   ShowPage();
   if (m_nIndex != 0) SetSoftkey(kBackKey, "Back", 0);
@@ -80,11 +81,12 @@ void CMachineConfigurationPageDialog::ShowPage() {
   const EMC_PageKind kind = page.GetKind();
   const std::string title = page.GetTitle();
   ::SetWindowText(m_hWnd, (kind == EMC_PageKind::eFinish ? std::string("Machine Settings - Finished")
-                                                          : "Machine Settings - " + title)
+                                                         : "Machine Settings - " + title)
                               .c_str());
   if (GetDialogSheet().m_hWnd) ::SetWindowText(GetDialogSheet().m_hWnd, ("Machine Settings - " + title).c_str());
   ::SetDlgItemText(m_hWnd, kHeading, title.c_str());
-  const bool list = kind == EMC_PageKind::eList || kind == EMC_PageKind::eMounting || kind == EMC_PageKind::eFixedSensors;
+  const bool list =
+      kind == EMC_PageKind::eList || kind == EMC_PageKind::eMounting || kind == EMC_PageKind::eFixedSensors;
   const bool edit = kind == EMC_PageKind::eName || kind == EMC_PageKind::eRangeLimit;
   Show(m_hWnd, kList, list);
   Show(m_hWnd, kEdit, edit);
@@ -136,8 +138,8 @@ void CMachineConfigurationPageDialog::FillSensorList() {
     const int state = sensors.GetState(item);
     if (state == CMC_FixedSensorsDialog::eNotOffered) continue;
     // Blade on ground sits under mainfall.
-    const std::string text = (item == CMC_FixedSensorsDialog::eBladeOnGround ? "      " : "") +
-                             ItemText(state, sensors.ItemText(item));
+    const std::string text =
+        (item == CMC_FixedSensorsDialog::eBladeOnGround ? "      " : "") + ItemText(state, sensors.ItemText(item));
     ::SendMessage(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     m_sensorItems.push_back(item);
   }
@@ -246,7 +248,8 @@ CMachineConfigurationSummary::CMachineConfigurationSummary(CConfigMenuServices& 
 CMachineConfigurationSummary::~CMachineConfigurationSummary() = default;
 
 void CMachineConfigurationSummary::OnAfterInit() {
-  if (HFONT font = GetFontSlot(kHeadingFontSlot)) ::SendDlgItemMessage(m_hWnd, kHeading, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
+  if (HFONT font = GetFontSlot(kHeadingFontSlot))
+    ::SendDlgItemMessage(m_hWnd, kHeading, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
   m_list.SubclassDlgItem(kList, this);
   m_list.SetColumnSplit(0.5, 10);
   Refresh();

@@ -45,8 +45,8 @@ class CMachineConfigurationPageDialog : public CWindowsMessageHandlerAdapter<CQM
 
   CMachineConfigurationWizard& m_wizard;
   int m_nIndex;
-  bool m_bHandling = false;         // a soft key or Esc is being handled
-  std::vector<int> m_sensorItems;   // the fixed-sensor page's list rows: item numbers
+  bool m_bHandling = false;        // a soft key or Esc is being handled
+  std::vector<int> m_sensorItems;  // the fixed-sensor page's list rows: item numbers
 };
 
 // Runs the pages as modal dialogs nested in one another.
