@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/wizard/testing/MachineWizardResources.h"
@@ -9,6 +12,8 @@
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/file/Path.h"
+#include "host/file/SystemRoot.h"
 #include "host/testing/ScreenReference.h"
 
 namespace {
@@ -80,6 +85,25 @@ TEST_F(MachineWizardScreens, ThePagesOnTheScreen) {
     page.DoModal();
     EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   }
+}
+
+// The receiver file dialog over a folder with two files.
+TEST_F(MachineWizardScreens, TheReceiverFileDialog) {
+  const std::string previousRoot = host::GetSystemRoot();
+  host::SetSystemRoot(m_registry.Folder());
+  std::filesystem::create_directories(host::MapPath("\\Storage"));
+  for (const char* name : {"SITE B.cfg", "SITE A.cfg", "notes.txt"})
+    std::ofstream(host::MapPath("\\Storage") + "/" + name) << "x";
+  CSelectConfigurationDialog dialog("\\Storage", nullptr);
+  CModalScript script({{"receiver files", [&] { return ::IsWindowVisible(dialog.GetDialogSheet().m_hWnd) != 0; },
+                        [&] {
+                          Look("receiver_files");
+                          dialog.GetDialogSheet().EndDialog(IDCANCEL);
+                        }}});
+  dialog.DoModal();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_EQ(dialog.GetTitles(), (std::vector<std::string>{"SITE A", "SITE B"}));
+  host::SetSystemRoot(previousRoot);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #pragma once
-// Test support: the machine configuration wizard's templates as Kelvor/resources/machinewizard.qrc
-// gives them, with the program's strings and bitmaps, as the current resource module for as long
-// as the object lives. Header-only.
+// Test support: the machine configuration wizard's and the receiver file dialog's templates as
+// Kelvor/resources/machinewizard.qrc gives them, with the program's strings and bitmaps, as the current resource module
+// for as long as the object lives. Header-only.
 
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
 #include "Kelvor/wizard/MachineConfigurationDialogs.h"
+#include "Kelvor/wizard/SelectConfigurationDialog.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "host/controls/Controls.h"
 
@@ -28,7 +29,12 @@ inline std::vector<host::CDialogTemplate> MachineWizardTemplates() {
                                     {MakeControl("static", Summary::kHeading, 5, 3, 247, 14, "Machine Settings", 0),
                                      MakeControl("listbox", Summary::kList, 5, 20, 247, 88, "",
                                                  WS_TABSTOP | WS_VSCROLL | LBS_USETABSTOPS | LBS_NOTIFY),
-                                     MakeControl("static", Summary::kNote, 5, 112, 247, 12, "", 0)})};
+                                     MakeControl("static", Summary::kNote, 5, 112, 247, 12, "", 0)}),
+      ui::testing::MakePageTemplate(
+          CSelectConfigurationDialog::kDialogId, 257, 131, "GPS Receiver Configuration",
+          {MakeControl("listbox", CSelectConfigurationDialog::kList, 30, 10, 197, 90, "",
+                       WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_SORT | LBS_NOTIFY),
+           MakeControl("static", CSelectConfigurationDialog::kLoading, 30, 106, 197, 14, "", 0)})};
 }
 
 class CMachineWizardResources {
