@@ -33,14 +33,13 @@ bool IsIgnoredType(int type) {
 // A title the folder's listing gave: no separators, no parent folder, no control characters.
 bool IsPlainTitle(const std::string& title) {
   if (title.empty() || title == "." || title.find("..") != std::string::npos) return false;
-  return std::none_of(title.begin(), title.end(), [](char c) {
-    return c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20;
-  });
+  return std::none_of(title.begin(), title.end(),
+                      [](char c) { return c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20; });
 }
 
 bool IsFileSizeAcceptable(const std::string& path) {
-  HANDLE file = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+  HANDLE file =
+      CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE || file == nullptr) return false;
   const DWORD size = GetFileSize(file, nullptr);
   CloseHandle(file);

@@ -95,7 +95,8 @@ TEST_F(ReceiverFiles, CorruptLargeOrOutsideFilesAreRefusedAndNothingIsWritten) {
   Application().SetReceiverConfigurationRecords(regid::CommonApplication::UserConfigurationRecords, {Record(2, 3)},
                                                 eLogNever);
   std::ofstream(host::MapPath("\\Storage") + "/BAD.cfg") << "not an application file";
-  std::ofstream(host::MapPath("\\Storage") + "/BIG.cfg") << std::string(CSelectConfigurationDialog::kMaxFileSize + 1, 'x');
+  std::ofstream(host::MapPath("\\Storage") + "/BIG.cfg")
+      << std::string(CSelectConfigurationDialog::kMaxFileSize + 1, 'x');
   EXPECT_EQ(LoadReceiverConfigurationFile("\\Storage", "BAD"), EReceiverFileResult::eUnreadable);
   EXPECT_EQ(LoadReceiverConfigurationFile("\\Storage", "BIG"), EReceiverFileResult::eUnreadable);
   EXPECT_EQ(LoadReceiverConfigurationFile("\\Storage", "..\\Storage\\BAD"), EReceiverFileResult::eRefusedName);
