@@ -106,4 +106,14 @@ TEST_F(MachineWizardScreens, TheReceiverFileDialog) {
   host::SetSystemRoot(previousRoot);
 }
 
+// Esc on a page whose record is unchanged ends it as cancelled, without a question.
+TEST_F(MachineWizardScreens, EscEndsAnUnchangedPage) {
+  CMachineConfigurationWizard wizard(m_services);
+  wizard.Run();
+  CMachineConfigurationPageDialog page(wizard, 1, nullptr);
+  CModalScript script({{"esc", [&] { return ::IsWindowVisible(page.GetDialogSheet().m_hWnd) != 0; },
+                        [&] { CModalScript::Key(VK_ESCAPE); }}});
+  EXPECT_EQ(page.DoModal(), eMCCancelled);
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+}
 }  // namespace

@@ -1,8 +1,8 @@
 #include "Kelvor/wizard/SettingsFileDialogs.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstdlib>
-#include <strings.h>
 
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineMessages.h"
@@ -102,9 +102,8 @@ std::string ProposeSettingsFileName(int kind) {
 
 bool IsSafeMachineName(const std::string& name) {
   if (name.find("..") != std::string::npos) return false;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    return c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20;
-  });
+  return std::none_of(name.begin(), name.end(),
+                      [](char c) { return c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20; });
 }
 
 std::string CheckSettingsFileName(const std::string& name, int kind) {
@@ -189,7 +188,9 @@ int AskKind(const char* title) {
 INT_PTR OpenSaveSettingsDialog(CConfigMenuServices& services, COperatorOptions* options) {
   const bool display = OptionOn(options, 45), machine = OptionOn(options, 46);
   if (!display && !machine) return -1;
-  const int kind = display && machine ? AskKind("Save Settings") : display ? eDisplaySettingsFile : eMachineSettingsFile;
+  const int kind = display && machine ? AskKind("Save Settings")
+                   : display          ? eDisplaySettingsFile
+                                      : eMachineSettingsFile;
   CSettingsFileDialog dialog(false, kind, services, nullptr);
   return dialog.DoModal();
 }
@@ -197,8 +198,9 @@ INT_PTR OpenSaveSettingsDialog(CConfigMenuServices& services, COperatorOptions* 
 INT_PTR OpenRestoreSettingsDialog(CConfigMenuServices& services, COperatorOptions* options) {
   const bool display = OptionOn(options, 48), machine = OptionOn(options, 49);
   if (!display && !machine) return -1;
-  const int kind =
-      display && machine ? AskKind("Restore Settings") : display ? eDisplaySettingsFile : eMachineSettingsFile;
+  const int kind = display && machine ? AskKind("Restore Settings")
+                   : display          ? eDisplaySettingsFile
+                                      : eMachineSettingsFile;
   g_nLastRestoreMode = kind;
   CSettingsFileDialog dialog(true, kind, services, nullptr);
   return dialog.DoModal();
@@ -267,8 +269,9 @@ void CSettingsFileDialog::OnOK() {
     return;
   }
   if (!SaveSettingsFileNamed(name, m_nKind)) {
-    ShowMessageBoxStrings("File Access Error", "The settings file could not be saved.",
-                          "Check that the data card is inserted correctly and that it is not full.\nPress OK to continue.");
+    ShowMessageBoxStrings(
+        "File Access Error", "The settings file could not be saved.",
+        "Check that the data card is inserted correctly and that it is not full.\nPress OK to continue.");
     return;
   }
   CQM_SoftkeyDialog::OnOK();

@@ -39,7 +39,8 @@ class SettingsFiles : public ::testing::Test {
   void Touch(const std::string& file) { std::ofstream(host::MapPath(GetRootFolder()) + "/" + file) << "x"; }
   std::vector<unsigned> Changes(CPublishedMessages<CChange>& changes) {
     std::vector<unsigned> values;
-    for (size_t i = 1; i <= changes.Count(); ++i) values.push_back(static_cast<unsigned>(changes.WaitFor(i)->GetEvent()));
+    for (size_t i = 1; i <= changes.Count(); ++i)
+      values.push_back(static_cast<unsigned>(changes.WaitFor(i)->GetEvent()));
     return values;
   }
 
@@ -93,7 +94,8 @@ TEST_F(SettingsFiles, AFileWithAnotherLanguageRestartsTheProgram) {
   WriteString(ESection::eCommonApplication, regid::CommonApplication::LanguageResource, "", eLogNever);
   RestoreSettingsFileNamed("FRENCH", eDisplaySettingsFile, m_services);
   EXPECT_EQ(GetSelectedLanguage(), "\\Kelvor\\French.zip");
-  EXPECT_NE(std::find(m_services.m_calls.begin(), m_services.m_calls.end(), "RestartProgram"), m_services.m_calls.end());
+  EXPECT_NE(std::find(m_services.m_calls.begin(), m_services.m_calls.end(), "RestartProgram"),
+            m_services.m_calls.end());
 }
 
 TEST_F(SettingsFiles, ARestoredMachineNameThatWouldLeaveTheDataFoldersIsRefused) {
