@@ -432,3 +432,27 @@ TEST_F(MachineWizard, AValveTableWithMask2StoresTheSideshiftModulesSerialNumberA
   EXPECT_EQ(serial.m_data, commit::Bytes({'S', 'N', '4', '2'}));
   EXPECT_TRUE(ReadBool(ESection::eMachineApplication, regid::MachineApplication::UsingFixedValveCalibration));
 }
+
+TEST_F(MachineWizard, TheSummaryAfterFinishShowsWhatWasStored) {
+  WritePreset("a.psf", "grader", "Big Grader", "", "R");
+  auto wizard = MakeWizard();
+  wizard->Facts().m_bDeveloperMode = true;
+  m_pages.m_script = [&](CMachineConfigurationWizard& w, CMC_PageBase& page, int index) {
+    if (index == 0) static_cast<CMC_MachineNameDialog&>(page).SetText("SITE 4");
+    if (index == 2) Choose(page, w.m_modelChoices.front().m_wEntryNumber);
+    if (index == 18) Choose(page, 4);
+    return EPageAction::eNext;
+  };
+  ASSERT_EQ(wizard->Run(), eMCFinished);
+  // A new summary over the settings, as the screen opened again shows it.
+  auto again = MakeWizard();
+  CSummaryLines labels, values;
+  again->CollectSummaryLines(&labels, &values);
+  auto value = [&](const std::string& label) {
+    auto at = std::find(labels.begin(), labels.end(), label);
+    return at == labels.end() ? std::string("<none>") : values[at - labels.begin()];
+  };
+  EXPECT_EQ(value("Machine Name"), "SITE 4");
+  EXPECT_EQ(value("Machine Model"), "Big Grader");
+  EXPECT_EQ(value("Radio Type"), "None");
+}
