@@ -37,24 +37,27 @@ void ClearMachineConfiguration(CMachineConfiguration* record) { std::memset(reco
 bool IsSameMachineConfiguration(const CMachineConfiguration& a, const CMachineConfiguration& b) {
   // Field by field: the record has padding, and the doubles compare as values.
   return std::memcmp(a.m_szMachineName, b.m_szMachineName, sizeof a.m_szMachineName) == 0 &&
-         a.m_nIntelligentCompactionSetting == b.m_nIntelligentCompactionSetting && a.m_nMachineType == b.m_nMachineType &&
-         a.m_nValveModule == b.m_nValveModule && a.m_nValveModuleAsRead == b.m_nValveModuleAsRead &&
-         a.m_nAuxValveModule == b.m_nAuxValveModule && a.m_nValveType == b.m_nValveType &&
-         a.m_nAuxValveType == b.m_nAuxValveType && a.m_nValveInterface == b.m_nValveInterface &&
-         a.m_nAuxValveInterface == b.m_nAuxValveInterface &&
+         a.m_nIntelligentCompactionSetting == b.m_nIntelligentCompactionSetting &&
+         a.m_nMachineType == b.m_nMachineType && a.m_nValveModule == b.m_nValveModule &&
+         a.m_nValveModuleAsRead == b.m_nValveModuleAsRead && a.m_nAuxValveModule == b.m_nAuxValveModule &&
+         a.m_nValveType == b.m_nValveType && a.m_nAuxValveType == b.m_nAuxValveType &&
+         a.m_nValveInterface == b.m_nValveInterface && a.m_nAuxValveInterface == b.m_nAuxValveInterface &&
          a.m_bLeftProgrammableValveNumber == b.m_bLeftProgrammableValveNumber &&
          a.m_bRightProgrammableValveNumber == b.m_bRightProgrammableValveNumber &&
          a.m_bAuxProgrammableValveNumber == b.m_bAuxProgrammableValveNumber &&
          a.m_bControlledValves == b.m_bControlledValves && a.m_bBladeAngleVariable == b.m_bBladeAngleVariable &&
          a.m_bLaserReceiverAttached == b.m_bLaserReceiverAttached && a.m_bAllowQYJSupport == b.m_bAllowQYJSupport &&
-         a.m_nLaserReceiverPosition == b.m_nLaserReceiverPosition && a.m_nExcavatorBodySensor == b.m_nExcavatorBodySensor &&
+         a.m_nLaserReceiverPosition == b.m_nLaserReceiverPosition &&
+         a.m_nExcavatorBodySensor == b.m_nExcavatorBodySensor &&
          a.m_nBodySensorOrientation == b.m_nBodySensorOrientation && a.m_nArmSensorType == b.m_nArmSensorType &&
          a.m_bUseFixedPitch == b.m_bUseFixedPitch && a.m_wAntennaType == b.m_wAntennaType &&
          a.m_nMastMountingLocation == b.m_nMastMountingLocation && a.m_nLeftMastType == b.m_nLeftMastType &&
          a.m_nRightMastType == b.m_nRightMastType && a.m_nRadio == b.m_nRadio && a.m_bCommPort == b.m_bCommPort &&
          a.m_nWirelessCommsRadioType == b.m_nWirelessCommsRadioType && a.m_nMachineRadioType == b.m_nMachineRadioType &&
-         a.m_bHasMainFallSensor == b.m_bHasMainFallSensor && a.m_bHasBladeCrossSlopeSensor == b.m_bHasBladeCrossSlopeSensor &&
-         a.m_bHasBladePitchSensor == b.m_bHasBladePitchSensor && a.m_bHasBladeRotationSensor == b.m_bHasBladeRotationSensor &&
+         a.m_bHasMainFallSensor == b.m_bHasMainFallSensor &&
+         a.m_bHasBladeCrossSlopeSensor == b.m_bHasBladeCrossSlopeSensor &&
+         a.m_bHasBladePitchSensor == b.m_bHasBladePitchSensor &&
+         a.m_bHasBladeRotationSensor == b.m_bHasBladeRotationSensor &&
          a.m_bHasBladeOnGroundSensor == b.m_bHasBladeOnGroundSensor && a.m_bLightbar == b.m_bLightbar &&
          a.m_bMainFallSensorInverted == b.m_bMainFallSensorInverted &&
          a.m_bGraderBOGFunctionInstance == b.m_bGraderBOGFunctionInstance &&
@@ -63,9 +66,10 @@ bool IsSameMachineConfiguration(const CMachineConfiguration& a, const CMachineCo
          a.m_nVABoomType == b.m_nVABoomType && a.m_bLaserCatcherEnabled == b.m_bLaserCatcherEnabled &&
          a.m_bCabRotationEnabled == b.m_bCabRotationEnabled &&
          a.m_bExcavatorLaserCatcherInvert == b.m_bExcavatorLaserCatcherInvert &&
-         a.m_bRotationSensorInverted == b.m_bRotationSensorInverted && a.m_bHasExtendableStick == b.m_bHasExtendableStick &&
-         a.m_bYSeries == b.m_bYSeries && a.m_nExcavatorRotationSensor == b.m_nExcavatorRotationSensor &&
-         a.m_bOvalTracks == b.m_bOvalTracks && a.m_bNameChangeNotice == b.m_bNameChangeNotice;
+         a.m_bRotationSensorInverted == b.m_bRotationSensorInverted &&
+         a.m_bHasExtendableStick == b.m_bHasExtendableStick && a.m_bYSeries == b.m_bYSeries &&
+         a.m_nExcavatorRotationSensor == b.m_nExcavatorRotationSensor && a.m_bOvalTracks == b.m_bOvalTracks &&
+         a.m_bNameChangeNotice == b.m_bNameChangeNotice && a.m_bDevice23Connected == b.m_bDevice23Connected;
 }
 
 void ReadMachineConfiguration(CMachineConfiguration* r) {

@@ -58,6 +58,7 @@ struct CMachineConfiguration {
   int32_t m_nExcavatorRotationSensor;
   bool m_bOvalTracks;
   bool m_bNameChangeNotice;  // set by the caller when a new name must be announced
+  bool m_bDevice23Connected;  // set by the wizard's commit
 };
 
 void ClearMachineConfiguration(CMachineConfiguration* record);

@@ -142,10 +142,7 @@ bool CPartialSettingsReader::ParseStoredDocument(const std::string& text) {
   return AppendStoredDocument(text);
 }
 
-bool CPartialSettingsReader::AppendStoredDocument(const std::string& text) {
-  ParseDocument(text);
-  return m_strMessageText.empty();
-}
+bool CPartialSettingsReader::AppendStoredDocument(const std::string& text) { return ParseDocument(text); }
 
 bool CPartialSettingsReader::ReadFile(const std::string& path) {
   const char* kind = "NZ";
@@ -157,7 +154,10 @@ bool CPartialSettingsReader::ReadFile(const std::string& path) {
   } else {
     const DWORD size = GetFileSize(file, nullptr);
     DWORD got = 0;
-    if (size != INVALID_FILE_SIZE) {
+    if (size != INVALID_FILE_SIZE && size > kMaxFileSize) {
+      WriteTraceIfEnabled(Warning(), "PSF file %s refused: %u bytes is larger than a preset file may be", path.c_str(),
+                          static_cast<unsigned>(size));
+    } else if (size != INVALID_FILE_SIZE) {
       bytes.assign(size + 1, '\0');
       read = ::ReadFile(file, bytes.data(), size, &got, nullptr) && got == size;
     }

@@ -57,6 +57,10 @@ class CPartialSettingsReader {
   bool AppendStoredDocument(const std::string& text);
 
   const std::string& GetMessageText() const { return m_strMessageText; }
+  // Why the last document was refused.
+  const std::string& GetRefusal() const { return m_strRefusal; }
+  // Preset files larger than this are refused unread (they come from a USB drive or the office).
+  static constexpr size_t kMaxFileSize = 1024 * 1024;
   const std::vector<std::string>& GetFileList() const { return m_files; }
   const std::vector<std::shared_ptr<const CPartialSettingsMachine>>& GetMachines() const { return m_machines; }
 

@@ -6,8 +6,11 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/wizard/ConfigMenuServices.h"
+#include "Kelvor/wizard/MachineConfigurationDialogs.h"
 #include "Kelvor/wizard/MenuOperations.h"
 #include "Kelvor/wizard/OperatorOptions.h"
+#include "Kelvor/wizard/SelectConfigurationDialog.h"
+#include "SharedLib/platform/Folders.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "settings/schema/MachineCodes.h"
@@ -143,6 +146,17 @@ EMenuCommandResult CConfigMenuCommands::Execute(int command, const SConfigMenuFa
       return EMenuCommandResult::eUpdateSystemTypeKey;
     }
     case 1699: return ValveSpeed(f);
+    case 1393: {
+      CSelectConfigurationDialog dialog(GetRootFolder(), nullptr);
+      dialog.DoModal();
+      return EMenuCommandResult::eReturnToMenu;
+    }
+    case 20226: {
+      // "Machine Settings": the summary, from which F6 runs the machine configuration wizard.
+      CMachineConfigurationSummary summary(m_services);
+      summary.DoModal();
+      return EMenuCommandResult::eReturnToMenu;
+    }
     case 3034:
       if (!f.IsGrader() && !f.IsDozerType()) return EMenuCommandResult::eNothing;
       m_services.RunDialog("CZB655ConnectionsDialog", 0);

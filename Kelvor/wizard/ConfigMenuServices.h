@@ -32,6 +32,8 @@ class CConfigMenuServices {
   virtual void BeginReconfiguration(UINT textId);
   virtual void ReloadMachineConfiguration();
   virtual void RecreateThreadedModules();
+  // Ends the program so that it starts again (a restored language).
+  virtual void RestartProgram();
   // Puts every automatic control to manual before the control modules are re-created.
   virtual void PutControlsToManual();
   // The I/O manager lets go of its CAN port while a menu program runs.

@@ -26,6 +26,7 @@ class CRecordingMenuServices : public CConfigMenuServices {
   void BeginReconfiguration(UINT textId) override { Note("BeginReconfiguration " + std::to_string(textId)); }
   void ReloadMachineConfiguration() override { Note("ReloadMachineConfiguration"); }
   void RecreateThreadedModules() override { Note("RecreateThreadedModules"); }
+  void RestartProgram() override { Note("RestartProgram"); }
   void PutControlsToManual() override { Note("PutControlsToManual"); }
   void ReleaseCANPort() override { Note("ReleaseCANPort"); }
   bool HasDialUpManager() override { return m_bDialUpManager; }

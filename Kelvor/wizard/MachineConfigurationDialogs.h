@@ -1,0 +1,89 @@
+#pragma once
+// The windows of the machine configuration wizard: one soft-key page dialog that shows any page
+// of the chain (list, name edit, fixed-sensor ticks, range limit edit, mounting choice, finish
+// text), the host that runs the pages as nested modal dialogs, and the summary screen that the
+// set-up menu's "Machine Settings" item opens, from which F6 runs the wizard. UI thread.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Kelvor/wizard/MachineConfigurationWizard.h"
+#include "SharedLib/ui/SoftkeyPropertySheet.h"
+#include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
+#include "SharedLib/ui/controls/TwoColumnListBox.h"
+
+class CConfigMenuServices;
+
+class CMachineConfigurationPageDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> {
+ public:
+  static constexpr UINT kDialogId = 1093;
+  static constexpr int kHeading = 20587;
+  static constexpr int kList = 20547;
+  static constexpr int kNote = 538;
+  static constexpr int kEdit = 4322;
+  static constexpr int kUnitText = 3488;
+  static constexpr int kText = 909;
+  static constexpr int kInstruction = 4404;
+
+  CMachineConfigurationPageDialog(CMachineConfigurationWizard& wizard, int index, CWnd* parent);
+
+  void OnAfterInit() override;
+  void OnOK() override;
+  void OnCancel() override;
+  void SoftkeyReleased(int index) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  int GetIndex() const { return m_nIndex; }
+
+ private:
+  void ShowPage();
+  void ReadControls();
+  void FillSensorList();
+  void UpdateForwardKey();
+  void SetSoftkey(int index, const std::string& caption, UINT bitmap);
+
+  CMachineConfigurationWizard& m_wizard;
+  int m_nIndex;
+  bool m_bHandling = false;        // a soft key or Esc is being handled
+  std::vector<int> m_sensorItems;  // the fixed-sensor page's list rows: item numbers
+};
+
+// Runs the pages as modal dialogs nested in one another.
+class CMachineConfigurationDialogHost : public CMachineConfigurationPageHost {
+ public:
+  explicit CMachineConfigurationDialogHost(CWnd* parent) : m_pParent(parent) {}
+  int RunPage(CMachineConfigurationWizard& wizard, int index) override;
+  void HideAllPages() override;
+
+ private:
+  CWnd* m_pParent;
+  std::vector<CMachineConfigurationPageDialog*> m_open;
+};
+
+class CMachineConfigurationSummary : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> {
+ public:
+  static constexpr UINT kDialogId = 1091;
+  static constexpr int kHeading = 20587;
+  static constexpr int kList = 20547;
+  static constexpr int kNote = 538;
+
+  CMachineConfigurationSummary(CConfigMenuServices& services, CWnd* parent = nullptr);
+  ~CMachineConfigurationSummary() override;
+
+  void OnAfterInit() override;
+  void SoftkeyReleased(int index) override;
+  void Refresh();
+  void LogSettings(const std::string& heading);
+
+  CMachineConfigurationWizard& GetWizard() { return *m_pWizard; }
+  const CSummaryLines& GetLabels() const { return m_labels; }
+  const CSummaryLines& GetValues() const { return m_values; }
+
+ private:
+  std::unique_ptr<CMachineConfigurationWizard> m_pWizard;
+  std::unique_ptr<CMachineConfigurationDialogHost> m_pHost;
+  CTwoColumnListBox m_list;
+  CSummaryLines m_labels;
+  CSummaryLines m_values;
+};

@@ -1,0 +1,119 @@
+#include "Kelvor/wizard/MachineConfigurationDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/wizard/testing/MachineWizardResources.h"
+#include "Kelvor/wizard/testing/RecordingMenuServices.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/ModalScript.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/file/Path.h"
+#include "host/file/SystemRoot.h"
+#include "host/testing/ScreenReference.h"
+
+namespace {
+
+using ui::testing::CModalScript;
+using ui::testing::CScriptStep;
+
+std::string Reference(const std::string& name) {
+  return std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/machinewizard/" + name + ".png";
+}
+
+void Look(const std::string& name) {
+  CModalScript::Paint();
+  ui::testing::PumpThroughChain();
+  CModalScript::Paint();
+  host::testing::ExpectScreenMatchesFile(Reference(name));
+}
+
+// A grader named GRADER 1 on the headless screen of control box type 2.
+class MachineWizardScreens : public ::testing::Test {
+ protected:
+  MachineWizardScreens() {
+    WriteString(ESection::eMachineApplication, regid::MachineApplication::MachineName, "GRADER 1", eLogNever);
+    m_registry.SetByte(ESection::eDimensions, regid::Dimensions::MastMountingLocation, 5);
+    RecreateMachine();
+  }
+  CMachineTestRegistry m_registry{24};
+  ui::testing::CToolkitScreen m_screen{2};
+  wizard::testing::CMachineWizardResources m_resources;
+  wizard::testing::CRecordingMenuServices m_services;
+};
+
+// The summary screen as the set-up menu opens it: the machine's configuration, F6 to edit.
+TEST_F(MachineWizardScreens, TheSummaryShowsTheConfigurationAndLogsIt) {
+  CMachineConfigurationSummary summary(m_services);
+  CModalScript script({{"summary",
+                        [&] {
+                          return CModalScript::FrontPage<CMachineConfigurationSummary>() != nullptr &&
+                                 ::IsWindowVisible(summary.GetDialogSheet().m_hWnd);
+                        },
+                        [&] {
+                          Look("summary");
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Edit\nMachine");
+                          summary.GetDialogSheet().EndDialog(IDCANCEL);
+                        }}});
+  summary.DoModal();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_EQ(m_registry.Log().Count("Machine settings before reconfiguration"), 1u);
+  ASSERT_GE(summary.GetLabels().size(), 3u);
+  EXPECT_EQ(summary.GetValues()[0], "GRADER 1");
+  EXPECT_EQ(summary.GetValues()[1], "Grader");
+}
+
+// A choice page, the fixed sensors page and the finish page, each shown on its own.
+TEST_F(MachineWizardScreens, ThePagesOnTheScreen) {
+  CMachineConfigurationWizard wizard(m_services);
+  wizard.Run();  // no host yet: the record is loaded and the run ends at once
+  const std::pair<int, const char*> pages[] = {{1, "machine_type"}, {13, "fixed_sensors"}, {39, "finish"}};
+  for (const auto& [index, name] : pages) {
+    CMachineConfigurationPageDialog page(wizard, index, nullptr);
+    const std::string reference = name;
+    CModalScript script({{reference, [&] { return ::IsWindowVisible(page.GetDialogSheet().m_hWnd) != 0; },
+                          [&] {
+                            Look(reference);
+                            EXPECT_EQ(CModalScript::SoftkeyCaption(4), "Back");
+                            EXPECT_EQ(CModalScript::SoftkeyCaption(5), index == kFinishPageIndex ? "Finish" : "Next");
+                            page.GetDialogSheet().EndDialog(IDCANCEL);
+                          }}});
+    page.DoModal();
+    EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  }
+}
+
+// The receiver file dialog over a folder with two files.
+TEST_F(MachineWizardScreens, TheReceiverFileDialog) {
+  const std::string previousRoot = host::GetSystemRoot();
+  host::SetSystemRoot(m_registry.Folder());
+  std::filesystem::create_directories(host::MapPath("\\Storage"));
+  for (const char* name : {"SITE B.cfg", "SITE A.cfg", "notes.txt"})
+    std::ofstream(host::MapPath("\\Storage") + "/" + name) << "x";
+  CSelectConfigurationDialog dialog("\\Storage", nullptr);
+  CModalScript script({{"receiver files", [&] { return ::IsWindowVisible(dialog.GetDialogSheet().m_hWnd) != 0; },
+                        [&] {
+                          Look("receiver_files");
+                          dialog.GetDialogSheet().EndDialog(IDCANCEL);
+                        }}});
+  dialog.DoModal();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_EQ(dialog.GetTitles(), (std::vector<std::string>{"SITE A", "SITE B"}));
+  host::SetSystemRoot(previousRoot);
+}
+
+// Esc on a page whose record is unchanged ends it as cancelled, without a question.
+TEST_F(MachineWizardScreens, EscEndsAnUnchangedPage) {
+  CMachineConfigurationWizard wizard(m_services);
+  wizard.Run();
+  CMachineConfigurationPageDialog page(wizard, 1, nullptr);
+  CModalScript script({{"esc", [&] { return ::IsWindowVisible(page.GetDialogSheet().m_hWnd) != 0; },
+                        [&] { CModalScript::Key(VK_ESCAPE); }}});
+  EXPECT_EQ(page.DoModal(), eMCCancelled);
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+}
+}  // namespace

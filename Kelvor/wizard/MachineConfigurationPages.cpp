@@ -1,0 +1,1255 @@
+#include "Kelvor/wizard/MachineConfigurationPages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "Kelvor/machine/MachineConfiguration.h"
+#include "Kelvor/wizard/MachineConfigurationWizard.h"
+#include "SharedLib/text/Utf8Conversion.h"
+#include "SharedLib/trace/Trace.h"
+#include "SharedLib/units/Utilities.h"
+#include "host/dialog/DialogManager.h"
+
+namespace {
+
+void LogFatal(const char* text) { WriteCategoryTrace(GetDefaultTraceCategory(), eTraceFatal, "%s", text); }
+
+bool In(int value, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), value) != set.end(); }
+
+std::string Trim(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string YesNo(bool yes) { return yes ? "Yes" : "No"; }
+
+std::string NameOf(const CMachineConfiguration& r) {
+  size_t length = 0;
+  while (length < 20 && r.m_szMachineName[length] != 0) ++length;
+  return WideToUtf8String(r.m_szMachineName, length);
+}
+
+bool IsControlsType(int type) { return In(type, {23, 24, 27, 29, 36, 38}); }
+
+// ---- Pages of a simple table form: a question, its choices and one record value ------------
+
+// A list page whose rules are given as functions of the page (all on the same record).
+class CMC_ListPage : public CMC_EnumBaseDialog {
+ public:
+  struct SRules {
+    const char* m_pszClass;
+    std::function<std::string(CMC_ListPage&)> m_title;
+    std::function<void(CMC_ListPage&)> m_fill;
+    std::function<int(CMC_ListPage&)> m_current;
+    std::function<void(CMC_ListPage&, int)> m_store;
+    std::function<bool(CMC_ListPage&)> m_applicable;  // null: always
+    std::function<bool(CMC_ListPage&)> m_inSummary;   // null: IsApplicable
+    // null: heading and the text of the current value.
+    std::function<void(CMC_ListPage&, CSummaryLines*, CSummaryLines*)> m_summary;
+  };
+  CMC_ListPage(CMachineConfigurationWizard& wizard, SRules rules)
+      : CMC_EnumBaseDialog(wizard), m_rules(std::move(rules)) {}
+
+  const char* GetClassName() const override { return m_rules.m_pszClass; }
+  std::string GetTitle() const override { return m_rules.m_title(const_cast<CMC_ListPage&>(*this)); }
+  bool IsApplicable() override { return !m_rules.m_applicable || m_rules.m_applicable(*this); }
+  bool IsInSummary() override { return m_rules.m_inSummary ? m_rules.m_inSummary(*this) : IsApplicable(); }
+  void AddSummaryLines(CSummaryLines* labels, CSummaryLines* values) override {
+    if (m_rules.m_summary)
+      m_rules.m_summary(*this, labels, values);
+    else
+      CMC_EnumBaseDialog::AddSummaryLines(labels, values);
+  }
+
+  CMachineConfiguration& R() { return Record(); }
+  CMachineConfigurationWizard& W() { return m_wizard; }
+  const SMachineWizardFacts& F() { return m_wizard.Facts(); }
+
+ protected:
+  void FillChoices() override { m_rules.m_fill(*this); }
+  int CurrentValue() override { return m_rules.m_current(*this); }
+  void Store(int value) override { m_rules.m_store(*this, value); }
+
+ private:
+  SRules m_rules;
+};
+
+using P = CMC_ListPage;
+
+std::function<std::string(P&)> Title(const char* text) {
+  return [text](P&) { return std::string(text); };
+}
+
+void FillYesNo(P& p) {
+  p.AddChoice("Yes", 1);
+  p.AddChoice("No", 0);
+}
+
+// A yes/no page over one field.
+template <class Get, class Set, class Applies>
+std::unique_ptr<CMC_PageBase> YesNoPage(CMachineConfigurationWizard& w, const char* cls, const char* title, Get get,
+                                        Set set, Applies applies) {
+  return std::make_unique<P>(w, P::SRules{cls, Title(title), FillYesNo, [get](P& p) { return get(p) ? 1 : 0; },
+                                          [set](P& p, int v) { set(p, v == 1); }, applies, nullptr, nullptr});
+}
+
+// ---- Machine type ---------------------------------------------------------------------------
+
+struct STypeName {
+  int m_nCode;
+  const char* m_pszName;
+  const char* m_pszBrand2;
+};
+const STypeName kTypeNames[] = {
+    {23, "Dozer", "Dozer (TTT)"},
+    {24, "Grader", nullptr},
+    {25, "Excavator", nullptr},
+    {26, "Motor Scraper", "Wheel Tractor-Scraper"},
+    {27, "Towed Scraper", nullptr},
+    {28, "Carry-All Scraper", nullptr},
+    {29, "Rubber Tire Dozer", nullptr},
+    {30, "Wheel Loader", nullptr},
+    {31, "Wheel Tractor", nullptr},
+    {32, "Compactor", nullptr},
+    {33, "Supervisor's Truck", nullptr},
+    {34, "Generic", nullptr},
+    {36, "Mill/Cold Planer and Trimmer", nullptr},
+    {37, "Backhoe Loader", nullptr},
+    {38, "Dozer (TTT) - Chassis GPS with VZQs", nullptr},
+    {39, "Asphalt Compactor", nullptr},
+};
+const int kOfferedTypes[] = {23, 38, 24, 25, 32, 36, 26, 27, 28, 37, 30, 31, 29, 34};
+
+// ---- Texts shared by several pages ------------------------------------------------------------
+
+const char* MountingText(int location) {
+  switch (location) {
+    case 0: return "None";
+    case 1: return "Blade Left";
+    case 2: return "Blade Right";
+    case 3: return "Blade Center";
+    case 4: return "Machine Cab or Body";
+    case 5: return "Blade Left and Right";
+    case 6: return "Blade Left and Center";
+    case 7: return "Blade Center and Right";
+    default: return "";
+  }
+}
+
+const char* MastTypeText(int type) {
+  switch (type) {
+    case 1: return "UW755";
+    case 2: return "Fixed Mast";
+    case 3: return "Quenrix QJ655";
+    case 4: return "Manual Mast";
+    default: return "";
+  }
+}
+
+std::string RadioFamilyText(int brand) { return brand == 2 ? "FYxxx/WDxxx" : "ZUJxxx"; }
+
+const char* ValveModuleText(int module) {
+  switch (module) {
+    case 1: return "GX735";
+    case 2: return "GX785";
+    case 3: return "Brackentide K7:W3";
+    case 4:
+    case 8: return "John Deere EHC";
+    case 5: return "Brackentide W-Series JQU";
+    case 6: return "Programmable Valve";
+    case 7: return "GX739";
+    case 9: return "Komatsu D155AX-6";
+    default: return "";
+  }
+}
+
+void FillValveTypes(P& p, int module) {
+  p.AddChoice("Vickers Valve", 4);
+  if (module == 0)
+    p.AddChoice("Danfoss Valve", 5);
+  else
+    p.AddChoice("Rexroth Valve", 6);
+  p.AddChoice("Bosch Valve", 10);
+  p.AddChoice("Pilot Series II", 11);
+  p.AddChoice("PT Valve", 100);
+}
+
+void FillValveInterfaces(P& p) {
+  p.AddChoice("Case", 0);
+  p.AddChoice("John Deere", 1);
+  p.AddChoice("Generic", 3);
+  if (p.R().m_nMachineType == 36) p.AddChoice("Wand Emulation", 4);
+}
+
+void FillNumbers(P& p, std::initializer_list<int> skip) {
+  char text[8];
+  for (int n = 1; n <= 14; ++n) {
+    if (In(n, skip)) continue;
+    std::snprintf(text, sizeof text, "%d", n);
+    p.AddChoice(text, n);
+  }
+}
+
+bool GraderOrMill(int type) { return type == 24 || type == 36; }
+
+// Valve module 3 fits a grader, or a dozer with masts.
+bool ValveModule3Fits(const CMachineConfiguration& r) {
+  return r.m_nMachineType == 24 || (r.m_nMachineType == 23 && r.m_nMastMountingLocation != 0);
+}
+
+// ---- Machine model ----------------------------------------------------------------------------
+
+// The model of the stored copy of the last applied preset, among the wizard's model choices:
+// {identifier, name}; {0, "Default"} when none.
+std::pair<int, std::string> StoredModel(CMachineConfigurationWizard& w, bool* storedListEmpty = nullptr) {
+  if (storedListEmpty) *storedListEmpty = true;
+  const std::string text = ReadStoredPresetText();
+  if (text.empty()) return {0, "Default"};
+  CPartialSettingsReader reader;
+  if (!reader.ParseStoredDocument(text)) {
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "Partial Setting file load failed (%s)",
+                       reader.GetRefusal().c_str());
+    return {0, "Default"};
+  }
+  std::vector<CPresetListEntry> models;
+  uint16_t next = 1;
+  BuildPresetLists(reader.GetMachines(), w.Record().m_nMachineType, "eng", &models, nullptr, &next);
+  if (storedListEmpty) *storedListEmpty = models.empty();
+  for (const CPresetListEntry& stored : models)
+    for (const CPresetListEntry& choice : w.m_modelChoices)
+      if (strcasecmp(stored.m_strDisplayName.c_str(), choice.m_strDisplayName.c_str()) == 0)
+        return {choice.m_wEntryNumber, choice.m_strDisplayName};
+  if (storedListEmpty && !models.empty()) return {-1, models.front().m_strDisplayName};
+  return {0, "Default"};
+}
+
+class CMC_MachineModelDialog : public CMC_EnumBaseDialog {
+ public:
+  using CMC_EnumBaseDialog::CMC_EnumBaseDialog;
+  const char* GetClassName() const override { return "CMC_MachineModelDialog"; }
+  std::string GetTitle() const override { return "Machine Model"; }
+  bool IsApplicable() override { return !m_wizard.m_modelChoices.empty(); }
+  bool IsInSummary() override { return true; }
+  void AddSummaryLines(CSummaryLines* labels, CSummaryLines* values) override {
+    m_wizard.LoadMachinePresets(Record().m_nMachineType);
+    bool storedEmpty = true;
+    const auto [id, name] = StoredModel(m_wizard, &storedEmpty);
+    (void)id;
+    if (m_wizard.m_modelChoices.empty() && storedEmpty) return;
+    labels->push_back("Machine Model");
+    values->push_back(storedEmpty ? "Default" : name);
+  }
+
+ protected:
+  void FillChoices() override {
+    AddChoice("Default", 0);
+    for (const CPresetListEntry& entry : m_wizard.m_modelChoices) {
+      if (entry.m_pMachine && entry.m_pMachine->m_pSourceDocument &&
+          entry.m_pMachine->m_pSourceDocument->size() >= 10235) {
+        WriteCategoryTrace(
+            GetDefaultTraceCategory(), eTraceInfo,
+            "*** PSF File (%s) 10240 bytes or larger! *** The PSF file has not been presented to the user!",
+            entry.m_strDisplayName.c_str());
+        continue;
+      }
+      AddChoice(entry.m_strDisplayName, entry.m_wEntryNumber);
+    }
+  }
+  int CurrentValue() override {
+    const CPresetListEntry* selected = m_wizard.GetSelectedModel();
+    if (m_wizard.m_bMachineTypeChanged || !selected) {
+      const auto [id, name] = StoredModel(m_wizard);
+      m_strRemembered = id < 0 ? "Default" : name;
+      return std::max(id, 0);
+    }
+    m_strRemembered = selected->m_strDisplayName;
+    return selected->m_wEntryNumber;
+  }
+  void Store(int value) override {
+    m_wizard.m_nSelectedModel = -1;
+    for (size_t i = 0; i < m_wizard.m_modelChoices.size(); ++i)
+      if (value != 0 && m_wizard.m_modelChoices[i].m_wEntryNumber == value)
+        m_wizard.m_nSelectedModel = static_cast<int>(i);
+    const CPresetListEntry* chosen = m_wizard.GetSelectedModel();
+    const std::string name = chosen ? chosen->m_strDisplayName : "Default";
+    if (strcasecmp(name.c_str(), m_strRemembered.c_str()) == 0) {
+      if (!chosen && Record().m_nMachineType == 23) Record().m_bOvalTracks = false;
+      return;
+    }
+    m_wizard.m_bResetRangeLimit = true;
+  }
+
+ private:
+  std::string m_strRemembered = "Default";
+};
+
+// ---- Mounting pages ---------------------------------------------------------------------------
+
+class CMC_MountingPage : public CMC_SensorMountingBase {
+ public:
+  struct SRules {
+    const char* m_pszClass;
+    const char* m_pszTitle;
+    const char* m_pszInstruction;
+    const char* m_pszSummary;
+    std::vector<SMC_Choice> m_choices;
+    std::function<int(CMachineConfiguration&)> m_get;
+    std::function<void(CMachineConfiguration&, int)> m_set;
+    std::function<bool(CMachineConfiguration&)> m_applicable;
+  };
+  CMC_MountingPage(CMachineConfigurationWizard& w, SRules rules)
+      : CMC_SensorMountingBase(w), m_rules(std::move(rules)) {}
+  const char* GetClassName() const override { return m_rules.m_pszClass; }
+  std::string GetTitle() const override { return m_rules.m_pszTitle; }
+  std::string GetInstruction() const override { return m_rules.m_pszInstruction; }
+  bool IsApplicable() override { return m_rules.m_applicable(Record()); }
+  void AddSummaryLines(CSummaryLines* labels, CSummaryLines* values) override {
+    labels->push_back(m_rules.m_pszSummary);
+    values->push_back(TextOfValue(m_rules.m_get(Record())));
+  }
+
+ protected:
+  void FillChoices() override {
+    for (const SMC_Choice& choice : m_rules.m_choices) {
+      AddChoice(choice.m_strText, choice.m_nValue);
+      m_choices.back().m_nPicture = choice.m_nPicture;
+    }
+  }
+  int CurrentValue() override { return m_rules.m_get(Record()); }
+  void Store(int value) override { m_rules.m_set(Record(), value); }
+
+ private:
+  SRules m_rules;
+};
+
+}  // namespace
+
+// ---- Base classes ---------------------------------------------------------------------------
+
+CMachineConfiguration& CMC_PageBase::Record() { return m_wizard.Record(); }
+
+void CMC_EnumBaseDialog::InitialisePage() {
+  m_choices.clear();
+  m_nSelected = -1;
+  FillChoices();
+  SelectChoice(CurrentValue());
+}
+
+void CMC_EnumBaseDialog::AddChoice(const std::string& text, int value, bool hidden) {
+  if (hidden) return;
+  SMC_Choice choice;
+  choice.m_nValue = value;
+  choice.m_strText = text;
+  m_choices.push_back(std::move(choice));
+}
+
+void CMC_EnumBaseDialog::SelectChoice(int value) {
+  for (size_t i = 0; i < m_choices.size(); ++i)
+    if (m_choices[i].m_nValue == value) {
+      m_nSelected = static_cast<int>(i);
+      return;
+    }
+  m_nSelected = m_choices.empty() ? -1 : 0;
+}
+
+int CMC_EnumBaseDialog::GetSelectedChoice() const {
+  if (m_nSelected < 0 || m_nSelected >= static_cast<int>(m_choices.size())) {
+    LogFatal("GetListValue failed");
+    return -1;
+  }
+  return m_choices[m_nSelected].m_nValue;
+}
+
+std::string CMC_EnumBaseDialog::TextOfValue(int value) {
+  // The offered texts depend on the record: fill a fresh list, keep the shown one.
+  std::vector<SMC_Choice> shown = std::move(m_choices);
+  const int selected = m_nSelected;
+  m_choices.clear();
+  FillChoices();
+  std::string text;
+  for (const SMC_Choice& choice : m_choices)
+    if (choice.m_nValue == value) {
+      text = choice.m_strText;
+      break;
+    }
+  m_choices = std::move(shown);
+  m_nSelected = selected;
+  return text;
+}
+
+void CMC_EnumBaseDialog::AddSummaryLines(CSummaryLines* labels, CSummaryLines* values) {
+  labels->push_back(GetTitle());
+  values->push_back(TextOfValue(CurrentValue()));
+}
+
+int CMC_SensorMountingBase::GetSelectedPicture() const {
+  if (m_choices.empty()) return kNoPicture;
+  const int index = m_nSelected < 0 ? 0 : m_nSelected;
+  const int picture = m_choices[index].m_nPicture;
+  return picture == kNoPicture ? m_choices[0].m_nPicture : picture;
+}
+
+std::string MachineTypeWizardName(int machineType, int brand) {
+  for (const STypeName& row : kTypeNames)
+    if (row.m_nCode == machineType) return brand == 2 && row.m_pszBrand2 ? row.m_pszBrand2 : row.m_pszName;
+  return std::string();
+}
+
+// ---- Machine name ---------------------------------------------------------------------------
+
+void CMC_MachineNameDialog::InitialisePage() {
+  SetText(NameOf(Record()));
+  m_strNote.clear();
+}
+
+void CMC_MachineNameDialog::SetText(const std::string& text) {
+  std::string kept;
+  for (char c : text)
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') kept += c;
+  if (kept.size() > 20) kept.resize(20);
+  m_strText = kept;
+}
+
+bool CMC_MachineNameDialog::MayGoOn() {
+  if (!Trim(m_strText).empty()) return true;
+  m_wizard.ShowMessage("Machine Name Error", "The machine name cannot be blank.", "Press OK to continue.");
+  return false;
+}
+
+void CMC_MachineNameDialog::StoreSelection() {
+  const std::string name = Trim(m_strText);
+  std::memset(Record().m_szMachineName, 0, sizeof Record().m_szMachineName);
+  std::u16string wide;
+  InsertUtf8AsWide(&wide, 0, name.data(), name.size());
+  if (wide.size() > 20) wide.resize(20);
+  std::memcpy(Record().m_szMachineName, wide.data(), wide.size() * sizeof(char16_t));
+}
+
+void CMC_MachineNameDialog::AddSummaryLines(CSummaryLines* labels, CSummaryLines* values) {
+  labels->push_back("Machine Name");
+  values->push_back(NameOf(Record()));
+}
+
+// ---- Fixed sensors --------------------------------------------------------------------------
+
+std::string CMC_FixedSensorsDialog::ItemText(int item) const {
+  switch (item) {
+    case eBladeSlope: return "Blade Slope";
+    case eBladeRotation: return "Blade Rotation";
+    case eBladePitch: return "Blade Pitch";
+    case eMainfall: return "Mainfall";
+    default: return "Blade On Ground";
+  }
+}
+
+int CMC_FixedSensorsDialog::OfferedState(int item) {
+  const CMachineConfiguration& r = Record();
+  const int type = r.m_nMachineType;
+  const int location = r.m_nMastMountingLocation;
+  auto ticked = [](bool set) { return set ? eTicked : eNotTicked; };
+  const bool rotationOffered = !In(type, {25, 26, 27, 28, 30, 31, 32, 33, 34, 36, 37, 39}) && location != 4 &&
+                               !(In(type, {23, 29}) && location == 0);
+  const bool mainfallOffered = In(type, {23, 24, 29}) && location != 4 && !(In(type, {23, 29}) && location == 0);
+  switch (item) {
+    case eBladeSlope:
+      if (In(type, {25, 37}) || location == 4) return eNotOffered;
+      if (type == 36) return eLocked;
+      if (In(type, {23, 24, 29}) && location == 0) return eLocked;
+      if (In(type, {32, 39}) && location == 5) return eNotOffered;
+      if (type == 27 && location == 5) return eNotTicked;
+      return ticked(r.m_bHasBladeCrossSlopeSensor);
+    case eBladeRotation: return rotationOffered ? ticked(r.m_bHasBladeRotationSensor) : eNotOffered;
+    case eBladePitch:
+      return rotationOffered && !(type == 24 && location == 0) ? ticked(r.m_bHasBladePitchSensor) : eNotOffered;
+    case eMainfall: return mainfallOffered ? ticked(r.m_bHasMainFallSensor) : eNotOffered;
+    default: return mainfallOffered && In(type, {23, 24}) ? ticked(r.m_bHasBladeOnGroundSensor) : eNotOffered;
+  }
+}
+
+bool CMC_FixedSensorsDialog::IsApplicable() {
+  CMachineConfiguration& r = Record();
+  bool* fields[] = {&r.m_bHasBladeCrossSlopeSensor, &r.m_bHasBladeRotationSensor, &r.m_bHasBladePitchSensor,
+                    &r.m_bHasMainFallSensor};
+  bool any = false;
+  for (int item = eBladeSlope; item <= eMainfall; ++item) {
+    const int state = OfferedState(item);
+    if (state == eNotOffered) *fields[item] = false;
+    if (state == eLocked) *fields[item] = true;
+    any = any || state != eNotOffered;
+  }
+  return any;
+}
+
+void CMC_FixedSensorsDialog::InitialisePage() {
+  for (int item = 0; item < eItemCount; ++item) m_states[item] = OfferedState(item);
+  Validate();
+}
+
+void CMC_FixedSensorsDialog::Toggle(int item) {
+  if (item < 0 || item >= eItemCount) return;
+  if (m_states[item] == eTicked)
+    m_states[item] = eNotTicked;
+  else if (m_states[item] == eNotTicked)
+    m_states[item] = eTicked;
+  Validate();
+}
+
+void CMC_FixedSensorsDialog::Validate() {
+  const int type = Record().m_nMachineType;
+  m_bValid = true;
+  m_strNote.clear();
+  if (!(type == 23 || type == 24 || m_states[eBladePitch] != eNotOffered)) return;
+  const bool mainfall = Fitted(eMainfall), pitch = Fitted(eBladePitch), bog = Fitted(eBladeOnGround);
+  if (bog && !mainfall) {
+    m_strNote = "A Mainfall Sensor is required to use the currently selected sensors.";
+    m_bValid = false;
+  } else if (type == 23 && pitch && bog) {
+    m_strNote = "Only one of the Blade On Ground and Blade Pitch sensors may be used on this machine.";
+    m_bValid = false;
+  }
+}
+
+void CMC_FixedSensorsDialog::StoreSelection() {
+  CMachineConfiguration& r = Record();
+  r.m_bHasBladeCrossSlopeSensor = Fitted(eBladeSlope);
+  r.m_bHasBladeRotationSensor = Fitted(eBladeRotation);
+  r.m_bHasBladePitchSensor = Fitted(eBladePitch);
+  r.m_bHasMainFallSensor = Fitted(eMainfall);
+  r.m_bHasBladeOnGroundSensor = Fitted(eBladeOnGround);
+}
+
+void CMC_FixedSensorsDialog::AddSummaryLines(CSummaryLines* labels, CSummaryLines* values) {
+  const CMachineConfiguration& r = Record();
+  const bool fields[] = {r.m_bHasBladeCrossSlopeSensor, r.m_bHasBladeRotationSensor, r.m_bHasBladePitchSensor,
+                         r.m_bHasMainFallSensor, r.m_bHasBladeOnGroundSensor};
+  for (int item : {eMainfall, eBladeSlope, eBladeRotation, eBladePitch}) {
+    if (OfferedState(item) == eNotOffered) continue;
+    labels->push_back(ItemText(item));
+    values->push_back(YesNo(fields[item]));
+  }
+  if (In(r.m_nMachineType, {23, 24})) {
+    labels->push_back(ItemText(eBladeOnGround));
+    values->push_back(YesNo(r.m_bHasBladeOnGroundSensor));
+  }
+}
+
+// ---- Range limit ----------------------------------------------------------------------------
+
+double CMC_ControlsRangeLimitDialog::Factor() const {
+  CDistanceUnitsDescriptor units;
+  MakeDistanceUnitsDescriptor(m_wizard.Facts().m_nDistanceUnits, false, &units);
+  return units.m_dFactor;
+}
+int CMC_ControlsRangeLimitDialog::Decimals() const {
+  CDistanceUnitsDescriptor units;
+  MakeDistanceUnitsDescriptor(m_wizard.Facts().m_nDistanceUnits, false, &units);
+  return units.m_nDecimals;
+}
+std::string CMC_ControlsRangeLimitDialog::GetUnitText() const {
+  CDistanceUnitsDescriptor units;
+  MakeDistanceUnitsDescriptor(m_wizard.Facts().m_nDistanceUnits, false, &units);
+  return units.m_strLabel;
+}
+std::string CMC_ControlsRangeLimitDialog::Format(double metres) const {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", Decimals(), metres * Factor());
+  return text;
+}
+
+bool CMC_ControlsRangeLimitDialog::IsApplicable() {
+  return Record().m_bControlledValves != 0 || Record().m_nMachineType == 38;
+}
+
+void CMC_ControlsRangeLimitDialog::InitialisePage() {
+  CMachineConfiguration& r = Record();
+  m_dDefault = 999;
+  if (const CPresetListEntry* model = m_wizard.GetSelectedModel(); model && model->m_pMachine)
+    if (const auto* key = FindPresetKeyContaining(*model->m_pMachine, "MaximumControlsDeviationDefault"))
+      m_dDefault = StringToDouble(key->m_strValue, Decimals());
+  if (m_dDefault == 999) m_dDefault = r.m_nMachineType == 24 ? 0.25 : static_cast<double>(0.2f);
+  r.m_dMaximumControlsDeviationDefault = m_dDefault;
+  double shown = r.m_dMaximumControlsDeviationA;
+  if (m_wizard.m_bResetRangeLimit || m_wizard.m_bMachineTypeChanged || shown == 999) {
+    shown = m_dDefault;
+    m_wizard.m_bResetRangeLimit = false;
+  }
+  m_strText = Format(shown);
+  m_strNote.clear();
+}
+
+void CMC_ControlsRangeLimitDialog::ShowDefault() { m_strText = Format(m_dDefault); }
+
+bool CMC_ControlsRangeLimitDialog::MayGoOn() {
+  const std::string text = Trim(m_strText);
+  const double parsed = StringToDoubleOrInvalid(text.c_str());
+  if (text.empty() || parsed == 1e308) return false;
+  const double v = StringToDouble(text, Decimals());
+  const double f = Factor();
+  const double m = m_wizard.Facts().m_nBrand == 2 ? f * 0.01 : 0;
+  if (v - m >= -1e-9 && v - f <= 1e-9) return true;
+  char format[32];
+  std::snprintf(format, sizeof format, "%%.%df%s", Decimals(), GetUnitText().c_str());
+  char low[64], high[64];
+  std::snprintf(low, sizeof low, format, m);
+  std::snprintf(high, sizeof high, format, 999 * f);
+  auto replace = [](std::string text, const std::string& with) {
+    const size_t at = text.find("%1");
+    if (at != std::string::npos) text.replace(at, 2, with);
+    return text;
+  };
+  if (v - m < -1e-9) {
+    m_wizard.ShowMessage("Parameter Value Error",
+                         replace("The auto control range must be greater than or equal to %1", low),
+                         "Press Esc to cancel.");
+    return false;
+  }
+  if (v > 999 * f) {
+    m_wizard.ShowMessage("Parameter Value Error",
+                         replace("The auto controls range limit exceeds the maximum allowable value of %1.", high),
+                         "Press OK to continue.");
+    return false;
+  }
+  std::snprintf(high, sizeof high, format, f);
+  const std::string warning = replace(replace("The auto control range should be between %1 and %1", low), high);
+  return m_wizard.ShowMessage("Warning", warning, "Press OK to continue, or press Esc to cancel.") == IDOK;
+}
+
+void CMC_ControlsRangeLimitDialog::StoreSelection() {
+  const std::string text = Trim(m_strText);
+  const double parsed = StringToDoubleOrInvalid(text.c_str());
+  Record().m_dMaximumControlsDeviationA =
+      text.empty() || parsed == 1e308 ? 1e308 : StringToDouble(text, Decimals()) / Factor();
+}
+
+void CMC_ControlsRangeLimitDialog::AddSummaryLines(CSummaryLines* labels, CSummaryLines* values) {
+  const double limit = Record().m_dMaximumControlsDeviationA;
+  labels->push_back(GetTitle());
+  char text[64];
+  if (limit == 999)
+    std::snprintf(text, sizeof text, "[None]");
+  else if (m_wizard.Facts().m_nDistanceUnits == eMetres)
+    std::snprintf(text, sizeof text, "%d mm", static_cast<int>(std::lround(limit * 1000)));
+  else
+    std::snprintf(text, sizeof text, "%.1f %s", limit * Factor(), GetUnitText().c_str());
+  values->push_back(text);
+}
+
+// ---- The chain ------------------------------------------------------------------------------
+
+std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMachineConfigurationWizard& w) {
+  using R = CMachineConfiguration;
+  std::vector<std::unique_ptr<CMC_PageBase>> pages;
+  auto add = [&](std::unique_ptr<CMC_PageBase> page) { pages.push_back(std::move(page)); };
+  auto list = [&](P::SRules rules) { add(std::make_unique<P>(w, std::move(rules))); };
+  auto mounting = [&](CMC_MountingPage::SRules rules) { add(std::make_unique<CMC_MountingPage>(w, std::move(rules))); };
+
+  // 0
+  add(std::make_unique<CMC_MachineNameDialog>(w));
+  // 1
+  list({"CMC_MachineTypeDialog", Title("Machine Type"),
+        [](P& p) {
+          for (int code : kOfferedTypes) p.AddChoice(MachineTypeWizardName(code, p.F().m_nBrand), code);
+        },
+        [](P& p) { return p.R().m_nMachineType; },
+        [](P& p, int v) {
+          p.R().m_nMachineType = v;
+          p.W().LoadMachinePresets(v);
+          p.W().m_bMachineTypeChanged = v != p.W().m_nPreviousMachineType;
+          p.W().m_nPreviousMachineType = v;
+        },
+        nullptr, nullptr,
+        [](P& p, CSummaryLines* l, CSummaryLines* v) {
+          l->push_back("Machine Type");
+          v->push_back(MachineTypeWizardName(p.R().m_nMachineType, p.F().m_nBrand));
+        }});
+  // 2
+  add(std::make_unique<CMC_MachineModelDialog>(w));
+  // 3
+  list({"CMC_FactoryFitOptionDialog",
+        [](P& p) { return std::string(p.F().m_nBrand == 2 ? "Factory-Fit Option (JQU)" : "Compaction Sensor"); },
+        [](P& p) {
+          p.AddChoice("Brackentide OB587", 1);
+          p.AddChoice("Quenrix PF635", 2);
+          p.AddChoice("None", 0);
+        },
+        [](P& p) { return p.R().m_nIntelligentCompactionSetting; },
+        [](P& p, int v) { p.R().m_nIntelligentCompactionSetting = v; },
+        [](P& p) {
+          if (In(p.R().m_nMachineType, {32, 39})) return true;
+          p.R().m_nIntelligentCompactionSetting = 0;
+          return false;
+        },
+        nullptr,
+        [](P& p, CSummaryLines* l, CSummaryLines* v) {
+          l->push_back(p.GetTitle());
+          const int s = p.R().m_nIntelligentCompactionSetting;
+          v->push_back(s == 2 ? "Quenrix PF635" : s == 1 ? "Brackentide OB587" : "None");
+        }});
+  // 4
+  list({"CMC_AntennaTypeDialog", Title("GPS Antenna Type"),
+        [](P& p) {
+          p.AddChoice("Talvex", 85);
+          p.AddChoice("Trueaxis w/13inch GP", 47);
+        },
+        [](P& p) { return p.R().m_wAntennaType == 0xFFFF ? 85 : static_cast<int>(p.R().m_wAntennaType); },
+        [](P& p, int v) { p.R().m_wAntennaType = static_cast<WORD>(v); },
+        [](P& p) { return p.R().m_nMachineType == 33; }, nullptr,
+        [](P& p, CSummaryLines* l, CSummaryLines* v) {
+          l->push_back("GPS Antenna Type");
+          const WORD a = p.R().m_wAntennaType;
+          v->push_back(a == 85 || a == 0xFFFF ? "Talvex" : "Trueaxis w/13inch GP");
+        }});
+  // 5
+  list({"CMC_MastMountingLocationDialog", Title("Mast Positions"),
+        [](P& p) {
+          const int type = p.R().m_nMachineType;
+          std::vector<int> order;
+          if (In(type, {23, 29}))
+            order = {0, 5, 7, 3, 4};
+          else if (type == 24)
+            order = {0, 5, 1, 2, 4};
+          else if (type == 26)
+            order = {5, 3, 4};
+          else if (type == 27)
+            order = {5, 1, 3, 2, 4};
+          else if (type == 36)
+            order = {1, 2};
+          else
+            order = {5, 1, 2, 4};
+          for (int location : order) p.AddChoice(MountingText(location), location);
+        },
+        [](P& p) { return p.R().m_nMastMountingLocation; }, [](P& p, int v) { p.R().m_nMastMountingLocation = v; },
+        [](P& p) {
+          R& r = p.R();
+          if (r.m_nMachineType == 38) {
+            r.m_nMastMountingLocation = 4;
+            return false;
+          }
+          if (In(r.m_nMachineType, {32, 39}) && r.m_nIntelligentCompactionSetting == 1) {
+            r.m_nMastMountingLocation = 3;
+            return false;
+          }
+          if (r.m_nMachineType == 37) {
+            r.m_nMastMountingLocation = 0;
+            return false;
+          }
+          return r.m_nMachineType != 25;
+        },
+        nullptr,
+        [](P& p, CSummaryLines* l, CSummaryLines* v) {
+          const int location = p.R().m_nMastMountingLocation;
+          l->push_back(location >= 5 && location <= 7 ? "Mast Positions" : "Mast Position");
+          v->push_back(MountingText(location));
+        }});
+  // 6 and 7: the masts.
+  auto fillMasts = [](P& p, bool offerReceiver) {
+    const int type = p.R().m_nMachineType;
+    const int location = p.R().m_nMastMountingLocation;
+    p.AddChoice("Fixed Mast", 2);
+    p.AddChoice("Manual Mast", 4, type == 36);
+    p.AddChoice("UW755", 1);
+    const bool receiver = type == 24 || (In(type, {23, 29}) && In(location, {3, 4, 5, 7}));
+    p.AddChoice("Quenrix QJ655", 3, !(receiver && offerReceiver));
+  };
+  auto mastSummary = [](P& p, CSummaryLines* l, CSummaryLines* v, int type) {
+    l->push_back(p.GetTitle());
+    v->push_back(MastTypeText(type));
+  };
+  list({"CMC_LeftMastTypeDialog",
+        [](P& p) {
+          return std::string(In(p.R().m_nMastMountingLocation, {3, 7}) ? "Center Mast Type" : "Left Mast Type");
+        },
+        [fillMasts](P& p) { fillMasts(p, true); }, [](P& p) { return p.R().m_nLeftMastType; },
+        [](P& p, int v) { p.R().m_nLeftMastType = v; },
+        [](P& p) {
+          R& r = p.R();
+          if (In(r.m_nMastMountingLocation, {0, 2, 4})) {
+            r.m_nLeftMastType = 0;
+            return false;
+          }
+          if (!In(r.m_nMachineType, {23, 24, 29, 36})) {
+            r.m_nLeftMastType = 2;
+            return false;
+          }
+          return true;
+        },
+        nullptr,
+        [mastSummary](P& p, CSummaryLines* l, CSummaryLines* v) { mastSummary(p, l, v, p.R().m_nLeftMastType); }});
+  list({"CMC_RightMastTypeDialog",
+        [](P& p) { return std::string(p.R().m_nMastMountingLocation == 6 ? "Center Mast Type" : "Right Mast Type"); },
+        [fillMasts](P& p) { fillMasts(p, p.R().m_nLeftMastType != 3); }, [](P& p) { return p.R().m_nRightMastType; },
+        [](P& p, int v) { p.R().m_nRightMastType = v; },
+        [](P& p) {
+          R& r = p.R();
+          if (In(r.m_nMastMountingLocation, {0, 1, 3, 4})) {
+            r.m_nRightMastType = 0;
+            return false;
+          }
+          if (!In(r.m_nMachineType, {23, 24, 29, 36})) {
+            r.m_nRightMastType = 2;
+            return false;
+          }
+          return true;
+        },
+        nullptr,
+        [mastSummary](P& p, CSummaryLines* l, CSummaryLines* v) { mastSummary(p, l, v, p.R().m_nRightMastType); }});
+  // 8
+  add(YesNoPage(
+      w, "CMC_QYJEnabledDialog", "Support QYJ155", [](P& p) { return p.R().m_bAllowQYJSupport; },
+      [](P& p, bool v) { p.R().m_bAllowQYJSupport = v; },
+      [](P& p) {
+        R& r = p.R();
+        if (!In(r.m_nMachineType, {23, 24, 29}) || !In(r.m_nMastMountingLocation, {1, 2, 3})) {
+          r.m_bAllowQYJSupport = false;
+          return false;
+        }
+        return !In(p.F().m_nControlBoxType, {2, 3});
+      }));
+  // 9: never shown; sets the masts an excavator's laser receiver needs.
+  list({"CMC_ExcavatorLaserReceiverDialog", Title("Laser Receiver"),
+        [](P& p) {
+          p.AddChoice("[None]", 0);
+          p.AddChoice("Quenrix QJ655 on the Left", 1);
+          p.AddChoice("Quenrix QJ655 on the Right", 2);
+        },
+        [](P& p) { return p.R().m_nLeftMastType == 3    ? 1
+                          : p.R().m_nRightMastType == 3 ? 2
+                                                        : 0; },
+        [](P& p, int v) {
+          p.R().m_nLeftMastType = p.R().m_nRightMastType = 2;
+          if (v == 1) p.R().m_nLeftMastType = 3;
+          if (v == 2) p.R().m_nRightMastType = 3;
+        },
+        [](P& p) {
+          if (p.R().m_nMachineType == 25) p.R().m_nLeftMastType = p.R().m_nRightMastType = 2;
+          return false;
+        },
+        nullptr, [](P&, CSummaryLines*, CSummaryLines*) {}});
+  // 10
+  list({"CMC_HexCabRotationSensorEnabledDialog", Title("Cab Rotation Sensor"), FillYesNo,
+        [](P& p) { return p.R().m_bCabRotationEnabled ? 1 : 0; },
+        [](P& p, int v) {
+          p.R().m_bCabRotationEnabled = v == 1;
+          if (v == 1) p.R().m_nExcavatorRotationSensor = 0;
+        },
+        [](P& p) { return p.R().m_nMachineType == 25; }, nullptr, nullptr});
+  // 11
+  list({"CMC_ExcavatorBodySensorsDialog", Title("Body Sensors"),
+        [](P& p) {
+          p.AddChoice("KV635/KV715", 0);
+          p.AddChoice("KV83", 1);
+          p.AddChoice("KV83 + KV755", 2);
+          p.AddChoice("YF735", 3, !p.R().m_bCabRotationEnabled);
+        },
+        [](P& p) { return p.R().m_nExcavatorBodySensor; }, [](P& p, int v) { p.R().m_nExcavatorBodySensor = v; },
+        [](P& p) {
+          return In(p.R().m_nMachineType, {25, 37});
+        },
+        nullptr, nullptr});
+  // 12
+  mounting({"CMC_BodySensorMountingDialog",
+            "Body Sensor Orientation",
+            "Select the direction that the KV635/KV715 connector is facing.",
+            "KV635/KV715 Orientation",
+            {{0, "Back", 20507}, {1, "Left", 20508}, {2, "Front", 20506}, {4, "Right", 20509}},
+            [](R& r) { return r.m_nBodySensorOrientation; },
+            [](R& r, int v) { r.m_nBodySensorOrientation = v; },
+            [](R& r) {
+              return In(r.m_nMachineType, {25, 37}) && r.m_nExcavatorBodySensor == 0;
+            }});
+  // 13
+  add(std::make_unique<CMC_FixedSensorsDialog>(w));
+  // 14
+  mounting({"CMC_MainfallMountingDialog",
+            "Mainfall Sensor Mounting",
+            "Select if the mainfall sensor is mounted with its connector facing towards the left or right of the "
+            "machine.",
+            "Mainfall Mounting",
+            {{0, "Left", 473}, {1, "Right", 474}},
+            [](R& r) { return r.m_bMainFallSensorInverted ? 1 : 0; },
+            [](R& r, int v) { r.m_bMainFallSensorInverted = v == 1; },
+            [](R& r) { return r.m_bHasMainFallSensor; }});
+  // 15
+  mounting({"CMC_RotationSensorMountingDialog",
+            "Rotation Sensor Mounting",
+            "Select if rotation sensor is measuring the rotation out of the top of the rotation joint or out of the "
+            "bottom of the rotation joint.",
+            "Rotation Mounting",
+            {{0, "Top", 542}, {1, "Bottom", kNoPicture}},
+            [](R& r) { return r.m_bRotationSensorInverted ? 1 : 0; },
+            [](R& r, int v) { r.m_bRotationSensorInverted = v == 1; },
+            [](R& r) {
+              if (!r.m_bHasBladeRotationSensor) return false;
+              if (In(r.m_nMachineType, {23, 29})) return true;
+              r.m_bRotationSensorInverted = true;
+              return false;
+            }});
+  // 16
+  mounting({"CMC_BOGMountingDialog",
+            "Blade On Ground Sensor Mounting",
+            "Is the Blade On Ground sensor attached to the left or right side of the blade?",
+            "Blade On Ground Mounting",
+            {{0, "Left", 473}, {1, "Right", 473}},
+            [](R& r) { return static_cast<int>(r.m_bGraderBOGFunctionInstance); },
+            [](R& r, int v) { r.m_bGraderBOGFunctionInstance = static_cast<BYTE>(v); },
+            [](R& r) { return r.m_nMachineType == 24 && r.m_bHasBladeOnGroundSensor; }});
+  // 17
+  list({"CMC_PitchValueDialog", Title("Mainfall Value"),
+        [](P& p) {
+          p.AddChoice("Calculated", 0);
+          p.AddChoice("Fixed (level)", 1);
+        },
+        [](P& p) { return p.R().m_bUseFixedPitch ? 1 : 0; }, [](P& p, int v) { p.R().m_bUseFixedPitch = v != 0; },
+        [](P& p) {
+          if (p.R().m_nMachineType == 34 && !p.R().m_bHasMainFallSensor) return true;
+          p.R().m_bUseFixedPitch = false;
+          return false;
+        },
+        nullptr, nullptr});
+  // 18
+  list({"CMC_RadioTypeDialog", Title("Radio Type"),
+        [](P& p) {
+          p.AddChoice(RadioFamilyText(p.F().m_nBrand), 0);
+          p.AddChoice("Third Party Radio", 1);
+          p.AddChoice("Remote Base", 3);
+          p.AddChoice("None", 4);
+        },
+        [](P& p) { return p.R().m_nRadio; },
+        [](P& p, int v) {
+          p.R().m_nRadio = v;
+          p.R().m_nMachineRadioType = 6;
+        },
+        nullptr, nullptr,
+        [](P& p, CSummaryLines* l, CSummaryLines* v) {
+          l->push_back("Radio Type");
+          const int radio = p.R().m_nRadio;
+          v->push_back(radio == 2 ? std::string("QWK09x internal radio") : p.TextOfValue(radio));
+        }});
+  // 19
+  list({"CMC_WirelessCommunicationsDialog", Title("Wireless Communications Type"),
+        [](P& p) {
+          p.AddChoice("No Wireless Communications", 0);
+          p.AddChoice("Direct Serial Link", 2);
+          p.AddChoice("Cellular Modem", 3);
+          p.AddChoice(RadioFamilyText(p.F().m_nBrand), 1, p.R().m_nRadio != 0);
+        },
+        [](P& p) { return p.R().m_nWirelessCommsRadioType; },
+        [](P& p, int v) {
+          R& r = p.R();
+          r.m_nWirelessCommsRadioType = v;
+          // Port 1 goes to the wireless link: another maker's radio there moves to port 3, the
+          // first port free for it (port 2 is never free).
+          if (v != 0 && r.m_nRadio == 1 && r.m_bCommPort == 1) {
+            r.m_bCommPort = 3;
+            p.W().ShowMessage("Warning",
+                              "The Third Party Radio Comm Port has been changed to COM3 since COM1 is reserved for use "
+                              "by Wireless Communications.",
+                              "Press OK to continue.");
+          }
+        },
+        nullptr, nullptr, nullptr});
+  // 20
+  list({"CMC_BladeTypeDialog", Title("Blade Type"),
+        [](P& p) {
+          p.AddChoice("Straight", 0);
+          p.AddChoice("Angle", 1);
+        },
+        [](P& p) { return p.R().m_bBladeAngleVariable ? 1 : 0; },
+        [](P& p, int v) { p.R().m_bBladeAngleVariable = v == 1; },
+        [](P& p) {
+          R& r = p.R();
+          const int type = r.m_nMachineType;
+          const int location = r.m_nMastMountingLocation;
+          if (In(type, {23, 29})) {
+            if (In(location, {5, 7})) {
+              if (!r.m_bHasBladeRotationSensor) return true;
+              r.m_bBladeAngleVariable = true;
+              return false;
+            }
+            r.m_bBladeAngleVariable = r.m_bHasBladeRotationSensor;
+            return false;
+          }
+          if (type == 38) return true;
+          if (type == 34) {
+            if (In(location, {1, 2, 4, 5, 7}) && r.m_bHasBladeRotationSensor) return true;
+            r.m_bBladeAngleVariable = false;
+            return false;
+          }
+          return false;
+        },
+        nullptr, nullptr});
+  // 21
+  list({"CMC_ControlsOptionsDialog", Title("Grade Control"),
+        [](P& p) {
+          const R& r = p.R();
+          const int type = r.m_nMachineType;
+          const int location = r.m_nMastMountingLocation;
+          p.AddChoice("Indicate", 0);
+          if (In(type, {23, 29})) p.AddChoice("Auto - Lift/Tilt", 5);
+          if (type == 24) p.AddChoice("Auto - Lift", 5);
+          if (type == 27) {
+            p.AddChoice("Auto - Lift", 4);
+            p.AddChoice("Auto - Lift/Tilt", 5, !r.m_bHasBladeCrossSlopeSensor);
+          }
+          if (type == 36) p.AddChoice("Auto - Lift/Lift", 5);
+          if (type == 24 && ((In(location, {1, 2}) && r.m_bHasBladeCrossSlopeSensor) || location == 5))
+            p.AddChoice("Auto - Lift/Sideshift", 7);
+          if (type == 36 && r.m_bHasBladeCrossSlopeSensor && In(location, {1, 2}))
+            p.AddChoice("Auto - Lift/Lift/Horizontal", 7);
+        },
+        [](P& p) { return static_cast<int>(p.R().m_bControlledValves); },
+        [](P& p, int v) {
+          if (p.R().m_bControlledValves == 0 && v != 0) p.W().m_bResetRangeLimit = true;
+          p.R().m_bControlledValves = static_cast<BYTE>(v);
+        },
+        [](P& p) {
+          R& r = p.R();
+          const int type = r.m_nMachineType;
+          const int location = r.m_nMastMountingLocation;
+          if (!In(type, {23, 24, 27, 29, 36})) {
+            r.m_bControlledValves = type == 38 ? 5 : 0;
+            return false;
+          }
+          if (type == 27 && In(location, {4, 5})) {
+            r.m_bControlledValves = 0;
+            return false;
+          }
+          if (In(location, {1, 2, 3})) return true;
+          if (location == 4) {
+            r.m_bControlledValves = 0;
+            return false;
+          }
+          if ((type == 24 && location == 0) || In(type, {23, 27, 29})) r.m_bControlledValves &= static_cast<BYTE>(~2);
+          return true;
+        },
+        [](P& p) {
+          p.IsApplicable();
+          return IsControlsType(p.R().m_nMachineType);
+        },
+        [](P& p, CSummaryLines* l, CSummaryLines* v) {
+          l->push_back("Grade Control");
+          const int value = p.R().m_bControlledValves;
+          const int type = p.R().m_nMachineType;
+          if (value == 0)
+            v->push_back("Indicate");
+          else if (value == 5)
+            v->push_back(type == 24 ? "Auto - Lift" : type == 36 ? "Auto - Lift/Lift" : "Auto - Lift/Tilt");
+          else
+            v->push_back(type == 24 ? "Auto - Lift/Sideshift" : "Auto");
+        }});
+  // 22
+  auto valveModuleApplies = [](P& p) {
+    R& r = p.R();
+    if (r.m_nMachineType == 38) {
+      r.m_nValveModule = 3;
+      return false;
+    }
+    if (r.m_bControlledValves == 0) return false;
+    if ((r.m_nValveModule == 3 && !ValveModule3Fits(r)) || (r.m_nValveModule == 4 && !In(r.m_nMachineType, {23, 29})))
+      r.m_nValveModule = r.m_nMachineType == 24 ? 2 : 1;
+    return true;
+  };
+  list({"CMC_ValveModuleDialog",
+        [](P& p) { return std::string(GraderOrMill(p.R().m_nMachineType) ? "Lift Valve Module" : "Valve Module"); },
+        [](P& p) {
+          const R& r = p.R();
+          const int type = r.m_nMachineType;
+          p.AddChoice("GX735", 1);
+          p.AddChoice("GX739", 7);
+          p.AddChoice("GX785", 2, type == 27);
+          p.AddChoice("Brackentide W-Series JQU", 5, type != 23);
+          p.AddChoice("Brackentide K7:W3", 3, !ValveModule3Fits(r));
+          p.AddChoice("John Deere EHC", 4, !In(type, {23, 29}));
+          p.AddChoice("John Deere EHC", 8, type != 24);
+          p.AddChoice("Komatsu D155AX-6", 9, !In(type, {23, 29}));
+          p.AddChoice("Programmable Valve", 6);
+        },
+        [](P& p) { return p.R().m_nValveModule; }, [](P& p, int v) { p.R().m_nValveModule = v; }, valveModuleApplies,
+        [valveModuleApplies](P& p) { return valveModuleApplies(p) || p.R().m_nMachineType == 38; },
+        [](P& p, CSummaryLines* l, CSummaryLines* v) {
+          l->push_back(p.GetTitle());
+          v->push_back(ValveModuleText(p.R().m_nValveModule));
+        }});
+  // 23
+  list({"CMC_ValveTypeDialog",
+        [](P& p) { return std::string(GraderOrMill(p.R().m_nMachineType) ? "Lift Valve Type" : "Valve Type"); },
+        [](P& p) { FillValveTypes(p, p.R().m_nValveModule); }, [](P& p) { return p.R().m_nValveType; },
+        [](P& p, int v) { p.R().m_nValveType = v; },
+        [](P& p) {
+          R& r = p.R();
+          if (In(r.m_nValveModule, {1, 5})) r.m_nValveType = 5;
+          return r.m_bControlledValves != 0 && (r.m_nValveModule == 2 || r.m_nValveModule < 1 || r.m_nValveModule > 9);
+        },
+        nullptr, nullptr});
+  // 24
+  list({"CMC_ValveInterfaceDialog", Title("Valve Interface"), FillValveInterfaces,
+        [](P& p) { return p.R().m_nValveInterface; }, [](P& p, int v) { p.R().m_nValveInterface = v; },
+        [](P& p) { return p.R().m_nValveModule == 7 && (p.R().m_bControlledValves & 5) != 0; }, nullptr, nullptr});
+  // 25, 26
+  list(
+      {"CMC_LeftProgrammableValveDialog",
+       [](P& p) { return std::string(GraderOrMill(p.R().m_nMachineType) ? "Left Valve Number" : "Lift Valve Number"); },
+       [](P& p) { FillNumbers(p, {}); }, [](P& p) { return static_cast<int>(p.R().m_bLeftProgrammableValveNumber); },
+       [](P& p, int v) { p.R().m_bLeftProgrammableValveNumber = static_cast<BYTE>(v); },
+       [](P& p) { return p.R().m_nValveModule == 6 && (p.R().m_bControlledValves & 4) != 0; }, nullptr, nullptr});
+  list({"CMC_RightProgrammableValveDialog",
+        [](P& p) {
+          return std::string(GraderOrMill(p.R().m_nMachineType) ? "Right Valve Number" : "Tilt Valve Number");
+        },
+        [](P& p) { FillNumbers(p, {p.R().m_bLeftProgrammableValveNumber}); },
+        [](P& p) { return static_cast<int>(p.R().m_bRightProgrammableValveNumber); },
+        [](P& p, int v) { p.R().m_bRightProgrammableValveNumber = static_cast<BYTE>(v); },
+        [](P& p) { return p.R().m_nValveModule == 6 && (p.R().m_bControlledValves & 1) != 0; }, nullptr, nullptr});
+  // 27
+  auto auxModuleApplies = [](P& p) {
+    R& r = p.R();
+    if (r.m_bControlledValves != 7) return false;
+    if (r.m_nValveModule == 3) {
+      r.m_nAuxValveModule = 3;
+      return false;
+    }
+    if (r.m_nAuxValveModule == 3 && !ValveModule3Fits(r)) r.m_nAuxValveModule = 2;
+    if (r.m_nValveModule == 8) {
+      r.m_nAuxValveModule = 8;
+      return false;
+    }
+    return true;
+  };
+  list(
+      {"CMC_AuxValveModuleDialog",
+       [](P& p) {
+         return std::string(p.R().m_nMachineType == 36 ? "Horizontal Valve Module" : "Sideshift Valve Module");
+       },
+       [](P& p) {
+         const R& r = p.R();
+         const bool onlyProgrammable =
+             r.m_nValveModule == 6 && (r.m_bLeftProgrammableValveNumber == 3 || r.m_bRightProgrammableValveNumber == 3);
+         p.AddChoice("GX735", 1, onlyProgrammable);
+         p.AddChoice("GX739", 7, onlyProgrammable);
+         p.AddChoice("GX785", 2, onlyProgrammable);
+         p.AddChoice("Programmable Valve", 6);
+       },
+       [](P& p) { return p.R().m_nAuxValveModule; }, [](P& p, int v) { p.R().m_nAuxValveModule = v; }, auxModuleApplies,
+       [auxModuleApplies](P& p) {
+         return auxModuleApplies(p) || (p.R().m_nAuxValveModule == 8 && (p.R().m_bControlledValves & 2) != 0);
+       },
+       [](P& p, CSummaryLines* l, CSummaryLines* v) {
+         l->push_back(p.GetTitle());
+         v->push_back(ValveModuleText(p.R().m_nAuxValveModule));
+       }});
+  // 28
+  list({"CMC_AuxValveTypeDialog",
+        [](P& p) { return std::string(p.R().m_nMachineType == 36 ? "Horizontal Valve Type" : "Sideshift Valve Type"); },
+        [](P& p) { FillValveTypes(p, p.R().m_nAuxValveModule); }, [](P& p) { return p.R().m_nAuxValveType; },
+        [](P& p, int v) { p.R().m_nAuxValveType = v; },
+        [](P& p) {
+          R& r = p.R();
+          if (In(r.m_nAuxValveModule, {1, 5})) r.m_nAuxValveType = 5;
+          return r.m_bControlledValves == 7 &&
+                 (r.m_nAuxValveModule == 2 || r.m_nAuxValveModule < 1 || r.m_nAuxValveModule > 9);
+        },
+        nullptr, nullptr});
+  // 29
+  list({"CMC_AuxValveInterfaceDialog", Title("Valve Interface"), FillValveInterfaces,
+        [](P& p) { return p.R().m_nAuxValveInterface; }, [](P& p, int v) { p.R().m_nAuxValveInterface = v; },
+        [](P& p) { return p.R().m_nAuxValveModule == 7 && (p.R().m_bControlledValves & 2) != 0; }, nullptr, nullptr});
+  // 30
+  list({"CMC_AuxProgrammableValveDialog",
+        [](P& p) {
+          return std::string(p.R().m_nMachineType == 36 ? "Horizontal Valve Number" : "Sideshift Valve Number");
+        },
+        [](P& p) {
+          if (p.R().m_nValveModule == 6)
+            FillNumbers(p, {p.R().m_bLeftProgrammableValveNumber, p.R().m_bRightProgrammableValveNumber});
+          else
+            FillNumbers(p, {1, 2});
+        },
+        [](P& p) { return static_cast<int>(p.R().m_bAuxProgrammableValveNumber); },
+        [](P& p, int v) { p.R().m_bAuxProgrammableValveNumber = static_cast<BYTE>(v); },
+        [](P& p) { return p.R().m_nAuxValveModule == 6 && (p.R().m_bControlledValves & 2) != 0; }, nullptr, nullptr});
+  // 31
+  add(std::make_unique<CMC_ControlsRangeLimitDialog>(w));
+  // 32
+  list({"CMC_ArmSensorTypeDialog", Title("Arm Sensor Type"),
+        [](P& p) {
+          p.AddChoice("KV655/KV79x", 1);
+          p.AddChoice("Brackentide VZQ", 2);
+        },
+        [](P& p) { return p.R().m_nArmSensorType; }, [](P& p, int v) { p.R().m_nArmSensorType = v; },
+        [](P& p) {
+          if (p.R().m_nMachineType == 37) p.R().m_nArmSensorType = 1;
+          return p.R().m_nMachineType == 25;
+        },
+        nullptr, nullptr});
+  // 33
+  add(YesNoPage(
+      w, "CMC_YSeriesHexDialog", "Y-Series", [](P& p) { return p.R().m_bYSeries; },
+      [](P& p, bool v) { p.R().m_bYSeries = v; },
+      [](P& p) { return p.R().m_nMachineType == 25 && p.R().m_nArmSensorType == 2; }));
+  // 34
+  add(YesNoPage(
+      w, "CMC_LaserCatcherEnabledDialog", "Laser Catcher", [](P& p) { return p.R().m_bLaserCatcherEnabled; },
+      [](P& p, bool v) { p.R().m_bLaserCatcherEnabled = v; },
+      [](P& p) {
+        return In(p.R().m_nMachineType, {25, 37});
+      }));
+  // 35
+  mounting({"CMC_LaserCatcherOrientationDialog",
+            "Laser Catcher Orientation",
+            "Select the direction that the VQ655/VQ795 connector is facing.",
+            "Laser Catcher Orientation",
+            {{1, "Up", 4434}, {0, "Down", 4435}},
+            [](R& r) { return r.m_bExcavatorLaserCatcherInvert ? 1 : 0; },
+            [](R& r, int v) { r.m_bExcavatorLaserCatcherInvert = v != 0; },
+            [](R& r) {
+              return In(r.m_nMachineType, {25, 37}) && r.m_bLaserCatcherEnabled;
+            }});
+  // 36
+  add(YesNoPage(
+      w, "CMC_JDBHLEStickSensorInstalledDialog", "John Deere E-Stick", [](P& p) { return p.R().m_bHasExtendableStick; },
+      [](P& p, bool v) { p.R().m_bHasExtendableStick = v; }, [](P& p) { return p.R().m_nMachineType == 37; }));
+  // 37
+  list({"CMC_AdditionalKV655OptionDialog", Title("VA Boom"), FillYesNo, [](P& p) { return p.R().m_nVABoomType; },
+        [](P& p, int v) { p.R().m_nVABoomType = v; },
+        [](P& p) {
+          if (p.R().m_nMachineType == 25 && p.R().m_nArmSensorType == 1) return true;
+          p.R().m_nVABoomType = 0;
+          return false;
+        },
+        nullptr,
+        [](P& p, CSummaryLines* l, CSummaryLines* v) {
+          if (p.R().m_nArmSensorType != 1) return;
+          l->push_back("VA Boom");
+          v->push_back(YesNo(p.R().m_nVABoomType == 1));
+        }});
+  // 38
+  list({"CMC_LightbarDialog", Title("Lightbar"),
+        [](P& p) {
+          R& r = p.R();
+          const int box = p.F().m_nControlBoxType;
+          p.AddChoice("None", 0);
+          p.AddChoice("External", 1, box == 2);
+          p.AddChoice("Internal", 2, !In(box, {2, 3}));
+          // The lightbar of a machine that is not the one running cannot be kept.
+          if ((r.m_nMastMountingLocation == 4 && p.F().m_nRunningMastLocation != 4) ||
+              (In(r.m_nMachineType, {32, 39}) && r.m_nMachineType != p.F().m_nRunningMachineType))
+            r.m_bLightbar = 0;
+        },
+        [](P& p) { return static_cast<int>(p.R().m_bLightbar); },
+        [](P& p, int v) { p.R().m_bLightbar = static_cast<BYTE>(v); },
+        [](P& p) {
+          R& r = p.R();
+          if (r.m_nMachineType == 33 || (In(r.m_nMachineType, {32, 39}) && r.m_nIntelligentCompactionSetting == 1)) {
+            r.m_bLightbar = 0;
+            return false;
+          }
+          return true;
+        },
+        nullptr, nullptr});
+  // 39
+  add(std::make_unique<CMC_FinishDialog>(w));
+  return pages;
+}

@@ -1,0 +1,226 @@
+#include "Kelvor/wizard/MachineConfigurationPages.h"
+
+#include <gtest/gtest.h>
+
+#include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/wizard/MachineConfigurationWizard.h"
+#include "Kelvor/wizard/testing/RecordingMenuServices.h"
+#include "Kelvor/wizard/testing/ScriptedWizardPages.h"
+
+namespace {
+
+using wizard::testing::CRecordingMenuServices;
+using wizard::testing::CScriptedWizardPages;
+
+// The wizard over a grader's settings; pages are tested on its record.
+class WizardPages : public ::testing::Test {
+ protected:
+  WizardPages() : m_registry(24) {
+    SMachineWizardFacts facts;
+    facts.m_nControlBoxType = 2;
+    facts.m_nDistanceUnits = 1;
+    m_pWizard = std::make_unique<CMachineConfigurationWizard>(m_services, facts);
+    m_pWizard->SetPageHost(&m_pages);
+  }
+  CMachineConfiguration& R() { return m_pWizard->Record(); }
+  CMC_EnumBaseDialog& List(int index) { return static_cast<CMC_EnumBaseDialog&>(m_pWizard->GetPage(index)); }
+  std::vector<int> Values(int index) {
+    List(index).InitialisePage();
+    std::vector<int> values;
+    for (const SMC_Choice& c : List(index).GetChoices()) values.push_back(c.m_nValue);
+    return values;
+  }
+  std::vector<std::string> Texts(int index) {
+    List(index).InitialisePage();
+    std::vector<std::string> texts;
+    for (const SMC_Choice& c : List(index).GetChoices()) texts.push_back(c.m_strText);
+    return texts;
+  }
+
+  CMachineTestRegistry m_registry;
+  CRecordingMenuServices m_services;
+  CScriptedWizardPages m_pages;
+  std::unique_ptr<CMachineConfigurationWizard> m_pWizard;
+};
+
+TEST_F(WizardPages, ChoicesFollowTheMachine) {
+  // The left mast offers the laser receiver on a grader; the right one not while the left has it.
+  R().m_nMachineType = 24;
+  R().m_nMastMountingLocation = 5;
+  EXPECT_EQ(Values(6), (std::vector<int>{2, 4, 1, 3}));
+  R().m_nLeftMastType = 3;
+  EXPECT_EQ(Values(7), (std::vector<int>{2, 4, 1}));
+  // A mill has no manual mast; a dozer with masts left and right has the receiver.
+  R().m_nMachineType = 36;
+  R().m_nLeftMastType = 0;
+  EXPECT_EQ(Values(6), (std::vector<int>{2, 1}));
+  R().m_nMachineType = 23;
+  EXPECT_EQ(Values(6), (std::vector<int>{2, 4, 1, 3}));
+  R().m_nMastMountingLocation = 6;
+  EXPECT_EQ(Values(6), (std::vector<int>{2, 4, 1}));
+  // The sideshift valve numbers leave out those the main programmable valve's functions use.
+  R().m_nValveModule = 6;
+  R().m_bLeftProgrammableValveNumber = 4;
+  R().m_bRightProgrammableValveNumber = 9;
+  const std::vector<int> aux = Values(30);
+  EXPECT_EQ(aux.size(), 12u);
+  EXPECT_EQ(std::count(aux.begin(), aux.end(), 4) + std::count(aux.begin(), aux.end(), 9), 0);
+  R().m_nValveModule = 1;
+  EXPECT_EQ(Values(30).front(), 3);
+  // The right valve number is never the left one.
+  const std::vector<int> right = Values(26);
+  EXPECT_EQ(std::count(right.begin(), right.end(), 4), 0);
+  // Mast positions by machine type.
+  R().m_nMachineType = 26;
+  EXPECT_EQ(Values(5), (std::vector<int>{5, 3, 4}));
+  R().m_nMachineType = 36;
+  EXPECT_EQ(Values(5), (std::vector<int>{1, 2}));
+  // A record value a page does not offer: summarised with its own text, first entry preselected.
+  R().m_nRadio = 2;
+  List(18).InitialisePage();
+  EXPECT_EQ(List(18).GetSelectedIndex(), 0);
+  CSummaryLines labels, values;
+  m_pWizard->GetPage(18).AddSummaryLines(&labels, &values);
+  EXPECT_EQ(values, (CSummaryLines{"QWK09x internal radio"}));
+}
+
+TEST_F(WizardPages, Brand2ChangesTheDozerScraperRadioAndCompactionTexts) {
+  R().m_nMachineType = 32;
+  const std::vector<std::string> types1 = Texts(1);
+  const std::string radio1 = Texts(18).front();
+  const std::string compaction1 = m_pWizard->GetPage(3).GetTitle();
+  m_pWizard->Facts().m_nBrand = 2;
+  const std::vector<std::string> types2 = Texts(1);
+  EXPECT_EQ(radio1, "ZUJxxx");
+  EXPECT_EQ(Texts(18).front(), "FYxxx/WDxxx");
+  EXPECT_EQ(compaction1, "Compaction Sensor");
+  EXPECT_EQ(m_pWizard->GetPage(3).GetTitle(), "Factory-Fit Option (JQU)");
+  ASSERT_EQ(types1.size(), types2.size());
+  std::vector<std::string> changed;
+  for (size_t i = 0; i < types1.size(); ++i)
+    if (types1[i] != types2[i]) changed.push_back(types1[i] + " > " + types2[i]);
+  EXPECT_EQ(changed, (std::vector<std::string>{"Dozer > Dozer (TTT)", "Motor Scraper > Wheel Tractor-Scraper"}));
+}
+
+TEST_F(WizardPages, TheMachineNameKeepsCapitalsDigitsAndBlanksAndIsStoredTrimmed) {
+  auto& page = static_cast<CMC_MachineNameDialog&>(m_pWizard->GetPage(0));
+  page.SetText("   ");
+  EXPECT_FALSE(page.MayGoOn());
+  EXPECT_EQ(m_pages.m_messages, (std::vector<std::string>{"Machine Name Error: The machine name cannot be blank."}));
+  page.SetText("  d7x/ GRADER 12 ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(page.GetText(), "  7 GRADER 12 ABCDEF");
+  EXPECT_TRUE(page.MayGoOn());
+  page.StoreSelection();
+  CSummaryLines labels, values;
+  page.AddSummaryLines(&labels, &values);
+  EXPECT_EQ(values, (CSummaryLines{"7 GRADER 12 ABCDEF"}));
+}
+
+TEST_F(WizardPages, FixedSensorsLockForbidAndRefuseCombinations) {
+  auto& page = static_cast<CMC_FixedSensorsDialog&>(m_pWizard->GetPage(13));
+  using S = CMC_FixedSensorsDialog;
+  // A grader without masts: slope locked, pitch not offered, rotation and mainfall offered.
+  R().m_nMachineType = 24;
+  R().m_nMastMountingLocation = 0;
+  R().m_bHasBladePitchSensor = true;
+  ASSERT_TRUE(page.IsApplicable());
+  EXPECT_TRUE(R().m_bHasBladeCrossSlopeSensor);
+  EXPECT_FALSE(R().m_bHasBladePitchSensor);
+  page.InitialisePage();
+  EXPECT_EQ(page.GetState(S::eBladeSlope), S::eLocked);
+  EXPECT_EQ(page.GetState(S::eBladePitch), S::eNotOffered);
+  EXPECT_NE(page.GetState(S::eBladeRotation), S::eNotOffered);
+  EXPECT_NE(page.GetState(S::eMainfall), S::eNotOffered);
+  page.Toggle(S::eBladeSlope);
+  EXPECT_EQ(page.GetState(S::eBladeSlope), S::eLocked);
+  // Blade on ground without mainfall: refused with the mainfall note.
+  page.Toggle(S::eBladeOnGround);
+  EXPECT_FALSE(page.MayGoOn());
+  EXPECT_EQ(page.GetNote(), "A Mainfall Sensor is required to use the currently selected sensors.");
+  page.Toggle(S::eMainfall);
+  EXPECT_TRUE(page.MayGoOn());
+  // A dozer with masts: blade on ground and pitch together refused; unticking one mends it.
+  R().m_nMachineType = 23;
+  R().m_nMastMountingLocation = 5;
+  R().m_bHasMainFallSensor = true;
+  R().m_bHasBladeOnGroundSensor = true;
+  R().m_bHasBladePitchSensor = true;
+  page.InitialisePage();
+  EXPECT_FALSE(page.MayGoOn());
+  EXPECT_EQ(page.GetNote(), "Only one of the Blade On Ground and Blade Pitch sensors may be used on this machine.");
+  page.Toggle(S::eBladePitch);
+  EXPECT_TRUE(page.MayGoOn());
+  EXPECT_EQ(page.GetNote(), "");
+  page.StoreSelection();
+  EXPECT_FALSE(R().m_bHasBladePitchSensor);
+  EXPECT_TRUE(R().m_bHasBladeOnGroundSensor);
+  // An excavator has none: the page is skipped with the four fields cleared.
+  R().m_nMachineType = 25;
+  EXPECT_FALSE(page.IsApplicable());
+  EXPECT_FALSE(R().m_bHasMainFallSensor);
+}
+
+TEST_F(WizardPages, TheRangeLimitIsCheckedAgainstOneMetreInTheDisplayUnit) {
+  auto& page = static_cast<CMC_ControlsRangeLimitDialog&>(m_pWizard->GetPage(31));
+  R().m_nMachineType = 24;
+  R().m_bControlledValves = 5;
+  R().m_dMaximumControlsDeviationA = 999;
+  m_pWizard->Facts().m_nDistanceUnits = 2;  // international feet
+  page.InitialisePage();
+  EXPECT_EQ(page.GetDefault(), 0.25);  // a grader's default
+  EXPECT_EQ(page.GetText(), "0.82");
+  page.SetText("3.28");  // one metre in feet
+  EXPECT_TRUE(page.MayGoOn());
+  page.SetText("4.00");  // above one metre: a warning; Esc stays, OK goes on
+  m_pages.m_answers = {2};
+  EXPECT_FALSE(page.MayGoOn());
+  EXPECT_TRUE(page.MayGoOn());
+  EXPECT_EQ(m_pages.m_messages.back(), "Warning: The auto control range should be between 0.00ft and 3.28ft");
+  page.SetText("4000");
+  EXPECT_FALSE(page.MayGoOn());
+  EXPECT_EQ(m_pages.m_messages.back(),
+            "Parameter Value Error: The auto controls range limit exceeds the maximum allowable value of 3277.56ft.");
+  page.SetText("");
+  EXPECT_FALSE(page.MayGoOn());
+  page.SetText("1.64");
+  page.StoreSelection();
+  EXPECT_NEAR(R().m_dMaximumControlsDeviationA, 0.5, 0.001);
+  CSummaryLines labels, values;
+  page.AddSummaryLines(&labels, &values);
+  EXPECT_EQ(values, (CSummaryLines{"1.6 ft"}));
+  m_pWizard->Facts().m_nDistanceUnits = 1;
+  values.clear();
+  page.AddSummaryLines(&labels, &values);
+  EXPECT_EQ(values, (CSummaryLines{"500 mm"}));
+}
+
+TEST_F(WizardPages, MountingPagesShowTheSelectedPictureAndSummariseOnlyOfferedValues) {
+  auto& body = static_cast<CMC_SensorMountingBase&>(m_pWizard->GetPage(12));
+  R().m_nBodySensorOrientation = 3;  // not offered
+  body.InitialisePage();
+  EXPECT_EQ(body.GetChoices()[body.GetSelectedIndex()].m_strText, "Back");
+  CSummaryLines labels, values;
+  body.AddSummaryLines(&labels, &values);
+  EXPECT_EQ(values, (CSummaryLines{""}));
+  body.StoreSelection();
+  EXPECT_EQ(R().m_nBodySensorOrientation, 0);
+  auto& rotation = static_cast<CMC_SensorMountingBase&>(m_pWizard->GetPage(15));
+  rotation.InitialisePage();
+  rotation.SelectChoice(1);  // Bottom has no picture of its own
+  EXPECT_EQ(rotation.GetSelectedPicture(), 542);
+  auto& catcher = static_cast<CMC_SensorMountingBase&>(m_pWizard->GetPage(35));
+  catcher.InitialisePage();
+  EXPECT_EQ(catcher.GetChoices().front().m_strText, "Up");
+  catcher.SetSelectedIndex(0);
+  catcher.StoreSelection();
+  EXPECT_TRUE(R().m_bExcavatorLaserCatcherInvert);
+  // A rotation sensor on a machine without the page is read inverted.
+  R().m_nMachineType = 24;
+  R().m_bHasBladeRotationSensor = true;
+  R().m_bRotationSensorInverted = false;
+  EXPECT_FALSE(rotation.IsApplicable());
+  EXPECT_TRUE(R().m_bRotationSensorInverted);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "Kelvor/wizard/RegistryValueSnapshot.h"
+
+#include <strings.h>
+#include <algorithm>
+#include <set>
+
+#include "host/registry/Registry.h"
+
+namespace {
+
+struct SNoCase {
+  bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+};
+
+}  // namespace
+
+CRegistryValueSnapshot::CRegistryValueSnapshot(const std::string& keyPath) : m_strKeyPath(keyPath) {
+  HKEY key = nullptr;
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  RegCloseKey(key);
+  std::vector<std::string> keys;
+  Read(keyPath, &m_values, &keys);
+  m_bTaken = true;
+}
+
+void CRegistryValueSnapshot::Read(const std::string& path, std::vector<SValue>* values,
+                                  std::vector<std::string>* keys) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  keys->push_back(path);
+  for (DWORD index = 0;; ++index) {
+    char name[512];
+    DWORD nameLength = sizeof name;
+    DWORD type = 0, size = 0;
+    if (RegEnumValue(key, index, name, &nameLength, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
+    SValue value;
+    value.m_strKey = path;
+    value.m_strName.assign(name, nameLength);
+    value.m_dwType = type;
+    value.m_data.resize(size);
+    if (RegQueryValueEx(key, value.m_strName.c_str(), nullptr, &type, value.m_data.data(), &size) == ERROR_SUCCESS) {
+      value.m_data.resize(size);
+      values->push_back(std::move(value));
+    }
+  }
+  std::vector<std::string> children;
+  for (DWORD index = 0;; ++index) {
+    char name[512];
+    DWORD nameLength = sizeof name;
+    if (RegEnumKeyEx(key, index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    children.emplace_back(name, nameLength);
+  }
+  RegCloseKey(key);
+  for (const std::string& child : children) Read(path + "\\" + child, values, keys);
+}
+
+bool CRegistryValueSnapshot::Restore() const {
+  if (!m_bTaken) return false;
+  std::vector<SValue> now;
+  std::vector<std::string> keys;
+  Read(m_strKeyPath, &now, &keys);
+  std::set<std::string, SNoCase> before;
+  for (const SValue& value : m_values) before.insert(value.m_strKey + "\\\\" + value.m_strName);
+  bool all = true;
+  for (const SValue& value : now) {
+    if (before.count(value.m_strKey + "\\\\" + value.m_strName)) continue;
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, value.m_strKey.c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS) {
+      all = false;
+      continue;
+    }
+    all = RegDeleteValue(key, value.m_strName.c_str()) == ERROR_SUCCESS && all;
+    RegCloseKey(key);
+  }
+  for (const SValue& value : m_values) {
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, value.m_strKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS) {
+      all = false;
+      continue;
+    }
+    all = RegSetValueEx(key, value.m_strName.c_str(), 0, value.m_dwType, value.m_data.data(),
+                        static_cast<DWORD>(value.m_data.size())) == ERROR_SUCCESS &&
+          all;
+    RegCloseKey(key);
+  }
+  return all;
+}

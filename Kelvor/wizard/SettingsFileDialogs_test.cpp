@@ -1,0 +1,109 @@
+#include "Kelvor/wizard/SettingsFileDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Kelvor/machine/MachineMessages.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/wizard/testing/RecordingMenuServices.h"
+#include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/platform/Folders.h"
+#include "SharedLib/testing/PublishedMessages.h"
+#include "host/file/Path.h"
+#include "host/file/SystemRoot.h"
+#include "settings/RegistryHelpers.h"
+#include "settings/schema/CommonSections.h"
+
+namespace {
+
+using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+
+// A grader named GRADER on a fresh hive, the root folder below a temporary system root.
+class SettingsFiles : public ::testing::Test {
+ protected:
+  SettingsFiles() : m_registry(24) {
+    m_previousRoot = host::GetSystemRoot();
+    host::SetSystemRoot(m_registry.Folder());
+    m_previousRootFolder = GetRootFolder();
+    SetRootFolder("\\Kelvor");
+    std::filesystem::create_directories(host::MapPath(GetRootFolder()));
+    WriteString(ESection::eMachineApplication, regid::MachineApplication::MachineName, "GRADER", eLogNever);
+  }
+  ~SettingsFiles() override {
+    SetRootFolder(m_previousRootFolder);
+    host::SetSystemRoot(m_previousRoot);
+  }
+  void Touch(const std::string& file) { std::ofstream(host::MapPath(GetRootFolder()) + "/" + file) << "x"; }
+  std::vector<unsigned> Changes(CPublishedMessages<CChange>& changes) {
+    std::vector<unsigned> values;
+    for (size_t i = 1; i <= changes.Count(); ++i)
+      values.push_back(static_cast<unsigned>(changes.WaitFor(i)->GetEvent()));
+    return values;
+  }
+
+  CMachineTestRegistry m_registry;
+  wizard::testing::CRecordingMenuServices m_services;
+  std::string m_previousRoot, m_previousRootFolder;
+};
+
+TEST_F(SettingsFiles, TheProposedNameFollowsTheHighestNumberOfThePrefix) {
+  Touch("GRADER 01.MCH");
+  Touch("GRADER 7.MCH");
+  Touch("GRADER 30.DSP");
+  Touch("OTHER 40.MCH");
+  EXPECT_EQ(ProposeSettingsFileName(eMachineSettingsFile), "GRADER 08");
+  EXPECT_EQ(ProposeSettingsFileName(eDisplaySettingsFile), "DISPLAY 01");
+}
+
+TEST_F(SettingsFiles, NamesAreCheckedBeforeAnythingIsWritten) {
+  Touch("TAKEN.MCH");
+  EXPECT_EQ(CheckSettingsFileName(std::string(80, 'A'), eMachineSettingsFile), "");
+  EXPECT_EQ(CheckSettingsFileName(std::string(81, 'A'), eMachineSettingsFile), "The settings file name is too long.");
+  EXPECT_EQ(CheckSettingsFileName("", eMachineSettingsFile), "The settings file name cannot be blank.");
+  EXPECT_EQ(CheckSettingsFileName("TAKEN", eMachineSettingsFile),
+            "A settings file with that name already exists on the data card.");
+  EXPECT_EQ(CheckSettingsFileName("TAKEN", eDisplaySettingsFile), "");
+  EXPECT_NE(CheckSettingsFileName("..\\..\\X", eMachineSettingsFile), "");
+  EXPECT_NE(CheckSettingsFileName("A/B", eMachineSettingsFile), "");
+}
+
+TEST_F(SettingsFiles, ADisplayFileRestoresWithoutChange1AndAMachineFilePublishesIt) {
+  ASSERT_TRUE(SaveSettingsFileNamed("SAVED", eDisplaySettingsFile));
+  ASSERT_TRUE(SaveSettingsFileNamed("SAVED", eMachineSettingsFile));
+  {
+    CPublishedMessages<CChange> changes;
+    EXPECT_TRUE(RestoreSettingsFileNamed("SAVED", eDisplaySettingsFile, m_services));
+    ASSERT_NE(changes.WaitFor(2), nullptr);
+    EXPECT_EQ(Changes(changes), (std::vector<unsigned>{52, 85}));
+  }
+  CPublishedMessages<CChange> changes;
+  EXPECT_TRUE(RestoreSettingsFileNamed("SAVED", eMachineSettingsFile, m_services));
+  ASSERT_NE(changes.WaitFor(3), nullptr);
+  EXPECT_EQ(Changes(changes), (std::vector<unsigned>{52, 1, 85}));
+  EXPECT_EQ(m_registry.Log().Count("Restored registry settings from"), 2u);
+}
+
+TEST_F(SettingsFiles, AFileWithAnotherLanguageRestartsTheProgram) {
+  SetSelectedLanguage("\\Kelvor\\English.zip");
+  WriteString(ESection::eCommonApplication, regid::CommonApplication::LanguageResource, "\\Kelvor\\French.zip",
+              eLogNever);
+  ASSERT_TRUE(SaveSettingsFileNamed("FRENCH", eDisplaySettingsFile));
+  WriteString(ESection::eCommonApplication, regid::CommonApplication::LanguageResource, "", eLogNever);
+  RestoreSettingsFileNamed("FRENCH", eDisplaySettingsFile, m_services);
+  EXPECT_EQ(GetSelectedLanguage(), "\\Kelvor\\French.zip");
+  EXPECT_NE(std::find(m_services.m_calls.begin(), m_services.m_calls.end(), "RestartProgram"),
+            m_services.m_calls.end());
+}
+
+TEST_F(SettingsFiles, ARestoredMachineNameThatWouldLeaveTheDataFoldersIsRefused) {
+  WriteString(ESection::eMachineApplication, regid::MachineApplication::MachineName, "..\\..\\ESCAPE", eLogNever);
+  ASSERT_TRUE(SaveSettingsFileNamed("BAD", eMachineSettingsFile));
+  WriteString(ESection::eMachineApplication, regid::MachineApplication::MachineName, "GRADER", eLogNever);
+  EXPECT_FALSE(RestoreSettingsFileNamed("BAD", eMachineSettingsFile, m_services));
+  EXPECT_EQ(ReadString(ESection::eMachineApplication, regid::MachineApplication::MachineName), "GRADER");
+}
+
+}  // namespace
