@@ -1,6 +1,7 @@
 #include "Kelvor/app/KelvorMainFrameHost.h"
 
 #include "Kelvor/app/AppLog.h"
+#include "Kelvor/app/DesignRelatedMessagesPending.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/KelvorBeeper.h"
 #include "Kelvor/app/KelvorSetupMenu.h"
@@ -8,12 +9,12 @@
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/app/ScreenSnapSaver.h"
+#include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SystemType.h"
-#include "Kelvor/navigation/LastDesignReload.h"
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/runscreen/MessagePublishCounter.h"
@@ -243,9 +244,12 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     } else if (name == "CProfileSelectionDialog") {
       CProfileSelectionDialog dialog;
       dialog.DoModal();
-    } else if (name == "CSelectDesignFileDialog" && argument == 0) {
-      // The automatic selection of start-up needs none of the list: it reloads the last design.
-      ReloadLastDesign({[this](int reason) { m_host.NotifySettingsChanged(reason); }});
+    } else if (name == "CSelectDesignFileDialog") {
+      // The design list: automatic (0) at start-up, the operator's choice (1) from the design key.
+      design::SetDesignDialogServices(
+          {&AreDesignRelatedMessagesPending, [this](int reason) { m_host.NotifySettingsChanged(reason); }});
+      design::CSelectDesignFileDialog dialog(nullptr, argument);
+      dialog.DoModal();
     } else {
       CDisplayManagerServices::RunDialog(name, argument);
     }

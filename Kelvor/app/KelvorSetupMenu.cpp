@@ -7,6 +7,7 @@
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
+#include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
@@ -78,6 +79,10 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
   INT_PTR RunDialog(const std::string& name, int argument) override {
     if (name == "CCheckAvaiableMemory") {
       CCheckAvaiableMemory dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
+    if (name == "CSelectDesignFileDialog") {
+      design::CSelectDesignFileDialog dialog(m_app.GetMainFrame(), argument);
       return dialog.DoModal();
     }
     return CConfigMenuServices::RunDialog(name, argument);
