@@ -15,6 +15,7 @@
 #include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SystemType.h"
+#include "Kelvor/navigation/LastDesignReload.h"
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/runscreen/MessagePublishCounter.h"
@@ -102,8 +103,12 @@ std::unique_ptr<CMainFrameDeviceMonitor> CKelvorMainFrameHost::CreateDeviceRespo
 }
 
 CKelvorMainFrameHost::CKelvorMainFrameHost(CKelvorApp& app)
-    : m_app(app), m_pSetupMenu(std::make_unique<CKelvorSetupMenu>(app)) {}
-CKelvorMainFrameHost::~CKelvorMainFrameHost() = default;
+    : m_app(app), m_pSetupMenu(std::make_unique<CKelvorSetupMenu>(app)) {
+  // What the design dialogs ask of the application.
+  design::SetDesignDialogServices(
+      {&AreDesignRelatedMessagesPending, [this](int reason) { NotifySettingsChanged(reason); }});
+}
+CKelvorMainFrameHost::~CKelvorMainFrameHost() { design::SetDesignDialogServices({}); }
 
 std::string CKelvorMainFrameHost::GetProductName() { return m_app.GetProductName(); }
 std::string CKelvorMainFrameHost::GetManufacturer() { return m_app.GetManufacturer(); }
@@ -244,10 +249,13 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     } else if (name == "CProfileSelectionDialog") {
       CProfileSelectionDialog dialog;
       dialog.DoModal();
+    } else if (name == "CSelectDesignFileDialog" && argument == 0) {
+      // The automatic selection of start-up runs before the threaded modules process messages:
+      // a modal hand-over would wait for them for good, so the last design is published at once
+      // (no module holds a design yet).
+      ReloadLastDesign({[this](int reason) { m_host.NotifySettingsChanged(reason); }});
     } else if (name == "CSelectDesignFileDialog") {
-      // The design list: automatic (0) at start-up, the operator's choice (1) from the design key.
-      design::SetDesignDialogServices(
-          {&AreDesignRelatedMessagesPending, [this](int reason) { m_host.NotifySettingsChanged(reason); }});
+      // The operator's choice from the design key: the list and the hand-over.
       design::CSelectDesignFileDialog dialog(nullptr, argument);
       dialog.DoModal();
     } else {
