@@ -1,26 +1,26 @@
 #pragma once
 // Test support: the grade program's built-in resources (every string, dialog template and
-// picture of Kelvor/resources) compiled by the resource compiler, as the current resource module
-// for as long as the object lives. Header-only; the test program links quenrix_rc_core.
+// picture of Kelvor/resources), read from the bundle the program's build compiles, as the current
+// resource module for as long as the object lives. Header-only; the test program is given the
+// bundle's path as QUENRIX_PROGRAM_RESOURCES.
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "host/resources/ResourceModule.h"
-#include "tools/rc/Compiler.h"
 
 namespace design::testing {
 
 class CProgramResources {
  public:
   CProgramResources() {
-    rc::CCompiler compiler;
-    const std::filesystem::path folder = std::filesystem::path(QUENRIX_TESTDATA_DIR) / ".." / "Kelvor" / "resources";
-    EXPECT_TRUE(compiler.ParseFolder(folder.string()));
-    for (const std::string& error : compiler.GetErrors()) ADD_FAILURE() << error;
-    const std::vector<uint8_t> bundle = compiler.WriteBundle();
+    std::ifstream in(QUENRIX_PROGRAM_RESOURCES, std::ios::binary);
+    const std::vector<char> bundle((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(bundle.empty()) << "no bundle at " << QUENRIX_PROGRAM_RESOURCES;
     std::string error;
     m_previous = host::GetCurrentResourceModule();
     host::SetCurrentResourceModule(host::CResourceModule::FromBundle(bundle.data(), bundle.size(), &error));
