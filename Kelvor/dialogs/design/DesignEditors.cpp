@@ -44,6 +44,7 @@ constexpr UINT kHere = 1239;
 constexpr UINT kTimerMessage = 0x811E;
 constexpr double kChange = 1e-9;
 constexpr double kTwoPi = 2 * M_PI;
+constexpr double kUnitScale = 1;  // degrees are shown as they are
 
 void Log(LONG level, const char* format, const std::string& text) {
   WriteCategoryTrace(GetDefaultTraceCategory(), level, format, text.c_str());
@@ -405,7 +406,7 @@ void CDesignSlopeDialog::OnAfterInit() {
     for (int i = 0; i < 6; ++i)
       if (values[i] != kNoValue) SetDoubleToWindow(&m_plain[i], values[i], m_formatter, &m_formatter.m_dScale, true);
     if (d.m_dAzimuth != kNoValue)
-      SetDoubleToWindow(&m_plain[6], d.m_dAzimuth * 180 / M_PI, m_azimuthFormatter, nullptr, true);
+      SetDoubleToWindow(&m_plain[6], d.m_dAzimuth * 180 / M_PI, m_azimuthFormatter, &kUnitScale, true);
     if (d.m_dMainfallGrade != kNoValue) m_pGrade->SetSlope(d.m_dMainfallGrade, true);
     if (d.m_dLeftGrade != kNoValue) m_pLeft->SetSlope(-d.m_dLeftGrade, true);
     if (d.m_dRightGrade != kNoValue) m_pRight->SetSlope(d.m_dRightGrade, true);
@@ -565,7 +566,8 @@ void CDesignSlopeDialog::ComputeFromPoints() {
   else
     WriteCategoryTrace(GetDefaultTraceCategory(), eTraceError, "Point1 and Point2 have the same Northing and Easting!");
   d.m_dAzimuth = dE != 0 ? Normalise(std::atan2(dE, dN)) : (dN < 0 ? M_PI : 0);
-  if (m_plain[6].m_hWnd) SetDoubleToWindow(&m_plain[6], d.m_dAzimuth * 180 / M_PI, m_azimuthFormatter, nullptr, true);
+  if (m_plain[6].m_hWnd)
+    SetDoubleToWindow(&m_plain[6], d.m_dAzimuth * 180 / M_PI, m_azimuthFormatter, &kUnitScale, true);
   if (m_pGrade->m_hWnd && d.m_dMainfallGrade != kNoValue) m_pGrade->SetSlope(d.m_dMainfallGrade, true);
 }
 
