@@ -480,7 +480,7 @@ void CSelectDesignFileDialog::OnLineworkLoaded() {
   const double y = online ? online->GetDouble(regid::OnlineGuidance::X3DLineSelectY) : kNoValue;
   if (m_nOpenMode == kAutomatic && x != kNoValue && y != kNoValue) {
     const ULONGLONG key = online->GetUInt64(regid::OnlineGuidance::X3DLineSelectPageKey);
-    const bool invert = online->GetByte(regid::OnlineGuidance::X3DLineSelectInvert) != 0;
+    const bool invert = online->GetBool(regid::OnlineGuidance::X3DLineSelectInvert);
     (new CMessage<CCursorPosition>(std::make_shared<const CCursorPosition>(
          x, y, invert ? 1 : 0, static_cast<int32_t>(key & 0xFFFFFFFF), static_cast<int32_t>(key >> 32), 9)))
         ->Publish();

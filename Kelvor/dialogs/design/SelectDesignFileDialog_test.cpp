@@ -12,9 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "Kelvor/dialogs/design/LineDialogs.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
+#include "NavigationEngineLib/linework/CursorPosition.h"
+#include "NavigationEngineLib/testing/LineworkBytes.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/platform/Folders.h"
@@ -23,6 +26,7 @@
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/file/testing/TempRoot.h"
@@ -230,6 +234,70 @@ TEST_F(SelectDesignFileDialogTest, DestroyingTheDialogDuringALoadResumesPosition
   steps.push_back({"closed from outside", nullptr, [] { Front()->GetDialogSheet().EndDialog(IDCANCEL); }});
   Run(std::move(steps));
   EXPECT_FALSE(IsSuspended());
+}
+
+TEST_F(SelectDesignFileDialogTest, AStored3DLineIsRestoredWithoutTheSelectionDialog) {
+  std::vector<lwk::CAlignmentName> names{{1, 0, "A", 0xFFFF, 0, 0}};
+  WriteHost("Card/Lines/lines.JXL", lwk::CContainer(lwk::ContainerHeader(4, 0, 0, 40, 0x01, names)).Flat());
+  GetLastDesignRegKey()->SetString(regid::LastDesign::File, "\\Card\\Lines\\lines.JXL", eLogNever);
+  CKelvorRegKey* online = GetGuidanceSettingsRegKey();
+  online->SetDouble(regid::OnlineGuidance::X3DLineSelectX, 480010, eLogNever);
+  online->SetDouble(regid::OnlineGuidance::X3DLineSelectY, 6100020, eLogNever);
+  online->SetUInt64(regid::OnlineGuidance::X3DLineSelectPageKey, 0x0000000500000007ULL, eLogNever);
+  online->SetBool(regid::OnlineGuidance::X3DLineSelectInvert, true, eLogNever);
+  CPublishedMessages<CCursorPosition> cursors;
+  CModalScript script({
+      {"loading by itself", [] { return Front() && Front()->IsLoading(); },
+       [] {
+         PublishUnloaded();
+         PublishChange(6, 0);  // the lines loaded: the linework is still to come
+       }},
+      {"waiting for the linework", [] { return Front() && Front()->IsWaitingForLinework(); },
+       [] {
+         using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+         (new CMessage<CUIEvent>(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(49), 0u})))
+             ->Publish();
+       }},
+  });
+  Dialog dialog(m_screen.GetWindow(), Dialog::kAutomatic);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(script.GetStuckStep(), "");
+  ASSERT_EQ(m_details.Count(), 1u);
+  EXPECT_EQ(m_details.WaitFor(1)->m_nKind, 7) << "3D lines";
+  EXPECT_EQ(m_details.WaitFor(1)->m_nSlot, 0);
+  ASSERT_EQ(cursors.Count(), 1u) << "the stored line is picked again, no line selection shown";
+  const auto cursor = cursors.WaitFor(1);
+  EXPECT_EQ(cursor->m_dX, 480010);
+  EXPECT_EQ(cursor->m_dY, 6100020);
+  EXPECT_EQ(cursor->m_nFlag, 1);
+  EXPECT_EQ(cursor->m_anValues[0], 7);
+  EXPECT_EQ(cursor->m_anValues[1], 5);
+  EXPECT_EQ(cursor->m_anValues[2], 9);
+  EXPECT_FALSE(IsSuspended());
+}
+
+TEST_F(SelectDesignFileDialogTest, TheLineSelectionClosesWithoutThePlanViewsAnswer) {
+  ui::testing::CDrivenWindowTimers timers;
+  ASSERT_TRUE(timers.IsRunning());
+  C3DLineSelectionDialog selection(false, m_screen.GetWindow());
+  CModalScript script({
+      {"up", [] { return CModalScript::FrontPage<C3DLineSelectionDialog>() != nullptr; },
+       [] { CModalScript::Key(VK_RETURN); }},
+      {"closing", [] { return CModalScript::FrontPage<C3DLineSelectionDialog>()->IsClosing(); },
+       [&] {
+         CModalScript::Key(VK_ESCAPE);  // ignored while closing
+         CModalScript::Key(VK_F1);
+         ASSERT_TRUE(timers.WaitForScheduled(1));
+         timers.Advance(1999);
+       }},
+      {"not before 2 s", nullptr,
+       [&] {
+         EXPECT_NE(CModalScript::FrontPage<C3DLineSelectionDialog>(), nullptr);
+         timers.Advance(2);
+       }},
+  });
+  EXPECT_EQ(selection.DoModal(), IDOK) << "closed after 2 s without event 46";
+  EXPECT_EQ(script.GetStuckStep(), "");
 }
 
 }  // namespace
