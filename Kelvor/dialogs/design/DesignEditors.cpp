@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Kelvor/dialogs/design/DesignList.h"
+#include "Kelvor/dialogs/design/DialogParts.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/position/AppFile.h"
 #include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
@@ -63,11 +64,6 @@ std::string Trim(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-void SetKey(CQM_SoftkeyDialog& dialog, int index, const std::string& caption) {
-  if (CSoftkeyButtonArray* keys = dialog.GetSoftkeyButtons())
-    if (std::shared_ptr<CQM_SoftkeyButton> key = keys->GetButton(index)) key->SetCaption(caption, 0);
-}
-
 void ShowSaveFailed() {
   ShowStorageCardMessageBoxStrings(LoadResourceString(kSaveFailedTitle), LoadResourceString(kSaveFailedText),
                                    LoadResourceString(kCheckCard) + LoadResourceString(kPressOK), nullptr, true);
@@ -91,6 +87,14 @@ bool EditDiffers(CWnd* edit, const CDialogDistanceValueScalerFormatter& formatte
   const double value = GetDoubleFromWindow(edit, &formatter.m_dScale, &decimals);
   if (value == kNoValue || opening == kNoValue) return value != opening;
   return std::fabs(value - opening) >= kChange;
+}
+
+// A new design's record: version 2.0, every value none.
+std::unique_ptr<CPlaneDesign> MakeNewPlane(int type) {
+  auto design = std::make_unique<CPlaneDesign>(type);
+  design->m_nVersionMajor = 2;
+  design->m_nVersionMinor = 0;
+  return design;
 }
 
 bool IsHighAccuracyNow() {
@@ -186,9 +190,7 @@ CDesignLevelSurfaceDialog::CDesignLevelSurfaceDialog(CWnd* parent)
 CDesignLevelSurfaceDialog::~CDesignLevelSurfaceDialog() { StopTimer(); }
 
 INT_PTR CDesignLevelSurfaceDialog::Create(int largestNumber, std::string* created) {
-  m_pDesign = std::make_unique<CPlaneDesign>(ePlaneConstantElevation);
-  m_pDesign->m_nVersionMajor = 2;
-  m_pDesign->m_nVersionMinor = 0;
+  m_pDesign = MakeNewPlane(ePlaneConstantElevation);
   m_bEditing = false;
   m_nLargest = largestNumber;
   m_pCreated = created;
@@ -258,8 +260,8 @@ void CDesignLevelSurfaceDialog::OnTimerTick() {
 }
 
 void CDesignLevelSurfaceDialog::RelabelSoftkeys() {
-  SetKey(*this, 0, m_bFocusSelectable ? LoadResourceString(GetBladeFocusTextId()) : std::string());
-  SetKey(*this, 1, m_pPosition ? LoadResourceString(kHere) : std::string());
+  SetDesignSoftkey(*this, 0, m_bFocusSelectable ? LoadResourceString(GetBladeFocusTextId()) : std::string());
+  SetDesignSoftkey(*this, 1, m_pPosition ? LoadResourceString(kHere) : std::string());
 }
 
 void CDesignLevelSurfaceDialog::SoftkeyReleased(int index) {
@@ -356,9 +358,7 @@ CDesignSlopeDialog::~CDesignSlopeDialog() {
 }
 
 INT_PTR CDesignSlopeDialog::Create(int largestNumber, std::string* created) {
-  m_pDesign = std::make_unique<CPlaneDesign>(ePlaneDualSlopeByAzimuth);
-  m_pDesign->m_nVersionMajor = 2;
-  m_pDesign->m_nVersionMinor = 0;
+  m_pDesign = MakeNewPlane(ePlaneDualSlopeByAzimuth);
   m_bTwoPoints = true;
   m_bEditing = false;
   m_nLargest = largestNumber;
@@ -453,12 +453,13 @@ void CDesignSlopeDialog::ShowPage(int page) {
 void CDesignSlopeDialog::RefreshLabels() {
   const UINT groups[4] = {static_cast<UINT>(m_bTwoPoints ? 1367 : 1374), 1368, 1365, 1364};
   ::SetDlgItemText(m_hWnd, kGroup, LoadResourceString(groups[m_nPage]).c_str());
-  SetKey(*this, 0, LoadResourceString(m_bTwoPoints ? 2054 : 1561));
-  SetKey(*this, 1, LoadResourceString(m_bTwoPoints ? 2055 : 1562));
-  SetKey(*this, 2, LoadResourceString(1427));
-  SetKey(*this, 3, m_bFocusSelectable && m_nPage < 2 ? LoadResourceString(GetBladeFocusTextId()) : std::string());
-  SetKey(*this, 4, m_bHighAccuracy && m_nPage < 2 ? LoadResourceString(kHere) : std::string());
-  SetKey(*this, 5, LoadResourceString(m_bTwoPoints ? 1247 : 1246));
+  SetDesignSoftkey(*this, 0, LoadResourceString(m_bTwoPoints ? 2054 : 1561));
+  SetDesignSoftkey(*this, 1, LoadResourceString(m_bTwoPoints ? 2055 : 1562));
+  SetDesignSoftkey(*this, 2, LoadResourceString(1427));
+  SetDesignSoftkey(*this, 3,
+                   m_bFocusSelectable && m_nPage < 2 ? LoadResourceString(GetBladeFocusTextId()) : std::string());
+  SetDesignSoftkey(*this, 4, m_bHighAccuracy && m_nPage < 2 ? LoadResourceString(kHere) : std::string());
+  SetDesignSoftkey(*this, 5, LoadResourceString(m_bTwoPoints ? 1247 : 1246));
 }
 
 bool CDesignSlopeDialog::ReadDistance(int edit, UINT field, double minimum, double maximum, bool final, double* value) {

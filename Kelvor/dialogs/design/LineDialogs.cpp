@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Kelvor/wizard/OperatorOptions.h"
+#include "Kelvor/dialogs/design/DialogParts.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
@@ -17,7 +17,6 @@
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
-#include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/WindowTimer.h"
 #include "SharedLib/units/Utilities.h"
 #include "settings/access/SettingsAccessors.h"
@@ -42,23 +41,10 @@ constexpr const char* kWidthEntry = "3DLineDesignEdgeDistance";
 constexpr const char* kExtensionA = "3DLineExtensionA";
 constexpr const char* kExtensionB = "3DLineExtensionB";
 
-void PublishUIEvent(unsigned int event) {
-  (new CMessage<CUIEvent>(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(event), 0u})))
-      ->Publish();
-}
 void PublishSelectionMode(unsigned int mode, unsigned int parameter) {
   (new CMessage<CSelectionMode>(
        std::make_shared<const CSelectionMode>(CSelectionMode{static_cast<EGraphicalSelectionMode>(mode), parameter})))
       ->Publish();
-}
-
-bool OptionEnabled(int option) {
-  return GetProgramOperatorOptions() == nullptr || IsOperatorOptionEnabledInList(option);
-}
-
-void SetKey(CQM_SoftkeyDialog& dialog, int index, const std::string& caption, COLORREF colour = 0) {
-  if (CSoftkeyButtonArray* keys = dialog.GetSoftkeyButtons())
-    if (std::shared_ptr<CQM_SoftkeyButton> key = keys->GetButton(index)) key->SetCaption(caption, colour);
 }
 
 CRegEntry<double>* FindDoubleEntry(const char* name) {
@@ -123,12 +109,12 @@ C3DLineSelectionDialog::~C3DLineSelectionDialog() {
 }
 
 void C3DLineSelectionDialog::OnAfterInit() {
-  SetKey(*this, 0, LoadResourceString(20411));
-  SetKey(*this, 1, LoadResourceString(1716));
-  SetKey(*this, 2, LoadResourceString(2592));
-  SetKey(*this, 3, LoadResourceString(1717));
-  SetKey(*this, 4, OptionEnabled(143) ? LoadResourceString(2621) : std::string());
-  SetKey(*this, 5, OptionEnabled(144) ? LoadResourceString(2615) : std::string());
+  SetDesignSoftkey(*this, 0, LoadResourceString(20411));
+  SetDesignSoftkey(*this, 1, LoadResourceString(1716));
+  SetDesignSoftkey(*this, 2, LoadResourceString(2592));
+  SetDesignSoftkey(*this, 3, LoadResourceString(1717));
+  SetDesignSoftkey(*this, 4, IsDesignOptionEnabled(143) ? LoadResourceString(2621) : std::string());
+  SetDesignSoftkey(*this, 5, IsDesignOptionEnabled(144) ? LoadResourceString(2615) : std::string());
   SubscribeToMessage<CUIEvent>(this);
   m_bSubscribed = true;
   m_view.SubclassDlgItem(kViewControl, this);
@@ -136,8 +122,8 @@ void C3DLineSelectionDialog::OnAfterInit() {
   m_view.AttachScreen(0, 0);
   m_view.SetFocus();
   PublishSelectionMode(3, 0);
-  if (m_bAnnounceSelection) PublishUIEvent(33);
-  PublishUIEvent(42);
+  if (m_bAnnounceSelection) PublishDesignUIEvent(33);
+  PublishDesignUIEvent(42);
 }
 
 BOOL C3DLineSelectionDialog::PreTranslateMessage(MSG* message) {
@@ -162,20 +148,20 @@ void C3DLineSelectionDialog::SoftkeyReleased(int index) {
   switch (index) {
     case 0:
       m_bChanged = true;
-      PublishUIEvent(33);
+      PublishDesignUIEvent(33);
       break;
-    case 1: PublishUIEvent(40); break;
-    case 2: PublishUIEvent(41); break;
-    case 3: PublishUIEvent(43); break;
+    case 1: PublishDesignUIEvent(40); break;
+    case 2: PublishDesignUIEvent(41); break;
+    case 3: PublishDesignUIEvent(43); break;
     case 4:
-      if (OptionEnabled(143)) {
+      if (IsDesignOptionEnabled(143)) {
         C3DLineWidthDialog width(this);
         width.DoModal();
         if (width.IsChanged()) m_bChanged = true;
       }
       break;
     case 5:
-      if (OptionEnabled(144)) {
+      if (IsDesignOptionEnabled(144)) {
         CExtendLineDialog extend(this);
         extend.DoModal();
         if (extend.IsChanged()) m_bChanged = true;
@@ -189,7 +175,7 @@ void C3DLineSelectionDialog::Close(bool cancelled) {
   m_bClosing = true;
   m_bCancelled = cancelled;
   if (m_view.GetAttachedScreen() >= 0) m_view.DetachScreen();
-  if (!cancelled || m_bAnnounceSelection) PublishUIEvent(34);
+  if (!cancelled || m_bAnnounceSelection) PublishDesignUIEvent(34);
   PublishSelectionMode(0, cancelled ? 1 : 0);
   m_pCloseTimer = StartWindowTimer(m_hWnd, kCloseWaitMs, false);
 }
@@ -228,12 +214,12 @@ void C3DLineWidthDialog::OnAfterInit() {
   m_dIncrement = metres ? 0.01 : 0.05;
   m_dDefault = metres ? 2 : 6;
   const std::string plus = Format(metres ? "+%#.3f" : "+%#.2f", m_dIncrement);
-  SetKey(*this, 3, plus);
-  SetKey(*this, 4, "-" + plus.substr(1));
+  SetDesignSoftkey(*this, 3, plus);
+  SetDesignSoftkey(*this, 4, "-" + plus.substr(1));
   std::string caption = LoadResourceString(3026);
   const size_t at = caption.find("%1");
   if (at != std::string::npos) caption.replace(at, 2, Format(metres ? "%0.3f" : "%0.2f", m_dDefault));
-  SetKey(*this, 5, caption);
+  SetDesignSoftkey(*this, 5, caption);
   m_edit.SetFocus();
 }
 
@@ -253,7 +239,7 @@ void C3DLineWidthDialog::OnOK() {
                                    m_formatter, false))
     return;
   if (StoreEditToRegEntry(&m_edit, kWidthEntry, m_formatter, true)) {
-    PublishUIEvent(48);
+    PublishDesignUIEvent(48);
     m_bChanged = true;
   }
   CIncDecSoftkeyDialog::OnOK();
@@ -281,12 +267,12 @@ void CExtendLineDialog::OnAfterInit() {
   const bool metres = GetDistanceUnits() == 1;
   m_dIncrement = metres ? 0.5 : 1.0;
   const std::string plus = Format(metres ? "+%#.3f" : "+%#.2f", m_dIncrement);
-  SetKey(*this, 3, plus);
-  SetKey(*this, 4, "-" + plus.substr(1));
+  SetDesignSoftkey(*this, 3, plus);
+  SetDesignSoftkey(*this, 4, "-" + plus.substr(1));
   std::string caption = LoadResourceString(20285);
   const size_t at = caption.find("%1");
   if (at != std::string::npos) caption.replace(at, 2, metres ? "0.000" : "0.00");
-  SetKey(*this, 5, caption);
+  SetDesignSoftkey(*this, 5, caption);
   m_editA.SetFocus();
 }
 
@@ -313,8 +299,8 @@ void CExtendLineDialog::OnOK() {
   const bool a = StoreEditToRegEntry(&m_editA, kExtensionA, m_formatter, true);
   const bool b = StoreEditToRegEntry(&m_editB, kExtensionB, m_formatter, true);
   if (a || b) {
-    PublishUIEvent(47);
-    PublishUIEvent(41);
+    PublishDesignUIEvent(47);
+    PublishDesignUIEvent(41);
     m_bChanged = true;
   }
   CIncDecSoftkeyDialog::OnOK();

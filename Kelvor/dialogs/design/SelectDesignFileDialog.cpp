@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "Kelvor/dialogs/design/DesignEditors.h"
+#include "Kelvor/dialogs/design/DialogParts.h"
 #include "Kelvor/dialogs/design/LineDialogs.h"
-#include "Kelvor/wizard/OperatorOptions.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
 #include "NavigationEngineLib/engines/ZJWNavigationEngine.h"
@@ -77,22 +77,9 @@ constexpr unsigned int kDesignEdited = 86;
 
 void Log(const char* text) { WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "%s", text); }
 
-bool OptionEnabled(int option) {
-  return GetProgramOperatorOptions() == nullptr || IsOperatorOptionEnabledInList(option);
-}
-COLORREF OptionColour(int option) {
-  return GetProgramOperatorOptions() != nullptr && GetOperatorOptionSoftkeyStateInList(option) == 255
-             ? RGB(128, 128, 128)
-             : 0;
-}
-
 void PublishConfigurationChange(unsigned int change, unsigned int parameter) {
   (new CMessage<CConfigurationChange>(std::make_shared<const CConfigurationChange>(
        CConfigurationChange{static_cast<EConfigurationChange>(change), parameter})))
-      ->Publish();
-}
-void PublishUIEvent(unsigned int event, unsigned int parameter) {
-  (new CMessage<CUIEvent>(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(event), parameter})))
       ->Publish();
 }
 void PublishCoverageTarget() {
@@ -110,11 +97,6 @@ void AnnounceOperatorDesignChange() {
   PublishConfigurationChange(2, 0);
   PublishCoverageTarget();
   PublishConfigurationChange(3, 0);
-}
-
-void SetKey(CSoftkeyButtonArray* keys, int index, const std::string& caption, COLORREF colour = 0) {
-  if (std::shared_ptr<CQM_SoftkeyButton> key = keys ? keys->GetButton(index) : nullptr)
-    key->SetCaption(caption, colour);
 }
 
 bool IsSideSlopeFill() {
@@ -147,8 +129,9 @@ void CSelectDesignFileDialog::OnAfterInit() {
   SubscribeToMessage<CTrackedNotificationReplyMessage>(this);
   m_bSubscribed = true;
   SetCreateSoftkeys();
-  SetKey(GetSoftkeyButtons(), 3, OptionEnabled(117) ? LoadResourceString(kEdit) : std::string(), OptionColour(117));
-  m_strSideSlopeCaption = OptionEnabled(118) ? LoadResourceString(kSideSlopeCaption) : std::string();
+  SetDesignSoftkey(*this, 3, IsDesignOptionEnabled(117) ? LoadResourceString(kEdit) : std::string(),
+                   GetDesignOptionColour(117));
+  m_strSideSlopeCaption = IsDesignOptionEnabled(118) ? LoadResourceString(kSideSlopeCaption) : std::string();
   ::SetDlgItemText(m_hWnd, kLoadingText, LoadResourceString(kLoadingDesign).c_str());
   if (CWnd* text = GetDlgItem(kLoadingText)) text->ShowWindow(SW_HIDE);
   m_list.SetColumnSplit(kColumnSplit, kColumnGap);
@@ -251,9 +234,9 @@ void CSelectDesignFileDialog::OnDesignSelectionChanged() {
   m_nSelectedKind = row.m_bNone ? eListKindNone : row.m_nKind;
   SetEditSoftkey();
   if (m_nSelectedKind == eListKindRoad)
-    UpdateSideSlopeSoftkey(OptionEnabled(118));
+    UpdateSideSlopeSoftkey(IsDesignOptionEnabled(118));
   else if (m_nSelectedKind == eListKindJXD)
-    UpdateSideSlopeSoftkey(OptionEnabled(118) && JXDHasType1Surface(m_nSelectedIndex));
+    UpdateSideSlopeSoftkey(IsDesignOptionEnabled(118) && JXDHasType1Surface(m_nSelectedIndex));
   else
     UpdateSideSlopeSoftkey(false);
 }
@@ -276,37 +259,36 @@ bool CSelectDesignFileDialog::JXDHasType1Surface(int row) const {
 }
 
 void CSelectDesignFileDialog::SetCreateSoftkeys() {
-  CSoftkeyButtonArray* keys = GetSoftkeyButtons();
   const struct {
     int index;
     UINT text;
     int option;
   } kCreate[] = {{0, kNewLevel, 115}, {1, kNewSlope, 116}, {2, kNewMap, 156}};
   for (const auto& key : kCreate)
-    SetKey(keys, key.index, OptionEnabled(key.option) ? LoadResourceString(key.text) : std::string(),
-           OptionColour(key.option));
+    SetDesignSoftkey(*this, key.index, IsDesignOptionEnabled(key.option) ? LoadResourceString(key.text) : std::string(),
+                     GetDesignOptionColour(key.option));
 }
 
 void CSelectDesignFileDialog::SetEditSoftkey() {
   const bool editable = m_nSelectedKind == eListKindSlope || m_nSelectedKind == eListKindLevel;
-  SetKey(GetSoftkeyButtons(), 3, editable && OptionEnabled(117) ? LoadResourceString(kEdit) : std::string(),
-         OptionColour(117));
+  SetDesignSoftkey(*this, 3, editable && IsDesignOptionEnabled(117) ? LoadResourceString(kEdit) : std::string(),
+                   GetDesignOptionColour(117));
 }
 
 void CSelectDesignFileDialog::UpdateSideSlopeSoftkey(bool shown) {
   if (!shown) {
-    SetKey(GetSoftkeyButtons(), 5, std::string());
+    SetDesignSoftkey(*this, 5, std::string());
     return;
   }
   const std::string value = LoadResourceString(IsSideSlopeFill() ? kFill : kCut);
-  SetKey(GetSoftkeyButtons(), 5, m_strSideSlopeCaption + value, OptionColour(118));
+  SetDesignSoftkey(*this, 5, m_strSideSlopeCaption + value, GetDesignOptionColour(118));
 }
 
 void CSelectDesignFileDialog::EnterLoadingState() {
   m_bLoading = true;
   if (CWnd* text = GetDlgItem(kLoadingText)) text->ShowWindow(SW_SHOW);
   m_list.EnableWindow(FALSE);
-  for (int key = 0; key < 4; ++key) SetKey(GetSoftkeyButtons(), key, std::string());
+  for (int key = 0; key < 4; ++key) SetDesignSoftkey(*this, key, std::string());
   SetFocus();
 }
 
@@ -535,13 +517,13 @@ void CSelectDesignFileDialog::SoftkeyReleased(int index) {
     case 0:
     case 1:
     case 2:
-      if (OptionEnabled(index == 0 ? 115 : index == 1 ? 116 : 156) && CanCreateDesign()) CreateDesign(index);
+      if (IsDesignOptionEnabled(index == 0 ? 115 : index == 1 ? 116 : 156) && CanCreateDesign()) CreateDesign(index);
       break;
     case 3:
-      if (OptionEnabled(117)) EditSelectedDesign();
+      if (IsDesignOptionEnabled(117)) EditSelectedDesign();
       break;
     case 5:
-      if (OptionEnabled(118) && (m_nSelectedKind == eListKindRoad || m_nSelectedKind == eListKindJXD))
+      if (IsDesignOptionEnabled(118) && (m_nSelectedKind == eListKindRoad || m_nSelectedKind == eListKindJXD))
         ToggleSideSlope();
       break;
     default: break;
@@ -619,7 +601,7 @@ void CSelectDesignFileDialog::EditSelectedDesign() {
   }
   if (changed) {
     m_bDesignEdited = true;
-    PublishUIEvent(kDesignEdited, 0);
+    PublishDesignUIEvent(kDesignEdited, 0);
   }
   if (!m_bLoading) SelectDesignByName(name);
 }
