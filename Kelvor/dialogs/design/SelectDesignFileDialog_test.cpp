@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Kelvor/dialogs/design/DesignEditors.h"
 #include "Kelvor/dialogs/design/LineDialogs.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
@@ -73,8 +74,8 @@ class SelectDesignFileDialogTest : public host::testing::CTempRootTest {
     m_registry.emplace(23);
     m_savedRoot = GetRootFolder();
     SetRootFolder("\\Card");
-    WriteHost("Card/Old/old.YVQ", "Quenrix Surface Design\r\nV02.00\r\nOld\r\nCONSTANT ELEVATION\r\n10\r\n");
-    WriteHost("Card/Pad/pad.YVQ", "Quenrix Surface Design\r\nV02.00\r\nPad\r\nCONSTANT ELEVATION\r\n12\r\n");
+    WriteHost("Card/Old/old.YVQ", "Quenrix Surface Design\r\nV01.00\r\nOld\r\nCONSTANT ELEVATION\r\n10\r\n");
+    WriteHost("Card/Pad/pad.YVQ", "Quenrix Surface Design\r\nV01.00\r\nPad\r\nCONSTANT ELEVATION\r\n12\r\n");
     GetNavigationRegKey()->SetString(regid::Navigation::LoadedFile, "\\Card\\Old\\old.YVQ", eLogNever);
     m_resources.emplace();
     SetDesignDialogServices({});
@@ -162,6 +163,33 @@ TEST_F(SelectDesignFileDialogTest, EachLoadResultHasItsBoxAndClosesOrStays) {
     EXPECT_EQ(details->m_nKind, 4);
     EXPECT_EQ(details->m_nSlot, 1);
   }
+}
+
+TEST_F(SelectDesignFileDialogTest, EditOpensTheLevelEditorAndTheLoadReturnsToTheList) {
+  bool editorShown = false;
+  std::vector<CScriptStep> steps{
+      {"the list is up", [] { return Front() && Front()->GetList().GetCount() == 3; },
+       [] {
+         ASSERT_TRUE(Front()->SelectDesignByName("Pad"));
+         EXPECT_EQ(CModalScript::SoftkeyCaption(3), "Edit");
+         CModalScript::Key(VK_F4);
+       }},
+      {"the editor", [] { return CModalScript::FrontPage<CDesignLevelSurfaceDialog>() != nullptr; },
+       [&] {
+         editorShown = true;
+         CModalScript::Key(VK_ESCAPE);
+       }},
+      {"loading Pad", [] { return Front() && Front()->IsLoading(); },
+       [] {
+         PublishUnloaded();
+         PublishChange(6, 0);
+       }},
+      {"back to the list", [] { return Front() && !Front()->IsLoading(); }, [] { CModalScript::Key(VK_ESCAPE); }},
+      {"abandon?", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }},
+  };
+  EXPECT_EQ(Run(std::move(steps)), IDCANCEL);
+  EXPECT_TRUE(editorShown) << "a .YVQ design opens its editor";
+  EXPECT_FALSE(IsSuspended());
 }
 
 TEST_F(SelectDesignFileDialogTest, TheLoadedDesignPickedAgainClosesWithoutAHandOver) {
