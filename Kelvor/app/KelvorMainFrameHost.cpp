@@ -1,12 +1,14 @@
 #include "Kelvor/app/KelvorMainFrameHost.h"
 
 #include "Kelvor/app/AppLog.h"
+#include "Kelvor/app/DesignRelatedMessagesPending.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/KelvorBeeper.h"
 #include "Kelvor/app/KelvorSetupMenu.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/RunScreenComposition.h"
+#include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -101,8 +103,12 @@ std::unique_ptr<CMainFrameDeviceMonitor> CKelvorMainFrameHost::CreateDeviceRespo
 }
 
 CKelvorMainFrameHost::CKelvorMainFrameHost(CKelvorApp& app)
-    : m_app(app), m_pSetupMenu(std::make_unique<CKelvorSetupMenu>(app)) {}
-CKelvorMainFrameHost::~CKelvorMainFrameHost() = default;
+    : m_app(app), m_pSetupMenu(std::make_unique<CKelvorSetupMenu>(app)) {
+  // What the design dialogs ask of the application.
+  design::SetDesignDialogServices(
+      {&AreDesignRelatedMessagesPending, [this](int reason) { NotifySettingsChanged(reason); }});
+}
+CKelvorMainFrameHost::~CKelvorMainFrameHost() { design::SetDesignDialogServices({}); }
 
 std::string CKelvorMainFrameHost::GetProductName() { return m_app.GetProductName(); }
 std::string CKelvorMainFrameHost::GetManufacturer() { return m_app.GetManufacturer(); }
@@ -254,8 +260,14 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
       CProfileSelectionDialog dialog;
       dialog.DoModal();
     } else if (name == "CSelectDesignFileDialog" && argument == 0) {
-      // The automatic selection of start-up needs none of the list: it reloads the last design.
+      // The automatic selection of start-up runs before the threaded modules process messages:
+      // a modal hand-over would wait for them for good, so the last design is published at once
+      // (no module holds a design yet).
       ReloadLastDesign({[this](int reason) { m_host.NotifySettingsChanged(reason); }});
+    } else if (name == "CSelectDesignFileDialog") {
+      // The operator's choice from the design key: the list and the hand-over.
+      design::CSelectDesignFileDialog dialog(nullptr, argument);
+      dialog.DoModal();
     } else {
       CDisplayManagerServices::RunDialog(name, argument);
     }

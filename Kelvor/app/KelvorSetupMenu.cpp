@@ -8,6 +8,7 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/ProductIdentity.h"
+#include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
@@ -80,6 +81,10 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
   INT_PTR RunDialog(const std::string& name, int argument) override {
     if (name == "CCheckAvaiableMemory") {
       CCheckAvaiableMemory dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
+    if (name == "CSelectDesignFileDialog") {
+      design::CSelectDesignFileDialog dialog(m_app.GetMainFrame(), argument);
       return dialog.DoModal();
     }
     return CConfigMenuServices::RunDialog(name, argument);

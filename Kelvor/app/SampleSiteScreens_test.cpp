@@ -127,12 +127,7 @@ class SampleSiteScreensTest : public CAppTestEnvironment<CScreensApp>, public ::
   }
 
   void LoadDesign(const SDesign& design) {
-    std::string path = design.m_pszPath;
-    auto details = std::make_shared<CDesignFileDetails>();
-    details->m_nKind = DesignKindFromFileName(path);
-    details->m_strPath = path;
-    details->m_nSlot = 0;
-    (new CMessage<CDesignFileDetails>(std::shared_ptr<const CDesignFileDetails>(std::move(details))))->Publish();
+    PublishDesignFileDetails(design.m_pszPath, 0);
     ASSERT_TRUE(m_trace->WaitFor(std::string("Design file loaded: ") + design.m_pszPath, 20000));
   }
 

@@ -8,7 +8,6 @@
 #include "Kelvor/training/TrainingSettings.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
-#include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/linework/DesignFiles.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/file/FindAndAppendFiles.h"
@@ -83,13 +82,8 @@ void StartOnTrainingDesign(const std::string& designPath) {
     lastDesign->SetString(regid::LastDesign::File, designPath, eLogIfChanged);
     lastDesign->SetString(regid::LastDesign::FilesDateSize, std::string(), eLogIfChanged);
   }
-  std::string path = designPath;
-  auto details = std::make_shared<CDesignFileDetails>();
-  details->m_nKind = DesignKindFromFileName(path);
-  details->m_strPath = path;
-  details->m_nSlot = 0;
-  AppLog(eTraceInfo, "Training sample site: starting on %s", path.c_str());
-  (new CMessage<CDesignFileDetails>(std::shared_ptr<const CDesignFileDetails>(std::move(details))))->Publish();
+  AppLog(eTraceInfo, "Training sample site: starting on %s", designPath.c_str());
+  PublishDesignFileDetails(designPath, 0);
 }
 
 bool StartOnTrainingSamplePlane(const std::string& planePath) {

@@ -47,6 +47,7 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/position/TrainingModeJumpPosition.h"
+#include "SharedLib/threads/TrackedNotification.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
@@ -513,7 +514,25 @@ void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CPagedEntr
   if (m_pEngine && payload && payload->m_nResult < CPagedEntry::kFirstFailure) m_pEngine->OnPagedEntry(payload);
 }
 
-void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CTrackedNotificationReplyMessage>) {}
+namespace {
+constexpr LONG kDesignUnloadNotification = 0;
+constexpr LONG kDesignUnloadedNotification = 1;
+constexpr DWORD kDesignUnloadedTimeoutMs = 5000;
+}  // namespace
+
+void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> payload) {
+  if (!payload) return;
+  if (payload->GetKind() == kDesignUnloadNotification && m_pEngine) {
+    Log(eTraceInfo, "Design unload requested: %s", m_strDesignFile.c_str());
+    UnloadDesign();
+  }
+  payload->Reply(this);
+}
+
+void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CTrackedNotificationReplyMessage> payload) {
+  if (payload && payload->m_lKind == kDesignUnloadNotification)
+    PublishTrackedNotification(kDesignUnloadedNotification, 0, kDesignUnloadedTimeoutMs);
+}
 
 void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CProcessPositionRequest> payload) {
   if (!payload) return;

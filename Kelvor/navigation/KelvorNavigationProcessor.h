@@ -87,6 +87,10 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
   void ProcessMessage(std::shared_ptr<const CPagedEntry> payload) override;
   void ProcessMessage(std::shared_ptr<const CBestElementResult> payload) override;
   void ProcessMessage(std::shared_ptr<const CMachinePosition> payload) override;
+  // The design hand-over: notification 0 drops the design (the reply follows once it is gone);
+  // the end of notification 0 starts notification 1, whose end the design list waits for. Other
+  // notifications, and the end of the processor's own notification 1, are only answered.
+  void ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> payload) override;
   void ProcessMessage(std::shared_ptr<const CTrackedNotificationReplyMessage> payload) override;
   void ProcessMessage(std::shared_ptr<const CProcessPositionRequest> payload) override;
   void ProcessMessage(std::shared_ptr<const CActiveProfile> payload) override;

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/linework/DesignFiles.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/Message.h"
@@ -61,11 +60,8 @@ ELastDesignReload ReloadLastDesign(const SLastDesignReloadServices& services) {
   if (const CRegistry* registry = GetRegistry(); registry && registry->GetLastDesignRegKey())
     registry->GetLastDesignRegKey()->SetString(regid::LastDesign::File, std::string(), eLogIfChanged);
   NotifySettingsChanged(services, kAutomaticMode);
-  auto details = std::make_shared<CDesignFileDetails>();
-  details->m_strPath = folder + "\\" + file;
-  details->m_nKind = DesignKindFromFileName(details->m_strPath);
-  details->m_nSlot = kAutomaticMode;
-  Log(eTraceInfo, "Automatic design selection: loading %s", details->m_strPath);
-  (new CMessage<CDesignFileDetails>(std::shared_ptr<const CDesignFileDetails>(std::move(details))))->Publish();
+  const std::string path = folder + "\\" + file;
+  Log(eTraceInfo, "Automatic design selection: loading %s", path);
+  PublishDesignFileDetails(path, kAutomaticMode);
   return ELastDesignReload::eLoadRequested;
 }

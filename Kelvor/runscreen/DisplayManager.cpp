@@ -18,6 +18,7 @@
 #include "NavigationEngineLib/guidance/ActiveProfile.h"
 #include "NavigationEngineLib/linework/DesignFiles.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceMethodTable.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/format/SlopeFormatter.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -337,6 +338,21 @@ void CDisplayManager::C2DHexLaserTimerMessage::OnTimeout() const {
 
 // --- lifecycle -----------------------------------------------------------------------------------
 
+SSensorComboMachine CDisplayManager::SensorComboMachineFromFacts() const {
+  SSensorComboMachine machine;
+  machine.m_b2DSystem = m_facts.m_bIs2DSystemType;
+  machine.m_bExcavator = m_facts.m_nMachineType == 25 || m_facts.m_nMachineType == 37;
+  machine.m_nMethod = m_facts.m_nMethod;
+  machine.m_nLeft = m_facts.m_nLeftSource;
+  machine.m_nRight = m_facts.m_nRightSource;
+  // 3D (source 2) is never part of a 2D combination.
+  machine.m_offered = [](int method, int left, int right) {
+    return method >= 7 && left != 2 && right != 2 && IsSensorComboValid(left, right, method);
+  };
+  machine.m_name = [](int method) { return GetVerticalGuidanceMethodNameId(method); };
+  return machine;
+}
+
 CDisplayManager::CDisplayManager(CWnd* frame, std::shared_ptr<CDisplayManagerServices> services, bool startup)
     : CQM_DisplayManager(frame, kScreenCount, true),
       m_pServices(services ? std::move(services) : std::make_shared<CDisplayManagerServices>()),
@@ -420,9 +436,9 @@ void CDisplayManager::CreateStatusBarAndWindows() {
   for (CStatusWnd& window : m_statusWindows) window.Create(GetMainWindow());
   CreateCpuLoadLabel();
   ReadRecordingSettings();
-  if (m_bCreatedWithoutStartup) m_sensorTriples.ClearFavourites();
-  m_sensorTriples.Reload();
-  PrepareSensorComboPictures(m_sensorTriples.AreFavouritesSupported());
+  if (m_bCreatedWithoutStartup) ClearSwitchedOffCombinations();
+  m_sensorCombos.Load();
+  PrepareSensorComboPictures(m_sensorCombos.IsEnabled());
   CreateSoftkeySet();
   InitialiseAutoStatusWindows(m_statusWindows, GetAutoStatusFacts());
   LayOutStatusWindows();

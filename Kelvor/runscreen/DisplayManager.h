@@ -16,8 +16,8 @@
 
 #include "Kelvor/runscreen/MainFrameDisplay.h"
 #include "Kelvor/runscreen/RunScreenDisplay.h"
+#include "Kelvor/runscreen/SensorComboList.h"
 #include "Kelvor/runscreen/SensorImageListBox.h"
-#include "Kelvor/runscreen/SensorTripleList.h"
 #include "Kelvor/runscreen/SoftkeyAvailability.h"
 #include "Kelvor/runscreen/StatusWindow.h"
 #include "SharedLib/toolkit/RegisterTimeoutMessage.h"
@@ -301,7 +301,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   const CRect& GetRunScreenArea() const { return m_rcRunScreenArea; }
   int GetPlacementCount() const { return m_nPlacements; }
   const CStatusWnd& GetStatusWindow(int which) const { return m_statusWindows[which]; }
-  const SensorTripleList& GetSensorTriples() const { return m_sensorTriples; }
+  const CSensorComboList& GetSensorCombos() const { return m_sensorCombos; }
 
  private:
   void CreateSoftkeySet();
@@ -337,10 +337,13 @@ class CDisplayManager final : public CMainFrameDisplay,
   void RestoreSnapshotFocus();
   void UpdateCpuLoad();
   void AcceptLaser();
+  SSensorComboMachine SensorComboMachineFromFacts() const;
   void Log(LONG level, const char* format, ...) const;
 
   std::shared_ptr<CDisplayManagerServices> m_pServices;
-  SensorTripleList m_sensorTriples;
+  // Built from the facts last read: the machine and current combination, and the combinations
+  // the method key has pictures for.
+  CSensorComboList m_sensorCombos{[this] { return SensorComboMachineFromFacts(); }};
   bool m_bSensorChangeInProgress = false;
   SSoftkeyFacts m_facts;  // as read by the last evaluation
   std::shared_ptr<const CSoftkeyDownTimerMessage> m_pKeyDownTimer;

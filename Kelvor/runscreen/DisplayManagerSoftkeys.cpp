@@ -456,10 +456,14 @@ void CDisplayManager::CycleFocus() {
 }
 
 void CDisplayManager::CycleSensors() {
-  if (!m_bSensorChangeInProgress) m_sensorTriples.Reload();
+  if (!m_bSensorChangeInProgress) m_sensorCombos.Load();
   const SSensorTriple current{m_facts.m_nMethod, m_facts.m_nLeftSource, m_facts.m_nRightSource};
-  const std::optional<SSensorTriple> next = m_sensorTriples.GetNext(current);
-  if (!next) return;
+  SSensorTriple found;
+  if (!m_sensorCombos.GetNext(current.m_nMethod, current.m_nLeft, current.m_nRight, &found.m_nMethod, &found.m_nLeft,
+                              &found.m_nRight) &&
+      !m_sensorCombos.GetFirst(&found.m_nMethod, &found.m_nLeft, &found.m_nRight))
+    return;
+  const SSensorTriple* next = &found;
   const std::shared_ptr<CSoftkeyButton> key = GetKey(ESoftkeySlot::eSensors);
   if (*next == current) {
     if (key) UpdateSoftkeyLabel(*key);
@@ -617,7 +621,7 @@ void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {
         RunTouchPoint();
       break;
     case 157:
-      if (!m_bVerticalSetupOpen) m_sensorTriples.Reload();
+      if (!m_bVerticalSetupOpen) m_sensorCombos.Load();
       break;
     case 77:
       if (!m_pServices->IsUILocked()) m_pServices->RunDialog("CConfigMenuDialog", static_cast<int>(value));

@@ -743,7 +743,7 @@ TEST_F(RunScreenDisplayManagerTest, TheSensorsKeyAsksForTheNextSensorCombination
   EXPECT_TRUE(m_trace.Contains("SoftkeyReleased: Change to: Cross Slope Right"));
   // Event 157 reloads the list; without stored settings every combination stays in it.
   Event(157, 0);
-  EXPECT_EQ(m_manager->GetSensorTriples().GetTriples().size(), 15u);
+  EXPECT_EQ(m_manager->GetSensorCombos().GetEntries().size(), 15u);
 }
 
 }  // namespace

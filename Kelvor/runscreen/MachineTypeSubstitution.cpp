@@ -234,10 +234,24 @@ uint32_t GetBrandStringId(uint32_t base) {
   return ResolveMappedId(tables.m_application, base);
 }
 
+void RegisterSettingSubstitutions() {
+  // A 3D-Lite machine guides to targets, not designs; the setting is read at every lookup.
+  const struct {
+    uint32_t m_nBase;
+    uint32_t m_n3DLite;
+  } kLiteTexts[] = {{1316, 5639}, {1182, 5642}, {3177, 5640}, {3179, 5640}, {3178, 5641}};
+  for (const auto& text : kLiteTexts)
+    RegisterSubstitution(text.m_nBase,
+                         [base = text.m_nBase, lite = text.m_n3DLite] { return Is3DLite() ? lite : base; });
+  // The radio choice without a text of its own.
+  RegisterSubstitution(1366, [] { return 5632u; });
+}
+
 void RegisterMachineTypeSubstitutions() {
   CSubstitutionTables& tables = Tables();
   for (const CMachineKindRow& row : kRows)
     RegisterSubstitution(row.m_nBase, [&row] { return SelectForCurrentMachine(row); });
+  RegisterSettingSubstitutions();
   {
     std::unique_lock lock(tables.m_lock);
     SortMappedIds(&tables.m_application);

@@ -38,8 +38,11 @@ uint32_t SelectForMachineType(const CMachineKindRow& row, int machineType, bool 
 void RegisterSubstitution(uint32_t base, std::function<uint32_t()> selector);
 // The identifier to use for the machine and brand the program runs on.
 uint32_t GetBrandStringId(uint32_t base);
-// The machine-kind rows and the configuration table; once, before any lookup.
+// The machine-kind rows, the rows that follow settings (RegisterSettingSubstitutions) and the
+// configuration table; once, before any lookup.
 void RegisterMachineTypeSubstitutions();
+// The five texts that follow "Is3DLite" (1316, 1182, 3177, 3179, 3178) and the radio choice 1366.
+void RegisterSettingSubstitutions();
 // The configuration table's identifier for the machine type (the wizard's lookup).
 uint32_t LookupForMachineType(uint32_t base, int machineType);
 // The text of the substituted identifier; empty when the machine kind has none (identifier 0),

@@ -117,3 +117,30 @@ TEST_F(MachineTypeSubstitutionTest, NamedVariantsAreInTheStringTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MachineTypeSubstitutionTest, TheDesignTextsFollowIs3DLiteAtEachLookup) {
+  struct Case {
+    uint32_t base, lite;
+  } cases[] = {{1316, 5639}, {1182, 5642}, {3177, 5640}, {3179, 5640}, {3178, 5641}};
+  for (bool lite : {false, true}) {
+    m_registry.Set(ESection::eMachineApplication, regid::MachineApplication::Is3DLite, lite);
+    for (const Case& c : cases) EXPECT_EQ(GetBrandStringId(c.base), lite ? c.lite : c.base) << c.base << " " << lite;
+  }
+  EXPECT_EQ(GetBrandStringId(1366), 5632u) << "the radio choice without a text of its own";
+  EXPECT_EQ(GetBrandStringId(1367), 1367u);
+}
+
+TEST(TextSubstitution, UnregisteredNumbersComeBackAndLateRegistrationsAreFound) {
+  ResetSubstitutionsForTest();
+  EXPECT_EQ(GetBrandStringId(1316), 1316u) << "an empty table";
+  RegisterSubstitution(4000, [] { return 4001u; });
+  EXPECT_EQ(GetBrandStringId(4000), 4001u);
+  RegisterSubstitution(3999, [] { return 1u; });  // after lookups began: sorted again
+  EXPECT_EQ(GetBrandStringId(3999), 1u);
+  EXPECT_EQ(GetBrandStringId(5000), 5000u) << "beyond the table";
+  ResetSubstitutionsForTest();
+}
+
+}  // namespace

@@ -193,7 +193,9 @@ std::string UpperExtension(const std::string& name) {
 
 bool IsDesignFileName(const std::string& name) {
   const std::string extension = UpperExtension(name);
-  for (const char* design : {".YVQ", ".RDX", ".SDR", ".DTX", ".VQY"})
+  // Paged surfaces and 3D lines count too: a plane design beside them would hide them, being
+  // found first when the folder's design file is looked for.
+  for (const char* design : {".YVQ", ".RDX", ".SDR", ".DTX", ".VQY", ".JXD", ".JXL"})
     if (extension == design) return true;
   return name.size() == 12 && name.compare(0, 3, "SDR") == 0;
 }

@@ -231,7 +231,7 @@ TEST_F(YVQDesignFileTest, PrepareFolderReportsDesignsAndCreation) {
   EXPECT_TRUE(Exists("made"));
   WriteHost("made/notes.txt");
   EXPECT_EQ(PrepareYVQDesignFolder("\\made", true), eYVQFolderReady);
-  for (const char* name : {"a.yvq", "b.RDX", "c.sdr", "d.dtx", "e.VQY", "SDR12345.xyz"}) {
+  for (const char* name : {"a.yvq", "b.RDX", "c.sdr", "d.dtx", "e.VQY", "f.jxd", "g.JXL", "SDR12345.xyz"}) {
     MakeFolder(name);  // a folder of its own for each, so each is the only design file
     WriteHost(std::string(name) + "/" + name);
     EXPECT_EQ(PrepareYVQDesignFolder(std::string("\\") + name, true), eYVQFolderHoldsDesign) << name;

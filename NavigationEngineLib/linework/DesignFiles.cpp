@@ -83,6 +83,19 @@ int DesignKindFromFileName(std::string& path) {
   return eDesignKindNone;
 }
 
+void PublishDesignFileDetails(const std::string& path, int32_t kind, int32_t slot) {
+  auto details = std::make_shared<CDesignFileDetails>();
+  details->m_strPath = path;
+  details->m_nKind = kind;
+  details->m_nSlot = slot;
+  (new CMessage<CDesignFileDetails>(std::shared_ptr<const CDesignFileDetails>(std::move(details))))->Publish();
+}
+
+void PublishDesignFileDetails(std::string path, int32_t slot) {
+  const int kind = DesignKindFromFileName(path);
+  PublishDesignFileDetails(path, kind, slot);
+}
+
 CLineworkSummary GetLineworkSummary(const std::string& path) {
   CLineworkSummary summary;
   int code = eStorageOpened;

@@ -27,6 +27,13 @@ enum EDesignKind : int {
 // design and gets ".SDR" appended.
 int DesignKindFromFileName(std::string& path);
 
+// Publishes the CDesignFileDetails that makes the navigation processor load the design file into
+// the slot (open mode), with the given design kind.
+void PublishDesignFileDetails(const std::string& path, int32_t kind, int32_t slot);
+// The same with the kind that DesignKindFromFileName gives the path (an 8-character "SDR" name
+// gets ".SDR" appended first).
+void PublishDesignFileDetails(std::string path, int32_t slot);
+
 // The plane type of a ".YVQ" plane design file: 1..4 from its type keyword, 0 when it cannot
 // be read as one.
 int GetPlaneDesignType(const std::string& path);

@@ -1,0 +1,134 @@
+// The design list of the running program on the training sample site: the list of the sample
+// site's design folders, the hand-over of "Sample Mound" to the real navigation processor thread
+// (positions suspended, the plane unloaded on notification 0, notification 1 after it, the mound
+// loaded), and the list's screens idle and loading, held against pictures that were looked at.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
+#include "Kelvor/app/testing/AppTestEnvironment.h"
+#include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/app/testing/SteadyScreen.h"
+#include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
+#include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/threads/TrackedNotificationReplyMessage.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/ModalScript.h"
+#include "host/gdi/Screen.h"
+#include "host/testing/ScreenReference.h"
+#include "host/user/UserHost.h"
+
+namespace {
+
+using ui::testing::CModalScript;
+using Dialog = design::CSelectDesignFileDialog;
+
+class CDesignApp final : public CKelvorApp {
+ protected:
+  void EndProcess(UINT) override {}
+  int ShowMessageBox(const std::string&, const std::string&, const std::string&) override { return IDOK; }
+};
+
+class DesignSelectionTest : public CAppTestEnvironment<CDesignApp> {
+ protected:
+  void SetUp() override {
+    CAppTestEnvironment::SetUp();
+    SetControlBoxType(3);  // 800 x 480
+    m_app.reset();
+    m_app = std::make_unique<CDesignApp>();
+  }
+
+  // A tenth of the screen's pixels: the plan view under the dialog draws from its own thread.
+  static int Tolerance() { return host::GetScreen().GetWidth() * host::GetScreen().GetHeight() / 10; }
+  static std::string Picture(const char* name) {
+    return std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/design/" + name + "_800x480.png";
+  }
+
+  std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
+      std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
+  CPublishedMessages<CTrackedNotificationReplyMessage> m_replies;
+};
+
+TEST_F(DesignSelectionTest, TheDesignKeyListsTheSampleSiteAndHandsTheMoundOver) {
+  design::testing::CProgramResources resources;
+  m_app->SetArguments({"-nosplash", "-simdozer"});
+  ASSERT_TRUE(m_app->DoInitInstance());
+  SetDeviceResponseMonitorServices(m_pBoxes);
+  ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ", 20000));
+  host::ResetInputState();
+  SetFocus(m_app->GetMainFrame()->m_hWnd);
+  mainframe_testing::PumpUI();
+  const size_t repliesBefore = m_replies.Count();
+
+  std::vector<std::string> rows;
+  bool suspendedWhileLoading = false;
+  CModalScript script(
+      {
+          {"the list is up",
+           [] {
+             Dialog* dialog = CModalScript::FrontPage<Dialog>();
+             return dialog && dialog->GetList().GetCount() > 0;
+           },
+           [&] {
+             Dialog* dialog = CModalScript::FrontPage<Dialog>();
+             for (const design::SDesignRow& row : dialog->GetDesignList().GetRows()) rows.push_back(row.m_strFolder);
+             EXPECT_EQ(dialog->GetSelectedName(), "Sample Plane") << "the loaded design is selected";
+             EXPECT_EQ(CModalScript::SoftkeyCaption(0), "New\nLevel");
+             ui::testing::PumpThroughChain();
+             CModalScript::Paint();
+             host::testing::ExpectScreenMatchesFileWithin(Picture("list_idle"), Tolerance());
+             ASSERT_TRUE(dialog->SelectDesignByName("Sample Mound"));
+             CModalScript::Key(VK_RETURN);
+             suspendedWhileLoading = dialog->ArePositionsSuspended();
+           }},
+          {"loading",
+           [] {
+             Dialog* dialog = CModalScript::FrontPage<Dialog>();
+             return dialog && dialog->IsLoading();
+           },
+           [] {
+             CModalScript::Paint();
+             host::testing::ExpectScreenMatchesFileWithin(Picture("list_loading"), Tolerance());
+             EXPECT_EQ(CModalScript::SoftkeyCaption(0), "") << "the create keys are blank while loading";
+           }},
+      },
+      std::chrono::seconds(30));
+  // As the design key's handler and menu item 20050 open it.
+  Dialog dialog(m_app->GetMainFrame(), Dialog::kOperator);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+
+  EXPECT_EQ(rows, (std::vector<std::string>{"Sample Mound", "Sample Plane", "Sample Road", "[None]"}));
+  EXPECT_TRUE(suspendedWhileLoading);
+  EXPECT_FALSE(CMessage<CMachinePosition>::IsPublishingSuspended()) << "positions resumed after the load";
+  ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Mound\\sample-mound.VQY", 20000));
+  // The views and readers that follow the new design settle before the program ends.
+  app_testing::PumpUntilSteadyScreen(
+      {}, {std::chrono::milliseconds(50), std::chrono::seconds(3), std::chrono::seconds(20)});
+  EXPECT_TRUE(m_trace->Contains("Design unload requested: \\Kelvor\\Sample Plane\\sample-plane.YVQ"));
+  EXPECT_TRUE(m_trace->Contains("SelectDesign: Publishing new design"));
+  // Both notifications have ended (else a watcher outlives the test).
+  std::vector<LONG> kinds;
+  for (size_t n = repliesBefore + 1; std::find(kinds.begin(), kinds.end(), 1) == kinds.end(); ++n) {
+    const auto reply = m_replies.WaitFor(n, std::chrono::seconds(15));
+    ASSERT_NE(reply, nullptr);
+    kinds.push_back(reply->m_lKind);
+  }
+  // The paging channels' notifications that the unload started end too.
+  while (const auto late = m_replies.WaitFor(repliesBefore + kinds.size() + 1, std::chrono::seconds(3)))
+    kinds.push_back(late->m_lKind);
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), 0), kinds.end()) << "the unload notification ended";
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), 1), kinds.end()) << "the processor's notification ended";
+}
+
+}  // namespace

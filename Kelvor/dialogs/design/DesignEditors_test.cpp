@@ -1,0 +1,256 @@
+// The design name, level and sloping surface dialogs headless: what OK refuses and what it
+// writes, the direction from two points, a failed write counting as no change, and their
+// screens, held against pictures that were looked at.
+
+#include "Kelvor/dialogs/design/DesignEditors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Kelvor/dialogs/design/LineDialogs.h"
+#include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "NavigationEngineLib/engines/YVQDesignFile.h"
+#include "SharedLib/platform/Folders.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/ModalScript.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/file/testing/TempRoot.h"
+#include "host/testing/ScreenReference.h"
+#include "settings/KeyID.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/CommonSections.h"
+#include "settings/schema/DisplayUnits.h"
+
+namespace design {
+namespace {
+
+using ui::testing::CModalScript;
+using ui::testing::CScriptStep;
+
+void Type(int control, const char* text) {
+  const HWND page = CModalScript::FrontPage()->m_hWnd;
+  ::SetDlgItemText(page, control, text);
+  if (HWND edit = ::GetDlgItem(page, control)) ::SendMessage(edit, EM_SETMODIFY, TRUE, 0);
+}
+void Softkey(int index) { CModalScript::Key(static_cast<BYTE>(VK_F1 + index)); }
+std::string Picture(const char* name) { return std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/design/" + name + ".png"; }
+void Look(const char* name) {
+  ui::testing::PumpThroughChain();
+  CModalScript::Paint();
+  host::testing::ExpectScreenMatchesFile(Picture(name));
+}
+
+// The display distance units (0 US survey feet, 1 metres, 2 international feet).
+void SetUnitsForTest(int units) {
+  store::CAppSettings& settings = store::GetAppSettings();
+  DeclareUnitsStoreKeys(settings);
+  store::CChangeSet changes;
+  store::CKeyID<int> key;
+  ASSERT_TRUE(key.Find(settings, "Display.Units.Distance"));
+  key.SetValue(units, &changes);
+  changes.Commit();
+}
+
+class DesignEditorsTest : public host::testing::CTempRootTest {
+ protected:
+  void SetUp() override {
+    CTempRootTest::SetUp();
+    m_registry.emplace(23);
+    m_savedRoot = GetRootFolder();
+    SetRootFolder("\\Card");
+    MakeFolder("Card");
+    m_resources.emplace();
+  }
+  void TearDown() override {
+    m_resources.reset();
+    SetRootFolder(m_savedRoot);
+    m_registry.reset();
+    CTempRootTest::TearDown();
+  }
+  static void ExpectDone(CModalScript& script) { EXPECT_EQ(script.GetStuckStep(), ""); }
+
+  ui::testing::CToolkitScreen m_screen{3};
+  std::optional<CMachineTestRegistry> m_registry;
+  std::optional<testing::CProgramResources> m_resources;
+  std::string m_savedRoot;
+};
+
+TEST_F(DesignEditorsTest, TheNameDialogProposesRefusesAndPreparesTheFolder) {
+  WriteHost("Card/LEVEL 04/l.YVQ", "design");
+  WriteHost("Card/Reuse/receiver.cfg", "cfg");
+  const struct {
+    const char* typed;
+    const char* box;  // null: accepted
+  } cases[] = {
+      {"   ", "Parameter Value Error"},
+      {"LEVEL 04", "Invalid Design Name"},  // holds a design
+      {"A..B", "Invalid Design Name"},      // could leave the root
+      {"  Reuse ", nullptr},                // only a .cfg: reused, the blanks trimmed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    CDesignNameDialog dialog(m_screen.GetWindow());
+    std::vector<CScriptStep> steps{{"up", [] { return CModalScript::FrontPage<CDesignNameDialog>() != nullptr; },
+                                    [&] {
+                                      char text[64] = {};
+                                      ::GetDlgItemText(CModalScript::FrontPage()->m_hWnd, CDesignNameDialog::kEdit,
+                                                       text, sizeof text);
+                                      EXPECT_STREQ(text, "LEVEL 05");
+                                      if (&c == &cases[0]) Look("name_800x480");
+                                      Type(CDesignNameDialog::kEdit, c.typed);
+                                      CModalScript::Key(VK_RETURN);
+                                    }}};
+    if (c.box) {
+      steps.push_back({"refused", [&] { return CModalScript::IsBoxUp(c.box); }, [] { CModalScript::Key(VK_RETURN); }});
+      steps.push_back({"still open", [] { return CModalScript::FrontPage<CDesignNameDialog>() != nullptr; },
+                       [] { CModalScript::Key(VK_ESCAPE); }});
+    }
+    CModalScript script(std::move(steps));
+    EXPECT_EQ(dialog.Run(4, CDesignNameDialog::kLevel), c.box ? IDCANCEL : IDOK);
+    ExpectDone(script);
+    if (!c.box) {
+      EXPECT_EQ(dialog.GetDesignName(), "Reuse");
+      EXPECT_EQ(dialog.GetFilePath(), "\\Card\\Reuse\\Reuse.YVQ");
+    }
+  }
+  CDesignNameDialog unknown(m_screen.GetWindow());
+  EXPECT_EQ(unknown.Run(0, 5), 3);
+}
+
+TEST_F(DesignEditorsTest, ANewLevelDesignIsNamedAndWrittenWithItsElevation) {
+  std::string created;
+  CDesignLevelSurfaceDialog dialog(m_screen.GetWindow());
+  CModalScript script({
+      {"up", [] { return CModalScript::FrontPage<CDesignLevelSurfaceDialog>() != nullptr; },
+       [] {
+         Type(CDesignLevelSurfaceDialog::kEdit, "20000");
+         CModalScript::Key(VK_RETURN);
+       }},
+      {"out of range", [] { return CModalScript::IsBoxUp("Parameter Value Error"); },
+       [] { CModalScript::Key(VK_RETURN); }},
+      {"typed again", [] { return CModalScript::FrontPage<CDesignLevelSurfaceDialog>() != nullptr; },
+       [] {
+         Type(CDesignLevelSurfaceDialog::kEdit, "123.25");
+         CModalScript::Key(VK_RETURN);
+       }},
+      {"named", [] { return CModalScript::FrontPage<CDesignNameDialog>() != nullptr; },
+       [] { CModalScript::Key(VK_RETURN); }},
+  });
+  EXPECT_EQ(dialog.Create(0, &created), IDOK);
+  ExpectDone(script);
+  EXPECT_EQ(created, "LEVEL 01");
+  const auto written = ReadYVQDesign("\\Card\\LEVEL 01\\LEVEL 01.YVQ");
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(written->m_nType, ePlaneConstantElevation);
+  EXPECT_DOUBLE_EQ(written->m_dElevation, 123.25);
+}
+
+TEST_F(DesignEditorsTest, AnEditThatCannotBeWrittenCountsAsNoChange) {
+  WriteHost("Card/Pad/pad.YVQ", "Quenrix Surface Design\r\nV01.00\r\nPad\r\nCONSTANT ELEVATION\r\n10\r\n");
+  // The file becomes a folder: the write fails.
+  CDesignLevelSurfaceDialog dialog(m_screen.GetWindow());
+  CModalScript script({
+      {"up", [] { return CModalScript::FrontPage<CDesignLevelSurfaceDialog>() != nullptr; },
+       [this] {
+         Type(CDesignLevelSurfaceDialog::kEdit, "11");
+         std::filesystem::remove(Host("Card/Pad/pad.YVQ"));
+         MakeFolder("Card/Pad/pad.YVQ");
+         CModalScript::Key(VK_RETURN);
+       }},
+      {"save failed", [] { return CModalScript::IsBoxUp("Design Save Failed"); }, [] { CModalScript::Key(VK_RETURN); }},
+  });
+  EXPECT_EQ(dialog.Edit("\\Card\\Pad\\pad.YVQ", "Pad"), IDOK);
+  ExpectDone(script);
+  EXPECT_FALSE(dialog.WasChanged()) << "the old design must not be reloaded as edited";
+}
+
+TEST_F(DesignEditorsTest, SlopeDesignsRefuseEqualPointsAndTakeTheDirectionFromThePoints) {
+  std::string created;
+  CDesignSlopeDialog dialog(m_screen.GetWindow());
+  CModalScript script({
+      {"point 1", [] { return CModalScript::FrontPage<CDesignSlopeDialog>() != nullptr; },
+       [] {
+         Type(CDesignSlopeDialog::kNorthing1, "1000");
+         Type(CDesignSlopeDialog::kEasting1, "2000");
+         Type(CDesignSlopeDialog::kElevation1, "50");
+         Look("slope_point1_800x480");
+         Softkey(1);
+       }},
+      {"point 2 straight south", [] { return CModalScript::FrontPage<CDesignSlopeDialog>()->GetPage() == 1; },
+       [] {
+         Type(CDesignSlopeDialog::kNorthing2, "900");
+         Type(CDesignSlopeDialog::kEasting2, "2000");
+         Type(CDesignSlopeDialog::kElevation2, "49");
+         Look("slope_point2_800x480");
+         Softkey(2);
+       }},
+      {"cross slopes", [] { return CModalScript::FrontPage<CDesignSlopeDialog>()->GetPage() == 3; },
+       [] {
+         const CPlaneDesign& design = CModalScript::FrontPage<CDesignSlopeDialog>()->GetDesign();
+         EXPECT_DOUBLE_EQ(design.m_dAzimuth, M_PI) << "south";
+         EXPECT_DOUBLE_EQ(design.m_dMainfallGrade, -0.01);
+         Type(CDesignSlopeDialog::kLeft, "2.0");
+         Type(CDesignSlopeDialog::kRight, "1.0");
+         Look("slope_cross_800x480");
+         Softkey(5);  // point and direction
+         Softkey(1);  // its direction page
+       }},
+      {"direction page", [] { return CModalScript::FrontPage<CDesignSlopeDialog>()->GetPage() == 2; },
+       [] {
+         Look("slope_direction_800x480");
+         Softkey(5);  // back to two points
+       }},
+      {"equal points", [] { return CModalScript::FrontPage<CDesignSlopeDialog>()->GetPage() == 1; },
+       [] {
+         Type(CDesignSlopeDialog::kNorthing2, "1000");
+         CModalScript::Key(VK_RETURN);
+       }},
+      {"refused", [] { return CModalScript::IsBoxUp("Design Error"); }, [] { CModalScript::Key(VK_RETURN); }},
+      {"moved apart", [] { return CModalScript::FrontPage<CDesignSlopeDialog>() != nullptr; },
+       [] {
+         Softkey(1);
+         Type(CDesignSlopeDialog::kNorthing2, "900");
+         CModalScript::Key(VK_RETURN);
+       }},
+      {"named", [] { return CModalScript::FrontPage<CDesignNameDialog>() != nullptr; },
+       [] { CModalScript::Key(VK_RETURN); }},
+  });
+  EXPECT_EQ(dialog.Create(6, &created), IDOK);
+  ExpectDone(script);
+  EXPECT_EQ(created, "SLOPE 07");
+  const auto written = ReadYVQDesign("\\Card\\SLOPE 07\\SLOPE 07.YVQ");
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(written->m_nType, ePlaneDualSlopeByPoints);
+  EXPECT_NEAR(written->m_dAzimuth, M_PI, 1e-9);
+  EXPECT_NEAR(written->m_dLeftAngle, std::atan(-0.02), 1e-9) << "the left cross slope is kept negated";
+  EXPECT_NEAR(written->m_dRightAngle, std::atan(0.01), 1e-9);
+}
+
+TEST_F(DesignEditorsTest, TheLineWidthInFeetStoresMetres) {
+  m_registry->Registry().GetNavigationRegKey()->SetDouble(regid::Navigation::X3DLineDesignEdgeDistance, 2, eLogNever);
+  SetUnitsForTest(2);  // international feet
+  C3DLineWidthDialog dialog(m_screen.GetWindow());
+  CModalScript script({
+      {"up", [] { return CModalScript::FrontPage<C3DLineWidthDialog>() != nullptr; },
+       [] {
+         EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Default\n6.00");
+         Softkey(5);
+         Look("line_width_800x480");
+         CModalScript::Key(VK_RETURN);
+       }},
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  ExpectDone(script);
+  EXPECT_TRUE(dialog.IsChanged());
+  EXPECT_NEAR(m_registry->Registry().GetNavigationRegKey()->GetDouble(regid::Navigation::X3DLineDesignEdgeDistance),
+              1.8288, 1e-9);
+}
+
+}  // namespace
+}  // namespace design
