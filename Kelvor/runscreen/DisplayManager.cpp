@@ -341,7 +341,7 @@ void CDisplayManager::C2DHexLaserTimerMessage::OnTimeout() const {
 SSensorComboMachine CDisplayManager::SensorComboMachineFromFacts() const {
   SSensorComboMachine machine;
   machine.m_b2DSystem = m_facts.m_bIs2DSystemType;
-  machine.m_bExcavator = m_facts.m_nMachineType == 25 || m_facts.m_nMachineType == 37;
+  machine.m_bExcavator = IsExcavatorFamilyType(m_facts.m_nMachineType);
   machine.m_nMethod = m_facts.m_nMethod;
   machine.m_nLeft = m_facts.m_nLeftSource;
   machine.m_nRight = m_facts.m_nRightSource;

@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "Kelvor/machine/Machine.h"
-#include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceMethodTable.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace ca = regid::CommonApplication;
 
@@ -39,7 +39,7 @@ SSensorComboMachine ReadSensorComboMachine() {
   SSensorComboMachine machine;
   machine.m_b2DSystem = Is2DSystemType(GetSystemType());
   const std::shared_ptr<const CMachine> current = GetMachine();
-  machine.m_bExcavator = current && (current->m_nMachineType == 25 || current->m_nMachineType == 37);
+  machine.m_bExcavator = current && IsExcavatorFamilyType(current->m_nMachineType);
   const CVerticalGuidanceSettings settings;
   machine.m_nMethod = settings.GetVerticalGuidanceMethod();
   machine.m_nLeft = settings.GetLeftSensorType();

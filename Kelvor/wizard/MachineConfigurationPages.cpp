@@ -11,6 +11,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/units/Utilities.h"
 #include "host/dialog/DialogManager.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ void FillValveInterfaces(P& p) {
   p.AddChoice("Case", 0);
   p.AddChoice("John Deere", 1);
   p.AddChoice("Generic", 3);
-  if (p.R().m_nMachineType == 36) p.AddChoice("Wand Emulation", 4);
+  if (p.R().m_nMachineType == eMillerPlaner) p.AddChoice("Wand Emulation", 4);
 }
 
 void FillNumbers(P& p, std::initializer_list<int> skip) {
@@ -197,7 +198,7 @@ bool GraderOrMill(int type) { return type == 24 || type == 36; }
 
 // Valve module 3 fits a grader, or a dozer with masts.
 bool ValveModule3Fits(const CMachineConfiguration& r) {
-  return r.m_nMachineType == 24 || (r.m_nMachineType == 23 && r.m_nMastMountingLocation != 0);
+  return r.m_nMachineType == eGrader || (r.m_nMachineType == eDozer && r.m_nMastMountingLocation != 0);
 }
 
 // ---- Machine model ----------------------------------------------------------------------------
@@ -276,7 +277,7 @@ class CMC_MachineModelDialog : public CMC_EnumBaseDialog {
     const CPresetListEntry* chosen = m_wizard.GetSelectedModel();
     const std::string name = chosen ? chosen->m_strDisplayName : "Default";
     if (strcasecmp(name.c_str(), m_strRemembered.c_str()) == 0) {
-      if (!chosen && Record().m_nMachineType == 23) Record().m_bOvalTracks = false;
+      if (!chosen && Record().m_nMachineType == eDozer) Record().m_bOvalTracks = false;
       return;
     }
     m_wizard.m_bResetRangeLimit = true;
@@ -560,7 +561,7 @@ std::string CMC_ControlsRangeLimitDialog::Format(double metres) const {
 }
 
 bool CMC_ControlsRangeLimitDialog::IsApplicable() {
-  return Record().m_bControlledValves != 0 || Record().m_nMachineType == 38;
+  return Record().m_bControlledValves != 0 || Record().m_nMachineType == eKWOBLTTT;
 }
 
 void CMC_ControlsRangeLimitDialog::InitialisePage() {
@@ -569,7 +570,7 @@ void CMC_ControlsRangeLimitDialog::InitialisePage() {
   if (const CPresetListEntry* model = m_wizard.GetSelectedModel(); model && model->m_pMachine)
     if (const auto* key = FindPresetKeyContaining(*model->m_pMachine, "MaximumControlsDeviationDefault"))
       m_dDefault = StringToDouble(key->m_strValue, Decimals());
-  if (m_dDefault == 999) m_dDefault = r.m_nMachineType == 24 ? 0.25 : static_cast<double>(0.2f);
+  if (m_dDefault == 999) m_dDefault = r.m_nMachineType == eGrader ? 0.25 : static_cast<double>(0.2f);
   r.m_dMaximumControlsDeviationDefault = m_dDefault;
   double shown = r.m_dMaximumControlsDeviationA;
   if (m_wizard.m_bResetRangeLimit || m_wizard.m_bMachineTypeChanged || shown == 999) {
@@ -696,7 +697,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
         },
         [](P& p) { return p.R().m_wAntennaType == 0xFFFF ? 85 : static_cast<int>(p.R().m_wAntennaType); },
         [](P& p, int v) { p.R().m_wAntennaType = static_cast<WORD>(v); },
-        [](P& p) { return p.R().m_nMachineType == 33; }, nullptr,
+        [](P& p) { return p.R().m_nMachineType == eForemansTruck; }, nullptr,
         [](P& p, CSummaryLines* l, CSummaryLines* v) {
           l->push_back("GPS Antenna Type");
           const WORD a = p.R().m_wAntennaType;
@@ -724,7 +725,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
         [](P& p) { return p.R().m_nMastMountingLocation; }, [](P& p, int v) { p.R().m_nMastMountingLocation = v; },
         [](P& p) {
           R& r = p.R();
-          if (r.m_nMachineType == 38) {
+          if (r.m_nMachineType == eKWOBLTTT) {
             r.m_nMastMountingLocation = 4;
             return false;
           }
@@ -732,11 +733,11 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
             r.m_nMastMountingLocation = 3;
             return false;
           }
-          if (r.m_nMachineType == 37) {
+          if (r.m_nMachineType == eBackhoeLoader) {
             r.m_nMastMountingLocation = 0;
             return false;
           }
-          return r.m_nMachineType != 25;
+          return r.m_nMachineType != eExcavator;
         },
         nullptr,
         [](P& p, CSummaryLines* l, CSummaryLines* v) {
@@ -824,7 +825,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
           if (v == 2) p.R().m_nRightMastType = 3;
         },
         [](P& p) {
-          if (p.R().m_nMachineType == 25) p.R().m_nLeftMastType = p.R().m_nRightMastType = 2;
+          if (p.R().m_nMachineType == eExcavator) p.R().m_nLeftMastType = p.R().m_nRightMastType = 2;
           return false;
         },
         nullptr, [](P&, CSummaryLines*, CSummaryLines*) {}});
@@ -835,7 +836,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
           p.R().m_bCabRotationEnabled = v == 1;
           if (v == 1) p.R().m_nExcavatorRotationSensor = 0;
         },
-        [](P& p) { return p.R().m_nMachineType == 25; }, nullptr, nullptr});
+        [](P& p) { return p.R().m_nMachineType == eExcavator; }, nullptr, nullptr});
   // 11
   list({"CMC_ExcavatorBodySensorsDialog", Title("Body Sensors"),
         [](P& p) {
@@ -895,7 +896,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
             {{0, "Left", 473}, {1, "Right", 473}},
             [](R& r) { return static_cast<int>(r.m_bGraderBOGFunctionInstance); },
             [](R& r, int v) { r.m_bGraderBOGFunctionInstance = static_cast<BYTE>(v); },
-            [](R& r) { return r.m_nMachineType == 24 && r.m_bHasBladeOnGroundSensor; }});
+            [](R& r) { return r.m_nMachineType == eGrader && r.m_bHasBladeOnGroundSensor; }});
   // 17
   list({"CMC_PitchValueDialog", Title("Mainfall Value"),
         [](P& p) {
@@ -904,7 +905,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
         },
         [](P& p) { return p.R().m_bUseFixedPitch ? 1 : 0; }, [](P& p, int v) { p.R().m_bUseFixedPitch = v != 0; },
         [](P& p) {
-          if (p.R().m_nMachineType == 34 && !p.R().m_bHasMainFallSensor) return true;
+          if (p.R().m_nMachineType == eGeneric && !p.R().m_bHasMainFallSensor) return true;
           p.R().m_bUseFixedPitch = false;
           return false;
         },
@@ -1043,13 +1044,13 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
   // 22
   auto valveModuleApplies = [](P& p) {
     R& r = p.R();
-    if (r.m_nMachineType == 38) {
+    if (r.m_nMachineType == eKWOBLTTT) {
       r.m_nValveModule = 3;
       return false;
     }
     if (r.m_bControlledValves == 0) return false;
     if ((r.m_nValveModule == 3 && !ValveModule3Fits(r)) || (r.m_nValveModule == 4 && !In(r.m_nMachineType, {23, 29})))
-      r.m_nValveModule = r.m_nMachineType == 24 ? 2 : 1;
+      r.m_nValveModule = r.m_nMachineType == eGrader ? 2 : 1;
     return true;
   };
   list({"CMC_ValveModuleDialog",
@@ -1068,7 +1069,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
           p.AddChoice("Programmable Valve", 6);
         },
         [](P& p) { return p.R().m_nValveModule; }, [](P& p, int v) { p.R().m_nValveModule = v; }, valveModuleApplies,
-        [valveModuleApplies](P& p) { return valveModuleApplies(p) || p.R().m_nMachineType == 38; },
+        [valveModuleApplies](P& p) { return valveModuleApplies(p) || p.R().m_nMachineType == eKWOBLTTT; },
         [](P& p, CSummaryLines* l, CSummaryLines* v) {
           l->push_back(p.GetTitle());
           v->push_back(ValveModuleText(p.R().m_nValveModule));
@@ -1121,7 +1122,8 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
   list(
       {"CMC_AuxValveModuleDialog",
        [](P& p) {
-         return std::string(p.R().m_nMachineType == 36 ? "Horizontal Valve Module" : "Sideshift Valve Module");
+         return std::string(p.R().m_nMachineType == eMillerPlaner ? "Horizontal Valve Module"
+                                                                  : "Sideshift Valve Module");
        },
        [](P& p) {
          const R& r = p.R();
@@ -1142,7 +1144,9 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
        }});
   // 28
   list({"CMC_AuxValveTypeDialog",
-        [](P& p) { return std::string(p.R().m_nMachineType == 36 ? "Horizontal Valve Type" : "Sideshift Valve Type"); },
+        [](P& p) {
+          return std::string(p.R().m_nMachineType == eMillerPlaner ? "Horizontal Valve Type" : "Sideshift Valve Type");
+        },
         [](P& p) { FillValveTypes(p, p.R().m_nAuxValveModule); }, [](P& p) { return p.R().m_nAuxValveType; },
         [](P& p, int v) { p.R().m_nAuxValveType = v; },
         [](P& p) {
@@ -1159,7 +1163,8 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
   // 30
   list({"CMC_AuxProgrammableValveDialog",
         [](P& p) {
-          return std::string(p.R().m_nMachineType == 36 ? "Horizontal Valve Number" : "Sideshift Valve Number");
+          return std::string(p.R().m_nMachineType == eMillerPlaner ? "Horizontal Valve Number"
+                                                                   : "Sideshift Valve Number");
         },
         [](P& p) {
           if (p.R().m_nValveModule == 6)
@@ -1180,15 +1185,15 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
         },
         [](P& p) { return p.R().m_nArmSensorType; }, [](P& p, int v) { p.R().m_nArmSensorType = v; },
         [](P& p) {
-          if (p.R().m_nMachineType == 37) p.R().m_nArmSensorType = 1;
-          return p.R().m_nMachineType == 25;
+          if (p.R().m_nMachineType == eBackhoeLoader) p.R().m_nArmSensorType = 1;
+          return p.R().m_nMachineType == eExcavator;
         },
         nullptr, nullptr});
   // 33
   add(YesNoPage(
       w, "CMC_YSeriesHexDialog", "Y-Series", [](P& p) { return p.R().m_bYSeries; },
       [](P& p, bool v) { p.R().m_bYSeries = v; },
-      [](P& p) { return p.R().m_nMachineType == 25 && p.R().m_nArmSensorType == 2; }));
+      [](P& p) { return p.R().m_nMachineType == eExcavator && p.R().m_nArmSensorType == 2; }));
   // 34
   add(YesNoPage(
       w, "CMC_LaserCatcherEnabledDialog", "Laser Catcher", [](P& p) { return p.R().m_bLaserCatcherEnabled; },
@@ -1210,12 +1215,13 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
   // 36
   add(YesNoPage(
       w, "CMC_JDBHLEStickSensorInstalledDialog", "John Deere E-Stick", [](P& p) { return p.R().m_bHasExtendableStick; },
-      [](P& p, bool v) { p.R().m_bHasExtendableStick = v; }, [](P& p) { return p.R().m_nMachineType == 37; }));
+      [](P& p, bool v) { p.R().m_bHasExtendableStick = v; },
+      [](P& p) { return p.R().m_nMachineType == eBackhoeLoader; }));
   // 37
   list({"CMC_AdditionalKV655OptionDialog", Title("VA Boom"), FillYesNo, [](P& p) { return p.R().m_nVABoomType; },
         [](P& p, int v) { p.R().m_nVABoomType = v; },
         [](P& p) {
-          if (p.R().m_nMachineType == 25 && p.R().m_nArmSensorType == 1) return true;
+          if (p.R().m_nMachineType == eExcavator && p.R().m_nArmSensorType == 1) return true;
           p.R().m_nVABoomType = 0;
           return false;
         },
@@ -1242,7 +1248,8 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
         [](P& p, int v) { p.R().m_bLightbar = static_cast<BYTE>(v); },
         [](P& p) {
           R& r = p.R();
-          if (r.m_nMachineType == 33 || (In(r.m_nMachineType, {32, 39}) && r.m_nIntelligentCompactionSetting == 1)) {
+          if (r.m_nMachineType == eForemansTruck ||
+              (In(r.m_nMachineType, {32, 39}) && r.m_nIntelligentCompactionSetting == 1)) {
             r.m_bLightbar = 0;
             return false;
           }

@@ -9,7 +9,6 @@
 #include <ctime>
 
 #include "Kelvor/machine/Machine.h"
-#include "Kelvor/machine/MachineCodes.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
@@ -30,6 +29,7 @@
 #include "settings/registry/RegistryHooks.h"
 #include "settings/registry/ValveCalibrationData.h"
 #include "settings/schema/DisplayUnits.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/MachineSections.h"
 #include "settings/schema/ProgramFacts.h"
 
