@@ -42,8 +42,7 @@ std::shared_ptr<const CExcavatorMachinePosition> GetLatestExcavatorMachinePositi
 }
 
 std::shared_ptr<const CExcavatorMachinePosition> WaitForNewExcavatorPosition(const CBucketWaitSleep& sleep) {
-  return WaitForAnother<CExcavatorMachinePosition>([] { return GetLatestExcavatorMachinePosition(kFreshMs); },
-                                                   sleep);
+  return WaitForAnother<CExcavatorMachinePosition>([] { return GetLatestExcavatorMachinePosition(kFreshMs); }, sleep);
 }
 
 double WaitForNewBucketTiltReading(const CBucketWaitSleep& sleep) {

@@ -84,9 +84,8 @@ TEST_F(BucketSensorReadings, AReadingExactlyOneSecondOldIsNotReturned) {
     SetUp();
     m_looks = 0;
     // Delivered at the first look, stamped `age` ms before it.
-    const double reading = WaitForNewBucketTiltReading(SleepThenDeliver(1, [&] {
-      Keep(Diagnostics(kBucketTiltSensorKind, 0.25, eSensorDataValid), m_clock.Now() - age);
-    }));
+    const double reading = WaitForNewBucketTiltReading(SleepThenDeliver(
+        1, [&] { Keep(Diagnostics(kBucketTiltSensorKind, 0.25, eSensorDataValid), m_clock.Now() - age); }));
     EXPECT_EQ(reading, age == 1000 ? 1e308 : 0.25) << age;
   }
   // Without an age limit the old record is still there.
@@ -98,7 +97,8 @@ TEST_F(BucketSensorReadings, OnlyAnExcavatorPositionIsTaken) {
   EXPECT_EQ(GetLatestExcavatorMachinePosition(1000), nullptr);
 
   auto excavator = std::make_shared<CExcavatorMachinePosition>(m_clock.Now());
-  const auto arrived = WaitForNewExcavatorPosition(SleepThenDeliver(2, [&] { Keep<CMachinePosition>(excavator, m_clock.Now()); }));
+  const auto arrived =
+      WaitForNewExcavatorPosition(SleepThenDeliver(2, [&] { Keep<CMachinePosition>(excavator, m_clock.Now()); }));
   EXPECT_EQ(arrived, excavator);
   // The same position again is no new one.
   m_looks = 0;
