@@ -2,6 +2,7 @@
 
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/wizard/BucketWizardPages.h"
 #include "SharedLib/text/Utf8Conversion.h"
 #include "settings/KeySet.h"
 
@@ -36,7 +37,8 @@ class CMeasuringScope {
   CMeasuringScope(CNewBucketWizard& wizard, bool makeMeasureBucketCurrent) : m_wizard(wizard) {
     if (makeMeasureBucketCurrent) {
       const CBucketParameters& v = wizard.m_values;
-      wizard.MakeMeasureBucketCurrent(&m_savedName, IsAbsent(v.LengthGJ) || IsAbsent(v.LengthGI) || IsAbsent(v.LengthGH));
+      wizard.MakeMeasureBucketCurrent(&m_savedName,
+                                      IsAbsent(v.LengthGJ) || IsAbsent(v.LengthGI) || IsAbsent(v.LengthGH));
       m_bRestore = true;
     }
     m_wizard.SendBucketMeasuringNotice(true);
@@ -127,8 +129,8 @@ void CNewBucketWizard::MakeMeasureBucketCurrent(std::string* savedName, bool use
                   : m_values.WriteToBucket(CExcavatorBucket::kSetupBucketsPath, kMeasureBucketName, &changes);
   // A length still absent (in the values written, or in the template) gets a default.
   const std::pair<const store::CKeyID<double>*, double> lengths[] = {
-      {&measuring.m_LengthGJ, 1.433}, {&measuring.m_LengthGH, 0.401},  {&measuring.m_LengthGI, 0.4},
-      {&measuring.m_Width, 1.0},      {&measuring.m_Length_jk, 1.0},   {&measuring.m_Length_Gi, 1.0},
+      {&measuring.m_LengthGJ, 1.433}, {&measuring.m_LengthGH, 0.401}, {&measuring.m_LengthGI, 0.4},
+      {&measuring.m_Width, 1.0},      {&measuring.m_Length_jk, 1.0},  {&measuring.m_Length_Gi, 1.0},
       {&measuring.m_Length_Gj, 1.0}};
   for (const auto& [key, fallback] : lengths) {
     if (IsAbsent(key->GetValue(useTemplate ? store::LATEST_REVISION : changes.GetTemporaryRevision())))
@@ -187,6 +189,7 @@ int CNewBucketWizard::ContinueFrom(int page) {
     case 7:
     case 8:
     case 9: return RunPage(page + 1);
+    case 10: ApplyFinishCorrections(*this); return kResultOk;
     default: return kResultOk;
   }
 }

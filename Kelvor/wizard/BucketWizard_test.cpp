@@ -117,29 +117,61 @@ TEST_F(BucketWizard, TheFlowOfEachKindOfRun) {
          StoreBucket("OTHER", 2);
          SetCurrentBucketName("OLD", nullptr);
        },
-       u"OLD", u"RENAMED", 2, false, {1, 2, 4, 10}, "RENAMED", false},
+       u"OLD",
+       u"RENAMED",
+       2,
+       false,
+       {1, 2, 4, 10},
+       "RENAMED",
+       false},
       {"bucket not current",
        [] {
          StoreBucket("A", 2);
          StoreBucket("B", 2);
          SetCurrentBucketName("A", nullptr);
        },
-       u"B", u"", 1, false, {1, 2, 4, 5, 6, 7, 8, 9, 10}, "A", true},
+       u"B",
+       u"",
+       1,
+       false,
+       {1, 2, 4, 5, 6, 7, 8, 9, 10},
+       "A",
+       true},
       {"quick hitch skip, kept",
        [] {
          StoreBucket("HITCH", 0, 0.3);
          StoreBucket("B", 2);
          SetCurrentBucketName("B", nullptr);
        },
-       u"", u"NEW", 2, false, {1, 3, 4, 10}, "B", false},
+       u"",
+       u"NEW",
+       2,
+       false,
+       {1, 3, 4, 10},
+       "B",
+       false},
       {"quick hitch skip, recalibrated",
        [] {
          StoreBucket("HITCH", 0, 0.3);
          StoreBucket("B", 2);
          SetCurrentBucketName("B", nullptr);
        },
-       u"", u"NEW", 2, true, {1, 3, 4, 5, 6, 7, 8, 9, 10}, "B", true},
-      {"no tilt mechanism, no bucket current", [] { StoreBucket("A", 2); }, u"", u"PLAIN", 2, false, {1, 2, 4, 10}, "PLAIN", false},
+       u"",
+       u"NEW",
+       2,
+       true,
+       {1, 3, 4, 5, 6, 7, 8, 9, 10},
+       "B",
+       true},
+      {"no tilt mechanism, no bucket current",
+       [] { StoreBucket("A", 2); },
+       u"",
+       u"PLAIN",
+       2,
+       false,
+       {1, 2, 4, 10},
+       "PLAIN",
+       false},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -153,8 +185,8 @@ TEST_F(BucketWizard, TheFlowOfEachKindOfRun) {
     EXPECT_EQ(GetCurrentBucketName(), c.current) << c.what;
     EXPECT_EQ(wizard.Announced(CNewBucketWizard::kBucketMeasuring, 1), c.measuringNotice) << c.what;
     EXPECT_EQ(wizard.m_announced.back().first, CNewBucketWizard::kBucketChanged) << c.what;
-    const std::string name = c.name.empty() ? std::string(c.modify.begin(), c.modify.end())
-                                            : std::string(c.name.begin(), c.name.end());
+    const std::string name =
+        c.name.empty() ? std::string(c.modify.begin(), c.modify.end()) : std::string(c.name.begin(), c.name.end());
     EXPECT_TRUE(IsStored(name)) << c.what;
     EXPECT_EQ(wizard.m_bOfferQuickHitch, c.pages.front() == 0) << c.what;
   }
