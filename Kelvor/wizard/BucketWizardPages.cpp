@@ -50,10 +50,13 @@ CBucketPageMessage DescribeBucketNameError(EBucketNameCheck check, const std::u1
     case EBucketNameCheck::eBlank:
       return {"Parameter Value Error", "The bucket name cannot be blank.", "Press OK to continue."};
     case EBucketNameCheck::eTooLong:
-      return {"Parameter Value Error", "The bucket name cannot be longer than 100 characters.", "Press OK to continue."};
-    case EBucketNameCheck::eExists:
-      return {" ", "The bucket " + WideToUtf8String(name.data(), name.size()) + " already exists. Please choose another name.",
+      return {"Parameter Value Error", "The bucket name cannot be longer than 100 characters.",
               "Press OK to continue."};
+    case EBucketNameCheck::eExists:
+      return {
+          " ",
+          "The bucket " + WideToUtf8String(name.data(), name.size()) + " already exists. Please choose another name.",
+          "Press OK to continue."};
     case EBucketNameCheck::eAccepted: break;
   }
   return {};
@@ -120,6 +123,7 @@ std::string MakeRaiseLeftTipText(bool metres, const std::string& unitLabel) {
 void ApplyFinishCorrections(CNewBucketWizard& wizard) {
   CBucketParameters& v = wizard.m_values;
   if ((v.TiltMechanismStyle != 0 && v.TiltMechanismStyle != 1) || !wizard.m_quickHitch.name.empty()) return;
-  if (v.OffsetRollSensorReadings) v.TiltCalibration = v.TiltCalibration > 0 ? v.TiltCalibration - kPi : v.TiltCalibration + kPi;
+  if (v.OffsetRollSensorReadings)
+    v.TiltCalibration = v.TiltCalibration > 0 ? v.TiltCalibration - kPi : v.TiltCalibration + kPi;
   if (v.NegateRollSensorReadings) v.TiltCalibration = -v.TiltCalibration;
 }
