@@ -42,14 +42,13 @@ store::CKeyAttributes AttributesOf(const CBucketKeyRow& row) {
 }  // namespace
 
 CExcavatorBucket::CExcavatorBucket(std::string keyPath, std::string name)
-    : m_strKeyPath(std::move(keyPath)), m_strName(std::move(name)) {
+    : m_pNames(std::make_shared<const std::pair<std::string, std::string>>(std::move(keyPath), std::move(name))) {
   InitialiseKeys(store::GetAppSettings());
 }
 
 void CExcavatorBucket::CopyFrom(const CExcavatorBucket& other) {
   if (&other != this) {
-    m_strKeyPath = other.m_strKeyPath;
-    m_strName = other.m_strName;
+    m_pNames = other.m_pNames;
   }
   m_LengthGJ = other.m_LengthGJ;
   m_LengthGH = other.m_LengthGH;
@@ -83,7 +82,7 @@ void CExcavatorBucket::InitialiseKeys(store::CAppSettings& store) {
                                     &m_NegateRollSensorReadings,
                                     &m_OffsetRollSensorReadings};
   for (size_t i = 0; i < std::size(kBucketKeys); ++i) {
-    const std::string name = m_strKeyPath + kBucketKeys[i].m_pszSuffix;
+    const std::string name = GetPath() + kBucketKeys[i].m_pszSuffix;
     const store::CKeyAttributes attributes = AttributesOf(kBucketKeys[i]);
     if (i < std::size(doubles) && doubles[i]) {
       doubles[i]->Initialise(store, name, attributes);
@@ -114,11 +113,16 @@ CExcavatorBucketValues CExcavatorBucket::GetValues(LONG revision) const {
   return v;
 }
 
-std::u16string CExcavatorBucket::GetDisplayName() const { return Utf8ToWideString(m_strName.c_str()); }
+const std::string& CExcavatorBucket::EmptyText() {
+  static const std::string empty;
+  return empty;
+}
+
+std::u16string CExcavatorBucket::GetDisplayName() const { return Utf8ToWideString(GetName().c_str()); }
 
 void CExcavatorBucket::DeleteKeys(store::CChangeSet* changeSet) const {
-  if (m_strKeyPath.empty()) return;
-  store::DeleteKeys(store::GetAppSettings(), m_strKeyPath, changeSet);
+  if (GetPath().empty()) return;
+  store::DeleteKeys(store::GetAppSettings(), GetPath(), changeSet);
 }
 
 void CBucketParameters::ReadFromBucket(const CExcavatorBucket& bucket) {

@@ -6,6 +6,7 @@
 // that is not bound reads as absent (1e308), the tilt style of such a bucket as 2 (rigid).
 // Lengths are metres, angles radians.
 
+#include <memory>
 #include <string>
 
 #include "settings/KeyID.h"
@@ -47,8 +48,8 @@ class CExcavatorBucket {
   virtual void InitialiseKeys(store::CAppSettings& store);
   virtual ~CExcavatorBucket() = default;
 
-  const std::string& GetPath() const { return m_strKeyPath; }
-  const std::string& GetName() const { return m_strName; }
+  const std::string& GetPath() const { return m_pNames ? m_pNames->first : EmptyText(); }
+  const std::string& GetName() const { return m_pNames ? m_pNames->second : EmptyText(); }
   // The name as shown in lists, titles and messages.
   std::u16string GetDisplayName() const;
   // Retires every key of the bucket into the change set (committed at once when null). Only
@@ -98,8 +99,11 @@ class CExcavatorBucket {
     return key.IsBound() ? key.GetValue(revision) : 1e308;
   }
 
-  std::string m_strKeyPath;
-  std::string m_strName;
+  static const std::string& EmptyText();
+
+  // Key path and name, shared by the copies: a copy, as every computation cycle takes of the
+  // current bucket, allocates nothing.
+  std::shared_ptr<const std::pair<std::string, std::string>> m_pNames;
 };
 
 // The plain value copy of one bucket that the bucket wizard edits. Lengths in metres, 1e308

@@ -18,8 +18,7 @@ constexpr DWORD kYF735FlashDownloadTimeoutMs = 10000;
 constexpr size_t kYF735FlashDumpRecordCap = 4096;
 
 // The dump file's text ("\r\n" lines) for the records and the overall status text.
-std::string FormatYF735FlashDump(const std::vector<CJ1939Message>& records, const std::string& timestamp,
-                                 bool success);
+std::string FormatYF735FlashDump(const std::vector<CJ1939Message>& records, const std::string& timestamp, bool success);
 // Writes the dump into <root>/YF735FlashData/<timestamp>.asc, making the folder; false (logged)
 // when the folder or the file cannot be made or written.
 bool WriteYF735FlashDump(const std::string& rootFolder, const std::vector<CJ1939Message>& records,

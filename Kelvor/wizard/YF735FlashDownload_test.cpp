@@ -21,7 +21,9 @@ class YF735FlashDownload : public testing::Test {
   CYF735FlashDownload Make() {
     return CYF735FlashDownload({[this](std::shared_ptr<const CRequest> r) { m_requests.push_back(r); },
                                 [this](std::shared_ptr<const CRequest> r) { m_cancels.push_back(r); },
-                                [] { return std::vector<CJ1939Message>{Record(0x18FF0080, 150000, {1, 2})}; },
+                                [] {
+                                  return std::vector<CJ1939Message>{Record(0x18FF0080, 150000, {1, 2})};
+                                },
                                 [this](const std::vector<CJ1939Message>& records, bool success) {
                                   m_written.push_back({records.size(), success});
                                   return m_bWritable;
