@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/trace/Trace.h"
 
 namespace {
@@ -58,6 +59,25 @@ bool WriteYF735FlashDump(const std::string& rootFolder, const std::vector<CJ1939
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();
   return static_cast<bool>(out);
+}
+
+bool MayOpenYF735FlashDownload(bool rotationGuidanceFull, int sensorState, CYF735OpeningRefusal* refusal) {
+  if (!rotationGuidanceFull) {
+    *refusal = {"YF735 Flash Data Dump", "Cab rotation support not enabled. Check your machine settings.",
+                "Press OK or Esc to continue."};
+    return false;
+  }
+  if (sensorState != 3) {
+    *refusal = {"YF735 Flash Data Download", "The sensor is not connected or configured properly.",
+                "Press OK or Esc to continue."};
+    return false;
+  }
+  return true;
+}
+
+bool MayOpenYF735FlashDownload(CYF735OpeningRefusal* refusal) {
+  constexpr int kYF735Device = 91;
+  return MayOpenYF735FlashDownload(IsExcavatorRotationGuidanceFull(), GetDeviceConnectionState(kYF735Device), refusal);
 }
 
 CYF735FlashDownload::CYF735FlashDownload(CServices services) : m_services(std::move(services)) {}

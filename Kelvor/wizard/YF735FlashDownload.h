@@ -24,6 +24,15 @@ std::string FormatYF735FlashDump(const std::vector<CJ1939Message>& records, cons
 bool WriteYF735FlashDump(const std::string& rootFolder, const std::vector<CJ1939Message>& records,
                          const std::string& timestamp, bool success);
 
+// Whether the download may open: cab rotation guidance on and the sensor (device 91) connected
+// (state 3). When not, the message box to show (title, text, what to do) is filled in.
+struct CYF735OpeningRefusal {
+  std::string title, text, action;
+};
+bool MayOpenYF735FlashDownload(bool rotationGuidanceFull, int sensorState, CYF735OpeningRefusal* refusal);
+// The same with the machine's answers.
+bool MayOpenYF735FlashDownload(CYF735OpeningRefusal* refusal);
+
 class CYF735FlashDownload {
  public:
   struct CServices {

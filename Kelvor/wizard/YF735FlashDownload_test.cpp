@@ -83,6 +83,15 @@ TEST_F(YF735FlashDownload, EachStatusGivesItsTextAndEndsTheDownload) {
   EXPECT_TRUE(idle.Escape());
 }
 
+TEST(YF735FlashDump, OpensOnlyWithRotationGuidanceAndTheSensorConnected) {
+  CYF735OpeningRefusal refusal;
+  EXPECT_FALSE(MayOpenYF735FlashDownload(false, 3, &refusal));
+  EXPECT_EQ(refusal.text, "Cab rotation support not enabled. Check your machine settings.");
+  EXPECT_FALSE(MayOpenYF735FlashDownload(true, 2, &refusal));
+  EXPECT_EQ(refusal.text, "The sensor is not connected or configured properly.");
+  EXPECT_TRUE(MayOpenYF735FlashDownload(true, 3, &refusal));
+}
+
 TEST(YF735FlashDump, AnEmptyListAndAShortMessage) {
   EXPECT_EQ(FormatYF735FlashDump({}, "20261228_111500", true),
             "YF735 Flash Data Dump - 20261228_111500\r\n"
