@@ -43,8 +43,8 @@ class CInput {
 // start again, Esc and the aborted answer.
 void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   seeds.Add("download-and-abort",
-            std::vector<uint8_t>{0, 2, 0x80, 0, 0xFF, 0x18, 0xF0, 0x49, 0x02, 0, 1, 0xAB, 1, 0xFF, 0, 0, 0, 0, 0,
-                                 0, 3, 0, 0x99, 0, 0, 0, 0, 3, 1, 0, 0, 1, 3, 1, 2});
+            std::vector<uint8_t>{0, 2, 0x80, 0, 0xFF, 0x18, 0xF0, 0x49, 0x02, 0, 1, 0xAB, 1, 0xFF, 0, 0, 0, 0,
+                                 0, 0, 3,    0, 0x99, 0,    0,    0,    0,    3, 1, 0,    0, 1,    3, 1, 2});
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
