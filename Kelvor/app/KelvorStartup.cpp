@@ -33,6 +33,7 @@
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
 #include "Kelvor/views/VehicleArtistFactory.h"
+#include "Kelvor/wizard/BucketWizard.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZone.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
 #include "SharedLib/bus/Message.h"
@@ -486,6 +487,8 @@ bool CKelvorStartup::KeepRegistryKeysOpen() {
 
 bool CKelvorStartup::InitialiseRegistry() {
   if (!m_app.InitialiseRegistry()) return FailStep("InitialiseRegistry()", eExitSettings, __LINE__);
+  // A bucket measurement that a power cut or a crash ended leaves its temporary bucket current.
+  if (RestoreBucketAfterInterruptedMeasurement()) AppLog(eTraceInfo, "Excavator bucket restored after a measurement");
   return true;
 }
 

@@ -1,7 +1,11 @@
 #include "Kelvor/machine/ExcavatorBucket.h"
 
+#include <cstring>
 #include <iterator>
 #include <numbers>
+
+#include "SharedLib/text/Utf8Conversion.h"
+#include "settings/KeySet.h"
 
 namespace {
 
@@ -38,14 +42,13 @@ store::CKeyAttributes AttributesOf(const CBucketKeyRow& row) {
 }  // namespace
 
 CExcavatorBucket::CExcavatorBucket(std::string keyPath, std::string name)
-    : m_strKeyPath(std::move(keyPath)), m_strName(std::move(name)) {
+    : m_pNames(std::make_shared<const std::pair<std::string, std::string>>(std::move(keyPath), std::move(name))) {
   InitialiseKeys(store::GetAppSettings());
 }
 
 void CExcavatorBucket::CopyFrom(const CExcavatorBucket& other) {
   if (&other != this) {
-    m_strKeyPath = other.m_strKeyPath;
-    m_strName = other.m_strName;
+    m_pNames = other.m_pNames;
   }
   m_LengthGJ = other.m_LengthGJ;
   m_LengthGH = other.m_LengthGH;
@@ -79,7 +82,7 @@ void CExcavatorBucket::InitialiseKeys(store::CAppSettings& store) {
                                     &m_NegateRollSensorReadings,
                                     &m_OffsetRollSensorReadings};
   for (size_t i = 0; i < std::size(kBucketKeys); ++i) {
-    const std::string name = m_strKeyPath + kBucketKeys[i].m_pszSuffix;
+    const std::string name = GetPath() + kBucketKeys[i].m_pszSuffix;
     const store::CKeyAttributes attributes = AttributesOf(kBucketKeys[i]);
     if (i < std::size(doubles) && doubles[i]) {
       doubles[i]->Initialise(store, name, attributes);
@@ -108,4 +111,57 @@ CExcavatorBucketValues CExcavatorBucket::GetValues(LONG revision) const {
   v.NegateRollSensorReadings = NegateRollSensorReadings(revision);
   v.OffsetRollSensorReadings = OffsetRollSensorReadings(revision);
   return v;
+}
+
+const std::string& CExcavatorBucket::EmptyText() {
+  static const std::string empty;
+  return empty;
+}
+
+std::u16string CExcavatorBucket::GetDisplayName() const { return Utf8ToWideString(GetName().c_str()); }
+
+void CExcavatorBucket::DeleteKeys(store::CChangeSet* changeSet) const {
+  if (GetPath().empty()) return;
+  store::DeleteKeys(store::GetAppSettings(), GetPath(), changeSet);
+}
+
+void CBucketParameters::ReadFromBucket(const CExcavatorBucket& bucket) {
+  name = bucket.GetDisplayName();
+  const CExcavatorBucketValues v = bucket.GetValues();
+  LengthGJ = v.LengthGJ;
+  LengthGH = v.LengthGH;
+  LengthGI = v.LengthGI;
+  Width = v.Width;
+  Length_jk = v.Length_jk;
+  Length_Gi = v.Length_Gi;
+  Length_Gj = v.Length_Gj;
+  TiltMechanismStyle = v.TiltMechanismStyle;
+  TiltAxisAngleAdjustment = v.TiltAxisAngleAdjustment;
+  TiltCalibration = v.TiltCalibration;
+  NegateRollSensorReadings = v.NegateRollSensorReadings;
+  OffsetRollSensorReadings = v.OffsetRollSensorReadings;
+}
+
+CExcavatorBucket CBucketParameters::WriteToBucket(const std::string& path, const std::string& bucketName,
+                                                  store::CChangeSet* changeSet) const {
+  CExcavatorBucket bucket(path + "." + bucketName, bucketName);
+  bucket.m_LengthGJ.SetValue(LengthGJ, changeSet);
+  bucket.m_LengthGH.SetValue(LengthGH, changeSet);
+  bucket.m_LengthGI.SetValue(LengthGI, changeSet);
+  bucket.m_Width.SetValue(Width, changeSet);
+  bucket.m_Length_jk.SetValue(Length_jk, changeSet);
+  bucket.m_Length_Gi.SetValue(Length_Gi, changeSet);
+  bucket.m_Length_Gj.SetValue(Length_Gj, changeSet);
+  bucket.m_TiltMechanismStyle.SetValue(TiltMechanismStyle, changeSet);
+  bucket.m_TiltAxisAngleAdjustment.SetValue(TiltAxisAngleAdjustment, changeSet);
+  bucket.m_TiltCalibration.SetValue(TiltCalibration, changeSet);
+  bucket.m_NegateRollSensorReadings.SetValue(NegateRollSensorReadings ? 1 : 0, changeSet);
+  bucket.m_OffsetRollSensorReadings.SetValue(OffsetRollSensorReadings ? 1 : 0, changeSet);
+  return bucket;
+}
+
+std::u16string Utf8ToWideString(const char* utf8) {
+  std::u16string wide;
+  if (utf8) InsertUtf8AsWide(&wide, 0, utf8, std::strlen(utf8));
+  return wide;
 }

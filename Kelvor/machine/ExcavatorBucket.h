@@ -6,9 +6,14 @@
 // that is not bound reads as absent (1e308), the tilt style of such a bucket as 2 (rigid).
 // Lengths are metres, angles radians.
 
+#include <memory>
 #include <string>
 
 #include "settings/KeyID.h"
+
+namespace store {
+class CChangeSet;
+}
 
 // The values of a bucket's keys as of one revision: what a computation cycle reads.
 struct CExcavatorBucketValues {
@@ -43,8 +48,13 @@ class CExcavatorBucket {
   virtual void InitialiseKeys(store::CAppSettings& store);
   virtual ~CExcavatorBucket() = default;
 
-  const std::string& GetPath() const { return m_strKeyPath; }
-  const std::string& GetName() const { return m_strName; }
+  const std::string& GetPath() const { return m_pNames ? m_pNames->first : EmptyText(); }
+  const std::string& GetName() const { return m_pNames ? m_pNames->second : EmptyText(); }
+  // The name as shown in lists, titles and messages.
+  std::u16string GetDisplayName() const;
+  // Retires every key of the bucket into the change set (committed at once when null). Only
+  // keys of this bucket go: the prefix is matched up to its "." ("BUCKET 1" leaves "BUCKET 10").
+  void DeleteKeys(store::CChangeSet* changeSet) const;
 
   double LengthGJ(LONG revision = store::LATEST_REVISION) const { return Read(m_LengthGJ, revision); }
   double LengthGH(LONG revision = store::LATEST_REVISION) const { return Read(m_LengthGH, revision); }
@@ -89,6 +99,33 @@ class CExcavatorBucket {
     return key.IsBound() ? key.GetValue(revision) : 1e308;
   }
 
-  std::string m_strKeyPath;
-  std::string m_strName;
+  static const std::string& EmptyText();
+
+  // Key path and name, shared by the copies: a copy, as every computation cycle takes of the
+  // current bucket, allocates nothing.
+  std::shared_ptr<const std::pair<std::string, std::string>> m_pNames;
 };
+
+// The plain value copy of one bucket that the bucket wizard edits. Lengths in metres, 1e308
+// when absent; angles in radians.
+struct CBucketParameters {
+  std::u16string name;
+  double LengthGJ = 1e308, LengthGH = 1e308, LengthGI = 1e308, Width = 1e308;
+  double Length_jk = 1e308, Length_Gi = 1e308, Length_Gj = 1e308;
+  int TiltMechanismStyle = CExcavatorBucket::kRigidTiltStyle;
+  double TiltAxisAngleAdjustment = 0, TiltCalibration = 0;
+  bool NegateRollSensorReadings = false, OffsetRollSensorReadings = false;
+
+  // Names compare exactly (letter case counts), doubles exactly (two absent values are equal).
+  bool operator==(const CBucketParameters&) const = default;
+
+  // The bucket's display name and its latest committed values.
+  void ReadFromBucket(const CExcavatorBucket& bucket);
+  // Binds the bucket's keys under path "." bucketName and writes all twelve fields into the
+  // change set (flags as 0 or 1). The record's own name is not used for the keys.
+  CExcavatorBucket WriteToBucket(const std::string& path, const std::string& bucketName,
+                                 store::CChangeSet* changeSet) const;
+};
+
+// The text of a UTF-8 string as a wide string.
+std::u16string Utf8ToWideString(const char* utf8);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "settings/KeySet.h"
 
 namespace {
 
@@ -61,6 +64,90 @@ TEST(ExcavatorBucket, TheCurrentBucketIsLookedUpByNameInBothFolders) {
   SelectExcavatorBucket("Nowhere");
   EXPECT_TRUE(GetCurrentExcavatorBucket().GetName().empty());
   EXPECT_EQ(GetCurrentExcavatorBucket().LengthGJ(), 1e308);
+}
+
+constexpr const char* kStored = "Machine.Dimensions.Hex.Buckets";
+
+TEST(BucketParameters, ANameWithoutKeysReadsTheDefaultsAndCreatesThem) {
+  EXPECT_TRUE(store::GetAppSettings().FindKeys("Machine.Dimensions.Hex.Buckets.FRESH.*").empty());
+  CBucketParameters read;
+  read.ReadFromBucket(CExcavatorBucket(std::string(kStored) + ".FRESH", "FRESH"));
+  CBucketParameters expected;
+  expected.name = u"FRESH";
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(read.LengthGJ, 1e308);
+  EXPECT_EQ(read.TiltMechanismStyle, 2);
+  EXPECT_EQ(store::GetAppSettings().FindKeys("Machine.Dimensions.Hex.Buckets.FRESH.*").size(), 12u);
+}
+
+TEST(BucketParameters, EqualityIsExactAndAbsentEqualsAbsent) {
+  CBucketParameters a, b;
+  a.name = u"BUCKET01";
+  b.name = u"Bucket01";
+  EXPECT_FALSE(a == b);  // letter case counts
+  b.name = a.name;
+  EXPECT_TRUE(a == b);  // every length absent on both sides
+  b.OffsetRollSensorReadings = true;
+  EXPECT_FALSE(a == b);
+  b = a;
+  b.LengthGH = 0.401;
+  EXPECT_FALSE(a == b);
+}
+
+TEST(BucketParameters, WritesEveryFieldInOneRevisionAndAbsentLengthsStayAbsent) {
+  CBucketParameters values;
+  values.name = u"ignored for the keys";
+  values.LengthGJ = 1.433;
+  values.LengthGI = -0.25;  // G-I is signed
+  values.TiltMechanismStyle = 1;
+  values.TiltCalibration = 0.5;
+  values.NegateRollSensorReadings = true;
+  CExcavatorBucket written;
+  {
+    store::CChangeSet changes;
+    written = values.WriteToBucket(kStored, "WRITTEN", &changes);
+    EXPECT_EQ(written.LengthGJ(), 1e308);  // nothing committed yet
+  }
+  EXPECT_EQ(written.m_LengthGJ.GetValueRevision(store::LATEST_REVISION),
+            written.m_OffsetRollSensorReadings.GetValueRevision(store::LATEST_REVISION));
+  EXPECT_EQ(written.GetName(), "WRITTEN");
+  CBucketParameters read;
+  read.ReadFromBucket(written);
+  CBucketParameters expected = values;
+  expected.name = u"WRITTEN";
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(read.LengthGH, 1e308);
+  EXPECT_EQ(written.m_NegateRollSensorReadings.GetValue(), 1);
+
+  // A style outside 0 to 3 meets the store's range check: the key keeps a style in range.
+  values.TiltMechanismStyle = 7;
+  values.WriteToBucket(kStored, "WRITTEN", nullptr);
+  EXPECT_GE(written.TiltMechanismStyle(), 0);
+  EXPECT_LE(written.TiltMechanismStyle(), 3);
+}
+
+TEST(BucketParameters, DeletingABucketLeavesTheBucketWhoseNameItBegins) {
+  CBucketParameters values;
+  values.Width = 1.5;
+  const CExcavatorBucket one = values.WriteToBucket(kStored, "BUCKET 1", nullptr);
+  values.Width = 2.5;
+  values.WriteToBucket(kStored, "BUCKET 10", nullptr);
+
+  one.DeleteKeys(nullptr);
+  const std::vector<std::string> names = store::ListChildKeyNames(store::GetAppSettings(), kStored);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "BUCKET 1"), 0);
+  ASSERT_EQ(std::count(names.begin(), names.end(), "BUCKET 10"), 1);
+  EXPECT_EQ(CExcavatorBucket(std::string(kStored) + ".BUCKET 10", "BUCKET 10").Width(), 2.5);
+  EXPECT_EQ(store::GetAppSettings().FindKeys("Machine.Dimensions.Hex.Buckets.BUCKET 10.*").size(), 12u);
+  // The name can be used again: it starts from the defaults.
+  EXPECT_EQ(CExcavatorBucket(std::string(kStored) + ".BUCKET 1", "BUCKET 1").Width(), 1e308);
+  EXPECT_EQ(CExcavatorBucket(std::string(kStored) + ".BUCKET 10", "BUCKET 10").Width(), 2.5);
+}
+
+TEST(BucketParameters, DisplayNamesComeFromUtf8) {
+  EXPECT_EQ(CExcavatorBucket(std::string(kStored) + ".DITCH 2", "DITCH 2").GetDisplayName(), u"DITCH 2");
+  EXPECT_EQ(Utf8ToWideString("\xc3\xa9t\xc3\xa9"), u"\u00e9t\u00e9");
+  EXPECT_EQ(Utf8ToWideString(nullptr), u"");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Kelvor/machine/MachineQueries.h"
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 #include "Kelvor/machine/DeviceRules.h"
@@ -554,8 +555,17 @@ int GetMachineFeatureState(int id) {
 }
 
 CExcavatorBucket GetCurrentExcavatorBucket() {
-  const std::string wanted = ReadStoreText("Machine.Dimensions.Hex.ExcavatorBucketName");
+  static constexpr const char* kNameKey = "Machine.Dimensions.Hex.ExcavatorBucketName";
   std::lock_guard<std::mutex> lock(g_bucketLock);
+  // The name key is found once and then read through its handle: each computation cycle reads
+  // the current bucket, and a search by name walks the whole store.
+  static store::CKeyID<std::string> nameKey;
+  store::CAppSettings& settings = store::GetAppSettings();
+  if (!nameKey.IsBound() || nameKey.GetIndex() >= settings.GetEntryCount() ||
+      std::strcmp(settings.Entry(nameKey.GetIndex())->name.load(std::memory_order_acquire), kNameKey) != 0)
+    nameKey = store::CKeyID<std::string>();
+  if (!nameKey.IsBound()) nameKey.Find(settings, kNameKey);
+  const std::string wanted = nameKey.IsBound() ? nameKey.GetValue() : std::string();
   if (g_bBucketHeld && wanted == g_strHeldBucketName) return g_cachedBucket;
   g_bBucketHeld = true;
   g_strHeldBucketName = wanted;
