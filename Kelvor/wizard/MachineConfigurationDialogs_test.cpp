@@ -75,11 +75,12 @@ TEST_F(MachineWizardScreens, ThePagesOnTheScreen) {
   for (const auto& [index, name] : pages) {
     CMachineConfigurationPageDialog page(wizard, index, nullptr);
     const std::string reference = name;
+    const bool finish = index == kFinishPageIndex;
     CModalScript script({{reference, [&] { return ::IsWindowVisible(page.GetDialogSheet().m_hWnd) != 0; },
                           [&] {
                             Look(reference);
                             EXPECT_EQ(CModalScript::SoftkeyCaption(4), "Back");
-                            EXPECT_EQ(CModalScript::SoftkeyCaption(5), index == kFinishPageIndex ? "Finish" : "Next");
+                            EXPECT_EQ(CModalScript::SoftkeyCaption(5), finish ? "Finish" : "Next");
                             page.GetDialogSheet().EndDialog(IDCANCEL);
                           }}});
     page.DoModal();

@@ -201,7 +201,7 @@ TEST_F(J1939DeviceHandlerTest, ALostDeviceIsNotFoundWithItsAddressAndNAMEForgott
   bench.ReceiveAddressClaim(0x80, J1939::MakeName(other));
   EXPECT_EQ(handler.GetCurrentStateName(), "CDisconnectedState");
   EXPECT_EQ(PublishedStates(), std::vector<int32_t>{0});
-  const Info& info = PublishedStates().empty() ? handler.GetConnectionInfo() : bench.m_handlers.m_infos.Messages()[0];
+  const Info info = PublishedStates().empty() ? handler.GetConnectionInfo() : bench.m_handlers.m_infos.Messages()[0];
   EXPECT_EQ(info.m_bCurrentAddress, Info::kNoAddress);
   EXPECT_EQ(info.m_dwNAMELow, 0xFFFFFFFFu);
   EXPECT_EQ(info.m_dwNAMEHigh, 0xFFFFFFFFu);

@@ -189,7 +189,7 @@ CDesignLevelSurfaceDialog::CDesignLevelSurfaceDialog(CWnd* parent)
 
 CDesignLevelSurfaceDialog::~CDesignLevelSurfaceDialog() { StopTimer(); }
 
-INT_PTR CDesignLevelSurfaceDialog::Create(int largestNumber, std::string* created) {
+INT_PTR CDesignLevelSurfaceDialog::CreateDesign(int largestNumber, std::string* created) {
   m_pDesign = MakeNewPlane(ePlaneConstantElevation);
   m_bEditing = false;
   m_nLargest = largestNumber;
@@ -357,7 +357,7 @@ CDesignSlopeDialog::~CDesignSlopeDialog() {
   if (m_bSubscribed) UnsubscribeFromMessage<CMachinePosition>(this);
 }
 
-INT_PTR CDesignSlopeDialog::Create(int largestNumber, std::string* created) {
+INT_PTR CDesignSlopeDialog::CreateDesign(int largestNumber, std::string* created) {
   m_pDesign = MakeNewPlane(ePlaneDualSlopeByAzimuth);
   m_bTwoPoints = true;
   m_bEditing = false;

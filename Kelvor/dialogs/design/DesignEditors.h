@@ -69,7 +69,7 @@ class CDesignLevelSurfaceDialog : public CWindowsMessageHandlerAdapter<CQM_Softk
   ~CDesignLevelSurfaceDialog() override;
 
   // A new design named after the largest level number + 1; its folder name in *created.
-  INT_PTR Create(int largestNumber, std::string* created);
+  INT_PTR CreateDesign(int largestNumber, std::string* created);
   // 3 (after the box) when the design cannot be read.
   INT_PTR Edit(const std::string& path, const std::string& folderName);
   bool WasChanged() const { return m_bChanged; }
@@ -118,7 +118,7 @@ class CDesignSlopeDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialo
   explicit CDesignSlopeDialog(CWnd* parent);
   ~CDesignSlopeDialog() override;
 
-  INT_PTR Create(int largestNumber, std::string* created);
+  INT_PTR CreateDesign(int largestNumber, std::string* created);
   // variant 0 point and direction, 1 two points.
   INT_PTR Edit(int variant, const std::string& path, const std::string& folderName);
   bool WasChanged() const { return m_bChanged; }

@@ -142,7 +142,7 @@ TEST_F(DesignEditorsTest, ANewLevelDesignIsNamedAndWrittenWithItsElevation) {
       {"named", [] { return CModalScript::FrontPage<CDesignNameDialog>() != nullptr; },
        [] { CModalScript::Key(VK_RETURN); }},
   });
-  EXPECT_EQ(dialog.Create(0, &created), IDOK);
+  EXPECT_EQ(dialog.CreateDesign(0, &created), IDOK);
   ExpectDone(script);
   EXPECT_EQ(created, "LEVEL 01");
   const auto written = ReadYVQDesign("\\Card\\LEVEL 01\\LEVEL 01.YVQ");
@@ -221,7 +221,7 @@ TEST_F(DesignEditorsTest, SlopeDesignsRefuseEqualPointsAndTakeTheDirectionFromTh
       {"named", [] { return CModalScript::FrontPage<CDesignNameDialog>() != nullptr; },
        [] { CModalScript::Key(VK_RETURN); }},
   });
-  EXPECT_EQ(dialog.Create(6, &created), IDOK);
+  EXPECT_EQ(dialog.CreateDesign(6, &created), IDOK);
   ExpectDone(script);
   EXPECT_EQ(created, "SLOPE 07");
   const auto written = ReadYVQDesign("\\Card\\SLOPE 07\\SLOPE 07.YVQ");

@@ -171,7 +171,7 @@ void C3DLineSelectionDialog::SoftkeyReleased(int index) {
   }
 }
 
-void C3DLineSelectionDialog::Close(bool cancelled) {
+void C3DLineSelectionDialog::CloseSelection(bool cancelled) {
   m_bClosing = true;
   m_bCancelled = cancelled;
   if (m_view.GetAttachedScreen() >= 0) m_view.DetachScreen();
@@ -182,13 +182,13 @@ void C3DLineSelectionDialog::Close(bool cancelled) {
 
 void C3DLineSelectionDialog::OnOK() {
   if (m_bClosing) return;
-  Close(false);
+  CloseSelection(false);
 }
 
 void C3DLineSelectionDialog::OnCancel() {
   if (m_bClosing) return;
   if (m_bChanged && ShowMessageBox(kAbandonTitle, kAbandonText, kAbandonWhatToDo) != IDOK) return;
-  Close(true);
+  CloseSelection(true);
 }
 
 void C3DLineSelectionDialog::ProcessMessage(std::shared_ptr<const CUIEvent> event) {

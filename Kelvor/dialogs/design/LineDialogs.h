@@ -43,7 +43,7 @@ class C3DLineSelectionDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyD
   bool IsChanged() const { return m_bChanged; }
 
  private:
-  void Close(bool cancelled);
+  void CloseSelection(bool cancelled);
   void Finish();
 
   const bool m_bAnnounceSelection;

@@ -37,7 +37,6 @@ using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 using CDeviceChange = CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>;
 
-constexpr UINT kCaption = 20053;
 constexpr UINT kLoadingDesign = 20055;
 constexpr UINT kCancelingLoad = 20059;
 constexpr UINT kFileAccessError = 20060;
@@ -48,11 +47,6 @@ constexpr UINT kOutOfMemory = 1618;
 constexpr UINT kNotEnoughMemory = 1619;
 constexpr UINT kNoReferenceSurfaces = 1860;
 constexpr UINT kObsoleteJXD = 2481;
-constexpr UINT kNoDataCard = 20004;
-constexpr UINT kInsertDesignCard = 20051;
-constexpr UINT kInsertCard = 20003;
-constexpr UINT kReinsertCard = 1415;
-constexpr UINT kOrEsc = 20052;
 constexpr UINT kNoSpace = 2306;
 constexpr UINT kAbandonTitle = 20102;
 constexpr UINT kAbandonText = 20103;
@@ -545,10 +539,10 @@ void CSelectDesignFileDialog::CreateDesign(int key) {
   INT_PTR result = IDCANCEL;
   if (key == 0) {
     CDesignLevelSurfaceDialog level(this);
-    result = level.Create(numbers.m_nLevel, &created);
+    result = level.CreateDesign(numbers.m_nLevel, &created);
   } else if (key == 1) {
     CDesignSlopeDialog slope(this);
-    result = slope.Create(numbers.m_nSlope, &created);
+    result = slope.CreateDesign(numbers.m_nSlope, &created);
   } else {
     CDesignNameDialog name(this);
     if (name.Run(numbers.m_nMap, CDesignNameDialog::kMap) != IDOK) return;
