@@ -7,6 +7,9 @@
 
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/wizard/ConfigMenuCommands.h"
+#include "Kelvor/wizard/ConfigMenuPages.h"
+#include "Kelvor/wizard/testing/RecordingMenuServices.h"
 #include "Kelvor/wizard/testing/ConfigMenuResources.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
@@ -133,6 +136,22 @@ TEST_F(GradeControlMethodDialogTest, StartsOnTheStoredChoiceAndStoresOnlyOnOK) {
     EXPECT_EQ(result, c.m_nKey == VK_RETURN ? IDOK : IDCANCEL);
     EXPECT_EQ(ReadStoreInt(kKey), c.m_nStoredAfter);
   }
+}
+
+// The set-up menu's command opens the dialog itself and returns to the menu.
+TEST_F(GradeControlMethodDialogTest, TheMenuCommandOpensTheDialog) {
+  wizard::testing::CRecordingMenuServices services;
+  CConfigMenuCommands commands(services, nullptr);
+  bool shown = false;
+  CModalScript script({{"dialog", [] { return CModalScript::FrontPage<CGradeControlMethodDialog>() != nullptr; },
+                        [&] {
+                          shown = true;
+                          CModalScript::Key(VK_ESCAPE);
+                        }}});
+  EXPECT_EQ(commands.Execute(5199, SConfigMenuFacts{}), EMenuCommandResult::eReturnToMenu);
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(services.m_calls.empty());
 }
 
 // The dialog on the headless screen with the second choice selected.
