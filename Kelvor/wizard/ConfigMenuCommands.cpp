@@ -6,6 +6,7 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/wizard/ConfigMenuServices.h"
+#include "Kelvor/wizard/GradeControlMethodDialog.h"
 #include "Kelvor/wizard/MachineConfigurationDialogs.h"
 #include "Kelvor/wizard/MenuOperations.h"
 #include "Kelvor/wizard/OperatorOptions.h"
@@ -57,7 +58,7 @@ const SDialogRow kDialogRows[] = {
     {4385, "CIvraConfigDialog"},
     {5000, "CFTPSyncProgressDialog"},
     {5001, "CFTPSyncConfigDialog"},
-    {5199, "Grade control method"},
+    {5199, "CGradeControlMethodDialog"},
     {5298, "CCabRotationSupportDialog"},
     {5302, "CRecordPointDialog"},
     {5310, "CrossCouplingDialog"},
@@ -148,6 +149,11 @@ EMenuCommandResult CConfigMenuCommands::Execute(int command, const SConfigMenuFa
     case 1699: return ValveSpeed(f);
     case 1393: {
       CSelectConfigurationDialog dialog(GetRootFolder(), nullptr);
+      dialog.DoModal();
+      return EMenuCommandResult::eReturnToMenu;
+    }
+    case 5199: {
+      CGradeControlMethodDialog dialog;
       dialog.DoModal();
       return EMenuCommandResult::eReturnToMenu;
     }
