@@ -2,7 +2,9 @@
 
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/wizard/BucketWizardDialogs.h"
 #include "Kelvor/wizard/BucketWizardPages.h"
+#include "Kelvor/wizard/ConfigMenuServices.h"
 #include "SharedLib/text/Utf8Conversion.h"
 #include "settings/KeySet.h"
 
@@ -195,6 +197,8 @@ int CNewBucketWizard::ContinueFrom(int page) {
 }
 
 int CNewBucketWizard::Run() {
+  // The pages ask the operator to move the bucket by hand: the automatics are off while they run.
+  GetConfigMenuServices().PutControlsToManual();
   ScanExistingBuckets();
   if (m_values.name == u"DefaultBucket") {
     CopyQuickHitchTilt();
@@ -225,7 +229,7 @@ int CNewBucketWizard::Run() {
   return result;
 }
 
-int CNewBucketWizard::RunPage(int /*page*/) { return kResultCancel; }
+int CNewBucketWizard::RunPage(int page) { return RunBucketWizardPageDialog(*this, page); }
 
 bool RestoreBucketAfterInterruptedMeasurement() {
   if (GetCurrentBucketName() != kMeasureBucketName) return false;

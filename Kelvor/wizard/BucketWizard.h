@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Kelvor/machine/ExcavatorBucket.h"
+#include "Kelvor/wizard/BucketSensorReadings.h"
 
 namespace store {
 class CChangeSet;
@@ -67,6 +68,8 @@ class CNewBucketWizard {
   int m_nBucketCount = 0;
   bool m_bRecalibrateQuickHitch = false;
   double m_dPinsAngle = 1e308;  // bucket pivot angle with the bucket pins level (radians)
+  // How the measuring pages pass the time between two looks for a fresh reading.
+  CBucketWaitSleep m_waitSleep = SleepOnProgramTick;
 
  protected:
   virtual void Announce(int change, unsigned int parameter);

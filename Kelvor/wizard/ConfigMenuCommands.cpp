@@ -5,12 +5,14 @@
 
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/wizard/BucketDialogs.h"
 #include "Kelvor/wizard/ConfigMenuServices.h"
 #include "Kelvor/wizard/GradeControlMethodDialog.h"
 #include "Kelvor/wizard/MachineConfigurationDialogs.h"
 #include "Kelvor/wizard/MenuOperations.h"
 #include "Kelvor/wizard/OperatorOptions.h"
 #include "Kelvor/wizard/SelectConfigurationDialog.h"
+#include "Kelvor/wizard/YF735FlashDownloadDialog.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
@@ -157,6 +159,12 @@ EMenuCommandResult CConfigMenuCommands::Execute(int command, const SConfigMenuFa
       dialog.DoModal();
       return EMenuCommandResult::eReturnToMenu;
     }
+    case 4341: {
+      CSelectExcavatorBucketDialog dialog;
+      dialog.DoModal();
+      return EMenuCommandResult::eReturnToMenu;
+    }
+    case 4294: ShowBucketFocusDialog(); return EMenuCommandResult::eReturnToMenu;
     case 20226: {
       // "Machine Settings": the summary, from which F6 runs the machine configuration wizard.
       CMachineConfigurationSummary summary(m_services);
@@ -215,6 +223,7 @@ EMenuCommandResult CConfigMenuCommands::RunDeveloperCommand(int command, const S
     case 9:
       if (developerMenu) m_services.RunDialog("CLoadScratchPadDialog", 0);
       return developerMenu ? EMenuCommandResult::eReturnToMenu : EMenuCommandResult::eNothing;
+    case 23: OpenYF735FlashDataDownload(); return EMenuCommandResult::eReturnToMenu;
     case 2000:
       if (developerMenu) m_services.RunDialog("CSmithPredictorDialog", 0);
       return developerMenu ? EMenuCommandResult::eReturnToMenu : EMenuCommandResult::eNothing;

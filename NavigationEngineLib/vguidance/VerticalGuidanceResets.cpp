@@ -240,3 +240,23 @@ bool CVerticalGuidanceSettings::AssignSonicTracerSide(int position, store::CChan
   }
   return false;
 }
+
+void CVerticalGuidanceSettings::ApplyFocusChange(int focus, store::CChangeSet* changeSet) const {
+  store::CChangeSet local;
+  if (!changeSet) changeSet = &local;
+  const CVerticalGuidanceSettings now(ReadRevision(changeSet));
+  const int left = now.GetLeftSensorType();
+  const int right = now.GetRightSensorType();
+  const auto isElevation = [](int source) {
+    return source != eGuidanceSourceNone && source != eGuidanceSourceCrossSlope;
+  };
+  // Only a pair of one elevation source and one cross-slope sensor follows the focus; the centre
+  // leaves it where it is.
+  const bool moveToLeft = focus == 0 && isElevation(right) && left == eGuidanceSourceCrossSlope;
+  const bool moveToRight = focus == 1 && isElevation(left) && right == eGuidanceSourceCrossSlope;
+  if (moveToLeft || moveToRight) {
+    SetLeftSensorType(right, changeSet);
+    SetRightSensorType(left, changeSet);
+  }
+  ResetVerticalGuidanceMethod(changeSet);
+}

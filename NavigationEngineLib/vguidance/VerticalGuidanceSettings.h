@@ -293,6 +293,11 @@ class CVerticalGuidanceSettings {
   void AdjustTargetCrossSlope(int direction, int sides, store::CChangeSet* changeSet) const;
   void AutoReverseTargetCrossSlope(const CMachinePosition* position, store::CChangeSet* changeSet) const;
   void CycleGuidanceSources(store::CChangeSet* changeSet) const;
+  // The guidance point across the blade or bucket moved (focus 0 left tip, 1 right tip, 2
+  // centre): a method that guides one side to elevation and the other to cross slope gets its
+  // elevation source on the focus side; sources the method then cannot use go back to the
+  // machine's default method and sources. Writes into the change set (committed at once without).
+  void ApplyFocusChange(int focus, store::CChangeSet* changeSet) const;
   bool SwapGuidanceSources(store::CChangeSet* changeSet) const;
 
   // ---- Resets ----

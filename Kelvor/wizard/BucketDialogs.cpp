@@ -1,0 +1,172 @@
+#include "Kelvor/wizard/BucketDialogs.h"
+
+#include <string>
+#include <vector>
+
+#include "Kelvor/machine/MachineMessages.h"
+#include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/wizard/BucketWizard.h"
+#include "Kelvor/wizard/OperatorOptions.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "SharedLib/text/Utf8Conversion.h"
+#include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/SoftkeyButton.h"
+#include "SharedLib/ui/SoftkeyButtonArray.h"
+#include "host/controls/Controls.h"
+#include "settings/AppSettings.h"
+
+namespace {
+
+constexpr UINT kStartFirstBucket = WM_APP + 92;
+
+// Soft key, caption and the operator option that offers it.
+struct SSelectionKey {
+  int m_nPosition;
+  const char* m_pszCaption;
+  int m_nOption;
+};
+constexpr SSelectionKey kSelectionKeys[] = {{0, "Modify", 106}, {1, "Create\nNew", 107}, {5, "Delete", 108}};
+
+bool IsOffered(int option) {
+  // A program that has registered no options list offers every key.
+  return GetProgramOperatorOptions() == nullptr || IsOperatorOptionEnabledInList(option);
+}
+
+std::string ToUtf8(const std::u16string& text) { return WideToUtf8String(text.data(), text.size()); }
+
+// The focus values in list order: left, centre, right.
+constexpr UINT kFocusTexts[] = {20308, 4295, 20309};
+constexpr BYTE kFocusValues[] = {0, 2, 1};
+
+// A changed focus: the guidance sensors chosen again for it, in one revision, then announced so
+// that the position calculation reads the focus again.
+class CFocusChanged : public UI::CSomethingChanged {
+ public:
+  void Changed() override {
+    store::CChangeSet changes;
+    CVerticalGuidanceSettings().ApplyFocusChange(ReadByte(ESection::eNavigation, regid::Navigation::BladeFocus),
+                                                 &changes);
+    changes.Commit();
+    PublishConfigurationChange(0, 0);
+  }
+};
+
+}  // namespace
+
+// ---- Bucket selection ---------------------------------------------------------------------------
+
+CSelectExcavatorBucketDialog::CSelectExcavatorBucketDialog(CWnd* parent, CBucketSelection::WizardRunner wizard)
+    : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kDialogId, parent),
+      m_selection(std::move(wizard), [](const std::string& title, const std::string& text, const std::string& action) {
+        return ShowMessageBoxStrings(title, text, action) == IDOK;
+      }) {}
+
+void CSelectExcavatorBucketDialog::OnAfterInit() {
+  m_selection.FillBucketList(Utf8ToWideString(GetCurrentBucketName().c_str()));
+  ShowList();
+  if (m_selection.GetItems().empty()) {
+    // The first bucket's wizard runs once the dialog is up.
+    ::PostMessage(m_hWnd, kStartFirstBucket, 0, 0);
+    return;
+  }
+  CSoftkeyButtonArray* keys = GetSoftkeyButtons();
+  for (const SSelectionKey& key : kSelectionKeys) {
+    std::shared_ptr<CQM_SoftkeyButton> button = keys ? keys->GetButton(key.m_nPosition) : nullptr;
+    if (button && IsOffered(key.m_nOption)) button->SetCaption(key.m_pszCaption, 0);
+  }
+}
+
+void CSelectExcavatorBucketDialog::ShowList() {
+  HWND list = ::GetDlgItem(m_hWnd, kList);
+  if (!list) return;
+  ::SendMessage(list, LB_RESETCONTENT, 0, 0);
+  for (const std::u16string& name : m_selection.GetItems())
+    ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ToUtf8(name).c_str()));
+  // The list sorts itself: select by the name.
+  const std::string selected = ToUtf8(m_selection.GetSelectedName());
+  const LRESULT index =
+      ::SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(selected.c_str()));
+  ::SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(index == LB_ERR ? 0 : index), 0);
+  ::SetFocus(list);
+}
+
+void CSelectExcavatorBucketDialog::ReadSelection() {
+  HWND list = ::GetDlgItem(m_hWnd, kList);
+  const LRESULT index = list ? ::SendMessage(list, LB_GETCURSEL, 0, 0) : LB_ERR;
+  if (index == LB_ERR) {
+    m_selection.Select(-1);
+    return;
+  }
+  char text[512] = {};
+  ::SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+  const std::u16string name = Utf8ToWideString(text);
+  const std::vector<std::u16string>& items = m_selection.GetItems();
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i] == name) m_selection.Select(static_cast<int>(i));
+}
+
+LRESULT CSelectExcavatorBucketDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kStartFirstBucket) {
+    const int result = m_selection.Open();
+    if (result != 0) GetDialogSheet().EndDialog(result);
+    return 0;
+  }
+  return CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::WindowProc(message, wParam, lParam);
+}
+
+void CSelectExcavatorBucketDialog::SoftkeyReleased(int position) {
+  if (m_bHandling) return;
+  const SSelectionKey* key = nullptr;
+  for (const SSelectionKey& k : kSelectionKeys)
+    if (k.m_nPosition == position) key = &k;
+  if (!key || !IsOffered(key->m_nOption)) return;
+  ReadSelection();
+  m_bHandling = true;
+  bool last = false;
+  switch (position) {
+    case 0: m_selection.Modify(); break;
+    case 1: m_selection.CreateNew(); break;
+    default: last = m_selection.Delete(); break;
+  }
+  m_bHandling = false;
+  ShowList();
+  if (last) GetDialogSheet().EndDialog(CNewBucketWizard::kResultCancel);
+}
+
+void CSelectExcavatorBucketDialog::OnOK() {
+  if (m_bHandling) return;
+  ReadSelection();
+  m_selection.Accept();
+  GetDialogSheet().EndDialog(IDOK);
+}
+
+void CSelectExcavatorBucketDialog::OnCancel() {
+  if (m_bHandling) return;
+  ReadSelection();
+  m_bHandling = true;
+  const bool leave = m_selection.MayCancel();
+  m_bHandling = false;
+  if (leave) GetDialogSheet().EndDialog(IDCANCEL);
+}
+
+// ---- Bucket focus -------------------------------------------------------------------------------
+
+CBucketFocusDialog::CBucketFocusDialog() : CStandaloneDialog(kDialogId, std::make_shared<CFocusChanged>()) {
+  const BYTE stored = ReadByte(ESection::eNavigation, regid::Navigation::BladeFocus);
+  int initial = static_cast<int>(kFocusTexts[0]);
+  for (size_t i = 0; i < std::size(kFocusValues); ++i)
+    if (kFocusValues[i] == stored) initial = static_cast<int>(kFocusTexts[i]);
+  auto list = std::make_unique<UI::CFreeListBoxEntry>(
+      kList, std::vector<UINT>(std::begin(kFocusTexts), std::end(kFocusTexts)), initial, true, true, nullptr,
+      std::function<void(int)>{}, [](int index) {
+        if (index >= 0 && static_cast<size_t>(index) < std::size(kFocusValues))
+          WriteByte(ESection::eNavigation, regid::Navigation::BladeFocus, kFocusValues[index]);
+      });
+  m_pList = list.get();
+  AddEntry(std::move(list));
+}
+
+INT_PTR ShowBucketFocusDialog() {
+  CBucketFocusDialog dialog;
+  return dialog.DoModal();
+}

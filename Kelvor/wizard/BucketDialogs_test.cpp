@@ -1,0 +1,267 @@
+#include "Kelvor/wizard/BucketDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/wizard/BucketWizard.h"
+#include "Kelvor/wizard/BucketWizardDialogs.h"
+#include "Kelvor/wizard/ConfigMenuCommands.h"
+#include "Kelvor/wizard/ConfigMenuServices.h"
+#include "Kelvor/wizard/YF735FlashDownloadDialog.h"
+#include "Kelvor/wizard/testing/BucketWizardResources.h"
+#include "Kelvor/wizard/testing/RecordingMenuServices.h"
+#include "SharedLib/threads/LatestMessage.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/ModalScript.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
+#include "devices/sensors/TypicalSensorData.h"
+#include "host/testing/ScreenReference.h"
+#include "settings/KeySet.h"
+
+namespace {
+
+using ui::testing::CModalScript;
+using ui::testing::CScriptStep;
+
+constexpr const char* kStored = "Machine.Dimensions.Hex.Buckets";
+
+void StoreBucket(const std::string& name) {
+  CBucketParameters p;
+  p.name = Utf8ToWideString(name.c_str());
+  p.LengthGJ = 1.2;
+  p.LengthGI = 0.3;
+  p.LengthGH = 0.35;
+  p.Width = 1.1;
+  p.WriteToBucket(kStored, name, nullptr);
+}
+
+std::vector<std::string> ListTexts(HWND list) {
+  std::vector<std::string> texts;
+  const int count = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    char text[256] = {};
+    ::SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    texts.emplace_back(text);
+  }
+  return texts;
+}
+
+template <class T>
+void Keep(std::shared_ptr<const T> message, DWORD tick) {
+  std::lock_guard<CCriticalSection> guard(KeepLatestMessage::GetLatest<T>::GetLock());
+  auto& record = KeepLatestMessage::GetLatest<T>::GetRecord();
+  record.m_pMessage = std::move(message);
+  record.m_dwTick = tick;
+}
+
+CBucketWizardPageDialog* FrontBucketPage(int page) {
+  auto* front = CModalScript::FrontPage<CBucketWizardPageDialog>();
+  return front && front->GetPage() == page && front->IsOkEnabled() ? front : nullptr;
+}
+
+void ExpectScreen(const char* name) {
+  CModalScript::Paint();
+  ui::testing::PumpThroughChain();
+  CModalScript::Paint();
+  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/setupmenu/" + name);
+}
+
+// An excavator on a fresh hive, the bucket dialogs' resources, no bucket stored and a driven
+// clock that the measuring pages' waits move on.
+class BucketDialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store::DeleteKeys(store::GetAppSettings(), kStored, nullptr);
+    store::DeleteKeys(store::GetAppSettings(), "Temp.Hex.Buckets.MeasureBucket", nullptr);
+    SetCurrentBucketName("", nullptr);
+    Keep<CCANSensorDiagnostics>(nullptr, 0);
+  }
+  void TearDown() override { SetUp(); }
+
+  // Runs the steps from inside the modal windows that `open` starts.
+  void Script(std::vector<CScriptStep> steps, const std::function<void()>& open) {
+    CModalScript script(std::move(steps));
+    open();
+    EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  }
+
+  CMachineTestRegistry m_registry{25};
+  ui::testing::CToolkitScreen m_screen{2};
+  wizard::testing::CBucketWizardResources m_resources;
+  CDrivenTickClock m_clock;
+};
+
+// A new bucket: the name page offers the next free name and refuses a blank one (it stays and
+// the operator is told); the wizard then runs on and stores the bucket under the name typed.
+// The run puts the controls to manual first.
+TEST_F(BucketDialogsTest, TheNamePageOffersTheNextFreeNameAndRefusesABlankOne) {
+  auto services = std::make_shared<wizard::testing::CRecordingMenuServices>();
+  SetConfigMenuServices(services);
+  StoreBucket("BUCKET01");
+  StoreBucket("BUCKET03");
+  SetCurrentBucketName("BUCKET01", nullptr);
+  CNewBucketWizard wizard(u"");
+  std::string offered;
+  std::string refusal;
+  Script({{"name page", [] { return FrontBucketPage(1) != nullptr; },
+           [&] {
+             char text[64] = {};
+             ::GetDlgItemText(FrontBucketPage(1)->m_hWnd, CBucketWizardPageDialog::kNameEdit, text, sizeof text);
+             offered = text;
+             ExpectScreen("bucket_name_page.png");
+             ::SetDlgItemText(FrontBucketPage(1)->m_hWnd, CBucketWizardPageDialog::kNameEdit, "   ");
+             CModalScript::Key(VK_RETURN);
+           }},
+          {"blank refused", [] { return CModalScript::IsBoxUp("Parameter Value Error"); },
+           [&] {
+             refusal = CModalScript::FrontBox()->GetMessageText();
+             CModalScript::Key(VK_RETURN);
+           }},
+          {"name page again", [] { return FrontBucketPage(1) != nullptr; },
+           [] {
+             ::SetDlgItemText(FrontBucketPage(1)->m_hWnd, CBucketWizardPageDialog::kNameEdit, "DITCH  ");
+             CModalScript::Key(VK_RETURN);
+           }},
+          // A tilt mechanism: No, straight to the dimensions and on to the finish.
+          {"tilt page", [] { return FrontBucketPage(2) != nullptr; },
+           [] {
+             HWND list = ::GetDlgItem(FrontBucketPage(2)->m_hWnd, CBucketWizardPageDialog::kList);
+             EXPECT_EQ(ListTexts(list), (std::vector<std::string>{"Yes", "No"}));
+             ::SendMessage(list, LB_SETCURSEL, 1, 0);
+             CModalScript::Key(VK_RETURN);
+           }},
+          {"dimensions", [] { return FrontBucketPage(4) != nullptr; }, [] { CModalScript::Key(VK_RETURN); }},
+          {"finished", [] { return FrontBucketPage(10) != nullptr; },
+           [] {
+             char text[256] = {};
+             ::GetDlgItemText(FrontBucketPage(10)->m_hWnd, CBucketWizardPageDialog::kFinishedText, text, sizeof text);
+             EXPECT_EQ(std::string(text).rfind("DITCH measure up is now complete.", 0), 0u) << text;
+             CModalScript::Key(VK_RETURN);
+           }}},
+         [&] { EXPECT_EQ(wizard.Run(), CNewBucketWizard::kResultOk); });
+  EXPECT_EQ(offered, "BUCKET02");
+  EXPECT_EQ(refusal, "The bucket name cannot be blank.");
+  const std::vector<std::string> names = ListStoredBucketNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "DITCH"), names.end());
+  EXPECT_EQ(services->m_calls, (std::vector<std::string>{"PutControlsToManual"}));
+  SetConfigMenuServices(nullptr);
+}
+
+// The tips-level page without a fresh tilt reading does not go on and says so; a reading that
+// arrives then takes it on.
+TEST_F(BucketDialogsTest, ATiltPageWithoutAFreshReadingDoesNotGoOnAndSaysSo) {
+  StoreBucket("TILTER");
+  SetCurrentBucketName("TILTER", nullptr);
+  CNewBucketWizard wizard(u"TILTER");
+  wizard.m_values.TiltMechanismStyle = 1;
+  bool deliver = false;
+  wizard.m_waitSleep = [&](DWORD ms) {
+    m_clock.Advance(ms);
+    if (deliver) {
+      auto diagnostics = std::make_shared<CCANSensorDiagnostics>();
+      CTypicalSensorData reading(kBucketTiltSensorKind, 0.25, 0, 0);
+      reading.SetStatus(eSensorDataValid);
+      diagnostics->Set(reading);
+      Keep<CCANSensorDiagnostics>(diagnostics, m_clock.Now());
+    }
+  };
+  std::string note;
+  Script({{"tips level page", [] { return FrontBucketPage(7) != nullptr; },
+           [&] {
+             CModalScript::Key(VK_RETURN);
+             note = FrontBucketPage(7)->GetNoteText();
+             ExpectScreen("bucket_tilt_page.png");
+             deliver = true;
+             CModalScript::Key(VK_RETURN);
+           }},
+          {"length J-K page", [] { return FrontBucketPage(8) != nullptr; }, [] { CModalScript::Key(VK_ESCAPE); }},
+          {"abandon", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }}},
+         [&] {
+           // Straight into the tips-level page, as the pins pages lead there.
+           EXPECT_EQ(wizard.RunPage(7), CNewBucketWizard::kResultCancel);
+         });
+  EXPECT_EQ(note,
+            "No new bucket tilt sensor reading arrived. Check the bucket tilt sensor, then press OK to measure again.");
+  EXPECT_DOUBLE_EQ(wizard.m_values.TiltCalibration, 0.25);
+}
+
+// The selection dialog lists the buckets sorted with the current one selected; OK makes the
+// selected bucket current. The menu command opens it.
+TEST_F(BucketDialogsTest, TheSelectionDialogListsSortedAndOkMakesTheSelectionCurrent) {
+  for (const char* name : {"TRENCH", "ARCH", "MUD"}) StoreBucket(name);
+  SetCurrentBucketName("MUD", nullptr);
+  wizard::testing::CRecordingMenuServices services;
+  CConfigMenuCommands commands(services, nullptr);
+  std::vector<std::string> listed;
+  Script({{"selection", [] { return CModalScript::FrontPage<CSelectExcavatorBucketDialog>() != nullptr; },
+           [&] {
+             HWND list = ::GetDlgItem(CModalScript::FrontPage<CSelectExcavatorBucketDialog>()->m_hWnd,
+                                      CSelectExcavatorBucketDialog::kList);
+             listed = ListTexts(list);
+             EXPECT_EQ(::SendMessage(list, LB_GETCURSEL, 0, 0), 1);
+             EXPECT_EQ(CModalScript::SoftkeyCaption(1), "Create\nNew");
+             ExpectScreen("bucket_selection.png");
+             ::SendMessage(list, LB_SETCURSEL, 2, 0);
+             CModalScript::Key(VK_RETURN);
+           }}},
+         [&] { EXPECT_EQ(commands.Execute(4341, SConfigMenuFacts{}), EMenuCommandResult::eReturnToMenu); });
+  EXPECT_EQ(listed, (std::vector<std::string>{"ARCH", "MUD", "TRENCH"}));
+  EXPECT_EQ(GetCurrentBucketName(), "TRENCH");
+}
+
+// The focus dialog starts on the stored focus, writes the one chosen and leaves an unchanged
+// focus unwritten.
+TEST_F(BucketDialogsTest, TheFocusDialogWritesOnlyAChangedFocus) {
+  struct SCase {
+    BYTE m_nStored;
+    int m_nSelect;  // list index
+    BYTE m_nAfter;
+  };
+  for (const SCase& c : {SCase{0, 2, 1}, SCase{1, 1, 2}, SCase{2, 1, 2}}) {
+    SCOPED_TRACE(testing::Message() << "stored " << int(c.m_nStored));
+    WriteByte(ESection::eNavigation, regid::Navigation::BladeFocus, c.m_nStored);
+    Script({{"focus", [] { return CModalScript::FrontPage<CBucketFocusDialog>() != nullptr; },
+             [&] {
+               CListBox& list = CModalScript::FrontPage<CBucketFocusDialog>()->GetList().GetListBox();
+               EXPECT_EQ(ListTexts(list.m_hWnd), (std::vector<std::string>{"Left", "Center", "Right"}));
+               list.SetCurSel(c.m_nSelect);
+               CModalScript::Key(VK_RETURN);
+             }}},
+           [] { EXPECT_EQ(ShowBucketFocusDialog(), IDOK); });
+    EXPECT_EQ(ReadByte(ESection::eNavigation, regid::Navigation::BladeFocus), c.m_nAfter);
+  }
+}
+
+// The flash download: OK twice publishes one request; a foreign response changes nothing; the
+// answer to the request ends the download.
+TEST_F(BucketDialogsTest, TheFlashDownloadDialogStartsOneDownloadAndTakesOnlyItsResponse) {
+  std::vector<std::shared_ptr<const CRequest>> requests;
+  CYF735FlashDownload::CServices services;
+  services.publishRequest = [&](std::shared_ptr<const CRequest> r) { requests.push_back(std::move(r)); };
+  services.publishCancel = [](std::shared_ptr<const CRequest>) {};
+  services.readFlashData = [] { return std::vector<CJ1939Message>(); };
+  services.writeDump = [](const std::vector<CJ1939Message>&, bool) { return true; };
+  CYF735FlashDataDownloadDialog dialog(services);
+  Script({{"flash", [&] { return ::IsWindowVisible(dialog.GetDialogSheet().m_hWnd) != 0; },
+           [&] {
+             ExpectScreen("yf735_flash_download.png");
+             dialog.OnOK();
+             dialog.OnOK();
+             ASSERT_EQ(requests.size(), 1u);
+             dialog.ProcessMessage(std::make_shared<CResponse>(requests[0]->GetId() + 1, 0));
+             EXPECT_TRUE(dialog.GetDownload().IsPending());
+             dialog.ProcessMessage(std::make_shared<CResponse>(requests[0]->GetId(), 0));
+             EXPECT_FALSE(dialog.GetDownload().IsPending());
+             CModalScript::Key(VK_ESCAPE);
+           }}},
+         [&] { dialog.DoModal(); });
+  EXPECT_EQ(requests.size(), 1u);
+}
+
+}  // namespace
