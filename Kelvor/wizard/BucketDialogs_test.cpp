@@ -191,6 +191,23 @@ TEST_F(BucketDialogsTest, ATiltPageWithoutAFreshReadingDoesNotGoOnAndSaysSo) {
   EXPECT_DOUBLE_EQ(wizard.m_values.TiltCalibration, 0.25);
 }
 
+// Every page on the headless screen, opened on a stored bucket (so that Esc leaves at once).
+TEST_F(BucketDialogsTest, EachPageOnTheScreen) {
+  StoreBucket("TRENCH");
+  for (int page = 0; page < CNewBucketWizard::kPageCount; ++page) {
+    SCOPED_TRACE(testing::Message() << "page " << page);
+    CNewBucketWizard wizard(u"TRENCH");
+    wizard.m_values.Length_jk = 0.8;
+    wizard.m_loaded = wizard.m_values;
+    Script({{"page", [page] { return CModalScript::FrontPage<CBucketWizardPageDialog>() != nullptr; },
+             [page] {
+               ExpectScreen(("bucket_wizard_page_" + std::to_string(page) + ".png").c_str());
+               CModalScript::Key(VK_ESCAPE);
+             }}},
+           [&] { EXPECT_EQ(wizard.RunPage(page), CNewBucketWizard::kResultCancel); });
+  }
+}
+
 // The selection dialog lists the buckets sorted with the current one selected; OK makes the
 // selected bucket current. The menu command opens it.
 TEST_F(BucketDialogsTest, TheSelectionDialogListsSortedAndOkMakesTheSelectionCurrent) {

@@ -121,10 +121,7 @@ void CBucketWizardPageDialog::SetKey(int position, const std::string& caption, U
   if (button->m_hWnd) ::InvalidateRect(button->m_hWnd, nullptr, FALSE);
 }
 
-void CBucketWizardPageDialog::SetNote(const std::string& text) {
-  ::SetDlgItemText(m_hWnd, kNote, text.c_str());
-  if (HWND note = ::GetDlgItem(m_hWnd, kNote)) ::UpdateWindow(note);
-}
+void CBucketWizardPageDialog::SetNote(const std::string& text) { ::SetDlgItemText(m_hWnd, kNote, text.c_str()); }
 
 void CBucketWizardPageDialog::ShowMeasuring(bool shown) { SetNote(shown ? kMeasuring : ""); }
 
