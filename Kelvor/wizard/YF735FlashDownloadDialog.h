@@ -13,7 +13,7 @@
 
 class CYF735FlashDataDownloadDialog : public UI::CSubscribingDialog<MaxRate<CResponse>, UI::CStandaloneDialog> {
  public:
-  static constexpr UINT kDialogId = 20073;
+  static constexpr UINT kDialogId = 20079;
   static constexpr int kText = 20077;
   static constexpr int kStatus = 20078;
 
