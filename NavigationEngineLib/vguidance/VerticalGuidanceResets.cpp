@@ -250,13 +250,9 @@ void CVerticalGuidanceSettings::ApplyFocusChange(int focus, store::CChangeSet* c
   const auto isElevation = [](int source) {
     return source != eGuidanceSourceNone && source != eGuidanceSourceCrossSlope;
   };
-  // Only a pair of one elevation source and one cross-slope sensor follows the focus; the centre
-  // leaves it where it is.
-  const bool moveToLeft = focus == 0 && isElevation(right) && left == eGuidanceSourceCrossSlope;
-  const bool moveToRight = focus == 1 && isElevation(left) && right == eGuidanceSourceCrossSlope;
-  if (moveToLeft || moveToRight) {
-    SetLeftSensorType(right, changeSet);
-    SetRightSensorType(left, changeSet);
-  }
-  ResetVerticalGuidanceMethod(changeSet);
+  // Only a pair of one elevation source and one cross-slope sensor follows the focus, and only
+  // to a pair the machine can use; the centre leaves it where it is.
+  const bool toLeft = focus == 0 && isElevation(right) && left == eGuidanceSourceCrossSlope;
+  const bool toRight = focus == 1 && isElevation(left) && right == eGuidanceSourceCrossSlope;
+  if (toLeft || toRight) SwapGuidanceSources(changeSet);
 }

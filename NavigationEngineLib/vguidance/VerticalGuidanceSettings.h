@@ -295,8 +295,8 @@ class CVerticalGuidanceSettings {
   void CycleGuidanceSources(store::CChangeSet* changeSet) const;
   // The guidance point across the blade or bucket moved (focus 0 left tip, 1 right tip, 2
   // centre): a method that guides one side to elevation and the other to cross slope gets its
-  // elevation source on the focus side; sources the method then cannot use go back to the
-  // machine's default method and sources. Writes into the change set (committed at once without).
+  // elevation source on the focus side when the machine can use the pair that way round. Writes
+  // into the change set (committed at once without one).
   void ApplyFocusChange(int focus, store::CChangeSet* changeSet) const;
   bool SwapGuidanceSources(store::CChangeSet* changeSet) const;
 

@@ -482,6 +482,40 @@ TEST_F(VerticalGuidanceSourcesTest, SwappingNeedsThePairTheOtherWayRound) {
   EXPECT_EQ(Sources(), std::make_pair(0, 3));
 }
 
+// A new focus moves the elevation source of an elevation and cross-slope pair to the focus side,
+// written into the caller's change set; the centre, pairs of another kind and a pair the machine
+// cannot use the other way round stay.
+TEST_F(VerticalGuidanceSourcesTest, TheFocusMovesTheElevationSourceToItsSide) {
+  struct SCase {
+    int method, focus, left, right;
+    std::pair<int, int> after;
+  };
+  const int slope = eGuidanceSourceCrossSlope, sonic = eGuidanceSourceSonic;
+  const SCase cases[] = {
+      {eVGMLiftCrossSlope, 0, slope, sonic, {sonic, slope}},
+      {eVGMLiftCrossSlope, 1, slope, sonic, {slope, sonic}},
+      {eVGMLiftCrossSlope, 1, sonic, slope, {slope, sonic}},
+      {eVGMLiftCrossSlope, 2, slope, sonic, {slope, sonic}},
+      {eVGMLiftLiftIndependent, 0, sonic, sonic, {sonic, sonic}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "focus " << c.focus << " sources " << c.left << "," << c.right);
+    SetSources(c.method, c.left, c.right);
+    {
+      store::CChangeSet set;
+      m_view.ApplyFocusChange(c.focus, &set);
+      EXPECT_EQ(Sources(), std::make_pair(c.left, c.right));  // nothing before the commit
+    }
+    EXPECT_EQ(Sources(), c.after);
+    EXPECT_EQ(m_view.GetVerticalGuidanceMethod(), c.method);
+  }
+  // Without the left sonic tracer the sonic tracer stays on the right.
+  m_machine.m_required = MakeDeviceSet({{35, 9}, {37, 9}, {28, 0}});
+  SetSources(eVGMLiftCrossSlope, slope, sonic);
+  m_view.ApplyFocusChange(0, nullptr);
+  EXPECT_EQ(Sources(), std::make_pair(slope, sonic));
+}
+
 TEST_F(VerticalGuidanceSourcesTest, TheLiftReferenceFollowsTheMachineAndTheSources) {
   struct Case {
     bool kwobl, perTip;
