@@ -492,11 +492,11 @@ TEST_F(VerticalGuidanceSourcesTest, TheFocusMovesTheElevationSourceToItsSide) {
   };
   const int slope = eGuidanceSourceCrossSlope, sonic = eGuidanceSourceSonic;
   const SCase cases[] = {
-      {eVGMLiftCrossSlope, 0, slope, sonic, {sonic, slope}},
-      {eVGMLiftCrossSlope, 1, slope, sonic, {slope, sonic}},
-      {eVGMLiftCrossSlope, 1, sonic, slope, {slope, sonic}},
-      {eVGMLiftCrossSlope, 2, slope, sonic, {slope, sonic}},
-      {eVGMLiftLiftIndependent, 0, sonic, sonic, {sonic, sonic}},
+      {eVGMLiftCrossSlope, 0, slope, sonic, {sonic, slope}},       // to the left
+      {eVGMLiftCrossSlope, 1, slope, sonic, {slope, sonic}},       // already on the right
+      {eVGMLiftCrossSlope, 1, sonic, slope, {slope, sonic}},       // to the right
+      {eVGMLiftCrossSlope, 2, slope, sonic, {slope, sonic}},       // the centre
+      {eVGMLiftLiftIndependent, 0, sonic, sonic, {sonic, sonic}},  // two elevation sources
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "focus " << c.focus << " sources " << c.left << "," << c.right);
