@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/wizard/BucketWizard.h"
@@ -14,6 +15,8 @@
 #include "Kelvor/wizard/YF735FlashDownloadDialog.h"
 #include "Kelvor/wizard/testing/BucketWizardResources.h"
 #include "Kelvor/wizard/testing/RecordingMenuServices.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
@@ -232,8 +235,8 @@ TEST_F(BucketDialogsTest, TheSelectionDialogListsSortedAndOkMakesTheSelectionCur
   EXPECT_EQ(GetCurrentBucketName(), "TRENCH");
 }
 
-// The focus dialog starts on the stored focus, writes the one chosen and leaves an unchanged
-// focus unwritten.
+// The focus dialog starts on the stored focus, writes the one chosen and announces it (change 0);
+// the focus already stored is neither written nor announced.
 TEST_F(BucketDialogsTest, TheFocusDialogWritesOnlyAChangedFocus) {
   struct SCase {
     BYTE m_nStored;
@@ -243,15 +246,24 @@ TEST_F(BucketDialogsTest, TheFocusDialogWritesOnlyAChangedFocus) {
   for (const SCase& c : {SCase{0, 2, 1}, SCase{1, 1, 2}, SCase{2, 1, 2}}) {
     SCOPED_TRACE(testing::Message() << "stored " << int(c.m_nStored));
     WriteByte(ESection::eNavigation, regid::Navigation::BladeFocus, c.m_nStored);
+    CPublishedMessages<CSimpleMessage<EConfigurationChange, unsigned int>> changes;
     Script({{"focus", [] { return CModalScript::FrontPage<CBucketFocusDialog>() != nullptr; },
              [&] {
                CListBox& list = CModalScript::FrontPage<CBucketFocusDialog>()->GetList().GetListBox();
                EXPECT_EQ(ListTexts(list.m_hWnd), (std::vector<std::string>{"Left", "Center", "Right"}));
+               if (c.m_nStored == 0) ExpectScreen("bucket_focus.png");
                list.SetCurSel(c.m_nSelect);
                CModalScript::Key(VK_RETURN);
              }}},
            [] { EXPECT_EQ(ShowBucketFocusDialog(), IDOK); });
     EXPECT_EQ(ReadByte(ESection::eNavigation, regid::Navigation::BladeFocus), c.m_nAfter);
+    if (c.m_nStored != c.m_nAfter) {
+      const auto change = changes.WaitFor(1);
+      ASSERT_NE(change, nullptr);
+      EXPECT_EQ(static_cast<int>(change->GetEvent()), 0);
+    } else {
+      EXPECT_EQ(changes.Count(), 0u);
+    }
   }
 }
 
