@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "Kelvor/wizard/testing/BucketWizardResources.h"
 #include "Kelvor/wizard/testing/RecordingMenuServices.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/DrivenTickClock.h"
@@ -192,6 +195,53 @@ TEST_F(BucketDialogsTest, ATiltPageWithoutAFreshReadingDoesNotGoOnAndSaysSo) {
   EXPECT_EQ(note,
             "No new bucket tilt sensor reading arrived. Check the bucket tilt sensor, then press OK to measure again.");
   EXPECT_DOUBLE_EQ(wizard.m_values.TiltCalibration, 0.25);
+}
+
+// The pins page takes OK only while the position is high accuracy, following the status while it
+// is open; OK then measures the bucket pivot angle from a fresh excavator position.
+TEST_F(BucketDialogsTest, ThePinsPageTakesOkOnlyWithAHighAccuracyPosition) {
+  StoreBucket("TILTER");
+  CNewBucketWizard wizard(u"TILTER");
+  wizard.m_values.TiltMechanismStyle = 1;
+  wizard.m_waitSleep = [&](DWORD ms) {
+    m_clock.Advance(ms);
+    auto position = std::make_shared<CExcavatorMachinePosition>(m_clock.Now());
+    position->BoomPivotPosition = {0, -7, 2.2};
+    position->BucketPivotPosition = {0, -0.9, 1.4};
+    position->CentrePosition = {0, 0, 0};
+    Keep<CMachinePosition>(position, m_clock.Now());
+  };
+  std::string before, after;
+  const auto pinsPage = [] {
+    auto* page = CModalScript::FrontPage<CBucketWizardPageDialog>();
+    return page && page->GetPage() == 5;
+  };
+  Script({{"pins page", pinsPage,
+           [&] {
+             before = CModalScript::SoftkeyCaption(5);
+             CModalScript::Key(VK_RETURN);  // refused: no high accuracy position
+             EXPECT_TRUE(pinsPage());
+             auto status = std::make_shared<CMachinePositionStatus>();
+             status->SetAccuracy(4, 5);
+             (new CMessage<CMachinePositionStatus>(status))->Publish();
+             ui::testing::PumpThroughChain();
+             after = CModalScript::SoftkeyCaption(5);
+             CModalScript::Key(VK_RETURN);
+           }},
+          {"tilt axis page",
+           [] {
+             auto* page = CModalScript::FrontPage<CBucketWizardPageDialog>();
+             return page && page->GetPage() == 6;
+           },
+           [] { CModalScript::Key(VK_ESCAPE); }},
+          {"abandon", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }}},
+         [&] { EXPECT_EQ(wizard.RunPage(5), CNewBucketWizard::kResultCancel); });
+  EXPECT_EQ(before, "");
+  EXPECT_EQ(after, "OK");
+  // The tip centre 0.9 m in front of and 1.4 m below the pivot, away from the boom pivot.
+  EXPECT_NEAR(wizard.m_dPinsAngle, std::atan2(-0.9, 1.4), 1e-12);
+  Keep<CMachinePosition>(nullptr, 0);
+  Keep<CMachinePositionStatus>(nullptr, 0);
 }
 
 // Every page on the headless screen, opened on a stored bucket (so that Esc leaves at once).

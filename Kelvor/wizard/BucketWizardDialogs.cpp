@@ -14,6 +14,7 @@
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
+#include "SharedLib/ui/entries/SubscribingDialog.h"
 #include "SharedLib/units/Utilities.h"
 #include "host/controls/Controls.h"
 #include "settings/dialog/ValueEdit.h"
@@ -221,9 +222,10 @@ CQM_Edit* CBucketWizardPageDialog::Edit(int id) {
   return nullptr;
 }
 
-void CBucketWizardPageDialog::UpdatePositionKey() {
-  const std::shared_ptr<const CMachinePositionStatus> status =
-      KeepLatestMessage::GetLatest<CMachinePositionStatus>::Get(0);
+void CBucketWizardPageDialog::UpdatePositionKey(const CMachinePositionStatus* status) {
+  const std::shared_ptr<const CMachinePositionStatus> newest =
+      status ? nullptr : KeepLatestMessage::GetLatest<CMachinePositionStatus>::Get(0);
+  if (!status) status = newest.get();
   m_bOkEnabled = status && status->IsHighAccuracy();
   SetKey(kOkKey, m_bOkEnabled ? "OK" : "", 0);
   if (!m_bOkEnabled)
@@ -294,7 +296,6 @@ bool CBucketWizardPageDialog::AcceptDimensions() {
 }
 
 bool CBucketWizardPageDialog::AcceptPosition() {
-  UpdatePositionKey();
   if (!m_bOkEnabled) return false;
   ShowMeasuring(true);
   const std::shared_ptr<const CExcavatorMachinePosition> position = WaitForNewExcavatorPosition(m_wizard.m_waitSleep);
@@ -381,10 +382,25 @@ void CBucketWizardPageDialog::SoftkeyReleased(int position) {
   if (position == kOkKey) OnOK();
 }
 
+namespace {
+
+// The pins page follows the position status while it is open.
+class CLevelBucketPinsDialog : public UI::CSubscribingDialog<MaxRate<CMachinePositionStatus>, CBucketWizardPageDialog> {
+ public:
+  explicit CLevelBucketPinsDialog(CNewBucketWizard& wizard) : CSubscribingDialog(wizard, 5) {}
+  using CSubscribingDialog::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CMachinePositionStatus> status) override {
+    if (status && m_hWnd) UpdatePositionKey(status.get());
+  }
+};
+
+}  // namespace
+
 int RunBucketWizardPageDialog(CNewBucketWizard& wizard, int page) {
   if (page < 0 || page >= CNewBucketWizard::kPageCount) return CNewBucketWizard::kResultCancel;
-  CBucketWizardPageDialog dialog(wizard, page);
-  const INT_PTR result = dialog.DoModal();
+  std::unique_ptr<CBucketWizardPageDialog> dialog = page == 5 ? std::make_unique<CLevelBucketPinsDialog>(wizard)
+                                                              : std::make_unique<CBucketWizardPageDialog>(wizard, page);
+  const INT_PTR result = dialog->DoModal();
   // A page closed from outside (the program's close of every window) counts as Cancel.
   if (result == CNewBucketWizard::kResultOk || result == CNewBucketWizard::kResultBack) return static_cast<int>(result);
   return CNewBucketWizard::kResultCancel;

@@ -13,6 +13,7 @@
 #include "SharedLib/ui/Edit.h"
 #include "SharedLib/ui/entries/WizardPage.h"
 
+class CMachinePositionStatus;
 class CNewBucketWizard;
 
 class CBucketWizardPageDialog : public UI::CWizardPage {
@@ -51,8 +52,9 @@ class CBucketWizardPageDialog : public UI::CWizardPage {
   bool IsOkEnabled() const { return m_bOkEnabled; }
 
  protected:
-  // The pins and tilt axis pages: key 5 follows the newest position status.
-  void UpdatePositionKey();
+  // The pins and tilt axis pages: key 5 takes OK while the position status is high accuracy
+  // (the newest one kept when none is given).
+  void UpdatePositionKey(const CMachinePositionStatus* status = nullptr);
 
  private:
   void InitialiseControls();
