@@ -6,6 +6,7 @@
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "SharedLib/units/Utilities.h"
+#include "devices/heading/YF735DeviceHandler.h"
 
 namespace {
 
@@ -18,8 +19,7 @@ CYF735FlashDownload::CServices CYF735FlashDataDownloadDialog::DefaultServices() 
   CYF735FlashDownload::CServices services;
   services.publishRequest = [](std::shared_ptr<const CRequest> request) { PublishSharedRequest(std::move(request)); };
   services.publishCancel = [](std::shared_ptr<const CRequest> request) { PublishRequestUpdate(0, std::move(request)); };
-  // The sensor's handler keeps the received records to itself: the dump holds what it hands on.
-  services.readFlashData = [] { return std::vector<CJ1939Message>(); };
+  services.readFlashData = GetLastYF735FlashData;
   services.writeDump = [](const std::vector<CJ1939Message>& records, bool success) {
     return WriteYF735FlashDump(GetRootFolder(), records, GetUtcTimestampString(), success);
   };

@@ -1,6 +1,7 @@
 #include "devices/heading/YF735DeviceHandler.h"
 
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 #include "SharedLib/time/VirtualTick.h"
@@ -49,7 +50,22 @@ constexpr SFault kFaults[] = {
 };
 constexpr SFault kUnknownFault{255, "YF735 - Unknown sensor status"};
 
+// The records of the last download that ended complete or aborted, for the dump on the UI thread.
+std::mutex& LastFlashDataLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<CJ1939Message>& LastFlashData() {
+  static std::vector<CJ1939Message> records;
+  return records;
+}
+
 }  // namespace
+
+std::vector<CJ1939Message> GetLastYF735FlashData() {
+  std::lock_guard<std::mutex> guard(LastFlashDataLock());
+  return LastFlashData();
+}
 
 namespace yf735 {
 
@@ -400,6 +416,11 @@ void CYF735DeviceHandler::HandleFlashData(const CJ1939Message& message) {
     return;
   }
   const uint8_t end = ByteAt(message, 3);
+  if (end == 1 || end == 2) {
+    // Kept before the answer goes out, so that whoever the answer reaches finds the records.
+    std::lock_guard<std::mutex> guard(LastFlashDataLock());
+    LastFlashData() = *m_pFlashBuffer;
+  }
   if (end == 1) {
     Answer(eResponseDone);
   } else if (end == 2) {

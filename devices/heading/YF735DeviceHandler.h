@@ -91,6 +91,10 @@ class CYF735CalibrationStatusResponse : public CResponse {
 // request.
 class CYF735ConnectedState;
 
+// A copy of the records of the last flash data download that ended complete or aborted (kept
+// before its answer is published); empty before the first.
+std::vector<CJ1939Message> GetLastYF735FlashData();
+
 class CYF735DeviceHandler : public CJ1939GrunoDeviceHandler {
  public:
   static constexpr int kDefaultReportingRateMs = 100;

@@ -4,6 +4,7 @@
 
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -218,6 +219,18 @@ class YF735RequestTest : public YF735Test {
   void Flash(uint8_t type, uint8_t byte3 = 0) { sensor.Send(0xEF00, {0xDF, 0x5F, type, byte3, 1, 2, 3, 4}); }
   CResponseLog::Entry Last() const { return bench.m_handlers.m_responses.Get().back(); }
 };
+
+// A complete or an aborted dump leaves a copy of its records for the dump file; a dump with
+// another end leaves the copy before it.
+TEST_F(YF735RequestTest, AFinishedFlashDownloadKeepsItsRecordsForTheDump) {
+  Connect();
+  for (const auto& [records, end, kept] : {std::tuple{3, 1, 3u}, std::tuple{2, 5, 3u}, std::tuple{1, 2, 1u}}) {
+    Ask(yf735::kFlashDownloadRequest);
+    for (int i = 0; i < records; ++i) Flash(129);
+    Flash(132, static_cast<uint8_t>(end));
+    EXPECT_EQ(GetLastYF735FlashData().size(), kept) << end;
+  }
+}
 
 TEST_F(YF735RequestTest, FlashDownloadCollectsRecordsUntilItsEndCode) {
   struct Row {
