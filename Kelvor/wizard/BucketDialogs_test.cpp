@@ -22,6 +22,8 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
+#include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -320,6 +322,12 @@ TEST_F(BucketDialogsTest, TheFocusDialogWritesOnlyAChangedFocus) {
 // The flash download: OK twice publishes one request; a foreign response changes nothing; the
 // answer to the request ends the download.
 TEST_F(BucketDialogsTest, TheFlashDownloadDialogStartsOneDownloadAndTakesOnlyItsResponse) {
+  ui::testing::CDrivenWindowTimers timers;
+  const auto progress = [] {
+    std::string text, secondary;
+    return CActionMessageWindow::GetTopmostShownTexts(&text, &secondary) ? text + "|" + secondary : "none";
+  };
+  std::string whileDownloading;
   std::vector<std::shared_ptr<const CRequest>> requests;
   CYF735FlashDownload::CServices services;
   services.publishRequest = [&](std::shared_ptr<const CRequest> r) { requests.push_back(std::move(r)); };
@@ -332,6 +340,7 @@ TEST_F(BucketDialogsTest, TheFlashDownloadDialogStartsOneDownloadAndTakesOnlyIts
              ExpectScreen("yf735_flash_download.png");
              dialog.OnOK();
              dialog.OnOK();
+             whileDownloading = progress();
              ASSERT_EQ(requests.size(), 1u);
              dialog.ProcessMessage(std::make_shared<CResponse>(requests[0]->GetId() + 1, 0));
              EXPECT_TRUE(dialog.GetDownload().IsPending());
@@ -341,6 +350,10 @@ TEST_F(BucketDialogsTest, TheFlashDownloadDialogStartsOneDownloadAndTakesOnlyIts
            }}},
          [&] { dialog.DoModal(); });
   EXPECT_EQ(requests.size(), 1u);
+  EXPECT_EQ(whileDownloading, "Flash data download started...|Press ESC to cancel");
+  // The message goes once it has been up for its minimum time.
+  EXPECT_TRUE(timers.AdvanceUntilNoneScheduled(500));
+  EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] { return progress() == "none"; }));
 }
 
 }  // namespace

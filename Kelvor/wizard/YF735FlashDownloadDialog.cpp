@@ -40,13 +40,11 @@ void CYF735FlashDataDownloadDialog::OnAfterInit() {
   ShowText();
 }
 
-void CYF735FlashDataDownloadDialog::ShowText() {
-  ::SetDlgItemText(m_hWnd, kText, m_download.GetText().c_str());
-  ::SetDlgItemText(m_hWnd, kStatus, m_download.IsPending() ? "Flash data download started... Press ESC to cancel" : "");
-}
+void CYF735FlashDataDownloadDialog::ShowText() { ::SetDlgItemText(m_hWnd, kText, m_download.GetText().c_str()); }
 
 void CYF735FlashDataDownloadDialog::OnOK() {
   if (m_download.IsPending()) return;
+  m_progress.Start(this);
   m_download.Start();
   ShowText();
 }
@@ -57,8 +55,8 @@ void CYF735FlashDataDownloadDialog::OnCancel() {
     return;
   }
   // The dialog stays until the sensor's handler answers the abort.
+  m_progress.Stop();
   m_download.Escape();
-  ::SetDlgItemText(m_hWnd, kStatus, "Canceling ...");
 }
 
 void CYF735FlashDataDownloadDialog::SoftkeyReleased(int position) {
@@ -67,6 +65,7 @@ void CYF735FlashDataDownloadDialog::SoftkeyReleased(int position) {
 
 void CYF735FlashDataDownloadDialog::ProcessMessage(std::shared_ptr<const CResponse> response) {
   if (!response || !m_download.OnResponse(*response)) return;
+  m_progress.Stop();
   ShowText();
 }
 

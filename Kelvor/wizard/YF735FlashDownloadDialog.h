@@ -1,13 +1,14 @@
 #pragma once
 // The cab rotation sensor's flash data download dialog: OK (Enter or "Start Download") asks the
 // sensor's handler for the flash data, Esc asks it to abort a running download or closes the
-// dialog; while a download runs the status line says so; the response to the open request
-// writes the dump and says how it went. UI thread.
+// dialog; while a download runs a message over the dialog says so; the response to the open
+// request writes the dump and says how it went. UI thread.
 
 #include <memory>
 
 #include "Kelvor/wizard/YF735FlashDownload.h"
 #include "SharedLib/threads/SubscribingObject.h"
+#include "SharedLib/ui/ActionMessageWindowProgressHandler.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
 #include "SharedLib/ui/entries/SubscribingDialog.h"
 
@@ -34,6 +35,7 @@ class CYF735FlashDataDownloadDialog : public UI::CSubscribingDialog<MaxRate<CRes
   void ShowText();
 
   CYF735FlashDownload m_download;
+  UI::CActionMessageWindowProgressHandler m_progress{"Flash data download started...", "Press ESC to cancel"};
 };
 
 // The set-up menu's command: refuses with a message box unless cab rotation guidance is on and
