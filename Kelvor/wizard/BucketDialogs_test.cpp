@@ -90,7 +90,10 @@ class BucketDialogsTest : public ::testing::Test {
     SetCurrentBucketName("", nullptr);
     Keep<CCANSensorDiagnostics>(nullptr, 0);
   }
-  void TearDown() override { SetUp(); }
+  void TearDown() override {
+    LetTheMessagesGo();
+    SetUp();
+  }
 
   // Runs the steps from inside the modal windows that `open` starts.
   void Script(std::vector<CScriptStep> steps, const std::function<void()>& open) {
@@ -102,7 +105,18 @@ class BucketDialogsTest : public ::testing::Test {
   CMachineTestRegistry m_registry{25};
   ui::testing::CToolkitScreen m_screen{2};
   wizard::testing::CBucketWizardResources m_resources;
-  CDrivenTickClock m_clock;
+  // The messages over the pages ("Measuring", the download's progress) go after their minimum
+  // time; every test ends with none up.
+  static std::string TopMessage() {
+    std::string text, secondary;
+    return CActionMessageWindow::GetTopmostShownTexts(&text, &secondary) ? text + "|" + secondary : "none";
+  }
+  void LetTheMessagesGo() {
+    EXPECT_TRUE(m_timers.AdvanceUntilNoneScheduled(500));
+    EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([] { return TopMessage() == "none"; }));
+  }
+
+  ui::testing::CDrivenWindowTimers m_timers;
 };
 
 // A new bucket: the name page offers the next free name and refuses a blank one (it stays and
@@ -169,14 +183,16 @@ TEST_F(BucketDialogsTest, ATiltPageWithoutAFreshReadingDoesNotGoOnAndSaysSo) {
   CNewBucketWizard wizard(u"TILTER");
   wizard.m_values.TiltMechanismStyle = 1;
   bool deliver = false;
+  std::string measured;
   wizard.m_waitSleep = [&](DWORD ms) {
-    m_clock.Advance(ms);
+    if (measured.empty()) measured = TopMessage();
+    m_timers.Advance(ms);
     if (deliver) {
       auto diagnostics = std::make_shared<CCANSensorDiagnostics>();
       CTypicalSensorData reading(kBucketTiltSensorKind, 0.25, 0, 0);
       reading.SetStatus(eSensorDataValid);
       diagnostics->Set(reading);
-      Keep<CCANSensorDiagnostics>(diagnostics, m_clock.Now());
+      Keep<CCANSensorDiagnostics>(diagnostics, m_timers.Now());
     }
   };
   std::string note;
@@ -184,6 +200,7 @@ TEST_F(BucketDialogsTest, ATiltPageWithoutAFreshReadingDoesNotGoOnAndSaysSo) {
            [&] {
              CModalScript::Key(VK_RETURN);
              note = FrontBucketPage(7)->GetNoteText();
+             LetTheMessagesGo();
              ExpectScreen("bucket_tilt_page.png");
              deliver = true;
              CModalScript::Key(VK_RETURN);
@@ -194,6 +211,7 @@ TEST_F(BucketDialogsTest, ATiltPageWithoutAFreshReadingDoesNotGoOnAndSaysSo) {
            // Straight into the tips-level page, as the pins pages lead there.
            EXPECT_EQ(wizard.RunPage(7), CNewBucketWizard::kResultCancel);
          });
+  EXPECT_EQ(measured, "Measuring|");  // over the page while it waited
   EXPECT_EQ(note,
             "No new bucket tilt sensor reading arrived. Check the bucket tilt sensor, then press OK to measure again.");
   EXPECT_DOUBLE_EQ(wizard.m_values.TiltCalibration, 0.25);
@@ -206,12 +224,12 @@ TEST_F(BucketDialogsTest, ThePinsPageTakesOkOnlyWithAHighAccuracyPosition) {
   CNewBucketWizard wizard(u"TILTER");
   wizard.m_values.TiltMechanismStyle = 1;
   wizard.m_waitSleep = [&](DWORD ms) {
-    m_clock.Advance(ms);
-    auto position = std::make_shared<CExcavatorMachinePosition>(m_clock.Now());
+    m_timers.Advance(ms);
+    auto position = std::make_shared<CExcavatorMachinePosition>(m_timers.Now());
     position->BoomPivotPosition = {0, -7, 2.2};
     position->BucketPivotPosition = {0, -0.9, 1.4};
     position->CentrePosition = {0, 0, 0};
-    Keep<CMachinePosition>(position, m_clock.Now());
+    Keep<CMachinePosition>(position, m_timers.Now());
   };
   std::string before, after;
   const auto pinsPage = [] {
@@ -322,11 +340,6 @@ TEST_F(BucketDialogsTest, TheFocusDialogWritesOnlyAChangedFocus) {
 // The flash download: OK twice publishes one request; a foreign response changes nothing; the
 // answer to the request ends the download.
 TEST_F(BucketDialogsTest, TheFlashDownloadDialogStartsOneDownloadAndTakesOnlyItsResponse) {
-  ui::testing::CDrivenWindowTimers timers;
-  const auto progress = [] {
-    std::string text, secondary;
-    return CActionMessageWindow::GetTopmostShownTexts(&text, &secondary) ? text + "|" + secondary : "none";
-  };
   std::string whileDownloading;
   std::vector<std::shared_ptr<const CRequest>> requests;
   CYF735FlashDownload::CServices services;
@@ -340,7 +353,7 @@ TEST_F(BucketDialogsTest, TheFlashDownloadDialogStartsOneDownloadAndTakesOnlyIts
              ExpectScreen("yf735_flash_download.png");
              dialog.OnOK();
              dialog.OnOK();
-             whileDownloading = progress();
+             whileDownloading = TopMessage();
              ASSERT_EQ(requests.size(), 1u);
              dialog.ProcessMessage(std::make_shared<CResponse>(requests[0]->GetId() + 1, 0));
              EXPECT_TRUE(dialog.GetDownload().IsPending());
@@ -351,9 +364,6 @@ TEST_F(BucketDialogsTest, TheFlashDownloadDialogStartsOneDownloadAndTakesOnlyIts
          [&] { dialog.DoModal(); });
   EXPECT_EQ(requests.size(), 1u);
   EXPECT_EQ(whileDownloading, "Flash data download started...|Press ESC to cancel");
-  // The message goes once it has been up for its minimum time.
-  EXPECT_TRUE(timers.AdvanceUntilNoneScheduled(500));
-  EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] { return progress() == "none"; }));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/text/Utf8Conversion.h"
 #include "SharedLib/threads/LatestMessage.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
@@ -26,6 +27,7 @@ constexpr int kHeadingFontSlot = 10;
 constexpr int kBackKey = 4;
 constexpr int kOkKey = 5;
 constexpr double kAbsent = 1e308;
+constexpr DWORD kMeasuringMinimumMs = 1000;
 
 constexpr UINT kTemplates[CNewBucketWizard::kPageCount] = {1094, 1022, 1027, 1045, 1030, 1031,
                                                            1023, 1025, 1024, 1029, 1026};
@@ -108,6 +110,8 @@ UINT CBucketWizardPageDialog::GetPictureId(int page) {
 CBucketWizardPageDialog::CBucketWizardPageDialog(CNewBucketWizard& wizard, int page)
     : CWizardPage(GetTemplateId(page)), m_wizard(wizard), m_nPage(page) {}
 
+CBucketWizardPageDialog::~CBucketWizardPageDialog() = default;
+
 std::string CBucketWizardPageDialog::GetNoteText() const { return m_hWnd ? DialogText(m_hWnd, kNote) : std::string(); }
 
 std::string CBucketWizardPageDialog::ItemText(int id) const { return DialogText(m_hWnd, id); }
@@ -124,7 +128,16 @@ void CBucketWizardPageDialog::SetKey(int position, const std::string& caption, U
 
 void CBucketWizardPageDialog::SetNote(const std::string& text) { ::SetDlgItemText(m_hWnd, kNote, text.c_str()); }
 
-void CBucketWizardPageDialog::ShowMeasuring(bool shown) { SetNote(shown ? kMeasuring : ""); }
+void CBucketWizardPageDialog::ShowMeasuring(bool shown) {
+  if (shown) {
+    SetNote("");
+    if (!m_pMeasuring) m_pMeasuring = std::make_unique<CActionMessageWindow>(this);
+    m_pMeasuring->Show(kMeasuring, std::string());
+  } else if (m_pMeasuring) {
+    // Up for a second at least, so that a quick measurement is still seen.
+    m_pMeasuring->Hide(kMeasuringMinimumMs);
+  }
+}
 
 void CBucketWizardPageDialog::OnAfterInit() {
   CWizardPage::OnAfterInit();
@@ -299,11 +312,11 @@ bool CBucketWizardPageDialog::AcceptPosition() {
   if (!m_bOkEnabled) return false;
   ShowMeasuring(true);
   const std::shared_ptr<const CExcavatorMachinePosition> position = WaitForNewExcavatorPosition(m_wizard.m_waitSleep);
+  ShowMeasuring(false);
   if (!position) {
     SetNote(kNoPosition);
     return false;
   }
-  ShowMeasuring(false);
   const double angle = ComputeBucketPivotAngle(*position);
   if (m_nPage == 5)
     m_wizard.m_dPinsAngle = angle;
@@ -314,11 +327,12 @@ bool CBucketWizardPageDialog::AcceptPosition() {
 
 bool CBucketWizardPageDialog::AcceptTipsLevel() {
   ShowMeasuring(true);
-  if (!ApplyTipsLevelReading(&m_wizard.m_values, WaitForNewBucketTiltReading(m_wizard.m_waitSleep))) {
+  const bool taken = ApplyTipsLevelReading(&m_wizard.m_values, WaitForNewBucketTiltReading(m_wizard.m_waitSleep));
+  ShowMeasuring(false);
+  if (!taken) {
     SetNote(kNoTiltReading);
     return false;
   }
-  ShowMeasuring(false);
   return GoOn();
 }
 
@@ -334,17 +348,18 @@ bool CBucketWizardPageDialog::AcceptLengthJK() {
 
 bool CBucketWizardPageDialog::AcceptLeftTipRaised() {
   ShowMeasuring(true);
-  switch (ApplyLeftTipRaisedReading(&m_wizard.m_values, WaitForNewBucketTiltReading(m_wizard.m_waitSleep))) {
+  const ETipRaisedResult result =
+      ApplyLeftTipRaisedReading(&m_wizard.m_values, WaitForNewBucketTiltReading(m_wizard.m_waitSleep));
+  ShowMeasuring(false);
+  switch (result) {
     case ETipRaisedResult::eNoReading: SetNote(kNoTiltReading); return false;
     case ETipRaisedResult::eTooSmall: {
-      ShowMeasuring(false);
       const CBucketPageMessage message = DescribeTiltTooSmall();
       ShowMessageBoxStrings(message.title, message.text, message.action);
       return false;
     }
     case ETipRaisedResult::eAccepted: break;
   }
-  ShowMeasuring(false);
   return GoOn();
 }
 

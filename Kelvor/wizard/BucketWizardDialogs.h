@@ -13,6 +13,7 @@
 #include "SharedLib/ui/Edit.h"
 #include "SharedLib/ui/entries/WizardPage.h"
 
+class CActionMessageWindow;
 class CMachinePositionStatus;
 class CNewBucketWizard;
 
@@ -39,6 +40,7 @@ class CBucketWizardPageDialog : public UI::CWizardPage {
   static UINT GetPictureId(int page);
 
   CBucketWizardPageDialog(CNewBucketWizard& wizard, int page);
+  ~CBucketWizardPageDialog() override;
 
   void OnAfterInit() override;
   void OnOK() override;
@@ -81,6 +83,7 @@ class CBucketWizardPageDialog : public UI::CWizardPage {
   bool m_bOkEnabled = true;
   static constexpr int kEditCount = 6;
   CQM_Edit m_edits[kEditCount];
+  std::unique_ptr<CActionMessageWindow> m_pMeasuring;  // "Measuring" over the page while a wait runs
 };
 
 // Runs one page of the wizard modally and answers 1 (stored), 2 (cancelled) or 4 (back).
