@@ -72,7 +72,10 @@ void CSelectExcavatorBucketDialog::OnAfterInit() {
   CSoftkeyButtonArray* keys = GetSoftkeyButtons();
   for (const SSelectionKey& key : kSelectionKeys) {
     std::shared_ptr<CQM_SoftkeyButton> button = keys ? keys->GetButton(key.m_nPosition) : nullptr;
-    if (button && IsOffered(key.m_nOption)) button->SetCaption(key.m_pszCaption, 0);
+    // The option's soft-key state marks a key that operators do not get while the options are
+    // being edited.
+    if (button && IsOffered(key.m_nOption))
+      button->SetCaption(key.m_pszCaption, static_cast<COLORREF>(GetOperatorOptionSoftkeyStateInList(key.m_nOption)));
   }
 }
 

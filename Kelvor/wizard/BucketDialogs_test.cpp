@@ -15,6 +15,7 @@
 #include "Kelvor/wizard/ConfigMenuServices.h"
 #include "Kelvor/wizard/YF735FlashDownloadDialog.h"
 #include "Kelvor/wizard/testing/BucketWizardResources.h"
+#include "Kelvor/wizard/testing/KeptMessage.h"
 #include "Kelvor/wizard/testing/RecordingMenuServices.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -33,6 +34,8 @@
 #include "settings/KeySet.h"
 
 namespace {
+
+using wizard::testing::KeepLatest;
 
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
@@ -60,14 +63,6 @@ std::vector<std::string> ListTexts(HWND list) {
   return texts;
 }
 
-template <class T>
-void Keep(std::shared_ptr<const T> message, DWORD tick) {
-  std::lock_guard<CCriticalSection> guard(KeepLatestMessage::GetLatest<T>::GetLock());
-  auto& record = KeepLatestMessage::GetLatest<T>::GetRecord();
-  record.m_pMessage = std::move(message);
-  record.m_dwTick = tick;
-}
-
 CBucketWizardPageDialog* FrontBucketPage(int page) {
   auto* front = CModalScript::FrontPage<CBucketWizardPageDialog>();
   return front && front->GetPage() == page && front->IsOkEnabled() ? front : nullptr;
@@ -88,7 +83,7 @@ class BucketDialogsTest : public ::testing::Test {
     store::DeleteKeys(store::GetAppSettings(), kStored, nullptr);
     store::DeleteKeys(store::GetAppSettings(), "Temp.Hex.Buckets.MeasureBucket", nullptr);
     SetCurrentBucketName("", nullptr);
-    Keep<CCANSensorDiagnostics>(nullptr, 0);
+    KeepLatest<CCANSensorDiagnostics>(nullptr, 0);
   }
   void TearDown() override {
     LetTheMessagesGo();
@@ -192,7 +187,7 @@ TEST_F(BucketDialogsTest, ATiltPageWithoutAFreshReadingDoesNotGoOnAndSaysSo) {
       CTypicalSensorData reading(kBucketTiltSensorKind, 0.25, 0, 0);
       reading.SetStatus(eSensorDataValid);
       diagnostics->Set(reading);
-      Keep<CCANSensorDiagnostics>(diagnostics, m_timers.Now());
+      KeepLatest<CCANSensorDiagnostics>(diagnostics, m_timers.Now());
     }
   };
   std::string note;
@@ -229,7 +224,7 @@ TEST_F(BucketDialogsTest, ThePinsPageTakesOkOnlyWithAHighAccuracyPosition) {
     position->BoomPivotPosition = {0, -7, 2.2};
     position->BucketPivotPosition = {0, -0.9, 1.4};
     position->CentrePosition = {0, 0, 0};
-    Keep<CMachinePosition>(position, m_timers.Now());
+    KeepLatest<CMachinePosition>(position, m_timers.Now());
   };
   std::string before, after;
   const auto pinsPage = [] {
@@ -260,8 +255,8 @@ TEST_F(BucketDialogsTest, ThePinsPageTakesOkOnlyWithAHighAccuracyPosition) {
   EXPECT_EQ(after, "OK");
   // The tip centre 0.9 m in front of and 1.4 m below the pivot, away from the boom pivot.
   EXPECT_NEAR(wizard.m_dPinsAngle, std::atan2(-0.9, 1.4), 1e-12);
-  Keep<CMachinePosition>(nullptr, 0);
-  Keep<CMachinePositionStatus>(nullptr, 0);
+  KeepLatest<CMachinePosition>(nullptr, 0);
+  KeepLatest<CMachinePositionStatus>(nullptr, 0);
 }
 
 // Every page on the headless screen, opened on a stored bucket (so that Esc leaves at once).

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "Kelvor/wizard/testing/KeptMessage.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/DrivenTickClock.h"
@@ -12,13 +13,7 @@
 
 namespace {
 
-template <class T>
-void Keep(std::shared_ptr<const T> message, DWORD tick) {
-  std::lock_guard<CCriticalSection> guard(KeepLatestMessage::GetLatest<T>::GetLock());
-  auto& record = KeepLatestMessage::GetLatest<T>::GetRecord();
-  record.m_pMessage = std::move(message);
-  record.m_dwTick = tick;
-}
+using wizard::testing::KeepLatest;
 
 std::shared_ptr<const CCANSensorDiagnostics> Diagnostics(int kind, double value, int status) {
   auto diagnostics = std::make_shared<CCANSensorDiagnostics>();
@@ -33,8 +28,8 @@ std::shared_ptr<const CCANSensorDiagnostics> Diagnostics(int kind, double value,
 class BucketSensorReadings : public testing::Test {
  protected:
   void SetUp() override {
-    Keep<CCANSensorDiagnostics>(nullptr, 0);
-    Keep<CMachinePosition>(nullptr, 0);
+    KeepLatest<CCANSensorDiagnostics>(nullptr, 0);
+    KeepLatest<CMachinePosition>(nullptr, 0);
   }
   void TearDown() override { SetUp(); }
 
@@ -71,9 +66,9 @@ TEST_F(BucketSensorReadings, OnlyANewValidBucketTiltReadingCounts) {
     SetUp();
     m_looks = 0;
     // The record held at the call is not new, however valid.
-    Keep(Diagnostics(kBucketTiltSensorKind, 0.75, eSensorDataValid), m_clock.Now());
+    KeepLatest(Diagnostics(kBucketTiltSensorKind, 0.75, eSensorDataValid), m_clock.Now());
     const double reading = WaitForNewBucketTiltReading(
-        SleepThenDeliver(3, [&] { Keep(Diagnostics(c.kind, 0.25, c.status), m_clock.Now()); }));
+        SleepThenDeliver(3, [&] { KeepLatest(Diagnostics(c.kind, 0.25, c.status), m_clock.Now()); }));
     EXPECT_EQ(reading, c.expected) << c.what;
     EXPECT_EQ(m_looks, 3) << c.what;
   }
@@ -85,7 +80,7 @@ TEST_F(BucketSensorReadings, AReadingExactlyOneSecondOldIsNotReturned) {
     m_looks = 0;
     // Delivered at the first look, stamped `age` ms before it.
     const double reading = WaitForNewBucketTiltReading(SleepThenDeliver(
-        1, [&] { Keep(Diagnostics(kBucketTiltSensorKind, 0.25, eSensorDataValid), m_clock.Now() - age); }));
+        1, [&] { KeepLatest(Diagnostics(kBucketTiltSensorKind, 0.25, eSensorDataValid), m_clock.Now() - age); }));
     EXPECT_EQ(reading, age == 1000 ? 1e308 : 0.25) << age;
   }
   // Without an age limit the old record is still there.
@@ -93,12 +88,12 @@ TEST_F(BucketSensorReadings, AReadingExactlyOneSecondOldIsNotReturned) {
 }
 
 TEST_F(BucketSensorReadings, OnlyAnExcavatorPositionIsTaken) {
-  Keep<CMachinePosition>(std::make_shared<CMachinePosition>(m_clock.Now()), m_clock.Now());
+  KeepLatest<CMachinePosition>(std::make_shared<CMachinePosition>(m_clock.Now()), m_clock.Now());
   EXPECT_EQ(GetLatestExcavatorMachinePosition(1000), nullptr);
 
   auto excavator = std::make_shared<CExcavatorMachinePosition>(m_clock.Now());
   const auto arrived =
-      WaitForNewExcavatorPosition(SleepThenDeliver(2, [&] { Keep<CMachinePosition>(excavator, m_clock.Now()); }));
+      WaitForNewExcavatorPosition(SleepThenDeliver(2, [&] { KeepLatest<CMachinePosition>(excavator, m_clock.Now()); }));
   EXPECT_EQ(arrived, excavator);
   // The same position again is no new one.
   m_looks = 0;
