@@ -9,9 +9,12 @@
 #include <ctime>
 
 #include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/MachineDeviceList.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/machine/SystemType.h"
+#include "Kelvor/runscreen/SensorComboList.h"
 #include "Kelvor/wizard/ConfigMenuServices.h"
 #include "Kelvor/wizard/RegistryValueSnapshot.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -324,6 +327,30 @@ bool StoreValveTables(const std::vector<SValveRow>& rows) {
 
 }  // namespace
 
+void ReselectSystemType() {
+  const CDeviceSet present = GetPresentDevices();
+  CDeviceSet configured;
+  BuildMachineDeviceList(configured);
+  const int machineType = ReadMachineType();
+  const int current = GetSystemType();
+  const int candidate = FindNearestSystemType(machineType, current, configured);
+  if (candidate == kNoSystemType) {
+    // "No system type" would drop the used devices and leave nothing that works.
+    Log(eTraceWarning, "Machine Configuration Dialog - no system type fits the new machine; system type %d kept",
+        current);
+    return;
+  }
+  const int chosen = Is3DSystemType(candidate) ? FindBest3DSystemType(machineType, present, configured)
+                                               : FindBest2DSystemType(machineType, present, configured);
+  if (chosen != kNoSystemType) {
+    ApplySystemType(machineType, chosen, present, configured);
+    return;
+  }
+  CDeviceSet own;
+  BuildSystemTypeDevices(own, machineType, candidate);
+  ApplySystemType(machineType, candidate, own, configured);
+}
+
 bool CMachineConfigurationWizard::ApplyWizardResult() {
   CRegistry* registry = GetRegistry();
   // The machine is reconfigured under the operator: every automatic goes to manual first, and
@@ -428,6 +455,8 @@ bool CMachineConfigurationWizard::ApplyWizardResult() {
       key->SetString(regid::PartialSettings::MachineModelPSFReference, "", eLogNever);
   }
 
+  if (stored) ReselectSystemType();
+
   if (!stored) {
     // Nothing of the new configuration stays: the machine keeps its old record and model.
     snapshot.Restore();
@@ -458,6 +487,11 @@ bool CMachineConfigurationWizard::ApplyWizardResult() {
   if (registry) registry->CopyAppSettingsToRegistry();
   Log(eTraceInfo, "Machine Configuration Dialog - finished updating system.");
   m_services.ReloadMachineConfiguration();
+  // The default sensor combinations of the new machine type, judged on the machine just loaded.
+  if (m_record.m_nMachineType != m_backup.m_nMachineType) {
+    CSensorComboList combinations;
+    ApplyDefaultSwitchedOff(combinations);
+  }
   m_services.RecreateThreadedModules();
 
   const int type = m_record.m_nMachineType;
