@@ -16,7 +16,6 @@
 #include "Kelvor/machine/SystemType.h"
 #include "Kelvor/runscreen/SensorComboList.h"
 #include "Kelvor/wizard/ConfigMenuServices.h"
-#include "Kelvor/wizard/RegistryValueSnapshot.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/text/Utf8Conversion.h"
@@ -325,6 +324,25 @@ bool StoreValveTables(const std::vector<SValveRow>& rows) {
   return true;
 }
 
+// The typed settings of the preset as one revision of the store, then the store's values copied
+// into the registry.
+void ApplyTypedPresetSettings(const std::vector<std::pair<std::string, std::string>>& settings,
+                              const std::string& programKey) {
+  if (!settings.empty()) {
+    store::CChangeSet changes;
+    store::CAppSettings& store = store::GetAppSettings();
+    for (const auto& [name, text] : settings) {
+      const bool ok = store::SetKeyFromText(store, name, text, &changes);
+      Log(eTraceInfo,
+          ok ? "...Partial Settings - applying new key Ok (%s\\%s) - values (%s)"
+             : "...Partial Settings - applying new key *FAILED* (%s\\%s) - values (%s)",
+          programKey.c_str(), name.c_str(), text.c_str());
+    }
+    changes.Commit();
+  }
+  if (CRegistry* registry = GetRegistry()) registry->CopyAppSettingsToRegistry();
+}
+
 }  // namespace
 
 void ReselectSystemType() {
@@ -362,8 +380,11 @@ bool CMachineConfigurationWizard::ApplyWizardResult() {
 
   const std::string programKey = GetProgramRegistryPath();
   const int storedType = ReadStoredMachineType();
-  CRegistryValueSnapshot snapshot(programKey);
-  bool stored = snapshot.IsTaken();
+  // Everything the commit writes is one transaction of the settings hive: saved together at its
+  // end, or rolled back together when a write fails.
+  bool stored = host::BeginRegistryTransaction() == ERROR_SUCCESS;
+  const bool inTransaction = stored;
+  if (!stored) Log(eTraceError, "Machine Configuration Dialog - the settings cannot be changed now");
 
   if (stored) ApplyMachineConfiguration(m_record);
 
@@ -456,10 +477,11 @@ bool CMachineConfigurationWizard::ApplyWizardResult() {
   }
 
   if (stored) ReselectSystemType();
+  if (stored) ApplyTypedPresetSettings(appSettings, programKey);
+  if (inTransaction && host::EndRegistryTransaction(stored) != ERROR_SUCCESS) stored = false;
 
   if (!stored) {
     // Nothing of the new configuration stays: the machine keeps its old record and model.
-    snapshot.Restore();
     if (registry) {
       // New key objects for the machine that stays, read again from what was restored.
       registry->BuildSections(static_cast<BYTE>(storedType), false);
@@ -472,19 +494,6 @@ bool CMachineConfigurationWizard::ApplyWizardResult() {
     return false;
   }
 
-  if (!appSettings.empty()) {
-    store::CChangeSet changes;
-    store::CAppSettings& store = store::GetAppSettings();
-    for (const auto& [name, text] : appSettings) {
-      const bool ok = store::SetKeyFromText(store, name, text, &changes);
-      Log(eTraceInfo,
-          ok ? "...Partial Settings - applying new key Ok (%s\\%s) - values (%s)"
-             : "...Partial Settings - applying new key *FAILED* (%s\\%s) - values (%s)",
-          programKey.c_str(), name.c_str(), text.c_str());
-    }
-    changes.Commit();
-  }
-  if (registry) registry->CopyAppSettingsToRegistry();
   Log(eTraceInfo, "Machine Configuration Dialog - finished updating system.");
   m_services.ReloadMachineConfiguration();
   // The default sensor combinations of the new machine type, judged on the machine just loaded.
