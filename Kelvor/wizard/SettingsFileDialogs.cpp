@@ -7,6 +7,7 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/wizard/ConfigMenuPages.h"
 #include "Kelvor/wizard/ConfigMenuServices.h"
 #include "Kelvor/wizard/OperatorOptions.h"
 #include "Kelvor/wizard/RegistryValueSnapshot.h"
@@ -14,6 +15,7 @@
 #include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/file/FindAndAppendFiles.h"
+#include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
@@ -24,6 +26,8 @@
 #include "settings/access/ConfigurationFile.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/DimensionsSection.h"
+#include "settings/schema/ProgramFacts.h"
 
 namespace {
 
@@ -126,6 +130,21 @@ bool SaveSettingsFileNamed(const std::string& name, int kind) {
   return true;
 }
 
+void LogAllRegistryValues() {
+  const CRegistryValueSnapshot values(GetProgramRegistryPath());
+  Log(eTraceInfo, "Registry values:\n%s", values.Describe().c_str());
+}
+
+bool IsCuttingEdgeWarningDue() {
+  if (GetSystemTypeFlag()) return false;
+  const SConfigMenuFacts facts = ReadConfigMenuFacts();
+  if (!facts.Has3DMast() || facts.IsExcavatorOrBackhoe() || facts.m_nMachineType == 32 || facts.m_nMachineType == 39)
+    return false;
+  if (ReadByte(ESection::eDimensions, regid::Dimensions::CurrentMastMountingLocation) == 4) return false;
+  const COperatorOptions* options = GetProgramOperatorOptions();
+  return options && options->IsEnabled(1);
+}
+
 bool RestoreSettingsFileNamed(const std::string& title, int kind, CConfigMenuServices& services) {
   const std::string path = GetRootFolder() + "\\" + title + GetSettingsFileExtension(kind);
   (new CMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(
@@ -159,9 +178,21 @@ bool RestoreSettingsFileNamed(const std::string& title, int kind, CConfigMenuSer
     WriteString(ESection::eCommonApplication, regid::CommonApplication::LanguageResource, current, eLogNever);
   services.RecreateThreadedModules();
   Log(eTraceInfo, "Restored registry settings from \"%s\" %s", path.c_str(), restored ? "succeeded" : "failed");
+  LogAllRegistryValues();
   if (restored && kind == eMachineSettingsFile && MachineName().empty())
     ShowMessageBoxStrings("Machine Name Error", "The machine name has not been set.",
                           "Please contact your site manager and press OK to continue.");
+  if (restored && kind == eDisplaySettingsFile) {
+    SetBacklightLevel(ReadByte(ESection::eCommonApplication, regid::CommonApplication::DisplayIntensity));
+    if (HasKeypadBacklight())
+      SetKeypadBacklightLevel(
+          ReadByte(ESection::eCommonApplication, regid::CommonApplication::KeypadBacklightIntensity));
+  }
+  if (restored && kind == eMachineSettingsFile && IsCuttingEdgeWarningDue())
+    ShowMessageBoxStrings(" ",
+                          "WARNING: Your cutting edge height measurement has been changed. Enter the correct "
+                          "measurement using the 'Blade Wear' item in the Setup Menu.",
+                          "Press OK to continue.");
   if (kind == eMachineSettingsFile) {
     PublishConfigurationChange(1, 0);
     PublishRASManagerEvent(0, 0);

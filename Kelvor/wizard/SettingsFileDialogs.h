@@ -30,6 +30,12 @@ bool SaveSettingsFileNamed(const std::string& name, int kind);
 // Runs the whole restore of the root folder's file with that title; true when it succeeded. A
 // restored machine name that is not safe as a folder name undoes the restore.
 bool RestoreSettingsFileNamed(const std::string& title, int kind, CConfigMenuServices& services);
+// Every value of the program's settings to the program log (secrets masked).
+void LogAllRegistryValues();
+// After a machine settings restore: the machine has a 3D mast off the cab, is no excavator,
+// backhoe loader or compactor, the start-up system type flag is clear and operator option 1 is
+// on, so its cutting edge height may no longer be right.
+bool IsCuttingEdgeWarningDue();
 
 int GetLastRestoreMode();
 
