@@ -17,6 +17,7 @@
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
+#include "Kelvor/wizard/ConfigMenuServices.h"
 #include "Kelvor/wizard/MachineConfigurationDialogs.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
@@ -35,6 +36,10 @@ using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 
 class CWizardRunApp final : public CKelvorApp {
+ public:
+  void RestartProgram() override { ++m_nRestarts; }
+  int m_nRestarts = 0;
+
  protected:
   void EndProcess(UINT) override {}
   int ShowMessageBox(const std::string&, const std::string&, const std::string&) override { return IDOK; }
@@ -179,6 +184,9 @@ TEST_F(MachineWizardRunTest, TheWizardRunToFinishLeavesAMachineThatStartsWithIts
   ASSERT_NE(GetMachine(), nullptr);
   EXPECT_EQ(GetMachine()->m_nMachineType, 24);
   EXPECT_FALSE(m_trace->Contains("Machine Type: Dozer"));
+  // The set-up menu's restart (a restored language) is the program's own.
+  GetConfigMenuServices().RestartProgram();
+  EXPECT_EQ(m_app->m_nRestarts, 1);
   host::ResetInputState();
 }
 
