@@ -207,34 +207,69 @@ namespace {
 
 bool OptionOn(COperatorOptions* options, int option) { return !options || options->IsEnabled(option); }
 
-// Which kind: the display or the machine settings, as a two-line list.
-int AskKind(const char* title) {
-  const int answer = ShowMessageBoxStrings(title, "Press OK for the machine settings, or Esc for the display settings.",
-                                           "Press OK to continue, or press Esc to cancel.");
-  return answer == IDOK ? eMachineSettingsFile : eDisplaySettingsFile;
-}
-
 }  // namespace
 
 INT_PTR OpenSaveSettingsDialog(CConfigMenuServices& services, COperatorOptions* options) {
   const bool display = OptionOn(options, 45), machine = OptionOn(options, 46);
   if (!display && !machine) return -1;
-  const int kind = display && machine ? AskKind("Save Settings")
-                   : display          ? eDisplaySettingsFile
-                                      : eMachineSettingsFile;
-  CSettingsFileDialog dialog(false, kind, services, nullptr);
+  if (display && machine) {
+    CSettingsKindDialog choice(false, services, nullptr);
+    return choice.DoModal();
+  }
+  CSettingsFileDialog dialog(false, display ? eDisplaySettingsFile : eMachineSettingsFile, services, nullptr);
   return dialog.DoModal();
 }
 
 INT_PTR OpenRestoreSettingsDialog(CConfigMenuServices& services, COperatorOptions* options) {
   const bool display = OptionOn(options, 48), machine = OptionOn(options, 49);
   if (!display && !machine) return -1;
-  const int kind = display && machine ? AskKind("Restore Settings")
-                   : display          ? eDisplaySettingsFile
-                                      : eMachineSettingsFile;
+  if (display && machine) {
+    CSettingsKindDialog choice(true, services, nullptr);
+    return choice.DoModal();
+  }
+  const int kind = display ? eDisplaySettingsFile : eMachineSettingsFile;
   g_nLastRestoreMode = kind;
   CSettingsFileDialog dialog(true, kind, services, nullptr);
   return dialog.DoModal();
+}
+
+CSettingsKindDialog::CSettingsKindDialog(bool restore, CConfigMenuServices& services, CWnd* parent)
+    : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(restore ? kRestoreDialogId : kSaveDialogId, parent),
+      m_bRestore(restore),
+      m_services(services) {}
+
+void CSettingsKindDialog::OnAfterInit() {
+  for (const char* text : {"Display Settings", "Machine Settings"})
+    ::SendDlgItemMessage(m_hWnd, ListId(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  ::SendDlgItemMessage(m_hWnd, ListId(), LB_SETCURSEL, 0, 0);
+  ::SetFocus(::GetDlgItem(m_hWnd, ListId()));
+  ShowDescription();
+}
+
+int CSettingsKindDialog::GetSelectedKind() const {
+  return ::SendDlgItemMessage(m_hWnd, ListId(), LB_GETCURSEL, 0, 0) == 1 ? eMachineSettingsFile : eDisplaySettingsFile;
+}
+
+std::string CSettingsKindDialog::GetDescription() const {
+  const bool machine = GetSelectedKind() == eMachineSettingsFile;
+  if (m_bRestore) return machine ? "Restores the machine settings only." : "Restores the display settings only.";
+  return machine ? "Saves the machine settings only." : "Saves the display settings only.";
+}
+
+void CSettingsKindDialog::ShowDescription() {
+  ::SetDlgItemText(m_hWnd, m_bRestore ? kRestoreDescription : kSaveDescription, GetDescription().c_str());
+}
+
+void CSettingsKindDialog::OnOK() {
+  const int kind = GetSelectedKind();
+  if (m_bRestore) g_nLastRestoreMode = kind;
+  CSettingsFileDialog dialog(m_bRestore, kind, m_services, this);
+  GetDialogSheet().EndDialog(dialog.DoModal());
+}
+
+LRESULT CSettingsKindDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && LOWORD(wParam) == ListId() && HIWORD(wParam) == LBN_SELCHANGE) ShowDescription();
+  return CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::WindowProc(message, wParam, lParam);
 }
 
 CSettingsFileDialog::CSettingsFileDialog(bool restore, int kind, CConfigMenuServices& services, CWnd* parent)
