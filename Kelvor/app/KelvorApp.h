@@ -110,6 +110,9 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   // Re-creation of the normal modules after a configuration change.
   void BeginReconfiguration(UINT textId, UINT parameter);
   void ReloadMachineConfiguration(bool full, int validateMode);
+  // Ends the program at once with the fast exit and starts it again with its own command line
+  // (a restored settings file changed the language); does not return in the program.
+  virtual void RestartProgram();
   void RecreateThreadedModules();
   void SetDialogBusy(bool busy);
   // The application's handling of configuration change 47: the whole re-creation, or deferred

@@ -66,6 +66,7 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
   void BeginReconfiguration(UINT textId) override { m_app.BeginReconfiguration(textId, 0); }
   void ReloadMachineConfiguration() override { m_app.ReloadMachineConfiguration(true, 0); }
   void RecreateThreadedModules() override { m_app.RecreateThreadedModules(); }
+  void RestartProgram() override { m_app.RestartProgram(); }
   // Configuration change 40: the controls drop every request and the valves go manual; the
   // control modules made afterwards start with nothing requested.
   void PutControlsToManual() override { PublishConfigurationChange(40, 0); }

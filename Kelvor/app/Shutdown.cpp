@@ -140,6 +140,11 @@ void CKelvorApp::ParkUIThread() {
   WaitForSingleObject(never, INFINITE);
 }
 
+void CKelvorApp::RestartProgram() {
+  AppLog(eTraceInfo, "Restarting the program");
+  FastSystemShutdown(true);
+}
+
 void CKelvorApp::OnFastExit() {
   OnShutdownStep("RecordLastDesign");
   if (m_pRegistry) RecordLastDesign();

@@ -7,8 +7,11 @@
 
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/position/AppFile.h"
+#include "Kelvor/wizard/SettingsFileDialogs.h"
 #include "Kelvor/wizard/testing/MachineWizardResources.h"
 #include "Kelvor/wizard/testing/RecordingMenuServices.h"
+#include "SharedLib/platform/Folders.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -104,6 +107,74 @@ TEST_F(MachineWizardScreens, TheReceiverFileDialog) {
   dialog.DoModal();
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   EXPECT_EQ(dialog.GetTitles(), (std::vector<std::string>{"SITE A", "SITE B"}));
+  host::SetSystemRoot(previousRoot);
+}
+
+// A file taken from the list shows "Loading. Please wait ..." over the disabled list; the dialog
+// closes with IDOK only when its close time-out comes.
+TEST_F(MachineWizardScreens, TheReceiverFileDialogClosesWhenItsTimeOutComes) {
+  const std::string previousRoot = host::GetSystemRoot();
+  host::SetSystemRoot(m_registry.Folder());
+  std::filesystem::create_directories(host::MapPath("\\Storage"));
+  CKelvorRegKey& navigation = *GetSectionKey(ESection::eNavigation);
+  navigation.SetReceiverConfigurationRecords(regid::Navigation::CSIBConfigurationRecords,
+                                             {CReceiverConfigurationRecord(15, {1, 2, 3, 4})}, eLogNever);
+  ASSERT_TRUE(CAppFileWriter(&navigation).WriteAppFile("\\Storage\\SITE.cfg"));
+  CSelectConfigurationDialog dialog("\\Storage", nullptr);
+  bool stayedOpen = false;
+  CModalScript script({{"list", [&] { return ::IsWindowVisible(dialog.GetDialogSheet().m_hWnd) != 0; },
+                        [&] { CModalScript::Key(VK_RETURN); }},
+                       {"loading", [&] { return dialog.GetCloseTimer() != nullptr; },
+                        [&] {
+                          HWND loading = ::GetDlgItem(dialog.m_hWnd, CSelectConfigurationDialog::kLoading);
+                          EXPECT_TRUE(::IsWindowVisible(loading));
+                          EXPECT_FALSE(
+                              ::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, CSelectConfigurationDialog::kList)));
+                          CModalScript::Key(VK_RETURN);  // a second OK does nothing
+                          stayedOpen = !host::IsDialogEnded(dialog.GetDialogSheet().m_hWnd, nullptr);
+                          ::PostMessage(dialog.m_hWnd, kWindowTimerMessage, dialog.GetCloseTimer()->GetIdentifier(), 0);
+                        }}});
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(dialog.GetCloseTimer(), nullptr);
+  host::SetSystemRoot(previousRoot);
+}
+
+// With both kinds allowed a restore first asks which: display settings first, each line
+// described; OK opens the file list of the chosen kind and records it as the last restore kind.
+TEST_F(MachineWizardScreens, TheRestoreKindChooserListsBothKindsAndOpensTheChosenOnesFiles) {
+  const std::string previousRoot = host::GetSystemRoot();
+  host::SetSystemRoot(m_registry.Folder());
+  const std::string previousRootFolder = GetRootFolder();
+  SetRootFolder("\\Kelvor");
+  std::filesystem::create_directories(host::MapPath(GetRootFolder()));
+  std::ofstream(host::MapPath(GetRootFolder()) + "/SITE.MCH") << "x";
+  std::vector<std::string> descriptions;
+  int filesListed = -1;
+  CModalScript script({{"kinds", [] { return CModalScript::FrontPage<CSettingsKindDialog>() != nullptr; },
+                        [&] {
+                          CSettingsKindDialog* kinds = CModalScript::FrontPage<CSettingsKindDialog>();
+                          Look("restore_kinds");
+                          descriptions.push_back(kinds->GetDescription());
+                          CModalScript::Key(VK_DOWN);
+                          descriptions.push_back(kinds->GetDescription());
+                          EXPECT_EQ(kinds->GetSelectedKind(), eMachineSettingsFile);
+                          CModalScript::Key(VK_RETURN);
+                        }},
+                       {"files", [] { return CModalScript::FrontPage<CSettingsFileDialog>() != nullptr; },
+                        [&] {
+                          filesListed =
+                              static_cast<int>(CModalScript::FrontPage<CSettingsFileDialog>()->GetTitles().size());
+                          CModalScript::Key(VK_ESCAPE);
+                        }}});
+  EXPECT_EQ(OpenRestoreSettingsDialog(m_services, nullptr), IDCANCEL);
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_EQ(descriptions,
+            (std::vector<std::string>{"Restores the display settings only.", "Restores the machine settings only."}));
+  EXPECT_EQ(filesListed, 1);
+  EXPECT_EQ(GetLastRestoreMode(), eMachineSettingsFile);
+  SetRootFolder(previousRootFolder);
   host::SetSystemRoot(previousRoot);
 }
 

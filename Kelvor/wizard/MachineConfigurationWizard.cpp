@@ -9,11 +9,13 @@
 #include <ctime>
 
 #include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/MachineDeviceList.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/machine/SystemType.h"
+#include "Kelvor/runscreen/SensorComboList.h"
 #include "Kelvor/wizard/ConfigMenuServices.h"
-#include "Kelvor/wizard/RegistryValueSnapshot.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/text/Utf8Conversion.h"
@@ -322,7 +324,50 @@ bool StoreValveTables(const std::vector<SValveRow>& rows) {
   return true;
 }
 
+// The typed settings of the preset as one revision of the store, then the store's values copied
+// into the registry.
+void ApplyTypedPresetSettings(const std::vector<std::pair<std::string, std::string>>& settings,
+                              const std::string& programKey) {
+  if (!settings.empty()) {
+    store::CChangeSet changes;
+    store::CAppSettings& store = store::GetAppSettings();
+    for (const auto& [name, text] : settings) {
+      const bool ok = store::SetKeyFromText(store, name, text, &changes);
+      Log(eTraceInfo,
+          ok ? "...Partial Settings - applying new key Ok (%s\\%s) - values (%s)"
+             : "...Partial Settings - applying new key *FAILED* (%s\\%s) - values (%s)",
+          programKey.c_str(), name.c_str(), text.c_str());
+    }
+    changes.Commit();
+  }
+  if (CRegistry* registry = GetRegistry()) registry->CopyAppSettingsToRegistry();
+}
+
 }  // namespace
+
+void ReselectSystemType() {
+  const CDeviceSet present = GetPresentDevices();
+  CDeviceSet configured;
+  BuildMachineDeviceList(configured);
+  const int machineType = ReadMachineType();
+  const int current = GetSystemType();
+  const int candidate = FindNearestSystemType(machineType, current, configured);
+  if (candidate == kNoSystemType) {
+    // "No system type" would drop the used devices and leave nothing that works.
+    Log(eTraceWarning, "Machine Configuration Dialog - no system type fits the new machine; system type %d kept",
+        current);
+    return;
+  }
+  const int chosen = Is3DSystemType(candidate) ? FindBest3DSystemType(machineType, present, configured)
+                                               : FindBest2DSystemType(machineType, present, configured);
+  if (chosen != kNoSystemType) {
+    ApplySystemType(machineType, chosen, present, configured);
+    return;
+  }
+  CDeviceSet own;
+  BuildSystemTypeDevices(own, machineType, candidate);
+  ApplySystemType(machineType, candidate, own, configured);
+}
 
 bool CMachineConfigurationWizard::ApplyWizardResult() {
   CRegistry* registry = GetRegistry();
@@ -335,8 +380,11 @@ bool CMachineConfigurationWizard::ApplyWizardResult() {
 
   const std::string programKey = GetProgramRegistryPath();
   const int storedType = ReadStoredMachineType();
-  CRegistryValueSnapshot snapshot(programKey);
-  bool stored = snapshot.IsTaken();
+  // Everything the commit writes is one transaction of the settings hive: saved together at its
+  // end, or rolled back together when a write fails.
+  bool stored = host::BeginRegistryTransaction() == ERROR_SUCCESS;
+  const bool inTransaction = stored;
+  if (!stored) Log(eTraceError, "Machine Configuration Dialog - the settings cannot be changed now");
 
   if (stored) ApplyMachineConfiguration(m_record);
 
@@ -428,9 +476,12 @@ bool CMachineConfigurationWizard::ApplyWizardResult() {
       key->SetString(regid::PartialSettings::MachineModelPSFReference, "", eLogNever);
   }
 
+  if (stored) ReselectSystemType();
+  if (stored) ApplyTypedPresetSettings(appSettings, programKey);
+  if (inTransaction && host::EndRegistryTransaction(stored) != ERROR_SUCCESS) stored = false;
+
   if (!stored) {
     // Nothing of the new configuration stays: the machine keeps its old record and model.
-    snapshot.Restore();
     if (registry) {
       // New key objects for the machine that stays, read again from what was restored.
       registry->BuildSections(static_cast<BYTE>(storedType), false);
@@ -443,21 +494,13 @@ bool CMachineConfigurationWizard::ApplyWizardResult() {
     return false;
   }
 
-  if (!appSettings.empty()) {
-    store::CChangeSet changes;
-    store::CAppSettings& store = store::GetAppSettings();
-    for (const auto& [name, text] : appSettings) {
-      const bool ok = store::SetKeyFromText(store, name, text, &changes);
-      Log(eTraceInfo,
-          ok ? "...Partial Settings - applying new key Ok (%s\\%s) - values (%s)"
-             : "...Partial Settings - applying new key *FAILED* (%s\\%s) - values (%s)",
-          programKey.c_str(), name.c_str(), text.c_str());
-    }
-    changes.Commit();
-  }
-  if (registry) registry->CopyAppSettingsToRegistry();
   Log(eTraceInfo, "Machine Configuration Dialog - finished updating system.");
   m_services.ReloadMachineConfiguration();
+  // The default sensor combinations of the new machine type, judged on the machine just loaded.
+  if (m_record.m_nMachineType != m_backup.m_nMachineType) {
+    CSensorComboList combinations;
+    ApplyDefaultSwitchedOff(combinations);
+  }
   m_services.RecreateThreadedModules();
 
   const int type = m_record.m_nMachineType;

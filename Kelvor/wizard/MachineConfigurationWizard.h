@@ -136,6 +136,11 @@ std::string ApplyPresetDateRule(const std::string& valueName);
 // type (an integer outside its width), with the reason.
 bool EncodePresetValue(int typeCode, const std::string& text, std::vector<unsigned char>* bytes, std::string* reason);
 
+// Chooses the system type again for the machine type, devices and system type stored: the stored
+// one when it still fits, else the nearest that does, taken with the devices present when they
+// serve it and with its own devices otherwise. Nothing changes when no system type fits.
+void ReselectSystemType();
+
 // The stored copy of the last applied model preset (Machine\PartialSettings, five pieces).
 std::string ReadStoredPresetText();
 bool StoreStoredPresetText(const std::string& text);

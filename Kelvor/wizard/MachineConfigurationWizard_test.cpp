@@ -9,8 +9,10 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/runscreen/SensorComboList.h"
 #include "Kelvor/wizard/testing/RecordingMenuServices.h"
 #include "Kelvor/wizard/testing/ScriptedWizardPages.h"
+#include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
 #include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/platform/Folders.h"
@@ -19,6 +21,7 @@
 #include "host/file/SystemRoot.h"
 #include "host/registry/testing/RawValue.h"
 #include "settings/registry/Registry.h"
+#include "settings/schema/CommonSections.h"
 #include "settings/schema/MachineSections.h"
 
 namespace {
@@ -410,6 +413,56 @@ TEST_F(MachineWizard, AMastLocationChangeOnAGraderClearsTheLinkedOffsetsAndPubli
   EXPECT_NE(std::find(values.begin(), values.end(), 50u), values.end());
   EXPECT_NE(std::find(values.begin(), values.end(), 1u), values.end());
   EXPECT_EQ(values.back(), 85u);
+}
+
+// Finish chooses the system type again: the stored one while it still fits the machine, else the
+// nearest one the new configuration serves.
+TEST_F(MachineWizard, FinishChoosesTheSystemTypeAgainForTheNewConfiguration) {
+  struct SCase {
+    const char* m_pszName;
+    int m_nLocation;    // chosen on the mast location page
+    int m_nStoredType;  // before the run
+    int m_nExpectedType;
+  };
+  for (const SCase& c : {SCase{"masts on both tips keep dual receivers", 5, 0, 0},
+                         SCase{"a left mast alone gets a single receiver on the left", 1, 0, 1},
+                         SCase{"a right mast alone gets a single receiver on the right", 2, 27, 2}}) {
+    SCOPED_TRACE(c.m_pszName);
+    m_registry.SetByte(ESection::eDimensions, regid::Dimensions::MastMountingLocation, 5);
+    WriteByte(ESection::eMachineApplication, regid::MachineApplication::SystemType, static_cast<BYTE>(c.m_nStoredType),
+              eLogNever);
+    RecreateMachine();
+    auto wizard = MakeWizard();
+    m_pages.m_script = [&](CMachineConfigurationWizard&, CMC_PageBase& page, int index) {
+      if (index == 5) Choose(page, c.m_nLocation);
+      return EPageAction::eNext;
+    };
+    ASSERT_EQ(wizard->Run(), eMCFinished);
+    EXPECT_EQ(ReadByte(ESection::eMachineApplication, regid::MachineApplication::SystemType), c.m_nExpectedType);
+  }
+}
+
+// A new machine type that offers linked lasers starts with independent lasers switched off in the
+// run screen's sensor combinations; a run that keeps the machine type leaves them as they are.
+TEST_F(MachineWizard, ANewMachineTypeGetsTheDefaultSensorCombinations) {
+  CRegisteredVerticalGuidanceFakes guidance;
+  guidance.Machine().m_present = MakeDeviceSet({{32, 1}, {34, 1}, {39, 1}, {41, 1}});
+  WriteBool(ESection::eCommonApplication, regid::CommonApplication::SupportFavouriteVGMethods, true, eLogNever);
+  const uint32_t independentLasers = CSensorComboList::MakeKey(9, 3, 3);
+  for (const int type : {24, 23}) {
+    SCOPED_TRACE(type);
+    ClearSwitchedOffCombinations();
+    auto wizard = MakeWizard();
+    m_pages.m_script = [&](CMachineConfigurationWizard&, CMC_PageBase& page, int index) {
+      if (index == 1) Choose(page, type);
+      return EPageAction::eNext;
+    };
+    ASSERT_EQ(wizard->Run(), eMCFinished);
+    CSensorComboList stored;
+    stored.Load();
+    EXPECT_EQ(CSensorComboList::SwitchedOff().count(independentLasers) != 0, type == 23);
+  }
+  ClearSwitchedOffCombinations();
 }
 
 TEST_F(MachineWizard, AValveTableWithMask2StoresTheSideshiftModulesSerialNumberAndTable) {

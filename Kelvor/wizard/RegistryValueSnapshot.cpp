@@ -2,9 +2,11 @@
 
 #include <strings.h>
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "host/registry/Registry.h"
+#include "host/text/Utf.h"
 
 namespace {
 
@@ -12,7 +14,45 @@ struct SNoCase {
   bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
 };
 
+bool HoldsSecret(const std::string& name) {
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char* word : {"password", "passphrase", "secret"})
+    if (lower.find(word) != std::string::npos) return true;
+  return lower.size() >= 3 && lower.compare(lower.size() - 3, 3, "pin") == 0;
+}
+
+std::string ValueText(DWORD type, const std::vector<BYTE>& data) {
+  if (type == REG_DWORD && data.size() == 4)
+    return std::to_string(
+        static_cast<DWORD>(data[0] | data[1] << 8 | data[2] << 16 | static_cast<DWORD>(data[3]) << 24));
+  if (type == REG_SZ || type == REG_EXPAND_SZ) {
+    std::string text = host::Utf16LeBytesToUtf8(data.data(), data.size());
+    const size_t end = text.find('\0');
+    return "\"" + (end == std::string::npos ? text : text.substr(0, end)) + "\"";
+  }
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string hex;
+  for (BYTE b : data) {
+    if (!hex.empty()) hex += ' ';
+    hex += kHex[b >> 4];
+    hex += kHex[b & 15];
+  }
+  return hex;
+}
+
 }  // namespace
+
+std::string CRegistryValueSnapshot::Describe() const {
+  std::string text;
+  for (const SValue& value : m_values) {
+    std::string key = value.m_strKey.size() > m_strKeyPath.size() ? value.m_strKey.substr(m_strKeyPath.size() + 1) : "";
+    if (!text.empty()) text += "\n";
+    text += key + "\\" + value.m_strName + " = " +
+            (HoldsSecret(value.m_strName) ? std::string("****") : ValueText(value.m_dwType, value.m_data));
+  }
+  return text;
+}
 
 CRegistryValueSnapshot::CRegistryValueSnapshot(const std::string& keyPath) : m_strKeyPath(keyPath) {
   HKEY key = nullptr;

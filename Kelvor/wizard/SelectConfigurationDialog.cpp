@@ -138,6 +138,7 @@ void CSelectConfigurationDialog::FillList() {
 }
 
 void CSelectConfigurationDialog::OnOK() {
+  if (m_pCloseTimer) return;  // a file is being taken
   const int selected = static_cast<int>(::SendDlgItemMessage(m_hWnd, kList, LB_GETCURSEL, 0, 0));
   if (selected < 0 || selected >= static_cast<int>(m_titles.size())) {
     OnCancel();
@@ -150,10 +151,21 @@ void CSelectConfigurationDialog::OnOK() {
                           "Press OK to continue.");
     return;
   }
-  // The records go to the receiver from the settings; the dialog closes.
+  // The records go to the receiver from the settings; the dialog closes once they are on their way.
   ::SetDlgItemText(m_hWnd, kLoading, "Loading. Please wait ...");
   if (HWND loading = ::GetDlgItem(m_hWnd, kLoading)) ::ShowWindow(loading, SW_SHOW);
-  CQM_SoftkeyDialog::OnOK();
+  if (HWND list = ::GetDlgItem(m_hWnd, kList)) ::EnableWindow(list, FALSE);
+  m_pCloseTimer = StartWindowTimer(m_hWnd, kCloseDelayMs, false);
+  if (!m_pCloseTimer) CQM_SoftkeyDialog::OnOK();
+}
+
+LRESULT CSelectConfigurationDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kWindowTimerMessage && m_pCloseTimer && MatchesWindowTimer(m_pCloseTimer, wParam)) {
+    m_pCloseTimer.reset();
+    CQM_SoftkeyDialog::OnOK();
+    return 0;
+  }
+  return CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::WindowProc(message, wParam, lParam);
 }
 
 void CSelectConfigurationDialog::SoftkeyReleased(int index) {

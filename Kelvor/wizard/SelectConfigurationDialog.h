@@ -6,10 +6,12 @@
 // come from a USB drive or the office: only names listed in the folder are opened, and a file
 // larger than kMaxFileSize is refused unread. UI thread.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
+#include "SharedLib/ui/WindowTimer.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
 #include "settings/RegistryValueTypes.h"
 
@@ -38,12 +40,19 @@ class CSelectConfigurationDialog : public CWindowsMessageHandlerAdapter<CQM_Soft
 
   CSelectConfigurationDialog(const std::string& folder, CWnd* parent);
 
+  // After a file is taken the dialog shows "Loading. Please wait ..." over a disabled list for
+  // kCloseDelayMs, then closes with IDOK; Esc still cancels before that.
+  static constexpr DWORD kCloseDelayMs = 2000;
+
   void OnAfterInit() override;
   void OnOK() override;
   void SoftkeyReleased(int index) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   // The titles listed.
   const std::vector<std::string>& GetTitles() const { return m_titles; }
+  // The pending close, null before a file is taken.
+  const std::shared_ptr<CThreadedTimer>& GetCloseTimer() const { return m_pCloseTimer; }
 
  private:
   void FillList();
@@ -51,4 +60,5 @@ class CSelectConfigurationDialog : public CWindowsMessageHandlerAdapter<CQM_Soft
 
   std::string m_strFolder;
   std::vector<std::string> m_titles;
+  std::shared_ptr<CThreadedTimer> m_pCloseTimer;  // released when it fires or with the dialog
 };

@@ -7,6 +7,7 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/wizard/ConfigMenuPages.h"
 #include "Kelvor/wizard/ConfigMenuServices.h"
 #include "Kelvor/wizard/OperatorOptions.h"
 #include "Kelvor/wizard/RegistryValueSnapshot.h"
@@ -14,6 +15,7 @@
 #include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/file/FindAndAppendFiles.h"
+#include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
@@ -24,6 +26,8 @@
 #include "settings/access/ConfigurationFile.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/DimensionsSection.h"
+#include "settings/schema/ProgramFacts.h"
 
 namespace {
 
@@ -126,6 +130,21 @@ bool SaveSettingsFileNamed(const std::string& name, int kind) {
   return true;
 }
 
+void LogAllRegistryValues() {
+  const CRegistryValueSnapshot values(GetProgramRegistryPath());
+  Log(eTraceInfo, "Registry values:\n%s", values.Describe().c_str());
+}
+
+bool IsCuttingEdgeWarningDue() {
+  if (GetSystemTypeFlag()) return false;
+  const SConfigMenuFacts facts = ReadConfigMenuFacts();
+  if (!facts.Has3DMast() || facts.IsExcavatorOrBackhoe() || facts.m_nMachineType == 32 || facts.m_nMachineType == 39)
+    return false;
+  if (ReadByte(ESection::eDimensions, regid::Dimensions::CurrentMastMountingLocation) == 4) return false;
+  const COperatorOptions* options = GetProgramOperatorOptions();
+  return options && options->IsEnabled(1);
+}
+
 bool RestoreSettingsFileNamed(const std::string& title, int kind, CConfigMenuServices& services) {
   const std::string path = GetRootFolder() + "\\" + title + GetSettingsFileExtension(kind);
   (new CMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(
@@ -159,9 +178,21 @@ bool RestoreSettingsFileNamed(const std::string& title, int kind, CConfigMenuSer
     WriteString(ESection::eCommonApplication, regid::CommonApplication::LanguageResource, current, eLogNever);
   services.RecreateThreadedModules();
   Log(eTraceInfo, "Restored registry settings from \"%s\" %s", path.c_str(), restored ? "succeeded" : "failed");
+  LogAllRegistryValues();
   if (restored && kind == eMachineSettingsFile && MachineName().empty())
     ShowMessageBoxStrings("Machine Name Error", "The machine name has not been set.",
                           "Please contact your site manager and press OK to continue.");
+  if (restored && kind == eDisplaySettingsFile) {
+    SetBacklightLevel(ReadByte(ESection::eCommonApplication, regid::CommonApplication::DisplayIntensity));
+    if (HasKeypadBacklight())
+      SetKeypadBacklightLevel(
+          ReadByte(ESection::eCommonApplication, regid::CommonApplication::KeypadBacklightIntensity));
+  }
+  if (restored && kind == eMachineSettingsFile && IsCuttingEdgeWarningDue())
+    ShowMessageBoxStrings(" ",
+                          "WARNING: Your cutting edge height measurement has been changed. Enter the correct "
+                          "measurement using the 'Blade Wear' item in the Setup Menu.",
+                          "Press OK to continue.");
   if (kind == eMachineSettingsFile) {
     PublishConfigurationChange(1, 0);
     PublishRASManagerEvent(0, 0);
@@ -176,34 +207,69 @@ namespace {
 
 bool OptionOn(COperatorOptions* options, int option) { return !options || options->IsEnabled(option); }
 
-// Which kind: the display or the machine settings, as a two-line list.
-int AskKind(const char* title) {
-  const int answer = ShowMessageBoxStrings(title, "Press OK for the machine settings, or Esc for the display settings.",
-                                           "Press OK to continue, or press Esc to cancel.");
-  return answer == IDOK ? eMachineSettingsFile : eDisplaySettingsFile;
-}
-
 }  // namespace
 
 INT_PTR OpenSaveSettingsDialog(CConfigMenuServices& services, COperatorOptions* options) {
   const bool display = OptionOn(options, 45), machine = OptionOn(options, 46);
   if (!display && !machine) return -1;
-  const int kind = display && machine ? AskKind("Save Settings")
-                   : display          ? eDisplaySettingsFile
-                                      : eMachineSettingsFile;
-  CSettingsFileDialog dialog(false, kind, services, nullptr);
+  if (display && machine) {
+    CSettingsKindDialog choice(false, services, nullptr);
+    return choice.DoModal();
+  }
+  CSettingsFileDialog dialog(false, display ? eDisplaySettingsFile : eMachineSettingsFile, services, nullptr);
   return dialog.DoModal();
 }
 
 INT_PTR OpenRestoreSettingsDialog(CConfigMenuServices& services, COperatorOptions* options) {
   const bool display = OptionOn(options, 48), machine = OptionOn(options, 49);
   if (!display && !machine) return -1;
-  const int kind = display && machine ? AskKind("Restore Settings")
-                   : display          ? eDisplaySettingsFile
-                                      : eMachineSettingsFile;
+  if (display && machine) {
+    CSettingsKindDialog choice(true, services, nullptr);
+    return choice.DoModal();
+  }
+  const int kind = display ? eDisplaySettingsFile : eMachineSettingsFile;
   g_nLastRestoreMode = kind;
   CSettingsFileDialog dialog(true, kind, services, nullptr);
   return dialog.DoModal();
+}
+
+CSettingsKindDialog::CSettingsKindDialog(bool restore, CConfigMenuServices& services, CWnd* parent)
+    : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(restore ? kRestoreDialogId : kSaveDialogId, parent),
+      m_bRestore(restore),
+      m_services(services) {}
+
+void CSettingsKindDialog::OnAfterInit() {
+  for (const char* text : {"Display Settings", "Machine Settings"})
+    ::SendDlgItemMessage(m_hWnd, ListId(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  ::SendDlgItemMessage(m_hWnd, ListId(), LB_SETCURSEL, 0, 0);
+  ::SetFocus(::GetDlgItem(m_hWnd, ListId()));
+  ShowDescription();
+}
+
+int CSettingsKindDialog::GetSelectedKind() const {
+  return ::SendDlgItemMessage(m_hWnd, ListId(), LB_GETCURSEL, 0, 0) == 1 ? eMachineSettingsFile : eDisplaySettingsFile;
+}
+
+std::string CSettingsKindDialog::GetDescription() const {
+  const bool machine = GetSelectedKind() == eMachineSettingsFile;
+  if (m_bRestore) return machine ? "Restores the machine settings only." : "Restores the display settings only.";
+  return machine ? "Saves the machine settings only." : "Saves the display settings only.";
+}
+
+void CSettingsKindDialog::ShowDescription() {
+  ::SetDlgItemText(m_hWnd, m_bRestore ? kRestoreDescription : kSaveDescription, GetDescription().c_str());
+}
+
+void CSettingsKindDialog::OnOK() {
+  const int kind = GetSelectedKind();
+  if (m_bRestore) g_nLastRestoreMode = kind;
+  CSettingsFileDialog dialog(m_bRestore, kind, m_services, this);
+  GetDialogSheet().EndDialog(dialog.DoModal());
+}
+
+LRESULT CSettingsKindDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && LOWORD(wParam) == ListId() && HIWORD(wParam) == LBN_SELCHANGE) ShowDescription();
+  return CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::WindowProc(message, wParam, lParam);
 }
 
 CSettingsFileDialog::CSettingsFileDialog(bool restore, int kind, CConfigMenuServices& services, CWnd* parent)

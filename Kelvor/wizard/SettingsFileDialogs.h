@@ -30,12 +30,48 @@ bool SaveSettingsFileNamed(const std::string& name, int kind);
 // Runs the whole restore of the root folder's file with that title; true when it succeeded. A
 // restored machine name that is not safe as a folder name undoes the restore.
 bool RestoreSettingsFileNamed(const std::string& title, int kind, CConfigMenuServices& services);
+// Every value of the program's settings to the program log (secrets masked).
+void LogAllRegistryValues();
+// After a machine settings restore: the machine has a 3D mast off the cab, is no excavator,
+// backhoe loader or compactor, the start-up system type flag is clear and operator option 1 is
+// on, so its cutting edge height may no longer be right.
+bool IsCuttingEdgeWarningDue();
 
 int GetLastRestoreMode();
 
 // The dialogs by the operator options (45 and 46 save, 48 and 49 restore); -1 when none may run.
 INT_PTR OpenSaveSettingsDialog(CConfigMenuServices& services, COperatorOptions* options);
 INT_PTR OpenRestoreSettingsDialog(CConfigMenuServices& services, COperatorOptions* options);
+
+// The choice of what to save or restore, when both kinds may: a list of "Display Settings" and
+// "Machine Settings" with a line that describes the selected one. OK opens the name or file
+// dialog of the kind (a restore records it as the last restore kind) and ends with its result.
+class CSettingsKindDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> {
+ public:
+  static constexpr UINT kSaveDialogId = 1058;
+  static constexpr UINT kRestoreDialogId = 1037;
+  static constexpr int kSaveList = 934;
+  static constexpr int kRestoreList = 933;
+  static constexpr int kSaveDescription = 712;
+  static constexpr int kRestoreDescription = 711;
+
+  CSettingsKindDialog(bool restore, CConfigMenuServices& services, CWnd* parent);
+
+  void OnAfterInit() override;
+  void OnOK() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // The kind of the selected line (eDisplaySettingsFile first).
+  int GetSelectedKind() const;
+  std::string GetDescription() const;
+
+ private:
+  int ListId() const { return m_bRestore ? kRestoreList : kSaveList; }
+  void ShowDescription();
+
+  bool m_bRestore;
+  CConfigMenuServices& m_services;
+};
 
 // One dialog for both: the name edit of a save, or the file list of a restore.
 class CSettingsFileDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> {

@@ -7,15 +7,19 @@
 
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/wizard/OperatorOptions.h"
 #include "Kelvor/wizard/testing/RecordingMenuServices.h"
 #include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "host/file/Path.h"
 #include "host/file/SystemRoot.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/DimensionsSection.h"
+#include "settings/schema/MachineSections.h"
 
 namespace {
 
@@ -104,6 +108,49 @@ TEST_F(SettingsFiles, ARestoredMachineNameThatWouldLeaveTheDataFoldersIsRefused)
   WriteString(ESection::eMachineApplication, regid::MachineApplication::MachineName, "GRADER", eLogNever);
   EXPECT_FALSE(RestoreSettingsFileNamed("BAD", eMachineSettingsFile, m_services));
   EXPECT_EQ(ReadString(ESection::eMachineApplication, regid::MachineApplication::MachineName), "GRADER");
+}
+
+// After a restore the whole settings go to the log, with their secrets masked; a display file's
+// backlight levels are applied at once.
+TEST_F(SettingsFiles, ARestoreLogsTheSettingsWithoutSecretsAndADisplayFileSetsTheBacklight) {
+  WriteString(ESection::eMachineApplication, regid::MachineApplication::WirelessCommsPassword, "hunter2", eLogNever);
+  WriteByte(ESection::eCommonApplication, regid::CommonApplication::DisplayIntensity, 5, eLogNever);
+  ASSERT_TRUE(SaveSettingsFileNamed("DIM", eDisplaySettingsFile));
+  SetBacklightLevel(15);
+  EXPECT_TRUE(RestoreSettingsFileNamed("DIM", eDisplaySettingsFile, m_services));
+  EXPECT_EQ(GetBacklightLevel(), 5);
+  const std::vector<std::string> lines = m_registry.Log().Matching("Registry values:");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("WirelessCommsPassword = ****"), std::string::npos);
+  EXPECT_NE(lines[0].find("MachineName = \"GRADER\""), std::string::npos);
+  EXPECT_EQ(lines[0].find("hunter2"), std::string::npos);
+  SetBacklightLevel(15);
+}
+
+// The cutting edge warning after a machine file: only for a 3D mast off the cab on a machine with
+// a blade, with the blade wear option on.
+TEST_F(SettingsFiles, TheCuttingEdgeWarningIsForA3DMastOffTheCabWithBladeWearOn) {
+  struct SCase {
+    int m_nMachineType, m_nMastSensorType, m_nCurrentLocation;
+    bool m_bWarned;
+  };
+  for (const SCase& c : {SCase{24, 2, 5, true}, SCase{24, 3, 1, true}, SCase{24, 0, 5, false}, SCase{24, 2, 4, false},
+                         SCase{25, 2, 5, false}, SCase{32, 2, 3, false}}) {
+    SCOPED_TRACE(testing::Message() << c.m_nMachineType << " " << c.m_nMastSensorType << " " << c.m_nCurrentLocation);
+    CMachineTestRegistry registry(c.m_nMachineType);
+    WriteByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType,
+              static_cast<BYTE>(c.m_nMastSensorType), eLogNever);
+    WriteByte(ESection::eDimensions, regid::Dimensions::CurrentMastMountingLocation,
+              static_cast<BYTE>(c.m_nCurrentLocation), eLogNever);
+    SOperatorOptionsMachine machine;
+    machine.m_nMachineType = c.m_nMachineType;
+    COperatorOptions options(machine);
+    SetProgramOperatorOptions(&options);
+    EXPECT_EQ(IsCuttingEdgeWarningDue(), c.m_bWarned && options.IsEnabled(1));
+    EXPECT_TRUE(!c.m_bWarned || options.IsEnabled(1)) << "blade wear is offered";
+    SetProgramOperatorOptions(nullptr);
+    EXPECT_FALSE(IsCuttingEdgeWarningDue()) << "no options list";
+  }
 }
 
 }  // namespace

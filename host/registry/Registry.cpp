@@ -51,6 +51,9 @@ enum EStatement {
   kBegin,
   kCommit,
   kRollback,
+  kSavepoint,
+  kReleaseSavepoint,
+  kRollbackToSavepoint,
   kKeyWritten,
   kFindChild,
   kInsertKey,
@@ -74,6 +77,9 @@ const char* const kStatementSql[kStatementCount] = {
     "BEGIN IMMEDIATE",
     "COMMIT",
     "ROLLBACK",
+    "SAVEPOINT call",
+    "RELEASE call",
+    "ROLLBACK TO call",
     "SELECT written FROM keys WHERE id = ?1",
     "SELECT id FROM keys WHERE parent = ?1 AND name = ?2",
     "INSERT INTO keys(parent, name, written) VALUES(?1, ?2, ?3)",
@@ -244,7 +250,11 @@ class CStatementUse {
 // order them against other processes.
 class CHive {
  public:
+  // Taken before m_lock by every call: a thread that holds a transaction keeps it until the
+  // transaction ends, so the calls of other threads wait for it.
+  std::recursive_mutex m_writer;
   std::mutex m_lock;
+  bool m_bTransaction = false;  // a transaction of the thread that holds m_writer is open
 
   void SetPath(const std::string& path) {
     Close();
@@ -254,6 +264,7 @@ class CHive {
   std::string GetPath() const { return m_bPathSet ? m_strPath : std::string(); }
 
   void Close() {
+    m_bTransaction = false;  // closing the database rolls it back
     for (sqlite3_stmt*& statement : m_statements) {
       sqlite3_finalize(statement);
       statement = nullptr;
@@ -299,6 +310,7 @@ class CHive {
   }
 
   CStatementUse Use(EStatement statement) { return CStatementUse(m_statements[statement]); }
+  LONG Open() { return EnsureOpen(); }
 
   // Logs what the caller cannot see in the code (SQLite's own message) and maps the code.
   LONG Fail(int rc, const char* what) {
@@ -312,6 +324,16 @@ class CHive {
   // never deadlock upgrading a read.
   template <class F>
   LONG Write(F&& body) {
+    if (m_bTransaction) {
+      // Inside the caller's transaction: a failed call takes back what it did, and nothing is
+      // saved until the transaction commits.
+      int rc = Use(kSavepoint).Step();
+      if (rc != SQLITE_DONE) return Fail(rc, "savepoint");
+      LONG result = body();
+      if (result != ERROR_SUCCESS) Use(kRollbackToSavepoint).Step();
+      Use(kReleaseSavepoint).Step();
+      return result;
+    }
     int rc = RetryWhileBusy([this] { return Use(kBegin).Step(); });
     if (rc != SQLITE_DONE) return Fail(rc, "begin");
     LONG result = body();
@@ -538,6 +560,16 @@ class CHive {
   std::vector<size_t> m_freeSlots;
 };
 
+// The hive's writer lock, then its lock.
+class CHiveGuard {
+ public:
+  explicit CHiveGuard(CHive& hive) : m_writer(hive.m_writer), m_lock(hive.m_lock) {}
+
+ private:
+  std::lock_guard<std::recursive_mutex> m_writer;
+  std::lock_guard<std::mutex> m_lock;
+};
+
 CHive& Hive() {
   // Never destroyed: threads that outlive main's return may still use the registry.
   static CHive* hive = new CHive;
@@ -575,7 +607,7 @@ LONG OpenKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult) {
   LONG rc = SplitKeyPath(lpSubKey, &parts);
   if (rc != ERROR_SUCCESS) return rc;
   CHive& hive = Hive();
-  std::lock_guard<std::mutex> guard(hive.m_lock);
+  CHiveGuard guard(hive);
   COpenKey base;
   rc = hive.Begin(hKey, 0, &base);
   if (rc != ERROR_SUCCESS) return rc;
@@ -593,7 +625,7 @@ LONG CreateKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, L
   LONG rc = SplitKeyPath(lpSubKey, &parts);
   if (rc != ERROR_SUCCESS) return rc;
   CHive& hive = Hive();
-  std::lock_guard<std::mutex> guard(hive.m_lock);
+  CHiveGuard guard(hive);
   COpenKey base;
   rc = hive.Begin(hKey, KEY_CREATE_SUB_KEY, &base);
   if (rc != ERROR_SUCCESS) return rc;
@@ -627,7 +659,7 @@ LONG CreateKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, L
 
 LONG QueryValue(HKEY hKey, LPCSTR lpValueName, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   CHive& hive = Hive();
-  std::lock_guard<std::mutex> guard(hive.m_lock);
+  CHiveGuard guard(hive);
   COpenKey key;
   LONG rc = hive.Begin(hKey, KEY_QUERY_VALUE, &key);
   if (rc != ERROR_SUCCESS) return rc;
@@ -652,7 +684,7 @@ LONG QueryValue(HKEY hKey, LPCSTR lpValueName, LPDWORD lpType, LPBYTE lpData, LP
 
 LONG SetValue(HKEY hKey, LPCSTR lpValueName, DWORD dwType, const BYTE* lpData, DWORD cbData) {
   CHive& hive = Hive();
-  std::lock_guard<std::mutex> guard(hive.m_lock);
+  CHiveGuard guard(hive);
   COpenKey key;
   LONG rc = hive.Begin(hKey, KEY_SET_VALUE, &key);
   if (rc != ERROR_SUCCESS) return rc;
@@ -667,7 +699,7 @@ LONG SetValue(HKEY hKey, LPCSTR lpValueName, DWORD dwType, const BYTE* lpData, D
 
 LONG DeleteValue(HKEY hKey, LPCSTR lpValueName) {
   CHive& hive = Hive();
-  std::lock_guard<std::mutex> guard(hive.m_lock);
+  CHiveGuard guard(hive);
   COpenKey key;
   LONG rc = hive.Begin(hKey, KEY_SET_VALUE, &key);
   if (rc != ERROR_SUCCESS) return rc;
@@ -686,7 +718,7 @@ LONG DeleteKey(HKEY hKey, LPCSTR lpSubKey) {
   LONG rc = SplitKeyPath(lpSubKey, &parts);
   if (rc != ERROR_SUCCESS) return rc;
   CHive& hive = Hive();
-  std::lock_guard<std::mutex> guard(hive.m_lock);
+  CHiveGuard guard(hive);
   COpenKey base;
   rc = hive.Begin(hKey, 0, &base);
   if (rc != ERROR_SUCCESS) return rc;
@@ -720,7 +752,7 @@ LONG DeleteKey(HKEY hKey, LPCSTR lpSubKey) {
 LONG EnumKey(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPSTR lpClass, LPDWORD lpcchClass,
              FILETIME* lpftLastWriteTime) {
   CHive& hive = Hive();
-  std::lock_guard<std::mutex> guard(hive.m_lock);
+  CHiveGuard guard(hive);
   COpenKey key;
   LONG rc = hive.Begin(hKey, KEY_ENUMERATE_SUB_KEYS, &key);
   if (rc != ERROR_SUCCESS) return rc;
@@ -742,7 +774,7 @@ LONG EnumKey(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPSTR lp
 LONG EnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpType, LPBYTE lpData,
                LPDWORD lpcbData) {
   CHive& hive = Hive();
-  std::lock_guard<std::mutex> guard(hive.m_lock);
+  CHiveGuard guard(hive);
   COpenKey key;
   LONG rc = hive.Begin(hKey, KEY_QUERY_VALUE, &key);
   if (rc != ERROR_SUCCESS) return rc;
@@ -771,7 +803,7 @@ LONG QueryInfoKey(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpcSubKe
                   LPDWORD lpcbMaxClassLen, LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
                   LPDWORD lpcbSecurityDescriptor, FILETIME* lpftLastWriteTime) {
   CHive& hive = Hive();
-  std::lock_guard<std::mutex> guard(hive.m_lock);
+  CHiveGuard guard(hive);
   COpenKey key;
   LONG rc = hive.Begin(hKey, KEY_QUERY_VALUE, &key);
   if (rc != ERROR_SUCCESS) return rc;
@@ -811,7 +843,7 @@ LONG QueryInfoKey(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpcSubKe
 
 LONG FlushKey(HKEY hKey) {
   CHive& hive = Hive();
-  std::lock_guard<std::mutex> guard(hive.m_lock);
+  CHiveGuard guard(hive);
   COpenKey key;
   LONG rc = hive.Begin(hKey, 0, &key);
   return rc == ERROR_SUCCESS ? hive.CheckKey(key.id) : rc;
@@ -822,7 +854,7 @@ LONG QueryString(HKEY hKey, const char* name, std::string* utf8) {
   std::vector<uint8_t> data;
   {
     CHive& hive = Hive();
-    std::lock_guard<std::mutex> guard(hive.m_lock);
+    CHiveGuard guard(hive);
     COpenKey key;
     LONG rc = hive.Begin(hKey, KEY_QUERY_VALUE, &key);
     if (rc != ERROR_SUCCESS) return rc;
@@ -838,21 +870,59 @@ LONG QueryString(HKEY hKey, const char* name, std::string* utf8) {
 
 }  // namespace
 
+LONG BeginRegistryTransaction() {
+  CHive& hive = Hive();
+  hive.m_writer.lock();  // held until the transaction ends
+  LONG rc = ERROR_SUCCESS;
+  {
+    CHiveGuard guard(hive);
+    if (hive.m_bTransaction) {
+      rc = ERROR_INVALID_FUNCTION;
+    } else {
+      rc = hive.Open();
+      if (rc == ERROR_SUCCESS) {
+        const int step = RetryWhileBusy([&] { return hive.Use(kBegin).Step(); });
+        if (step != SQLITE_DONE) rc = hive.Fail(step, "begin");
+      }
+      hive.m_bTransaction = rc == ERROR_SUCCESS;
+    }
+  }
+  if (rc != ERROR_SUCCESS) hive.m_writer.unlock();
+  return rc;
+}
+
+LONG EndRegistryTransaction(bool commit) {
+  CHive& hive = Hive();
+  LONG rc = ERROR_SUCCESS;
+  {
+    CHiveGuard guard(hive);
+    if (!hive.m_bTransaction) return ERROR_INVALID_FUNCTION;
+    hive.m_bTransaction = false;
+    if (commit) {
+      const int step = hive.Use(kCommit).Step();
+      if (step != SQLITE_DONE) rc = hive.Fail(step, "commit");
+    }
+    if (!commit || rc != ERROR_SUCCESS) hive.Use(kRollback).Step();
+  }
+  hive.m_writer.unlock();
+  return rc;
+}
+
 void SetRegistryHivePath(const std::string& path) {
   CHive& hive = Hive();
-  std::lock_guard<std::mutex> guard(hive.m_lock);
+  CHiveGuard guard(hive);
   hive.SetPath(path);
 }
 
 std::string GetRegistryHivePath() {
   CHive& hive = Hive();
-  std::lock_guard<std::mutex> guard(hive.m_lock);
+  CHiveGuard guard(hive);
   return hive.GetPath();
 }
 
 void CloseRegistryHive() {
   CHive& hive = Hive();
-  std::lock_guard<std::mutex> guard(hive.m_lock);
+  CHiveGuard guard(hive);
   hive.Close();
 }
 
@@ -885,7 +955,7 @@ LONG RegCreateKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD dwOptions, R
 
 LONG RegCloseKey(HKEY hKey) {
   host::CHive& hive = host::Hive();
-  std::lock_guard<std::mutex> guard(hive.m_lock);
+  host::CHiveGuard guard(hive);
   return host::Result(hive.CloseHandle(hKey));
 }
 

@@ -122,6 +122,15 @@ void CloseRegistryHive();
 // The path last given to SetRegistryHivePath; empty while the default is in force.
 std::string GetRegistryHivePath();
 
+// One transaction for the calls this thread makes until it ends: the writes are saved together
+// with one durable save at the commit, or none of them (rollback, or a process killed before the
+// commit). A failed call inside takes back only what it did itself. The registry calls of other
+// threads wait until the transaction ends. Transactions do not nest (ERROR_INVALID_FUNCTION).
+LONG BeginRegistryTransaction();
+// Commits (true) or rolls back (false) this thread's transaction; ERROR_INVALID_FUNCTION when none
+// is open. A commit that fails rolls back.
+LONG EndRegistryTransaction(bool commit);
+
 // A REG_SZ value from UTF-8 text: stored as UTF-16LE with its terminating zero, so an empty text
 // takes 2 bytes. Needs KEY_SET_VALUE.
 LONG RegSetStringValue(HKEY hKey, const char* name, const std::string& utf8);

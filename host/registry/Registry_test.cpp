@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -599,6 +600,55 @@ TEST_F(RegistryTest, SwitchingTheHiveInvalidatesHandlesAndKeepsTheData) {
   host::SetRegistryHivePath(garbage);
   EXPECT_NE(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &other), ERROR_SUCCESS);
   EXPECT_NE(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+}
+
+// The writes of a transaction are seen by its thread at once and kept together at the commit,
+// or dropped together; a call that fails inside takes back only its own part.
+TEST_F(RegistryTest, ATransactionKeepsItsWritesTogetherOrNone) {
+  HKEY key = Create("Software\\T");
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    ASSERT_EQ(host::BeginRegistryTransaction(), ERROR_SUCCESS);
+    EXPECT_EQ(host::BeginRegistryTransaction(), ERROR_INVALID_FUNCTION) << "not nested";
+    ASSERT_EQ(SetBinary(key, "A", {1}), ERROR_SUCCESS);
+    HKEY child = Create("Software\\T\\Child");
+    ASSERT_EQ(SetBinary(child, "B", {2}), ERROR_SUCCESS);
+    EXPECT_EQ(Query(key, "A"), Bytes{1});
+    HKEY readOnly = Open("Software\\T", KEY_READ);
+    EXPECT_EQ(SetBinary(readOnly, "C", {3}), ERROR_ACCESS_DENIED);
+    RegCloseKey(readOnly);
+    EXPECT_EQ(host::EndRegistryTransaction(commit), ERROR_SUCCESS);
+    EXPECT_EQ(host::EndRegistryTransaction(commit), ERROR_INVALID_FUNCTION);
+    // What a process opening the hive afresh finds.
+    RegCloseKey(child);
+    host::CloseRegistryHive();
+    key = Open("Software\\T", KEY_READ | KEY_SET_VALUE);
+    EXPECT_EQ(ValueNames(key), commit ? std::vector<std::string>{"A"} : std::vector<std::string>{});
+    EXPECT_EQ(SubKeyNames(key), commit ? std::vector<std::string>{"Child"} : std::vector<std::string>{});
+  }
+  RegCloseKey(key);
+}
+
+// Another thread's call waits until the transaction ends: it never sees, nor joins, a write that
+// may still be rolled back.
+TEST_F(RegistryTest, OtherThreadsWaitForATransaction) {
+  HKEY key = Create("Software\\T");
+  ASSERT_EQ(host::BeginRegistryTransaction(), ERROR_SUCCESS);
+  ASSERT_EQ(SetBinary(key, "A", {1}), ERROR_SUCCESS);
+  std::atomic<bool> done{false};
+  Bytes seen;
+  std::thread other([&] {
+    seen = Query(key, "A");
+    SetBinary(key, "B", {2});
+    done = true;
+  });
+  // The other thread is held for as long as the transaction lasts (it cannot finish first).
+  EXPECT_FALSE(done.load());
+  EXPECT_EQ(host::EndRegistryTransaction(false), ERROR_SUCCESS);
+  other.join();
+  EXPECT_EQ(seen, (Bytes{0xDE, 0xAD})) << "the rolled-back value was seen";
+  EXPECT_EQ(ValueNames(key), std::vector<std::string>{"B"});
+  RegCloseKey(key);
 }
 
 TEST_F(RegistryTest, ThreadsShareTheHive) {

@@ -6,6 +6,7 @@
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
 #include "Kelvor/wizard/MachineConfigurationDialogs.h"
 #include "Kelvor/wizard/SelectConfigurationDialog.h"
+#include "Kelvor/wizard/SettingsFileDialogs.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "host/controls/Controls.h"
 
@@ -34,7 +35,18 @@ inline std::vector<host::CDialogTemplate> MachineWizardTemplates() {
           CSelectConfigurationDialog::kDialogId, 257, 131, "GPS Receiver Configuration",
           {MakeControl("listbox", CSelectConfigurationDialog::kList, 30, 10, 197, 90, "",
                        WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_SORT | LBS_NOTIFY),
-           MakeControl("static", CSelectConfigurationDialog::kLoading, 30, 106, 197, 14, "", 0)})};
+           MakeControl("static", CSelectConfigurationDialog::kLoading, 30, 106, 197, 14, "", 0)}),
+      // The settings file kind choosers as settingsfiles.qrc gives them.
+      ui::testing::MakePageTemplate(
+          CSettingsKindDialog::kRestoreDialogId, 257, 131, "Restore Settings",
+          {MakeControl("button", 20545, 20, 10, 217, 100, "Restore", BS_GROUPBOX),
+           MakeControl("listbox", CSettingsKindDialog::kRestoreList, 30, 24, 197, 40, "",
+                       WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY),
+           MakeControl("static", CSettingsKindDialog::kRestoreDescription, 30, 72, 197, 30, "", 0)}),
+      ui::testing::MakePageTemplate(CSettingsFileDialog::kRestoreDialogId, 257, 131, "Restore Settings",
+                                    {MakeControl("static", CSettingsFileDialog::kPrompt, 30, 6, 197, 12, "", 0),
+                                     MakeControl("listbox", CSettingsFileDialog::kList, 30, 20, 197, 96, "",
+                                                 WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_SORT | LBS_NOTIFY)})};
 }
 
 class CMachineWizardResources {
