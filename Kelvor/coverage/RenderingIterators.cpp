@@ -1,0 +1,50 @@
+#include "Kelvor/coverage/RenderingIterators.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+std::recursive_mutex& RegistryLock() {
+  static auto* lock = new std::recursive_mutex;
+  return *lock;
+}
+
+std::vector<CCellChangeListener*>& Registry() {
+  static auto* listeners = new std::vector<CCellChangeListener*>;
+  return *listeners;
+}
+
+}  // namespace
+
+void RegisterRenderIterator(CCellChangeListener* listener) {
+  std::lock_guard<std::recursive_mutex> guard(RegistryLock());
+  Registry().push_back(listener);
+}
+
+void UnregisterRenderIterator(CCellChangeListener* listener) {
+  std::lock_guard<std::recursive_mutex> guard(RegistryLock());
+  auto& listeners = Registry();
+  listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void NotifyRenderIterators(CGridModel* model, CCommonBlock& block, WORD column, WORD row, BYTE* cell) {
+  std::lock_guard<std::recursive_mutex> guard(RegistryLock());
+  for (CCellChangeListener* listener : Registry()) listener->NoteCellChanged(model, block, column, row, cell);
+}
+
+void LockRenderIteratorRegistry() {
+  RegistryLock().lock();
+  for (CCellChangeListener* listener : Registry()) listener->LockUpdates();
+}
+
+void UnlockRenderIteratorRegistry() {
+  for (CCellChangeListener* listener : Registry()) listener->UnlockUpdates();
+  RegistryLock().unlock();
+}
+
+void ForgetGridModelInRenderIterators() {
+  std::lock_guard<std::recursive_mutex> guard(RegistryLock());
+  for (CCellChangeListener* listener : Registry()) listener->ForgetGridModel();
+}
