@@ -26,6 +26,20 @@ constexpr size_t kMaxText = 1023;
 
 std::atomic<int> g_outstandingWrites{0};
 
+}  // namespace
+
+// The write handle of a model that went while writes through it were queued; closed by the last
+// of them.
+struct SOrphanedWrites {
+  HANDLE m_hFile = nullptr;
+  std::atomic<int> m_nOutstanding{0};
+  ~SOrphanedWrites() {
+    if (m_hFile) CloseHandle(m_hFile);
+  }
+};
+
+namespace {
+
 // Blocks whose write was still queued when their model went, with the handle the job writes
 // through: kept for the rest of the process so that a late job finds both alive.
 std::mutex g_orphanLock;
@@ -79,7 +93,11 @@ void CCommonBlock::SetWriteStatus(LONG status) {
   } else {
     --g_outstandingWrites;
   }
-  if (model) model->WriteStateChanged(status);
+  if (model) {
+    model->WriteStateChanged(status);
+  } else if (m_pOrphan && status != eQueued && --m_pOrphan->m_nOutstanding == 0) {
+    m_pOrphan.reset();  // the last write through the handle is done: it closes
+  }
 }
 
 CDTInterface::~CDTInterface() = default;
@@ -94,17 +112,25 @@ CGridModel::CGridModel(WORD typeCode, uint32_t cellSize, uint32_t cellsPerSide)
 }
 
 CGridModel::~CGridModel() {
-  Close();
   DropBlocks();
+  Close();
   if (m_hWriteDone) CloseHandle(m_hWriteDone);
 }
 
 void CGridModel::DropBlocks() {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::shared_ptr<SOrphanedWrites> orphan;
   for (auto& [key, block] : m_blocks) {
     if (block->m_nWriteState == CCommonBlock::eQueued) {
+      if (!orphan) {
+        orphan = std::make_shared<SOrphanedWrites>();
+        orphan->m_hFile = m_hWriteFile;
+        m_hWriteFile = nullptr;
+      }
+      ++orphan->m_nOutstanding;
       std::lock_guard<std::mutex> orphanGuard(g_orphanLock);
       block->m_pModel = nullptr;
+      block->m_pOrphan = orphan;
       Orphans().emplace_back(block);
     } else {
       delete block;
@@ -184,8 +210,8 @@ LONGLONG CGridModel::GetZXQFileSize() {
 
 bool CGridModel::Create(const std::wstring& path, const std::wstring& description) {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
-  Close();
   DropBlocks();
+  Close();
   const std::string name = Narrow(path);
   m_hFile = CreateFile(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        CREATE_ALWAYS, 0, nullptr);
@@ -248,8 +274,8 @@ bool CGridModel::WriteGridParameters() {
 
 EZXQOpenResult CGridModel::OpenZXQFile(const std::wstring& path) {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
-  Close();
   DropBlocks();
+  Close();
   const std::string name = Narrow(path);
   m_hFile = CreateFile(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, 0, nullptr);
@@ -377,10 +403,13 @@ bool CGridModel::ReadBlockIndex() {
 void CGridModel::Close() {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   if (m_hFile) CloseHandle(m_hFile);
-  // A write still queued goes through this handle: it stays open for the job.
-  if (m_hWriteFile && m_nOutstanding.load() == 0) CloseHandle(m_hWriteFile);
+  // A write still queued goes through this handle: it stays open for the job (and is handed to
+  // the blocks when they go).
+  if (m_hWriteFile && m_nOutstanding.load() == 0) {
+    CloseHandle(m_hWriteFile);
+    m_hWriteFile = nullptr;
+  }
   m_hFile = nullptr;
-  m_hWriteFile = nullptr;
   m_bOpen = false;
   m_strVersion.clear();
   m_strPath.clear();

@@ -75,6 +75,8 @@ class CCommonBlock final : public CWriteJob::CNotify {
  private:
   friend class CGridModel;
   CGridModel* m_pModel;
+  // Once its model has gone: the write handle that the block's last writes still use.
+  std::shared_ptr<struct SOrphanedWrites> m_pOrphan;
 };
 
 // The header part of a grid file.
