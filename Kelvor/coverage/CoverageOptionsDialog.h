@@ -23,4 +23,3 @@ class CCoverageOptionsDialog : public UI::CStandaloneDialog {
   bool m_bBetweenPoints = false;
   UI::CFreeListBoxEntry* m_pList = nullptr;
 };
-

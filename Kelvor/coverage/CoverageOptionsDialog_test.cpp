@@ -40,8 +40,8 @@ std::string ControlText(HWND dialog, int id) {
 class CoverageOptionsDialogTest : public ::testing::Test {
  protected:
   CoverageOptionsDialogTest() {
-    host::SetCurrentResourceModule(ui::testing::MakeResourceModule(runscreen::testing::ReadProgramStrings(),
-                                                                   {OptionsTemplate()}, {}));
+    host::SetCurrentResourceModule(
+        ui::testing::MakeResourceModule(runscreen::testing::ReadProgramStrings(), {OptionsTemplate()}, {}));
     SubscribeToMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(&m_changes);
   }
   ~CoverageOptionsDialogTest() override {
@@ -126,15 +126,13 @@ TEST_F(CoverageOptionsDialogTest, OKAnnouncesAndCancelStoresNothing) {
       further.push_back({"abandon changes", [] { return CModalScript::IsBoxUp(" "); },
                          [&] { CModalScript::Key(static_cast<BYTE>(c.m_nAnswer)); }});
     if (c.m_nAnswer == VK_ESCAPE)
-      further.push_back({"back in the dialog",
-                         [&] {
-                           return !CModalScript::IsBoxUp(" ") &&
-                                  ::IsWindowVisible(dialog.GetDialogSheet().m_hWnd) != 0;
-                         },
-                         [&] {
-                           EXPECT_TRUE(dialog.IsBetweenGuidancePoints());
-                           CModalScript::Key(VK_RETURN);
-                         }});
+      further.push_back(
+          {"back in the dialog",
+           [&] { return !CModalScript::IsBoxUp(" ") && ::IsWindowVisible(dialog.GetDialogSheet().m_hWnd) != 0; },
+           [&] {
+             EXPECT_TRUE(dialog.IsBetweenGuidancePoints());
+             CModalScript::Key(VK_RETURN);
+           }});
     const INT_PTR result = Run(
         dialog,
         [&] {
