@@ -26,7 +26,9 @@ bool Overlap(const SSquare& a, const SSquare& b) {
 }  // namespace
 
 CSearchWindowProcessor::CSearchWindowProcessor(int windowSize, uint32_t cellSize, uint32_t cellsPerSide)
-    : m_nW(windowSize), m_nCellSize(cellSize), m_nCellsPerSide(cellsPerSide),
+    : m_nW(windowSize),
+      m_nCellSize(cellSize),
+      m_nCellsPerSide(cellsPerSide),
       m_dHalf(static_cast<double>(windowSize) * cellSize / 2.0) {}
 
 int CSearchWindowProcessor::GetState(uint64_t block) const {
@@ -135,8 +137,8 @@ CCommonBlock* CCommonBlockProcessor<T>::FindNeighbour(SGridPoint origin) {
 }
 
 template <class T>
-void CCommonBlockProcessor<T>::Evaluate(CSearchWindowProcessor& processor, CCommonBlock* const quad[4], int c0,
-                                        int c1, int r0, int r1) {
+void CCommonBlockProcessor<T>::Evaluate(CSearchWindowProcessor& processor, CCommonBlock* const quad[4], int c0, int c1,
+                                        int r0, int r1) {
   const int n = static_cast<int>(m_model.GetCellsPerSide());
   const int w = processor.GetWindowSize();
   const auto s = static_cast<int32_t>(m_model.GetCellSize());

@@ -92,7 +92,7 @@ TEST(SearchWindows, FindEveryWindowADirectSearchFinds) {
       EXPECT_EQ(Found(*weak), w <= 5 ? BruteForce(*grid, w, false) : std::multiset<SKey>{});
       EXPECT_EQ(Found(*passes), w <= 5 ? BruteForce(*grid, w, true) : std::multiset<SKey>{});
       for (const auto& [processor, limit] : {std::pair<CSearchWindowProcessor*, double>{weak.get(), 1e308},
-                                            std::pair<CSearchWindowProcessor*, double>{passes.get(), 3.0}}) {
+                                             std::pair<CSearchWindowProcessor*, double>{passes.get(), 3.0}}) {
         const std::vector<SSearchWindow> chosen = processor->SelectLowest(4);
         const double h = processor->GetHalfSide();
         for (size_t i = 0; i < chosen.size(); ++i) {
