@@ -78,7 +78,7 @@ bool CGridModel::SetCoverageCell(BYTE value, int64_t time, SGridPoint position) 
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   CCommonBlock* block = nullptr;
   WORD column = 0, row = 0;
-  BYTE* cell = CellForWrite(position, &block, &column, &row);
+  BYTE* cell = CellForWrite(position, sizeof(coverage_time_t_packed), &block, &column, &row);
   if (!cell) return false;
   Store(cell, coverage_time_t_packed{value, static_cast<int32_t>(time)});
   CellWritten(*block, column, row, cell);
@@ -87,7 +87,7 @@ bool CGridModel::SetCoverageCell(BYTE value, int64_t time, SGridPoint position) 
 
 bool CGridModel::GetCoverageCell(SGridPoint position, BYTE* value, int64_t* time) {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
-  const BYTE* cell = CellForRead(position);
+  const BYTE* cell = CellForRead(position, sizeof(coverage_time_t_packed));
   if (!cell) return false;
   const auto c = Load<coverage_time_t_packed>(cell);
   *value = c.value;
@@ -99,7 +99,7 @@ bool CGridModel::SetElevationCell(int32_t elevation, int64_t time, SGridPoint po
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   CCommonBlock* block = nullptr;
   WORD column = 0, row = 0;
-  BYTE* cell = CellForWrite(position, &block, &column, &row);
+  BYTE* cell = CellForWrite(position, sizeof(elevation_time_t_packed), &block, &column, &row);
   if (!cell) return false;
   Store(cell, elevation_time_t_packed{elevation, static_cast<int32_t>(time)});
   CellWritten(*block, column, row, cell);
@@ -108,7 +108,7 @@ bool CGridModel::SetElevationCell(int32_t elevation, int64_t time, SGridPoint po
 
 bool CGridModel::GetElevationCell(SGridPoint position, int32_t* elevation, int64_t* time) {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
-  const BYTE* cell = CellForRead(position);
+  const BYTE* cell = CellForRead(position, sizeof(elevation_time_t_packed));
   if (!cell) return false;
   const auto c = Load<elevation_time_t_packed>(cell);
   *elevation = c.elevation;
@@ -121,7 +121,7 @@ bool CGridModel::SetKZQCell(WORD kzq, WORD rmv, BYTE passes, double previousLift
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   CCommonBlock* block = nullptr;
   WORD column = 0, row = 0;
-  BYTE* cell = CellForWrite(position, &block, &column, &row);
+  BYTE* cell = CellForWrite(position, sizeof(kzq_time_t_packed), &block, &column, &row);
   if (!cell) return false;
   Store(cell, kzq_time_t_packed{passes, kzq, rmv, static_cast<int32_t>(time), previousLift, current});
   CellWritten(*block, column, row, cell);
@@ -131,7 +131,7 @@ bool CGridModel::SetKZQCell(WORD kzq, WORD rmv, BYTE passes, double previousLift
 bool CGridModel::GetKZQCell(SGridPoint position, WORD* kzq, WORD* rmv, BYTE* passes, double* previousLift,
                             int64_t* time) {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
-  const BYTE* cell = CellForRead(position);
+  const BYTE* cell = CellForRead(position, sizeof(kzq_time_t_packed));
   if (!cell) return false;
   const auto c = Load<kzq_time_t_packed>(cell);
   *kzq = c.kzq, *rmv = c.rmv, *passes = c.passes, *previousLift = c.previousLift, *time = c.time;
@@ -142,7 +142,7 @@ int CGridModel::UpdateKZQCell(WORD kzq, WORD rmv, double current, int64_t time, 
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   CCommonBlock* block = nullptr;
   WORD column = 0, row = 0;
-  BYTE* cell = CellForWrite(position, &block, &column, &row);
+  BYTE* cell = CellForWrite(position, sizeof(kzq_time_t_packed), &block, &column, &row);
   if (!cell) return -1;
   const auto stored = Load<kzq_time_t_packed>(cell);
   const BYTE passes = stored.passes == 255 ? 255 : static_cast<BYTE>(stored.passes + 1);
@@ -158,7 +158,7 @@ bool CGridModel::SetKZQCutFillCell(WORD kzq, WORD rmv, BYTE passes, int32_t mapp
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   CCommonBlock* block = nullptr;
   WORD column = 0, row = 0;
-  BYTE* cell = CellForWrite(position, &block, &column, &row);
+  BYTE* cell = CellForWrite(position, sizeof(kzqcutfill_time_t_packed), &block, &column, &row);
   if (!cell) return false;
   Store(cell, kzqcutfill_time_t_packed{passes, kzq, rmv, mapped, static_cast<int32_t>(time), previousLift, current});
   CellWritten(*block, column, row, cell);
@@ -168,7 +168,7 @@ bool CGridModel::SetKZQCutFillCell(WORD kzq, WORD rmv, BYTE passes, int32_t mapp
 bool CGridModel::GetKZQCutFillCell(SGridPoint position, WORD* kzq, WORD* rmv, BYTE* passes, int32_t* mapped,
                                    double* previousLift, int64_t* time) {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
-  const BYTE* cell = CellForRead(position);
+  const BYTE* cell = CellForRead(position, sizeof(kzqcutfill_time_t_packed));
   if (!cell) return false;
   const auto c = Load<kzqcutfill_time_t_packed>(cell);
   *kzq = c.kzq, *rmv = c.rmv, *passes = c.passes, *mapped = c.mapped, *previousLift = c.previousLift;
@@ -181,7 +181,7 @@ int CGridModel::UpdateKZQCutFillCell(WORD kzq, WORD rmv, int32_t mapped, double 
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   CCommonBlock* block = nullptr;
   WORD column = 0, row = 0;
-  BYTE* cell = CellForWrite(position, &block, &column, &row);
+  BYTE* cell = CellForWrite(position, sizeof(kzqcutfill_time_t_packed), &block, &column, &row);
   if (!cell) return -1;
   const auto stored = Load<kzqcutfill_time_t_packed>(cell);
   const BYTE passes = stored.passes == 255 ? 255 : static_cast<BYTE>(stored.passes + 1);

@@ -17,7 +17,9 @@ WORD Kzq(CGridModel& grid, SGridPoint p, BYTE* passes = nullptr, double* previou
   BYTE n = 0;
   double prev = 0;
   int64_t time = 0;
-  EXPECT_TRUE(grid.GetKZQCell(p, &kzq, &rmv, &n, &prev, &time));
+  int32_t mapped = 0;
+  EXPECT_TRUE(grid.GetBytesPerCell() == 25 ? grid.GetKZQCell(p, &kzq, &rmv, &n, &prev, &time)
+                                           : grid.GetKZQCutFillCell(p, &kzq, &rmv, &n, &mapped, &prev, &time));
   if (passes) *passes = n;
   if (previous) *previous = prev;
   return kzq;

@@ -96,9 +96,8 @@ void CInFieldCompactionReportResponse::AddThreshold(int32_t threshold) {
 
 void CInFieldCompactionReportResponse::AddKZQValue(WORD kzq, WORD rmv) {
   if (!AnyNonZero(kzq, rmv)) return;
-  auto it = std::partition_point(m_bands.begin(), m_bands.end(), [kzq](const SBand& band) {
-    return static_cast<uint32_t>(band.m_nThreshold) > kzq;
-  });
+  auto it = std::partition_point(m_bands.begin(), m_bands.end(),
+                                 [kzq](const SBand& band) { return static_cast<uint32_t>(band.m_nThreshold) > kzq; });
   if (it == m_bands.end()) it = std::prev(m_bands.end());
   ++it->m_nCount;
   m_kzq.Add(kzq);

@@ -52,7 +52,7 @@ class CInFieldCompactionReportResponse {
   };
   struct SArea {
     double m_dMean = 0;
-    double m_dFirst = 0;  // the centre's x (m)
+    double m_dFirst = 0;   // the centre's x (m)
     double m_dSecond = 0;  // the centre's y (m)
   };
 

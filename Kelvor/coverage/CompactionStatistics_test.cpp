@@ -14,8 +14,8 @@ TEST(CompactionStatistics, WindowSizesFollowTheAreaAndTheCellSize) {
     uint32_t m_nCell;
     int m_nWindow;
   };
-  for (const SCase& c : {SCase{4, 34, 6}, SCase{0, 34, 0}, SCase{0.01, 34, 1}, SCase{11.56, 34, 10},
-                         SCase{1, 100, 1}, SCase{2.25, 10, 15}})
+  for (const SCase& c : {SCase{4, 34, 6}, SCase{0, 34, 0}, SCase{0.01, 34, 1}, SCase{11.56, 34, 10}, SCase{1, 100, 1},
+                         SCase{2.25, 10, 15}})
     EXPECT_EQ(CCompactionStatisticsSettings::WindowSize(c.m_dArea, c.m_nCell), c.m_nWindow) << c.m_dArea;
 }
 

@@ -443,6 +443,9 @@ CCommonBlock* CGridModel::CreateBlock(SGridPoint origin, uint32_t fileOffset, bo
     m_dwEndOfFile += 9 + m_dwBytesPerBlock;
   }
   m_blocks[BlockKey(origin)] = block;
+  // Room in the active list for every block, taken when a block is made, so that listing blocks
+  // while cells are written allocates nothing.
+  if (m_active.capacity() < m_blocks.size()) m_active.reserve(m_blocks.size() * 2);
   m_bBlockCreated = true;
   block->m_bDirty = false;
   return block;
@@ -567,12 +570,14 @@ BYTE* CGridModel::CellAt(CCommonBlock& block, SGridPoint position, WORD* column,
   return block.m_pCells.get() + CellOffset(position, column, row);
 }
 
-BYTE* CGridModel::CellForRead(SGridPoint position) {
+BYTE* CGridModel::CellForRead(SGridPoint position, size_t size) {
+  if (size != GetBytesPerCell()) return nullptr;
   CCommonBlock* block = GetBlock(position, false);
   return block ? CellAt(*block, position) : nullptr;
 }
 
-BYTE* CGridModel::CellForWrite(SGridPoint position, CCommonBlock** block, WORD* column, WORD* row) {
+BYTE* CGridModel::CellForWrite(SGridPoint position, size_t size, CCommonBlock** block, WORD* column, WORD* row) {
+  if (size != GetBytesPerCell()) return nullptr;
   *block = GetBlock(position, true);
   return *block ? CellAt(**block, position, column, row) : nullptr;
 }

@@ -245,10 +245,10 @@ class CGridModel : public CDTInterface {
 
  protected:
   BYTE* CellAt(CCommonBlock& block, SGridPoint position, WORD* column = nullptr, WORD* row = nullptr) const;
-  // The cells of a block, or null when they cannot be had; for setters the block is created and
-  // marked written to.
-  BYTE* CellForRead(SGridPoint position);
-  BYTE* CellForWrite(SGridPoint position, CCommonBlock** block, WORD* column, WORD* row);
+  // The cell at a position, or null when it cannot be had or the grid's cells are not records of
+  // `size` bytes; for setters the block is created.
+  BYTE* CellForRead(SGridPoint position, size_t size);
+  BYTE* CellForWrite(SGridPoint position, size_t size, CCommonBlock** block, WORD* column, WORD* row);
   void CellWritten(CCommonBlock& block, WORD column, WORD row, BYTE* cell);
   bool WaitForWrites(int limit, DWORD timeout);
 
