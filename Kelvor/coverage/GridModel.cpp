@@ -112,6 +112,7 @@ CGridModel::CGridModel(WORD typeCode, uint32_t cellSize, uint32_t cellsPerSide)
 }
 
 CGridModel::~CGridModel() {
+  ForgetGridModelInRenderIterators(this);
   DropBlocks();
   Close();
   if (m_hWriteDone) CloseHandle(m_hWriteDone);
