@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Kelvor/coverage/testing/CoverageResources.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
 #include "SharedLib/testing/ConfigurationChangeReceiver.h"
@@ -12,24 +13,12 @@
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
-#include "host/controls/Controls.h"
 #include "host/testing/ScreenReference.h"
 #include "settings/schema/CommonSections.h"
 
 namespace {
 
 using ui::testing::CModalScript;
-
-// The template as Kelvor/resources/coverage.qrc gives it.
-host::CDialogTemplate OptionsTemplate() {
-  using ui::testing::MakeControl;
-  return ui::testing::MakePageTemplate(
-      CCoverageOptionsDialog::kDialogId, 210, 133, "Map Recording Options",
-      {MakeControl("static", CCoverageOptionsDialog::kLabel, 5, 3, 200, 12, "Map Using:", 0),
-       MakeControl("listbox", CCoverageOptionsDialog::kList, 5, 17, 200, 40, "",
-                   WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY),
-       MakeControl("static", CCoverageOptionsDialog::kDescription, 5, 62, 200, 66, "Error - String Missing!", 0)});
-}
 
 std::string ControlText(HWND dialog, int id) {
   char text[512] = {};
@@ -40,8 +29,8 @@ std::string ControlText(HWND dialog, int id) {
 class CoverageOptionsDialogTest : public ::testing::Test {
  protected:
   CoverageOptionsDialogTest() {
-    host::SetCurrentResourceModule(
-        ui::testing::MakeResourceModule(runscreen::testing::ReadProgramStrings(), {OptionsTemplate()}, {}));
+    host::SetCurrentResourceModule(ui::testing::MakeResourceModule(runscreen::testing::ReadProgramStrings(),
+                                                                   {coverage::testing::CoverageOptionsTemplate()}, {}));
     SubscribeToMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(&m_changes);
   }
   ~CoverageOptionsDialogTest() override {
