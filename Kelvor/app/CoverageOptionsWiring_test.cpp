@@ -76,8 +76,11 @@ TEST_F(CoverageOptionsWiringTest, TheMapRecordingItemOpensTheOptions) {
               host::GetScreen().GetWidth() * host::GetScreen().GetHeight() / 50);
           ui::testing::CModalScript::Key(VK_ESCAPE);
         }},
-       {"menu again", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr &&
-                                  ui::testing::CModalScript::FrontPage<CCoverageOptionsDialog>() == nullptr; },
+       {"menu again",
+        [] {
+          return CConfigMenuDialog::GetOpenMenu() != nullptr &&
+                 ui::testing::CModalScript::FrontPage<CCoverageOptionsDialog>() == nullptr;
+        },
         [] { CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().EndDialog(IDCANCEL); }}});
   mainframe_testing::PumpUI();
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
