@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,6 +20,11 @@ const std::string& Root() {
   static const std::string root = [] {
     std::string folder = host::testing::MakeTemporaryFolder("zxq-fuzz");
     host::SetSystemRoot(folder);
+    // The folder goes when the run ends.
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(Root(), ignored);
+    });
     return folder;
   }();
   return root;
