@@ -8,6 +8,7 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/RunScreenComposition.h"
+#include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/Machine.h"
@@ -258,6 +259,9 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
       m_host.RunDirectionSelectionDialog();
     } else if (name == "CProfileSelectionDialog") {
       CProfileSelectionDialog dialog;
+      dialog.DoModal();
+    } else if (name == "CCoverageOptionsDialog") {
+      CCoverageOptionsDialog dialog;
       dialog.DoModal();
     } else if (name == "CSelectDesignFileDialog" && argument == 0) {
       // The automatic selection of start-up runs before the threaded modules process messages:

@@ -8,6 +8,7 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/ProductIdentity.h"
+#include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
@@ -86,6 +87,12 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     }
     if (name == "CSelectDesignFileDialog") {
       design::CSelectDesignFileDialog dialog(m_app.GetMainFrame(), argument);
+      return dialog.DoModal();
+    }
+    // The map recording item opens the map recording options until the map recording dialog,
+    // which leads to them, is in the program.
+    if (name == "CCoverageDialog") {
+      CCoverageOptionsDialog dialog;
       return dialog.DoModal();
     }
     return CConfigMenuServices::RunDialog(name, argument);

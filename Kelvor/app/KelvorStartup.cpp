@@ -27,6 +27,7 @@
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/app/TrainingSampleSite.h"
 #include "Kelvor/app/ValveWorkServices.h"
+#include "Kelvor/coverage/KZQProofingSummary.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/position/PositionStatusServices.h"
 #include "Kelvor/runscreen/ConfigListBox.h"
@@ -581,6 +582,7 @@ bool CKelvorStartup::WriteLanguageResource() {
 bool CKelvorStartup::ResourceSubstitutions() {
   RegisterMachineTypeSubstitutions();
   RegisterSoftkeyPictures();
+  RegisterKZQTerminology();
   return true;
 }
 

@@ -1,0 +1,257 @@
+#include "Kelvor/coverage/CompactionStatistics.h"
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "Kelvor/machine/SettingsAccess.h"
+#include "host/kernel/Tick.h"
+#include "settings/schema/CommonSections.h"
+
+namespace {
+
+namespace C = regid::Coverage;
+
+int32_t CalendarTimeNow() {
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  if (now.wYear < 1900) return 0;
+  std::tm fields{};
+  fields.tm_year = now.wYear - 1900;
+  fields.tm_mon = now.wMonth - 1;
+  fields.tm_mday = now.wDay;
+  fields.tm_hour = now.wHour;
+  fields.tm_min = now.wMinute;
+  fields.tm_sec = now.wSecond;
+  fields.tm_isdst = -1;
+  return static_cast<int32_t>(std::mktime(&fields));
+}
+
+template <class T>
+T Load(const BYTE* cell) {
+  T record;
+  std::memcpy(&record, cell, sizeof record);
+  return record;
+}
+
+}  // namespace
+
+bool AnyNonZero(WORD a, WORD b) { return a != 0 || b != 0; }
+
+CCompactionStatisticsSettings::CCompactionStatisticsSettings()
+    : m_nRequiredPasses(ReadByte(ESection::eCoverage, C::CoverageRequiredPasses)),
+      m_dOverLiftLimit(ReadDouble(ESection::eCoverage, C::MaxLiftThickness) *
+                       (ReadDouble(ESection::eCoverage, C::InFieldReportOverLiftPercent) / 100 + 1)),
+      m_nWeakAreas(ReadByte(ESection::eCoverage, C::InFieldReportNumberOfAreas)),
+      m_nUnderPassedAreas(ReadByte(ESection::eCoverage, C::InFieldReportNumberOfAreasPassCount)),
+      m_nPassCountLimit(ReadByte(ESection::eCoverage, C::InFieldReportPassCount)),
+      m_dWeakAreaSize(ReadDouble(ESection::eCoverage, C::InFieldReportAreaSize)),
+      m_dUnderPassedAreaSize(ReadDouble(ESection::eCoverage, C::InFieldReportAreaSizePassCount)) {}
+
+int CCompactionStatisticsSettings::WindowSize(double area, uint32_t cellSize) {
+  if (!(area > 0) || cellSize == 0) return 0;
+  const int w = static_cast<int>(std::round(std::sqrt(area) * 100.0 / cellSize));
+  return w <= 0 ? 1 : w;
+}
+
+void CCompactionStatisticsSettings::ComputeWindowSizes() {
+  m_nWeakWindow = WindowSize(m_dWeakAreaSize, m_nCellSize);
+  m_nUnderPassedWindow = WindowSize(m_dUnderPassedAreaSize, m_nCellSize);
+}
+
+void SRunningStatistics::Add(double value) {
+  if (m_nCount == 0 || value < m_dMin) m_dMin = value;
+  if (m_nCount == 0 || value > m_dMax) m_dMax = value;
+  ++m_nCount;
+  m_dSum += value;
+  m_dSumSquares += value * value;
+}
+
+CInFieldCompactionReportResponse::CInFieldCompactionReportResponse() = default;
+
+CInFieldCompactionReportResponse::CInFieldCompactionReportResponse(
+    std::shared_ptr<CCompactionStatisticsSettings> settings)
+    : m_pSettings(std::move(settings)) {
+  Reset();
+  const uint32_t target = ReadUShort(ESection::eCoverage, C::CoverageTargetKZQ);
+  for (const CRegEntryID* scale : {&C::KZQScale1, &C::KZQScale2, &C::KZQScale3, &C::KZQScale4})
+    AddThreshold(static_cast<WORD>(ReadUShort(ESection::eCoverage, *scale) * target / 100));
+  m_nEarliestPassTime = m_nCreationTime = CalendarTimeNow();
+}
+
+void CInFieldCompactionReportResponse::Reset() {
+  m_bands.assign(1, SBand{});
+  m_nCompactionCells = 0;
+  m_nPassCells = 0;
+  m_kzq = {};
+  m_lift = {};
+  m_passCounts.clear();
+}
+
+void CInFieldCompactionReportResponse::AddThreshold(int32_t threshold) {
+  m_bands.push_back({threshold, 0});
+  std::stable_sort(m_bands.begin(), m_bands.end(),
+                   [](const SBand& a, const SBand& b) { return a.m_nThreshold > b.m_nThreshold; });
+}
+
+void CInFieldCompactionReportResponse::AddKZQValue(WORD kzq, WORD rmv) {
+  if (!AnyNonZero(kzq, rmv)) return;
+  auto it = std::partition_point(m_bands.begin(), m_bands.end(),
+                                 [kzq](const SBand& band) { return static_cast<uint32_t>(band.m_nThreshold) > kzq; });
+  if (it == m_bands.end()) it = std::prev(m_bands.end());
+  ++it->m_nCount;
+  m_kzq.Add(kzq);
+  ++m_nCompactionCells;
+}
+
+void CInFieldCompactionReportResponse::AddPassed(int32_t time, BYTE passes) {
+  if (!m_bSawTime || time < m_nEarliestPassTime) m_nEarliestPassTime = time;
+  m_bSawTime = true;
+  if (passes != 0 && m_pSettings) {
+    const int capped = std::min<int>(passes, m_pSettings->m_nRequiredPasses + 1);
+    ++m_passCounts[capped];
+    ++m_nPassCells;
+  }
+}
+
+void CInFieldCompactionReportResponse::AddCoverageCell(const coverage_time_t_packed& cell, SGridPoint) {
+  if (cell.time > 0) AddPassed(cell.time, cell.value);
+}
+
+void CInFieldCompactionReportResponse::AddKZQCell(const kzq_time_t_packed& cell, SGridPoint) {
+  if (cell.time <= 0) return;
+  AddKZQValue(cell.kzq, cell.rmv);
+  AddPassed(cell.time, cell.passes);
+  if (cell.previousLift != kNoValue && cell.current != kNoValue) AddLiftThickness(cell.current - cell.previousLift);
+}
+
+void CInFieldCompactionReportResponse::AddKZQCutFillCell(const kzqcutfill_time_t_packed& cell, SGridPoint) {
+  if (cell.time <= 0) return;
+  AddKZQValue(cell.kzq, cell.rmv);
+  AddPassed(cell.time, cell.passes);
+  if (cell.previousLift != kNoValue && cell.current != kNoValue) AddLiftThickness(cell.current - cell.previousLift);
+}
+
+void CInFieldCompactionReportResponse::AddLiftThickness(double thickness) {
+  m_lift.Add(thickness);
+  if (m_pSettings && thickness > m_pSettings->m_dOverLiftLimit) ++m_nOverLiftCells;
+}
+
+std::vector<CInFieldCompactionReportResponse::SArea> CInFieldCompactionReportResponse::Areas(
+    const std::vector<SSearchWindow>& windows, double half) const {
+  std::vector<SArea> areas;
+  if (!m_pSettings) return areas;
+  for (const SSearchWindow& w : windows)
+    areas.push_back({w.m_dMean, (w.m_nX + half) / m_pSettings->m_dScale, (w.m_nY + half) / m_pSettings->m_dScale});
+  return areas;
+}
+
+void CInFieldCompactionReportResponse::AddWeakAreas(const std::vector<SSearchWindow>& windows, double half) {
+  if (!m_pSettings) return;
+  const std::vector<SArea> areas = Areas(windows, half);
+  m_weakAreas.insert(m_weakAreas.end(), areas.begin(), areas.end());
+}
+
+void CInFieldCompactionReportResponse::AddUnderPassedAreas(const std::vector<SSearchWindow>& windows, double half) {
+  if (!m_pSettings) return;
+  const std::vector<SArea> areas = Areas(windows, half);
+  m_underPassedAreas.insert(m_underPassedAreas.end(), areas.begin(), areas.end());
+}
+
+double CInFieldCompactionReportResponse::GetMeanKZQ() const {
+  return m_kzq.m_nCount ? m_kzq.m_dSum / m_kzq.m_nCount : m_kzq.m_dSum;
+}
+int32_t CInFieldCompactionReportResponse::GetFirstPassTime() const { return m_bSawTime ? m_nEarliestPassTime : 0; }
+int64_t CInFieldCompactionReportResponse::GetReportTime() const { return m_bSawTime ? CalendarTimeNow() : 0; }
+
+double CInFieldCompactionReportResponse::GetCoveredArea() const {
+  if (!m_pSettings) return 0;
+  const double s = m_pSettings->m_nCellSize;
+  return s * s * std::max(m_nCompactionCells, m_nPassCells) / 10000.0;
+}
+
+double CInFieldCompactionReportResponse::GetBinPercent(size_t bin) const {
+  if (m_nCompactionCells == 0 || bin >= m_bands.size()) return 0;
+  return m_bands[bin].m_nCount * 100.0 / m_nCompactionCells;
+}
+
+double CInFieldCompactionReportResponse::GetMeanPassCount() const {
+  double sum = 0, cells = 0;
+  for (const auto& [passes, count] : m_passCounts) sum += static_cast<double>(passes) * count, cells += count;
+  return cells ? sum / cells : 0;
+}
+
+double CInFieldCompactionReportResponse::GetPassCountPercent(int passes) const {
+  auto it = m_passCounts.find(passes);
+  if (it == m_passCounts.end() || m_nPassCells == 0) return 0;
+  return it->second * 100.0 / m_nPassCells;
+}
+
+// ---- the passes
+
+namespace {
+
+template <class T>
+void GatherCompaction(CGridModel& grid, CInFieldCompactionReportResponse& report,
+                      const CCompactionStatisticsSettings& settings) {
+  std::lock_guard<std::recursive_mutex> guard(grid.GetLock());
+  const uint32_t n = grid.GetCellsPerSide();
+  auto weak = std::make_shared<CWeakCMVAreaSearchWindowProc>(settings.m_nWeakWindow, grid.GetCellSize(), n);
+  auto under = std::make_shared<CLowPassCountSearchWindowProc>(settings.m_nUnderPassedWindow, grid.GetCellSize(), n,
+                                                               settings.m_nPassCountLimit);
+  {
+    CCommonBlockProcessor<T> blocks(grid);
+    blocks.AddProcessor(weak);
+    blocks.AddProcessor(under);
+    for (const auto& [key, entry] : grid.GetBlockMap()) {
+      if (grid.IsCancelled()) {
+        report.m_bComplete = false;
+        return;
+      }
+      CCommonBlock* block = entry;
+      if (!grid.LoadBlockData(*block)) continue;
+      for (uint32_t i = 0; i < n * n; ++i) {
+        if (grid.IsCancelled()) break;
+        const auto cell = Load<T>(block->m_pCells.get() + static_cast<size_t>(i) * sizeof(T));
+        const SGridPoint position = grid.CellPosition(i, block->m_origin);
+        if constexpr (sizeof(T) == sizeof(kzq_time_t_packed))
+          report.AddKZQCell(cell, position);
+        else
+          report.AddKZQCutFillCell(cell, position);
+      }
+      blocks.AddBlock(block);
+    }
+  }
+  const double s = grid.GetCellSize();
+  report.AddWeakAreas(weak->SelectLowest(settings.m_nWeakAreas), settings.m_nWeakWindow * 0.5 * s);
+  report.AddUnderPassedAreas(under->SelectLowest(settings.m_nUnderPassedAreas),
+                             settings.m_nUnderPassedWindow * 0.5 * s);
+}
+
+void GatherCoverage(CGridModel& grid, CInFieldCompactionReportResponse& report) {
+  std::lock_guard<std::recursive_mutex> guard(grid.GetLock());
+  const uint32_t n = grid.GetCellsPerSide();
+  for (const auto& [key, block] : grid.GetBlockMap()) {
+    if (grid.IsCancelled()) {
+      report.m_bComplete = false;
+      return;
+    }
+    if (!grid.LoadBlockData(*block)) continue;
+    for (uint32_t i = 0; i < n * n && !grid.IsCancelled(); ++i)
+      report.AddCoverageCell(Load<coverage_time_t_packed>(block->m_pCells.get() + static_cast<size_t>(i) * 5),
+                             grid.CellPosition(i, block->m_origin));
+    grid.ReleaseCellsIfUnused(*block);
+  }
+}
+
+}  // namespace
+
+void GatherStatistics(CGridModel& grid, int mapType, CInFieldCompactionReportResponse& report,
+                      const CCompactionStatisticsSettings& settings) {
+  switch (mapType) {
+    case 1: GatherCoverage(grid, report); break;
+    case 6: GatherCompaction<kzq_time_t_packed>(grid, report, settings); break;
+    case 7: GatherCompaction<kzqcutfill_time_t_packed>(grid, report, settings); break;
+    default: break;
+  }
+}
