@@ -25,33 +25,22 @@ std::string Replace(std::string text, const std::string& placeholder, const std:
 
 int GetSensorDeviceId(int wizardIndex) {
   switch (wizardIndex) {
-    case 0:
-      return kMainfallSensor;
-    case 1:
-      return kBladeSlopeSensor;
-    case 2:
-      return kBladePitchSensor;
-    case 3:
-      return kRotationSensor;
-    default:
-      return kNoDevice;
+    case 0: return kMainfallSensor;
+    case 1: return kBladeSlopeSensor;
+    case 2: return kBladePitchSensor;
+    case 3: return kRotationSensor;
+    default: return kNoDevice;
   }
 }
 
 std::string GetSensorName(int deviceId) {
   switch (deviceId) {
-    case kMainfallSensor:
-      return "mainfall sensor";
-    case kBladeSlopeSensor:
-      return "blade slope sensor";
-    case kBladePitchSensor:
-      return "blade pitch sensor";
-    case kRotationSensor:
-      return "blade rotation sensor";
-    case kBladeOnGroundSensor:
-      return "Blade On Ground sensor";
-    default:
-      return "";
+    case kMainfallSensor: return "mainfall sensor";
+    case kBladeSlopeSensor: return "blade slope sensor";
+    case kBladePitchSensor: return "blade pitch sensor";
+    case kRotationSensor: return "blade rotation sensor";
+    case kBladeOnGroundSensor: return "Blade On Ground sensor";
+    default: return "";
   }
 }
 
@@ -98,10 +87,8 @@ MessageTexts GetCalibrationMessage(ECalibrationMessage message, int deviceId) {
   const std::string name = GetSensorName(deviceId);
   const std::string checkConnection = Replace(kCheckConnection, "%1", name) + kPressOk;
   switch (message) {
-    case ECalibrationMessage::eDataNotAvailable:
-      return {kTitle, "Sensor data is not available.", checkConnection};
-    case ECalibrationMessage::eNotEnoughData:
-      return {kTitle, "Not enough sensor data available.", checkConnection};
+    case ECalibrationMessage::eDataNotAvailable: return {kTitle, "Sensor data is not available.", checkConnection};
+    case ECalibrationMessage::eNotEnoughData: return {kTitle, "Not enough sensor data available.", checkConnection};
     case ECalibrationMessage::eTooMuchMovement:
       if (deviceId == kMainfallSensor)
         return {kTitle, "Too much machine movement.",
@@ -129,39 +116,25 @@ MessageTexts GetCalibrationMessage(ECalibrationMessage message, int deviceId) {
 
 bool GetAveragingMessage(EAveragingCheck check, ECalibrationMessage* message) {
   switch (check) {
-    case EAveragingCheck::eAccepted:
-      return false;
-    case EAveragingCheck::eNoData:
-      *message = ECalibrationMessage::eDataNotAvailable;
-      return true;
-    case EAveragingCheck::eNotEnoughData:
-      *message = ECalibrationMessage::eNotEnoughData;
-      return true;
-    case EAveragingCheck::eTooMuchMovement:
-      *message = ECalibrationMessage::eTooMuchMovement;
-      return true;
+    case EAveragingCheck::eAccepted: return false;
+    case EAveragingCheck::eNoData: *message = ECalibrationMessage::eDataNotAvailable; return true;
+    case EAveragingCheck::eNotEnoughData: *message = ECalibrationMessage::eNotEnoughData; return true;
+    case EAveragingCheck::eTooMuchMovement: *message = ECalibrationMessage::eTooMuchMovement; return true;
   }
   return false;
 }
 
 bool GetResultMessage(LONG result, ECalibrationMessage* message) {
   switch (result) {
-    case eResponseFailed:
-      *message = ECalibrationMessage::eCalibrationFailed;
-      return true;
-    case eResponseNoAnswerInTime:
-      *message = ECalibrationMessage::eTimedOut;
-      return true;
+    case eResponseFailed: *message = ECalibrationMessage::eCalibrationFailed; return true;
+    case eResponseNoAnswerInTime: *message = ECalibrationMessage::eTimedOut; return true;
     case eResponseTimedOut:  // nobody took the request: no handler for the sensor
       *message = ECalibrationMessage::eNotConnected;
       return true;
     case eResponseDone:
     case 2:  // cancelled
-    case kResultInProgress:
-      return false;
-    default:
-      *message = ECalibrationMessage::eCalibrationFailed;
-      return true;
+    case kResultInProgress: return false;
+    default: *message = ECalibrationMessage::eCalibrationFailed; return true;
   }
 }
 

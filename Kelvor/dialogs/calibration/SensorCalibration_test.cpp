@@ -44,9 +44,7 @@ TEST(SensorCalibrationTest, EachRequestKindReachesTheHandlerWithItsTargetAndPayl
   PublishSharedRequest(std::make_shared<const CCalibrateSensorRequest>(kCalibrateRequest, kMainfallSensor, 0.0123));
   PublishSharedRequest(std::make_shared<const CCalibrateSensorRequest>(kValidateRequest, kRotationSensor, -0.25));
   ASSERT_EQ(handler.m_vecTaken.size(), 5u);
-  const struct {
-    LONG kind, target;
-  } expected[] = {{43, 2}, {44, 30}, {45, 31}, {46, 33}, {47, 47}};
+  const struct { LONG kind, target; } expected[] = {{43, 2}, {44, 30}, {45, 31}, {46, 33}, {47, 47}};
   for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(handler.m_vecTaken[i]->GetType(), expected[i].kind);
     EXPECT_EQ(handler.m_vecTaken[i]->GetArgument(), expected[i].target);
