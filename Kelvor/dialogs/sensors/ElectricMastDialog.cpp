@@ -145,8 +145,9 @@ void CElectricMastDialog::EndWait() {
 void CElectricMastDialog::OnGiveUp() {
   if (!m_pPendingRequest) return;
   const LONG kind = m_pPendingRequest->GetType();
-  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning, "Electric mast request %lu not answered in time: cancelled",
-             static_cast<unsigned long>(m_pPendingRequest->GetId()));
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning,
+                     "Electric mast request %lu not answered in time: cancelled",
+                     static_cast<unsigned long>(m_pPendingRequest->GetId()));
   CancelPendingRequest();
   EndWait();
   UpdateSoftkeys();
@@ -183,9 +184,9 @@ void CElectricMastDialog::ProcessMessage(std::shared_ptr<const CResponse> respon
 void CElectricMastDialog::ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> info) {
   if (!info) return;
   const bool connected = info->m_nConnectionState == CDeviceHandlerConnectionInfo::eConnected;
-  bool* usable = info->m_nSystemDevice == kLeftMast ? &m_bLeftMastUsable
+  bool* usable = info->m_nSystemDevice == kLeftMast    ? &m_bLeftMastUsable
                  : info->m_nSystemDevice == kRightMast ? &m_bRightMastUsable
-                                                      : nullptr;
+                                                       : nullptr;
   if (!usable || *usable == connected) return;
   *usable = connected;
   UpdateSoftkeys();

@@ -32,8 +32,7 @@ namespace sensors {
 // connected), has sensor data (state not 4) and carries an electric mast (mast type 1).
 bool CanMoveElectricMasts(bool leftUsable, bool rightUsable, int leftState, int rightState);
 
-using CMastDialogMessages =
-    MaxRate<CResponse, MaxRate<CDeviceHandlerConnectionInfo, MaxRate<CCANSensorDiagnostics>>>;
+using CMastDialogMessages = MaxRate<CResponse, MaxRate<CDeviceHandlerConnectionInfo, MaxRate<CCANSensorDiagnostics>>>;
 
 class CElectricMastDialog
     : public UI::CSubscribingDialog<CMastDialogMessages, CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>> {

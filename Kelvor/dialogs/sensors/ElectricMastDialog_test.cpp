@@ -210,7 +210,8 @@ TEST_F(ElectricMastDialogTest, FailuresShowTheirBoxOnce) {
       m_masts.Answer(c.status);
     })};
     if (c.text)
-      steps.push_back({"the failure box", [] { return CModalScript::IsBoxUp("Electric mast failure"); }, [&] {
+      steps.push_back({"the failure box", [] { return CModalScript::IsBoxUp("Electric mast failure"); },
+                       [&] {
                          EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), c.text);
                          // The second failure while the box is open opens no second box.
                          m_masts.Answer(c.status);
@@ -220,7 +221,8 @@ TEST_F(ElectricMastDialogTest, FailuresShowTheirBoxOnce) {
     else
       steps.push_back({"the second answer", [] { return Front() && Front()->GetOutstandingResponses() == 1; },
                        [] { RespondToRequest(Front()->GetPendingRequest(), 2); }});
-    steps.push_back({"idle again", [] { return Front() && !Front()->IsRequestPending(); }, [&] {
+    steps.push_back({"idle again", [] { return Front() && !Front()->IsRequestPending(); },
+                     [&] {
                        ASSERT_TRUE(WaitOutMessage());
                        CModalScript::Key(VK_ESCAPE);
                      }});
@@ -307,7 +309,8 @@ TEST_F(ElectricMastDialogTest, NoMovableMastLeavesTheKeysBlank) {
     if (c.masts < 0) m_records->m_states.clear();
     m_registry.SetByte(ESection::eDimensions, regid::Dimensions::LeftMastType, c.mastType);
     m_registry.SetByte(ESection::eDimensions, regid::Dimensions::RightMastType, c.mastType);
-    const INT_PTR result = Run({{"the dialog is up", [] { return Front() != nullptr; }, [&] {
+    const INT_PTR result = Run({{"the dialog is up", [] { return Front() != nullptr; },
+                                 [&] {
                                    PublishMastStates(c.state, c.state);
                                    host::PumpMessages();
                                    EXPECT_EQ(Caption(0), "");
