@@ -23,8 +23,9 @@ void CSelectLaserStrikeDialog::DoDataExchange(CDataExchange* exchange) {
 
 void CSelectLaserStrikeDialog::OnAfterInit() {
   CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::OnAfterInit();
-  std::stable_sort(m_strikes.begin(), m_strikes.end(),
-                   [](const CLaserStrikeRecord& a, const CLaserStrikeRecord& b) { return a.m_dPosition > b.m_dPosition; });
+  std::stable_sort(m_strikes.begin(), m_strikes.end(), [](const CLaserStrikeRecord& a, const CLaserStrikeRecord& b) {
+    return a.m_dPosition > b.m_dPosition;
+  });
   m_formatter.UpdateFromDistanceUnits();
   CDistanceUnitsDescriptor units;
   MakeDistanceUnitsDescriptor(GetDistanceUnits(), false, &units);

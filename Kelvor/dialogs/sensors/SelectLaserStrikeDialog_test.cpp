@@ -54,7 +54,10 @@ TEST_F(SelectLaserStrikeDialogTest, ListsHighestFirstAndChoosesTheNearestToThePr
       {"two, preferred -0.015", {0.010, -0.020}, -0.015, {0.010, -0.020}, 1},
       {"three, none preferred", {0.05, 0.2, 0.1}, Dialog::kNoPosition, {0.2, 0.1, 0.05}, 0},
       {"three, equally near: the first", {0.0, 0.2, 0.1}, 0.05, {0.2, 0.1, 0.0}, 1},
-      {"eight", {0.01, 0.08, 0.03, 0.05, 0.02, 0.07, 0.04, 0.06}, 0.043, {0.08, 0.07, 0.06, 0.05, 0.04, 0.03, 0.02, 0.01},
+      {"eight",
+       {0.01, 0.08, 0.03, 0.05, 0.02, 0.07, 0.04, 0.06},
+       0.043,
+       {0.08, 0.07, 0.06, 0.05, 0.04, 0.03, 0.02, 0.01},
        4},
   };
   for (const auto& c : cases) {
@@ -94,15 +97,13 @@ TEST_F(SelectLaserStrikeDialogTest, TheChosenRowIsTheChosenStrikeEvenWhenTwoRead
 
 TEST_F(SelectLaserStrikeDialogTest, EscAsksBeforeLeaving) {
   Dialog dialog({{0.1, true}, {0.2, true}}, 0.0, m_screen.GetWindow());
-  const INT_PTR result = Run(dialog, {
-                                         Up([] { CModalScript::Key(VK_ESCAPE); }),
-                                         {"asked", [] { return CModalScript::IsBoxUp(" "); },
-                                          [] { CModalScript::Key(VK_ESCAPE); }},
-                                         {"still open", [] { return Front() != nullptr; },
-                                          [] { CModalScript::Key(VK_ESCAPE); }},
-                                         {"asked again", [] { return CModalScript::IsBoxUp(" "); },
-                                          [] { CModalScript::Key(VK_RETURN); }},
-                                     });
+  const INT_PTR result =
+      Run(dialog, {
+                      Up([] { CModalScript::Key(VK_ESCAPE); }),
+                      {"asked", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_ESCAPE); }},
+                      {"still open", [] { return Front() != nullptr; }, [] { CModalScript::Key(VK_ESCAPE); }},
+                      {"asked again", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }},
+                  });
   EXPECT_EQ(result, IDCANCEL);
 }
 
