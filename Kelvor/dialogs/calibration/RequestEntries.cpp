@@ -89,7 +89,8 @@ void CRequestEntryBase::ProcessMessage(std::shared_ptr<const CResponse> response
   if (!response || !m_pRequest || response->m_dwRequestId != m_pRequest->GetId()) return;
   if (response->m_lStatus == kProgressResult) return;
   --m_nOutstanding;
-  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceDebug, "Request response recieved to request %d, result code = %d",
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceDebug,
+                     "Request response recieved to request %d, result code = %d",
                      static_cast<int>(response->m_dwRequestId), static_cast<int>(response->m_lStatus));
   m_responses.push_back(response);
   if (m_nOutstanding > 0) return;
