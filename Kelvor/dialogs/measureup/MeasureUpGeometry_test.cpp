@@ -42,7 +42,8 @@ TEST(MeasureUpGeometryTest, TheTrackerMeasuresTheSwingFromTheFirstDirection) {
     double degrees;
     double rotation;
     bool enough;  // with a tolerance of 10 degrees
-  } steps[] = {{90, 90, false}, {169, 169, false}, {170, 170, true}, {180, 180, true}, {200, 160, false}, {-175, 175, true}};
+  } steps[] = {{90, 90, false},  {169, 169, false}, {170, 170, true},
+               {180, 180, true}, {200, 160, false}, {-175, 175, true}};
   for (const auto& s : steps) {
     tracker.Update(std::sin(s.degrees * kDegree), std::cos(s.degrees * kDegree));
     EXPECT_NEAR(tracker.GetRotation(), s.rotation * kDegree, 1e-9) << s.degrees;
