@@ -7,10 +7,12 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/units/Utilities.h"
-#include "settings/dialog/DialogDistanceValueScalerFormatter.h"
+#include "devices/sensors/PitchRollSensorData.h"
+#include "devices/sensors/TypicalSensorData.h"
 #include "host/kernel/Tick.h"
 #include "settings/dialog/DialogDistanceValueScalerFormatter.h"
 #include "settings/schema/DisplayUnits.h"
@@ -23,9 +25,7 @@ constexpr int kOpenEvent = 78;
 constexpr int kMeasureUpStored = 1;
 constexpr const char* kPressOk = "Press OK to continue.";
 
-void Log(const char* format, int value) {
-  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, format, value);
-}
+void Log(const char* format, int value) { WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, format, value); }
 
 }  // namespace
 
@@ -70,8 +70,45 @@ void C3DMeasureUpEntry::StoreResult(store::CChangeSet* changes) const {
   if (m_target) m_target(GetResult(), changes);
 }
 
+void ReadBodyAngles(const CCANSensorDiagnostics* diagnostics, int bodySensor, double* pitch, double* roll) {
+  *pitch = *roll = 1e308;
+  if (!diagnostics) return;
+  auto wrap = [](double angle) {
+    if (angle == 1e308 || !std::isfinite(angle)) return 1e308;
+    double wrapped = std::fmod(angle + kPi, kTwoPi);
+    if (wrapped < 0) wrapped += kTwoPi;
+    return wrapped - kPi;
+  };
+  auto pitchRoll = [&](int device) {
+    if (const auto* record = dynamic_cast<const CPitchRollSensorData*>(diagnostics->Get(device).get())) {
+      *pitch = wrap(record->m_dPitch);
+      *roll = wrap(record->m_dRoll);
+    }
+  };
+  auto value = [&](int device) {
+    const auto* record = dynamic_cast<const CTypicalSensorData*>(diagnostics->Get(device).get());
+    return record ? wrap(record->m_dValue) : 1e308;
+  };
+  switch (bodySensor) {
+    case 0: pitchRoll(44); break;
+    case 1: *pitch = value(26); break;
+    case 2:
+      *pitch = value(26);
+      *roll = value(32);
+      break;
+    case 3: pitchRoll(92); break;
+    default: break;
+  }
+}
+
 C3DMeasureUpWizard::C3DMeasureUpWizard(CWnd* parent)
-    : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kDialogId, parent) {}
+    : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kDialogId, parent), m_nBodySensor(GetExcavatorBodySensor()) {}
+
+bool C3DMeasureUpWizard::CheckFirstPage() {
+  ReadBodyAngles(KeepLatestMessage::GetLatest<CCANSensorDiagnostics>::Get(1000).get(), m_nBodySensor, &m_dBodyPitch,
+                 &m_dBodyRoll);
+  return true;
+}
 
 C3DMeasureUpWizard::~C3DMeasureUpWizard() { LeaveOpenEvent(); }
 
@@ -200,9 +237,9 @@ void C3DMeasureUpWizard::OnOK() {
 }
 
 void C3DMeasureUpWizard::OnCancel() {
-  if (m_nCurrent > 0 && ShowMessageBoxStrings(" ", "Are you sure you want to abandon all changes?",
-                                              "Press OK to close without saving changes, or press Esc to cancel.") !=
-                            IDOK)
+  if (m_nCurrent > 0 &&
+      ShowMessageBoxStrings(" ", "Are you sure you want to abandon all changes?",
+                            "Press OK to close without saving changes, or press Esc to cancel.") != IDOK)
     return;
   if (C3DMeasureUpEntry* entry = GetCurrentEntry()) entry->OnLeave();
   LeaveOpenEvent();

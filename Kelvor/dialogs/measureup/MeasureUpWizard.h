@@ -17,6 +17,7 @@
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "SharedLib/ui/WindowTimer.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
 #include "settings/AppSettings.h"
 
 namespace measureup {
@@ -72,6 +73,12 @@ class C3DMeasureUpEntry {
   DWORD m_dwLastReading = 0;
 };
 
+// The body's pitch and roll (radians, wrapped into [-pi, pi); 1e308 unknown) from the sensor
+// records, by the ExcavatorBodySensor code: 0 the body sensor's pitch and roll (record 44), 1 the
+// pitch sensor alone (26), 2 the pitch sensor and the machine roll sensor (26, 32), 3 the cab
+// rotation sensor's pitch and roll (92). A missing record or value leaves its angle unknown.
+void ReadBodyAngles(const CCANSensorDiagnostics* diagnostics, int bodySensor, double* pitch, double* roll);
+
 class C3DMeasureUpWizard : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> {
  public:
   static constexpr UINT kDialogId = 83;
@@ -97,11 +104,15 @@ class C3DMeasureUpWizard : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialo
   size_t GetCurrentIndex() const { return m_nCurrent; }
   C3DMeasureUpEntry* GetCurrentEntry() const;
   CHeadingRotationTracker& GetTracker() { return m_tracker; }
+  double GetBodyPitch() const { return m_dBodyPitch; }
+  double GetBodyRoll() const { return m_dBodyRoll; }
 
  protected:
   void AddEntry(std::unique_ptr<C3DMeasureUpEntry> entry) { m_entries.push_back(std::move(entry)); }
   virtual void SetUpSoftkeys() {}
-  virtual bool CheckFirstPage() { return true; }
+  // Reads the body's pitch and roll from the newest sensor diagnostics of the last second; true.
+  // Subclasses decide what an unknown angle means.
+  virtual bool CheckFirstPage();
   virtual void StoreResults(store::CChangeSet* changes);
   virtual void OnTimerTick() = 0;
   // 1 success, 2 failure (the page stays, its entry reset).
@@ -122,6 +133,9 @@ class C3DMeasureUpWizard : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialo
   size_t m_nCurrent = 0;
   CHeadingRotationTracker m_tracker;
   std::shared_ptr<CThreadedTimer> m_pTimer;
+  const int m_nBodySensor;
+  double m_dBodyPitch = 1e308;
+  double m_dBodyRoll = 1e308;
   bool m_bOpenEventPublished = false;
   bool m_bMeasuring = false;
 };

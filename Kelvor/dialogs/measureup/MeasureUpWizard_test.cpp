@@ -21,6 +21,8 @@
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "devices/sensors/PitchRollSensorData.h"
+#include "devices/sensors/TypicalSensorData.h"
 #include "host/testing/ScreenReference.h"
 
 namespace measureup {
@@ -47,10 +49,9 @@ class CTestMeasureUp : public C3DMeasureUpWizard {
         stored->push_back({name, point, changes});
       };
     };
-    AddEntry(std::make_unique<C3DMeasureUpEntry>("Mast Measure-up", "Point on the mast",
-                                                 "Hold the pole on the mast and press OK.",
-                                                 C3DMeasureUpEntry::eAsksPoleHeight | C3DMeasureUpEntry::eIsMeasurement,
-                                                 target("mast")));
+    AddEntry(std::make_unique<C3DMeasureUpEntry>(
+        "Mast Measure-up", "Point on the mast", "Hold the pole on the mast and press OK.",
+        C3DMeasureUpEntry::eAsksPoleHeight | C3DMeasureUpEntry::eIsMeasurement, target("mast")));
     AddEntry(std::make_unique<C3DMeasureUpEntry>("Mast Measure-up", "Swing the body",
                                                  "Swing the machine body round by 180 degrees.",
                                                  C3DMeasureUpEntry::eShowsRotation));
@@ -240,6 +241,31 @@ TEST_F(MeasureUpWizardTest, APoleHeightOutsideItsLimitsKeepsThePage) {
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_DOUBLE_EQ(ReadStoreDouble(C3DMeasureUpWizard::kPoleHeightKey), DefaultPole());
   EXPECT_EQ(OpenEvents(), (std::vector<unsigned>{1, 0}));
+}
+
+TEST(MeasureUpBodyAnglesTest, ReadByTheBodySensorCode) {
+  CCANSensorDiagnostics diagnostics;
+  diagnostics.Set(CPitchRollSensorData(44, 0.1, -0.2, 0, eSensorDataValid, 0));
+  diagnostics.Set(CPitchRollSensorData(92, 0.3, 0.4, 0, eSensorDataValid, 0));
+  diagnostics.Set(CTypicalSensorData(26, 0.05 + kTwoPi, 0, 0));  // wrapped into [-pi, pi)
+  diagnostics.Set(CTypicalSensorData(32, -0.07, 0, 0));
+  const struct {
+    int code;
+    double pitch, roll;
+  } cases[] = {{0, 0.1, -0.2}, {1, 0.05, 1e308}, {2, 0.05, -0.07}, {3, 0.3, 0.4}, {7, 1e308, 1e308}};
+  for (const auto& c : cases) {
+    double pitch = 0, roll = 0;
+    ReadBodyAngles(&diagnostics, c.code, &pitch, &roll);
+    EXPECT_NEAR(pitch, c.pitch, 1e-12) << c.code;
+    EXPECT_NEAR(roll, c.roll, 1e-12) << c.code;
+  }
+  double pitch = 0, roll = 0;
+  ReadBodyAngles(&diagnostics, 0, &pitch, &roll);
+  CCANSensorDiagnostics empty;
+  ReadBodyAngles(&empty, 2, &pitch, &roll);
+  EXPECT_EQ(pitch, 1e308) << "a missing record leaves its angle unknown";
+  ReadBodyAngles(nullptr, 0, &pitch, &roll);
+  EXPECT_EQ(roll, 1e308);
 }
 
 }  // namespace
