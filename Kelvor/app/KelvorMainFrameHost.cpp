@@ -10,6 +10,7 @@
 #include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
+#include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -271,6 +272,9 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     } else if (name == "CSelectDesignFileDialog") {
       // The operator's choice from the design key: the list and the hand-over.
       design::CSelectDesignFileDialog dialog(nullptr, argument);
+      dialog.DoModal();
+    } else if (name == "CElectricMastDialog") {
+      sensors::CElectricMastDialog dialog(static_cast<UINT>(argument), nullptr);
       dialog.DoModal();
     } else {
       CDisplayManagerServices::RunDialog(name, argument);

@@ -1,0 +1,143 @@
+#pragma once
+// The engine of the 3D measure-up wizards: a modal soft-key dialog that shows its entries one page
+// after the other, in order (there is no way back). A page may ask the height of the measuring
+// pole, show how far the machine body has swung, or measure a point; OK checks the page and moves
+// on, and past the last page every entry's result is stored in one change set and configuration
+// change 1 is announced. Esc after the first page asks before it leaves, and leaves nothing
+// stored. While the wizard is open, UI event 78 says so (1 on opening, 0 on every way out).
+// Subclasses add their entries, run the measurements and feed the rotation tracker from their
+// timer. UI thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Kelvor/dialogs/measureup/MeasureUpGeometry.h"
+#include "SharedLib/ui/SoftkeyPropertySheet.h"
+#include "SharedLib/ui/WindowTimer.h"
+#include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
+#include "settings/AppSettings.h"
+
+namespace measureup {
+
+// One page of a measure-up wizard and the point it measures.
+class C3DMeasureUpEntry {
+ public:
+  enum EFlags : unsigned { eAsksPoleHeight = 1, eShowsRotation = 2, eIsMeasurement = 4 };
+  // Writes a measured point into the change set.
+  using Target = std::function<void(const C3DCoord& point, store::CChangeSet* changes)>;
+
+  C3DMeasureUpEntry(std::string caption, std::string heading, std::string text, unsigned flags,
+                    Target target = nullptr);
+  virtual ~C3DMeasureUpEntry() = default;
+
+  // The vertical distance to take off the measured point on a pole page (1e308: the pole height).
+  virtual double GetHeightReduction() const { return m_dPoleHeight; }
+  virtual void OnEnter() {}
+  virtual void OnLeave() {}
+  // Clears the observation clock and the measured point.
+  virtual void Reset();
+  virtual std::string GetMeasuringText() const { return "Measuring"; }
+  // Whether OK may leave this page; textOut says why not.
+  virtual bool CanProceed(std::string* /*textOut*/) { return true; }
+
+  // The observation clock (program ticks): the first call starts it and answers 0, later ones
+  // answer the time since the start, not counting paused gaps.
+  DWORD StartOrReadClock();
+  void PauseClock();
+
+  // The measured point; on a pole page its height less the height reduction.
+  C3DCoord GetResult() const;
+  void StoreResult(store::CChangeSet* changes) const;
+  void SetMeasured(const C3DCoord& point) { m_measured = point; }
+  void SetPoleHeight(double metres) { m_dPoleHeight = metres; }
+  double GetPoleHeight() const { return m_dPoleHeight; }
+
+  const std::string& GetCaption() const { return m_strCaption; }
+  const std::string& GetHeading() const { return m_strHeading; }
+  const std::string& GetText() const { return m_strText; }
+  bool AsksPoleHeight() const { return (m_uFlags & eAsksPoleHeight) != 0; }
+  bool ShowsRotation() const { return (m_uFlags & eShowsRotation) != 0; }
+  bool IsMeasurement() const { return (m_uFlags & eIsMeasurement) != 0; }
+  bool HasTarget() const { return m_target != nullptr; }
+
+ private:
+  std::string m_strCaption, m_strHeading, m_strText;
+  unsigned m_uFlags;
+  Target m_target;
+  C3DCoord m_measured = GetInvalidCoord();
+  double m_dPoleHeight = 1e308;
+  DWORD m_dwClockStart = 0;  // 0: not started
+  DWORD m_dwLastReading = 0;
+};
+
+// The body's pitch and roll (radians, wrapped into [-pi, pi); 1e308 unknown) from the sensor
+// records, by the ExcavatorBodySensor code: 0 the body sensor's pitch and roll (record 44), 1 the
+// pitch sensor alone (26), 2 the pitch sensor and the machine roll sensor (26, 32), 3 the cab
+// rotation sensor's pitch and roll (92). A missing record or value leaves its angle unknown.
+void ReadBodyAngles(const CCANSensorDiagnostics* diagnostics, int bodySensor, double* pitch, double* roll);
+
+class C3DMeasureUpWizard : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> {
+ public:
+  static constexpr UINT kDialogId = 83;
+  static constexpr int kHeadingControl = 20587;
+  static constexpr int kInstructionControl = 584;
+  static constexpr int kLabelControl = 590;
+  static constexpr int kPoleHeightEdit = 539;
+  static constexpr int kRotationControl = 625;
+  static constexpr int kUnitControl = 593;
+  static constexpr DWORD kTimerMs = 200;
+  static constexpr const char* kPoleHeightKey = "Machine.Dimensions.Hex.RangePoleHeight";
+  static constexpr double kPoleHeightLimit = 100.0;  // the key's hard limits are 0 to 100 m
+
+  explicit C3DMeasureUpWizard(CWnd* parent);
+  ~C3DMeasureUpWizard() override;
+
+  void OnAfterInit() override;
+  void OnBeforeDestroy() override;
+  void OnOK() override;
+  void OnCancel() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  size_t GetCurrentIndex() const { return m_nCurrent; }
+  C3DMeasureUpEntry* GetCurrentEntry() const;
+  CHeadingRotationTracker& GetTracker() { return m_tracker; }
+  double GetBodyPitch() const { return m_dBodyPitch; }
+  double GetBodyRoll() const { return m_dBodyRoll; }
+
+ protected:
+  void AddEntry(std::unique_ptr<C3DMeasureUpEntry> entry) { m_entries.push_back(std::move(entry)); }
+  virtual void SetUpSoftkeys() {}
+  // Reads the body's pitch and roll from the newest sensor diagnostics of the last second; true.
+  // Subclasses decide what an unknown angle means.
+  virtual bool CheckFirstPage();
+  virtual void StoreResults(store::CChangeSet* changes);
+  virtual void OnTimerTick() = 0;
+  // 1 success, 2 failure (the page stays, its entry reset).
+  virtual int RunMeasurement() = 0;
+  // The rotation tolerance in whole degrees.
+  virtual int GetRotationTolerance() const { return 10; }
+  void Restart();
+
+ private:
+  void ShowEntry(const C3DMeasureUpEntry& entry);
+  void ShowPoleHeight();
+  bool ReadPoleHeight();
+  void NextEntry();
+  void MeasureCurrentEntry();
+  void LeaveOpenEvent();
+
+  std::vector<std::unique_ptr<C3DMeasureUpEntry>> m_entries;
+  size_t m_nCurrent = 0;
+  CHeadingRotationTracker m_tracker;
+  std::shared_ptr<CThreadedTimer> m_pTimer;
+  const int m_nBodySensor;
+  double m_dBodyPitch = 1e308;
+  double m_dBodyRoll = 1e308;
+  bool m_bOpenEventPublished = false;
+  bool m_bMeasuring = false;
+};
+
+}  // namespace measureup

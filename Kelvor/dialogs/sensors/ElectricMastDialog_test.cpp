@@ -1,0 +1,353 @@
+// The electric mast dialog headless, with the mast handlers' side played by the test: raising
+// and lowering with one and two masts, the wait message's minimum time, the failure boxes, Esc
+// that stops the masts and keeps the dialog open, Enter held back while masts move, a silent
+// mast given up at the time-out, and the cancel that destruction and shutdown send first.
+
+#include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
+#include "SharedLib/ui/SoftkeyButtonArray.h"
+#include "SharedLib/ui/WindowManager.h"
+#include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/ModalScript.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "devices/sensors/TypicalSensorData.h"
+#include "host/testing/ScreenReference.h"
+
+namespace sensors {
+namespace {
+
+using ui::testing::CModalScript;
+using ui::testing::CScriptStep;
+using Dialog = CElectricMastDialog;
+
+// The I/O manager's connection records of the two masts.
+class CMastRecords : public CMachineDeviceServices {
+ public:
+  std::shared_ptr<const CDeviceHandlerConnectionInfo> FindConnectionRecord(int kind) override {
+    auto it = m_states.find(kind);
+    if (it == m_states.end()) return nullptr;
+    auto record = std::make_shared<CDeviceHandlerConnectionInfo>();
+    record->m_nSystemDevice = kind;
+    record->m_nConnectionState = it->second;
+    return record;
+  }
+  void CollectConnectionRecords(std::vector<CDeviceHandlerConnectionInfo>*) override {}
+  unsigned int GetControlsState(int) override { return 0; }
+  bool IsControlsEngaged() override { return false; }
+  void SetControlsInhibitFlags(unsigned int, bool, int) override {}
+  void ReportDeviceStatusToControls(int) override {}
+  void SelectControlMode(int, unsigned int, const std::vector<BYTE>&) override {}
+  void ResumeNormalControl() override {}
+  std::map<int, int> m_states;
+};
+
+// The mast handlers: keep every mast request and cancel update; answer when told.
+class CScriptedMasts : public CMessageTrigger {
+ public:
+  CScriptedMasts() {
+    SubscribeToMessage<CRequest>(this);
+    SubscribeToMessage<CRequestUpdate>(this);
+  }
+  ~CScriptedMasts() override {
+    UnsubscribeFromMessage<CRequest>(this);
+    UnsubscribeFromMessage<CRequestUpdate>(this);
+  }
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CRequest> request) override {
+    if (request->GetType() < Dialog::kRaise || request->GetType() > Dialog::kReturnToBench) return;
+    // Taken: the handler answers from now on, so the request's own time-out goes.
+    request->GetTimeoutMessage()->Cancel();
+    m_requests.push_back(request);
+  }
+  void ProcessMessage(std::shared_ptr<const CRequestUpdate> update) override {
+    m_updates.push_back({update->m_lUpdateKind, update->m_pRequest ? update->m_pRequest->GetId() : 0});
+  }
+  void Answer(LONG status) const { RespondToRequest(m_requests.back(), status); }
+  std::vector<std::shared_ptr<const CRequest>> m_requests;
+  std::vector<std::pair<LONG, DWORD>> m_updates;  // kind, request id
+};
+
+Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
+bool Pump(const std::function<bool()>& condition) { return ui::testing::CDrivenWindowTimers::PumpUntil(condition); }
+std::string Caption(int index) { return CModalScript::SoftkeyCaption(index); }
+
+void PublishMastStates(int left, int right) {
+  auto diagnostics = std::make_shared<CCANSensorDiagnostics>();
+  for (auto [device, state] : {std::pair{Dialog::kLeftMast, left}, std::pair{Dialog::kRightMast, right}}) {
+    CTypicalSensorData reading(device, 0.3, 0, 0);
+    reading.SetStatus(state);
+    diagnostics->Set(reading);
+  }
+  (new CMessage<CCANSensorDiagnostics>(std::shared_ptr<const CCANSensorDiagnostics>(diagnostics)))->Publish();
+}
+
+class ElectricMastDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_registry.SetByte(ESection::eDimensions, regid::Dimensions::LeftMastType, 1);
+    m_registry.SetByte(ESection::eDimensions, regid::Dimensions::RightMastType, 1);
+    SetMachineDeviceServices(m_records);
+  }
+  void TearDown() override { SetMachineDeviceServices(nullptr); }
+  // `count` masts connected, the others' handlers still configuring them.
+  void ConnectMasts(int count) {
+    m_records->m_states[Dialog::kLeftMast] =
+        count >= 1 ? CDeviceHandlerConnectionInfo::eConnected : CDeviceHandlerConnectionInfo::eConfiguring;
+    m_records->m_states[Dialog::kRightMast] =
+        count >= 2 ? CDeviceHandlerConnectionInfo::eConnected : CDeviceHandlerConnectionInfo::eConfiguring;
+  }
+  // The dialog is up with its mast keys (the masts report data first).
+  static CScriptStep Opened(std::function<void()> act) {
+    return {"the dialog is up", [] { return Front() && ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd); },
+            [act] {
+              PublishMastStates(0, 0);
+              ASSERT_TRUE(Pump([] { return Caption(0) == "Raise\nMast(s)"; })) << Caption(0);
+              act();
+            }};
+  }
+  INT_PTR Run(std::vector<CScriptStep> steps) {
+    CModalScript script(std::move(steps));
+    Dialog dialog(Dialog::kDialogId, m_screen.GetWindow());
+    const INT_PTR result = dialog.DoModal();
+    EXPECT_EQ(script.GetStuckStep(), "");
+    EXPECT_TRUE(script.IsDone());
+    return result;
+  }
+
+  // Moves the tick on until the wait message has had its time and gone.
+  bool WaitOutMessage() {
+    return Pump([this] {
+      m_timers.Advance(50);
+      return !Front() || !Front()->IsWaitMessageShown();
+    });
+  }
+
+  ui::testing::CToolkitScreen m_screen{3};
+  CMachineTestRegistry m_registry{2};
+  design::testing::CProgramResources m_resources;
+  ui::testing::CDrivenWindowTimers m_timers;
+  std::shared_ptr<CMastRecords> m_records = std::make_shared<CMastRecords>();
+  CScriptedMasts m_masts;
+};
+
+TEST_F(ElectricMastDialogTest, RaiseAndLowerWaitForEveryConnectedMast) {
+  const struct {
+    int masts;
+    BYTE key;
+    LONG kind;
+    const char* text;
+  } cases[] = {
+      {2, VK_F1, Dialog::kRaise, "Raising mast(s) ...\nPress Esc to stop the mast(s)."},
+      {1, VK_F2, Dialog::kLower, "Lowering mast(s) ...\nPress Esc to stop the mast(s)."},
+      {0, VK_F1, Dialog::kRaise, "Raising mast(s) ...\nPress Esc to stop the mast(s)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.masts);
+    ConnectMasts(c.masts);
+    m_masts.m_requests.clear();
+    const INT_PTR result = Run({Opened([&] {
+      CModalScript::Key(c.key);
+      ASSERT_EQ(m_masts.m_requests.size(), 1u);
+      EXPECT_EQ(m_masts.m_requests[0]->GetType(), c.kind);
+      EXPECT_EQ(m_masts.m_requests[0]->GetArgument(), 0);
+      EXPECT_EQ(m_masts.m_requests[0]->GetTimeoutMessage()->GetInterval(), 10000u);
+      EXPECT_EQ(Front()->GetWaitText(), c.text);
+      EXPECT_EQ(Front()->GetOutstandingResponses(), c.masts);
+      // A second press and Enter do nothing while the masts move.
+      CModalScript::Key(c.key);
+      CModalScript::Key(VK_RETURN);
+      EXPECT_EQ(m_masts.m_requests.size(), 1u);
+      ASSERT_TRUE(Front() != nullptr) << "Enter closed the dialog while masts move";
+      for (int answer = 0; answer < std::max(c.masts, 1); ++answer) {
+        EXPECT_TRUE(Front()->IsRequestPending()) << answer;
+        m_masts.Answer(0);
+        ASSERT_TRUE(Pump([&] { return Front()->GetOutstandingResponses() == std::max(c.masts - answer - 1, 0); }));
+      }
+      ASSERT_TRUE(Pump([] { return !Front()->IsRequestPending(); }));
+      // The message stays for its minimum time from when it was shown.
+      EXPECT_TRUE(Front()->IsWaitMessageShown());
+      m_timers.Advance(999);
+      host::PumpMessages();
+      EXPECT_TRUE(Front()->IsWaitMessageShown());
+      ASSERT_TRUE(WaitOutMessage());
+      CModalScript::Key(VK_RETURN);
+    })});
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(m_masts.m_updates.empty()) << "a finished request is not cancelled";
+  }
+}
+
+TEST_F(ElectricMastDialogTest, FailuresShowTheirBoxOnce) {
+  const struct {
+    LONG status;
+    const char* text;
+  } cases[] = {
+      {2, nullptr},
+      {1, "Please check that the electric mast is operating properly."},
+      {3, "Please check that the electric mast is operating properly."},
+      {17,
+       "The vertical offset you have entered is invalid because it would cause the mast to drive outside its "
+       "limits."},
+  };
+  ConnectMasts(2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    std::vector<CScriptStep> steps{Opened([&] {
+      CModalScript::Key(VK_F1);
+      // The first mast's failure is reported while the second is still on its way.
+      m_masts.Answer(c.status);
+    })};
+    if (c.text)
+      steps.push_back({"the failure box", [] { return CModalScript::IsBoxUp("Electric mast failure"); },
+                       [&] {
+                         EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), c.text);
+                         // The second failure while the box is open opens no second box.
+                         m_masts.Answer(c.status);
+                         host::PumpMessages();
+                         CModalScript::Key(VK_RETURN);
+                       }});
+    else
+      steps.push_back({"the second answer", [] { return Front() && Front()->GetOutstandingResponses() == 1; },
+                       [] { RespondToRequest(Front()->GetPendingRequest(), 2); }});
+    steps.push_back({"idle again", [] { return Front() && !Front()->IsRequestPending(); },
+                     [&] {
+                       ASSERT_TRUE(WaitOutMessage());
+                       CModalScript::Key(VK_ESCAPE);
+                     }});
+    Run(std::move(steps));
+  }
+}
+
+TEST_F(ElectricMastDialogTest, EscStopsTheMastsAndStaysOpen) {
+  ConnectMasts(1);
+  const INT_PTR result = Run({Opened([&] {
+    CModalScript::Key(VK_F2);
+    const DWORD id = m_masts.m_requests.back()->GetId();
+    CModalScript::Key(VK_ESCAPE);
+    ASSERT_EQ(m_masts.m_updates.size(), 1u);
+    EXPECT_EQ(m_masts.m_updates[0], (std::pair<LONG, DWORD>{0, id}));
+    ASSERT_TRUE(Front() != nullptr) << "Esc closed the dialog while the mast moves";
+    EXPECT_EQ(Front()->GetWaitText(), "Canceling ...");
+    EXPECT_TRUE(Front()->IsRequestPending());
+    // The handler's answer to the cancelled request ends the wait.
+    m_masts.Answer(2);
+    ASSERT_TRUE(Pump([] { return !Front()->IsRequestPending(); }));
+    ASSERT_TRUE(WaitOutMessage());
+    CModalScript::Key(VK_ESCAPE);
+  })});
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(m_masts.m_requests.size(), 1u) << "nothing is sent again by itself";
+}
+
+TEST_F(ElectricMastDialogTest, ASilentMastIsGivenUpAtTheTimeOut) {
+  ConnectMasts(2);
+  const INT_PTR result = Run({
+      Opened([&] {
+        CModalScript::Key(VK_F1);
+        m_masts.Answer(0);  // one mast answers, the other falls silent
+        ASSERT_TRUE(Pump([] { return Front()->GetOutstandingResponses() == 1; }));
+        m_timers.Advance(10999);
+        host::PumpMessages();
+        EXPECT_TRUE(Front()->IsRequestPending());
+        m_timers.AdvanceUntilNoneScheduled(10);
+      }),
+      {"the failure box", [] { return CModalScript::IsBoxUp("Electric mast failure"); },
+       [&] {
+         EXPECT_EQ(m_masts.m_updates.size(), 1u) << "the request is cancelled before the report";
+         CModalScript::Key(VK_RETURN);
+       }},
+      {"idle", [] { return Front() && !Front()->IsRequestPending(); }, [] { CModalScript::Key(VK_RETURN); }},
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(m_masts.m_requests.size(), 1u);
+}
+
+TEST_F(ElectricMastDialogTest, ShutdownAndDestructionCancelARunningRequestFirst) {
+  ConnectMasts(2);
+  const INT_PTR result = Run({Opened([&] {
+    CModalScript::Key(VK_F1);
+    ::PostMessage(Front()->GetDialogSheet().m_hWnd, UWM_SHUTDOWN, 0, 0);
+  })});
+  EXPECT_EQ(result, 3);
+  // The wait message goes at the end of its minimum time, after the dialog.
+  ASSERT_TRUE(m_timers.AdvanceUntilNoneScheduled(100));
+  host::PumpMessages();
+  ASSERT_EQ(m_masts.m_updates.size(), 1u);
+  EXPECT_EQ(m_masts.m_updates[0], (std::pair<LONG, DWORD>{0, m_masts.m_requests[0]->GetId()}));
+  // A late answer reaches no dialog and moves nothing.
+  m_masts.Answer(0);
+  host::PumpMessages();
+  EXPECT_EQ(m_masts.m_requests.size(), 1u);
+}
+
+TEST_F(ElectricMastDialogTest, NoMovableMastLeavesTheKeysBlank) {
+  const struct {
+    const char* name;
+    int masts;
+    int state;
+    int mastType;
+  } cases[] = {
+      {"no mast handler", -1, 0, 1},
+      {"no sensor data", 2, 4, 1},
+      {"no electric mast", 2, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConnectMasts(c.masts);
+    if (c.masts < 0) m_records->m_states.clear();
+    m_registry.SetByte(ESection::eDimensions, regid::Dimensions::LeftMastType, c.mastType);
+    m_registry.SetByte(ESection::eDimensions, regid::Dimensions::RightMastType, c.mastType);
+    const INT_PTR result = Run({{"the dialog is up", [] { return Front() != nullptr; },
+                                 [&] {
+                                   PublishMastStates(c.state, c.state);
+                                   host::PumpMessages();
+                                   EXPECT_EQ(Caption(0), "");
+                                   EXPECT_EQ(Caption(1), "");
+                                   CModalScript::Key(VK_F1);
+                                   EXPECT_TRUE(m_masts.m_requests.empty());
+                                   CModalScript::Key(VK_ESCAPE);
+                                 }}});
+    EXPECT_EQ(result, IDCANCEL);
+  }
+}
+
+TEST_F(ElectricMastDialogTest, Screens) {
+  ConnectMasts(2);
+  const std::string folder = std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/sensors/";
+  Run({Opened([&] {
+         CModalScript::Paint();
+         host::testing::ExpectScreenMatchesFile(folder + "electric_masts_idle.png");
+         CModalScript::Key(VK_F1);
+         CModalScript::Paint();
+         host::testing::ExpectScreenMatchesFile(folder + "electric_masts_raising.png");
+         m_masts.Answer(1);
+       }),
+       {"the failure box", [] { return CModalScript::IsBoxUp("Electric mast failure"); },
+        [&] {
+          CModalScript::Paint();
+          host::testing::ExpectScreenMatchesFile(folder + "electric_masts_failed.png");
+          CModalScript::Key(VK_RETURN);
+        }},
+       {"the second answer", [] { return Front() != nullptr; },
+        [&] {
+          m_masts.Answer(0);
+          ASSERT_TRUE(Pump([] { return !Front()->IsRequestPending(); }));
+          ASSERT_TRUE(WaitOutMessage());
+          CModalScript::Key(VK_RETURN);
+        }}});
+}
+
+}  // namespace
+}  // namespace sensors
