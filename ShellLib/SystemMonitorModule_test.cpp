@@ -324,12 +324,12 @@ TEST(SystemMonitorPeriods, SecondsBecomeTurnsAndOversizedPeriodsAreClamped) {
     DWORD turns;
   };
   const Case cases[] = {
-      {0, 0},                     // off
-      {1, 2},                     // every second turn
-      {5, 10},                    // the reporting period
-      {300, 600},                 // the default log period
-      {0x7FFFFFFFu, 0xFFFFFFFEu}, // the largest that doubles exactly
-      {0x80000000u, 0xFFFFFFFFu}, // would wrap to 0 (off): clamped
+      {0, 0},                      // off
+      {1, 2},                      // every second turn
+      {5, 10},                     // the reporting period
+      {300, 600},                  // the default log period
+      {0x7FFFFFFFu, 0xFFFFFFFEu},  // the largest that doubles exactly
+      {0x80000000u, 0xFFFFFFFFu},  // would wrap to 0 (off): clamped
       {0xFFFFFFFFu, 0xFFFFFFFFu},
   };
   for (const Case& c : cases) {
