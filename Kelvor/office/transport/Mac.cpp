@@ -26,10 +26,22 @@ void Count(int counter, uint32_t amount) {
 
 uint32_t CategoryOfType(uint8_t type) {
   // Type -> category, in packet-type order 0..15.
-  static constexpr uint8_t kCategories[16] = {
-      kMacInfo,    kMacRequest,  kMacMessage,  kMacRequest, kMacRequest,         kMacMessage,
-      kMacMessage, 5,            5,            kMacAcknowledgement, kMacAcknowledgement, kMacResponse,
-      kMacResponse, kMacAcknowledgement, kMacResponse, 5};
+  static constexpr uint8_t kCategories[16] = {kMacInfo,
+                                              kMacRequest,
+                                              kMacMessage,
+                                              kMacRequest,
+                                              kMacRequest,
+                                              kMacMessage,
+                                              kMacMessage,
+                                              5,
+                                              5,
+                                              kMacAcknowledgement,
+                                              kMacAcknowledgement,
+                                              kMacResponse,
+                                              kMacResponse,
+                                              kMacAcknowledgement,
+                                              kMacResponse,
+                                              5};
   return kCategories[type & 0x0F];
 }
 
@@ -181,8 +193,7 @@ int OpenSocket(SSocket& entry) {
       return fail(i == 0 ? eMacReceiveBufferRefused : eMacSendBufferRefused, i == 0 ? 8201 : 8202);
   }
   const int allow = 1;
-  if (ws::setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&allow), sizeof(allow)) ==
-      SOCKET_ERROR)
+  if (ws::setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&allow), sizeof(allow)) == SOCKET_ERROR)
     return fail(eMacBroadcastRefused, 8203);
   entry.m_socket = s;
   return 0;
@@ -326,11 +337,12 @@ int SendPending(MacService* service, uint32_t kind, const MacPacketDescriptor* d
   *sequence = entry->m_sequence;
 
   const int payloadLength = oversize ? kMacMaxDatagram : descriptor->m_payloadLength;
-  const int sent = SendDatagram(service->m_sockets[service->m_defaultSocket], entry->m_packet,
-                                entry->m_packet + kMacHeaderBytes, payloadLength, descriptor->m_address,
-                                descriptor->m_port);
+  const int sent =
+      SendDatagram(service->m_sockets[service->m_defaultSocket], entry->m_packet, entry->m_packet + kMacHeaderBytes,
+                   payloadLength, descriptor->m_address, descriptor->m_port);
   const bool request = kind == kMacRequest;
-  Count(sent == 0 ? (request ? eRequestsSent : eMessagesSent) : (request ? eRequestSendFailures : eMessageSendFailures));
+  Count(sent == 0 ? (request ? eRequestsSent : eMessagesSent)
+                  : (request ? eRequestSendFailures : eMessageSendFailures));
   uint32_t& pending = lib.m_statistics.m_counters[request ? eRequestsPending : eMessagesPending];
   uint32_t& most = lib.m_statistics.m_counters[request ? eMostRequestsPending : eMostMessagesPending];
   if (lib.m_bStatisticsEnabled) {
@@ -382,8 +394,8 @@ EFiltered RunDuplicateFilter(MacService* service, uint32_t address, uint16_t por
   if (table.empty()) return EFiltered::eNew;
   for (size_t i = 0; i < table.size(); ++i) {
     SFilterEntry& e = table[i];
-    if (!e.m_bUsed || e.m_address != address || e.m_port != port || e.m_socket != socket ||
-        e.m_sequence != sequence || e.m_category != category)
+    if (!e.m_bUsed || e.m_address != address || e.m_port != port || e.m_socket != socket || e.m_sequence != sequence ||
+        e.m_category != category)
       continue;
     *saved = e;
     *savedIndex = static_cast<int>(i);
@@ -523,9 +535,7 @@ int Dispatch(MacService* service, const SSocket& socket, int length, uint32_t ad
       MacReportEvent(4122, address, port, code);
       return miss;
     }
-    default:
-      Count(eInfosReceived);
-      return 1;
+    default: Count(eInfosReceived); return 1;
   }
 }
 
@@ -564,12 +574,12 @@ void RunTimers(uint32_t elapsed) {
         FreePending(service, entry);
         continue;
       }
-      WriteHeader(entry->m_packet, entry->m_typeSent, entry->m_sequence,
-                  static_cast<uint8_t>(notice.m_attempt % 3 + 1), entry->m_descriptor.m_code);
+      WriteHeader(entry->m_packet, entry->m_typeSent, entry->m_sequence, static_cast<uint8_t>(notice.m_attempt % 3 + 1),
+                  entry->m_descriptor.m_code);
       const int payloadLength = entry->m_bOversize ? kMacMaxDatagram : entry->m_descriptor.m_payloadLength;
-      const int sent = SendDatagram(service->m_sockets[service->m_defaultSocket], entry->m_packet,
-                                    entry->m_packet + kMacHeaderBytes, payloadLength, entry->m_descriptor.m_address,
-                                    entry->m_descriptor.m_port);
+      const int sent =
+          SendDatagram(service->m_sockets[service->m_defaultSocket], entry->m_packet, entry->m_packet + kMacHeaderBytes,
+                       payloadLength, entry->m_descriptor.m_address, entry->m_descriptor.m_port);
       if (sent == 0) {
         Count(request ? eRequestResends : eMessageResends);
       } else {
@@ -901,8 +911,7 @@ int MacReceivePass(uint32_t waitMs) {
           if (OpenSocket(s) < 0) MacReportEvent(4151, s.m_port, 0, 0);
           continue;
         }
-        const int dispatched =
-            Dispatch(service, s, got, ntohl(from.sin_addr.s_addr), ntohs(from.sin_port), &packet);
+        const int dispatched = Dispatch(service, s, got, ntohl(from.sin_addr.s_addr), ntohs(from.sin_port), &packet);
         if (dispatched == 1) callback = service->m_pfnReceive;
         goto handled;
       }

@@ -89,10 +89,10 @@ struct MacService;  // a registered service; the handle
 // retry interval; responses and infos the two answer fields (responses only).
 struct MacPacketDescriptor {
   uint8_t m_reserved = 0;
-  uint8_t m_version = 1;  // must be 1
-  uint16_t m_port = 0;    // the peer's
-  uint16_t m_code = 0;    // message code
-  uint32_t m_address = 0; // the peer's IPv4 address, host byte order
+  uint8_t m_version = 1;   // must be 1
+  uint16_t m_port = 0;     // the peer's
+  uint16_t m_code = 0;     // message code
+  uint32_t m_address = 0;  // the peer's IPv4 address, host byte order
   uint16_t m_notifyPeriod = 0;
   uint16_t m_payloadLength = 0;
   uint32_t m_retryIntervalMs = 0;
@@ -126,9 +126,9 @@ using MacReceiveCallback = int (*)(const MacReceivedPacket* packet);
 using MacPendingCallback = int (*)(MacPendingNotice* notice);
 
 struct MacServiceParams {
-  uint8_t m_filterSize = 0;       // duplicate-filter entries
-  uint8_t m_destinationSize = 0;  // destination-table entries
-  uint16_t m_port = 0;            // kMacNoSocket: no socket; 0: the system chooses
+  uint8_t m_filterSize = 0;          // duplicate-filter entries
+  uint8_t m_destinationSize = 0;     // destination-table entries
+  uint16_t m_port = 0;               // kMacNoSocket: no socket; 0: the system chooses
   uint16_t m_receiveBufferSize = 0;  // 0: system default
   uint16_t m_sendBufferSize = 0;
   uint32_t m_identifier = 0;  // non-zero identifiers are unique
@@ -145,7 +145,7 @@ struct MacErrorLogParams {
 struct MacInitConfig {
   uint8_t m_major = 3;
   uint8_t m_minor = 1;
-  uint32_t m_memoryBudget = 0;  // bytes; 0 unlimited
+  uint32_t m_memoryBudget = 0;   // bytes; 0 unlimited
   uint8_t m_eventFlags[3] = {};  // [0]: report error events
   const MacErrorLogParams* m_pErrorLog = nullptr;
   uint32_t m_tickPeriodMs = 0;  // 0: 50

@@ -118,9 +118,8 @@ std::string Number(const char* format, unsigned value) {
 namespace mac_detail {
 
 // Expands the line format for one datagram (header pieces as the transport has them).
-std::string ExpandLogLine(const std::string& format, bool sent, uint32_t srcAddr, uint16_t srcPort,
-                          uint32_t dstAddr, uint16_t dstPort, const uint8_t* datagram, int length,
-                          MacPacketFormatter hook) {
+std::string ExpandLogLine(const std::string& format, bool sent, uint32_t srcAddr, uint16_t srcPort, uint32_t dstAddr,
+                          uint16_t dstPort, const uint8_t* datagram, int length, MacPacketFormatter hook) {
   const bool haveType = length >= 1 && (datagram[0] >> 4) == 1;
   const bool haveSequence = haveType && length >= 2;
   const bool haveCode = haveType && length >= kMacHeaderBytes;
@@ -230,7 +229,8 @@ void LogPacket(bool sent, uint32_t sourceAddress, uint16_t sourcePort, uint32_t 
   }
   ++log.m_lines[dir];
   log.m_lastLineTime = Now();
-  const uint32_t limit = log.m_sizeLimit == 0 ? kMacPacketLogMaxBytes : std::min(log.m_sizeLimit, kMacPacketLogMaxBytes);
+  const uint32_t limit =
+      log.m_sizeLimit == 0 ? kMacPacketLogMaxBytes : std::min(log.m_sizeLimit, kMacPacketLogMaxBytes);
   if (log.m_bytes > limit) StopLocked(log);
 }
 

@@ -177,12 +177,12 @@ TEST_F(Transport, DuplicateFilterDeliversRetransmissionsFlaggedAndDropsCopies) {
     uint8_t deliveredMark;
   };
   const Step steps[] = {
-      {0, 0, true, 0},        // new
-      {0, 0, false, 0},       // same mark within 60 s: duplicate
-      {1000, 2, true, 255},   // retransmission: delivered again, flagged
-      {59000, 2, false, 0},   // same mark, 59 s later: still a duplicate
-      {60001, 2, true, 2},    // same mark after more than 60 s: new again
-      {60001, 3, true, 3},    // another mark after more than 60 s: new
+      {0, 0, true, 0},       // new
+      {0, 0, false, 0},      // same mark within 60 s: duplicate
+      {1000, 2, true, 255},  // retransmission: delivered again, flagged
+      {59000, 2, false, 0},  // same mark, 59 s later: still a duplicate
+      {60001, 2, true, 2},   // same mark after more than 60 s: new again
+      {60001, 3, true, 3},   // another mark after more than 60 s: new
   };
   size_t delivered = 0;
   for (const Step& s : steps) {
