@@ -6,7 +6,9 @@
 #include "Kelvor/office/OfficeLog.h"
 
 namespace {
-bool HasPayload(uint32_t kind) { return kind == kMacRequest || kind == kMacResponse || kind == kMacMessage || kind == kMacInfo; }
+bool HasPayload(uint32_t kind) {
+  return kind == kMacRequest || kind == kMacResponse || kind == kMacMessage || kind == kMacInfo;
+}
 }  // namespace
 
 CZOLKMessage::CZOLKMessage() : m_record{} {
@@ -174,9 +176,13 @@ void CZOLKMessage::SetDeclaredLength(uint16_t length) {
   m_record.m_descriptor.m_pPayload = m_payload;
 }
 
-uint32_t CZOLKMessage::GetPeerAddress() const { return HasPayload(m_record.m_category) ? m_record.m_descriptor.m_address : 0; }
+uint32_t CZOLKMessage::GetPeerAddress() const {
+  return HasPayload(m_record.m_category) ? m_record.m_descriptor.m_address : 0;
+}
 
-uint16_t CZOLKMessage::GetPeerPort() const { return HasPayload(m_record.m_category) ? m_record.m_descriptor.m_port : 0; }
+uint16_t CZOLKMessage::GetPeerPort() const {
+  return HasPayload(m_record.m_category) ? m_record.m_descriptor.m_port : 0;
+}
 
 void CZOLKMessage::SetPeer(uint32_t address, uint16_t port) {
   if (!HasPayload(m_record.m_category)) return;

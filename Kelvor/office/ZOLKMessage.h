@@ -44,8 +44,8 @@ class CZOLKMessage {
 
   // Starts a message the machine sends: kind, peer, code and, for requests and messages, the
   // re-send parameters.
-  void Begin(uint32_t kind, uint32_t address, uint16_t port, uint16_t code,
-             uint16_t notifyPeriod = kNotifyPeriod, uint32_t retryIntervalMs = kRetryIntervalMs);
+  void Begin(uint32_t kind, uint32_t address, uint16_t port, uint16_t code, uint16_t notifyPeriod = kNotifyPeriod,
+             uint32_t retryIntervalMs = kRetryIntervalMs);
   // Starts a response to a received request: its record with kind 1, the response's code and
   // the request's type and sequence number as the answered ones.
   void BeginResponse(const MacReceivedPacket& request, uint16_t code);

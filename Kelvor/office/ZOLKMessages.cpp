@@ -218,9 +218,9 @@ uint8_t CZOLKOperMessageResponse::AnswerCode(long button) {
   }
 }
 
-CZOLKOperMessageResponse::CZOLKOperMessageResponse(const CZOLKOperMessage& message, long button,
-                                                   uint16_t notifyPeriod, uint32_t retryIntervalMs,
-                                                   const SZOLKPositionBlock& block, uint32_t now) {
+CZOLKOperMessageResponse::CZOLKOperMessageResponse(const CZOLKOperMessage& message, long button, uint16_t notifyPeriod,
+                                                   uint32_t retryIntervalMs, const SZOLKPositionBlock& block,
+                                                   uint32_t now) {
   Begin(kMacMessage, message.GetPeerAddress(), message.GetPeerPort(), zolk::eOperMessageResponse, notifyPeriod,
         retryIntervalMs);
   AppendULong(now);

@@ -54,25 +54,35 @@ TEST(ZOLKCatalogue, OfficeMessagesDecodeFieldByField) {
     std::function<void(const MacReceivedPacket&)> check;
   };
   const Case cases[] = {
-      {"ping without payload", kMacRequest, {},
+      {"ping without payload",
+       kMacRequest,
+       {},
        [](const MacReceivedPacket& r) { EXPECT_EQ(CZOLKPingMachine(r).m_flag, 1); }},
-      {"ping format 2", kMacRequest, {2, 0},
+      {"ping format 2",
+       kMacRequest,
+       {2, 0},
        [](const MacReceivedPacket& r) {
          CZOLKPingMachine p(r);
          EXPECT_EQ(p.m_flag, 1);
          EXPECT_EQ(p.m_flags, 0);
        }},
       {"ping 1 0", kMacRequest, {1, 0}, [](const MacReceivedPacket& r) { EXPECT_EQ(CZOLKPingMachine(r).m_flag, 0); }},
-      {"position request time mode", kMacRequest, {0, 0, 0, 7, 0, 1, 0, 2, 0, 0, 0, 0, 0},
+      {"position request time mode",
+       kMacRequest,
+       {0, 0, 0, 7, 0, 1, 0, 2, 0, 0, 0, 0, 0},
        [](const MacReceivedPacket& r) {
          CZOLKPositionRequest p(r);
          EXPECT_EQ(p.m_reserved, 7u);
          EXPECT_EQ(p.m_reportFlags, 1);
          EXPECT_EQ(p.m_reportInterval, 5);
        }},
-      {"position request distance mode", kMacRequest, {0, 0, 0, 0, 0, 5, 0, 2, 0, 0, 0, 0, 0},
+      {"position request distance mode",
+       kMacRequest,
+       {0, 0, 0, 0, 0, 5, 0, 2, 0, 0, 0, 0, 0},
        [](const MacReceivedPacket& r) { EXPECT_EQ(CZOLKPositionRequest(r).m_reportInterval, 10); }},
-      {"position request off", kMacRequest, {0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0},
+      {"position request off",
+       kMacRequest,
+       {0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0},
        [](const MacReceivedPacket& r) { EXPECT_EQ(CZOLKPositionRequest(r).m_reportInterval, 2); }},
       {"operator message with texts", kMacRequest,
        Cat({{0, 0, 0, 9, 2, 1, 2, 0x01, 0x02, 0xCA, 0xFE, 0xBA, 0xBE}, Wide("Hi"), Wide("Stop now")}),
@@ -85,7 +95,9 @@ TEST(ZOLKCatalogue, OfficeMessagesDecodeFieldByField) {
          EXPECT_EQ(m.m_title, "Hi");
          EXPECT_EQ(m.m_text, "Stop now");
        }},
-      {"operator message with a text number", kMacRequest, {0, 0, 0, 1, 1, 5, 0, 7, 0x12, 0x34},
+      {"operator message with a text number",
+       kMacRequest,
+       {0, 0, 0, 1, 1, 5, 0, 7, 0x12, 0x34},
        [](const MacReceivedPacket& r) {
          CZOLKOperMessage m(r);
          EXPECT_EQ(m.m_firstOption, 5);
@@ -114,7 +126,8 @@ TEST(ZOLKCatalogue, OfficeMessagesDecodeFieldByField) {
          EXPECT_EQ(a.m_newFolder, "new");
        }},
       {"file portion, every field", kMacInfo,
-       Cat({{0x80 | 0x3F | 0x40, 3, 0x00, 0x2A, 0, 0, 1, 0}, Text("f.txt"),
+       Cat({{0x80 | 0x3F | 0x40, 3, 0x00, 0x2A, 0, 0, 1, 0},
+            Text("f.txt"),
             {0, 0, 0, 9, 11, 0xDE, 0xAD, 0xBE, 0xEF, 0, 0, 0, 2, 'h', 'i', 'x'}}),
        [](const MacReceivedPacket& r) {
          CZOLKFileInfo f(r);
@@ -127,13 +140,17 @@ TEST(ZOLKCatalogue, OfficeMessagesDecodeFieldByField) {
          EXPECT_EQ(f.m_crc, 0xDEADBEEFu);
          EXPECT_EQ(f.m_data, (Bytes{'h', 'i'}));
        }},
-      {"file portion, data to the end", kMacInfo, {0x00, 0, 1, 'a', 'b', 'c'},
+      {"file portion, data to the end",
+       kMacInfo,
+       {0x00, 0, 1, 'a', 'b', 'c'},
        [](const MacReceivedPacket& r) {
          CZOLKFileInfo f(r);
          EXPECT_EQ(f.m_offset, 0u);
          EXPECT_EQ(f.m_data, (Bytes{'a', 'b', 'c'}));
        }},
-      {"file portion, declared length past the payload", kMacInfo, {0x20, 0, 1, 0, 0, 0x10, 0, 'a'},
+      {"file portion, declared length past the payload",
+       kMacInfo,
+       {0x20, 0, 1, 0, 0, 0x10, 0, 'a'},
        [](const MacReceivedPacket& r) { EXPECT_EQ(CZOLKFileInfo(r).m_data, (Bytes{'a'})); }},
       {"start request", kMacRequest, Cat({{3, 0, 0, 5}, Text("g.bin"), {0, 0, 1, 0, 0, 0, 2, 0}}),
        [](const MacReceivedPacket& r) {
@@ -143,20 +160,26 @@ TEST(ZOLKCatalogue, OfficeMessagesDecodeFieldByField) {
          EXPECT_EQ(s.m_bytesToSend, 256u);
          EXPECT_EQ(s.m_uncompressedSize, 512u);
        }},
-      {"start response", kMacResponse, {1, 0, 5},
+      {"start response",
+       kMacResponse,
+       {1, 0, 5},
        [](const MacReceivedPacket& r) {
          CZOLKRelFileStartResponse s(r);
          EXPECT_EQ(s.m_result, 1);
          EXPECT_EQ(s.m_transferCode, 5);
        }},
-      {"portion done request", kMacRequest, {2, 0, 0, 1, 0, 0, 5, 0, 0, 0, 0},
+      {"portion done request",
+       kMacRequest,
+       {2, 0, 0, 1, 0, 0, 5, 0, 0, 0, 0},
        [](const MacReceivedPacket& r) {
          CZOLKRelFileSentRequest s(r);
          EXPECT_EQ(s.m_state, 2);
          EXPECT_EQ(s.m_bytesSent, 256u);
          EXPECT_EQ(s.m_transferCode, 5);
        }},
-      {"portion done response", kMacResponse, {4, 0, 5, 0, 0, 0, 10, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3},
+      {"portion done response",
+       kMacResponse,
+       {4, 0, 5, 0, 0, 0, 10, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3},
        [](const MacReceivedPacket& r) {
          CZOLKRelFileSentResponse s(r);
          EXPECT_EQ(s.m_flags, 4);
@@ -212,21 +235,31 @@ TEST(ZOLKCatalogue, MachineMessagesEncodeFieldByField) {
        [&] {
          return CZOLKPingMachineResponse(ping, {1, std::string(30, 'S'), "Dozer 1", 4, 3});
        },
-       kMacResponse, 1023, Cat({{4, 1, 3, 11, 30, 1}, Text(std::string(24, 'S')), Text("44572"), Text("Dozer 1"), {4}})},
-      {"ping response, no serial", [&] { return CZOLKPingMachineResponse(ping, {2, "", "", 0, 4}); }, kMacResponse,
-       1023, Cat({{4, 1, 4, 12, 0, 1}, Text("NoSerial"), Text("44572"), Text(""), {0}})},
+       kMacResponse, 1023,
+       Cat({{4, 1, 3, 11, 30, 1}, Text(std::string(24, 'S')), Text("44572"), Text("Dozer 1"), {4}})},
+      {"ping response, no serial",
+       [&] {
+         return CZOLKPingMachineResponse(ping, {2, "", "", 0, 4});
+       },
+       kMacResponse, 1023, Cat({{4, 1, 4, 12, 0, 1}, Text("NoSerial"), Text("44572"), Text(""), {0}})},
       {"position report response", [&] { return CZOLKPositionReportResponse(request, Block(), 0x0A0B0C0D); },
        kMacResponse, 8502, Cat({{0x0A, 0x0B, 0x0C, 0x0D, 0x40}, blockBytes, {0, 250}})},
       {"message ack without position",
-       [&] { return CZOLKMessageAck(oper, MakePositionBlock({nullptr, 0x11223344, false, 255}, 0x57), 0x11223344); },
-       kMacResponse, 8601, {0x11, 0x22, 0x33, 0x44, 0, 0, 0, 0, 0, 0, 0}},
+       [&] {
+         return CZOLKMessageAck(oper, MakePositionBlock({nullptr, 0x11223344, false, 255}, 0x57), 0x11223344);
+       },
+       kMacResponse,
+       8601,
+       {0x11, 0x22, 0x33, 0x44, 0, 0, 0, 0, 0, 0, 0}},
       {"operator answer, text number as 32 bits",
-       [&] { return CZOLKOperMessageResponse(oper, 6, 10, 10000, SZOLKPositionBlock{}, 5); }, kMacMessage, 8509,
+       [&] { return CZOLKOperMessageResponse(oper, 6, 10, 10000, SZOLKPositionBlock{}, 5); },
+       kMacMessage,
+       8509,
        {0, 0, 0, 5, 3, 0, 7, 3, 0, 0, 0, 9, 0, 0, 0x12, 0x34, 0}},
       {"file status message", [&] { return CZOLKFileStatusMessage(status, 10, 10000); }, kMacMessage, 1004,
        Cat({Text("x"), {17, 11}, Text(""), {255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}})},
-      {"portion done request declares 111 bytes", [] { return CZOLKRelFileSentRequest(1, 2, 2, 300, 5); },
-       kMacRequest, 1016, Cat({{2, 0, 0, 1, 0x2C, 0, 5, 0, 0, 0, 0}, Bytes(100, 0)})},
+      {"portion done request declares 111 bytes", [] { return CZOLKRelFileSentRequest(1, 2, 2, 300, 5); }, kMacRequest,
+       1016, Cat({{2, 0, 0, 1, 0x2C, 0, 5, 0, 0, 0, 0}, Bytes(100, 0)})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,7 +284,7 @@ TEST(ZOLKCatalogue, PortionDoneResponseCarriesAtMost62Ranges) {
   r.Build(0x02, 10000, missing);
   EXPECT_EQ(r.PayloadLength(), 507);
   EXPECT_EQ(r.m_count, 62u);
-  EXPECT_EQ(r.m_flags, 0);                  // a range is missing: bit 1 cleared
+  EXPECT_EQ(r.m_flags, 0);                      // a range is missing: bit 1 cleared
   EXPECT_EQ(r.m_bytesReceived, 10000u - 700u);  // the whole missing total counts
   const CZOLKRelFileSentResponse back(r.Record());
   EXPECT_EQ(back.m_ranges.size(), 62u);
@@ -261,7 +294,7 @@ TEST(ZOLKCatalogue, PortionDoneResponseCarriesAtMost62Ranges) {
 TEST(ZOLKCatalogue, PositionBlockFromAMachinePosition) {
   CMachinePosition position(5000);
   position.CentrePosition = {1.239, 2.5, -0.019};  // easting, northing, elevation
-  position.MachOrientation = 0;                      // heading pi/2
+  position.MachOrientation = 0;                    // heading pi/2
   position.VelocityHorizontalSize = 1.5;
   auto status = std::make_shared<CMachinePositionStatus>();
   status->SetSensorStatus(1, 1);
