@@ -24,8 +24,8 @@ class CFileTransferRequest {
  public:
   static constexpr DWORD kCompress = 1;
 
-  DWORD m_dwMode = 0;       // kCompress: compress before sending; other values: as is
-  std::string m_strPath;    // the file's full path
-  DWORD m_dwTransferId = 0; // the requester's number, echoed in the completion status
-  DWORD m_dwUsage = 0;      // what the file is (production reporting: 31)
+  DWORD m_dwMode = 0;        // kCompress: compress before sending; other values: as is
+  std::string m_strPath;     // the file's full path
+  DWORD m_dwTransferId = 0;  // the requester's number, echoed in the completion status
+  DWORD m_dwUsage = 0;       // what the file is (production reporting: 31)
 };

@@ -88,7 +88,7 @@ void CZOLKMachineConnection::OnUnsubscribe() {
 void CZOLKMachineConnection::ThreadBody() {
   UnsubscribeFromMessage<CTrackedNotificationMessageData>(this);
   while (!IsStopRequested()) {
-    WaitAndProcessMessages(kPollPeriodMs, kWaitReturnOnMessage);
+    WaitAndProcessMessages(kPollPeriodMs);
     if (!IsStopRequested()) Poll();
   }
   if (GetState() != 0) Disconnect();
@@ -308,8 +308,9 @@ int CZOLKMachineConnection::OnSendTimeout(const MacPendingNotice& notice) {
     if (type != (last & 0xFFFF) && type != (last >> 16)) {
       m_lastTimedOutTypes = ((last & 0xFFFF) << 16) | type;
       OfficeLog(eTraceInfo,
-                notice.m_kind == kMacRequest ? "Wireless comms request (%d, seq %d) send timeout after %d retries (%s)."
-                                             : "Wireless comms message (%d, seq %d) send timeout after %d retries (%s).",
+                notice.m_kind == kMacRequest
+                    ? "Wireless comms request (%d, seq %d) send timeout after %d retries (%s)."
+                    : "Wireless comms message (%d, seq %d) send timeout after %d retries (%s).",
                 type, notice.m_sequence, 10, peer.c_str());
     }
   } else {
@@ -463,9 +464,8 @@ void CZOLKMachineConnection::UpdateOfficeAddress(uint32_t address, uint16_t port
 SZOLKPositionBlock CZOLKMachineConnection::CurrentBlock(uint8_t flags) const {
   SZOLKConnectionSources::SPositionSnapshot snapshot;
   if (m_sources.m_position) snapshot = m_sources.m_position();
-  return MakePositionBlock({snapshot.m_pPosition.get(), GetCurrentTickCount(), snapshot.m_bAutoControl,
-                            snapshot.m_receiverByte},
-                           flags);
+  return MakePositionBlock(
+      {snapshot.m_pPosition.get(), GetCurrentTickCount(), snapshot.m_bAutoControl, snapshot.m_receiverByte}, flags);
 }
 
 void CZOLKMachineConnection::SendPositionReport() {
@@ -591,7 +591,8 @@ void CZOLKMachineConnection::ProcessMessage(std::shared_ptr<const CFileTransferR
   if (!payload) return;
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   if (m_nState == 9) {
-    OfficeLog(eTraceInfo, "ZOLK: About to send file with internal kelvor ID%d", static_cast<int>(payload->m_dwTransferId));
+    OfficeLog(eTraceInfo, "ZOLK: About to send file with internal kelvor ID%d",
+              static_cast<int>(payload->m_dwTransferId));
     // Sending files to the office is not built yet: the requester hears at once that nothing
     // went, instead of waiting for a status that would never come.
     OfficeLog(eTraceInfo, "Office link file sending: not built yet - %s not sent", payload->m_strPath.c_str());

@@ -47,8 +47,8 @@ struct SZOLKConnectionSources {
     int m_receiverByte = 255;
   };
   std::function<bool()> m_isRadioType1;
-  std::function<std::string()> m_rootFolder;   // sent with the restart request
-  std::function<std::string()> m_dataRoot;     // host path of the data root (stale transfer files)
+  std::function<std::string()> m_rootFolder;  // sent with the restart request
+  std::function<std::string()> m_dataRoot;    // host path of the data root (stale transfer files)
   std::function<SZOLKPingFacts()> m_pingFacts;
   std::function<SPositionSnapshot()> m_position;
   std::function<std::string()> m_designFolderName;

@@ -14,6 +14,10 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/testing/ScreenReference.h"
 
 using namespace office_testing;
 
@@ -71,7 +75,8 @@ class Connection : public ::testing::Test {
     m_pConnection->ProcessMessage(std::make_shared<CRasEvent>(CRasEvent{static_cast<ERASManagerEvent>(value), 0}));
   }
   // Sends a datagram from the office peer and has the transport deliver it and the poll handle it.
-  void FromOffice(uint8_t type, uint8_t sequence, uint8_t mark, uint16_t code, const std::vector<uint8_t>& payload = {}) {
+  void FromOffice(uint8_t type, uint8_t sequence, uint8_t mark, uint16_t code,
+                  const std::vector<uint8_t>& payload = {}) {
     m_office.Send(m_pConnection->GetLinkPort(), type, sequence, mark, code, payload);
     MacReceivePass(1000);
     m_pConnection->Poll();
@@ -121,8 +126,7 @@ TEST_F(Connection, RegistersWithAnOfficeLearnedFromAPingAndRuns) {
   EXPECT_EQ(m_restart.Payload(), (std::vector<uint8_t>{'\\', 'D', 'a', 't', 'a', 0}));
   // Activity (5), the ping's flag (7, 1 for a ping without payload), registered (6).
   std::vector<std::pair<unsigned, unsigned>> events;
-  for (const CRasEvent& e : ras.Messages())
-    events.emplace_back(static_cast<unsigned>(e.GetEvent()), e.GetParam());
+  for (const CRasEvent& e : ras.Messages()) events.emplace_back(static_cast<unsigned>(e.GetEvent()), e.GetParam());
   EXPECT_EQ(events, (std::vector<std::pair<unsigned, unsigned>>{{5, 0}, {7, 1}, {6, 0}}));
 
   // A restart response puts the machine back to waiting for the ping.
@@ -155,7 +159,8 @@ TEST_F(Connection, StatesFollowTheirEventsAndTheStateRule) {
   EXPECT_EQ(m_pConnection->GetState(), 5);
 
   // Storage available again: register anew (4, restart sent, 5), then the 1001 gives 6.
-  m_pConnection->ProcessMessage(std::make_shared<CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardAvailable));
+  m_pConnection->ProcessMessage(
+      std::make_shared<CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardAvailable));
   EXPECT_EQ(m_pConnection->GetState(), 4);
   m_pConnection->Poll();
   EXPECT_EQ(m_pConnection->GetState(), 5);
@@ -338,6 +343,41 @@ TEST_F(Connection, DisconnectReturnsWhileTheReceiveThreadDelivers) {
     EXPECT_EQ(m_pConnection->GetState(), 0);
   }
   flooding = false;
+}
+
+TEST_F(Connection, TheOperatorMessageBoxOnTheScreenAndItsAnswer) {
+  CPublishedMessages<CMessageBoxDetails> boxes;
+  ToRunning();
+  std::vector<uint8_t> p;
+  PutU32(p, 3);
+  p.insert(p.end(), {0, 1, 2});
+  PutU16(p, 12);
+  PutU16(p, 4);
+  p.insert(p.end(), {'H', 0, 'i', 0});
+  const std::string text = "Please come to the site office before the next load.";
+  PutU16(p, static_cast<uint32_t>(2 * text.size()));
+  for (char c : text) p.insert(p.end(), {static_cast<uint8_t>(c), 0});
+  FromOffice(1, 6, 0, zolk::eOperMessage, p);
+  Next();
+  ASSERT_EQ(boxes.Count(), 1u);
+  CMessageBoxDetails box = *boxes.Last();
+
+  // As the main window shows it.
+  ui::testing::CToolkitScreen screen(3);
+  ui::testing::CInsideModalLoop inBox([] {
+    ui::testing::PumpThroughChain();
+    host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/office/operator_message_800x480.png");
+    ui::testing::PressKey(VK_RETURN, true);
+    ui::testing::PressKey(VK_RETURN, false);
+  });
+  box.m_lResult = ShowMessageBoxStrings(box.m_strTitle, box.m_strText, box.m_strWhatToDo);
+  EXPECT_TRUE(inBox.HasRun());
+  EXPECT_EQ(box.m_lResult, IDOK);
+  box.m_bIsReply = true;
+  m_pConnection->ProcessMessage(std::make_shared<CMessageBoxDetails>(box));
+  const SDatagram answer = Next();
+  EXPECT_EQ(answer.Code(), zolk::eOperMessageResponse);
+  EXPECT_EQ(answer.Payload()[7], 1);  // OK
 }
 
 }  // namespace

@@ -925,3 +925,27 @@ handled:
   }
   return 1;
 }
+
+int mac_detail::InjectDatagram(MacService* service, const uint8_t* data, int length, uint32_t address, uint16_t port) {
+  SLibrary& lib = Library();
+  MacReceivedPacket packet;
+  MacReceiveCallback callback = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> api(lib.m_api);
+    if (!lib.m_bUsable || !ServiceValid(service)) return eMacNotInitialised;
+    if (length < 0 || length > kMacMaxDatagram) {
+      MacReportEvent(4134, 0, 0, 0);
+      return 0;
+    }
+    if (length > 0) std::memcpy(lib.m_receiveBuffer, data, length);
+    static const SSocket kNoSocket;
+    const SSocket& socket = service->m_defaultSocket >= 0 ? service->m_sockets[service->m_defaultSocket] : kNoSocket;
+    if (Dispatch(service, socket, length, address, port, &packet) != 1) return 0;
+    callback = service->m_pfnReceive;
+  }
+  if (callback != nullptr) {
+    std::lock_guard<std::recursive_mutex> guard(lib.m_callback);
+    callback(&packet);
+  }
+  return 1;
+}

@@ -139,6 +139,10 @@ void CloseErrorLog();
 // Management service (MacManagement.cpp): the receive callback of service 1.
 int ManagementCallback(const MacReceivedPacket* packet);
 
+// Fuzz targets and benchmarks: handles the bytes as if the service's default socket had read
+// them from the sender (dispatch and delivery as in a receive pass). 1 when delivered.
+int InjectDatagram(MacService* service, const uint8_t* data, int length, uint32_t address, uint16_t port);
+
 // Packet types and categories.
 uint32_t CategoryOfType(uint8_t type);  // 0..4, or 5 for the rejected types
 const char* CategoryName(uint8_t type);
