@@ -380,4 +380,31 @@ TEST_F(Connection, TheOperatorMessageBoxOnTheScreenAndItsAnswer) {
   EXPECT_EQ(answer.Payload()[7], 1);  // OK
 }
 
+TEST_F(Connection, RegistersAndAnswersAnOfficeWrittenInPython) {
+  Make(SSettings{}, true);
+  Ras(2);
+  const uint16_t link = m_pConnection->GetLinkPort();
+  const uint16_t management = MacGetServicePort(m_pConnection->GetManagementService());
+  const std::string command = "python3 " + std::string(QUENRIX_TESTDATA_DIR) + "/office/office_peer.py " +
+                              std::to_string(link) + " " + std::to_string(management) + " 2>&1";
+  std::atomic<bool> done{false};
+  int status = -1;
+  std::string output;
+  std::thread peer([&] {
+    FILE* pipe = popen(command.c_str(), "r");
+    char line[512];
+    while (pipe != nullptr && fgets(line, sizeof line, pipe) != nullptr) output += line;
+    status = pipe != nullptr ? pclose(pipe) : -1;
+    done = true;
+  });
+  // The receive thread delivers; the test runs the module thread's polls until the office is done.
+  while (!done) {
+    m_pConnection->Poll();
+    std::this_thread::yield();
+  }
+  peer.join();
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(m_pConnection->GetState(), 9);
+}
+
 }  // namespace
