@@ -59,9 +59,9 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   seeds.Add("echo", Datagram(1, 1, 2, 0, 0x8402, {1, 2, 3}));
   seeds.Add("service-list", Datagram(1, 1, 3, 0, 0x8401, {2, 0, 0, 0, 1, 0, 0, 0, 2}));
   seeds.Add("log-status", Datagram(1, 1, 4, 0, 0x8404, {0, 0, 0, 1, 2, 0xFF, 0x0F}));
-  seeds.Add("log-start", Datagram(1, 1, 5, 0, 0x8405, {0, 0, 0, 1, 0x3F, 0, 1, 'a', 0, 0, 2, '%', 0, 'b', 0, 0, 0, 1,
-                                                       0, 0, 0, 0, 0, 1, 3, 3, 127, 0, 0, 1, 255, 255, 255, 255, 0,
-                                                       0, 0}));
+  seeds.Add("log-start",
+            Datagram(1, 1, 5, 0, 0x8405, {0, 0, 0, 1, 0x3F, 0, 1, 'a', 0, 0, 2, '%', 0,   'b', 0,   0, 0, 1, 0,
+                                          0, 0, 0, 0, 1,    3, 3, 127, 0, 0, 1, 255, 255, 255, 255, 0, 0, 0}));
   seeds.Add("log-stop", Datagram(1, 1, 6, 0, 0x8406, {0, 0, 0, 1}));
   seeds.Add("short", std::vector<uint8_t>{0, 0x11});
 }
