@@ -500,6 +500,25 @@ TEST(TransportLogLine, DirectivesExpandFromTheDatagram) {
         << c.format;
 }
 
+TEST_F(Transport, PacketLogFiltersIncludeByAddressAndExclusionWins) {
+  const MacLogFilter include[] = {{1 | 2, 1, 0x0A000001, 0xFFFFFFFF, 0}};  // source 10.0.0.1
+  const MacLogFilter exclude[] = {{1, 1, 0x0A000001, 0xFFFFFFFF, 7}};      // ... but not from its port 7
+  ASSERT_EQ(MacStartPacketLog(nullptr, "%A:%P", nullptr, 0, 0, 1, include, 1, exclude), 0);
+  const uint8_t header[] = {0x10, 0, 0, 1};
+  mac_detail::LogPacket(false, 0x0A000001, 5, 0, 1, header, 4, nullptr, 0);  // written
+  mac_detail::LogPacket(false, 0x0A000002, 5, 0, 1, header, 4, nullptr, 0);  // not included
+  mac_detail::LogPacket(false, 0x0A000001, 7, 0, 1, header, 4, nullptr, 0);  // excluded
+  MacPacketLogStatus status;
+  MacGetPacketLogStatus(&status);
+  EXPECT_EQ(status.m_linesWritten[0], 1u);
+  EXPECT_EQ(status.m_filtered[0], 2u);
+  ASSERT_EQ(MacStopPacketLog(), 0);
+  const std::string log = ReadAll(status.m_szFileName);
+  EXPECT_NE(log.find("\r\n10.0.0.1:5\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("10.0.0.2"), std::string::npos);
+  EXPECT_EQ(MacStopPacketLog(), -1);
+}
+
 TEST(TransportErrorLog, RingOf50SlotsWrapsAndTheTotalCountsOn) {
   host::testing::CTemporaryFolder folder("office-errlog");
   const std::string path = folder.File("terr.log");
