@@ -490,7 +490,10 @@ void CZOLKMachineConnection::SendPositionReport() {
     }
     if (!due) return;
   }
-  const CZOLKPositionReportInfo report(m_positionRequest, block, now);
+  CZOLKPositionReportInfo report(m_positionRequest, block, now);
+  // Report settings read from the settings at start-up come without a requester: the reports go
+  // to the office.
+  if (report.GetPeerAddress() == 0) report.SetPeer(m_dwOfficeAddress, m_wOfficePort);
   m_lastReport.m_block = report.m_block;
   m_lastReport.m_time = report.m_time;
   SendInfo(report);

@@ -103,6 +103,7 @@ class Connection : public ::testing::Test {
     m_pConnection->Poll();  // 8
     m_pConnection->Poll();  // design folder report: 9
     SDatagram status = Next();
+    while (status.Code() == zolk::ePositionReport) status = Next();  // reports already on
     EXPECT_EQ(status.Code(), zolk::eFileStatus);
     m_office.Send(m_pConnection->GetLinkPort(), 13, status.Sequence(), 0, zolk::eFileStatus);  // acknowledge
     MacReceivePass(1000);
@@ -221,6 +222,21 @@ TEST_F(Connection, PositionReportsByTimeAndByDistance) {
   EXPECT_EQ(Next().Code(), zolk::ePositionReport);
   m_pConnection->Poll();
   EXPECT_TRUE(Quiet());
+}
+
+TEST_F(Connection, MovementModeWithAStoredIntervalOfZeroReportsEveryFiveSeconds) {
+  Make(SSettings{0, 0, 5, 0});  // reports on, movement mode, interval 0: from the settings only
+  ToRunning();                  // its polls in states 7 and 8 have reported already
+  while (m_office.Receive(50)) {
+  }
+  for (int report = 0; report < 3; ++report) {
+    m_clock.Advance(4999);
+    m_pConnection->Poll();
+    EXPECT_TRUE(Quiet()) << report;
+    m_clock.Advance(1);
+    m_pConnection->Poll();
+    EXPECT_EQ(Next().Code(), zolk::ePositionReport) << report;
+  }
 }
 
 TEST_F(Connection, OperatorMessagesAreShownOneAtATimeAndAnswered) {
