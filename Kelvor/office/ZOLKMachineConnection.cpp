@@ -8,8 +8,10 @@
 #include "Kelvor/position/GPSInfo.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/compression/Compression.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "host/file/Path.h"
 
 namespace {
 
@@ -56,6 +58,14 @@ CZOLKMachineConnection::CZOLKMachineConnection(HANDLE startEvent, SZOLKConnectio
   m_positionRequest.m_reportFlags = flags;
   m_positionRequest.m_reportInterval = interval;
   StoreEndpoint();
+  SFileXferLink link;
+  link.m_sendRequest = [this](const CZOLKMessage& m) { return SendRequest(m); };
+  link.m_sendInfo = [this](const CZOLKMessage& m) { return SendInfo(m); };
+  link.m_sendMessage = [this](const CZOLKMessage& m) { return SendReliableMessage(m); };
+  link.m_complete = [this](uint32_t id, int status) {
+    PublishCompletion(static_cast<EFileTxCompletionStatus>(status), id);
+  };
+  m_pTransmit = std::make_unique<CFileXferTxList>(std::move(link));
   g_pConnection = this;
 }
 
@@ -348,6 +358,7 @@ void CZOLKMachineConnection::Poll() {
   if (m_nState < 7 || IsStopRequested()) return;
   SendPositionReport();
   ShowOperatorMessage();
+  m_pTransmit->SendPortions(GetCurrentTickCount());
 }
 
 void CZOLKMachineConnection::RunStateStep() {
@@ -398,14 +409,20 @@ void CZOLKMachineConnection::DispatchRecord(const MacReceivedPacket& record) {
       break;
     case kMacResponse:
       if (m_nState > 5 || (m_nState == 5 && type == zolk::eRestartResponse)) {
-        if (type == zolk::eRestartResponse) AdvanceUnless(6, 6);
-        // 1018 and 1019 belong to the file transfers.
+        if (type == zolk::eRestartResponse)
+          AdvanceUnless(6, 6);
+        else if (type == zolk::eFileStartResponse)
+          m_pTransmit->ProcessFileStartResponse(CZOLKRelFileStartResponse(record));
+        else if (type == zolk::eFileSentResponse)
+          m_pTransmit->ProcessFilePortionDoneResponse(CZOLKRelFileSentResponse(record));
       }
       break;
     case kMacMessage:
       UpdateOfficeAddress(address, port, type);
-      if (m_nState > 5 && (type == zolk::eFileRequest || type == zolk::eFileRename || type == zolk::eFileDelete ||
-                           type == zolk::eDirectoryAction))
+      if (m_nState > 5 && type == zolk::eFileSentResponse)
+        m_pTransmit->ProcessFilePortionDoneResponse(CZOLKRelFileSentResponse(record));
+      else if (m_nState > 5 && (type == zolk::eFileRequest || type == zolk::eFileRename || type == zolk::eFileDelete ||
+                                type == zolk::eDirectoryAction))
         OfficeLog(eTraceInfo, "Office link file request %d: not built yet - ignored", type);
       break;
     case kMacInfo: UpdateOfficeAddress(address, port, type); break;
@@ -529,8 +546,60 @@ void CZOLKMachineConnection::SendFileStatus(const std::string& name, uint8_t sta
   SendReliableMessage(CZOLKFileStatusMessage(details, CZOLKMessage::kNotifyPeriod, CZOLKMessage::kRetryIntervalMs));
 }
 
-void CZOLKMachineConnection::CancelTransfers(int) {
-  // No transfer can be under way while file transfers are not built.
+void CZOLKMachineConnection::CancelTransfers(int reason) { m_pTransmit->CancelAll(reason); }
+
+bool CZOLKMachineConnection::IsFileInTransfer(const std::string& path) const {
+  return m_pTransmit->ContainsPath(path) || m_pTransmit->ContainsPath(path + ".zlib");
+}
+
+size_t CZOLKMachineConnection::GetTransferCount() const {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  return m_pTransmit->Size();
+}
+
+void CZOLKMachineConnection::FileTransferSendFile(SFileSendDescriptor d, bool compress, bool deleteSource) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  if (IsFileInTransfer(d.m_localPath)) {
+    if (d.m_transferId != 0) PublishCompletion(eFileTxAlreadyInTransfer, d.m_transferId);
+    return;
+  }
+  if (d.m_usage == 3)
+    d.m_officeName = "diags.txt";
+  else if (d.m_usage == 29)
+    d.m_officeName = "screensnap.bmp";
+  else
+    d.m_officeName = d.m_officeName.substr(0, CZOLKMessage::kPayloadLimit);
+  if (m_pTransmit->HasTransferOfCategory(TransferCategory(d.m_usage))) {
+    std::string usages;
+    m_pTransmit->ListUsages(usages);
+    OfficeLog(eTraceDebug, "request usage %d, existing usages %s, path %s", static_cast<int>(d.m_usage), usages.c_str(),
+              d.m_localPath.c_str());
+    m_pTransmit->SendFileStatus(d, 7);
+    PublishCompletion(eFileTxCategoryBusy, d.m_transferId);
+    return;
+  }
+  std::error_code error;
+  const std::string hostPath = host::MapPath(d.m_localPath);
+  if (!std::filesystem::is_regular_file(hostPath, error)) {
+    // Nothing to send; the requester still hears that nothing went.
+    if (d.m_transferId != 0) PublishCompletion(eFileTxRefused, d.m_transferId);
+    return;
+  }
+  d.m_sizeToSend = d.m_sizeBeforeCompression = static_cast<uint32_t>(std::filesystem::file_size(hostPath, error));
+  if (compress) {
+    const std::string compressed = d.m_localPath + ".zlib";
+    if (!CompressFile(compressed.c_str(), d.m_localPath.c_str())) {
+      PublishCompletion(eFileTxNoRoom, d.m_transferId);
+      m_pTransmit->SendFileStatus(d, 7);
+      return;
+    }
+    if (deleteSource) std::filesystem::remove(hostPath, error);
+    d.m_localPath = compressed;
+    d.m_bCompressed = true;
+    d.m_bDeleteAfterSending = true;
+    d.m_sizeToSend = static_cast<uint32_t>(std::filesystem::file_size(host::MapPath(compressed), error));
+  }
+  m_pTransmit->StartTransfer(d);
 }
 
 void CZOLKMachineConnection::PublishRasEvent(unsigned int value, unsigned int parameter) {
@@ -593,14 +662,21 @@ void CZOLKMachineConnection::ProcessMessage(std::shared_ptr<const CRemovableStor
 void CZOLKMachineConnection::ProcessMessage(std::shared_ptr<const CFileTransferRequest> payload) {
   if (!payload) return;
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (m_nState == 9) {
-    OfficeLog(eTraceInfo, "ZOLK: About to send file with internal kelvor ID%d",
-              static_cast<int>(payload->m_dwTransferId));
-    // Sending files to the office is not built yet: the requester hears at once that nothing
-    // went, instead of waiting for a status that would never come.
-    OfficeLog(eTraceInfo, "Office link file sending: not built yet - %s not sent", payload->m_strPath.c_str());
+  if (m_nState != 9) {
+    PublishCompletion(eFileTxLinkNotRunning, payload->m_dwTransferId);
+    return;
   }
-  PublishCompletion(eFileTxLinkNotRunning, payload->m_dwTransferId);
+  SFileSendDescriptor d;
+  const size_t cut = payload->m_strPath.find_last_of("\\/");
+  d.m_officeName = cut == std::string::npos ? payload->m_strPath : payload->m_strPath.substr(cut + 1);
+  d.m_localPath = payload->m_strPath;
+  d.m_transferId = payload->m_dwTransferId;
+  d.m_usage = payload->m_dwUsage;
+  d.m_address = m_dwOfficeAddress;
+  d.m_port = m_wOfficePort;
+  OfficeLog(eTraceInfo, "ZOLK: About to send file with internal kelvor ID%d",
+            static_cast<int>(payload->m_dwTransferId));
+  FileTransferSendFile(d, payload->m_dwMode == CFileTransferRequest::kCompress, false);
 }
 
 void CZOLKMachineConnection::ProcessMessage(std::shared_ptr<const CGPSInfo>) {

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "Kelvor/office/FileTransferRequest.h"
+#include "Kelvor/office/FileXferTx.h"
 #include "Kelvor/office/ZOLKMessages.h"
 #include "Kelvor/office/transport/Mac.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
@@ -108,6 +109,11 @@ class CZOLKMachineConnection final
   // runs it at least every 100 ms; tests call it.
   void Poll();
 
+  // Starts an outgoing transfer: checks, compresses when asked, then the transmit list.
+  void FileTransferSendFile(SFileSendDescriptor descriptor, bool compress, bool deleteSource);
+  bool IsFileInTransfer(const std::string& path) const;
+  size_t GetTransferCount() const;
+
   int SendRequest(const CZOLKMessage& message);
   int SendReliableMessage(const CZOLKMessage& message);
   int SendResponse(const CZOLKMessage& message);
@@ -159,6 +165,7 @@ class CZOLKMachineConnection final
 
   SZOLKConnectionSources m_sources;
   mutable std::recursive_mutex m_lock;
+  std::unique_ptr<CFileXferTxList> m_pTransmit;
   MacInitConfig m_config;
   MacService* m_pService = nullptr;
   int m_nState = 0;

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <zlib.h>
+#include <fstream>
 #include "Kelvor/office/transport/testing/MacTestPeer.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -17,7 +19,9 @@
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/file/SystemRoot.h"
 #include "host/testing/ScreenReference.h"
+#include "host/testing/TemporaryFolder.h"
 
 using namespace office_testing;
 
@@ -421,6 +425,133 @@ TEST_F(Connection, RegistersAndAnswersAnOfficeWrittenInPython) {
   peer.join();
   EXPECT_EQ(status, 0) << output;
   EXPECT_EQ(m_pConnection->GetState(), 9);
+}
+
+class FileSending : public Connection {
+ protected:
+  void SetUp() override {
+    m_savedRoot = host::GetSystemRoot();
+    host::SetSystemRoot(m_root.Path());
+    Connection::SetUp();
+  }
+  void TearDown() override {
+    Connection::TearDown();
+    host::SetSystemRoot(m_savedRoot);
+  }
+  std::vector<uint8_t> WriteFile(const std::string& name, size_t size) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    std::ofstream(m_root.File(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), size);
+    return bytes;
+  }
+  void Request(const std::string& name, DWORD usage, DWORD id) {
+    auto request = std::make_shared<CFileTransferRequest>();
+    request->m_strPath = "\\" + name;
+    request->m_dwUsage = usage;
+    request->m_dwTransferId = id;
+    m_pConnection->ProcessMessage(request);
+  }
+  // Polls every 200 ms until a portion done request comes; the portions go into `file`.
+  SDatagram PortionsUntilDone(std::vector<uint8_t>& file) {
+    for (int i = 0; i < 200; ++i) {
+      m_clock.Advance(200);
+      m_pConnection->Poll();
+      while (auto d = m_office.Receive(20)) {
+        if (d->Code() == zolk::eFileSentRequest) return *d;
+        if (d->Code() != zolk::eFilePortion) continue;
+        MacReceivedPacket record{};
+        record.m_category = kMacInfo;
+        const std::vector<uint8_t> payload = d->Payload();
+        record.m_descriptor.m_payloadLength = static_cast<uint16_t>(payload.size());
+        record.m_descriptor.m_pPayload = payload.data();
+        const CZOLKFileInfo portion(record);
+        EXPECT_LE(payload.size(), 371u);
+        if (file.size() < portion.m_offset + portion.m_data.size())
+          file.resize(portion.m_offset + portion.m_data.size());
+        std::copy(portion.m_data.begin(), portion.m_data.end(), file.begin() + portion.m_offset);
+        m_crc = portion.m_crc != 0 ? portion.m_crc : m_crc;
+      }
+    }
+    ADD_FAILURE() << "no portion done request";
+    return SDatagram{{0, 0, 0, 0}, 0};
+  }
+  void Answer(const SDatagram& request, uint16_t code, const std::vector<uint8_t>& payload) {
+    m_office.Send(m_pConnection->GetLinkPort(), 14, request.Sequence(), 0, code, payload);
+    MacReceivePass(1000);
+    m_pConnection->Poll();
+  }
+
+  host::testing::CTemporaryFolder m_root{"office-files"};
+  std::string m_savedRoot;
+  uint32_t m_crc = 0;
+};
+
+TEST_F(FileSending, AFileGoesInPortionsWithItsMissingRangeResentAndEndsWithStatus0) {
+  CPublishedMessages<CCompletion> completions;
+  ToRunning();
+  const std::vector<uint8_t> bytes = WriteFile("pass.bin", 1000);
+  Request("pass.bin", 31, 5);
+  const SDatagram start = Next();
+  ASSERT_EQ(start.Code(), zolk::eFileStartRequest);
+  const std::vector<uint8_t> startPayload = start.Payload();
+  EXPECT_EQ(startPayload[0], 3);
+  Answer(start, zolk::eFileStartResponse, {0, startPayload[2], startPayload[3]});
+  std::vector<uint8_t> file;
+  SDatagram done = PortionsUntilDone(file);
+  EXPECT_EQ(done.Payload()[0], 2);  // everything sent
+  EXPECT_EQ(file, bytes);
+  EXPECT_EQ(m_crc, static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
+
+  // The office lacks 10 bytes at 400: they are sent again, then the office has it all.
+  std::vector<uint8_t> missing = {0, startPayload[2], startPayload[3]};
+  PutU32(missing, 990);
+  PutU32(missing, 1);
+  PutU32(missing, 400);
+  PutU32(missing, 10);
+  Answer(done, zolk::eFileSentResponse, missing);
+  std::vector<uint8_t> again(1000, 0);
+  done = PortionsUntilDone(again);
+  EXPECT_EQ(std::vector<uint8_t>(again.begin() + 400, again.begin() + 410),
+            std::vector<uint8_t>(bytes.begin() + 400, bytes.begin() + 410));
+  std::vector<uint8_t> complete = {2 | 4, startPayload[2], startPayload[3]};
+  PutU32(complete, 1000);
+  PutU32(complete, 0);
+  Answer(done, zolk::eFileSentResponse, complete);
+  ASSERT_EQ(completions.Count(), 1u);
+  EXPECT_EQ(completions.Last()->GetEvent(), eFileTxDelivered);
+  EXPECT_EQ(completions.Last()->GetParam(), 5);
+  EXPECT_EQ(m_pConnection->GetTransferCount(), 0u);
+}
+
+TEST_F(FileSending, EveryRequestEndsInOneCompletionStatus) {
+  CPublishedMessages<CCompletion> completions;
+  ToRunning();
+  WriteFile("a.bin", 100);
+  WriteFile("b.bin", 100);
+  WriteFile("empty.bin", 0);
+  Request("a.bin", 31, 1);
+  EXPECT_EQ(Next().Code(), zolk::eFileStartRequest);
+  Request("a.bin", 31, 2);      // already on the list: 7
+  Request("b.bin", 31, 3);      // same category under way: 4, file status 7
+  Request("empty.bin", 11, 4);  // empty: file status 11, refused
+  Request("none.bin", 11, 6);   // missing: refused
+  std::vector<std::pair<int, LONG>> got;
+  for (const CCompletion& c : completions.Messages()) got.emplace_back(c.GetEvent(), c.GetParam());
+  EXPECT_EQ(got, (std::vector<std::pair<int, LONG>>{{7, 2}, {4, 3}, {3, 4}, {3, 6}}));
+  std::vector<uint8_t> statuses;
+  while (auto d = m_office.Receive(50))
+    if (d->Code() == zolk::eFileStatus) {
+      const std::vector<uint8_t> p = d->Payload();
+      statuses.push_back(p[std::find(p.begin(), p.end(), 0) - p.begin() + 1]);
+    }
+  EXPECT_EQ(statuses, (std::vector<uint8_t>{7, 11}));
+  // A new office cancels the transfer with status 2.
+  CMacTestPeer second;
+  second.Send(m_pConnection->GetLinkPort(), 1, 0, 0, zolk::ePingMachine);
+  MacReceivePass(1000);
+  m_pConnection->Poll();
+  EXPECT_EQ(completions.Last()->GetEvent(), eFileTxOfficeChanged);
+  EXPECT_EQ(completions.Last()->GetParam(), 1);
 }
 
 }  // namespace
