@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "Kelvor/office/OfficeLog.h"
-#include "host/file/Path.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "host/file/Path.h"
 
 int TransferCategory(uint32_t usage) {
   switch (usage) {
@@ -225,7 +225,8 @@ void CFileXferTxList::ProcessFilePortionDoneResponse(const CZOLKRelFileSentRespo
     t.ApplyPortionList(response.m_bytesReceived, response.m_ranges);
     t.m_bWaitingForReply = false;
     const bool failed = (response.m_flags & 0x10) != 0;
-    const bool ends = (response.m_flags & 0x04) != 0 || (t.m_remaining == 0 && (response.m_flags & 0x02) != 0) || failed;
+    const bool ends =
+        (response.m_flags & 0x04) != 0 || (t.m_remaining == 0 && (response.m_flags & 0x02) != 0) || failed;
     if (!ends) return;
     OfficeLog(eTraceDebug, "ProcessFilePortionDoneResponse file transfer is finished '%s'",
               t.m_descriptor.m_localPath.c_str());
@@ -235,7 +236,8 @@ void CFileXferTxList::ProcessFilePortionDoneResponse(const CZOLKRelFileSentRespo
       d.m_port = response.GetPeerPort();
       SendFileStatus(d, 30, d.m_bCompressed ? 1 : 0);
     }
-    if (t.m_descriptor.m_transferId != 0 && m_link.m_complete) m_link.m_complete(t.m_descriptor.m_transferId, failed ? 1 : 0);
+    if (t.m_descriptor.m_transferId != 0 && m_link.m_complete)
+      m_link.m_complete(t.m_descriptor.m_transferId, failed ? 1 : 0);
     m_transfers.erase(it);
     return;
   }
