@@ -116,6 +116,17 @@ void CSystemMonitorModule::SetPeriods(DWORD reportPeriod, DWORD logPeriod, DWORD
   m_dwFramePeriod = framePeriod;
 }
 
+namespace {
+DWORD SecondsToTurns(DWORD seconds) {
+  constexpr DWORD kLargest = 0xFFFFFFFFu;
+  return seconds > kLargest / 2 ? kLargest : seconds * 2;
+}
+}  // namespace
+
+void CSystemMonitorModule::SetCpuUsagePeriods(DWORD reportSeconds, DWORD logSeconds, DWORD frameSeconds) {
+  SetPeriods(SecondsToTurns(reportSeconds), SecondsToTurns(logSeconds), SecondsToTurns(frameSeconds));
+}
+
 void CSystemMonitorModule::RunTurn(DWORD turn) {
   CheckMemory();
   if (turn % kReclaimTurns == 0) ReclaimSettings();

@@ -83,6 +83,9 @@ class CSystemMonitorModule : public CThreadedModule {
 
   // Periods in turns; 0 switches that output off.
   void SetPeriods(DWORD reportPeriod, DWORD logPeriod, DWORD framePeriod);
+  // The same periods given in seconds (two turns a second). A period whose doubled value would
+  // not fit 32 bits is clamped to the largest period that does.
+  void SetCpuUsagePeriods(DWORD reportSeconds, DWORD logSeconds, DWORD frameSeconds);
   DWORD GetReportPeriod() const { return m_dwReportPeriod; }
   DWORD GetLogPeriod() const { return m_dwLogPeriod; }
   DWORD GetFramePeriod() const { return m_dwFramePeriod; }

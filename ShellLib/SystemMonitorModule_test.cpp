@@ -318,4 +318,27 @@ TEST_F(SystemMonitorLog, KeepsTheLast400LinesAndWritesThemOldestFirst) {
   EXPECT_FALSE(monitor.WriteProgramLog("\\missing\\log.txt"));
 }
 
+TEST(SystemMonitorPeriods, SecondsBecomeTurnsAndOversizedPeriodsAreClamped) {
+  struct Case {
+    DWORD seconds;
+    DWORD turns;
+  };
+  const Case cases[] = {
+      {0, 0},                      // off
+      {1, 2},                      // every second turn
+      {5, 10},                     // the reporting period
+      {300, 600},                  // the default log period
+      {0x7FFFFFFFu, 0xFFFFFFFEu},  // the largest that doubles exactly
+      {0x80000000u, 0xFFFFFFFFu},  // would wrap to 0 (off): clamped
+      {0xFFFFFFFFu, 0xFFFFFFFFu},
+  };
+  for (const Case& c : cases) {
+    CTestMonitor monitor;
+    monitor.SetCpuUsagePeriods(c.seconds, c.seconds, c.seconds);
+    EXPECT_EQ(monitor.GetReportPeriod(), c.turns) << c.seconds;
+    EXPECT_EQ(monitor.GetLogPeriod(), c.turns) << c.seconds;
+    EXPECT_EQ(monitor.GetFramePeriod(), c.turns) << c.seconds;
+  }
+}
+
 }  // namespace

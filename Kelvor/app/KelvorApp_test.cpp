@@ -430,8 +430,10 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
                                       "KelvorNavigationProcessor", "NormalAlignmentBackgroundSearchThread",
                                       "MasterAlignmentBackgroundSearchThread", "3DLineBackgroundSearchThread",
                                       "LightbarModule", "ThreadedWorker", "SystemMonitorModule"}));
-  // The I/O manager is made, and activated with the normal modules: its inner manager runs.
-  EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kPersistentModules), std::vector<std::string>{"IOManager"});
+  // The office link (its setting is on by default) and the I/O manager are made; the I/O manager
+  // is activated with the normal modules: its inner manager runs.
+  EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kPersistentModules),
+            (std::vector<std::string>{"ZOLKMachineConnection", "IOManager"}));
   ASSERT_NE(m_app->GetIOManager(), nullptr);
   ASSERT_NE(m_app->GetLWKReaderThread(), nullptr);
   // The section views mark the linework that the reader shares.

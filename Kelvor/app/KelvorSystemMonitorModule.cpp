@@ -72,8 +72,7 @@ void CKelvorSystemMonitorModule::ReadCpuUsageSettings() {
 
 void CKelvorSystemMonitorModule::ApplyCpuUsageSettings(bool reporting, DWORD logPeriodSeconds,
                                                        DWORD framePeriodSeconds) {
-  // Two turns a second.
-  SetPeriods(reporting ? 10 : 0, 2 * logPeriodSeconds, 2 * framePeriodSeconds);
+  SetCpuUsagePeriods(reporting ? 5 : 0, logPeriodSeconds, framePeriodSeconds);
 }
 
 void CKelvorSystemMonitorModule::ProcessMessage(std::shared_ptr<const CConfigurationChangeMessage> payload) {

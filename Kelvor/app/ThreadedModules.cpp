@@ -9,6 +9,7 @@
 #include "Kelvor/app/KelvorSystemMonitorModule.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
+#include "Kelvor/app/OfficeLinkSources.h"
 #include "Kelvor/app/OperatingHoursMonitor.h"
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/app/TrainingKeys.h"
@@ -271,6 +272,8 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
   switch (row.m_module) {
     case EModule::eThreadedWorker: return std::make_shared<CThreadedWorker>(m_threadedModules.GetStartEvent());
     case EModule::eSystemMonitor: return CreateSystemMonitorModule();
+    case EModule::eMachineConnection:
+      return CreateMachineConnection(m_threadedModules.GetStartEvent(), m_pRegistry->GetMachineApplicationRegKey());
     case EModule::eIOManager: return CreateIOManager();
     case EModule::eLightbar:
       return std::make_shared<CLightbarModule>(m_threadedModules.GetStartEvent(), ReadLightbarMachine());

@@ -1,0 +1,13 @@
+#pragma once
+// The office link connection as the shell builds it: its settings, position, ping facts and
+// folders taken from the program.
+
+#include <memory>
+
+#include "host/win/WinTypes.h"
+
+class CThreadedModule;
+class CKelvorRegKey;
+
+// The machine connection over the machine application settings key.
+std::shared_ptr<CThreadedModule> CreateMachineConnection(HANDLE startEvent, CKelvorRegKey* machine);

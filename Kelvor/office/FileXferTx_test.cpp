@@ -1,0 +1,132 @@
+#include "Kelvor/office/FileXferTx.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+#include "SharedLib/time/DrivenTickClock.h"
+#include "host/file/SystemRoot.h"
+#include "host/testing/TemporaryFolder.h"
+
+namespace {
+
+class TransmitList : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_savedRoot = host::GetSystemRoot();
+    host::SetSystemRoot(m_root.Path());
+    m_link.m_sendRequest = [this](const CZOLKMessage& m) {
+      m_requests.push_back(m);
+      return 0;
+    };
+    m_link.m_sendInfo = [this](const CZOLKMessage& m) {
+      m_infos.push_back(m);
+      return 0;
+    };
+    m_link.m_sendMessage = [this](const CZOLKMessage& m) {
+      m_messages.push_back(m);
+      return 0;
+    };
+    m_link.m_complete = [this](uint32_t id, int status) { m_completions.emplace_back(id, status); };
+  }
+  void TearDown() override { host::SetSystemRoot(m_savedRoot); }
+  SFileSendDescriptor File(const std::string& name, size_t size, uint32_t id = 1, uint32_t usage = 31) {
+    std::ofstream(m_root.File(name), std::ios::binary) << std::string(size, 'x');
+    SFileSendDescriptor d;
+    d.m_officeName = name;
+    d.m_localPath = "\\" + name;
+    d.m_usage = usage;
+    d.m_transferId = id;
+    d.m_address = 0x7F000001;
+    d.m_port = 4000;
+    return d;
+  }
+  static MacReceivedPacket Received(const CZOLKMessage& m, uint32_t kind) {
+    MacReceivedPacket r = m.Record();
+    r.m_category = kind;
+    return r;
+  }
+  void Accept(CFileXferTxList& list) {
+    const CZOLKRelFileStartRequest start(Received(m_requests.back(), kMacRequest));
+    CZOLKRelFileStartResponse response(Received(m_requests.back(), kMacRequest), 0, start.m_transferCode);
+    list.ProcessFileStartResponse(CZOLKRelFileStartResponse(Received(response, kMacResponse)));
+  }
+
+  CDrivenTickClock m_clock;
+  host::testing::CTemporaryFolder m_root{"office-tx"};
+  std::string m_savedRoot;
+  SFileXferLink m_link;
+  std::vector<CZOLKMessage> m_requests, m_infos, m_messages;
+  std::vector<std::pair<uint32_t, int>> m_completions;
+};
+
+TEST_F(TransmitList, PortionFlagsAndTheOnePortionLimit) {
+  struct Case {
+    const char* name;
+    size_t size;
+    uint8_t flags;
+    size_t data;
+  };
+  const Case cases[] = {
+      // 371 - 13 - 12: one portion, no length field (13 + name + data > 370).
+      {"abcdefgh.txt", 346, 0x0F, 346},
+      // 10 bytes with a 12-character name: one portion with the length field.
+      {"abcdefgh.bin", 10, 0x2F, 10},
+      // One byte more than fits: the first portion is full, the rest follows with an offset.
+      {"abcdefgh.big", 347, 0x0F, 346},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_infos.clear();
+    CFileXferTxList list(m_link);
+    list.StartTransfer(File(c.name, c.size));
+    Accept(list);
+    m_clock.Advance(200);
+    list.SendPortions(m_clock.Now());
+    ASSERT_EQ(m_infos.size(), 1u);
+    const CZOLKFileInfo portion(Received(m_infos[0], kMacInfo));
+    EXPECT_EQ(portion.m_flags, c.flags);
+    EXPECT_EQ(portion.m_data.size(), c.data);
+    EXPECT_LE(m_infos[0].PayloadLength(), 371);
+    list.CancelAll(2);
+  }
+  EXPECT_TRUE(m_completions.empty());  // reason 2 reports nothing
+}
+
+TEST_F(TransmitList, TheFirstResponseOfAnExchangeReplacesTheResendListAContinuationExtendsIt) {
+  FileXferTx tx(File("r.bin", 5000), 1);
+  tx.m_progress = 5000;
+  tx.ApplyPortionList(7, {{0, 10}});
+  tx.ApplyPortionList(7, {{100, 10}});  // continuation: same group
+  EXPECT_EQ(tx.m_resend, (std::vector<FileXferTx::SRange>{{0, 10}, {100, 10}}));
+  EXPECT_EQ(tx.m_remaining, 20);
+  tx.ApplyPortionList(8, {{200, 5}});  // a new exchange
+  EXPECT_EQ(tx.m_resend, (std::vector<FileXferTx::SRange>{{200, 5}}));
+  EXPECT_EQ(tx.m_acknowledged, 4995u);
+  tx.ApplyPortionList(9, {});
+  EXPECT_FALSE(tx.m_bActive);
+}
+
+TEST_F(TransmitList, CancellingReportsByReasonAndARefusedStartEndsWithStatus3) {
+  CFileXferTxList list(m_link);
+  list.StartTransfer(File("a.bin", 10, 11, 31));
+  list.StartTransfer(File("b.bin", 10, 12, 11));
+  list.StartTransfer(File("c.bin", 10, 0, 3));
+  EXPECT_TRUE(list.ContainsPath("\\A.BIN"));
+  EXPECT_TRUE(list.HasTransferOfCategory(1));
+  std::string usages;
+  list.ListUsages(usages);
+  EXPECT_EQ(usages, "3 11 31 ");
+  list.CancelAll(1);
+  EXPECT_EQ(m_completions, (std::vector<std::pair<uint32_t, int>>{{12, 2}, {11, 2}}));
+  m_completions.clear();
+  list.StartTransfer(File("d.bin", 10, 13));
+  const CZOLKRelFileStartRequest start(Received(m_requests.back(), kMacRequest));
+  CZOLKRelFileStartResponse refused(Received(m_requests.back(), kMacRequest), 2, start.m_transferCode);
+  list.ProcessFileStartResponse(CZOLKRelFileStartResponse(Received(refused, kMacResponse)));
+  EXPECT_EQ(m_completions, (std::vector<std::pair<uint32_t, int>>{{13, 3}}));
+  EXPECT_EQ(list.Size(), 0u);
+}
+
+}  // namespace

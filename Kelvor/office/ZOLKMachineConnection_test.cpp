@@ -1,0 +1,557 @@
+#include "Kelvor/office/ZOLKMachineConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <zlib.h>
+#include <fstream>
+#include "Kelvor/office/transport/testing/MacTestPeer.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/file/SystemRoot.h"
+#include "host/testing/ScreenReference.h"
+#include "host/testing/TemporaryFolder.h"
+
+using namespace office_testing;
+
+namespace {
+
+using CRasEvent = CSimpleMessage<ERASManagerEvent, unsigned int>;
+using CCompletion = CSimpleMessage<EFileTxCompletionStatus, LONG>;
+
+struct SSettings {
+  uint32_t m_address = 0;
+  uint16_t m_port = 0;
+  uint16_t m_flags = 0;
+  uint16_t m_interval = 0;
+};
+
+class Connection : public ::testing::Test {
+ protected:
+  void SetUp() override { Make(SSettings{}); }
+  void TearDown() override { m_pConnection.reset(); }
+
+  void Make(SSettings settings, bool thread = false) {
+    m_pConnection.reset();
+    m_settings = settings;
+    SZOLKConnectionSources s;
+    s.m_isRadioType1 = [] { return true; };
+    s.m_rootFolder = [] { return std::string("\\Data"); };
+    s.m_pingFacts = [] { return SZOLKPingFacts{1, "SN1", "Dozer", 4, 3}; };
+    s.m_position = [this] {
+      SZOLKConnectionSources::SPositionSnapshot snapshot;
+      snapshot.m_pPosition = m_pPosition;
+      return snapshot;
+    };
+    s.m_designFolderName = [this] { return m_design; };
+    s.m_readSettings = [this](uint32_t* a, uint16_t* p, uint16_t* f, uint16_t* i) {
+      *a = m_settings.m_address;
+      *p = m_settings.m_port;
+      *f = m_settings.m_flags;
+      *i = m_settings.m_interval;
+    };
+    s.m_writeOffice = [this](uint32_t a, uint16_t p) {
+      m_settings.m_address = a;
+      m_settings.m_port = p;
+    };
+    s.m_writeReports = [this](uint16_t f, uint16_t i) {
+      m_settings.m_flags = f;
+      m_settings.m_interval = i;
+    };
+    s.m_managementPort = 0;
+    s.m_linkPort = 0;
+    s.m_bNoReceiveThread = !thread;
+    m_pConnection = std::make_unique<CZOLKMachineConnection>(nullptr, std::move(s));
+  }
+
+  void Ras(unsigned value) {
+    m_pConnection->ProcessMessage(std::make_shared<CRasEvent>(CRasEvent{static_cast<ERASManagerEvent>(value), 0}));
+  }
+  // Sends a datagram from the office peer and has the transport deliver it and the poll handle it.
+  void FromOffice(uint8_t type, uint8_t sequence, uint8_t mark, uint16_t code,
+                  const std::vector<uint8_t>& payload = {}) {
+    m_office.Send(m_pConnection->GetLinkPort(), type, sequence, mark, code, payload);
+    MacReceivePass(1000);
+    m_pConnection->Poll();
+  }
+  // The next datagram the office got; answers requests and messages are left to the test.
+  SDatagram Next() {
+    auto d = m_office.Receive();
+    EXPECT_TRUE(d);
+    return d ? *d : SDatagram{{0, 0, 0, 0}, 0};
+  }
+  bool Quiet() { return !m_office.Receive(50); }
+
+  // Brings the link to running: connected, pinged, restart sent, file list and design steps.
+  void ToRunning() {
+    Ras(2);
+    m_pConnection->Poll();  // 1 -> 2: no office known yet
+    ASSERT_EQ(m_pConnection->GetState(), 2);
+    // Learned from a ping: 3, and the same poll's step sends the restart request: 7.
+    FromOffice(1, 0, 0, zolk::ePingMachine);
+    EXPECT_EQ(Next().Code(), zolk::ePingMachineResponse);
+    ASSERT_EQ(m_pConnection->GetState(), 7);
+    m_restart = Next();
+    EXPECT_EQ(m_restart.Code(), zolk::eRestartRequest);
+    m_pConnection->Poll();  // 8
+    m_pConnection->Poll();  // design folder report: 9
+    SDatagram status = Next();
+    while (status.Code() == zolk::ePositionReport) status = Next();  // reports already on
+    EXPECT_EQ(status.Code(), zolk::eFileStatus);
+    m_office.Send(m_pConnection->GetLinkPort(), 13, status.Sequence(), 0, zolk::eFileStatus);  // acknowledge
+    MacReceivePass(1000);
+    ASSERT_EQ(m_pConnection->GetState(), 9);
+  }
+
+  CDrivenTickClock m_clock;
+  CMacTestPeer m_office;
+  SSettings m_settings;
+  std::shared_ptr<CMachinePosition> m_pPosition;
+  std::string m_design = "Site A";
+  std::unique_ptr<CZOLKMachineConnection> m_pConnection;
+  SDatagram m_restart;
+};
+
+TEST_F(Connection, RegistersWithAnOfficeLearnedFromAPingAndRuns) {
+  CPublishedMessages<CRasEvent> ras;
+  ToRunning();
+  EXPECT_EQ(m_settings.m_address, kLoopback);
+  EXPECT_EQ(m_settings.m_port, m_office.Port());
+  EXPECT_EQ(m_restart.Payload(), (std::vector<uint8_t>{'\\', 'D', 'a', 't', 'a', 0}));
+  // Activity (5), the ping's flag (7, 1 for a ping without payload), registered (6).
+  std::vector<std::pair<unsigned, unsigned>> events;
+  for (const CRasEvent& e : ras.Messages()) events.emplace_back(static_cast<unsigned>(e.GetEvent()), e.GetParam());
+  EXPECT_EQ(events, (std::vector<std::pair<unsigned, unsigned>>{{5, 0}, {7, 1}, {6, 0}}));
+
+  // A restart response puts the machine back to waiting for the ping.
+  FromOffice(14, m_restart.Sequence(), 0, zolk::eRestartResponse);
+  EXPECT_EQ(m_pConnection->GetState(), 6);
+  FromOffice(1, 1, 0, zolk::ePingMachine, {1, 0});
+  EXPECT_EQ(Next().Code(), zolk::ePingMachineResponse);
+  EXPECT_EQ(m_pConnection->GetState(), 8);  // 7, and the same poll's file list step
+  EXPECT_EQ(ras.Last()->GetParam(), 0u);    // flags byte 0: flag 0
+}
+
+TEST_F(Connection, StatesFollowTheirEventsAndTheStateRule) {
+  ToRunning();
+  // A new office (another port) while running: stored, and registration starts again (4 for a
+  // request other than a ping, straight to the restart request).
+  CMacTestPeer second;
+  second.Send(m_pConnection->GetLinkPort(), 1, 0, 0, zolk::ePositionRequest, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  MacReceivePass(1000);
+  m_pConnection->Poll();  // state 4 and its step: restart request, then 5
+  EXPECT_EQ(m_pConnection->GetOfficePort(), second.Port());
+  EXPECT_EQ(m_pConnection->GetState(), 5);
+  auto restart = second.Receive();
+  ASSERT_TRUE(restart);
+  EXPECT_EQ(restart->Code(), zolk::eRestartRequest);
+
+  // In state 5 only the restart response counts: a 1018 answering the restart is dropped.
+  second.Send(m_pConnection->GetLinkPort(), 14, restart->Sequence(), 0, zolk::eFileStartResponse, {0, 0, 1});
+  MacReceivePass(1000);
+  m_pConnection->Poll();
+  EXPECT_EQ(m_pConnection->GetState(), 5);
+
+  // Storage available again: register anew (4, restart sent, 5), then the 1001 gives 6.
+  m_pConnection->ProcessMessage(
+      std::make_shared<CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardAvailable));
+  EXPECT_EQ(m_pConnection->GetState(), 4);
+  m_pConnection->Poll();
+  EXPECT_EQ(m_pConnection->GetState(), 5);
+  restart = second.Receive();
+  ASSERT_TRUE(restart);
+  second.Send(m_pConnection->GetLinkPort(), 14, restart->Sequence(), 0, zolk::eRestartResponse);
+  MacReceivePass(1000);
+  m_pConnection->Poll();
+  EXPECT_EQ(m_pConnection->GetState(), 6);
+
+  // Network down: state 0, nothing accepted; up again: connected anew.
+  Ras(3);
+  EXPECT_EQ(m_pConnection->GetState(), 0);
+  EXPECT_EQ(m_pConnection->GetLinkPort(), 0);
+  Ras(2);
+  EXPECT_EQ(m_pConnection->GetState(), 1);
+  Ras(2);  // already connected: nothing again
+  EXPECT_EQ(m_pConnection->GetState(), 1);
+  m_pConnection->Poll();
+  EXPECT_EQ(m_pConnection->GetState(), 4);  // the office is known now
+  m_pConnection->Poll();
+  EXPECT_EQ(m_pConnection->GetState(), 5);  // restart sent
+}
+
+TEST_F(Connection, PositionReportsByTimeAndByDistance) {
+  ToRunning();
+  auto status = std::make_shared<CMachinePositionStatus>();
+  status->SetSensorStatus(1, 1);
+  m_pPosition = std::make_shared<CMachinePosition>(m_clock.Now());
+  m_pPosition->SetStatus(status);
+  m_pPosition->CentrePosition = {10.0, 20.0, 1.0};
+
+  // Time mode, interval 2 raised to 5 s; the response comes at once.
+  FromOffice(1, 2, 0, zolk::ePositionRequest, {0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0});
+  SDatagram response = Next();
+  EXPECT_EQ(response.Type(), 14);
+  EXPECT_EQ(response.Code(), zolk::ePositionReport);
+  EXPECT_EQ(m_settings.m_flags, 1);
+  EXPECT_EQ(m_settings.m_interval, 5);
+  m_clock.Advance(4999);
+  m_pConnection->Poll();
+  EXPECT_TRUE(Quiet());
+  m_clock.Advance(1);
+  m_pConnection->Poll();
+  SDatagram info = Next();
+  EXPECT_EQ(info.Type(), 0);
+  EXPECT_EQ(info.Code(), zolk::ePositionReport);
+
+  // Distance mode, 10 cm: standing still sends nothing; 10 cm after 5 s sends.
+  FromOffice(1, 3, 0, zolk::ePositionRequest, {0, 0, 0, 0, 0, 5, 0, 10, 0, 0, 0, 0, 0});
+  Next();
+  m_clock.Advance(6000);
+  m_pConnection->Poll();
+  EXPECT_TRUE(Quiet());
+  m_pPosition->CentrePosition = {10.1, 20.0, 1.0};
+  m_clock.Advance(1000);
+  m_pConnection->Poll();
+  EXPECT_EQ(Next().Code(), zolk::ePositionReport);
+  m_pConnection->Poll();
+  EXPECT_TRUE(Quiet());
+}
+
+TEST_F(Connection, MovementModeWithAStoredIntervalOfZeroReportsEveryFiveSeconds) {
+  Make(SSettings{0, 0, 5, 0});  // reports on, movement mode, interval 0: from the settings only
+  ToRunning();                  // its polls in states 7 and 8 have reported already
+  while (m_office.Receive(50)) {
+  }
+  for (int report = 0; report < 3; ++report) {
+    m_clock.Advance(4999);
+    m_pConnection->Poll();
+    EXPECT_TRUE(Quiet()) << report;
+    m_clock.Advance(1);
+    m_pConnection->Poll();
+    EXPECT_EQ(Next().Code(), zolk::ePositionReport) << report;
+  }
+}
+
+TEST_F(Connection, OperatorMessagesAreShownOneAtATimeAndAnswered) {
+  CPublishedMessages<CMessageBoxDetails> boxes;
+  ToRunning();
+  auto operatorMessage = [](uint32_t id, const std::string& text) {
+    std::vector<uint8_t> p;
+    PutU32(p, id);
+    p.insert(p.end(), {0, 1, 2});  // flags 0, options 1 and 2
+    PutU16(p, 7);                  // message number
+    PutU16(p, 2);
+    p.insert(p.end(), {'T', 0});
+    PutU16(p, static_cast<uint32_t>(2 * text.size()));
+    for (char c : text) p.insert(p.end(), {static_cast<uint8_t>(c), 0});
+    return p;
+  };
+  FromOffice(1, 4, 0, zolk::eOperMessage, operatorMessage(1, std::string(140, 'a')));
+  SDatagram ack = Next();
+  EXPECT_EQ(ack.Code(), zolk::eMessageAck);
+  EXPECT_EQ(ack.Sequence(), 4);
+  // The office re-sends: acknowledged again, queued once.
+  FromOffice(1, 4, 2, zolk::eOperMessage, operatorMessage(1, std::string(140, 'a')));
+  EXPECT_EQ(Next().Code(), zolk::eMessageAck);
+  FromOffice(1, 5, 0, zolk::eOperMessage, operatorMessage(2, "second"));
+  Next();
+  EXPECT_EQ(m_pConnection->GetOperatorQueueLength(), 2u);
+  ASSERT_EQ(boxes.Count(), 1u);
+  const CMessageBoxDetails shown = *boxes.Last();
+  EXPECT_EQ(shown.m_strTitle, "Incoming message");
+  EXPECT_EQ(shown.m_strText, std::string(130, 'a'));
+  EXPECT_EQ(shown.m_strWhatToDo, "Press OK or Esc to continue.");
+  EXPECT_TRUE(shown.m_bReplyWanted);
+  m_pConnection->Poll();
+  EXPECT_EQ(boxes.Count(), 1u);  // the second waits for the first answer
+
+  CMessageBoxDetails answer = shown;
+  answer.m_bIsReply = true;
+  answer.m_lResult = 1;  // OK
+  m_pConnection->ProcessMessage(std::make_shared<CMessageBoxDetails>(answer));
+  SDatagram reply = Next();
+  EXPECT_EQ(reply.Type(), 2);
+  EXPECT_EQ(reply.Code(), zolk::eOperMessageResponse);
+  const std::vector<uint8_t> p = reply.Payload();
+  EXPECT_EQ(std::vector<uint8_t>(p.begin() + 4, p.begin() + 8), (std::vector<uint8_t>{0, 0, 7, 1}));
+  m_pConnection->Poll();
+  ASSERT_EQ(boxes.Count(), 2u);
+  EXPECT_EQ(boxes.Last()->m_strText, "second");
+
+  // Another caller's answered box is not ours.
+  CMessageBoxDetails other;
+  other.m_strTitle = "Something else";
+  other.m_bIsReply = true;
+  m_pConnection->ProcessMessage(std::make_shared<CMessageBoxDetails>(other));
+  EXPECT_EQ(m_pConnection->GetOperatorQueueLength(), 1u);
+}
+
+TEST_F(Connection, AFileTransferRequestIsAlwaysAnsweredWithACompletionStatus) {
+  CPublishedMessages<CCompletion> completions;
+  auto request = std::make_shared<CFileTransferRequest>();
+  request->m_dwTransferId = 41;
+  m_pConnection->ProcessMessage(request);
+  ASSERT_EQ(completions.Count(), 1u);
+  EXPECT_EQ(completions.Last()->GetEvent(), eFileTxLinkNotRunning);
+  EXPECT_EQ(completions.Last()->GetParam(), 41);
+  EXPECT_TRUE(Quiet());
+}
+
+TEST_F(Connection, OnlyTheConfiguredOfficeIsHeard) {
+  CTraceCapture trace;
+  Make(SSettings{0x7F000002, 40000, 0, 0});
+  Ras(2);
+  m_pConnection->Poll();  // office known: 4
+  m_pConnection->Poll();  // restart sent to the configured address, 5
+  EXPECT_EQ(m_pConnection->GetState(), 5);
+  FromOffice(1, 0, 0, zolk::ePingMachine);
+  FromOffice(1, 1, 0, zolk::ePingMachine);
+  EXPECT_EQ(m_pConnection->GetOfficeAddress(), 0x7F000002u);
+  EXPECT_EQ(m_pConnection->GetForeignDatagramsDropped(), 2u);
+  EXPECT_EQ(trace.Count("not the configured office"), 1u);
+}
+
+TEST_F(Connection, SendTimeoutsKeepCurrentOfficeSendsForABoundedTime) {
+  CTraceCapture trace;
+  Make(SSettings{kLoopback, 4000, 0, 0});
+  MacPendingNotice notice;
+  notice.m_kind = kMacRequest;
+  notice.m_descriptor.m_code = zolk::eRestartRequest;
+  notice.m_descriptor.m_address = kLoopback;
+  notice.m_descriptor.m_port = 4000;
+  struct Case {
+    uint8_t attempt;
+    uint32_t address;
+    int result;
+  };
+  const Case cases[] = {{11, kLoopback, 0}, {21, kLoopback, 0}, {61, kLoopback, -1}, {11, 0x0A000001, -1}};
+  for (const Case& c : cases) {
+    notice.m_attempt = c.attempt;
+    notice.m_descriptor.m_address = c.address;
+    EXPECT_EQ(ZOLKSendTimeoutCallback(&notice), c.result) << int(c.attempt);
+  }
+  EXPECT_EQ(m_pConnection->GetSendsGivenUp(), 1u);
+  // One time-out line per type in a row.
+  EXPECT_EQ(trace.Count("Wireless comms request (1000, seq 0) send timeout after 10 retries (127.0.0.1:4000)."), 1u);
+  EXPECT_EQ(trace.Count("discarding message sent to the old address"), 1u);
+}
+
+TEST_F(Connection, DisconnectReturnsWhileTheReceiveThreadDelivers) {
+  Make(SSettings{}, true);
+  std::atomic<bool> flooding{true};
+  for (int round = 0; round < 20; ++round) {
+    Ras(2);
+    const uint16_t port = m_pConnection->GetLinkPort();
+    ASSERT_NE(port, 0);
+    std::thread flood([&] {
+      CMacTestPeer peer;
+      for (int i = 0; flooding && i < 200; ++i) peer.Send(port, 0, static_cast<uint8_t>(i % 64), 0, zolk::eFilePortion);
+    });
+    Ras(3);
+    flood.join();
+    EXPECT_EQ(m_pConnection->GetState(), 0);
+  }
+  flooding = false;
+}
+
+TEST_F(Connection, TheOperatorMessageBoxOnTheScreenAndItsAnswer) {
+  CPublishedMessages<CMessageBoxDetails> boxes;
+  ToRunning();
+  std::vector<uint8_t> p;
+  PutU32(p, 3);
+  p.insert(p.end(), {0, 1, 2});
+  PutU16(p, 12);
+  PutU16(p, 4);
+  p.insert(p.end(), {'H', 0, 'i', 0});
+  const std::string text = "Please come to the site office before the next load.";
+  PutU16(p, static_cast<uint32_t>(2 * text.size()));
+  for (char c : text) p.insert(p.end(), {static_cast<uint8_t>(c), 0});
+  FromOffice(1, 6, 0, zolk::eOperMessage, p);
+  Next();
+  ASSERT_EQ(boxes.Count(), 1u);
+  CMessageBoxDetails box = *boxes.Last();
+
+  // As the main window shows it.
+  ui::testing::CToolkitScreen screen(3);
+  ui::testing::CInsideModalLoop inBox([] {
+    ui::testing::PumpThroughChain();
+    host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/office/operator_message_800x480.png");
+    ui::testing::PressKey(VK_RETURN, true);
+    ui::testing::PressKey(VK_RETURN, false);
+  });
+  box.m_lResult = ShowMessageBoxStrings(box.m_strTitle, box.m_strText, box.m_strWhatToDo);
+  EXPECT_TRUE(inBox.HasRun());
+  EXPECT_EQ(box.m_lResult, IDOK);
+  box.m_bIsReply = true;
+  m_pConnection->ProcessMessage(std::make_shared<CMessageBoxDetails>(box));
+  const SDatagram answer = Next();
+  EXPECT_EQ(answer.Code(), zolk::eOperMessageResponse);
+  EXPECT_EQ(answer.Payload()[7], 1);  // OK
+}
+
+TEST_F(Connection, RegistersAndAnswersAnOfficeWrittenInPython) {
+  Make(SSettings{}, true);
+  Ras(2);
+  const uint16_t link = m_pConnection->GetLinkPort();
+  const uint16_t management = MacGetServicePort(m_pConnection->GetManagementService());
+  const std::string command = "python3 " + std::string(QUENRIX_TESTDATA_DIR) + "/office/office_peer.py " +
+                              std::to_string(link) + " " + std::to_string(management) + " 2>&1";
+  std::atomic<bool> done{false};
+  int status = -1;
+  std::string output;
+  std::thread peer([&] {
+    FILE* pipe = popen(command.c_str(), "r");
+    char line[512];
+    while (pipe != nullptr && fgets(line, sizeof line, pipe) != nullptr) output += line;
+    status = pipe != nullptr ? pclose(pipe) : -1;
+    done = true;
+  });
+  // The receive thread delivers; the test runs the module thread's polls until the office is done.
+  while (!done) {
+    m_pConnection->Poll();
+    std::this_thread::yield();
+  }
+  peer.join();
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(m_pConnection->GetState(), 9);
+}
+
+class FileSending : public Connection {
+ protected:
+  void SetUp() override {
+    m_savedRoot = host::GetSystemRoot();
+    host::SetSystemRoot(m_root.Path());
+    Connection::SetUp();
+  }
+  void TearDown() override {
+    Connection::TearDown();
+    host::SetSystemRoot(m_savedRoot);
+  }
+  std::vector<uint8_t> WriteFile(const std::string& name, size_t size) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    std::ofstream(m_root.File(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), size);
+    return bytes;
+  }
+  void Request(const std::string& name, DWORD usage, DWORD id) {
+    auto request = std::make_shared<CFileTransferRequest>();
+    request->m_strPath = "\\" + name;
+    request->m_dwUsage = usage;
+    request->m_dwTransferId = id;
+    m_pConnection->ProcessMessage(request);
+  }
+  // Polls every 200 ms until a portion done request comes; the portions go into `file`.
+  SDatagram PortionsUntilDone(std::vector<uint8_t>& file) {
+    for (int i = 0; i < 200; ++i) {
+      m_clock.Advance(200);
+      m_pConnection->Poll();
+      while (auto d = m_office.Receive(20)) {
+        if (d->Code() == zolk::eFileSentRequest) return *d;
+        if (d->Code() != zolk::eFilePortion) continue;
+        MacReceivedPacket record{};
+        record.m_category = kMacInfo;
+        const std::vector<uint8_t> payload = d->Payload();
+        record.m_descriptor.m_payloadLength = static_cast<uint16_t>(payload.size());
+        record.m_descriptor.m_pPayload = payload.data();
+        const CZOLKFileInfo portion(record);
+        EXPECT_LE(payload.size(), 371u);
+        if (file.size() < portion.m_offset + portion.m_data.size())
+          file.resize(portion.m_offset + portion.m_data.size());
+        std::copy(portion.m_data.begin(), portion.m_data.end(), file.begin() + portion.m_offset);
+        m_crc = portion.m_crc != 0 ? portion.m_crc : m_crc;
+      }
+    }
+    ADD_FAILURE() << "no portion done request";
+    return SDatagram{{0, 0, 0, 0}, 0};
+  }
+  void Answer(const SDatagram& request, uint16_t code, const std::vector<uint8_t>& payload) {
+    m_office.Send(m_pConnection->GetLinkPort(), 14, request.Sequence(), 0, code, payload);
+    MacReceivePass(1000);
+    m_pConnection->Poll();
+  }
+
+  host::testing::CTemporaryFolder m_root{"office-files"};
+  std::string m_savedRoot;
+  uint32_t m_crc = 0;
+};
+
+TEST_F(FileSending, AFileGoesInPortionsWithItsMissingRangeResentAndEndsWithStatus0) {
+  CPublishedMessages<CCompletion> completions;
+  ToRunning();
+  const std::vector<uint8_t> bytes = WriteFile("pass.bin", 1000);
+  Request("pass.bin", 31, 5);
+  const SDatagram start = Next();
+  ASSERT_EQ(start.Code(), zolk::eFileStartRequest);
+  const std::vector<uint8_t> startPayload = start.Payload();
+  EXPECT_EQ(startPayload[0], 3);
+  Answer(start, zolk::eFileStartResponse, {0, startPayload[2], startPayload[3]});
+  std::vector<uint8_t> file;
+  SDatagram done = PortionsUntilDone(file);
+  EXPECT_EQ(done.Payload()[0], 2);  // everything sent
+  EXPECT_EQ(file, bytes);
+  EXPECT_EQ(m_crc, static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
+
+  // The office lacks 10 bytes at 400: they are sent again, then the office has it all.
+  std::vector<uint8_t> missing = {0, startPayload[2], startPayload[3]};
+  PutU32(missing, 990);
+  PutU32(missing, 1);
+  PutU32(missing, 400);
+  PutU32(missing, 10);
+  Answer(done, zolk::eFileSentResponse, missing);
+  std::vector<uint8_t> again(1000, 0);
+  done = PortionsUntilDone(again);
+  EXPECT_EQ(std::vector<uint8_t>(again.begin() + 400, again.begin() + 410),
+            std::vector<uint8_t>(bytes.begin() + 400, bytes.begin() + 410));
+  std::vector<uint8_t> complete = {2 | 4, startPayload[2], startPayload[3]};
+  PutU32(complete, 1000);
+  PutU32(complete, 0);
+  Answer(done, zolk::eFileSentResponse, complete);
+  ASSERT_EQ(completions.Count(), 1u);
+  EXPECT_EQ(completions.Last()->GetEvent(), eFileTxDelivered);
+  EXPECT_EQ(completions.Last()->GetParam(), 5);
+  EXPECT_EQ(m_pConnection->GetTransferCount(), 0u);
+}
+
+TEST_F(FileSending, EveryRequestEndsInOneCompletionStatus) {
+  CPublishedMessages<CCompletion> completions;
+  ToRunning();
+  WriteFile("a.bin", 100);
+  WriteFile("b.bin", 100);
+  WriteFile("empty.bin", 0);
+  Request("a.bin", 31, 1);
+  EXPECT_EQ(Next().Code(), zolk::eFileStartRequest);
+  Request("a.bin", 31, 2);      // already on the list: 7
+  Request("b.bin", 31, 3);      // same category under way: 4, file status 7
+  Request("empty.bin", 11, 4);  // empty: file status 11, refused
+  Request("none.bin", 11, 6);   // missing: refused
+  std::vector<std::pair<int, LONG>> got;
+  for (const CCompletion& c : completions.Messages()) got.emplace_back(c.GetEvent(), c.GetParam());
+  EXPECT_EQ(got, (std::vector<std::pair<int, LONG>>{{7, 2}, {4, 3}, {3, 4}, {3, 6}}));
+  std::vector<uint8_t> statuses;
+  while (auto d = m_office.Receive(50))
+    if (d->Code() == zolk::eFileStatus) {
+      const std::vector<uint8_t> p = d->Payload();
+      statuses.push_back(p[std::find(p.begin(), p.end(), 0) - p.begin() + 1]);
+    }
+  EXPECT_EQ(statuses, (std::vector<uint8_t>{7, 11}));
+  // A new office cancels the transfer with status 2.
+  CMacTestPeer second;
+  second.Send(m_pConnection->GetLinkPort(), 1, 0, 0, zolk::ePingMachine);
+  MacReceivePass(1000);
+  m_pConnection->Poll();
+  EXPECT_EQ(completions.Last()->GetEvent(), eFileTxOfficeChanged);
+  EXPECT_EQ(completions.Last()->GetParam(), 1);
+}
+
+}  // namespace
