@@ -27,6 +27,7 @@
 #include "ShellLib/MessagePublishCounter.h"
 #include "ShellLib/ScreenSnapSaver.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
+#include "host/resources/ResourceModule.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/MachineCodes.h"
 
@@ -236,6 +237,22 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     return facts;
   }
   bool IsShutdownRequested() override { return m_host.IsShutdownInProgress(); }
+  // The start-up reload of the last design (the display manager asks for it at the end of
+  // start-up, once every threaded module has been released to process messages): automatic
+  // mode hands the design over without the list and deselects it when it is gone.
+  void OpenStartupDesign() {
+    using design::CSelectDesignFileDialog;
+    const std::shared_ptr<host::CResourceModule> resources = host::GetCurrentResourceModule();
+    if (!resources || !resources->FindDialog(CSelectDesignFileDialog::kDialogId)) {
+      // Without the dialog's resources (a program run without its resource bundle) the design is
+      // published directly (no module holds one yet), so that the machine still guides on it.
+      AppLog(eTraceWarning, "The design dialog has no resources: the last design is published directly");
+      ReloadLastDesign({[this](int reason) { m_host.NotifySettingsChanged(reason); }});
+      return;
+    }
+    CSelectDesignFileDialog dialog(nullptr, CSelectDesignFileDialog::kAutomatic);
+    dialog.DoModal();
+  }
   void FitChildControlToClient(bool secondMode) override { m_host.FitChildControlToClient(secondMode); }
   bool IsChildControlInSecondMode() override { return m_host.IsChildControlInSecondMode(); }
   void PlayBeep(int pattern) override { m_host.PlayBeep(pattern); }
@@ -259,11 +276,8 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     } else if (name == "CProfileSelectionDialog") {
       CProfileSelectionDialog dialog;
       dialog.DoModal();
-    } else if (name == "CSelectDesignFileDialog" && argument == 0) {
-      // The automatic selection of start-up runs before the threaded modules process messages:
-      // a modal hand-over would wait for them for good, so the last design is published at once
-      // (no module holds a design yet).
-      ReloadLastDesign({[this](int reason) { m_host.NotifySettingsChanged(reason); }});
+    } else if (name == "CSelectDesignFileDialog" && argument == design::CSelectDesignFileDialog::kAutomatic) {
+      OpenStartupDesign();
     } else if (name == "CSelectDesignFileDialog") {
       // The operator's choice from the design key: the list and the hand-over.
       design::CSelectDesignFileDialog dialog(nullptr, argument);

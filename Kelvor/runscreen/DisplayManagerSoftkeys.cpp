@@ -115,6 +115,9 @@ void CDisplayManager::UpdateSoftkeyLabel(CSoftkeyButton& key) {
       if (!PictureKeys(f) || !ShowPicture(key, kPictures[focus])) key.SetValueText(Text(kNames[focus]), colour(92));
       break;
     }
+    case 1190:  // design: the loaded design's folder, "None" without one
+      key.SetValueText(f.m_strDesignFolderName.empty() ? Text(1269) : f.m_strDesignFolderName, 0);
+      break;
     case 2083:  // laser
       if (!ShowPicture(key, f.m_bLaserUsedForGuidance ? 160 : 161))
         key.SetValueText(Text(f.m_bLaserUsedForGuidance ? 2084 : 2085), colour(174));
