@@ -9,6 +9,7 @@
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
+#include "Kelvor/dialogs/guidance/MemorySteps.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -237,6 +238,10 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     return facts;
   }
   bool IsShutdownRequested() override { return m_host.IsShutdownInProgress(); }
+  // Events 153 and 154 step the value of the current memory by its increment.
+  void AdjustDepthMemory(int steps) override { guidance::StepDepthMemory(steps); }
+  void AdjustSlopeMemory(int steps) override { guidance::StepSlopeMemory(steps); }
+  void AdjustDualSlopeMemory(int steps) override { guidance::StepDualSlopeMemory(steps); }
   // The start-up reload of the last design (the display manager asks for it at the end of
   // start-up, once every threaded module has been released to process messages): automatic
   // mode hands the design over without the list and deselects it when it is gone.
