@@ -45,55 +45,66 @@ bool StepSlopeAngle(double angle, int steps, double increment, int gradeUnits, d
   return true;
 }
 
+namespace {
+
+// Steps the current memory of the list with `step` (false: beyond the limits) and stores the list
+// with `store` in one change set, then backs the registry up.
+template <typename T, typename Step, typename Store>
+EMemoryStep StepCurrent(std::vector<T> memories, int index, const CRegEntryID& incrementEntry, Step step, Store store) {
+  const double increment = ReadIncrement(incrementEntry);
+  if (!WithinIndex(index, memories.size()) || increment == 0) return EMemoryStep::eNoMemory;
+  if (!step(memories[static_cast<size_t>(index)], increment)) return EMemoryStep::eOutOfLimits;
+  {
+    store::CChangeSet changes;
+    store(memories, &changes);
+  }
+  BackupKelvorRegistry();
+  return EMemoryStep::eStored;
+}
+
+}  // namespace
+
 EMemoryStep StepDepthMemory(int steps) {
   const CVerticalGuidanceSettings guidance;
   std::vector<double> memories;
   guidance.GetDepthMemories(&memories);
-  const int index = guidance.GetCurrentDepthMemoryIndex();
-  const double increment = ReadIncrement(regid::Navigation::DepthMemoryAdjustmentIncrement);
-  if (!WithinIndex(index, memories.size()) || increment == 0) return EMemoryStep::eNoMemory;
-  double& memory = memories[static_cast<size_t>(index)];
-  if (!StepDepthValue(memory, steps, increment, &memory)) return EMemoryStep::eOutOfLimits;
-  {
-    store::CChangeSet changes;
-    guidance.SetDepthMemories(memories, &changes);
-  }
-  BackupKelvorRegistry();
-  return EMemoryStep::eStored;
+  return StepCurrent(
+      memories, guidance.GetCurrentDepthMemoryIndex(), regid::Navigation::DepthMemoryAdjustmentIncrement,
+      [steps](double& depth, double increment) { return StepDepthValue(depth, steps, increment, &depth); },
+      [&guidance](const std::vector<double>& list, store::CChangeSet* changes) {
+        guidance.SetDepthMemories(list, changes);
+      });
 }
 
 EMemoryStep StepSlopeMemory(int steps) {
   const CVerticalGuidanceSettings guidance;
   std::vector<double> memories;
   guidance.GetSlopeMemories(&memories);
-  const int index = guidance.GetCurrentSlopeMemoryIndex();
-  const double increment = ReadIncrement(regid::Navigation::SlopeMemoryAdjustmentIncrement);
-  if (!WithinIndex(index, memories.size()) || increment == 0) return EMemoryStep::eNoMemory;
-  double& memory = memories[static_cast<size_t>(index)];
-  if (!StepSlopeAngle(memory, steps, increment, ReadGradeUnits(), &memory)) return EMemoryStep::eOutOfLimits;
-  {
-    store::CChangeSet changes;
-    guidance.SetSlopeMemories(memories, &changes);
-  }
-  BackupKelvorRegistry();
-  return EMemoryStep::eStored;
+  const int units = ReadGradeUnits();
+  return StepCurrent(
+      memories, guidance.GetCurrentSlopeMemoryIndex(), regid::Navigation::SlopeMemoryAdjustmentIncrement,
+      [steps, units](double& angle, double increment) {
+        return StepSlopeAngle(angle, steps, increment, units, &angle);
+      },
+      [&guidance](const std::vector<double>& list, store::CChangeSet* changes) {
+        guidance.SetSlopeMemories(list, changes);
+      });
 }
 
 EMemoryStep StepDualSlopeMemory(int steps) {
   const CVerticalGuidanceSettings guidance;
   std::vector<std::pair<double, double>> memories;
   guidance.GetDualSlopeMemories(&memories);
-  const int index = guidance.GetCurrentDualSlopeMemoryIndex();
-  const double increment = ReadIncrement(regid::Navigation::SlopeMemoryAdjustmentIncrement);
-  if (!WithinIndex(index, memories.size()) || increment == 0) return EMemoryStep::eNoMemory;
-  double& grade = memories[static_cast<size_t>(index)].first;
-  if (!StepSlopeAngle(grade, steps, increment, ReadGradeUnits(), &grade)) return EMemoryStep::eOutOfLimits;
-  {
-    store::CChangeSet changes;
-    guidance.SetDualSlopeMemories(memories, &changes);
-  }
-  BackupKelvorRegistry();
-  return EMemoryStep::eStored;
+  const int units = ReadGradeUnits();
+  // The grade of the pair; its cross slope is not stepped.
+  return StepCurrent(
+      memories, guidance.GetCurrentDualSlopeMemoryIndex(), regid::Navigation::SlopeMemoryAdjustmentIncrement,
+      [steps, units](std::pair<double, double>& pair, double increment) {
+        return StepSlopeAngle(pair.first, steps, increment, units, &pair.first);
+      },
+      [&guidance](const std::vector<std::pair<double, double>>& list, store::CChangeSet* changes) {
+        guidance.SetDualSlopeMemories(list, changes);
+      });
 }
 
 }  // namespace guidance

@@ -11,7 +11,7 @@
 
 namespace guidance {
 
-constexpr double kDepthMemoryLimit = 33000;      // metres, either way
+constexpr double kDepthMemoryLimit = 33000;       // metres, either way
 constexpr double kSlopeMemoryRatioLimit = 99999;  // rise over run, either way
 constexpr int kGradeUnitsDegrees = 3;             // the "Display.Units.Grade" code of degrees
 
