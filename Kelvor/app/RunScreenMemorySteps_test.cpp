@@ -33,8 +33,8 @@ using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 class RunScreenMemoryStepsTest : public CAppTestEnvironment<CStepApp> {
  protected:
   static void Event(unsigned int event, int value) {
-    (new CMessage<CUIEvent>(
-         std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(event), static_cast<unsigned int>(value)})))
+    (new CMessage<CUIEvent>(std::make_shared<const CUIEvent>(
+         CUIEvent{static_cast<ESimpleUIEvent>(event), static_cast<unsigned int>(value)})))
         ->Publish();
     mainframe_testing::PumpUI();
   }
