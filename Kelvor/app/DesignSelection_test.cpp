@@ -1,6 +1,6 @@
-// The design list of the running program on the training sample site: the list of the sample
-// site's design folders, the hand-over of "Sample Mound" to the real navigation processor thread
-// (positions suspended, the plane unloaded on notification 0, notification 1 after it, the mound
+// The design list of the running program on the training sample site, opened by the run screen's
+// design key: the list of the sample site's design folders, the hand-over of "Sample Mound" to the real navigation
+// processor thread (positions suspended, the plane unloaded on notification 0, notification 1 after it, the mound
 // loaded), and the list's screens idle and loading, held against pictures that were looked at.
 #include <gtest/gtest.h>
 
@@ -17,13 +17,17 @@
 #include "Kelvor/app/testing/SteadyScreen.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/runscreen/DisplayManager.h"
+#include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/platform/Folders.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
+#include "host/file/FileSystem.h"
 #include "host/gdi/Screen.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
@@ -65,6 +69,10 @@ TEST_F(DesignSelectionTest, TheDesignKeyListsTheSampleSiteAndHandsTheMoundOver) 
   ASSERT_TRUE(m_app->DoInitInstance());
   SetDeviceResponseMonitorServices(m_pBoxes);
   ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ", 20000));
+  // The start-up reload went through the dialog in automatic mode, without the list.
+  EXPECT_TRUE(m_trace->Contains("SelectDesign: Publishing new design"));
+  EXPECT_FALSE(m_trace->Contains("Automatic design selection: loading"));
+  m_trace->Clear();
   host::ResetInputState();
   SetFocus(m_app->GetMainFrame()->m_hWnd);
   mainframe_testing::PumpUI();
@@ -103,9 +111,14 @@ TEST_F(DesignSelectionTest, TheDesignKeyListsTheSampleSiteAndHandsTheMoundOver) 
            }},
       },
       std::chrono::seconds(30));
-  // As the design key's handler and menu item 20050 open it.
-  Dialog dialog(m_app->GetMainFrame(), Dialog::kOperator);
-  EXPECT_EQ(dialog.DoModal(), IDOK);
+  // The run screen's design key (F5) opens the list after the storage-card check (a card is in).
+  ASSERT_TRUE(CreateDirectory(GetStorageCardFolder().c_str(), nullptr));
+  auto* display = dynamic_cast<CDisplayManager*>(m_app->GetDisplayManager());
+  ASSERT_NE(display, nullptr);
+  const std::shared_ptr<CSoftkeyButton> key = display->GetShownKey(4);
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(key->GetCommand(), 1190u);
+  CModalScript::Key(VK_F5);
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
 
   EXPECT_EQ(rows, (std::vector<std::string>{"Sample Mound", "Sample Plane", "Sample Road", "[None]"}));

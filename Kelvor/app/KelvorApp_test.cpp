@@ -909,22 +909,22 @@ TEST_F(KelvorAppTest, TheRunningMainWindowDescribesWhatIsOnTheScreen) {
   char answer[1024] = {};
   SendMessage(frame->m_hWnd, WM_GET_TEXT_ANSWER, sizeof answer, reinterpret_cast<LPARAM>(answer));
   // The main window is on top and shows no box: the build, the maker, the layout, the run
-  // screen's six soft keys (the dual-GNSS dozer's blade focus and positioning keys) and the
-  // machine.
+  // screen's six soft keys (the dual-GNSS dozer's blade focus, design and positioning keys) and
+  // the machine.
   const std::string machineType = GetMachineSubClassName();
-  EXPECT_EQ(
-      std::string(answer),
-      "SVN_REV=\"Branches/Stelko%202010%20C2\",44572\nMANUFACTURER=" + m_app->GetManufacturer() +
-          "\nLAYOUT=PX765\nSK0=0:\"Blade:\\nLeft\"\nSK1=0:\"\"\nSK2=0:\"\"\nSK3=0:\"\"\nSK4=0:\"\"\nSK5=0:\"GPS\"\n"
-          // The first information screen with the dozer's default lines.
-          "TEXTAREA=0,0,420,218\n"
-          "TEXTLINE=eCutFillLeft,\"m\",\"Cut/Fill Left\",\"\",-1,\"\",eBlack\n"
-          "TEXTLINE=eCutFillRight,\"m\",\"Cut/Fill Right\",\"\",-1,\"\",eBlack\n"
-          "TEXTLINE=eDesignElevation,\"m\",\"Design Elev.\",\"\",-1\n"
-          "TEXTLINE=eSlopeInfo,\"%\",\"Cross Slope\",\"N/A\",1,2\n"
-          "TEXTLINE=eSatellites,\"\",\"Satellites\",\"\"\n"
-          "MACHINE_TYPE=" +
-          machineType + "\n");
+  EXPECT_EQ(std::string(answer),
+            "SVN_REV=\"Branches/Stelko%202010%20C2\",44572\nMANUFACTURER=" + m_app->GetManufacturer() +
+                "\nLAYOUT=PX765\nSK0=0:\"Blade:\\nLeft\"\nSK1=0:\"\"\nSK2=0:\"\"\nSK3=0:\"\"\nSK4=0:\"Design:"
+                "\\nNone\"\nSK5=0:\"GPS\"\n"
+                // The first information screen with the dozer's default lines.
+                "TEXTAREA=0,0,420,218\n"
+                "TEXTLINE=eCutFillLeft,\"m\",\"Cut/Fill Left\",\"\",-1,\"\",eBlack\n"
+                "TEXTLINE=eCutFillRight,\"m\",\"Cut/Fill Right\",\"\",-1,\"\",eBlack\n"
+                "TEXTLINE=eDesignElevation,\"m\",\"Design Elev.\",\"\",-1\n"
+                "TEXTLINE=eSlopeInfo,\"%\",\"Cross Slope\",\"N/A\",1,2\n"
+                "TEXTLINE=eSatellites,\"\",\"Satellites\",\"\"\n"
+                "MACHINE_TYPE=" +
+                machineType + "\n");
   EXPECT_FALSE(machineType.empty());
 }
 

@@ -11,6 +11,7 @@
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
+#include "Kelvor/dialogs/guidance/MemorySteps.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -29,6 +30,7 @@
 #include "ShellLib/MessagePublishCounter.h"
 #include "ShellLib/ScreenSnapSaver.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
+#include "host/resources/ResourceModule.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/MachineCodes.h"
 
@@ -238,6 +240,26 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     return facts;
   }
   bool IsShutdownRequested() override { return m_host.IsShutdownInProgress(); }
+  // Events 153 and 154 step the value of the current memory by its increment.
+  void AdjustDepthMemory(int steps) override { guidance::StepDepthMemory(steps); }
+  void AdjustSlopeMemory(int steps) override { guidance::StepSlopeMemory(steps); }
+  void AdjustDualSlopeMemory(int steps) override { guidance::StepDualSlopeMemory(steps); }
+  // The start-up reload of the last design (the display manager asks for it at the end of
+  // start-up, once every threaded module has been released to process messages): automatic
+  // mode hands the design over without the list and deselects it when it is gone.
+  void OpenStartupDesign() {
+    using design::CSelectDesignFileDialog;
+    const std::shared_ptr<host::CResourceModule> resources = host::GetCurrentResourceModule();
+    if (!resources || !resources->FindDialog(CSelectDesignFileDialog::kDialogId)) {
+      // Without the dialog's resources (a program run without its resource bundle) the design is
+      // published directly (no module holds one yet), so that the machine still guides on it.
+      AppLog(eTraceWarning, "The design dialog has no resources: the last design is published directly");
+      ReloadLastDesign({[this](int reason) { m_host.NotifySettingsChanged(reason); }});
+      return;
+    }
+    CSelectDesignFileDialog dialog(nullptr, CSelectDesignFileDialog::kAutomatic);
+    dialog.DoModal();
+  }
   void FitChildControlToClient(bool secondMode) override { m_host.FitChildControlToClient(secondMode); }
   bool IsChildControlInSecondMode() override { return m_host.IsChildControlInSecondMode(); }
   void PlayBeep(int pattern) override { m_host.PlayBeep(pattern); }
@@ -264,11 +286,8 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     } else if (name == "CCoverageOptionsDialog") {
       CCoverageOptionsDialog dialog;
       dialog.DoModal();
-    } else if (name == "CSelectDesignFileDialog" && argument == 0) {
-      // The automatic selection of start-up runs before the threaded modules process messages:
-      // a modal hand-over would wait for them for good, so the last design is published at once
-      // (no module holds a design yet).
-      ReloadLastDesign({[this](int reason) { m_host.NotifySettingsChanged(reason); }});
+    } else if (name == "CSelectDesignFileDialog" && argument == design::CSelectDesignFileDialog::kAutomatic) {
+      OpenStartupDesign();
     } else if (name == "CSelectDesignFileDialog") {
       // The operator's choice from the design key: the list and the hand-over.
       design::CSelectDesignFileDialog dialog(nullptr, argument);

@@ -83,6 +83,7 @@ const CSoftkeyDefinition kSoftkeys[] = {
     {ESoftkeySlot::eBenchLeft, 20580, -1, false},
     {ESoftkeySlot::eBenchRight, 20581, -1, false},
     {ESoftkeySlot::eLiftElevationOffset, 5659, -1, false},
+    {ESoftkeySlot::eDesign, 1190, -1, false},
 };
 
 // The commands whose key has a long press.
@@ -165,7 +166,8 @@ SSoftkeyFacts ReadLiveSoftkeyFacts() {
   f.m_nCompactionMappingMode = ReadByte(ESection::eCoverage, regid::Coverage::CompactionMappingMode);
   f.m_nCoverageTargetKZQ = static_cast<int>(ReadUShort(ESection::eCoverage, regid::Coverage::CoverageTargetKZQ));
   f.m_nCoverageRequiredPasses = ReadByte(ESection::eCoverage, regid::Coverage::CoverageRequiredPasses);
-  f.m_bHasDesignFolderName = !GetDesignFolderName(false).empty();
+  f.m_strDesignFolderName = GetDesignFolderName(false);
+  f.m_bHasDesignFolderName = !f.m_strDesignFolderName.empty();
   f.m_nBladeFocus = ReadByte(ESection::eNavigation, Nav::BladeFocus);
   f.m_bLaserUsedForGuidance = ReadBool(ESection::eLasers, regid::Lasers::UsedForGuidance);
   for (int selector = 0; selector < 6; ++selector)

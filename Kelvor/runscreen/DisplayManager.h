@@ -74,6 +74,11 @@ class CDisplayManagerServices {
   virtual void StepDepthMemory(int steps);
   virtual void StepSlopeMemory(int steps);
   virtual void StepDualSlopeMemory(int steps, bool wrap);
+  // Events 153 and 154: the value of the current memory moved by `steps` increments. The
+  // stand-ins move the current memory instead; the program steps the value.
+  virtual void AdjustDepthMemory(int steps) { StepDepthMemory(steps); }
+  virtual void AdjustSlopeMemory(int steps) { StepSlopeMemory(steps); }
+  virtual void AdjustDualSlopeMemory(int steps) { StepDualSlopeMemory(steps, false); }
   // Moves the horizontal offset (HOffset) by `steps` times its adjustment increment
   // (HOffsetAdjustment), kept within the offset's limits.
   virtual void AdjustHorizontalOffset(int steps);

@@ -115,6 +115,9 @@ void CDisplayManager::UpdateSoftkeyLabel(CSoftkeyButton& key) {
       if (!PictureKeys(f) || !ShowPicture(key, kPictures[focus])) key.SetValueText(Text(kNames[focus]), colour(92));
       break;
     }
+    case 1190:  // design: the loaded design's folder, "None" without one
+      key.SetValueText(f.m_strDesignFolderName.empty() ? Text(1269) : f.m_strDesignFolderName, 0);
+      break;
     case 2083:  // laser
       if (!ShowPicture(key, f.m_bLaserUsedForGuidance ? 160 : 161))
         key.SetValueText(Text(f.m_bLaserUsedForGuidance ? 2084 : 2085), colour(174));
@@ -627,12 +630,15 @@ void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {
       if (!m_pServices->IsUILocked()) m_pServices->RunDialog("CConfigMenuDialog", static_cast<int>(value));
       break;
     case 153:
-      if (m_bDepthSteppingEnabled) m_pServices->StepDepthMemory(static_cast<int>(value));
+      if (!m_bDepthSteppingEnabled) break;
+      m_pServices->AdjustDepthMemory(static_cast<int>(value));
+      RefreshSoftkeys();
       break;
     case 154:
       if (!m_bSlopeSteppingEnabled) break;
-      if (m_facts.m_nMethod == 13) m_pServices->StepSlopeMemory(static_cast<int>(value));
-      if (m_facts.m_nMethod == 14) m_pServices->StepDualSlopeMemory(static_cast<int>(value), false);
+      if (m_facts.m_nMethod == 13) m_pServices->AdjustSlopeMemory(static_cast<int>(value));
+      if (m_facts.m_nMethod == 14) m_pServices->AdjustDualSlopeMemory(static_cast<int>(value));
+      RefreshSoftkeys();
       break;
     case 155: m_bDepthSteppingEnabled = value != 0; break;
     case 156: m_bSlopeSteppingEnabled = value != 0; break;

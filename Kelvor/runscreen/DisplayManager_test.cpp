@@ -261,7 +261,7 @@ TEST_F(RunScreenDisplayManagerTest, A3DDozerShowsItsKeysLabelled) {
   EXPECT_EQ(Caption(1), "Direction:\nUnknown");
   EXPECT_EQ(Caption(2), "H. Offset");
   EXPECT_EQ(Caption(3), "V. Offset");
-  EXPECT_EQ(Caption(4), "-");
+  EXPECT_EQ(Caption(4), "Design:\nNone");
   EXPECT_EQ(Caption(5), "GPS");
   host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/runscreen/run-screen-dozer-480x234.png");
 }

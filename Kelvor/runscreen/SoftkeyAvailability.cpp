@@ -49,6 +49,7 @@ const int kPositions[kSoftkeySlotCount] = {
     4,  // bench left
     5,  // bench right
     1,  // lift elevation offset
+    4,  // design
 };
 
 }  // namespace
@@ -70,6 +71,9 @@ std::vector<SSoftkeyRuleResult> EvaluateSoftkeyRules(const SSoftkeyFacts& f, con
   const int mode = f.m_nTerrainRecordingMode;
   const bool profileOrNot15 = method != 15 || s.m_bProfileLoaded;
 
+  // The design key, on a 3D system: evaluated first, so that every other key of its position
+  // (laser, the recording keys, the bench keys) takes the place when it applies.
+  rule(S::eDesign, f.m_bIs3DSystemType);
   // 1. Vertical or elevation offset.
   const bool offset = f.Option(96) && !OneSideCrossSlopeOnly(f) && f.m_bOffsetAllowed &&
                       (!Is3DMethod(method) || model) && !compactorIC && !excavatorMethod;

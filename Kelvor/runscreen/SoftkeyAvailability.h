@@ -41,6 +41,7 @@ enum class ESoftkeySlot : int {
   eBenchLeft,
   eBenchRight,
   eLiftElevationOffset,
+  eDesign,
   eCount,
 };
 constexpr int kSoftkeySlotCount = static_cast<int>(ESoftkeySlot::eCount);
@@ -117,6 +118,7 @@ struct SSoftkeyFacts {
   bool m_bCoverageHasTarget = false;  // the coverage processor runs on a compaction target
   bool m_bCoverageLoading = false;
   bool m_bHasDesignFolderName = false;
+  std::string m_strDesignFolderName;  // the loaded design's folder, shown on the design key
   bool m_bCompactionMappingSupported = false;
   bool m_bAutoMappingCapability = false;  // either of the machine's automatic-mapping capabilities
   // Automatic controls: state of selectors 0 to 5.

@@ -76,7 +76,8 @@ TEST(SoftkeyAvailabilityTest, SixKeysByMachineMethodSourcesOptionsAndStatus) {
       {"3D dozer",
        Dozer3D,
        shown,
-       {K(S::eBlade), K(S::eDirection), K(S::eHorizontalOffset), K(S::eVerticalOffset), kNone, K(S::ePositioning)}},
+       {K(S::eBlade), K(S::eDirection), K(S::eHorizontalOffset), K(S::eVerticalOffset), K(S::eDesign),
+        K(S::ePositioning)}},
       {"3D dozer, options 93 and 139 off",
        [] {
          SSoftkeyFacts f = Dozer3D();
@@ -84,11 +85,11 @@ TEST(SoftkeyAvailabilityTest, SixKeysByMachineMethodSourcesOptionsAndStatus) {
          return f;
        },
        shown,
-       {K(S::eBlade), kNone, K(S::eHorizontalOffset), K(S::eVerticalOffset), kNone, kNone}},
+       {K(S::eBlade), kNone, K(S::eHorizontalOffset), K(S::eVerticalOffset), K(S::eDesign), kNone}},
       {"3D dozer, direction key hidden",
        Dozer3D,
        SSoftkeyState{false, false, true, false, true},
-       {K(S::eBlade), kNone, K(S::eHorizontalOffset), K(S::eVerticalOffset), kNone, K(S::ePositioning)}},
+       {K(S::eBlade), kNone, K(S::eHorizontalOffset), K(S::eVerticalOffset), K(S::eDesign), K(S::ePositioning)}},
       {"3D dozer with laser augmentation and coverage recording",
        [] {
          SSoftkeyFacts f = Dozer3D();

@@ -1,0 +1,76 @@
+// The run screen of the running program on the simulated excavator steps the current depth memory
+// on event 153: the stored memory moves by its increment and the guidance settings read the new
+// value back; while the depth memories dialog says it is open (155) the run screen leaves the
+// memories to it. (The simulated excavator guides in 3D: the slope steps of event 154, which
+// follow the 2D slope methods, are held in the dialogs library's tests.)
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
+#include "Kelvor/app/testing/AppTestEnvironment.h"
+#include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "settings/AppSettings.h"
+#include "settings/access/SettingsAccessors.h"
+#include "settings/schema/CommonSections.h"
+
+namespace {
+
+class CStepApp final : public CKelvorApp {
+ protected:
+  void EndProcess(UINT) override {}
+  int ShowMessageBox(const std::string&, const std::string&, const std::string&) override { return IDOK; }
+};
+
+using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+
+class RunScreenMemoryStepsTest : public CAppTestEnvironment<CStepApp> {
+ protected:
+  static void Event(unsigned int event, int value) {
+    (new CMessage<CUIEvent>(std::make_shared<const CUIEvent>(
+         CUIEvent{static_cast<ESimpleUIEvent>(event), static_cast<unsigned int>(value)})))
+        ->Publish();
+    mainframe_testing::PumpUI();
+  }
+
+  std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
+      std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
+};
+
+TEST_F(RunScreenMemoryStepsTest, EventsStepTheStoredMemoryAndTheGuidanceSettingsReadItBack) {
+  m_app->SetArguments({"-nosplash", "-simexcavator"});
+  ASSERT_TRUE(m_app->DoInitInstance());
+  SetDeviceResponseMonitorServices(m_pBoxes);
+  ASSERT_NE(m_app->GetDisplayManager(), nullptr);
+  const CVerticalGuidanceSettings guidance;
+  GetNavigationRegKey()->SetDouble(regid::Navigation::DepthMemoryAdjustmentIncrement, 0.01, eLogNever);
+  GetNavigationRegKey()->SetDouble(regid::Navigation::SlopeMemoryAdjustmentIncrement, 0.01, eLogNever);
+  {
+    store::CChangeSet changes;
+    guidance.SetDepthMemories({0.5, 1.25}, &changes);
+    guidance.SetCurrentDepthMemoryIndex(1, &changes);
+  }
+  mainframe_testing::PumpUI();
+
+  Event(153, 2);
+  EXPECT_NEAR(guidance.GetCurrentDepthMemoryValue(), 1.27, 1e-6);
+  Event(153, -1);
+  EXPECT_NEAR(guidance.GetCurrentDepthMemoryValue(), 1.26, 1e-6);
+  EXPECT_EQ(guidance.GetCurrentDepthMemoryIndex(), 1) << "the value moves, not the index";
+
+  // While the dialog is open it steps its own list.
+  Event(155, 0);
+  Event(153, 1);
+  EXPECT_NEAR(guidance.GetCurrentDepthMemoryValue(), 1.26, 1e-6);
+  Event(155, 1);
+  Event(153, 1);
+  EXPECT_NEAR(guidance.GetCurrentDepthMemoryValue(), 1.27, 1e-6);
+}
+
+}  // namespace
