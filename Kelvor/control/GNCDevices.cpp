@@ -215,7 +215,7 @@ void CGNCDevices::SetMastExpectations(const CDeviceSet& records) {
 
 void CGNCDevices::SetValveChannels(const CValveChannelList& list) {
   CValveModuleDeviceHandler* target = m_roles.pMainValveOutput;
-  if (!target) target = m_roles.pKomatsu;
+  if (!target) target = m_roles.pVarnok;
   if (!target) target = m_roles.pMainProgrammableValve;
   if (target) target->SetValveChannelSequence(list);
 }

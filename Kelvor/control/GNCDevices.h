@@ -60,12 +60,12 @@ class CLurdoDeviceHandler;
 class CTamsoRadioDeviceHandler;
 class CQXJOnFernCrestAgent;
 class CTamsoBabbleAgent;
-class CKomatsu_D155AX_6_ValveDeviceHandler;
+class CVarnokDozerValveDeviceHandler;
 class CProgrammableValveDeviceHandler;
 class CSTTTK7W3DeviceHandler;
 class CK7W3CrelvaneCANDeviceHandler;
-class CJDHCUDeviceHandler;
-class CJDIGCDeviceHandler;
+class CHMHCUDeviceHandler;
+class CHMIGCDeviceHandler;
 class CGX735DeviceHandler;
 class CGX739DeviceHandler;
 class CGX785DeviceHandler;
@@ -103,13 +103,13 @@ struct CGNCDeviceRoles {
   CQXJOnFernCrestAgent* pInstrumentAgent = nullptr;
   CValveModuleDeviceHandler* pMainValveOutput = nullptr;  // alias of another role
   CValveModuleDeviceHandler* pAuxValveOutput = nullptr;   // alias of another role
-  CKomatsu_D155AX_6_ValveDeviceHandler* pKomatsu = nullptr;
+  CVarnokDozerValveDeviceHandler* pVarnok = nullptr;
   CProgrammableValveDeviceHandler* pMainProgrammableValve = nullptr;
   CProgrammableValveDeviceHandler* pAuxProgrammableValve = nullptr;
   CSTTTK7W3DeviceHandler* pSTTTK7W3 = nullptr;
   CK7W3CrelvaneCANDeviceHandler* pK7W3 = nullptr;
-  CJDHCUDeviceHandler* pJDHCU = nullptr;
-  CJDIGCDeviceHandler* pJDIGC = nullptr;
+  CHMHCUDeviceHandler* pHMHCU = nullptr;
+  CHMIGCDeviceHandler* pHMIGC = nullptr;
   CGX735DeviceHandler* pMainGX735 = nullptr;
   CGX735DeviceHandler* pAuxGX735 = nullptr;
   CGX739DeviceHandler* pMainGX739 = nullptr;

@@ -340,7 +340,7 @@ CDeviceHandlerBase* CGNCDevices::CreateValveModule(const CDeviceEntry& record, C
   // A valve output that another record already took: the second device would share its lists.
   CValveModuleDeviceHandler*& output = aux ? m_roles.pAuxValveOutput : m_roles.pMainValveOutput;
   const char* outputName = aux ? "auxiliary valve output" : "main valve output";
-  // The Komatsu and programmable valves are always available (expectation 2); they take the
+  // The Varnok and programmable valves are always available (expectation 2); they take the
   // application's demonstration state like every other record, so a missing valve interface is
   // never taken as present.
   auto fixedRecord = [&](int featureId, const std::string& name) {
@@ -413,35 +413,35 @@ CDeviceHandlerBase* CGNCDevices::CreateValveModule(const CDeviceEntry& record, C
       return m_roles.pSTTTK7W3;
     }
     case 22: {
-      if (!ClaimRole(m_roles.pJDHCU, "John Deere HCU") || !ClaimRole(m_roles.pMainValveOutput, "main valve output"))
+      if (!ClaimRole(m_roles.pHMHCU, "Helmark HCU") || !ClaimRole(m_roles.pMainValveOutput, "main valve output"))
         return nullptr;
-      m_roles.pMainValveOutput = Fill(m_roles.pJDHCU, std::make_unique<CJDHCUDeviceHandler>(
+      m_roles.pMainValveOutput = Fill(m_roles.pHMHCU, std::make_unique<CHMHCUDeviceHandler>(
                                                           m_stack, force, list, ForwardTo(gear), c.Requirement(24),
-                                                          demo, GetDeviceText(3101), c.m_jdThresholds));
-      if (!m_roles.pJDHCU) return nullptr;
+                                                          demo, GetDeviceText(3101), c.m_hmThresholds));
+      if (!m_roles.pHMHCU) return nullptr;
       m_sinks.MachineGear.Attach(*gear, kNoStatusSlot);
       m_bSwitchesFromMachineController = true;
-      return m_roles.pJDHCU;
+      return m_roles.pHMHCU;
     }
     case 23: {
-      if (!ClaimRole(m_roles.pJDIGC, "John Deere IGC") || !ClaimRole(m_roles.pMainValveOutput, "main valve output"))
+      if (!ClaimRole(m_roles.pHMIGC, "Helmark IGC") || !ClaimRole(m_roles.pMainValveOutput, "main valve output"))
         return nullptr;
       auto rotation = MakeSharedOutput<const CTypicalSensorData&>();
       m_roles.pMainValveOutput =
-          Fill(m_roles.pJDIGC,
-               std::make_unique<CJDIGCDeviceHandler>(m_stack, force, list, ForwardTo(gear), ForwardTo(rotation),
-                                                     c.Requirement(25), demo, GetDeviceText(4452), c.m_jdmgThresholds));
-      if (!m_roles.pJDIGC) return nullptr;
+          Fill(m_roles.pHMIGC,
+               std::make_unique<CHMIGCDeviceHandler>(m_stack, force, list, ForwardTo(gear), ForwardTo(rotation),
+                                                     c.Requirement(25), demo, GetDeviceText(4452), c.m_hmmgThresholds));
+      if (!m_roles.pHMIGC) return nullptr;
       m_sinks.MachineGear.Attach(*gear, kNoStatusSlot);
       m_sinks.BladeRotation.Attach(*rotation, 5);
       m_bSwitchesFromMachineController = true;
-      return m_roles.pJDIGC;
+      return m_roles.pHMIGC;
     }
     case 24: {
-      if (!ClaimRole(m_roles.pKomatsu, "Komatsu valves")) return nullptr;
-      return Fill(m_roles.pKomatsu, std::make_unique<CKomatsu_D155AX_6_ValveDeviceHandler>(
+      if (!ClaimRole(m_roles.pVarnok, "Varnok valves")) return nullptr;
+      return Fill(m_roles.pVarnok, std::make_unique<CVarnokDozerValveDeviceHandler>(
                                         fixedRecord(71, GetDeviceText(4456)), m_stack, list,
-                                        c.m_nTimeCriticalPriority - 2, 250, c.m_komatsuThresholds));
+                                        c.m_nTimeCriticalPriority - 2, 250, c.m_varnokThresholds));
     }
     case 25: {
       CProgrammableValveDeviceHandler*& role = aux ? m_roles.pAuxProgrammableValve : m_roles.pMainProgrammableValve;

@@ -332,14 +332,14 @@ TEST_F(GNCDevicesTest, EachRecordCreatesItsHandlerRoleRecordAndSink) {
                    "Programmable Valve Left/Right");
          EXPECT_EQ(r.pMainValveOutput, nullptr);
        }},
-      {"Komatsu valves keep the application's demonstration state",
+      {"Varnok valves keep the application's demonstration state",
        {48, 24, 1, 71},
        nullptr,
-       "CKomatsu_D155AX_6_ValveDeviceHandler",
+       "CVarnokDozerValveDeviceHandler",
        [](const CGNCDevices&, const CGNCDeviceRoles& r) {
-         ASSERT_NE(r.pKomatsu, nullptr);
-         EXPECT_FALSE(r.pKomatsu->GetConnectionInfo().m_bAssumedPresent);
-         EXPECT_EQ(r.pKomatsu->GetConnectionInfo().m_nExpectation, 2);
+         ASSERT_NE(r.pVarnok, nullptr);
+         EXPECT_FALSE(r.pVarnok->GetConnectionInfo().m_bAssumedPresent);
+         EXPECT_EQ(r.pVarnok->GetConnectionInfo().m_nExpectation, 2);
          EXPECT_EQ(r.pMainValveOutput, nullptr);
        }},
       {"right VJ laser of model 8",
@@ -411,12 +411,12 @@ TEST_F(GNCDevicesTest, EachRecordCreatesItsHandlerRoleRecordAndSink) {
 }
 
 TEST_F(GNCDevicesTest, MachineControllersSupplyTheSwitchesAndAttachTheirSinks) {
-  auto devices = Build(CDeviceSet{{54, 23, 1, 25}}, Facts());  // John Deere IGC
-  EXPECT_EQ(Classes(), (std::vector<std::string>{"CJDIGCDeviceHandler"}));
+  auto devices = Build(CDeviceSet{{54, 23, 1, 25}}, Facts());  // Helmark IGC
+  EXPECT_EQ(Classes(), (std::vector<std::string>{"CHMIGCDeviceHandler"}));
   EXPECT_TRUE(devices->AreSwitchesFromMachineController());
   EXPECT_TRUE(devices->Sinks().MachineGear.IsAttached());
   EXPECT_EQ(devices->Sinks().BladeRotation.GetStatusSlot(), 5);
-  EXPECT_EQ(devices->Roles().pMainValveOutput, devices->Roles().pJDIGC);
+  EXPECT_EQ(devices->Roles().pMainValveOutput, devices->Roles().pHMIGC);
 
   devices = Build(CDeviceSet{{54, 20, 1, 23}}, Facts());  // K7W3
   EXPECT_EQ(Classes(), (std::vector<std::string>{"CK7W3CrelvaneCANDeviceHandler"}));
@@ -540,10 +540,10 @@ TEST_F(GNCDevicesTest, ValveChannelsGoToTheConfiguredOutput) {
   devices->SetAuxValveChannels(aux);
   EXPECT_EQ(devices->Roles().pMainGX735->GetValveChannelSequence(), main);
   EXPECT_EQ(devices->Roles().pAuxGX735->GetValveChannelSequence(), aux);
-  // Komatsu: no valve output, the handler gets the list through its own role.
+  // Varnok: no valve output, the handler gets the list through its own role.
   devices = Build(CDeviceSet{{48, 24, 1, 71}}, Facts());
   devices->SetValveChannels(main);
-  EXPECT_EQ(devices->Roles().pKomatsu->GetValveChannelSequence(), main);
+  EXPECT_EQ(devices->Roles().pVarnok->GetValveChannelSequence(), main);
   // Programmable valves.
   devices = Build(CDeviceSet{{48, 25, 1, 66}, {52, 25, 1, 67}}, Facts());
   devices->SetValveChannels(main);

@@ -6,7 +6,7 @@
 #include "SharedLib/platform/KeyboardSwitches.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/framework/IOSwitchesDeviceHandler.h"
-#include "devices/handlers/JDBHLEStickDeviceHandler.h"
+#include "devices/handlers/HMBHLEStickDeviceHandler.h"
 #include "devices/handlers/KV835LindoveDeviceHandler.h"
 #include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
 #include "devices/handlers/N7W3DeviceHandler.h"
@@ -98,9 +98,9 @@ void CExcavatorSetBuilder::AddArmSensors() {
                        Record(37, MinimumVersion(1, 10), MinimumVersion(1, 0), 249, "KV655 - VA Boom", 0),
                        c.m_vaBoomFilter));
       if (c.HasExtendableStick())
-        Add(std::make_unique<CJDBHLEStickDeviceHandler>(
+        Add(std::make_unique<CHMBHLEStickDeviceHandler>(
             s, cb.onEStickData,
-            Record(72, MinimumVersion(255, 254), MinimumVersion(255, 255), 255, "John Deere E-Stick", 1)));
+            Record(72, MinimumVersion(255, 254), MinimumVersion(255, 255), 255, "Helmark E-Stick", 1)));
       break;
     case 2:
       if (c.m_bYSeries) {

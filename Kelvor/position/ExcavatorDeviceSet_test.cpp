@@ -87,7 +87,7 @@ TEST_F(ExcavatorDeviceSetTest, HandlersByConfiguration) {
          c.m_nVABoomType = 1;
          c.m_bHasExtendableStick = true;
        },
-       {kSA, kLC, kSA, "CJDBHLEStickDeviceHandler", kDual, kSA},
+       {kSA, kLC, kSA, "CHMBHLEStickDeviceHandler", kDual, kSA},
        Links::eNoPositioning,
        nullptr},
       {"extendable stick counts only on a backhoe loader",

@@ -160,9 +160,9 @@ void CDeviceSetBuilder::AddMainValveModule() {
       break;
     }
     case 4:
-      main = Add(std::make_unique<CJDHCUDeviceHandler>(
+      main = Add(std::make_unique<CHMHCUDeviceHandler>(
           s, c.m_bForceInterlockToAutoAllowed, Channels(c.m_uControlledValves, false, false), cb.onMachineGear,
-          c.Requirement(24), c.m_bDemonstration, "John Deere EHC", c.m_jdThresholds));
+          c.Requirement(24), c.m_bDemonstration, "Helmark EHC", c.m_hmThresholds));
       break;
     case 6:
       main = Add(std::make_unique<CProgrammableValveDeviceHandler>(
@@ -178,14 +178,14 @@ void CDeviceSetBuilder::AddMainValveModule() {
                                                   {2, (c.m_uValvesToInvert & 2) != 0}}));
       break;
     case 8:
-      main = Add(std::make_unique<CJDIGCDeviceHandler>(
+      main = Add(std::make_unique<CHMIGCDeviceHandler>(
           s, c.m_bForceInterlockToAutoAllowed, Channels(c.m_uControlledValves, false, false), cb.onMachineGear,
-          cb.onRotationData, c.Requirement(25), c.m_bDemonstration, "JD EHC + WQ", c.m_jdmgThresholds));
+          cb.onRotationData, c.Requirement(25), c.m_bDemonstration, "HM EHC + WQ", c.m_hmmgThresholds));
       break;
     case 9:
-      main = Add(std::make_unique<CKomatsu_D155AX_6_ValveDeviceHandler>(
-          Info(71, V(255, 254), V(255, 255), 203, "Komatsu D155AX-6", 2, true, 0), s,
-          Channels(c.m_uControlledValves, false, false), c.m_nTimeCriticalPriority - 2, 250, c.m_komatsuThresholds));
+      main = Add(std::make_unique<CVarnokDozerValveDeviceHandler>(
+          Info(71, V(255, 254), V(255, 255), 203, "Varnok VD-6", 2, true, 0), s,
+          Channels(c.m_uControlledValves, false, false), c.m_nTimeCriticalPriority - 2, 250, c.m_varnokThresholds));
       break;
     default: break;
   }

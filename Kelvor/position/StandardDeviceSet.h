@@ -86,9 +86,9 @@ struct CStandardDeviceSetConfig {
   int m_nAuxValveType = 0;
   int m_nValveInterface = 0;
   int m_nAuxValveInterface = 0;
-  std::array<double, 4> m_jdThresholds{};
-  std::array<double, 6> m_jdmgThresholds{};
-  std::array<double, 8> m_komatsuThresholds{};
+  std::array<double, 4> m_hmThresholds{};
+  std::array<double, 6> m_hmmgThresholds{};
+  std::array<double, 8> m_varnokThresholds{};
   int m_nTimeCriticalPriority = 15;
   BYTE m_b900MHzNetwork = 0;
   BYTE m_b2400MHzNetwork = 0;

@@ -63,16 +63,16 @@ CStandardDeviceSetConfig ReadStandardDeviceSetConfig() {
   c.m_nAuxValveType = Ctl(Controls::AuxValveType);
   c.m_nValveInterface = Ctl(Controls::ValveInterface);
   c.m_nAuxValveInterface = Ctl(Controls::AuxValveInterface);
-  c.m_jdThresholds = {CtlDouble(Controls::JDRaiseUpperThreshold), CtlDouble(Controls::JDRaiseLowerThreshold),
-                      CtlDouble(Controls::JDTiltUpperThreshold), CtlDouble(Controls::JDTiltLowerThreshold)};
-  c.m_jdmgThresholds = {CtlDouble(Controls::JDMGLeftUpperThreshold),   CtlDouble(Controls::JDMGLeftLowerThreshold),
-                        CtlDouble(Controls::JDMGRightUpperThreshold),  CtlDouble(Controls::JDMGRightLowerThreshold),
-                        CtlDouble(Controls::JDMGSShiftUpperThreshold), CtlDouble(Controls::JDMGSShiftLowerThreshold)};
-  c.m_komatsuThresholds = {
-      CtlDouble(Controls::KomatsuLiftRaiseMaxThreshold), CtlDouble(Controls::KomatsuLiftRaiseMinThreshold),
-      CtlDouble(Controls::KomatsuLiftLowerMaxThreshold), CtlDouble(Controls::KomatsuLiftLowerMinThreshold),
-      CtlDouble(Controls::KomatsuTiltLeftMaxThreshold),  CtlDouble(Controls::KomatsuTiltLeftMinThreshold),
-      CtlDouble(Controls::KomatsuTiltRightMaxThreshold), CtlDouble(Controls::KomatsuTiltRightMinThreshold)};
+  c.m_hmThresholds = {CtlDouble(Controls::HMRaiseUpperThreshold), CtlDouble(Controls::HMRaiseLowerThreshold),
+                      CtlDouble(Controls::HMTiltUpperThreshold), CtlDouble(Controls::HMTiltLowerThreshold)};
+  c.m_hmmgThresholds = {CtlDouble(Controls::HMMGLeftUpperThreshold),   CtlDouble(Controls::HMMGLeftLowerThreshold),
+                        CtlDouble(Controls::HMMGRightUpperThreshold),  CtlDouble(Controls::HMMGRightLowerThreshold),
+                        CtlDouble(Controls::HMMGSShiftUpperThreshold), CtlDouble(Controls::HMMGSShiftLowerThreshold)};
+  c.m_varnokThresholds = {
+      CtlDouble(Controls::VarnokLiftRaiseMaxThreshold), CtlDouble(Controls::VarnokLiftRaiseMinThreshold),
+      CtlDouble(Controls::VarnokLiftLowerMaxThreshold), CtlDouble(Controls::VarnokLiftLowerMinThreshold),
+      CtlDouble(Controls::VarnokTiltLeftMaxThreshold),  CtlDouble(Controls::VarnokTiltLeftMinThreshold),
+      CtlDouble(Controls::VarnokTiltRightMaxThreshold), CtlDouble(Controls::VarnokTiltRightMinThreshold)};
   c.m_b900MHzNetwork = RadioByte(Radio::X900MHzGPSNetworkNumber);
   c.m_b2400MHzNetwork = RadioByte(Radio::X2400MHzGPSNetworkNumber);
   c.m_b450MHzChannel = RadioByte(Radio::X450MHzGPSRadioChannel);

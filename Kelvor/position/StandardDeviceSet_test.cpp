@@ -123,7 +123,7 @@ TEST_F(StandardDeviceSetTest, HandlersByConfiguration) {
          c.m_nValveModule = 8;
          c.m_bHasBladeRotationSensor = true;
        },
-       {"CJDIGCDeviceHandler", "CKV755DeviceHandler"},
+       {"CHMIGCDeviceHandler", "CKV755DeviceHandler"},
        nullptr},
       {"rotation sensor",
        [](CStandardDeviceSetConfig& c) { c.m_bHasBladeRotationSensor = true; },
@@ -157,13 +157,13 @@ TEST_F(StandardDeviceSetTest, HandlersByConfiguration) {
        [](CStandardDeviceSetConfig& c) { c.m_nValveModule = 6; },
        {"CProgrammableValveDeviceHandler", "CK7W3IndicateWrapper", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
        nullptr},
-      {"Komatsu",
+      {"Varnok",
        [](CStandardDeviceSetConfig& c) { c.m_nValveModule = 9; },
-       {"CKomatsu_D155AX_6_ValveDeviceHandler", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
+       {"CVarnokDozerValveDeviceHandler", "CKV755DeviceHandler", "CIOSwitchesDeviceHandler"},
        nullptr},
-      {"John Deere EHC",
+      {"Helmark EHC",
        [](CStandardDeviceSetConfig& c) { c.m_nValveModule = 4; },
-       {"CJDHCUDeviceHandler", "CKV755DeviceHandler"},
+       {"CHMHCUDeviceHandler", "CKV755DeviceHandler"},
        nullptr},
   };
   for (const Case& c : cases) {

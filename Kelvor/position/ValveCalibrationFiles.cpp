@@ -65,7 +65,7 @@ std::string GetValveModuleFileName(int valveModule) {
     case 6: return "ProgrammableValve";
     case 7: return "GX739";
     case 8: return "IGC";
-    case 9: return "Komatsu D155AX-6";
+    case 9: return "Varnok VD-6";
     default: return "Unknown";
   }
 }

@@ -158,11 +158,11 @@ const char* ValveModuleText(int module) {
     case 2: return "GX785";
     case 3: return "Brackentide K7:W3";
     case 4:
-    case 8: return "John Deere EHC";
+    case 8: return "Helmark EHC";
     case 5: return "Brackentide W-Series JQU";
     case 6: return "Programmable Valve";
     case 7: return "GX739";
-    case 9: return "Komatsu D155AX-6";
+    case 9: return "Varnok VD-6";
     default: return "";
   }
 }
@@ -180,7 +180,7 @@ void FillValveTypes(P& p, int module) {
 
 void FillValveInterfaces(P& p) {
   p.AddChoice("Case", 0);
-  p.AddChoice("John Deere", 1);
+  p.AddChoice("Helmark", 1);
   p.AddChoice("Generic", 3);
   if (p.R().m_nMachineType == eMillerPlaner) p.AddChoice("Wand Emulation", 4);
 }
@@ -1063,9 +1063,9 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
           p.AddChoice("GX785", 2, type == 27);
           p.AddChoice("Brackentide W-Series JQU", 5, type != 23);
           p.AddChoice("Brackentide K7:W3", 3, !ValveModule3Fits(r));
-          p.AddChoice("John Deere EHC", 4, !In(type, {23, 29}));
-          p.AddChoice("John Deere EHC", 8, type != 24);
-          p.AddChoice("Komatsu D155AX-6", 9, !In(type, {23, 29}));
+          p.AddChoice("Helmark EHC", 4, !In(type, {23, 29}));
+          p.AddChoice("Helmark EHC", 8, type != 24);
+          p.AddChoice("Varnok VD-6", 9, !In(type, {23, 29}));
           p.AddChoice("Programmable Valve", 6);
         },
         [](P& p) { return p.R().m_nValveModule; }, [](P& p, int v) { p.R().m_nValveModule = v; }, valveModuleApplies,
@@ -1214,7 +1214,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
             }});
   // 36
   add(YesNoPage(
-      w, "CMC_JDBHLEStickSensorInstalledDialog", "John Deere E-Stick", [](P& p) { return p.R().m_bHasExtendableStick; },
+      w, "CMC_HMBHLEStickSensorInstalledDialog", "Helmark E-Stick", [](P& p) { return p.R().m_bHasExtendableStick; },
       [](P& p, bool v) { p.R().m_bHasExtendableStick = v; },
       [](P& p) { return p.R().m_nMachineType == eBackhoeLoader; }));
   // 37

@@ -42,8 +42,8 @@ std::string GetDeviceNameFromNAME(J1939_NAME name) {
       if (f.function == 129) return "K7W3";
       break;
     case 33:
-      if (f.function == 128) return "JDHCU";
-      if (f.function == 140) return "JDIGC";
+      if (f.function == 128) return "HMHCU";
+      if (f.function == 140) return "HMIGC";
       break;
     case 69:
       switch (f.function) {

@@ -1,5 +1,5 @@
 #pragma once
-// The machine interfaces of the blade machines (the K7W3 kinds and the two John Deere
+// The machine interfaces of the blade machines (the K7W3 kinds and the two Helmark
 // controllers). Each may drive valves of its channel list as a valve module does, reports the
 // machine's gear and, for the K7W3 kinds, the machine type it detects, and the K7W3 kinds send the
 // controls indication and learn the controller's software identification (CK7W3Identification). The gear, detected type
@@ -118,11 +118,11 @@ class CK7W3IndicateWrapper : public CMachineInterfaceDeviceHandler {
   }
 };
 
-class CJDHCUDeviceHandler : public CMachineInterfaceDeviceHandler {
+class CHMHCUDeviceHandler : public CMachineInterfaceDeviceHandler {
  public:
   // Raise upper/lower, tilt upper/lower.
   using CThresholds = std::array<double, 4>;
-  CJDHCUDeviceHandler(CJ1939_ControlBoxHandlerStack& stack, bool forceInterlockToAuto, CChannelList channels,
+  CHMHCUDeviceHandler(CJ1939_ControlBoxHandlerStack& stack, bool forceInterlockToAuto, CChannelList channels,
                       CGearCallback gear, int requirement, bool demonstration, const std::string& name,
                       const CThresholds& thresholds)
       : CMachineInterfaceDeviceHandler(stack, name, 24, requirement, demonstration, forceInterlockToAuto,
@@ -135,11 +135,11 @@ class CJDHCUDeviceHandler : public CMachineInterfaceDeviceHandler {
 };
 
 // The grader's controller, which also measures the blade's rotation.
-class CJDIGCDeviceHandler : public CMachineInterfaceDeviceHandler {
+class CHMIGCDeviceHandler : public CMachineInterfaceDeviceHandler {
  public:
   // Left upper/lower, right upper/lower, sideshift upper/lower.
   using CThresholds = std::array<double, 6>;
-  CJDIGCDeviceHandler(CJ1939_ControlBoxHandlerStack& stack, bool forceInterlockToAuto, CChannelList channels,
+  CHMIGCDeviceHandler(CJ1939_ControlBoxHandlerStack& stack, bool forceInterlockToAuto, CChannelList channels,
                       CGearCallback gear, CRotationCallback rotation, int requirement, bool demonstration,
                       const std::string& name, const CThresholds& thresholds)
       : CMachineInterfaceDeviceHandler(stack, name, 25, requirement, demonstration, forceInterlockToAuto,

@@ -78,11 +78,11 @@ class CProgrammableValveDeviceHandler : public CValveModuleDeviceHandler {
   CJ1939_ControlBoxHandlerStack* m_pStack;
 };
 
-class CKomatsu_D155AX_6_ValveDeviceHandler : public CValveModuleDeviceHandler {
+class CVarnokDozerValveDeviceHandler : public CValveModuleDeviceHandler {
  public:
   // Lift raise max/min, lift lower max/min, tilt left max/min, tilt right max/min.
   using CThresholds = std::array<double, 8>;
-  CKomatsu_D155AX_6_ValveDeviceHandler(const CDeviceHandlerConnectionInfo& info, CJ1939_ControlBoxHandlerStack& stack,
+  CVarnokDozerValveDeviceHandler(const CDeviceHandlerConnectionInfo& info, CJ1939_ControlBoxHandlerStack& stack,
                                        CChannelList channels, int threadPriority, int period,
                                        const CThresholds& thresholds)
       : CValveModuleDeviceHandler(info, std::move(channels)),

@@ -622,7 +622,7 @@ TEST_F(RegistryTest, ValveModuleKeyNameIsTypeTextAndSerialInHex) {
     BYTE module;
     bool withSerial;
     const char* name;
-  } const cases[] = {{5, true, "GX735_0aff"}, {9, true, "Komatsu D155AX-6_0aff"}, {6, false, "ProgrammableValve_"},
+  } const cases[] = {{5, true, "GX735_0aff"}, {9, true, "Varnok VD-6_0aff"}, {6, false, "ProgrammableValve_"},
                      {0, true, "Unknown_0aff"}, {10, false, "Unknown_"},      {3, true, "K7W3_0aff"}};
   for (const auto& c : cases) {
     controls->SetByte(regid::Controls::ValveModule, c.module, eLogNever);

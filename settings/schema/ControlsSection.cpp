@@ -18,24 +18,24 @@ CONTROLS_ENTRY(DebugValveCal);
 CONTROLS_ENTRY(RefineMinValveSpeedTimeMultiplier);
 CONTROLS_ENTRY(MaxLeftValveCommand);
 CONTROLS_ENTRY(MaxRightValveCommand);
-CONTROLS_ENTRY(JDRaiseUpperThreshold);
-CONTROLS_ENTRY(JDRaiseLowerThreshold);
-CONTROLS_ENTRY(JDTiltUpperThreshold);
-CONTROLS_ENTRY(JDTiltLowerThreshold);
-CONTROLS_ENTRY(JDMGLeftUpperThreshold);
-CONTROLS_ENTRY(JDMGLeftLowerThreshold);
-CONTROLS_ENTRY(JDMGRightUpperThreshold);
-CONTROLS_ENTRY(JDMGRightLowerThreshold);
-CONTROLS_ENTRY(JDMGSShiftUpperThreshold);
-CONTROLS_ENTRY(JDMGSShiftLowerThreshold);
-CONTROLS_ENTRY(KomatsuLiftRaiseMaxThreshold);
-CONTROLS_ENTRY(KomatsuLiftRaiseMinThreshold);
-CONTROLS_ENTRY(KomatsuLiftLowerMaxThreshold);
-CONTROLS_ENTRY(KomatsuLiftLowerMinThreshold);
-CONTROLS_ENTRY(KomatsuTiltLeftMaxThreshold);
-CONTROLS_ENTRY(KomatsuTiltLeftMinThreshold);
-CONTROLS_ENTRY(KomatsuTiltRightMaxThreshold);
-CONTROLS_ENTRY(KomatsuTiltRightMinThreshold);
+CONTROLS_ENTRY(HMRaiseUpperThreshold);
+CONTROLS_ENTRY(HMRaiseLowerThreshold);
+CONTROLS_ENTRY(HMTiltUpperThreshold);
+CONTROLS_ENTRY(HMTiltLowerThreshold);
+CONTROLS_ENTRY(HMMGLeftUpperThreshold);
+CONTROLS_ENTRY(HMMGLeftLowerThreshold);
+CONTROLS_ENTRY(HMMGRightUpperThreshold);
+CONTROLS_ENTRY(HMMGRightLowerThreshold);
+CONTROLS_ENTRY(HMMGSShiftUpperThreshold);
+CONTROLS_ENTRY(HMMGSShiftLowerThreshold);
+CONTROLS_ENTRY(VarnokLiftRaiseMaxThreshold);
+CONTROLS_ENTRY(VarnokLiftRaiseMinThreshold);
+CONTROLS_ENTRY(VarnokLiftLowerMaxThreshold);
+CONTROLS_ENTRY(VarnokLiftLowerMinThreshold);
+CONTROLS_ENTRY(VarnokTiltLeftMaxThreshold);
+CONTROLS_ENTRY(VarnokTiltLeftMinThreshold);
+CONTROLS_ENTRY(VarnokTiltRightMaxThreshold);
+CONTROLS_ENTRY(VarnokTiltRightMinThreshold);
 CONTROLS_ENTRY(MinGPSLiftVelocity_05Nov2007);
 CONTROLS_ENTRY(MinQYJLiftVelocity_05Nov2007);
 CONTROLS_ENTRY(MinQWKLiftVelocity_05Nov2007);
@@ -198,24 +198,24 @@ const SchemaRow kBladeControl[] = {
     {&RefineMinValveSpeedTimeMultiplier, ERegType::Byte, 10, Limits(2, 40, 2, 40)},
     {&MaxLeftValveCommand, ERegType::Byte, 250, Limits(0, 250, 0, 250)},
     {&MaxRightValveCommand, ERegType::Byte, 250, Limits(0, 250, 0, 250)},
-    {&JDRaiseUpperThreshold, ERegType::Double, 0.67, Limits(0.5, 0.75, 0.5, 0.75)},
-    {&JDRaiseLowerThreshold, ERegType::Double, 0.25, Limits(0.25, 0.5, 0.25, 0.5)},
-    {&JDTiltUpperThreshold, ERegType::Double, 0.75, Limits(0.5, 0.75, 0.5, 0.75)},
-    {&JDTiltLowerThreshold, ERegType::Double, 0.25, Limits(0.25, 0.5, 0.25, 0.5)},
-    {&JDMGLeftUpperThreshold, ERegType::Double, 1, Limits(0.5, 1, 0.5, 1)},
-    {&JDMGLeftLowerThreshold, ERegType::Double, 0, Limits(0, 0.5, 0, 0.5)},
-    {&JDMGRightUpperThreshold, ERegType::Double, 1, Limits(0.5, 1, 0.5, 1)},
-    {&JDMGRightLowerThreshold, ERegType::Double, 0, Limits(0, 0.5, 0, 0.5)},
-    {&JDMGSShiftUpperThreshold, ERegType::Double, 1, Limits(0.5, 1, 0.5, 1)},
-    {&JDMGSShiftLowerThreshold, ERegType::Double, 0, Limits(0, 0.5, 0, 0.5)},
-    {&KomatsuLiftRaiseMaxThreshold, ERegType::Double, 1000, Limits(0, 1000, 0, 1000)},
-    {&KomatsuLiftRaiseMinThreshold, ERegType::Double, 0, Limits(0, 1000, 0, 1000)},
-    {&KomatsuLiftLowerMaxThreshold, ERegType::Double, -750, Limits(-1000, 0, -1000, 0)},
-    {&KomatsuLiftLowerMinThreshold, ERegType::Double, -550, Limits(-1000, 0, -1000, 0)},
-    {&KomatsuTiltLeftMaxThreshold, ERegType::Double, 1000, Limits(0, 1000, 0, 1000)},
-    {&KomatsuTiltLeftMinThreshold, ERegType::Double, 0, Limits(0, 1000, 0, 1000)},
-    {&KomatsuTiltRightMaxThreshold, ERegType::Double, -1000, Limits(-1000, 0, -1000, 0)},
-    {&KomatsuTiltRightMinThreshold, ERegType::Double, 0, Limits(-1000, 0, -1000, 0)},
+    {&HMRaiseUpperThreshold, ERegType::Double, 0.67, Limits(0.5, 0.75, 0.5, 0.75)},
+    {&HMRaiseLowerThreshold, ERegType::Double, 0.25, Limits(0.25, 0.5, 0.25, 0.5)},
+    {&HMTiltUpperThreshold, ERegType::Double, 0.75, Limits(0.5, 0.75, 0.5, 0.75)},
+    {&HMTiltLowerThreshold, ERegType::Double, 0.25, Limits(0.25, 0.5, 0.25, 0.5)},
+    {&HMMGLeftUpperThreshold, ERegType::Double, 1, Limits(0.5, 1, 0.5, 1)},
+    {&HMMGLeftLowerThreshold, ERegType::Double, 0, Limits(0, 0.5, 0, 0.5)},
+    {&HMMGRightUpperThreshold, ERegType::Double, 1, Limits(0.5, 1, 0.5, 1)},
+    {&HMMGRightLowerThreshold, ERegType::Double, 0, Limits(0, 0.5, 0, 0.5)},
+    {&HMMGSShiftUpperThreshold, ERegType::Double, 1, Limits(0.5, 1, 0.5, 1)},
+    {&HMMGSShiftLowerThreshold, ERegType::Double, 0, Limits(0, 0.5, 0, 0.5)},
+    {&VarnokLiftRaiseMaxThreshold, ERegType::Double, 1000, Limits(0, 1000, 0, 1000)},
+    {&VarnokLiftRaiseMinThreshold, ERegType::Double, 0, Limits(0, 1000, 0, 1000)},
+    {&VarnokLiftLowerMaxThreshold, ERegType::Double, -750, Limits(-1000, 0, -1000, 0)},
+    {&VarnokLiftLowerMinThreshold, ERegType::Double, -550, Limits(-1000, 0, -1000, 0)},
+    {&VarnokTiltLeftMaxThreshold, ERegType::Double, 1000, Limits(0, 1000, 0, 1000)},
+    {&VarnokTiltLeftMinThreshold, ERegType::Double, 0, Limits(0, 1000, 0, 1000)},
+    {&VarnokTiltRightMaxThreshold, ERegType::Double, -1000, Limits(-1000, 0, -1000, 0)},
+    {&VarnokTiltRightMinThreshold, ERegType::Double, 0, Limits(-1000, 0, -1000, 0)},
 };
 
 const SchemaRow kValveModules[] = {

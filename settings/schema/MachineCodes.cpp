@@ -89,8 +89,8 @@ const CCodeName kValveTypeNames[] = {
 
 const CCodeName kValveInterfaceNames[] = {
     {0, "Case"},
-    {1, "John Deere"},
-    {2, "John Deere With Auto Lower"},
+    {1, "Helmark"},
+    {2, "Helmark With Auto Lower"},
     {3, "Generic Tractor"},
     {4, "Wand Emulation"},
     {5, "Not fitted"},

@@ -1,5 +1,5 @@
 #pragma once
-// CJDBHLEStickDeviceHandler: the extendable-stick (E-stick) encoder of a backhoe loader. It hands
+// CHMBHLEStickDeviceHandler: the extendable-stick (E-stick) encoder of a backhoe loader. It hands
 // every encoder record to its data callback (Deliver); the encoder's own protocol is not part of
 // this build. I/O manager thread only.
 
@@ -9,11 +9,11 @@
 #include "devices/j1939/ControlBoxStack.h"
 #include "devices/sensors/TypicalSensorData.h"
 
-class CJDBHLEStickDeviceHandler : public CDeviceHandlerBase {
+class CHMBHLEStickDeviceHandler : public CDeviceHandlerBase {
  public:
   using DataCallback = std::function<void(const CTypicalSensorData&)>;
 
-  CJDBHLEStickDeviceHandler(CJ1939_ControlBoxHandlerStack& stack, DataCallback callback,
+  CHMBHLEStickDeviceHandler(CJ1939_ControlBoxHandlerStack& stack, DataCallback callback,
                             const CDeviceHandlerConnectionInfo& info)
       : CDeviceHandlerBase(info), m_pStack(&stack), m_callback(std::move(callback)) {}
 
