@@ -40,7 +40,8 @@ struct CStepBench {
     const size_t existing = settings.FindKeys("").size();
     for (int i = static_cast<int>(existing); i < kEntries; ++i) {
       store::CKeyID<int> key;
-      key.Initialise(settings, "Bench.Filler.Entry" + std::to_string(i), store::MakeIntegerKeyAttributes(i, 0, 1 << 20));
+      key.Initialise(settings, "Bench.Filler.Entry" + std::to_string(i),
+                     store::MakeIntegerKeyAttributes(i, 0, 1 << 20));
     }
     GetNavigationRegKey()->SetDouble(regid::Navigation::DepthMemoryAdjustmentIncrement, 0.01, eLogNever);
     store::CChangeSet changes;

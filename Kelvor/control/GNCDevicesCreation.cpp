@@ -440,8 +440,8 @@ CDeviceHandlerBase* CGNCDevices::CreateValveModule(const CDeviceEntry& record, C
     case 24: {
       if (!ClaimRole(m_roles.pVarnok, "Varnok valves")) return nullptr;
       return Fill(m_roles.pVarnok, std::make_unique<CVarnokDozerValveDeviceHandler>(
-                                        fixedRecord(71, GetDeviceText(4456)), m_stack, list,
-                                        c.m_nTimeCriticalPriority - 2, 250, c.m_varnokThresholds));
+                                       fixedRecord(71, GetDeviceText(4456)), m_stack, list,
+                                       c.m_nTimeCriticalPriority - 2, 250, c.m_varnokThresholds));
     }
     case 25: {
       CProgrammableValveDeviceHandler*& role = aux ? m_roles.pAuxProgrammableValve : m_roles.pMainProgrammableValve;

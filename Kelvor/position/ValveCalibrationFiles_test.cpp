@@ -71,10 +71,8 @@ TEST_F(ValveCalibrationFilesTest, FileNameFollowsTheModuleAndTheRightControllerW
   struct Case {
     int module;
     const char* name;
-  } cases[] = {{1, "GX735"},   {5, "GX735"},   {2, "GX785"},
-               {3, "K7W3"},    {4, "HCU"},     {6, "ProgrammableValve"},
-               {7, "GX739"},   {8, "IGC"},     {9, "Varnok VD-6"},
-               {0, "Unknown"}, {10, "Unknown"}};
+  } cases[] = {{1, "GX735"}, {5, "GX735"}, {2, "GX785"},       {3, "K7W3"},    {4, "HCU"},     {6, "ProgrammableValve"},
+               {7, "GX739"}, {8, "IGC"},   {9, "Varnok VD-6"}, {0, "Unknown"}, {10, "Unknown"}};
   for (const Case& c : cases)
     EXPECT_EQ(BuildValveCalibrationFileName(c.module, serial, 3, {nullptr, &m_right, nullptr}),
               std::string("\\Data\\") + c.name + "_00ff10_20230101_1200.vcal");

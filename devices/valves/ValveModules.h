@@ -83,8 +83,7 @@ class CVarnokDozerValveDeviceHandler : public CValveModuleDeviceHandler {
   // Lift raise max/min, lift lower max/min, tilt left max/min, tilt right max/min.
   using CThresholds = std::array<double, 8>;
   CVarnokDozerValveDeviceHandler(const CDeviceHandlerConnectionInfo& info, CJ1939_ControlBoxHandlerStack& stack,
-                                       CChannelList channels, int threadPriority, int period,
-                                       const CThresholds& thresholds)
+                                 CChannelList channels, int threadPriority, int period, const CThresholds& thresholds)
       : CValveModuleDeviceHandler(info, std::move(channels)),
         m_pStack(&stack),
         m_nThreadPriority(threadPriority),

@@ -40,7 +40,7 @@ const char* const kValveModuleTypeTexts[] = {
     "ProgrammableValve",  // 6
     "GX739",              // 7
     "IGC",                // 8
-    "Varnok VD-6",   // 9
+    "Varnok VD-6",        // 9
 };
 
 constexpr double kUnknownMeasurement = 1e308;

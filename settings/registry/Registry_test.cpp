@@ -622,8 +622,8 @@ TEST_F(RegistryTest, ValveModuleKeyNameIsTypeTextAndSerialInHex) {
     BYTE module;
     bool withSerial;
     const char* name;
-  } const cases[] = {{5, true, "GX735_0aff"}, {9, true, "Varnok VD-6_0aff"}, {6, false, "ProgrammableValve_"},
-                     {0, true, "Unknown_0aff"}, {10, false, "Unknown_"},      {3, true, "K7W3_0aff"}};
+  } const cases[] = {{5, true, "GX735_0aff"},   {9, true, "Varnok VD-6_0aff"}, {6, false, "ProgrammableValve_"},
+                     {0, true, "Unknown_0aff"}, {10, false, "Unknown_"},       {3, true, "K7W3_0aff"}};
   for (const auto& c : cases) {
     controls->SetByte(regid::Controls::ValveModule, c.module, eLogNever);
     controls->SetBlob(regid::Controls::ValveModuleSerialNumber, c.withSerial ? blob : CRegistryBlob(), eLogNever);

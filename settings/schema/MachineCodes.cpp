@@ -88,12 +88,8 @@ const CCodeName kValveTypeNames[] = {
 };
 
 const CCodeName kValveInterfaceNames[] = {
-    {0, "Case"},
-    {1, "Helmark"},
-    {2, "Helmark With Auto Lower"},
-    {3, "Generic Tractor"},
-    {4, "Wand Emulation"},
-    {5, "Not fitted"},
+    {0, "Case"},           {1, "Helmark"},    {2, "Helmark With Auto Lower"}, {3, "Generic Tractor"},
+    {4, "Wand Emulation"}, {5, "Not fitted"},
 };
 
 template <size_t N>
