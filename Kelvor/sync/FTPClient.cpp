@@ -178,7 +178,8 @@ std::vector<ListEntry> ParseListing(const std::string& text) {
       const std::string piece = line.substr(part, stop - part);
       part = stop + 1;
       if (!piece.empty() && piece[0] == ' ') {
-        entry.m_strName = piece.substr(1);
+        // The name runs to the end of the line: it may hold ";" itself.
+        entry.m_strName = line.substr(part - piece.size());
         break;
       }
       const size_t equals = piece.find('=');

@@ -109,6 +109,7 @@ auth = DummyAuthorizer()
 auth.add_user(user, password, root, perm="elradfmwMT")
 Handler.authorizer = auth
 Handler.banner = "office ready"
+Handler.auth_failed_timeout = 0
 Handler.permit_foreign_addresses = False
 server = FTPServer(("127.0.0.1", 0), Handler)
 print("PORT %d" % server.address[1], flush=True)
