@@ -110,8 +110,9 @@ bool IsDownloadable(const std::string& name, const std::string& path) {
 }
 
 std::string FileBaseName(const std::string& name) {
-  if (name.size() >= 7 && name[0] == '.' && EndsWith(name, ".locked")) return name.substr(1, name.size() - 8);
-  if (name.size() >= 4 && EndsWith(name, ".bak")) return name.substr(0, name.size() - 4);
+  // Only a decoration around a name of at least one character is taken off.
+  if (name.size() > 8 && name[0] == '.' && EndsWith(name, ".locked")) return name.substr(1, name.size() - 8);
+  if (name.size() > 4 && EndsWith(name, ".bak")) return name.substr(0, name.size() - 4);
   return name;
 }
 
@@ -392,7 +393,8 @@ void SyncFile::CalculateAction() {
   const bool L = m_bLocalNow, R = m_bRemoteNow, Lb = m_bLocalBefore, Rb = m_bRemoteBefore;
   const bool E = m_bLocked ? m_bLockedNow : L;
   const CSyncTime& T = m_bLocked ? m_LockedTime : m_LocalTime;
-  const bool DR = U && Lb && !L && R;
+  // A copy under the lock name is the machine's file still: it was not deleted.
+  const bool DR = U && Lb && !E && R;
   const bool DL = D && Rb && !R && L;
   // A side that changed since the last run; a deletion on the other side must not discard it.
   const bool remoteChanged = !Rb || IsEarlier(m_RemoteTimeBefore, m_RemoteTime);
