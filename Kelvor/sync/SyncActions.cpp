@@ -190,6 +190,27 @@ int SyncFolder::Archive() {
   return 0;
 }
 
+EError SyncFolder::SynchroniseRemoteRemovals(Event& event, Socket& control) {
+  bool failed = false;
+  for (auto& [name, child] : m_Folders) {
+    if (child->m_nAction != eFolderRemoveRemote) continue;
+    const EError result = child->Synchronise(event, control);
+    if (result == eSkipped)
+      failed = true;
+    else if (result != eSuccess)
+      return result;
+  }
+  for (auto& [name, file] : m_Files) {
+    if (file->m_nAction != eFileDeleteRemote) continue;
+    const EError result = file->Synchronise(event, control);
+    if (result == eSkipped)
+      failed = true;
+    else if (result != eSuccess)
+      return result;
+  }
+  return failed ? eSkipped : eSuccess;
+}
+
 EError SyncFolder::Synchronise(Event& event, Socket& control) {
   if (event.IsCancelled()) return eCancelled;
   WQX_TRACE(eTraceDebug, "Syncronising %s", RemotePath().c_str());
@@ -217,6 +238,10 @@ EError SyncFolder::Synchronise(Event& event, Socket& control) {
           "Error on creating remote folder %s - skipping", remote);
       break;
     case eFolderRemoveRemote:
+      // RMD removes only an empty folder: the deletions decided below go first. Anything else
+      // left below (an office change) keeps the folder, and the refusal is reported.
+      result = SynchroniseRemoteRemovals(event, control);
+      if (result != eSuccess && result != eSkipped) return result;
       result = RetryLoop(
           event, control, [&] { return RemoveRemote(event, control); }, "Timeout on removing remote folder %s - retrying",
           "Error on removing remote folder %s - skipping", remote);
@@ -255,7 +280,9 @@ EError SyncFolder::Synchronise(Event& event, Socket& control) {
       WQX_TRACE(eTraceWarning, "Error on syncronising child files/folders of %s - leaving it locked", remote.c_str());
     return result != eSuccess ? result : eSkipped;
   }
-  if (m_bOptBackup && m_bLocked && RemoveBackup(event) != 0) {
+  // The backup made before the changes goes once they all succeeded, also when the folder
+  // was not locked for them.
+  if (m_bOptBackup && (m_bLocked || m_bBackupNow) && RemoveBackup(event) != 0) {
     WQX_TRACE(eTraceWarning, "Error on removing backup of %s - leaking it locked", remote.c_str());
     return eSkipped;
   }
@@ -390,6 +417,24 @@ int SyncFile::Download(Event& event, Socket& control) {
   return 0;
 }
 
+int SyncFile::ReplaceRemote(Event& event, Socket& control) {
+  // Renamed over the office copy, so that a refused rename leaves that copy in place.
+  if (RenameFrom(control, RemotePartPath()) != 0) return -1;
+  if (RenameTo(control, RemotePath()) == 0) return 0;
+  if (!control.IsOpen() || !m_bRemoteNow) return -1;
+  // A server that will not rename onto an existing name: the office copy steps aside under its
+  // backup name (which the scans ignore), the part copy takes its place, and the old copy goes
+  // only then; if the part copy cannot take its place the old copy comes back.
+  const std::string aside = RemotePath() + ".bak";
+  if (RenameFrom(control, RemotePath()) != 0 || RenameTo(control, aside) != 0) return -1;
+  if (RenameFrom(control, RemotePartPath()) != 0 || RenameTo(control, RemotePath()) != 0) {
+    if (control.IsOpen() && RenameFrom(control, aside) == 0) RenameTo(control, RemotePath());
+    return -1;
+  }
+  Delete(control, aside);
+  return event.IsContinueSet() ? 0 : -1;
+}
+
 int SyncFile::Upload(Event& event, Socket& control) {
   const std::string local = LocalPath();
   WQX_TRACE(eTraceDebug, "Uploading file %s", local.c_str());
@@ -411,16 +456,7 @@ int SyncFile::Upload(Event& event, Socket& control) {
     return -1;
   m_nResumeOffset = 0;
   m_bRemotePartNow = true;
-  if (RemotePartPath() != RemotePath()) {
-    // Rename over the office copy, so that a refused rename leaves it in place; only a server
-    // that will not rename over a file has the old copy deleted first.
-    if (RenameFrom(control, RemotePartPath()) != 0) return -1;
-    if (RenameTo(control, RemotePath()) != 0) {
-      if (!control.IsOpen() || !m_bRemoteNow) return -1;
-      if (Delete(control, RemotePath()) != 0 || !event.IsContinueSet()) return -1;
-      if (RenameFrom(control, RemotePartPath()) != 0 || RenameTo(control, RemotePath()) != 0) return -1;
-    }
-  }
+  if (RemotePartPath() != RemotePath() && ReplaceRemote(event, control) != 0) return -1;
   m_bRemotePartNow = false;
   CSyncTime time;
   if (GetModifyTime(control, RemotePath(), &time) != 0) return -1;

@@ -51,16 +51,21 @@ bool SyncFolder::Serialise(tinyxml2::XMLElement* element) const {
 void SyncFile::Serialise(tinyxml2::XMLElement* element, bool* keep) const {
   const bool partialUpload = !m_bDone && m_nAction == eFileUpload;
   const bool partialDownload = !m_bDone && m_nAction == eFileDownload;
-  element->SetAttribute("local_exists", Bool(m_bLocalNow));
-  element->SetAttribute("remote_exists", Bool(m_bRemoteNow));
-  element->SetAttribute("local_modify_time", m_LocalTime.ToText().c_str());
-  element->SetAttribute("remote_modify_time", m_RemoteTime.ToText().c_str());
+  // A deletion that did not finish keeps the before-state, so that the next run decides it
+  // again instead of taking the file left on the other side for a new one.
+  const bool repeat = !m_bDone && (m_nAction == eFileDeleteLocal || m_nAction == eFileDeleteRemote);
+  const bool local = repeat ? m_bLocalBefore : m_bLocalNow;
+  const bool remote = repeat ? m_bRemoteBefore : m_bRemoteNow;
+  element->SetAttribute("local_exists", Bool(local));
+  element->SetAttribute("remote_exists", Bool(remote));
+  element->SetAttribute("local_modify_time", (repeat ? m_LocalTimeBefore : m_LocalTime).ToText().c_str());
+  element->SetAttribute("remote_modify_time", (repeat ? m_RemoteTimeBefore : m_RemoteTime).ToText().c_str());
   element->SetAttribute("partial_upload", Bool(partialUpload));
   element->SetAttribute("partial_download", Bool(partialDownload));
   // The remote version an unfinished download's copy belongs to, so that the next run resumes
   // it only while the office file is unchanged.
   if (partialDownload) element->SetAttribute("partial_remote_size", static_cast<unsigned>(m_nRemoteSize));
-  *keep = m_bLocalNow || m_bRemoteNow;
+  *keep = local || remote;
 }
 
 void SyncFolder::Deserialise(const tinyxml2::XMLElement* element) {

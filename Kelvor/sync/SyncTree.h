@@ -130,6 +130,7 @@ class SyncFile {
   void Report(int code, uint32_t done, uint32_t total) const;
   void OnTransferProgress(uint32_t bytes);
   int Upload(Event& event, Socket& control);
+  int ReplaceRemote(Event& event, Socket& control);
   int Download(Event& event, Socket& control);
   int DeleteLocal();
   int DeleteRemote(Event& event, Socket& control);
@@ -204,6 +205,7 @@ class SyncFolder {
  private:
   friend class SyncFile;
   void UpdateLocalState(const std::string& entryName);
+  EError SynchroniseRemoteRemovals(Event& event, Socket& control);
   int CreateLocal();
   int CreateRemote(Event& event, Socket& control);
   int RemoveLocal(Event& event);

@@ -25,7 +25,7 @@ inline constexpr char kOfficeUser[] = "machine.org";
 inline constexpr char kOfficePassword[] = "s3cret-office";
 
 inline constexpr char kOfficeServerScript[] = R"PY(
-import json, os, sys, threading
+import json, logging, os, sys, threading
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler
@@ -59,7 +59,9 @@ class Cut:
     def __getattr__(self, name):
         return getattr(self.f, name)
     def _cut(self):
-        self.channel.ioloop.call_later(0, self.channel.close)
+        # The whole session goes at once, before a reply could say the transfer ended.
+        self.f.flush()
+        self.channel.close()
     def read(self, n=-1):
         if self.left <= 0:
             self._cut()
@@ -74,7 +76,6 @@ class Cut:
         self.f.write(data[: self.left])
         self.left -= min(len(data), self.left)
         if self.left <= 0:
-            self.f.flush()
             self._cut()
         return len(data)
 
@@ -105,11 +106,13 @@ class Handler(FTPHandler):
             return self.push_dtp_data(f["listing"].encode("utf-8"), isproducer=False, cmd="MLSD")
         return super().ftp_MLSD(path)
 
+logging.basicConfig(level=logging.WARNING)
 auth = DummyAuthorizer()
 auth.add_user(user, password, root, perm="elradfmwMT")
 Handler.authorizer = auth
 Handler.banner = "office ready"
 Handler.auth_failed_timeout = 0
+Handler.use_sendfile = False  # every file passes through the fault wrapper
 Handler.permit_foreign_addresses = False
 server = FTPServer(("127.0.0.1", 0), Handler)
 print("PORT %d" % server.address[1], flush=True)
