@@ -237,15 +237,14 @@ int ListDirectory(Event& event, Socket& control, const std::string& remotePath, 
   return failed || closeFailed ? 1 : 0;
 }
 
-int PutFile(Event& event, Socket& control, const std::string& localPath, const std::string& remotePath,
-            uint32_t offset, const ProgressCallback& progress) {
+int PutFile(Event& event, Socket& control, const std::string& localPath, const std::string& remotePath, uint32_t offset,
+            const ProgressCallback& progress) {
   if (progress) progress(0);
   if (OpenTransfer(event, control, offset, [&] { return Store(control, remotePath); }) != 0) return -1;
   WQX_TRACE(eTraceDebug, "UploadFile: Filename %s", localPath.c_str());
   bool failed = false;
   HANDLE file = CreateFile(localPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE || SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) !=
-                                          offset) {
+  if (file == INVALID_HANDLE_VALUE || SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset) {
     failed = true;
   } else {
     uint32_t total = offset;
@@ -283,8 +282,8 @@ int GetFile(Event& event, Socket& control, const std::string& remotePath, const 
   bool failed = false;
   uint32_t total = offset;
   HANDLE file = CreateFile(localPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE ||
-      SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset || !SetEndOfFile(file)) {
+  if (file == INVALID_HANDLE_VALUE || SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset ||
+      !SetEndOfFile(file)) {
     failed = true;
   } else {
     while (event.IsContinueSet() && event.m_Data.IsOpen()) {

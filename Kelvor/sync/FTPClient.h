@@ -77,8 +77,8 @@ int MakePath(const std::string& path, Event& event, Socket& control);
 // Splits an MLSD text into its entries, one a non-empty line.
 std::vector<ListEntry> ParseListing(const std::string& text);
 int ListDirectory(Event& event, Socket& control, const std::string& remotePath, std::vector<ListEntry>* entries);
-int PutFile(Event& event, Socket& control, const std::string& localPath, const std::string& remotePath,
-            uint32_t offset, const ProgressCallback& progress);
+int PutFile(Event& event, Socket& control, const std::string& localPath, const std::string& remotePath, uint32_t offset,
+            const ProgressCallback& progress);
 int GetFile(Event& event, Socket& control, const std::string& remotePath, const std::string& localPath,
             uint32_t expectedSize, uint32_t offset, const ProgressCallback& progress);
 int GetModifyTime(Socket& control, const std::string& remotePath, CSyncTime* time);

@@ -23,8 +23,8 @@ TEST_F(FTPClientTest, OpensTheSessionInTheRemoteBaseFolder) {
     SCOPED_TRACE(group);
     m_Args.m_strWorkGroup = group;
     ASSERT_EQ(eSuccess, Open());
-    const std::string expected = std::string(group).size() > 1 ? "/WQX/org/fs/Crew A/M1/Site Machine Data"
-                                                               : "/WQX/org/fs/M1/Site Machine Data";
+    const std::string expected =
+        std::string(group).size() > 1 ? "/WQX/org/fs/Crew A/M1/Site Machine Data" : "/WQX/org/fs/M1/Site Machine Data";
     EXPECT_EQ(expected, RemoteBasePath(m_Args));
     EXPECT_TRUE(std::filesystem::is_directory(m_Server.Root() + expected));
     // A second session finds the folders made by the first.
@@ -158,8 +158,8 @@ TEST_F(FTPClientTest, TransfersFilesOfWholeBlocks) {
     WriteHost("blocks.bin", content);
     ASSERT_EQ(0, PutFile(m_Event, m_Event.m_Control, "\\blocks.bin", "blocks.bin", 0, nullptr));
     EXPECT_EQ(content, ReadFile(Office("blocks.bin")));
-    ASSERT_EQ(0, GetFile(m_Event, m_Event.m_Control, "blocks.bin", "\\back.bin", static_cast<uint32_t>(size), 0,
-                         nullptr));
+    ASSERT_EQ(0,
+              GetFile(m_Event, m_Event.m_Control, "blocks.bin", "\\back.bin", static_cast<uint32_t>(size), 0, nullptr));
     EXPECT_EQ(content, ReadHost("back.bin"));
     CSyncTime time;
     EXPECT_EQ(0, GetModifyTime(m_Event.m_Control, "blocks.bin", &time));

@@ -38,9 +38,8 @@ int Socket::ReadLine(char* out) {
       return -1;
     }
     const SOCKET socket = m_hSocket.load();
-    const int received = socket == INVALID_SOCKET
-                             ? -1
-                             : ws::recv(socket, m_acBuffer + m_nFill, kLineBufferSize - m_nFill, 0);
+    const int received =
+        socket == INVALID_SOCKET ? -1 : ws::recv(socket, m_acBuffer + m_nFill, kLineBufferSize - m_nFill, 0);
     if (received <= 0) Close();
     if (received < 0) {
       m_nFill = 0;
@@ -202,7 +201,9 @@ int SendCommand(Socket& control, const std::string& logText, const std::string& 
   return code;
 }
 
-int ReadReply(Socket& control, std::string* replyText) { return SendCommand(control, std::string(), std::string(), replyText); }
+int ReadReply(Socket& control, std::string* replyText) {
+  return SendCommand(control, std::string(), std::string(), replyText);
+}
 
 }  // namespace FTP
 

@@ -14,10 +14,10 @@ namespace {
 using testing::CScriptedPeer;
 
 struct ReplyCase {
-  const char* sent;   // what the peer sends
-  int code;           // the first reply's code
-  const char* text;   // its text
-  int secondCode;     // the reply read next (0: none is read)
+  const char* sent;  // what the peer sends
+  int code;          // the first reply's code
+  const char* text;  // its text
+  int secondCode;    // the reply read next (0: none is read)
 };
 
 class FTPReplyTest : public ::testing::TestWithParam<ReplyCase> {};
@@ -43,20 +43,22 @@ TEST_P(FTPReplyTest, ReadsOneReplyPerCommand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, FTPReplyTest,
-    ::testing::Values(
-        ReplyCase{"550 No such file.\r\n", 550, "No such file.", 0},
-        // Only the digits: no space, no reply.
-        ReplyCase{"230\r\n", -1, "", 0},
-        ReplyCase{" 230 x\r\n", -1, "", 0},
-        // A multi-line reply is read whole: the next reply is the next command's.
-        ReplyCase{"123-first\r\nmiddle 123 not the end\r\n123-more\r\n123 last\r\n250 next\r\n", 123, "last", 250},
-        // A greeting split over two lines: its second line answers the next read.
-        ReplyCase{"220 office\r\n220 ready\r\n", 220, "office", 220},
-        // A line longer than the buffer fails.
-        ReplyCase{"200 " "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-                  "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-                  "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\r\n",
-                  -1, "", 0}));
+    ::testing::Values(ReplyCase{"550 No such file.\r\n", 550, "No such file.", 0},
+                      // Only the digits: no space, no reply.
+                      ReplyCase{"230\r\n", -1, "", 0}, ReplyCase{" 230 x\r\n", -1, "", 0},
+                      // A multi-line reply is read whole: the next reply is the next command's.
+                      ReplyCase{"123-first\r\nmiddle 123 not the end\r\n123-more\r\n123 last\r\n250 next\r\n", 123,
+                                "last", 250},
+                      // A greeting split over two lines: its second line answers the next read.
+                      ReplyCase{"220 office\r\n220 ready\r\n", 220, "office", 220},
+                      // A line longer than the buffer fails.
+                      ReplyCase{"200 "
+                                "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                                "xxxxxxxxxxxxxxxxxxxxxxx"
+                                "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                                "xxxxxxxxxxxxxxxxxxxxxxx"
+                                "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\r\n",
+                                -1, "", 0}));
 
 TEST(FTPConnectionTest, SendsCommandsWithLineEnds) {
   std::promise<std::string> seen;

@@ -234,8 +234,8 @@ EError SyncFolder::Synchronise(Event& event, Socket& control) {
   switch (m_nAction) {
     case eFolderCreateRemote:
       result = RetryLoop(
-          event, control, [&] { return CreateRemote(event, control); }, "Timeout on creating remote folder %s - retrying",
-          "Error on creating remote folder %s - skipping", remote);
+          event, control, [&] { return CreateRemote(event, control); },
+          "Timeout on creating remote folder %s - retrying", "Error on creating remote folder %s - skipping", remote);
       break;
     case eFolderRemoveRemote:
       // RMD removes only an empty folder: the deletions decided below go first. Anything else
@@ -243,20 +243,17 @@ EError SyncFolder::Synchronise(Event& event, Socket& control) {
       result = SynchroniseRemoteRemovals(event, control);
       if (result != eSuccess && result != eSkipped) return result;
       result = RetryLoop(
-          event, control, [&] { return RemoveRemote(event, control); }, "Timeout on removing remote folder %s - retrying",
-          "Error on removing remote folder %s - skipping", remote);
+          event, control, [&] { return RemoveRemote(event, control); },
+          "Timeout on removing remote folder %s - retrying", "Error on removing remote folder %s - skipping", remote);
       break;
-    case eFolderCreateLocal:
-      CreateLocal();
-      break;
+    case eFolderCreateLocal: CreateLocal(); break;
     case eFolderRemoveLocal:
       if (RemoveLocal(event) != 0) {
         WQX_TRACE(eTraceWarning, "Error on removing local folder %s - skipping", remote.c_str());
         return eSkipped;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (result != eSuccess) return result;
   bool failed = false;
@@ -475,9 +472,7 @@ EError SyncFile::Synchronise(Event& event, Socket& control) {
   }
   EError result = eSuccess;
   switch (m_nAction) {
-    case eFileDeleteLocal:
-      DeleteLocal();
-      break;
+    case eFileDeleteLocal: DeleteLocal(); break;
     case eFileDeleteRemote:
       result = RetryLoop(
           event, control, [&] { return DeleteRemote(event, control); }, "Timeout on deleting remote file %s - retrying",
@@ -493,8 +488,7 @@ EError SyncFile::Synchronise(Event& event, Socket& control) {
           event, control, [&] { return Download(event, control); }, "Timeout on downloading %s - retrying",
           "Error on downloading %s - skipping", remote);
       break;
-    default:
-      break;
+    default: break;
   }
   if (result != eSuccess) return result;
   if (m_bRemotePartNow) {

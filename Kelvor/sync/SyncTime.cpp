@@ -53,8 +53,8 @@ CSyncTime CSyncTime::FromSeconds(int64_t seconds) {
 }
 
 CSyncTime CSyncTime::FromFields(int year, int month, int day, int hour, int minute, int second) {
-  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
-      hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0 ||
+      hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
     return CSyncTime();
   const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochDays;
   return FromSeconds(days * kSecondsPerDay + hour * 3600 + minute * 60 + second);

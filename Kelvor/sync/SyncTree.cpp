@@ -55,8 +55,8 @@ bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b)
 }
 
 const char* FolderActionWord(int action) {
-  static const char* const words[] = {"none", "conflict", "create remote", "remove remote", "create local",
-                                      "remove local"};
+  static const char* const words[] = {"none",          "conflict",     "create remote",
+                                      "remove remote", "create local", "remove local"};
   return action >= 0 && action <= 5 ? words[action] : "error";
 }
 
@@ -73,9 +73,9 @@ void SetLocalRoot(const std::string& root) {
 const std::string& GetLocalRoot() { return g_strLocalRoot; }
 
 bool IsSyncable(const std::string& name, const std::string& path) {
-  static const char* const excluded[] = {".zxq", ".exe", ".elf", ".eph", ".reg", ".log", ".pro",
-                                         ".xjvq", ".zlib", ".bak", ".raw", ".bin", ".zev", ".can",
-                                         ".qyj", ".part", "FTPSync.xml", "FTPSync.xml.tmp", "FTPSync.xml.old"};
+  static const char* const excluded[] = {
+      ".zxq", ".exe", ".elf", ".eph", ".reg", ".log",  ".pro",        ".xjvq",           ".zlib",          ".bak",
+      ".raw", ".bin", ".zev", ".can", ".qyj", ".part", "FTPSync.xml", "FTPSync.xml.tmp", "FTPSync.xml.old"};
   for (const char* tail : excluded)
     if (EndsWith(name, tail)) return false;
   if (BeginsWith(path, "_Disk") || Equal(name, "_Disk")) return false;
@@ -89,7 +89,7 @@ bool IsSyncable(const std::string& name, const std::string& path) {
 
 bool IsUploadable(const std::string& name, const std::string& path) {
   if (!IsSyncable(name, path)) return false;
-  static const char* const officeOwned[] = {".cfg", ".S", ".psf", ".QM2", ".avoid.dxf",
+  static const char* const officeOwned[] = {".cfg",       ".S",       ".psf",           ".QM2", ".avoid.dxf",
                                             ".avoid.jxl", "site.dxf", "background.dxf", ".jxl", ".bg.dxf"};
   for (const char* tail : officeOwned)
     if (EndsWith(name, tail)) return false;
@@ -125,7 +125,9 @@ bool IsSafeEntryName(const std::string& name) {
 
 // ---- Names and paths -----------------------------------------------------------------------------
 
-std::string SyncFile::LockName() const { return m_bOptLock && !m_strName.empty() ? "." + m_strName + ".locked" : m_strName; }
+std::string SyncFile::LockName() const {
+  return m_bOptLock && !m_strName.empty() ? "." + m_strName + ".locked" : m_strName;
+}
 std::string SyncFile::BackupName() const { return m_bOptBackup && !m_strName.empty() ? m_strName + ".bak" : m_strName; }
 std::string SyncFile::RemotePartName() const {
   return m_bOptPartName && !m_strName.empty() ? m_strName + ".part" : m_strName;
@@ -141,7 +143,9 @@ std::string SyncFile::RemotePartPath() const { return m_pParent->RemotePrefix() 
 std::string SyncFolder::LockName() const {
   return m_bOptLock && !m_strName.empty() ? "." + m_strName + ".locked" : m_strName;
 }
-std::string SyncFolder::BackupName() const { return m_bOptBackup && !m_strName.empty() ? m_strName + ".bak" : m_strName; }
+std::string SyncFolder::BackupName() const {
+  return m_bOptBackup && !m_strName.empty() ? m_strName + ".bak" : m_strName;
+}
 std::string SyncFolder::LocalPath() const {
   if (!m_pParent) return GetLocalRoot();
   return m_pParent->LocalPath() + (m_bLocked ? LockName() : m_strName) + "\\";
@@ -204,8 +208,8 @@ std::shared_ptr<SyncFolder> SyncFolder::AddFolder(const std::string& name) {
 
 std::shared_ptr<SyncFile> SyncFolder::AddFile(const std::string& name) {
   auto file = std::make_shared<SyncFile>(this, name);
-  const bool archived = (!m_pParent || m_bOptArchive) && IsSyncable(name, std::string()) &&
-                        !IsDownloadable(name, std::string());
+  const bool archived =
+      (!m_pParent || m_bOptArchive) && IsSyncable(name, std::string()) && !IsDownloadable(name, std::string());
   file->m_bOptArchive = archived;
   file->m_bOptLock = !archived;
   file->m_bOptBackup = !m_pParent && !archived;
@@ -473,8 +477,7 @@ void SyncFolder::CountActions(uint32_t* bytes, int* localChanges, int* remoteCha
       case eFileConflict:
         if (conflicts) ++*conflicts;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (!includeSelf) return;
@@ -490,8 +493,7 @@ void SyncFolder::CountActions(uint32_t* bytes, int* localChanges, int* remoteCha
     case eFolderRemoveLocal:
       if (localChanges) ++*localChanges;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

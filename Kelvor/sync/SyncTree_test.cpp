@@ -1,7 +1,7 @@
 #include "Kelvor/sync/SyncTree.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -16,14 +16,16 @@ namespace {
 const CSyncTime kBefore = CSyncTime::FromFields(2026, 3, 4, 10, 20, 30);
 const CSyncTime kLater = CSyncTime::FromFields(2026, 3, 4, 10, 20, 31);
 
+// The state of one file, one letter a condition, "." where it does not hold: L exists on the
+// machine, R at the office, l existed on the machine and r at the office at the last run, c
+// changed on the machine and o at the office since, u and d an unfinished upload and download.
 struct FileCase {
   const char* what;
   const char* name;
-  bool inFolder;  // below the top-level folder "Designs" rather than in the root
-  bool L, R, Lb, Rb;
-  bool localChanged, remoteChanged;
-  bool partialUpload, partialDownload;
+  bool inFolder;      // below the top-level folder "Designs" rather than in the root
+  const char* state;  // "LRlrcoud"
   int action;
+  bool Has(int i) const { return state[i] != '.'; }
 };
 
 class SyncFileDecisionTest : public ::testing::TestWithParam<FileCase> {};
@@ -34,50 +36,51 @@ TEST_P(SyncFileDecisionTest, DecidesOneAction) {
   SyncFolder* parent = root.get();
   if (c.inFolder) parent = root->AddFolder("Designs").get();
   auto file = parent->AddFile(c.name);
-  file->m_bLocalNow = c.L;
-  file->m_bRemoteNow = c.R;
-  file->m_bLocalBefore = c.Lb;
-  file->m_bRemoteBefore = c.Rb;
+  file->m_bLocalNow = c.Has(0);
+  file->m_bRemoteNow = c.Has(1);
+  file->m_bLocalBefore = c.Has(2);
+  file->m_bRemoteBefore = c.Has(3);
   file->m_LocalTimeBefore = kBefore;
   file->m_RemoteTimeBefore = kBefore;
-  file->m_LocalTime = c.localChanged ? kLater : kBefore;
-  file->m_RemoteTime = c.remoteChanged ? kLater : kBefore;
-  file->m_bPartialUpload = c.partialUpload;
-  file->m_bPartialDownload = c.partialDownload;
+  file->m_LocalTime = c.Has(4) ? kLater : kBefore;
+  file->m_RemoteTime = c.Has(5) ? kLater : kBefore;
+  file->m_bPartialUpload = c.Has(6);
+  file->m_bPartialDownload = c.Has(7);
   file->CalculateAction();
   EXPECT_EQ(c.action, file->m_nAction) << c.what << ": " << FileActionWord(file->m_nAction);
-  EXPECT_EQ(c.partialUpload && c.action == eFileUpload && !c.localChanged, file->m_bPartialUpload) << c.what;
-  EXPECT_EQ(c.partialDownload && c.action == eFileDownload, file->m_bPartialDownload) << c.what;
+  // An unfinished transfer stays pending only while it is still decided and its side unchanged.
+  EXPECT_EQ(c.Has(6) && c.action == eFileUpload && !c.Has(4), file->m_bPartialUpload) << c.what;
+  EXPECT_EQ(c.Has(7) && c.action == eFileDownload && !c.Has(5), file->m_bPartialDownload) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SyncFileDecisionTest,
-    ::testing::Values(
-        //        what                              name        folder L      R      Lb     Rb     lChg   rChg   pUp    pDown  action
-        FileCase{"new on the machine", "notes.txt", false, true, false, false, false, false, false, false, false, eFileUpload},
-        FileCase{"new at the office", "notes.txt", false, false, true, false, false, false, false, false, false, eFileDownload},
-        FileCase{"new on both sides", "notes.txt", false, true, true, false, false, false, false, false, false, eFileConflict},
-        FileCase{"unchanged", "notes.txt", false, true, true, true, true, false, false, false, false, eFileNone},
-        FileCase{"changed at the office", "notes.txt", false, true, true, true, true, false, true, false, false, eFileDownload},
-        FileCase{"changed on the machine", "notes.txt", false, true, true, true, true, true, false, false, false, eFileUpload},
-        FileCase{"changed on both sides", "notes.txt", false, true, true, true, true, true, true, false, false, eFileConflict},
-        FileCase{"deleted on the machine", "notes.txt", false, false, true, true, true, false, false, false, false, eFileDeleteRemote},
-        // The office's newer copy is not deleted for a deletion on the machine.
-        FileCase{"deleted on the machine, changed at the office", "notes.txt", false, false, true, true, true, false, true, false, false, eFileConflict},
-        FileCase{"deleted at the office", "notes.txt", false, true, false, true, true, false, false, false, false, eFileDeleteLocal},
-        FileCase{"deleted at the office, changed on the machine", "notes.txt", false, true, false, true, true, true, false, false, false, eFileConflict},
-        FileCase{"deleted on both sides", "notes.txt", false, false, false, true, true, false, false, false, false, eFileNone},
-        FileCase{"unfinished upload", "notes.txt", false, true, true, true, true, false, false, true, false, eFileUpload},
-        FileCase{"unfinished download", "notes.txt", false, true, true, true, true, false, false, false, true, eFileDownload},
-        FileCase{"unfinished upload of a file changed since", "notes.txt", false, true, true, true, true, true, false, true, false, eFileUpload},
-        // Office-owned files never travel up; machine files below a folder only as text or csv.
-        FileCase{"office file changed on the machine", "site.cfg", false, true, true, true, true, true, false, false, false, eFileNone},
-        FileCase{"office file changed at the office", "site.cfg", false, true, true, true, true, false, true, false, false, eFileDownload},
-        FileCase{"design below a folder, new on the machine", "a.dxf", true, true, false, false, false, false, false, false, false, eFileNone},
-        FileCase{"report below a folder, new on the machine", "a.csv", true, true, false, false, false, false, false, false, false, eFileUpload},
-        FileCase{"archived type at the top, new on the machine", "shot.zps", false, true, false, false, false, false, false, false, false, eFileUpload},
-        FileCase{"archived type at the office", "shot.zps", false, false, true, false, false, false, false, false, false, eFileNone},
-        FileCase{"log files stay", "LOG_1.txt", false, true, false, false, false, false, false, false, false, eFileNone}));
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, SyncFileDecisionTest, ::testing::Values(
+    //       what                                              name        folder  LRlrcoud    action
+    FileCase{"new on the machine",                             "notes.txt", false, "L.......", eFileUpload},
+    FileCase{"new at the office",                              "notes.txt", false, ".R......", eFileDownload},
+    FileCase{"new on both sides",                              "notes.txt", false, "LR......", eFileConflict},
+    FileCase{"unchanged",                                      "notes.txt", false, "LRlr....", eFileNone},
+    FileCase{"changed at the office",                          "notes.txt", false, "LRlr.o..", eFileDownload},
+    FileCase{"changed on the machine",                         "notes.txt", false, "LRlrc...", eFileUpload},
+    FileCase{"changed on both sides",                          "notes.txt", false, "LRlrco..", eFileConflict},
+    FileCase{"deleted on the machine",                         "notes.txt", false, ".Rlr....", eFileDeleteRemote},
+    // The office's newer copy is not deleted for a deletion on the machine, nor the reverse.
+    FileCase{"deleted on the machine, changed at the office",  "notes.txt", false, ".Rlr.o..", eFileConflict},
+    FileCase{"deleted at the office",                          "notes.txt", false, "L.lr....", eFileDeleteLocal},
+    FileCase{"deleted at the office, changed on the machine",  "notes.txt", false, "L.lrc...", eFileConflict},
+    FileCase{"deleted on both sides",                          "notes.txt", false, "..lr....", eFileNone},
+    FileCase{"unfinished upload",                              "notes.txt", false, "LRlr..u.", eFileUpload},
+    FileCase{"unfinished download",                            "notes.txt", false, "LRlr...d", eFileDownload},
+    FileCase{"unfinished upload of a file changed since",      "notes.txt", false, "LRlrc.u.", eFileUpload},
+    // Office-owned files never travel up; machine files below a folder only as text or csv.
+    FileCase{"office file changed on the machine",             "site.cfg",  false, "LRlrc...", eFileNone},
+    FileCase{"office file changed at the office",              "site.cfg",  false, "LRlr.o..", eFileDownload},
+    FileCase{"design below a folder, new on the machine",      "a.dxf",     true,  "L.......", eFileNone},
+    FileCase{"report below a folder, new on the machine",      "a.csv",     true,  "L.......", eFileUpload},
+    FileCase{"archived type at the top, new on the machine",   "shot.zps",  false, "L.......", eFileUpload},
+    FileCase{"archived type at the office",                    "shot.zps",  false, ".R......", eFileNone},
+    FileCase{"log files stay",                                 "LOG_1.txt", false, "L.......", eFileNone}));
+// clang-format on
 
 TEST(SyncFileDecisionTest, ALockCopyStandsForTheFile) {
   auto root = SyncFolder::CreateRoot();
@@ -141,17 +144,18 @@ TEST_P(SyncFolderDecisionTest, DecidesOneAction) {
   EXPECT_EQ(c.action, folder->m_nAction) << c.what << ": " << FolderActionWord(folder->m_nAction);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SyncFolderDecisionTest,
-                         ::testing::Values(
-                             //          what                           L      R      Lb     Rb     below  action
-                             FolderCase{"new at the office", false, true, false, false, false, eFolderCreateLocal},
-                             FolderCase{"new on the machine", true, false, false, false, false, eFolderCreateRemote},
-                             FolderCase{"on both sides", true, true, true, true, false, eFolderNone},
-                             FolderCase{"removed at the office", true, false, true, true, false, eFolderRemoveLocal},
-                             // The machine's new file below is not deleted with the folder.
-                             FolderCase{"removed at the office, changes below", true, false, true, true, true, eFolderConflict},
-                             FolderCase{"removed on the machine", false, true, true, true, false, eFolderRemoveRemote},
-                             FolderCase{"removed on both sides", false, false, true, true, false, eFolderNone}));
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, SyncFolderDecisionTest, ::testing::Values(
+    //         what                                   L      R      Lb     Rb     below  action
+    FolderCase{"new at the office",                   false, true,  false, false, false, eFolderCreateLocal},
+    FolderCase{"new on the machine",                  true,  false, false, false, false, eFolderCreateRemote},
+    FolderCase{"on both sides",                       true,  true,  true,  true,  false, eFolderNone},
+    FolderCase{"removed at the office",               true,  false, true,  true,  false, eFolderRemoveLocal},
+    // The machine's new file below is not deleted with the folder.
+    FolderCase{"removed at the office, changes below", true, false, true,  true,  true,  eFolderConflict},
+    FolderCase{"removed on the machine",              false, true,  true,  true,  false, eFolderRemoveRemote},
+    FolderCase{"removed on both sides",               false, false, true,  true,  false, eFolderNone}));
+// clang-format on
 
 TEST(SyncTreeTest, CountsAndNumbersInPassOrder) {
   auto root = SyncFolder::CreateRoot();
@@ -201,9 +205,9 @@ TEST(SyncNamesTest, FiltersAndUnsafeNames) {
 }
 
 TEST(SyncTimeTest, TextFormRoundTripsAtWholeSeconds) {
-  for (const CSyncTime& time : {kBefore, CSyncTime::FromFields(2026, 12, 31, 23, 59, 59),
-                                CSyncTime::FromFields(2026, 1, 1, 0, 0, 0), CSyncTime::FromFields(2026, 1, 1, 12, 0, 5),
-                                CSyncTime::FromFields(1899, 12, 29, 6, 0, 0)}) {
+  for (const CSyncTime& time :
+       {kBefore, CSyncTime::FromFields(2026, 12, 31, 23, 59, 59), CSyncTime::FromFields(2026, 1, 1, 0, 0, 0),
+        CSyncTime::FromFields(2026, 1, 1, 12, 0, 5), CSyncTime::FromFields(1899, 12, 29, 6, 0, 0)}) {
     EXPECT_EQ(time, CSyncTime::FromText(time.ToText())) << time.ToText();
   }
   EXPECT_EQ("3/4/2026 10:20:30 AM", kBefore.ToText());

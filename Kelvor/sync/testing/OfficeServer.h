@@ -166,8 +166,8 @@ class COfficeServer {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     const std::string script = m_Folder.File("server.py");
-    const char* argv[] = {"/usr/bin/python3", script.c_str(),  m_strRoot.c_str(), m_strFaults.c_str(),
-                          kOfficeUser,        kOfficePassword, nullptr};
+    const char* argv[] = {"/usr/bin/python3", script.c_str(), m_strRoot.c_str(), m_strFaults.c_str(), kOfficeUser,
+                          kOfficePassword,    nullptr};
     if (posix_spawn(&m_nPid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0) m_nPid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
