@@ -150,10 +150,6 @@ int OpenChannel(uint16_t port, Socket& target, Event& event, uint32_t address) {
   return 0;
 }
 
-namespace {
-
-// The code at the start of a line, read up to its first space or "-"; -1 when the line has
-// neither after at least one character. *more: the separator was "-" (a multi-line reply).
 int ParseReplyLine(const char* line, std::string* text, bool* more) {
   const char* end = line;
   while (*end >= '0' && *end <= '9') ++end;
@@ -167,8 +163,6 @@ int ParseReplyLine(const char* line, std::string* text, bool* more) {
   text->assign(start, stop);
   return code;
 }
-
-}  // namespace
 
 int SendCommand(Socket& control, const std::string& logText, const std::string& command, std::string* replyText) {
   if (!command.empty()) {

@@ -101,6 +101,11 @@ int OpenChannel(uint16_t port, Socket& target, Event& event, uint32_t address);
 // Sends command (unless empty) and reads its reply; logText is what the log shows in its place.
 // A multi-line reply ("nnn-" ... "nnn ") is read whole. Returns the reply code or -1; *replyText
 // gets the text of the reply's last line, up to its carriage return.
+// One reply line: the code at its start, read up to the first space (or "-", which *more tells:
+// a multi-line reply continues); -1 when the line has no digits or neither separator after them.
+// *text: the rest up to the first carriage return or line feed.
+int ParseReplyLine(const char* line, std::string* text, bool* more);
+
 int SendCommand(Socket& control, const std::string& logText, const std::string& command,
                 std::string* replyText = nullptr);
 int ReadReply(Socket& control, std::string* replyText = nullptr);
