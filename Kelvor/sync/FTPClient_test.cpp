@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Kelvor/sync/FTPTrace.h"
+#include "Kelvor/sync/SyncTree.h"
+#include "Kelvor/sync/testing/MlsdlessServer.h"
 #include "Kelvor/sync/testing/OfficeSession.h"
 #include "Kelvor/sync/testing/ScriptedPeer.h"
 #include "SharedLib/testing/TraceCapture.h"
@@ -180,6 +182,43 @@ TEST_F(FTPClientTest, RefusedCommandsFail) {
   // The session is still usable after each refusal.
   EXPECT_EQ(0, FTP::MakeFolder(m_Event.m_Control, "made"));
   EXPECT_TRUE(std::filesystem::is_directory(Office("made")));
+}
+
+}  // namespace
+}  // namespace FTP
+
+namespace FTP {
+namespace {
+
+using testing::CMlsdlessServer;
+
+TEST(FTPRefusalTest, APeerWithoutMlsdFailsTheListingAndKeepsTheSession) {
+  CMlsdlessServer server;
+  ASSERT_TRUE(server.IsReady());
+  Event event;
+  ASSERT_EQ(0, OpenChannel(server.Port(), event.m_Control, event, INADDR_LOOPBACK));
+  ASSERT_EQ(0, Login(event.m_Control, "anonymous", "guest"));
+  std::vector<ListEntry> entries;
+  EXPECT_NE(0, ListDirectory(event, event.m_Control, "", &entries));
+  EXPECT_TRUE(event.m_Control.IsOpen());
+  // The scan reports the folder and skips it: no retry while the session is up.
+  CTraceCapture capture;
+  auto root = SyncFolder::CreateRoot();
+  root->m_bRemoteNow = true;
+  EXPECT_EQ(eSkipped, root->ScanRemote(event, event.m_Control));
+  EXPECT_FALSE(root->m_bRemoteListed);
+  EXPECT_TRUE(capture.Contains("Error whilst listing contents of"));
+  EXPECT_FALSE(capture.Contains("retrying"));
+  event.CloseSockets();
+}
+
+TEST(FTPRefusalTest, APeerThatTakesTheUserWithoutAPasswordIsRefused) {
+  CMlsdlessServer server(false);
+  ASSERT_TRUE(server.IsReady());
+  Event event;
+  ASSERT_EQ(0, OpenChannel(server.Port(), event.m_Control, event, INADDR_LOOPBACK));
+  EXPECT_EQ(-1, Login(event.m_Control, "anonymous", "guest"));
+  event.CloseSockets();
 }
 
 }  // namespace
