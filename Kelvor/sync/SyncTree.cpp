@@ -279,7 +279,7 @@ void SyncFolder::ScanLocal(Event& event) {
     do {
       if (event.IsCancelled()) break;
       const std::string name = data.cFileName;
-      if (name.empty() || name == "." || name == ".." || name[0] == '_' || name == ".Pass-Archive" ||
+      if (!IsSafeEntryName(name) || name[0] == '_' || name == ".Pass-Archive" ||
           name == ".WQXSync-Archive" || name == ".USBData-Archive")
         continue;
       if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
