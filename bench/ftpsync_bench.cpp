@@ -182,7 +182,8 @@ void BM_PlainSocketCopy100MB(benchmark::State& state) {
     ioctlsocket(s, FIONBIO, &blocking);
     state.ResumeTiming();
     ws::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    HANDLE file = CreateFile("\\Sync\\copy.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFile("\\Sync\\copy.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     char block[4096];
     int received;
     while ((received = ws::recv(s, block, sizeof block, 0)) > 0) {
