@@ -279,8 +279,8 @@ void SyncFolder::ScanLocal(Event& event) {
     do {
       if (event.IsCancelled()) break;
       const std::string name = data.cFileName;
-      if (!IsSafeEntryName(name) || name[0] == '_' || name == ".Pass-Archive" ||
-          name == ".WQXSync-Archive" || name == ".USBData-Archive")
+      if (!IsSafeEntryName(name) || name[0] == '_' || name == ".Pass-Archive" || name == ".WQXSync-Archive" ||
+          name == ".USBData-Archive")
         continue;
       if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         const std::string base = m_pParent ? name : FileBaseName(name);

@@ -32,8 +32,7 @@ class CMlsdlessServer {
         << "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" << m_nPort
         << "\nbackground=NO\nrun_as_launching_user=YES\nanonymous_enable=YES\nno_anon_password="
         << (askPassword ? "NO" : "YES") << "\nanon_root=" << root
-        << "\nlocal_enable=NO\nwrite_enable=NO\nseccomp_sandbox=NO\nvsftpd_log_file=" << m_Folder.File("log")
-        << "\n";
+        << "\nlocal_enable=NO\nwrite_enable=NO\nseccomp_sandbox=NO\nvsftpd_log_file=" << m_Folder.File("log") << "\n";
     int in[2];
     if (pipe2(in, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
