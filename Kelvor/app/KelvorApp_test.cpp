@@ -429,7 +429,7 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
                                       "SplitProfileView", "AvoidanceZones", "PagingManager", "LineworkReader",
                                       "KelvorNavigationProcessor", "NormalAlignmentBackgroundSearchThread",
                                       "MasterAlignmentBackgroundSearchThread", "3DLineBackgroundSearchThread",
-                                      "LightbarModule", "ThreadedWorker", "SystemMonitorModule"}));
+                                      "LightbarModule", "ThreadedWorker", "FTPManagerThread", "SystemMonitorModule"}));
   // The I/O manager is made, and activated with the normal modules: its inner manager runs.
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kPersistentModules), std::vector<std::string>{"IOManager"});
   ASSERT_NE(m_app->GetIOManager(), nullptr);

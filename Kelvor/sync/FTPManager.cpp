@@ -2,6 +2,7 @@
 
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/sync/FTPSyncThread.h"
 #include "Kelvor/sync/FTPTrace.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/platform/ResourceString.h"
@@ -127,6 +128,7 @@ CFTPManagerThread::CFTPManagerThread(HANDLE startProcessingEvent, CFTPManagerSer
     : CSubscribingObject(startProcessingEvent),
       m_Services(std::move(services)),
       m_hDesignUnloaded(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {
+  if (!m_Services.m_fnMakeRun) m_Services.m_fnMakeRun = MakeSyncRun;
   if (!m_Services.m_fnIsLinkUp) m_Services.m_fnIsLinkUp = [] { return IsRemoteAccessConnected(); };
   if (!m_Services.m_fnRegisterTimeout) m_Services.m_fnRegisterTimeout = PublishRegisterTimeout;
   if (!m_Services.m_fnPublishUI) m_Services.m_fnPublishUI = PublishSyncUIUpdate;

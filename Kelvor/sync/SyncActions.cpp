@@ -213,6 +213,10 @@ EError SyncFolder::SynchroniseRemoteRemovals(Event& event, Socket& control) {
 
 EError SyncFolder::Synchronise(Event& event, Socket& control) {
   if (event.IsCancelled()) return eCancelled;
+  if (m_bSkip) {
+    WQX_TRACE(eTraceWarning, "Skipping %s in this pass", RemotePath().c_str());
+    return eSkipped;
+  }
   WQX_TRACE(eTraceDebug, "Syncronising %s", RemotePath().c_str());
   const std::string remote = RemotePath();
   if (m_pParent) {

@@ -169,6 +169,8 @@ class SyncFolder {
   bool m_bOptArchive = false;
   bool m_bOptScanRemote = false;
   bool m_bOptPartNames = false;
+  // Left out of this pass (its decisions stand for the next run, its before-state is kept).
+  bool m_bSkip = false;
   int m_nIndex = 0;
   std::string m_strName;
   // The root's progress report (the sync thread's UpdateProgress); may be empty.
