@@ -250,7 +250,8 @@ void CFTPManagerThread::ProcessMessage(std::shared_ptr<const CTrackedNotificatio
   if (!payload || !m_bRunning || payload->m_lKind != kDesignUnloaded) return;
   WQX_TRACE(eTraceDebug, "Design Unloaded");
   SetEvent(m_hDesignUnloaded);
-  m_Connection.Continue();
+  // A link that is down keeps the run paused; its link-up event continues it.
+  if (m_bLinkUp) m_Connection.Continue();
 }
 
 void CFTPManagerThread::ProcessMessage(std::shared_ptr<const CFTPSyncProgress> payload) {

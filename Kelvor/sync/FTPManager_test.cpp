@@ -36,8 +36,9 @@ class FTPManagerTest : public ::testing::Test {
   FTPManagerTest() : m_hRelease(CreateEvent(nullptr, TRUE, TRUE, nullptr)) {
     CFTPManagerServices services;
     services.m_fnIsLinkUp = [this] { return m_bLinkUp; };
-    services.m_fnMakeRun = [this](Event&, std::atomic<DWORD>*, HANDLE) {
+    services.m_fnMakeRun = [this](Event&, std::atomic<DWORD>*, HANDLE unloaded) {
       ++m_nRunsMade;
+      m_hUnloaded = unloaded;
       return std::make_unique<CHeldRun>(m_hRelease);
     };
     services.m_fnRegisterTimeout = [this](std::shared_ptr<const CRegisterTimeoutMessage> timeout) {
@@ -96,6 +97,7 @@ class FTPManagerTest : public ::testing::Test {
   HANDLE m_hRelease;
   bool m_bLinkUp = true;
   int m_nRunsMade = 0;
+  HANDLE m_hUnloaded = nullptr;
   std::vector<std::shared_ptr<const CRegisterTimeoutMessage>> m_registered;
   std::vector<Update> m_updates;
   std::unique_ptr<CFTPManagerThread> m_pManager;
@@ -257,6 +259,28 @@ TEST_F(FTPManagerTest, ARunStillEndingIsKeptAndNoSecondRunStarts) {
   Ui(kStartSyncEvent);
   EXPECT_EQ(m_nRunsMade, 2);
   EXPECT_TRUE(m_pManager->IsRunning());
+}
+
+TEST_F(FTPManagerTest, TheDesignUnloadedAnswerWakesTheRunButNotADownLink) {
+  const auto unloaded = [this](LONG kind) {
+    m_pManager->ProcessMessage(std::make_shared<const CTrackedNotificationReplyMessage>(kind, 0, 0));
+  };
+  Ui(kStartSyncEvent);
+  ASSERT_NE(m_hUnloaded, nullptr);
+  m_pManager->Connection().Pause();
+  unloaded(kUnloadDesignForSync);
+  EXPECT_NE(WaitForSingleObject(m_hUnloaded, 0), WAIT_OBJECT_0);
+  unloaded(kDesignUnloaded);
+  EXPECT_EQ(WaitForSingleObject(m_hUnloaded, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(m_pManager->Connection().IsContinueSet());
+  // With the link down the answer is noted, and the run stays paused until the link is back.
+  Link(kLinkDownEvent);
+  ResetEvent(m_hUnloaded);
+  unloaded(kDesignUnloaded);
+  EXPECT_EQ(WaitForSingleObject(m_hUnloaded, 0), WAIT_OBJECT_0);
+  EXPECT_FALSE(m_pManager->Connection().IsContinueSet());
+  Link(kLinkUpEvent);
+  EXPECT_TRUE(m_pManager->Connection().IsContinueSet());
 }
 
 }  // namespace

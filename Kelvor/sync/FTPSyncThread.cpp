@@ -244,7 +244,8 @@ int CFTPSyncThread::Run() {
     result = TransferSync(*root);
     SaveSyncState(*root, remoteBase);
   }
-  if (!m_Connection.IsCancelled()) TrimSyncArchive(settings.m_strLocalRoot + kArchiveFolderName, settings.m_lMaxArchiveBytes);
+  if (!m_Connection.IsCancelled())
+    TrimSyncArchive(settings.m_strLocalRoot + kArchiveFolderName, settings.m_lMaxArchiveBytes);
   m_Connection.m_Control.m_fnReconnect = nullptr;
   m_Connection.m_Control.m_fnActivity = nullptr;
   m_Connection.m_Data.m_fnActivity = nullptr;
@@ -286,7 +287,8 @@ int CFTPSyncThread::PrepareSync(SyncFolder& root, bool* listed) {
 
 int CFTPSyncThread::UnloadDesignForSync() {
   WQX_TRACE(eTraceDebug, "Unloading Design");
-  m_Connection.Pause();
+  // The wait is on the unload answer itself; the connection is left to the link's pause and
+  // continue, so that neither a link-up nor a missing answer lets the other through.
   UpdateProgress(eUnloadingDesign, {}, 0, 0, 0);
   ResetEvent(m_hDesignUnloaded);
   const DWORD asked = GetCurrentTickCount();
@@ -295,10 +297,8 @@ int CFTPSyncThread::UnloadDesignForSync() {
   const HANDLE handles[] = {m_Connection.CancelHandle(), m_hDesignUnloaded};
   const DWORD waited = WaitForObjectsOnProgramTickSince(2, handles, asked, kDesignUnloadTimeoutMs);
   if (m_Connection.IsCancelled()) return eCancelled;
-  if (waited != WAIT_OBJECT_0 + 1) {
-    m_Connection.Continue();
-    return -1;
-  }
+  if (waited != WAIT_OBJECT_0 + 1) return -1;
+  // Reconnects when the sockets were closed meanwhile.
   return m_Connection.WaitToContinue();
 }
 
@@ -344,8 +344,7 @@ int CFTPSyncThread::TransferSync(SyncFolder& root) {
   return 1;
 }
 
-std::unique_ptr<CWorkerThread> MakeSyncRun(Event& connection, std::atomic<DWORD>* lastActivity,
-                                           HANDLE designUnloaded) {
+std::unique_ptr<CWorkerThread> MakeSyncRun(Event& connection, std::atomic<DWORD>* lastActivity, HANDLE designUnloaded) {
   return std::make_unique<CFTPSyncThread>(connection, lastActivity, designUnloaded);
 }
 

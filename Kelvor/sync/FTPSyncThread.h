@@ -21,8 +21,8 @@ class SyncFolder;
 
 // What a run reads at its start.
 struct CSyncRunSettings {
-  COpenControlArgs m_Args;    // the password already unscrambled
-  std::string m_strLocalRoot; // ends with a backslash
+  COpenControlArgs m_Args;     // the password already unscrambled
+  std::string m_strLocalRoot;  // ends with a backslash
   LONG m_lMaxArchiveBytes = 15728640;
 };
 

@@ -44,7 +44,6 @@ class FTPSyncRunTest : public testing::COfficeSessionTest {
       // What the manager does on the design-unloaded notification.
       if (m_bAnswerUnload) {
         SetEvent(m_hUnloaded);
-        m_Event.Continue();
       } else if (m_pClock) {
         m_pClock->Advance(CFTPSyncThread::kDesignUnloadTimeoutMs + 1);
       }
@@ -112,7 +111,8 @@ TEST_F(FTPSyncRunTest, ARunBringsBothSidesInStepAndReportsSuccess) {
   EXPECT_NE(m_dwActivity, 0u);
   ASSERT_NE(reports.WaitFor(1), nullptr);
   const auto all = reports.All();
-  EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const auto& r) { return r->m_bTotals && r->m_nActionCount == 2; }));
+  EXPECT_TRUE(
+      std::any_of(all.begin(), all.end(), [](const auto& r) { return r->m_bTotals && r->m_nActionCount == 2; }));
   // The design was not touched: no design is loaded.
   EXPECT_EQ(m_nUnloadRequests, 0);
   ASSERT_NE(reports.WaitFor(all.size()), nullptr);
@@ -137,9 +137,7 @@ TEST_F(FTPSyncRunTest, AStateFileOfAnotherPathIsIgnored) {
 
 TEST_F(FTPSyncRunTest, AFailedLoginKeepsTheStateFileAndReportsIt) {
   WriteHost("Sync/FTPSync.xml", "<?xml version=\"1.0\"?><folder path=\"previous\"/>");
-  const struct {
-    const char* password;
-  } cases[] = {{""}, {"wrong"}};
+  const struct { const char* password; } cases[] = {{""}, {"wrong"}};
   for (const auto& c : cases) {
     m_Settings.m_Args.m_strPassword = c.password;
     EXPECT_EQ(Run(), eLoginFailed) << c.password;
@@ -160,8 +158,8 @@ TEST_F(FTPSyncRunTest, TheArchiveIsTrimmedToItsLimit) {
   for (int i = 0; i < 5; ++i) {
     const std::string name = "Sync/.WQXSync-Archive/Old/f" + std::to_string(i) + ".txt";
     WriteHost(name, std::string(4 * kMiB, 'x'));
-    std::filesystem::last_write_time(Host(name), std::filesystem::file_time_type::clock::now() -
-                                                     std::chrono::minutes(10 - i));
+    std::filesystem::last_write_time(Host(name),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(10 - i));
   }
   TrimSyncArchive("\\Sync\\.WQXSync-Archive", 15728640);
   EXPECT_FALSE(Exists("Sync/.WQXSync-Archive/Old/f0.txt"));
@@ -233,7 +231,8 @@ TEST_F(FTPSyncRunTest, APasswordIsNeverLogged) {
   CTraceCapture trace(ETraceCaptureDebug::DebugLinesOn);
   EXPECT_EQ(Run(), 1);
   EXPECT_FALSE(trace.Lines().empty());
-  for (const std::string& line : trace.Lines()) EXPECT_EQ(line.find(testing::kOfficePassword), std::string::npos) << line;
+  for (const std::string& line : trace.Lines())
+    EXPECT_EQ(line.find(testing::kOfficePassword), std::string::npos) << line;
 }
 
 TEST(XorScrambleTest, ScramblingTwiceGivesTheBytesBack) {
