@@ -429,7 +429,7 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
                                       "SplitProfileView", "AvoidanceZones", "PagingManager", "LineworkReader",
                                       "KelvorNavigationProcessor", "NormalAlignmentBackgroundSearchThread",
                                       "MasterAlignmentBackgroundSearchThread", "3DLineBackgroundSearchThread",
-                                      "LightbarModule", "ThreadedWorker", "SystemMonitorModule"}));
+                                      "LightbarModule", "ThreadedWorker", "FTPManagerThread", "SystemMonitorModule"}));
   // The office link (its setting is on by default) and the I/O manager are made; the I/O manager
   // is activated with the normal modules: its inner manager runs.
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kPersistentModules),

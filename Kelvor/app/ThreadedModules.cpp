@@ -23,6 +23,7 @@
 #include "Kelvor/position/CalculatorFactory.h"
 #include "Kelvor/position/ProgramBladeControlServices.h"
 #include "Kelvor/runscreen/LightbarModule.h"
+#include "Kelvor/sync/FTPManager.h"
 #include "Kelvor/training/CANGeneratorWorker.h"
 #include "Kelvor/training/TrainingGNSSReceivers.h"
 #include "Kelvor/training/TrainingModeCANPort.h"
@@ -378,6 +379,7 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
       return AddRunScreenView(
           ERunScreenView::eSplitProfileView,
           std::make_shared<CSplitProfileView>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance));
+    case EModule::eFTPManager: return std::make_shared<FTP::CFTPManagerThread>(m_threadedModules.GetStartEvent());
     default: return std::nullopt;
   }
 }

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "Kelvor/sync/FTPTrace.h"
+#include "Kelvor/sync/SyncTree.h"
+#include "Kelvor/sync/testing/OfficeSession.h"
+#include "SharedLib/testing/TraceCapture.h"
+
+namespace FTP {
+namespace {
+
+// Relative path and SHA-256 of every file below a host folder, read by Python (os.walk and
+// hashlib), leaving out the state file and the archive.
+std::map<std::string, std::string> TreeHashes(const std::string& folder) {
+  const std::string command =
+      "/usr/bin/python3 -c \"import hashlib,os,sys\n"
+      "r=sys.argv[1]\n"
+      "for d,ds,fs in os.walk(r):\n"
+      "  ds[:]=[x for x in ds if x!='.WQXSync-Archive']\n"
+      "  for f in fs:\n"
+      "    if f.startswith('FTPSync.xml'): continue\n"
+      "    p=os.path.join(d,f)\n"
+      "    print(os.path.relpath(p,r)+'|'+hashlib.sha256(open(p,'rb').read()).hexdigest())\" '" +
+      folder + "'";
+  std::map<std::string, std::string> hashes;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return hashes;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe)) {
+    std::string text(line);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const size_t bar = text.rfind('|');
+    if (bar != std::string::npos) hashes[text.substr(0, bar)] = text.substr(bar + 1);
+  }
+  pclose(pipe);
+  return hashes;
+}
+
+class SyncPassTest : public testing::COfficeSessionTest {
+ protected:
+  void SetUp() override {
+    COfficeSessionTest::SetUp();
+    MakeFolder("Sync");
+    SetLocalRoot("\\Sync\\");
+    std::filesystem::create_directories(Office());
+    SetTraceThreshold(SyncTraceCategory(), 0);
+  }
+  void TearDown() override {
+    SetTraceThreshold(SyncTraceCategory(), 1);
+    COfficeSessionTest::TearDown();
+  }
+
+  struct CRun {
+    EError m_eResult;
+    int m_nActions;
+    std::shared_ptr<SyncFolder> m_Root;
+  };
+
+  // One synchronisation run as the sync thread makes it.
+  CRun Run() {
+    auto root = SyncFolder::CreateRoot();
+    const std::string path = RemoteBasePath(m_Args);
+    LoadState(*root, path);
+    if (!m_Event.m_Control.IsOpen() && Open() != eSuccess) return {eConnectFailed, 0, root};
+    root->ScanLocal(m_Event);
+    EError result = root->ScanRemote(m_Event, m_Event.m_Control);
+    if (result != eSuccess) return {result, 0, root};
+    root->CalculateAction();
+    int actions = 0;
+    root->NumberActions(&actions);
+    SaveState(*root, path);
+    result = root->Synchronise(m_Event, m_Event.m_Control);
+    SaveState(*root, path);
+    return {result, actions, root};
+  }
+
+  std::string Local(const std::string& relative) const { return Host("Sync/" + relative); }
+};
+
+TEST_F(SyncPassTest, FirstRunBringsBothTreesInStepAndTheSecondDoesNothing) {
+  WriteFile(Office("Designs/road/a.dxf"), Pattern(10000));
+  WriteFile(Office("Designs/b.dxf"), Pattern(5));
+  WriteFile(Office("site.cfg"), "office settings");
+  WriteHost("Sync/report.txt", "machine report");
+  WriteHost("Sync/Reports/r.csv", Pattern(4096 * 2));
+  WriteHost("Sync/shot.zps", "snapshot");
+  WriteHost("Sync/_Disk/private.txt", "never sent");
+
+  const CRun first = Run();
+  EXPECT_EQ(eSuccess, first.m_eResult);
+  EXPECT_GT(first.m_nActions, 0);
+
+  auto local = TreeHashes(Local(""));
+  local.erase("_Disk/private.txt");
+  auto office = TreeHashes(Office());
+  EXPECT_EQ(office.count("shot.zps"), 1u);
+  office.erase("shot.zps");  // archived on the machine once it is at the office
+  EXPECT_EQ(local, office);
+  EXPECT_EQ(5u, local.size());
+  EXPECT_TRUE(Exists("Sync/.WQXSync-Archive/shot.zps"));
+  EXPECT_FALSE(Exists("Sync/shot.zps"));
+  EXPECT_FALSE(std::filesystem::exists(Office("_Disk")));
+  EXPECT_FALSE(Exists("Sync/.Designs.locked"));
+  EXPECT_FALSE(Exists("Sync/Designs.bak"));
+
+  const CRun second = Run();
+  EXPECT_EQ(eSuccess, second.m_eResult);
+  EXPECT_EQ(0, second.m_nActions);
+}
+
+TEST_F(SyncPassTest, ChangesAndDeletionsTravelOnLaterRuns) {
+  WriteFile(Office("Designs/a.dxf"), "v1");
+  WriteFile(Office("Designs/old.dxf"), "old");
+  WriteHost("Sync/report.txt", "r1");
+  WriteHost("Sync/gone.txt", "g");
+  ASSERT_EQ(eSuccess, Run().m_eResult);
+  ASSERT_EQ("v1", ReadHost("Sync/Designs/a.dxf"));
+
+  // The office file must look newer by at least a second.
+  WriteFile(Office("Designs/a.dxf"), "v2 longer");
+  std::filesystem::last_write_time(Office("Designs/a.dxf"),
+                                   std::filesystem::last_write_time(Office("Designs/a.dxf")) + std::chrono::hours(1));
+  std::filesystem::remove(Office("Designs/old.dxf"));
+  std::filesystem::remove(Local("gone.txt"));
+  WriteHost("Sync/report.txt", "r2 longer");
+  std::filesystem::last_write_time(Local("report.txt"),
+                                   std::filesystem::last_write_time(Local("report.txt")) + std::chrono::hours(1));
+  const CRun run = Run();
+  EXPECT_EQ(eSuccess, run.m_eResult);
+  EXPECT_EQ(4, run.m_nActions);
+  EXPECT_EQ("v2 longer", ReadHost("Sync/Designs/a.dxf"));
+  EXPECT_FALSE(Exists("Sync/Designs/old.dxf"));
+  EXPECT_FALSE(std::filesystem::exists(Office("gone.txt")));
+  EXPECT_EQ("r2 longer", ReadFile(Office("report.txt")));
+  EXPECT_EQ(TreeHashes(Local("")), TreeHashes(Office()));
+}
+
+TEST_F(SyncPassTest, TransfersResumeAfterALostConnection) {
+  const std::string down = Pattern(300000);
+  const std::string up = Pattern(250000);
+  WriteFile(Office("Designs/big.dxf"), down);
+  // Each transfer loses the session part-way through once.
+  m_Server.SetFaults(R"({"cut_after": 100000, "cuts": 1})");
+  CTraceCapture capture;
+  EXPECT_EQ(eSuccess, Run().m_eResult);
+  EXPECT_EQ(down, ReadHost("Sync/Designs/big.dxf"));
+  WriteHost("Sync/big.txt", up);
+  m_Server.SetFaults(R"({"cut_after": 100000, "cuts": 1})");
+  EXPECT_EQ(eSuccess, Run().m_eResult);
+  EXPECT_EQ(up, ReadFile(Office("big.txt")));
+  EXPECT_TRUE(capture.Contains("Timeout on downloading Designs/big.dxf - retrying"));
+  EXPECT_TRUE(capture.Contains("Timeout on uploading big.txt - retrying"));
+  // Both resumed from what had arrived, not from the start.
+  EXPECT_EQ(2u, capture.Count("WQX Command: String 'REST "));
+  EXPECT_EQ(0u, capture.Count("WQX Command: String 'REST 0'"));
+  EXPECT_FALSE(std::filesystem::exists(Office("big.txt.part")));
+}
+
+TEST_F(SyncPassTest, ADownloadResumesInTheNextRunOnlyForTheSameOfficeVersion) {
+  const std::string content = Pattern(200000);
+  WriteFile(Office("Designs/small.dxf"), "s");
+  ASSERT_EQ(eSuccess, Run().m_eResult);
+  WriteFile(Office("Designs/big.dxf"), content);
+  m_Server.SetFaults(R"({"cut_after": 50000, "cuts": 1})");
+  // The reconnection fails: the run ends with the download unfinished.
+  m_Event.m_Control.m_fnReconnect = [] { return eConnectFailed; };
+  EXPECT_EQ(eConnectFailed, Run().m_eResult);
+  EXPECT_TRUE(Exists("Sync/Designs/.big.dxf.locked"));
+  EXPECT_NE(std::string::npos, ReadHost("Sync/FTPSync.xml").find("partial_download=\"true\""));
+
+  m_Event.m_Control.m_fnReconnect = [this] { return OpenControl(m_Event, m_Event.m_Control, m_Args, nullptr); };
+  CTraceCapture capture;
+  EXPECT_EQ(eSuccess, Run().m_eResult);
+  EXPECT_EQ(content, ReadHost("Sync/Designs/big.dxf"));
+  EXPECT_FALSE(Exists("Sync/Designs/.big.dxf.locked"));
+  EXPECT_TRUE(capture.Contains("WQX Command: String 'REST "));
+
+  // The same again, but the office file changes between the runs: no resume from the old copy.
+  WriteFile(Office("Designs/c.dxf"), content);
+  m_Server.SetFaults(R"({"cut_after": 50000, "cuts": 1})");
+  m_Event.m_Control.m_fnReconnect = [] { return eConnectFailed; };
+  EXPECT_EQ(eConnectFailed, Run().m_eResult);
+  const std::string changed = Pattern(210000).substr(5000);
+  WriteFile(Office("Designs/c.dxf"), changed);
+  std::filesystem::last_write_time(Office("Designs/c.dxf"),
+                                   std::filesystem::last_write_time(Office("Designs/c.dxf")) + std::chrono::hours(1));
+  m_Event.m_Control.m_fnReconnect = [this] { return OpenControl(m_Event, m_Event.m_Control, m_Args, nullptr); };
+  capture.Clear();
+  EXPECT_EQ(eSuccess, Run().m_eResult);
+  EXPECT_EQ(changed, ReadHost("Sync/Designs/c.dxf"));
+  EXPECT_FALSE(capture.Contains("WQX Command: String 'REST "));
+}
+
+TEST_F(SyncPassTest, ConflictsAreCleanedUpButNotTransferred) {
+  WriteFile(Office("notes.txt"), "office");
+  WriteHost("Sync/notes.txt", "machine");
+  WriteFile(Office("notes.txt.part"), "stale part");
+  WriteHost("Sync/notes.txt.bak", "stale backup");
+  const CRun run = Run();
+  EXPECT_EQ(eSuccess, run.m_eResult);
+  EXPECT_EQ(eFileConflict, run.m_Root->FindFile("notes.txt")->m_nAction);
+  EXPECT_EQ("office", ReadFile(Office("notes.txt")));
+  EXPECT_EQ("machine", ReadHost("Sync/notes.txt"));
+  EXPECT_FALSE(std::filesystem::exists(Office("notes.txt.part")));
+  EXPECT_FALSE(Exists("Sync/notes.txt.bak"));
+}
+
+TEST_F(SyncPassTest, AnArchiveMoveOntoAnExistingNameFails) {
+  WriteHost("Sync/shot.zps", "new");
+  WriteHost("Sync/.WQXSync-Archive/shot.zps", "archived before");
+  CTraceCapture capture;
+  EXPECT_EQ(eSkipped, Run().m_eResult);
+  EXPECT_EQ("new", ReadHost("Sync/shot.zps"));
+  EXPECT_EQ("archived before", ReadHost("Sync/.WQXSync-Archive/shot.zps"));
+  EXPECT_EQ("new", ReadFile(Office("shot.zps")));
+  EXPECT_TRUE(capture.Contains("Error on archiving shot.zps - skipping"));
+}
+
+TEST_F(SyncPassTest, RefusedRenamesAndDeletesKeepTheOfficeCopy) {
+  WriteHost("Sync/notes.txt", "v1");
+  ASSERT_EQ(eSuccess, Run().m_eResult);
+  WriteHost("Sync/notes.txt", "v2");
+  std::filesystem::last_write_time(Local("notes.txt"),
+                                   std::filesystem::last_write_time(Local("notes.txt")) + std::chrono::hours(1));
+
+  // A refused rename leaves the office's copy as it was and reports the file.
+  m_Server.SetFaults(R"({"refuse_rnto": 1})");
+  EXPECT_EQ(eSkipped, Run().m_eResult);
+  EXPECT_EQ("v1", ReadFile(Office("notes.txt")));
+
+  // A server that will not rename over a file: the old copy is deleted, then renamed onto.
+  m_Server.SetFaults(R"({"refuse_rnto_existing": 1})");
+  EXPECT_EQ(eSuccess, Run().m_eResult);
+  EXPECT_EQ("v2", ReadFile(Office("notes.txt")));
+  EXPECT_FALSE(std::filesystem::exists(Office("notes.txt.part")));
+
+  // A refused delete is reported, not taken for done.
+  std::filesystem::remove(Local("notes.txt"));
+  m_Server.SetFaults(R"({"refuse_dele": 1})");
+  CTraceCapture capture;
+  EXPECT_EQ(eSkipped, Run().m_eResult);
+  EXPECT_TRUE(std::filesystem::exists(Office("notes.txt")));
+  EXPECT_TRUE(capture.Contains("Error on deleting remote file notes.txt - skipping"));
+  m_Server.SetFaults("{}");
+  EXPECT_EQ(eSuccess, Run().m_eResult);
+  EXPECT_FALSE(std::filesystem::exists(Office("notes.txt")));
+}
+
+TEST_F(SyncPassTest, RemovesAnOfficeFolderWithRmd) {
+  WriteHost("Sync/Reports/r.csv", "r");
+  ASSERT_EQ(eSuccess, Run().m_eResult);
+  ASSERT_TRUE(std::filesystem::exists(Office("Reports/r.csv")));
+  std::filesystem::remove_all(Local("Reports"));
+  // The file goes first in the next run (a deletion below the folder), then the empty folder.
+  CTraceCapture capture;
+  Run();
+  Run();
+  EXPECT_FALSE(std::filesystem::exists(Office("Reports")));
+  EXPECT_TRUE(capture.Contains("WQX Command: String 'RMD Reports'"));
+}
+
+TEST_F(SyncPassTest, CancelDuringAnUploadStopsThePass) {
+  WriteHost("Sync/a.txt", Pattern(400000));
+  WriteHost("Sync/b.txt", "b");
+  auto root = SyncFolder::CreateRoot();
+  root->m_fnProgress = [this](int code, const std::string&, int, uint32_t done, uint32_t) {
+    if (code == 13 && done > 100000) m_Event.Cancel();
+  };
+  ASSERT_EQ(eSuccess, Open());
+  root->ScanLocal(m_Event);
+  ASSERT_EQ(eSuccess, root->ScanRemote(m_Event, m_Event.m_Control));
+  root->CalculateAction();
+  int actions = 0;
+  root->NumberActions(&actions);
+  ASSERT_EQ(2, actions);
+  // a.txt fails with the cancel set (2) and the pass stops at the next node (3).
+  EXPECT_EQ(eCancelled, root->Synchronise(m_Event, m_Event.m_Control));
+  EXPECT_FALSE(root->FindFile("a.txt")->m_bDone);
+  EXPECT_FALSE(root->FindFile("b.txt")->m_bDone);
+  EXPECT_FALSE(std::filesystem::exists(Office("a.txt")));
+  EXPECT_FALSE(std::filesystem::exists(Office("b.txt")));
+}
+
+TEST_F(SyncPassTest, AHostileListingCannotNameAPathOutsideTheRoot) {
+  m_Server.SetFaults(
+      R"({"listing": "type=file;size=3; ../escape.txt\r\ntype=dir; ..\r\ntype=dir; /etc\r\n)"
+      R"(type=file;size=3; C:boot.ini\r\ntype=file;size=3; a\\b.txt\r\ntype=file;size=3; bell\u0007.txt\r\n)"
+      R"(type=file;size=3; fine.txt\r\n"})");
+  ASSERT_EQ(eSuccess, Open());
+  auto root = SyncFolder::CreateRoot();
+  root->ScanLocal(m_Event);
+  ASSERT_EQ(eSuccess, root->ScanRemote(m_Event, m_Event.m_Control));
+  EXPECT_TRUE(root->m_Folders.empty());
+  ASSERT_EQ(1u, root->m_Files.size());
+  EXPECT_EQ("fine.txt", root->m_Files.begin()->first);
+}
+
+}  // namespace
+}  // namespace FTP
