@@ -135,14 +135,17 @@ std::string ModifyTimeText(uint64_t fileTime) {
 
 }  // namespace
 
-const std::vector<BYTE>& PasswordScrambleKey() {
-  static const std::vector<BYTE> key = {0x5A, 0x17, 0xC3, 0x8E, 0x21, 0x74, 0xB9, 0x0D,
-                                        0xE6, 0x42, 0x9F, 0x38, 0x6B, 0xD0, 0x15, 0xA7};
-  return key;
+std::vector<BYTE> PasswordScrambleKey() {
+  // The key is a setting of the installation; a value that is not a "hex:" blob falls back to
+  // the default, so a damaged setting never leaves the password unscrambled.
+  namespace MA = regid::MachineApplication;
+  CRegistryBlob blob = CRegistryBlob::FromText(ReadString(ESection::eMachineApplication, MA::PasswordScrambleKey));
+  if (blob.GetSize() == 0) blob = CRegistryBlob::FromText("hex:5a17c38e2174b90de6429f386bd015a7");
+  return std::vector<BYTE>(blob.GetData(), blob.GetData() + blob.GetSize());
 }
 
 void XorScramble(std::vector<BYTE>& data) {
-  const std::vector<BYTE>& key = PasswordScrambleKey();
+  const std::vector<BYTE> key = PasswordScrambleKey();
   for (size_t i = 0; i < data.size(); ++i) data[i] ^= key[i % key.size()];
 }
 

@@ -45,7 +45,7 @@ struct CSyncRunServices {
 
 // The bytes XOR-ed with the scrambling key repeated over them; applied twice gives them back.
 void XorScramble(std::vector<BYTE>& data);
-const std::vector<BYTE>& PasswordScrambleKey();
+std::vector<BYTE> PasswordScrambleKey();
 
 CSyncRunSettings ReadSyncRunSettings();
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/sync/FTPSyncMessages.h"
 #include "Kelvor/sync/FTPTrace.h"
 #include "Kelvor/sync/testing/OfficeSession.h"
@@ -243,6 +244,23 @@ TEST(XorScrambleTest, ScramblingTwiceGivesTheBytesBack) {
   EXPECT_NE(data, plain);
   XorScramble(data);
   EXPECT_EQ(data, plain);
+}
+
+TEST(XorScrambleTest, TheKeyIsTheInstallationsSettingAndADamagedOneFallsBackToTheDefault) {
+  CMachineTestRegistry registry(0);
+  namespace MA = regid::MachineApplication;
+  const std::vector<BYTE> byDefault = PasswordScrambleKey();
+  ASSERT_EQ(byDefault.size(), 16u);
+
+  WriteString(ESection::eMachineApplication, MA::PasswordScrambleKey, "hex:0102", eLogNever);
+  std::vector<BYTE> data = {0x10, 0x20, 0x30};
+  XorScramble(data);
+  EXPECT_EQ(data, (std::vector<BYTE>{0x11, 0x22, 0x31}));
+
+  for (const char* damaged : {"", "0102", "hex:"}) {
+    WriteString(ESection::eMachineApplication, MA::PasswordScrambleKey, damaged, eLogNever);
+    EXPECT_EQ(PasswordScrambleKey(), byDefault) << '"' << damaged << '"';
+  }
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ CRegEntryID WQXSyncMaxArchiveData("WQXSyncMaxArchiveData");
 CRegEntryID WQXSyncConnectRetries("WQXSyncConnectRetries");
 CRegEntryID WQXSyncConnectTimeout4("WQXSyncConnectTimeout4");
 CRegEntryID WQXSyncGPRSTimeout("WQXSyncGPRSTimeout");
+CRegEntryID PasswordScrambleKey("PasswordScrambleKey");
 CRegEntryID USBSyncMaxArchiveData("USBSyncMaxArchiveData");
 CRegEntryID CrossSectionDirection("CrossSectionDirection");
 CRegEntryID LeftInverted("LeftInverted");
@@ -182,6 +183,8 @@ const SchemaRow kMachineApplicationTailRows[] = {
     {&MA::UsingFixedValveCalibration, ERegType::Bool, 0},
     {&MA::AllowQYJSupport, ERegType::Bool, 0},
     {&MA::Is3DLite, ERegType::Bool, 0},
+    // The installation-wide key that the stored passwords and PIN are scrambled with ("hex:" form).
+    {&MA::PasswordScrambleKey, ERegType::String, Text("hex:5a17c38e2174b90de6429f386bd015a7")},
 };
 
 namespace PS = regid::PartialSettings;

@@ -36,6 +36,7 @@ extern CRegEntryID WQXSyncMaxArchiveData;
 extern CRegEntryID WQXSyncConnectRetries;
 extern CRegEntryID WQXSyncConnectTimeout4;
 extern CRegEntryID WQXSyncGPRSTimeout;
+extern CRegEntryID PasswordScrambleKey;
 extern CRegEntryID USBSyncMaxArchiveData;
 extern CRegEntryID CrossSectionDirection;
 extern CRegEntryID LeftInverted;

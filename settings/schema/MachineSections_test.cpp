@@ -69,11 +69,12 @@ TEST_F(MachineSections, ApplicationDefaultsFollowTheControlBoxType) {
 TEST_F(MachineSections, ApplicationEntriesInOrderWithTheirTypes) {
   CKelvorRegKey* key = Declare(DeclareMachineApplicationSection, {});
   const auto entries = Entries(key);
-  ASSERT_EQ(entries.size(), 57u);
+  ASSERT_EQ(entries.size(), 58u);
   EXPECT_STREQ(entries.front()->GetName(), "DisableTindrell");
   EXPECT_STREQ(entries[52]->GetName(), "IntelligentCompactionSetting");
   EXPECT_STREQ(entries[53]->GetName(), "HasExtendableStick");
-  EXPECT_STREQ(entries.back()->GetName(), "Is3DLite");
+  EXPECT_STREQ(entries[56]->GetName(), "Is3DLite");
+  EXPECT_STREQ(entries.back()->GetName(), "PasswordScrambleKey");
   EXPECT_TRUE(m_groups.m_groupA.empty() && m_groups.m_groupB.empty() && m_groups.m_groupC.empty());
 
   struct Typed {
