@@ -252,6 +252,9 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   // The I/O manager over the CAN port of the command line, initialised; the machine queries ask
   // it from then on.
   std::shared_ptr<CThreadedModule> CreateIOManager();
+  // The I/O manager's port is the training frame queue (in training mode; a test's program that
+  // runs without a CAN adapter also asks for it).
+  virtual bool UsesTrainingCANPort() const { return IsTrainingMode(); }
   // Training mode: the CAN generator worker on the I/O manager's port.
   void CreateTrainingCANGenerator();
   // Publishes a configuration change to every subscriber.

@@ -39,6 +39,9 @@ class CWizardRunApp final : public CKelvorApp {
  public:
   void RestartProgram() override { ++m_nRestarts; }
   int m_nRestarts = 0;
+  // The restart runs without the simulation switch; no CAN adapter is on the test machine, so
+  // its I/O manager opens the frame queue of training mode (no simulated machine is on it).
+  bool UsesTrainingCANPort() const override { return true; }
 
  protected:
   void EndProcess(UINT) override {}
@@ -93,8 +96,9 @@ class MachineWizardRunTest : public CAppTestEnvironment<CWizardRunApp> {
     const size_t replies = m_replies.Count();
     m_app = std::make_unique<CWizardRunApp>();
     Start(std::move(arguments));
-    // Start-up's last reply: the program is up and every start-up thread has done its part.
-    ASSERT_NE(m_replies.WaitFor(replies + 1, std::chrono::seconds(15)), nullptr);
+    // The start-up design load's hand-over (its two notifications) and start-up's last reply:
+    // the program is up and every start-up thread has done its part.
+    ASSERT_NE(m_replies.WaitFor(replies + 3, std::chrono::seconds(15)), nullptr);
   }
 
   std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =

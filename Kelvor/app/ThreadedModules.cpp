@@ -182,7 +182,7 @@ bool CKelvorApp::IsTrainingMode() const {
 std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   const bool training = IsTrainingMode();
   CIOManager::CPortFactory factory;
-  if (training)
+  if (UsesTrainingCANPort())
     factory = [](const HW::CCANPortDescription&) { return std::make_shared<training::CTrainingModeCANPort>(); };
   m_pIOManager = std::make_shared<CIOManager>(std::make_shared<CKelvorIOManagerServices>(m_pBeeper.get(), training),
                                               std::move(factory));

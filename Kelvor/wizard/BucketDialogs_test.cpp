@@ -267,7 +267,7 @@ TEST_F(BucketDialogsTest, EachPageOnTheScreen) {
     CNewBucketWizard wizard(u"TRENCH");
     wizard.m_values.Length_jk = 0.8;
     wizard.m_loaded = wizard.m_values;
-    Script({{"page", [page] { return CModalScript::FrontPage<CBucketWizardPageDialog>() != nullptr; },
+    Script({{"page", [] { return CModalScript::FrontPage<CBucketWizardPageDialog>() != nullptr; },
              [page] {
                ExpectScreen(("bucket_wizard_page_" + std::to_string(page) + ".png").c_str());
                CModalScript::Key(VK_ESCAPE);

@@ -89,7 +89,7 @@ class MemoryStepsTest : public host::testing::CTempRootTest {
   }
 
   std::optional<CMachineTestRegistry> m_registry;
-  const CVerticalGuidanceSettings m_guidance;
+  const CVerticalGuidanceSettings m_guidance{};
 };
 
 TEST_F(MemoryStepsTest, TheCurrentMemoryIsSteppedStoredAndReadBack) {
