@@ -46,8 +46,10 @@ bool IsOneOf(BYTE value, std::initializer_list<BYTE> values) {
 // simulated receivers also write their system type, its mast sensor type and its current mast
 // mounting (two receivers on the blade: 3D dual GPS; the single-receiver dozer's one in the cab;
 // the compactor's one in the centre): a control box whose settings start as another system (type
-// 2's sonic 2D dozer) would otherwise simulate receivers for a machine that guides by none.
-enum class ESection { eMachineApplication, eDimensions, eControls, eRadio, eCoverage, eKV83, eKV655 };
+// 2's sonic 2D dozer) would otherwise simulate receivers for a machine that guides by none. The
+// total-station grader tracks one target on its right mast (system type 9) with the tracking
+// total station that a radio module on the harness reaches (QYJ type 1).
+enum class ESection { eMachineApplication, eDimensions, eControls, eRadio, eCoverage, eKV83, eKV655, eQYJ };
 enum class EKind { eBool, eByte, eDouble };
 struct SSimulationValue {
   int m_code;
@@ -119,6 +121,10 @@ const SSimulationValue kSimulationValues[] = {
     {2, S::eControls, &C::ValvePivotDistance, K::eDouble, 1.396},
     {2, S::eControls, &C::AFrameDistance, K::eDouble, 2.5},
 
+    {3, S::eMachineApplication, &MA::SystemType, K::eByte, 9},
+    {3, S::eMachineApplication, &MA::MastSensorType, K::eByte, 3},
+    {3, S::eDimensions, &D::CurrentMastMountingLocation, K::eByte, 2},
+    {3, S::eQYJ, &regid::QYJ::QYJType, K::eByte, 1},
     {3, S::eMachineApplication, &MA::HasMainFallSensor, K::eBool, 0},
     {3, S::eMachineApplication, &MA::HasBladeCrossSlopeSensor, K::eBool, 1},
     {3, S::eMachineApplication, &MA::HasBladePitchSensor, K::eBool, 0},
@@ -447,6 +453,7 @@ void CKelvorApp::ApplySimulationMachine() {
       case S::eCoverage: key = m_pRegistry->GetCoverageRegKey(); break;
       case S::eKV83: key = m_pRegistry->GetKV83RegKey(); break;
       case S::eKV655: key = m_pRegistry->GetKV655RegKey(); break;
+      case S::eQYJ: key = m_pRegistry->GetQYJRegKey(); break;
     }
     switch (row.m_kind) {
       case K::eBool: key->SetBool(*row.m_id, row.m_value != 0, eLogAlways); break;

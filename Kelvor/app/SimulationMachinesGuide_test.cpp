@@ -1,8 +1,9 @@
 // Every simulated machine of the command line, started as a user starts it on a fresh data root:
 // the program loads the sample site's plane, the simulated devices answer, no box says that a
 // required device does not respond, and the machine guides on the plane with a cut/fill on the
-// run screen. A machine on one receiver knows its direction only once it has moved: it is driven
-// forward with the training keys first, as its operator would. The excavator, whose arm is not
+// run screen. A machine on one receiver or one total-station target knows its direction only once
+// it has moved: once its sensor reports it, it is driven forward with the training keys, as its
+// operator would. The excavator, whose arm is not
 // simulated yet, gets as far as its receivers' positions.
 #include <gtest/gtest.h>
 
@@ -38,7 +39,11 @@ struct SMachine {
   const char* m_pszName;
   const char* m_pszSwitch;
   bool m_bOneReceiver;  // driven forward until its direction is known
+  // The log line that says the machine's position sensor reports it on the plane.
+  const char* m_pszReporting = "Training mode: master GNSS receiver position";
 };
+
+constexpr char kTracking[] = "Current=eQYJ155StateWaitingForTrackData(51) Requested=eQYJ155StateTrackingOK(56)";
 
 constexpr char kPlane[] = "\\Kelvor\\Sample Plane\\sample-plane.YVQ";
 constexpr double kNoValue = 1e307;  // values at or above it are absent
@@ -79,6 +84,18 @@ class SimulationMachineStartTest : public CAppTestEnvironment<CGuideApp> {
     return lines.empty() ? answer : lines;
   }
 
+  // Pumps the main window's messages (it answers the program's notifications) until the log
+  // line comes; false when it did not come in time.
+  bool PumpUntil(const char* line, std::chrono::seconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!m_trace->Contains(line)) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      mainframe_testing::PumpUI();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
   void Key(BYTE vk) {
     host::InjectKey(vk, true, false);
     host::InjectKey(vk, false, false);
@@ -97,7 +114,7 @@ TEST_P(SimulationMachinesGuideTest, TheMachineGuidesOnTheSamplePlaneFromAFreshDa
   ASSERT_NO_FATAL_FAILURE(Start(GetParam().m_pszSwitch));
   if (GetParam().m_bOneReceiver) {
     // Once the machine stands on the plane: the jump there stops it.
-    ASSERT_TRUE(m_trace->WaitFor("Training mode: master GNSS receiver position", 10000));
+    ASSERT_TRUE(PumpUntil(GetParam().m_pszReporting, std::chrono::seconds(20)));
     Key('W');
     Key('W');
   }
@@ -131,7 +148,8 @@ TEST_P(SimulationMachinesGuideTest, TheMachineGuidesOnTheSamplePlaneFromAFreshDa
 INSTANTIATE_TEST_SUITE_P(Switches, SimulationMachinesGuideTest,
                          ::testing::Values(SMachine{"Grader", "-simgrader", false},
                                            SMachine{"SingleReceiverDozer", "-simdozersingle", true},
-                                           SMachine{"Compactor", "-simjqucompactor", true}),
+                                           SMachine{"Compactor", "-simjqucompactor", true},
+                                           SMachine{"TotalStationGrader", "-simqyjgrader", true, kTracking}),
                          [](const ::testing::TestParamInfo<SMachine>& info) { return info.param.m_pszName; });
 
 // The excavator waits for its arm's dimensions and sensors, which the simulation does not give

@@ -115,6 +115,16 @@ bool ReadTrainingTwoReceivers() {
   return machine && machine->m_bIsDualGNSS;
 }
 
+bool ReadTrainingQYJTotalStation() {
+  const std::shared_ptr<const CMachine> machine = GetMachine();
+  return machine && machine->m_bIsTotalStationSystem && ReadByte(ESection::eQYJ, regid::QYJ::QYJType) == 1;
+}
+
+double ReadTrainingPrismConstant() {
+  const double constant = ReadDouble(ESection::eGPS, regid::GPS::QYJPrismConstant);
+  return Known(constant) ? constant : 0.0;
+}
+
 uint8_t ReadTrainingFirstReceiverInstance() {
   const std::shared_ptr<const CMachine> machine = GetMachine();
   return machine && machine->m_nCurrentMastMountingLocation == kCabMounting ? kCabReceiverInstance
