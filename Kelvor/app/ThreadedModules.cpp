@@ -274,14 +274,16 @@ void CKelvorApp::CreateTrainingCANGenerator() {
     // The direction selection's events: forward, backwards.
     static constexpr int kTravelForwardEvent = 22;
     static constexpr int kTravelBackwardsEvent = 23;
-    m_pTrainingCANGenerator->SetTotalStation(std::make_unique<training::CTrainingTotalStation>(
-        [port](const CCANFrame& frame) {
-          unsigned sent = 0;
-          return port->Transmit(&frame, 1, &sent);
-        },
-        [] { PublishRequest(new CRequest(QYJRequest::kStart, 0, kTrainingStartTimeoutMs)); },
-        [](bool forward) { PublishSimpleUIEvent(forward ? kTravelForwardEvent : kTravelBackwardsEvent, 0); },
-        training::ReadTrainingPrismConstant()));
+    m_pTrainingCANGenerator->SetTotalStation(
+        std::make_unique<training::CTrainingTotalStation>(
+            [port](const CCANFrame& frame) {
+              unsigned sent = 0;
+              return port->Transmit(&frame, 1, &sent);
+            },
+            [] { PublishRequest(new CRequest(QYJRequest::kStart, 0, kTrainingStartTimeoutMs)); },
+            [](bool forward) { PublishSimpleUIEvent(forward ? kTravelForwardEvent : kTravelBackwardsEvent, 0); },
+            training::ReadTrainingPrismConstant()),
+        training::ReadTrainingTargetOnSecondPoint());
   }
   // The simulated receivers answer the program's requests for their address claims.
   m_pTrainingCANGenerator->ObservePort(std::dynamic_pointer_cast<training::CTrainingModeCANPort>(port));

@@ -69,7 +69,8 @@ bool CCANGeneratorWorker::RunDueStep(DWORD now) {
     m_pBladePose->Set(m_generator.GetRoll() + m_generator.GetSecondPointRotation(), m_generator.IsPlaced());
   // The total station answers the program and measures the target even while the machine waits.
   if (m_pTotalStation)
-    m_pTotalStation->Step(now, m_generator.GetPoint1(), m_generator.IsPlaced(), m_generator.GetSpeed());
+    m_pTotalStation->Step(now, m_bTargetOnSecondPoint ? m_generator.GetPoint2() : m_generator.GetPoint1(),
+                          m_generator.IsPlaced(), m_generator.GetSpeed());
   return sent;
 }
 
@@ -179,9 +180,10 @@ void CCANGeneratorWorker::OnNameMessage(bool flag, const std::string& text) {
   if (flag) m_bPaused = true;
 }
 
-void CCANGeneratorWorker::SetTotalStation(std::unique_ptr<CTrainingTotalStation> station) {
+void CCANGeneratorWorker::SetTotalStation(std::unique_ptr<CTrainingTotalStation> station, bool targetOnSecondPoint) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_pTotalStation = std::move(station);
+  m_bTargetOnSecondPoint = targetOnSecondPoint;
 }
 
 void CCANGeneratorWorker::SetBladePose(std::shared_ptr<CTrainingBladePose> pose) {

@@ -87,8 +87,9 @@ class CCANGeneratorWorker final
   void OnNameMessage(bool flag, const std::string& text);
   void SetTwoReceivers(bool twoReceivers);
   // A machine on a total station: the station plays its radio and instrument in place of the
-  // receivers (their frames, claims and versions). Set before the port is observed, and kept.
-  void SetTotalStation(std::unique_ptr<CTrainingTotalStation> station);
+  // receivers (their frames, claims and versions), and measures the first point, or the second
+  // (a grader's target on its right mast). Set before the port is observed, and kept.
+  void SetTotalStation(std::unique_ptr<CTrainingTotalStation> station, bool targetOnSecondPoint);
   // Where each step writes the blade's cross slope for the blade sensors' feeder.
   void SetBladePose(std::shared_ptr<CTrainingBladePose> pose);
   // The function instance the first receiver claims (kSideReceiverInstance at first).
@@ -124,6 +125,7 @@ class CCANGeneratorWorker final
   uint8_t m_bTime = 0;
   std::shared_ptr<CTrainingModeCANPort> m_pObservedPort;
   std::unique_ptr<CTrainingTotalStation> m_pTotalStation;
+  bool m_bTargetOnSecondPoint = false;
   std::shared_ptr<CTrainingBladePose> m_pBladePose;
   std::atomic<bool> m_bClaimsDue{false};
   std::atomic<bool> m_bVersionsDue{false};

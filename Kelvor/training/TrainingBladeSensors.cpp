@@ -21,12 +21,11 @@ bool CTrainingBladePose::Get(double& crossSlope) const {
   return m_bPlaced;
 }
 
-CTrainingBladeSensors::CTrainingBladeSensors(std::shared_ptr<const CTrainingBladePose> pose,
-                                             CKV755DeviceHandler* slope, CWQ755DeviceHandler* rotation)
-    : CDeviceHandlerBase(CDeviceHandlerConnectionInfo(CDeviceHandlerConnectionInfo::kNoDevice,
-                                                      CSoftwareVersionPair::NoRequirement(),
-                                                      CDeviceHandlerConnectionInfo::kNoPreferredAddress,
-                                                      "Training blade sensors", 0, false, 0)),
+CTrainingBladeSensors::CTrainingBladeSensors(std::shared_ptr<const CTrainingBladePose> pose, CKV755DeviceHandler* slope,
+                                             CWQ755DeviceHandler* rotation)
+    : CDeviceHandlerBase(CDeviceHandlerConnectionInfo(
+          CDeviceHandlerConnectionInfo::kNoDevice, CSoftwareVersionPair::NoRequirement(),
+          CDeviceHandlerConnectionInfo::kNoPreferredAddress, "Training blade sensors", 0, false, 0)),
       m_pPose(std::move(pose)),
       m_pSlope(slope),
       m_pRotation(rotation) {}
@@ -61,8 +60,7 @@ bool AddTrainingBladeSensors(CInnerManager& manager, std::shared_ptr<const CTrai
   CWQ755DeviceHandler* rotation = nullptr;
   for (const auto& handler : handlers) {
     auto* angle = dynamic_cast<CKV755DeviceHandler*>(handler.get());
-    if (angle && angle->GetConnectionInfo().m_nSystemDevice == CTrainingBladeSensors::kBladeSlopeDevice)
-      slope = angle;
+    if (angle && angle->GetConnectionInfo().m_nSystemDevice == CTrainingBladeSensors::kBladeSlopeDevice) slope = angle;
     if (auto* turn = dynamic_cast<CWQ755DeviceHandler*>(handler.get())) rotation = turn;
   }
   if (!slope && !rotation) return false;

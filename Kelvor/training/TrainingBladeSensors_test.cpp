@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "Kelvor/training/TrainingModeCANPort.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/handlers/WQ755DeviceHandler.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/iomanager/KelvorIOManager.h"
-#include "Kelvor/training/TrainingModeCANPort.h"
 
 namespace training {
 namespace {

@@ -107,15 +107,15 @@ void CTrainingTotalStation::OnBusFrame(const CCANFrame& frame) {
 void CTrainingTotalStation::SendClaim(DWORD now) {
   uint8_t data[8];
   J1939::WriteName(data, RadioName());
-  m_sender(Frame(J1939::MakeIdentifier(kPriority, J1939::kPgnAddressClaimed, J1939::kGlobalAddress,
-                                       kTrainingRadioAddress),
-                 data, 8, now));
+  m_sender(
+      Frame(J1939::MakeIdentifier(kPriority, J1939::kPgnAddressClaimed, J1939::kGlobalAddress, kTrainingRadioAddress),
+            data, 8, now));
 }
 
 void CTrainingTotalStation::SendProprietaryB(const std::vector<uint8_t>& bytes) {
-  m_sender(Frame(J1939::MakeIdentifier(kPriority, J1939::kPgnProprietaryB, J1939::kGlobalAddress,
-                                       kTrainingRadioAddress),
-                 bytes.data(), bytes.size(), m_dwNow));
+  m_sender(
+      Frame(J1939::MakeIdentifier(kPriority, J1939::kPgnProprietaryB, J1939::kGlobalAddress, kTrainingRadioAddress),
+            bytes.data(), bytes.size(), m_dwNow));
 }
 
 void CTrainingTotalStation::SendRadioAnswer(const std::vector<uint8_t>& bytes) {
@@ -139,8 +139,7 @@ void CTrainingTotalStation::SendInstrumentBytes(const std::vector<uint8_t>& byte
   uint8_t announce[8] = {J1939::kTpBroadcastAnnounce, static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
                          packets, 0xFF};
   J1939::WritePgn(announce + 5, kDataPgn);
-  m_sender(Frame(J1939::MakeIdentifier(7, J1939::kPgnTransportConnection, J1939::kGlobalAddress,
-                                       kTrainingRadioAddress),
+  m_sender(Frame(J1939::MakeIdentifier(7, J1939::kPgnTransportConnection, J1939::kGlobalAddress, kTrainingRadioAddress),
                  announce, 8, m_dwNow));
   for (uint8_t sequence = 1; sequence <= packets; ++sequence) {
     uint8_t data[8] = {sequence, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -262,7 +261,8 @@ void CTrainingTotalStation::Step(DWORD now, const C3DCoord& target, bool placed,
   }
   if (claim) SendClaim(now);
   if (versions)
-    SendProprietaryB({kDeviceInfo, kTrainingRadioEcuType, kApplication[0], kApplication[1], kLoader[0], kLoader[1], 0, 0});
+    SendProprietaryB(
+        {kDeviceInfo, kTrainingRadioEcuType, kApplication[0], kApplication[1], kLoader[0], kLoader[1], 0, 0});
   if (friendRequest) {
     std::vector<uint8_t> reply = {kFriendReply, kTrainingRadioAddress, kTrainingRadioEcuType, 0, 0, 0, 0, 0};
     unsigned sum = 0;
@@ -292,8 +292,8 @@ void CTrainingTotalStation::Step(DWORD now, const C3DCoord& target, bool placed,
   double zenith = 0;
   double distance = 0;
   Measure(m_station, target, m_dPrismConstant, horizontal, zenith, distance);
-  SendInstrumentBytes(CQYJTrackingPacket::Encode(kValidLockedOn, Digits(horizontal, 1e6), Digits(zenith, 1e6),
-                                                 Digits(distance, 1e3)));
+  SendInstrumentBytes(
+      CQYJTrackingPacket::Encode(kValidLockedOn, Digits(horizontal, 1e6), Digits(zenith, 1e6), Digits(distance, 1e3)));
 }
 
 }  // namespace training

@@ -94,7 +94,7 @@ class CTrainingTotalStation {
   uint8_t m_bStationId = 1;
   uint8_t m_bQYJMode = 4;
   uint8_t m_bBaseRadioMode = 0x40 | 3;  // total-station capability, mode 3
-  int m_nDirection = 0;  // the one last told: 1 forward, -1 backwards, 0 none yet
+  int m_nDirection = 0;                 // the one last told: 1 forward, -1 backwards, 0 none yet
   bool m_bStartDue = false;
   DWORD m_dwStartAt = 0;
   bool m_bTracking = false;

@@ -25,8 +25,8 @@ class TrainingTotalStationTest : public ::testing::Test {
         CDeviceHandlerConnectionInfo(53, CSoftwareVersionPair::NoRequirement(), 255, "Radio", 2, false, 1));
     handler = std::make_unique<CQYJCANSensorHandler>(
         bench.m_controlBox, [this](const CQYJSensorData& r) { records.push_back(r); },
-        CDeviceHandlerConnectionInfo(3, CSoftwareVersionPair::NoRequirement(), 255, "QYJ155", 2, false, 1),
-        radio.get(), 0.0);
+        CDeviceHandlerConnectionInfo(3, CSoftwareVersionPair::NoRequirement(), 255, "QYJ155", 2, false, 1), radio.get(),
+        0.0);
   }
   ~TrainingTotalStationTest() override {
     handler.reset();
@@ -50,16 +50,16 @@ class TrainingTotalStationTest : public ::testing::Test {
   int starts = 0;
   unsigned epochs = 0;
   C3DCoord target{480000.0, 6100000.0, 106.7};
-  CTrainingTotalStation station{[this](const CCANFrame& frame) {
-                                  bench.Receive(frame);
-                                  return true;
-                                },
-                                [this] {
-                                  ++starts;
-                                  handler->ProcessMessage(
-                                      std::make_shared<const CRequest>(QYJRequest::kStart, 0, 600000));
-                                },
-                                [this](bool forward) { directions.push_back(forward); }, 0.002};
+  CTrainingTotalStation station{
+      [this](const CCANFrame& frame) {
+        bench.Receive(frame);
+        return true;
+      },
+      [this] {
+        ++starts;
+        handler->ProcessMessage(std::make_shared<const CRequest>(QYJRequest::kStart, 0, 600000));
+      },
+      [this](bool forward) { directions.push_back(forward); }, 0.002};
 };
 
 TEST_F(TrainingTotalStationTest, TheHandlerConfiguresStartsAndTracksTheTargetWhereItStands) {
