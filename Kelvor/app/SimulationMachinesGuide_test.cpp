@@ -160,6 +160,9 @@ TEST_F(SimulationMachineStartTest, TheExcavatorsReceiversReportWithNoDeviceBox) 
   EXPECT_TRUE(m_trace->WaitFor("Training mode: master GNSS receiver position", 10000));
   EXPECT_TRUE(m_trace->WaitFor("Training mode: slave GNSS receiver position", 10000));
   EXPECT_FALSE(m_trace->Contains("machine geometry not valid"));
+  // The navigation processor and the views take the bucket's width, and no ripper, on an
+  // excavator: they ask for no blade or ripper entry, which an excavator does not have.
+  EXPECT_FALSE(m_trace->Contains("Could not find entry"));
   // Past the monitor's grace period, with the run screen's timer running.
   const auto end =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * CDeviceResponseMonitor::kGracePeriodMs);
