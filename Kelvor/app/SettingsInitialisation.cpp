@@ -14,6 +14,7 @@
 #include "Kelvor/app/VerticalGuidanceServices.h"
 #include "Kelvor/machine/DeviceRules.h"
 #include "Kelvor/machine/MachineDeviceList.h"
+#include "Kelvor/training/TrainingExcavatorArm.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/trace/Trace.h"
@@ -176,7 +177,9 @@ const SSimulationValue kSimulationValues[] = {
     {5, S::eMachineApplication, &MA::HasBladePitchSensor, K::eBool, 0},
     {5, S::eMachineApplication, &MA::HasBladeRotationSensor, K::eBool, 0},
     {5, S::eMachineApplication, &MA::Lightbar, K::eByte, 0},
+    {5, S::eDimensions, &D::BoomCalibrateInvert, K::eBool, 0},
     {5, S::eDimensions, &D::kStickCalibrateInvert, K::eBool, 0},
+    {5, S::eDimensions, &D::ExcavatorBodySensor, K::eByte, 1},
     {5, S::eDimensions, &D::BucketCalibrateInvert, K::eBool, 0},
     {5, S::eDimensions, &D::LeftMeasureupDefault, K::eBool, 0},
     {5, S::eDimensions, &D::RightMeasureupDefault, K::eBool, 0},
@@ -472,6 +475,7 @@ void CKelvorApp::ApplySimulationMachine() {
     store::CKeyID<double> boomPivotHeight;
     if (boomPivotHeight.Find(store::GetAppSettings(), "Machine.Dimensions.Hex.BoomPivotHeight_BC"))
       boomPivotHeight.SetValue(kExcavatorBoomPivotHeight, nullptr);
+    training::WriteTrainingExcavatorArm();
   }
 
   m_pRegistry->GetLasersRegKey()->SetBool(regid::Lasers::UsedForGuidance, false, eLogAlways);

@@ -66,7 +66,8 @@ bool CCANGeneratorWorker::RunDueStep(DWORD now) {
   const bool due = static_cast<int32_t>(now - m_dwNextStep) >= 0;
   const bool sent = due && StepReceivers(now);
   if (m_pBladePose)
-    m_pBladePose->Set(m_generator.GetRoll() + m_generator.GetSecondPointRotation(), m_generator.IsPlaced());
+    m_pBladePose->Set(m_generator.GetRoll() + m_generator.GetSecondPointRotation(), m_generator.IsPlaced(),
+                      m_generator.GetPitch());
   // The total station answers the program and measures the target even while the machine waits.
   if (m_pTotalStation)
     m_pTotalStation->Step(now, m_bTargetOnSecondPoint ? m_generator.GetPoint2() : m_generator.GetPoint1(),

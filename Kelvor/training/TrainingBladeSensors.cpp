@@ -1,5 +1,7 @@
 #include "Kelvor/training/TrainingBladeSensors.h"
 
+#include "Kelvor/training/TrainingExcavatorArm.h"
+
 #include <algorithm>
 
 #include "SharedLib/trace/Trace.h"
@@ -9,10 +11,17 @@
 
 namespace training {
 
-void CTrainingBladePose::Set(double crossSlope, bool placed) {
+void CTrainingBladePose::Set(double crossSlope, bool placed, double pitch) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_dCrossSlope = crossSlope;
+  m_dPitch = pitch;
   m_bPlaced = placed;
+}
+
+bool CTrainingBladePose::GetPitch(double& pitch) const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  pitch = m_dPitch;
+  return m_bPlaced;
 }
 
 bool CTrainingBladePose::Get(double& crossSlope) const {
@@ -50,6 +59,7 @@ void CTrainingBladeSensors::DoPeriodicProcessing(DWORD tick) {
 }
 
 bool AddTrainingBladeSensors(CInnerManager& manager, std::shared_ptr<const CTrainingBladePose> pose) {
+  const bool arm = AddTrainingArmSensors(manager, pose, TrainingExcavatorArmPose(kTrainingTipDepthBelowBoomPivot));
   CDeviceHandlerList& handlers = manager.GetDeviceHandlers();
   handlers.erase(std::remove_if(handlers.begin(), handlers.end(),
                                 [](const auto& handler) {
@@ -63,7 +73,7 @@ bool AddTrainingBladeSensors(CInnerManager& manager, std::shared_ptr<const CTrai
     if (angle && angle->GetConnectionInfo().m_nSystemDevice == CTrainingBladeSensors::kBladeSlopeDevice) slope = angle;
     if (auto* turn = dynamic_cast<CWQ755DeviceHandler*>(handler.get())) rotation = turn;
   }
-  if (!slope && !rotation) return false;
+  if (!slope && !rotation) return arm;
   handlers.push_back(std::make_unique<CTrainingBladeSensors>(std::move(pose), slope, rotation));
   WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
                       "Training mode: the blade's angle sensors are played at their handlers");

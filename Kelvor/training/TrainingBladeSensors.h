@@ -22,13 +22,16 @@ namespace training {
 
 class CTrainingBladePose {
  public:
-  void Set(double crossSlope, bool placed);
+  void Set(double crossSlope, bool placed, double pitch = 0);
   // False while the machine stands nowhere yet.
   bool Get(double& crossSlope) const;
+  // The body's pitch (radians, nose up positive); false while the machine stands nowhere yet.
+  bool GetPitch(double& pitch) const;
 
  private:
   mutable std::mutex m_lock;
   double m_dCrossSlope = 0;
+  double m_dPitch = 0;
   bool m_bPlaced = false;
 };
 
@@ -51,7 +54,8 @@ class CTrainingBladeSensors final : public CDeviceHandlerBase {
 };
 
 // Puts a feeder for the blade slope and rotation handlers of the manager's list (when it has
-// either) at the end of the list, replacing an earlier one; true when one was added.
+// either) at the end of the list, replacing an earlier one, and one for an excavator's arm and
+// body sensors (TrainingExcavatorArm.h); true when one was added.
 bool AddTrainingBladeSensors(CInnerManager& manager, std::shared_ptr<const CTrainingBladePose> pose);
 
 }  // namespace training
