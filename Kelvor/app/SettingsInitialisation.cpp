@@ -168,6 +168,7 @@ const SSimulationValue kSimulationValues[] = {
     {4, S::eDimensions, &D::LeftAntennaInFromBladeTip_n[kHole1], K::eDouble, 1.818714},
     {4, S::eDimensions, &D::BladeWidth, K::eDouble, 3.657627},
 
+    {5, S::eMachineApplication, &MA::MastSensorType, K::eByte, 1},
     {5, S::eDimensions, &D::ArmSensorType, K::eByte, 1},
     {5, S::eDimensions, &D::LeftMastType, K::eByte, 2},
     {5, S::eDimensions, &D::RightMastType, K::eByte, 2},
