@@ -57,6 +57,10 @@ class ExcavatorProfileScreensTest : public CAppTestEnvironment<CExcavatorScreens
     ASSERT_NE(m_pFrame, nullptr);
     ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ", 20000));
     ASSERT_NE(m_replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
+    // The simulated excavator's own positions stop: its receivers pause, as for a named machine, and
+    // the positions this test publishes are the only ones.
+    ASSERT_NE(m_app->GetTrainingCANGenerator(), nullptr);
+    m_app->GetTrainingCANGenerator()->OnNameMessage(true, "SIMULATOR");
     host::ResetInputState();
     SetFocus(m_pFrame->m_hWnd);
     ASSERT_NE(m_app->GetDisplayManager(), nullptr);

@@ -315,6 +315,8 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   std::array<SRunScreenViewModule, 6> m_runScreenViews;
   // Training mode's simulated GNSS receivers; made with the I/O manager, gone before it.
   std::unique_ptr<training::CCANGeneratorWorker> m_pTrainingCANGenerator;
+  // The simulated blade's cross slope, from the worker's steps to the blade sensors' feeder.
+  std::shared_ptr<training::CTrainingBladePose> m_pTrainingBladePose;
   DWORD m_dwUIThreadId = 0;
   bool m_bManagerMode = false;
   bool m_bMemTestRun = false;

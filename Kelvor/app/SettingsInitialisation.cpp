@@ -14,6 +14,7 @@
 #include "Kelvor/app/VerticalGuidanceServices.h"
 #include "Kelvor/machine/DeviceRules.h"
 #include "Kelvor/machine/MachineDeviceList.h"
+#include "Kelvor/training/TrainingExcavatorArm.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/trace/Trace.h"
@@ -46,8 +47,10 @@ bool IsOneOf(BYTE value, std::initializer_list<BYTE> values) {
 // simulated receivers also write their system type, its mast sensor type and its current mast
 // mounting (two receivers on the blade: 3D dual GPS; the single-receiver dozer's one in the cab;
 // the compactor's one in the centre): a control box whose settings start as another system (type
-// 2's sonic 2D dozer) would otherwise simulate receivers for a machine that guides by none.
-enum class ESection { eMachineApplication, eDimensions, eControls, eRadio, eCoverage, eKV83, eKV655 };
+// 2's sonic 2D dozer) would otherwise simulate receivers for a machine that guides by none. The
+// total-station grader tracks one target on its right mast (system type 9) with the tracking
+// total station that a radio module on the harness reaches (QYJ type 1).
+enum class ESection { eMachineApplication, eDimensions, eControls, eRadio, eCoverage, eKV83, eKV655, eQYJ };
 enum class EKind { eBool, eByte, eDouble };
 struct SSimulationValue {
   int m_code;
@@ -119,6 +122,10 @@ const SSimulationValue kSimulationValues[] = {
     {2, S::eControls, &C::ValvePivotDistance, K::eDouble, 1.396},
     {2, S::eControls, &C::AFrameDistance, K::eDouble, 2.5},
 
+    {3, S::eMachineApplication, &MA::SystemType, K::eByte, 9},
+    {3, S::eMachineApplication, &MA::MastSensorType, K::eByte, 3},
+    {3, S::eDimensions, &D::CurrentMastMountingLocation, K::eByte, 2},
+    {3, S::eQYJ, &regid::QYJ::QYJType, K::eByte, 1},
     {3, S::eMachineApplication, &MA::HasMainFallSensor, K::eBool, 0},
     {3, S::eMachineApplication, &MA::HasBladeCrossSlopeSensor, K::eBool, 1},
     {3, S::eMachineApplication, &MA::HasBladePitchSensor, K::eBool, 0},
@@ -161,6 +168,7 @@ const SSimulationValue kSimulationValues[] = {
     {4, S::eDimensions, &D::LeftAntennaInFromBladeTip_n[kHole1], K::eDouble, 1.818714},
     {4, S::eDimensions, &D::BladeWidth, K::eDouble, 3.657627},
 
+    {5, S::eMachineApplication, &MA::MastSensorType, K::eByte, 1},
     {5, S::eDimensions, &D::ArmSensorType, K::eByte, 1},
     {5, S::eDimensions, &D::LeftMastType, K::eByte, 2},
     {5, S::eDimensions, &D::RightMastType, K::eByte, 2},
@@ -170,7 +178,9 @@ const SSimulationValue kSimulationValues[] = {
     {5, S::eMachineApplication, &MA::HasBladePitchSensor, K::eBool, 0},
     {5, S::eMachineApplication, &MA::HasBladeRotationSensor, K::eBool, 0},
     {5, S::eMachineApplication, &MA::Lightbar, K::eByte, 0},
+    {5, S::eDimensions, &D::BoomCalibrateInvert, K::eBool, 0},
     {5, S::eDimensions, &D::kStickCalibrateInvert, K::eBool, 0},
+    {5, S::eDimensions, &D::ExcavatorBodySensor, K::eByte, 1},
     {5, S::eDimensions, &D::BucketCalibrateInvert, K::eBool, 0},
     {5, S::eDimensions, &D::LeftMeasureupDefault, K::eBool, 0},
     {5, S::eDimensions, &D::RightMeasureupDefault, K::eBool, 0},
@@ -447,6 +457,7 @@ void CKelvorApp::ApplySimulationMachine() {
       case S::eCoverage: key = m_pRegistry->GetCoverageRegKey(); break;
       case S::eKV83: key = m_pRegistry->GetKV83RegKey(); break;
       case S::eKV655: key = m_pRegistry->GetKV655RegKey(); break;
+      case S::eQYJ: key = m_pRegistry->GetQYJRegKey(); break;
     }
     switch (row.m_kind) {
       case K::eBool: key->SetBool(*row.m_id, row.m_value != 0, eLogAlways); break;
@@ -465,6 +476,7 @@ void CKelvorApp::ApplySimulationMachine() {
     store::CKeyID<double> boomPivotHeight;
     if (boomPivotHeight.Find(store::GetAppSettings(), "Machine.Dimensions.Hex.BoomPivotHeight_BC"))
       boomPivotHeight.SetValue(kExcavatorBoomPivotHeight, nullptr);
+    training::WriteTrainingExcavatorArm();
   }
 
   m_pRegistry->GetLasersRegKey()->SetBool(regid::Lasers::UsedForGuidance, false, eLogAlways);

@@ -1,12 +1,14 @@
 // Every simulated machine of the command line, started as a user starts it on a fresh data root:
 // the program loads the sample site's plane, the simulated devices answer, no box says that a
 // required device does not respond, and the machine guides on the plane with a cut/fill on the
-// run screen. A machine on one receiver knows its direction only once it has moved: it is driven
-// forward with the training keys first, as its operator would. The excavator, whose arm is not
-// simulated yet, gets as far as its receivers' positions.
+// run screen. A machine on one receiver or one total-station target knows its direction only once
+// it has moved: once its sensor reports it, it is driven forward with the training keys, as its
+// operator would. The excavator guides its bucket's tip, which its simulated arm holds on the
+// ground.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -38,7 +40,15 @@ struct SMachine {
   const char* m_pszName;
   const char* m_pszSwitch;
   bool m_bOneReceiver;  // driven forward until its direction is known
+  // The log line that says the machine's position sensor reports it on the plane.
+  const char* m_pszReporting = "Training mode: master GNSS receiver position";
+  // Its guided point is held on the plane: a cut/fill within 5 cm.
+  bool m_bOnDesign = false;
 };
+
+constexpr char kTwoReceivers[] = "Training mode: master GNSS receiver position";
+
+constexpr char kTracking[] = "Current=eQYJ155StateWaitingForTrackData(51) Requested=eQYJ155StateTrackingOK(56)";
 
 constexpr char kPlane[] = "\\Kelvor\\Sample Plane\\sample-plane.YVQ";
 constexpr double kNoValue = 1e307;  // values at or above it are absent
@@ -79,6 +89,18 @@ class SimulationMachineStartTest : public CAppTestEnvironment<CGuideApp> {
     return lines.empty() ? answer : lines;
   }
 
+  // Pumps the main window's messages (it answers the program's notifications) until the log
+  // line comes; false when it did not come in time.
+  bool PumpUntil(const char* line, std::chrono::seconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!m_trace->Contains(line)) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      mainframe_testing::PumpUI();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
   void Key(BYTE vk) {
     host::InjectKey(vk, true, false);
     host::InjectKey(vk, false, false);
@@ -97,7 +119,7 @@ TEST_P(SimulationMachinesGuideTest, TheMachineGuidesOnTheSamplePlaneFromAFreshDa
   ASSERT_NO_FATAL_FAILURE(Start(GetParam().m_pszSwitch));
   if (GetParam().m_bOneReceiver) {
     // Once the machine stands on the plane: the jump there stops it.
-    ASSERT_TRUE(m_trace->WaitFor("Training mode: master GNSS receiver position", 10000));
+    ASSERT_TRUE(PumpUntil(GetParam().m_pszReporting, std::chrono::seconds(20)));
     Key('W');
     Key('W');
   }
@@ -106,14 +128,17 @@ TEST_P(SimulationMachinesGuideTest, TheMachineGuidesOnTheSamplePlaneFromAFreshDa
   const std::regex number(R"(^TEXTLINE=e(CutFill[A-Za-z]*|DesignElevation),.*"-?[0-9]+\.[0-9]+")");
   bool guided = false;
   bool shown = false;
+  double cutFill = kNoValue;
   std::string line;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!(guided && shown) && std::chrono::steady_clock::now() < end) {
     mainframe_testing::PumpUI();
     const size_t count = m_guidance.Count();
     const auto g = count ? m_guidance.WaitFor(count, std::chrono::seconds(0)) : nullptr;
-    guided = guided || (g && g->m_pDesignPlane && g->m_pDesignPlane->IsUsable() && g->m_pPosition &&
-                        (g->m_dLeftCutFill < kNoValue || g->m_dRightCutFill < kNoValue));
+    const bool now = g && g->m_pDesignPlane && g->m_pDesignPlane->IsUsable() && g->m_pPosition &&
+                     (g->m_dLeftCutFill < kNoValue || g->m_dRightCutFill < kNoValue);
+    if (now) cutFill = g->m_dLeftCutFill < kNoValue ? g->m_dLeftCutFill : g->m_dRightCutFill;
+    guided = guided || now;
     line = GuidanceLines();
     shown = std::regex_search(line, number);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -121,6 +146,9 @@ TEST_P(SimulationMachinesGuideTest, TheMachineGuidesOnTheSamplePlaneFromAFreshDa
   Key(VK_SPACE);
   EXPECT_TRUE(guided) << "no guidance with a position on the plane";
   EXPECT_TRUE(shown) << "no guidance lines: " << line;
+  if (GetParam().m_bOnDesign) {
+    EXPECT_LT(std::fabs(cutFill), 0.05) << "cut/fill " << cutFill;
+  }
   // A machine on one receiver is played as one.
   if (GetParam().m_bOneReceiver) {
     EXPECT_FALSE(m_trace->Contains("Training mode: slave GNSS receiver position"));
@@ -131,24 +159,20 @@ TEST_P(SimulationMachinesGuideTest, TheMachineGuidesOnTheSamplePlaneFromAFreshDa
 INSTANTIATE_TEST_SUITE_P(Switches, SimulationMachinesGuideTest,
                          ::testing::Values(SMachine{"Grader", "-simgrader", false},
                                            SMachine{"SingleReceiverDozer", "-simdozersingle", true},
-                                           SMachine{"Compactor", "-simjqucompactor", true}),
+                                           SMachine{"Compactor", "-simjqucompactor", true},
+                                           SMachine{"TotalStationGrader", "-simqyjgrader", true, kTracking},
+                                           SMachine{"Excavator", "-simexcavator", false, kTwoReceivers, true}),
                          [](const ::testing::TestParamInfo<SMachine>& info) { return info.param.m_pszName; });
 
-// The excavator waits for its arm's dimensions and sensors, which the simulation does not give
-// yet; its training machine stands on the plane, its receivers' positions arrive, and no box says
-// that a required device does not respond.
-TEST_F(SimulationMachineStartTest, TheExcavatorsReceiversReportWithNoDeviceBox) {
+// The excavator's arm: its dimensions and current bucket are written, so no bucket or dimension
+// error is logged; its arm and body sensors report; and no blade or ripper entry is asked for.
+TEST_F(SimulationMachineStartTest, TheExcavatorsArmIsWrittenAndItsSensorsReport) {
   ASSERT_NO_FATAL_FAILURE(Start("-simexcavator"));
-  EXPECT_TRUE(m_trace->WaitFor("Training mode: master GNSS receiver position", 10000));
   EXPECT_TRUE(m_trace->WaitFor("Training mode: slave GNSS receiver position", 10000));
-  EXPECT_FALSE(m_trace->Contains("machine geometry not valid"));
-  // Past the monitor's grace period, with the run screen's timer running.
-  const auto end =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * CDeviceResponseMonitor::kGracePeriodMs);
-  while (std::chrono::steady_clock::now() < end) {
-    mainframe_testing::PumpUI();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  EXPECT_TRUE(m_trace->Contains("Training mode: the excavator's arm and body sensors are played at their handlers"));
+  mainframe_testing::PumpUI();
+  for (const char* fault : {"machine geometry not valid", "impossible bucket triangle", "Could not find entry"})
+    EXPECT_FALSE(m_trace->Contains(fault)) << fault;
   ExpectNoDeviceBox();
 }
 

@@ -18,6 +18,7 @@
 #include "Kelvor/control/GNCManagerFactory.h"
 #include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/navigation/KelvorNavigationProcessor.h"
 #include "Kelvor/navigation/KelvorNavigationServices.h"
 #include "Kelvor/position/CalculatorFactory.h"
@@ -28,6 +29,7 @@
 #include "Kelvor/training/TrainingGNSSReceivers.h"
 #include "Kelvor/training/TrainingModeCANPort.h"
 #include "Kelvor/training/TrainingSettings.h"
+#include "Kelvor/training/TrainingTotalStation.h"
 #include "Kelvor/training/TrainingUnsimulatedDevices.h"
 #include "Kelvor/views/PlanViewMap.h"
 #include "Kelvor/views/SectionViews.h"
@@ -47,6 +49,8 @@
 #include "SharedLib/trace/Trace.h"
 #include "ShellLib/LatestMessageStore.h"
 #include "ShellLib/MessageBoxDetails.h"
+#include "devices/framework/Request.h"
+#include "devices/handlers/QYJCANSensorHandler.h"
 #include "devices/iomanager/IOManagerGNC.h"
 #include "devices/iomanager/InnerManagerParts.h"
 #include "devices/iomanager/KelvorIOManager.h"
@@ -109,12 +113,20 @@ class COperatingHoursCounter final : public COperatingHoursCounterInterface {
 // laser-catcher events its inner managers receive.
 class CKelvorIOManagerServices final : public CMachineIOManagerServices {
  public:
-  CKelvorIOManagerServices(CKelvorBeeper* beeper, bool training) : m_pBeeper(beeper), m_bTraining(training) {}
+  CKelvorIOManagerServices(CKelvorBeeper* beeper, bool training,
+                           std::shared_ptr<const training::CTrainingBladePose> bladePose = nullptr)
+      : m_pBeeper(beeper), m_bTraining(training), m_pBladePose(std::move(bladePose)) {}
   // In training mode every inner manager also gets the handlers of the simulated GNSS receivers.
   std::unique_ptr<CIOManagerBase> CreateInnerManager(const CInnerManagerArguments& arguments) override {
     std::unique_ptr<CIOManagerBase> manager = CMachineIOManagerServices::CreateInnerManager(arguments);
     if (auto* inner = dynamic_cast<CInnerManager*>(manager.get()); inner && m_bTraining) {
-      inner->SetDeviceSetUp([](CInnerManager& set) {
+      inner->SetDeviceSetUp([pose = m_pBladePose](CInnerManager& set) {
+        // A machine on a total station carries no receiver: the training bus plays its station.
+        if (training::ReadTrainingQYJTotalStation()) {
+          training::ReleaseUnsimulatedDevices(set);
+          training::AddTrainingBladeSensors(set, pose);
+          return;
+        }
         const bool two = training::ReadTrainingTwoReceivers();
         // The first receiver's handler follows the function instance it claims (a side or the cab).
         const unsigned masterBits = 1u << training::ReadTrainingFirstReceiverInstance();
@@ -132,6 +144,7 @@ class CKelvorIOManagerServices final : public CMachineIOManagerServices {
           training::AddTrainingGNSSReceivers(set, two, masterBits);
         }
         training::ReleaseUnsimulatedDevices(set);
+        training::AddTrainingBladeSensors(set, pose);
       });
     }
     return manager;
@@ -150,6 +163,7 @@ class CKelvorIOManagerServices final : public CMachineIOManagerServices {
  private:
   CKelvorBeeper* m_pBeeper;
   bool m_bTraining;
+  std::shared_ptr<const training::CTrainingBladePose> m_pBladePose;
 };
 
 }  // namespace
@@ -184,19 +198,22 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   CIOManager::CPortFactory factory;
   if (UsesTrainingCANPort())
     factory = [](const HW::CCANPortDescription&) { return std::make_shared<training::CTrainingModeCANPort>(); };
-  m_pIOManager = std::make_shared<CIOManager>(std::make_shared<CKelvorIOManagerServices>(m_pBeeper.get(), training),
-                                              std::move(factory));
+  if (training) m_pTrainingBladePose = std::make_shared<training::CTrainingBladePose>();
+  m_pIOManager = std::make_shared<CIOManager>(
+      std::make_shared<CKelvorIOManagerServices>(m_pBeeper.get(), training, m_pTrainingBladePose), std::move(factory));
   SetMachineDeviceServices(std::make_shared<CIOManagerDeviceServices>());
   // The I/O manager builds the blade machines' position calculators and their device sets.
   RegisterPositionCalculatorFactory();
   if (training) {
     // A position calculator appends its own device set after the training set-up has run: the
     // devices of that set that nothing plays are released once it is built.
-    SetPositionCalculatorFactory([build = GetPositionCalculatorFactory()](int machineType, CInnerManager& manager) {
-      auto calculator = build ? build(machineType, manager) : nullptr;
-      training::ReleaseUnsimulatedDevices(manager);
-      return calculator;
-    });
+    SetPositionCalculatorFactory(
+        [build = GetPositionCalculatorFactory(), pose = m_pTrainingBladePose](int machineType, CInnerManager& manager) {
+          auto calculator = build ? build(machineType, manager) : nullptr;
+          training::ReleaseUnsimulatedDevices(manager);
+          training::AddTrainingBladeSensors(manager, pose);
+          return calculator;
+        });
   }
   // Their lift, tilt and sideshift controllers; the debug frames and the developer's override of
   // a calibration file's valve module follow the access codes.
@@ -249,6 +266,26 @@ void CKelvorApp::CreateTrainingCANGenerator() {
                                            });
   if (!m_pTrainingCANGenerator) return;
   m_pTrainingCANGenerator->SetFirstReceiverInstance(training::ReadTrainingFirstReceiverInstance());
+  m_pTrainingCANGenerator->SetBladePose(m_pTrainingBladePose);
+  // A machine on a total station has its radio and instrument played instead of receivers; the
+  // station asks for the instrument's start once its handler waits for the operator, and tells the
+  // direction of travel as the operator would select it (one target cannot tell it).
+  if (training::ReadTrainingQYJTotalStation()) {
+    static constexpr DWORD kTrainingStartTimeoutMs = 600000;
+    // The direction selection's events: forward, backwards.
+    static constexpr int kTravelForwardEvent = 22;
+    static constexpr int kTravelBackwardsEvent = 23;
+    m_pTrainingCANGenerator->SetTotalStation(
+        std::make_unique<training::CTrainingTotalStation>(
+            [port](const CCANFrame& frame) {
+              unsigned sent = 0;
+              return port->Transmit(&frame, 1, &sent);
+            },
+            [] { PublishRequest(new CRequest(QYJRequest::kStart, 0, kTrainingStartTimeoutMs)); },
+            [](bool forward) { PublishSimpleUIEvent(forward ? kTravelForwardEvent : kTravelBackwardsEvent, 0); },
+            training::ReadTrainingPrismConstant()),
+        training::ReadTrainingTargetOnSecondPoint());
+  }
   // The simulated receivers answer the program's requests for their address claims.
   m_pTrainingCANGenerator->ObservePort(std::dynamic_pointer_cast<training::CTrainingModeCANPort>(port));
   m_pTrainingCANGenerator->OnJumpPosition(0, training::ReadTrainingStartPoint());

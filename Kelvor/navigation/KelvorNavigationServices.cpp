@@ -18,7 +18,8 @@ class CKelvorNavigationServices final : public CNavigationProcessorServices {
     CNavigationMachineFacts facts;
     if (CRegistry* registry = GetRegistry()) {
       CKelvorRegKey* dimensions = registry->GetDimensionsRegKey();
-      if (dimensions && dimensions->GetEntry(regid::Dimensions::BladeWidth))
+      // An excavator has no blade entry: its width is the current bucket's (below).
+      if (dimensions && dimensions->FindEntry(regid::Dimensions::BladeWidth))
         facts.m_dBladeWidth = dimensions->GetDouble(regid::Dimensions::BladeWidth);
     }
     const CPositionStatusFacts& status = GetPositionStatusFacts();

@@ -58,6 +58,12 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
   collaborators.pSettings = std::make_shared<CVerticalGuidanceSettings>();
   // The controls state manager takes every position status (the stand-in takes none).
   collaborators.pControls = dynamic_cast<CPositionStatusReceiver*>(controls);
+  // A guidance-only machine computes its cut and fill, at the blade's or the bucket's tips, and its
+  // grade events through the navigation calculator.
+  if (guidanceOnly && name != "CTransferHexMeasureUpMachinePositionCalculator") {
+    collaborators.pOwnNavigation = std::make_shared<CProgramNavigationCalculator>(controls);
+    collaborators.pNavigation = collaborators.pOwnNavigation.get();
+  }
   if (name == "CDual3DHexMachinePositionCalculator")
     return MakeExcavatorCalculator<CDual3DHexMachinePositionCalculator>(std::move(collaborators), true, list,
                                                                         std::move(stack));
@@ -78,10 +84,6 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
   const CStandardMachineFacts facts = ReadStandardMachineFacts();
   const CStandardCalculatorSettings settings = ReadStandardCalculatorSettings(facts);
   CBladeMachineParts parts = ReadBladeMachineParts(controls, &list, std::move(stack));
-  if (guidanceOnly && (name == "CGraderMachinePositionCalculator" || name == "CDozerMachinePositionCalculator")) {
-    collaborators.pOwnNavigation = std::make_shared<CProgramNavigationCalculator>(controls);
-    collaborators.pNavigation = collaborators.pOwnNavigation.get();
-  }
   if (name == "CGraderMachinePositionCalculator")
     return std::make_unique<CGraderMachinePositionCalculator>(std::move(collaborators), facts, settings,
                                                               std::move(parts));

@@ -1,5 +1,7 @@
 #include "Kelvor/training/CANGeneratorWorker.h"
 
+#include <algorithm>
+
 #include "Kelvor/training/TrainingCANFrames.h"
 #include "Kelvor/training/TrainingSettings.h"
 #include "SharedLib/time/VirtualTick.h"
@@ -48,7 +50,9 @@ void CCANGeneratorWorker::ThreadBody() {
 DWORD CCANGeneratorWorker::TimeToNextStep(DWORD now) const {
   std::lock_guard<std::mutex> guard(m_lock);
   const int32_t remaining = static_cast<int32_t>(m_dwNextStep - now);
-  return remaining > 0 ? static_cast<DWORD>(remaining) : 0;
+  // The total station answers the program between the steps too, as soon as it is asked.
+  const int32_t wait = m_pTotalStation ? std::min<int32_t>(remaining, kStationPollMs) : remaining;
+  return wait > 0 ? static_cast<DWORD>(wait) : 0;
 }
 
 bool CCANGeneratorWorker::RunDueStep(DWORD now) {
@@ -59,7 +63,19 @@ bool CCANGeneratorWorker::RunDueStep(DWORD now) {
     SendClaims(now);
     return false;
   }
-  if (static_cast<int32_t>(now - m_dwNextStep) < 0) return false;
+  const bool due = static_cast<int32_t>(now - m_dwNextStep) >= 0;
+  const bool sent = due && StepReceivers(now);
+  if (m_pBladePose)
+    m_pBladePose->Set(m_generator.GetRoll() + m_generator.GetSecondPointRotation(), m_generator.IsPlaced(),
+                      m_generator.GetPitch());
+  // The total station answers the program and measures the target even while the machine waits.
+  if (m_pTotalStation)
+    m_pTotalStation->Step(now, m_bTargetOnSecondPoint ? m_generator.GetPoint2() : m_generator.GetPoint1(),
+                          m_generator.IsPlaced(), m_generator.GetSpeed());
+  return sent;
+}
+
+bool CCANGeneratorWorker::StepReceivers(DWORD now) {
   const DWORD missed = (now - m_dwNextStep) / kStepMs;
   if (missed > 0)
     WriteTraceIfEnabled(Trace(eTraceWarning), "CANGeneratorWorker: %u missed training steps skipped",
@@ -79,6 +95,8 @@ bool CCANGeneratorWorker::RunDueStep(DWORD now) {
   }
   if (!m_generator.Step(kStepMs)) return false;
   m_bTime = static_cast<uint8_t>(m_bTime + kTimeStep);
+  // A machine on a total station carries no receiver: its target is measured instead.
+  if (m_pTotalStation) return true;
   // Every few steps the receivers also tell their position information (satellites, PDOP).
   const bool information = ++m_nStepsSent % kInformationSteps == 0;
   SendReceiver(kFirstReceiverAddress, m_generator.GetPoint1(), information, now);
@@ -88,17 +106,25 @@ bool CCANGeneratorWorker::RunDueStep(DWORD now) {
 
 void CCANGeneratorWorker::SendClaims(DWORD now) {
   if (!m_sender) return;
+  if (m_pTotalStation) {
+    m_pTotalStation->SendClaim(now);
+    return;
+  }
   m_sender(MakeTrainingReceiverClaim(kFirstReceiverAddress, now, m_nFirstInstance));
   if (m_bTwoReceivers) m_sender(MakeTrainingReceiverClaim(kSecondReceiverAddress, now));
 }
 
 void CCANGeneratorWorker::SendDeviceInfo(DWORD now) {
-  if (!m_sender) return;
+  if (!m_sender || m_pTotalStation) return;
   m_sender(MakeTrainingReceiverDeviceInfo(kFirstReceiverAddress, now));
   if (m_bTwoReceivers) m_sender(MakeTrainingReceiverDeviceInfo(kSecondReceiverAddress, now));
 }
 
 void CCANGeneratorWorker::OnBusFrame(const CCANFrame& frame) {
+  if (m_pTotalStation) {
+    m_pTotalStation->OnBusFrame(frame);
+    return;
+  }
   if (IsTrainingReceiverClaimRequest(frame, kFirstReceiverAddress) ||
       (m_bTwoReceiversSeen && IsTrainingReceiverClaimRequest(frame, kSecondReceiverAddress)))
     m_bClaimsDue = true;
@@ -153,6 +179,17 @@ void CCANGeneratorWorker::OnNameMessage(bool flag, const std::string& text) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_generator.OnNameMessage(flag, text);
   if (flag) m_bPaused = true;
+}
+
+void CCANGeneratorWorker::SetTotalStation(std::unique_ptr<CTrainingTotalStation> station, bool targetOnSecondPoint) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_pTotalStation = std::move(station);
+  m_bTargetOnSecondPoint = targetOnSecondPoint;
+}
+
+void CCANGeneratorWorker::SetBladePose(std::shared_ptr<CTrainingBladePose> pose) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_pBladePose = std::move(pose);
 }
 
 void CCANGeneratorWorker::SetTwoReceivers(bool twoReceivers) {

@@ -27,7 +27,9 @@
 #include <mutex>
 
 #include "Kelvor/training/PositionGenerator.h"
+#include "Kelvor/training/TrainingBladeSensors.h"
 #include "Kelvor/training/TrainingModeCANPort.h"
+#include "Kelvor/training/TrainingTotalStation.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/position/TrainingModeJumpPosition.h"
 #include "SharedLib/threads/SubscribingObject.h"
@@ -42,6 +44,8 @@ class CCANGeneratorWorker final
           CThreadedModule> {
  public:
   static constexpr DWORD kStepMs = 100;
+  // How often a total station looks for the program's commands between the steps.
+  static constexpr int32_t kStationPollMs = 10;
   static constexpr uint8_t kTimeStep = 10;
   // Every that many steps each receiver also sends its position information.
   static constexpr unsigned kInformationSteps = 5;
@@ -62,9 +66,9 @@ class CCANGeneratorWorker final
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> change) override;
   void ProcessMessage(std::shared_ptr<const CTrainingModeJumpPosition> jump) override;
 
-  // Runs the step that is due at `now` (program tick), if any; the first call sets the schedule
-  // and sends the receivers' address claims. The thread calls it; tests may call it without a
-  // thread. True when position frames went out.
+  // Runs the step that is due at `now` (program tick), if any, and lets a total station answer
+  // and measure; the first call sets the schedule and sends the receivers' address claims. The
+  // thread calls it; tests may call it without a thread. True when position frames went out.
   bool RunDueStep(DWORD now);
   // Every frame that goes out on the bus (the training-mode port's transmit observer): a request
   // for the receivers' address claims has them claim again at the next step, a versions request
@@ -82,6 +86,12 @@ class CCANGeneratorWorker final
   // The name message pauses the worker while a name is entered (its flag set).
   void OnNameMessage(bool flag, const std::string& text);
   void SetTwoReceivers(bool twoReceivers);
+  // A machine on a total station: the station plays its radio and instrument in place of the
+  // receivers (their frames, claims and versions), and measures the first point, or the second
+  // (a grader's target on its right mast). Set before the port is observed, and kept.
+  void SetTotalStation(std::unique_ptr<CTrainingTotalStation> station, bool targetOnSecondPoint);
+  // Where each step writes the blade's cross slope for the blade sensors' feeder.
+  void SetBladePose(std::shared_ptr<CTrainingBladePose> pose);
   // The function instance the first receiver claims (kSideReceiverInstance at first).
   void SetFirstReceiverInstance(uint8_t instance);
 
@@ -92,6 +102,8 @@ class CCANGeneratorWorker final
   uint8_t GetTime() const;
 
  private:
+  // The receivers' part of a due step (m_lock held); true when position frames went out.
+  bool StepReceivers(DWORD now);
   void SendReceiver(uint8_t source, const C3DCoord& point, bool information, DWORD now);
   // The claims, or the device info, of each simulated receiver.
   void SendClaims(DWORD now);
@@ -112,6 +124,9 @@ class CCANGeneratorWorker final
   uint8_t m_bSequence = 0;  // 0..7
   uint8_t m_bTime = 0;
   std::shared_ptr<CTrainingModeCANPort> m_pObservedPort;
+  std::unique_ptr<CTrainingTotalStation> m_pTotalStation;
+  bool m_bTargetOnSecondPoint = false;
+  std::shared_ptr<CTrainingBladePose> m_pBladePose;
   std::atomic<bool> m_bClaimsDue{false};
   std::atomic<bool> m_bVersionsDue{false};
   std::atomic<bool> m_bTwoReceiversSeen{false};  // m_bTwoReceivers, for OnBusFrame

@@ -31,6 +31,7 @@ void ReadLimits(CKelvorRegKey* key, const CRegEntryID& id, double* min, double* 
 }
 
 // The mast mounting location of a receiver in the cab.
+constexpr int kRightMounting = 2;  // the current mast mounting location of a right mast
 constexpr int kCabMounting = 4;
 
 bool Known(double v) { return v < kNoValue && v > -kNoValue; }
@@ -113,6 +114,21 @@ CTrainingGeometrySettings ReadTrainingGeometrySettings() {
 bool ReadTrainingTwoReceivers() {
   const std::shared_ptr<const CMachine> machine = GetMachine();
   return machine && machine->m_bIsDualGNSS;
+}
+
+bool ReadTrainingQYJTotalStation() {
+  const std::shared_ptr<const CMachine> machine = GetMachine();
+  return machine && machine->m_bIsTotalStationSystem && ReadByte(ESection::eQYJ, regid::QYJ::QYJType) == 1;
+}
+
+bool ReadTrainingTargetOnSecondPoint() {
+  const std::shared_ptr<const CMachine> machine = GetMachine();
+  return machine && machine->m_bIsGrader && machine->m_nCurrentMastMountingLocation == kRightMounting;
+}
+
+double ReadTrainingPrismConstant() {
+  const double constant = ReadDouble(ESection::eGPS, regid::GPS::QYJPrismConstant);
+  return Known(constant) ? constant : 0.0;
 }
 
 uint8_t ReadTrainingFirstReceiverInstance() {

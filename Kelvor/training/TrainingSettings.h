@@ -14,6 +14,13 @@ CTrainingGeometrySettings ReadTrainingGeometrySettings();
 // Whether the machine carries two GNSS receivers (mast sensor type 1), so the second simulated
 // receiver sends too.
 bool ReadTrainingTwoReceivers();
+// Whether the machine is positioned by a tracking total station reached through a radio module on
+// the CAN bus (the station the training bus plays), and the prism constant its handler adds.
+bool ReadTrainingQYJTotalStation();
+// Whether the total station's target is the generator's second point: a grader's target on its
+// right mast (the grader's first point is its left antenna).
+bool ReadTrainingTargetOnSecondPoint();
+double ReadTrainingPrismConstant();
 // The function instance of the first simulated receiver: the cab receiver's on a machine whose
 // receiver is mounted in the cab, else the left (or centre) receiver's.
 uint8_t ReadTrainingFirstReceiverInstance();

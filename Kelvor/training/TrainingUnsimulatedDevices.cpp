@@ -8,6 +8,7 @@
 #include "devices/handlers/ProlecDualAxisDeviceHandler.h"
 #include "devices/handlers/ProlecLCDeviceHandler.h"
 #include "devices/handlers/ProlecSingleAxisDeviceHandler.h"
+#include "devices/handlers/QYJCANSensorHandler.h"
 #include "devices/handlers/WQ755DeviceHandler.h"
 #include "devices/iomanager/InnerManagerParts.h"
 
@@ -26,16 +27,27 @@ bool HasNoProtocol(const CDeviceHandlerBase& handler) {
          dynamic_cast<const CKV835LindoveDeviceHandler*>(&handler);
 }
 
+// The tracking total station: played on the bus, but started by the training machine itself, and
+// connected only once the instrument tracks. (Its radio's entry never joins the monitor's set, and
+// a change of its expectation would report the radio, still unfound, at once.)
+bool IsStartedByTraining(const CDeviceHandlerBase& handler) {
+  return dynamic_cast<const CQYJCANSensorHandler*>(&handler) != nullptr;
+}
+
 }  // namespace
 
 std::vector<std::string> ReleaseUnsimulatedDevices(CInnerManager& manager) {
   std::vector<std::string> released;
   for (const auto& handler : manager.GetDeviceHandlers()) {
-    if (!handler || !HasNoProtocol(*handler) || handler->GetConnectionInfo().m_nExpectation != kRequired) continue;
+    if (!handler || handler->GetConnectionInfo().m_nExpectation != kRequired) continue;
+    const bool unsimulated = HasNoProtocol(*handler);
+    if (!unsimulated && !IsStartedByTraining(*handler)) continue;
     handler->SetExpectation(kAvailable);
     released.push_back(handler->GetName());
     WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
-                        "Training mode: %s is not simulated - not required", released.back().c_str());
+                        unsimulated ? "Training mode: %s is not simulated - not required"
+                                    : "Training mode: %s is started by the training machine - not required",
+                        released.back().c_str());
   }
   return released;
 }

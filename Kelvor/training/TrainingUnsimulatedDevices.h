@@ -10,6 +10,11 @@
 // its role and its data sink are kept. Training mode has no machine on its bus (the port is the
 // training frame queue), so nothing that such a device would have guarded can move.
 //
+// The tracking total station (QYJ155) is released the same way ("Training
+// mode: <name> is started by the training machine - not required"): the training bus plays it,
+// but the training machine starts the instrument itself, and its start-up (a logon that a 900 MHz
+// radio holds back for 5 s) outlasts the monitor's grace period after the devices are built.
+//
 // Runs on the I/O manager thread, as part of the inner manager's device set-up.
 
 #include <string>

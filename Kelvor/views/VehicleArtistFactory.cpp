@@ -55,7 +55,11 @@ CCrossSectionVehicleConfig ReadCrossSectionVehicleConfig(bool excavatorKind) {
   CCrossSectionVehicleConfig config;
   config.m_dBladeHeight = GetMachineDimension(regid::Dimensions::BladeHeight);
   config.m_bExcavatorKind = excavatorKind;
-  config.m_dRipperBackFromBlade = GetMachineDimension(regid::Dimensions::RipperBackFromBlade);
+  // Only machines that may carry a ripper have the entry; an excavator's section has none.
+  CKelvorRegKey* dimensions = GetDimensionsRegKey();
+  config.m_dRipperBackFromBlade = dimensions && dimensions->FindEntry(regid::Dimensions::RipperBackFromBlade)
+                                      ? GetMachineDimension(regid::Dimensions::RipperBackFromBlade)
+                                      : kNoValue;
   const auto hex = [](const char* name, double fallback) {
     store::CKeyID<double> key;
     return key.Find(store::GetAppSettings(), name) ? key.GetValue() : fallback;

@@ -289,17 +289,25 @@ void CQYJCANSensorHandler::ProduceAveragedRecord(DWORD tick) {
   ProduceSensorRecord(tick, kAveraged, true);
 }
 
+void QYJSlopeToLevel(double zenith, double distance, double& horizontal, double& height) {
+  const double v = zenith;
+  const double d = distance;
+  const double sinV = std::sin(v);
+  const double cosV = std::cos(v);
+  height = d * cosV + 0.858 * (d * sinV) * (d * sinV) / 12744000 +
+           (((-0.0087527 * v + 0.066896) * v - 0.14539) * v + 0.09733);
+  horizontal =
+      d * sinV - 0.929 * 2 * sinV * cosV * d * d / 12744000 + (((0.027268 * v - 0.12032) * v + 0.17625) * v - 0.085646);
+}
+
 void CQYJCANSensorHandler::ComputeTargetPosition() {
   const double h = m_last.m_dHorizontal;
   const double v = m_last.m_dZenith;
   const double scale = m_info.m_station.m_dScaleFactor;
   const double d = (Known(scale) ? scale : 1.0) * OrZero(m_last.m_dDistance) + OrZero(m_dPrismConstant);
-  const double sinV = std::sin(v);
-  const double cosV = std::cos(v);
-  const double dz = d * cosV + 0.858 * (d * sinV) * (d * sinV) / 12744000 +
-                    (((-0.0087527 * v + 0.066896) * v - 0.14539) * v + 0.09733);
-  const double hd =
-      d * sinV - 0.929 * 2 * sinV * cosV * d * d / 12744000 + (((0.027268 * v - 0.12032) * v + 0.17625) * v - 0.085646);
+  double hd = 0;
+  double dz = 0;
+  QYJSlopeToLevel(v, d, hd, dz);
   // Without the station's X and Y there is no position: 0 would put the target at the site
   // origin and publish a valid-looking position there.
   if (IsStationKnown()) {

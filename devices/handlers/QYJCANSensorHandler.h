@@ -110,6 +110,11 @@ constexpr LONG kSetIvraModule = 24;
 constexpr LONG kPositionAveraging = 43;
 }  // namespace QYJRequest
 
+// The horizontal distance and the height difference of a measurement (zenith angle in radians,
+// slope distance in metres with the scale and the prism constant applied), with the earth's
+// curvature and refraction and the instrument's angle corrections.
+void QYJSlopeToLevel(double zenith, double distance, double& horizontal, double& height);
+
 class CQYJCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
  public:
   using DataConsumer = std::function<void(const CQYJSensorData&)>;
