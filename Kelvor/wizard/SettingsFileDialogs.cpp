@@ -27,6 +27,7 @@
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/DimensionsSection.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/ProgramFacts.h"
 
 namespace {
@@ -138,8 +139,7 @@ void LogAllRegistryValues() {
 bool IsCuttingEdgeWarningDue() {
   if (GetSystemTypeFlag()) return false;
   const SConfigMenuFacts facts = ReadConfigMenuFacts();
-  if (!facts.Has3DMast() || facts.IsExcavatorOrBackhoe() || facts.m_nMachineType == 32 || facts.m_nMachineType == 39)
-    return false;
+  if (!facts.Has3DMast() || facts.IsExcavatorOrBackhoe() || IsCompactorFamilyType(facts.m_nMachineType)) return false;
   if (ReadByte(ESection::eDimensions, regid::Dimensions::CurrentMastMountingLocation) == 4) return false;
   const COperatorOptions* options = GetProgramOperatorOptions();
   return options && options->IsEnabled(1);
