@@ -17,9 +17,10 @@
 namespace {
 
 const std::string& Root() {
-  static const std::string root = [] {
-    std::string folder = host::testing::MakeTemporaryFolder("zxq-fuzz");
-    host::SetSystemRoot(folder);
+  // Never destroyed: the exit handler that removes the folder runs after the statics are gone.
+  static const std::string& root = *[] {
+    auto* folder = new std::string(host::testing::MakeTemporaryFolder("zxq-fuzz"));
+    host::SetSystemRoot(*folder);
     // The folder goes when the run ends.
     std::atexit([] {
       std::error_code ignored;
