@@ -337,7 +337,7 @@ bool CGridModel::ReadHeader(LONGLONG fileSize, bool* ioError) {
     text = Widen(start, length);
     at += length + 1;
   }
-  if (at + 10 > want) return false;
+  if (at + 12 > want) return false;  // the type code, three words and a long follow the texts
   m_strVersion = texts[0];
   m_strPath = texts[1];
   m_strDescription = texts[2];

@@ -253,6 +253,8 @@ TEST_F(GridFileTest, DamagedAndUnavailableFilesAreToldApartAndLeftAlone) {
       {"good", good, 6, EZXQOpenResult::eOpened, nullptr},
       {"empty file", "", 6, EZXQOpenResult::eDamaged, nullptr},
       {"texts without an end", std::string(200, 'V'), 6, EZXQOpenResult::eDamaged, nullptr},
+      {"ends inside the words after the texts", std::string("V\0P\0D\0", 6) + std::string(11, '\x01'), 6,
+       EZXQOpenResult::eDamaged, nullptr},
       {"ends inside a marker", good.substr(0, good.size() - 109), 6, EZXQOpenResult::eOpened, nullptr},
       {"ends inside an origin", good.substr(0, good.size() - 105), 6, EZXQOpenResult::eDamaged, nullptr},
       {"short last record", good.substr(0, good.size() - 20), 6, EZXQOpenResult::eOpened, nullptr},
