@@ -80,7 +80,12 @@ class CScriptedMasts : public CMessageTrigger {
 };
 
 Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
-bool Pump(const std::function<bool()>& condition) { return ui::testing::CDrivenWindowTimers::PumpUntil(condition); }
+// Moving the driven tick hands each millisecond to the timeout thread, which is slow in a
+// sanitizer build on a loaded machine: the real-time bounds are generous.
+constexpr int kRealTimeLimitMs = 60000;
+bool Pump(const std::function<bool()>& condition) {
+  return ui::testing::CDrivenWindowTimers::PumpUntil(condition, kRealTimeLimitMs);
+}
 std::string Caption(int index) { return CModalScript::SoftkeyCaption(index); }
 
 void PublishMastStates(int left, int right) {
@@ -118,7 +123,7 @@ class ElectricMastDialogTest : public ::testing::Test {
             }};
   }
   INT_PTR Run(std::vector<CScriptStep> steps) {
-    CModalScript script(std::move(steps));
+    CModalScript script(std::move(steps), std::chrono::milliseconds(kRealTimeLimitMs));
     Dialog dialog(Dialog::kDialogId, m_screen.GetWindow());
     const INT_PTR result = dialog.DoModal();
     EXPECT_EQ(script.GetStuckStep(), "");
@@ -261,7 +266,7 @@ TEST_F(ElectricMastDialogTest, ASilentMastIsGivenUpAtTheTimeOut) {
         m_timers.Advance(10999);
         host::PumpMessages();
         EXPECT_TRUE(Front()->IsRequestPending());
-        m_timers.AdvanceUntilNoneScheduled(10);
+        m_timers.AdvanceUntilNoneScheduled(10, kRealTimeLimitMs);
       }),
       {"the failure box", [] { return CModalScript::IsBoxUp("Electric mast failure"); },
        [&] {
@@ -282,7 +287,7 @@ TEST_F(ElectricMastDialogTest, ShutdownAndDestructionCancelARunningRequestFirst)
   })});
   EXPECT_EQ(result, 3);
   // The wait message goes at the end of its minimum time, after the dialog.
-  ASSERT_TRUE(m_timers.AdvanceUntilNoneScheduled(100));
+  ASSERT_TRUE(m_timers.AdvanceUntilNoneScheduled(100, kRealTimeLimitMs));
   host::PumpMessages();
   ASSERT_EQ(m_masts.m_updates.size(), 1u);
   EXPECT_EQ(m_masts.m_updates[0], (std::pair<LONG, DWORD>{0, m_masts.m_requests[0]->GetId()}));

@@ -32,21 +32,25 @@ class CDrivenWindowTimers {
   }
   // Moves the tick on by `milliseconds` at a time until none is scheduled (real time, bounded):
   // for a registration that may still be on its way to the thread when the tick first moves.
-  bool AdvanceUntilNoneScheduled(DWORD milliseconds) {
-    return host::testing::Eventually([&] {
-      m_clock.Advance(milliseconds);
-      return m_thread.GetPendingCount() == 0;
-    });
+  bool AdvanceUntilNoneScheduled(DWORD milliseconds, int realTimeLimitMs = 10000) {
+    return host::testing::Eventually(
+        [&] {
+          m_clock.Advance(milliseconds);
+          return m_thread.GetPendingCount() == 0;
+        },
+        realTimeLimitMs);
   }
   // Moves the tick on; a timer fires once its due tick has passed.
   void Advance(DWORD milliseconds) { m_clock.Advance(milliseconds); }
   DWORD Now() const { return m_clock.Now(); }
   // Dispatches this thread's messages until the condition holds (real time, bounded).
-  static bool PumpUntil(const std::function<bool()>& condition) {
-    return host::testing::Eventually([&] {
-      host::PumpMessages();
-      return condition();
-    });
+  static bool PumpUntil(const std::function<bool()>& condition, int realTimeLimitMs = 10000) {
+    return host::testing::Eventually(
+        [&] {
+          host::PumpMessages();
+          return condition();
+        },
+        realTimeLimitMs);
   }
 
  private:
