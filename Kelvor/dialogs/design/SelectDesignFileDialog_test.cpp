@@ -222,6 +222,7 @@ TEST_F(SelectDesignFileDialogTest, EscDuringALoadWaitsForTheResultAndDeselects) 
 
 TEST_F(SelectDesignFileDialogTest, DesignMessagesThatNeverDrainEndTheWaitAfterTenSeconds) {
   CDrivenTickClock clock;
+  const DWORD started = clock.Now();
   std::atomic<int> polls{0};
   SetDesignDialogServices({[&] {
                              ++polls;
@@ -230,12 +231,17 @@ TEST_F(SelectDesignFileDialogTest, DesignMessagesThatNeverDrainEndTheWaitAfterTe
                            nullptr});
   // Program time moves on while the dialog waits, a poll's 100 ms at a time.
   std::atomic<bool> stop{false};
+  // A step that lands before the next wait has taken its start tick is lost to that wait: when
+  // no poll follows within half a second, the step is made again.
   std::thread driver([&] {
     int seen = 0;
+    auto stepped = std::chrono::steady_clock::now();
     while (!stop) {
-      if (polls > seen) {
+      const bool lost = seen > 0 && std::chrono::steady_clock::now() - stepped > std::chrono::milliseconds(500);
+      if (polls > seen || lost) {
         seen = polls;
         clock.Advance(100);
+        stepped = std::chrono::steady_clock::now();
       }
       std::this_thread::yield();
     }
@@ -252,7 +258,9 @@ TEST_F(SelectDesignFileDialogTest, DesignMessagesThatNeverDrainEndTheWaitAfterTe
   Run(std::move(steps));
   stop = true;
   driver.join();
-  EXPECT_GE(polls, 100);
+  // The wait ends once ten seconds of program time have passed, a poll every 100 ms of it.
+  EXPECT_GE(clock.Now() - started, 10000u);
+  EXPECT_LE(clock.Now() - started, 10300u);
   EXPECT_LE(polls, 102);
   EXPECT_EQ(m_details.Count(), 0u) << "nothing is loaded over modules that never caught up";
 }
