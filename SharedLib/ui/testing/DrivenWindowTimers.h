@@ -43,11 +43,21 @@ class CDrivenWindowTimers {
   // Moves the tick on; a timer fires once its due tick has passed.
   void Advance(DWORD milliseconds) { m_clock.Advance(milliseconds); }
   DWORD Now() const { return m_clock.Now(); }
-  // Dispatches this thread's messages until the condition holds (real time, bounded).
+  // Dispatches this thread's messages until the condition holds (real time, bounded), in short
+  // runs with the condition looked at between them: inside a modal script the helper's own
+  // message is posted again at each look, so the queue never empties.
   static bool PumpUntil(const std::function<bool()>& condition, int realTimeLimitMs = 10000) {
     return host::testing::Eventually(
         [&] {
-          host::PumpMessages();
+          MSG msg;
+          for (int i = 0; i < 100 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+            if (msg.message == WM_QUIT) {
+              PostQuitMessage(static_cast<int>(msg.wParam));
+              break;
+            }
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+          }
           return condition();
         },
         realTimeLimitMs);
