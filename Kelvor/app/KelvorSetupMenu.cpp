@@ -10,6 +10,7 @@
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
+#include "Kelvor/dialogs/radio/RadioPortDialogs.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
@@ -93,6 +94,14 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     // which leads to them, is in the program.
     if (name == "CCoverageDialog") {
       CCoverageOptionsDialog dialog;
+      return dialog.DoModal();
+    }
+    if (name == "CControlBoxRadioSettingsDialog") {
+      CControlBoxRadioSettingsDialog dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
+    if (name == "CRadioSettingsDialog") {
+      CRadioSettingsDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();
     }
     return CConfigMenuServices::RunDialog(name, argument);

@@ -63,7 +63,9 @@ CDataCollectorPacket Packet(BYTE type, std::initializer_list<BYTE> data) {
 CDataCollectorPacket GetIdPacket() { return Packet(kGetIdType, {}); }
 CDataCollectorPacket TurnOffPacket() { return Packet(kCommandPrefix, {kTurnOff}); }
 CDataCollectorPacket GetChannelPacket() { return Packet(kCommandPrefix, {kGetChannel}); }
-CDataCollectorPacket GetFrequencyPacket(BYTE channelIndex) { return Packet(kCommandPrefix, {kGetFrequency, channelIndex}); }
+CDataCollectorPacket GetFrequencyPacket(BYTE channelIndex) {
+  return Packet(kCommandPrefix, {kGetFrequency, channelIndex});
+}
 CDataCollectorPacket SetChannelPacket(BYTE channel) { return Packet(kCommandPrefix, {kSetChannel, channel}); }
 CDataCollectorPacket ResetPacket() { return Packet(kCommandPrefix, {kReset}); }
 
@@ -121,7 +123,9 @@ bool ParseSerialSettings(const std::string& field, DWORD* baudRate, BYTE* parity
 
 using namespace radiolink;
 
-void PublishRadioInfo(std::shared_ptr<const CRadioInfo> info) { (new CMessage<CRadioInfo>(std::move(info)))->Publish(); }
+void PublishRadioInfo(std::shared_ptr<const CRadioInfo> info) {
+  (new CMessage<CRadioInfo>(std::move(info)))->Publish();
+}
 
 // --- CRadiolinkSession ---------------------------------------------------------------------------
 

@@ -44,10 +44,14 @@ TEST(RadiolinkFrames, TheCommandsAreTheRadiosBytes) {
     Bytes frame;
     const char* expected;
   } cases[] = {
-      {GetIdFrame(), "02 00 6F 00 6F 03"},          {TurnOffFrame(), "02 00 77 01 24 9C 03"},
-      {GetChannelFrame(), "02 00 77 01 0D 85 03"},    {GetFrequencyFrame(0), "02 00 77 02 0F 00 88 03"},
-      {GetFrequencyFrame(0x80), "02 00 77 02 0F 80 08 03"}, {SetChannelFrame(7), "02 00 77 02 0E 07 8E 03"},
-      {SetChannelFrame(0x79), "02 00 77 02 0E 79 00 03"}, {ResetFrame(), "02 00 77 01 09 81 03"},
+      {GetIdFrame(), "02 00 6F 00 6F 03"},
+      {TurnOffFrame(), "02 00 77 01 24 9C 03"},
+      {GetChannelFrame(), "02 00 77 01 0D 85 03"},
+      {GetFrequencyFrame(0), "02 00 77 02 0F 00 88 03"},
+      {GetFrequencyFrame(0x80), "02 00 77 02 0F 80 08 03"},
+      {SetChannelFrame(7), "02 00 77 02 0E 07 8E 03"},
+      {SetChannelFrame(0x79), "02 00 77 02 0E 79 00 03"},
+      {ResetFrame(), "02 00 77 01 09 81 03"},
   };
   for (const auto& c : cases) EXPECT_EQ(Hex(c.frame), c.expected);
 }
@@ -61,10 +65,14 @@ TEST(RadiolinkSerialSettings, OnlyAWholeRateOfTheListAndAParityLetterCount) {
     DWORD baud;
     BYTE parity;
   } cases[] = {
-      {"38400,8,O,1;", true, 38400, kOddParity}, {"9600,8,N,1;", true, 9600, kNoParity},
-      {"19200,8,E,1;", true, 19200, kEvenParity}, {"600,8,N,1;", true, 600, kNoParity},
-      {"57600,8,N,1;", false, 4800, kNoParity},   {"19200,8,X,1;", false, 19200, kOddParity},
-      {"", false, 4800, kOddParity},              {"96000,8,E,1;", false, 4800, kEvenParity},
+      {"38400,8,O,1;", true, 38400, kOddParity},
+      {"9600,8,N,1;", true, 9600, kNoParity},
+      {"19200,8,E,1;", true, 19200, kEvenParity},
+      {"600,8,N,1;", true, 600, kNoParity},
+      {"57600,8,N,1;", false, 4800, kNoParity},
+      {"19200,8,X,1;", false, 19200, kOddParity},
+      {"", false, 4800, kOddParity},
+      {"96000,8,E,1;", false, 4800, kEvenParity},
   };
   for (const auto& c : cases) {
     DWORD baud = 4800;
@@ -220,8 +228,8 @@ TEST_F(RadiolinkSessionTest, EveryEndAnswersTheRequestItServes) {
   auto unanswered = SetChannel(9);
   EXPECT_TRUE(StepAfter(10000));
   StepAfter(1);
-  EXPECT_EQ(m_responses.Get(), (std::vector<CResponseLog::Entry>{{acked->GetId(), 0}, {refused->GetId(), 1},
-                                                                {unanswered->GetId(), 1}}));
+  EXPECT_EQ(m_responses.Get(),
+            (std::vector<CResponseLog::Entry>{{acked->GetId(), 0}, {refused->GetId(), 1}, {unanswered->GetId(), 1}}));
   EXPECT_TRUE(m_trace.Contains("RadiolinkThread - Attempt to set Channel to 7"));
   EXPECT_TRUE(m_trace.Contains("RadiolinkThread - Got an ACK, value set"));
   EXPECT_TRUE(m_trace.Contains("RadiolinkThread - Didn't receive the ACK, value not set."));

@@ -1,0 +1,100 @@
+// The radio port screens in the running program: the set-up menu's "Control Box's Radio Port"
+// and "GPS Radio Port" items open them over the program (training mode, simulated dozer, small
+// control box, the program's own resources).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/NeighbourServices.h"
+#include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
+#include "Kelvor/app/testing/AppTestEnvironment.h"
+#include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/dialogs/radio/RadioPortDialogs.h"
+#include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/wizard/ConfigMenuDialog.h"
+#include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/threads/TrackedNotificationReplyMessage.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/ModalScript.h"
+#include "host/testing/ScreenReference.h"
+#include "host/user/UserHost.h"
+
+namespace {
+
+using ui::testing::CModalScript;
+
+class CRadioPortWiringApp final : public CKelvorApp {
+ protected:
+  void EndProcess(UINT) override {}
+  int ShowMessageBox(const std::string&, const std::string&, const std::string&) override { return IDOK; }
+};
+
+class RadioPortWiringTest : public CAppTestEnvironment<CRadioPortWiringApp> {
+ protected:
+  void SetUp() override {
+    CAppTestEnvironment::SetUp();
+    SetControlBoxType(2);  // 480x272
+    m_app.reset();
+    m_app = std::make_unique<CRadioPortWiringApp>();
+  }
+  std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
+      std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
+  CPublishedMessages<CTrackedNotificationReplyMessage> m_replies;
+};
+
+TEST_F(RadioPortWiringTest, TheSetupMenuItemsOpenBothRadioPortScreens) {
+  design::testing::CProgramResources resources;
+  m_app->SetArguments({"-nosplash", "-simdozer"});
+  ASSERT_TRUE(m_app->DoInitInstance());
+  SetDeviceResponseMonitorServices(m_pBoxes);
+  CMainFrame* frame = m_app->GetMainFrame();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ", 20000));
+  ASSERT_NE(m_replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
+  host::ResetInputState();
+  SetFocus(frame->m_hWnd);
+  const auto menuAlone = [] {
+    return CConfigMenuDialog::GetOpenMenu() != nullptr &&
+           CModalScript::FrontPage<CControlBoxRadioSettingsDialog>() == nullptr &&
+           CModalScript::FrontPage<CRadioSettingsDialog>() == nullptr;
+  };
+  std::string controlBoxCaption, receiverCaption;
+  CModalScript script(
+      {{"run screen", nullptr, [] { CModalScript::Key(VK_MENU); }},
+       {"menu", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr; },
+        [] { CConfigMenuDialog::GetOpenMenu()->ExecuteDialog(1396); }},
+       {"control box's port", [] { return CModalScript::FrontPage<CControlBoxRadioSettingsDialog>() != nullptr; },
+        [&] {
+          CModalScript::Paint();
+          ui::testing::PumpThroughChain();
+          CModalScript::Paint();
+          host::testing::ExpectScreenMatchesFileWithin(
+              std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/dialogs/control_box_radio_port_from_setup_menu.png",
+              host::GetScreen().GetWidth() * host::GetScreen().GetHeight() / 50);
+          char caption[64] = {};
+          ::GetWindowText(CModalScript::FrontSheet()->m_hWnd, caption, sizeof caption);
+          controlBoxCaption = caption;
+          CModalScript::Key(VK_ESCAPE);
+        }},
+       {"menu again", menuAlone, [] { CConfigMenuDialog::GetOpenMenu()->ExecuteDialog(2340); }},
+       {"GPS radio port", [] { return CModalScript::FrontPage<CRadioSettingsDialog>() != nullptr; },
+        [&] {
+          char caption[64] = {};
+          ::GetWindowText(CModalScript::FrontSheet()->m_hWnd, caption, sizeof caption);
+          receiverCaption = caption;
+          CModalScript::Key(VK_ESCAPE);
+        }},
+       {"menu at the end", menuAlone,
+        [] { CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().EndDialog(IDCANCEL); }}});
+  mainframe_testing::PumpUI();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_EQ(controlBoxCaption, "Control Box's Radio Port");
+  EXPECT_EQ(receiverCaption, "GPS Radio Port");
+  host::ResetInputState();
+}
+
+}  // namespace
