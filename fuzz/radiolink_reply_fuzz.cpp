@@ -39,9 +39,10 @@ std::vector<BYTE> Text(const char* text) {
 
 void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   const std::vector<BYTE> id = Text("CORVANE795;38400,8,O,1;V2.07;");
-  seeds.Add("identify-and-read", Seed(0, 5, {id, Frame(kRadioType, {0xA0, 0x0D, 2, 0, 0, 0, 0, 2}),
-                                            Frame(kRadioType, {0xA0, 0x0F, 0, 0x1A, 0xD4, 0x6A, 0x60, 0}),
-                                            Frame(kRadioType, {0xA0, 0x0F, 1, 0x1A, 0xE1, 0x9A, 0xA0, 0})}));
+  seeds.Add("identify-and-read", Seed(0, 5,
+                                      {id, Frame(kRadioType, {0xA0, 0x0D, 2, 0, 0, 0, 0, 2}),
+                                       Frame(kRadioType, {0xA0, 0x0F, 0, 0x1A, 0xD4, 0x6A, 0x60, 0}),
+                                       Frame(kRadioType, {0xA0, 0x0F, 1, 0x1A, 0xE1, 0x9A, 0xA0, 0})}));
   seeds.Add("odd-serial-settings", Seed(1, 0, {Text("CORVANE795;57600,7,Q;;;;"), Text(";;")}));
   seeds.Add("set-channel", Seed(3, 1, {Frame(kRadioType, {0xA1}), Frame(kRadioType, {0xA2})}));
   seeds.Add("channel-count-none", Seed(2, 3, {Frame(kRadioType, {0xA0, 0x0D, 9, 0, 0, 0, 0, 0})}));

@@ -10,6 +10,7 @@
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
+#include "Kelvor/dialogs/radio/MachineRadioSettingsDialog.h"
 #include "Kelvor/dialogs/radio/RadioPortDialogs.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
@@ -98,6 +99,10 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     }
     if (name == "CControlBoxRadioSettingsDialog") {
       CControlBoxRadioSettingsDialog dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
+    if (name == "CMachineRadioSettingsDialog") {
+      CMachineRadioSettingsDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();
     }
     if (name == "CRadioSettingsDialog") {

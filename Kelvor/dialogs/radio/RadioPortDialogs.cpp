@@ -148,7 +148,7 @@ void CControlBoxRadioSettingsDialog::OnAfterInit() {
 int CControlBoxRadioSettingsDialog::SelectedPort() {
   const int index = m_port.GetValue();
   return index >= 0 && index < static_cast<int>(m_vecPorts.size()) ? m_vecPorts[static_cast<size_t>(index)]
-                                                                    : m_nReadPort;
+                                                                   : m_nReadPort;
 }
 
 bool CControlBoxRadioSettingsDialog::HasChanged() {
@@ -169,8 +169,7 @@ void CControlBoxRadioSettingsDialog::Save() {
 // ---- GPS radio port ----
 
 CRadioSettingsDialog::CRadioSettingsDialog(CWnd* parent)
-    : CRadioPortDialogBase(kDialogId, parent, ReadRadioLong(Radio::BaudRate),
-                           ReadRadioLong(Radio::Parity)) {}
+    : CRadioPortDialogBase(kDialogId, parent, ReadRadioLong(Radio::BaudRate), ReadRadioLong(Radio::Parity)) {}
 
 void CRadioSettingsDialog::Save() {
   WriteRadioLong(Radio::BaudRate, static_cast<LONG>(radio::BaudRateOf(m_baud.GetValue())));

@@ -1,6 +1,6 @@
-// The radio port screens in the running program: the set-up menu's "Control Box's Radio Port"
-// and "GPS Radio Port" items open them over the program (training mode, simulated dozer, small
-// control box, the program's own resources).
+// The radio screens in the running program: the set-up menu's "Control Box's Radio Port", "GPS
+// Radio Port" and "Machine Radio" items open them over the program (training mode, simulated
+// dozer, small control box, the program's own resources).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/dialogs/radio/MachineRadioSettingsDialog.h"
 #include "Kelvor/dialogs/radio/RadioPortDialogs.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
@@ -27,26 +28,26 @@ namespace {
 
 using ui::testing::CModalScript;
 
-class CRadioPortWiringApp final : public CKelvorApp {
+class CRadioScreensWiringApp final : public CKelvorApp {
  protected:
   void EndProcess(UINT) override {}
   int ShowMessageBox(const std::string&, const std::string&, const std::string&) override { return IDOK; }
 };
 
-class RadioPortWiringTest : public CAppTestEnvironment<CRadioPortWiringApp> {
+class RadioScreensWiringTest : public CAppTestEnvironment<CRadioScreensWiringApp> {
  protected:
   void SetUp() override {
     CAppTestEnvironment::SetUp();
     SetControlBoxType(2);  // 480x272
     m_app.reset();
-    m_app = std::make_unique<CRadioPortWiringApp>();
+    m_app = std::make_unique<CRadioScreensWiringApp>();
   }
   std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
       std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
   CPublishedMessages<CTrackedNotificationReplyMessage> m_replies;
 };
 
-TEST_F(RadioPortWiringTest, TheSetupMenuItemsOpenBothRadioPortScreens) {
+TEST_F(RadioScreensWiringTest, TheSetupMenuItemsOpenTheRadioScreens) {
   design::testing::CProgramResources resources;
   m_app->SetArguments({"-nosplash", "-simdozer"});
   ASSERT_TRUE(m_app->DoInitInstance());
@@ -60,9 +61,10 @@ TEST_F(RadioPortWiringTest, TheSetupMenuItemsOpenBothRadioPortScreens) {
   const auto menuAlone = [] {
     return CConfigMenuDialog::GetOpenMenu() != nullptr &&
            CModalScript::FrontPage<CControlBoxRadioSettingsDialog>() == nullptr &&
-           CModalScript::FrontPage<CRadioSettingsDialog>() == nullptr;
+           CModalScript::FrontPage<CRadioSettingsDialog>() == nullptr &&
+           CModalScript::FrontPage<CMachineRadioSettingsDialog>() == nullptr;
   };
-  std::string controlBoxCaption, receiverCaption;
+  std::string controlBoxCaption, receiverCaption, machineRadioCaption;
   CModalScript script(
       {{"run screen", nullptr, [] { CModalScript::Key(VK_MENU); }},
        {"menu", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr; },
@@ -88,12 +90,20 @@ TEST_F(RadioPortWiringTest, TheSetupMenuItemsOpenBothRadioPortScreens) {
           receiverCaption = caption;
           CModalScript::Key(VK_ESCAPE);
         }},
-       {"menu at the end", menuAlone,
-        [] { CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().EndDialog(IDCANCEL); }}});
+       {"menu for the machine radio", menuAlone, [] { CConfigMenuDialog::GetOpenMenu()->ExecuteDialog(2982); }},
+       {"machine radio", [] { return CModalScript::FrontPage<CMachineRadioSettingsDialog>() != nullptr; },
+        [&] {
+          char caption[64] = {};
+          ::GetWindowText(CModalScript::FrontSheet()->m_hWnd, caption, sizeof caption);
+          machineRadioCaption = caption;
+          CModalScript::Key(VK_ESCAPE);
+        }},
+       {"menu at the end", menuAlone, [] { CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().EndDialog(IDCANCEL); }}});
   mainframe_testing::PumpUI();
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   EXPECT_EQ(controlBoxCaption, "Control Box's Radio Port");
   EXPECT_EQ(receiverCaption, "GPS Radio Port");
+  EXPECT_EQ(machineRadioCaption, "Machine Radio Configuration");
   host::ResetInputState();
 }
 
