@@ -7,9 +7,12 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/Progress.h"
 #include "SharedLib/units/Utilities.h"
 #include "devices/sensors/PitchRollSensorData.h"
 #include "devices/sensors/TypicalSensorData.h"
@@ -110,7 +113,10 @@ bool C3DMeasureUpWizard::CheckFirstPage() {
   return true;
 }
 
-C3DMeasureUpWizard::~C3DMeasureUpWizard() { LeaveOpenEvent(); }
+C3DMeasureUpWizard::~C3DMeasureUpWizard() {
+  m_pActionMessage.reset();
+  LeaveOpenEvent();
+}
 
 void C3DMeasureUpWizard::LeaveOpenEvent() {
   if (!m_bOpenEventPublished) return;
@@ -127,6 +133,8 @@ void C3DMeasureUpWizard::OnAfterInit() {
   PublishSimpleUIEvent(kOpenEvent, 1);
   m_bOpenEventPublished = true;
   m_pTimer = StartWindowTimer(m_hWnd, kTimerMs, true);
+  if (HFONT font = GetFontSlot(kHeadingFontSlot))
+    ::SendDlgItemMessage(m_hWnd, kHeadingControl, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
   if (C3DMeasureUpEntry* entry = GetCurrentEntry()) {
     ShowEntry(*entry);
     entry->OnEnter();
@@ -214,7 +222,7 @@ bool C3DMeasureUpWizard::ReadPoleHeight() {
 
 void C3DMeasureUpWizard::OnOK() {
   C3DMeasureUpEntry* entry = GetCurrentEntry();
-  if (!entry || m_bMeasuring) return;
+  if (!entry || m_bMeasuring || m_pProgress) return;
   if (entry->AsksPoleHeight() && !ReadPoleHeight()) return;
   if (m_nCurrent == 0 && !CheckFirstPage()) return;
   if (entry->ShowsRotation() && !m_tracker.HasRotatedEnough(GetRotationTolerance())) {
@@ -286,6 +294,7 @@ void C3DMeasureUpWizard::StoreResults(store::CChangeSet* changes) {
 }
 
 void C3DMeasureUpWizard::Restart() {
+  m_bStop = false;
   if (C3DMeasureUpEntry* entry = GetCurrentEntry()) entry->OnLeave();
   for (const auto& entry : m_entries) entry->Reset();
   m_nCurrent = 0;
@@ -294,6 +303,41 @@ void C3DMeasureUpWizard::Restart() {
     ShowEntry(*entry);
     entry->OnEnter();
   }
+}
+
+int C3DMeasureUpWizard::RunProgress(const std::string& line, const std::string& status) {
+  const C3DMeasureUpEntry* entry = GetCurrentEntry();
+  if (!entry || m_pProgress) return 2;
+  const std::string heading = entry->GetMeasuringText() + "\n" + line;
+  CProgress progress(this, entry->GetCaption().c_str(), "Measuring", heading.c_str(), status.c_str(), false);
+  m_pProgress = &progress;
+  const INT_PTR result = progress.DoModal();
+  m_pProgress = nullptr;
+  m_pActionMessage.reset();
+  return result == IDOK ? 1 : 2;
+}
+
+void C3DMeasureUpWizard::EndProgress(bool complete) {
+  if (!m_pProgress) return;
+  m_pProgress->SetFinished();
+  if (complete)
+    m_pProgress->OnOK();
+  else
+    m_pProgress->OnCancel();
+}
+
+void C3DMeasureUpWizard::ShowActionMessage(const std::string& text) {
+  if (text.empty()) {
+    if (m_pActionMessage) m_pActionMessage->Hide(kActionMessageMinimumMs);
+    return;
+  }
+  if (!m_pProgress) return;
+  if (!m_pActionMessage) {
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "Hex Measureup: Showing action message: %s",
+                       text.c_str());
+    m_pActionMessage = std::make_unique<CActionMessageWindow>(m_pProgress);
+  }
+  m_pActionMessage->Show(text, std::string(), 0xC0C0C0);
 }
 
 }  // namespace measureup
