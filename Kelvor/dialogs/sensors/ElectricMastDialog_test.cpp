@@ -80,11 +80,11 @@ class CScriptedMasts : public CMessageTrigger {
 };
 
 Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
-// Moving the driven tick hands each millisecond to the timeout thread, which is slow in a
-// sanitizer build on a loaded machine: the real-time bounds are generous.
-constexpr int kRealTimeLimitMs = 60000;
-bool Pump(const std::function<bool()>& condition) {
-  return ui::testing::CDrivenWindowTimers::PumpUntil(condition, kRealTimeLimitMs);
+bool Pump(const std::function<bool()>& condition) { return ui::testing::CDrivenWindowTimers::PumpUntil(condition); }
+// Dispatches what is waiting in one short run: inside a script step the script's own message
+// comes back at once, so the queue never empties.
+void Settle() {
+  Pump([] { return true; });
 }
 std::string Caption(int index) { return CModalScript::SoftkeyCaption(index); }
 
@@ -123,7 +123,7 @@ class ElectricMastDialogTest : public ::testing::Test {
             }};
   }
   INT_PTR Run(std::vector<CScriptStep> steps) {
-    CModalScript script(std::move(steps), std::chrono::milliseconds(kRealTimeLimitMs));
+    CModalScript script(std::move(steps));
     Dialog dialog(Dialog::kDialogId, m_screen.GetWindow());
     const INT_PTR result = dialog.DoModal();
     EXPECT_EQ(script.GetStuckStep(), "");
@@ -184,7 +184,7 @@ TEST_F(ElectricMastDialogTest, RaiseAndLowerWaitForEveryConnectedMast) {
       // The message stays for its minimum time from when it was shown.
       EXPECT_TRUE(Front()->IsWaitMessageShown());
       m_timers.Advance(999);
-      host::PumpMessages();
+      Settle();
       EXPECT_TRUE(Front()->IsWaitMessageShown());
       ASSERT_TRUE(WaitOutMessage());
       CModalScript::Key(VK_RETURN);
@@ -220,7 +220,7 @@ TEST_F(ElectricMastDialogTest, FailuresShowTheirBoxOnce) {
                          EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), c.text);
                          // The second failure while the box is open opens no second box.
                          m_masts.Answer(c.status);
-                         host::PumpMessages();
+                         Settle();
                          CModalScript::Key(VK_RETURN);
                        }});
     else
@@ -264,9 +264,9 @@ TEST_F(ElectricMastDialogTest, ASilentMastIsGivenUpAtTheTimeOut) {
         m_masts.Answer(0);  // one mast answers, the other falls silent
         ASSERT_TRUE(Pump([] { return Front()->GetOutstandingResponses() == 1; }));
         m_timers.Advance(10999);
-        host::PumpMessages();
+        Settle();
         EXPECT_TRUE(Front()->IsRequestPending());
-        m_timers.AdvanceUntilNoneScheduled(10, kRealTimeLimitMs);
+        m_timers.AdvanceUntilNoneScheduled(10);
       }),
       {"the failure box", [] { return CModalScript::IsBoxUp("Electric mast failure"); },
        [&] {
@@ -287,7 +287,7 @@ TEST_F(ElectricMastDialogTest, ShutdownAndDestructionCancelARunningRequestFirst)
   })});
   EXPECT_EQ(result, 3);
   // The wait message goes at the end of its minimum time, after the dialog.
-  ASSERT_TRUE(m_timers.AdvanceUntilNoneScheduled(100, kRealTimeLimitMs));
+  ASSERT_TRUE(m_timers.AdvanceUntilNoneScheduled(100));
   host::PumpMessages();
   ASSERT_EQ(m_masts.m_updates.size(), 1u);
   EXPECT_EQ(m_masts.m_updates[0], (std::pair<LONG, DWORD>{0, m_masts.m_requests[0]->GetId()}));
@@ -317,7 +317,7 @@ TEST_F(ElectricMastDialogTest, NoMovableMastLeavesTheKeysBlank) {
     const INT_PTR result = Run({{"the dialog is up", [] { return Front() != nullptr; },
                                  [&] {
                                    PublishMastStates(c.state, c.state);
-                                   host::PumpMessages();
+                                   Settle();
                                    EXPECT_EQ(Caption(0), "");
                                    EXPECT_EQ(Caption(1), "");
                                    CModalScript::Key(VK_F1);
