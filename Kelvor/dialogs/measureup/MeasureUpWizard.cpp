@@ -17,7 +17,9 @@
 #include "devices/sensors/PitchRollSensorData.h"
 #include "devices/sensors/TypicalSensorData.h"
 #include "host/kernel/Tick.h"
+#include "settings/KeyID.h"
 #include "settings/dialog/DialogDistanceValueScalerFormatter.h"
+#include "settings/dialog/ValueEdit.h"
 #include "settings/schema/DisplayUnits.h"
 
 namespace measureup {
@@ -133,6 +135,7 @@ void C3DMeasureUpWizard::OnAfterInit() {
   PublishSimpleUIEvent(kOpenEvent, 1);
   m_bOpenEventPublished = true;
   m_pTimer = StartWindowTimer(m_hWnd, kTimerMs, true);
+  if (::GetDlgItem(m_hWnd, kPoleHeightEdit)) m_poleHeight.Attach(kPoleHeightEdit, this, kUnsignedDecimal);
   if (HFONT font = GetFontSlot(kHeadingFontSlot))
     ::SendDlgItemMessage(m_hWnd, kHeadingControl, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
   if (C3DMeasureUpEntry* entry = GetCurrentEntry()) {
@@ -178,45 +181,39 @@ void C3DMeasureUpWizard::ShowPoleHeight() {
   CDistanceUnitsDescriptor units;
   MakeDistanceUnitsDescriptor(GetDistanceUnits(), false, &units);
   ::SetDlgItemText(m_hWnd, kUnitControl, units.m_strLabel.c_str());
-  double height = ReadStoreDouble(kPoleHeightKey);
-  if (height == 1e308) {
+  store::CKeyID<double> key;
+  if (!key.Find(store::GetAppSettings(), kPoleHeightKey)) return;
+  if (key.GetValue() == 1e308) {
     // A mast that carries the target stands the pole a little higher.
     const int mast = GetMastSensorType();
-    height = mast == 1 || mast == 2 || mast == 3 ? 2.073 : 2.065;
-    WriteStoreDouble(kPoleHeightKey, height);
+    key.SetValue(mast == 1 || mast == 2 || mast == 3 ? 2.073 : 2.065, nullptr);
   }
   CDialogDistanceValueScalerFormatter formatter;
   formatter.UpdateFromDistanceUnits();
-  const double scale = formatter.m_dScale == 1e308 ? 1.0 : formatter.m_dScale;
-  const double shown = std::fmin(std::fmax(height, 0.0), kPoleHeightLimit) * scale;
-  ::SetDlgItemText(m_hWnd, kPoleHeightEdit, formatter.Format(shown).c_str());
+  if (m_poleHeight.m_hWnd) {
+    // Shown within the key's limits, so that the value on the page is always one OK accepts.
+    const store::CKeyAttributes limits = key.GetAttributes();
+    double value = key.GetValue();
+    if (limits.min != kNoValue) value = std::fmax(value, limits.min);
+    if (limits.max != kNoValue) value = std::fmin(value, limits.max);
+    const double scale = formatter.m_dScale;
+    SetDoubleToWindow(&m_poleHeight, value, formatter, &scale, true);
+  }
   for (int control : {kLabelControl, kUnitControl, kPoleHeightEdit})
     if (CWnd* item = GetDlgItem(control)) item->ShowWindow(SW_SHOW);
-  if (CWnd* edit = GetDlgItem(kPoleHeightEdit)) {
-    edit->SetFocus();
-    const int length = ::GetWindowTextLength(edit->m_hWnd);
-    edit->SendMessage(EM_SETSEL, static_cast<WPARAM>(length), length);
-  }
+  if (m_poleHeight.m_hWnd) m_poleHeight.SetFocus();
 }
 
 bool C3DMeasureUpWizard::ReadPoleHeight() {
-  char text[64] = {};
-  ::GetDlgItemText(m_hWnd, kPoleHeightEdit, text, sizeof text);
+  store::CKeyID<double> key;
+  if (!m_poleHeight.m_hWnd || !key.Find(store::GetAppSettings(), kPoleHeightKey)) return false;
   CDialogDistanceValueScalerFormatter formatter;
   formatter.UpdateFromDistanceUnits();
-  const double scale = formatter.m_dScale == 1e308 ? 1.0 : formatter.m_dScale;
-  char* end = nullptr;
-  const double shown = std::strtod(text, &end);
-  const double metres = shown / scale;
-  if (end == text || !std::isfinite(metres) || metres < 0 || metres > kPoleHeightLimit) {
-    char message[160];
-    std::snprintf(message, sizeof message, "The pole height with pole adaptor must be between %s and %s.",
-                  formatter.Format(0.0).c_str(), formatter.Format(kPoleHeightLimit * scale).c_str());
-    ShowMessageBoxStrings(" ", message, kPressOk);
-    return false;
-  }
-  if (metres != ReadStoreDouble(kPoleHeightKey)) WriteStoreDouble(kPoleHeightKey, metres);
-  if (C3DMeasureUpEntry* entry = GetCurrentEntry()) entry->SetPoleHeight(metres);
+  // Outside the key's limits the page stays; outside its usual range the operator confirms.
+  if (!ValidateEditAgainstKeyID(&m_poleHeight, kPoleHeightErrorText, key, formatter, false, false)) return false;
+  double value = 1e308;
+  if (IsEditChangedForKeyID(&m_poleHeight, key, formatter, &value)) key.SetValue(value, nullptr);
+  if (C3DMeasureUpEntry* entry = GetCurrentEntry()) entry->SetPoleHeight(key.GetValue());
   return true;
 }
 

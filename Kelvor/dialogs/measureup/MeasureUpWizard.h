@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Kelvor/dialogs/measureup/MeasureUpGeometry.h"
+#include "SharedLib/ui/Edit.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "SharedLib/ui/WindowTimer.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
@@ -126,7 +127,8 @@ class C3DMeasureUpWizard : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialo
   // An action message stays over the progress for at least this long.
   static constexpr DWORD kActionMessageMinimumMs = 1000;
   static constexpr const char* kPoleHeightKey = "Machine.Dimensions.Hex.RangePoleHeight";
-  static constexpr double kPoleHeightLimit = 100.0;  // the key's hard limits are 0 to 100 m
+  // "The pole height with pole adaptor must be between %1 and %2."
+  static constexpr UINT kPoleHeightErrorText = 4262;
 
   explicit C3DMeasureUpWizard(CWnd* parent);
   ~C3DMeasureUpWizard() override;
@@ -181,6 +183,7 @@ class C3DMeasureUpWizard : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialo
   void MeasureCurrentEntry();
   void LeaveOpenEvent();
 
+  CQM_Edit m_poleHeight;
   std::vector<std::unique_ptr<C3DMeasureUpEntry>> m_entries;
   size_t m_nCurrent = 0;
   CHeadingRotationTracker m_tracker;

@@ -96,6 +96,11 @@ double DefaultPole() {
   return mast == 1 || mast == 2 || mast == 3 ? 2.073 : 2.065;
 }
 std::string DefaultPoleText() { return DefaultPole() == 2.073 ? "2.073" : "2.065"; }
+// Types a new pole height key by key, as the operator does, into the emptied edit.
+void TypePoleHeight(const char* digits) {
+  ::SetDlgItemText(Front()->m_hWnd, C3DMeasureUpWizard::kPoleHeightEdit, "");
+  for (const char* c = digits; *c; ++c) CModalScript::Key(static_cast<BYTE>(*c));
+}
 bool Shown(int control) { return ::IsWindowVisible(::GetDlgItem(Front()->m_hWnd, control)) != 0; }
 
 class MeasureUpWizardTest : public ::testing::Test {
@@ -151,7 +156,7 @@ TEST_F(MeasureUpWizardTest, PagesInOrderToOneChangeSetAndChange1) {
         EXPECT_EQ(Text(C3DMeasureUpWizard::kPoleHeightEdit), DefaultPoleText());
         EXPECT_DOUBLE_EQ(ReadStoreDouble(C3DMeasureUpWizard::kPoleHeightKey), DefaultPole());
         EXPECT_FALSE(Shown(C3DMeasureUpWizard::kRotationControl));
-        ::SetDlgItemText(Front()->m_hWnd, C3DMeasureUpWizard::kPoleHeightEdit, "2");
+        TypePoleHeight("2");
         Front()->Feed({10, 20, 103});
         Front()->Feed({nan, 20, 103});  // refused, never averaged in
         Front()->Feed({10, 20, 105});
@@ -219,30 +224,48 @@ TEST_F(MeasureUpWizardTest, EscAsksAfterTheFirstPageAndStoresNothing) {
   EXPECT_EQ(OpenEvents(), (std::vector<unsigned>{1, 0, 1, 0}));
 }
 
+// Beyond the key's limits the page stays; beyond its usual range (up to 3 m) the operator is
+// asked, and Esc keeps the page while a second OK takes the value.
 TEST_F(MeasureUpWizardTest, APoleHeightOutsideItsLimitsKeepsThePage) {
+  auto boxTitled = [](const char* title, std::function<void()> act) {
+    return CScriptStep{title, [title] { return CModalScript::IsBoxUp(title); }, std::move(act)};
+  };
   const INT_PTR result = Run({
       Up([] {
         Front()->Feed({1, 2, 3});
-        ::SetDlgItemText(Front()->m_hWnd, C3DMeasureUpWizard::kPoleHeightEdit, "150");
+        TypePoleHeight("150");
         CModalScript::Key(VK_RETURN);
       }),
-      Box("refused",
-          [] {
-            EXPECT_NE(CModalScript::FrontBox()->GetMessageText().find("The pole height with pole adaptor must be"),
-                      std::string::npos);
-            CModalScript::Key(VK_RETURN);
-          }),
+      boxTitled("Parameter Value Error",
+                [] {
+                  EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(),
+                            "The pole height with pole adaptor must be between 0.000 and 100.000.");
+                  CModalScript::Key(VK_RETURN);
+                }),
       OnPage(0,
              [] {
                EXPECT_EQ(Front()->m_nRuns, 0);
                CModalScript::Paint();
                host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                       "/dialogs/measureup/pole_height_page.png");
-               CModalScript::Key(VK_ESCAPE);
+               TypePoleHeight("5");
+               CModalScript::Key(VK_RETURN);
              }),
+      boxTitled("Warning",
+                [] {
+                  EXPECT_NE(CModalScript::FrontBox()->GetMessageText().find("usually lies between"), std::string::npos);
+                  CModalScript::Key(VK_ESCAPE);
+                }),
+      OnPage(0,
+             [] {
+               EXPECT_DOUBLE_EQ(ReadStoreDouble(C3DMeasureUpWizard::kPoleHeightKey), DefaultPole());
+               CModalScript::Key(VK_RETURN);
+             }),
+      OnPage(1, [] { CModalScript::Key(VK_ESCAPE); }),
+      Box("asked", [] { CModalScript::Key(VK_RETURN); }),
   });
   EXPECT_EQ(result, IDCANCEL);
-  EXPECT_DOUBLE_EQ(ReadStoreDouble(C3DMeasureUpWizard::kPoleHeightKey), DefaultPole());
+  EXPECT_DOUBLE_EQ(ReadStoreDouble(C3DMeasureUpWizard::kPoleHeightKey), 5.0) << "confirmed on its page";
   EXPECT_EQ(OpenEvents(), (std::vector<unsigned>{1, 0}));
 }
 
@@ -372,16 +395,16 @@ TEST_F(MeasureUpWizardTest, AMeasurementRunsInItsProgressUntilTheEntryCompletesF
                    for (double z : {3.0, 4.0, 5.0}) wizard()->Feed(0, {1, 2, z});
                  }),
   });
+  const size_t windows = host::CountLiveWindows();
   CProgressMeasureUp measureUp(m_screen.GetWindow(), &m_stored);
   EXPECT_EQ(measureUp.DoModal(), IDOK);
   EXPECT_EQ(script.GetStuckStep(), "");
   EXPECT_TRUE(script.IsDone());
   EXPECT_EQ(measureUp.m_nRuns, 3);
   // The action message goes once its second is up.
-  EXPECT_TRUE(m_timers.AdvanceUntilNoneScheduled(100));
-  EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([] {
-    std::string text, secondary;
-    return !CActionMessageWindow::GetTopmostShownTexts(&text, &secondary);
+  EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([this, windows] {
+    m_timers.Advance(50);
+    return host::CountLiveWindows() <= windows;
   }));
   ASSERT_EQ(m_stored.size(), 1u);
   EXPECT_EQ(m_stored[0].m_point, (C3DCoord{1, 2, 4}));
