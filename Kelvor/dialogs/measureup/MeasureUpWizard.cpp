@@ -35,12 +35,13 @@ void Log(const char* format, int value) { WriteCategoryTrace(GetDefaultTraceCate
 }  // namespace
 
 C3DMeasureUpEntry::C3DMeasureUpEntry(std::string caption, std::string heading, std::string text, unsigned flags,
-                                     Target target)
+                                     Target target, std::string targetName)
     : m_strCaption(std::move(caption)),
       m_strHeading(std::move(heading)),
       m_strText(std::move(text)),
       m_uFlags(flags),
-      m_target(std::move(target)) {}
+      m_target(std::move(target)),
+      m_strTargetName(std::move(targetName)) {}
 
 void C3DMeasureUpEntry::Reset() {
   m_dwClockStart = m_dwLastReading = 0;
@@ -73,6 +74,12 @@ C3DCoord C3DMeasureUpEntry::GetResult() const {
 
 void C3DMeasureUpEntry::StoreResult(store::CChangeSet* changes) const {
   if (m_target) m_target(GetResult(), changes);
+}
+
+void C3DMeasureUpEntry::LogMeasuredVector() const {
+  if (!m_target) return;
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "Hex Machine Vector Measure-up: %s measured at %s",
+                     m_strTargetName.c_str(), store::FormatCoordText(GetResult()).c_str());
 }
 
 void ReadBodyAngles(const CCANSensorDiagnostics* diagnostics, int bodySensor, double* pitch, double* roll) {

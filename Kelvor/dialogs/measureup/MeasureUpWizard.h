@@ -47,8 +47,9 @@ class C3DMeasureUpEntry {
   // Writes a measured point into the change set.
   using Target = std::function<void(const C3DCoord& point, store::CChangeSet* changes)>;
 
-  C3DMeasureUpEntry(std::string caption, std::string heading, std::string text, unsigned flags,
-                    Target target = nullptr);
+  // targetName: the setting the target writes, for the log.
+  C3DMeasureUpEntry(std::string caption, std::string heading, std::string text, unsigned flags, Target target = nullptr,
+                    std::string targetName = {});
   virtual ~C3DMeasureUpEntry() = default;
 
   // The vertical distance to take off the measured point on a pole page (1e308: the pole height).
@@ -84,6 +85,8 @@ class C3DMeasureUpEntry {
   // The measured point; on a pole page its height less the height reduction.
   C3DCoord GetResult() const;
   void StoreResult(store::CChangeSet* changes) const;
+  // Logs the measured point against its target's name; nothing for an entry without a target.
+  void LogMeasuredVector() const;
   void SetMeasured(const C3DCoord& point) { m_measured = point; }
   void SetPoleHeight(double metres) { m_dPoleHeight = metres; }
   double GetPoleHeight() const { return m_dPoleHeight; }
@@ -101,6 +104,7 @@ class C3DMeasureUpEntry {
   std::string m_strCaption, m_strHeading, m_strText;
   unsigned m_uFlags;
   Target m_target;
+  std::string m_strTargetName;
   C3DCoord m_measured = GetInvalidCoord();
   double m_dPoleHeight = 1e308;
   DWORD m_dwClockStart = 0;  // 0: not started

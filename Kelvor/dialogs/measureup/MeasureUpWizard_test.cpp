@@ -276,8 +276,8 @@ TEST_F(MeasureUpWizardTest, APoleHeightOutsideItsLimitsKeepsThePage) {
 class CThreeReadingsEntry : public C3DMeasureUpEntry {
  public:
   explicit CThreeReadingsEntry(Target target)
-      : C3DMeasureUpEntry("ZWJ Measurements", "Bucket tooth", "Press OK to measure.", eIsMeasurement,
-                          std::move(target)) {}
+      : C3DMeasureUpEntry("ZWJ Measurements", "Bucket tooth", "Press OK to measure.", eIsMeasurement, std::move(target),
+                          "BucketTooth") {}
   std::string GetMeasuringText() const override { return "Measuring the bucket tooth"; }
   bool IsQYJObservationUsable(const CQYJSensorData& reading) const override { return reading.m_nStatusCode == 0; }
   int ProcessQYJObservation(const CQYJSensorData& reading, int* percent, std::string* failureText,
@@ -321,7 +321,10 @@ class CProgressMeasureUp : public C3DMeasureUpWizard {
     int percent = 0;
     std::string failure, action;
     switch (GetCurrentEntry()->ProcessQYJObservation(reading, &percent, &failure, &action)) {
-      case C3DMeasureUpEntry::eComplete: EndProgress(true); break;
+      case C3DMeasureUpEntry::eComplete:
+        GetCurrentEntry()->LogMeasuredVector();
+        EndProgress(true);
+        break;
       case C3DMeasureUpEntry::eInProgress:
         progress->SetStatusText(action.empty() ? "Tracking" : action);
         CProgress::SetCurrentProgress(percent);
@@ -408,6 +411,7 @@ TEST_F(MeasureUpWizardTest, AMeasurementRunsInItsProgressUntilTheEntryCompletesF
   }));
   ASSERT_EQ(m_stored.size(), 1u);
   EXPECT_EQ(m_stored[0].m_point, (C3DCoord{1, 2, 4}));
+  EXPECT_TRUE(m_registry.Log().Contains("Hex Machine Vector Measure-up: BucketTooth measured at 1,2,4"));
   EXPECT_EQ(MeasureUpChanges(), 1u);
 }
 
