@@ -19,9 +19,13 @@
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
+#include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/position/GPSInfo.h"
+#include "Kelvor/runscreen/DisplayManager.h"
+#include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/views/SectionView.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
@@ -38,6 +42,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
+#include "SharedLib/ui/testing/ModalScript.h"
 #include "ShellLib/LatestMessageStore.h"
 #include "ShellLib/MainFrameRemoteRequests.h"
 #include "devices/iomanager/IOManager.h"
@@ -1069,6 +1074,39 @@ TEST_F(KelvorAppTest, TheKeypadReachesTheHotKeysOfTheRunningProgram) {
   altKey(VK_F11);
   EXPECT_TRUE(IsShutdownStarted());
   EXPECT_EQ(m_app->GetMainFrame(), nullptr) << "the close request was taken by the loop";
+  host::ResetInputState();
+}
+
+// The run screen's mast key on a machine with an electric mast opens the electric mast dialog;
+// with no mast handler running the dialog shows the masts as not connected (no mast keys).
+TEST_F(KelvorAppTest, TheElectricMastKeyOpensTheMastDialog) {
+  design::testing::CProgramResources resources;
+  ASSERT_TRUE(Start());
+  CRegistry& registry = *m_app->GetRegistryObject();
+  registry.GetMachineApplicationRegKey()->SetByte(regid::MachineApplication::MastSensorType, 0, eLogNever);
+  registry.GetDimensionsRegKey()->SetByte(regid::Dimensions::LeftMastType, 1, eLogNever);
+  m_app->OnRecreateModulesRequest();
+  auto* display = dynamic_cast<CDisplayManager*>(m_app->GetDisplayManager());
+  ASSERT_NE(display, nullptr);
+  int position = -1;
+  for (int i = 0; i < 6; ++i)
+    if (const auto key = display->GetShownKey(i); key && key->GetCommand() == 5411u) position = i;
+  ASSERT_GE(position, 0) << "no mast key on the run screen";
+  host::ResetInputState();
+  SetFocus(m_app->GetMainFrame()->m_hWnd);
+  bool opened = false;
+  ui::testing::CModalScript script(
+      {{"the mast dialog",
+        [] { return ui::testing::CModalScript::FrontPage<sensors::CElectricMastDialog>() != nullptr; },
+        [&] {
+          opened = true;
+          EXPECT_EQ(ui::testing::CModalScript::SoftkeyCaption(0), "") << "no mast is connected";
+          ui::testing::CModalScript::Key(VK_ESCAPE);
+        }}});
+  ui::testing::CModalScript::Key(static_cast<BYTE>(VK_F1 + position));
+  mainframe_testing::PumpUI();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_TRUE(opened);
   host::ResetInputState();
 }
 

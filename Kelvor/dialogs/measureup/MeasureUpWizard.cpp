@@ -7,14 +7,19 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/Progress.h"
 #include "SharedLib/units/Utilities.h"
 #include "devices/sensors/PitchRollSensorData.h"
 #include "devices/sensors/TypicalSensorData.h"
 #include "host/kernel/Tick.h"
+#include "settings/KeyID.h"
 #include "settings/dialog/DialogDistanceValueScalerFormatter.h"
+#include "settings/dialog/ValueEdit.h"
 #include "settings/schema/DisplayUnits.h"
 
 namespace measureup {
@@ -30,12 +35,13 @@ void Log(const char* format, int value) { WriteCategoryTrace(GetDefaultTraceCate
 }  // namespace
 
 C3DMeasureUpEntry::C3DMeasureUpEntry(std::string caption, std::string heading, std::string text, unsigned flags,
-                                     Target target)
+                                     Target target, std::string targetName)
     : m_strCaption(std::move(caption)),
       m_strHeading(std::move(heading)),
       m_strText(std::move(text)),
       m_uFlags(flags),
-      m_target(std::move(target)) {}
+      m_target(std::move(target)),
+      m_strTargetName(std::move(targetName)) {}
 
 void C3DMeasureUpEntry::Reset() {
   m_dwClockStart = m_dwLastReading = 0;
@@ -68,6 +74,12 @@ C3DCoord C3DMeasureUpEntry::GetResult() const {
 
 void C3DMeasureUpEntry::StoreResult(store::CChangeSet* changes) const {
   if (m_target) m_target(GetResult(), changes);
+}
+
+void C3DMeasureUpEntry::LogMeasuredVector() const {
+  if (!m_target) return;
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "Hex Machine Vector Measure-up: %s measured at %s",
+                     m_strTargetName.c_str(), store::FormatCoordText(GetResult()).c_str());
 }
 
 void ReadBodyAngles(const CCANSensorDiagnostics* diagnostics, int bodySensor, double* pitch, double* roll) {
@@ -110,7 +122,10 @@ bool C3DMeasureUpWizard::CheckFirstPage() {
   return true;
 }
 
-C3DMeasureUpWizard::~C3DMeasureUpWizard() { LeaveOpenEvent(); }
+C3DMeasureUpWizard::~C3DMeasureUpWizard() {
+  m_pActionMessage.reset();
+  LeaveOpenEvent();
+}
 
 void C3DMeasureUpWizard::LeaveOpenEvent() {
   if (!m_bOpenEventPublished) return;
@@ -127,6 +142,9 @@ void C3DMeasureUpWizard::OnAfterInit() {
   PublishSimpleUIEvent(kOpenEvent, 1);
   m_bOpenEventPublished = true;
   m_pTimer = StartWindowTimer(m_hWnd, kTimerMs, true);
+  if (::GetDlgItem(m_hWnd, kPoleHeightEdit)) m_poleHeight.Attach(kPoleHeightEdit, this, kUnsignedDecimal);
+  if (HFONT font = GetFontSlot(kHeadingFontSlot))
+    ::SendDlgItemMessage(m_hWnd, kHeadingControl, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
   if (C3DMeasureUpEntry* entry = GetCurrentEntry()) {
     ShowEntry(*entry);
     entry->OnEnter();
@@ -170,51 +188,45 @@ void C3DMeasureUpWizard::ShowPoleHeight() {
   CDistanceUnitsDescriptor units;
   MakeDistanceUnitsDescriptor(GetDistanceUnits(), false, &units);
   ::SetDlgItemText(m_hWnd, kUnitControl, units.m_strLabel.c_str());
-  double height = ReadStoreDouble(kPoleHeightKey);
-  if (height == 1e308) {
+  store::CKeyID<double> key;
+  if (!key.Find(store::GetAppSettings(), kPoleHeightKey)) return;
+  if (key.GetValue() == 1e308) {
     // A mast that carries the target stands the pole a little higher.
     const int mast = GetMastSensorType();
-    height = mast == 1 || mast == 2 || mast == 3 ? 2.073 : 2.065;
-    WriteStoreDouble(kPoleHeightKey, height);
+    key.SetValue(mast == 1 || mast == 2 || mast == 3 ? 2.073 : 2.065, nullptr);
   }
   CDialogDistanceValueScalerFormatter formatter;
   formatter.UpdateFromDistanceUnits();
-  const double scale = formatter.m_dScale == 1e308 ? 1.0 : formatter.m_dScale;
-  const double shown = std::fmin(std::fmax(height, 0.0), kPoleHeightLimit) * scale;
-  ::SetDlgItemText(m_hWnd, kPoleHeightEdit, formatter.Format(shown).c_str());
+  if (m_poleHeight.m_hWnd) {
+    // Shown within the key's limits, so that the value on the page is always one OK accepts.
+    const store::CKeyAttributes limits = key.GetAttributes();
+    double value = key.GetValue();
+    if (limits.min != kNoValue) value = std::fmax(value, limits.min);
+    if (limits.max != kNoValue) value = std::fmin(value, limits.max);
+    const double scale = formatter.m_dScale;
+    SetDoubleToWindow(&m_poleHeight, value, formatter, &scale, true);
+  }
   for (int control : {kLabelControl, kUnitControl, kPoleHeightEdit})
     if (CWnd* item = GetDlgItem(control)) item->ShowWindow(SW_SHOW);
-  if (CWnd* edit = GetDlgItem(kPoleHeightEdit)) {
-    edit->SetFocus();
-    const int length = ::GetWindowTextLength(edit->m_hWnd);
-    edit->SendMessage(EM_SETSEL, static_cast<WPARAM>(length), length);
-  }
+  if (m_poleHeight.m_hWnd) m_poleHeight.SetFocus();
 }
 
 bool C3DMeasureUpWizard::ReadPoleHeight() {
-  char text[64] = {};
-  ::GetDlgItemText(m_hWnd, kPoleHeightEdit, text, sizeof text);
+  store::CKeyID<double> key;
+  if (!m_poleHeight.m_hWnd || !key.Find(store::GetAppSettings(), kPoleHeightKey)) return false;
   CDialogDistanceValueScalerFormatter formatter;
   formatter.UpdateFromDistanceUnits();
-  const double scale = formatter.m_dScale == 1e308 ? 1.0 : formatter.m_dScale;
-  char* end = nullptr;
-  const double shown = std::strtod(text, &end);
-  const double metres = shown / scale;
-  if (end == text || !std::isfinite(metres) || metres < 0 || metres > kPoleHeightLimit) {
-    char message[160];
-    std::snprintf(message, sizeof message, "The pole height with pole adaptor must be between %s and %s.",
-                  formatter.Format(0.0).c_str(), formatter.Format(kPoleHeightLimit * scale).c_str());
-    ShowMessageBoxStrings(" ", message, kPressOk);
-    return false;
-  }
-  if (metres != ReadStoreDouble(kPoleHeightKey)) WriteStoreDouble(kPoleHeightKey, metres);
-  if (C3DMeasureUpEntry* entry = GetCurrentEntry()) entry->SetPoleHeight(metres);
+  // Outside the key's limits the page stays; outside its usual range the operator confirms.
+  if (!ValidateEditAgainstKeyID(&m_poleHeight, kPoleHeightErrorText, key, formatter, false, false)) return false;
+  double value = 1e308;
+  if (IsEditChangedForKeyID(&m_poleHeight, key, formatter, &value)) key.SetValue(value, nullptr);
+  if (C3DMeasureUpEntry* entry = GetCurrentEntry()) entry->SetPoleHeight(key.GetValue());
   return true;
 }
 
 void C3DMeasureUpWizard::OnOK() {
   C3DMeasureUpEntry* entry = GetCurrentEntry();
-  if (!entry || m_bMeasuring) return;
+  if (!entry || m_bMeasuring || m_pProgress) return;
   if (entry->AsksPoleHeight() && !ReadPoleHeight()) return;
   if (m_nCurrent == 0 && !CheckFirstPage()) return;
   if (entry->ShowsRotation() && !m_tracker.HasRotatedEnough(GetRotationTolerance())) {
@@ -286,6 +298,7 @@ void C3DMeasureUpWizard::StoreResults(store::CChangeSet* changes) {
 }
 
 void C3DMeasureUpWizard::Restart() {
+  m_bStop = false;
   if (C3DMeasureUpEntry* entry = GetCurrentEntry()) entry->OnLeave();
   for (const auto& entry : m_entries) entry->Reset();
   m_nCurrent = 0;
@@ -294,6 +307,41 @@ void C3DMeasureUpWizard::Restart() {
     ShowEntry(*entry);
     entry->OnEnter();
   }
+}
+
+int C3DMeasureUpWizard::RunProgress(const std::string& line, const std::string& status) {
+  const C3DMeasureUpEntry* entry = GetCurrentEntry();
+  if (!entry || m_pProgress) return 2;
+  const std::string heading = entry->GetMeasuringText() + "\n" + line;
+  CProgress progress(this, entry->GetCaption().c_str(), "Measuring", heading.c_str(), status.c_str(), false);
+  m_pProgress = &progress;
+  const INT_PTR result = progress.DoModal();
+  m_pProgress = nullptr;
+  m_pActionMessage.reset();
+  return result == IDOK ? 1 : 2;
+}
+
+void C3DMeasureUpWizard::EndProgress(bool complete) {
+  if (!m_pProgress) return;
+  m_pProgress->SetFinished();
+  if (complete)
+    m_pProgress->OnOK();
+  else
+    m_pProgress->OnCancel();
+}
+
+void C3DMeasureUpWizard::ShowActionMessage(const std::string& text) {
+  if (text.empty()) {
+    if (m_pActionMessage) m_pActionMessage->Hide(kActionMessageMinimumMs);
+    return;
+  }
+  if (!m_pProgress) return;
+  if (!m_pActionMessage) {
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "Hex Measureup: Showing action message: %s",
+                       text.c_str());
+    m_pActionMessage = std::make_unique<CActionMessageWindow>(m_pProgress);
+  }
+  m_pActionMessage->Show(text, std::string(), 0xC0C0C0);
 }
 
 }  // namespace measureup

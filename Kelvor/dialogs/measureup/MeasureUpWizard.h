@@ -14,23 +14,42 @@
 #include <vector>
 
 #include "Kelvor/dialogs/measureup/MeasureUpGeometry.h"
+#include "SharedLib/ui/Edit.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "SharedLib/ui/WindowTimer.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "settings/AppSettings.h"
 
+class CActionMessageWindow;
+class CAntennaPositionDetails;
+class CProgress;
+class CQYJSensorData;
+
 namespace measureup {
+
+// What a GNSS page asks of the receivers while it measures: their static or kinematic mode, the
+// function-instance bits they take, and whether the master changes its bits too.
+struct CGNSSRequirements {
+  int m_nMode = 1;  // kinematic
+  unsigned m_uFunctionInstanceBits = 0;
+  bool m_bChangeMaster = false;
+};
 
 // One page of a measure-up wizard and the point it measures.
 class C3DMeasureUpEntry {
  public:
-  enum EFlags : unsigned { eAsksPoleHeight = 1, eShowsRotation = 2, eIsMeasurement = 4 };
+  // A page that does not need live observations lets OK through while its sensor is silent.
+  enum EFlags : unsigned { eAsksPoleHeight = 1, eShowsRotation = 2, eIsMeasurement = 4, eNoLiveObservations = 8 };
+  // What an observation did to the measurement: 0 the page takes no such reading, 1 complete,
+  // 2 in progress, 3 failed (the failure text says why).
+  enum EObservation : int { eNotTaken = 0, eComplete = 1, eInProgress = 2, eFailed = 3 };
   // Writes a measured point into the change set.
   using Target = std::function<void(const C3DCoord& point, store::CChangeSet* changes)>;
 
-  C3DMeasureUpEntry(std::string caption, std::string heading, std::string text, unsigned flags,
-                    Target target = nullptr);
+  // targetName: the setting the target writes, for the log.
+  C3DMeasureUpEntry(std::string caption, std::string heading, std::string text, unsigned flags, Target target = nullptr,
+                    std::string targetName = {});
   virtual ~C3DMeasureUpEntry() = default;
 
   // The vertical distance to take off the measured point on a pole page (1e308: the pole height).
@@ -42,6 +61,21 @@ class C3DMeasureUpEntry {
   virtual std::string GetMeasuringText() const { return "Measuring"; }
   // Whether OK may leave this page; textOut says why not.
   virtual bool CanProceed(std::string* /*textOut*/) { return true; }
+  // What the receivers must do while this page measures; the base asks nothing of them.
+  virtual void GetRequirements(CGNSSRequirements* /*requirements*/) const {}
+  // One total-station reading for the measurement: the percent done, a failure text on
+  // eFailed, and an action text to show over the progress while it is not empty.
+  virtual int ProcessQYJObservation(const CQYJSensorData& /*reading*/, int* /*percent*/, std::string* /*failureText*/,
+                                    std::string* /*actionText*/) {
+    return eNotTaken;
+  }
+  // The same for one GNSS antenna reading.
+  virtual int ProcessGNSSObservation(const CAntennaPositionDetails& /*reading*/, int* /*percent*/,
+                                     std::string* /*failureText*/, std::string* /*actionText*/) {
+    return eNotTaken;
+  }
+  virtual bool IsGNSSObservationUsable(const CAntennaPositionDetails& /*reading*/) const { return false; }
+  virtual bool IsQYJObservationUsable(const CQYJSensorData& /*reading*/) const { return false; }
 
   // The observation clock (program ticks): the first call starts it and answers 0, later ones
   // answer the time since the start, not counting paused gaps.
@@ -51,6 +85,8 @@ class C3DMeasureUpEntry {
   // The measured point; on a pole page its height less the height reduction.
   C3DCoord GetResult() const;
   void StoreResult(store::CChangeSet* changes) const;
+  // Logs the measured point against its target's name; nothing for an entry without a target.
+  void LogMeasuredVector() const;
   void SetMeasured(const C3DCoord& point) { m_measured = point; }
   void SetPoleHeight(double metres) { m_dPoleHeight = metres; }
   double GetPoleHeight() const { return m_dPoleHeight; }
@@ -61,12 +97,14 @@ class C3DMeasureUpEntry {
   bool AsksPoleHeight() const { return (m_uFlags & eAsksPoleHeight) != 0; }
   bool ShowsRotation() const { return (m_uFlags & eShowsRotation) != 0; }
   bool IsMeasurement() const { return (m_uFlags & eIsMeasurement) != 0; }
+  bool NeedsLiveObservations() const { return (m_uFlags & eNoLiveObservations) == 0; }
   bool HasTarget() const { return m_target != nullptr; }
 
  private:
   std::string m_strCaption, m_strHeading, m_strText;
   unsigned m_uFlags;
   Target m_target;
+  std::string m_strTargetName;
   C3DCoord m_measured = GetInvalidCoord();
   double m_dPoleHeight = 1e308;
   DWORD m_dwClockStart = 0;  // 0: not started
@@ -89,8 +127,12 @@ class C3DMeasureUpWizard : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialo
   static constexpr int kRotationControl = 625;
   static constexpr int kUnitControl = 593;
   static constexpr DWORD kTimerMs = 200;
+  static constexpr int kHeadingFontSlot = 10;
+  // An action message stays over the progress for at least this long.
+  static constexpr DWORD kActionMessageMinimumMs = 1000;
   static constexpr const char* kPoleHeightKey = "Machine.Dimensions.Hex.RangePoleHeight";
-  static constexpr double kPoleHeightLimit = 100.0;  // the key's hard limits are 0 to 100 m
+  // "The pole height with pole adaptor must be between %1 and %2."
+  static constexpr UINT kPoleHeightErrorText = 4262;
 
   explicit C3DMeasureUpWizard(CWnd* parent);
   ~C3DMeasureUpWizard() override;
@@ -106,6 +148,9 @@ class C3DMeasureUpWizard : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialo
   CHeadingRotationTracker& GetTracker() { return m_tracker; }
   double GetBodyPitch() const { return m_dBodyPitch; }
   double GetBodyRoll() const { return m_dBodyRoll; }
+  // The measurement's progress dialog while it runs, else null.
+  CProgress* GetProgress() const { return m_pProgress; }
+  bool IsStopped() const { return m_bStop; }
 
  protected:
   void AddEntry(std::unique_ptr<C3DMeasureUpEntry> entry) { m_entries.push_back(std::move(entry)); }
@@ -119,7 +164,20 @@ class C3DMeasureUpWizard : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialo
   virtual int RunMeasurement() = 0;
   // The rotation tolerance in whole degrees.
   virtual int GetRotationTolerance() const { return 10; }
+  // Clears the stop flag and goes back to the first page with every entry reset.
   void Restart();
+  // Set when the measurement must be abandoned: subclasses ignore readings until Restart.
+  void Stop() { m_bStop = true; }
+
+  // Runs the measurement's progress dialog modally over the wizard: the title "Measuring", the
+  // page's measuring text over `line`, and the status. 1 when it ended with OK (the measurement
+  // is complete), 2 on Esc or when it could not be shown.
+  int RunProgress(const std::string& line, const std::string& status);
+  // Ends the running progress dialog: OK for a complete measurement, Cancel for a failed one.
+  void EndProgress(bool complete);
+  // Shows `text` over the running progress dialog, or hides the message (kept up for its
+  // minimum time) when `text` is empty.
+  void ShowActionMessage(const std::string& text);
 
  private:
   void ShowEntry(const C3DMeasureUpEntry& entry);
@@ -129,6 +187,7 @@ class C3DMeasureUpWizard : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialo
   void MeasureCurrentEntry();
   void LeaveOpenEvent();
 
+  CQM_Edit m_poleHeight;
   std::vector<std::unique_ptr<C3DMeasureUpEntry>> m_entries;
   size_t m_nCurrent = 0;
   CHeadingRotationTracker m_tracker;
@@ -138,6 +197,9 @@ class C3DMeasureUpWizard : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialo
   double m_dBodyRoll = 1e308;
   bool m_bOpenEventPublished = false;
   bool m_bMeasuring = false;
+  bool m_bStop = false;
+  CProgress* m_pProgress = nullptr;
+  std::unique_ptr<CActionMessageWindow> m_pActionMessage;
 };
 
 }  // namespace measureup

@@ -18,10 +18,13 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
+#include "SharedLib/ui/Progress.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/sensors/PitchRollSensorData.h"
+#include "devices/sensors/QYJSensorData.h"
 #include "devices/sensors/TypicalSensorData.h"
 #include "host/testing/ScreenReference.h"
 
@@ -93,6 +96,11 @@ double DefaultPole() {
   return mast == 1 || mast == 2 || mast == 3 ? 2.073 : 2.065;
 }
 std::string DefaultPoleText() { return DefaultPole() == 2.073 ? "2.073" : "2.065"; }
+// Types a new pole height key by key, as the operator does, into the emptied edit.
+void TypePoleHeight(const char* digits) {
+  ::SetDlgItemText(Front()->m_hWnd, C3DMeasureUpWizard::kPoleHeightEdit, "");
+  for (const char* c = digits; *c; ++c) CModalScript::Key(static_cast<BYTE>(*c));
+}
 bool Shown(int control) { return ::IsWindowVisible(::GetDlgItem(Front()->m_hWnd, control)) != 0; }
 
 class MeasureUpWizardTest : public ::testing::Test {
@@ -148,7 +156,7 @@ TEST_F(MeasureUpWizardTest, PagesInOrderToOneChangeSetAndChange1) {
         EXPECT_EQ(Text(C3DMeasureUpWizard::kPoleHeightEdit), DefaultPoleText());
         EXPECT_DOUBLE_EQ(ReadStoreDouble(C3DMeasureUpWizard::kPoleHeightKey), DefaultPole());
         EXPECT_FALSE(Shown(C3DMeasureUpWizard::kRotationControl));
-        ::SetDlgItemText(Front()->m_hWnd, C3DMeasureUpWizard::kPoleHeightEdit, "2");
+        TypePoleHeight("2");
         Front()->Feed({10, 20, 103});
         Front()->Feed({nan, 20, 103});  // refused, never averaged in
         Front()->Feed({10, 20, 105});
@@ -216,31 +224,195 @@ TEST_F(MeasureUpWizardTest, EscAsksAfterTheFirstPageAndStoresNothing) {
   EXPECT_EQ(OpenEvents(), (std::vector<unsigned>{1, 0, 1, 0}));
 }
 
+// Beyond the key's limits the page stays; beyond its usual range (up to 3 m) the operator is
+// asked, and Esc keeps the page while a second OK takes the value.
 TEST_F(MeasureUpWizardTest, APoleHeightOutsideItsLimitsKeepsThePage) {
+  auto boxTitled = [](const char* title, std::function<void()> act) {
+    return CScriptStep{title, [title] { return CModalScript::IsBoxUp(title); }, std::move(act)};
+  };
   const INT_PTR result = Run({
       Up([] {
         Front()->Feed({1, 2, 3});
-        ::SetDlgItemText(Front()->m_hWnd, C3DMeasureUpWizard::kPoleHeightEdit, "150");
+        TypePoleHeight("150");
         CModalScript::Key(VK_RETURN);
       }),
-      Box("refused",
-          [] {
-            EXPECT_NE(CModalScript::FrontBox()->GetMessageText().find("The pole height with pole adaptor must be"),
-                      std::string::npos);
-            CModalScript::Key(VK_RETURN);
-          }),
+      boxTitled("Parameter Value Error",
+                [] {
+                  EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(),
+                            "The pole height with pole adaptor must be between 0.000 and 100.000.");
+                  CModalScript::Key(VK_RETURN);
+                }),
       OnPage(0,
              [] {
                EXPECT_EQ(Front()->m_nRuns, 0);
                CModalScript::Paint();
                host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                       "/dialogs/measureup/pole_height_page.png");
-               CModalScript::Key(VK_ESCAPE);
+               TypePoleHeight("5");
+               CModalScript::Key(VK_RETURN);
              }),
+      boxTitled("Warning",
+                [] {
+                  EXPECT_NE(CModalScript::FrontBox()->GetMessageText().find("usually lies between"), std::string::npos);
+                  CModalScript::Key(VK_ESCAPE);
+                }),
+      OnPage(0,
+             [] {
+               EXPECT_DOUBLE_EQ(ReadStoreDouble(C3DMeasureUpWizard::kPoleHeightKey), DefaultPole());
+               CModalScript::Key(VK_RETURN);
+             }),
+      OnPage(1, [] { CModalScript::Key(VK_ESCAPE); }),
+      Box("asked", [] { CModalScript::Key(VK_RETURN); }),
   });
   EXPECT_EQ(result, IDCANCEL);
-  EXPECT_DOUBLE_EQ(ReadStoreDouble(C3DMeasureUpWizard::kPoleHeightKey), DefaultPole());
+  EXPECT_DOUBLE_EQ(ReadStoreDouble(C3DMeasureUpWizard::kPoleHeightKey), 5.0) << "confirmed on its page";
   EXPECT_EQ(OpenEvents(), (std::vector<unsigned>{1, 0}));
+}
+
+// One measurement page that takes three live total-station readings, with the run of a
+// measurement as a total-station wizard has it: the progress dialog until the entry completes
+// (OK), fails (Cancel) or the operator presses Esc, the status and the bar from the entry, and an
+// action message over the progress while the entry gives one.
+class CThreeReadingsEntry : public C3DMeasureUpEntry {
+ public:
+  explicit CThreeReadingsEntry(Target target)
+      : C3DMeasureUpEntry("ZWJ Measurements", "Bucket tooth", "Press OK to measure.", eIsMeasurement, std::move(target),
+                          "BucketTooth") {}
+  std::string GetMeasuringText() const override { return "Measuring the bucket tooth"; }
+  bool IsQYJObservationUsable(const CQYJSensorData& reading) const override { return reading.m_nStatusCode == 0; }
+  int ProcessQYJObservation(const CQYJSensorData& reading, int* percent, std::string* failureText,
+                            std::string* actionText) override {
+    if (!IsQYJObservationUsable(reading)) {
+      *actionText = "Tracking Lost";
+      *percent = m_average.GetCount() * 100 / 3;
+      return eInProgress;
+    }
+    if (!m_average.Add(reading.m_sensor)) {
+      *failureText = "Bad position";
+      return eFailed;
+    }
+    *percent = m_average.GetCount() * 100 / 3;
+    if (m_average.GetCount() < 3) return eInProgress;
+    SetMeasured(m_average.GetMean());
+    return eComplete;
+  }
+  void Reset() override {
+    C3DMeasureUpEntry::Reset();
+    m_average.Reset();
+  }
+  CObservationAverage m_average;
+};
+
+class CProgressMeasureUp : public C3DMeasureUpWizard {
+ public:
+  CProgressMeasureUp(CWnd* parent, std::vector<StoredResult>* stored) : C3DMeasureUpWizard(parent) {
+    s_pWizard = this;
+    AddEntry(std::make_unique<CThreeReadingsEntry>([stored](const C3DCoord& point, store::CChangeSet* changes) {
+      stored->push_back({"tooth", point, changes});
+    }));
+  }
+  ~CProgressMeasureUp() override { s_pWizard = nullptr; }
+  void Feed(int status, const C3DCoord& sensor) {
+    CQYJSensorData reading;
+    reading.m_nStatusCode = status;
+    reading.m_sensor = sensor;
+    CProgress* progress = GetProgress();
+    if (!progress || IsStopped()) return;
+    int percent = 0;
+    std::string failure, action;
+    switch (GetCurrentEntry()->ProcessQYJObservation(reading, &percent, &failure, &action)) {
+      case C3DMeasureUpEntry::eComplete:
+        GetCurrentEntry()->LogMeasuredVector();
+        EndProgress(true);
+        break;
+      case C3DMeasureUpEntry::eInProgress:
+        progress->SetStatusText(action.empty() ? "Tracking" : action);
+        CProgress::SetCurrentProgress(percent);
+        ShowActionMessage(action);
+        break;
+      case C3DMeasureUpEntry::eFailed:
+        m_strFailure = failure;
+        EndProgress(false);
+        break;
+      default: break;
+    }
+  }
+  int RunMeasurement() override {
+    ++m_nRuns;
+    return RunProgress("Please wait, or press Esc to re-measure.", "");
+  }
+  void OnTimerTick() override {}
+
+  static CProgressMeasureUp* s_pWizard;
+  int m_nRuns = 0;
+  std::string m_strFailure;
+};
+CProgressMeasureUp* CProgressMeasureUp::s_pWizard = nullptr;
+
+TEST_F(MeasureUpWizardTest, AMeasurementRunsInItsProgressUntilTheEntryCompletesFailsOrIsStopped) {
+  auto wizard = [] { return CProgressMeasureUp::s_pWizard; };
+  auto progressUp = [](const char* name, std::function<void()> act) {
+    return CScriptStep{name, [] { return CProgress::GetCurrent() && CModalScript::FrontPage<CProgress>(); },
+                       std::move(act)};
+  };
+  auto onPage = [wizard](const char* name, std::function<void()> act) {
+    return CScriptStep{name, [wizard] { return CModalScript::FrontPage<CProgressMeasureUp>() == wizard(); },
+                       std::move(act)};
+  };
+  CModalScript script({
+      onPage("first page", [] { CModalScript::Key(VK_RETURN); }),
+      progressUp("measuring",
+                 [wizard] {
+                   CProgress* progress = CProgress::GetCurrent();
+                   EXPECT_EQ(progress->GetHeadingLine1(), "Measuring the bucket tooth");
+                   EXPECT_EQ(progress->GetHeadingLine2(), "Please wait, or press Esc to re-measure.");
+                   wizard()->Feed(0, {1, 2, 3});
+                   EXPECT_EQ(progress->GetStatusText(), "Tracking");
+                   wizard()->Feed(4, {});
+                   std::string text, secondary;
+                   ASSERT_TRUE(CActionMessageWindow::GetTopmostShownTexts(&text, &secondary));
+                   EXPECT_EQ(text, "Tracking Lost");
+                   wizard()->OnOK();  // no second measurement while one runs
+                   EXPECT_EQ(wizard()->m_nRuns, 1);
+                   CModalScript::Key(VK_ESCAPE);
+                 }),
+      onPage("stopped by the operator",
+             [wizard] {
+               EXPECT_EQ(wizard()->GetCurrentEntry()->GetResult(), GetInvalidCoord()) << "the entry is reset";
+               EXPECT_EQ(static_cast<CThreeReadingsEntry*>(wizard()->GetCurrentEntry())->m_average.GetCount(), 0u);
+               CModalScript::Key(VK_RETURN);
+             }),
+      progressUp("measuring again",
+                 [wizard] {
+                   wizard()->Feed(0, {1, 2, 3});
+                   wizard()->Feed(0, {std::numeric_limits<double>::infinity(), 2, 3});
+                 }),
+      onPage("failed",
+             [wizard] {
+               EXPECT_EQ(wizard()->m_strFailure, "Bad position");
+               EXPECT_EQ(wizard()->GetCurrentIndex(), 0u);
+               CModalScript::Key(VK_RETURN);
+             }),
+      progressUp("measuring a third time",
+                 [wizard] {
+                   for (double z : {3.0, 4.0, 5.0}) wizard()->Feed(0, {1, 2, z});
+                 }),
+  });
+  const size_t windows = host::CountLiveWindows();
+  CProgressMeasureUp measureUp(m_screen.GetWindow(), &m_stored);
+  EXPECT_EQ(measureUp.DoModal(), IDOK);
+  EXPECT_EQ(script.GetStuckStep(), "");
+  EXPECT_TRUE(script.IsDone());
+  EXPECT_EQ(measureUp.m_nRuns, 3);
+  // The action message goes once its second is up.
+  EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([this, windows] {
+    m_timers.Advance(50);
+    return host::CountLiveWindows() <= windows;
+  }));
+  ASSERT_EQ(m_stored.size(), 1u);
+  EXPECT_EQ(m_stored[0].m_point, (C3DCoord{1, 2, 4}));
+  EXPECT_TRUE(m_registry.Log().Contains("Hex Machine Vector Measure-up: BucketTooth measured at 1,2,4"));
+  EXPECT_EQ(MeasureUpChanges(), 1u);
 }
 
 TEST(MeasureUpBodyAnglesTest, ReadByTheBodySensorCode) {

@@ -1,7 +1,10 @@
 // The electric mast dialog headless, with the mast handlers' side played by the test: raising
 // and lowering with one and two masts, the wait message's minimum time, the failure boxes, Esc
 // that stops the masts and keeps the dialog open, Enter held back while masts move, a silent
-// mast given up at the time-out, and the cancel that destruction and shutdown send first.
+// mast given up at the time-out, and the cancel that destruction and shutdown send first. Then
+// the same dialog on the real mast handlers and emulated masts on a test bus, on one driven
+// tick and one registry: the masts reach their limits, and no drive command goes out once the
+// dialog has given a request up or gone.
 
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
 
@@ -22,7 +25,11 @@
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "devices/handlers/UW755CrelvaneCANSensorHandler.h"
 #include "devices/sensors/TypicalSensorData.h"
+#include "devices/testing/EmulatedElectricMast.h"
+#include "devices/testing/LiftSensorTestBench.h"
+#include "devices/testing/SimulatedJ1939Sensor.h"
 #include "host/testing/ScreenReference.h"
 
 namespace sensors {
@@ -80,13 +87,23 @@ class CScriptedMasts : public CMessageTrigger {
 };
 
 Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
-// Moving the driven tick hands each millisecond to the timeout thread, which is slow in a
-// sanitizer build on a loaded machine: the real-time bounds are generous.
-constexpr int kRealTimeLimitMs = 60000;
-bool Pump(const std::function<bool()>& condition) {
-  return ui::testing::CDrivenWindowTimers::PumpUntil(condition, kRealTimeLimitMs);
+bool Pump(const std::function<bool()>& condition) { return ui::testing::CDrivenWindowTimers::PumpUntil(condition); }
+// Dispatches what is waiting in one short run: inside a script step the script's own message
+// comes back at once, so the queue never empties.
+void Settle() {
+  Pump([] { return true; });
 }
 std::string Caption(int index) { return CModalScript::SoftkeyCaption(index); }
+
+// The dialog run modally through the script's steps, which must all run.
+INT_PTR RunScripted(CWnd* parent, std::vector<CScriptStep> steps) {
+  CModalScript script(std::move(steps));
+  Dialog dialog(Dialog::kDialogId, parent);
+  const INT_PTR result = dialog.DoModal();
+  EXPECT_EQ(script.GetStuckStep(), "");
+  EXPECT_TRUE(script.IsDone());
+  return result;
+}
 
 void PublishMastStates(int left, int right) {
   auto diagnostics = std::make_shared<CCANSensorDiagnostics>();
@@ -122,14 +139,7 @@ class ElectricMastDialogTest : public ::testing::Test {
               act();
             }};
   }
-  INT_PTR Run(std::vector<CScriptStep> steps) {
-    CModalScript script(std::move(steps), std::chrono::milliseconds(kRealTimeLimitMs));
-    Dialog dialog(Dialog::kDialogId, m_screen.GetWindow());
-    const INT_PTR result = dialog.DoModal();
-    EXPECT_EQ(script.GetStuckStep(), "");
-    EXPECT_TRUE(script.IsDone());
-    return result;
-  }
+  INT_PTR Run(std::vector<CScriptStep> steps) { return RunScripted(m_screen.GetWindow(), std::move(steps)); }
 
   // Moves the tick on until the wait message has had its time and gone.
   bool WaitOutMessage() {
@@ -184,7 +194,7 @@ TEST_F(ElectricMastDialogTest, RaiseAndLowerWaitForEveryConnectedMast) {
       // The message stays for its minimum time from when it was shown.
       EXPECT_TRUE(Front()->IsWaitMessageShown());
       m_timers.Advance(999);
-      host::PumpMessages();
+      Settle();
       EXPECT_TRUE(Front()->IsWaitMessageShown());
       ASSERT_TRUE(WaitOutMessage());
       CModalScript::Key(VK_RETURN);
@@ -220,7 +230,7 @@ TEST_F(ElectricMastDialogTest, FailuresShowTheirBoxOnce) {
                          EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), c.text);
                          // The second failure while the box is open opens no second box.
                          m_masts.Answer(c.status);
-                         host::PumpMessages();
+                         Settle();
                          CModalScript::Key(VK_RETURN);
                        }});
     else
@@ -264,9 +274,9 @@ TEST_F(ElectricMastDialogTest, ASilentMastIsGivenUpAtTheTimeOut) {
         m_masts.Answer(0);  // one mast answers, the other falls silent
         ASSERT_TRUE(Pump([] { return Front()->GetOutstandingResponses() == 1; }));
         m_timers.Advance(10999);
-        host::PumpMessages();
+        Settle();
         EXPECT_TRUE(Front()->IsRequestPending());
-        m_timers.AdvanceUntilNoneScheduled(10, kRealTimeLimitMs);
+        m_timers.AdvanceUntilNoneScheduled(10);
       }),
       {"the failure box", [] { return CModalScript::IsBoxUp("Electric mast failure"); },
        [&] {
@@ -287,7 +297,7 @@ TEST_F(ElectricMastDialogTest, ShutdownAndDestructionCancelARunningRequestFirst)
   })});
   EXPECT_EQ(result, 3);
   // The wait message goes at the end of its minimum time, after the dialog.
-  ASSERT_TRUE(m_timers.AdvanceUntilNoneScheduled(100, kRealTimeLimitMs));
+  ASSERT_TRUE(m_timers.AdvanceUntilNoneScheduled(100));
   host::PumpMessages();
   ASSERT_EQ(m_masts.m_updates.size(), 1u);
   EXPECT_EQ(m_masts.m_updates[0], (std::pair<LONG, DWORD>{0, m_masts.m_requests[0]->GetId()}));
@@ -317,7 +327,7 @@ TEST_F(ElectricMastDialogTest, NoMovableMastLeavesTheKeysBlank) {
     const INT_PTR result = Run({{"the dialog is up", [] { return Front() != nullptr; },
                                  [&] {
                                    PublishMastStates(c.state, c.state);
-                                   host::PumpMessages();
+                                   Settle();
                                    EXPECT_EQ(Caption(0), "");
                                    EXPECT_EQ(Caption(1), "");
                                    CModalScript::Key(VK_F1);
@@ -352,6 +362,186 @@ TEST_F(ElectricMastDialogTest, Screens) {
           ASSERT_TRUE(WaitOutMessage());
           CModalScript::Key(VK_RETURN);
         }}});
+}
+
+// The two electric masts of the machine on a test bus, each behind its real handler: one driven
+// tick (the bench's) moves the bus, the handlers, the request time-outs and the dialog's timers,
+// and one registry holds what the dialog and the handlers read.
+class ElectricMastOnEmulatedMastsTest : public ::testing::Test {
+ public:
+  using CMast = testing_can::CEmulatedElectricMast;
+  static constexpr uint8_t kStop = 1;
+
+  void SetUp() override {
+    m_registry.SetByte(ESection::eDimensions, regid::Dimensions::LeftMastType, 1);
+    m_registry.SetByte(ESection::eDimensions, regid::Dimensions::RightMastType, 1);
+    SetMachineDeviceServices(m_records);
+    SetDeviceHandlerServices(m_services);
+    CLiftSensorMachineFacts facts;
+    facts.m_nCurrentLeftMastType = facts.m_nCurrentRightMastType = 1;
+    SetLiftSensorMachineFacts([facts] { return facts; });
+    for (CMast* mast : {&m_left, &m_right}) {
+      mast->m_dSpeed = 0.5;
+      m_bench.Add(*mast);
+    }
+    auto keep = [this](const CSensorData& reading) { m_readings[reading.GetKind()] = reading.GetStatus(); };
+    m_leftHandler =
+        std::make_unique<CUW755LeftCrelvaneCANSensorHandler>(m_bench.m_bench.m_controlBox, 1, 1500, keep, false);
+    m_rightHandler =
+        std::make_unique<CUW755RightCrelvaneCANSensorHandler>(m_bench.m_bench.m_controlBox, 2, 1500, keep, false);
+    m_left.Claim();
+    m_right.Claim();
+    Step(1500);
+    ASSERT_TRUE(Connected(*m_leftHandler) && Connected(*m_rightHandler));
+  }
+  void TearDown() override {
+    m_leftHandler.reset();
+    m_rightHandler.reset();
+    SetLiftSensorMachineFacts(nullptr);
+    SetDeviceHandlerServices(nullptr);
+    SetMachineDeviceServices(nullptr);
+  }
+  static bool Connected(const CUW755CrelvaneCANSensorHandler& handler) {
+    return handler.GetConnectionInfo().m_nConnectionState == CDeviceHandlerConnectionInfo::eConnected;
+  }
+  // The bus and the handlers on by `milliseconds` of program time, then what the handlers
+  // published handed to the dialog: their connection records and their readings' states.
+  void Step(DWORD milliseconds) {
+    RunBus(milliseconds);
+    m_records->m_states[Dialog::kLeftMast] = m_leftHandler->GetConnectionInfo().m_nConnectionState;
+    m_records->m_states[Dialog::kRightMast] = m_rightHandler->GetConnectionInfo().m_nConnectionState;
+    if (!m_readings.empty()) {
+      auto diagnostics = std::make_shared<CCANSensorDiagnostics>();
+      for (auto [device, state] : m_readings) {
+        CTypicalSensorData reading(device, 0, 0, 0);
+        reading.SetStatus(state);
+        diagnostics->Set(reading);
+      }
+      (new CMessage<CCANSensorDiagnostics>(std::shared_ptr<const CCANSensorDiagnostics>(diagnostics)))->Publish();
+    }
+    Settle();
+  }
+  // The bus and the handlers alone: what they publish waits for the dialog's next look.
+  void RunBus(DWORD milliseconds) {
+    for (DWORD done = 0; done < milliseconds; done += 100) {
+      for (auto* handler : {m_leftHandler.get(), m_rightHandler.get()}) CDeviceHandlerTestBench::Serve(*handler);
+      m_bench.Run(std::min<DWORD>(100, milliseconds - done));
+    }
+    for (auto* handler : {m_leftHandler.get(), m_rightHandler.get()}) CDeviceHandlerTestBench::Serve(*handler);
+  }
+  // Steps of 100 ms until the condition holds, for at most `limitMs` of program time.
+  bool StepUntil(const std::function<bool()>& condition, DWORD limitMs) {
+    for (DWORD done = 0; done < limitMs && !condition(); done += 100) Step(100);
+    return condition();
+  }
+  bool Moving() const { return m_left.IsMotorOn() || m_right.IsMotorOn(); }
+  // Every command that makes a mast move: a move other than stop, or a set-point.
+  int DriveCommands() const {
+    int count = 0;
+    for (const CMast* mast : {&m_left, &m_right})
+      count += static_cast<int>(mast->m_vecMoves.size()) - mast->CountMoves(kStop) +
+               static_cast<int>(mast->m_vecSetPoints.size());
+    return count;
+  }
+  // The dialog is up with its mast keys, once the masts' readings have reached it.
+  CScriptStep Opened(std::function<void()> act) {
+    return {"the dialog is up", [] { return Front() && ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd); },
+            [this, act] {
+              ASSERT_TRUE(StepUntil([] { return Caption(0) == "Raise\nMast(s)"; }, 1000)) << Caption(0);
+              act();
+            }};
+  }
+  INT_PTR Run(std::vector<CScriptStep> steps) { return RunScripted(m_screen.GetWindow(), std::move(steps)); }
+
+  CMachineTestRegistry m_registry{2};
+  testing_can::CCrelvaneDeviceBench m_bench;
+  ui::testing::CDrivenWindowTimers m_timers{m_bench.m_bench.m_handlers.m_clock};
+  ui::testing::CToolkitScreen m_screen{3};
+  design::testing::CProgramResources m_resources;
+  std::shared_ptr<CMastRecords> m_records = std::make_shared<CMastRecords>();
+  std::shared_ptr<testing_can::CLiftTestServices> m_services = std::make_shared<testing_can::CLiftTestServices>();
+  CMast m_left{0x84, testing_can::MakeJ1939Name(139, 3, 0, 0, 131, 0, 0, 5) | 1ULL << 63};
+  CMast m_right{0x85, testing_can::MakeJ1939Name(139, 3, 0, 0, 131, 1, 0, 6) | 1ULL << 63};
+  std::map<int, int> m_readings;  // the newest reading's state by mast device
+  std::unique_ptr<CUW755CrelvaneCANSensorHandler> m_leftHandler, m_rightHandler;
+};
+
+TEST_F(ElectricMastOnEmulatedMastsTest, RaiseAndLowerDriveBothMastsToTheirLimits) {
+  const INT_PTR result = Run({Opened([&] {
+    CModalScript::Key(VK_F1);
+    ASSERT_TRUE(StepUntil([] { return !Front()->IsRequestPending(); }, 5000));
+    EXPECT_TRUE(m_left.IsAtUpper() && m_right.IsAtUpper());
+    EXPECT_FALSE(Moving()) << "stopped at the upper limits";
+    ASSERT_TRUE(StepUntil([] { return !Front()->IsWaitMessageShown(); }, 2000));
+    CModalScript::Key(VK_F2);
+    ASSERT_TRUE(StepUntil([] { return !Front()->IsRequestPending(); }, 5000));
+    EXPECT_TRUE(m_left.IsAtLower() && m_right.IsAtLower());
+    EXPECT_FALSE(Moving());
+    ASSERT_TRUE(StepUntil([] { return !Front()->IsWaitMessageShown(); }, 2000));
+    CModalScript::Key(VK_RETURN);
+  })});
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(DriveCommands(), 4) << "one command a mast and key: nothing is sent again by itself";
+}
+
+// Whichever way the dialog lets go of a moving mast, the masts stop and no drive command
+// follows: Esc, a mast that falls silent mid-move (given up at the time-out), shutdown.
+TEST_F(ElectricMastOnEmulatedMastsTest, NoDriveCommandAfterTheDialogLetsGo) {
+  const struct {
+    const char* name;
+    std::function<void(ElectricMastOnEmulatedMastsTest*)> letGo;
+    INT_PTR result;
+  } cases[] = {
+      {"Esc",
+       [](ElectricMastOnEmulatedMastsTest* self) {
+         CModalScript::Key(VK_ESCAPE);
+         ASSERT_TRUE(self->StepUntil([] { return !Front()->IsWaitMessageShown(); }, 3000));
+         CModalScript::Key(VK_ESCAPE);
+       },
+       IDCANCEL},
+      {"a silent mast",
+       [](ElectricMastOnEmulatedMastsTest* self) {
+         self->m_right.m_bBroadcasting = false;
+         self->m_right.m_dSpeed = 0.01;
+         // Past the request's time-out: the failure is reported once the step is over.
+         self->RunBus(Dialog::kRequestTimeoutMs + Dialog::kGiveUpMarginMs + 500);
+       },
+       IDOK},
+      {"shutdown",
+       [](ElectricMastOnEmulatedMastsTest*) { ::PostMessage(Front()->GetDialogSheet().m_hWnd, UWM_SHUTDOWN, 0, 0); },
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (CMast* mast : {&m_left, &m_right}) {
+      mast->m_dPosition = 0.3;
+      mast->m_bBroadcasting = true;
+      mast->m_dSpeed = 0.5;
+    }
+    Step(1600);
+    std::vector<CScriptStep> steps{Opened([&] {
+      CModalScript::Key(VK_F1);
+      Step(300);
+      ASSERT_TRUE(Moving());
+      c.letGo(this);
+    })};
+    if (c.result == IDOK) {
+      steps.push_back({"the failure box", [] { return CModalScript::IsBoxUp("Electric mast failure"); },
+                       [] { CModalScript::Key(VK_RETURN); }});
+      steps.push_back(
+          {"idle", [] { return Front() && !Front()->IsRequestPending(); }, [] { CModalScript::Key(VK_RETURN); }});
+    }
+    const int drivesBefore = DriveCommands();
+    EXPECT_EQ(Run(std::move(steps)), c.result);
+    const int drivesAfterExit = DriveCommands();
+    EXPECT_GT(drivesAfterExit, drivesBefore);
+    // Short of the upper limits: a mast still moving now was never stopped.
+    Step(200);
+    EXPECT_FALSE(Moving()) << "the masts stopped";
+    m_right.m_bBroadcasting = true;
+    Step(3000);
+    EXPECT_EQ(DriveCommands(), drivesAfterExit) << "no drive command after the exit";
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #pragma once
 // Test helper: window timers over a hand-driven program tick. It runs the timeout thread while
 // it lives. Registrations reach the thread asynchronously, so a test waits for them to be
-// scheduled before it moves the tick past their due time. Header-only, for the tests of every
-// library above the toolkit.
+// scheduled before it moves the tick past their due time. A test whose bench drives the tick
+// already hands its clock over, so that one clock moves everything. Header-only, for the tests
+// of every library above the toolkit.
 
 #include <functional>
+#include <optional>
 
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
@@ -16,9 +18,9 @@ namespace ui::testing {
 
 class CDrivenWindowTimers {
  public:
-  CDrivenWindowTimers() {
-    m_bStarted = m_thread.Start() && ::WaitForSingleObject(m_thread.GetReadyEvent(), 10000) == WAIT_OBJECT_0;
-  }
+  CDrivenWindowTimers() : m_clock(m_ownClock.emplace()) { Start(); }
+  // Over a clock that the test holds elsewhere; it must outlive this object.
+  explicit CDrivenWindowTimers(CDrivenTickClock& clock) : m_clock(clock) { Start(); }
   ~CDrivenWindowTimers() {
     if (m_bStarted) m_thread.Die(1000);
   }
@@ -64,7 +66,12 @@ class CDrivenWindowTimers {
   }
 
  private:
-  CDrivenTickClock m_clock;
+  void Start() {
+    m_bStarted = m_thread.Start() && ::WaitForSingleObject(m_thread.GetReadyEvent(), 10000) == WAIT_OBJECT_0;
+  }
+
+  std::optional<CDrivenTickClock> m_ownClock;
+  CDrivenTickClock& m_clock;
   CQM_TimeoutThread m_thread;
   bool m_bStarted = false;
 };
