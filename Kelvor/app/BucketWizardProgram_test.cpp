@@ -106,6 +106,7 @@ TEST_F(BucketWizardProgramTest, TheMenuReachesTheBucketDialogsAndNoValveIsDriven
                                                                      GetDeveloperAccessCode(), eLogNever);
   CPublishedMessages<CValveDriveContainer> valves;
   bool listed = false;
+  bool secondModeWhileMeasuring = false, normalModeAfterBack = false;
   std::string flashRefusal;
   CModalScript script(
       {{"run screen", nullptr, [] { CModalScript::Key(VK_MENU); }},
@@ -122,8 +123,21 @@ TEST_F(BucketWizardProgramTest, TheMenuReachesTheBucketDialogsAndNoValveIsDriven
        // No bucket yet: the selection runs the wizard for the first one at once.
        {"first bucket warning", [] { return FrontPage(0) != nullptr; }, [] { CModalScript::Key(VK_RETURN); }},
        {"name", [] { return FrontPage(1) != nullptr; }, [] { CModalScript::Key(VK_RETURN); }},
-       {"tilt mechanism", [] { return FrontPage(2) != nullptr; },
+       // A tilt mechanism on the bucket: the dimensions page measures, over the main window's
+       // display area in its second mode; Back puts the normal mode back.
+       {"tilt mechanism on the bucket", [] { return FrontPage(2) != nullptr; },
         [] {
+          ::SendDlgItemMessage(FrontPage(2)->m_hWnd, CBucketWizardPageDialog::kList, LB_SETCURSEL, 1, 0);
+          CModalScript::Key(VK_RETURN);
+        }},
+       {"measured dimensions", [] { return FrontPage(4) != nullptr; },
+        [&] {
+          secondModeWhileMeasuring = m_pFrame->IsChildControlInSecondMode();
+          CModalScript::Key(VK_F5);
+        }},
+       {"tilt mechanism", [] { return FrontPage(2) != nullptr; },
+        [&] {
+          normalModeAfterBack = !m_pFrame->IsChildControlInSecondMode();
           HWND list = ::GetDlgItem(FrontPage(2)->m_hWnd, CBucketWizardPageDialog::kList);
           ::SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(::SendMessage(list, LB_GETCOUNT, 0, 0) - 1), 0);
           CModalScript::Key(VK_RETURN);
@@ -144,6 +158,8 @@ TEST_F(BucketWizardProgramTest, TheMenuReachesTheBucketDialogsAndNoValveIsDriven
   mainframe_testing::PumpUI();
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   EXPECT_TRUE(listed);
+  EXPECT_TRUE(secondModeWhileMeasuring);
+  EXPECT_TRUE(normalModeAfterBack);
   // The calculators' bucket is the one the wizard made.
   EXPECT_EQ(GetCurrentExcavatorBucket().GetName(), "BUCKET01");
   EXPECT_EQ(ReadByte(ESection::eNavigation, regid::Navigation::BladeFocus), 1);
