@@ -18,6 +18,7 @@
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/app/testing/RunningProgramTest.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/wizard/BucketDialogs.h"
@@ -70,31 +71,14 @@ bool Lists(const std::vector<SConfigMenuItem>& items, DWORD command) {
                      [command](const SConfigMenuItem& i) { return i.m_dwCommand == command; });
 }
 
-class BucketWizardProgramTest : public CAppTestEnvironment<CBucketProgramApp> {
+class BucketWizardProgramTest : public CRunningProgramTest<CBucketProgramApp> {
  protected:
-  void SetUp() override {
-    CAppTestEnvironment::SetUp();
-    SetControlBoxType(3);  // 800x480
-    m_app.reset();
-    m_app = std::make_unique<CBucketProgramApp>();
-  }
+  BucketWizardProgramTest() : CRunningProgramTest(3) {}  // 800x480
 
   void Start() {
-    m_app->SetArguments({"-nosplash", "-simexcavator"});
-    ASSERT_TRUE(m_app->DoInitInstance());
-    SetDeviceResponseMonitorServices(m_pBoxes);
-    m_pFrame = m_app->GetMainFrame();
-    ASSERT_NE(m_pFrame, nullptr);
-    ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ", 20000));
-    ASSERT_NE(m_replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
-    host::ResetInputState();
-    SetFocus(m_pFrame->m_hWnd);
+    ASSERT_NO_FATAL_FAILURE(StartOnTheSamplePlane({"-nosplash", "-simexcavator"}));
+    FocusTheMainWindow();
   }
-
-  std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
-      std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
-  CMainFrame* m_pFrame = nullptr;
-  CPublishedMessages<CTrackedNotificationReplyMessage> m_replies;
 };
 
 TEST_F(BucketWizardProgramTest, TheMenuReachesTheBucketDialogsAndNoValveIsDriven) {
