@@ -1,7 +1,5 @@
 #include "Kelvor/wizard/MachineConfigurationDialogs.h"
 
-#include <algorithm>
-
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/tables/DisplayTables.h"
 #include "SharedLib/trace/Trace.h"
