@@ -428,6 +428,8 @@ def pictures():
     rows.append((20411, SMALL, toggle(1)))
     rows.append((4117, SMALL, laser(True)))
     rows.append((4118, SMALL, flip))
+    # The tick key of the wizard's sensor tree.
+    rows.append((20281, SMALL, lambda p: p.path((0.3, 0.5), (0.45, 0.75), (0.72, 0.2))))
     # The sensor combinations, by left and right source (none, cross slope, laser, sonic).
     sources = [0, 1, 3, 4]
     ids = [[None, (5527, 5528), (5531, 5532), (5535, 5536)],
@@ -454,14 +456,19 @@ def main():
     write_strip("strip-5202.png", [lambda p: p.disc(0.5, 0.5, 0.35), lambda p: p.ring(0.5, 0.5, 0.35)],
                 15, 28, WHITE, [GREEN, BLACK])
     write_strip("strip-5243.png", [bench(), bench("left"), bench("right")], 32, 28, WHITE, [RED, RED, RED])
-    # The check boxes of the device lists: unchecked, unchecked (grey), checked, checked (grey).
-    def check_box(checked):
+    # The check boxes of the device lists and the wizard's sensor tree, each as a normal and a
+    # selected cell: unchecked, checked, then the locked ones (filled grey, they cannot be
+    # changed) unchecked and checked.
+    def check_box(checked, locked=False):
         def draw(p):
+            if locked:
+                p.poly((0.1, 0.1), (0.9, 0.1), (0.9, 0.9), (0.1, 0.9), colour=GREY)
             p.path((0.1, 0.1), (0.9, 0.1), (0.9, 0.9), (0.1, 0.9), (0.1, 0.1))
             if checked:
                 p.path((0.25, 0.5), (0.45, 0.72), (0.78, 0.28))
         return draw
-    write_strip("strip-20280.png", [check_box(False), check_box(False), check_box(True), check_box(True)], 16, 16, WHITE)
+    write_strip("strip-20280.png", [check_box(c, l) for l in (False, True) for c in (False, True) for _ in range(2)],
+                16, 16, WHITE)
     for pid, (w, h), draw in sorted(pictures(), key=lambda row: row[0]):
         canvas = Canvas(w, h, GREY)
         draw(Pen(canvas, 2, 2, w - 4, h - 4))

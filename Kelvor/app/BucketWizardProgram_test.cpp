@@ -18,6 +18,7 @@
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/app/testing/RunningProgramTest.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/wizard/BucketDialogs.h"
@@ -70,31 +71,14 @@ bool Lists(const std::vector<SConfigMenuItem>& items, DWORD command) {
                      [command](const SConfigMenuItem& i) { return i.m_dwCommand == command; });
 }
 
-class BucketWizardProgramTest : public CAppTestEnvironment<CBucketProgramApp> {
+class BucketWizardProgramTest : public CRunningProgramTest<CBucketProgramApp> {
  protected:
-  void SetUp() override {
-    CAppTestEnvironment::SetUp();
-    SetControlBoxType(3);  // 800x480
-    m_app.reset();
-    m_app = std::make_unique<CBucketProgramApp>();
-  }
+  BucketWizardProgramTest() : CRunningProgramTest(3) {}  // 800x480
 
   void Start() {
-    m_app->SetArguments({"-nosplash", "-simexcavator"});
-    ASSERT_TRUE(m_app->DoInitInstance());
-    SetDeviceResponseMonitorServices(m_pBoxes);
-    m_pFrame = m_app->GetMainFrame();
-    ASSERT_NE(m_pFrame, nullptr);
-    ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ", 20000));
-    ASSERT_NE(m_replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
-    host::ResetInputState();
-    SetFocus(m_pFrame->m_hWnd);
+    ASSERT_NO_FATAL_FAILURE(StartOnTheSamplePlane({"-nosplash", "-simexcavator"}));
+    FocusTheMainWindow();
   }
-
-  std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
-      std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
-  CMainFrame* m_pFrame = nullptr;
-  CPublishedMessages<CTrackedNotificationReplyMessage> m_replies;
 };
 
 TEST_F(BucketWizardProgramTest, TheMenuReachesTheBucketDialogsAndNoValveIsDriven) {
@@ -106,6 +90,7 @@ TEST_F(BucketWizardProgramTest, TheMenuReachesTheBucketDialogsAndNoValveIsDriven
                                                                      GetDeveloperAccessCode(), eLogNever);
   CPublishedMessages<CValveDriveContainer> valves;
   bool listed = false;
+  bool secondModeWhileMeasuring = false, normalModeAfterBack = false;
   std::string flashRefusal;
   CModalScript script(
       {{"run screen", nullptr, [] { CModalScript::Key(VK_MENU); }},
@@ -122,8 +107,21 @@ TEST_F(BucketWizardProgramTest, TheMenuReachesTheBucketDialogsAndNoValveIsDriven
        // No bucket yet: the selection runs the wizard for the first one at once.
        {"first bucket warning", [] { return FrontPage(0) != nullptr; }, [] { CModalScript::Key(VK_RETURN); }},
        {"name", [] { return FrontPage(1) != nullptr; }, [] { CModalScript::Key(VK_RETURN); }},
-       {"tilt mechanism", [] { return FrontPage(2) != nullptr; },
+       // A tilt mechanism on the bucket: the dimensions page measures, over the main window's
+       // display area in its second mode; Back puts the normal mode back.
+       {"tilt mechanism on the bucket", [] { return FrontPage(2) != nullptr; },
         [] {
+          ::SendDlgItemMessage(FrontPage(2)->m_hWnd, CBucketWizardPageDialog::kList, LB_SETCURSEL, 1, 0);
+          CModalScript::Key(VK_RETURN);
+        }},
+       {"measured dimensions", [] { return FrontPage(4) != nullptr; },
+        [&] {
+          secondModeWhileMeasuring = m_pFrame->IsChildControlInSecondMode();
+          CModalScript::Key(VK_F5);
+        }},
+       {"tilt mechanism", [] { return FrontPage(2) != nullptr; },
+        [&] {
+          normalModeAfterBack = !m_pFrame->IsChildControlInSecondMode();
           HWND list = ::GetDlgItem(FrontPage(2)->m_hWnd, CBucketWizardPageDialog::kList);
           ::SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(::SendMessage(list, LB_GETCOUNT, 0, 0) - 1), 0);
           CModalScript::Key(VK_RETURN);
@@ -144,6 +142,8 @@ TEST_F(BucketWizardProgramTest, TheMenuReachesTheBucketDialogsAndNoValveIsDriven
   mainframe_testing::PumpUI();
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   EXPECT_TRUE(listed);
+  EXPECT_TRUE(secondModeWhileMeasuring);
+  EXPECT_TRUE(normalModeAfterBack);
   // The calculators' bucket is the one the wizard made.
   EXPECT_EQ(GetCurrentExcavatorBucket().GetName(), "BUCKET01");
   EXPECT_EQ(ReadByte(ESection::eNavigation, regid::Navigation::BladeFocus), 1);

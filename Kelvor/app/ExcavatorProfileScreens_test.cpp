@@ -14,6 +14,7 @@
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/app/testing/RunningProgramTest.h"
 #include "Kelvor/app/testing/SteadyScreen.h"
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
 #include "NavigationEngineLib/guidance/ProfileDesignEntities.h"
@@ -40,29 +41,17 @@ constexpr double kEasting = 480000.0, kNorthing = 6100000.0, kElevation = 100.0;
 constexpr int32_t kStickFault = 0x8;
 constexpr int kTolerance = 400;
 
-class ExcavatorProfileScreensTest : public CAppTestEnvironment<CExcavatorScreensApp> {
+class ExcavatorProfileScreensTest : public CRunningProgramTest<CExcavatorScreensApp> {
  protected:
-  void SetUp() override {
-    CAppTestEnvironment::SetUp();
-    SetControlBoxType(3);  // 800x480
-    m_app.reset();
-    m_app = std::make_unique<CExcavatorScreensApp>();
-  }
+  ExcavatorProfileScreensTest() : CRunningProgramTest(3) {}  // 800x480
 
   void Start() {
-    m_app->SetArguments({"-nosplash", "-simexcavator"});
-    ASSERT_TRUE(m_app->DoInitInstance());
-    SetDeviceResponseMonitorServices(m_pBoxes);
-    m_pFrame = m_app->GetMainFrame();
-    ASSERT_NE(m_pFrame, nullptr);
-    ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ", 20000));
-    ASSERT_NE(m_replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartOnTheSamplePlane({"-nosplash", "-simexcavator"}));
     // The simulated excavator's own positions stop: its receivers pause, as for a named machine, and
     // the positions this test publishes are the only ones.
     ASSERT_NE(m_app->GetTrainingCANGenerator(), nullptr);
     m_app->GetTrainingCANGenerator()->OnNameMessage(true, "SIMULATOR");
-    host::ResetInputState();
-    SetFocus(m_pFrame->m_hWnd);
+    FocusTheMainWindow();
     ASSERT_NE(m_app->GetDisplayManager(), nullptr);
   }
 
@@ -91,11 +80,6 @@ class ExcavatorProfileScreensTest : public CAppTestEnvironment<CExcavatorScreens
     (new CMessage<CMachinePositionStatus>(position->GetStatus()))->Publish();
     (new CMessage<CMachinePosition>(position))->Publish();
   }
-
-  std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
-      std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
-  CMainFrame* m_pFrame = nullptr;
-  CPublishedMessages<CTrackedNotificationReplyMessage> m_replies;
 };
 
 TEST_F(ExcavatorProfileScreensTest, TheSplitScreenDrawsTheArmFromTheProcessorsJoints) {

@@ -118,6 +118,13 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
   void SetSBASTestMode(bool on) override { m_bSBASTest = on; }
   void SetTiltMessages(bool on) override { m_bTiltMessages = on; }
   void StartShutdown() override { m_app.StartShutdown(false); }
+  void FitChildControlToClient(bool secondMode) override {
+    if (CMainFrame* frame = m_app.GetMainFrame()) frame->FitChildControlToClient(secondMode);
+  }
+  bool IsChildControlInSecondMode() override {
+    const CMainFrame* frame = m_app.GetMainFrame();
+    return frame && frame->IsChildControlInSecondMode();
+  }
   bool AreMachineMeasurementsMissing() override {
     const std::shared_ptr<const CMachinePositionStatus> status =
         KeepLatestMessage::GetLatest<CMachinePositionStatus>::Get(0);

@@ -15,6 +15,7 @@
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/app/testing/RunningProgramTest.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
 #include "Kelvor/wizard/OperatorOptions.h"
 #include "Kelvor/wizard/testing/ConfigMenuResources.h"
@@ -39,25 +40,13 @@ class CSetupMenuScreensApp final : public CKelvorApp {
 // The version line shows the program's own version, build date and operating system.
 int Tolerance() { return host::GetScreen().GetWidth() * host::GetScreen().GetHeight() / 50; }
 
-class SetupMenuScreensTest : public CAppTestEnvironment<CSetupMenuScreensApp> {
+class SetupMenuScreensTest : public CRunningProgramTest<CSetupMenuScreensApp> {
  protected:
-  void SetUp() override {
-    CAppTestEnvironment::SetUp();
-    SetControlBoxType(2);  // 480x272
-    m_app.reset();
-    m_app = std::make_unique<CSetupMenuScreensApp>();
-  }
+  SetupMenuScreensTest() : CRunningProgramTest(2) {}  // 480x272
 
   void Start() {
-    m_app->SetArguments({"-nosplash", "-simdozer"});
-    ASSERT_TRUE(m_app->DoInitInstance());
-    SetDeviceResponseMonitorServices(m_pBoxes);
-    m_pFrame = m_app->GetMainFrame();
-    ASSERT_NE(m_pFrame, nullptr);
-    ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ", 20000));
-    ASSERT_NE(m_replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
-    host::ResetInputState();
-    SetFocus(m_pFrame->m_hWnd);
+    ASSERT_NO_FATAL_FAILURE(StartOnTheSamplePlane({"-nosplash", "-simdozer"}));
+    FocusTheMainWindow();
     ASSERT_NE(m_app->GetDisplayManager(), nullptr);
   }
 
@@ -65,11 +54,6 @@ class SetupMenuScreensTest : public CAppTestEnvironment<CSetupMenuScreensApp> {
     host::InjectKey(key, down, false);
     mainframe_testing::PumpUI();
   }
-
-  std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
-      std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
-  CMainFrame* m_pFrame = nullptr;
-  CPublishedMessages<CTrackedNotificationReplyMessage> m_replies;
 };
 
 TEST_F(SetupMenuScreensTest, TheOperatorOptionsListAnswersForTheRunScreen) {

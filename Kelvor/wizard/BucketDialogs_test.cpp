@@ -276,6 +276,99 @@ TEST_F(BucketDialogsTest, EachPageOnTheScreen) {
   }
 }
 
+// A wizard whose announcements go into the same record as the menu services' calls.
+class CHookedBucketWizard : public CNewBucketWizard {
+ public:
+  CHookedBucketWizard(const std::u16string& name, wizard::testing::CRecordingMenuServices& services)
+      : CNewBucketWizard(name), m_services(services) {}
+
+ protected:
+  void Announce(int change, unsigned int parameter) override {
+    m_services.m_calls.push_back("Announce " + std::to_string(change) + " " + std::to_string(parameter));
+  }
+
+ private:
+  wizard::testing::CRecordingMenuServices& m_services;
+};
+
+// What each page does as it opens and closes: the quick hitch page's measuring notice while
+// measuring, the main window's second display mode on the dimensions page while measuring and on
+// every measuring page; closing puts back the mode the page found.
+TEST_F(BucketDialogsTest, PagesSwitchTheMeasuringNoticeAndTheSecondDisplayModeAsTheyOpenAndClose) {
+  auto services = std::make_shared<wizard::testing::CRecordingMenuServices>();
+  SetConfigMenuServices(services);
+  StoreBucket("TRENCH");
+  const std::vector<std::string> fitted{"FitChildControlToClient 1", "FitChildControlToClient 0"};
+  const std::vector<std::string> measured{"Announce 34 1", "Announce 34 0"};
+  const struct {
+    int page;
+    int style;  // 1 on the bucket (measuring), 2 none, 0 on the quick hitch (measuring when recalibrated)
+    bool recalibrate;
+    bool secondModeBefore;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {0, 1, false, false, {}},
+      {1, 1, false, false, {}},
+      {2, 1, false, false, {}},
+      {3, 0, true, false, measured},
+      {3, 0, false, false, {}},
+      {4, 1, false, false, fitted},
+      {4, 2, false, false, {}},
+      {5, 2, false, false, fitted},
+      {6, 1, false, false, fitted},
+      {7, 1, false, false, fitted},
+      {8, 1, false, false, fitted},
+      {9, 1, false, false, fitted},
+      {9, 1, false, true, {"FitChildControlToClient 1", "FitChildControlToClient 1"}},
+      {10, 1, false, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "page " << c.page << " style " << c.style);
+    CHookedBucketWizard wizard(u"TRENCH", *services);
+    wizard.m_values.TiltMechanismStyle = c.style;
+    wizard.m_bRecalibrateQuickHitch = c.recalibrate;
+    wizard.m_loaded = wizard.m_values;
+    services->m_calls.clear();
+    services->m_bSecondMode = c.secondModeBefore;
+    bool openedFirst = false;
+    Script({{"page", [] { return CModalScript::FrontPage<CBucketWizardPageDialog>() != nullptr; },
+             [&] {
+               // Opening has run its hook; closing runs the other half.
+               openedFirst = services->m_calls.size() == c.calls.size() / 2;
+               CModalScript::Key(VK_ESCAPE);
+             }}},
+           [&] { EXPECT_EQ(wizard.RunPage(c.page), CNewBucketWizard::kResultCancel); });
+    EXPECT_TRUE(openedFirst);
+    EXPECT_EQ(services->m_calls, c.calls);
+  }
+  SetConfigMenuServices(nullptr);
+}
+
+// The quick hitch page opened while recalibrating sends the notice on; answering No ends the
+// condition, and the notice goes off at once, not left on for the pages after it.
+TEST_F(BucketDialogsTest, AnswerThatEndsMeasuringOnTheQuickHitchPageEndsItsNotice) {
+  auto services = std::make_shared<wizard::testing::CRecordingMenuServices>();
+  SetConfigMenuServices(services);
+  StoreBucket("TRENCH");
+  CHookedBucketWizard wizard(u"TRENCH", *services);
+  wizard.m_values.TiltMechanismStyle = 0;
+  wizard.m_bRecalibrateQuickHitch = true;
+  wizard.m_loaded = wizard.m_values;
+  std::vector<std::string> atDimensions;
+  Script({{"quick hitch page", [] { return FrontBucketPage(3) != nullptr; },
+           [] { CModalScript::Key(VK_F6); }},  // "No" is selected
+          {"dimensions page", [] { return FrontBucketPage(4) != nullptr; },
+           [&] {
+             atDimensions = services->m_calls;
+             CModalScript::Key(VK_ESCAPE);
+           }}},
+         [&] { EXPECT_EQ(wizard.RunPage(3), CNewBucketWizard::kResultCancel); });
+  EXPECT_FALSE(wizard.m_bRecalibrateQuickHitch);
+  EXPECT_EQ(atDimensions, (std::vector<std::string>{"Announce 34 1", "Announce 34 0"}));
+  EXPECT_EQ(services->m_calls, atDimensions);
+  SetConfigMenuServices(nullptr);
+}
+
 // The selection dialog lists the buckets sorted with the current one selected; OK makes the
 // selected bucket current. The menu command opens it.
 TEST_F(BucketDialogsTest, TheSelectionDialogListsSortedAndOkMakesTheSelectionCurrent) {

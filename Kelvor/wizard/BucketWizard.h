@@ -59,6 +59,8 @@ class CNewBucketWizard {
   void RestoreCurrentBucket(const std::string& savedName);
   // The measuring mode message, sent only while IsMeasuring holds.
   void SendBucketMeasuringNotice(bool on);
+  // The measuring mode off whatever the condition is now: ends a notice sent while it held.
+  void EndBucketMeasuringNotice() { Announce(kBucketMeasuring, 0); }
 
   CBucketParameters m_values;      // the bucket as being edited
   CBucketParameters m_loaded;      // as loaded; a new bucket has only its (empty) name

@@ -7,6 +7,7 @@
 #include "Kelvor/wizard/BucketSensorReadings.h"
 #include "Kelvor/wizard/BucketWizard.h"
 #include "Kelvor/wizard/BucketWizardPages.h"
+#include "Kelvor/wizard/ConfigMenuServices.h"
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/text/Utf8Conversion.h"
@@ -110,7 +111,7 @@ UINT CBucketWizardPageDialog::GetPictureId(int page) {
 CBucketWizardPageDialog::CBucketWizardPageDialog(CNewBucketWizard& wizard, int page)
     : CWizardPage(GetTemplateId(page)), m_wizard(wizard), m_nPage(page) {}
 
-CBucketWizardPageDialog::~CBucketWizardPageDialog() = default;
+CBucketWizardPageDialog::~CBucketWizardPageDialog() { CloseHook(); }
 
 std::string CBucketWizardPageDialog::GetNoteText() const { return m_hWnd ? DialogText(m_hWnd, kNote) : std::string(); }
 
@@ -139,7 +140,42 @@ void CBucketWizardPageDialog::ShowMeasuring(bool shown) {
   }
 }
 
+void CBucketWizardPageDialog::OpenHook() {
+  if (m_bHooked) return;
+  m_bHooked = true;
+  if (m_nPage == 3 && m_wizard.IsMeasuring()) {
+    m_wizard.SendBucketMeasuringNotice(true);
+    m_bNoticeOn = true;
+  }
+  const bool fit = (m_nPage == 4 && m_wizard.IsMeasuring()) || (m_nPage >= 5 && m_nPage <= 9);
+  if (!fit) return;
+  CConfigMenuServices& services = GetConfigMenuServices();
+  m_bModeBefore = services.IsChildControlInSecondMode();
+  m_bFitted = true;
+  services.FitChildControlToClient(true);
+}
+
+void CBucketWizardPageDialog::CloseHook() {
+  if (!m_bHooked) return;
+  m_bHooked = false;
+  // The notice the page sent goes off even when the operator's answer has ended the condition.
+  if (m_bNoticeOn)
+    m_wizard.EndBucketMeasuringNotice();
+  else if (m_nPage == 3)
+    m_wizard.SendBucketMeasuringNotice(false);
+  m_bNoticeOn = false;
+  if (!m_bFitted) return;
+  m_bFitted = false;
+  GetConfigMenuServices().FitChildControlToClient(m_bModeBefore);
+}
+
+void CBucketWizardPageDialog::OnDestroy() {
+  CloseHook();
+  CWizardPage::OnDestroy();
+}
+
 void CBucketWizardPageDialog::OnAfterInit() {
+  OpenHook();
   CWizardPage::OnAfterInit();
   if (HFONT font = GetFontSlot(kHeadingFontSlot))
     ::SendDlgItemMessage(m_hWnd, kHeading, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
@@ -280,6 +316,11 @@ bool CBucketWizardPageDialog::AcceptList() {
     m_wizard.m_values.TiltMechanismStyle = value;
   else
     m_wizard.m_bRecalibrateQuickHitch = value != 0;
+  // An answer that ends the measuring condition ends the notice this page sent on opening.
+  if (m_bNoticeOn && !m_wizard.IsMeasuring()) {
+    m_wizard.EndBucketMeasuringNotice();
+    m_bNoticeOn = false;
+  }
   return GoOn();
 }
 

@@ -43,6 +43,7 @@ class CBucketWizardPageDialog : public UI::CWizardPage {
   ~CBucketWizardPageDialog() override;
 
   void OnAfterInit() override;
+  void OnDestroy() override;
   void OnOK() override;
   void OnCancel() override;
   void SoftkeyReleased(int position) override;
@@ -74,6 +75,12 @@ class CBucketWizardPageDialog : public UI::CWizardPage {
   bool AcceptLengthJK();
   bool AcceptLeftTipRaised();
   void ShowMeasuring(bool shown);
+  // Run as the page window opens (before the page's own set-up) and as it is destroyed: the
+  // quick hitch page's measuring notice, and on the dimensions and measuring pages the main
+  // window's display area in its second mode. Closing puts back the mode found on opening, so
+  // that Back to a page that still measures keeps it.
+  void OpenHook();
+  void CloseHook();
   // The page's edit of that control id; null when the page has none.
   CQM_Edit* Edit(int id);
 
@@ -84,6 +91,10 @@ class CBucketWizardPageDialog : public UI::CWizardPage {
   static constexpr int kEditCount = 6;
   CQM_Edit m_edits[kEditCount];
   std::unique_ptr<CActionMessageWindow> m_pMeasuring;  // "Measuring" over the page while a wait runs
+  bool m_bHooked = false;                              // the open hook ran and the close hook has not yet
+  bool m_bNoticeOn = false;                            // the open hook sent the measuring notice on
+  bool m_bFitted = false;                              // the open hook switched the display area's mode
+  bool m_bModeBefore = false;                          // the display area's mode found by the open hook
 };
 
 // Runs one page of the wizard modally and answers 1 (stored), 2 (cancelled) or 4 (back).

@@ -53,6 +53,8 @@ bool CConfigMenuServices::RunOptionsDialog(std::vector<BYTE>*) {
   LogNotBuilt("COptionsConfigDialog");
   return false;
 }
+void CConfigMenuServices::FitChildControlToClient(bool) {}
+bool CConfigMenuServices::IsChildControlInSecondMode() { return false; }
 
 void SetConfigMenuServices(std::shared_ptr<CConfigMenuServices> services) { Registered() = std::move(services); }
 

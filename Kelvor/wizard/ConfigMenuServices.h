@@ -59,6 +59,10 @@ class CConfigMenuServices {
   virtual bool AreMachineMeasurementsMissing();
   // The operator options dialog over the flags (true: OK).
   virtual bool RunOptionsDialog(std::vector<BYTE>* flags);
+  // The main window's display area in its second mode (a pop-up over the client area less the
+  // soft keys) or its normal mode, refitted; and which mode it is in.
+  virtual void FitChildControlToClient(bool secondMode);
+  virtual bool IsChildControlInSecondMode();
 };
 
 // The program's services; the defaults while none is registered. UI thread.

@@ -1,8 +1,7 @@
 #include "Kelvor/wizard/MachineConfigurationDialogs.h"
 
-#include <algorithm>
-
 #include "SharedLib/bitmap/Fonts.h"
+#include "SharedLib/tables/DisplayTables.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
@@ -14,14 +13,6 @@ namespace {
 constexpr int kHeadingFontSlot = 10;
 constexpr int kBackKey = 4;
 constexpr int kForwardKey = 5;
-
-std::string ItemText(int state, const std::string& text) {
-  // Ticked, not ticked and locked (fitted, cannot be changed).
-  const char* mark = state == CMC_FixedSensorsDialog::eLocked   ? "[#] "
-                     : state == CMC_FixedSensorsDialog::eTicked ? "[X] "
-                                                                : "[  ] ";
-  return mark + text;
-}
 
 std::string DialogText(HWND dialog, int id) {
   char text[256] = {};
@@ -39,7 +30,14 @@ void Show(HWND dialog, int id, bool shown) {
 
 CMachineConfigurationPageDialog::CMachineConfigurationPageDialog(CMachineConfigurationWizard& wizard, int index,
                                                                  CWnd* parent)
-    : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kDialogId, parent), m_wizard(wizard), m_nIndex(index) {}
+    : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(
+          wizard.GetPage(index).GetKind() == EMC_PageKind::eFixedSensors ? kSensorsDialogId : kDialogId, parent),
+      m_wizard(wizard),
+      m_nIndex(index) {}
+
+int CMachineConfigurationPageDialog::NoteId() const {
+  return m_wizard.GetPage(m_nIndex).GetKind() == EMC_PageKind::eFixedSensors ? kSensorNote : kNote;
+}
 
 void CMachineConfigurationPageDialog::OnAfterInit() {
   if (HFONT font = GetFontSlot(kHeadingFontSlot))
@@ -85,8 +83,7 @@ void CMachineConfigurationPageDialog::ShowPage() {
                               .c_str());
   if (GetDialogSheet().m_hWnd) ::SetWindowText(GetDialogSheet().m_hWnd, ("Machine Settings - " + title).c_str());
   ::SetDlgItemText(m_hWnd, kHeading, title.c_str());
-  const bool list =
-      kind == EMC_PageKind::eList || kind == EMC_PageKind::eMounting || kind == EMC_PageKind::eFixedSensors;
+  const bool list = kind == EMC_PageKind::eList || kind == EMC_PageKind::eMounting;
   const bool edit = kind == EMC_PageKind::eName || kind == EMC_PageKind::eRangeLimit;
   Show(m_hWnd, kList, list);
   Show(m_hWnd, kEdit, edit);
@@ -96,16 +93,13 @@ void CMachineConfigurationPageDialog::ShowPage() {
   HWND listBox = ::GetDlgItem(m_hWnd, kList);
   if (list && listBox) {
     ::SendMessage(listBox, LB_RESETCONTENT, 0, 0);
-    if (kind == EMC_PageKind::eFixedSensors) {
-      FillSensorList();
-    } else {
-      auto& choices = static_cast<CMC_EnumBaseDialog&>(page);
-      for (const SMC_Choice& choice : choices.GetChoices())
-        ::SendMessage(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice.m_strText.c_str()));
-      ::SendMessage(listBox, LB_SETCURSEL, static_cast<WPARAM>(choices.GetSelectedIndex()), 0);
-    }
+    auto& choices = static_cast<CMC_EnumBaseDialog&>(page);
+    for (const SMC_Choice& choice : choices.GetChoices())
+      ::SendMessage(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice.m_strText.c_str()));
+    ::SendMessage(listBox, LB_SETCURSEL, static_cast<WPARAM>(choices.GetSelectedIndex()), 0);
     ::SetFocus(listBox);
   }
+  if (kind == EMC_PageKind::eFixedSensors) BuildSensorTree();
   if (kind == EMC_PageKind::eName) {
     ::SetDlgItemText(m_hWnd, kEdit, static_cast<CMC_MachineNameDialog&>(page).GetText().c_str());
     ::SetDlgItemText(m_hWnd, kUnitText, "Machine Name:");
@@ -124,27 +118,57 @@ void CMachineConfigurationPageDialog::ShowPage() {
   if (kind == EMC_PageKind::eFinish) ::SetDlgItemText(m_hWnd, kText, CMC_FinishDialog::Text());
   if (kind == EMC_PageKind::eMounting)
     ::SetDlgItemText(m_hWnd, kInstruction, static_cast<CMC_SensorMountingBase&>(page).GetInstruction().c_str());
-  if (kind == EMC_PageKind::eFixedSensors) SetSoftkey(0, "Tick", 0);
-  ::SetDlgItemText(m_hWnd, kNote, page.GetNote().c_str());
+  ::SetDlgItemText(m_hWnd, NoteId(), page.GetNote().c_str());
 }
 
-void CMachineConfigurationPageDialog::FillSensorList() {
+void CMachineConfigurationPageDialog::BuildSensorTree() {
   auto& sensors = static_cast<CMC_FixedSensorsDialog&>(m_wizard.GetPage(m_nIndex));
-  HWND listBox = ::GetDlgItem(m_hWnd, kList);
-  const int selected = static_cast<int>(::SendMessage(listBox, LB_GETCURSEL, 0, 0));
-  ::SendMessage(listBox, LB_RESETCONTENT, 0, 0);
-  m_sensorItems.clear();
+  if (!m_tree.m_hWnd && !m_tree.SubclassDlgItem(kSensorTree, this)) return;
+  if (!m_checkImages.m_hImageList) {
+    const UINT strip = MapDisplayResourceId(kCheckStrip);
+    if (m_checkImages.Load(strip, 16, 1, RGB(255, 255, 255))) m_tree.SetImageList(&m_checkImages, TVSIL_NORMAL);
+  }
+  m_bTreeBuilt = false;
+  m_tree.DeleteAllItems();
+  // Each item's image is its state (2 ticked, 0 not ticked, 6 locked), the next one when selected.
+  HTREEITEM items[CMC_FixedSensorsDialog::eItemCount] = {};
   for (int item = 0; item < CMC_FixedSensorsDialog::eItemCount; ++item) {
     const int state = sensors.GetState(item);
     if (state == CMC_FixedSensorsDialog::eNotOffered) continue;
     // Blade on ground sits under mainfall.
-    const std::string text =
-        (item == CMC_FixedSensorsDialog::eBladeOnGround ? "      " : "") + ItemText(state, sensors.ItemText(item));
-    ::SendMessage(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    m_sensorItems.push_back(item);
+    HTREEITEM parent = TVI_ROOT;
+    if (item == CMC_FixedSensorsDialog::eBladeOnGround) parent = items[CMC_FixedSensorsDialog::eMainfall];
+    if (!parent) continue;
+    items[item] = m_tree.InsertItem(sensors.ItemText(item).c_str(), state, state + 1, parent, TVI_LAST);
+    m_tree.SetItemData(items[item], static_cast<DWORD_PTR>(item));
   }
-  ::SendMessage(listBox, LB_SETCURSEL, static_cast<WPARAM>(std::max(selected, 0)), 0);
-  ::SetDlgItemText(m_hWnd, kNote, sensors.GetNote().c_str());
+  for (HTREEITEM item : items)
+    if (item && m_tree.ItemHasChildren(item)) m_tree.Expand(item, TVE_EXPAND);
+  m_tree.SelectItem(m_tree.GetRootItem());
+  UpdateTickKey();
+  ::SetDlgItemText(m_hWnd, kSensorNote, sensors.GetNote().c_str());
+  ::SetFocus(m_tree.m_hWnd);
+  m_bTreeBuilt = true;
+}
+
+void CMachineConfigurationPageDialog::UpdateTickKey() {
+  auto& sensors = static_cast<CMC_FixedSensorsDialog&>(m_wizard.GetPage(m_nIndex));
+  HTREEITEM selected = m_tree.m_hWnd ? m_tree.GetSelectedItem() : nullptr;
+  const bool locked =
+      !selected || sensors.GetState(static_cast<int>(m_tree.GetItemData(selected))) == CMC_FixedSensorsDialog::eLocked;
+  SetSoftkey(0, "", locked ? 0 : kTickBitmap);
+}
+
+void CMachineConfigurationPageDialog::ToggleSelectedSensor() {
+  auto& sensors = static_cast<CMC_FixedSensorsDialog&>(m_wizard.GetPage(m_nIndex));
+  HTREEITEM selected = m_tree.m_hWnd ? m_tree.GetSelectedItem() : nullptr;
+  if (!selected) return;
+  const int item = static_cast<int>(m_tree.GetItemData(selected));
+  sensors.Toggle(item);  // a locked item stays as it is
+  const int state = sensors.GetState(item);
+  m_tree.SetItemImage(selected, state, state + 1);
+  ::SetDlgItemText(m_hWnd, kSensorNote, sensors.GetNote().c_str());
+  UpdateForwardKey();
 }
 
 void CMachineConfigurationPageDialog::ReadControls() {
@@ -166,7 +190,7 @@ void CMachineConfigurationPageDialog::OnOK() {
   ReadControls();
   CMC_PageBase& page = m_wizard.GetPage(m_nIndex);
   if (m_nIndex != kFinishPageIndex && !page.MayGoOn()) {
-    ::SetDlgItemText(m_hWnd, kNote, page.GetNote().c_str());
+    ::SetDlgItemText(m_hWnd, NoteId(), page.GetNote().c_str());
     return;
   }
   const int result = m_wizard.Next();
@@ -196,13 +220,7 @@ void CMachineConfigurationPageDialog::SoftkeyReleased(int index) {
     OnOK();
     return;
   }
-  if (index == 0 && page.GetKind() == EMC_PageKind::eFixedSensors) {
-    const int row = static_cast<int>(::SendDlgItemMessage(m_hWnd, kList, LB_GETCURSEL, 0, 0));
-    if (row >= 0 && row < static_cast<int>(m_sensorItems.size()))
-      static_cast<CMC_FixedSensorsDialog&>(page).Toggle(m_sensorItems[row]);
-    FillSensorList();
-    UpdateForwardKey();
-  }
+  if (index == 0 && page.GetKind() == EMC_PageKind::eFixedSensors) ToggleSelectedSensor();
   if (index == 1 && page.GetKind() == EMC_PageKind::eRangeLimit) {
     auto& range = static_cast<CMC_ControlsRangeLimitDialog&>(page);
     range.ShowDefault();
@@ -213,6 +231,14 @@ void CMachineConfigurationPageDialog::SoftkeyReleased(int index) {
 
 LRESULT CMachineConfigurationPageDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND && LOWORD(wParam) == kEdit && HIWORD(wParam) == EN_CHANGE) UpdateForwardKey();
+  if (message == WM_NOTIFY && lParam) {
+    const auto* notice = reinterpret_cast<const NMHDR*>(lParam);
+    if (notice->idFrom == static_cast<UINT_PTR>(kSensorTree)) {
+      // The built tree stays expanded: every sensor can be seen at once.
+      if (notice->code == TVN_ITEMEXPANDING) return m_bTreeBuilt ? TRUE : FALSE;
+      if (notice->code == TVN_SELCHANGED) UpdateTickKey();
+    }
+  }
   return CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::WindowProc(message, wParam, lParam);
 }
 

@@ -1,17 +1,19 @@
 #pragma once
 // The windows of the machine configuration wizard: one soft-key page dialog that shows any page
-// of the chain (list, name edit, fixed-sensor ticks, range limit edit, mounting choice, finish
-// text), the host that runs the pages as nested modal dialogs, and the summary screen that the
-// set-up menu's "Machine Settings" item opens, from which F6 runs the wizard. UI thread.
+// of the chain (list, name edit, range limit edit, mounting choice, finish text, and on its own
+// template the fixed sensors as a tree of check boxes), the host that runs the pages as nested modal dialogs, and the
+// summary screen that the set-up menu's "Machine Settings" item opens, from which F6 runs the wizard. UI thread.
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Kelvor/wizard/MachineConfigurationWizard.h"
+#include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
 #include "SharedLib/ui/controls/TwoColumnListBox.h"
+#include "host/mfc/Ctrls.h"
 
 class CConfigMenuServices;
 
@@ -25,6 +27,12 @@ class CMachineConfigurationPageDialog : public CWindowsMessageHandlerAdapter<CQM
   static constexpr int kUnitText = 3488;
   static constexpr int kText = 909;
   static constexpr int kInstruction = 4404;
+  // The fixed sensors page's own template: the sensors as a tree, ticked with soft key 1.
+  static constexpr UINT kSensorsDialogId = 1095;
+  static constexpr int kSensorTree = 813;
+  static constexpr int kSensorNote = 6006;
+  static constexpr UINT kCheckStrip = 20280;
+  static constexpr UINT kTickBitmap = 20281;
 
   CMachineConfigurationPageDialog(CMachineConfigurationWizard& wizard, int index, CWnd* parent);
 
@@ -35,18 +43,24 @@ class CMachineConfigurationPageDialog : public CWindowsMessageHandlerAdapter<CQM
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   int GetIndex() const { return m_nIndex; }
+  CTreeCtrl& GetSensorTree() { return m_tree; }
 
  private:
   void ShowPage();
   void ReadControls();
-  void FillSensorList();
+  void BuildSensorTree();
+  void UpdateTickKey();
+  void ToggleSelectedSensor();
   void UpdateForwardKey();
   void SetSoftkey(int index, const std::string& caption, UINT bitmap);
+  int NoteId() const;
 
   CMachineConfigurationWizard& m_wizard;
   int m_nIndex;
-  bool m_bHandling = false;        // a soft key or Esc is being handled
-  std::vector<int> m_sensorItems;  // the fixed-sensor page's list rows: item numbers
+  bool m_bHandling = false;  // a soft key or Esc is being handled
+  CTreeCtrl m_tree;          // the fixed sensors page's tree; item data: the item number
+  CQM_ImageList m_checkImages;
+  bool m_bTreeBuilt = false;  // once built, the tree's items can no longer be collapsed
 };
 
 // Runs the pages as modal dialogs nested in one another.

@@ -91,6 +91,124 @@ TEST_F(MachineWizardScreens, ThePagesOnTheScreen) {
   }
 }
 
+// The fixed sensors tree as the operator sees it: each visible row's text, image and depth.
+struct SSensorRow {
+  std::string m_strText;
+  int m_nImage;
+  int m_nDepth;
+  bool operator==(const SSensorRow&) const = default;
+};
+
+std::vector<SSensorRow> SensorRows(CTreeCtrl& tree) {
+  std::vector<SSensorRow> rows;
+  for (HTREEITEM item = tree.GetRootItem(); item; item = tree.GetNextVisibleItem(item)) {
+    int image = 0, selected = 0;
+    tree.GetItemImage(item, image, selected);
+    int depth = 0;
+    for (HTREEITEM parent = tree.GetParentItem(item); parent; parent = tree.GetParentItem(parent)) ++depth;
+    rows.push_back({std::string(tree.GetItemText(item)), image, depth});
+  }
+  return rows;
+}
+
+// Moves the tree's selection to the row by keys (Home, then Down).
+void SelectRow(int row) {
+  CModalScript::Key(VK_HOME);
+  for (int i = 0; i < row; ++i) CModalScript::Key(VK_DOWN);
+}
+
+UINT SoftkeyBitmap(int position) {
+  CQM_SoftkeyPropertySheet* sheet = CModalScript::FrontSheet();
+  std::shared_ptr<CQM_SoftkeyButton> button = sheet ? sheet->GetSoftkeyButtons().GetButton(position) : nullptr;
+  return button ? button->GetBitmapId() : 0;
+}
+
+// A grader without masts: blade slope locked, no pitch; F1 ticks what is not locked, and the tree
+// cannot be collapsed.
+TEST_F(MachineWizardScreens, TheFixedSensorsTreeLocksTheGradersBladeSlopeAndTicksByF1) {
+  m_registry.SetByte(ESection::eDimensions, regid::Dimensions::MastMountingLocation, 0);
+  RecreateMachine();
+  CMachineConfigurationWizard wizard(m_services);
+  wizard.Run();
+  wizard.Record().m_bHasBladeRotationSensor = false;
+  wizard.Record().m_bHasMainFallSensor = true;
+  wizard.Record().m_bHasBladeOnGroundSensor = false;
+  CMachineConfigurationPageDialog page(wizard, 13, nullptr);
+  using R = SSensorRow;
+  CModalScript script({{"locked", [&] { return ::IsWindowVisible(page.GetDialogSheet().m_hWnd) != 0; },
+                        [&] {
+                          EXPECT_EQ(SensorRows(page.GetSensorTree()), (std::vector<R>{{"Blade Slope", 6, 0},
+                                                                                      {"Blade Rotation", 0, 0},
+                                                                                      {"Mainfall", 2, 0},
+                                                                                      {"Blade On Ground", 0, 1}}));
+                          // The locked blade slope is selected: F1 is blank and changes nothing.
+                          EXPECT_EQ(SoftkeyBitmap(0), 0u);
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(0), "");
+                          CModalScript::Key(VK_F1);
+                          EXPECT_EQ(SensorRows(page.GetSensorTree())[0].m_nImage, 6);
+                        }},
+                       {"tick", nullptr, [&] {
+                          SelectRow(1);
+                          EXPECT_EQ(SoftkeyBitmap(0), CMachineConfigurationPageDialog::kTickBitmap);
+                          CModalScript::Key(VK_F1);
+                          EXPECT_EQ(SensorRows(page.GetSensorTree())[1].m_nImage, 2);
+                          // Left on mainfall would collapse it: refused, blade on ground stays in sight.
+                          SelectRow(2);
+                          CModalScript::Key(VK_LEFT);
+                          EXPECT_EQ(SensorRows(page.GetSensorTree()).size(), 4u);
+                          SelectRow(1);
+                          Look("fixed_sensors_tree");
+                          page.GetDialogSheet().EndDialog(IDCANCEL);
+                        }}});
+  page.DoModal();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  // What Next stores: the page's states.
+  auto& sensors = static_cast<CMC_FixedSensorsDialog&>(wizard.GetPage(13));
+  using S = CMC_FixedSensorsDialog;
+  EXPECT_EQ(sensors.GetState(S::eBladeSlope), S::eLocked);
+  EXPECT_EQ(sensors.GetState(S::eBladeRotation), S::eTicked);
+  EXPECT_EQ(sensors.GetState(S::eBladePitch), S::eNotOffered);
+}
+
+// A dozer: the note and the forward key follow each tick at once.
+TEST_F(MachineWizardScreens, TheFixedSensorsNoteAndNextFollowEachTick) {
+  m_registry.SetMachineType(23);
+  m_registry.SetByte(ESection::eDimensions, regid::Dimensions::MastMountingLocation, 5);
+  RecreateMachine();
+  CMachineConfigurationWizard wizard(m_services);
+  wizard.Run();
+  CMachineConfiguration& r = wizard.Record();
+  r.m_nMachineType = 23;
+  r.m_nMastMountingLocation = 5;
+  r.m_bHasBladeCrossSlopeSensor = r.m_bHasBladeRotationSensor = r.m_bHasMainFallSensor = false;
+  r.m_bHasBladePitchSensor = true;
+  r.m_bHasBladeOnGroundSensor = false;
+  CMachineConfigurationPageDialog page(wizard, 13, nullptr);
+  const std::string mainfall = "A Mainfall Sensor is required to use the currently selected sensors.";
+  const std::string onlyOne = "Only one of the Blade On Ground and Blade Pitch sensors may be used on this machine.";
+  // Rows: 0 slope, 1 rotation, 2 pitch, 3 mainfall, 4 blade on ground (under mainfall).
+  const struct {
+    int row;
+    std::string note;
+    bool next;
+  } ticks[] = {{4, mainfall, false}, {3, onlyOne, false}, {2, "", true}, {2, onlyOne, false}, {4, "", true}};
+  std::vector<CScriptStep> steps{{"shown", [&] { return ::IsWindowVisible(page.GetDialogSheet().m_hWnd) != 0; },
+                                  [&] { EXPECT_EQ(SensorRows(page.GetSensorTree()).size(), 5u); }}};
+  for (const auto& tick : ticks)
+    steps.push_back({"tick row " + std::to_string(tick.row), nullptr, [&] {
+                       SelectRow(tick.row);
+                       CModalScript::Key(VK_F1);
+                       char note[256] = {};
+                       ::GetDlgItemText(page.m_hWnd, CMachineConfigurationPageDialog::kSensorNote, note, sizeof note);
+                       EXPECT_EQ(note, tick.note) << "row " << tick.row;
+                       EXPECT_EQ(CModalScript::SoftkeyCaption(5), tick.next ? "Next" : "") << "row " << tick.row;
+                     }});
+  steps.push_back({"close", nullptr, [&] { page.GetDialogSheet().EndDialog(IDCANCEL); }});
+  CModalScript script(std::move(steps));
+  page.DoModal();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+}
+
 // The receiver file dialog over a folder with two files.
 TEST_F(MachineWizardScreens, TheReceiverFileDialog) {
   const std::string previousRoot = host::GetSystemRoot();

@@ -379,6 +379,7 @@ struct NMTREEVIEW {
 };
 constexpr UINT TVN_FIRST = static_cast<UINT>(-400);
 constexpr UINT TVN_SELCHANGED = TVN_FIRST - 2;
+constexpr UINT TVN_ITEMEXPANDING = TVN_FIRST - 5;  // answer TRUE to refuse the change
 constexpr UINT TVN_ITEMEXPANDED = TVN_FIRST - 6;
 constexpr UINT TVC_UNKNOWN = 0x0000;
 constexpr UINT TVC_BYMOUSE = 0x0001;

@@ -190,7 +190,7 @@ std::vector<std::pair<HTREEITEM, int>> Visible(CTreeState* s) {
   return out;
 }
 
-void Notify(HWND hwnd, UINT code, HTREEITEM oldItem, HTREEITEM newItem, UINT action) {
+LRESULT Notify(HWND hwnd, UINT code, HTREEITEM oldItem, HTREEITEM newItem, UINT action) {
   NMTREEVIEW nm{};
   nm.hdr.hwndFrom = hwnd;
   nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
@@ -203,7 +203,7 @@ void Notify(HWND hwnd, UINT code, HTREEITEM oldItem, HTREEITEM newItem, UINT act
   nm.itemNew.mask = TVIF_HANDLE | TVIF_PARAM | TVIF_STATE;
   nm.itemNew.lParam = newItem ? newItem->lParam : 0;
   nm.itemNew.state = newItem ? newItem->state : 0;
-  SendMessage(GetParent(hwnd), WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+  return SendMessage(GetParent(hwnd), WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
 }
 
 void EnsureVisible(HWND hwnd, CTreeState* s, HTREEITEM item) {
@@ -342,13 +342,17 @@ void Paint(HWND hwnd, HDC hdc) {
 
 void Expand(HWND hwnd, CTreeState* s, HTREEITEM item, UINT how) {
   const UINT before = item->state;
+  UINT after = before;
   if ((how & TVE_TOGGLE) == TVE_TOGGLE)
-    item->state ^= TVIS_EXPANDED;
+    after ^= TVIS_EXPANDED;
   else if (how & TVE_EXPAND)
-    item->state |= TVIS_EXPANDED;
+    after |= TVIS_EXPANDED;
   else if (how & TVE_COLLAPSE)
-    item->state &= ~TVIS_EXPANDED;
-  if (before == item->state) return;
+    after &= ~TVIS_EXPANDED;
+  if (before == after) return;
+  // The parent may refuse the change by answering the expanding notice with TRUE.
+  if (Notify(hwnd, TVN_ITEMEXPANDING, nullptr, item, (after & TVIS_EXPANDED) ? TVE_EXPAND : TVE_COLLAPSE)) return;
+  item->state = after;
   // A collapsed item's selected descendant gives the selection to it.
   if (!(item->state & TVIS_EXPANDED)) {
     for (HTREEITEM p = s->selected ? s->selected->parent : nullptr; p; p = p->parent)

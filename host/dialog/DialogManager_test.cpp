@@ -405,3 +405,65 @@ TEST_F(DialogTest, TheMessageBoxShowsHookedButtonTextsAndEscAnswersNo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dialog with a tree whose expanding notices it refuses while asked to.
+struct CTreeSeen {
+  bool refuse = false;
+  std::vector<UINT> actions;  // the expanding notices' actions
+};
+
+INT_PTR TreeProc(HWND hDlg, UINT message, WPARAM, LPARAM lParam) {
+  auto* seen = reinterpret_cast<CTreeSeen*>(GetWindowLongPtr(hDlg, DWLP_USER));
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtr(hDlg, DWLP_USER, lParam);
+    return TRUE;
+  }
+  if (message != WM_NOTIFY || !seen) return FALSE;
+  const auto* notice = reinterpret_cast<const NMTREEVIEW*>(lParam);
+  if (notice->hdr.code != TVN_ITEMEXPANDING) return FALSE;
+  seen->actions.push_back(notice->action);
+  SetWindowLongPtr(hDlg, DWLP_MSGRESULT, seen->refuse ? TRUE : FALSE);
+  return TRUE;
+}
+
+TEST_F(DialogTest, ATreeItemStaysAsItIsWhenItsParentRefusesTheExpandingNotice) {
+  constexpr int kTree = 12;
+  host::CDialogTemplate t = FormTemplate();
+  t.m_controls = {Control("SysTreeView32", kTree, 7, 7, 140, 70, "", WS_TABSTOP | WS_BORDER)};
+  CTreeSeen seen;
+  HWND dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, TreeProc, reinterpret_cast<LPARAM>(&seen));
+  ASSERT_NE(dlg, nullptr);
+  HWND tree = GetDlgItem(dlg, kTree);
+  TVINSERTSTRUCT insert{};
+  insert.hParent = TVI_ROOT;
+  insert.hInsertAfter = TVI_LAST;
+  insert.item.mask = TVIF_TEXT;
+  insert.item.pszText = const_cast<char*>("Mainfall");
+  auto* parent = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert)));
+  insert.hParent = parent;
+  insert.item.pszText = const_cast<char*>("Blade On Ground");
+  SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert));
+  const auto expanded = [&] {
+    TVITEM item{};
+    item.mask = TVIF_STATE | TVIF_HANDLE;
+    item.hItem = parent;
+    SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&item));
+    return (item.state & TVIS_EXPANDED) != 0;
+  };
+  SendMessage(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
+  EXPECT_TRUE(expanded());
+  seen.refuse = true;
+  SendMessage(tree, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(parent));
+  SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(parent));
+  SendMessage(tree, WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_TRUE(expanded());
+  seen.refuse = false;
+  SendMessage(tree, WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_FALSE(expanded());
+  EXPECT_EQ(seen.actions, (std::vector<UINT>{TVE_EXPAND, TVE_COLLAPSE, TVE_COLLAPSE, TVE_COLLAPSE}));
+  DestroyWindow(dlg);
+}
+
+}  // namespace

@@ -26,6 +26,13 @@ inline std::vector<host::CDialogTemplate> MachineWizardTemplates() {
            MakeControl("static", Page::kText, 30, 28, 197, 60, "", 0),
            MakeControl("static", Page::kInstruction, 30, 92, 197, 14, "", 0),
            MakeControl("static", Page::kNote, 5, 110, 247, 18, "", 0)}),
+      ui::testing::MakePageTemplate(
+          Page::kSensorsDialogId, 257, 131, "Machine Settings - Fixed Sensors",
+          {MakeControl("static", Page::kHeading, 5, 3, 247, 14, "Fixed Sensors", 0),
+           MakeControl("static", 20545, 30, 19, 197, 10, "Check the sensors that are mounted on the machine.", 0),
+           MakeControl("SysTreeView32", Page::kSensorTree, 30, 31, 197, 74, "",
+                       WS_TABSTOP | WS_BORDER | WS_VSCROLL | TVS_SHOWSELALWAYS),
+           MakeControl("static", Page::kSensorNote, 5, 110, 247, 18, "", 0)}),
       ui::testing::MakePageTemplate(Summary::kDialogId, 257, 131, "Machine Settings",
                                     {MakeControl("static", Summary::kHeading, 5, 3, 247, 14, "Machine Settings", 0),
                                      MakeControl("listbox", Summary::kList, 5, 20, 247, 88, "",

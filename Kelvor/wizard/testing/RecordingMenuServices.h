@@ -41,6 +41,11 @@ class CRecordingMenuServices : public CConfigMenuServices {
   void ResetZB655State() override { Note("ResetZB655State"); }
   bool AreMachineMeasurementsMissing() override { return m_bMeasurementsMissing; }
   bool RunOptionsDialog(std::vector<BYTE>* flags) override { return m_editFlags && m_editFlags(flags); }
+  void FitChildControlToClient(bool secondMode) override {
+    m_bSecondMode = secondMode;
+    Note("FitChildControlToClient " + std::to_string(secondMode));
+  }
+  bool IsChildControlInSecondMode() override { return m_bSecondMode; }
 
   void Note(const std::string& call) {
     m_calls.push_back(call);
@@ -53,6 +58,7 @@ class CRecordingMenuServices : public CConfigMenuServices {
   std::function<bool(std::vector<BYTE>*)> m_editFlags;
   bool m_bShutdown = false, m_bManagerMode = false, m_bDeveloperMenu = false, m_bDialUpManager = false;
   bool m_bMeasurementsMissing = false;
+  bool m_bSecondMode = false;
   INT_PTR m_nDialogResult = 0;
 };
 
