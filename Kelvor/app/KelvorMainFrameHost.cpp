@@ -9,6 +9,7 @@
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
+#include "Kelvor/dialogs/bench/OneDBenchProcessor.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/guidance/MemorySteps.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
@@ -111,8 +112,15 @@ CKelvorMainFrameHost::CKelvorMainFrameHost(CKelvorApp& app)
   // What the design dialogs ask of the application.
   design::SetDesignDialogServices(
       {&AreDesignRelatedMessagesPending, [this](int reason) { NotifySettingsChanged(reason); }});
+  // The run screen's quick bench.
+  SetQuickBenchFactory([](CBenchingOwner* owner, int sensorType, bool left) -> std::shared_ptr<CQuickBench> {
+    return std::make_shared<bench::C1DBenchProcessor>(owner, nullptr, sensorType, left, true);
+  });
 }
-CKelvorMainFrameHost::~CKelvorMainFrameHost() { design::SetDesignDialogServices({}); }
+CKelvorMainFrameHost::~CKelvorMainFrameHost() {
+  SetQuickBenchFactory(nullptr);
+  design::SetDesignDialogServices({});
+}
 
 std::string CKelvorMainFrameHost::GetProductName() { return m_app.GetProductName(); }
 std::string CKelvorMainFrameHost::GetManufacturer() { return m_app.GetManufacturer(); }
