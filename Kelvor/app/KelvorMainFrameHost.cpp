@@ -9,6 +9,7 @@
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
+#include "Kelvor/dialogs/bench/OneDBenchDialog.h"
 #include "Kelvor/dialogs/bench/OneDBenchProcessor.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/guidance/MemorySteps.h"
@@ -22,6 +23,7 @@
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
 #include "Kelvor/wizard/OperatorOptions.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/BigRedMessageBox.h"
@@ -299,6 +301,11 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     } else if (name == "CSelectDesignFileDialog") {
       // The operator's choice from the design key: the list and the hand-over.
       design::CSelectDesignFileDialog dialog(nullptr, argument);
+      dialog.DoModal();
+    } else if (name == "C1DBenchDialog") {
+      const bool left = argument != 0;
+      const CVerticalGuidanceSettings guidance;
+      bench::C1DBenchDialog dialog(left, left ? guidance.GetLeftSensorType() : guidance.GetRightSensorType(), nullptr);
       dialog.DoModal();
     } else if (name == "CElectricMastDialog") {
       sensors::CElectricMastDialog dialog(static_cast<UINT>(argument), nullptr);

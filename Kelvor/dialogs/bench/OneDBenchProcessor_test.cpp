@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Kelvor/dialogs/testing/BenchHandlers.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
@@ -37,65 +38,8 @@ namespace {
 
 using Processor = C1DBenchProcessor;
 
-// The I/O manager's answers: connection records and the valves the controls drive.
-class CDevices : public CMachineDeviceServices {
- public:
-  std::shared_ptr<const CDeviceHandlerConnectionInfo> FindConnectionRecord(int kind) override {
-    auto record = std::make_shared<CDeviceHandlerConnectionInfo>();
-    record->m_nSystemDevice = kind;
-    record->m_nConnectionState =
-        m_connected ? CDeviceHandlerConnectionInfo::eConnected : CDeviceHandlerConnectionInfo::eConfiguring;
-    return record;
-  }
-  void CollectConnectionRecords(std::vector<CDeviceHandlerConnectionInfo>*) override {}
-  unsigned int GetControlsState(int kind) override { return kind == 0 ? m_uValves : 0; }
-  bool IsControlsEngaged() override { return false; }
-  void SetControlsInhibitFlags(unsigned int, bool, int) override {}
-  void ReportDeviceStatusToControls(int) override {}
-  void SelectControlMode(int, unsigned int, const std::vector<BYTE>&) override {}
-  void ResumeNormalControl() override {}
-  bool m_connected = true;
-  unsigned m_uValves = 5;  // lift and tilt
-};
-
-// The sensor handlers and the controls: every request taken (its own time-out goes), every
-// cancel update and simple UI event kept in order.
-class CBenchHandlers : public CMessageTrigger {
- public:
-  CBenchHandlers() {
-    SubscribeToMessage<CRequest>(this);
-    SubscribeToMessage<CRequestUpdate>(this);
-    SubscribeToMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this);
-  }
-  ~CBenchHandlers() override {
-    UnsubscribeFromMessage<CRequest>(this);
-    UnsubscribeFromMessage<CRequestUpdate>(this);
-    UnsubscribeFromMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this);
-  }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CRequest> request) override {
-    request->GetTimeoutMessage()->Cancel();
-    m_requests.push_back(request);
-  }
-  void ProcessMessage(std::shared_ptr<const CRequestUpdate> update) override {
-    m_updates.push_back({update->m_lUpdateKind, update->m_pRequest ? update->m_pRequest->GetId() : 0});
-  }
-  void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> event) override {
-    m_events.push_back(std::to_string(static_cast<int>(event->GetEvent())) + ":" + std::to_string(event->GetParam()));
-  }
-  const CRequest& Last() const { return *m_requests.back(); }
-  void Answer(LONG status) const {
-    PublishResponseFor(m_requests.back()->GetId(), status);
-    host::PumpMessages();
-  }
-  void AnswerStrikes(std::vector<C1DBenchResponse::Cluster> strikes) const {
-    PublishResponse(new C1DBenchResponse(m_requests.back()->GetId(), std::move(strikes)));
-    host::PumpMessages();
-  }
-  std::vector<std::shared_ptr<const CRequest>> m_requests;
-  std::vector<std::pair<LONG, DWORD>> m_updates;  // kind, request id
-  std::vector<std::string> m_events;
-};
+using testing::CBenchDevices;
+using testing::CBenchHandlers;
 
 class CRecordingOwner : public CBenchingOwner {
  public:
@@ -183,7 +127,7 @@ class OneDBenchProcessorTest : public host::testing::CTempRootTest {
   ui::testing::CToolkitScreen m_screen{3};
   ui::testing::CDrivenWindowTimers m_timers;
   std::optional<CMachineTestRegistry> m_registry;
-  std::shared_ptr<CDevices> m_devices = std::make_shared<CDevices>();
+  std::shared_ptr<CBenchDevices> m_devices = std::make_shared<CBenchDevices>();
   const CVerticalGuidanceSettings m_guidance{};
   CBenchHandlers m_handlers;
   CRecordingOwner m_owner;
