@@ -8,21 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "Kelvor/dialogs/testing/BenchHandlers.h"
-#include "Kelvor/dialogs/testing/ProgramResources.h"
-#include "Kelvor/machine/testing/MachineTestRegistry.h"
-#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
-#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
+#include "Kelvor/dialogs/testing/BenchDialogTest.h"
 #include "SharedLib/bus/Message.h"
-#include "SharedLib/ui/ActionMessageWindow.h"
-#include "SharedLib/ui/testing/DrivenWindowTimers.h"
-#include "SharedLib/ui/testing/ModalScript.h"
-#include "SharedLib/ui/testing/ToolkitScreen.h"
-#include "host/file/testing/TempRoot.h"
 #include "host/testing/ScreenReference.h"
 #include "settings/AppSettings.h"
 #include "settings/schema/MachineCodes.h"
@@ -30,69 +20,27 @@
 namespace bench {
 namespace {
 
-using testing::CBenchDevices;
-using testing::CBenchHandlers;
 using ui::testing::CModalScript;
-using ui::testing::CScriptStep;
 using Dialog = C1DBenchDialog;
 
-Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
-constexpr int kRealTimeLimitMs = 60000;
-bool Pump(const std::function<bool()>& condition) {
-  return ui::testing::CDrivenWindowTimers::PumpUntil(condition, kRealTimeLimitMs);
-}
-void SetEdit(const char* text) { Front()->GetEdit().SetWindowText(text); }
-
-class OneDBenchDialogTest : public host::testing::CTempRootTest {
+class OneDBenchDialogTest : public testing::CBenchDialogTest<Dialog> {
  protected:
   void SetUp() override {
-    CTempRootTest::SetUp();
-    m_registry.emplace(eDozer);
-    DeclareVerticalGuidanceSettingsKeys();
-    m_registry->Set(ESection::eMachineApplication, regid::MachineApplication::ConfigAllowsAutos, true);
+    CBenchDialogTest::SetUp();
     m_registry->Set(ESection::eMachineApplication, regid::MachineApplication::UsingBladeCrossSlopeSensor, false);
-    SetMachineDeviceServices(m_devices);
     store::CChangeSet changes;
     m_guidance.SetVerticalGuidanceMethod(9, &changes);
     m_guidance.SetLeftLaserReferenceOffset(0.5, &changes);
   }
-  void TearDown() override {
-    // A "Benching ..." message outlives the dialog until the end of its minimum time.
-    int advanced = 0;
-    Pump([&] {
-      m_timers.Advance(50);
-      advanced += 50;
-      return advanced > 1500 && !CActionMessageWindow::GetTopmostShownTexts(nullptr, nullptr);
-    });
-    SetMachineDeviceServices(nullptr);
-    m_registry.reset();
-    CTempRootTest::TearDown();
-  }
-  static CScriptStep Opened(std::function<void()> act) {
-    return {"the dialog is up", [] { return Front() && ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd); }, act};
-  }
-  INT_PTR Run(std::vector<CScriptStep> steps) {
-    CModalScript script(std::move(steps), std::chrono::milliseconds(kRealTimeLimitMs));
-    Dialog dialog(true, C1DBenchProcessor::kLaserReceiver, m_screen.GetWindow());
-    const INT_PTR result = dialog.DoModal();
-    EXPECT_EQ(script.GetStuckStep(), "");
-    EXPECT_TRUE(script.IsDone());
-    return result;
+  INT_PTR Run(std::vector<ui::testing::CScriptStep> steps) {
+    return CBenchDialogTest::Run(std::move(steps), true, C1DBenchProcessor::kLaserReceiver);
   }
   bool WaitOutMessage() {
-    return Pump([this] {
+    return testing::Pump([this] {
       m_timers.Advance(50);
       return !Front() || !Front()->GetProcessor().IsBenching();
     });
   }
-
-  ui::testing::CToolkitScreen m_screen{3};
-  std::optional<CMachineTestRegistry> m_registry;
-  design::testing::CProgramResources m_resources;
-  ui::testing::CDrivenWindowTimers m_timers;
-  std::shared_ptr<CBenchDevices> m_devices = std::make_shared<CBenchDevices>();
-  const CVerticalGuidanceSettings m_guidance{};
-  CBenchHandlers m_handlers;
 };
 
 TEST_F(OneDBenchDialogTest, ABenchRunsFromTheOffsetToOKAndTheStrikeRowFollowsTheReceiver) {
@@ -109,7 +57,7 @@ TEST_F(OneDBenchDialogTest, ABenchRunsFromTheOffsetToOKAndTheStrikeRowFollowsThe
       (new CMessage<CRawLaserStrike>(std::make_shared<const CRawLaserStrike>(source == 51 ? 0.01234 : 0.5, source)))
           ->Publish();
     }
-    ASSERT_TRUE(Pump([] { return Front()->GetRowText(0) == "0.012"; })) << Front()->GetRowText(0);
+    ASSERT_TRUE(testing::Pump([] { return Front()->GetRowText(0) == "0.012"; })) << Front()->GetRowText(0);
     // An Enter still held from the run screen starts nothing.
     Front()->OnOK();
     EXPECT_TRUE(m_handlers.m_requests.empty());
@@ -203,7 +151,7 @@ TEST_F(OneDBenchDialogTest, Screens) {
   const std::string folder = std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/bench/";
   Run({Opened([&] {
     (new CMessage<CRawLaserStrike>(std::make_shared<const CRawLaserStrike>(0.01234, 51)))->Publish();
-    ASSERT_TRUE(Pump([] { return Front()->GetRowText(0) != "N/A"; }));
+    ASSERT_TRUE(testing::Pump([] { return Front()->GetRowText(0) != "N/A"; }));
     CModalScript::Paint();
     host::testing::ExpectScreenMatchesFile(folder + "bench_idle.png");
     SetEdit("1.25");
