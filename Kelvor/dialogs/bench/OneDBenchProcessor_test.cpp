@@ -261,7 +261,7 @@ TEST_F(OneDBenchProcessorTest, StrikesThatAreNoNumberAreNeverSent) {
   }
 }
 
-TEST_F(OneDBenchProcessorTest, AFailedBenchKeepsTheWorstResultAndPutsTheOffsetsBackInOneChange) {
+TEST_F(OneDBenchProcessorTest, AFailedBenchKeepsTheWorstResultAndPutsTheOffsetsBack) {
   const struct {
     bool linked;
     std::vector<LONG> answers;
