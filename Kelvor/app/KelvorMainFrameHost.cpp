@@ -9,6 +9,8 @@
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
+#include "Kelvor/dialogs/bench/OneDBenchDialog.h"
+#include "Kelvor/dialogs/bench/OneDBenchProcessor.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/guidance/MemorySteps.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
@@ -21,6 +23,7 @@
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
 #include "Kelvor/wizard/OperatorOptions.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/BigRedMessageBox.h"
@@ -111,8 +114,15 @@ CKelvorMainFrameHost::CKelvorMainFrameHost(CKelvorApp& app)
   // What the design dialogs ask of the application.
   design::SetDesignDialogServices(
       {&AreDesignRelatedMessagesPending, [this](int reason) { NotifySettingsChanged(reason); }});
+  // The run screen's quick bench.
+  SetQuickBenchFactory([](CBenchingOwner* owner, int sensorType, bool left) -> std::shared_ptr<CQuickBench> {
+    return std::make_shared<bench::C1DBenchProcessor>(owner, nullptr, sensorType, left, true);
+  });
 }
-CKelvorMainFrameHost::~CKelvorMainFrameHost() { design::SetDesignDialogServices({}); }
+CKelvorMainFrameHost::~CKelvorMainFrameHost() {
+  SetQuickBenchFactory(nullptr);
+  design::SetDesignDialogServices({});
+}
 
 std::string CKelvorMainFrameHost::GetProductName() { return m_app.GetProductName(); }
 std::string CKelvorMainFrameHost::GetManufacturer() { return m_app.GetManufacturer(); }
@@ -291,6 +301,11 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     } else if (name == "CSelectDesignFileDialog") {
       // The operator's choice from the design key: the list and the hand-over.
       design::CSelectDesignFileDialog dialog(nullptr, argument);
+      dialog.DoModal();
+    } else if (name == "C1DBenchDialog") {
+      const bool left = argument != 0;
+      const CVerticalGuidanceSettings guidance;
+      bench::C1DBenchDialog dialog(left, left ? guidance.GetLeftSensorType() : guidance.GetRightSensorType(), nullptr);
       dialog.DoModal();
     } else if (name == "CElectricMastDialog") {
       sensors::CElectricMastDialog dialog(static_cast<UINT>(argument), nullptr);

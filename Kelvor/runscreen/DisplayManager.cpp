@@ -376,6 +376,9 @@ void CDisplayManager::ReloadActiveProfile() {
 }
 
 CDisplayManager::~CDisplayManager() {
+  // A quick bench still running is stopped by its processor's destruction.
+  m_pQuickBench.reset();
+  m_pFinishedQuickBench.reset();
   // Both timers are cancelled: a key-down timer left running would reach the next display
   // manager as a long press nobody made.
   if (m_pLaserTimer) m_pLaserTimer->Cancel();
@@ -840,6 +843,7 @@ void CDisplayManager::Show(bool show) {
 }
 
 void CDisplayManager::PeriodicUpdate(DWORD elapsedMs) {
+  m_pFinishedQuickBench.reset();
   for (CStatusWnd& window : m_statusWindows) window.Tick(elapsedMs);
   UpdateCpuLoad();
   PaintCurrentScreen();
@@ -932,7 +936,11 @@ bool CDisplayManager::SaveScreenImage(const std::string&, const std::string&) {
 
 void CDisplayManager::CloseOpenPopup() {}
 
-void CDisplayManager::OnBenchCancelled(int) {}
+void CDisplayManager::OnBenchingFinished(int) {
+  // The bench is over. The processor calls this from its own message handler, so it is kept
+  // until the next periodic update (or the next quick bench) rather than deleted under itself.
+  if (m_pQuickBench) m_pFinishedQuickBench = std::move(m_pQuickBench);
+}
 
 // --- soft keys -----------------------------------------------------------------------------------
 

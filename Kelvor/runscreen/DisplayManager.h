@@ -34,15 +34,40 @@ class CActionMessageWindow;
 class CSBE_Text;
 class CSBE_DirectionIcon;
 
-// How a running bench procedure reports back to its owner; the versions here do nothing.
+// How a running bench reports back to whoever started it (the run screen's quick bench, the bench
+// dialog); the versions here do nothing.
 class CBenchingOwner {
  public:
   virtual ~CBenchingOwner() = default;
-  virtual void OnBenchCancelled(int /*reason*/) {}
-  virtual void OnBenchCompleted() {}
-  virtual void OnBenchStateChanged(bool) {}
-  virtual void OnBenchValue(double /*value*/, int) {}
+  // A bench response was handled to its end, or a quick bench was cancelled; the worst result
+  // of the bench: 0 success, 1 failed, 2 strike too close to an end of the receiver, 3 timed out.
+  virtual void OnBenchingFinished(int /*result*/) {}
+  // The bench succeeded, the operator left the strike selection, or the bench did not start.
+  virtual void EndBenching() {}
+  // Benching stopped (true: the keys that depend on it are looked at again), or a strike was
+  // picked (false).
+  virtual void UpdateBenchSoftkeys(bool /*reevaluate*/) {}
+  // A laser strike (metres, 1e308 when absent) from a receiver (48, or 51 left and 52 right).
+  virtual void OnLaserStrike(double /*value*/, int /*source*/) {}
 };
+
+// A quick bench of one side from the run screen, made by the program's factory: it runs on the
+// UI thread under a "Benching ..." message over `over` and ends by calling its owner.
+class CQuickBench {
+ public:
+  virtual ~CQuickBench() = default;
+  // False when the bench did not start (the owner is not called then).
+  virtual bool Start(CWnd* over) = 0;
+  // Stops the sensor and the controls' benching mode; the device's answer ends the bench.
+  virtual void CancelBench() = 0;
+  virtual bool IsBenching() const = 0;
+};
+// sensorType: the side's vertical guidance sensor type (3 laser receiver, 4 sonic tracer).
+using CQuickBenchFactory =
+    std::function<std::shared_ptr<CQuickBench>(CBenchingOwner* owner, int sensorType, bool left)>;
+// The program registers the real one at start-up; without one a quick bench logs that it is not
+// in the build and does nothing.
+void SetQuickBenchFactory(CQuickBenchFactory factory);
 
 // What the display manager asks of the program around it. The defaults stand for the parts that
 // are not in this build: no windows, every operator option on, and dialogs that log that they are
@@ -204,7 +229,8 @@ class CDisplayManager final : public CMainFrameDisplay,
 
   // --- CMainFrameDisplay ---
   using CMainFrameDisplay::ProcessMessage;
-  bool TakeKeyDown(UINT key) override { return OnSoftkeyDown(key); }
+  // Escape while a quick bench runs cancels it.
+  bool TakeKeyDown(UINT key) override;
   bool TakeKeyUp(UINT key) override { return OnSoftkeyUp(key); }
   bool IsArrowMode() const override { return IsCompactorMapScreen(); }
   void NextWindow() override { NextScreen(); }
@@ -267,6 +293,8 @@ class CDisplayManager final : public CMainFrameDisplay,
   int RequestScreenSnapshot(int first, int second, int mode, bool showMessage);
   void OnSnapshotCompressionComplete();
   bool IsSnapshotInProgress() const { return m_bSnapshotInProgress; }
+  // The quick bench that runs; null when none.
+  CQuickBench* GetQuickBench() const { return m_pQuickBench.get(); }
   bool IsSnapshotMessageShown() const;
   bool IsRecordingOn() const { return m_bRecordingOn; }
   const CStatic& GetCpuLoadLabel() const { return m_cpuLoadLabel; }
@@ -279,7 +307,7 @@ class CDisplayManager final : public CMainFrameDisplay,
   CGraphicalStatusBar* GetStatusBar() const { return m_pStatusBar.get(); }
 
   // --- CBenchingOwner ---
-  void OnBenchCancelled(int reason) override;
+  void OnBenchingFinished(int result) override;
 
   // The base layout, then the run-screen area; false when the base layout failed.
   bool UpdateWindowSizes();
@@ -346,6 +374,9 @@ class CDisplayManager final : public CMainFrameDisplay,
   void Log(LONG level, const char* format, ...) const;
 
   std::shared_ptr<CDisplayManagerServices> m_pServices;
+  // The running quick bench; at most one, released when it has finished.
+  std::shared_ptr<CQuickBench> m_pQuickBench;
+  std::shared_ptr<CQuickBench> m_pFinishedQuickBench;
   // Built from the facts last read: the machine and current combination, and the combinations
   // the method key has pictures for.
   CSensorComboList m_sensorCombos{[this] { return SensorComboMachineFromFacts(); }};

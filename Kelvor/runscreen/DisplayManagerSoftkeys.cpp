@@ -556,9 +556,40 @@ bool CDisplayManager::CanBench(bool left, bool tell) {
   return true;
 }
 
+namespace {
+CQuickBenchFactory& QuickBenchFactory() {
+  static CQuickBenchFactory factory;
+  return factory;
+}
+}  // namespace
+
+void SetQuickBenchFactory(CQuickBenchFactory factory) { QuickBenchFactory() = std::move(factory); }
+
 void CDisplayManager::StartBenching(bool left) {
   if (!CanBench(left, true)) return;
-  m_pServices->RunDialog("C1DBenchProcessor", left ? 1 : 0);
+  // One bench at a time: the keys of a running one do nothing.
+  if (m_pQuickBench) return;
+  m_pFinishedQuickBench.reset();
+  const CQuickBenchFactory& factory = QuickBenchFactory();
+  if (!factory) {
+    m_pServices->RunDialog("C1DBenchProcessor", left ? 1 : 0);
+    return;
+  }
+  const int sensorType = left ? m_facts.m_nLeftSource : m_facts.m_nRightSource;
+  m_pQuickBench = factory(this, sensorType, left);
+  // The bench may end (and release itself through OnBenchingFinished) before Start returns.
+  std::shared_ptr<CQuickBench> bench = m_pQuickBench;
+  if (bench && !bench->Start(m_pMainWindow)) {
+    if (m_pQuickBench == bench) m_pQuickBench.reset();
+  }
+}
+
+bool CDisplayManager::TakeKeyDown(UINT key) {
+  if (key == VK_ESCAPE && m_pQuickBench && m_pQuickBench->IsBenching()) {
+    m_pQuickBench->CancelBench();
+    return true;
+  }
+  return OnSoftkeyDown(key);
 }
 
 void CDisplayManager::OnSimpleUIEvent(unsigned int event, unsigned int value) {

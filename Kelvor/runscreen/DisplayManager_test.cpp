@@ -1035,6 +1035,79 @@ TEST_F(RunScreenDisplayManagerTest, BenchingIsRefusedWithItsReasonAndALaserSideB
 
 namespace {
 
+// The program's quick bench as the display manager sees it.
+class CFakeQuickBench : public CQuickBench {
+ public:
+  bool Start(CWnd* over) override {
+    m_pOver = over;
+    return m_bStarts;
+  }
+  void CancelBench() override { ++m_nCancels; }
+  bool IsBenching() const override { return m_bBenching; }
+  CWnd* m_pOver = nullptr;
+  bool m_bStarts = true;
+  bool m_bBenching = true;
+  int m_nCancels = 0;
+};
+
+TEST_F(RunScreenDisplayManagerTest, AQuickBenchRunsOneAtATimeAndEscapeCancelsIt) {
+  std::vector<std::string> made;
+  std::shared_ptr<CFakeQuickBench> bench;
+  CBenchingOwner* owner = nullptr;
+  bool starts = true;
+  SetQuickBenchFactory([&](CBenchingOwner* benchOwner, int sensorType, bool left) {
+    made.push_back(std::to_string(sensorType) + (left ? " left" : " right"));
+    owner = benchOwner;
+    bench = std::make_shared<CFakeQuickBench>();
+    bench->m_bStarts = starts;
+    return bench;
+  });
+  SSoftkeyFacts facts;
+  facts.m_options.set();
+  facts.m_nMachineType = 24;
+  facts.m_bIs2DSystemType = true;
+  facts.m_nMethod = 9;
+  facts.m_nLeftSource = 3;
+  facts.m_nRightSource = 4;
+  Make(facts);
+  for (auto [slot, position] : {std::pair{S::eBenchLeft, 4}, std::pair{S::eBenchRight, 5}}) {
+    const auto key = m_manager->GetKey(slot);
+    ASSERT_TRUE(m_manager->PlaceSoftkey(key, true) || m_manager->GetShownKey(position) == key);
+  }
+  m_manager->SoftkeyReleased(4);
+  ASSERT_EQ(made, (std::vector<std::string>{"3 left"}));
+  EXPECT_EQ(bench->m_pOver, m_manager->GetMainWindow());
+  EXPECT_EQ(m_manager->GetQuickBench(), bench.get());
+  // A second bench key while one runs starts nothing.
+  m_manager->SoftkeyReleased(5);
+  EXPECT_EQ(made.size(), 1u);
+  // Escape goes to the bench while it shows its message, and to the keys otherwise.
+  EXPECT_TRUE(m_manager->TakeKeyDown(VK_ESCAPE));
+  EXPECT_EQ(bench->m_nCancels, 1);
+  bench->m_bBenching = false;
+  m_manager->TakeKeyDown(VK_ESCAPE);
+  EXPECT_EQ(bench->m_nCancels, 1);
+  // The finished bench is let go; the next one can start.
+  std::weak_ptr<CFakeQuickBench> finished = bench;
+  owner->OnBenchingFinished(0);
+  EXPECT_EQ(m_manager->GetQuickBench(), nullptr);
+  bench.reset();
+  m_manager->PeriodicUpdate(100);
+  EXPECT_TRUE(finished.expired()) << "released after the processor's own handler returned";
+  m_manager->SoftkeyReleased(5);
+  EXPECT_EQ(made, (std::vector<std::string>{"3 left", "4 right"}));
+  // A bench that does not start is not kept.
+  starts = false;
+  owner->OnBenchingFinished(0);
+  m_manager->SoftkeyReleased(4);
+  EXPECT_EQ(m_manager->GetQuickBench(), nullptr);
+  SetQuickBenchFactory(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
 TEST_F(RunScreenDisplayManagerTest, TheProofingKeySaysWhetherProofingIsOn) {
   SSoftkeyFacts facts = Dozer3D();
   facts.m_nMachineType = 32;
