@@ -240,3 +240,14 @@ void CVGS_BaseDialog::OnCancel() {
 }
 
 }  // namespace guidance
+
+namespace guidance {
+
+INT_PTR RunVerticalGuidanceSetup(EVerticalSetupEntry entry, CVGS_Services& services) {
+  CVGS_Setup setup(services);
+  setup.Init(entry != EVerticalSetupEntry::eTargetSlope);
+  if (entry == EVerticalSetupEntry::eChangeMethod) return setup.ChangeMethod() ? IDOK : IDCANCEL;
+  return setup.Run();
+}
+
+}  // namespace guidance

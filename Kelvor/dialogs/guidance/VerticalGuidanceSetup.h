@@ -135,3 +135,35 @@ class CVGS_BaseDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> 
 };
 
 }  // namespace guidance
+
+namespace guidance {
+
+// The set-up's services from the program's own functions.
+class CProgramVGSServices : public CVGS_Services {
+ public:
+  std::function<void(int reason)> m_notifySettingsChanged;
+  std::function<void(int kind)> m_deselectDesign;
+  std::function<void(const std::string& name)> m_runDialog;
+
+  void NotifySettingsChanged(int reason) override {
+    if (m_notifySettingsChanged) m_notifySettingsChanged(reason);
+  }
+  void DeselectDesign(int kind) override {
+    if (m_deselectDesign) m_deselectDesign(kind);
+  }
+  void RunDialog(const std::string& name) override {
+    if (m_runDialog) m_runDialog(name);
+  }
+  CSensorComboList* GetSensorCombos() override { return &m_combos; }
+
+ private:
+  CSensorComboList m_combos;
+};
+
+// The ways into the set-up: the set-up itself (the run screen's "V. Setup", the menu's "Guidance
+// Method"), the target-slope screen, and the method dialog alone (the run screen's sensors key
+// held, the menu's "Sensor Selection" on a 2D blade system).
+enum class EVerticalSetupEntry { eSetup, eTargetSlope, eChangeMethod };
+INT_PTR RunVerticalGuidanceSetup(EVerticalSetupEntry entry, CVGS_Services& services);
+
+}  // namespace guidance

@@ -386,5 +386,42 @@ TEST_F(VerticalGuidanceSetupTest, HereStaysBlankOnThe3DCrossSlopePage) {
             })});
 }
 
+TEST_F(VerticalGuidanceSetupTest, Screens) {
+  // One page of each layout (the pages of methods 1, 2, 8, 9 and 10 share theirs).
+  const struct {
+    int method, left, right;
+    const char* file;
+  } cases[] = {
+      {0, G, G, "page_one_point_centre"},
+      {3, G, G, "page_one_point_custom"},
+      {4, G, G, "page_two_points_custom"},
+      {5, G, T, "page_3d_lift"},
+      {6, G, S, "page_3d_cross_slope"},
+      {7, S, N, "page_cross_slope"},
+      {11, T, N, "page_lift"},
+  };
+  // No mast whose side follows the focus: the stored sources stand, Esc closes at once.
+  m_machine.m_bMastNotAt4 = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    // The 2D blade methods are stored on a 2D system.
+    m_machine.m_b3DSystem = c.method < 7;
+    CVGS_Values stored = WithMethod(c.method, c.left, c.right);
+    stored.m_dFocusInset = 1.0;
+    stored.m_dNonFocusInset = 1.5;
+    stored.m_d3DLiftInset = 0.25;
+    Store(stored);
+    m_setup.Init(true);
+    RunScript([&] { return m_setup.Run(); },
+              {{"the page is up", [] { return CModalScript::FrontSheet() != nullptr; },
+                [&] {
+                  CModalScript::Paint();
+                  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/guidance/" +
+                                                         c.file + ".png");
+                  CModalScript::Key(VK_ESCAPE);
+                }}});
+  }
+}
+
 }  // namespace
 }  // namespace guidance
