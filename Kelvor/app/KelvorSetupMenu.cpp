@@ -10,6 +10,7 @@
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
+#include "Kelvor/dialogs/guidance/MemoryIncrementsDialog.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
@@ -88,6 +89,10 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     }
     if (name == "CSelectDesignFileDialog") {
       design::CSelectDesignFileDialog dialog(m_app.GetMainFrame(), argument);
+      return dialog.DoModal();
+    }
+    if (name == "CChange2DHexMemoryIncrementsDialog") {
+      guidance::CChange2DHexMemoryIncrementsDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();
     }
     if (name.rfind("CVerticalGuidanceSetup ", 0) == 0) {
