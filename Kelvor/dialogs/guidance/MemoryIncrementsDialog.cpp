@@ -85,8 +85,9 @@ void CChange2DHexMemoryIncrementsDialog::LabelDefaultKey(bool depth) {
   std::shared_ptr<CQM_SoftkeyButton> key = keys ? keys->GetButton(kDefaultKey) : nullptr;
   if (!key) return;
   const double scale = m_formatter.m_dScale == kNone ? 1.0 : m_formatter.m_dScale;
-  const std::string value = depth ? (m_dDefaultDepth == kNone ? std::string() : m_formatter.Format(m_dDefaultDepth * scale))
-                                  : (m_dDefaultSlope == kNone ? std::string() : m_slope.FormatSlope(m_dDefaultSlope));
+  const std::string value =
+      depth ? (m_dDefaultDepth == kNone ? std::string() : m_formatter.Format(m_dDefaultDepth * scale))
+            : (m_dDefaultSlope == kNone ? std::string() : m_slope.FormatSlope(m_dDefaultSlope));
   key->SetCaption("Default\n" + value, 0);
   if (key->m_hWnd) ::InvalidateRect(key->m_hWnd, nullptr, FALSE);
 }
@@ -117,7 +118,8 @@ void CChange2DHexMemoryIncrementsDialog::OnOK() {
     return;
   const double decimals = kNone;
   const double depth = GetDoubleFromWindow(&m_depth, &m_formatter.m_dScale, &decimals);
-  if (depth != StoredDepth()) navigation->SetDouble(regid::Navigation::DepthMemoryAdjustmentIncrement, depth, eLogAlways);
+  if (depth != StoredDepth())
+    navigation->SetDouble(regid::Navigation::DepthMemoryAdjustmentIncrement, depth, eLogAlways);
   double slope = kNone;
   const ESlopeStatus status = m_slope.GetSlope(&slope);
   if (status != eSlopeValid) {

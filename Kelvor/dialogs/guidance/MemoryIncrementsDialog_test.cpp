@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Kelvor/dialogs/guidance/testing/ScriptedRun.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "NavigationEngineLib/testing/MetricDistanceUnits.h"
@@ -29,11 +30,7 @@ Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
 class MemoryIncrementsDialogTest : public ::testing::Test {
  protected:
   INT_PTR Run(Dialog& dialog, std::vector<CScriptStep> steps) {
-    CModalScript script(std::move(steps));
-    const INT_PTR result = dialog.DoModal();
-    EXPECT_EQ(script.GetStuckStep(), "");
-    EXPECT_TRUE(script.IsDone());
-    return result;
+    return testing::RunScripted([&] { return dialog.DoModal(); }, std::move(steps));
   }
   static CScriptStep Up(const char* name, std::function<void()> act) {
     return {name, [] { return Front() && !CModalScript::FrontBox(); }, std::move(act)};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Kelvor/dialogs/guidance/testing/ScriptedRun.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
@@ -60,11 +61,7 @@ class VerticalGuidanceMethodDialogTest : public ::testing::Test {
   }
 
   INT_PTR Run(Dialog& dialog, std::vector<CScriptStep> steps) {
-    CModalScript script(std::move(steps));
-    const INT_PTR result = dialog.DoModal();
-    EXPECT_EQ(script.GetStuckStep(), "");
-    EXPECT_TRUE(script.IsDone());
-    return result;
+    return testing::RunScripted([&] { return dialog.DoModal(); }, std::move(steps));
   }
   static CScriptStep Up(std::function<void()> act) {
     return {"the dialog is up", [] { return Front() && ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd); },

@@ -14,6 +14,7 @@
 #include "Kelvor/dialogs/guidance/VerticalGuidanceMethodDialog.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidancePages.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
+#include "Kelvor/dialogs/guidance/testing/ScriptedRun.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/SystemType.h"
@@ -104,11 +105,7 @@ class VerticalGuidanceSetupTest : public ::testing::Test {
     return values;
   }
   INT_PTR RunScript(const std::function<INT_PTR()>& run, std::vector<CScriptStep> steps) {
-    CModalScript script(std::move(steps));
-    const INT_PTR result = run();
-    EXPECT_EQ(script.GetStuckStep(), "");
-    EXPECT_TRUE(script.IsDone());
-    return result;
+    return testing::RunScripted(run, std::move(steps));
   }
   // ChangeMethod with no page open, choosing the method in the dialog.
   bool ChangeMethodTo(int method) {
