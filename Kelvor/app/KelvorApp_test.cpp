@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "Kelvor/app/AppDependencies.h"
+#include "Kelvor/app/KelvorMainFrameHost.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/SharedQueries.h"
@@ -23,6 +24,7 @@
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/machine/SystemType.h"
 #include "Kelvor/position/GPSInfo.h"
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
@@ -739,6 +741,23 @@ TEST_F(KelvorAppTest, ASimulationMachineGetsAMethodOfItsOwnKind) {
   const CVerticalGuidanceSettings settings;
   const int method = settings.GetVerticalGuidanceMethod();
   EXPECT_FALSE(settings.IsExcavatorMethod()) << method;
+}
+
+// The vertical guidance set-up sends a 2D blade method as a system type; the host switches the
+// simulated dozer to the 2D system of that combination.
+TEST_F(KelvorAppTest, A2DBladeMethodFromTheSetUpChangesTheSystemType) {
+  const char* argv[] = {"Kelvor", "-simdozer"};
+  m_app->GetCommandLineInfo().ParseCommandLine(2, argv);
+  ASSERT_TRUE(m_app->InitialiseRegistry());
+  const int before = GetSystemType();
+  ASSERT_FALSE(Is2DSystemType(before));
+  CKelvorMainFrameHost host(*m_app);
+  auto request = std::make_shared<CSetSystemType>();
+  request->m_nMethod = 7;  // cross slope on the left tip
+  request->m_nLeft = 1;
+  request->m_nRight = 0;
+  host.ChangeSystemType(request);
+  EXPECT_TRUE(Is2DSystemType(GetSystemType())) << GetSystemType();
 }
 
 TEST_F(KelvorAppTest, MachineConfigurationIsMadeConsistent) {

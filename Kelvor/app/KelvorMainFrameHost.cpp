@@ -13,6 +13,7 @@
 #include "Kelvor/dialogs/bench/OneDBenchProcessor.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/guidance/MemorySteps.h"
+#include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/Machine.h"
@@ -310,6 +311,15 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     } else if (name == "CElectricMastDialog") {
       sensors::CElectricMastDialog dialog(static_cast<UINT>(argument), nullptr);
       dialog.DoModal();
+    } else if (name == "RunVerticalSetup") {
+      // 0: the set-up ("V. Setup"); 1: the method dialog alone (the sensors key held).
+      guidance::CProgramVGSServices services;
+      services.m_notifySettingsChanged = [this](int reason) { m_host.NotifySettingsChanged(reason); };
+      services.m_deselectDesign = [this](int kind) { m_host.DeselectDesign(kind); };
+      services.m_runDialog = [this](const std::string& dialog) { RunDialog(dialog, 0); };
+      guidance::RunVerticalGuidanceSetup(
+          argument == 1 ? guidance::EVerticalSetupEntry::eChangeMethod : guidance::EVerticalSetupEntry::eSetup,
+          services);
     } else {
       CDisplayManagerServices::RunDialog(name, argument);
     }

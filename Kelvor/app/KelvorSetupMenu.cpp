@@ -10,6 +10,8 @@
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
+#include "Kelvor/dialogs/guidance/MemoryIncrementsDialog.h"
+#include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
 #include "Kelvor/dialogs/radio/MachineRadioSettingsDialog.h"
 #include "Kelvor/dialogs/radio/RadioPortDialogs.h"
 #include "Kelvor/machine/MachineMessages.h"
@@ -90,6 +92,23 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     if (name == "CSelectDesignFileDialog") {
       design::CSelectDesignFileDialog dialog(m_app.GetMainFrame(), argument);
       return dialog.DoModal();
+    }
+    if (name == "CChange2DHexMemoryIncrementsDialog") {
+      guidance::CChange2DHexMemoryIncrementsDialog dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
+    if (name.rfind("CVerticalGuidanceSetup ", 0) == 0) {
+      using guidance::EVerticalSetupEntry;
+      const EVerticalSetupEntry entry =
+          name == "CVerticalGuidanceSetup sensor selection" ? EVerticalSetupEntry::eChangeMethod
+          : name == "CVerticalGuidanceSetup target slope"   ? EVerticalSetupEntry::eTargetSlope
+                                                            : EVerticalSetupEntry::eSetup;
+      guidance::CProgramVGSServices services;
+      services.m_notifySettingsChanged = [](int reason) {
+        AppLog(eTraceDebug, "Settings changed (reason %d)", reason);
+      };
+      services.m_runDialog = [this](const std::string& dialog) { RunDialog(dialog, 0); };
+      return guidance::RunVerticalGuidanceSetup(entry, services);
     }
     // The map recording item opens the map recording options until the map recording dialog,
     // which leads to them, is in the program.

@@ -1,0 +1,347 @@
+// The vertical guidance method dialog headless: the methods or combinations offered on a 3D
+// machine without lift sensors, on a 2D blade machine and on an excavator; the ticks of the
+// selection variant, OK on an unticked caret, OK without any tick, Esc after a tick; the blade
+// focus the chosen sources call for.
+
+#include "Kelvor/dialogs/guidance/VerticalGuidanceMethodDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Kelvor/dialogs/guidance/testing/ScriptedRun.h"
+#include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/ui/testing/ModalScript.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/testing/ScreenReference.h"
+#include "settings/KeyID.h"
+#include "settings/schema/CommonSections.h"
+
+namespace guidance {
+namespace {
+
+using ui::testing::CModalScript;
+using ui::testing::CScriptStep;
+using Dialog = CVerticalGuidanceMethodDialog;
+using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+
+constexpr int N = eSourceNone, S = eSourceCrossSlope, G = eSource3D, L = eSourceLaser, T = eSourceSonic;
+
+Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
+
+class CChangeRecorder : public CMessageTrigger {
+ public:
+  CChangeRecorder() { SubscribeToMessage<CChange>(this); }
+  ~CChangeRecorder() override { UnsubscribeFromMessage<CChange>(this); }
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CChange> change) override {
+    m_codes.push_back(static_cast<int>(change->m_Event));
+  }
+  std::vector<int> m_codes;
+};
+
+class VerticalGuidanceMethodDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DeclareVerticalGuidanceSettingsKeys();
+    m_previousOptions = SetConfigListOptions({[](int) { return true; }, [](int) { return false; }});
+    CSensorComboList::SwitchedOff().clear();
+  }
+  void TearDown() override {
+    SetConfigListOptions(m_previousOptions);
+    CSensorComboList::SwitchedOff().clear();
+  }
+
+  INT_PTR Run(Dialog& dialog, std::vector<CScriptStep> steps) {
+    return testing::RunScripted([&] { return dialog.DoModal(); }, std::move(steps));
+  }
+  static CScriptStep Up(std::function<void()> act) {
+    return {"the dialog is up", [] { return Front() && ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd); },
+            std::move(act)};
+  }
+  static CScriptStep Asked(BYTE answer) {
+    return {"asked", [] { return CModalScript::IsBoxUp(" "); }, [answer] { CModalScript::Key(answer); }};
+  }
+  static CScriptStep StillOpen(std::function<void()> act) {
+    return {"still open", [] { return Front() != nullptr && !CModalScript::FrontBox(); }, std::move(act)};
+  }
+
+  // A blade machine guided by lift sensors: the combinations it offers.
+  void MakeBladeMachine(std::vector<SSensorTriple> offered, bool favourites) {
+    m_machine.m_b3DSystem = false;
+    m_machine.m_nMachineType = 24;
+    m_machine.m_nMastSensorType = 0;
+    m_offered = std::move(offered);
+    WriteBool(ESection::eCommonApplication, regid::CommonApplication::SupportFavouriteVGMethods, favourites, eLogNever);
+  }
+  SMethodDialogOptions Options(bool selectionOption) const {
+    return {[] { return false; }, [selectionOption](int option) { return selectionOption && option == 211; },
+            [](int) { return 0u; }};
+  }
+  CSensorComboList MakeCombos() {
+    return CSensorComboList([this] {
+      SSensorComboMachine machine;
+      machine.m_b2DSystem = true;
+      machine.m_nMethod = m_offered.empty() ? 0 : m_offered.front().m_nMethod;
+      machine.m_nLeft = m_offered.empty() ? 0 : m_offered.front().m_nLeft;
+      machine.m_nRight = m_offered.empty() ? 0 : m_offered.front().m_nRight;
+      machine.m_offered = [this](int method, int left, int right) {
+        for (const SSensorTriple& triple : m_offered)
+          if (triple == SSensorTriple{method, left, right}) return true;
+        return false;
+      };
+      return machine;
+    });
+  }
+
+  ui::testing::CToolkitScreen m_screen{3};
+  CMachineTestRegistry m_registry{2};
+  design::testing::CProgramResources m_resources;
+  CRegisteredVerticalGuidanceFakes m_fakes;
+  CFakeVerticalGuidanceMachine& m_machine = m_fakes.Machine();
+  CConfigListOptions m_previousOptions;
+  std::vector<SSensorTriple> m_offered;
+};
+
+TEST_F(VerticalGuidanceMethodDialogTest, MethodListOffersTheMachinesMethodsInNumberOrder) {
+  // The excavator's laser catcher, on the machine and in the settings.
+  store::CKeyID<int> machineCatcher;
+  machineCatcher.Initialise(store::GetAppSettings(), "Machine.Dimensions.Hex.LaserCatcherEnabled",
+                            store::MakeIntegerKeyAttributes(1, 0, 1));
+  machineCatcher.SetValue(1, nullptr);
+  GetVerticalGuidanceKeys().LaserCatcherEnabled.SetValue(1, nullptr);
+  const struct {
+    const char* name;
+    bool threeD;
+    int machineType;
+    int mastSensor;
+    bool rotationFull;
+    int storedMethod;
+    std::vector<int> listed;
+    int selected;
+    std::string caption;
+  } cases[] = {
+      {"3D dozer, one 3D sensor, no lift sensors",
+       true,
+       23,
+       1,
+       false,
+       3,
+       {0, 1, 2, 3, 4},
+       3,
+       "Vertical Guidance Method"},
+      {"3D dozer, stored 3D + Lift keeps nothing listed for it",
+       true,
+       23,
+       1,
+       false,
+       5,
+       {0, 1, 2, 3, 4},
+       0,
+       "Vertical Guidance Method"},
+      {"excavator", false, 25, 0, false, 13, {12, 13, 15}, 13, "Vertical Guidance Method"},
+      {"excavator with full rotation guidance",
+       false,
+       25,
+       0,
+       true,
+       14,
+       {12, 13, 14, 15},
+       14,
+       "Vertical Guidance Method"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_machine.m_b3DSystem = c.threeD;
+    m_machine.m_nMachineType = c.machineType;
+    m_machine.m_nMastSensorType = c.mastSensor;
+    m_machine.m_bMast = c.mastSensor != 0;
+    m_machine.m_bMastNotAt4 = c.mastSensor != 0;
+    m_machine.m_bHexOptions = c.machineType == 25;
+    m_machine.m_bRotationFull = c.rotationFull;
+    Dialog dialog(c.storedMethod, G, G, nullptr, m_screen.GetWindow(), Options(false));
+    const INT_PTR result = Run(dialog, {Up([&] {
+                                 EXPECT_FALSE(dialog.IsCombinationList());
+                                 EXPECT_EQ(dialog.GetListedMethods(), c.listed);
+                                 EXPECT_EQ(dialog.GetSelectedMethod(), c.selected);
+                                 CModalScript::Key(VK_RETURN);
+                               })});
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dialog.GetSelectedMethod(), c.selected);
+    EXPECT_EQ(dialog.GetSelectedLeft(), G);
+    EXPECT_EQ(dialog.GetSelectedRight(), G);
+  }
+}
+
+TEST_F(VerticalGuidanceMethodDialogTest, BladeMachineListsItsCombinationsLeavingSwitchedOffOnesOut) {
+  const std::vector<SSensorTriple> offered{{7, S, N}, {7, N, S}, {8, T, S}, {9, L, L}, {11, T, N}};
+  MakeBladeMachine(offered, true);
+  CSensorComboList combos = MakeCombos();
+  combos.Load(true, {});
+  combos.SetAllowed(8, T, S, false);
+  const struct {
+    const char* name;
+    SSensorTriple stored;
+    std::vector<SSensorTriple> listed;
+    SSensorTriple selected;
+  } cases[] = {
+      {"stored one listed", {9, L, L}, {{7, N, S}, {7, S, N}, {9, L, L}, {11, T, N}}, {9, L, L}},
+      {"stored one switched off: the first", {8, T, S}, {{7, N, S}, {7, S, N}, {9, L, L}, {11, T, N}}, {7, N, S}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dialog dialog(c.stored.m_nMethod, c.stored.m_nLeft, c.stored.m_nRight, &combos, m_screen.GetWindow(),
+                  Options(false));
+    const INT_PTR result = Run(dialog, {Up([&] {
+                                 EXPECT_TRUE(dialog.IsCombinationList());
+                                 EXPECT_FALSE(dialog.IsSelectionVariant());
+                                 EXPECT_EQ(dialog.GetListedTriples(), c.listed);
+                                 EXPECT_EQ(CModalScript::SoftkeyCaption(0), "");
+                                 CModalScript::Key(VK_RETURN);
+                               })});
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ((SSensorTriple{dialog.GetSelectedMethod(), dialog.GetSelectedLeft(), dialog.GetSelectedRight()}),
+              c.selected);
+  }
+}
+
+TEST_F(VerticalGuidanceMethodDialogTest, SelectionVariantTicksAndOkOnAnUntickedCaret) {
+  MakeBladeMachine({{7, S, N}, {9, L, L}, {10, L, L}, {11, T, N}}, true);
+  CSensorComboList combos = MakeCombos();
+  combos.Load(true, {});
+  combos.SetAllowed(9, L, L, false);
+  combos.Save();
+  // OK with the caret on an unticked item: the matched item when ticked, else the first ticked.
+  const struct {
+    const char* name;
+    SSensorTriple stored;
+    int caretRow;
+    std::vector<int> untick;  // rows toggled off before OK
+    SSensorTriple chosen;
+  } cases[] = {
+      {"caret on the switched-off row: the matched item", {10, L, L}, 1, {}, {10, L, L}},
+      {"matched item unticked too: the first ticked", {10, L, L}, 1, {2}, {7, S, N}},
+      {"caret ticked: it stays", {10, L, L}, 3, {}, {11, T, N}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dialog dialog(c.stored.m_nMethod, c.stored.m_nLeft, c.stored.m_nRight, &combos, m_screen.GetWindow(),
+                  Options(true));
+    const INT_PTR result = Run(dialog, {Up([&] {
+                                 ASSERT_TRUE(dialog.IsSelectionVariant());
+                                 EXPECT_EQ(dialog.GetListedTriples().size(), 4u);
+                                 EXPECT_EQ(dialog.GetListedTicks(), (std::vector<bool>{true, false, true, true}));
+                                 EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Diagnostics");
+                                 CTreeCtrl& list = dialog.GetList();
+                                 std::vector<HTREEITEM> rows;
+                                 for (HTREEITEM at = list.GetRootItem(); at; at = list.GetNextSiblingItem(at))
+                                   rows.push_back(at);
+                                 for (int row : c.untick) {
+                                   list.SelectItem(rows[static_cast<size_t>(row)]);
+                                   CModalScript::Key(VK_F1);
+                                 }
+                                 list.SelectItem(rows[static_cast<size_t>(c.caretRow)]);
+                                 CModalScript::Key(VK_RETURN);
+                               })});
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ((SSensorTriple{dialog.GetSelectedMethod(), dialog.GetSelectedLeft(), dialog.GetSelectedRight()}),
+              c.chosen);
+    // The next case starts from the same ticks.
+    CSensorComboList::SwitchedOff().clear();
+    combos.SetAllowed(9, L, L, false);
+    combos.Save();
+  }
+  // The stored set: a tick taken off on OK stays off at the next opening.
+  EXPECT_FALSE(combos.IsAllowed(9, L, L));
+}
+
+TEST_F(VerticalGuidanceMethodDialogTest, SelectionVariantRefusesOkWithoutTicksAndAsksOnEscAfterATick) {
+  MakeBladeMachine({{7, S, N}, {11, T, N}}, true);
+  CSensorComboList combos = MakeCombos();
+  combos.Load(true, {});
+  Dialog dialog(7, S, N, &combos, m_screen.GetWindow(), Options(true));
+  const INT_PTR result =
+      Run(dialog, {
+                      Up([&] {
+                        CTreeCtrl& list = dialog.GetList();
+                        list.SelectItem(list.GetRootItem());
+                        CModalScript::Key(VK_F1);
+                        list.SelectItem(list.GetNextSiblingItem(list.GetRootItem()));
+                        CModalScript::Key(VK_F1);
+                        EXPECT_TRUE(dialog.IsChanged());
+                        EXPECT_EQ(dialog.GetListedTicks(), (std::vector<bool>{false, false}));
+                        CModalScript::Key(VK_RETURN);
+                      }),
+                      {"no tick", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }},
+                      StillOpen([] { CModalScript::Key(VK_ESCAPE); }),
+                      Asked(VK_ESCAPE),
+                      StillOpen([] { CModalScript::Key(VK_ESCAPE); }),
+                      Asked(VK_RETURN),
+                  });
+  EXPECT_EQ(result, IDCANCEL);
+  // Nothing written: both are still on.
+  combos.Load();
+  EXPECT_TRUE(combos.IsAllowed(7, S, N));
+  EXPECT_TRUE(combos.IsAllowed(11, T, N));
+}
+
+TEST_F(VerticalGuidanceMethodDialogTest, EscWithoutATickClosesAtOnce) {
+  MakeBladeMachine({{7, S, N}, {11, T, N}}, true);
+  CSensorComboList combos = MakeCombos();
+  combos.Load(true, {});
+  Dialog dialog(7, S, N, &combos, m_screen.GetWindow(), Options(true));
+  EXPECT_EQ(Run(dialog, {Up([] { CModalScript::Key(VK_ESCAPE); })}), IDCANCEL);
+}
+
+TEST_F(VerticalGuidanceMethodDialogTest, BladeFocusFollowsTheChosenSources) {
+  const struct {
+    int focus, storedLeft, storedRight, newLeft, newRight, expected;
+  } cases[] = {
+      {0, N, N, N, T, 1},  // a right-only lift source moves the focus right
+      {1, S, N, S, N, 0},  // a left-only source
+      {2, L, L, L, L, 2},  // both sides: kept
+      {1, N, S, L, S, 0},  // a lift sensor newly on the left, opposite the focus
+      {0, S, N, S, T, 1},  // one newly on the right
+      {0, S, T, S, T, 0},  // on the right already: kept
+      {1, N, S, S, S, 1},  // not a lift sensor: kept
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SelectBladeFocusForSensors(c.focus, c.storedLeft, c.storedRight, c.newLeft, c.newRight), c.expected)
+        << c.focus << " " << c.newLeft << " " << c.newRight;
+
+  // On OK the dialog stores the new focus and announces it.
+  MakeBladeMachine({{11, T, N}, {11, N, T}}, false);
+  CSensorComboList combos = MakeCombos();
+  WriteByte(ESection::eNavigation, regid::Navigation::BladeFocus, 0);
+  CChangeRecorder changes;
+  Dialog dialog(11, N, T, &combos, m_screen.GetWindow(), Options(false));
+  EXPECT_EQ(Run(dialog, {Up([] { CModalScript::Key(VK_RETURN); })}), IDOK);
+  EXPECT_EQ(ReadByte(ESection::eNavigation, regid::Navigation::BladeFocus), 1);
+  EXPECT_EQ(changes.m_codes, std::vector<int>{0});
+}
+
+TEST_F(VerticalGuidanceMethodDialogTest, Screen) {
+  m_machine.m_b3DSystem = true;
+  m_machine.m_nMachineType = 23;
+  m_machine.m_nMastSensorType = 1;
+  m_machine.m_bMast = true;
+  m_machine.m_bMastNotAt4 = true;
+  Dialog dialog(2, G, G, nullptr, m_screen.GetWindow(), Options(false));
+  Run(dialog, {Up([] {
+        CModalScript::Paint();
+        host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                               "/dialogs/guidance/vertical_guidance_method.png");
+        CModalScript::Key(VK_RETURN);
+      })});
+}
+
+}  // namespace
+}  // namespace guidance

@@ -1,0 +1,424 @@
+// The vertical guidance set-up and its method pages headless: the edited values written in one
+// change set and read back, a method change from one page to the next, "Profile", a 2D blade
+// method that goes to the host as a system type, the target-slope screen, Esc with and without
+// edits; the pages' source corrections, the two custom points' distance B, and a blade focus
+// step that is held with the edited values.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Kelvor/dialogs/guidance/VerticalGuidanceMethodDialog.h"
+#include "Kelvor/dialogs/guidance/VerticalGuidancePages.h"
+#include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
+#include "Kelvor/dialogs/guidance/testing/ScriptedRun.h"
+#include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/machine/SystemType.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
+#include "NavigationEngineLib/testing/MetricDistanceUnits.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/ui/testing/ModalScript.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/testing/ScreenReference.h"
+#include "settings/schema/CommonSections.h"
+
+namespace guidance {
+namespace {
+
+using ui::testing::CModalScript;
+using ui::testing::CScriptStep;
+using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+
+constexpr int N = eSourceNone, S = eSourceCrossSlope, G = eSource3D, L = eSourceLaser, T = eSourceSonic;
+
+class CServices : public CVGS_Services {
+ public:
+  void NotifySettingsChanged(int reason) override {
+    m_calls.push_back("NotifySettingsChanged " + std::to_string(reason));
+  }
+  void DeselectDesign(int kind) override { m_calls.push_back("DeselectDesign " + std::to_string(kind)); }
+  void RunDialog(const std::string& name) override { m_calls.push_back(name); }
+  CSensorComboList* GetSensorCombos() override { return nullptr; }
+  std::vector<std::string> m_calls;
+};
+
+// The configuration changes and system type requests the set-up publishes.
+class CRecorder : public CMessageTrigger {
+ public:
+  CRecorder() {
+    SubscribeToMessage<CChange>(this);
+    SubscribeToMessage<CSetSystemType>(this);
+  }
+  ~CRecorder() override {
+    UnsubscribeFromMessage<CChange>(this);
+    UnsubscribeFromMessage<CSetSystemType>(this);
+  }
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CChange> change) override {
+    m_changes.push_back(static_cast<int>(change->m_Event));
+  }
+  void ProcessMessage(std::shared_ptr<const CSetSystemType> type) override { m_systemTypes.push_back(*type); }
+  std::vector<int> m_changes;
+  std::vector<CSetSystemType> m_systemTypes;
+};
+
+template <class T>
+T* Front() {
+  return CModalScript::FrontPage<T>();
+}
+template <class T>
+CScriptStep Up(const char* name, std::function<void()> act) {
+  return {name, [] { return Front<T>() && ::IsWindowVisible(Front<T>()->GetDialogSheet().m_hWnd); }, std::move(act)};
+}
+
+class VerticalGuidanceSetupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DeclareVerticalGuidanceSettingsKeys();
+    m_previousOptions = SetConfigListOptions({[](int) { return true; }, [](int) { return false; }});
+    m_machine.m_b3DSystem = true;
+    m_machine.m_nMachineType = 23;
+    m_machine.m_nMastSensorType = 1;
+    m_machine.m_bMast = m_machine.m_bMastNotAt4 = true;
+    m_machine.m_dBladeWidth = 3.0;
+  }
+  void TearDown() override { SetConfigListOptions(m_previousOptions); }
+
+  void Store(const CVGS_Values& values) { values.Write(CVerticalGuidanceSettings()); }
+  CVGS_Values Stored() {
+    CVGS_Values values;
+    values.Read(CVerticalGuidanceSettings());
+    return values;
+  }
+  CVGS_Values WithMethod(int method, int left, int right) {
+    CVGS_Values values = Stored();
+    values.m_nMethod = method;
+    values.m_nLeft = left;
+    values.m_nRight = right;
+    return values;
+  }
+  INT_PTR RunScript(const std::function<INT_PTR()>& run, std::vector<CScriptStep> steps) {
+    return testing::RunScripted(run, std::move(steps));
+  }
+  // ChangeMethod with no page open, choosing the method in the dialog.
+  bool ChangeMethodTo(int method) {
+    m_setup.Init(true);
+    bool changed = false;
+    RunScript(
+        [&] {
+          changed = m_setup.ChangeMethod();
+          return IDOK;
+        },
+        {Up<CVerticalGuidanceMethodDialog>("method dialog", [method] { ChooseMethod(method); })});
+    return changed;
+  }
+  static void ChooseMethod(int method) {
+    auto* dialog = Front<CVerticalGuidanceMethodDialog>();
+    CTreeCtrl& list = dialog->GetList();
+    for (HTREEITEM item = list.GetRootItem(); item; item = list.GetNextSiblingItem(item))
+      if (static_cast<int>(list.GetItemData(item)) == method) list.SelectItem(item);
+    CModalScript::Key(VK_RETURN);
+  }
+
+  ui::testing::CToolkitScreen m_screen{3};
+  CMachineTestRegistry m_registry{2};
+  design::testing::CProgramResources m_resources;
+  CMetricDistanceUnits m_metres;
+  CRegisteredVerticalGuidanceFakes m_fakes;
+  CFakeVerticalGuidanceMachine& m_machine = m_fakes.Machine();
+  CConfigListOptions m_previousOptions;
+  CServices m_services;
+  CVGS_Setup m_setup{m_services};
+};
+
+TEST_F(VerticalGuidanceSetupTest, ValuesAreWrittenTogetherAndReadBack) {
+  CVGS_Values values = Stored();
+  values.m_nMethod = 4;
+  values.m_nLeft = G;
+  values.m_nRight = G;
+  values.m_dFocusInset = 0.25;
+  values.m_dNonFocusInset = 0.5;
+  values.m_d3DLiftInset = 0.125;
+  values.m_d3DCrossSlopeInset = 0.375;
+  values.m_bAutoReverseCrossSlope = !values.m_bAutoReverseCrossSlope;
+  values.m_dTargetCrossSlope = 0.02;
+  // The settings keep the two laser lift offsets together while both sides are lasers.
+  values.m_dRightLaserLiftOffset = 0.02;
+  values.m_dLeftLaserLiftOffset = 0.02;
+  values.m_bOverCutProtection = !values.m_bOverCutProtection;
+  values.m_benchPoint = {1, 2, 3};
+  values.m_referencePoint = {4, 5, 6};
+  values.m_nBenchMode = 1;
+  values.m_dRotationBenchOffset = 0.5;
+  Store(values);
+  EXPECT_TRUE(Stored().Equals(values));
+
+  // Each field on its own makes two records differ.
+  const std::vector<std::function<void(CVGS_Values&)>> changes{
+      [](CVGS_Values& v) { v.m_nMethod = 3; },          [](CVGS_Values& v) { v.m_nRight = N; },
+      [](CVGS_Values& v) { v.m_dNonFocusInset = 0.6; }, [](CVGS_Values& v) { v.m_dTargetCrossSlope = 0; },
+      [](CVGS_Values& v) { v.m_referencePoint.z = 7; }, [](CVGS_Values& v) { v.m_nBladeFocus = 2; },
+  };
+  for (size_t i = 0; i < changes.size(); ++i) {
+    CVGS_Values other = values;
+    changes[i](other);
+    EXPECT_FALSE(other.Equals(values)) << i;
+  }
+}
+
+TEST_F(VerticalGuidanceSetupTest, ChangingFromOneCustomPointToTwoWritesAndOpensTheNextPage) {
+  Store(WithMethod(3, G, G));
+  m_setup.Init(true);
+  const INT_PTR result =
+      RunScript([&] { return m_setup.Run(); },
+                {
+                    Up<CVGS_OnePointCustomDialog>("one custom point",
+                                                  [] {
+                                                    EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Change\nMethod");
+                                                    CModalScript::Key(VK_F1);
+                                                  }),
+                    Up<CVerticalGuidanceMethodDialog>("method dialog", [] { ChooseMethod(4); }),
+                    Up<CVGS_TwoPointCustomDialog>("two custom points",
+                                                  [&] {
+                                                    EXPECT_EQ(Stored().m_nMethod, 4);
+                                                    CModalScript::Key(VK_ESCAPE);
+                                                  }),
+                });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(Stored().m_nMethod, 4);
+}
+
+TEST_F(VerticalGuidanceSetupTest, ProfileClearsTheBenchAndAnnouncesIt) {
+  m_machine.m_b3DSystem = false;
+  m_machine.m_nMachineType = 25;
+  m_machine.m_nMastSensorType = 0;
+  m_machine.m_bMast = m_machine.m_bMastNotAt4 = false;
+  m_machine.m_bHexOptions = true;
+  store::CKeyID<int> machineCatcher;
+  machineCatcher.Initialise(store::GetAppSettings(), "Machine.Dimensions.Hex.LaserCatcherEnabled",
+                            store::MakeIntegerKeyAttributes(1, 0, 1));
+  machineCatcher.SetValue(1, nullptr);
+  GetVerticalGuidanceKeys().LaserCatcherEnabled.SetValue(1, nullptr);
+  CVGS_Values stored = WithMethod(12, N, N);
+  stored.m_benchPoint = {1, 2, 3};
+  stored.m_referencePoint = {4, 5, 6};
+  stored.m_nBenchMode = 1;
+  Store(stored);
+  CRecorder recorder;
+  EXPECT_TRUE(ChangeMethodTo(15));
+  const CVGS_Values after = Stored();
+  EXPECT_EQ(after.m_nMethod, 15);
+  EXPECT_EQ(after.m_benchPoint.x, GetInvalidCoord().x);
+  EXPECT_EQ(after.m_referencePoint.z, GetInvalidCoord().z);
+  EXPECT_EQ(after.m_nBenchMode, 0);
+  // The settings' own change announcement comes too; 72 comes once.
+  EXPECT_EQ(std::count(recorder.m_changes.begin(), recorder.m_changes.end(), 72), 1);
+  EXPECT_EQ(m_services.m_calls, (std::vector<std::string>{"NotifySettingsChanged 1", "DeselectDesign 1"}));
+}
+
+TEST_F(VerticalGuidanceSetupTest, A2DBladeMethodGoesToTheHostAsASystemType) {
+  m_machine.m_b3DSystem = false;
+  m_machine.m_nMachineType = 24;
+  m_machine.m_nMastSensorType = 0;
+  m_machine.m_bMast = m_machine.m_bMastNotAt4 = false;
+  m_machine.m_required = MakeDeviceSet({{35, 0}});  // a left laser receiver
+  Store(WithMethod(9, L, L));
+  const CVGS_Values before = Stored();
+  CRecorder recorder;
+  EXPECT_TRUE(ChangeMethodTo(11));
+  ASSERT_EQ(recorder.m_systemTypes.size(), 1u);
+  EXPECT_EQ(recorder.m_systemTypes[0].m_nMethod, 11);
+  EXPECT_EQ(recorder.m_systemTypes[0].m_nLeft, L);
+  EXPECT_EQ(recorder.m_systemTypes[0].m_nRight, L);
+  // The set-up writes none of the blade method's values itself.
+  EXPECT_TRUE(Stored().Equals(before));
+}
+
+TEST_F(VerticalGuidanceSetupTest, TargetSlopeScreenAndEscWithAndWithoutEdits) {
+  m_machine.m_b3DSystem = false;
+  m_machine.m_nMachineType = 24;
+  m_machine.m_nMastSensorType = 0;
+  Store(WithMethod(7, S, N));
+  m_setup.Init(false);
+  using Page = CVGS_CrossSlopeDialog;
+  const INT_PTR result =
+      RunScript([&] { return m_setup.Run(); },
+                {
+                    Up<Page>("cross slope page",
+                             [] {
+                               EXPECT_EQ(CModalScript::SoftkeyCaption(0), "");
+                               char title[64] = {};
+                               ::GetWindowText(CModalScript::FrontSheet()->m_hWnd, title, sizeof title);
+                               EXPECT_STREQ(title, "Target Slope");
+                               Front<Page>()->GetTarget().GetEdit().SetSlope(0.025);
+                               CModalScript::Key(VK_ESCAPE);
+                             }),
+                    {"asked", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_ESCAPE); }},
+                    Up<Page>("still open", [] { CModalScript::Key(VK_RETURN); }),
+                });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_NEAR(std::tan(Stored().m_dTargetCrossSlope), 0.025, 1e-9);
+
+  // Nothing edited: Esc closes at once.
+  m_setup.Init(false);
+  EXPECT_EQ(RunScript([&] { return m_setup.Run(); }, {Up<Page>("page", [] { CModalScript::Key(VK_ESCAPE); })}),
+            IDCANCEL);
+}
+
+TEST_F(VerticalGuidanceSetupTest, PagesCorrectTheSourcesForTheirMethod) {
+  struct Case {
+    const char* name;
+    int method;
+    int left, right, focus;
+    SPageMachine machine;
+    int wantLeft, wantRight, wantFocus;
+  };
+  SPageMachine none;
+  SPageMachine sonicLeft;
+  sonicLeft.m_bSonicLeft = true;
+  SPageMachine sonicRight;
+  sonicRight.m_bSonicRight = true;
+  SPageMachine lasers;
+  lasers.m_bMastLeft = lasers.m_bMastRight = true;
+  SPageMachine centre;
+  centre.m_bCentreFollowsFocus = true;
+  SPageMachine dozer;
+  dozer.m_nMachineType = 23;
+  const Case cases[] = {
+      {"centre: both 3D", 0, N, N, 1, none, G, G, 1},
+      {"centre following the focus", 0, G, G, 1, centre, N, G, 1},
+      {"custom: both 3D", 4, S, N, 0, none, G, G, 0},
+      {"3D + lift, focus 1: sonic on the left", 5, G, T, 1, sonicLeft, T, G, 1},
+      {"3D + lift kept", 5, T, G, 1, sonicLeft, T, G, 1},
+      {"3D + cross slope, focus 0", 6, N, N, 0, none, G, S, 0},
+      {"cross slope on a dozer: left", 7, N, S, 0, dozer, S, N, 0},
+      {"cross slope on a grader kept", 7, N, S, 0, none, N, S, 0},
+      {"lift + cross slope: focus steps to the sensor", 8, L, L, 0, sonicRight, S, T, 1},
+      {"lift + cross slope kept", 8, S, T, 1, sonicRight, S, T, 1},
+      {"lift + lift independent from the masts", 9, N, N, 0, lasers, L, L, 0},
+      {"lift + lift independent: nothing present", 9, T, T, 0, sonicLeft, N, N, 0},
+      {"linked: lasers", 10, N, N, 0, none, L, L, 0},
+      {"lift: the right sonic tracer", 11, L, L, 0, sonicRight, N, T, 0},
+      {"lift: nothing present, a laser becomes sonic", 11, N, L, 0, none, N, T, 0},
+      {"depth: none", 13, L, T, 0, none, N, N, 0},
+  };
+  for (const Case& c : cases) {
+    int left = c.left, right = c.right, focus = c.focus;
+    CorrectSourcesForMethod(c.method, c.machine, &left, &right, &focus, [&] { return focus == 1 ? 0 : 1; });
+    EXPECT_EQ(left, c.wantLeft) << c.name;
+    EXPECT_EQ(right, c.wantRight) << c.name;
+    EXPECT_EQ(focus, c.wantFocus) << c.name;
+  }
+}
+
+TEST_F(VerticalGuidanceSetupTest, AFocusStepOfAPageIsWrittenOnlyWithTheEditedValues) {
+  m_machine.m_b3DSystem = false;
+  m_machine.m_nMachineType = 24;
+  m_machine.m_nMastSensorType = 0;
+  Store(WithMethod(8, L, L));
+  WriteByte(ESection::eNavigation, regid::Navigation::BladeFocus, 2);
+  m_setup.Init(true);
+  m_setup.GetEdited().Read(CVerticalGuidanceSettings());
+  SPageMachine machine;
+  machine.m_bSonicRight = true;
+  int left = L, right = L, focus = 2;
+  CorrectSourcesForMethod(8, machine, &left, &right, &focus, [] { return 1; });
+  EXPECT_EQ(focus, 1);
+  // The page's constructor holds the step with the edited values: the stored focus stays.
+  std::unique_ptr<CVGS_BaseDialog> page(m_setup.CreatePage(8));
+  EXPECT_EQ(ReadByte(ESection::eNavigation, regid::Navigation::BladeFocus), 2);
+  m_setup.GetEdited().m_nBladeFocus = 1;
+  CRecorder recorder;
+  m_setup.Apply();
+  EXPECT_EQ(ReadByte(ESection::eNavigation, regid::Navigation::BladeFocus), 1);
+  EXPECT_EQ(std::count(recorder.m_changes.begin(), recorder.m_changes.end(), 0), 1);
+}
+
+TEST_F(VerticalGuidanceSetupTest, TwoCustomPointsShowDistanceBAndRefuseNoRoom) {
+  EXPECT_DOUBLE_EQ(ComputeDistanceB(1.0, 1.5, 3.0, 0, 10, 0, 10), 0.5);
+  EXPECT_EQ(ComputeDistanceB(1.0, 2.0, 3.0, 0, 10, 0, 10), 1e308);
+  EXPECT_EQ(ComputeDistanceB(1e308, 1.0, 3.0, 0, 10, 0, 10), 1e308);
+
+  CVGS_Values stored = WithMethod(4, G, G);
+  stored.m_dFocusInset = 1.0;
+  stored.m_dNonFocusInset = 1.5;
+  Store(stored);
+  m_setup.Init(true);
+  using Page = CVGS_TwoPointCustomDialog;
+  const INT_PTR result =
+      RunScript([&] { return m_setup.Run(); },
+                {
+                    Up<Page>("two custom points",
+                             [] {
+                               EXPECT_EQ(Front<Page>()->GetDistanceBText(), " 0.500");
+                               Front<Page>()->GetInsetC().SetWindowText("2.0");
+                               CModalScript::Key(VK_RETURN);
+                             }),
+                    {"B refused", [] { return CModalScript::IsBoxUp("Parameter Value Error"); },
+                     [] { CModalScript::Key(VK_RETURN); }},
+                    Up<Page>("still open", [] { CModalScript::Key(VK_ESCAPE); }),
+                    {"asked", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }},
+                });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(Stored().m_dNonFocusInset, 1.5);
+}
+
+TEST_F(VerticalGuidanceSetupTest, HereStaysBlankOnThe3DCrossSlopePage) {
+  Store(WithMethod(6, G, S));
+  m_setup.Init(true);
+  using Page = CVGS_3DCrossSlopeDialog;
+  RunScript([&] { return m_setup.Run(); }, {Up<Page>("3D + cross slope", [] {
+              Front<Page>()->GetTarget().GetEdit().SetFocus();
+              EXPECT_EQ(CModalScript::SoftkeyCaption(1), "");
+              CModalScript::Key(VK_F2);
+              EXPECT_EQ(CModalScript::SoftkeyCaption(1), "");
+              CModalScript::Key(VK_ESCAPE);
+            })});
+}
+
+TEST_F(VerticalGuidanceSetupTest, Screens) {
+  // One page of each layout (the pages of methods 1, 2, 8, 9 and 10 share theirs).
+  const struct {
+    int method, left, right;
+    const char* file;
+  } cases[] = {
+      {0, G, G, "page_one_point_centre"},
+      {3, G, G, "page_one_point_custom"},
+      {4, G, G, "page_two_points_custom"},
+      {5, G, T, "page_3d_lift"},
+      {6, G, S, "page_3d_cross_slope"},
+      {7, S, N, "page_cross_slope"},
+      {11, T, N, "page_lift"},
+  };
+  // No mast whose side follows the focus: the stored sources stand, Esc closes at once.
+  m_machine.m_bMastNotAt4 = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    // The 2D blade methods are stored on a 2D system.
+    m_machine.m_b3DSystem = c.method < 7;
+    CVGS_Values stored = WithMethod(c.method, c.left, c.right);
+    stored.m_dFocusInset = 1.0;
+    stored.m_dNonFocusInset = 1.5;
+    stored.m_d3DLiftInset = 0.25;
+    Store(stored);
+    m_setup.Init(true);
+    RunScript([&] { return m_setup.Run(); },
+              {{"the page is up", [] { return CModalScript::FrontSheet() != nullptr; },
+                [&] {
+                  CModalScript::Paint();
+                  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/guidance/" +
+                                                         c.file + ".png");
+                  CModalScript::Key(VK_ESCAPE);
+                }}});
+  }
+}
+
+}  // namespace
+}  // namespace guidance
