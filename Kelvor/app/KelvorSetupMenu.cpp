@@ -13,6 +13,7 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
+#include "Kelvor/sync/SyncDialogs.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
 #include "Kelvor/wizard/ConfigMenuServices.h"
 #include "Kelvor/wizard/OperatorOptions.h"
@@ -93,6 +94,14 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     // which leads to them, is in the program.
     if (name == "CCoverageDialog") {
       CCoverageOptionsDialog dialog;
+      return dialog.DoModal();
+    }
+    if (name == "CFTPSyncProgressDialog") {
+      CFTPSyncProgressDialog dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
+    if (name == "CFTPSyncConfigDialog") {
+      CFTPSyncConfigDialog dialog;
       return dialog.DoModal();
     }
     return CConfigMenuServices::RunDialog(name, argument);
