@@ -13,6 +13,7 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
+#include "Kelvor/sync/ModemWizard.h"
 #include "Kelvor/sync/SyncDialogs.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
 #include "Kelvor/wizard/ConfigMenuServices.h"
@@ -104,6 +105,7 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       CFTPSyncConfigDialog dialog;
       return dialog.DoModal();
     }
+    if (name == "CWirelessConnectionWizard") return modem::RunModemSettingsWizard();
     return CConfigMenuServices::RunDialog(name, argument);
   }
   void EnableManagerMode() override {

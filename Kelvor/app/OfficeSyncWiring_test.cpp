@@ -1,6 +1,7 @@
 // The office synchronisation in the running program: the set-up menu's "Synchronize Now" opens
 // the progress dialog, whose Start reaches the program's FTP manager (its status comes back into
-// the dialog) and whose Stop ends the run; "Quenrix Orvanet Settings" opens the log-in settings.
+// the dialog) and whose Stop ends the run; "Quenrix Orvanet Settings" opens the log-in settings and
+// "Modem Settings" the modem wizard.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,7 +14,9 @@
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/sync/ModemWizard.h"
 #include "Kelvor/sync/SyncDialogs.h"
+#include "Kelvor/sync/testing/ModemWizardResources.h"
 #include "Kelvor/sync/testing/SyncDialogResources.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
 #include "Kelvor/wizard/testing/ConfigMenuResources.h"
@@ -54,6 +57,7 @@ std::string StatusText() {
 TEST_F(OfficeSyncWiringTest, TheMenuItemsOpenTheDialogsAndStartReachesTheManager) {
   wizard::testing::CConfigMenuResources menu;
   std::vector<host::CDialogTemplate> templates = FTP::testing::SyncDialogTemplates();
+  for (host::CDialogTemplate& page : modem::testing::ModemWizardTemplates()) templates.push_back(std::move(page));
   templates.push_back(wizard::testing::ConfigMenuTemplate());
   host::SetCurrentResourceModule(ui::testing::MakeResourceModule(runscreen::testing::ReadProgramStrings(), templates,
                                                                  runscreen::testing::ReadProgramBitmaps()));
@@ -67,6 +71,7 @@ TEST_F(OfficeSyncWiringTest, TheMenuItemsOpenTheDialogsAndStartReachesTheManager
   host::ResetInputState();
   SetFocus(frame->m_hWnd);
   std::string started;
+  std::string modemShown;
   ui::testing::CModalScript script(
       {{"run screen", nullptr, [] { CModalScript::Key(VK_MENU); }},
        {"menu", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr; },
@@ -91,15 +96,29 @@ TEST_F(OfficeSyncWiringTest, TheMenuItemsOpenTheDialogsAndStartReachesTheManager
         [] { CConfigMenuDialog::GetOpenMenu()->ExecuteDialog(5001); }},
        {"settings", [] { return CModalScript::FrontPage<CFTPSyncConfigDialog>() != nullptr; },
         [] { CModalScript::Key(VK_ESCAPE); }},
-       {"menu last",
+       {"menu before the modem",
         [] {
           return CConfigMenuDialog::GetOpenMenu() != nullptr &&
                  CModalScript::FrontPage<CFTPSyncConfigDialog>() == nullptr;
+        },
+        [] { CConfigMenuDialog::GetOpenMenu()->ExecuteDialog(5442); }},
+       // The modem wizard's first page, or its box when the unit has no service provider list.
+       {"modem",
+        [] { return CModalScript::FrontPage<modem::CCustomPage>() != nullptr || CModalScript::FrontBox() != nullptr; },
+        [&] {
+          modemShown = CModalScript::FrontBox() ? "box" : "wizard";
+          CModalScript::Key(CModalScript::FrontBox() ? VK_RETURN : VK_ESCAPE);
+        }},
+       {"menu last",
+        [] {
+          return CConfigMenuDialog::GetOpenMenu() != nullptr &&
+                 CModalScript::FrontPage<modem::CCustomPage>() == nullptr && CModalScript::FrontBox() == nullptr;
         },
         [] { CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().EndDialog(IDCANCEL); }}});
   mainframe_testing::PumpUI();
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   EXPECT_EQ(started, "Checking internet connection");
+  EXPECT_FALSE(modemShown.empty());
   host::ResetInputState();
 }
 

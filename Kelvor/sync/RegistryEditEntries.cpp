@@ -18,7 +18,9 @@ void CStringEditEntry::Initialise(CWnd* dialog) {
   CEntry::Initialise(dialog);
   // A setting that does not exist reads as empty.
   m_strInitial = HasSettingsEntry(m_section, m_id) ? ReadString(m_section, m_id) : std::string();
-  if (m_edit.m_hWnd) m_edit.SetText(m_strInitial);
+  if (!m_edit.m_hWnd) return;
+  if (m_nMaxLength) m_edit.SetLimitText(m_nMaxLength);
+  m_edit.SetText(m_strInitial);
 }
 
 std::string CStringEditEntry::ControlText() const {
@@ -55,7 +57,9 @@ void CPasswordEditEntry::Initialise(CWnd* dialog) {
   if (CKelvorRegKey* key = GetSectionKey(m_section); key && HasSettingsEntry(m_section, m_id))
     stored = m_key.empty() ? !key->GetString(m_id).empty() : key->GetBlob(m_id).GetSize() > 0;
   // Masked: the stored password stays where it is; the control shows only that there is one.
-  if (m_edit.m_hWnd) m_edit.SetMasked(!stored);
+  if (!m_edit.m_hWnd) return;
+  if (m_nMaxLength) m_edit.SetLimitText(m_nMaxLength);
+  m_edit.SetMasked(!stored);
 }
 
 bool CPasswordEditEntry::HasChanged() { return m_edit.m_hWnd && m_edit.IsPasswordEntered(); }

@@ -25,6 +25,8 @@ class CStringEditEntry : public CEntry {
   void DoDataExchange(CDataExchange* exchange) override;
 
   CQM_Edit& GetEdit() { return m_edit; }
+  // The most characters the field takes; 0 for the edit's own limit.
+  void SetMaxLength(UINT length) { m_nMaxLength = length; }
 
  private:
   std::string ControlText() const;
@@ -34,6 +36,7 @@ class CStringEditEntry : public CEntry {
   const CRegEntryID& m_id;
   CQM_Edit m_edit;
   std::string m_strInitial;
+  UINT m_nMaxLength = 0;
 };
 
 class CPasswordEditEntry : public CEntry {
@@ -49,6 +52,7 @@ class CPasswordEditEntry : public CEntry {
   void DoDataExchange(CDataExchange* exchange) override;
 
   CQM_PasswordEdit& GetEdit() { return m_edit; }
+  void SetMaxLength(UINT length) { m_nMaxLength = length; }
 
  private:
   const int m_nControlId;
@@ -56,6 +60,7 @@ class CPasswordEditEntry : public CEntry {
   const CRegEntryID& m_id;
   const std::vector<BYTE> m_key;
   CQM_PasswordEdit m_edit;
+  UINT m_nMaxLength = 0;
 };
 
 class CStringEntry final : public CStringEditEntry {
