@@ -120,7 +120,9 @@ CRASManager::~CRASManager() {
 
 void CRASManager::ThreadBody() {
   while (!IsStopRequested()) {
-    WaitAndProcessMessages(GetWait(), kWaitReturnOnMessage);
+    // Up to the state's wait for a message, which is then handled (at most one) before the state
+    // runs again.
+    if (WaitAndProcessMessages(GetWait(), kWaitReturnOnMessage)) ProcessNextMessage();
     if (IsStopRequested()) {
       // Going away hangs up without announcing the link as down.
       HangUp();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/sync/FTPSyncThread.h"
 #include "SharedLib/bus/Message.h"
@@ -250,8 +251,8 @@ TEST_F(RASManagerTest, TheClientAddressAfterADial) {
   }
 }
 
-// Running as a module: a start request over the bus connects, and going away hangs up without
-// announcing the link as down.
+// Running as a module: it connects, handles the requests that come over the bus (a stop takes it
+// down), and going away hangs up without announcing the link as down.
 TEST_F(RASManagerTest, AsAModuleItConnectsAndLeavesQuietly) {
   CRASEvents events;
   CDrivenTickClock clock;
@@ -265,9 +266,17 @@ TEST_F(RASManagerTest, AsAModuleItConnectsAndLeavesQuietly) {
       clock.Advance(1000);
     }
     ASSERT_EQ(LinkEvents(events, 1), (std::vector<int>{2}));
+    PublishRASManagerEvent(1, 0);
+    // Disconnected by the state change and by the stop handling.
+    EXPECT_EQ(LinkEvents(events, 4), (std::vector<int>{2, 1, 3, 3}));
+    for (int i = 0; i < 10 && manager->GetState() != eInactive; ++i) {
+      WaitForSingleObject(manager->GetWaitingEvent(), 10000);
+      clock.Advance(1000);
+    }
+    EXPECT_EQ(manager->GetState(), eInactive);
     manager->Die(10000);
   }
-  EXPECT_EQ(LinkEvents(events, 0), (std::vector<int>{2}));
+  EXPECT_EQ(LinkEvents(events, 0), (std::vector<int>{2, 1, 3, 3}));
 }
 
 }  // namespace
