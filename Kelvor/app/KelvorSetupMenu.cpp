@@ -17,6 +17,8 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
+#include "Kelvor/sync/ModemWizard.h"
+#include "Kelvor/sync/SyncDialogs.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
 #include "Kelvor/wizard/ConfigMenuServices.h"
 #include "Kelvor/wizard/OperatorOptions.h"
@@ -128,6 +130,15 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       CRadioSettingsDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();
     }
+    if (name == "CFTPSyncProgressDialog") {
+      CFTPSyncProgressDialog dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
+    if (name == "CFTPSyncConfigDialog") {
+      CFTPSyncConfigDialog dialog;
+      return dialog.DoModal();
+    }
+    if (name == "CWirelessConnectionWizard") return modem::RunModemSettingsWizard();
     return CConfigMenuServices::RunDialog(name, argument);
   }
   void EnableManagerMode() override {

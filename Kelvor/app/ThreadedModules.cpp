@@ -25,6 +25,7 @@
 #include "Kelvor/position/ProgramBladeControlServices.h"
 #include "Kelvor/runscreen/LightbarModule.h"
 #include "Kelvor/sync/FTPManager.h"
+#include "Kelvor/sync/RASManager.h"
 #include "Kelvor/training/CANGeneratorWorker.h"
 #include "Kelvor/training/TrainingGNSSReceivers.h"
 #include "Kelvor/training/TrainingModeCANPort.h"
@@ -417,6 +418,7 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
           ERunScreenView::eSplitProfileView,
           std::make_shared<CSplitProfileView>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance));
     case EModule::eFTPManager: return std::make_shared<FTP::CFTPManagerThread>(m_threadedModules.GetStartEvent());
+    case EModule::eRemoteAccessManager: return std::make_shared<RAS::CRASManager>(m_threadedModules.GetStartEvent());
     default: return std::nullopt;
   }
 }

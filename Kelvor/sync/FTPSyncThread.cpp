@@ -32,8 +32,9 @@ void RollProgramLog() {
   settings->m_bForceArchive = true;
   settings->m_hCompletionEvent = done;
   (new CMessage<CProgramLogSettingsMessage>(settings))->Publish();
-  WaitForSingleObject(done, CFTPSyncThread::kLogRollTimeoutMs);
-  // The writer may still set the event after a time-out: it stays open for the process.
+  // Once the writer has set it, it is done with the event; after a time-out it may still set it,
+  // so then the event stays open for the process.
+  if (WaitForSingleObject(done, CFTPSyncThread::kLogRollTimeoutMs) == WAIT_OBJECT_0) CloseHandle(done);
 }
 
 void NotifyCoverageTarget() {
@@ -144,9 +145,15 @@ std::vector<BYTE> PasswordScrambleKey() {
   return std::vector<BYTE>(blob.GetData(), blob.GetData() + blob.GetSize());
 }
 
+size_t XorScramble(BYTE* buffer, size_t length, const BYTE* key, size_t keyLength) {
+  if (!buffer || !length || !key || !keyLength) return 0;
+  for (size_t i = 0; i < length; ++i) buffer[i] ^= key[i % keyLength];
+  return length % keyLength;
+}
+
 void XorScramble(std::vector<BYTE>& data) {
   const std::vector<BYTE> key = PasswordScrambleKey();
-  for (size_t i = 0; i < data.size(); ++i) data[i] ^= key[i % key.size()];
+  XorScramble(data.data(), data.size(), key.data(), key.size());
 }
 
 CSyncRunSettings ReadSyncRunSettings() {

@@ -45,6 +45,10 @@ struct CSyncRunServices {
 
 // The bytes XOR-ed with the scrambling key repeated over them; applied twice gives them back.
 void XorScramble(std::vector<BYTE>& data);
+// The same with a given key: byte i with key byte i modulo keyLength. Nothing happens (and 0 is
+// returned) when a pointer or a length is 0; otherwise the position in the key after the last byte
+// used.
+size_t XorScramble(BYTE* buffer, size_t length, const BYTE* key, size_t keyLength);
 std::vector<BYTE> PasswordScrambleKey();
 
 CSyncRunSettings ReadSyncRunSettings();

@@ -1,11 +1,14 @@
 #include "SharedLib/ui/WindowManager.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/trace/Trace.h"
+#include "host/controls/Controls.h"
 #include "host/gdi/Gdi.h"
 #include "host/kernel/Thread.h"
 
@@ -28,8 +31,12 @@ TraceCategory* FocusFixCategory() {
 TraceHandle FocusFixLine(LONG level = eTraceInfo) { return TraceHandle{FocusFixCategory(), level}; }
 
 // A window's text as the traces show it: at most 255 characters.
+// The window's text for the focus log; a password or PIN field's text is never logged.
 std::string WindowTextOf(HWND window) {
   if (!window) return std::string();
+  char name[32] = {};
+  ::GetClassName(window, name, sizeof name);
+  if (strcasecmp(name, "edit") == 0 && ::SendMessage(window, EM_GETPASSWORDCHAR, 0, 0) != 0) return "***";
   char text[256] = {};
   ::GetWindowText(window, text, sizeof text);
   return text;
