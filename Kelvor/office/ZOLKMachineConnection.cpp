@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/statvfs.h>
+
 #include "Kelvor/office/OfficeLog.h"
 #include "Kelvor/position/GPSInfo.h"
 #include "SharedLib/bus/Message.h"
@@ -557,6 +559,15 @@ size_t CZOLKMachineConnection::GetTransferCount() const {
   return m_pTransmit->Size();
 }
 
+namespace {
+// Bytes free to this program in a host folder; 0 when the figure cannot be read.
+uint64_t FreeBytes(const std::string& hostFolder) {
+  struct statvfs vfs {};
+  if (statvfs(hostFolder.c_str(), &vfs) != 0) return 0;
+  return static_cast<uint64_t>(vfs.f_bavail) * (vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize);
+}
+}  // namespace
+
 void CZOLKMachineConnection::FileTransferSendFile(SFileSendDescriptor d, bool compress, bool deleteSource) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   if (IsFileInTransfer(d.m_localPath)) {
@@ -587,6 +598,20 @@ void CZOLKMachineConnection::FileTransferSendFile(SFileSendDescriptor d, bool co
   }
   d.m_sizeToSend = d.m_sizeBeforeCompression = static_cast<uint32_t>(std::filesystem::file_size(hostPath, error));
   if (compress) {
+    if (m_sources.m_storageCardPresent && !m_sources.m_storageCardPresent()) {
+      OfficeLog(eTraceInfo, "FileTransferSendFile: No data card.");
+      PublishCompletion(eFileTxStorageRemoved, d.m_transferId);
+      m_pTransmit->SendFileStatus(d, 3);
+      return;
+    }
+    const std::string folder = std::filesystem::path(hostPath).parent_path().string();
+    const uint64_t available = m_sources.m_storageFreeBytes ? m_sources.m_storageFreeBytes(folder) : FreeBytes(folder);
+    if (available < static_cast<uint64_t>(d.m_sizeBeforeCompression) + kCompressionReserve) {
+      OfficeLog(eTraceError, "FileTransferSendFile: Not enough data card space to create compressed file.");
+      PublishCompletion(eFileTxNoRoom, d.m_transferId);
+      m_pTransmit->SendFileStatus(d, 14);
+      return;
+    }
     const std::string compressed = d.m_localPath + ".zlib";
     if (!CompressFile(compressed.c_str(), d.m_localPath.c_str())) {
       PublishCompletion(eFileTxNoRoom, d.m_transferId);

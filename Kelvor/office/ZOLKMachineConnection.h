@@ -53,6 +53,10 @@ struct SZOLKConnectionSources {
   std::function<SZOLKPingFacts()> m_pingFacts;
   std::function<SPositionSnapshot()> m_position;
   std::function<std::string()> m_designFolderName;
+  // The storage card, asked before a compressed copy is made: whether it is there, and the bytes
+  // free in a host folder on it. Unset: always there, and the file system's own figure.
+  std::function<bool()> m_storageCardPresent;
+  std::function<uint64_t(const std::string& hostFolder)> m_storageFreeBytes;
   // The four settings: read at construction, written when they change.
   std::function<void(uint32_t* address, uint16_t* port, uint16_t* flags, uint16_t* interval)> m_readSettings;
   std::function<void(uint32_t address, uint16_t port)> m_writeOffice;
@@ -79,6 +83,8 @@ class CZOLKMachineConnection final
   // minutes at the 10 s retry interval), so that unanswered sends cannot hold every sequence
   // number for ever.
   static constexpr int kMaxSendAttempts = 60;
+  // Room the card must have beyond the file's size before a compressed copy is made.
+  static constexpr uint64_t kCompressionReserve = 512000;
   static constexpr const char* kOperatorCaption = "Incoming message";
   static constexpr const char* kOperatorPrompt = "Press OK or Esc to continue.";
 

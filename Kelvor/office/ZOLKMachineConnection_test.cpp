@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -55,6 +56,8 @@ class Connection : public ::testing::Test {
       return snapshot;
     };
     s.m_designFolderName = [this] { return m_design; };
+    s.m_storageCardPresent = [this] { return m_bCard; };
+    s.m_storageFreeBytes = [this](const std::string&) { return m_freeBytes; };
     s.m_readSettings = [this](uint32_t* a, uint16_t* p, uint16_t* f, uint16_t* i) {
       *a = m_settings.m_address;
       *p = m_settings.m_port;
@@ -119,6 +122,8 @@ class Connection : public ::testing::Test {
   SSettings m_settings;
   std::shared_ptr<CMachinePosition> m_pPosition;
   std::string m_design = "Site A";
+  bool m_bCard = true;
+  uint64_t m_freeBytes = UINT64_MAX;
   std::unique_ptr<CZOLKMachineConnection> m_pConnection;
   SDatagram m_restart;
 };
@@ -444,8 +449,9 @@ class FileSending : public Connection {
     std::ofstream(m_root.File(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), size);
     return bytes;
   }
-  void Request(const std::string& name, DWORD usage, DWORD id) {
+  void Request(const std::string& name, DWORD usage, DWORD id, DWORD mode = 0) {
     auto request = std::make_shared<CFileTransferRequest>();
+    request->m_dwMode = mode;
     request->m_strPath = "\\" + name;
     request->m_dwUsage = usage;
     request->m_dwTransferId = id;
@@ -474,6 +480,24 @@ class FileSending : public Connection {
     }
     ADD_FAILURE() << "no portion done request";
     return SDatagram{{0, 0, 0, 0}, 0};
+  }
+  template <class T>
+  static T Decode(const SDatagram& d) {
+    MacReceivedPacket record{};
+    const std::vector<uint8_t> payload = d.Payload();
+    record.m_descriptor.m_payloadLength = static_cast<uint16_t>(payload.size());
+    record.m_descriptor.m_pPayload = payload.data();
+    return T(record);
+  }
+  // The status byte of every file status message the office got.
+  std::vector<uint8_t> FileStatuses() {
+    std::vector<uint8_t> statuses;
+    while (auto d = m_office.Receive(50))
+      if (d->Code() == zolk::eFileStatus) {
+        const std::vector<uint8_t> p = d->Payload();
+        statuses.push_back(p[std::find(p.begin(), p.end(), 0) - p.begin() + 1]);
+      }
+    return statuses;
   }
   void Answer(const SDatagram& request, uint16_t code, const std::vector<uint8_t>& payload) {
     m_office.Send(m_pConnection->GetLinkPort(), 14, request.Sequence(), 0, code, payload);
@@ -538,13 +562,7 @@ TEST_F(FileSending, EveryRequestEndsInOneCompletionStatus) {
   std::vector<std::pair<int, LONG>> got;
   for (const CCompletion& c : completions.Messages()) got.emplace_back(c.GetEvent(), c.GetParam());
   EXPECT_EQ(got, (std::vector<std::pair<int, LONG>>{{7, 2}, {4, 3}, {3, 4}, {3, 6}}));
-  std::vector<uint8_t> statuses;
-  while (auto d = m_office.Receive(50))
-    if (d->Code() == zolk::eFileStatus) {
-      const std::vector<uint8_t> p = d->Payload();
-      statuses.push_back(p[std::find(p.begin(), p.end(), 0) - p.begin() + 1]);
-    }
-  EXPECT_EQ(statuses, (std::vector<uint8_t>{7, 11}));
+  EXPECT_EQ(FileStatuses(), (std::vector<uint8_t>{7, 11}));
   // A new office cancels the transfer with status 2.
   CMacTestPeer second;
   second.Send(m_pConnection->GetLinkPort(), 1, 0, 0, zolk::ePingMachine);
@@ -552,6 +570,87 @@ TEST_F(FileSending, EveryRequestEndsInOneCompletionStatus) {
   m_pConnection->Poll();
   EXPECT_EQ(completions.Last()->GetEvent(), eFileTxOfficeChanged);
   EXPECT_EQ(completions.Last()->GetParam(), 1);
+}
+
+TEST_F(FileSending, ACompressedSendChecksTheCardAndItsRoomFirst) {
+  struct Case {
+    const char* what;
+    bool card;
+    uint64_t free;
+    int completion;  // -1: the transfer starts
+    int fileStatus;  // -1: none
+  };
+  const Case cases[] = {
+      {"no card", false, UINT64_MAX, eFileTxStorageRemoved, 3},
+      {"room for the file but not the reserve", true, 5000 + 511999, eFileTxNoRoom, 14},
+      {"exactly the file and the reserve", true, 5000 + 512000, -1, -1},
+      {"free space cannot be read", true, 0, eFileTxNoRoom, 14},
+  };
+  ToRunning();
+  WriteFile("pass.bin", 5000);
+  DWORD id = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CPublishedMessages<CCompletion> completions;
+    m_bCard = c.card;
+    m_freeBytes = c.free;
+    Request("pass.bin", 31, ++id, CFileTransferRequest::kCompress);
+    if (c.completion < 0) {
+      EXPECT_EQ(completions.Count(), 0u);
+      const SDatagram start = Next();
+      ASSERT_EQ(start.Code(), zolk::eFileStartRequest);
+      const auto request = Decode<CZOLKRelFileStartRequest>(start);
+      EXPECT_EQ(request.m_uncompressedSize, 5000u);
+      EXPECT_LT(request.m_bytesToSend, 5000u);
+      // Refused: the transfer ends and its compressed copy goes with it.
+      Answer(start, zolk::eFileStartResponse,
+             {2, static_cast<uint8_t>(request.m_transferCode >> 8), static_cast<uint8_t>(request.m_transferCode)});
+      EXPECT_EQ(completions.Last()->GetEvent(), eFileTxRefused);
+      EXPECT_EQ(m_pConnection->GetTransferCount(), 0u);
+    } else {
+      ASSERT_EQ(completions.Count(), 1u);
+      EXPECT_EQ(completions.Last()->GetEvent(), c.completion);
+      EXPECT_EQ(completions.Last()->GetParam(), static_cast<LONG>(id));
+      EXPECT_EQ(FileStatuses(), std::vector<uint8_t>{static_cast<uint8_t>(c.fileStatus)});
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_root.File("pass.bin.zlib")));
+    EXPECT_TRUE(std::filesystem::exists(m_root.File("pass.bin")));
+  }
+}
+
+TEST_F(FileSending, ACompressedFileTravelsAsItsZlibCopyWhichGoesWhenTheTransferEnds) {
+  CPublishedMessages<CCompletion> completions;
+  ToRunning();
+  std::vector<uint8_t> bytes(20000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>("machine "[i % 8]);
+  std::ofstream(m_root.File("pass.bin"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  Request("pass.bin", 31, 7, CFileTransferRequest::kCompress);
+  const SDatagram start = Next();
+  ASSERT_EQ(start.Code(), zolk::eFileStartRequest);
+  const auto request = Decode<CZOLKRelFileStartRequest>(start);
+  EXPECT_EQ(request.m_uncompressedSize, bytes.size());
+  EXPECT_TRUE(m_pConnection->IsFileInTransfer("\\pass.bin"));  // through its ".zlib" copy
+  const uint8_t hi = static_cast<uint8_t>(request.m_transferCode >> 8),
+                lo = static_cast<uint8_t>(request.m_transferCode);
+  Answer(start, zolk::eFileStartResponse, {0, hi, lo});
+  std::vector<uint8_t> sent;
+  const SDatagram done = PortionsUntilDone(sent);
+  ASSERT_EQ(sent.size(), request.m_bytesToSend);
+  EXPECT_EQ(m_crc, static_cast<uint32_t>(crc32(0, sent.data(), static_cast<uInt>(sent.size()))));
+  std::vector<uint8_t> inflated(bytes.size() + 1);
+  uLongf length = static_cast<uLongf>(inflated.size());
+  ASSERT_EQ(uncompress(inflated.data(), &length, sent.data(), static_cast<uLong>(sent.size())), Z_OK);
+  inflated.resize(length);
+  EXPECT_EQ(inflated, bytes);
+  std::vector<uint8_t> complete = {2 | 4, hi, lo};
+  PutU32(complete, request.m_bytesToSend);
+  PutU32(complete, 0);
+  Answer(done, zolk::eFileSentResponse, complete);
+  ASSERT_EQ(completions.Count(), 1u);
+  EXPECT_EQ(completions.Last()->GetEvent(), eFileTxDelivered);
+  EXPECT_FALSE(std::filesystem::exists(m_root.File("pass.bin.zlib")));
+  EXPECT_TRUE(std::filesystem::exists(m_root.File("pass.bin")));  // the source was not to be deleted
 }
 
 }  // namespace
