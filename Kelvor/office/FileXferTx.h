@@ -93,6 +93,12 @@ class CFileXferTxList {
   bool HasTransferOfCategory(int category) const;
   void ListUsages(std::string& text) const;
   size_t Size() const { return m_transfers.size(); }
+  // Every transfer waits for the office's answer (its start or portion done response).
+  bool AllAwaitingAnswers() const {
+    for (const auto& t : m_transfers)
+      if (t->m_bActive && !t->m_bWaitingForReply) return false;
+    return true;
+  }
   void SendFileStatus(const SFileSendDescriptor& d, uint8_t status, uint8_t compressed = 0);
 
  private:

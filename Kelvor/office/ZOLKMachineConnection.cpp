@@ -559,6 +559,11 @@ size_t CZOLKMachineConnection::GetTransferCount() const {
   return m_pTransmit->Size();
 }
 
+bool CZOLKMachineConnection::AreTransfersAwaitingAnswers() const {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  return m_pTransmit->Size() != 0 && m_pTransmit->AllAwaitingAnswers();
+}
+
 namespace {
 // Bytes free to this program in a host folder; 0 when the figure cannot be read.
 uint64_t FreeBytes(const std::string& hostFolder) {

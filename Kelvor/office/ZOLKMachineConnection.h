@@ -119,6 +119,8 @@ class CZOLKMachineConnection final
   void FileTransferSendFile(SFileSendDescriptor descriptor, bool compress, bool deleteSource);
   bool IsFileInTransfer(const std::string& path) const;
   size_t GetTransferCount() const;
+  // Outgoing transfers exist and each waits for the office's answer.
+  bool AreTransfersAwaitingAnswers() const;
 
   int SendRequest(const CZOLKMessage& message);
   int SendReliableMessage(const CZOLKMessage& message);

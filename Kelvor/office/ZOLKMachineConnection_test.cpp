@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -405,30 +406,47 @@ TEST_F(Connection, TheOperatorMessageBoxOnTheScreenAndItsAnswer) {
   EXPECT_EQ(answer.Payload()[7], 1);  // OK
 }
 
+// A Python office run in a thread; Done() turns true when it has exited.
+class CPythonPeer {
+ public:
+  explicit CPythonPeer(const std::string& arguments) {
+    const std::string command = "python3 " + std::string(QUENRIX_TESTDATA_DIR) + "/office/" + arguments + " 2>&1";
+    m_thread = std::thread([this, command] {
+      FILE* pipe = popen(command.c_str(), "r");
+      char line[512];
+      while (pipe != nullptr && fgets(line, sizeof line, pipe) != nullptr) m_output += line;
+      m_status = pipe != nullptr ? pclose(pipe) : -1;
+      m_done = true;
+    });
+  }
+  ~CPythonPeer() { Join(); }
+  bool Done() const { return m_done; }
+  // Waits for the exit; the exit status and everything the office printed.
+  int Join() {
+    if (m_thread.joinable()) m_thread.join();
+    return m_status;
+  }
+  const std::string& Output() const { return m_output; }
+
+ private:
+  std::atomic<bool> m_done{false};
+  int m_status = -1;
+  std::string m_output;
+  std::thread m_thread;
+};
+
 TEST_F(Connection, RegistersAndAnswersAnOfficeWrittenInPython) {
   Make(SSettings{}, true);
   Ras(2);
   const uint16_t link = m_pConnection->GetLinkPort();
   const uint16_t management = MacGetServicePort(m_pConnection->GetManagementService());
-  const std::string command = "python3 " + std::string(QUENRIX_TESTDATA_DIR) + "/office/office_peer.py " +
-                              std::to_string(link) + " " + std::to_string(management) + " 2>&1";
-  std::atomic<bool> done{false};
-  int status = -1;
-  std::string output;
-  std::thread peer([&] {
-    FILE* pipe = popen(command.c_str(), "r");
-    char line[512];
-    while (pipe != nullptr && fgets(line, sizeof line, pipe) != nullptr) output += line;
-    status = pipe != nullptr ? pclose(pipe) : -1;
-    done = true;
-  });
+  CPythonPeer peer("office_peer.py " + std::to_string(link) + " " + std::to_string(management));
   // The receive thread delivers; the test runs the module thread's polls until the office is done.
-  while (!done) {
+  while (!peer.Done()) {
     m_pConnection->Poll();
     std::this_thread::yield();
   }
-  peer.join();
-  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(peer.Join(), 0) << peer.Output();
   EXPECT_EQ(m_pConnection->GetState(), 9);
 }
 
@@ -651,6 +669,74 @@ TEST_F(FileSending, ACompressedFileTravelsAsItsZlibCopyWhichGoesWhenTheTransferE
   EXPECT_EQ(completions.Last()->GetEvent(), eFileTxDelivered);
   EXPECT_FALSE(std::filesystem::exists(m_root.File("pass.bin.zlib")));
   EXPECT_TRUE(std::filesystem::exists(m_root.File("pass.bin")));  // the source was not to be deleted
+}
+
+// Whole files to a Python office through a relay that drops and reorders portions: the office
+// checks the CRC with its own zlib and compares the file (inflated when compressed) with the source.
+TEST_F(FileSending, LargeFilesArriveWholeThroughALossyRelay) {
+  struct Case {
+    const char* what;
+    size_t size;
+    bool compressed;
+    int loss;  // percent of portions dropped, and as many held back behind the next
+    bool holes;
+  };
+  const Case cases[] = {
+      {"1 MB, no loss", 1 << 20, false, 0, false},
+      {"1 MB, 5 %", 1 << 20, false, 5, false},
+      {"1 MB, 30 %, 130 missing ranges in the first answer", 1 << 20, false, 30, true},
+      {"1 MB compressed, 30 %", 1 << 20, true, 30, false},
+      {"10 MB, 5 %", 10 << 20, false, 5, false},
+      {"10 MB compressed, 30 %", 10 << 20, true, 30, false},
+  };
+  Ras(2);
+  m_pConnection->Poll();
+  DWORD id = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CPublishedMessages<CCompletion> completions;
+    std::vector<uint8_t> bytes(c.size);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      // Compressible text for the compressed runs, noise otherwise.
+      bytes[i] = c.compressed ? static_cast<uint8_t>("pass 0012 grade "[(i + (seed >> 28)) % 16])
+                              : static_cast<uint8_t>(seed >> 16);
+    }
+    std::ofstream(m_root.File("big.bin"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    CPythonPeer peer("office_receiver.py " + std::to_string(m_pConnection->GetLinkPort()) + " " +
+                     std::to_string(c.loss) + " " + std::to_string(id) + " " + m_root.File("big.bin") +
+                     (c.holes ? " holes" : ""));
+    bool requested = false;
+    // Real time bounds only a failing run; the tick moves 200 ms for every poll that may send.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!peer.Done() && std::chrono::steady_clock::now() < bound) {
+      if (m_pConnection->GetState() != 9 || m_pConnection->AreTransfersAwaitingAnswers())
+        MacReceivePass(5);
+      else
+        m_clock.Advance(200);
+      while (MacReceivePass(0) == 1) {
+      }
+      m_pConnection->Poll();
+      if (m_pConnection->GetState() == 9 && !requested) {
+        Request("big.bin", 31, ++id, c.compressed ? CFileTransferRequest::kCompress : 0);
+        requested = true;
+      }
+    }
+    EXPECT_EQ(peer.Join(), 0) << peer.Output();
+    while (MacReceivePass(0) == 1) {
+    }
+    m_pConnection->Poll();
+    ASSERT_EQ(completions.Count(), 1u) << peer.Output();
+    EXPECT_EQ(completions.Last()->GetEvent(), eFileTxDelivered);
+    EXPECT_EQ(m_pConnection->GetTransferCount(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(m_root.File("big.bin.zlib")));
+    // The next office registers anew.
+    Make(SSettings{});
+    Ras(2);
+    m_pConnection->Poll();
+  }
 }
 
 }  // namespace
