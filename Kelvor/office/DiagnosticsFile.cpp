@@ -467,7 +467,9 @@ void CDiagnosticsFileWriter::WriteExcavator(const SDiagnosticsFacts& f) {
     WriteLine("\"%s\" Length Gi = %s", n, optional(b.m_gi).c_str());
     WriteLine("\"%s\" Length Gj = %s", n, optional(b.m_gj).c_str());
     WriteLine("\"%s\" TiltMechanismStyle = %s", n,
-              b.m_tiltStyle == 1 ? "On Bucket" : b.m_tiltStyle == 2 ? "On Quick Hitch" : "No Tilt");
+              b.m_tiltStyle == 1   ? "On Bucket"
+              : b.m_tiltStyle == 2 ? "On Quick Hitch"
+                                   : "No Tilt");
     WriteLine("\"%s\" TiltAxisAngleAdjustment = %.3fm", n, b.m_tiltAxisAdjustment);
     WriteLine("\"%s\" TiltCalibration = %.3fm", n, b.m_tiltCalibration);
     WriteLine("\"%s\" NegateRollSensorReadings = %s", n, YesNo(b.m_bNegateRoll));

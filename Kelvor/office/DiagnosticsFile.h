@@ -179,8 +179,8 @@ SDiagnosticsFacts GatherDiagnosticsFacts();
 
 struct SDiagnosticsFileQueries {
   std::function<bool(const std::string& path)> m_isInTransfer;
-  std::function<bool()> m_cardPresent;          // unset: present
-  std::function<uint64_t()> m_freeBytes;        // unset: the root folder's file system
+  std::function<bool()> m_cardPresent;    // unset: present
+  std::function<uint64_t()> m_freeBytes;  // unset: the root folder's file system
 };
 
 // Writes the file into the root folder (host path); out: its name and full host path. 0 written,

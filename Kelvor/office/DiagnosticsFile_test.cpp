@@ -140,8 +140,8 @@ TEST(DiagnosticsFile, DozerGraderAndExcavatorFilesPlainAndHtml) {
   for (const auto& c : cases) {
     for (bool html : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (html ? " html" : ""));
-      const std::string reference = std::string(QUENRIX_TESTDATA_DIR) + "/office/diagnostics/" + c.name +
-                                    (html ? ".html" : ".dia");
+      const std::string reference =
+          std::string(QUENRIX_TESTDATA_DIR) + "/office/diagnostics/" + c.name + (html ? ".html" : ".dia");
       const std::string text = Written(c.facts, html);
       if (std::getenv("QUENRIX_UPDATE_REFERENCES") != nullptr) std::ofstream(reference, std::ios::binary) << text;
       EXPECT_EQ(text, ReadWhole(reference));

@@ -68,6 +68,16 @@ CZOLKMachineConnection::CZOLKMachineConnection(HANDLE startEvent, SZOLKConnectio
     PublishCompletion(static_cast<EFileTxCompletionStatus>(status), id);
   };
   m_pTransmit = std::make_unique<CFileXferTxList>(std::move(link));
+  SFileRequestContext requests;
+  requests.m_isInTransfer = [this](const std::string& path) { return IsFileInTransfer(path); };
+  requests.m_sendStatus = [this](const SZOLKFileStatusDetails& details) {
+    SendReliableMessage(CZOLKFileStatusMessage(details, CZOLKMessage::kNotifyPeriod, CZOLKMessage::kRetryIntervalMs));
+  };
+  requests.m_sendFile = [this](const SFileSendDescriptor& d, bool compress, bool deleteSource) {
+    FileTransferSendFile(d, compress, deleteSource);
+  };
+  requests.m_diagnostics.m_cardPresent = m_sources.m_storageCardPresent;
+  m_pFileRequests = std::make_unique<CZOLKFileRequests>(std::move(requests));
   g_pConnection = this;
 }
 
@@ -425,9 +435,24 @@ void CZOLKMachineConnection::DispatchRecord(const MacReceivedPacket& record) {
         m_pTransmit->ProcessFilePortionDoneResponse(CZOLKRelFileSentResponse(record));
       else if (m_nState > 5 && (type == zolk::eFileRequest || type == zolk::eFileRename || type == zolk::eFileDelete ||
                                 type == zolk::eDirectoryAction))
-        OfficeLog(eTraceInfo, "Office link file request %d: not built yet - ignored", type);
+        HandleFileRequest(record);
       break;
     case kMacInfo: UpdateOfficeAddress(address, port, type); break;
+    default: break;
+  }
+}
+
+void CZOLKMachineConnection::HandleFileRequest(const MacReceivedPacket& record) {
+  SFileRequestContext& context = m_pFileRequests->Context();
+  context.m_root = m_sources.m_rootFolder ? m_sources.m_rootFolder() : std::string();
+  context.m_designFolder = m_sources.m_designFolderName ? m_sources.m_designFolderName() : std::string();
+  const uint32_t address = record.m_descriptor.m_address;
+  const uint16_t port = record.m_descriptor.m_port;
+  switch (record.m_descriptor.m_code) {
+    case zolk::eFileRequest: m_pFileRequests->Execute(CZOLKFileRequest(record), address, port); break;
+    case zolk::eFileRename: m_pFileRequests->Execute(CZOLKFileRename(record), address, port); break;
+    case zolk::eFileDelete: m_pFileRequests->Execute(CZOLKFileDelete(record), address, port); break;
+    case zolk::eDirectoryAction: m_pFileRequests->Execute(CZOLKDirectoryAction(record), address, port); break;
     default: break;
   }
 }

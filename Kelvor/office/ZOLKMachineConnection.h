@@ -25,6 +25,7 @@
 #include <mutex>
 #include <string>
 
+#include "Kelvor/office/FileRequests.h"
 #include "Kelvor/office/FileTransferRequest.h"
 #include "Kelvor/office/FileXferTx.h"
 #include "Kelvor/office/ZOLKMessages.h"
@@ -159,6 +160,7 @@ class CZOLKMachineConnection final
   void DeleteStaleTransferFiles();
   void DispatchRecord(const MacReceivedPacket& record);
   void UpdateOfficeAddress(uint32_t address, uint16_t port, uint16_t type);
+  void HandleFileRequest(const MacReceivedPacket& record);
   void HandleRequest(const MacReceivedPacket& record);
   void RunStateStep();
   void SendPositionReport();
@@ -174,6 +176,7 @@ class CZOLKMachineConnection final
   SZOLKConnectionSources m_sources;
   mutable std::recursive_mutex m_lock;
   std::unique_ptr<CFileXferTxList> m_pTransmit;
+  std::unique_ptr<CZOLKFileRequests> m_pFileRequests;
   MacInitConfig m_config;
   MacService* m_pService = nullptr;
   int m_nState = 0;
