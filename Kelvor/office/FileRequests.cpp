@@ -102,8 +102,9 @@ uint8_t GetFileStatusFromError(DWORD error) {
 
 std::string FormatIPv4AndPort(uint32_t address, uint16_t port) {
   char text[32];
-  std::snprintf(text, sizeof text, "%d.%d.%d.%d:%d", static_cast<int>(address >> 24), static_cast<int>((address >> 16) & 255),
-                static_cast<int>((address >> 8) & 255), static_cast<int>(address & 255), static_cast<int>(port));
+  std::snprintf(text, sizeof text, "%d.%d.%d.%d:%d", static_cast<int>(address >> 24),
+                static_cast<int>((address >> 16) & 255), static_cast<int>((address >> 8) & 255),
+                static_cast<int>(address & 255), static_cast<int>(port));
   return text;
 }
 
@@ -151,9 +152,7 @@ void CZOLKFileRequests::Execute(const CZOLKFileRequest& request, uint32_t addres
       SDiagnosticsFileQueries queries = m_context.m_diagnostics;
       const std::string root = m_context.m_root;
       auto isInTransfer = m_context.m_isInTransfer;
-      queries.m_isInTransfer = [&](const std::string&) {
-        return isInTransfer && isInTransfer(root + "\\" + name);
-      };
+      queries.m_isInTransfer = [&](const std::string&) { return isInTransfer && isInTransfer(root + "\\" + name); };
       const int status = CreateZOLKDiagFile(host::MapPath(root), queries, &name, &hostPath);
       if (status != 0) {
         SendStatus("diags.txt", static_cast<uint8_t>(status), 3, address, port);
@@ -190,9 +189,7 @@ void CZOLKFileRequests::Execute(const CZOLKFileRequest& request, uint32_t addres
       if (m_context.m_sendFile) m_context.m_sendFile(d, true, true);
       return;
     }
-    case 29:
-      OfficeLog(eTraceInfo, "Office link screen snapshot request: not built yet - ignored");
-      return;
+    case 29: OfficeLog(eTraceInfo, "Office link screen snapshot request: not built yet - ignored"); return;
     default:
       OfficeLog(eTraceWarning, "Wireless received unknown file request '%s' %d from %s", request.m_name.c_str(),
                 static_cast<int>(request.m_usage), FormatIPv4AndPort(address, port).c_str());

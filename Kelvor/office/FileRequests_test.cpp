@@ -118,8 +118,7 @@ TEST_F(FileRequests, RenamesDeletesAndDirectoryActionsStayBelowTheRootAndSpareTh
       case 'r': m_pRequests->Execute(Parse<CZOLKFileRename>(Texts({c.first, c.second})), 0x7F000001, 5000); break;
       case 'd': m_pRequests->Execute(Parse<CZOLKFileDelete>(Texts({c.first})), 0x7F000001, 5000); break;
       default:
-        m_pRequests->Execute(Parse<CZOLKDirectoryAction>(Texts({c.first, c.second}, c.kind - '0')), 0x7F000001,
-                             5000);
+        m_pRequests->Execute(Parse<CZOLKDirectoryAction>(Texts({c.first, c.second}, c.kind - '0')), 0x7F000001, 5000);
     }
     ASSERT_EQ(m_statuses.size(), 1u);
     EXPECT_EQ(LastStatus(), c.status);
@@ -193,8 +192,8 @@ TEST_F(FileRequests, TheFileListMatchesPythonsWalkOfTheTree) {
   std::vector<std::string> entries(lines.begin() + 2, lines.end());
   std::sort(entries.begin(), entries.end());
 
-  const std::string command = "python3 " + std::string(QUENRIX_TESTDATA_DIR) + "/office/file_list.py " +
-                              m_root.File("Data") + " '\\Data' 2>&1";
+  const std::string command =
+      "python3 " + std::string(QUENRIX_TESTDATA_DIR) + "/office/file_list.py " + m_root.File("Data") + " '\\Data' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::vector<std::string> expected;
@@ -207,10 +206,10 @@ TEST_F(FileRequests, TheFileListMatchesPythonsWalkOfTheTree) {
   EXPECT_EQ(pclose(pipe), 0);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(entries, expected);
-  const auto folderLine = std::find_if(lines.begin(), lines.end(),
-                                       [](const std::string& l) { return l.rfind("\\Data\\Full|", 0) == 0; });
-  const auto fileLine = std::find_if(lines.begin(), lines.end(),
-                                     [](const std::string& l) { return l.rfind("\\Data\\Full\\inner\\a.txt|", 0) == 0; });
+  const auto folderLine =
+      std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("\\Data\\Full|", 0) == 0; });
+  const auto fileLine = std::find_if(
+      lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("\\Data\\Full\\inner\\a.txt|", 0) == 0; });
   EXPECT_LT(folderLine, fileLine);  // a folder's line comes before its contents
 }
 

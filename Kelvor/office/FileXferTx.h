@@ -28,6 +28,7 @@ struct SFileSendDescriptor {
   uint32_t m_crc = 0;
   bool m_bCompressed = false;
   uint32_t m_transferId = 0;
+  std::string m_sourcePath;  // the file asked for, when a compressed copy of it travels
 };
 
 // What the list sends through and reports to (the connection).

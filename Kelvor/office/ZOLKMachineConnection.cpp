@@ -642,13 +642,22 @@ void CZOLKMachineConnection::FileTransferSendFile(SFileSendDescriptor d, bool co
       m_pTransmit->SendFileStatus(d, 14);
       return;
     }
-    const std::string compressed = d.m_localPath + ".zlib";
+    // The copy lives in the transfer folder under a name of our own, so that no file of the
+    // user's is replaced by it.
+    const std::string transferFolder =
+        (m_sources.m_rootFolder ? m_sources.m_rootFolder() : std::string()) + "\\.Transfer";
+    std::filesystem::create_directories(host::MapPath(transferFolder), error);
+    char name[32];
+    std::snprintf(name, sizeof name, "\\tx%05u.zlib", static_cast<unsigned>(m_nCopyCounter++ % 100000));
+    const std::string compressed = transferFolder + name;
     if (!CompressFile(compressed.c_str(), d.m_localPath.c_str())) {
+      std::filesystem::remove(host::MapPath(compressed), error);
       PublishCompletion(eFileTxNoRoom, d.m_transferId);
       m_pTransmit->SendFileStatus(d, 7);
       return;
     }
     if (deleteSource) std::filesystem::remove(hostPath, error);
+    d.m_sourcePath = d.m_localPath;
     d.m_localPath = compressed;
     d.m_bCompressed = true;
     d.m_bDeleteAfterSending = true;

@@ -177,6 +177,7 @@ class CZOLKMachineConnection final
   mutable std::recursive_mutex m_lock;
   std::unique_ptr<CFileXferTxList> m_pTransmit;
   std::unique_ptr<CZOLKFileRequests> m_pFileRequests;
+  unsigned m_nCopyCounter = 0;  // names the compressed copies of files to send
   MacInitConfig m_config;
   MacService* m_pService = nullptr;
   int m_nState = 0;

@@ -643,6 +643,8 @@ TEST_F(FileSending, ACompressedFileTravelsAsItsZlibCopyWhichGoesWhenTheTransferE
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>("machine "[i % 8]);
   std::ofstream(m_root.File("pass.bin"), std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  // A file of the user's that happens to carry the name "<file>.zlib" is left alone.
+  std::ofstream(m_root.File("pass.bin.zlib"), std::ios::binary) << "mine";
   Request("pass.bin", 31, 7, CFileTransferRequest::kCompress);
   const SDatagram start = Next();
   ASSERT_EQ(start.Code(), zolk::eFileStartRequest);
@@ -667,8 +669,10 @@ TEST_F(FileSending, ACompressedFileTravelsAsItsZlibCopyWhichGoesWhenTheTransferE
   Answer(done, zolk::eFileSentResponse, complete);
   ASSERT_EQ(completions.Count(), 1u);
   EXPECT_EQ(completions.Last()->GetEvent(), eFileTxDelivered);
-  EXPECT_FALSE(std::filesystem::exists(m_root.File("pass.bin.zlib")));
-  EXPECT_TRUE(std::filesystem::exists(m_root.File("pass.bin")));  // the source was not to be deleted
+  std::ifstream mine(m_root.File("pass.bin.zlib"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "mine");
+  EXPECT_TRUE(std::filesystem::is_empty(m_root.File("Data/.Transfer")));  // the copy went with the transfer
+  EXPECT_TRUE(std::filesystem::exists(m_root.File("pass.bin")));          // the source was not to be deleted
 }
 
 // Whole files to a Python office through a relay that drops and reorders portions: the office
@@ -731,7 +735,9 @@ TEST_F(FileSending, LargeFilesArriveWholeThroughALossyRelay) {
     ASSERT_EQ(completions.Count(), 1u) << peer.Output();
     EXPECT_EQ(completions.Last()->GetEvent(), eFileTxDelivered);
     EXPECT_EQ(m_pConnection->GetTransferCount(), 0u);
-    EXPECT_FALSE(std::filesystem::exists(m_root.File("big.bin.zlib")));
+    std::error_code error;
+    EXPECT_TRUE(!std::filesystem::exists(m_root.File("Data/.Transfer")) ||
+                std::filesystem::is_empty(m_root.File("Data/.Transfer"), error));
     // The next office registers anew.
     Make(SSettings{});
     Ras(2);
