@@ -675,6 +675,29 @@ TEST_F(FileSending, ACompressedFileTravelsAsItsZlibCopyWhichGoesWhenTheTransferE
   EXPECT_TRUE(std::filesystem::exists(m_root.File("pass.bin")));          // the source was not to be deleted
 }
 
+TEST_F(FileSending, TheOfficesFileRequestsAreServed) {
+  ToRunning();
+  std::filesystem::create_directories(m_root.File("Data/Site A"));
+  std::ofstream(m_root.File("Data/Site A/design.dsn")) << "design";
+  std::ofstream(m_root.File("Data/notes.txt")) << "notes";
+  auto text = [](const std::string& t) {
+    std::vector<uint8_t> bytes(t.begin(), t.end());
+    bytes.push_back(0);
+    return bytes;
+  };
+  std::vector<uint8_t> request = text("\\notes.txt");
+  request.push_back(11);
+  FromOffice(2, 20, 0, zolk::eFileRequest, request);
+  SDatagram start = Next();
+  for (int i = 0; i < 5 && start.Code() != zolk::eFileStartRequest; ++i) start = Next();  // acknowledgements first
+  ASSERT_EQ(start.Code(), zolk::eFileStartRequest);
+  EXPECT_EQ(Decode<CZOLKRelFileStartRequest>(start).m_name, "\\notes.txt");
+  // The loaded design's file is not deleted, whatever the letter case.
+  FromOffice(2, 21, 0, zolk::eFileDelete, text("SITE A\\design.dsn"));
+  EXPECT_EQ(FileStatuses(), std::vector<uint8_t>{12});
+  EXPECT_TRUE(std::filesystem::exists(m_root.File("Data/Site A/design.dsn")));
+}
+
 // Whole files to a Python office through a relay that drops and reorders portions: the office
 // checks the CRC with its own zlib and compares the file (inflated when compressed) with the source.
 TEST_F(FileSending, LargeFilesArriveWholeThroughALossyRelay) {
