@@ -78,6 +78,16 @@ CZOLKMachineConnection::CZOLKMachineConnection(HANDLE startEvent, SZOLKConnectio
   };
   requests.m_diagnostics.m_cardPresent = m_sources.m_storageCardPresent;
   m_pFileRequests = std::make_unique<CZOLKFileRequests>(std::move(requests));
+  SFileXferRxLink receive;
+  receive.m_sendResponse = [this](const CZOLKMessage& m) { return SendResponse(m); };
+  receive.m_sendInfo = [this](const CZOLKMessage& m) { return SendInfo(m); };
+  receive.m_isInTransfer = [this](const std::string& path) { return m_pTransmit->ContainsPath(path); };
+  receive.m_root = [this] { return m_sources.m_rootFolder ? m_sources.m_rootFolder() : std::string(); };
+  receive.m_designFolder = [this] {
+    return m_sources.m_designFolderName ? m_sources.m_designFolderName() : std::string();
+  };
+  receive.m_cardPresent = m_sources.m_storageCardPresent;
+  m_pReceive = std::make_unique<FileXferRx>(std::move(receive));
   g_pConnection = this;
 }
 
@@ -437,7 +447,10 @@ void CZOLKMachineConnection::DispatchRecord(const MacReceivedPacket& record) {
                                 type == zolk::eDirectoryAction))
         HandleFileRequest(record);
       break;
-    case kMacInfo: UpdateOfficeAddress(address, port, type); break;
+    case kMacInfo:
+      UpdateOfficeAddress(address, port, type);
+      if (m_nState > 5 && type == zolk::eFilePortion) m_pReceive->ProcessFilePortion(CZOLKFileInfo(record));
+      break;
     default: break;
   }
 }
@@ -489,7 +502,9 @@ void CZOLKMachineConnection::HandleRequest(const MacReceivedPacket& record) {
       if (m_nState == 6) SetStateDirect(OfficeKnown() ? 7 : 2);
       break;
     }
-    default: break;  // 1015 and 1016 belong to the file transfers
+    case zolk::eFileStartRequest: m_pReceive->ProcessFileStartRequest(CZOLKRelFileStartRequest(record)); break;
+    case zolk::eFileSentRequest: m_pReceive->ProcessFilePortionDoneRequest(CZOLKRelFileSentRequest(record)); break;
+    default: break;
   }
 }
 
@@ -573,10 +588,13 @@ void CZOLKMachineConnection::SendFileStatus(const std::string& name, uint8_t sta
   SendReliableMessage(CZOLKFileStatusMessage(details, CZOLKMessage::kNotifyPeriod, CZOLKMessage::kRetryIntervalMs));
 }
 
-void CZOLKMachineConnection::CancelTransfers(int reason) { m_pTransmit->CancelAll(reason); }
+void CZOLKMachineConnection::CancelTransfers(int reason) {
+  m_pTransmit->CancelAll(reason);
+  m_pReceive->Reset();
+}
 
 bool CZOLKMachineConnection::IsFileInTransfer(const std::string& path) const {
-  return m_pTransmit->ContainsPath(path) || m_pTransmit->ContainsPath(path + ".zlib");
+  return m_pTransmit->ContainsPath(path) || m_pTransmit->ContainsPath(path + ".zlib") || m_pReceive->IsReceiving(path);
 }
 
 size_t CZOLKMachineConnection::GetTransferCount() const {

@@ -27,6 +27,7 @@
 
 #include "Kelvor/office/FileRequests.h"
 #include "Kelvor/office/FileTransferRequest.h"
+#include "Kelvor/office/FileXferRx.h"
 #include "Kelvor/office/FileXferTx.h"
 #include "Kelvor/office/ZOLKMessages.h"
 #include "Kelvor/office/transport/Mac.h"
@@ -177,6 +178,7 @@ class CZOLKMachineConnection final
   mutable std::recursive_mutex m_lock;
   std::unique_ptr<CFileXferTxList> m_pTransmit;
   std::unique_ptr<CZOLKFileRequests> m_pFileRequests;
+  std::unique_ptr<FileXferRx> m_pReceive;
   unsigned m_nCopyCounter = 0;  // names the compressed copies of files to send
   MacInitConfig m_config;
   MacService* m_pService = nullptr;
