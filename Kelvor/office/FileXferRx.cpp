@@ -371,8 +371,7 @@ void FileXferRx::ProcessFilePortionDoneRequest(const CZOLKRelFileSentRequest& re
     if (m_link.m_sendResponse) m_link.m_sendResponse(answer);
   };
   if (IsIdle()) {
-    OfficeLog(eTraceDebug,
-              "Unexpected file portion done request when ready to receive new file, send done response");
+    OfficeLog(eTraceDebug, "Unexpected file portion done request when ready to receive new file, send done response");
     return plain(2);
   }
   if (request.m_transferCode != m_transferCode || m_bFailed || (request.m_state & 0x10)) {

@@ -32,9 +32,19 @@ TEST(ReceivedRanges, MergingCases) {
   };
   const Case cases[] = {
       {"a repeat", {{0, 100}}, {10, 50}, false, {{0, 100}}, 100, {}},
-      {"extends the lower range, then shortened to the next", {{0, 100}, {200, 100}}, {50, 200}, true,
-       {{0, 200}, {200, 100}}, 300, {}},
-      {"swallows a range: recorded only up to it", {{100, 50}}, {50, 350}, true, {{50, 50}, {100, 50}}, 400,
+      {"extends the lower range, then shortened to the next",
+       {{0, 100}, {200, 100}},
+       {50, 200},
+       true,
+       {{0, 200}, {200, 100}},
+       300,
+       {}},
+      {"swallows a range: recorded only up to it",
+       {{100, 50}},
+       {50, 350},
+       true,
+       {{50, 50}, {100, 50}},
+       400,
        {{0, 50}, {150, 250}}},
       {"touching at the end joins", {{0, 100}}, {100, 100}, true, {{0, 200}}, 300, {{200, 100}}},
       {"before everything", {{100, 10}}, {0, 10}, true, {{0, 10}, {100, 10}}, 110, {{10, 90}}},
@@ -135,7 +145,8 @@ class BackToBack : public ::testing::Test {
     uint32_t seed = 99;
     for (size_t i = 0; i < size; ++i) {
       seed = seed * 1103515245u + 12345u;
-      bytes[i] = compressible ? static_cast<uint8_t>("grade "[(i + (seed >> 29)) % 6]) : static_cast<uint8_t>(seed >> 16);
+      bytes[i] =
+          compressible ? static_cast<uint8_t>("grade "[(i + (seed >> 29)) % 6]) : static_cast<uint8_t>(seed >> 16);
     }
     std::ofstream(m_root.File(name), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
@@ -189,8 +200,9 @@ TEST_F(BackToBack, LargeFilesCompressedAndNotArriveWholeThroughLossAndReordering
     int loss;
   };
   const Case cases[] = {
-      {"1 MB, no loss", 1 << 20, false, 0},         {"1 MB, 5 %", 1 << 20, false, 5},
-      {"1 MB compressed, 30 %", 1 << 20, true, 30}, 
+      {"1 MB, no loss", 1 << 20, false, 0},
+      {"1 MB, 5 %", 1 << 20, false, 5},
+      {"1 MB compressed, 30 %", 1 << 20, true, 30},
       {"10 MB compressed, 5 %", 10 << 20, true, 5},
   };
   for (const Case& c : cases) {
@@ -269,8 +281,8 @@ TEST_F(BackToBack, ABadFileFailsTheSessionAndLeavesTheTargetAlone) {
     int fault;  // 0 wrong CRC, 1 a portion from another peer, 2 a size change, 3 data beyond the size,
                 // 4 bad compressed data
   };
-  const Case cases[] = {{"wrong CRC", 0}, {"another peer", 1}, {"size change", 2}, {"beyond the size", 3},
-                        {"bad compressed data", 4}};
+  const Case cases[] = {
+      {"wrong CRC", 0}, {"another peer", 1}, {"size change", 2}, {"beyond the size", 3}, {"bad compressed data", 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::ofstream(m_root.File("Data/target.txt")) << "old";
@@ -298,9 +310,9 @@ TEST_F(BackToBack, ABadFileFailsTheSessionAndLeavesTheTargetAlone) {
     portion.m_name = "target.txt";
     portion.m_fileSize = static_cast<uint32_t>(data.size()) + (c.fault == 2 ? 1 : 0);
     portion.m_usage = 11;
-    portion.m_crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()),
-                                                static_cast<uInt>(data.size()))) +
-                    (c.fault == 0 ? 1 : 0);
+    portion.m_crc =
+        static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()))) +
+        (c.fault == 0 ? 1 : 0);
     portion.m_data.assign(data.begin(), data.end() - (c.fault == 1 ? 3 : 0));
     if (c.fault == 3) portion.m_data.push_back('!');
     portion.Build(0x7F000001, 4000);
