@@ -16,7 +16,8 @@ void PackEncoderLookupTable(const std::vector<SEncoderLookupEntry>& table, CRegi
   bytes.reserve(table.size() * 4);
   for (const SEncoderLookupEntry& e : table) {
     const uint16_t count = static_cast<uint16_t>(static_cast<uint32_t>(e.m_rawCount));
-    const uint16_t angle = static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(e.m_angle / kAngleUnit + 0.5)));
+    const uint16_t angle =
+        static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(e.m_angle / kAngleUnit + 0.5)));
     bytes.push_back(static_cast<BYTE>(count & 0xFF));
     bytes.push_back(static_cast<BYTE>(count >> 8));
     bytes.push_back(static_cast<BYTE>(angle & 0xFF));
